@@ -72,6 +72,25 @@ function(kelvor_test_program target)
     kelvor_use_pch(${target} test)
 endfunction()
 
+# Library units compiled together, a few to a unit (KELVOR_LIBRARY_UNIT_FILES; 1, the default, compiles
+# each alone). The units of one library read mostly the same headers, so CI's round, which builds
+# everything once, spends far less on parsing them again; a working build keeps one file a unit, so a
+# change recompiles only its own file. Files of one library must not both define a file-local name
+# (a static function or one in an unnamed namespace): the build then fails, and the names are made
+# distinct.
+set(KELVOR_LIBRARY_UNIT_FILES 1 CACHE STRING "Library files compiled together in one unit")
+function(kelvor_unity_library target)
+    if(KELVOR_LIBRARY_UNIT_FILES GREATER 1)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE
+                                                   ${KELVOR_LIBRARY_UNIT_FILES})
+        # A class deriving from a file-local type is reported for code outside a unit's main file
+        # as it would be for a header; each source is read once, so the report does not apply.
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+            target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+        endif()
+    endif()
+endfunction()
+
 # kelvor_library(<target> [DEPS <targets...>])
 # One static library from every .cpp file of the calling folder. A folder without sources makes an
 # INTERFACE library so that dependants can already name it. The libraries that use the window layer
@@ -86,6 +105,7 @@ function(kelvor_library target)
         set_property(GLOBAL APPEND PROPERTY KELVOR_LIBRARIES ${target})
         target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
         target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+        kelvor_unity_library(${target})
         if("kelvor_gui" IN_LIST ARG_DEPS)
             kelvor_use_pch(${target} gui)
         else()

@@ -15,8 +15,6 @@ namespace {
 
 int32_t GMemoCount = 0;
 
-constexpr int32_t NoKeepX = INT32_MIN;
-
 // The word separators of a new memo: TAB, LF, CR, blank and $ % & , . / : ; < = >.
 TpmCharSet DefaultDelimiters() {
     TpmCharSet s;
@@ -139,7 +137,8 @@ const TClassInfo& TStyleMemo::ClassTypeInfo() {
 }
 
 // Forms name the class in their stored form.
-[[maybe_unused]] static const bool Registered = (Classes::RegisterClass(TStyleMemo::ClassTypeInfo()), true);
+[[maybe_unused]] static const bool StyleMemoRegistered =
+    (Classes::RegisterClass(TStyleMemo::ClassTypeInfo()), true);
 
 const TMessageTable& TStyleMemo::ClassMessages() {
     static const TMessageTable t(

@@ -11,7 +11,6 @@ using namespace Stylememo;
 
 namespace {
 
-constexpr int32_t NoKeepX = INT32_MIN;
 constexpr int32_t MaxUndoLevel = 134217727;
 
 } // namespace

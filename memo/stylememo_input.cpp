@@ -16,7 +16,6 @@ using namespace Stylememo;
 
 namespace {
 
-constexpr int32_t NoKeepX = INT32_MIN;
 // The screen cursor of a copying text drag (the resource "PMEMODRAGCOPY").
 constexpr TCursor crMemoDragCopy = 0x504D;
 

@@ -12,16 +12,10 @@ using namespace Stylememo;
 
 namespace {
 
-constexpr int64_t MaxTextPositions = INT32_MAX - 2;
-
 struct TPiece {
     size_t Start;
     size_t Len;
 };
-
-bool IsBlank(char C) {
-    return C == ' ' || C == '\t';
-}
 
 // A new paragraph text buffer with the growth reserve of one 64th; nil for an empty text.
 char* NewParText(const AnsiString& Text) {

@@ -12,6 +12,9 @@ namespace Stylememo {
 // Scroll-bar ranges stay below this many units, so that 16-bit thumb positions reach every origin.
 constexpr int64_t ScrollUnits = 32760;
 
+// The selection's KeepX when no column is kept for moves up and down.
+constexpr int32_t NoKeepX = INT32_MIN;
+
 // The application is ending (no more messages are pumped for background work).
 bool ApplicationTerminating();
 

@@ -15,15 +15,10 @@ using namespace Stylememo;
 
 namespace {
 
-constexpr int32_t NoKeepX = INT32_MIN;
 const TShiftState ShiftAlt{ssShift, ssAlt};
 
 TShiftState Modifiers(TShiftState Shift) {
     return Shift * TShiftState{ssShift, ssAlt, ssCtrl};
-}
-
-bool IsBlank(char C) {
-    return C == ' ' || C == '\t';
 }
 
 bool IsArrow(uint16_t Key) {

@@ -324,6 +324,14 @@ using TUndoRecords = std::deque<TUndoRecord>;
 
 namespace Stylememo {
 
+// Largest number of positions a text may have (positions are 32-bit).
+constexpr int64_t MaxTextPositions = INT32_MAX - 2;
+
+// A blank that separates words: space or tab.
+inline bool IsBlank(char C) {
+    return C == ' ' || C == '\t';
+}
+
 // The undo stream: Int32 undo position, Int32 record count, then per record its Int32 size and its bytes.
 void WriteUndo(TStream* Stream, const TUndoRecords& Records, int32_t UndoPos);
 // Reads what WriteUndo wrote. Every size, position and count is checked before anything is allocated:

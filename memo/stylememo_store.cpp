@@ -17,8 +17,6 @@ namespace {
 // Paragraph records per block (blocks of 32768 bytes in the original record layout).
 constexpr int32_t ParsPerBlock = 1820;
 constexpr TColor clNoneColor = 536870911;
-// Largest number of positions a text may have (positions are 32-bit).
-constexpr int64_t MaxTextPositions = INT32_MAX - 2;
 
 [[noreturn]] void RaiseRange() {
     throw ERangeError("List index out of bounds");

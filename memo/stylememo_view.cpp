@@ -14,7 +14,6 @@ using namespace Stylememo;
 
 namespace {
 
-constexpr int32_t NoKeepX = INT32_MIN;
 // Smooth scrolling moves by a timer: one step a frame, the window never waits for it.
 constexpr UINT_PTR AnimTimer = 0x504D;
 constexpr UINT AnimFrame = 15;

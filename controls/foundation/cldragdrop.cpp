@@ -285,7 +285,7 @@ const TClassInfo& TClDropTarget::ClassTypeInfo() {
 }
 
 // Forms name the class in their stored form.
-[[maybe_unused]] static const bool Registered =
+[[maybe_unused]] static const bool ClDropTargetRegistered =
     (Classes::RegisterClass(TClDropTarget::ClassTypeInfo()), true);
 
 TClDropTarget::TClDropTarget(TComponent* AOwner)

@@ -59,7 +59,8 @@ const TClassInfo& TClDragDrop::ClassTypeInfo() {
 }
 
 // Forms name the class in their stored form.
-[[maybe_unused]] static const bool Registered = (Classes::RegisterClass(TClDragDrop::ClassTypeInfo()), true);
+[[maybe_unused]] static const bool ClDragDropRegistered =
+    (Classes::RegisterClass(TClDragDrop::ClassTypeInfo()), true);
 
 TClDragDrop::TClDragDrop(TComponent* AOwner)
     : TClXPThemedControl(AOwner), FPicture(std::make_unique<TPicture>()),

@@ -148,7 +148,7 @@ const TClassInfo& TClFormPersist::ClassTypeInfo() {
 }
 
 // Forms name the class in their stored form.
-[[maybe_unused]] static const bool Registered =
+[[maybe_unused]] static const bool ClFormPersistRegistered =
     (Classes::RegisterClass(TClFormPersist::ClassTypeInfo()), true);
 
 TClFormPersist::TClFormPersist(TComponent* AOwner)

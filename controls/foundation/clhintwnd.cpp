@@ -34,7 +34,7 @@ const TClassInfo& TClHintWindow::ClassTypeInfo() {
 }
 
 // Forms name the class in their stored form.
-[[maybe_unused]] static const bool Registered =
+[[maybe_unused]] static const bool ClHintWindowRegistered =
     (Classes::RegisterClass(TClHintWindow::ClassTypeInfo()), true);
 
 TClHintWindow::TClHintWindow(TComponent* AOwner)

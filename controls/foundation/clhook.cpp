@@ -69,7 +69,8 @@ const TClassInfo& TClHook::ClassTypeInfo() {
 }
 
 // Forms name the class in their stored form.
-[[maybe_unused]] static const bool Registered = (Classes::RegisterClass(TClHook::ClassTypeInfo()), true);
+[[maybe_unused]] static const bool ClHookRegistered =
+    (Classes::RegisterClass(TClHook::ClassTypeInfo()), true);
 
 TClHook::TClHook(TComponent* AOwner) : TComponent(AOwner) {}
 

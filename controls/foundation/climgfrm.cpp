@@ -203,7 +203,8 @@ const TClassInfo& TClImageForm::ClassTypeInfo() {
 }
 
 // Forms name the class in their stored form.
-[[maybe_unused]] static const bool Registered = (Classes::RegisterClass(TClImageForm::ClassTypeInfo()), true);
+[[maybe_unused]] static const bool ClImageFormRegistered =
+    (Classes::RegisterClass(TClImageForm::ClassTypeInfo()), true);
 
 TCustomClImageForm::TCustomClImageForm(TComponent* AOwner)
     : TComponent(AOwner), FBackground(std::make_unique<TBitmap>()), FLinks(std::make_unique<TClList>()) {

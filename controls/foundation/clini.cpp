@@ -273,7 +273,8 @@ const TClassInfo& TClIniFile::ClassTypeInfo() {
 }
 
 // Forms name the class in their stored form.
-[[maybe_unused]] static const bool Registered = (Classes::RegisterClass(TClIniFile::ClassTypeInfo()), true);
+[[maybe_unused]] static const bool ClIniFileRegistered =
+    (Classes::RegisterClass(TClIniFile::ClassTypeInfo()), true);
 
 TClIniFile::TClIniFile(TComponent* AOwner)
     : TComponent(AOwner), FRegRoot(HKEY_CURRENT_USER), FRoot(std::make_unique<TClIniEntry>()) {

@@ -125,7 +125,8 @@ const TClassInfo& TClScrollBar::ClassTypeInfo() {
 }
 
 // Forms name the class in their stored form.
-[[maybe_unused]] static const bool Registered = (Classes::RegisterClass(TClScrollBar::ClassTypeInfo()), true);
+[[maybe_unused]] static const bool ClScrollBarRegistered =
+    (Classes::RegisterClass(TClScrollBar::ClassTypeInfo()), true);
 
 const TClassInfo& TClScrollBarStyles::ClassTypeInfo() {
     using P = TClScrollBarStyles;

@@ -52,7 +52,8 @@ const TClassInfo& TClSoundMap::ClassTypeInfo() {
 }
 
 // Forms name the class in their stored form (a button's SoundMap).
-[[maybe_unused]] static const bool Registered = (Classes::RegisterClass(TClSoundMap::ClassTypeInfo()), true);
+[[maybe_unused]] static const bool ClSoundMapRegistered =
+    (Classes::RegisterClass(TClSoundMap::ClassTypeInfo()), true);
 
 TClSoundMap::TClSoundMap(TComponent* AOwner)
     : TComponent(AOwner), FSchemes(std::make_unique<TStringList>()),

@@ -405,7 +405,7 @@ std::unique_ptr<WideString> HeldString(const WideString& S) {
 } // namespace
 
 void TClWideStringList::CheckIndex(int32_t Index) const {
-    if (Index < 0 || Index >= FCount) Error(SListIndexError, Index);
+    if (Index < 0 || Index >= FCount) Error(Clunicodestrings::SListIndexError, Index);
 }
 
 void TClWideStringList::Changed() {
@@ -478,7 +478,7 @@ int32_t TClWideStringList::Add(const WideString& S) {
 
 void TClWideStringList::Insert(int32_t Index, const WideString& S) {
     if (FSorted) Error(SSortedListError, 0);
-    if (Index < 0 || Index > FCount) Error(SListIndexError, Index);
+    if (Index < 0 || Index > FCount) Error(Clunicodestrings::SListIndexError, Index);
     InsertItem(Index, S);
 }
 

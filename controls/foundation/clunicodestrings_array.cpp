@@ -81,19 +81,19 @@ void TClWideStringArray::SetUpdateState(bool Updating) {
 }
 
 WideString TClWideStringArray::Get(int32_t Index) const {
-    if (Index < 0) Error(SListIndexError, Index);
+    if (Index < 0) Error(Clunicodestrings::SListIndexError, Index);
     return TextOf(static_cast<TEntry*>(FArray.Get(Index)));
 }
 
 TObject* TClWideStringArray::GetObject(int32_t Index) const {
-    if (Index < 0) Error(SListIndexError, Index);
+    if (Index < 0) Error(Clunicodestrings::SListIndexError, Index);
     auto* e = static_cast<TEntry*>(FArray.Get(Index));
     return e ? e->Value : nullptr;
 }
 
 void TClWideStringArray::PutStringEntry(int32_t Index, const WideString& S, TObject* Value) {
     CheckNotSorted();
-    if (Index < 0) Error(SListIndexError, Index);
+    if (Index < 0) Error(Clunicodestrings::SListIndexError, Index);
     Changing();
     auto* e = static_cast<TEntry*>(FArray.Get(Index));
     if (e == nullptr) {
@@ -112,13 +112,13 @@ void TClWideStringArray::PutStringEntry(int32_t Index, const WideString& S, TObj
 
 void TClWideStringArray::Put(int32_t Index, const WideString& S) {
     CheckNotSorted();
-    if (Index < 0) Error(SListIndexError, Index);
+    if (Index < 0) Error(Clunicodestrings::SListIndexError, Index);
     auto* e = static_cast<TEntry*>(FArray.Get(Index));
     PutStringEntry(Index, S, e ? e->Value : nullptr);
 }
 
 void TClWideStringArray::PutObject(int32_t Index, TObject* AObject) {
-    if (Index < 0 || Index >= GetCount()) Error(SListIndexError, Index);
+    if (Index < 0 || Index >= GetCount()) Error(Clunicodestrings::SListIndexError, Index);
     Changing();
     auto* e = static_cast<TEntry*>(FArray.Get(Index));
     if (e == nullptr) {
@@ -160,7 +160,7 @@ int32_t TClWideStringArray::Add(const WideString& S) {
 
 void TClWideStringArray::Insert(int32_t Index, const WideString& S) {
     CheckNotSorted();
-    if (Index < 0) Error(SListIndexError, Index);
+    if (Index < 0) Error(Clunicodestrings::SListIndexError, Index);
     InsertItem(Index, S);
 }
 
@@ -179,8 +179,8 @@ void TClWideStringArray::Clear() {
 }
 
 void TClWideStringArray::Exchange(int32_t Index1, int32_t Index2) {
-    if (Index1 < 0) Error(SListIndexError, Index1);
-    if (Index2 < 0) Error(SListIndexError, Index2);
+    if (Index1 < 0) Error(Clunicodestrings::SListIndexError, Index1);
+    if (Index2 < 0) Error(Clunicodestrings::SListIndexError, Index2);
     Changing();
     FArray.Exchange(Index1, Index2);
     Changed();
@@ -190,8 +190,8 @@ void TClWideStringArray::Move(int32_t CurIndex, int32_t NewIndex) {
     if (CurIndex == NewIndex) return;
     // The base moves by deleting and inserting again: a refused insert would lose the entry.
     CheckNotSorted();
-    if (CurIndex < 0 || CurIndex >= GetCount()) Error(SListIndexError, CurIndex);
-    if (NewIndex < 0 || NewIndex >= GetCount()) Error(SListIndexError, NewIndex);
+    if (CurIndex < 0 || CurIndex >= GetCount()) Error(Clunicodestrings::SListIndexError, CurIndex);
+    if (NewIndex < 0 || NewIndex >= GetCount()) Error(Clunicodestrings::SListIndexError, NewIndex);
     TClWideStrings::Move(CurIndex, NewIndex);
 }
 

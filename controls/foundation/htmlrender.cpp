@@ -11,15 +11,12 @@
 
 using Codepages::AnsiToWide;
 using Codepages::WideToAnsi;
+using Htmlrender::AsBreak;
 
 namespace {
 
 bool HasContent(const TClHTMLItem* Item) {
     return Item->ItemType != hitChar || !Item->Text.empty();
-}
-
-TClHTMLBreakItem* AsBreak(TClHTMLItem* Item) {
-    return dynamic_cast<TClHTMLBreakItem*>(Item);
 }
 
 char16_t LowerAscii(char16_t C) {

@@ -260,4 +260,9 @@ constexpr int32_t MaxIndent = 32767;
 // device on first use.
 int32_t ScreenLogPixelsY();
 
+// Item as the break item that starts a line, or nullptr when it is another kind of item.
+inline TClHTMLBreakItem* AsBreak(TClHTMLItem* Item) {
+    return dynamic_cast<TClHTMLBreakItem*>(Item);
+}
+
 } // namespace Htmlrender

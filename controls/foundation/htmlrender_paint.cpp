@@ -8,12 +8,9 @@
 #include <algorithm>
 
 using Cltools::Max;
+using Htmlrender::AsBreak;
 
 namespace {
-
-TClHTMLBreakItem* AsBreak(TClHTMLItem* Item) {
-    return dynamic_cast<TClHTMLBreakItem*>(Item);
-}
 
 // Widths and heights are stored in 16 bits; a larger value stays at the largest.
 uint16_t Clamp16(int64_t Value) {

@@ -553,7 +553,7 @@ const TClassInfo& TClComboBox::ClassTypeInfo() {
 
 namespace {
 
-[[maybe_unused]] const bool Registered = [] {
+[[maybe_unused]] const bool ClComboBoxRegistered = [] {
     Classes::RegisterClasses({&TClComboBox::ClassTypeInfo()});
     return true;
 }();

@@ -492,7 +492,7 @@ const TClassInfo& TClEdit::ClassTypeInfo() {
 namespace {
 
 // Forms name the class in their stored form.
-[[maybe_unused]] const bool Registered = [] {
+[[maybe_unused]] const bool ClEditRegistered = [] {
     Classes::RegisterClasses({&TClEdit::ClassTypeInfo()});
     return true;
 }();

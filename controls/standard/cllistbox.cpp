@@ -590,7 +590,7 @@ const TClassInfo& TClListBox::ClassTypeInfo() {
 namespace {
 
 // Forms name the class in their stored form.
-[[maybe_unused]] const bool Registered = [] {
+[[maybe_unused]] const bool ClListBoxRegistered = [] {
     Classes::RegisterClasses({&TClListBox::ClassTypeInfo()});
     return true;
 }();

@@ -284,7 +284,7 @@ const TClassInfo& TClScrollBox::ClassTypeInfo() {
 namespace {
 
 // Forms name the class in their stored form.
-[[maybe_unused]] const bool Registered = [] {
+[[maybe_unused]] const bool ClScrollBoxRegistered = [] {
     Classes::RegisterClasses({&TClScrollBox::ClassTypeInfo()});
     return true;
 }();

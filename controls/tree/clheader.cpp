@@ -635,7 +635,8 @@ const TClassInfo& TClHeader::ClassTypeInfo() {
 }
 
 // Forms name the class in their stored form.
-[[maybe_unused]] static const bool Registered = (Classes::RegisterClass(TClHeader::ClassTypeInfo()), true);
+[[maybe_unused]] static const bool ClHeaderRegistered =
+    (Classes::RegisterClass(TClHeader::ClassTypeInfo()), true);
 
 TCustomClHeader::TCustomClHeader(TComponent* AOwner) : TClXPThemedControl(AOwner) {
     SetControlStyle(TControlStyle{csCaptureMouse, csClickEvents, csOpaque, csDoubleClicks, csReplicatable,

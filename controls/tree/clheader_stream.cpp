@@ -20,8 +20,8 @@ constexpr int32_t kMaxRecordSize = 140;
 // The widest section and the widest row of sections a stream may give: the header sums widths in 32 bits.
 constexpr int32_t kMaxSectionWidth = 1 << 20;
 constexpr int64_t kMaxSectionsWidth = int64_t(1) << 30;
-constexpr const char* SReadError = "Stream read error";
-constexpr const char* SInvalidValue = "Invalid property value";
+using Cltools::SInvalidValue;
+using Cltools::SReadError;
 constexpr const char* STooWide = "Header sections too wide to be read back";
 
 // Where each field sits in a record of one layout; -1 where the layout has no such field.

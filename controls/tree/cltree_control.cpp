@@ -20,14 +20,6 @@
 
 using namespace Cltree;
 
-namespace {
-
-// Posted by the tree to itself once per window so that its frame is computed again after the first
-// layout.
-constexpr UINT WM_UPDATESBFRAME = 0x0912;
-
-} // namespace
-
 const TMessageTable& TCustomClTree::ClassMessages() {
     static const TMessageTable t(&TClXPThemedControl::ClassMessages(),
                                  {KELVOR_ON(WM_SIZE, TCustomClTree::WMSize),

@@ -18,6 +18,10 @@
 
 namespace Cltree {
 
+// Posted by the tree to itself once per window so that its frame is computed again after the first
+// layout.
+inline constexpr UINT WM_UPDATESBFRAME = 0x0912;
+
 // The bytes of a bitmap file of a small picture compiled in as a resource, drawn as text: Rows from the
 // top, one character a pixel. BitCount 4: Pixel gives a character's entry in Palette (at most 16
 // colours, 0x00RRGGBB); BitCount 24: no palette, Pixel gives the colour itself (0x00RRGGBB).

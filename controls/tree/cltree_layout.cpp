@@ -13,7 +13,6 @@ using namespace Cltree;
 
 namespace {
 
-constexpr UINT WM_UPDATESBFRAME = 0x0912;
 // How often the bars may change the room left for the rows before the layout stops.
 constexpr int MaxRealignments = 4;
 

@@ -229,7 +229,8 @@ const TClassInfo& TClTree::ClassTypeInfo() {
 }
 
 // Forms name the class in their stored form.
-[[maybe_unused]] static const bool Registered = (Classes::RegisterClass(TClTree::ClassTypeInfo()), true);
+[[maybe_unused]] static const bool ClTreeRegistered =
+    (Classes::RegisterClass(TClTree::ClassTypeInfo()), true);
 
 // ----- Helpers ---------------------------------------------------------------------------------------
 

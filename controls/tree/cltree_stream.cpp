@@ -30,7 +30,7 @@ struct TClTreeStreamReadState {
 
 namespace {
 
-constexpr int32_t kWrittenTag = -13;
+constexpr int32_t kTreeWrittenTag = -13;
 // Tags below the newest read as the newest.
 constexpr int32_t kNewestVersion = -13;
 constexpr int32_t kRecordSize = 128;
@@ -50,8 +50,8 @@ constexpr int32_t kMaxExplicitHeight = 0xFFFE;
 constexpr uint32_t kOwnFlags = FlagImageDrawn | FlagImage2Drawn | FlagDeleting | FlagSorting;
 constexpr uint16_t kFocusAndSelection = (1u << StateFocused) | (1u << StateSelected);
 
-constexpr const char* SReadError = "Stream read error";
-constexpr const char* SInvalidValue = "Invalid property value";
+using Cltools::SInvalidValue;
+using Cltools::SReadError;
 constexpr const char* STooDeep = "Tree items nest too deep to be read back";
 
 [[noreturn]] void Fail(const char* Message = SReadError) {
@@ -113,7 +113,7 @@ int32_t ReadInt(TByteReader& Record, uint64_t Offset) {
 }
 
 // A fixed record being filled: bytes that carry no field stay zero.
-template <size_t Size> class TRecordWriter {
+template <size_t Size> class TItemRecordWriter {
 public:
     void Put(int32_t Offset, uint32_t Value, int Bytes) {
         for (int i = 0; i < Bytes; ++i)
@@ -135,15 +135,15 @@ struct TOldLayout {
         Hidden, Multiline, OwnerHeight, Height, SuppressLines, IsHTML;
 };
 // clang-format off
-constexpr TOldLayout kLayout60{60, 4, 8, 12, 16, 20, 24, 28, 29, 30, 31, 32, 33, -1, -1, 44, 45, 47, 48, 52, 56, 57};
-constexpr TOldLayout kLayout52{52, 4, 8, 12, 16, -1, 20, 24, 25, 26, 27, 28, 29, 32, 36, 40, 41, 42, 43, 44, 48, 49};
+constexpr TOldLayout kOldLayout60{60, 4, 8, 12, 16, 20, 24, 28, 29, 30, 31, 32, 33, -1, -1, 44, 45, 47, 48, 52, 56, 57};
+constexpr TOldLayout kOldLayout52{52, 4, 8, 12, 16, -1, 20, 24, 25, 26, 27, 28, 29, 32, 36, 40, 41, 42, 43, 44, 48, 49};
 // clang-format on
 
 // The record size of a version; 0 when it has none.
 int32_t RecordSize(int32_t Version) {
     if (Version <= -11) return kRecordSize;
-    if (Version == -10) return kLayout60.Size;
-    if (Version <= -7) return kLayout52.Size;
+    if (Version == -10) return kOldLayout60.Size;
+    if (Version <= -7) return kOldLayout52.Size;
     return 0;
 }
 
@@ -177,7 +177,7 @@ void ReadStyleRecord(TStream* Stream, TClCellStyle* Style) {
 }
 
 void WriteStyleRecord(TStream* Stream, const TClCellStyle* Style) {
-    TRecordWriter<kStyleRecordSize> r;
+    TItemRecordWriter<kStyleRecordSize> r;
     r.Int(0, static_cast<int32_t>(Style->GetCellBkColor()));
     r.Int(4, static_cast<int32_t>(Style->GetTextBkColor()));
     r.Int(8, static_cast<int32_t>(Style->GetTextColor()));
@@ -202,7 +202,7 @@ void WriteStyleRecord(TStream* Stream, const TClCellStyle* Style) {
 // ----- Writing ---------------------------------------------------------------------------------------
 
 void TClTreeItem::WriteRecord(TStream* Stream) const {
-    TRecordWriter<kRecordSize> r;
+    TItemRecordWriter<kRecordSize> r;
     // The focus belongs to the tree that writes: no item is written as focused.
     r.Put(0, static_cast<uint16_t>(FState & ~(1u << StateFocused)), 2);
     r.Int(4, FImageIndex);
@@ -266,7 +266,7 @@ void TClTreeItem::WriteData(TStream* Stream) {
     bool& writing = FOwnerItems ? FOwnerItems->FWriting : nested;
     if (!writing && NestsDeeperThan(kMaxDepth)) throw EWriteError(STooDeep);
     TFlagScope write(writing, true);
-    Classes::WriteI32LE(Stream, kWrittenTag);
+    Classes::WriteI32LE(Stream, kTreeWrittenTag);
     WriteAnsi(Stream, FStaticData ? Codepages::WideToAnsi(FStaticData->Text) : AnsiString());
     WriteRecord(Stream);
     Classes::WriteI32LE(Stream, -1);
@@ -334,7 +334,7 @@ void TClTreeItem::ReadRecord(TStream* Stream, int32_t Version) {
 }
 
 void TClTreeItem::ReadOldRecord(TStream* Stream, int32_t Version) {
-    const TOldLayout& l = Version == -10 ? kLayout60 : kLayout52;
+    const TOldLayout& l = Version == -10 ? kOldLayout60 : kOldLayout52;
     std::array<uint8_t, kRecordSize> bytes{};
     Stream->ReadBuffer(bytes.data(), l.Size);
     TByteReader r(bytes.data(), static_cast<size_t>(l.Size));

@@ -278,26 +278,24 @@ AnsiString Caption3(const char* Word, int32_t a, int32_t b, int32_t c) {
            Sysutils::IntToStr(c);
 }
 
-const TPxOperationChecks Rgb24Checks{px24RGB, false};
-
 } // namespace
 
 void TPxImageProc::HSLvar(int32_t oHue, int32_t oSat, int32_t oLum) {
-    RunOperation(Caption3("HSLvar ", oHue, oSat, oLum), Rgb24Checks,
+    RunOperation(Caption3("HSLvar ", oHue, oSat, oLum), TPxOperationChecks{px24RGB, false},
                  [&](TPxBitmap* B, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
                      Pximageproc::_HSLvar(B, oHue, oSat, oLum, x1, y1, x2, y2, FOnProgress, this);
                  });
 }
 
 void TPxImageProc::HSVvar(int32_t oHue, int32_t oSat, int32_t oVal) {
-    RunOperation(Caption3("HSVvar ", oHue, oSat, oVal), Rgb24Checks,
+    RunOperation(Caption3("HSVvar ", oHue, oSat, oVal), TPxOperationChecks{px24RGB, false},
                  [&](TPxBitmap* B, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
                      Pximageproc::_HSVvar(B, oHue, oSat, oVal, x1, y1, x2, y2, FOnProgress, this);
                  });
 }
 
 void TPxImageProc::IntensityRGBall(int32_t r, int32_t g, int32_t b) {
-    RunOperation(Caption3("IntensityRGBall ", r, g, b), Rgb24Checks,
+    RunOperation(Caption3("IntensityRGBall ", r, g, b), TPxOperationChecks{px24RGB, false},
                  [&](TPxBitmap* B, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
                      Pximageproc::_IntensityRGBall(B, r, g, b, x1, y1, x2, y2, FOnProgress, this);
                  });

@@ -305,4 +305,5 @@ const TClassInfo& TPxImageProc::ClassTypeInfo() {
 }
 
 // Forms name the class in their stored form.
-[[maybe_unused]] static const bool Registered = (Classes::RegisterClass(TPxImageProc::ClassTypeInfo()), true);
+[[maybe_unused]] static const bool PxImageProcRegistered =
+    (Classes::RegisterClass(TPxImageProc::ClassTypeInfo()), true);

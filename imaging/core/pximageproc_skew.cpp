@@ -158,7 +158,7 @@ TPxBitmap* SkewPicture(TPxBitmap* Image, int32_t ResampleWidth, bool EdgeDetect,
         // The resamplers scale true colour: other formats are widened first.
         TPxBitmap colour;
         p->Allocate(ResampleWidth, ph, px24RGB);
-        _ResampleEx(Internal::AsTrueColour(Image, colour), p, rfFastLinear);
+        _ResampleEx(Pximageproc::Internal::AsTrueColour(Image, colour), p, rfFastLinear);
     }
     if (EdgeDetect) {
         SkewEdges(p);

@@ -22,7 +22,6 @@ constexpr uint64_t FourGB = uint64_t(1) << 32;
 // GetScanLine maps this much of the file at a time, so that walking the rows does not map and unmap
 // a view for every row.
 constexpr uint64_t RowWindow = uint64_t(4) << 20;
-constexpr uint64_t Granularity = Windows::FILE_MAP_GRANULARITY;
 
 [[noreturn]] void RefuseSize() {
     throw EOutOfMemory("Out of memory");
@@ -433,7 +432,7 @@ uint8_t* TPxBitmap::MapFileRow(int32_t Row) {
         return FRowView + (offset - FRowViewStart);
     if (FRowView != nullptr) FMapped->UnMap(FRowView);
     FRowView = nullptr;
-    uint64_t start = offset - offset % Granularity;
+    uint64_t start = offset - offset % Windows::FILE_MAP_GRANULARITY;
     uint64_t need = offset - start + uint64_t(FRowLen);
     uint64_t length = std::max(need, std::min(RowWindow, FMapped->GetSize() - start));
     void* view = FMapped->Map64(start, length);
@@ -472,7 +471,7 @@ void* TPxBitmap::GetScanLine(int32_t Row) {
 void* TPxBitmap::GetRow(int32_t Row) {
     if (FLocation != pxFile || !FMapped->IsAllocated()) return RowAddress(Row);
     uint64_t offset = uint64_t(Row) * uint64_t(FRowLen);
-    uint64_t start = offset - offset % Granularity;
+    uint64_t start = offset - offset % Windows::FILE_MAP_GRANULARITY;
     void* view = FMapped->Map64(start, offset - start + uint64_t(FRowLen));
     if (view == nullptr) RefuseSize();
     FRowViews.push_back(TRowView{Row, view});

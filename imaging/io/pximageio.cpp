@@ -366,4 +366,5 @@ const TClassInfo& TPxImageIO::ClassTypeInfo() {
 }
 
 // Forms name the class in their stored form.
-[[maybe_unused]] static const bool Registered = (Classes::RegisterClass(TPxImageIO::ClassTypeInfo()), true);
+[[maybe_unused]] static const bool PxImageIORegistered =
+    (Classes::RegisterClass(TPxImageIO::ClassTypeInfo()), true);

@@ -19,7 +19,7 @@ namespace {
 using Pxcodecio::TCodecWriter;
 
 // What the page's pixels are written as.
-enum TLayout : uint8_t { lyBilevel, lyGrey, lyPalette, lyRGB, lyCMYK, lyLab, lyYCbCr };
+enum TPhotometric : uint8_t { phBilevel, phGrey, phPalette, phRGB, phCMYK, phLab, phYCbCr };
 
 // The TIFF compression codes the writer produces.
 constexpr uint16_t cpNone = 1, cpCCITT1D = 2, cpG3 = 3, cpG4 = 4, cpLZW = 5, cpJPEG = 7, cpPackBits = 32773;
@@ -33,7 +33,7 @@ struct TEntry {
 
 // The written page's form, decided before the first byte goes out.
 struct TPlan {
-    TLayout Layout = lyRGB;
+    TPhotometric Layout = phRGB;
     uint16_t Code = cpNone;
     // Group 3 with two-dimensional coding.
     bool TwoD = false;
@@ -206,28 +206,28 @@ void TPageWriter::Plan(TPxBitmap* Bitmap) {
     switch (p.TIFF_PhotometInterpret) {
     case ioTIFF_WHITEISZERO:
     case ioTIFF_BLACKISZERO:
-        FPlan.Layout = lyGrey;
+        FPlan.Layout = phGrey;
         break;
     case ioTIFF_RGBPALETTE:
-        FPlan.Layout = lyPalette;
+        FPlan.Layout = phPalette;
         break;
     case ioTIFF_CMYK:
-        FPlan.Layout = lyCMYK;
+        FPlan.Layout = phCMYK;
         if (!oneBit) p.SamplesPerPixel = 4;
         break;
     case ioTIFF_CIELAB:
-        FPlan.Layout = lyLab;
+        FPlan.Layout = phLab;
         break;
     default:
-        FPlan.Layout = lyRGB;
+        FPlan.Layout = phRGB;
         break;
     }
     // A 1-bit picture is always written as black and white, whatever colour layout was asked for; a
     // grey or palette layout needs the palette the quantizer made.
     if (oneBit)
-        FPlan.Layout = lyBilevel;
-    else if ((FPlan.Layout == lyGrey || FPlan.Layout == lyPalette) && !FQuant)
-        FPlan.Layout = lyRGB;
+        FPlan.Layout = phBilevel;
+    else if ((FPlan.Layout == phGrey || FPlan.Layout == phPalette) && !FQuant)
+        FPlan.Layout = phRGB;
     FPlan.Bits = p.BitsPerSample;
 
     const TTIFFLZWCompFunc lzw =
@@ -243,21 +243,21 @@ void TPageWriter::Plan(TPxBitmap* Bitmap) {
                                                               : cpG3;
             FPlan.TwoD = p.TIFF_Compression == ioTIFF_G3FAX2D;
         } else {
-            FPlan.Layout = lyRGB;
+            FPlan.Layout = phRGB;
         }
         break;
     case ioTIFF_LZW:
         if (lzw != nullptr) {
             FPlan.Code = cpLZW;
             FPlan.Lzw = lzw;
-            FPlan.Predictor = FPlan.Layout == lyRGB;
+            FPlan.Predictor = FPlan.Layout == phRGB;
         }
         break;
     case ioTIFF_JPEG:
         // JPEG takes colour pictures only; a 1-bit picture goes uncompressed.
         if (!oneBit) {
             FPlan.Code = cpJPEG;
-            FPlan.Layout = lyYCbCr;
+            FPlan.Layout = phYCbCr;
         }
         break;
     case ioTIFF_PACKBITS:
@@ -270,17 +270,17 @@ void TPageWriter::Plan(TPxBitmap* Bitmap) {
 
 uint16_t TPageWriter::Photometric() const {
     switch (FPlan.Layout) {
-    case lyBilevel:
+    case phBilevel:
         return FPlan.Code >= cpCCITT1D && FPlan.Code <= cpG4 ? 0 : 1;
-    case lyGrey:
+    case phGrey:
         return 1;
-    case lyPalette:
+    case phPalette:
         return 3;
-    case lyCMYK:
+    case phCMYK:
         return 5;
-    case lyYCbCr:
+    case phYCbCr:
         return 6;
-    case lyLab:
+    case phLab:
         return 8;
     default:
         return 2;
@@ -289,11 +289,11 @@ uint16_t TPageWriter::Photometric() const {
 
 int32_t TPageWriter::Samples() const {
     switch (FPlan.Layout) {
-    case lyBilevel:
-    case lyGrey:
-    case lyPalette:
+    case phBilevel:
+    case phGrey:
+    case phPalette:
         return 1;
-    case lyCMYK:
+    case phCMYK:
         return 4;
     default:
         return 3;
@@ -307,14 +307,14 @@ void TPageWriter::AddLeadingEntries() {
     Add(256, TIFF_LONG, 1, uint32_t(FWork->GetWidth()));
     Add(257, TIFF_LONG, 1, uint32_t(FWork->GetHeight()));
     switch (FPlan.Layout) {
-    case lyBilevel:
+    case phBilevel:
         AddShorts(258, {1});
         break;
-    case lyGrey:
-    case lyPalette:
+    case phGrey:
+    case phPalette:
         AddShorts(258, {uint16_t(FPlan.Bits)});
         break;
-    case lyCMYK:
+    case phCMYK:
         AddShorts(258, {8, 8, 8, 8});
         break;
     default:
@@ -341,7 +341,7 @@ void TPageWriter::AddTrailingEntries(uint32_t StripPos) {
     AddPosition(287, p.TIFF_YPos);
     // Lab samples are relative to the D65 white of sRGB; readers that assume another white without
     // this entry would tint the picture.
-    if (FPlan.Layout == lyLab) {
+    if (FPlan.Layout == phLab) {
         uint8_t b[16];
         for (const auto& [at, value] : {std::pair{0, 3127u}, std::pair{8, 3290u}}) {
             Pxcodecio::Set32(b + at, value);
@@ -362,7 +362,7 @@ void TPageWriter::AddTrailingEntries(uint32_t StripPos) {
         AddBytesInEntryOrBlock(33723, TIFF_LONG, uint32_t(longs), iptc);
     }
     // Colour map entries are 16 bits: each 8-bit component is repeated in both bytes (255 -> 65535).
-    if (FPlan.Layout == lyPalette) {
+    if (FPlan.Layout == phPalette) {
         const size_t n = size_t(1) << FPlan.Bits;
         std::vector<uint16_t> map(3 * n, 0);
         for (size_t i = 0; i < n && i < FMap.size(); ++i) {
@@ -380,7 +380,7 @@ void TPageWriter::MakeRow(int32_t Y, std::vector<uint8_t>& Row) const {
     const auto* s = static_cast<const uint8_t*>(FWork->GetScanLine(Y));
     const auto* rgb = reinterpret_cast<const TRGB*>(s);
     switch (FPlan.Layout) {
-    case lyBilevel: {
+    case phBilevel: {
         const size_t n = size_t(w + 7) / 8;
         Row.assign(s, s + n);
         // The CCITT coders take 0 as white; bits past the last pixel are zero.
@@ -390,7 +390,7 @@ void TPageWriter::MakeRow(int32_t Y, std::vector<uint8_t>& Row) const {
         if (w % 8 != 0) Row[n - 1] &= uint8_t(0xFF << (8 - w % 8));
         break;
     }
-    case lyCMYK:
+    case phCMYK:
         Row.resize(size_t(w) * 4);
         for (int32_t x = 0; x < w; ++x) {
             const TRGB c = rgb[x];
@@ -403,7 +403,7 @@ void TPageWriter::MakeRow(int32_t Y, std::vector<uint8_t>& Row) const {
             d[3] = uint8_t(255 - m);
         }
         break;
-    case lyLab:
+    case phLab:
         Row.resize(size_t(w) * 3);
         for (int32_t x = 0; x < w; ++x) {
             const TPxLAB lab = Pxutils::PXRGB2CIELAB(rgb[x]);
@@ -412,8 +412,8 @@ void TPageWriter::MakeRow(int32_t Y, std::vector<uint8_t>& Row) const {
             Row[size_t(x) * 3 + 2] = uint8_t(lab.b);
         }
         break;
-    case lyGrey:
-    case lyPalette:
+    case phGrey:
+    case phPalette:
         if (FPlan.Bits == 8 || FPlan.Bits == 16) {
             const size_t bytes = size_t(FPlan.Bits / 8);
             Row.assign(size_t(w) * bytes, 0);

@@ -414,4 +414,5 @@ const TClassInfo& TPxImageView::ClassTypeInfo() {
 }
 
 // Forms name the class in their stored form.
-[[maybe_unused]] static const bool Registered = (Classes::RegisterClass(TPxImageView::ClassTypeInfo()), true);
+[[maybe_unused]] static const bool PxImageViewRegistered =
+    (Classes::RegisterClass(TPxImageView::ClassTypeInfo()), true);

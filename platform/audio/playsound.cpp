@@ -19,7 +19,7 @@ namespace Mmsystem {
 
 namespace {
 
-constexpr uint32_t BlockFrames = 2048;           // frames read, converted and written at a time
+constexpr uint32_t PlayBlockFrames = 2048;       // frames read, converted and written at a time
 constexpr unsigned LatencyMicroseconds = 100000; // what the device holds: a stop takes effect within it
 constexpr auto RecorderSafetyLimit = std::chrono::seconds(60);
 
@@ -123,7 +123,7 @@ struct TSoundState {
     }
 };
 
-TSoundState& State() {
+TSoundState& SoundState() {
     static TSoundState state;
     return state;
 }
@@ -133,7 +133,7 @@ public:
     explicit TRecorderOutput(size_t Index) : FIndex(Index) {}
 
     bool Write(const int16_t* Frames, uint32_t Count, const std::atomic<bool>& Stop) override {
-        TSoundState& s = State();
+        TSoundState& s = SoundState();
         std::unique_lock lock(s.RecordLock);
         if (FIndex < s.Sounds.size()) {
             TPlayedSound& sound = s.Sounds[FIndex];
@@ -146,7 +146,7 @@ public:
         return true;
     }
     void Finish(bool Played) override {
-        TSoundState& s = State();
+        TSoundState& s = SoundState();
         std::lock_guard lock(s.RecordLock);
         if (FIndex < s.Sounds.size()) s.Sounds[FIndex].Finished = Played;
         s.RecordChanged.notify_all();
@@ -157,7 +157,7 @@ private:
 };
 
 std::unique_ptr<TSoundOutput> OpenOutput(const std::string& FileName, uint32_t Rate, uint16_t Channels) {
-    TSoundState& s = State();
+    TSoundState& s = SoundState();
     {
         std::lock_guard lock(s.RecordLock);
         if (s.Recording) {
@@ -177,13 +177,13 @@ std::unique_ptr<TSoundOutput> OpenOutput(const std::string& FileName, uint32_t R
 // when looping) or until it is stopped.
 void Play(TPlayback& Playback, int Fd, TPcmWaveInfo Info, std::unique_ptr<TSoundOutput> Output, bool Loop) {
     const uint16_t channels = Info.Channels == 1 ? 1 : 2;
-    std::vector<uint8_t> raw(size_t(BlockFrames) * Info.BlockAlign);
-    std::vector<float> left(BlockFrames), right(BlockFrames);
-    std::vector<int16_t> frames(size_t(BlockFrames) * channels);
+    std::vector<uint8_t> raw(size_t(PlayBlockFrames) * Info.BlockAlign);
+    std::vector<float> left(PlayBlockFrames), right(PlayBlockFrames);
+    std::vector<int16_t> frames(size_t(PlayBlockFrames) * channels);
     bool ok = true;
     do {
-        for (uint64_t at = 0; ok && at < Info.Frames && !Playback.Stop; at += BlockFrames) {
-            const auto count = static_cast<uint32_t>(std::min<uint64_t>(BlockFrames, Info.Frames - at));
+        for (uint64_t at = 0; ok && at < Info.Frames && !Playback.Stop; at += PlayBlockFrames) {
+            const auto count = static_cast<uint32_t>(std::min<uint64_t>(PlayBlockFrames, Info.Frames - at));
             ok = ReadAt(Fd, raw.data(), size_t(count) * Info.BlockAlign,
                         Info.DataOffset + at * Info.BlockAlign);
             if (!ok) break;
@@ -212,7 +212,7 @@ void WaitForEnd(TPlayback& Playback) {
 } // namespace
 
 bool PlaySound(const char* Sound, uint32_t Flags) {
-    TSoundState& s = State();
+    TSoundState& s = SoundState();
     std::shared_ptr<TPlayback> playback;
     {
         std::lock_guard lock(s.PlayLock);
@@ -243,40 +243,40 @@ bool PlaySound(const char* Sound, uint32_t Flags) {
 }
 
 void SetSoundOutputDevice(const std::string& Name) {
-    TSoundState& s = State();
+    TSoundState& s = SoundState();
     std::lock_guard lock(s.PlayLock);
     s.Device = Name.empty() ? "default" : Name;
 }
 
 void StartSoundRecorder(bool Hold) {
-    State().ResetRecorder(true, Hold);
+    SoundState().ResetRecorder(true, Hold);
 }
 
 void ReleaseSoundRecorder() {
-    TSoundState& s = State();
+    TSoundState& s = SoundState();
     std::lock_guard lock(s.RecordLock);
     s.Hold = false;
     s.RecordChanged.notify_all();
 }
 
 void StopSoundRecorder() {
-    State().ResetRecorder(false, false);
+    SoundState().ResetRecorder(false, false);
 }
 
 std::vector<TPlayedSound> RecordedSounds() {
-    TSoundState& s = State();
+    TSoundState& s = SoundState();
     std::lock_guard lock(s.RecordLock);
     return s.Sounds;
 }
 
 bool WaitForRecorder(const std::function<bool(const std::vector<TPlayedSound>&)>& Condition) {
-    TSoundState& s = State();
+    TSoundState& s = SoundState();
     std::unique_lock lock(s.RecordLock);
     return s.RecordChanged.wait_for(lock, RecorderSafetyLimit, [&] { return Condition(s.Sounds); });
 }
 
 void WaitForSoundEnd() {
-    TSoundState& s = State();
+    TSoundState& s = SoundState();
     std::shared_ptr<TPlayback> playback;
     {
         std::lock_guard lock(s.PlayLock);

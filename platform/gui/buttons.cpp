@@ -454,7 +454,7 @@ const TClassInfo& TSpeedButton::ClassTypeInfo() {
 namespace {
 
 // The unit's components are registered by class name, so that the component format can make them.
-[[maybe_unused]] const bool Registered = [] {
+[[maybe_unused]] const bool SpeedButtonRegistered = [] {
     Classes::RegisterClasses({&TSpeedButton::ClassTypeInfo()});
     return true;
 }();

@@ -574,7 +574,7 @@ const TClassInfo& TTrackBar::ClassTypeInfo() {
 namespace {
 
 // The unit's components are registered by class name, so that the component format can make them.
-[[maybe_unused]] const bool Registered = [] {
+[[maybe_unused]] const bool ComCtrlsRegistered = [] {
     Classes::RegisterClasses({&TUpDown::ClassTypeInfo(), &TTrackBar::ClassTypeInfo(),
                               &TTabSheet::ClassTypeInfo(), &TPageControl::ClassTypeInfo(),
                               &TStatusBar::ClassTypeInfo()});

@@ -67,7 +67,7 @@ const TClassInfo& ConstraintsInfo() {
     return info;
 }
 
-[[maybe_unused]] const bool Registered = [] {
+[[maybe_unused]] const bool GraphicsPropertiesRegistered = [] {
     Classes::RegisterClasses({&FontInfo(), &PenInfo(), &BrushInfo(), &ConstraintsInfo()});
     return true;
 }();

@@ -519,7 +519,7 @@ const TClassInfo& TSplitter::ClassTypeInfo() {
 namespace {
 
 // The unit's components are registered by class name, so that the component format can make them.
-[[maybe_unused]] const bool Registered = [] {
+[[maybe_unused]] const bool PanelsRegistered = [] {
     Classes::RegisterClasses({&TPanel::ClassTypeInfo(), &TBevel::ClassTypeInfo(), &TSplitter::ClassTypeInfo(),
                               &TImage::ClassTypeInfo(), &TPaintBox::ClassTypeInfo()});
     return true;

@@ -21,11 +21,11 @@ std::unordered_set<TDC*>& DCs() {
 }
 
 void Retain(HGDIOBJ H) {
-    if (TGdiObject* o = Lookup(H)) ++o->SelectCount;
+    if (TDrawObject* o = Lookup(H)) ++o->SelectCount;
 }
 
 void Release(HGDIOBJ H) {
-    if (TGdiObject* o = Lookup(H)) ReleaseSelected(o);
+    if (TDrawObject* o = Lookup(H)) ReleaseSelected(o);
 }
 
 void RetainState(const TDCState& S) {
@@ -78,11 +78,6 @@ QRect SurfaceRect(TDC& D) {
 // The device-coordinate rectangle of the whole surface (the clip when none is selected).
 QRegion DeviceSurfaceRegion(TDC& D) {
     return QRegion(SurfaceRect(D).translated(-DeviceOrigin(D)));
-}
-
-int RegionKind(const QRegion& R) {
-    if (R.isEmpty()) return NULLREGION;
-    return R.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
 // Combines two regions under an RGN_* mode; false for an unknown mode.
@@ -342,7 +337,7 @@ BOOL GdiFlush() {
 
 HGDIOBJ SelectObject(HDC DC, HGDIOBJ Obj) {
     TDC* d = LookupDC(DC);
-    TGdiObject* o = Lookup(Obj);
+    TDrawObject* o = Lookup(Obj);
     if (d == nullptr || o == nullptr) return nullptr;
     HGDIOBJ* slot = nullptr;
     switch (o->Type) {
@@ -375,7 +370,7 @@ HGDIOBJ SelectObject(HDC DC, HGDIOBJ Obj) {
     *slot = Obj;
     if (o->Type == OBJ_BITMAP) InvalidateClip(*d);
     // The previous object stays valid for the caller to select back, unless it was deleted meanwhile.
-    if (TGdiObject* prev = Lookup(old)) {
+    if (TDrawObject* prev = Lookup(old)) {
         bool freed = prev->DeletePending && prev->SelectCount == 1 && !prev->Stock;
         ReleaseSelected(prev);
         if (freed) return nullptr;

@@ -12,7 +12,7 @@ namespace {
 
 struct TTable {
     std::recursive_mutex Lock;
-    std::unordered_set<TGdiObject*> Objects;
+    std::unordered_set<TDrawObject*> Objects;
     std::unordered_set<TIconObject*> Icons;
 };
 
@@ -62,20 +62,20 @@ std::recursive_mutex& TableLock() {
     return Table().Lock;
 }
 
-HGDIOBJ Register(TGdiObject* Obj) {
+HGDIOBJ Register(TDrawObject* Obj) {
     std::lock_guard<std::recursive_mutex> g(Table().Lock);
     Table().Objects.insert(Obj);
     return reinterpret_cast<HGDIOBJ>(Obj);
 }
 
-TGdiObject* Lookup(HGDIOBJ H) {
+TDrawObject* Lookup(HGDIOBJ H) {
     if (H == nullptr) return nullptr;
-    auto* o = reinterpret_cast<TGdiObject*>(H);
+    auto* o = reinterpret_cast<TDrawObject*>(H);
     std::lock_guard<std::recursive_mutex> g(Table().Lock);
     return Table().Objects.count(o) != 0 ? o : nullptr;
 }
 
-static void FreeObject(TGdiObject* o) {
+static void FreeObject(TDrawObject* o) {
     {
         std::lock_guard<std::recursive_mutex> g(Table().Lock);
         Table().Objects.erase(o);
@@ -83,7 +83,7 @@ static void FreeObject(TGdiObject* o) {
     delete o;
 }
 
-void ReleaseSelected(TGdiObject* Obj) {
+void ReleaseSelected(TDrawObject* Obj) {
     if (Obj == nullptr) return;
     std::lock_guard<std::recursive_mutex> g(Table().Lock);
     if (Table().Objects.count(Obj) == 0) return;
@@ -107,7 +107,7 @@ TIconObject* LookupIcon(HICON Icon) {
 int ObjectCount() {
     std::lock_guard<std::recursive_mutex> g(Table().Lock);
     int n = 0;
-    for (TGdiObject* o : Table().Objects)
+    for (TDrawObject* o : Table().Objects)
         if (!o->Stock) ++n;
     return n + int(Table().Icons.size());
 }
@@ -379,8 +379,8 @@ using namespace Gdi;
 
 namespace {
 
-TGdiObject* MakeStock(int Index) {
-    TGdiObject* o = nullptr;
+TDrawObject* MakeStock(int Index) {
+    TDrawObject* o = nullptr;
     auto brush = [](COLORREF c, UINT style) {
         auto* b = new TBrushObject;
         b->Color = c;
@@ -499,7 +499,7 @@ namespace Windows {
 
 HGDIOBJ GetStockObject(int Index) {
     static std::mutex m;
-    static TGdiObject* stock[20] = {};
+    static TDrawObject* stock[20] = {};
     if (Index < 0 || Index >= 20) return nullptr;
     std::lock_guard<std::mutex> g(m);
     if (stock[Index] == nullptr) stock[Index] = MakeStock(Index);
@@ -507,14 +507,14 @@ HGDIOBJ GetStockObject(int Index) {
 }
 
 DWORD GetObjectType(HGDIOBJ Obj) {
-    if (TGdiObject* o = Lookup(Obj)) return o->Type;
+    if (TDrawObject* o = Lookup(Obj)) return o->Type;
     if (TDC* d = LookupDC(reinterpret_cast<HDC>(Obj))) return d->IsMemory ? OBJ_MEMDC : OBJ_DC;
     return 0;
 }
 
 BOOL DeleteObject(HGDIOBJ Obj) {
     std::lock_guard<std::recursive_mutex> g(TableLock());
-    TGdiObject* o = Lookup(Obj);
+    TDrawObject* o = Lookup(Obj);
     if (o == nullptr) return 0;
     if (o->Stock) return 1;
     if (o->SelectCount > 0) {
@@ -679,7 +679,7 @@ static int BitmapWidthBytes(const TBitmapObject& b) {
 }
 
 static int GetObjectImpl(HGDIOBJ Obj, int Size, void* Buffer, bool Wide) {
-    TGdiObject* o = Lookup(Obj);
+    TDrawObject* o = Lookup(Obj);
     if (o == nullptr) return 0;
     auto give = [&](const void* data, int n) {
         if (Buffer == nullptr) return n;

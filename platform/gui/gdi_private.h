@@ -19,17 +19,17 @@ namespace Gdi {
 
 // ---- GDI objects ------------------------------------------------------------------------------------
 
-struct TGdiObject {
-    explicit TGdiObject(DWORD AType) : Type(AType) {}
-    virtual ~TGdiObject() = default;
+struct TDrawObject {
+    explicit TDrawObject(DWORD AType) : Type(AType) {}
+    virtual ~TDrawObject() = default;
     DWORD Type;
     bool Stock = false;
     int SelectCount = 0;        // number of DCs that have it selected
     bool DeletePending = false; // DeleteObject while selected: freed when the last DC lets it go
 };
 
-struct TPenObject : TGdiObject {
-    TPenObject() : TGdiObject(OBJ_PEN) {}
+struct TPenObject : TDrawObject {
+    TPenObject() : TDrawObject(OBJ_PEN) {}
     UINT Style = PS_SOLID; // full style word (style, end cap, join, type)
     int Width = 1;
     COLORREF Color = 0;
@@ -39,8 +39,8 @@ struct TPenObject : TGdiObject {
 
 struct TBitmapObject;
 
-struct TBrushObject : TGdiObject {
-    TBrushObject() : TGdiObject(OBJ_BRUSH) {}
+struct TBrushObject : TDrawObject {
+    TBrushObject() : TDrawObject(OBJ_BRUSH) {}
     UINT Style = BS_SOLID;
     COLORREF Color = 0;
     int Hatch = 0;
@@ -51,26 +51,26 @@ struct TBrushObject : TGdiObject {
 
 struct TFontFace;
 
-struct TFontObject : TGdiObject {
-    TFontObject() : TGdiObject(OBJ_FONT) {}
+struct TFontObject : TDrawObject {
+    TFontObject() : TDrawObject(OBJ_FONT) {}
     LOGFONTW Log;
     std::shared_ptr<TFontFace> Face; // realised on first use
 };
 
-struct TPaletteObject : TGdiObject {
-    TPaletteObject() : TGdiObject(OBJ_PAL) {}
+struct TPaletteObject : TDrawObject {
+    TPaletteObject() : TDrawObject(OBJ_PAL) {}
     std::vector<PALETTEENTRY> Entries;
 };
 
-struct TRegionObject : TGdiObject {
-    TRegionObject() : TGdiObject(OBJ_REGION) {}
+struct TRegionObject : TDrawObject {
+    TRegionObject() : TDrawObject(OBJ_REGION) {}
     QRegion Rgn;
 };
 
 // Pixels of a bitmap: rows of Stride bytes (a multiple of 4) in memory order; BottomUp puts the image's
 // last row first in memory, as a DIB does.
-struct TBitmapObject : TGdiObject {
-    TBitmapObject() : TGdiObject(OBJ_BITMAP) {}
+struct TBitmapObject : TDrawObject {
+    TBitmapObject() : TDrawObject(OBJ_BITMAP) {}
     int Width = 0;
     int Height = 0;
     int BitCount = 32;
@@ -109,10 +109,10 @@ struct TIconObject {
 // ---- The handle table ------------------------------------------------------------------------------
 
 std::recursive_mutex& TableLock();
-HGDIOBJ Register(TGdiObject* Obj);
-TGdiObject* Lookup(HGDIOBJ Obj);
+HGDIOBJ Register(TDrawObject* Obj);
+TDrawObject* Lookup(HGDIOBJ Obj);
 template <typename T> T* LookupAs(HGDIOBJ H, DWORD Type) {
-    TGdiObject* o = Lookup(H);
+    TDrawObject* o = Lookup(H);
     return o != nullptr && o->Type == Type ? static_cast<T*>(o) : nullptr;
 }
 inline TBitmapObject* AsBitmap(HGDIOBJ H) {
@@ -133,7 +133,7 @@ inline TRegionObject* AsRegion(HGDIOBJ H) {
 inline TPaletteObject* AsPalette(HGDIOBJ H) {
     return LookupAs<TPaletteObject>(H, OBJ_PAL);
 }
-void ReleaseSelected(TGdiObject* Obj); // one DC deselected it
+void ReleaseSelected(TDrawObject* Obj); // one DC deselected it
 HICON RegisterIcon(TIconObject* Icon);
 TIconObject* LookupIcon(HICON Icon);
 HRGN NewRegion(const QRegion& R);

@@ -4,7 +4,7 @@
 // bitmap's pixels. Only platform/gui includes this header.
 #pragma once
 
-#include "platform/gui/wintypes.h"
+#include "platform/gui/gdi.h"
 
 #include <QImage>
 #include <QPoint>
@@ -46,5 +46,11 @@ const TDCTarget* DCTarget(HDC DC);
 // is a view of the bitmap's own pixels; for other layouts (bottom-up DIBs, 1 to 24 bits) it is a
 // converted copy made at the call, owned by the bitmap and valid until the next call: read it only.
 QImage* BitmapImage(HBITMAP Bitmap);
+
+// NULLREGION, SIMPLEREGION or COMPLEXREGION.
+inline int RegionKind(const QRegion& R) {
+    if (R.isEmpty()) return NULLREGION;
+    return R.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
 
 } // namespace Gdi

@@ -12,7 +12,7 @@ using namespace Gdi;
 
 namespace {
 
-struct TImage {
+struct TListImage {
     std::vector<uint32_t> Pixels; // 0xAARRGGBB; alpha used only when HasAlpha
     std::vector<uint8_t> Mask;    // 1 = transparent
     bool HasAlpha = false;
@@ -24,7 +24,7 @@ struct TImageListObject {
     UINT Flags = 0;
     int Grow = 4;
     COLORREF BkColor = CLR_NONE;
-    std::vector<TImage> Images;
+    std::vector<TListImage> Images;
     int Overlays[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     bool Masked() const { return (Flags & ILC_MASK) != 0; }
 };
@@ -52,8 +52,8 @@ HIMAGELIST RegisterList(TImageListObject* L) {
 }
 
 // Reads the images of a bitmap (as many as fit its width) as 32-bit colours.
-std::vector<TImage> Split(TImageListObject& L, HBITMAP Image, HBITMAP MaskBmp) {
-    std::vector<TImage> out;
+std::vector<TListImage> Split(TImageListObject& L, HBITMAP Image, HBITMAP MaskBmp) {
+    std::vector<TListImage> out;
     TBitmapObject* b = AsBitmap(Image);
     if (b == nullptr || L.Width <= 0 || L.Height <= 0) return out;
     TSurface s = SurfaceOf(*b);
@@ -63,7 +63,7 @@ std::vector<TImage> Split(TImageListObject& L, HBITMAP Image, HBITMAP MaskBmp) {
     int count = std::max(1, b->Width / L.Width);
     const bool alpha = b->IsDIB && b->AnyHighByte();
     out.resize(size_t(count));
-    for (TImage& img : out) {
+    for (TListImage& img : out) {
         img.Pixels.assign(size_t(L.Width) * size_t(L.Height), 0);
         img.Mask.assign(size_t(L.Width) * size_t(L.Height), 0);
         img.HasAlpha = alpha;
@@ -77,7 +77,7 @@ std::vector<TImage> Split(TImageListObject& L, HBITMAP Image, HBITMAP MaskBmp) {
         const bool maskRow = mb != nullptr && y < mb->Height;
         if (maskRow) LoadSpan(ms, 0, y, mb->Width, mrow.data());
         for (int k = 0; k < count; ++k) {
-            TImage& img = out[size_t(k)];
+            TListImage& img = out[size_t(k)];
             for (int x = 0; x < L.Width; ++x) {
                 int sx = k * L.Width + x;
                 if (sx >= b->Width) break;
@@ -94,7 +94,7 @@ std::vector<TImage> Split(TImageListObject& L, HBITMAP Image, HBITMAP MaskBmp) {
         }
     }
     if (alpha && L.Masked() && mb == nullptr)
-        for (TImage& img : out)
+        for (TListImage& img : out)
             for (size_t i = 0; i < img.Pixels.size(); ++i)
                 img.Mask[i] = (img.Pixels[i] >> 24) == 0 ? 1 : 0;
     return out;
@@ -103,7 +103,7 @@ std::vector<TImage> Split(TImageListObject& L, HBITMAP Image, HBITMAP MaskBmp) {
 // Writes the image's pixels with their alpha bytes into a 32-bit surface: masked pixels become fully
 // transparent, pixels of an image without alpha fully opaque. What the rectangle covers is replaced, not
 // blended, so the result can be blended later by its own alpha.
-void CopyWithAlpha(TDC& D, const TSurface& Dst, const TImageListObject& L, const TImage& Img,
+void CopyWithAlpha(TDC& D, const TSurface& Dst, const TImageListObject& L, const TListImage& Img,
                    const QRect& Dr) {
     for (const QRect& c : ClipRects(D)) {
         QRect r = c.intersected(Dr);
@@ -126,7 +126,7 @@ void CopyWithAlpha(TDC& D, const TSurface& Dst, const TImageListObject& L, const
     Touch(D, Dr);
 }
 
-void DrawImage(TDC& D, TImageListObject& L, const TImage& Img, int X, int Y, int W, int H, COLORREF Bk,
+void DrawImage(TDC& D, TImageListObject& L, const TListImage& Img, int X, int Y, int W, int H, COLORREF Bk,
                COLORREF Fg, UINT Style) {
     TSurface dst = SurfaceOf(D);
     if (!dst.Valid()) return;
@@ -198,7 +198,7 @@ void DrawImage(TDC& D, TImageListObject& L, const TImage& Img, int X, int Y, int
     Touch(D, dr);
 }
 
-struct TDragState {
+struct TImageDragState {
     HIMAGELIST List = nullptr;
     int HotX = 0;
     int HotY = 0;
@@ -217,13 +217,13 @@ struct TDragState {
     std::function<void(HWND, HDC)> Release;
 };
 
-TDragState& Drag() {
-    static auto* d = new TDragState;
+TImageDragState& Drag() {
+    static auto* d = new TImageDragState;
     return *d;
 }
 
 void DragHide() {
-    TDragState& d = Drag();
+    TImageDragState& d = Drag();
     if (!d.Shown || d.DC == nullptr) {
         d.Shown = false;
         return;
@@ -234,7 +234,7 @@ void DragHide() {
 }
 
 void DragShow() {
-    TDragState& d = Drag();
+    TImageDragState& d = Drag();
     TImageListObject* l = AsList(d.List);
     if (d.DC == nullptr || l == nullptr || d.Shown) return;
     d.SavedX = d.X - d.HotX;
@@ -292,7 +292,7 @@ int ImageList_GetImageCount(HIMAGELIST List) {
 BOOL ImageList_SetImageCount(HIMAGELIST List, UINT Count) {
     TImageListObject* l = AsList(List);
     if (l == nullptr) return 0;
-    TImage blank;
+    TListImage blank;
     blank.Pixels.assign(size_t(l->Width) * size_t(l->Height), 0);
     blank.Mask.assign(size_t(l->Width) * size_t(l->Height), 0);
     l->Images.resize(Count, blank);
@@ -319,10 +319,10 @@ BOOL ImageList_SetIconSize(HIMAGELIST List, int Width, int Height) {
 int ImageList_Add(HIMAGELIST List, HBITMAP Image, HBITMAP Mask) {
     TImageListObject* l = AsList(List);
     if (l == nullptr) return -1;
-    std::vector<TImage> imgs = Split(*l, Image, Mask);
+    std::vector<TListImage> imgs = Split(*l, Image, Mask);
     if (imgs.empty()) return -1;
     int first = int(l->Images.size());
-    for (TImage& i : imgs)
+    for (TListImage& i : imgs)
         l->Images.push_back(std::move(i));
     return first;
 }
@@ -330,7 +330,7 @@ int ImageList_Add(HIMAGELIST List, HBITMAP Image, HBITMAP Mask) {
 int ImageList_AddMasked(HIMAGELIST List, HBITMAP Image, COLORREF MaskColor) {
     TImageListObject* l = AsList(List);
     if (l == nullptr) return -1;
-    std::vector<TImage> imgs = Split(*l, Image, nullptr);
+    std::vector<TListImage> imgs = Split(*l, Image, nullptr);
     if (imgs.empty()) return -1;
     uint32_t key = SwapRB(MaskColor & 0xFFFFFF);
     // CLR_DEFAULT: the colour of the bitmap's bottom-left pixel is the transparent one.
@@ -339,7 +339,7 @@ int ImageList_AddMasked(HIMAGELIST List, HBITMAP Image, COLORREF MaskColor) {
         key = imgs[0].Pixels[size_t(l->Width) * size_t(bottom)] & 0xFFFFFF;
     }
     int first = int(l->Images.size());
-    for (TImage& i : imgs) {
+    for (TListImage& i : imgs) {
         if (l->Masked())
             for (size_t k = 0; k < i.Pixels.size(); ++k)
                 if ((i.Pixels[k] & 0xFFFFFF) == key) {
@@ -354,7 +354,7 @@ int ImageList_AddMasked(HIMAGELIST List, HBITMAP Image, COLORREF MaskColor) {
 BOOL ImageList_Replace(HIMAGELIST List, int Index, HBITMAP Image, HBITMAP Mask) {
     TImageListObject* l = AsList(List);
     if (l == nullptr || Index < 0 || Index >= int(l->Images.size())) return 0;
-    std::vector<TImage> imgs = Split(*l, Image, Mask);
+    std::vector<TListImage> imgs = Split(*l, Image, Mask);
     if (imgs.empty()) return 0;
     l->Images[size_t(Index)] = std::move(imgs[0]);
     return 1;
@@ -374,7 +374,7 @@ int ImageList_ReplaceIcon(HIMAGELIST List, int Index, HICON Icon) {
     DrawIconEx(dc, 0, 0, Icon, l->Width, l->Height, 0, nullptr, DI_MASK);
     SelectObject(dc, old);
     DeleteDC(dc);
-    std::vector<TImage> imgs = Split(*l, color, mask);
+    std::vector<TListImage> imgs = Split(*l, color, mask);
     DeleteObject(color);
     DeleteObject(mask);
     if (imgs.empty()) return -1;
@@ -477,7 +477,7 @@ BOOL ImageList_Draw(HIMAGELIST List, int Index, HDC DC, int X, int Y, UINT Style
 HICON ImageList_GetIcon(HIMAGELIST List, int Index, UINT) {
     TImageListObject* l = AsList(List);
     if (l == nullptr || Index < 0 || Index >= int(l->Images.size())) return nullptr;
-    const TImage& img = l->Images[size_t(Index)];
+    const TListImage& img = l->Images[size_t(Index)];
     auto* ic = new TIconObject;
     ic->Width = l->Width;
     ic->Height = l->Height;
@@ -509,7 +509,7 @@ BOOL ImageList_BeginDrag(HIMAGELIST Track, int Index, int HotX, int HotY) {
     TImageListObject* l = AsList(Track);
     if (l == nullptr || Index < 0 || Index >= int(l->Images.size())) return 0;
     ImageList_EndDrag();
-    TDragState& d = Drag();
+    TImageDragState& d = Drag();
     auto* copy = new TImageListObject;
     copy->Width = l->Width;
     copy->Height = l->Height;
@@ -525,7 +525,7 @@ BOOL ImageList_BeginDrag(HIMAGELIST Track, int Index, int HotX, int HotY) {
 }
 
 BOOL ImageList_DragEnter(HWND Lock, int X, int Y) {
-    TDragState& d = Drag();
+    TImageDragState& d = Drag();
     if (d.List == nullptr) return 0;
     if (d.Entered) ImageList_DragLeave(d.Lock);
     d.Lock = Lock;
@@ -538,7 +538,7 @@ BOOL ImageList_DragEnter(HWND Lock, int X, int Y) {
 }
 
 BOOL ImageList_DragMove(int X, int Y) {
-    TDragState& d = Drag();
+    TImageDragState& d = Drag();
     if (d.List == nullptr) return 0;
     bool shown = d.Shown;
     DragHide();
@@ -549,7 +549,7 @@ BOOL ImageList_DragMove(int X, int Y) {
 }
 
 BOOL ImageList_DragShowNolock(BOOL Show) {
-    TDragState& d = Drag();
+    TImageDragState& d = Drag();
     if (d.List == nullptr) return 0;
     if (Show)
         DragShow();
@@ -559,7 +559,7 @@ BOOL ImageList_DragShowNolock(BOOL Show) {
 }
 
 BOOL ImageList_DragLeave(HWND) {
-    TDragState& d = Drag();
+    TImageDragState& d = Drag();
     if (!d.Entered) return 0;
     DragHide();
     if (d.DC != nullptr && d.Release) d.Release(d.Lock, d.DC);
@@ -570,7 +570,7 @@ BOOL ImageList_DragLeave(HWND) {
 }
 
 void ImageList_EndDrag() {
-    TDragState& d = Drag();
+    TImageDragState& d = Drag();
     if (d.Entered) ImageList_DragLeave(d.Lock);
     if (d.List != nullptr) ImageList_Destroy(d.List);
     d.List = nullptr;
@@ -589,7 +589,7 @@ BOOL ImageList_SetDragCursorImage(HIMAGELIST Drag_, int Index, int, int) {
 }
 
 HIMAGELIST ImageList_GetDragImage(POINT* Pos, POINT* HotSpot) {
-    TDragState& d = Drag();
+    TImageDragState& d = Drag();
     if (Pos != nullptr) *Pos = POINT{d.X, d.Y};
     if (HotSpot != nullptr) *HotSpot = POINT{d.HotX, d.HotY};
     return d.List;
@@ -726,7 +726,7 @@ void TCustomImageList::AddImages(TCustomImageList* Value) {
     TImageListObject* src = AsList(Value->GetHandle());
     TImageListObject* dst = AsList(GetHandle());
     if (src == nullptr || dst == nullptr || src->Width != dst->Width || src->Height != dst->Height) return;
-    for (const TImage& i : src->Images)
+    for (const TListImage& i : src->Images)
         dst->Images.push_back(i);
     Change();
 }
@@ -799,7 +799,7 @@ void TCustomImageList::Move(int CurIndex, int NewIndex) {
     CheckImage(CurIndex);
     CheckImage(NewIndex);
     TImageListObject* l = AsList(FHandle);
-    TImage img = l->Images[size_t(CurIndex)];
+    TListImage img = l->Images[size_t(CurIndex)];
     l->Images.erase(l->Images.begin() + CurIndex);
     l->Images.insert(l->Images.begin() + NewIndex, img);
     Change();

@@ -1217,7 +1217,7 @@ HWND PopupListWindow() {
 namespace {
 
 // The unit's components are registered by class name, so that the component format can make them.
-[[maybe_unused]] const bool Registered = [] {
+[[maybe_unused]] const bool MenusRegistered = [] {
     Classes::RegisterClasses(
         {&TMenuItem::ClassTypeInfo(), &TMainMenu::ClassTypeInfo(), &TPopupMenu::ClassTypeInfo()});
     return true;

@@ -67,14 +67,6 @@ bool BytesOfMedium(const STGMEDIUM& Medium, QByteArray& Out) {
     return false;
 }
 
-// The UTF-16 text of a Unicode text block, up to its first NUL (or all of it when it holds none).
-std::u16string WideUpToNul(const QByteArray& Bytes) {
-    std::u16string w = Codepages::Utf16LEToWide(std::string_view(Bytes.constData(), size_t(Bytes.size())));
-    const size_t nul = w.find(u'\0');
-    if (nul != std::u16string::npos) w.resize(nul);
-    return w;
-}
-
 // The bytes of a Unicode text block: UTF-16 in little-endian order and its NUL.
 QByteArray UnicodeTextBlock(const std::u16string& Text) {
     std::string bytes = Codepages::WideToUtf16LE(Text);
@@ -314,7 +306,7 @@ void AddFormat(QMimeData* Mime, UINT Format, const QByteArray& Bytes, bool& HasU
         Mime->setData(Winint::ClipboardMimeOf(carried), Bytes);
     // The forms other programs read. Unicode text wins over ANSI text, whichever the data names first.
     if (Format == CF_UNICODETEXT && !HasUnicodeText) {
-        SetText(Mime, WideUpToNul(Bytes));
+        SetText(Mime, Winint::WideUpToNul(Bytes));
         HasUnicodeText = true;
     } else if (Format == CF_TEXT && !HasUnicodeText && !Mime->hasText()) {
         SetText(Mime, Codepages::AnsiToWide(Winint::AnsiUpToNul(Bytes), Codepages::CP_WINDOWS_1252));

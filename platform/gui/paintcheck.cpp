@@ -43,15 +43,9 @@ bool Allowed(const std::string& Painted, const char* Call) {
     });
 }
 
-// The control of a window, or null for a window of no control.
-TObject* ControlOf(HWND Wnd) {
-    HWND w = Winint::Valid(Wnd);
-    return w != nullptr && w->Object != nullptr ? static_cast<TWinControl*>(w->Object) : nullptr;
-}
-
 // How a report names a control or a window: its class.
 std::string NameOf(HWND Wnd, TObject* Control) {
-    if (Control == nullptr) Control = ControlOf(Wnd);
+    if (Control == nullptr) Control = Controls::FindControl(Wnd);
     if (Control != nullptr) return Control->ClassName();
     HWND w = Winint::Valid(Wnd);
     if (w != nullptr && w->Class != nullptr) return "window of class \"" + w->Class->Name + "\"";
@@ -65,7 +59,7 @@ bool Reporting = false;
 namespace Paintcheck::Detail {
 
 void Enter(HWND Wnd, TObject* Control, const char* Kind) {
-    if (Control == nullptr) Control = ControlOf(Wnd);
+    if (Control == nullptr) Control = Controls::FindControl(Wnd);
     Frames().push_back(TFrame{Wnd, Control, Kind});
     Depth = static_cast<int>(Frames().size());
 }

@@ -405,7 +405,7 @@ const TClassInfo& TScrollBox::ClassTypeInfo() {
 namespace {
 
 // The unit's components are registered by class name, so that the component format can make them.
-[[maybe_unused]] const bool Registered = [] {
+[[maybe_unused]] const bool ScrollBoxRegistered = [] {
     Classes::RegisterClasses({&TScrollBox::ClassTypeInfo()});
     return true;
 }();

@@ -735,7 +735,7 @@ const TClassInfo& TComboBox::ClassTypeInfo() {
 namespace {
 
 // The unit's components are registered by class name, so that the component format can make them.
-[[maybe_unused]] const bool Registered = [] {
+[[maybe_unused]] const bool StdCtrlsRegistered = [] {
     Classes::RegisterClasses({&TGroupBox::ClassTypeInfo(), &TLabel::ClassTypeInfo(), &TEdit::ClassTypeInfo(),
                               &TMemo::ClassTypeInfo(), &TButton::ClassTypeInfo(), &TCheckBox::ClassTypeInfo(),
                               &TRadioButton::ClassTypeInfo(), &TListBox::ClassTypeInfo(),

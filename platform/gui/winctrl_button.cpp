@@ -18,7 +18,7 @@ struct TButtonState {
     HFONT Font = nullptr;
 };
 
-TStateMap<TButtonState> States;
+TStateMap<TButtonState> ButtonStates;
 
 DWORD TypeOf(HWND Wnd) {
     return StyleOf(Wnd) & BS_TYPEMASK;
@@ -260,15 +260,15 @@ void Paint(HWND Wnd, HDC DC, TButtonState* S) {
 } // namespace
 
 LRESULT ButtonWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
-    TButtonState* s = States.Get(Wnd);
+    TButtonState* s = ButtonStates.Get(Wnd);
     if (s == nullptr) {
         if (Msg != WM_NCCREATE) return Windows::DefWindowProc(Wnd, Msg, WParam, LParam);
-        s = States.Create(Wnd);
+        s = ButtonStates.Create(Wnd);
     }
     DWORD type = TypeOf(Wnd);
     switch (Msg) {
     case WM_NCDESTROY:
-        States.Remove(Wnd);
+        ButtonStates.Remove(Wnd);
         return Windows::DefWindowProc(Wnd, Msg, WParam, LParam);
     case WM_GETDLGCODE:
         if (type == BS_GROUPBOX) return DLGC_STATIC;
@@ -309,7 +309,7 @@ LRESULT ButtonWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
         Windows::SetCapture(Wnd);
         if (Windows::GetFocus() != Wnd) Windows::SetFocus(Wnd);
         if (!Windows::IsWindow(Wnd)) return 0;
-        s = States.Get(Wnd);
+        s = ButtonStates.Get(Wnd);
         if (s == nullptr) return 0;
         s->Tracking = true;
         SetPushed(Wnd, s, true);

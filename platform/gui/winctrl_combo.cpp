@@ -39,7 +39,7 @@ LRESULT SetEditText(TComboState* S, const char* Text) {
     return r;
 }
 
-TStateMap<TComboState> States;
+TStateMap<TComboState> ComboStates;
 
 DWORD KindOf(HWND Wnd) {
     return StyleOf(Wnd) & 3;
@@ -245,7 +245,7 @@ bool ComboKey(HWND Wnd, TComboState* S, WPARAM Key, LPARAM KeyData) {
 
 LRESULT EditSubProc(HWND Edit, UINT Msg, WPARAM WParam, LPARAM LParam) {
     HWND combo = Windows::GetParent(Edit);
-    TComboState* s = combo != nullptr ? States.Get(combo) : nullptr;
+    TComboState* s = combo != nullptr ? ComboStates.Get(combo) : nullptr;
     WNDPROC base = s != nullptr && s->EditProc != nullptr ? s->EditProc : EditWndProc;
     if (s != nullptr) {
         switch (Msg) {
@@ -427,10 +427,10 @@ void CreateParts(HWND Wnd, TComboState* S, const CREATESTRUCT* Cs) {
 } // namespace
 
 LRESULT ComboBoxWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
-    TComboState* s = States.Get(Wnd);
+    TComboState* s = ComboStates.Get(Wnd);
     if (s == nullptr) {
         if (Msg != WM_NCCREATE) return Windows::DefWindowProc(Wnd, Msg, WParam, LParam);
-        s = States.Create(Wnd);
+        s = ComboStates.Create(Wnd);
         // Scroll bar styles are for the list (the platform's combo never shows bars of its own).
         LONG_PTR style = Windows::GetWindowLong(Wnd, GWL_STYLE);
         if ((style & (WS_VSCROLL | WS_HSCROLL)) != 0)
@@ -446,13 +446,13 @@ LRESULT ComboBoxWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
             HWND list = s->List;
             Windows::SendMessage(Wnd, WM_PARENTNOTIFY, MAKEWPARAM(WM_DESTROY, ListId),
                                  reinterpret_cast<LPARAM>(list));
-            s = States.Get(Wnd);
+            s = ComboStates.Get(Wnd);
             if (s != nullptr) s->List = nullptr;
             Windows::DestroyWindow(list);
         }
         return 0;
     case WM_NCDESTROY:
-        States.Remove(Wnd);
+        ComboStates.Remove(Wnd);
         return Windows::DefWindowProc(Wnd, Msg, WParam, LParam);
     case WM_WINDOWPOSCHANGING: {
         // A drop-down combo shows only its field; the height asked for also gives the list's room.
@@ -733,7 +733,7 @@ LRESULT ComboBoxWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
 }
 
 void ComboListDestroyed(HWND Combo, HWND List) {
-    TComboState* s = States.Get(Combo);
+    TComboState* s = ComboStates.Get(Combo);
     if (s != nullptr && s->List == List) {
         s->List = nullptr;
         s->Dropped = false;
@@ -745,7 +745,7 @@ void ComboListDestroyed(HWND Combo, HWND List) {
 namespace Windows {
 
 bool GetComboBoxInfo(HWND Combo, COMBOBOXINFO& Info) {
-    Winctl::TComboState* s = Winctl::States.Get(Combo);
+    Winctl::TComboState* s = Winctl::ComboStates.Get(Combo);
     if (s == nullptr) return false;
     Info.hwndCombo = Combo;
     Info.hwndItem = s->Edit != nullptr ? s->Edit : Combo;

@@ -52,7 +52,7 @@ struct TEditState {
     int DesiredX = -1; // x kept while moving up and down
 };
 
-TStateMap<TEditState> States;
+TStateMap<TEditState> EditStates;
 
 bool Multi(HWND Wnd) {
     return (StyleOf(Wnd) & ES_MULTILINE) != 0;
@@ -766,10 +766,10 @@ void ShowContextMenu(HWND Wnd, TEditState* S, TPoint Screen) {
 } // namespace
 
 LRESULT EditWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
-    TEditState* s = States.Get(Wnd);
+    TEditState* s = EditStates.Get(Wnd);
     if (s == nullptr) {
         if (Msg != WM_NCCREATE) return Windows::DefWindowProc(Wnd, Msg, WParam, LParam);
-        s = States.Create(Wnd);
+        s = EditStates.Create(Wnd);
         auto* cs = reinterpret_cast<const CREATESTRUCT*>(LParam);
         if (cs != nullptr) {
             if (cs->lpszName != nullptr) s->Text = cs->lpszName;
@@ -782,7 +782,7 @@ LRESULT EditWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
         FontChanged(Wnd, s);
         return 0;
     case WM_NCDESTROY:
-        States.Remove(Wnd);
+        EditStates.Remove(Wnd);
         return Windows::DefWindowProc(Wnd, Msg, WParam, LParam);
     case WM_GETDLGCODE: {
         LRESULT r = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;

@@ -42,13 +42,13 @@ struct TListState {
     bool WantsHScroll = false;
 };
 
-TStateMap<TListState> States;
+TStateMap<TListState> ListStates;
 
-bool OwnerDraw(HWND Wnd) {
+bool ListOwnerDraw(HWND Wnd) {
     return (StyleOf(Wnd) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0;
 }
 bool HasStrings(HWND Wnd) {
-    return !OwnerDraw(Wnd) || (StyleOf(Wnd) & LBS_HASSTRINGS) != 0;
+    return !ListOwnerDraw(Wnd) || (StyleOf(Wnd) & LBS_HASSTRINGS) != 0;
 }
 bool MultiSel(HWND Wnd) {
     return (StyleOf(Wnd) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0;
@@ -185,7 +185,7 @@ void UpdateScrollBar(HWND Wnd, TListState* S) {
         set(SB_HORZ, S->HorzExtent - 1, std::max(1, ClientOf(Wnd).Width()), S->XOffset);
 }
 
-void Invalidate(HWND Wnd) {
+void InvalidateList(HWND Wnd) {
     if ((StyleOf(Wnd) & LBS_NOREDRAW) == 0) Windows::InvalidateRect(Wnd, nullptr, true);
 }
 
@@ -200,7 +200,7 @@ void SetTop(HWND Wnd, TListState* S, int Top) {
     if (MultiColumn(Wnd)) Top -= Top % RowsPerColumn(Wnd, S);
     if (Top == S->Top) return;
     S->Top = Top;
-    Invalidate(Wnd);
+    InvalidateList(Wnd);
     UpdateScrollBar(Wnd, S);
 }
 
@@ -359,12 +359,12 @@ int InsertItem(HWND Wnd, TListState* S, int Index, LPARAM Value, bool Sorted) {
     if (S->Anchor >= Index) ++S->Anchor;
     if ((StyleOf(Wnd) & LBS_OWNERDRAWVARIABLE) != 0) MeasureItem(Wnd, S, Index);
     UpdateScrollBar(Wnd, S);
-    Invalidate(Wnd);
+    InvalidateList(Wnd);
     return Index;
 }
 
 void DeleteItemData(HWND Wnd, TListState* S, int I) {
-    if (!OwnerDraw(Wnd)) return;
+    if (!ListOwnerDraw(Wnd)) return;
     DELETEITEMSTRUCT dis;
     dis.CtlType = OwnerDrawType(S);
     dis.CtlID = ControlId(ControlWnd(Wnd, S));
@@ -389,7 +389,7 @@ LRESULT DeleteItem(HWND Wnd, TListState* S, int I) {
     if (S->Anchor >= Count(S)) S->Anchor = Count(S) - 1;
     S->Top = std::clamp(S->Top, 0, MaxTop(Wnd, S));
     UpdateScrollBar(Wnd, S);
-    Invalidate(Wnd);
+    InvalidateList(Wnd);
     return Count(S);
 }
 
@@ -405,7 +405,7 @@ void ResetContent(HWND Wnd, TListState* S) {
     S->Top = 0;
     S->XOffset = 0;
     UpdateScrollBar(Wnd, S);
-    Invalidate(Wnd);
+    InvalidateList(Wnd);
 }
 
 int FindString(HWND Wnd, TListState* S, int Start, const char* Text, bool Exact) {
@@ -437,7 +437,7 @@ void Paint(HWND Wnd, TListState* S, HDC DC) {
         CtlColor(colorWnd, DC, WM_CTLCOLORLISTBOX, S->InCombo ? Windows::GetParent(S->Combo) : nullptr);
     COLORREF textColor = Windows::GetTextColor(DC), backColor = Windows::GetBkColor(DC);
     bool enabled = Windows::IsWindowEnabled(Wnd);
-    bool owner = OwnerDraw(Wnd);
+    bool owner = ListOwnerDraw(Wnd);
     int y = 0;
     for (int i = S->Top; i < Count(S) && y < c.Bottom; ++i) {
         TRect r = ItemRect(Wnd, S, i);
@@ -595,9 +595,9 @@ void KeyDown(HWND Wnd, TListState* S, WPARAM Key) {
 }
 
 void FontChanged(HWND Wnd, TListState* S) {
-    if (!OwnerDraw(Wnd)) S->ItemHeight = FontHeight(FontOrDefault(S->Font));
+    if (!ListOwnerDraw(Wnd)) S->ItemHeight = FontHeight(FontOrDefault(S->Font));
     UpdateScrollBar(Wnd, S);
-    Invalidate(Wnd);
+    InvalidateList(Wnd);
 }
 
 void TrackTo(HWND Wnd, TListState* S, TPoint P) {
@@ -674,10 +674,10 @@ void ScrollColumns(HWND Wnd, TListState* S, int Code, int Pos) {
 }
 
 LRESULT ListProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, bool ComboList) {
-    TListState* s = States.Get(Wnd);
+    TListState* s = ListStates.Get(Wnd);
     if (s == nullptr) {
         if (Msg != WM_NCCREATE) return Windows::DefWindowProc(Wnd, Msg, WParam, LParam);
-        s = States.Create(Wnd);
+        s = ListStates.Create(Wnd);
         s->InCombo = ComboList;
         if (auto* cs = reinterpret_cast<const CREATESTRUCT*>(LParam); cs != nullptr) {
             s->WantsVScroll = (cs->style & WS_VSCROLL) != 0;
@@ -699,7 +699,7 @@ LRESULT ListProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, bool ComboLis
         return 0;
     case WM_NCDESTROY: {
         HWND combo = s->InCombo ? s->Combo : nullptr;
-        States.Remove(Wnd);
+        ListStates.Remove(Wnd);
         if (combo != nullptr) ComboListDestroyed(combo, Wnd);
         return Windows::DefWindowProc(Wnd, Msg, WParam, LParam);
     }
@@ -717,17 +717,17 @@ LRESULT ListProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, bool ComboLis
         SetStyleBits(Wnd, LBS_NOREDRAW, WParam == 0);
         if (WParam != 0) {
             UpdateScrollBar(Wnd, s);
-            Invalidate(Wnd);
+            InvalidateList(Wnd);
         }
         return 0;
     }
     case WM_SIZE:
         s->Top = std::clamp(s->Top, 0, MaxTop(Wnd, s));
         UpdateScrollBar(Wnd, s);
-        Invalidate(Wnd);
+        InvalidateList(Wnd);
         return 0;
     case WM_ENABLE:
-        Invalidate(Wnd);
+        InvalidateList(Wnd);
         return 0;
     case WM_ERASEBKGND:
         return 1;
@@ -737,13 +737,13 @@ LRESULT ListProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, bool ComboLis
     case WM_SETFOCUS:
         s->Focused = true;
         InvalidateItem(Wnd, s, s->Caret);
-        if (Count(s) == 0) Invalidate(Wnd);
+        if (Count(s) == 0) InvalidateList(Wnd);
         NotifyOwner(Wnd, s, LBN_SETFOCUS);
         return 0;
     case WM_KILLFOCUS:
         s->Focused = false;
         InvalidateItem(Wnd, s, s->Caret);
-        if (Count(s) == 0) Invalidate(Wnd);
+        if (Count(s) == 0) InvalidateList(Wnd);
         NotifyOwner(Wnd, s, LBN_KILLFOCUS);
         return 0;
     case WM_LBUTTONDOWN:
@@ -878,7 +878,7 @@ LRESULT ListProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, bool ComboLis
         x = std::clamp(x, 0, std::max(0, s->HorzExtent - w));
         if (x != s->XOffset) {
             s->XOffset = x;
-            Invalidate(Wnd);
+            InvalidateList(Wnd);
             UpdateScrollBar(Wnd, s);
         }
         return 0;
@@ -1028,7 +1028,7 @@ LRESULT ListProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, bool ComboLis
         }
         s->Top = std::clamp(s->Top, 0, MaxTop(Wnd, s));
         UpdateScrollBar(Wnd, s);
-        Invalidate(Wnd);
+        InvalidateList(Wnd);
         return LB_OKAY;
     }
     case LB_GETITEMHEIGHT:
@@ -1074,7 +1074,7 @@ LRESULT ListProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, bool ComboLis
         s->HorzExtent = static_cast<int>(WParam);
         if (s->HorzExtent <= ClientOf(Wnd).Width()) s->XOffset = 0;
         if ((StyleOf(Wnd) & WS_HSCROLL) != 0 || s->HorzExtent > 0) UpdateScrollBar(Wnd, s);
-        Invalidate(Wnd);
+        InvalidateList(Wnd);
         return 0;
     case LB_GETHORIZONTALEXTENT:
         return s->HorzExtent;
@@ -1082,7 +1082,7 @@ LRESULT ListProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, bool ComboLis
         s->ColumnWidth = static_cast<int>(WParam);
         s->Top = std::clamp(s->Top, 0, MaxTop(Wnd, s));
         UpdateScrollBar(Wnd, s);
-        Invalidate(Wnd);
+        InvalidateList(Wnd);
         return 0;
     case LB_SETTABSTOPS: {
         s->TabStops.clear();
@@ -1090,7 +1090,7 @@ LRESULT ListProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, bool ComboLis
         int dlu = std::max<int>(1, FontMetrics(FontOrDefault(s->Font)).tmAveCharWidth);
         for (WPARAM i = 0; i < WParam && stops != nullptr; ++i)
             s->TabStops.push_back(stops[i] * dlu / 4);
-        Invalidate(Wnd);
+        InvalidateList(Wnd);
         return 1;
     }
     case LB_INITSTORAGE:
@@ -1114,7 +1114,7 @@ LRESULT ComboLBoxWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
 }
 
 HWND ComboOfList(HWND List) {
-    TListState* s = States.Get(List);
+    TListState* s = ListStates.Get(List);
     return s != nullptr && s->InCombo ? s->Combo : nullptr;
 }
 

@@ -57,7 +57,7 @@ struct TScrollBarState {
 // The per-top-level overlay: what DCX_PARENTCLIP / DCX_LOCKWINDOWUPDATE drawing put over the window,
 // kept as the XOR difference from what the windows below show, so that XOR drawing undoes itself and a
 // restored background removes the overlay exactly.
-struct TOverlay {
+struct TWindowOverlay {
     QImage Delta; // window-rectangle size, Format_RGB32; 0 = nothing drawn
     TOverlayWidget* Widget = nullptr;
     bool Empty = true;
@@ -99,9 +99,9 @@ struct HWND__ {
     TScrollBarState HBar, VBar;
     std::map<std::string, HANDLE> Props;
     TWindowWidget* Widget = nullptr;
-    QWidget* ClientHost = nullptr;     // parent of the children's widgets, placed at the client rectangle
-    std::unique_ptr<TOverlay> Overlay; // top-level windows only, created on first use
-    int RedrawOff = 0;                 // WM_SETREDRAW false
+    QWidget* ClientHost = nullptr; // parent of the children's widgets, placed at the client rectangle
+    std::unique_ptr<TWindowOverlay> Overlay; // top-level windows only, created on first use
+    int RedrawOff = 0;                       // WM_SETREDRAW false
     bool Minimized = false;
     bool Maximized = false;
     TRect NormalRect; // top-level windows: the rectangle they have when neither minimised nor maximised
@@ -161,7 +161,7 @@ QRegion RgnToQ(HRGN Rgn);
 // Replaces Dest's contents with R (nothing for a null Dest).
 void QToRgn(const QRegion& R, HRGN Dest);
 // NULLREGION, SIMPLEREGION or COMPLEXREGION.
-int RegionKind(const QRegion& R);
+using Gdi::RegionKind;
 // The whole client area of a window, in client coordinates.
 QRegion ClientArea(HWND Wnd);
 // The part of the client area that can be seen (the retained part), in client coordinates: what is
@@ -258,6 +258,9 @@ HANDLE GlobalBlockOf(const void* Data, size_t Size);
 HANDLE GlobalBlockOf(const QByteArray& Bytes);
 // The text of an ANSI block up to its first NUL, or all of it when it holds none.
 std::string AnsiUpToNul(const QByteArray& B);
+// The UTF-16 text of a Unicode text block (little-endian) up to its first NUL, or all of it when it holds
+// none.
+std::u16string WideUpToNul(const QByteArray& B);
 
 // --- Drag and drop (ole_dragdrop.cpp) ---
 // A drag of the window system over a top-level window: delivered to the drop target registered for the

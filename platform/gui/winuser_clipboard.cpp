@@ -26,6 +26,7 @@ using Winint::ClipboardMimeOf;
 using Winint::GlobalBlockOf;
 using Winint::PackedDibOfBitmap;
 using Winint::PackedDibOfImage;
+using Winint::WideUpToNul;
 
 namespace {
 
@@ -49,7 +50,7 @@ struct TClipboardState {
     DWORD Sequence = 1;
 };
 
-TClipboardState& State() {
+TClipboardState& ClipboardState() {
     static TClipboardState s;
     return s;
 }
@@ -110,18 +111,6 @@ void FreeData(TClipboardState& S) {
 }
 
 // --- Text ---
-
-std::u16string WideUpToNul(const QByteArray& B) {
-    size_t units = static_cast<size_t>(B.size()) / 2;
-    std::u16string w;
-    for (size_t i = 0; i < units; ++i) {
-        auto c = static_cast<char16_t>(static_cast<uint8_t>(B[static_cast<qsizetype>(2 * i)]) |
-                                       (static_cast<uint8_t>(B[static_cast<qsizetype>(2 * i + 1)]) << 8));
-        if (c == 0) break;
-        w.push_back(c);
-    }
-    return w;
-}
 
 // The ANSI code page of the clipboard's text formats: the one of the locale that CF_LOCALE names (the
 // text's own), else the system's.
@@ -349,6 +338,18 @@ std::string AnsiUpToNul(const QByteArray& B) {
     return std::string(p, len);
 }
 
+std::u16string WideUpToNul(const QByteArray& B) {
+    size_t units = static_cast<size_t>(B.size()) / 2;
+    std::u16string w;
+    for (size_t i = 0; i < units; ++i) {
+        auto c = static_cast<char16_t>(static_cast<uint8_t>(B[static_cast<qsizetype>(2 * i)]) |
+                                       (static_cast<uint8_t>(B[static_cast<qsizetype>(2 * i + 1)]) << 8));
+        if (c == 0) break;
+        w.push_back(c);
+    }
+    return w;
+}
+
 // A packed DIB of a bitmap handle (32 bits per pixel, bottom-up).
 QByteArray PackedDibOfBitmap(HBITMAP Bitmap) {
     BITMAP bm{};
@@ -413,7 +414,7 @@ bool ClipboardText(std::string& Text) {
 namespace Windows {
 
 bool OpenClipboard(HWND NewOwner) {
-    TClipboardState& s = State();
+    TClipboardState& s = ClipboardState();
     if (s.IsOpen && s.OpenWindow != NewOwner) {
         SetLastError(ERROR_ACCESS_DENIED);
         return false;
@@ -427,7 +428,7 @@ bool OpenClipboard(HWND NewOwner) {
 }
 
 bool CloseClipboard() {
-    TClipboardState& s = State();
+    TClipboardState& s = ClipboardState();
     if (!s.IsOpen) return false;
     s.IsOpen = false;
     s.OpenWindow = nullptr;
@@ -436,7 +437,7 @@ bool CloseClipboard() {
 }
 
 bool EmptyClipboard() {
-    TClipboardState& s = State();
+    TClipboardState& s = ClipboardState();
     if (!s.IsOpen) {
         SetLastError(ERROR_ACCESS_DENIED);
         return false;
@@ -450,16 +451,16 @@ bool EmptyClipboard() {
 }
 
 HWND GetOpenClipboardWindow() {
-    return State().IsOpen ? State().OpenWindow : nullptr;
+    return ClipboardState().IsOpen ? ClipboardState().OpenWindow : nullptr;
 }
 
 HWND GetClipboardOwner() {
-    TClipboardState& s = State();
+    TClipboardState& s = ClipboardState();
     return OwnsContents(s) ? s.Owner : nullptr;
 }
 
 HANDLE SetClipboardData(UINT Format, HANDLE Mem) {
-    TClipboardState& s = State();
+    TClipboardState& s = ClipboardState();
     if (!s.IsOpen || Format == 0 || Mem == nullptr) {
         SetLastError(s.IsOpen ? ERROR_INVALID_PARAMETER : ERROR_ACCESS_DENIED);
         return nullptr;
@@ -483,7 +484,7 @@ HANDLE SetClipboardData(UINT Format, HANDLE Mem) {
 }
 
 HANDLE GetClipboardData(UINT Format) {
-    TClipboardState& s = State();
+    TClipboardState& s = ClipboardState();
     if (!s.IsOpen) {
         SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;
@@ -525,12 +526,12 @@ HANDLE GetClipboardData(UINT Format) {
 }
 
 bool IsClipboardFormatAvailable(UINT Format) {
-    std::vector<UINT> avail = Available(State());
+    std::vector<UINT> avail = Available(ClipboardState());
     return Format != 0 && std::find(avail.begin(), avail.end(), Format) != avail.end();
 }
 
 UINT EnumClipboardFormats(UINT Format) {
-    TClipboardState& s = State();
+    TClipboardState& s = ClipboardState();
     if (!s.IsOpen) {
         SetLastError(ERROR_ACCESS_DENIED);
         return 0;
@@ -544,7 +545,7 @@ UINT EnumClipboardFormats(UINT Format) {
 }
 
 int CountClipboardFormats() {
-    return static_cast<int>(Available(State()).size());
+    return static_cast<int>(Available(ClipboardState()).size());
 }
 
 UINT RegisterClipboardFormat(const char* FormatName) {
@@ -595,7 +596,7 @@ DWORD LocaleOfCodePage(UINT CodePage) {
 }
 
 DWORD GetClipboardSequenceNumber() {
-    TClipboardState& s = State();
+    TClipboardState& s = ClipboardState();
     // Another program's change counts as a change too.
     if (s.Published != nullptr && !OwnsContents(s)) {
         s.Published = nullptr;

@@ -241,11 +241,6 @@ void QToRgn(const QRegion& R, HRGN Dest) {
     }
 }
 
-int RegionKind(const QRegion& R) {
-    if (R.isEmpty()) return NULLREGION;
-    return R.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
-}
-
 QRegion ClientArea(HWND Wnd) {
     return QRegion(0, 0, Wnd->ClientRect.Width(), Wnd->ClientRect.Height());
 }
@@ -394,12 +389,12 @@ void OverlayTouched(HWND TopLevel, const QRect& Rect, const QImage& Drawn, QPoin
     HWND top = Valid(TopLevel);
     if (top == nullptr) return;
     if (!top->Overlay) {
-        top->Overlay = std::make_unique<TOverlay>();
+        top->Overlay = std::make_unique<TWindowOverlay>();
         top->Overlay->Delta = QImage(top->Surface.size(), QImage::Format_RGB32);
         top->Overlay->Delta.fill(0);
     }
     // The overlay covers the retained part of the top-level window, as its surface does.
-    TOverlay& ov = *top->Overlay;
+    TWindowOverlay& ov = *top->Overlay;
     const QPoint at = top->Retained.topLeft();
     QRect r = Rect & top->Retained;
     if (r.isEmpty()) return;

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr char Signature[4] = {'T', 'P', 'F', '0'};
+constexpr char FilerSignature[4] = {'T', 'P', 'F', '0'};
 // Bytes a reader takes from its stream at a time.
 constexpr int32_t ReadChunk = 1 << 16;
 
@@ -140,7 +140,7 @@ void TReader::ReadSignature() {
     char sig[4];
     if (!FInput->CanRead(4)) InvalidStream();
     FInput->Read(sig, 4);
-    if (std::memcmp(sig, Signature, 4) != 0) InvalidStream();
+    if (std::memcmp(sig, FilerSignature, 4) != 0) InvalidStream();
 }
 
 void TReader::ReadPrefix(TFilerFlags& Flags, int32_t& AChildPos) {
@@ -692,7 +692,7 @@ void PutLE(TWriter* W, uint64_t V, int Bytes) {
 } // namespace
 
 void TWriter::WriteSignature() {
-    Write(Signature, 4);
+    Write(FilerSignature, 4);
 }
 
 void TWriter::WriteListBegin() {

@@ -421,7 +421,7 @@ bool MakeFolders(const std::string& Folder) {
 }
 
 // Replaces the file Path by Text: a temporary file in the same folder, flushed, then renamed over it.
-bool ReplaceFile(const std::string& Path, const std::string& Text) {
+bool ReplaceHiveFile(const std::string& Path, const std::string& Text) {
     return Safefile::TryReplaceFile(Path, Text.data(), Text.size()) == 0;
 }
 
@@ -538,7 +538,7 @@ template <class F> LONG WithHive(HKEY Root, bool Write, F&& Work) {
 
     if (hive.Corrupt && sig.Exists) ::rename(hivePath.c_str(), (hivePath + ".corrupt").c_str());
     RemoveHiveLeftovers(hivePath);
-    if (!ReplaceFile(hivePath, SerializeHive(hive.Root))) {
+    if (!ReplaceHiveFile(hivePath, SerializeHive(hive.Root))) {
         hive.Loaded = false; // the tree in memory holds a change that is not on disk
         return ERROR_CANTWRITE;
     }

@@ -27,10 +27,6 @@ constexpr size_t TextPiece = 256;
 // The help file beside the program.
 constexpr const char* HelpFileName = "KELVOR.CHM";
 
-AnsiString Ansi(const WideString& S) {
-    return Codepages::WideToAnsi(S);
-}
-
 // A store path without its "Messages\" folder.
 AnsiString BareName(const AnsiString& Path) {
     const size_t prefix = std::char_traits<char>::length(MessagesFolder) + 1;
@@ -168,7 +164,8 @@ void TRxForm::TreeView1AfterSelectionChange(TObject*) {
     ShownName.clear();
     if (!same) SetStatus(ViewerPanel, " ");
     if (day) {
-        ShowItem(Ansi(tree.GetText(day)), Ansi(tree.GetText(focused)), tree.GetImageIndex(focused));
+        ShowItem(Codepages::WideToAnsi(tree.GetText(day)), Codepages::WideToAnsi(tree.GetText(focused)),
+                 tree.GetImageIndex(focused));
         return;
     }
     // A day or nothing: an empty text.
@@ -279,7 +276,9 @@ void TRxForm::OpeninRXwindow1Click(TObject*) {
     TRxMessageTree& tree = *FTreeLink;
     TRxTreeNode focused = tree.GetFocused();
     TRxTreeNode day = focused ? tree.GetParent(focused) : nullptr;
-    if (day) LoadFaxImage(Ansi(tree.GetText(day)), Ansi(tree.GetText(focused)), tree.GetImageIndex(focused));
+    if (day)
+        LoadFaxImage(Codepages::WideToAnsi(tree.GetText(day)), Codepages::WideToAnsi(tree.GetText(focused)),
+                     tree.GetImageIndex(focused));
 }
 
 void TRxForm::LoadFaxImage(const AnsiString& DateLabel, const AnsiString& TimeLabel, int32_t Kind) {
@@ -296,9 +295,10 @@ void TRxForm::TreeView1DblClick(TObject*) {
     if (!focused) return;
     TRxTreeNode day = tree.GetParent(focused);
     if (day)
-        OpenMessageFile(Ansi(tree.GetText(day)), Ansi(tree.GetText(focused)), tree.GetImageIndex(focused));
+        OpenMessageFile(Codepages::WideToAnsi(tree.GetText(day)),
+                        Codepages::WideToAnsi(tree.GetText(focused)), tree.GetImageIndex(focused));
     else
-        OpenRawLogWithShell(Ansi(tree.GetText(focused)));
+        OpenRawLogWithShell(Codepages::WideToAnsi(tree.GetText(focused)));
 }
 
 void TRxForm::OpenMessageFile(const AnsiString& DateLabel, const AnsiString& TimeLabel, int32_t Kind) {

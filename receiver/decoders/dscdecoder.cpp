@@ -14,7 +14,7 @@ constexpr int32_t ReadLag = 32 * TDscDecoder::SubSamples;
 // Neighbouring positions the tracking compares on either side.
 constexpr int32_t TrackReach = 6;
 // A phasing match must hold over this many neighbouring positions.
-constexpr int32_t MinRun = 3;
+constexpr int32_t MinPhasingRun = 3;
 // From this slot count on (the second format specifier) the symbols count for the error check, and
 // an undecodable symbol ends the call.
 constexpr int32_t FirstCheckedCount = 18;
@@ -154,7 +154,7 @@ void TDscDecoder::SearchPhasing() {
         if (((later >> (FirstSlotShift - 2 * SymbolBits - 1)) & PatternMask) != found) break;
         ++run;
     }
-    if (run < MinRun) return;
+    if (run < MinPhasingRun) return;
     const int32_t a = RingIndex - ReadLag;
 
     // The middle of the run is the grid from now on.
