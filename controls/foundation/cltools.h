@@ -157,15 +157,11 @@ bool ReadWideStringFromStream(TStream* Stream, WideString& S);
 bool WriteFStringToStream(TStream* Stream, const WideString& S);
 // As ReadWideStringFromStream, but S is emptied when reading fails.
 bool ReadFStringFromStream(TStream* Stream, WideString& S);
-<<<<<<< HEAD
-// Writes S and CR LF (unless S already ends with CR LF); raises EWriteError when the stream takes less.
-=======
 // The messages of the EReadError a component's stream reader raises for a stream that ends early and for
 // a value out of range.
 inline constexpr const char* SReadError = "Stream read error";
 inline constexpr const char* SInvalidValue = "Invalid property value";
-// Writes S and CR LF (unless S already ends with CR LF).
->>>>>>> f5-libs
+// Writes S and CR LF (unless S already ends with CR LF); raises EWriteError when the stream takes less.
 void WriteTextToStream(TStream* Stream, const AnsiString& S);
 // Reads up to the next CR LF and leaves the stream just after it; false (with all bytes read in S) when
 // the stream ends first.

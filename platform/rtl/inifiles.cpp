@@ -174,27 +174,6 @@ bool ReadFileContent(const AnsiString& Path, AnsiString& Content) {
     return errno == ENOENT || errno == ENOTDIR;
 }
 
-// The file that writes replace: a symbolic link is followed, so that the link stays.
-AnsiString WriteTarget(const AnsiString& Path) {
-    struct stat st {};
-    if (::lstat(Path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        char* real = ::realpath(Path.c_str(), nullptr);
-        if (real != nullptr) {
-            AnsiString r = real;
-            std::free(real);
-            return r;
-        }
-    }
-    return Path;
-}
-
-AnsiString FolderOf(const AnsiString& Path) {
-    size_t slash = Path.rfind('/');
-    if (slash == AnsiString::npos) return ".";
-    if (slash == 0) return "/";
-    return Path.substr(0, slash);
-}
-
 // Holds an advisory lock on a folder while writers of files in it read, change and replace them.
 class TFolderLock {
 public:
@@ -349,8 +328,8 @@ TIniFile::TIniFile(const AnsiString& FileName, bool Buffered) : TIniFile(FileNam
 static void ReplaceWithEdits(const AnsiString& FileName, TIniFile::TCache& Cache,
                              const std::vector<std::function<bool(TIniText&)>>& Edits) {
     auto fail = [&]() -> void { throw EIniFileException("Unable to write to " + FileName); };
-    AnsiString target = WriteTarget(Sysutils::NativePath(FileName));
-    TFolderLock lock(FolderOf(target));
+    AnsiString target = Safefile::WriteTarget(FileName);
+    TFolderLock lock(Safefile::FolderOf(target));
     if (lock.Locked()) Safefile::RemoveStaleTemporaries(target);
     std::lock_guard<std::mutex> guard(Cache.Lock);
     if (!Cache.Refresh(target)) fail();

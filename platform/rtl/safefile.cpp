@@ -32,30 +32,9 @@ template <typename E> [[noreturn]] void Raise(const char* What, const AnsiString
     throw E(AnsiString(What) + " \"" + FileName + "\". " + Reason(Error));
 }
 
-AnsiString FolderOf(const AnsiString& Path) {
-    const size_t slash = Path.rfind('/');
-    if (slash == AnsiString::npos) return ".";
-    if (slash == 0) return "/";
-    return Path.substr(0, slash);
-}
-
 AnsiString BaseNameOf(const AnsiString& Path) {
     const size_t slash = Path.rfind('/');
     return slash == AnsiString::npos ? Path : Path.substr(slash + 1);
-}
-
-// The file that is replaced: a symbolic link is followed, so that the link itself stays.
-AnsiString WriteTarget(const AnsiString& FileName) {
-    const AnsiString path = Sysutils::NativePath(FileName);
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            AnsiString r = real;
-            std::free(real);
-            return r;
-        }
-    }
-    return path;
 }
 
 // 0 when Target may be replaced (it may also not exist yet), else the reason.
@@ -109,9 +88,9 @@ void CloseHandle(int& Handle) {
 } // namespace
 
 TSafeFileWriter::TSafeFileWriter(const AnsiString& FileName)
-    : FFileName(FileName), FTarget(WriteTarget(FileName)) {
+    : FFileName(FileName), FTarget(Safefile::WriteTarget(FileName)) {
     if (const int error = CheckTarget(FTarget)) Raise<EFCreateError>("Cannot create file", FFileName, error);
-    const AnsiString folder = FolderOf(FTarget), base = BaseNameOf(FTarget);
+    const AnsiString folder = Safefile::FolderOf(FTarget), base = BaseNameOf(FTarget);
     for (int attempt = 0; attempt < 100; ++attempt) {
         FTempName = folder + "/." + base + "." + UniquePart() + ".tmp";
         FHandle = ::open(FTempName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -168,7 +147,7 @@ void TSafeFileWriter::Commit() {
     CloseHandle(FLock);
     // And the folder's entry for the new name. A file system that cannot flush a folder says so with
     // EINVAL; there the rename is as durable as it gets.
-    const int dir = ::open(FolderOf(FTarget).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = ::open(Safefile::FolderOf(FTarget).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) Raise<EWriteError>("Cannot write file", FFileName, errno);
     const int synced = ::fsync(dir) == 0 ? 0 : errno;
     ::close(dir);
@@ -186,6 +165,26 @@ void TSafeFileWriter::Discard() {
 }
 
 namespace Safefile {
+
+AnsiString FolderOf(const AnsiString& Path) {
+    const size_t slash = Path.rfind('/');
+    if (slash == AnsiString::npos) return ".";
+    if (slash == 0) return "/";
+    return Path.substr(0, slash);
+}
+
+AnsiString WriteTarget(const AnsiString& FileName) {
+    const AnsiString path = Sysutils::NativePath(FileName);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* real = ::realpath(path.c_str(), nullptr)) {
+            AnsiString r = real;
+            std::free(real);
+            return r;
+        }
+    }
+    return path;
+}
 
 void ReplaceFile(const AnsiString& FileName, const void* Data, size_t Size) {
     TSafeFileWriter writer(FileName);

@@ -61,4 +61,10 @@ bool IsTemporaryOf(const AnsiString& Name, const AnsiString& Base);
 // during a save); those of writers that are still at work stay.
 void RemoveStaleTemporaries(const AnsiString& FileName);
 
+// The file a write of FileName replaces: a symbolic link is followed, so that the link itself stays.
+AnsiString WriteTarget(const AnsiString& FileName);
+
+// The folder of Path ("." for a bare name, "/" at the root).
+AnsiString FolderOf(const AnsiString& Path);
+
 } // namespace Safefile
