@@ -154,8 +154,8 @@ void TRxForm::TreeView1AfterSelectionChange(TObject*) {
     // The status panel keeps its text (the result of the last save, "Message saved", or the shown
     // picture's name and scale) while the viewer goes on showing what it showed: the same item after
     // a new file was filed, or still nothing.
-    const bool same = day ? Ansi(tree.GetText(day)) == ShownDate &&
-                                Ansi(tree.GetText(focused)) == ShownTime &&
+    const bool same = day ? Codepages::WideToAnsi(tree.GetText(day)) == ShownDate &&
+                                Codepages::WideToAnsi(tree.GetText(focused)) == ShownTime &&
                                 tree.GetImageIndex(focused) == ShownKind
                           : ShownKind == -1 && ShownName.empty();
     if (same && day) return;
