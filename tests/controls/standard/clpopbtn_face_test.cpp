@@ -126,6 +126,21 @@ TEST_F(ClPopupButtonFaceTest, AFlatButtonAtRestShowsNoFrame) {
     PaintIsReadOnly(raised);
 }
 
+// A transparent button shows what its parent painted under it inside its frame; its Color is not filled.
+TEST_F(ClPopupButtonFaceTest, ATransparentButtonShowsItsParent) {
+    Form->SetColor(clGreen);
+    TClPopupButton* b = NewButton(10, 10);
+    b->SetColor(clRed);
+    b->SetShadowFollowsColor(false);
+    b->SetTransparent(true);
+    Show();
+    TExpected e(75, 25, clGreen);
+    e.Ring(Types::Rect(0, 0, 75, 25), clBtnHighlight, clBtnShadow);
+    e.Ring(Types::Rect(1, 1, 74, 24), clBtnFace, clBtnFace);
+    EXPECT_TRUE(Shows(b, e));
+    PaintIsReadOnly(b);
+}
+
 TEST_F(ClPopupButtonFaceTest, TheArrowPartIs13PixelsAndFramedOnItsOwn) {
     TClPopupButton* b = NewButton(10, 10);
     b->SetUseArrow(true);
