@@ -252,5 +252,68 @@ TEST_F(PxImageViewMouse, DragsOutsideThePictureScrollIt) {
     Post(WM_LBUTTONUP, 99, 70);
 }
 
+// The scroll tool drags the picture with the hand cursor; released, the view's own cursor returns.
+TEST_F(PxImageViewMouse, TheScrollToolDragsThePicture) {
+    View->SetMouseInteract({miScroll});
+    Post(WM_LBUTTONDOWN, 50, 50, MK_LBUTTON);
+    EXPECT_EQ(static_cast<TControl*>(View)->GetCursor(), Pximageview::crPxHand);
+    Post(WM_MOUSEMOVE, 30, 40, MK_LBUTTON);
+    EXPECT_EQ(View->GetViewX(), 20);
+    EXPECT_EQ(View->GetViewY(), 10);
+    Post(WM_LBUTTONUP, 20, 45);
+    EXPECT_EQ(View->GetViewX(), 30);
+    EXPECT_EQ(View->GetViewY(), 5);
+    EXPECT_EQ(static_cast<TControl*>(View)->GetCursor(), Pximageview::crPxCross3);
+    EXPECT_EQ(View->GetCursor(), Pximageview::crPxCross3);
+}
+
+// Zoom to a dragged rectangle: the rectangle fills the view, and the selection from before the drag
+// comes back.
+TEST_F(PxImageViewMouse, SelectZoomZoomsToTheRectangleAndKeepsTheOldSelection) {
+    View->SetSelectionBase(pxsbBitmap);
+    View->Select(5, 5, 8, 8);
+    View->SetSelectionBase(pxsbClientArea);
+    View->SetMouseInteract({miSelectZoom});
+    Drag({10, 10}, {59, 29});
+    // 50 x 20 picture pixels into 100 x 100: min(100 / 0.2, 100 / 0.5) = 200 %.
+    EXPECT_DOUBLE_EQ(View->GetZoom(), 200);
+    EXPECT_EQ(View->GetViewX(), 20);
+    EXPECT_EQ(View->GetViewY(), 0);
+    EXPECT_EQ(Points(), (std::vector<TPoint>{{5, 5}, {9, 5}, {9, 9}, {5, 9}}));
+    EXPECT_EQ(Mask().GetPixel(8, 8), 1);
+    EXPECT_EQ(Mask().GetPixel(20, 20), 0);
+}
+
+// The lasso follows the held button; the release fills it in.
+TEST_F(PxImageViewMouse, TheLassoFollowsTheButton) {
+    View->SetMouseInteract({miSelectLasso});
+    Post(WM_LBUTTONDOWN, 10, 10, MK_LBUTTON);
+    Post(WM_MOUSEMOVE, 40, 10, MK_LBUTTON);
+    Post(WM_MOUSEMOVE, 25, 40, MK_LBUTTON);
+    EXPECT_TRUE(View->GetMouseState().DrawingLasso);
+    Post(WM_LBUTTONUP, 25, 40);
+    EXPECT_FALSE(View->GetMouseState().DrawingPolygon);
+    EXPECT_EQ(Points(), (std::vector<TPoint>{{10, 10}, {40, 10}, {25, 40}}));
+    EXPECT_EQ(Mask().GetPixel(25, 20), 1);
+    EXPECT_EQ(Mask().GetPixel(10, 30), 0);
+}
+
+// The magic wand by mouse: a click selects the similar area under it, Shift adds another.
+TEST_F(PxImageViewMouse, TheMagicWandClicks) {
+    SetPicture(View, 300, 300, [](int X, int) {
+        return X < 30 ? 0xFF0000u : X < 60 ? 0x00FF00u : 0x0000FFu;
+    });
+    View->SetMouseInteract({miSelectMagicWand});
+    ClickAt(10, 10);
+    EXPECT_EQ(Mask().x1, 0);
+    EXPECT_EQ(Mask().x2, 29);
+    Post(WM_LBUTTONDOWN, 70, 10, MK_LBUTTON | MK_SHIFT);
+    Post(WM_LBUTTONUP, 70, 10, MK_SHIFT);
+    EXPECT_EQ(Mask().GetPixel(10, 10), 1);
+    EXPECT_EQ(Mask().GetPixel(70, 10), 1);
+    EXPECT_EQ(Mask().GetPixel(40, 10), 0);
+    EXPECT_EQ(static_cast<TControl*>(View)->GetCursor(), Pximageview::crPxCross3);
+}
+
 } // namespace
 } // namespace pximageview_mouse_test

@@ -320,5 +320,52 @@ TEST(PxImageViewSelection, MovingMovesThePolygonOrTheMask) {
     EXPECT_EQ(v.GetSelX1(), 15) << "while moved, the polygon's box";
 }
 
+// A picture of a new size starts without a selection; the mask follows its size.
+TEST(PxImageViewSelection, APictureOfANewSizeDropsTheSelection) {
+    TPxImageView v(nullptr);
+    OnBitmap(v, 40, 30);
+    v.Select(5, 5, 10, 10);
+    SetPicture(&v, 40, 30, Coded);
+    EXPECT_TRUE(v.GetSelected()) << "the same size keeps it";
+    SetPicture(&v, 41, 30, Coded);
+    EXPECT_FALSE(v.GetSelected());
+    EXPECT_EQ(v.GetPolySelCount(), 0);
+    EXPECT_EQ(v.GetSelectionMask()->GetWidth(), 41);
+    EXPECT_TRUE(v.GetSelectionMask()->IsEmpty());
+}
+
+// Copies take the selected pixels in the box's size; colour and alpha change only what is selected
+// (the whole alpha channel without a selection).
+TEST(PxImageViewSelection, CopiesColoursAndAlphaOfTheSelection) {
+    TPxImageView v(nullptr);
+    OnBitmap(v, 40, 30);
+    v.SelectEllipse(20, 15, 10, 10);
+    const TPxMask& m = *v.GetSelectionMask();
+    TPxBitmap part;
+    v.CopySelectionToPxBitmap(&part);
+    ASSERT_EQ(part.GetWidth(), m.x2 - m.x1 + 1);
+    ASSERT_EQ(part.GetHeight(), m.y2 - m.y1 + 1);
+    EXPECT_EQ(part.GetPixels_ie24RGB(20 - m.x1, 15 - m.y1), Triple(Coded(20, 15)));
+    TBitmap b;
+    v.CopySelectionToBitmap(&b);
+    EXPECT_EQ(b.GetPixelFormat(), pf24bit);
+    EXPECT_EQ(b.GetWidth(), part.GetWidth());
+
+    TPxImageView other(nullptr);
+    v.AssignSelTo(&other);
+    EXPECT_EQ(other.GetPxBitmap()->GetWidth(), part.GetWidth());
+
+    v.SetSelectedPixelsColor(TRGB{1, 2, 3});
+    EXPECT_EQ(v.GetPxBitmap()->GetPixels_ie24RGB(20, 15), (TRGB{1, 2, 3}));
+    EXPECT_EQ(v.GetPxBitmap()->GetPixels_ie24RGB(0, 0), Triple(Coded(0, 0)));
+    v.SetSelectedAreaAlpha(100);
+    EXPECT_EQ(v.GetPxBitmap()->GetAlpha(20, 15), 100);
+    EXPECT_EQ(v.GetPxBitmap()->GetAlpha(0, 0), 255);
+    v.DeSelect();
+    v.SetSelectedAreaAlpha(7);
+    EXPECT_EQ(v.GetPxBitmap()->GetAlpha(0, 0), 7);
+    EXPECT_TRUE(v.IsPointInsideSelection(0, 0) == false);
+}
+
 } // namespace
 } // namespace pximageview_selection_test
