@@ -381,6 +381,11 @@ public:
     void CopySelectionToPxBitmap(TPxBitmap* Target);
     void AssignSelTo(TPersistent* Target);
     void SetSelectedAreaAlpha(uint8_t Alpha);
+    // The polygons' area of Bitmap is copied so that their box lands at Position of the picture's
+    // framework bitmap (CopyFromPolygon), or the box's size at Position of the picture into the
+    // polygons' area of Bitmap (CopyToPolygon). Nothing without a framework bitmap.
+    void CopyFromPolygon(TBitmap* Bitmap, const TPoint* Points, int32_t Count, const TPoint& Position);
+    void CopyToPolygon(TBitmap* Bitmap, const TPoint* Points, int32_t Count, const TPoint& Position);
     void SetSelectedPixelsColor(TRGB Color);
     TPxMagicWandMode GetMagicWandMode() const { return FSelection.MagicWandMode; }
     void SetMagicWandMode(TPxMagicWandMode Value) { FSelection.MagicWandMode = Value; }

@@ -4,6 +4,7 @@
 // and the view keeps on its saved-selection stack.
 #include "imaging/views/pximageview.h"
 
+#include "imaging/core/pximageproc_dib.h"
 #include "platform/gui/extctrls.h"
 #include "platform/rtl/classes.h"
 #include "platform/rtl/typinfo.h"
@@ -639,6 +640,21 @@ void TPxImageView::SetSelectedPixelsColor(TRGB Color) {
                 if (FSelectionMask.GetPixel(x, y) != 0) image->SetPixels_ie24RGB(x, y, Color);
     }
     Update();
+}
+
+void TPxImageView::CopyFromPolygon(TBitmap* Bitmap, const TPoint* Points, int32_t Count,
+                                   const TPoint& Position) {
+    TBitmap* legacy = GetFBitmap();
+    if (Bitmap == nullptr || Points == nullptr || Count <= 0 || legacy == nullptr) return;
+    Pximageproc::_CopyPolygonToPoint(Bitmap, Points, Count, Position, legacy);
+    Update();
+}
+
+void TPxImageView::CopyToPolygon(TBitmap* Bitmap, const TPoint* Points, int32_t Count,
+                                 const TPoint& Position) {
+    TBitmap* legacy = GetFBitmap();
+    if (Bitmap == nullptr || Points == nullptr || Count <= 0 || legacy == nullptr) return;
+    Pximageproc::_CopyPointToPolygon(legacy, Points, Count, Position, Bitmap);
 }
 
 void TPxImageView::SelectionFollowsPicture() {
