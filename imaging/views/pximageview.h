@@ -457,6 +457,7 @@ protected:
 private:
     // Control to picture coordinates unless SelectionBase is pxsbBitmap (lays the view out first).
     TPoint SelToBmp(int32_t X, int32_t Y);
+    bool PictureIsEmpty();
     // The selection polygon's outline must be drawn again: its rectangle is repainted from the cached
     // picture (nothing is rendered).
     void RedrawOutlines();

@@ -393,5 +393,23 @@ TEST(PxImageViewSelection, PolygonCopiesTakeOnlyThePolygonsArea) {
     EXPECT_EQ(t.At(18, 18), 0x0000FFu);
 }
 
+// A picture without pixels has nothing to select, whatever is asked.
+TEST(PxImageViewSelection, AnEmptyPictureSelectsNothing) {
+    TPxImageView v(nullptr);
+    v.GetPxBitmap()->Allocate(0, 0, px24RGB);
+    v.Update();
+    v.SetSelectionBase(pxsbBitmap);
+    v.Select(0, 0, 5, 5);
+    v.SelectEllipse(2, 2, 4, 4);
+    v.AddSelPoint(1, 1);
+    v.AddSelPoint(3, 1);
+    v.AddSelPoint(1, 3);
+    v.SelectMagicWand(0, 0);
+    v.InvertSelection();
+    EXPECT_FALSE(v.GetSelected());
+    EXPECT_EQ(v.GetPolySelCount(), 0);
+    EXPECT_TRUE(v.GetSelectionMask()->IsEmpty());
+}
+
 } // namespace
 } // namespace pximageview_selection_test
