@@ -395,26 +395,23 @@ int32_t TPxImageView::NPUnLockPaint() {
 }
 
 const TClassInfo& TPxImageView::ClassTypeInfo() {
-    static const TClassInfo info(
-        "TPxImageView", &TPxView::ClassTypeInfo(),
-        {KELVOR_PROPERTY(TPxImageView, LegacyBitmap).SetDefault(1),
-         KELVOR_PROPERTY(TPxImageView, DoubleBuffer).SetDefault(1),
-         KELVOR_PROPERTY(TPxImageView, ZoomFilter).SetDefault(rfNone),
-         KELVOR_PROPERTY(TPxImageView, ScrollBars).SetDefault(ssBoth),
-         KELVOR_PROPERTY(TPxImageView, Center).SetDefault(1),
-         KELVOR_PROPERTY(TPxImageView, AutoFit).SetDefault(0),
-         KELVOR_PROPERTY(TPxImageView, BackgroundStyle).SetDefault(pxbsSolid),
-         KELVOR_PROPERTY(TPxImageView, DelayZoomFilter).SetDefault(0),
-         KELVOR_PROPERTY(TPxImageView, EnableAlphaChannel).SetDefault(0),
-         KELVOR_PROPERTY(TPxImageView, AutoStretch).SetDefault(0),
-         KELVOR_PROPERTY(TPxImageView, AutoShrink).SetDefault(0),
-         KELVOR_PROPERTY(TPxImageView, Cursor).SetDefault(1785),
-         KELVOR_PROPERTY(TPxImageView, SelectionBase).SetDefault(pxsbClientArea),
-         KELVOR_PROPERTY(TPxImageView, MouseInteract).SetDefault(0),
-         KELVOR_PROPERTY(TPxImageView, SelectionOptions)
-             .SetDefault(int32_t(
-                 TPxSelectionOptions{pxsoAnimated, pxsoSizeable, pxsoMoveable, pxsoCanScroll}.ToBits()))},
-        TypInfo::ComponentFactory<TPxImageView>());
+    static const TClassInfo info("TPxImageView", &TPxView::ClassTypeInfo(),
+                                 {KELVOR_PROPERTY(TPxImageView, LegacyBitmap).SetDefault(1),
+                                  KELVOR_PROPERTY(TPxImageView, DoubleBuffer).SetDefault(1),
+                                  KELVOR_PROPERTY(TPxImageView, ZoomFilter).SetDefault(rfNone),
+                                  KELVOR_PROPERTY(TPxImageView, ScrollBars).SetDefault(ssBoth),
+                                  KELVOR_PROPERTY(TPxImageView, Center).SetDefault(1),
+                                  KELVOR_PROPERTY(TPxImageView, AutoFit).SetDefault(0),
+                                  KELVOR_PROPERTY(TPxImageView, BackgroundStyle).SetDefault(pxbsSolid),
+                                  KELVOR_PROPERTY(TPxImageView, DelayZoomFilter).SetDefault(0),
+                                  KELVOR_PROPERTY(TPxImageView, EnableAlphaChannel).SetDefault(0),
+                                  KELVOR_PROPERTY(TPxImageView, AutoStretch).SetDefault(0),
+                                  KELVOR_PROPERTY(TPxImageView, AutoShrink).SetDefault(0),
+                                  KELVOR_PROPERTY(TPxImageView, Cursor).SetDefault(1785),
+                                  KELVOR_PROPERTY(TPxImageView, SelectionBase).SetDefault(pxsbClientArea),
+                                  KELVOR_PROPERTY(TPxImageView, MouseInteract).SetDefault(0),
+                                  KELVOR_PROPERTY(TPxImageView, SelectionOptions).SetDefault(DefSelOptions)},
+                                 TypInfo::ComponentFactory<TPxImageView>());
     return info;
 }
 

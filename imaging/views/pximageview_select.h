@@ -61,6 +61,11 @@ constexpr TCursor crPxZoomOut = 1778, crPxZoomIn = 1779, crPxCross = 1780, crPxE
                   crPxCross3Plus = 1791, crPxCross3Minus = 1792, crPxCross2 = 1793, crPxCross2Plus = 1794,
                   crPxCross2Minus = 1795;
 
+// The selection options a view starts with, and their bits as the property table stores them.
+constexpr TPxSelectionOptions DefaultSelectionOptions{pxsoAnimated, pxsoSizeable, pxsoMoveable,
+                                                      pxsoCanScroll};
+constexpr int32_t DefSelOptions = int32_t(DefaultSelectionOptions.ToBits());
+
 // Makes the view's cursors from their pictures and registers them (once; later calls do nothing).
 void RegisterCursors();
 
@@ -107,7 +112,7 @@ struct TPxViewSelection {
     // Created animated and sizeable, black and white, hidden.
     TPxAnimPolygon Polygon{{}, clBlack, clWhite, true, 0, {}, false, true};
     TPxSelectionBase SelectionBase = pxsbClientArea;
-    TPxSelectionOptions Options{pxsoAnimated, pxsoSizeable, pxsoMoveable, pxsoCanScroll};
+    TPxSelectionOptions Options = Pximageview::DefaultSelectionOptions;
     TColor SelColor1 = clBlack;
     TColor SelColor2 = clWhite;
     TPxGripStyle Grips;
