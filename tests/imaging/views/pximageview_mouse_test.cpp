@@ -315,5 +315,29 @@ TEST_F(PxImageViewMouse, TheMagicWandClicks) {
     EXPECT_EQ(static_cast<TControl*>(View)->GetCursor(), Pximageview::crPxCross3);
 }
 
+// A handler that drops the selection in the middle of a drag, or switches the tools, leaves the view
+// working: the drag ends quietly and the next one starts afresh.
+TEST_F(PxImageViewMouse, HandlersThatDropTheSelectionMidDrag) {
+    View->SetMouseInteract({miSelect});
+    int calls = 0;
+    View->SetOnSelectionChanging([&](TObject*) {
+        if (++calls == 2) View->DeSelect();
+    });
+    Drag({10, 10}, {20, 20});
+    Post(WM_LBUTTONDOWN, 30, 30, MK_LBUTTON);
+    Post(WM_MOUSEMOVE, 40, 40, MK_LBUTTON);
+    Post(WM_MOUSEMOVE, 45, 45, MK_LBUTTON);
+    Post(WM_LBUTTONUP, 45, 45);
+    EXPECT_FALSE(View->GetMouseState().InProgress());
+    View->SetOnSelectionChanging(nullptr);
+    View->SetOnSelectionChange([&](TObject*) { View->SetMouseInteract({miSelectPolygon}); });
+    Drag({50, 50}, {60, 60});
+    EXPECT_EQ(View->GetMouseInteract(), TPxMouseInteract{miSelectPolygon});
+    View->SetOnSelectionChange(nullptr);
+    ClickAt(10, 10);
+    ClickAt(40, 10);
+    EXPECT_EQ(View->GetPolySelCount(), 2);
+}
+
 } // namespace
 } // namespace pximageview_mouse_test
