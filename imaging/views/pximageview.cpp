@@ -62,7 +62,9 @@ const TMessageTable& TPxImageView::ClassMessages() {
          KELVOR_ON(WM_HSCROLL, TPxImageView::WMHScroll), KELVOR_ON(WM_VSCROLL, TPxImageView::WMVScroll),
          KELVOR_ON(WM_MOUSEWHEEL, TPxImageView::WMMouseWheel),
          KELVOR_ON(WM_SETFOCUS, TPxImageView::WMSetFocus), KELVOR_ON(WM_KILLFOCUS, TPxImageView::WMKillFocus),
-         KELVOR_ON(WM_PXVIEWUPDATE, TPxImageView::PXMUpdate)});
+         KELVOR_ON(WM_PXVIEWUPDATE, TPxImageView::PXMUpdate),
+         KELVOR_ON(WM_LBUTTONDBLCLK, TPxImageView::WMLButtonDblClk),
+         KELVOR_ON(CM_WANTSPECIALKEY, TPxImageView::CMWantSpecialKey)});
     return t;
 }
 
@@ -274,9 +276,7 @@ void TPxImageView::LayersSync() {
                 a->Resize(width, height, 0, 0, pxhLeft, pxvTop);
         }
     }
-    // The selection is made on the picture: a picture of a new size starts without one.
-    if (FSelectionMask.GetWidth() != FImage->GetWidth() || FSelectionMask.GetHeight() != FImage->GetHeight())
-        FSelectionMask.AllocateBits(FImage->GetWidth(), FImage->GetHeight(), 1);
+    SelectionFollowsPicture();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -408,7 +408,9 @@ const TClassInfo& TPxImageView::ClassTypeInfo() {
                                   KELVOR_PROPERTY(TPxImageView, AutoStretch).SetDefault(0),
                                   KELVOR_PROPERTY(TPxImageView, AutoShrink).SetDefault(0),
                                   KELVOR_PROPERTY(TPxImageView, Cursor).SetDefault(1785),
-                                  KELVOR_PROPERTY(TPxImageView, SelectionBase).SetDefault(pxsbClientArea)},
+                                  KELVOR_PROPERTY(TPxImageView, SelectionBase).SetDefault(pxsbClientArea),
+                                  KELVOR_PROPERTY(TPxImageView, MouseInteract).SetDefault(0),
+                                  KELVOR_PROPERTY(TPxImageView, SelectionOptions).SetDefault(DefSelOptions)},
                                  TypInfo::ComponentFactory<TPxImageView>());
     return info;
 }
