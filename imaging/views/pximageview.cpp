@@ -56,7 +56,9 @@ const TMessageTable& TPxImageView::ClassMessages() {
          KELVOR_ON(WM_HSCROLL, TPxImageView::WMHScroll), KELVOR_ON(WM_VSCROLL, TPxImageView::WMVScroll),
          KELVOR_ON(WM_MOUSEWHEEL, TPxImageView::WMMouseWheel),
          KELVOR_ON(WM_SETFOCUS, TPxImageView::WMSetFocus), KELVOR_ON(WM_KILLFOCUS, TPxImageView::WMKillFocus),
-         KELVOR_ON(WM_PXVIEWUPDATE, TPxImageView::PXMUpdate)});
+         KELVOR_ON(WM_PXVIEWUPDATE, TPxImageView::PXMUpdate),
+         KELVOR_ON(WM_LBUTTONDBLCLK, TPxImageView::WMLButtonDblClk),
+         KELVOR_ON(CM_WANTSPECIALKEY, TPxImageView::CMWantSpecialKey)});
     return t;
 }
 
@@ -290,9 +292,7 @@ void TPxImageView::LayersSync() {
                 a->Resize(width, height, 0, 0, pxhLeft, pxvTop);
         }
     }
-    // The selection is made on the picture: a picture of a new size starts without one.
-    if (FSelectionMask.GetWidth() != FImage->GetWidth() || FSelectionMask.GetHeight() != FImage->GetHeight())
-        FSelectionMask.AllocateBits(FImage->GetWidth(), FImage->GetHeight(), 1);
+    SelectionFollowsPicture();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -411,21 +411,26 @@ int32_t TPxImageView::NPUnLockPaint() {
 }
 
 const TClassInfo& TPxImageView::ClassTypeInfo() {
-    static const TClassInfo info("TPxImageView", &TPxView::ClassTypeInfo(),
-                                 {KELVOR_PROPERTY(TPxImageView, LegacyBitmap).SetDefault(1),
-                                  KELVOR_PROPERTY(TPxImageView, DoubleBuffer).SetDefault(1),
-                                  KELVOR_PROPERTY(TPxImageView, ZoomFilter).SetDefault(rfNone),
-                                  KELVOR_PROPERTY(TPxImageView, ScrollBars).SetDefault(ssBoth),
-                                  KELVOR_PROPERTY(TPxImageView, Center).SetDefault(1),
-                                  KELVOR_PROPERTY(TPxImageView, AutoFit).SetDefault(0),
-                                  KELVOR_PROPERTY(TPxImageView, BackgroundStyle).SetDefault(pxbsSolid),
-                                  KELVOR_PROPERTY(TPxImageView, DelayZoomFilter).SetDefault(0),
-                                  KELVOR_PROPERTY(TPxImageView, EnableAlphaChannel).SetDefault(0),
-                                  KELVOR_PROPERTY(TPxImageView, AutoStretch).SetDefault(0),
-                                  KELVOR_PROPERTY(TPxImageView, AutoShrink).SetDefault(0),
-                                  KELVOR_PROPERTY(TPxImageView, Cursor).SetDefault(1785),
-                                  KELVOR_PROPERTY(TPxImageView, SelectionBase).SetDefault(pxsbClientArea)},
-                                 TypInfo::ComponentFactory<TPxImageView>());
+    static const TClassInfo info(
+        "TPxImageView", &TPxView::ClassTypeInfo(),
+        {KELVOR_PROPERTY(TPxImageView, LegacyBitmap).SetDefault(1),
+         KELVOR_PROPERTY(TPxImageView, DoubleBuffer).SetDefault(1),
+         KELVOR_PROPERTY(TPxImageView, ZoomFilter).SetDefault(rfNone),
+         KELVOR_PROPERTY(TPxImageView, ScrollBars).SetDefault(ssBoth),
+         KELVOR_PROPERTY(TPxImageView, Center).SetDefault(1),
+         KELVOR_PROPERTY(TPxImageView, AutoFit).SetDefault(0),
+         KELVOR_PROPERTY(TPxImageView, BackgroundStyle).SetDefault(pxbsSolid),
+         KELVOR_PROPERTY(TPxImageView, DelayZoomFilter).SetDefault(0),
+         KELVOR_PROPERTY(TPxImageView, EnableAlphaChannel).SetDefault(0),
+         KELVOR_PROPERTY(TPxImageView, AutoStretch).SetDefault(0),
+         KELVOR_PROPERTY(TPxImageView, AutoShrink).SetDefault(0),
+         KELVOR_PROPERTY(TPxImageView, Cursor).SetDefault(1785),
+         KELVOR_PROPERTY(TPxImageView, SelectionBase).SetDefault(pxsbClientArea),
+         KELVOR_PROPERTY(TPxImageView, MouseInteract).SetDefault(0),
+         KELVOR_PROPERTY(TPxImageView, SelectionOptions)
+             .SetDefault(int32_t(
+                 TPxSelectionOptions{pxsoAnimated, pxsoSizeable, pxsoMoveable, pxsoCanScroll}.ToBits()))},
+        TypInfo::ComponentFactory<TPxImageView>());
     return info;
 }
 

@@ -52,6 +52,7 @@
 #include "imaging/core/pxdefs.h"
 #include "imaging/core/pxutils.h"
 #include "imaging/core/pxview.h"
+#include "imaging/views/pximageview_select.h"
 #include "platform/gui/stdctrls.h"
 
 #include <memory>
@@ -225,17 +226,6 @@ struct TPxViewPaintCache {
     bool FullRepaint = true;
 };
 
-// The selection the processing component reads: whether one exists, the polygon of a polygon
-// selection (picture coordinates), its bounds, and how point positions given to the view are measured.
-// The mask itself is the view's selection mask, kept at the picture's size.
-struct TPxViewSelection {
-    bool Selected = false;
-    std::vector<TPoint> Poly;
-    TRect Bounds;
-    TPxSelectionBase SelectionBase = pxsbClientArea;
-    bool operator==(const TPxViewSelection&) const = default;
-};
-
 class TPxImageView : public TPxView, public TPxSelectionView {
     KELVOR_MESSAGES(TPxImageView, TPxView)
     KELVOR_PUBLISHED(TPxImageView)
@@ -367,18 +357,176 @@ public:
     int32_t XScr2Bmp(int32_t X) override;
     int32_t YScr2Bmp(int32_t Y) override;
 
-    // ---- Selection (the view has no selection tools of its own yet: programs and the processing
-    // component set and read it) ----
+    // ---- Selection and mouse tools ----
+    // The selection the processing component reads: the mask at the picture's size, the polygon in
+    // picture coordinates (sub-polygons separated by (SelBreak, SelBreak)).
     TPxMask* GetSelectionMask() override { return &FSelectionMask; }
     bool GetSelected() override { return FSelection.Selected; }
-    const TPoint* GetPolySelArray() override { return FSelection.Poly.data(); }
-    int32_t GetPolySelCount() override { return int32_t(FSelection.Poly.size()); }
+    const TPoint* GetPolySelArray() override { return FSelection.Polygon.Points.data(); }
+    int32_t GetPolySelCount() override { return FSelection.Polygon.Count(); }
+    // Point Index of the polygon; (0, 0) outside 0 .. count - 1.
+    TPoint GetPolySel(int32_t Index) const;
     void SaveSelectionToStream(TStream* Stream) override;
     bool LoadSelectionFromStream(TStream* Stream) override;
+    // Pushes the selection on the saved-selection stack; RestoreSelection pops it (false when empty).
+    void SaveSelection();
+    bool RestoreSelection();
     TPxSelectionBase GetSelectionBase() const override { return FSelection.SelectionBase; }
     void SetSelectionBase(TPxSelectionBase Value) { FSelection.SelectionBase = Value; }
     const TPxViewSelection& GetSelection() const { return FSelection; }
+    const TPxViewMouse& GetMouseState() const { return FMouse; }
+    // The outline records made with AnimPolygonNew (the selection polygon is not among them).
+    std::vector<TPxAnimPolygon> GetOutlines() const;
 
+    // Positions in control coordinates, or picture coordinates with SelectionBase pxsbBitmap. A
+    // rectangle or ellipse of no size and a magic-wand seed outside the picture select nothing.
+    virtual void Select(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TPxSelOp Op = pxspReplace);
+    // Sets the polygon to the rectangle (with Square, as high as it is wide); the mask follows at
+    // EndSelect.
+    void SelectEx(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TPxSelOp Op, bool Square);
+    void SelectEllipse(int32_t CX, int32_t CY, int32_t Width, int32_t Height, TPxSelOp Op = pxspReplace);
+    void SelectMagicWand(int32_t X, int32_t Y, TPxSelOp Op = pxspReplace);
+    virtual void AddSelPoint(int32_t X, int32_t Y);
+    void AddSelPointEx(int32_t X, int32_t Y);
+    void AddSelBreak();
+    void AddSelBreakEx();
+    // Fills the polygon into the mask (adding to it); an empty result drops the selection.
+    virtual void EndSelect();
+    void DeSelect();
+    void InvertSelection();
+    // Moves the selection by picture pixels; returns the grip.
+    int32_t SelectMoveEx(int32_t Grip, int32_t DX, int32_t DY);
+    void MoveSelection(int32_t DX, int32_t DY);
+    // Drags grip Grip of a rectangular selection to the control point (X, Y); returns the grip, mirrored
+    // when the drag passed the opposite side.
+    int32_t SelectResizeEx(int32_t Grip, int32_t X, int32_t Y, bool KeepAspect);
+    void ShowSelectionEx(bool Redraw);
+    void HideSelectionEx(bool Repaint);
+    bool GetVisibleSelection() const { return FSelection.Polygon.Visible; }
+    void SetVisibleSelection(bool Value);
+    TPxSelectionOptions GetSelectionOptions() const { return FSelection.Options; }
+    void SetSelectionOptions(TPxSelectionOptions Value);
+    TColor GetSelColor1() const { return FSelection.SelColor1; }
+    void SetSelColor1(TColor Value);
+    TColor GetSelColor2() const { return FSelection.SelColor2; }
+    void SetSelColor2(TColor Value);
+    void SetSelectionGripStyle(TColor PenColor, TColor FillColor, TBrushStyle BrushStyle, int32_t HalfSize,
+                               bool Extended);
+    // While a drag is in progress the polygon's box, otherwise the mask's (inclusive).
+    int32_t GetSelX1();
+    int32_t GetSelY1();
+    int32_t GetSelX2();
+    int32_t GetSelY2();
+    bool IsPointInsideSelection(int32_t X, int32_t Y);
+    // Zooms and scrolls so that the selection fills the view.
+    void ZoomSelection();
+    void CopySelectionToBitmap(TBitmap* Bitmap);
+    void CopySelectionToPxBitmap(TPxBitmap* Target);
+    void AssignSelTo(TPersistent* Target);
+    void SetSelectedAreaAlpha(uint8_t Alpha);
+    void SetSelectedPixelsColor(TRGB Color);
+    TPxMagicWandMode GetMagicWandMode() const { return FSelection.MagicWandMode; }
+    void SetMagicWandMode(TPxMagicWandMode Value) { FSelection.MagicWandMode = Value; }
+    int32_t GetMagicWandTolerance() const { return FSelection.MagicWandTolerance; }
+    void SetMagicWandTolerance(int32_t Value) { FSelection.MagicWandTolerance = Value; }
+    bool GetMagicWandMaxFilter() const { return FSelection.MagicWandMaxFilter; }
+    void SetMagicWandMaxFilter(bool Value) { FSelection.MagicWandMaxFilter = Value; }
+
+    // Outline records beside the selection polygon, owned by the view.
+    TPxAnimPolygon* AnimPolygonNew(TColor Color1, TColor Color2, bool Animated, bool Sizeable);
+    void AnimPolygonDel(TPxAnimPolygon* Polygon);
+    void AnimPolygonClear(TPxAnimPolygon* Polygon);
+    void AnimPolygonAddPt(TPxAnimPolygon* Polygon, int32_t X, int32_t Y);
+    // Without the repaint.
+    void AnimPolygonAddPtEx(TPxAnimPolygon* Polygon, int32_t X, int32_t Y);
+    void AnimPolygonAddBreak(TPxAnimPolygon* Polygon);
+    void AnimPolygonRemoveLast(TPxAnimPolygon* Polygon);
+    void AnimPolygonRemoveLastPoint(TPxAnimPolygon* Polygon);
+    void AnimPolygonMove(TPxAnimPolygon* Polygon, int32_t DX, int32_t DY, int32_t Width, int32_t Height,
+                         bool CutBorders);
+    // One tick of the outline timer: the dashes move on, the delay counters count down and the
+    // outlines are drawn again (their rectangle repainted over the cached picture).
+    void TimerEvent(TObject* Sender);
+    // Draws the outlines and grips (without the rubber band) onto Canvas at the view's geometry.
+    void DrawOutlines(TCanvas* Canvas) const;
+    // The rubber band of a polygon being drawn, inverted onto Canvas: drawn twice it is gone.
+    void PolyDraw1(TCanvas* Canvas) const;
+    int32_t GetResizingGrip(int32_t X, int32_t Y, TShiftState Shift);
+    int32_t GetMovingGrip(int32_t X, int32_t Y, TShiftState Shift);
+
+    TPxMouseInteract GetMouseInteract() const { return FMouse.MouseInteract; }
+    virtual void SetMouseInteract(TPxMouseInteract Value);
+    // Scrolls while the pointer (read through the window layer each round) lies outside the picture
+    // area; whether the view moved.
+    bool MouseMoveScroll();
+    virtual void SubMouseMoveScroll(int32_t DX, int32_t DY);
+    // The view's cursor (1785 by default) and the one shown for the moment (grips, Shift, dragging).
+    TCursor GetCursor() const { return FMouse.Cursor; }
+    void SetCursor(TCursor Value);
+    void SetTempCursor(TCursor Value);
+    void SaveCursor(TCursor Value);
+    void RestoreCursor();
+
+    const TNotifyEvent& GetOnSelectionChanging() const { return FOnSelectionChanging; }
+    void SetOnSelectionChanging(TNotifyEvent Value) { FOnSelectionChanging = std::move(Value); }
+    const TNotifyEvent& GetOnSelectionChange() const { return FOnSelectionChange; }
+    void SetOnSelectionChange(TNotifyEvent Value) { FOnSelectionChange = std::move(Value); }
+    const TNotifyEvent& GetOnBeforeSelectionChange() const { return FOnBeforeSelectionChange; }
+    void SetOnBeforeSelectionChange(TNotifyEvent Value) { FOnBeforeSelectionChange = std::move(Value); }
+    const TNotifyEvent& GetOnMouseInSel() const { return FOnMouseInSel; }
+    void SetOnMouseInSel(TNotifyEvent Value) { FOnMouseInSel = std::move(Value); }
+    const TPxMouseInResizingGripEvent& GetOnMouseInResizingGrip() const { return FOnMouseInResizingGrip; }
+    void SetOnMouseInResizingGrip(TPxMouseInResizingGripEvent Value) {
+        FOnMouseInResizingGrip = std::move(Value);
+    }
+
+protected:
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseMove(TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void KeyDown(uint16_t& Key, TShiftState Shift) override;
+    void KeyUp(uint16_t& Key, TShiftState Shift) override;
+    void WMLButtonDblClk(TWMMouse& Message);
+    void CMWantSpecialKey(TMessage& Message);
+    void DoSelectionChanging();
+    void DoSelectionChange();
+    void DoBeforeSelectionChange();
+
+private:
+    // Control to picture coordinates unless SelectionBase is pxsbBitmap (lays the view out first).
+    TPoint SelToBmp(int32_t X, int32_t Y);
+    // The selection polygon's outline must be drawn again: its rectangle is repainted from the cached
+    // picture (nothing is rendered).
+    void RedrawOutlines();
+    // The control rectangle that the outlines and grips cover (empty: none).
+    TRect OutlinesRect() const;
+    void SelectionChanged();
+    void StartSelectionPolygon(TPxSelOp Op);
+    void AppendClamped(int32_t X, int32_t Y, int32_t MaxX, int32_t MaxY);
+    void UpdateOutlineTimer();
+    void DrawOutline(TCanvas* Canvas, const TPxAnimPolygon& Polygon, bool IsSelection) const;
+    void DrawGrips(TCanvas* Canvas, const TPxAnimPolygon& Polygon) const;
+    // The selection follows a picture of a new size: dropped, the mask reallocated.
+    void SelectionFollowsPicture();
+    void MouseDownSelect(TShiftState Shift, int X, int Y);
+    void MouseMoveCaptured(TShiftState Shift, int X, int Y);
+    void MouseMoveFree(TShiftState Shift, int X, int Y);
+    void MouseUpSelect(TShiftState Shift, int X, int Y);
+    void MouseUpZoom(TMouseButton Button, int X, int Y);
+    void DragEllipse(TShiftState Shift, int X, int Y);
+    TPoint ClampToPicture(int X, int Y) const;
+    TPoint CastToLastPoint(int X, int Y);
+    bool CursorOverView();
+
+    TPxViewMouse FMouse;
+    std::vector<std::unique_ptr<TPxAnimPolygon>> FOutlines;
+    TNotifyEvent FOnSelectionChanging;
+    TNotifyEvent FOnSelectionChange;
+    TNotifyEvent FOnBeforeSelectionChange;
+    TNotifyEvent FOnMouseInSel;
+    TPxMouseInResizingGripEvent FOnMouseInResizingGrip;
+
+public:
     // ---- Geometry, read-only ----
     int32_t GetBitmapWidth() const { return FLayout.BitmapWidth; }
     int32_t GetBitmapHeight() const { return FLayout.BitmapHeight; }
