@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -212,6 +213,32 @@ TEST(PxImage, ProcessingWorksOnTheCurrentLayer) {
     EXPECT_EQ(image.GetLayer(1)->Bitmap->GetPixels(2, 1), Triple(Negated(2, 1)));
 }
 
+// The processing component's selection members work on the selection made with the control's own
+// selection tools.
+TEST(PxImage, ClearAndCropTheControlsSelection) {
+    TPxImage image(nullptr);
+    image.SetBackGround(clRed);
+    image.SetSelectionBase(pxsbBitmap);
+    SetPicture(&image, 6, 5, Coded);
+    image.Select(1, 1, 3, 2);
+    ASSERT_TRUE(image.GetSelected());
+    image.ClearSel();
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 6; ++x) {
+            const bool inside = x >= 1 && x <= 3 && y >= 1 && y <= 2;
+            ASSERT_EQ(image.GetPxBitmap()->GetPixels(x, y), Triple(inside ? Red : Coded(x, y)))
+                << x << "," << y;
+        }
+    image.Undo();
+    EXPECT_EQ(image.GetPxBitmap()->GetPixels(2, 2), Triple(Coded(2, 2)));
+    image.CropSel();
+    ASSERT_EQ(image.GetPxBitmap()->GetWidth(), 3);
+    ASSERT_EQ(image.GetPxBitmap()->GetHeight(), 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(image.GetPxBitmap()->GetPixels(x, y), Triple(Coded(x + 1, y + 1)));
+}
+
 // An image shown on a form, with the clipboard kept and put back.
 class PxImageShown : public ControlTest::ControlOnFormTest<TPxImage> {
 protected:
@@ -253,6 +280,15 @@ protected:
         Windows::SetClipboardData(CF_DIB, Pximageproc::_CopyBitmaptoDIBEx(&B, 0, 0, 0, 0));
         Windows::CloseClipboard();
     }
+    // The clipboard's picture; empty when it holds none.
+    static std::unique_ptr<TPxBitmap> ClipPicture() {
+        auto r = std::make_unique<TPxBitmap>();
+        if (!Windows::OpenClipboard(nullptr)) return r;
+        if (HANDLE h = Windows::GetClipboardData(CF_DIB))
+            Pximageproc::_CopyDIB2BitmapEx(h, r.get(), nullptr, false);
+        Windows::CloseClipboard();
+        return r;
+    }
     // The picture points that hold Colour.
     std::vector<TPoint> PointsOf(uint32_t Colour) {
         std::vector<TPoint> r;
@@ -290,6 +326,33 @@ TEST_F(PxImageShown, APasteAtAControlPointLandsOnThePicturePointUnderIt) {
     Control->SetSelectionBase(pxsbBitmap);
     Control->PointPasteFromClip(3, 4);
     EXPECT_EQ(PointsOf(Red), (std::vector<TPoint>{TPoint{3, 4}}));
+}
+
+// The selection goes to the clipboard and comes back stretched into another selection; a cut clears
+// what it copied.
+TEST_F(PxImageShown, TheSelectionGoesThroughTheClipboard) {
+    Control->SetSelectionBase(pxsbBitmap);
+    SetPicture(Control, 8, 6, Coded);
+    Control->Select(1, 1, 3, 2);
+    Control->SelCopyToClip();
+    std::unique_ptr<TPxBitmap> clip = ClipPicture();
+    ASSERT_EQ(clip->GetWidth(), 3);
+    ASSERT_EQ(clip->GetHeight(), 2);
+    EXPECT_EQ(clip->GetPixels(0, 0), Triple(Coded(1, 1)));
+    EXPECT_EQ(clip->GetPixels(2, 1), Triple(Coded(3, 2)));
+
+    Control->Select(4, 2, 7, 5);
+    Control->SelPasteFromClipStretch();
+    EXPECT_EQ(Control->GetPxBitmap()->GetPixels(4, 2), Triple(Coded(1, 1)));
+    EXPECT_EQ(Control->GetPxBitmap()->GetPixels(7, 5), Triple(Coded(3, 2)));
+    EXPECT_EQ(Control->GetPxBitmap()->GetPixels(3, 5), Triple(Coded(3, 5)));
+
+    Control->Select(0, 0, 1, 1);
+    Control->SelCutToClip();
+    EXPECT_EQ(ClipPicture()->GetWidth(), 2);
+    EXPECT_EQ(ClipPicture()->GetPixels(1, 1), Triple(Coded(1, 1)));
+    EXPECT_EQ(Control->GetPxBitmap()->GetPixels(1, 1), Triple(White));
+    EXPECT_EQ(Control->GetPxBitmap()->GetPixels(2, 0), Triple(Coded(2, 0)));
 }
 
 } // namespace pximage_test
