@@ -424,6 +424,11 @@ public:
     void CopySelectionToPxBitmap(TPxBitmap* Target);
     void AssignSelTo(TPersistent* Target);
     void SetSelectedAreaAlpha(uint8_t Alpha);
+    // The polygons' area of Bitmap is copied so that their box lands at Position of the picture's
+    // framework bitmap (CopyFromPolygon), or the box's size at Position of the picture into the
+    // polygons' area of Bitmap (CopyToPolygon). Nothing without a framework bitmap.
+    void CopyFromPolygon(TBitmap* Bitmap, const TPoint* Points, int32_t Count, const TPoint& Position);
+    void CopyToPolygon(TBitmap* Bitmap, const TPoint* Points, int32_t Count, const TPoint& Position);
     void SetSelectedPixelsColor(TRGB Color);
     TPxMagicWandMode GetMagicWandMode() const { return FSelection.MagicWandMode; }
     void SetMagicWandMode(TPxMagicWandMode Value) { FSelection.MagicWandMode = Value; }
@@ -495,6 +500,7 @@ protected:
 private:
     // Control to picture coordinates unless SelectionBase is pxsbBitmap (lays the view out first).
     TPoint SelToBmp(int32_t X, int32_t Y);
+    bool PictureIsEmpty();
     // The selection polygon's outline must be drawn again: its rectangle is repainted from the cached
     // picture (nothing is rendered).
     void RedrawOutlines();

@@ -4,6 +4,7 @@
 // and the view keeps on its saved-selection stack.
 #include "imaging/views/pximageview.h"
 
+#include "imaging/core/pximageproc_dib.h"
 #include "platform/gui/extctrls.h"
 #include "platform/rtl/classes.h"
 #include "platform/rtl/typinfo.h"
@@ -233,8 +234,13 @@ void TPxImageView::Select(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TPxSel
     SelectionChanged();
 }
 
+bool TPxImageView::PictureIsEmpty() {
+    return GetPxBitmap()->GetWidth() <= 0 || GetPxBitmap()->GetHeight() <= 0;
+}
+
 void TPxImageView::SelectEx(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TPxSelOp Op, bool Square) {
-    if (X1 == X2 || Y1 == Y2) return;
+    // A picture without pixels has nothing to select.
+    if (X1 == X2 || Y1 == Y2 || PictureIsEmpty()) return;
     const TPoint a = SelToBmp(X1, Y1), b = SelToBmp(X2, Y2);
     X1 = a.X, Y1 = a.Y, X2 = b.X, Y2 = b.Y;
     StartSelectionPolygon(Op);
@@ -262,7 +268,7 @@ void TPxImageView::SelectEllipse(int32_t CX, int32_t CY, int32_t Width, int32_t 
         Width = int32_t(System::Trunc(Width * 100.0 / GetZoom()));
         Height = int32_t(System::Trunc(Height * 100.0 / GetZoom()));
     }
-    if (Width <= 0 || Height <= 0) return;
+    if (Width <= 0 || Height <= 0 || PictureIsEmpty()) return;
     StartSelectionPolygon(Op);
     const int32_t rx = Width / 2, ry = Height / 2;
     const int32_t n = EllipsePoints(rx, ry);
@@ -359,6 +365,7 @@ void TPxImageView::AddSelPoint(int32_t X, int32_t Y) {
 }
 
 void TPxImageView::AddSelPointEx(int32_t X, int32_t Y) {
+    if (PictureIsEmpty()) return;
     const TPoint p = SelToBmp(X, Y);
     AppendClamped(p.X, p.Y, GetPxBitmap()->GetWidth(), GetPxBitmap()->GetHeight());
     ShowSelectionEx(true);
@@ -639,6 +646,21 @@ void TPxImageView::SetSelectedPixelsColor(TRGB Color) {
                 if (FSelectionMask.GetPixel(x, y) != 0) image->SetPixels_ie24RGB(x, y, Color);
     }
     Update();
+}
+
+void TPxImageView::CopyFromPolygon(TBitmap* Bitmap, const TPoint* Points, int32_t Count,
+                                   const TPoint& Position) {
+    TBitmap* legacy = GetFBitmap();
+    if (Bitmap == nullptr || Points == nullptr || Count <= 0 || legacy == nullptr) return;
+    Pximageproc::_CopyPolygonToPoint(Bitmap, Points, Count, Position, legacy);
+    Update();
+}
+
+void TPxImageView::CopyToPolygon(TBitmap* Bitmap, const TPoint* Points, int32_t Count,
+                                 const TPoint& Position) {
+    TBitmap* legacy = GetFBitmap();
+    if (Bitmap == nullptr || Points == nullptr || Count <= 0 || legacy == nullptr) return;
+    Pximageproc::_CopyPointToPolygon(legacy, Points, Count, Position, Bitmap);
 }
 
 void TPxImageView::SelectionFollowsPicture() {

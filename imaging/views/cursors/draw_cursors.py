@@ -51,6 +51,11 @@ class Ink:
 
     def arrowhead(self, x, y, dx, dy, size=3):
         # A filled head pointing along (dx, dy) with its tip at (x, y).
+        if dx != 0 and dy != 0:
+            # Diagonal: a filled corner of two sides along the axes.
+            for i in range(size + 3):
+                self.line(x - dx * i, y, x, y - dy * i)
+            return
         for i in range(size + 1):
             for j in range(-i, i + 1):
                 self.dot(x - dx * i + dy * j, y - dy * i + dx * j)

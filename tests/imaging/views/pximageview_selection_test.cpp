@@ -367,5 +367,49 @@ TEST(PxImageViewSelection, CopiesColoursAndAlphaOfTheSelection) {
     EXPECT_TRUE(v.IsPointInsideSelection(0, 0) == false);
 }
 
+// Polygon copies between a bitmap and the picture: the triangle's area only, its box at the position.
+TEST(PxImageViewSelection, PolygonCopiesTakeOnlyThePolygonsArea) {
+    TPxImageView v(nullptr);
+    SetPicture(&v, 40, 30, [](int, int) { return 0xFFFFFFu; });
+    TBitmap red;
+    red.SetPixelFormat(pf24bit);
+    red.SetSize(20, 20);
+    red.GetCanvas()->GetBrush()->SetColor(clRed);
+    red.GetCanvas()->FillRect(TRect{0, 0, 20, 20});
+    const TPoint triangle[] = {{0, 0}, {20, 0}, {0, 20}};
+    v.CopyFromPolygon(&red, triangle, 3, TPoint{10, 5});
+    EXPECT_EQ(v.GetPxBitmap()->GetPixels_ie24RGB(12, 7), Triple(0xFF0000));
+    EXPECT_EQ(v.GetPxBitmap()->GetPixels_ie24RGB(28, 23), Triple(0xFFFFFF)) << "outside the triangle";
+    EXPECT_EQ(v.GetPxBitmap()->GetPixels_ie24RGB(5, 7), Triple(0xFFFFFF));
+
+    TBitmap target;
+    target.SetPixelFormat(pf24bit);
+    target.SetSize(20, 20);
+    target.GetCanvas()->GetBrush()->SetColor(clBlue);
+    target.GetCanvas()->FillRect(TRect{0, 0, 20, 20});
+    v.CopyToPolygon(&target, triangle, 3, TPoint{10, 5});
+    const Goldenimage::TImageData t = Goldenimage::FromBitmap(&target);
+    EXPECT_EQ(t.At(2, 2), 0xFF0000u);
+    EXPECT_EQ(t.At(18, 18), 0x0000FFu);
+}
+
+// A picture without pixels has nothing to select, whatever is asked.
+TEST(PxImageViewSelection, AnEmptyPictureSelectsNothing) {
+    TPxImageView v(nullptr);
+    v.GetPxBitmap()->Allocate(0, 0, px24RGB);
+    v.Update();
+    v.SetSelectionBase(pxsbBitmap);
+    v.Select(0, 0, 5, 5);
+    v.SelectEllipse(2, 2, 4, 4);
+    v.AddSelPoint(1, 1);
+    v.AddSelPoint(3, 1);
+    v.AddSelPoint(1, 3);
+    v.SelectMagicWand(0, 0);
+    v.InvertSelection();
+    EXPECT_FALSE(v.GetSelected());
+    EXPECT_EQ(v.GetPolySelCount(), 0);
+    EXPECT_TRUE(v.GetSelectionMask()->IsEmpty());
+}
+
 } // namespace
 } // namespace pximageview_selection_test
