@@ -24,6 +24,12 @@
 // the view cannot read as it stands (a framework bitmap reshaped under the wrapper, an alpha channel of
 // another size) is not drawn until Update has taken it over.
 //
+// Layers. The picture is the current layer of a stack painted bottom to top, each layer with its own
+// visibility and opacity. LayersAdd, LayersInsert, LayersRemove, LayersMove and LayersMerge rearrange
+// the stack and SetLayersCurrent makes another layer the picture; the attached components follow the
+// picture through the bitmap-change callbacks. Like every change of the document they end in Update,
+// never in the layout step.
+//
 // Layout. EnsureLayout is the one layout step: the geometry (the auto modes' zoom, the limits, the
 // scroll bars; what Update recomputes at once because its callers read it) and the drawn rectangle
 // with the table windows (laid out when the view is next shown, hit or scrolled; the paint lock defers
@@ -53,6 +59,7 @@
 #include <vector>
 
 class TPxImageIO;
+class TPxImageProc;
 class TTimer;
 
 enum TPxBackgroundStyle : uint8_t {
@@ -77,22 +84,35 @@ using TViewChangeEvent = std::function<void(TObject* Sender, int32_t Change)>;
 using TPxZoomEvent = std::function<void(TObject* Sender, double& NewZoom)>;
 
 // One picture of the view's stack: its pixels, whether it is painted and its opacity (255 opaque).
+// A layer owns its bitmap and, when the bitmap wraps a framework bitmap the layer made or was given,
+// that framework bitmap too.
 class TPxLayer : public TObject {
 public:
-    // With OwnsBitmap the layer frees the bitmap when it goes.
-    TPxLayer(TPxBitmap* ABitmap, bool OwnsBitmap) : Bitmap(ABitmap), FOwnsBitmap(OwnsBitmap) {}
+    // With UseIt the layer takes ABitmap as its own; otherwise it makes a new bitmap shaped like
+    // ABitmap (Shaped, in ABitmap's pixel format), which stays the caller's.
+    TPxLayer(TPxBitmap* ABitmap, bool UseIt);
+    // A layer whose bitmap has Like's size in Format: in a framework bitmap of the layer's own when Like
+    // lives in one (Format then px1g or px24RGB), else in Like's location. The pixels are not copied:
+    // they hold what a new bitmap holds.
+    static std::unique_ptr<TPxLayer> Shaped(TPxBitmap* Like, TPxPixelFormat Format);
+    // Frees the bitmap and then its framework bitmap, unless told not to own them.
     ~TPxLayer() override;
     TPxLayer(const TPxLayer&) = delete;
     TPxLayer& operator=(const TPxLayer&) = delete;
     AnsiString ClassName() const override { return "TPxLayer"; }
     void SetOwnsBitmap(bool Value) { FOwnsBitmap = Value; }
+    // The framework bitmap the layer keeps for its bitmap to wrap (null when it keeps none). A new one
+    // frees the one kept before, which the bitmap must no longer wrap.
+    TBitmap* GetFrameworkBitmap() const { return FFramework.get(); }
+    void SetFrameworkBitmap(std::unique_ptr<TBitmap> Value);
 
     TPxBitmap* Bitmap;
     bool Visible = true;
     int32_t Transparency = 255;
 
 private:
-    bool FOwnsBitmap;
+    std::unique_ptr<TBitmap> FFramework;
+    bool FOwnsBitmap = true;
 };
 
 namespace Pximageview {
@@ -216,7 +236,7 @@ public:
     AnsiString ClassName() const override { return "TPxImageView"; }
 
     // ---- The picture ----
-    TBitmap* GetFBitmap() override { return FLegacy.get(); }
+    TBitmap* GetFBitmap() override { return FLegacy; }
     TPxBitmap* GetPxBitmap() override { return FImage; }
     TPxBitmap* GetAlphaChannel() override;
     bool GetHasAlphaChannel() override;
@@ -231,8 +251,10 @@ public:
     void Blank();
     // At most one pixel wide and high.
     virtual bool GetIsEmpty();
-    // The view's own I/O component, made on first use and attached to the view.
+    // The view's own I/O and processing components, each made on first use, owned by the view and
+    // attached to it.
     TPxImageIO* GetPxImageIO();
+    TPxImageProc* GetPxImageProc();
     virtual void SetOnProgress(TPxProgressEvent Value);
     virtual TPxProgressEvent GetOnProgress() { return FOnProgress; }
     // True: the picture wraps a 24-bit framework bitmap (GetFBitmap); false: it keeps its own pixels.
@@ -247,9 +269,30 @@ public:
     HPALETTE _CreatePalette();
     // Blends the picture by its alpha channel 1:1 onto Bitmap at (X, Y); Bitmap becomes 24-bit.
     void CopyToBitmapWithAlpha(TBitmap* Bitmap, int32_t X, int32_t Y);
+
+    // ---- Layers (index 0 is the bottom; the current layer's bitmap is the picture, GetPxBitmap) ----
     int32_t GetLayersCount() const { return int32_t(FLayers.size()); }
     // Raises EListError for an index outside the stack.
     TPxLayer* GetLayer(int32_t Index) const;
+    int32_t GetLayersCurrent() const { return FLayersCurrent; }
+    // Makes layer Index the picture: the attached components follow it, the view updates. An index
+    // outside the stack is ignored.
+    virtual void SetLayersCurrent(int32_t Index);
+    // A new layer shaped like the picture on top, made current; returns its index.
+    int32_t LayersAdd();
+    // A new layer shaped like the picture at Index (0 .. count), made current; EListError outside.
+    void LayersInsert(int32_t Index);
+    // Removes layer Index; the last layer and an index outside the stack are refused. The current
+    // layer stays current; when it goes, the layer that takes its index (the new top when it was the
+    // top) becomes current.
+    void LayersRemove(int32_t Index);
+    // Moves layer Source to position Target; the current layer stays current wherever it moves. A
+    // Target outside the stack is ignored; a Source outside it raises EListError.
+    void LayersMove(int32_t Source, int32_t Target);
+    // Composites layer J over layer I (each with its alpha channel and opacity) into one new 24-bit
+    // layer at the lower of the two indexes, which becomes current; an alpha channel left fully opaque
+    // is dropped. The same index twice is refused; an index outside the stack raises EListError.
+    void LayersMerge(int32_t I, int32_t J);
 
     // ---- Zoom ----
     double GetZoom() const override { return FView.Zoom; }
@@ -573,10 +616,10 @@ protected:
     // Fires OnViewChange.
     virtual void ViewChange(int32_t Change);
     void Paint() override;
-    // Takes a changed picture over (Update's first step): the legacy framework bitmap is wrapped again,
-    // the current layer is the picture, layers of another size grow to the common size (new area
-    // transparent), an alpha channel of another size than its picture is brought to it (new area
-    // transparent) and the selection mask follows the picture's size (a new size clears it).
+    // Takes a changed picture over (Update's first step): every layer's framework bitmap (the legacy
+    // bitmap among them) is wrapped again, the current layer is the picture, layers of another size grow to
+    // the common size (new area transparent), an alpha channel of another size than its picture is brought to
+    // it (new area transparent) and the selection mask follows the picture's size (a new size clears it).
     void LayersSync();
 
     void WMSize(TMessage& Message);
@@ -639,15 +682,17 @@ private:
     TTimer* DelayTimer();
     bool Designing() const { return ComponentState().Contains(csDesigning); }
 
-    // The picture: the legacy framework bitmap (null without one) and the pixel store that is the
-    // current layer's bitmap.
-    std::unique_ptr<TBitmap> FLegacy;
+    // The picture: the pixel store that is the current layer's bitmap and the legacy framework bitmap
+    // it wraps (null without one); the current layer owns both. The current index is -1 only while the
+    // stack is rearranged.
+    TBitmap* FLegacy = nullptr;
     TPxBitmap* FImage = nullptr;
     std::vector<std::unique_ptr<TPxLayer>> FLayers;
     int32_t FLayersCurrent = 0;
     TPxMask FSelectionMask;
     TPxViewSelection FSelection;
-    TPxImageIO* FImageIO = nullptr; // owned as a component
+    TPxImageIO* FImageIO = nullptr;     // owned as a component
+    TPxImageProc* FImageProc = nullptr; // owned as a component
     TPxProgressEvent FOnProgress;
 
     // The named parts.

@@ -107,10 +107,15 @@ TBarState Bar(HWND Wnd, int Which) {
     return TBarState{si.nMin, si.nMax, si.nPage, si.nPos};
 }
 
-// A layer's own settings.
+// A layer's own settings, its bitmap, whether it is the current one and, for the others (the current
+// one is the picture), its pixels and alpha channel.
 struct TLayerState {
     bool Visible = true;
     int32_t Transparency = 255;
+    const TPxBitmap* Bitmap = nullptr;
+    bool Current = false;
+    TPictureRecord Pixels;
+    TPictureRecord Alpha;
     bool operator==(const TLayerState&) const = default;
 };
 
@@ -172,8 +177,15 @@ TViewSnapshot Snapshot(TPxImageView* V) {
     s.Mouse = V->GetMouseState();
     s.Outlines = V->GetOutlines();
     s.Picture = PictureOf(V);
-    for (int32_t i = 0; i < V->GetLayersCount(); ++i)
-        s.Layers.push_back({V->GetLayer(i)->Visible, V->GetLayer(i)->Transparency});
+    for (int32_t i = 0; i < V->GetLayersCount(); ++i) {
+        TPxLayer* l = V->GetLayer(i);
+        TLayerState layer{l->Visible, l->Transparency, l->Bitmap, i == V->GetLayersCurrent(), {}, {}};
+        if (!layer.Current) {
+            layer.Pixels = Record(*l->Bitmap);
+            if (l->Bitmap->GetHasAlphaChannel()) layer.Alpha = Record(*l->Bitmap->GetAlphaChannel());
+        }
+        s.Layers.push_back(std::move(layer));
+    }
     TPxMask* m = V->GetSelectionMask();
     s.Mask = {m->GetWidth(), m->GetHeight(), m->GetBitsPerPixel(), {}, {m->x1, m->y1, m->x2, m->y2}, m->Full};
     if (m->GetBits() != nullptr)
@@ -314,6 +326,18 @@ TEST_F(PxImageViewShown, PaintingLeavesEveryVisualStateAsItWas) {
          [](TPxImageView* V) {
              SetPicture(V, 4, 4, Checked);
              V->GetLayer(0)->Transparency = 200;
+         }},
+        {"layers",
+         [](TPxImageView* V) {
+             SetPicture(V, 4, 4, Checked);
+             V->LayersAdd();
+             SetPicture(V, 4, 4, Coded);
+             V->GetPxBitmap()->SetAlpha(1, 1, 90);
+             V->GetLayer(1)->Transparency = 120;
+             V->LayersAdd();
+             V->GetLayer(2)->Visible = false;
+             V->SetEnableAlphaChannel(true);
+             V->SetLayersCurrent(1);
          }},
         {"filtered",
          [](TPxImageView* V) {
