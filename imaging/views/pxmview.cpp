@@ -1,0 +1,582 @@
+// The thumbnail view: construction, properties, the image list and the per-image accessors.
+#include "imaging/views/pxmview.h"
+
+#include "imaging/core/pximageproc.h"
+#include "imaging/io/pximageio.h"
+#include "imaging/views/pxmview_load.h"
+#include "platform/gui/forms.h"
+#include "platform/gui/graphics.h"
+#include "platform/gui/paintcheck.h"
+#include "platform/rtl/syncobjs.h"
+#include "platform/rtl/typinfo.h"
+
+#include <algorithm>
+
+KELVOR_ENUM_TYPEINFO(TPxStoreType, "pxtNormal", "pxtThumb")
+KELVOR_ENUM_TYPEINFO(TPxMDisplayMode, "mdGrid", "mdSingle")
+KELVOR_ENUM_TYPEINFO(TPxMStyle, "pxmsFlat", "pxmsACD")
+KELVOR_ENUM_TYPEINFO(TPxSStyle, "pxssAround", "pxssACD")
+KELVOR_ENUM_TYPEINFO(TPxWallPaperStyle, "pxwoNormal", "pxwoStretch", "pxwoTile")
+KELVOR_ENUM_TYPEINFO(TPxMMouseInteractItem, "mmiScroll", "mmiSelect")
+KELVOR_ENUM_TYPEINFO(TPxMKeyInteractItem, "mkiMoveSelected")
+KELVOR_ENUM_TYPEINFO(TPxMultiSelectionOptionsItem, "pxmoRegion")
+
+namespace {
+
+// The list changes inside the lock the loaders store under, so that a loader never finds a record
+// half inserted or removed.
+class TListLock {
+public:
+    TListLock() { Pxdefs::gThreadCS().Enter(); }
+    ~TListLock() { Pxdefs::gThreadCS().Leave(); }
+    TListLock(const TListLock&) = delete;
+    TListLock& operator=(const TListLock&) = delete;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Captions
+
+TPxMText::TPxMText(TComponent* Owner, TPxMTextPos Position)
+    : FFont(std::make_unique<TFont>()), FBackground(clBtnFace), FOwner(Owner), FPosition(Position) {
+    if (auto* view = dynamic_cast<TPxImageMView*>(Owner)) {
+        FFont->Assign(view->GetFont());
+        FBackground = view->GetBackground();
+    }
+}
+
+TPxMText::~TPxMText() = default;
+
+void TPxMText::SetFont(TFont* Value) {
+    FFont->Assign(Value);
+}
+
+void TPxMText::SetCaption(const AnsiString& Value) {
+    FCaption = Value;
+    auto* view = dynamic_cast<TPxImageMView*>(FOwner);
+    if (view == nullptr || FPosition == pxmtpInfo) return;
+    // The gaps grow to hold the caption (its font's height of this text); they never shrink by themselves.
+    TBitmap measure;
+    measure.GetCanvas()->SetFont(FFont.get());
+    const int32_t h = measure.GetCanvas()->TextHeight(FCaption);
+    if (FPosition == pxmtpTop) {
+        if (view->GetUpperGap() < h + 2) view->SetUpperGap(h + 2);
+    } else if (view->GetBottomGap() < h + 2) {
+        view->SetBottomGap(view->GetStyle() == pxmsACD ? h + 4 : h + 2);
+    }
+}
+
+TPxImageInfo::TPxImageInfo(TPxImageMView* View, TColor ABackground, uint64_t ASerial)
+    : Background(ABackground), TopText(std::make_unique<TPxMText>(View, pxmtpTop)),
+      BottomText(std::make_unique<TPxMText>(View, pxmtpBottom)),
+      InfoText(std::make_unique<TPxMText>(View, pxmtpInfo)), Serial(ASerial) {}
+
+TPxImageInfo::~TPxImageInfo() = default;
+
+// ---------------------------------------------------------------------------------------------------
+// Construction
+
+const TMessageTable& TPxImageMView::ClassMessages() {
+    static const TMessageTable t(
+        &TPxView::ClassMessages(),
+        {KELVOR_ON(WM_PAINT, TPxImageMView::WMPaint), KELVOR_ON(WM_SIZE, TPxImageMView::WMSize),
+         KELVOR_ON(WM_ERASEBKGND, TPxImageMView::WMEraseBkgnd),
+         KELVOR_ON(WM_HSCROLL, TPxImageMView::WMHScroll), KELVOR_ON(WM_VSCROLL, TPxImageMView::WMVScroll),
+         KELVOR_ON(WM_MOUSEWHEEL, TPxImageMView::WMMouseWheel), KELVOR_ON(WM_TIMER, TPxImageMView::WMTimer),
+         KELVOR_ON(WM_LBUTTONDBLCLK, TPxImageMView::WMLButtonDblClk),
+         KELVOR_ON(WM_SETFOCUS, TPxImageMView::WMSetFocus),
+         KELVOR_ON(WM_KILLFOCUS, TPxImageMView::WMKillFocus),
+         KELVOR_ON(CM_WANTSPECIALKEY, TPxImageMView::CMWantSpecialKey),
+         KELVOR_ON(WM_PXVIEWUPDATE, TPxImageMView::PXMUpdate)});
+    return t;
+}
+
+TPxImageMView::TPxImageMView(TComponent* AOwner)
+    : TPxView(AOwner), FImageStore(std::make_unique<TPxVirtualDIBList>()),
+      FRenderCache(std::make_unique<TPxVirtualDIBList>()),
+      FHScrollBarParams(std::make_unique<TPxScrollBarParams>()),
+      FVScrollBarParams(std::make_unique<TPxScrollBarParams>()),
+      FTransition(std::make_unique<TPxTransitionEffects>(this)), FWallPaper(std::make_unique<TPicture>()) {
+    FControlStyle += TControlStyle{csCaptureMouse, csClickEvents, csDoubleClicks};
+    SetBounds(FLeft, FTop, 180, 90);
+    FDrawDib = Pxutils::PxDrawDibOpen();
+    FLoader = std::make_unique<TPxMViewLoader>(this);
+}
+
+TPxImageMView::~TPxImageMView() {
+    DeselectNU();
+    KillFrameTimer();
+    // The loads end before anything they store into goes.
+    ClearThreadsAndRequests();
+    FLoader.reset();
+    FDestroying = true;
+    {
+        TListLock lock;
+        for (auto& info : FImages)
+            FreeImage(*info);
+        FImages.clear();
+    }
+    FTransition.reset();
+    FRenderCache.reset();
+    FImageStore.reset();
+    Pxutils::PxDrawDibClose(FDrawDib);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The list
+
+void TPxImageMView::StopPlayingForList() {
+    SetPlaying(false);
+}
+
+void TPxImageMView::FreeImage(TPxImageInfo& Info) {
+    if (Info.Image != nullptr && FImageStore) FImageStore->Delete(Info.Image);
+    if (Info.CacheImage != nullptr && FRenderCache) FRenderCache->Delete(Info.CacheImage);
+    Info.Image = nullptr;
+    Info.CacheImage = nullptr;
+}
+
+void TPxImageMView::ReportListOp(int32_t Op, int32_t Index) {
+    FView.LastOp = Op;
+    FView.LastOpIdx = Index;
+    CallBitmapChangeEvents();
+}
+
+void TPxImageMView::InsertImageEx(int32_t Index) {
+    StopPlayingForList();
+    auto info = std::make_unique<TPxImageInfo>(this, GetBackground(), FNextSerial++);
+    int32_t at = 0;
+    {
+        TListLock lock;
+        at = std::clamp(Index, 0, GetImageCount());
+        FImages.insert(FImages.begin() + at, std::move(info));
+    }
+    FLayout.Stale = true;
+    ReportListOp(1, at);
+    Update();
+}
+
+void TPxImageMView::InsertImage(int32_t Index) {
+    StopPlayingForList();
+    auto info = std::make_unique<TPxImageInfo>(this, GetBackground(), FNextSerial++);
+    int32_t at = 0;
+    {
+        TListLock lock;
+        at = std::clamp(Index, 0, GetImageCount());
+        FImages.insert(FImages.begin() + at, std::move(info));
+    }
+    FLayout.Stale = true;
+    SetSelectedItemNU(at);
+    ReportListOp(1, FView.SelectedItem);
+    Update();
+}
+
+int32_t TPxImageMView::AppendImage() {
+    const int32_t at = GetImageCount();
+    InsertImage(at);
+    return at;
+}
+
+bool TPxImageMView::DeleteImageNU(int32_t Index) {
+    if (Index < 0 || Index >= GetImageCount()) return false;
+    StopPlayingForList();
+    const int32_t s = FView.SelectedItem;
+    DeselectNU();
+    {
+        TListLock lock;
+        FreeImage(*FImages[size_t(Index)]);
+        FImages.erase(FImages.begin() + Index);
+    }
+    FLayout.Stale = true;
+    FLayout.PicturesStale = true;
+    // The same image stays selected; the deleted last one hands the selection to the new last.
+    int32_t next = s;
+    if (Index == s && s == GetImageCount())
+        next = GetImageCount() - 1;
+    else if (Index < s)
+        next = s - 1;
+    SetSelectedItemNU(next);
+    ReportListOp(2, Index);
+    return true;
+}
+
+void TPxImageMView::DeleteImage(int32_t Index) {
+    if (DeleteImageNU(Index)) Update();
+}
+
+void TPxImageMView::DeleteSelectedImages() {
+    MultiSelectSortList();
+    const std::vector<int32_t> doomed = FSelection.List;
+    for (auto i = doomed.rbegin(); i != doomed.rend(); ++i)
+        DeleteImageNU(*i);
+    Update();
+}
+
+void TPxImageMView::MoveImage(int32_t Index, int32_t NewIndex) {
+    if (Index < 0 || Index >= GetImageCount() || NewIndex < 0 || Index == NewIndex) return;
+    StopPlayingForList();
+    const int32_t s = FView.SelectedItem;
+    DeselectNU();
+    {
+        TListLock lock;
+        std::unique_ptr<TPxImageInfo> info = std::move(FImages[size_t(Index)]);
+        FImages.erase(FImages.begin() + Index);
+        if (NewIndex >= GetImageCount() + 1)
+            FImages.push_back(std::move(info));
+        else
+            FImages.insert(FImages.begin() + std::min(NewIndex, GetImageCount()), std::move(info));
+    }
+    FLayout.Stale = true;
+    FLayout.PicturesStale = true;
+    SetSelectedItemNU(Index == s ? NewIndex : s);
+    Update();
+}
+
+void TPxImageMView::Clear() {
+    Deselect();
+    ClearThreadsAndRequests();
+    {
+        TListLock lock;
+        for (auto& info : FImages)
+            FreeImage(*info);
+        FImages.clear();
+        FImageStore = std::make_unique<TPxVirtualDIBList>();
+        FRenderCache = std::make_unique<TPxVirtualDIBList>();
+    }
+    FLayout.Stale = true;
+    FLayout.PicturesStale = true;
+    Update();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Per image
+
+TPxImageInfo* TPxImageMView::GetImageInfo(int32_t Index) const {
+    return Index >= 0 && Index < GetImageCount() ? FImages[size_t(Index)].get() : nullptr;
+}
+
+int32_t TPxImageMView::IndexOfSerial(uint64_t Serial) const {
+    for (size_t i = 0; i < FImages.size(); ++i)
+        if (FImages[i]->Serial == Serial) return int32_t(i);
+    return -1;
+}
+
+int32_t TPxImageMView::GetImageX(int32_t Index) const {
+    const TPxImageInfo* info = GetImageInfo(Index);
+    return info != nullptr ? info->X : 0;
+}
+
+int32_t TPxImageMView::GetImageY(int32_t Index) const {
+    const TPxImageInfo* info = GetImageInfo(Index);
+    return info != nullptr ? info->Y : 0;
+}
+
+int32_t TPxImageMView::GetImageRow(int32_t Index) const {
+    const TPxImageInfo* info = GetImageInfo(Index);
+    return info != nullptr ? info->Row : 0;
+}
+
+int32_t TPxImageMView::GetImageCol(int32_t Index) const {
+    const TPxImageInfo* info = GetImageInfo(Index);
+    return info != nullptr ? info->Col : 0;
+}
+
+int32_t TPxImageMView::GetImageWidth(int32_t Index) {
+    const TPxImageInfo* info = GetImageInfo(Index);
+    return info != nullptr && info->Image != nullptr ? FImageStore->GetImageWidth(info->Image) : 0;
+}
+
+int32_t TPxImageMView::GetImageHeight(int32_t Index) {
+    const TPxImageInfo* info = GetImageInfo(Index);
+    return info != nullptr && info->Image != nullptr ? FImageStore->GetImageHeight(info->Image) : 0;
+}
+
+int32_t TPxImageMView::GetImageBitCount(int32_t Index) {
+    const TPxImageInfo* info = GetImageInfo(Index);
+    return info != nullptr && info->Image != nullptr ? FImageStore->GetImageBitCount(info->Image) : 0;
+}
+
+int32_t TPxImageMView::GetImageOriginalWidth(int32_t Index) {
+    const TPxImageInfo* info = GetImageInfo(Index);
+    return info != nullptr && info->Image != nullptr ? FImageStore->GetImageOriginalWidth(info->Image) : 0;
+}
+
+int32_t TPxImageMView::GetImageOriginalHeight(int32_t Index) {
+    const TPxImageInfo* info = GetImageInfo(Index);
+    return info != nullptr && info->Image != nullptr ? FImageStore->GetImageOriginalHeight(info->Image) : 0;
+}
+
+void TPxImageMView::SetImageOriginalWidth(int32_t Index, int32_t Value) {
+    const TPxImageInfo* info = GetImageInfo(Index);
+    if (info != nullptr && info->Image != nullptr) FImageStore->SetImageOriginalWidth(info->Image, Value);
+}
+
+void TPxImageMView::SetImageOriginalHeight(int32_t Index, int32_t Value) {
+    const TPxImageInfo* info = GetImageInfo(Index);
+    if (info != nullptr && info->Image != nullptr) FImageStore->SetImageOriginalHeight(info->Image, Value);
+}
+
+AnsiString TPxImageMView::GetImageFileName(int32_t Index) const {
+    const TPxImageInfo* info = GetImageInfo(Index);
+    return info != nullptr ? info->FileName : AnsiString();
+}
+
+void TPxImageMView::SetImageFileName(int32_t Index, const AnsiString& Value) {
+    TPxImageInfo* info = GetImageInfo(Index);
+    if (info == nullptr) return;
+    TListLock lock;
+    info->FileName = Value;
+    info->ID = -1;
+    FLayout.PicturesStale = true;
+}
+
+int32_t TPxImageMView::GetImageID(int32_t Index) const {
+    const TPxImageInfo* info = GetImageInfo(Index);
+    return info != nullptr ? info->ID : -1;
+}
+
+void TPxImageMView::SetImageID(int32_t Index, int32_t Value) {
+    TPxImageInfo* info = GetImageInfo(Index);
+    if (info == nullptr) return;
+    TListLock lock;
+    info->ID = Value;
+    info->FileName.clear();
+    FLayout.PicturesStale = true;
+}
+
+TColor TPxImageMView::GetImageBackground(int32_t Index) const {
+    const TPxImageInfo* info = GetImageInfo(Index);
+    if (info == nullptr) return TColor(0);
+    TListLock lock;
+    return info->Background;
+}
+
+void TPxImageMView::SetImageBackground(int32_t Index, TColor Value) {
+    TPxImageInfo* info = GetImageInfo(Index);
+    if (info == nullptr) return;
+    {
+        TListLock lock;
+        info->Background = Value;
+    }
+    Update();
+}
+
+int32_t TPxImageMView::GetImageDelayTime(int32_t Index) const {
+    const TPxImageInfo* info = GetImageInfo(Index);
+    return info != nullptr ? info->DelayTime : 0;
+}
+
+void TPxImageMView::SetImageDelayTime(int32_t Index, int32_t Value) {
+    if (TPxImageInfo* info = GetImageInfo(Index)) info->DelayTime = Value;
+}
+
+TPxMText* TPxImageMView::GetImageTopText(int32_t Index) const {
+    const TPxImageInfo* info = GetImageInfo(Index);
+    return info != nullptr ? info->TopText.get() : nullptr;
+}
+
+TPxMText* TPxImageMView::GetImageBottomText(int32_t Index) const {
+    const TPxImageInfo* info = GetImageInfo(Index);
+    return info != nullptr ? info->BottomText.get() : nullptr;
+}
+
+TPxMText* TPxImageMView::GetImageInfoText(int32_t Index) const {
+    const TPxImageInfo* info = GetImageInfo(Index);
+    return info != nullptr ? info->InfoText.get() : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Components and properties
+
+TPxImageProc* TPxImageMView::GetPxImageProc() {
+    if (FImageProc == nullptr) {
+        FImageProc = new TPxImageProc(this);
+        FImageProc->SetAttachedPxImage(this);
+        FImageProc->SetOnProgress(FOnProgress);
+    }
+    return FImageProc;
+}
+
+void TPxImageMView::SetOnProgress(TPxProgressEvent Value) {
+    FOnProgress = std::move(Value);
+    if (FImageProc != nullptr) FImageProc->SetOnProgress(FOnProgress);
+}
+
+void TPxImageMView::ViewChange(int32_t Change) {
+    Paintcheck::Changing(this, "OnViewChange");
+    if (FOnViewChange) FOnViewChange(this, Change);
+}
+
+namespace {
+
+// Stores Value and tells whether it changed (setters return at once otherwise).
+template <typename T> bool Store(T& Field, const T& Value) {
+    if (Field == Value) return false;
+    Field = Value;
+    return true;
+}
+
+} // namespace
+
+void TPxImageMView::SetScrollBars(TScrollStyle Value) {
+    Paintcheck::Changing(this, "SetScrollBars");
+    FOptions.ScrollBars = Value;
+    if (HandleAllocated()) {
+        // The bars the style names are hidden; the layout shows them again as the content needs.
+        if (Value == ssHorizontal || Value == ssBoth) {
+            Windows::ShowScrollBar(GetHandle(), SB_HORZ, false);
+            FLayout.HScrollShown = false;
+        }
+        if (Value == ssVertical || Value == ssBoth) {
+            Windows::ShowScrollBar(GetHandle(), SB_VERT, false);
+            FLayout.VScrollShown = false;
+        }
+    }
+    FLayout.Stale = true;
+    Update();
+}
+
+void TPxImageMView::SetScrollBarsAlwaysVisible(bool Value) {
+    if (!Store(FOptions.ScrollBarsAlwaysVisible, Value)) return;
+    FLayout.Stale = true;
+    Update();
+}
+
+void TPxImageMView::SetStoreType(TPxStoreType Value) {
+    FStore.StoreType = Value;
+}
+
+void TPxImageMView::SetThumbWidth(int32_t Value) {
+    if (!Store(FStore.ThumbWidth, Value)) return;
+    ClearCache();
+    FLayout.Stale = true;
+    Update();
+}
+
+void TPxImageMView::SetThumbHeight(int32_t Value) {
+    if (!Store(FStore.ThumbHeight, Value)) return;
+    ClearCache();
+    FLayout.Stale = true;
+    Update();
+}
+
+#define KELVOR_MVIEW_SETTER(Name, Part, Type)                                                                \
+    void TPxImageMView::Set##Name(Type Value) {                                                              \
+        if (!Store(Part.Name, Value)) return;                                                                \
+        FLayout.Stale = true;                                                                                \
+        Update();                                                                                            \
+    }
+
+KELVOR_MVIEW_SETTER(HorizBorder, FOptions, int32_t)
+KELVOR_MVIEW_SETTER(VertBorder, FOptions, int32_t)
+KELVOR_MVIEW_SETTER(BottomGap, FOptions, int32_t)
+KELVOR_MVIEW_SETTER(UpperGap, FOptions, int32_t)
+KELVOR_MVIEW_SETTER(VisibleSelection, FOptions, bool)
+KELVOR_MVIEW_SETTER(GridWidth, FOptions, int32_t)
+KELVOR_MVIEW_SETTER(SelectionWidth, FOptions, int32_t)
+KELVOR_MVIEW_SETTER(SelectionColor, FOptions, TColor)
+KELVOR_MVIEW_SETTER(RemoveCorrupted, FStore, bool)
+KELVOR_MVIEW_SETTER(DrawImageBackground, FOptions, bool)
+KELVOR_MVIEW_SETTER(Style, FOptions, TPxMStyle)
+KELVOR_MVIEW_SETTER(SelectionStyle, FOptions, TPxSStyle)
+KELVOR_MVIEW_SETTER(ThumbnailsBackground, FOptions, TColor)
+KELVOR_MVIEW_SETTER(EnableMultiSelect, FOptions, bool)
+KELVOR_MVIEW_SETTER(ThumbnailsBorderWidth, FOptions, int32_t)
+KELVOR_MVIEW_SETTER(ThumbnailsBorderColor, FOptions, TColor)
+KELVOR_MVIEW_SETTER(WallPaperStyle, FOptions, TPxWallPaperStyle)
+KELVOR_MVIEW_SETTER(EnableResamplingOnMinor, FStore, bool)
+
+#undef KELVOR_MVIEW_SETTER
+
+void TPxImageMView::SetDisplayMode(TPxMDisplayMode Value) {
+    // While playing the mode is only remembered for the end of playing.
+    if (FView.Playing) {
+        FView.SavedDisplayMode = Value;
+        return;
+    }
+    if (!Store(FOptions.DisplayMode, Value)) return;
+    FLayout.Stale = true;
+    Update();
+}
+
+void TPxImageMView::SetWallPaper(TPicture* Value) {
+    Paintcheck::Changing(this, "SetWallPaper");
+    FWallPaper->Assign(Value);
+    Update();
+}
+
+void TPxImageMView::SetBackGround(TColor Value) {
+    TPxView::SetBackGround(Value);
+    Update();
+}
+
+void TPxImageMView::LockPaint() {
+    ++FView.LockPaint;
+}
+
+int32_t TPxImageMView::UnLockPaint() {
+    if (FView.LockPaint > 0) --FView.LockPaint;
+    if (FView.LockPaint == 0) Update();
+    return FView.LockPaint;
+}
+
+int32_t TPxImageMView::NPUnLockPaint() {
+    if (FView.LockPaint > 0) --FView.LockPaint;
+    return FView.LockPaint;
+}
+
+void TPxImageMView::CallBitmapChangeEvents() {
+    TPxView::CallBitmapChangeEvents();
+    FView.LastOp = 0;
+}
+
+int32_t TPxImageMView::GetClientWidth() {
+    return HandleAllocated() ? TPxView::GetClientWidth() : 0;
+}
+
+int32_t TPxImageMView::GetClientHeight() {
+    return HandleAllocated() ? TPxView::GetClientHeight() : 0;
+}
+
+const TClassInfo& TPxImageMView::ClassTypeInfo() {
+    static const TClassInfo info("TPxImageMView", &TPxView::ClassTypeInfo(),
+                                 {KELVOR_PROPERTY(TPxImageMView, ScrollBars).SetDefault(ssBoth),
+                                  KELVOR_PROPERTY(TPxImageMView, StoreType).SetDefault(pxtNormal),
+                                  KELVOR_PROPERTY(TPxImageMView, ThumbWidth).SetDefault(100),
+                                  KELVOR_PROPERTY(TPxImageMView, ThumbHeight).SetDefault(100),
+                                  KELVOR_PROPERTY(TPxImageMView, HorizBorder).SetDefault(4),
+                                  KELVOR_PROPERTY(TPxImageMView, VertBorder).SetDefault(4),
+                                  KELVOR_PROPERTY(TPxImageMView, BottomGap).SetDefault(0),
+                                  KELVOR_PROPERTY(TPxImageMView, UpperGap).SetDefault(0),
+                                  KELVOR_PROPERTY(TPxImageMView, VisibleSelection).SetDefault(1),
+                                  KELVOR_PROPERTY(TPxImageMView, MouseInteract)
+                                      .SetDefault(int32_t(TPxMMouseInteract{mmiSelect}.ToBits())),
+                                  KELVOR_PROPERTY(TPxImageMView, KeyInteract)
+                                      .SetDefault(int32_t(TPxMKeyInteract{mkiMoveSelected}.ToBits())),
+                                  KELVOR_PROPERTY(TPxImageMView, DisplayMode).SetDefault(mdGrid),
+                                  KELVOR_PROPERTY(TPxImageMView, GridWidth).SetDefault(0),
+                                  KELVOR_PROPERTY(TPxImageMView, SelectionWidth).SetDefault(3),
+                                  KELVOR_PROPERTY(TPxImageMView, SelectionColor).SetDefault(clRed),
+                                  KELVOR_PROPERTY(TPxImageMView, RemoveCorrupted).SetDefault(0),
+                                  KELVOR_PROPERTY(TPxImageMView, DrawImageBackground).SetDefault(0),
+                                  KELVOR_PROPERTY(TPxImageMView, ImageCacheSize).SetDefault(10),
+                                  KELVOR_PROPERTY(TPxImageMView, TransitionEffect).SetDefault(pxttNone),
+                                  KELVOR_PROPERTY(TPxImageMView, TransitionDuration).SetDefault(1000),
+                                  KELVOR_PROPERTY(TPxImageMView, Style).SetDefault(pxmsACD),
+                                  KELVOR_PROPERTY(TPxImageMView, SelectionStyle).SetDefault(pxssAround),
+                                  KELVOR_PROPERTY(TPxImageMView, ThumbnailsBackground).SetDefault(clBtnFace),
+                                  KELVOR_PROPERTY(TPxImageMView, EnableMultiSelect).SetDefault(0),
+                                  KELVOR_PROPERTY(TPxImageMView, MultiSelectionOptions).SetDefault(0),
+                                  KELVOR_PROPERTY(TPxImageMView, ThumbnailsBorderWidth).SetDefault(0),
+                                  KELVOR_PROPERTY(TPxImageMView, ThumbnailsBorderColor).SetDefault(clBtnFace),
+                                  KELVOR_PROPERTY(TPxImageMView, WallPaper),
+                                  KELVOR_PROPERTY(TPxImageMView, WallPaperStyle).SetDefault(pxwoNormal),
+                                  KELVOR_PROPERTY(TPxImageMView, ThreadPoolSize).SetDefault(5)},
+                                 TypInfo::ComponentFactory<TPxImageMView>());
+    return info;
+}
+
+// Forms name the class in their stored form.
+[[maybe_unused]] static const bool PxImageMViewRegistered =
+    (Classes::RegisterClass(TPxImageMView::ClassTypeInfo()), true);

@@ -1,0 +1,384 @@
+// The thumbnail view: the layout step (cell positions, content size, scroll bars, and the pictures of
+// the visible cells), Update, the view position, hit tests and scrolling by bars and wheel.
+#include "imaging/views/pxmview.h"
+
+#include "imaging/views/pximageview.h"
+#include "platform/gui/forms.h"
+#include "platform/gui/paintcheck.h"
+#include "platform/rtl/scopeguard.h"
+#include "platform/rtl/syncobjs.h"
+
+#include <algorithm>
+
+// ---------------------------------------------------------------------------------------------------
+// The layout step
+
+int32_t TPxImageMView::ColumnsFor(int32_t ClientWidth) const {
+    const TPxMViewOptions& o = FOptions;
+    if (o.GridWidth != -1) return std::max(o.GridWidth, 0);
+    const int32_t cell = o.HorizBorder + FStore.ThumbWidth;
+    // A client narrower than one cell and its border gives no column: then all images form one row.
+    return cell > 0 ? std::max((ClientWidth - o.HorizBorder) / cell, 0) : 0;
+}
+
+void TPxImageMView::LayoutCells() {
+    const TPxMViewOptions& o = FOptions;
+    const int32_t tw = FStore.ThumbWidth, th = FStore.ThumbHeight;
+    const bool grid = o.DisplayMode == mdGrid;
+    const int32_t cols = ColumnsFor(GetClientWidth());
+    FLayout.Columns = cols;
+    int32_t c = 0, r = 0, maxX = 0, maxY = 0;
+    for (auto& info : FImages) {
+        info->X = c * (tw + o.HorizBorder) + (grid ? o.HorizBorder : 0);
+        info->Y = r * (th + o.VertBorder) + (grid ? o.VertBorder : 0);
+        info->Row = r;
+        info->Col = c;
+        maxX = std::max(maxX, info->X);
+        maxY = std::max(maxY, info->Y);
+        ++c;
+        if (!grid) {
+            c = 0;
+            r = 0;
+        } else if (c == cols) {
+            c = 0;
+            ++r;
+        }
+    }
+    FLayout.ContentWidth = maxX + tw + o.HorizBorder;
+    FLayout.ContentHeight = maxY + th + o.VertBorder;
+}
+
+void TPxImageMView::SetUpScrollBar(int Bar, int32_t ClientSize, int32_t Max, int32_t View, double& Scale,
+                                   bool& Shown) {
+    HWND h = GetHandle();
+    if (Max <= 0) {
+        Shown = FOptions.ScrollBarsAlwaysVisible;
+        if (Shown) Windows::EnableScrollBar(h, UINT(Bar), ESB_DISABLE_BOTH);
+        Windows::ShowScrollBar(h, Bar, Shown);
+        return;
+    }
+    // The bar works on 0..65535 whatever the content size: a unit is Scale content pixels.
+    Scale = (double(ClientSize) + Max - 1) / 65536;
+    Windows::SetScrollRange(h, Bar, 0, 65535, false);
+    Pximageview::SetSBPageSize(h, Bar, int32_t(System::Trunc(ClientSize / Scale)), true);
+    Windows::SetScrollPos(h, Bar, int32_t(System::Trunc(View / Scale)), false);
+    Windows::EnableScrollBar(h, UINT(Bar), ESB_ENABLE_BOTH);
+    Windows::ShowScrollBar(h, Bar, true);
+    Shown = true;
+}
+
+bool TPxImageMView::UpdateAllowed() {
+    // Nothing is laid out while the component is read, loaded, written or destroyed, nor without a
+    // window to show in.
+    if (FDestroying) return false;
+    const TComponentState state = ComponentState();
+    if (!(state.Empty() || state == TComponentState{csDesigning} ||
+          state == TComponentState{csFreeNotification}))
+        return false;
+    return Forms::GetParentForm(this) != nullptr || GetParentWindow() != nullptr;
+}
+
+void TPxImageMView::EnsureLayout(bool WithPictures) {
+    if (FDestroying) return;
+    if (FLayout.Stale || FLayout.ClientWidth != GetClientWidth() ||
+        FLayout.ClientHeight != GetClientHeight()) {
+        // What a paint shows is laid out before it begins.
+        Paintcheck::Changing(this, "layout");
+        FLayout.Stale = false;
+        FLayout.PicturesStale = true;
+        const TPxMViewOptions& o = FOptions;
+        // A bar shown or hidden changes the client area: the grid and the bars are set up again, a few
+        // times at most.
+        for (int pass = 0; pass < 9; ++pass) {
+            const int32_t cw = GetClientWidth(), ch = GetClientHeight();
+            LayoutCells();
+            FView.ViewX = std::clamp(FView.ViewX, 0, std::max(FLayout.ContentWidth - cw, 0));
+            FView.ViewY = std::clamp(FView.ViewY, 0, std::max(FLayout.ContentHeight - ch, 0));
+            if (HandleAllocated() && !ComponentState().Contains(csDesigning)) {
+                if (o.ScrollBars == ssHorizontal || o.ScrollBars == ssBoth)
+                    SetUpScrollBar(SB_HORZ, cw, FLayout.ContentWidth - cw, FView.ViewX, FLayout.HScale,
+                                   FLayout.HScrollShown);
+                if (o.ScrollBars == ssVertical || o.ScrollBars == ssBoth)
+                    SetUpScrollBar(SB_VERT, ch, FLayout.ContentHeight - ch, FView.ViewY, FLayout.VScale,
+                                   FLayout.VScrollShown);
+            }
+            FLayout.ClientWidth = cw;
+            FLayout.ClientHeight = ch;
+            if (GetClientWidth() == cw && GetClientHeight() == ch) break;
+        }
+    }
+    if (WithPictures && FLayout.PicturesStale) {
+        Paintcheck::Changing(this, "pictures");
+        RequestPictures();
+    }
+}
+
+void TPxImageMView::RequestPictures() {
+    // The cells a paint will draw, in its order: every visible one gets its picture asked for here, so
+    // that the paint only draws. A picture on its way leaves its cell empty until the loader stores it.
+    for (bool restart = true; restart;) {
+        restart = false;
+        FLayout.PicturesStale = false;
+        const int32_t n = GetImageCount();
+        const int32_t count = FOptions.DisplayMode == mdSingle && n > 0 ? 1 : n;
+        int32_t p = 0;
+        if ((FView.Playing || FOptions.DisplayMode == mdSingle) && n > 0)
+            p = std::clamp(FView.VisibleFrame, 0, n - 1);
+        for (int32_t k = 0; k < count; ++k, p = (p + 1) % n) {
+            if (!IsVisible(p)) continue;
+            TPxImageInfo* info = FImages[size_t(p)].get();
+            bool have = false;
+            {
+                Pxdefs::gThreadCS().Enter();
+                have = info->Image != nullptr;
+                Pxdefs::gThreadCS().Leave();
+            }
+            if (!have && p != FView.SelectedItem && FStore.ThreadPoolSize != 0) have = ObtainImageThreaded(p);
+            if (!have) have = ObtainImageNow(p);
+            if (!have && FStore.RemoveCorrupted && GetImageInfo(p) == info) {
+                // The image cannot be shown: it leaves the list and the pass starts over.
+                DeleteImageNU(p);
+                FLayout.Stale = true;
+                EnsureLayout(false);
+                restart = true;
+                break;
+            }
+        }
+    }
+}
+
+void TPxImageMView::InvalidatePictures() {
+    FLayout.PicturesStale = true;
+    if (HandleAllocated()) Invalidate();
+}
+
+void TPxImageMView::Update() {
+    FLayout.Stale = true;
+    FLayout.PicturesStale = true;
+    if (FUpdating || FView.LockPaint > 0 || !UpdateAllowed()) return;
+    if (ComponentState().Contains(csDesigning)) {
+        Invalidate();
+        return;
+    }
+    Paintcheck::Changing(this, "Update");
+    TFlagScope updating(FUpdating, true);
+    ClearCache();
+    const int32_t x = FView.ViewX, y = FView.ViewY;
+    EnsureLayout(false);
+    if (FView.ViewX != x || FView.ViewY != y) ViewChange(0);
+    CallBitmapChangeEvents();
+    if (HandleAllocated()) Invalidate();
+}
+
+void TPxImageMView::UpdateImage(int32_t Index) {
+    TPxImageInfo* info = GetImageInfo(Index);
+    if (info == nullptr) return;
+    Update();
+    if (!HandleAllocated()) return;
+    Windows::ValidateRect(GetHandle(), nullptr);
+    const TRect r = CellRect(*info);
+    Windows::InvalidateRect(GetHandle(), &r, false);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The view position
+
+int32_t TPxImageMView::GetMaximumViewX() {
+    EnsureLayout();
+    return std::max(FLayout.ContentWidth - GetClientWidth(), 0);
+}
+
+int32_t TPxImageMView::GetMaximumViewY() {
+    EnsureLayout();
+    return std::max(FLayout.ContentHeight - GetClientHeight(), 0);
+}
+
+void TPxImageMView::MoveView(int32_t X, int32_t Y, bool MoveX, bool MoveY) {
+    EnsureLayout();
+    const int32_t x = MoveX ? std::clamp(X, 0, GetMaximumViewX()) : FView.ViewX;
+    const int32_t y = MoveY ? std::clamp(Y, 0, GetMaximumViewY()) : FView.ViewY;
+    if (x == FView.ViewX && y == FView.ViewY) return;
+    Paintcheck::Changing(this, "SetViewXY");
+    const bool horizontal = x != FView.ViewX, vertical = y != FView.ViewY;
+    FView.ViewX = x;
+    FView.ViewY = y;
+    FLayout.PicturesStale = true;
+    if (!HandleAllocated()) return;
+    Invalidate();
+    const TScrollStyle bars = FOptions.ScrollBars;
+    if (horizontal && (bars == ssHorizontal || bars == ssBoth))
+        Windows::SetScrollPos(GetHandle(), SB_HORZ, int32_t(System::Trunc(x / FLayout.HScale)), true);
+    if (vertical && (bars == ssVertical || bars == ssBoth))
+        Windows::SetScrollPos(GetHandle(), SB_VERT, int32_t(System::Trunc(y / FLayout.VScale)), true);
+}
+
+void TPxImageMView::SetViewX(int32_t Value) {
+    if (Value != FView.ViewX) MoveView(Value, 0, true, false);
+}
+
+void TPxImageMView::SetViewY(int32_t Value) {
+    if (Value != FView.ViewY) MoveView(0, Value, false, true);
+}
+
+void TPxImageMView::SetViewXY(int32_t X, int32_t Y) {
+    if (X != FView.ViewX || Y != FView.ViewY) MoveView(X, Y, true, true);
+}
+
+void TPxImageMView::CenterSelected() {
+    const TPxImageInfo* info = GetImageInfo(FView.SelectedItem);
+    if (info == nullptr) return;
+    EnsureLayout();
+    SetViewXY(info->X - (GetClientWidth() - FStore.ThumbWidth) / 2,
+              info->Y - (GetClientHeight() - FStore.ThumbHeight) / 2);
+}
+
+void TPxImageMView::CenterFrame() {
+    if (FView.SelectedItem < 0) return;
+    const TPxImageInfo* info = GetImageInfo(FView.VisibleFrame);
+    if (info == nullptr) return;
+    EnsureLayout();
+    SetViewXY(info->X - (GetClientWidth() - FStore.ThumbWidth) / 2,
+              info->Y - (GetClientHeight() - FStore.ThumbHeight) / 2);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Hit tests
+
+TRect TPxImageMView::CellRect(const TPxImageInfo& Info) const {
+    const int32_t l = Info.X - FView.ViewX, t = Info.Y - FView.ViewY;
+    return TRect(l, t, l + FStore.ThumbWidth, t + FStore.ThumbHeight);
+}
+
+int32_t TPxImageMView::ImageAtGridPos(int32_t Row, int32_t Col) {
+    EnsureLayout();
+    return Col + Row * FLayout.Columns;
+}
+
+int32_t TPxImageMView::ImageAtPos(int32_t X, int32_t Y) {
+    EnsureLayout();
+    const int32_t rowStep = FOptions.VertBorder + FStore.ThumbHeight;
+    const int32_t colStep = FOptions.HorizBorder + FStore.ThumbWidth;
+    if (rowStep <= 0 || colStep <= 0) return -1;
+    const int32_t idx = ImageAtGridPos((Y + FView.ViewY) / rowStep, (X + FView.ViewX) / colStep);
+    if (idx >= GetImageCount()) return -1;
+    if (idx < 0) return idx;
+    const TRect cell = CellRect(*FImages[size_t(idx)]);
+    if (X >= cell.Left && X <= cell.Right - 1 && Y >= cell.Top && Y <= cell.Bottom) return idx;
+    return -1;
+}
+
+int32_t TPxImageMView::InsertingPoint(int32_t X, int32_t Y) {
+    EnsureLayout();
+    const int32_t rowStep = FOptions.VertBorder + FStore.ThumbHeight;
+    const int32_t colStep = FOptions.HorizBorder + FStore.ThumbWidth;
+    if (rowStep <= 0 || colStep <= 0) return GetImageCount();
+    int32_t col = (X + FView.ViewX) / colStep;
+    const int32_t row = (Y + FView.ViewY) / rowStep;
+    const int32_t cols = FLayout.Columns;
+    if (cols > 0 && col > cols) col = cols;
+    return std::min(col + row * cols, GetImageCount());
+}
+
+bool TPxImageMView::IsVisible(int32_t Index) {
+    const TPxImageInfo* info = GetImageInfo(Index);
+    if (info == nullptr) return false;
+    EnsureLayout();
+    const TRect cell = CellRect(*info);
+    // Against the whole control (the bars included), as a cell under a bar may still show past it.
+    return cell.Right - 1 >= 0 && cell.Left <= GetWidth() - 1 && cell.Bottom - 1 >= 0 &&
+           cell.Top <= GetHeight() - 1;
+}
+
+int32_t TPxImageMView::GetImageVisibility(int32_t Index) {
+    const TPxImageInfo* info = GetImageInfo(Index);
+    if (info == nullptr) return 0;
+    EnsureLayout();
+    const TRect cell = CellRect(*info);
+    const int32_t cw = GetClientWidth(), ch = GetClientHeight();
+    if (cell.Left >= 0 && cell.Top >= 0 && cell.Right - 1 <= cw - 1 && cell.Bottom - 1 <= ch - 1) return 2;
+    if (cell.Right - 1 >= 0 && cell.Left <= cw - 1 && cell.Bottom - 1 >= 0 && cell.Top <= ch - 1) return 1;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Scrolling by the bars and the wheel; size and erasing
+
+void TPxImageMView::ScrollMessage(TWMScroll& Message, bool Vertical) {
+    EnsureLayout();
+    const TPxScrollBarParams& p = Vertical ? *FVScrollBarParams : *FHScrollBarParams;
+    const int32_t current = Vertical ? FView.ViewY : FView.ViewX;
+    const int32_t client = Vertical ? GetClientHeight() : GetClientWidth();
+    const int32_t cell =
+        Vertical ? FStore.ThumbHeight + FOptions.VertBorder : FStore.ThumbWidth + FOptions.HorizBorder;
+    const int32_t line = p.LineStep == -1 ? cell : p.LineStep;
+    const int32_t page = p.PageStep == -1 ? client : p.PageStep;
+    int32_t target = current;
+    switch (Message.ScrollCode()) {
+    case SB_LINEUP:
+        target = current - line;
+        break;
+    case SB_LINEDOWN:
+        target = current + line;
+        break;
+    case SB_PAGEUP:
+        target = current - page;
+        break;
+    case SB_PAGEDOWN:
+        target = current + page;
+        break;
+    case SB_THUMBTRACK:
+        if (!p.Tracking) return;
+        [[fallthrough]];
+    case SB_THUMBPOSITION:
+        target =
+            int32_t(System::Trunc(uint16_t(Message.Pos()) * (Vertical ? FLayout.VScale : FLayout.HScale)));
+        break;
+    case SB_TOP:
+        target = 0;
+        break;
+    case SB_BOTTOM:
+        target = Vertical ? GetMaximumViewY() : GetMaximumViewX();
+        break;
+    default:
+        return;
+    }
+    if (Vertical)
+        SetViewY(target);
+    else
+        SetViewX(target);
+}
+
+void TPxImageMView::WMHScroll(TWMScroll& Message) {
+    InheritedMessage(Message.Message);
+    ScrollMessage(Message, false);
+}
+
+void TPxImageMView::WMVScroll(TWMScroll& Message) {
+    InheritedMessage(Message.Message);
+    ScrollMessage(Message, true);
+}
+
+void TPxImageMView::WMMouseWheel(TWMMouseWheel& Message) {
+    InheritedMessage(Message.Message);
+    // One notch moves one row: forward (a positive delta) up, backward down.
+    const int32_t row = FStore.ThumbHeight + FOptions.VertBorder;
+    SetViewY(Message.WheelDelta() > 0 ? FView.ViewY - row : FView.ViewY + row);
+    Message.Message.Result = 1;
+}
+
+void TPxImageMView::WMSize(TMessage& Message) {
+    InheritedMessage(Message);
+    Update();
+}
+
+void TPxImageMView::WMEraseBkgnd(TMessage& Message) {
+    // Painting covers every pixel: nothing is erased.
+    Message.Result = 0;
+}
+
+void TPxImageMView::WMPaint(TMessage& Message) {
+    // Laying out asks for the pictures of the visible cells and may change what the paint covers: it
+    // comes before the paint begins.
+    if (FView.LockPaint == 0 && Message.WParam == 0) EnsureLayout(true);
+    InheritedMessage(Message);
+}

@@ -1,0 +1,232 @@
+// The thumbnail view: the selection (the current image and the multi-selection list) and the click and
+// keyboard moves that drive it.
+#include "imaging/views/pxmview.h"
+
+#include "platform/gui/paintcheck.h"
+#include "platform/rtl/scopeguard.h"
+
+#include <algorithm>
+
+namespace {
+
+bool Listed(const std::vector<int32_t>& List, int32_t Index) {
+    return std::find(List.begin(), List.end(), Index) != List.end();
+}
+
+void Unlist(std::vector<int32_t>& List, int32_t Index) {
+    List.erase(std::remove(List.begin(), List.end(), Index), List.end());
+}
+
+} // namespace
+
+void TPxImageMView::ReleaseSelectedBitmap() {
+    // The current image's framework bitmap goes back to the store, and its reduced copy with it.
+    if (FView.SelectedItem < 0) return;
+    if (FSelectedBitmap != nullptr) {
+        if (TPxImageInfo* info = GetImageInfo(FView.SelectedItem); info != nullptr && info->Image != nullptr)
+            FImageStore->ReleaseBitmapByImage(info->Image, true);
+        FSelectedBitmap = nullptr;
+    }
+    ClearImageCache(FView.SelectedItem);
+}
+
+void TPxImageMView::SetSelectedItemNU(int32_t Value) {
+    if (FView.Playing || Value < 0 || Value >= GetImageCount()) return;
+    Paintcheck::Changing(this, "SetSelectedItem");
+    ReleaseSelectedBitmap();
+    TPxMViewSelection& s = FSelection;
+    if (FOptions.EnableMultiSelect) {
+        if (!s.MultiSelecting) {
+            s.List.clear();
+        } else if (!s.BatchSelecting && Listed(s.List, Value)) {
+            Unlist(s.List, Value);
+            if (!s.KeepSelected) {
+                // A toggle off: nothing is current afterwards.
+                FView.SelectedItem = -1;
+                return;
+            }
+        }
+        s.List.push_back(Value);
+    }
+    if (s.BatchSelecting) {
+        FView.SelectedItem = -1;
+        return;
+    }
+    FView.SelectedItem = Value;
+    FSelectedBitmap = nullptr;
+    CallBitmapChangeEvents();
+}
+
+void TPxImageMView::SetSelectedItem(int32_t Value) {
+    if (FView.Playing) return;
+    SetSelectedItemNU(Value);
+    if (FSelection.BatchSelecting) return;
+    Update();
+    if (FOnImageSelect) {
+        Paintcheck::Changing(this, "OnImageSelect");
+        FOnImageSelect(this, FView.SelectedItem);
+    }
+}
+
+void TPxImageMView::DeselectNU() {
+    Paintcheck::Changing(this, "Deselect");
+    ReleaseSelectedBitmap();
+    FView.SelectedItem = -1;
+    if (FOptions.EnableMultiSelect) FSelection.List.clear();
+}
+
+void TPxImageMView::Deselect() {
+    DeselectNU();
+    Update();
+}
+
+void TPxImageMView::UnSelectImage(int32_t Index) {
+    if (Index < 0 || Index >= GetImageCount()) return;
+    if (Index == FView.SelectedItem) {
+        ReleaseSelectedBitmap();
+        FView.SelectedItem = -1;
+    }
+    Unlist(FSelection.List, Index);
+    Update();
+}
+
+void TPxImageMView::BeginSelectImages() {
+    DeselectNU();
+    FSelection.BatchSelecting = true;
+    FSelection.MultiSelecting = true;
+}
+
+void TPxImageMView::EndSelectImages() {
+    FSelection.BatchSelecting = false;
+    FSelection.MultiSelecting = false;
+    if (!FSelection.List.empty()) {
+        FView.SelectedItem = FSelection.List.back();
+        FSelectedBitmap = nullptr;
+    }
+    CallBitmapChangeEvents();
+    Update();
+}
+
+void TPxImageMView::SelectAll() {
+    if (!FOptions.EnableMultiSelect) return;
+    DeselectNU();
+    {
+        TFlagScope multi(FSelection.MultiSelecting, true);
+        for (int32_t i = 0; i + 1 < GetImageCount(); ++i)
+            FSelection.List.push_back(i);
+        SetSelectedItemNU(GetImageCount() - 1);
+    }
+    Update();
+}
+
+bool TPxImageMView::IsSelected(int32_t Index) const {
+    return Listed(FSelection.List, Index);
+}
+
+int32_t TPxImageMView::GetMultiSelectedImages(int32_t Index) const {
+    return Index >= 0 && Index < GetMultiSelectedImagesCount() ? FSelection.List[size_t(Index)] : -1;
+}
+
+void TPxImageMView::MultiSelectSortList() {
+    std::sort(FSelection.List.begin(), FSelection.List.end());
+}
+
+void TPxImageMView::SelectAtPos(int32_t X, int32_t Y, TShiftState Shift) {
+    TPxMViewSelection& s = FSelection;
+    const bool multi = s.MultiSelecting;
+    TScopeExit restore([&] { s.MultiSelecting = multi; });
+    if (Shift.Contains(ssCtrl) || Shift.Contains(ssShift)) s.MultiSelecting = true;
+    const int32_t idx = ImageAtPos(X, Y);
+    if (idx < 0) return;
+    const int32_t cur = FView.SelectedItem;
+    if (Shift.Contains(ssShift) && (idx != cur || (s.MultiSelecting && FOptions.EnableMultiSelect))) {
+        if (FOptions.MultiSelectionOptions.Contains(pxmoRegion)) {
+            // The rectangle of the grid between the current image (row and column 0 without one) and idx.
+            const int32_t r0 = std::max(GetImageRow(cur), 0), c0 = std::max(GetImageCol(cur), 0);
+            const int32_t r1 = GetImageRow(idx), c1 = GetImageCol(idx);
+            for (int32_t r = std::min(r0, r1); r <= std::max(r0, r1); ++r)
+                for (int32_t c = std::min(c0, c1); c <= std::max(c0, c1); ++c) {
+                    const int32_t k = ImageAtGridPos(r, c);
+                    if (k != FView.SelectedItem && k != idx && !IsSelected(k)) SetSelectedItemNU(k);
+                }
+        } else {
+            const int32_t step = idx > cur ? 1 : -1;
+            for (int32_t k = cur + step; k != idx; k += step)
+                if (k >= 0 && !IsSelected(k)) SetSelectedItemNU(k);
+        }
+    }
+    SetSelectedItemNU(idx);
+    if (FOptions.VisibleSelection) Update();
+    if (FOnImageSelect) {
+        Paintcheck::Changing(this, "OnImageSelect");
+        FOnImageSelect(this, FView.SelectedItem);
+    }
+    CallBitmapChangeEvents();
+}
+
+void TPxImageMView::ScrollIntoView(int32_t Index, bool Forward) {
+    const TPxImageInfo* info = GetImageInfo(Index);
+    if (info == nullptr || GetImageVisibility(Index) == 2) return;
+    const int32_t x = info->X, y = info->Y;
+    if (Forward) {
+        SetViewY(y + FStore.ThumbHeight + FOptions.VertBorder - GetClientHeight());
+        if (GetImageVisibility(Index) != 2)
+            SetViewX(x + FStore.ThumbWidth + FOptions.HorizBorder - GetClientWidth());
+    } else {
+        SetViewY(y - FOptions.VertBorder);
+        if (GetImageVisibility(Index) != 2) SetViewX(x - FOptions.HorizBorder);
+    }
+}
+
+void TPxImageMView::SelectSeek(TPxSeek Step) {
+    const int32_t n = GetImageCount();
+    if (n == 0) return;
+    EnsureLayout();
+    const TPxMViewOptions& o = FOptions;
+    const int32_t cols = o.GridWidth == -1 ? FLayout.Columns : o.GridWidth;
+    const int32_t rowStep = o.VertBorder + FStore.ThumbHeight;
+    const int32_t rows = rowStep > 0 ? (GetClientHeight() - o.VertBorder) / rowStep : 0;
+    const int32_t s = FView.SelectedItem;
+    // Each move selects as a program would (an index out of range changes nothing), then brings the new
+    // current image into view.
+    auto select = [&](int32_t Target) {
+        SetSelectedItem(Target);
+        return FView.SelectedItem;
+    };
+    switch (Step) {
+    case iskLeft:
+        if (s >= 0) {
+            const int32_t c = select(s - 1);
+            if (GetImageVisibility(c) != 2)
+                SetViewXY(GetImageX(c) - o.HorizBorder, GetImageY(c) - o.VertBorder);
+        }
+        break;
+    case iskRight:
+        if (s >= -1) {
+            const int32_t c = select(s + 1);
+            if (GetImageVisibility(c) != 2)
+                SetViewXY(GetImageX(c) + FStore.ThumbWidth + o.HorizBorder - GetClientWidth(),
+                          GetImageY(c) + FStore.ThumbHeight + o.VertBorder - GetClientHeight());
+        }
+        break;
+    case iskUp:
+        if (s >= 0) ScrollIntoView(select(o.GridWidth == 0 ? s - 1 : std::max(s - cols, 0)), false);
+        break;
+    case iskDown:
+        if (s >= -1) ScrollIntoView(select(o.GridWidth == 0 ? s + 1 : std::min(s + cols, n - 1)), true);
+        break;
+    case iskFirst:
+        select(0);
+        SetViewXY(0, 0);
+        break;
+    case iskLast:
+        ScrollIntoView(select(n - 1), true);
+        break;
+    case iskPagDown:
+        if (s >= -1) ScrollIntoView(select(s + cols * rows), true);
+        break;
+    case iskPagUp:
+        if (s >= 0) ScrollIntoView(select(s - cols * rows), false);
+        break;
+    }
+}
