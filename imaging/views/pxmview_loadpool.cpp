@@ -6,12 +6,9 @@
 #include "imaging/core/pxutils.h"
 #include "platform/gui/debuglog.h"
 #include "platform/gui/graphics.h"
-#include "platform/rtl/typinfo.h"
 
 #include <algorithm>
 #include <cmath>
-
-KELVOR_ENUM_TYPEINFO(TPxStoreType, "pxtNormal", "pxtThumb")
 
 namespace Pximagemview {
 
@@ -158,7 +155,6 @@ TPxThumbLoaderPool::TPxThumbLoaderPool(TPxThumbLoaderClient* Client)
 TPxThumbLoaderPool::~TPxThumbLoaderPool() {
     Shutdown();
     *FAlive = false;
-    // Frees the starter; calls it still had queued for the window thread are dropped with it.
     FStarter.reset();
 }
 
@@ -285,7 +281,6 @@ void TPxThumbLoaderPool::Shutdown() {
         FResults.clear();
     }
     loaders.clear();
-    TThread::RemoveQueuedEvents(FStarter.get());
 }
 
 bool TPxThumbLoaderPool::DispatchPass() {
@@ -366,21 +361,21 @@ void TPxThumbLoaderPool::ThreadFinish(TLoader* Loader) {
         // Out of memory while copying or reducing: as a picture that cannot be loaded.
         r.Failed = !r.Cancelled;
     }
-    bool queue = false;
+    bool tell = false;
     {
         std::lock_guard<std::mutex> g(FLock);
         Loader->State = lsFinished;
         --FRunning;
         if (!FShutDown) {
             FResults.push_back(std::move(r));
-            queue = !FDeliveryQueued;
-            FDeliveryQueued = true;
+            tell = true;
+            // The starter may fill the slot now; this worker's component is freed after it has ended.
+            FStarter->Resume();
         }
         FLoadEnded.notify_all();
-        // The starter may free a slot now; the worker's component is freed after it has ended.
-        if (!FShutDown) FStarter->Resume();
     }
-    if (queue) TThread::Queue(FStarter.get(), [this] { DeliverResults(); });
+    // A shutdown waits for this worker before its client goes, so the client is still there.
+    if (tell && FClient != nullptr) FClient->ResultsWaiting();
     Thread::AnnounceProgress();
 }
 
@@ -388,7 +383,6 @@ void TPxThumbLoaderPool::DeliverResults() {
     std::vector<TPxThumbLoad> got;
     {
         std::lock_guard<std::mutex> g(FLock);
-        FDeliveryQueued = false;
         if (FShutDown) {
             FResults.clear();
             return;

@@ -5,9 +5,11 @@
 // image is loaded at once on the window thread; every other file is queued with a loader pool
 // (TPxThumbLoaderPool). The pool's starter thread (TPxStarter) takes the queued requests, oldest first,
 // and hands each to an image I/O component of its own in asynchronous mode, at most PoolSize of them at
-// a time. A finished load is reduced to thumbnail size on the loader's worker thread and handed over:
-// the window thread takes the result when it runs the call the worker queued for it, and only then
-// does the view store the picture, repaint, or fire OnWrongImage. So neither the starter nor a worker
+// a time. A finished load is reduced to thumbnail size on the loader's worker thread and handed over as
+// the image I/O component's workers hand a view its picture: the worker leaves the result with the pool
+// and tells the client, which wakes the window thread (the view posts itself its update message); the
+// window thread takes the results over, and only then does the view store the picture, repaint, or
+// fire OnWrongImage. So neither the starter nor a worker
 // ever touches the view, its image store or its records, and the view's events fire on the window
 // thread outside every lock.
 //
@@ -20,6 +22,7 @@
 #pragma once
 
 #include "imaging/io/pximageio.h"
+#include "imaging/views/pxmview.h"
 #include "platform/rtl/thread.h"
 
 #include <condition_variable>
@@ -31,10 +34,6 @@
 
 class TPxBaseBitmap;
 class TPxBitmap;
-
-// How the pictures of a thumbnail view are stored: as they come, or reduced to the cell size.
-enum TPxStoreType : uint8_t { pxtNormal, pxtThumb };
-const TTypeInfo* TypeInfo(const TPxStoreType*);
 
 // What decides how a loaded picture is prepared and reduced.
 struct TPxThumbStorage {
@@ -106,13 +105,16 @@ struct TPxThumbLoad {
     int32_t OriginalHeight = 0;
 };
 
-// Where the pool's results go. Called on the window thread only, never under a lock of the pool.
+// Where the pool's results go. Never called under a lock of the pool.
 class TPxThumbLoaderClient {
 public:
     virtual ~TPxThumbLoaderClient() = default;
-    // Whether a queued or running request is still wanted (its cell is visible).
+    // Window thread: whether a queued or running request is still wanted (its cell is visible).
     virtual bool ThumbWanted(const TPxThumbRequest& Request) = 0;
-    // A background load has ended (loaded, failed or cancelled).
+    // A loader's worker thread: a result waits; arrange for DeliverResults to run on the window
+    // thread. Must not wait for the window thread.
+    virtual void ResultsWaiting() = 0;
+    // Window thread, from DeliverResults: a background load has ended (loaded, failed or cancelled).
     virtual void ThumbLoaded(TPxThumbLoad& Load) = 0;
 };
 
@@ -165,7 +167,7 @@ public:
     // an owner calls it first thing in its own destructor.
     void Shutdown();
 
-    // Hands the results that have arrived to the client now (the queued call does it as well).
+    // Window thread: hands the results that have arrived to the client.
     void DeliverResults();
 
     // ---- Counts (any thread) ----
@@ -208,7 +210,6 @@ private:
     std::vector<TPxThumbLoad> FResults;
     // Signalled whenever a load ends.
     std::condition_variable FLoadEnded;
-    bool FDeliveryQueued = false;
     bool FShutDown = false;
     int32_t FRunning = 0;
     int32_t FMostRunning = 0;

@@ -38,8 +38,15 @@ public:
     std::function<void(TPxThumbLoad&)> OnLoaded;
     std::vector<TPxThumbLoad> Loads;
     bool AllOnMainThread = true;
+    std::atomic<int> Waiting{0};
+    std::atomic<int> WaitingOnMainThread{0};
 
     bool ThumbWanted(const TPxThumbRequest& R) override { return Wanted(R); }
+    void ResultsWaiting() override {
+        if (Thread::IsMainThread()) ++WaitingOnMainThread;
+        ++Waiting;
+        TestWait::Notify();
+    }
     void ThumbLoaded(TPxThumbLoad& L) override {
         AllOnMainThread = AllOnMainThread && Thread::IsMainThread();
         if (OnLoaded) OnLoaded(L);
@@ -51,9 +58,9 @@ public:
     }
 };
 
-// Waits, running the calls handed over to this (the main) thread, until Done holds.
-bool RunUntil(const std::function<bool()>& Done) {
-    return TestWait::Until(Done, TestWait::DefaultLimit, [] { Thread::CheckSynchronize(); });
+// Waits, taking over the results that have arrived as the window thread does, until Done holds.
+bool RunUntil(TPxThumbLoaderPool& Pool, const std::function<bool()>& Done) {
+    return TestWait::Until(Done, TestWait::DefaultLimit, [&] { Pool.DeliverResults(); });
 }
 
 class PxThumbPool : public ::testing::Test {
@@ -100,11 +107,13 @@ TEST_F(PxThumbPool, TwoHundredRequestsNeverRunMoreLoadsThanThePoolSizeAndEveryOn
     for (int passed = 0; passed < Files; passed += 25)
         Codec.Pass(25);
     Codec.Open();
-    ASSERT_TRUE(RunUntil([&] { return int(Client.Loads.size()) == Files; }));
+    ASSERT_TRUE(RunUntil(pool, [&] { return int(Client.Loads.size()) == Files; }));
     EXPECT_EQ(Codec.MostRunning.load(), 5);
     EXPECT_EQ(pool.GetMostRunning(), 5);
     EXPECT_EQ(pool.GetStartedCount(), Files);
     EXPECT_TRUE(Client.AllOnMainThread) << "results are handed to the window thread";
+    EXPECT_GE(Client.Waiting.load(), 1);
+    EXPECT_EQ(Client.WaitingOnMainThread.load(), 0) << "the workers tell that results wait";
     std::set<uint64_t> keys;
     for (const TPxThumbLoad& l : Client.Loads) {
         keys.insert(l.Request.Key);
@@ -140,7 +149,7 @@ TEST_F(PxThumbPool, PurgeDropsQueuedRequestsAndCancelsRunningLoadsThatAreNoLonge
     EXPECT_FALSE(pool.IsPending(1000)) << "the load of image 0 is cancelled";
     EXPECT_TRUE(pool.IsPending(1001));
     Codec.Open();
-    ASSERT_TRUE(RunUntil([&] { return Client.Loads.size() == 3; }));
+    ASSERT_TRUE(RunUntil(pool, [&] { return Client.Loads.size() == 3; }));
     std::map<int32_t, const TPxThumbLoad*> by;
     for (const TPxThumbLoad& l : Client.Loads)
         by[l.Request.Index] = &l;
@@ -168,11 +177,11 @@ TEST_F(PxThumbPool, ClearCancelsEveryLoadAndWaitsForItsWorker) {
     EXPECT_EQ(pool.GetRunningCount(), 0);
     EXPECT_EQ(pool.GetQueueCount(), 0);
     EXPECT_EQ(pool.GetLoaderCount(), 0) << "the ended loaders are freed";
-    ASSERT_TRUE(RunUntil([&] { return Client.Loads.size() == 5; }));
+    ASSERT_TRUE(RunUntil(pool, [&] { return Client.Loads.size() == 5; }));
     EXPECT_EQ(Client.Count(true), 5);
     // The pool works on after a clear.
     pool.Enqueue(Request(30));
-    ASSERT_TRUE(RunUntil([&] { return Client.Loads.size() == 6; }));
+    ASSERT_TRUE(RunUntil(pool, [&] { return Client.Loads.size() == 6; }));
     EXPECT_FALSE(Client.Loads.back().Cancelled);
 }
 
@@ -196,10 +205,10 @@ TEST_F(PxThumbPool, ShuttingDownInTheMiddleOfLoadsJoinsEverythingAndDeliversNoth
     EXPECT_EQ(pool->GetResultCount(), 0);
     pool->Enqueue(Request(40));
     EXPECT_EQ(pool->GetQueueCount(), 0) << "a shut pool takes no requests";
-    pool.reset();
-    // Nothing handed over before the shutdown reaches the client afterwards.
-    Thread::CheckSynchronize();
+    // Nothing that arrived before the shutdown reaches the client afterwards.
+    pool->DeliverResults();
     EXPECT_TRUE(Client.Loads.empty());
+    pool.reset();
     EXPECT_EQ(Codec.Running.load(), 0);
 }
 
@@ -222,7 +231,7 @@ TEST_F(PxThumbPool, TheClientIsCalledOutsideThePoolsLock) {
         return true;
     };
     pool.Enqueue(Request(0));
-    ASSERT_TRUE(RunUntil([&] { return Client.Loads.size() == 1; }));
+    ASSERT_TRUE(RunUntil(pool, [&] { return Client.Loads.size() == 1; }));
     pool.Purge();
     EXPECT_TRUE(otherThreadGotIn.load());
 }
@@ -239,7 +248,7 @@ TEST_F(PxThumbPool, AHandlerThatFreesThePoolStopsTheDelivery) {
         delete pool;
         pool = nullptr;
     };
-    Thread::CheckSynchronize();
+    pool->DeliverResults();
     EXPECT_EQ(Client.Loads.size(), 1u);
     EXPECT_EQ(pool, nullptr);
 }
@@ -253,7 +262,7 @@ TEST_F(PxThumbPool, AFileThatCannotBeReadComesBackFailedAndAnUnknownFormatToo) {
     unknown.FileName = Dir.File("odd.xyz");
     pool.Enqueue(missing);
     pool.Enqueue(unknown);
-    ASSERT_TRUE(RunUntil([&] { return Client.Loads.size() == 2; }));
+    ASSERT_TRUE(RunUntil(pool, [&] { return Client.Loads.size() == 2; }));
     for (const TPxThumbLoad& l : Client.Loads) {
         EXPECT_TRUE(l.Failed) << l.Request.FileName;
         EXPECT_FALSE(l.Cancelled);
