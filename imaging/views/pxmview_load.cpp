@@ -323,7 +323,8 @@ bool TPxImageMView::ObtainImageNow(int32_t Index) {
 
 bool TPxImageMView::ObtainImageThreaded(int32_t Index) {
     TPxImageInfo* info = GetImageInfo(Index);
-    if (info == nullptr) return false;
+    // Without loaders (a pool size of 0 or below) every picture is loaded by the caller.
+    if (info == nullptr || FStore.ThreadPoolSize <= 0) return false;
     TPxThumbLoaderPool& pool = FLoader->GetPool();
     {
         TPxMViewStoreLock lock;

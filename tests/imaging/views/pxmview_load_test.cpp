@@ -106,6 +106,22 @@ TEST_F(PxMViewLoad, TwoHundredFilesNeverRunMoreThanFiveLoadsAndStoreEveryVisible
     EXPECT_EQ(ControlTest::Client(View).At(4 + 50, 4 + 50), 0x808080u);
 }
 
+TEST_F(PxMViewLoad, WithoutLoadersEveryVisiblePictureIsLoadedBeforeThePaint) {
+    for (int32_t size : {0, -1}) {
+        View->Clear();
+        View->SetThreadPoolSize(size);
+        Codec.Reads = 0;
+        AddFiles(30);
+        // One paint: its layout step loads what it shows, on the window thread.
+        View->Invalidate();
+        Pump();
+        const std::vector<int32_t> visible = Visible();
+        EXPECT_TRUE(AllStored(visible)) << size;
+        EXPECT_EQ(Pool().GetStartedCount(), 0) << size;
+        EXPECT_EQ(Codec.Reads.load(), int(visible.size())) << size;
+    }
+}
+
 TEST_F(PxMViewLoad, AFastScrollDropsQueuedRequestsAndCancelsRunningLoads) {
     std::vector<int32_t> wrong;
     bool wrongOnMain = true;
