@@ -266,8 +266,9 @@ void TPxImageMView::PrepareSpaceFor(int32_t Width, int32_t Height, int32_t BitCo
 }
 
 void TPxImageMView::SetImageCacheSize(int32_t Value) {
-    // The store maps a fixed number of pictures at once; the size is kept for the program to read.
     FStore.ImageCacheSize = Value;
+    TPxMViewStoreLock lock;
+    FImageStore->SetMappedLimit(Value);
 }
 
 void TPxImageMView::ClearImageCache(int32_t Index) {

@@ -366,4 +366,19 @@ TEST_F(PxMViewLoad, StoredPicturesFollowTheReductionRule) {
     EXPECT_EQ(View->GetImageBitCount(1), 1);
 }
 
+TEST_F(PxMViewLoad, TheImageCacheSizeLimitsThePicturesMappedAtOnce) {
+    AddSolids(View, 8, 30, 20, {0xFF0000});
+    View->SetImageCacheSize(3);
+    EXPECT_EQ(View->GetImageCacheSize(), 3);
+    TPxVirtualDIBList* store = View->GetImageStore();
+    EXPECT_EQ(store->GetMappedLimit(), 3);
+    EXPECT_LE(store->GetMappedCount(), 3);
+    for (int32_t i = 0; i < 8; ++i) {
+        TPxBitmap b;
+        View->CopyToPxBitmap(i, &b);
+        EXPECT_EQ(b.GetWidth(), 100) << i;
+        EXPECT_LE(store->GetMappedCount(), 3) << i;
+    }
+}
+
 } // namespace pxmview_load_test
