@@ -1,102 +1,296 @@
-// The control library's push button (unit Clpopbtn): a windowed button with a caption, painted by the
-// library's glyph engine on a raised face that sinks while it is pressed. A click copies ModalResult to
-// the parent form; as the form's default button it answers Enter, as its cancel button Escape, and the
-// accelerator of its caption (Alt and the letter) clicks it.
+// The control library's windowed push button (unit Clpopbtn). Beyond a plain push button it can stay
+// down (a switch, or one of a group of exclusive buttons with the same GroupIndex), drop a pull-down
+// menu from its face or from a separate arrow part at its right, show a glyph bitmap, an icon or
+// image-list pictures (with their own lists for the hot, down and disabled looks), draw a flat, thin,
+// old-styled or money-flat face over its colour, a bitmap, the image form's background or what its parent
+// shows under it, play the sounds of a sound map, and act as the dialog's default or cancel button: a
+// click copies ModalResult to the parent form, Enter clicks the default button and Escape the cancel
+// button, and the accelerator of the caption (Alt and the letter) clicks it.
 //
-// What it offers here is the plain push button that dialogs of the library need; its switches, menus,
-// pictures and looks come later. The published settings DrawDefaultFrame, ShowFocus, NumGlyphs,
-// ImageIndex and LinkStyle are stored with their defaults.
+// The settings and states it shares with the graphic button live in its TClPushButtonCore
+// (clpopbtn_core.h); what only a windowed button has (default and focus looks) in its own parts.
 //
 //     auto* ok = new TClPopupButton(Form);
 //     ok->SetParent(Form);
-//     ok->SetCaption("OK");
+//     ok->SetCaption(u"OK");
 //     ok->SetDefault(true);
 //     ok->SetModalResult(mrOk);
+//     auto* tools = new TClPopupButton(Form);
+//     tools->SetUseArrow(true);          // the arrow part drops the menu, the face clicks
+//     tools->SetPullDownMenu(menu);
 #pragma once
 
-#include "controls/standard/clpopbtn.h"
-#include "platform/gui/controls.h"
+#include "controls/foundation/htmlrender.h"
+#include "controls/standard/clbtnctl.h"
+#include "controls/standard/clpopbtn_core.h"
 
 #include <memory>
 
-// What the button does and shows.
+class TImgFormChangeLink;
+
+// What only the windowed button has: the default and focus looks.
 struct TClPopupButtonOptions {
     bool Default = false;
-    bool Cancel = false;
-    TModalResult ModalResult = mrNone;
     bool DrawDefaultFrame = false;
+    bool DrawFocusFrame = false;
     bool ShowFocus = true;
-    TFontStyles LinkStyle{fsUnderline};
     bool operator==(const TClPopupButtonOptions&) const = default;
 };
 
-// The mouse and focus state: the left button went down on the button and has not come up (Tracking),
-// the face shows pressed (Down: tracking with the mouse over the button, or Space held), and whether the
-// button is the form's current default (it has the focus, or it is Default and no other button has it).
+// Whether the button is the form's current default (it has the focus, or it is Default and no other
+// button has it).
 struct TClPopupButtonState {
-    bool Tracking = false;
-    bool Down = false;
-    bool SpaceDown = false;
-    bool Active = false;
+    bool ActiveDefault = false;
     bool operator==(const TClPopupButtonState&) const = default;
 };
 
-class TCustomClPopupButton : public TCustomControl {
-    KELVOR_MESSAGES(TCustomClPopupButton, TCustomControl)
+class TCustomClPopupButton : public TClButtonControl, public TClPushButtonHost {
+    KELVOR_MESSAGES(TCustomClPopupButton, TClButtonControl)
 
 public:
     explicit TCustomClPopupButton(TComponent* AOwner);
     ~TCustomClPopupButton() override;
     AnsiString ClassName() const override { return "TCustomClPopupButton"; }
 
-    // The parent form's ModalResult becomes the button's (when it is not mrNone), then OnClick.
+    // The parent form's ModalResult becomes the button's, then OnClick: a face click.
     void Click() override;
+    // A click with visible feedback: the face shows pressed for 25 ms first.
+    virtual void ButtonClick();
+    void Loaded() override;
 
+    // --- Named parts ---
     const TClPopupButtonOptions& GetOptions() const { return FOptions; }
     const TClPopupButtonState& GetState() const { return FState; }
-    TClButtonGlyph* GetButtonGlyph() const { return FGlyph.get(); }
+    const TClPushButtonCore& GetCore() const { return FCore; }
+    TClButtonGlyph* GetButtonGlyph() const { return FCore.Glyph(); }
+    bool GetChecked() override { return FCore.State.Down; }
+    void SetChecked(bool Value) override { SetDown(Value); }
+
+    // --- Face ---
+    TAlignment GetAlignment() const { return FCore.Options.Alignment; }
+    void SetAlignment(TAlignment Value);
+    TButtonLayout GetLayout() const { return FCore.Options.Layout; }
+    void SetLayout(TButtonLayout Value);
+    int32_t GetMargin() const { return FCore.Options.Margin; }
+    // Values below -1 are ignored.
+    void SetMargin(int32_t Value);
+    int32_t GetSpacing() const { return FCore.Options.Spacing; }
+    void SetSpacing(int32_t Value);
+    TBitmap* GetGlyph() const { return FCore.Glyph()->GetGlyph(); }
+    void SetGlyph(TBitmap* Value);
+    TNumGlyphs GetNumGlyphs() const { return FCore.Glyph()->GetNumGlyphs(); }
+    // At most 4; while the form loads the value waits for Loaded.
+    void SetNumGlyphs(TNumGlyphs Value);
+    TIcon* GetIcon() const { return FCore.Glyph()->GetIcon(); }
+    void SetIcon(TIcon* Value);
+    bool GetUseIcon() const { return FCore.Options.UseIcon; }
+    void SetUseIcon(bool Value);
+    TCustomImageList* GetImages() const { return FCore.Links.Images; }
+    // A first list switches UseImageList on (not while loading); removing it switches it off.
+    void SetImages(TCustomImageList* Value);
+    TCustomImageList* GetHotImages() const { return FCore.Links.HotImages; }
+    void SetHotImages(TCustomImageList* Value);
+    TCustomImageList* GetDownImages() const { return FCore.Links.DownImages; }
+    void SetDownImages(TCustomImageList* Value);
+    TCustomImageList* GetDisabledImages() const { return FCore.Links.DisabledImages; }
+    void SetDisabledImages(TCustomImageList* Value);
+    int32_t GetImageIndex() const { return FCore.Glyph()->GetImageIndex(); }
+    void SetImageIndex(int32_t Value);
+    bool GetUseImageList() const { return FCore.Options.UseImageList; }
+    void SetUseImageList(bool Value);
+    bool GetImageIsAlphaBlended() const { return FCore.Options.ImageIsAlphaBlended; }
+    void SetImageIsAlphaBlended(bool Value);
+    bool GetShowGlyph() const { return FCore.Options.ShowGlyph; }
+    void SetShowGlyph(bool Value);
+    bool GetShowText() const { return FCore.Options.ShowText; }
+    void SetShowText(bool Value);
+    bool GetAdjustSpaceForGlyph() const { return FCore.Options.AdjustSpaceForGlyph; }
+    void SetAdjustSpaceForGlyph(bool Value);
+    bool GetChangeDisabledText() const { return FCore.Options.ChangeDisabledText; }
+    void SetChangeDisabledText(bool Value);
+
+    // --- Down, switch and group ---
+    bool GetDown() const { return FCore.State.Down; }
+    void SetDown(bool Value) { FCore.SetDown(Value); }
+    int32_t GetGroupIndex() const { return FCore.Options.GroupIndex; }
+    void SetGroupIndex(int32_t Value);
+    bool GetAllowAllUp() const { return FCore.Options.AllowAllUp; }
+    void SetAllowAllUp(bool Value);
+    bool GetIsSwitch() const { return FCore.Options.IsSwitch; }
+    void SetIsSwitch(bool Value) { FCore.Options.IsSwitch = Value; }
+
+    // --- Frame ---
+    bool GetFlat() const { return FCore.Options.Flat; }
+    virtual void SetFlat(bool Value);
+    bool GetOldStyled() const { return FCore.Options.OldStyled; }
+    // Refused while Flat is set.
+    void SetOldStyled(bool Value);
+    bool GetThinFrame() const { return FCore.Options.ThinFrame; }
+    void SetThinFrame(bool Value);
+    bool GetShowBorder() const { return FCore.Options.ShowBorder; }
+    void SetShowBorder(bool Value);
+    bool GetShowFocus() const { return FOptions.ShowFocus; }
+    void SetShowFocus(bool Value);
+    bool GetUseArrow() const { return FCore.Options.UseArrow; }
+    virtual void SetUseArrow(bool Value);
+    bool GetDrawDefaultFrame() const { return FOptions.DrawDefaultFrame; }
+    void SetDrawDefaultFrame(bool Value);
+    bool GetDrawFocusFrame() const { return FOptions.DrawFocusFrame; }
+    void SetDrawFocusFrame(bool Value);
+    bool GetShadowsUseCustom() const { return FCore.Options.ShadowsUseCustom; }
+    void SetShadowsUseCustom(bool Value);
+    bool GetShadowFollowsColor() const { return FCore.Options.ShadowFollowsColor; }
+    void SetShadowFollowsColor(bool Value);
+    TColor GetShadowBtnHighlight() const { return FCore.Options.ShadowBtnHighlight; }
+    void SetShadowBtnHighlight(TColor Value);
+    TColor GetShadowBtnShadow() const { return FCore.Options.ShadowBtnShadow; }
+    void SetShadowBtnShadow(TColor Value);
+    TColor GetShadowBtnDkShadow() const { return FCore.Options.ShadowBtnDkShadow; }
+    void SetShadowBtnDkShadow(TColor Value);
+    TBitmap* GetBackground() const { return FBackground.get(); }
+    void SetBackground(TBitmap* Value);
+    TBitmap* GetDownBackground() const { return FDownBackground.get(); }
+    void SetDownBackground(TBitmap* Value);
+    bool GetBackgroundDrawBorder() const { return FCore.Options.BackgroundDrawBorder; }
+    void SetBackgroundDrawBorder(bool Value);
+    TCustomClImageForm* GetImageForm() const { return FCore.Links.ImageForm; }
+    void SetImageForm(TCustomClImageForm* Value);
+    // The arrow part's width: 13 without a visual style.
+    int32_t GetArrowSize() override;
+
+    // --- Dialog ---
     bool GetDefault() const { return FOptions.Default; }
     // The parent form recomputes which button is its default.
     void SetDefault(bool Value);
-    bool GetCancel() const { return FOptions.Cancel; }
-    void SetCancel(bool Value) { FOptions.Cancel = Value; }
-    TModalResult GetModalResult() const { return FOptions.ModalResult; }
-    void SetModalResult(TModalResult Value) { FOptions.ModalResult = Value; }
-    bool GetDrawDefaultFrame() const { return FOptions.DrawDefaultFrame; }
-    void SetDrawDefaultFrame(bool Value);
-    bool GetShowFocus() const { return FOptions.ShowFocus; }
-    void SetShowFocus(bool Value);
-    TNumGlyphs GetNumGlyphs() const { return FGlyph->GetNumGlyphs(); }
-    // Clamped to 1..4.
-    void SetNumGlyphs(TNumGlyphs Value);
-    int32_t GetImageIndex() const { return FGlyph->GetImageIndex(); }
-    void SetImageIndex(int32_t Value);
-    TFontStyles GetLinkStyle() const { return FOptions.LinkStyle; }
-    void SetLinkStyle(TFontStyles Value);
+    bool GetCancel() const { return FCore.Options.Cancel; }
+    void SetCancel(bool Value) { FCore.Options.Cancel = Value; }
+    TModalResult GetModalResult() const { return FCore.Options.ModalResult; }
+    void SetModalResult(TModalResult Value) { FCore.Options.ModalResult = Value; }
     // Whether the button is the form's current default.
-    bool GetActive() const { return FState.Active; }
+    bool GetActive() const { return FState.ActiveDefault; }
+
+    // --- Pull-down menu ---
+    TPopupMenu* GetPullDownMenu() const { return FCore.Links.PullDownMenu; }
+    // A menu clears DisableAutoPopup; none sets it.
+    void SetPullDownMenu(TPopupMenu* Value);
+    bool GetDisableAutoPopup() const { return FCore.Options.DisableAutoPopup; }
+    void SetDisableAutoPopup(bool Value) { FCore.Options.DisableAutoPopup = Value; }
+    TPopupPlace GetPopupPlace() const { return FCore.Options.PopupPlace; }
+    void SetPopupPlace(TPopupPlace Value) { FCore.Options.PopupPlace = Value; }
+    const TNotifyEvent& GetOnArrowClick() const { return FOnArrowClick; }
+    void SetOnArrowClick(TNotifyEvent Value) { FOnArrowClick = std::move(Value); }
+
+    // --- HTML caption ---
+    bool GetIsHTML() const { return FCore.Options.IsHTML; }
+    void SetIsHTML(bool Value);
+    TColor GetLinkColor() const { return FCore.Options.LinkColor; }
+    virtual void SetLinkColor(TColor Value);
+    TFontStyles GetLinkStyle() const { return FCore.Options.LinkStyle; }
+    virtual void SetLinkStyle(TFontStyles Value);
+    TPopupMenu* GetLinkPopupMenu() const { return FCore.Links.LinkPopupMenu; }
+    void SetLinkPopupMenu(TPopupMenu* Value);
+    TClHTMLRender* GetRender() const { return FRender.get(); }
+    // The caption's rectangle on the face as it is laid out now (links are hit there).
+    TRect CaptionRect();
+    const TClHTMLImageNeededEvent& GetOnImageNeeded() const { return FOnImageNeeded; }
+    void SetOnImageNeeded(TClHTMLImageNeededEvent Value) { FOnImageNeeded = std::move(Value); }
+    const TClHTMLLinkClickEvent& GetOnLinkClick() const { return FOnLinkClick; }
+    void SetOnLinkClick(TClHTMLLinkClickEvent Value) { FOnLinkClick = std::move(Value); }
+
+    // --- Sounds ---
+    TClSoundMap* GetSoundMap() const { return FCore.Links.SoundMap; }
+    void SetSoundMap(TClSoundMap* Value);
+    AnsiString GetDownSound() const { return FCore.Options.Sounds.Down; }
+    void SetDownSound(const AnsiString& Value) { FCore.Options.Sounds.Down = Value; }
+    AnsiString GetUpSound() const { return FCore.Options.Sounds.Up; }
+    void SetUpSound(const AnsiString& Value) { FCore.Options.Sounds.Up = Value; }
+    AnsiString GetClickSound() const { return FCore.Options.Sounds.Click; }
+    void SetClickSound(const AnsiString& Value) { FCore.Options.Sounds.Click = Value; }
+    AnsiString GetArrowClickSound() const { return FCore.Options.Sounds.ArrowClick; }
+    void SetArrowClickSound(const AnsiString& Value) { FCore.Options.Sounds.ArrowClick = Value; }
 
 protected:
-    void Paint() override;
+    void AClick(bool IsArrow) override;
+    bool ButtonThemed() override { return IsThemeApplied(); }
+    TClPushButtonCore& ButtonCore() override { return FCore; }
+    virtual void TriggerLinkClickEvent(const TClFString& HRef);
+    void TriggerImageNeededEvent(TObject* Sender, const TClFString& Src, TBitmap*& Image);
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void WndProc(TMessage& Message) override;
     void CreateWnd() override;
+    void CreateThemeHandle() override;
+    void FreeThemeHandle() override;
+    void Paint() override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseMove(TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
-    void KeyDown(uint16_t& Key, TShiftState Shift) override;
-    void KeyUp(uint16_t& Key, TShiftState Shift) override;
-    void CMDialogKey(TWMKey& Message);
-    void CMDialogChar(TWMKey& Message);
-    void CMFocusChanged(TMessage& Message);
-    void CMTextChanged(TMessage& Message);
-    void CMEnabledChanged(TMessage& Message);
+    // The default look follows the focus: on.
+    void SetButtonStyle(bool ADefault);
+    // Keys the button handles itself; false for the others.
+    bool IntKeyDown(uint16_t Key, TShiftState Shift);
+    void IntKeyUp(uint16_t Key, TShiftState Shift);
+    void DoLinkPopup(TPoint P);
+
+    void CMMouseEnter(TMessage& Message);
+    void CMMouseLeave(TMessage& Message);
     void CMEnter(TMessage& Message);
     void CMExit(TMessage& Message);
+    void WMKeyDown(TWMKey& Message);
+    void WMKeyUp(TWMKey& Message);
+    void WMLButtonDblClk(TMessage& Message);
+    void CMEnabledChanged(TMessage& Message);
+    void CMButtonPressed(TMessage& Message);
+    void CMDialogKey(TWMKey& Message);
+    void CMFontChanged(TMessage& Message);
+    void CMTextChanged(TMessage& Message);
+    void CMColorChanged(TMessage& Message);
+    void CMSysColorChange(TMessage& Message);
+    void IFMRepaintChildren(TMessage& Message);
+    void WMGetDlgCode(TMessage& Message);
+    void CMFocusChanged(TMessage& Message);
+    void CNCommand(TMessage& Message);
+    void WMContextMenu(TMessage& Message);
 
 private:
-    void SetDown(bool Value);
+    void GlyphChanged();
+    void ImagesChanged(TObject* Sender);
+    void ImageFormChange(TObject* Sender);
+    // Exchanges the link and free notification of one of the four image lists.
+    void Relink(TCustomImageList*& Field, TCustomImageList* Value, TChangeLink* Link);
+    bool Designing() const { return ComponentState().Contains(csDesigning); }
+    bool Loading() const {
+        return ComponentState().Contains(csLoading) || ComponentState().Contains(csReading);
+    }
+    void NewRender();
+    // Painting steps (clpopbtn_button_paint.cpp).
+    // The look painted: disabled while the button or its parent is, else the state.
+    TClButtonState LookState();
+    // The one-pixel default or focus frame is drawn around the face.
+    bool FrameAroundFace();
+    // Picture and caption of the face in Look: what the paint draws and the link hit test measures.
+    TClButtonFace FaceFor(TClButtonState Look);
+    int ThemedState(TClButtonState Look);
+    TColor MoneyFlatColor(TClButtonState Look, bool Pressed) const;
+    void PaintBackground(TCanvas* Canvas, bool Pressed);
+    void DrawFrame(HDC DC, const TRect& R, bool Deep, bool Pressed, TColor Face);
+    void PaintClassicFrame(TCanvas* Canvas, TRect R, TClButtonState Look, bool Pressed);
+    void PaintThemedFrame(TCanvas* Canvas, TRect R, TClButtonState Look);
+
+    TClPushButtonCore FCore;
     TClPopupButtonOptions FOptions;
     TClPopupButtonState FState;
-    std::unique_ptr<TClButtonGlyph> FGlyph;
+    std::unique_ptr<TBitmap> FBackground;
+    std::unique_ptr<TBitmap> FDownBackground;
+    std::unique_ptr<TChangeLink> FImagesLink;
+    std::unique_ptr<TChangeLink> FHotImagesLink;
+    std::unique_ptr<TChangeLink> FDownImagesLink;
+    std::unique_ptr<TChangeLink> FDisabledImagesLink;
+    std::unique_ptr<TImgFormChangeLink> FImageFormLink;
+    std::unique_ptr<TClHTMLRender> FRender;
+    HTHEME FArrowTheme = nullptr;
+    TNotifyEvent FOnArrowClick;
+    TClHTMLImageNeededEvent FOnImageNeeded;
+    TClHTMLLinkClickEvent FOnLinkClick;
 };
 
 class TClPopupButton : public TCustomClPopupButton {

@@ -5,6 +5,7 @@
 #include "controls/standard/cllabel.h"
 #include "controls/standard/cllistbox.h"
 #include "controls/standard/clpopbtn_button.h"
+#include "tests/controls/standard/clpopbtn_snapshot.h"
 #include "tests/support/controltest.h"
 
 #include <gtest/gtest.h>
@@ -40,16 +41,7 @@ protected:
         Pump();
         FormTest::TearDown();
     }
-    std::string Snapshot(TClPopupButton* B) {
-        std::ostringstream out;
-        const TClPopupButtonOptions& o = B->GetOptions();
-        const TClPopupButtonState& s = B->GetState();
-        out << o.Default << o.Cancel << o.ModalResult << o.DrawDefaultFrame << o.ShowFocus
-            << o.LinkStyle.ToBits() << ' ' << s.Tracking << s.Down << s.SpaceDown << s.Active << ' '
-            << B->GetNumGlyphs() << ' ' << B->GetImageIndex() << ' ' << B->GetCaption() << ' '
-            << B->GetEnabled();
-        return out.str();
-    }
+    std::string Snapshot(TClPopupButton* B) { return ClPopupButtonSnapshot::Text(B); }
     TClPopupButton* Ok = nullptr;
     TClPopupButton* Cancel = nullptr;
     TClPopupButton* Add1 = nullptr;
@@ -86,12 +78,12 @@ TEST_F(ClPopupButtonTest, MouseSpaceAndAcceleratorClick) {
     TPoint in = At(Add1, 20, 10);
     GuiTest::QtMousePress(Top(), in.X, in.Y, GuiTest::LeftButton, 0, NextTime());
     Pump();
-    EXPECT_TRUE(Add1->GetState().Down);
+    EXPECT_EQ(Add1->GetCore().State.State, ebsDown);
     EXPECT_TRUE(Add1->Focused()) << "a tab stop takes the focus on a press";
     TPoint out = At(Add1, 120, 10);
     GuiTest::QtMouseMove(Top(), out.X, out.Y, GuiTest::LeftButton);
     Pump();
-    EXPECT_FALSE(Add1->GetState().Down);
+    EXPECT_EQ(Add1->GetCore().State.State, ebsUp);
     GuiTest::QtMouseRelease(Top(), out.X, out.Y, GuiTest::LeftButton, 0, NextTime());
     Pump();
     EXPECT_EQ(AddClicks, 0);

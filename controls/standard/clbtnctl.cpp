@@ -1,0 +1,173 @@
+// The windowed button base: caption, hint, transparency, money-flat colours, the caption's accelerator
+// and the transparent repaint after a sibling repainted the parent.
+#include "controls/standard/clbtnctl.h"
+
+#include "controls/foundation/clstrutils.h"
+#include "controls/foundation/cltools.h"
+#include "platform/gui/menus.h"
+#include "platform/gui/paintcheck.h"
+#include "platform/rtl/codepages.h"
+
+const TMessageTable& TClButtonControl::ClassMessages() {
+    using B = TClButtonControl;
+    static const TMessageTable t(&TClXPThemedControl::ClassMessages(),
+                                 {KELVOR_ON(CM_DIALOGCHAR, B::CMDialogChar), KELVOR_ON(WM_MOVE, B::WMMove),
+                                  KELVOR_ON(WM_UPDATEUISTATE, B::WMUpdateUIState),
+                                  KELVOR_ON(WM_CHANGEUISTATE, B::WMChangeUIState),
+                                  KELVOR_ON(CM_HINTSHOW, B::CMHintShow)});
+    return t;
+}
+
+TClButtonControl::TClButtonControl(TComponent* AOwner) : TClXPThemedControl(AOwner) {
+    // The framework must not copy the component's name into the caption.
+    FControlStyle.Exclude(csSetCaption);
+    SetColor(clBtnFace);
+    GetFont()->SetColor(clBtnText);
+}
+
+TClButtonControl::~TClButtonControl() = default;
+
+void TClButtonControl::SetCaption(const WideString& Value) {
+    if (Value == FButton.Caption) return;
+    Paintcheck::Changing(this, "SetCaption");
+    FButton.Caption = Value;
+    Perform(CM_TEXTCHANGED, 0, 0);
+}
+
+void TClButtonControl::SetCaption(const AnsiString& Value) {
+    SetCaption(Codepages::AnsiToWide(Value));
+}
+
+void TClButtonControl::SetHint(const WideString& Value) {
+    FButton.Hint = Value;
+    TClXPThemedControl::SetHint(Clstrutils::CreateUnicodeHintString(Value));
+}
+
+void TClButtonControl::SetTransparent(bool Value) {
+    if (Value == FButton.Transparent) return;
+    Paintcheck::Changing(this, "SetTransparent");
+    FButton.Transparent = Value;
+    if (Value)
+        FControlStyle.Exclude(csOpaque);
+    else
+        FControlStyle.Include(csOpaque);
+    RecreateWnd();
+}
+
+void TClButtonControl::CreateParams(TCreateParams& Params) {
+    TClXPThemedControl::CreateParams(Params);
+    if (FButton.Transparent)
+        Params.ExStyle |= WS_EX_TRANSPARENT;
+    else
+        Params.ExStyle &= ~DWORD(WS_EX_TRANSPARENT);
+}
+
+void TClButtonControl::SetTextDrawType(TClTextDrawType Value) {
+    if (Value == FButton.TextDrawType) return;
+    Paintcheck::Changing(this, "SetTextDrawType");
+    FButton.TextDrawType = Value;
+    Invalidate();
+}
+
+void TClButtonControl::SetMoneyFlat(bool Value) {
+    if (Value == FButton.MoneyFlat) return;
+    Paintcheck::Changing(this, "SetMoneyFlat");
+    FButton.MoneyFlat = Value;
+    Invalidate();
+}
+
+void TClButtonControl::SetMoneyFlatActiveColor(TColor Value) {
+    if (Value == FButton.MoneyFlatActiveColor) return;
+    Paintcheck::Changing(this, "SetMoneyFlatActiveColor");
+    FButton.MoneyFlatActiveColor = Value;
+    if (FButton.MoneyFlat) Invalidate();
+}
+
+void TClButtonControl::SetMoneyFlatInactiveColor(TColor Value) {
+    if (Value == FButton.MoneyFlatInactiveColor) return;
+    Paintcheck::Changing(this, "SetMoneyFlatInactiveColor");
+    FButton.MoneyFlatInactiveColor = Value;
+    if (FButton.MoneyFlat) Invalidate();
+}
+
+void TClButtonControl::SetMoneyFlatDownColor(TColor Value) {
+    if (Value == FButton.MoneyFlatDownColor) return;
+    Paintcheck::Changing(this, "SetMoneyFlatDownColor");
+    FButton.MoneyFlatDownColor = Value;
+    if (FButton.MoneyFlat) Invalidate();
+}
+
+bool TClButtonControl::GetUIStateDrawFocus() const {
+    return Cltools::IsWin2000Up ? FUIState.DrawFocus : true;
+}
+
+bool TClButtonControl::GetUIStateDrawAccel() const {
+    return Cltools::IsWin2000Up ? FUIState.DrawAccel : true;
+}
+
+void TClButtonControl::WMUpdateUIState(TMessage& Message) {
+    DefaultHandler(Message);
+}
+
+void TClButtonControl::WMChangeUIState(TMessage& Message) {
+    DefaultHandler(Message);
+}
+
+void TClButtonControl::WMMove(TWMMove& Message) {
+    InheritedMessage(Message.Message);
+    // What shows through the button moved with it.
+    if (FButton.Transparent) Repaint();
+}
+
+void TClButtonControl::CMHintShow(TCMHintShow& Message) {
+    InheritedMessage(Message.Message);
+    if (THintInfo* info = Message.HintInfo())
+        Clvclutils::ApplyUnicodeHint(*info, TClXPThemedControl::GetHint(), FButton.Hint);
+}
+
+void TClButtonControl::CMDialogChar(TWMKey& Message) {
+    if (Menus::IsAccel(Message.CharCode(), Codepages::WideToAnsi(FButton.Caption)) && CanFocus()) {
+        Click();
+        Message.Result = 1;
+        return;
+    }
+    InheritedMessage(Message.Message);
+}
+
+void TClButtonControl::WndProc(TMessage& Message) {
+    TClXPThemedControl::WndProc(Message);
+    if (Message.Msg == Clbtnctl::ParentControlRepaintedMessage()) ParentControlRepainted(Message);
+}
+
+void TClButtonControl::ParentControlRepainted(const TMessage& Message) {
+    if (!FButton.Transparent || Message.LParam == reinterpret_cast<LPARAM>(this) || Message.WParam == 0 ||
+        !HandleAllocated())
+        return;
+    const TRect& repainted = *reinterpret_cast<const TRect*>(Message.WParam);
+    TRect common;
+    if (!Types::IntersectRect(common, repainted, GetBoundsRect())) return;
+    Types::OffsetRect(common, -GetLeft(), -GetTop());
+    Windows::InvalidateRect(GetHandle(), &common, true);
+    Windows::UpdateWindow(GetHandle());
+}
+
+namespace Clbtnctl {
+
+UINT ParentControlRepaintedMessage() {
+    static const UINT message = Windows::RegisterWindowMessage("Cl - Parent control repainted");
+    return message;
+}
+
+void NotifyParentRepainted(TControl* Sender, const TRect& Repainted) {
+    TWinControl* parent = Sender != nullptr ? Sender->GetParent() : nullptr;
+    if (parent == nullptr) return;
+    TRect r = Repainted;
+    for (int i = 0; i < parent->GetControlCount(); ++i) {
+        auto* sibling = dynamic_cast<TWinControl*>(parent->GetControls(i));
+        if (sibling != nullptr && sibling != Sender && sibling->HandleAllocated())
+            sibling->Perform(ParentControlRepaintedMessage(), reinterpret_cast<WPARAM>(&r),
+                             reinterpret_cast<LPARAM>(Sender));
+    }
+}
+
+} // namespace Clbtnctl

@@ -1,0 +1,111 @@
+// The common base of the control library's windowed buttons (unit Clbtnctl): a Unicode caption, an
+// abstract checked state, a transparent mode, the caption's draw type, the money-flat colours and a
+// Unicode hint kept in the packed Unicode hint format that the library's hint window unpacks. It paints
+// nothing itself; its descendant, the popup button, does.
+//
+// A transparent button shows what its parent painted under it. When a control repaints part of the
+// parent it may tell the parent's other controls so with ParentControlRepaintedMessage (WParam points to
+// the repainted rectangle in parent coordinates, LParam is the control that repainted); a transparent
+// button over that rectangle repaints its share at once.
+//
+//     class TMyButton : public TClButtonControl {
+//         bool GetChecked() override { return FChecked; }
+//         void SetChecked(bool Value) override { FChecked = Value; Invalidate(); }
+//     };
+#pragma once
+
+#include "controls/foundation/clvclutils.h"
+#include "controls/foundation/clxpthemedcontrol.h"
+
+// What every windowed button of the library shows besides its own look.
+struct TClButtonControlOptions {
+    bool Transparent = false;
+    TClTextDrawType TextDrawType = tdtNormal;
+    WideString Caption;
+    WideString Hint; // the Unicode hint; the framework's ANSI hint holds its packed form
+    bool MoneyFlat = false;
+    TColor MoneyFlatActiveColor = TColor(0);
+    TColor MoneyFlatInactiveColor = TColor(0);
+    TColor MoneyFlatDownColor = TColor(0);
+    bool operator==(const TClButtonControlOptions&) const = default;
+};
+
+// The window's UI state: whether focus rectangles and accelerator underlines are drawn. Both start set
+// and the button never clears them.
+struct TClButtonUIState {
+    bool DrawFocus = true;
+    bool DrawAccel = true;
+    bool operator==(const TClButtonUIState&) const = default;
+};
+
+class TClButtonControl : public TClXPThemedControl {
+    KELVOR_MESSAGES(TClButtonControl, TClXPThemedControl)
+
+public:
+    explicit TClButtonControl(TComponent* AOwner);
+    ~TClButtonControl() override;
+    AnsiString ClassName() const override { return "TClButtonControl"; }
+
+    const TClButtonControlOptions& GetButtonOptions() const { return FButton; }
+
+    // The Unicode caption. Setting a different text sends the button CM_TEXTCHANGED; the same text again
+    // sends nothing.
+    const WideString& GetCaption() const { return FButton.Caption; }
+    void SetCaption(const WideString& Value);
+    // An ANSI caption, widened through the code page.
+    void SetCaption(const AnsiString& Value);
+    void SetCaption(const char* Value) { SetCaption(AnsiString(Value)); }
+    // The Unicode hint; the framework's hint becomes its packed form (ANSI text, NUL, UTF-16 text, then
+    // the bytes 00 00 FE FF).
+    const WideString& GetHint() const { return FButton.Hint; }
+    void SetHint(const WideString& Value);
+
+    virtual bool GetChecked() = 0;
+    virtual void SetChecked(bool Value) = 0;
+
+    bool GetTransparent() const { return FButton.Transparent; }
+    // Recreates the window: WS_EX_TRANSPARENT follows the flag, and csOpaque its opposite.
+    virtual void SetTransparent(bool Value);
+    TClTextDrawType GetTextDrawType() const { return FButton.TextDrawType; }
+    void SetTextDrawType(TClTextDrawType Value);
+    bool GetMoneyFlat() const { return FButton.MoneyFlat; }
+    void SetMoneyFlat(bool Value);
+    TColor GetMoneyFlatActiveColor() const { return FButton.MoneyFlatActiveColor; }
+    void SetMoneyFlatActiveColor(TColor Value);
+    TColor GetMoneyFlatInactiveColor() const { return FButton.MoneyFlatInactiveColor; }
+    void SetMoneyFlatInactiveColor(TColor Value);
+    TColor GetMoneyFlatDownColor() const { return FButton.MoneyFlatDownColor; }
+    void SetMoneyFlatDownColor(TColor Value);
+
+    bool GetUIStateDrawFocus() const;
+    bool GetUIStateDrawAccel() const;
+
+protected:
+    void WndProc(TMessage& Message) override;
+    void CreateParams(TCreateParams& Params) override;
+    WideString GetThemedClassName() override { return u"BUTTON"; }
+
+    void CMDialogChar(TWMKey& Message);
+    void WMMove(TWMMove& Message);
+    void WMUpdateUIState(TMessage& Message);
+    void WMChangeUIState(TMessage& Message);
+    void CMHintShow(TCMHintShow& Message);
+
+private:
+    // A transparent button repaints its share of a parent's area another control repainted.
+    void ParentControlRepainted(const TMessage& Message);
+
+    TClButtonControlOptions FButton;
+    TClButtonUIState FUIState;
+};
+
+namespace Clbtnctl {
+
+// The registered message "Cl - Parent control repainted" (never 0): a control that repainted part of
+// its parent sends it to the parent's other windowed controls.
+UINT ParentControlRepaintedMessage();
+// Sends ParentControlRepaintedMessage to every windowed control of Sender's parent but Sender, for the
+// rectangle Repainted (in the parent's client coordinates).
+void NotifyParentRepainted(TControl* Sender, const TRect& Repainted);
+
+} // namespace Clbtnctl

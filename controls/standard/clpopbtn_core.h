@@ -1,0 +1,229 @@
+// What the library's push buttons share: the popup button (a window) and its graphic twin (no window)
+// have the same published settings, the same states and the same rules for them: a switch or a group of
+// exclusive buttons that stay down, sounds of a sound map, hot tracking with image lists, the press,
+// move and release of the mouse over a face and a separate arrow part, and the pull-down menu.
+//
+// A button owns one TClPushButtonCore and is its host: the core keeps the settings (Options), the
+// components it refers to (Links) and the state (State), runs the rules, and asks the host only for what
+// differs between the two (the arrow's width, the click, the visual style).
+//
+//     class TMyButton : public TGraphicControl, public TClPushButtonHost {
+//         TClPushButtonCore FCore{this, this};
+//         void MouseDown(TMouseButton B, TShiftState S, int X, int Y) override {
+//             TGraphicControl::MouseDown(B, S, X, Y);
+//             FCore.MouseDown(B, X, Y);
+//         }
+//         int32_t GetArrowSize() override { return 13; }
+//         void AClick(bool IsArrow) override { ...; FCore.DropMenu(IsArrow, Owner, false); }
+//     };
+//
+// Window thread only.
+#pragma once
+
+#include "controls/standard/clpopbtn.h"
+#include "platform/gui/controls.h"
+#include "platform/gui/menus.h"
+
+#include <memory>
+
+class TClSoundMap;
+class TCustomClImageForm;
+
+// Where the pull-down menu opens: below the button, at its right, or above it.
+enum TPopupPlace : uint8_t { ppDown, ppRight, ppTop };
+const TTypeInfo* TypeInfo(const TPopupPlace*);
+
+// The sound map's events a button plays.
+struct TClButtonSounds {
+    AnsiString Down;
+    AnsiString Up;
+    AnsiString Click;
+    AnsiString ArrowClick;
+    bool operator==(const TClButtonSounds&) const = default;
+};
+
+// The published settings both buttons have.
+struct TClPushButtonOptions {
+    // Picture and caption.
+    TAlignment Alignment = taCenter;
+    TButtonLayout Layout = blGlyphLeft;
+    int32_t Margin = -1;
+    int32_t Spacing = 4;
+    uint8_t RequestedNumGlyphs = 0; // NumGlyphs as streamed, applied at Loaded
+    bool ShowGlyph = true;
+    bool ShowText = true;
+    bool AdjustSpaceForGlyph = true;
+    bool UseIcon = false;
+    bool UseImageList = false;
+    bool ImageIsAlphaBlended = false;
+    bool IsHTML = false;
+    TColor LinkColor = clBlue;
+    TFontStyles LinkStyle{fsUnderline};
+    bool ChangeDisabledText = true;
+    // Frame.
+    bool Flat = false;
+    bool OldStyled = false;
+    bool ThinFrame = false;
+    bool ShowBorder = true;
+    bool UseArrow = false;
+    bool BackgroundDrawBorder = false;
+    bool ShadowsUseCustom = false;
+    bool ShadowFollowsColor = true;
+    TColor ShadowBtnHighlight = TColor(0);
+    TColor ShadowBtnShadow = TColor(0);
+    TColor ShadowBtnDkShadow = TColor(0);
+    // Behaviour.
+    int32_t GroupIndex = 0;
+    bool AllowAllUp = false;
+    bool IsSwitch = false;
+    bool Cancel = false;
+    TModalResult ModalResult = mrNone;
+    bool DisableAutoPopup = false;
+    TPopupPlace PopupPlace = ppDown;
+    TClButtonSounds Sounds;
+    bool operator==(const TClPushButtonOptions&) const = default;
+};
+
+// The components a button refers to; each is cleared when it goes (free notification).
+struct TClPushButtonLinks {
+    TCustomImageList* Images = nullptr;
+    TCustomImageList* HotImages = nullptr;
+    TCustomImageList* DownImages = nullptr;
+    TCustomImageList* DisabledImages = nullptr;
+    TPopupMenu* PullDownMenu = nullptr;
+    TPopupMenu* LinkPopupMenu = nullptr;
+    TClSoundMap* SoundMap = nullptr;
+    TCustomClImageForm* ImageForm = nullptr;
+    bool operator==(const TClPushButtonLinks&) const = default;
+};
+
+// The state the input drives and the paint reads.
+struct TClPushButtonState {
+    bool Down = false;                // Down: a switch or group button that stays down
+    TClButtonState State = ebsUp;     // the look being painted
+    TClButtonState MenuState = ebsUp; // ebsDown / ebsArrDown while a menu dropped from face / arrow
+    bool MenuOpen = false;
+    bool MenuClosedOnArrow = false; // the menu closed with the mouse over the arrow part
+    bool Tracking = false;          // the left button went down on the button and has not come up
+    bool MouseOverArrow = false;
+    bool MouseOverFace = false;    // over the button (over the face part when the arrow shows)
+    bool ClicksSuppressed = false; // an action link is changing Down
+    bool MultiLine = false;        // the caption holds CR LF and HTML is off
+    bool operator==(const TClPushButtonState&) const = default;
+};
+
+class TClPushButtonCore;
+
+// What differs between the buttons that own a core.
+class TClPushButtonHost {
+public:
+    // The width of the arrow part (13 without a visual style).
+    virtual int32_t GetArrowSize() = 0;
+    // The click of the face (false) or of the arrow part (true), with its menu.
+    virtual void AClick(bool IsArrow) = 0;
+    // Whether the button draws with the visual style now.
+    virtual bool ButtonThemed() = 0;
+    // The host's core (a button of the same group reads another's Down and AllowAllUp).
+    virtual TClPushButtonCore& ButtonCore() = 0;
+
+protected:
+    ~TClPushButtonHost() = default;
+};
+
+class TClPushButtonCore {
+public:
+    TClPushButtonCore(TControl* Button, TClPushButtonHost* Host);
+    ~TClPushButtonCore();
+    TClPushButtonCore(const TClPushButtonCore&) = delete;
+    TClPushButtonCore& operator=(const TClPushButtonCore&) = delete;
+
+    TClPushButtonOptions Options;
+    TClPushButtonLinks Links;
+    TClPushButtonState State;
+    TClButtonGlyph* Glyph() const { return FGlyph.get(); }
+
+    // --- Looks the paint and the rules read ---
+    // Shown pressed: a down switch, or the state ebsDown or ebsExclusive.
+    bool Pressed() const;
+    // The mouse is over the face or the arrow part.
+    bool Hot() const { return State.MouseOverFace || State.MouseOverArrow; }
+    bool ImageListsInUse() const { return Options.UseImageList && Links.Images != nullptr; }
+    // The arrow part's width when it shows, else 0.
+    int32_t ArrowWidth() const;
+
+    // --- Sounds ---
+    // Plays the sound map's event Sound (nothing without a map or a name).
+    void Play(const AnsiString& Sound) const;
+
+    // --- Down, switches and groups ---
+    // Down := Value by the switch and group rules: a plain button never stays down; a down group
+    // button goes up only with AllowAllUp; going down releases the other buttons of the group.
+    void SetDown(bool Value);
+    // Tells the other buttons of the parent in the same group that this one is down.
+    void UpdateExclusive();
+    // CM_BUTTONPRESSED from Sender (a button of group Group): this button goes up when both are down,
+    // and takes Sender's AllowAllUp.
+    void ButtonPressed(int32_t Group, TControl* Sender);
+    // At Loaded: a Down read from the stream takes effect through the rules.
+    void ApplyStreamedDown();
+    // The state a re-enabled button returns to.
+    TClButtonState EnabledState() const;
+
+    // --- Mouse ---
+    // The arrow zone of a press: the rightmost 11 (flat) or 15 pixels, both edges included.
+    bool InArrowPressZone(int X) const;
+    // A release or move point counts as inside (the bottom edge too).
+    bool Inside(int X, int Y) const;
+    // The rules after the framework's own handling (its events) ran.
+    void MouseDown(TMouseButton Button, int X, int Y);
+    void MouseMove(int X, int Y);
+    void MouseUp(TMouseButton Button, int X, int Y);
+    // Hot tracking: the mouse came over the button or left it.
+    void IntMouseEnter();
+    void IntMouseLeave();
+    // A flat button asks whether the mouse is still over it.
+    void UpdateTracking();
+    // The images the glyph engine draws from for the present state: DisabledImages while disabled,
+    // HotImages while the mouse is over the face, else Images; answers whether the list changed.
+    bool SelectImages();
+
+    // --- Pull-down menu ---
+    // Drops PullDownMenu for a click (when it is set, not disabled, and the click is on the arrow or
+    // there is no arrow part), tracked modally for Owner. Graphic: the graphic button's placement.
+    void DropMenu(bool IsArrow, HWND Owner, bool Graphic);
+    // The cancel message after the menu loop: the button returns to rest.
+    void MenuCancel();
+    // WM_EXITMENULOOP: the button tracks again until the cancel message (posted to CancelTo) resets
+    // it; a menu closed over the arrow part remembers so, so that the closing press does not reopen it.
+    void ExitMenuLoop(TMessage& Message, HWND CancelTo);
+    // Passes a message of the tracked menu to the window that serves the menu; false for any other.
+    bool ForwardMenuMessage(TMessage& Message);
+
+    // The menu's top-left corner for Place from the button's screen corner (Corner) and size. The
+    // graphic button's menu above takes no edge off and keeps the corner on the screen.
+    static TPoint PullDownPoint(TPopupPlace Place, TPoint Corner, int Width, int Height, int ItemCount,
+                                bool Graphic);
+    static int MenuItemCount(TPopupMenu* Menu);
+    // The menu's window menu, built by the menu itself (the library's menus draw their own items).
+    static HMENU GetMenuHandle(TPopupMenu* Menu);
+    // The registered message "Cl - Cancel pulldown menu".
+    static UINT MenuCancelMsg();
+
+private:
+    TControl* FButton;
+    TClPushButtonHost* FHost;
+    std::unique_ptr<TClButtonGlyph> FGlyph;
+};
+
+namespace Clpopbtn {
+
+// The three shadow colours a button colour gives: highlight, dark shadow and shadow at lightness
+// L + L/3, L - L/2 and L - L/3 (at most 239), hue and saturation kept.
+struct TClShadowColors {
+    TColor Highlight;
+    TColor Shadow;
+    TColor DkShadow;
+};
+TClShadowColors ShadowsFromColor(TColor Color);
+
+} // namespace Clpopbtn

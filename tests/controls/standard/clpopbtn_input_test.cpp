@@ -1,0 +1,231 @@
+// The popup button's mouse, keys and pull-down menu: no click for a release outside (a down group button
+// returns to its exclusive look), OnArrowClick on the press of the arrow part before the release, a click
+// on the arrow that closes its open menu does not reopen it, ppTop puts the menu just above the button,
+// the form's ModalResult is set before OnClick, Enter clicks a focused button and Escape goes to the
+// form's cancel button, Alt+Down opens the menu only with an arrow part, OnKeyUp never fires, and the
+// programmatic click's 25 ms press runs on the test clock.
+#include "controls/standard/clmenus.h"
+#include "controls/standard/clpopbtn_button.h"
+#include "platform/gui/winmenu.h"
+#include "platform/rtl/testclock.h"
+#include "tests/support/controltest.h"
+
+#include <gtest/gtest.h>
+
+namespace clpopbtn_input_test {
+
+namespace {
+
+class ClPopupButtonInputTest : public ControlTest::FormTest {
+protected:
+    ClPopupButtonInputTest() : FormTest(Types::Bounds(40, 200, 300, 200)) {}
+    void SetUp() override {
+        FormTest::SetUp();
+        Button = Add<TClPopupButton>(10, 100, 75, 25);
+        Button->SetCaption(u"Tools");
+        Button->SetOnClick([this](TObject*) { ++Clicks; });
+        Button->SetOnArrowClick([this](TObject*) { ++ArrowClicks; });
+        Menu = new TClPopupMenu(Form);
+        Clmenus::ClInitMenuItems(Menu, {Clmenus::ClNewItem(u"One", 0, false, true, nullptr, 0, u"One1"),
+                                        Clmenus::ClNewItem(u"Two", 0, false, true, nullptr, 0, u"Two1")});
+    }
+    void TearDown() override {
+        Winmenu::SetPopupShownHook(nullptr);
+        GuiTest::QtMouseLeave(Top());
+        Pump();
+        FormTest::TearDown();
+    }
+    void Press(int X, int Y) {
+        const TPoint p = At(Button, X, Y);
+        GuiTest::QtMousePress(Top(), p.X, p.Y, GuiTest::LeftButton, 0, NextTime());
+        Pump();
+    }
+    void Move(int X, int Y) {
+        const TPoint p = At(Button, X, Y);
+        GuiTest::QtMouseMove(Top(), p.X, p.Y, GuiTest::LeftButton);
+        Pump();
+    }
+    void Release(int X, int Y) {
+        const TPoint p = At(Button, X, Y);
+        GuiTest::QtMouseRelease(Top(), p.X, p.Y, GuiTest::LeftButton, 0, NextTime());
+        Pump();
+    }
+    // Counts the menus shown and closes each at once.
+    int* CountMenus() {
+        Winmenu::SetPopupShownHook([this](HWND Popup, HMENU) {
+            ++Shown;
+            Windows::GetWindowRect(Popup, MenuRect);
+            Windows::EndMenu();
+        });
+        return &Shown;
+    }
+    TClPopupButton* Button = nullptr;
+    TClPopupMenu* Menu = nullptr;
+    int Clicks = 0;
+    int ArrowClicks = 0;
+    int Shown = 0;
+    TRect MenuRect;
+};
+
+} // namespace
+
+TEST_F(ClPopupButtonInputTest, AReleaseOutsideGivesNoClick) {
+    Show();
+    Press(20, 10);
+    EXPECT_EQ(Button->GetCore().State.State, ebsDown);
+    Move(20, 60);
+    EXPECT_EQ(Button->GetCore().State.State, ebsUp);
+    Release(20, 60);
+    EXPECT_EQ(Clicks, 0);
+    Press(20, 10);
+    Release(20, 25); // the bottom edge counts as inside
+    EXPECT_EQ(Clicks, 1);
+    // A down group button pressed and released outside stays down in its exclusive look.
+    Button->SetGroupIndex(1);
+    Button->SetDown(true);
+    Press(20, 10);
+    Move(120, 10);
+    Release(120, 10);
+    EXPECT_EQ(Clicks, 1);
+    EXPECT_TRUE(Button->GetDown());
+    EXPECT_EQ(Button->GetCore().State.State, ebsExclusive);
+}
+
+TEST_F(ClPopupButtonInputTest, ThePressOnTheArrowRaisesOnArrowClickBeforeTheRelease) {
+    Button->SetUseArrow(true);
+    Show();
+    // The press zone is the rightmost 15 pixels of a button that is not flat.
+    Press(59, 10);
+    EXPECT_EQ(ArrowClicks, 0) << "x 59 is the face";
+    Release(59, 10);
+    EXPECT_EQ(Clicks, 1);
+    Press(60, 10);
+    EXPECT_EQ(ArrowClicks, 1) << "without a menu too";
+    EXPECT_EQ(Button->GetCore().State.State, ebsArrDown);
+    Release(60, 10);
+    EXPECT_EQ(Clicks, 1) << "the arrow part does not click the face";
+}
+
+TEST_F(ClPopupButtonInputTest, AClickOnTheArrowThatClosesItsMenuDoesNotReopenIt) {
+    Button->SetUseArrow(true);
+    Button->SetPullDownMenu(Menu);
+    int* shown = CountMenus();
+    Show();
+    Press(70, 10); // the menu opens on the press, and closes with the pointer over the arrow
+    EXPECT_EQ(*shown, 1);
+    EXPECT_TRUE(Button->GetCore().State.MenuClosedOnArrow);
+    EXPECT_FALSE(Button->GetCore().State.MenuOpen);
+    EXPECT_EQ(Button->GetCore().State.State, ebsUp);
+    Release(70, 10);
+    Press(70, 10); // the press that closed the menu
+    Release(70, 10);
+    EXPECT_EQ(*shown, 1);
+    EXPECT_FALSE(Button->GetCore().State.MenuClosedOnArrow);
+    Move(20, 10);
+    Press(70, 10);
+    Release(70, 10);
+    EXPECT_EQ(*shown, 2) << "a later press opens it again";
+}
+
+TEST_F(ClPopupButtonInputTest, TheMenuOpensBelowBesideOrJustAboveTheButton) {
+    Button->SetPullDownMenu(Menu);
+    int* shown = CountMenus();
+    Show();
+    const TPoint corner = Button->ClientToScreen(TPoint{0, 0});
+    struct TCase {
+        TPopupPlace Place;
+        TPoint At;
+    };
+    const int items = Windows::GetSystemMetrics(SM_CYMENU) * 2;
+    const TCase cases[] = {
+        {ppDown, TPoint{corner.X - 1, corner.Y + 25}},
+        {ppRight, TPoint{corner.X + 75, corner.Y - 1}},
+        {ppTop, TPoint{corner.X - 1, corner.Y - items - Windows::GetSystemMetrics(SM_CXEDGE)}},
+    };
+    for (const TCase& c : cases) {
+        Button->SetPopupPlace(c.Place);
+        Button->Click();
+        Pump();
+        EXPECT_EQ((TPoint{MenuRect.Left, MenuRect.Top}), c.At) << int(c.Place);
+    }
+    EXPECT_EQ(*shown, 3);
+    EXPECT_EQ(Clicks, 3);
+    EXPECT_EQ(Menu->GetPopupComponent(), Button);
+}
+
+TEST_F(ClPopupButtonInputTest, TheFormsModalResultIsSetBeforeOnClick) {
+    Button->SetModalResult(mrOk);
+    TModalResult seen = -1;
+    Button->SetOnClick([&](TObject*) { seen = Form->GetModalResult(); });
+    Show();
+    Press(20, 10);
+    Release(20, 10);
+    EXPECT_EQ(seen, mrOk);
+    Form->SetModalResult(mrNone);
+}
+
+TEST_F(ClPopupButtonInputTest, EnterClicksAFocusedButtonAndEscapeGoesToTheForm) {
+    auto* cancel = Add<TClPopupButton>(100, 10, 75, 25);
+    cancel->SetCancel(true);
+    int cancels = 0;
+    cancel->SetOnClick([&](TObject*) { ++cancels; });
+    Show();
+    Button->SetFocus();
+    Pump();
+    EXPECT_EQ(Button->Perform(WM_GETDLGCODE, 0, 0), DLGC_WANTALLKEYS | DLGC_BUTTON);
+    Key(GuiTest::QtKeys::Return);
+    EXPECT_EQ(Clicks, 1);
+    Key(GuiTest::QtKeys::Escape);
+    EXPECT_EQ(Clicks, 1);
+    EXPECT_EQ(cancels, 1);
+    Key(GuiTest::QtKeys::Space, u" ");
+    EXPECT_EQ(Clicks, 2);
+}
+
+TEST_F(ClPopupButtonInputTest, AltDownOpensTheMenuOnlyWithAnArrowPart) {
+    Button->SetPullDownMenu(Menu);
+    int* shown = CountMenus();
+    Show();
+    Button->SetFocus();
+    Pump();
+    Key(GuiTest::QtKeys::Down, u"", GuiTest::AltModifier);
+    EXPECT_EQ(*shown, 0);
+    Button->SetUseArrow(true);
+    Key(GuiTest::QtKeys::Down, u"", GuiTest::AltModifier);
+    EXPECT_EQ(*shown, 1);
+    EXPECT_EQ(ArrowClicks, 1);
+}
+
+TEST_F(ClPopupButtonInputTest, OnKeyUpNeverFires) {
+    int downs = 0, ups = 0;
+    Button->SetOnKeyDown([&](TObject*, uint16_t&, TShiftState) { ++downs; });
+    Button->SetOnKeyUp([&](TObject*, uint16_t&, TShiftState) { ++ups; });
+    Show();
+    Button->SetFocus();
+    Pump();
+    Key(GuiTest::QtKeys::A, u"a");
+    EXPECT_EQ(downs, 1) << "a key the button does not handle";
+    Key(GuiTest::QtKeys::Space, u" ");
+    EXPECT_EQ(downs, 1) << "Space is the button's";
+    EXPECT_EQ(ups, 0);
+    EXPECT_EQ(Clicks, 1);
+}
+
+// ButtonClick shows the face pressed for 25 ms on the tick counter, then clicks; a group button goes
+// down.
+TEST_F(ClPopupButtonInputTest, TheProgrammaticClickPressesFor25Milliseconds) {
+    Show();
+    Testclock::SetActive(true);
+    const uint64_t start = Testclock::Ticks();
+    Button->ButtonClick();
+    EXPECT_GE(Testclock::Ticks() - start, 25u);
+    EXPECT_EQ(Clicks, 1);
+    EXPECT_EQ(Button->GetCore().State.State, ebsUp);
+    Button->SetGroupIndex(2);
+    Button->ButtonClick();
+    EXPECT_TRUE(Button->GetDown());
+    EXPECT_EQ(Clicks, 2);
+    Testclock::SetActive(false);
+}
+
+} // namespace clpopbtn_input_test
