@@ -120,6 +120,9 @@ protected:
     }
     void TearDown() override {
         Winmenu::SetPopupShownHook(nullptr);
+        // The mouse leaves the form, so that the next test's form does not find it there.
+        GuiTest::QtMouseLeave(Top());
+        Pump();
         FormTest::TearDown();
     }
 
