@@ -270,10 +270,8 @@ private:
     // Picture and caption of the face in Look: what the paint draws and the link hit test measures.
     TClButtonFace FaceFor(TClButtonState Look);
     int ThemedState(TClButtonState Look);
-    TColor MoneyFlatColor(TClButtonState Look, bool Pressed) const;
+    TClFrameLook FrameLook(TClButtonState Look);
     void PaintBackground(TCanvas* Canvas, bool Pressed);
-    void DrawFrame(HDC DC, const TRect& R, bool Deep, bool Pressed, TColor Face);
-    void PaintClassicFrame(TCanvas* Canvas, TRect R, TClButtonState Look, bool Pressed);
     void PaintThemedFrame(TCanvas* Canvas, TRect R, TClButtonState Look);
 
     TClPushButtonCore FCore;

@@ -21,34 +21,11 @@ bool TCustomClPopupButton::FrameAroundFace() {
 }
 
 TClButtonFace TCustomClPopupButton::FaceFor(TClButtonState Look) {
-    const TClPushButtonOptions& o = FCore.Options;
-    const bool pressed = (FCore.State.Down && o.IsSwitch) || Look == ebsDown || Look == ebsExclusive;
-    TClButtonFace face;
-    // The face's rectangle spans the arrow part too: the glyph engine leaves the arrow's width out.
     TRect r = GetClientRect();
-    if (!IsThemeApplied() && FrameAroundFace() && !o.UseArrow) Types::InflateRect(r, -1, -1);
-    if (o.AdjustSpaceForGlyph) Types::InflateRect(r, o.ThinFrame ? -1 : -2, o.ThinFrame ? -1 : -2);
-    face.Client = r;
-    // A pressed face moves its content in, except a glyph bitmap's own down image in ebsDown.
-    const bool listsMoved = FCore.ImageListsInUse() && (FCore.Links.DownImages == nullptr ||
-                                                        FCore.Links.DownImages == FCore.Links.Images);
-    if (pressed && (Look == ebsExclusive || listsMoved || FCore.Glyph()->GetUseIcon()))
-        face.Offset = TPoint{1, 1};
+    if (!IsThemeApplied() && FrameAroundFace() && !FCore.Options.UseArrow) Types::InflateRect(r, -1, -1);
+    TClButtonFace face;
+    FCore.FillFace(face, r, Look);
     face.Caption = GetCaption();
-    face.Layout = o.Layout;
-    face.Margin = o.Margin;
-    face.Spacing = o.Spacing;
-    face.TextState = Look;
-    // A disabled list holds disabled pictures already.
-    const bool disabledList =
-        FCore.Links.DisabledImages != nullptr && FCore.Glyph()->GetImageList() == FCore.Links.DisabledImages;
-    face.GlyphState = disabledList && Look == ebsDisabled ? ebsUp : Look;
-    face.Alignment = o.Alignment;
-    face.Transparent = true;
-    face.MultiLine = FCore.State.MultiLine;
-    face.ShowGlyph = o.ShowGlyph;
-    face.ShowText = o.ShowText;
-    face.ArrowWidth = FCore.ArrowWidth();
     face.TextDrawType = GetTextDrawType();
     face.BackColor = GetColor();
     face.UseThemes = GetParentFont() && GetTheme() != nullptr;
@@ -56,19 +33,14 @@ TClButtonFace TCustomClPopupButton::FaceFor(TClButtonState Look) {
     face.PartId = 1;
     face.StateId = ThemedState(Look);
     face.ShowAccel = true;
-    face.AlphaBlended = o.ImageIsAlphaBlended;
-    face.IsHTML = o.IsHTML;
     face.Render = FRender.get();
-    face.EmbossDisabled = o.ChangeDisabledText;
     return face;
 }
 
 int TCustomClPopupButton::ThemedState(TClButtonState Look) {
     if (!IsThemeApplied()) return 0;
-    const bool pressed =
-        (FCore.State.Down && FCore.Options.IsSwitch) || Look == ebsDown || Look == ebsExclusive;
     if (Look == ebsDisabled) return 4;
-    if (pressed) return 3;
+    if (FCore.PressedIn(Look)) return 3;
     if (FCore.Hot()) return 2;
     if ((FOptions.Default && FOptions.DrawDefaultFrame) || Focused()) return 5;
     return 1;
@@ -81,10 +53,20 @@ TRect TCustomClPopupButton::CaptionRect() {
     return FCore.Glyph()->CalcButtonLayout(canvas, FaceFor(LookState())).TextBounds;
 }
 
-TColor TCustomClPopupButton::MoneyFlatColor(TClButtonState Look, bool Pressed) const {
-    if (Pressed) return GetMoneyFlatDownColor();
-    if (FCore.Hot() && Look != ebsDisabled) return GetMoneyFlatActiveColor();
-    return GetMoneyFlatInactiveColor();
+TClFrameLook TCustomClPopupButton::FrameLook(TClButtonState Look) {
+    TClFrameLook l;
+    l.Look = Look;
+    l.Color = GetColor();
+    l.FontColor = GetFont()->GetColor();
+    l.Focused = Focused();
+    l.Designing = Designing();
+    l.MoneyFlat = GetMoneyFlat();
+    l.MoneyFlatActiveColor = GetMoneyFlatActiveColor();
+    l.MoneyFlatInactiveColor = GetMoneyFlatInactiveColor();
+    l.MoneyFlatDownColor = GetMoneyFlatDownColor();
+    l.BackgroundEmpty = FBackground->GetEmpty();
+    l.DefaultFrame = FOptions.Default && FOptions.DrawDefaultFrame;
+    return l;
 }
 
 void TCustomClPopupButton::PaintBackground(TCanvas* Canvas, bool Pressed) {
@@ -107,64 +89,6 @@ void TCustomClPopupButton::PaintBackground(TCanvas* Canvas, bool Pressed) {
         Canvas->StretchDraw(client, picture);
     else if (imageForm == nullptr || realDesigning)
         Canvas->FillRect(client);
-}
-
-void TCustomClPopupButton::DrawFrame(HDC DC, const TRect& R, bool Deep, bool Pressed, TColor Face) {
-    const TClPushButtonOptions& o = FCore.Options;
-    if (o.ShadowsUseCustom)
-        DrawButtonFrameEx2(DC, R, Deep, Pressed, Face, o.ThinFrame, o.ShadowBtnHighlight, o.ShadowBtnDkShadow,
-                           GetColor(), o.ShadowBtnShadow);
-    else
-        DrawButtonFrameEx(DC, R, Deep, Pressed, Face, o.ThinFrame);
-}
-
-void TCustomClPopupButton::PaintClassicFrame(TCanvas* Canvas, TRect R, TClButtonState Look, bool Pressed) {
-    const TClPushButtonOptions& o = FCore.Options;
-    const TClPushButtonState& s = FCore.State;
-    HDC dc = Canvas->GetHandle();
-    const TColor face = o.ShadowFollowsColor ? GetColor() : clBtnFace;
-    const int arrow = FCore.ArrowWidth();
-    const bool hot = FCore.Hot();
-    const bool bordered = FBackground->GetEmpty() || o.BackgroundDrawBorder;
-    R.Right -= arrow;
-    auto moneyFrame = [&](const TRect& F, TColor C) {
-        Canvas->GetBrush()->SetColor(C);
-        Canvas->FrameRect(F);
-    };
-    if (!o.Flat) {
-        if (bordered && (o.ShowBorder || Designing())) {
-            if (GetMoneyFlat())
-                moneyFrame(R, MoneyFlatColor(Look, Pressed));
-            else if (o.OldStyled || ((s.MouseOverFace || Focused()) && !Pressed))
-                DrawFrame(dc, R, !o.ThinFrame, Pressed, face);
-            else
-                DrawFrame(dc, R, false, Pressed, face);
-        }
-    } else if (GetMoneyFlat()) {
-        moneyFrame(R, MoneyFlatColor(Look, Pressed));
-    } else if ((Pressed || (hot && Look != ebsDisabled) || Focused() || Designing()) && bordered &&
-               o.ShowBorder) {
-        // A flat button at rest shows no frame.
-        DrawFrame(dc, R, false, Pressed, face);
-    }
-    if (!o.UseArrow) return;
-    TRect ar = Types::Rect(R.Right, 0, R.Right + arrow, GetClientHeight());
-    if (FOptions.Default && FOptions.DrawDefaultFrame) {
-        ++ar.Top;
-        --ar.Bottom;
-    }
-    Canvas->GetBrush()->SetColor(GetColor());
-    if (!bordered || !o.ShowBorder) return;
-    if (GetMoneyFlat()) {
-        const TColor c = Look == ebsDown || Look == ebsArrDown ? GetMoneyFlatDownColor()
-                         : hot && Look != ebsDisabled          ? GetMoneyFlatActiveColor()
-                                                               : GetMoneyFlatInactiveColor();
-        moneyFrame(ar, c);
-    } else if (!o.Flat || hot || Look == ebsExclusive || Look == ebsArrDown || Designing()) {
-        const bool deep = (s.MouseOverArrow || o.OldStyled) && !o.ThinFrame && !s.Down;
-        DrawFrame(dc, ar, deep, Look == ebsDown || Look == ebsArrDown, face);
-    }
-    DrawArrow(Canvas, eadDown, ar, GetFont()->GetColor(), Look != ebsDisabled);
 }
 
 void TCustomClPopupButton::PaintThemedFrame(TCanvas* Canvas, TRect R, TClButtonState Look) {
@@ -198,14 +122,14 @@ void TCustomClPopupButton::Paint() {
     const bool themed = IsThemeApplied();
     if (themed) PaintParentUnder(this, canvas->GetHandle());
     const TClButtonState look = LookState();
-    const bool pressed =
-        (FCore.State.Down && FCore.Options.IsSwitch) || look == ebsDown || look == ebsExclusive;
+    const bool pressed = FCore.PressedIn(look);
+    const TClFrameLook frameLook = FrameLook(look);
     canvas->GetFont()->Assign(GetFont());
     if (!themed) PaintBackground(canvas, pressed);
     if (!themed && FrameAroundFace()) {
         TRect r = client;
         r.Right -= FCore.ArrowWidth();
-        canvas->GetBrush()->SetColor(GetMoneyFlat()            ? MoneyFlatColor(look, pressed)
+        canvas->GetBrush()->SetColor(GetMoneyFlat()            ? FCore.MoneyFlatColor(frameLook)
                                      : FCore.Options.OldStyled ? cl3DDkShadow
                                                                : clBtnShadow);
         canvas->FrameRect(r);
@@ -215,7 +139,7 @@ void TCustomClPopupButton::Paint() {
     if (themed && FArrowTheme != nullptr)
         PaintThemedFrame(canvas, frame, look);
     else
-        PaintClassicFrame(canvas, frame, look, pressed);
+        FCore.PaintClassicFrame(canvas, frame, frameLook);
 
     // The down list shows for the pressed looks, for this paint only.
     TClButtonGlyph* glyph = FCore.Glyph();
@@ -225,14 +149,7 @@ void TCustomClPopupButton::Paint() {
     const TScopeExit restore([&] {
         if (swapList) glyph->SetImageList(ownList);
     });
-    if (FCore.Options.IsHTML && FRender != nullptr) {
-        TClHTMLData* data = FRender->GetCurrentData();
-        data->DefaultColor = GetFont()->GetColor();
-        data->SetDefaultFont(GetFont());
-        data->DefaultBgColor = clNone;
-        data->LinkColor = FCore.Options.LinkColor;
-        data->LinkStyle = FCore.Options.LinkStyle;
-    }
+    FCore.SetHTMLDefaults(FRender.get(), GetFont());
     const TClButtonFace face = FaceFor(look);
     TRect textBounds;
     glyph->Draw(canvas, face, textBounds);

@@ -19,7 +19,7 @@ TClPushButtonCore::TClPushButtonCore(TControl* Button, TClPushButtonHost* Host)
 TClPushButtonCore::~TClPushButtonCore() = default;
 
 bool TClPushButtonCore::Pressed() const {
-    return (State.Down && Options.IsSwitch) || State.State == ebsDown || State.State == ebsExclusive;
+    return PressedIn(State.State);
 }
 
 int32_t TClPushButtonCore::ArrowWidth() const {

@@ -20,6 +20,7 @@
 // Window thread only.
 #pragma once
 
+#include "controls/foundation/htmlrender.h"
 #include "controls/standard/clpopbtn.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/menus.h"
@@ -114,6 +115,24 @@ struct TClPushButtonState {
 
 class TClPushButtonCore;
 
+// What a face's classic frame is drawn from besides the core's settings and state.
+struct TClFrameLook {
+    TClButtonState Look = ebsUp;  // the state painted (ebsDisabled while the button or its parent is)
+    TColor Color = clBtnFace;     // the button's colour
+    TColor FontColor = clBtnText; // the arrow's colour
+    bool Focused = false;
+    bool Designing = false;
+    bool MoneyFlat = false;
+    TColor MoneyFlatActiveColor = TColor(0);
+    TColor MoneyFlatInactiveColor = TColor(0);
+    TColor MoneyFlatDownColor = TColor(0);
+    bool BackgroundEmpty = true; // no Background bitmap
+    bool DefaultFrame = false;   // Default with DrawDefaultFrame: the arrow part loses a pixel top and bottom
+    // The graphic button's rules: being designed shows no frame of a face that is not flat, the money-flat
+    // frame takes a pixel off the face on every side, and the arrow's deep frame ignores the mouse.
+    bool Graphic = false;
+};
+
 // What differs between the buttons that own a core.
 class TClPushButtonHost {
 public:
@@ -150,6 +169,23 @@ public:
     bool ImageListsInUse() const { return Options.UseImageList && Links.Images != nullptr; }
     // The arrow part's width when it shows, else 0.
     int32_t ArrowWidth() const;
+
+    // --- Painting pieces (clpopbtn_core_paint.cpp) ---
+    // Shown pressed in the look painted: a down switch, or ebsDown or ebsExclusive.
+    bool PressedIn(TClButtonState Look) const;
+    // The money-flat frame's colour: the down colour when pressed, the active one when hot, else the
+    // inactive one.
+    TColor MoneyFlatColor(const TClFrameLook& L) const;
+    // The face frame and the arrow part of a face without the visual style, in R (the client less the
+    // default frame); answers the rectangle the face's content is laid out in before the arrow part is
+    // added back (R, or R less the graphic button's money-flat frame).
+    TRect PaintClassicFrame(TCanvas* Canvas, TRect R, const TClFrameLook& L) const;
+    // The face's shared fields for the look painted, in R (the client less the default frame): the
+    // content rectangle (less the space kept around the picture), the pressed-in offset, layout, states
+    // and switches. The owner fills caption, colours, theme, accelerators and renderer.
+    void FillFace(TClButtonFace& Face, TRect R, TClButtonState Look) const;
+    // The HTML caption's defaults from the button's font and link settings.
+    void SetHTMLDefaults(TClHTMLRender* Render, TFont* Font) const;
 
     // --- Sounds ---
     // Plays the sound map's event Sound (nothing without a map or a name).

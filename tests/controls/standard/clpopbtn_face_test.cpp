@@ -181,6 +181,55 @@ TEST_F(ClPopupButtonFaceTest, APressedGlyphBitmapMovesOnlyInTheExclusiveLook) {
     PaintIsReadOnly(grouped);
 }
 
+// An icon is pressed in by (1, 1) in ebsDown too: 8 x 8 at (2 + 31, 2 + 6) at rest.
+TEST_F(ClPopupButtonFaceTest, APressedIconMoves) {
+    TImageList icons(nullptr, 8, 8);
+    auto square = std::make_unique<TBitmap>();
+    square->SetSize(8, 8);
+    square->GetCanvas()->GetBrush()->SetColor(clBlue);
+    square->GetCanvas()->FillRect(Types::Rect(0, 0, 8, 8));
+    icons.AddMasked(square.get(), clOlive);
+    TClPopupButton* b = NewButton(10, 10);
+    TIcon icon;
+    icons.GetIcon(0, &icon);
+    b->SetIcon(&icon);
+    b->SetUseIcon(true);
+    Show();
+    EXPECT_EQ(BoxOf(ControlTest::Client(b), Rgb(clBlue)), Types::Rect(33, 8, 41, 16));
+    const TPoint in = At(b, 20, 5);
+    GuiTest::QtMousePress(Top(), in.X, in.Y, GuiTest::LeftButton, 0, NextTime());
+    Pump();
+    ASSERT_EQ(b->GetCore().State.State, ebsDown);
+    EXPECT_EQ(BoxOf(ControlTest::Client(b), Rgb(clBlue)), Types::Rect(34, 9, 42, 17));
+    GuiTest::QtMouseRelease(Top(), in.X, in.Y, GuiTest::LeftButton, 0, NextTime());
+    Pump();
+}
+
+// Hot and focus looks are state changes that repaint: a flat button shows its raised frame while the
+// mouse is over it and loses it when the mouse leaves; the focus repaints.
+TEST_F(ClPopupButtonFaceTest, HotAndFocusLooksRepaintWhenTheyChange) {
+    TClPopupButton* flat = NewButton(10, 10);
+    flat->SetFlat(true);
+    Show();
+    auto pending = [&] { return Windows::GetUpdateRect(flat->GetHandle(), nullptr, false); };
+    ASSERT_FALSE(pending());
+    const TPoint over = At(flat, 20, 10);
+    GuiTest::QtMouseMove(Top(), over.X, over.Y, 0);
+    Pump();
+    EXPECT_TRUE(flat->GetCore().State.MouseOverFace);
+    TExpected hot(75, 25, clBtnFace);
+    hot.Raised(Types::Rect(0, 0, 75, 25));
+    EXPECT_TRUE(Shows(flat, hot));
+    PaintIsReadOnly(flat);
+    GuiTest::QtMouseLeave(Top());
+    Pump();
+    EXPECT_FALSE(flat->GetCore().State.MouseOverFace);
+    EXPECT_TRUE(Shows(flat, TExpected(75, 25, clBtnFace)));
+    ASSERT_FALSE(pending());
+    flat->Perform(CM_ENTER, 0, 0);
+    EXPECT_TRUE(pending());
+}
+
 // An 8 x 8 picture: (71 - 8) div 2 = 31 and (21 - 8) div 2 = 6 into the face.
 TEST_F(ClPopupButtonFaceTest, ADisabledButtonDrawsItsDisabledListsPictureUnchanged) {
     auto square = [](TColor C) {

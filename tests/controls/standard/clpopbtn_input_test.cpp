@@ -153,6 +153,33 @@ TEST_F(ClPopupButtonInputTest, TheMenuOpensBelowBesideOrJustAboveTheButton) {
     EXPECT_EQ(Menu->GetPopupComponent(), Button);
 }
 
+// The menu's messages reach the window that serves it: a library menu's go to the form (which draws its
+// items), a framework menu's to the framework's pop-up list; either way the chosen item's OnClick runs.
+TEST_F(ClPopupButtonInputTest, AnItemChosenFromThePullDownMenuRunsItsOnClick) {
+    int chosen = 0;
+    auto* libraryMenu = new TClPopupMenu(Form);
+    Clmenus::ClInitMenuItems(libraryMenu,
+                             {Clmenus::ClNewItem(
+                                 u"Alpha", 0, false, true, [&](TObject*) { ++chosen; }, 0, u"Alpha1")});
+    TPopupMenu* plainMenu =
+        Menus::NewPopupMenu(Form, "Plain", paLeft, true,
+                            {Menus::NewItem(
+                                "Beta", 0, false, true, [&](TObject*) { chosen += 10; }, 0, "Beta1")});
+    Winmenu::SetPopupShownHook([](HWND, HMENU M) {
+        Winmenu::Highlight(M, 0);
+        Winmenu::ChooseHighlighted();
+    });
+    Show();
+    for (TPopupMenu* menu : {static_cast<TPopupMenu*>(libraryMenu), plainMenu}) {
+        Button->SetPullDownMenu(menu);
+        Press(20, 10);
+        Release(20, 10);
+    }
+    EXPECT_EQ(chosen, 11);
+    EXPECT_FALSE(Button->GetCore().State.MenuOpen);
+    EXPECT_EQ(Button->GetCore().State.State, ebsUp);
+}
+
 TEST_F(ClPopupButtonInputTest, TheFormsModalResultIsSetBeforeOnClick) {
     Button->SetModalResult(mrOk);
     TModalResult seen = -1;

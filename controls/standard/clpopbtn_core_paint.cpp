@@ -1,0 +1,125 @@
+// The painting pieces the push buttons share: the classic face frame with its arrow part, and the face's
+// picture and caption settings for the glyph engine. They read the core and draw; they change nothing.
+#include "controls/foundation/clvclutils.h"
+#include "controls/standard/clpopbtn_core.h"
+
+using namespace Clvclutils;
+
+bool TClPushButtonCore::PressedIn(TClButtonState Look) const {
+    return (State.Down && Options.IsSwitch) || Look == ebsDown || Look == ebsExclusive;
+}
+
+TColor TClPushButtonCore::MoneyFlatColor(const TClFrameLook& L) const {
+    if (PressedIn(L.Look)) return L.MoneyFlatDownColor;
+    if (Hot() && L.Look != ebsDisabled) return L.MoneyFlatActiveColor;
+    return L.MoneyFlatInactiveColor;
+}
+
+namespace {
+
+// The 3-D frame in the button's colours: shades of the face colour, or the custom shadow colours.
+void DrawFrame(HDC DC, const TRect& R, bool Deep, bool Pressed, TColor Face, const TClPushButtonOptions& O,
+               TColor Color) {
+    if (O.ShadowsUseCustom)
+        DrawButtonFrameEx2(DC, R, Deep, Pressed, Face, O.ThinFrame, O.ShadowBtnHighlight, O.ShadowBtnDkShadow,
+                           Color, O.ShadowBtnShadow);
+    else
+        DrawButtonFrameEx(DC, R, Deep, Pressed, Face, O.ThinFrame);
+}
+
+void OneColourFrame(TCanvas* Canvas, const TRect& R, TColor Color) {
+    Canvas->GetBrush()->SetColor(Color);
+    Canvas->FrameRect(R);
+}
+
+} // namespace
+
+TRect TClPushButtonCore::PaintClassicFrame(TCanvas* Canvas, TRect R, const TClFrameLook& L) const {
+    const TClPushButtonOptions& o = Options;
+    HDC dc = Canvas->GetHandle();
+    const TColor face = o.ShadowFollowsColor ? L.Color : clBtnFace;
+    const int arrow = ArrowWidth();
+    const bool pressed = PressedIn(L.Look);
+    const bool hot = Hot();
+    const bool bordered = L.BackgroundEmpty || o.BackgroundDrawBorder;
+    R.Right -= arrow;
+    TRect content = R;
+    if (!o.Flat) {
+        if (bordered && (o.ShowBorder || (L.Designing && !L.Graphic))) {
+            if (L.MoneyFlat)
+                OneColourFrame(Canvas, R, MoneyFlatColor(L));
+            else if (o.OldStyled || ((State.MouseOverFace || L.Focused) && !pressed))
+                DrawFrame(dc, R, !o.ThinFrame, pressed, face, o, L.Color);
+            else
+                DrawFrame(dc, R, false, pressed, face, o, L.Color);
+        }
+    } else if (L.MoneyFlat) {
+        OneColourFrame(Canvas, R, MoneyFlatColor(L));
+    } else if ((pressed || (hot && L.Look != ebsDisabled) || L.Focused || L.Designing) && bordered &&
+               o.ShowBorder) {
+        // A flat button at rest shows no frame.
+        DrawFrame(dc, R, false, pressed, face, o, L.Color);
+    }
+    if (L.Graphic && L.MoneyFlat) Types::InflateRect(content, -1, -1);
+    if (!o.UseArrow) return content;
+    // The arrow part runs over the button's full height (R is the whole client with an arrow part).
+    TRect ar = Types::Rect(R.Right, R.Top, R.Right + arrow, R.Bottom);
+    if (L.DefaultFrame) {
+        ++ar.Top;
+        --ar.Bottom;
+    }
+    Canvas->GetBrush()->SetColor(L.Color);
+    if (!bordered || !o.ShowBorder) return content;
+    if (L.MoneyFlat) {
+        const TColor c = L.Look == ebsDown || L.Look == ebsArrDown ? L.MoneyFlatDownColor
+                         : hot && L.Look != ebsDisabled            ? L.MoneyFlatActiveColor
+                                                                   : L.MoneyFlatInactiveColor;
+        OneColourFrame(Canvas, ar, c);
+    } else if (!o.Flat || hot || L.Look == ebsExclusive || L.Look == ebsArrDown || L.Designing) {
+        const bool overArrow = State.MouseOverArrow && !L.Graphic;
+        const bool deep = (overArrow || o.OldStyled) && !o.ThinFrame && !State.Down;
+        DrawFrame(dc, ar, deep, L.Look == ebsDown || L.Look == ebsArrDown, face, o, L.Color);
+    }
+    DrawArrow(Canvas, eadDown, ar, L.FontColor, L.Look != ebsDisabled);
+    return content;
+}
+
+void TClPushButtonCore::FillFace(TClButtonFace& Face, TRect R, TClButtonState Look) const {
+    const TClPushButtonOptions& o = Options;
+    // The face's rectangle spans the arrow part too: the glyph engine leaves the arrow's width out.
+    if (o.AdjustSpaceForGlyph) Types::InflateRect(R, o.ThinFrame ? -1 : -2, o.ThinFrame ? -1 : -2);
+    Face.Client = R;
+    // A pressed face moves its content in, except a glyph bitmap's own down image in ebsDown.
+    const bool listsMoved =
+        ImageListsInUse() && (Links.DownImages == nullptr || Links.DownImages == Links.Images);
+    Face.Offset = PressedIn(Look) && (Look == ebsExclusive || listsMoved || FGlyph->GetUseIcon())
+                      ? TPoint{1, 1}
+                      : TPoint{0, 0};
+    Face.Layout = o.Layout;
+    Face.Margin = o.Margin;
+    Face.Spacing = o.Spacing;
+    Face.TextState = Look;
+    // A disabled list holds disabled pictures already.
+    const bool disabledList =
+        Links.DisabledImages != nullptr && FGlyph->GetImageList() == Links.DisabledImages;
+    Face.GlyphState = disabledList && Look == ebsDisabled ? ebsUp : Look;
+    Face.Alignment = o.Alignment;
+    Face.Transparent = true;
+    Face.MultiLine = State.MultiLine;
+    Face.ShowGlyph = o.ShowGlyph;
+    Face.ShowText = o.ShowText;
+    Face.ArrowWidth = ArrowWidth();
+    Face.AlphaBlended = o.ImageIsAlphaBlended;
+    Face.IsHTML = o.IsHTML;
+    Face.EmbossDisabled = o.ChangeDisabledText;
+}
+
+void TClPushButtonCore::SetHTMLDefaults(TClHTMLRender* Render, TFont* Font) const {
+    if (Render == nullptr || !Options.IsHTML) return;
+    TClHTMLData* data = Render->GetCurrentData();
+    data->DefaultColor = Font->GetColor();
+    data->SetDefaultFont(Font);
+    data->DefaultBgColor = clNone;
+    data->LinkColor = Options.LinkColor;
+    data->LinkStyle = Options.LinkStyle;
+}
