@@ -256,11 +256,9 @@ private:
     // Painting steps (clpopbtn_graphic_paint.cpp).
     TClButtonState LookState();
     int ThemedFaceState(TClButtonState Look);
-    TColor MoneyFlatColor(TClButtonState Look, bool Pressed) const;
+    // What the core's classic frame is drawn from.
+    TClFrameLook FrameLook(TClButtonState Look);
     void PaintBackground(TCanvas* Canvas, bool Pressed);
-    void DrawFrame(HDC DC, const TRect& R, bool Deep, bool Pressed, TColor Face);
-    // The classic frame and arrow part; answers the rectangle the content is laid out in.
-    TRect PaintClassicFrame(TCanvas* Canvas, TRect R, TClButtonState Look, bool Pressed);
     void PaintThemedFrame(TCanvas* Canvas, TRect R, TClButtonState Look);
 
     TClButtonControlOptions FButton;

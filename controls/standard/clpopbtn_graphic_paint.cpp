@@ -21,12 +21,6 @@ int TCustomClGraphicButton::ThemedFaceState(TClButtonState Look) {
     return GetThemeStateID();
 }
 
-TColor TCustomClGraphicButton::MoneyFlatColor(TClButtonState Look, bool Pressed) const {
-    if (Pressed) return FButton.MoneyFlatDownColor;
-    if (FCore.Hot() && Look != ebsDisabled) return FButton.MoneyFlatActiveColor;
-    return FButton.MoneyFlatInactiveColor;
-}
-
 void TCustomClGraphicButton::PaintBackground(TCanvas* Canvas, bool Pressed) {
     // A transparent button keeps the parent's pixels the bitmap started with.
     if (FButton.Transparent) return;
@@ -39,56 +33,20 @@ void TCustomClGraphicButton::PaintBackground(TCanvas* Canvas, bool Pressed) {
         Canvas->FillRect(client);
 }
 
-void TCustomClGraphicButton::DrawFrame(HDC DC, const TRect& R, bool Deep, bool Pressed, TColor Face) {
-    const TClPushButtonOptions& o = FCore.Options;
-    if (o.ShadowsUseCustom)
-        DrawButtonFrameEx2(DC, R, Deep, Pressed, Face, o.ThinFrame, o.ShadowBtnHighlight, o.ShadowBtnDkShadow,
-                           GetColor(), o.ShadowBtnShadow);
-    else
-        DrawButtonFrameEx(DC, R, Deep, Pressed, Face, o.ThinFrame);
-}
-
-TRect TCustomClGraphicButton::PaintClassicFrame(TCanvas* Canvas, TRect R, TClButtonState Look, bool Pressed) {
-    const TClPushButtonOptions& o = FCore.Options;
-    const TClPushButtonState& s = FCore.State;
-    HDC dc = Canvas->GetHandle();
-    const TColor face = o.ShadowFollowsColor ? GetColor() : clBtnFace;
-    const int arrow = FCore.ArrowWidth();
-    const bool hot = FCore.Hot();
-    const bool bordered = FBackground->GetEmpty() || o.BackgroundDrawBorder;
-    R.Right -= arrow;
-    auto moneyFrame = [&](const TRect& F, TColor C) {
-        Canvas->GetBrush()->SetColor(C);
-        Canvas->FrameRect(F);
-    };
-    TRect content = R;
-    if (FButton.MoneyFlat && (o.Flat || (bordered && o.ShowBorder))) {
-        moneyFrame(R, MoneyFlatColor(Look, Pressed));
-        // The content is laid out inside the money-flat frame.
-        Types::InflateRect(content, -1, -1);
-    } else if (!o.Flat) {
-        if (bordered && o.ShowBorder)
-            DrawFrame(dc, R, (o.OldStyled || (s.MouseOverFace && !Pressed)) && !o.ThinFrame, Pressed, face);
-    } else if ((Pressed || (hot && Look != ebsDisabled) || Designing()) && bordered && o.ShowBorder) {
-        // A flat button at rest shows no frame.
-        DrawFrame(dc, R, false, Pressed, face);
-    }
-    content.Right += arrow;
-    if (!o.UseArrow) return content;
-    const TRect ar = Types::Rect(R.Right, 0, R.Right + arrow, GetClientHeight());
-    Canvas->GetBrush()->SetColor(GetColor());
-    if (!bordered || !o.ShowBorder) return content;
-    if (FButton.MoneyFlat) {
-        const TColor c = Look == ebsDown || Look == ebsArrDown ? FButton.MoneyFlatDownColor
-                         : hot && Look != ebsDisabled          ? FButton.MoneyFlatActiveColor
-                                                               : FButton.MoneyFlatInactiveColor;
-        moneyFrame(ar, c);
-    } else if (!o.Flat || hot || Look == ebsExclusive || Look == ebsArrDown || Designing()) {
-        const bool deep = o.OldStyled && !o.ThinFrame && !s.Down;
-        DrawFrame(dc, ar, deep, Look == ebsDown || Look == ebsArrDown, face);
-    }
-    DrawArrow(Canvas, eadDown, ar, GetFont()->GetColor(), Look != ebsDisabled);
-    return content;
+TClFrameLook TCustomClGraphicButton::FrameLook(TClButtonState Look) {
+    TClFrameLook l;
+    l.Look = Look;
+    l.Color = GetColor();
+    l.FontColor = GetFont()->GetColor();
+    l.Focused = Focused();
+    l.Designing = Designing();
+    l.MoneyFlat = FButton.MoneyFlat;
+    l.MoneyFlatActiveColor = FButton.MoneyFlatActiveColor;
+    l.MoneyFlatInactiveColor = FButton.MoneyFlatInactiveColor;
+    l.MoneyFlatDownColor = FButton.MoneyFlatDownColor;
+    l.BackgroundEmpty = FBackground->GetEmpty();
+    l.Graphic = true;
+    return l;
 }
 
 void TCustomClGraphicButton::PaintThemedFrame(TCanvas* Canvas, TRect R, TClButtonState Look) {
@@ -117,15 +75,16 @@ void TCustomClGraphicButton::Paint() {
                     0, SRCCOPY);
     const bool themed = IsThemeApplied();
     const TClButtonState look = LookState();
-    const bool pressed =
-        (FCore.State.Down && FCore.Options.IsSwitch) || look == ebsDown || look == ebsExclusive;
+    const bool pressed = FCore.PressedIn(look);
     canvas->GetFont()->Assign(GetFont());
     if (!themed) PaintBackground(canvas, pressed);
     TRect content = client;
     if (themed)
         PaintThemedFrame(canvas, client, look);
     else
-        content = PaintClassicFrame(canvas, client, look, pressed);
+        content = FCore.PaintClassicFrame(canvas, client, FrameLook(look));
+    // The content spans the arrow part again: the glyph engine leaves the arrow's width out.
+    if (!themed) content.Right += FCore.ArrowWidth();
 
     // The down list shows for the pressed looks, for this paint only.
     TClButtonGlyph* glyph = FCore.Glyph();
@@ -137,29 +96,9 @@ void TCustomClGraphicButton::Paint() {
         if (swapList) glyph->SetImageList(ownList);
     });
 
-    const TClPushButtonOptions& o = FCore.Options;
     TClButtonFace face;
-    if (o.AdjustSpaceForGlyph) Types::InflateRect(content, o.ThinFrame ? -1 : -2, o.ThinFrame ? -1 : -2);
-    face.Client = content;
-    // A pressed face moves its content in, except a glyph bitmap's own down image in ebsDown.
-    const bool listsMoved = FCore.ImageListsInUse() && (FCore.Links.DownImages == nullptr ||
-                                                        FCore.Links.DownImages == FCore.Links.Images);
-    if (pressed && (look == ebsExclusive || listsMoved || glyph->GetUseIcon())) face.Offset = TPoint{1, 1};
+    FCore.FillFace(face, content, look);
     face.Caption = FButton.Caption;
-    face.Layout = o.Layout;
-    face.Margin = o.Margin;
-    face.Spacing = o.Spacing;
-    face.TextState = look;
-    // A disabled list holds disabled pictures already.
-    const bool disabledList =
-        FCore.Links.DisabledImages != nullptr && glyph->GetImageList() == FCore.Links.DisabledImages;
-    face.GlyphState = disabledList && look == ebsDisabled ? ebsUp : look;
-    face.Alignment = o.Alignment;
-    face.Transparent = true;
-    face.MultiLine = FCore.State.MultiLine;
-    face.ShowGlyph = o.ShowGlyph;
-    face.ShowText = o.ShowText;
-    face.ArrowWidth = FCore.ArrowWidth();
     face.TextDrawType = FButton.TextDrawType;
     face.BackColor = GetColor();
     face.UseThemes = false;
@@ -167,8 +106,6 @@ void TCustomClGraphicButton::Paint() {
     face.PartId = GetThemePartID();
     face.StateId = themed ? ThemedFaceState(look) : 0;
     face.ShowAccel = FOptions.ShortcutsEnabled;
-    face.AlphaBlended = o.ImageIsAlphaBlended;
-    face.EmbossDisabled = o.ChangeDisabledText;
     TRect textBounds;
     glyph->Draw(canvas, face, textBounds);
     GetCanvas()->Draw(0, 0, &bitmap);
