@@ -241,11 +241,17 @@ void TCustomClGraphicButton::SetTransparent(bool Value) {
     if (Value == FButton.Transparent) return;
     Paintcheck::Changing(this, "SetTransparent");
     FButton.Transparent = Value;
-    if (Value)
+    UpdateOpaque();
+    Invalidate();
+}
+
+void TCustomClGraphicButton::UpdateOpaque() {
+    // The parent paints under a button that is not opaque: a transparent one shows it, and so do the
+    // transparent corners of a face drawn with the visual style.
+    if (FButton.Transparent || IsThemeApplied())
         FControlStyle.Exclude(csOpaque);
     else
         FControlStyle.Include(csOpaque);
-    Invalidate();
 }
 
 // ----- Image lists -----------------------------------------------------------------------------------
@@ -409,6 +415,7 @@ void TCustomClGraphicButton::CreateThemeHandle() {
     }
     FThemes.Button = Cluxtheme::OpenThemeData(nullptr, GetThemedClassName().c_str());
     FThemes.Arrow = Cluxtheme::OpenThemeData(nullptr, GetArrowThemedClassName().c_str());
+    UpdateOpaque();
 }
 
 void TCustomClGraphicButton::FreeThemeHandle() {
@@ -416,6 +423,7 @@ void TCustomClGraphicButton::FreeThemeHandle() {
         for (HTHEME theme : {FThemes.Button, FThemes.Arrow})
             if (theme != nullptr) Cluxtheme::CloseThemeData(theme);
     FThemes = TClGraphicButtonThemes();
+    UpdateOpaque();
 }
 
 void TCustomClGraphicButton::WMThemeChanged(TMessage& Message) {

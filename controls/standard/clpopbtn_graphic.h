@@ -246,6 +246,8 @@ protected:
 private:
     // The utility window's messages go to the button's window method.
     void IntWndProc(TMessage& Message);
+    // csOpaque while neither transparent nor drawn with the visual style.
+    void UpdateOpaque();
     void GlyphChanged();
     void ImagesChanged(TObject* Sender);
     void Relink(TCustomImageList*& Field, TCustomImageList* Value, TChangeLink* Link);

@@ -6,6 +6,7 @@
 // that changes no state. Expected pixels are derived here from the drawing rules.
 #include "controls/standard/clpopbtn_button.h"
 #include "controls/standard/clpopbtn_graphic.h"
+#include "tests/controls/foundation/clthemes_fixtures.h"
 #include "tests/support/controltest.h"
 
 #include "platform/gui/menus.h"
@@ -300,6 +301,39 @@ TEST_F(ClGraphicButton, PaintingLeavesEveryLookAsItWas) {
         GuiTest::PumpUntilIdle();
         EXPECT_TRUE(ControlTest::PaintIsReadOnly(Form, snapshot)) << name;
     }
+}
+
+class ClGraphicButtonThemed : public ClThemes::TThemedFormTest {};
+
+TEST_F(ClGraphicButtonThemed, AThemedFaceShowsTheParentsPatternThroughItsTransparentCorners) {
+    // A push-button part whose four corner pixels are left undrawn, as a rounded themed face leaves them.
+    Cluxtheme::DrawThemeBackground = [](HTHEME, HDC DC, int, int, const RECT* R, const RECT*) -> HRESULT {
+        const COLORREF green = RGB(0, 255, 0);
+        ClThemes::Paint(DC, Types::Rect(R->Left + 1, R->Top, R->Right - 1, R->Bottom), green);
+        ClThemes::Paint(DC, Types::Rect(R->Left, R->Top + 1, R->Left + 1, R->Bottom - 1), green);
+        ClThemes::Paint(DC, Types::Rect(R->Right - 1, R->Top + 1, R->Right, R->Bottom - 1), green);
+        return S_OK;
+    };
+    // The parent's pattern: columns alternately red and blue.
+    Form->SetOnPaint([this](TObject*) {
+        TCanvas* c = Form->GetCanvas();
+        for (int x = 0; x < Form->GetClientWidth(); ++x) {
+            c->GetBrush()->SetColor(x % 2 == 0 ? clRed : clBlue);
+            c->FillRect(Types::Rect(x, 0, x + 1, Form->GetClientHeight()));
+        }
+    });
+    auto* button = new TClGraphicButton(Form);
+    button->SetParent(Form);
+    button->SetBounds(10, 10, 75, 25);
+    GuiTest::ShowAndPaint(Form);
+    ASSERT_TRUE(button->IsThemeApplied());
+    const GuiTest::TPixels p = GuiTest::ReadScreen(Form->GetHandle());
+    EXPECT_EQ(p.At(50, 20), 0x00FF00u) << "the themed face";
+    EXPECT_EQ(p.At(11, 11), 0x00FF00u);
+    EXPECT_EQ(p.At(12, 10), 0x00FF00u);
+    // The corners show the parent's columns, not the button's colour.
+    for (const TPoint c : {TPoint{10, 10}, TPoint{84, 10}, TPoint{10, 34}, TPoint{84, 34}})
+        EXPECT_EQ(p.At(c.X, c.Y), Rgb(c.X % 2 == 0 ? clRed : clBlue)) << c.X << ',' << c.Y;
 }
 
 } // namespace clpopbtn_graphic_test
