@@ -530,6 +530,9 @@ void TCustomClGraphicButton::IFMRepaintChildren(TMessage& Message) {
 // ----- Mouse, clicks and the menu --------------------------------------------------------------------
 
 void TCustomClGraphicButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    WideString href;
+    // A link of the caption acts on the release.
+    if (LinkAt(TPoint{X, Y}, href)) return;
     FCore.State.MenuState = ebsUp;
     if (Designing() || (GetParent() != nullptr && GetParent()->ComponentState().Contains(csDesigning)))
         return;
@@ -544,6 +547,11 @@ void TCustomClGraphicButton::MouseMove(TShiftState Shift, int X, int Y) {
 
 void TCustomClGraphicButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TGraphicControl::MouseUp(Button, Shift, X, Y);
+    WideString href;
+    if (LinkAt(TPoint{X, Y}, href)) {
+        TriggerLinkClickEvent(href);
+        return;
+    }
     FCore.MouseUp(Button, X, Y);
 }
 
@@ -603,6 +611,65 @@ void TCustomClGraphicButton::SetPullDownMenu(TPopupMenu* Value) {
     FCore.Links.PullDownMenu = Value;
     if (Value != nullptr) Value->FreeNotification(this);
     FCore.Options.DisableAutoPopup = Value == nullptr;
+}
+
+void TCustomClGraphicButton::NewRender() {
+    FRender = std::make_unique<TClHTMLRender>();
+    FRender->SetOnImageNeeded([this](TObject* Sender, const TClFString& Src, TBitmap*& Image) {
+        Image = nullptr;
+        if (FOnImageNeeded) FOnImageNeeded(Sender, Src, Image);
+    });
+}
+
+void TCustomClGraphicButton::SetIsHTML(bool Value) {
+    if (Value == FCore.Options.IsHTML) return;
+    Paintcheck::Changing(this, "SetIsHTML");
+    FCore.Options.IsHTML = Value;
+    if (Value)
+        NewRender();
+    else
+        FRender.reset();
+    FCore.State.MultiLine = !Value && FButton.Caption.find(u"\r\n") != WideString::npos;
+    Invalidate();
+}
+
+void TCustomClGraphicButton::SetLinkColor(TColor Value) {
+    if (Value == FCore.Options.LinkColor) return;
+    Paintcheck::Changing(this, "SetLinkColor");
+    FCore.Options.LinkColor = Value;
+    if (!FCore.Options.IsHTML) return;
+    NewRender();
+    Invalidate();
+}
+
+void TCustomClGraphicButton::SetLinkStyle(TFontStyles Value) {
+    if (Value == FCore.Options.LinkStyle) return;
+    Paintcheck::Changing(this, "SetLinkStyle");
+    FCore.Options.LinkStyle = Value;
+    if (!FCore.Options.IsHTML) return;
+    NewRender();
+    Invalidate();
+}
+
+void TCustomClGraphicButton::TriggerLinkClickEvent(const TClFString& HRef) {
+    Paintcheck::Changing(this, "OnLinkClick");
+    if (FOnLinkClick) FOnLinkClick(this, HRef);
+}
+
+TRect TCustomClGraphicButton::CaptionRect() {
+    if (GetParent() == nullptr) return TRect{};
+    TCanvas* canvas = GetCanvas();
+    canvas->GetFont()->Assign(GetFont());
+    FCore.SetHTMLDefaults(FRender.get(), GetFont());
+    return FCore.Glyph()->CalcButtonLayout(canvas, FaceFor(LookState())).TextBounds;
+}
+
+bool TCustomClGraphicButton::LinkAt(TPoint P, WideString& HRef) {
+    if (!FCore.Options.IsHTML || FRender == nullptr) return false;
+    const TRect caption = CaptionRect();
+    const TPoint inText{P.X - caption.Left, P.Y - caption.Top};
+    return FRender->IsCursorOverLink(inText, TPoint{0, 0},
+                                     Types::Rect(0, 0, caption.Width(), caption.Height()), HRef);
 }
 
 void TCustomClGraphicButton::SetSoundMap(TClSoundMap* Value) {
@@ -719,71 +786,75 @@ bool StoresGraphicShadows(TObject* O) {
 
 const TClassInfo& TClGraphicButton::ClassTypeInfo() {
     using P = TClGraphicButton;
-    static const TClassInfo info("TClGraphicButton", &TGraphicControl::ClassTypeInfo(),
-                                 {TypInfo::Property("Caption", &P::GetCaption, &P::SetCaption),
-                                  TypInfo::Property("Hint", &P::GetHint, &P::SetHint),
-                                  KELVOR_PROPERTY(P, Alignment).SetDefault(taCenter),
-                                  KELVOR_PROPERTY(P, AdjustSpaceForGlyph).SetDefault(1),
-                                  KELVOR_PROPERTY(P, AllowAllUp).SetDefault(0),
-                                  KELVOR_PROPERTY(P, BackgroundDrawBorder).SetDefault(0),
-                                  KELVOR_PROPERTY(P, Background),
-                                  KELVOR_PROPERTY(P, Cancel).SetDefault(0),
-                                  KELVOR_PROPERTY(P, ChangeDisabledText).SetDefault(1),
-                                  KELVOR_PROPERTY(P, Color).SetDefault(clBtnFace),
-                                  KELVOR_PROPERTY(P, ParentColor).SetDefault(0),
-                                  KELVOR_PROPERTY(P, DisableAutoPopup).SetDefault(0),
-                                  KELVOR_PROPERTY(P, DownBackground),
-                                  KELVOR_PROPERTY(P, Flat).SetDefault(0),
-                                  KELVOR_PROPERTY(P, Glyph),
-                                  KELVOR_PROPERTY(P, GroupIndex).SetDefault(0),
-                                  KELVOR_PROPERTY(P, Down).SetDefault(0),
-                                  KELVOR_PROPERTY(P, ImageIndex).SetDefault(-1),
-                                  KELVOR_PROPERTY(P, ImageIsAlphaBlended).SetDefault(0),
-                                  KELVOR_PROPERTY(P, IsSwitch).SetDefault(0),
-                                  KELVOR_PROPERTY(P, Layout).SetDefault(blGlyphLeft),
-                                  KELVOR_PROPERTY(P, Margin).SetDefault(-1),
-                                  KELVOR_PROPERTY(P, ModalResult).SetDefault(0),
-                                  KELVOR_PROPERTY(P, MoneyFlat).SetDefault(0),
-                                  KELVOR_PROPERTY(P, MoneyFlatActiveColor).SetStoredIf([](TObject* O) {
-                                      return static_cast<P*>(O)->GetMoneyFlat();
-                                  }),
-                                  KELVOR_PROPERTY(P, MoneyFlatInactiveColor).SetStoredIf([](TObject* O) {
-                                      return static_cast<P*>(O)->GetMoneyFlat();
-                                  }),
-                                  KELVOR_PROPERTY(P, MoneyFlatDownColor).SetStoredIf([](TObject* O) {
-                                      return static_cast<P*>(O)->GetMoneyFlat();
-                                  }),
-                                  KELVOR_PROPERTY(P, NumGlyphs).SetDefault(1),
-                                  KELVOR_PROPERTY(P, OldStyled).SetDefault(0),
-                                  KELVOR_PROPERTY(P, PopupPlace).SetDefault(ppDown),
-                                  KELVOR_PROPERTY(P, PullDownMenu),
-                                  KELVOR_PROPERTY(P, ShadowsUseCustom).SetDefault(0),
-                                  KELVOR_PROPERTY(P, ShadowFollowsColor).SetDefault(1),
-                                  KELVOR_PROPERTY(P, ShadowBtnHighlight).SetStoredIf(StoresGraphicShadows),
-                                  KELVOR_PROPERTY(P, ShadowBtnShadow).SetStoredIf(StoresGraphicShadows),
-                                  KELVOR_PROPERTY(P, ShadowBtnDkShadow).SetStoredIf(StoresGraphicShadows),
-                                  KELVOR_PROPERTY(P, ShortcutsEnabled).SetDefault(0),
-                                  KELVOR_PROPERTY(P, ShowBorder).SetDefault(1),
-                                  KELVOR_PROPERTY(P, ShowGlyph).SetDefault(1),
-                                  KELVOR_PROPERTY(P, ShowText).SetDefault(1),
-                                  KELVOR_PROPERTY(P, SoundMap),
-                                  KELVOR_PROPERTY(P, DownSound),
-                                  KELVOR_PROPERTY(P, UpSound),
-                                  KELVOR_PROPERTY(P, ClickSound),
-                                  KELVOR_PROPERTY(P, ArrowClickSound),
-                                  KELVOR_PROPERTY(P, Spacing).SetDefault(4),
-                                  KELVOR_PROPERTY(P, TextDrawType).SetDefault(tdtNormal),
-                                  KELVOR_PROPERTY(P, ThinFrame).SetDefault(0),
-                                  KELVOR_PROPERTY(P, Transparent).SetDefault(0),
-                                  KELVOR_PROPERTY(P, UseArrow).SetDefault(0),
-                                  KELVOR_PROPERTY(P, UseIcon).SetDefault(0),
-                                  KELVOR_PROPERTY(P, Images),
-                                  KELVOR_PROPERTY(P, HotImages),
-                                  KELVOR_PROPERTY(P, DownImages),
-                                  KELVOR_PROPERTY(P, DisabledImages),
-                                  KELVOR_PROPERTY(P, UseImageList).SetDefault(0),
-                                  KELVOR_PROPERTY(P, UseXPThemes).SetDefault(1)},
-                                 TypInfo::ComponentFactory<TClGraphicButton>());
+    static const TClassInfo info(
+        "TClGraphicButton", &TGraphicControl::ClassTypeInfo(),
+        {TypInfo::Property("Caption", &P::GetCaption, &P::SetCaption),
+         TypInfo::Property("Hint", &P::GetHint, &P::SetHint),
+         KELVOR_PROPERTY(P, Alignment).SetDefault(taCenter),
+         KELVOR_PROPERTY(P, AdjustSpaceForGlyph).SetDefault(1),
+         KELVOR_PROPERTY(P, AllowAllUp).SetDefault(0),
+         KELVOR_PROPERTY(P, BackgroundDrawBorder).SetDefault(0),
+         KELVOR_PROPERTY(P, Background),
+         KELVOR_PROPERTY(P, Cancel).SetDefault(0),
+         KELVOR_PROPERTY(P, ChangeDisabledText).SetDefault(1),
+         KELVOR_PROPERTY(P, Color).SetDefault(clBtnFace),
+         KELVOR_PROPERTY(P, ParentColor).SetDefault(0),
+         KELVOR_PROPERTY(P, DisableAutoPopup).SetDefault(0),
+         KELVOR_PROPERTY(P, DownBackground),
+         KELVOR_PROPERTY(P, Flat).SetDefault(0),
+         KELVOR_PROPERTY(P, Glyph),
+         KELVOR_PROPERTY(P, GroupIndex).SetDefault(0),
+         KELVOR_PROPERTY(P, Down).SetDefault(0),
+         KELVOR_PROPERTY(P, ImageIndex).SetDefault(-1),
+         KELVOR_PROPERTY(P, ImageIsAlphaBlended).SetDefault(0),
+         KELVOR_PROPERTY(P, IsSwitch).SetDefault(0),
+         KELVOR_PROPERTY(P, IsHTML).SetDefault(0),
+         KELVOR_PROPERTY(P, LinkColor).SetDefault(clBlue),
+         KELVOR_PROPERTY(P, LinkStyle).SetDefault(int32_t(TFontStyles{fsUnderline}.ToBits())),
+         KELVOR_PROPERTY(P, Layout).SetDefault(blGlyphLeft),
+         KELVOR_PROPERTY(P, Margin).SetDefault(-1),
+         KELVOR_PROPERTY(P, ModalResult).SetDefault(0),
+         KELVOR_PROPERTY(P, MoneyFlat).SetDefault(0),
+         KELVOR_PROPERTY(P, MoneyFlatActiveColor).SetStoredIf([](TObject* O) {
+             return static_cast<P*>(O)->GetMoneyFlat();
+         }),
+         KELVOR_PROPERTY(P, MoneyFlatInactiveColor).SetStoredIf([](TObject* O) {
+             return static_cast<P*>(O)->GetMoneyFlat();
+         }),
+         KELVOR_PROPERTY(P, MoneyFlatDownColor).SetStoredIf([](TObject* O) {
+             return static_cast<P*>(O)->GetMoneyFlat();
+         }),
+         KELVOR_PROPERTY(P, NumGlyphs).SetDefault(1),
+         KELVOR_PROPERTY(P, OldStyled).SetDefault(0),
+         KELVOR_PROPERTY(P, PopupPlace).SetDefault(ppDown),
+         KELVOR_PROPERTY(P, PullDownMenu),
+         KELVOR_PROPERTY(P, ShadowsUseCustom).SetDefault(0),
+         KELVOR_PROPERTY(P, ShadowFollowsColor).SetDefault(1),
+         KELVOR_PROPERTY(P, ShadowBtnHighlight).SetStoredIf(StoresGraphicShadows),
+         KELVOR_PROPERTY(P, ShadowBtnShadow).SetStoredIf(StoresGraphicShadows),
+         KELVOR_PROPERTY(P, ShadowBtnDkShadow).SetStoredIf(StoresGraphicShadows),
+         KELVOR_PROPERTY(P, ShortcutsEnabled).SetDefault(0),
+         KELVOR_PROPERTY(P, ShowBorder).SetDefault(1),
+         KELVOR_PROPERTY(P, ShowGlyph).SetDefault(1),
+         KELVOR_PROPERTY(P, ShowText).SetDefault(1),
+         KELVOR_PROPERTY(P, SoundMap),
+         KELVOR_PROPERTY(P, DownSound),
+         KELVOR_PROPERTY(P, UpSound),
+         KELVOR_PROPERTY(P, ClickSound),
+         KELVOR_PROPERTY(P, ArrowClickSound),
+         KELVOR_PROPERTY(P, Spacing).SetDefault(4),
+         KELVOR_PROPERTY(P, TextDrawType).SetDefault(tdtNormal),
+         KELVOR_PROPERTY(P, ThinFrame).SetDefault(0),
+         KELVOR_PROPERTY(P, Transparent).SetDefault(0),
+         KELVOR_PROPERTY(P, UseArrow).SetDefault(0),
+         KELVOR_PROPERTY(P, UseIcon).SetDefault(0),
+         KELVOR_PROPERTY(P, Images),
+         KELVOR_PROPERTY(P, HotImages),
+         KELVOR_PROPERTY(P, DownImages),
+         KELVOR_PROPERTY(P, DisabledImages),
+         KELVOR_PROPERTY(P, UseImageList).SetDefault(0),
+         KELVOR_PROPERTY(P, UseXPThemes).SetDefault(1)},
+        TypInfo::ComponentFactory<TClGraphicButton>());
     return info;
 }
 

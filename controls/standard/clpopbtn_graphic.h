@@ -191,6 +191,21 @@ public:
     const TNotifyEvent& GetOnArrowClick() const { return FOnArrowClick; }
     void SetOnArrowClick(TNotifyEvent Value) { FOnArrowClick = std::move(Value); }
 
+    // --- HTML caption ---
+    bool GetIsHTML() const { return FCore.Options.IsHTML; }
+    void SetIsHTML(bool Value);
+    TColor GetLinkColor() const { return FCore.Options.LinkColor; }
+    virtual void SetLinkColor(TColor Value);
+    TFontStyles GetLinkStyle() const { return FCore.Options.LinkStyle; }
+    virtual void SetLinkStyle(TFontStyles Value);
+    TClHTMLRender* GetRender() const { return FRender.get(); }
+    // The caption's rectangle on the face as it is laid out now (links are hit there).
+    TRect CaptionRect();
+    const TClHTMLImageNeededEvent& GetOnImageNeeded() const { return FOnImageNeeded; }
+    void SetOnImageNeeded(TClHTMLImageNeededEvent Value) { FOnImageNeeded = std::move(Value); }
+    const TClHTMLLinkClickEvent& GetOnLinkClick() const { return FOnLinkClick; }
+    void SetOnLinkClick(TClHTMLLinkClickEvent Value) { FOnLinkClick = std::move(Value); }
+
     // --- Sounds ---
     TClSoundMap* GetSoundMap() const { return FCore.Links.SoundMap; }
     void SetSoundMap(TClSoundMap* Value);
@@ -211,6 +226,7 @@ public:
 protected:
     void AClick(bool IsArrow) override;
     bool ButtonThemed() override { return IsThemeApplied(); }
+    virtual void TriggerLinkClickEvent(const TClFString& HRef);
     TClPushButtonCore& ButtonCore() override { return FCore; }
     // Opens the menu for a click: below, right of or above the button, owned by the utility window.
     virtual void DoPullMenu(bool IsArrow);
@@ -258,6 +274,11 @@ private:
     // Painting steps (clpopbtn_graphic_paint.cpp).
     TClButtonState LookState();
     int ThemedFaceState(TClButtonState Look);
+    void NewRender();
+    // The link of the HTML caption under a client point, if any.
+    bool LinkAt(TPoint P, WideString& HRef);
+    // The face's picture and caption in Look: what the paint draws and the link hit test measures.
+    TClButtonFace FaceFor(TClButtonState Look);
     // What the core's classic frame is drawn from.
     TClFrameLook FrameLook(TClButtonState Look);
     void PaintBackground(TCanvas* Canvas, bool Pressed);
@@ -274,7 +295,10 @@ private:
     std::unique_ptr<TChangeLink> FDownImagesLink;
     std::unique_ptr<TChangeLink> FDisabledImagesLink;
     std::unique_ptr<TChangeLink> FImagesLink;
+    std::unique_ptr<TClHTMLRender> FRender; // while IsHTML
     TNotifyEvent FOnArrowClick;
+    TClHTMLImageNeededEvent FOnImageNeeded;
+    TClHTMLLinkClickEvent FOnLinkClick;
 };
 
 class TClGraphicButton : public TCustomClGraphicButton {

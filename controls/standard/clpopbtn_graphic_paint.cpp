@@ -64,6 +64,26 @@ void TCustomClGraphicButton::PaintThemedFrame(TCanvas* Canvas, TRect R, TClButto
                                    &clip);
 }
 
+TClButtonFace TCustomClGraphicButton::FaceFor(TClButtonState Look) {
+    const bool themed = IsThemeApplied();
+    // The content is laid out inside a money-flat frame (over the arrow part too: the glyph engine leaves
+    // the arrow's width out).
+    TRect content = GetClientRect();
+    if (!themed && FButton.MoneyFlat) Types::InflateRect(content, -1, -1);
+    TClButtonFace face;
+    FCore.FillFace(face, content, Look);
+    face.Caption = FButton.Caption;
+    face.TextDrawType = FButton.TextDrawType;
+    face.BackColor = GetColor();
+    face.UseThemes = false;
+    face.Theme = FThemes.Button;
+    face.PartId = GetThemePartID();
+    face.StateId = themed ? ThemedFaceState(Look) : 0;
+    face.ShowAccel = FOptions.ShortcutsEnabled;
+    face.Render = FRender.get();
+    return face;
+}
+
 void TCustomClGraphicButton::Paint() {
     const TRect client = GetClientRect();
     if (client.Width() <= 0 || client.Height() <= 0) return;
@@ -78,13 +98,10 @@ void TCustomClGraphicButton::Paint() {
     const bool pressed = FCore.PressedIn(look);
     canvas->GetFont()->Assign(GetFont());
     if (!themed) PaintBackground(canvas, pressed);
-    TRect content = client;
     if (themed)
         PaintThemedFrame(canvas, client, look);
     else
-        content = FCore.PaintClassicFrame(canvas, client, FrameLook(look));
-    // The content spans the arrow part again: the glyph engine leaves the arrow's width out.
-    if (!themed) content.Right += FCore.ArrowWidth();
+        FCore.PaintClassicFrame(canvas, client, FrameLook(look));
 
     // The down list shows for the pressed looks, for this paint only.
     TClButtonGlyph* glyph = FCore.Glyph();
@@ -95,17 +112,8 @@ void TCustomClGraphicButton::Paint() {
     const TScopeExit restore([&] {
         if (swapList) glyph->SetImageList(ownList);
     });
-
-    TClButtonFace face;
-    FCore.FillFace(face, content, look);
-    face.Caption = FButton.Caption;
-    face.TextDrawType = FButton.TextDrawType;
-    face.BackColor = GetColor();
-    face.UseThemes = false;
-    face.Theme = FThemes.Button;
-    face.PartId = GetThemePartID();
-    face.StateId = themed ? ThemedFaceState(look) : 0;
-    face.ShowAccel = FOptions.ShortcutsEnabled;
+    FCore.SetHTMLDefaults(FRender.get(), GetFont());
+    const TClButtonFace face = FaceFor(look);
     TRect textBounds;
     glyph->Draw(canvas, face, textBounds);
     GetCanvas()->Draw(0, 0, &bitmap);

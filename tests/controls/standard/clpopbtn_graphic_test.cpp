@@ -268,6 +268,26 @@ TEST_F(ClGraphicButton, TheMenuIsOwnedByTheUtilityWindowAndTheButtonRestsAfterIt
     EXPECT_EQ(top.X, 4);
 }
 
+TEST_F(ClGraphicButton, ALinkOfAnHTMLCaptionActsInsteadOfTheClick) {
+    WideString followed;
+    Button->SetIsHTML(true);
+    Button->SetCaption(u"<a href=\"gale\">Warnings</a>");
+    Button->SetOnLinkClick([&](TObject*, const TClFString& HRef) { followed = HRef; });
+    Show();
+    const TRect caption = Button->CaptionRect();
+    ASSERT_GT(caption.Width(), 0);
+    Click(Button, (caption.Left + caption.Right) / 2, (caption.Top + caption.Bottom) / 2);
+    EXPECT_EQ(followed, u"gale");
+    EXPECT_EQ(Clicks, 0);
+    Click(Button, 3, 3);
+    EXPECT_EQ(Clicks, 1);
+    // Switching HTML off drops the renderer; a new link colour makes one new renderer.
+    Button->SetLinkColor(clRed);
+    EXPECT_NE(Button->GetRender(), nullptr);
+    Button->SetIsHTML(false);
+    EXPECT_EQ(Button->GetRender(), nullptr);
+}
+
 TEST_F(ClGraphicButton, PaintingLeavesEveryLookAsItWas) {
     Show();
     const auto snapshot = [this] { return Snapshot(Button); };
@@ -294,6 +314,11 @@ TEST_F(ClGraphicButton, PaintingLeavesEveryLookAsItWas) {
              Button->SetShortcutsEnabled(true);
          }},
         {"transparent", [this] { Button->SetTransparent(true); }},
+        {"HTML caption",
+         [this] {
+             Button->SetIsHTML(true);
+             Button->SetCaption(u"<b>Bold</b> <a href=\"x\">link</a>");
+         }},
         {"disabled", [this] { Button->SetEnabled(false); }},
     };
     for (const auto& [name, set] : looks) {
