@@ -539,9 +539,15 @@ void TCustomClPopupButton::CMFocusChanged(TMessage& Message) {
 }
 
 void TCustomClPopupButton::SetButtonStyle(bool ADefault) {
-    if (ADefault == FState.ActiveDefault) return;
+    const bool changed = ADefault != FState.ActiveDefault;
     FState.ActiveDefault = ADefault;
-    Invalidate();
+    // The window's push-button style says which button the dialog treats as its default.
+    if (HandleAllocated()) {
+        const LONG_PTR style = ADefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+        if ((Windows::GetWindowLong(GetHandle(), GWL_STYLE) & 0xF) != style)
+            Windows::SendMessage(GetHandle(), BM_SETSTYLE, WPARAM(style), 1);
+    }
+    if (changed) Invalidate();
 }
 
 // ----- Published properties --------------------------------------------------------------------------

@@ -57,6 +57,9 @@ public:
     // A click with visible feedback: the face shows pressed for 25 ms first.
     virtual void ButtonClick();
     void Loaded() override;
+    // Every change of the look repaints through here: the glyph image of the look to come is built
+    // first, so that the paint finds it made.
+    void Invalidate() override;
 
     // --- Named parts ---
     const TClPopupButtonOptions& GetOptions() const { return FOptions; }

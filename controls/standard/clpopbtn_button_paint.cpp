@@ -46,6 +46,11 @@ int TCustomClPopupButton::ThemedState(TClButtonState Look) {
     return 1;
 }
 
+void TCustomClPopupButton::Invalidate() {
+    if (FCore.Options.ShowGlyph) FCore.Glyph()->CreateButtonGlyph(FaceFor(LookState()).GlyphState);
+    TClButtonControl::Invalidate();
+}
+
 TRect TCustomClPopupButton::CaptionRect() {
     if (!HandleAllocated()) return TRect{};
     TCanvas* canvas = GetCanvas();

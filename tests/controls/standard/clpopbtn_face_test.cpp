@@ -126,6 +126,21 @@ TEST_F(ClPopupButtonFaceTest, AFlatButtonAtRestShowsNoFrame) {
     PaintIsReadOnly(raised);
 }
 
+// A transparent button shows what its parent painted under it inside its frame; its Color is not filled.
+TEST_F(ClPopupButtonFaceTest, ATransparentButtonShowsItsParent) {
+    Form->SetColor(clGreen);
+    TClPopupButton* b = NewButton(10, 10);
+    b->SetColor(clRed);
+    b->SetShadowFollowsColor(false);
+    b->SetTransparent(true);
+    Show();
+    TExpected e(75, 25, clGreen);
+    e.Ring(Types::Rect(0, 0, 75, 25), clBtnHighlight, clBtnShadow);
+    e.Ring(Types::Rect(1, 1, 74, 24), clBtnFace, clBtnFace);
+    EXPECT_TRUE(Shows(b, e));
+    PaintIsReadOnly(b);
+}
+
 TEST_F(ClPopupButtonFaceTest, TheArrowPartIs13PixelsAndFramedOnItsOwn) {
     TClPopupButton* b = NewButton(10, 10);
     b->SetUseArrow(true);
@@ -179,6 +194,31 @@ TEST_F(ClPopupButtonFaceTest, APressedGlyphBitmapMovesOnlyInTheExclusiveLook) {
     ASSERT_EQ(grouped->GetCore().State.State, ebsExclusive);
     EXPECT_EQ(BoxOf(ControlTest::Client(grouped), Rgb(clRed)), Types::Rect(34, 9, 42, 17));
     PaintIsReadOnly(grouped);
+}
+
+// The image of a new look is built when the look changes, before the paint: painting adds no image to
+// the unit's cache.
+TEST_F(ClPopupButtonFaceTest, TheGlyphCacheIsFilledBeforeThePaint) {
+    TBitmap strip; // four 10 x 10 images: up, disabled, down, exclusive
+    strip.SetSize(40, 10);
+    strip.GetCanvas()->GetBrush()->SetColor(clOlive);
+    strip.GetCanvas()->FillRect(Types::Rect(0, 0, 40, 10));
+    for (int i = 0; i < 4; ++i) {
+        strip.GetCanvas()->GetBrush()->SetColor(i == 3 ? clRed : clBlue);
+        strip.GetCanvas()->FillRect(Types::Rect(i * 10 + 1, 1, i * 10 + 9, 9));
+    }
+    TClPopupButton* b = NewButton(10, 10);
+    b->SetGlyph(&strip);
+    b->SetGroupIndex(1);
+    Show();
+    ASSERT_EQ(b->GetNumGlyphs(), 4);
+    const int before = Clpopbtn::GlyphImages().GetCount();
+    b->SetDown(true);
+    const int built = Clpopbtn::GlyphImages().GetCount();
+    EXPECT_EQ(built, before + 1) << "the exclusive image is built with the change";
+    ControlTest::PaintNow(b);
+    EXPECT_EQ(Clpopbtn::GlyphImages().GetCount(), built);
+    EXPECT_EQ(BoxOf(ControlTest::Client(b), Rgb(clRed)), Types::Rect(34, 9, 42, 17)) << "the exclusive image";
 }
 
 // An icon is pressed in by (1, 1) in ebsDown too: 8 x 8 at (2 + 31, 2 + 6) at rest.

@@ -180,6 +180,25 @@ TEST_F(ClPopupButtonInputTest, AnItemChosenFromThePullDownMenuRunsItsOnClick) {
     EXPECT_EQ(Button->GetCore().State.State, ebsUp);
 }
 
+// An HTML caption's link acts on the release and the button does not click; elsewhere the face clicks.
+TEST_F(ClPopupButtonInputTest, ALinkOfAnHTMLCaptionActsInsteadOfTheClick) {
+    WideString followed;
+    Button->SetIsHTML(true);
+    Button->SetCaption(u"<a href=\"gale\">Warnings</a>");
+    Button->SetOnLinkClick([&](TObject*, const TClFString& HRef) { followed = HRef; });
+    Show();
+    const TRect caption = Button->CaptionRect();
+    ASSERT_GT(caption.Width(), 0);
+    const TPoint middle{(caption.Left + caption.Right) / 2, (caption.Top + caption.Bottom) / 2};
+    Press(middle.X, middle.Y);
+    Release(middle.X, middle.Y);
+    EXPECT_EQ(followed, u"gale");
+    EXPECT_EQ(Clicks, 0);
+    Press(3, 3);
+    Release(3, 3);
+    EXPECT_EQ(Clicks, 1);
+}
+
 TEST_F(ClPopupButtonInputTest, TheFormsModalResultIsSetBeforeOnClick) {
     Button->SetModalResult(mrOk);
     TModalResult seen = -1;
