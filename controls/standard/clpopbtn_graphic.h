@@ -49,6 +49,9 @@ public:
     virtual void ButtonClick();
     void Loaded() override;
     void WndProc(TMessage& Message) override;
+    // Every change of the look repaints through here: the glyph image of the look to come is built
+    // first, so that the paint finds it made.
+    void Invalidate() override;
     // The size (X width, Y height) the button needs for its picture, caption, margins, arrow part and
     // frame; with AdjustHeight the picture is fitted to the present height.
     void MeasureButton(bool AdjustHeight, TPoint& Size);

@@ -64,6 +64,11 @@ void TCustomClGraphicButton::PaintThemedFrame(TCanvas* Canvas, TRect R, TClButto
                                    &clip);
 }
 
+void TCustomClGraphicButton::Invalidate() {
+    if (FCore.Options.ShowGlyph) FCore.Glyph()->CreateButtonGlyph(FaceFor(LookState()).GlyphState);
+    TGraphicControl::Invalidate();
+}
+
 TClButtonFace TCustomClGraphicButton::FaceFor(TClButtonState Look) {
     const bool themed = IsThemeApplied();
     // The content is laid out inside a money-flat frame (over the arrow part too: the glyph engine leaves

@@ -208,6 +208,35 @@ TEST_F(ClGraphicButton, AMoneyFlatFaceLaysItsContentOutInsideItsFrame) {
     EXPECT_EQ(p.At(39, 23), Rgb(clBlue));
 }
 
+// The image of a new look is built when the look changes, before the paint: painting adds no image to
+// the unit's cache.
+TEST_F(ClGraphicButton, TheGlyphCacheIsFilledBeforeThePaint) {
+    TBitmap strip; // four 10 x 10 images: up, disabled, down, exclusive
+    strip.SetSize(40, 10);
+    strip.GetCanvas()->GetBrush()->SetColor(clOlive);
+    strip.GetCanvas()->FillRect(Types::Rect(0, 0, 40, 10));
+    for (int i = 0; i < 4; ++i) {
+        strip.GetCanvas()->GetBrush()->SetColor(i == 3 ? clRed : clBlue);
+        strip.GetCanvas()->FillRect(Types::Rect(i * 10 + 1, 1, i * 10 + 9, 9));
+    }
+    Button->SetGlyph(&strip);
+    Button->SetGroupIndex(1);
+    Show();
+    ASSERT_EQ(Button->GetNumGlyphs(), 4);
+    const int before = Clpopbtn::GlyphImages().GetCount();
+    Button->SetDown(true);
+    const int built = Clpopbtn::GlyphImages().GetCount();
+    EXPECT_EQ(built, before + 1) << "the exclusive image is built with the change";
+    ControlTest::PaintNow(Form);
+    EXPECT_EQ(Clpopbtn::GlyphImages().GetCount(), built);
+    int red = 0;
+    const GuiTest::TPixels p = Shown();
+    for (int y = 0; y < p.Height; ++y)
+        for (int x = 0; x < p.Width; ++x)
+            red += p.At(x, y) == Rgb(clRed);
+    EXPECT_EQ(red, 64) << "the exclusive image shows";
+}
+
 TEST_F(ClGraphicButton, GroupsAreSharedWithThePopupButton) {
     auto* second = Add<TClGraphicButton>(100, 30, 75, 25);
     auto* popup = Add<TClPopupButton>(20, 70, 75, 25);
