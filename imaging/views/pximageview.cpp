@@ -3,6 +3,7 @@
 #include "imaging/views/pximageview.h"
 
 #include "imaging/core/neurquant.h"
+#include "imaging/core/pximageproc.h"
 #include "imaging/core/pximageproc_reduce.h"
 #include "imaging/io/pximageio.h"
 #include "platform/gui/extctrls.h"
@@ -48,13 +49,6 @@ const bool Measured = [] {
 
 using namespace Pximageview;
 
-TPxLayer::~TPxLayer() {
-    if (FOwnsBitmap) {
-        // A bitmap that wraps a framework bitmap of the layer's own frees it with itself.
-        delete Bitmap;
-    }
-}
-
 const TMessageTable& TPxImageView::ClassMessages() {
     static const TMessageTable t(
         &TPxView::ClassMessages(),
@@ -62,7 +56,9 @@ const TMessageTable& TPxImageView::ClassMessages() {
          KELVOR_ON(WM_HSCROLL, TPxImageView::WMHScroll), KELVOR_ON(WM_VSCROLL, TPxImageView::WMVScroll),
          KELVOR_ON(WM_MOUSEWHEEL, TPxImageView::WMMouseWheel),
          KELVOR_ON(WM_SETFOCUS, TPxImageView::WMSetFocus), KELVOR_ON(WM_KILLFOCUS, TPxImageView::WMKillFocus),
-         KELVOR_ON(WM_PXVIEWUPDATE, TPxImageView::PXMUpdate)});
+         KELVOR_ON(WM_PXVIEWUPDATE, TPxImageView::PXMUpdate),
+         KELVOR_ON(WM_LBUTTONDBLCLK, TPxImageView::WMLButtonDblClk),
+         KELVOR_ON(CM_WANTSPECIALKEY, TPxImageView::CMWantSpecialKey)});
     return t;
 }
 
@@ -71,12 +67,15 @@ TPxImageView::TPxImageView(TComponent* AOwner)
       FVScrollBarParams(std::make_unique<TPxScrollBarParams>()),
       FMouseWheelParams(std::make_unique<TPxMouseWheelParams>()) {
     // A view made by code starts with an empty picture: the legacy bitmap is made before the control
-    // has a size.
-    FLegacy = std::make_unique<TBitmap>();
-    FLegacy->SetPixelFormat(pf24bit);
-    FImage = new TPxBitmap();
-    FImage->EncapsulateTBitmap(FLegacy.get(), true);
-    FLayers.push_back(std::make_unique<TPxLayer>(FImage, true));
+    // has a size. The first layer owns both.
+    auto legacy = std::make_unique<TBitmap>();
+    legacy->SetPixelFormat(pf24bit);
+    auto layer = std::make_unique<TPxLayer>(new TPxBitmap(), true);
+    FImage = layer->Bitmap;
+    FImage->EncapsulateTBitmap(legacy.get(), true);
+    FLegacy = legacy.get();
+    layer->SetFrameworkBitmap(std::move(legacy));
+    FLayers.push_back(std::move(layer));
     FControlStyle += TControlStyle{csCaptureMouse, csClickEvents, csDoubleClicks};
     SetBounds(FLeft, FTop, 105, 105);
     SetDPI(Pximageio::gSystemDPIX, Pximageio::gSystemDPIY);
@@ -87,11 +86,11 @@ TPxImageView::TPxImageView(TComponent* AOwner)
 }
 
 TPxImageView::~TPxImageView() {
-    // The current layer's bitmap is the picture, which goes with the legacy bitmap below.
+    // The layers own every picture, the current one with the legacy bitmap.
     FLayers[size_t(FLayersCurrent)]->Bitmap = FImage;
-    FLayers[size_t(FLayersCurrent)]->SetOwnsBitmap(false);
     FLayers.clear();
-    delete FImage;
+    FImage = nullptr;
+    FLegacy = nullptr;
     Pxutils::PxDrawDibClose(FDrawDib);
 }
 
@@ -177,17 +176,29 @@ TPxImageIO* TPxImageView::GetPxImageIO() {
     return FImageIO;
 }
 
+TPxImageProc* TPxImageView::GetPxImageProc() {
+    if (FImageProc == nullptr) {
+        FImageProc = new TPxImageProc(this);
+        FImageProc->SetAttachedPxImage(this);
+        FImageProc->SetOnProgress(FOnProgress);
+    }
+    return FImageProc;
+}
+
 void TPxImageView::SetOnProgress(TPxProgressEvent Value) {
     FOnProgress = std::move(Value);
     if (FImageIO != nullptr) FImageIO->SetOnProgress(FOnProgress);
+    if (FImageProc != nullptr) FImageProc->SetOnProgress(FOnProgress);
 }
 
 void TPxImageView::SetLegacyBitmap(bool Value) {
     if (Value == GetLegacyBitmap()) return;
+    TPxLayer* current = FLayers[size_t(FLayersCurrent)].get();
     if (!Value) {
         // The picture takes its pixels out of the framework bitmap, which then goes.
         FImage->SetLocation(pxFile);
-        FLegacy.reset();
+        FLegacy = nullptr;
+        current->SetFrameworkBitmap(nullptr);
     } else {
         // Only 1-bit and 24-bit pictures can live in a framework bitmap that the picture wraps.
         const TPxPixelFormat f = FImage->GetPixelFormat();
@@ -195,8 +206,9 @@ void TPxImageView::SetLegacyBitmap(bool Value) {
         auto legacy = std::make_unique<TBitmap>();
         legacy->SetPixelFormat(pf24bit);
         FImage->CopyToTBitmap(legacy.get());
-        FLegacy = std::move(legacy);
-        FImage->EncapsulateTBitmap(FLegacy.get(), true);
+        FImage->EncapsulateTBitmap(legacy.get(), true);
+        FLegacy = legacy.get();
+        current->SetFrameworkBitmap(std::move(legacy));
     }
     CallBitmapChangeEvents();
     Update();
@@ -253,9 +265,15 @@ TPxLayer* TPxImageView::GetLayer(int32_t Index) const {
 }
 
 void TPxImageView::LayersSync() {
-    // Changes made directly to the legacy bitmap (size, format) are picked up again.
-    if (FLegacy) FImage->EncapsulateTBitmap(FLegacy.get(), false);
+    // Changes made directly to the legacy bitmap (size, format) are picked up again, and so are those
+    // of the framework bitmaps the other layers wrap.
+    if (FLegacy) FImage->EncapsulateTBitmap(FLegacy, false);
     FLayers[size_t(FLayersCurrent)]->Bitmap = FImage;
+    for (const auto& layer : FLayers) {
+        TBitmap* framework = layer->GetFrameworkBitmap();
+        if (layer->Bitmap != FImage && framework != nullptr && layer->Bitmap->GetTBitmap() == framework)
+            layer->Bitmap->EncapsulateTBitmap(framework, false);
+    }
     int32_t width = FLayers[0]->Bitmap->GetWidth(), height = FLayers[0]->Bitmap->GetHeight();
     for (const auto& layer : FLayers) {
         width = std::max(width, layer->Bitmap->GetWidth());
@@ -274,9 +292,7 @@ void TPxImageView::LayersSync() {
                 a->Resize(width, height, 0, 0, pxhLeft, pxvTop);
         }
     }
-    // The selection is made on the picture: a picture of a new size starts without one.
-    if (FSelectionMask.GetWidth() != FImage->GetWidth() || FSelectionMask.GetHeight() != FImage->GetHeight())
-        FSelectionMask.AllocateBits(FImage->GetWidth(), FImage->GetHeight(), 1);
+    SelectionFollowsPicture();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -408,7 +424,9 @@ const TClassInfo& TPxImageView::ClassTypeInfo() {
                                   KELVOR_PROPERTY(TPxImageView, AutoStretch).SetDefault(0),
                                   KELVOR_PROPERTY(TPxImageView, AutoShrink).SetDefault(0),
                                   KELVOR_PROPERTY(TPxImageView, Cursor).SetDefault(1785),
-                                  KELVOR_PROPERTY(TPxImageView, SelectionBase).SetDefault(pxsbClientArea)},
+                                  KELVOR_PROPERTY(TPxImageView, SelectionBase).SetDefault(pxsbClientArea),
+                                  KELVOR_PROPERTY(TPxImageView, MouseInteract).SetDefault(0),
+                                  KELVOR_PROPERTY(TPxImageView, SelectionOptions).SetDefault(DefSelOptions)},
                                  TypInfo::ComponentFactory<TPxImageView>());
     return info;
 }

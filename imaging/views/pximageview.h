@@ -24,6 +24,12 @@
 // the view cannot read as it stands (a framework bitmap reshaped under the wrapper, an alpha channel of
 // another size) is not drawn until Update has taken it over.
 //
+// Layers. The picture is the current layer of a stack painted bottom to top, each layer with its own
+// visibility and opacity. LayersAdd, LayersInsert, LayersRemove, LayersMove and LayersMerge rearrange
+// the stack and SetLayersCurrent makes another layer the picture; the attached components follow the
+// picture through the bitmap-change callbacks. Like every change of the document they end in Update,
+// never in the layout step.
+//
 // Layout. EnsureLayout is the one layout step: the geometry (the auto modes' zoom, the limits, the
 // scroll bars; what Update recomputes at once because its callers read it) and the drawn rectangle
 // with the table windows (laid out when the view is next shown, hit or scrolled; the paint lock defers
@@ -46,12 +52,14 @@
 #include "imaging/core/pxdefs.h"
 #include "imaging/core/pxutils.h"
 #include "imaging/core/pxview.h"
+#include "imaging/views/pximageview_select.h"
 #include "platform/gui/stdctrls.h"
 
 #include <memory>
 #include <vector>
 
 class TPxImageIO;
+class TPxImageProc;
 class TTimer;
 
 enum TPxBackgroundStyle : uint8_t {
@@ -76,22 +84,35 @@ using TViewChangeEvent = std::function<void(TObject* Sender, int32_t Change)>;
 using TPxZoomEvent = std::function<void(TObject* Sender, double& NewZoom)>;
 
 // One picture of the view's stack: its pixels, whether it is painted and its opacity (255 opaque).
+// A layer owns its bitmap and, when the bitmap wraps a framework bitmap the layer made or was given,
+// that framework bitmap too.
 class TPxLayer : public TObject {
 public:
-    // With OwnsBitmap the layer frees the bitmap when it goes.
-    TPxLayer(TPxBitmap* ABitmap, bool OwnsBitmap) : Bitmap(ABitmap), FOwnsBitmap(OwnsBitmap) {}
+    // With UseIt the layer takes ABitmap as its own; otherwise it makes a new bitmap shaped like
+    // ABitmap (Shaped, in ABitmap's pixel format), which stays the caller's.
+    TPxLayer(TPxBitmap* ABitmap, bool UseIt);
+    // A layer whose bitmap has Like's size in Format: in a framework bitmap of the layer's own when Like
+    // lives in one (Format then px1g or px24RGB), else in Like's location. The pixels are not copied:
+    // they hold what a new bitmap holds.
+    static std::unique_ptr<TPxLayer> Shaped(TPxBitmap* Like, TPxPixelFormat Format);
+    // Frees the bitmap and then its framework bitmap, unless told not to own them.
     ~TPxLayer() override;
     TPxLayer(const TPxLayer&) = delete;
     TPxLayer& operator=(const TPxLayer&) = delete;
     AnsiString ClassName() const override { return "TPxLayer"; }
     void SetOwnsBitmap(bool Value) { FOwnsBitmap = Value; }
+    // The framework bitmap the layer keeps for its bitmap to wrap (null when it keeps none). A new one
+    // frees the one kept before, which the bitmap must no longer wrap.
+    TBitmap* GetFrameworkBitmap() const { return FFramework.get(); }
+    void SetFrameworkBitmap(std::unique_ptr<TBitmap> Value);
 
     TPxBitmap* Bitmap;
     bool Visible = true;
     int32_t Transparency = 255;
 
 private:
-    bool FOwnsBitmap;
+    std::unique_ptr<TBitmap> FFramework;
+    bool FOwnsBitmap = true;
 };
 
 namespace Pximageview {
@@ -205,17 +226,6 @@ struct TPxViewPaintCache {
     bool FullRepaint = true;
 };
 
-// The selection the processing component reads: whether one exists, the polygon of a polygon
-// selection (picture coordinates), its bounds, and how point positions given to the view are measured.
-// The mask itself is the view's selection mask, kept at the picture's size.
-struct TPxViewSelection {
-    bool Selected = false;
-    std::vector<TPoint> Poly;
-    TRect Bounds;
-    TPxSelectionBase SelectionBase = pxsbClientArea;
-    bool operator==(const TPxViewSelection&) const = default;
-};
-
 class TPxImageView : public TPxView, public TPxSelectionView {
     KELVOR_MESSAGES(TPxImageView, TPxView)
     KELVOR_PUBLISHED(TPxImageView)
@@ -226,7 +236,7 @@ public:
     AnsiString ClassName() const override { return "TPxImageView"; }
 
     // ---- The picture ----
-    TBitmap* GetFBitmap() override { return FLegacy.get(); }
+    TBitmap* GetFBitmap() override { return FLegacy; }
     TPxBitmap* GetPxBitmap() override { return FImage; }
     TPxBitmap* GetAlphaChannel() override;
     bool GetHasAlphaChannel() override;
@@ -241,8 +251,10 @@ public:
     void Blank();
     // At most one pixel wide and high.
     virtual bool GetIsEmpty();
-    // The view's own I/O component, made on first use and attached to the view.
+    // The view's own I/O and processing components, each made on first use, owned by the view and
+    // attached to it.
     TPxImageIO* GetPxImageIO();
+    TPxImageProc* GetPxImageProc();
     virtual void SetOnProgress(TPxProgressEvent Value);
     virtual TPxProgressEvent GetOnProgress() { return FOnProgress; }
     // True: the picture wraps a 24-bit framework bitmap (GetFBitmap); false: it keeps its own pixels.
@@ -257,9 +269,30 @@ public:
     HPALETTE _CreatePalette();
     // Blends the picture by its alpha channel 1:1 onto Bitmap at (X, Y); Bitmap becomes 24-bit.
     void CopyToBitmapWithAlpha(TBitmap* Bitmap, int32_t X, int32_t Y);
+
+    // ---- Layers (index 0 is the bottom; the current layer's bitmap is the picture, GetPxBitmap) ----
     int32_t GetLayersCount() const { return int32_t(FLayers.size()); }
     // Raises EListError for an index outside the stack.
     TPxLayer* GetLayer(int32_t Index) const;
+    int32_t GetLayersCurrent() const { return FLayersCurrent; }
+    // Makes layer Index the picture: the attached components follow it, the view updates. An index
+    // outside the stack is ignored.
+    virtual void SetLayersCurrent(int32_t Index);
+    // A new layer shaped like the picture on top, made current; returns its index.
+    int32_t LayersAdd();
+    // A new layer shaped like the picture at Index (0 .. count), made current; EListError outside.
+    void LayersInsert(int32_t Index);
+    // Removes layer Index; the last layer and an index outside the stack are refused. The current
+    // layer stays current; when it goes, the layer that takes its index (the new top when it was the
+    // top) becomes current.
+    void LayersRemove(int32_t Index);
+    // Moves layer Source to position Target; the current layer stays current wherever it moves. A
+    // Target outside the stack is ignored; a Source outside it raises EListError.
+    void LayersMove(int32_t Source, int32_t Target);
+    // Composites layer J over layer I (each with its alpha channel and opacity) into one new 24-bit
+    // layer at the lower of the two indexes, which becomes current; an alpha channel left fully opaque
+    // is dropped. The same index twice is refused; an index outside the stack raises EListError.
+    void LayersMerge(int32_t I, int32_t J);
 
     // ---- Zoom ----
     double GetZoom() const override { return FView.Zoom; }
@@ -324,18 +357,182 @@ public:
     int32_t XScr2Bmp(int32_t X) override;
     int32_t YScr2Bmp(int32_t Y) override;
 
-    // ---- Selection (the view has no selection tools of its own yet: programs and the processing
-    // component set and read it) ----
+    // ---- Selection and mouse tools ----
+    // The selection the processing component reads: the mask at the picture's size, the polygon in
+    // picture coordinates (sub-polygons separated by (SelBreak, SelBreak)).
     TPxMask* GetSelectionMask() override { return &FSelectionMask; }
     bool GetSelected() override { return FSelection.Selected; }
-    const TPoint* GetPolySelArray() override { return FSelection.Poly.data(); }
-    int32_t GetPolySelCount() override { return int32_t(FSelection.Poly.size()); }
+    const TPoint* GetPolySelArray() override { return FSelection.Polygon.Points.data(); }
+    int32_t GetPolySelCount() override { return FSelection.Polygon.Count(); }
+    // Point Index of the polygon; (0, 0) outside 0 .. count - 1.
+    TPoint GetPolySel(int32_t Index) const;
     void SaveSelectionToStream(TStream* Stream) override;
     bool LoadSelectionFromStream(TStream* Stream) override;
+    // Pushes the selection on the saved-selection stack; RestoreSelection pops it (false when empty).
+    void SaveSelection();
+    bool RestoreSelection();
     TPxSelectionBase GetSelectionBase() const override { return FSelection.SelectionBase; }
     void SetSelectionBase(TPxSelectionBase Value) { FSelection.SelectionBase = Value; }
     const TPxViewSelection& GetSelection() const { return FSelection; }
+    const TPxViewMouse& GetMouseState() const { return FMouse; }
+    // The outline records made with AnimPolygonNew (the selection polygon is not among them).
+    std::vector<TPxAnimPolygon> GetOutlines() const;
 
+    // Positions in control coordinates, or picture coordinates with SelectionBase pxsbBitmap. A
+    // rectangle or ellipse of no size and a magic-wand seed outside the picture select nothing.
+    virtual void Select(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TPxSelOp Op = pxspReplace);
+    // Sets the polygon to the rectangle (with Square, as high as it is wide); the mask follows at
+    // EndSelect.
+    void SelectEx(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TPxSelOp Op, bool Square);
+    void SelectEllipse(int32_t CX, int32_t CY, int32_t Width, int32_t Height, TPxSelOp Op = pxspReplace);
+    void SelectMagicWand(int32_t X, int32_t Y, TPxSelOp Op = pxspReplace);
+    virtual void AddSelPoint(int32_t X, int32_t Y);
+    void AddSelPointEx(int32_t X, int32_t Y);
+    void AddSelBreak();
+    void AddSelBreakEx();
+    // Fills the polygon into the mask (adding to it); an empty result drops the selection.
+    virtual void EndSelect();
+    void DeSelect();
+    void InvertSelection();
+    // Moves the selection by picture pixels; returns the grip.
+    int32_t SelectMoveEx(int32_t Grip, int32_t DX, int32_t DY);
+    void MoveSelection(int32_t DX, int32_t DY);
+    // Drags grip Grip of a rectangular selection to the control point (X, Y); returns the grip, mirrored
+    // when the drag passed the opposite side.
+    int32_t SelectResizeEx(int32_t Grip, int32_t X, int32_t Y, bool KeepAspect);
+    void ShowSelectionEx(bool Redraw);
+    void HideSelectionEx(bool Repaint);
+    bool GetVisibleSelection() const { return FSelection.Polygon.Visible; }
+    void SetVisibleSelection(bool Value);
+    TPxSelectionOptions GetSelectionOptions() const { return FSelection.Options; }
+    void SetSelectionOptions(TPxSelectionOptions Value);
+    TColor GetSelColor1() const { return FSelection.SelColor1; }
+    void SetSelColor1(TColor Value);
+    TColor GetSelColor2() const { return FSelection.SelColor2; }
+    void SetSelColor2(TColor Value);
+    void SetSelectionGripStyle(TColor PenColor, TColor FillColor, TBrushStyle BrushStyle, int32_t HalfSize,
+                               bool Extended);
+    // While a drag is in progress the polygon's box, otherwise the mask's (inclusive).
+    int32_t GetSelX1();
+    int32_t GetSelY1();
+    int32_t GetSelX2();
+    int32_t GetSelY2();
+    bool IsPointInsideSelection(int32_t X, int32_t Y);
+    // Zooms and scrolls so that the selection fills the view.
+    void ZoomSelection();
+    void CopySelectionToBitmap(TBitmap* Bitmap);
+    void CopySelectionToPxBitmap(TPxBitmap* Target);
+    void AssignSelTo(TPersistent* Target);
+    void SetSelectedAreaAlpha(uint8_t Alpha);
+    // The polygons' area of Bitmap is copied so that their box lands at Position of the picture's
+    // framework bitmap (CopyFromPolygon), or the box's size at Position of the picture into the
+    // polygons' area of Bitmap (CopyToPolygon). Nothing without a framework bitmap.
+    void CopyFromPolygon(TBitmap* Bitmap, const TPoint* Points, int32_t Count, const TPoint& Position);
+    void CopyToPolygon(TBitmap* Bitmap, const TPoint* Points, int32_t Count, const TPoint& Position);
+    void SetSelectedPixelsColor(TRGB Color);
+    TPxMagicWandMode GetMagicWandMode() const { return FSelection.MagicWandMode; }
+    void SetMagicWandMode(TPxMagicWandMode Value) { FSelection.MagicWandMode = Value; }
+    int32_t GetMagicWandTolerance() const { return FSelection.MagicWandTolerance; }
+    void SetMagicWandTolerance(int32_t Value) { FSelection.MagicWandTolerance = Value; }
+    bool GetMagicWandMaxFilter() const { return FSelection.MagicWandMaxFilter; }
+    void SetMagicWandMaxFilter(bool Value) { FSelection.MagicWandMaxFilter = Value; }
+
+    // Outline records beside the selection polygon, owned by the view.
+    TPxAnimPolygon* AnimPolygonNew(TColor Color1, TColor Color2, bool Animated, bool Sizeable);
+    void AnimPolygonDel(TPxAnimPolygon* Polygon);
+    void AnimPolygonClear(TPxAnimPolygon* Polygon);
+    void AnimPolygonAddPt(TPxAnimPolygon* Polygon, int32_t X, int32_t Y);
+    // Without the repaint.
+    void AnimPolygonAddPtEx(TPxAnimPolygon* Polygon, int32_t X, int32_t Y);
+    void AnimPolygonAddBreak(TPxAnimPolygon* Polygon);
+    void AnimPolygonRemoveLast(TPxAnimPolygon* Polygon);
+    void AnimPolygonRemoveLastPoint(TPxAnimPolygon* Polygon);
+    void AnimPolygonMove(TPxAnimPolygon* Polygon, int32_t DX, int32_t DY, int32_t Width, int32_t Height,
+                         bool CutBorders);
+    // One tick of the outline timer: the dashes move on, the delay counters count down and the
+    // outlines are drawn again (their rectangle repainted over the cached picture).
+    void TimerEvent(TObject* Sender);
+    // Draws the outlines and grips (without the rubber band) onto Canvas at the view's geometry.
+    void DrawOutlines(TCanvas* Canvas) const;
+    // The rubber band of a polygon being drawn, inverted onto Canvas: drawn twice it is gone.
+    void PolyDraw1(TCanvas* Canvas) const;
+    int32_t GetResizingGrip(int32_t X, int32_t Y, TShiftState Shift);
+    int32_t GetMovingGrip(int32_t X, int32_t Y, TShiftState Shift);
+
+    TPxMouseInteract GetMouseInteract() const { return FMouse.MouseInteract; }
+    virtual void SetMouseInteract(TPxMouseInteract Value);
+    // Scrolls while the pointer (read through the window layer each round) lies outside the picture
+    // area; whether the view moved.
+    bool MouseMoveScroll();
+    virtual void SubMouseMoveScroll(int32_t DX, int32_t DY);
+    // The view's cursor (1785 by default) and the one shown for the moment (grips, Shift, dragging).
+    TCursor GetCursor() const { return FMouse.Cursor; }
+    void SetCursor(TCursor Value);
+    void SetTempCursor(TCursor Value);
+    void SaveCursor(TCursor Value);
+    void RestoreCursor();
+
+    const TNotifyEvent& GetOnSelectionChanging() const { return FOnSelectionChanging; }
+    void SetOnSelectionChanging(TNotifyEvent Value) { FOnSelectionChanging = std::move(Value); }
+    const TNotifyEvent& GetOnSelectionChange() const { return FOnSelectionChange; }
+    void SetOnSelectionChange(TNotifyEvent Value) { FOnSelectionChange = std::move(Value); }
+    const TNotifyEvent& GetOnBeforeSelectionChange() const { return FOnBeforeSelectionChange; }
+    void SetOnBeforeSelectionChange(TNotifyEvent Value) { FOnBeforeSelectionChange = std::move(Value); }
+    const TNotifyEvent& GetOnMouseInSel() const { return FOnMouseInSel; }
+    void SetOnMouseInSel(TNotifyEvent Value) { FOnMouseInSel = std::move(Value); }
+    const TPxMouseInResizingGripEvent& GetOnMouseInResizingGrip() const { return FOnMouseInResizingGrip; }
+    void SetOnMouseInResizingGrip(TPxMouseInResizingGripEvent Value) {
+        FOnMouseInResizingGrip = std::move(Value);
+    }
+
+protected:
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseMove(TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void KeyDown(uint16_t& Key, TShiftState Shift) override;
+    void KeyUp(uint16_t& Key, TShiftState Shift) override;
+    void WMLButtonDblClk(TWMMouse& Message);
+    void CMWantSpecialKey(TMessage& Message);
+    void DoSelectionChanging();
+    void DoSelectionChange();
+    void DoBeforeSelectionChange();
+
+private:
+    // Control to picture coordinates unless SelectionBase is pxsbBitmap (lays the view out first).
+    TPoint SelToBmp(int32_t X, int32_t Y);
+    bool PictureIsEmpty();
+    // The selection polygon's outline must be drawn again: its rectangle is repainted from the cached
+    // picture (nothing is rendered).
+    void RedrawOutlines();
+    // The control rectangle that the outlines and grips cover (empty: none).
+    TRect OutlinesRect() const;
+    void SelectionChanged();
+    void StartSelectionPolygon(TPxSelOp Op);
+    void AppendClamped(int32_t X, int32_t Y, int32_t MaxX, int32_t MaxY);
+    void UpdateOutlineTimer();
+    void DrawOutline(TCanvas* Canvas, const TPxAnimPolygon& Polygon, bool IsSelection) const;
+    void DrawGrips(TCanvas* Canvas, const TPxAnimPolygon& Polygon) const;
+    // The selection follows a picture of a new size: dropped, the mask reallocated.
+    void SelectionFollowsPicture();
+    void MouseDownSelect(TShiftState Shift, int X, int Y);
+    void MouseMoveCaptured(TShiftState Shift, int X, int Y);
+    void MouseMoveFree(TShiftState Shift, int X, int Y);
+    void MouseUpSelect(TShiftState Shift, int X, int Y);
+    void MouseUpZoom(TMouseButton Button, int X, int Y);
+    void DragEllipse(TShiftState Shift, int X, int Y);
+    TPoint ClampToPicture(int X, int Y) const;
+    TPoint CastToLastPoint(int X, int Y);
+    bool CursorOverView();
+
+    TPxViewMouse FMouse;
+    std::vector<std::unique_ptr<TPxAnimPolygon>> FOutlines;
+    TNotifyEvent FOnSelectionChanging;
+    TNotifyEvent FOnSelectionChange;
+    TNotifyEvent FOnBeforeSelectionChange;
+    TNotifyEvent FOnMouseInSel;
+    TPxMouseInResizingGripEvent FOnMouseInResizingGrip;
+
+public:
     // ---- Geometry, read-only ----
     int32_t GetBitmapWidth() const { return FLayout.BitmapWidth; }
     int32_t GetBitmapHeight() const { return FLayout.BitmapHeight; }
@@ -419,10 +616,10 @@ protected:
     // Fires OnViewChange.
     virtual void ViewChange(int32_t Change);
     void Paint() override;
-    // Takes a changed picture over (Update's first step): the legacy framework bitmap is wrapped again,
-    // the current layer is the picture, layers of another size grow to the common size (new area
-    // transparent), an alpha channel of another size than its picture is brought to it (new area
-    // transparent) and the selection mask follows the picture's size (a new size clears it).
+    // Takes a changed picture over (Update's first step): every layer's framework bitmap (the legacy
+    // bitmap among them) is wrapped again, the current layer is the picture, layers of another size grow to
+    // the common size (new area transparent), an alpha channel of another size than its picture is brought to
+    // it (new area transparent) and the selection mask follows the picture's size (a new size clears it).
     void LayersSync();
 
     void WMSize(TMessage& Message);
@@ -485,15 +682,17 @@ private:
     TTimer* DelayTimer();
     bool Designing() const { return ComponentState().Contains(csDesigning); }
 
-    // The picture: the legacy framework bitmap (null without one) and the pixel store that is the
-    // current layer's bitmap.
-    std::unique_ptr<TBitmap> FLegacy;
+    // The picture: the pixel store that is the current layer's bitmap and the legacy framework bitmap
+    // it wraps (null without one); the current layer owns both. The current index is -1 only while the
+    // stack is rearranged.
+    TBitmap* FLegacy = nullptr;
     TPxBitmap* FImage = nullptr;
     std::vector<std::unique_ptr<TPxLayer>> FLayers;
     int32_t FLayersCurrent = 0;
     TPxMask FSelectionMask;
     TPxViewSelection FSelection;
-    TPxImageIO* FImageIO = nullptr; // owned as a component
+    TPxImageIO* FImageIO = nullptr;     // owned as a component
+    TPxImageProc* FImageProc = nullptr; // owned as a component
     TPxProgressEvent FOnProgress;
 
     // The named parts.

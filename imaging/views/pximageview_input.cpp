@@ -165,11 +165,7 @@ uint32_t TPxImageView::GetDelayTimer() const {
     return FDelayInterval;
 }
 
-void TPxImageView::DelayTimerTick(TObject*) {
-    if (FView.OutlineDelay > 0) --FView.OutlineDelay;
-    if (FView.FilterDelay > 0) {
-        // The picture is rendered once more, now with the filter.
-        if (--FView.FilterDelay == 0) Update();
-    }
-    if (FView.OutlineDelay == 0 && FView.FilterDelay == 0) FDelayTimer->SetEnabled(false);
+void TPxImageView::DelayTimerTick(TObject* Sender) {
+    // One timer serves the delayed filter and the selection's outline.
+    TimerEvent(Sender);
 }

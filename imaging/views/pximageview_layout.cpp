@@ -300,18 +300,23 @@ bool TPxImageView::LayersMeasured() const {
 }
 
 bool TPxImageView::PictureReadable() const {
-    if (FLegacy) {
-        const TPxPixelFormat wrapped = FLegacy->GetPixelFormat() == pf1bit    ? px1g
-                                       : FLegacy->GetPixelFormat() == pf24bit ? px24RGB
-                                                                              : pxnull;
-        if (FImage->GetTBitmap() != FLegacy.get() || FImage->GetWidth() != FLegacy->GetWidth() ||
-            FImage->GetHeight() != FLegacy->GetHeight() || FImage->GetPixelFormat() != wrapped)
-            return false;
-    }
-    if (FImage->GetHasAlphaChannel()) {
-        const TPxBitmap* alpha = FImage->GetAlphaChannel();
-        if (alpha->GetWidth() != FImage->GetWidth() || alpha->GetHeight() != FImage->GetHeight())
-            return false;
+    if (FLegacy && FImage->GetTBitmap() != FLegacy) return false;
+    // Every layer is drawn: each must be readable, not only the picture.
+    for (const auto& layer : FLayers) {
+        TPxBitmap* b = layer->Bitmap;
+        if (const TBitmap* framework = layer->GetFrameworkBitmap();
+            framework != nullptr && b->GetTBitmap() == framework) {
+            const TPxPixelFormat wrapped = framework->GetPixelFormat() == pf1bit    ? px1g
+                                           : framework->GetPixelFormat() == pf24bit ? px24RGB
+                                                                                    : pxnull;
+            if (b->GetWidth() != framework->GetWidth() || b->GetHeight() != framework->GetHeight() ||
+                b->GetPixelFormat() != wrapped)
+                return false;
+        }
+        if (b->GetHasAlphaChannel()) {
+            const TPxBitmap* alpha = b->GetAlphaChannel();
+            if (alpha->GetWidth() != b->GetWidth() || alpha->GetHeight() != b->GetHeight()) return false;
+        }
     }
     return true;
 }

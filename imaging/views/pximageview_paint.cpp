@@ -109,8 +109,11 @@ void TPxImageView::Paint() {
             }
         }
         PaintRect(r);
+        // Over the copied picture: the rubber band of a polygon being drawn.
+        PolyDraw1(GetCanvas());
     }
     FPaint.FullRepaint = false;
+    DrawOutlines(GetCanvas());
     if (FOnPaint) FOnPaint(this);
 }
 
@@ -329,10 +332,6 @@ void TPxImageView::DrawBackground(TCanvas* Canvas, int32_t Width, int32_t Height
         PxDrawGradient(area, Canvas->GetHandle(), GetBackground(), true, FOptions.GradientEndColor);
         break;
     }
-}
-
-void TPxImageView::PaintSelection(TBitmap*) const {
-    // The view holds no visible selection yet: nothing lies over the picture.
 }
 
 void TPxImageView::PaintGrid(TBitmap* Target) const {

@@ -1,44 +1,707 @@
-// The image view's selection as the processing component saves and restores it with its undo entries.
+// The single-image display control: the selection. Its polygon and the outline records it is drawn
+// with, the programmatic selection operations (rectangle, ellipse, polygon, magic wand, move, resize,
+// invert, copies) and the selection stream, which the processing component saves with its undo entries
+// and the view keeps on its saved-selection stack.
 #include "imaging/views/pximageview.h"
 
+#include "imaging/core/pximageproc_dib.h"
+#include "platform/gui/extctrls.h"
 #include "platform/rtl/classes.h"
+#include "platform/rtl/typinfo.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+
+KELVOR_ENUM_TYPEINFO(TPxMouseInteractItem, "miZoom", "miScroll", "miSelect", "miSelectPolygon",
+                     "miSelectCircle", "miSelectZoom", "miSelectMagicWand", "miSelectLasso")
+KELVOR_ENUM_TYPEINFO(TPxSelectionOptionsItem, "pxsoAnimated", "pxsoSizeable", "pxsoMoveable", "pxsoFilled",
+                     "pxsoCutBorders", "pxsoMarkOuter", "pxsoCanScroll")
+KELVOR_ENUM_TYPEINFO(TPxSelOp, "pxspReplace", "pxspAdd")
+
+using namespace Pximageview;
 
 namespace {
 
-void WriteInt(TStream* Stream, int32_t Value) {
+void WriteSelInt(TStream* Stream, int32_t Value) {
     Stream->WriteBuffer(&Value, sizeof Value);
 }
 
-int32_t ReadInt(TStream* Stream) {
+int32_t ReadSelInt(TStream* Stream) {
     int32_t v = 0;
     Stream->ReadBuffer(&v, sizeof v);
     return v;
 }
 
-int64_t Remaining(TStream* Stream) {
+int64_t SelBytesLeft(TStream* Stream) {
     return Stream->GetSize() - Stream->GetPosition();
+}
+
+// The box of the polygon's points (breaks left out); empty when there are none.
+TRect PointsBox(const TPxAnimPolygon& P) {
+    TRect box;
+    bool first = true;
+    for (int32_t i = 0; i < P.Count(); ++i) {
+        if (P.IsBreak(i)) continue;
+        const TPoint& p = P.Points[size_t(i)];
+        if (first) {
+            box = TRect{p.X, p.Y, p.X, p.Y};
+            first = false;
+        } else {
+            box.Left = std::min(box.Left, p.X);
+            box.Top = std::min(box.Top, p.Y);
+            box.Right = std::max(box.Right, p.X);
+            box.Bottom = std::max(box.Bottom, p.Y);
+        }
+    }
+    return box;
+}
+
+// The number of points an ellipse of these radii is drawn with: a quarter of the smaller
+// circumference, at least 3.
+int32_t EllipsePoints(int32_t RX, int32_t RY) {
+    const int64_t c = int64_t(System::Trunc(std::min(RX, RY) * 2 * std::numbers::pi));
+    return int32_t(std::max<int64_t>(c >> 2, 3));
 }
 
 } // namespace
 
-// Mask width and height, the polygon's point count and points, the selection bounds, the selection
+bool TPxAnimPolygon::IsRectangle() const {
+    if (Points.size() != 4) return false;
+    for (size_t i = 0; i < 4; ++i) {
+        const TPoint& a = Points[i];
+        const TPoint& b = Points[(i + 1) % 4];
+        if (a == b) return false;
+        // Even edges run one way, odd edges the other.
+        const bool vertical = a.X == b.X, horizontal = a.Y == b.Y;
+        if (!vertical && !horizontal) return false;
+        const TPoint& c = Points[(i + 2) % 4];
+        if (vertical == (b.X == c.X)) return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Outline records
+
+TPxAnimPolygon* TPxImageView::AnimPolygonNew(TColor Color1, TColor Color2, bool Animated, bool Sizeable) {
+    auto p = std::make_unique<TPxAnimPolygon>();
+    p->Color1 = Color1;
+    p->Color2 = Color2;
+    p->Animated = Animated;
+    p->Sizeable = Sizeable;
+    p->Visible = true;
+    FOutlines.push_back(std::move(p));
+    UpdateOutlineTimer();
+    RedrawOutlines();
+    return FOutlines.back().get();
+}
+
+void TPxImageView::AnimPolygonDel(TPxAnimPolygon* Polygon) {
+    const auto it = std::find_if(FOutlines.begin(), FOutlines.end(),
+                                 [Polygon](const auto& P) { return P.get() == Polygon; });
+    if (it == FOutlines.end()) return;
+    FOutlines.erase(it);
+    UpdateOutlineTimer();
+    RedrawOutlines();
+}
+
+std::vector<TPxAnimPolygon> TPxImageView::GetOutlines() const {
+    std::vector<TPxAnimPolygon> r;
+    for (const auto& p : FOutlines)
+        r.push_back(*p);
+    return r;
+}
+
+void TPxImageView::AnimPolygonClear(TPxAnimPolygon* Polygon) {
+    if (Polygon == nullptr) return;
+    Polygon->Points.clear();
+    Polygon->Box = TRect{};
+    RedrawOutlines();
+}
+
+void TPxImageView::AnimPolygonAddPtEx(TPxAnimPolygon* Polygon, int32_t X, int32_t Y) {
+    if (Polygon == nullptr) return;
+    std::vector<TPoint>& pts = Polygon->Points;
+    // Storage grows in blocks of 64 points.
+    if (pts.size() % 64 == 0) pts.reserve(pts.size() + 64);
+    const bool firstPoint = std::all_of(pts.begin(), pts.end(),
+                                        [](const TPoint& p) { return p.X == SelBreak && p.Y == SelBreak; });
+    pts.push_back(TPoint{X, Y});
+    if (X != SelBreak || Y != SelBreak) {
+        TRect& b = Polygon->Box;
+        if (firstPoint) {
+            b = TRect{X, Y, X, Y};
+        } else {
+            b.Left = std::min(b.Left, X);
+            b.Top = std::min(b.Top, Y);
+            b.Right = std::max(b.Right, X);
+            b.Bottom = std::max(b.Bottom, Y);
+        }
+    }
+    if (Polygon == &FSelection.Polygon) FSelection.Selected = true;
+}
+
+void TPxImageView::AnimPolygonAddPt(TPxAnimPolygon* Polygon, int32_t X, int32_t Y) {
+    AnimPolygonAddPtEx(Polygon, X, Y);
+    RedrawOutlines();
+}
+
+void TPxImageView::AnimPolygonAddBreak(TPxAnimPolygon* Polygon) {
+    if (Polygon == nullptr || Polygon->Points.empty() || Polygon->IsBreak(Polygon->Count() - 1)) return;
+    AnimPolygonAddPtEx(Polygon, SelBreak, SelBreak);
+}
+
+void TPxImageView::AnimPolygonRemoveLast(TPxAnimPolygon* Polygon) {
+    if (Polygon == nullptr) return;
+    int32_t i = Polygon->Count() - 1;
+    while (i >= 0 && !Polygon->IsBreak(i))
+        --i;
+    // The break before the last sub-polygon goes with it; without one the polygon is empty.
+    Polygon->Points.resize(size_t(std::max(i, 0)));
+    Polygon->Box = PointsBox(*Polygon);
+    RedrawOutlines();
+}
+
+void TPxImageView::AnimPolygonRemoveLastPoint(TPxAnimPolygon* Polygon) {
+    if (Polygon == nullptr || Polygon->Points.empty()) return;
+    Polygon->Points.pop_back();
+    while (!Polygon->Points.empty() && Polygon->IsBreak(Polygon->Count() - 1))
+        Polygon->Points.pop_back();
+    Polygon->Box = PointsBox(*Polygon);
+}
+
+void TPxImageView::AnimPolygonMove(TPxAnimPolygon* Polygon, int32_t DX, int32_t DY, int32_t Width,
+                                   int32_t Height, bool CutBorders) {
+    if (Polygon == nullptr || (DX == 0 && DY == 0)) return;
+    const TRect b = Polygon->Box;
+    const auto adjust = [&] {
+        if (b.Left + DX < 0) DX = -b.Left;
+        if (b.Right + DX >= Width) DX = Width - b.Right;
+        if (b.Top + DY < 0) DY = -b.Top;
+        if (b.Bottom + DY >= Height) DY = Height - b.Bottom;
+    };
+    const auto leaves = [&] {
+        return b.Left + DX >= Width || b.Top + DY >= Height || b.Right + DX <= 0 || b.Bottom + DY <= 0;
+    };
+    if (CutBorders) {
+        if (leaves()) adjust();
+    } else {
+        adjust();
+        if (leaves()) return;
+    }
+    for (TPoint& p : Polygon->Points) {
+        if (p.X == SelBreak && p.Y == SelBreak) continue;
+        p.X = std::clamp(p.X + DX, 0, std::max(Width, 0));
+        p.Y = std::clamp(p.Y + DY, 0, std::max(Height, 0));
+    }
+    Polygon->Box = PointsBox(*Polygon);
+    RedrawOutlines();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Selection operations
+
+TPoint TPxImageView::SelToBmp(int32_t X, int32_t Y) {
+    if (FSelection.SelectionBase == pxsbBitmap) return TPoint{X, Y};
+    EnsureLayout();
+    return TPoint{XScr2Bmp(X), YScr2Bmp(Y)};
+}
+
+TPoint TPxImageView::GetPolySel(int32_t Index) const {
+    if (Index < 0 || Index >= FSelection.Polygon.Count()) return TPoint{0, 0};
+    return FSelection.Polygon.Points[size_t(Index)];
+}
+
+void TPxImageView::StartSelectionPolygon(TPxSelOp Op) {
+    FSelection.Selected = true;
+    if (Op == pxspAdd && !FSelection.Polygon.Points.empty())
+        AnimPolygonAddBreak(&FSelection.Polygon);
+    else
+        AnimPolygonClear(&FSelection.Polygon);
+}
+
+void TPxImageView::AppendClamped(int32_t X, int32_t Y, int32_t MaxX, int32_t MaxY) {
+    AnimPolygonAddPtEx(&FSelection.Polygon, std::clamp(X, 0, std::max(MaxX, 0)),
+                       std::clamp(Y, 0, std::max(MaxY, 0)));
+}
+
+void TPxImageView::Select(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TPxSelOp Op) {
+    SelectEx(X1, Y1, X2, Y2, Op, false);
+    if (Op == pxspReplace) FSelectionMask.Empty();
+    EndSelect();
+    SelectionChanged();
+}
+
+bool TPxImageView::PictureIsEmpty() {
+    return GetPxBitmap()->GetWidth() <= 0 || GetPxBitmap()->GetHeight() <= 0;
+}
+
+void TPxImageView::SelectEx(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TPxSelOp Op, bool Square) {
+    // A picture without pixels has nothing to select.
+    if (X1 == X2 || Y1 == Y2 || PictureIsEmpty()) return;
+    const TPoint a = SelToBmp(X1, Y1), b = SelToBmp(X2, Y2);
+    X1 = a.X, Y1 = a.Y, X2 = b.X, Y2 = b.Y;
+    StartSelectionPolygon(Op);
+    if (Op == pxspReplace) FSelectionMask.Empty();
+    if (Square) Y2 = Y1 + (X2 - X1);
+    const int32_t w = GetPxBitmap()->GetWidth(), h = GetPxBitmap()->GetHeight();
+    X1 = std::clamp(X1, 0, std::max(w - 1, 0));
+    X2 = std::clamp(X2, 0, std::max(w - 1, 0));
+    Y1 = std::clamp(Y1, 0, std::max(h - 1, 0));
+    Y2 = std::clamp(Y2, 0, std::max(h - 1, 0));
+    if (X2 < X1) std::swap(X1, X2);
+    if (Y2 < Y1) std::swap(Y1, Y2);
+    // The far corner lies past the last selected pixel.
+    ++X2;
+    ++Y2;
+    for (const TPoint& p : {TPoint{X1, Y1}, TPoint{X2, Y1}, TPoint{X2, Y2}, TPoint{X1, Y2}})
+        AnimPolygonAddPtEx(&FSelection.Polygon, p.X, p.Y);
+    ShowSelectionEx(true);
+}
+
+void TPxImageView::SelectEllipse(int32_t CX, int32_t CY, int32_t Width, int32_t Height, TPxSelOp Op) {
+    if (FSelection.SelectionBase == pxsbClientArea) {
+        const TPoint c = SelToBmp(CX, CY);
+        CX = c.X, CY = c.Y;
+        Width = int32_t(System::Trunc(Width * 100.0 / GetZoom()));
+        Height = int32_t(System::Trunc(Height * 100.0 / GetZoom()));
+    }
+    if (Width <= 0 || Height <= 0 || PictureIsEmpty()) return;
+    StartSelectionPolygon(Op);
+    const int32_t rx = Width / 2, ry = Height / 2;
+    const int32_t n = EllipsePoints(rx, ry);
+    const int32_t w = GetPxBitmap()->GetWidth(), h = GetPxBitmap()->GetHeight();
+    for (int32_t i = 0; i < n; ++i) {
+        const double t = 2 * std::numbers::pi * i / n;
+        AppendClamped(int32_t(System::Trunc(std::cos(t) * rx + CX)),
+                      int32_t(System::Trunc(std::sin(t) * ry + CY)), w, h);
+    }
+    if (Op == pxspReplace) FSelectionMask.Empty();
+    EndSelect();
+    SelectionChanged();
+    ShowSelectionEx(true);
+}
+
+void TPxImageView::DragEllipse(TShiftState Shift, int X, int Y) {
+    MouseMoveScroll();
+    EnsureLayout();
+    if (!Shift.Contains(ssShift)) {
+        AnimPolygonClear(&FSelection.Polygon);
+    } else {
+        // Added to the selection before the press: the ellipse replaces only its own sub-polygon.
+        if (FSelection.Polygon.Count() > FMouse.PressPolyCount) AnimPolygonRemoveLast(&FSelection.Polygon);
+        AnimPolygonAddBreak(&FSelection.Polygon);
+    }
+    int32_t rx = std::abs(FMouse.Press.X - X), ry = std::abs(FMouse.Press.Y - Y);
+    // With Alt a circle of the larger radius.
+    if (Shift.Contains(ssAlt)) rx = ry = std::max(rx, ry);
+    rx = int32_t(System::Trunc(rx * 100.0 / GetZoom()));
+    ry = int32_t(System::Trunc(ry * 100.0 / GetZoom()));
+    const int32_t n = EllipsePoints(rx, ry);
+    const int32_t cx = XScr2Bmp(FMouse.Press.X), cy = YScr2Bmp(FMouse.Press.Y);
+    const int32_t w = GetPxBitmap()->GetWidth(), h = GetPxBitmap()->GetHeight();
+    for (int32_t i = 0; i < n; ++i) {
+        const double t = 2 * std::numbers::pi * i / n;
+        AppendClamped(int32_t(System::Trunc(std::cos(t) * rx + cx)),
+                      int32_t(System::Trunc(std::sin(t) * ry + cy)), w, h);
+    }
+    RedrawOutlines();
+}
+
+void TPxImageView::SelectMagicWand(int32_t X, int32_t Y, TPxSelOp Op) {
+    const TPoint p = SelToBmp(X, Y);
+    TPxBitmap* image = GetPxBitmap();
+    const int32_t w = image->GetWidth(), h = image->GetHeight();
+    // A seed on the column x = width or the row y = height lies outside the picture: nothing is
+    // selected and the selection stays as it was.
+    if (p.X < 0 || p.X >= w || p.Y < 0 || p.Y >= h) return;
+    const TPxViewSelection& s = FSelection;
+    switch (s.MagicWandMode) {
+    case pxwInclusive: {
+        const std::vector<TPoint> pts =
+            Pximageproc::_MakeMagicWandPoints(image, p.X, p.Y, s.MagicWandMaxFilter, s.MagicWandTolerance);
+        if (pts.empty()) break;
+        FSelection.Selected = true;
+        if (Op == pxspAdd && !s.Polygon.Points.empty()) {
+            AnimPolygonAddBreak(&FSelection.Polygon);
+        } else {
+            AnimPolygonClear(&FSelection.Polygon);
+            FSelectionMask.Empty();
+        }
+        for (const TPoint& q : pts)
+            AppendClamped(q.X, q.Y, w, h);
+        if (Op == pxspReplace) FSelectionMask.Empty();
+        EndSelect();
+        ShowSelectionEx(true);
+        break;
+    }
+    case pxwExclusive:
+    case pxwGlobal:
+        if (Op == pxspReplace) {
+            AnimPolygonClear(&FSelection.Polygon);
+            FSelectionMask.Empty();
+        }
+        if (s.MagicWandMode == pxwExclusive)
+            Pximageproc::_MakeMagicWandPointsEx(image, p.X, p.Y, s.MagicWandMaxFilter, s.MagicWandTolerance,
+                                                &FSelectionMask);
+        else
+            Pximageproc::_MakeMagicWandPointsEx2(image, p.X, p.Y, s.MagicWandTolerance, &FSelectionMask);
+        FSelection.Selected = !FSelectionMask.IsEmpty();
+        ShowSelectionEx(true);
+        break;
+    }
+    SelectionChanged();
+}
+
+void TPxImageView::AddSelPoint(int32_t X, int32_t Y) {
+    AddSelPointEx(X, Y);
+    if (FSelection.Polygon.Count() > 2) {
+        FSelectionMask.Empty();
+        EndSelect();
+    }
+    SelectionChanged();
+}
+
+void TPxImageView::AddSelPointEx(int32_t X, int32_t Y) {
+    if (PictureIsEmpty()) return;
+    const TPoint p = SelToBmp(X, Y);
+    AppendClamped(p.X, p.Y, GetPxBitmap()->GetWidth(), GetPxBitmap()->GetHeight());
+    ShowSelectionEx(true);
+}
+
+void TPxImageView::AddSelBreak() {
+    AddSelBreakEx();
+}
+
+void TPxImageView::AddSelBreakEx() {
+    AnimPolygonAddBreak(&FSelection.Polygon);
+}
+
+void TPxImageView::EndSelect() {
+    const TPxAnimPolygon& p = FSelection.Polygon;
+    FSelectionMask.DrawPolygon(1, p.Points.data(), p.Count());
+    if (FSelectionMask.IsEmpty()) {
+        FSelection.Selected = false;
+        AnimPolygonClear(&FSelection.Polygon);
+    }
+}
+
+void TPxImageView::DeSelect() {
+    if (FSelection.Selected) {
+        FSelection.Selected = false;
+        HideSelectionEx(true);
+    }
+    AnimPolygonClear(&FSelection.Polygon);
+    FSelectionMask.Empty();
+    FMouse.DrawingPolygon = FMouse.DrawingLasso = FMouse.DraggingRect = FMouse.DraggingEllipse = false;
+    FMouse.MovingRect = false;
+    FMouse.ResizingGrip = FMouse.MovingGrip = -1;
+    SetTempCursor(FMouse.Cursor);
+    SelectionChanged();
+}
+
+void TPxImageView::InvertSelection() {
+    AnimPolygonClear(&FSelection.Polygon);
+    ShowSelectionEx(true);
+    FSelectionMask.Negative();
+    SelectionChanged();
+}
+
+int32_t TPxImageView::SelectMoveEx(int32_t Grip, int32_t DX, int32_t DY) {
+    const bool cut = FSelection.Options.Contains(pxsoCutBorders);
+    FMouse.MovingRect = FSelection.Polygon.IsRectangle();
+    // A rectangle moves as a polygon and its mask follows at the release; any other selection moves
+    // its mask, which may shorten the move.
+    if (!FMouse.MovingRect) FSelectionMask.TranslateBitmap(DX, DY, cut);
+    if (DX != 0 || DY != 0) {
+        AnimPolygonMove(&FSelection.Polygon, DX, DY, GetPxBitmap()->GetWidth(), GetPxBitmap()->GetHeight(),
+                        cut);
+        RedrawOutlines();
+        if (!FMouse.MovingRect) SelectionChanged();
+    }
+    return Grip;
+}
+
+void TPxImageView::MoveSelection(int32_t DX, int32_t DY) {
+    SelectMoveEx(0, DX, DY);
+}
+
+int32_t TPxImageView::SelectResizeEx(int32_t Grip, int32_t X, int32_t Y, bool KeepAspect) {
+    if (!FSelection.Polygon.IsRectangle()) return Grip;
+    const TPoint p = SelToBmp(X, Y);
+    int32_t x = p.X, y = p.Y;
+    if (KeepAspect) {
+        // The side the user does not drag follows the box's proportions at the press.
+        const TRect& o = FMouse.PressBox;
+        const double hTerm = double(o.Bottom) - o.Top + 1, wTerm = double(o.Right) - o.Left + 1;
+        if (hTerm == 0 || wTerm == 0) return Grip;
+        const double f = wTerm / hTerm;
+        const auto round = [](double V) { return int32_t(System::Round(V)); };
+        switch (Grip) {
+        case 0:
+        case 4:
+            y = round(o.Bottom + 1 + (x - o.Right - 1) / f);
+            Grip = 0;
+            break;
+        case 1:
+            y = round(o.Bottom + (o.Left - x - 1) / f);
+            break;
+        case 2:
+        case 5:
+            y = round(o.Top - 1 + (x - o.Left + 1) / f);
+            Grip = 2;
+            break;
+        case 3:
+            y = round(o.Top + 1 + (o.Right - x + 1) / f);
+            break;
+        case 6:
+            x = round(o.Right + 1 + f * (y - o.Bottom - 1));
+            Grip = 0;
+            break;
+        case 7:
+            x = round(o.Left - 1 + f * (y - o.Top + 1));
+            Grip = 2;
+            break;
+        default:
+            break;
+        }
+    }
+    if (Grip == 1 || Grip == 2 || Grip == 5) ++x;
+    if (Grip == 2 || Grip == 3 || Grip == 7) ++y;
+    TRect b = FSelection.Polygon.Box;
+    if (Grip == 0 || Grip == 3 || Grip == 4) b.Left = x == b.Right ? x - 1 : x;
+    if (Grip == 1 || Grip == 2 || Grip == 5) b.Right = x == b.Left ? x + 1 : x;
+    if (Grip == 0 || Grip == 1 || Grip == 6) b.Top = y == b.Bottom ? y - 1 : y;
+    if (Grip == 2 || Grip == 3 || Grip == 7) b.Bottom = y == b.Top ? y + 1 : y;
+    // A grip dragged past the opposite side becomes the grip of that side.
+    static constexpr int32_t mirrorX[8] = {1, 0, 3, 2, 5, 4, 6, 7};
+    static constexpr int32_t mirrorY[8] = {3, 2, 1, 0, 4, 5, 7, 6};
+    if (Grip >= 0 && Grip < 8 && b.Right < b.Left) Grip = mirrorX[Grip];
+    if (Grip >= 0 && Grip < 8 && b.Bottom < b.Top) Grip = mirrorY[Grip];
+    const int32_t w = GetPxBitmap()->GetWidth(), h = GetPxBitmap()->GetHeight();
+    int32_t x1 = std::clamp(std::min(b.Left, b.Right), 0, w),
+            x2 = std::clamp(std::max(b.Left, b.Right), 0, w);
+    int32_t y1 = std::clamp(std::min(b.Top, b.Bottom), 0, h),
+            y2 = std::clamp(std::max(b.Top, b.Bottom), 0, h);
+    if (x2 < x1) std::swap(x1, x2);
+    if (y2 < y1) std::swap(y1, y2);
+    AnimPolygonClear(&FSelection.Polygon);
+    for (const TPoint& q : {TPoint{x1, y1}, TPoint{x2, y1}, TPoint{x2, y2}, TPoint{x1, y2}})
+        AnimPolygonAddPtEx(&FSelection.Polygon, q.X, q.Y);
+    ShowSelectionEx(true);
+    return Grip;
+}
+
+void TPxImageView::ShowSelectionEx(bool Redraw) {
+    FSelection.Polygon.Visible = true;
+    UpdateOutlineTimer();
+    if (Redraw) RedrawOutlines();
+}
+
+void TPxImageView::HideSelectionEx(bool Repaint) {
+    FSelection.Polygon.Visible = false;
+    UpdateOutlineTimer();
+    if (Repaint && GetViewState().LockPaint == 0) RedrawOutlines();
+}
+
+void TPxImageView::SetVisibleSelection(bool Value) {
+    if (Value)
+        ShowSelectionEx(true);
+    else
+        HideSelectionEx(true);
+    Update();
+}
+
+void TPxImageView::SetSelectionOptions(TPxSelectionOptions Value) {
+    if (FSelection.Options == Value) return;
+    FSelection.Options = Value;
+    FSelection.Polygon.Animated = Value.Contains(pxsoAnimated);
+    FSelection.Polygon.Sizeable = Value.Contains(pxsoSizeable);
+    UpdateOutlineTimer();
+    Update();
+}
+
+void TPxImageView::SetSelColor1(TColor Value) {
+    if (FSelection.SelColor1 == Value) return;
+    FSelection.SelColor1 = FSelection.Polygon.Color1 = Value;
+    RedrawOutlines();
+}
+
+void TPxImageView::SetSelColor2(TColor Value) {
+    if (FSelection.SelColor2 == Value) return;
+    FSelection.SelColor2 = FSelection.Polygon.Color2 = Value;
+    RedrawOutlines();
+}
+
+void TPxImageView::SetSelectionGripStyle(TColor PenColor, TColor FillColor, TBrushStyle BrushStyle,
+                                         int32_t HalfSize, bool Extended) {
+    FSelection.Grips = TPxGripStyle{PenColor, FillColor, BrushStyle, HalfSize, Extended};
+    RedrawOutlines();
+}
+
+int32_t TPxImageView::GetSelX1() {
+    return FMouse.InProgress() ? FSelection.Polygon.Box.Left : FSelectionMask.x1;
+}
+
+int32_t TPxImageView::GetSelY1() {
+    return FMouse.InProgress() ? FSelection.Polygon.Box.Top : FSelectionMask.y1;
+}
+
+int32_t TPxImageView::GetSelX2() {
+    return FMouse.InProgress() ? FSelection.Polygon.Box.Right - 1 : FSelectionMask.x2;
+}
+
+int32_t TPxImageView::GetSelY2() {
+    return FMouse.InProgress() ? FSelection.Polygon.Box.Bottom - 1 : FSelectionMask.y2;
+}
+
+bool TPxImageView::IsPointInsideSelection(int32_t X, int32_t Y) {
+    const TPoint p = SelToBmp(X, Y);
+    return FSelectionMask.GetPixel(p.X, p.Y) != 0;
+}
+
+void TPxImageView::ZoomSelection() {
+    if (!FSelection.Selected) return;
+    const int32_t x1 = GetSelX1(), y1 = GetSelY1();
+    const int32_t w = GetSelX2() - x1 + 1, h = GetSelY2() - y1 + 1;
+    if (x1 < 0 || y1 < 0 || w < 2 || h < 2) return;
+    DeSelect();
+    SetZoom(std::min(GetHeight() / (h / 100.0), GetWidth() / (w / 100.0)));
+    const double z = GetZoom() / 100;
+    EnsureLayout();
+    SetViewXY(int32_t(System::Trunc(x1 * z)) - (GetClientWidth() - int32_t(System::Trunc(w * z))) / 2,
+              int32_t(System::Trunc(y1 * z)) - (GetClientHeight() - int32_t(System::Trunc(h * z))) / 2);
+}
+
+void TPxImageView::CopySelectionToPxBitmap(TPxBitmap* Target) {
+    if (Target == nullptr) return;
+    if (FMouse.DraggingRect || FMouse.ResizingGrip >= 0 || FMouse.MovingRect) {
+        // The mask has not caught up with the rectangle being dragged.
+        FSelectionMask.Empty();
+        EndSelect();
+    }
+    if (FSelectionMask.IsEmpty()) return;
+    TPxBitmap* image = GetPxBitmap();
+    const int32_t w = FSelectionMask.x2 - FSelectionMask.x1 + 1,
+                  h = FSelectionMask.y2 - FSelectionMask.y1 + 1;
+    Target->Allocate(w, h, image->GetPixelFormat());
+    FSelectionMask.CopyPxBitmap(Target, image, true, false, false);
+}
+
+void TPxImageView::CopySelectionToBitmap(TBitmap* Bitmap) {
+    if (Bitmap == nullptr) return;
+    const TPxPixelFormat f = GetPxBitmap()->GetPixelFormat();
+    if (f != px1g && f != px24RGB) return;
+    TPxBitmap part;
+    CopySelectionToPxBitmap(&part);
+    if (part.GetWidth() == 0) return;
+    Bitmap->SetPixelFormat(f == px1g ? pf1bit : pf24bit);
+    part.CopyToTBitmap(Bitmap);
+}
+
+void TPxImageView::AssignSelTo(TPersistent* Target) {
+    TBitmap* bitmap = nullptr;
+    if (auto* image = dynamic_cast<TImage*>(Target))
+        bitmap = image->GetPicture()->GetBitmap();
+    else
+        bitmap = dynamic_cast<TBitmap*>(Target);
+    if (auto* view = dynamic_cast<TPxImageView*>(Target)) {
+        if (FSelectionMask.IsEmpty())
+            view->GetPxBitmap()->Assign(GetPxBitmap());
+        else
+            CopySelectionToPxBitmap(view->GetPxBitmap());
+        view->SetBackGround(GetBackground());
+        view->SetDPI(GetDpiX(), GetDpiY());
+        view->Update();
+        view->ImageChange();
+    } else if (bitmap != nullptr) {
+        if (FSelectionMask.IsEmpty())
+            GetPxBitmap()->CopyToTBitmap(bitmap);
+        else
+            CopySelectionToBitmap(bitmap);
+        bitmap->SetModified(true);
+    }
+}
+
+void TPxImageView::SetSelectedAreaAlpha(uint8_t Alpha) {
+    TPxBitmap* image = GetPxBitmap();
+    TPxBitmap* alpha = image->GetAlphaChannel();
+    if (FSelectionMask.IsEmpty()) {
+        alpha->Fill(Alpha);
+    } else {
+        for (int32_t y = FSelectionMask.y1; y <= FSelectionMask.y2 && y < alpha->GetHeight(); ++y)
+            for (int32_t x = FSelectionMask.x1; x <= FSelectionMask.x2 && x < alpha->GetWidth(); ++x)
+                if (FSelectionMask.GetPixel(x, y) != 0) image->SetAlpha(x, y, Alpha);
+    }
+    Update();
+}
+
+void TPxImageView::SetSelectedPixelsColor(TRGB Color) {
+    TPxBitmap* image = GetPxBitmap();
+    if (image->GetPixelFormat() == px24RGB && !FSelectionMask.IsEmpty()) {
+        for (int32_t y = FSelectionMask.y1; y <= FSelectionMask.y2 && y < image->GetHeight(); ++y)
+            for (int32_t x = FSelectionMask.x1; x <= FSelectionMask.x2 && x < image->GetWidth(); ++x)
+                if (FSelectionMask.GetPixel(x, y) != 0) image->SetPixels_ie24RGB(x, y, Color);
+    }
+    Update();
+}
+
+void TPxImageView::CopyFromPolygon(TBitmap* Bitmap, const TPoint* Points, int32_t Count,
+                                   const TPoint& Position) {
+    TBitmap* legacy = GetFBitmap();
+    if (Bitmap == nullptr || Points == nullptr || Count <= 0 || legacy == nullptr) return;
+    Pximageproc::_CopyPolygonToPoint(Bitmap, Points, Count, Position, legacy);
+    Update();
+}
+
+void TPxImageView::CopyToPolygon(TBitmap* Bitmap, const TPoint* Points, int32_t Count,
+                                 const TPoint& Position) {
+    TBitmap* legacy = GetFBitmap();
+    if (Bitmap == nullptr || Points == nullptr || Count <= 0 || legacy == nullptr) return;
+    Pximageproc::_CopyPointToPolygon(legacy, Points, Count, Position, Bitmap);
+}
+
+void TPxImageView::SelectionFollowsPicture() {
+    TPxBitmap* image = GetPxBitmap();
+    if (FSelectionMask.GetWidth() == image->GetWidth() && FSelectionMask.GetHeight() == image->GetHeight())
+        return;
+    // A selection is made on the picture: one of a new size starts without it.
+    FSelection.Selected = false;
+    FSelection.Polygon.Points.clear();
+    FSelection.Polygon.Box = TRect{};
+    FSelection.Polygon.Visible = false;
+    FSelectionMask.AllocateBits(image->GetWidth(), image->GetHeight(), 1);
+    UpdateOutlineTimer();
+}
+
+void TPxImageView::SelectionChanged() {
+    // The mask's look (filled, outer area marked) is part of the rendered picture.
+    RenderChanged();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The selection stream
+
+// Mask width and height, the polygon's point count and points, the polygon's box, the selection
 // flag, the mask's bit count and box, its Full flag, then the mask rows as they lie in memory.
 void TPxImageView::SaveSelectionToStream(TStream* Stream) {
-    WriteInt(Stream, FSelectionMask.GetWidth());
-    WriteInt(Stream, FSelectionMask.GetHeight());
-    WriteInt(Stream, GetPolySelCount());
-    for (const TPoint& p : FSelection.Poly) {
-        WriteInt(Stream, p.X);
-        WriteInt(Stream, p.Y);
+    WriteSelInt(Stream, FSelectionMask.GetWidth());
+    WriteSelInt(Stream, FSelectionMask.GetHeight());
+    WriteSelInt(Stream, GetPolySelCount());
+    for (const TPoint& p : FSelection.Polygon.Points) {
+        WriteSelInt(Stream, p.X);
+        WriteSelInt(Stream, p.Y);
     }
-    for (int32_t v :
-         {FSelection.Bounds.Left, FSelection.Bounds.Top, FSelection.Bounds.Right, FSelection.Bounds.Bottom})
-        WriteInt(Stream, v);
+    const TRect& b = FSelection.Polygon.Box;
+    for (int32_t v : {b.Left, b.Top, b.Right, b.Bottom})
+        WriteSelInt(Stream, v);
     const uint8_t selected = FSelection.Selected ? 1 : 0;
     Stream->WriteBuffer(&selected, 1);
-    WriteInt(Stream, FSelectionMask.GetBitsPerPixel());
+    WriteSelInt(Stream, FSelectionMask.GetBitsPerPixel());
     for (int32_t v : {FSelectionMask.x1, FSelectionMask.y1, FSelectionMask.x2, FSelectionMask.y2})
-        WriteInt(Stream, v);
+        WriteSelInt(Stream, v);
     const uint8_t full = FSelectionMask.Full ? 1 : 0;
     Stream->WriteBuffer(&full, 1);
     const int64_t bytes = int64_t(FSelectionMask.GetRowLen()) * FSelectionMask.GetHeight();
@@ -48,31 +711,31 @@ void TPxImageView::SaveSelectionToStream(TStream* Stream) {
 // Only a selection of the current picture's size is taken; a record that does not hold what it
 // announces leaves the selection as it was.
 bool TPxImageView::LoadSelectionFromStream(TStream* Stream) {
-    if (Remaining(Stream) < 8) return false;
-    const int32_t w = ReadInt(Stream);
-    const int32_t h = ReadInt(Stream);
-    if (w != FImage->GetWidth() || h != FImage->GetHeight()) return false;
-    if (Remaining(Stream) < 4) return false;
-    const int32_t count = ReadInt(Stream);
-    if (count < 0 || int64_t(count) * 8 > Remaining(Stream)) return false;
-    TPxViewSelection s = FSelection;
-    s.Poly.resize(size_t(count));
-    for (TPoint& p : s.Poly) {
-        p.X = ReadInt(Stream);
-        p.Y = ReadInt(Stream);
+    if (SelBytesLeft(Stream) < 8) return false;
+    const int32_t w = ReadSelInt(Stream);
+    const int32_t h = ReadSelInt(Stream);
+    if (w != GetPxBitmap()->GetWidth() || h != GetPxBitmap()->GetHeight()) return false;
+    if (SelBytesLeft(Stream) < 4) return false;
+    const int32_t count = ReadSelInt(Stream);
+    if (count < 0 || int64_t(count) * 8 > SelBytesLeft(Stream)) return false;
+    TPxAnimPolygon polygon = FSelection.Polygon;
+    polygon.Points.clear();
+    polygon.Points.reserve(size_t(count) + 64);
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t x = ReadSelInt(Stream);
+        polygon.Points.push_back(TPoint{x, ReadSelInt(Stream)});
     }
-    if (Remaining(Stream) < 16 + 1 + 4 + 16 + 1) return false;
-    s.Bounds.Left = ReadInt(Stream);
-    s.Bounds.Top = ReadInt(Stream);
-    s.Bounds.Right = ReadInt(Stream);
-    s.Bounds.Bottom = ReadInt(Stream);
+    if (SelBytesLeft(Stream) < 16 + 1 + 4 + 16 + 1) return false;
+    polygon.Box.Left = ReadSelInt(Stream);
+    polygon.Box.Top = ReadSelInt(Stream);
+    polygon.Box.Right = ReadSelInt(Stream);
+    polygon.Box.Bottom = ReadSelInt(Stream);
     uint8_t selected = 0;
     Stream->ReadBuffer(&selected, 1);
-    s.Selected = selected != 0;
-    const int32_t bits = ReadInt(Stream);
+    const int32_t bits = ReadSelInt(Stream);
     int32_t box[4];
     for (int32_t& v : box)
-        v = ReadInt(Stream);
+        v = ReadSelInt(Stream);
     uint8_t full = 0;
     Stream->ReadBuffer(&full, 1);
     if (bits != 1 && bits != 8) return false;
@@ -84,7 +747,7 @@ bool TPxImageView::LoadSelectionFromStream(TStream* Stream) {
     TPxMask mask;
     mask.AllocateBits(w, h, bits);
     const int64_t bytes = int64_t(mask.GetRowLen()) * h;
-    if (bytes > Remaining(Stream)) return false;
+    if (bytes > SelBytesLeft(Stream)) return false;
     if (bytes > 0) Stream->ReadBuffer(mask.GetBits(), int32_t(bytes));
     FSelectionMask.Assign(&mask);
     FSelectionMask.x1 = box[0];
@@ -92,7 +755,27 @@ bool TPxImageView::LoadSelectionFromStream(TStream* Stream) {
     FSelectionMask.x2 = box[2];
     FSelectionMask.y2 = box[3];
     FSelectionMask.Full = full != 0;
-    FSelection = std::move(s);
+    FSelection.Polygon = std::move(polygon);
+    FSelection.Selected = selected != 0;
+    ShowSelectionEx(true);
     Update();
     return true;
+}
+
+void TPxImageView::SaveSelection() {
+    TMemoryStream s;
+    SaveSelectionToStream(&s);
+    const auto* bytes = static_cast<const uint8_t*>(s.GetMemory());
+    FSelection.Saved.emplace_back(bytes, bytes + s.GetSize());
+}
+
+bool TPxImageView::RestoreSelection() {
+    if (FSelection.Saved.empty()) return false;
+    const std::vector<uint8_t> bytes = std::move(FSelection.Saved.back());
+    FSelection.Saved.pop_back();
+    TMemoryStream s;
+    if (!bytes.empty()) s.WriteBuffer(bytes.data(), int32_t(bytes.size()));
+    s.SetPosition(0);
+    // A selection saved for a picture of another size does not come back, and the caller hears so.
+    return LoadSelectionFromStream(&s);
 }

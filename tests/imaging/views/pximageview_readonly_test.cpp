@@ -107,10 +107,15 @@ TBarState Bar(HWND Wnd, int Which) {
     return TBarState{si.nMin, si.nMax, si.nPage, si.nPos};
 }
 
-// A layer's own settings.
+// A layer's own settings, its bitmap, whether it is the current one and, for the others (the current
+// one is the picture), its pixels and alpha channel.
 struct TLayerState {
     bool Visible = true;
     int32_t Transparency = 255;
+    const TPxBitmap* Bitmap = nullptr;
+    bool Current = false;
+    TPictureRecord Pixels;
+    TPictureRecord Alpha;
     bool operator==(const TLayerState&) const = default;
 };
 
@@ -148,6 +153,8 @@ struct TViewSnapshot {
     TPxViewLayout Layout;
     TPxViewTables Tables;
     TPxViewSelection Selection;
+    TPxViewMouse Mouse;
+    std::vector<TPxAnimPolygon> Outlines;
     TPictureState Picture;
     std::vector<TLayerState> Layers;
     TMaskState Mask;
@@ -167,9 +174,18 @@ TViewSnapshot Snapshot(TPxImageView* V) {
     s.Layout = V->GetLayout();
     s.Tables = V->GetTables();
     s.Selection = V->GetSelection();
+    s.Mouse = V->GetMouseState();
+    s.Outlines = V->GetOutlines();
     s.Picture = PictureOf(V);
-    for (int32_t i = 0; i < V->GetLayersCount(); ++i)
-        s.Layers.push_back({V->GetLayer(i)->Visible, V->GetLayer(i)->Transparency});
+    for (int32_t i = 0; i < V->GetLayersCount(); ++i) {
+        TPxLayer* l = V->GetLayer(i);
+        TLayerState layer{l->Visible, l->Transparency, l->Bitmap, i == V->GetLayersCurrent(), {}, {}};
+        if (!layer.Current) {
+            layer.Pixels = Record(*l->Bitmap);
+            if (l->Bitmap->GetHasAlphaChannel()) layer.Alpha = Record(*l->Bitmap->GetAlphaChannel());
+        }
+        s.Layers.push_back(std::move(layer));
+    }
     TPxMask* m = V->GetSelectionMask();
     s.Mask = {m->GetWidth(), m->GetHeight(), m->GetBitsPerPixel(), {}, {m->x1, m->y1, m->x2, m->y2}, m->Full};
     if (m->GetBits() != nullptr)
@@ -207,6 +223,8 @@ std::string Changes(const TViewSnapshot& Before, const TViewSnapshot& After) {
     check(Before.Layout == After.Layout, "layout");
     check(Before.Tables == After.Tables, "coordinate tables");
     check(Before.Selection == After.Selection, "selection");
+    check(Before.Mouse == After.Mouse, "mouse state");
+    check(Before.Outlines == After.Outlines, "outline records");
     check(Before.Picture.Pixels == After.Picture.Pixels, "picture pixels");
     check(Before.Picture.Palette == After.Picture.Palette, "palette");
     check(Before.Picture.HasAlpha == After.Picture.HasAlpha && Before.Picture.Alpha == After.Picture.Alpha,
@@ -309,6 +327,18 @@ TEST_F(PxImageViewShown, PaintingLeavesEveryVisualStateAsItWas) {
              SetPicture(V, 4, 4, Checked);
              V->GetLayer(0)->Transparency = 200;
          }},
+        {"layers",
+         [](TPxImageView* V) {
+             SetPicture(V, 4, 4, Checked);
+             V->LayersAdd();
+             SetPicture(V, 4, 4, Coded);
+             V->GetPxBitmap()->SetAlpha(1, 1, 90);
+             V->GetLayer(1)->Transparency = 120;
+             V->LayersAdd();
+             V->GetLayer(2)->Visible = false;
+             V->SetEnableAlphaChannel(true);
+             V->SetLayersCurrent(1);
+         }},
         {"filtered",
          [](TPxImageView* V) {
              SetPicture(V, 40, 20, Coded);
@@ -319,6 +349,44 @@ TEST_F(PxImageViewShown, PaintingLeavesEveryVisualStateAsItWas) {
          [](TPxImageView* V) {
              V->SetAutoFit(true);
              SetPicture(V, 400, 100, Coded);
+         }},
+        {"rectangle being selected",
+         [](TPxImageView* V) {
+             SetPicture(V, 60, 60, Coded);
+             V->SetSelectionBase(pxsbBitmap);
+             V->SelectEx(10, 10, 30, 20, pxspReplace, false);
+         }},
+        {"selection with its mask outline, filled",
+         [](TPxImageView* V) {
+             SetPicture(V, 60, 60, Coded);
+             V->SetSelectionBase(pxsbBitmap);
+             V->SetSelectionOptions({pxsoAnimated, pxsoSizeable, pxsoFilled});
+             V->SelectEllipse(30, 30, 40, 20);
+         }},
+        {"selection with its outer area marked",
+         [](TPxImageView* V) {
+             SetPicture(V, 60, 60, Coded);
+             V->SetSelectionBase(pxsbBitmap);
+             V->SetSelectionOptions({pxsoMarkOuter});
+             V->Select(5, 5, 40, 40);
+         }},
+        {"polygon being drawn with its rubber band",
+         [](TPxImageView* V) {
+             SetPicture(V, 60, 60, Coded);
+             V->SetMouseInteract({miSelectPolygon});
+             GuiTest::PostMouse(V->GetHandle(), WM_LBUTTONDOWN, 10, 10, MK_LBUTTON);
+             GuiTest::PostMouse(V->GetHandle(), WM_LBUTTONUP, 10, 10, 0);
+             GuiTest::PostMouse(V->GetHandle(), WM_LBUTTONDOWN, 40, 12, MK_LBUTTON);
+             GuiTest::PostMouse(V->GetHandle(), WM_LBUTTONUP, 40, 12, 0);
+             GuiTest::PostMouse(V->GetHandle(), WM_MOUSEMOVE, 30, 40, 0);
+         }},
+        {"another outline record",
+         [](TPxImageView* V) {
+             SetPicture(V, 60, 60, Coded);
+             TPxAnimPolygon* p = V->AnimPolygonNew(clRed, clBlue, true, false);
+             V->AnimPolygonAddPt(p, 5, 5);
+             V->AnimPolygonAddPt(p, 50, 10);
+             V->AnimPolygonAddPt(p, 20, 40);
          }},
         {"paint locked",
          [](TPxImageView* V) {

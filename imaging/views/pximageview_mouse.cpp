@@ -1,0 +1,506 @@
+// The single-image display control: the mouse tools (zoom clicks, dragging the picture, rectangle,
+// ellipse, polygon, lasso and magic-wand selections, grips that resize and drag that moves a selection),
+// scrolling while the pointer is outside the picture, the keys that change the cursor and the cursors.
+#include "imaging/views/pximageview.h"
+
+#include "platform/gui/forms.h"
+#include "platform/rtl/scopeguard.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+using namespace Pximageview;
+
+namespace {
+
+// The zoom steps a click goes through below 100 %.
+constexpr double ZoomSteps[] = {2, 5, 10, 25, 33, 50, 75, 100};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Which tools are on
+
+void TPxImageView::SetMouseInteract(TPxMouseInteract Value) {
+    if (Value == FMouse.MouseInteract) return;
+    if (FMouse.DrawingPolygon && FMouse.MouseInteract.Contains(miSelectPolygon)) {
+        // A polygon left half-drawn ends where it was before the last click.
+        AnimPolygonRemoveLastPoint(&FSelection.Polygon);
+        FSelectionMask.Empty();
+        EndSelect();
+        FMouse.DrawingPolygon = false;
+        SelectionChanged();
+    }
+    // The tool switched on last decides what may stay on with it.
+    const TPxMouseInteract added = Value - FMouse.MouseInteract;
+    struct TRule {
+        TPxMouseInteractItem Added;
+        TPxMouseInteract Keep;
+    };
+    static const TRule rules[] = {
+        {miScroll, {miZoom, miScroll}},
+        {miSelect, {miZoom, miSelect}},
+        {miSelectPolygon, {miSelectPolygon}},
+        {miSelectCircle, {miZoom, miSelectCircle}},
+        {miSelectLasso, {miZoom, miSelectLasso}},
+        {miSelectZoom, {miZoom, miSelectZoom}},
+        {miZoom, {miZoom, miScroll, miSelect, miSelectCircle, miSelectZoom, miSelectLasso}},
+        {miSelectMagicWand, {miSelectMagicWand}},
+    };
+    for (const TRule& r : rules)
+        if (added.Contains(r.Added)) {
+            Value *= r.Keep;
+            break;
+        }
+    FMouse.MouseInteract = Value;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Helpers
+
+TPoint TPxImageView::ClampToPicture(int X, int Y) const {
+    const TPxViewLayout& l = GetLayout();
+    return TPoint{std::clamp(X, l.OffsetX, std::max(l.OffsetX, l.OffsetX + l.VisibleWidth)),
+                  std::clamp(Y, l.OffsetY, std::max(l.OffsetY, l.OffsetY + l.VisibleHeight))};
+}
+
+TPoint TPxImageView::CastToLastPoint(int X, int Y) {
+    const TPxAnimPolygon& p = FSelection.Polygon;
+    if (p.Points.empty() || p.IsBreak(p.Count() - 1)) return TPoint{X, Y};
+    const TPoint& last = p.Points.back();
+    int32_t x = X, y = Y;
+    Pxutils::_CastPolySelCC(XBmp2Scr(last.X), YBmp2Scr(last.Y), x, y);
+    return TPoint{x, y};
+}
+
+void TPxImageView::DoSelectionChanging() {
+    if (FOnSelectionChanging) FOnSelectionChanging(this);
+}
+
+void TPxImageView::DoSelectionChange() {
+    if (FOnSelectionChange) FOnSelectionChange(this);
+}
+
+void TPxImageView::DoBeforeSelectionChange() {
+    if (FOnBeforeSelectionChange) FOnBeforeSelectionChange(this);
+}
+
+int32_t TPxImageView::GetResizingGrip(int32_t X, int32_t Y, TShiftState Shift) {
+    const TPxAnimPolygon& p = FSelection.Polygon;
+    if (Shift.Contains(ssShift) || !p.Visible || !p.Sizeable || !p.IsRectangle() || FMouse.DraggingRect)
+        return -1;
+    EnsureLayout();
+    const int32_t s = FSelection.Grips.HalfSize;
+    for (int32_t i = 0; i < 4; ++i) {
+        const int32_t px = XBmp2Scr(p.Points[size_t(i)].X), py = YBmp2Scr(p.Points[size_t(i)].Y);
+        if (std::abs(X - px) <= s && std::abs(Y - py) <= s) return i;
+    }
+    const int32_t l = XBmp2Scr(p.Box.Left), r = XBmp2Scr(p.Box.Right);
+    const int32_t t = YBmp2Scr(p.Box.Top), b = YBmp2Scr(p.Box.Bottom);
+    if (Pxutils::_DistPoint2Seg(X, Y, l, t, l, b) < 3) return 4;
+    if (Pxutils::_DistPoint2Seg(X, Y, r, t, r, b) < 3) return 5;
+    if (Pxutils::_DistPoint2Seg(X, Y, l, t, r, t) < 3) return 6;
+    if (Pxutils::_DistPoint2Seg(X, Y, l, b, r, b) < 3) return 7;
+    return -1;
+}
+
+int32_t TPxImageView::GetMovingGrip(int32_t X, int32_t Y, TShiftState Shift) {
+    if (Shift.Contains(ssShift) || FSelectionMask.IsEmpty() || FMouse.DraggingRect || FMouse.DrawingPolygon ||
+        FMouse.DraggingEllipse)
+        return -1;
+    EnsureLayout();
+    if (FSelectionMask.GetPixel(XScr2Bmp(X), YScr2Bmp(Y)) == 0) return -1;
+    return FSelection.Options.Contains(pxsoMoveable) ? 0 : -1;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Scrolling under the mouse
+
+bool TPxImageView::MouseMoveScroll() {
+    bool moved = false;
+    const TFlagScope scrolling(FMouse.ScrollingUnderMouse, true);
+    for (;;) {
+        EnsureLayout();
+        TPoint pointer;
+        Windows::GetCursorPos(pointer);
+        pointer = ScreenToClient(pointer);
+        const TPxViewLayout& l = GetLayout();
+        int32_t dx = 0, dy = 0;
+        if (pointer.X < l.OffsetX)
+            dx = pointer.X - l.OffsetX;
+        else if (pointer.X > l.OffsetX + l.VisibleWidth - 1)
+            dx = pointer.X - (l.OffsetX + l.VisibleWidth - 1);
+        if (pointer.Y < l.OffsetY)
+            dy = pointer.Y - l.OffsetY;
+        else if (pointer.Y > l.OffsetY + l.VisibleHeight - 1)
+            dy = pointer.Y - (l.OffsetY + l.VisibleHeight - 1);
+        if (dx == 0 && dy == 0) break;
+        const int32_t oldX = GetViewX(), oldY = GetViewY();
+        SetViewXY(oldX + dx, oldY + dy);
+        const int32_t mx = GetViewX() - oldX, my = GetViewY() - oldY;
+        if (mx == 0 && my == 0) break;
+        moved = true;
+        // What the drag measures from stays on the same picture point.
+        FMouse.Press.X -= mx;
+        FMouse.Press.Y -= my;
+        SubMouseMoveScroll(mx, my);
+    }
+    return moved;
+}
+
+void TPxImageView::SubMouseMoveScroll(int32_t DX, int32_t DY) {
+    FMouse.RubberEnd.X -= DX;
+    FMouse.RubberEnd.Y -= DY;
+    FMouse.PrevMove.X -= DX;
+    FMouse.PrevMove.Y -= DY;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Press
+
+void TPxImageView::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    TPxView::MouseDown(Button, Shift, X, Y);
+    if (GetParent() != nullptr && CanFocus()) SetFocus();
+    const TPxMouseInteract mi = FMouse.MouseInteract;
+    if (Button != mbLeft && !mi.Contains(miZoom)) return;
+    const TValueScope<TPxSelectionBase> base(FSelection.SelectionBase, pxsbClientArea);
+    EnsureLayout();
+    FMouse.SavedZoomFilter = FOptions.ZoomFilter;
+    FMouse.ZoomFilterSaved = true;
+    // The picture is drawn unfiltered (fast) while the button is down.
+    if (!mi.Contains(miScroll) && FOptions.DelayZoomFilter) FOptions.ZoomFilter = rfNone;
+    const TPoint p = ClampToPicture(X, Y);
+    FMouse.Press = FMouse.PrevMove = FMouse.RubberEnd = p;
+    FMouse.PressViewX = GetViewX();
+    FMouse.PressViewY = GetViewY();
+    FMouse.PressPolyCount = FSelection.Polygon.Count();
+    if (Button == mbLeft) MouseDownSelect(Shift, p.X, p.Y);
+    if (Button == mbLeft && mi.Contains(miScroll) && RequiresScrollBars()) SaveCursor(crPxHand);
+}
+
+void TPxImageView::MouseDownSelect(TShiftState Shift, int X, int Y) {
+    const TPxMouseInteract mi = FMouse.MouseInteract;
+    if (mi.Contains(miSelectPolygon) || mi.Contains(miSelectLasso)) {
+        DoBeforeSelectionChange();
+        FMouse.MovingGrip = GetMovingGrip(X, Y, Shift);
+        if (FMouse.MovingGrip >= 0) return;
+        TPoint p{X, Y};
+        if (Shift.Contains(ssAlt)) p = CastToLastPoint(X, Y);
+        if (!FMouse.DrawingPolygon) {
+            if (Shift.Contains(ssShift))
+                AddSelBreakEx();
+            else
+                DeSelect();
+        }
+        AddSelPointEx(p.X, p.Y);
+        FMouse.RubberEnd = p;
+        FMouse.DrawingPolygon = true;
+        FMouse.DrawingLasso = mi.Contains(miSelectLasso);
+        DoSelectionChanging();
+    } else if (mi.Contains(miSelect)) {
+        DoBeforeSelectionChange();
+        FMouse.ResizingGrip = GetResizingGrip(X, Y, Shift);
+        if (FMouse.ResizingGrip < 0) FMouse.MovingGrip = GetMovingGrip(X, Y, Shift);
+        if (FMouse.ResizingGrip < 0 && FMouse.MovingGrip < 0) {
+            FMouse.DraggingRect = true;
+            DoSelectionChanging();
+        }
+        if (FMouse.ResizingGrip >= 0) {
+            // The box at the press, inclusive, from which a drag with Alt keeps the proportions.
+            const TRect& b = FSelection.Polygon.Box;
+            FMouse.PressBox = TRect{b.Left, b.Top, b.Right - 1, b.Bottom - 1};
+        }
+    } else if (mi.Contains(miSelectZoom)) {
+        FMouse.DraggingRect = true;
+        DoSelectionChanging();
+        SaveSelection();
+    } else if (mi.Contains(miSelectCircle)) {
+        DoBeforeSelectionChange();
+        FMouse.MovingGrip = GetMovingGrip(X, Y, Shift);
+        if (FMouse.MovingGrip < 0) {
+            FMouse.DraggingEllipse = true;
+            FSelection.Polygon.Visible = true;
+            DoSelectionChanging();
+        }
+    } else if (mi.Contains(miSelectMagicWand)) {
+        DoBeforeSelectionChange();
+        FMouse.MovingGrip = GetMovingGrip(X, Y, Shift);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Move
+
+void TPxImageView::MouseMove(TShiftState Shift, int X, int Y) {
+    TPxView::MouseMove(Shift, X, Y);
+    const TValueScope<TPxSelectionBase> base(FSelection.SelectionBase, pxsbClientArea);
+    EnsureLayout();
+    TPoint p = ClampToPicture(X, Y);
+    const TPxMouseInteract mi = FMouse.MouseInteract;
+    if (GetMouseCapture()) {
+        MouseMoveCaptured(Shift, X, Y);
+    } else if ((!FMouse.DrawingPolygon || FMouse.DrawingLasso) &&
+               !(mi * TPxMouseInteract{miSelect, miSelectPolygon, miSelectCircle, miSelectMagicWand,
+                                       miSelectLasso})
+                    .Empty()) {
+        MouseMoveFree(Shift, p.X, p.Y);
+    } else if (FMouse.DrawingPolygon) {
+        // The rubber band follows the pointer (painting inverts it from its new end).
+        if (Shift.Contains(ssAlt)) p = CastToLastPoint(p.X, p.Y);
+        FMouse.RubberEnd = p;
+        RedrawOutlines();
+        DoSelectionChanging();
+    }
+    if (FSelectionMask.GetPixel(XScr2Bmp(p.X), YScr2Bmp(p.Y)) != 0 && FOnMouseInSel) FOnMouseInSel(this);
+    FMouse.RubberEnd = FMouse.PrevMove = p;
+}
+
+void TPxImageView::MouseMoveFree(TShiftState Shift, int X, int Y) {
+    const int32_t g = GetResizingGrip(X, Y, Shift);
+    if (FOnMouseInResizingGrip) FOnMouseInResizingGrip(this, g);
+    switch (g) {
+    case -1:
+        SetTempCursor(GetMovingGrip(X, Y, Shift) >= 0 ? crPxMove : FMouse.Cursor);
+        break;
+    case 0:
+    case 2:
+        SetTempCursor(crPxMoveNWSE);
+        break;
+    case 1:
+    case 3:
+        SetTempCursor(crPxMoveNESW);
+        break;
+    case 4:
+    case 5:
+        SetTempCursor(crPxMoveWE);
+        break;
+    default:
+        SetTempCursor(crPxMoveNS);
+        break;
+    }
+}
+
+void TPxImageView::MouseMoveCaptured(TShiftState Shift, int X, int Y) {
+    const TPoint p = ClampToPicture(X, Y);
+    const bool alt = Shift.Contains(ssAlt);
+    if (FMouse.MouseInteract.Contains(miScroll)) {
+        // Dragging the picture uses the pointer as it is, inside the picture or not.
+        SetViewXY(FMouse.PressViewX + FMouse.Press.X - X, FMouse.PressViewY + FMouse.Press.Y - Y);
+    } else if (FMouse.ResizingGrip >= 0) {
+        MouseMoveScroll();
+        FMouse.ResizingGrip = SelectResizeEx(FMouse.ResizingGrip, p.X, p.Y, alt);
+        DoSelectionChanging();
+    } else if (FMouse.MovingGrip >= 0) {
+        if (FSelection.Options.Contains(pxsoCanScroll)) MouseMoveScroll();
+        EnsureLayout();
+        FMouse.MovingGrip = SelectMoveEx(FMouse.MovingGrip, XScr2Bmp(p.X) - XScr2Bmp(FMouse.PrevMove.X),
+                                         YScr2Bmp(p.Y) - YScr2Bmp(FMouse.PrevMove.Y));
+        DoSelectionChanging();
+    } else if (FMouse.DraggingRect) {
+        MouseMoveScroll();
+        if (Shift.Contains(ssShift)) {
+            // Added to what was selected before the press: the rectangle replaces only its own
+            // sub-polygon.
+            if (FSelection.Polygon.Count() > FMouse.PressPolyCount)
+                AnimPolygonRemoveLast(&FSelection.Polygon);
+            SelectEx(FMouse.Press.X, FMouse.Press.Y, p.X, p.Y, pxspAdd, alt);
+        } else {
+            SelectEx(FMouse.Press.X, FMouse.Press.Y, p.X, p.Y, pxspReplace, alt);
+        }
+        DoSelectionChanging();
+    } else if (FMouse.DrawingPolygon) {
+        MouseMoveScroll();
+        EnsureLayout();
+        AnimPolygonAddPtEx(&FSelection.Polygon, XScr2Bmp(p.X), YScr2Bmp(p.Y));
+        RedrawOutlines();
+        DoSelectionChanging();
+    } else if (FMouse.DraggingEllipse) {
+        DragEllipse(Shift, p.X, p.Y);
+        DoSelectionChanging();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Release
+
+void TPxImageView::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    TPxView::MouseUp(Button, Shift, X, Y);
+    const TValueScope<TPxSelectionBase> base(FSelection.SelectionBase, pxsbClientArea);
+    EnsureLayout();
+    const TPoint p = ClampToPicture(X, Y);
+    const TPxMouseInteract mi = FMouse.MouseInteract;
+    if (mi.Contains(miZoom) && p == FMouse.Press) {
+        MouseUpZoom(Button, X, Y);
+        FMouse.DrawingPolygon = false;
+    } else if (Button == mbLeft && mi.Contains(miScroll) && RequiresScrollBars()) {
+        SetViewXY(FMouse.PressViewX + FMouse.Press.X - X, FMouse.PressViewY + FMouse.Press.Y - Y);
+        RestoreCursor();
+    } else if (Button == mbLeft) {
+        MouseUpSelect(Shift, p.X, p.Y);
+    }
+    if (FMouse.MovingRect) {
+        // The mask follows the moved rectangle.
+        FSelectionMask.Empty();
+        FMouse.MovingRect = false;
+        EndSelect();
+        SelectionChanged();
+    }
+    if (FMouse.ZoomFilterSaved) {
+        FOptions.ZoomFilter = FMouse.SavedZoomFilter;
+        FMouse.ZoomFilterSaved = false;
+    }
+    FMouse.ResizingGrip = FMouse.MovingGrip = -1;
+    FMouse.DraggingRect = FMouse.DraggingEllipse = FMouse.DrawingLasso = false;
+    RedrawOutlines();
+}
+
+void TPxImageView::MouseUpZoom(TMouseButton Button, int X, int Y) {
+    const double zoom = GetZoom();
+    double z = zoom;
+    if (Button == mbLeft) {
+        if (zoom >= 100) {
+            z = zoom + 100;
+        } else {
+            z = *std::find_if(std::begin(ZoomSteps), std::end(ZoomSteps),
+                              [zoom](double S) { return S > zoom; });
+        }
+        if (FMouse.MouseInteract.Contains(miScroll)) RestoreCursor();
+        if (GetOnZoomIn()) GetOnZoomIn()(this, z);
+    } else if (Button == mbRight) {
+        if (zoom >= 200) {
+            z = zoom - 100;
+        } else {
+            z = 2;
+            for (double s : ZoomSteps)
+                if (s < zoom) z = s;
+        }
+        if (GetOnZoomOut()) GetOnZoomOut()(this, z);
+    }
+    if (z != zoom) ZoomAt(X, Y, z);
+}
+
+void TPxImageView::MouseUpSelect(TShiftState Shift, int X, int Y) {
+    const TPxMouseInteract mi = FMouse.MouseInteract;
+    const bool atPress = TPoint{X, Y} == FMouse.Press;
+    const bool noGrip = FMouse.ResizingGrip < 0 && FMouse.MovingGrip < 0;
+    // A drag that made a shape fills it into the mask (added to the old one with Shift); a click
+    // without a drag drops the selection.
+    const auto finish = [&](bool Dragged) {
+        if (atPress && noGrip) {
+            DeSelect();
+        } else if (Dragged) {
+            if (!Shift.Contains(ssShift)) FSelectionMask.Empty();
+            EndSelect();
+        }
+        FMouse.ResizingGrip = FMouse.MovingGrip = -1;
+        SelectionChanged();
+        DoSelectionChange();
+        Update();
+    };
+    if (mi.Contains(miSelectZoom)) {
+        ZoomSelection();
+        FMouse.DraggingRect = false;
+        RestoreSelection();
+    } else if (mi.Contains(miSelect)) {
+        const bool dragged = FMouse.DraggingRect || FMouse.ResizingGrip >= 0;
+        FMouse.DraggingRect = false;
+        finish(dragged);
+    } else if (mi.Contains(miSelectCircle)) {
+        const bool dragged = FMouse.DraggingEllipse;
+        FMouse.DraggingEllipse = false;
+        finish(dragged);
+    } else if (mi.Contains(miSelectLasso)) {
+        const bool dragged = FMouse.DrawingLasso;
+        FMouse.DrawingLasso = FMouse.DrawingPolygon = false;
+        finish(dragged);
+    } else if (mi.Contains(miSelectPolygon)) {
+        // The polygon itself is finished by a double click.
+        if (FMouse.MovingGrip >= 0) {
+            FMouse.MovingGrip = -1;
+            DoSelectionChange();
+        }
+        Update();
+    } else if (mi.Contains(miSelectMagicWand)) {
+        if (FMouse.MovingGrip < 0) {
+            SetTempCursor(crHourGlass);
+            SelectMagicWand(X, Y, Shift.Contains(ssShift) ? pxspAdd : pxspReplace);
+            SetTempCursor(FMouse.Cursor);
+        } else {
+            FMouse.MovingGrip = -1;
+        }
+        DoSelectionChange();
+        Update();
+    }
+}
+
+void TPxImageView::WMLButtonDblClk(TWMMouse& Message) {
+    InheritedMessage(Message.Message);
+    if (!FMouse.DrawingPolygon || FMouse.DrawingLasso) return;
+    // The double click's own press added a point: the polygon ends at the click before it.
+    AnimPolygonRemoveLastPoint(&FSelection.Polygon);
+    if (!Controls::KeysToShiftState(Message.Keys()).Contains(ssShift)) FSelectionMask.Empty();
+    EndSelect();
+    FMouse.DrawingPolygon = false;
+    SelectionChanged();
+    Update();
+    DoSelectionChange();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Keys
+
+void TPxImageView::KeyDown(uint16_t& Key, TShiftState Shift) {
+    TPxView::KeyDown(Key, Shift);
+    if (!Shift.Contains(ssShift)) return;
+    if (FMouse.Cursor == crPxCross3)
+        SetTempCursor(crPxCross3Plus);
+    else if (FMouse.Cursor == crPxCross2)
+        SetTempCursor(crPxCross2Plus);
+}
+
+void TPxImageView::KeyUp(uint16_t& Key, TShiftState Shift) {
+    TPxView::KeyUp(Key, Shift);
+    if (!Shift.Contains(ssShift)) SetTempCursor(FMouse.Cursor);
+}
+
+void TPxImageView::CMWantSpecialKey(TMessage& Message) {
+    InheritedMessage(Message);
+    // The arrows, Home, End and the page keys are the view's own, not the form's to move the focus.
+    if (Message.WParam >= VK_PRIOR && Message.WParam <= VK_DOWN) {
+        Message.Result = 1;
+        uint16_t key = uint16_t(Message.WParam);
+        KeyUp(key, Controls::KeyDataToShiftState(int32_t(Message.LParam)));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Cursors
+
+void TPxImageView::SetCursor(TCursor Value) {
+    FMouse.Cursor = Value;
+    SetTempCursor(Value);
+}
+
+bool TPxImageView::CursorOverView() {
+    if (!HandleAllocated()) return false;
+    if (Controls::GetCaptureControl() == this) return true;
+    TPoint p;
+    Windows::GetCursorPos(p);
+    return Types::PtInRect(GetClientRect(), ScreenToClient(p));
+}
+
+void TPxImageView::SetTempCursor(TCursor Value) {
+    RegisterCursors();
+    FMouse.TempCursor = Value;
+    TPxView::SetCursor(Value);
+    if (Forms::Screen != nullptr && CursorOverView()) Windows::SetCursor(Forms::Screen->GetCursors(Value));
+}
+
+void TPxImageView::SaveCursor(TCursor Value) {
+    FMouse.SavedCursor = FMouse.TempCursor;
+    SetTempCursor(Value);
+}
+
+void TPxImageView::RestoreCursor() {
+    SetTempCursor(FMouse.SavedCursor == crDefault ? FMouse.Cursor : FMouse.SavedCursor);
+}
