@@ -155,6 +155,37 @@ TEST_F(RulerBoxTest, HexLabels) {
             EXPECT_EQ(shown.At(x, y), wantPixels.At(x, y)) << x << ',' << y;
 }
 
+// Labels along a vertical ruler are the level text turned: reading upward beside a band on the left,
+// downward beside a band on the right, centred on their ticks.
+TEST_F(RulerBoxTest, VerticalLabelsAreTurnedText) {
+    Control->SetRulerDir(rdVertical);
+    Control->SetBounds(10, 10, 40, 300);
+    Control->SetRulerColor(clAqua);
+    TBitmap level;
+    level.SetPixelFormat(pf24bit);
+    level.SetSize(60, 30);
+    TCanvas* c = level.GetCanvas();
+    c->GetBrush()->SetColor(clAqua);
+    c->FillRect(TRect{0, 0, 60, 30});
+    c->SetFont(Control->GetFont());
+    c->TextOut(0, 0, "40");
+    const TSize cell = c->TextExtent("40");
+    const GuiTest::TPixels text = ControlTest::PixelsOf(Goldenimage::FromBitmap(&level));
+    const int a = 40, half = cell.cx / 2;
+    for (const TGripsDir dir : {gdUp, gdDown}) {
+        Control->SetGripsDir(dir);
+        Pump();
+        const GuiTest::TPixels p = ControlTest::Client(Control);
+        for (int dy = 0; dy < cell.cy; ++dy)
+            for (int dx = 0; dx < cell.cx; ++dx) {
+                // Up: from (0, a + half) toward the top; down: from (40, a - half) toward the bottom.
+                const int x = dir == gdUp ? dy : 40 - dy, y = dir == gdUp ? a + half - dx : a - half + dx;
+                if (x < 0 || x >= 40) continue;
+                ASSERT_EQ(p.At(x, y), text.At(dx, dy)) << int(dir) << ": " << dx << ',' << dy;
+            }
+    }
+}
+
 TEST_F(RulerBoxTest, AGripSetPastItsMaximumStoresItAndAnnouncesTwice) {
     Control->SetViewMax(100);
     EXPECT_EQ(Control->GetGripsMax(0), 100);
