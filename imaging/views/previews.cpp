@@ -84,6 +84,7 @@ TfPreviews::TfPreviews(TComponent* AOwner) : TForm(AOwner) {
     BuildFilterPage();
     BuildEqualizationPage();
     BuildGeometryPages();
+    BuildColourBoxes();
     BuildFFTPage();
 
     // Both views' own I/O components draw their previews in the dialog font; the result view's
@@ -186,7 +187,7 @@ void TfPreviews::BuildColourPages() {
     for (TEdit* e : {Edit1, Edit21})
         e->SetOnChange([this](TObject* s) { ContrastEditsChange(s); });
 
-    // HSV: the colour boxes join this page when the image views library has them.
+    // HSV (its colour boxes: BuildColourBoxes).
     LabelHsvHue = Caption(TabSheet5, this, 8, 12, "Hue (H):");
     TrackBar9 = Bar(TabSheet5, this, 120, 8, -180, 180);
     Edit19 = NumberEdit(TabSheet5, this, 430, 10);
@@ -264,15 +265,71 @@ void TfPreviews::BuildFilterPage() {
 }
 
 void TfPreviews::BuildEqualizationPage() {
+    // Both rulers: two grips over the 256 levels, 17/15 pixels a level, a tick every 16, a label
+    // every 32.
+    Panel5 = Place<TPanel>(TabSheet6, this, 8, 4, 300, 180);
+    Panel5->SetBevelOuter(bvNone);
+    Panel5->SetCaption("");
+    Panel5->SetColor(clSilver);
+    RulerBox2 = Place<TRulerBox>(Panel5, this, 0, 0, 300, 24);
+    HistogramBox1 = Place<THistogramBox>(Panel5, this, 0, 24, 300, 106);
+    RulerBox1 = Place<TRulerBox>(Panel5, this, 0, 130, 300, 40);
+    for (TRulerBox* r : {RulerBox1, RulerBox2}) {
+        r->SetGripsCount(2);
+        r->SetViewMax(255);
+        r->SetBackground(clSilver);
+        r->SetDotPerUnit(17.0 / 15.0);
+        r->SetFrequency(16);
+        r->SetLabelFreq(32);
+        r->SetOnRulerPosChange([this](TObject* s, int32_t g) { RulerPosChange(s, g); });
+    }
+    RulerBox2->SetGripsDir(gdDown);
+    RulerBox2->SetRuler(false);
+    RulerBox2->SetFitInView(true);
+    RulerBox2->SetRulerColor(clGray);
+    RulerBox1->SetRulerColor(clSilver);
+    HistogramBox1->SetBackground(clSilver);
+    HistogramBox1->SetLabels({});
+
+    LabelEqualization = Caption(TabSheet6, this, 316, 8, "Equalization");
+    Label20 = Caption(TabSheet6, this, 316, 24, "0");
+    Label21 = Caption(TabSheet6, this, 356, 24, "255");
+    LabelThreshold = Caption(TabSheet6, this, 316, 140, "Threshold");
+    Label16 = Caption(TabSheet6, this, 316, 156, "0");
+    Label17 = Caption(TabSheet6, this, 356, 156, "255");
+    for (TLabel* l : {Label20, Label21, Label16, Label17})
+        l->SetWidth(36);
     SpeedButton3 = Place<TSpeedButton>(TabSheet6, this, 400, 150, 90, 25);
     SpeedButton3->SetCaption("Equalize");
     SpeedButton3->SetGroupIndex(4);
     SpeedButton3->SetAllowAllUp(true);
     SpeedButton3->SetOnClick([this](TObject* s) { SpeedButton3Click(s); });
+    GroupBoxHistogram = Group(TabSheet6, this, 400, 4, 90, 140, " Histogram ");
+    CheckListBox1 = Place<TCheckListBox>(GroupBoxHistogram, this, 8, 18, 74, 110);
+    for (const char* channel : {"Red", "Green", "Blue", "Gray"})
+        CheckListBox1->GetItems()->Add(channel);
+    CheckListBox1->SetOnClickCheck([this](TObject* s) { CheckListBox1ClickCheck(s); });
+}
+
+void TfPreviews::BuildColourBoxes() {
+    LabelBaseColor = Caption(TabSheet5, this, 120, 120, "Base color:");
+    Panel3 = Place<TPanel>(TabSheet5, this, 200, 118, 100, 68);
+    LabelNewColor = Caption(TabSheet5, this, 310, 120, "New color:");
+    Panel4 = Place<TPanel>(TabSheet5, this, 390, 118, 100, 68);
+    HSVBox3 = Place<THSVBox>(Panel3, this, 2, 2, 96, 64);
+    HSVBox1 = Place<THSVBox>(Panel4, this, 2, 2, 96, 64);
+    for (THSVBox* box : {HSVBox3, HSVBox1})
+        box->SetOnChange([this](TObject* s) { HsvBoxesChange(s); });
+
+    LabelLightColor = Caption(GroupBoxLight, this, 160, 16, "Color:");
+    Panel1 = Place<TPanel>(GroupBoxLight, this, 160, 32, 130, 100);
+    HSVBox2 = Place<THSVBox>(Panel1, this, 2, 2, 126, 96);
+    HSVBox2->SetRGB(255, 255, 255);
+    HSVBox2->SetOnChange([this](TObject* s) { HSVBox2Change(s); });
 }
 
 void TfPreviews::BuildGeometryPages() {
-    // Bump map: the light's colour box joins the page when the image views library has it.
+    // Bump map (the light colour box: BuildColourBoxes).
     GroupBoxLight = Group(TabSheet7, this, 8, 4, 300, 140, " Light ");
     const char* sides[4] = {"Left:", "Top:", "Width:", "Height:"};
     std::array<TEdit*, 4> light{};
@@ -404,7 +461,24 @@ void TfPreviews::SetLanguage(TMsgLanguage Language) {
     SaveDialog1->SetTitle(w(PXMSG_SAVEFILTER));
     OpenDialog1->SetTitle(w(PXMSG_LOADFILTER));
     TabSheet6->SetCaption(w(PXMSG_EQUALIZATION));
+    LabelEqualization->SetCaption(w(PXMSG_EQUALIZATION));
+    LabelThreshold->SetCaption(w(PXMSG_THRESHOLD));
     SpeedButton3->SetCaption(w(PXMSG_EQUALIZE));
+    GroupBoxHistogram->SetCaption(blanks(PXMSG_HISTOGRAM));
+    {
+        const TMsgLanguageWords channels[4] = {PXMSG_RED, PXMSG_GREEN, PXMSG_BLUE, PXMSG_GRAY};
+        std::array<bool, 4> checked{};
+        for (int i = 0; i < 4; ++i)
+            checked[size_t(i)] = CheckListBox1->GetChecked(i);
+        CheckListBox1->GetItems()->Clear();
+        for (int i = 0; i < 4; ++i) {
+            CheckListBox1->GetItems()->Add(w(channels[i]));
+            CheckListBox1->SetChecked(i, checked[size_t(i)]);
+        }
+    }
+    LabelBaseColor->SetCaption(colon(PXMSG_BASECOLOR));
+    LabelNewColor->SetCaption(colon(PXMSG_NEWCOLOR));
+    LabelLightColor->SetCaption(colon(PXMSG_COLOR));
     TabSheet7->SetCaption(w(PXMSG_BUMPMAP));
     GroupBoxLight->SetCaption(blanks(PXMSG_LIGHT));
     const TMsgLanguageWords sides[4] = {PXMSG_LEFT, PXMSG_TOP, PXMSG_WIDTH, PXMSG_HEIGHT};

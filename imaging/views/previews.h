@@ -20,11 +20,16 @@
 
 #include "imaging/core/pxdefs.h"
 #include "imaging/core/pximageproc.h"
+#include "imaging/views/histogrambox.h"
+#include "imaging/views/hsvbox.h"
 #include "imaging/views/pximage.h"
+#include "imaging/views/rulerbox.h"
 #include "platform/gui/buttons.h"
+#include "platform/gui/checklst.h"
 #include "platform/gui/comctrls.h"
 #include "platform/gui/comctrls_progress.h"
 #include "platform/gui/dialogs.h"
+#include "platform/gui/extctrls.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/stdctrls.h"
 
@@ -163,6 +168,10 @@ public:
     void Button7Click(TObject* Sender);
     void CheckBox1Click(TObject* Sender);
     void SpeedButton3Click(TObject* Sender);
+    void HsvBoxesChange(TObject* Sender);
+    void HSVBox2Change(TObject* Sender);
+    void RulerPosChange(TObject* Sender, int32_t Grip);
+    void CheckListBox1ClickCheck(TObject* Sender);
     void PxImage1ViewChange(TObject* Sender, int32_t Change);
     void PxImage2MouseButton(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
 
@@ -215,6 +224,12 @@ public:
     TLabel* LabelHsvHue;
     TLabel* LabelHsvSat;
     TLabel* LabelHsvVal;
+    TPanel* Panel3;
+    TPanel* Panel4;
+    THSVBox* HSVBox3;
+    THSVBox* HSVBox1;
+    TLabel* LabelBaseColor;
+    TLabel* LabelNewColor;
     // HSL.
     TTrackBar* TrackBar2;
     TTrackBar* TrackBar3;
@@ -245,8 +260,20 @@ public:
     TButton* Button4;
     TButton* Button5;
     TListBox* ListBox1;
-    // Equalization.
+    // Equalization: the equalization limits over the histogram, the threshold limits under it.
+    TPanel* Panel5;
+    TRulerBox* RulerBox2;
+    THistogramBox* HistogramBox1;
+    TRulerBox* RulerBox1;
+    TLabel* Label20;
+    TLabel* Label21;
+    TLabel* Label16;
+    TLabel* Label17;
+    TLabel* LabelEqualization;
+    TLabel* LabelThreshold;
     TSpeedButton* SpeedButton3;
+    TGroupBox* GroupBoxHistogram;
+    TCheckListBox* CheckListBox1;
     // Bump map.
     TGroupBox* GroupBoxLight;
     TEdit* Edit22;
@@ -256,6 +283,9 @@ public:
     TEdit* Edit26;
     std::array<TLabel*, 4> LightLabels{};
     TLabel* LabelQuantity;
+    TLabel* LabelLightColor;
+    TPanel* Panel1;
+    THSVBox* HSVBox2;
     // Lens.
     TGroupBox* GroupBoxLens;
     TEdit* Edit27;
@@ -302,6 +332,10 @@ private:
     void BuildFilterPage();
     void BuildGeometryPages();
     void BuildEqualizationPage();
+    void BuildColourBoxes();
+    void TakeBaseColour(int X, int Y);
+    // The Equalization page's reset values: grips at 0 and 255, Gray only, "Equalize" up.
+    void ResetEqualization();
     void BuildFFTPage();
     // The reset values of one page into the working parameters and its controls.
     void InitializePage(TPreviewsPage Page);

@@ -34,6 +34,7 @@ void TfPreviews::CopyOrg() {
     // The copy is previewed whether or not the lock is down.
     applyAct(PxImage2);
     PxImage2->Update();
+    if (ActivePage() == ppgEqualization) HistogramBox1->Update();
     ++FFlags.Previews;
 }
 
@@ -47,6 +48,7 @@ void TfPreviews::Preview() {
         applyAct(PxImage2);
         PxImage2->Update();
     }
+    if (ActivePage() == ppgEqualization) HistogramBox1->Update();
     ++FFlags.Previews;
 }
 

@@ -2,6 +2,7 @@
 // through which the controls change the working parameters.
 #include "imaging/views/previews.h"
 
+#include "imaging/core/pximageproc_colour.h"
 #include "imaging/core/pximageproc_filter.h"
 #include "imaging/core/pximageproc_stats.h"
 #include "imaging/core/pxutils.h"
@@ -49,11 +50,6 @@ bool FittedPage(TPreviewsPage Page) {
     return Page == ppgBumpMap || Page == ppgLens || Page == ppgWave || Page == ppgRotate || Page == ppgFFT;
 }
 
-// The Equalization page needs the ruler and histogram boxes, which this library does not have yet.
-bool PageAvailable(TPreviewsPage Page) {
-    return Page != ppgEqualization;
-}
-
 } // namespace
 
 TPreviewsPage TfPreviews::ActivePage() const {
@@ -75,12 +71,13 @@ void TfPreviews::FormActivate(TObject*) {
     ResetParameters(true);
     SpeedButton1->SetDown(LockPreviewOnOpen);
     Button3->SetEnabled(!LockPreviewOnOpen);
+    // The histogram shows the result copy.
+    HistogramBox1->SetAttachedPxImageProc(PxImage2->GetPxImageProc());
     PageControl1->SetVisible(false);
     TTabSheet* first = nullptr;
     for (const TPageEffect& pe : PageEffects) {
         TTabSheet* sheet = this->*pe.Sheet;
-        const bool offered =
-            (Effects.Contains(peAll) || Effects.Contains(pe.Effect)) && PageAvailable(pe.Page);
+        const bool offered = Effects.Contains(peAll) || Effects.Contains(pe.Effect);
         sheet->SetTabVisible(offered);
         sheet->SetTag(pe.Page);
     }
@@ -149,17 +146,18 @@ void TfPreviews::InitializePage(TPreviewsPage Page) {
             ShowNumber(e, 0);
         break;
     case ppgEqualization:
-        SpeedButton3->SetDown(false);
         FWork.ThresholdLow = reset.ThresholdLow;
         FWork.ThresholdHigh = reset.ThresholdHigh;
         FWork.EqualizeLow = reset.EqualizeLow;
         FWork.EqualizeHigh = reset.EqualizeHigh;
+        ResetEqualization();
         break;
     case ppgBumpMap:
         FWork.LightLeft = w / 2;
         FWork.LightTop = h / 2;
         FWork.LightWidth = FWork.LightHeight = std::max(w, h) / 2;
         FWork.LightColor = reset.LightColor;
+        HSVBox2->SetRGB(255, 255, 255);
         FWork.Quantity = 0;
         ShowNumber(Edit22, FWork.LightLeft);
         ShowNumber(Edit23, FWork.LightTop);
@@ -207,6 +205,25 @@ void TfPreviews::InitializePage(TPreviewsPage Page) {
     case ppgNone:
         break;
     }
+}
+
+void TfPreviews::ResetEqualization() {
+    for (TRulerBox* r : {RulerBox1, RulerBox2}) {
+        r->SetGripsPos(0, 0);
+        r->SetGripsPos(1, 255);
+        for (int32_t g = 0; g < 2; ++g)
+            r->SetGripsCol(g, TColor(0x808080));
+    }
+    for (int32_t g = 0; g < 2; ++g)
+        RulerBox1->SetGripsKind(g, gkArrow2);
+    for (TLabel* l : {Label20, Label16})
+        l->SetCaption("0");
+    for (TLabel* l : {Label21, Label17})
+        l->SetCaption("255");
+    for (int i = 0; i < 4; ++i)
+        CheckListBox1->SetChecked(i, i == 3);
+    HistogramBox1->SetHistogramKind({hkGray});
+    SpeedButton3->SetDown(false);
 }
 
 void TfPreviews::SetSourceInteraction(TPreviewsPage Page) {
@@ -450,13 +467,78 @@ void TfPreviews::SpeedButton3Click(TObject*) {
     PreviewIfLocked();
 }
 
+// A grip of either ruler moved: grips that crossed move together, and the checked channels' limits
+// (all three for Gray) take the two grips.
+void TfPreviews::RulerPosChange(TObject* Sender, int32_t Grip) {
+    if (!FFlags.Live) return;
+    auto* ruler = dynamic_cast<TRulerBox*>(Sender);
+    if (ruler == nullptr || Grip < 0 || Grip > 1) return;
+    if (ruler->GetGripsPos(1) < ruler->GetGripsPos(0)) {
+        // The other grip comes onto the moved one (its own change passes through here as well).
+        ruler->SetGripsPos(1 - Grip, ruler->GetGripsPos(Grip));
+    }
+    const bool threshold = ruler == RulerBox1;
+    TLabel* label = Grip == 0 ? (threshold ? Label16 : Label20) : (threshold ? Label17 : Label21);
+    label->SetCaption(Sysutils::IntToStr(int32_t(System::Trunc(ruler->GetGripsPos(Grip)))));
+    const auto low = uint8_t(std::clamp<int64_t>(System::Trunc(ruler->GetGripsPos(0)), 0, 255));
+    const auto high = uint8_t(std::clamp<int64_t>(System::Trunc(ruler->GetGripsPos(1)), 0, 255));
+    TRGB& lo = threshold ? FWork.ThresholdLow : FWork.EqualizeLow;
+    TRGB& hi = threshold ? FWork.ThresholdHigh : FWork.EqualizeHigh;
+    const bool gray = CheckListBox1->GetChecked(3);
+    if (gray || CheckListBox1->GetChecked(0)) lo.r = low, hi.r = high;
+    if (gray || CheckListBox1->GetChecked(1)) lo.g = low, hi.g = high;
+    if (gray || CheckListBox1->GetChecked(2)) lo.b = low, hi.b = high;
+    PreviewIfLocked();
+}
+
+void TfPreviews::CheckListBox1ClickCheck(TObject*) {
+    THistogramKind kind;
+    const THistogramKindItem kinds[4] = {hkRed, hkGreen, hkBlue, hkGray};
+    for (int i = 0; i < 4; ++i)
+        if (CheckListBox1->GetChecked(i)) kind.Include(kinds[i]);
+    HistogramBox1->SetHistogramKind(kind);
+    const int32_t left = HistogramBox1->GetGraphLeft();
+    RulerBox1->SetBounds(left, RulerBox1->GetTop(), HistogramBox1->GetWidth() - left, RulerBox1->GetHeight());
+}
+
+// Either colour box changed: the HSV bars become the new colour less the base colour.
+void TfPreviews::HsvBoxesChange(TObject*) {
+    TrackBar9->SetPosition(HSVBox1->GetHue() - HSVBox3->GetHue());
+    TrackBar10->SetPosition(HSVBox1->GetSat() - HSVBox3->GetSat());
+    TrackBar11->SetPosition(HSVBox1->GetVal() - HSVBox3->GetVal());
+    HsvBarsChange(TrackBar9);
+}
+
+void TfPreviews::HSVBox2Change(TObject*) {
+    FWork.LightColor = TRGB{HSVBox2->GetBlue(), HSVBox2->GetGreen(), HSVBox2->GetRed()};
+    PreviewIfLocked();
+}
+
 void TfPreviews::CheckBox1Click(TObject*) {
     if (FFlags.Live) CopyOrg();
+}
+
+// The colour the result view shows under a point becomes the base colour (no change event).
+void TfPreviews::TakeBaseColour(int X, int Y) {
+    TPxBitmap* b = PxImage2->GetPxBitmap();
+    const int32_t bx = PxImage2->XScr2Bmp(X), by = PxImage2->YScr2Bmp(Y);
+    if (bx < 0 || by < 0 || bx >= b->GetWidth() || by >= b->GetHeight() || b->GetPixelFormat() != px24RGB)
+        return;
+    const TRGB c = static_cast<const TRGB*>(b->GetScanLine(by))[bx];
+    int32_t h = 0, sat = 0, v = 0;
+    Pximageproc::RGB2HSV(c, h, sat, v);
+    HSVBox3->SetHue(h);
+    HSVBox3->SetSat(sat);
+    HSVBox3->SetVal(v);
 }
 
 // A press or release on the result view moves the light or the lens to the picture point under it.
 void TfPreviews::PxImage2MouseButton(TObject*, TMouseButton, TShiftState, int X, int Y) {
     const TPreviewsPage page = ActivePage();
+    if (page == ppgHSV) {
+        TakeBaseColour(X, Y);
+        return;
+    }
     if (page != ppgBumpMap && page != ppgLens) return;
     const double zoom = PxImage1->GetZoom();
     if (zoom <= 0) return;

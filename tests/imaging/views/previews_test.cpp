@@ -6,6 +6,8 @@
 #include "imaging/core/pximageproc_colour.h"
 #include "imaging/core/pximageproc_filter.h"
 #include "imaging/core/pximageproc_previews.h"
+#include "imaging/views/histogrambox.h"
+#include "imaging/views/rulerbox.h"
 #include "tests/support/controltest.h"
 
 #include "platform/gui/dialogs.h"
@@ -110,7 +112,7 @@ TEST_F(Previews, OnlyTheOfferedPagesShow) {
     EXPECT_DOUBLE_EQ(Form->PxImage1->GetZoom(), Form->PxImage1->GetFitValue());
     Form.reset();
 
-    // Every page with peAll (but the one whose boxes are missing); the colour pages let the mouse zoom.
+    // Every page with peAll; the colour pages let the mouse zoom.
     Open({peAll});
     EXPECT_EQ(Form->PageControl1->GetActivePage(), Form->TabSheet1);
     EXPECT_TRUE(Form->PxImage1->GetMouseInteract().Contains(miZoom));
@@ -276,6 +278,63 @@ TEST_F(Previews, CopyResultToSourceChainsEffects) {
     ControlTest::PaintNow(Form.get());
     EXPECT_EQ(Form->GetWork(), work);
     EXPECT_EQ(Form->GetFlags(), flags);
+}
+
+// The Equalization page at its reset values (both rulers at 0 and 255, "Equalize" up) leaves the copy
+// as it is. Threshold grips that cross drag each other, and only the checked channels' limits change.
+TEST_F(Previews, EqualizationGripsAndChannels) {
+    Open({peEqualize});
+    EXPECT_TRUE(SamePixels(Result(), SourceCopy().get()));
+    EXPECT_EQ(Form->HistogramBox1->GetAttachedPxImageProc(), Form->PxImage2->GetPxImageProc());
+    EXPECT_EQ(Form->HistogramBox1->GetHistogramKind(), THistogramKind{hkGray});
+    for (TRulerBox* r : {Form->RulerBox1, Form->RulerBox2}) {
+        EXPECT_EQ(r->GetGripsPos(0), 0);
+        EXPECT_EQ(r->GetGripsPos(1), 255);
+        EXPECT_EQ(r->GetGripsCol(0), TColor(0x808080));
+    }
+    EXPECT_EQ(Form->RulerBox1->GetGripsKind(1), gkArrow2);
+
+    // Red only.
+    Form->CheckListBox1->ToggleChecked(3);
+    Form->CheckListBox1->ToggleChecked(0);
+    EXPECT_EQ(Form->HistogramBox1->GetHistogramKind(), THistogramKind{hkRed});
+    Form->RulerBox1->SetGripsPos(1, 150);
+    EXPECT_EQ(Form->Label17->GetCaption(), "150");
+    Form->RulerBox1->SetGripsPos(0, 180.7);
+    EXPECT_EQ(Form->RulerBox1->GetGripsPos(1), Form->RulerBox1->GetGripsPos(0))
+        << "the upper grip came along";
+    EXPECT_EQ(Form->Label16->GetCaption(), "180");
+    EXPECT_EQ(Form->Label17->GetCaption(), "180");
+    const TPreviewsWork& w = Form->GetWork();
+    EXPECT_EQ(w.ThresholdLow, (TRGB{0, 0, 180}));
+    EXPECT_EQ(w.ThresholdHigh, (TRGB{255, 255, 180}));
+    EXPECT_EQ(w.EqualizeLow, (TRGB{0, 0, 0})) << "the other ruler's limits stay";
+    std::unique_ptr<TPxBitmap> copy = SourceCopy();
+    Pximageproc::_Threshold(copy.get(), w.ThresholdLow, w.ThresholdHigh, TRGB{0, 0, 0}, TRGB{255, 255, 255},
+                            0, 0, copy->GetWidth(), copy->GetHeight());
+    EXPECT_TRUE(SamePixels(Result(), copy.get()));
+
+    // The lower equalization grip dragged past the upper one (Gray again: all three channels).
+    Form->CheckListBox1->ToggleChecked(0);
+    Form->CheckListBox1->ToggleChecked(3);
+    Form->RulerBox2->SetGripsPos(1, 100);
+    Form->RulerBox2->SetGripsPos(0, 120);
+    EXPECT_EQ(Form->RulerBox2->GetGripsPos(1), 120);
+    EXPECT_EQ(w.EqualizeLow, (TRGB{120, 120, 120}));
+    EXPECT_EQ(w.EqualizeHigh, (TRGB{120, 120, 120}));
+}
+
+// The HSV page: the colour boxes set the bars to new colour less base colour.
+TEST_F(Previews, HsvBoxesDriveTheBars) {
+    Open({peHSV});
+    Form->HSVBox3->SetHue(100);
+    Form->HSVBox1->SetHue(160);
+    Form->HSVBox1->SetSat(40);
+    Form->HsvBoxesChange(Form->HSVBox1);
+    EXPECT_EQ(Form->TrackBar9->GetPosition(), 60);
+    EXPECT_EQ(Form->GetWork().HsvHue, 60);
+    EXPECT_EQ(Form->GetWork().HsvSat, 40 - Form->HSVBox3->GetSat());
+    EXPECT_EQ(Form->Edit19->GetText(), "60");
 }
 
 // The road through the processing component: OK copies the effect back into the caller's picture,
