@@ -266,14 +266,14 @@ void TfPreviews::BuildFilterPage() {
 
 void TfPreviews::BuildEqualizationPage() {
     // Both rulers: two grips over the 256 levels, 17/15 pixels a level, a tick every 16, a label
-    // every 32.
-    Panel5 = Place<TPanel>(TabSheet6, this, 8, 4, 300, 180);
+    // every 32; 289 pixels hold the levels 0 .. 255 exactly, under the histogram of the same width.
+    Panel5 = Place<TPanel>(TabSheet6, this, 8, 4, 289, 180);
     Panel5->SetBevelOuter(bvNone);
     Panel5->SetCaption("");
     Panel5->SetColor(clSilver);
-    RulerBox2 = Place<TRulerBox>(Panel5, this, 0, 0, 300, 24);
-    HistogramBox1 = Place<THistogramBox>(Panel5, this, 0, 24, 300, 106);
-    RulerBox1 = Place<TRulerBox>(Panel5, this, 0, 130, 300, 40);
+    RulerBox2 = Place<TRulerBox>(Panel5, this, 0, 0, 289, 24);
+    HistogramBox1 = Place<THistogramBox>(Panel5, this, 0, 24, 289, 106);
+    RulerBox1 = Place<TRulerBox>(Panel5, this, 0, 130, 289, 40);
     for (TRulerBox* r : {RulerBox1, RulerBox2}) {
         r->SetGripsCount(2);
         r->SetViewMax(255);
@@ -290,6 +290,9 @@ void TfPreviews::BuildEqualizationPage() {
     RulerBox1->SetRulerColor(clSilver);
     HistogramBox1->SetBackground(clSilver);
     HistogramBox1->SetLabels({});
+    // Level 0 at the left edge (the limits were applied while the scale was still changing).
+    for (TRulerBox* r : {RulerBox1, RulerBox2})
+        r->SetViewPos(0);
 
     LabelEqualization = Caption(TabSheet6, this, 316, 8, "Equalization");
     Label20 = Caption(TabSheet6, this, 316, 24, "0");
@@ -407,6 +410,8 @@ void TfPreviews::BuildFFTPage() {
     PxImageView1->SetMouseInteract({miZoom, miSelect});
     PxImageView1->SetSelectionBase(pxsbBitmap);
     PxImageView1->SetBackGround(clBtnFace);
+    // The processor shows a spectrum only in a picture that has pixels.
+    PxImageView1->Blank();
     ProgressBar1 = Place<TProgressBar>(GroupBoxFFT, this, 12, 162, 176, 14);
     PxImageProc2 = new TPxImageProc(this);
     PxImageProc2->SetAttachedPxImage(PxImageView1);

@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
         Touch(d, TPreviewsPage(p));
         GuiTest::PumpUntilIdle();
         const std::string out = prefix + "-" + std::to_string(p) + ".png";
-        GuiTest::SavePng(GuiTest::ReadWindow(d->GetHandle()), out);
+        GuiTest::SavePng(GuiTest::ReadScreen(d->GetHandle()), out);
         std::printf("previewshot: %s (%s)\n", out.c_str(), sheet->GetCaption().c_str());
     }
     delete d;

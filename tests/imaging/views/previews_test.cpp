@@ -3,6 +3,7 @@
 // the processing component's DoPreviews with OK and Cancel.
 #include "imaging/views/previews.h"
 
+#include "imaging/core/pxfft.h"
 #include "imaging/core/pximageproc_colour.h"
 #include "imaging/core/pximageproc_filter.h"
 #include "imaging/core/pximageproc_previews.h"
@@ -335,6 +336,31 @@ TEST_F(Previews, HsvBoxesDriveTheBars) {
     EXPECT_EQ(Form->GetWork().HsvHue, 60);
     EXPECT_EQ(Form->GetWork().HsvSat, 40 - Form->HSVBox3->GetSat());
     EXPECT_EQ(Form->Edit19->GetText(), "60");
+}
+
+// The FFT page: the spectrum of a 128-pixel thumbnail shows in the spectrum view, the result is its
+// inverse transform; clearing a selected region of the spectrum changes the result, "Reset" drops it.
+TEST_F(Previews, TheSpectrumPage) {
+    Open({peFFT});
+    ASSERT_NE(Form->GetSpectrum(), nullptr);
+    EXPECT_EQ(Form->GetSpectrum()->GetImageType(), pxitGrayscale);
+    EXPECT_EQ(Form->GetSpectrum()->GetOrgWidth(), 128);
+    EXPECT_EQ(Form->GetSpectrum()->GetOrgHeight(), 96);
+    EXPECT_EQ(Form->PxImageView1->GetPxBitmap()->GetWidth(), Form->GetSpectrum()->GetSize());
+    EXPECT_EQ(Result()->GetWidth(), 128);
+    EXPECT_EQ(Result()->GetHeight(), 96);
+    auto before = std::make_unique<TPxBitmap>();
+    before->Assign(Result());
+    const int32_t c = Form->GetSpectrum()->GetSize() / 2;
+    Form->PxImageView1->Select(c - 20, c - 20, c + 20, c + 20);
+    ASSERT_TRUE(Form->PxImageView1->GetSelected());
+    Form->ClearClick(Form->Clear);
+    EXPECT_FALSE(SamePixels(Result(), before.get()));
+    Form->Button7Click(Form->Button7);
+    EXPECT_FALSE(Form->PxImageView1->GetSelected());
+    EXPECT_TRUE(SamePixels(Result(), before.get()));
+    Form->CheckBox1->SetChecked(false);
+    EXPECT_EQ(Form->GetSpectrum()->GetImageType(), pxitRGB);
 }
 
 // The road through the processing component: OK copies the effect back into the caller's picture,
