@@ -319,17 +319,8 @@ void TCustomClPopupButton::CMButtonPressed(TMessage& Message) {
 
 void TCustomClPopupButton::CMEnabledChanged(TMessage& Message) {
     InheritedMessage(Message);
-    FCore.Glyph()->CreateButtonGlyph(GetEnabled() ? ebsUp : ebsDisabled);
-    FCore.SelectImages();
-    // A disabled button shows disabled and drops its tracking; a re-enabled one returns to rest.
-    if (!GetEnabled()) {
-        FCore.State.State = ebsDisabled;
-        FCore.State.Tracking = false;
-    } else if (FCore.State.State == ebsDisabled) {
-        FCore.State.State = FCore.EnabledState();
-    }
-    FCore.UpdateTracking();
-    Invalidate();
+    // The popup button shows the disabled look through its state.
+    FCore.EnabledChanged(true);
 }
 
 void TCustomClPopupButton::CMFontChanged(TMessage& Message) {

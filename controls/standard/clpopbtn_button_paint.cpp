@@ -58,17 +58,7 @@ TRect TCustomClPopupButton::CaptionRect() {
 }
 
 TClFrameLook TCustomClPopupButton::FrameLook(TClButtonState Look) {
-    TClFrameLook l;
-    l.Look = Look;
-    l.Color = GetColor();
-    l.FontColor = GetFont()->GetColor();
-    l.Focused = Focused();
-    l.Designing = Designing();
-    l.MoneyFlat = GetMoneyFlat();
-    l.MoneyFlatActiveColor = GetMoneyFlatActiveColor();
-    l.MoneyFlatInactiveColor = GetMoneyFlatInactiveColor();
-    l.MoneyFlatDownColor = GetMoneyFlatDownColor();
-    l.BackgroundEmpty = FBackground->GetEmpty();
+    TClFrameLook l = FCore.FrameLook(Look, GetButtonOptions(), Focused(), FBackground->GetEmpty());
     l.DefaultFrame = FOptions.Default && FOptions.DrawDefaultFrame;
     return l;
 }

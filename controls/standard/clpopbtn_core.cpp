@@ -304,6 +304,20 @@ void TClPushButtonCore::ButtonClick() {
     }
 }
 
+void TClPushButtonCore::EnabledChanged(bool DisabledState) {
+    const bool enabled = FButton->GetEnabled();
+    FGlyph->CreateButtonGlyph(enabled ? ebsUp : ebsDisabled);
+    SelectImages();
+    if (!enabled) {
+        if (DisabledState) State.State = ebsDisabled;
+        State.Tracking = false;
+    } else if (State.State == ebsDisabled) {
+        State.State = EnabledState();
+    }
+    UpdateTracking();
+    FButton->Invalidate();
+}
+
 // ----- Mouse -----------------------------------------------------------------------------------------
 
 bool TClPushButtonCore::InArrowPressZone(int X) const {

@@ -21,6 +21,7 @@
 #pragma once
 
 #include "controls/foundation/htmlrender.h"
+#include "controls/standard/clbtnctl.h"
 #include "controls/standard/clpopbtn.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/menus.h"
@@ -178,6 +179,10 @@ public:
     // The money-flat frame's colour: the down colour when pressed, the active one when hot, else the
     // inactive one.
     TColor MoneyFlatColor(const TClFrameLook& L) const;
+    // The frame look both buttons paint from: Look, the button's colours and money-flat settings (Button),
+    // focus, design time and whether a Background bitmap is set. The owner adds its own rules.
+    TClFrameLook FrameLook(TClButtonState Look, const TClButtonControlOptions& Button, bool Focused,
+                           bool BackgroundEmpty) const;
     // The face frame and the arrow part of a face without the visual style, in R (the client less the
     // default frame); answers the rectangle the face's content is laid out in before the arrow part is
     // added back (R, or R less the graphic button's money-flat frame).
@@ -246,6 +251,9 @@ public:
     void ApplyStreamedDown();
     // The state a re-enabled button returns to.
     TClButtonState EnabledState() const;
+    // CM_ENABLEDCHANGED: the glyph and image list follow, a disabled button drops its tracking (and
+    // with DisabledState shows ebsDisabled), a re-enabled one returns to rest; the button repaints.
+    void EnabledChanged(bool DisabledState);
 
     // --- Clicks ---
     // A click with visible feedback: the face shows pressed for 25 ms, then the button's Click (a

@@ -135,3 +135,19 @@ void TClPushButtonCore::DrawFace(TCanvas* Canvas, const TClButtonFace& Face, boo
     TRect textBounds;
     FGlyph->Draw(Canvas, Face, textBounds);
 }
+
+TClFrameLook TClPushButtonCore::FrameLook(TClButtonState Look, const TClButtonControlOptions& Button,
+                                          bool Focused, bool BackgroundEmpty) const {
+    TClFrameLook l;
+    l.Look = Look;
+    l.Color = FButton->GetColor();
+    l.FontColor = FButton->GetFont()->GetColor();
+    l.Focused = Focused;
+    l.Designing = FButton->ComponentState().Contains(csDesigning);
+    l.MoneyFlat = Button.MoneyFlat;
+    l.MoneyFlatActiveColor = Button.MoneyFlatActiveColor;
+    l.MoneyFlatInactiveColor = Button.MoneyFlatInactiveColor;
+    l.MoneyFlatDownColor = Button.MoneyFlatDownColor;
+    l.BackgroundEmpty = BackgroundEmpty;
+    return l;
+}

@@ -370,14 +370,8 @@ void TCustomClGraphicButton::CMButtonPressed(TMessage& Message) {
 
 void TCustomClGraphicButton::CMEnabledChanged(TMessage& Message) {
     InheritedMessage(Message);
-    FCore.Glyph()->CreateButtonGlyph(GetEnabled() ? ebsUp : ebsDisabled);
-    FCore.SelectImages();
-    if (!GetEnabled())
-        FCore.State.Tracking = false;
-    else if (FCore.State.State == ebsDisabled)
-        FCore.State.State = FCore.EnabledState();
-    FCore.UpdateTracking();
-    Invalidate();
+    // The graphic button works the disabled look out as it paints (LookState).
+    FCore.EnabledChanged(false);
 }
 
 void TCustomClGraphicButton::CMFontChanged(TMessage& Message) {

@@ -33,17 +33,7 @@ void TCustomClGraphicButton::PaintBackground(TCanvas* Canvas, bool Pressed) {
 }
 
 TClFrameLook TCustomClGraphicButton::FrameLook(TClButtonState Look) {
-    TClFrameLook l;
-    l.Look = Look;
-    l.Color = GetColor();
-    l.FontColor = GetFont()->GetColor();
-    l.Focused = Focused();
-    l.Designing = Designing();
-    l.MoneyFlat = FButton.MoneyFlat;
-    l.MoneyFlatActiveColor = FButton.MoneyFlatActiveColor;
-    l.MoneyFlatInactiveColor = FButton.MoneyFlatInactiveColor;
-    l.MoneyFlatDownColor = FButton.MoneyFlatDownColor;
-    l.BackgroundEmpty = FBackground->GetEmpty();
+    TClFrameLook l = FCore.FrameLook(Look, FButton, Focused(), FBackground->GetEmpty());
     l.Graphic = true;
     return l;
 }
