@@ -105,14 +105,15 @@ private:
 namespace Clbtnctl {
 
 // The setters of the library's buttons: stores Value in Field and, when it changed and Repaint holds,
-// repaints Control. Name is the setter the paint check names.
+// repaints Control; answers whether it changed. Name is the setter the paint check names.
 template <typename T>
-void SetOption(TControl* Control, T& Field, const std::type_identity_t<T>& Value, const char* Name,
+bool SetOption(TControl* Control, T& Field, const std::type_identity_t<T>& Value, const char* Name,
                bool Repaint = true) {
-    if (Value == Field) return;
+    if (Value == Field) return false;
     Paintcheck::Changing(Control, Name);
     Field = Value;
     if (Repaint) Control->Invalidate();
+    return true;
 }
 
 // The registered message "Cl - Parent control repainted" (never 0): a control that repainted part of

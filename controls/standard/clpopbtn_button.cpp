@@ -265,21 +265,21 @@ void TCustomClPopupButton::SetIsHTML(bool Value) {
 }
 
 void TCustomClPopupButton::SetLinkColor(TColor Value) {
-    if (Value == FCore.Options.LinkColor) return;
-    Paintcheck::Changing(this, "SetLinkColor");
-    FCore.Options.LinkColor = Value;
-    if (!FCore.Options.IsHTML) return;
-    NewRender();
-    Invalidate();
+    // A new link look takes a new renderer.
+    if (Clbtnctl::SetOption(this, FCore.Options.LinkColor, Value, "SetLinkColor", false) &&
+        FCore.Options.IsHTML) {
+        NewRender();
+        Invalidate();
+    }
 }
 
 void TCustomClPopupButton::SetLinkStyle(TFontStyles Value) {
-    if (Value == FCore.Options.LinkStyle) return;
-    Paintcheck::Changing(this, "SetLinkStyle");
-    FCore.Options.LinkStyle = Value;
-    if (!FCore.Options.IsHTML) return;
-    NewRender();
-    Invalidate();
+    // A new link look takes a new renderer.
+    if (Clbtnctl::SetOption(this, FCore.Options.LinkStyle, Value, "SetLinkStyle", false) &&
+        FCore.Options.IsHTML) {
+        NewRender();
+        Invalidate();
+    }
 }
 
 void TCustomClPopupButton::TriggerImageNeededEvent(TObject* Sender, const TClFString& Src, TBitmap*& Image) {

@@ -483,21 +483,21 @@ void TCustomClGraphicButton::SetIsHTML(bool Value) {
 }
 
 void TCustomClGraphicButton::SetLinkColor(TColor Value) {
-    if (Value == FCore.Options.LinkColor) return;
-    Paintcheck::Changing(this, "SetLinkColor");
-    FCore.Options.LinkColor = Value;
-    if (!FCore.Options.IsHTML) return;
-    NewRender();
-    Invalidate();
+    // A new link look takes a new renderer.
+    if (Clbtnctl::SetOption(this, FCore.Options.LinkColor, Value, "SetLinkColor", false) &&
+        FCore.Options.IsHTML) {
+        NewRender();
+        Invalidate();
+    }
 }
 
 void TCustomClGraphicButton::SetLinkStyle(TFontStyles Value) {
-    if (Value == FCore.Options.LinkStyle) return;
-    Paintcheck::Changing(this, "SetLinkStyle");
-    FCore.Options.LinkStyle = Value;
-    if (!FCore.Options.IsHTML) return;
-    NewRender();
-    Invalidate();
+    // A new link look takes a new renderer.
+    if (Clbtnctl::SetOption(this, FCore.Options.LinkStyle, Value, "SetLinkStyle", false) &&
+        FCore.Options.IsHTML) {
+        NewRender();
+        Invalidate();
+    }
 }
 
 void TCustomClGraphicButton::TriggerLinkClickEvent(const TClFString& HRef) {
