@@ -61,7 +61,15 @@ void TCheckListBox::WndProc(TMessage& Message) {
 }
 
 const TClassInfo& TCheckListBox::ClassTypeInfo() {
-    static const TClassInfo info("TCheckListBox", &TCustomListBox::ClassTypeInfo(), {},
+    static const TClassInfo info("TCheckListBox", &TCustomListBox::ClassTypeInfo(),
+                                 {KELVOR_PROPERTY(TCheckListBox, BorderStyle).SetDefault(bsSingle),
+                                  KELVOR_PROPERTY(TCheckListBox, IntegralHeight).SetDefault(0),
+                                  KELVOR_PROPERTY(TCheckListBox, ItemHeight).SetDefault(16),
+                                  KELVOR_PROPERTY(TCheckListBox, Items),
+                                  KELVOR_PROPERTY(TCheckListBox, Sorted).SetDefault(0),
+                                  KELVOR_PROPERTY(TCheckListBox, Style).SetDefault(lbOwnerDrawFixed),
+                                  KELVOR_PROPERTY(TCheckListBox, TabStop).SetDefault(1),
+                                  KELVOR_PROPERTY(TCheckListBox, ParentColor).SetDefault(0)},
                                  TypInfo::ComponentFactory<TCheckListBox>());
     return info;
 }
