@@ -6,6 +6,7 @@
 #include "imaging/core/pximageproc.h"
 #include "imaging/core/pximageproc_reduce.h"
 #include "imaging/io/pximageio.h"
+#include "imaging/views/previews.h"
 #include "platform/gui/extctrls.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/stdctrls.h"
@@ -39,6 +40,8 @@ const bool Measured = [] {
         }
         gEdgeX = Windows::GetSystemMetrics(SM_CXEDGE);
         gEdgeY = Windows::GetSystemMetrics(SM_CYEDGE);
+        // The processing component opens its preview dialog through the maker this library installs.
+        Previews::InstallPreviewsDialog();
     });
     return true;
 }();

@@ -1,0 +1,712 @@
+// The graphic button: construction, properties, the utility window that owns its menu, visual styles,
+// clicks, dialog keys and measuring. The rules it shares with the popup button (down, groups, the
+// mouse over face and arrow, hot tracking, the menu) run in its TClPushButtonCore; painting is in
+// clpopbtn_graphic_paint.cpp.
+#include "controls/standard/clpopbtn_graphic.h"
+
+#include "controls/foundation/climgfrm.h"
+#include "controls/foundation/clsndmap.h"
+#include "controls/foundation/clstrutils.h"
+#include "controls/foundation/cluxtheme.h"
+#include "controls/foundation/clvclutils.h"
+#include "platform/gui/forms.h"
+#include "platform/gui/paintcheck.h"
+#include "platform/rtl/codepages.h"
+#include "platform/rtl/typinfo.h"
+
+#include <algorithm>
+
+const TMessageTable& TCustomClGraphicButton::ClassMessages() {
+    using B = TCustomClGraphicButton;
+    static const TMessageTable t(
+        &TGraphicControl::ClassMessages(),
+        {KELVOR_ON(CM_ENABLEDCHANGED, B::CMEnabledChanged), KELVOR_ON(CM_BUTTONPRESSED, B::CMButtonPressed),
+         KELVOR_ON(CM_DIALOGKEY, B::CMDialogKey), KELVOR_ON(CM_DIALOGCHAR, B::CMDialogChar),
+         KELVOR_ON(CM_FONTCHANGED, B::CMFontChanged), KELVOR_ON(CM_TEXTCHANGED, B::CMTextChanged),
+         KELVOR_ON(CM_COLORCHANGED, B::CMColorChanged), KELVOR_ON(CM_SYSCOLORCHANGE, B::CMSysColorChange),
+         KELVOR_ON(CM_MOUSEENTER, B::CMMouseEnter), KELVOR_ON(CM_MOUSELEAVE, B::CMMouseLeave),
+         KELVOR_ON(WM_THEMECHANGED, B::WMThemeChanged), KELVOR_ON(CM_HINTSHOW, B::CMHintShow),
+         KELVOR_ON(Climgfrm::IFMRepaintChildren, B::IFMRepaintChildren)});
+    return t;
+}
+
+TCustomClGraphicButton::TCustomClGraphicButton(TComponent* AOwner)
+    : TGraphicControl(AOwner), FCore(this, this), FBackground(std::make_unique<TBitmap>()),
+      FDownBackground(std::make_unique<TBitmap>()) {
+    FControlStyle = {csCaptureMouse, csSetCaption, csOpaque, csDoubleClicks, csReflector};
+    SetBounds(GetLeft(), GetTop(), 75, 25);
+    SetColor(clBtnFace);
+    GetFont()->SetColor(clBtnText);
+    SetParentFont(true);
+    Clpopbtn::AddPatternUser();
+    FUtilityWindow = Forms::AllocateHWnd([this](TMessage& M) { IntWndProc(M); });
+    FOptions.UseXPThemes = false;
+    SetUseXPThemes(true);
+}
+
+TCustomClGraphicButton::~TCustomClGraphicButton() {
+    Destroying();
+    SetUseArrow(false);
+    if (FUtilityWindow != nullptr) Forms::DeallocateHWnd(FUtilityWindow);
+    FUtilityWindow = nullptr;
+    Clpopbtn::ReleasePatternUser();
+    FreeThemeHandle();
+}
+
+void TCustomClGraphicButton::IntWndProc(TMessage& Message) {
+    if (const TWndMethod& proc = GetWindowProc())
+        proc(Message);
+    else
+        WndProc(Message);
+}
+
+void TCustomClGraphicButton::Loaded() {
+    TGraphicControl::Loaded();
+    FCore.Loaded();
+    Invalidate();
+}
+
+void TCustomClGraphicButton::Notification(TComponent* AComponent, TOperation Operation) {
+    TGraphicControl::Notification(AComponent, Operation);
+    if (Operation != opRemove) return;
+    const TClPushButtonLinks& l = FCore.Links;
+    if (AComponent == l.SoundMap) SetSoundMap(nullptr);
+    if (AComponent == l.Images) SetImageList(nullptr);
+    if (AComponent == l.HotImages) SetHotImages(nullptr);
+    if (AComponent == l.DownImages) SetDownImages(nullptr);
+    if (AComponent == l.DisabledImages) SetDisabledImages(nullptr);
+    if (AComponent == l.PullDownMenu) SetPullDownMenu(nullptr);
+}
+
+// ----- Caption and hint ------------------------------------------------------------------------------
+
+void TCustomClGraphicButton::SetCaption(const WideString& Value) {
+    if (Value == FButton.Caption) return;
+    Paintcheck::Changing(this, "SetCaption");
+    FButton.Caption = Value;
+    SetText(Codepages::WideToAnsi(Value));
+}
+
+void TCustomClGraphicButton::SetHint(const WideString& Value) {
+    FButton.Hint = Value;
+    TGraphicControl::SetHint(Clstrutils::CreateUnicodeHintString(Value));
+}
+
+void TCustomClGraphicButton::CMHintShow(TCMHintShow& Message) {
+    InheritedMessage(Message.Message);
+    if (THintInfo* info = Message.HintInfo())
+        Clvclutils::ApplyUnicodeHint(*info, TGraphicControl::GetHint(), FButton.Hint);
+}
+
+void TCustomClGraphicButton::CMTextChanged(TMessage&) {
+    FCore.State.MultiLine = !FCore.Options.IsHTML && FButton.Caption.find(u"\r\n") != WideString::npos;
+    Invalidate();
+}
+
+void TCustomClGraphicButton::SetShortcutsEnabled(bool Value) {
+    // The accelerator's underline shows only with shortcuts.
+    Clbtnctl::SetOption(this, FOptions.ShortcutsEnabled, Value, "SetShortcutsEnabled");
+}
+
+// ----- Face ------------------------------------------------------------------------------------------
+
+void TCustomClGraphicButton::SetAlignment(TAlignment Value) {
+    Clbtnctl::SetOption(this, FCore.Options.Alignment, Value, "SetAlignment");
+}
+
+void TCustomClGraphicButton::SetLayout(TButtonLayout Value) {
+    Clbtnctl::SetOption(this, FCore.Options.Layout, Value, "SetLayout");
+}
+
+void TCustomClGraphicButton::SetMargin(int32_t Value) {
+    if (Value >= -1) Clbtnctl::SetOption(this, FCore.Options.Margin, Value, "SetMargin");
+}
+
+void TCustomClGraphicButton::SetSpacing(int32_t Value) {
+    Clbtnctl::SetOption(this, FCore.Options.Spacing, Value, "SetSpacing");
+}
+
+void TCustomClGraphicButton::SetShowGlyph(bool Value) {
+    Clbtnctl::SetOption(this, FCore.Options.ShowGlyph, Value, "SetShowGlyph");
+}
+
+void TCustomClGraphicButton::SetShowText(bool Value) {
+    Clbtnctl::SetOption(this, FCore.Options.ShowText, Value, "SetShowText");
+}
+
+void TCustomClGraphicButton::SetAdjustSpaceForGlyph(bool Value) {
+    Clbtnctl::SetOption(this, FCore.Options.AdjustSpaceForGlyph, Value, "SetAdjustSpaceForGlyph");
+}
+
+void TCustomClGraphicButton::SetImageIsAlphaBlended(bool Value) {
+    Clbtnctl::SetOption(this, FCore.Options.ImageIsAlphaBlended, Value, "SetImageIsAlphaBlended");
+}
+
+void TCustomClGraphicButton::SetShowBorder(bool Value) {
+    Clbtnctl::SetOption(this, FCore.Options.ShowBorder, Value, "SetShowBorder");
+}
+
+void TCustomClGraphicButton::SetUseArrow(bool Value) {
+    Clbtnctl::SetOption(this, FCore.Options.UseArrow, Value, "SetUseArrow");
+}
+
+void TCustomClGraphicButton::SetShadowsUseCustom(bool Value) {
+    Clbtnctl::SetOption(this, FCore.Options.ShadowsUseCustom, Value, "SetShadowsUseCustom");
+}
+
+void TCustomClGraphicButton::SetShadowFollowsColor(bool Value) {
+    Clbtnctl::SetOption(this, FCore.Options.ShadowFollowsColor, Value, "SetShadowFollowsColor");
+}
+
+void TCustomClGraphicButton::SetTextDrawType(TClTextDrawType Value) {
+    Clbtnctl::SetOption(this, FButton.TextDrawType, Value, "SetTextDrawType");
+}
+
+void TCustomClGraphicButton::SetMoneyFlat(bool Value) {
+    Clbtnctl::SetOption(this, FButton.MoneyFlat, Value, "SetMoneyFlat");
+}
+
+void TCustomClGraphicButton::SetChangeDisabledText(bool Value) {
+    Clbtnctl::SetOption(this, FCore.Options.ChangeDisabledText, Value, "SetChangeDisabledText",
+                        LookState() == ebsDisabled);
+}
+
+void TCustomClGraphicButton::SetGlyph(TBitmap* Value) {
+    FCore.SetGlyph(Value);
+}
+
+void TCustomClGraphicButton::SetNumGlyphs(TNumGlyphs Value) {
+    FCore.SetNumGlyphs(Value);
+}
+
+void TCustomClGraphicButton::SetIcon(TIcon* Value) {
+    FCore.SetIcon(Value);
+}
+
+void TCustomClGraphicButton::SetUseIcon(bool Value) {
+    FCore.SetUseIcon(Value);
+}
+
+void TCustomClGraphicButton::SetTransparent(bool Value) {
+    if (Value == FButton.Transparent) return;
+    Paintcheck::Changing(this, "SetTransparent");
+    FButton.Transparent = Value;
+    UpdateOpaque();
+    Invalidate();
+}
+
+void TCustomClGraphicButton::UpdateOpaque() {
+    // The parent paints under a button that is not opaque: a transparent one shows it, and so do the
+    // transparent corners of a face drawn with the visual style.
+    if (FButton.Transparent || IsThemeApplied())
+        FControlStyle.Exclude(csOpaque);
+    else
+        FControlStyle.Include(csOpaque);
+}
+
+// ----- Image lists -----------------------------------------------------------------------------------
+
+void TCustomClGraphicButton::SetImageList(TCustomImageList* Value) {
+    FCore.SetImages(Value);
+}
+
+void TCustomClGraphicButton::SetHotImages(TCustomImageList* Value) {
+    FCore.SetHotImages(Value);
+}
+
+void TCustomClGraphicButton::SetDownImages(TCustomImageList* Value) {
+    FCore.SetDownImages(Value);
+}
+
+void TCustomClGraphicButton::SetDisabledImages(TCustomImageList* Value) {
+    FCore.SetDisabledImages(Value);
+}
+
+void TCustomClGraphicButton::SetImageIndex(int32_t Value) {
+    FCore.SetImageIndex(Value);
+}
+
+void TCustomClGraphicButton::SetUseImageList(bool Value) {
+    FCore.SetUseImageList(Value);
+}
+
+// ----- Frame -----------------------------------------------------------------------------------------
+
+void TCustomClGraphicButton::SetFlat(bool Value) {
+    FCore.SetFlat(Value);
+}
+
+void TCustomClGraphicButton::SetOldStyled(bool Value) {
+    FCore.SetOldStyled(Value);
+}
+
+void TCustomClGraphicButton::SetThinFrame(bool Value) {
+    FCore.SetThinFrame(Value, Focused());
+}
+
+void TCustomClGraphicButton::SetMoneyFlatActiveColor(TColor Value) {
+    Clbtnctl::SetOption(this, FButton.MoneyFlatActiveColor, Value, "SetMoneyFlatActiveColor",
+                        FButton.MoneyFlat);
+}
+
+void TCustomClGraphicButton::SetMoneyFlatInactiveColor(TColor Value) {
+    Clbtnctl::SetOption(this, FButton.MoneyFlatInactiveColor, Value, "SetMoneyFlatInactiveColor",
+                        FButton.MoneyFlat);
+}
+
+void TCustomClGraphicButton::SetMoneyFlatDownColor(TColor Value) {
+    Clbtnctl::SetOption(this, FButton.MoneyFlatDownColor, Value, "SetMoneyFlatDownColor", FButton.MoneyFlat);
+}
+
+void TCustomClGraphicButton::SetShadowBtnHighlight(TColor Value) {
+    Clbtnctl::SetOption(this, FCore.Options.ShadowBtnHighlight, Value, "SetShadowBtnHighlight",
+                        FCore.Options.ShadowsUseCustom);
+}
+
+void TCustomClGraphicButton::SetShadowBtnShadow(TColor Value) {
+    Clbtnctl::SetOption(this, FCore.Options.ShadowBtnShadow, Value, "SetShadowBtnShadow",
+                        FCore.Options.ShadowsUseCustom);
+}
+
+void TCustomClGraphicButton::SetShadowBtnDkShadow(TColor Value) {
+    Clbtnctl::SetOption(this, FCore.Options.ShadowBtnDkShadow, Value, "SetShadowBtnDkShadow",
+                        FCore.Options.ShadowsUseCustom);
+}
+
+void TCustomClGraphicButton::SetBackgroundDrawBorder(bool Value) {
+    Clbtnctl::SetOption(this, FCore.Options.BackgroundDrawBorder, Value, "SetBackgroundDrawBorder",
+                        !FBackground->GetEmpty());
+}
+
+// ----- Visual style ----------------------------------------------------------------------------------
+
+void TCustomClGraphicButton::SetUseXPThemes(bool Value) {
+    if (Value == FOptions.UseXPThemes) return;
+    FOptions.UseXPThemes = Value;
+    if (!Cluxtheme::ThemesAvailable) return;
+    if (Value)
+        CreateThemeHandle();
+    else
+        FreeThemeHandle();
+    Invalidate();
+}
+
+void TCustomClGraphicButton::CreateThemeHandle() {
+    if (!Cluxtheme::ThemesAvailable || Cluxtheme::OpenThemeData == nullptr) {
+        FThemes = TClGraphicButtonThemes();
+        return;
+    }
+    FThemes.Button = Cluxtheme::OpenThemeData(nullptr, GetThemedClassName().c_str());
+    FThemes.Arrow = Cluxtheme::OpenThemeData(nullptr, GetArrowThemedClassName().c_str());
+    UpdateOpaque();
+}
+
+void TCustomClGraphicButton::FreeThemeHandle() {
+    if (Cluxtheme::ThemesAvailable && Cluxtheme::CloseThemeData != nullptr)
+        for (HTHEME theme : {FThemes.Button, FThemes.Arrow})
+            if (theme != nullptr) Cluxtheme::CloseThemeData(theme);
+    FThemes = TClGraphicButtonThemes();
+    UpdateOpaque();
+}
+
+void TCustomClGraphicButton::WMThemeChanged(TMessage& Message) {
+    if (Cluxtheme::ThemesAvailable && FOptions.UseXPThemes) {
+        FreeThemeHandle();
+        CreateThemeHandle();
+        Invalidate();
+    }
+    Message.Result = 1;
+}
+
+bool TCustomClGraphicButton::IsThemeApplied() const {
+    return FOptions.UseXPThemes && FThemes.Button != nullptr && FThemes.Arrow != nullptr &&
+           Cluxtheme::QueryThemeData;
+}
+
+int TCustomClGraphicButton::GetThemeStateID() {
+    if (!GetEnabled()) return 4;
+    if (FCore.Pressed()) return 3;
+    if (FCore.Hot()) return 2;
+    return 1;
+}
+
+int TCustomClGraphicButton::GetArrowThemeStateID() {
+    if (!GetEnabled()) return 4;
+    if (FCore.State.State == ebsExclusive || FCore.State.State == ebsArrDown) return 3;
+    if (FCore.Hot() || Focused()) return 2;
+    return 1;
+}
+
+int32_t TCustomClGraphicButton::GetArrowSize() {
+    if (FThemes.Arrow != nullptr && Cluxtheme::GetThemePartSize != nullptr && GetParent() != nullptr) {
+        SIZE size{};
+        if (SUCCEEDED(Cluxtheme::GetThemePartSize(FThemes.Arrow, GetCanvas()->GetHandle(),
+                                                  GetArrowThemePartID(), GetArrowThemeStateID(), nullptr,
+                                                  TS_TRUE, &size)))
+            return size.cx;
+    }
+    return 13;
+}
+
+void TCustomClGraphicButton::DrawThemedBackground(TCanvas* Canvas) {
+    if (FButton.Transparent || Cluxtheme::DrawThemeBackground == nullptr) return;
+    const RECT r = GetClientRect();
+    Cluxtheme::DrawThemeBackground(FThemes.Button, Canvas->GetHandle(), GetThemePartID(), 0, &r, nullptr);
+}
+
+// ----- Down and group --------------------------------------------------------------------------------
+
+void TCustomClGraphicButton::SetGroupIndex(int32_t Value) {
+    FCore.SetGroupIndex(Value);
+}
+
+void TCustomClGraphicButton::SetAllowAllUp(bool Value) {
+    FCore.SetAllowAllUp(Value);
+}
+
+void TCustomClGraphicButton::CMButtonPressed(TMessage& Message) {
+    FCore.ButtonPressed(static_cast<int32_t>(Message.WParam), reinterpret_cast<TControl*>(Message.LParam));
+}
+
+void TCustomClGraphicButton::CMEnabledChanged(TMessage& Message) {
+    InheritedMessage(Message);
+    // The graphic button works the disabled look out as it paints (LookState).
+    FCore.EnabledChanged(false);
+}
+
+void TCustomClGraphicButton::CMFontChanged(TMessage& Message) {
+    InheritedMessage(Message);
+    Invalidate();
+}
+
+void TCustomClGraphicButton::CMColorChanged(TMessage& Message) {
+    InheritedMessage(Message);
+    FCore.FollowColor(GetColor());
+}
+
+void TCustomClGraphicButton::CMSysColorChange(TMessage& Message) {
+    InheritedMessage(Message);
+    FCore.Glyph()->CreateButtonGlyph(LookState());
+    Invalidate();
+}
+
+void TCustomClGraphicButton::IFMRepaintChildren(TMessage& Message) {
+    InheritedMessage(Message);
+    Invalidate();
+}
+
+// ----- Mouse, clicks and the menu --------------------------------------------------------------------
+
+void TCustomClGraphicButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    WideString href;
+    // A link of the caption acts on the release.
+    if (LinkAt(TPoint{X, Y}, href)) return;
+    FCore.State.MenuState = ebsUp;
+    if (Designing() || (GetParent() != nullptr && GetParent()->ComponentState().Contains(csDesigning)))
+        return;
+    TGraphicControl::MouseDown(Button, Shift, X, Y);
+    FCore.MouseDown(Button, X, Y);
+}
+
+void TCustomClGraphicButton::MouseMove(TShiftState Shift, int X, int Y) {
+    TGraphicControl::MouseMove(Shift, X, Y);
+    FCore.MouseMove(X, Y);
+}
+
+void TCustomClGraphicButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    TGraphicControl::MouseUp(Button, Shift, X, Y);
+    WideString href;
+    if (LinkAt(TPoint{X, Y}, href)) {
+        TriggerLinkClickEvent(href);
+        return;
+    }
+    FCore.MouseUp(Button, X, Y);
+}
+
+void TCustomClGraphicButton::CMMouseEnter(TMessage& Message) {
+    InheritedMessage(Message);
+    FCore.IntMouseEnter();
+}
+
+void TCustomClGraphicButton::CMMouseLeave(TMessage& Message) {
+    InheritedMessage(Message);
+    FCore.IntMouseLeave();
+}
+
+void TCustomClGraphicButton::Click() {
+    AClick(false);
+}
+
+void TCustomClGraphicButton::AClick(bool IsArrow) {
+    if (TCustomForm* form = Forms::GetParentForm(this)) form->SetModalResult(FCore.Options.ModalResult);
+    if (IsArrow) {
+        FCore.Play(FCore.Options.Sounds.ArrowClick);
+        if (FOnArrowClick) FOnArrowClick(this);
+    } else {
+        FCore.Play(FCore.Options.Sounds.Click);
+        TGraphicControl::Click();
+        Invalidate();
+    }
+    DoPullMenu(IsArrow);
+}
+
+void TCustomClGraphicButton::DoPullMenu(bool IsArrow) {
+    FCore.DropMenu(IsArrow, FUtilityWindow, true);
+}
+
+void TCustomClGraphicButton::ButtonClick() {
+    FCore.ButtonClick();
+}
+
+void TCustomClGraphicButton::SetPullDownMenu(TPopupMenu* Value) {
+    FCore.SetPullDownMenu(Value);
+}
+
+void TCustomClGraphicButton::NewRender() {
+    FRender = std::make_unique<TClHTMLRender>();
+    FRender->SetOnImageNeeded([this](TObject* Sender, const TClFString& Src, TBitmap*& Image) {
+        Image = nullptr;
+        if (FOnImageNeeded) FOnImageNeeded(Sender, Src, Image);
+    });
+}
+
+void TCustomClGraphicButton::SetIsHTML(bool Value) {
+    if (Value == FCore.Options.IsHTML) return;
+    Paintcheck::Changing(this, "SetIsHTML");
+    FCore.Options.IsHTML = Value;
+    if (Value)
+        NewRender();
+    else
+        FRender.reset();
+    FCore.State.MultiLine = !Value && FButton.Caption.find(u"\r\n") != WideString::npos;
+    Invalidate();
+}
+
+void TCustomClGraphicButton::SetLinkColor(TColor Value) {
+    // A new link look takes a new renderer.
+    if (Clbtnctl::SetOption(this, FCore.Options.LinkColor, Value, "SetLinkColor", false) &&
+        FCore.Options.IsHTML) {
+        NewRender();
+        Invalidate();
+    }
+}
+
+void TCustomClGraphicButton::SetLinkStyle(TFontStyles Value) {
+    // A new link look takes a new renderer.
+    if (Clbtnctl::SetOption(this, FCore.Options.LinkStyle, Value, "SetLinkStyle", false) &&
+        FCore.Options.IsHTML) {
+        NewRender();
+        Invalidate();
+    }
+}
+
+void TCustomClGraphicButton::TriggerLinkClickEvent(const TClFString& HRef) {
+    Paintcheck::Changing(this, "OnLinkClick");
+    if (FOnLinkClick) FOnLinkClick(this, HRef);
+}
+
+TRect TCustomClGraphicButton::CaptionRect() {
+    if (GetParent() == nullptr) return TRect{};
+    TCanvas* canvas = GetCanvas();
+    canvas->GetFont()->Assign(GetFont());
+    FCore.SetHTMLDefaults(FRender.get(), GetFont());
+    return FCore.Glyph()->CalcButtonLayout(canvas, FaceFor(LookState())).TextBounds;
+}
+
+bool TCustomClGraphicButton::LinkAt(TPoint P, WideString& HRef) {
+    if (!FCore.Options.IsHTML || FRender == nullptr) return false;
+    return TClPushButtonCore::LinkAt(FRender.get(), CaptionRect(), P, HRef);
+}
+
+void TCustomClGraphicButton::SetSoundMap(TClSoundMap* Value) {
+    FCore.SetSoundMap(Value);
+}
+
+void TCustomClGraphicButton::WndProc(TMessage& Message) {
+    if (Message.Msg == TClPushButtonCore::MenuCancelMsg()) {
+        FCore.MenuCancel();
+        // The mouse-over looks go through the button's own leave.
+        Perform(CM_MOUSELEAVE, 0, 0);
+        return;
+    }
+    if (Message.Msg == WM_EXITMENULOOP) {
+        Controls::Reported(this, [&] { FCore.ExitMenuLoop(Message, FUtilityWindow); });
+        return;
+    }
+    if (Message.Msg == WM_QUERYENDSESSION) {
+        Message.Result = 1;
+        return;
+    }
+    bool forwarded = false;
+    Controls::Reported(this, [&] { forwarded = FCore.ForwardMenuMessage(Message); });
+    if (forwarded) return;
+    if (Message.Msg == CN_COMMAND && FCore.State.ClicksSuppressed) return;
+    TGraphicControl::WndProc(Message);
+}
+
+// ----- Dialog keys -----------------------------------------------------------------------------------
+
+void TCustomClGraphicButton::CMDialogKey(TWMKey& Message) {
+    // Enter never clicks a graphic button; Escape clicks the cancel one, with shortcuts only.
+    if (FOptions.ShortcutsEnabled && Message.CharCode() == VK_ESCAPE && FCore.Options.Cancel &&
+        Controls::KeyDataToShiftState(Message.KeyData()) == TShiftState()) {
+        Click();
+        Message.Result = 1;
+        return;
+    }
+    InheritedMessage(Message.Message);
+}
+
+void TCustomClGraphicButton::CMDialogChar(TWMKey& Message) {
+    if (FOptions.ShortcutsEnabled &&
+        Menus::IsAccel(Message.CharCode(), Codepages::WideToAnsi(FButton.Caption))) {
+        Click();
+        Message.Result = 1;
+        return;
+    }
+    InheritedMessage(Message.Message);
+}
+
+// ----- Measuring -------------------------------------------------------------------------------------
+
+void TCustomClGraphicButton::MeasureButton(bool AdjustHeight, TPoint& Size) {
+    TCanvas* canvas = GetCanvas();
+    canvas->GetFont()->Assign(GetFont());
+    const bool themed = IsThemeApplied();
+    HDC dc = canvas->GetHandle();
+    int32_t arrow = 0;
+    if (FCore.Options.UseArrow) {
+        arrow = GetArrowSize();
+        if (themed && Cluxtheme::GetThemeBackgroundExtent != nullptr) {
+            // The push button's frame around a square as wide as the arrow.
+            const RECT square{0, 0, arrow, arrow};
+            RECT extent = square;
+            Cluxtheme::GetThemeBackgroundExtent(FThemes.Button, dc, GetThemePartID(), GetThemeStateID(),
+                                                &square, &extent);
+            arrow = extent.Width();
+        }
+    }
+    TRect content = Types::Rect(0, 0, GetWidth() - 4, GetHeight() - 4);
+    if (themed && Cluxtheme::GetThemeBackgroundContentRect != nullptr) {
+        const RECT bounds{0, 0, GetWidth(), GetHeight()};
+        RECT c = bounds;
+        Cluxtheme::GetThemeBackgroundContentRect(FThemes.Button, dc, GetThemePartID(), GetThemeStateID(),
+                                                 &bounds, &c);
+        content = TRect(c);
+        if (content == TRect(bounds)) Types::InflateRect(content, -2, -2);
+        content = Types::Rect(0, 0, content.Width(), content.Height());
+    }
+    int32_t height = AdjustHeight ? content.Height() : 0;
+    TClButtonFace face;
+    face.Caption = FButton.Caption;
+    face.Layout = FCore.Options.Layout;
+    face.Margin = FCore.Options.Margin;
+    face.Spacing = FCore.Options.Spacing;
+    face.ShowGlyph = FCore.Options.ShowGlyph;
+    face.ShowText = FCore.Options.ShowText;
+    face.MultiLine = FCore.State.MultiLine;
+    face.ArrowWidth = arrow;
+    face.UseThemes = false;
+    face.Theme = FThemes.Button;
+    face.PartId = GetThemePartID();
+    face.StateId = GetThemeStateID();
+    face.IsHTML = FCore.Options.IsHTML;
+    const int32_t width = FCore.Glyph()->CalcButtonWidth(canvas, height, face);
+    Size = TPoint{width + (GetWidth() - content.Width()), height + (GetHeight() - content.Height())};
+}
+
+// ----- Published properties --------------------------------------------------------------------------
+
+namespace {
+
+// The shadow colours are stored only when they are the button's own (not worked out from its colour).
+bool StoresGraphicShadows(TObject* O) {
+    const TClPushButtonOptions& o = static_cast<TClGraphicButton*>(O)->GetCore().Options;
+    return o.ShadowsUseCustom && !o.ShadowFollowsColor;
+}
+
+} // namespace
+
+const TClassInfo& TClGraphicButton::ClassTypeInfo() {
+    using P = TClGraphicButton;
+    static const TClassInfo info(
+        "TClGraphicButton", &TGraphicControl::ClassTypeInfo(),
+        {TypInfo::Property("Caption", &P::GetCaption, &P::SetCaption),
+         TypInfo::Property("Hint", &P::GetHint, &P::SetHint),
+         KELVOR_PROPERTY(P, Alignment).SetDefault(taCenter),
+         KELVOR_PROPERTY(P, AdjustSpaceForGlyph).SetDefault(1),
+         KELVOR_PROPERTY(P, AllowAllUp).SetDefault(0),
+         KELVOR_PROPERTY(P, BackgroundDrawBorder).SetDefault(0),
+         KELVOR_PROPERTY(P, Background),
+         KELVOR_PROPERTY(P, Cancel).SetDefault(0),
+         KELVOR_PROPERTY(P, ChangeDisabledText).SetDefault(1),
+         KELVOR_PROPERTY(P, Color).SetDefault(clBtnFace),
+         KELVOR_PROPERTY(P, ParentColor).SetDefault(0),
+         KELVOR_PROPERTY(P, DisableAutoPopup).SetDefault(0),
+         KELVOR_PROPERTY(P, DownBackground),
+         KELVOR_PROPERTY(P, Flat).SetDefault(0),
+         KELVOR_PROPERTY(P, Glyph),
+         KELVOR_PROPERTY(P, GroupIndex).SetDefault(0),
+         KELVOR_PROPERTY(P, Down).SetDefault(0),
+         KELVOR_PROPERTY(P, ImageIndex).SetDefault(-1),
+         KELVOR_PROPERTY(P, ImageIsAlphaBlended).SetDefault(0),
+         KELVOR_PROPERTY(P, IsSwitch).SetDefault(0),
+         KELVOR_PROPERTY(P, IsHTML).SetDefault(0),
+         KELVOR_PROPERTY(P, LinkColor).SetDefault(clBlue),
+         KELVOR_PROPERTY(P, LinkStyle).SetDefault(int32_t(TFontStyles{fsUnderline}.ToBits())),
+         KELVOR_PROPERTY(P, Layout).SetDefault(blGlyphLeft),
+         KELVOR_PROPERTY(P, Margin).SetDefault(-1),
+         KELVOR_PROPERTY(P, ModalResult).SetDefault(0),
+         KELVOR_PROPERTY(P, MoneyFlat).SetDefault(0),
+         KELVOR_PROPERTY(P, MoneyFlatActiveColor).SetStoredIf([](TObject* O) {
+             return static_cast<P*>(O)->GetMoneyFlat();
+         }),
+         KELVOR_PROPERTY(P, MoneyFlatInactiveColor).SetStoredIf([](TObject* O) {
+             return static_cast<P*>(O)->GetMoneyFlat();
+         }),
+         KELVOR_PROPERTY(P, MoneyFlatDownColor).SetStoredIf([](TObject* O) {
+             return static_cast<P*>(O)->GetMoneyFlat();
+         }),
+         KELVOR_PROPERTY(P, NumGlyphs).SetDefault(1),
+         KELVOR_PROPERTY(P, OldStyled).SetDefault(0),
+         KELVOR_PROPERTY(P, PopupPlace).SetDefault(ppDown),
+         KELVOR_PROPERTY(P, PullDownMenu),
+         KELVOR_PROPERTY(P, ShadowsUseCustom).SetDefault(0),
+         KELVOR_PROPERTY(P, ShadowFollowsColor).SetDefault(1),
+         KELVOR_PROPERTY(P, ShadowBtnHighlight).SetStoredIf(StoresGraphicShadows),
+         KELVOR_PROPERTY(P, ShadowBtnShadow).SetStoredIf(StoresGraphicShadows),
+         KELVOR_PROPERTY(P, ShadowBtnDkShadow).SetStoredIf(StoresGraphicShadows),
+         KELVOR_PROPERTY(P, ShortcutsEnabled).SetDefault(0),
+         KELVOR_PROPERTY(P, ShowBorder).SetDefault(1),
+         KELVOR_PROPERTY(P, ShowGlyph).SetDefault(1),
+         KELVOR_PROPERTY(P, ShowText).SetDefault(1),
+         KELVOR_PROPERTY(P, SoundMap),
+         KELVOR_PROPERTY(P, DownSound),
+         KELVOR_PROPERTY(P, UpSound),
+         KELVOR_PROPERTY(P, ClickSound),
+         KELVOR_PROPERTY(P, ArrowClickSound),
+         KELVOR_PROPERTY(P, Spacing).SetDefault(4),
+         KELVOR_PROPERTY(P, TextDrawType).SetDefault(tdtNormal),
+         KELVOR_PROPERTY(P, ThinFrame).SetDefault(0),
+         KELVOR_PROPERTY(P, Transparent).SetDefault(0),
+         KELVOR_PROPERTY(P, UseArrow).SetDefault(0),
+         KELVOR_PROPERTY(P, UseIcon).SetDefault(0),
+         KELVOR_PROPERTY(P, Images),
+         KELVOR_PROPERTY(P, HotImages),
+         KELVOR_PROPERTY(P, DownImages),
+         KELVOR_PROPERTY(P, DisabledImages),
+         KELVOR_PROPERTY(P, UseImageList).SetDefault(0),
+         KELVOR_PROPERTY(P, UseXPThemes).SetDefault(1)},
+        TypInfo::ComponentFactory<TClGraphicButton>());
+    return info;
+}
+
+namespace {
+
+// Forms name the class in their stored form.
+[[maybe_unused]] const bool GraphicButtonClassRegistered = [] {
+    Classes::RegisterClasses({&TClGraphicButton::ClassTypeInfo()});
+    return true;
+}();
+
+} // namespace

@@ -1,0 +1,114 @@
+// previewshot: shows the processing preview dialog on a colourful test picture with the lock down and
+// writes what it shows on the pages named on the command line (all pages without names), one PNG per
+// page: <prefix>-<tag>.png. Each page gets a value changed, so that the result view shows the effect.
+//
+//   QT_QPA_PLATFORM=offscreen build/tools/previewshot/previewshot /tmp/previews
+//   tests/platform/gui/desktop/with_desktop.sh build/tools/previewshot/previewshot /tmp/previews 2 8
+#include "imaging/views/previews.h"
+#include "platform/gui/forms.h"
+#include "platform/gui/testsupport.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A landscape of colour bands with a dark disc, so that hue shifts, filters and lenses all show.
+void DrawPicture(TPxBitmap* b, int32_t W, int32_t H) {
+    b->Allocate(W, H, px24RGB);
+    for (int32_t y = 0; y < H; ++y) {
+        auto* row = static_cast<uint8_t*>(b->GetScanLine(y));
+        for (int32_t x = 0; x < W; ++x) {
+            const double dx = x - W * 0.6, dy = y - H * 0.45;
+            const bool disc = dx * dx + dy * dy < (H * 0.22) * (H * 0.22);
+            row[3 * x] = disc ? 40 : uint8_t(255 * y / H);
+            row[3 * x + 1] = disc ? 30 : uint8_t(128 + 127 * std::sin(x * 0.05));
+            row[3 * x + 2] = disc ? 60 : uint8_t(255 * x / W);
+        }
+    }
+}
+
+// Changes one value of the page so that the preview differs from the source.
+void Touch(TfPreviews* d, TPreviewsPage Page) {
+    switch (Page) {
+    case ppgContrast:
+        d->TrackBar1->SetPosition(40);
+        break;
+    case ppgHSV:
+        d->TrackBar9->SetPosition(120);
+        break;
+    case ppgHSL:
+        d->TrackBar2->SetPosition(90);
+        break;
+    case ppgRGB:
+        d->TrackBar6->SetPosition(-120);
+        break;
+    case ppgUserFilter:
+        d->ListBox1->SetItemIndex(2);
+        d->ListBox1Click(d->ListBox1);
+        break;
+    case ppgLens:
+        d->Edit31->SetText("15");
+        break;
+    case ppgWave:
+        d->Edit32->SetText("4");
+        break;
+    case ppgMorph:
+        d->Edit35->SetText("3");
+        break;
+    case ppgRotate:
+        d->EditRotate->SetText("30");
+        break;
+    case ppgBumpMap:
+        d->Edit26->SetText("50");
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string prefix = argc > 1 ? argv[1] : "previews";
+    std::vector<int> pages;
+    for (int i = 2; i < argc; ++i)
+        pages.push_back(std::atoi(argv[i]));
+    if (pages.empty())
+        for (int p = ppgContrast; p <= ppgFFT; ++p)
+            pages.push_back(p);
+    GuiTest::StartHeadless(argc, argv);
+    Forms::Application->Initialize();
+
+    auto* d = new TfPreviews(nullptr);
+    d->SetLanguage(msEnglish);
+    d->LockPreviewOnOpen = true;
+    d->Effects = {peAll};
+    DrawPicture(d->PxImage1->GetPxBitmap(), 320, 240);
+    d->PxImage1->Update();
+    GuiTest::ShowAndPaint(d);
+    d->FormActivate(d);
+    int status = 0;
+    for (int p : pages) {
+        TTabSheet* sheet = nullptr;
+        for (int i = 0; i < d->PageControl1->GetPageCount(); ++i)
+            if (d->PageControl1->GetPages(i)->Tag() == p) sheet = d->PageControl1->GetPages(i);
+        if (sheet == nullptr || !sheet->GetTabVisible()) {
+            std::fprintf(stderr, "previewshot: page %d is not offered\n", p);
+            status = 1;
+            continue;
+        }
+        d->PageControl1->SetActivePage(sheet);
+        d->PageControl1Change(d->PageControl1);
+        Touch(d, TPreviewsPage(p));
+        GuiTest::PumpUntilIdle();
+        const std::string out = prefix + "-" + std::to_string(p) + ".png";
+        GuiTest::SavePng(GuiTest::ReadScreen(d->GetHandle()), out);
+        std::printf("previewshot: %s (%s)\n", out.c_str(), sheet->GetCaption().c_str());
+    }
+    delete d;
+    return status;
+}
