@@ -260,8 +260,8 @@ int32_t TPxImageMView::ImageAtPos(int32_t X, int32_t Y) {
     const int32_t colStep = FOptions.HorizBorder + FStore.ThumbWidth;
     if (rowStep <= 0 || colStep <= 0) return -1;
     const int32_t idx = ImageAtGridPos((Y + FView.ViewY) / rowStep, (X + FView.ViewX) / colStep);
-    if (idx >= GetImageCount()) return -1;
-    if (idx < 0) return idx;
+    // A point left of or above the grid names a negative index: no image either.
+    if (idx < 0 || idx >= GetImageCount()) return -1;
     const TRect cell = CellRect(*FImages[size_t(idx)]);
     if (X >= cell.Left && X <= cell.Right - 1 && Y >= cell.Top && Y <= cell.Bottom) return idx;
     return -1;

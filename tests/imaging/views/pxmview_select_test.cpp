@@ -167,4 +167,11 @@ TEST_F(PxMViewSelect, ADragSelectsFromThePressedImageToThePointer) {
     EXPECT_EQ(View->GetSelectedItem(), 6);
 }
 
+TEST_F(PxMViewSelect, APointAboveOrLeftOfTheGridHitsNoImage) {
+    // Such a point names a negative grid index, which is no image either.
+    View->SetViewY(0);
+    EXPECT_EQ(View->ImageAtPos(4, -200), -1);
+    EXPECT_EQ(View->ImageAtPos(-300, 4), -1);
+}
+
 } // namespace pxmview_select_test
