@@ -23,6 +23,13 @@ void Named(TPxImageMView* V) {
         V->SetImageFileName(i, std::to_string(i));
 }
 
+std::vector<std::string> Names(TPxImageMView* V) {
+    std::vector<std::string> r;
+    for (int32_t i = 0; i < V->GetImageCount(); ++i)
+        r.push_back(V->GetImageFileName(i));
+    return r;
+}
+
 } // namespace
 
 class PxMViewSelect : public PxMViewShown {
@@ -147,6 +154,15 @@ TEST_F(PxMViewSelect, ABatchMakesTheLastListedImageCurrent) {
     View->EndSelectImages();
     EXPECT_EQ(View->GetSelectedItem(), 1);
     EXPECT_EQ(MultiSelected(), (TList{3, 1}));
+}
+TEST_F(PxMViewSelect, ABatchListingAnImageTwiceDeletesExactlyTheSelectedOnes) {
+    View->BeginSelectImages();
+    for (int32_t i : {2, 7, 2})
+        View->SetSelectedItem(i);
+    View->EndSelectImages();
+    EXPECT_EQ(View->GetMultiSelectedImagesCount(), 2);
+    View->DeleteSelectedImages();
+    EXPECT_EQ(Names(View), (std::vector<std::string>{"0", "1", "3", "4", "5", "6", "8", "9"}));
 }
 
 TEST_F(PxMViewSelect, SelectAllListsEveryImage) {
