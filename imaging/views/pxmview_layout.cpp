@@ -116,6 +116,8 @@ void TPxImageMView::EnsureLayout(bool WithPictures) {
 void TPxImageMView::RequestPictures() {
     // The cells a paint will draw, in its order: every visible one gets its picture asked for here, so
     // that the paint only draws. A picture on its way leaves its cell empty until the loader stores it.
+    // The progress over the cells is reported from here too: this pass is where a paint's time goes
+    // (loading), and a paint raises no events.
     for (bool restart = true; restart;) {
         restart = false;
         FLayout.PicturesStale = false;
@@ -125,6 +127,8 @@ void TPxImageMView::RequestPictures() {
         if ((FView.Playing || FOptions.DisplayMode == mdSingle) && n > 0)
             p = std::clamp(FView.VisibleFrame, 0, n - 1);
         for (int32_t k = 0; k < count; ++k, p = (p + 1) % n) {
+            if (FOnDrawProgress && count > 1)
+                FOnDrawProgress(this, int32_t(System::Trunc(double(k) / count * 100)), p);
             if (!IsVisible(p)) continue;
             TPxImageInfo* info = FImages[size_t(p)].get();
             bool have = false;
@@ -144,6 +148,7 @@ void TPxImageMView::RequestPictures() {
                 break;
             }
         }
+        if (!restart && FOnDrawProgress && count > 1) FOnDrawProgress(this, 100, 0);
     }
 }
 

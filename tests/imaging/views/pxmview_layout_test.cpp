@@ -150,4 +150,35 @@ TEST_F(PxMViewShown, TheBarsScaleAnyContentTo16Bits) {
     EXPECT_EQ(View->GetViewY(), int32_t(32768 * scale));
 }
 
+TEST_F(PxMViewShown, CaptionsWidenTheGapsThatHoldThemAndNeverNarrowThem) {
+    View->AppendImage();
+    TBitmap measure;
+    measure.GetCanvas()->SetFont(View->GetFont());
+    const int h = measure.GetCanvas()->TextHeight("Bottom");
+    View->GetImageBottomText(0)->SetCaption("");
+    View->GetImageInfoText(0)->SetCaption("Info");
+    EXPECT_EQ(View->GetBottomGap(), 0);
+    EXPECT_EQ(View->GetUpperGap(), 0);
+    View->GetImageBottomText(0)->SetCaption("Bottom");
+    EXPECT_EQ(View->GetBottomGap(), h + 4); // the 3-D look keeps two more rows
+    View->GetImageTopText(0)->SetCaption("Top");
+    EXPECT_EQ(View->GetUpperGap(), measure.GetCanvas()->TextHeight("Top") + 2);
+    View->SetBottomGap(0);
+    View->SetStyle(pxmsFlat);
+    View->GetImageBottomText(0)->SetCaption("Bottom");
+    EXPECT_EQ(View->GetBottomGap(), h + 2);
+    View->SetBottomGap(40);
+    View->GetImageBottomText(0)->SetCaption("b");
+    EXPECT_EQ(View->GetBottomGap(), 40);
+}
+
+TEST_F(PxMViewShown, ProgressOverTheCellsIsReportedBeforeThePaint) {
+    AddSolids(View, 3, 10, 10, {Red});
+    std::vector<std::pair<int32_t, int32_t>> told;
+    View->SetOnDrawProgress([&](TObject*, int32_t per, int32_t idx) { told.push_back({per, idx}); });
+    View->Invalidate();
+    Pump();
+    EXPECT_EQ(told, (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {33, 1}, {66, 2}, {100, 0}}));
+}
+
 } // namespace pxmview_layout_test
