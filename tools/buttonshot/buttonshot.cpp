@@ -1,10 +1,13 @@
 // buttonshot: shows a form with the library's popup buttons in their looks and writes what the form
 // shows: a plain button, the default button with its frame, a flat button at rest and one under the
 // mouse, a button with an arrow part, a group of three with one down, a switch that is down, a glyph
-// button held down, a disabled glyph button and a money-flat button.
+// button held down, a disabled glyph button and a money-flat button; below them graphic buttons (raised,
+// flat, with an arrow part) and two circular speed buttons, one disabled.
 //
 //   build/tools/buttonshot/buttonshot /tmp/buttonshot.png
 #include "controls/standard/clpopbtn_button.h"
+#include "controls/standard/clpopbtn_graphic.h"
+#include "controls/standard/clpopbtn_speed.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/testsupport.h"
 
@@ -42,8 +45,8 @@ int main(int argc, char** argv) {
     Forms::Application->SetTitle("buttonshot");
 
     auto* form = new TForm(nullptr);
-    form->SetCaption("Kelvor popup buttons");
-    form->SetBounds(60, 60, 340, 220);
+    form->SetCaption("Kelvor buttons");
+    form->SetBounds(60, 60, 340, 260);
     TBitmap disc;
     DrawDisc(&disc);
 
@@ -75,6 +78,25 @@ int main(int argc, char** argv) {
     hot->SetFlat(true);
     auto* multi = Button(form, 222, 115, u"Two\r\nlines");
     multi->SetHeight(40);
+    const char16_t* graphicCaptions[] = {u"Graphic", u"Flat", u"Menu"};
+    for (int i = 0; i < 3; ++i) {
+        auto* g = new TClGraphicButton(form);
+        g->SetParent(form);
+        g->SetBounds(10 + i * 80, 162, 76, 27);
+        g->SetCaption(graphicCaptions[i]);
+        g->SetFlat(i == 1);
+        g->SetUseArrow(i == 2);
+    }
+    for (int i = 0; i < 2; ++i) {
+        auto* sb = new TClSpeedButton(form);
+        sb->SetParent(form);
+        sb->SetLeft(250 + i * 34);
+        sb->SetTop(163);
+        sb->SetTransparentColor(clOlive);
+        sb->SetNormalImage(&disc);
+        sb->SetDisabledImage(&disc);
+        sb->SetEnabled(i == 0);
+    }
     GuiTest::ShowAndPaint(form);
     // The mouse over the flat button, and the left button held on the glyph button.
     hot->Perform(CM_MOUSEENTER, 0, 0);

@@ -4,11 +4,13 @@
 // (the fax window's picture area, scrolled to the middle). Then it writes what the window system shows.
 //
 //   tests/platform/gui/desktop/with_desktop.sh build/tools/viewshot/viewshot /tmp/viewshot.png [PICTURE.PNG
-//       [ZOOM [FILTER]]]
+//       [ZOOM [FILTER [select]]]]
 //
 // With a ZOOM (percent), the view loads the picture on a worker, as an asynchronous viewer does, and
 // shows it at that zoom with the zoom filter FILTER (none, bilinear, bicubic, fastlinear, lanczos3;
 // default bicubic), scrolled to the picture's middle. PICTURE.PNG "-" writes the chart as without one.
+// With "select", the view shows a rectangle selection with its grips around the low, and an ellipse
+// added beside it (its marching outline).
 //
 // It writes viewshot.png (the real window, grabbed from the window system), viewshot.layer.png (the same
 // window composed from the layer's retained images) and viewshot.chart.png (the picture shown).
@@ -175,6 +177,12 @@ int main(int argc, char** argv) {
         int32_t maxX = 0, maxY = 0;
         view->GetMaxViewXY(maxX, maxY);
         view->SetViewXY(maxX / 2, maxY / 2);
+    }
+    if (argc > 5 && std::strcmp(argv[5], "select") == 0) {
+        view->SetSelectionBase(pxsbBitmap);
+        const int32_t w = view->GetBitmapWidth(), h = view->GetBitmapHeight();
+        view->Select(w * 3 / 10, h * 3 / 10, w * 6 / 10, h * 6 / 10);
+        view->SelectEllipse(w * 3 / 4, h * 2 / 3, w / 6, h / 5, pxspAdd);
     }
     image->GetPicture()->GetBitmap()->Assign(view->GetFBitmap());
     box->GetHorzScrollBar()->SetPosition(500);

@@ -1,0 +1,125 @@
+// The graphic button's face, composed off-screen over a copy of what its parent painted under it and
+// copied back in one step: background, frame, arrow part, picture and caption as the popup button
+// draws them, without a default or focus frame. Painting reads the button's state and changes none
+// of it: the look of a disabled button, or of one whose parent is disabled, is worked out here.
+#include "controls/foundation/cluxtheme.h"
+#include "controls/foundation/clvclutils.h"
+#include "controls/standard/clpopbtn_graphic.h"
+#include "platform/gui/gdi.h"
+#include "platform/rtl/scopeguard.h"
+
+using namespace Clvclutils;
+
+TClButtonState TCustomClGraphicButton::LookState() {
+    const bool parentEnabled = GetParent() == nullptr || GetParent()->GetEnabled();
+    if (!GetEnabled() || !parentEnabled) return ebsDisabled;
+    return FCore.State.State == ebsDisabled ? FCore.EnabledState() : FCore.State.State;
+}
+
+int TCustomClGraphicButton::ThemedFaceState(TClButtonState Look) {
+    if (Look == ebsDisabled) return 4;
+    return GetThemeStateID();
+}
+
+void TCustomClGraphicButton::PaintBackground(TCanvas* Canvas, bool Pressed) {
+    // A transparent button keeps the parent's pixels the bitmap started with.
+    if (FButton.Transparent) return;
+    const TRect client = GetClientRect();
+    Canvas->GetBrush()->SetColor(GetColor());
+    TBitmap* picture = Pressed ? FDownBackground.get() : FBackground.get();
+    if (!picture->GetEmpty())
+        Canvas->StretchDraw(client, picture);
+    else
+        Canvas->FillRect(client);
+}
+
+TClFrameLook TCustomClGraphicButton::FrameLook(TClButtonState Look) {
+    TClFrameLook l;
+    l.Look = Look;
+    l.Color = GetColor();
+    l.FontColor = GetFont()->GetColor();
+    l.Focused = Focused();
+    l.Designing = Designing();
+    l.MoneyFlat = FButton.MoneyFlat;
+    l.MoneyFlatActiveColor = FButton.MoneyFlatActiveColor;
+    l.MoneyFlatInactiveColor = FButton.MoneyFlatInactiveColor;
+    l.MoneyFlatDownColor = FButton.MoneyFlatDownColor;
+    l.BackgroundEmpty = FBackground->GetEmpty();
+    l.Graphic = true;
+    return l;
+}
+
+void TCustomClGraphicButton::PaintThemedFrame(TCanvas* Canvas, TRect R, TClButtonState Look) {
+    if (Cluxtheme::DrawThemeBackground == nullptr) return;
+    HDC dc = Canvas->GetHandle();
+    RECT clip{};
+    Windows::GetClipBox(dc, &clip);
+    const int arrow = FCore.ArrowWidth();
+    R.Right -= arrow;
+    const RECT face = R;
+    Cluxtheme::DrawThemeBackground(FThemes.Button, dc, GetThemePartID(), ThemedFaceState(Look), &face, &clip);
+    if (!FCore.Options.UseArrow) return;
+    const RECT ar = Types::Rect(R.Right, R.Top, R.Right + arrow, R.Bottom);
+    Cluxtheme::DrawThemeBackground(FThemes.Arrow, dc, GetArrowThemePartID(), GetArrowThemeStateID(), &ar,
+                                   &clip);
+}
+
+void TCustomClGraphicButton::Invalidate() {
+    if (FCore.Options.ShowGlyph) FCore.Glyph()->CreateButtonGlyph(FaceFor(LookState()).GlyphState);
+    TGraphicControl::Invalidate();
+}
+
+TClButtonFace TCustomClGraphicButton::FaceFor(TClButtonState Look) {
+    const bool themed = IsThemeApplied();
+    // The content is laid out inside a money-flat frame (over the arrow part too: the glyph engine leaves
+    // the arrow's width out).
+    TRect content = GetClientRect();
+    if (!themed && FButton.MoneyFlat) Types::InflateRect(content, -1, -1);
+    TClButtonFace face;
+    FCore.FillFace(face, content, Look);
+    face.Caption = FButton.Caption;
+    face.TextDrawType = FButton.TextDrawType;
+    face.BackColor = GetColor();
+    face.UseThemes = false;
+    face.Theme = FThemes.Button;
+    face.PartId = GetThemePartID();
+    face.StateId = themed ? ThemedFaceState(Look) : 0;
+    face.ShowAccel = FOptions.ShortcutsEnabled;
+    face.Render = FRender.get();
+    return face;
+}
+
+void TCustomClGraphicButton::Paint() {
+    const TRect client = GetClientRect();
+    if (client.Width() <= 0 || client.Height() <= 0) return;
+    TBitmap bitmap;
+    bitmap.SetSize(client.Width(), client.Height());
+    TCanvas* canvas = bitmap.GetCanvas();
+    // What the parent painted under the button: the background behind transparent and themed parts.
+    Windows::BitBlt(canvas->GetHandle(), 0, 0, client.Width(), client.Height(), GetCanvas()->GetHandle(), 0,
+                    0, SRCCOPY);
+    const bool themed = IsThemeApplied();
+    const TClButtonState look = LookState();
+    const bool pressed = FCore.PressedIn(look);
+    canvas->GetFont()->Assign(GetFont());
+    if (!themed) PaintBackground(canvas, pressed);
+    if (themed)
+        PaintThemedFrame(canvas, client, look);
+    else
+        FCore.PaintClassicFrame(canvas, client, FrameLook(look));
+
+    // The down list shows for the pressed looks, for this paint only.
+    TClButtonGlyph* glyph = FCore.Glyph();
+    TCustomImageList* ownList = glyph->GetImageList();
+    const bool swapList = pressed && FCore.ImageListsInUse() && FCore.Links.DownImages != nullptr &&
+                          ownList != FCore.Links.DownImages;
+    if (swapList) glyph->SetImageList(FCore.Links.DownImages);
+    const TScopeExit restore([&] {
+        if (swapList) glyph->SetImageList(ownList);
+    });
+    FCore.SetHTMLDefaults(FRender.get(), GetFont());
+    const TClButtonFace face = FaceFor(look);
+    TRect textBounds;
+    glyph->Draw(canvas, face, textBounds);
+    GetCanvas()->Draw(0, 0, &bitmap);
+}

@@ -1,0 +1,135 @@
+// The control library's circular speed button (unit Clpopbtn): a small round button drawn from four
+// pictures (normal, disabled, mouse over, pressed) centred in a circle, with an optional 3-D rim, that
+// can pop up a menu when a chosen mouse button is held down on it for a while. It is a graphic control
+// (no window, no focus) and shares nothing with the unit's other buttons.
+//
+// Only the circle is the button: a press outside it (in the corners of the square) neither presses
+// the button nor clicks it. With AutoSize the button takes the size whose circle holds the whole
+// normal picture.
+//
+//     auto* b = new TClSpeedButton(Form);
+//     b->SetParent(Form);
+//     b->SetNormalImage(picture);            // 16 x 16: the button becomes 25 x 25
+//     b->SetPullDownMenu(menu);
+//     b->SetPullDownEnabled(true);           // held down for PullDownInterval ms: the menu pops up
+#pragma once
+
+#include "platform/gui/controls.h"
+#include "platform/gui/graphics.h"
+
+#include <functional>
+#include <memory>
+
+class TPopupMenu;
+class TTimer;
+
+using TPullDownEvent = std::function<void(TObject* Sender)>;
+
+// What the button shows and how it pulls its menu down.
+struct TClSpeedButtonOptions {
+    TColor TransparentColor = TColor(0); // the pictures' colour that is not drawn
+    bool AutoSize = true;
+    bool Flat = false;
+    bool DrawEdge = false;
+    bool Transparent = true;
+    TMouseButton PullDownBtn = mbLeft;
+    int32_t PullDownInterval = 1000; // ms the button is held before the menu pops up; 0 or less: at once
+    bool PullDownEnabled = false;
+    bool operator==(const TClSpeedButtonOptions&) const = default;
+};
+
+// The mouse state: the button is held down inside the circle (Pressed), the mouse is over the circle
+// (MouseIn).
+struct TClSpeedButtonState {
+    bool Pressed = false;
+    bool MouseIn = false;
+    bool operator==(const TClSpeedButtonState&) const = default;
+};
+
+class TClSpeedButton : public TGraphicControl {
+    KELVOR_MESSAGES(TClSpeedButton, TGraphicControl)
+    KELVOR_PUBLISHED(TClSpeedButton)
+
+public:
+    explicit TClSpeedButton(TComponent* AOwner);
+    ~TClSpeedButton() override;
+    AnsiString ClassName() const override { return "TClSpeedButton"; }
+
+    const TClSpeedButtonOptions& GetOptions() const { return FOptions; }
+    const TClSpeedButtonState& GetState() const { return FState; }
+
+    // --- Pictures: each is copied into the button's own bitmap ---
+    TBitmap* GetNormalImage() const { return FNormalImage.get(); }
+    void SetNormalImage(TBitmap* Value);
+    TBitmap* GetDisabledImage() const { return FDisabledImage.get(); }
+    void SetDisabledImage(TBitmap* Value);
+    TBitmap* GetMouseInImage() const { return FMouseInImage.get(); }
+    void SetMouseInImage(TBitmap* Value);
+    TBitmap* GetPressedImage() const { return FPressedImage.get(); }
+    void SetPressedImage(TBitmap* Value);
+    // The picture on show now (disabled, pressed, mouse in, or normal).
+    TBitmap* ShownImage() const;
+
+    TColor GetTransparentColor() const { return FOptions.TransparentColor; }
+    void SetTransparentColor(TColor Value);
+    bool GetAutoSize() const { return FOptions.AutoSize; }
+    // Switching it on sizes the button from NormalImage.
+    void SetAutoSize(bool Value);
+    bool GetFlat() const { return FOptions.Flat; }
+    void SetFlat(bool Value);
+    bool GetDrawEdge() const { return FOptions.DrawEdge; }
+    void SetDrawEdge(bool Value);
+    bool GetTransparent() const { return FOptions.Transparent; }
+    void SetTransparent(bool Value);
+
+    // --- Pull-down menu ---
+    TMouseButton GetPullDownBtn() const { return FOptions.PullDownBtn; }
+    void SetPullDownBtn(TMouseButton Value);
+    int32_t GetPullDownInterval() const { return FOptions.PullDownInterval; }
+    void SetPullDownInterval(int32_t Value);
+    bool GetPullDownEnabled() const { return FOptions.PullDownEnabled; }
+    void SetPullDownEnabled(bool Value);
+    TPopupMenu* GetPullDownMenu() const { return FPullDownMenu; }
+    // Removing the menu switches PullDownEnabled off.
+    void SetPullDownMenu(TPopupMenu* Value);
+    const TPullDownEvent& GetOnPullDown() const { return FOnPullDown; }
+    void SetOnPullDown(TPullDownEvent Value) { FOnPullDown = std::move(Value); }
+    // Whether the pull-down delay runs now (the button is held and the menu has not popped up yet).
+    bool PullDownPending() const;
+
+    // Whether the client point lies in the button's circle (centred, radius half the client width).
+    virtual bool InCircle(int X, int Y);
+
+protected:
+    virtual void TriggerPullDownEvent();
+    void Paint() override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void WMMouseMove(TWMMouse& Message);
+    void WMLButtonUp(TWMMouse& Message);
+    void CMMouseLeave(TMessage& Message);
+    void WMEraseBkgnd(TMessage& Message);
+
+private:
+    // Copies Value into Image; sizes the button from it with AutoSize; repaints when it is on show.
+    void SetImage(std::unique_ptr<TBitmap>& Image, TBitmap* Value);
+    // The button becomes as wide and as high as the diagonal of Image, plus 3.
+    void SizeFrom(TBitmap* Image);
+    void SetState(const TClSpeedButtonState& Value);
+    void StartTimer();
+    void FreeTimer();
+    void PullTimerFired();
+    void PullMenu();
+
+    TClSpeedButtonOptions FOptions;
+    TClSpeedButtonState FState;
+    std::unique_ptr<TBitmap> FNormalImage;
+    std::unique_ptr<TBitmap> FDisabledImage;
+    std::unique_ptr<TBitmap> FMouseInImage;
+    std::unique_ptr<TBitmap> FPressedImage;
+    std::unique_ptr<TTimer> FTimer; // made on demand
+    bool FInTimer = false;          // the timer's handler runs (the timer must not go meanwhile)
+    TPopupMenu* FPullDownMenu = nullptr;
+    TPullDownEvent FOnPullDown;
+};
