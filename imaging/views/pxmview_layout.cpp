@@ -116,6 +116,7 @@ void TPxImageMView::EnsureLayout(bool WithPictures) {
 void TPxImageMView::RequestPictures() {
     // The cells a paint will draw, in its order: every visible one gets its picture asked for here, so
     // that the paint only draws. A picture on its way leaves its cell empty until the loader stores it.
+    // A picture drawn reduced gets its reduced copy in the render cache here, so that paints draw it 1:1.
     // The progress over the cells is reported from here too: this pass is where a paint's time goes
     // (loading), and a paint raises no events.
     for (bool restart = true; restart;) {
@@ -139,6 +140,7 @@ void TPxImageMView::RequestPictures() {
             }
             if (!have && p != FView.SelectedItem && FStore.ThreadPoolSize != 0) have = ObtainImageThreaded(p);
             if (!have) have = ObtainImageNow(p);
+            if (have) CachePicture(*info);
             if (!have && FStore.RemoveCorrupted && GetImageInfo(p) == info) {
                 // The image cannot be shown: it leaves the list and the pass starts over.
                 DeleteImageNU(p);

@@ -80,6 +80,29 @@ TEST_F(PxMViewShown, APictureLargerThanTheCellIsFittedAndAMissingOneLeavesTheCel
     }));
 }
 
+TEST_F(PxMViewShown, AReducedPictureIsDrawnFromItsCachedCopyAsItWouldBeWithout) {
+    View->SetStyle(pxmsFlat);
+    AddSolids(View, 1, 300, 200, {Green});
+    // A picture with detail: a blue block in the middle, so that the reduction has edges to average.
+    TPxBitmap b;
+    Solid(b, 300, 200, Green);
+    for (int y = 60; y < 140; ++y)
+        for (int x = 100; x < 200; ++x)
+            b.SetPixels_ie24RGB(x, y, TRGB{0xFF, 0, 0});
+    View->SetPxBitmap(0, &b);
+    View->Deselect();
+    Pump();
+    ASSERT_NE(View->GetImageInfo(0)->CacheImage, nullptr);
+    const GuiTest::TPixels cached = ControlTest::Client(View);
+    View->Invalidate();
+    Pump();
+    EXPECT_EQ(ControlTest::Client(View), cached);
+    View->SetEnableImageCaching(false);
+    Pump();
+    EXPECT_EQ(View->GetImageInfo(0)->CacheImage, nullptr);
+    EXPECT_EQ(ControlTest::Client(View), cached);
+}
+
 namespace {
 
 // Every named state part, the records and the scroll bars, as text.
