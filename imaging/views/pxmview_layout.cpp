@@ -253,7 +253,7 @@ void TPxImageMView::CenterFrame() {
 
 TRect TPxImageMView::CellRect(const TPxImageInfo& Info) const {
     const int32_t l = Info.X - FView.ViewX, t = Info.Y - FView.ViewY;
-    return TRect(l, t, l + FStore.ThumbWidth, t + FStore.ThumbHeight);
+    return TRect{l, t, l + FStore.ThumbWidth, t + FStore.ThumbHeight};
 }
 
 int32_t TPxImageMView::ImageAtGridPos(int32_t Row, int32_t Col) {

@@ -107,12 +107,12 @@ void TPxImageMView::DrawImage(TCanvas* Canvas, TPxImageInfo& Info, int32_t Index
                             : picture && o.DrawImageBackground ? Info.Background
                                                                : o.ThumbnailsBackground;
         if (picture) {
-            Fill(Canvas, TRect(L, T, left, T + th), back);
-            Fill(Canvas, TRect(left + w, T, L + tw, T + th), back);
-            Fill(Canvas, TRect(left, T, left + w, top), back);
-            Fill(Canvas, TRect(left, top + h, left + w, T + th), back);
+            Fill(Canvas, TRect{L, T, left, T + th}, back);
+            Fill(Canvas, TRect{left + w, T, L + tw, T + th}, back);
+            Fill(Canvas, TRect{left, T, left + w, top}, back);
+            Fill(Canvas, TRect{left, top + h, left + w, T + th}, back);
         } else {
-            Fill(Canvas, TRect(L, T, L + tw, T + th), back);
+            Fill(Canvas, TRect{L, T, L + tw, T + th}, back);
         }
     }
     // Captions, each on its own background (the highlight when selected so).
@@ -138,7 +138,7 @@ void TPxImageMView::DrawImage(TCanvas* Canvas, TPxImageInfo& Info, int32_t Index
         Canvas->SetFont(Info.BottomText->GetFont());
         const TSize size = Canvas->TextExtent(Info.BottomText->GetCaption());
         hb = size.cy;
-        Fill(Canvas, TRect(L, T + th - hb - 1, L + tw, T + th),
+        Fill(Canvas, TRect{L, T + th - hb - 1, L + tw, T + th},
              highlight ? clHighlight : Info.BottomText->GetBackground());
         caption(*Info.BottomText, L + (tw - size.cx - 2) / 2 + 1, T + th - hb - 1);
         hb += 3;
@@ -222,12 +222,12 @@ void TPxImageMView::CachePicture(TPxImageInfo& Info) {
     if (r.Width() == W && r.Height() == H) return;
     copy.SetPixelFormat(pf24bit);
     copy.SetSize(r.Width(), r.Height());
-    DrawStored(*FImageStore, Info.Image, copy.GetCanvas()->GetHandle(), TRect(0, 0, r.Width(), r.Height()));
+    DrawStored(*FImageStore, Info.Image, copy.GetCanvas()->GetHandle(), TRect{0, 0, r.Width(), r.Height()});
     Info.CacheImage = FRenderCache->AddBitmap(&copy);
 }
 
 void TPxImageMView::DrawBackground(TCanvas* Canvas) {
-    const TRect client(0, 0, GetClientWidth(), GetClientHeight());
+    const TRect client{0, 0, GetClientWidth(), GetClientHeight()};
     TGraphic* paper = FWallPaper->GetGraphic();
     if (paper == nullptr || paper->GetWidth() <= 0 || paper->GetHeight() <= 0) {
         Fill(Canvas, client, GetBackground());

@@ -69,7 +69,7 @@ TEST_F(PxMViewShown, AnEmptyViewIsOneCellLargeAndPaintsOnlyItsBackground) {
     View->SetOnDrawProgress([&](TObject*, int32_t, int32_t) { ++progress; });
     View->Invalidate();
     Pump();
-    EXPECT_TRUE(ControlTest::Filled(ControlTest::Client(View), TRect(0, 0, 50, 50), Rgb(clWhite)));
+    EXPECT_TRUE(ControlTest::Filled(ControlTest::Client(View), TRect{0, 0, 50, 50}, Rgb(clWhite)));
     EXPECT_EQ(progress, 0);
 }
 
@@ -83,9 +83,9 @@ TEST_F(PxMViewShown, SingleModePutsEveryImageAtTheOriginAndPaintsOnlyTheVisibleF
     Pump();
     GuiTest::TPixels shown = ControlTest::Client(View);
     // The frame's picture fills the cell at the origin; no other image shows anywhere.
-    EXPECT_TRUE(ControlTest::Filled(shown, TRect(0, 0, 100, 100), Green));
-    EXPECT_TRUE(ControlTest::Filled(shown, TRect(100, 0, 240, 130), Rgb(clWhite)));
-    EXPECT_TRUE(ControlTest::Filled(shown, TRect(0, 100, 100, 130), Rgb(clWhite)));
+    EXPECT_TRUE(ControlTest::Filled(shown, TRect{0, 0, 100, 100}, Green));
+    EXPECT_TRUE(ControlTest::Filled(shown, TRect{100, 0, 240, 130}, Rgb(clWhite)));
+    EXPECT_TRUE(ControlTest::Filled(shown, TRect{0, 100, 100, 130}, Rgb(clWhite)));
 }
 
 TEST_F(PxMViewShown, AWheelNotchScrollsOneRow) {
