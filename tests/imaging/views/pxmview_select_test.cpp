@@ -190,4 +190,49 @@ TEST_F(PxMViewSelect, APointAboveOrLeftOfTheGridHitsNoImage) {
     EXPECT_EQ(View->ImageAtPos(-300, 4), -1);
 }
 
+TEST_F(PxMViewSelect, ThePressOfADoubleClickStartsNothing) {
+    Click(2);
+    const TPoint c = CellCentre(6);
+    Post(WM_LBUTTONDOWN, c.X, c.Y, MK_LBUTTON);
+    Post(WM_LBUTTONUP, c.X, c.Y);
+    EXPECT_EQ(MultiSelected(), TList{6});
+    // The second press, a few pixels on, is the double click's: the press the view remembers stays the
+    // first one, and nothing is selected until the release.
+    Post(WM_LBUTTONDBLCLK, c.X + 5, c.Y + 5, MK_LBUTTON);
+    EXPECT_EQ(View->GetSelection().Press, c);
+    EXPECT_FALSE(View->GetSelection().DoubleClick);
+    Post(WM_LBUTTONUP, c.X + 5, c.Y + 5);
+    EXPECT_EQ(MultiSelected(), TList{6});
+    EXPECT_EQ(View->GetSelectedItem(), 6);
+}
+
+TEST_F(PxMViewSelect, DraggingWithScrollOnPansTheView) {
+    Size(420, 150);
+    View->SetMouseInteract({mmiScroll});
+    Post(WM_LBUTTONDOWN, 50, 120, MK_LBUTTON);
+    Post(WM_MOUSEMOVE, 40, 60, MK_LBUTTON);
+    EXPECT_EQ(View->GetViewX(), 0); // the content is no wider than the client
+    EXPECT_EQ(View->GetViewY(), 60);
+    Post(WM_LBUTTONUP, 40, 20);
+    EXPECT_EQ(View->GetViewY(), 100);
+    EXPECT_EQ(View->GetSelectedItem(), -1); // selecting is off
+}
+
+TEST_F(PxMViewSelect, AHandlerThatDeletesTheSelectedImageLeavesAConsistentView) {
+    View->SetOnImageSelect([&](TObject*, int32_t idx) {
+        if (idx >= 0) View->DeleteImage(idx);
+    });
+    Click(3);
+    EXPECT_EQ(View->GetImageCount(), 9);
+    EXPECT_EQ(View->GetImageFileName(3), "4");
+    EXPECT_LT(View->GetSelectedItem(), View->GetImageCount());
+    View->Invalidate();
+    Pump();
+    // A client of no size lays out and paints nothing, and hits nothing.
+    Size(0, 0);
+    EXPECT_EQ(View->ImageAtPos(0, 0), -1);
+    View->SelectSeek(iskPagDown);
+    Pump();
+}
+
 } // namespace pxmview_select_test
