@@ -181,4 +181,25 @@ TEST_F(PxMViewShown, ProgressOverTheCellsIsReportedBeforeThePaint) {
     EXPECT_EQ(told, (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {33, 1}, {66, 2}, {100, 0}}));
 }
 
+TEST_F(PxMViewShown, ColumnsThatFitFollowTheClientLeftBesideAVerticalBar) {
+    View->SetScrollBars(ssBoth);
+    View->SetGridWidth(-1);
+    Size(420, 130);
+    AddSolids(View, 3, 10, 10, {Red});
+    // Three cells fit in one row: no bar.
+    EXPECT_EQ(View->GetClientWidth(), 420);
+    EXPECT_EQ(View->GetImageCol(2), 2);
+    AddSolids(View, 9, 10, 10, {Red});
+    // Twelve need a vertical bar; the columns are those of the narrower client, so no horizontal bar.
+    const int32_t cw = View->GetClientWidth();
+    ASSERT_LT(cw, 420);
+    const int32_t cols = (cw - 4) / 104;
+    EXPECT_EQ(View->GetImageCol(cols), 0);
+    EXPECT_EQ(View->GetImageRow(cols), 1);
+    EXPECT_EQ(View->GetMaximumViewX(), 0);
+    EXPECT_EQ(View->GetClientHeight(), 130);
+    EXPECT_TRUE(View->GetLayout().VScrollShown);
+    EXPECT_FALSE(View->GetLayout().HScrollShown);
+}
+
 } // namespace pxmview_layout_test

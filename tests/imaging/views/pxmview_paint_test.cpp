@@ -103,6 +103,29 @@ TEST_F(PxMViewShown, AReducedPictureIsDrawnFromItsCachedCopyAsItWouldBeWithout) 
     EXPECT_EQ(ControlTest::Client(View), cached);
 }
 
+TEST_F(PxMViewShown, TheWallpaperLiesUnderTheCellsOnceTiledOrStretched) {
+    View->SetStyle(pxmsFlat);
+    AddSolids(View, 1, 100, 100, {Blue});
+    View->Deselect();
+    TPicture paper;
+    TBitmap* b = paper.GetBitmap();
+    b->SetPixelFormat(pf24bit);
+    b->SetSize(30, 20);
+    b->GetCanvas()->GetBrush()->SetColor(TColor(0x0000FF)); // red
+    b->GetCanvas()->FillRect(TRect{0, 0, 30, 20});
+    View->SetWallPaper(&paper);
+    auto inCell = [](int X, int Y) { return Inside(X, Y, 4, 4, 103, 103); };
+    for (TPxWallPaperStyle style : {pxwoNormal, pxwoTile, pxwoStretch}) {
+        View->SetWallPaperStyle(style);
+        Pump();
+        EXPECT_TRUE(ControlTest::PixelsAre(ControlTest::Client(View), [&](int X, int Y) -> uint32_t {
+            if (inCell(X, Y)) return Blue;
+            if (style == pxwoNormal) return X < 30 && Y < 20 ? Red : White;
+            return Red;
+        })) << int(style);
+    }
+}
+
 namespace {
 
 // Every named state part, the records and the scroll bars, as text.
