@@ -135,6 +135,12 @@ bool TPxVirtualDIBList::MapImage(PPxVirtualImageInfo Image) {
     return true;
 }
 
+void TPxVirtualDIBList::SetMappedLimit(int32_t Value) {
+    FMappedLimit = std::max(1, Value);
+    while (FMappedCount > FMappedLimit && !FMappedImages.empty())
+        DiscardOne();
+}
+
 void TPxVirtualDIBList::DiscardImage(PPxVirtualImageInfo Image) {
     if (Image == nullptr || Image->Mapped == nullptr) return;
     FFile.UnMap(Image->Mapped);

@@ -100,6 +100,9 @@ public:
     int32_t GetGrowthStep() const { return FGrowthStep; }
     uint64_t GetNextOffset() const { return FNextOffset; }
     int32_t GetMappedLimit() const { return FMappedLimit; }
+    // At most Value slots (at least 1) mapped at a time from now on; the least recently used ones above
+    // the limit are unmapped at once.
+    void SetMappedLimit(int32_t Value);
     int32_t GetMappedCount() const { return FMappedCount; }
     // Views of the file currently mapped.
     size_t GetViewCount() const { return FFile.GetViewCount(); }

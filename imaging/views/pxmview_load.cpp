@@ -266,8 +266,9 @@ void TPxImageMView::PrepareSpaceFor(int32_t Width, int32_t Height, int32_t BitCo
 }
 
 void TPxImageMView::SetImageCacheSize(int32_t Value) {
-    // The store maps a fixed number of pictures at once; the size is kept for the program to read.
     FStore.ImageCacheSize = Value;
+    TPxMViewStoreLock lock;
+    FImageStore->SetMappedLimit(Value);
 }
 
 void TPxImageMView::ClearImageCache(int32_t Index) {
@@ -323,7 +324,8 @@ bool TPxImageMView::ObtainImageNow(int32_t Index) {
 
 bool TPxImageMView::ObtainImageThreaded(int32_t Index) {
     TPxImageInfo* info = GetImageInfo(Index);
-    if (info == nullptr) return false;
+    // Without loaders (a pool size of 0 or below) every picture is loaded by the caller.
+    if (info == nullptr || FStore.ThreadPoolSize <= 0) return false;
     TPxThumbLoaderPool& pool = FLoader->GetPool();
     {
         TPxMViewStoreLock lock;

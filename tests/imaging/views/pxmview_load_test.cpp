@@ -106,6 +106,22 @@ TEST_F(PxMViewLoad, TwoHundredFilesNeverRunMoreThanFiveLoadsAndStoreEveryVisible
     EXPECT_EQ(ControlTest::Client(View).At(4 + 50, 4 + 50), 0x808080u);
 }
 
+TEST_F(PxMViewLoad, WithoutLoadersEveryVisiblePictureIsLoadedBeforeThePaint) {
+    for (int32_t size : {0, -1}) {
+        View->Clear();
+        View->SetThreadPoolSize(size);
+        Codec.Reads = 0;
+        AddFiles(30);
+        // One paint: its layout step loads what it shows, on the window thread.
+        View->Invalidate();
+        Pump();
+        const std::vector<int32_t> visible = Visible();
+        EXPECT_TRUE(AllStored(visible)) << size;
+        EXPECT_EQ(Pool().GetStartedCount(), 0) << size;
+        EXPECT_EQ(Codec.Reads.load(), int(visible.size())) << size;
+    }
+}
+
 TEST_F(PxMViewLoad, AFastScrollDropsQueuedRequestsAndCancelsRunningLoads) {
     std::vector<int32_t> wrong;
     bool wrongOnMain = true;
@@ -348,6 +364,21 @@ TEST_F(PxMViewLoad, StoredPicturesFollowTheReductionRule) {
     View->SetPxBitmapEx(1, &page);
     EXPECT_EQ(View->GetImageWidth(1), 1728);
     EXPECT_EQ(View->GetImageBitCount(1), 1);
+}
+
+TEST_F(PxMViewLoad, TheImageCacheSizeLimitsThePicturesMappedAtOnce) {
+    AddSolids(View, 8, 30, 20, {0xFF0000});
+    View->SetImageCacheSize(3);
+    EXPECT_EQ(View->GetImageCacheSize(), 3);
+    TPxVirtualDIBList* store = View->GetImageStore();
+    EXPECT_EQ(store->GetMappedLimit(), 3);
+    EXPECT_LE(store->GetMappedCount(), 3);
+    for (int32_t i = 0; i < 8; ++i) {
+        TPxBitmap b;
+        View->CopyToPxBitmap(i, &b);
+        EXPECT_EQ(b.GetWidth(), 100) << i;
+        EXPECT_LE(store->GetMappedCount(), 3) << i;
+    }
 }
 
 } // namespace pxmview_load_test
