@@ -87,7 +87,7 @@ void DrawMissingPicture(TPxBitmap* Bitmap, int32_t Width, int32_t Height) {
         c.SetHandle(dib.GetHDC());
         c.GetBrush()->SetColor(clWhite);
         c.GetBrush()->SetStyle(bsSolid);
-        c.FillRect(TRect(0, 0, w, h));
+        c.FillRect(TRect{0, 0, w, h});
         c.GetFont()->SetName("Arial");
         c.GetFont()->SetStyle(TFontStyles() + fsBold);
         c.GetFont()->SetSize(Height);

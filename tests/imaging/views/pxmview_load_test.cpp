@@ -265,7 +265,7 @@ TEST_F(PxMViewLoad, AMissingFileShowsTheGreyAndBlueQuestionMark) {
     expected.SetSize(100, 100);
     TCanvas* c = expected.GetCanvas();
     c->GetBrush()->SetColor(clWhite);
-    c->FillRect(TRect(0, 0, 100, 100));
+    c->FillRect(TRect{0, 0, 100, 100});
     c->GetFont()->SetName("Arial");
     c->GetFont()->SetStyle(TFontStyles() + fsBold);
     c->GetFont()->SetSize(100);
