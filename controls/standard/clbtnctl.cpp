@@ -63,38 +63,25 @@ void TClButtonControl::CreateParams(TCreateParams& Params) {
 }
 
 void TClButtonControl::SetTextDrawType(TClTextDrawType Value) {
-    if (Value == FButton.TextDrawType) return;
-    Paintcheck::Changing(this, "SetTextDrawType");
-    FButton.TextDrawType = Value;
-    Invalidate();
+    Clbtnctl::SetOption(this, FButton.TextDrawType, Value, "SetTextDrawType");
 }
 
 void TClButtonControl::SetMoneyFlat(bool Value) {
-    if (Value == FButton.MoneyFlat) return;
-    Paintcheck::Changing(this, "SetMoneyFlat");
-    FButton.MoneyFlat = Value;
-    Invalidate();
+    Clbtnctl::SetOption(this, FButton.MoneyFlat, Value, "SetMoneyFlat");
 }
 
 void TClButtonControl::SetMoneyFlatActiveColor(TColor Value) {
-    if (Value == FButton.MoneyFlatActiveColor) return;
-    Paintcheck::Changing(this, "SetMoneyFlatActiveColor");
-    FButton.MoneyFlatActiveColor = Value;
-    if (FButton.MoneyFlat) Invalidate();
+    Clbtnctl::SetOption(this, FButton.MoneyFlatActiveColor, Value, "SetMoneyFlatActiveColor",
+                        FButton.MoneyFlat);
 }
 
 void TClButtonControl::SetMoneyFlatInactiveColor(TColor Value) {
-    if (Value == FButton.MoneyFlatInactiveColor) return;
-    Paintcheck::Changing(this, "SetMoneyFlatInactiveColor");
-    FButton.MoneyFlatInactiveColor = Value;
-    if (FButton.MoneyFlat) Invalidate();
+    Clbtnctl::SetOption(this, FButton.MoneyFlatInactiveColor, Value, "SetMoneyFlatInactiveColor",
+                        FButton.MoneyFlat);
 }
 
 void TClButtonControl::SetMoneyFlatDownColor(TColor Value) {
-    if (Value == FButton.MoneyFlatDownColor) return;
-    Paintcheck::Changing(this, "SetMoneyFlatDownColor");
-    FButton.MoneyFlatDownColor = Value;
-    if (FButton.MoneyFlat) Invalidate();
+    Clbtnctl::SetOption(this, FButton.MoneyFlatDownColor, Value, "SetMoneyFlatDownColor", FButton.MoneyFlat);
 }
 
 bool TClButtonControl::GetUIStateDrawFocus() const {

@@ -16,6 +16,9 @@
 
 #include "controls/foundation/clvclutils.h"
 #include "controls/foundation/clxpthemedcontrol.h"
+#include "platform/gui/paintcheck.h"
+
+#include <type_traits>
 
 // What every windowed button of the library shows besides its own look.
 struct TClButtonControlOptions {
@@ -100,6 +103,18 @@ private:
 };
 
 namespace Clbtnctl {
+
+// The setters of the library's buttons: stores Value in Field and, when it changed and Repaint holds,
+// repaints Control; answers whether it changed. Name is the setter the paint check names.
+template <typename T>
+bool SetOption(TControl* Control, T& Field, const std::type_identity_t<T>& Value, const char* Name,
+               bool Repaint = true) {
+    if (Value == Field) return false;
+    Paintcheck::Changing(Control, Name);
+    Field = Value;
+    if (Repaint) Control->Invalidate();
+    return true;
+}
 
 // The registered message "Cl - Parent control repainted" (never 0): a control that repainted part of
 // its parent sends it to the parent's other windowed controls.

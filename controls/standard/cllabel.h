@@ -1,14 +1,183 @@
-// The control library's label: text painted on its parent, whose caption may hold an accelerator (&)
-// that gives the focus to FocusControl (Alt and the letter). What the label offers here is the
-// framework's label under the library's name; its text effects come later.
+// The control library's effect label (unit Cllabel): a label with a Unicode caption and hint, raised,
+// recessed or outlined text, and a drop shadow or a colour-graded extrusion behind the text. It paints
+// through an off-screen bitmap (no flicker), over what its parent shows (Transparent is on by default),
+// its Color, or the parent's visual-style background when the parent has one. With AutoSize the label
+// takes the size of its text together with the effect; the part of a shadow that lies left of or above
+// the text does not widen it.
+//
+//     auto* title = new TClLabel(Form);
+//     title->SetParent(Form);
+//     title->SetCaption(u"Wetterbericht \u2013 Deutsche Bucht");
+//     title->SetEffect(lesExtrude);      // ten copies to the lower right, black graded to white
+//     title->SetFarColor(clWhite);
+//     title->SetStyle(ltsOutlined);
 #pragma once
 
-#include "platform/gui/stdctrls.h"
+#include "controls/standard/clclabel.h"
 
-class TClLabel : public TCustomLabel {
+#include <memory>
+
+enum TClLabelEffectStyle : uint8_t { lesNone, lesShadow, lesExtrude };
+enum TClLabelExtrudePosition : uint8_t {
+    lepLeft,
+    lepLeftTop,
+    lepTop,
+    lepRightTop,
+    lepRight,
+    lepRightBottom,
+    lepBottom,
+    lepLeftBottom
+};
+enum TClLabelTextStyle : uint8_t { ltsNormal, ltsEmbossed, ltsRecessed, ltsOutlined };
+
+const TTypeInfo* TypeInfo(const TClLabelEffectStyle*);
+const TTypeInfo* TypeInfo(const TClLabelExtrudePosition*);
+const TTypeInfo* TypeInfo(const TClLabelTextStyle*);
+
+// How the text itself looks: its style with the colours of the raised and outlined copies, the colours
+// of a disabled label, and whether a themed parent's background shows behind it.
+struct TClLabelLook {
+    TClLabelTextStyle Style = ltsNormal;
+    TColor DarkColor = clBtnShadow;
+    TColor LightColor = clBtnHighlight;
+    TColor OutlineColor = clWhite;
+    TColor DisabledDarkColor = clBtnShadow;
+    TColor DisabledLightColor = clBtnHighlight;
+    bool UseXPThemes = true;
+    bool operator==(const TClLabelLook&) const = default;
+};
+
+// What is drawn behind the text: a shadow moved by (XOffset, YOffset), or Depth copies stepping away in
+// the ExtrudePosition direction, graded from NearColor next to the text to FarColor at the far end (or
+// striped when Striated).
+struct TClLabelEffect {
+    TClLabelEffectStyle Effect = lesNone;
+    TColor ShadowColor = clBtnShadow;
+    int32_t XOffset = 2;
+    int32_t YOffset = 2;
+    int32_t Depth = 10; // never negative
+    TClLabelExtrudePosition ExtrudePosition = lepRightBottom;
+    TColor NearColor = TColor(0);
+    TColor FarColor = TColor(0);
+    bool Striated = false;
+    bool operator==(const TClLabelEffect&) const = default;
+};
+
+// The Unicode texts; the framework keeps the caption's ANSI form and the hint's packed form.
+struct TClLabelText {
+    WideString Caption;
+    WideString Hint;
+    bool operator==(const TClLabelText&) const = default;
+};
+
+class TClLabel : public TClCustomLabel {
+    KELVOR_MESSAGES(TClLabel, TClCustomLabel)
     KELVOR_PUBLISHED(TClLabel)
 
 public:
-    using TCustomLabel::TCustomLabel;
+    explicit TClLabel(TComponent* AOwner);
+    ~TClLabel() override;
     AnsiString ClassName() const override { return "TClLabel"; }
+
+    // --- Named parts ---
+    const TClLabelLook& GetLook() const { return FLook; }
+    const TClLabelEffect& GetEffects() const { return FEffect; }
+    const TClLabelText& GetTexts() const { return FText; }
+    // Whether a paint buffer exists (only while the label paints).
+    bool Painting() const { return FPaintBuffer != nullptr; }
+
+    // --- Texts ---
+    const WideString& GetCaption() const { return FText.Caption; }
+    // Stores the caption, gives the framework its ANSI form and sizes the label again.
+    virtual void SetCaption(const WideString& Value);
+    // An ANSI caption, widened through the code page.
+    void SetCaption(const AnsiString& Value);
+    void SetCaption(const char* Value) { SetCaption(AnsiString(Value)); }
+    const WideString& GetHint() const { return FText.Hint; }
+    // The framework's ANSI hint becomes the packed Unicode hint (ANSI text, NUL, UTF-16 text, 00 00 FE FF).
+    void SetHint(const WideString& Value);
+    void SetName(const AnsiString& NewName) override;
+
+    // --- Text style ---
+    TClLabelTextStyle GetStyle() const { return FLook.Style; }
+    void SetStyle(TClLabelTextStyle Value);
+    TColor GetDarkColor() const { return FLook.DarkColor; }
+    void SetDarkColor(TColor Value);
+    TColor GetLightColor() const { return FLook.LightColor; }
+    void SetLightColor(TColor Value);
+    TColor GetOutlineColor() const { return FLook.OutlineColor; }
+    void SetOutlineColor(TColor Value);
+    TColor GetDisabledDarkColor() const { return FLook.DisabledDarkColor; }
+    void SetDisabledDarkColor(TColor Value);
+    TColor GetDisabledLightColor() const { return FLook.DisabledLightColor; }
+    void SetDisabledLightColor(TColor Value);
+    bool GetUseXPThemes() const { return FLook.UseXPThemes; }
+    void SetUseXPThemes(bool Value);
+
+    // --- Effect ---
+    TClLabelEffectStyle GetEffect() const { return FEffect.Effect; }
+    void SetEffect(TClLabelEffectStyle Value);
+    TColor GetShadowColor() const { return FEffect.ShadowColor; }
+    void SetShadowColor(TColor Value);
+    int32_t GetXOffset() const { return FEffect.XOffset; }
+    void SetXOffset(int32_t Value);
+    int32_t GetYOffset() const { return FEffect.YOffset; }
+    void SetYOffset(int32_t Value);
+    int32_t GetDepth() const { return FEffect.Depth; }
+    // Negative values are ignored.
+    void SetDepth(int32_t Value);
+    TClLabelExtrudePosition GetExtrudePosition() const { return FEffect.ExtrudePosition; }
+    void SetExtrudePosition(TClLabelExtrudePosition Value);
+    TColor GetNearColor() const { return FEffect.NearColor; }
+    void SetNearColor(TColor Value);
+    TColor GetFarColor() const { return FEffect.FarColor; }
+    void SetFarColor(TColor Value);
+    bool GetStriated() const { return FEffect.Striated; }
+    void SetStriated(bool Value);
+
+protected:
+    void Paint() override;
+    // Draws (or, with DT_CALCRECT, measures) the effect and then the text over it; measuring leaves in
+    // Rect the area of both together.
+    void DoDrawText(TRect& Rect, UINT Flags) override;
+    virtual void DrawEffect(TCanvas* Canvas, TRect& Rect, UINT Flags);
+    virtual void DrawText(TCanvas* Canvas, TRect& Rect, UINT Flags);
+    // A disabled label whatever its style: a DisabledLightColor copy one pixel right and down under the
+    // text in DisabledDarkColor.
+    virtual void DrawDisabledText(TCanvas* Canvas, TRect& Rect, const WideString& Text, UINT Flags);
+    void CMHintShow(TCMHintShow& Message);
+
+private:
+    // The caption as drawn or measured (one blank when there is nothing to measure) and its flags.
+    struct TPreparedText {
+        WideString Text;
+        UINT Flags = 0;
+    };
+    TPreparedText PrepareText(TCanvas* Canvas, UINT Flags);
+    // Text drawn at R in Color, or measured into R (DT_CALCRECT).
+    static void Output(TCanvas* Canvas, TRect& R, const TPreparedText& T, TColor Color);
+    void DrawNormalText(TCanvas* Canvas, TRect& Rect, const TPreparedText& T);
+    void DrawRaisedText(TCanvas* Canvas, TRect& Rect, const TPreparedText& T, TColor TopLeft,
+                        TColor BottomRight);
+    void DrawOutlinedText(TCanvas* Canvas, TRect& Rect, const TPreparedText& T);
+    void DrawShadow(TCanvas* Canvas, TRect& Rect, const TPreparedText& T);
+    void DrawExtrusion(TCanvas* Canvas, TRect& Rect, const TPreparedText& T);
+    // The canvas text goes to: the paint buffer while painting, the label's own canvas when measuring.
+    TCanvas* TargetCanvas(UINT Flags);
+    // The parent's themed background, what the parent painted under the label, or Color.
+    void FillBackground(TCanvas* Buffer);
+
+    TClLabelLook FLook;
+    TClLabelEffect FEffect;
+    TClLabelText FText;
+    std::unique_ptr<TBitmap> FPaintBuffer;
 };
+
+namespace Cllabel {
+
+// The unit step of an extrusion direction.
+TPoint ExtrudeStep(TClLabelExtrudePosition Position);
+// The colour of extrusion copy Copy (Depth is the farthest, 1 the nearest) of an effect.
+TColor ExtrusionColor(const TClLabelEffect& Effect, int32_t Copy);
+
+} // namespace Cllabel

@@ -15,10 +15,7 @@
 
 TCustomClPopupButton::TCustomClPopupButton(TComponent* AOwner)
     : TClButtonControl(AOwner), FCore(this, this), FBackground(std::make_unique<TBitmap>()),
-      FDownBackground(std::make_unique<TBitmap>()), FImagesLink(std::make_unique<TChangeLink>()),
-      FHotImagesLink(std::make_unique<TChangeLink>()), FDownImagesLink(std::make_unique<TChangeLink>()),
-      FDisabledImagesLink(std::make_unique<TChangeLink>()),
-      FImageFormLink(std::make_unique<TImgFormChangeLink>()) {
+      FDownBackground(std::make_unique<TBitmap>()), FImageFormLink(std::make_unique<TImgFormChangeLink>()) {
     FControlStyle = {csCaptureMouse, csSetCaption, csOpaque, csDoubleClicks, csReflector};
     // The framework must not copy the component's name into the caption.
     FControlStyle.Exclude(csSetCaption);
@@ -26,11 +23,7 @@ TCustomClPopupButton::TCustomClPopupButton(TComponent* AOwner)
     SetTabStop(true);
     GetFont()->SetColor(clBtnText);
     SetParentFont(true);
-    FCore.Glyph()->SetOnChange([this](TObject*) { GlyphChanged(); });
     Clpopbtn::AddPatternUser();
-    for (TChangeLink* link :
-         {FImagesLink.get(), FHotImagesLink.get(), FDownImagesLink.get(), FDisabledImagesLink.get()})
-        link->SetOnChange([this](TObject* Sender) { ImagesChanged(Sender); });
     FImageFormLink->SetOnChange([this](TObject* Sender) { ImageFormChange(Sender); });
     SetUseXPThemes(true);
 }
@@ -39,297 +32,153 @@ TCustomClPopupButton::~TCustomClPopupButton() {
     SetImageForm(nullptr);
     FImageFormLink.reset();
     SetUseArrow(false);
-    for (auto [field, link] : {std::pair{&FCore.Links.Images, FImagesLink.get()},
-                               std::pair{&FCore.Links.HotImages, FHotImagesLink.get()},
-                               std::pair{&FCore.Links.DownImages, FDownImagesLink.get()},
-                               std::pair{&FCore.Links.DisabledImages, FDisabledImagesLink.get()}})
-        if (*field != nullptr) (*field)->UnRegisterChanges(link);
     Clpopbtn::ReleasePatternUser();
 }
 
 // ----- Face ------------------------------------------------------------------------------------------
 
-void TCustomClPopupButton::GlyphChanged() {
-    if (Loading() || FCore.Options.UseIcon || FCore.ImageListsInUse()) return;
-    Invalidate();
-}
-
 void TCustomClPopupButton::SetAlignment(TAlignment Value) {
-    if (Value == FCore.Options.Alignment) return;
-    Paintcheck::Changing(this, "SetAlignment");
-    FCore.Options.Alignment = Value;
-    Invalidate();
+    Clbtnctl::SetOption(this, FCore.Options.Alignment, Value, "SetAlignment");
 }
 
 void TCustomClPopupButton::SetLayout(TButtonLayout Value) {
-    if (Value == FCore.Options.Layout) return;
-    Paintcheck::Changing(this, "SetLayout");
-    FCore.Options.Layout = Value;
-    Invalidate();
+    Clbtnctl::SetOption(this, FCore.Options.Layout, Value, "SetLayout");
 }
 
 void TCustomClPopupButton::SetMargin(int32_t Value) {
-    if (Value == FCore.Options.Margin || Value < -1) return;
-    Paintcheck::Changing(this, "SetMargin");
-    FCore.Options.Margin = Value;
-    Invalidate();
+    if (Value >= -1) Clbtnctl::SetOption(this, FCore.Options.Margin, Value, "SetMargin");
 }
 
 void TCustomClPopupButton::SetSpacing(int32_t Value) {
-    if (Value == FCore.Options.Spacing) return;
-    Paintcheck::Changing(this, "SetSpacing");
-    FCore.Options.Spacing = Value;
-    Invalidate();
+    Clbtnctl::SetOption(this, FCore.Options.Spacing, Value, "SetSpacing");
 }
 
 void TCustomClPopupButton::SetGlyph(TBitmap* Value) {
-    Paintcheck::Changing(this, "SetGlyph");
-    FCore.Glyph()->SetGlyph(Value);
-    FCore.Glyph()->ResetNumGlyphs();
-    Invalidate();
+    FCore.SetGlyph(Value);
 }
 
 void TCustomClPopupButton::SetNumGlyphs(TNumGlyphs Value) {
-    Value = std::min(Value, 4);
-    if (Value < 1) return;
-    Paintcheck::Changing(this, "SetNumGlyphs");
-    FCore.Options.RequestedNumGlyphs = static_cast<uint8_t>(Value);
-    if (Loading()) return;
-    FCore.Glyph()->SetNumGlyphs(Value);
-    Invalidate();
+    FCore.SetNumGlyphs(Value);
 }
 
 void TCustomClPopupButton::SetIcon(TIcon* Value) {
-    Paintcheck::Changing(this, "SetIcon");
-    FCore.Glyph()->GetIcon()->Assign(Value);
+    FCore.SetIcon(Value);
 }
 
 void TCustomClPopupButton::SetUseIcon(bool Value) {
-    if (Value == FCore.Options.UseIcon) return;
-    Paintcheck::Changing(this, "SetUseIcon");
-    FCore.Options.UseIcon = Value;
-    FCore.Glyph()->SetUseIcon(Value);
-    if (!FCore.ImageListsInUse()) Invalidate();
-}
-
-void TCustomClPopupButton::Relink(TCustomImageList*& Field, TCustomImageList* Value, TChangeLink* Link) {
-    if (Field != nullptr) {
-        Field->UnRegisterChanges(Link);
-        if (!Field->ComponentState().Contains(csDestroying)) Field->RemoveFreeNotification(this);
-    }
-    Field = Value;
-    if (Field != nullptr) {
-        Field->RegisterChanges(Link);
-        Field->FreeNotification(this);
-    }
+    FCore.SetUseIcon(Value);
 }
 
 void TCustomClPopupButton::SetImages(TCustomImageList* Value) {
-    if (Value == FCore.Links.Images) return;
-    Paintcheck::Changing(this, "SetImages");
-    const bool first = FCore.Links.Images == nullptr;
-    Relink(FCore.Links.Images, Value, FImagesLink.get());
-    FCore.Glyph()->SetImageList(Value);
-    if (Value == nullptr)
-        SetUseImageList(false);
-    else if (first && !Loading())
-        SetUseImageList(true);
-    Invalidate();
+    FCore.SetImages(Value);
 }
 
 void TCustomClPopupButton::SetHotImages(TCustomImageList* Value) {
-    if (Value == FCore.Links.HotImages) return;
-    Paintcheck::Changing(this, "SetHotImages");
-    Relink(FCore.Links.HotImages, Value, FHotImagesLink.get());
-    if (FCore.State.MouseOverFace && FCore.SelectImages()) Invalidate();
+    FCore.SetHotImages(Value);
 }
 
 void TCustomClPopupButton::SetDownImages(TCustomImageList* Value) {
-    if (Value == FCore.Links.DownImages) return;
-    Paintcheck::Changing(this, "SetDownImages");
-    Relink(FCore.Links.DownImages, Value, FDownImagesLink.get());
-    // The paint takes the down list for the pressed looks.
-    if (FCore.Pressed()) Invalidate();
+    FCore.SetDownImages(Value);
 }
 
 void TCustomClPopupButton::SetDisabledImages(TCustomImageList* Value) {
-    if (Value == FCore.Links.DisabledImages) return;
-    Paintcheck::Changing(this, "SetDisabledImages");
-    Relink(FCore.Links.DisabledImages, Value, FDisabledImagesLink.get());
-    if (!GetEnabled() && FCore.SelectImages()) Invalidate();
-}
-
-void TCustomClPopupButton::ImagesChanged(TObject* Sender) {
-    if (!FCore.ImageListsInUse()) {
-        if (FCore.State.State == ebsDown || FCore.State.State == ebsExclusive) Invalidate();
-        return;
-    }
-    const TCustomImageList* list = dynamic_cast<TCustomImageList*>(Sender);
-    if (list == FCore.Links.Images || (list == FCore.Links.DisabledImages && !GetEnabled()) ||
-        (list == FCore.Links.DownImages && FCore.Pressed()))
-        Invalidate();
+    FCore.SetDisabledImages(Value);
 }
 
 void TCustomClPopupButton::SetImageIndex(int32_t Value) {
-    if (Value == FCore.Glyph()->GetImageIndex()) return;
-    Paintcheck::Changing(this, "SetImageIndex");
-    FCore.Glyph()->SetImageIndex(Value);
-    if (FCore.Glyph()->GetUseImageList()) Invalidate();
+    FCore.SetImageIndex(Value);
 }
 
 void TCustomClPopupButton::SetUseImageList(bool Value) {
-    if (Value == FCore.Options.UseImageList) return;
-    Paintcheck::Changing(this, "SetUseImageList");
-    FCore.Options.UseImageList = Value;
-    if (Loading()) return;
-    FCore.Glyph()->SetUseImageList(Value);
-    Invalidate();
+    FCore.SetUseImageList(Value);
 }
 
 void TCustomClPopupButton::SetImageIsAlphaBlended(bool Value) {
-    if (Value == FCore.Options.ImageIsAlphaBlended) return;
-    Paintcheck::Changing(this, "SetImageIsAlphaBlended");
-    FCore.Options.ImageIsAlphaBlended = Value;
-    Invalidate();
+    Clbtnctl::SetOption(this, FCore.Options.ImageIsAlphaBlended, Value, "SetImageIsAlphaBlended");
 }
 
 void TCustomClPopupButton::SetShowGlyph(bool Value) {
-    if (Value == FCore.Options.ShowGlyph) return;
-    Paintcheck::Changing(this, "SetShowGlyph");
-    FCore.Options.ShowGlyph = Value;
-    Invalidate();
+    Clbtnctl::SetOption(this, FCore.Options.ShowGlyph, Value, "SetShowGlyph");
 }
 
 void TCustomClPopupButton::SetShowText(bool Value) {
-    if (Value == FCore.Options.ShowText) return;
-    Paintcheck::Changing(this, "SetShowText");
-    FCore.Options.ShowText = Value;
-    Invalidate();
+    Clbtnctl::SetOption(this, FCore.Options.ShowText, Value, "SetShowText");
 }
 
 void TCustomClPopupButton::SetAdjustSpaceForGlyph(bool Value) {
-    if (Value == FCore.Options.AdjustSpaceForGlyph) return;
-    Paintcheck::Changing(this, "SetAdjustSpaceForGlyph");
-    FCore.Options.AdjustSpaceForGlyph = Value;
-    Invalidate();
+    Clbtnctl::SetOption(this, FCore.Options.AdjustSpaceForGlyph, Value, "SetAdjustSpaceForGlyph");
 }
 
 void TCustomClPopupButton::SetChangeDisabledText(bool Value) {
-    if (Value == FCore.Options.ChangeDisabledText) return;
-    Paintcheck::Changing(this, "SetChangeDisabledText");
-    FCore.Options.ChangeDisabledText = Value;
-    if (FCore.State.State == ebsDisabled) Invalidate();
+    Clbtnctl::SetOption(this, FCore.Options.ChangeDisabledText, Value, "SetChangeDisabledText",
+                        FCore.State.State == ebsDisabled);
 }
 
 // ----- Group -----------------------------------------------------------------------------------------
 
 void TCustomClPopupButton::SetGroupIndex(int32_t Value) {
-    if (Value == FCore.Options.GroupIndex) return;
-    FCore.Options.GroupIndex = Value;
-    FCore.UpdateExclusive();
+    FCore.SetGroupIndex(Value);
 }
 
 void TCustomClPopupButton::SetAllowAllUp(bool Value) {
-    if (Value == FCore.Options.AllowAllUp) return;
-    FCore.Options.AllowAllUp = Value;
-    FCore.UpdateExclusive();
+    FCore.SetAllowAllUp(Value);
 }
 
 // ----- Frame -----------------------------------------------------------------------------------------
 
 void TCustomClPopupButton::SetFlat(bool Value) {
-    if (Value == FCore.Options.Flat) return;
-    Paintcheck::Changing(this, "SetFlat");
-    FCore.Options.Flat = Value;
-    if (Value) FCore.Options.OldStyled = false;
-    Invalidate();
+    FCore.SetFlat(Value);
 }
 
 void TCustomClPopupButton::SetOldStyled(bool Value) {
-    if (Value == FCore.Options.OldStyled || (Value && FCore.Options.Flat)) return;
-    Paintcheck::Changing(this, "SetOldStyled");
-    FCore.Options.OldStyled = Value;
-    Invalidate();
+    FCore.SetOldStyled(Value);
 }
 
 void TCustomClPopupButton::SetThinFrame(bool Value) {
-    if (Value == FCore.Options.ThinFrame) return;
-    Paintcheck::Changing(this, "SetThinFrame");
-    const bool oldStyled = FCore.Options.OldStyled;
-    FCore.Options.ThinFrame = Value;
-    if (Value) FCore.Options.OldStyled = false;
-    // The thin frame shows on an old-styled face, or on a raised face under the mouse or focused.
-    if (oldStyled || ((FCore.State.MouseOverFace || Focused()) && !FCore.Pressed())) Invalidate();
+    FCore.SetThinFrame(Value, Focused());
 }
 
 void TCustomClPopupButton::SetShowBorder(bool Value) {
-    if (Value == FCore.Options.ShowBorder) return;
-    Paintcheck::Changing(this, "SetShowBorder");
-    FCore.Options.ShowBorder = Value;
-    Invalidate();
+    Clbtnctl::SetOption(this, FCore.Options.ShowBorder, Value, "SetShowBorder");
 }
 
 void TCustomClPopupButton::SetShowFocus(bool Value) {
-    if (Value == FOptions.ShowFocus) return;
-    Paintcheck::Changing(this, "SetShowFocus");
-    FOptions.ShowFocus = Value;
-    Invalidate();
+    Clbtnctl::SetOption(this, FOptions.ShowFocus, Value, "SetShowFocus");
 }
 
 void TCustomClPopupButton::SetUseArrow(bool Value) {
-    if (Value == FCore.Options.UseArrow) return;
-    Paintcheck::Changing(this, "SetUseArrow");
-    FCore.Options.UseArrow = Value;
-    Invalidate();
+    Clbtnctl::SetOption(this, FCore.Options.UseArrow, Value, "SetUseArrow");
 }
 
 void TCustomClPopupButton::SetDrawDefaultFrame(bool Value) {
-    if (Value == FOptions.DrawDefaultFrame) return;
-    Paintcheck::Changing(this, "SetDrawDefaultFrame");
-    FOptions.DrawDefaultFrame = Value;
-    if (FOptions.Default) Invalidate();
+    Clbtnctl::SetOption(this, FOptions.DrawDefaultFrame, Value, "SetDrawDefaultFrame", FOptions.Default);
 }
 
 void TCustomClPopupButton::SetDrawFocusFrame(bool Value) {
-    if (Value == FOptions.DrawFocusFrame) return;
-    Paintcheck::Changing(this, "SetDrawFocusFrame");
-    FOptions.DrawFocusFrame = Value;
-    if (Focused()) Invalidate();
+    Clbtnctl::SetOption(this, FOptions.DrawFocusFrame, Value, "SetDrawFocusFrame", Focused());
 }
 
 void TCustomClPopupButton::SetShadowsUseCustom(bool Value) {
-    if (Value == FCore.Options.ShadowsUseCustom) return;
-    Paintcheck::Changing(this, "SetShadowsUseCustom");
-    FCore.Options.ShadowsUseCustom = Value;
-    Invalidate();
+    Clbtnctl::SetOption(this, FCore.Options.ShadowsUseCustom, Value, "SetShadowsUseCustom");
 }
 
 void TCustomClPopupButton::SetShadowFollowsColor(bool Value) {
-    if (Value == FCore.Options.ShadowFollowsColor) return;
-    Paintcheck::Changing(this, "SetShadowFollowsColor");
-    FCore.Options.ShadowFollowsColor = Value;
-    Invalidate();
+    Clbtnctl::SetOption(this, FCore.Options.ShadowFollowsColor, Value, "SetShadowFollowsColor");
 }
 
 void TCustomClPopupButton::SetShadowBtnHighlight(TColor Value) {
-    if (Value == FCore.Options.ShadowBtnHighlight) return;
-    Paintcheck::Changing(this, "SetShadowBtnHighlight");
-    FCore.Options.ShadowBtnHighlight = Value;
-    if (FCore.Options.ShadowsUseCustom) Invalidate();
+    Clbtnctl::SetOption(this, FCore.Options.ShadowBtnHighlight, Value, "SetShadowBtnHighlight",
+                        FCore.Options.ShadowsUseCustom);
 }
 
 void TCustomClPopupButton::SetShadowBtnShadow(TColor Value) {
-    if (Value == FCore.Options.ShadowBtnShadow) return;
-    Paintcheck::Changing(this, "SetShadowBtnShadow");
-    FCore.Options.ShadowBtnShadow = Value;
-    if (FCore.Options.ShadowsUseCustom) Invalidate();
+    Clbtnctl::SetOption(this, FCore.Options.ShadowBtnShadow, Value, "SetShadowBtnShadow",
+                        FCore.Options.ShadowsUseCustom);
 }
 
 void TCustomClPopupButton::SetShadowBtnDkShadow(TColor Value) {
-    if (Value == FCore.Options.ShadowBtnDkShadow) return;
-    Paintcheck::Changing(this, "SetShadowBtnDkShadow");
-    FCore.Options.ShadowBtnDkShadow = Value;
-    if (FCore.Options.ShadowsUseCustom) Invalidate();
+    Clbtnctl::SetOption(this, FCore.Options.ShadowBtnDkShadow, Value, "SetShadowBtnDkShadow",
+                        FCore.Options.ShadowsUseCustom);
 }
 
 void TCustomClPopupButton::SetBackground(TBitmap* Value) {
@@ -343,10 +192,8 @@ void TCustomClPopupButton::SetDownBackground(TBitmap* Value) {
 }
 
 void TCustomClPopupButton::SetBackgroundDrawBorder(bool Value) {
-    if (Value == FCore.Options.BackgroundDrawBorder) return;
-    Paintcheck::Changing(this, "SetBackgroundDrawBorder");
-    FCore.Options.BackgroundDrawBorder = Value;
-    if (!FBackground->GetEmpty()) Invalidate();
+    Clbtnctl::SetOption(this, FCore.Options.BackgroundDrawBorder, Value, "SetBackgroundDrawBorder",
+                        !FBackground->GetEmpty());
 }
 
 void TCustomClPopupButton::SetImageForm(TCustomClImageForm* Value) {
@@ -388,25 +235,15 @@ void TCustomClPopupButton::CreateWnd() {
 // ----- Menus, HTML, sounds ---------------------------------------------------------------------------
 
 void TCustomClPopupButton::SetPullDownMenu(TPopupMenu* Value) {
-    if (Value == FCore.Links.PullDownMenu) return;
-    if (FCore.Links.PullDownMenu != nullptr) FCore.Links.PullDownMenu->RemoveFreeNotification(this);
-    FCore.Links.PullDownMenu = Value;
-    if (Value != nullptr) Value->FreeNotification(this);
-    FCore.Options.DisableAutoPopup = Value == nullptr;
+    FCore.SetPullDownMenu(Value);
 }
 
 void TCustomClPopupButton::SetLinkPopupMenu(TPopupMenu* Value) {
-    if (Value == FCore.Links.LinkPopupMenu) return;
-    if (FCore.Links.LinkPopupMenu != nullptr) FCore.Links.LinkPopupMenu->RemoveFreeNotification(this);
-    FCore.Links.LinkPopupMenu = Value;
-    if (Value != nullptr) Value->FreeNotification(this);
+    FCore.SetLinkPopupMenu(Value);
 }
 
 void TCustomClPopupButton::SetSoundMap(TClSoundMap* Value) {
-    if (Value == FCore.Links.SoundMap) return;
-    if (FCore.Links.SoundMap != nullptr) FCore.Links.SoundMap->RemoveFreeNotification(this);
-    FCore.Links.SoundMap = Value;
-    if (Value != nullptr) Value->FreeNotification(this);
+    FCore.SetSoundMap(Value);
 }
 
 void TCustomClPopupButton::NewRender() {
@@ -428,21 +265,21 @@ void TCustomClPopupButton::SetIsHTML(bool Value) {
 }
 
 void TCustomClPopupButton::SetLinkColor(TColor Value) {
-    if (Value == FCore.Options.LinkColor) return;
-    Paintcheck::Changing(this, "SetLinkColor");
-    FCore.Options.LinkColor = Value;
-    if (!FCore.Options.IsHTML) return;
-    NewRender();
-    Invalidate();
+    // A new link look takes a new renderer.
+    if (Clbtnctl::SetOption(this, FCore.Options.LinkColor, Value, "SetLinkColor", false) &&
+        FCore.Options.IsHTML) {
+        NewRender();
+        Invalidate();
+    }
 }
 
 void TCustomClPopupButton::SetLinkStyle(TFontStyles Value) {
-    if (Value == FCore.Options.LinkStyle) return;
-    Paintcheck::Changing(this, "SetLinkStyle");
-    FCore.Options.LinkStyle = Value;
-    if (!FCore.Options.IsHTML) return;
-    NewRender();
-    Invalidate();
+    // A new link look takes a new renderer.
+    if (Clbtnctl::SetOption(this, FCore.Options.LinkStyle, Value, "SetLinkStyle", false) &&
+        FCore.Options.IsHTML) {
+        NewRender();
+        Invalidate();
+    }
 }
 
 void TCustomClPopupButton::TriggerImageNeededEvent(TObject* Sender, const TClFString& Src, TBitmap*& Image) {
@@ -472,11 +309,7 @@ void TCustomClPopupButton::Notification(TComponent* AComponent, TOperation Opera
 
 void TCustomClPopupButton::Loaded() {
     TClButtonControl::Loaded();
-    if (FCore.Options.UseImageList) FCore.Glyph()->SetUseImageList(true);
-    FCore.Glyph()->CreateButtonGlyph(GetEnabled() ? ebsUp : ebsDisabled);
-    if (FCore.Options.RequestedNumGlyphs != 0) FCore.Glyph()->SetNumGlyphs(FCore.Options.RequestedNumGlyphs);
-    // A streamed Down takes effect through the group and switch rules.
-    FCore.ApplyStreamedDown();
+    FCore.Loaded();
     Invalidate();
 }
 
@@ -486,17 +319,8 @@ void TCustomClPopupButton::CMButtonPressed(TMessage& Message) {
 
 void TCustomClPopupButton::CMEnabledChanged(TMessage& Message) {
     InheritedMessage(Message);
-    FCore.Glyph()->CreateButtonGlyph(GetEnabled() ? ebsUp : ebsDisabled);
-    FCore.SelectImages();
-    // A disabled button shows disabled and drops its tracking; a re-enabled one returns to rest.
-    if (!GetEnabled()) {
-        FCore.State.State = ebsDisabled;
-        FCore.State.Tracking = false;
-    } else if (FCore.State.State == ebsDisabled) {
-        FCore.State.State = FCore.EnabledState();
-    }
-    FCore.UpdateTracking();
-    Invalidate();
+    // The popup button shows the disabled look through its state.
+    FCore.EnabledChanged(true);
 }
 
 void TCustomClPopupButton::CMFontChanged(TMessage& Message) {
@@ -513,12 +337,7 @@ void TCustomClPopupButton::CMTextChanged(TMessage& Message) {
 
 void TCustomClPopupButton::CMColorChanged(TMessage& Message) {
     InheritedMessage(Message);
-    if (FCore.Options.ShadowsUseCustom) return;
-    const Clpopbtn::TClShadowColors shadows = Clpopbtn::ShadowsFromColor(GetColor());
-    FCore.Options.ShadowBtnHighlight = shadows.Highlight;
-    FCore.Options.ShadowBtnShadow = shadows.Shadow;
-    FCore.Options.ShadowBtnDkShadow = shadows.DkShadow;
-    Invalidate();
+    FCore.FollowColor(GetColor());
 }
 
 void TCustomClPopupButton::CMSysColorChange(TMessage& Message) {

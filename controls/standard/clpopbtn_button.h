@@ -100,7 +100,7 @@ public:
     int32_t GetImageIndex() const { return FCore.Glyph()->GetImageIndex(); }
     void SetImageIndex(int32_t Value);
     bool GetUseImageList() const { return FCore.Options.UseImageList; }
-    void SetUseImageList(bool Value);
+    void SetUseImageList(bool Value) override;
     bool GetImageIsAlphaBlended() const { return FCore.Options.ImageIsAlphaBlended; }
     void SetImageIsAlphaBlended(bool Value);
     bool GetShowGlyph() const { return FCore.Options.ShowGlyph; }
@@ -232,6 +232,9 @@ protected:
     // Keys the button handles itself; false for the others.
     bool IntKeyDown(uint16_t Key, TShiftState Shift);
     void IntKeyUp(uint16_t Key, TShiftState Shift);
+    // Enter, or Space let go: a switch toggles Down (going up when it clears), another button goes up;
+    // then the click.
+    void KeyClick();
     void DoLinkPopup(TPoint P);
 
     void CMMouseEnter(TMessage& Message);
@@ -255,11 +258,7 @@ protected:
     void WMContextMenu(TMessage& Message);
 
 private:
-    void GlyphChanged();
-    void ImagesChanged(TObject* Sender);
     void ImageFormChange(TObject* Sender);
-    // Exchanges the link and free notification of one of the four image lists.
-    void Relink(TCustomImageList*& Field, TCustomImageList* Value, TChangeLink* Link);
     bool Designing() const { return ComponentState().Contains(csDesigning); }
     bool Loading() const {
         return ComponentState().Contains(csLoading) || ComponentState().Contains(csReading);
@@ -282,10 +281,6 @@ private:
     TClPopupButtonState FState;
     std::unique_ptr<TBitmap> FBackground;
     std::unique_ptr<TBitmap> FDownBackground;
-    std::unique_ptr<TChangeLink> FImagesLink;
-    std::unique_ptr<TChangeLink> FHotImagesLink;
-    std::unique_ptr<TChangeLink> FDownImagesLink;
-    std::unique_ptr<TChangeLink> FDisabledImagesLink;
     std::unique_ptr<TImgFormChangeLink> FImageFormLink;
     std::unique_ptr<TClHTMLRender> FRender;
     HTHEME FArrowTheme = nullptr;

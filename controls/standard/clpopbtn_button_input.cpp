@@ -55,42 +55,16 @@ void TCustomClPopupButton::AClick(bool IsArrow) {
 }
 
 void TCustomClPopupButton::ButtonClick() {
-    if (!FCore.State.Down) {
-        FCore.State.State = ebsDown;
-        Repaint();
-    }
-    // The pressed face shows for 25 ms (Sleep lets the test clock pass the time).
-    const uint32_t start = Windows::GetTickCount();
-    for (uint32_t now = start; now - start < 25 && now >= start; now = Windows::GetTickCount())
-        Windows::Sleep(1);
-    FCore.State.State = ebsUp;
-    if (FCore.Options.GroupIndex != 0) {
-        SetDown(!FCore.State.Down);
-        Click();
-    } else {
-        Click();
-        Repaint();
-    }
+    FCore.ButtonClick();
 }
 
 // ----- Mouse -----------------------------------------------------------------------------------------
 
-namespace {
-
-// The caption's link under a point of the button, from the caption rectangle of the last paint.
-bool LinkAt(TClHTMLRender* Render, const TRect& Caption, TPoint P, WideString& HRef) {
-    if (Render == nullptr) return false;
-    const TPoint inText{P.X - Caption.Left, P.Y - Caption.Top};
-    return Render->IsCursorOverLink(inText, TPoint{0, 0},
-                                    Types::Rect(0, 0, Caption.Width(), Caption.Height()), HRef);
-}
-
-} // namespace
-
 void TCustomClPopupButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
     WideString href;
     // A link of the caption acts on the release.
-    if (FCore.Options.IsHTML && LinkAt(FRender.get(), CaptionRect(), TPoint{X, Y}, href)) return;
+    if (FCore.Options.IsHTML && TClPushButtonCore::LinkAt(FRender.get(), CaptionRect(), TPoint{X, Y}, href))
+        return;
     FCore.State.MenuState = ebsUp;
     if (Designing() || (GetParent() != nullptr && GetParent()->ComponentState().Contains(csDesigning)))
         return;
@@ -106,7 +80,7 @@ void TCustomClPopupButton::MouseMove(TShiftState Shift, int X, int Y) {
 void TCustomClPopupButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TClButtonControl::MouseUp(Button, Shift, X, Y);
     WideString href;
-    if (FCore.Options.IsHTML && LinkAt(FRender.get(), CaptionRect(), TPoint{X, Y}, href)) {
+    if (FCore.Options.IsHTML && TClPushButtonCore::LinkAt(FRender.get(), CaptionRect(), TPoint{X, Y}, href)) {
         TriggerLinkClickEvent(href);
         return;
     }
@@ -157,18 +131,7 @@ bool TCustomClPopupButton::IntKeyDown(uint16_t Key, TShiftState Shift) {
         return true;
     }
     if (Key == VK_RETURN && ready) {
-        if (FCore.Options.IsSwitch) {
-            FCore.State.Down = !FCore.State.Down;
-            if (!FCore.State.Down) {
-                FCore.State.State = ebsUp;
-                FCore.Play(FCore.Options.Sounds.Up);
-            }
-        } else {
-            FCore.State.State = ebsUp;
-            FCore.Play(FCore.Options.Sounds.Up);
-        }
-        Invalidate();
-        Click();
+        KeyClick();
         return true;
     }
     if (Key == VK_ESCAPE && plain) {
@@ -187,6 +150,10 @@ bool TCustomClPopupButton::IntKeyDown(uint16_t Key, TShiftState Shift) {
 
 void TCustomClPopupButton::IntKeyUp(uint16_t Key, TShiftState Shift) {
     if (Key != VK_SPACE || !Focused() || Shift != TShiftState() || !CanFocus()) return;
+    KeyClick();
+}
+
+void TCustomClPopupButton::KeyClick() {
     if (FCore.Options.IsSwitch) {
         FCore.State.Down = !FCore.State.Down;
         if (!FCore.State.Down) {
@@ -239,7 +206,7 @@ void TCustomClPopupButton::WMContextMenu(TMessage& Message) {
         const TPoint screen{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
         const TPoint p = ScreenToClient(screen);
         WideString href;
-        if (LinkAt(FRender.get(), CaptionRect(), p, href)) {
+        if (TClPushButtonCore::LinkAt(FRender.get(), CaptionRect(), p, href)) {
             bool handled = false;
             if (GetOnContextPopup()) GetOnContextPopup()(this, p, handled);
             if (!handled) DoLinkPopup(screen);

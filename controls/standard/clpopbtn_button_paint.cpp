@@ -6,7 +6,6 @@
 #include "controls/foundation/cluxtheme.h"
 #include "controls/foundation/clvclutils.h"
 #include "controls/standard/clpopbtn_button.h"
-#include "platform/rtl/scopeguard.h"
 
 using namespace Clvclutils;
 
@@ -59,17 +58,7 @@ TRect TCustomClPopupButton::CaptionRect() {
 }
 
 TClFrameLook TCustomClPopupButton::FrameLook(TClButtonState Look) {
-    TClFrameLook l;
-    l.Look = Look;
-    l.Color = GetColor();
-    l.FontColor = GetFont()->GetColor();
-    l.Focused = Focused();
-    l.Designing = Designing();
-    l.MoneyFlat = GetMoneyFlat();
-    l.MoneyFlatActiveColor = GetMoneyFlatActiveColor();
-    l.MoneyFlatInactiveColor = GetMoneyFlatInactiveColor();
-    l.MoneyFlatDownColor = GetMoneyFlatDownColor();
-    l.BackgroundEmpty = FBackground->GetEmpty();
+    TClFrameLook l = FCore.FrameLook(Look, GetButtonOptions(), Focused(), FBackground->GetEmpty());
     l.DefaultFrame = FOptions.Default && FOptions.DrawDefaultFrame;
     return l;
 }
@@ -146,18 +135,10 @@ void TCustomClPopupButton::Paint() {
     else
         FCore.PaintClassicFrame(canvas, frame, frameLook);
 
-    // The down list shows for the pressed looks, for this paint only.
-    TClButtonGlyph* glyph = FCore.Glyph();
-    TCustomImageList* ownList = glyph->GetImageList();
-    const bool swapList = pressed && FCore.Links.DownImages != nullptr && ownList != FCore.Links.DownImages;
-    if (swapList) glyph->SetImageList(FCore.Links.DownImages);
-    const TScopeExit restore([&] {
-        if (swapList) glyph->SetImageList(ownList);
-    });
     FCore.SetHTMLDefaults(FRender.get(), GetFont());
     const TClButtonFace face = FaceFor(look);
-    TRect textBounds;
-    glyph->Draw(canvas, face, textBounds);
+    // The down list shows for the pressed looks.
+    FCore.DrawFace(canvas, face, pressed);
     if (Focused() && FOptions.ShowFocus) {
         TRect focus = face.Client;
         focus.Right -= face.ArrowWidth;

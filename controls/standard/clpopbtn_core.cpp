@@ -3,6 +3,7 @@
 #include "controls/standard/clpopbtn_core.h"
 
 #include "controls/foundation/clsndmap.h"
+#include "controls/standard/clbtnctl.h"
 #include "controls/standard/clmenus.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/paintcheck.h"
@@ -14,7 +15,11 @@
 KELVOR_ENUM_TYPEINFO(TPopupPlace, "ppDown", "ppRight", "ppTop")
 
 TClPushButtonCore::TClPushButtonCore(TControl* Button, TClPushButtonHost* Host)
-    : FButton(Button), FHost(Host), FGlyph(std::make_unique<TClButtonGlyph>()) {}
+    : FButton(Button), FHost(Host), FGlyph(std::make_unique<TClButtonGlyph>()) {
+    FGlyph->SetOnChange([this](TObject*) { GlyphChanged(); });
+    for (TChangeLink* link : {&FImagesLink, &FHotImagesLink, &FDownImagesLink, &FDisabledImagesLink})
+        link->SetOnChange([this](TObject* Sender) { ImagesChanged(Sender); });
+}
 
 TClPushButtonCore::~TClPushButtonCore() = default;
 
@@ -28,6 +33,198 @@ int32_t TClPushButtonCore::ArrowWidth() const {
 
 void TClPushButtonCore::Play(const AnsiString& Sound) const {
     if (Links.SoundMap != nullptr) Links.SoundMap->Play(Sound);
+}
+
+// ----- Setters ---------------------------------------------------------------------------------------
+
+namespace {
+
+// Exchanges a referenced component and the free notification that clears it when it goes.
+template <typename T> void RelinkCoreComponent(T*& Field, T* Value, TComponent* Owner) {
+    if (Value == Field) return;
+    if (Field != nullptr) Field->RemoveFreeNotification(Owner);
+    Field = Value;
+    if (Value != nullptr) Value->FreeNotification(Owner);
+}
+
+} // namespace
+
+bool TClPushButtonCore::Loading() const {
+    return FButton->ComponentState().Contains(csLoading) || FButton->ComponentState().Contains(csReading);
+}
+
+void TClPushButtonCore::SetFlat(bool Value) {
+    if (Value == Options.Flat) return;
+    Paintcheck::Changing(FButton, "SetFlat");
+    Options.Flat = Value;
+    if (Value) Options.OldStyled = false;
+    FButton->Invalidate();
+}
+
+void TClPushButtonCore::SetOldStyled(bool Value) {
+    if (Value && Options.Flat) return;
+    Clbtnctl::SetOption(FButton, Options.OldStyled, Value, "SetOldStyled");
+}
+
+void TClPushButtonCore::SetThinFrame(bool Value, bool Focused) {
+    if (Value == Options.ThinFrame) return;
+    Paintcheck::Changing(FButton, "SetThinFrame");
+    const bool oldStyled = Options.OldStyled;
+    Options.ThinFrame = Value;
+    if (Value) Options.OldStyled = false;
+    // The thin frame shows on an old-styled face, or on a raised face under the mouse or focused.
+    if (oldStyled || ((State.MouseOverFace || Focused) && !Pressed())) FButton->Invalidate();
+}
+
+void TClPushButtonCore::SetGroupIndex(int32_t Value) {
+    if (Value == Options.GroupIndex) return;
+    Options.GroupIndex = Value;
+    UpdateExclusive();
+}
+
+void TClPushButtonCore::SetAllowAllUp(bool Value) {
+    if (Value == Options.AllowAllUp) return;
+    Options.AllowAllUp = Value;
+    UpdateExclusive();
+}
+
+void TClPushButtonCore::SetGlyph(TBitmap* Value) {
+    Paintcheck::Changing(FButton, "SetGlyph");
+    FGlyph->SetGlyph(Value);
+    FGlyph->ResetNumGlyphs();
+    FButton->Invalidate();
+}
+
+void TClPushButtonCore::SetNumGlyphs(TNumGlyphs Value) {
+    Value = std::min(Value, 4);
+    if (Value < 1) return;
+    Paintcheck::Changing(FButton, "SetNumGlyphs");
+    Options.RequestedNumGlyphs = static_cast<uint8_t>(Value);
+    if (Loading()) return;
+    FGlyph->SetNumGlyphs(Value);
+    FButton->Invalidate();
+}
+
+void TClPushButtonCore::SetIcon(TIcon* Value) {
+    Paintcheck::Changing(FButton, "SetIcon");
+    FGlyph->GetIcon()->Assign(Value);
+}
+
+void TClPushButtonCore::SetUseIcon(bool Value) {
+    if (Value == Options.UseIcon) return;
+    Paintcheck::Changing(FButton, "SetUseIcon");
+    Options.UseIcon = Value;
+    FGlyph->SetUseIcon(Value);
+    if (!ImageListsInUse()) FButton->Invalidate();
+}
+
+void TClPushButtonCore::SetImageIndex(int32_t Value) {
+    if (Value == FGlyph->GetImageIndex()) return;
+    Paintcheck::Changing(FButton, "SetImageIndex");
+    FGlyph->SetImageIndex(Value);
+    if (FGlyph->GetUseImageList()) FButton->Invalidate();
+}
+
+void TClPushButtonCore::SetUseImageList(bool Value) {
+    if (Value == Options.UseImageList) return;
+    Paintcheck::Changing(FButton, "SetUseImageList");
+    Options.UseImageList = Value;
+    if (Loading()) return;
+    FGlyph->SetUseImageList(Value);
+    FButton->Invalidate();
+}
+
+void TClPushButtonCore::RelinkImages(TCustomImageList*& Field, TCustomImageList* Value, TChangeLink& Link) {
+    if (Field != nullptr) {
+        Field->UnRegisterChanges(&Link);
+        if (!Field->ComponentState().Contains(csDestroying)) Field->RemoveFreeNotification(FButton);
+    }
+    Field = Value;
+    if (Field != nullptr) {
+        Field->RegisterChanges(&Link);
+        Field->FreeNotification(FButton);
+    }
+}
+
+void TClPushButtonCore::SetImages(TCustomImageList* Value) {
+    if (Value == Links.Images) return;
+    Paintcheck::Changing(FButton, "SetImages");
+    const bool first = Links.Images == nullptr;
+    RelinkImages(Links.Images, Value, FImagesLink);
+    FGlyph->SetImageList(Value);
+    if (Value == nullptr)
+        FHost->SetUseImageList(false);
+    else if (first && !Loading())
+        FHost->SetUseImageList(true);
+    FButton->Invalidate();
+}
+
+void TClPushButtonCore::SetHotImages(TCustomImageList* Value) {
+    if (Value == Links.HotImages) return;
+    Paintcheck::Changing(FButton, "SetHotImages");
+    RelinkImages(Links.HotImages, Value, FHotImagesLink);
+    if (State.MouseOverFace && SelectImages()) FButton->Invalidate();
+}
+
+void TClPushButtonCore::SetDownImages(TCustomImageList* Value) {
+    if (Value == Links.DownImages) return;
+    Paintcheck::Changing(FButton, "SetDownImages");
+    RelinkImages(Links.DownImages, Value, FDownImagesLink);
+    // The paint takes the down list for the pressed looks.
+    if (Pressed()) FButton->Invalidate();
+}
+
+void TClPushButtonCore::SetDisabledImages(TCustomImageList* Value) {
+    if (Value == Links.DisabledImages) return;
+    Paintcheck::Changing(FButton, "SetDisabledImages");
+    RelinkImages(Links.DisabledImages, Value, FDisabledImagesLink);
+    if (!FButton->GetEnabled() && SelectImages()) FButton->Invalidate();
+}
+
+void TClPushButtonCore::ImagesChanged(TObject* Sender) {
+    if (!ImageListsInUse()) {
+        if (State.State == ebsDown || State.State == ebsExclusive) FButton->Invalidate();
+        return;
+    }
+    const TCustomImageList* list = dynamic_cast<TCustomImageList*>(Sender);
+    if (list == Links.Images || (list == Links.DisabledImages && !FButton->GetEnabled()) ||
+        (list == Links.DownImages && Pressed()))
+        FButton->Invalidate();
+}
+
+void TClPushButtonCore::SetPullDownMenu(TPopupMenu* Value) {
+    if (Value == Links.PullDownMenu) return;
+    RelinkCoreComponent(Links.PullDownMenu, Value, FButton);
+    Options.DisableAutoPopup = Value == nullptr;
+}
+
+void TClPushButtonCore::SetLinkPopupMenu(TPopupMenu* Value) {
+    RelinkCoreComponent(Links.LinkPopupMenu, Value, FButton);
+}
+
+void TClPushButtonCore::SetSoundMap(TClSoundMap* Value) {
+    RelinkCoreComponent(Links.SoundMap, Value, FButton);
+}
+
+void TClPushButtonCore::GlyphChanged() {
+    if (Loading() || Options.UseIcon || ImageListsInUse()) return;
+    FButton->Invalidate();
+}
+
+void TClPushButtonCore::Loaded() {
+    if (Options.UseImageList) FGlyph->SetUseImageList(true);
+    FGlyph->CreateButtonGlyph(FButton->GetEnabled() ? ebsUp : ebsDisabled);
+    if (Options.RequestedNumGlyphs != 0) FGlyph->SetNumGlyphs(Options.RequestedNumGlyphs);
+    ApplyStreamedDown();
+}
+
+void TClPushButtonCore::FollowColor(TColor Color) {
+    if (Options.ShadowsUseCustom) return;
+    const Clpopbtn::TClShadowColors shadows = Clpopbtn::ShadowsFromColor(Color);
+    Options.ShadowBtnHighlight = shadows.Highlight;
+    Options.ShadowBtnShadow = shadows.Shadow;
+    Options.ShadowBtnDkShadow = shadows.DkShadow;
+    FButton->Invalidate();
 }
 
 // ----- Down, switches and groups ---------------------------------------------------------------------
@@ -86,6 +283,41 @@ TClButtonState TClPushButtonCore::EnabledState() const {
     return State.Down && Options.GroupIndex != 0 ? ebsExclusive : ebsUp;
 }
 
+// ----- Clicks ----------------------------------------------------------------------------------------
+
+void TClPushButtonCore::ButtonClick() {
+    if (!State.Down) {
+        State.State = ebsDown;
+        FButton->Repaint();
+    }
+    // The pressed face shows for 25 ms (Sleep lets the test clock pass the time).
+    const uint32_t start = Windows::GetTickCount();
+    for (uint32_t now = start; now - start < 25 && now >= start; now = Windows::GetTickCount())
+        Windows::Sleep(1);
+    State.State = ebsUp;
+    if (Options.GroupIndex != 0) {
+        SetDown(!State.Down);
+        FButton->Click();
+    } else {
+        FButton->Click();
+        FButton->Repaint();
+    }
+}
+
+void TClPushButtonCore::EnabledChanged(bool DisabledState) {
+    const bool enabled = FButton->GetEnabled();
+    FGlyph->CreateButtonGlyph(enabled ? ebsUp : ebsDisabled);
+    SelectImages();
+    if (!enabled) {
+        if (DisabledState) State.State = ebsDisabled;
+        State.Tracking = false;
+    } else if (State.State == ebsDisabled) {
+        State.State = EnabledState();
+    }
+    UpdateTracking();
+    FButton->Invalidate();
+}
+
 // ----- Mouse -----------------------------------------------------------------------------------------
 
 bool TClPushButtonCore::InArrowPressZone(int X) const {
@@ -95,6 +327,13 @@ bool TClPushButtonCore::InArrowPressZone(int X) const {
 
 bool TClPushButtonCore::Inside(int X, int Y) const {
     return X >= 0 && X < FButton->GetClientWidth() && Y >= 0 && Y <= FButton->GetClientHeight();
+}
+
+bool TClPushButtonCore::LinkAt(TClHTMLRender* Render, const TRect& Caption, TPoint P, WideString& HRef) {
+    if (Render == nullptr) return false;
+    const TPoint inText{P.X - Caption.Left, P.Y - Caption.Top};
+    return Render->IsCursorOverLink(inText, TPoint{0, 0},
+                                    Types::Rect(0, 0, Caption.Width(), Caption.Height()), HRef);
 }
 
 void TClPushButtonCore::MouseDown(TMouseButton Button, int X, int) {

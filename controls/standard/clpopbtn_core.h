@@ -21,6 +21,7 @@
 #pragma once
 
 #include "controls/foundation/htmlrender.h"
+#include "controls/standard/clbtnctl.h"
 #include "controls/standard/clpopbtn.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/menus.h"
@@ -144,6 +145,8 @@ public:
     virtual bool ButtonThemed() = 0;
     // The host's core (a button of the same group reads another's Down and AllowAllUp).
     virtual TClPushButtonCore& ButtonCore() = 0;
+    // The button's UseImageList setter: the first image list switches it on, removing the list off.
+    virtual void SetUseImageList(bool Value) = 0;
 
 protected:
     ~TClPushButtonHost() = default;
@@ -176,6 +179,10 @@ public:
     // The money-flat frame's colour: the down colour when pressed, the active one when hot, else the
     // inactive one.
     TColor MoneyFlatColor(const TClFrameLook& L) const;
+    // The frame look both buttons paint from: Look, the button's colours and money-flat settings (Button),
+    // focus, design time and whether a Background bitmap is set. The owner adds its own rules.
+    TClFrameLook FrameLook(TClButtonState Look, const TClButtonControlOptions& Button, bool Focused,
+                           bool BackgroundEmpty) const;
     // The face frame and the arrow part of a face without the visual style, in R (the client less the
     // default frame); answers the rectangle the face's content is laid out in before the arrow part is
     // added back (R, or R less the graphic button's money-flat frame).
@@ -184,8 +191,48 @@ public:
     // content rectangle (less the space kept around the picture), the pressed-in offset, layout, states
     // and switches. The owner fills caption, colours, theme, accelerators and renderer.
     void FillFace(TClButtonFace& Face, TRect R, TClButtonState Look) const;
+    // Draws the face's picture and caption; with DownList the down images stand in for the button's own
+    // list for this drawing only.
+    void DrawFace(TCanvas* Canvas, const TClButtonFace& Face, bool DownList) const;
     // The HTML caption's defaults from the button's font and link settings.
     void SetHTMLDefaults(TClHTMLRender* Render, TFont* Font) const;
+
+    // --- Setters both buttons share (their own setters of these names forward here) ---
+    // Flat clears OldStyled; OldStyled is refused while Flat is set.
+    void SetFlat(bool Value);
+    void SetOldStyled(bool Value);
+    // ThinFrame clears OldStyled. Focused: the button has the focus (a raised face under the mouse or
+    // focused shows the thin frame).
+    void SetThinFrame(bool Value, bool Focused);
+    // A new group or AllowAllUp is told to the other buttons of the group.
+    void SetGroupIndex(int32_t Value);
+    void SetAllowAllUp(bool Value);
+    void SetGlyph(TBitmap* Value);
+    // At most 4; while the form loads the value waits for Loaded.
+    void SetNumGlyphs(TNumGlyphs Value);
+    void SetIcon(TIcon* Value);
+    void SetUseIcon(bool Value);
+    void SetImageIndex(int32_t Value);
+    // While the form loads the glyph engine's switch waits for Loaded.
+    void SetUseImageList(bool Value);
+    // Images := Value, its changes watched; the glyph engine draws from it. A first list switches the
+    // host's UseImageList on (not while loading); removing it switches it off.
+    void SetImages(TCustomImageList* Value);
+    // The lists of the hot, down and disabled looks: each repaints only where it shows now.
+    void SetHotImages(TCustomImageList* Value);
+    void SetDownImages(TCustomImageList* Value);
+    void SetDisabledImages(TCustomImageList* Value);
+    // A menu clears DisableAutoPopup; none sets it.
+    void SetPullDownMenu(TPopupMenu* Value);
+    void SetLinkPopupMenu(TPopupMenu* Value);
+    void SetSoundMap(TClSoundMap* Value);
+    // At Loaded: the streamed UseImageList and NumGlyphs reach the glyph engine, and a streamed Down
+    // takes effect through the group and switch rules.
+    void Loaded();
+    // CM_COLORCHANGED: the shadow colours follow the button's Color unless they are custom.
+    void FollowColor(TColor Color);
+    // The form that holds the button is being read.
+    bool Loading() const;
 
     // --- Sounds ---
     // Plays the sound map's event Sound (nothing without a map or a name).
@@ -204,12 +251,22 @@ public:
     void ApplyStreamedDown();
     // The state a re-enabled button returns to.
     TClButtonState EnabledState() const;
+    // CM_ENABLEDCHANGED: the glyph and image list follow, a disabled button drops its tracking (and
+    // with DisabledState shows ebsDisabled), a re-enabled one returns to rest; the button repaints.
+    void EnabledChanged(bool DisabledState);
+
+    // --- Clicks ---
+    // A click with visible feedback: the face shows pressed for 25 ms, then the button's Click (a
+    // group button first toggles Down).
+    void ButtonClick();
 
     // --- Mouse ---
     // The arrow zone of a press: the rightmost 11 (flat) or 15 pixels, both edges included.
     bool InArrowPressZone(int X) const;
     // A release or move point counts as inside (the bottom edge too).
     bool Inside(int X, int Y) const;
+    // The HTML caption's link under the client point P, from the caption's rectangle Caption.
+    static bool LinkAt(TClHTMLRender* Render, const TRect& Caption, TPoint P, WideString& HRef);
     // The rules after the framework's own handling (its events) ran.
     void MouseDown(TMouseButton Button, int X, int Y);
     void MouseMove(int X, int Y);
@@ -246,9 +303,22 @@ public:
     static UINT MenuCancelMsg();
 
 private:
+    // Exchanges the change link and free notification of one of the four image lists.
+    void RelinkImages(TCustomImageList*& Field, TCustomImageList* Value, TChangeLink& Link);
+    // The glyph's picture changed: the button repaints unless an icon or an image list shows instead.
+    void GlyphChanged();
+    // A list changed: the button repaints when the list shows now.
+    void ImagesChanged(TObject* Sender);
+
     TControl* FButton;
     TClPushButtonHost* FHost;
     std::unique_ptr<TClButtonGlyph> FGlyph;
+    // The change links of Images, HotImages, DownImages and DisabledImages (each leaves its list when
+    // it goes).
+    TChangeLink FImagesLink;
+    TChangeLink FHotImagesLink;
+    TChangeLink FDownImagesLink;
+    TChangeLink FDisabledImagesLink;
 };
 
 namespace Clpopbtn {

@@ -2,6 +2,7 @@
 // picture and caption settings for the glyph engine. They read the core and draw; they change nothing.
 #include "controls/foundation/clvclutils.h"
 #include "controls/standard/clpopbtn_core.h"
+#include "platform/rtl/scopeguard.h"
 
 using namespace Clvclutils;
 
@@ -122,4 +123,31 @@ void TClPushButtonCore::SetHTMLDefaults(TClHTMLRender* Render, TFont* Font) cons
     data->DefaultBgColor = clNone;
     data->LinkColor = Options.LinkColor;
     data->LinkStyle = Options.LinkStyle;
+}
+
+void TClPushButtonCore::DrawFace(TCanvas* Canvas, const TClButtonFace& Face, bool DownList) const {
+    TCustomImageList* ownList = FGlyph->GetImageList();
+    const bool swapList = DownList && Links.DownImages != nullptr && ownList != Links.DownImages;
+    if (swapList) FGlyph->SetImageList(Links.DownImages);
+    const TScopeExit restore([&] {
+        if (swapList) FGlyph->SetImageList(ownList);
+    });
+    TRect textBounds;
+    FGlyph->Draw(Canvas, Face, textBounds);
+}
+
+TClFrameLook TClPushButtonCore::FrameLook(TClButtonState Look, const TClButtonControlOptions& Button,
+                                          bool Focused, bool BackgroundEmpty) const {
+    TClFrameLook l;
+    l.Look = Look;
+    l.Color = FButton->GetColor();
+    l.FontColor = FButton->GetFont()->GetColor();
+    l.Focused = Focused;
+    l.Designing = FButton->ComponentState().Contains(csDesigning);
+    l.MoneyFlat = Button.MoneyFlat;
+    l.MoneyFlatActiveColor = Button.MoneyFlatActiveColor;
+    l.MoneyFlatInactiveColor = Button.MoneyFlatInactiveColor;
+    l.MoneyFlatDownColor = Button.MoneyFlatDownColor;
+    l.BackgroundEmpty = BackgroundEmpty;
+    return l;
 }

@@ -32,19 +32,13 @@ const TMessageTable& TCustomClGraphicButton::ClassMessages() {
 
 TCustomClGraphicButton::TCustomClGraphicButton(TComponent* AOwner)
     : TGraphicControl(AOwner), FCore(this, this), FBackground(std::make_unique<TBitmap>()),
-      FDownBackground(std::make_unique<TBitmap>()), FHotImagesLink(std::make_unique<TChangeLink>()),
-      FDownImagesLink(std::make_unique<TChangeLink>()), FDisabledImagesLink(std::make_unique<TChangeLink>()),
-      FImagesLink(std::make_unique<TChangeLink>()) {
+      FDownBackground(std::make_unique<TBitmap>()) {
     FControlStyle = {csCaptureMouse, csSetCaption, csOpaque, csDoubleClicks, csReflector};
     SetBounds(GetLeft(), GetTop(), 75, 25);
     SetColor(clBtnFace);
     GetFont()->SetColor(clBtnText);
     SetParentFont(true);
-    FCore.Glyph()->SetOnChange([this](TObject*) { GlyphChanged(); });
     Clpopbtn::AddPatternUser();
-    for (TChangeLink* link :
-         {FHotImagesLink.get(), FDownImagesLink.get(), FDisabledImagesLink.get(), FImagesLink.get()})
-        link->SetOnChange([this](TObject* Sender) { ImagesChanged(Sender); });
     FUtilityWindow = Forms::AllocateHWnd([this](TMessage& M) { IntWndProc(M); });
     FOptions.UseXPThemes = false;
     SetUseXPThemes(true);
@@ -55,11 +49,6 @@ TCustomClGraphicButton::~TCustomClGraphicButton() {
     SetUseArrow(false);
     if (FUtilityWindow != nullptr) Forms::DeallocateHWnd(FUtilityWindow);
     FUtilityWindow = nullptr;
-    for (auto [field, link] : {std::pair{&FCore.Links.Images, FImagesLink.get()},
-                               std::pair{&FCore.Links.HotImages, FHotImagesLink.get()},
-                               std::pair{&FCore.Links.DownImages, FDownImagesLink.get()},
-                               std::pair{&FCore.Links.DisabledImages, FDisabledImagesLink.get()}})
-        if (*field != nullptr) (*field)->UnRegisterChanges(link);
     Clpopbtn::ReleasePatternUser();
     FreeThemeHandle();
 }
@@ -73,10 +62,7 @@ void TCustomClGraphicButton::IntWndProc(TMessage& Message) {
 
 void TCustomClGraphicButton::Loaded() {
     TGraphicControl::Loaded();
-    if (FCore.Options.UseImageList) FCore.Glyph()->SetUseImageList(true);
-    FCore.Glyph()->CreateButtonGlyph(GetEnabled() ? ebsUp : ebsDisabled);
-    if (FCore.Options.RequestedNumGlyphs > 0) FCore.Glyph()->SetNumGlyphs(FCore.Options.RequestedNumGlyphs);
-    FCore.ApplyStreamedDown();
+    FCore.Loaded();
     Invalidate();
 }
 
@@ -118,123 +104,87 @@ void TCustomClGraphicButton::CMTextChanged(TMessage&) {
 }
 
 void TCustomClGraphicButton::SetShortcutsEnabled(bool Value) {
-    if (Value == FOptions.ShortcutsEnabled) return;
-    Paintcheck::Changing(this, "SetShortcutsEnabled");
-    FOptions.ShortcutsEnabled = Value;
     // The accelerator's underline shows only with shortcuts.
-    Invalidate();
+    Clbtnctl::SetOption(this, FOptions.ShortcutsEnabled, Value, "SetShortcutsEnabled");
 }
 
 // ----- Face ------------------------------------------------------------------------------------------
 
-void TCustomClGraphicButton::GlyphChanged() {
-    if (Loading() || FCore.Options.UseIcon || FCore.ImageListsInUse()) return;
-    Invalidate();
-}
-
-namespace {
-
-// Stores Value in Field and repaints the button when it changed.
-template <typename T> void SetGraphicOption(TCustomClGraphicButton* B, T& Field, T Value, const char* Name) {
-    if (Value == Field) return;
-    Paintcheck::Changing(B, Name);
-    Field = Value;
-    B->Invalidate();
-}
-
-} // namespace
-
 void TCustomClGraphicButton::SetAlignment(TAlignment Value) {
-    SetGraphicOption(this, FCore.Options.Alignment, Value, "SetAlignment");
+    Clbtnctl::SetOption(this, FCore.Options.Alignment, Value, "SetAlignment");
 }
 
 void TCustomClGraphicButton::SetLayout(TButtonLayout Value) {
-    SetGraphicOption(this, FCore.Options.Layout, Value, "SetLayout");
+    Clbtnctl::SetOption(this, FCore.Options.Layout, Value, "SetLayout");
 }
 
 void TCustomClGraphicButton::SetMargin(int32_t Value) {
-    if (Value >= -1) SetGraphicOption(this, FCore.Options.Margin, Value, "SetMargin");
+    if (Value >= -1) Clbtnctl::SetOption(this, FCore.Options.Margin, Value, "SetMargin");
 }
 
 void TCustomClGraphicButton::SetSpacing(int32_t Value) {
-    SetGraphicOption(this, FCore.Options.Spacing, Value, "SetSpacing");
+    Clbtnctl::SetOption(this, FCore.Options.Spacing, Value, "SetSpacing");
 }
 
 void TCustomClGraphicButton::SetShowGlyph(bool Value) {
-    SetGraphicOption(this, FCore.Options.ShowGlyph, Value, "SetShowGlyph");
+    Clbtnctl::SetOption(this, FCore.Options.ShowGlyph, Value, "SetShowGlyph");
 }
 
 void TCustomClGraphicButton::SetShowText(bool Value) {
-    SetGraphicOption(this, FCore.Options.ShowText, Value, "SetShowText");
+    Clbtnctl::SetOption(this, FCore.Options.ShowText, Value, "SetShowText");
 }
 
 void TCustomClGraphicButton::SetAdjustSpaceForGlyph(bool Value) {
-    SetGraphicOption(this, FCore.Options.AdjustSpaceForGlyph, Value, "SetAdjustSpaceForGlyph");
+    Clbtnctl::SetOption(this, FCore.Options.AdjustSpaceForGlyph, Value, "SetAdjustSpaceForGlyph");
 }
 
 void TCustomClGraphicButton::SetImageIsAlphaBlended(bool Value) {
-    SetGraphicOption(this, FCore.Options.ImageIsAlphaBlended, Value, "SetImageIsAlphaBlended");
+    Clbtnctl::SetOption(this, FCore.Options.ImageIsAlphaBlended, Value, "SetImageIsAlphaBlended");
 }
 
 void TCustomClGraphicButton::SetShowBorder(bool Value) {
-    SetGraphicOption(this, FCore.Options.ShowBorder, Value, "SetShowBorder");
+    Clbtnctl::SetOption(this, FCore.Options.ShowBorder, Value, "SetShowBorder");
 }
 
 void TCustomClGraphicButton::SetUseArrow(bool Value) {
-    SetGraphicOption(this, FCore.Options.UseArrow, Value, "SetUseArrow");
+    Clbtnctl::SetOption(this, FCore.Options.UseArrow, Value, "SetUseArrow");
 }
 
 void TCustomClGraphicButton::SetShadowsUseCustom(bool Value) {
-    SetGraphicOption(this, FCore.Options.ShadowsUseCustom, Value, "SetShadowsUseCustom");
+    Clbtnctl::SetOption(this, FCore.Options.ShadowsUseCustom, Value, "SetShadowsUseCustom");
 }
 
 void TCustomClGraphicButton::SetShadowFollowsColor(bool Value) {
-    SetGraphicOption(this, FCore.Options.ShadowFollowsColor, Value, "SetShadowFollowsColor");
+    Clbtnctl::SetOption(this, FCore.Options.ShadowFollowsColor, Value, "SetShadowFollowsColor");
 }
 
 void TCustomClGraphicButton::SetTextDrawType(TClTextDrawType Value) {
-    SetGraphicOption(this, FButton.TextDrawType, Value, "SetTextDrawType");
+    Clbtnctl::SetOption(this, FButton.TextDrawType, Value, "SetTextDrawType");
 }
 
 void TCustomClGraphicButton::SetMoneyFlat(bool Value) {
-    SetGraphicOption(this, FButton.MoneyFlat, Value, "SetMoneyFlat");
+    Clbtnctl::SetOption(this, FButton.MoneyFlat, Value, "SetMoneyFlat");
 }
 
 void TCustomClGraphicButton::SetChangeDisabledText(bool Value) {
-    if (Value == FCore.Options.ChangeDisabledText) return;
-    Paintcheck::Changing(this, "SetChangeDisabledText");
-    FCore.Options.ChangeDisabledText = Value;
-    if (LookState() == ebsDisabled) Invalidate();
+    Clbtnctl::SetOption(this, FCore.Options.ChangeDisabledText, Value, "SetChangeDisabledText",
+                        LookState() == ebsDisabled);
 }
 
 void TCustomClGraphicButton::SetGlyph(TBitmap* Value) {
-    Paintcheck::Changing(this, "SetGlyph");
-    FCore.Glyph()->SetGlyph(Value);
-    FCore.Glyph()->ResetNumGlyphs();
-    Invalidate();
+    FCore.SetGlyph(Value);
 }
 
 void TCustomClGraphicButton::SetNumGlyphs(TNumGlyphs Value) {
-    Value = std::min(Value, 4);
-    if (Value < 1) return;
-    Paintcheck::Changing(this, "SetNumGlyphs");
-    FCore.Options.RequestedNumGlyphs = static_cast<uint8_t>(Value);
-    if (Loading()) return;
-    FCore.Glyph()->SetNumGlyphs(Value);
-    Invalidate();
+    FCore.SetNumGlyphs(Value);
 }
 
 void TCustomClGraphicButton::SetIcon(TIcon* Value) {
-    Paintcheck::Changing(this, "SetIcon");
-    FCore.Glyph()->GetIcon()->Assign(Value);
+    FCore.SetIcon(Value);
 }
 
 void TCustomClGraphicButton::SetUseIcon(bool Value) {
-    if (Value == FCore.Options.UseIcon) return;
-    Paintcheck::Changing(this, "SetUseIcon");
-    FCore.Options.UseIcon = Value;
-    FCore.Glyph()->SetUseIcon(Value);
-    if (!FCore.ImageListsInUse()) Invalidate();
+    FCore.SetUseIcon(Value);
 }
 
 void TCustomClGraphicButton::SetTransparent(bool Value) {
@@ -256,143 +206,76 @@ void TCustomClGraphicButton::UpdateOpaque() {
 
 // ----- Image lists -----------------------------------------------------------------------------------
 
-void TCustomClGraphicButton::Relink(TCustomImageList*& Field, TCustomImageList* Value, TChangeLink* Link) {
-    if (Field != nullptr) {
-        Field->UnRegisterChanges(Link);
-        if (!Field->ComponentState().Contains(csDestroying)) Field->RemoveFreeNotification(this);
-    }
-    Field = Value;
-    if (Field != nullptr) {
-        Field->RegisterChanges(Link);
-        Field->FreeNotification(this);
-    }
-}
-
 void TCustomClGraphicButton::SetImageList(TCustomImageList* Value) {
-    if (Value == FCore.Links.Images) return;
-    Paintcheck::Changing(this, "SetImages");
-    const bool first = FCore.Links.Images == nullptr;
-    Relink(FCore.Links.Images, Value, FImagesLink.get());
-    FCore.Glyph()->SetImageList(Value);
-    if (Value == nullptr)
-        SetUseImageList(false);
-    else if (first && !Loading())
-        SetUseImageList(true);
-    Invalidate();
+    FCore.SetImages(Value);
 }
 
 void TCustomClGraphicButton::SetHotImages(TCustomImageList* Value) {
-    if (Value == FCore.Links.HotImages) return;
-    Paintcheck::Changing(this, "SetHotImages");
-    Relink(FCore.Links.HotImages, Value, FHotImagesLink.get());
-    if (FCore.State.MouseOverFace && FCore.SelectImages()) Invalidate();
+    FCore.SetHotImages(Value);
 }
 
 void TCustomClGraphicButton::SetDownImages(TCustomImageList* Value) {
-    if (Value == FCore.Links.DownImages) return;
-    Paintcheck::Changing(this, "SetDownImages");
-    Relink(FCore.Links.DownImages, Value, FDownImagesLink.get());
-    if (FCore.Pressed()) Invalidate();
+    FCore.SetDownImages(Value);
 }
 
 void TCustomClGraphicButton::SetDisabledImages(TCustomImageList* Value) {
-    if (Value == FCore.Links.DisabledImages) return;
-    Paintcheck::Changing(this, "SetDisabledImages");
-    Relink(FCore.Links.DisabledImages, Value, FDisabledImagesLink.get());
-    if (!GetEnabled() && FCore.SelectImages()) Invalidate();
-}
-
-void TCustomClGraphicButton::ImagesChanged(TObject* Sender) {
-    if (!FCore.ImageListsInUse()) {
-        if (FCore.State.State == ebsDown || FCore.State.State == ebsExclusive) Invalidate();
-        return;
-    }
-    const TCustomImageList* list = dynamic_cast<TCustomImageList*>(Sender);
-    if (list == FCore.Links.Images || (list == FCore.Links.DisabledImages && !GetEnabled()) ||
-        (list == FCore.Links.DownImages && FCore.Pressed()))
-        Invalidate();
+    FCore.SetDisabledImages(Value);
 }
 
 void TCustomClGraphicButton::SetImageIndex(int32_t Value) {
-    if (Value == FCore.Glyph()->GetImageIndex()) return;
-    Paintcheck::Changing(this, "SetImageIndex");
-    FCore.Glyph()->SetImageIndex(Value);
-    if (FCore.Glyph()->GetUseImageList()) Invalidate();
+    FCore.SetImageIndex(Value);
 }
 
 void TCustomClGraphicButton::SetUseImageList(bool Value) {
-    if (Value == FCore.Options.UseImageList) return;
-    Paintcheck::Changing(this, "SetUseImageList");
-    FCore.Options.UseImageList = Value;
-    if (Loading()) return;
-    FCore.Glyph()->SetUseImageList(Value);
-    Invalidate();
+    FCore.SetUseImageList(Value);
 }
 
 // ----- Frame -----------------------------------------------------------------------------------------
 
 void TCustomClGraphicButton::SetFlat(bool Value) {
-    if (Value == FCore.Options.Flat) return;
-    Paintcheck::Changing(this, "SetFlat");
-    FCore.Options.Flat = Value;
-    if (Value) FCore.Options.OldStyled = false;
-    Invalidate();
+    FCore.SetFlat(Value);
 }
 
 void TCustomClGraphicButton::SetOldStyled(bool Value) {
-    if (Value && FCore.Options.Flat) return;
-    SetGraphicOption(this, FCore.Options.OldStyled, Value, "SetOldStyled");
+    FCore.SetOldStyled(Value);
 }
 
 void TCustomClGraphicButton::SetThinFrame(bool Value) {
-    if (Value == FCore.Options.ThinFrame) return;
-    Paintcheck::Changing(this, "SetThinFrame");
-    const bool oldStyled = FCore.Options.OldStyled;
-    FCore.Options.ThinFrame = Value;
-    if (Value) FCore.Options.OldStyled = false;
-    if (oldStyled || (FCore.State.MouseOverFace && !FCore.Pressed())) Invalidate();
+    FCore.SetThinFrame(Value, Focused());
 }
 
 void TCustomClGraphicButton::SetMoneyFlatActiveColor(TColor Value) {
-    if (Value == FButton.MoneyFlatActiveColor) return;
-    FButton.MoneyFlatActiveColor = Value;
-    if (FButton.MoneyFlat) Invalidate();
+    Clbtnctl::SetOption(this, FButton.MoneyFlatActiveColor, Value, "SetMoneyFlatActiveColor",
+                        FButton.MoneyFlat);
 }
 
 void TCustomClGraphicButton::SetMoneyFlatInactiveColor(TColor Value) {
-    if (Value == FButton.MoneyFlatInactiveColor) return;
-    FButton.MoneyFlatInactiveColor = Value;
-    if (FButton.MoneyFlat) Invalidate();
+    Clbtnctl::SetOption(this, FButton.MoneyFlatInactiveColor, Value, "SetMoneyFlatInactiveColor",
+                        FButton.MoneyFlat);
 }
 
 void TCustomClGraphicButton::SetMoneyFlatDownColor(TColor Value) {
-    if (Value == FButton.MoneyFlatDownColor) return;
-    FButton.MoneyFlatDownColor = Value;
-    if (FButton.MoneyFlat) Invalidate();
+    Clbtnctl::SetOption(this, FButton.MoneyFlatDownColor, Value, "SetMoneyFlatDownColor", FButton.MoneyFlat);
 }
 
 void TCustomClGraphicButton::SetShadowBtnHighlight(TColor Value) {
-    if (Value == FCore.Options.ShadowBtnHighlight) return;
-    FCore.Options.ShadowBtnHighlight = Value;
-    if (FCore.Options.ShadowsUseCustom) Invalidate();
+    Clbtnctl::SetOption(this, FCore.Options.ShadowBtnHighlight, Value, "SetShadowBtnHighlight",
+                        FCore.Options.ShadowsUseCustom);
 }
 
 void TCustomClGraphicButton::SetShadowBtnShadow(TColor Value) {
-    if (Value == FCore.Options.ShadowBtnShadow) return;
-    FCore.Options.ShadowBtnShadow = Value;
-    if (FCore.Options.ShadowsUseCustom) Invalidate();
+    Clbtnctl::SetOption(this, FCore.Options.ShadowBtnShadow, Value, "SetShadowBtnShadow",
+                        FCore.Options.ShadowsUseCustom);
 }
 
 void TCustomClGraphicButton::SetShadowBtnDkShadow(TColor Value) {
-    if (Value == FCore.Options.ShadowBtnDkShadow) return;
-    FCore.Options.ShadowBtnDkShadow = Value;
-    if (FCore.Options.ShadowsUseCustom) Invalidate();
+    Clbtnctl::SetOption(this, FCore.Options.ShadowBtnDkShadow, Value, "SetShadowBtnDkShadow",
+                        FCore.Options.ShadowsUseCustom);
 }
 
 void TCustomClGraphicButton::SetBackgroundDrawBorder(bool Value) {
-    if (Value == FCore.Options.BackgroundDrawBorder) return;
-    FCore.Options.BackgroundDrawBorder = Value;
-    if (!FBackground->GetEmpty()) Invalidate();
+    Clbtnctl::SetOption(this, FCore.Options.BackgroundDrawBorder, Value, "SetBackgroundDrawBorder",
+                        !FBackground->GetEmpty());
 }
 
 // ----- Visual style ----------------------------------------------------------------------------------
@@ -474,15 +357,11 @@ void TCustomClGraphicButton::DrawThemedBackground(TCanvas* Canvas) {
 // ----- Down and group --------------------------------------------------------------------------------
 
 void TCustomClGraphicButton::SetGroupIndex(int32_t Value) {
-    if (Value == FCore.Options.GroupIndex) return;
-    FCore.Options.GroupIndex = Value;
-    FCore.UpdateExclusive();
+    FCore.SetGroupIndex(Value);
 }
 
 void TCustomClGraphicButton::SetAllowAllUp(bool Value) {
-    if (Value == FCore.Options.AllowAllUp) return;
-    FCore.Options.AllowAllUp = Value;
-    FCore.UpdateExclusive();
+    FCore.SetAllowAllUp(Value);
 }
 
 void TCustomClGraphicButton::CMButtonPressed(TMessage& Message) {
@@ -491,14 +370,8 @@ void TCustomClGraphicButton::CMButtonPressed(TMessage& Message) {
 
 void TCustomClGraphicButton::CMEnabledChanged(TMessage& Message) {
     InheritedMessage(Message);
-    FCore.Glyph()->CreateButtonGlyph(GetEnabled() ? ebsUp : ebsDisabled);
-    FCore.SelectImages();
-    if (!GetEnabled())
-        FCore.State.Tracking = false;
-    else if (FCore.State.State == ebsDisabled)
-        FCore.State.State = FCore.EnabledState();
-    FCore.UpdateTracking();
-    Invalidate();
+    // The graphic button works the disabled look out as it paints (LookState).
+    FCore.EnabledChanged(false);
 }
 
 void TCustomClGraphicButton::CMFontChanged(TMessage& Message) {
@@ -508,12 +381,7 @@ void TCustomClGraphicButton::CMFontChanged(TMessage& Message) {
 
 void TCustomClGraphicButton::CMColorChanged(TMessage& Message) {
     InheritedMessage(Message);
-    if (FCore.Options.ShadowsUseCustom) return;
-    const Clpopbtn::TClShadowColors c = Clpopbtn::ShadowsFromColor(GetColor());
-    FCore.Options.ShadowBtnHighlight = c.Highlight;
-    FCore.Options.ShadowBtnShadow = c.Shadow;
-    FCore.Options.ShadowBtnDkShadow = c.DkShadow;
-    Invalidate();
+    FCore.FollowColor(GetColor());
 }
 
 void TCustomClGraphicButton::CMSysColorChange(TMessage& Message) {
@@ -587,30 +455,11 @@ void TCustomClGraphicButton::DoPullMenu(bool IsArrow) {
 }
 
 void TCustomClGraphicButton::ButtonClick() {
-    if (!FCore.State.Down) {
-        FCore.State.State = ebsDown;
-        Repaint();
-    }
-    // The pressed face shows for 25 ms (Sleep lets the test clock pass the time).
-    const uint32_t start = Windows::GetTickCount();
-    for (uint32_t now = start; now - start < 25 && now >= start; now = Windows::GetTickCount())
-        Windows::Sleep(1);
-    FCore.State.State = ebsUp;
-    if (FCore.Options.GroupIndex != 0) {
-        SetDown(!FCore.State.Down);
-        Click();
-    } else {
-        Click();
-        Repaint();
-    }
+    FCore.ButtonClick();
 }
 
 void TCustomClGraphicButton::SetPullDownMenu(TPopupMenu* Value) {
-    if (Value == FCore.Links.PullDownMenu) return;
-    if (FCore.Links.PullDownMenu != nullptr) FCore.Links.PullDownMenu->RemoveFreeNotification(this);
-    FCore.Links.PullDownMenu = Value;
-    if (Value != nullptr) Value->FreeNotification(this);
-    FCore.Options.DisableAutoPopup = Value == nullptr;
+    FCore.SetPullDownMenu(Value);
 }
 
 void TCustomClGraphicButton::NewRender() {
@@ -634,21 +483,21 @@ void TCustomClGraphicButton::SetIsHTML(bool Value) {
 }
 
 void TCustomClGraphicButton::SetLinkColor(TColor Value) {
-    if (Value == FCore.Options.LinkColor) return;
-    Paintcheck::Changing(this, "SetLinkColor");
-    FCore.Options.LinkColor = Value;
-    if (!FCore.Options.IsHTML) return;
-    NewRender();
-    Invalidate();
+    // A new link look takes a new renderer.
+    if (Clbtnctl::SetOption(this, FCore.Options.LinkColor, Value, "SetLinkColor", false) &&
+        FCore.Options.IsHTML) {
+        NewRender();
+        Invalidate();
+    }
 }
 
 void TCustomClGraphicButton::SetLinkStyle(TFontStyles Value) {
-    if (Value == FCore.Options.LinkStyle) return;
-    Paintcheck::Changing(this, "SetLinkStyle");
-    FCore.Options.LinkStyle = Value;
-    if (!FCore.Options.IsHTML) return;
-    NewRender();
-    Invalidate();
+    // A new link look takes a new renderer.
+    if (Clbtnctl::SetOption(this, FCore.Options.LinkStyle, Value, "SetLinkStyle", false) &&
+        FCore.Options.IsHTML) {
+        NewRender();
+        Invalidate();
+    }
 }
 
 void TCustomClGraphicButton::TriggerLinkClickEvent(const TClFString& HRef) {
@@ -666,17 +515,11 @@ TRect TCustomClGraphicButton::CaptionRect() {
 
 bool TCustomClGraphicButton::LinkAt(TPoint P, WideString& HRef) {
     if (!FCore.Options.IsHTML || FRender == nullptr) return false;
-    const TRect caption = CaptionRect();
-    const TPoint inText{P.X - caption.Left, P.Y - caption.Top};
-    return FRender->IsCursorOverLink(inText, TPoint{0, 0},
-                                     Types::Rect(0, 0, caption.Width(), caption.Height()), HRef);
+    return TClPushButtonCore::LinkAt(FRender.get(), CaptionRect(), P, HRef);
 }
 
 void TCustomClGraphicButton::SetSoundMap(TClSoundMap* Value) {
-    if (Value == FCore.Links.SoundMap) return;
-    if (FCore.Links.SoundMap != nullptr) FCore.Links.SoundMap->RemoveFreeNotification(this);
-    FCore.Links.SoundMap = Value;
-    if (Value != nullptr) Value->FreeNotification(this);
+    FCore.SetSoundMap(Value);
 }
 
 void TCustomClGraphicButton::WndProc(TMessage& Message) {

@@ -115,7 +115,7 @@ public:
     int32_t GetImageIndex() const { return FCore.Glyph()->GetImageIndex(); }
     virtual void SetImageIndex(int32_t Value);
     bool GetUseImageList() const { return FCore.Options.UseImageList; }
-    virtual void SetUseImageList(bool Value);
+    void SetUseImageList(bool Value) override;
     bool GetImageIsAlphaBlended() const { return FCore.Options.ImageIsAlphaBlended; }
     void SetImageIsAlphaBlended(bool Value);
     bool GetTransparent() const { return FButton.Transparent; }
@@ -267,9 +267,6 @@ private:
     void IntWndProc(TMessage& Message);
     // csOpaque while neither transparent nor drawn with the visual style.
     void UpdateOpaque();
-    void GlyphChanged();
-    void ImagesChanged(TObject* Sender);
-    void Relink(TCustomImageList*& Field, TCustomImageList* Value, TChangeLink* Link);
     bool Loading() const {
         return ComponentState().Contains(csLoading) || ComponentState().Contains(csReading);
     }
@@ -294,10 +291,6 @@ private:
     HWND FUtilityWindow = nullptr;
     std::unique_ptr<TBitmap> FBackground;
     std::unique_ptr<TBitmap> FDownBackground;
-    std::unique_ptr<TChangeLink> FHotImagesLink;
-    std::unique_ptr<TChangeLink> FDownImagesLink;
-    std::unique_ptr<TChangeLink> FDisabledImagesLink;
-    std::unique_ptr<TChangeLink> FImagesLink;
     std::unique_ptr<TClHTMLRender> FRender; // while IsHTML
     TNotifyEvent FOnArrowClick;
     TClHTMLImageNeededEvent FOnImageNeeded;

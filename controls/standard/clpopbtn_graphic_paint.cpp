@@ -6,7 +6,6 @@
 #include "controls/foundation/clvclutils.h"
 #include "controls/standard/clpopbtn_graphic.h"
 #include "platform/gui/gdi.h"
-#include "platform/rtl/scopeguard.h"
 
 using namespace Clvclutils;
 
@@ -34,17 +33,7 @@ void TCustomClGraphicButton::PaintBackground(TCanvas* Canvas, bool Pressed) {
 }
 
 TClFrameLook TCustomClGraphicButton::FrameLook(TClButtonState Look) {
-    TClFrameLook l;
-    l.Look = Look;
-    l.Color = GetColor();
-    l.FontColor = GetFont()->GetColor();
-    l.Focused = Focused();
-    l.Designing = Designing();
-    l.MoneyFlat = FButton.MoneyFlat;
-    l.MoneyFlatActiveColor = FButton.MoneyFlatActiveColor;
-    l.MoneyFlatInactiveColor = FButton.MoneyFlatInactiveColor;
-    l.MoneyFlatDownColor = FButton.MoneyFlatDownColor;
-    l.BackgroundEmpty = FBackground->GetEmpty();
+    TClFrameLook l = FCore.FrameLook(Look, FButton, Focused(), FBackground->GetEmpty());
     l.Graphic = true;
     return l;
 }
@@ -108,18 +97,8 @@ void TCustomClGraphicButton::Paint() {
     else
         FCore.PaintClassicFrame(canvas, client, FrameLook(look));
 
-    // The down list shows for the pressed looks, for this paint only.
-    TClButtonGlyph* glyph = FCore.Glyph();
-    TCustomImageList* ownList = glyph->GetImageList();
-    const bool swapList = pressed && FCore.ImageListsInUse() && FCore.Links.DownImages != nullptr &&
-                          ownList != FCore.Links.DownImages;
-    if (swapList) glyph->SetImageList(FCore.Links.DownImages);
-    const TScopeExit restore([&] {
-        if (swapList) glyph->SetImageList(ownList);
-    });
     FCore.SetHTMLDefaults(FRender.get(), GetFont());
-    const TClButtonFace face = FaceFor(look);
-    TRect textBounds;
-    glyph->Draw(canvas, face, textBounds);
+    // The down list shows for the pressed looks while the image lists are in use.
+    FCore.DrawFace(canvas, FaceFor(look), pressed && FCore.ImageListsInUse());
     GetCanvas()->Draw(0, 0, &bitmap);
 }

@@ -441,6 +441,52 @@ void PaintRun(TDC& D, const TSurface& S, TFontFace& F, const TTextRun& Run, int 
     }
 }
 
+// A font turned by a quarter: 1 for an escapement of 900 (the text reads upward), -1 for -900 or 2700
+// (downward), 0 otherwise; other escapements are drawn level.
+int QuarterTurn(const TDC& D) {
+    const TFontObject* f = AsFont(D.S.Font);
+    if (f == nullptr) return 0;
+    const int e = ((f->Log.lfEscapement % 3600) + 3600) % 3600;
+    return e == 900 ? 1 : e == 2700 ? -1 : 0;
+}
+
+// Text of a quarter-turned font: the level text's pixels, laid out as ExtTextOutCore lays them out from
+// the reference point (X, Y) (logical coordinates), turned about that point. Underlines and the clip
+// rectangle of the options are not drawn turned.
+void PaintTurnedRun(TDC& D, const TSurface& S, TFontFace& F, const TTextRun& Run, int Turn, int X, int Y,
+                    int Left, int Baseline) {
+    const QPoint off = ImageOffset(D);
+    auto turned = [&](int UX, int UY) {
+        const int dx = UX - X, dy = UY - Y;
+        return (Turn > 0 ? QPoint(X + dy, Y - dx) : QPoint(X - dy, Y + dx)) + off;
+    };
+    if (Run.Width <= 0) return;
+    const QPoint a = turned(Left, Baseline - F.Ascent),
+                 b = turned(Left + Run.Width - 1, Baseline + F.Descent - 1);
+    const QRect cell(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                     QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+    if (D.S.BkMode == OPAQUE)
+        FillRectRop3(D, S, cell, SolidPattern(ColorToValue(S, ResolveColor(D, D.S.BkColor))), 0xF0);
+    std::vector<TSpan> spans;
+    int pen = Left;
+    for (size_t i = 0; i < Run.Chars.size(); ++i) {
+        const TGlyph& g = F.Glyph(Run.Chars[i]);
+        const int gx = pen + g.Left, gy = Baseline + g.Top;
+        for (int y = 0; y < g.H; ++y) {
+            const uint8_t* bits = g.Bits.data() + size_t(y) * size_t(g.W);
+            for (int x = 0; x < g.W; ++x)
+                if (bits[x]) {
+                    const QPoint p = turned(gx + x, gy + y);
+                    spans.push_back(TSpan{p.x(), p.y(), 1});
+                }
+        }
+        pen += Run.Advances[i];
+    }
+    if (!spans.empty())
+        FillSpansRop2(D, S, spans, SolidPattern(ColorToValue(S, ResolveColor(D, D.S.TextColor))), R2_COPYPEN);
+    Touch(D, cell.adjusted(-F.PixelSize / 2, -F.PixelSize, F.PixelSize / 2, F.PixelSize));
+}
+
 BOOL ExtTextOutCore(HDC DC, int X, int Y, UINT Options, const RECT* Rect, const char16_t* Text, int Count,
                     const int* Dx) {
     TDC* d = LookupDC(DC);
@@ -475,6 +521,15 @@ BOOL ExtTextOutCore(HDC DC, int X, int Y, UINT Options, const RECT* Rect, const 
             d->S.CurPos.X = X - run.Width;
         else
             d->S.CurPos.X = X + run.Width;
+    }
+    if (const int turn = QuarterTurn(*d); turn != 0) {
+        if ((Options & ETO_OPAQUE) != 0 && Rect != nullptr) {
+            const QRect o = ImageRect(*d, *Rect);
+            FillRectRop3(*d, s, o, SolidPattern(ColorToValue(s, ResolveColor(*d, d->S.BkColor))), 0xF0);
+            Touch(*d, o);
+        }
+        PaintTurnedRun(*d, s, f, run, turn, X, Y, left, baseline);
+        return 1;
     }
     QPoint off = ImageOffset(*d);
     QRect clipRect;

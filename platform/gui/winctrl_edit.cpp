@@ -651,7 +651,9 @@ void Paint(HWND Wnd, TEditState* S, HDC DC) {
     COLORREF back = Windows::GetBkColor(DC);
     int bkMode = Windows::GetBkMode(DC);
     TRect client = ClientOf(Wnd);
-    Windows::FillRect(DC, &client, bg);
+    // A control that answers the colour question with a transparent background mode has drawn its own
+    // background (WM_ERASEBKGND): the text goes over it.
+    if (bkMode != TRANSPARENT) Windows::FillRect(DC, &client, bg);
     TRect f = FormatRectOf(Wnd, S);
     int saved = Windows::SaveDC(DC);
     Windows::IntersectClipRect(DC, f.Left, f.Top, f.Right, f.Bottom);

@@ -166,6 +166,7 @@ const TDerivedValue DerivedValues[] = {
     {"TClScrollBarStyles", "ButtonSize"},
     // A drop-down combo box's window fixes its height from the font.
     {"TComboBox", "Height"},
+    {"TClAdvancedComboBox", "Height"},
     // A bar that uses the system metrics takes its thickness from the system when it is loaded.
     {"TClScrollBar", "Height"},
 };

@@ -7,6 +7,7 @@
 // in any of these looks.
 #include "controls/standard/clpopbtn_button.h"
 #include "platform/gui/imglist.h"
+#include "tests/controls/standard/clpopbtn_fixtures.h"
 #include "tests/controls/standard/clpopbtn_snapshot.h"
 #include "tests/support/controltest.h"
 
@@ -200,13 +201,7 @@ TEST_F(ClPopupButtonFaceTest, APressedGlyphBitmapMovesOnlyInTheExclusiveLook) {
 // the unit's cache.
 TEST_F(ClPopupButtonFaceTest, TheGlyphCacheIsFilledBeforeThePaint) {
     TBitmap strip; // four 10 x 10 images: up, disabled, down, exclusive
-    strip.SetSize(40, 10);
-    strip.GetCanvas()->GetBrush()->SetColor(clOlive);
-    strip.GetCanvas()->FillRect(Types::Rect(0, 0, 40, 10));
-    for (int i = 0; i < 4; ++i) {
-        strip.GetCanvas()->GetBrush()->SetColor(i == 3 ? clRed : clBlue);
-        strip.GetCanvas()->FillRect(Types::Rect(i * 10 + 1, 1, i * 10 + 9, 9));
-    }
+    ClPushButtonFixtures::FillGlyphStrip(strip);
     TClPopupButton* b = NewButton(10, 10);
     b->SetGlyph(&strip);
     b->SetGroupIndex(1);

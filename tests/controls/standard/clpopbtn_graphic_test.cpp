@@ -7,6 +7,7 @@
 #include "controls/standard/clpopbtn_button.h"
 #include "controls/standard/clpopbtn_graphic.h"
 #include "tests/controls/foundation/clthemes_fixtures.h"
+#include "tests/controls/standard/clpopbtn_fixtures.h"
 #include "tests/support/controltest.h"
 
 #include "platform/gui/menus.h"
@@ -212,13 +213,7 @@ TEST_F(ClGraphicButton, AMoneyFlatFaceLaysItsContentOutInsideItsFrame) {
 // the unit's cache.
 TEST_F(ClGraphicButton, TheGlyphCacheIsFilledBeforeThePaint) {
     TBitmap strip; // four 10 x 10 images: up, disabled, down, exclusive
-    strip.SetSize(40, 10);
-    strip.GetCanvas()->GetBrush()->SetColor(clOlive);
-    strip.GetCanvas()->FillRect(Types::Rect(0, 0, 40, 10));
-    for (int i = 0; i < 4; ++i) {
-        strip.GetCanvas()->GetBrush()->SetColor(i == 3 ? clRed : clBlue);
-        strip.GetCanvas()->FillRect(Types::Rect(i * 10 + 1, 1, i * 10 + 9, 9));
-    }
+    ClPushButtonFixtures::FillGlyphStrip(strip);
     Button->SetGlyph(&strip);
     Button->SetGroupIndex(1);
     Show();

@@ -81,7 +81,7 @@ TEST_F(FrmHeaderSetup, TheListsAndTheDialog) {
     EXPECT_EQ(dialog.GetCaption(), "Customize Columns");
     EXPECT_EQ(dialog.GetClientWidth(), 497);
     EXPECT_EQ(dialog.GetClientHeight(), 204);
-    EXPECT_EQ(dialog.lblAvailable->GetCaption(), "A&vailable Columns:");
+    EXPECT_EQ(dialog.lblAvailable->GetCaption(), u"A&vailable Columns:");
     EXPECT_EQ(dialog.lblAvailable->GetFocusControl(), dialog.lbxAvailable);
     EXPECT_EQ(dialog.btnOk->GetModalResult(), mrOk);
     EXPECT_TRUE(dialog.btnOk->GetDefault());

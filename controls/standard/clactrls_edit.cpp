@@ -1,0 +1,447 @@
+// The advanced edit: construction, properties, keys and paste, the border that follows the active state,
+// backgrounds, the off-screen copy and the published properties.
+#include "controls/standard/clactrls_edit.h"
+
+#include "controls/foundation/climgfrm.h"
+#include "controls/foundation/clstrutils.h"
+#include "controls/foundation/cluxtheme.h"
+#include "controls/foundation/clvclutils.h"
+#include "platform/gui/clipbrd.h"
+#include "platform/gui/gdiguards.h"
+#include "platform/rtl/scopeguard.h"
+#include "platform/rtl/typinfo.h"
+
+#include <algorithm>
+
+const TMessageTable& TCustomClAdvancedEdit::ClassMessages() {
+    using E = TCustomClAdvancedEdit;
+    static const TMessageTable t(
+        &TCustomEdit::ClassMessages(),
+        {KELVOR_ON(WM_GETDLGCODE, E::WMGetDlgCode), KELVOR_ON(CM_MOUSEENTER, E::CMMouseEnter),
+         KELVOR_ON(CM_MOUSELEAVE, E::CMMouseLeave), KELVOR_ON(CM_PARENTCOLORCHANGED, E::CMParentColorChanged),
+         KELVOR_ON(CN_CTLCOLOREDIT, E::CNCtlColor), KELVOR_ON(CN_CTLCOLORSTATIC, E::CNCtlColor),
+         KELVOR_ON(WM_ERASEBKGND, E::WMEraseBkgnd), KELVOR_ON(WM_KILLFOCUS, E::WMKillFocus),
+         KELVOR_ON(WM_MOVE, E::WMMove), KELVOR_ON(WM_PAINT, E::WMPaint),
+         KELVOR_ON(WM_SETFOCUS, E::WMSetFocus), KELVOR_ON(WM_NCCALCSIZE, E::WMNCCalcSize),
+         KELVOR_ON(WM_WINDOWPOSCHANGED, E::WMWindowPosChanged),
+         KELVOR_ON(Climgfrm::IFMRepaintChildren, E::IFMRepaintChildren), KELVOR_ON(WM_NCPAINT, E::WMNCPaint),
+         KELVOR_ON(WM_THEMECHANGED, E::WMThemeChanged), KELVOR_ON(CM_ENABLEDCHANGED, E::CMEnabledChanged),
+         KELVOR_ON(WM_PASTE, E::WMPaste), KELVOR_ON(CM_HINTSHOW, E::CMHintShow)});
+    return t;
+}
+
+TCustomClAdvancedEdit::TCustomClAdvancedEdit(TComponent* AOwner)
+    : TCustomEdit(AOwner), FBackground(std::make_unique<TBitmap>()),
+      FImageFormLink(std::make_unique<TImgFormChangeLink>()) {
+    FBackground->SetOnChange([this](TObject* Sender) { BackgroundChanged(Sender); });
+    FImageFormLink->SetOnChange([this](TObject*) { Invalidate(); });
+}
+
+TCustomClAdvancedEdit::~TCustomClAdvancedEdit() {
+    SetImageForm(nullptr);
+    DestroyHandle();
+    FImageFormLink.reset();
+}
+
+void TCustomClAdvancedEdit::Notification(TComponent* AComponent, TOperation Operation) {
+    TCustomEdit::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent != nullptr && AComponent == FOptions.Background.ImageForm) {
+        FOptions.Background.ImageForm = nullptr;
+        FImageFormLink->Sender = nullptr;
+        Invalidate();
+    }
+}
+
+void TCustomClAdvancedEdit::BackgroundChanged(TObject*) {
+    Invalidate();
+    Perform(CM_COLORCHANGED, 0, 0);
+}
+
+bool TCustomClAdvancedEdit::InBackgroundMode() {
+    return Clactrls::InBackgroundMode(this, FOptions.Background, FBackground.get());
+}
+
+bool TCustomClAdvancedEdit::IsActive() {
+    return Clflatborder::IsActive(this, FState.MouseOver);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Window
+
+void TCustomClAdvancedEdit::CreateParams(TCreateParams& Params) {
+    TCustomEdit::CreateParams(Params);
+    // A one-line multi-line edit: it can align its text. Keys and paste keep line breaks out.
+    static const DWORD alignments[] = {ES_LEFT, ES_RIGHT, ES_CENTER};
+    Params.Style |= ES_MULTILINE | alignments[FOptions.Alignment];
+}
+
+void TCustomClAdvancedEdit::CreateWnd() {
+    TCustomEdit::CreateWnd();
+    if (FOptions.UseXPThemes && !IsThemeApplied()) CreateThemeHandle();
+}
+
+void TCustomClAdvancedEdit::DestroyWnd() {
+    TCustomEdit::DestroyWnd();
+    if (IsThemeApplied()) FreeThemeHandle();
+}
+
+void TCustomClAdvancedEdit::CreateThemeHandle() {
+    const WideString classes = GetThemedClassName();
+    FState.Theme = Cluxtheme::OpenControlTheme(GetHandle(), classes.c_str(), true);
+}
+
+void TCustomClAdvancedEdit::FreeThemeHandle() {
+    Cluxtheme::CloseControlTheme(FState.Theme);
+}
+
+void TCustomClAdvancedEdit::WMThemeChanged(TMessage& Message) {
+    if (Cluxtheme::ThemesAvailable && FOptions.UseXPThemes) {
+        FreeThemeHandle();
+        CreateThemeHandle();
+        Cluxtheme::ThemeFrameChanged(GetHandle());
+    }
+    Message.Result = 1;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Properties
+
+void TCustomClAdvancedEdit::SetActiveBorderType(TClFlatBorderType Value) {
+    if (FOptions.Border.ActiveBorderType == Value) return;
+    FOptions.Border.ActiveBorderType = Value;
+    if (IsActive() && !IsThemeApplied()) Clflatborder::InvalidateFrame(this);
+}
+
+void TCustomClAdvancedEdit::SetInactiveBorderType(TClFlatBorderType Value) {
+    if (FOptions.Border.InactiveBorderType == Value) return;
+    FOptions.Border.InactiveBorderType = Value;
+    if (!IsActive() && !IsThemeApplied()) Clflatborder::InvalidateFrame(this);
+}
+
+void TCustomClAdvancedEdit::SetAlignment(TAlignment Value) {
+    if (FOptions.Alignment == Value) return;
+    FOptions.Alignment = Value;
+    RecreateWnd();
+}
+
+void TCustomClAdvancedEdit::SetBackground(TBitmap* Value) {
+    // Assigning raises the picture's change event, which repaints.
+    FBackground->Assign(Value);
+}
+
+void TCustomClAdvancedEdit::SetBorderSides(TClBorderSides Value) {
+    if (FOptions.Border.BorderSides == Value) return;
+    FOptions.Border.BorderSides = Value;
+    if (HandleAllocated()) RecreateWnd();
+}
+
+void TCustomClAdvancedEdit::SetFlat(bool Value) {
+    if (FOptions.Border.Flat == Value) return;
+    FOptions.Border.Flat = Value;
+    // The flat border is drawn over the window's edge; without it the window draws its edge anew.
+    if (Value) {
+        Invalidate();
+        Clflatborder::InvalidateFrame(this);
+    } else {
+        RecreateWnd();
+    }
+}
+
+void TCustomClAdvancedEdit::SetImageForm(TCustomClImageForm* Value) {
+    TCustomClImageForm*& form = FOptions.Background.ImageForm;
+    if (form == Value) return;
+    if (form != nullptr) {
+        form->UnregisterChanges(FImageFormLink.get());
+        form->RemoveFreeNotification(this);
+    }
+    form = Value;
+    if (form != nullptr) {
+        form->FreeNotification(this);
+        form->RegisterChanges(FImageFormLink.get());
+    }
+    if (ComponentState().Contains(csDestroying) || !HandleAllocated()) return;
+    RecreateWnd();
+    Perform(CM_COLORCHANGED, 0, 0);
+}
+
+void TCustomClAdvancedEdit::SetLineBorderActiveColor(TColor Value) {
+    if (FOptions.Border.LineBorderActiveColor == Value) return;
+    FOptions.Border.LineBorderActiveColor = Value;
+    if (FOptions.Border.Flat && IsActive()) Clflatborder::InvalidateFrame(this);
+}
+
+void TCustomClAdvancedEdit::SetLineBorderInactiveColor(TColor Value) {
+    if (FOptions.Border.LineBorderInactiveColor == Value) return;
+    FOptions.Border.LineBorderInactiveColor = Value;
+    if (FOptions.Border.Flat && !IsActive()) Clflatborder::InvalidateFrame(this);
+}
+
+void TCustomClAdvancedEdit::SetPasswordChar(char Value) {
+    // The one-line multi-line window cannot hide its text: the character is refused, and PasswordChar
+    // stays #0.
+    if (Value != 0)
+        Windows::MessageBox(nullptr, "PasswordChar is not supported in ClAdvancedEdit", nullptr, MB_OK);
+}
+
+void TCustomClAdvancedEdit::SetTransparent(bool Value) {
+    if (FOptions.Background.Transparent == Value) return;
+    FOptions.Background.Transparent = Value;
+    RecreateWnd();
+    Perform(CM_COLORCHANGED, 0, 0);
+}
+
+void TCustomClAdvancedEdit::SetUseBackground(bool Value) {
+    if (FOptions.Background.UseBackground == Value) return;
+    FOptions.Background.UseBackground = Value;
+    RecreateWnd();
+    Perform(CM_COLORCHANGED, 0, 0);
+}
+
+void TCustomClAdvancedEdit::SetUseXPThemes(bool Value) {
+    if (FOptions.UseXPThemes == Value) return;
+    FOptions.UseXPThemes = Value;
+    if (!HandleAllocated()) return;
+    Clflatborder::InvalidateFrame(this);
+    Invalidate();
+}
+
+void TCustomClAdvancedEdit::SetHint(const WideString& Value) {
+    FOptions.Hint = Value;
+    TWinControl::SetHint(Clstrutils::CreateUnicodeHintString(Value));
+}
+
+void TCustomClAdvancedEdit::CMHintShow(TCMHintShow& Message) {
+    InheritedMessage(Message.Message);
+    if (THintInfo* info = Message.HintInfo())
+        Clvclutils::ApplyUnicodeHint(*info, TWinControl::GetHint(), FOptions.Hint);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Keys and paste: no line break gets in
+
+void TCustomClAdvancedEdit::WMGetDlgCode(TMessage& Message) {
+    InheritedMessage(Message);
+    // The multi-line window wants every key; the edit leaves Enter and Esc to the dialog unless told.
+    Message.Result =
+        (Message.Result & ~static_cast<LRESULT>(DLGC_WANTALLKEYS)) | DLGC_WANTARROWS | DLGC_WANTCHARS;
+    if (FOptions.HandleDialogKeys) Message.Result |= DLGC_WANTALLKEYS;
+}
+
+void TCustomClAdvancedEdit::KeyDown(uint16_t& Key, TShiftState Shift) {
+    TCustomEdit::KeyDown(Key, Shift);
+    FState.SwallowNext = (Key == VK_RETURN && Shift == TShiftState{ssCtrl}) || Key == VK_UP ||
+                         Key == VK_DOWN || Key == VK_PRIOR || Key == VK_NEXT;
+}
+
+void TCustomClAdvancedEdit::KeyPress(char& Key) {
+    TCustomEdit::KeyPress(Key);
+    if (Key == '\r' || (Key != 0 && FState.SwallowNext)) {
+        Key = 0;
+        Windows::MessageBeep(0);
+    }
+}
+
+void TCustomClAdvancedEdit::WMPaste(TMessage& Message) {
+    Message.Result = 0;
+    if (GetReadOnly() || !HandleAllocated()) return;
+    // The clipboard's text without its line breaks replaces the selection; the clipboard keeps what it
+    // holds, in every format.
+    AnsiString text = Clipbrd::Clipboard()->GetAsText();
+    std::erase(text, '\n');
+    std::erase(text, '\r');
+    HWND wnd = GetHandle();
+    const auto limit = static_cast<int>(Windows::SendMessage(wnd, EM_GETLIMITTEXT, 0, 0));
+    const int room = limit - (static_cast<int>(GetText().size()) - GetSelLength());
+    if (room < static_cast<int>(text.size())) text.resize(static_cast<size_t>(std::max(0, room)));
+    Windows::SendMessage(wnd, EM_REPLACESEL, 1, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Focus and the mouse: the flat border follows
+
+void TCustomClAdvancedEdit::ActivityChanged() {
+    if (HandleAllocated() && (IsThemeApplied() || Clflatborder::FollowsActivity(FOptions.Border)))
+        Clflatborder::InvalidateFrame(this);
+}
+
+void TCustomClAdvancedEdit::WMSetFocus(TMessage& Message) {
+    InheritedMessage(Message);
+    if (GetAutoSelect() && !FControlState.Contains(csLButtonDown)) SelectAll();
+    if (!FState.MouseOver) ActivityChanged();
+}
+
+void TCustomClAdvancedEdit::WMKillFocus(TMessage& Message) {
+    InheritedMessage(Message);
+    if (!FState.MouseOver) ActivityChanged();
+}
+
+void TCustomClAdvancedEdit::CMMouseEnter(TMessage& Message) {
+    InheritedMessage(Message);
+    FState.MouseOver = true;
+    if (!HandleAllocated() || !Focused()) ActivityChanged();
+    DoMouseEnter();
+}
+
+void TCustomClAdvancedEdit::CMMouseLeave(TMessage& Message) {
+    InheritedMessage(Message);
+    FState.MouseOver = false;
+    if (!HandleAllocated() || !Focused()) ActivityChanged();
+    DoMouseLeave();
+}
+
+void TCustomClAdvancedEdit::DoMouseEnter() {
+    if (FOnMouseEnter) FOnMouseEnter(this);
+}
+
+void TCustomClAdvancedEdit::DoMouseLeave() {
+    if (FOnMouseLeave) FOnMouseLeave(this);
+}
+
+void TCustomClAdvancedEdit::CMEnabledChanged(TMessage& Message) {
+    InheritedMessage(Message);
+    if (IsThemeApplied()) Invalidate();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Borders
+
+void TCustomClAdvancedEdit::WMNCCalcSize(TWMNCCalcSize& Message) {
+    InheritedMessage(Message.Message);
+    // The sides without a border give their edge to the client area.
+    if (GetBorderStyle() == bsSingle)
+        Clactrls::AdjustClientForSides(Message, FOptions.Border.BorderSides, true);
+}
+
+void TCustomClAdvancedEdit::WMNCPaint(TMessage& Message) {
+    if (GetBorderStyle() != bsSingle) {
+        InheritedMessage(Message);
+        return;
+    }
+    if (IsThemeApplied()) {
+        Clactrls::PaintThemedFrame(GetHandle(), Message.WParam, FState.Theme, false);
+    } else if (!FOptions.Border.Flat) {
+        InheritedMessage(Message);
+    } else {
+        // The flat border lies where the window's edge would be.
+        TClFlatBorderLook look = Clflatborder::LookOf(this, FOptions.Border, IsActive());
+        look.Bars = false;
+        Clflatborder::PaintFrame(this, Message.WParam, look);
+    }
+    Message.Result = 0;
+}
+
+void TCustomClAdvancedEdit::DrawFlatBorder(HDC DC) {
+    if (!FOptions.Border.Flat || GetBorderStyle() == bsNone || !HandleAllocated() || IsThemeApplied()) return;
+    TClFlatBorderLook look = Clflatborder::LookOf(this, FOptions.Border, IsActive());
+    look.Bars = false;
+    Clflatborder::Draw(this, DC, look);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Backgrounds and painting
+
+void TCustomClAdvancedEdit::DrawBackground(HDC DC, const TRect& R) {
+    Clvclutils::TileBitmap(DC, FBackground.get(), R);
+}
+
+void TCustomClAdvancedEdit::DrawParentControl(HDC DC) {
+    Clvclutils::PaintParentUnder(this, DC);
+}
+
+void TCustomClAdvancedEdit::WMEraseBkgnd(TWMEraseBkgnd& Message) {
+    if (Clactrls::EraseBackground(this, Message.DC(), FOptions.Background, FBackground.get()))
+        Message.Message.Result = 1;
+    else
+        InheritedMessage(Message.Message);
+}
+
+void TCustomClAdvancedEdit::CNCtlColor(TMessage& Message) {
+    InheritedMessage(Message);
+    // The text goes over the background the erase drew.
+    if (InBackgroundMode()) Windows::SetBkMode(reinterpret_cast<HDC>(Message.WParam), TRANSPARENT);
+}
+
+void TCustomClAdvancedEdit::CMParentColorChanged(TMessage& Message) {
+    InheritedMessage(Message);
+    if (InBackgroundMode()) Invalidate();
+}
+
+void TCustomClAdvancedEdit::WMMove(TMessage& Message) {
+    InheritedMessage(Message);
+    // What shows through depends on where the edit is.
+    Invalidate();
+}
+
+void TCustomClAdvancedEdit::WMWindowPosChanged(TMessage& Message) {
+    InheritedMessage(Message);
+    Perform(Climgfrm::IFMRepaintChildren, 0, 0);
+}
+
+void TCustomClAdvancedEdit::IFMRepaintChildren(TMessage& Message) {
+    Clvclutils::RepaintChildren(this, Message);
+}
+
+void TCustomClAdvancedEdit::WMPaint(TWMPaint& Message) {
+    InheritedMessage(Message.Message);
+    if (InBackgroundMode() && !FState.Painting && !FState.Copying) DoPaint();
+    if (FOptions.Border.Flat && !IsThemeApplied() && !FState.Copying && HandleAllocated()) {
+        const TWindowDC frame(GetHandle());
+        DrawFlatBorder(frame.Get());
+    }
+}
+
+void TCustomClAdvancedEdit::Change() {
+    DoPaint();
+    TCustomEdit::Change();
+}
+
+void TCustomClAdvancedEdit::DoPaint() {
+    const TFlagScope painting(FState.Painting, true);
+    if (!InBackgroundMode() || !HandleAllocated()) return;
+    Clactrls::PaintOffscreen(this, FState.Copying, [this](HDC DC) {
+        if (FOptions.Border.Flat && !IsThemeApplied()) DrawFlatBorder(DC);
+    });
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Published properties
+
+const TClassInfo& TClAdvancedEdit::ClassTypeInfo() {
+    using P = TClAdvancedEdit;
+    static const TClassInfo info("TClAdvancedEdit", &TCustomEdit::ClassTypeInfo(),
+                                 {KELVOR_PROPERTY(P, ActiveBorderType).SetDefault(fbtSunken),
+                                  KELVOR_PROPERTY(P, Alignment).SetDefault(taLeftJustify),
+                                  TypInfo::Property("Background", &P::GetBackground, &P::SetBackground),
+                                  KELVOR_PROPERTY(P, BorderSides),
+                                  KELVOR_PROPERTY(P, Flat).SetDefault(0),
+                                  KELVOR_PROPERTY(P, HandleDialogKeys).SetDefault(0),
+                                  KELVOR_PROPERTY(P, ImageForm),
+                                  KELVOR_PROPERTY(P, InactiveBorderType).SetDefault(fbtSunkenOuter),
+                                  KELVOR_PROPERTY(P, LineBorderActiveColor).SetDefault(0),
+                                  KELVOR_PROPERTY(P, LineBorderInactiveColor).SetDefault(0),
+                                  KELVOR_PROPERTY(P, PasswordChar).SetStored(false),
+                                  KELVOR_PROPERTY(P, Transparent).SetDefault(0),
+                                  KELVOR_PROPERTY(P, UseBackground).SetDefault(0),
+                                  KELVOR_PROPERTY(P, UseXPThemes).SetDefault(1),
+                                  TypInfo::Property("Hint", &P::GetHint, &P::SetHint),
+                                  KELVOR_PROPERTY(P, AutoSelect).SetDefault(1),
+                                  KELVOR_PROPERTY(P, AutoSize).SetDefault(1),
+                                  KELVOR_PROPERTY(P, BorderStyle).SetDefault(bsSingle),
+                                  KELVOR_PROPERTY(P, CharCase).SetDefault(ecNormal),
+                                  KELVOR_PROPERTY(P, HideSelection).SetDefault(1),
+                                  KELVOR_PROPERTY(P, MaxLength).SetDefault(0),
+                                  KELVOR_PROPERTY(P, ReadOnly).SetDefault(0),
+                                  KELVOR_PROPERTY(P, TabStop).SetDefault(1),
+                                  KELVOR_PROPERTY(P, ParentColor).SetDefault(0)},
+                                 TypInfo::ComponentFactory<TClAdvancedEdit>());
+    return info;
+}
+
+namespace {
+
+[[maybe_unused]] const bool ClAdvancedEditRegistered = [] {
+    Classes::RegisterClasses({&TClAdvancedEdit::ClassTypeInfo()});
+    return true;
+}();
+
+} // namespace

@@ -1,0 +1,204 @@
+// The library's advanced list box: the framework's list box (its items kept by the layer's "LISTBOX"
+// window) drawn by the box itself, also in the standard style: selection colours or a selected font,
+// inverted or transparent selection, a tiled picture, the parent or an image form's picture behind the
+// rows, line hints for rows wider than the box, a horizontal extent kept equal to the widest row, flat
+// borders with flat scroll bars, and a Unicode hint.
+//
+//     auto* list = new TClAdvancedListBox(Form);
+//     list->SetParent(Form);
+//     list->SetSelectedColor(clNavy);
+//     list->GetItems()->Add("first");
+//
+// Threads: window thread only.
+#pragma once
+
+#include "controls/standard/clactrls_common.h"
+#include "platform/gui/forms.h"
+#include "platform/gui/stdctrls.h"
+
+#include <memory>
+
+namespace Clactrls {
+// Posted to the box to free a hidden line-hint window once the window's own message has returned.
+constexpr UINT CM_RELEASELISTHINT = CM_BASE + 0x201;
+} // namespace Clactrls
+
+class TImgFormChangeLink;
+class TTimer;
+
+// The line-hint window of the advanced list box (a class of its own so that line hints can be told
+// apart).
+class TListBoxHintWindow : public THintWindow {
+public:
+    using THintWindow::THintWindow;
+    AnsiString ClassName() const override { return "TListBoxHintWindow"; }
+};
+
+// What the published properties of the advanced list box choose.
+struct TClAdvancedListOptions {
+    TClFlatBorderOptions Border;
+    TClAdvancedBackground Background;
+    bool InvertSelection = false;
+    TColor SelectedColor = clHighlight;
+    bool TransparentSelection = false;
+    bool ShowLineHint = false;
+    // The box's own copy of the style (the framework's follows it).
+    TListBoxStyle Style = lbStandard;
+    bool HorizontalScroll = false;
+    bool UseXPThemes = true;
+    WideString Hint;
+    bool operator==(const TClAdvancedListOptions&) const = default;
+};
+
+// What the box knows while it runs.
+struct TClAdvancedListState {
+    HTHEME Theme = nullptr;
+    bool MouseOver = false;
+    bool VTracking = false;
+    bool HTracking = false;
+    int32_t WidestRow = 0;
+    bool operator==(const TClAdvancedListState&) const = default;
+};
+
+// The line hint: the row it is pending or shown for (-1: none) and its windows.
+struct TClAdvancedListHint {
+    int32_t Row = -1;
+    TListBoxHintWindow* Window = nullptr;         // owned
+    TListBoxHintWindow* ReleasedWindow = nullptr; // hidden, freed by CMReleaseListHint
+    bool operator==(const TClAdvancedListHint&) const = default;
+};
+
+class TClAdvancedListBox : public TListBox {
+    KELVOR_MESSAGES(TClAdvancedListBox, TListBox)
+    KELVOR_PUBLISHED(TClAdvancedListBox)
+
+public:
+    explicit TClAdvancedListBox(TComponent* AOwner);
+    ~TClAdvancedListBox() override;
+    AnsiString ClassName() const override { return "TClAdvancedListBox"; }
+
+    TClFlatBorderType GetActiveBorderType() const { return FOptions.Border.ActiveBorderType; }
+    void SetActiveBorderType(TClFlatBorderType Value);
+    TClFlatBorderType GetInactiveBorderType() const { return FOptions.Border.InactiveBorderType; }
+    void SetInactiveBorderType(TClFlatBorderType Value);
+    TBitmap* GetBackgroundBitmap() const { return FBackground.get(); }
+    void SetBackground(TBitmap* Value);
+    TClBorderSides GetBorderSides() const { return FOptions.Border.BorderSides; }
+    void SetBorderSides(TClBorderSides Value);
+    bool GetFlat() const { return FOptions.Border.Flat; }
+    void SetFlat(bool Value);
+    bool GetFlatFocusedScrollBars() const { return FOptions.Border.FlatFocusedScrollBars; }
+    void SetFlatFocusedScrollBars(bool Value);
+    bool GetHorizontalScroll() const { return FOptions.HorizontalScroll; }
+    void SetHorizontalScroll(bool Value);
+    TCustomClImageForm* GetImageForm() const { return FOptions.Background.ImageForm; }
+    void SetImageForm(TCustomClImageForm* Value);
+    bool GetInvertSelection() const { return FOptions.InvertSelection; }
+    void SetInvertSelection(bool Value);
+    TColor GetLineBorderActiveColor() const { return FOptions.Border.LineBorderActiveColor; }
+    void SetLineBorderActiveColor(TColor Value);
+    TColor GetLineBorderInactiveColor() const { return FOptions.Border.LineBorderInactiveColor; }
+    void SetLineBorderInactiveColor(TColor Value);
+    TColor GetSelectedColor() const { return FOptions.SelectedColor; }
+    void SetSelectedColor(TColor Value);
+    TFont* GetSelectedFont() const { return FSelectedFont.get(); }
+    void SetSelectedFont(TFont* Value);
+    bool GetShowLineHint() const { return FOptions.ShowLineHint; }
+    void SetShowLineHint(bool Value) { FOptions.ShowLineHint = Value; }
+    TListBoxStyle GetStyle() const { return FOptions.Style; }
+    void SetStyle(TListBoxStyle Value);
+    bool GetTransparent() const { return FOptions.Background.Transparent; }
+    void SetTransparent(bool Value);
+    bool GetTransparentSelection() const { return FOptions.TransparentSelection; }
+    void SetTransparentSelection(bool Value);
+    bool GetUseBackground() const { return FOptions.Background.UseBackground; }
+    void SetUseBackground(bool Value);
+    bool GetUseXPThemes() const { return FOptions.UseXPThemes; }
+    void SetUseXPThemes(bool Value);
+    const WideString& GetHint() const { return FOptions.Hint; }
+    void SetHint(const WideString& Value);
+
+    const TClAdvancedListOptions& GetOptions() const { return FOptions; }
+    const TClAdvancedListState& GetBoxState() const { return FState; }
+    const TClAdvancedListHint& GetLineHint() const { return FLineHint; }
+    bool IsActive();
+    bool IsThemeApplied() const { return FOptions.UseXPThemes && FState.Theme != nullptr; }
+    WideString GetThemedClassName() const { return u"EDIT"; }
+
+    void CancelLineHint();
+    // The flat border and bars on DC, a DC of the whole window (only painting calls it).
+    void DrawFlatBorder(HDC DC, bool HDragging, bool VDragging);
+    void DrawBackground(HDC DC, const TRect& R);
+    void DrawBackgroundEx(HDC DC, const TRect& R, const TRect& ClipRect);
+    void DrawParentControl(HDC DC);
+    void DrawParentControlEx(HDC DC, const TRect& R);
+    void ResetHorizontalExtent();
+    void SetHorizontalExtent();
+
+    // The width of a row's text as it is drawn, with a "W" of slack.
+    virtual int32_t GetItemWidth(int32_t Index);
+    virtual int32_t GetParentCtlWidth();
+    virtual int32_t GetParentCtlHeight();
+    virtual TPoint RealScreenToClient(TPoint P);
+    virtual TBitmap* GetBackground();
+    virtual TListBoxHintWindow* CreateHintWindow();
+    virtual void FreeThemeHandle();
+    virtual void CreateThemeHandle();
+
+protected:
+    void Loaded() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void WndProc(TMessage& Message) override;
+    void CreateParams(TCreateParams& Params) override;
+    void CreateWnd() override;
+    void DestroyWnd() override;
+    void DrawItem(int Index, const TRect& Rect, TOwnerDrawState State) override;
+
+    void CMFontChanged(TMessage& Message);
+    void CMMouseEnter(TMessage& Message);
+    void CMMouseLeave(TMessage& Message);
+    void CMParentColorChanged(TMessage& Message);
+    void CMParentFontChanged(TMessage& Message);
+    void WMEraseBkgnd(TWMEraseBkgnd& Message);
+    void WMKillFocus(TMessage& Message);
+    void WMPaint(TWMPaint& Message);
+    void WMSetFocus(TMessage& Message);
+    void WMVScroll(TWMScroll& Message);
+    void WMHScroll(TWMScroll& Message);
+    void WMNCMouseMove(TMessage& Message);
+    void WMMouseMove(TWMMouse& Message);
+    void WMNCCalcSize(TWMNCCalcSize& Message);
+    void WMWindowPosChanged(TMessage& Message);
+    void IFMRepaintChildren(TMessage& Message);
+    void WMNCPaint(TMessage& Message);
+    void WMThemeChanged(TMessage& Message);
+    void CMHintShow(TCMHintShow& Message);
+    // Frees a hidden line-hint window once its own message has returned.
+    void CMReleaseListHint(TMessage& Message);
+
+    TClAdvancedListOptions FOptions;
+    TClAdvancedListState FState;
+    TClAdvancedListHint FLineHint;
+
+private:
+    bool FlatFrame() const;
+    bool ShowsBackground();
+    TClFlatBorderLook BorderLook(bool HDragging, bool VDragging);
+    void DrawRowBackground(const TRect& Rect);
+    void ActivityChanged(bool BorderChanges);
+    void TrackThumb(TWMScroll& Message, bool& Tracking);
+    void TrackedBorderChanged();
+    void LineHintMouseMove(TPoint P);
+    void LineHintTimer(TObject* Sender);
+    void ShowLineHintWindow(int32_t Row);
+    void HintWindowProc(TListBoxHintWindow* Hint, TMessage& Message);
+    void RestartLineHintTimer(uint32_t Interval);
+    void FreeHintWindow(TListBoxHintWindow*& Hint, TWndMethod& SavedProc);
+
+    std::unique_ptr<TBitmap> FBackground;
+    std::unique_ptr<TFont> FSelectedFont;
+    std::unique_ptr<TImgFormChangeLink> FImageFormLink;
+    std::unique_ptr<TTimer> FHintTimer;
+    TWndMethod FSavedHintWndProc;
+    TWndMethod FReleasedHintWndProc;
+};

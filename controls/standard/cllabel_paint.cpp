@@ -1,0 +1,257 @@
+// The effect label's drawing and measuring. The same routines do both: with DT_CALCRECT in the flags
+// they measure on the label's own canvas and leave in the rectangle the area the drawing would cover,
+// so that the size AutoSize gives and the place Layout gives are the drawing's own. Without it they draw
+// into the paint buffer, which exists only while the label paints and is copied onto the label at the
+// end.
+#include "controls/standard/cllabel.h"
+
+#include "controls/foundation/cluxtheme.h"
+#include "controls/foundation/clvclutils.h"
+#include "platform/rtl/scopeguard.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr UINT DtCalcRect = DT_CALCRECT;
+
+bool Measuring(UINT Flags) {
+    return (Flags & DtCalcRect) != 0;
+}
+
+struct TChannels {
+    int32_t R, G, B;
+};
+
+TChannels ChannelsOf(TColor Color) {
+    const COLORREF c = Graphics::ColorToRGB(Color);
+    return TChannels{int32_t(c & 0xFF), int32_t((c >> 8) & 0xFF), int32_t((c >> 16) & 0xFF)};
+}
+
+} // namespace
+
+namespace Cllabel {
+
+TPoint ExtrudeStep(TClLabelExtrudePosition Position) {
+    static const TPoint steps[] = {{-1, 0}, {-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}};
+    return steps[Position];
+}
+
+TColor ExtrusionColor(const TClLabelEffect& Effect, int32_t Copy) {
+    const TChannels n = ChannelsOf(Effect.NearColor), f = ChannelsOf(Effect.FarColor);
+    const int32_t depth = Effect.Depth;
+    // Without copies there is no grade: the far colour.
+    if (depth <= 0 || Copy <= 0) return Effect.FarColor;
+    auto channel = [&](int32_t Near, int32_t Far) -> uint8_t {
+        if (Effect.Striated) {
+            // Bright and dark stripes: every even copy a quarter of the odd ones' scale. The value wraps
+            // into a byte as the colour is composed.
+            const int32_t v = ((Far - Near) / depth + Near) * Copy / (Copy % 2 == 0 ? 4 : 1);
+            return uint8_t(v & 0xFF);
+        }
+        // The grade is worked out in the x87's extended precision, whose rounding of halves (to even)
+        // decides some channels; double precision would round a few of them the other way.
+        const long double v =
+            (long double)Near + (long double)(Far - Near) / ((long double)depth / (long double)Copy);
+        return uint8_t(int64_t(std::nearbyint(v)) & 0xFF);
+    };
+    return TColor(::RGB(channel(n.R, f.R), channel(n.G, f.G), channel(n.B, f.B)));
+}
+
+} // namespace Cllabel
+
+// ----- Painting -----
+
+void TClLabel::Paint() {
+    static const UINT alignments[] = {DT_LEFT, DT_RIGHT, DT_CENTER};
+    const int32_t w = GetWidth(), h = GetHeight();
+    if (w <= 0 || h <= 0) return;
+    FPaintBuffer = std::make_unique<TBitmap>();
+    TScopeExit dropBuffer([this] { FPaintBuffer.reset(); });
+    FPaintBuffer->SetSize(w, h);
+    TCanvas* buffer = FPaintBuffer->GetCanvas();
+    FillBackground(buffer);
+    buffer->GetBrush()->SetStyle(bsClear);
+    TRect r = GetClientRect();
+    const UINT flags = DT_EXPANDTABS | (GetWordWrap() ? UINT(DT_WORDBREAK) : 0u) | alignments[GetAlignment()];
+    if (GetLayout() != tlTop) {
+        TRect text = r;
+        DoDrawText(text, flags | DtCalcRect);
+        // The free height below the text, all of it or half of it (rounded toward zero).
+        Types::OffsetRect(r, 0, GetLayout() == tlBottom ? h - text.Bottom : (h - text.Bottom) / 2);
+    }
+    DoDrawText(r, flags);
+    Windows::BitBlt(GetCanvas()->GetHandle(), 0, 0, w, h, buffer->GetHandle(), 0, 0, SRCCOPY);
+}
+
+void TClLabel::FillBackground(TCanvas* Buffer) {
+    const int32_t w = GetWidth(), h = GetHeight();
+    TWinControl* parent = GetParent();
+    const bool themedParent = Cluxtheme::ThemesAvailable && FLook.UseXPThemes && parent != nullptr &&
+                              parent->HandleAllocated() && Cluxtheme::GetWindowTheme != nullptr &&
+                              Cluxtheme::GetWindowTheme(parent->GetHandle()) != nullptr;
+    if (themedParent) {
+        // The parent erases its background into the label's DC with its own origin, so that the part
+        // under the label lands on the label.
+        HDC dc = GetCanvas()->GetHandle();
+        POINT old{};
+        Windows::GetViewportOrgEx(dc, &old);
+        Windows::SetViewportOrgEx(dc, old.X - GetLeft(), old.Y - GetTop(), nullptr);
+        Windows::SendMessage(parent->GetHandle(), WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+        Windows::SetViewportOrgEx(dc, old.X, old.Y, nullptr);
+        Windows::BitBlt(Buffer->GetHandle(), 0, 0, w, h, dc, 0, 0, SRCCOPY);
+    } else if (GetTransparent()) {
+        // What the parent already painted under the label.
+        Windows::BitBlt(Buffer->GetHandle(), 0, 0, w, h, GetCanvas()->GetHandle(), 0, 0, SRCCOPY);
+    } else {
+        Buffer->GetBrush()->SetColor(GetColor());
+        Buffer->GetBrush()->SetStyle(bsSolid);
+        Buffer->FillRect(GetClientRect());
+    }
+}
+
+TCanvas* TClLabel::TargetCanvas(UINT Flags) {
+    return Measuring(Flags) || FPaintBuffer == nullptr ? GetCanvas() : FPaintBuffer->GetCanvas();
+}
+
+// ----- Text and effect -----
+
+void TClLabel::DoDrawText(TRect& Rect, UINT Flags) {
+    TCanvas* canvas = TargetCanvas(Flags);
+    const bool effect = FEffect.Effect != lesNone;
+    TRect e = Rect;
+    if (effect) DrawEffect(canvas, e, Flags);
+    TRect t = Rect;
+    DrawText(canvas, t, Flags);
+    if (effect)
+        Types::UnionRect(Rect, t, e);
+    else
+        Rect = t;
+}
+
+TClLabel::TPreparedText TClLabel::PrepareText(TCanvas* Canvas, UINT Flags) {
+    TPreparedText p{FText.Caption, Flags};
+    // Nothing to measure would give no height: a blank keeps one line.
+    if (Measuring(Flags) && (p.Text.empty() || (GetShowAccelChar() && p.Text == u"&"))) p.Text += u' ';
+    if (!GetShowAccelChar()) p.Flags |= DT_NOPREFIX;
+    // Right-to-left alignment mirrors left and right; right-to-left reading is its own flag.
+    if (UseRightToLeftAlignment()) {
+        if ((p.Flags & DT_RIGHT) != 0)
+            p.Flags &= ~UINT(DT_RIGHT);
+        else if ((p.Flags & DT_CENTER) == 0)
+            p.Flags |= DT_RIGHT;
+    }
+    if (UseRightToLeftReading()) p.Flags |= DT_RTLREADING;
+    Canvas->SetFont(GetFont());
+    return p;
+}
+
+void TClLabel::Output(TCanvas* Canvas, TRect& R, const TPreparedText& T, TColor Color) {
+    Canvas->GetFont()->SetColor(Color);
+    Clvclutils::DrawTextW(Canvas->GetHandle(), T.Text.c_str(), int(T.Text.size()), R, T.Flags);
+}
+
+void TClLabel::DrawEffect(TCanvas* Canvas, TRect& Rect, UINT Flags) {
+    const TPreparedText text = PrepareText(Canvas, Flags);
+    if (FEffect.Effect == lesShadow)
+        DrawShadow(Canvas, Rect, text);
+    else if (FEffect.Effect == lesExtrude)
+        DrawExtrusion(Canvas, Rect, text);
+}
+
+void TClLabel::DrawText(TCanvas* Canvas, TRect& Rect, UINT Flags) {
+    const TPreparedText text = PrepareText(Canvas, Flags);
+    if (!GetEnabled()) {
+        DrawDisabledText(Canvas, Rect, text.Text, text.Flags);
+        return;
+    }
+    switch (FLook.Style) {
+    case ltsNormal:
+        DrawNormalText(Canvas, Rect, text);
+        break;
+    case ltsEmbossed:
+        DrawRaisedText(Canvas, Rect, text, FLook.LightColor, FLook.DarkColor);
+        break;
+    case ltsRecessed:
+        DrawRaisedText(Canvas, Rect, text, FLook.DarkColor, FLook.LightColor);
+        break;
+    case ltsOutlined:
+        DrawOutlinedText(Canvas, Rect, text);
+        break;
+    }
+}
+
+void TClLabel::DrawDisabledText(TCanvas* Canvas, TRect& Rect, const WideString& Text, UINT Flags) {
+    const TPreparedText text{Text, Flags};
+    if (Measuring(Flags)) {
+        Output(Canvas, Rect, text, FLook.DisabledDarkColor);
+        return;
+    }
+    TRect highlight = Rect;
+    Types::OffsetRect(highlight, 1, 1);
+    Output(Canvas, highlight, text, FLook.DisabledLightColor);
+    TRect r = Rect;
+    Output(Canvas, r, text, FLook.DisabledDarkColor);
+}
+
+void TClLabel::DrawNormalText(TCanvas* Canvas, TRect& Rect, const TPreparedText& T) {
+    Output(Canvas, Rect, T, GetFont()->GetColor());
+}
+
+void TClLabel::DrawRaisedText(TCanvas* Canvas, TRect& Rect, const TPreparedText& T, TColor TopLeft,
+                              TColor BottomRight) {
+    if (Measuring(T.Flags)) {
+        // The copies reach one pixel beyond the text on every side.
+        Output(Canvas, Rect, T, GetFont()->GetColor());
+        Types::InflateRect(Rect, 1, 1);
+        return;
+    }
+    TRect r = Rect;
+    Types::OffsetRect(r, -1, -1);
+    Output(Canvas, r, T, TopLeft);
+    r = Rect;
+    Types::OffsetRect(r, 1, 1);
+    Output(Canvas, r, T, BottomRight);
+    r = Rect;
+    Output(Canvas, r, T, GetFont()->GetColor());
+}
+
+void TClLabel::DrawOutlinedText(TCanvas* Canvas, TRect& Rect, const TPreparedText& T) {
+    if (Measuring(T.Flags)) {
+        Output(Canvas, Rect, T, GetFont()->GetColor());
+        Types::InflateRect(Rect, 1, 1);
+        return;
+    }
+    static const TPoint corners[] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+    for (const TPoint& d : corners) {
+        TRect r = Rect;
+        Types::OffsetRect(r, d.X, d.Y);
+        Output(Canvas, r, T, FLook.OutlineColor);
+    }
+    TRect r = Rect;
+    Output(Canvas, r, T, GetFont()->GetColor());
+}
+
+void TClLabel::DrawShadow(TCanvas* Canvas, TRect& Rect, const TPreparedText& T) {
+    Types::OffsetRect(Rect, FEffect.XOffset, FEffect.YOffset);
+    Output(Canvas, Rect, T, FEffect.ShadowColor);
+}
+
+void TClLabel::DrawExtrusion(TCanvas* Canvas, TRect& Rect, const TPreparedText& T) {
+    const TPoint step = Cllabel::ExtrudeStep(FEffect.ExtrudePosition);
+    const int32_t depth = FEffect.Depth;
+    if (Measuring(T.Flags)) {
+        // The text's own area together with that of the farthest copy.
+        Output(Canvas, Rect, T, FEffect.FarColor);
+        TRect far = Rect;
+        Types::OffsetRect(far, step.X * depth, step.Y * depth);
+        Types::UnionRect(Rect, Rect, far);
+        return;
+    }
+    // From the farthest copy to the nearest, each over the one before.
+    for (int32_t i = depth; i >= 1; --i) {
+        TRect r = Rect;
+        Types::OffsetRect(r, step.X * i, step.Y * i);
+        Output(Canvas, r, T, Cllabel::ExtrusionColor(FEffect, i));
+    }
+}

@@ -1,0 +1,97 @@
+// The advanced memo: Esc reaches the dialog, the dialog code follows the memo's switches, and the flat
+// border lies on the sides that carry one.
+#include "controls/standard/clactrls_edit.h"
+
+#include "tests/support/controltest.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace clactrls_memo_test {
+
+namespace {
+
+using ControlTest::Rgb;
+using GuiTest::QtKeys::Escape;
+using GuiTest::QtKeys::Return;
+
+class AdvancedMemoTest : public ControlTest::FormTest {
+protected:
+    // Shows the form with the focus on the form itself: the memo shows its inactive look.
+    void ShowInactive() {
+        Show();
+        Windows::SetFocus(Top());
+        Pump();
+    }
+};
+
+TEST_F(AdvancedMemoTest, EscInTheMemoReachesTheFormsCancelButton) {
+    auto* m = Add<TClAdvancedMemo>(10, 10, 150, 80);
+    auto* cancel = Add<TButton>(180, 10, 75, 25);
+    cancel->SetCancel(true);
+    int cancelClicks = 0;
+    cancel->SetOnClick([&](TObject*) { ++cancelClicks; });
+    Show();
+    m->SetFocus();
+    ASSERT_NE(Windows::SendMessage(m->GetHandle(), WM_GETDLGCODE, 0, 0) & DLGC_WANTALLKEYS, 0)
+        << "the memo wants every key";
+    Key(Escape, u"\x1b");
+    EXPECT_EQ(cancelClicks, 1);
+    m->SetHandleDialogKeys(true);
+    Key(Escape, u"\x1b");
+    EXPECT_EQ(cancelClicks, 2) << "whatever the memo asks for";
+}
+
+TEST_F(AdvancedMemoTest, TheMemosDialogCodeFollowsItsSwitches) {
+    auto* m = Add<TClAdvancedMemo>(10, 10, 150, 80);
+    auto* ok = Add<TButton>(180, 10, 75, 25);
+    ok->SetDefault(true);
+    int okClicks = 0;
+    ok->SetOnClick([&](TObject*) { ++okClicks; });
+    Show();
+    struct TCase {
+        bool WantReturns, WantTabs, HandleDialogKeys;
+        LRESULT Code;
+    };
+    const LRESULT base = DLGC_WANTARROWS | DLGC_WANTCHARS;
+    for (const TCase& c : {TCase{true, false, false, base | DLGC_WANTALLKEYS},
+                           TCase{false, false, false, base}, TCase{false, true, false, base | DLGC_WANTTAB},
+                           TCase{false, false, true, base | DLGC_WANTALLKEYS}}) {
+        m->SetWantReturns(c.WantReturns);
+        m->SetWantTabs(c.WantTabs);
+        m->SetHandleDialogKeys(c.HandleDialogKeys);
+        EXPECT_EQ(Windows::SendMessage(m->GetHandle(), WM_GETDLGCODE, 0, 0), c.Code)
+            << c.WantReturns << c.WantTabs << c.HandleDialogKeys;
+    }
+    m->SetWantReturns(false);
+    m->SetHandleDialogKeys(false);
+    m->SetFocus();
+    Type(u"a");
+    Key(Return, u"\r");
+    EXPECT_EQ(okClicks, 1) << "Enter goes to the default button";
+    EXPECT_EQ(m->GetText(), "a");
+}
+
+TEST_F(AdvancedMemoTest, AFlatMemoDrawsItsBorderOnItsSides) {
+    auto* m = Add<TClAdvancedMemo>(10, 10, 150, 80);
+    m->SetFlat(true);
+    m->SetInactiveBorderType(fbtColorLineBorder);
+    m->SetLineBorderInactiveColor(clRed);
+    m->SetBorderSides(TClBorderSides{ebsTop, ebsBottom});
+    ShowInactive();
+    const TRect client = m->GetClientRect();
+    EXPECT_EQ(client.Width(), 150) << "no border on the left and right";
+    EXPECT_EQ(client.Height(), 80 - 4);
+    const GuiTest::TPixels w = ControlTest::Window(m);
+    EXPECT_TRUE(ControlTest::Filled(w, TRect{0, 0, 150, 1}, Rgb(clRed)));
+    EXPECT_TRUE(ControlTest::Filled(w, TRect{0, 79, 150, 80}, Rgb(clRed)));
+    EXPECT_TRUE(ControlTest::PaintIsReadOnly(m, [m] {
+        const TClAdvancedMemoState& s = m->GetMemoState();
+        return std::to_string(s.MouseOver) + std::to_string(s.Painting) + std::to_string(s.Copying) +
+               m->GetText();
+    }));
+}
+
+} // namespace
+} // namespace clactrls_memo_test
