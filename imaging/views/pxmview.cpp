@@ -55,7 +55,8 @@ void TPxMText::SetFont(TFont* Value) {
 void TPxMText::SetCaption(const AnsiString& Value) {
     FCaption = Value;
     auto* view = dynamic_cast<TPxImageMView*>(FOwner);
-    if (view == nullptr || FPosition == pxmtpInfo) return;
+    // An empty caption takes no space.
+    if (view == nullptr || FPosition == pxmtpInfo || FCaption.empty()) return;
     // The gaps grow to hold the caption (its font's height of this text); they never shrink by themselves.
     TBitmap measure;
     measure.GetCanvas()->SetFont(FFont.get());

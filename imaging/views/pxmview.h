@@ -531,6 +531,15 @@ private:
     void MoveView(int32_t X, int32_t Y, bool MoveX, bool MoveY);
     bool UpdateAllowed();
     TRect CellRect(const TPxImageInfo& Info) const;
+    // The picture's place in a cell at (L, T): a W x H picture fitted into the area the gaps and an info
+    // line of InfoHeight leave (or as it is when it fits and small pictures are not enlarged), centred.
+    TRect PictureRect(int32_t W, int32_t H, int32_t InfoHeight, int32_t L, int32_t T) const;
+    // The height of a cell's info line with its font (0 without one).
+    int32_t InfoHeight(const TPxImageInfo& Info, TCanvas* Canvas) const;
+    // Draws a picture of List stretched into R of DC (a reduced 1-bit picture averaged into grey).
+    void DrawStored(TPxVirtualDIBList& List, PPxVirtualImageInfo Image, HDC DC, const TRect& R);
+    // The reduced copy of a visible picture for the render cache, drawn as a paint would draw it.
+    void CachePicture(TPxImageInfo& Info);
     // Painting (pxmview_paint.cpp).
     void DrawCells(TCanvas* Canvas);
     void DrawImage(TCanvas* Canvas, TPxImageInfo& Info, int32_t Index, bool Selected);

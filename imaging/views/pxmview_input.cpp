@@ -25,8 +25,8 @@ void TPxImageMView::MouseDown(TMouseButton Button, TShiftState Shift, int X, int
         return;
     }
     if (CanFocus()) SetFocus();
-    s.Press = TPoint(X, Y);
-    s.ViewAtPress = TPoint(FView.ViewX, FView.ViewY);
+    s.Press = TPoint{X, Y};
+    s.ViewAtPress = TPoint{FView.ViewX, FView.ViewY};
     s.PressImage = ImageAtPos(X, Y);
     s.PointerImage = s.PressImage;
     s.Dragged = false;

@@ -116,6 +116,9 @@ void TPxImageMView::EnsureLayout(bool WithPictures) {
 void TPxImageMView::RequestPictures() {
     // The cells a paint will draw, in its order: every visible one gets its picture asked for here, so
     // that the paint only draws. A picture on its way leaves its cell empty until the loader stores it.
+    // A picture drawn reduced gets its reduced copy in the render cache here, so that paints draw it 1:1.
+    // The progress over the cells is reported from here too: this pass is where a paint's time goes
+    // (loading), and a paint raises no events.
     for (bool restart = true; restart;) {
         restart = false;
         FLayout.PicturesStale = false;
@@ -125,6 +128,8 @@ void TPxImageMView::RequestPictures() {
         if ((FView.Playing || FOptions.DisplayMode == mdSingle) && n > 0)
             p = std::clamp(FView.VisibleFrame, 0, n - 1);
         for (int32_t k = 0; k < count; ++k, p = (p + 1) % n) {
+            if (FOnDrawProgress && count > 1)
+                FOnDrawProgress(this, int32_t(System::Trunc(double(k) / count * 100)), p);
             if (!IsVisible(p)) continue;
             TPxImageInfo* info = FImages[size_t(p)].get();
             bool have = false;
@@ -135,6 +140,7 @@ void TPxImageMView::RequestPictures() {
             }
             if (!have && p != FView.SelectedItem && FStore.ThreadPoolSize != 0) have = ObtainImageThreaded(p);
             if (!have) have = ObtainImageNow(p);
+            if (have) CachePicture(*info);
             if (!have && FStore.RemoveCorrupted && GetImageInfo(p) == info) {
                 // The image cannot be shown: it leaves the list and the pass starts over.
                 DeleteImageNU(p);
@@ -144,6 +150,7 @@ void TPxImageMView::RequestPictures() {
                 break;
             }
         }
+        if (!restart && FOnDrawProgress && count > 1) FOnDrawProgress(this, 100, 0);
     }
 }
 
@@ -246,7 +253,7 @@ void TPxImageMView::CenterFrame() {
 
 TRect TPxImageMView::CellRect(const TPxImageInfo& Info) const {
     const int32_t l = Info.X - FView.ViewX, t = Info.Y - FView.ViewY;
-    return TRect(l, t, l + FStore.ThumbWidth, t + FStore.ThumbHeight);
+    return TRect{l, t, l + FStore.ThumbWidth, t + FStore.ThumbHeight};
 }
 
 int32_t TPxImageMView::ImageAtGridPos(int32_t Row, int32_t Col) {
@@ -260,8 +267,8 @@ int32_t TPxImageMView::ImageAtPos(int32_t X, int32_t Y) {
     const int32_t colStep = FOptions.HorizBorder + FStore.ThumbWidth;
     if (rowStep <= 0 || colStep <= 0) return -1;
     const int32_t idx = ImageAtGridPos((Y + FView.ViewY) / rowStep, (X + FView.ViewX) / colStep);
-    if (idx >= GetImageCount()) return -1;
-    if (idx < 0) return idx;
+    // A point left of or above the grid names a negative index: no image either.
+    if (idx < 0 || idx >= GetImageCount()) return -1;
     const TRect cell = CellRect(*FImages[size_t(idx)]);
     if (X >= cell.Left && X <= cell.Right - 1 && Y >= cell.Top && Y <= cell.Bottom) return idx;
     return -1;

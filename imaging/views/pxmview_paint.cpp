@@ -75,69 +75,44 @@ void TPxImageMView::DrawImage(TCanvas* Canvas, TPxImageInfo& Info, int32_t Index
     // The program's drawing runs outside the loaders' lock, so that a handler that waits for a load
     // cannot stop it.
     if (FOnBeforeImageDraw) FOnBeforeImageDraw(this, Index, L, T, Canvas);
-    int32_t i = 0;
-    if (!Info.InfoText->GetCaption().empty()) {
-        Canvas->SetFont(Info.InfoText->GetFont());
-        i = Canvas->TextHeight(Info.InfoText->GetCaption());
-    }
+    const int32_t i = InfoHeight(Info, Canvas);
     const int32_t a = th - o.BottomGap - o.UpperGap - i;
     const bool highlight = Selected && o.SelectionStyle == pxssACD;
     bool picture = false;
-    int32_t left = 0, top = 0, w = 0, h = 0;
+    TRect at;
     {
         Pxdefs::gThreadCS().Enter();
         struct TLeave {
             ~TLeave() { Pxdefs::gThreadCS().Leave(); }
         } leave;
-        if (Info.Image != nullptr) {
+        if (Info.CacheImage != nullptr) {
+            // The reduced copy the layout step made is drawn 1:1.
+            const int32_t w = FRenderCache->GetImageWidth(Info.CacheImage);
+            const int32_t h = FRenderCache->GetImageHeight(Info.CacheImage);
+            at = Types::Bounds(L + std::abs(tw - w) / 2, T + o.UpperGap + std::abs(a - h) / 2, w, h);
+            picture = w > 0 && h > 0;
+            if (picture) DrawStored(*FRenderCache, Info.CacheImage, dc, at);
+        } else if (Info.Image != nullptr) {
             const int32_t W = FImageStore->GetImageWidth(Info.Image),
                           H = FImageStore->GetImageHeight(Info.Image);
             picture = W > 0 && H > 0;
             if (picture) {
-                if ((W <= tw && H <= a && !FStore.EnableResamplingOnMinor) || a <= 0) {
-                    w = W;
-                    h = H;
-                } else {
-                    const double f = std::min(double(a) / H, double(tw) / W);
-                    w = std::max(int32_t(System::Trunc(W * f)), 1);
-                    h = std::max(int32_t(System::Trunc(H * f)), 1);
-                }
-                left = L + std::abs(tw - w) / 2;
-                top = T + o.UpperGap + std::abs(a - h) / 2;
-                const BITMAPINFO* header = FImageStore->GetImageInfoHeader(Info.Image);
-                const void* bits = FImageStore->GetImageBits(Info.Image);
-                if (header != nullptr && bits != nullptr) {
-                    if (header->bmiHeader.biBitCount == 1 && (w < W || h < H)) {
-                        // A 1-bit picture is reduced by averaging its pixels into grey, not by dropping them.
-                        std::vector<uint8_t> rows = Pximageproc::_SubResample1bitFilteredDIB(
-                            static_cast<const uint8_t*>(bits), W, H, 0, 0, W - 1, H - 1, w, h);
-                        BITMAPINFOHEADER grey{};
-                        grey.biSize = sizeof grey;
-                        grey.biWidth = w;
-                        grey.biHeight = h;
-                        grey.biPlanes = 1;
-                        grey.biBitCount = 24;
-                        if (!rows.empty())
-                            Pxutils::PxDrawDibDraw(FDrawDib, dc, left, top, w, h, &grey, rows.data(), 0, 0, w,
-                                                   h, 0);
-                    } else {
-                        Pxutils::PxDrawDibDraw(FDrawDib, dc, left, top, w, h, &header->bmiHeader, bits, 0, 0,
-                                               W, H, 0);
-                    }
-                }
+                at = PictureRect(W, H, i, L, T);
+                DrawStored(*FImageStore, Info.Image, dc, at);
             }
         }
+        const int32_t left = at.Left, top = at.Top, w = at.Width(), h = at.Height();
         // The cell around the picture, or all of it without one.
         const TColor back = highlight                          ? clHighlight
                             : picture && o.DrawImageBackground ? Info.Background
                                                                : o.ThumbnailsBackground;
         if (picture) {
-            Fill(Canvas, TRect(L, T, left, T + th), back);
-            Fill(Canvas, TRect(left + w, T, L + tw, T + th), back);
-            Fill(Canvas, TRect(left, T, left + w, top), back);
-            Fill(Canvas, TRect(left, top + h, left + w, T + th), back);
+            Fill(Canvas, TRect{L, T, left, T + th}, back);
+            Fill(Canvas, TRect{left + w, T, L + tw, T + th}, back);
+            Fill(Canvas, TRect{left, T, left + w, top}, back);
+            Fill(Canvas, TRect{left, top + h, left + w, T + th}, back);
         } else {
-            Fill(Canvas, TRect(L, T, L + tw, T + th), back);
+            Fill(Canvas, TRect{L, T, L + tw, T + th}, back);
         }
     }
     // Captions, each on its own background (the highlight when selected so).
@@ -163,13 +138,13 @@ void TPxImageMView::DrawImage(TCanvas* Canvas, TPxImageInfo& Info, int32_t Index
         Canvas->SetFont(Info.BottomText->GetFont());
         const TSize size = Canvas->TextExtent(Info.BottomText->GetCaption());
         hb = size.cy;
-        Fill(Canvas, TRect(L, T + th - hb - 1, L + tw, T + th),
+        Fill(Canvas, TRect{L, T + th - hb - 1, L + tw, T + th},
              highlight ? clHighlight : Info.BottomText->GetBackground());
         caption(*Info.BottomText, L + (tw - size.cx - 2) / 2 + 1, T + th - hb - 1);
         hb += 3;
     }
     if (o.Style == pxmsACD) {
-        if (picture) Frame3D(Canvas, left, top, left + w - 1, top + h - 1, Grey, clWhite);
+        if (picture) Frame3D(Canvas, at.Left, at.Top, at.Right - 1, at.Bottom - 1, Grey, clWhite);
         if (o.BottomGap + o.UpperGap > 0 || i > 0)
             Frame3D(Canvas, L, T, L + tw - 1, T + th - 1 - hb, clWhite, clBlack);
         if (hb > 0) Frame3D(Canvas, L, T + th - hb + 2, L + tw - 1, T + th - 1, Grey, clWhite);
@@ -189,8 +164,70 @@ void TPxImageMView::DrawImage(TCanvas* Canvas, TPxImageInfo& Info, int32_t Index
     frames(o.ThumbnailsBorderColor, std::max(o.ThumbnailsBorderWidth, 0));
 }
 
+int32_t TPxImageMView::InfoHeight(const TPxImageInfo& Info, TCanvas* Canvas) const {
+    if (Info.InfoText->GetCaption().empty()) return 0;
+    Canvas->SetFont(Info.InfoText->GetFont());
+    return Canvas->TextHeight(Info.InfoText->GetCaption());
+}
+
+TRect TPxImageMView::PictureRect(int32_t W, int32_t H, int32_t InfoHeight, int32_t L, int32_t T) const {
+    const TPxMViewOptions& o = FOptions;
+    const int32_t tw = FStore.ThumbWidth;
+    const int32_t a = FStore.ThumbHeight - o.BottomGap - o.UpperGap - InfoHeight;
+    int32_t w = W, h = H;
+    if (!(W <= tw && H <= a && !FStore.EnableResamplingOnMinor) && a > 0 && tw > 0) {
+        const double f = std::min(double(a) / H, double(tw) / W);
+        w = std::max(int32_t(System::Trunc(W * f)), 1);
+        h = std::max(int32_t(System::Trunc(H * f)), 1);
+    }
+    return Types::Bounds(L + std::abs(tw - w) / 2, T + o.UpperGap + std::abs(a - h) / 2, w, h);
+}
+
+void TPxImageMView::DrawStored(TPxVirtualDIBList& List, PPxVirtualImageInfo Image, HDC DC, const TRect& R) {
+    const int32_t W = List.GetImageWidth(Image), H = List.GetImageHeight(Image);
+    const int32_t w = R.Width(), h = R.Height();
+    const BITMAPINFO* header = List.GetImageInfoHeader(Image);
+    const void* bits = List.GetImageBits(Image);
+    if (header == nullptr || bits == nullptr || W <= 0 || H <= 0) return;
+    if (header->bmiHeader.biBitCount == 1 && (w < W || h < H)) {
+        // A 1-bit picture is reduced by averaging its pixels into grey, not by dropping them.
+        std::vector<uint8_t> rows = Pximageproc::_SubResample1bitFilteredDIB(
+            static_cast<const uint8_t*>(bits), W, H, 0, 0, W - 1, H - 1, w, h);
+        BITMAPINFOHEADER grey{};
+        grey.biSize = sizeof grey;
+        grey.biWidth = w;
+        grey.biHeight = h;
+        grey.biPlanes = 1;
+        grey.biBitCount = 24;
+        if (!rows.empty())
+            Pxutils::PxDrawDibDraw(FDrawDib, DC, R.Left, R.Top, w, h, &grey, rows.data(), 0, 0, w, h, 0);
+    } else {
+        Pxutils::PxDrawDibDraw(FDrawDib, DC, R.Left, R.Top, w, h, &header->bmiHeader, bits, 0, 0, W, H, 0);
+    }
+}
+
+void TPxImageMView::CachePicture(TPxImageInfo& Info) {
+    if (!FStore.EnableImageCaching) return;
+    TBitmap copy;
+    const int32_t i = InfoHeight(Info, copy.GetCanvas());
+    Pxdefs::gThreadCS().Enter();
+    struct TLeave {
+        ~TLeave() { Pxdefs::gThreadCS().Leave(); }
+    } leave;
+    if (Info.Image == nullptr || Info.CacheImage != nullptr) return;
+    const int32_t W = FImageStore->GetImageWidth(Info.Image), H = FImageStore->GetImageHeight(Info.Image);
+    if (W <= 0 || H <= 0) return;
+    const TRect r = PictureRect(W, H, i, 0, 0);
+    // A picture drawn at its own size needs no copy.
+    if (r.Width() == W && r.Height() == H) return;
+    copy.SetPixelFormat(pf24bit);
+    copy.SetSize(r.Width(), r.Height());
+    DrawStored(*FImageStore, Info.Image, copy.GetCanvas()->GetHandle(), TRect{0, 0, r.Width(), r.Height()});
+    Info.CacheImage = FRenderCache->AddBitmap(&copy);
+}
+
 void TPxImageMView::DrawBackground(TCanvas* Canvas) {
-    const TRect client(0, 0, GetClientWidth(), GetClientHeight());
+    const TRect client{0, 0, GetClientWidth(), GetClientHeight()};
     TGraphic* paper = FWallPaper->GetGraphic();
     if (paper == nullptr || paper->GetWidth() <= 0 || paper->GetHeight() <= 0) {
         Fill(Canvas, client, GetBackground());

@@ -46,7 +46,9 @@ void TPxImageMView::SetSelectedItemNU(int32_t Value) {
                 return;
             }
         }
-        s.List.push_back(Value);
+        // A batch lists each image once, however often it selects it: deleting the selection then
+        // deletes exactly the selected images.
+        if (!Listed(s.List, Value)) s.List.push_back(Value);
     }
     if (s.BatchSelecting) {
         FView.SelectedItem = -1;

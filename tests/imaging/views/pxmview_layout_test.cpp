@@ -69,7 +69,7 @@ TEST_F(PxMViewShown, AnEmptyViewIsOneCellLargeAndPaintsOnlyItsBackground) {
     View->SetOnDrawProgress([&](TObject*, int32_t, int32_t) { ++progress; });
     View->Invalidate();
     Pump();
-    EXPECT_TRUE(ControlTest::Filled(ControlTest::Client(View), TRect(0, 0, 50, 50), Rgb(clWhite)));
+    EXPECT_TRUE(ControlTest::Filled(ControlTest::Client(View), TRect{0, 0, 50, 50}, Rgb(clWhite)));
     EXPECT_EQ(progress, 0);
 }
 
@@ -83,9 +83,9 @@ TEST_F(PxMViewShown, SingleModePutsEveryImageAtTheOriginAndPaintsOnlyTheVisibleF
     Pump();
     GuiTest::TPixels shown = ControlTest::Client(View);
     // The frame's picture fills the cell at the origin; no other image shows anywhere.
-    EXPECT_TRUE(ControlTest::Filled(shown, TRect(0, 0, 100, 100), Green));
-    EXPECT_TRUE(ControlTest::Filled(shown, TRect(100, 0, 240, 130), Rgb(clWhite)));
-    EXPECT_TRUE(ControlTest::Filled(shown, TRect(0, 100, 100, 130), Rgb(clWhite)));
+    EXPECT_TRUE(ControlTest::Filled(shown, TRect{0, 0, 100, 100}, Green));
+    EXPECT_TRUE(ControlTest::Filled(shown, TRect{100, 0, 240, 130}, Rgb(clWhite)));
+    EXPECT_TRUE(ControlTest::Filled(shown, TRect{0, 100, 100, 130}, Rgb(clWhite)));
 }
 
 TEST_F(PxMViewShown, AWheelNotchScrollsOneRow) {
@@ -148,6 +148,58 @@ TEST_F(PxMViewShown, TheBarsScaleAnyContentTo16Bits) {
     Windows::SendMessage(View->GetHandle(), WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 32768), 0);
     const double scale = (double(View->GetClientHeight()) + max - 1) / 65536;
     EXPECT_EQ(View->GetViewY(), int32_t(32768 * scale));
+}
+
+TEST_F(PxMViewShown, CaptionsWidenTheGapsThatHoldThemAndNeverNarrowThem) {
+    View->AppendImage();
+    TBitmap measure;
+    measure.GetCanvas()->SetFont(View->GetFont());
+    const int h = measure.GetCanvas()->TextHeight("Bottom");
+    View->GetImageBottomText(0)->SetCaption("");
+    View->GetImageInfoText(0)->SetCaption("Info");
+    EXPECT_EQ(View->GetBottomGap(), 0);
+    EXPECT_EQ(View->GetUpperGap(), 0);
+    View->GetImageBottomText(0)->SetCaption("Bottom");
+    EXPECT_EQ(View->GetBottomGap(), h + 4); // the 3-D look keeps two more rows
+    View->GetImageTopText(0)->SetCaption("Top");
+    EXPECT_EQ(View->GetUpperGap(), measure.GetCanvas()->TextHeight("Top") + 2);
+    View->SetBottomGap(0);
+    View->SetStyle(pxmsFlat);
+    View->GetImageBottomText(0)->SetCaption("Bottom");
+    EXPECT_EQ(View->GetBottomGap(), h + 2);
+    View->SetBottomGap(40);
+    View->GetImageBottomText(0)->SetCaption("b");
+    EXPECT_EQ(View->GetBottomGap(), 40);
+}
+
+TEST_F(PxMViewShown, ProgressOverTheCellsIsReportedBeforeThePaint) {
+    AddSolids(View, 3, 10, 10, {Red});
+    std::vector<std::pair<int32_t, int32_t>> told;
+    View->SetOnDrawProgress([&](TObject*, int32_t per, int32_t idx) { told.push_back({per, idx}); });
+    View->Invalidate();
+    Pump();
+    EXPECT_EQ(told, (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {33, 1}, {66, 2}, {100, 0}}));
+}
+
+TEST_F(PxMViewShown, ColumnsThatFitFollowTheClientLeftBesideAVerticalBar) {
+    View->SetScrollBars(ssBoth);
+    View->SetGridWidth(-1);
+    Size(420, 130);
+    AddSolids(View, 3, 10, 10, {Red});
+    // Three cells fit in one row: no bar.
+    EXPECT_EQ(View->GetClientWidth(), 420);
+    EXPECT_EQ(View->GetImageCol(2), 2);
+    AddSolids(View, 9, 10, 10, {Red});
+    // Twelve need a vertical bar; the columns are those of the narrower client, so no horizontal bar.
+    const int32_t cw = View->GetClientWidth();
+    ASSERT_LT(cw, 420);
+    const int32_t cols = (cw - 4) / 104;
+    EXPECT_EQ(View->GetImageCol(cols), 0);
+    EXPECT_EQ(View->GetImageRow(cols), 1);
+    EXPECT_EQ(View->GetMaximumViewX(), 0);
+    EXPECT_EQ(View->GetClientHeight(), 130);
+    EXPECT_TRUE(View->GetLayout().VScrollShown);
+    EXPECT_FALSE(View->GetLayout().HScrollShown);
 }
 
 } // namespace pxmview_layout_test

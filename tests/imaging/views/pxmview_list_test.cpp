@@ -186,4 +186,22 @@ TEST_F(PxMViewShown, PlayingAnEmptyListShowsNothingAndSetsNoTimer) {
     EXPECT_EQ(View->GetVisibleFrame(), 0);
 }
 
+TEST_F(PxMViewShown, AFrameChangeWithATransitionEndsOnTheNewFrame) {
+    TTestClock clock;
+    View->SetStyle(pxmsFlat);
+    AddSolids(View, 2, 100, 100, {Red, Blue});
+    View->Deselect();
+    View->SetDisplayMode(mdSingle);
+    View->SetTransitionEffect(pxttCrossDissolve);
+    View->SetTransitionDuration(200);
+    Pump();
+    View->SetVisibleFrame(1);
+    EXPECT_EQ(View->GetVisibleFrame(), 1);
+    EXPECT_TRUE(View->GetTransitionRunning());
+    clock.Advance(400);
+    Pump();
+    EXPECT_FALSE(View->GetTransitionRunning());
+    EXPECT_EQ(ControlTest::Client(View).At(50, 50), Blue);
+}
+
 } // namespace pxmview_list_test

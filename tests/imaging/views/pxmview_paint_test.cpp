@@ -1,0 +1,228 @@
+// The thumbnail view's painting: the pixels of a cell (the picture fitted and centred, the cell
+// background, the 3-D frame, the selection frame with and without the focus) derived from the described
+// look, and a paint of every visual state that leaves every named state part as it was.
+#include "pxmview_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+namespace pxmview_paint_test {
+
+using namespace PxMViewTest;
+
+namespace {
+
+constexpr uint32_t Red = 0xFF0000, Blue = 0x0000FF, Green = 0x00FF00, Grey = 0x808080, White = 0xFFFFFF;
+
+bool Inside(int X, int Y, int L, int T, int R, int B) {
+    return X >= L && X <= R && Y >= T && Y <= B;
+}
+
+} // namespace
+
+TEST_F(PxMViewShown, ASelectedCellShowsItsPictureAndAFrameAsWideAsTheFocusSays) {
+    View->SetStyle(pxmsFlat);
+    AddSolids(View, 1, 100, 100, {Blue});
+    View->SetSelectedItem(0);
+    for (bool focused : {false, true}) {
+        if (focused) View->SetFocus();
+        Pump();
+        ASSERT_EQ(View->Focused(), focused);
+        // The cell is (4, 4)-(103, 103); the frames are the rectangles k = 1 .. n pixels outside it.
+        const int n = focused ? 3 : 1;
+        EXPECT_TRUE(ControlTest::PixelsAre(ControlTest::Client(View), [&](int X, int Y) -> uint32_t {
+            if (Inside(X, Y, 4, 4, 103, 103)) return Blue;
+            for (int k = 1; k <= n; ++k)
+                if (Inside(X, Y, 4 - k, 4 - k, 103 + k, 103 + k) &&
+                    !Inside(X, Y, 5 - k, 5 - k, 102 + k, 102 + k))
+                    return Red;
+            return White;
+        })) << (focused ? "focused" : "not focused");
+    }
+}
+
+TEST_F(PxMViewShown, ASmallPictureIsCentredInItsCellWithASunkenFrame) {
+    View->SetEnableResamplingOnMinor(false);
+    View->SetThumbnailsBackground(TColor(0x00FFFF)); // yellow
+    AddSolids(View, 1, 50, 20, {Green});
+    View->Deselect();
+    Pump();
+    // 50 x 20 in the 100 x 100 cell at (4, 4): left 4 + 25, top 4 + 40.
+    const int l = 29, t = 44, r = 29 + 49, b = 44 + 19;
+    const GuiTest::TPixels shown = ControlTest::Client(View);
+    // The top-right and bottom-left corners belong to both colours' edges: either will do.
+    for (TPoint c : {TPoint{r, t}, TPoint{l, b}})
+        EXPECT_TRUE(shown.At(c.X, c.Y) == Grey || shown.At(c.X, c.Y) == White) << c.X << ',' << c.Y;
+    EXPECT_TRUE(ControlTest::PixelsAre(shown, [&](int X, int Y) -> uint32_t {
+        if (!Inside(X, Y, 4, 4, 103, 103)) return White;
+        if (!Inside(X, Y, l, t, r, b)) return 0xFFFF00;
+        if ((X == r && Y == t) || (X == l && Y == b)) return shown.At(X, Y);
+        if (Y == t || X == l) return Grey;
+        if (Y == b || X == r) return White;
+        return Green;
+    }));
+}
+
+TEST_F(PxMViewShown, APictureLargerThanTheCellIsFittedAndAMissingOneLeavesTheCellEmpty) {
+    View->SetStyle(pxmsFlat);
+    View->SetThumbnailsBackground(TColor(0x00FFFF));
+    AddSolids(View, 1, 400, 100, {Red});
+    View->AppendImage(); // no picture and nothing to load it from
+    View->Deselect();
+    Pump();
+    // 400 x 100 fitted to 100 x 25, 37 rows below the cell's top.
+    EXPECT_TRUE(ControlTest::PixelsAre(ControlTest::Client(View), [&](int X, int Y) -> uint32_t {
+        if (Inside(X, Y, 4, 4 + 37, 103, 4 + 37 + 24)) return Red;
+        if (Inside(X, Y, 4, 4, 103, 103) || Inside(X, Y, 108, 4, 207, 103)) return 0xFFFF00;
+        return White;
+    }));
+}
+
+TEST_F(PxMViewShown, AReducedPictureIsDrawnFromItsCachedCopyAsItWouldBeWithout) {
+    View->SetStyle(pxmsFlat);
+    AddSolids(View, 1, 300, 200, {Green});
+    // A picture with detail: a blue block in the middle, so that the reduction has edges to average.
+    TPxBitmap b;
+    Solid(b, 300, 200, Green);
+    for (int y = 60; y < 140; ++y)
+        for (int x = 100; x < 200; ++x)
+            b.SetPixels_ie24RGB(x, y, TRGB{0xFF, 0, 0});
+    View->SetPxBitmap(0, &b);
+    View->Deselect();
+    Pump();
+    ASSERT_NE(View->GetImageInfo(0)->CacheImage, nullptr);
+    const GuiTest::TPixels cached = ControlTest::Client(View);
+    View->Invalidate();
+    Pump();
+    EXPECT_EQ(ControlTest::Client(View), cached);
+    View->SetEnableImageCaching(false);
+    Pump();
+    EXPECT_EQ(View->GetImageInfo(0)->CacheImage, nullptr);
+    EXPECT_EQ(ControlTest::Client(View), cached);
+}
+
+TEST_F(PxMViewShown, TheWallpaperLiesUnderTheCellsOnceTiledOrStretched) {
+    View->SetStyle(pxmsFlat);
+    AddSolids(View, 1, 100, 100, {Blue});
+    View->Deselect();
+    TPicture paper;
+    TBitmap* b = paper.GetBitmap();
+    b->SetPixelFormat(pf24bit);
+    b->SetSize(30, 20);
+    b->GetCanvas()->GetBrush()->SetColor(TColor(0x0000FF)); // red
+    b->GetCanvas()->FillRect(TRect{0, 0, 30, 20});
+    View->SetWallPaper(&paper);
+    auto inCell = [](int X, int Y) { return Inside(X, Y, 4, 4, 103, 103); };
+    for (TPxWallPaperStyle style : {pxwoNormal, pxwoTile, pxwoStretch}) {
+        View->SetWallPaperStyle(style);
+        Pump();
+        EXPECT_TRUE(ControlTest::PixelsAre(ControlTest::Client(View), [&](int X, int Y) -> uint32_t {
+            if (inCell(X, Y)) return Blue;
+            if (style == pxwoNormal) return X < 30 && Y < 20 ? Red : White;
+            return Red;
+        })) << int(style);
+    }
+}
+
+namespace {
+
+// Every named state part, the records and the scroll bars, as text.
+std::string Snapshot(TPxImageMView* V) {
+    std::ostringstream s;
+    const TPxMViewStoreOptions st = V->GetStoreOptions();
+    const TPxMViewOptions& o = V->GetOptions();
+    const TPxMViewState& v = V->GetViewState();
+    const TPxMViewLayout& l = V->GetLayout();
+    const TPxMViewSelection& sel = V->GetSelection();
+    s << "store " << st.StoreType << ' ' << st.ThumbWidth << ' ' << st.ThumbHeight << ' ' << st.ImageCacheSize
+      << ' ' << st.EnableResamplingOnMinor << ' ' << int(st.ThumbResampleFilter) << ' ' << st.ThreadPoolSize
+      << ' ' << st.RemoveCorrupted << ' ' << st.EnableImageCaching;
+    s << "\noptions " << int(o.ScrollBars) << ' ' << o.ScrollBarsAlwaysVisible << ' ' << o.HorizBorder << ' '
+      << o.VertBorder << ' ' << o.BottomGap << ' ' << o.UpperGap << ' ' << o.VisibleSelection << ' '
+      << int(o.DisplayMode) << ' ' << o.GridWidth << ' ' << o.SelectionWidth << ' ' << o.SelectionColor << ' '
+      << o.DrawImageBackground << ' ' << int(o.TransitionEffect) << ' ' << o.TransitionDuration << ' '
+      << int(o.Style) << ' ' << int(o.SelectionStyle) << ' ' << o.ThumbnailsBackground << ' '
+      << o.EnableMultiSelect << ' ' << o.MultiSelectionOptions.ToBits() << ' ' << o.ThumbnailsBorderWidth
+      << ' ' << o.ThumbnailsBorderColor << ' ' << int(o.WallPaperStyle) << ' ' << o.MouseInteract.ToBits()
+      << ' ' << o.KeyInteract.ToBits();
+    s << "\nview " << v.ViewX << ' ' << v.ViewY << ' ' << v.SelectedItem << ' ' << v.VisibleFrame << ' '
+      << v.Playing << ' ' << v.PlayLoop << ' ' << int(v.SavedDisplayMode) << ' ' << v.SavedSelectedItem << ' '
+      << v.LockPaint << ' ' << v.LastOp << ' ' << v.LastOpIdx;
+    s << "\nlayout " << l.Columns << ' ' << l.ContentWidth << ' ' << l.ContentHeight << ' ' << l.HScale << ' '
+      << l.VScale << ' ' << l.HScrollShown << ' ' << l.VScrollShown << ' ' << l.ClientWidth << ' '
+      << l.ClientHeight << ' ' << l.Stale << ' ' << l.PicturesStale;
+    s << "\nselection";
+    for (int32_t i : sel.List)
+        s << ' ' << i;
+    s << " | " << sel.MultiSelecting << sel.KeepSelected << sel.BatchSelecting << ' ' << sel.Press.X << ','
+      << sel.Press.Y << ' ' << sel.ViewAtPress.X << ',' << sel.ViewAtPress.Y << ' ' << sel.PressImage << ' '
+      << sel.PointerImage << ' ' << sel.Dragged << sel.DoubleClick;
+    for (int32_t i = 0; i < V->GetImageCount(); ++i) {
+        const TPxImageInfo* r = V->GetImageInfo(i);
+        s << "\nimage " << i << ": " << r->Image << ' ' << r->CacheImage << ' ' << r->X << ',' << r->Y << ' '
+          << r->Row << ',' << r->Col << ' ' << r->Background << ' ' << r->FileName << ' ' << r->ID << ' '
+          << r->DelayTime << ' ' << r->TopText->GetCaption() << '/' << r->BottomText->GetCaption() << '/'
+          << r->InfoText->GetCaption() << ' ' << r->Serial;
+    }
+    for (int bar : {SB_HORZ, SB_VERT}) {
+        SCROLLINFO si{};
+        si.cbSize = sizeof si;
+        si.fMask = SIF_ALL;
+        Windows::GetScrollInfo(V->GetHandle(), bar, si);
+        s << "\nbar " << si.nMin << ' ' << si.nMax << ' ' << si.nPage << ' ' << si.nPos;
+    }
+    s << "\nclient " << V->GetClientWidth() << 'x' << V->GetClientHeight() << " count " << V->GetImageCount();
+    return s.str();
+}
+
+} // namespace
+
+TEST_F(PxMViewShown, PaintingEveryVisualStateChangesNoState) {
+    View->SetScrollBars(ssBoth);
+    View->SetThreadPoolSize(0);
+    AddSolids(View, 7, 60, 30, {Red, Green, Blue});
+    View->AppendImage();
+    View->GetImageTopText(0)->SetCaption("top");
+    View->GetImageBottomText(1)->SetCaption("bottom");
+    View->GetImageInfoText(2)->SetCaption("info");
+    const std::pair<const char*, std::function<void()>> states[] = {
+        {"grid, selected", [&] { View->SetSelectedItem(1); }},
+        {"focused", [&] { View->SetFocus(); }},
+        {"columns, scrolled",
+         [&] {
+             View->SetGridWidth(-1);
+             View->SetViewY(40);
+         }},
+        {"highlight, border, image background",
+         [&] {
+             View->SetSelectionStyle(pxssACD);
+             View->SetThumbnailsBorderWidth(2);
+             View->SetDrawImageBackground(true);
+         }},
+        {"multi-selection",
+         [&] {
+             View->SetEnableMultiSelect(true);
+             View->SelectAll();
+         }},
+        {"flat, no selection shown",
+         [&] {
+             View->SetStyle(pxmsFlat);
+             View->SetVisibleSelection(false);
+         }},
+        {"single",
+         [&] {
+             View->SetDisplayMode(mdSingle);
+             View->SetVisibleFrame(2);
+         }},
+        {"empty", [&] { View->Clear(); }},
+    };
+    for (const auto& [name, enter] : states) {
+        enter();
+        Pump();
+        EXPECT_TRUE(ControlTest::PaintIsReadOnly(View, [&] { return Snapshot(View); })) << name;
+    }
+}
+
+} // namespace pxmview_paint_test
