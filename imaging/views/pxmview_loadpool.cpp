@@ -184,21 +184,25 @@ void TPxThumbLoaderPool::SetStorage(const TPxThumbStorage& Value) {
 
 bool TPxThumbLoaderPool::IsPending(uint64_t Key) const {
     std::lock_guard<std::mutex> g(FLock);
+    return PendingLocked(Key);
+}
+
+bool TPxThumbLoaderPool::PendingLocked(uint64_t Key) const {
     for (const TPxThumbRequest& r : FQueue)
         if (r.Key == Key) return true;
     for (const auto& l : FLoaders)
         if (l->State == lsLoading && l->Request.Key == Key) return true;
+    // A load that ended and waits for the window thread is still on its way: asking again would load
+    // the file twice.
+    for (const TPxThumbLoad& r : FResults)
+        if (!r.Cancelled && r.Request.Key == Key) return true;
     return false;
 }
 
 void TPxThumbLoaderPool::Enqueue(TPxThumbRequest Request) {
     {
         std::lock_guard<std::mutex> g(FLock);
-        if (FShutDown) return;
-        for (const TPxThumbRequest& r : FQueue)
-            if (r.Key == Request.Key) return;
-        for (const auto& l : FLoaders)
-            if (l->State == lsLoading && l->Request.Key == Request.Key) return;
+        if (FShutDown || PendingLocked(Request.Key)) return;
         FQueue.push_back(std::move(Request));
     }
     WakeStarter();

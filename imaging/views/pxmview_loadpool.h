@@ -153,7 +153,8 @@ public:
     void SetStorage(const TPxThumbStorage& Value);
 
     // ---- Requests (window thread) ----
-    // Whether a request for the key is queued or its load is running.
+    // Whether a request for the key is queued, its load is running, or its result waits for the window
+    // thread.
     bool IsPending(uint64_t Key) const;
     // Queues a request (nothing when one for the key is pending) and wakes the starter.
     void Enqueue(TPxThumbRequest Request);
@@ -195,6 +196,8 @@ private:
     // Under FLock: takes the finished loaders out of the pool for the caller to free outside it.
     std::vector<std::unique_ptr<TLoader>> TakeFinished();
     void WakeStarter();
+    // Under FLock: IsPending.
+    bool PendingLocked(uint64_t Key) const;
 
     TPxThumbLoaderClient* FClient;
     // False once the pool is being freed: a delivery whose handler freed the pool stops at once.

@@ -135,6 +135,19 @@ TEST_F(PxThumbPool, TwoHundredRequestsNeverRunMoreLoadsThanThePoolSizeAndEveryOn
     EXPECT_EQ(pool.GetRunningCount(), 0);
 }
 
+TEST_F(PxThumbPool, ALoadWhoseResultWaitsForTheWindowThreadIsNotStartedAgain) {
+    TPxThumbLoaderPool pool(&Client);
+    pool.Enqueue(Request(0));
+    ASSERT_TRUE(TestWait::Until([&] { return pool.GetResultCount() == 1; }));
+    // The view has no picture yet and asks again before it takes the result over.
+    EXPECT_TRUE(pool.IsPending(1000));
+    pool.Enqueue(Request(0));
+    EXPECT_EQ(pool.GetQueueCount(), 0);
+    ASSERT_TRUE(RunUntil(pool, [&] { return Client.Loads.size() == 1; }));
+    EXPECT_FALSE(pool.IsPending(1000));
+    EXPECT_EQ(Codec.Reads.load(), 1);
+}
+
 TEST_F(PxThumbPool, PurgeDropsQueuedRequestsAndCancelsRunningLoadsThatAreNoLongerWanted) {
     TPxThumbLoaderPool pool(&Client);
     pool.SetPoolSize(2);
