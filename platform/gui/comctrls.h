@@ -333,8 +333,6 @@ private:
     };
     TTabRow TabRow();
     void PaintScrollArrows(const TTabRow& Row);
-    // The rectangles of the visible tabs, in order, as the row shows them.
-    std::vector<TRect> TabRects();
     void SetFirstVisibleTab(int Value);
     std::vector<TTabSheet*> FPages;
     TTabSheet* FActivePage = nullptr;

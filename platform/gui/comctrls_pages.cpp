@@ -329,13 +329,8 @@ TPageControl::TTabRow TPageControl::TabRow() {
     return row;
 }
 
-std::vector<TRect> TPageControl::TabRects() {
-    return TabRow().Tabs;
-}
-
 TRect TPageControl::TabRect(int Index) {
-    TTabRow row = TabRow();
-    const std::vector<TRect>& rects = row.Tabs;
+    std::vector<TRect> rects = TabRow().Tabs;
     return Index >= 0 && Index < static_cast<int>(rects.size()) ? rects[static_cast<size_t>(Index)] : TRect{};
 }
 
