@@ -286,8 +286,13 @@ public:
     void SelectNextPage(bool GoForward, bool CheckTabVisible = true);
     // The rectangle of a visible tab (client coordinates); empty for a bad index.
     TRect TabRect(int Index);
-    // The visible tab at a client point, -1 when none.
+    // The visible tab at a client point, -1 when none (a tab scrolled out of the row or under the arrow
+    // pair is not hit).
     int IndexOfTabAt(int X, int Y);
+    // The first tab shown in the row: the row scrolls when its tabs do not fit.
+    int GetFirstVisibleTab();
+    // The left/right arrow pair at the right end of the tab row; empty when the tabs fit.
+    TRect ScrollArrowsRect();
     // The area the pages fill.
     TRect DisplayRect();
 
@@ -314,10 +319,27 @@ private:
     void UserSelectPage(TTabSheet* Page);
     void UpdateTabs();
     std::vector<TTabSheet*> VisibleTabs() const;
-    // The rectangles of the visible tabs, in order.
-    std::vector<TRect> TabRects();
+    // The tab row as it is shown: every visible tab's rectangle moved by the scroll offset (tabs before
+    // First lie left of the row and are neither drawn nor hit), and the arrow pair when the tabs
+    // overflow. The same layout serves painting, hit testing and scrolling.
+    struct TTabRow {
+        std::vector<TRect> Tabs;
+        int First = 0;
+        int MaxFirst = 0;
+        bool Scrolls = false;
+        TRect Prev{}, Next{};
+        int Right = 0; // a tab fits when it ends at or left of this x
+        int Clip = 0;  // tabs are drawn and hit left of this x
+    };
+    TTabRow TabRow();
+    void PaintScrollArrows(const TTabRow& Row);
+    void SetFirstVisibleTab(int Value);
     std::vector<TTabSheet*> FPages;
     TTabSheet* FActivePage = nullptr;
+    // The row's scroll position: the first tab the user scrolled to, and whether the active tab is to
+    // be kept in view (set when a page is selected, cleared when the arrows scroll the row).
+    int FFirstTab = 0;
+    bool FShowActiveTab = true;
     int FTabHeight = 0;
     int FTabWidth = 0;
     TTabStyle FStyle = tsTabs;

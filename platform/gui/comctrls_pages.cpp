@@ -206,7 +206,10 @@ void TPageControl::ChangeActivePage(TTabSheet* Page) {
             form->SetActiveControl(Page->CanFocus() ? static_cast<TWinControl*>(Page) : this);
     }
     if (FActivePage != nullptr) FActivePage->SetVisible(false);
+    // The new tab comes into view by the least scroll from where the row is now.
+    if (HandleAllocated()) FFirstTab = TabRow().First;
     FActivePage = Page;
+    FShowActiveTab = true;
     if (form != nullptr && FActivePage != nullptr && form->GetActiveControl() == FActivePage)
         FActivePage->SelectFirst();
     Invalidate();
@@ -214,6 +217,11 @@ void TPageControl::ChangeActivePage(TTabSheet* Page) {
 
 void TPageControl::SetActivePage(TTabSheet* Page) {
     if (Page != nullptr && Page->FPageControl != this) return;
+    if (Page == FActivePage && !FShowActiveTab) {
+        // Selecting the active page again brings its tab back into view.
+        FShowActiveTab = true;
+        Invalidate();
+    }
     ChangeActivePage(Page);
 }
 
@@ -273,32 +281,82 @@ int TabRowHeight(TPageControl* P, int FixedHeight) {
 
 } // namespace
 
-std::vector<TRect> TPageControl::TabRects() {
+TPageControl::TTabRow TPageControl::TabRow() {
+    TTabRow row;
     std::vector<TTabSheet*> tabs = VisibleTabs();
-    std::vector<TRect> rects;
-    if (tabs.empty()) return rects;
+    if (tabs.empty()) return row;
     GetCanvas()->SetFont(GetFont());
     int h = TabRowHeight(this, FTabHeight);
     int x = 2;
     for (TTabSheet* tab : tabs) {
         int w =
             FTabWidth > 0 ? FTabWidth : GetCanvas()->TextWidth(Menus::StripHotkey(tab->GetCaption())) + 12;
-        rects.push_back(TRect{x, 2, x + w, 2 + h});
+        row.Tabs.push_back(TRect{x, 2, x + w, 2 + h});
         x += w;
     }
-    return rects;
+    TRect client = TCustomControl::GetClientRect();
+    row.Right = client.Right - 2;
+    row.Clip = client.Right;
+    int n = static_cast<int>(row.Tabs.size());
+    if (row.Tabs.back().Right <= row.Right) return row;
+    // The tabs overflow: an arrow pair at the right end of the row scrolls it by whole tabs.
+    row.Scrolls = true;
+    int s = std::clamp(h - 4, 8, 18);
+    int top = 2 + (h - s) / 2;
+    row.Next = TRect{client.Right - 2 - s, top, client.Right - 2, top + s};
+    row.Prev = TRect{row.Next.Left - s, top, row.Next.Left, top + s};
+    row.Clip = row.Prev.Left - 2;
+    row.Right = row.Clip - 2;
+    auto fits = [&](int First, int Last) {
+        return row.Tabs[static_cast<size_t>(Last)].Right - row.Tabs[static_cast<size_t>(First)].Left + 2 <=
+               row.Right;
+    };
+    row.MaxFirst = n - 1;
+    while (row.MaxFirst > 0 && fits(row.MaxFirst - 1, n - 1))
+        --row.MaxFirst;
+    int first = std::clamp(FFirstTab, 0, row.MaxFirst);
+    int active = GetTabIndex();
+    if (FShowActiveTab && active >= 0) {
+        // The least scroll that shows the whole active tab.
+        if (active < first) first = active;
+        while (first < active && !fits(first, active))
+            ++first;
+    }
+    row.First = first;
+    int shift = row.Tabs[static_cast<size_t>(first)].Left - 2;
+    for (TRect& r : row.Tabs)
+        OffsetRect(r, -shift, 0);
+    return row;
 }
 
 TRect TPageControl::TabRect(int Index) {
-    std::vector<TRect> rects = TabRects();
+    std::vector<TRect> rects = TabRow().Tabs;
     return Index >= 0 && Index < static_cast<int>(rects.size()) ? rects[static_cast<size_t>(Index)] : TRect{};
 }
 
 int TPageControl::IndexOfTabAt(int X, int Y) {
-    std::vector<TRect> rects = TabRects();
-    for (int i = 0; i < static_cast<int>(rects.size()); ++i)
-        if (PtInRect(rects[static_cast<size_t>(i)], {X, Y})) return i;
+    TTabRow row = TabRow();
+    if (X >= row.Clip) return -1;
+    for (int i = row.First; i < static_cast<int>(row.Tabs.size()); ++i)
+        if (PtInRect(row.Tabs[static_cast<size_t>(i)], {X, Y})) return i;
     return -1;
+}
+
+int TPageControl::GetFirstVisibleTab() {
+    return TabRow().First;
+}
+
+TRect TPageControl::ScrollArrowsRect() {
+    TTabRow row = TabRow();
+    return row.Scrolls ? TRect{row.Prev.Left, row.Prev.Top, row.Next.Right, row.Next.Bottom} : TRect{};
+}
+
+void TPageControl::SetFirstVisibleTab(int Value) {
+    TTabRow row = TabRow();
+    Value = std::clamp(Value, 0, row.MaxFirst);
+    FShowActiveTab = false;
+    FFirstTab = Value;
+    if (Value != row.First) Invalidate();
 }
 
 TRect TPageControl::DisplayRect() {
@@ -324,13 +382,15 @@ void TPageControl::Paint() {
     Windows::DrawEdge(dc, &frame, EDGE_RAISED, BF_RECT | BF_SOFT);
     int active = GetTabIndex();
     c->SetFont(GetFont());
-    std::vector<TRect> rects = TabRects();
+    TTabRow row = TabRow();
+    const std::vector<TRect>& rects = row.Tabs;
     // The tabs' outlines: light left and top with cut corners, dark right.
     HPEN light = Windows::CreatePen(PS_SOLID, 1, Windows::GetSysColor(COLOR_BTNHIGHLIGHT));
     HPEN shadow = Windows::CreatePen(PS_SOLID, 1, Windows::GetSysColor(COLOR_BTNSHADOW));
     HPEN dark = Windows::CreatePen(PS_SOLID, 1, Windows::GetSysColor(COLOR_3DDKSHADOW));
-    for (int i = 0; i < static_cast<int>(tabs.size()); ++i) {
+    for (int i = row.First; i < static_cast<int>(tabs.size()); ++i) {
         TRect r = rects[static_cast<size_t>(i)];
+        if (r.Left >= row.Clip) break;
         bool sel = i == active;
         if (sel) {
             InflateRect(r, 2, 0);
@@ -373,11 +433,34 @@ void TPageControl::Paint() {
     Windows::DeleteObject(light);
     Windows::DeleteObject(shadow);
     Windows::DeleteObject(dark);
+    if (row.Scrolls) PaintScrollArrows(row);
+}
+
+// The arrow pair covers the row from Clip to the right edge (a tab cut there shows only its left part);
+// an arrow that cannot scroll further is drawn disabled.
+void TPageControl::PaintScrollArrows(const TTabRow& Row) {
+    HDC dc = GetCanvas()->GetHandle();
+    TRect cover{Row.Clip, 0, TCustomControl::GetClientRect().Right, Row.Tabs.front().Bottom};
+    Windows::FillRect(dc, &cover, GetBrush()->GetHandle());
+    UINT off = GetEnabled() ? 0u : DFCS_INACTIVE;
+    TRect prev = Row.Prev, next = Row.Next;
+    Windows::DrawFrameControl(dc, &prev, DFC_SCROLL, DFCS_SCROLLLEFT | (Row.First > 0 ? off : DFCS_INACTIVE));
+    Windows::DrawFrameControl(dc, &next, DFC_SCROLL,
+                              DFCS_SCROLLRIGHT | (Row.First < Row.MaxFirst ? off : DFCS_INACTIVE));
 }
 
 void TPageControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TCustomControl::MouseDown(Button, Shift, X, Y);
     if (Button != mbLeft) return;
+    TTabRow row = TabRow();
+    if (row.Scrolls && PtInRect(row.Prev, {X, Y})) {
+        SetFirstVisibleTab(row.First - 1);
+        return;
+    }
+    if (row.Scrolls && PtInRect(row.Next, {X, Y})) {
+        SetFirstVisibleTab(row.First + 1);
+        return;
+    }
     int i = IndexOfTabAt(X, Y);
     if (i < 0) return;
     if (CanFocus() && !Focused()) SetFocus();

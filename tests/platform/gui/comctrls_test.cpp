@@ -366,6 +366,179 @@ TEST_F(PageControlTest, TabsShowTheirCaptions) {
     EXPECT_EQ(Pages->IndexOfTabAt(t1.Right + 10, t1.Top + 3), -1);
 }
 
+// A row of tabs wider than the control scrolls: an arrow pair at the right end of the row moves the
+// first shown tab by one, and selecting a page brings its tab into view.
+class PageControlScrollTest : public PageControlTest {
+protected:
+    // Twelve tabs of 60 pixels in a 300-pixel control: about four fit.
+    void BuildWide() {
+        Build(12);
+        Pages->SetTabWidth(60);
+    }
+    TRect Arrow(bool Right) {
+        TRect a = Pages->ScrollArrowsRect();
+        int mid = (a.Left + a.Right) / 2;
+        return Right ? TRect{mid, a.Top, a.Right, a.Bottom} : TRect{a.Left, a.Top, mid, a.Bottom};
+    }
+    void ClickArrow(bool Right) {
+        TRect a = Arrow(Right);
+        Click(Pages, (a.Left + a.Right) / 2, (a.Top + a.Bottom) / 2);
+    }
+    // Counts the pixels of a colour inside an arrow button's face (its frame left out).
+    int GlyphPixels(bool Right, TColor Color) {
+        TRect a = Arrow(Right);
+        int n = 0;
+        for (int y = a.Top + 3; y < a.Bottom - 3; ++y)
+            for (int x = a.Left + 3; x < a.Right - 3; ++x)
+                n += PixelAt(Pages, x, y) == Rgb(Color) ? 1 : 0;
+        return n;
+    }
+    bool ArrowEnabled(bool Right) { return GlyphPixels(Right, clBtnText) > 0; }
+    bool ArrowDisabled(bool Right) {
+        return GlyphPixels(Right, clBtnText) == 0 && GlyphPixels(Right, clBtnShadow) > 0;
+    }
+    // The first tab not wholly left of the arrows.
+    int FirstCutTab() {
+        TRect a = Pages->ScrollArrowsRect();
+        for (int i = 0; i < 12; ++i)
+            if (Pages->TabRect(i).Right > a.Left) return i;
+        return -1;
+    }
+};
+
+TEST_F(PageControlScrollTest, TheArrowsScrollTheRowAndMakeHiddenTabsReachable) {
+    BuildWide();
+    int changes = 0;
+    Pages->SetOnChange([&](TObject*) { ++changes; });
+    Show();
+    TRect a = Pages->ScrollArrowsRect();
+    TRect c = Pages->GetClientRect();
+    TRect row = Pages->TabRect(0);
+    ASSERT_FALSE(Types::IsRectEmpty(a)) << "the tabs overflow, so the arrows show";
+    EXPECT_EQ(a.Right, c.Right - 2) << "at the right end of the row";
+    EXPECT_GE(a.Top, 0);
+    EXPECT_LE(a.Bottom, Pages->DisplayRect().Top);
+    EXPECT_GT(a.Bottom, row.Top);
+    EXPECT_TRUE(ArrowDisabled(false)) << "nothing to scroll back to";
+    EXPECT_TRUE(ArrowEnabled(true));
+    // The tab cut by the arrows cannot be clicked where the arrows are, nor can the tabs beyond them.
+    int k = FirstCutTab();
+    ASSERT_GT(k, 0);
+    TRect cut = Pages->TabRect(k);
+    EXPECT_EQ(Pages->IndexOfTabAt(a.Left + 1, (a.Top + a.Bottom) / 2), -1);
+    EXPECT_EQ(Pages->IndexOfTabAt(Pages->TabRect(11).Left + 5, row.Top + 5), -1);
+    EXPECT_LT(cut.Left, a.Left);
+
+    // The right arrow scrolls by one tab: the page does not change, the cut tab comes into reach.
+    ClickArrow(true);
+    EXPECT_EQ(Pages->GetFirstVisibleTab(), 1);
+    EXPECT_EQ(Pages->GetActivePage(), Sheets[0]);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(Pages->TabRect(1).Left, 2) << "the second tab starts the row";
+    EXPECT_EQ(Pages->IndexOfTabAt(Pages->TabRect(0).Right - 5, row.Top + 5), -1)
+        << "the tab scrolled out is not hit";
+    EXPECT_TRUE(ArrowEnabled(false));
+    EXPECT_TRUE(HasDarkPixel(Pages, {2, row.Top + 2, Pages->TabRect(1).Right, row.Bottom - 2}));
+    cut = Pages->TabRect(k);
+    EXPECT_LE(cut.Right, a.Left);
+    TPoint tc = TabCentre(k);
+    Click(Pages, tc.X, tc.Y);
+    EXPECT_EQ(Pages->GetActivePage(), Sheets[static_cast<size_t>(k)]);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(Pages->GetFirstVisibleTab(), 1) << "a tab in view does not scroll the row";
+
+    // The right arrow stops when the last tab is in view, and is then disabled; the left one goes back.
+    for (int i = 0; i < 20; ++i)
+        ClickArrow(true);
+    int last = Pages->GetFirstVisibleTab();
+    EXPECT_LE(Pages->TabRect(11).Right, a.Left);
+    EXPECT_GT(Pages->TabRect(11).Right + 60, a.Left - 2) << "no more scrolling than the last tab needs";
+    EXPECT_TRUE(ArrowDisabled(true));
+    EXPECT_TRUE(ArrowEnabled(false));
+    EXPECT_EQ(Pages->IndexOfTabAt(TabCentre(11).X, TabCentre(11).Y), 11);
+    for (int i = 0; i < last; ++i)
+        ClickArrow(false);
+    EXPECT_EQ(Pages->GetFirstVisibleTab(), 0);
+    EXPECT_TRUE(ArrowDisabled(false));
+    ClickArrow(false);
+    EXPECT_EQ(Pages->GetFirstVisibleTab(), 0);
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(PageControlScrollTest, SelectingAPageBringsItsTabIntoView) {
+    BuildWide();
+    Show();
+    TRect a = Pages->ScrollArrowsRect();
+    auto inView = [&](int I) {
+        TRect r = Pages->TabRect(I);
+        return r.Left >= 2 && r.Right <= a.Left && Pages->IndexOfTabAt(TabCentre(I).X, TabCentre(I).Y) == I;
+    };
+    // By program: the last tab scrolls in at the right end, an earlier one at the left.
+    Pages->SetActivePage(Sheets[11]);
+    Pump();
+    EXPECT_TRUE(inView(11));
+    EXPECT_TRUE(ArrowDisabled(true));
+    TRect t = Pages->TabRect(11);
+    EXPECT_TRUE(HasDarkPixel(Pages, {t.Left + 4, t.Top + 2, t.Right - 4, t.Bottom - 2}))
+        << "its caption shows";
+    Pages->SetTabIndex(1);
+    Pump();
+    EXPECT_EQ(Pages->GetFirstVisibleTab(), 1);
+    EXPECT_TRUE(inView(1));
+    // Scrolled away by the arrows, the active tab comes back when the program selects it again.
+    for (int i = 0; i < 20; ++i)
+        ClickArrow(true);
+    EXPECT_FALSE(inView(1));
+    EXPECT_EQ(Pages->GetActivePage(), Sheets[1]);
+    Pages->SetActivePage(Sheets[1]);
+    EXPECT_TRUE(inView(1));
+    // By key: the arrow keys and Ctrl+Tab wrap to the far end and bring that tab into view.
+    Pages->SetActivePage(Sheets[0]);
+    Pages->SetFocus();
+    Key(QK::Left);
+    EXPECT_EQ(Pages->GetActivePage(), Sheets[11]);
+    EXPECT_TRUE(inView(11));
+    Key(QK::Tab, u"", GuiTest::ControlModifier);
+    EXPECT_EQ(Pages->GetActivePage(), Sheets[0]);
+    EXPECT_TRUE(inView(0));
+    EXPECT_EQ(Pages->GetFirstVisibleTab(), 0);
+    // A narrower control keeps the active tab in view.
+    Pages->SetActivePage(Sheets[5]);
+    Pages->SetWidth(200);
+    Pump();
+    a = Pages->ScrollArrowsRect();
+    EXPECT_TRUE(inView(5));
+}
+
+TEST_F(PageControlScrollTest, ARowThatFitsShowsNoArrows) {
+    // Tabs that fit, none at all, and a control too small for any tab.
+    struct Case {
+        const char* Name;
+        int Tabs, Width, Height;
+    };
+    for (Case k : {Case{"fits", 3, 300, 200}, Case{"no tabs", 0, 300, 200}, Case{"zero size", 3, 0, 0}}) {
+        SCOPED_TRACE(k.Name);
+        Sheets.clear();
+        Build(k.Tabs);
+        Pages->SetBounds(10, 10, k.Width, k.Height);
+        Show();
+        if (k.Width > 0) {
+            EXPECT_TRUE(Types::IsRectEmpty(Pages->ScrollArrowsRect()));
+        }
+        EXPECT_EQ(Pages->GetFirstVisibleTab(), 0);
+        EXPECT_EQ(Pages->IndexOfTabAt(k.Width - 3, 8), -1);
+        if (k.Tabs == 3 && k.Width > 0) {
+            // Right of the last tab the row is the control's face up to the frame.
+            int top = Pages->DisplayRect().Top - 4;
+            for (int y = 0; y < top; ++y)
+                for (int x = Pages->TabRect(2).Right + 1; x < k.Width; ++x)
+                    ASSERT_EQ(PixelAt(Pages, x, y), Rgb(clBtnFace)) << x << "," << y;
+        }
+        delete Pages;
+        Pages = nullptr;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------
 // TStatusBar
 
