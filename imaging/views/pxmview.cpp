@@ -243,6 +243,7 @@ void TPxImageMView::Clear() {
             FreeImage(*info);
         FImages.clear();
         FImageStore = std::make_unique<TPxVirtualDIBList>();
+        FImageStore->SetMappedLimit(FStore.ImageCacheSize);
         FRenderCache = std::make_unique<TPxVirtualDIBList>();
     }
     FLayout.Stale = true;

@@ -23,9 +23,10 @@
 //
 // Loading. The pictures come through the members of the loading side (pxmview_load.h): the layout step
 // calls ObtainImageThreaded for a visible cell other than the selected one (false: load it now) and
-// ObtainImageNow for the rest; Clear and the destructor call ClearThreadsAndRequests. The loading side
-// writes the records' Image and Background and the image store from its worker threads, always inside
-// Pxdefs::gThreadCS; the view takes the same lock to draw a cell and to change the list.
+// ObtainImageNow for the rest; Clear and the destructor call ClearThreadsAndRequests. The loaders'
+// workers never touch the records: their results reach the window thread on the view's update message,
+// where the loading side stores them inside Pxdefs::gThreadCS; the view takes the same lock to draw a
+// cell and to change the list.
 //
 // Threads: window thread, but for the loaders (above).
 #pragma once

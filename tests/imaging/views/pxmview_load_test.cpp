@@ -379,6 +379,9 @@ TEST_F(PxMViewLoad, TheImageCacheSizeLimitsThePicturesMappedAtOnce) {
         EXPECT_EQ(b.GetWidth(), 100) << i;
         EXPECT_LE(store->GetMappedCount(), 3) << i;
     }
+    // Clear makes a new store: it keeps the limit.
+    View->Clear();
+    EXPECT_EQ(View->GetImageStore()->GetMappedLimit(), 3);
 }
 
 } // namespace pxmview_load_test
