@@ -68,7 +68,8 @@ TCustomClListBox::TCustomClListBox(TComponent* AOwner)
 
 TCustomClListBox::~TCustomClListBox() {
     CancelLineHint();
-    if (FLineHint.ReleasedWindow != nullptr) FreeHintWindow(FLineHint.ReleasedWindow, FReleasedHintWndProc);
+    if (FLineHint.ReleasedWindow != nullptr)
+        Cllistbox::FreeHintWindow(FLineHint.ReleasedWindow, FReleasedHintWndProc);
     DestroyHandle();
     SetImageForm(nullptr);
     SetImages(nullptr);

@@ -30,15 +30,58 @@
 #include "platform/gui/uxtheme.h"
 #include "platform/gui/winctrls.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
+
+class TCustomClImageForm;
 
 namespace Cllistbox {
 // Posted to the box to free a line-hint window once the window's own hide message has returned.
 constexpr UINT CM_RELEASELINEHINT = CM_BASE + 0x200;
+
+// Gives a line-hint window its own window method back and frees it: the box stops listening before the
+// window goes.
+template <class THint> void FreeHintWindow(THint*& Hint, TWndMethod& SavedProc) {
+    THint* hint = Hint;
+    Hint = nullptr;
+    hint->SetWindowProc(std::move(SavedProc));
+    SavedProc = nullptr;
+    delete hint;
+}
+
+// A message of one of a box's line-hint windows (Line: its Window, shown, and ReleasedWindow, hidden and
+// waiting to be freed) goes on to that window's own method (SavedProc, ReleasedProc). When it hid the
+// shown window, that window becomes the released one (one released before is freed now) and true is
+// returned: the box cancels the hint and frees the window once this message has returned, never inside
+// it.
+template <class TLineHint, class THint>
+bool PassLineHintMessage(TLineHint& Line, TWndMethod& SavedProc, TWndMethod& ReleasedProc, THint* Hint,
+                         TMessage& Message) {
+    TWndMethod& own = Hint == Line.ReleasedWindow ? ReleasedProc : SavedProc;
+    if (own) own(Message);
+    if (Message.Msg != WM_SHOWWINDOW || Message.WParam != 0 || Hint != Line.Window) return false;
+    if (Line.ReleasedWindow != nullptr) FreeHintWindow(Line.ReleasedWindow, ReleasedProc);
+    Line.ReleasedWindow = Line.Window;
+    ReleasedProc = std::move(SavedProc);
+    SavedProc = nullptr;
+    Line.Window = nullptr;
+    return true;
+}
+
+// Runs Draw with DC clipped to Clip; the DC's state is restored after.
+void DrawClipped(HDC DC, const TRect& Clip, const std::function<void()>& Draw);
+// A row of a list box over an image form's picture: Origin is the box's client origin in the client
+// coordinates of the control the picture is laid out on, FormClient that control's client size. Parts of
+// the row past that control show the canvas's brush.
+void PaintImageFormRow(TCanvas* Canvas, TCustomClImageForm* Form, const TRect& Rect, TPoint Origin,
+                       TSize FormClient);
+// The client size of the control an image form's picture is laid out on (none without a form or that
+// control), and P from the screen to that control's client coordinates (P as it is without them).
+TSize ImageFormClientSize(TCustomClImageForm* Form);
+TPoint ImageFormScreenToClient(TCustomClImageForm* Form, TPoint P);
 } // namespace Cllistbox
 
-class TCustomClImageForm;
 class TImgFormChangeLink;
 class TChangeLink;
 class TCustomImageList;
@@ -415,8 +458,6 @@ private:
     void ShowLineHintWindow(int32_t Row);
     void HintWindowProc(TClHintWindow* Hint, TMessage& Message);
     void RestartLineHintTimer(uint32_t Interval);
-    // Gives the hint window its own window method back and frees it.
-    void FreeHintWindow(TClHintWindow*& Hint, TWndMethod& SavedProc);
     // After the focus or the mouse came or went: the border, and flat check boxes, follow. BorderChanges
     // tells whether the border's look changes (it does not while the other reason stays).
     void ActivityChanged(bool BorderChanges);

@@ -203,7 +203,7 @@ void TCustomClListBox::LineHintTimer(TObject*) {
     FHintTimer->SetEnabled(false);
     if (FLineHint.Window != nullptr) {
         // The hint has been shown long enough.
-        FreeHintWindow(FLineHint.Window, FSavedHintWndProc);
+        Cllistbox::FreeHintWindow(FLineHint.Window, FSavedHintWndProc);
         return;
     }
     TPoint cursor;
@@ -245,35 +245,18 @@ TClHintWindow* TCustomClListBox::CreateHintWindow() {
 }
 
 void TCustomClListBox::HintWindowProc(TClHintWindow* Hint, TMessage& Message) {
-    // Every message goes on to the window's own method: the shown hint's, or the hidden one's until it
-    // is freed.
-    TWndMethod& own = Hint == FLineHint.ReleasedWindow ? FReleasedHintWndProc : FSavedHintWndProc;
-    if (own) own(Message);
-    if (Message.Msg != WM_SHOWWINDOW || Message.WParam != 0 || Hint != FLineHint.Window) return;
-    // Hidden: the window is freed once this message has returned, never inside it.
-    if (FLineHint.ReleasedWindow != nullptr) FreeHintWindow(FLineHint.ReleasedWindow, FReleasedHintWndProc);
-    FLineHint.ReleasedWindow = FLineHint.Window;
-    FReleasedHintWndProc = std::move(FSavedHintWndProc);
-    FSavedHintWndProc = nullptr;
-    FLineHint.Window = nullptr;
+    if (!Cllistbox::PassLineHintMessage(FLineHint, FSavedHintWndProc, FReleasedHintWndProc, Hint, Message))
+        return;
     CancelLineHint();
     if (HandleAllocated()) Windows::PostMessage(GetHandle(), Cllistbox::CM_RELEASELINEHINT, 0, 0);
 }
 
 void TCustomClListBox::CMReleaseLineHint(TMessage&) {
-    if (FLineHint.ReleasedWindow != nullptr) FreeHintWindow(FLineHint.ReleasedWindow, FReleasedHintWndProc);
-}
-
-void TCustomClListBox::FreeHintWindow(TClHintWindow*& Hint, TWndMethod& SavedProc) {
-    TClHintWindow* hint = Hint;
-    Hint = nullptr;
-    // Its own window method back first: the box stops listening before the window goes.
-    hint->SetWindowProc(std::move(SavedProc));
-    SavedProc = nullptr;
-    delete hint;
+    if (FLineHint.ReleasedWindow != nullptr)
+        Cllistbox::FreeHintWindow(FLineHint.ReleasedWindow, FReleasedHintWndProc);
 }
 
 void TCustomClListBox::CancelLineHint() {
     FHintTimer.reset();
-    if (FLineHint.Window != nullptr) FreeHintWindow(FLineHint.Window, FSavedHintWndProc);
+    if (FLineHint.Window != nullptr) Cllistbox::FreeHintWindow(FLineHint.Window, FSavedHintWndProc);
 }

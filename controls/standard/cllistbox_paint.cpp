@@ -23,6 +23,35 @@ constexpr int ClassicCheckBoxSize = 13;
 
 } // namespace
 
+namespace Cllistbox {
+
+void DrawClipped(HDC DC, const TRect& Clip, const std::function<void()>& Draw) {
+    const TSaveDC saved(DC);
+    Windows::IntersectClipRect(DC, Clip.Left, Clip.Top, Clip.Right, Clip.Bottom);
+    Draw();
+}
+
+void PaintImageFormRow(TCanvas* Canvas, TCustomClImageForm* Form, const TRect& Rect, TPoint Origin,
+                       TSize FormClient) {
+    Form->PaintBkgnd(Canvas->GetHandle(), Rect, Origin, false);
+    // Rows that reach past the image form's control show the plain colour.
+    if (Origin.Y + Rect.Bottom > FormClient.cy || Origin.X + Rect.Right > FormClient.cx ||
+        Origin.X + Rect.Left < 0 || Origin.Y + Rect.Top < 0)
+        Canvas->FillRect(Rect);
+}
+
+TSize ImageFormClientSize(TCustomClImageForm* Form) {
+    TWinControl* real = Form != nullptr ? Form->GetRealControl() : nullptr;
+    return real != nullptr ? TSize{real->GetClientWidth(), real->GetClientHeight()} : TSize{};
+}
+
+TPoint ImageFormScreenToClient(TCustomClImageForm* Form, TPoint P) {
+    TWinControl* real = Form != nullptr ? Form->GetRealControl() : nullptr;
+    return real != nullptr ? real->ScreenToClient(P) : P;
+}
+
+} // namespace Cllistbox
+
 bool TCustomClListBox::ImageFormShown() const {
     return FOptions.ImageForm != nullptr && FOptions.ImageForm->GetBackgroundType() != bgtColorFill &&
            !ComponentState().Contains(csDesigning);
@@ -87,14 +116,9 @@ void TCustomClListBox::DrawRowBackground(const TRect& Rect) {
         TWinControl* real = FOptions.ImageForm->GetRealControl();
         // The image form paints the control it belongs to itself.
         if (real == nullptr || FOptions.ImageForm->GetControl() == this) return;
-        const TPoint origin = RealScreenToClient(ClientToScreen(TPoint{0, 0}));
-        FOptions.ImageForm->PaintBkgnd(dc, Rect, origin, false);
-        // Rows that reach past the image form's control show the plain colour.
-        const TPoint topLeft{origin.X + Rect.Left, origin.Y + Rect.Top};
-        const TPoint bottomRight{origin.X + Rect.Right, origin.Y + Rect.Bottom};
-        if (bottomRight.Y > GetParentCtlHeight() || bottomRight.X > GetParentCtlWidth() || topLeft.X < 0 ||
-            topLeft.Y < 0)
-            FCanvas->FillRect(Rect);
+        Cllistbox::PaintImageFormRow(FCanvas.get(), FOptions.ImageForm, Rect,
+                                     RealScreenToClient(ClientToScreen(TPoint{0, 0})),
+                                     TSize{GetParentCtlWidth(), GetParentCtlHeight()});
     } else if (FOptions.Transparent) {
         DrawParentControlEx(dc, Rect);
     } else if (ShowsBackground()) {
@@ -174,9 +198,7 @@ void TCustomClListBox::DrawBackground(HDC DC, const TRect& R) {
 }
 
 void TCustomClListBox::DrawBackgroundEx(HDC DC, const TRect& R, const TRect& ClipRect) {
-    const TSaveDC saved(DC);
-    Windows::IntersectClipRect(DC, ClipRect.Left, ClipRect.Top, ClipRect.Right, ClipRect.Bottom);
-    DrawBackground(DC, R);
+    Cllistbox::DrawClipped(DC, ClipRect, [&] { DrawBackground(DC, R); });
 }
 
 void TCustomClListBox::DrawParentControl(HDC DC) {
@@ -184,24 +206,19 @@ void TCustomClListBox::DrawParentControl(HDC DC) {
 }
 
 void TCustomClListBox::DrawParentControlEx(HDC DC, const TRect& R) {
-    const TSaveDC saved(DC);
-    Windows::IntersectClipRect(DC, R.Left, R.Top, R.Right, R.Bottom);
-    DrawParentControl(DC);
+    Cllistbox::DrawClipped(DC, R, [&] { DrawParentControl(DC); });
 }
 
 int32_t TCustomClListBox::GetParentCtlHeight() {
-    TWinControl* real = FOptions.ImageForm != nullptr ? FOptions.ImageForm->GetRealControl() : nullptr;
-    return real != nullptr ? real->GetClientHeight() : 0;
+    return Cllistbox::ImageFormClientSize(FOptions.ImageForm).cy;
 }
 
 int32_t TCustomClListBox::GetParentCtlWidth() {
-    TWinControl* real = FOptions.ImageForm != nullptr ? FOptions.ImageForm->GetRealControl() : nullptr;
-    return real != nullptr ? real->GetClientWidth() : 0;
+    return Cllistbox::ImageFormClientSize(FOptions.ImageForm).cx;
 }
 
 TPoint TCustomClListBox::RealScreenToClient(TPoint P) {
-    TWinControl* real = FOptions.ImageForm != nullptr ? FOptions.ImageForm->GetRealControl() : nullptr;
-    return real != nullptr ? real->ScreenToClient(P) : P;
+    return Cllistbox::ImageFormScreenToClient(FOptions.ImageForm, P);
 }
 
 // Paints the client area of an empty list: the image form's picture, the parent or the tiled picture.
