@@ -98,4 +98,40 @@ void PaintOffscreen(TWinControl* Control, bool& Copying, const std::function<voi
                     edge, edge, SRCCOPY);
 }
 
+void PaintOverBackground(TWinControl* Control, bool InBackground, bool& Painting, bool& Copying,
+                         const std::function<void(HDC DC)>& Border) {
+    const TFlagScope painting(Painting, true);
+    if (!InBackground || !Control->HandleAllocated()) return;
+    PaintOffscreen(Control, Copying, Border);
+}
+
+void PaintOnWindowDC(TWinControl* Control, const std::function<void(HDC DC)>& Draw) {
+    if (!Control->HandleAllocated()) return;
+    const TWindowDC frame(Control->GetHandle());
+    Draw(frame.Get());
+}
+
+bool LinkImageForm(TComponent* Owner, TCustomClImageForm*& Form, TCustomClImageForm* Value,
+                   TImgFormChangeLink* Link) {
+    if (Form == Value) return false;
+    if (Form != nullptr) {
+        Form->UnregisterChanges(Link);
+        Form->RemoveFreeNotification(Owner);
+    }
+    Form = Value;
+    if (Form != nullptr) {
+        Form->FreeNotification(Owner);
+        Form->RegisterChanges(Link);
+    }
+    return true;
+}
+
+bool ImageFormRemoved(TComponent* AComponent, TOperation Operation, TCustomClImageForm*& Form,
+                      TImgFormChangeLink* Link) {
+    if (Operation != opRemove || AComponent == nullptr || AComponent != Form) return false;
+    Form = nullptr;
+    Link->Sender = nullptr;
+    return true;
+}
+
 } // namespace Clactrls

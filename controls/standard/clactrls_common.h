@@ -6,12 +6,15 @@
 #pragma once
 
 #include "controls/foundation/clflatborder.h"
+#include "controls/foundation/climgfrm.h"
+#include "controls/foundation/clvclutils.h"
 #include "platform/gui/graphics.h"
 #include "platform/gui/uxtheme.h"
 
 #include <functional>
 
 class TCustomClImageForm;
+class TImgFormChangeLink;
 
 // The background options of a control that can show something other than its colour behind its text.
 struct TClAdvancedBackground {
@@ -45,5 +48,97 @@ void PaintThemedFrame(HWND Wnd, WPARAM UpdateRgn, HTHEME Theme, bool WithBars);
 // edge, its background and its text) into a memory DC of its window's size; Border then draws on that DC
 // in window coordinates; the client part is copied to the client area. The caret is hidden meanwhile.
 void PaintOffscreen(TWinControl* Control, bool& Copying, const std::function<void(HDC DC)>& Border);
+// DoPaint of a control over its background: marks Painting while it runs and, when InBackground and the
+// window exists, makes the off-screen copy with Border drawn on it.
+void PaintOverBackground(TWinControl* Control, bool InBackground, bool& Painting, bool& Copying,
+                         const std::function<void(HDC DC)>& Border);
+// The flat frame after the window's own paint: Draw on a DC of Control's whole window, when the window
+// exists.
+void PaintOnWindowDC(TWinControl* Control, const std::function<void(HDC DC)>& Draw);
+
+// Moves the control's link from Form to Value: the old form forgets Owner and Link, the new one
+// notifies Owner when it goes and Link when it changes. False when Value is Form already.
+bool LinkImageForm(TComponent* Owner, TCustomClImageForm*& Form, TCustomClImageForm* Value,
+                   TImgFormChangeLink* Link);
+// Forgets Form when AComponent is it and it is being removed; true when it did.
+bool ImageFormRemoved(TComponent* AComponent, TOperation Operation, TCustomClImageForm*& Form,
+                      TImgFormChangeLink* Link);
 
 } // namespace Clactrls
+
+// The message handlers an advanced control shares with the others, over the framework class it extends
+// (Base): the background erase, the image form's repaint of its children, and the Unicode hint. With
+// TextOverBackground (the edit and the memo, whose window draws its text straight over the erase) also
+// the transparent text background, the repaint when the parent's colour changes and the repaint after a
+// move, since what shows through depends on where the control is.
+//
+// Derived is the control: it gives GetOptions() (with Background and Hint) and GetBackground() (the
+// tiled picture).
+template <class Derived, class Base, bool TextOverBackground> class TClAdvancedControl : public Base {
+public:
+    using Base::Base;
+    static const TMessageTable& ClassMessages();
+    const TMessageTable* GetMessageTable() const override { return &ClassMessages(); }
+
+protected:
+    void InheritedMessage(TMessage& Message) { this->DispatchFrom(&Base::ClassMessages(), Message); }
+    bool InBackgroundMode() {
+        return Clactrls::InBackgroundMode(this, Self().GetOptions().Background, Self().GetBackground());
+    }
+
+    void WMEraseBkgnd(TWMEraseBkgnd& Message) {
+        if (Clactrls::EraseBackground(this, Message.DC(), Self().GetOptions().Background,
+                                      Self().GetBackground()))
+            Message.Message.Result = 1;
+        else
+            InheritedMessage(Message.Message);
+    }
+    void WMWindowPosChanged(TMessage& Message) {
+        InheritedMessage(Message);
+        this->Perform(Climgfrm::IFMRepaintChildren, 0, 0);
+    }
+    void IFMRepaintChildren(TMessage& Message) { Clvclutils::RepaintChildren(this, Message); }
+    void CMHintShow(TCMHintShow& Message) {
+        InheritedMessage(Message.Message);
+        if (THintInfo* info = Message.HintInfo())
+            Clvclutils::ApplyUnicodeHint(*info, this->TWinControl::GetHint(), Self().GetOptions().Hint);
+    }
+    void CNCtlColor(TMessage& Message) {
+        InheritedMessage(Message);
+        // The text goes over the background the erase drew.
+        if (InBackgroundMode()) Windows::SetBkMode(reinterpret_cast<HDC>(Message.WParam), TRANSPARENT);
+    }
+    void CMParentColorChanged(TMessage& Message) {
+        InheritedMessage(Message);
+        if (InBackgroundMode()) this->Invalidate();
+    }
+    void WMMove(TMessage& Message) {
+        InheritedMessage(Message);
+        this->Invalidate();
+    }
+
+private:
+    Derived& Self() { return static_cast<Derived&>(*this); }
+};
+
+template <class Derived, class Base, bool TextOverBackground>
+const TMessageTable& TClAdvancedControl<Derived, Base, TextOverBackground>::ClassMessages() {
+    using E = TClAdvancedControl;
+    if constexpr (TextOverBackground) {
+        static const TMessageTable t(
+            &Base::ClassMessages(),
+            {KELVOR_ON(WM_ERASEBKGND, E::WMEraseBkgnd), KELVOR_ON(WM_WINDOWPOSCHANGED, E::WMWindowPosChanged),
+             KELVOR_ON(Climgfrm::IFMRepaintChildren, E::IFMRepaintChildren),
+             KELVOR_ON(CM_HINTSHOW, E::CMHintShow), KELVOR_ON(CN_CTLCOLOREDIT, E::CNCtlColor),
+             KELVOR_ON(CN_CTLCOLORSTATIC, E::CNCtlColor),
+             KELVOR_ON(CM_PARENTCOLORCHANGED, E::CMParentColorChanged), KELVOR_ON(WM_MOVE, E::WMMove)});
+        return t;
+    } else {
+        static const TMessageTable t(&Base::ClassMessages(),
+                                     {KELVOR_ON(WM_ERASEBKGND, E::WMEraseBkgnd),
+                                      KELVOR_ON(WM_WINDOWPOSCHANGED, E::WMWindowPosChanged),
+                                      KELVOR_ON(Climgfrm::IFMRepaintChildren, E::IFMRepaintChildren),
+                                      KELVOR_ON(CM_HINTSHOW, E::CMHintShow)});
+        return t;
+    }
+}

@@ -16,22 +16,18 @@
 const TMessageTable& TCustomClAdvancedEdit::ClassMessages() {
     using E = TCustomClAdvancedEdit;
     static const TMessageTable t(
-        &TCustomEdit::ClassMessages(),
+        &TClAdvancedEditBase::ClassMessages(),
         {KELVOR_ON(WM_GETDLGCODE, E::WMGetDlgCode), KELVOR_ON(CM_MOUSEENTER, E::CMMouseEnter),
-         KELVOR_ON(CM_MOUSELEAVE, E::CMMouseLeave), KELVOR_ON(CM_PARENTCOLORCHANGED, E::CMParentColorChanged),
-         KELVOR_ON(CN_CTLCOLOREDIT, E::CNCtlColor), KELVOR_ON(CN_CTLCOLORSTATIC, E::CNCtlColor),
-         KELVOR_ON(WM_ERASEBKGND, E::WMEraseBkgnd), KELVOR_ON(WM_KILLFOCUS, E::WMKillFocus),
-         KELVOR_ON(WM_MOVE, E::WMMove), KELVOR_ON(WM_PAINT, E::WMPaint),
-         KELVOR_ON(WM_SETFOCUS, E::WMSetFocus), KELVOR_ON(WM_NCCALCSIZE, E::WMNCCalcSize),
-         KELVOR_ON(WM_WINDOWPOSCHANGED, E::WMWindowPosChanged),
-         KELVOR_ON(Climgfrm::IFMRepaintChildren, E::IFMRepaintChildren), KELVOR_ON(WM_NCPAINT, E::WMNCPaint),
+         KELVOR_ON(CM_MOUSELEAVE, E::CMMouseLeave), KELVOR_ON(WM_KILLFOCUS, E::WMKillFocus),
+         KELVOR_ON(WM_PAINT, E::WMPaint), KELVOR_ON(WM_SETFOCUS, E::WMSetFocus),
+         KELVOR_ON(WM_NCCALCSIZE, E::WMNCCalcSize), KELVOR_ON(WM_NCPAINT, E::WMNCPaint),
          KELVOR_ON(WM_THEMECHANGED, E::WMThemeChanged), KELVOR_ON(CM_ENABLEDCHANGED, E::CMEnabledChanged),
-         KELVOR_ON(WM_PASTE, E::WMPaste), KELVOR_ON(CM_HINTSHOW, E::CMHintShow)});
+         KELVOR_ON(WM_PASTE, E::WMPaste)});
     return t;
 }
 
 TCustomClAdvancedEdit::TCustomClAdvancedEdit(TComponent* AOwner)
-    : TCustomEdit(AOwner), FBackground(std::make_unique<TBitmap>()),
+    : TClAdvancedEditBase(AOwner), FBackground(std::make_unique<TBitmap>()),
       FImageFormLink(std::make_unique<TImgFormChangeLink>()) {
     FBackground->SetOnChange([this](TObject* Sender) { BackgroundChanged(Sender); });
     FImageFormLink->SetOnChange([this](TObject*) { Invalidate(); });
@@ -45,20 +41,14 @@ TCustomClAdvancedEdit::~TCustomClAdvancedEdit() {
 
 void TCustomClAdvancedEdit::Notification(TComponent* AComponent, TOperation Operation) {
     TCustomEdit::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent != nullptr && AComponent == FOptions.Background.ImageForm) {
-        FOptions.Background.ImageForm = nullptr;
-        FImageFormLink->Sender = nullptr;
+    if (Clactrls::ImageFormRemoved(AComponent, Operation, FOptions.Background.ImageForm,
+                                   FImageFormLink.get()))
         Invalidate();
-    }
 }
 
 void TCustomClAdvancedEdit::BackgroundChanged(TObject*) {
     Invalidate();
     Perform(CM_COLORCHANGED, 0, 0);
-}
-
-bool TCustomClAdvancedEdit::InBackgroundMode() {
-    return Clactrls::InBackgroundMode(this, FOptions.Background, FBackground.get());
 }
 
 bool TCustomClAdvancedEdit::IsActive() {
@@ -148,17 +138,7 @@ void TCustomClAdvancedEdit::SetFlat(bool Value) {
 }
 
 void TCustomClAdvancedEdit::SetImageForm(TCustomClImageForm* Value) {
-    TCustomClImageForm*& form = FOptions.Background.ImageForm;
-    if (form == Value) return;
-    if (form != nullptr) {
-        form->UnregisterChanges(FImageFormLink.get());
-        form->RemoveFreeNotification(this);
-    }
-    form = Value;
-    if (form != nullptr) {
-        form->FreeNotification(this);
-        form->RegisterChanges(FImageFormLink.get());
-    }
+    if (!Clactrls::LinkImageForm(this, FOptions.Background.ImageForm, Value, FImageFormLink.get())) return;
     if (ComponentState().Contains(csDestroying) || !HandleAllocated()) return;
     RecreateWnd();
     Perform(CM_COLORCHANGED, 0, 0);
@@ -208,12 +188,6 @@ void TCustomClAdvancedEdit::SetUseXPThemes(bool Value) {
 void TCustomClAdvancedEdit::SetHint(const WideString& Value) {
     FOptions.Hint = Value;
     TWinControl::SetHint(Clstrutils::CreateUnicodeHintString(Value));
-}
-
-void TCustomClAdvancedEdit::CMHintShow(TCMHintShow& Message) {
-    InheritedMessage(Message.Message);
-    if (THintInfo* info = Message.HintInfo())
-        Clvclutils::ApplyUnicodeHint(*info, TWinControl::GetHint(), FOptions.Hint);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -348,46 +322,11 @@ void TCustomClAdvancedEdit::DrawParentControl(HDC DC) {
     Clvclutils::PaintParentUnder(this, DC);
 }
 
-void TCustomClAdvancedEdit::WMEraseBkgnd(TWMEraseBkgnd& Message) {
-    if (Clactrls::EraseBackground(this, Message.DC(), FOptions.Background, FBackground.get()))
-        Message.Message.Result = 1;
-    else
-        InheritedMessage(Message.Message);
-}
-
-void TCustomClAdvancedEdit::CNCtlColor(TMessage& Message) {
-    InheritedMessage(Message);
-    // The text goes over the background the erase drew.
-    if (InBackgroundMode()) Windows::SetBkMode(reinterpret_cast<HDC>(Message.WParam), TRANSPARENT);
-}
-
-void TCustomClAdvancedEdit::CMParentColorChanged(TMessage& Message) {
-    InheritedMessage(Message);
-    if (InBackgroundMode()) Invalidate();
-}
-
-void TCustomClAdvancedEdit::WMMove(TMessage& Message) {
-    InheritedMessage(Message);
-    // What shows through depends on where the edit is.
-    Invalidate();
-}
-
-void TCustomClAdvancedEdit::WMWindowPosChanged(TMessage& Message) {
-    InheritedMessage(Message);
-    Perform(Climgfrm::IFMRepaintChildren, 0, 0);
-}
-
-void TCustomClAdvancedEdit::IFMRepaintChildren(TMessage& Message) {
-    Clvclutils::RepaintChildren(this, Message);
-}
-
 void TCustomClAdvancedEdit::WMPaint(TWMPaint& Message) {
     InheritedMessage(Message.Message);
     if (InBackgroundMode() && !FState.Painting && !FState.Copying) DoPaint();
-    if (FOptions.Border.Flat && !IsThemeApplied() && !FState.Copying && HandleAllocated()) {
-        const TWindowDC frame(GetHandle());
-        DrawFlatBorder(frame.Get());
-    }
+    if (FOptions.Border.Flat && !IsThemeApplied() && !FState.Copying)
+        Clactrls::PaintOnWindowDC(this, [this](HDC DC) { DrawFlatBorder(DC); });
 }
 
 void TCustomClAdvancedEdit::Change() {
@@ -396,9 +335,7 @@ void TCustomClAdvancedEdit::Change() {
 }
 
 void TCustomClAdvancedEdit::DoPaint() {
-    const TFlagScope painting(FState.Painting, true);
-    if (!InBackgroundMode() || !HandleAllocated()) return;
-    Clactrls::PaintOffscreen(this, FState.Copying, [this](HDC DC) {
+    Clactrls::PaintOverBackground(this, InBackgroundMode(), FState.Painting, FState.Copying, [this](HDC DC) {
         if (FOptions.Border.Flat && !IsThemeApplied()) DrawFlatBorder(DC);
     });
 }

@@ -47,8 +47,11 @@ struct TClAdvancedEditState {
     bool operator==(const TClAdvancedEditState&) const = default;
 };
 
-class TCustomClAdvancedEdit : public TCustomEdit {
-    KELVOR_MESSAGES(TCustomClAdvancedEdit, TCustomEdit)
+class TCustomClAdvancedEdit;
+using TClAdvancedEditBase = TClAdvancedControl<TCustomClAdvancedEdit, TCustomEdit, true>;
+
+class TCustomClAdvancedEdit : public TClAdvancedEditBase {
+    KELVOR_MESSAGES(TCustomClAdvancedEdit, TClAdvancedEditBase)
 
 public:
     explicit TCustomClAdvancedEdit(TComponent* AOwner);
@@ -123,27 +126,19 @@ protected:
     void WMGetDlgCode(TMessage& Message);
     void CMMouseEnter(TMessage& Message);
     void CMMouseLeave(TMessage& Message);
-    void CMParentColorChanged(TMessage& Message);
-    void CNCtlColor(TMessage& Message);
-    void WMEraseBkgnd(TWMEraseBkgnd& Message);
     void WMKillFocus(TMessage& Message);
-    void WMMove(TMessage& Message);
     void WMPaint(TWMPaint& Message);
     void WMSetFocus(TMessage& Message);
     void WMNCCalcSize(TWMNCCalcSize& Message);
-    void WMWindowPosChanged(TMessage& Message);
-    void IFMRepaintChildren(TMessage& Message);
     void WMNCPaint(TMessage& Message);
     void WMThemeChanged(TMessage& Message);
     void CMEnabledChanged(TMessage& Message);
     void WMPaste(TMessage& Message);
-    void CMHintShow(TCMHintShow& Message);
 
     TClAdvancedEditOptions FOptions;
     TClAdvancedEditState FState;
 
 private:
-    bool InBackgroundMode();
     // After the focus or the mouse came or went: the flat border follows on the next paint.
     void ActivityChanged();
     void BackgroundChanged(TObject* Sender);
@@ -183,8 +178,11 @@ struct TClAdvancedMemoState {
 
 // The framework's memo with the advanced edit's borders and backgrounds, flat scroll bars, and its own
 // dialog keys: Esc goes to the form as a dialog key, Enter only when WantReturns or HandleDialogKeys.
-class TClAdvancedMemo : public TMemo {
-    KELVOR_MESSAGES(TClAdvancedMemo, TMemo)
+class TClAdvancedMemo;
+using TClAdvancedMemoBase = TClAdvancedControl<TClAdvancedMemo, TMemo, true>;
+
+class TClAdvancedMemo : public TClAdvancedMemoBase {
+    KELVOR_MESSAGES(TClAdvancedMemo, TClAdvancedMemoBase)
     KELVOR_PUBLISHED(TClAdvancedMemo)
 
 public:
@@ -247,22 +245,15 @@ protected:
 
     void CMMouseEnter(TMessage& Message);
     void CMMouseLeave(TMessage& Message);
-    void CMParentColorChanged(TMessage& Message);
-    void CNCtlColor(TMessage& Message);
     void WMGetDlgCode(TMessage& Message);
-    void WMEraseBkgnd(TWMEraseBkgnd& Message);
     void WMKillFocus(TMessage& Message);
-    void WMMove(TMessage& Message);
     void WMPaint(TWMPaint& Message);
     void WMSetFocus(TMessage& Message);
     void WMNCCalcSize(TWMNCCalcSize& Message);
     void WMKeyDown(TWMKey& Message);
-    void WMWindowPosChanged(TMessage& Message);
-    void IFMRepaintChildren(TMessage& Message);
     void WMNCPaint(TMessage& Message);
     void WMThemeChanged(TMessage& Message);
     void CMEnabledChanged(TMessage& Message);
-    void CMHintShow(TCMHintShow& Message);
 
     TClAdvancedMemoOptions FOptions;
     TClAdvancedMemoState FState;
@@ -270,7 +261,6 @@ protected:
 private:
     // The border is made by the memo (WM_NCCALCSIZE) instead of the window's 3-D edge.
     bool FlatFrame() const;
-    bool InBackgroundMode();
     void ActivityChanged();
     void BackgroundChanged(TObject* Sender);
     std::unique_ptr<TBitmap> FBackground;

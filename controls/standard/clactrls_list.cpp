@@ -2,6 +2,8 @@
 // backgrounds, the border that follows the focus, the mouse and the thumbs, and line hints.
 #include "controls/standard/clactrls_list.h"
 
+#include "controls/standard/cllistbox.h"
+
 #include "controls/foundation/climgfrm.h"
 #include "controls/foundation/clstrutils.h"
 #include "controls/foundation/cluxtheme.h"
@@ -14,33 +16,23 @@
 
 const TMessageTable& TClAdvancedListBox::ClassMessages() {
     using E = TClAdvancedListBox;
-    static const TMessageTable t(&TListBox::ClassMessages(),
-                                 {KELVOR_ON(CM_FONTCHANGED, E::CMFontChanged),
-                                  KELVOR_ON(CM_MOUSEENTER, E::CMMouseEnter),
-                                  KELVOR_ON(CM_MOUSELEAVE, E::CMMouseLeave),
-                                  KELVOR_ON(CM_PARENTCOLORCHANGED, E::CMParentColorChanged),
-                                  KELVOR_ON(CM_PARENTFONTCHANGED, E::CMParentFontChanged),
-                                  KELVOR_ON(WM_ERASEBKGND, E::WMEraseBkgnd),
-                                  KELVOR_ON(WM_KILLFOCUS, E::WMKillFocus),
-                                  KELVOR_ON(WM_PAINT, E::WMPaint),
-                                  KELVOR_ON(WM_SETFOCUS, E::WMSetFocus),
-                                  KELVOR_ON(WM_VSCROLL, E::WMVScroll),
-                                  KELVOR_ON(WM_HSCROLL, E::WMHScroll),
-                                  KELVOR_ON(WM_NCMOUSEMOVE, E::WMNCMouseMove),
-                                  KELVOR_ON(WM_MOUSEMOVE, E::WMMouseMove),
-                                  KELVOR_ON(WM_NCCALCSIZE, E::WMNCCalcSize),
-                                  KELVOR_ON(WM_WINDOWPOSCHANGED, E::WMWindowPosChanged),
-                                  KELVOR_ON(Climgfrm::IFMRepaintChildren, E::IFMRepaintChildren),
-                                  KELVOR_ON(WM_NCPAINT, E::WMNCPaint),
-                                  KELVOR_ON(WM_THEMECHANGED, E::WMThemeChanged),
-                                  KELVOR_ON(CM_HINTSHOW, E::CMHintShow),
-                                  KELVOR_ON(Clactrls::CM_RELEASELISTHINT, E::CMReleaseListHint)});
+    static const TMessageTable t(
+        &TClAdvancedListBase::ClassMessages(),
+        {KELVOR_ON(CM_FONTCHANGED, E::CMFontChanged), KELVOR_ON(CM_MOUSEENTER, E::CMMouseEnter),
+         KELVOR_ON(CM_MOUSELEAVE, E::CMMouseLeave), KELVOR_ON(CM_PARENTCOLORCHANGED, E::CMParentColorChanged),
+         KELVOR_ON(CM_PARENTFONTCHANGED, E::CMParentFontChanged), KELVOR_ON(WM_KILLFOCUS, E::WMKillFocus),
+         KELVOR_ON(WM_PAINT, E::WMPaint), KELVOR_ON(WM_SETFOCUS, E::WMSetFocus),
+         KELVOR_ON(WM_VSCROLL, E::WMVScroll), KELVOR_ON(WM_HSCROLL, E::WMHScroll),
+         KELVOR_ON(WM_NCMOUSEMOVE, E::WMNCMouseMove), KELVOR_ON(WM_MOUSEMOVE, E::WMMouseMove),
+         KELVOR_ON(WM_NCCALCSIZE, E::WMNCCalcSize), KELVOR_ON(WM_NCPAINT, E::WMNCPaint),
+         KELVOR_ON(WM_THEMECHANGED, E::WMThemeChanged),
+         KELVOR_ON(Clactrls::CM_RELEASELISTHINT, E::CMReleaseListHint)});
     return t;
 }
 
 TClAdvancedListBox::TClAdvancedListBox(TComponent* AOwner)
-    : TListBox(AOwner), FBackground(std::make_unique<TBitmap>()), FSelectedFont(std::make_unique<TFont>()),
-      FImageFormLink(std::make_unique<TImgFormChangeLink>()) {
+    : TClAdvancedListBase(AOwner), FBackground(std::make_unique<TBitmap>()),
+      FSelectedFont(std::make_unique<TFont>()), FImageFormLink(std::make_unique<TImgFormChangeLink>()) {
     FBackground->SetOnChange([this](TObject*) { Invalidate(); });
     FSelectedFont->SetColor(clHighlightText);
     FSelectedFont->SetOnChange([this](TObject*) { SetParentFont(false); });
@@ -50,7 +42,8 @@ TClAdvancedListBox::TClAdvancedListBox(TComponent* AOwner)
 TClAdvancedListBox::~TClAdvancedListBox() {
     CancelLineHint();
     FHintTimer.reset();
-    if (FLineHint.ReleasedWindow != nullptr) FreeHintWindow(FLineHint.ReleasedWindow, FReleasedHintWndProc);
+    if (FLineHint.ReleasedWindow != nullptr)
+        Cllistbox::FreeHintWindow(FLineHint.ReleasedWindow, FReleasedHintWndProc);
     SetImageForm(nullptr);
     DestroyHandle();
     FImageFormLink.reset();
@@ -63,11 +56,9 @@ void TClAdvancedListBox::Loaded() {
 
 void TClAdvancedListBox::Notification(TComponent* AComponent, TOperation Operation) {
     TListBox::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent != nullptr && AComponent == FOptions.Background.ImageForm) {
-        FOptions.Background.ImageForm = nullptr;
-        FImageFormLink->Sender = nullptr;
+    if (Clactrls::ImageFormRemoved(AComponent, Operation, FOptions.Background.ImageForm,
+                                   FImageFormLink.get()))
         Invalidate();
-    }
 }
 
 bool TClAdvancedListBox::IsActive() {
@@ -132,17 +123,7 @@ void TClAdvancedListBox::SetHorizontalScroll(bool Value) {
 }
 
 void TClAdvancedListBox::SetImageForm(TCustomClImageForm* Value) {
-    TCustomClImageForm*& form = FOptions.Background.ImageForm;
-    if (form == Value) return;
-    if (form != nullptr) {
-        form->UnregisterChanges(FImageFormLink.get());
-        form->RemoveFreeNotification(this);
-    }
-    form = Value;
-    if (form != nullptr) {
-        form->FreeNotification(this);
-        form->RegisterChanges(FImageFormLink.get());
-    }
+    if (!Clactrls::LinkImageForm(this, FOptions.Background.ImageForm, Value, FImageFormLink.get())) return;
     if (ComponentState().Contains(csDestroying)) return;
     RecreateWnd();
     Perform(CM_COLORCHANGED, 0, 0);
@@ -213,12 +194,6 @@ void TClAdvancedListBox::SetUseXPThemes(bool Value) {
 void TClAdvancedListBox::SetHint(const WideString& Value) {
     FOptions.Hint = Value;
     TWinControl::SetHint(Clstrutils::CreateUnicodeHintString(Value));
-}
-
-void TClAdvancedListBox::CMHintShow(TCMHintShow& Message) {
-    InheritedMessage(Message.Message);
-    if (THintInfo* info = Message.HintInfo())
-        Clvclutils::ApplyUnicodeHint(*info, TWinControl::GetHint(), FOptions.Hint);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -402,12 +377,8 @@ void TClAdvancedListBox::DrawRowBackground(const TRect& Rect) {
     if (Clactrls::ImageFormShown(this, FOptions.Background)) {
         // The image form paints the control it belongs to itself.
         if (form->GetRealControl() == nullptr || form->GetControl() == this) return;
-        const TPoint origin = RealScreenToClient(ClientToScreen(TPoint{0, 0}));
-        form->PaintBkgnd(dc, Rect, origin, false);
-        // Rows that reach past the image form's control show the plain colour.
-        if (origin.Y + Rect.Bottom > GetParentCtlHeight() || origin.X + Rect.Right > GetParentCtlWidth() ||
-            origin.X + Rect.Left < 0 || origin.Y + Rect.Top < 0)
-            canvas->FillRect(Rect);
+        Cllistbox::PaintImageFormRow(canvas, form, Rect, RealScreenToClient(ClientToScreen(TPoint{0, 0})),
+                                     TSize{GetParentCtlWidth(), GetParentCtlHeight()});
     } else if (FOptions.Background.Transparent) {
         DrawParentControlEx(dc, Rect);
     } else if (ShowsBackground()) {
@@ -422,9 +393,7 @@ void TClAdvancedListBox::DrawBackground(HDC DC, const TRect& R) {
 }
 
 void TClAdvancedListBox::DrawBackgroundEx(HDC DC, const TRect& R, const TRect& ClipRect) {
-    const TSaveDC saved(DC);
-    Windows::IntersectClipRect(DC, ClipRect.Left, ClipRect.Top, ClipRect.Right, ClipRect.Bottom);
-    DrawBackground(DC, R);
+    Cllistbox::DrawClipped(DC, ClipRect, [&] { DrawBackground(DC, R); });
 }
 
 void TClAdvancedListBox::DrawParentControl(HDC DC) {
@@ -432,34 +401,19 @@ void TClAdvancedListBox::DrawParentControl(HDC DC) {
 }
 
 void TClAdvancedListBox::DrawParentControlEx(HDC DC, const TRect& R) {
-    const TSaveDC saved(DC);
-    Windows::IntersectClipRect(DC, R.Left, R.Top, R.Right, R.Bottom);
-    DrawParentControl(DC);
+    Cllistbox::DrawClipped(DC, R, [&] { DrawParentControl(DC); });
 }
 
 int32_t TClAdvancedListBox::GetParentCtlHeight() {
-    TCustomClImageForm* form = FOptions.Background.ImageForm;
-    TWinControl* real = form != nullptr ? form->GetRealControl() : nullptr;
-    return real != nullptr ? real->GetClientHeight() : 0;
+    return Cllistbox::ImageFormClientSize(FOptions.Background.ImageForm).cy;
 }
 
 int32_t TClAdvancedListBox::GetParentCtlWidth() {
-    TCustomClImageForm* form = FOptions.Background.ImageForm;
-    TWinControl* real = form != nullptr ? form->GetRealControl() : nullptr;
-    return real != nullptr ? real->GetClientWidth() : 0;
+    return Cllistbox::ImageFormClientSize(FOptions.Background.ImageForm).cx;
 }
 
 TPoint TClAdvancedListBox::RealScreenToClient(TPoint P) {
-    TCustomClImageForm* form = FOptions.Background.ImageForm;
-    TWinControl* real = form != nullptr ? form->GetRealControl() : nullptr;
-    return real != nullptr ? real->ScreenToClient(P) : P;
-}
-
-void TClAdvancedListBox::WMEraseBkgnd(TWMEraseBkgnd& Message) {
-    if (Clactrls::EraseBackground(this, Message.DC(), FOptions.Background, GetBackground()))
-        Message.Message.Result = 1;
-    else
-        InheritedMessage(Message.Message);
+    return Cllistbox::ImageFormScreenToClient(FOptions.Background.ImageForm, P);
 }
 
 void TClAdvancedListBox::WMPaint(TWMPaint& Message) {
@@ -475,10 +429,9 @@ void TClAdvancedListBox::WMPaint(TWMPaint& Message) {
             Clactrls::EraseBackground(this, windowDC.Get(), FOptions.Background, GetBackground());
         }
     }
-    if (FOptions.Border.Flat && !IsThemeApplied() && HandleAllocated()) {
-        const TWindowDC frame(GetHandle());
-        DrawFlatBorder(frame.Get(), FState.HTracking, FState.VTracking);
-    }
+    if (FOptions.Border.Flat && !IsThemeApplied())
+        Clactrls::PaintOnWindowDC(this,
+                                  [this](HDC DC) { DrawFlatBorder(DC, FState.HTracking, FState.VTracking); });
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -594,15 +547,6 @@ void TClAdvancedListBox::CMParentFontChanged(TMessage& Message) {
     FSelectedFont->SetOnChange(std::move(handler));
 }
 
-void TClAdvancedListBox::WMWindowPosChanged(TMessage& Message) {
-    InheritedMessage(Message);
-    Perform(Climgfrm::IFMRepaintChildren, 0, 0);
-}
-
-void TClAdvancedListBox::IFMRepaintChildren(TMessage& Message) {
-    Clvclutils::RepaintChildren(this, Message);
-}
-
 // ---------------------------------------------------------------------------------------------------
 // Line hints
 
@@ -633,7 +577,7 @@ void TClAdvancedListBox::LineHintTimer(TObject*) {
     FHintTimer->SetEnabled(false);
     if (FLineHint.Window != nullptr) {
         // The hint has been shown long enough.
-        FreeHintWindow(FLineHint.Window, FSavedHintWndProc);
+        Cllistbox::FreeHintWindow(FLineHint.Window, FSavedHintWndProc);
         return;
     }
     TPoint cursor;
@@ -671,36 +615,21 @@ TListBoxHintWindow* TClAdvancedListBox::CreateHintWindow() {
 }
 
 void TClAdvancedListBox::HintWindowProc(TListBoxHintWindow* Hint, TMessage& Message) {
-    TWndMethod& own = Hint == FLineHint.ReleasedWindow ? FReleasedHintWndProc : FSavedHintWndProc;
-    if (own) own(Message);
-    if (Message.Msg != WM_SHOWWINDOW || Message.WParam != 0 || Hint != FLineHint.Window) return;
-    // Hidden: the window is freed once this message has returned, never inside it.
-    if (FLineHint.ReleasedWindow != nullptr) FreeHintWindow(FLineHint.ReleasedWindow, FReleasedHintWndProc);
-    FLineHint.ReleasedWindow = FLineHint.Window;
-    FReleasedHintWndProc = std::move(FSavedHintWndProc);
-    FSavedHintWndProc = nullptr;
-    FLineHint.Window = nullptr;
+    if (!Cllistbox::PassLineHintMessage(FLineHint, FSavedHintWndProc, FReleasedHintWndProc, Hint, Message))
+        return;
     CancelLineHint();
     if (HandleAllocated()) Windows::PostMessage(GetHandle(), Clactrls::CM_RELEASELISTHINT, 0, 0);
 }
 
 void TClAdvancedListBox::CMReleaseListHint(TMessage&) {
-    if (FLineHint.ReleasedWindow != nullptr) FreeHintWindow(FLineHint.ReleasedWindow, FReleasedHintWndProc);
-}
-
-void TClAdvancedListBox::FreeHintWindow(TListBoxHintWindow*& Hint, TWndMethod& SavedProc) {
-    TListBoxHintWindow* hint = Hint;
-    Hint = nullptr;
-    // Its own window method back first: the box stops listening before the window goes.
-    hint->SetWindowProc(std::move(SavedProc));
-    SavedProc = nullptr;
-    delete hint;
+    if (FLineHint.ReleasedWindow != nullptr)
+        Cllistbox::FreeHintWindow(FLineHint.ReleasedWindow, FReleasedHintWndProc);
 }
 
 void TClAdvancedListBox::CancelLineHint() {
     // The timer stays for the next hint.
     if (FHintTimer) FHintTimer->SetEnabled(false);
-    if (FLineHint.Window != nullptr) FreeHintWindow(FLineHint.Window, FSavedHintWndProc);
+    if (FLineHint.Window != nullptr) Cllistbox::FreeHintWindow(FLineHint.Window, FSavedHintWndProc);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -68,8 +68,11 @@ struct TClAdvancedListHint {
     bool operator==(const TClAdvancedListHint&) const = default;
 };
 
-class TClAdvancedListBox : public TListBox {
-    KELVOR_MESSAGES(TClAdvancedListBox, TListBox)
+class TClAdvancedListBox;
+using TClAdvancedListBase = TClAdvancedControl<TClAdvancedListBox, TListBox, false>;
+
+class TClAdvancedListBox : public TClAdvancedListBase {
+    KELVOR_MESSAGES(TClAdvancedListBox, TClAdvancedListBase)
     KELVOR_PUBLISHED(TClAdvancedListBox)
 
 public:
@@ -159,7 +162,6 @@ protected:
     void CMMouseLeave(TMessage& Message);
     void CMParentColorChanged(TMessage& Message);
     void CMParentFontChanged(TMessage& Message);
-    void WMEraseBkgnd(TWMEraseBkgnd& Message);
     void WMKillFocus(TMessage& Message);
     void WMPaint(TWMPaint& Message);
     void WMSetFocus(TMessage& Message);
@@ -168,11 +170,8 @@ protected:
     void WMNCMouseMove(TMessage& Message);
     void WMMouseMove(TWMMouse& Message);
     void WMNCCalcSize(TWMNCCalcSize& Message);
-    void WMWindowPosChanged(TMessage& Message);
-    void IFMRepaintChildren(TMessage& Message);
     void WMNCPaint(TMessage& Message);
     void WMThemeChanged(TMessage& Message);
-    void CMHintShow(TCMHintShow& Message);
     // Frees a hidden line-hint window once its own message has returned.
     void CMReleaseListHint(TMessage& Message);
 
@@ -193,7 +192,6 @@ private:
     void ShowLineHintWindow(int32_t Row);
     void HintWindowProc(TListBoxHintWindow* Hint, TMessage& Message);
     void RestartLineHintTimer(uint32_t Interval);
-    void FreeHintWindow(TListBoxHintWindow*& Hint, TWndMethod& SavedProc);
 
     std::unique_ptr<TBitmap> FBackground;
     std::unique_ptr<TFont> FSelectedFont;

@@ -14,22 +14,18 @@
 const TMessageTable& TClAdvancedMemo::ClassMessages() {
     using E = TClAdvancedMemo;
     static const TMessageTable t(
-        &TMemo::ClassMessages(),
+        &TClAdvancedMemoBase::ClassMessages(),
         {KELVOR_ON(CM_MOUSEENTER, E::CMMouseEnter), KELVOR_ON(CM_MOUSELEAVE, E::CMMouseLeave),
-         KELVOR_ON(CM_PARENTCOLORCHANGED, E::CMParentColorChanged), KELVOR_ON(CN_CTLCOLOREDIT, E::CNCtlColor),
-         KELVOR_ON(CN_CTLCOLORSTATIC, E::CNCtlColor), KELVOR_ON(WM_GETDLGCODE, E::WMGetDlgCode),
-         KELVOR_ON(WM_ERASEBKGND, E::WMEraseBkgnd), KELVOR_ON(WM_KILLFOCUS, E::WMKillFocus),
-         KELVOR_ON(WM_MOVE, E::WMMove), KELVOR_ON(WM_PAINT, E::WMPaint),
-         KELVOR_ON(WM_SETFOCUS, E::WMSetFocus), KELVOR_ON(WM_NCCALCSIZE, E::WMNCCalcSize),
-         KELVOR_ON(WM_KEYDOWN, E::WMKeyDown), KELVOR_ON(WM_WINDOWPOSCHANGED, E::WMWindowPosChanged),
-         KELVOR_ON(Climgfrm::IFMRepaintChildren, E::IFMRepaintChildren), KELVOR_ON(WM_NCPAINT, E::WMNCPaint),
-         KELVOR_ON(WM_THEMECHANGED, E::WMThemeChanged), KELVOR_ON(CM_ENABLEDCHANGED, E::CMEnabledChanged),
-         KELVOR_ON(CM_HINTSHOW, E::CMHintShow)});
+         KELVOR_ON(WM_GETDLGCODE, E::WMGetDlgCode), KELVOR_ON(WM_KILLFOCUS, E::WMKillFocus),
+         KELVOR_ON(WM_PAINT, E::WMPaint), KELVOR_ON(WM_SETFOCUS, E::WMSetFocus),
+         KELVOR_ON(WM_NCCALCSIZE, E::WMNCCalcSize), KELVOR_ON(WM_KEYDOWN, E::WMKeyDown),
+         KELVOR_ON(WM_NCPAINT, E::WMNCPaint), KELVOR_ON(WM_THEMECHANGED, E::WMThemeChanged),
+         KELVOR_ON(CM_ENABLEDCHANGED, E::CMEnabledChanged)});
     return t;
 }
 
 TClAdvancedMemo::TClAdvancedMemo(TComponent* AOwner)
-    : TMemo(AOwner), FBackground(std::make_unique<TBitmap>()),
+    : TClAdvancedMemoBase(AOwner), FBackground(std::make_unique<TBitmap>()),
       FImageFormLink(std::make_unique<TImgFormChangeLink>()) {
     FBackground->SetOnChange([this](TObject* Sender) { BackgroundChanged(Sender); });
     FImageFormLink->SetOnChange([this](TObject*) { Invalidate(); });
@@ -43,20 +39,14 @@ TClAdvancedMemo::~TClAdvancedMemo() {
 
 void TClAdvancedMemo::Notification(TComponent* AComponent, TOperation Operation) {
     TMemo::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent != nullptr && AComponent == FOptions.Background.ImageForm) {
-        FOptions.Background.ImageForm = nullptr;
-        FImageFormLink->Sender = nullptr;
+    if (Clactrls::ImageFormRemoved(AComponent, Operation, FOptions.Background.ImageForm,
+                                   FImageFormLink.get()))
         Invalidate();
-    }
 }
 
 void TClAdvancedMemo::BackgroundChanged(TObject*) {
     Invalidate();
     Perform(CM_COLORCHANGED, 0, 0);
-}
-
-bool TClAdvancedMemo::InBackgroundMode() {
-    return Clactrls::InBackgroundMode(this, FOptions.Background, FBackground.get());
 }
 
 bool TClAdvancedMemo::IsActive() {
@@ -146,17 +136,7 @@ void TClAdvancedMemo::SetFlatFocusedScrollBars(bool Value) {
 }
 
 void TClAdvancedMemo::SetImageForm(TCustomClImageForm* Value) {
-    TCustomClImageForm*& form = FOptions.Background.ImageForm;
-    if (form == Value) return;
-    if (form != nullptr) {
-        form->UnregisterChanges(FImageFormLink.get());
-        form->RemoveFreeNotification(this);
-    }
-    form = Value;
-    if (form != nullptr) {
-        form->FreeNotification(this);
-        form->RegisterChanges(FImageFormLink.get());
-    }
+    if (!Clactrls::LinkImageForm(this, FOptions.Background.ImageForm, Value, FImageFormLink.get())) return;
     if (ComponentState().Contains(csDestroying)) return;
     RecreateWnd();
     Perform(CM_COLORCHANGED, 0, 0);
@@ -199,12 +179,6 @@ void TClAdvancedMemo::SetUseXPThemes(bool Value) {
 void TClAdvancedMemo::SetHint(const WideString& Value) {
     FOptions.Hint = Value;
     TWinControl::SetHint(Clstrutils::CreateUnicodeHintString(Value));
-}
-
-void TClAdvancedMemo::CMHintShow(TCMHintShow& Message) {
-    InheritedMessage(Message.Message);
-    if (THintInfo* info = Message.HintInfo())
-        Clvclutils::ApplyUnicodeHint(*info, TWinControl::GetHint(), FOptions.Hint);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -303,45 +277,12 @@ void TClAdvancedMemo::DrawFlatBorder(HDC DC) {
 // ---------------------------------------------------------------------------------------------------
 // Backgrounds and painting
 
-void TClAdvancedMemo::WMEraseBkgnd(TWMEraseBkgnd& Message) {
-    if (Clactrls::EraseBackground(this, Message.DC(), FOptions.Background, FBackground.get()))
-        Message.Message.Result = 1;
-    else
-        InheritedMessage(Message.Message);
-}
-
-void TClAdvancedMemo::CNCtlColor(TMessage& Message) {
-    InheritedMessage(Message);
-    if (InBackgroundMode()) Windows::SetBkMode(reinterpret_cast<HDC>(Message.WParam), TRANSPARENT);
-}
-
-void TClAdvancedMemo::CMParentColorChanged(TMessage& Message) {
-    InheritedMessage(Message);
-    if (InBackgroundMode()) Invalidate();
-}
-
-void TClAdvancedMemo::WMMove(TMessage& Message) {
-    InheritedMessage(Message);
-    Invalidate();
-}
-
-void TClAdvancedMemo::WMWindowPosChanged(TMessage& Message) {
-    InheritedMessage(Message);
-    Perform(Climgfrm::IFMRepaintChildren, 0, 0);
-}
-
-void TClAdvancedMemo::IFMRepaintChildren(TMessage& Message) {
-    Clvclutils::RepaintChildren(this, Message);
-}
-
 void TClAdvancedMemo::WMPaint(TWMPaint& Message) {
     InheritedMessage(Message.Message);
     if (InBackgroundMode() && !FState.Painting && !FState.Copying) DoPaint();
     // The window's own paint may have drawn its standard bars over the flat ones.
-    if (FOptions.Border.Flat && !IsThemeApplied() && !FState.Copying && HandleAllocated()) {
-        const TWindowDC frame(GetHandle());
-        DrawFlatBorder(frame.Get());
-    }
+    if (FOptions.Border.Flat && !IsThemeApplied() && !FState.Copying)
+        Clactrls::PaintOnWindowDC(this, [this](HDC DC) { DrawFlatBorder(DC); });
 }
 
 void TClAdvancedMemo::Change() {
@@ -350,9 +291,7 @@ void TClAdvancedMemo::Change() {
 }
 
 void TClAdvancedMemo::DoPaint() {
-    const TFlagScope painting(FState.Painting, true);
-    if (!InBackgroundMode() || !HandleAllocated()) return;
-    Clactrls::PaintOffscreen(this, FState.Copying, [this](HDC DC) {
+    Clactrls::PaintOverBackground(this, InBackgroundMode(), FState.Painting, FState.Copying, [this](HDC DC) {
         if (IsThemeApplied() || FOptions.Border.Flat) DrawFlatBorder(DC);
     });
 }
