@@ -7,6 +7,7 @@
 
 #include "controls/foundation/clflatborder.h"
 #include "controls/foundation/climgfrm.h"
+#include "controls/foundation/cluxtheme.h"
 #include "controls/foundation/clvclutils.h"
 #include "platform/gui/graphics.h"
 #include "platform/gui/uxtheme.h"
@@ -67,7 +68,8 @@ bool ImageFormRemoved(TComponent* AComponent, TOperation Operation, TCustomClIma
 } // namespace Clactrls
 
 // The message handlers an advanced control shares with the others, over the framework class it extends
-// (Base): the background erase, the image form's repaint of its children, and the Unicode hint. With
+// (Base): the background erase, the image form's repaint of its children, the Unicode hint and the theme
+// change. With
 // TextOverBackground (the edit and the memo, whose window draws its text straight over the erase) also
 // the transparent text background, the repaint when the parent's colour changes and the repaint after a
 // move, since what shows through depends on where the control is.
@@ -116,6 +118,17 @@ protected:
         InheritedMessage(Message);
         this->Invalidate();
     }
+    // The "EDIT" theme handle, opened when the window is made and again when the theme changes.
+    virtual void FreeThemeHandle() = 0;
+    virtual void CreateThemeHandle() = 0;
+    void WMThemeChanged(TMessage& Message) {
+        if (Cluxtheme::ThemesAvailable && Self().GetOptions().UseXPThemes) {
+            FreeThemeHandle();
+            CreateThemeHandle();
+            Cluxtheme::ThemeFrameChanged(this->GetHandle());
+        }
+        Message.Result = 1;
+    }
 
 private:
     Derived& Self() { return static_cast<Derived&>(*this); }
@@ -129,16 +142,16 @@ const TMessageTable& TClAdvancedControl<Derived, Base, TextOverBackground>::Clas
             &Base::ClassMessages(),
             {KELVOR_ON(WM_ERASEBKGND, E::WMEraseBkgnd), KELVOR_ON(WM_WINDOWPOSCHANGED, E::WMWindowPosChanged),
              KELVOR_ON(Climgfrm::IFMRepaintChildren, E::IFMRepaintChildren),
-             KELVOR_ON(CM_HINTSHOW, E::CMHintShow), KELVOR_ON(CN_CTLCOLOREDIT, E::CNCtlColor),
-             KELVOR_ON(CN_CTLCOLORSTATIC, E::CNCtlColor),
+             KELVOR_ON(CM_HINTSHOW, E::CMHintShow), KELVOR_ON(WM_THEMECHANGED, E::WMThemeChanged),
+             KELVOR_ON(CN_CTLCOLOREDIT, E::CNCtlColor), KELVOR_ON(CN_CTLCOLORSTATIC, E::CNCtlColor),
              KELVOR_ON(CM_PARENTCOLORCHANGED, E::CMParentColorChanged), KELVOR_ON(WM_MOVE, E::WMMove)});
         return t;
     } else {
-        static const TMessageTable t(&Base::ClassMessages(),
-                                     {KELVOR_ON(WM_ERASEBKGND, E::WMEraseBkgnd),
-                                      KELVOR_ON(WM_WINDOWPOSCHANGED, E::WMWindowPosChanged),
-                                      KELVOR_ON(Climgfrm::IFMRepaintChildren, E::IFMRepaintChildren),
-                                      KELVOR_ON(CM_HINTSHOW, E::CMHintShow)});
+        static const TMessageTable t(
+            &Base::ClassMessages(),
+            {KELVOR_ON(WM_ERASEBKGND, E::WMEraseBkgnd), KELVOR_ON(WM_WINDOWPOSCHANGED, E::WMWindowPosChanged),
+             KELVOR_ON(Climgfrm::IFMRepaintChildren, E::IFMRepaintChildren),
+             KELVOR_ON(CM_HINTSHOW, E::CMHintShow), KELVOR_ON(WM_THEMECHANGED, E::WMThemeChanged)});
         return t;
     }
 }

@@ -21,8 +21,7 @@ const TMessageTable& TCustomClAdvancedEdit::ClassMessages() {
          KELVOR_ON(CM_MOUSELEAVE, E::CMMouseLeave), KELVOR_ON(WM_KILLFOCUS, E::WMKillFocus),
          KELVOR_ON(WM_PAINT, E::WMPaint), KELVOR_ON(WM_SETFOCUS, E::WMSetFocus),
          KELVOR_ON(WM_NCCALCSIZE, E::WMNCCalcSize), KELVOR_ON(WM_NCPAINT, E::WMNCPaint),
-         KELVOR_ON(WM_THEMECHANGED, E::WMThemeChanged), KELVOR_ON(CM_ENABLEDCHANGED, E::CMEnabledChanged),
-         KELVOR_ON(WM_PASTE, E::WMPaste)});
+         KELVOR_ON(CM_ENABLEDCHANGED, E::CMEnabledChanged), KELVOR_ON(WM_PASTE, E::WMPaste)});
     return t;
 }
 
@@ -82,15 +81,6 @@ void TCustomClAdvancedEdit::CreateThemeHandle() {
 
 void TCustomClAdvancedEdit::FreeThemeHandle() {
     Cluxtheme::CloseControlTheme(FState.Theme);
-}
-
-void TCustomClAdvancedEdit::WMThemeChanged(TMessage& Message) {
-    if (Cluxtheme::ThemesAvailable && FOptions.UseXPThemes) {
-        FreeThemeHandle();
-        CreateThemeHandle();
-        Cluxtheme::ThemeFrameChanged(GetHandle());
-    }
-    Message.Result = 1;
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -115,8 +115,8 @@ protected:
     void Change() override;
     void KeyDown(uint16_t& Key, TShiftState Shift) override;
     void KeyPress(char& Key) override;
-    virtual void FreeThemeHandle();
-    virtual void CreateThemeHandle();
+    void FreeThemeHandle() override;
+    void CreateThemeHandle() override;
     virtual void DoMouseEnter();
     virtual void DoMouseLeave();
     // Composes the background and the text off-screen and copies them to the client area, so that text
@@ -131,7 +131,6 @@ protected:
     void WMSetFocus(TMessage& Message);
     void WMNCCalcSize(TWMNCCalcSize& Message);
     void WMNCPaint(TMessage& Message);
-    void WMThemeChanged(TMessage& Message);
     void CMEnabledChanged(TMessage& Message);
     void WMPaste(TMessage& Message);
 
@@ -237,8 +236,8 @@ protected:
     void CreateWnd() override;
     void DestroyWnd() override;
     void Change() override;
-    virtual void FreeThemeHandle();
-    virtual void CreateThemeHandle();
+    void FreeThemeHandle() override;
+    void CreateThemeHandle() override;
     virtual void DoMouseEnter();
     virtual void DoMouseLeave();
     virtual void DoPaint();
@@ -252,7 +251,6 @@ protected:
     void WMNCCalcSize(TWMNCCalcSize& Message);
     void WMKeyDown(TWMKey& Message);
     void WMNCPaint(TMessage& Message);
-    void WMThemeChanged(TMessage& Message);
     void CMEnabledChanged(TMessage& Message);
 
     TClAdvancedMemoOptions FOptions;

@@ -25,7 +25,6 @@ const TMessageTable& TClAdvancedListBox::ClassMessages() {
          KELVOR_ON(WM_VSCROLL, E::WMVScroll), KELVOR_ON(WM_HSCROLL, E::WMHScroll),
          KELVOR_ON(WM_NCMOUSEMOVE, E::WMNCMouseMove), KELVOR_ON(WM_MOUSEMOVE, E::WMMouseMove),
          KELVOR_ON(WM_NCCALCSIZE, E::WMNCCalcSize), KELVOR_ON(WM_NCPAINT, E::WMNCPaint),
-         KELVOR_ON(WM_THEMECHANGED, E::WMThemeChanged),
          KELVOR_ON(Clactrls::CM_RELEASELISTHINT, E::CMReleaseListHint)});
     return t;
 }
@@ -230,15 +229,6 @@ void TClAdvancedListBox::CreateThemeHandle() {
 
 void TClAdvancedListBox::FreeThemeHandle() {
     Cluxtheme::CloseControlTheme(FState.Theme);
-}
-
-void TClAdvancedListBox::WMThemeChanged(TMessage& Message) {
-    if (Cluxtheme::ThemesAvailable && FOptions.UseXPThemes) {
-        FreeThemeHandle();
-        CreateThemeHandle();
-        Cluxtheme::ThemeFrameChanged(GetHandle());
-    }
-    Message.Result = 1;
 }
 
 void TClAdvancedListBox::CMFontChanged(TMessage& Message) {

@@ -145,8 +145,8 @@ public:
     virtual TPoint RealScreenToClient(TPoint P);
     virtual TBitmap* GetBackground();
     virtual TListBoxHintWindow* CreateHintWindow();
-    virtual void FreeThemeHandle();
-    virtual void CreateThemeHandle();
+    void FreeThemeHandle() override;
+    void CreateThemeHandle() override;
 
 protected:
     void Loaded() override;
@@ -171,7 +171,6 @@ protected:
     void WMMouseMove(TWMMouse& Message);
     void WMNCCalcSize(TWMNCCalcSize& Message);
     void WMNCPaint(TMessage& Message);
-    void WMThemeChanged(TMessage& Message);
     // Frees a hidden line-hint window once its own message has returned.
     void CMReleaseListHint(TMessage& Message);
 

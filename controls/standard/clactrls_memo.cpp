@@ -19,8 +19,7 @@ const TMessageTable& TClAdvancedMemo::ClassMessages() {
          KELVOR_ON(WM_GETDLGCODE, E::WMGetDlgCode), KELVOR_ON(WM_KILLFOCUS, E::WMKillFocus),
          KELVOR_ON(WM_PAINT, E::WMPaint), KELVOR_ON(WM_SETFOCUS, E::WMSetFocus),
          KELVOR_ON(WM_NCCALCSIZE, E::WMNCCalcSize), KELVOR_ON(WM_KEYDOWN, E::WMKeyDown),
-         KELVOR_ON(WM_NCPAINT, E::WMNCPaint), KELVOR_ON(WM_THEMECHANGED, E::WMThemeChanged),
-         KELVOR_ON(CM_ENABLEDCHANGED, E::CMEnabledChanged)});
+         KELVOR_ON(WM_NCPAINT, E::WMNCPaint), KELVOR_ON(CM_ENABLEDCHANGED, E::CMEnabledChanged)});
     return t;
 }
 
@@ -87,15 +86,6 @@ void TClAdvancedMemo::CreateThemeHandle() {
 
 void TClAdvancedMemo::FreeThemeHandle() {
     Cluxtheme::CloseControlTheme(FState.Theme);
-}
-
-void TClAdvancedMemo::WMThemeChanged(TMessage& Message) {
-    if (Cluxtheme::ThemesAvailable && FOptions.UseXPThemes) {
-        FreeThemeHandle();
-        CreateThemeHandle();
-        Cluxtheme::ThemeFrameChanged(GetHandle());
-    }
-    Message.Result = 1;
 }
 
 // ---------------------------------------------------------------------------------------------------
