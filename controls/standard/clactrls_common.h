@@ -13,6 +13,7 @@
 #include "platform/gui/uxtheme.h"
 
 #include <functional>
+#include <type_traits>
 
 class TCustomClImageForm;
 class TImgFormChangeLink;
@@ -57,6 +58,14 @@ void PaintOverBackground(TWinControl* Control, bool InBackground, bool& Painting
 // exists.
 void PaintOnWindowDC(TWinControl* Control, const std::function<void(HDC DC)>& Draw);
 
+// The flat-border setters: stores Value in Field and, when it changed and Seen() then holds (the option is
+// the one in view), repaints Control's frame.
+template <class T, class TSeen>
+void SetBorderOption(TWinControl* Control, T& Field, const std::type_identity_t<T>& Value, TSeen Seen) {
+    if (Field == Value) return;
+    Field = Value;
+    if (Seen()) Clflatborder::InvalidateFrame(Control);
+}
 // Moves the control's link from Form to Value: the old form forgets Owner and Link, the new one
 // notifies Owner when it goes and Link when it changes. False when Value is Form already.
 bool LinkImageForm(TComponent* Owner, TCustomClImageForm*& Form, TCustomClImageForm* Value,

@@ -87,15 +87,13 @@ void TCustomClAdvancedEdit::FreeThemeHandle() {
 // Properties
 
 void TCustomClAdvancedEdit::SetActiveBorderType(TClFlatBorderType Value) {
-    if (FOptions.Border.ActiveBorderType == Value) return;
-    FOptions.Border.ActiveBorderType = Value;
-    if (IsActive() && !IsThemeApplied()) Clflatborder::InvalidateFrame(this);
+    Clactrls::SetBorderOption(this, FOptions.Border.ActiveBorderType, Value,
+                              [this] { return IsActive() && !IsThemeApplied(); });
 }
 
 void TCustomClAdvancedEdit::SetInactiveBorderType(TClFlatBorderType Value) {
-    if (FOptions.Border.InactiveBorderType == Value) return;
-    FOptions.Border.InactiveBorderType = Value;
-    if (!IsActive() && !IsThemeApplied()) Clflatborder::InvalidateFrame(this);
+    Clactrls::SetBorderOption(this, FOptions.Border.InactiveBorderType, Value,
+                              [this] { return !IsActive() && !IsThemeApplied(); });
 }
 
 void TCustomClAdvancedEdit::SetAlignment(TAlignment Value) {
@@ -135,15 +133,13 @@ void TCustomClAdvancedEdit::SetImageForm(TCustomClImageForm* Value) {
 }
 
 void TCustomClAdvancedEdit::SetLineBorderActiveColor(TColor Value) {
-    if (FOptions.Border.LineBorderActiveColor == Value) return;
-    FOptions.Border.LineBorderActiveColor = Value;
-    if (FOptions.Border.Flat && IsActive()) Clflatborder::InvalidateFrame(this);
+    Clactrls::SetBorderOption(this, FOptions.Border.LineBorderActiveColor, Value,
+                              [this] { return FOptions.Border.Flat && IsActive(); });
 }
 
 void TCustomClAdvancedEdit::SetLineBorderInactiveColor(TColor Value) {
-    if (FOptions.Border.LineBorderInactiveColor == Value) return;
-    FOptions.Border.LineBorderInactiveColor = Value;
-    if (FOptions.Border.Flat && !IsActive()) Clflatborder::InvalidateFrame(this);
+    Clactrls::SetBorderOption(this, FOptions.Border.LineBorderInactiveColor, Value,
+                              [this] { return FOptions.Border.Flat && !IsActive(); });
 }
 
 void TCustomClAdvancedEdit::SetPasswordChar(char Value) {

@@ -78,15 +78,12 @@ bool TClAdvancedListBox::ShowsBackground() {
 // Properties
 
 void TClAdvancedListBox::SetActiveBorderType(TClFlatBorderType Value) {
-    if (FOptions.Border.ActiveBorderType == Value) return;
-    FOptions.Border.ActiveBorderType = Value;
-    if (IsActive()) Clflatborder::InvalidateFrame(this);
+    Clactrls::SetBorderOption(this, FOptions.Border.ActiveBorderType, Value, [this] { return IsActive(); });
 }
 
 void TClAdvancedListBox::SetInactiveBorderType(TClFlatBorderType Value) {
-    if (FOptions.Border.InactiveBorderType == Value) return;
-    FOptions.Border.InactiveBorderType = Value;
-    if (!IsActive()) Clflatborder::InvalidateFrame(this);
+    Clactrls::SetBorderOption(this, FOptions.Border.InactiveBorderType, Value,
+                              [this] { return !IsActive(); });
 }
 
 void TClAdvancedListBox::SetBackground(TBitmap* Value) {
@@ -110,9 +107,8 @@ void TClAdvancedListBox::SetFlat(bool Value) {
 }
 
 void TClAdvancedListBox::SetFlatFocusedScrollBars(bool Value) {
-    if (FOptions.Border.FlatFocusedScrollBars == Value) return;
-    FOptions.Border.FlatFocusedScrollBars = Value;
-    if (HandleAllocated() && Focused()) Clflatborder::InvalidateFrame(this);
+    Clactrls::SetBorderOption(this, FOptions.Border.FlatFocusedScrollBars, Value,
+                              [this] { return HandleAllocated() && Focused(); });
 }
 
 void TClAdvancedListBox::SetHorizontalScroll(bool Value) {
@@ -135,15 +131,13 @@ void TClAdvancedListBox::SetInvertSelection(bool Value) {
 }
 
 void TClAdvancedListBox::SetLineBorderActiveColor(TColor Value) {
-    if (FOptions.Border.LineBorderActiveColor == Value) return;
-    FOptions.Border.LineBorderActiveColor = Value;
-    if (FOptions.Border.Flat && IsActive()) Clflatborder::InvalidateFrame(this);
+    Clactrls::SetBorderOption(this, FOptions.Border.LineBorderActiveColor, Value,
+                              [this] { return FOptions.Border.Flat && IsActive(); });
 }
 
 void TClAdvancedListBox::SetLineBorderInactiveColor(TColor Value) {
-    if (FOptions.Border.LineBorderInactiveColor == Value) return;
-    FOptions.Border.LineBorderInactiveColor = Value;
-    if (FOptions.Border.Flat && !IsActive()) Clflatborder::InvalidateFrame(this);
+    Clactrls::SetBorderOption(this, FOptions.Border.LineBorderInactiveColor, Value,
+                              [this] { return FOptions.Border.Flat && !IsActive(); });
 }
 
 void TClAdvancedListBox::SetSelectedColor(TColor Value) {

@@ -92,15 +92,12 @@ void TClAdvancedMemo::FreeThemeHandle() {
 // Properties
 
 void TClAdvancedMemo::SetActiveBorderType(TClFlatBorderType Value) {
-    if (FOptions.Border.ActiveBorderType == Value) return;
-    FOptions.Border.ActiveBorderType = Value;
-    if (IsActive()) Clflatborder::InvalidateFrame(this);
+    Clactrls::SetBorderOption(this, FOptions.Border.ActiveBorderType, Value, [this] { return IsActive(); });
 }
 
 void TClAdvancedMemo::SetInactiveBorderType(TClFlatBorderType Value) {
-    if (FOptions.Border.InactiveBorderType == Value) return;
-    FOptions.Border.InactiveBorderType = Value;
-    if (!IsActive()) Clflatborder::InvalidateFrame(this);
+    Clactrls::SetBorderOption(this, FOptions.Border.InactiveBorderType, Value,
+                              [this] { return !IsActive(); });
 }
 
 void TClAdvancedMemo::SetBackground(TBitmap* Value) {
@@ -120,9 +117,8 @@ void TClAdvancedMemo::SetFlat(bool Value) {
 }
 
 void TClAdvancedMemo::SetFlatFocusedScrollBars(bool Value) {
-    if (FOptions.Border.FlatFocusedScrollBars == Value) return;
-    FOptions.Border.FlatFocusedScrollBars = Value;
-    if (HandleAllocated() && Focused()) Clflatborder::InvalidateFrame(this);
+    Clactrls::SetBorderOption(this, FOptions.Border.FlatFocusedScrollBars, Value,
+                              [this] { return HandleAllocated() && Focused(); });
 }
 
 void TClAdvancedMemo::SetImageForm(TCustomClImageForm* Value) {
@@ -133,15 +129,13 @@ void TClAdvancedMemo::SetImageForm(TCustomClImageForm* Value) {
 }
 
 void TClAdvancedMemo::SetLineBorderActiveColor(TColor Value) {
-    if (FOptions.Border.LineBorderActiveColor == Value) return;
-    FOptions.Border.LineBorderActiveColor = Value;
-    if (FOptions.Border.Flat && IsActive()) Clflatborder::InvalidateFrame(this);
+    Clactrls::SetBorderOption(this, FOptions.Border.LineBorderActiveColor, Value,
+                              [this] { return FOptions.Border.Flat && IsActive(); });
 }
 
 void TClAdvancedMemo::SetLineBorderInactiveColor(TColor Value) {
-    if (FOptions.Border.LineBorderInactiveColor == Value) return;
-    FOptions.Border.LineBorderInactiveColor = Value;
-    if (FOptions.Border.Flat && !IsActive()) Clflatborder::InvalidateFrame(this);
+    Clactrls::SetBorderOption(this, FOptions.Border.LineBorderInactiveColor, Value,
+                              [this] { return FOptions.Border.Flat && !IsActive(); });
 }
 
 void TClAdvancedMemo::SetTransparent(bool Value) {
