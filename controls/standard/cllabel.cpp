@@ -16,7 +16,10 @@ KELVOR_ENUM_TYPEINFO(TClLabelTextStyle, "ltsNormal", "ltsEmbossed", "ltsRecessed
 
 const TMessageTable& TClLabel::ClassMessages() {
     static const TMessageTable t(&TClCustomLabel::ClassMessages(),
-                                 {KELVOR_ON(CM_HINTSHOW, TClLabel::CMHintShow)});
+                                 {KELVOR_ON(CM_HINTSHOW, TClLabel::CMHintShow),
+                                  KELVOR_ON(CM_FONTCHANGED, TClLabel::CMFontChanged),
+                                  KELVOR_ON(CM_ENABLEDCHANGED, TClLabel::CMEnabledChanged),
+                                  KELVOR_ON(CM_BIDIMODECHANGED, TClLabel::CMBiDiModeChanged)});
     return t;
 }
 
@@ -32,6 +35,7 @@ void TClLabel::SetCaption(const WideString& Value) {
     Paintcheck::Changing(this, "SetCaption");
     const bool changed = Value != FText.Caption;
     FText.Caption = Value;
+    if (changed) ScheduleLayout();
     const AnsiString ansi = Codepages::WideToAnsi(Value);
     // The framework repaints when the ANSI form changes; two captions may share their ANSI form (letters
     // outside the code page become '?'), and the label shows the wide one.
@@ -66,11 +70,36 @@ void TClLabel::CMHintShow(TCMHintShow& Message) {
         Clvclutils::ApplyUnicodeHint(*info, TControl::GetHint(), FText.Hint);
 }
 
+// ----- What the caption measures -----
+
+// The framework's label sizes itself again on these; the measurement it reads must be made anew first.
+void TClLabel::CMFontChanged(TMessage& Message) {
+    ScheduleLayout();
+    InheritedMessage(Message);
+}
+
+// A disabled label measures its text without the raised or outlined copies.
+void TClLabel::CMEnabledChanged(TMessage& Message) {
+    ScheduleLayout();
+    InheritedMessage(Message);
+}
+
+void TClLabel::CMBiDiModeChanged(TMessage& Message) {
+    ScheduleLayout();
+    InheritedMessage(Message);
+}
+
+void TClLabel::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    if (AWidth != GetWidth() || AHeight != GetHeight()) ScheduleLayout();
+    TClCustomLabel::SetBounds(ALeft, ATop, AWidth, AHeight);
+}
+
 // ----- Text style -----
 
 void TClLabel::SetStyle(TClLabelTextStyle Value) {
     if (Value == FLook.Style) return;
     Paintcheck::Changing(this, "SetStyle");
+    ScheduleLayout();
     FLook.Style = Value;
     AdjustBounds();
     Invalidate();
@@ -123,6 +152,7 @@ void TClLabel::SetUseXPThemes(bool Value) {
 void TClLabel::SetEffect(TClLabelEffectStyle Value) {
     if (Value == FEffect.Effect) return;
     Paintcheck::Changing(this, "SetEffect");
+    ScheduleLayout();
     FEffect.Effect = Value;
     AdjustBounds();
     Invalidate();
@@ -140,14 +170,18 @@ void TClLabel::SetXOffset(int32_t Value) {
     if (Value == FEffect.XOffset) return;
     Paintcheck::Changing(this, "SetXOffset");
     FEffect.XOffset = Value;
-    if (FEffect.Effect == lesShadow) Invalidate();
+    if (FEffect.Effect != lesShadow) return;
+    ScheduleLayout();
+    Invalidate();
 }
 
 void TClLabel::SetYOffset(int32_t Value) {
     if (Value == FEffect.YOffset) return;
     Paintcheck::Changing(this, "SetYOffset");
     FEffect.YOffset = Value;
-    if (FEffect.Effect == lesShadow) Invalidate();
+    if (FEffect.Effect != lesShadow) return;
+    ScheduleLayout();
+    Invalidate();
 }
 
 void TClLabel::SetDepth(int32_t Value) {
@@ -155,6 +189,7 @@ void TClLabel::SetDepth(int32_t Value) {
     Paintcheck::Changing(this, "SetDepth");
     FEffect.Depth = Value;
     if (FEffect.Effect != lesExtrude) return;
+    ScheduleLayout();
     AdjustBounds();
     Invalidate();
 }
@@ -164,6 +199,7 @@ void TClLabel::SetExtrudePosition(TClLabelExtrudePosition Value) {
     Paintcheck::Changing(this, "SetExtrudePosition");
     FEffect.ExtrudePosition = Value;
     if (FEffect.Effect != lesExtrude) return;
+    ScheduleLayout();
     AdjustBounds();
     Invalidate();
 }

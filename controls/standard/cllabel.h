@@ -70,6 +70,25 @@ struct TClLabelText {
     bool operator==(const TClLabelText&) const = default;
 };
 
+// The caption as measured for the label's present size and settings, made by the layout step
+// (EnsureLayout) and read by paint and by AutoSize: the area of the text with its raised or outlined
+// copies, that of the effect behind it (empty without one), both together (the size AutoSize gives),
+// and how far the text and its effect move down for a centred or bottom layout. Also what it was made
+// for: the client size and the drawing flags, which carry the settings of the framework's label
+// (word wrap, alignment, accelerator, reading order) that change without the label hearing of it.
+struct TClLabelLayout {
+    TRect Text;
+    TRect Effect;
+    TRect Bounds;
+    int32_t TextTop = 0;
+    int32_t Width = 0;
+    int32_t Height = 0;
+    UINT Flags = 0;
+    bool Enabled = true;
+    TTextLayout Layout = tlTop;
+    bool operator==(const TClLabelLayout&) const = default;
+};
+
 class TClLabel : public TClCustomLabel {
     KELVOR_MESSAGES(TClLabel, TClCustomLabel)
     KELVOR_PUBLISHED(TClLabel)
@@ -83,6 +102,13 @@ public:
     const TClLabelLook& GetLook() const { return FLook; }
     const TClLabelEffect& GetEffects() const { return FEffect; }
     const TClLabelText& GetTexts() const { return FText; }
+    // The measured caption for the present size and settings (brought up to date first).
+    const TClLabelLayout& GetTextLayout() {
+        EnsureLayout();
+        return FLayout;
+    }
+    // Whether a change since the last layout step left the measurement to be made again.
+    bool LayoutStale() const { return FLayoutStale; }
     // Whether a paint buffer exists (only while the label paints).
     bool Painting() const { return FPaintBuffer != nullptr; }
 
@@ -97,6 +123,7 @@ public:
     // The framework's ANSI hint becomes the packed Unicode hint (ANSI text, NUL, UTF-16 text, 00 00 FE FF).
     void SetHint(const WideString& Value);
     void SetName(const AnsiString& NewName) override;
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
 
     // --- Text style ---
     TClLabelTextStyle GetStyle() const { return FLook.Style; }
@@ -146,6 +173,9 @@ protected:
     // text in DisabledDarkColor.
     virtual void DrawDisabledText(TCanvas* Canvas, TRect& Rect, const WideString& Text, UINT Flags);
     void CMHintShow(TCMHintShow& Message);
+    void CMFontChanged(TMessage& Message);
+    void CMEnabledChanged(TMessage& Message);
+    void CMBiDiModeChanged(TMessage& Message);
 
 private:
     // The caption as drawn or measured (one blank when there is nothing to measure) and its flags.
@@ -154,6 +184,14 @@ private:
         UINT Flags = 0;
     };
     TPreparedText PrepareText(TCanvas* Canvas, UINT Flags);
+    // The flags the caption is drawn and measured with: tabs, word wrap and alignment.
+    UINT DrawFlags() const;
+    // The one place the caption is measured: the text's and the effect's areas for Rect, on a screen DC.
+    void Measure(const TRect& Rect, UINT Flags, TRect& Text, TRect& Effect);
+    // The one layout step: measures the caption again when a change left the measurement stale.
+    void EnsureLayout();
+    // A change of what the caption measures: the layout is made again before it is next read.
+    void ScheduleLayout() { FLayoutStale = true; }
     // Text drawn at R in Color, or measured into R (DT_CALCRECT).
     static void Output(TCanvas* Canvas, TRect& R, const TPreparedText& T, TColor Color);
     void DrawNormalText(TCanvas* Canvas, TRect& Rect, const TPreparedText& T);
@@ -170,6 +208,8 @@ private:
     TClLabelLook FLook;
     TClLabelEffect FEffect;
     TClLabelText FText;
+    TClLabelLayout FLayout;
+    bool FLayoutStale = true;
     std::unique_ptr<TBitmap> FPaintBuffer;
 };
 

@@ -1,8 +1,8 @@
 // The effect label's drawing and measuring. The same routines do both: with DT_CALCRECT in the flags
-// they measure on the label's own canvas and leave in the rectangle the area the drawing would cover,
-// so that the size AutoSize gives and the place Layout gives are the drawing's own. Without it they draw
-// into the paint buffer, which exists only while the label paints and is copied onto the label at the
-// end.
+// they measure and leave in the rectangle the area the drawing would cover, so that the size AutoSize
+// gives and the place Layout gives are the drawing's own. Measuring happens in one place, the layout
+// step (EnsureLayout, on a screen DC), whose result paint and AutoSize read; paint draws into the paint
+// buffer, which exists only while the label paints and is copied onto the label at the end.
 #include "controls/standard/cllabel.h"
 
 #include "controls/foundation/cluxtheme.h"
@@ -62,10 +62,17 @@ TColor ExtrusionColor(const TClLabelEffect& Effect, int32_t Copy) {
 
 // ----- Painting -----
 
-void TClLabel::Paint() {
+UINT TClLabel::DrawFlags() const {
     static const UINT alignments[] = {DT_LEFT, DT_RIGHT, DT_CENTER};
+    return DT_EXPANDTABS | (GetWordWrap() ? UINT(DT_WORDBREAK) : 0u) | alignments[GetAlignment()];
+}
+
+void TClLabel::Paint() {
     const int32_t w = GetWidth(), h = GetHeight();
     if (w <= 0 || h <= 0) return;
+    // The label is painted inside its parent's paint; its own measurement, a cache of its state, may
+    // be brought up to date there.
+    EnsureLayout();
     FPaintBuffer = std::make_unique<TBitmap>();
     TScopeExit dropBuffer([this] { FPaintBuffer.reset(); });
     FPaintBuffer->SetSize(w, h);
@@ -73,15 +80,57 @@ void TClLabel::Paint() {
     FillBackground(buffer);
     buffer->GetBrush()->SetStyle(bsClear);
     TRect r = GetClientRect();
-    const UINT flags = DT_EXPANDTABS | (GetWordWrap() ? UINT(DT_WORDBREAK) : 0u) | alignments[GetAlignment()];
-    if (GetLayout() != tlTop) {
-        TRect text = r;
-        DoDrawText(text, flags | DtCalcRect);
-        // The free height below the text, all of it or half of it (rounded toward zero).
-        Types::OffsetRect(r, 0, GetLayout() == tlBottom ? h - text.Bottom : (h - text.Bottom) / 2);
-    }
-    DoDrawText(r, flags);
+    Types::OffsetRect(r, 0, FLayout.TextTop);
+    DoDrawText(r, DrawFlags());
     Windows::BitBlt(GetCanvas()->GetHandle(), 0, 0, w, h, buffer->GetHandle(), 0, 0, SRCCOPY);
+}
+
+// ----- The layout step -----
+
+void TClLabel::Measure(const TRect& Rect, UINT Flags, TRect& Text, TRect& Effect) {
+    HDC dc = Windows::GetDC(nullptr);
+    TCanvas canvas;
+    canvas.SetHandle(dc);
+    TScopeExit release([&] {
+        canvas.SetHandle(nullptr);
+        Windows::ReleaseDC(nullptr, dc);
+    });
+    Effect = TRect{};
+    if (FEffect.Effect != lesNone) {
+        Effect = Rect;
+        DrawEffect(&canvas, Effect, Flags | DtCalcRect);
+    }
+    Text = Rect;
+    DrawText(&canvas, Text, Flags | DtCalcRect);
+}
+
+void TClLabel::EnsureLayout() {
+    const int32_t w = GetWidth(), h = GetHeight();
+    // The framework's label changes word wrap, alignment, the accelerator and the layout without the
+    // label hearing of it: the layout remembers what it was made for.
+    const UINT flags = DrawFlags() | (GetShowAccelChar() ? 0u : UINT(DT_NOPREFIX)) |
+                       (UseRightToLeftReading() ? UINT(DT_RTLREADING) : 0u);
+    if (!FLayoutStale && FLayout.Width == w && FLayout.Height == h && FLayout.Flags == flags &&
+        FLayout.Enabled == GetEnabled() && FLayout.Layout == GetLayout())
+        return;
+    TClLabelLayout l;
+    l.Width = w;
+    l.Height = h;
+    l.Flags = flags;
+    l.Enabled = GetEnabled();
+    l.Layout = GetLayout();
+    Measure(GetClientRect(), DrawFlags(), l.Text, l.Effect);
+    if (FEffect.Effect != lesNone)
+        Types::UnionRect(l.Bounds, l.Text, l.Effect);
+    else
+        l.Bounds = l.Text;
+    // The free height below the text, all of it or half of it (rounded toward zero).
+    if (l.Layout == tlBottom)
+        l.TextTop = h - l.Bounds.Bottom;
+    else if (l.Layout == tlCenter)
+        l.TextTop = (h - l.Bounds.Bottom) / 2;
+    FLayout = l;
+    FLayoutStale = false;
 }
 
 void TClLabel::FillBackground(TCanvas* Buffer) {
@@ -117,6 +166,23 @@ TCanvas* TClLabel::TargetCanvas(UINT Flags) {
 // ----- Text and effect -----
 
 void TClLabel::DoDrawText(TRect& Rect, UINT Flags) {
+    if (Measuring(Flags)) {
+        // AutoSize asks for the client rectangle with the label's own flags: the layout answers (the
+        // alignment moves lines sideways but measures the same). Anything else is measured as asked.
+        constexpr UINT sideways = DT_CENTER | DT_RIGHT;
+        if (Rect == GetClientRect() && (Flags & ~(sideways | DtCalcRect)) == (DrawFlags() & ~sideways)) {
+            EnsureLayout();
+            Rect = FLayout.Bounds;
+            return;
+        }
+        TRect t, e;
+        Measure(Rect, Flags, t, e);
+        if (FEffect.Effect != lesNone)
+            Types::UnionRect(Rect, t, e);
+        else
+            Rect = t;
+        return;
+    }
     TCanvas* canvas = TargetCanvas(Flags);
     const bool effect = FEffect.Effect != lesNone;
     TRect e = Rect;

@@ -33,16 +33,23 @@ TClSpeedButton::~TClSpeedButton() {
 
 // ----- Pictures and options --------------------------------------------------------------------------
 
+TClSpeedButtonLayout::TPicture TClSpeedButton::ShownPicture() const {
+    if (!GetEnabled()) return TClSpeedButtonLayout::spDisabled;
+    if (FState.Pressed) return TClSpeedButtonLayout::spPressed;
+    if (FState.MouseIn) return TClSpeedButtonLayout::spMouseIn;
+    return TClSpeedButtonLayout::spNormal;
+}
+
 TBitmap* TClSpeedButton::ShownImage() const {
-    if (!GetEnabled()) return FDisabledImage.get();
-    if (FState.Pressed) return FPressedImage.get();
-    if (FState.MouseIn) return FMouseInImage.get();
-    return FNormalImage.get();
+    const TBitmap* images[] = {FNormalImage.get(), FDisabledImage.get(), FMouseInImage.get(),
+                               FPressedImage.get()};
+    return const_cast<TBitmap*>(images[ShownPicture()]);
 }
 
 void TClSpeedButton::SetImage(std::unique_ptr<TBitmap>& Image, TBitmap* Value) {
     Paintcheck::Changing(this, "SetImage");
     Image->Assign(Value);
+    FLayoutStale = true;
     if (FOptions.AutoSize) SizeFrom(Image.get());
     // The new picture shows at once when it is the one on show, the normal one included (a button
     // that kept its old normal picture until something else repainted it would show a stale face).
@@ -140,9 +147,45 @@ void TClSpeedButton::Notification(TComponent* AComponent, TOperation Operation) 
 }
 
 bool TClSpeedButton::InCircle(int X, int Y) {
-    const int64_t r = GetClientWidth() / 2;
-    const int64_t dx = X - GetClientWidth() / 2, dy = Y - GetClientHeight() / 2;
+    EnsureLayout();
+    const int64_t r = FLayout.CircleRadius;
+    const int64_t dx = int64_t(X) - FLayout.CircleCentre.X, dy = int64_t(Y) - FLayout.CircleCentre.Y;
     return dx * dx + dy * dy <= r * r;
+}
+
+// ----- Layout ----------------------------------------------------------------------------------------
+
+void TClSpeedButton::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    if (AWidth != GetWidth() || AHeight != GetHeight()) FLayoutStale = true;
+    TGraphicControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+}
+
+// Everything is placed from the client size: the disc a pixel inside the square, the rim's arcs
+// between the points a fifth of the size in from two corners, the circle centred with half the width
+// as radius, and each picture centred (an odd size one pixel further up and left). A paint of the
+// parent may bring this cache up to date: it is made from the button's state alone and changes
+// nothing that state shows.
+void TClSpeedButton::EnsureLayout() {
+    if (!FLayoutStale) return;
+    const int w = GetClientWidth(), h = GetClientHeight();
+    TClSpeedButtonLayout l;
+    l.Disc = TRect{1, 1, w - 2, h - 2};
+    l.Rim = TRect{0, 0, w - 1, h - 1};
+    l.RimFrom = TPoint{4 * (w / 5), h / 5};
+    l.RimTo = TPoint{w / 5, 4 * (h / 5)};
+    l.CircleCentre = TPoint{w / 2, h / 2};
+    l.CircleRadius = w / 2;
+    const TBitmap* images[] = {FNormalImage.get(), FDisabledImage.get(), FMouseInImage.get(),
+                               FPressedImage.get()};
+    for (size_t i = 0; i < l.Pictures.size(); ++i) {
+        const TBitmap* image = images[i];
+        if (image->GetEmpty()) continue;
+        const int iw = image->GetWidth(), ih = image->GetHeight();
+        const int x = w / 2 - iw / 2 - iw % 2, y = h / 2 - ih / 2 - ih % 2;
+        l.Pictures[i] = TRect{x, y, x + iw, y + ih};
+    }
+    FLayout = l;
+    FLayoutStale = false;
 }
 
 // ----- Mouse -----------------------------------------------------------------------------------------

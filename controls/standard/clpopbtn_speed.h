@@ -17,6 +17,7 @@
 #include "platform/gui/controls.h"
 #include "platform/gui/graphics.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -46,6 +47,21 @@ struct TClSpeedButtonState {
     bool operator==(const TClSpeedButtonState&) const = default;
 };
 
+// Where the face's parts lie for the button's present size and pictures, made by the layout step
+// (EnsureLayout) and read by paint and the hit test: the disc, the rim's box with the ends of its two
+// arcs, the circle that takes the mouse, and each picture's place, centred.
+struct TClSpeedButtonLayout {
+    enum TPicture : uint8_t { spNormal, spDisabled, spMouseIn, spPressed };
+    TRect Disc;
+    TRect Rim;
+    TPoint RimFrom; // the upper-left arc runs from here to RimTo, the lower-right one back
+    TPoint RimTo;
+    TPoint CircleCentre;
+    int32_t CircleRadius = 0;
+    std::array<TRect, 4> Pictures{}; // by TPicture; empty for an empty picture
+    bool operator==(const TClSpeedButtonLayout&) const = default;
+};
+
 class TClSpeedButton : public TGraphicControl {
     KELVOR_MESSAGES(TClSpeedButton, TGraphicControl)
     KELVOR_PUBLISHED(TClSpeedButton)
@@ -57,6 +73,13 @@ public:
 
     const TClSpeedButtonOptions& GetOptions() const { return FOptions; }
     const TClSpeedButtonState& GetState() const { return FState; }
+    // The face's layout for the present size and pictures (brought up to date first).
+    const TClSpeedButtonLayout& GetLayout() {
+        EnsureLayout();
+        return FLayout;
+    }
+    // Whether a change since the last layout step left the layout to be made again.
+    bool LayoutStale() const { return FLayoutStale; }
 
     // --- Pictures: each is copied into the button's own bitmap ---
     TBitmap* GetNormalImage() const { return FNormalImage.get(); }
@@ -99,6 +122,7 @@ public:
 
     // Whether the client point lies in the button's circle (centred, radius half the client width).
     virtual bool InCircle(int X, int Y);
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
 
 protected:
     virtual void TriggerPullDownEvent();
@@ -117,6 +141,10 @@ private:
     // The button becomes as wide and as high as the diagonal of Image, plus 3.
     void SizeFrom(TBitmap* Image);
     void SetState(const TClSpeedButtonState& Value);
+    // The one layout step: places the disc, rim, circle and pictures when a change left them stale.
+    void EnsureLayout();
+    // The picture on show now, as an index into the layout's pictures.
+    TClSpeedButtonLayout::TPicture ShownPicture() const;
     void StartTimer();
     void FreeTimer();
     void PullTimerFired();
@@ -124,6 +152,8 @@ private:
 
     TClSpeedButtonOptions FOptions;
     TClSpeedButtonState FState;
+    TClSpeedButtonLayout FLayout;
+    bool FLayoutStale = true;
     std::unique_ptr<TBitmap> FNormalImage;
     std::unique_ptr<TBitmap> FDisabledImage;
     std::unique_ptr<TBitmap> FMouseInImage;

@@ -17,37 +17,37 @@ void DrawSpeedButtonImage(TCanvas* Canvas, TBitmap* Image, TColor Transparent, i
     Windows::ImageList_Destroy(list);
 }
 
-// The rim: UpperLeft on the upper-left half of the circle, LowerRight on the lower-right half, each
-// arc running between the points a fifth of the size in from two corners.
-void DrawSpeedButtonRim(TCanvas* Canvas, int Width, int Height, TColor UpperLeft, TColor LowerRight) {
-    const int w = Width / 5, h = Height / 5;
+// The rim: UpperLeft on the upper-left half of the circle, LowerRight on the lower-right half.
+void DrawSpeedButtonRim(TCanvas* Canvas, const TClSpeedButtonLayout& L, TColor UpperLeft, TColor LowerRight) {
+    const TRect& r = L.Rim;
     Canvas->GetPen()->SetColor(UpperLeft);
-    Canvas->Arc(0, 0, Width - 1, Height - 1, 4 * w, h, w, 4 * h);
+    Canvas->Arc(r.Left, r.Top, r.Right, r.Bottom, L.RimFrom.X, L.RimFrom.Y, L.RimTo.X, L.RimTo.Y);
     Canvas->GetPen()->SetColor(LowerRight);
-    Canvas->Arc(0, 0, Width - 1, Height - 1, w, 4 * h, 4 * w, h);
+    Canvas->Arc(r.Left, r.Top, r.Right, r.Bottom, L.RimTo.X, L.RimTo.Y, L.RimFrom.X, L.RimFrom.Y);
 }
 
 } // namespace
 
 void TClSpeedButton::Paint() {
+    EnsureLayout();
     TCanvas* canvas = GetCanvas();
-    const int width = GetClientWidth(), height = GetClientHeight();
+    const TClSpeedButtonLayout& layout = FLayout;
     if (!FOptions.Transparent) {
         canvas->GetPen()->SetColor(GetColor());
         canvas->GetBrush()->SetColor(GetColor());
         canvas->GetBrush()->SetStyle(bsSolid);
-        canvas->Ellipse(1, 1, width - 2, height - 2);
+        const TRect& d = layout.Disc;
+        canvas->Ellipse(d.Left, d.Top, d.Right, d.Bottom);
     }
     TBitmap* image = ShownImage();
     if (!image->GetEmpty()) {
-        const int iw = image->GetWidth(), ih = image->GetHeight();
-        DrawSpeedButtonImage(canvas, image, FOptions.TransparentColor, width / 2 - iw / 2 - iw % 2,
-                             height / 2 - ih / 2 - ih % 2);
+        const TRect& at = layout.Pictures[ShownPicture()];
+        DrawSpeedButtonImage(canvas, image, FOptions.TransparentColor, at.Left, at.Top);
     }
     const bool designing = ComponentState().Contains(csDesigning);
     canvas->GetPen()->SetWidth(1);
     if (designing || (!FState.Pressed && (!FOptions.Flat || (FState.MouseIn && FOptions.DrawEdge))))
-        DrawSpeedButtonRim(canvas, width, height, clBtnHighlight, clBtnShadow);
+        DrawSpeedButtonRim(canvas, layout, clBtnHighlight, clBtnShadow);
     else if (FState.Pressed && FOptions.DrawEdge)
-        DrawSpeedButtonRim(canvas, width, height, clBtnShadow, clBtnHighlight);
+        DrawSpeedButtonRim(canvas, layout, clBtnShadow, clBtnHighlight);
 }

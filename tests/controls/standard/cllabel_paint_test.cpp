@@ -284,4 +284,52 @@ TEST_F(ClLabelPaintTest, AZeroSizeLabelPaintsNothing) {
     EXPECT_TRUE(ControlTest::Filled(Screen(), Types::Rect(0, 0, 300, 200), Rgb(FormColour)));
 }
 
+// The caption is measured by one layout step, read by AutoSize and by paint: a change of caption, font,
+// effect or layout marks it stale, and the size and the next paint follow the new measurement.
+TEST_F(ClLabelPaintTest, AChangeIsMeasuredOnceAndReadBySizeAndPaint) {
+    TClLabel* l = NewLabel();
+    Show();
+    EXPECT_FALSE(l->LayoutStale()) << "the paint measured the label";
+    const TPoint size = PlainSize(l);
+    EXPECT_EQ(l->GetTextLayout().Bounds, (TRect{0, 0, size.X, size.Y}));
+
+    // A new caption sizes the label from the new measurement, and the paint shows it.
+    const WideString longer = u"Sturm NW 10\u00B0";
+    l->SetCaption(longer);
+    const TPoint longSize = ClLabelFixtures::TextSize(l, longer);
+    EXPECT_EQ(l->GetWidth(), longSize.X);
+    EXPECT_EQ(l->GetHeight(), longSize.Y);
+    Pump();
+    EXPECT_FALSE(l->LayoutStale());
+    ExpectShows(l, Compose(ClLabelFixtures::InkOf(l, longer, l->GetWidth(), l->GetHeight()), Rgb(FormColour),
+                           {{0, 0, Rgb(Ink)}}));
+    l->SetCaption(Caption);
+
+    // A larger font: measured anew before AutoSize reads it.
+    l->GetFont()->SetSize(l->GetFont()->GetSize() + 6);
+    const TPoint bigSize = PlainSize(l);
+    ASSERT_GT(bigSize.Y, size.Y);
+    EXPECT_EQ(l->GetWidth(), bigSize.X);
+    EXPECT_EQ(l->GetHeight(), bigSize.Y);
+
+    // A shadow's offset moves its measured area but leaves the size alone.
+    l->SetEffect(lesShadow);
+    EXPECT_EQ(l->GetWidth(), bigSize.X + 2);
+    l->SetXOffset(5);
+    EXPECT_TRUE(l->LayoutStale());
+    EXPECT_EQ(l->GetTextLayout().Effect, (TRect{5, 2, bigSize.X + 5, bigSize.Y + 2}));
+    EXPECT_EQ(l->GetWidth(), bigSize.X + 2);
+    l->SetEffect(lesNone);
+
+    // The framework label's Layout, set without the label hearing of it, is read by the next paint.
+    l->SetAutoSize(false);
+    l->SetBounds(20, 20, bigSize.X, bigSize.Y + 9);
+    Pump();
+    EXPECT_EQ(l->GetTextLayout().TextTop, 0);
+    l->SetLayout(tlBottom);
+    Pump();
+    EXPECT_EQ(l->GetTextLayout().TextTop, 9);
+    ExpectShows(l, Compose(InkOf(l), Rgb(FormColour), {{0, 9, Rgb(Ink)}}));
+}
+
 } // namespace cllabel_paint_test

@@ -440,4 +440,43 @@ TEST_F(ClSpeedButton, PaintingLeavesEveryStateAsItWas) {
     }
 }
 
+// The disc, rim, circle and pictures are placed by one layout step: a change of size or picture marks
+// it stale, and the next paint or hit test reads the new places.
+TEST_F(ClSpeedButton, ASizeOrPictureChangeIsReadByTheNextPaintAndHitTest) {
+    Show();
+    ASSERT_EQ(Button->GetWidth(), 25);
+    EXPECT_FALSE(Button->LayoutStale()) << "the paint laid the button out";
+    EXPECT_EQ(Button->GetLayout().CircleRadius, 12);
+    EXPECT_EQ(Button->GetLayout().Pictures[TClSpeedButtonLayout::spNormal], (TRect{4, 4, 20, 20}));
+
+    // A new size: the paint draws the face at the new places.
+    Button->SetAutoSize(false);
+    Button->SetBounds(20, 30, 41, 41);
+    EXPECT_TRUE(Button->LayoutStale());
+    Pump();
+    EXPECT_FALSE(Button->LayoutStale());
+    EXPECT_TRUE(Looks({false, clRed, Raised})) << "41 x 41";
+    EXPECT_EQ(Button->GetLayout().Disc, (TRect{1, 1, 39, 39}));
+    EXPECT_EQ(Button->GetLayout().Rim, (TRect{0, 0, 40, 40}));
+    EXPECT_EQ(Button->GetLayout().RimFrom, (TPoint{32, 8}));
+    EXPECT_EQ(Button->GetLayout().RimTo, (TPoint{8, 32}));
+
+    // Another size, read first by the hit test: centre (15, 15), radius 15.
+    Button->SetBounds(20, 30, 31, 31);
+    EXPECT_TRUE(Button->LayoutStale());
+    EXPECT_TRUE(Button->InCircle(30, 15));
+    EXPECT_FALSE(Button->LayoutStale());
+    EXPECT_FALSE(Button->InCircle(31, 15));
+    EXPECT_FALSE(Button->InCircle(3, 3));
+
+    // A picture of odd size: one pixel further up and left of the centre.
+    Button->SetNormalImage(Picture(15, clRed).get());
+    EXPECT_TRUE(Button->LayoutStale());
+    EXPECT_EQ(Button->GetLayout().Pictures[TClSpeedButtonLayout::spNormal], (TRect{7, 7, 22, 22}));
+    EXPECT_EQ(Button->GetLayout().Pictures[TClSpeedButtonLayout::spPressed], (TRect{7, 7, 23, 23}));
+    Button->SetNormalImage(Picture(16, clRed).get());
+    Pump();
+    EXPECT_TRUE(Looks({false, clRed, Raised})) << "31 x 31";
+}
+
 } // namespace clpopbtn_speed_test
