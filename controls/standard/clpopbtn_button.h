@@ -256,6 +256,7 @@ protected:
     void CMFocusChanged(TMessage& Message);
     void CNCommand(TMessage& Message);
     void WMContextMenu(TMessage& Message);
+    void WMPaint(TMessage& Message);
 
 private:
     void ImageFormChange(TObject* Sender);
@@ -265,16 +266,16 @@ private:
     }
     void NewRender();
     // Painting steps (clpopbtn_button_paint.cpp).
-    // The look painted: disabled while the button or its parent is, else the state.
-    TClButtonState LookState();
     // The one-pixel default or focus frame is drawn around the face.
     bool FrameAroundFace();
-    // Picture and caption of the face in Look: what the paint draws and the link hit test measures.
-    TClButtonFace FaceFor(TClButtonState Look);
+    // What the face in Look is laid out from: what the paint draws and the link hit test hits.
+    TClFaceRequest LayoutRequest(TClButtonState Look) override;
+    // The core's layout step, measured with the window's canvas (none before the window exists).
+    const TClPushButtonLayout& EnsureLayout();
     int ThemedState(TClButtonState Look);
     TClFrameLook FrameLook(TClButtonState Look);
     void PaintBackground(TCanvas* Canvas, bool Pressed);
-    void PaintThemedFrame(TCanvas* Canvas, TRect R, TClButtonState Look);
+    void PaintThemedFrame(TCanvas* Canvas, const TClPushButtonLayout& Layout, TClButtonState Look);
 
     TClPushButtonCore FCore;
     TClPopupButtonOptions FOptions;

@@ -31,8 +31,15 @@ const TMessageTable& TCustomClPopupButton::ClassMessages() {
                                   KELVOR_ON(WM_GETDLGCODE, B::WMGetDlgCode),
                                   KELVOR_ON(CM_FOCUSCHANGED, B::CMFocusChanged),
                                   KELVOR_ON(CN_COMMAND, B::CNCommand),
-                                  KELVOR_ON(WM_CONTEXTMENU, B::WMContextMenu)});
+                                  KELVOR_ON(WM_CONTEXTMENU, B::WMContextMenu),
+                                  KELVOR_ON(WM_PAINT, B::WMPaint)});
     return t;
+}
+
+void TCustomClPopupButton::WMPaint(TMessage& Message) {
+    // The face is laid out before the paint begins; a paint into a DC it was handed lays out in Paint.
+    if (Message.WParam == 0) EnsureLayout();
+    InheritedMessage(Message);
 }
 
 // ----- Clicks ----------------------------------------------------------------------------------------

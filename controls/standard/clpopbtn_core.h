@@ -134,9 +134,34 @@ struct TClFrameLook {
     bool Graphic = false;
 };
 
+// What a button lays its face out from in a look: the face's fields for the glyph engine, the rectangle
+// its frame is drawn in (the client less the default frame) and whether the down list draws. A layout
+// made from an equal request (and not marked stale since) is still good.
+struct TClFaceRequest {
+    TClButtonFace Face;
+    TRect Frame;
+    bool DownList = false;
+    bool operator==(const TClFaceRequest&) const = default;
+};
+
+// The face as the layout step measured it: what paint draws and the link hit test hits.
+struct TClPushButtonLayout {
+    TClFaceRequest Request;
+    TRect Arrow;     // the arrow part over the frame's full height (empty without one)
+    TPoint GlyphPos; // the picture's top-left corner
+    TRect Caption;   // the caption's rectangle
+    TRect Focus;     // the focus rectangle inside the face part
+    // The glyph engine's shrunk picture size the layout left (paint draws the picture at it).
+    bool Scaled = false;
+    TPoint ScaledSize;
+    bool operator==(const TClPushButtonLayout&) const = default;
+};
+
 // What differs between the buttons that own a core.
 class TClPushButtonHost {
 public:
+    // What the face of Look is laid out from (no measuring).
+    virtual TClFaceRequest LayoutRequest(TClButtonState Look) = 0;
     // The width of the arrow part (13 without a visual style).
     virtual int32_t GetArrowSize() = 0;
     // The click of the face (false) or of the arrow part (true), with its menu.
@@ -173,6 +198,24 @@ public:
     // The arrow part's width when it shows, else 0.
     int32_t ArrowWidth() const;
 
+    // The look painted: disabled while the button or its parent is, else the state.
+    TClButtonState LookState() const;
+
+    // --- The layout step (clpopbtn_core_paint.cpp) ---
+    // Brings the face's layout up to date for the look painted now and answers it: measured again with
+    // Canvas (its font the button's) when it was marked stale or the request changed. Paint and the link
+    // hit test call it first, so both read one layout. Without a canvas (no window yet) nothing is
+    // measured: the answer has an empty caption and the layout stays stale.
+    const TClPushButtonLayout& EnsureLayout(TCanvas* Canvas);
+    // The layout as the last step left it.
+    const TClPushButtonLayout& Layout() const { return FLayout; }
+    // The settings, size, font, caption or picture changed: the next EnsureLayout measures again.
+    void InvalidateLayout() { FLayoutStale = true; }
+    bool LayoutStale() const { return FLayoutStale; }
+    // The button's Invalidate: the layout is stale and the picture's image for the look is built
+    // before the paint.
+    void Invalidated();
+
     // --- Painting pieces (clpopbtn_core_paint.cpp) ---
     // Shown pressed in the look painted: a down switch, or ebsDown or ebsExclusive.
     bool PressedIn(TClButtonState Look) const;
@@ -183,17 +226,16 @@ public:
     // focus, design time and whether a Background bitmap is set. The owner adds its own rules.
     TClFrameLook FrameLook(TClButtonState Look, const TClButtonControlOptions& Button, bool Focused,
                            bool BackgroundEmpty) const;
-    // The face frame and the arrow part of a face without the visual style, in R (the client less the
-    // default frame); answers the rectangle the face's content is laid out in before the arrow part is
-    // added back (R, or R less the graphic button's money-flat frame).
-    TRect PaintClassicFrame(TCanvas* Canvas, TRect R, const TClFrameLook& L) const;
+    // The face frame and the arrow part of a face without the visual style, in the layout's frame and
+    // arrow rectangles.
+    void PaintClassicFrame(TCanvas* Canvas, const TClPushButtonLayout& Layout, const TClFrameLook& L) const;
     // The face's shared fields for the look painted, in R (the client less the default frame): the
     // content rectangle (less the space kept around the picture), the pressed-in offset, layout, states
     // and switches. The owner fills caption, colours, theme, accelerators and renderer.
     void FillFace(TClButtonFace& Face, TRect R, TClButtonState Look) const;
-    // Draws the face's picture and caption; with DownList the down images stand in for the button's own
-    // list for this drawing only.
-    void DrawFace(TCanvas* Canvas, const TClButtonFace& Face, bool DownList) const;
+    // Draws the face's picture and caption where the layout placed them; with the request's DownList the
+    // down images stand in for the button's own list for this drawing only.
+    void DrawFace(TCanvas* Canvas, const TClPushButtonLayout& Layout) const;
     // The HTML caption's defaults from the button's font and link settings.
     void SetHTMLDefaults(TClHTMLRender* Render, TFont* Font) const;
 
@@ -319,6 +361,8 @@ private:
     TChangeLink FHotImagesLink;
     TChangeLink FDownImagesLink;
     TChangeLink FDisabledImagesLink;
+    TClPushButtonLayout FLayout;
+    bool FLayoutStale = true;
 };
 
 namespace Clpopbtn {

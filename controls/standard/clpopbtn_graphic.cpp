@@ -168,7 +168,7 @@ void TCustomClGraphicButton::SetMoneyFlat(bool Value) {
 
 void TCustomClGraphicButton::SetChangeDisabledText(bool Value) {
     Clbtnctl::SetOption(this, FCore.Options.ChangeDisabledText, Value, "SetChangeDisabledText",
-                        LookState() == ebsDisabled);
+                        FCore.LookState() == ebsDisabled);
 }
 
 void TCustomClGraphicButton::SetGlyph(TBitmap* Value) {
@@ -386,7 +386,7 @@ void TCustomClGraphicButton::CMColorChanged(TMessage& Message) {
 
 void TCustomClGraphicButton::CMSysColorChange(TMessage& Message) {
     InheritedMessage(Message);
-    FCore.Glyph()->CreateButtonGlyph(LookState());
+    FCore.Glyph()->CreateButtonGlyph(FCore.LookState());
     Invalidate();
 }
 
@@ -506,11 +506,7 @@ void TCustomClGraphicButton::TriggerLinkClickEvent(const TClFString& HRef) {
 }
 
 TRect TCustomClGraphicButton::CaptionRect() {
-    if (GetParent() == nullptr) return TRect{};
-    TCanvas* canvas = GetCanvas();
-    canvas->GetFont()->Assign(GetFont());
-    FCore.SetHTMLDefaults(FRender.get(), GetFont());
-    return FCore.Glyph()->CalcButtonLayout(canvas, FaceFor(LookState())).TextBounds;
+    return EnsureLayout().Caption;
 }
 
 bool TCustomClGraphicButton::LinkAt(TPoint P, WideString& HRef) {

@@ -272,17 +272,18 @@ private:
     }
     bool Designing() const { return ComponentState().Contains(csDesigning); }
     // Painting steps (clpopbtn_graphic_paint.cpp).
-    TClButtonState LookState();
     int ThemedFaceState(TClButtonState Look);
     void NewRender();
     // The link of the HTML caption under a client point, if any.
     bool LinkAt(TPoint P, WideString& HRef);
-    // The face's picture and caption in Look: what the paint draws and the link hit test measures.
-    TClButtonFace FaceFor(TClButtonState Look);
+    // What the face in Look is laid out from: what the paint draws and the link hit test hits.
+    TClFaceRequest LayoutRequest(TClButtonState Look) override;
+    // The core's layout step, measured with the canvas the button paints on (none without a parent).
+    const TClPushButtonLayout& EnsureLayout();
     // What the core's classic frame is drawn from.
     TClFrameLook FrameLook(TClButtonState Look);
     void PaintBackground(TCanvas* Canvas, bool Pressed);
-    void PaintThemedFrame(TCanvas* Canvas, TRect R, TClButtonState Look);
+    void PaintThemedFrame(TCanvas* Canvas, const TClPushButtonLayout& Layout, TClButtonState Look);
 
     TClButtonControlOptions FButton;
     TClPushButtonCore FCore;
