@@ -270,8 +270,8 @@ private:
     bool FrameAroundFace();
     // What the face in Look is laid out from: what the paint draws and the link hit test hits.
     TClFaceRequest LayoutRequest(TClButtonState Look) override;
-    // The core's layout step, measured with the window's canvas (none before the window exists).
-    const TClPushButtonLayout& EnsureLayout();
+    // The window's canvas (none before the window exists).
+    TCanvas* LayoutCanvas() override;
     int ThemedState(TClButtonState Look);
     TClFrameLook FrameLook(TClButtonState Look);
     void PaintBackground(TCanvas* Canvas, bool Pressed);

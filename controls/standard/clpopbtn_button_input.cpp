@@ -38,7 +38,7 @@ const TMessageTable& TCustomClPopupButton::ClassMessages() {
 
 void TCustomClPopupButton::WMPaint(TMessage& Message) {
     // The face is laid out before the paint begins; a paint into a DC it was handed lays out in Paint.
-    if (Message.WParam == 0) EnsureLayout();
+    if (Message.WParam == 0) FCore.EnsureLayout();
     InheritedMessage(Message);
 }
 
@@ -70,8 +70,7 @@ void TCustomClPopupButton::ButtonClick() {
 void TCustomClPopupButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
     WideString href;
     // A link of the caption acts on the release.
-    if (FCore.Options.IsHTML && TClPushButtonCore::LinkAt(FRender.get(), CaptionRect(), TPoint{X, Y}, href))
-        return;
+    if (FCore.LinkAt(TPoint{X, Y}, href)) return;
     FCore.State.MenuState = ebsUp;
     if (Designing() || (GetParent() != nullptr && GetParent()->ComponentState().Contains(csDesigning)))
         return;
@@ -87,7 +86,7 @@ void TCustomClPopupButton::MouseMove(TShiftState Shift, int X, int Y) {
 void TCustomClPopupButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TClButtonControl::MouseUp(Button, Shift, X, Y);
     WideString href;
-    if (FCore.Options.IsHTML && TClPushButtonCore::LinkAt(FRender.get(), CaptionRect(), TPoint{X, Y}, href)) {
+    if (FCore.LinkAt(TPoint{X, Y}, href)) {
         TriggerLinkClickEvent(href);
         return;
     }
@@ -213,7 +212,7 @@ void TCustomClPopupButton::WMContextMenu(TMessage& Message) {
         const TPoint screen{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
         const TPoint p = ScreenToClient(screen);
         WideString href;
-        if (TClPushButtonCore::LinkAt(FRender.get(), CaptionRect(), p, href)) {
+        if (FCore.LinkAt(p, href)) {
             bool handled = false;
             if (GetOnContextPopup()) GetOnContextPopup()(this, p, handled);
             if (!handled) DoLinkPopup(screen);

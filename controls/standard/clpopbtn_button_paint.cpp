@@ -49,15 +49,15 @@ void TCustomClPopupButton::Invalidate() {
     TClButtonControl::Invalidate();
 }
 
-const TClPushButtonLayout& TCustomClPopupButton::EnsureLayout() {
-    if (!HandleAllocated()) return FCore.EnsureLayout(nullptr);
+TCanvas* TCustomClPopupButton::LayoutCanvas() {
+    if (!HandleAllocated()) return nullptr;
     TCanvas* canvas = GetCanvas();
     canvas->GetFont()->Assign(GetFont());
-    return FCore.EnsureLayout(canvas);
+    return canvas;
 }
 
 TRect TCustomClPopupButton::CaptionRect() {
-    return EnsureLayout().Caption;
+    return FCore.EnsureLayout().Caption;
 }
 
 TClFrameLook TCustomClPopupButton::FrameLook(TClButtonState Look) {
@@ -114,7 +114,7 @@ void TCustomClPopupButton::PaintThemedFrame(TCanvas* Canvas, const TClPushButton
 }
 
 void TCustomClPopupButton::Paint() {
-    const TClPushButtonLayout& layout = EnsureLayout();
+    const TClPushButtonLayout& layout = FCore.EnsureLayout();
     const TRect client = GetClientRect();
     TBitmap bitmap;
     bitmap.SetSize(client.Width(), client.Height());

@@ -162,6 +162,9 @@ class TClPushButtonHost {
 public:
     // What the face of Look is laid out from (no measuring).
     virtual TClFaceRequest LayoutRequest(TClButtonState Look) = 0;
+    // The canvas the face is measured on, its font the button's; null while there is none (no window or
+    // no parent yet).
+    virtual TCanvas* LayoutCanvas() = 0;
     // The width of the arrow part (13 without a visual style).
     virtual int32_t GetArrowSize() = 0;
     // The click of the face (false) or of the arrow part (true), with its menu.
@@ -202,11 +205,11 @@ public:
     TClButtonState LookState() const;
 
     // --- The layout step (clpopbtn_core_paint.cpp) ---
-    // Brings the face's layout up to date for the look painted now and answers it: measured again with
-    // Canvas (its font the button's) when it was marked stale or the request changed. Paint and the link
-    // hit test call it first, so both read one layout. Without a canvas (no window yet) nothing is
-    // measured: the answer has an empty caption and the layout stays stale.
-    const TClPushButtonLayout& EnsureLayout(TCanvas* Canvas);
+    // Brings the face's layout up to date for the look painted now and answers it: measured again on the
+    // host's layout canvas when it was marked stale or the request changed. Paint and the link hit test
+    // call it first, so both read one layout. Without a canvas (no window yet) nothing is measured: the
+    // answer has an empty caption and the layout stays stale.
+    const TClPushButtonLayout& EnsureLayout();
     // The layout as the last step left it.
     const TClPushButtonLayout& Layout() const { return FLayout; }
     // The settings, size, font, caption or picture changed: the next EnsureLayout measures again.
@@ -309,6 +312,8 @@ public:
     bool Inside(int X, int Y) const;
     // The HTML caption's link under the client point P, from the caption's rectangle Caption.
     static bool LinkAt(TClHTMLRender* Render, const TRect& Caption, TPoint P, WideString& HRef);
+    // The HTML caption's link under the client point P, on the face as EnsureLayout lays it out.
+    bool LinkAt(TPoint P, WideString& HRef);
     // The rules after the framework's own handling (its events) ran.
     void MouseDown(TMouseButton Button, int X, int Y);
     void MouseMove(int X, int Y);

@@ -171,7 +171,7 @@ void TClPushButtonCore::Invalidated() {
     if (Options.ShowGlyph) FGlyph->CreateButtonGlyph(FHost->LayoutRequest(LookState()).Face.GlyphState);
 }
 
-const TClPushButtonLayout& TClPushButtonCore::EnsureLayout(TCanvas* Canvas) {
+const TClPushButtonLayout& TClPushButtonCore::EnsureLayout() {
     TClFaceRequest request = FHost->LayoutRequest(LookState());
     // Another measurement of the glyph engine (the graphic button's MeasureButton) may have left another
     // shrunk picture size than the one this layout drew at.
@@ -187,13 +187,14 @@ const TClPushButtonLayout& TClPushButtonCore::EnsureLayout(TCanvas* Canvas) {
     FLayout.Focus = face.Client;
     FLayout.Focus.Right -= face.ArrowWidth;
     Types::InflateRect(FLayout.Focus, -2, -2);
-    if (Canvas == nullptr) {
+    TCanvas* canvas = FHost->LayoutCanvas();
+    if (canvas == nullptr) {
         FLayoutStale = true;
         return FLayout;
     }
     SetHTMLDefaults(face.Render, FButton->GetFont());
     const TDownListScope down(FGlyph.get(), Links.DownImages, FLayout.Request.DownList);
-    const TClButtonPlacement p = FGlyph->CalcButtonLayout(Canvas, face);
+    const TClButtonPlacement p = FGlyph->CalcButtonLayout(canvas, face);
     FLayout.GlyphPos = p.GlyphPos;
     FLayout.Caption = p.TextBounds;
     FLayout.Scaled = FGlyph->GetScaled();
@@ -216,4 +217,11 @@ TClFrameLook TClPushButtonCore::FrameLook(TClButtonState Look, const TClButtonCo
     l.MoneyFlatDownColor = Button.MoneyFlatDownColor;
     l.BackgroundEmpty = BackgroundEmpty;
     return l;
+}
+
+bool TClPushButtonCore::LinkAt(TPoint P, WideString& HRef) {
+    if (!Options.IsHTML) return false;
+    const TClPushButtonLayout& l = EnsureLayout();
+    TClHTMLRender* render = l.Request.Face.Render;
+    return render != nullptr && LinkAt(render, l.Caption, P, HRef);
 }

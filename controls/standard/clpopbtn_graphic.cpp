@@ -400,7 +400,7 @@ void TCustomClGraphicButton::IFMRepaintChildren(TMessage& Message) {
 void TCustomClGraphicButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
     WideString href;
     // A link of the caption acts on the release.
-    if (LinkAt(TPoint{X, Y}, href)) return;
+    if (FCore.LinkAt(TPoint{X, Y}, href)) return;
     FCore.State.MenuState = ebsUp;
     if (Designing() || (GetParent() != nullptr && GetParent()->ComponentState().Contains(csDesigning)))
         return;
@@ -416,7 +416,7 @@ void TCustomClGraphicButton::MouseMove(TShiftState Shift, int X, int Y) {
 void TCustomClGraphicButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TGraphicControl::MouseUp(Button, Shift, X, Y);
     WideString href;
-    if (LinkAt(TPoint{X, Y}, href)) {
+    if (FCore.LinkAt(TPoint{X, Y}, href)) {
         TriggerLinkClickEvent(href);
         return;
     }
@@ -506,12 +506,7 @@ void TCustomClGraphicButton::TriggerLinkClickEvent(const TClFString& HRef) {
 }
 
 TRect TCustomClGraphicButton::CaptionRect() {
-    return EnsureLayout().Caption;
-}
-
-bool TCustomClGraphicButton::LinkAt(TPoint P, WideString& HRef) {
-    if (!FCore.Options.IsHTML || FRender == nullptr) return false;
-    return TClPushButtonCore::LinkAt(FRender.get(), CaptionRect(), P, HRef);
+    return FCore.EnsureLayout().Caption;
 }
 
 void TCustomClGraphicButton::SetSoundMap(TClSoundMap* Value) {

@@ -274,12 +274,10 @@ private:
     // Painting steps (clpopbtn_graphic_paint.cpp).
     int ThemedFaceState(TClButtonState Look);
     void NewRender();
-    // The link of the HTML caption under a client point, if any.
-    bool LinkAt(TPoint P, WideString& HRef);
     // What the face in Look is laid out from: what the paint draws and the link hit test hits.
     TClFaceRequest LayoutRequest(TClButtonState Look) override;
-    // The core's layout step, measured with the canvas the button paints on (none without a parent).
-    const TClPushButtonLayout& EnsureLayout();
+    // The canvas the button paints on (none without a parent).
+    TCanvas* LayoutCanvas() override;
     // What the core's classic frame is drawn from.
     TClFrameLook FrameLook(TClButtonState Look);
     void PaintBackground(TCanvas* Canvas, bool Pressed);

@@ -79,17 +79,17 @@ TClFaceRequest TCustomClGraphicButton::LayoutRequest(TClButtonState Look) {
     return request;
 }
 
-const TClPushButtonLayout& TCustomClGraphicButton::EnsureLayout() {
-    if (GetParent() == nullptr) return FCore.EnsureLayout(nullptr);
+TCanvas* TCustomClGraphicButton::LayoutCanvas() {
+    if (GetParent() == nullptr) return nullptr;
     TCanvas* canvas = GetCanvas();
     canvas->GetFont()->Assign(GetFont());
-    return FCore.EnsureLayout(canvas);
+    return canvas;
 }
 
 void TCustomClGraphicButton::Paint() {
     const TRect client = GetClientRect();
     if (client.Width() <= 0 || client.Height() <= 0) return;
-    const TClPushButtonLayout& layout = EnsureLayout();
+    const TClPushButtonLayout& layout = FCore.EnsureLayout();
     TBitmap bitmap;
     bitmap.SetSize(client.Width(), client.Height());
     TCanvas* canvas = bitmap.GetCanvas();
