@@ -192,7 +192,7 @@ public:
     virtual void SetLinkStyle(TFontStyles Value);
     TPopupMenu* GetLinkPopupMenu() const { return FCore.Links.LinkPopupMenu; }
     void SetLinkPopupMenu(TPopupMenu* Value);
-    TClHTMLRender* GetRender() const { return FRender.get(); }
+    TClHTMLRender* GetRender() const { return FCore.Render(); }
     // The caption's rectangle on the face as it is laid out now (links are hit there).
     TRect CaptionRect();
     const TClHTMLImageNeededEvent& GetOnImageNeeded() const { return FOnImageNeeded; }
@@ -217,7 +217,7 @@ protected:
     bool ButtonThemed() override { return IsThemeApplied(); }
     TClPushButtonCore& ButtonCore() override { return FCore; }
     virtual void TriggerLinkClickEvent(const TClFString& HRef);
-    void TriggerImageNeededEvent(TObject* Sender, const TClFString& Src, TBitmap*& Image);
+    void TriggerImageNeededEvent(TObject* Sender, const TClFString& Src, TBitmap*& Image) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void WndProc(TMessage& Message) override;
     void CreateWnd() override;
@@ -264,7 +264,6 @@ private:
     bool Loading() const {
         return ComponentState().Contains(csLoading) || ComponentState().Contains(csReading);
     }
-    void NewRender();
     // Painting steps (clpopbtn_button_paint.cpp).
     // The one-pixel default or focus frame is drawn around the face.
     bool FrameAroundFace();
@@ -283,7 +282,6 @@ private:
     std::unique_ptr<TBitmap> FBackground;
     std::unique_ptr<TBitmap> FDownBackground;
     std::unique_ptr<TImgFormChangeLink> FImageFormLink;
-    std::unique_ptr<TClHTMLRender> FRender;
     HTHEME FArrowTheme = nullptr;
     TNotifyEvent FOnArrowClick;
     TClHTMLImageNeededEvent FOnImageNeeded;

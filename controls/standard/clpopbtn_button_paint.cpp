@@ -31,7 +31,7 @@ TClFaceRequest TCustomClPopupButton::LayoutRequest(TClButtonState Look) {
     face.PartId = 1;
     face.StateId = ThemedState(Look);
     face.ShowAccel = true;
-    face.Render = FRender.get();
+    face.Render = FCore.Render();
     return request;
 }
 

@@ -612,3 +612,40 @@ TClShadowColors ShadowsFromColor(TColor Color) {
 }
 
 } // namespace Clpopbtn
+
+// ---------------------------------------------------------------------------------------------------
+// The HTML caption
+
+void TClPushButtonCore::NewRender() {
+    FRender = std::make_unique<TClHTMLRender>();
+    FRender->SetOnImageNeeded([this](TObject* Sender, const TClFString& Src, TBitmap*& Image) {
+        Image = nullptr;
+        FHost->TriggerImageNeededEvent(Sender, Src, Image);
+    });
+}
+
+bool TClPushButtonCore::SetIsHTML(bool Value) {
+    if (Value == Options.IsHTML) return false;
+    Paintcheck::Changing(FButton, "SetIsHTML");
+    Options.IsHTML = Value;
+    if (Value)
+        NewRender();
+    else
+        FRender.reset();
+    FButton->Invalidate();
+    return true;
+}
+
+void TClPushButtonCore::SetLinkColor(TColor Value) {
+    if (Clbtnctl::SetOption(FButton, Options.LinkColor, Value, "SetLinkColor", false) && Options.IsHTML) {
+        NewRender();
+        FButton->Invalidate();
+    }
+}
+
+void TClPushButtonCore::SetLinkStyle(TFontStyles Value) {
+    if (Clbtnctl::SetOption(FButton, Options.LinkStyle, Value, "SetLinkStyle", false) && Options.IsHTML) {
+        NewRender();
+        FButton->Invalidate();
+    }
+}

@@ -175,6 +175,8 @@ public:
     virtual TClPushButtonCore& ButtonCore() = 0;
     // The button's UseImageList setter: the first image list switches it on, removing the list off.
     virtual void SetUseImageList(bool Value) = 0;
+    // The HTML caption asks for the picture of Src (Image starts null; null: none).
+    virtual void TriggerImageNeededEvent(TObject* Sender, const TClFString& Src, TBitmap*& Image) = 0;
 
 protected:
     ~TClPushButtonHost() = default;
@@ -279,6 +281,16 @@ public:
     // The form that holds the button is being read.
     bool Loading() const;
 
+    // --- The HTML caption ---
+    // The caption's renderer, there while IsHTML.
+    TClHTMLRender* Render() const { return FRender.get(); }
+    // IsHTML := Value: the renderer comes with it and goes without it, and the button repaints. Answers
+    // whether it changed.
+    bool SetIsHTML(bool Value);
+    // A new link look takes a new renderer.
+    void SetLinkColor(TColor Value);
+    void SetLinkStyle(TFontStyles Value);
+
     // --- Sounds ---
     // Plays the sound map's event Sound (nothing without a map or a name).
     void Play(const AnsiString& Sound) const;
@@ -356,6 +368,8 @@ private:
     void GlyphChanged();
     // A list changed: the button repaints when the list shows now.
     void ImagesChanged(TObject* Sender);
+    // A renderer for the present link look (the old one goes).
+    void NewRender();
 
     TControl* FButton;
     TClPushButtonHost* FHost;
@@ -366,6 +380,7 @@ private:
     TChangeLink FHotImagesLink;
     TChangeLink FDownImagesLink;
     TChangeLink FDisabledImagesLink;
+    std::unique_ptr<TClHTMLRender> FRender; // while IsHTML
     TClPushButtonLayout FLayout;
     bool FLayoutStale = true;
 };

@@ -462,42 +462,23 @@ void TCustomClGraphicButton::SetPullDownMenu(TPopupMenu* Value) {
     FCore.SetPullDownMenu(Value);
 }
 
-void TCustomClGraphicButton::NewRender() {
-    FRender = std::make_unique<TClHTMLRender>();
-    FRender->SetOnImageNeeded([this](TObject* Sender, const TClFString& Src, TBitmap*& Image) {
-        Image = nullptr;
-        if (FOnImageNeeded) FOnImageNeeded(Sender, Src, Image);
-    });
+void TCustomClGraphicButton::TriggerImageNeededEvent(TObject* Sender, const TClFString& Src,
+                                                     TBitmap*& Image) {
+    Image = nullptr;
+    if (FOnImageNeeded) FOnImageNeeded(Sender, Src, Image);
 }
 
 void TCustomClGraphicButton::SetIsHTML(bool Value) {
-    if (Value == FCore.Options.IsHTML) return;
-    Paintcheck::Changing(this, "SetIsHTML");
-    FCore.Options.IsHTML = Value;
-    if (Value)
-        NewRender();
-    else
-        FRender.reset();
+    if (!FCore.SetIsHTML(Value)) return;
     FCore.State.MultiLine = !Value && FButton.Caption.find(u"\r\n") != WideString::npos;
-    Invalidate();
 }
 
 void TCustomClGraphicButton::SetLinkColor(TColor Value) {
-    // A new link look takes a new renderer.
-    if (Clbtnctl::SetOption(this, FCore.Options.LinkColor, Value, "SetLinkColor", false) &&
-        FCore.Options.IsHTML) {
-        NewRender();
-        Invalidate();
-    }
+    FCore.SetLinkColor(Value);
 }
 
 void TCustomClGraphicButton::SetLinkStyle(TFontStyles Value) {
-    // A new link look takes a new renderer.
-    if (Clbtnctl::SetOption(this, FCore.Options.LinkStyle, Value, "SetLinkStyle", false) &&
-        FCore.Options.IsHTML) {
-        NewRender();
-        Invalidate();
-    }
+    FCore.SetLinkStyle(Value);
 }
 
 void TCustomClGraphicButton::TriggerLinkClickEvent(const TClFString& HRef) {

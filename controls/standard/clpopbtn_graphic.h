@@ -201,7 +201,7 @@ public:
     virtual void SetLinkColor(TColor Value);
     TFontStyles GetLinkStyle() const { return FCore.Options.LinkStyle; }
     virtual void SetLinkStyle(TFontStyles Value);
-    TClHTMLRender* GetRender() const { return FRender.get(); }
+    TClHTMLRender* GetRender() const { return FCore.Render(); }
     // The caption's rectangle on the face as it is laid out now (links are hit there).
     TRect CaptionRect();
     const TClHTMLImageNeededEvent& GetOnImageNeeded() const { return FOnImageNeeded; }
@@ -230,6 +230,7 @@ protected:
     void AClick(bool IsArrow) override;
     bool ButtonThemed() override { return IsThemeApplied(); }
     virtual void TriggerLinkClickEvent(const TClFString& HRef);
+    void TriggerImageNeededEvent(TObject* Sender, const TClFString& Src, TBitmap*& Image) override;
     TClPushButtonCore& ButtonCore() override { return FCore; }
     // Opens the menu for a click: below, right of or above the button, owned by the utility window.
     virtual void DoPullMenu(bool IsArrow);
@@ -273,7 +274,6 @@ private:
     bool Designing() const { return ComponentState().Contains(csDesigning); }
     // Painting steps (clpopbtn_graphic_paint.cpp).
     int ThemedFaceState(TClButtonState Look);
-    void NewRender();
     // What the face in Look is laid out from: what the paint draws and the link hit test hits.
     TClFaceRequest LayoutRequest(TClButtonState Look) override;
     // The canvas the button paints on (none without a parent).
@@ -290,7 +290,6 @@ private:
     HWND FUtilityWindow = nullptr;
     std::unique_ptr<TBitmap> FBackground;
     std::unique_ptr<TBitmap> FDownBackground;
-    std::unique_ptr<TClHTMLRender> FRender; // while IsHTML
     TNotifyEvent FOnArrowClick;
     TClHTMLImageNeededEvent FOnImageNeeded;
     TClHTMLLinkClickEvent FOnLinkClick;

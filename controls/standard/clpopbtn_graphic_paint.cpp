@@ -75,7 +75,7 @@ TClFaceRequest TCustomClGraphicButton::LayoutRequest(TClButtonState Look) {
     face.PartId = GetThemePartID();
     face.StateId = themed ? ThemedFaceState(Look) : 0;
     face.ShowAccel = FOptions.ShortcutsEnabled;
-    face.Render = FRender.get();
+    face.Render = FCore.Render();
     return request;
 }
 
