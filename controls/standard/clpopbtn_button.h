@@ -216,7 +216,7 @@ protected:
     void AClick(bool IsArrow) override;
     bool ButtonThemed() override { return IsThemeApplied(); }
     TClPushButtonCore& ButtonCore() override { return FCore; }
-    virtual void TriggerLinkClickEvent(const TClFString& HRef);
+    void TriggerLinkClickEvent(const TClFString& HRef) override;
     void TriggerImageNeededEvent(TObject* Sender, const TClFString& Src, TBitmap*& Image) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void WndProc(TMessage& Message) override;

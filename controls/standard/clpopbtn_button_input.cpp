@@ -68,12 +68,7 @@ void TCustomClPopupButton::ButtonClick() {
 // ----- Mouse -----------------------------------------------------------------------------------------
 
 void TCustomClPopupButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
-    WideString href;
-    // A link of the caption acts on the release.
-    if (FCore.LinkAt(TPoint{X, Y}, href)) return;
-    FCore.State.MenuState = ebsUp;
-    if (Designing() || (GetParent() != nullptr && GetParent()->ComponentState().Contains(csDesigning)))
-        return;
+    if (!FCore.PressGoesOn(X, Y)) return;
     TClButtonControl::MouseDown(Button, Shift, X, Y);
     FCore.MouseDown(Button, X, Y);
 }
@@ -85,11 +80,6 @@ void TCustomClPopupButton::MouseMove(TShiftState Shift, int X, int Y) {
 
 void TCustomClPopupButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TClButtonControl::MouseUp(Button, Shift, X, Y);
-    WideString href;
-    if (FCore.LinkAt(TPoint{X, Y}, href)) {
-        TriggerLinkClickEvent(href);
-        return;
-    }
     FCore.MouseUp(Button, X, Y);
 }
 

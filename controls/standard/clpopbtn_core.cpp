@@ -398,7 +398,21 @@ void TClPushButtonCore::MouseMove(int X, int Y) {
     if (overFace != State.MouseOverFace) FButton->Invalidate();
 }
 
+bool TClPushButtonCore::PressGoesOn(int X, int Y) {
+    WideString href;
+    if (LinkAt(TPoint{X, Y}, href)) return false;
+    State.MenuState = ebsUp;
+    const TWinControl* parent = FButton->GetParent();
+    return !FButton->ComponentState().Contains(csDesigning) &&
+           !(parent != nullptr && parent->ComponentState().Contains(csDesigning));
+}
+
 void TClPushButtonCore::MouseUp(TMouseButton Button, int X, int Y) {
+    WideString href;
+    if (LinkAt(TPoint{X, Y}, href)) {
+        FHost->TriggerLinkClickEvent(href);
+        return;
+    }
     if (!State.Tracking || Button != mbLeft) return;
     State.Tracking = false;
     bool inside = Inside(X, Y);

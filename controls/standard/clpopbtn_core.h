@@ -175,6 +175,8 @@ public:
     virtual TClPushButtonCore& ButtonCore() = 0;
     // The button's UseImageList setter: the first image list switches it on, removing the list off.
     virtual void SetUseImageList(bool Value) = 0;
+    // A link of the HTML caption was clicked.
+    virtual void TriggerLinkClickEvent(const TClFString& HRef) = 0;
     // The HTML caption asks for the picture of Src (Image starts null; null: none).
     virtual void TriggerImageNeededEvent(TObject* Sender, const TClFString& Src, TBitmap*& Image) = 0;
 
@@ -326,7 +328,11 @@ public:
     static bool LinkAt(TClHTMLRender* Render, const TRect& Caption, TPoint P, WideString& HRef);
     // The HTML caption's link under the client point P, on the face as EnsureLayout lays it out.
     bool LinkAt(TPoint P, WideString& HRef);
-    // The rules after the framework's own handling (its events) ran.
+    // Before the framework's handling of a press: false when the press goes no further, because it is on
+    // a link of the HTML caption (the link acts on the release) or the button is being designed.
+    bool PressGoesOn(int X, int Y);
+    // The rules after the framework's own handling (its events) ran. A release over a link of the HTML
+    // caption follows the link instead of clicking.
     void MouseDown(TMouseButton Button, int X, int Y);
     void MouseMove(int X, int Y);
     void MouseUp(TMouseButton Button, int X, int Y);

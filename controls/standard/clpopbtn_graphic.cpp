@@ -398,12 +398,7 @@ void TCustomClGraphicButton::IFMRepaintChildren(TMessage& Message) {
 // ----- Mouse, clicks and the menu --------------------------------------------------------------------
 
 void TCustomClGraphicButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
-    WideString href;
-    // A link of the caption acts on the release.
-    if (FCore.LinkAt(TPoint{X, Y}, href)) return;
-    FCore.State.MenuState = ebsUp;
-    if (Designing() || (GetParent() != nullptr && GetParent()->ComponentState().Contains(csDesigning)))
-        return;
+    if (!FCore.PressGoesOn(X, Y)) return;
     TGraphicControl::MouseDown(Button, Shift, X, Y);
     FCore.MouseDown(Button, X, Y);
 }
@@ -415,11 +410,6 @@ void TCustomClGraphicButton::MouseMove(TShiftState Shift, int X, int Y) {
 
 void TCustomClGraphicButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TGraphicControl::MouseUp(Button, Shift, X, Y);
-    WideString href;
-    if (FCore.LinkAt(TPoint{X, Y}, href)) {
-        TriggerLinkClickEvent(href);
-        return;
-    }
     FCore.MouseUp(Button, X, Y);
 }
 

@@ -229,7 +229,7 @@ public:
 protected:
     void AClick(bool IsArrow) override;
     bool ButtonThemed() override { return IsThemeApplied(); }
-    virtual void TriggerLinkClickEvent(const TClFString& HRef);
+    void TriggerLinkClickEvent(const TClFString& HRef) override;
     void TriggerImageNeededEvent(TObject* Sender, const TClFString& Src, TBitmap*& Image) override;
     TClPushButtonCore& ButtonCore() override { return FCore; }
     // Opens the menu for a click: below, right of or above the button, owned by the utility window.
@@ -271,7 +271,6 @@ private:
     bool Loading() const {
         return ComponentState().Contains(csLoading) || ComponentState().Contains(csReading);
     }
-    bool Designing() const { return ComponentState().Contains(csDesigning); }
     // Painting steps (clpopbtn_graphic_paint.cpp).
     int ThemedFaceState(TClButtonState Look);
     // What the face in Look is laid out from: what the paint draws and the link hit test hits.
