@@ -113,6 +113,7 @@ struct TClButtonFace {
     bool IsHTML = false;
     TClHTMLRender* Render = nullptr; // the owner's HTML renderer when IsHTML
     bool EmbossDisabled = true;
+    bool operator==(const TClButtonFace&) const = default;
 };
 
 // Where picture and caption go.

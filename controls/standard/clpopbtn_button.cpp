@@ -246,40 +246,16 @@ void TCustomClPopupButton::SetSoundMap(TClSoundMap* Value) {
     FCore.SetSoundMap(Value);
 }
 
-void TCustomClPopupButton::NewRender() {
-    FRender = std::make_unique<TClHTMLRender>();
-    FRender->SetOnImageNeeded([this](TObject* Sender, const TClFString& Src, TBitmap*& Image) {
-        TriggerImageNeededEvent(Sender, Src, Image);
-    });
-}
-
 void TCustomClPopupButton::SetIsHTML(bool Value) {
-    if (Value == FCore.Options.IsHTML) return;
-    Paintcheck::Changing(this, "SetIsHTML");
-    FCore.Options.IsHTML = Value;
-    if (Value)
-        NewRender();
-    else
-        FRender.reset();
-    Invalidate();
+    FCore.SetIsHTML(Value);
 }
 
 void TCustomClPopupButton::SetLinkColor(TColor Value) {
-    // A new link look takes a new renderer.
-    if (Clbtnctl::SetOption(this, FCore.Options.LinkColor, Value, "SetLinkColor", false) &&
-        FCore.Options.IsHTML) {
-        NewRender();
-        Invalidate();
-    }
+    FCore.SetLinkColor(Value);
 }
 
 void TCustomClPopupButton::SetLinkStyle(TFontStyles Value) {
-    // A new link look takes a new renderer.
-    if (Clbtnctl::SetOption(this, FCore.Options.LinkStyle, Value, "SetLinkStyle", false) &&
-        FCore.Options.IsHTML) {
-        NewRender();
-        Invalidate();
-    }
+    FCore.SetLinkStyle(Value);
 }
 
 void TCustomClPopupButton::TriggerImageNeededEvent(TObject* Sender, const TClFString& Src, TBitmap*& Image) {

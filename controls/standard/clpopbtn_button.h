@@ -192,7 +192,7 @@ public:
     virtual void SetLinkStyle(TFontStyles Value);
     TPopupMenu* GetLinkPopupMenu() const { return FCore.Links.LinkPopupMenu; }
     void SetLinkPopupMenu(TPopupMenu* Value);
-    TClHTMLRender* GetRender() const { return FRender.get(); }
+    TClHTMLRender* GetRender() const { return FCore.Render(); }
     // The caption's rectangle on the face as it is laid out now (links are hit there).
     TRect CaptionRect();
     const TClHTMLImageNeededEvent& GetOnImageNeeded() const { return FOnImageNeeded; }
@@ -216,8 +216,8 @@ protected:
     void AClick(bool IsArrow) override;
     bool ButtonThemed() override { return IsThemeApplied(); }
     TClPushButtonCore& ButtonCore() override { return FCore; }
-    virtual void TriggerLinkClickEvent(const TClFString& HRef);
-    void TriggerImageNeededEvent(TObject* Sender, const TClFString& Src, TBitmap*& Image);
+    void TriggerLinkClickEvent(const TClFString& HRef) override;
+    void TriggerImageNeededEvent(TObject* Sender, const TClFString& Src, TBitmap*& Image) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void WndProc(TMessage& Message) override;
     void CreateWnd() override;
@@ -256,6 +256,7 @@ protected:
     void CMFocusChanged(TMessage& Message);
     void CNCommand(TMessage& Message);
     void WMContextMenu(TMessage& Message);
+    void WMPaint(TMessage& Message);
 
 private:
     void ImageFormChange(TObject* Sender);
@@ -263,18 +264,17 @@ private:
     bool Loading() const {
         return ComponentState().Contains(csLoading) || ComponentState().Contains(csReading);
     }
-    void NewRender();
     // Painting steps (clpopbtn_button_paint.cpp).
-    // The look painted: disabled while the button or its parent is, else the state.
-    TClButtonState LookState();
     // The one-pixel default or focus frame is drawn around the face.
     bool FrameAroundFace();
-    // Picture and caption of the face in Look: what the paint draws and the link hit test measures.
-    TClButtonFace FaceFor(TClButtonState Look);
+    // What the face in Look is laid out from: what the paint draws and the link hit test hits.
+    TClFaceRequest LayoutRequest(TClButtonState Look) override;
+    // The window's canvas (none before the window exists).
+    TCanvas* LayoutCanvas() override;
     int ThemedState(TClButtonState Look);
     TClFrameLook FrameLook(TClButtonState Look);
     void PaintBackground(TCanvas* Canvas, bool Pressed);
-    void PaintThemedFrame(TCanvas* Canvas, TRect R, TClButtonState Look);
+    void PaintThemedFrame(TCanvas* Canvas, const TClPushButtonLayout& Layout, TClButtonState Look);
 
     TClPushButtonCore FCore;
     TClPopupButtonOptions FOptions;
@@ -282,7 +282,6 @@ private:
     std::unique_ptr<TBitmap> FBackground;
     std::unique_ptr<TBitmap> FDownBackground;
     std::unique_ptr<TImgFormChangeLink> FImageFormLink;
-    std::unique_ptr<TClHTMLRender> FRender;
     HTHEME FArrowTheme = nullptr;
     TNotifyEvent FOnArrowClick;
     TClHTMLImageNeededEvent FOnImageNeeded;

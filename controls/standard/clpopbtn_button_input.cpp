@@ -31,8 +31,15 @@ const TMessageTable& TCustomClPopupButton::ClassMessages() {
                                   KELVOR_ON(WM_GETDLGCODE, B::WMGetDlgCode),
                                   KELVOR_ON(CM_FOCUSCHANGED, B::CMFocusChanged),
                                   KELVOR_ON(CN_COMMAND, B::CNCommand),
-                                  KELVOR_ON(WM_CONTEXTMENU, B::WMContextMenu)});
+                                  KELVOR_ON(WM_CONTEXTMENU, B::WMContextMenu),
+                                  KELVOR_ON(WM_PAINT, B::WMPaint)});
     return t;
+}
+
+void TCustomClPopupButton::WMPaint(TMessage& Message) {
+    // The face is laid out before the paint begins; a paint into a DC it was handed lays out in Paint.
+    if (Message.WParam == 0) FCore.EnsureLayout();
+    InheritedMessage(Message);
 }
 
 // ----- Clicks ----------------------------------------------------------------------------------------
@@ -61,13 +68,7 @@ void TCustomClPopupButton::ButtonClick() {
 // ----- Mouse -----------------------------------------------------------------------------------------
 
 void TCustomClPopupButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
-    WideString href;
-    // A link of the caption acts on the release.
-    if (FCore.Options.IsHTML && TClPushButtonCore::LinkAt(FRender.get(), CaptionRect(), TPoint{X, Y}, href))
-        return;
-    FCore.State.MenuState = ebsUp;
-    if (Designing() || (GetParent() != nullptr && GetParent()->ComponentState().Contains(csDesigning)))
-        return;
+    if (!FCore.PressGoesOn(X, Y)) return;
     TClButtonControl::MouseDown(Button, Shift, X, Y);
     FCore.MouseDown(Button, X, Y);
 }
@@ -79,11 +80,6 @@ void TCustomClPopupButton::MouseMove(TShiftState Shift, int X, int Y) {
 
 void TCustomClPopupButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TClButtonControl::MouseUp(Button, Shift, X, Y);
-    WideString href;
-    if (FCore.Options.IsHTML && TClPushButtonCore::LinkAt(FRender.get(), CaptionRect(), TPoint{X, Y}, href)) {
-        TriggerLinkClickEvent(href);
-        return;
-    }
     FCore.MouseUp(Button, X, Y);
 }
 
@@ -206,7 +202,7 @@ void TCustomClPopupButton::WMContextMenu(TMessage& Message) {
         const TPoint screen{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
         const TPoint p = ScreenToClient(screen);
         WideString href;
-        if (TClPushButtonCore::LinkAt(FRender.get(), CaptionRect(), p, href)) {
+        if (FCore.LinkAt(p, href)) {
             bool handled = false;
             if (GetOnContextPopup()) GetOnContextPopup()(this, p, handled);
             if (!handled) DoLinkPopup(screen);

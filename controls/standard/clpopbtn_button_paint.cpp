@@ -1,7 +1,8 @@
 // The push button's face: background, frame, arrow part, picture and caption, composed off-screen and
 // copied to the window in one step so that the button never flickers. Painting reads the button's
-// state and changes none of it: the look of a disabled button, or of one whose parent is disabled, is
-// worked out here without being stored.
+// state and the face's layout (the core's EnsureLayout, run before the paint begins) and changes none of
+// it: the look of a disabled button, or of one whose parent is disabled, is worked out without being
+// stored.
 #include "controls/foundation/climgfrm.h"
 #include "controls/foundation/cluxtheme.h"
 #include "controls/foundation/clvclutils.h"
@@ -9,20 +10,18 @@
 
 using namespace Clvclutils;
 
-TClButtonState TCustomClPopupButton::LookState() {
-    const bool parentEnabled = GetParent() == nullptr || GetParent()->GetEnabled();
-    if (!GetEnabled() || !parentEnabled) return ebsDisabled;
-    return FCore.State.State == ebsDisabled ? FCore.EnabledState() : FCore.State.State;
-}
-
 bool TCustomClPopupButton::FrameAroundFace() {
     return (FOptions.Default && FOptions.DrawDefaultFrame) || (Focused() && FOptions.DrawFocusFrame);
 }
 
-TClButtonFace TCustomClPopupButton::FaceFor(TClButtonState Look) {
+TClFaceRequest TCustomClPopupButton::LayoutRequest(TClButtonState Look) {
     TRect r = GetClientRect();
     if (!IsThemeApplied() && FrameAroundFace() && !FCore.Options.UseArrow) Types::InflateRect(r, -1, -1);
-    TClButtonFace face;
+    TClFaceRequest request;
+    request.Frame = r;
+    // The down list shows for the pressed looks.
+    request.DownList = FCore.PressedIn(Look);
+    TClButtonFace& face = request.Face;
     FCore.FillFace(face, r, Look);
     face.Caption = GetCaption();
     face.TextDrawType = GetTextDrawType();
@@ -32,8 +31,8 @@ TClButtonFace TCustomClPopupButton::FaceFor(TClButtonState Look) {
     face.PartId = 1;
     face.StateId = ThemedState(Look);
     face.ShowAccel = true;
-    face.Render = FRender.get();
-    return face;
+    face.Render = FCore.Render();
+    return request;
 }
 
 int TCustomClPopupButton::ThemedState(TClButtonState Look) {
@@ -46,15 +45,19 @@ int TCustomClPopupButton::ThemedState(TClButtonState Look) {
 }
 
 void TCustomClPopupButton::Invalidate() {
-    if (FCore.Options.ShowGlyph) FCore.Glyph()->CreateButtonGlyph(FaceFor(LookState()).GlyphState);
+    FCore.Invalidated();
     TClButtonControl::Invalidate();
 }
 
-TRect TCustomClPopupButton::CaptionRect() {
-    if (!HandleAllocated()) return TRect{};
+TCanvas* TCustomClPopupButton::LayoutCanvas() {
+    if (!HandleAllocated()) return nullptr;
     TCanvas* canvas = GetCanvas();
     canvas->GetFont()->Assign(GetFont());
-    return FCore.Glyph()->CalcButtonLayout(canvas, FaceFor(LookState())).TextBounds;
+    return canvas;
+}
+
+TRect TCustomClPopupButton::CaptionRect() {
+    return FCore.EnsureLayout().Caption;
 }
 
 TClFrameLook TCustomClPopupButton::FrameLook(TClButtonState Look) {
@@ -85,7 +88,9 @@ void TCustomClPopupButton::PaintBackground(TCanvas* Canvas, bool Pressed) {
         Canvas->FillRect(client);
 }
 
-void TCustomClPopupButton::PaintThemedFrame(TCanvas* Canvas, TRect R, TClButtonState Look) {
+void TCustomClPopupButton::PaintThemedFrame(TCanvas* Canvas, const TClPushButtonLayout& Layout,
+                                            TClButtonState Look) {
+    TRect R = Layout.Request.Frame;
     HDC dc = Canvas->GetHandle();
     HTHEME theme = GetTheme();
     if (Cluxtheme::DrawThemeBackground == nullptr) return;
@@ -109,13 +114,14 @@ void TCustomClPopupButton::PaintThemedFrame(TCanvas* Canvas, TRect R, TClButtonS
 }
 
 void TCustomClPopupButton::Paint() {
+    const TClPushButtonLayout& layout = FCore.EnsureLayout();
     const TRect client = GetClientRect();
     TBitmap bitmap;
     bitmap.SetSize(client.Width(), client.Height());
     TCanvas* canvas = bitmap.GetCanvas();
     const bool themed = IsThemeApplied();
     if (themed) PaintParentUnder(this, canvas->GetHandle());
-    const TClButtonState look = LookState();
+    const TClButtonState look = layout.Request.Face.TextState;
     const bool pressed = FCore.PressedIn(look);
     const TClFrameLook frameLook = FrameLook(look);
     canvas->GetFont()->Assign(GetFont());
@@ -128,24 +134,15 @@ void TCustomClPopupButton::Paint() {
                                                                : clBtnShadow);
         canvas->FrameRect(r);
     }
-    TRect frame = client;
-    if (!themed && FrameAroundFace() && !FCore.Options.UseArrow) Types::InflateRect(frame, -1, -1);
     if (themed && FArrowTheme != nullptr)
-        PaintThemedFrame(canvas, frame, look);
+        PaintThemedFrame(canvas, layout, look);
     else
-        FCore.PaintClassicFrame(canvas, frame, frameLook);
-
-    FCore.SetHTMLDefaults(FRender.get(), GetFont());
-    const TClButtonFace face = FaceFor(look);
-    // The down list shows for the pressed looks.
-    FCore.DrawFace(canvas, face, pressed);
+        FCore.PaintClassicFrame(canvas, layout, frameLook);
+    FCore.DrawFace(canvas, layout);
     if (Focused() && FOptions.ShowFocus) {
-        TRect focus = face.Client;
-        focus.Right -= face.ArrowWidth;
-        Types::InflateRect(focus, -2, -2);
         canvas->GetPen()->SetColor(clWindowFrame);
         canvas->GetBrush()->SetColor(clBtnFace);
-        canvas->DrawFocusRect(focus);
+        canvas->DrawFocusRect(layout.Focus);
     }
     GetCanvas()->Draw(0, 0, &bitmap);
 }

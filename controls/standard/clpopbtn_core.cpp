@@ -398,7 +398,21 @@ void TClPushButtonCore::MouseMove(int X, int Y) {
     if (overFace != State.MouseOverFace) FButton->Invalidate();
 }
 
+bool TClPushButtonCore::PressGoesOn(int X, int Y) {
+    WideString href;
+    if (LinkAt(TPoint{X, Y}, href)) return false;
+    State.MenuState = ebsUp;
+    const TWinControl* parent = FButton->GetParent();
+    return !FButton->ComponentState().Contains(csDesigning) &&
+           !(parent != nullptr && parent->ComponentState().Contains(csDesigning));
+}
+
 void TClPushButtonCore::MouseUp(TMouseButton Button, int X, int Y) {
+    WideString href;
+    if (LinkAt(TPoint{X, Y}, href)) {
+        FHost->TriggerLinkClickEvent(href);
+        return;
+    }
     if (!State.Tracking || Button != mbLeft) return;
     State.Tracking = false;
     bool inside = Inside(X, Y);
@@ -612,3 +626,40 @@ TClShadowColors ShadowsFromColor(TColor Color) {
 }
 
 } // namespace Clpopbtn
+
+// ---------------------------------------------------------------------------------------------------
+// The HTML caption
+
+void TClPushButtonCore::NewRender() {
+    FRender = std::make_unique<TClHTMLRender>();
+    FRender->SetOnImageNeeded([this](TObject* Sender, const TClFString& Src, TBitmap*& Image) {
+        Image = nullptr;
+        FHost->TriggerImageNeededEvent(Sender, Src, Image);
+    });
+}
+
+bool TClPushButtonCore::SetIsHTML(bool Value) {
+    if (Value == Options.IsHTML) return false;
+    Paintcheck::Changing(FButton, "SetIsHTML");
+    Options.IsHTML = Value;
+    if (Value)
+        NewRender();
+    else
+        FRender.reset();
+    FButton->Invalidate();
+    return true;
+}
+
+void TClPushButtonCore::SetLinkColor(TColor Value) {
+    if (Clbtnctl::SetOption(FButton, Options.LinkColor, Value, "SetLinkColor", false) && Options.IsHTML) {
+        NewRender();
+        FButton->Invalidate();
+    }
+}
+
+void TClPushButtonCore::SetLinkStyle(TFontStyles Value) {
+    if (Clbtnctl::SetOption(FButton, Options.LinkStyle, Value, "SetLinkStyle", false) && Options.IsHTML) {
+        NewRender();
+        FButton->Invalidate();
+    }
+}

@@ -134,9 +134,37 @@ struct TClFrameLook {
     bool Graphic = false;
 };
 
+// What a button lays its face out from in a look: the face's fields for the glyph engine, the rectangle
+// its frame is drawn in (the client less the default frame) and whether the down list draws. A layout
+// made from an equal request (and not marked stale since) is still good.
+struct TClFaceRequest {
+    TClButtonFace Face;
+    TRect Frame;
+    bool DownList = false;
+    bool operator==(const TClFaceRequest&) const = default;
+};
+
+// The face as the layout step measured it: what paint draws and the link hit test hits.
+struct TClPushButtonLayout {
+    TClFaceRequest Request;
+    TRect Arrow;     // the arrow part over the frame's full height (empty without one)
+    TPoint GlyphPos; // the picture's top-left corner
+    TRect Caption;   // the caption's rectangle
+    TRect Focus;     // the focus rectangle inside the face part
+    // The glyph engine's shrunk picture size the layout left (paint draws the picture at it).
+    bool Scaled = false;
+    TPoint ScaledSize;
+    bool operator==(const TClPushButtonLayout&) const = default;
+};
+
 // What differs between the buttons that own a core.
 class TClPushButtonHost {
 public:
+    // What the face of Look is laid out from (no measuring).
+    virtual TClFaceRequest LayoutRequest(TClButtonState Look) = 0;
+    // The canvas the face is measured on, its font the button's; null while there is none (no window or
+    // no parent yet).
+    virtual TCanvas* LayoutCanvas() = 0;
     // The width of the arrow part (13 without a visual style).
     virtual int32_t GetArrowSize() = 0;
     // The click of the face (false) or of the arrow part (true), with its menu.
@@ -147,6 +175,10 @@ public:
     virtual TClPushButtonCore& ButtonCore() = 0;
     // The button's UseImageList setter: the first image list switches it on, removing the list off.
     virtual void SetUseImageList(bool Value) = 0;
+    // A link of the HTML caption was clicked.
+    virtual void TriggerLinkClickEvent(const TClFString& HRef) = 0;
+    // The HTML caption asks for the picture of Src (Image starts null; null: none).
+    virtual void TriggerImageNeededEvent(TObject* Sender, const TClFString& Src, TBitmap*& Image) = 0;
 
 protected:
     ~TClPushButtonHost() = default;
@@ -173,6 +205,24 @@ public:
     // The arrow part's width when it shows, else 0.
     int32_t ArrowWidth() const;
 
+    // The look painted: disabled while the button or its parent is, else the state.
+    TClButtonState LookState() const;
+
+    // --- The layout step (clpopbtn_core_paint.cpp) ---
+    // Brings the face's layout up to date for the look painted now and answers it: measured again on the
+    // host's layout canvas when it was marked stale or the request changed. Paint and the link hit test
+    // call it first, so both read one layout. Without a canvas (no window yet) nothing is measured: the
+    // answer has an empty caption and the layout stays stale.
+    const TClPushButtonLayout& EnsureLayout();
+    // The layout as the last step left it.
+    const TClPushButtonLayout& Layout() const { return FLayout; }
+    // The settings, size, font, caption or picture changed: the next EnsureLayout measures again.
+    void InvalidateLayout() { FLayoutStale = true; }
+    bool LayoutStale() const { return FLayoutStale; }
+    // The button's Invalidate: the layout is stale and the picture's image for the look is built
+    // before the paint.
+    void Invalidated();
+
     // --- Painting pieces (clpopbtn_core_paint.cpp) ---
     // Shown pressed in the look painted: a down switch, or ebsDown or ebsExclusive.
     bool PressedIn(TClButtonState Look) const;
@@ -183,17 +233,16 @@ public:
     // focus, design time and whether a Background bitmap is set. The owner adds its own rules.
     TClFrameLook FrameLook(TClButtonState Look, const TClButtonControlOptions& Button, bool Focused,
                            bool BackgroundEmpty) const;
-    // The face frame and the arrow part of a face without the visual style, in R (the client less the
-    // default frame); answers the rectangle the face's content is laid out in before the arrow part is
-    // added back (R, or R less the graphic button's money-flat frame).
-    TRect PaintClassicFrame(TCanvas* Canvas, TRect R, const TClFrameLook& L) const;
+    // The face frame and the arrow part of a face without the visual style, in the layout's frame and
+    // arrow rectangles.
+    void PaintClassicFrame(TCanvas* Canvas, const TClPushButtonLayout& Layout, const TClFrameLook& L) const;
     // The face's shared fields for the look painted, in R (the client less the default frame): the
     // content rectangle (less the space kept around the picture), the pressed-in offset, layout, states
     // and switches. The owner fills caption, colours, theme, accelerators and renderer.
     void FillFace(TClButtonFace& Face, TRect R, TClButtonState Look) const;
-    // Draws the face's picture and caption; with DownList the down images stand in for the button's own
-    // list for this drawing only.
-    void DrawFace(TCanvas* Canvas, const TClButtonFace& Face, bool DownList) const;
+    // Draws the face's picture and caption where the layout placed them; with the request's DownList the
+    // down images stand in for the button's own list for this drawing only.
+    void DrawFace(TCanvas* Canvas, const TClPushButtonLayout& Layout) const;
     // The HTML caption's defaults from the button's font and link settings.
     void SetHTMLDefaults(TClHTMLRender* Render, TFont* Font) const;
 
@@ -234,6 +283,16 @@ public:
     // The form that holds the button is being read.
     bool Loading() const;
 
+    // --- The HTML caption ---
+    // The caption's renderer, there while IsHTML.
+    TClHTMLRender* Render() const { return FRender.get(); }
+    // IsHTML := Value: the renderer comes with it and goes without it, and the button repaints. Answers
+    // whether it changed.
+    bool SetIsHTML(bool Value);
+    // A new link look takes a new renderer.
+    void SetLinkColor(TColor Value);
+    void SetLinkStyle(TFontStyles Value);
+
     // --- Sounds ---
     // Plays the sound map's event Sound (nothing without a map or a name).
     void Play(const AnsiString& Sound) const;
@@ -267,7 +326,13 @@ public:
     bool Inside(int X, int Y) const;
     // The HTML caption's link under the client point P, from the caption's rectangle Caption.
     static bool LinkAt(TClHTMLRender* Render, const TRect& Caption, TPoint P, WideString& HRef);
-    // The rules after the framework's own handling (its events) ran.
+    // The HTML caption's link under the client point P, on the face as EnsureLayout lays it out.
+    bool LinkAt(TPoint P, WideString& HRef);
+    // Before the framework's handling of a press: false when the press goes no further, because it is on
+    // a link of the HTML caption (the link acts on the release) or the button is being designed.
+    bool PressGoesOn(int X, int Y);
+    // The rules after the framework's own handling (its events) ran. A release over a link of the HTML
+    // caption follows the link instead of clicking.
     void MouseDown(TMouseButton Button, int X, int Y);
     void MouseMove(int X, int Y);
     void MouseUp(TMouseButton Button, int X, int Y);
@@ -309,6 +374,8 @@ private:
     void GlyphChanged();
     // A list changed: the button repaints when the list shows now.
     void ImagesChanged(TObject* Sender);
+    // A renderer for the present link look (the old one goes).
+    void NewRender();
 
     TControl* FButton;
     TClPushButtonHost* FHost;
@@ -319,6 +386,9 @@ private:
     TChangeLink FHotImagesLink;
     TChangeLink FDownImagesLink;
     TChangeLink FDisabledImagesLink;
+    std::unique_ptr<TClHTMLRender> FRender; // while IsHTML
+    TClPushButtonLayout FLayout;
+    bool FLayoutStale = true;
 };
 
 namespace Clpopbtn {

@@ -35,16 +35,16 @@ void OneColourFrame(TCanvas* Canvas, const TRect& R, TColor Color) {
 
 } // namespace
 
-TRect TClPushButtonCore::PaintClassicFrame(TCanvas* Canvas, TRect R, const TClFrameLook& L) const {
+void TClPushButtonCore::PaintClassicFrame(TCanvas* Canvas, const TClPushButtonLayout& Layout,
+                                          const TClFrameLook& L) const {
     const TClPushButtonOptions& o = Options;
     HDC dc = Canvas->GetHandle();
     const TColor face = o.ShadowFollowsColor ? L.Color : clBtnFace;
-    const int arrow = ArrowWidth();
     const bool pressed = PressedIn(L.Look);
     const bool hot = Hot();
     const bool bordered = L.BackgroundEmpty || o.BackgroundDrawBorder;
-    R.Right -= arrow;
-    TRect content = R;
+    TRect R = Layout.Request.Frame;
+    R.Right -= ArrowWidth();
     if (!o.Flat) {
         if (bordered && (o.ShowBorder || (L.Designing && !L.Graphic))) {
             if (L.MoneyFlat)
@@ -61,16 +61,14 @@ TRect TClPushButtonCore::PaintClassicFrame(TCanvas* Canvas, TRect R, const TClFr
         // A flat button at rest shows no frame.
         DrawFrame(dc, R, false, pressed, face, o, L.Color);
     }
-    if (L.Graphic && L.MoneyFlat) Types::InflateRect(content, -1, -1);
-    if (!o.UseArrow) return content;
-    // The arrow part runs over the button's full height (R is the whole client with an arrow part).
-    TRect ar = Types::Rect(R.Right, R.Top, R.Right + arrow, R.Bottom);
+    if (!o.UseArrow) return;
+    TRect ar = Layout.Arrow;
     if (L.DefaultFrame) {
         ++ar.Top;
         --ar.Bottom;
     }
     Canvas->GetBrush()->SetColor(L.Color);
-    if (!bordered || !o.ShowBorder) return content;
+    if (!bordered || !o.ShowBorder) return;
     if (L.MoneyFlat) {
         const TColor c = L.Look == ebsDown || L.Look == ebsArrDown ? L.MoneyFlatDownColor
                          : hot && L.Look != ebsDisabled            ? L.MoneyFlatActiveColor
@@ -82,7 +80,6 @@ TRect TClPushButtonCore::PaintClassicFrame(TCanvas* Canvas, TRect R, const TClFr
         DrawFrame(dc, ar, deep, L.Look == ebsDown || L.Look == ebsArrDown, face, o, L.Color);
     }
     DrawArrow(Canvas, eadDown, ar, L.FontColor, L.Look != ebsDisabled);
-    return content;
 }
 
 void TClPushButtonCore::FillFace(TClButtonFace& Face, TRect R, TClButtonState Look) const {
@@ -125,15 +122,85 @@ void TClPushButtonCore::SetHTMLDefaults(TClHTMLRender* Render, TFont* Font) cons
     data->LinkStyle = Options.LinkStyle;
 }
 
-void TClPushButtonCore::DrawFace(TCanvas* Canvas, const TClButtonFace& Face, bool DownList) const {
-    TCustomImageList* ownList = FGlyph->GetImageList();
-    const bool swapList = DownList && Links.DownImages != nullptr && ownList != Links.DownImages;
-    if (swapList) FGlyph->SetImageList(Links.DownImages);
-    const TScopeExit restore([&] {
-        if (swapList) FGlyph->SetImageList(ownList);
-    });
-    TRect textBounds;
-    FGlyph->Draw(Canvas, Face, textBounds);
+namespace {
+
+// The down images stand in for the glyph's own list while it draws from a list, for the length of the
+// scope (layout and drawing of a pressed face).
+class TDownListScope {
+public:
+    TDownListScope(TClButtonGlyph* Glyph, TCustomImageList* DownImages, bool DownList)
+        : FGlyph(Glyph), FOwn(Glyph->GetImageList()),
+          FSwap(DownList && DownImages != nullptr && FOwn != DownImages && Glyph->GetUseImageList()) {
+        if (FSwap) FGlyph->SetImageList(DownImages);
+    }
+    ~TDownListScope() {
+        if (FSwap) FGlyph->SetImageList(FOwn);
+    }
+    TDownListScope(const TDownListScope&) = delete;
+    TDownListScope& operator=(const TDownListScope&) = delete;
+
+private:
+    TClButtonGlyph* FGlyph;
+    TCustomImageList* FOwn;
+    bool FSwap;
+};
+
+} // namespace
+
+void TClPushButtonCore::DrawFace(TCanvas* Canvas, const TClPushButtonLayout& Layout) const {
+    const TClButtonFace& face = Layout.Request.Face;
+    const TDownListScope down(FGlyph.get(), Links.DownImages, Layout.Request.DownList);
+    if (face.ShowGlyph)
+        FGlyph->DrawButtonGlyph(Canvas, Layout.GlyphPos, face.GlyphState, face.Transparent, face.BackColor,
+                                face.AlphaBlended);
+    if (face.ShowText) FGlyph->DrawButtonText(Canvas, face, Layout.Caption);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The layout step
+
+TClButtonState TClPushButtonCore::LookState() const {
+    const TWinControl* parent = FButton->GetParent();
+    const bool parentEnabled = parent == nullptr || parent->GetEnabled();
+    if (!FButton->GetEnabled() || !parentEnabled) return ebsDisabled;
+    return State.State == ebsDisabled ? EnabledState() : State.State;
+}
+
+void TClPushButtonCore::Invalidated() {
+    InvalidateLayout();
+    if (Options.ShowGlyph) FGlyph->CreateButtonGlyph(FHost->LayoutRequest(LookState()).Face.GlyphState);
+}
+
+const TClPushButtonLayout& TClPushButtonCore::EnsureLayout() {
+    TClFaceRequest request = FHost->LayoutRequest(LookState());
+    // Another measurement of the glyph engine (the graphic button's MeasureButton) may have left another
+    // shrunk picture size than the one this layout drew at.
+    const bool scaleKept = FLayout.Scaled == FGlyph->GetScaled() &&
+                           FLayout.ScaledSize == TPoint{FGlyph->GetScaledWidth(), FGlyph->GetScaledHeight()};
+    if (!FLayoutStale && scaleKept && FLayout.Request == request) return FLayout;
+    FLayout = TClPushButtonLayout{};
+    FLayout.Request = std::move(request);
+    const TClButtonFace& face = FLayout.Request.Face;
+    const TRect& frame = FLayout.Request.Frame;
+    if (Options.UseArrow)
+        FLayout.Arrow = Types::Rect(frame.Right - ArrowWidth(), frame.Top, frame.Right, frame.Bottom);
+    FLayout.Focus = face.Client;
+    FLayout.Focus.Right -= face.ArrowWidth;
+    Types::InflateRect(FLayout.Focus, -2, -2);
+    TCanvas* canvas = FHost->LayoutCanvas();
+    if (canvas == nullptr) {
+        FLayoutStale = true;
+        return FLayout;
+    }
+    SetHTMLDefaults(face.Render, FButton->GetFont());
+    const TDownListScope down(FGlyph.get(), Links.DownImages, FLayout.Request.DownList);
+    const TClButtonPlacement p = FGlyph->CalcButtonLayout(canvas, face);
+    FLayout.GlyphPos = p.GlyphPos;
+    FLayout.Caption = p.TextBounds;
+    FLayout.Scaled = FGlyph->GetScaled();
+    FLayout.ScaledSize = TPoint{FGlyph->GetScaledWidth(), FGlyph->GetScaledHeight()};
+    FLayoutStale = false;
+    return FLayout;
 }
 
 TClFrameLook TClPushButtonCore::FrameLook(TClButtonState Look, const TClButtonControlOptions& Button,
@@ -150,4 +217,11 @@ TClFrameLook TClPushButtonCore::FrameLook(TClButtonState Look, const TClButtonCo
     l.MoneyFlatDownColor = Button.MoneyFlatDownColor;
     l.BackgroundEmpty = BackgroundEmpty;
     return l;
+}
+
+bool TClPushButtonCore::LinkAt(TPoint P, WideString& HRef) {
+    if (!Options.IsHTML) return false;
+    const TClPushButtonLayout& l = EnsureLayout();
+    TClHTMLRender* render = l.Request.Face.Render;
+    return render != nullptr && LinkAt(render, l.Caption, P, HRef);
 }

@@ -168,7 +168,7 @@ void TCustomClGraphicButton::SetMoneyFlat(bool Value) {
 
 void TCustomClGraphicButton::SetChangeDisabledText(bool Value) {
     Clbtnctl::SetOption(this, FCore.Options.ChangeDisabledText, Value, "SetChangeDisabledText",
-                        LookState() == ebsDisabled);
+                        FCore.LookState() == ebsDisabled);
 }
 
 void TCustomClGraphicButton::SetGlyph(TBitmap* Value) {
@@ -386,7 +386,7 @@ void TCustomClGraphicButton::CMColorChanged(TMessage& Message) {
 
 void TCustomClGraphicButton::CMSysColorChange(TMessage& Message) {
     InheritedMessage(Message);
-    FCore.Glyph()->CreateButtonGlyph(LookState());
+    FCore.Glyph()->CreateButtonGlyph(FCore.LookState());
     Invalidate();
 }
 
@@ -398,12 +398,7 @@ void TCustomClGraphicButton::IFMRepaintChildren(TMessage& Message) {
 // ----- Mouse, clicks and the menu --------------------------------------------------------------------
 
 void TCustomClGraphicButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
-    WideString href;
-    // A link of the caption acts on the release.
-    if (LinkAt(TPoint{X, Y}, href)) return;
-    FCore.State.MenuState = ebsUp;
-    if (Designing() || (GetParent() != nullptr && GetParent()->ComponentState().Contains(csDesigning)))
-        return;
+    if (!FCore.PressGoesOn(X, Y)) return;
     TGraphicControl::MouseDown(Button, Shift, X, Y);
     FCore.MouseDown(Button, X, Y);
 }
@@ -415,11 +410,6 @@ void TCustomClGraphicButton::MouseMove(TShiftState Shift, int X, int Y) {
 
 void TCustomClGraphicButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TGraphicControl::MouseUp(Button, Shift, X, Y);
-    WideString href;
-    if (LinkAt(TPoint{X, Y}, href)) {
-        TriggerLinkClickEvent(href);
-        return;
-    }
     FCore.MouseUp(Button, X, Y);
 }
 
@@ -462,42 +452,23 @@ void TCustomClGraphicButton::SetPullDownMenu(TPopupMenu* Value) {
     FCore.SetPullDownMenu(Value);
 }
 
-void TCustomClGraphicButton::NewRender() {
-    FRender = std::make_unique<TClHTMLRender>();
-    FRender->SetOnImageNeeded([this](TObject* Sender, const TClFString& Src, TBitmap*& Image) {
-        Image = nullptr;
-        if (FOnImageNeeded) FOnImageNeeded(Sender, Src, Image);
-    });
+void TCustomClGraphicButton::TriggerImageNeededEvent(TObject* Sender, const TClFString& Src,
+                                                     TBitmap*& Image) {
+    Image = nullptr;
+    if (FOnImageNeeded) FOnImageNeeded(Sender, Src, Image);
 }
 
 void TCustomClGraphicButton::SetIsHTML(bool Value) {
-    if (Value == FCore.Options.IsHTML) return;
-    Paintcheck::Changing(this, "SetIsHTML");
-    FCore.Options.IsHTML = Value;
-    if (Value)
-        NewRender();
-    else
-        FRender.reset();
+    if (!FCore.SetIsHTML(Value)) return;
     FCore.State.MultiLine = !Value && FButton.Caption.find(u"\r\n") != WideString::npos;
-    Invalidate();
 }
 
 void TCustomClGraphicButton::SetLinkColor(TColor Value) {
-    // A new link look takes a new renderer.
-    if (Clbtnctl::SetOption(this, FCore.Options.LinkColor, Value, "SetLinkColor", false) &&
-        FCore.Options.IsHTML) {
-        NewRender();
-        Invalidate();
-    }
+    FCore.SetLinkColor(Value);
 }
 
 void TCustomClGraphicButton::SetLinkStyle(TFontStyles Value) {
-    // A new link look takes a new renderer.
-    if (Clbtnctl::SetOption(this, FCore.Options.LinkStyle, Value, "SetLinkStyle", false) &&
-        FCore.Options.IsHTML) {
-        NewRender();
-        Invalidate();
-    }
+    FCore.SetLinkStyle(Value);
 }
 
 void TCustomClGraphicButton::TriggerLinkClickEvent(const TClFString& HRef) {
@@ -506,16 +477,7 @@ void TCustomClGraphicButton::TriggerLinkClickEvent(const TClFString& HRef) {
 }
 
 TRect TCustomClGraphicButton::CaptionRect() {
-    if (GetParent() == nullptr) return TRect{};
-    TCanvas* canvas = GetCanvas();
-    canvas->GetFont()->Assign(GetFont());
-    FCore.SetHTMLDefaults(FRender.get(), GetFont());
-    return FCore.Glyph()->CalcButtonLayout(canvas, FaceFor(LookState())).TextBounds;
-}
-
-bool TCustomClGraphicButton::LinkAt(TPoint P, WideString& HRef) {
-    if (!FCore.Options.IsHTML || FRender == nullptr) return false;
-    return TClPushButtonCore::LinkAt(FRender.get(), CaptionRect(), P, HRef);
+    return FCore.EnsureLayout().Caption;
 }
 
 void TCustomClGraphicButton::SetSoundMap(TClSoundMap* Value) {

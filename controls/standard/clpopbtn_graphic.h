@@ -201,7 +201,7 @@ public:
     virtual void SetLinkColor(TColor Value);
     TFontStyles GetLinkStyle() const { return FCore.Options.LinkStyle; }
     virtual void SetLinkStyle(TFontStyles Value);
-    TClHTMLRender* GetRender() const { return FRender.get(); }
+    TClHTMLRender* GetRender() const { return FCore.Render(); }
     // The caption's rectangle on the face as it is laid out now (links are hit there).
     TRect CaptionRect();
     const TClHTMLImageNeededEvent& GetOnImageNeeded() const { return FOnImageNeeded; }
@@ -229,7 +229,8 @@ public:
 protected:
     void AClick(bool IsArrow) override;
     bool ButtonThemed() override { return IsThemeApplied(); }
-    virtual void TriggerLinkClickEvent(const TClFString& HRef);
+    void TriggerLinkClickEvent(const TClFString& HRef) override;
+    void TriggerImageNeededEvent(TObject* Sender, const TClFString& Src, TBitmap*& Image) override;
     TClPushButtonCore& ButtonCore() override { return FCore; }
     // Opens the menu for a click: below, right of or above the button, owned by the utility window.
     virtual void DoPullMenu(bool IsArrow);
@@ -270,19 +271,16 @@ private:
     bool Loading() const {
         return ComponentState().Contains(csLoading) || ComponentState().Contains(csReading);
     }
-    bool Designing() const { return ComponentState().Contains(csDesigning); }
     // Painting steps (clpopbtn_graphic_paint.cpp).
-    TClButtonState LookState();
     int ThemedFaceState(TClButtonState Look);
-    void NewRender();
-    // The link of the HTML caption under a client point, if any.
-    bool LinkAt(TPoint P, WideString& HRef);
-    // The face's picture and caption in Look: what the paint draws and the link hit test measures.
-    TClButtonFace FaceFor(TClButtonState Look);
+    // What the face in Look is laid out from: what the paint draws and the link hit test hits.
+    TClFaceRequest LayoutRequest(TClButtonState Look) override;
+    // The canvas the button paints on (none without a parent).
+    TCanvas* LayoutCanvas() override;
     // What the core's classic frame is drawn from.
     TClFrameLook FrameLook(TClButtonState Look);
     void PaintBackground(TCanvas* Canvas, bool Pressed);
-    void PaintThemedFrame(TCanvas* Canvas, TRect R, TClButtonState Look);
+    void PaintThemedFrame(TCanvas* Canvas, const TClPushButtonLayout& Layout, TClButtonState Look);
 
     TClButtonControlOptions FButton;
     TClPushButtonCore FCore;
@@ -291,7 +289,6 @@ private:
     HWND FUtilityWindow = nullptr;
     std::unique_ptr<TBitmap> FBackground;
     std::unique_ptr<TBitmap> FDownBackground;
-    std::unique_ptr<TClHTMLRender> FRender; // while IsHTML
     TNotifyEvent FOnArrowClick;
     TClHTMLImageNeededEvent FOnImageNeeded;
     TClHTMLLinkClickEvent FOnLinkClick;

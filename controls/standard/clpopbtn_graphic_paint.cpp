@@ -1,19 +1,14 @@
 // The graphic button's face, composed off-screen over a copy of what its parent painted under it and
 // copied back in one step: background, frame, arrow part, picture and caption as the popup button
-// draws them, without a default or focus frame. Painting reads the button's state and changes none
-// of it: the look of a disabled button, or of one whose parent is disabled, is worked out here.
+// draws them, without a default or focus frame. Painting reads the button's state and the face's
+// layout, which the core's EnsureLayout brings up to date first (the parent paints a graphic button,
+// so there is no step before the paint begins), and changes none of it.
 #include "controls/foundation/cluxtheme.h"
 #include "controls/foundation/clvclutils.h"
 #include "controls/standard/clpopbtn_graphic.h"
 #include "platform/gui/gdi.h"
 
 using namespace Clvclutils;
-
-TClButtonState TCustomClGraphicButton::LookState() {
-    const bool parentEnabled = GetParent() == nullptr || GetParent()->GetEnabled();
-    if (!GetEnabled() || !parentEnabled) return ebsDisabled;
-    return FCore.State.State == ebsDisabled ? FCore.EnabledState() : FCore.State.State;
-}
 
 int TCustomClGraphicButton::ThemedFaceState(TClButtonState Look) {
     if (Look == ebsDisabled) return 4;
@@ -38,8 +33,10 @@ TClFrameLook TCustomClGraphicButton::FrameLook(TClButtonState Look) {
     return l;
 }
 
-void TCustomClGraphicButton::PaintThemedFrame(TCanvas* Canvas, TRect R, TClButtonState Look) {
+void TCustomClGraphicButton::PaintThemedFrame(TCanvas* Canvas, const TClPushButtonLayout& Layout,
+                                              TClButtonState Look) {
     if (Cluxtheme::DrawThemeBackground == nullptr) return;
+    TRect R = Layout.Request.Frame;
     HDC dc = Canvas->GetHandle();
     RECT clip{};
     Windows::GetClipBox(dc, &clip);
@@ -54,17 +51,21 @@ void TCustomClGraphicButton::PaintThemedFrame(TCanvas* Canvas, TRect R, TClButto
 }
 
 void TCustomClGraphicButton::Invalidate() {
-    if (FCore.Options.ShowGlyph) FCore.Glyph()->CreateButtonGlyph(FaceFor(LookState()).GlyphState);
+    FCore.Invalidated();
     TGraphicControl::Invalidate();
 }
 
-TClButtonFace TCustomClGraphicButton::FaceFor(TClButtonState Look) {
+TClFaceRequest TCustomClGraphicButton::LayoutRequest(TClButtonState Look) {
     const bool themed = IsThemeApplied();
     // The content is laid out inside a money-flat frame (over the arrow part too: the glyph engine leaves
     // the arrow's width out).
     TRect content = GetClientRect();
+    TClFaceRequest request;
+    request.Frame = content;
+    // The down list shows for the pressed looks while the image lists are in use.
+    request.DownList = FCore.PressedIn(Look) && FCore.ImageListsInUse();
     if (!themed && FButton.MoneyFlat) Types::InflateRect(content, -1, -1);
-    TClButtonFace face;
+    TClButtonFace& face = request.Face;
     FCore.FillFace(face, content, Look);
     face.Caption = FButton.Caption;
     face.TextDrawType = FButton.TextDrawType;
@@ -74,13 +75,21 @@ TClButtonFace TCustomClGraphicButton::FaceFor(TClButtonState Look) {
     face.PartId = GetThemePartID();
     face.StateId = themed ? ThemedFaceState(Look) : 0;
     face.ShowAccel = FOptions.ShortcutsEnabled;
-    face.Render = FRender.get();
-    return face;
+    face.Render = FCore.Render();
+    return request;
+}
+
+TCanvas* TCustomClGraphicButton::LayoutCanvas() {
+    if (GetParent() == nullptr) return nullptr;
+    TCanvas* canvas = GetCanvas();
+    canvas->GetFont()->Assign(GetFont());
+    return canvas;
 }
 
 void TCustomClGraphicButton::Paint() {
     const TRect client = GetClientRect();
     if (client.Width() <= 0 || client.Height() <= 0) return;
+    const TClPushButtonLayout& layout = FCore.EnsureLayout();
     TBitmap bitmap;
     bitmap.SetSize(client.Width(), client.Height());
     TCanvas* canvas = bitmap.GetCanvas();
@@ -88,17 +97,14 @@ void TCustomClGraphicButton::Paint() {
     Windows::BitBlt(canvas->GetHandle(), 0, 0, client.Width(), client.Height(), GetCanvas()->GetHandle(), 0,
                     0, SRCCOPY);
     const bool themed = IsThemeApplied();
-    const TClButtonState look = LookState();
+    const TClButtonState look = layout.Request.Face.TextState;
     const bool pressed = FCore.PressedIn(look);
     canvas->GetFont()->Assign(GetFont());
     if (!themed) PaintBackground(canvas, pressed);
     if (themed)
-        PaintThemedFrame(canvas, client, look);
+        PaintThemedFrame(canvas, layout, look);
     else
-        FCore.PaintClassicFrame(canvas, client, FrameLook(look));
-
-    FCore.SetHTMLDefaults(FRender.get(), GetFont());
-    // The down list shows for the pressed looks while the image lists are in use.
-    FCore.DrawFace(canvas, FaceFor(look), pressed && FCore.ImageListsInUse());
+        FCore.PaintClassicFrame(canvas, layout, FrameLook(look));
+    FCore.DrawFace(canvas, layout);
     GetCanvas()->Draw(0, 0, &bitmap);
 }

@@ -1,7 +1,11 @@
 // Pictures the push-button tests share.
 #pragma once
 
+#include "controls/standard/clpopbtn_core.h"
 #include "platform/gui/graphics.h"
+
+#include <sstream>
+#include <string>
 
 namespace ClPushButtonFixtures {
 
@@ -15,6 +19,27 @@ inline void FillGlyphStrip(TBitmap& Strip) {
         Strip.GetCanvas()->GetBrush()->SetColor(i == 3 ? clRed : clBlue);
         Strip.GetCanvas()->FillRect(Types::Rect(i * 10 + 1, 1, i * 10 + 9, 9));
     }
+}
+
+// The face's layout as text (with whether it is stale), so that a difference reads in a failure.
+inline std::string LayoutText(const TClPushButtonCore& Core) {
+    const TClPushButtonLayout& l = Core.Layout();
+    const auto rect = [](std::ostringstream& Out, const TRect& R) {
+        Out << R.Left << ',' << R.Top << ',' << R.Right << ',' << R.Bottom << ' ';
+    };
+    std::ostringstream out;
+    out << "stale " << Core.LayoutStale() << " look " << int(l.Request.Face.TextState) << " frame ";
+    rect(out, l.Request.Frame);
+    out << "client ";
+    rect(out, l.Request.Face.Client);
+    out << "arrow ";
+    rect(out, l.Arrow);
+    out << "glyph " << l.GlyphPos.X << ',' << l.GlyphPos.Y << " caption ";
+    rect(out, l.Caption);
+    out << "focus ";
+    rect(out, l.Focus);
+    out << "scaled " << l.Scaled << ' ' << l.ScaledSize.X << 'x' << l.ScaledSize.Y;
+    return out.str();
 }
 
 } // namespace ClPushButtonFixtures

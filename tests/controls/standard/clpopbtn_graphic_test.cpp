@@ -14,6 +14,7 @@
 #include "platform/gui/winmenu.h"
 #include "platform/rtl/codepages.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -310,6 +311,68 @@ TEST_F(ClGraphicButton, ALinkOfAnHTMLCaptionActsInsteadOfTheClick) {
     EXPECT_NE(Button->GetRender(), nullptr);
     Button->SetIsHTML(false);
     EXPECT_EQ(Button->GetRender(), nullptr);
+}
+
+// Paint and the link hit test read one layout of the face, for both buttons: the paint lays it out, the
+// hit test finds the same rectangle, a caption change marks it stale, the next hit test lays the new
+// caption out (a link in its new part is hit), and the paint after it draws from that layout unchanged.
+TEST_F(ClGraphicButton, PaintAndTheLinkHitTestShareOneLayout) {
+    auto* popup = Add<TClPopupButton>(20, 80, 160, 25);
+    Button->SetWidth(160);
+    struct TCase {
+        const char* Name;
+        TControl* Control;
+        const TClPushButtonCore& Core;
+        std::function<void(const WideString&)> SetCaption;
+        std::function<TRect()> CaptionRect;
+        std::function<void(TClHTMLLinkClickEvent)> SetOnLinkClick;
+    };
+    const TCase cases[] = {
+        {"graphic button", Button, Button->GetCore(), [this](const WideString& C) { Button->SetCaption(C); },
+         [this] { return Button->CaptionRect(); },
+         [this](TClHTMLLinkClickEvent E) { Button->SetOnLinkClick(std::move(E)); }},
+        {"popup button", popup, popup->GetCore(), [popup](const WideString& C) { popup->SetCaption(C); },
+         [popup] { return popup->CaptionRect(); },
+         [popup](TClHTMLLinkClickEvent E) { popup->SetOnLinkClick(std::move(E)); }},
+    };
+    Button->SetIsHTML(true);
+    popup->SetIsHTML(true);
+    for (const TCase& c : cases) {
+        c.SetCaption(u"<a href=\"gale\">Gale</a>");
+        WideString followed;
+        c.SetOnLinkClick([&followed](TObject*, const TClFString& HRef) { followed = HRef; });
+        Show();
+        EXPECT_FALSE(c.Core.LayoutStale()) << c.Name << ": the paint laid the face out";
+        const std::string painted = ClPushButtonFixtures::LayoutText(c.Core);
+        const TRect shortCaption = c.Core.Layout().Caption;
+        ASSERT_GT(shortCaption.Width(), 0) << c.Name;
+        EXPECT_EQ(c.CaptionRect(), shortCaption) << c.Name;
+        EXPECT_EQ(ClPushButtonFixtures::LayoutText(c.Core), painted)
+            << c.Name << ": the hit test measured again";
+
+        c.SetCaption(u"<a href=\"storm\">Storm warnings</a>");
+        EXPECT_TRUE(c.Core.LayoutStale()) << c.Name;
+        const TRect longCaption = c.CaptionRect();
+        EXPECT_FALSE(c.Core.LayoutStale()) << c.Name;
+        EXPECT_EQ(longCaption, c.Core.Layout().Caption) << c.Name;
+        ASSERT_GT(longCaption.Right, shortCaption.Right + 2) << c.Name;
+        const std::string hit = ClPushButtonFixtures::LayoutText(c.Core);
+        EXPECT_TRUE(
+            ControlTest::PaintIsReadOnly(Form, [&c] { return ClPushButtonFixtures::LayoutText(c.Core); }))
+            << c.Name << ": the paint measured the face again";
+        Click(c.Control, longCaption.Right - 2, (longCaption.Top + longCaption.Bottom) / 2);
+        EXPECT_EQ(followed, u"storm") << c.Name;
+        EXPECT_EQ(ClPushButtonFixtures::LayoutText(c.Core), hit) << c.Name;
+
+        // A hit test between a font change and the paint measures the caption in the new font, as the
+        // paint then draws it.
+        c.Control->GetFont()->SetSize(c.Control->GetFont()->GetSize() * 2);
+        const TRect larger = c.CaptionRect();
+        EXPECT_GT(larger.Height(), longCaption.Height()) << c.Name;
+        Pump();
+        EXPECT_EQ(c.Core.Layout().Caption, larger) << c.Name;
+    }
+    EXPECT_EQ(Clicks, 0);
 }
 
 TEST_F(ClGraphicButton, PaintingLeavesEveryLookAsItWas) {
