@@ -134,9 +134,8 @@ void TPxImageMView::RequestPictures() {
             TPxImageInfo* info = FImages[size_t(p)].get();
             bool have = false;
             {
-                Pxdefs::gThreadCS().Enter();
+                Pxdefs::TThreadLock lock;
                 have = info->Image != nullptr;
-                Pxdefs::gThreadCS().Leave();
             }
             if (!have && p != FView.SelectedItem && FStore.ThreadPoolSize != 0) have = ObtainImageThreaded(p);
             if (!have) have = ObtainImageNow(p);

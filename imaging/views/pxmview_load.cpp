@@ -11,14 +11,6 @@
 
 namespace {
 
-// The image list's lock around a change of a record's picture: the view reads the pictures under it.
-struct TPxMViewStoreLock {
-    TPxMViewStoreLock() { Pxdefs::gThreadCS().Enter(); }
-    ~TPxMViewStoreLock() { Pxdefs::gThreadCS().Leave(); }
-    TPxMViewStoreLock(const TPxMViewStoreLock&) = delete;
-    TPxMViewStoreLock& operator=(const TPxMViewStoreLock&) = delete;
-};
-
 // Loads a file or a stream with the synchronous loader into Bitmap; false when the reader failed.
 bool PxMViewLoadNow(TPxImageIO* IO, TPxBitmap* Bitmap, TColor Background, const TPxThumbStorage& Storage,
                     const AnsiString* FileName, TStream* Stream) {
@@ -94,7 +86,7 @@ void TPxMViewLoader::ThumbLoaded(TPxThumbLoad& Load) {
     // A picture handed over meanwhile stays.
     if (info->Image != nullptr || !Load.Picture) return;
     {
-        TPxMViewStoreLock lock;
+        Pxdefs::TThreadLock lock;
         info->Background = Load.Background;
     }
     v->SetPxBitmapEx(idx, Load.Picture.get());
@@ -123,7 +115,7 @@ void TPxImageMView::SetPxBitmapEx(int32_t Index, TPxBaseBitmap* Bitmap) {
         store = reduced.get();
     }
     {
-        TPxMViewStoreLock lock;
+        Pxdefs::TThreadLock lock;
         if (info->CacheImage != nullptr) FRenderCache->Delete(info->CacheImage);
         info->CacheImage = nullptr;
         if (info->Image != nullptr) FImageStore->Delete(info->Image);
@@ -168,7 +160,7 @@ void TPxImageMView::SetImageRect(int32_t Index, TBitmap* Bitmap, int32_t x1, int
     y2 = std::clamp(y2, 0, lastY);
     if (x2 < x1 || y2 < y1) return;
     {
-        TPxMViewStoreLock lock;
+        Pxdefs::TThreadLock lock;
         PPxVirtualImageInfo image = FImageStore->AddBitmapRect(Bitmap, x1, y1, x2 - x1 + 1, y2 - y1 + 1);
         if (image == nullptr) return;
         if (info->CacheImage != nullptr) FRenderCache->Delete(info->CacheImage);
@@ -196,7 +188,7 @@ bool TPxImageMView::SetImageFromFile(int32_t Index, const AnsiString& FileName) 
     // A handler may have changed the list.
     if (GetImageInfo(Index) == info) {
         {
-            TPxMViewStoreLock lock;
+            Pxdefs::TThreadLock lock;
             info->Background = io->GetBackground();
         }
         SetPxBitmapEx(Index, &bitmap);
@@ -215,7 +207,7 @@ bool TPxImageMView::SetImageFromStream(int32_t Index, TStream* Stream) {
     if (!ok) DoWrongImage(&bitmap, Index);
     if (GetImageInfo(Index) == info) {
         {
-            TPxMViewStoreLock lock;
+            Pxdefs::TThreadLock lock;
             info->Background = io->GetBackground();
         }
         SetPxBitmapEx(Index, &bitmap);
@@ -230,7 +222,7 @@ void TPxImageMView::CopyToPxBitmap(int32_t Index, TPxBitmap* Bitmap) {
     if (info->Image == nullptr) ObtainImageNow(Index);
     // The program's handler may have changed the list.
     if (GetImageInfo(Index) != info) return;
-    TPxMViewStoreLock lock;
+    Pxdefs::TThreadLock lock;
     if (info->Image != nullptr) FImageStore->CopyToPxBitmap(info->Image, Bitmap);
 }
 
@@ -239,7 +231,7 @@ TBitmap* TPxImageMView::GetBitmap(int32_t Index) {
     if (info == nullptr) return nullptr;
     if (info->Image == nullptr) ObtainImageNow(Index);
     if (GetImageInfo(Index) != info) return nullptr;
-    TPxMViewStoreLock lock;
+    Pxdefs::TThreadLock lock;
     return info->Image != nullptr ? FImageStore->GetBitmap(info->Image) : nullptr;
 }
 
@@ -247,7 +239,7 @@ void TPxImageMView::ReleaseBitmap(int32_t Index) {
     TPxImageInfo* info = GetImageInfo(Index);
     if (info == nullptr || info->Image == nullptr) return;
     {
-        TPxMViewStoreLock lock;
+        Pxdefs::TThreadLock lock;
         FImageStore->ReleaseBitmapByImage(info->Image, true);
     }
     if (Index == FView.SelectedItem) FSelectedBitmap = nullptr;
@@ -261,20 +253,20 @@ TBitmap* TPxImageMView::GetFBitmap() {
 }
 
 void TPxImageMView::PrepareSpaceFor(int32_t Width, int32_t Height, int32_t BitCount, int32_t Count) {
-    TPxMViewStoreLock lock;
+    Pxdefs::TThreadLock lock;
     FImageStore->PrepareSpaceFor(Width, Height, BitCount, Count);
 }
 
 void TPxImageMView::SetImageCacheSize(int32_t Value) {
     FStore.ImageCacheSize = Value;
-    TPxMViewStoreLock lock;
+    Pxdefs::TThreadLock lock;
     FImageStore->SetMappedLimit(Value);
 }
 
 void TPxImageMView::ClearImageCache(int32_t Index) {
     TPxImageInfo* info = GetImageInfo(Index);
     if (info == nullptr) return;
-    TPxMViewStoreLock lock;
+    Pxdefs::TThreadLock lock;
     if (info->CacheImage != nullptr) FRenderCache->Delete(info->CacheImage);
     info->CacheImage = nullptr;
 }
@@ -315,7 +307,7 @@ bool TPxImageMView::ObtainImageNow(int32_t Index) {
     if (!ok) DoWrongImage(&bitmap, Index);
     if (GetImageInfo(Index) != info) return ok;
     {
-        TPxMViewStoreLock lock;
+        Pxdefs::TThreadLock lock;
         info->Background = io->GetBackground();
     }
     SetPxBitmapEx(Index, &bitmap);
@@ -328,7 +320,7 @@ bool TPxImageMView::ObtainImageThreaded(int32_t Index) {
     if (info == nullptr || FStore.ThreadPoolSize <= 0) return false;
     TPxThumbLoaderPool& pool = FLoader->GetPool();
     {
-        TPxMViewStoreLock lock;
+        Pxdefs::TThreadLock lock;
         if (info->Image != nullptr) return true;
     }
     // Requests and loads of cells that left the view go.

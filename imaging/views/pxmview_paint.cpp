@@ -81,10 +81,7 @@ void TPxImageMView::DrawImage(TCanvas* Canvas, TPxImageInfo& Info, int32_t Index
     bool picture = false;
     TRect at;
     {
-        Pxdefs::gThreadCS().Enter();
-        struct TLeave {
-            ~TLeave() { Pxdefs::gThreadCS().Leave(); }
-        } leave;
+        Pxdefs::TThreadLock lock;
         if (Info.CacheImage != nullptr) {
             // The reduced copy the layout step made is drawn 1:1.
             const int32_t w = FRenderCache->GetImageWidth(Info.CacheImage);
@@ -210,10 +207,7 @@ void TPxImageMView::CachePicture(TPxImageInfo& Info) {
     if (!FStore.EnableImageCaching) return;
     TBitmap copy;
     const int32_t i = InfoHeight(Info, copy.GetCanvas());
-    Pxdefs::gThreadCS().Enter();
-    struct TLeave {
-        ~TLeave() { Pxdefs::gThreadCS().Leave(); }
-    } leave;
+    Pxdefs::TThreadLock lock;
     if (Info.Image == nullptr || Info.CacheImage != nullptr) return;
     const int32_t W = FImageStore->GetImageWidth(Info.Image), H = FImageStore->GetImageHeight(Info.Image);
     if (W <= 0 || H <= 0) return;
