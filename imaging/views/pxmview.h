@@ -541,6 +541,10 @@ private:
     void DrawStored(TPxVirtualDIBList& List, PPxVirtualImageInfo Image, HDC DC, const TRect& R);
     // The reduced copy of a visible picture for the render cache, drawn as a paint would draw it.
     void CachePicture(TPxImageInfo& Info);
+    // Loading (pxmview_load.cpp): loads a file (FileName) or a stream with the synchronous loader and
+    // stores the picture as Index's, the placeholder when the reader fails; false then. Index must name
+    // an image.
+    bool LoadNowAndStore(int32_t Index, const AnsiString* FileName, TStream* Stream);
     // Painting (pxmview_paint.cpp).
     void DrawCells(TCanvas* Canvas);
     void DrawImage(TCanvas* Canvas, TPxImageInfo& Info, int32_t Index, bool Selected);

@@ -177,41 +177,33 @@ void TPxImageMView::SetImageRect(int32_t Index, TBitmap* Bitmap, int32_t x1, int
     Update();
 }
 
-bool TPxImageMView::SetImageFromFile(int32_t Index, const AnsiString& FileName) {
+bool TPxImageMView::LoadNowAndStore(int32_t Index, const AnsiString* FileName, TStream* Stream) {
     TPxImageInfo* info = GetImageInfo(Index);
-    if (info == nullptr) return false;
     TPxBitmap bitmap;
     TPxImageIO* io = FLoader->GetSyncLoader();
     io->SetOnProgress(FOnIOProgress);
-    const bool ok = PxMViewLoadNow(io, &bitmap, info->Background, FLoader->Storage(), &FileName, nullptr);
+    const bool ok = PxMViewLoadNow(io, &bitmap, info->Background, FLoader->Storage(), FileName, Stream);
     if (!ok) DoWrongImage(&bitmap, Index);
     // A handler may have changed the list.
-    if (GetImageInfo(Index) == info) {
-        {
-            Pxdefs::TThreadLock lock;
-            info->Background = io->GetBackground();
-        }
-        SetPxBitmapEx(Index, &bitmap);
+    if (GetImageInfo(Index) != info) return ok;
+    {
+        Pxdefs::TThreadLock lock;
+        info->Background = io->GetBackground();
     }
+    SetPxBitmapEx(Index, &bitmap);
+    return ok;
+}
+
+bool TPxImageMView::SetImageFromFile(int32_t Index, const AnsiString& FileName) {
+    if (GetImageInfo(Index) == nullptr) return false;
+    const bool ok = LoadNowAndStore(Index, &FileName, nullptr);
     Update();
     return ok;
 }
 
 bool TPxImageMView::SetImageFromStream(int32_t Index, TStream* Stream) {
-    TPxImageInfo* info = GetImageInfo(Index);
-    if (info == nullptr || Stream == nullptr) return false;
-    TPxBitmap bitmap;
-    TPxImageIO* io = FLoader->GetSyncLoader();
-    io->SetOnProgress(FOnIOProgress);
-    const bool ok = PxMViewLoadNow(io, &bitmap, info->Background, FLoader->Storage(), nullptr, Stream);
-    if (!ok) DoWrongImage(&bitmap, Index);
-    if (GetImageInfo(Index) == info) {
-        {
-            Pxdefs::TThreadLock lock;
-            info->Background = io->GetBackground();
-        }
-        SetPxBitmapEx(Index, &bitmap);
-    }
+    if (GetImageInfo(Index) == nullptr || Stream == nullptr) return false;
+    const bool ok = LoadNowAndStore(Index, nullptr, Stream);
     Update();
     return ok;
 }
@@ -299,19 +291,9 @@ bool TPxImageMView::ObtainImageNow(int32_t Index) {
         return true;
     }
     if (info->FileName.empty()) return true;
-    TPxBitmap bitmap;
-    TPxImageIO* io = FLoader->GetSyncLoader();
-    io->SetOnProgress(FOnIOProgress);
+    // The name is read once: a progress handler may change the record while the file loads.
     const AnsiString name = info->FileName;
-    const bool ok = PxMViewLoadNow(io, &bitmap, info->Background, FLoader->Storage(), &name, nullptr);
-    if (!ok) DoWrongImage(&bitmap, Index);
-    if (GetImageInfo(Index) != info) return ok;
-    {
-        Pxdefs::TThreadLock lock;
-        info->Background = io->GetBackground();
-    }
-    SetPxBitmapEx(Index, &bitmap);
-    return ok;
+    return LoadNowAndStore(Index, &name, nullptr);
 }
 
 bool TPxImageMView::ObtainImageThreaded(int32_t Index) {
