@@ -127,9 +127,21 @@ void TPxImageMView::RequestPictures() {
         int32_t p = 0;
         if ((FView.Playing || FOptions.DisplayMode == mdSingle) && n > 0)
             p = std::clamp(FView.VisibleFrame, 0, n - 1);
+        // The cells moved: they are laid out again and the pass starts over on the list as it is now.
+        const auto startOver = [&] {
+            FLayout.Stale = true;
+            EnsureLayout(false);
+            restart = true;
+        };
         for (int32_t k = 0; k < count; ++k, p = (p + 1) % n) {
-            if (FOnDrawProgress && count > 1)
+            if (FOnDrawProgress && count > 1) {
                 FOnDrawProgress(this, int32_t(System::Trunc(double(k) / count * 100)), p);
+                // The handler may have changed the list.
+                if (GetImageCount() != n) {
+                    startOver();
+                    break;
+                }
+            }
             if (!IsVisible(p)) continue;
             TPxImageInfo* info = FImages[size_t(p)].get();
             bool have = false;
@@ -139,13 +151,17 @@ void TPxImageMView::RequestPictures() {
             }
             if (!have && p != FView.SelectedItem && FStore.ThreadPoolSize != 0) have = ObtainImageThreaded(p);
             if (!have) have = ObtainImageNow(p);
+            // The program's handlers (the picture request, OnWrongImage) may have changed the list, the
+            // record held here included.
+            if (GetImageCount() != n || GetImageInfo(p) != info) {
+                startOver();
+                break;
+            }
             if (have) CachePicture(*info);
-            if (!have && FStore.RemoveCorrupted && GetImageInfo(p) == info) {
+            if (!have && FStore.RemoveCorrupted) {
                 // The image cannot be shown: it leaves the list and the pass starts over.
                 DeleteImageNU(p);
-                FLayout.Stale = true;
-                EnsureLayout(false);
-                restart = true;
+                startOver();
                 break;
             }
         }
