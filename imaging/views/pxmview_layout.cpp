@@ -113,6 +113,15 @@ void TPxImageMView::EnsureLayout(bool WithPictures) {
     }
 }
 
+TPxImageMView::TCellOrder TPxImageMView::CellOrder() const {
+    const int32_t n = GetImageCount();
+    TCellOrder r;
+    r.Count = FOptions.DisplayMode == mdSingle && n > 0 ? 1 : n;
+    if ((FView.Playing || FOptions.DisplayMode == mdSingle) && n > 0)
+        r.First = std::clamp(FView.VisibleFrame, 0, n - 1);
+    return r;
+}
+
 void TPxImageMView::RequestPictures() {
     // The cells a paint will draw, in its order: every visible one gets its picture asked for here, so
     // that the paint only draws. A picture on its way leaves its cell empty until the loader stores it.
@@ -123,10 +132,9 @@ void TPxImageMView::RequestPictures() {
         restart = false;
         FLayout.PicturesStale = false;
         const int32_t n = GetImageCount();
-        const int32_t count = FOptions.DisplayMode == mdSingle && n > 0 ? 1 : n;
-        int32_t p = 0;
-        if ((FView.Playing || FOptions.DisplayMode == mdSingle) && n > 0)
-            p = std::clamp(FView.VisibleFrame, 0, n - 1);
+        const TCellOrder order = CellOrder();
+        const int32_t count = order.Count;
+        int32_t p = order.First;
         // The cells moved: they are laid out again and the pass starts over on the list as it is now.
         const auto startOver = [&] {
             FLayout.Stale = true;

@@ -55,11 +55,9 @@ void TPxImageMView::PaintTo(TCanvas* Canvas) {
 
 void TPxImageMView::DrawCells(TCanvas* Canvas) {
     const int32_t n = GetImageCount();
-    const int32_t count = FOptions.DisplayMode == mdSingle && n > 0 ? 1 : n;
-    int32_t p = 0;
-    if ((FView.Playing || FOptions.DisplayMode == mdSingle) && n > 0)
-        p = std::clamp(FView.VisibleFrame, 0, n - 1);
-    for (int32_t k = 0; k < count; ++k, p = (p + 1) % n) {
+    const TCellOrder order = CellOrder();
+    int32_t p = order.First;
+    for (int32_t k = 0; k < order.Count; ++k, p = (p + 1) % n) {
         if (!IsVisible(p)) continue;
         const bool selected = p == FView.SelectedItem || (FOptions.EnableMultiSelect && IsSelected(p));
         DrawImage(Canvas, *FImages[size_t(p)], p,
