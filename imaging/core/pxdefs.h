@@ -34,9 +34,17 @@ static_assert(sizeof(TPxLAB) == 3, "TPxLAB must be three packed bytes");
 
 class TCriticalSection;
 namespace Pxdefs {
-// A lock offered to the library's users; lives from start-up to shut-down, the library itself never
-// takes it.
+// A lock offered to the library's users; lives from start-up to shut-down. The thumbnail view stores
+// and reads its pictures under it.
 TCriticalSection& gThreadCS();
+// Holds gThreadCS for a scope.
+class TThreadLock {
+public:
+    TThreadLock();
+    ~TThreadLock();
+    TThreadLock(const TThreadLock&) = delete;
+    TThreadLock& operator=(const TThreadLock&) = delete;
+};
 } // namespace Pxdefs
 
 // How an image is reduced to two colours: an 8 x 8 ordered dither or a grey threshold.

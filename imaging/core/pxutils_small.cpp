@@ -26,6 +26,14 @@ TCriticalSection& gThreadCS() {
     return section;
 }
 
+TThreadLock::TThreadLock() {
+    gThreadCS().Enter();
+}
+
+TThreadLock::~TThreadLock() {
+    gThreadCS().Leave();
+}
+
 } // namespace Pxdefs
 
 namespace Pxutils {

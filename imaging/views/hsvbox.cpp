@@ -4,6 +4,7 @@
 
 #include "imaging/core/pxdefs.h"
 #include "imaging/core/pximageproc_colour.h"
+#include "imaging/core/pximageproc_routines.h"
 #include "platform/gui/paintcheck.h"
 #include "platform/rtl/typinfo.h"
 
@@ -11,12 +12,10 @@
 
 using Pximageproc::HSV2RGB;
 using Pximageproc::RGB2HSV;
+using Pximageproc::TColor2TRGB;
+using Pximageproc::TRGB2TColor;
 
 namespace {
-
-TColor ColorOfBytes(uint8_t R, uint8_t G, uint8_t B) {
-    return TColor(uint32_t(R) | uint32_t(G) << 8 | uint32_t(B) << 16);
-}
 
 void PutPixel(uint8_t* Row, int32_t X, const TRGB& C) {
     uint8_t* p = Row + 3 * size_t(X);
@@ -52,7 +51,7 @@ void THSVBox::ColourFromHSV() {
     FColour.Red = c.r;
     FColour.Green = c.g;
     FColour.Blue = c.b;
-    FColour.Color = ColorOfBytes(c.r, c.g, c.b);
+    FColour.Color = TRGB2TColor(c);
 }
 
 void THSVBox::HSVFromBytes() {
@@ -92,16 +91,16 @@ void THSVBox::SetRGB(uint8_t R, uint8_t G, uint8_t B) {
     FColour.Green = G;
     FColour.Blue = B;
     HSVFromBytes();
-    FColour.Color = ColorOfBytes(R, G, B);
+    FColour.Color = TRGB2TColor(TRGB{B, G, R});
     Invalidate();
 }
 
 void THSVBox::SetColor(TColor C) {
     Paintcheck::Changing(this, "SetColor");
-    const COLORREF rgb = Graphics::ColorToRGB(C);
-    FColour.Red = uint8_t(rgb & 0xFF);
-    FColour.Green = uint8_t((rgb >> 8) & 0xFF);
-    FColour.Blue = uint8_t((rgb >> 16) & 0xFF);
+    const TRGB rgb = TColor2TRGB(C);
+    FColour.Red = rgb.r;
+    FColour.Green = rgb.g;
+    FColour.Blue = rgb.b;
     HSVFromBytes();
     FColour.Color = C;
     Invalidate();
@@ -174,8 +173,7 @@ void THSVBox::EnsureLayout() {
 void THSVBox::RenderBar() {
     FLayout.BarDrawn = true;
     const int32_t bw = FLayout.Width, bh = FLayout.Height, sqw = FLayout.SquareWidth;
-    const COLORREF bg = Graphics::ColorToRGB(FOptions.Background);
-    const TRGB background{uint8_t((bg >> 16) & 0xFF), uint8_t((bg >> 8) & 0xFF), uint8_t(bg & 0xFF)};
+    const TRGB background = TColor2TRGB(FOptions.Background);
     if (FLayout.Degenerate) {
         // No room to pick in: the background only.
         for (int32_t y = 0; y < bh; ++y) {

@@ -637,7 +637,6 @@ private:
     void FitToSide(bool Vertical);
     double ClampZoom(double Value) const;
     void StartDelayedFilter();
-    void DelayTimerTick(TObject* Sender);
     void UpdateScrollBar(int Bar, int32_t ClientSize, int32_t Max, int32_t Position);
     void ScrollMessage(TWMScroll& Message, bool Vertical);
     void SetViewPosition(int32_t& Field, int32_t Value, bool Vertical);

@@ -151,7 +151,8 @@ TTimer* TPxImageView::DelayTimer() {
         FDelayTimer = new TTimer(this);
         FDelayTimer->SetEnabled(false);
         FDelayTimer->SetInterval(FDelayInterval);
-        FDelayTimer->SetOnTimer([this](TObject* Sender) { DelayTimerTick(Sender); });
+        // One timer serves the delayed filter and the selection's outline.
+        FDelayTimer->SetOnTimer([this](TObject* Sender) { TimerEvent(Sender); });
     }
     return FDelayTimer;
 }
@@ -163,9 +164,4 @@ void TPxImageView::SetDelayTimer(uint32_t Milliseconds) {
 
 uint32_t TPxImageView::GetDelayTimer() const {
     return FDelayInterval;
-}
-
-void TPxImageView::DelayTimerTick(TObject* Sender) {
-    // One timer serves the delayed filter and the selection's outline.
-    TimerEvent(Sender);
 }

@@ -21,20 +21,6 @@ KELVOR_ENUM_TYPEINFO(TPxMMouseInteractItem, "mmiScroll", "mmiSelect")
 KELVOR_ENUM_TYPEINFO(TPxMKeyInteractItem, "mkiMoveSelected")
 KELVOR_ENUM_TYPEINFO(TPxMultiSelectionOptionsItem, "pxmoRegion")
 
-namespace {
-
-// The list changes inside the lock the loaders store under, so that a loader never finds a record
-// half inserted or removed.
-class TListLock {
-public:
-    TListLock() { Pxdefs::gThreadCS().Enter(); }
-    ~TListLock() { Pxdefs::gThreadCS().Leave(); }
-    TListLock(const TListLock&) = delete;
-    TListLock& operator=(const TListLock&) = delete;
-};
-
-} // namespace
-
 // ---------------------------------------------------------------------------------------------------
 // Captions
 
@@ -113,7 +99,7 @@ TPxImageMView::~TPxImageMView() {
     FLoader.reset();
     FDestroying = true;
     {
-        TListLock lock;
+        Pxdefs::TThreadLock lock;
         for (auto& info : FImages)
             FreeImage(*info);
         FImages.clear();
@@ -149,7 +135,7 @@ void TPxImageMView::InsertImageEx(int32_t Index) {
     auto info = std::make_unique<TPxImageInfo>(this, GetBackground(), FNextSerial++);
     int32_t at = 0;
     {
-        TListLock lock;
+        Pxdefs::TThreadLock lock;
         at = std::clamp(Index, 0, GetImageCount());
         FImages.insert(FImages.begin() + at, std::move(info));
     }
@@ -163,7 +149,7 @@ void TPxImageMView::InsertImage(int32_t Index) {
     auto info = std::make_unique<TPxImageInfo>(this, GetBackground(), FNextSerial++);
     int32_t at = 0;
     {
-        TListLock lock;
+        Pxdefs::TThreadLock lock;
         at = std::clamp(Index, 0, GetImageCount());
         FImages.insert(FImages.begin() + at, std::move(info));
     }
@@ -185,7 +171,7 @@ bool TPxImageMView::DeleteImageNU(int32_t Index) {
     const int32_t s = FView.SelectedItem;
     DeselectNU();
     {
-        TListLock lock;
+        Pxdefs::TThreadLock lock;
         FreeImage(*FImages[size_t(Index)]);
         FImages.erase(FImages.begin() + Index);
     }
@@ -220,7 +206,7 @@ void TPxImageMView::MoveImage(int32_t Index, int32_t NewIndex) {
     const int32_t s = FView.SelectedItem;
     DeselectNU();
     {
-        TListLock lock;
+        Pxdefs::TThreadLock lock;
         std::unique_ptr<TPxImageInfo> info = std::move(FImages[size_t(Index)]);
         FImages.erase(FImages.begin() + Index);
         if (NewIndex >= GetImageCount() + 1)
@@ -238,7 +224,7 @@ void TPxImageMView::Clear() {
     Deselect();
     ClearThreadsAndRequests();
     {
-        TListLock lock;
+        Pxdefs::TThreadLock lock;
         for (auto& info : FImages)
             FreeImage(*info);
         FImages.clear();
@@ -327,7 +313,7 @@ AnsiString TPxImageMView::GetImageFileName(int32_t Index) const {
 void TPxImageMView::SetImageFileName(int32_t Index, const AnsiString& Value) {
     TPxImageInfo* info = GetImageInfo(Index);
     if (info == nullptr) return;
-    TListLock lock;
+    Pxdefs::TThreadLock lock;
     info->FileName = Value;
     info->ID = -1;
     FLayout.PicturesStale = true;
@@ -341,7 +327,7 @@ int32_t TPxImageMView::GetImageID(int32_t Index) const {
 void TPxImageMView::SetImageID(int32_t Index, int32_t Value) {
     TPxImageInfo* info = GetImageInfo(Index);
     if (info == nullptr) return;
-    TListLock lock;
+    Pxdefs::TThreadLock lock;
     info->ID = Value;
     info->FileName.clear();
     FLayout.PicturesStale = true;
@@ -350,7 +336,7 @@ void TPxImageMView::SetImageID(int32_t Index, int32_t Value) {
 TColor TPxImageMView::GetImageBackground(int32_t Index) const {
     const TPxImageInfo* info = GetImageInfo(Index);
     if (info == nullptr) return TColor(0);
-    TListLock lock;
+    Pxdefs::TThreadLock lock;
     return info->Background;
 }
 
@@ -358,7 +344,7 @@ void TPxImageMView::SetImageBackground(int32_t Index, TColor Value) {
     TPxImageInfo* info = GetImageInfo(Index);
     if (info == nullptr) return;
     {
-        TListLock lock;
+        Pxdefs::TThreadLock lock;
         info->Background = Value;
     }
     Update();

@@ -532,6 +532,13 @@ private:
     void MoveView(int32_t X, int32_t Y, bool MoveX, bool MoveY);
     bool UpdateAllowed();
     TRect CellRect(const TPxImageInfo& Info) const;
+    // The cells in the order a paint draws them (and the layout step asks for their pictures): Count
+    // images from First on, wrapping at the end of the list; in single mode the visible frame alone.
+    struct TCellOrder {
+        int32_t First = 0;
+        int32_t Count = 0;
+    };
+    TCellOrder CellOrder() const;
     // The picture's place in a cell at (L, T): a W x H picture fitted into the area the gaps and an info
     // line of InfoHeight leave (or as it is when it fits and small pictures are not enlarged), centred.
     TRect PictureRect(int32_t W, int32_t H, int32_t InfoHeight, int32_t L, int32_t T) const;
@@ -541,6 +548,10 @@ private:
     void DrawStored(TPxVirtualDIBList& List, PPxVirtualImageInfo Image, HDC DC, const TRect& R);
     // The reduced copy of a visible picture for the render cache, drawn as a paint would draw it.
     void CachePicture(TPxImageInfo& Info);
+    // Loading (pxmview_load.cpp): loads a file (FileName) or a stream with the synchronous loader and
+    // stores the picture as Index's, the placeholder when the reader fails; false then. Index must name
+    // an image.
+    bool LoadNowAndStore(int32_t Index, const AnsiString* FileName, TStream* Stream);
     // Painting (pxmview_paint.cpp).
     void DrawCells(TCanvas* Canvas);
     void DrawImage(TCanvas* Canvas, TPxImageInfo& Info, int32_t Index, bool Selected);

@@ -113,6 +113,15 @@ void TPxImageMView::EnsureLayout(bool WithPictures) {
     }
 }
 
+TPxImageMView::TCellOrder TPxImageMView::CellOrder() const {
+    const int32_t n = GetImageCount();
+    TCellOrder r;
+    r.Count = FOptions.DisplayMode == mdSingle && n > 0 ? 1 : n;
+    if ((FView.Playing || FOptions.DisplayMode == mdSingle) && n > 0)
+        r.First = std::clamp(FView.VisibleFrame, 0, n - 1);
+    return r;
+}
+
 void TPxImageMView::RequestPictures() {
     // The cells a paint will draw, in its order: every visible one gets its picture asked for here, so
     // that the paint only draws. A picture on its way leaves its cell empty until the loader stores it.
@@ -123,30 +132,44 @@ void TPxImageMView::RequestPictures() {
         restart = false;
         FLayout.PicturesStale = false;
         const int32_t n = GetImageCount();
-        const int32_t count = FOptions.DisplayMode == mdSingle && n > 0 ? 1 : n;
-        int32_t p = 0;
-        if ((FView.Playing || FOptions.DisplayMode == mdSingle) && n > 0)
-            p = std::clamp(FView.VisibleFrame, 0, n - 1);
+        const TCellOrder order = CellOrder();
+        const int32_t count = order.Count;
+        int32_t p = order.First;
+        // The cells moved: they are laid out again and the pass starts over on the list as it is now.
+        const auto startOver = [&] {
+            FLayout.Stale = true;
+            EnsureLayout(false);
+            restart = true;
+        };
         for (int32_t k = 0; k < count; ++k, p = (p + 1) % n) {
-            if (FOnDrawProgress && count > 1)
+            if (FOnDrawProgress && count > 1) {
                 FOnDrawProgress(this, int32_t(System::Trunc(double(k) / count * 100)), p);
+                // The handler may have changed the list.
+                if (GetImageCount() != n) {
+                    startOver();
+                    break;
+                }
+            }
             if (!IsVisible(p)) continue;
             TPxImageInfo* info = FImages[size_t(p)].get();
             bool have = false;
             {
-                Pxdefs::gThreadCS().Enter();
+                Pxdefs::TThreadLock lock;
                 have = info->Image != nullptr;
-                Pxdefs::gThreadCS().Leave();
             }
             if (!have && p != FView.SelectedItem && FStore.ThreadPoolSize != 0) have = ObtainImageThreaded(p);
             if (!have) have = ObtainImageNow(p);
+            // The program's handlers (the picture request, OnWrongImage) may have changed the list, the
+            // record held here included.
+            if (GetImageCount() != n || GetImageInfo(p) != info) {
+                startOver();
+                break;
+            }
             if (have) CachePicture(*info);
-            if (!have && FStore.RemoveCorrupted && GetImageInfo(p) == info) {
+            if (!have && FStore.RemoveCorrupted) {
                 // The image cannot be shown: it leaves the list and the pass starts over.
                 DeleteImageNU(p);
-                FLayout.Stale = true;
-                EnsureLayout(false);
-                restart = true;
+                startOver();
                 break;
             }
         }

@@ -11,14 +11,6 @@
 
 namespace {
 
-// The image list's lock around a change of a record's picture: the view reads the pictures under it.
-struct TPxMViewStoreLock {
-    TPxMViewStoreLock() { Pxdefs::gThreadCS().Enter(); }
-    ~TPxMViewStoreLock() { Pxdefs::gThreadCS().Leave(); }
-    TPxMViewStoreLock(const TPxMViewStoreLock&) = delete;
-    TPxMViewStoreLock& operator=(const TPxMViewStoreLock&) = delete;
-};
-
 // Loads a file or a stream with the synchronous loader into Bitmap; false when the reader failed.
 bool PxMViewLoadNow(TPxImageIO* IO, TPxBitmap* Bitmap, TColor Background, const TPxThumbStorage& Storage,
                     const AnsiString* FileName, TStream* Stream) {
@@ -94,7 +86,7 @@ void TPxMViewLoader::ThumbLoaded(TPxThumbLoad& Load) {
     // A picture handed over meanwhile stays.
     if (info->Image != nullptr || !Load.Picture) return;
     {
-        TPxMViewStoreLock lock;
+        Pxdefs::TThreadLock lock;
         info->Background = Load.Background;
     }
     v->SetPxBitmapEx(idx, Load.Picture.get());
@@ -123,7 +115,7 @@ void TPxImageMView::SetPxBitmapEx(int32_t Index, TPxBaseBitmap* Bitmap) {
         store = reduced.get();
     }
     {
-        TPxMViewStoreLock lock;
+        Pxdefs::TThreadLock lock;
         if (info->CacheImage != nullptr) FRenderCache->Delete(info->CacheImage);
         info->CacheImage = nullptr;
         if (info->Image != nullptr) FImageStore->Delete(info->Image);
@@ -168,7 +160,7 @@ void TPxImageMView::SetImageRect(int32_t Index, TBitmap* Bitmap, int32_t x1, int
     y2 = std::clamp(y2, 0, lastY);
     if (x2 < x1 || y2 < y1) return;
     {
-        TPxMViewStoreLock lock;
+        Pxdefs::TThreadLock lock;
         PPxVirtualImageInfo image = FImageStore->AddBitmapRect(Bitmap, x1, y1, x2 - x1 + 1, y2 - y1 + 1);
         if (image == nullptr) return;
         if (info->CacheImage != nullptr) FRenderCache->Delete(info->CacheImage);
@@ -185,41 +177,33 @@ void TPxImageMView::SetImageRect(int32_t Index, TBitmap* Bitmap, int32_t x1, int
     Update();
 }
 
-bool TPxImageMView::SetImageFromFile(int32_t Index, const AnsiString& FileName) {
+bool TPxImageMView::LoadNowAndStore(int32_t Index, const AnsiString* FileName, TStream* Stream) {
     TPxImageInfo* info = GetImageInfo(Index);
-    if (info == nullptr) return false;
     TPxBitmap bitmap;
     TPxImageIO* io = FLoader->GetSyncLoader();
     io->SetOnProgress(FOnIOProgress);
-    const bool ok = PxMViewLoadNow(io, &bitmap, info->Background, FLoader->Storage(), &FileName, nullptr);
+    const bool ok = PxMViewLoadNow(io, &bitmap, info->Background, FLoader->Storage(), FileName, Stream);
     if (!ok) DoWrongImage(&bitmap, Index);
     // A handler may have changed the list.
-    if (GetImageInfo(Index) == info) {
-        {
-            TPxMViewStoreLock lock;
-            info->Background = io->GetBackground();
-        }
-        SetPxBitmapEx(Index, &bitmap);
+    if (GetImageInfo(Index) != info) return ok;
+    {
+        Pxdefs::TThreadLock lock;
+        info->Background = io->GetBackground();
     }
+    SetPxBitmapEx(Index, &bitmap);
+    return ok;
+}
+
+bool TPxImageMView::SetImageFromFile(int32_t Index, const AnsiString& FileName) {
+    if (GetImageInfo(Index) == nullptr) return false;
+    const bool ok = LoadNowAndStore(Index, &FileName, nullptr);
     Update();
     return ok;
 }
 
 bool TPxImageMView::SetImageFromStream(int32_t Index, TStream* Stream) {
-    TPxImageInfo* info = GetImageInfo(Index);
-    if (info == nullptr || Stream == nullptr) return false;
-    TPxBitmap bitmap;
-    TPxImageIO* io = FLoader->GetSyncLoader();
-    io->SetOnProgress(FOnIOProgress);
-    const bool ok = PxMViewLoadNow(io, &bitmap, info->Background, FLoader->Storage(), nullptr, Stream);
-    if (!ok) DoWrongImage(&bitmap, Index);
-    if (GetImageInfo(Index) == info) {
-        {
-            TPxMViewStoreLock lock;
-            info->Background = io->GetBackground();
-        }
-        SetPxBitmapEx(Index, &bitmap);
-    }
+    if (GetImageInfo(Index) == nullptr || Stream == nullptr) return false;
+    const bool ok = LoadNowAndStore(Index, nullptr, Stream);
     Update();
     return ok;
 }
@@ -230,7 +214,7 @@ void TPxImageMView::CopyToPxBitmap(int32_t Index, TPxBitmap* Bitmap) {
     if (info->Image == nullptr) ObtainImageNow(Index);
     // The program's handler may have changed the list.
     if (GetImageInfo(Index) != info) return;
-    TPxMViewStoreLock lock;
+    Pxdefs::TThreadLock lock;
     if (info->Image != nullptr) FImageStore->CopyToPxBitmap(info->Image, Bitmap);
 }
 
@@ -239,7 +223,7 @@ TBitmap* TPxImageMView::GetBitmap(int32_t Index) {
     if (info == nullptr) return nullptr;
     if (info->Image == nullptr) ObtainImageNow(Index);
     if (GetImageInfo(Index) != info) return nullptr;
-    TPxMViewStoreLock lock;
+    Pxdefs::TThreadLock lock;
     return info->Image != nullptr ? FImageStore->GetBitmap(info->Image) : nullptr;
 }
 
@@ -247,7 +231,7 @@ void TPxImageMView::ReleaseBitmap(int32_t Index) {
     TPxImageInfo* info = GetImageInfo(Index);
     if (info == nullptr || info->Image == nullptr) return;
     {
-        TPxMViewStoreLock lock;
+        Pxdefs::TThreadLock lock;
         FImageStore->ReleaseBitmapByImage(info->Image, true);
     }
     if (Index == FView.SelectedItem) FSelectedBitmap = nullptr;
@@ -261,20 +245,20 @@ TBitmap* TPxImageMView::GetFBitmap() {
 }
 
 void TPxImageMView::PrepareSpaceFor(int32_t Width, int32_t Height, int32_t BitCount, int32_t Count) {
-    TPxMViewStoreLock lock;
+    Pxdefs::TThreadLock lock;
     FImageStore->PrepareSpaceFor(Width, Height, BitCount, Count);
 }
 
 void TPxImageMView::SetImageCacheSize(int32_t Value) {
     FStore.ImageCacheSize = Value;
-    TPxMViewStoreLock lock;
+    Pxdefs::TThreadLock lock;
     FImageStore->SetMappedLimit(Value);
 }
 
 void TPxImageMView::ClearImageCache(int32_t Index) {
     TPxImageInfo* info = GetImageInfo(Index);
     if (info == nullptr) return;
-    TPxMViewStoreLock lock;
+    Pxdefs::TThreadLock lock;
     if (info->CacheImage != nullptr) FRenderCache->Delete(info->CacheImage);
     info->CacheImage = nullptr;
 }
@@ -307,19 +291,9 @@ bool TPxImageMView::ObtainImageNow(int32_t Index) {
         return true;
     }
     if (info->FileName.empty()) return true;
-    TPxBitmap bitmap;
-    TPxImageIO* io = FLoader->GetSyncLoader();
-    io->SetOnProgress(FOnIOProgress);
+    // The name is read once: a progress handler may change the record while the file loads.
     const AnsiString name = info->FileName;
-    const bool ok = PxMViewLoadNow(io, &bitmap, info->Background, FLoader->Storage(), &name, nullptr);
-    if (!ok) DoWrongImage(&bitmap, Index);
-    if (GetImageInfo(Index) != info) return ok;
-    {
-        TPxMViewStoreLock lock;
-        info->Background = io->GetBackground();
-    }
-    SetPxBitmapEx(Index, &bitmap);
-    return ok;
+    return LoadNowAndStore(Index, &name, nullptr);
 }
 
 bool TPxImageMView::ObtainImageThreaded(int32_t Index) {
@@ -328,7 +302,7 @@ bool TPxImageMView::ObtainImageThreaded(int32_t Index) {
     if (info == nullptr || FStore.ThreadPoolSize <= 0) return false;
     TPxThumbLoaderPool& pool = FLoader->GetPool();
     {
-        TPxMViewStoreLock lock;
+        Pxdefs::TThreadLock lock;
         if (info->Image != nullptr) return true;
     }
     // Requests and loads of cells that left the view go.

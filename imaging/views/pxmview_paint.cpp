@@ -55,11 +55,9 @@ void TPxImageMView::PaintTo(TCanvas* Canvas) {
 
 void TPxImageMView::DrawCells(TCanvas* Canvas) {
     const int32_t n = GetImageCount();
-    const int32_t count = FOptions.DisplayMode == mdSingle && n > 0 ? 1 : n;
-    int32_t p = 0;
-    if ((FView.Playing || FOptions.DisplayMode == mdSingle) && n > 0)
-        p = std::clamp(FView.VisibleFrame, 0, n - 1);
-    for (int32_t k = 0; k < count; ++k, p = (p + 1) % n) {
+    const TCellOrder order = CellOrder();
+    int32_t p = order.First;
+    for (int32_t k = 0; k < order.Count; ++k, p = (p + 1) % n) {
         if (!IsVisible(p)) continue;
         const bool selected = p == FView.SelectedItem || (FOptions.EnableMultiSelect && IsSelected(p));
         DrawImage(Canvas, *FImages[size_t(p)], p,
@@ -81,10 +79,7 @@ void TPxImageMView::DrawImage(TCanvas* Canvas, TPxImageInfo& Info, int32_t Index
     bool picture = false;
     TRect at;
     {
-        Pxdefs::gThreadCS().Enter();
-        struct TLeave {
-            ~TLeave() { Pxdefs::gThreadCS().Leave(); }
-        } leave;
+        Pxdefs::TThreadLock lock;
         if (Info.CacheImage != nullptr) {
             // The reduced copy the layout step made is drawn 1:1.
             const int32_t w = FRenderCache->GetImageWidth(Info.CacheImage);
@@ -210,10 +205,7 @@ void TPxImageMView::CachePicture(TPxImageInfo& Info) {
     if (!FStore.EnableImageCaching) return;
     TBitmap copy;
     const int32_t i = InfoHeight(Info, copy.GetCanvas());
-    Pxdefs::gThreadCS().Enter();
-    struct TLeave {
-        ~TLeave() { Pxdefs::gThreadCS().Leave(); }
-    } leave;
+    Pxdefs::TThreadLock lock;
     if (Info.Image == nullptr || Info.CacheImage != nullptr) return;
     const int32_t W = FImageStore->GetImageWidth(Info.Image), H = FImageStore->GetImageHeight(Info.Image);
     if (W <= 0 || H <= 0) return;

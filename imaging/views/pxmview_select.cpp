@@ -22,11 +22,8 @@ void Unlist(std::vector<int32_t>& List, int32_t Index) {
 void TPxImageMView::ReleaseSelectedBitmap() {
     // The current image's framework bitmap goes back to the store, and its reduced copy with it.
     if (FView.SelectedItem < 0) return;
-    if (FSelectedBitmap != nullptr) {
-        if (TPxImageInfo* info = GetImageInfo(FView.SelectedItem); info != nullptr && info->Image != nullptr)
-            FImageStore->ReleaseBitmapByImage(info->Image, true);
-        FSelectedBitmap = nullptr;
-    }
+    if (FSelectedBitmap != nullptr) ReleaseBitmap(FView.SelectedItem);
+    FSelectedBitmap = nullptr;
     ClearImageCache(FView.SelectedItem);
 }
 

@@ -248,6 +248,35 @@ TEST_F(PxMViewLoad, TheIDRequestFiresOutsideTheLibrarysLock) {
     EXPECT_EQ(View->GetImageOriginalWidth(0), 20);
 }
 
+// A picture request whose handler deletes the image it is asked for: the pass over the cells starts
+// again on the shorter list instead of reading past its end or through the deleted record, and every
+// image that stays gets its picture.
+TEST_F(PxMViewLoad, AnIDRequestThatDeletesItsImageLeavesTheOthersLoaded) {
+    TBitmap picture;
+    picture.SetPixelFormat(pf24bit);
+    picture.SetSize(20, 10);
+    View->LockPaint();
+    for (int32_t id = 0; id < 4; ++id)
+        View->SetImageID(View->AppendImage(), id);
+    View->Deselect();
+    View->UnLockPaint();
+    std::vector<int32_t> asked;
+    View->SetOnImageIDRequest([&](TObject*, int32_t ID, TBitmap*& B) {
+        asked.push_back(ID);
+        if (ID == 0)
+            View->DeleteImage(0);
+        else
+            B = &picture;
+    });
+    Pump();
+    EXPECT_EQ(asked, (std::vector<int32_t>{0, 1, 2, 3}));
+    ASSERT_EQ(View->GetImageCount(), 3);
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(View->GetImageID(i), i + 1);
+        EXPECT_EQ(View->GetImageOriginalWidth(i), 20) << i;
+    }
+}
+
 // The picture of an image whose file cannot be read, as described: white, and a bold "?" of
 // ThumbHeight points in the default sans face, grey three pixels right of and below its centred
 // place, then blue there.
