@@ -47,9 +47,10 @@ void TProgressBar::SetVertical(bool Value) {
 TRect TProgressBar::FilledRect() {
     TRect r = GetClientRect();
     Types::InflateRect(r, -2, -2);
-    const int range = FMax - FMin;
+    // In 64 bits: a range from a very low Min to a very high Max does not fit an int.
+    const int64_t range = int64_t(FMax) - FMin;
     if (range <= 0 || r.Width() <= 0 || r.Height() <= 0) return TRect{r.Left, r.Top, r.Left, r.Top};
-    const int64_t done = FPosition - FMin;
+    const int64_t done = int64_t(FPosition) - FMin;
     if (FVertical) {
         r.Top = r.Bottom - int(done * r.Height() / range);
     } else {

@@ -49,6 +49,11 @@ TEST_F(FormTest, ProgressBarFillsInProportion) {
     EXPECT_EQ(bar->FilledRect().Width(), 50);
     bar->SetPosition(-5);
     EXPECT_EQ(bar->GetPosition(), 0);
+    // The widest range an int can hold: half way fills half.
+    bar->SetMin(INT32_MIN);
+    bar->SetMax(INT32_MAX);
+    bar->SetPosition(0);
+    EXPECT_EQ(bar->FilledRect().Width(), 50);
 }
 
 } // namespace checklst_progress_test
