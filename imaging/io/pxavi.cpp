@@ -94,6 +94,25 @@ void RateOfFrameTime(int32_t Ms, uint32_t& Rate, uint32_t& Scale) {
     }
 }
 
+void SamplesOfBitCount(int32_t BitCount, int32_t& BitsPerSample, int32_t& SamplesPerPixel) {
+    switch (BitCount) {
+    case 1:
+    case 4:
+    case 8:
+        BitsPerSample = BitCount;
+        SamplesPerPixel = 1;
+        break;
+    case 15:
+        BitsPerSample = 5;
+        SamplesPerPixel = 3;
+        break;
+    default:
+        BitsPerSample = 8;
+        SamplesPerPixel = 3;
+        break;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Reading
 

@@ -84,6 +84,10 @@ int32_t FrameTimeMs(uint32_t Rate, uint32_t Scale, int32_t Fallback);
 // when that is whole, else Rate 1000 with Scale Ms, so that no frame time gives a rate of 0.
 void RateOfFrameTime(int32_t Ms, uint32_t& Rate, uint32_t& Scale);
 
+// The samples of a frame of BitCount bits as the parameter records state them: 1 -> 1 x 1, 4 -> 4 x 1,
+// 8 -> 8 x 1 (palette), 15 -> 5 x 3, 16, 24 and 32 (and any other) -> 8 x 3.
+void SamplesOfBitCount(int32_t BitCount, int32_t& BitsPerSample, int32_t& SamplesPerPixel);
+
 class TAVIReader {
 public:
     // The frame time used when the header's rate or scale is 0 and the main header gives none either.
