@@ -281,6 +281,30 @@ TEST(PxImageMIO, AViewOfAnotherClassIsRefusedAndAViewThatGoesIsForgotten) {
     EXPECT_EQ(s.GetSize(), 0);
 }
 
+TEST(PxImageMIO, TheViewMakesItsOwnComponentOnceWithItsProgressHandler) {
+    int32_t reports = 0;
+    TPxImageMIO* mio = nullptr;
+    {
+        TPxImageMView view(nullptr);
+        view.AppendImage();
+        view.SetOnProgress([&](TObject*, int32_t) { ++reports; });
+        mio = view.GetPxImageMIO();
+        ASSERT_NE(mio, nullptr);
+        EXPECT_EQ(view.GetPxImageMIO(), mio);
+        EXPECT_EQ(mio->Owner(), &view);
+        EXPECT_EQ(mio->GetAttachedMView(), &view);
+        EXPECT_EQ(mio->GetParamsCount(), 1);
+        view.AppendImage();
+        EXPECT_EQ(mio->GetParamsCount(), 2);
+        mio->DoFinishWork();
+        EXPECT_EQ(reports, 1);
+        // A handler set later reaches the component too.
+        view.SetOnProgress(nullptr);
+        mio->DoFinishWork();
+        EXPECT_EQ(reports, 1);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Resolution, routing and the error policy
 
