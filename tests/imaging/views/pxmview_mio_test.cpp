@@ -383,14 +383,23 @@ TEST_F(PxImageMIOTest, OnlyFrameFileExtensionsDoAnythingAndOpenFailuresFinishAnd
     EXPECT_EQ(View.GetImageCount(), 5);
     EXPECT_FALSE(std::filesystem::exists(Dir.File("b.png")));
 
-    // A file that cannot be opened: Aborting, completion, and the error goes on to the caller.
-    EXPECT_THROW(Mio.LoadFromFile(Dir.File("missing.TIFF")), EFOpenError);
+    // Bytes that hold no TIFF: the image inserted for the first page goes again.
+    TMemoryStream junk;
+    Fill(junk, std::vector<uint8_t>(64, 'x'));
+    Mio.LoadFromStreamTIFF(&junk);
     EXPECT_TRUE(Mio.GetAborting());
     EXPECT_EQ(ev.Finished, 1);
     EXPECT_EQ(View.GetImageCount(), 5);
-    EXPECT_THROW(Mio.SaveToFile(Dir.File("no/such/folder/x.tif")), Exception);
+    ExpectNumbered(Mio, View);
+
+    // A file that cannot be opened: Aborting, completion, and the error goes on to the caller.
+    EXPECT_THROW(Mio.LoadFromFile(Dir.File("missing.TIFF")), EFOpenError);
     EXPECT_TRUE(Mio.GetAborting());
     EXPECT_EQ(ev.Finished, 2);
+    EXPECT_EQ(View.GetImageCount(), 5);
+    EXPECT_THROW(Mio.SaveToFile(Dir.File("no/such/folder/x.tif")), Exception);
+    EXPECT_TRUE(Mio.GetAborting());
+    EXPECT_EQ(ev.Finished, 3);
 }
 
 // ---------------------------------------------------------------------------------------------------
