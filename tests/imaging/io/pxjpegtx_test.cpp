@@ -101,7 +101,8 @@ TEST_F(PxJpegTx, FlipsAndRotationsDecodeAsJpegtranTrimmedOnes) {
                            {jtTransverse, "-transverse"}};
     for (const TSampling& s :
          {TSampling{"420", "-sample 2x2"}, TSampling{"444", "-sample 1x1"}, TSampling{"422", "-sample 2x1"},
-          TSampling{"grey", "-grayscale"}, TSampling{"420p", "-sample 2x2 -progressive"}}) {
+          TSampling{"grey", "-grayscale"}, TSampling{"420p", "-sample 2x2 -progressive"},
+          TSampling{"chroma2x2", "-sample 1x1,2x2,2x2"}}) {
         const std::string src = Source(std::string(s.Name) + ".jpg", 61, 45, s.Options);
         for (const TKind& k : kinds) {
             SCOPED_TRACE(std::string(s.Name) + " " + k.Options);
@@ -137,6 +138,10 @@ TEST_F(PxJpegTx, GreyResultsDecodeAsJpegtranGreyscaleOnes) {
             EXPECT_TRUE(a == b) << FirstDifference(a, b);
         }
     }
+    // Luminance blocks that each cover more than their 8 x 8 pixels cannot make a grey picture.
+    const std::string odd = Source("odd.jpg", 40, 24, "-sample 1x1,2x2,2x2");
+    EXPECT_FALSE(
+        Pximageio::JpegLosslessTransform(odd, Dir.File("grey.jpg"), jtNone, true, jcCopyNone, TRect{}));
 }
 
 // A 4:2:0 picture of 100 x 60 turned by 90 degrees is 48 x 100: the source's rows 48..59, a partial
