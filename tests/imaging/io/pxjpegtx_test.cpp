@@ -84,12 +84,14 @@ uint64_t Inode(const std::string& Name) {
 // Flips and rotations
 
 // Every flip and rotation, on pictures whose sides are no multiple of their iMCU, decodes as jpegtran's
-// trimmed result does: the same blocks, the same partial edges dropped.
+// trimmed result does: the same blocks, the same partial edges dropped. Pictures smaller than one iMCU
+// across keep their partial blocks, moved as far as they can be.
 TEST_F(PxJpegTx, FlipsAndRotationsDecodeAsJpegtranTrimmedOnes) {
     SKIP_WITHOUT(Jpegtran, "libjpeg-turbo-progs");
-    struct TSampling {
+    struct TPicture {
         const char* Name;
         const char* Options;
+        int32_t W, H;
     };
     struct TKind {
         TPxJpegTransform Transform;
@@ -99,11 +101,13 @@ TEST_F(PxJpegTx, FlipsAndRotationsDecodeAsJpegtranTrimmedOnes) {
                            {jtRotate270, "-rotate 270"},   {jtHorizFlip, "-flip horizontal"},
                            {jtVertFlip, "-flip vertical"}, {jtTranspose, "-transpose"},
                            {jtTransverse, "-transverse"}};
-    for (const TSampling& s :
-         {TSampling{"420", "-sample 2x2"}, TSampling{"444", "-sample 1x1"}, TSampling{"422", "-sample 2x1"},
-          TSampling{"grey", "-grayscale"}, TSampling{"420p", "-sample 2x2 -progressive"},
-          TSampling{"chroma2x2", "-sample 1x1,2x2,2x2"}}) {
-        const std::string src = Source(std::string(s.Name) + ".jpg", 61, 45, s.Options);
+    for (const TPicture& s :
+         {TPicture{"420", "-sample 2x2", 61, 45}, TPicture{"444", "-sample 1x1", 61, 45},
+          TPicture{"422", "-sample 2x1", 61, 45}, TPicture{"grey", "-grayscale", 61, 45},
+          TPicture{"420p", "-sample 2x2 -progressive", 61, 45},
+          TPicture{"chroma2x2", "-sample 1x1,2x2,2x2", 61, 45}, TPicture{"420small", "-sample 2x2", 13, 9},
+          TPicture{"420low", "-sample 2x2", 40, 6}}) {
+        const std::string src = Source(std::string(s.Name) + ".jpg", s.W, s.H, s.Options);
         for (const TKind& k : kinds) {
             SCOPED_TRACE(std::string(s.Name) + " " + k.Options);
             const std::string ours = Dir.File("ours.jpg"), theirs = Dir.File("theirs.jpg");
