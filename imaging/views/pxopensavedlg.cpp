@@ -325,13 +325,15 @@ TSavePxImageDialog::~TSavePxImageDialog() = default;
 void TSavePxImageDialog::SetAttachedPxImageIO(TComponent* Value) {
     if (Value == nullptr || Value == FAttached) return;
     auto* io = dynamic_cast<TPxImageIO*>(Value);
-    if (io == nullptr && dynamic_cast<TPxImageView*>(Value) == nullptr &&
+    auto* mio = dynamic_cast<TPxImageMIO*>(Value);
+    if (io == nullptr && mio == nullptr && dynamic_cast<TPxImageView*>(Value) == nullptr &&
         dynamic_cast<TPxImageMView*>(Value) == nullptr)
         return;
     if (FAttached != nullptr) FAttached->RemoveFreeNotification(this);
     FAttached = Value;
     Value->FreeNotification(this);
     if (io != nullptr) SetMsgLanguage(io->GetMsgLanguage());
+    if (mio != nullptr) SetMsgLanguage(mio->GetMsgLanguage());
 }
 
 void TSavePxImageDialog::Notification(TComponent* AComponent, TOperation Operation) {
@@ -341,6 +343,7 @@ void TSavePxImageDialog::Notification(TComponent* AComponent, TOperation Operati
 
 TIOParamsVals* TSavePxImageDialog::AttachedParams() const {
     if (auto* io = dynamic_cast<TPxImageIO*>(FAttached)) return io->GetParams();
+    if (auto* mio = dynamic_cast<TPxImageMIO*>(FAttached)) return mio->GetParams(0);
     if (auto* view = dynamic_cast<TPxImageView*>(FAttached)) return view->GetPxImageIO()->GetParams();
     return nullptr;
 }
@@ -354,6 +357,9 @@ bool TSavePxImageDialog::Execute() {
     SetDialogTexts();
     AdvancedButton->SetBounds(GetShowPlacesBar() ? 474 : 333, 0, 75, 23);
     PreviewCheck->SetVisible(FExOptions.Contains(sdShowPreview));
+    // A multi-image component without images has nothing to save.
+    if (auto* mio = dynamic_cast<TPxImageMIO*>(FAttached); mio != nullptr && mio->GetParamsCount() == 0)
+        return false;
     TIOParamsVals* params = AttachedParams();
     if (params != nullptr) FParamsCopy->Assign(params);
     const bool ok = DoExecute(true);
@@ -409,6 +415,8 @@ void TSavePxImageDialog::DoAdvanced(TObject*) {
     if (pp.Empty()) return;
     if (auto* io = dynamic_cast<TPxImageIO*>(FAttached))
         io->DoPreviews(pp);
+    else if (auto* mio = dynamic_cast<TPxImageMIO*>(FAttached))
+        mio->DoPreviews(-1, pp);
     else if (auto* view = dynamic_cast<TPxImageView*>(FAttached))
         view->GetPxImageIO()->DoPreviews(pp);
 }
@@ -417,24 +425,47 @@ void TSavePxImageDialog::DoAdvanced(TObject*) {
 
 namespace Pxopensavedlg {
 
+namespace {
+
+// Runs the open or save dialog as the I/O components' dialog members do; the save dialog edits
+// Attached's parameters. The chosen name, "" on cancel.
+AnsiString RunDialog(TComponent* Attached, bool Save, const AnsiString& InitialDir,
+                     const AnsiString& InitialFileName, bool AlwaysAnimate, int32_t FilterIndex,
+                     const AnsiString& ExtraFilters,
+                     const std::function<void(TOpenPxImageDialog&)>& Settings) {
+    std::unique_ptr<TOpenPxImageDialog> dlg;
+    if (Save) {
+        auto save = std::make_unique<TSavePxImageDialog>(Attached);
+        save->SetAttachedPxImageIO(Attached);
+        dlg = std::move(save);
+    } else {
+        dlg = std::make_unique<TOpenPxImageDialog>(Attached);
+    }
+    dlg->SetInitialDir(InitialDir);
+    dlg->SetFileName(InitialFileName);
+    dlg->SetAlwaysAnimate(AlwaysAnimate);
+    dlg->SetPreviewBorderStyle(pxpsCropShadow);
+    dlg->SetFilterIndex(FilterIndex);
+    dlg->SetExtraFilter(ExtraFilters);
+    Settings(*dlg);
+    return dlg->Execute() ? dlg->GetFileName() : AnsiString();
+}
+
+} // namespace
+
 void InstallImageFileDialogs() {
+    Pxmio::PxMIOFileDialog = [](TPxImageMIO* MIO, bool Save, const Pxmio::TPxMIODialogArgs& Args) {
+        return RunDialog(MIO, Save, Args.InitialDir, Args.InitialFileName, Args.AlwaysAnimate,
+                         Args.FilterIndex, Args.ExtraFilters, [MIO](TOpenPxImageDialog& D) {
+                             D.SetAutoAdjustDPI(MIO->GetAutoAdjustDPI());
+                             D.SetFilteredAdjustDPI(MIO->GetFilteredAdjustDPI());
+                             D.SetMsgLanguage(MIO->GetMsgLanguage());
+                         });
+    };
     Pximageio::PxIOFileDialog = [](TPxImageIO* IO, bool Save, const Pximageio::TPxIODialogArgs& Args) {
-        std::unique_ptr<TOpenPxImageDialog> dlg;
-        if (Save) {
-            auto save = std::make_unique<TSavePxImageDialog>(IO);
-            save->SetAttachedPxImageIO(IO);
-            dlg = std::move(save);
-        } else {
-            dlg = std::make_unique<TOpenPxImageDialog>(IO);
-        }
-        dlg->SetInitialDir(Args.InitialDir);
-        dlg->SetFileName(Args.InitialFileName);
-        dlg->SetAlwaysAnimate(Args.AlwaysAnimate);
-        dlg->SetPreviewBorderStyle(pxpsCropShadow);
-        dlg->SetFilterIndex(Args.FilterIndex);
-        dlg->SetExtraFilter(Args.ExtraFilters);
-        dlg->SetMsgLanguage(IO->GetMsgLanguage());
-        return dlg->Execute() ? dlg->GetFileName() : AnsiString();
+        return RunDialog(IO, Save, Args.InitialDir, Args.InitialFileName, Args.AlwaysAnimate,
+                         Args.FilterIndex, Args.ExtraFilters,
+                         [IO](TOpenPxImageDialog& D) { D.SetMsgLanguage(IO->GetMsgLanguage()); });
     };
 }
 

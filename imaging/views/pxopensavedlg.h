@@ -18,6 +18,7 @@
 
 #include "imaging/core/pxdefs.h"
 #include "imaging/io/pximageio.h"
+#include "imaging/io/pxmio.h"
 #include "imaging/views/pximageview.h"
 #include "imaging/views/pxmview.h"
 #include "platform/gui/buttons.h"
@@ -173,6 +174,7 @@ public:
     TPxImageMView* PxImageMView;
     TProgressBar* ProgressBar;
     TPxImageIO* GetPreviewIO() const { return FPxImageIO; }
+    TPxImageMIO* GetPreviewMIO() const { return FPxImageMIO; }
     int32_t GetFrameCount() const { return FFrameCount; }
 
 protected:
@@ -206,6 +208,7 @@ private:
     // Whether a file previews as frames in the thumbnail view (Ext: its lower-case extension).
     bool IsMultiFrame(const AnsiString& Name, const AnsiString& Ext) const;
     void PreviewFrames(const AnsiString& Name, const AnsiString& Ext);
+    static bool GifReadable();
     void EmptyPreview();
 
     AnsiString FDefaultExt;
@@ -238,6 +241,7 @@ private:
     // The template's placeholder width in pixels (the platform's may be wider).
     int32_t FPlaceholderWidth = 0;
     TPxImageIO* FPxImageIO;
+    TPxImageMIO* FPxImageMIO;
 };
 
 class TSavePxImageDialog : public TOpenPxImageDialog {
@@ -251,8 +255,8 @@ public:
     TPxSaveDlgOpt GetExOptions() const { return FExOptions; }
     void SetExOptions(TPxSaveDlgOpt Value) { FExOptions = Value; }
     TComponent* GetAttachedPxImageIO() const { return FAttached; }
-    // Takes a TPxImageIO, a TPxImageView or a thumbnail view's or multi-image component; anything else
-    // (and null) is ignored.
+    // Takes a TPxImageIO, a TPxImageMIO, a TPxImageView or a TPxImageMView; anything else (and null) is
+    // ignored.
     void SetAttachedPxImageIO(TComponent* Value);
     // Puts the current filter's extension on the name in the file name field.
     virtual void SetFileNameExt();
@@ -266,7 +270,8 @@ protected:
     void DoAdvanced(TObject* Sender);
 
 private:
-    // The attached object's parameters (of image 0 for a multi-image one); null when it has none.
+    // The attached object's parameters (of image 0 for a multi-image component); null when it has none
+    // (a thumbnail view: its multi-image component is not reachable from here).
     TIOParamsVals* AttachedParams() const;
 
     TPxSaveDlgOpt FExOptions{sdShowPreview, sdShowAdvanced};

@@ -158,6 +158,10 @@ TOpenPxImageDialog::TOpenPxImageDialog(TComponent* AOwner)
     ProgressBar->SetMax(100);
     ProgressBar->SetVisible(false);
 
+    FPxImageMIO = new TPxImageMIO(this);
+    FPxImageMIO->SetAttachedMView(PxImageMView);
+    FPxImageMIO->SetOnProgress([this](TObject* Sender, int32_t per) { PxImageIOProgress(Sender, per); });
+
     FPxImageIO = new TPxImageIO(this);
     FPxImageIO->SetAttachedPxImage(PxImageView);
     FPxImageIO->SetOnProgress([this](TObject* Sender, int32_t per) { PxImageIOProgress(Sender, per); });
@@ -346,13 +350,41 @@ void TOpenPxImageDialog::PxImageIOProgress(TObject*, int32_t per) {
     ProgressBar->SetPosition(per);
 }
 
-bool TOpenPxImageDialog::IsMultiFrame(const AnsiString&, const AnsiString&) const {
+bool TOpenPxImageDialog::IsMultiFrame(const AnsiString& Name, const AnsiString& Ext) const {
+    if (Ext == ".avi") return true;
+    if (Ext == ".gif") return GifReadable() && Pximageio::EnumGifIm(Name) > 1;
+    // ".tiff" files preview as single images.
+    if (Ext == ".tif") return Pximageio::EnumTIFFIm(Name) >= 2;
     return false;
 }
 
-void TOpenPxImageDialog::PreviewFrames(const AnsiString&, const AnsiString&) {}
+void TOpenPxImageDialog::PreviewFrames(const AnsiString& Name, const AnsiString& Ext) {
+    PlayButton->SetEnabled(true);
+    ZoomCombo->SetEnabled(false);
+    PxImageMView->SetVisible(true);
+    PxImageView->SetVisible(false);
+    ProgressBar->SetParent(PxImageMView);
+    ProgressBar->SetPosition(0);
+    ProgressBar->SetVisible(true);
+    FPxImageMIO->SetAutoAdjustDPI(FAutoAdjustDPI);
+    FPxImageMIO->SetFilteredAdjustDPI(FFilteredAdjustDPI);
+    FPxImageMIO->LoadFromFile(Name);
+    FFrameCount = FPxImageMIO->GetParamsCount();
+    PxImageMView->SelectSeek(iskFirst);
+    if (FAlwaysAnimate && (Ext == ".avi" || (Ext == ".gif" && GifReadable()))) {
+        PlayButton->SetDown(true);
+        PlayClick(PlayButton);
+    }
+}
 
-void TOpenPxImageDialog::ImageSelect(TObject*, int32_t) {}
+bool TOpenPxImageDialog::GifReadable() {
+    const TPxFileFormatInfo* gif = Pximageio::PxFileFormatGetInfo(ioGIF);
+    return gif != nullptr && gif->ReadFunction != nullptr;
+}
+
+void TOpenPxImageDialog::ImageSelect(TObject*, int32_t idx) {
+    ShowIOParams(FPxImageMIO->GetParams(idx));
+}
 
 void TOpenPxImageDialog::PlayClick(TObject*) {
     const bool down = PlayButton->GetDown();

@@ -197,6 +197,52 @@ TEST_F(OpenSaveDialogs, TheInfoLinesDescribeTheSelectedFile) {
     EXPECT_FALSE(mviewShown);
 }
 
+// A ".tif" of one page previews in the image view; of two pages in the thumbnail view, with the play
+// button enabled and the frame count on the size line; a ".tiff" always as a single image.
+TEST_F(OpenSaveDialogs, MultiPageTiffPreviewsInTheThumbnailView) {
+    const std::string one = Write("one.tif", 40, 30, px24RGB);
+    const std::string two = Write("two.tif", 40, 30, px24RGB);
+    Paint(View->GetPxBitmap(), 40, 30, px24RGB);
+    View->Update();
+    ASSERT_EQ(IO->InsertToFileTIFF(two), 2);
+    const std::string twoTiff = Folder.File("two.tiff");
+    std::filesystem::copy_file(two, twoTiff);
+    struct TSeen {
+        bool View, MView, Play;
+        int32_t Frames;
+        AnsiString Size;
+    };
+    TOpenPxImageDialog dlg(nullptr);
+    std::vector<TSeen> seen;
+    auto look = [&] {
+        seen.push_back({dlg.PxImageView->GetVisible(), dlg.PxImageMView->GetVisible(),
+                        dlg.PlayButton->GetEnabled(), dlg.PxImageMView->GetImageCount(),
+                        dlg.PicLabel1->GetCaption()});
+    };
+    TScript script({[&] { Running()->ChooseFile(one); },
+                    [&] {
+                        look();
+                        Running()->ChooseFile(two);
+                    },
+                    [&] {
+                        look();
+                        Running()->ChooseFile(twoTiff);
+                    },
+                    [&] {
+                        look();
+                        Running()->PressCancel();
+                    }});
+    dlg.Execute();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_TRUE(seen[0].View && !seen[0].MView && !seen[0].Play);
+    EXPECT_EQ(seen[0].Size, "40 x 30 pixel");
+    EXPECT_TRUE(!seen[1].View && seen[1].MView && seen[1].Play);
+    EXPECT_EQ(seen[1].Frames, 2);
+    EXPECT_EQ(seen[1].Size, "40 x 30 pixel , 2 frames");
+    EXPECT_TRUE(seen[2].View && !seen[2].MView && !seen[2].Play);
+    EXPECT_EQ(seen[2].Size, "40 x 30 pixel");
+}
+
 // A name that is no file empties the lines and disables the preview's controls.
 TEST_F(OpenSaveDialogs, AFileThatDoesNotExistEmptiesThePreview) {
     const std::string pic = Write("pic.png", 40, 30, px24RGB);
@@ -313,6 +359,47 @@ TEST_F(OpenSaveDialogs, CancelRestoresTheAttachedParameters) {
     EXPECT_TRUE(dlg.Execute());
     EXPECT_EQ(IO->GetParams()->JPEG_Quality, 25);
     EXPECT_EQ(dlg.GetFileName(), Folder.File("out.jpg"));
+}
+
+// With a multi-image component the save dialog edits the first image's record, and Cancel restores it;
+// with no image the dialog does not show and answers false. The component's dialog members answer ""
+// on cancel.
+TEST_F(OpenSaveDialogs, TheSaveDialogOfAMultiImageComponent) {
+    const std::string two = Write("two.tif", 40, 30, px24RGB);
+    IO->InsertToFileTIFF(two);
+    TPxImageMView mview(nullptr);
+    TPxImageMIO mio(nullptr);
+    mio.SetAttachedMView(&mview);
+    {
+        TSavePxImageDialog dlg(nullptr);
+        dlg.SetAttachedPxImageIO(&mio);
+        TScript script({[&] { Running()->PressCancel(); }});
+        EXPECT_FALSE(dlg.Execute());
+        EXPECT_EQ(script.Done(), 0u);
+    }
+    mio.LoadFromFile(two);
+    ASSERT_EQ(mio.GetParamsCount(), 2);
+    const TIOTIFFCompression stored = mio.GetParams(0)->TIFF_Compression;
+    TSavePxImageDialog dlg(nullptr);
+    dlg.SetAttachedPxImageIO(&mio);
+    TScript script({[&] {
+        mio.GetParams(0)->TIFF_Compression = stored == ioTIFF_G4FAX ? ioTIFF_PACKBITS : ioTIFF_G4FAX;
+        Running()->PressCancel();
+    }});
+    EXPECT_FALSE(dlg.Execute());
+    EXPECT_EQ(mio.GetParams(0)->TIFF_Compression, stored);
+
+    AnsiString opened = "x", saved = "x";
+    {
+        TScript cancel({[&] { Running()->PressCancel(); }});
+        opened = mio.ExecuteOpenDialog(Folder.File(""), "", false, 1, "");
+    }
+    {
+        TScript cancel({[&] { Running()->PressCancel(); }});
+        saved = mio.ExecuteSaveDialog(Folder.File(""), "", false, 1, "");
+    }
+    EXPECT_EQ(opened, "");
+    EXPECT_EQ(saved, "");
 }
 
 // The Advanced button opens the save-parameter pages of the name's format through the I/O component;
