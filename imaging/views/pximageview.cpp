@@ -7,6 +7,7 @@
 #include "imaging/core/pximageproc_reduce.h"
 #include "imaging/io/pximageio.h"
 #include "imaging/views/previews.h"
+#include "imaging/views/pxopensavedlg.h"
 #include "platform/gui/extctrls.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/stdctrls.h"
@@ -42,6 +43,8 @@ const bool Measured = [] {
         gEdgeY = Windows::GetSystemMetrics(SM_CYEDGE);
         // The processing component opens its preview dialog through the maker this library installs.
         Previews::InstallPreviewsDialog();
+        // So does the image I/O component its open and save dialogs.
+        Pxopensavedlg::InstallImageFileDialogs();
     });
     return true;
 }();

@@ -406,6 +406,15 @@ TEST_F(PxImageMIOTest, OnlyFrameFileExtensionsDoAnythingAndOpenFailuresFinishAnd
 // The dialogs the views library opens
 
 TEST_F(PxImageMIOTest, DialogsGoThroughTheOpenersAndOnlyOkSpreadsTheFirstImagesCompression) {
+    // The views library installs its dialogs at start-up: without them the members answer "" and false.
+    const auto installedPreviews = Pxmio::PxMIOPreviewsDialog;
+    const auto installedFiles = Pxmio::PxMIOFileDialog;
+    Pxmio::PxMIOPreviewsDialog = nullptr;
+    Pxmio::PxMIOFileDialog = nullptr;
+    TScopeExit reinstall([&] {
+        Pxmio::PxMIOPreviewsDialog = installedPreviews;
+        Pxmio::PxMIOFileDialog = installedFiles;
+    });
     FiveSelected(-1);
     View.Deselect();
     EXPECT_FALSE(Mio.DoPreviews(-1, {ppTIFF}));
@@ -427,10 +436,6 @@ TEST_F(PxImageMIOTest, DialogsGoThroughTheOpenersAndOnlyOkSpreadsTheFirstImagesC
         return AnsiString(Save ? "save:" : "open:") + A.InitialDir + "|" + A.InitialFileName + "|" +
                (A.AlwaysAnimate ? "1" : "0") + "|" + std::to_string(A.FilterIndex) + "|" + A.ExtraFilters;
     };
-    TScopeExit restore([] {
-        Pxmio::PxMIOPreviewsDialog = nullptr;
-        Pxmio::PxMIOFileDialog = nullptr;
-    });
     EXPECT_EQ(Mio.ExecuteOpenDialog("/tmp", "a.tif", true, 2, "X|*.x"), "open:/tmp|a.tif|1|2|X|*.x");
     EXPECT_EQ(Mio.ExecuteSaveDialog("/d", "b.gif", false, 1, ""), "save:/d|b.gif|0|1|");
 
