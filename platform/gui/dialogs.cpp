@@ -5,6 +5,7 @@
 #include "platform/gui/wininternal.h"
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/scopeguard.h"
+#include "platform/rtl/typinfo.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -21,6 +22,13 @@
 
 using namespace Controls;
 using namespace Forms;
+
+KELVOR_ENUM_TYPEINFO(TOpenOption, "ofReadOnly", "ofOverwritePrompt", "ofHideReadOnly", "ofNoChangeDir",
+                     "ofShowHelp", "ofNoValidate", "ofAllowMultiSelect", "ofExtensionDifferent",
+                     "ofPathMustExist", "ofFileMustExist", "ofCreatePrompt", "ofShareAware",
+                     "ofNoReadOnlyReturn", "ofNoTestFileCreate", "ofNoNetworkButton", "ofNoLongNames",
+                     "ofOldStyleDialog", "ofNoDereferenceLinks", "ofEnableIncludeNotify", "ofEnableSizing",
+                     "ofDontAddToRecent", "ofForceShowHidden")
 
 namespace {
 

@@ -93,6 +93,7 @@ enum TOpenOption : uint8_t {
     ofDontAddToRecent,
     ofForceShowHidden
 };
+const TTypeInfo* TypeInfo(const TOpenOption*);
 using TOpenOptions = Set<TOpenOption>;
 
 // The file open dialog. Filter is the framework's "Description|Patterns|Description|Patterns" with
