@@ -5,10 +5,14 @@
 #include "imaging/core/pxutils.h"
 #include "platform/rtl/scopeguard.h"
 #include "platform/rtl/sysutils.h"
+#include "platform/rtl/typinfo.h"
 
 #include <algorithm>
 
 using namespace Sysutils;
+
+KELVOR_ENUM_TYPEINFO(TPxDBorderStyle, "pxpsDefault", "pxpsCropped", "pxpsCropShadow")
+KELVOR_ENUM_TYPEINFO(TPxSaveDlgOptItem, "sdShowPreview", "sdShowAdvanced")
 
 namespace {
 
@@ -424,6 +428,75 @@ void TSavePxImageDialog::DoAdvanced(TObject*) {
         mio->DoPreviews(-1, pp);
     else if (auto* view = dynamic_cast<TPxImageView*>(FAttached))
         view->GetPxImageIO()->DoPreviews(pp);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Published properties
+
+namespace {
+
+int32_t Bits(TOpenOptions Options) {
+    return static_cast<int32_t>(Options.ToBits());
+}
+
+int32_t Bits(TPxSaveDlgOpt Options) {
+    return static_cast<int32_t>(Options.ToBits());
+}
+
+} // namespace
+
+// Events are set by the program, not stored: the tables hold the values.
+const TClassInfo& TPxCommonDialog::ClassTypeInfo() {
+    static const TClassInfo info("TPxCommonDialog", &TComponent::ClassTypeInfo(),
+                                 {KELVOR_PROPERTY(TPxCommonDialog, Ctl3D).SetDefault(1),
+                                  KELVOR_PROPERTY(TPxCommonDialog, HelpContext).SetDefault(0),
+                                  KELVOR_PROPERTY(TPxCommonDialog, MsgLanguage).SetDefault(msSystem),
+                                  KELVOR_PROPERTY(TPxCommonDialog, ShowPlacesBar).SetDefault(1),
+                                  KELVOR_PROPERTY(TPxCommonDialog, ExtendedDialog).SetDefault(1)});
+    return info;
+}
+
+const TClassInfo& TOpenPxImageDialog::ClassTypeInfo() {
+    static const TClassInfo info(
+        "TOpenPxImageDialog", &TPxCommonDialog::ClassTypeInfo(),
+        {KELVOR_PROPERTY(TOpenPxImageDialog, DefaultExt), KELVOR_PROPERTY(TOpenPxImageDialog, FileName),
+         // No constant default: a new dialog holds the list built from the format registry (the save
+         // dialog its fixed list), so the filter is written whenever it is not empty.
+         KELVOR_PROPERTY(TOpenPxImageDialog, Filter),
+         KELVOR_PROPERTY(TOpenPxImageDialog, FilterIndex).SetDefault(1),
+         KELVOR_PROPERTY(TOpenPxImageDialog, InitialDir),
+         KELVOR_PROPERTY(TOpenPxImageDialog, Options).SetDefault(Bits(TOpenOptions{ofHideReadOnly})),
+         KELVOR_PROPERTY(TOpenPxImageDialog, Title),
+         KELVOR_PROPERTY(TOpenPxImageDialog, AutoSetFilter).SetDefault(1),
+         KELVOR_PROPERTY(TOpenPxImageDialog, AlwaysAnimate).SetDefault(0),
+         KELVOR_PROPERTY(TOpenPxImageDialog, PreviewBorderStyle).SetDefault(pxpsDefault),
+         KELVOR_PROPERTY(TOpenPxImageDialog, AutoAdjustDPI).SetDefault(0),
+         KELVOR_PROPERTY(TOpenPxImageDialog, FilteredAdjustDPI).SetDefault(0),
+         KELVOR_PROPERTY(TOpenPxImageDialog, ZoomFilter).SetDefault(rfFastLinear)},
+        TypInfo::ComponentFactory<TOpenPxImageDialog>());
+    return info;
+}
+
+const TClassInfo& TSavePxImageDialog::ClassTypeInfo() {
+    static const TClassInfo info("TSavePxImageDialog", &TOpenPxImageDialog::ClassTypeInfo(),
+                                 {KELVOR_PROPERTY(TSavePxImageDialog, ExOptions)
+                                      .SetDefault(Bits(TPxSaveDlgOpt{sdShowPreview, sdShowAdvanced})),
+                                  KELVOR_PROPERTY(TSavePxImageDialog, AttachedPxImageIO)},
+                                 TypInfo::ComponentFactory<TSavePxImageDialog>());
+    return info;
+}
+
+// Forms name the classes in their stored form.
+[[maybe_unused]] static const bool PxImageDialogsRegistered =
+    (Classes::RegisterClasses({&TOpenPxImageDialog::ClassTypeInfo(), &TSavePxImageDialog::ClassTypeInfo()}),
+     true);
+
+void TOpenPxImageDialog::DefineProperties(TFiler* Filer) {
+    TPxCommonDialog::DefineProperties(Filer);
+    // The style of the file name field (an edit or a combo box) as older forms stored it: read and
+    // ignored, never written.
+    Filer->DefineProperty(
+        "FileEditStyle", [](TReader* R) { R->ReadIdent(); }, nullptr, false);
 }
 
 // ---------------------------------------------------------------------------------------------------

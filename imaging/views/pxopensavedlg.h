@@ -33,12 +33,16 @@
 
 // The look of the preview view.
 enum TPxDBorderStyle : uint8_t { pxpsDefault, pxpsCropped, pxpsCropShadow };
+const TTypeInfo* TypeInfo(const TPxDBorderStyle*);
 enum TPxSaveDlgOptItem : uint8_t { sdShowPreview, sdShowAdvanced };
+const TTypeInfo* TypeInfo(const TPxSaveDlgOptItem*);
 using TPxSaveDlgOpt = Set<TPxSaveDlgOptItem>;
 
 // The base of the image file dialogs: the settings every dialog of the kind has, and the platform
 // dialog while one runs.
 class TPxCommonDialog : public TComponent {
+    KELVOR_PUBLISHED(TPxCommonDialog)
+
 public:
     explicit TPxCommonDialog(TComponent* AOwner);
     ~TPxCommonDialog() override;
@@ -85,6 +89,8 @@ private:
 };
 
 class TOpenPxImageDialog : public TPxCommonDialog {
+    KELVOR_PUBLISHED(TOpenPxImageDialog)
+
 public:
     explicit TOpenPxImageDialog(TComponent* AOwner);
     ~TOpenPxImageDialog() override;
@@ -178,6 +184,8 @@ public:
     int32_t GetFrameCount() const { return FFrameCount; }
 
 protected:
+    // Reads the file name field's style that older forms stored (the field is always an edit here).
+    void DefineProperties(TFiler* Filer) override;
     virtual bool IsSaveDialog() const { return false; }
     // Runs the platform dialog; true when the user chose OK.
     bool DoExecute(bool Save);
@@ -245,6 +253,8 @@ private:
 };
 
 class TSavePxImageDialog : public TOpenPxImageDialog {
+    KELVOR_PUBLISHED(TSavePxImageDialog)
+
 public:
     explicit TSavePxImageDialog(TComponent* AOwner);
     ~TSavePxImageDialog() override;

@@ -354,8 +354,8 @@ INSTANTIATE_TEST_SUITE_P(Registered, PublishedDefaultsTest, ::testing::ValuesIn(
 
 TEST(PublishedDefaults, EveryLibrarysComponentsAreRegistered) {
     // The check above reaches a class through the registry; the libraries' components are there.
-    for (const char* name :
-         {"TEdit", "TStyleMemo", "TClTree", "TClScrollBox", "TPxImageView", "TPxImageMView"})
+    for (const char* name : {"TEdit", "TStyleMemo", "TClTree", "TClScrollBox", "TPxImageView",
+                             "TPxImageMView", "TOpenPxImageDialog", "TSavePxImageDialog"})
         EXPECT_NE(Classes::GetClass(name), nullptr) << name;
 }
 

@@ -1,8 +1,9 @@
 // The image open and save dialogs: the filter lists built from the format registry and their form in
 // the standard file controls, the preview of a selected file and its info lines, the zoom list of a
 // dialog run twice, the save dialog's type change, parameter copy and Cancel, OnCanClose, the Advanced
-// button's road to the save-parameters opener, and the I/O component's dialog members. The dialogs run
-// for real (headless); each test drives one with steps posted to the loop the dialog runs.
+// button's road to the save-parameters opener, the I/O component's dialog members, and a stored form
+// with the file name field's style of older programs. The dialogs run for real (headless); each test
+// drives one with steps posted to the loop the dialog runs.
 #include "imaging/views/pxopensavedlg.h"
 
 #include "tests/imaging/io/pxio_fixtures.h"
@@ -473,6 +474,66 @@ TEST_F(OpenSaveDialogs, TheComponentsDialogMembersGiveTheNameOrNothing) {
     EXPECT_EQ(cancelled, "");
     EXPECT_EQ(saved, Folder.File("copy.png"));
     EXPECT_EQ(saveCancelled, "");
+}
+
+// A form as older programs stored it: a save dialog whose values include the file name field's style
+// ("FileEditStyle", an identifier). The form loads, the values on both sides of the style come back,
+// what the stream does not hold keeps the constructed value (the save dialog's own filter list), and
+// the style is not written again. A style stored as another kind of value is a read error.
+TEST(OpenSaveDialogStream, TheLegacyFileEditStyleIsReadAndIgnored) {
+    auto formWith = [](TMemoryStream& Stream, const std::function<void(TWriter&)>& Style) {
+        TWriter w(&Stream);
+        w.WriteSignature();
+        w.WriteStr("TForm");
+        w.WriteStr("Host");
+        w.WriteListEnd();
+        w.WriteStr("TSavePxImageDialog");
+        w.WriteStr("SaveDialog1");
+        w.WriteStr("Title");
+        w.WriteString("Save the page");
+        w.WriteStr("FileEditStyle");
+        Style(w);
+        w.WriteStr("FilterIndex");
+        w.WriteInteger(3);
+        w.WriteStr("AlwaysAnimate");
+        w.WriteBoolean(true);
+        w.WriteListEnd();
+        w.WriteListEnd();
+        w.WriteListEnd();
+        w.WriteListEnd();
+    };
+    TMemoryStream stream;
+    formWith(stream, [](TWriter& W) { W.WriteIdent("fsComboBox"); });
+    stream.SetPosition(0);
+    auto form = std::make_unique<TForm>(nullptr);
+    stream.ReadComponent(form.get());
+    auto* dlg = dynamic_cast<TSavePxImageDialog*>(form->FindComponent("SaveDialog1"));
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(dlg->GetTitle(), "Save the page");
+    EXPECT_EQ(dlg->GetFilterIndex(), 3);
+    EXPECT_TRUE(dlg->GetAlwaysAnimate());
+    // GIF has no codec hooks, so the list has no GIF entry.
+    EXPECT_EQ(dlg->GetFilter(),
+              "JPEG Bitmap (JPG)|*.jpg|TIFF Bitmap (TIF)|*.tif|PaintBrush (PCX)|*.pcx"
+              "|Portable Network Graphics (PNG)|*.png|Windows Bitmap (BMP)|*.bmp"
+              "|OS/2 Bitmap (BMP)|*.bmp|Targa Bitmap (TGA)|*.tga|Portable PixMap (PXM)|*.pxm"
+              "|Portable PixMap (PPM)|*.ppm|Portable GreyMap (PGM)|*.pgm"
+              "|Portable Bitmap (PBM)|*.pbm|JPEG2000 (JP2)|*.jp2"
+              "|JPEG2000 Code Stream (J2K)|*.j2k");
+    EXPECT_EQ(dlg->GetExOptions(), (TPxSaveDlgOpt{sdShowPreview, sdShowAdvanced}));
+
+    TMemoryStream again;
+    again.WriteComponent(form.get());
+    const std::string bytes(static_cast<const char*>(again.GetMemory()),
+                            static_cast<size_t>(again.GetSize()));
+    EXPECT_EQ(bytes.find("FileEditStyle"), std::string::npos);
+    EXPECT_NE(bytes.find("Save the page"), std::string::npos);
+
+    TMemoryStream bad;
+    formWith(bad, [](TWriter& W) { W.WriteString("fsComboBox"); });
+    bad.SetPosition(0);
+    auto other = std::make_unique<TForm>(nullptr);
+    EXPECT_THROW(bad.ReadComponent(other.get()), EReadError);
 }
 
 } // namespace pxopensavedlg_test
