@@ -6,6 +6,7 @@
 #include "imaging/core/pximageproc.h"
 #include "imaging/core/pximageproc_reduce.h"
 #include "imaging/io/pximageio.h"
+#include "imaging/views/iopreviews.h"
 #include "imaging/views/previews.h"
 #include "platform/gui/extctrls.h"
 #include "platform/gui/forms.h"
@@ -42,6 +43,8 @@ const bool Measured = [] {
         gEdgeY = Windows::GetSystemMetrics(SM_CYEDGE);
         // The processing component opens its preview dialog through the maker this library installs.
         Previews::InstallPreviewsDialog();
+        // The I/O component opens its save parameters dialog through the opener this library installs.
+        Iopreviews::InstallIOPreviewsDialog();
     });
     return true;
 }();
