@@ -87,6 +87,40 @@ public:
     virtual double GetZoom() const = 0;
 };
 
+class TPxBaseBitmap;
+
+// What the multi-image I/O component asks of a view that holds a list of images (the thumbnail view):
+// the list, the selected image, each image's picture, background and display time, and the last list
+// change its bitmap-change callbacks report (1 insert, 2 delete, 0 anything else, with its index). The
+// view derives from this as well as from TPxView; the component finds it with dynamic_cast and refuses
+// a view of another class with EInvalidCast.
+class TPxMultiImageView {
+public:
+    virtual ~TPxMultiImageView() = default;
+    virtual int32_t GetImageCount() const = 0;
+    // -1 when none is selected.
+    virtual int32_t GetSelectedItem() const = 0;
+    virtual void SetSelectedItem(int32_t Value) = 0;
+    // An empty image at Index (appended at or past the end), reported as an insertion.
+    virtual void InsertImageEx(int32_t Index) = 0;
+    // Reported as a deletion; a bad index is ignored.
+    virtual void DeleteImage(int32_t Index) = 0;
+    // The view keeps a copy of the picture.
+    virtual void SetPxBitmapEx(int32_t Index, TPxBaseBitmap* Bitmap) = 0;
+    // The picture of an image (obtained when not stored yet), and the framework bitmap that obtaining
+    // may have left behind for it.
+    virtual void CopyToPxBitmap(int32_t Index, TPxBitmap* Bitmap) = 0;
+    virtual void ReleaseBitmap(int32_t Index) = 0;
+    virtual void SetImageBackground(int32_t Index, TColor Value) = 0;
+    // Milliseconds the image shows while playing.
+    virtual int32_t GetImageDelayTime(int32_t Index) const = 0;
+    virtual void SetImageDelayTime(int32_t Index, int32_t Value) = 0;
+    // Room in the picture store for Count more pictures of that size and depth.
+    virtual void PrepareSpaceFor(int32_t Width, int32_t Height, int32_t BitCount, int32_t Count) = 0;
+    virtual int32_t GetLastOp() const = 0;
+    virtual int32_t GetLastOpIdx() const = 0;
+};
+
 class TPxView : public TCustomControl {
     KELVOR_MESSAGES(TPxView, TCustomControl)
     KELVOR_PUBLISHED(TPxView)

@@ -34,6 +34,27 @@ struct TPxSignature {
     bool (*Test)(const uint8_t* Head) = nullptr;
 };
 
+// A frame of a multi-image save as the format's finishing step sees it: its record and its picture's
+// size.
+struct TPxSavedFrame {
+    const TIOParamsVals* Params = nullptr;
+    int32_t Width = 0;
+    int32_t Height = 0;
+};
+
+// How the multi-image component (TPxImageMIO) reads and writes a format's frames or pages. Formats
+// without SelectFrame hold one image a file.
+struct TPxFrameRules {
+    // Points the record at frame Frame of the file for the next read.
+    void (*SelectFrame)(TIOParamsVals& Params, int32_t Frame) = nullptr;
+    // The milliseconds a frame just read shows; LastDelay carries the time of the frame before.
+    int32_t (*DisplayTime)(const TIOParamsVals& Params, int32_t& LastDelay) = nullptr;
+    // The background a frame just read asks of the view; false when the format states none.
+    bool (*Background)(const TIOParamsVals& Params, TColor& Colour) = nullptr;
+    // After every frame of a save, with the file in Stream from Start (may be null).
+    void (*FinishSave)(TStream* Stream, int64_t Start, const std::vector<TPxSavedFrame>& Frames) = nullptr;
+};
+
 // One image format: its registry entry, the extensions and type number that reach it, what the
 // component does around its routines, how its content is recognised, and its codec. A codec that
 // lands fills its row's Codec and brings its own files; nothing else changes.
@@ -73,6 +94,11 @@ struct TPxFormat {
     void (*TakeMetadata)(TIOParamsVals& Params) = nullptr;
     void (*AfterLoad)(TPxImageIO& IO, TIOParamsVals& Params) = nullptr;
     void (*BeforeWrite)(TIOParamsVals& Params) = nullptr;
+
+    // The readable description's suffix after the registry name (GetFileTypeStr; null: none).
+    AnsiString (*DescribeParams)(const TIOParamsVals& Params) = nullptr;
+    // Frames and pages for the multi-image component.
+    TPxFrameRules Frames{};
 
     // Reader, writer, signature test and multi-image routines; empty while the codec is missing.
     TPxCodec Codec{};

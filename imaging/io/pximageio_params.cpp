@@ -611,44 +611,7 @@ AnsiString TIOParamsVals::GetFileTypeStr() const {
     AnsiString r;
     if (const TPxFileFormatInfo* row = Pximageio::PxFileFormatGetInfo(FileType))
         r = row->FullName + " (" + Sysutils::UpperCase(Pximageio::PxFileFormatGetExt(FileType, 0)) + ")";
-    switch (FileType) {
-    case ioTIFF: {
-        static const char* const names[] = {" Uncompressed",   " Huffman",     " Group 3 Fax",
-                                            " Group 3 Fax 2D", " Group 4 Fax", " LZW",
-                                            " Jpeg v.5",       " Jpeg",        " PackBits RLE"};
-        if (TIFF_Compression < ioTIFF_UNKNOWN) r += names[TIFF_Compression];
-        break;
-    }
-    case ioGIF:
-        if (GIF_Interlaced) r += " Interlaced";
-        break;
-    case ioJPEG: {
-        static const char* const names[] = {"", " Gray level", " YCbCr", " CMYK", " YCbCrK"};
-        if (JPEG_ColorSpace <= ioJPEG_YCbCrK) r += names[JPEG_ColorSpace];
-        break;
-    }
-    case ioPCX:
-        if (PCX_Compression == ioPCX_UNCOMPRESSED) r += " Uncompressed";
-        break;
-    case ioBMP: {
-        static const char* const names[] = {" ver.1", " ver.3", " OS/2 v.1", " OS/2 v.2"};
-        if (BMP_Version <= ioBMP_BMOS2V2) r += names[BMP_Version];
-        break;
-    }
-    case ioPNG:
-        if (PNG_Interlaced) r += " Interlaced";
-        break;
-    case ioTGA:
-        r += TGA_Compressed ? " Compressed" : " Uncompressed";
-        break;
-    case ioJP2:
-    case ioJ2K: {
-        static const char* const names[] = {" Gray level", " RGB", " YCbCr"};
-        if (J2000_ColorSpace <= ioJ2000_YCbCr) r += names[J2000_ColorSpace];
-        break;
-    }
-    default:
-        break;
-    }
+    if (const TPxFormat* f = Pximageio::FormatOf(FileType); f != nullptr && f->DescribeParams)
+        r += f->DescribeParams(*this);
     return r;
 }

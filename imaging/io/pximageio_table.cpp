@@ -91,6 +91,79 @@ void TakeGIFBackground(TPxImageIO& IO, TIOParamsVals& Params) {
 }
 
 // ---------------------------------------------------------------------------------------------------
+// Descriptions: what GetFileTypeStr puts after the registry name
+
+AnsiString DescribeTIFF(const TIOParamsVals& P) {
+    static const char* const names[] = {" Uncompressed",   " Huffman",     " Group 3 Fax",
+                                        " Group 3 Fax 2D", " Group 4 Fax", " LZW",
+                                        " Jpeg v.5",       " Jpeg",        " PackBits RLE"};
+    return P.TIFF_Compression < ioTIFF_UNKNOWN ? names[P.TIFF_Compression] : "";
+}
+AnsiString DescribeGIF(const TIOParamsVals& P) {
+    return P.GIF_Interlaced ? " Interlaced" : "";
+}
+AnsiString DescribeJPEG(const TIOParamsVals& P) {
+    static const char* const names[] = {"", " Gray level", " YCbCr", " CMYK", " YCbCrK"};
+    return P.JPEG_ColorSpace <= ioJPEG_YCbCrK ? names[P.JPEG_ColorSpace] : "";
+}
+AnsiString DescribePCX(const TIOParamsVals& P) {
+    return P.PCX_Compression == ioPCX_UNCOMPRESSED ? " Uncompressed" : "";
+}
+AnsiString DescribeBMP(const TIOParamsVals& P) {
+    static const char* const names[] = {" ver.1", " ver.3", " OS/2 v.1", " OS/2 v.2"};
+    return P.BMP_Version <= ioBMP_BMOS2V2 ? names[P.BMP_Version] : "";
+}
+AnsiString DescribePNG(const TIOParamsVals& P) {
+    return P.PNG_Interlaced ? " Interlaced" : "";
+}
+AnsiString DescribeTGA(const TIOParamsVals& P) {
+    return P.TGA_Compressed ? " Compressed" : " Uncompressed";
+}
+AnsiString DescribeJ2000(const TIOParamsVals& P) {
+    static const char* const names[] = {" Gray level", " RGB", " YCbCr"};
+    return P.J2000_ColorSpace <= ioJ2000_YCbCr ? names[P.J2000_ColorSpace] : "";
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Frames and pages of the multi-image component
+
+// TIFF: the page index chooses the page; every page shows for a tenth of a second.
+TPxFrameRules TIFFFrames() {
+    TPxFrameRules r;
+    r.SelectFrame = [](TIOParamsVals& P, int32_t Frame) { P.TIFF_ImageIndex = Frame; };
+    r.DisplayTime = [](const TIOParamsVals&, int32_t&) { return 100; };
+    return r;
+}
+
+// GIF: the frame index chooses the frame; a frame shows for its delay (hundredths of a second), a
+// frame without one as long as the frame before; the file's background colour goes with every frame.
+// A save ends as an endless animation over a screen that holds every frame where it is placed.
+TPxFrameRules GIFFrames() {
+    TPxFrameRules r;
+    r.SelectFrame = [](TIOParamsVals& P, int32_t Frame) { P.GIF_ImageIndex = Frame; };
+    r.DisplayTime = [](const TIOParamsVals& P, int32_t& LastDelay) {
+        if (P.GIF_DelayTime > 0)
+            LastDelay = int32_t(std::min<int64_t>(int64_t(P.GIF_DelayTime) * 10, INT32_MAX));
+        return LastDelay;
+    };
+    r.Background = [](const TIOParamsVals& P, TColor& Colour) {
+        Colour = Pximageproc::TRGB2TColor(P.GIF_Background);
+        return true;
+    };
+    r.FinishSave = [](TStream* Stream, int64_t Start, const std::vector<TPxSavedFrame>& Frames) {
+        int32_t w = 0;
+        int32_t h = 0;
+        for (const TPxSavedFrame& f : Frames) {
+            w = int32_t(std::clamp<int64_t>(int64_t(f.Params->GIF_XPos) + f.Width, w, 65535));
+            h = int32_t(std::clamp<int64_t>(int64_t(f.Params->GIF_YPos) + f.Height, h, 65535));
+        }
+        Stream->SetPosition(Start);
+        Pxgif::_GifMakeAnimateStream(Stream, 0, w, h);
+    };
+    return r;
+}
+
+// ---------------------------------------------------------------------------------------------------
 // Content tests
 
 bool JfifHeader(const uint8_t* B) {
@@ -135,6 +208,8 @@ std::vector<TPxFormat> BuiltinFormats() {
                  .HeaderRule = pxhrTiff,
                  .HeaderId = "TIFF",
                  .Signatures = {{7, 12, TiffHeader}, {8, 8, TiffSignature}},
+                 .DescribeParams = DescribeTIFF,
+                 .Frames = TIFFFrames(),
                  .Codec = Pxtiff::Codec()});
     t.push_back({.FileType = ioGIF,
                  .Name = "CompuServe Bitmap",
@@ -146,6 +221,8 @@ std::vector<TPxFormat> BuiltinFormats() {
                  .StreamLoadSetsDPI = false,
                  .Signatures = {{2, 13, GifSignature}},
                  .AfterLoad = TakeGIFBackground,
+                 .DescribeParams = DescribeGIF,
+                 .Frames = GIFFrames(),
                  .Codec = Pxgif::Codec()});
     t.push_back({.FileType = ioJPEG,
                  .Name = "JPEG Bitmap",
@@ -159,6 +236,7 @@ std::vector<TPxFormat> BuiltinFormats() {
                  .TryRank = 14,
                  .TakeMetadata = TakeJPEGMetadata,
                  .BeforeWrite = PutIPTCIntoMarkers,
+                 .DescribeParams = DescribeJPEG,
                  .Codec = Pxjpeg::Codec()});
     t.push_back({.FileType = ioPCX,
                  .Name = "PaintBrush",
@@ -170,6 +248,7 @@ std::vector<TPxFormat> BuiltinFormats() {
                  .HeaderRule = pxhrPcx,
                  .HeaderId = "PCX2",
                  .Signatures = {{3, 12, Pcx2Header}, {4, 4, PcxHeader}, {6, 128, PcxSignature}},
+                 .DescribeParams = DescribePCX,
                  .Codec = Pxpcx::Codec()});
     t.push_back({.FileType = ioBMP,
                  .Name = "Windows Bitmap",
@@ -180,6 +259,7 @@ std::vector<TPxFormat> BuiltinFormats() {
                  .FileDataLength = true,
                  .StreamLoadSetsDPI = false,
                  .Signatures = {{5, 14, BmpSignature}},
+                 .DescribeParams = DescribeBMP,
                  .Codec = Pxbmp::Codec()});
     t.push_back({.FileType = ioICO,
                  .Name = "Windows Icon",
@@ -214,6 +294,7 @@ std::vector<TPxFormat> BuiltinFormats() {
                  .TryMoreThan = 8,
                  .BeforeFileRead = PresetPNGBackground,
                  .AfterLoad = TakePNGBackground,
+                 .DescribeParams = DescribePNG,
                  .Codec = Pxpng::Codec()});
     // Metafiles cannot be drawn here: their file loads fail as unknown, the rest goes through the
     // registry rows, which read nothing.
@@ -236,6 +317,7 @@ std::vector<TPxFormat> BuiltinFormats() {
                  .StreamLoadSetsDPI = false,
                  .WriterMask = true,
                  .TryRank = 12,
+                 .DescribeParams = DescribeTGA,
                  .Codec = Pxtga::Codec()});
     t.push_back({.FileType = ioPXM,
                  .Name = "Portable Pixmap, GreyMap, BitMap",
@@ -252,6 +334,7 @@ std::vector<TPxFormat> BuiltinFormats() {
                  .SaveExtensions = {".jp2"},
                  .Members = AllPaths,
                  .TryRank = 15,
+                 .DescribeParams = DescribeJ2000,
                  .Codec = Pxj2k::CodecJP2()});
     t.push_back({.FileType = ioJ2K,
                  .Name = "JPEG2000 Code Stream",
@@ -260,6 +343,7 @@ std::vector<TPxFormat> BuiltinFormats() {
                  .SaveExtensions = {".j2k", ".jpc", ".j2c"},
                  .Members = AllPaths,
                  .TryRank = 16,
+                 .DescribeParams = DescribeJ2000,
                  .Codec = Pxj2k::CodecJ2K()});
     return t;
 }

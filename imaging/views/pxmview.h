@@ -251,7 +251,7 @@ struct TPxMViewSelection {
     bool operator==(const TPxMViewSelection&) const = default;
 };
 
-class TPxImageMView : public TPxView {
+class TPxImageMView : public TPxView, public TPxMultiImageView {
     KELVOR_MESSAGES(TPxImageMView, TPxView)
     KELVOR_PUBLISHED(TPxImageMView)
 
@@ -262,13 +262,13 @@ public:
     void Assign(TPersistent*) override {}
 
     // ---- The list ----
-    int32_t GetImageCount() const { return int32_t(FImages.size()); }
+    int32_t GetImageCount() const override { return int32_t(FImages.size()); }
     // Each stops playing first. Insert: an empty record at Index (appended at or past the end).
     void InsertImage(int32_t Index);
-    void InsertImageEx(int32_t Index);
+    void InsertImageEx(int32_t Index) override;
     int32_t AppendImage();
     bool DeleteImageNU(int32_t Index);
-    void DeleteImage(int32_t Index);
+    void DeleteImage(int32_t Index) override;
     void DeleteSelectedImages();
     void MoveImage(int32_t Index, int32_t NewIndex);
     // Stops the loads, deletes every image, empties both stores.
@@ -291,9 +291,9 @@ public:
     int32_t GetImageID(int32_t Index) const;
     void SetImageID(int32_t Index, int32_t Value);
     TColor GetImageBackground(int32_t Index) const;
-    void SetImageBackground(int32_t Index, TColor Value);
-    int32_t GetImageDelayTime(int32_t Index) const;
-    void SetImageDelayTime(int32_t Index, int32_t Value);
+    void SetImageBackground(int32_t Index, TColor Value) override;
+    int32_t GetImageDelayTime(int32_t Index) const override;
+    void SetImageDelayTime(int32_t Index, int32_t Value) override;
     TPxMText* GetImageTopText(int32_t Index) const;
     TPxMText* GetImageBottomText(int32_t Index) const;
     TPxMText* GetImageInfoText(int32_t Index) const;
@@ -335,8 +335,8 @@ public:
     // Draws the view onto Canvas (the client area's size), laying it out first.
     virtual void PaintTo(TCanvas* Canvas);
     void CallBitmapChangeEvents() override;
-    int32_t GetLastOp() const { return FView.LastOp; }
-    int32_t GetLastOpIdx() const { return FView.LastOpIdx; }
+    int32_t GetLastOp() const override { return FView.LastOp; }
+    int32_t GetLastOpIdx() const override { return FView.LastOpIdx; }
 
     // ---- Playing ----
     bool GetPlaying() const { return FView.Playing; }
@@ -348,8 +348,8 @@ public:
     bool GetTransitionRunning() const;
 
     // ---- Selection (pxmview_select.cpp) ----
-    int32_t GetSelectedItem() const { return FView.SelectedItem; }
-    void SetSelectedItem(int32_t Value);
+    int32_t GetSelectedItem() const override { return FView.SelectedItem; }
+    void SetSelectedItem(int32_t Value) override;
     void SetSelectedItemNU(int32_t Value);
     void Deselect();
     void DeselectNU();
@@ -365,21 +365,21 @@ public:
     void SelectSeek(TPxSeek Step);
 
     // ---- Storing and loading (the loading side, pxmview_load.cpp) ----
-    void SetPxBitmapEx(int32_t Index, TPxBaseBitmap* Bitmap);
+    void SetPxBitmapEx(int32_t Index, TPxBaseBitmap* Bitmap) override;
     void SetPxBitmap(int32_t Index, TPxBaseBitmap* Bitmap);
     void SetImageEx(int32_t Index, TBitmap* Bitmap);
     void SetImage(int32_t Index, TBitmap* Bitmap);
     void SetImageRect(int32_t Index, TBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
     bool SetImageFromFile(int32_t Index, const AnsiString& FileName);
     bool SetImageFromStream(int32_t Index, TStream* Stream);
-    void CopyToPxBitmap(int32_t Index, TPxBitmap* Bitmap);
+    void CopyToPxBitmap(int32_t Index, TPxBitmap* Bitmap) override;
     TBitmap* GetBitmap(int32_t Index);
-    void ReleaseBitmap(int32_t Index);
+    void ReleaseBitmap(int32_t Index) override;
     TBitmap* GetFBitmap() override;
     TPxBitmap* GetAlphaChannel() override { return nullptr; }
     bool GetHasAlphaChannel() override { return false; }
     void RemoveAlphaChannel(bool) override {}
-    void PrepareSpaceFor(int32_t Width, int32_t Height, int32_t BitCount, int32_t Count);
+    void PrepareSpaceFor(int32_t Width, int32_t Height, int32_t BitCount, int32_t Count) override;
     void SetImageCacheSize(int32_t Value);
     int32_t GetImageCacheSize() const { return FStore.ImageCacheSize; }
     void ClearImageCache(int32_t Index);

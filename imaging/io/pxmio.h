@@ -1,0 +1,203 @@
+// Kelvor image library: multi-image file input and output for a view that holds a list of images.
+//
+// TPxImageMIO does for the thumbnail view what TPxImageIO does for one image: it loads every frame of
+// a GIF file, every page of a TIFF file or every frame of an AVI video into the view, saves all images
+// of the view as one such file, and keeps one parameter record (TIOParamsVals) per view image, in the
+// view's order. The records follow the view through its bitmap-change callbacks: an insertion copies
+// the record at that place (or the last one), a deletion removes the record; afterwards every record's
+// TIFF_ImageIndex and GIF_ImageIndex equal its position.
+//
+//     TPxImageMIO mio(nullptr);
+//     mio.SetAttachedMView(view);          // a TPxMultiImageView (the thumbnail view)
+//     mio.LoadFromFile("pages.tif");       // the pages go in front of the selected image
+//     mio.GetParams(0)->TIFF_Compression = ioTIFF_G4FAX;
+//     mio.SaveToFile("copy.tif");
+//
+// The frames go through the format table: the format's reader, writer and multi-image insertion, and
+// its frame rules (which frame to read, how long it shows, its background, how a save ends). Every load
+// and save runs in one frame with one error policy: Aborting is cleared at the start (the application
+// may set it, typically from OnProgress, to stop between frames); a codec that fails sets it and the
+// image of the failed frame leaves the view again (earlier frames stay); an exception sets it too, and
+// goes on to the caller after DoFinishWork. Completion (DoFinishWork) is signalled by every save and
+// by the AVI load, also without a view or images, and by the GIF and TIFF loads when a view is
+// attached. Saves to a file write a temporary file renamed over the target only when every frame was
+// written, so a failing save leaves the old file as it was.
+//
+// The dialogs belong to the image views library, which installs their openers here (Pxmio::
+// PxMIOFileDialog and Pxmio::PxMIOPreviewsDialog); while none is installed ExecuteOpenDialog and
+// ExecuteSaveDialog answer "" and DoPreviews false. Scanner acquisition is not part of this build.
+//
+// Threads: window thread only.
+#pragma once
+
+#include "imaging/io/pximageio.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TPxImageMIO;
+
+namespace Pxmio {
+
+// What ExecuteOpenDialog and ExecuteSaveDialog hand the dialog: the folder and file shown first,
+// whether a multi-frame preview plays at once, the filter chosen first (counted from 1) and further
+// filter pairs ("description|pattern|...") added to the dialog's list.
+struct TPxMIODialogArgs {
+    AnsiString InitialDir;
+    AnsiString InitialFileName;
+    bool AlwaysAnimate = false;
+    int32_t FilterIndex = 1;
+    AnsiString ExtraFilters;
+};
+
+// Runs the image open dialog (Save false) or the save dialog (Save true; it edits MIO's records) for
+// MIO, with MIO's AutoAdjustDPI, FilteredAdjustDPI and MsgLanguage; the chosen file name, "" on cancel.
+using TPxMIOFileDialog = std::function<AnsiString(TPxImageMIO* MIO, bool Save, const TPxMIODialogArgs& Args)>;
+extern TPxMIOFileDialog PxMIOFileDialog;
+
+// Shows the save-parameters dialog for a copy of Bitmap with Params (the pages pp), with MIO's dialog
+// settings (PreviewsParams, SimplifiedParamsDialogs, DefaultDitherMethod, MsgLanguage, PreviewFont);
+// true when the user chose OK (Params then hold the choice), false otherwise or when the pages are
+// refused.
+using TPxMIOPreviewsDialog =
+    std::function<bool(TPxImageMIO* MIO, TBitmap* Bitmap, TIOParamsVals* Params, TPreviewParams pp)>;
+extern TPxMIOPreviewsDialog PxMIOPreviewsDialog;
+
+// The largest frame the resolution equalisation makes (pixels, and the longer side).
+constexpr int64_t MaxAdjustedPixels = int64_t(1) << 28;
+constexpr int32_t MaxAdjustedSide = 1000000;
+
+// Resamples a frame whose horizontal and vertical resolution differ (Params.DpiX, DpiY) so that both
+// become the larger one along the frame's shorter side: a frame wider than high grows in height, any
+// other in width; Params get the new size and resolution. Filtered: a 24-bit bilinear resample, else
+// a nearest-pixel stretch in the frame's own format. Null (frame and Params unchanged) when the
+// resolutions are equal or not both positive, or when the result would pass the limits above.
+std::unique_ptr<TPxBitmap> AdjustFrameDPI(TPxBitmap& Frame, TIOParamsVals& Params, bool Filtered);
+
+} // namespace Pxmio
+
+class TPxImageMIO : public TComponent {
+    KELVOR_PUBLISHED(TPxImageMIO)
+
+public:
+    explicit TPxImageMIO(TComponent* AOwner);
+    ~TPxImageMIO() override;
+    AnsiString ClassName() const override { return "TPxImageMIO"; }
+
+    // ---- The view ----
+    TPxView* GetAttachedMView() const { return FAttachedMView; }
+    // Leaves the old view; a new one must be a TPxMultiImageView (EInvalidCast otherwise, and nothing
+    // is attached). Records are appended until there is one per view image; surplus records stay.
+    void SetAttachedMView(TPxView* Value);
+    // The view's Update, then its ImageChange.
+    void Update();
+
+    // ---- Parameter records ----
+    // The record of view image Index, null outside 0 .. ParamsCount - 1.
+    TIOParamsVals* GetParams(int32_t Index) const;
+    int32_t GetParamsCount() const { return int32_t(FParams.size()); }
+    // A new record at Index (appended at or past the end), a copy of the record there or of the last.
+    void InsertIOParam(int32_t Index);
+    void RemoveIOParam(int32_t Index);
+    // Every record after the first takes the first one's compression settings.
+    void DuplicateCompressionInfo();
+
+    // ---- Load and save ----
+    // By extension (letter case ignored): ".gif", ".tif" or ".tiff", ".avi"; any other does nothing.
+    void LoadFromFile(const AnsiString& FileName);
+    void SaveToFile(const AnsiString& FileName);
+    // The frames go in front of the selected image (at the top when none is selected).
+    void LoadFromFileGif(const AnsiString& FileName);
+    void LoadFromStreamGif(TStream* Stream);
+    void LoadFromFileTIFF(const AnsiString& FileName);
+    void LoadFromStreamTIFF(TStream* Stream);
+    void LoadFromFileAVI(const AnsiString& FileName);
+    // Every view image in order, image i with record i.
+    void SaveToFileGif(const AnsiString& FileName);
+    void SaveToStreamGif(TStream* Stream);
+    void SaveToFileTIFF(const AnsiString& FileName);
+    void SaveToStreamTIFF(TStream* Stream);
+    void SaveToFileAVI(const AnsiString& FileName);
+
+    // ---- Dialogs ----
+    // The save-parameters dialog for the selected image (image 0 is selected when none is) with the
+    // record of Index (of image 0 when Index < 0). With Index < 0 and OK, every image takes the first
+    // image's compression settings. True on OK; false without a view, a picture or the dialog.
+    bool DoPreviews(int32_t Index, TPreviewParams pp);
+    // The chosen file name, "" on cancel or while the dialogs are not installed.
+    AnsiString ExecuteOpenDialog(const AnsiString& InitialDir, const AnsiString& InitialFileName,
+                                 bool AlwaysAnimate, int32_t FilterIndex, const AnsiString& ExtraFilters);
+    AnsiString ExecuteSaveDialog(const AnsiString& InitialDir, const AnsiString& InitialFileName,
+                                 bool AlwaysAnimate, int32_t FilterIndex, const AnsiString& ExtraFilters);
+
+    // ---- Settings ----
+    TMsgLanguage GetMsgLanguage() const { return FMsgLanguage; }
+    void SetMsgLanguage(TMsgLanguage Value) { FMsgLanguage = Value; }
+    TIOPreviewsParams GetIOPreviewParams() const { return FPreviewsParams; }
+    void SetIOPreviewParams(TIOPreviewsParams Value) { FPreviewsParams = Value; }
+    TFont* GetPreviewFont() const { return FPreviewFont.get(); }
+    // Copies the font.
+    void SetPreviewFont(TFont* Value);
+    bool GetAutoAdjustDPI() const { return FAutoAdjustDPI; }
+    void SetAutoAdjustDPI(bool Value) { FAutoAdjustDPI = Value; }
+    bool GetFilteredAdjustDPI() const { return FFilteredAdjustDPI; }
+    void SetFilteredAdjustDPI(bool Value) { FFilteredAdjustDPI = Value; }
+    bool GetSimplifiedParamsDialogs() const { return FSimplifiedParamsDialogs; }
+    void SetSimplifiedParamsDialogs(bool Value) { FSimplifiedParamsDialogs = Value; }
+    // Given to every picture before it is written as GIF or TIFF, and to the save-parameters dialog.
+    TPxDitherMethod GetDefaultDitherMethod() const { return FDefaultDitherMethod; }
+    void SetDefaultDitherMethod(TPxDitherMethod Value) { FDefaultDitherMethod = Value; }
+
+    // ---- State and events ----
+    bool GetAborting() const { return FAborting.load(); }
+    void SetAborting(bool Value) { FAborting.store(Value); }
+    // Why the last operation failed (the codec's reason or the exception's message; may be empty).
+    const AnsiString& GetErrorText() const { return FProgress.ErrorText; }
+    const TPxProgressEvent& GetOnProgress() const { return FOnProgress; }
+    void SetOnProgress(TPxProgressEvent Value) { FOnProgress = std::move(Value); }
+    const TNotifyEvent& GetOnFinishWork() const { return FOnFinishWork; }
+    void SetOnFinishWork(TNotifyEvent Value) { FOnFinishWork = std::move(Value); }
+
+    // OnProgress with 100, then OnFinishWork.
+    virtual void DoFinishWork();
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    // The attached view as a list of images; EInvalidCast for a view of another class.
+    TPxMultiImageView& MView() const;
+    void OnBitmapChange(TObject* Sender, bool Destroying);
+    void Unregister();
+    void Renumber();
+    // The frame of every load and save: Body, then on an exception Aborting with its message; then
+    // DoFinishWork when Finish; then the exception goes on.
+    void RunOperation(const std::function<void()>& Body, bool Finish);
+    void ResetProgress();
+    // OnProgress after frame i of n.
+    void FrameProgress(int32_t i, int32_t n);
+    // The frames of the file in Stream, or of the file FileName when Stream is null.
+    void LoadFrames(int32_t FileType, TStream* Stream, const AnsiString& FileName);
+    // Writes the frames at the stream's position; Finish: the format's finishing step runs even for a
+    // single frame (file saves).
+    void SaveFrames(int32_t FileType, TStream* Stream, bool Finish);
+    void SaveStream(int32_t FileType, TStream* Stream);
+    void SaveFile(int32_t FileType, const AnsiString& FileName);
+    AnsiString ExecuteDialog(bool Save, const Pxmio::TPxMIODialogArgs& Args);
+
+    TPxView* FAttachedMView = nullptr;
+    PIEBitmapChangeEvent FRegistration = -1;
+    std::vector<std::unique_ptr<TIOParamsVals>> FParams;
+    bool FSimplifiedParamsDialogs = true;
+    TMsgLanguage FMsgLanguage = msSystem;
+    TIOPreviewsParams FPreviewsParams;
+    std::unique_ptr<TFont> FPreviewFont;
+    bool FAutoAdjustDPI = false;
+    bool FFilteredAdjustDPI = false;
+    TPxDitherMethod FDefaultDitherMethod = pxThreshold;
+    std::atomic<bool> FAborting{false};
+    TProgressRec FProgress;
+    TPxProgressEvent FOnProgress;
+    TNotifyEvent FOnFinishWork;
+};

@@ -1,0 +1,213 @@
+// The multi-image component's GIF and TIFF work: the frames of a file into the view and the view's
+// images into one file, through the format table's reader, writer, multi-image insertion and frame
+// rules.
+#include "imaging/io/pximageio_internal.h"
+#include "imaging/io/pxmio.h"
+
+#include <algorithm>
+#include <optional>
+
+using namespace Pximageio;
+using namespace Pxmio;
+
+namespace {
+
+// The table row of a multi-image format, with the reader and writer the component needs.
+const TPxFormat& FramesFormat(int32_t FileType) {
+    const TPxFormat* f = FormatOf(FileType);
+    if (f == nullptr || f->Frames.SelectFrame == nullptr)
+        throw EInvalidOperation("No multi-image format of type " + Sysutils::IntToStr(FileType));
+    return *f;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Loading
+
+void TPxImageMIO::LoadFrames(int32_t FileType, TStream* Stream, const AnsiString& FileName) {
+    // Without a view there is nothing to fill and nothing to report.
+    FAborting.store(false);
+    if (FAttachedMView == nullptr) return;
+    // A file load fails until its file is open.
+    FAborting.store(Stream == nullptr);
+    ResetProgress();
+    RunOperation(
+        [&] {
+            TPxMultiImageView& mv = MView();
+            const TPxFormat& f = FramesFormat(FileType);
+            std::optional<TFileStream> fs;
+            if (Stream == nullptr) {
+                fs.emplace(FileName, fmOpenRead | fmShareDenyWrite);
+                Stream = &*fs;
+                FAborting.store(false);
+            }
+            if (!f.Codec.Read) {
+                FProgress.SetAborting("Reading " + AnsiString(f.Name) + " files is not available");
+                return;
+            }
+            const int64_t start = Stream->GetPosition();
+            int32_t index = std::max(mv.GetSelectedItem(), 0);
+            int32_t lastDelay = 10;
+            for (int32_t i = 0;; ++i, ++index) {
+                mv.InsertImageEx(index);
+                // The view's insertion put a record at the same place.
+                TIOParamsVals* p = GetParams(index);
+                if (p == nullptr) throw EInvalidOperation("The view's images and their parameters differ");
+                Stream->SetPosition(start);
+                f.Frames.SelectFrame(*p, i);
+                TPxBitmap bitmap;
+                TPxReadArgs a;
+                a.Stream = Stream;
+                a.Bitmap = &bitmap;
+                a.Params = p;
+                a.Progress = &FProgress;
+                a.NoMask = true;
+                a.FromPosition = true;
+                f.Codec.Read(a);
+                const int32_t n = a.ImageCount;
+                const bool failed = FAborting.load();
+                std::unique_ptr<TPxBitmap> adjusted;
+                if (!failed && n > 0 && FAutoAdjustDPI)
+                    adjusted = AdjustFrameDPI(bitmap, *p, FFilteredAdjustDPI);
+                p->GIF_ImageIndex = index;
+                p->TIFF_ImageIndex = index;
+                p->FileType = f.FileType;
+                p->FileName.clear();
+                if (failed || n <= 0) {
+                    // A frame that failed, or a file without frames, leaves no image behind.
+                    mv.DeleteImage(index);
+                    break;
+                }
+                mv.SetPxBitmapEx(index, adjusted ? adjusted.get() : &bitmap);
+                if (TColor c = 0; f.Frames.Background && f.Frames.Background(*p, c))
+                    mv.SetImageBackground(index, c);
+                mv.SetImageDelayTime(index, f.Frames.DisplayTime(*p, lastDelay));
+                FrameProgress(i, n);
+                if (FAborting.load() || i + 1 >= n) break;
+            }
+            Update();
+        },
+        true);
+}
+
+void TPxImageMIO::LoadFromStreamGif(TStream* Stream) {
+    LoadFrames(ioGIF, Stream, AnsiString());
+}
+
+void TPxImageMIO::LoadFromStreamTIFF(TStream* Stream) {
+    LoadFrames(ioTIFF, Stream, AnsiString());
+}
+
+void TPxImageMIO::LoadFromFileGif(const AnsiString& FileName) {
+    LoadFrames(ioGIF, nullptr, FileName);
+}
+
+void TPxImageMIO::LoadFromFileTIFF(const AnsiString& FileName) {
+    LoadFrames(ioTIFF, nullptr, FileName);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Saving
+
+void TPxImageMIO::SaveFrames(int32_t FileType, TStream* Stream, bool Finish) {
+    const int32_t count = FAttachedMView != nullptr ? MView().GetImageCount() : 0;
+    if (count == 0) return;
+    TPxMultiImageView& mv = MView();
+    const TPxFormat& f = FramesFormat(FileType);
+    if (!f.Codec.Write || !f.Codec.InsertImage) {
+        FProgress.SetAborting("Writing " + AnsiString(f.Name) + " files is not available");
+        return;
+    }
+    const int64_t start = Stream->GetPosition();
+    std::vector<TPxSavedFrame> saved;
+    TPxBitmap bitmap;
+    for (int32_t i = 0; i < count; ++i) {
+        TIOParamsVals* p = GetParams(i);
+        if (p == nullptr) throw EInvalidOperation("The view's images and their parameters differ");
+        Stream->SetPosition(start);
+        mv.CopyToPxBitmap(i, &bitmap);
+        bitmap.SetDefaultDitherMethod(FDefaultDitherMethod);
+        // Saves write 1-bit and 24-bit pictures.
+        if (bitmap.GetPixelFormat() != px1g && bitmap.GetPixelFormat() != px24RGB)
+            bitmap.SetPixelFormat(px24RGB);
+        TPxWriteArgs a;
+        a.Stream = Stream;
+        a.Bitmap = &bitmap;
+        a.Params = p;
+        a.Progress = &FProgress;
+        if (i == 0)
+            f.Codec.Write(a);
+        else
+            f.Codec.InsertImage(a);
+        saved.push_back({p, bitmap.GetWidth(), bitmap.GetHeight()});
+        FrameProgress(i, count);
+        if (FAborting.load()) return;
+    }
+    if (f.Frames.FinishSave && (Finish || count > 1)) f.Frames.FinishSave(Stream, start, saved);
+}
+
+void TPxImageMIO::SaveStream(int32_t FileType, TStream* Stream) {
+    FAborting.store(false);
+    ResetProgress();
+    RunOperation([&] { SaveFrames(FileType, Stream, false); }, true);
+}
+
+void TPxImageMIO::SaveFile(int32_t FileType, const AnsiString& FileName) {
+    FAborting.store(false);
+    ResetProgress();
+    RunOperation(
+        [&] {
+            // Nothing to write: the old file stays.
+            if (FAttachedMView == nullptr || MView().GetImageCount() == 0) return;
+            TSafeFileWriter out(FileName);
+            SaveFrames(FileType, out.Stream(), true);
+            // A save that failed or was stopped leaves the old file as it was.
+            if (FAborting.load())
+                out.Discard();
+            else
+                out.Commit();
+        },
+        true);
+}
+
+void TPxImageMIO::SaveToStreamGif(TStream* Stream) {
+    SaveStream(ioGIF, Stream);
+}
+
+void TPxImageMIO::SaveToStreamTIFF(TStream* Stream) {
+    SaveStream(ioTIFF, Stream);
+}
+
+void TPxImageMIO::SaveToFileGif(const AnsiString& FileName) {
+    SaveFile(ioGIF, FileName);
+}
+
+void TPxImageMIO::SaveToFileTIFF(const AnsiString& FileName) {
+    SaveFile(ioTIFF, FileName);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// By extension
+
+void TPxImageMIO::LoadFromFile(const AnsiString& FileName) {
+    FAborting.store(false);
+    const AnsiString ext = LowerExt(FileName);
+    if (ext == ".gif")
+        LoadFromFileGif(FileName);
+    else if (ext == ".tif" || ext == ".tiff")
+        LoadFromFileTIFF(FileName);
+    else if (ext == ".avi")
+        LoadFromFileAVI(FileName);
+}
+
+void TPxImageMIO::SaveToFile(const AnsiString& FileName) {
+    FAborting.store(false);
+    const AnsiString ext = LowerExt(FileName);
+    if (ext == ".gif")
+        SaveToFileGif(FileName);
+    else if (ext == ".tif" || ext == ".tiff")
+        SaveToFileTIFF(FileName);
+    else if (ext == ".avi")
+        SaveToFileAVI(FileName);
+}

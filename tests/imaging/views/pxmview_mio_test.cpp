@@ -1,0 +1,423 @@
+// The thumbnail view filled and saved by the multi-image I/O component: TIFF pages and GIF frames go in
+// front of the selected image with one record each, numbered by position; saves write every image
+// (libtiff and giflib read them back); the records follow the view; the frame's resolution
+// equalisation; routing by extension; the operation frame's error policy; the dialog openers.
+#include "imaging/io/pxmio.h"
+#include "imaging/io/pxtiff_write.h"
+#include "pxmview_fixtures.h"
+#include "tests/imaging/io/pxgif_fixtures.h"
+#include "tests/imaging/io/pxtiff_fixtures.h"
+
+#include "imaging/views/pximageview.h"
+#include "platform/rtl/scopeguard.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace pxmview_mio_test {
+
+using namespace PxMViewTest;
+
+namespace {
+
+// The colour of a view image's top-left pixel (0x00RRGGBB).
+uint32_t ColourOf(TPxImageMView& V, int32_t Index) {
+    TPxBitmap b;
+    V.CopyToPxBitmap(Index, &b);
+    b.SetPixelFormat(px24RGB);
+    const TRGB c = b.GetPixels_ie24RGB(0, 0);
+    return uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
+}
+
+// Every record's indexes equal its position and there is one record per image.
+void ExpectNumbered(const TPxImageMIO& M, const TPxImageMView& V) {
+    ASSERT_EQ(M.GetParamsCount(), V.GetImageCount());
+    for (int32_t i = 0; i < M.GetParamsCount(); ++i) {
+        EXPECT_EQ(M.GetParams(i)->TIFF_ImageIndex, i);
+        EXPECT_EQ(M.GetParams(i)->GIF_ImageIndex, i);
+    }
+}
+
+// A TIFF file of Pages pages; page k is (10 + k) x 8 of colour 0x000010 * (k + 1), at 72 dpi.
+std::vector<uint8_t> TiffPages(int32_t Pages) {
+    TMemoryStream s;
+    std::atomic<bool> abort{false};
+    TProgressRec pr;
+    pr.Aborting = &abort;
+    for (int32_t k = 0; k < Pages; ++k) {
+        TPxBitmap b;
+        Solid(b, 10 + k, 8, 0x000010u * uint32_t(k + 1));
+        TIOParamsVals p(nullptr);
+        p.SetDpi(72);
+        p.TIFF_ImageIndex = k;
+        p.TIFF_Compression = ioTIFF_PACKBITS;
+        Pxtiff::TIFFWriteStream(&s, k > 0, &b, p, pr);
+    }
+    EXPECT_FALSE(abort.load()) << pr.ErrorText;
+    return StreamBytes(s);
+}
+
+// Counts what a component reports.
+struct TEvents {
+    int32_t Finished = 0;
+    std::vector<int32_t> Progress;
+    void Attach(TPxImageMIO& M) {
+        M.SetOnFinishWork([this](TObject*) { ++Finished; });
+        M.SetOnProgress([this](TObject*, int32_t Per) { Progress.push_back(Per); });
+    }
+};
+
+class PxImageMIOTest : public ::testing::Test {
+protected:
+    void SetUp() override { Mio.SetAttachedMView(&View); }
+    // Five images of distinct colours, image Selected selected.
+    void FiveSelected(int32_t Selected) {
+        AddSolids(&View, 5, 6, 6, {0xA00000, 0xB00000, 0xC00000, 0xD00000, 0xE00000});
+        View.SetSelectedItem(Selected);
+    }
+    TScratchFolder Dir;
+    TPxImageMView View{nullptr};
+    TPxImageMIO Mio{nullptr};
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Loading into the view and saving from it
+
+TEST_F(PxImageMIOTest, TiffPagesGoInFrontOfTheSelectedImageAndSaveBackAsPages) {
+    FiveSelected(2);
+    const std::string file = Dir.File("five.tif");
+    WriteAll(file, TiffPages(5));
+    TEvents ev;
+    ev.Attach(Mio);
+    Mio.LoadFromFile(file);
+    ASSERT_FALSE(Mio.GetAborting()) << Mio.GetErrorText();
+    ASSERT_EQ(View.GetImageCount(), 10);
+    // Images 0 and 1 stay, the pages are 2..6, the old images 2..4 follow at 7..9.
+    const std::vector<uint32_t> before{0xA00000, 0xB00000}, after{0xC00000, 0xD00000, 0xE00000};
+    for (int32_t i = 0; i < 2; ++i)
+        EXPECT_EQ(ColourOf(View, i), before[size_t(i)]);
+    for (int32_t k = 0; k < 5; ++k) {
+        EXPECT_EQ(ColourOf(View, 2 + k), 0x000010u * uint32_t(k + 1)) << "page " << k;
+        EXPECT_EQ(View.GetImageWidth(2 + k), 10 + k);
+        EXPECT_EQ(View.GetImageDelayTime(2 + k), 100);
+        EXPECT_EQ(Mio.GetParams(2 + k)->FileType, ioTIFF);
+        EXPECT_EQ(Mio.GetParams(2 + k)->FileName, "");
+        EXPECT_EQ(Mio.GetParams(2 + k)->TIFF_Compression, ioTIFF_PACKBITS);
+    }
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(ColourOf(View, 7 + i), after[size_t(i)]);
+    ExpectNumbered(Mio, View);
+    // Progress after each page of five, then completion once.
+    EXPECT_EQ(ev.Progress, (std::vector<int32_t>{0, 20, 40, 60, 80, 100}));
+    EXPECT_EQ(ev.Finished, 1);
+
+    // Saved back: ten pages, which libtiff lists, each with its picture.
+    const std::string out = Dir.File("ten.tif");
+    Mio.SaveToFile(out);
+    ASSERT_FALSE(Mio.GetAborting()) << Mio.GetErrorText();
+    EXPECT_EQ(ev.Finished, 2);
+    TPxImageMView back(nullptr);
+    TPxImageMIO reader(nullptr);
+    reader.SetAttachedMView(&back);
+    reader.LoadFromFileTIFF(out);
+    ASSERT_EQ(back.GetImageCount(), 10);
+    for (int32_t i = 0; i < 10; ++i)
+        EXPECT_EQ(ColourOf(back, i), ColourOf(View, i)) << "page " << i;
+    const std::string tiffinfo = Tiffread::TiffTool("tiffinfo");
+    SKIP_WITHOUT(tiffinfo, "libtiff-tools");
+    const TRun r = RunCommand(tiffinfo + " " + out);
+    EXPECT_EQ(r.Code, 0) << r.Out;
+    const std::regex dir("TIFF Directory at offset");
+    EXPECT_EQ(std::distance(std::sregex_iterator(r.Out.begin(), r.Out.end(), dir), std::sregex_iterator()),
+              10)
+        << r.Out;
+}
+
+TEST_F(PxImageMIOTest, GifFramesTakeTheirDelayOrThePreviousOneAndTheSavedScreenHoldsThemAll) {
+    Gifcoders::TDefaultCodersScope coders;
+    // Frames: no delay (the first takes 10 ms), 5/100 s, no delay again (takes the 50 ms before it).
+    // The second frame sticks out beyond the file's screen to the right, the third below it.
+    const std::vector<TRGB> table{{0, 0, 0}, {255, 255, 255}, {0, 0, 255}, {0, 255, 0}};
+    using Gifcoders::TTestFrame;
+    const std::vector<TTestFrame> frames{
+        {.Width = 4, .Height = 4, .Indexes = std::vector<uint8_t>(16, 1), .Delay = 0},
+        {.Width = 6, .Height = 2, .Indexes = std::vector<uint8_t>(12, 2), .Delay = 5, .X = 3, .Y = 0},
+        {.Width = 2, .Height = 3, .Indexes = std::vector<uint8_t>(6, 3), .Delay = 0, .X = 0, .Y = 5}};
+    const std::string file = Dir.File("three.GIF");
+    WriteAll(file, Gifcoders::GifFile(4, 4, table, frames));
+    Mio.LoadFromFile(file);
+    ASSERT_FALSE(Mio.GetAborting()) << Mio.GetErrorText();
+    ASSERT_EQ(View.GetImageCount(), 3);
+    EXPECT_EQ(View.GetImageDelayTime(0), 10);
+    EXPECT_EQ(View.GetImageDelayTime(1), 50);
+    EXPECT_EQ(View.GetImageDelayTime(2), 50);
+    EXPECT_EQ(ColourOf(View, 0), 0xFFFFFFu);
+    EXPECT_EQ(ColourOf(View, 1), 0xFF0000u);
+    EXPECT_EQ(ColourOf(View, 2), 0x00FF00u);
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(Mio.GetParams(i)->FileType, ioGIF);
+    ExpectNumbered(Mio, View);
+
+    // The frames' largest extent: 3 + 6 wide, 5 + 3 high.
+    const std::string out = Dir.File("saved.gif");
+    Mio.SaveToFile(out);
+    ASSERT_FALSE(Mio.GetAborting()) << Mio.GetErrorText();
+    const std::vector<uint8_t> bytes = ReadAll(out);
+    ASSERT_GE(bytes.size(), 13u);
+    EXPECT_EQ(Get16At(bytes, 6), 9);
+    EXPECT_EQ(Get16At(bytes, 8), 8);
+    const std::string giftext = Tool("/usr/bin/giftext");
+    if (!giftext.empty()) {
+        const TRun r = RunCommand(giftext + " " + out);
+        EXPECT_NE(r.Out.find("Width = 9, Height = 8"), std::string::npos) << r.Out;
+        EXPECT_NE(r.Out.find("GIF file terminated normally"), std::string::npos) << r.Out;
+    }
+    TPxImageMView back(nullptr);
+    TPxImageMIO reader(nullptr);
+    reader.SetAttachedMView(&back);
+    reader.LoadFromFileGif(out);
+    ASSERT_EQ(back.GetImageCount(), 3);
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(ColourOf(back, i), ColourOf(View, i));
+        EXPECT_EQ(back.GetImageDelayTime(i), View.GetImageDelayTime(i));
+    }
+}
+
+TEST_F(PxImageMIOTest, GifWithoutItsCodersFailsAndLeavesTheViewAndTheOldFileAsTheyWere) {
+    std::string file = Dir.File("frames.gif");
+    {
+        Gifcoders::TDefaultCodersScope coders;
+        WriteAll(file, Gifcoders::GifFile(2, 2, {{0, 0, 0}, {255, 255, 255}},
+                                          {{.Width = 2, .Height = 2, .Indexes = {0, 1, 1, 0}}}));
+    }
+    const std::vector<uint8_t> old = ReadAll(file);
+    FiveSelected(1);
+    TEvents ev;
+    ev.Attach(Mio);
+    Mio.LoadFromFileGif(file);
+    EXPECT_TRUE(Mio.GetAborting());
+    EXPECT_EQ(View.GetImageCount(), 5);
+    ExpectNumbered(Mio, View);
+    EXPECT_EQ(ev.Finished, 1);
+    Mio.SaveToFileGif(file);
+    EXPECT_TRUE(Mio.GetAborting());
+    EXPECT_EQ(ev.Finished, 2);
+    EXPECT_EQ(ReadAll(file), old);
+}
+
+TEST_F(PxImageMIOTest, StoppingFromOnProgressKeepsTheFramesReadSoFar) {
+    const std::string file = Dir.File("five.tif");
+    WriteAll(file, TiffPages(5));
+    Mio.SetOnProgress([this](TObject*, int32_t Per) {
+        if (Per == 20) Mio.SetAborting(true);
+    });
+    Mio.LoadFromFileTIFF(file);
+    EXPECT_TRUE(Mio.GetAborting());
+    EXPECT_EQ(View.GetImageCount(), 2);
+    ExpectNumbered(Mio, View);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The records and the view
+
+TEST_F(PxImageMIOTest, RecordsFollowTheViewAndCopyTheirNeighbour) {
+    FiveSelected(0);
+    ASSERT_EQ(Mio.GetParamsCount(), 5);
+    EXPECT_EQ(Mio.GetParams(-1), nullptr);
+    EXPECT_EQ(Mio.GetParams(Mio.GetParamsCount()), nullptr);
+    Mio.GetParams(3)->JPEG_Quality = 33;
+    View.InsertImageEx(3);
+    ASSERT_EQ(Mio.GetParamsCount(), 6);
+    // The new record copies the one that was at its place.
+    EXPECT_EQ(Mio.GetParams(3)->JPEG_Quality, 33);
+    EXPECT_EQ(Mio.GetParams(4)->JPEG_Quality, 33);
+    View.DeleteImage(0);
+    View.DeleteImage(0);
+    ExpectNumbered(Mio, View);
+    EXPECT_EQ(Mio.GetParams(1)->JPEG_Quality, 33);
+    // A selection change or a move is no insertion or deletion.
+    View.SetSelectedItem(2);
+    View.MoveImage(0, 3);
+    EXPECT_EQ(Mio.GetParamsCount(), 4);
+
+    // Attaching to a view with more images appends records; detaching keeps them.
+    TPxImageMView other(nullptr);
+    AddSolids(&other, 6, 4, 4, {0x123456});
+    Mio.SetAttachedMView(&other);
+    EXPECT_EQ(Mio.GetParamsCount(), 6);
+    View.InsertImageEx(0);
+    EXPECT_EQ(Mio.GetParamsCount(), 6);
+    Mio.SetAttachedMView(nullptr);
+    other.DeleteImage(0);
+    EXPECT_EQ(Mio.GetParamsCount(), 6);
+}
+
+TEST(PxImageMIO, AViewOfAnotherClassIsRefusedAndAViewThatGoesIsForgotten) {
+    TPxImageMIO mio(nullptr);
+    TPxImageView single(nullptr);
+    EXPECT_THROW(mio.SetAttachedMView(&single), EInvalidCast);
+    EXPECT_EQ(mio.GetAttachedMView(), nullptr);
+    {
+        TPxImageMView view(nullptr);
+        mio.SetAttachedMView(&view);
+        view.AppendImage();
+        EXPECT_EQ(mio.GetParamsCount(), 1);
+    }
+    EXPECT_EQ(mio.GetAttachedMView(), nullptr);
+    // Without a view, loads do nothing and report nothing; saves report completion.
+    TEvents ev;
+    ev.Attach(mio);
+    TMemoryStream s;
+    mio.LoadFromStreamTIFF(&s);
+    EXPECT_EQ(ev.Finished, 0);
+    mio.SaveToStreamTIFF(&s);
+    EXPECT_EQ(ev.Finished, 1);
+    EXPECT_EQ(s.GetSize(), 0);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Resolution, routing and the error policy
+
+TEST_F(PxImageMIOTest, UnequalResolutionsAreEqualisedAlongTheShorterSide) {
+    struct TCase {
+        int32_t W, H, DpiX, DpiY;
+        bool Filtered;
+        int32_t OutW, OutH, OutDpi;
+    };
+    for (const TCase& c :
+         {TCase{200, 100, 200, 100, false, 200, 200, 200}, TCase{100, 200, 100, 200, false, 200, 200, 200},
+          TCase{200, 100, 200, 100, true, 200, 200, 200}, TCase{30, 20, 150, 300, false, 30, 10, 150}}) {
+        TPxBitmap frame;
+        Solid(frame, c.W, c.H, 0x336699);
+        TIOParamsVals p(nullptr);
+        p.Width = c.W;
+        p.Height = c.H;
+        p.DpiX = c.DpiX;
+        p.DpiY = c.DpiY;
+        std::unique_ptr<TPxBitmap> out = Pxmio::AdjustFrameDPI(frame, p, c.Filtered);
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(out->GetWidth(), c.OutW);
+        EXPECT_EQ(out->GetHeight(), c.OutH);
+        EXPECT_EQ(p.Width, c.OutW);
+        EXPECT_EQ(p.Height, c.OutH);
+        EXPECT_EQ(p.DpiX, c.OutDpi);
+        EXPECT_EQ(p.DpiY, c.OutDpi);
+        EXPECT_EQ(out->GetPixels_ie24RGB(c.OutW - 1, c.OutH - 1), (TRGB{0x99, 0x66, 0x33}));
+    }
+    // Equal, missing, or beyond the limits: the frame stays as it is.
+    TPxBitmap frame;
+    Solid(frame, 4, 2, 0);
+    for (auto [x, y] : {std::pair{72, 72}, {0, 100}, {100, -1}, {65535, 1}}) {
+        TIOParamsVals p(nullptr);
+        p.Width = x == 65535 ? 100000 : 4;
+        p.Height = 2;
+        p.DpiX = x;
+        p.DpiY = y;
+        EXPECT_EQ(Pxmio::AdjustFrameDPI(frame, p, false), nullptr) << x << " x " << y;
+        EXPECT_EQ(p.DpiX, x);
+    }
+
+    // A TIFF page of 200 x 100 pixels at 200 x 100 dpi loads as 200 x 200 at 200 dpi.
+    TMemoryStream s;
+    std::atomic<bool> abort{false};
+    TProgressRec pr;
+    pr.Aborting = &abort;
+    TPxBitmap page;
+    Solid(page, 200, 100, 0x336699);
+    TIOParamsVals p(nullptr);
+    p.DpiX = 200;
+    p.DpiY = 100;
+    Pxtiff::TIFFWriteStream(&s, false, &page, p, pr);
+    s.SetPosition(0);
+    Mio.SetAutoAdjustDPI(true);
+    Mio.LoadFromStreamTIFF(&s);
+    ASSERT_EQ(View.GetImageCount(), 1);
+    EXPECT_EQ(View.GetImageWidth(0), 200);
+    EXPECT_EQ(View.GetImageHeight(0), 200);
+    EXPECT_EQ(Mio.GetParams(0)->DpiX, 200);
+    EXPECT_EQ(Mio.GetParams(0)->DpiY, 200);
+}
+
+TEST_F(PxImageMIOTest, OnlyFrameFileExtensionsDoAnythingAndOpenFailuresFinishAndPassOn) {
+    FiveSelected(0);
+    TEvents ev;
+    ev.Attach(Mio);
+    const std::string png = Dir.File("a.png");
+    WriteAll(png, {1, 2, 3});
+    Mio.SetAborting(true);
+    Mio.LoadFromFile(png);
+    Mio.SaveToFile(Dir.File("b.png"));
+    EXPECT_FALSE(Mio.GetAborting());
+    EXPECT_EQ(ev.Finished, 0);
+    EXPECT_TRUE(ev.Progress.empty());
+    EXPECT_EQ(View.GetImageCount(), 5);
+    EXPECT_FALSE(std::filesystem::exists(Dir.File("b.png")));
+
+    // A file that cannot be opened: Aborting, completion, and the error goes on to the caller.
+    EXPECT_THROW(Mio.LoadFromFile(Dir.File("missing.TIFF")), EFOpenError);
+    EXPECT_TRUE(Mio.GetAborting());
+    EXPECT_EQ(ev.Finished, 1);
+    EXPECT_EQ(View.GetImageCount(), 5);
+    EXPECT_THROW(Mio.SaveToFile(Dir.File("no/such/folder/x.tif")), Exception);
+    EXPECT_TRUE(Mio.GetAborting());
+    EXPECT_EQ(ev.Finished, 2);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The dialogs the views library opens
+
+TEST_F(PxImageMIOTest, DialogsGoThroughTheOpenersAndOnlyOkSpreadsTheFirstImagesCompression) {
+    FiveSelected(-1);
+    View.Deselect();
+    EXPECT_FALSE(Mio.DoPreviews(-1, {ppTIFF}));
+    EXPECT_EQ(Mio.ExecuteOpenDialog("/tmp", "a.tif", true, 2, ""), "");
+    EXPECT_EQ(Mio.ExecuteSaveDialog("/tmp", "a.tif", true, 2, ""), "");
+
+    bool answer = false;
+    TIOParamsVals* shown = nullptr;
+    Pxmio::PxMIOPreviewsDialog = [&](TPxImageMIO* M, TBitmap* B, TIOParamsVals* P, TPreviewParams pp) {
+        EXPECT_EQ(M, &Mio);
+        EXPECT_NE(B, nullptr);
+        EXPECT_EQ(pp, TPreviewParams{ppTIFF});
+        shown = P;
+        P->TIFF_Compression = ioTIFF_G4FAX;
+        return answer;
+    };
+    Pxmio::PxMIOFileDialog = [&](TPxImageMIO* M, bool Save, const Pxmio::TPxMIODialogArgs& A) {
+        EXPECT_EQ(M, &Mio);
+        return AnsiString(Save ? "save:" : "open:") + A.InitialDir + "|" + A.InitialFileName + "|" +
+               (A.AlwaysAnimate ? "1" : "0") + "|" + std::to_string(A.FilterIndex) + "|" + A.ExtraFilters;
+    };
+    TScopeExit restore([] {
+        Pxmio::PxMIOPreviewsDialog = nullptr;
+        Pxmio::PxMIOFileDialog = nullptr;
+    });
+    EXPECT_EQ(Mio.ExecuteOpenDialog("/tmp", "a.tif", true, 2, "X|*.x"), "open:/tmp|a.tif|1|2|X|*.x");
+    EXPECT_EQ(Mio.ExecuteSaveDialog("/d", "b.gif", false, 1, ""), "save:/d|b.gif|0|1|");
+
+    // Cancelled: the first record changed inside the dialog, the others are left alone.
+    EXPECT_FALSE(Mio.DoPreviews(-1, {ppTIFF}));
+    EXPECT_EQ(View.GetSelectedItem(), 0);
+    EXPECT_EQ(shown, Mio.GetParams(0));
+    for (int32_t i = 1; i < 5; ++i)
+        EXPECT_EQ(Mio.GetParams(i)->TIFF_Compression, ioTIFF_UNCOMPRESSED) << i;
+    // OK for all images: every record takes the first one's compression.
+    answer = true;
+    EXPECT_TRUE(Mio.DoPreviews(-1, {ppTIFF}));
+    for (int32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(Mio.GetParams(i)->TIFF_Compression, ioTIFF_G4FAX) << i;
+    // OK for one image edits its record alone.
+    Mio.GetParams(3)->TIFF_Compression = ioTIFF_PACKBITS;
+    EXPECT_TRUE(Mio.DoPreviews(3, {ppTIFF}));
+    EXPECT_EQ(shown, Mio.GetParams(3));
+    EXPECT_EQ(Mio.GetParams(3)->TIFF_Compression, ioTIFF_G4FAX);
+    ExpectNumbered(Mio, View);
+}
+
+} // namespace pxmview_mio_test
