@@ -3,6 +3,7 @@
 #include "imaging/views/iopreviews.h"
 
 #include "imaging/core/pxutils.h"
+#include "imaging/io/pxmio.h"
 #include "platform/gui/graphics.h"
 
 #include <utility>
@@ -511,6 +512,23 @@ void InstallIOPreviewsDialog() {
         return RunIOPreviews(IO, o, [IO](TForm* Form) {
             if (IO->GetOnIOPreview()) IO->GetOnIOPreview()(IO, Form);
         });
+    };
+    // The multi-image component passes the selected image's framework bitmap and its record.
+    Pxmio::PxMIOPreviewsDialog = [](TPxImageMIO* MIO, TBitmap* Bitmap, TIOParamsVals* Params,
+                                    TPreviewParams Pages) {
+        if (Bitmap == nullptr) return false;
+        TPxBitmap picture;
+        picture.EncapsulateTBitmap(Bitmap, false);
+        TIOPreviewsOpening o;
+        o.Params = Params;
+        o.Picture = &picture;
+        o.Options = MIO->GetIOPreviewParams();
+        o.Simplified = MIO->GetSimplifiedParamsDialogs();
+        o.DitherMethod = MIO->GetDefaultDitherMethod();
+        o.Language = MIO->GetMsgLanguage();
+        o.Font = MIO->GetPreviewFont();
+        o.Pages = Pages;
+        return RunIOPreviews(MIO, o, nullptr);
     };
 }
 

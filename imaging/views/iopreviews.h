@@ -14,8 +14,9 @@
 // values back, on OK or Apply; Cancel writes nothing. A page change starts the page again from the
 // caller's record.
 //
-// The I/O component opens it through the opener that InstallIOPreviewsDialog puts into
-// Pximageio::PxIOPreviewsDialog (the image view unit does so at start-up):
+// The I/O components open it through the openers that InstallIOPreviewsDialog puts into
+// Pximageio::PxIOPreviewsDialog and Pxmio::PxMIOPreviewsDialog (the image view unit does so at
+// start-up):
 //
 //     io->GetParams()->FileType = ioJPEG;
 //     if (io->DoPreviews({ppAUTO})) io->SaveToFile("out.jpg");   // with the chosen quality
@@ -382,7 +383,8 @@ private:
 
 namespace Iopreviews {
 
-// Puts the dialog's opener into Pximageio::PxIOPreviewsDialog (once is enough; again is harmless).
+// Puts the dialog's openers into Pximageio::PxIOPreviewsDialog (the single-image component) and
+// Pxmio::PxMIOPreviewsDialog (the multi-image component); once is enough, again is harmless.
 void InstallIOPreviewsDialog();
 
 // What both openers do with a created form: the caller's settings, the picture and the pages; true

@@ -5,6 +5,8 @@
 #include "imaging/views/iopreviews.h"
 
 #include "imaging/io/pximageio.h"
+#include "imaging/io/pxmio.h"
+#include "pxmview_fixtures.h"
 #include "tests/support/controltest.h"
 
 #include "platform/gui/forms.h"
@@ -431,6 +433,67 @@ TEST_F(IOPreviews, DoPreviewsOkAndCancel) {
     // A file type without a page: the dialog is not shown.
     io.GetParams()->FileType = ioWMF;
     EXPECT_FALSE(run([](TfIOPreviews*) { ADD_FAILURE() << "not shown"; }));
+}
+
+// The multi-image component opens the dialog on its selected image's record. OK for all images
+// (index -1) gives every record the first one's compression; Cancel for one image changes nothing; the
+// records stay numbered by position.
+TEST_F(IOPreviews, MultiImageDoPreviews) {
+    ASSERT_TRUE(Pxmio::PxMIOPreviewsDialog) << "the image view unit installs the dialog";
+    TPxImageMView view(nullptr);
+    TPxImageMIO mio(nullptr);
+    mio.SetAttachedMView(&view);
+    PxMViewTest::AddSolids(&view, 3, 8, 6, {0x102030, 0x405060, 0x708090});
+    ASSERT_EQ(mio.GetParamsCount(), 3);
+    for (int32_t i = 0; i < 3; ++i)
+        mio.GetParams(i)->JPEG_Quality = 70 + i;
+    view.Deselect();
+
+    // The user acts from the modal loop once the dialog's activation step has run: the dialog's
+    // activation handler is extended as soon as the dialog becomes the active form.
+    auto run = [&](int32_t Index, const std::function<TModalResult(TfIOPreviews*)>& Act) {
+        TfIOPreviews* dialog = nullptr;
+        HWND helper = Forms::AllocateHWnd([&](TMessage& M) {
+            if (M.Msg == WM_USER && dialog != nullptr) dialog->SetModalResult(Act(dialog));
+        });
+        const TNotifyEvent previous = Forms::Screen->GetOnActiveFormChange();
+        Forms::Screen->SetOnActiveFormChange([&](TObject*) {
+            auto* d = dynamic_cast<TfIOPreviews*>(Forms::Screen->GetActiveForm());
+            if (d == nullptr || d == dialog) return;
+            dialog = d;
+            TNotifyEvent activate = d->GetOnActivate();
+            d->SetOnActivate([activate, helper](TObject* Sender) {
+                activate(Sender);
+                Windows::PostMessage(helper, WM_USER, 0, 0);
+            });
+        });
+        const bool ok = mio.DoPreviews(Index, {ppJPEG});
+        Forms::Screen->SetOnActiveFormChange(previous);
+        Forms::DeallocateHWnd(helper);
+        EXPECT_NE(dialog, nullptr);
+        return ok;
+    };
+
+    EXPECT_TRUE(run(-1, [](TfIOPreviews* d) {
+        EXPECT_EQ(d->GetWork().JPEG_Quality, 70) << "the first image's record";
+        EXPECT_EQ(d->PxImage1->GetPxBitmap()->GetWidth(), 8);
+        d->TrackBar2->SetPosition(25);
+        d->Button1Click(d->Button1);
+        return mrOk;
+    }));
+    EXPECT_EQ(view.GetSelectedItem(), 0);
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(mio.GetParams(i)->JPEG_Quality, 25) << i;
+        EXPECT_EQ(mio.GetParams(i)->TIFF_ImageIndex, i);
+        EXPECT_EQ(mio.GetParams(i)->GIF_ImageIndex, i);
+    }
+
+    EXPECT_FALSE(run(2, [](TfIOPreviews* d) {
+        d->TrackBar2->SetPosition(90);
+        return mrCancel;
+    }));
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(mio.GetParams(i)->JPEG_Quality, 25) << i;
 }
 
 } // namespace iopreviews_test

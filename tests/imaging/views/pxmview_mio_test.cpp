@@ -373,6 +373,15 @@ TEST_F(PxImageMIOTest, OnlyFrameFileExtensionsDoAnythingAndOpenFailuresFinishAnd
 // The dialogs the views library opens
 
 TEST_F(PxImageMIOTest, DialogsGoThroughTheOpenersAndOnlyOkSpreadsTheFirstImagesCompression) {
+    // Without openers (the views library installs its own at start-up).
+    const Pxmio::TPxMIOPreviewsDialog installedPreviews = Pxmio::PxMIOPreviewsDialog;
+    const Pxmio::TPxMIOFileDialog installedFiles = Pxmio::PxMIOFileDialog;
+    Pxmio::PxMIOPreviewsDialog = nullptr;
+    Pxmio::PxMIOFileDialog = nullptr;
+    TScopeExit reinstall([&] {
+        Pxmio::PxMIOPreviewsDialog = installedPreviews;
+        Pxmio::PxMIOFileDialog = installedFiles;
+    });
     FiveSelected(-1);
     View.Deselect();
     EXPECT_FALSE(Mio.DoPreviews(-1, {ppTIFF}));
@@ -394,10 +403,6 @@ TEST_F(PxImageMIOTest, DialogsGoThroughTheOpenersAndOnlyOkSpreadsTheFirstImagesC
         return AnsiString(Save ? "save:" : "open:") + A.InitialDir + "|" + A.InitialFileName + "|" +
                (A.AlwaysAnimate ? "1" : "0") + "|" + std::to_string(A.FilterIndex) + "|" + A.ExtraFilters;
     };
-    TScopeExit restore([] {
-        Pxmio::PxMIOPreviewsDialog = nullptr;
-        Pxmio::PxMIOFileDialog = nullptr;
-    });
     EXPECT_EQ(Mio.ExecuteOpenDialog("/tmp", "a.tif", true, 2, "X|*.x"), "open:/tmp|a.tif|1|2|X|*.x");
     EXPECT_EQ(Mio.ExecuteSaveDialog("/d", "b.gif", false, 1, ""), "save:/d|b.gif|0|1|");
 
