@@ -241,6 +241,35 @@ bool TPxImageIO::DoPreviews(TPreviewParams pp) {
     return r;
 }
 
+namespace {
+
+AnsiString RunFileDialog(TPxImageIO* IO, bool Save, const AnsiString& InitialDir,
+                         const AnsiString& InitialFileName, bool AlwaysAnimate, int32_t FilterIndex,
+                         const AnsiString& ExtraFilters) {
+    if (!Pximageio::PxIOFileDialog) return AnsiString();
+    Pximageio::TPxIODialogArgs args;
+    args.InitialDir = InitialDir;
+    args.InitialFileName = InitialFileName;
+    args.AlwaysAnimate = AlwaysAnimate;
+    args.FilterIndex = FilterIndex;
+    args.ExtraFilters = ExtraFilters;
+    return Pximageio::PxIOFileDialog(IO, Save, args);
+}
+
+} // namespace
+
+AnsiString TPxImageIO::ExecuteOpenDialog(const AnsiString& InitialDir, const AnsiString& InitialFileName,
+                                         bool AlwaysAnimate, int32_t FilterIndex,
+                                         const AnsiString& ExtraFilters) {
+    return RunFileDialog(this, false, InitialDir, InitialFileName, AlwaysAnimate, FilterIndex, ExtraFilters);
+}
+
+AnsiString TPxImageIO::ExecuteSaveDialog(const AnsiString& InitialDir, const AnsiString& InitialFileName,
+                                         bool AlwaysAnimate, int32_t FilterIndex,
+                                         const AnsiString& ExtraFilters) {
+    return RunFileDialog(this, true, InitialDir, InitialFileName, AlwaysAnimate, FilterIndex, ExtraFilters);
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Asynchronous calls
 

@@ -519,6 +519,22 @@ int32_t EnumICOIm(const AnsiString& FileName);
 using TPxIOPreviewsDialog = std::function<bool(TPxImageIO* IO, TPreviewParams pp)>;
 extern TPxIOPreviewsDialog PxIOPreviewsDialog;
 
+// What the open and save dialogs start with (see TPxImageIO::ExecuteOpenDialog).
+struct TPxIODialogArgs {
+    AnsiString InitialDir;
+    AnsiString InitialFileName;
+    bool AlwaysAnimate = false;
+    int32_t FilterIndex = 1;
+    // Pairs of description and pattern separated by "|", added to the dialog's filter list.
+    AnsiString ExtraFilters;
+};
+// The image open and save dialogs belong to the image views library too, which installs their opener
+// here: it runs the open (Save false) or save dialog for IO (the save dialog edits IO's parameters) and
+// returns the chosen file name, or "" when the user cancelled. While none is installed, the dialog
+// members answer "".
+using TPxIOFileDialog = std::function<AnsiString(TPxImageIO* IO, bool Save, const TPxIODialogArgs& Args)>;
+extern TPxIOFileDialog PxIOFileDialog;
+
 } // namespace Pximageio
 
 // ---------------------------------------------------------------------------------------------------
@@ -605,6 +621,12 @@ public:
     // Shows the save-parameters dialog for the working bitmap; true when the user chose OK (or when
     // OnDoPreviews handled it). False when the dialog is not available.
     virtual bool DoPreviews(TPreviewParams pp);
+    // Run the image open and save dialogs and return the chosen file name, "" when the user cancelled
+    // (or no dialog is installed).
+    AnsiString ExecuteOpenDialog(const AnsiString& InitialDir, const AnsiString& InitialFileName,
+                                 bool AlwaysAnimate, int32_t FilterIndex, const AnsiString& ExtraFilters);
+    AnsiString ExecuteSaveDialog(const AnsiString& InitialDir, const AnsiString& InitialFileName,
+                                 bool AlwaysAnimate, int32_t FilterIndex, const AnsiString& ExtraFilters);
 
     // ---- Load and save by extension, file type number or content ----
     virtual void LoadFromFile(const AnsiString& nf);

@@ -19,6 +19,7 @@ TGIFLZWCompFunc DefGIF_LZWCOMPFUNC = nullptr;
 TTIFFLZWDecompFunc DefTIFF_LZWDECOMPFUNC = nullptr;
 TTIFFLZWCompFunc DefTIFF_LZWCOMPFUNC = nullptr;
 TPxIOPreviewsDialog PxIOPreviewsDialog;
+TPxIOFileDialog PxIOFileDialog;
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "imaging/io/pximageio.h"
 #include "imaging/views/iopreviews.h"
 #include "imaging/views/previews.h"
+#include "imaging/views/pxopensavedlg.h"
 #include "platform/gui/extctrls.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/stdctrls.h"
@@ -43,7 +44,9 @@ const bool Measured = [] {
         gEdgeY = Windows::GetSystemMetrics(SM_CYEDGE);
         // The processing component opens its preview dialog through the maker this library installs.
         Previews::InstallPreviewsDialog();
-        // The I/O component opens its save parameters dialog through the opener this library installs.
+        // So does the image I/O component its open and save dialogs.
+        Pxopensavedlg::InstallImageFileDialogs();
+        // And the I/O components their save parameters dialog.
         Iopreviews::InstallIOPreviewsDialog();
     });
     return true;

@@ -601,18 +601,40 @@ TOpenDialog::TOpenDialog(TComponent* AOwner)
 
 TOpenDialog::~TOpenDialog() = default;
 
-std::vector<std::pair<AnsiString, AnsiString>> TOpenDialog::FilterList() const {
+namespace {
+
+std::vector<std::pair<AnsiString, AnsiString>> SplitFilter(const AnsiString& Filter) {
     std::vector<std::pair<AnsiString, AnsiString>> r;
     std::vector<AnsiString> parts;
     size_t start = 0;
     for (;;) {
-        size_t bar = FFilter.find('|', start);
-        parts.push_back(FFilter.substr(start, bar == AnsiString::npos ? AnsiString::npos : bar - start));
+        size_t bar = Filter.find('|', start);
+        parts.push_back(Filter.substr(start, bar == AnsiString::npos ? AnsiString::npos : bar - start));
         if (bar == AnsiString::npos) break;
         start = bar + 1;
     }
     for (size_t i = 0; i + 1 < parts.size(); i += 2)
         r.emplace_back(parts[i], parts[i + 1]);
+    return r;
+}
+
+} // namespace
+
+std::vector<std::pair<AnsiString, AnsiString>> TOpenDialog::FilterList() const {
+    return SplitFilter(FFilter);
+}
+
+std::vector<AnsiString> Dialogs::QtNameFilters(const AnsiString& Filter) {
+    std::vector<AnsiString> r;
+    for (const auto& [desc, patterns] : SplitFilter(Filter)) {
+        AnsiString p = patterns;
+        std::replace(p.begin(), p.end(), ';', ' ');
+        // The standard controls take the patterns from the last parenthesis of each filter.
+        const AnsiString tail = "(" + p + ")";
+        bool hasTail =
+            desc.size() >= tail.size() && desc.compare(desc.size() - tail.size(), tail.size(), tail) == 0;
+        r.push_back(hasTail ? desc : desc + " " + tail);
+    }
     return r;
 }
 
@@ -633,13 +655,8 @@ bool TOpenDialog::Execute() {
         dlg.setOption(QFileDialog::DontConfirmOverwrite, !(save && FOptions.Contains(ofOverwritePrompt)));
         if (!FDefaultExt.empty()) dlg.setDefaultSuffix(ToQt(FDefaultExt));
         QStringList filters;
-        for (const auto& [desc, patterns] : FilterList()) {
-            QString p = ToQt(patterns);
-            p.replace(';', ' ');
-            // The window system takes the patterns from the last parenthesis of each filter.
-            QString d = ToQt(desc);
-            filters << (d.endsWith("(" + p + ")") ? d : d + " (" + p + ")");
-        }
+        for (const AnsiString& f : Dialogs::QtNameFilters(FFilter))
+            filters << ToQt(f);
         if (!filters.isEmpty()) {
             dlg.setNameFilters(filters);
             int i = std::clamp(FFilterIndex, 1, static_cast<int>(filters.size())) - 1;

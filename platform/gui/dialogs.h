@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 enum TMsgDlgType : uint8_t { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 enum TMsgDlgBtn : uint8_t {
@@ -147,6 +148,111 @@ protected:
     bool IsSaveDialog() const override { return true; }
 };
 
+// A file dialog with controls of the program's own beside and under the standard ones, as a common
+// dialog run with a template of the program's. The dialog window is a form of the layer; the window
+// system's standard file controls (Qt's own file dialog, never the desktop's native one) fill its
+// placeholder rectangle (GetStaticRect), and the program parents its panels to the form around it.
+// The placeholder grows to the size the standard controls need, and the form by as much.
+//
+// The notifications stand for those of a hooked common dialog: OnInitDone once the form and the
+// standard controls exist (before the form shows), OnSelChange when the current file changes,
+// OnFolderChange when another folder is entered, OnTypeChange when the user picks another file type,
+// OnFileOk when OK is pressed (false keeps the dialog open), OnClose as the form goes.
+//
+// Options that the standard controls have no counterpart for are ignored: ofReadOnly (no read-only
+// box; never set on return), ofHideReadOnly, ofNoChangeDir (the current folder never changes),
+// ofShowHelp, ofNoValidate, ofPathMustExist, ofCreatePrompt, ofShareAware, ofNoReadOnlyReturn,
+// ofNoTestFileCreate, ofNoNetworkButton, ofNoLongNames, ofOldStyleDialog, ofEnableIncludeNotify,
+// ofEnableSizing and ofDontAddToRecent. ofAllowMultiSelect, ofFileMustExist, ofOverwritePrompt,
+// ofNoDereferenceLinks and ofForceShowHidden are kept; ofExtensionDifferent is set on return when
+// the chosen name's extension is not DefaultExt.
+class TPanelFileDialog {
+public:
+    explicit TPanelFileDialog(bool Save);
+    ~TPanelFileDialog();
+    TPanelFileDialog(const TPanelFileDialog&) = delete;
+    TPanelFileDialog& operator=(const TPanelFileDialog&) = delete;
+
+    // ---- Set before Run ----
+    void SetTitle(const AnsiString& Value) { FTitle = Value; }
+    void SetInitialDir(const AnsiString& Value) { FInitialDir = Value; }
+    void SetFileName(const AnsiString& Value) { FFileName = Value; }
+    // The framework's "Description|Patterns|..." form; FilterIndex counts from 1.
+    void SetFilter(const AnsiString& Value) { FFilter = Value; }
+    void SetFilterIndex(int Value) { FFilterIndex = Value; }
+    void SetOptions(TOpenOptions Value) { FOptions = Value; }
+    void SetDefaultExt(const AnsiString& Value) { FDefaultExt = Value; }
+    // The template: the client size of the dialog window and the placeholder in it, in pixels.
+    void SetTemplate(int ClientWidth, int ClientHeight, const TRect& Placeholder);
+    // Whether the standard controls show their side bar of places.
+    void SetShowPlacesBar(bool Value) { FShowPlacesBar = Value; }
+
+    std::function<void()> OnInitDone;
+    std::function<void()> OnSelChange;
+    std::function<void()> OnFolderChange;
+    std::function<void()> OnTypeChange;
+    std::function<bool()> OnFileOk;
+    std::function<void()> OnClose;
+
+    // Shows the dialog modally; true when the user chose OK.
+    bool Run();
+
+    // ---- While the dialog runs ----
+    // The dialog window (null when not running): the parent of the program's panels.
+    TForm* GetDialogForm() const { return FForm.get(); }
+    // The placeholder in the dialog window's client coordinates (empty when not running).
+    TRect GetStaticRect() const;
+    // The full path of the current file (the selected file, or the name typed in the folder shown).
+    AnsiString GetFilePath() const;
+    // The text of the file name field.
+    AnsiString GetSpec() const;
+    void SetSpec(const AnsiString& Value);
+    // The extension added to a name typed without one (without dot).
+    void SetRunningDefaultExt(const AnsiString& Value);
+    // The file type in use, counting from 1.
+    int GetFilterIndex() const { return FFilterIndex; }
+    // The chosen files: filled when OK is pressed (also while OnFileOk runs).
+    const std::vector<AnsiString>& GetFiles() const { return FFiles; }
+    // Set on return: ofExtensionDifferent (see above); the other options as they were set.
+    TOpenOptions GetOptions() const { return FOptions; }
+
+    // ---- What a user does (for tests and automation) ----
+    // Clicks a file in the list: it becomes the current file.
+    void ChooseFile(const AnsiString& Path);
+    // Picks file type Index (counting from 1) in the type list.
+    void ChooseFilter(int Index);
+    // Types a name into the file name field.
+    void TypeFileName(const AnsiString& Text);
+    void PressOK();
+    void PressCancel();
+    // The dialog that is running (null when none).
+    static TPanelFileDialog* Running();
+
+private:
+    class TStandard;
+    friend class TStandard;
+    void FilterPicked(int Index);
+    bool OkPressed();
+
+    bool FSave;
+    AnsiString FTitle;
+    AnsiString FInitialDir;
+    AnsiString FFileName;
+    AnsiString FFilter;
+    int FFilterIndex = 1;
+    TOpenOptions FOptions{ofHideReadOnly};
+    AnsiString FDefaultExt;
+    bool FShowPlacesBar = true;
+    int FClientWidth = 573;
+    int FClientHeight = 294;
+    TRect FPlaceholder{3, 6, 420, 241};
+    std::vector<AnsiString> FFiles;
+    AnsiString FCurrent;
+    std::unique_ptr<TForm> FForm;
+    TStandard* FStandard = nullptr;
+    TRect FStatic;
+};
+
 enum TFontDialogOption : uint8_t {
     fdAnsiOnly,
     fdTrueTypeOnly,
@@ -216,6 +322,11 @@ private:
 };
 
 namespace Dialogs {
+
+// The filter in the standard file controls' form: one "Description (pattern pattern)" per pair of the
+// framework's "Description|Patterns|..." filter (a description that already ends with its patterns in
+// that form is kept as it is).
+std::vector<AnsiString> QtNameFilters(const AnsiString& Filter);
 
 // Test hook: answers every common dialog's Execute instead of showing it (see the unit comment).
 inline std::function<bool(TCommonDialog* Dialog)> DialogHook;

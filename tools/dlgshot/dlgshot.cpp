@@ -1,0 +1,86 @@
+// dlgshot: writes a colourful picture (PNG) into a scratch folder, runs the image open dialog in that
+// folder, selects the picture so that the dialog previews and describes it, and writes a screenshot of
+// the dialog to the file named on the command line.
+//
+//   tests/platform/gui/desktop/with_desktop.sh build/tools/dlgshot/dlgshot /tmp/opendialog.png
+#include "imaging/views/pxopensavedlg.h"
+#include "platform/gui/forms.h"
+#include "platform/gui/testsupport.h"
+#include "tools/windowshot.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+// A landscape of colour bands with a dark disc.
+void DrawPicture(TPxBitmap* b, int32_t W, int32_t H) {
+    b->Allocate(W, H, px24RGB);
+    for (int32_t y = 0; y < H; ++y) {
+        auto* row = static_cast<uint8_t*>(b->GetScanLine(y));
+        for (int32_t x = 0; x < W; ++x) {
+            const double dx = x - W * 0.6, dy = y - H * 0.45;
+            const bool disc = dx * dx + dy * dy < (H * 0.22) * (H * 0.22);
+            row[3 * x] = disc ? 40 : uint8_t(255 * y / H);
+            row[3 * x + 1] = disc ? 30 : uint8_t(128 + 127 * std::sin(x * 0.05));
+            row[3 * x + 2] = disc ? 60 : uint8_t(255 * x / W);
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string out = argc > 1 ? argv[1] : "opendialog.png";
+    GuiTest::StartHeadless(argc, argv);
+    Forms::Application->Initialize();
+
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("dlgshot_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string picture = (folder / "landscape.png").string();
+    {
+        TPxImageView view(nullptr);
+        DrawPicture(view.GetPxBitmap(), 320, 240);
+        view.Update();
+        view.GetPxImageIO()->SaveToFile(picture);
+    }
+
+    TOpenPxImageDialog dialog(nullptr);
+    dialog.SetMsgLanguage(msEnglish);
+    dialog.SetInitialDir(folder.string());
+    int status = 1;
+    // The steps run from the dialog's own loop, posted to a window of this program.
+    TForm sink(nullptr);
+    sink.HandleNeeded();
+    int step = 0;
+    sink.SetWindowProc([&, old = sink.GetWindowProc()](TMessage& M) {
+        if (M.Msg != WM_APP) {
+            old(M);
+            return;
+        }
+        TPanelFileDialog* running = TPanelFileDialog::Running();
+        if (running == nullptr) return;
+        if (step++ == 0) {
+            running->ChooseFile(picture);
+            Windows::PostMessage(sink.GetHandle(), WM_APP, 0, 0);
+            return;
+        }
+        status = Windowshot::ShootWindow("dlgshot", running->GetDialogForm()->GetHandle(), out,
+                                         out + ".layer.png");
+        std::printf("dlgshot: %s | %s | %s | %s\n", dialog.PicLabel1->GetCaption().c_str(),
+                    dialog.PicLabel2->GetCaption().c_str(), dialog.InfoLabel1->GetCaption().c_str(),
+                    dialog.InfoLabel2->GetCaption().c_str());
+        running->PressCancel();
+    });
+    Windows::PostMessage(sink.GetHandle(), WM_APP, 0, 0);
+    dialog.Execute();
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    return status;
+}
