@@ -6,6 +6,7 @@
 
 #include "imaging/io/pximageio.h"
 #include "imaging/io/pxmio.h"
+#include "imaging/views/pxopensavedlg.h"
 #include "pxmview_fixtures.h"
 #include "tests/support/controltest.h"
 
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <set>
@@ -494,6 +496,76 @@ TEST_F(IOPreviews, MultiImageDoPreviews) {
     }));
     for (int32_t i = 0; i < 3; ++i)
         EXPECT_EQ(mio.GetParams(i)->JPEG_Quality, 25) << i;
+}
+
+// The save dialog's Advanced button opens this dialog on the pages of the format the typed name
+// chooses, and OK there writes the choice into the I/O component's parameters (which the save dialog
+// puts back when it is cancelled).
+TEST_F(IOPreviews, TheSaveDialogsAdvancedButtonOpensIt) {
+    TPxImageIO io(nullptr);
+    Paint(io.GetPxBitmap(), 40, 30);
+    io.GetParams()->BitsPerSample = 8;
+    io.GetParams()->SamplesPerPixel = 3;
+    TSavePxImageDialog save(nullptr);
+    save.SetAttachedPxImageIO(&io);
+
+    // In the parameters dialog, once it has run its activation step: B/W on the PNG page, then OK.
+    std::set<TTabSheet*> pages;
+    TIOPreviewsPage active = iopNone;
+    TfIOPreviews* dialog = nullptr;
+    // The dialog may be activated more than once while it shows; the user acts once.
+    bool acted = false;
+    HWND user = Forms::AllocateHWnd([&](TMessage& M) {
+        if (M.Msg != WM_USER || dialog == nullptr || acted) return;
+        acted = true;
+        for (int i = 0; i < dialog->PageControl1->GetPageCount(); ++i)
+            if (dialog->PageControl1->GetPages(i)->GetTabVisible())
+                pages.insert(dialog->PageControl1->GetPages(i));
+        active = dialog->ActivePage();
+        Choose(dialog->ComboBox10, 0);
+        dialog->Button1Click(dialog->Button1);
+        dialog->SetModalResult(mrOk);
+    });
+    io.SetOnIOPreview([&](TObject*, TForm* f) {
+        dialog = dynamic_cast<TfIOPreviews*>(f);
+        ASSERT_NE(dialog, nullptr);
+        TNotifyEvent activate = dialog->GetOnActivate();
+        dialog->SetOnActivate([activate, user](TObject* Sender) {
+            activate(Sender);
+            Windows::PostMessage(user, WM_USER, 0, 0);
+        });
+    });
+    // In the save dialog: a PNG name and Advanced, then Cancel.
+    const AnsiString name = (std::filesystem::temp_directory_path() / "advanced.png").string();
+    int step = 0;
+    std::pair<int32_t, int32_t> chosen;
+    HWND steps = nullptr;
+    steps = Forms::AllocateHWnd([&](TMessage& M) {
+        if (M.Msg != WM_USER) return;
+        TPanelFileDialog* running = TPanelFileDialog::Running();
+        if (running == nullptr) {
+            Windows::PostMessage(steps, WM_USER, 0, 0);
+            return;
+        }
+        if (step++ == 0) {
+            running->TypeFileName(name);
+            save.AdvancedButton->Click();
+            chosen = {io.GetParams()->BitsPerSample, io.GetParams()->SamplesPerPixel};
+            Windows::PostMessage(steps, WM_USER, 0, 0);
+        } else {
+            running->PressCancel();
+        }
+    });
+    Windows::PostMessage(steps, WM_USER, 0, 0);
+    EXPECT_FALSE(save.Execute());
+    Forms::DeallocateHWnd(steps);
+    Forms::DeallocateHWnd(user);
+
+    ASSERT_TRUE(acted) << "Advanced opened the dialog";
+    EXPECT_EQ(pages, std::set<TTabSheet*>{dialog->TabSheetPNG1});
+    EXPECT_EQ(active, iopPNG);
+    EXPECT_EQ(chosen, std::make_pair(1, 1))
+        << "OK wrote the choice (the save dialog's Cancel then restores it)";
 }
 
 } // namespace iopreviews_test
