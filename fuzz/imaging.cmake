@@ -35,3 +35,4 @@ kelvor_fuzz(pxtiff_countpages_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxtiff_cou
 kelvor_fuzz(pxgif_readgifstream_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxgif_readgifstream_fuzz.cpp LIBS kelvor_pxio)
 kelvor_fuzz(pxgif_edit_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxgif_edit_fuzz.cpp LIBS kelvor_pxio)
 kelvor_fuzz(pxj2k_j2kreadstream_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxj2k_j2kreadstream_fuzz.cpp LIBS kelvor_pxio)
+kelvor_fuzz(pxavi_avireader_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxavi_avireader_fuzz.cpp LIBS kelvor_pxio)

@@ -3,6 +3,7 @@
 
 #include "imaging/core/pximageproc.h"
 #include "imaging/io/pximageio.h"
+#include "imaging/io/pxmio.h"
 #include "imaging/views/pxmview_load.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/graphics.h"
@@ -377,6 +378,15 @@ TPxMText* TPxImageMView::GetImageInfoText(int32_t Index) const {
 // ---------------------------------------------------------------------------------------------------
 // Components and properties
 
+TPxImageMIO* TPxImageMView::GetPxImageMIO() {
+    if (FImageMIO == nullptr) {
+        FImageMIO = new TPxImageMIO(this);
+        FImageMIO->SetAttachedMView(this);
+        FImageMIO->SetOnProgress(FOnProgress);
+    }
+    return FImageMIO;
+}
+
 TPxImageProc* TPxImageMView::GetPxImageProc() {
     if (FImageProc == nullptr) {
         FImageProc = new TPxImageProc(this);
@@ -388,6 +398,7 @@ TPxImageProc* TPxImageMView::GetPxImageProc() {
 
 void TPxImageMView::SetOnProgress(TPxProgressEvent Value) {
     FOnProgress = std::move(Value);
+    if (FImageMIO != nullptr) FImageMIO->SetOnProgress(FOnProgress);
     if (FImageProc != nullptr) FImageProc->SetOnProgress(FOnProgress);
 }
 

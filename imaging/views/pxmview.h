@@ -43,6 +43,7 @@
 
 class TPxImageMView;
 class TPxImageIO;
+class TPxImageMIO;
 class TPxImageProc;
 class TPxMViewLoader;
 class TPicture;
@@ -399,6 +400,8 @@ public:
     TPxMViewLoader* GetLoader() const { return FLoader.get(); }
 
     // ---- Components ----
+    // Made on first use, owned by the view and attached to it, with the view's OnProgress.
+    TPxImageMIO* GetPxImageMIO();
     TPxImageProc* GetPxImageProc();
     virtual void SetOnProgress(TPxProgressEvent Value);
     virtual TPxProgressEvent GetOnProgress() { return FOnProgress; }
@@ -576,6 +579,7 @@ private:
     std::unique_ptr<TPxTransitionEffects> FTransition;
     std::unique_ptr<TPicture> FWallPaper;
     Pxutils::HDRAWDIB FDrawDib = nullptr;
+    TPxImageMIO* FImageMIO = nullptr;   // owned as a component, made on first use
     TPxImageProc* FImageProc = nullptr; // owned as a component, made on first use
     TPxProgressEvent FOnProgress;
     // The framework bitmap of the selected image handed out by GetFBitmap (the store's).

@@ -208,8 +208,10 @@ const std::vector<uint32_t>& DefaultColors(int Bpp) {
 // ---- DIB descriptions ------------------------------------------------------------------------------
 
 // Decodes RLE8/RLE4 data into bottom-up rows of the given depth; stops cleanly at the end of input.
-void DecodeRle(const uint8_t* In, size_t Size, int W, int H, int Bpp, int Stride, std::vector<uint8_t>& Out) {
+void DecodeRle(const uint8_t* In, size_t Size, int W, int H, int Bpp, int Stride, std::vector<uint8_t>& Out,
+               const std::vector<uint8_t>* Base) {
     Out.assign(size_t(Stride) * size_t(H), 0);
+    if (Base != nullptr && Base->size() == Out.size()) Out = *Base;
     int x = 0, y = 0;
     size_t i = 0;
     auto put = [&](int px, int py, uint8_t v) {

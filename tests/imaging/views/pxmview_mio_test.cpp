@@ -281,6 +281,30 @@ TEST(PxImageMIO, AViewOfAnotherClassIsRefusedAndAViewThatGoesIsForgotten) {
     EXPECT_EQ(s.GetSize(), 0);
 }
 
+TEST(PxImageMIO, TheViewMakesItsOwnComponentOnceWithItsProgressHandler) {
+    int32_t reports = 0;
+    TPxImageMIO* mio = nullptr;
+    {
+        TPxImageMView view(nullptr);
+        view.AppendImage();
+        view.SetOnProgress([&](TObject*, int32_t) { ++reports; });
+        mio = view.GetPxImageMIO();
+        ASSERT_NE(mio, nullptr);
+        EXPECT_EQ(view.GetPxImageMIO(), mio);
+        EXPECT_EQ(mio->Owner(), &view);
+        EXPECT_EQ(mio->GetAttachedMView(), &view);
+        EXPECT_EQ(mio->GetParamsCount(), 1);
+        view.AppendImage();
+        EXPECT_EQ(mio->GetParamsCount(), 2);
+        mio->DoFinishWork();
+        EXPECT_EQ(reports, 1);
+        // A handler set later reaches the component too.
+        view.SetOnProgress(nullptr);
+        mio->DoFinishWork();
+        EXPECT_EQ(reports, 1);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Resolution, routing and the error policy
 
@@ -359,14 +383,23 @@ TEST_F(PxImageMIOTest, OnlyFrameFileExtensionsDoAnythingAndOpenFailuresFinishAnd
     EXPECT_EQ(View.GetImageCount(), 5);
     EXPECT_FALSE(std::filesystem::exists(Dir.File("b.png")));
 
-    // A file that cannot be opened: Aborting, completion, and the error goes on to the caller.
-    EXPECT_THROW(Mio.LoadFromFile(Dir.File("missing.TIFF")), EFOpenError);
+    // Bytes that hold no TIFF: the image inserted for the first page goes again.
+    TMemoryStream junk;
+    Fill(junk, std::vector<uint8_t>(64, 'x'));
+    Mio.LoadFromStreamTIFF(&junk);
     EXPECT_TRUE(Mio.GetAborting());
     EXPECT_EQ(ev.Finished, 1);
     EXPECT_EQ(View.GetImageCount(), 5);
-    EXPECT_THROW(Mio.SaveToFile(Dir.File("no/such/folder/x.tif")), Exception);
+    ExpectNumbered(Mio, View);
+
+    // A file that cannot be opened: Aborting, completion, and the error goes on to the caller.
+    EXPECT_THROW(Mio.LoadFromFile(Dir.File("missing.TIFF")), EFOpenError);
     EXPECT_TRUE(Mio.GetAborting());
     EXPECT_EQ(ev.Finished, 2);
+    EXPECT_EQ(View.GetImageCount(), 5);
+    EXPECT_THROW(Mio.SaveToFile(Dir.File("no/such/folder/x.tif")), Exception);
+    EXPECT_TRUE(Mio.GetAborting());
+    EXPECT_EQ(ev.Finished, 3);
 }
 
 // ---------------------------------------------------------------------------------------------------
