@@ -44,12 +44,9 @@ TfIOPreviews* Dialog() {
 
 void BM_LockedJpegPreview(benchmark::State& State) {
     TfIOPreviews* d = Dialog();
-    int32_t quality = 75;
     const int32_t before = d->GetPreviewCount();
-    for (auto _ : State) {
-        d->TrackBar2->SetPosition(quality);
-        quality = quality == 75 ? 76 : 75;
-    }
+    for (auto _ : State)
+        d->TrackBar2->SetPosition(d->TrackBar2->GetPosition() == 75 ? 76 : 75);
     if (d->GetPreviewCount() - before != int32_t(State.iterations()))
         State.SkipWithError("a step did not preview");
     State.counters["jpeg_bytes"] = double(d->GetOutcome().Size);
