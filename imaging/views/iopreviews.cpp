@@ -363,12 +363,12 @@ void TfIOPreviews::BuildSmallPages() {
     LabelPNGBackground = Caption(p, this, 190, 8, "Background:");
     Panel1 = Swatch(p, this, 270, 4);
     GroupBoxPNGAdvanced = Group(p, this, 8, 32, 330, 72, " Advanced ");
-    LabelPNGFilter = Caption(GroupBoxPNGAdvanced, this, 8, 22, "Filter:", 70);
-    ComboBox11 = List(GroupBoxPNGAdvanced, this, 80, 18, 80, {"None", "Sub", "Paeth"});
-    CheckBox6 = Check(GroupBoxPNGAdvanced, this, 180, 20, 120, "I&nterlaced:");
-    LabelPNGCompression = Caption(GroupBoxPNGAdvanced, this, 8, 48, "Compression:", 70);
+    LabelPNGFilter = Caption(GroupBoxPNGAdvanced, this, 8, 22, "Filter:", 82);
+    ComboBox11 = List(GroupBoxPNGAdvanced, this, 92, 18, 80, {"None", "Sub", "Paeth"});
+    CheckBox6 = Check(GroupBoxPNGAdvanced, this, 190, 20, 120, "I&nterlaced:");
+    LabelPNGCompression = Caption(GroupBoxPNGAdvanced, this, 8, 48, "Compression:", 82);
     ComboBox12 =
-        List(GroupBoxPNGAdvanced, this, 80, 44, 80, {"None", "1", "2", "3", "4", "5", "6", "7", "8", "Max"});
+        List(GroupBoxPNGAdvanced, this, 92, 44, 80, {"None", "1", "2", "3", "4", "5", "6", "7", "8", "Max"});
     for (TComboBox* c : {ComboBox10, ComboBox11, ComboBox12})
         c->SetOnChange([this](TObject* s) { PNGChange(s); });
     CheckBox6->SetOnClick([this](TObject* s) { PNGChange(s); });
