@@ -139,6 +139,20 @@ enum TPxDialogsMeasureUnit : uint8_t { pxduInches, pxduCm, pxduSelectableDefInch
 const TTypeInfo* TypeInfo(const TIOPreviewsParamsItem*);
 const TTypeInfo* TypeInfo(const TPxDialogsMeasureUnit*);
 
+// The lossless JPEG transforms, and which of the source's markers a transform copies.
+enum TPxJpegTransform : uint8_t {
+    jtNone,
+    jtCut,
+    jtHorizFlip,
+    jtVertFlip,
+    jtTranspose,
+    jtTransverse,
+    jtRotate90,
+    jtRotate180,
+    jtRotate270
+};
+enum TPxJpegCopyMarkers : uint8_t { jcCopyNone, jcCopyComments, jcCopyAll };
+
 using TPxDoPreviewsEvent = std::function<void(TObject* Sender, bool& Handled)>;
 using TPxIOPreviewEvent = std::function<void(TObject* Sender, TForm* PreviewForm)>;
 
@@ -519,6 +533,28 @@ int32_t EnumICOIm(const AnsiString& FileName);
 using TPxIOPreviewsDialog = std::function<bool(TPxImageIO* IO, TPreviewParams pp)>;
 extern TPxIOPreviewsDialog PxIOPreviewsDialog;
 
+// Lossless JPEG transforms (see Pxjpegtx::PxJpegLosslessTransform): true when the transform succeeded.
+// CutRect (jtCut only) is in pixels with inclusive right and bottom. The file form reads SourceFile and
+// writes DestFile through a temporary file renamed over it once complete, so DestFile may be SourceFile,
+// and a failure (a file that cannot be opened or made, a failed transform) leaves DestFile as it was.
+bool JpegLosslessTransformStream(TStream* Source, TStream* Dest, TPxJpegTransform Transform, bool GrayScale,
+                                 TPxJpegCopyMarkers CopyMarkers, const TRect& CutRect);
+bool JpegLosslessTransform(const AnsiString& SourceFile, const AnsiString& DestFile,
+                           TPxJpegTransform Transform, bool GrayScale, TPxJpegCopyMarkers CopyMarkers,
+                           const TRect& CutRect);
+
+// TIFF pages without decoding them (see Pxtiff::_ExtractTIFFImStream and _InsertTIFFImStream). Extract
+// writes page Index of Source as a one-page TIFF to Dest; false, and nothing written, when there is no
+// such page. Insert writes to Dest the pages of Source with the pages of Insert placed before page
+// Index and returns the pages inserted (-1, and nothing written, when Source holds no TIFF). The file
+// forms write DestFile through a temporary file renamed over it once complete (DestFile may be one of
+// the sources); a failure leaves it as it was. A file that cannot be opened or made raises.
+bool ExtractTIFFImageStream(TStream* Source, TStream* Dest, int32_t Index);
+bool ExtractTIFFImageFile(const AnsiString& SourceFile, const AnsiString& DestFile, int32_t Index);
+int32_t InsertTIFFImageStream(TStream* Source, TStream* Insert, TStream* Dest, int32_t Index);
+int32_t InsertTIFFImageFile(const AnsiString& SourceFile, const AnsiString& InsertFile,
+                            const AnsiString& DestFile, int32_t Index);
+
 // What the open and save dialogs start with (see TPxImageIO::ExecuteOpenDialog).
 struct TPxIODialogArgs {
     AnsiString InitialDir;
@@ -684,6 +720,14 @@ public:
     void LoadFromStreamJ2K(TStream* Stream);
     void SaveToFileJ2K(const AnsiString& nf);
     void SaveToStreamJ2K(TStream* Stream);
+
+    // ---- JPEG data without decoding ----
+    // Puts Params' IPTC_Info into the JPEG file as its IPTC block (see Pxjpeg::PxJpegInjectIPTC): the
+    // file is replaced through a temporary file once the new one is complete, and stays untouched when
+    // the injection fails. True when the block was placed. A file that cannot be read or replaced sets
+    // Aborting and raises.
+    bool InjectJpegIPTC(const AnsiString& nf);
+    bool InjectJpegIPTCStream(TStream* InStream, TStream* OutStream);
 
     // ---- Multi-image files, metafiles, scanners ----
     // Adds the image to the file as its last frame or page; returns the count the codec gives (-1 when

@@ -1,10 +1,9 @@
 // The JPEG codec over libjpeg (API 62).
 //
-// libjpeg reports an error by calling the error manager's exit routine, which must not return: ours
-// jumps back to the setjmp of the guarded call that made the library call. The guarded bodies below
-// therefore hold no object with a destructor across a library call; buffers, bitmaps and the library
-// structures live in the callers, and exceptions from our own callbacks (the stream) are caught there,
-// kept, and raised again once the library has been left.
+// The library's errors jump back to the guarded call that made the library call (see pxjpeg_lib.h):
+// the guarded bodies below hold no object with a destructor across a library call; buffers, bitmaps
+// and the library structures live in the callers, and exceptions from our own callbacks (the stream)
+// are caught there, kept, and raised again once the library has been left.
 //
 // The library hands 24-bit rows over in blue, green, red order (JCS_EXT_BGR), the order of px24RGB rows,
 // so colour-converted rows go straight between the library and the bitmap; only CMYK and grey-only
@@ -12,19 +11,16 @@
 #include "imaging/io/pxjpeg.h"
 
 #include "imaging/io/pxcodecio.h"
+#include "imaging/io/pxjpeg_lib.h"
 #include "platform/rtl/sysutils.h"
 
 #include <algorithm>
-#include <csetjmp>
-#include <cstdio>
 #include <cstring>
-#include <exception>
 #include <vector>
 
-#include <jerror.h>
-#include <jpeglib.h>
-
 namespace Pxjpeg {
+
+using namespace Lib;
 
 namespace {
 
@@ -36,9 +32,6 @@ constexpr int MarkerAPP14 = JPEG_APP0 + 14;
 constexpr int MarkerCOM = JPEG_COM;
 constexpr uint8_t MarkerSOI = 0xD8;
 constexpr uint8_t MarkerRST0 = JPEG_RST0;
-
-// Stream I/O goes through buffers of this size.
-constexpr size_t IOBufferSize = 65536;
 
 // The library's message codes that its own releases share; later codes came with later releases.
 constexpr int32_t LastClassicCode = 123;
@@ -86,25 +79,12 @@ AnsiString TextOf(const jpeg_error_mgr& Err, int32_t Code) {
     return buf;
 }
 
+} // namespace
+
+namespace Lib {
+
 // ---------------------------------------------------------------------------------------------------
 // The error manager
-
-// The library's error manager first (the library sees only that part), then ours.
-struct TErrorMgr {
-    jpeg_error_mgr Pub;
-    // Warnings (level -1 messages) and the code of the last one.
-    int32_t Warnings = 0;
-    int32_t LastWarning = 0;
-    // The caller's abort flag; null switches the flag-setting off.
-    std::atomic<bool>* Abort = nullptr;
-    // A reason of our own for the next exit (a limit met), instead of the library's message.
-    const char* OwnReason = nullptr;
-    // The last exit was the caller's request to stop, not an error.
-    bool Stopped = false;
-    // The text of the error that ended the last guarded call.
-    char Text[JMSG_LENGTH_MAX + 16] = {};
-    std::jmp_buf Jump;
-};
 
 [[noreturn]] void OnErrorExit(j_common_ptr Info) {
     auto* e = reinterpret_cast<TErrorMgr*>(Info->err);
@@ -125,6 +105,8 @@ struct TErrorMgr {
     std::longjmp(e->Jump, 1);
 }
 
+namespace {
+
 // Defined with the source manager, whose state it reads.
 void OnEmitMessage(j_common_ptr Info, int Level);
 
@@ -135,6 +117,8 @@ void OnResetErrorMgr(j_common_ptr Info) {
     Info->err->msg_code = 0;
 }
 
+} // namespace
+
 void InitErrorMgr(TErrorMgr& E, std::atomic<bool>* Abort) {
     jpeg_std_error(&E.Pub);
     E.Pub.error_exit = OnErrorExit;
@@ -144,41 +128,18 @@ void InitErrorMgr(TErrorMgr& E, std::atomic<bool>* Abort) {
     E.Abort = Abort;
 }
 
-// Runs Body inside the library's error frame; false when the library raised an error.
-template <typename TArg> bool Guarded(TErrorMgr& E, void (*Body)(TArg*), TArg* Arg) {
-    if (setjmp(E.Jump) != 0) return false;
-    Body(Arg);
-    return true;
-}
-
-// Calls the stream; an exception is kept for the caller and counts as nothing moved.
-template <typename TMove> int32_t StreamCall(std::exception_ptr& Error, TMove&& Move) noexcept {
-    try {
-        return std::max(0, Move());
-    } catch (...) {
-        if (!Error) Error = std::current_exception();
-        return 0;
-    }
+void Fail(j_common_ptr Info, const char* Reason) {
+    reinterpret_cast<TErrorMgr*>(Info->err)->OwnReason = Reason;
+    OnErrorExit(Info);
 }
 
 // ---------------------------------------------------------------------------------------------------
 // The source manager
 
+namespace {
+
 // The two bytes the source hands over in place of data that is not there: an end-of-image marker.
 constexpr JOCTET FakeEOI[2] = {0xFF, JPEG_EOI};
-
-struct TSource {
-    jpeg_source_mgr Pub;
-    TStream* Stream = nullptr;
-    // The stream has no more data; the library was handed an end-of-image marker in its place.
-    bool AtEnd = false;
-    // The library warned of missing data after the end was met while it decoded the picture: the file
-    // ends inside the picture (not only before its end marker).
-    bool EndInPicture = false;
-    bool InPicture = false;
-    std::exception_ptr Error;
-    JOCTET* Buffer = nullptr;
-};
 
 // Counts warnings; one that comes once the data has ended, while the picture is decoded, says the
 // picture is incomplete.
@@ -244,6 +205,8 @@ void OnSkipInputData(j_decompress_ptr Info, long Count) {
 
 void OnTermSource(j_decompress_ptr) {}
 
+} // namespace
+
 // Points the library at a stream; a source already set keeps its record and buffer and is emptied.
 void SetSource(j_decompress_ptr Info, TSource& S, TStream* Stream) {
     S.Stream = Stream;
@@ -261,14 +224,7 @@ void SetSource(j_decompress_ptr Info, TSource& S, TStream* Stream) {
 // ---------------------------------------------------------------------------------------------------
 // The destination manager
 
-struct TDestination {
-    jpeg_destination_mgr Pub;
-    TStream* Stream = nullptr;
-    std::atomic<bool>* Abort = nullptr;
-    bool ShortWrite = false;
-    std::exception_ptr Error;
-    JOCTET* Buffer = nullptr;
-};
+namespace {
 
 void OnInitDestination(j_compress_ptr Info) {
     auto* d = reinterpret_cast<TDestination*>(Info->dest);
@@ -299,15 +255,17 @@ void OnTermDestination(j_compress_ptr Info) {
     Flush(d, IOBufferSize - d->Pub.free_in_buffer);
 }
 
-// ---------------------------------------------------------------------------------------------------
-// Reading
+} // namespace
 
-// Ends the library's work when a progressive file has more scans than any encoder writes, or when the
-// caller asked to stop.
-struct TMonitor {
-    jpeg_progress_mgr Pub;
-    std::atomic<bool>* Stop = nullptr;
-};
+void SetDestination(j_compress_ptr Info, TDestination& D) {
+    D.Pub.init_destination = OnInitDestination;
+    D.Pub.empty_output_buffer = OnEmptyOutputBuffer;
+    D.Pub.term_destination = OnTermDestination;
+    Info->dest = &D.Pub;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Limits
 
 void OnProgressMonitor(j_common_ptr Info) {
     if (!Info->is_decompressor) return;
@@ -323,6 +281,19 @@ void OnProgressMonitor(j_common_ptr Info) {
         Info->err->error_exit(Info);
     }
 }
+
+bool SizeAcceptable(uint64_t Pixels, int64_t StreamBytes) {
+    if (Pixels > MaxPixels) return false;
+    if (StreamBytes <= 0 || Pixels <= SmallPixels) return true;
+    return Pixels <= uint64_t(StreamBytes) * MaxPixelsPerByte;
+}
+
+} // namespace Lib
+
+// ---------------------------------------------------------------------------------------------------
+// Reading
+
+namespace {
 
 struct TReadState {
     jpeg_decompress_struct Info;
@@ -444,14 +415,6 @@ void TakeMarkers(const jpeg_decompress_struct& I, TIOParamsVals& Params) {
         if (skip) continue;
         list.AddMarker(uint8_t(m->marker), m->data, uint16_t(std::min<unsigned>(m->data_length, 0xFFFF)));
     }
-}
-
-// The pixels a file of this many bytes may hold (see MaxPixelsPerByte); a stream that cannot tell its
-// size is left to the absolute limit.
-bool SizeAcceptable(uint64_t Pixels, int64_t StreamBytes) {
-    if (Pixels > MaxPixels) return false;
-    if (StreamBytes <= 0 || Pixels <= SmallPixels) return true;
-    return Pixels <= uint64_t(StreamBytes) * MaxPixelsPerByte;
 }
 
 // Moves a decoded row that is not in bitmap order into the bitmap row.
@@ -776,10 +739,7 @@ void WriteJPegStream(TStream* Stream, TPxBitmap* Bitmap, TIOParamsVals& Params, 
         if (s.Dest.Error) std::rethrow_exception(s.Dest.Error);
     };
     if (!Guarded(s.Err, CreateCompress, &s)) return done(true);
-    s.Info.dest = &s.Dest.Pub;
-    s.Dest.Pub.init_destination = OnInitDestination;
-    s.Dest.Pub.empty_output_buffer = OnEmptyOutputBuffer;
-    s.Dest.Pub.term_destination = OnTermDestination;
+    SetDestination(&s.Info, s.Dest);
     if (!Guarded(s.Err, SetUp, &s)) return done(true);
     if (!Guarded(s.Err, StartCompress, &s)) return done(true);
 

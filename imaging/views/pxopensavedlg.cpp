@@ -341,9 +341,15 @@ void TSavePxImageDialog::Notification(TComponent* AComponent, TOperation Operati
     if (Operation == opRemove && AComponent == FAttached) FAttached = nullptr;
 }
 
+TPxImageMIO* TSavePxImageDialog::AttachedMIO() const {
+    if (auto* mio = dynamic_cast<TPxImageMIO*>(FAttached)) return mio;
+    if (auto* mview = dynamic_cast<TPxImageMView*>(FAttached)) return mview->GetPxImageMIO();
+    return nullptr;
+}
+
 TIOParamsVals* TSavePxImageDialog::AttachedParams() const {
     if (auto* io = dynamic_cast<TPxImageIO*>(FAttached)) return io->GetParams();
-    if (auto* mio = dynamic_cast<TPxImageMIO*>(FAttached)) return mio->GetParams(0);
+    if (TPxImageMIO* mio = AttachedMIO()) return mio->GetParams(0);
     if (auto* view = dynamic_cast<TPxImageView*>(FAttached)) return view->GetPxImageIO()->GetParams();
     return nullptr;
 }
@@ -358,8 +364,7 @@ bool TSavePxImageDialog::Execute() {
     AdvancedButton->SetBounds(GetShowPlacesBar() ? 474 : 333, 0, 75, 23);
     PreviewCheck->SetVisible(FExOptions.Contains(sdShowPreview));
     // A multi-image component without images has nothing to save.
-    if (auto* mio = dynamic_cast<TPxImageMIO*>(FAttached); mio != nullptr && mio->GetParamsCount() == 0)
-        return false;
+    if (TPxImageMIO* mio = AttachedMIO(); mio != nullptr && mio->GetParamsCount() == 0) return false;
     TIOParamsVals* params = AttachedParams();
     if (params != nullptr) FParamsCopy->Assign(params);
     const bool ok = DoExecute(true);
@@ -415,7 +420,7 @@ void TSavePxImageDialog::DoAdvanced(TObject*) {
     if (pp.Empty()) return;
     if (auto* io = dynamic_cast<TPxImageIO*>(FAttached))
         io->DoPreviews(pp);
-    else if (auto* mio = dynamic_cast<TPxImageMIO*>(FAttached))
+    else if (TPxImageMIO* mio = AttachedMIO())
         mio->DoPreviews(-1, pp);
     else if (auto* view = dynamic_cast<TPxImageView*>(FAttached))
         view->GetPxImageIO()->DoPreviews(pp);

@@ -270,8 +270,9 @@ protected:
     void DoAdvanced(TObject* Sender);
 
 private:
-    // The attached object's parameters (of image 0 for a multi-image component); null when it has none
-    // (a thumbnail view: its multi-image component is not reachable from here).
+    // The attached multi-image component, or the thumbnail view's; null for the others.
+    TPxImageMIO* AttachedMIO() const;
+    // The attached object's parameters (of image 0 for a multi-image one); null when it has none.
     TIOParamsVals* AttachedParams() const;
 
     TPxSaveDlgOpt FExOptions{sdShowPreview, sdShowAdvanced};

@@ -406,9 +406,9 @@ TEST_F(PxImageMIOTest, OnlyFrameFileExtensionsDoAnythingAndOpenFailuresFinishAnd
 // The dialogs the views library opens
 
 TEST_F(PxImageMIOTest, DialogsGoThroughTheOpenersAndOnlyOkSpreadsTheFirstImagesCompression) {
-    // Without openers (the views library installs its own at start-up).
-    const Pxmio::TPxMIOPreviewsDialog installedPreviews = Pxmio::PxMIOPreviewsDialog;
-    const Pxmio::TPxMIOFileDialog installedFiles = Pxmio::PxMIOFileDialog;
+    // The views library installs its dialogs at start-up: without them the members answer "" and false.
+    const auto installedPreviews = Pxmio::PxMIOPreviewsDialog;
+    const auto installedFiles = Pxmio::PxMIOFileDialog;
     Pxmio::PxMIOPreviewsDialog = nullptr;
     Pxmio::PxMIOFileDialog = nullptr;
     TScopeExit reinstall([&] {

@@ -389,6 +389,22 @@ TEST_F(OpenSaveDialogs, TheSaveDialogOfAMultiImageComponent) {
     EXPECT_FALSE(dlg.Execute());
     EXPECT_EQ(mio.GetParams(0)->TIFF_Compression, stored);
 
+    // A thumbnail view stands for its own multi-image component.
+    TPxImageMView pages(nullptr);
+    pages.GetPxImageMIO()->LoadFromFile(two);
+    ASSERT_EQ(pages.GetImageCount(), 2);
+    TIOParamsVals* first = pages.GetPxImageMIO()->GetParams(0);
+    const int32_t quality = first->TIFF_JPEGQuality;
+    TSavePxImageDialog viewDlg(nullptr);
+    viewDlg.SetAttachedPxImageIO(&pages);
+    TScript viewScript({[&] {
+        first->TIFF_JPEGQuality = quality + 5;
+        Running()->PressCancel();
+    }});
+    EXPECT_FALSE(viewDlg.Execute());
+    EXPECT_EQ(viewScript.Done(), 1u);
+    EXPECT_EQ(first->TIFF_JPEGQuality, quality);
+
     AnsiString opened = "x", saved = "x";
     {
         TScript cancel({[&] { Running()->PressCancel(); }});
