@@ -175,6 +175,18 @@ TEST_F(PxSources, APictureLoadsOverHttpWithTheSchemeInAnyCase) {
     ExpectPattern();
 }
 
+// In asynchronous mode the fetch runs on a worker and the call returns at once.
+TEST_F(PxSources, AsynchronousFetchesRunOnAWorker) {
+    TLoopbackServer server([&](int Fd, const std::string&) { Send(Fd, Ok(Png)); });
+    ASSERT_TRUE(server.Ok());
+    IO.SetAsyncMode(true);
+    IO.LoadFromURL("http://127.0.0.1:" + std::to_string(server.Port()) + "/a.png");
+    IO.WaitThreads(false);
+    EXPECT_FALSE(IO.GetAborting()) << IO.GetErrorText();
+    ExpectPattern();
+    EXPECT_EQ(Counter.Finished, 1);
+}
+
 TEST_F(PxSources, ChunkedRepliesAndRepliesToTheConnectionsEndLoad) {
     struct TCase {
         const char* Name;
