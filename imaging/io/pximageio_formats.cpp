@@ -366,8 +366,7 @@ void TPxImageIO::LoadFromFile(const AnsiString& nf) {
         return;
     }
     if (Sysutils::LowerCase(nf.substr(0, 7)) == "http://") {
-        // Loading over HTTP is not part of this build: as an unknown format.
-        UnknownLoad();
+        LoadFromURL(nf);
         return;
     }
     const AnsiString ext = LowerExt(nf);
