@@ -1,6 +1,9 @@
 // Kelvor image I/O: scanner acquisition through a TWAIN source manager (see pxtwain_acquire.h).
 #include "imaging/io/pxtwain_acquire.h"
 
+#include "imaging/core/pxdefs.h"
+#include "imaging/core/pxutils.h"
+#include "imaging/core/pximageproc_colour.h"
 #include "platform/gui/winmsgs.h"
 #include "platform/gui/winuser.h"
 #include "platform/rtl/sharedlib.h"
@@ -741,6 +744,9 @@ bool PXTW_Acquire(TPxBitmap* Bitmap, bool MultiPage, const TPxTWAcquireSettings&
         PXTW_CloseSourceManager(conn, proxy);
         PXTW_UnloadSourceManager(conn, false);
     }
+    // A source whose pixel flavour stayed vanilla sends 1-bit pictures with set bits black.
+    if (Bitmap != nullptr && Bitmap->GetPixelFormat() == px1g && conn.Invert1Bit)
+        Pximageproc::_Negative1BitEx(Bitmap);
     PXTW_Trace("  PXTW_Acquire : end");
     return conn.Transferred;
 }

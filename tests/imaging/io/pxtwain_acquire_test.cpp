@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -203,6 +204,29 @@ TEST_F(PxTwainAcquire, ModalAcquisitionRunsTheTripletsInOrderAndKeepsLibraryAndP
     EXPECT_EQ(Shared.Entry, nullptr);
     EXPECT_EQ(Shared.ProxyWindow, nullptr);
     EXPECT_FALSE(Windows::IsWindow(proxy));
+}
+
+TEST_F(PxTwainAcquire, OneBitPicturesOfAVanillaSourceAreInverted) {
+    Fake.AddSource("Flatbed A", 1);
+    const uint16_t events[] = {MSG_XFERREADY};
+    Fake.SetEvents(events, 1);
+    InstallTransfer();
+    for (bool vanilla : {false, true}) {
+        SCOPED_TRACE(vanilla);
+        // The negotiation finds out the source's pixel flavour.
+        PXTW_Hooks().SetCapabilities = [&](TPxTWConnection& Conn) { Conn.Invert1Bit = vanilla; };
+        TPxBitmap page;
+        page.Allocate(16, 2, px1g);
+        for (int32_t y = 0; y < 2; ++y)
+            std::memset(page.GetScanLine(y), 0x0F, page.GetRowLen());
+        ASSERT_TRUE(PXTW_Acquire(&page, false, Settings, nullptr, Shared, nullptr, nullptr, {}));
+        const uint8_t expected = vanilla ? 0xF0 : 0x0F;
+        for (int32_t y = 0; y < 2; ++y) {
+            const auto* row = static_cast<const uint8_t*>(page.GetScanLine(y));
+            EXPECT_EQ(row[0], expected);
+            EXPECT_EQ(row[1], expected);
+        }
+    }
 }
 
 TEST_F(PxTwainAcquire, WithoutASourceManagerEveryOperationFailsCleanly) {
