@@ -38,3 +38,4 @@ kelvor_fuzz(pxj2k_j2kreadstream_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxj2k_j2
 kelvor_fuzz(pxavi_avireader_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxavi_avireader_fuzz.cpp LIBS kelvor_pxio)
 kelvor_fuzz(pxjpegtx_losslesstransform_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxjpegtx_losslesstransform_fuzz.cpp
             LIBS kelvor_pxio)
+kelvor_fuzz(pxzlib_zdecompress_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxzlib_zdecompress_fuzz.cpp LIBS kelvor_pxio)
