@@ -182,7 +182,9 @@ TEST(PxZlib, ErrorTextsAndChecks) {
                                                      {Z_MEM_ERROR, "insufficient memory"},
                                                      {Z_BUF_ERROR, "buffer error"},
                                                      {Z_VERSION_ERROR, "incompatible version"}};
-    for (const auto& [code, text] : texts) {
+    for (const auto& entry : texts) {
+        const int32_t code = entry.first;
+        const char* const text = entry.second;
         EXPECT_EQ(Pxzlib::ErrorText(code), text) << code;
         if (code >= 0) {
             EXPECT_EQ(Pxzlib::CCheck(code), code);
@@ -317,11 +319,11 @@ TEST(PxZlib, DecompressionStreamSeeks) {
     EXPECT_EQ(z.Seek(0, soEnd), int64_t(data.size()));
     EXPECT_EQ(z.Seek(0, soBeginning), 0);
     EXPECT_EQ(z.Seek(0, soEnd), int64_t(data.size()));
-    for (const auto& [offset, origin] :
+    for (const auto& seek :
          {std::pair<int64_t, TSeekOrigin>{-1, soCurrent}, {10, soBeginning}, {-5, soEnd}, {5, soEnd}})
-        EXPECT_EQ(MessageOf<EZDecompressionError>([&] { z.Seek(offset, origin); }),
+        EXPECT_EQ(MessageOf<EZDecompressionError>([&] { z.Seek(seek.first, seek.second); }),
                   "Invalid ZStream operation!")
-            << offset << " from " << int(origin);
+            << seek.first << " from " << int(seek.second);
     EXPECT_EQ(MessageOf<EZDecompressionError>([&] { z.Write(&b, 1); }), "Invalid ZStream operation!");
     // Forward past the end is a short read.
     EXPECT_EQ(z.Seek(0, soBeginning), 0);
