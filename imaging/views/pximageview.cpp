@@ -6,6 +6,7 @@
 #include "imaging/core/pximageproc.h"
 #include "imaging/core/pximageproc_reduce.h"
 #include "imaging/io/pximageio.h"
+#include "imaging/views/iopreviews.h"
 #include "imaging/views/previews.h"
 #include "imaging/views/pxopensavedlg.h"
 #include "platform/gui/extctrls.h"
@@ -45,6 +46,8 @@ const bool Measured = [] {
         Previews::InstallPreviewsDialog();
         // So does the image I/O component its open and save dialogs.
         Pxopensavedlg::InstallImageFileDialogs();
+        // And the I/O components their save parameters dialog.
+        Iopreviews::InstallIOPreviewsDialog();
     });
     return true;
 }();
