@@ -161,6 +161,49 @@ std::vector<TInput> Inputs() {
 // A zlib stream that asks for a preset dictionary (FDICT set, dictionary id 1), then an empty block.
 const Bytes DictionaryStream = {0x78, 0x20, 0x00, 0x00, 0x00, 0x01, 0x03, 0x00};
 
+// A zlib stream whose first 32768 bytes (one input block of the stream routine) decompress to exactly
+// 32768 bytes: a compressed run of K zeros flushed to a byte boundary, then stored blocks with the rest,
+// then an empty final block and the check. Data is what it decompresses to.
+struct TExactStream {
+    Bytes Stream;
+    Bytes Data;
+};
+TExactStream ExactBlockStream() {
+    const int32_t block = Pxzlib::StreamBlock;
+    for (int32_t k = 1; k < 300; ++k) {
+        Bytes zeros(size_t(k), 0), head(512);
+        z_stream z{};
+        deflateInit(&z, Z_BEST_COMPRESSION);
+        z.next_in = zeros.data();
+        z.avail_in = uInt(k);
+        z.next_out = head.data();
+        z.avail_out = uInt(head.size());
+        deflate(&z, Z_FULL_FLUSH);
+        head.resize(z.total_out);
+        deflateEnd(&z);
+        // Each stored block takes 5 bytes of header.
+        const int32_t extra = k - int32_t(head.size());
+        if (extra < 5 || extra % 5 != 0) continue;
+        const int32_t blocks = extra / 5, stored = block - k;
+        const Bytes payload = Noise(size_t(stored), 5);
+        TExactStream r{head, Concat(zeros, payload)};
+        for (int32_t i = 0, at = 0; i < blocks; ++i) {
+            const int32_t len = i + 1 < blocks ? stored / blocks : stored - at;
+            r.Stream.insert(r.Stream.end(),
+                            {0x00, uint8_t(len), uint8_t(len >> 8), uint8_t(~len), uint8_t(~len >> 8)});
+            r.Stream.insert(r.Stream.end(), payload.begin() + at, payload.begin() + at + len);
+            at += len;
+        }
+        EXPECT_EQ(r.Stream.size(), size_t(block));
+        const uLong check = adler32(adler32(0, nullptr, 0), r.Data.data(), uInt(r.Data.size()));
+        r.Stream.insert(r.Stream.end(), {0x01, 0x00, 0x00, 0xff, 0xff, uint8_t(check >> 24),
+                                         uint8_t(check >> 16), uint8_t(check >> 8), uint8_t(check)});
+        return r;
+    }
+    ADD_FAILURE() << "no run length fits";
+    return {};
+}
+
 template <typename TError> std::string MessageOf(const std::function<void()>& Fn) {
     try {
         Fn();
@@ -281,6 +324,15 @@ TEST(PxZlib, BytesAfterTheDataEndTheStreamRoutineThere) {
         // The buffer routine ignores them too.
         EXPECT_TRUE(Decompressors[0].Run(Concat(packed, trailer)) == data);
     }
+}
+
+TEST(PxZlib, AnInputBlockThatFillsTheOutputWindowExactly) {
+    // Before, the stream routine asked the coder for more with neither input nor room left, took its
+    // "no progress possible" for a failure and raised "buffer error" on good data.
+    const TExactStream exact = ExactBlockStream();
+    ASSERT_FALSE(exact.Data.empty());
+    for (const TDecompressor& d : Decompressors)
+        EXPECT_TRUE(d.Run(exact.Stream) == exact.Data) << d.Name;
 }
 
 TEST(PxZlib, DecompressionStreamStopsRightAfterTheData) {
