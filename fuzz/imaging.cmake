@@ -39,3 +39,4 @@ kelvor_fuzz(pxavi_avireader_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxavi_avirea
 kelvor_fuzz(pxhttp_parseresponse_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxhttp_parseresponse_fuzz.cpp LIBS kelvor_pxio)
 kelvor_fuzz(pxjpegtx_losslesstransform_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxjpegtx_losslesstransform_fuzz.cpp
             LIBS kelvor_pxio)
+kelvor_fuzz(pxzlib_zdecompress_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxzlib_zdecompress_fuzz.cpp LIBS kelvor_pxio)
