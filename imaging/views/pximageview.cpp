@@ -6,6 +6,7 @@
 #include "imaging/core/pximageproc.h"
 #include "imaging/core/pximageproc_reduce.h"
 #include "imaging/io/pximageio.h"
+#include "imaging/views/ieprnform1.h"
 #include "imaging/views/previews.h"
 #include "imaging/views/pxopensavedlg.h"
 #include "platform/gui/extctrls.h"
@@ -45,6 +46,8 @@ const bool Measured = [] {
         Previews::InstallPreviewsDialog();
         // So does the image I/O component its open and save dialogs.
         Pxopensavedlg::InstallImageFileDialogs();
+        // And its print dialogs.
+        Ieprnform1::InstallPrintDialogs();
     });
     return true;
 }();
