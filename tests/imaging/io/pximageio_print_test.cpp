@@ -166,7 +166,7 @@ TEST(PxPrint, NormalSizePrintedToPdfLandsAtTheMarginsAtTheImageResolution) {
     const struct {
         int X, Y;
         uint32_t Expected;
-    } probes[] = {{597, 1000, White}, {1000, 597, White}, {602, 602, Red},      {1497, 1497, Red},
+    } probes[] = {{597, 1000, White}, {1000, 597, White}, {602, 602, Red},     {1497, 1497, Red},
                   {1502, 602, Blue},  {2397, 1497, Blue}, {2402, 1000, White}, {1000, 1502, White},
                   {10, 10, White},    {2999, 2399, White}};
     for (const auto& p : probes)
