@@ -1,0 +1,57 @@
+// The save parameters preview dialog on an 1810 x 1000 picture (a fax chart's width): one locked preview
+// step of the JPEG page (the quality bar moves, the whole picture is encoded into memory with the new
+// quality, decoded back into the result view and repainted). Items are the picture's pixels.
+#include "imaging/views/iopreviews.h"
+#include "platform/gui/testsupport.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int32_t PictureWidth = 1810;
+constexpr int32_t PictureHeight = 1000;
+
+// The dialog on the simplified JPEG page with the lock down, made once for the program.
+TfIOPreviews* Dialog() {
+    static TIOParamsVals params(nullptr);
+    static TfIOPreviews* dialog = [] {
+        GuiTest::StartHeadlessOnce("iopreviews_bench");
+        params.FileType = ioJPEG;
+        auto* d = new TfIOPreviews(nullptr);
+        d->IOParams = &params;
+        d->SimplifiedDialog = true;
+        d->LockPreviewOnOpen = true;
+        d->SetLanguage(msEnglish);
+        TPxBitmap* b = d->PxImage1->GetPxBitmap();
+        b->Allocate(PictureWidth, PictureHeight, px24RGB);
+        for (int32_t y = 0; y < PictureHeight; ++y) {
+            auto* row = static_cast<uint8_t*>(b->GetScanLine(y));
+            for (int32_t x = 0; x < PictureWidth; ++x) {
+                row[3 * x] = uint8_t(x);
+                row[3 * x + 1] = uint8_t(y);
+                row[3 * x + 2] = uint8_t((x / 16 + y / 16) * 40);
+            }
+        }
+        d->PxImage1->Update();
+        d->SetPreviewParams({ppAUTO});
+        GuiTest::ShowAndPaint(d);
+        d->FormActivate(d);
+        GuiTest::PumpUntilIdle();
+        return d;
+    }();
+    return dialog;
+}
+
+void BM_LockedJpegPreview(benchmark::State& State) {
+    TfIOPreviews* d = Dialog();
+    const int32_t before = d->GetPreviewCount();
+    for (auto _ : State)
+        d->TrackBar2->SetPosition(d->TrackBar2->GetPosition() == 75 ? 76 : 75);
+    if (d->GetPreviewCount() - before != int32_t(State.iterations()))
+        State.SkipWithError("a step did not preview");
+    State.counters["jpeg_bytes"] = double(d->GetOutcome().Size);
+    State.SetItemsProcessed(int64_t(State.iterations()) * PictureWidth * PictureHeight);
+}
+BENCHMARK(BM_LockedJpegPreview)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,535 @@
+// The save parameters preview dialog: the form and its controls, the words of its captions, and the
+// opener the I/O components show it through.
+#include "imaging/views/iopreviews.h"
+
+#include "imaging/core/pxutils.h"
+#include "imaging/io/pxmio.h"
+#include "platform/gui/graphics.h"
+
+#include <utility>
+
+namespace {
+
+template <typename T>
+T* Place(TWinControl* Parent, TComponent* Owner, int Left, int Top, int Width, int Height) {
+    auto* control = new T(Owner);
+    control->SetParent(Parent);
+    control->SetBounds(Left, Top, Width, Height);
+    return control;
+}
+
+TLabel* Caption(TWinControl* Parent, TComponent* Owner, int Left, int Top, const char* Text, int Width = 80) {
+    auto* label = Place<TLabel>(Parent, Owner, Left, Top, Width, 13);
+    label->SetCaption(Text);
+    return label;
+}
+
+TComboBox* List(TWinControl* Parent, TComponent* Owner, int Left, int Top, int Width,
+                std::initializer_list<const char*> Items) {
+    auto* combo = Place<TComboBox>(Parent, Owner, Left, Top, Width, 21);
+    combo->SetStyle(csDropDownList);
+    for (const char* item : Items)
+        combo->GetItems()->Add(item);
+    return combo;
+}
+
+TEdit* Edit(TWinControl* Parent, TComponent* Owner, int Left, int Top, int Width) {
+    auto* edit = Place<TEdit>(Parent, Owner, Left, Top, Width, 21);
+    edit->SetText("");
+    return edit;
+}
+
+TCheckBox* Check(TWinControl* Parent, TComponent* Owner, int Left, int Top, int Width, const char* Text) {
+    auto* box = Place<TCheckBox>(Parent, Owner, Left, Top, Width, 17);
+    box->SetCaption(Text);
+    return box;
+}
+
+TUpDown* UpDownFor(TEdit* Edit, TComponent* Owner, int Min, int Max) {
+    auto* updown =
+        Place<TUpDown>(Edit->GetParent(), Owner, Edit->GetLeft() + Edit->GetWidth(), Edit->GetTop(), 15, 21);
+    updown->SetMin(Min);
+    updown->SetMax(Max);
+    updown->SetThousands(false);
+    updown->SetAssociate(Edit);
+    return updown;
+}
+
+TTrackBar* Bar(TWinControl* Parent, TComponent* Owner, int Left, int Top, int Width, int Max, int Frequency) {
+    auto* bar = Place<TTrackBar>(Parent, Owner, Left, Top, Width, 28);
+    bar->SetMin(0);
+    bar->SetMax(Max);
+    bar->SetFrequency(Frequency);
+    bar->SetThumbLength(10);
+    return bar;
+}
+
+TPanel* Swatch(TWinControl* Parent, TComponent* Owner, int Left, int Top) {
+    auto* panel = Place<TPanel>(Parent, Owner, Left, Top, 40, 20);
+    panel->SetCaption("");
+    panel->SetBevelOuter(bvLowered);
+    panel->SetColor(clBlack);
+    return panel;
+}
+
+TGroupBox* Group(TWinControl* Parent, TComponent* Owner, int Left, int Top, int Width, int Height,
+                 const char* Text) {
+    auto* group = Place<TGroupBox>(Parent, Owner, Left, Top, Width, Height);
+    group->SetCaption(Text);
+    return group;
+}
+
+TTabSheet* Sheet(TPageControl* Pages, TComponent* Owner, const char* Name, const char* Text,
+                 TIOPreviewsPage Page) {
+    auto* sheet = new TTabSheet(Owner);
+    sheet->SetName(Name);
+    sheet->SetPageControl(Pages);
+    sheet->SetCaption(Text);
+    sheet->SetTag(Page);
+    return sheet;
+}
+
+} // namespace
+
+TfIOPreviews::TfIOPreviews(TComponent* AOwner) : TForm(AOwner) {
+    SetName("fIOPreviews");
+    SetCaption("Parameters preview");
+    SetBorderStyle(bsDialog);
+    SetPosition(poScreenCenter);
+    // 642 x 482 at 120 pixels per inch.
+    SetClientWidth(514);
+    SetClientHeight(386);
+    GetFont()->SetName("MS Sans Serif");
+    GetFont()->SetHeight(-11);
+    BuildCommon();
+    BuildJPEGPages();
+    BuildTIFFPages();
+    BuildGIFPages();
+    BuildSmallPages();
+    BuildJ2000Page();
+    ColorDialog1 = new TColorDialog(this);
+
+    // Both views' own I/O components draw their previews in the dialog font.
+    for (TPxImage* view : {PxImage1, PxImage2}) {
+        TFont* font = view->GetPxImageIO()->GetPreviewFont();
+        font->SetName("MS Sans Serif");
+        font->SetHeight(-11);
+        font->SetColor(clWindowText);
+        font->SetCharset(DEFAULT_CHARSET);
+        font->SetStyle({});
+    }
+    // The private components: the I/O component saves every preview (streams without the library's
+    // header, so that the figure is the size of the file) and reads the lossy ones back; the processor
+    // reduces the colours of the lossless ones.
+    FIO = new TPxImageIO(this);
+    FIO->SetStreamHeaders(false);
+    FIO->SetOnProgress([this](TObject* s, int32_t per) { Progress(s, per); });
+    FProc = new TPxImageProc(this);
+    FProc->SetAutoUndo(false);
+    Button4->SetEnabled(false);
+    SetOnActivate([this](TObject* Sender) { FormActivate(Sender); });
+    // The activation step runs once per showing (a colour dialog over the dialog must not reset it).
+    SetOnHide([this](TObject*) { FFlags.Activated = false; });
+}
+
+TfIOPreviews::~TfIOPreviews() = default;
+
+TIOPreviewsSizeLabels& TfIOPreviews::AddSizeLabels(TIOPreviewsPage Page, TTabSheet* Sheet, int Left,
+                                                   int Top) {
+    TIOPreviewsSizeLabels& s = FSizes[Page];
+    s.OriginalCaption = Caption(Sheet, this, Left, Top, "Original size:", 110);
+    s.Original = Caption(Sheet, this, Left, Top + 16, "---", 110);
+    s.CompressedCaption = Caption(Sheet, this, Left + 120, Top, "Compressed size:", 110);
+    s.Compressed = Caption(Sheet, this, Left + 120, Top + 16, "---", 240);
+    return s;
+}
+
+void TfIOPreviews::BuildCommon() {
+    Panel2 = Place<TPanel>(this, this, 0, 0, 410, 166);
+    Panel2->SetBevelOuter(bvNone);
+    Panel2->SetCaption("");
+    Label1 = Caption(Panel2, this, 8, 4, "Source:");
+    Label2 = Caption(Panel2, this, 212, 4, "Result:");
+    // 235 x 166 at 120 pixels per inch.
+    PxImage1 = Place<TPxImage>(Panel2, this, 8, 20, 188, 133);
+    PxImage1->SetMouseInteract({miZoom, miScroll});
+    PxImage1->SetOnViewChange([this](TObject* s, int32_t c) { PxImage1ViewChange(s, c); });
+    PxImage2 = Place<TPxImage>(Panel2, this, 212, 20, 188, 133);
+    ProgressBar1 = Place<TProgressBar>(Panel2, this, 8, 156, 392, 8);
+    ProgressBar1->SetMin(0);
+    ProgressBar1->SetMax(100);
+
+    Button1 = Place<TButton>(this, this, 420, 20, 86, 25);
+    Button1->SetCaption("OK");
+    Button1->SetDefault(true);
+    Button1->SetModalResult(mrOk);
+    Button1->SetOnClick([this](TObject* s) { Button1Click(s); });
+    Button2 = Place<TButton>(this, this, 420, 50, 86, 25);
+    Button2->SetCaption("Cancel");
+    Button2->SetCancel(true);
+    Button2->SetModalResult(mrCancel);
+    Button4 = Place<TButton>(this, this, 420, 80, 86, 25);
+    Button4->SetCaption("&Apply");
+    Button4->SetOnClick([this](TObject* s) { Button4Click(s); });
+    Button3 = Place<TButton>(this, this, 420, 120, 86, 25);
+    Button3->SetCaption("&Preview");
+    Button3->SetOnClick([this](TObject* s) { Button3Click(s); });
+    SpeedButton1 = Place<TSpeedButton>(this, this, 420, 148, 86, 20);
+    SpeedButton1->SetCaption("Lock");
+    SpeedButton1->SetGroupIndex(1);
+    SpeedButton1->SetAllowAllUp(true);
+    SpeedButton1->SetHint("Lock preview");
+    SpeedButton1->SetShowHint(true);
+    SpeedButton1->SetOnClick([this](TObject* s) { SpeedButton1Click(s); });
+
+    // The platform's page control draws its tabs at the top.
+    PageControl1 = Place<TPageControl>(this, this, 8, 172, 498, 208);
+    PageControl1->SetOnChange([this](TObject* s) { PageControl1Change(s); });
+    PageControl1->SetOnChanging([this](TObject* s, bool& allow) { PageControl1Changing(s, allow); });
+    TabSheetJPEG1 = Sheet(PageControl1, this, "TabSheetJPEG1", "JPEG", iopJPEG1);
+    TabSheetJPEG2 = Sheet(PageControl1, this, "TabSheetJPEG2", "JPEG", iopJPEG2);
+    TabSheetTIFF1 = Sheet(PageControl1, this, "TabSheetTIFF1", "TIFF", iopTIFF1);
+    TabSheetTIFF2 = Sheet(PageControl1, this, "TabSheetTIFF2", "TIFF", iopTIFF2);
+    TabSheetGIF1 = Sheet(PageControl1, this, "TabSheetGIF1", "GIF", iopGIF1);
+    TabSheetGIF2 = Sheet(PageControl1, this, "TabSheetGIF2", "GIF", iopGIF2);
+    TabSheetBMP1 = Sheet(PageControl1, this, "TabSheetBMP1", "BMP", iopBMP);
+    TabSheetPCX1 = Sheet(PageControl1, this, "TabSheetPCX1", "PCX", iopPCX);
+    TabSheetPNG1 = Sheet(PageControl1, this, "TabSheetPNG1", "PNG", iopPNG);
+    TabSheetTGA1 = Sheet(PageControl1, this, "TabSheetTGA1", "TGA", iopTGA);
+    TabSheetJ20001 = Sheet(PageControl1, this, "TabSheetJ20001", "JPEG2000", iopJ2000);
+}
+
+void TfIOPreviews::BuildJPEGPages() {
+    TTabSheet* p = TabSheetJPEG1;
+    LabelQuality1 = Caption(p, this, 8, 12, "Quality:", 60);
+    TrackBar13 = Bar(p, this, 70, 6, 200, 100, 5);
+    Edit22 = Edit(p, this, 276, 8, 41);
+    GroupBoxJPEGAdvanced = Group(p, this, 8, 40, 330, 140, " Advanced ");
+    LabelDCTMethod = Caption(GroupBoxJPEGAdvanced, this, 8, 22, "DCT method:", 110);
+    ComboBox1 = List(GroupBoxJPEGAdvanced, this, 130, 18, 100, {"ISLOW", "IFAST", "FLOAT"});
+    LabelSmoothing = Caption(GroupBoxJPEGAdvanced, this, 8, 50, "Smoothing factor:", 110);
+    Edit23 = Edit(GroupBoxJPEGAdvanced, this, 130, 46, 49);
+    UpDown11 = UpDownFor(Edit23, this, 0, 100);
+    LabelJPEGPhotometric = Caption(GroupBoxJPEGAdvanced, this, 8, 78, "Photometric:", 110);
+    ComboBox13 =
+        List(GroupBoxJPEGAdvanced, this, 130, 74, 100, {"RGB", "GrayScale", "YCbCr", "CMYK", "YCbCrK"});
+    CheckBox2 = Check(GroupBoxJPEGAdvanced, this, 8, 108, 150, "&Optimal Huffman");
+    CheckBox3 = Check(GroupBoxJPEGAdvanced, this, 170, 108, 150, "P&rogressive");
+    for (TComboBox* c : {ComboBox1, ComboBox13})
+        c->SetOnChange([this](TObject* s) { JPEG1Change(s); });
+    for (TCheckBox* c : {CheckBox2, CheckBox3})
+        c->SetOnClick([this](TObject* s) { JPEG1Change(s); });
+    TrackBar13->SetOnChange([this](TObject* s) { JPEG1Change(s); });
+    for (TEdit* e : {Edit22, Edit23})
+        e->SetOnChange([this](TObject* s) { JPEG1EditsChange(s); });
+    AddSizeLabels(iopJPEG1, p, 250, 80);
+    // Beside the group: one column.
+    for (TLabel* l : {FSizes[iopJPEG1].OriginalCaption, FSizes[iopJPEG1].Original,
+                      FSizes[iopJPEG1].CompressedCaption, FSizes[iopJPEG1].Compressed})
+        l->SetLeft(346);
+    FSizes[iopJPEG1].OriginalCaption->SetTop(48);
+    FSizes[iopJPEG1].Original->SetTop(64);
+    FSizes[iopJPEG1].CompressedCaption->SetTop(90);
+    FSizes[iopJPEG1].Compressed->SetTop(106);
+    FSizes[iopJPEG1].Compressed->SetWidth(140);
+
+    p = TabSheetJPEG2;
+    LabelQuality2 = Caption(p, this, 8, 12, "Quality:", 60);
+    TrackBar2 = Bar(p, this, 70, 6, 250, 100, 5);
+    Edit16 = Edit(p, this, 326, 8, 41);
+    TrackBar2->SetOnChange([this](TObject* s) { TrackBar2Change(s); });
+    Edit16->SetOnChange([this](TObject* s) { Edit16Change(s); });
+    AddSizeLabels(iopJPEG2, p, 8, 44);
+}
+
+void TfIOPreviews::BuildTIFFPages() {
+    TTabSheet* p = TabSheetTIFF1;
+    LabelTIFFCompression1 = Caption(p, this, 8, 8, "Compression:");
+    ComboBox2 = List(p, this, 90, 4, 120, {});
+    LabelTIFFImageIndex = Caption(p, this, 220, 8, "Image index:");
+    Edit1 = Edit(p, this, 300, 4, 45);
+    UpDown1 = UpDownFor(Edit1, this, 0, 1000);
+    LabelTIFFPhotometric = Caption(p, this, 8, 34, "Photometric:");
+    ComboBox3 = List(p, this, 90, 30, 150,
+                     {"WHITEISZERO/Gray", "BLACKISZERO/Gray", "RGB", "RGBPALETTE", "TRANSPMASK", "CMYK",
+                      "YCBCR", "CIELAB"});
+    LabelTIFFColors1 = Caption(p, this, 250, 34, "Colors:", 50);
+    ComboBox4 = List(p, this, 300, 30, 60, {"B/W", "16", "256", "65536", "16M"});
+    GroupBoxScanned = Group(p, this, 8, 58, 360, 124, " Scanned document info ");
+    TGroupBox* g = GroupBoxScanned;
+    LabelTIFFName = Caption(g, this, 8, 20, "Name:", 70);
+    Edit4 = Edit(g, this, 80, 16, 100);
+    LabelTIFFDescription = Caption(g, this, 188, 20, "Description:", 70);
+    Edit5 = Edit(g, this, 260, 16, 92);
+    LabelTIFFPageName = Caption(g, this, 8, 46, "Page name:", 70);
+    Edit6 = Edit(g, this, 80, 42, 90);
+    LabelTIFFPageNumber = Caption(g, this, 176, 46, "Page number:", 78);
+    Edit7 = Edit(g, this, 256, 42, 34);
+    LabelTIFFOf = Caption(g, this, 294, 46, "of", 14);
+    Edit8 = Edit(g, this, 312, 42, 36);
+    LabelTIFFXPos = Caption(g, this, 8, 74, "Horizontal position (inch):", 170);
+    Edit2 = Edit(g, this, 180, 70, 50);
+    LabelTIFFYPos = Caption(g, this, 8, 100, "Vertical position (inch):", 170);
+    Edit3 = Edit(g, this, 180, 96, 50);
+    for (TComboBox* c : {ComboBox2, ComboBox3, ComboBox4})
+        c->SetOnChange([this](TObject* s) { TIFF1Change(s); });
+    for (TEdit* e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8})
+        e->SetOnChange([this](TObject* s) { TIFF1Change(s); });
+    AddSizeLabels(iopTIFF1, p, 376, 62);
+    TIOPreviewsSizeLabels& s = FSizes[iopTIFF1];
+    s.CompressedCaption->SetLeft(376);
+    s.Compressed->SetLeft(376);
+    s.CompressedCaption->SetTop(104);
+    s.Compressed->SetTop(120);
+    s.Compressed->SetWidth(110);
+
+    p = TabSheetTIFF2;
+    LabelTIFFCompression2 = Caption(p, this, 8, 8, "Compression:");
+    ComboBox16 = List(p, this, 90, 4, 130, {});
+    LabelTIFFColors2 = Caption(p, this, 8, 36, "Colors:");
+    ComboBox17 = List(p, this, 90, 32, 90, {"2", "16", "256", "16777216"});
+    for (TComboBox* c : {ComboBox16, ComboBox17})
+        c->SetOnChange([this](TObject* s) { TIFF2Change(s); });
+    AddSizeLabels(iopTIFF2, p, 236, 8);
+}
+
+void TfIOPreviews::BuildGIFPages() {
+    const std::initializer_list<const char*> colours = {"B/W", "4", "8", "16", "32", "64", "128", "256"};
+    TTabSheet* p = TabSheetGIF1;
+    LabelGIFImageIndex = Caption(p, this, 8, 8, "Image index:");
+    Edit9 = Edit(p, this, 90, 4, 45);
+    UpDown2 = UpDownFor(Edit9, this, 0, 1000);
+    LabelGIFColors1 = Caption(p, this, 8, 36, "Colors:");
+    ComboBox5 = List(p, this, 90, 32, 70, colours);
+    CheckBox4 = Check(p, this, 8, 62, 100, "&Transparent:");
+    LabelTranspColor = Caption(p, this, 120, 64, "Transparent color:", 100);
+    Panel3 = Swatch(p, this, 224, 60);
+    CheckBox5 = Check(p, this, 8, 90, 100, "I&nterlaced:");
+    LabelGIFBackground = Caption(p, this, 120, 92, "Background:", 100);
+    Panel4 = Swatch(p, this, 224, 88);
+    GroupBoxGIFAdvanced = Group(p, this, 8, 114, 360, 68, " Advanced ");
+    TGroupBox* g = GroupBoxGIFAdvanced;
+    LabelDelay = Caption(g, this, 8, 20, "Delay time:", 70);
+    Edit12 = Edit(g, this, 80, 16, 40);
+    LabelDelayUnit = Caption(g, this, 124, 20, "1/100 s", 44);
+    LabelGIFXPos = Caption(g, this, 176, 20, "Horizontal position:", 110);
+    Edit10 = Edit(g, this, 300, 16, 50);
+    LabelGIFYPos = Caption(g, this, 176, 46, "Vertical position:", 110);
+    Edit11 = Edit(g, this, 300, 42, 50);
+    ComboBox5->SetOnChange([this](TObject* s) { GIF1Change(s); });
+    for (TCheckBox* c : {CheckBox4, CheckBox5})
+        c->SetOnClick([this](TObject* s) { GIF1Change(s); });
+    for (TEdit* e : {Edit9, Edit10, Edit11, Edit12})
+        e->SetOnChange([this](TObject* s) { GIF1Change(s); });
+    for (TPanel* sw : {Panel3, Panel4})
+        sw->SetOnClick([this](TObject* s) { SwatchClick(s); });
+    AddSizeLabels(iopGIF1, p, 376, 8);
+    TIOPreviewsSizeLabels& s = FSizes[iopGIF1];
+    s.CompressedCaption->SetLeft(376);
+    s.Compressed->SetLeft(376);
+    s.CompressedCaption->SetTop(50);
+    s.Compressed->SetTop(66);
+    s.Compressed->SetWidth(110);
+
+    p = TabSheetGIF2;
+    LabelGIFColors2 = Caption(p, this, 8, 8, "Colors:");
+    ComboBox18 = List(p, this, 90, 4, 70, colours);
+    ComboBox18->SetOnChange([this](TObject* s) { GIF2Change(s); });
+    AddSizeLabels(iopGIF2, p, 8, 44);
+}
+
+void TfIOPreviews::BuildSmallPages() {
+    TTabSheet* p = TabSheetBMP1;
+    LabelBMPCompression = Caption(p, this, 8, 8, "Compression:");
+    ComboBox6 = List(p, this, 90, 4, 120, {"UNCOMPRESSED", "RLE"});
+    LabelBMPColors = Caption(p, this, 8, 36, "Colors:");
+    ComboBox7 = List(p, this, 90, 32, 120, {"B/W", "16", "256", "65536", "16M", "16M (32bit)"});
+    for (TComboBox* c : {ComboBox6, ComboBox7})
+        c->SetOnChange([this](TObject* s) { BMPChange(s); });
+    AddSizeLabels(iopBMP, p, 8, 100);
+
+    p = TabSheetPCX1;
+    LabelPCXCompression = Caption(p, this, 8, 8, "Compression:");
+    ComboBox8 = List(p, this, 90, 4, 120, {"UNCOMPRESSED", "RLE"});
+    LabelPCXColors = Caption(p, this, 8, 36, "Colors:");
+    ComboBox9 = List(p, this, 90, 32, 120, {"B/W", "16", "256", "16M"});
+    for (TComboBox* c : {ComboBox8, ComboBox9})
+        c->SetOnChange([this](TObject* s) { PCXChange(s); });
+    AddSizeLabels(iopPCX, p, 8, 100);
+
+    p = TabSheetPNG1;
+    LabelPNGColors = Caption(p, this, 8, 8, "Colors:");
+    ComboBox10 = List(p, this, 90, 4, 80, {"B/W", "256", "16M"});
+    LabelPNGBackground = Caption(p, this, 190, 8, "Background:");
+    Panel1 = Swatch(p, this, 270, 4);
+    GroupBoxPNGAdvanced = Group(p, this, 8, 32, 330, 72, " Advanced ");
+    LabelPNGFilter = Caption(GroupBoxPNGAdvanced, this, 8, 22, "Filter:", 82);
+    ComboBox11 = List(GroupBoxPNGAdvanced, this, 92, 18, 80, {"None", "Sub", "Paeth"});
+    CheckBox6 = Check(GroupBoxPNGAdvanced, this, 190, 20, 120, "I&nterlaced:");
+    LabelPNGCompression = Caption(GroupBoxPNGAdvanced, this, 8, 48, "Compression:", 82);
+    ComboBox12 =
+        List(GroupBoxPNGAdvanced, this, 92, 44, 80, {"None", "1", "2", "3", "4", "5", "6", "7", "8", "Max"});
+    for (TComboBox* c : {ComboBox10, ComboBox11, ComboBox12})
+        c->SetOnChange([this](TObject* s) { PNGChange(s); });
+    CheckBox6->SetOnClick([this](TObject* s) { PNGChange(s); });
+    Panel1->SetOnClick([this](TObject* s) { SwatchClick(s); });
+    AddSizeLabels(iopPNG, p, 8, 112);
+
+    p = TabSheetTGA1;
+    LabelTGAColors = Caption(p, this, 8, 8, "Colors:");
+    ComboBox14 = List(p, this, 90, 4, 80, {"B/W", "256", "16M"});
+    LabelTGABackground = Caption(p, this, 190, 8, "Background:");
+    Panel5 = Swatch(p, this, 270, 4);
+    CheckBox1 = Check(p, this, 8, 34, 120, "Compression:");
+    LabelTGAName = Caption(p, this, 8, 62, "Name:");
+    Edit13 = Edit(p, this, 90, 58, 200);
+    LabelTGADescription = Caption(p, this, 8, 88, "Description:");
+    Edit14 = Edit(p, this, 90, 84, 200);
+    ComboBox14->SetOnChange([this](TObject* s) { TGAChange(s); });
+    CheckBox1->SetOnClick([this](TObject* s) { TGAChange(s); });
+    for (TEdit* e : {Edit13, Edit14})
+        e->SetOnChange([this](TObject* s) { TGAChange(s); });
+    Panel5->SetOnClick([this](TObject* s) { SwatchClick(s); });
+    AddSizeLabels(iopTGA, p, 8, 116);
+}
+
+void TfIOPreviews::BuildJ2000Page() {
+    TTabSheet* p = TabSheetJ20001;
+    LabelRate = Caption(p, this, 8, 12, "Rate:", 60);
+    TrackBar1 = Bar(p, this, 70, 6, 250, 1000, 20);
+    Edit15 = Edit(p, this, 326, 8, 45);
+    LabelJ2000Photometric = Caption(p, this, 8, 44, "Photometric:");
+    ComboBox15 = List(p, this, 90, 40, 100, {"GrayScale", "RGB", "YCbCr"});
+    TrackBar1->SetOnChange([this](TObject* s) { TrackBar1Change(s); });
+    ComboBox15->SetOnChange([this](TObject* s) { TrackBar1Change(s); });
+    Edit15->SetOnChange([this](TObject* s) { Edit15Change(s); });
+    AddSizeLabels(iopJ2000, p, 8, 100);
+}
+
+TTabSheet* TfIOPreviews::PageSheet(TIOPreviewsPage Page) const {
+    for (int i = 0; i < PageControl1->GetPageCount(); ++i)
+        if (PageControl1->GetPages(i)->Tag() == Page) return PageControl1->GetPages(i);
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Words
+
+void TfIOPreviews::SetLanguage(TMsgLanguage Language) {
+    auto w = [Language](TMsgLanguageWords Word) { return Pxutils::pxmsg(Word, Language); };
+    auto colon = [&](TMsgLanguageWords Word) { return w(Word) + ":"; };
+    auto blanks = [&](TMsgLanguageWords Word) { return " " + w(Word) + " "; };
+    SetCaption(w(PXMSG_PARAMETERSPREVIEW));
+    Label1->SetCaption(colon(PXMSG_SOURCE));
+    Label2->SetCaption(colon(PXMSG_RESULT));
+    Button2->SetCaption(w(PXMSG_CANCEL));
+    Button1->SetCaption(w(PXMSG_OK));
+    Button3->SetCaption(w(PXMSG_PREVIEW));
+    Button4->SetCaption(w(PXMSG_APPLY));
+    SpeedButton1->SetHint(w(PXMSG_LOCKPREVIEW));
+    for (TLabel* l : {LabelQuality1, LabelQuality2})
+        l->SetCaption(colon(PXMSG_QUALITY));
+    LabelDCTMethod->SetCaption(colon(PXMSG_DCTMETHOD));
+    LabelSmoothing->SetCaption(colon(PXMSG_SMOOTHINGFACTOR));
+    for (TLabel* l : {LabelJPEGPhotometric, LabelTIFFPhotometric, LabelJ2000Photometric})
+        l->SetCaption(colon(PXMSG_PHOTOMETRIC));
+    CheckBox2->SetCaption(w(PXMSG_OPTIMALHUFFMAN));
+    CheckBox3->SetCaption(w(PXMSG_PROGRESSIVE));
+    for (const TIOPreviewsSizeLabels& s : FSizes) {
+        if (s.OriginalCaption == nullptr) continue;
+        s.OriginalCaption->SetCaption(colon(PXMSG_ORIGINALSIZE));
+        s.CompressedCaption->SetCaption(colon(PXMSG_COMPRESSEDSIZE));
+    }
+    for (TGroupBox* g : {GroupBoxJPEGAdvanced, GroupBoxGIFAdvanced, GroupBoxPNGAdvanced})
+        g->SetCaption(blanks(PXMSG_ADVANCED));
+    LabelRate->SetCaption(colon(PXMSG_RATE));
+    for (TLabel* l : {LabelTIFFCompression1, LabelTIFFCompression2, LabelBMPCompression, LabelPCXCompression,
+                      LabelPNGCompression})
+        l->SetCaption(colon(PXMSG_COMPRESSION));
+    CheckBox1->SetCaption(colon(PXMSG_COMPRESSION));
+    for (TLabel* l : {LabelTIFFImageIndex, LabelGIFImageIndex})
+        l->SetCaption(colon(PXMSG_IMAGEINDEX));
+    GroupBoxScanned->SetCaption(blanks(PXMSG_SCANNDEDDOCUMENTINFO));
+    for (TLabel* l : {LabelTIFFName, LabelTGAName})
+        l->SetCaption(colon(PXMSG_NAME));
+    for (TLabel* l : {LabelTIFFDescription, LabelTGADescription})
+        l->SetCaption(colon(PXMSG_DESCRIPTION));
+    LabelTIFFPageName->SetCaption(colon(PXMSG_PAGENAME));
+    LabelTIFFPageNumber->SetCaption(colon(PXMSG_PAGENUMBER));
+    LabelTIFFOf->SetCaption(w(PXMSG_OF));
+    LabelTIFFXPos->SetCaption(colon(PXMSG_HORIZPOSITIONINCH));
+    LabelTIFFYPos->SetCaption(colon(PXMSG_VERTPOSITIONINCH));
+    for (TLabel* l : {LabelTIFFColors1, LabelTIFFColors2, LabelGIFColors1, LabelGIFColors2, LabelBMPColors,
+                      LabelPCXColors, LabelPNGColors, LabelTGAColors})
+        l->SetCaption(colon(PXMSG_COLORS));
+    CheckBox4->SetCaption(colon(PXMSG_TRANSPARENT));
+    LabelTranspColor->SetCaption(colon(PXMSG_TRANSPARENTCOLOR));
+    CheckBox5->SetCaption(colon(PXMSG_INTERLACED));
+    CheckBox6->SetCaption(w(PXMSG_INTERLACED));
+    for (TLabel* l : {LabelGIFBackground, LabelPNGBackground, LabelTGABackground})
+        l->SetCaption(colon(PXMSG_BACKGROUND));
+    LabelGIFXPos->SetCaption(colon(PXMSG_HORIZPOSITION));
+    LabelGIFYPos->SetCaption(colon(PXMSG_VERTPOSITION));
+    LabelDelay->SetCaption(colon(PXMSG_DELAYTIME));
+    LabelPNGFilter->SetCaption(colon(PXMSG_FILTER));
+    FPaletteCancel = "&" + w(PXMSG_CANCEL);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The opener
+
+namespace Iopreviews {
+
+bool RunIOPreviews(TComponent* Owner, const TIOPreviewsOpening& Opening,
+                   const std::function<void(TForm*)>& BeforeShow) {
+    if (Opening.Params == nullptr || Opening.Picture == nullptr) return false;
+    auto form = std::make_unique<TfIOPreviews>(Owner);
+    form->LockPreviewOnOpen = Opening.Options.Contains(ioppDefaultLockPreview);
+    form->Button4->SetVisible(Opening.Options.Contains(ioppApplyButton));
+    form->IOParams = Opening.Params;
+    form->SimplifiedDialog = Opening.Simplified;
+    form->DitherMethod = Opening.DitherMethod;
+    form->SetLanguage(Opening.Language);
+    if (Opening.Font != nullptr) form->GetFont()->Assign(Opening.Font);
+    form->PxImage1->GetPxBitmap()->Assign(Opening.Picture);
+    form->PxImage1->Update();
+    if (!form->SetPreviewParams(Opening.Pages)) return false;
+    if (BeforeShow) BeforeShow(form.get());
+    return form->ShowModal() == mrOk;
+}
+
+void InstallIOPreviewsDialog() {
+    Pximageio::PxIOPreviewsDialog = [](TPxImageIO* IO, TPreviewParams Pages) {
+        TIOPreviewsOpening o;
+        o.Params = IO->GetParams();
+        o.Picture = IO->GetPxBitmap();
+        o.Options = IO->GetIOPreviewParams();
+        o.Simplified = IO->GetSimplifiedParamsDialogs();
+        o.DitherMethod = IO->GetDefaultDitherMethod();
+        o.Language = IO->GetMsgLanguage();
+        o.Font = IO->GetPreviewFont();
+        o.Pages = Pages;
+        return RunIOPreviews(IO, o, [IO](TForm* Form) {
+            if (IO->GetOnIOPreview()) IO->GetOnIOPreview()(IO, Form);
+        });
+    };
+    // The multi-image component passes the selected image's framework bitmap and its record.
+    Pxmio::PxMIOPreviewsDialog = [](TPxImageMIO* MIO, TBitmap* Bitmap, TIOParamsVals* Params,
+                                    TPreviewParams Pages) {
+        if (Bitmap == nullptr) return false;
+        TPxBitmap picture;
+        picture.EncapsulateTBitmap(Bitmap, false);
+        TIOPreviewsOpening o;
+        o.Params = Params;
+        o.Picture = &picture;
+        o.Options = MIO->GetIOPreviewParams();
+        o.Simplified = MIO->GetSimplifiedParamsDialogs();
+        o.DitherMethod = MIO->GetDefaultDitherMethod();
+        o.Language = MIO->GetMsgLanguage();
+        o.Font = MIO->GetPreviewFont();
+        o.Pages = Pages;
+        return RunIOPreviews(MIO, o, nullptr);
+    };
+}
+
+} // namespace Iopreviews
