@@ -42,6 +42,7 @@
 #include "imaging/core/pxview.h"
 #include "imaging/io/pxmarkers.h"
 #include "platform/gui/graphics.h"
+#include "platform/gui/printers.h"
 #include "platform/gui/winmsgs.h"
 #include "platform/rtl/classes.h"
 #include "platform/rtl/messages.h"
@@ -143,6 +144,13 @@ enum TPxDialogsMeasureUnit : uint8_t { pxduInches, pxduCm, pxduSelectableDefInch
 enum TPxCSSource : uint8_t { pxcsScreen, pxcsForegroundWindow, pxcsForegroundWindowClient };
 const TTypeInfo* TypeInfo(const TIOPreviewsParamsItem*);
 const TTypeInfo* TypeInfo(const TPxDialogsMeasureUnit*);
+
+// Printing: where the image goes inside the margins, how large it is printed, and which print dialog
+// DoPrintPreviewDialog opens.
+enum TPxVerticalPos : uint8_t { pxvpTOP, pxvpCENTER, pxvpBOTTOM };
+enum TPxHorizontalPos : uint8_t { pxhpLEFT, pxhpCENTER, pxhpRIGHT };
+enum TPxSize : uint8_t { pxsNORMAL, pxsFITTOPAGE, pxsFITTOPAGESTRETCH, pxsSPECIFIEDSIZE };
+enum TPxDialogType : uint8_t { pxdtDialog, pxdtMaxi };
 
 // The lossless JPEG transforms, and which of the source's markers a transform copies.
 enum TPxJpegTransform : uint8_t {
@@ -575,6 +583,12 @@ struct TPxIODialogArgs {
 // members answer "".
 using TPxIOFileDialog = std::function<AnsiString(TPxImageIO* IO, bool Save, const TPxIODialogArgs& Args)>;
 extern TPxIOFileDialog PxIOFileDialog;
+// The print dialogs belong to the image views library too, which installs their opener here: it shows
+// the dialog of the given type for IO (handing it IO's dialog settings and Title, calling IO's
+// OnIOPreview with the form before showing it) and returns true when the dialog closed with OK. While
+// none is installed, DoPrintPreviewDialog answers false.
+using TPxIOPrintDialog = std::function<bool(TPxImageIO* IO, TPxDialogType DialogType, const AnsiString& Title)>;
+extern TPxIOPrintDialog PxIOPrintDialog;
 
 } // namespace Pximageio
 
@@ -671,6 +685,37 @@ public:
                                  bool AlwaysAnimate, int32_t FilterIndex, const AnsiString& ExtraFilters);
     AnsiString ExecuteSaveDialog(const AnsiString& InitialDir, const AnsiString& InitialFileName,
                                  bool AlwaysAnimate, int32_t FilterIndex, const AnsiString& ExtraFilters);
+
+    // ---- Printing (lengths in inches, resolutions in dots per inch; a Gamma of 1 or <= 0: none) ----
+    // None of these starts or ends a print job: the caller brackets them with the printer's BeginDoc
+    // and EndDoc. An empty image prints nothing; negative margins count as 0, and margins wider than
+    // the page leave no room (an available width or height of 0).
+    // Draws the image at (X, Y) with a size of Width x Height on a canvas of the given resolution.
+    void PrintImagePosEx(TCanvas* Canvas, int32_t DpiX, int32_t DpiY, double X, double Y, double Width,
+                         double Height, double Gamma);
+    // The same at the canvas's own resolution.
+    void PrintImagePos(TCanvas* Canvas, double X, double Y, double Width, double Height, double Gamma);
+    // Lays the image out on a page of the given size and margins.
+    void PrintImageEx(TCanvas* Canvas, int32_t DpiX, int32_t DpiY, double PageWidth, double PageHeight,
+                      double MarginLeft, double MarginTop, double MarginRight, double MarginBottom,
+                      TPxVerticalPos VerticalPos, TPxHorizontalPos HorizontalPos, TPxSize Size,
+                      double SpecWidth, double SpecHeight, double Gamma);
+    // The same on a canvas (null: the program's printer's) whose page and resolution come from the device.
+    void PrintImage(TCanvas* Canvas, double MarginLeft, double MarginTop, double MarginRight,
+                    double MarginBottom, TPxVerticalPos VerticalPos, TPxHorizontalPos HorizontalPos, TPxSize Size,
+                    double SpecWidth, double SpecHeight, double Gamma);
+    // Makes Bitmap a white picture of the whole printed page of Printer (null: the program's printer),
+    // at most MaxBitmapWidth x MaxBitmapHeight, with the margins framed by an inverting dashed line.
+    void PreviewPrintImage(TBitmap* Bitmap, int32_t MaxBitmapWidth, int32_t MaxBitmapHeight, TPrinter* Printer,
+                           double MarginLeft, double MarginTop, double MarginRight, double MarginBottom,
+                           TPxVerticalPos VerticalPos, TPxHorizontalPos HorizontalPos, TPxSize Size,
+                           double SpecWidth, double SpecHeight, double Gamma);
+    // Shows the print dialog of the given type modally; true when it closed with OK. Title names the
+    // print job.
+    bool DoPrintPreviewDialog(TPxDialogType DialogType, const AnsiString& Title);
+    // Reductions on paper are resampled (linear) rather than decimated.
+    bool GetFilteredPrint() const { return FFilteredPrint; }
+    void SetFilteredPrint(bool Value) { FFilteredPrint = Value; }
 
     // ---- Load and save by extension, file type number or content ----
     virtual void LoadFromFile(const AnsiString& nf);
@@ -880,6 +925,7 @@ private:
     std::unique_ptr<TFont> FPreviewFont;
     TPxIOPreviewEvent FOnIOPreview;
     TPxDialogsMeasureUnit FDialogsMeasureUnit = pxduInches;
+    bool FFilteredPrint = true;
     TPxDitherMethod FDefaultDitherMethod = pxThreshold;
     std::unique_ptr<TIOParamsVals> FParams;
     TPxProgressEvent FOnProgress;

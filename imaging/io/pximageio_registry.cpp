@@ -20,6 +20,7 @@ TTIFFLZWDecompFunc DefTIFF_LZWDECOMPFUNC = nullptr;
 TTIFFLZWCompFunc DefTIFF_LZWCOMPFUNC = nullptr;
 TPxIOPreviewsDialog PxIOPreviewsDialog;
 TPxIOFileDialog PxIOFileDialog;
+TPxIOPrintDialog PxIOPrintDialog;
 
 namespace {
 

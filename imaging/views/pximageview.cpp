@@ -6,6 +6,7 @@
 #include "imaging/core/pximageproc.h"
 #include "imaging/core/pximageproc_reduce.h"
 #include "imaging/io/pximageio.h"
+#include "imaging/views/ieprnform1.h"
 #include "imaging/views/iopreviews.h"
 #include "imaging/views/previews.h"
 #include "imaging/views/pxopensavedlg.h"
@@ -46,8 +47,10 @@ const bool Measured = [] {
         Previews::InstallPreviewsDialog();
         // So does the image I/O component its open and save dialogs.
         Pxopensavedlg::InstallImageFileDialogs();
-        // And the I/O components their save parameters dialog.
+        // And the I/O components their save parameters dialog, and the image I/O component its print
+        // dialogs.
         Iopreviews::InstallIOPreviewsDialog();
+        Ieprnform1::InstallPrintDialogs();
     });
     return true;
 }();

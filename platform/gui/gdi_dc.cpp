@@ -255,6 +255,34 @@ int GetDeviceCaps(HDC DC, int Index) {
     int bpp = 32;
     if (d != nullptr && d->IsMemory)
         if (TBitmapObject* b = AsBitmap(d->S.Bitmap)) bpp = b->BitCount;
+    if (d != nullptr && d->PrinterDpiX > 0) {
+        // A printer's page: the whole page is printable, at the printer's resolution.
+        constexpr int PHYSICALWIDTH = 110, PHYSICALHEIGHT = 111, PHYSICALOFFSETX = 112, PHYSICALOFFSETY = 113;
+        TBitmapObject* b = AsBitmap(d->S.Bitmap);
+        switch (Index) {
+        case TECHNOLOGY:
+            return 2; // DT_RASPRINTER
+        case HORZRES:
+        case PHYSICALWIDTH:
+            return b != nullptr ? b->Width : 0;
+        case VERTRES:
+        case PHYSICALHEIGHT:
+            return b != nullptr ? b->Height : 0;
+        case LOGPIXELSX:
+            return d->PrinterDpiX;
+        case LOGPIXELSY:
+            return d->PrinterDpiY;
+        case HORZSIZE:
+            return b != nullptr ? MulDiv(b->Width, 254, d->PrinterDpiX * 10) : 0;
+        case VERTSIZE:
+            return b != nullptr ? MulDiv(b->Height, 254, d->PrinterDpiY * 10) : 0;
+        case PHYSICALOFFSETX:
+        case PHYSICALOFFSETY:
+            return 0;
+        default:
+            break;
+        }
+    }
     switch (Index) {
     case DRIVERVERSION:
         return 0x4000;

@@ -175,6 +175,10 @@ struct TDC {
     std::vector<QRect> ClipRects;
     QRect ClipBounds;
     QRect ClipSurface; // the surface rectangle the cached clip was made for
+    // A printer's page DC (a memory DC over the page raster): its resolution in dots per inch, which
+    // GetDeviceCaps answers together with the page bitmap's size. 0: not a printer.
+    int PrinterDpiX = 0;
+    int PrinterDpiY = 0;
 };
 
 TDC* LookupDC(HDC DC);

@@ -1,0 +1,160 @@
+// Printing the working bitmap: placing it on a page in inches, drawing it on any canvas through the
+// pixel store's scaled rendering, the scaled picture of a printed page, and the print dialogs' opener.
+#include "imaging/io/pximageio.h"
+
+#include "platform/gui/gdi.h"
+#include "platform/rtl/system.h"
+
+#include <algorithm>
+
+namespace {
+
+// Converts inches to device pixels the way every printing member does (toward zero).
+int32_t DevicePixels(int32_t Dpi, double Inches) {
+    return int32_t(System::Trunc(double(Dpi) * Inches));
+}
+
+} // namespace
+
+void TPxImageIO::PrintImagePosEx(TCanvas* Canvas, int32_t DpiX, int32_t DpiY, double X, double Y,
+                                 double Width, double Height, double Gamma) {
+    ReWrap();
+    if (Canvas == nullptr || FWorking == nullptr || FWorking->GetWidth() <= 0 || FWorking->GetHeight() <= 0)
+        return;
+    const int32_t x = DevicePixels(DpiX, X), y = DevicePixels(DpiY, Y);
+    const int32_t width = DevicePixels(DpiX, Width), height = DevicePixels(DpiY, Height);
+    const TResampleFilter filter = FFilteredPrint && width < FWorking->GetWidth() ? rfFastLinear : rfNone;
+    FWorking->RenderToCanvas(Canvas, x, y, width, height, filter, Gamma);
+}
+
+void TPxImageIO::PrintImagePos(TCanvas* Canvas, double X, double Y, double Width, double Height,
+                               double Gamma) {
+    if (Canvas == nullptr) return;
+    const HDC dc = Canvas->GetHandle();
+    PrintImagePosEx(Canvas, Windows::GetDeviceCaps(dc, LOGPIXELSX), Windows::GetDeviceCaps(dc, LOGPIXELSY), X,
+                    Y, Width, Height, Gamma);
+}
+
+void TPxImageIO::PrintImageEx(TCanvas* Canvas, int32_t DpiX, int32_t DpiY, double PageWidth,
+                              double PageHeight, double MarginLeft, double MarginTop, double MarginRight,
+                              double MarginBottom, TPxVerticalPos VerticalPos, TPxHorizontalPos HorizontalPos,
+                              TPxSize Size, double SpecWidth, double SpecHeight, double Gamma) {
+    ReWrap();
+    // An empty image has no size to fit (the fitting factor would divide by zero): nothing to print.
+    if (Canvas == nullptr || FWorking == nullptr || FWorking->GetWidth() <= 0 || FWorking->GetHeight() <= 0)
+        return;
+    if (DpiX <= 0 || DpiY <= 0) return;
+    int32_t imageDpiX = FParams->DpiX, imageDpiY = FParams->DpiY;
+    if (FAttachedPxImage != nullptr) {
+        imageDpiX = FAttachedPxImage->GetDpiX();
+        imageDpiY = FAttachedPxImage->GetDpiY();
+    }
+    if (imageDpiX <= 0) imageDpiX = Pximageio::gSystemDPIX;
+    if (imageDpiY <= 0) imageDpiY = Pximageio::gSystemDPIY;
+    if (imageDpiX <= 0 || imageDpiY <= 0) return;
+    // A negative margin would print outside the page, margins wider than the page leave no room.
+    MarginLeft = std::max(0.0, MarginLeft);
+    MarginTop = std::max(0.0, MarginTop);
+    MarginRight = std::max(0.0, MarginRight);
+    MarginBottom = std::max(0.0, MarginBottom);
+    const double availW = std::max(0.0, PageWidth - (MarginLeft + MarginRight));
+    const double availH = std::max(0.0, PageHeight - (MarginTop + MarginBottom));
+    const double bitmapW = FWorking->GetWidth(), bitmapH = FWorking->GetHeight();
+    double w = 0, h = 0;
+    switch (Size) {
+    case pxsNORMAL:
+        w = bitmapW / imageDpiX;
+        h = bitmapH / imageDpiY;
+        break;
+    case pxsFITTOPAGE: {
+        const double w0 = bitmapW / DpiX, h0 = bitmapH / DpiY;
+        const double f = std::min(availH / h0, availW / w0);
+        w = w0 * f;
+        h = h0 * f;
+        break;
+    }
+    case pxsFITTOPAGESTRETCH:
+        w = availW;
+        h = availH;
+        break;
+    case pxsSPECIFIEDSIZE:
+        w = SpecWidth;
+        h = SpecHeight;
+        break;
+    }
+    double x = MarginLeft, y = MarginTop;
+    if (HorizontalPos == pxhpCENTER)
+        x = MarginLeft + (availW - w) / 2;
+    else if (HorizontalPos == pxhpRIGHT)
+        x = MarginLeft + availW - w;
+    if (VerticalPos == pxvpCENTER)
+        y = MarginTop + (availH - h) / 2;
+    else if (VerticalPos == pxvpBOTTOM)
+        y = MarginTop + availH - h;
+    PrintImagePosEx(Canvas, DpiX, DpiY, x, y, w, h, Gamma);
+}
+
+void TPxImageIO::PrintImage(TCanvas* Canvas, double MarginLeft, double MarginTop, double MarginRight,
+                            double MarginBottom, TPxVerticalPos VerticalPos, TPxHorizontalPos HorizontalPos,
+                            TPxSize Size, double SpecWidth, double SpecHeight, double Gamma) {
+    if (Canvas == nullptr) Canvas = Printers::Printer()->GetCanvas();
+    const HDC dc = Canvas->GetHandle();
+    const int32_t dpiX = Windows::GetDeviceCaps(dc, LOGPIXELSX),
+                  dpiY = Windows::GetDeviceCaps(dc, LOGPIXELSY);
+    if (dpiX <= 0 || dpiY <= 0) return;
+    const double pageW = double(Windows::GetDeviceCaps(dc, HORZRES)) / dpiX;
+    const double pageH = double(Windows::GetDeviceCaps(dc, VERTRES)) / dpiY;
+    PrintImageEx(Canvas, dpiX, dpiY, pageW, pageH, MarginLeft, MarginTop, MarginRight, MarginBottom,
+                 VerticalPos, HorizontalPos, Size, SpecWidth, SpecHeight, Gamma);
+}
+
+void TPxImageIO::PreviewPrintImage(TBitmap* Bitmap, int32_t MaxBitmapWidth, int32_t MaxBitmapHeight,
+                                   TPrinter* Printer, double MarginLeft, double MarginTop, double MarginRight,
+                                   double MarginBottom, TPxVerticalPos VerticalPos,
+                                   TPxHorizontalPos HorizontalPos, TPxSize Size, double SpecWidth,
+                                   double SpecHeight, double Gamma) {
+    if (Bitmap == nullptr) return;
+    if (Printer == nullptr) Printer = Printers::Printer();
+    const int32_t pageW = Printer->GetPageWidth(), pageH = Printer->GetPageHeight();
+    const HDC printerDC = Printer->GetHandle();
+    const int32_t printerDpiX = Windows::GetDeviceCaps(printerDC, LOGPIXELSX);
+    const int32_t printerDpiY = Windows::GetDeviceCaps(printerDC, LOGPIXELSY);
+    // The scale as a percentage of the page, as the page's hundredth fits the room 5 pixels short of
+    // the maximum.
+    double scale = 0;
+    if (pageW > 0 && pageH > 0)
+        scale =
+            std::min((MaxBitmapWidth - 5) / (pageW / 100.0), (MaxBitmapHeight - 5) / (pageH / 100.0)) / 100;
+    const int32_t bw = std::max<int32_t>(1, int32_t(System::Trunc(std::max(0.0, pageW * scale))));
+    const int32_t bh = std::max<int32_t>(1, int32_t(System::Trunc(std::max(0.0, pageH * scale))));
+    const int32_t dx = int32_t(System::Trunc(std::max(0.0, printerDpiX * scale)));
+    const int32_t dy = int32_t(System::Trunc(std::max(0.0, printerDpiY * scale)));
+    Bitmap->SetSize(1, 1);
+    Bitmap->SetPixelFormat(pf24bit);
+    Bitmap->SetSize(bw, bh);
+    TCanvas* canvas = Bitmap->GetCanvas();
+    canvas->GetBrush()->SetStyle(bsSolid);
+    canvas->GetBrush()->SetColor(clWhite);
+    canvas->FillRect(TRect{0, 0, bw, bh});
+    // A preview too small for one pixel per inch has no room for the picture.
+    if (dx <= 0 || dy <= 0) return;
+    PrintImageEx(canvas, dx, dy, double(bw) / dx, double(bh) / dy, MarginLeft, MarginTop, MarginRight,
+                 MarginBottom, VerticalPos, HorizontalPos, Size, SpecWidth, SpecHeight, Gamma);
+    canvas->GetBrush()->SetStyle(bsClear);
+    TPen* pen = canvas->GetPen();
+    pen->SetColor(clBlack);
+    pen->SetMode(pmNot);
+    pen->SetStyle(psDash);
+    pen->SetWidth(1);
+    canvas->Rectangle(DevicePixels(dx, std::max(0.0, MarginLeft)), DevicePixels(dy, std::max(0.0, MarginTop)),
+                      int32_t(System::Trunc(bw - std::max(0.0, MarginRight) * dx)),
+                      int32_t(System::Trunc(bh - std::max(0.0, MarginBottom) * dy)));
+    pen->SetMode(pmCopy);
+    pen->SetStyle(psSolid);
+}
+
+bool TPxImageIO::DoPrintPreviewDialog(TPxDialogType DialogType, const AnsiString& Title) {
+    if (DialogType != pxdtDialog && DialogType != pxdtMaxi) return false;
+    if (!Pximageio::PxIOPrintDialog) return false;
+    return Pximageio::PxIOPrintDialog(this, DialogType, Title);
+}

@@ -1,0 +1,325 @@
+// The compact print dialog: its controls and captions, reading its fields, the preview and the print,
+// and the helpers the full-window preview shares.
+#include "imaging/views/ieprnform2.h"
+
+#include "imaging/core/pxutils.h"
+#include "platform/gui/graphics.h"
+#include "platform/rtl/sysutils.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Ieprnform2 {
+
+bool IsCentimetres(TPxDialogsMeasureUnit Unit) {
+    return Unit == pxduCm || Unit == pxduSelectableDefCm;
+}
+
+TPxVerticalPos VerticalPosOf(int32_t DownButton) {
+    if (DownButton >= 7 && DownButton <= 9) return pxvpBOTTOM;
+    if (DownButton >= 1 && DownButton <= 3) return pxvpTOP;
+    return pxvpCENTER;
+}
+
+TPxHorizontalPos HorizontalPosOf(int32_t DownButton) {
+    if (DownButton == 1 || DownButton == 4 || DownButton == 7) return pxhpLEFT;
+    if (DownButton == 3 || DownButton == 6 || DownButton == 9) return pxhpRIGHT;
+    return pxhpCENTER;
+}
+
+TPxSize SizeOf(int32_t ItemIndex) {
+    switch (ItemIndex) {
+    case 0:
+        return pxsNORMAL;
+    case 2:
+        return pxsFITTOPAGESTRETCH;
+    case 3:
+        return pxsSPECIFIEDSIZE;
+    default:
+        return pxsFITTOPAGE;
+    }
+}
+
+double NumberOf(const AnsiString& Text, double Default) {
+    return double(Pxutils::PxStrToFloatDef(Text, Default));
+}
+
+AnsiString NumberText(double Value) {
+    return Sysutils::FloatToStr(Value);
+}
+
+AnsiString SteppedText(const AnsiString& Text, TUDBtnType Button, double Step) {
+    double v = NumberOf(Text, 0) + (Button == btNext ? Step : -Step);
+    // Rounded to the step's hundredths so that repeated steps do not gather binary noise.
+    v = std::round(v * 100) / 100;
+    return NumberText(std::max(0.0, v));
+}
+
+void PrintOnPrinter(TPxImageIO* IO, const AnsiString& Title, const TPrintLayout& L) {
+    TPrinter* printer = Printers::Printer();
+    printer->SetTitle(Title);
+    printer->BeginDoc();
+    try {
+        IO->PrintImage(printer->GetCanvas(), L.MarginLeft, L.MarginTop, L.MarginRight, L.MarginBottom,
+                       L.VerticalPos, L.HorizontalPos, L.Size, L.SpecWidth, L.SpecHeight, L.Gamma);
+    } catch (...) {
+        printer->Abort();
+        throw;
+    }
+    printer->EndDoc();
+}
+
+void DrawPositionGlyph(TBitmap* Glyph, int32_t Button) {
+    Glyph->SetPixelFormat(pf24bit);
+    Glyph->SetSize(16, 16);
+    TCanvas* c = Glyph->GetCanvas();
+    c->GetBrush()->SetStyle(bsSolid);
+    c->GetBrush()->SetColor(clBtnFace);
+    c->FillRect(TRect{0, 0, 16, 16});
+    c->GetBrush()->SetColor(clWhite);
+    c->GetPen()->SetColor(clBlack);
+    c->Rectangle(2, 1, 14, 15);
+    const int32_t col = (Button - 1) % 3, row = (Button - 1) / 3;
+    c->GetBrush()->SetColor(clNavy);
+    c->FillRect(TRect{4 + col * 3, 3 + row * 4, 7 + col * 3, 6 + row * 4});
+}
+
+} // namespace Ieprnform2
+
+using namespace Ieprnform2;
+
+namespace {
+
+template <typename T>
+T* PlaceIn(TWinControl* Parent, TComponent* Owner, int Left, int Top, int Width, int Height) {
+    auto* control = new T(Owner);
+    control->SetParent(Parent);
+    control->SetBounds(Left, Top, Width, Height);
+    return control;
+}
+
+} // namespace
+
+Tfieprnform2::Tfieprnform2(TComponent* AOwner) : TForm(AOwner) {
+    SetName("fieprnform2");
+    SetBorderStyle(bsDialog);
+    SetPosition(poScreenCenter);
+    SetClientWidth(664);
+    SetClientHeight(356);
+    GetFont()->SetName("MS Sans Serif");
+    GetFont()->SetHeight(-11);
+
+    const auto onChange = [this](TObject* s) { printpreview(s); };
+    const auto onStep = [this](TObject* s, TUDBtnType b) { incdecmargins(s, b); };
+    auto lengthEdit = [&](TWinControl* Parent, int Left, int Top, const char* Text, int Index) {
+        auto* edit = PlaceIn<TEdit>(Parent, this, Left, Top, 49, 21);
+        edit->SetText(Text);
+        edit->SetOnChange(onChange);
+        auto* updown = PlaceIn<TUpDown>(Parent, this, Left + 49, Top, 15, 21);
+        updown->SetOnClick(onStep);
+        UpDowns[size_t(Index)] = updown;
+        return edit;
+    };
+    auto label = [&](TWinControl* Parent, int Left, int Top, int Index) {
+        Labels[size_t(Index)] = PlaceIn<TLabel>(Parent, this, Left, Top, 38, 13);
+        return Labels[size_t(Index)];
+    };
+
+    // Margins: top and bottom in the first row, left and right in the second.
+    GroupBox1 = PlaceIn<TGroupBox>(this, this, 8, 4, 220, 80);
+    label(GroupBox1, 8, 24, 0);
+    Edit1 = lengthEdit(GroupBox1, 42, 20, "1", 0);
+    label(GroupBox1, 8, 52, 1);
+    Edit2 = lengthEdit(GroupBox1, 42, 48, "1", 1);
+    label(GroupBox1, 112, 52, 2);
+    Edit3 = lengthEdit(GroupBox1, 150, 48, "1", 2);
+    label(GroupBox1, 112, 24, 3);
+    Edit4 = lengthEdit(GroupBox1, 150, 20, "1", 3);
+
+    GroupBox2 = PlaceIn<TGroupBox>(this, this, 8, 90, 96, 100);
+    for (int32_t i = 0; i < 9; ++i) {
+        auto* b = PlaceIn<TSpeedButton>(GroupBox2, this, 12 + (i % 3) * 24, 20 + (i / 3) * 24, 23, 22);
+        b->SetGroupIndex(1);
+        TBitmap glyph;
+        DrawPositionGlyph(&glyph, i + 1);
+        b->SetGlyph(&glyph);
+        b->SetOnClick(onChange);
+        SpeedButtons[size_t(i)] = b;
+    }
+    SpeedButtons[4]->SetDown(true);
+
+    GroupBox4 = PlaceIn<TGroupBox>(this, this, 108, 90, 120, 100);
+    label(GroupBox4, 10, 24, 8);
+    Edit7 = lengthEdit(GroupBox4, 10, 44, "1", 6);
+
+    GroupBox3 = PlaceIn<TGroupBox>(this, this, 8, 194, 220, 100);
+    ComboBox1 = PlaceIn<TComboBox>(GroupBox3, this, 10, 18, 190, 21);
+    ComboBox1->SetStyle(csDropDownList);
+    ComboBox1->SetOnChange([this](TObject* s) { ComboBox1Change(s); });
+    label(GroupBox3, 10, 50, 4);
+    Edit5 = lengthEdit(GroupBox3, 60, 46, "6", 4);
+    label(GroupBox3, 130, 50, 6);
+    label(GroupBox3, 10, 76, 5);
+    Edit6 = lengthEdit(GroupBox3, 60, 72, "4", 5);
+    label(GroupBox3, 130, 76, 7);
+
+    GroupBox6 = PlaceIn<TGroupBox>(this, this, 8, 298, 220, 52);
+    label(GroupBox6, 10, 24, 9);
+    ComboBox2 = PlaceIn<TComboBox>(GroupBox6, this, 60, 20, 140, 21);
+    ComboBox2->SetStyle(csDropDownList);
+    ComboBox2->SetOnChange([this](TObject* s) { ComboBox2Change(s); });
+
+    GroupBox5 = PlaceIn<TGroupBox>(this, this, 234, 4, 336, 346);
+    PxImageView1 = PlaceIn<TPxImageView>(GroupBox5, this, 0, 0, 100, 100);
+    PxImageView1->SetAlign(alClient);
+    PxImageView1->SetBorderStyle(bsNone);
+    PxImageView1->SetBackgroundStyle(pxbsCropShadow);
+
+    Button1 = PlaceIn<TButton>(this, this, 578, 10, 80, 25);
+    Button1->SetDefault(true);
+    // OK closes only once the page went to the printer, so that a failed print is not taken for one.
+    Button1->SetOnClick([this](TObject* s) { Button1Click(s); });
+    Button2 = PlaceIn<TButton>(this, this, 578, 40, 80, 25);
+    Button2->SetCancel(true);
+    Button2->SetModalResult(mrCancel);
+    Button4 = PlaceIn<TButton>(this, this, 578, 80, 80, 25);
+    Button4->SetOnClick([this](TObject* s) { Button4Click(s); });
+    PrinterSetupDialog1 = new TPrinterSetupDialog(this);
+
+    SetOnActivate([this](TObject* s) { FormActivate(s); });
+    SetLanguage(msEnglish);
+}
+
+void Tfieprnform2::SetLanguage(TMsgLanguage Value) {
+    Language = Value;
+    const auto w = [Value](TMsgLanguageWords Word) { return Pxutils::pxmsg(Word, Value); };
+    SetCaption(w(PXMSG_PRINT));
+    Labels[0]->SetCaption(w(PXMSG_TOP));
+    Labels[1]->SetCaption(w(PXMSG_LEFT));
+    Labels[2]->SetCaption(w(PXMSG_RIGHT));
+    Labels[3]->SetCaption(w(PXMSG_BOTTOM));
+    GroupBox2->SetCaption(" " + w(PXMSG_POSITION) + " ");
+    GroupBox3->SetCaption(" " + w(PXMSG_SIZE) + " ");
+    const int32_t item = ComboBox1->GetItemIndex();
+    ComboBox1->GetItems()->Clear();
+    for (TMsgLanguageWords word : {PXMSG_NORMAL, PXMSG_FITTOPAGE, PXMSG_STRETCHTOPAGE, PXMSG_SPECIFIEDSIZE})
+        ComboBox1->GetItems()->Add(w(word));
+    ComboBox1->SetItemIndex(item);
+    Labels[4]->SetCaption(w(PXMSG_WIDTH));
+    Labels[5]->SetCaption(w(PXMSG_HEIGHT));
+    GroupBox4->SetCaption(" " + w(PXMSG_GAMMACORRECTION) + " ");
+    Labels[8]->SetCaption(w(PXMSG_VALUE2));
+    GroupBox5->SetCaption(" " + w(PXMSG_PREVIEW) + " ");
+    GroupBox6->SetCaption(w(PXMSG_MEASUREUNITS));
+    Labels[9]->SetCaption(w(PXMSG_UNITS));
+    const int32_t unit = ComboBox2->GetItemIndex();
+    ComboBox2->GetItems()->Clear();
+    ComboBox2->GetItems()->Add(w(PXMSG_INCHES));
+    ComboBox2->GetItems()->Add("cm");
+    ComboBox2->SetItemIndex(unit);
+    Button1->SetCaption(w(PXMSG_OK));
+    Button2->SetCaption(w(PXMSG_CANCEL));
+    Button4->SetCaption(w(PXMSG_PRINTSETUP) + "...");
+    SetLanguage_units();
+}
+
+void Tfieprnform2::SetLanguage_units() {
+    const bool cm = IsCentimetres(DialogsMeasureUnit);
+    const AnsiString unit = cm ? AnsiString("cm") : Pxutils::pxmsg(PXMSG_INCHES, Language);
+    GroupBox1->SetCaption(" " + Pxutils::pxmsg(PXMSG_MARGINS, Language) + " (" + unit + ") ");
+    Labels[6]->SetCaption(unit);
+    Labels[7]->SetCaption(unit);
+}
+
+TPrintLayout Tfieprnform2::ReadLayout() {
+    TPrintLayout l;
+    int32_t down = 5;
+    for (int32_t i = 0; i < 9; ++i)
+        if (SpeedButtons[size_t(i)]->GetDown()) down = i + 1;
+    l.VerticalPos = VerticalPosOf(down);
+    l.HorizontalPos = HorizontalPosOf(down);
+    l.Size = SizeOf(ComboBox1->GetItemIndex());
+    const double divisor = IsCentimetres(DialogsMeasureUnit) ? 2.54 : 1;
+    l.MarginTop = NumberOf(Edit1->GetText(), 0) / divisor;
+    l.MarginLeft = NumberOf(Edit2->GetText(), 0) / divisor;
+    l.MarginRight = NumberOf(Edit3->GetText(), 0) / divisor;
+    l.MarginBottom = NumberOf(Edit4->GetText(), 0) / divisor;
+    l.SpecWidth = NumberOf(Edit5->GetText(), 1) / divisor;
+    l.SpecHeight = NumberOf(Edit6->GetText(), 1) / divisor;
+    l.Gamma = NumberOf(Edit7->GetText(), 1);
+    return l;
+}
+
+void Tfieprnform2::printpreview(TObject*) {
+    if (!FLive || io == nullptr) return;
+    const TPrintLayout l = ReadLayout();
+    io->PreviewPrintImage(PxImageView1->GetFBitmap(), PxImageView1->GetWidth(), PxImageView1->GetHeight(),
+                          nullptr, l.MarginLeft, l.MarginTop, l.MarginRight, l.MarginBottom, l.VerticalPos,
+                          l.HorizontalPos, l.Size, l.SpecWidth, l.SpecHeight, l.Gamma);
+    PxImageView1->Update();
+    ++Previews;
+}
+
+void Tfieprnform2::PrintNow() {
+    if (io != nullptr) PrintOnPrinter(io, PrintTitle, ReadLayout());
+}
+
+void Tfieprnform2::EnableSpecifiedSize() {
+    const bool on = ComboBox1->GetItemIndex() == 3;
+    for (TControl* c : {static_cast<TControl*>(Edit5), static_cast<TControl*>(Edit6),
+                        static_cast<TControl*>(UpDowns[4]), static_cast<TControl*>(UpDowns[5]),
+                        static_cast<TControl*>(Labels[4]), static_cast<TControl*>(Labels[5]),
+                        static_cast<TControl*>(Labels[6]), static_cast<TControl*>(Labels[7])})
+        c->SetEnabled(on);
+}
+
+void Tfieprnform2::FormActivate(TObject*) {
+    ComboBox1->SetItemIndex(1);
+    EnableSpecifiedSize();
+    const bool selectable =
+        DialogsMeasureUnit == pxduSelectableDefInches || DialogsMeasureUnit == pxduSelectableDefCm;
+    GroupBox6->SetVisible(selectable);
+    ComboBox2->SetItemIndex(DialogsMeasureUnit == pxduSelectableDefCm ? 1 : 0);
+    SetLanguage_units();
+    FLive = true;
+    printpreview(this);
+}
+
+void Tfieprnform2::ComboBox1Change(TObject* Sender) {
+    EnableSpecifiedSize();
+    printpreview(Sender);
+}
+
+void Tfieprnform2::incdecmargins(TObject* Sender, TUDBtnType Button) {
+    for (size_t i = 0; i < UpDowns.size(); ++i) {
+        if (UpDowns[i] != Sender) continue;
+        TEdit* edit = std::array<TEdit*, 7>{Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7}[i];
+        edit->SetText(SteppedText(edit->GetText(), Button, i == 6 ? 0.1 : 0.01));
+    }
+}
+
+void Tfieprnform2::Button1Click(TObject*) {
+    PrintNow();
+    SetModalResult(mrOk);
+}
+
+void Tfieprnform2::Button4Click(TObject* Sender) {
+    PrinterSetupDialog1->Execute();
+    printpreview(Sender);
+}
+
+void Tfieprnform2::ComboBox2Change(TObject* Sender) {
+    const TPxDialogsMeasureUnit unit =
+        ComboBox2->GetItemIndex() == 1 ? pxduSelectableDefCm : pxduSelectableDefInches;
+    if (unit == DialogsMeasureUnit) return;
+    const double factor = IsCentimetres(unit) ? 2.54 : 1 / 2.54;
+    DialogsMeasureUnit = unit;
+    // The fields change one by one; one preview follows once all of them hold the new unit.
+    const bool live = FLive;
+    FLive = false;
+    for (TEdit* e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6})
+        e->SetText(NumberText(NumberOf(e->GetText(), 0) * factor));
+    SetLanguage_units();
+    FLive = live;
+    printpreview(Sender);
+}

@@ -1,0 +1,360 @@
+// Printing the working bitmap: a page printed to PDF and read back by poppler's pdftoppm at the printer's
+// resolution, the layout on a canvas of known resolution (margins, positions, sizes, the guards for
+// negative margins, margins wider than the page and an empty image), the page preview's size and
+// margin frame, and print errors raised rather than swallowed.
+#include "imaging/io/pximageio.h"
+
+#include "pxpng_fixtures.h"
+
+#include "platform/gui/gdi.h"
+#include "platform/gui/graphics.h"
+#include "platform/gui/printers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pximageio_print_test {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A page read back from a PDF: 24-bit pixels, red, green, blue.
+struct TPage {
+    int Width = 0, Height = 0;
+    std::vector<uint8_t> Rgb;
+    uint32_t At(int X, int Y) const {
+        const size_t i = (size_t(Y) * size_t(Width) + size_t(X)) * 3;
+        return uint32_t(Rgb[i]) << 16 | uint32_t(Rgb[i + 1]) << 8 | Rgb[i + 2];
+    }
+};
+
+// Reads a binary PPM (P6, maxval 255) as pdftoppm writes it.
+TPage ReadPpm(const std::string& Name) {
+    TPage p;
+    std::ifstream f(Name, std::ios::binary);
+    std::string magic;
+    int maxval = 0;
+    f >> magic >> p.Width >> p.Height >> maxval;
+    f.get();
+    if (magic != "P6" || maxval != 255 || p.Width <= 0 || p.Height <= 0) return {};
+    p.Rgb.resize(size_t(p.Width) * size_t(p.Height) * 3);
+    f.read(reinterpret_cast<char*>(p.Rgb.data()), std::streamsize(p.Rgb.size()));
+    return p;
+}
+
+std::string PdfToPpm() {
+    return std::filesystem::exists("/usr/bin/pdftoppm") ? "/usr/bin/pdftoppm" : "";
+}
+
+// A folder of the test's own, removed at the end.
+struct TTempDir {
+    fs::path Path;
+    TTempDir() {
+        Path = fs::temp_directory_path() / ("kelvor-print-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(Path);
+        fs::create_directories(Path);
+    }
+    ~TTempDir() { fs::remove_all(Path); }
+};
+
+// The program's printer replaced by one of the given page for the test.
+struct TTestPrinter {
+    TPrinter* Old;
+    TPrinter* P = new TPrinter();
+    TTestPrinter(int32_t Dpi, double W, double H) : Old(Printers::SetPrinter(nullptr)) {
+        Printers::SetPrinter(P);
+        P->SetResolution(Dpi);
+        P->SetPageSizeInches(W, H);
+    }
+    ~TTestPrinter() {
+        Printers::SetPrinter(Old);
+        delete P;
+    }
+};
+
+TRect Box(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {
+    return TRect{Left, Top, Right, Bottom};
+}
+
+constexpr uint32_t Red = 0xFF0000, Blue = 0x0000FF, White = 0xFFFFFF;
+
+// Left half red, right half blue (24-bit rows are blue, green, red).
+void PaintHalves(TPxBitmap* B, int32_t W, int32_t H) {
+    B->Allocate(W, H, px24RGB);
+    for (int32_t y = 0; y < H; ++y) {
+        auto* row = static_cast<uint8_t*>(B->GetScanLine(y));
+        for (int32_t x = 0; x < W; ++x) {
+            const bool left = x < W / 2;
+            row[3 * x] = left ? 0 : 255;
+            row[3 * x + 1] = 0;
+            row[3 * x + 2] = left ? 255 : 0;
+        }
+    }
+}
+
+bool Near(uint32_t A, uint32_t B) {
+    for (int s : {0, 8, 16})
+        if (std::abs(int((A >> s) & 0xFF) - int((B >> s) & 0xFF)) > 8) return false;
+    return true;
+}
+
+// A white 24-bit framework bitmap to print on, its canvas at the given resolution.
+struct TPaper {
+    TBitmap Bitmap;
+    TPaper(int W, int H) {
+        Bitmap.SetPixelFormat(pf24bit);
+        Bitmap.SetSize(W, H);
+        Bitmap.GetCanvas()->GetBrush()->SetColor(clWhite);
+        Bitmap.GetCanvas()->FillRect(TRect{0, 0, W, H});
+    }
+    uint32_t At(int X, int Y) {
+        const COLORREF c = Bitmap.GetCanvas()->GetPixel(X, Y);
+        return uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c);
+    }
+    // The bounding box of every non-white pixel (empty when the paper is blank).
+    TRect Inked() {
+        TRect r{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+        for (int y = 0; y < Bitmap.GetHeight(); ++y)
+            for (int x = 0; x < Bitmap.GetWidth(); ++x)
+                if (At(x, y) != White) {
+                    r.Left = std::min(r.Left, x);
+                    r.Top = std::min(r.Top, y);
+                    r.Right = std::max(r.Right, x + 1);
+                    r.Bottom = std::max(r.Bottom, y + 1);
+                }
+        return r.Left == INT32_MAX ? TRect{} : r;
+    }
+};
+
+} // namespace
+
+TEST(PxPrint, NormalSizePrintedToPdfLandsAtTheMarginsAtTheImageResolution) {
+    const std::string pdftoppm = PdfToPpm();
+    SKIP_WITHOUT(pdftoppm, "poppler-utils");
+    TTempDir dir;
+    TTestPrinter printer(600, 5, 4);
+    const std::string pdf = (dir.Path / "page.pdf").string();
+    printer.P->SetOutputFileName(pdf);
+
+    TPxImageIO io(nullptr);
+    PaintHalves(io.GetPxBitmap(), 300, 150);
+    io.GetParams()->SetDpi(100);
+    printer.P->SetTitle("Kelvor print test");
+    printer.P->BeginDoc();
+    io.PrintImage(nullptr, 1, 1, 1, 1, pxvpTOP, pxhpLEFT, pxsNORMAL, 0, 0, 1);
+    printer.P->EndDoc();
+    ASSERT_TRUE(fs::exists(pdf));
+    EXPECT_FALSE(fs::exists(pdf + ".tmp")) << "the job was written under a temporary name and renamed";
+
+    const TRun run = RunCommand(pdftoppm + " -r 600 " + pdf + " " + (dir.Path / "page").string());
+    ASSERT_EQ(run.Code, 0) << run.Out;
+    const TPage page = ReadPpm((dir.Path / "page-1.ppm").string());
+    ASSERT_EQ(page.Width, 3000);
+    ASSERT_EQ(page.Height, 2400);
+    // 300 x 150 pixels at 100 dpi are 3 x 1.5 inches: 1800 x 900 device pixels from (600, 600); the
+    // halves meet at 600 + 900. The reader maps PDF points back to pixels with rounding, which may blend
+    // the one pixel at each edge: the probes keep 2 pixels from the edges, and the box of pixels inked
+    // more than half lies within a pixel of the expected one.
+    const struct {
+        int X, Y;
+        uint32_t Expected;
+    } probes[] = {{597, 1000, White}, {1000, 597, White}, {602, 602, Red},     {1497, 1497, Red},
+                  {1502, 602, Blue},  {2397, 1497, Blue}, {2402, 1000, White}, {1000, 1502, White},
+                  {10, 10, White},    {2999, 2399, White}};
+    for (const auto& p : probes)
+        EXPECT_TRUE(Near(page.At(p.X, p.Y), p.Expected))
+            << "(" << p.X << ", " << p.Y << "): " << std::hex << page.At(p.X, p.Y);
+    int left = page.Width, top = page.Height, right = 0, bottom = 0;
+    for (int y = 0; y < page.Height; ++y)
+        for (int x = 0; x < page.Width; ++x) {
+            const uint32_t v = page.At(x, y);
+            // Red and blue both lack green: more than half inked means green below 128.
+            if (((v >> 8) & 0xFF) >= 128) continue;
+            left = std::min(left, x), top = std::min(top, y);
+            right = std::max(right, x + 1), bottom = std::max(bottom, y + 1);
+        }
+    EXPECT_NEAR(left, 600, 1);
+    EXPECT_NEAR(top, 600, 1);
+    EXPECT_NEAR(right, 2400, 1);
+    EXPECT_NEAR(bottom, 1500, 1);
+}
+
+TEST(PxPrint, LayoutOnACanvasFollowsMarginsPositionAndSize) {
+    // A 40 x 20 image at 100 dpi on a 4 x 3 inch page at 100 dpi (400 x 300 paper), 1-inch margins:
+    // the room is 2 x 1 inches.
+    TPxImageIO io(nullptr);
+    PaintHalves(io.GetPxBitmap(), 40, 20);
+    io.GetParams()->SetDpi(100);
+    const struct {
+        TPxVerticalPos V;
+        TPxHorizontalPos H;
+        TPxSize Size;
+        double SpecW, SpecH;
+        TRect Expected;
+    } cases[] = {
+        {pxvpTOP, pxhpLEFT, pxsNORMAL, 0, 0, TRect{100, 100, 140, 120}},
+        {pxvpBOTTOM, pxhpRIGHT, pxsNORMAL, 0, 0, TRect{260, 180, 300, 200}},
+        {pxvpCENTER, pxhpCENTER, pxsNORMAL, 0, 0, TRect{180, 140, 220, 160}},
+        // Fit: the 2:1 image fills the 2 x 1 room exactly.
+        {pxvpCENTER, pxhpCENTER, pxsFITTOPAGE, 0, 0, TRect{100, 100, 300, 200}},
+        {pxvpTOP, pxhpLEFT, pxsFITTOPAGESTRETCH, 0, 0, TRect{100, 100, 300, 200}},
+        {pxvpTOP, pxhpLEFT, pxsSPECIFIEDSIZE, 0.5, 0.25, TRect{100, 100, 150, 125}},
+    };
+    for (const auto& c : cases) {
+        TPaper paper(400, 300);
+        io.PrintImageEx(paper.Bitmap.GetCanvas(), 100, 100, 4, 3, 1, 1, 1, 1, c.V, c.H, c.Size, c.SpecW,
+                        c.SpecH, 1);
+        const TRect inked = paper.Inked();
+        EXPECT_EQ(inked, c.Expected) << int(c.V) << " " << int(c.H) << " " << int(c.Size);
+    }
+}
+
+TEST(PxPrint, FitToPageOfAWideImageOnATallPageIsCentredVertically) {
+    TPxImageIO io(nullptr);
+    PaintHalves(io.GetPxBitmap(), 40, 10);
+    TPaper paper(300, 500);
+    io.PrintImageEx(paper.Bitmap.GetCanvas(), 100, 100, 3, 5, 0.5, 0.5, 0.5, 0.5, pxvpCENTER, pxhpCENTER,
+                    pxsFITTOPAGE, 0, 0, 1);
+    // The room is 2 x 4 inches; the 4:1 image fills its width (2 x 0.5 inches) in the middle.
+    EXPECT_EQ(paper.Inked(), Box(50, 225, 250, 275));
+}
+
+TEST(PxPrint, NegativeMarginsCountAsZeroAndMarginsWiderThanThePageLeaveNoRoom) {
+    TPxImageIO io(nullptr);
+    PaintHalves(io.GetPxBitmap(), 40, 20);
+    io.GetParams()->SetDpi(100);
+    {
+        // A negative left margin would push the image off the paper.
+        TPaper paper(400, 300);
+        io.PrintImageEx(paper.Bitmap.GetCanvas(), 100, 100, 4, 3, -1, -0.5, 0, 0, pxvpTOP, pxhpLEFT,
+                        pxsNORMAL, 0, 0, 1);
+        EXPECT_EQ(paper.Inked(), Box(0, 0, 40, 20));
+    }
+    {
+        // Right-aligned with margins of 2.5 inches each on a 4-inch page: the room is empty (not -1
+        // inch), so the image ends at the left margin.
+        TPaper paper(400, 300);
+        io.PrintImageEx(paper.Bitmap.GetCanvas(), 100, 100, 4, 3, 2.5, 0, 2.5, 0, pxvpTOP, pxhpRIGHT,
+                        pxsNORMAL, 0, 0, 1);
+        EXPECT_EQ(paper.Inked(), Box(210, 0, 250, 20));
+    }
+    {
+        // Stretched or fitted into no room: nothing.
+        for (TPxSize size : {pxsFITTOPAGESTRETCH, pxsFITTOPAGE}) {
+            TPaper paper(400, 300);
+            io.PrintImageEx(paper.Bitmap.GetCanvas(), 100, 100, 4, 3, 3, 1, 3, 1, pxvpTOP, pxhpLEFT, size, 0,
+                            0, 1);
+            EXPECT_EQ(paper.Inked(), Box(0, 0, 0, 0)) << int(size);
+        }
+    }
+}
+
+TEST(PxPrint, AnEmptyImagePrintsNothing) {
+    TPxImageIO io(nullptr);
+    io.GetPxBitmap()->Allocate(0, 0, px24RGB);
+    for (TPxSize size : {pxsNORMAL, pxsFITTOPAGE, pxsFITTOPAGESTRETCH, pxsSPECIFIEDSIZE}) {
+        TPaper paper(400, 300);
+        io.PrintImageEx(paper.Bitmap.GetCanvas(), 100, 100, 4, 3, 1, 1, 1, 1, pxvpCENTER, pxhpCENTER, size, 1,
+                        1, 1);
+        EXPECT_EQ(paper.Inked(), Box(0, 0, 0, 0)) << int(size);
+    }
+}
+
+TEST(PxPrint, ZeroImageResolutionPrintsAtTheSystemResolution) {
+    TPxImageIO io(nullptr);
+    PaintHalves(io.GetPxBitmap(), 48, 24);
+    io.GetParams()->SetDpi(0);
+    const int32_t sys = Pximageio::gSystemDPIX;
+    ASSERT_GT(sys, 0);
+    TPaper paper(600, 400);
+    io.PrintImageEx(paper.Bitmap.GetCanvas(), 192, 192, 600.0 / 192, 400.0 / 192, 0, 0, 0, 0, pxvpTOP,
+                    pxhpLEFT, pxsNORMAL, 0, 0, 1);
+    EXPECT_EQ(paper.Inked(), Box(0, 0, int(192 * 48 / sys), int(192 * 24 / Pximageio::gSystemDPIY)));
+}
+
+TEST(PxPrint, PreviewOfA4800PixelPageWithin305IsScaledToAOneSixteenth) {
+    TTestPrinter printer(600, 8, 8);
+    ASSERT_EQ(printer.P->GetPageWidth(), 4800);
+    TPxImageIO io(nullptr);
+    PaintHalves(io.GetPxBitmap(), 300, 150);
+    io.GetParams()->SetDpi(100);
+    TBitmap preview;
+    io.PreviewPrintImage(&preview, 305, 305, nullptr, 1, 1, 1, 1, pxvpTOP, pxhpLEFT, pxsNORMAL, 0, 0, 1);
+    ASSERT_EQ(preview.GetWidth(), 300);
+    ASSERT_EQ(preview.GetHeight(), 300);
+    EXPECT_EQ(preview.GetPixelFormat(), pf24bit);
+    TCanvas* c = preview.GetCanvas();
+    const auto rgb = [c](int X, int Y) {
+        const COLORREF v = c->GetPixel(X, Y);
+        return uint32_t(GetRValue(v)) << 16 | uint32_t(GetGValue(v)) << 8 | GetBValue(v);
+    };
+    // The preview's resolution is trunc(600 / 16) = 37 dpi: the image (3 x 1.5 inches) covers 111 x 55
+    // pixels from (37, 37); the inverting margin frame runs along x = 37 over white (black) further down.
+    EXPECT_EQ(rgb(0, 0), White);
+    EXPECT_EQ(rgb(60, 60), Red);
+    EXPECT_EQ(rgb(120, 60), Blue);
+    EXPECT_EQ(rgb(150, 60), White);
+    // The dashed frame: on the left margin line (x = 37) and the bottom one (y = 300 - 37 - 1) below and
+    // beside the image, the dashes invert white paper to black, the gaps leave it white.
+    const auto frameLine = [&](bool Vertical, int At) {
+        int black = 0;
+        for (int i = 100; i < 260; ++i) {
+            const uint32_t v = Vertical ? rgb(At, i) : rgb(i, At);
+            EXPECT_TRUE(v == 0 || v == White) << std::hex << v;
+            black += v == 0;
+        }
+        return black;
+    };
+    EXPECT_GT(frameLine(true, 37), 80);
+    EXPECT_GT(frameLine(false, 262), 80);
+    EXPECT_EQ(frameLine(true, 36), 0);
+    EXPECT_EQ(frameLine(false, 263), 0);
+}
+
+TEST(PxPrint, PrintErrorsAreRaisedAndLeaveNoFile) {
+    TTempDir dir;
+    TTestPrinter printer(100, 2, 2);
+    EXPECT_THROW(printer.P->EndDoc(), EPrinter) << "no job runs";
+    EXPECT_THROW(printer.P->NewPage(), EPrinter);
+    const std::string pdf = (dir.Path / "missing" / "page.pdf").string();
+    printer.P->SetOutputFileName(pdf);
+    EXPECT_THROW(printer.P->BeginDoc(), EPrinter) << "the folder does not exist";
+    EXPECT_FALSE(printer.P->GetPrinting());
+    EXPECT_FALSE(fs::exists(pdf));
+
+    // An abandoned job leaves nothing; settings cannot change inside a job.
+    const std::string kept = (dir.Path / "kept.pdf").string();
+    printer.P->SetOutputFileName(kept);
+    printer.P->BeginDoc();
+    EXPECT_THROW(printer.P->BeginDoc(), EPrinter);
+    EXPECT_THROW(printer.P->SetResolution(300), EPrinter);
+    printer.P->Abort();
+    EXPECT_TRUE(printer.P->GetAborted());
+    EXPECT_FALSE(fs::exists(kept));
+    EXPECT_FALSE(fs::exists(kept + ".tmp"));
+}
+
+TEST(PxPrint, PrinterCanvasAnswersThePageAndResolution) {
+    TTestPrinter printer(600, 4, 3);
+    const HDC dc = printer.P->GetCanvas()->GetHandle();
+    EXPECT_EQ(Windows::GetDeviceCaps(dc, HORZRES), 2400);
+    EXPECT_EQ(Windows::GetDeviceCaps(dc, VERTRES), 1800);
+    EXPECT_EQ(Windows::GetDeviceCaps(dc, LOGPIXELSX), 600);
+    EXPECT_EQ(Windows::GetDeviceCaps(dc, LOGPIXELSY), 600);
+    EXPECT_EQ(Windows::GetDeviceCaps(dc, TECHNOLOGY), DT_RASPRINTER);
+}
+
+TEST(PxPrint, DialogTypeOutsideTheEnumerationAnswersFalse) {
+    TPxImageIO io(nullptr);
+    EXPECT_FALSE(io.DoPrintPreviewDialog(TPxDialogType(7), "x"));
+}
+
+} // namespace pximageio_print_test

@@ -1,0 +1,206 @@
+// The print dialogs, opened through the image I/O component and driven from their modal loop: the
+// measure units reaching the printing members in inches, the unit choice converting the length fields
+// there and back, the steppers stopping at 0, the preview drawn on activation, Close and Cancel, and a
+// print that fails keeping the compact dialog open instead of closing it with OK.
+#include "imaging/views/ieprnform1.h"
+
+#include "imaging/io/pximageio.h"
+#include "tests/support/controltest.h"
+
+#include "platform/gui/forms.h"
+#include "platform/gui/printers.h"
+#include "platform/rtl/messages.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+namespace ieprnform_test {
+
+namespace {
+
+// The program's printer replaced by a small one (2 x 2 inches at 100 dpi) for the test.
+struct TSmallPrinter {
+    TPrinter* Old;
+    TPrinter* P = new TPrinter();
+    TSmallPrinter() : Old(Printers::SetPrinter(nullptr)) {
+        Printers::SetPrinter(P);
+        P->SetResolution(100);
+        P->SetPageSizeInches(2, 2);
+    }
+    ~TSmallPrinter() {
+        Printers::SetPrinter(Old);
+        delete P;
+    }
+};
+
+// Opens the dialog of the given type for IO and runs Act from its modal loop once it is active;
+// returns what DoPrintPreviewDialog answered.
+bool RunDialog(TPxImageIO& IO, TPxDialogType Type, const std::function<void(TForm*)>& Act) {
+    TForm* dialog = nullptr;
+    HWND helper = Forms::AllocateHWnd([&](TMessage& M) {
+        if (M.Msg == WM_USER && dialog != nullptr) Act(dialog);
+    });
+    IO.SetOnIOPreview([&](TObject*, TForm* F) {
+        dialog = F;
+        TNotifyEvent activate = F->GetOnActivate();
+        F->SetOnActivate([activate, helper](TObject* Sender) {
+            activate(Sender);
+            Windows::PostMessage(helper, WM_USER, 0, 0);
+        });
+    });
+    const bool ok = IO.DoPrintPreviewDialog(Type, "Print test");
+    Forms::DeallocateHWnd(helper);
+    IO.SetOnIOPreview(nullptr);
+    return ok;
+}
+
+void Picture(TPxImageIO& IO) {
+    IO.GetPxBitmap()->Allocate(60, 40, px24RGB);
+    IO.GetParams()->SetDpi(100);
+}
+
+} // namespace
+
+TEST(PrintDialogs, CentimetresReachThePrintingMembersInInches) {
+    TSmallPrinter printer;
+    TPxImageIO io(nullptr);
+    Picture(io);
+    io.SetDialogsMeasureUnit(pxduCm);
+    EXPECT_FALSE(RunDialog(io, pxdtDialog, [](TForm* F) {
+        auto* d = dynamic_cast<Tfieprnform2*>(F);
+        ASSERT_NE(d, nullptr);
+        const TPrintLayout l = d->ReadLayout();
+        EXPECT_DOUBLE_EQ(l.MarginTop, 1 / 2.54);
+        EXPECT_DOUBLE_EQ(l.MarginLeft, 1 / 2.54);
+        EXPECT_DOUBLE_EQ(l.SpecWidth, 6 / 2.54);
+        EXPECT_EQ(l.Size, pxsFITTOPAGE) << "activation chose fit to page";
+        EXPECT_EQ(l.VerticalPos, pxvpCENTER);
+        EXPECT_EQ(l.HorizontalPos, pxhpCENTER);
+        EXPECT_FALSE(d->GroupBox6->GetVisible()) << "a fixed unit offers no choice";
+        EXPECT_EQ(d->GroupBox1->GetCaption(), " Margins (cm) ");
+        EXPECT_GE(d->Previews, 1) << "activation drew the preview";
+        // The preview fits the view.
+        TBitmap* shown = d->PxImageView1->GetFBitmap();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_LE(shown->GetWidth(), d->PxImageView1->GetWidth());
+        EXPECT_GT(shown->GetWidth(), 1);
+        d->Button2->Click();
+    })) << "Cancel answers false";
+}
+
+TEST(PrintDialogs, UnitChoiceConvertsTheLengthFieldsThereAndBack) {
+    TSmallPrinter printer;
+    TPxImageIO io(nullptr);
+    Picture(io);
+    io.SetDialogsMeasureUnit(pxduSelectableDefInches);
+    RunDialog(io, pxdtDialog, [](TForm* F) {
+        auto* d = dynamic_cast<Tfieprnform2*>(F);
+        ASSERT_NE(d, nullptr);
+        EXPECT_TRUE(d->GroupBox6->GetVisible());
+        EXPECT_EQ(d->ComboBox2->GetItemIndex(), 0);
+        EXPECT_EQ(d->Edit1->GetText(), "1");
+        d->ComboBox2->SetItemIndex(1);
+        d->ComboBox2Change(d->ComboBox2);
+        EXPECT_EQ(d->Edit1->GetText(), "2.54");
+        EXPECT_EQ(d->Edit4->GetText(), "2.54");
+        EXPECT_EQ(d->Edit5->GetText(), "15.24");
+        EXPECT_EQ(d->Labels[6]->GetCaption(), "cm");
+        EXPECT_DOUBLE_EQ(d->ReadLayout().MarginTop, 1.0);
+        d->ComboBox2->SetItemIndex(0);
+        d->ComboBox2Change(d->ComboBox2);
+        EXPECT_EQ(d->Edit1->GetText(), "1");
+        EXPECT_EQ(d->Edit5->GetText(), "6");
+        EXPECT_EQ(d->Labels[6]->GetCaption(), "inches");
+        d->SetModalResult(mrCancel);
+    });
+}
+
+TEST(PrintDialogs, SteppersMoveByHundredthsAndStopAtZero) {
+    TSmallPrinter printer;
+    TPxImageIO io(nullptr);
+    Picture(io);
+    for (TPxDialogType type : {pxdtDialog, pxdtMaxi}) {
+        RunDialog(io, type, [type](TForm* F) {
+            TEdit* margin = nullptr;
+            TUpDown* stepper = nullptr;
+            TEdit* gamma = nullptr;
+            TUpDown* gammaStepper = nullptr;
+            if (auto* d = dynamic_cast<Tfieprnform2*>(F)) {
+                margin = d->Edit1, stepper = d->UpDowns[0], gamma = d->Edit7, gammaStepper = d->UpDowns[6];
+            } else if (auto* m = dynamic_cast<tfieprnform1*>(F)) {
+                margin = m->Edit1, stepper = m->UpDowns[0], gamma = m->Edit7, gammaStepper = m->UpDowns[6];
+            }
+            ASSERT_NE(margin, nullptr) << int(type);
+            margin->SetText("0");
+            stepper->Step(btPrev);
+            EXPECT_EQ(margin->GetText(), "0") << "the lower arrow at 0 stays at 0";
+            stepper->Step(btNext);
+            stepper->Step(btNext);
+            EXPECT_EQ(margin->GetText(), "0.02");
+            stepper->Step(btPrev);
+            EXPECT_EQ(margin->GetText(), "0.01");
+            gammaStepper->Step(btNext);
+            EXPECT_EQ(gamma->GetText(), "1.1");
+            F->SetModalResult(mrCancel);
+        });
+    }
+}
+
+TEST(PrintDialogs, FullWindowCloseAnswersTrueAndSmallWindowsStopPreviewing) {
+    TSmallPrinter printer;
+    TPxImageIO io(nullptr);
+    Picture(io);
+    EXPECT_TRUE(RunDialog(io, pxdtMaxi, [](TForm* F) {
+        auto* m = dynamic_cast<tfieprnform1*>(F);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->ComboBox1->GetItemIndex(), 1);
+        EXPECT_GE(m->Previews, 1);
+        EXPECT_EQ(m->Edit2->GetHint(), "Top Margin");
+        m->SetWindowState(wsNormal);
+        // The window system keeps a window wide enough for its title bar: a low one instead.
+        m->SetBounds(0, 0, 400, 80);
+        ASSERT_LT(m->GetHeight(), 100);
+        const int32_t before = m->Previews;
+        m->Edit1->SetText("0.5");
+        EXPECT_EQ(m->Previews, before) << "no preview below 100 pixels";
+        m->SetBounds(0, 0, 400, 300);
+        m->Edit1->SetText("0.25");
+        EXPECT_GT(m->Previews, before);
+        m->SpeedButton12Click(m->SpeedButtons[11]);
+    })) << "Close answers true though nothing was printed";
+    EXPECT_TRUE(
+        RunDialog(io, pxdtMaxi, [](TForm* F) { dynamic_cast<tfieprnform1*>(F)->Exit1Click(nullptr); }));
+}
+
+TEST(PrintDialogs, OkPrintsAndAFailedPrintKeepsTheDialogOpen) {
+    TSmallPrinter printer;
+    const auto dir = std::filesystem::temp_directory_path() / ("kelvor-prndlg-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    TPxImageIO io(nullptr);
+    Picture(io);
+    // A folder that does not exist: the print fails, the dialog says so and stays.
+    printer.P->SetOutputFileName((dir / "missing" / "out.pdf").string());
+    EXPECT_FALSE(RunDialog(io, pxdtDialog, [&](TForm* F) {
+        auto* d = dynamic_cast<Tfieprnform2*>(F);
+        ASSERT_NE(d, nullptr);
+        EXPECT_THROW(d->Button1Click(d->Button1), EPrinter);
+        EXPECT_EQ(d->GetModalResult(), mrNone);
+        EXPECT_FALSE(Printers::Printer()->GetPrinting());
+        d->SetModalResult(mrCancel);
+    }));
+    const auto out = dir / "out.pdf";
+    printer.P->SetOutputFileName(out.string());
+    EXPECT_TRUE(RunDialog(io, pxdtDialog, [](TForm* F) {
+        auto* d = dynamic_cast<Tfieprnform2*>(F);
+        d->Button1Click(d->Button1);
+    }));
+    EXPECT_TRUE(std::filesystem::exists(out));
+    EXPECT_EQ(printer.P->GetTitle(), "Print test");
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace ieprnform_test

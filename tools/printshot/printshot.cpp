@@ -1,0 +1,68 @@
+// printshot: shows the compact print dialog and the full-window print preview on a colourful test
+// picture (top-left position, margins of 1, 0.5, 1, 0.5, fit to page; the compact one in centimetres) and
+// writes <prefix>-dialog.png and <prefix>-maxi.png.
+//
+//   QT_QPA_PLATFORM=offscreen build/tools/printshot/printshot /tmp/print
+//   tests/platform/gui/desktop/with_desktop.sh build/tools/printshot/printshot /tmp/print
+#include "imaging/views/ieprnform1.h"
+#include "platform/gui/forms.h"
+#include "platform/gui/testsupport.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace {
+
+void DrawPicture(TPxBitmap* b, int32_t W, int32_t H) {
+    b->Allocate(W, H, px24RGB);
+    for (int32_t y = 0; y < H; ++y) {
+        auto* row = static_cast<uint8_t*>(b->GetScanLine(y));
+        for (int32_t x = 0; x < W; ++x) {
+            const double dx = x - W * 0.6, dy = y - H * 0.45;
+            const bool disc = dx * dx + dy * dy < (H * 0.22) * (H * 0.22);
+            row[3 * x] = disc ? 40 : uint8_t(255 * y / H);
+            row[3 * x + 1] = disc ? 30 : uint8_t(128 + 127 * std::sin(x * 0.05));
+            row[3 * x + 2] = disc ? 60 : uint8_t(255 * x / W);
+        }
+    }
+}
+
+template <typename TDialog> void Shoot(TDialog* d, TPxImageIO* IO, const std::string& Out) {
+    d->io = IO;
+    d->SetLanguage(msEnglish);
+    d->PrintTitle = "printshot";
+    GuiTest::ShowAndPaint(d);
+    d->FormActivate(d);
+    d->SpeedButtons[0]->SetDown(true);
+    d->Edit2->SetText("0.5");
+    d->Edit4->SetText("0.5");
+    d->SpeedButtons[0]->Click();
+    GuiTest::PumpUntilIdle();
+    GuiTest::SavePng(GuiTest::ReadScreen(d->GetHandle()), Out);
+    std::printf("printshot: %s\n", Out.c_str());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string prefix = argc > 1 ? argv[1] : "print";
+    GuiTest::StartHeadless(argc, argv);
+    Forms::Application->Initialize();
+    auto io = std::make_unique<TPxImageIO>(nullptr);
+    DrawPicture(io->GetPxBitmap(), 320, 240);
+    io->GetParams()->SetDpi(100);
+    {
+        // The compact dialog in centimetres with the unit choice shown.
+        auto d = std::make_unique<Tfieprnform2>(nullptr);
+        d->DialogsMeasureUnit = pxduSelectableDefCm;
+        Shoot(d.get(), io.get(), prefix + "-dialog.png");
+    }
+    {
+        auto d = std::make_unique<tfieprnform1>(nullptr);
+        d->SetBounds(0, 0, 854, 534);
+        Shoot(d.get(), io.get(), prefix + "-maxi.png");
+    }
+    return 0;
+}
