@@ -197,6 +197,9 @@ public:
     // Null while the list is empty.
     void* GetData() const { return FCount > 0 ? FData.get() : nullptr; }
     TPxListChanges GetChanged() const { return FChanged; }
+    // Sets the change bits as they stand (a reader that refilled the list puts back what the
+    // application had changed, or clears them so that the list describes its source).
+    void SetChanged(TPxListChanges Value) { FChanged = Value; }
     // Checks the block against Count x ItemSize; raises Exception on a fault. Tests call it.
     void CheckIntegrity() const;
 

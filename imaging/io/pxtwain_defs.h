@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 class TPxBitmap;
 class TIOParamsVals;
@@ -450,6 +451,19 @@ constexpr uint8_t pxtwNative = 0;
 constexpr uint8_t pxtwBuffered = 1;
 constexpr uint8_t pxtwFile = 2;
 
+// What an acquisition asks for, taken from the component's scanner parameters, and where it reports
+// the condition of a triplet that did not succeed.
+struct TPxTWAcquireSettings {
+    // Product name of the selected source; empty opens the source manager's default source.
+    std::string SourceName;
+    bool ShowSourceDialog = true;
+    bool MinimalNegotiation = false;
+    bool FileTransfer = false;
+    bool BufferedTransfer = true;
+    std::string AppVersionInfo, AppManufacturer, AppProductFamily, AppProductName;
+    std::function<void(int32_t Code, const std::string& Text)> OnError;
+};
+
 // One conversation with the source manager: a local value in a modal operation, an owned record in a
 // modeless connection.
 struct TPxTWConnection {
@@ -493,4 +507,9 @@ struct TPxTWConnection {
     TPxTWCloseCallBack CloseCallBack;
     // The windows disabled while the source is enabled, enabled again afterwards.
     void* DisabledWindows = nullptr;
+    // What the acquisition asks for (null: nothing is reported).
+    const TPxTWAcquireSettings* Settings = nullptr;
+    // The source asked to close (MSG_CLOSEDSREQ): a modeless connection ends once the message that
+    // brought the request is done with.
+    bool CloseRequestedBySource = false;
 };

@@ -1,0 +1,868 @@
+// Kelvor image I/O: scanner acquisition through a TWAIN source manager (see pxtwain_acquire.h).
+#include "imaging/io/pxtwain_acquire.h"
+
+#include "imaging/core/pxdefs.h"
+#include "imaging/core/pxutils.h"
+#include "imaging/core/pximageproc_colour.h"
+#include "platform/gui/winmsgs.h"
+#include "platform/gui/winuser.h"
+#include "platform/rtl/sharedlib.h"
+#include "platform/rtl/sysutils.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+namespace Imscan {
+
+using namespace Pxtwain;
+
+namespace {
+
+struct TTwainProcess {
+    std::mutex Lock;
+    std::string ManagerPath = DefaultSourceManager;
+    std::string TraceName;
+    FILE* TraceFile = nullptr;
+    // The memory functions of the loaded source manager (DAT_ENTRYPOINT), or none.
+    TW_ENTRYPOINT EntryPoint{};
+    // The window each open source's events go to, by the source's identity Id.
+    std::map<TW_UINT32, HWND> EventWindows;
+    TPxTWHooks Hooks;
+};
+
+TTwainProcess& Process() {
+    static TTwainProcess p;
+    return p;
+}
+
+// Copies at most 33 characters of Text into a protocol string, zero-terminated.
+void SetStr32(TW_STR32& Field, const std::string& Text) {
+    std::memset(Field, 0, sizeof(TW_STR32));
+    std::memcpy(Field, Text.data(), std::min<size_t>(Text.size(), sizeof(TW_STR32) - 1));
+}
+
+std::string Str32(const TW_STR32& Field) {
+    return std::string(Field, strnlen(Field, sizeof(TW_STR32)));
+}
+
+// What the source calls with an event: posted to the conversation's window, which may live on
+// another thread than the source.
+TW_UINT16 TwainEventCallback(TW_IDENTITY* pOrigin, TW_IDENTITY*, TW_UINT32, TW_UINT16, TW_UINT16 Msg,
+                             TW_MEMREF) {
+    TTwainProcess& p = Process();
+    HWND target = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(p.Lock);
+        auto it = pOrigin != nullptr ? p.EventWindows.find(pOrigin->Id) : p.EventWindows.end();
+        if (it == p.EventWindows.end() && p.EventWindows.size() == 1) it = p.EventWindows.begin();
+        if (it != p.EventWindows.end()) target = it->second;
+    }
+    if (target == nullptr) return TWRC_FAILURE;
+    Windows::PostMessage(target, PXTW_EventMessage(), Msg, 0);
+    return TWRC_SUCCESS;
+}
+
+// A raw triplet: no error report (the status query of an error report uses it).
+TW_UINT16 CallEntry(TPxTWConnection& Conn, TW_IDENTITY* Dest, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 Msg,
+                    void* Data) {
+    if (Conn.Entry == nullptr) return TWRC_FAILURE;
+    try {
+        return Conn.Entry(&Conn.AppIdentity, Dest, DG, DAT, Msg, Data);
+    } catch (...) {
+        return TWRC_FAILURE;
+    }
+}
+
+// The condition behind a return code that is not a success: asked of the manager up to state 3, of
+// the source from state 4.
+TW_UINT16 AskCondition(TPxTWConnection& Conn, bool ToSource) {
+    if (Conn.State < twsManagerOpen) return TWCC_SEQERROR;
+    TW_STATUS status{};
+    TW_IDENTITY* dest = ToSource && Conn.State >= twsSourceOpen ? &Conn.SourceIdentity : nullptr;
+    if (CallEntry(Conn, dest, DG_CONTROL, DAT_STATUS, MSG_GET, &status) != TWRC_SUCCESS) return TWCC_BUMMER;
+    return status.ConditionCode;
+}
+
+bool IsReportedFailure(TW_UINT16 Code) {
+    return Code != TWRC_SUCCESS && Code != TWRC_XFERDONE && Code != TWRC_ENDOFLIST && Code != TWRC_DSEVENT &&
+           Code != TWRC_NOTDSEVENT;
+}
+
+bool Issue(TPxTWConnection& Conn, bool ToSource, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 Msg, void* Data) {
+    Conn.ReturnCode = TWRC_FAILURE;
+    Conn.ReturnCode = CallEntry(Conn, ToSource ? &Conn.SourceIdentity : nullptr, DG, DAT, Msg, Data);
+    if (Conn.ReturnCode == TWRC_SUCCESS) return true;
+    // The return code says only that something went wrong; what went wrong is the condition the
+    // source manager or the source keeps until the next triplet.
+    if (Conn.Settings != nullptr && IsReportedFailure(Conn.ReturnCode) && Conn.Entry != nullptr) {
+        const TW_UINT16 cc = AskCondition(Conn, ToSource);
+        const std::string text = ConditionText(cc);
+        if (Conn.Settings->OnError) Conn.Settings->OnError(cc, text);
+        PXTW_Trace((ToSource ? "PXTW_DS : " : "PXTW_Mgr : ") + text);
+    }
+    return false;
+}
+
+void Latch(TPxTWConnection& Conn, uint8_t State) {
+    if (Conn.StatusLatched != 0) return;
+    Conn.StatusLatched = State;
+    if (State >= 2 && State <= 5) {
+        Conn.LatchedReturnCode = Conn.ReturnCode;
+        Conn.LatchedConditionCode = AskCondition(Conn, State >= twsSourceOpen);
+    }
+}
+
+void Step(const char* Name, bool Ok) {
+    PXTW_Trace(std::string("  ") + Name + (Ok ? " : Ok" : " : FAILED!"));
+}
+
+// The proxy controls of open modeless connections; one that asked to be freed is freed only while it
+// is still here (its owner may have freed it first).
+std::vector<TPxProxyWin*>& LiveProxies() {
+    static std::vector<TPxProxyWin*> v;
+    return v;
+}
+
+UINT FreeProxyMessage() {
+    static const UINT msg = Windows::RegisterWindowMessage("KelvorTwainFreeProxy");
+    return msg;
+}
+
+LRESULT ProxyWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
+    if (Msg == FreeProxyMessage()) {
+        auto* proxy = reinterpret_cast<TPxProxyWin*>(LParam);
+        auto& live = LiveProxies();
+        if (std::find(live.begin(), live.end(), proxy) != live.end()) delete proxy;
+        return 0;
+    }
+    return Windows::DefWindowProc(Wnd, Msg, WParam, LParam);
+}
+
+const char* ProxyClassName() {
+    static const bool registered = [] {
+        WNDCLASS wc;
+        wc.lpfnWndProc = ProxyWndProc;
+        wc.lpszClassName = "PxTWainProxy";
+        return Windows::RegisterClass(wc);
+    }();
+    (void)registered;
+    return "PxTWainProxy";
+}
+
+void SetEventWindow(TPxTWConnection& Conn, HWND Window) {
+    TTwainProcess& p = Process();
+    std::lock_guard<std::mutex> guard(p.Lock);
+    if (Window != nullptr)
+        p.EventWindows[Conn.SourceIdentity.Id] = Window;
+    else
+        p.EventWindows.erase(Conn.SourceIdentity.Id);
+}
+
+// A hidden window of the process that frees proxy controls after the message that asked for it.
+HWND FreeingWindow() {
+    static HWND w = nullptr;
+    if (w == nullptr || !Windows::IsWindow(w))
+        w = Windows::CreateWindowEx(0, ProxyClassName(), "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr,
+                                    nullptr);
+    return w;
+}
+
+} // namespace
+
+// --- Library path and trace ----------------------------------------------------------------------
+
+void SetSourceManagerPath(const std::string& Path) {
+    std::lock_guard<std::mutex> guard(Process().Lock);
+    Process().ManagerPath = Path.empty() ? std::string(DefaultSourceManager) : Path;
+}
+
+std::string GetSourceManagerPath() {
+    std::lock_guard<std::mutex> guard(Process().Lock);
+    return Process().ManagerPath;
+}
+
+void SetTraceFile(const std::string& FileName) {
+    TTwainProcess& p = Process();
+    if (p.TraceFile != nullptr) std::fclose(p.TraceFile);
+    p.TraceFile = nullptr;
+    p.TraceName = FileName;
+    if (FileName.empty()) return;
+    p.TraceFile = std::fopen(FileName.c_str(), "w");
+    if (p.TraceFile == nullptr) throw EInOutError("Cannot create file \"" + FileName + "\".");
+}
+
+std::string GetTraceFile() {
+    return Process().TraceName;
+}
+
+void PXTW_Trace(const std::string& Text) {
+    TTwainProcess& p = Process();
+    if (p.TraceName.empty()) return;
+    // Closed and opened again for each line, so that the file holds every line when a source takes
+    // the process down.
+    if (p.TraceFile != nullptr) std::fclose(p.TraceFile);
+    p.TraceFile = std::fopen(p.TraceName.c_str(), "a");
+    if (p.TraceFile == nullptr) throw EInOutError("Cannot open file \"" + p.TraceName + "\".");
+    const TDateTime now = Sysutils::Now();
+    const std::string line = Sysutils::DateToStr(now) + " " + Sysutils::TimeToStr(now) + " : " + Text + "\n";
+    std::fwrite(line.data(), 1, line.size(), p.TraceFile);
+    std::fflush(p.TraceFile);
+}
+
+std::string ConditionText(int32_t Code) {
+    switch (Code) {
+    case 0:
+        return "Operation worked.";
+    case 1:
+        return "General failure. Unload Source immediately.";
+    case 2:
+        return "Not enough memory to complete operation.";
+    case 3:
+        return "Source Manager unable to find the specified Source.";
+    case 4:
+        return "Source is connected to maximum supported number of applications.";
+    case 5:
+        return "Source or Source Manager reported an error to the user and handled the error; no application "
+               "action required.";
+    case 6:
+        return "Capability not supported by Source or operation (get,set) is not supported on capability, or "
+               "capability had dependencies on other capabilities and cannot be operated upon at this time";
+    case 9:
+        return "Unrecognized operation triplet.";
+    case 10:
+        return "Data parameter out of supported range.";
+    case 11:
+        return "Illegal operation for current Source Manager Source state.";
+    case 12:
+        return "Unknown destination in DSM_Entry.";
+    case 13:
+        return "Capability not supported by Source.";
+    case 14:
+        return "Operation not supported on capability.";
+    case 15:
+        return "Capability has dependencies on other capabilities and cannot be operated upon at this time.";
+    case 16:
+        return "File System operation is denied (file is protected).";
+    case 17:
+        return "Operation failed because file already exists.";
+    case 18:
+        return "File not found.";
+    case 19:
+        return "Operation failed because directory is not empty.";
+    case 20:
+    case 21:
+        return "Transfer failed because of a feeder error";
+    default:
+        return "Unknown Condition " + std::to_string(Code);
+    }
+}
+
+// --- Memory --------------------------------------------------------------------------------------
+
+TW_HANDLE PXTW_MemAllocate(TW_UINT32 Size) {
+    const TW_ENTRYPOINT& e = Process().EntryPoint;
+    if (e.DSM_MemAllocate != nullptr) return e.DSM_MemAllocate(Size);
+    return std::calloc(1, Size == 0 ? 1 : Size);
+}
+
+void PXTW_MemFree(TW_HANDLE Handle) {
+    if (Handle == nullptr) return;
+    const TW_ENTRYPOINT& e = Process().EntryPoint;
+    if (e.DSM_MemFree != nullptr)
+        e.DSM_MemFree(Handle);
+    else
+        std::free(Handle);
+}
+
+TW_MEMREF PXTW_MemLock(TW_HANDLE Handle) {
+    const TW_ENTRYPOINT& e = Process().EntryPoint;
+    return e.DSM_MemLock != nullptr ? e.DSM_MemLock(Handle) : Handle;
+}
+
+void PXTW_MemUnlock(TW_HANDLE Handle) {
+    const TW_ENTRYPOINT& e = Process().EntryPoint;
+    if (e.DSM_MemUnlock != nullptr) e.DSM_MemUnlock(Handle);
+}
+
+// --- Triplets ------------------------------------------------------------------------------------
+
+bool PXTW_Mgr(TPxTWConnection& Conn, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 Msg, void* Data) {
+    return Issue(Conn, false, DG, DAT, Msg, Data);
+}
+
+bool PXTW_DS(TPxTWConnection& Conn, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 Msg, void* Data) {
+    return Issue(Conn, true, DG, DAT, Msg, Data);
+}
+
+TPxTWHooks& PXTW_Hooks() {
+    return Process().Hooks;
+}
+
+// --- Steps ---------------------------------------------------------------------------------------
+
+void PXTW_InitConnection(TPxTWConnection& Conn) {
+    Conn.PreviousActiveWindow = Windows::GetActiveWindow();
+    Conn.Error = false;
+    Conn.State = twsNotLoaded;
+    Conn.Params = nullptr;
+    Conn.Invert1Bit = false;
+    Conn.InTransfer = false;
+    Conn.DisabledWindows = nullptr;
+    TW_IDENTITY& a = Conn.AppIdentity;
+    a = TW_IDENTITY{};
+    a.Id = 0;
+    a.Version.MajorNum = 1;
+    a.Version.MinorNum = 0;
+    a.Version.Language = TWLG_USA;
+    a.Version.Country = TWCY_USA;
+    SetStr32(a.Version.Info, " ");
+    a.ProtocolMajor = 1;
+    a.ProtocolMinor = 9;
+    // DF_APP2: the application takes the source manager's memory functions and events by callback.
+    a.SupportedGroups = DG_CONTROL | DG_IMAGE | DF_APP2;
+    SetStr32(a.Manufacturer, " ");
+    SetStr32(a.ProductFamily, " ");
+    SetStr32(a.ProductName, " ");
+}
+
+static void SetAppTexts(TPxTWConnection& Conn, const TPxTWAcquireSettings& Settings) {
+    SetStr32(Conn.AppIdentity.Version.Info, Settings.AppVersionInfo);
+    SetStr32(Conn.AppIdentity.Manufacturer, Settings.AppManufacturer);
+    SetStr32(Conn.AppIdentity.ProductFamily, Settings.AppProductFamily);
+    SetStr32(Conn.AppIdentity.ProductName, Settings.AppProductName);
+}
+
+bool PXTW_LoadSourceManager(TPxTWConnection& Conn) {
+    PXTW_Trace("PXTW_LoadSourceManager");
+    if (Conn.State >= twsLoaded) {
+        PXTW_Trace("  PXTW_LoadSourceManager : already loaded");
+        return true;
+    }
+    TPxTWainShared* shared = Conn.Shared;
+    if (shared != nullptr && shared->Library != nullptr) {
+        Conn.Library = shared->Library;
+        Conn.Entry = shared->Entry;
+        Conn.State = twsLoaded;
+        PXTW_Trace("  PXTW_LoadSourceManager : already loaded");
+        return true;
+    }
+    void* lib = Sharedlib::Load(GetSourceManagerPath());
+    DSMENTRYPROC entry = nullptr;
+    if (lib != nullptr) {
+        PXTW_Trace("  PXTW_LoadSourceManager : Load OK");
+        entry = reinterpret_cast<DSMENTRYPROC>(Sharedlib::Symbol(lib, "DSM_Entry"));
+        if (entry == nullptr) {
+            Sharedlib::Unload(lib);
+            lib = nullptr;
+        }
+    }
+    Conn.Library = lib;
+    Conn.Entry = entry;
+    if (entry != nullptr) Conn.State = twsLoaded;
+    if (shared != nullptr) {
+        shared->Library = lib;
+        shared->Entry = entry;
+    }
+    return Conn.State > twsNotLoaded;
+}
+
+bool PXTW_OpenSourceManager(TPxTWConnection& Conn, HWND Window) {
+    PXTW_Trace("PXTW_OpenSourceManager");
+    Conn.ManagerWindow = Window;
+    HWND parent = Window;
+    const bool ok = PXTW_Mgr(Conn, DG_CONTROL, DAT_PARENT, MSG_OPENDSM, &parent);
+    if (ok) {
+        Conn.State = twsManagerOpen;
+        // A version 2 source manager hands over its memory functions; an older one has none.
+        TW_ENTRYPOINT ep{};
+        ep.Size = sizeof(TW_ENTRYPOINT);
+        if ((Conn.AppIdentity.SupportedGroups & DF_DSM2) != 0 &&
+            CallEntry(Conn, nullptr, DG_CONTROL, DAT_ENTRYPOINT, MSG_GET, &ep) == TWRC_SUCCESS) {
+            std::lock_guard<std::mutex> guard(Process().Lock);
+            Process().EntryPoint = ep;
+        }
+    }
+    Step("PXTW_OpenSourceManager", ok);
+    return ok;
+}
+
+bool PXTW_OpenSource(TPxTWConnection& Conn) {
+    PXTW_Trace("PXTW_OpenSource");
+    if (Conn.State != twsManagerOpen) {
+        PXTW_Trace("  PXTW_OpenSource : already loaded");
+        return false;
+    }
+    const std::string name = Conn.Settings != nullptr ? Conn.Settings->SourceName : std::string();
+    if (!name.empty()) {
+        TW_IDENTITY id{};
+        bool ok = PXTW_Mgr(Conn, DG_CONTROL, DAT_IDENTITY, MSG_GETFIRST, &id);
+        while (ok && Str32(id.ProductName) != name)
+            ok = PXTW_Mgr(Conn, DG_CONTROL, DAT_IDENTITY, MSG_GETNEXT, &id);
+        Conn.SourceIdentity = id;
+    } else {
+        Conn.SourceIdentity.Id = 0;
+        std::memset(Conn.SourceIdentity.ProductName, 0, sizeof(TW_STR32));
+    }
+    const bool ok = PXTW_Mgr(Conn, DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &Conn.SourceIdentity);
+    if (ok) {
+        Conn.State = twsSourceOpen;
+        // Events come by callback; the source calls it from its own thread, so they are posted to
+        // the conversation's window and handled on the GUI thread.
+        SetEventWindow(Conn, Conn.ManagerWindow);
+        TW_CALLBACK cb{};
+        cb.CallBackProc = reinterpret_cast<TW_MEMREF>(&TwainEventCallback);
+        PXTW_DS(Conn, DG_CONTROL, DAT_CALLBACK, MSG_REGISTER_CALLBACK, &cb);
+    } else {
+        Latch(Conn, twsSourceOpen);
+    }
+    Step("PXTW_OpenSource", ok);
+    return ok;
+}
+
+bool PXTW_EnableSource(TPxTWConnection& Conn, HWND Window) {
+    PXTW_Trace("PXTW_EnableSource");
+    if (Conn.State != twsSourceOpen) {
+        PXTW_Trace("  PXTW_EnableSource : already enabled");
+        return false;
+    }
+    Conn.UserInterface.ShowUI = Conn.HideInterface ? TWBOOL_FALSE : TWBOOL_TRUE;
+    Conn.UserInterface.ModalUI = Conn.Modal ? TWBOOL_TRUE : TWBOOL_FALSE;
+    Conn.UserInterface.hParent = Window;
+    PXTW_DS(Conn, DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &Conn.UserInterface);
+    const bool ok = Conn.ReturnCode != TWRC_FAILURE;
+    if (ok)
+        Conn.State = twsSourceEnabled;
+    else
+        Latch(Conn, twsSourceEnabled);
+    Step("PXTW_EnableSource", ok);
+    return ok;
+}
+
+void PXTW_DisableSource(TPxTWConnection& Conn) {
+    PXTW_Trace("PXTW_DisableSource");
+    Conn.CloseRequested = true;
+    if (Conn.State == twsSourceEnabled &&
+        PXTW_DS(Conn, DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &Conn.UserInterface))
+        Conn.State = twsSourceOpen;
+    PXTW_EmptyMessageQueue(Conn);
+}
+
+void PXTW_CloseSource(TPxTWConnection& Conn) {
+    PXTW_Trace("PXTW_CloseSource");
+    Conn.CloseRequested = true;
+    Conn.ReturnCode = TWRC_SUCCESS;
+    if (Conn.State == twsSourceEnabled) PXTW_DisableSource(Conn);
+    if (Conn.State == twsSourceOpen) {
+        const bool ok = PXTW_Mgr(Conn, DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &Conn.SourceIdentity);
+        if (ok) {
+            Conn.State = twsManagerOpen;
+            SetEventWindow(Conn, nullptr);
+        }
+        Step("PXTW_CloseSource", ok);
+    }
+}
+
+void PXTW_CloseSourceManager(TPxTWConnection& Conn, HWND Window) {
+    PXTW_Trace("PXTW_CloseSourceManager");
+    PXTW_EmptyMessageQueue(Conn);
+    HWND parent = Window;
+    const bool ok = PXTW_Mgr(Conn, DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &parent);
+    if (ok) {
+        Conn.State = twsLoaded;
+        std::lock_guard<std::mutex> guard(Process().Lock);
+        Process().EntryPoint = TW_ENTRYPOINT{};
+    }
+    Step("PXTW_CloseSourceManager", ok);
+}
+
+bool PXTW_UnloadSourceManager(TPxTWConnection& Conn, bool Force) {
+    PXTW_Trace("PXTW_UnloadSourceManager");
+    TPxTWainShared* shared = Conn.Shared;
+    if (Force && shared != nullptr && shared->Library != nullptr) {
+        Sharedlib::Unload(shared->Library);
+        shared->Library = nullptr;
+        shared->Entry = nullptr;
+        Conn.Library = nullptr;
+        Conn.Entry = nullptr;
+        Conn.State = twsNotLoaded;
+        PXTW_Trace("  PXTW_UnloadSourceManager : Unload OK");
+    } else if (!Force && Conn.State == twsLoaded) {
+        Conn.Library = nullptr;
+        Conn.Entry = nullptr;
+        Conn.State = twsNotLoaded;
+        PXTW_Trace("  PXTW_UnloadSourceManager not Unloaded, for future uses");
+    }
+    return Conn.State == twsNotLoaded;
+}
+
+HWND CreateProxyWindow(TPxTWConnection& Conn) {
+    PXTW_Trace("CreateProxyWindow");
+    TPxTWainShared* shared = Conn.Shared;
+    if (shared != nullptr && shared->ProxyWindow != nullptr && Windows::IsWindow(shared->ProxyWindow)) {
+        PXTW_Trace("  CreateProxyWindow : already created");
+        return shared->ProxyWindow;
+    }
+    // Never shown: it only gives the source manager a parent and receives the source's events.
+    HWND w = Windows::CreateWindowEx(0, ProxyClassName(), "Acquire Proxy", WS_POPUP | WS_BORDER | WS_SYSMENU,
+                                     0, 0, 100, 100, Conn.ParentWindow, nullptr, nullptr, nullptr);
+    if (shared != nullptr) shared->ProxyWindow = w;
+    PXTW_Trace("  CreateProxyWindow : created");
+    return w;
+}
+
+void DestroyProxyWindow(TPxTWConnection& Conn, bool Force) {
+    TPxTWainShared* shared = Conn.Shared;
+    if (!Force) {
+        PXTW_Trace("  DestroyProxyWindow : not destroyed, for future uses");
+        return;
+    }
+    if (shared != nullptr && shared->ProxyWindow != nullptr) {
+        if (Windows::IsWindow(shared->ProxyWindow)) Windows::DestroyWindow(shared->ProxyWindow);
+        shared->ProxyWindow = nullptr;
+        PXTW_Trace("  DestroyProxyWindow : destroyed");
+    }
+}
+
+// --- Events --------------------------------------------------------------------------------------
+
+UINT PXTW_EventMessage() {
+    static const UINT msg = Windows::RegisterWindowMessage("KelvorTwainEvent");
+    return msg;
+}
+
+bool PXTW_AbortAllPendingXfers(TPxTWConnection& Conn) {
+    if (Process().Hooks.AbortAllPendingXfers) return Process().Hooks.AbortAllPendingXfers(Conn);
+    Conn.CloseRequested = true;
+    if (Conn.State == twsTransferring &&
+        PXTW_DS(Conn, DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &Conn.PendingXfers))
+        Conn.State = Conn.PendingXfers.Count != 0 ? twsTransferReady : twsSourceEnabled;
+    if (Conn.State == twsTransferReady &&
+        PXTW_DS(Conn, DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &Conn.PendingXfers))
+        Conn.State = twsSourceEnabled;
+    PXTW_EmptyMessageQueue(Conn);
+    return Conn.State <= twsSourceEnabled;
+}
+
+bool PXTW_MessageHook(TPxTWConnection& Conn, const MSG& Message) {
+    if (Message.message != PXTW_EventMessage()) return false;
+    PXTW_Trace("PXTW_MessageHook");
+    // An event that arrives after the source was disabled has nothing left to act on.
+    if (Conn.State < twsSourceEnabled) return true;
+    PXTW_Trace("PXTW_MessageHook : state>=5");
+    const TW_UINT16 twMsg = static_cast<TW_UINT16>(Message.wParam);
+    char hex[8];
+    std::snprintf(hex, sizeof(hex), "%04X", twMsg);
+    PXTW_Trace(std::string("PXTW_MessageHook : event.msg=$") + hex);
+    switch (twMsg) {
+    case MSG_NULL:
+        PXTW_Trace("  PXTW_MessageHook : MSG_NULL");
+        break;
+    case MSG_XFERREADY:
+        if (!Conn.InTransfer) {
+            Conn.InTransfer = true;
+            Conn.State = twsTransferReady;
+            TPxTWHooks& h = Process().Hooks;
+            if (Conn.MultiPage && h.XferReadyMulti)
+                h.XferReadyMulti(Conn);
+            else if (!Conn.MultiPage && h.XferReady)
+                h.XferReady(Conn);
+            else
+                PXTW_AbortAllPendingXfers(Conn);
+            if (Conn.Error) PXTW_DisableSource(Conn);
+            Conn.InTransfer = false;
+            PXTW_Trace("  PXTW_MessageHook : processed MSG_XFERREADY");
+        }
+        break;
+    case MSG_CLOSEDSREQ:
+        PXTW_Trace("  PXTW_MessageHook : processed MSG_CLOSEDSREQ");
+        Conn.CloseRequestedBySource = true;
+        PXTW_DisableSource(Conn);
+        break;
+    default:
+        break;
+    }
+    if (Conn.Modal) PXTW_Trace("PXTW_MessageHook : end");
+    return true;
+}
+
+void PXTW_EmptyMessageQueue(TPxTWConnection& Conn) {
+    MSG m;
+    while (Windows::PeekMessageEx(m, nullptr, 0, 0, PM_REMOVE)) {
+        if (m.message == WM_QUIT) {
+            Windows::PostQuitMessage(static_cast<int>(m.wParam));
+            break;
+        }
+        if (!PXTW_MessageHook(Conn, m)) {
+            Windows::TranslateMessage(m);
+            Windows::DispatchMessage(m);
+        }
+    }
+}
+
+void PXTW_ModalEventLoop(TPxTWConnection& Conn) {
+    Conn.CloseRequested = false;
+    MSG m;
+    while (Conn.State > twsSourceOpen && !Conn.Transferred && !Conn.CloseRequested &&
+           Windows::GetMessageEx(m, nullptr, 0, 0)) {
+        if (PXTW_MessageHook(Conn, m)) continue;
+        Windows::TranslateMessage(m);
+        try {
+            Windows::DispatchMessage(m);
+        } catch (...) {
+            // A fault of some window's handler must not leave the source enabled.
+        }
+    }
+    Conn.CloseRequested = false;
+}
+
+// --- Modal operations ----------------------------------------------------------------------------
+
+namespace {
+
+// Starts a modal operation; the destructor activates the window that was active before.
+struct TModalScope {
+    TPxTWConnection& Conn;
+    TModalScope(TPxTWConnection& AConn, TPxTWainShared& Shared, HWND Window) : Conn(AConn) {
+        PXTW_InitConnection(Conn);
+        Conn.ParentWindow = Window;
+        Conn.Shared = &Shared;
+        Conn.Modal = true;
+    }
+    ~TModalScope() {
+        if (Conn.PreviousActiveWindow != nullptr && Windows::IsWindow(Conn.PreviousActiveWindow))
+            Windows::SetActiveWindow(Conn.PreviousActiveWindow);
+    }
+};
+
+} // namespace
+
+bool PXTW_SelectImageSource(std::string& Name, TPxTWainShared& Shared, HWND Window) {
+    TPxTWConnection conn;
+    TModalScope scope(conn, Shared, Window);
+    PXTW_Trace("PXTW_SelectImageSource");
+    Name.clear();
+    HWND proxy = CreateProxyWindow(conn);
+    bool ok = false;
+    if (PXTW_LoadSourceManager(conn)) {
+        if (PXTW_OpenSourceManager(conn, proxy)) {
+            TW_IDENTITY id{};
+            ok = PXTW_Mgr(conn, DG_CONTROL, DAT_IDENTITY, MSG_USERSELECT, &id);
+            if (ok) Name = Str32(id.ProductName);
+            PXTW_CloseSourceManager(conn, proxy);
+        }
+        PXTW_UnloadSourceManager(conn, false);
+    }
+    return ok;
+}
+
+void PXTW_GetSourceList(std::vector<TW_IDENTITY>& List, TPxTWainShared& Shared, HWND Window) {
+    TPxTWConnection conn;
+    TModalScope scope(conn, Shared, Window);
+    PXTW_Trace("PXTW_GetSourceList");
+    List.clear();
+    HWND proxy = CreateProxyWindow(conn);
+    if (!PXTW_LoadSourceManager(conn)) return;
+    if (PXTW_OpenSourceManager(conn, proxy)) {
+        TW_IDENTITY id{};
+        bool ok = PXTW_Mgr(conn, DG_CONTROL, DAT_IDENTITY, MSG_GETFIRST, &id);
+        while (ok) {
+            if (id.ProductName[0] != 0) List.push_back(id);
+            id = TW_IDENTITY{};
+            ok = PXTW_Mgr(conn, DG_CONTROL, DAT_IDENTITY, MSG_GETNEXT, &id);
+        }
+        PXTW_CloseSourceManager(conn, proxy);
+    }
+    PXTW_UnloadSourceManager(conn, false);
+}
+
+std::string PXTW_GetDefaultSource(TPxTWainShared& Shared, HWND Window) {
+    TPxTWConnection conn;
+    TModalScope scope(conn, Shared, Window);
+    PXTW_Trace("PXTW_GetDefaultSource");
+    std::string name;
+    HWND proxy = CreateProxyWindow(conn);
+    if (!PXTW_LoadSourceManager(conn)) return name;
+    if (PXTW_OpenSourceManager(conn, proxy)) {
+        TW_IDENTITY id{};
+        if (PXTW_Mgr(conn, DG_CONTROL, DAT_IDENTITY, MSG_GETDEFAULT, &id)) name = Str32(id.ProductName);
+        PXTW_CloseSourceManager(conn, proxy);
+    }
+    PXTW_UnloadSourceManager(conn, false);
+    return name;
+}
+
+bool PXTW_Acquire(TPxBitmap* Bitmap, bool MultiPage, const TPxTWAcquireSettings& Settings, HWND Window,
+                  TPxTWainShared& Shared, TProgressRec* Progress, TIOParamsVals* IOParams,
+                  const TPxTWMultiCallBack& MultiCallBack) {
+    TPxTWConnection conn;
+    TModalScope scope(conn, Shared, Window);
+    conn.Transferred = false;
+    conn.HideInterface = !Settings.ShowSourceDialog;
+    conn.MultiPage = MultiPage;
+    conn.Settings = &Settings;
+    conn.IOParams = IOParams;
+    conn.Bitmap = Bitmap;
+    PXTW_Trace("PXTW_Acquire");
+    const bool fileTransfer = Settings.FileTransfer || Settings.MinimalNegotiation;
+    conn.TransferMode = fileTransfer ? pxtwFile : Settings.BufferedTransfer ? pxtwBuffered : pxtwNative;
+    conn.MultiCallBack = MultiCallBack;
+    conn.Progress = Progress;
+    SetAppTexts(conn, Settings);
+    conn.StatusLatched = 0;
+    HWND proxy = CreateProxyWindow(conn);
+    if (!PXTW_LoadSourceManager(conn)) return false;
+    bool enabled = false;
+    if (!PXTW_OpenSourceManager(conn, proxy)) {
+        PXTW_UnloadSourceManager(conn, false);
+    } else if (!PXTW_OpenSource(conn)) {
+        PXTW_CloseSourceManager(conn, proxy);
+        PXTW_UnloadSourceManager(conn, false);
+    } else {
+        if (PXTW_Hooks().SetCapabilities) PXTW_Hooks().SetCapabilities(conn);
+        enabled = PXTW_EnableSource(conn, proxy);
+        if (!enabled) {
+            PXTW_CloseSource(conn);
+            PXTW_CloseSourceManager(conn, proxy);
+            PXTW_UnloadSourceManager(conn, false);
+        }
+    }
+    if (enabled) {
+        Windows::EnableWindow(proxy, false);
+        try {
+            PXTW_ModalEventLoop(conn);
+        } catch (...) {
+            Windows::EnableWindow(proxy, true);
+            throw;
+        }
+        Windows::EnableWindow(proxy, true);
+        PXTW_DisableSource(conn);
+        PXTW_CloseSource(conn);
+        PXTW_CloseSourceManager(conn, proxy);
+        PXTW_UnloadSourceManager(conn, false);
+    }
+    // A source whose pixel flavour stayed vanilla sends 1-bit pictures with set bits black.
+    if (Bitmap != nullptr && Bitmap->GetPixelFormat() == px1g && conn.Invert1Bit)
+        Pximageproc::_Negative1BitEx(Bitmap);
+    PXTW_Trace("  PXTW_Acquire : end");
+    return conn.Transferred;
+}
+
+void PXTW_FreeResources(TPxTWainShared& Shared, HWND Window) {
+    TPxTWConnection conn;
+    PXTW_InitConnection(conn);
+    conn.ParentWindow = Window;
+    conn.Shared = &Shared;
+    DestroyProxyWindow(conn, true);
+    PXTW_UnloadSourceManager(conn, true);
+}
+
+// --- Modeless connection -------------------------------------------------------------------------
+
+namespace {
+
+// Disable, close, close the manager and unload: what a modeless connection undoes at its end.
+void TearDown(TPxTWConnection& Conn) {
+    PXTW_DisableSource(Conn);
+    PXTW_CloseSource(Conn);
+    if (Conn.State == twsManagerOpen) PXTW_CloseSourceManager(Conn, Conn.ManagerWindow);
+    PXTW_UnloadSourceManager(Conn, true);
+}
+
+} // namespace
+
+TPxTWConnection* PXTWAINAcquireOpen(const TPxTWAcquireSettings& Settings, TPxTWainShared& Shared,
+                                    TIOParamsVals* IOParams, TWinControl* Parent,
+                                    const TPxTWMultiCallBack& MultiCallBack,
+                                    const TPxTWCloseCallBack& CloseCallBack) {
+    auto* conn = new TPxTWConnection;
+    PXTW_InitConnection(*conn);
+    conn->Transferred = false;
+    conn->HideInterface = !Settings.ShowSourceDialog;
+    conn->Settings = &Settings;
+    conn->Shared = &Shared;
+    conn->IOParams = IOParams;
+    conn->Modal = false;
+    conn->TransferMode = Settings.FileTransfer       ? pxtwFile
+                         : Settings.BufferedTransfer ? pxtwBuffered
+                                                     : pxtwNative;
+    conn->MultiCallBack = MultiCallBack;
+    conn->Progress = nullptr;
+    conn->MultiPage = true;
+    conn->CloseCallBack = CloseCallBack;
+    SetAppTexts(*conn, Settings);
+    conn->StatusLatched = 0;
+    conn->Bitmap = nullptr;
+    PXTW_Trace("PXTWAINAcquireOpen");
+    // The proxy owns the connection from here: freeing it tears the connection down once.
+    auto* proxy = new TPxProxyWin(Parent, conn);
+    conn->ProxyControl = proxy;
+    proxy->SetParent(Parent);
+    HWND handle = proxy->GetHandle();
+    const bool ok = PXTW_LoadSourceManager(*conn) && PXTW_OpenSourceManager(*conn, handle) &&
+                    PXTW_OpenSource(*conn) &&
+                    (PXTW_Hooks().SetCapabilities ? (PXTW_Hooks().SetCapabilities(*conn), true) : true) &&
+                    PXTW_EnableSource(*conn, handle);
+    if (ok) return conn;
+    delete proxy;
+    return nullptr;
+}
+
+void PXTWAINAcquireClose(TPxTWConnection*& Connection) {
+    if (Connection == nullptr) return;
+    TPxProxyWin* proxy = Connection->ProxyControl;
+    Connection = nullptr;
+    delete proxy;
+}
+
+} // namespace Imscan
+
+TPxProxyWin::TPxProxyWin(TComponent* AOwner, TPxTWConnection* Connection)
+    : TWinControl(AOwner), FConnection(Connection) {
+    SetVisible(false);
+    Imscan::LiveProxies().push_back(this);
+}
+
+TPxProxyWin::~TPxProxyWin() {
+    auto& live = Imscan::LiveProxies();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    TearDownConnection();
+}
+
+void TPxProxyWin::TearDownConnection() {
+    TPxTWConnection* conn = FConnection;
+    FConnection = nullptr;
+    if (conn != nullptr) {
+        Imscan::TearDown(*conn);
+        TPxTWCloseCallBack close = std::move(conn->CloseCallBack);
+        delete conn;
+        if (close) close();
+    }
+}
+
+void TPxProxyWin::WndProc(TMessage& Message) {
+    if (FConnection != nullptr && Message.Msg == Imscan::PXTW_EventMessage()) {
+        MSG m;
+        m.hwnd = GetHandle();
+        m.message = Message.Msg;
+        m.wParam = Message.WParam;
+        m.lParam = Message.LParam;
+        // A close request may also arrive while a transfer empties the queue, with the connection
+        // still in use further up: the connection ends when the outermost event is done with.
+        ++FDepth;
+        Imscan::PXTW_MessageHook(*FConnection, m);
+        --FDepth;
+        if (FDepth == 0 && FConnection != nullptr && FConnection->CloseRequestedBySource) {
+            // The close callback clears the owner's reference; the control itself is freed after this
+            // message is done with.
+            TearDownConnection();
+            Windows::PostMessage(Imscan::FreeingWindow(), Imscan::FreeProxyMessage(), 0,
+                                 reinterpret_cast<LPARAM>(this));
+        }
+        return;
+    }
+    TWinControl::WndProc(Message);
+}
