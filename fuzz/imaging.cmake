@@ -38,5 +38,5 @@ kelvor_fuzz(pxj2k_j2kreadstream_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxj2k_j2
 kelvor_fuzz(pxavi_avireader_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxavi_avireader_fuzz.cpp LIBS kelvor_pxio)
 kelvor_fuzz(pxjpegtx_losslesstransform_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxjpegtx_losslesstransform_fuzz.cpp
             LIBS kelvor_pxio)
-kelvor_fuzz(pxtwain_xfer_placestrip_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxtwain_xfer_placestrip_fuzz.cpp
+kelvor_fuzz(pxtwain_xfer_copybuffer_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxtwain_xfer_copybuffer_fuzz.cpp
             LIBS kelvor_pxio)
