@@ -36,6 +36,7 @@ kelvor_fuzz(pxgif_readgifstream_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxgif_re
 kelvor_fuzz(pxgif_edit_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxgif_edit_fuzz.cpp LIBS kelvor_pxio)
 kelvor_fuzz(pxj2k_j2kreadstream_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxj2k_j2kreadstream_fuzz.cpp LIBS kelvor_pxio)
 kelvor_fuzz(pxavi_avireader_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxavi_avireader_fuzz.cpp LIBS kelvor_pxio)
+kelvor_fuzz(pxhttp_parseresponse_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxhttp_parseresponse_fuzz.cpp LIBS kelvor_pxio)
 kelvor_fuzz(pxjpegtx_losslesstransform_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxjpegtx_losslesstransform_fuzz.cpp
             LIBS kelvor_pxio)
 kelvor_fuzz(pxtwain_xfer_copybuffer_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxtwain_xfer_copybuffer_fuzz.cpp

@@ -131,6 +131,7 @@ void TAVIReader::Close() {
     FFileSize = 0;
     FInfo = TAVIStreamInfo{};
     FFormat = BITMAPINFOHEADER{};
+    FStoredBitCount = 0;
     FColours.clear();
     FMicroSecPerFrame = 0;
     FStreamNumber = -1;
@@ -334,6 +335,9 @@ void TAVIReader::ReadHeaders(int64_t Offset, uint32_t Size) {
 
 // Refuses frames this reader does not decode, and sizes over the limits.
 void TAVIReader::CheckFormat() {
+    // Some writers state 5-5-5 frames as 15 bits: their rows are those of 16-bit frames.
+    FStoredBitCount = FFormat.biBitCount;
+    if (FFormat.biCompression == BI_RGB && FFormat.biBitCount == 15) FFormat.biBitCount = 16;
     const BITMAPINFOHEADER& f = FFormat;
     const int64_t w = f.biWidth, h = f.biHeight < 0 ? -int64_t(f.biHeight) : int64_t(f.biHeight);
     if (w < 1 || h < 1 || w > MaxSide || h > MaxSide || uint64_t(w) * uint64_t(h) > MaxPixels)

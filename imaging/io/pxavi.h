@@ -3,13 +3,13 @@
 // TAVIReader opens the first video stream of a RIFF AVI file and hands out its frames one at a time,
 // each as a packed device-independent bitmap (a 40-byte header, the colour table of an 8-bit frame,
 // then rows padded to 4 bytes, bottom-up, uncompressed) that the DIB routines of the image library
-// draw. Frames read: uncompressed (BI_RGB) of 8 bits with a palette, 16 bits (5-5-5), 24 and 32 bits,
-// rows bottom-up or top-down, padded to 4 bytes or packed; and RLE8, decoded over the frame before as
-// its skip codes ask. Other codings, and files that are not AVI or are damaged, are a failure with the
-// reason in ErrorText(), never a crash: the headers are read through the bounds-checked byte reader,
-// every chunk is checked against the bytes the file holds and the sizes against the limits below
-// before anything is allocated. The frames are found by walking the "movi" lists (the index is not
-// needed), also those of the extension parts ("AVIX") of large files; a frame chunk cut short by the
+// draw. Frames read: uncompressed (BI_RGB) of 8 bits with a palette, 16 bits (5-5-5, also when stated
+// as 15 bits), 24 and 32 bits, rows bottom-up or top-down, padded to 4 bytes or packed; and RLE8,
+// decoded over the frame before as its skip codes ask. Other codings, and files that are not AVI or are
+// damaged, are a failure with the reason in ErrorText(), never a crash: the headers are read through the
+// bounds-checked byte reader, every chunk is checked against the bytes the file holds and the sizes against
+// the limits below before anything is allocated. The frames are found by walking the "movi" lists (the index
+// is not needed), also those of the extension parts ("AVIX") of large files; a frame chunk cut short by the
 // end of the file ends the list, so a file whose recording stopped early gives the frames it holds.
 //
 // TAVIWriter writes one uncompressed video stream (hdrl with avih, strl with strh and strf, a movi list
@@ -115,6 +115,8 @@ public:
     int32_t Width() const { return FFormat.biWidth; }
     int32_t Height() const;
     int32_t BitCount() const { return FFormat.biBitCount; }
+    // The bit count as the file states it: 15 for 5-5-5 frames so stated (handed out as 16 bits).
+    int32_t StoredBitCount() const { return FStoredBitCount; }
     // The main header's time between frames, in microseconds.
     uint32_t MicroSecPerFrame() const { return FMicroSecPerFrame; }
     // How long a frame shows (FrameTimeMs of the stream's rate and scale, guarded by the main header's
@@ -146,6 +148,7 @@ private:
     int64_t FFileSize = 0;
     TAVIStreamInfo FInfo;
     BITMAPINFOHEADER FFormat;
+    int32_t FStoredBitCount = 0;
     std::vector<RGBQUAD> FColours;
     uint32_t FMicroSecPerFrame = 0;
     int32_t FStreamNumber = -1;

@@ -17,4 +17,16 @@ std::unique_ptr<TPxBitmap> ToOneBit(TPxBitmap& Src, std::array<TRGB, 2>* Colours
     return copy;
 }
 
+AnsiString MessageOf(const std::exception_ptr& Failure, const char* Unknown) {
+    try {
+        std::rethrow_exception(Failure);
+    } catch (const Exception& e) {
+        return e.Message();
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return Unknown;
+    }
+}
+
 } // namespace Pxcodecio

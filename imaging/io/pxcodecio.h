@@ -1,6 +1,6 @@
 // Stream helpers the image codecs share: exact reads, little-endian fields written into byte buffers, the
-// 24-bit and 1-bit pictures a writer works from, and a writer that turns a short write into the progress
-// record's abort flag with the codec's reason.
+// 24-bit and 1-bit pictures a writer works from, a writer that turns a short write into the progress
+// record's abort flag with the codec's reason, and the message a caught failure carries.
 #pragma once
 
 #include "imaging/core/pxdefs.h"
@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -109,5 +110,9 @@ void PutRowsFromTop(TCodecWriter& Out, TProgressRec& Progress, int32_t Height, T
         Progress.Step();
     }
 }
+
+// The message a failure carries (a library exception's, a standard exception's what()), Unknown for
+// anything else.
+AnsiString MessageOf(const std::exception_ptr& Failure, const char* Unknown = "Unknown exception");
 
 } // namespace Pxcodecio

@@ -1,5 +1,6 @@
 // The image I/O component: targets, settings, completion, the save-parameters dialog and the
 // asynchronous workers.
+#include "imaging/io/pxavi.h"
 #include "imaging/io/pximageio_internal.h"
 
 #include "platform/gui/extctrls.h"

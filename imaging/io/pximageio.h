@@ -42,10 +42,12 @@
 #include "imaging/core/pxview.h"
 #include "imaging/io/pxmarkers.h"
 #include "platform/gui/graphics.h"
+#include "platform/gui/winmsgs.h"
 #include "platform/rtl/classes.h"
 #include "platform/rtl/messages.h"
 #include "platform/rtl/thread.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -136,6 +138,9 @@ using TPreviewParams = Set<TPreviewParamsItem>;
 enum TIOPreviewsParamsItem : uint8_t { ioppDefaultLockPreview, ioppApplyButton };
 using TIOPreviewsParams = Set<TIOPreviewsParamsItem>;
 enum TPxDialogsMeasureUnit : uint8_t { pxduInches, pxduCm, pxduSelectableDefInches, pxduSelectableDefCm };
+// What CaptureFromScreen copies: the whole screen, or the program's active window with or without its
+// frame.
+enum TPxCSSource : uint8_t { pxcsScreen, pxcsForegroundWindow, pxcsForegroundWindowClient };
 const TTypeInfo* TypeInfo(const TIOPreviewsParamsItem*);
 const TTypeInfo* TypeInfo(const TPxDialogsMeasureUnit*);
 
@@ -577,6 +582,9 @@ extern TPxIOFileDialog PxIOFileDialog;
 // The I/O component
 
 class TPxIOThread;
+namespace Pxavi {
+class TAVIReader;
+}
 
 class TPxImageIO : public TPxTargetComponent {
     KELVOR_PUBLISHED(TPxImageIO)
@@ -736,9 +744,50 @@ public:
     int32_t InsertToFileTIFF(const AnsiString& nf);
     // Draws a Windows metafile into the image (metafiles cannot be drawn here: Aborting).
     void ImportMetafile(const AnsiString& nf, int32_t Width, int32_t Height);
+    // Draws a metafile over the image at (X, Y) in Width x Height pixels (metafiles cannot be drawn
+    // here: Aborting, unless Width or Height is 0, which draws nothing).
+    void MergeMetafile(const AnsiString& nf, int32_t X, int32_t Y, int32_t Width, int32_t Height);
     // Scanner acquisition (no scanner interface here: false, Aborting).
     bool Acquire();
     bool SelectAcquireSource();
+
+    // ---- Screen, video and network sources ----
+    // Copies the screen, or the program's active window (with its frame, or its client area only),
+    // into the image as 24-bit pixels; unless MouseCursor is crNone the arrow is drawn where the pointer
+    // is. Nothing to copy (no active window, or a window system that does not lend its screen):
+    // Aborting.
+    void CaptureFromScreen(TPxCSSource Source, TCursor MouseCursor);
+    // Opens the first video stream of an AVI file (closing the one open before); the number of frames,
+    // 0 with Aborting when the file cannot be read.
+    int32_t OpenAVIFile(const AnsiString& nf);
+    // Loads frame Frame (from 0) of the open file; no file open or no such frame: nothing loaded.
+    void LoadFromAVI(int32_t Frame);
+    void CloseAVIFile();
+    // Fetches an "http://" address (in any case) with one HTTP/1.1 GET, directly or through
+    // ProxyServer, and loads the body as LoadFromStream does. A wrong scheme, no path after the host, no
+    // connection, a status other than 2xx, no reply within URLTimeout or a body over URLMaxBody:
+    // Aborting, with the reason in GetErrorText.
+    void LoadFromURL(const AnsiString& URL);
+    // "host:port" of an HTTP proxy, and the user name and password it asks for (Basic), or empty.
+    const AnsiString& GetProxyServer() const { return FProxyServer; }
+    void SetProxyServer(const AnsiString& Value) { FProxyServer = Value; }
+    const AnsiString& GetProxyUserName() const { return FProxyUserName; }
+    void SetProxyUserName(const AnsiString& Value) { FProxyUserName = Value; }
+    const AnsiString& GetProxyUserPassword() const { return FProxyUserPassword; }
+    void SetProxyUserPassword(const AnsiString& Value) { FProxyUserPassword = Value; }
+    // How long LoadFromURL waits for the network at most at a time (milliseconds), and the largest
+    // body it takes.
+    int32_t GetURLTimeout() const { return FURLTimeout; }
+    void SetURLTimeout(int32_t Value) { FURLTimeout = std::max(Value, 1); }
+    uint64_t GetURLMaxBody() const { return FURLMaxBody; }
+    void SetURLMaxBody(uint64_t Value) { FURLMaxBody = Value; }
+
+    // Resamples the image so that its horizontal and vertical resolution (Params' DpiX, DpiY) become
+    // equal: the side across the longer extent grows or shrinks. Filtered (FilteredAdjustDPI) resamples
+    // to 24 bits with a linear filter, else pixels are repeated in the image's own format.
+    void AdjustDPI();
+    bool GetFilteredAdjustDPI() const { return FFilteredAdjustDPI; }
+    void SetFilteredAdjustDPI(bool Value) { FFilteredAdjustDPI = Value; }
 
     // ---- Parameters only (never raise; a failure leaves Params.FileType 0) ----
     virtual void ParamsFromFileFormat(const AnsiString& nf, int32_t FileFormat);
@@ -809,6 +858,14 @@ private:
                       std::function<void()> Reissue);
     void LoadStreamByType(TStream* Stream, int32_t FileFormat);
 
+    // The open AVI file, or null.
+    std::unique_ptr<Pxavi::TAVIReader> FAVI;
+    AnsiString FProxyServer;
+    AnsiString FProxyUserName;
+    AnsiString FProxyUserPassword;
+    int32_t FURLTimeout = 30000;
+    uint64_t FURLMaxBody = uint64_t(64) << 20;
+    bool FFilteredAdjustDPI = false;
     // Touched only by the worker that runs a load for the attached view: what the load gives the view
     // (a picture of the worker's own, its resolution and background), handed over by Update.
     TPxHandedPicture* FHanding = nullptr;

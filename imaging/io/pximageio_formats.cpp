@@ -3,6 +3,7 @@
 // through the format table; the multi-image members; the parameter-only reads.
 #include "imaging/io/pximageio_internal.h"
 
+#include "imaging/io/pxcodecio.h"
 #include "platform/rtl/sysutils.h"
 
 #include <algorithm>
@@ -83,19 +84,6 @@ TReadPlace StreamPlace(const TPxFormat& F, TStream* Stream, bool StreamHeaders) 
     return p;
 }
 
-// The message an exception carries.
-AnsiString MessageOf(const std::exception_ptr& Failure) {
-    try {
-        std::rethrow_exception(Failure);
-    } catch (const Exception& e) {
-        return e.Message();
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "Unknown exception";
-    }
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------
@@ -109,7 +97,7 @@ void TPxImageIO::RunOperation(const std::function<void()>& Body, const std::func
         failure = std::current_exception();
     }
     if (failure) {
-        FProgress.SetAborting(MessageOf(failure));
+        FProgress.SetAborting(Pxcodecio::MessageOf(failure));
         if (OnFailure) OnFailure();
     }
     DoFinishWork();
@@ -378,8 +366,7 @@ void TPxImageIO::LoadFromFile(const AnsiString& nf) {
         return;
     }
     if (Sysutils::LowerCase(nf.substr(0, 7)) == "http://") {
-        // Loading over HTTP is not part of this build: as an unknown format.
-        UnknownLoad();
+        LoadFromURL(nf);
         return;
     }
     const AnsiString ext = LowerExt(nf);

@@ -14,6 +14,7 @@
 // bodies hold no object with a destructor.
 #include "imaging/io/pxjpegtx.h"
 
+#include "imaging/io/pxcodecio.h"
 #include "imaging/io/pxjpeg_lib.h"
 #include "platform/rtl/sysutils.h"
 
@@ -402,18 +403,6 @@ struct TStateGuard {
     }
 };
 
-AnsiString MessageOf(const std::exception_ptr& Error) {
-    try {
-        std::rethrow_exception(Error);
-    } catch (const Exception& e) {
-        return e.Message();
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown exception";
-    }
-}
-
 void Run(TStream* Source, TStream* Dest, TProgressRec& Progress, std::atomic<bool>& Abort,
          TTransformInfo Info, TPxJpegCopyMarkers CopyMarkers) {
     const int32_t at = Pxjpeg::JpegTryStream(Source);
@@ -463,7 +452,7 @@ void Run(TStream* Source, TStream* Dest, TProgressRec& Progress, std::atomic<boo
     run();
     if (s->Out.ShortWrite) Progress.SetAborting("JPEG: the file could not be written completely");
     for (const std::exception_ptr& e : {s->In.Error, s->Out.Error})
-        if (e) Progress.SetAborting("JPEG: " + MessageOf(e));
+        if (e) Progress.SetAborting("JPEG: " + Pxcodecio::MessageOf(e, "unknown exception"));
 }
 
 } // namespace
@@ -485,7 +474,7 @@ void PxJpegLosslessTransform(TStream* Source, TStream* Dest, TProgressRec& Progr
     try {
         Run(Source, Dest, Progress, abort, info, CopyMarkers);
     } catch (...) {
-        Progress.SetAborting("JPEG: " + MessageOf(std::current_exception()));
+        Progress.SetAborting("JPEG: " + Pxcodecio::MessageOf(std::current_exception(), "unknown exception"));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "imaging/io/pxmio.h"
 
 #include "imaging/core/pximageproc_resample.h"
+#include "imaging/io/pxcodecio.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/typinfo.h"
 
@@ -190,17 +191,7 @@ void TPxImageMIO::RunOperation(const std::function<void()>& Body, bool Finish) {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const Exception& e) {
-            FProgress.SetAborting(e.Message());
-        } catch (const std::exception& e) {
-            FProgress.SetAborting(e.what());
-        } catch (...) {
-            FProgress.SetAborting("Unknown exception");
-        }
-    }
+    if (failure) FProgress.SetAborting(Pxcodecio::MessageOf(failure));
     if (Finish) DoFinishWork();
     if (failure) std::rethrow_exception(failure);
 }

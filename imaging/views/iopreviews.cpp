@@ -2,21 +2,17 @@
 // opener the I/O components show it through.
 #include "imaging/views/iopreviews.h"
 
+#include "imaging/views/previewform.h"
+
 #include "imaging/core/pxutils.h"
 #include "imaging/io/pxmio.h"
 #include "platform/gui/graphics.h"
 
 #include <utility>
 
-namespace {
+using namespace Previewform;
 
-template <typename T>
-T* Place(TWinControl* Parent, TComponent* Owner, int Left, int Top, int Width, int Height) {
-    auto* control = new T(Owner);
-    control->SetParent(Parent);
-    control->SetBounds(Left, Top, Width, Height);
-    return control;
-}
+namespace {
 
 TLabel* Caption(TWinControl* Parent, TComponent* Owner, int Left, int Top, const char* Text, int Width = 80) {
     auto* label = Place<TLabel>(Parent, Owner, Left, Top, Width, 13);
@@ -72,23 +68,6 @@ TPanel* Swatch(TWinControl* Parent, TComponent* Owner, int Left, int Top) {
     return panel;
 }
 
-TGroupBox* Group(TWinControl* Parent, TComponent* Owner, int Left, int Top, int Width, int Height,
-                 const char* Text) {
-    auto* group = Place<TGroupBox>(Parent, Owner, Left, Top, Width, Height);
-    group->SetCaption(Text);
-    return group;
-}
-
-TTabSheet* Sheet(TPageControl* Pages, TComponent* Owner, const char* Name, const char* Text,
-                 TIOPreviewsPage Page) {
-    auto* sheet = new TTabSheet(Owner);
-    sheet->SetName(Name);
-    sheet->SetPageControl(Pages);
-    sheet->SetCaption(Text);
-    sheet->SetTag(Page);
-    return sheet;
-}
-
 } // namespace
 
 TfIOPreviews::TfIOPreviews(TComponent* AOwner) : TForm(AOwner) {
@@ -109,15 +88,7 @@ TfIOPreviews::TfIOPreviews(TComponent* AOwner) : TForm(AOwner) {
     BuildJ2000Page();
     ColorDialog1 = new TColorDialog(this);
 
-    // Both views' own I/O components draw their previews in the dialog font.
-    for (TPxImage* view : {PxImage1, PxImage2}) {
-        TFont* font = view->GetPxImageIO()->GetPreviewFont();
-        font->SetName("MS Sans Serif");
-        font->SetHeight(-11);
-        font->SetColor(clWindowText);
-        font->SetCharset(DEFAULT_CHARSET);
-        font->SetStyle({});
-    }
+    SetPreviewFonts({PxImage1, PxImage2});
     // The private components: the I/O component saves every preview (streams without the library's
     // header, so that the figure is the size of the file) and reads the lossy ones back; the processor
     // reduces the colours of the lossless ones.
@@ -144,6 +115,16 @@ TIOPreviewsSizeLabels& TfIOPreviews::AddSizeLabels(TIOPreviewsPage Page, TTabShe
     return s;
 }
 
+TIOPreviewsSizeLabels& TfIOPreviews::AddSizeColumn(TIOPreviewsPage Page, TTabSheet* Sheet, int Left, int Top,
+                                                   int ValueWidth) {
+    TIOPreviewsSizeLabels& s = FSizes[Page];
+    s.OriginalCaption = Caption(Sheet, this, Left, Top, "Original size:", 110);
+    s.Original = Caption(Sheet, this, Left, Top + 16, "---", 110);
+    s.CompressedCaption = Caption(Sheet, this, Left, Top + 42, "Compressed size:", 110);
+    s.Compressed = Caption(Sheet, this, Left, Top + 58, "---", ValueWidth);
+    return s;
+}
+
 void TfIOPreviews::BuildCommon() {
     Panel2 = Place<TPanel>(this, this, 0, 0, 410, 166);
     Panel2->SetBevelOuter(bvNone);
@@ -151,35 +132,23 @@ void TfIOPreviews::BuildCommon() {
     Label1 = Caption(Panel2, this, 8, 4, "Source:");
     Label2 = Caption(Panel2, this, 212, 4, "Result:");
     // 235 x 166 at 120 pixels per inch.
-    PxImage1 = Place<TPxImage>(Panel2, this, 8, 20, 188, 133);
-    PxImage1->SetMouseInteract({miZoom, miScroll});
+    PxImage1 = SourceView(Panel2, this, 8, 20, 188, 133);
     PxImage1->SetOnViewChange([this](TObject* s, int32_t c) { PxImage1ViewChange(s, c); });
     PxImage2 = Place<TPxImage>(Panel2, this, 212, 20, 188, 133);
     ProgressBar1 = Place<TProgressBar>(Panel2, this, 8, 156, 392, 8);
     ProgressBar1->SetMin(0);
     ProgressBar1->SetMax(100);
 
-    Button1 = Place<TButton>(this, this, 420, 20, 86, 25);
-    Button1->SetCaption("OK");
-    Button1->SetDefault(true);
-    Button1->SetModalResult(mrOk);
+    Button1 = OkButton(this, this, 420, 20, 86);
     Button1->SetOnClick([this](TObject* s) { Button1Click(s); });
-    Button2 = Place<TButton>(this, this, 420, 50, 86, 25);
-    Button2->SetCaption("Cancel");
-    Button2->SetCancel(true);
-    Button2->SetModalResult(mrCancel);
+    Button2 = CancelButton(this, this, 420, 50, 86);
     Button4 = Place<TButton>(this, this, 420, 80, 86, 25);
     Button4->SetCaption("&Apply");
     Button4->SetOnClick([this](TObject* s) { Button4Click(s); });
     Button3 = Place<TButton>(this, this, 420, 120, 86, 25);
     Button3->SetCaption("&Preview");
     Button3->SetOnClick([this](TObject* s) { Button3Click(s); });
-    SpeedButton1 = Place<TSpeedButton>(this, this, 420, 148, 86, 20);
-    SpeedButton1->SetCaption("Lock");
-    SpeedButton1->SetGroupIndex(1);
-    SpeedButton1->SetAllowAllUp(true);
-    SpeedButton1->SetHint("Lock preview");
-    SpeedButton1->SetShowHint(true);
+    SpeedButton1 = LockButton(this, this, 420, 148, 86, 20);
     SpeedButton1->SetOnClick([this](TObject* s) { SpeedButton1Click(s); });
 
     // The platform's page control draws its tabs at the top.
@@ -222,16 +191,8 @@ void TfIOPreviews::BuildJPEGPages() {
     TrackBar13->SetOnChange([this](TObject* s) { JPEG1Change(s); });
     for (TEdit* e : {Edit22, Edit23})
         e->SetOnChange([this](TObject* s) { JPEG1EditsChange(s); });
-    AddSizeLabels(iopJPEG1, p, 250, 80);
-    // Beside the group: one column.
-    for (TLabel* l : {FSizes[iopJPEG1].OriginalCaption, FSizes[iopJPEG1].Original,
-                      FSizes[iopJPEG1].CompressedCaption, FSizes[iopJPEG1].Compressed})
-        l->SetLeft(346);
-    FSizes[iopJPEG1].OriginalCaption->SetTop(48);
-    FSizes[iopJPEG1].Original->SetTop(64);
-    FSizes[iopJPEG1].CompressedCaption->SetTop(90);
-    FSizes[iopJPEG1].Compressed->SetTop(106);
-    FSizes[iopJPEG1].Compressed->SetWidth(140);
+    // Beside the group.
+    AddSizeColumn(iopJPEG1, p, 346, 48, 140);
 
     p = TabSheetJPEG2;
     LabelQuality2 = Caption(p, this, 8, 12, "Quality:", 60);
@@ -275,13 +236,7 @@ void TfIOPreviews::BuildTIFFPages() {
         c->SetOnChange([this](TObject* s) { TIFF1Change(s); });
     for (TEdit* e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8})
         e->SetOnChange([this](TObject* s) { TIFF1Change(s); });
-    AddSizeLabels(iopTIFF1, p, 376, 62);
-    TIOPreviewsSizeLabels& s = FSizes[iopTIFF1];
-    s.CompressedCaption->SetLeft(376);
-    s.Compressed->SetLeft(376);
-    s.CompressedCaption->SetTop(104);
-    s.Compressed->SetTop(120);
-    s.Compressed->SetWidth(110);
+    AddSizeColumn(iopTIFF1, p, 376, 62, 110);
 
     p = TabSheetTIFF2;
     LabelTIFFCompression2 = Caption(p, this, 8, 8, "Compression:");
@@ -323,13 +278,7 @@ void TfIOPreviews::BuildGIFPages() {
         e->SetOnChange([this](TObject* s) { GIF1Change(s); });
     for (TPanel* sw : {Panel3, Panel4})
         sw->SetOnClick([this](TObject* s) { SwatchClick(s); });
-    AddSizeLabels(iopGIF1, p, 376, 8);
-    TIOPreviewsSizeLabels& s = FSizes[iopGIF1];
-    s.CompressedCaption->SetLeft(376);
-    s.Compressed->SetLeft(376);
-    s.CompressedCaption->SetTop(50);
-    s.Compressed->SetTop(66);
-    s.Compressed->SetWidth(110);
+    AddSizeColumn(iopGIF1, p, 376, 8, 110);
 
     p = TabSheetGIF2;
     LabelGIFColors2 = Caption(p, this, 8, 8, "Colors:");
@@ -420,13 +369,8 @@ void TfIOPreviews::SetLanguage(TMsgLanguage Language) {
     auto colon = [&](TMsgLanguageWords Word) { return w(Word) + ":"; };
     auto blanks = [&](TMsgLanguageWords Word) { return " " + w(Word) + " "; };
     SetCaption(w(PXMSG_PARAMETERSPREVIEW));
-    Label1->SetCaption(colon(PXMSG_SOURCE));
-    Label2->SetCaption(colon(PXMSG_RESULT));
-    Button2->SetCaption(w(PXMSG_CANCEL));
-    Button1->SetCaption(w(PXMSG_OK));
-    Button3->SetCaption(w(PXMSG_PREVIEW));
+    SetFrameWords({Label1, Label2, Button1, Button2, Button3, SpeedButton1}, Language);
     Button4->SetCaption(w(PXMSG_APPLY));
-    SpeedButton1->SetHint(w(PXMSG_LOCKPREVIEW));
     for (TLabel* l : {LabelQuality1, LabelQuality2})
         l->SetCaption(colon(PXMSG_QUALITY));
     LabelDCTMethod->SetCaption(colon(PXMSG_DCTMETHOD));

@@ -353,7 +353,10 @@ private:
     void BuildGIFPages();
     void BuildSmallPages();
     void BuildJ2000Page();
+    // The size labels in two columns (captions over values) or in one (each caption over its value).
     TIOPreviewsSizeLabels& AddSizeLabels(TIOPreviewsPage Page, TTabSheet* Sheet, int Left, int Top);
+    TIOPreviewsSizeLabels& AddSizeColumn(TIOPreviewsPage Page, TTabSheet* Sheet, int Left, int Top,
+                                         int ValueWidth);
     // The pages of one kind (full or simplified) offered by the set.
     void ShowPages();
     // Applies the working copy to a page's controls.

@@ -2,6 +2,8 @@
 // the processing component opens it through.
 #include "imaging/views/previews.h"
 
+#include "imaging/views/previewform.h"
+
 #include "imaging/core/pxfft.h"
 #include "imaging/core/pximageproc_previews.h"
 #include "imaging/core/pxutils.h"
@@ -9,15 +11,9 @@
 
 #include <utility>
 
-namespace {
+using namespace Previewform;
 
-template <typename T>
-T* Place(TWinControl* Parent, TComponent* Owner, int Left, int Top, int Width, int Height) {
-    auto* control = new T(Owner);
-    control->SetParent(Parent);
-    control->SetBounds(Left, Top, Width, Height);
-    return control;
-}
+namespace {
 
 TLabel* Caption(TWinControl* Parent, TComponent* Owner, int Left, int Top, const char* Text) {
     auto* label = Place<TLabel>(Parent, Owner, Left, Top, 120, 13);
@@ -53,21 +49,6 @@ TEdit* UpDownEdit(TWinControl* Parent, TComponent* Owner, int Left, int Top, int
     return edit;
 }
 
-TGroupBox* Group(TWinControl* Parent, TComponent* Owner, int Left, int Top, int Width, int Height,
-                 const char* Text) {
-    auto* group = Place<TGroupBox>(Parent, Owner, Left, Top, Width, Height);
-    group->SetCaption(Text);
-    return group;
-}
-
-TTabSheet* Sheet(TPageControl* Pages, TComponent* Owner, const char* Name, const char* Text) {
-    auto* sheet = new TTabSheet(Owner);
-    sheet->SetName(Name);
-    sheet->SetPageControl(Pages);
-    sheet->SetCaption(Text);
-    return sheet;
-}
-
 } // namespace
 
 TfPreviews::TfPreviews(TComponent* AOwner) : TForm(AOwner) {
@@ -89,14 +70,7 @@ TfPreviews::TfPreviews(TComponent* AOwner) : TForm(AOwner) {
 
     // Both views' own I/O components draw their previews in the dialog font; the result view's
     // processor keeps its one snapshot in memory and makes no undo entries of its own.
-    for (TPxImage* view : {PxImage1, PxImage2}) {
-        TFont* font = view->GetPxImageIO()->GetPreviewFont();
-        font->SetName("MS Sans Serif");
-        font->SetHeight(-11);
-        font->SetColor(clWindowText);
-        font->SetCharset(DEFAULT_CHARSET);
-        font->SetStyle({});
-    }
+    SetPreviewFonts({PxImage1, PxImage2});
     PxImage2->GetPxImageProc()->SetAutoUndo(false);
     PxImage2->GetPxImageProc()->SetUndoLocation(pxMemory);
     PageControl1->SetActivePage(TabSheet1);
@@ -111,8 +85,7 @@ TfPreviews::~TfPreviews() = default;
 void TfPreviews::BuildCommon() {
     Label1 = Caption(this, this, 8, 4, "Source:");
     Label2 = Caption(this, this, 238, 4, "Result:");
-    PxImage1 = Place<TPxImage>(this, this, 8, 20, 191, 135);
-    PxImage1->SetMouseInteract({miZoom, miScroll});
+    PxImage1 = SourceView(this, this, 8, 20, 191, 135);
     PxImage1->SetOnViewChange([this](TObject* s, int32_t c) { PxImage1ViewChange(s, c); });
     PxImage2 = Place<TPxImage>(this, this, 238, 20, 191, 135);
     PxImage2->SetOnMouseDown([this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
@@ -127,24 +100,13 @@ void TfPreviews::BuildCommon() {
     Button6->SetShowHint(true);
     Button6->SetOnClick([this](TObject* s) { Button6Click(s); });
 
-    Button1 = Place<TButton>(this, this, 438, 20, 75, 25);
-    Button1->SetCaption("OK");
-    Button1->SetDefault(true);
-    Button1->SetModalResult(mrOk);
+    Button1 = OkButton(this, this, 438, 20, 75);
     Button1->SetOnClick([this](TObject* s) { Button1Click(s); });
-    Button2 = Place<TButton>(this, this, 438, 50, 75, 25);
-    Button2->SetCaption("Cancel");
-    Button2->SetCancel(true);
-    Button2->SetModalResult(mrCancel);
+    Button2 = CancelButton(this, this, 438, 50, 75);
     Button3 = Place<TButton>(this, this, 438, 100, 75, 25);
     Button3->SetCaption("&Preview");
     Button3->SetOnClick([this](TObject* s) { Button3Click(s); });
-    SpeedButton1 = Place<TSpeedButton>(this, this, 438, 130, 75, 25);
-    SpeedButton1->SetCaption("Lock");
-    SpeedButton1->SetGroupIndex(1);
-    SpeedButton1->SetAllowAllUp(true);
-    SpeedButton1->SetHint("Lock preview");
-    SpeedButton1->SetShowHint(true);
+    SpeedButton1 = LockButton(this, this, 438, 130, 75, 25);
     SpeedButton1->SetOnClick([this](TObject* s) { SpeedButton1Click(s); });
 
     // The platform's page control draws its tabs at the top.
@@ -438,12 +400,7 @@ void TfPreviews::SetLanguage(TMsgLanguage Language) {
     auto colon = [&](TMsgLanguageWords Word) { return w(Word) + ":"; };
     auto blanks = [&](TMsgLanguageWords Word) { return " " + w(Word) + " "; };
     SetCaption(w(PXMSG_PREVIEW));
-    Button3->SetCaption(w(PXMSG_PREVIEW));
-    Label1->SetCaption(colon(PXMSG_SOURCE));
-    Label2->SetCaption(colon(PXMSG_RESULT));
-    Button1->SetCaption(w(PXMSG_OK));
-    Button2->SetCaption(w(PXMSG_CANCEL));
-    SpeedButton1->SetHint(w(PXMSG_LOCKPREVIEW));
+    SetFrameWords({Label1, Label2, Button1, Button2, Button3, SpeedButton1}, Language);
     Button6->SetHint(w(PXMSG_COPYRESULTTOSOURCE));
     TabSheet1->SetCaption(w(PXMSG_CONTRAST));
     LabelContrast->SetCaption(w(PXMSG_CONTRAST));

@@ -42,11 +42,19 @@ std::unique_ptr<TBitmap> MakeGlyph(bool Play) {
     return b;
 }
 
+// A named control of Owner's on Parent at the given bounds.
+template <typename T>
+T* MakeControl(TComponent* Owner, TWinControl* Parent, const char* Name, int Left, int Top, int Width,
+               int Height) {
+    auto* control = new T(Owner);
+    control->SetName(Name);
+    control->SetParent(Parent);
+    control->SetBounds(Left, Top, Width, Height);
+    return control;
+}
+
 TLabel* MakeLabel(TComponent* Owner, TWinControl* Parent, const char* Name, int Left, int Top) {
-    auto* l = new TLabel(Owner);
-    l->SetName(Name);
-    l->SetParent(Parent);
-    l->SetBounds(Left, Top, 157, 23);
+    auto* l = MakeControl<TLabel>(Owner, Parent, Name, Left, Top, 157, 23);
     l->SetCaption("");
     l->SetAutoSize(true);
     return l;
@@ -72,15 +80,9 @@ TOpenPxImageDialog::TOpenPxImageDialog(TComponent* AOwner)
     InfoPanel = MakePanel(this, "InfoPanel");
     InfoLabel1 = MakeLabel(this, InfoPanel, "InfoLabel1", 6, 6);
     InfoLabel2 = MakeLabel(this, InfoPanel, "InfoLabel2", 6, 29);
-    AdvancedButton = new TButton(this);
-    AdvancedButton->SetName("AdvancedButton");
-    AdvancedButton->SetParent(InfoPanel);
-    AdvancedButton->SetBounds(474, 0, 75, 23);
+    AdvancedButton = MakeControl<TButton>(this, InfoPanel, "AdvancedButton", 474, 0, 75, 23);
     AdvancedButton->SetVisible(false);
-    PreviewCheck = new TCheckBox(this);
-    PreviewCheck->SetName("PreviewCheck");
-    PreviewCheck->SetParent(InfoPanel);
-    PreviewCheck->SetBounds(195, 24, 80, 23);
+    PreviewCheck = MakeControl<TCheckBox>(this, InfoPanel, "PreviewCheck", 195, 24, 80, 23);
     PreviewCheck->SetChecked(true);
     PreviewCheck->SetVisible(false);
     PreviewCheck->SetOnClick([this](TObject* Sender) { DoCheckPreview(Sender); });
@@ -89,20 +91,14 @@ TOpenPxImageDialog::TOpenPxImageDialog(TComponent* AOwner)
     PicLabel1 = MakeLabel(this, PicturePanel, "PicLabel1", 6, 180);
     PicLabel2 = MakeLabel(this, PicturePanel, "PicLabel2", 6, 203);
     PicLabel3 = MakeLabel(this, PicturePanel, "PicLabel3", 6, 226);
-    ZoomCombo = new TComboBox(this);
-    ZoomCombo->SetName("ZoomCombo");
-    ZoomCombo->SetParent(PicturePanel);
-    ZoomCombo->SetBounds(6, 5, 50, 21);
+    ZoomCombo = MakeControl<TComboBox>(this, PicturePanel, "ZoomCombo", 6, 5, 50, 21);
     ZoomCombo->SetStyle(csDropDownList);
     ZoomCombo->SetHint("Zoom");
     ZoomCombo->SetParentShowHint(false);
     ZoomCombo->SetShowHint(true);
     ZoomCombo->SetOnChange([this](TObject* Sender) { ZoomComboChange(Sender); });
     auto glyphButton = [this](const char* Name, int Left, bool Play) {
-        auto* b = new TSpeedButton(this);
-        b->SetName(Name);
-        b->SetParent(PicturePanel);
-        b->SetBounds(Left, 5, 23, 22);
+        auto* b = MakeControl<TSpeedButton>(this, PicturePanel, Name, Left, 5, 23, 22);
         b->SetFlat(true);
         b->SetEnabled(false);
         std::unique_ptr<TBitmap> glyph = MakeGlyph(Play);
@@ -118,10 +114,7 @@ TOpenPxImageDialog::TOpenPxImageDialog(TComponent* AOwner)
     PlayButton->SetAllowAllUp(true);
     PlayButton->SetOnClick([this](TObject* Sender) { PlayClick(Sender); });
 
-    PxImageView = new TPxImageView(this);
-    PxImageView->SetName("PxImageView");
-    PxImageView->SetParent(PicturePanel);
-    PxImageView->SetBounds(6, 36, 133, 139);
+    PxImageView = MakeControl<TPxImageView>(this, PicturePanel, "PxImageView", 6, 36, 133, 139);
     PxImageView->SetTabOrder(0);
     PxImageView->SetCursor(crDefault);
     PxImageView->SetCtl3D(true);
@@ -135,10 +128,7 @@ TOpenPxImageDialog::TOpenPxImageDialog(TComponent* AOwner)
     PxImageView->SetDelayZoomFilter(false);
     PxImageView->SetEnableAlphaChannel(true);
 
-    PxImageMView = new TPxImageMView(this);
-    PxImageMView->SetName("PxImageMView");
-    PxImageMView->SetParent(PicturePanel);
-    PxImageMView->SetBounds(6, 36, 133, 139);
+    PxImageMView = MakeControl<TPxImageMView>(this, PicturePanel, "PxImageMView", 6, 36, 133, 139);
     PxImageMView->SetTabOrder(0);
     PxImageMView->SetBorderStyle(bsSingle);
     PxImageMView->SetCtl3D(true);

@@ -6,34 +6,15 @@
 #include "imaging/views/pxopensavedlg.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/testsupport.h"
+#include "tools/shotpicture.h"
 #include "tools/windowshot.h"
 
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include <unistd.h>
-
-namespace {
-
-// A landscape of colour bands with a dark disc.
-void DrawPicture(TPxBitmap* b, int32_t W, int32_t H) {
-    b->Allocate(W, H, px24RGB);
-    for (int32_t y = 0; y < H; ++y) {
-        auto* row = static_cast<uint8_t*>(b->GetScanLine(y));
-        for (int32_t x = 0; x < W; ++x) {
-            const double dx = x - W * 0.6, dy = y - H * 0.45;
-            const bool disc = dx * dx + dy * dy < (H * 0.22) * (H * 0.22);
-            row[3 * x] = disc ? 40 : uint8_t(255 * y / H);
-            row[3 * x + 1] = disc ? 30 : uint8_t(128 + 127 * std::sin(x * 0.05));
-            row[3 * x + 2] = disc ? 60 : uint8_t(255 * x / W);
-        }
-    }
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     const std::string out = argc > 1 ? argv[1] : "opendialog.png";
@@ -46,7 +27,7 @@ int main(int argc, char** argv) {
     const std::string picture = (folder / "landscape.png").string();
     {
         TPxImageView view(nullptr);
-        DrawPicture(view.GetPxBitmap(), 320, 240);
+        Shotpicture::DrawPicture(view.GetPxBitmap(), 320, 240);
         view.Update();
         view.GetPxImageIO()->SaveToFile(picture);
     }

@@ -8,27 +8,12 @@
 #include "imaging/views/iopreviews.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/testsupport.h"
+#include "tools/shotpicture.h"
 
-#include <cmath>
 #include <cstdio>
 #include <string>
 
 namespace {
-
-// Colour bands with a dark disc, so that colour reductions and JPEG artefacts show.
-void DrawPicture(TPxBitmap* b, int32_t W, int32_t H) {
-    b->Allocate(W, H, px24RGB);
-    for (int32_t y = 0; y < H; ++y) {
-        auto* row = static_cast<uint8_t*>(b->GetScanLine(y));
-        for (int32_t x = 0; x < W; ++x) {
-            const double dx = x - W * 0.6, dy = y - H * 0.45;
-            const bool disc = dx * dx + dy * dy < (H * 0.22) * (H * 0.22);
-            row[3 * x] = disc ? 40 : uint8_t(255 * y / H);
-            row[3 * x + 1] = disc ? 30 : uint8_t(128 + 127 * std::sin(x * 0.05));
-            row[3 * x + 2] = disc ? 60 : uint8_t(255 * x / W);
-        }
-    }
-}
 
 void Choose(TComboBox* Combo, int Index) {
     Combo->SetItemIndex(Index);
@@ -83,7 +68,7 @@ int main(int argc, char** argv) {
     d->SimplifiedDialog = simple;
     d->LockPreviewOnOpen = true;
     d->SetLanguage(msEnglish);
-    DrawPicture(d->PxImage1->GetPxBitmap(), 320, 240);
+    Shotpicture::DrawPicture(d->PxImage1->GetPxBitmap(), 320, 240);
     d->PxImage1->Update();
     d->SetPreviewParams({ppALL});
     GuiTest::ShowAndPaint(d);

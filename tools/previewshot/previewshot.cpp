@@ -7,29 +7,14 @@
 #include "imaging/views/previews.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/testsupport.h"
+#include "tools/shotpicture.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace {
-
-// A landscape of colour bands with a dark disc, so that hue shifts, filters and lenses all show.
-void DrawPicture(TPxBitmap* b, int32_t W, int32_t H) {
-    b->Allocate(W, H, px24RGB);
-    for (int32_t y = 0; y < H; ++y) {
-        auto* row = static_cast<uint8_t*>(b->GetScanLine(y));
-        for (int32_t x = 0; x < W; ++x) {
-            const double dx = x - W * 0.6, dy = y - H * 0.45;
-            const bool disc = dx * dx + dy * dy < (H * 0.22) * (H * 0.22);
-            row[3 * x] = disc ? 40 : uint8_t(255 * y / H);
-            row[3 * x + 1] = disc ? 30 : uint8_t(128 + 127 * std::sin(x * 0.05));
-            row[3 * x + 2] = disc ? 60 : uint8_t(255 * x / W);
-        }
-    }
-}
 
 // Changes one value of the page so that the preview differs from the source.
 void Touch(TfPreviews* d, TPreviewsPage Page) {
@@ -87,7 +72,7 @@ int main(int argc, char** argv) {
     d->SetLanguage(msEnglish);
     d->LockPreviewOnOpen = true;
     d->Effects = {peAll};
-    DrawPicture(d->PxImage1->GetPxBitmap(), 320, 240);
+    Shotpicture::DrawPicture(d->PxImage1->GetPxBitmap(), 320, 240);
     d->PxImage1->Update();
     GuiTest::ShowAndPaint(d);
     d->FormActivate(d);

@@ -2,7 +2,7 @@
 // step of the JPEG page (the quality bar moves, the whole picture is encoded into memory with the new
 // quality, decoded back into the result view and repainted). Items are the picture's pixels.
 #include "imaging/views/iopreviews.h"
-#include "platform/gui/testsupport.h"
+#include "previewdialog.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,21 +22,10 @@ TfIOPreviews* Dialog() {
         d->SimplifiedDialog = true;
         d->LockPreviewOnOpen = true;
         d->SetLanguage(msEnglish);
-        TPxBitmap* b = d->PxImage1->GetPxBitmap();
-        b->Allocate(PictureWidth, PictureHeight, px24RGB);
-        for (int32_t y = 0; y < PictureHeight; ++y) {
-            auto* row = static_cast<uint8_t*>(b->GetScanLine(y));
-            for (int32_t x = 0; x < PictureWidth; ++x) {
-                row[3 * x] = uint8_t(x);
-                row[3 * x + 1] = uint8_t(y);
-                row[3 * x + 2] = uint8_t((x / 16 + y / 16) * 40);
-            }
-        }
-        d->PxImage1->Update();
+        PxViewBench::FillSource(d->PxImage1, PictureWidth, PictureHeight,
+                                [](int32_t x, int32_t y) { return (x / 16 + y / 16) * 40; });
         d->SetPreviewParams({ppAUTO});
-        GuiTest::ShowAndPaint(d);
-        d->FormActivate(d);
-        GuiTest::PumpUntilIdle();
+        PxViewBench::ShowActivated(d);
         return d;
     }();
     return dialog;

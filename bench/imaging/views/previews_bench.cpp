@@ -3,7 +3,7 @@
 // the visible copy is processed, so a step costs the same whatever the picture's size. Items are the
 // result copy's pixels.
 #include "imaging/views/previews.h"
-#include "platform/gui/testsupport.h"
+#include "previewdialog.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,20 +20,9 @@ TfPreviews* Dialog() {
         d->SetLanguage(msEnglish);
         d->LockPreviewOnOpen = true;
         d->Effects = {peHSL};
-        TPxBitmap* b = d->PxImage1->GetPxBitmap();
-        b->Allocate(PictureWidth, PictureHeight, px24RGB);
-        for (int32_t y = 0; y < PictureHeight; ++y) {
-            auto* row = static_cast<uint8_t*>(b->GetScanLine(y));
-            for (int32_t x = 0; x < PictureWidth; ++x) {
-                row[3 * x] = uint8_t(x);
-                row[3 * x + 1] = uint8_t(y);
-                row[3 * x + 2] = uint8_t(x + y);
-            }
-        }
-        d->PxImage1->Update();
-        GuiTest::ShowAndPaint(d);
-        d->FormActivate(d);
-        GuiTest::PumpUntilIdle();
+        PxViewBench::FillSource(d->PxImage1, PictureWidth, PictureHeight,
+                                [](int32_t x, int32_t y) { return x + y; });
+        PxViewBench::ShowActivated(d);
         return d;
     }();
     return dialog;

@@ -39,17 +39,28 @@ TRaw Picture(int32_t W, int32_t H, int32_t Seed) {
     return r;
 }
 
+// The headers the writer begins a video stream of W x H pixels of Bits with, 25 frames a second.
+struct TVideoHeaders {
+    TAVIStreamInfo Info;
+    BITMAPINFOHEADER Frame;
+};
+TVideoHeaders Video(int32_t W, int32_t H, int32_t Bits) {
+    TVideoHeaders v;
+    v.Info.fccType = streamtypeVIDEO;
+    v.Info.dwRate = 25;
+    v.Info.dwScale = 1;
+    v.Frame.biWidth = W;
+    v.Frame.biHeight = H;
+    v.Frame.biBitCount = uint16_t(Bits);
+    return v;
+}
+
 // Writes frames of 24 bits through the library's writer.
 std::vector<uint8_t> WriteOurs(const std::vector<TRaw>& Frames, int32_t FrameTime) {
     TMemoryStream s;
     TAVIWriter w(&s);
-    TAVIStreamInfo info;
-    info.fccType = streamtypeVIDEO;
+    auto [info, h] = Video(Frames[0].Width, Frames[0].Height, 24);
     RateOfFrameTime(FrameTime, info.dwRate, info.dwScale);
-    BITMAPINFOHEADER h;
-    h.biWidth = Frames[0].Width;
-    h.biHeight = Frames[0].Height;
-    h.biBitCount = 24;
     w.Begin(info, h);
     for (const TRaw& f : Frames) {
         const std::vector<uint8_t> rows = FrameRows(f, 24);
@@ -223,14 +234,7 @@ TEST_F(PxAvi, OurFilesReadBackAtEveryDepth) {
         std::vector<std::vector<uint8_t>> frames;
         {
             TAVIWriter w(&s);
-            TAVIStreamInfo info;
-            info.fccType = streamtypeVIDEO;
-            info.dwRate = 25;
-            info.dwScale = 1;
-            BITMAPINFOHEADER h;
-            h.biWidth = 3;
-            h.biHeight = 2;
-            h.biBitCount = uint16_t(bits);
+            const auto [info, h] = Video(3, 2, bits);
             std::vector<RGBQUAD> colours;
             for (const TRGB& c : palette)
                 colours.push_back(RGBQUAD{c.b, c.g, c.r, 0});
@@ -281,14 +285,9 @@ TEST_F(PxAvi, OurFilesReadBackAtEveryDepth) {
 
 TEST_F(PxAvi, TheWriterRefusesWhatItCannotWrite) {
     TMemoryStream s;
-    TAVIStreamInfo info;
-    info.fccType = streamtypeVIDEO;
-    info.dwRate = 25;
-    info.dwScale = 1;
-    BITMAPINFOHEADER h;
-    h.biWidth = 3;
-    h.biHeight = 2;
-    h.biBitCount = 24;
+    const TVideoHeaders video = Video(3, 2, 24);
+    const TAVIStreamInfo& info = video.Info;
+    const BITMAPINFOHEADER& h = video.Frame;
     {
         TAVIWriter w(&s);
         TAVIStreamInfo audio = info;
@@ -312,21 +311,18 @@ TEST_F(PxAvi, TheWriterRefusesWhatItCannotWrite) {
     // A file is replaced only when the writing ends well.
     const std::string name = Dir.File("keep.avi");
     WriteAll(name, {1, 2, 3});
-    {
+    // One frame, the writing ended or abandoned.
+    auto writeFile = [&](bool End) {
         TAVIWriter w(AnsiString(name.c_str()));
         w.Begin(info, h);
         const std::vector<uint8_t> frame(24);
         w.WriteFrame(frame.data(), frame.size());
-    }
+        if (End) w.End();
+    };
+    writeFile(false);
     EXPECT_EQ(ReadAll(name), (std::vector<uint8_t>{1, 2, 3}));
     EXPECT_EQ(Dir.Names(), std::vector<std::string>{"keep.avi"});
-    {
-        TAVIWriter w(AnsiString(name.c_str()));
-        w.Begin(info, h);
-        const std::vector<uint8_t> frame(24);
-        w.WriteFrame(frame.data(), frame.size());
-        w.End();
-    }
+    writeFile(true);
     TAVIReader r;
     ASSERT_TRUE(r.Open(AnsiString(name.c_str()))) << r.ErrorText();
     EXPECT_EQ(r.FrameCount(), 1);

@@ -140,8 +140,9 @@ TEST_F(PxRouting, MembersOfFormatsWithoutCodecActAsUnknown) {
     EXPECT_TRUE(IO.GetAborting());
     EXPECT_EQ(s.GetSize(), 0);
     EXPECT_EQ(Counter.Finished, 2);
-    // URLs and metafiles are not loaded in this build.
-    for (const char* name : {"HTTP://host/a.png", "drawing.wmf", "drawing.EMF"}) {
+    // An address nothing answers at fails (port 1 of the loopback address refuses at once), and
+    // metafiles are not loaded in this build.
+    for (const char* name : {"HTTP://127.0.0.1:1/a.png", "drawing.wmf", "drawing.EMF"}) {
         IO.SetAborting(false);
         IO.LoadFromFile(name);
         EXPECT_TRUE(IO.GetAborting()) << name;

@@ -5,9 +5,23 @@
 #include "imaging/io/pxjpeg.h"
 #include "pxcodec_fixtures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
+
+// A stream that takes only so many bytes, as a full disk does.
+class TShortStream : public TMemoryStream {
+public:
+    explicit TShortStream(int64_t Room) : FRoom(Room) {}
+    int32_t Write(const void* Buffer, int32_t Count) override {
+        const int32_t n = int32_t(std::clamp<int64_t>(FRoom - GetSize(), 0, Count));
+        return n > 0 ? TMemoryStream::Write(Buffer, n) : 0;
+    }
+
+private:
+    int64_t FRoom;
+};
 
 // A picture with smooth areas, edges and colours: a photograph's mix rather than a chart's.
 inline void FillScene(TPxBitmap& B, int32_t W, int32_t H) {

@@ -552,19 +552,6 @@ TEST_F(PxJpeg, TruncatedFilesKeepTheirRowsAndFail) {
     }
 }
 
-// A stream that takes only so many bytes.
-class TShortStream : public TMemoryStream {
-public:
-    explicit TShortStream(int64_t Room) : FRoom(Room) {}
-    int32_t Write(const void* Buffer, int32_t Count) override {
-        const int32_t n = int32_t(std::clamp<int64_t>(FRoom - GetSize(), 0, Count));
-        return n > 0 ? TMemoryStream::Write(Buffer, n) : 0;
-    }
-
-private:
-    int64_t FRoom;
-};
-
 TEST_F(PxJpeg, FailedSavesSetAbortingWithTheirReason) {
     struct TCase {
         const char* What;

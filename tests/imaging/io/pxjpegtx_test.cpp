@@ -62,19 +62,6 @@ std::pair<bool, std::vector<uint8_t>> Transform(const std::vector<uint8_t>& Sour
     return {ok, StreamBytes(out)};
 }
 
-// A stream that takes only so many bytes.
-class TShortStream : public TMemoryStream {
-public:
-    explicit TShortStream(int64_t Room) : FRoom(Room) {}
-    int32_t Write(const void* Buffer, int32_t Count) override {
-        const int32_t n = int32_t(std::clamp<int64_t>(FRoom - GetSize(), 0, Count));
-        return n > 0 ? TMemoryStream::Write(Buffer, n) : 0;
-    }
-
-private:
-    int64_t FRoom;
-};
-
 uint64_t Inode(const std::string& Name) {
     struct stat st {};
     return ::stat(Name.c_str(), &st) == 0 ? uint64_t(st.st_ino) : 0;

@@ -4,7 +4,7 @@
 // equalisation; routing by extension; the operation frame's error policy; the dialog openers.
 #include "imaging/io/pxmio.h"
 #include "imaging/io/pxtiff_write.h"
-#include "pxmview_fixtures.h"
+#include "pxmview_mio_fixtures.h"
 #include "tests/imaging/io/pxgif_fixtures.h"
 #include "tests/imaging/io/pxtiff_fixtures.h"
 
@@ -33,15 +33,6 @@ uint32_t ColourOf(TPxImageMView& V, int32_t Index) {
     return uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
 }
 
-// Every record's indexes equal its position and there is one record per image.
-void ExpectNumbered(const TPxImageMIO& M, const TPxImageMView& V) {
-    ASSERT_EQ(M.GetParamsCount(), V.GetImageCount());
-    for (int32_t i = 0; i < M.GetParamsCount(); ++i) {
-        EXPECT_EQ(M.GetParams(i)->TIFF_ImageIndex, i);
-        EXPECT_EQ(M.GetParams(i)->GIF_ImageIndex, i);
-    }
-}
-
 // A TIFF file of Pages pages; page k is (10 + k) x 8 of colour 0x000010 * (k + 1), at 72 dpi.
 std::vector<uint8_t> TiffPages(int32_t Pages) {
     TMemoryStream s;
@@ -61,27 +52,13 @@ std::vector<uint8_t> TiffPages(int32_t Pages) {
     return StreamBytes(s);
 }
 
-// Counts what a component reports.
-struct TEvents {
-    int32_t Finished = 0;
-    std::vector<int32_t> Progress;
-    void Attach(TPxImageMIO& M) {
-        M.SetOnFinishWork([this](TObject*) { ++Finished; });
-        M.SetOnProgress([this](TObject*, int32_t Per) { Progress.push_back(Per); });
-    }
-};
-
-class PxImageMIOTest : public ::testing::Test {
+class PxImageMIOTest : public MioViewTest {
 protected:
-    void SetUp() override { Mio.SetAttachedMView(&View); }
     // Five images of distinct colours, image Selected selected.
     void FiveSelected(int32_t Selected) {
         AddSolids(&View, 5, 6, 6, {0xA00000, 0xB00000, 0xC00000, 0xD00000, 0xE00000});
         View.SetSelectedItem(Selected);
     }
-    TScratchFolder Dir;
-    TPxImageMView View{nullptr};
-    TPxImageMIO Mio{nullptr};
 };
 
 } // namespace
@@ -93,7 +70,7 @@ TEST_F(PxImageMIOTest, TiffPagesGoInFrontOfTheSelectedImageAndSaveBackAsPages) {
     FiveSelected(2);
     const std::string file = Dir.File("five.tif");
     WriteAll(file, TiffPages(5));
-    TEvents ev;
+    TMioEvents ev;
     ev.Attach(Mio);
     Mio.LoadFromFile(file);
     ASSERT_FALSE(Mio.GetAborting()) << Mio.GetErrorText();
@@ -198,7 +175,7 @@ TEST_F(PxImageMIOTest, GifWithoutItsCodersFailsAndLeavesTheViewAndTheOldFileAsTh
     }
     const std::vector<uint8_t> old = ReadAll(file);
     FiveSelected(1);
-    TEvents ev;
+    TMioEvents ev;
     ev.Attach(Mio);
     Mio.LoadFromFileGif(file);
     EXPECT_TRUE(Mio.GetAborting());
@@ -271,7 +248,7 @@ TEST(PxImageMIO, AViewOfAnotherClassIsRefusedAndAViewThatGoesIsForgotten) {
     }
     EXPECT_EQ(mio.GetAttachedMView(), nullptr);
     // Without a view, loads do nothing and report nothing; saves report completion.
-    TEvents ev;
+    TMioEvents ev;
     ev.Attach(mio);
     TMemoryStream s;
     mio.LoadFromStreamTIFF(&s);
@@ -370,7 +347,7 @@ TEST_F(PxImageMIOTest, UnequalResolutionsAreEqualisedAlongTheShorterSide) {
 
 TEST_F(PxImageMIOTest, OnlyFrameFileExtensionsDoAnythingAndOpenFailuresFinishAndPassOn) {
     FiveSelected(0);
-    TEvents ev;
+    TMioEvents ev;
     ev.Attach(Mio);
     const std::string png = Dir.File("a.png");
     WriteAll(png, {1, 2, 3});

@@ -3,7 +3,7 @@
 // ffprobe and ffmpeg) with their frame count, rate and pixels, long frame times and a rate of 0 are
 // handled, images of another size are scaled, and failures follow the component's error policy.
 #include "imaging/io/pxmio.h"
-#include "pxmview_fixtures.h"
+#include "pxmview_mio_fixtures.h"
 #include "tests/imaging/io/pxavi_fixtures.h"
 
 #include "imaging/views/pximageview.h"
@@ -42,25 +42,8 @@ TRaw SolidRaw(int32_t W, int32_t H, uint32_t Colour) {
                                   TRGB{uint8_t(Colour), uint8_t(Colour >> 8), uint8_t(Colour >> 16)})};
 }
 
-struct TEvents {
-    int32_t Finished = 0;
-    std::vector<int32_t> Progress;
-    void Attach(TPxImageMIO& M) {
-        M.SetOnFinishWork([this](TObject*) { ++Finished; });
-        M.SetOnProgress([this](TObject*, int32_t Per) { Progress.push_back(Per); });
-    }
-};
-
-class PxImageMIOAvi : public ::testing::Test {
+class PxImageMIOAvi : public MioViewTest {
 protected:
-    void SetUp() override { Mio.SetAttachedMView(&View); }
-    void ExpectNumbered() {
-        ASSERT_EQ(Mio.GetParamsCount(), View.GetImageCount());
-        for (int32_t i = 0; i < Mio.GetParamsCount(); ++i) {
-            EXPECT_EQ(Mio.GetParams(i)->TIFF_ImageIndex, i);
-            EXPECT_EQ(Mio.GetParams(i)->GIF_ImageIndex, i);
-        }
-    }
     // Appends an image of W x H of one colour, shown for Delay ms.
     void Add(int32_t W, int32_t H, uint32_t Colour, int32_t Delay) {
         const int32_t at = View.AppendImage();
@@ -69,9 +52,6 @@ protected:
         View.SetPxBitmapEx(at, &b);
         View.SetImageDelayTime(at, Delay);
     }
-    TScratchFolder Dir;
-    TPxImageMView View{nullptr};
-    TPxImageMIO Mio{nullptr};
     const std::string Ffmpeg = Tool("/usr/bin/ffmpeg");
     const std::string Ffprobe = Tool("/usr/bin/ffprobe");
 };
@@ -89,7 +69,7 @@ TEST_F(PxImageMIOAvi, FramesGoInFrontOfTheSelectedImageWithTheirTimeAndRecords) 
         s.Frames.push_back(FrameRows(f, 24));
     const std::string file = Dir.File("clip.AVI");
     WriteAll(file, BuildAvi(s));
-    TEvents ev;
+    TMioEvents ev;
     ev.Attach(Mio);
     Mio.LoadFromFile(file);
     ASSERT_FALSE(Mio.GetAborting()) << Mio.GetErrorText();
@@ -114,7 +94,7 @@ TEST_F(PxImageMIOAvi, FramesGoInFrontOfTheSelectedImageWithTheirTimeAndRecords) 
     }
     EXPECT_EQ(PictureOf(View, 5), SolidRaw(6, 6, 0xB00000));
     EXPECT_EQ(PictureOf(View, 6), SolidRaw(6, 6, 0xC00000));
-    ExpectNumbered();
+    ExpectNumbered(Mio, View);
     EXPECT_EQ(ev.Progress, (std::vector<int32_t>{0, 25, 50, 75, 100}));
     EXPECT_EQ(ev.Finished, 1);
 }
@@ -159,7 +139,7 @@ TEST_F(PxImageMIOAvi, FrameTimesOverOneSecondSaveWithARate) {
     Add(6, 4, 0x102030, 2500);
     Add(6, 4, 0x405060, 2500);
     const std::string file = Dir.File("slow.avi");
-    TEvents ev;
+    TMioEvents ev;
     ev.Attach(Mio);
     Mio.SaveToFile(file);
     ASSERT_FALSE(Mio.GetAborting()) << Mio.GetErrorText();
@@ -269,7 +249,7 @@ TEST_F(PxImageMIOAvi, FfmpegVideoLoadsAndSavesBack) {
 
 TEST_F(PxImageMIOAvi, FailuresSetAbortingAndFinish) {
     AddSolids(&View, 2, 6, 6, {0xA00000, 0xB00000});
-    TEvents ev;
+    TMioEvents ev;
     ev.Attach(Mio);
     // No file, no AVI, frames this reader does not decode: nothing changes.
     TAviSpec mjpg;
@@ -298,7 +278,7 @@ TEST_F(PxImageMIOAvi, FailuresSetAbortingAndFinish) {
     EXPECT_EQ(PictureOf(View, at), Frame(5, 3, 0));
     EXPECT_EQ(PictureOf(View, at + 1), Frame(5, 3, 1));
     EXPECT_EQ(ev.Finished, ++finished);
-    ExpectNumbered();
+    ExpectNumbered(Mio, View);
 
     // A file that cannot be made: the error goes on to the caller after completion; nothing is written.
     EXPECT_THROW(
@@ -323,7 +303,7 @@ TEST_F(PxImageMIOAvi, FailuresSetAbortingAndFinish) {
 
     // Without a view, and with an empty one: completion only, no file.
     TPxImageMIO alone(nullptr);
-    TEvents ev2;
+    TMioEvents ev2;
     ev2.Attach(alone);
     alone.LoadFromFileAVI(Dir.File("cut.avi"));
     alone.SaveToFileAVI(Dir.File("none.avi"));

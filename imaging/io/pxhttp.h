@@ -1,0 +1,85 @@
+// Kelvor image library: fetching a picture over HTTP.
+//
+// A small blocking HTTP/1.1 client for "http://" addresses: one GET on a socket of its own, directly
+// or through a proxy (the request then names the absolute address, with Basic credentials when a user
+// name is given). The reply is read until it is complete (Content-Length, chunked coding, or the
+// connection's end when it states neither), never beyond a body cap, and every wait for the network
+// is bounded by a timeout given by the caller. The response parser reads the received bytes through the
+// bounds-checked byte reader, so that a hostile or damaged reply is refused with a reason, never read
+// outside the bytes.
+//
+// Threads: the functions keep no state of their own.
+#pragma once
+
+#include "platform/rtl/system.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace Pxhttp {
+
+// The largest body taken by default, and the time any one wait for the network may take.
+constexpr uint64_t DefaultMaxBody = uint64_t(64) << 20;
+constexpr int32_t DefaultTimeoutMs = 30000;
+// The most header bytes a reply may have before its body.
+constexpr size_t MaxHeaderBytes = 64 * 1024;
+
+// An "http://" address split into its parts.
+struct TPxURL {
+    AnsiString Host;
+    int32_t Port = 80;
+    // From the first "/" after the host on, slash included.
+    AnsiString Path;
+    bool operator==(const TPxURL&) const = default;
+};
+
+enum class TPxURLCheck {
+    Ok,
+    NotHttp, // the address does not start with "http://" (in any case)
+    NoPath,  // the host is not followed by "/"
+};
+
+// Splits URL. A ":" in the host part separates the port, taken as a decimal number; a port that is no
+// number (or outside 1..65535) means 80.
+TPxURLCheck PxParseURL(const AnsiString& URL, TPxURL& Out);
+
+struct TPxHttpResponse {
+    int32_t Status = 0;
+    // Whether the body came in chunked coding.
+    bool Chunked = false;
+    std::vector<uint8_t> Body;
+};
+
+enum class TPxParseResult {
+    Complete,
+    NeedMore, // the bytes so far are the start of a reply
+    Bad,      // the bytes are no reply, or the reply breaks a limit (the reason in Error)
+};
+
+// Parses the bytes of a reply received so far. Closed tells that the connection has ended, which
+// completes a reply with neither a length nor chunked coding. A body longer than MaxBody is Bad.
+TPxParseResult PxParseHttpResponse(const uint8_t* Data, size_t Size, bool Closed, uint64_t MaxBody,
+                                   TPxHttpResponse& Out, AnsiString& Error);
+
+struct TPxHttpRequest {
+    TPxURL URL;
+    // "host:port" (port 80 when left out; a leading "http://" is allowed); empty for a direct connection.
+    AnsiString ProxyServer;
+    AnsiString ProxyUserName;
+    AnsiString ProxyUserPassword;
+    int32_t TimeoutMs = DefaultTimeoutMs;
+    uint64_t MaxBody = DefaultMaxBody;
+};
+
+// The request's bytes as they are sent.
+AnsiString PxHttpRequestText(const TPxHttpRequest& Request);
+// Base64 of Text (for Basic credentials).
+AnsiString PxBase64(const AnsiString& Text);
+
+// Sends the GET and reads the whole reply. False, with the reason in Error, when the host cannot be
+// reached, a wait passes the timeout, the connection breaks before the reply is complete, or the reply
+// is refused by the parser. The status is the caller's to judge.
+bool PxHttpGet(const TPxHttpRequest& Request, TPxHttpResponse& Out, AnsiString& Error);
+
+} // namespace Pxhttp

@@ -1,0 +1,197 @@
+// The I/O component's pictures from elsewhere than an image file: the screen, AVI video frames, HTTP
+// addresses; the metafile member; and the resolution equalisation the loads use.
+//
+// The screen is copied by the platform layer on the window thread, so CaptureFromScreen never goes to
+// a worker. AVI frames come from the library's own reader, HTTP replies from its own client
+// (imaging/io/pxhttp.h): every way they can fail sets Aborting with the reason.
+#include "imaging/io/pxavi.h"
+#include "imaging/io/pxhttp.h"
+#include "imaging/io/pximageio_internal.h"
+#include "imaging/io/pxmio.h"
+
+#include "imaging/core/pximageproc_dib.h"
+#include "imaging/core/pximageproc_resample.h"
+#include "platform/gui/screengrab.h"
+#include "platform/rtl/scopeguard.h"
+
+#include <cstring>
+
+// ---------------------------------------------------------------------------------------------------
+// Screen
+
+void TPxImageIO::CaptureFromScreen(TPxCSSource Source, TCursor MouseCursor) {
+    FAborting.store(false);
+    ResetProgress();
+    if (FWorking == nullptr) {
+        DoFinishWork();
+        return;
+    }
+    RunOperation(
+        [&] {
+            ReWrap();
+            const Screengrab::TGrabArea area = Source == pxcsScreen ? Screengrab::TGrabArea::Screen
+                                               : Source == pxcsForegroundWindow
+                                                   ? Screengrab::TGrabArea::ActiveWindow
+                                                   : Screengrab::TGrabArea::ActiveClient;
+            Screengrab::TGrab grab;
+            if (!Screengrab::GrabScreen(area, MouseCursor != crNone, grab)) {
+                // Reported, not left looking like a capture: the image stays as it was.
+                FProgress.SetAborting("Nothing could be captured from the screen");
+                return;
+            }
+            FWorking->Allocate(grab.Width, grab.Height, px24RGB);
+            const size_t rowBytes = size_t(grab.Width) * 3;
+            for (int32_t y = 0; y < grab.Height; ++y)
+                std::memcpy(FWorking->GetScanLine(y), grab.Bgr.data() + size_t(y) * rowBytes, rowBytes);
+            Update();
+        },
+        nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// AVI
+
+int32_t TPxImageIO::OpenAVIFile(const AnsiString& nf) {
+    CloseAVIFile();
+    FParams->AVI_FrameCount = 0;
+    FParams->FileName = nf;
+    FParams->FileType = 0;
+    auto avi = std::make_unique<Pxavi::TAVIReader>();
+    if (!avi->Open(nf)) {
+        FProgress.ErrorText = avi->ErrorText();
+        FAborting.store(true);
+        return 0;
+    }
+    FAVI = std::move(avi);
+    FParams->AVI_FrameCount = FAVI->FrameCount();
+    FParams->AVI_FrameDelayTime = 0;
+    return FAVI->FrameCount();
+}
+
+void TPxImageIO::CloseAVIFile() {
+    FAVI.reset();
+}
+
+void TPxImageIO::LoadFromAVI(int32_t Frame) {
+    if (ReissueAsync([this, Frame] { LoadFromAVI(Frame); })) return;
+    FAborting.store(false);
+    ResetProgress();
+    if (FWorking == nullptr || FAVI == nullptr || uint32_t(Frame) >= uint32_t(FAVI->FrameCount())) {
+        DoFinishWork();
+        return;
+    }
+    // On a worker, a view's picture is made in a bitmap of the worker's own (see Load).
+    TPxHandedPicture handing;
+    TPxBitmap* into = FWorking;
+    if (FAttachedPxImage != nullptr && IsInsideAsyncThreads()) {
+        handing.Bitmap = std::make_unique<TPxBitmap>();
+        handing.Bitmap->SetDefaultDitherMethod(FDefaultDitherMethod);
+        into = handing.Bitmap.get();
+        FHanding = &handing;
+    }
+    TScopeExit stopHanding([this] { FHanding = nullptr; });
+    RunOperation(
+        [&] {
+            ReWrap();
+            std::vector<uint8_t> dib;
+            const bool got = FAVI->GetFrame(Frame, dib);
+            FParams->AVI_FrameCount = FAVI->FrameCount();
+            // The reader guards a rate or scale of 0, which would divide by nothing.
+            FParams->AVI_FrameDelayTime = FAVI->FrameTime();
+            if (!got) {
+                FProgress.SetAborting(FAVI->ErrorText());
+                return;
+            }
+            TPxDibbitmap drawn;
+            if (Pximageproc::_PxCopyDIB2Bitmap2Ex(dib.data(), &drawn, nullptr, true, dib.size()) == 0) {
+                FProgress.SetAborting("AVI: frame " + std::to_string(Frame) + " could not be drawn");
+                return;
+            }
+            into->RemoveAlphaChannel();
+            into->CopyFromTDibBitmap(&drawn);
+            // The samples as the file states the frames (15 bits: 5 x 3), not as they were drawn.
+            Pxavi::SamplesOfBitCount(FAVI->StoredBitCount(), FParams->BitsPerSample,
+                                     FParams->SamplesPerPixel);
+            FParams->DpiX = Pximageio::gSystemDPIX;
+            FParams->DpiY = Pximageio::gSystemDPIY;
+            FParams->Width = drawn.GetWidth();
+            FParams->Height = drawn.GetHeight();
+            FParams->ColorMap.clear();
+            Update();
+        },
+        nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Metafiles
+
+void TPxImageIO::MergeMetafile(const AnsiString& nf, [[maybe_unused]] int32_t X, [[maybe_unused]] int32_t Y,
+                               int32_t Width, int32_t Height) {
+    FAborting.store(false);
+    ResetProgress();
+    if (Width == 0 || Height == 0) {
+        DoFinishWork();
+        return;
+    }
+    // Drawing a metafile needs a metafile player, which the platform layer does not have.
+    Unavailable("Windows metafiles cannot be drawn: \"" + nf + "\"");
+}
+
+// ---------------------------------------------------------------------------------------------------
+// HTTP
+
+void TPxImageIO::LoadFromURL(const AnsiString& URL) {
+    if (ReissueAsync([this, URL] { LoadFromURL(URL); })) return;
+    FAborting.store(false);
+    ResetProgress();
+    Pxhttp::TPxHttpRequest request;
+    switch (Pxhttp::PxParseURL(URL, request.URL)) {
+    case Pxhttp::TPxURLCheck::NotHttp:
+        Unavailable("Only \"http://\" addresses are loaded: \"" + URL + "\"");
+        return;
+    case Pxhttp::TPxURLCheck::NoPath:
+        // Nothing to ask for is a failure too, not a silent end.
+        Unavailable("The address names no picture on its host: \"" + URL + "\"");
+        return;
+    case Pxhttp::TPxURLCheck::Ok:
+        break;
+    }
+    request.ProxyServer = FProxyServer;
+    request.ProxyUserName = FProxyUserName;
+    request.ProxyUserPassword = FProxyUserPassword;
+    request.TimeoutMs = FURLTimeout;
+    request.MaxBody = FURLMaxBody;
+    Pxhttp::TPxHttpResponse reply;
+    AnsiString error;
+    if (!Pxhttp::PxHttpGet(request, reply, error)) {
+        Unavailable(error);
+        return;
+    }
+    if (reply.Status < 200 || reply.Status > 299) {
+        Unavailable("HTTP: the server answered " + std::to_string(reply.Status) + " for \"" + URL + "\"");
+        return;
+    }
+    TMemoryStream body;
+    if (!reply.Body.empty()) body.WriteBuffer(reply.Body.data(), int64_t(reply.Body.size()));
+    body.SetPosition(0);
+    LoadFromStream(&body);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Resolution
+
+void TPxImageIO::AdjustDPI() {
+    if (FWorking == nullptr) return;
+    ReWrap();
+    std::unique_ptr<TPxBitmap> adjusted = Pxmio::AdjustFrameDPI(*FWorking, *FParams, FFilteredAdjustDPI);
+    if (!adjusted) return;
+    // The alpha channel follows by repeated pixels.
+    std::unique_ptr<TPxBitmap> alpha;
+    if (FWorking->GetHasAlphaChannel()) {
+        alpha = std::make_unique<TPxBitmap>();
+        alpha->Assign(FWorking->GetAlphaChannel());
+    }
+    FWorking->RemoveAlphaChannel();
+    FWorking->Assign(adjusted.get());
+    if (alpha) Pximageproc::_PxBmpStretchEx(alpha.get(), FWorking->GetAlphaChannel());
+}
