@@ -1,9 +1,12 @@
 // Kelvor image I/O: scanner acquisition through a TWAIN source manager (see pxtwain_acquire.h).
 #include "imaging/io/pxtwain_acquire.h"
 
+#include "imaging/io/pxtwain_caps.h"
+#include "imaging/io/pxtwain_params.h"
+
 #include "imaging/core/pxdefs.h"
-#include "imaging/core/pxutils.h"
 #include "imaging/core/pximageproc_colour.h"
+#include "imaging/core/pxutils.h"
 #include "platform/gui/winmsgs.h"
 #include "platform/gui/winuser.h"
 #include "platform/rtl/sharedlib.h"
@@ -25,8 +28,6 @@ namespace {
 struct TTwainProcess {
     std::mutex Lock;
     std::string ManagerPath = DefaultSourceManager;
-    std::string TraceName;
-    FILE* TraceFile = nullptr;
     // The memory functions of the loaded source manager (DAT_ENTRYPOINT), or none.
     TW_ENTRYPOINT EntryPoint{};
     // The window each open source's events go to, by the source's identity Id.
@@ -186,31 +187,17 @@ std::string GetSourceManagerPath() {
 }
 
 void SetTraceFile(const std::string& FileName) {
-    TTwainProcess& p = Process();
-    if (p.TraceFile != nullptr) std::fclose(p.TraceFile);
-    p.TraceFile = nullptr;
-    p.TraceName = FileName;
-    if (FileName.empty()) return;
-    p.TraceFile = std::fopen(FileName.c_str(), "w");
-    if (p.TraceFile == nullptr) throw EInOutError("Cannot create file \"" + FileName + "\".");
+    TPxTWainParams::SetLogFile(FileName);
 }
 
 std::string GetTraceFile() {
-    return Process().TraceName;
+    return TPxTWainParams::GetLogFile();
 }
 
 void PXTW_Trace(const std::string& Text) {
-    TTwainProcess& p = Process();
-    if (p.TraceName.empty()) return;
-    // Closed and opened again for each line, so that the file holds every line when a source takes
-    // the process down.
-    if (p.TraceFile != nullptr) std::fclose(p.TraceFile);
-    p.TraceFile = std::fopen(p.TraceName.c_str(), "a");
-    if (p.TraceFile == nullptr) throw EInOutError("Cannot open file \"" + p.TraceName + "\".");
+    if (Pximageio::PxTWainLogName().empty()) return;
     const TDateTime now = Sysutils::Now();
-    const std::string line = Sysutils::DateToStr(now) + " " + Sysutils::TimeToStr(now) + " : " + Text + "\n";
-    std::fwrite(line.data(), 1, line.size(), p.TraceFile);
-    std::fflush(p.TraceFile);
+    Pximageio::PxTWainLogLine(Sysutils::DateToStr(now) + " " + Sysutils::TimeToStr(now) + " : " + Text);
 }
 
 std::string ConditionText(int32_t Code) {
@@ -697,7 +684,7 @@ std::string PXTW_GetDefaultSource(TPxTWainShared& Shared, HWND Window) {
 
 bool PXTW_Acquire(TPxBitmap* Bitmap, bool MultiPage, const TPxTWAcquireSettings& Settings, HWND Window,
                   TPxTWainShared& Shared, TProgressRec* Progress, TIOParamsVals* IOParams,
-                  const TPxTWMultiCallBack& MultiCallBack) {
+                  const TPxTWMultiCallBack& MultiCallBack, TPxTWainParams* Params) {
     TPxTWConnection conn;
     TModalScope scope(conn, Shared, Window);
     conn.Transferred = false;
@@ -706,6 +693,7 @@ bool PXTW_Acquire(TPxBitmap* Bitmap, bool MultiPage, const TPxTWAcquireSettings&
     conn.Settings = &Settings;
     conn.IOParams = IOParams;
     conn.Bitmap = Bitmap;
+    conn.Params = Params;
     PXTW_Trace("PXTW_Acquire");
     const bool fileTransfer = Settings.FileTransfer || Settings.MinimalNegotiation;
     conn.TransferMode = fileTransfer ? pxtwFile : Settings.BufferedTransfer ? pxtwBuffered : pxtwNative;
@@ -777,7 +765,7 @@ void TearDown(TPxTWConnection& Conn) {
 TPxTWConnection* PXTWAINAcquireOpen(const TPxTWAcquireSettings& Settings, TPxTWainShared& Shared,
                                     TIOParamsVals* IOParams, TWinControl* Parent,
                                     const TPxTWMultiCallBack& MultiCallBack,
-                                    const TPxTWCloseCallBack& CloseCallBack) {
+                                    const TPxTWCloseCallBack& CloseCallBack, TPxTWainParams* Params) {
     auto* conn = new TPxTWConnection;
     PXTW_InitConnection(*conn);
     conn->Transferred = false;
@@ -796,6 +784,7 @@ TPxTWConnection* PXTWAINAcquireOpen(const TPxTWAcquireSettings& Settings, TPxTWa
     SetAppTexts(*conn, Settings);
     conn->StatusLatched = 0;
     conn->Bitmap = nullptr;
+    conn->Params = Params;
     PXTW_Trace("PXTWAINAcquireOpen");
     // The proxy owns the connection from here: freeing it tears the connection down once.
     auto* proxy = new TPxProxyWin(Parent, conn);
@@ -866,3 +855,102 @@ void TPxProxyWin::WndProc(TMessage& Message) {
     }
     TWinControl::WndProc(Message);
 }
+
+// --- Bindings for the scanner parameters ---------------------------------------------------------
+
+namespace Imscan {
+
+TPxTWAcquireSettings PXTW_SettingsOf(TPxTWainParams& Params) {
+    TPxTWAcquireSettings s;
+    const int32_t index = Params.GetSelectedSource();
+    s.SourceName = index >= 0 ? Params.GetSourceName(index) : std::string();
+    s.ShowSourceDialog = Params.GetShowSourceDialog();
+    s.MinimalNegotiation = Params.GetMinimalNegotiation();
+    s.FileTransfer = Params.GetFileTransfer();
+    s.BufferedTransfer = Params.GetBufferedTransfer();
+    s.AppVersionInfo = Params.GetAppVersionInfo();
+    s.AppManufacturer = Params.GetAppManufacturer();
+    s.AppProductFamily = Params.GetAppProductFamily();
+    s.AppProductName = Params.GetAppProductName();
+    TPxTWainParams* p = &Params;
+    s.OnError = [p](int32_t Code, const std::string& Text) {
+        p->SetLastErrorCode(Code);
+        p->SetLastErrorText(Text);
+    };
+    return s;
+}
+
+TPxTWCapPort PXTW_CapPort(TPxTWConnection& Conn) {
+    TPxTWCapPort port;
+    TPxTWConnection* c = &Conn;
+    port.DS = [c](TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 Msg, void* Data) {
+        PXTW_DS(*c, DG, DAT, Msg, Data);
+        return c->ReturnCode;
+    };
+    port.MemAllocate = PXTW_MemAllocate;
+    port.MemFree = PXTW_MemFree;
+    port.MemLock = PXTW_MemLock;
+    port.MemUnlock = PXTW_MemUnlock;
+    port.Trace = [](const AnsiString& Text) { PXTW_Trace(Text); };
+    return port;
+}
+
+namespace {
+
+HWND OwnerWindow(TPxTWainParams&) {
+    return nullptr;
+}
+
+// Opens the selected source in a modal conversation and reads (after sending, when SetFirst) its
+// capabilities; false when it cannot be opened.
+bool GetCapabilities(TPxTWainParams& Params, TPxTWSourceCaps& Caps, bool SetFirst) {
+    TPxTWAcquireSettings settings = PXTW_SettingsOf(Params);
+    TPxTWConnection conn;
+    TModalScope scope(conn, Params.GetTWainShared(), OwnerWindow(Params));
+    conn.Settings = &settings;
+    conn.Params = &Params;
+    PXTW_Trace("PXTW_GetCapabilities");
+    SetAppTexts(conn, settings);
+    HWND proxy = CreateProxyWindow(conn);
+    if (!PXTW_LoadSourceManager(conn)) return false;
+    bool opened = false;
+    if (PXTW_OpenSourceManager(conn, proxy)) {
+        opened = PXTW_OpenSource(conn);
+        if (opened) {
+            TPxTWCapPort port = PXTW_CapPort(conn);
+            Pxtwain_caps::PXTW_ReadCapabilities(port, conn, Caps, SetFirst);
+            PXTW_CloseSource(conn);
+        }
+        PXTW_CloseSourceManager(conn, proxy);
+    }
+    PXTW_UnloadSourceManager(conn, false);
+    return opened;
+}
+
+} // namespace
+
+void PXTW_Install() {
+    // Entries already filled stay: a test may have installed its own.
+    Pximageio::TPxTWainManager& m = Pximageio::pxgTWainManager;
+    if (!m.GetSourceList)
+        m.GetSourceList = [](TPxTWainParams& Params, std::vector<TW_IDENTITY>& List) {
+            PXTW_GetSourceList(List, Params.GetTWainShared(), OwnerWindow(Params));
+        };
+    if (!m.GetDefaultSource)
+        m.GetDefaultSource = [](TPxTWainParams& Params) {
+            return PXTW_GetDefaultSource(Params.GetTWainShared(), OwnerWindow(Params));
+        };
+    if (!m.FreeResources)
+        m.FreeResources = [](TPxTWainParams& Params) {
+            PXTW_FreeResources(Params.GetTWainShared(), OwnerWindow(Params));
+        };
+    if (!m.GetCapabilities) m.GetCapabilities = GetCapabilities;
+    if (!PXTW_Hooks().SetCapabilities)
+        PXTW_Hooks().SetCapabilities = [](TPxTWConnection& Conn) {
+            if (Conn.Params == nullptr) return;
+            TPxTWCapPort port = PXTW_CapPort(Conn);
+            Pxtwain_caps::PXTW_SetCapabilities(port, Conn);
+        };
+}
+
+} // namespace Imscan

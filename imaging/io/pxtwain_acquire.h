@@ -95,8 +95,16 @@ void PXTW_GetSourceList(std::vector<Pxtwain::TW_IDENTITY>& List, TPxTWainShared&
 std::string PXTW_GetDefaultSource(TPxTWainShared& Shared, HWND Window);
 bool PXTW_Acquire(TPxBitmap* Bitmap, bool MultiPage, const TPxTWAcquireSettings& Settings, HWND Window,
                   TPxTWainShared& Shared, TProgressRec* Progress, TIOParamsVals* IOParams,
-                  const TPxTWMultiCallBack& MultiCallBack);
+                  const TPxTWMultiCallBack& MultiCallBack, TPxTWainParams* Params = nullptr);
 void PXTW_FreeResources(TPxTWainShared& Shared, HWND Window);
+
+// --- Bindings for the scanner parameters ---------------------------------------------------------
+
+// What an acquisition asks for, from the parameters; failures go to their last error.
+TPxTWAcquireSettings PXTW_SettingsOf(TPxTWainParams& Params);
+// Fills the parameters' source manager operations and the capability negotiation of acquisitions
+// with this unit's, where nothing else is installed.
+void PXTW_Install();
 
 // --- Modeless connection -------------------------------------------------------------------------
 
@@ -106,7 +114,8 @@ void PXTW_FreeResources(TPxTWainShared& Shared, HWND Window);
 TPxTWConnection* PXTWAINAcquireOpen(const TPxTWAcquireSettings& Settings, TPxTWainShared& Shared,
                                     TIOParamsVals* IOParams, TWinControl* Parent,
                                     const TPxTWMultiCallBack& MultiCallBack,
-                                    const TPxTWCloseCallBack& CloseCallBack);
+                                    const TPxTWCloseCallBack& CloseCallBack,
+                                    TPxTWainParams* Params = nullptr);
 // Closes the connection (its proxy control goes, which tears it down) and clears the reference.
 void PXTWAINAcquireClose(TPxTWConnection*& Connection);
 

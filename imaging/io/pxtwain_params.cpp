@@ -2,6 +2,8 @@
 // capability values, and the process-wide trace file.
 #include "imaging/io/pxtwain_params.h"
 
+#include "imaging/io/pxtwain_acquire.h"
+
 #include "imaging/io/pxmio.h"
 #include "platform/rtl/sysutils.h"
 
@@ -80,6 +82,7 @@ std::array<TPxList*, 9> TPxTWSourceCaps::Lists() {
 }
 
 TPxTWainParams::TPxTWainParams(TComponent* Owner) : FOwner(Owner) {
+    Imscan::PXTW_Install();
     SetDefaultParams();
 }
 

@@ -4,6 +4,7 @@
 #include "pxio_fixtures.h"
 
 #include "imaging/io/pxtwain_acquire.h"
+#include "imaging/io/pxtwain_params.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/testsupport.h"
 #include "platform/gui/winuser.h"
@@ -285,6 +286,40 @@ TEST_F(PxTwainAcquire, SourcesAreListedAndOpenedByName) {
         EXPECT_TRUE(Acquire());
         EXPECT_STREQ(Fake.OpenedSource(), c.Opened);
     }
+}
+
+TEST_F(PxTwainAcquire, ParametersSelectSourcesByNameThroughTheManager) {
+    Fake.AddSource("Flatbed A", 0);
+    Fake.AddSource("Flatbed B", 1);
+    TPxTWainParams params(nullptr);
+    ASSERT_EQ(params.GetSourceCount(), 2);
+    EXPECT_EQ(params.GetDefaultSource(), 1);
+    struct TCase {
+        const char* Name;
+        bool Found;
+        int32_t Selected;
+    };
+    params.SetSelectedSource(1);
+    for (const TCase& c : {TCase{"FLATBED", true, 0}, TCase{"Flatbed B", true, 1},
+                           TCase{"Sheetfed", false, 1}, TCase{"", true, 0}}) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(params.SelectSourceByName(c.Name), c.Found);
+        EXPECT_EQ(params.GetSelectedSource(), c.Selected);
+    }
+    // The selected source is the one an acquisition opens, and a failure lands in the last error.
+    InstallTransfer();
+    const uint16_t events[] = {MSG_XFERREADY};
+    Fake.SetEvents(events, 1);
+    params.SetSelectedSource(1);
+    TPxTWAcquireSettings settings = PXTW_SettingsOf(params);
+    EXPECT_TRUE(PXTW_Acquire(nullptr, false, settings, nullptr, params.GetTWainShared(), nullptr, nullptr, {},
+                             &params));
+    EXPECT_STREQ(Fake.OpenedSource(), "Flatbed B");
+    Fake.Script(DAT_IDENTITY, MSG_OPENDS, TWRC_FAILURE, TWCC_NODS, 1);
+    EXPECT_FALSE(PXTW_Acquire(nullptr, false, settings, nullptr, params.GetTWainShared(), nullptr, nullptr,
+                              {}, &params));
+    EXPECT_EQ(params.GetLastErrorCode(), TWCC_NODS);
+    EXPECT_EQ(params.GetLastErrorText(), "Source Manager unable to find the specified Source.");
 }
 
 TEST_F(PxTwainAcquire, AFailedTripletReportsTheConditionTheManagerGives) {
