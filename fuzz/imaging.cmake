@@ -40,3 +40,5 @@ kelvor_fuzz(pxhttp_parseresponse_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxhttp_
 kelvor_fuzz(pxjpegtx_losslesstransform_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxjpegtx_losslesstransform_fuzz.cpp
             LIBS kelvor_pxio)
 kelvor_fuzz(pxzlib_zdecompress_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxzlib_zdecompress_fuzz.cpp LIBS kelvor_pxio)
+kelvor_fuzz(pxtwain_xfer_copybuffer_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxtwain_xfer_copybuffer_fuzz.cpp
+            LIBS kelvor_pxio)

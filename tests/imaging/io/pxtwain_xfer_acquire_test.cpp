@@ -1,0 +1,125 @@
+// Image transfers inside whole acquisitions against the scripted source manager library: a modal
+// buffered acquisition of a 24-bit picture in strips, and a multi-page acquisition whose page always
+// fails.
+#include "pxio_fixtures.h"
+
+#include "imaging/io/pxtwain_acquire.h"
+#include "imaging/io/pxtwain_xfer.h"
+#include "platform/rtl/sharedlib.h"
+#include "tests/imaging/io/faketwain/faketwain.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+namespace pxtwain_xfer_acquire_test {
+
+using namespace Pxtwain;
+using namespace Imscan;
+
+namespace {
+
+// The fake's controls this test uses, resolved from the library the acquisition loads.
+struct TFake {
+    void* Library = Sharedlib::Load(KELVOR_FAKETWAIN);
+    template <typename F> F Get(const char* Name) {
+        return reinterpret_cast<F>(Sharedlib::Symbol(Library, Name));
+    }
+    decltype(&FakeTwain_Reset) Reset = Get<decltype(&FakeTwain_Reset)>("FakeTwain_Reset");
+    decltype(&FakeTwain_AddSource) AddSource = Get<decltype(&FakeTwain_AddSource)>("FakeTwain_AddSource");
+    decltype(&FakeTwain_Script) Script = Get<decltype(&FakeTwain_Script)>("FakeTwain_Script");
+    decltype(&FakeTwain_SetEvents) SetEvents = Get<decltype(&FakeTwain_SetEvents)>("FakeTwain_SetEvents");
+    decltype(&FakeTwain_SetImage) SetImage = Get<decltype(&FakeTwain_SetImage)>("FakeTwain_SetImage");
+    decltype(&FakeTwain_TripletCount) TripletCount =
+        Get<decltype(&FakeTwain_TripletCount)>("FakeTwain_TripletCount");
+    decltype(&FakeTwain_Triplet) Triplet = Get<decltype(&FakeTwain_Triplet)>("FakeTwain_Triplet");
+    ~TFake() { Sharedlib::Unload(Library); }
+
+    int32_t Count(uint16_t DAT, uint16_t MSG) {
+        int32_t n = 0;
+        for (int32_t i = 0; i < TripletCount(); ++i) {
+            const TFakeTwainTriplet t = Triplet(i);
+            n += t.DAT == DAT && t.MSG == MSG ? 1 : 0;
+        }
+        return n;
+    }
+};
+
+class PxTwainXferAcquire : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(Fake.Library, nullptr) << KELVOR_FAKETWAIN;
+        Fake.Reset();
+        Fake.AddSource("Flatbed A", 1);
+        const uint16_t events[] = {MSG_XFERREADY};
+        Fake.SetEvents(events, 1);
+        SetSourceManagerPath(KELVOR_FAKETWAIN);
+        PXTW_InstallXferHooks();
+        Settings.SourceName = "Flatbed A";
+        Progress.Aborting = &Aborting;
+    }
+    void TearDown() override {
+        PXTW_FreeResources(Shared, nullptr);
+        SetSourceManagerPath("");
+        PXTW_Hooks() = TPxTWHooks{};
+    }
+
+    TFake Fake;
+    TPxTWainShared Shared;
+    TPxTWAcquireSettings Settings;
+    TProgressRec Progress;
+    std::atomic<bool> Aborting{false};
+};
+
+// The red, green and blue the scanner sends for pixel (x, y).
+TRGB Sent(int32_t x, int32_t y) {
+    return TRGB{uint8_t(200 + y), uint8_t(100 + x), uint8_t(3 * x + 7 * y)};
+}
+
+TEST_F(PxTwainXferAcquire, ABufferedAcquisitionPlacesStripsOfSixtyFourRowsWithRedAndBlueSwapped) {
+    constexpr int32_t W = 7, H = 150;
+    std::vector<uint8_t> rows;
+    for (int32_t y = 0; y < H; ++y)
+        for (int32_t x = 0; x < W; ++x) {
+            const TRGB c = Sent(x, y);
+            rows.insert(rows.end(), {c.r, c.g, c.b});
+        }
+    Fake.SetImage(W, H, 24, TWPT_RGB, rows.data(), 3 * W, 64);
+    TPxBitmap bitmap;
+    TIOParamsVals params(nullptr);
+    ASSERT_TRUE(PXTW_Acquire(&bitmap, false, Settings, nullptr, Shared, &Progress, &params, {}));
+    EXPECT_FALSE(Aborting.load());
+    EXPECT_EQ(Fake.Count(DAT_IMAGEMEMXFER, MSG_GET), 3); // 64 + 64 + 22 rows
+    EXPECT_EQ(Fake.Count(DAT_PENDINGXFERS, MSG_ENDXFER), 1);
+    ASSERT_EQ(bitmap.GetPixelFormat(), px24RGB);
+    ASSERT_EQ(bitmap.GetWidth(), W);
+    ASSERT_EQ(bitmap.GetHeight(), H);
+    for (int32_t y = 0; y < H; ++y)
+        for (int32_t x = 0; x < W; ++x)
+            ASSERT_EQ(bitmap.GetPixels_ie24RGB(x, y), Sent(x, y)) << x << "," << y;
+    EXPECT_EQ(params.Width, W);
+    EXPECT_EQ(params.Height, H);
+    EXPECT_EQ(params.DpiX, 300);
+}
+
+// A page the source always fails left state 6, which the page loop read as more pages pending: it
+// asked for the same page without end. Now it gives up after a few attempts and ends the transfers.
+TEST_F(PxTwainXferAcquire, AnAlwaysFailingPageEndsTheMultiPageLoop) {
+    std::vector<uint8_t> rows(4 * 3 * 2, 0x80);
+    Fake.SetImage(4, 2, 24, TWPT_RGB, rows.data(), 12, 64);
+    Fake.Script(DAT_IMAGEMEMXFER, MSG_GET, TWRC_FAILURE, TWCC_BUMMER, -1);
+    int32_t pages = 0;
+    const bool got = PXTW_Acquire(nullptr, true, Settings, nullptr, Shared, &Progress, nullptr,
+                                  [&](TPxBitmap*, TIOParamsVals*&) { ++pages; });
+    EXPECT_FALSE(got);
+    EXPECT_EQ(pages, 0);
+    EXPECT_EQ(Fake.Count(DAT_IMAGEMEMXFER, MSG_GET), MaxFailedPageAttempts);
+    EXPECT_EQ(Fake.Count(DAT_PENDINGXFERS, MSG_RESET), 1);
+    // The conversation was closed down to the end.
+    EXPECT_EQ(Fake.Count(DAT_PARENT, MSG_CLOSEDSM), 1);
+}
+
+} // namespace
+
+} // namespace pxtwain_xfer_acquire_test
