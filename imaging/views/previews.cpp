@@ -15,7 +15,7 @@ using namespace Previewform;
 
 namespace {
 
-TLabel* Caption(TWinControl* Parent, TComponent* Owner, int Left, int Top, const char* Text) {
+TLabel* LongCaption(TWinControl* Parent, TComponent* Owner, int Left, int Top, const char* Text) {
     auto* label = Place<TLabel>(Parent, Owner, Left, Top, 120, 13);
     label->SetCaption(Text);
     return label;
@@ -83,8 +83,8 @@ TfPreviews::TfPreviews(TComponent* AOwner) : TForm(AOwner) {
 TfPreviews::~TfPreviews() = default;
 
 void TfPreviews::BuildCommon() {
-    Label1 = Caption(this, this, 8, 4, "Source:");
-    Label2 = Caption(this, this, 238, 4, "Result:");
+    Label1 = LongCaption(this, this, 8, 4, "Source:");
+    Label2 = LongCaption(this, this, 238, 4, "Result:");
     PxImage1 = SourceView(this, this, 8, 20, 191, 135);
     PxImage1->SetOnViewChange([this](TObject* s, int32_t c) { PxImage1ViewChange(s, c); });
     PxImage2 = Place<TPxImage>(this, this, 238, 20, 191, 135);
@@ -138,10 +138,10 @@ void TfPreviews::BuildCommon() {
 
 void TfPreviews::BuildColourPages() {
     // Contrast.
-    LabelContrast = Caption(TabSheet1, this, 8, 12, "Contrast");
+    LabelContrast = LongCaption(TabSheet1, this, 8, 12, "Contrast");
     TrackBar1 = Bar(TabSheet1, this, 120, 8, -100, 100);
     Edit1 = NumberEdit(TabSheet1, this, 430, 10);
-    LabelBrightness = Caption(TabSheet1, this, 8, 52, "Brightness:");
+    LabelBrightness = LongCaption(TabSheet1, this, 8, 52, "Brightness:");
     TrackBar12 = Bar(TabSheet1, this, 120, 48, -100, 100);
     Edit21 = NumberEdit(TabSheet1, this, 430, 50);
     for (TTrackBar* b : {TrackBar1, TrackBar12})
@@ -150,13 +150,13 @@ void TfPreviews::BuildColourPages() {
         e->SetOnChange([this](TObject* s) { ContrastEditsChange(s); });
 
     // HSV (its colour boxes: BuildColourBoxes).
-    LabelHsvHue = Caption(TabSheet5, this, 8, 12, "Hue (H):");
+    LabelHsvHue = LongCaption(TabSheet5, this, 8, 12, "Hue (H):");
     TrackBar9 = Bar(TabSheet5, this, 120, 8, -180, 180);
     Edit19 = NumberEdit(TabSheet5, this, 430, 10);
-    LabelHsvSat = Caption(TabSheet5, this, 8, 52, "Saturation (S):");
+    LabelHsvSat = LongCaption(TabSheet5, this, 8, 52, "Saturation (S):");
     TrackBar10 = Bar(TabSheet5, this, 120, 48, -100, 100);
     Edit18 = NumberEdit(TabSheet5, this, 430, 50);
-    LabelHsvVal = Caption(TabSheet5, this, 8, 92, "Value (V):");
+    LabelHsvVal = LongCaption(TabSheet5, this, 8, 92, "Value (V):");
     TrackBar11 = Bar(TabSheet5, this, 120, 88, -100, 100);
     Edit17 = NumberEdit(TabSheet5, this, 430, 90);
     for (TTrackBar* b : {TrackBar9, TrackBar10, TrackBar11})
@@ -165,13 +165,13 @@ void TfPreviews::BuildColourPages() {
         e->SetOnChange([this](TObject* s) { HsvEditsChange(s); });
 
     // HSL.
-    LabelHslHue = Caption(TabSheet2, this, 8, 12, "Hue (H):");
+    LabelHslHue = LongCaption(TabSheet2, this, 8, 12, "Hue (H):");
     TrackBar2 = Bar(TabSheet2, this, 120, 8, -180, 180);
     Edit4 = NumberEdit(TabSheet2, this, 430, 10);
-    LabelHslSat = Caption(TabSheet2, this, 8, 52, "Saturation (S):");
+    LabelHslSat = LongCaption(TabSheet2, this, 8, 52, "Saturation (S):");
     TrackBar3 = Bar(TabSheet2, this, 120, 48, -100, 100);
     Edit2 = NumberEdit(TabSheet2, this, 430, 50);
-    LabelHslLum = Caption(TabSheet2, this, 8, 92, "Luminosity (L):");
+    LabelHslLum = LongCaption(TabSheet2, this, 8, 92, "Luminosity (L):");
     TrackBar5 = Bar(TabSheet2, this, 120, 88, -100, 100);
     Edit3 = NumberEdit(TabSheet2, this, 430, 90);
     for (TTrackBar* b : {TrackBar2, TrackBar3, TrackBar5})
@@ -180,13 +180,13 @@ void TfPreviews::BuildColourPages() {
         e->SetOnChange([this](TObject* s) { HslEditsChange(s); });
 
     // RGB.
-    LabelRed = Caption(TabSheet3, this, 8, 12, "Red (R):");
+    LabelRed = LongCaption(TabSheet3, this, 8, 12, "Red (R):");
     TrackBar6 = Bar(TabSheet3, this, 120, 8, -255, 255);
     Edit7 = NumberEdit(TabSheet3, this, 430, 10);
-    LabelGreen = Caption(TabSheet3, this, 8, 52, "Green (G):");
+    LabelGreen = LongCaption(TabSheet3, this, 8, 52, "Green (G):");
     TrackBar7 = Bar(TabSheet3, this, 120, 48, -255, 255);
     Edit6 = NumberEdit(TabSheet3, this, 430, 50);
-    LabelBlue = Caption(TabSheet3, this, 8, 92, "Blue (B):");
+    LabelBlue = LongCaption(TabSheet3, this, 8, 92, "Blue (B):");
     TrackBar8 = Bar(TabSheet3, this, 120, 88, -255, 255);
     Edit5 = NumberEdit(TabSheet3, this, 430, 90);
     for (TTrackBar* b : {TrackBar6, TrackBar7, TrackBar8})
@@ -207,7 +207,7 @@ void TfPreviews::BuildFilterPage() {
         e->SetOnChange([this](TObject* s) { FilterEditChange(s); });
         FilterEdits[size_t(i)] = e;
     }
-    LabelDivisor = Caption(GroupBoxFilter, this, 12, 120, "Divisor:");
+    LabelDivisor = LongCaption(GroupBoxFilter, this, 12, 120, "Divisor:");
     Edit20 = UpDownEdit(GroupBoxFilter, this, 88, 116, -100, 100, 1);
     Edit20->SetTag(9);
     Edit20->SetOnChange([this](TObject* s) { FilterEditChange(s); });
@@ -256,12 +256,12 @@ void TfPreviews::BuildEqualizationPage() {
     for (TRulerBox* r : {RulerBox1, RulerBox2})
         r->SetViewPos(0);
 
-    LabelEqualization = Caption(TabSheet6, this, 316, 8, "Equalization");
-    Label20 = Caption(TabSheet6, this, 316, 24, "0");
-    Label21 = Caption(TabSheet6, this, 356, 24, "255");
-    LabelThreshold = Caption(TabSheet6, this, 316, 140, "Threshold");
-    Label16 = Caption(TabSheet6, this, 316, 156, "0");
-    Label17 = Caption(TabSheet6, this, 356, 156, "255");
+    LabelEqualization = LongCaption(TabSheet6, this, 316, 8, "Equalization");
+    Label20 = LongCaption(TabSheet6, this, 316, 24, "0");
+    Label21 = LongCaption(TabSheet6, this, 356, 24, "255");
+    LabelThreshold = LongCaption(TabSheet6, this, 316, 140, "Threshold");
+    Label16 = LongCaption(TabSheet6, this, 316, 156, "0");
+    Label17 = LongCaption(TabSheet6, this, 356, 156, "255");
     for (TLabel* l : {Label20, Label21, Label16, Label17})
         l->SetWidth(36);
     SpeedButton3 = Place<TSpeedButton>(TabSheet6, this, 400, 150, 90, 25);
@@ -277,16 +277,16 @@ void TfPreviews::BuildEqualizationPage() {
 }
 
 void TfPreviews::BuildColourBoxes() {
-    LabelBaseColor = Caption(TabSheet5, this, 120, 120, "Base color:");
+    LabelBaseColor = LongCaption(TabSheet5, this, 120, 120, "Base color:");
     Panel3 = Place<TPanel>(TabSheet5, this, 200, 118, 100, 68);
-    LabelNewColor = Caption(TabSheet5, this, 310, 120, "New color:");
+    LabelNewColor = LongCaption(TabSheet5, this, 310, 120, "New color:");
     Panel4 = Place<TPanel>(TabSheet5, this, 390, 118, 100, 68);
     HSVBox3 = Place<THSVBox>(Panel3, this, 2, 2, 96, 64);
     HSVBox1 = Place<THSVBox>(Panel4, this, 2, 2, 96, 64);
     for (THSVBox* box : {HSVBox3, HSVBox1})
         box->SetOnChange([this](TObject* s) { HsvBoxesChange(s); });
 
-    LabelLightColor = Caption(GroupBoxLight, this, 160, 16, "Color:");
+    LabelLightColor = LongCaption(GroupBoxLight, this, 160, 16, "Color:");
     Panel1 = Place<TPanel>(GroupBoxLight, this, 160, 32, 130, 100);
     HSVBox2 = Place<THSVBox>(Panel1, this, 2, 2, 126, 96);
     HSVBox2->SetRGB(255, 255, 255);
@@ -299,11 +299,11 @@ void TfPreviews::BuildGeometryPages() {
     const char* sides[4] = {"Left:", "Top:", "Width:", "Height:"};
     std::array<TEdit*, 4> light{};
     for (int i = 0; i < 4; ++i) {
-        LightLabels[size_t(i)] = Caption(GroupBoxLight, this, 12, 24 + i * 28, sides[i]);
+        LightLabels[size_t(i)] = LongCaption(GroupBoxLight, this, 12, 24 + i * 28, sides[i]);
         light[size_t(i)] = UpDownEdit(GroupBoxLight, this, 80, 20 + i * 28, 0, 32767, 10);
     }
     Edit22 = light[0], Edit23 = light[1], Edit24 = light[2], Edit25 = light[3];
-    LabelQuantity = Caption(TabSheet7, this, 8, 156, "Source image quantity (%):");
+    LabelQuantity = LongCaption(TabSheet7, this, 8, 156, "Source image quantity (%):");
     LabelQuantity->SetWidth(160);
     Edit26 = UpDownEdit(TabSheet7, this, 180, 152, 0, 100, 10);
     for (TEdit* e : {Edit22, Edit23, Edit24, Edit25, Edit26})
@@ -313,22 +313,22 @@ void TfPreviews::BuildGeometryPages() {
     GroupBoxLens = Group(TabSheet8, this, 8, 4, 300, 170, " Lens ");
     std::array<TEdit*, 4> lens{};
     for (int i = 0; i < 4; ++i) {
-        LensLabels[size_t(i)] = Caption(GroupBoxLens, this, 12, 24 + i * 28, sides[i]);
+        LensLabels[size_t(i)] = LongCaption(GroupBoxLens, this, 12, 24 + i * 28, sides[i]);
         lens[size_t(i)] = UpDownEdit(GroupBoxLens, this, 80, 20 + i * 28, 0, 32767, 10);
     }
     Edit27 = lens[0], Edit28 = lens[1], Edit29 = lens[2], Edit30 = lens[3];
-    LabelRefraction = Caption(GroupBoxLens, this, 12, 136, "Refraction:");
+    LabelRefraction = LongCaption(GroupBoxLens, this, 12, 136, "Refraction:");
     Edit31 = UpDownEdit(GroupBoxLens, this, 80, 132, 0, 32767, 1);
     for (TEdit* e : {Edit27, Edit28, Edit29, Edit30, Edit31})
         e->SetOnChange([this](TObject* s) { LensEditsChange(s); });
 
     // Wave.
     GroupBoxWave = Group(TabSheet9, this, 8, 4, 300, 140, " Wave ");
-    LabelAmplitude = Caption(GroupBoxWave, this, 12, 24, "Amplitude");
+    LabelAmplitude = LongCaption(GroupBoxWave, this, 12, 24, "Amplitude");
     Edit32 = UpDownEdit(GroupBoxWave, this, 110, 20, 0, 32767, 1);
-    LabelWaveLength = Caption(GroupBoxWave, this, 12, 52, "Wave length");
+    LabelWaveLength = LongCaption(GroupBoxWave, this, 12, 52, "Wave length");
     Edit33 = UpDownEdit(GroupBoxWave, this, 110, 48, 0, 32767, 1);
-    LabelPhase = Caption(GroupBoxWave, this, 12, 80, "Phase");
+    LabelPhase = LongCaption(GroupBoxWave, this, 12, 80, "Phase");
     Edit34 = UpDownEdit(GroupBoxWave, this, 110, 76, 0, 359, 1);
     CheckBox2 = Place<TCheckBox>(GroupBoxWave, this, 12, 108, 150, 17);
     CheckBox2->SetCaption("Reflective");
@@ -338,22 +338,22 @@ void TfPreviews::BuildGeometryPages() {
 
     // Morph filters.
     GroupBoxMorph = Group(TabSheet10, this, 8, 4, 300, 170, " Morph filters ");
-    LabelFilter = Caption(GroupBoxMorph, this, 12, 22, "Filter:");
+    LabelFilter = LongCaption(GroupBoxMorph, this, 12, 22, "Filter:");
     ListBox2 = Place<TListBox>(GroupBoxMorph, this, 12, 38, 150, 70);
     ListBox2->SetOnClick([this](TObject* s) { MorphChange(s); });
-    LabelWindowSize = Caption(GroupBoxMorph, this, 12, 122, "Window size:");
+    LabelWindowSize = LongCaption(GroupBoxMorph, this, 12, 122, "Window size:");
     Edit35 = UpDownEdit(GroupBoxMorph, this, 110, 118, 1, 64, 1);
     Edit35->SetOnChange([this](TObject* s) { MorphChange(s); });
 
     // Rotate: the track bar counts hundredths of a degree.
-    LabelRotate = Caption(TabSheet11, this, 8, 12, "Rotate:");
+    LabelRotate = LongCaption(TabSheet11, this, 8, 12, "Rotate:");
     TrackBarRotate = Bar(TabSheet11, this, 80, 8, -18000, 18000);
     TrackBarRotate->SetFrequency(500);
     TrackBarRotate->SetPageSize(500);
     EditRotate = NumberEdit(TabSheet11, this, 390, 10, 60);
     TrackBarRotate->SetOnChange([this](TObject* s) { TrackBarRotateChange(s); });
     EditRotate->SetOnChange([this](TObject* s) { EditRotateChange(s); });
-    LabelFlip = Caption(TabSheet11, this, 8, 60, "Flip");
+    LabelFlip = LongCaption(TabSheet11, this, 8, 60, "Flip");
     SpeedButtonFlipHor = Place<TSpeedButton>(TabSheet11, this, 80, 56, 100, 25);
     SpeedButtonFlipHor->SetCaption("Horizontally");
     SpeedButtonFlipHor->SetGroupIndex(2);

@@ -479,14 +479,6 @@ QWidget* ActiveWidget() {
     return h != nullptr ? h->Widget : nullptr;
 }
 
-QString ToQt(const AnsiString& S) {
-    return Winint::QtOfWide(Codepages::AnsiToWide(S));
-}
-
-AnsiString FromQt(const QString& S) {
-    return Codepages::WideToAnsi(Winint::WideOfQt(S));
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------
@@ -648,7 +640,7 @@ std::vector<AnsiString> Dialogs::QtNameFilters(const AnsiString& Filter) {
 
 bool TOpenDialog::Execute() {
     return Run([this] {
-        QFileDialog dlg(ActiveWidget(), ToQt(FTitle), ToQt(FInitialDir));
+        QFileDialog dlg(ActiveWidget(), Winint::QtOfAnsi(FTitle), Winint::QtOfAnsi(FInitialDir));
         dlg.setOption(QFileDialog::DontUseNativeDialog, true);
         bool save = IsSaveDialog();
         dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -661,22 +653,22 @@ bool TOpenDialog::Execute() {
         else
             dlg.setFileMode(QFileDialog::AnyFile);
         dlg.setOption(QFileDialog::DontConfirmOverwrite, !(save && FOptions.Contains(ofOverwritePrompt)));
-        if (!FDefaultExt.empty()) dlg.setDefaultSuffix(ToQt(FDefaultExt));
+        if (!FDefaultExt.empty()) dlg.setDefaultSuffix(Winint::QtOfAnsi(FDefaultExt));
         QStringList filters;
         for (const AnsiString& f : Dialogs::QtNameFilters(FFilter))
-            filters << ToQt(f);
+            filters << Winint::QtOfAnsi(f);
         if (!filters.isEmpty()) {
             dlg.setNameFilters(filters);
             int i = std::clamp(FFilterIndex, 1, static_cast<int>(filters.size())) - 1;
             dlg.selectNameFilter(filters[i]);
         }
-        if (!FFileName.empty()) dlg.selectFile(ToQt(FFileName));
+        if (!FFileName.empty()) dlg.selectFile(Winint::QtOfAnsi(FFileName));
         if (RunDialog(dlg) != QDialog::Accepted) return false;
         QStringList chosen = dlg.selectedFiles();
         if (chosen.isEmpty()) return false;
         FFiles->Clear();
         for (const QString& f : chosen)
-            FFiles->Add(FromQt(f));
+            FFiles->Add(Winint::AnsiOfQt(f));
         FFileName = FFiles->Get(0);
         int fi = static_cast<int>(filters.indexOf(dlg.selectedNameFilter()));
         if (fi >= 0) FFilterIndex = fi + 1;
@@ -744,7 +736,7 @@ bool TFontDialog::Execute() {
         if (colours != nullptr && colours->currentIndex() >= 0)
             FFont->SetColor(static_cast<TColor>(colours->currentData().toInt()));
         QFont f = dlg.selectedFont();
-        FFont->SetName(FromQt(f.family()));
+        FFont->SetName(Winint::AnsiOfQt(f.family()));
         int size = f.pointSize() > 0 ? f.pointSize() : FFont->GetSize();
         if (FOptions.Contains(fdLimitSize)) {
             if (FMinFontSize > 0) size = std::max(size, FMinFontSize);

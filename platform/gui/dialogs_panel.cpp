@@ -15,14 +15,6 @@
 
 namespace {
 
-QString ToQt(const AnsiString& S) {
-    return Winint::QtOfWide(Codepages::AnsiToWide(S));
-}
-
-AnsiString FromQt(const QString& S) {
-    return Codepages::WideToAnsi(Winint::WideOfQt(S));
-}
-
 TPanelFileDialog* RunningPanelDialog = nullptr;
 
 } // namespace
@@ -69,12 +61,12 @@ TRect TPanelFileDialog::GetStaticRect() const {
 AnsiString TPanelFileDialog::GetSpec() const {
     if (FStandard == nullptr) return AnsiString();
     QLineEdit* e = FStandard->NameField();
-    return e != nullptr ? FromQt(e->text()) : AnsiString();
+    return e != nullptr ? Winint::AnsiOfQt(e->text()) : AnsiString();
 }
 
 void TPanelFileDialog::SetSpec(const AnsiString& Value) {
     if (FStandard == nullptr) return;
-    if (QLineEdit* e = FStandard->NameField()) e->setText(ToQt(Value));
+    if (QLineEdit* e = FStandard->NameField()) e->setText(Winint::QtOfAnsi(Value));
 }
 
 AnsiString TPanelFileDialog::GetFilePath() const {
@@ -83,16 +75,16 @@ AnsiString TPanelFileDialog::GetFilePath() const {
     const QString text = e != nullptr ? e->text().trimmed() : QString();
     if (text.isEmpty()) return FCurrent;
     const QString path = QDir::isAbsolutePath(text) ? text : FStandard->directory().absoluteFilePath(text);
-    return FromQt(QDir::cleanPath(path));
+    return Winint::AnsiOfQt(QDir::cleanPath(path));
 }
 
 void TPanelFileDialog::SetRunningDefaultExt(const AnsiString& Value) {
-    if (FStandard != nullptr) FStandard->setDefaultSuffix(ToQt(Value));
+    if (FStandard != nullptr) FStandard->setDefaultSuffix(Winint::QtOfAnsi(Value));
 }
 
 void TPanelFileDialog::ChooseFile(const AnsiString& Path) {
     if (FStandard == nullptr) return;
-    const QString path = ToQt(Path);
+    const QString path = Winint::QtOfAnsi(Path);
     FStandard->selectFile(path);
     // The list puts the clicked file's name into the name field, also while the field has the focus
     // (where selectFile leaves it alone).
@@ -128,12 +120,12 @@ void TPanelFileDialog::FilterPicked(int Index) {
 bool TPanelFileDialog::OkPressed() {
     FFiles.clear();
     for (const QString& f : FStandard->selectedFiles())
-        FFiles.push_back(FromQt(f));
+        FFiles.push_back(Winint::AnsiOfQt(f));
     if (FFiles.empty()) return false;
     FOptions.Exclude(ofExtensionDifferent);
     if (!FDefaultExt.empty()) {
-        const QString suffix = QFileInfo(ToQt(FFiles.front())).suffix();
-        if (suffix.compare(ToQt(FDefaultExt), Qt::CaseInsensitive) != 0)
+        const QString suffix = QFileInfo(Winint::QtOfAnsi(FFiles.front())).suffix();
+        if (suffix.compare(Winint::QtOfAnsi(FDefaultExt), Qt::CaseInsensitive) != 0)
             FOptions.Include(ofExtensionDifferent);
     }
     return OnFileOk ? OnFileOk() : true;
@@ -170,16 +162,16 @@ bool TPanelFileDialog::Run() {
     standard->setOption(QFileDialog::DontConfirmOverwrite, !(FSave && FOptions.Contains(ofOverwritePrompt)));
     standard->setOption(QFileDialog::DontResolveSymlinks, FOptions.Contains(ofNoDereferenceLinks));
     if (FOptions.Contains(ofForceShowHidden)) standard->setFilter(standard->filter() | QDir::Hidden);
-    if (!FDefaultExt.empty()) standard->setDefaultSuffix(ToQt(FDefaultExt));
+    if (!FDefaultExt.empty()) standard->setDefaultSuffix(Winint::QtOfAnsi(FDefaultExt));
     for (const AnsiString& f : Dialogs::QtNameFilters(FFilter))
-        standard->Filters << ToQt(f);
+        standard->Filters << Winint::QtOfAnsi(f);
     if (!standard->Filters.isEmpty()) {
         standard->setNameFilters(standard->Filters);
         FFilterIndex = std::clamp(FFilterIndex, 1, static_cast<int>(standard->Filters.size()));
         standard->selectNameFilter(standard->Filters[FFilterIndex - 1]);
     }
-    if (!FInitialDir.empty()) standard->setDirectory(ToQt(FInitialDir));
-    if (!FFileName.empty()) standard->selectFile(ToQt(FFileName));
+    if (!FInitialDir.empty()) standard->setDirectory(Winint::QtOfAnsi(FInitialDir));
+    if (!FFileName.empty()) standard->selectFile(Winint::QtOfAnsi(FFileName));
     if (!FShowPlacesBar)
         if (auto* bar = standard->findChild<QWidget*>(QStringLiteral("sidebar"))) bar->hide();
 
@@ -204,7 +196,7 @@ bool TPanelFileDialog::Run() {
     standard->show();
 
     QObject::connect(standard, &QFileDialog::currentChanged, standard, [this](const QString& Path) {
-        const AnsiString p = FromQt(Path);
+        const AnsiString p = Winint::AnsiOfQt(Path);
         if (p == FCurrent) return;
         FCurrent = p;
         Winint::Guarded([this] {

@@ -5,6 +5,7 @@
 #include "platform/gui/gdiinternal.h"
 #include "platform/gui/imm.h"
 #include "platform/gui/winuser.h"
+#include "platform/rtl/codepages.h"
 
 #include <QImage>
 #include <QRegion>
@@ -133,6 +134,13 @@ inline QString QtOfWide(std::u16string_view W) {
 }
 inline std::u16string WideOfQt(const QString& S) {
     return std::u16string(reinterpret_cast<const char16_t*>(S.utf16()), static_cast<size_t>(S.size()));
+}
+// Text in the ANSI code page to and from Qt's strings.
+inline QString QtOfAnsi(const AnsiString& S) {
+    return QtOfWide(Codepages::AnsiToWide(S));
+}
+inline AnsiString AnsiOfQt(const QString& S) {
+    return Codepages::WideToAnsi(WideOfQt(S));
 }
 
 // The window behind a handle, or null for a null, destroyed or foreign handle.
