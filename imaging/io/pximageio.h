@@ -587,7 +587,8 @@ extern TPxIOFileDialog PxIOFileDialog;
 // the dialog of the given type for IO (handing it IO's dialog settings and Title, calling IO's
 // OnIOPreview with the form before showing it) and returns true when the dialog closed with OK. While
 // none is installed, DoPrintPreviewDialog answers false.
-using TPxIOPrintDialog = std::function<bool(TPxImageIO* IO, TPxDialogType DialogType, const AnsiString& Title)>;
+using TPxIOPrintDialog =
+    std::function<bool(TPxImageIO* IO, TPxDialogType DialogType, const AnsiString& Title)>;
 extern TPxIOPrintDialog PxIOPrintDialog;
 
 } // namespace Pximageio
@@ -702,14 +703,14 @@ public:
                       double SpecWidth, double SpecHeight, double Gamma);
     // The same on a canvas (null: the program's printer's) whose page and resolution come from the device.
     void PrintImage(TCanvas* Canvas, double MarginLeft, double MarginTop, double MarginRight,
-                    double MarginBottom, TPxVerticalPos VerticalPos, TPxHorizontalPos HorizontalPos, TPxSize Size,
-                    double SpecWidth, double SpecHeight, double Gamma);
+                    double MarginBottom, TPxVerticalPos VerticalPos, TPxHorizontalPos HorizontalPos,
+                    TPxSize Size, double SpecWidth, double SpecHeight, double Gamma);
     // Makes Bitmap a white picture of the whole printed page of Printer (null: the program's printer),
     // at most MaxBitmapWidth x MaxBitmapHeight, with the margins framed by an inverting dashed line.
-    void PreviewPrintImage(TBitmap* Bitmap, int32_t MaxBitmapWidth, int32_t MaxBitmapHeight, TPrinter* Printer,
-                           double MarginLeft, double MarginTop, double MarginRight, double MarginBottom,
-                           TPxVerticalPos VerticalPos, TPxHorizontalPos HorizontalPos, TPxSize Size,
-                           double SpecWidth, double SpecHeight, double Gamma);
+    void PreviewPrintImage(TBitmap* Bitmap, int32_t MaxBitmapWidth, int32_t MaxBitmapHeight,
+                           TPrinter* Printer, double MarginLeft, double MarginTop, double MarginRight,
+                           double MarginBottom, TPxVerticalPos VerticalPos, TPxHorizontalPos HorizontalPos,
+                           TPxSize Size, double SpecWidth, double SpecHeight, double Gamma);
     // Shows the print dialog of the given type modally; true when it closed with OK. Title names the
     // print job.
     bool DoPrintPreviewDialog(TPxDialogType DialogType, const AnsiString& Title);
@@ -861,6 +862,9 @@ private:
     void SetOwnedWorking(std::unique_ptr<TPxBitmap> Bitmap) override;
     // Makes the working bitmap wrap the attached framework bitmap again.
     void ReWrap();
+    // The bitmap a load decodes into: the working bitmap, or, on a worker loading for the attached view,
+    // Handing's own new bitmap (then FHanding points at Handing until the caller clears it).
+    TPxBitmap* HandingTarget(TPxHandedPicture& Handing);
     void WrapAttachedBitmap() override { ReWrap(); }
     // Saves write 1-bit and 24-bit images; any other depth is converted to 24-bit first.
     void PrepareForSave();

@@ -131,13 +131,7 @@ int32_t TPxImageIO::Load(const TPxIOJob& Job) {
     // On a worker, a view's picture is decoded into a bitmap of the worker's own: the window thread goes
     // on painting the old one until it takes the new one over.
     TPxHandedPicture handing;
-    TPxBitmap* into = FWorking;
-    if (FAttachedPxImage != nullptr && IsInsideAsyncThreads()) {
-        handing.Bitmap = std::make_unique<TPxBitmap>();
-        handing.Bitmap->SetDefaultDitherMethod(FDefaultDitherMethod);
-        into = handing.Bitmap.get();
-        FHanding = &handing;
-    }
+    TPxBitmap* into = HandingTarget(handing);
     TScopeExit stopHanding([this] { FHanding = nullptr; });
     RunOperation(
         [&] {
@@ -595,4 +589,12 @@ void TPxImageIO::ParamsFromStream(TStream* Stream) {
     } catch (...) {
         FParams->FileType = 0;
     }
+}
+
+TPxBitmap* TPxImageIO::HandingTarget(TPxHandedPicture& Handing) {
+    if (FAttachedPxImage == nullptr || !IsInsideAsyncThreads()) return FWorking;
+    Handing.Bitmap = std::make_unique<TPxBitmap>();
+    Handing.Bitmap->SetDefaultDitherMethod(FDefaultDitherMethod);
+    FHanding = &Handing;
+    return Handing.Bitmap.get();
 }

@@ -82,13 +82,7 @@ void TPxImageIO::LoadFromAVI(int32_t Frame) {
     }
     // On a worker, a view's picture is made in a bitmap of the worker's own (see Load).
     TPxHandedPicture handing;
-    TPxBitmap* into = FWorking;
-    if (FAttachedPxImage != nullptr && IsInsideAsyncThreads()) {
-        handing.Bitmap = std::make_unique<TPxBitmap>();
-        handing.Bitmap->SetDefaultDitherMethod(FDefaultDitherMethod);
-        into = handing.Bitmap.get();
-        FHanding = &handing;
-    }
+    TPxBitmap* into = HandingTarget(handing);
     TScopeExit stopHanding([this] { FHanding = nullptr; });
     RunOperation(
         [&] {
