@@ -909,6 +909,11 @@ bool GetCapabilities(TPxTWainParams& Params, TPxTWSourceCaps& Caps, bool SetFirs
     TModalScope scope(conn, Params.GetTWainShared(), OwnerWindow(Params));
     conn.Settings = &settings;
     conn.Params = &Params;
+    // Sending first agrees the transfer mechanism of the mode the parameters ask for, as an
+    // acquisition would.
+    conn.TransferMode = settings.FileTransfer || settings.MinimalNegotiation ? pxtwFile
+                        : settings.BufferedTransfer                          ? pxtwBuffered
+                                                                             : pxtwNative;
     PXTW_Trace("PXTW_GetCapabilities");
     SetAppTexts(conn, settings);
     HWND proxy = CreateProxyWindow(conn);

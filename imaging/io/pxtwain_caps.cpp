@@ -403,6 +403,11 @@ bool PXTW_SetCapabilities(TPxTWCapPort& Port, TPxTWConnection& Connection) {
         CapTrace(Port, "  PXTW_SetCapabilities : end");
         return true;
     }
+    // The settings come through the parameters' getters, which read the source's capabilities first
+    // when they never were: the source is open here, so they are read through this conversation (a
+    // second one could not open the source manager again).
+    params.FillCapabilitiesFrom(
+        [&](TPxTWSourceCaps& Caps) { PXTW_ReadCapabilities(Port, Connection, Caps, false); });
     CapStep(Port, "ICAP_UNITS");
     CapUnitsToInches(Port);
 

@@ -224,6 +224,12 @@ void TPxTWainParams::FillCapabilities() {
     GetFromScanner();
 }
 
+void TPxTWainParams::FillCapabilitiesFrom(const std::function<void(TPxTWSourceCaps& Caps)>& Read) {
+    if (FCapabilitiesFilled) return;
+    FCapabilitiesFilled = true;
+    Read(FCaps);
+}
+
 bool TPxTWainParams::GetFromScanner() {
     bool opened = pxgTWainManager.GetCapabilities && pxgTWainManager.GetCapabilities(*this, FCaps, false);
     FCapabilitiesFilled = true;

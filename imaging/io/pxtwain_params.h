@@ -119,6 +119,10 @@ public:
 
     // ---- Capabilities ----
     void FillCapabilities();
+    // When the capabilities were never read, Read fills them and they count as read: a negotiation
+    // that has the source open already reads through its own conversation instead of opening the
+    // source a second time.
+    void FillCapabilitiesFrom(const std::function<void(TPxTWSourceCaps& Caps)>& Read);
     // Reads the capabilities from the selected source; false when it could not be opened.
     bool GetFromScanner();
     // Sends the changed settings, then reads back; the change bits stay as they were.

@@ -1,5 +1,7 @@
-// Capability negotiation against a scripted source: FIX32 conversion, reading containers, what is
-// sent for changed settings, the transfer mechanism and the change bits after Update and a read.
+// Capability negotiation against a scripted source port: FIX32 conversion, reading containers of every
+// kind, the steps that send the settings, and the values failed reads leave. What Update sends, the
+// change bits it keeps and the transfer mechanism agreed run through the source manager library
+// (pxtwain_caps_manager_test.cpp).
 #include "pxio_fixtures.h"
 #include "pxtwain_capfake.h"
 
@@ -111,109 +113,6 @@ struct Negotiation {
     }
 };
 
-TEST(PxTWainCaps, OnlyAChangedCurrentValueSendsOneValueAndNewItemsAnEnumerationFirst) {
-    Negotiation n;
-    n.Params.GetXResolution()->SetCurrentValue(200);
-    n.Src.Sets.clear();
-    ASSERT_TRUE(n.Params.Update());
-    std::vector<TFakeSet> sets = n.Src.SetsOf(ICAP_XRESOLUTION);
-    ASSERT_EQ(sets.size(), 1u);
-    EXPECT_EQ(sets[0].Sent.ConType, TWON_ONEVALUE);
-    EXPECT_EQ(Get<TW_UINT16>(sets[0].Sent.Bytes, offsetof(TW_ONEVALUE, ItemType)), TWTY_FIX32);
-    EXPECT_EQ(Get<TW_UINT32>(sets[0].Sent.Bytes, offsetof(TW_ONEVALUE, Item)), Fix32Item(200));
-    EXPECT_TRUE(n.Src.SetsOf(ICAP_YRESOLUTION).empty());
-
-    // Replacing the items and the current value: an enumeration, then one value.
-    TPxDoubleList* x = n.Params.GetXResolution();
-    x->Clear();
-    x->Add(150);
-    x->Add(600.5);
-    x->SetCurrentValue(600.5);
-    n.Src.Sets.clear();
-    ASSERT_TRUE(n.Params.Update());
-    sets = n.Src.SetsOf(ICAP_XRESOLUTION);
-    ASSERT_EQ(sets.size(), 2u);
-    const std::vector<uint8_t>& e = sets[0].Sent.Bytes;
-    EXPECT_EQ(sets[0].Sent.ConType, TWON_ENUMERATION);
-    EXPECT_EQ(Get<TW_UINT16>(e, offsetof(TW_ENUMERATION, ItemType)), TWTY_FIX32);
-    EXPECT_EQ(Get<TW_UINT32>(e, offsetof(TW_ENUMERATION, NumItems)), 2u);
-    EXPECT_EQ(Get<TW_UINT32>(e, offsetof(TW_ENUMERATION, CurrentIndex)), 1u);
-    EXPECT_EQ(Get<TW_UINT32>(e, offsetof(TW_ENUMERATION, ItemList)), Fix32Item(150));
-    EXPECT_EQ(Get<TW_UINT32>(e, offsetof(TW_ENUMERATION, ItemList) + 4), Fix32Item(600.5));
-    EXPECT_EQ(sets[1].Sent.ConType, TWON_ONEVALUE);
-    EXPECT_EQ(Get<TW_UINT32>(sets[1].Sent.Bytes, offsetof(TW_ONEVALUE, Item)), Fix32Item(600.5));
-
-    // A current value that is not among the items is sent with no current index.
-    TPxIntegerList sizes;
-    sizes.Add(1);
-    sizes.Add(5);
-    sizes.SetCurrentValue(9);
-    TPxTWCapPort port = n.Src.Port();
-    n.Src.Sets.clear();
-    EXPECT_TRUE(SetIntegerAsUINT16Capability(port, sizes, ICAP_SUPPORTEDSIZES));
-    ASSERT_EQ(n.Src.Sets.size(), 2u);
-    EXPECT_EQ(Get<TW_UINT16>(n.Src.Sets[0].Sent.Bytes, offsetof(TW_ENUMERATION, ItemType)), TWTY_UINT16);
-    EXPECT_EQ(Get<TW_UINT32>(n.Src.Sets[0].Sent.Bytes, offsetof(TW_ENUMERATION, CurrentIndex)), 0xffffffffu);
-    EXPECT_EQ(Get<TW_UINT16>(n.Src.Sets[0].Sent.Bytes, offsetof(TW_ENUMERATION, ItemList) + 2), 5);
-    EXPECT_EQ(Get<TW_UINT32>(n.Src.Sets[1].Sent.Bytes, offsetof(TW_ONEVALUE, Item)), 9u);
-    EXPECT_EQ(n.Src.LiveHandles(), 0u);
-}
-
-TEST(PxTWainCaps, AThresholdOf128IsNeverSent) {
-    Negotiation n;
-    n.Src.Caps[ICAP_THRESHOLD] = OneFix32(100);
-    ASSERT_EQ(n.Params.GetThreshold(), 100);
-    TPxTWCapPort port = n.Src.Port();
-    for (int32_t threshold : {128, 129}) {
-        n.Params.SetThreshold(threshold);
-        n.Src.Sets.clear();
-        TPxTWConnection c = n.Connection(pxtwNative);
-        EXPECT_TRUE(PXTW_SetCapabilities(port, c));
-        std::vector<TFakeSet> sets = n.Src.SetsOf(ICAP_THRESHOLD);
-        if (threshold == 128) {
-            EXPECT_TRUE(sets.empty());
-        } else {
-            ASSERT_EQ(sets.size(), 1u);
-            EXPECT_EQ(Get<TW_UINT32>(sets[0].Sent.Bytes, offsetof(TW_ONEVALUE, Item)), Fix32Item(129));
-        }
-    }
-}
-
-TEST(PxTWainCaps, BufferedTransferNeedsTheMemoryMechanismAgreed) {
-    struct Case {
-        const char* What;
-        TFakeContainer XferMech;
-        bool RefusePixelType;
-        uint8_t Mode;
-    };
-    const Case cases[] = {
-        {"native and memory offered", EnumUInt16({TWSX_NATIVE, TWSX_MEMORY}, 0), false, pxtwBuffered},
-        {"only native offered", EnumUInt16({TWSX_NATIVE}, 0), false, pxtwNative},
-        {"native as one value", OneUInt16(TWSX_NATIVE), false, pxtwNative},
-        {"pixel type refused", EnumUInt16({TWSX_NATIVE, TWSX_MEMORY}, 0), true, pxtwNative},
-    };
-    for (const Case& k : cases) {
-        Negotiation n;
-        n.Src.Caps[ICAP_XFERMECH] = k.XferMech;
-        n.Params.GetPixelType()->SetCurrentValue(TWPT_GRAY);
-        if (k.RefusePixelType) n.Src.RefuseSet.insert(ICAP_PIXELTYPE);
-        TPxTWCapPort port = n.Src.Port();
-        TPxTWConnection c = n.Connection(pxtwBuffered);
-        PXTW_SetCapabilities(port, c);
-        EXPECT_EQ(c.TransferMode, k.Mode) << k.What;
-        std::vector<TFakeSet> sets = n.Src.SetsOf(ICAP_XFERMECH);
-        EXPECT_EQ(sets.size(), k.Mode == pxtwBuffered ? 1u : 0u) << k.What;
-        // Native and file transfers never touch the mechanism.
-        for (uint8_t mode : {pxtwNative, pxtwFile}) {
-            n.Src.Sets.clear();
-            TPxTWConnection other = n.Connection(mode);
-            PXTW_SetCapabilities(port, other);
-            EXPECT_EQ(other.TransferMode, mode);
-            EXPECT_TRUE(n.Src.SetsOf(ICAP_XFERMECH).empty());
-        }
-    }
-}
-
 TEST(PxTWainCaps, SendingLowersAPaletteToRgbAndNotesTheSourcesPixelFlavour) {
     Negotiation n;
     // A source that keeps its vanilla flavour: setting chocolate is refused.
@@ -259,30 +158,6 @@ TEST(PxTWainCaps, SendingLowersAPaletteToRgbAndNotesTheSourcesPixelFlavour) {
     PXTW_SetCapabilities(port, m);
     EXPECT_EQ(m.TransferMode, pxtwFile);
     EXPECT_TRUE(n.Src.Sets.empty());
-}
-
-TEST(PxTWainCaps, UpdateKeepsTheChangeBitsAndGetFromScannerClearsThem) {
-    Negotiation n;
-    for (TPxList* l : n.Params.Caps().Lists())
-        EXPECT_EQ(l->GetChanged(), TPxListChanges());
-    n.Params.GetXResolution()->SetCurrentValue(300);
-    n.Params.GetContrast()->SetRangeMin(-10);
-    n.Params.GetOrientation()->Add(7);
-    const TPxListChanges x = n.Params.GetXResolution()->GetChanged();
-    const TPxListChanges contrast = n.Params.GetContrast()->GetChanged();
-    const TPxListChanges orientation = n.Params.GetOrientation()->GetChanged();
-    ASSERT_TRUE(n.Params.Update());
-    EXPECT_EQ(n.Params.GetXResolution()->GetChanged(), x);
-    EXPECT_EQ(n.Params.GetContrast()->GetChanged(), contrast);
-    EXPECT_EQ(n.Params.GetOrientation()->GetChanged(), orientation);
-    EXPECT_EQ(n.Params.GetYResolution()->GetChanged(), TPxListChanges());
-    // The values were read back from the source after it took them.
-    EXPECT_EQ(n.Params.GetXResolution()->GetCurrentValue(), 300.0);
-
-    ASSERT_TRUE(n.Params.GetFromScanner());
-    for (TPxList* l : n.Params.Caps().Lists())
-        EXPECT_EQ(l->GetChanged(), TPxListChanges());
-    EXPECT_EQ(n.Src.LiveHandles(), 0u);
 }
 
 TEST(PxTWainCaps, FailedReadsLeaveTheDocumentedValues) {

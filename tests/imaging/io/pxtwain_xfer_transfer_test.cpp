@@ -1,6 +1,7 @@
 // Transfers from an enabled source, driven by a scripted source in the test:
-// strips, deferred sizes, native and file transfers, the pages of a multi-page
-// transfer, and sources that fail.
+// strips, deferred sizes, the pages of a multi-page transfer, and sources that
+// fail. Native, palette and file transfers run through the source manager
+// library (pxtwain_xfer_manager_test.cpp).
 #include "imaging/io/pxtwain_acquire.h"
 #include "imaging/io/pxtwain_xfer.h"
 
@@ -45,15 +46,11 @@ struct TScript {
     bool SetupFails = false;
     TW_UINT32 Preferred = 4096;
     std::vector<TSentStrip> Strips;
-    TW_UINT16 NativeRc = TWRC_XFERDONE;
-    std::vector<uint8_t> Dib;         // the native image, a packed DIB
-    std::vector<uint8_t> FileContent; // what a file transfer writes
-    TW_UINT16 OfferedFormat = TWFF_PICT;
+    TW_UINT16 NativeRc = TWRC_FAILURE;
     TW_UINT16 Pages = 1; // pending images
     // What the application did.
     std::vector<TTriplet> Log;
     std::vector<TW_UINT32> BufferLengths;
-    TW_SETUPFILEXFER FileSetup{};
     size_t InfoIndex = 0, StripIndex = 0;
     int32_t NativeRequests = 0;
 };
@@ -86,34 +83,11 @@ TW_UINT16 ScriptEntry(TW_IDENTITY*, TW_IDENTITY*, TW_UINT32 DG, TW_UINT16 DAT, T
         Imscan::PXTW_MemUnlock(mem.TheMem);
         return st.Rc;
     }
-    case DAT_IMAGENATIVEXFER: {
+    case DAT_IMAGENATIVEXFER:
         // A source that has been asked too often gives up, so that an application asking without end
         // fails the test instead of hanging it.
         if (++s.NativeRequests > 100) return TWRC_CANCEL;
-        if (s.NativeRc == TWRC_XFERDONE) {
-            TW_HANDLE h = Imscan::PXTW_MemAllocate(TW_UINT32(s.Dib.size()));
-            std::memcpy(Imscan::PXTW_MemLock(h), s.Dib.data(), s.Dib.size());
-            Imscan::PXTW_MemUnlock(h);
-            *static_cast<TW_HANDLE*>(Data) = h;
-        }
         return s.NativeRc;
-    }
-    case DAT_SETUPFILEXFER: {
-        auto* f = static_cast<TW_SETUPFILEXFER*>(Data);
-        if (Msg == MSG_GET) {
-            std::memset(f, 0, sizeof(*f));
-            std::strcpy(f->FileName, "TWAIN.TMP");
-            f->Format = s.OfferedFormat;
-        } else {
-            s.FileSetup = *f;
-        }
-        return TWRC_SUCCESS;
-    }
-    case DAT_IMAGEFILEXFER: {
-        std::ofstream out(s.FileSetup.FileName, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(s.FileContent.data()), std::streamsize(s.FileContent.size()));
-        return TWRC_XFERDONE;
-    }
     case DAT_PENDINGXFERS: {
         auto* p = static_cast<TW_PENDINGXFERS*>(Data);
         if (Msg == MSG_ENDXFER && s.Pages > 0) --s.Pages;
@@ -298,72 +272,6 @@ TEST_F(PxTwainTransfer, UnknownLengthKeepsTheStripsUntilTheSecondImageInformatio
         for (int32_t x = 0; x < W; ++x)
             ASSERT_EQ(Bitmap.GetPixels_ie24RGB(x, y), Sent(x, y)) << x << "," << y;
     EXPECT_LE(C.State, twsSourceEnabled);
-}
-
-// A 1-bit packed DIB of Width x 1 with the given row byte (black, white colour
-// table).
-std::vector<uint8_t> Dib1(int32_t Width, uint8_t Row) {
-    std::vector<uint8_t> d(40 + 8 + 4, 0);
-    auto put32 = [&](size_t at, uint32_t v) { std::memcpy(d.data() + at, &v, 4); };
-    put32(0, 40);
-    put32(4, uint32_t(Width));
-    put32(8, 1);
-    d[12] = 1;                   // planes
-    d[14] = 1;                   // bits
-    d[44] = d[45] = d[46] = 255; // colour 1 white
-    d[48] = Row;
-    return d;
-}
-
-TEST_F(PxTwainTransfer, PaletteImagesComeNatively) {
-    Script.Infos = {Info(8, 1, 8, TWPT_PALETTE)};
-    Script.Dib = Dib1(8, 0b10100000);
-    Imscan::PXTW_XferReady(C);
-    EXPECT_EQ(C.TransferMode, pxtwNative);
-    EXPECT_EQ(Count(DAT_SETUPMEMXFER, MSG_GET), 0u);
-    EXPECT_EQ(Count(DAT_IMAGEMEMXFER, MSG_GET), 0u);
-    EXPECT_EQ(Count(DAT_IMAGENATIVEXFER, MSG_GET), 1u);
-    ASSERT_TRUE(C.Transferred);
-    ASSERT_EQ(Bitmap.GetWidth(), 8);
-    EXPECT_TRUE(Bitmap.GetPixels_ie1g(0, 0));
-    EXPECT_FALSE(Bitmap.GetPixels_ie1g(1, 0));
-    EXPECT_TRUE(Bitmap.GetPixels_ie1g(2, 0));
-}
-
-// A 2 x 1 24-bit BMP file: a blue pixel and a red one.
-std::vector<uint8_t> BmpFile() {
-    std::vector<uint8_t> f(14 + 40 + 8, 0);
-    auto put32 = [&](size_t at, uint32_t v) { std::memcpy(f.data() + at, &v, 4); };
-    f[0] = 'B';
-    f[1] = 'M';
-    put32(2, uint32_t(f.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, 2);
-    put32(22, 1);
-    f[26] = 1;
-    f[28] = 24;
-    const uint8_t px[6] = {255, 0, 0, 0, 0, 255}; // blue, green, red per pixel
-    std::memcpy(f.data() + 54, px, 6);
-    return f;
-}
-
-TEST_F(PxTwainTransfer, FileFormatsTheSystemCannotReadAreAskedAsBmpAndTheFileLoadsByContent) {
-    C.TransferMode = pxtwFile;
-    Script.Infos = {Info(2, 1, 24)};
-    Script.OfferedFormat = TWFF_PICT;
-    Script.FileContent = BmpFile();
-    Imscan::PXTW_XferReady(C);
-    EXPECT_EQ(Script.FileSetup.Format, TWFF_BMP);
-    EXPECT_EQ(Script.FileSetup.VRefNum, 0);
-    ASSERT_TRUE(C.Transferred);
-    ASSERT_EQ(Bitmap.GetWidth(), 2);
-    EXPECT_EQ(Bitmap.GetPixels_ie24RGB(0, 0), (TRGB{255, 0, 0}));
-    EXPECT_EQ(Bitmap.GetPixels_ie24RGB(1, 0), (TRGB{0, 0, 255}));
-    // The file was a private temporary one and is gone.
-    const AnsiString name = Script.FileSetup.FileName;
-    EXPECT_NE(name, "TWAIN.TMP");
-    EXPECT_FALSE(Sysutils::FileExists(name));
 }
 
 // A failed DAT_SETUPMEMXFER left the buffer size at whatever the record held;
