@@ -112,10 +112,10 @@ Tfieprnform2::Tfieprnform2(TComponent* AOwner) : TForm(AOwner) {
     const auto onChange = [this](TObject* s) { printpreview(s); };
     const auto onStep = [this](TObject* s, TUDBtnType b) { incdecmargins(s, b); };
     auto lengthEdit = [&](TWinControl* Parent, int Left, int Top, const char* Text, int Index) {
-        auto* edit = PlaceIn<TEdit>(Parent, this, Left, Top, 49, 21);
+        auto* edit = PlaceIn<TEdit>(Parent, this, Left, Top, 45, 21);
         edit->SetText(Text);
         edit->SetOnChange(onChange);
-        auto* updown = PlaceIn<TUpDown>(Parent, this, Left + 49, Top, 15, 21);
+        auto* updown = PlaceIn<TUpDown>(Parent, this, Left + 45, Top, 15, 21);
         updown->SetOnClick(onStep);
         UpDowns[size_t(Index)] = updown;
         return edit;
@@ -131,10 +131,11 @@ Tfieprnform2::Tfieprnform2(TComponent* AOwner) : TForm(AOwner) {
     Edit1 = lengthEdit(GroupBox1, 42, 20, "1", 0);
     label(GroupBox1, 8, 52, 1);
     Edit2 = lengthEdit(GroupBox1, 42, 48, "1", 1);
-    label(GroupBox1, 112, 52, 2);
-    Edit3 = lengthEdit(GroupBox1, 150, 48, "1", 2);
-    label(GroupBox1, 112, 24, 3);
-    Edit4 = lengthEdit(GroupBox1, 150, 20, "1", 3);
+    // The fields are narrow enough that the right column's "Bottom" keeps a gap on both sides.
+    label(GroupBox1, 108, 52, 2);
+    Edit3 = lengthEdit(GroupBox1, 152, 48, "1", 2);
+    label(GroupBox1, 108, 24, 3);
+    Edit4 = lengthEdit(GroupBox1, 152, 20, "1", 3);
 
     GroupBox2 = PlaceIn<TGroupBox>(this, this, 8, 90, 96, 100);
     for (int32_t i = 0; i < 9; ++i) {

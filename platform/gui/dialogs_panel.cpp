@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QTreeView>
 
 #include <algorithm>
 
@@ -174,6 +176,15 @@ bool TPanelFileDialog::Run() {
     if (!FFileName.empty()) standard->selectFile(Winint::QtOfAnsi(FFileName));
     if (!FShowPlacesBar)
         if (auto* bar = standard->findChild<QWidget*>(QStringLiteral("sidebar"))) bar->hide();
+    // In the detailed list the size, type and date columns fit what they show, so that a size reads
+    // "183 KiB" rather than an elided "18...", and the name takes the width that is left.
+    if (auto* details = standard->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = details->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
 
     // The placeholder grows to what the standard controls need; the window by as much, so that the
     // program's panels keep their places beside and under it.

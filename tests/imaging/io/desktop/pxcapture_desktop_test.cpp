@@ -37,13 +37,23 @@ protected:
         Form->AfterConstruction();
         Form->Show();
         const TPoint centre = Right->ClientToScreen({20, 20});
-        const TRect wr = WindowRect();
-        // Shown once the window system's copy of the window has the colours.
+        // Shown once the window system's copy of the window has the colours, and settled once the
+        // screen shows them where the window's rectangle says (the window manager may still move a
+        // newly mapped window after it first drew).
         ASSERT_TRUE(GuiTest::PumpUntil(
             [&] {
+                const TRect wr = WindowRect();
                 const GuiTest::TPixels shot = GuiTest::GrabRealWindow(Form->GetHandle());
-                return shot.Width > 0 && shot.At(centre.X - wr.Left, centre.Y - wr.Top) == 0x0000FFu &&
-                       Windows::GetActiveWindow() == Form->GetHandle();
+                if (shot.Width <= 0 || shot.At(centre.X - wr.Left, centre.Y - wr.Top) != 0x0000FFu ||
+                    Windows::GetActiveWindow() != Form->GetHandle())
+                    return false;
+                TRect client;
+                Windows::GetClientRect(Form->GetHandle(), client);
+                const TPoint topLeft = Form->ClientToScreen({0, 0});
+                const TPoint bottomRight = Form->ClientToScreen({client.Width() - 1, client.Height() - 1});
+                const GuiTest::TPixels screen = GuiTest::GrabScreen();
+                return screen.Width > 0 && screen.At(topLeft.X, topLeft.Y) == 0xFF0000u &&
+                       screen.At(bottomRight.X, bottomRight.Y) == 0x0000FFu;
             },
             10000));
     }
