@@ -369,15 +369,25 @@ void CapUnitsToInches(TPxTWCapPort& Port) {
     SetIntegerAsUINT16Capability(Port, units, ICAP_UNITS);
 }
 
-// Buffered transfers need the memory mechanism offered, set and current; anything less is native.
+// A source hands pictures over by the mechanism that is current, and refuses the other transfer
+// triplets: memory and file transfers need their mechanism offered, set and read back; anything less
+// is native, which every source supports. Ok says whether the pixel type was agreed, which memory
+// transfers need (their strips are placed by depth).
 void CapAgreeTransferMode(TPxTWCapPort& Port, TPxTWConnection& Connection, bool Ok) {
-    if (Connection.TransferMode != pxtwBuffered) return;
+    TW_UINT16 wanted = 0;
+    if (Connection.TransferMode == pxtwBuffered)
+        wanted = TWSX_MEMORY;
+    else if (Connection.TransferMode == pxtwFile)
+        wanted = TWSX_FILE;
+    else
+        return;
     bool agreed = false;
     TPxIntegerList mech;
-    if (Ok && GetUINT16asInteger(Port, mech, ICAP_XFERMECH) && mech.IndexOf(TWSX_MEMORY) >= 0) {
-        CapTrace(Port, "TWSX_MEMORY - ICAP_XFERMECH");
-        agreed = SetOneUINT16Capability(Port, TWSX_MEMORY, ICAP_XFERMECH) &&
-                 GetUINT16asInteger(Port, mech, ICAP_XFERMECH) && mech.GetCurrentValue() == TWSX_MEMORY;
+    if ((Ok || wanted == TWSX_FILE) && GetUINT16asInteger(Port, mech, ICAP_XFERMECH) &&
+        mech.IndexOf(wanted) >= 0) {
+        CapTrace(Port, wanted == TWSX_MEMORY ? "TWSX_MEMORY - ICAP_XFERMECH" : "TWSX_FILE - ICAP_XFERMECH");
+        agreed = SetOneUINT16Capability(Port, wanted, ICAP_XFERMECH) &&
+                 GetUINT16asInteger(Port, mech, ICAP_XFERMECH) && mech.GetCurrentValue() == wanted;
     }
     if (!agreed) Connection.TransferMode = pxtwNative;
 }
@@ -399,7 +409,9 @@ bool PXTW_SetCapabilities(TPxTWCapPort& Port, TPxTWConnection& Connection) {
     CapTrace(Port, "PXTW_SetCapabilities");
     if (params.GetMinimalNegotiation()) {
         CapStep(Port, "MinimalNegotiation");
+        // Nothing is negotiated but the file mechanism, without which no file would come.
         Connection.TransferMode = pxtwFile;
+        CapAgreeTransferMode(Port, Connection, true);
         CapTrace(Port, "  PXTW_SetCapabilities : end");
         return true;
     }

@@ -151,13 +151,20 @@ TEST(PxTWainCaps, SendingLowersAPaletteToRgbAndNotesTheSourcesPixelFlavour) {
     EXPECT_EQ(n.Src.Trace.front(), "PXTW_SetCapabilities");
     EXPECT_EQ(n.Src.LiveHandles(), 0u);
 
-    // Minimal negotiation sends nothing and asks for a file transfer.
+    // Minimal negotiation sends nothing but the file mechanism, and asks for a file transfer; a source
+    // that offers no file transfers gets a native one.
     n.Params.SetMinimalNegotiation(true);
     n.Src.Sets.clear();
     TPxTWConnection m = n.Connection(pxtwBuffered);
     PXTW_SetCapabilities(port, m);
-    EXPECT_EQ(m.TransferMode, pxtwFile);
+    EXPECT_EQ(m.TransferMode, pxtwNative);
     EXPECT_TRUE(n.Src.Sets.empty());
+    n.Src.Caps[ICAP_XFERMECH] = EnumUInt16({TWSX_NATIVE, TWSX_MEMORY, TWSX_FILE}, 0);
+    m = n.Connection(pxtwBuffered);
+    PXTW_SetCapabilities(port, m);
+    EXPECT_EQ(m.TransferMode, pxtwFile);
+    ASSERT_EQ(n.Src.Sets.size(), 1u);
+    EXPECT_EQ(n.Src.Sets[0].Cap, ICAP_XFERMECH);
 }
 
 TEST(PxTWainCaps, FailedReadsLeaveTheDocumentedValues) {

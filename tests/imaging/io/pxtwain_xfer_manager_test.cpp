@@ -152,7 +152,14 @@ TEST_F(PxTwainXferManager, TheMechanismTheNegotiationAgreesCarriesThePicture) {
         {"pixel type refused", true, false,
          [](TFakeTwainClient& F) { F.RefuseCapability(ICAP_PIXELTYPE, MSG_SET, TWCC_BADVALUE); }, mNative, 0},
         {"native asked", false, false, nullptr, mNative, 0},
-        {"file asked", true, true, nullptr, mFile, 0},
+        {"file asked", true, true, nullptr, mFile, 1},
+        {"file refused", true, true,
+         [](TFakeTwainClient& F) { F.RefuseCapability(ICAP_XFERMECH, MSG_SET, TWCC_BADVALUE); }, mNative, 1},
+        {"file not offered", false, true,
+         [](TFakeTwainClient& F) {
+             F.Enumeration(ICAP_XFERMECH, TWTY_UINT16, {TWSX_NATIVE, TWSX_MEMORY}, 0);
+         },
+         mNative, 0},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
