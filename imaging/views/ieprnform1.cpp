@@ -137,32 +137,15 @@ void tfieprnform1::SetLanguage(TMsgLanguage Language) {
 }
 
 TPrintLayout tfieprnform1::ReadLayout() {
-    TPrintLayout l;
-    int32_t down = 5;
-    for (int32_t i = 0; i < 9; ++i)
-        if (SpeedButtons[size_t(i)]->GetDown()) down = i + 1;
-    l.VerticalPos = VerticalPosOf(down);
-    l.HorizontalPos = HorizontalPosOf(down);
-    l.Size = SizeOf(ComboBox1->GetItemIndex());
-    const double divisor = IsCentimetres(DialogsMeasureUnit) ? 2.54 : 1;
-    l.MarginLeft = NumberOf(Edit1->GetText(), 0) / divisor;
-    l.MarginTop = NumberOf(Edit2->GetText(), 0) / divisor;
-    l.MarginRight = NumberOf(Edit3->GetText(), 0) / divisor;
-    l.MarginBottom = NumberOf(Edit4->GetText(), 0) / divisor;
-    l.SpecWidth = NumberOf(Edit5->GetText(), 1) / divisor;
-    l.SpecHeight = NumberOf(Edit6->GetText(), 1) / divisor;
-    l.Gamma = NumberOf(Edit7->GetText(), 1);
-    return l;
+    return ReadPrintLayout(
+        {SpeedButtons.data(), ComboBox1, {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7}},
+        DialogsMeasureUnit);
 }
 
 void tfieprnform1::PrintPreview(TObject*) {
     if (!FLive || io == nullptr) return;
     if (GetWidth() < 100 || GetHeight() < 100) return;
-    const TPrintLayout l = ReadLayout();
-    io->PreviewPrintImage(PxImageView1->GetFBitmap(), PxImageView1->GetWidth(), PxImageView1->GetHeight(),
-                          nullptr, l.MarginLeft, l.MarginTop, l.MarginRight, l.MarginBottom, l.VerticalPos,
-                          l.HorizontalPos, l.Size, l.SpecWidth, l.SpecHeight, l.Gamma);
-    PxImageView1->Update();
+    PreviewPrintLayout(io, PxImageView1, ReadLayout());
     ++Previews;
 }
 
@@ -190,10 +173,7 @@ void tfieprnform1::ComboBox1Change(TObject* Sender) {
 }
 
 void tfieprnform1::incdecmargins(TObject* Sender, TUDBtnType Button) {
-    const std::array<TEdit*, 7> edits{Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7};
-    for (size_t i = 0; i < UpDowns.size(); ++i)
-        if (UpDowns[i] == Sender)
-            edits[i]->SetText(SteppedText(edits[i]->GetText(), Button, i == 6 ? 0.1 : 0.01));
+    StepPrintField({Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7}, UpDowns, Sender, Button);
 }
 
 void tfieprnform1::Print1Click(TObject*) {

@@ -55,6 +55,42 @@ AnsiString SteppedText(const AnsiString& Text, TUDBtnType Button, double Step) {
     return NumberText(std::max(0.0, v));
 }
 
+TPrintLayout ReadPrintLayout(const TPrintFields& Fields, TPxDialogsMeasureUnit Unit) {
+    TPrintLayout l;
+    int32_t down = 5;
+    for (int32_t i = 0; i < 9; ++i)
+        if (Fields.Positions[i]->GetDown()) down = i + 1;
+    l.VerticalPos = VerticalPosOf(down);
+    l.HorizontalPos = HorizontalPosOf(down);
+    l.Size = SizeOf(Fields.Size->GetItemIndex());
+    const double divisor = IsCentimetres(Unit) ? 2.54 : 1;
+    const auto number = [&](size_t Index, double Default) {
+        return NumberOf(Fields.Numbers[Index]->GetText(), Default);
+    };
+    l.MarginLeft = number(0, 0) / divisor;
+    l.MarginTop = number(1, 0) / divisor;
+    l.MarginRight = number(2, 0) / divisor;
+    l.MarginBottom = number(3, 0) / divisor;
+    l.SpecWidth = number(4, 1) / divisor;
+    l.SpecHeight = number(5, 1) / divisor;
+    l.Gamma = number(6, 1);
+    return l;
+}
+
+void PreviewPrintLayout(TPxImageIO* IO, TPxImageView* View, const TPrintLayout& L) {
+    IO->PreviewPrintImage(View->GetFBitmap(), View->GetWidth(), View->GetHeight(), nullptr, L.MarginLeft,
+                          L.MarginTop, L.MarginRight, L.MarginBottom, L.VerticalPos, L.HorizontalPos, L.Size,
+                          L.SpecWidth, L.SpecHeight, L.Gamma);
+    View->Update();
+}
+
+void StepPrintField(const std::array<TEdit*, 7>& Numbers, const std::array<TUpDown*, 7>& UpDowns,
+                    TObject* Sender, TUDBtnType Button) {
+    for (size_t i = 0; i < UpDowns.size(); ++i)
+        if (UpDowns[i] == Sender)
+            Numbers[i]->SetText(SteppedText(Numbers[i]->GetText(), Button, i == 6 ? 0.1 : 0.01));
+}
+
 void PrintOnPrinter(TPxImageIO* IO, const AnsiString& Title, const TPrintLayout& L) {
     TPrinter* printer = Printers::Printer();
     printer->SetTitle(Title);
@@ -233,31 +269,15 @@ void Tfieprnform2::SetLanguage_units() {
 }
 
 TPrintLayout Tfieprnform2::ReadLayout() {
-    TPrintLayout l;
-    int32_t down = 5;
-    for (int32_t i = 0; i < 9; ++i)
-        if (SpeedButtons[size_t(i)]->GetDown()) down = i + 1;
-    l.VerticalPos = VerticalPosOf(down);
-    l.HorizontalPos = HorizontalPosOf(down);
-    l.Size = SizeOf(ComboBox1->GetItemIndex());
-    const double divisor = IsCentimetres(DialogsMeasureUnit) ? 2.54 : 1;
-    l.MarginTop = NumberOf(Edit1->GetText(), 0) / divisor;
-    l.MarginLeft = NumberOf(Edit2->GetText(), 0) / divisor;
-    l.MarginRight = NumberOf(Edit3->GetText(), 0) / divisor;
-    l.MarginBottom = NumberOf(Edit4->GetText(), 0) / divisor;
-    l.SpecWidth = NumberOf(Edit5->GetText(), 1) / divisor;
-    l.SpecHeight = NumberOf(Edit6->GetText(), 1) / divisor;
-    l.Gamma = NumberOf(Edit7->GetText(), 1);
-    return l;
+    // Edit1 holds the top margin and Edit2 the left one.
+    return ReadPrintLayout(
+        {SpeedButtons.data(), ComboBox1, {Edit2, Edit1, Edit3, Edit4, Edit5, Edit6, Edit7}},
+        DialogsMeasureUnit);
 }
 
 void Tfieprnform2::printpreview(TObject*) {
     if (!FLive || io == nullptr) return;
-    const TPrintLayout l = ReadLayout();
-    io->PreviewPrintImage(PxImageView1->GetFBitmap(), PxImageView1->GetWidth(), PxImageView1->GetHeight(),
-                          nullptr, l.MarginLeft, l.MarginTop, l.MarginRight, l.MarginBottom, l.VerticalPos,
-                          l.HorizontalPos, l.Size, l.SpecWidth, l.SpecHeight, l.Gamma);
-    PxImageView1->Update();
+    PreviewPrintLayout(io, PxImageView1, ReadLayout());
     ++Previews;
 }
 
@@ -292,11 +312,7 @@ void Tfieprnform2::ComboBox1Change(TObject* Sender) {
 }
 
 void Tfieprnform2::incdecmargins(TObject* Sender, TUDBtnType Button) {
-    for (size_t i = 0; i < UpDowns.size(); ++i) {
-        if (UpDowns[i] != Sender) continue;
-        TEdit* edit = std::array<TEdit*, 7>{Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7}[i];
-        edit->SetText(SteppedText(edit->GetText(), Button, i == 6 ? 0.1 : 0.01));
-    }
+    StepPrintField({Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7}, UpDowns, Sender, Button);
 }
 
 void Tfieprnform2::Button1Click(TObject*) {

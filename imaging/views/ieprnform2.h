@@ -60,6 +60,22 @@ void PrintOnPrinter(TPxImageIO* IO, const AnsiString& Title, const TPrintLayout&
 // A 16 x 16 glyph of a page with a block at grid position Button (1 .. 9).
 void DrawPositionGlyph(TBitmap* Glyph, int32_t Button);
 
+// The fields both print forms read a layout from.
+struct TPrintFields {
+    // The 3 x 3 position grid, numbered row by row from the top left.
+    TSpeedButton* const* Positions = nullptr;
+    TComboBox* Size = nullptr;
+    // Left, top, right and bottom margin; specified width and height; gamma.
+    std::array<TEdit*, 7> Numbers{};
+};
+// What the fields say, the lengths in inches.
+TPrintLayout ReadPrintLayout(const TPrintFields& Fields, TPxDialogsMeasureUnit Unit);
+// Draws the printed page of Layout into the view.
+void PreviewPrintLayout(TPxImageIO* IO, TPxImageView* View, const TPrintLayout& Layout);
+// Steps the field whose up-down control Sender is (gamma by 0.1, lengths by 0.01).
+void StepPrintField(const std::array<TEdit*, 7>& Numbers, const std::array<TUpDown*, 7>& UpDowns,
+                    TObject* Sender, TUDBtnType Button);
+
 } // namespace Ieprnform2
 
 class Tfieprnform2 : public TForm {
