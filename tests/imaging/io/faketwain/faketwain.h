@@ -29,6 +29,9 @@ void FakeTwain_SetEvents(const uint16_t* Messages, int32_t Count);
 // The image a transfer delivers: Height rows of BytesPerRow bytes, handed out RowsPerStrip rows a strip.
 void FakeTwain_SetImage(int32_t Width, int32_t Height, int16_t BitsPerPixel, int16_t PixelType,
                         const uint8_t* Rows, uint32_t BytesPerRow, uint32_t RowsPerStrip);
+// How many images each MSG_XFERREADY makes ready (at least 1, the default): MSG_ENDXFER reports the
+// others as pending, and each is the scripted image again.
+void FakeTwain_SetPendingPages(int32_t Count);
 // The enabled source sends one message now (the user scanned again, or closed the source's window);
 // 0 when no source is enabled.
 int32_t FakeTwain_SendEvent(uint16_t Message);
