@@ -17,14 +17,19 @@ TPxImageIO::TPxImageIO(TComponent* AOwner) : TPxTargetComponent(AOwner) {
     SetOwnedWorking(std::make_unique<TPxBitmap>());
     FPreviewFont = std::make_unique<TFont>();
     FParams = std::make_unique<TIOParamsVals>(this);
+    FTWainParams = std::make_unique<TPxTWainParams>(this);
     ResetProgress();
 }
 
 TPxImageIO::~TPxImageIO() {
     // Waits for the workers and joins their threads.
     WaitThreads(false);
+    // An open modeless connection calls back into the component and writes its parameters: it ends
+    // before they go.
+    AcquireClose();
     UnregisterView();
     FParams.reset();
+    FTWainParams.reset();
     FWorking = nullptr;
     FOwnedWorking.reset();
 }

@@ -41,6 +41,7 @@
 #include "imaging/core/pxutils.h"
 #include "imaging/core/pxview.h"
 #include "imaging/io/pxmarkers.h"
+#include "imaging/io/pxtwain_params.h"
 #include "platform/gui/graphics.h"
 #include "platform/gui/printers.h"
 #include "platform/gui/winmsgs.h"
@@ -167,6 +168,9 @@ enum TPxJpegTransform : uint8_t {
 enum TPxJpegCopyMarkers : uint8_t { jcCopyNone, jcCopyComments, jcCopyAll };
 
 using TPxDoPreviewsEvent = std::function<void(TObject* Sender, bool& Handled)>;
+// A page a scanner sent: a handler that keeps the page itself (copies it: the page is the acquisition's)
+// sets Handled, and the component then does nothing more with it.
+using TPxAcquireBitmapEvent = std::function<void(TObject* Sender, TPxBitmap* ABitmap, bool& Handled)>;
 using TPxIOPreviewEvent = std::function<void(TObject* Sender, TForm* PreviewForm)>;
 
 // File type numbers of the built-in formats.
@@ -783,7 +787,7 @@ public:
     bool InjectJpegIPTC(const AnsiString& nf);
     bool InjectJpegIPTCStream(TStream* InStream, TStream* OutStream);
 
-    // ---- Multi-image files, metafiles, scanners ----
+    // ---- Multi-image files, metafiles ----
     // Adds the image to the file as its last frame or page; returns the count the codec gives (-1 when
     // the call went to a worker, 0 on failure).
     int32_t InsertToFileGif(const AnsiString& nf);
@@ -793,9 +797,42 @@ public:
     // Draws a metafile over the image at (X, Y) in Width x Height pixels (metafiles cannot be drawn
     // here: Aborting, unless Width or Height is 0, which draws nothing).
     void MergeMetafile(const AnsiString& nf, int32_t X, int32_t Y, int32_t Width, int32_t Height);
-    // Scanner acquisition (no scanner interface here: false, Aborting).
+
+    // ---- Scanners (see TPxTWainParams for what is asked of the source) ----
+    // The scanner parameters; the component owns them.
+    TPxTWainParams* GetTWainParams() const { return FTWainParams.get(); }
+    // One image from the selected source into the working bitmap, in a modal conversation with the
+    // source manager (the windows of the conversation get the window of the component's owner as their
+    // parent, which has the focus again afterwards). Params get the image's size, depth and
+    // resolution, the attached view its resolution; the target is refreshed and completion signalled
+    // whatever happened. True when an image arrived; otherwise Aborting, with the reason in
+    // GetErrorText (what the source manager said is in TWainParams' LastErrorCode and LastErrorText,
+    // cleared at the start). True at once while a modeless connection is open. The conversation needs
+    // the window thread: in AsyncMode the call waits for the calls made before it instead of going to
+    // a worker.
     bool Acquire();
+    // The source manager's dialog of sources; the source chosen becomes TWainParams' selection. False,
+    // and the selection unchanged, when the user cancels or there is no source manager.
     bool SelectAcquireSource();
+    // Opens a modeless connection to the selected source with the attached view as the parent of its
+    // window: each page the source sends then comes through TWMultiCallBack, until AcquireClose or
+    // until the source asks to close (TWCloseCallBack). False while a connection is open, without a
+    // view, or when the source cannot be enabled. The connection is closed when the component goes.
+    bool AcquireOpen();
+    // Closes the modeless connection, when one is open.
+    void AcquireClose();
+    // The open modeless connection, or null.
+    TPxTWConnection* GetOpenConnection() const { return FTWConnection; }
+    // A page of the modeless connection. Unless DoAcquireBitmap handles it, the page becomes the image
+    // (copied into the working bitmap), IOParams become Params (which already hold the page's size,
+    // depth and resolution), the view gets the page's resolution and the target is refreshed.
+    virtual void TWMultiCallBack(TPxBitmap* Bitmap, TIOParamsVals*& IOParams);
+    // The modeless connection has ended: it is forgotten.
+    virtual void TWCloseCallBack();
+    // Fires OnAcquireBitmap (this component, the page, Handled).
+    virtual void DoAcquireBitmap(TPxBitmap* ABitmap, bool& Handled);
+    const TPxAcquireBitmapEvent& GetOnAcquireBitmap() const { return FOnAcquireBitmap; }
+    void SetOnAcquireBitmap(TPxAcquireBitmapEvent Value) { FOnAcquireBitmap = std::move(Value); }
 
     // ---- Screen, video and network sources ----
     // Copies the screen, or the program's active window (with its frame, or its client area only),
@@ -932,6 +969,11 @@ private:
     bool FFilteredPrint = true;
     TPxDitherMethod FDefaultDitherMethod = pxThreshold;
     std::unique_ptr<TIOParamsVals> FParams;
+    std::unique_ptr<TPxTWainParams> FTWainParams;
+    // The open modeless connection (null: none) and what it asks for, which must outlive it.
+    TPxTWConnection* FTWConnection = nullptr;
+    TPxTWAcquireSettings FTWSettings;
+    TPxAcquireBitmapEvent FOnAcquireBitmap;
     TPxProgressEvent FOnProgress;
     TNotifyEvent FOnFinishWork;
     TProgressRec FProgress;

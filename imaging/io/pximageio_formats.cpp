@@ -495,27 +495,6 @@ void TPxImageIO::ImportMetafile(const AnsiString& nf, int32_t Width, int32_t Hei
     Unavailable("Windows metafiles cannot be drawn: \"" + nf + "\"");
 }
 
-bool TPxImageIO::Acquire() {
-    bool started = false;
-    if (ReissueAsync([this] { Acquire(); })) return true;
-    FAborting.store(false);
-    ResetProgress();
-    if (FWorking == nullptr) {
-        DoFinishWork();
-        return started;
-    }
-    // No scanner interface: nothing is acquired and the window is left as it was.
-    FProgress.ErrorText = "Scanners are not available";
-    FAborting.store(true);
-    Update();
-    DoFinishWork();
-    return started;
-}
-
-bool TPxImageIO::SelectAcquireSource() {
-    return false;
-}
-
 // ---------------------------------------------------------------------------------------------------
 // Parameters only
 

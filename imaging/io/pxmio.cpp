@@ -61,10 +61,14 @@ using namespace Pxmio;
 
 TPxImageMIO::TPxImageMIO(TComponent* AOwner) : TComponent(AOwner) {
     FPreviewFont = std::make_unique<TFont>();
+    // Made here, where the parameters see their owner as a multi-image component.
+    FTWainParams = std::make_unique<TPxTWainParams>(this);
     ResetProgress();
 }
 
 TPxImageMIO::~TPxImageMIO() {
+    // An open modeless connection calls back into the component: it ends first.
+    AcquireClose();
     Unregister();
     while (!FParams.empty())
         RemoveIOParam(0);

@@ -25,7 +25,12 @@
 //
 // The dialogs belong to the image views library, which installs their openers here (Pxmio::
 // PxMIOFileDialog and Pxmio::PxMIOPreviewsDialog); while none is installed ExecuteOpenDialog and
-// ExecuteSaveDialog answer "" and DoPreviews false. Scanner acquisition is not part of this build.
+// ExecuteSaveDialog answer "" and DoPreviews false.
+//
+// Scanned pages go into the view too: Acquire runs a modal multi-page acquisition, AcquireOpen opens a
+// modeless connection that delivers pages as the source sends them. Each page is inserted at the
+// insert position (the selected image, or the end when none is selected, when the acquisition starts),
+// which moves on by one a page, so the pages keep their order.
 //
 // Threads: window thread only.
 #pragma once
@@ -162,6 +167,40 @@ public:
     // OnProgress with 100, then OnFinishWork.
     virtual void DoFinishWork();
 
+    // ---- Scanners (see TPxTWainParams for what is asked of the source) ----
+    // The scanner parameters; the component owns them (the feeder, duplex and automatic feed start on).
+    TPxTWainParams* GetTWainParams() const { return FTWainParams.get(); }
+    // The source manager's dialog of sources; the source chosen becomes TWainParams' selection. False,
+    // and the selection unchanged, when the user cancels or there is no source manager.
+    bool SelectAcquireSource();
+    // Every page the selected source sends in one modal conversation with the source manager goes into
+    // the view (the windows of the conversation get the window of the component's owner as their
+    // parent, which has the focus again afterwards; the view is refreshed). True when a page reached
+    // TWMultiCallBack. What a page's handler raises goes to the reporting point and the pages after it
+    // are not asked for; anything else raised inside goes there too and makes the result false. True at
+    // once while a modeless connection is open.
+    bool Acquire();
+    // Opens a modeless connection to the selected source with the view as the parent of its window:
+    // each page the source sends goes into the view as it comes, until AcquireClose or until the source
+    // asks to close. False while a connection is open, without a view, or when the source cannot be
+    // enabled. The connection is closed when the component goes.
+    bool AcquireOpen();
+    // Closes the modeless connection, when one is open.
+    void AcquireClose();
+    // The open modeless connection, or null.
+    TPxTWConnection* GetOpenConnection() const { return FTWConnection; }
+    // Where the next scanned page goes in the view.
+    int32_t GetInsertPosition() const { return FInsertPosition; }
+    // One page. OnAcquireBitmap may take it (Handled); otherwise, with a view, a new image at the
+    // insert position (kept within the view) gets a copy of the page, equalised in resolution when
+    // AutoAdjustDPI is set, and shows for 100 ms; its record gets the page's size, depth, resolution and
+    // caption, which IOParams hold; the insert position moves past it.
+    virtual void TWMultiCallBack(TPxBitmap* Bitmap, TIOParamsVals*& IOParams);
+    // The modeless connection has ended: it is forgotten.
+    virtual void TWCloseCallBack();
+    const TPxAcquireBitmapEvent& GetOnAcquireBitmap() const { return FOnAcquireBitmap; }
+    void SetOnAcquireBitmap(TPxAcquireBitmapEvent Value) { FOnAcquireBitmap = std::move(Value); }
+
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
@@ -185,6 +224,8 @@ private:
     void SaveStream(int32_t FileType, TStream* Stream);
     void SaveFile(int32_t FileType, const AnsiString& FileName);
     AnsiString ExecuteDialog(bool Save, const Pxmio::TPxMIODialogArgs& Args);
+    // The selected image, else the end of the view; 0 without a view.
+    int32_t FirstInsertPosition() const;
 
     TPxView* FAttachedMView = nullptr;
     PIEBitmapChangeEvent FRegistration = -1;
@@ -200,4 +241,10 @@ private:
     TProgressRec FProgress;
     TPxProgressEvent FOnProgress;
     TNotifyEvent FOnFinishWork;
+    std::unique_ptr<TPxTWainParams> FTWainParams;
+    // The open modeless connection (null: none) and what it asks for, which must outlive it.
+    TPxTWConnection* FTWConnection = nullptr;
+    TPxTWAcquireSettings FTWSettings;
+    int32_t FInsertPosition = 0;
+    TPxAcquireBitmapEvent FOnAcquireBitmap;
 };

@@ -3,12 +3,14 @@
 
 #include "imaging/io/pxtwain_caps.h"
 #include "imaging/io/pxtwain_params.h"
+#include "imaging/io/pxtwain_xfer.h"
 
 #include "imaging/core/pxdefs.h"
 #include "imaging/core/pximageproc_colour.h"
 #include "imaging/core/pxutils.h"
 #include "platform/gui/winmsgs.h"
 #include "platform/gui/winuser.h"
+#include "platform/rtl/scopeguard.h"
 #include "platform/rtl/sharedlib.h"
 #include "platform/rtl/sysutils.h"
 
@@ -550,7 +552,8 @@ bool PXTW_MessageHook(TPxTWConnection& Conn, const MSG& Message) {
         break;
     case MSG_XFERREADY:
         if (!Conn.InTransfer) {
-            Conn.InTransfer = true;
+            // Cleared however the transfer ends, so that the next scan is not taken for a nested one.
+            TFlagScope inTransfer(Conn.InTransfer, true);
             Conn.State = twsTransferReady;
             TPxTWHooks& h = Process().Hooks;
             if (Conn.MultiPage && h.XferReadyMulti)
@@ -560,7 +563,6 @@ bool PXTW_MessageHook(TPxTWConnection& Conn, const MSG& Message) {
             else
                 PXTW_AbortAllPendingXfers(Conn);
             if (Conn.Error) PXTW_DisableSource(Conn);
-            Conn.InTransfer = false;
             PXTW_Trace("  PXTW_MessageHook : processed MSG_XFERREADY");
         }
         break;
@@ -720,23 +722,27 @@ bool PXTW_Acquire(TPxBitmap* Bitmap, bool MultiPage, const TPxTWAcquireSettings&
     }
     if (enabled) {
         Windows::EnableWindow(proxy, false);
-        try {
-            PXTW_ModalEventLoop(conn);
-        } catch (...) {
+        // However the loop ends (a handler of the application may raise inside it), the window is
+        // enabled again and the conversation goes back to state 1 before the caller hears of it.
+        TScopeFinally finish([&] {
             Windows::EnableWindow(proxy, true);
-            throw;
-        }
-        Windows::EnableWindow(proxy, true);
-        PXTW_DisableSource(conn);
-        PXTW_CloseSource(conn);
-        PXTW_CloseSourceManager(conn, proxy);
-        PXTW_UnloadSourceManager(conn, false);
+            if (conn.State > twsSourceEnabled) PXTW_AbortAllPendingXfers(conn);
+            PXTW_DisableSource(conn);
+            PXTW_CloseSource(conn);
+            PXTW_CloseSourceManager(conn, proxy);
+            PXTW_UnloadSourceManager(conn, false);
+        });
+        PXTW_ModalEventLoop(conn);
     }
     // A source whose pixel flavour stayed vanilla sends 1-bit pictures with set bits black.
     if (Bitmap != nullptr && Bitmap->GetPixelFormat() == px1g && conn.Invert1Bit)
         Pximageproc::_Negative1BitEx(Bitmap);
     PXTW_Trace("  PXTW_Acquire : end");
     return conn.Transferred;
+}
+
+void PXTW_GiveFocusBack(HWND Window) {
+    if (Window != nullptr && Windows::IsWindow(Window)) Windows::SetFocus(Window);
 }
 
 void PXTW_FreeResources(TPxTWainShared& Shared, HWND Window) {
@@ -789,6 +795,9 @@ TPxTWConnection* PXTWAINAcquireOpen(const TPxTWAcquireSettings& Settings, TPxTWa
     // The proxy owns the connection from here: freeing it tears the connection down once.
     auto* proxy = new TPxProxyWin(Parent, conn);
     conn->ProxyControl = proxy;
+    // A parent that cannot give the proxy a window (one on no form) raises: the connection is undone
+    // (its close callback runs) before the caller hears of it.
+    TScopeFail undo([&] { delete proxy; });
     proxy->SetParent(Parent);
     HWND handle = proxy->GetHandle();
     const bool ok = PXTW_LoadSourceManager(*conn) && PXTW_OpenSourceManager(*conn, handle) &&
@@ -803,6 +812,13 @@ TPxTWConnection* PXTWAINAcquireOpen(const TPxTWAcquireSettings& Settings, TPxTWa
 void PXTWAINAcquireClose(TPxTWConnection*& Connection) {
     if (Connection == nullptr) return;
     TPxProxyWin* proxy = Connection->ProxyControl;
+    if (proxy != nullptr && proxy->InEvent()) {
+        // Closed from inside one of the connection's own events (a page callback): the connection is
+        // still in use further up, so it ends once that event is done with.
+        Connection->CloseRequestedBySource = true;
+        Connection = nullptr;
+        return;
+    }
     Connection = nullptr;
     delete proxy;
 }
@@ -897,8 +913,10 @@ TPxTWCapPort PXTW_CapPort(TPxTWConnection& Conn) {
 
 namespace {
 
-HWND OwnerWindow(TPxTWainParams&) {
-    return nullptr;
+// The window of the parameters' owner (the I/O component's form): the parent of the proxy window, and
+// so of every window of the source manager.
+HWND OwnerWindow(TPxTWainParams& Params) {
+    return Pxutils::PxFindHandle(Params.GetOwner());
 }
 
 // Opens the selected source in a modal conversation and reads (after sending, when SetFirst) its
@@ -945,17 +963,27 @@ void PXTW_Install() {
         m.GetDefaultSource = [](TPxTWainParams& Params) {
             return PXTW_GetDefaultSource(Params.GetTWainShared(), OwnerWindow(Params));
         };
+    // Releasing makes no window: no parent is looked for (the owner may be on its way out). Parameters
+    // that hold nothing (every I/O component's, most of the time) release nothing and write no trace.
     if (!m.FreeResources)
         m.FreeResources = [](TPxTWainParams& Params) {
-            PXTW_FreeResources(Params.GetTWainShared(), OwnerWindow(Params));
+            const TPxTWainShared& held = Params.GetTWainShared();
+            if (held.Library != nullptr || held.ProxyWindow != nullptr)
+                PXTW_FreeResources(Params.GetTWainShared(), nullptr);
         };
     if (!m.GetCapabilities) m.GetCapabilities = GetCapabilities;
-    if (!PXTW_Hooks().SetCapabilities)
-        PXTW_Hooks().SetCapabilities = [](TPxTWConnection& Conn) {
+    // An application that only makes an I/O component acquires for real: the negotiation and the
+    // transfers are in place once a parameter object exists.
+    TPxTWHooks& h = PXTW_Hooks();
+    if (!h.SetCapabilities)
+        h.SetCapabilities = [](TPxTWConnection& Conn) {
             if (Conn.Params == nullptr) return;
             TPxTWCapPort port = PXTW_CapPort(Conn);
             Pxtwain_caps::PXTW_SetCapabilities(port, Conn);
         };
+    if (!h.XferReady) h.XferReady = PXTW_XferReady;
+    if (!h.XferReadyMulti) h.XferReadyMulti = PXTW_XferReadyMulti;
+    if (!h.AbortAllPendingXfers) h.AbortAllPendingXfers = PXTW_EndPendingXfers;
 }
 
 } // namespace Imscan

@@ -97,13 +97,17 @@ bool PXTW_Acquire(TPxBitmap* Bitmap, bool MultiPage, const TPxTWAcquireSettings&
                   TPxTWainShared& Shared, TProgressRec* Progress, TIOParamsVals* IOParams,
                   const TPxTWMultiCallBack& MultiCallBack, TPxTWainParams* Params = nullptr);
 void PXTW_FreeResources(TPxTWainShared& Shared, HWND Window);
+// Gives the focus back to the window (when it still exists) after a modal operation whose windows had
+// it.
+void PXTW_GiveFocusBack(HWND Window);
 
 // --- Bindings for the scanner parameters ---------------------------------------------------------
 
 // What an acquisition asks for, from the parameters; failures go to their last error.
 TPxTWAcquireSettings PXTW_SettingsOf(TPxTWainParams& Params);
-// Fills the parameters' source manager operations and the capability negotiation of acquisitions
-// with this unit's, where nothing else is installed.
+// Fills the parameters' source manager operations, and the capability negotiation and image transfers
+// of acquisitions, with this unit's and the transfer unit's, where nothing else is installed (a test
+// may have installed its own). The parameters' constructor calls it.
 void PXTW_Install();
 
 // --- Modeless connection -------------------------------------------------------------------------
@@ -116,7 +120,9 @@ TPxTWConnection* PXTWAINAcquireOpen(const TPxTWAcquireSettings& Settings, TPxTWa
                                     const TPxTWMultiCallBack& MultiCallBack,
                                     const TPxTWCloseCallBack& CloseCallBack,
                                     TPxTWainParams* Params = nullptr);
-// Closes the connection (its proxy control goes, which tears it down) and clears the reference.
+// Closes the connection (its proxy control goes, which tears it down) and clears the reference. Called
+// from inside one of the connection's events (a page callback), the connection ends once that event
+// is done with.
 void PXTWAINAcquireClose(TPxTWConnection*& Connection);
 
 } // namespace Imscan
@@ -128,6 +134,8 @@ public:
     TPxProxyWin(TComponent* AOwner, TPxTWConnection* Connection);
     ~TPxProxyWin() override;
     TPxTWConnection* GetConnection() const { return FConnection; }
+    // Whether one of the connection's events is being handled now.
+    bool InEvent() const { return FDepth > 0; }
 
 protected:
     void WndProc(TMessage& Message) override;

@@ -509,7 +509,8 @@ struct TPxTWConnection {
     void* DisabledWindows = nullptr;
     // What the acquisition asks for (null: nothing is reported).
     const TPxTWAcquireSettings* Settings = nullptr;
-    // The source asked to close (MSG_CLOSEDSREQ): a modeless connection ends once the message that
-    // brought the request is done with.
+    // The source asked to close (MSG_CLOSEDSREQ), or the program closed the connection from inside one
+    // of its events: a modeless connection ends once the message that brought the request is done with,
+    // and delivers no further page meanwhile.
     bool CloseRequestedBySource = false;
 };

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 class TPxBitmap;
+class TIOParamsVals;
 
 namespace Imscan {
 
@@ -61,6 +62,9 @@ void PXTW_XferReady(TPxTWConnection& C);
 // Transfers every pending image into a bitmap of its own and hands each that arrived to the per-page
 // callback.
 void PXTW_XferReadyMulti(TPxTWConnection& C);
+// Copies what a transfer writes into a parameter record (the image's size, depth, resolution and
+// palette, and the source's caption as FileName) from one record to another.
+void PXTW_CopyPageInfo(const TIOParamsVals& From, TIOParamsVals& To);
 // Ends the current and every pending transfer; true when the source is back in state 5 or below.
 bool PXTW_EndPendingXfers(TPxTWConnection& C);
 // Makes the acquisition use these transfer routines (its transfer and ending hooks).

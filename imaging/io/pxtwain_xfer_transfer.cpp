@@ -246,6 +246,9 @@ bool BufferedTransfer(TPxTWConnection& C, const TXferKind& K, TW_IMAGEINFO& Info
         const TW_UINT16 rc = C.ReturnCode;
         if (rc == TWRC_SUCCESS || rc == TWRC_XFERDONE) {
             Trace(C, n + (rc == TWRC_SUCCESS ? " : TWRC_SUCCESS begin" : " : TWRC_XFERDONE begin"));
+            // The source is inside the image now: should a handler raise between strips, the
+            // conversation is ended from the right state (MSG_ENDXFER, not MSG_RESET).
+            C.State = twsTransferring;
             if (K.Multi && !haveOrigin) {
                 haveOrigin = true;
                 origin = x.YOffset;
@@ -316,6 +319,22 @@ bool BufferedTransfer(TPxTWConnection& C, const TXferKind& K, TW_IMAGEINFO& Info
 TW_UINT16 ReadableFormat(TW_UINT16 Format) {
     return Format == TWFF_TIFF || Format == TWFF_BMP || Format == TWFF_JFIF || Format == TWFF_PNG ? Format
                                                                                                   : TWFF_BMP;
+}
+
+// Hands the page in C.Bitmap to the per-page callback. The callback finds the page's size, depth,
+// resolution and caption in the record it is handed (the connection's, or one of the page's own); a
+// record it hands back instead gets them too. What the callback raises (an application's handler) goes
+// to the reporting point, not through the transfer and the loop that runs it; false then.
+bool DeliverPage(TPxTWConnection& C, const TW_IMAGEINFO& Info, const AnsiString& Caption) {
+    TIOParamsVals pageInfo(nullptr);
+    TIOParamsVals* filled = C.IOParams != nullptr ? C.IOParams : &pageInfo;
+    FillParams(*filled, Info);
+    filled->FileName = Caption;
+    if (!C.MultiCallBack) return true;
+    TIOParamsVals* params = filled;
+    if (!Controls::Reported(C.ProxyControl, [&] { C.MultiCallBack(C.Bitmap, params); })) return false;
+    if (params != nullptr && params != filled) PXTW_CopyPageInfo(*filled, *params);
+    return true;
 }
 
 void FileTransfer(TPxTWConnection& C, const TXferKind& K, std::unique_ptr<TPxBitmap>* Page) {
@@ -406,6 +425,17 @@ bool CopyBuffer(TPxTWConnection& C, TPxBitmap* Bitmap, const TW_IMAGEINFO& Info,
     return placed;
 }
 
+void PXTW_CopyPageInfo(const TIOParamsVals& From, TIOParamsVals& To) {
+    To.BitsPerSample = From.BitsPerSample;
+    To.SamplesPerPixel = From.SamplesPerPixel;
+    To.DpiX = From.DpiX;
+    To.DpiY = From.DpiY;
+    To.Width = From.Width;
+    To.Height = From.Height;
+    To.ColorMap = From.ColorMap;
+    To.FileName = From.FileName;
+}
+
 bool PXTW_EndPendingXfers(TPxTWConnection& C) {
     C.CloseRequested = true;
     if (C.State == twsTransferring) EndXfer(C);
@@ -436,6 +466,10 @@ void PXTW_XferReadyMulti(TPxTWConnection& C) {
     const TXferKind k{"PXTW_XferReadyMulti", true};
     Trace(C, "PXTW_XferReadyMulti");
     int32_t failedAttempts = 0;
+    // The acquisition brought something when a page reached the callback, whatever became of the
+    // pages after it.
+    int32_t delivered = 0;
+    TScopeExit result([&] { C.Transferred = delivered > 0; });
     for (;;) {
         Trace(C, "  PXTW_XferReadyMulti : getting another image");
         if (C.Progress != nullptr && C.Progress->IsAborting()) {
@@ -466,11 +500,19 @@ void PXTW_XferReadyMulti(TPxTWConnection& C) {
         if (C.Transferred && C.Bitmap != nullptr) {
             failedAttempts = 0;
             if (C.Bitmap->GetPixelFormat() == px1g && C.Invert1Bit) Pximageproc::_Negative1BitEx(C.Bitmap);
-            TIOParamsVals* params = C.IOParams;
-            if (C.MultiCallBack) C.MultiCallBack(C.Bitmap, params);
-            if (params != nullptr) {
-                FillParams(*params, info);
-                params->FileName = caption;
+            if (!DeliverPage(C, info, caption)) {
+                Trace(C, "  PXTW_XferReadyMulti : the page callback failed, transfers ended");
+                C.CloseRequested = true;
+                PXTW_EndPendingXfers(C);
+                return;
+            }
+            ++delivered;
+            if (C.CloseRequestedBySource) {
+                // The connection is to end: the pages still pending are not asked for.
+                C.CloseRequested = true;
+                PXTW_EndPendingXfers(C);
+                Trace(C, "  PXTW_XferReadyMulti : end");
+                return;
             }
         } else if (C.State == twsTransferReady && ++failedAttempts >= MaxFailedPageAttempts) {
             // The source keeps failing the same page: asking again would never end.

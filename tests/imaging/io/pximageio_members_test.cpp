@@ -2,6 +2,7 @@
 // metafile and scanner members, and the PNG codec on workers.
 #include "pxpng_fixtures.h"
 
+#include "imaging/io/pxtwain_acquire.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/testsupport.h"
 
@@ -162,7 +163,14 @@ TEST_F(PxMembers, MultiImageRoutinesReachTheCodec) {
         Pximageio::PxRegisterCodec(type, codec);
 }
 
+// No source manager where the acquisition looks for one.
+struct TNoSourceManager {
+    TNoSourceManager() { Imscan::SetSourceManagerPath("/nonexistent/libtwaindsm.so.2"); }
+    ~TNoSourceManager() { Imscan::SetSourceManagerPath(""); }
+};
+
 TEST_F(PxMembers, MetafilesAndScannersAreNotAvailable) {
+    TNoSourceManager noManager;
     IO.ImportMetafile(Dir.File("drawing.wmf"), 0, 100);
     EXPECT_FALSE(IO.GetAborting()) << "a zero size asks for nothing";
     EXPECT_EQ(Counter.Finished, 1);
@@ -176,7 +184,7 @@ TEST_F(PxMembers, MetafilesAndScannersAreNotAvailable) {
     EXPECT_FALSE(IO.SelectAcquireSource());
 }
 
-// In asynchronous mode the members go to a worker and answer at once.
+// In asynchronous mode the members go to a worker and answer at once; an acquisition waits for them.
 TEST_F(PxMembers, MembersOnWorkers) {
     TPxBitmap target;
     TPxImageIO io(nullptr);
@@ -185,7 +193,13 @@ TEST_F(PxMembers, MembersOnWorkers) {
     TFinishCounter counter;
     counter.Attach(io);
     EXPECT_EQ(io.InsertToFileTIFF(Png), -1);
-    EXPECT_TRUE(io.Acquire());
+    {
+        // An acquisition has windows: it runs on the window thread once the calls before it ended.
+        TNoSourceManager noManager;
+        EXPECT_FALSE(io.Acquire());
+        EXPECT_EQ(io.GetThreadsCount(), 0);
+        EXPECT_EQ(counter.Finished, 2);
+    }
     io.ImportMetafile(Dir.File("drawing.emf"), 10, 10);
     io.LoadFromFilePNG(Png);
     io.WaitThreads(false);

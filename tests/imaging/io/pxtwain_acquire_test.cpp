@@ -8,8 +8,7 @@
 #include "platform/gui/forms.h"
 #include "platform/gui/testsupport.h"
 #include "platform/gui/winuser.h"
-#include "platform/rtl/sharedlib.h"
-#include "tests/imaging/io/faketwain/faketwain.h"
+#include "tests/imaging/io/faketwain/faketwain_controls.h"
 
 #include <gtest/gtest.h>
 
@@ -24,26 +23,6 @@ using namespace Pxtwain;
 using namespace Imscan;
 
 namespace {
-
-// The fake's controls, resolved from the same library the acquisition loads.
-struct TFakeControls {
-    void* Library = Sharedlib::Load(KELVOR_FAKETWAIN);
-    template <typename F> F Get(const char* Name) {
-        return reinterpret_cast<F>(Sharedlib::Symbol(Library, Name));
-    }
-    decltype(&FakeTwain_Reset) Reset = Get<decltype(&FakeTwain_Reset)>("FakeTwain_Reset");
-    decltype(&FakeTwain_AddSource) AddSource = Get<decltype(&FakeTwain_AddSource)>("FakeTwain_AddSource");
-    decltype(&FakeTwain_Script) Script = Get<decltype(&FakeTwain_Script)>("FakeTwain_Script");
-    decltype(&FakeTwain_SetEvents) SetEvents = Get<decltype(&FakeTwain_SetEvents)>("FakeTwain_SetEvents");
-    decltype(&FakeTwain_SetImage) SetImage = Get<decltype(&FakeTwain_SetImage)>("FakeTwain_SetImage");
-    decltype(&FakeTwain_SendEvent) SendEvent = Get<decltype(&FakeTwain_SendEvent)>("FakeTwain_SendEvent");
-    decltype(&FakeTwain_TripletCount) TripletCount =
-        Get<decltype(&FakeTwain_TripletCount)>("FakeTwain_TripletCount");
-    decltype(&FakeTwain_Triplet) Triplet = Get<decltype(&FakeTwain_Triplet)>("FakeTwain_Triplet");
-    decltype(&FakeTwain_OpenedSource) OpenedSource =
-        Get<decltype(&FakeTwain_OpenedSource)>("FakeTwain_OpenedSource");
-    ~TFakeControls() { Sharedlib::Unload(Library); }
-};
 
 struct TTriplet {
     uint32_t DG;
@@ -113,7 +92,7 @@ protected:
 
     bool Acquire() { return PXTW_Acquire(nullptr, false, Settings, nullptr, Shared, nullptr, nullptr, {}); }
 
-    TFakeControls Fake;
+    TFakeTwainControls Fake;
     TScratchFolder Dir;
     TPxTWainShared Shared;
     TPxTWAcquireSettings Settings;

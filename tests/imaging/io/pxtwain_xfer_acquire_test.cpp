@@ -5,8 +5,7 @@
 
 #include "imaging/io/pxtwain_acquire.h"
 #include "imaging/io/pxtwain_xfer.h"
-#include "platform/rtl/sharedlib.h"
-#include "tests/imaging/io/faketwain/faketwain.h"
+#include "tests/imaging/io/faketwain/faketwain_controls.h"
 
 #include <gtest/gtest.h>
 
@@ -19,32 +18,6 @@ using namespace Pxtwain;
 using namespace Imscan;
 
 namespace {
-
-// The fake's controls this test uses, resolved from the library the acquisition loads.
-struct TFake {
-    void* Library = Sharedlib::Load(KELVOR_FAKETWAIN);
-    template <typename F> F Get(const char* Name) {
-        return reinterpret_cast<F>(Sharedlib::Symbol(Library, Name));
-    }
-    decltype(&FakeTwain_Reset) Reset = Get<decltype(&FakeTwain_Reset)>("FakeTwain_Reset");
-    decltype(&FakeTwain_AddSource) AddSource = Get<decltype(&FakeTwain_AddSource)>("FakeTwain_AddSource");
-    decltype(&FakeTwain_Script) Script = Get<decltype(&FakeTwain_Script)>("FakeTwain_Script");
-    decltype(&FakeTwain_SetEvents) SetEvents = Get<decltype(&FakeTwain_SetEvents)>("FakeTwain_SetEvents");
-    decltype(&FakeTwain_SetImage) SetImage = Get<decltype(&FakeTwain_SetImage)>("FakeTwain_SetImage");
-    decltype(&FakeTwain_TripletCount) TripletCount =
-        Get<decltype(&FakeTwain_TripletCount)>("FakeTwain_TripletCount");
-    decltype(&FakeTwain_Triplet) Triplet = Get<decltype(&FakeTwain_Triplet)>("FakeTwain_Triplet");
-    ~TFake() { Sharedlib::Unload(Library); }
-
-    int32_t Count(uint16_t DAT, uint16_t MSG) {
-        int32_t n = 0;
-        for (int32_t i = 0; i < TripletCount(); ++i) {
-            const TFakeTwainTriplet t = Triplet(i);
-            n += t.DAT == DAT && t.MSG == MSG ? 1 : 0;
-        }
-        return n;
-    }
-};
 
 class PxTwainXferAcquire : public ::testing::Test {
 protected:
@@ -65,7 +38,7 @@ protected:
         PXTW_Hooks() = TPxTWHooks{};
     }
 
-    TFake Fake;
+    TFakeTwainControls Fake;
     TPxTWainShared Shared;
     TPxTWAcquireSettings Settings;
     TProgressRec Progress;

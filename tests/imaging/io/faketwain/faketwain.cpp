@@ -78,6 +78,9 @@ struct TFake {
     TW_UINT16 FileFormat = TWFF_BMP;
     TW_UINT16 FormatAsked = 0xffff;
     std::string FileNameAsked;
+    // Images each MSG_XFERREADY makes ready, and those of the current one not yet ended.
+    int32_t PagesPerReady = 1;
+    int32_t PagesLeft = 0;
 };
 
 TFake& Fake() {
@@ -712,10 +715,15 @@ TW_UINT16 Control(TFake& f, TW_IDENTITY* Origin, TW_UINT16 DAT, TW_UINT16 Msg, T
         auto* p = static_cast<TW_PENDINGXFERS*>(Data);
         p->Count = 0;
         if (Msg == MSG_ENDXFER && (f.State == 6 || f.State == 7)) {
-            f.State = 5;
+            // The next pending image starts from its first row.
+            f.PagesLeft = std::max(f.PagesLeft - 1, 0);
+            p->Count = static_cast<TW_UINT16>(f.PagesLeft);
+            f.State = f.PagesLeft > 0 ? 6 : 5;
+            f.NextRow = 0;
             return TWRC_SUCCESS;
         }
         if (Msg == MSG_RESET && f.State == 6) {
+            f.PagesLeft = 0;
             f.State = 5;
             return TWRC_SUCCESS;
         }
@@ -738,6 +746,7 @@ TW_UINT16 Image(TFake& f, TW_UINT16 DAT, TW_UINT16 Msg, TW_MEMREF Data) {
         --f.ReadyPending;
         f.State = 6;
         f.NextRow = 0;
+        f.PagesLeft = f.PagesPerReady;
     }
     switch (DAT) {
     case DAT_IMAGEINFO: {
@@ -838,6 +847,8 @@ __attribute__((visibility("default"))) void FakeTwain_Reset() {
     f.OpenedName.clear();
     f.Callback = nullptr;
     f.ReadyPending = 0;
+    f.PagesPerReady = 1;
+    f.PagesLeft = 0;
     f.Width = f.Height = 0;
     f.Rows.clear();
     f.Palette.clear();
@@ -898,6 +909,12 @@ __attribute__((visibility("default"))) void FakeTwain_SetImage(int32_t Width, in
     const size_t n = static_cast<size_t>(std::max(Height, 0)) * BytesPerRow;
     f.Rows.assign(Rows, Rows + (Rows != nullptr ? n : 0));
     f.Rows.resize(n);
+}
+
+__attribute__((visibility("default"))) void FakeTwain_SetPendingPages(int32_t Count) {
+    TFake& f = Fake();
+    std::lock_guard<std::recursive_mutex> guard(f.Lock);
+    f.PagesPerReady = std::max(Count, 1);
 }
 
 __attribute__((visibility("default"))) int32_t FakeTwain_SendEvent(uint16_t Message) {

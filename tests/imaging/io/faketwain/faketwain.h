@@ -60,6 +60,9 @@ void FakeTwain_SetImage(int32_t Width, int32_t Height, int16_t BitsPerPixel, int
 // The colours (red, green, blue each) of a TWPT_PALETTE image's native or file transfer; without
 // them the palette is a grey ramp.
 void FakeTwain_SetPalette(const uint8_t* Rgb, int32_t Count);
+// How many images each MSG_XFERREADY makes ready (at least 1, the default): MSG_ENDXFER reports the
+// others as pending, and each is the scripted image again.
+void FakeTwain_SetPendingPages(int32_t Count);
 // The enabled source sends one message now (the user scanned again, or closed the source's window);
 // 0 when no source is enabled.
 int32_t FakeTwain_SendEvent(uint16_t Message);
