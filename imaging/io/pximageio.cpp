@@ -395,6 +395,8 @@ const TClassInfo& TPxImageIO::ClassTypeInfo() {
          KELVOR_PROPERTY(TPxImageIO, StreamHeaders).SetDefault(0), KELVOR_PROPERTY(TPxImageIO, PreviewFont),
          TypInfo::Property("AttachedTImage", &TPxImageIO::GetAttachedTImage, &TPxImageIO::SetTImage),
          KELVOR_PROPERTY(TPxImageIO, DialogsMeasureUnit).SetDefault(pxduInches),
+         KELVOR_PROPERTY(TPxImageIO, AutoAdjustDPI).SetDefault(0),
+         KELVOR_PROPERTY(TPxImageIO, FilteredAdjustDPI).SetDefault(0),
          KELVOR_PROPERTY(TPxImageIO, SimplifiedParamsDialogs).SetDefault(1)},
         TypInfo::ComponentFactory<TPxImageIO>());
     return info;

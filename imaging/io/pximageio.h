@@ -869,6 +869,9 @@ public:
     // equal: the side across the longer extent grows or shrinks. Filtered (FilteredAdjustDPI) resamples
     // to 24 bits with a linear filter, else pixels are repeated in the image's own format.
     void AdjustDPI();
+    // Loads and acquisitions equalise the resolution of what they bring (AdjustDPI).
+    bool GetAutoAdjustDPI() const { return FAutoAdjustDPI; }
+    void SetAutoAdjustDPI(bool Value) { FAutoAdjustDPI = Value; }
     bool GetFilteredAdjustDPI() const { return FFilteredAdjustDPI; }
     void SetFilteredAdjustDPI(bool Value) { FFilteredAdjustDPI = Value; }
 
@@ -924,6 +927,8 @@ private:
     // Header: the identifier of the stream header to put before the image, or null.
     void RunWriter(const TPxFormat& F, TStream* Stream, const char* Header);
     void AfterLoad(const TPxFormat& F, const AnsiString& nf, bool SetViewDPI);
+    // AdjustDPI on Target, the picture being made (the working bitmap, or a worker's own).
+    void AdjustDPIOf(TPxBitmap* Target);
     // Reads only the parameters of a file of the given type from the stream (DataLength: PCX and BMP).
     void ReadParams(TStream* Stream, int32_t FileFormat, int64_t DataLength);
     int32_t InsertImageMember(int32_t FileType, const AnsiString& nf);
@@ -951,6 +956,7 @@ private:
     AnsiString FProxyUserPassword;
     int32_t FURLTimeout = 30000;
     uint64_t FURLMaxBody = uint64_t(64) << 20;
+    bool FAutoAdjustDPI = false;
     bool FFilteredAdjustDPI = false;
     // Touched only by the worker that runs a load for the attached view: what the load gives the view
     // (a picture of the worker's own, its resolution and background), handed over by Update.

@@ -35,6 +35,7 @@ bool TPxImageIO::Acquire() {
             acquired = Imscan::PXTW_Acquire(FWorking, false, settings, window, FTWainParams->GetTWainShared(),
                                             &FProgress, FParams.get(), {}, FTWainParams.get());
             if (acquired) {
+                if (FAutoAdjustDPI) AdjustDPI();
                 if (FAttachedPxImage != nullptr) {
                     FAttachedPxImage->SetDPIX(FParams->DpiX);
                     FAttachedPxImage->SetDPIY(FParams->DpiY);
@@ -96,6 +97,7 @@ void TPxImageIO::TWMultiCallBack(TPxBitmap* Bitmap, TIOParamsVals*& IOParams) {
     IOParams = FParams.get();
     // The handler may have changed the target: the working bitmap is taken as it is now.
     if (FWorking != nullptr && Bitmap != nullptr) FWorking->AssignImage(Bitmap);
+    if (FAutoAdjustDPI) AdjustDPI();
     if (FAttachedPxImage != nullptr) FAttachedPxImage->SetDPI(FParams->DpiX, FParams->DpiY);
     Update();
 }

@@ -256,6 +256,10 @@ void TPxImageIO::AfterLoad(const TPxFormat& F, const AnsiString& nf, bool SetVie
     if (F.TakeMetadata) F.TakeMetadata(*FParams);
     FParams->FileName = nf;
     FParams->FileType = F.FileType;
+    if (FAutoAdjustDPI && !FAborting.load()) {
+        TPxBitmap* target = FHanding != nullptr ? FHanding->Bitmap.get() : FWorking;
+        if (target != nullptr) AdjustDPIOf(target);
+    }
     if (FAttachedPxImage != nullptr && SetViewDPI) {
         if (FHanding != nullptr)
             FHanding->Dpi = {FParams->DpiX, FParams->DpiY};

@@ -177,15 +177,19 @@ void TPxImageIO::LoadFromURL(const AnsiString& URL) {
 void TPxImageIO::AdjustDPI() {
     if (FWorking == nullptr) return;
     ReWrap();
-    std::unique_ptr<TPxBitmap> adjusted = Pxmio::AdjustFrameDPI(*FWorking, *FParams, FFilteredAdjustDPI);
+    AdjustDPIOf(FWorking);
+}
+
+void TPxImageIO::AdjustDPIOf(TPxBitmap* Target) {
+    std::unique_ptr<TPxBitmap> adjusted = Pxmio::AdjustFrameDPI(*Target, *FParams, FFilteredAdjustDPI);
     if (!adjusted) return;
     // The alpha channel follows by repeated pixels.
     std::unique_ptr<TPxBitmap> alpha;
-    if (FWorking->GetHasAlphaChannel()) {
+    if (Target->GetHasAlphaChannel()) {
         alpha = std::make_unique<TPxBitmap>();
-        alpha->Assign(FWorking->GetAlphaChannel());
+        alpha->Assign(Target->GetAlphaChannel());
     }
-    FWorking->RemoveAlphaChannel();
-    FWorking->Assign(adjusted.get());
-    if (alpha) Pximageproc::_PxBmpStretchEx(alpha.get(), FWorking->GetAlphaChannel());
+    Target->RemoveAlphaChannel();
+    Target->Assign(adjusted.get());
+    if (alpha) Pximageproc::_PxBmpStretchEx(alpha.get(), Target->GetAlphaChannel());
 }

@@ -542,8 +542,11 @@ void InstallImageFileDialogs() {
     };
     Pximageio::PxIOFileDialog = [](TPxImageIO* IO, bool Save, const Pximageio::TPxIODialogArgs& Args) {
         return RunDialog(IO, Save, Args.InitialDir, Args.InitialFileName, Args.AlwaysAnimate,
-                         Args.FilterIndex, Args.ExtraFilters,
-                         [IO](TOpenPxImageDialog& D) { D.SetMsgLanguage(IO->GetMsgLanguage()); });
+                         Args.FilterIndex, Args.ExtraFilters, [IO](TOpenPxImageDialog& D) {
+                             D.SetAutoAdjustDPI(IO->GetAutoAdjustDPI());
+                             D.SetFilteredAdjustDPI(IO->GetFilteredAdjustDPI());
+                             D.SetMsgLanguage(IO->GetMsgLanguage());
+                         });
     };
 }
 

@@ -236,6 +236,47 @@ TEST_F(PxMembers, TheViewRefreshesOnTheWindowThread) {
     GuiTest::PumpUntilIdle();
 }
 
+// With AutoAdjustDPI a load equalises the resolution of what it brings: 6 x 4 pixels at 200 x 100 dpi
+// become 6 x 8 at 200 x 200, on the window thread and on a worker that hands the picture to a view.
+TEST_F(PxMembers, ALoadEqualisesTheResolutionWhenAsked) {
+    IO.GetParams()->DpiX = 200;
+    IO.GetParams()->DpiY = 100;
+    const std::string bmp = Dir.File("uneven.bmp");
+    IO.SaveToFileBMP(bmp);
+    ASSERT_FALSE(IO.GetAborting());
+    const auto check = [](TPxImageIO& Io, TPxBitmap& Got, const char* Where) {
+        SCOPED_TRACE(Where);
+        EXPECT_FALSE(Io.GetAborting());
+        EXPECT_EQ(Got.GetWidth(), 6);
+        EXPECT_EQ(Got.GetHeight(), 8);
+        EXPECT_EQ(Io.GetParams()->DpiX, 200);
+        EXPECT_EQ(Io.GetParams()->DpiY, 200);
+    };
+    TPxImageIO io(nullptr);
+    io.LoadFromFile(bmp);
+    EXPECT_EQ(io.GetPxBitmap()->GetHeight(), 4) << "off by default";
+    io.SetAutoAdjustDPI(true);
+    io.LoadFromFile(bmp);
+    check(io, *io.GetPxBitmap(), "window thread");
+
+    auto* form = new TForm(nullptr);
+    auto* view = new TTestView(form, true);
+    view->SetParent(form);
+    view->SetBounds(0, 0, 100, 50);
+    ASSERT_NE(view->GetHandle(), HWND(0));
+    TPxImageIO async(nullptr);
+    async.SetAttachedPxImage(view);
+    async.SetAsyncMode(true);
+    async.SetAutoAdjustDPI(true);
+    async.LoadFromFile(bmp);
+    async.WaitThreads(false);
+    GuiTest::PumpUntilIdle();
+    check(async, *view->GetPxBitmap(), "worker");
+    async.SetAttachedPxImage(nullptr);
+    delete form;
+    GuiTest::PumpUntilIdle();
+}
+
 // The codec keeps its state to itself: separate components decode and encode at once.
 TEST_F(PxMembers, PngOnSeveralWorkersAtOnce) {
     TPxImageIO w(nullptr);
