@@ -54,26 +54,16 @@ bool TPxImageIO::Acquire() {
 }
 
 bool TPxImageIO::SelectAcquireSource() {
-    AnsiString name;
-    const bool chosen =
-        Imscan::PXTW_SelectImageSource(name, FTWainParams->GetTWainShared(), Pxutils::PxFindHandle(this));
-    // A cancelled dialog names no source, which is no reason to change the selection.
-    if (chosen) FTWainParams->SelectSourceByName(name);
-    return chosen;
+    return Imscan::PXTW_SelectSourceOf(*FTWainParams, Pxutils::PxFindHandle(this));
 }
 
 bool TPxImageIO::AcquireOpen() {
     if (FTWConnection != nullptr || FAttachedPxImage == nullptr) return false;
     FAborting.store(false);
-    // A modeless connection loads the source manager for itself and unloads it at its end.
-    FTWainParams->FreeResources();
-    FTWainParams->SetLastErrorCode(0);
-    FTWainParams->SetLastErrorText("");
-    FTWSettings = Imscan::PXTW_SettingsOf(*FTWainParams);
-    FTWConnection = Imscan::PXTWAINAcquireOpen(
-        FTWSettings, FTWainParams->GetTWainShared(), FParams.get(), FAttachedPxImage,
+    FTWConnection = Imscan::PXTW_OpenModeless(
+        *FTWainParams, FTWSettings, FParams.get(), FAttachedPxImage,
         [this](TPxBitmap* Bitmap, TIOParamsVals*& IOParams) { TWMultiCallBack(Bitmap, IOParams); },
-        [this] { TWCloseCallBack(); }, FTWainParams.get());
+        [this] { TWCloseCallBack(); });
     return FTWConnection != nullptr;
 }
 

@@ -17,12 +17,7 @@ int32_t TPxImageMIO::FirstInsertPosition() const {
 }
 
 bool TPxImageMIO::SelectAcquireSource() {
-    AnsiString name;
-    const bool chosen =
-        Imscan::PXTW_SelectImageSource(name, FTWainParams->GetTWainShared(), Pxutils::PxFindHandle(this));
-    // A cancelled dialog names no source, which is no reason to change the selection.
-    if (chosen) FTWainParams->SelectSourceByName(name);
-    return chosen;
+    return Imscan::PXTW_SelectSourceOf(*FTWainParams, Pxutils::PxFindHandle(this));
 }
 
 bool TPxImageMIO::Acquire() {
@@ -54,15 +49,10 @@ bool TPxImageMIO::AcquireOpen() {
     if (FTWConnection != nullptr || FAttachedMView == nullptr) return false;
     FInsertPosition = FirstInsertPosition();
     FAborting.store(false);
-    // A modeless connection loads the source manager for itself and unloads it at its end.
-    FTWainParams->FreeResources();
-    FTWainParams->SetLastErrorCode(0);
-    FTWainParams->SetLastErrorText("");
-    FTWSettings = Imscan::PXTW_SettingsOf(*FTWainParams);
-    FTWConnection = Imscan::PXTWAINAcquireOpen(
-        FTWSettings, FTWainParams->GetTWainShared(), nullptr, FAttachedMView,
+    FTWConnection = Imscan::PXTW_OpenModeless(
+        *FTWainParams, FTWSettings, nullptr, FAttachedMView,
         [this](TPxBitmap* Bitmap, TIOParamsVals*& IOParams) { TWMultiCallBack(Bitmap, IOParams); },
-        [this] { TWCloseCallBack(); }, FTWainParams.get());
+        [this] { TWCloseCallBack(); });
     return FTWConnection != nullptr;
 }
 

@@ -896,6 +896,25 @@ TPxTWAcquireSettings PXTW_SettingsOf(TPxTWainParams& Params) {
     return s;
 }
 
+bool PXTW_SelectSourceOf(TPxTWainParams& Params, HWND Window) {
+    std::string name;
+    const bool chosen = PXTW_SelectImageSource(name, Params.GetTWainShared(), Window);
+    if (chosen) Params.SelectSourceByName(name);
+    return chosen;
+}
+
+TPxTWConnection* PXTW_OpenModeless(TPxTWainParams& Params, TPxTWAcquireSettings& Settings,
+                                   TIOParamsVals* IOParams, TWinControl* Parent,
+                                   const TPxTWMultiCallBack& MultiCallBack,
+                                   const TPxTWCloseCallBack& CloseCallBack) {
+    Params.FreeResources();
+    Params.SetLastErrorCode(0);
+    Params.SetLastErrorText("");
+    Settings = PXTW_SettingsOf(Params);
+    return PXTWAINAcquireOpen(Settings, Params.GetTWainShared(), IOParams, Parent, MultiCallBack,
+                              CloseCallBack, &Params);
+}
+
 TPxTWCapPort PXTW_CapPort(TPxTWConnection& Conn) {
     TPxTWCapPort port;
     TPxTWConnection* c = &Conn;

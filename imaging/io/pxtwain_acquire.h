@@ -105,6 +105,16 @@ void PXTW_GiveFocusBack(HWND Window);
 
 // What an acquisition asks for, from the parameters; failures go to their last error.
 TPxTWAcquireSettings PXTW_SettingsOf(TPxTWainParams& Params);
+// The source the user picks in the source manager's dialog becomes the parameters' selection; a
+// cancelled dialog names none and changes nothing. The dialog's result.
+bool PXTW_SelectSourceOf(TPxTWainParams& Params, HWND Window);
+// A component's modeless connection: the kept source manager and proxy window go first (the
+// connection loads its own), the last error is cleared and Settings, which must outlive the
+// connection, are taken from the parameters. Null when it could not be opened.
+TPxTWConnection* PXTW_OpenModeless(TPxTWainParams& Params, TPxTWAcquireSettings& Settings,
+                                   TIOParamsVals* IOParams, TWinControl* Parent,
+                                   const TPxTWMultiCallBack& MultiCallBack,
+                                   const TPxTWCloseCallBack& CloseCallBack);
 // Fills the parameters' source manager operations, and the capability negotiation and image transfers
 // of acquisitions, with this unit's and the transfer unit's, where nothing else is installed (a test
 // may have installed its own). The parameters' constructor calls it.
