@@ -11,7 +11,7 @@
 #include "platform/gui/forms.h"
 #include "platform/gui/testsupport.h"
 #include "platform/gui/winuser.h"
-#include "tests/imaging/io/faketwain/faketwain_controls.h"
+#include "tests/imaging/io/faketwain/faketwain_client.h"
 
 #include <gtest/gtest.h>
 
@@ -36,20 +36,6 @@ TRGB Scanned(int32_t X, int32_t Y) {
     return c;
 }
 
-// Whether the picture is Width x Height, 24-bit, with Pixel(x, y) everywhere.
-::testing::AssertionResult Holds(TPxBitmap* B, int32_t Width, int32_t Height,
-                                 const std::function<TRGB(int32_t, int32_t)>& Pixel) {
-    if (B == nullptr) return ::testing::AssertionFailure() << "no picture";
-    if (B->GetWidth() != Width || B->GetHeight() != Height || B->GetPixelFormat() != px24RGB)
-        return ::testing::AssertionFailure()
-               << B->GetWidth() << " x " << B->GetHeight() << " format " << int(B->GetPixelFormat());
-    for (int32_t y = 0; y < Height; ++y)
-        for (int32_t x = 0; x < Width; ++x)
-            if (!(B->GetPixels_ie24RGB(x, y) == Pixel(x, y)))
-                return ::testing::AssertionFailure() << "pixel " << x << "," << y;
-    return ::testing::AssertionSuccess();
-}
-
 // A component that counts the ends of its modeless connections.
 class TCountingIO : public TPxImageIO {
 public:
@@ -61,14 +47,13 @@ public:
     int Closes = 0;
 };
 
-// The scripted source manager with one source, a form with a view, and no transfer or negotiation
-// routine installed before the test makes its component.
+// The scripted source manager with one flatbed, a form with a view, and no transfer or negotiation
+// routine installed before the test makes its component (whose parameters install the real ones).
 class PxImageIOAcquire : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_NE(Fake.Library, nullptr) << KELVOR_FAKETWAIN;
-        Fake.Reset();
-        Fake.AddSource("Flatbed A", 1);
+        ASSERT_TRUE(Fake.Complete()) << KELVOR_FAKETWAIN;
+        Fake.StartFlatbed();
         SetSourceManagerPath(KELVOR_FAKETWAIN);
         PXTW_Hooks() = TPxTWHooks{};
         Form = std::make_unique<TForm>(nullptr);
@@ -85,28 +70,7 @@ protected:
         PXTW_Hooks() = TPxTWHooks{};
     }
 
-    // The scripted manager answers no capability: the negotiation (which has tests of its own) is
-    // replaced by one that leaves the transfer as asked.
-    static void NoNegotiation() {
-        PXTW_Hooks().SetCapabilities = [](TPxTWConnection&) {};
-    }
-    void ScanImage(int32_t Width, int32_t Height, const std::function<TRGB(int32_t, int32_t)>& Pixel) {
-        const std::vector<uint8_t> rows = FakeTwainRgbRows(Width, Height, Pixel);
-        Fake.SetImage(Width, Height, 24, TWPT_RGB, rows.data(), uint32_t(3 * Width), 64);
-    }
-    void ScanAtEnable() {
-        const uint16_t events[] = {MSG_XFERREADY};
-        Fake.SetEvents(events, 1);
-    }
-    // Every source enabled or opened (but the FailedOpens that did not open) and every source manager
-    // opened was closed again.
-    void ExpectConversationsEnded(int32_t FailedOpens = 0) {
-        EXPECT_EQ(Fake.Count(DAT_USERINTERFACE, MSG_ENABLEDS), Fake.Count(DAT_USERINTERFACE, MSG_DISABLEDS));
-        EXPECT_EQ(Fake.Count(DAT_IDENTITY, MSG_OPENDS) - FailedOpens, Fake.Count(DAT_IDENTITY, MSG_CLOSEDS));
-        EXPECT_EQ(Fake.Count(DAT_PARENT, MSG_OPENDSM), Fake.Count(DAT_PARENT, MSG_CLOSEDSM));
-    }
-
-    TFakeTwainControls Fake;
+    TFakeTwainClient Fake;
     std::unique_ptr<TForm> Form;
     TTestView* View = nullptr;
 };
@@ -114,10 +78,9 @@ protected:
 TEST_F(PxImageIOAcquire, AScannedImageLandsInTheViewWithTheResolutionOfItsInformation) {
     // Two strips: 64 rows, then 6.
     constexpr int32_t W = 9, H = 70;
-    ScanImage(W, H, Scanned);
-    ScanAtEnable();
+    Fake.SetRgbImage(W, H, Scanned);
+    Fake.ScanAtEnable();
     auto* io = new TPxImageIO(Form.get());
-    NoNegotiation();
     io->SetAttachedPxImage(View);
     TFinishCounter counter;
     counter.Attach(*io);
@@ -129,8 +92,12 @@ TEST_F(PxImageIOAcquire, AScannedImageLandsInTheViewWithTheResolutionOfItsInform
     ASSERT_TRUE(io->Acquire());
     EXPECT_FALSE(io->GetAborting()) << io->GetErrorText();
     EXPECT_EQ(counter.Finished, 1);
-    EXPECT_TRUE(Holds(View->GetPxBitmap(), W, H, Scanned));
+    EXPECT_TRUE(HoldsScan(View->GetPxBitmap(), W, H, Scanned));
     EXPECT_EQ(Fake.Count(DAT_IMAGEMEMXFER, MSG_GET), 2);
+    // The component's own negotiation agreed the memory transfer with the source.
+    const std::vector<TFakeTwainClient::TCapSent> mechanism = Fake.CapSets(ICAP_XFERMECH);
+    ASSERT_EQ(mechanism.size(), 1u);
+    EXPECT_EQ(mechanism[0].Items, std::vector<uint32_t>{TWSX_MEMORY});
     const TIOParamsVals& p = *io->GetParams();
     EXPECT_EQ(p.Width, W);
     EXPECT_EQ(p.Height, H);
@@ -141,7 +108,7 @@ TEST_F(PxImageIOAcquire, AScannedImageLandsInTheViewWithTheResolutionOfItsInform
     EXPECT_EQ(View->GetDpiX(), 300);
     EXPECT_EQ(View->GetDpiY(), 300);
     EXPECT_GT(View->Updates, 0);
-    ExpectConversationsEnded();
+    EXPECT_TRUE(Fake.ConversationsEnded());
     // The source manager's windows have the component's form as their parent, which has the focus
     // again at the end.
     const HWND proxy = io->GetTWainParams()->GetTWainShared().ProxyWindow;
@@ -154,10 +121,9 @@ TEST_F(PxImageIOAcquire, AScannedImageLandsInTheViewWithTheResolutionOfItsInform
 // the proxy window enabled before the exception reaches the caller, after completion was signalled; the
 // next acquisition runs as usual.
 TEST_F(PxImageIOAcquire, AHandlerThatRaisesInsideTheModalLoopLeavesNoConversationOpen) {
-    ScanImage(4, 130, Scanned);
-    ScanAtEnable();
+    Fake.SetRgbImage(4, 130, Scanned);
+    Fake.ScanAtEnable();
     auto* io = new TPxImageIO(Form.get());
-    NoNegotiation();
     io->SetAttachedPxImage(View);
     int finished = 0;
     bool raise = true;
@@ -170,15 +136,15 @@ TEST_F(PxImageIOAcquire, AHandlerThatRaisesInsideTheModalLoopLeavesNoConversatio
     EXPECT_TRUE(io->GetAborting());
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(Fake.Count(DAT_PENDINGXFERS, MSG_ENDXFER), 1) << "the transfer under way was ended";
-    ExpectConversationsEnded();
+    EXPECT_TRUE(Fake.ConversationsEnded());
     const HWND proxy = io->GetTWainParams()->GetTWainShared().ProxyWindow;
     ASSERT_NE(proxy, HWND(0));
     EXPECT_TRUE(Windows::IsWindowEnabled(proxy));
 
     raise = false;
     EXPECT_TRUE(io->Acquire());
-    EXPECT_TRUE(Holds(View->GetPxBitmap(), 4, 130, Scanned));
-    ExpectConversationsEnded();
+    EXPECT_TRUE(HoldsScan(View->GetPxBitmap(), 4, 130, Scanned));
+    EXPECT_TRUE(Fake.ConversationsEnded());
 }
 
 // No image is a failure: Aborting with the reason (the source manager's condition when it gave one),
@@ -200,7 +166,6 @@ TEST_F(PxImageIOAcquire, AnAcquisitionWithoutAnImageFailsAndLeavesTheImage) {
         FillPattern24(target, 6, 4);
         before.Assign(&target);
         TPxImageIO io(nullptr);
-        NoNegotiation();
         io.SetAttachedPxBitmap(&target);
         TFinishCounter counter;
         counter.Attach(io);
@@ -213,13 +178,12 @@ TEST_F(PxImageIOAcquire, AnAcquisitionWithoutAnImageFailsAndLeavesTheImage) {
         EXPECT_EQ(io.GetTWainParams()->GetLastErrorCode(), c.Code);
         EXPECT_EQ(counter.Finished, 1);
         EXPECT_TRUE(SamePixels(target, before));
-        ExpectConversationsEnded(c.Manager ? 1 : 0);
+        EXPECT_TRUE(Fake.ConversationsEnded(c.Manager ? 1 : 0));
     }
 }
 
 TEST_F(PxImageIOAcquire, ModelessPagesReplaceTheImageUntilTheSourceAsksToClose) {
     auto* io = new TCountingIO(Form.get());
-    NoNegotiation();
     EXPECT_FALSE(io->AcquireOpen()) << "no view";
     io->SetAttachedPxImage(View);
     ASSERT_TRUE(io->AcquireOpen());
@@ -241,11 +205,11 @@ TEST_F(PxImageIOAcquire, ModelessPagesReplaceTheImageUntilTheSourceAsksToClose) 
             c.b = uint8_t(20 * y);
             return c;
         };
-        ScanImage(page.W, page.H, pixel);
+        Fake.SetRgbImage(page.W, page.H, pixel);
         const int updates = View->Updates;
         ASSERT_EQ(Fake.SendEvent(MSG_XFERREADY), 1);
         ASSERT_TRUE(GuiTest::PumpUntil([&] { return View->Updates > updates; }));
-        EXPECT_TRUE(Holds(View->GetPxBitmap(), page.W, page.H, pixel));
+        EXPECT_TRUE(HoldsScan(View->GetPxBitmap(), page.W, page.H, pixel));
         EXPECT_EQ(io->GetParams()->Width, page.W);
         EXPECT_EQ(io->GetParams()->DpiY, 300);
         EXPECT_EQ(View->GetDpiX(), 300);
@@ -257,7 +221,7 @@ TEST_F(PxImageIOAcquire, ModelessPagesReplaceTheImageUntilTheSourceAsksToClose) 
     GuiTest::PumpUntilIdle();
     EXPECT_EQ(io->Closes, 1);
     EXPECT_EQ(io->GetOpenConnection(), nullptr);
-    ExpectConversationsEnded();
+    EXPECT_TRUE(Fake.ConversationsEnded());
 
     // Closed by the program, and closed with the component.
     ASSERT_TRUE(io->AcquireOpen());
@@ -266,10 +230,10 @@ TEST_F(PxImageIOAcquire, ModelessPagesReplaceTheImageUntilTheSourceAsksToClose) 
     EXPECT_EQ(io->Closes, 2);
     io->AcquireClose();
     EXPECT_EQ(io->Closes, 2);
-    ExpectConversationsEnded();
+    EXPECT_TRUE(Fake.ConversationsEnded());
     ASSERT_TRUE(io->AcquireOpen());
     delete io;
-    ExpectConversationsEnded();
+    EXPECT_TRUE(Fake.ConversationsEnded());
 }
 
 // A handler that takes the page keeps it from the image; one that raises reaches the reporting point,
@@ -277,12 +241,11 @@ TEST_F(PxImageIOAcquire, ModelessPagesReplaceTheImageUntilTheSourceAsksToClose) 
 // open, and the next page arrives as usual.
 TEST_F(PxImageIOAcquire, APageTheHandlerTakesOrRaisesOnLeavesTheImage) {
     auto* io = new TPxImageIO(Form.get());
-    NoNegotiation();
     io->SetAttachedPxImage(View);
     FillPattern24(*View->GetPxBitmap(), 5, 5);
     TPxBitmap before;
     before.Assign(View->GetPxBitmap());
-    ScanImage(3, 2, Scanned);
+    Fake.SetRgbImage(3, 2, Scanned);
     int reports = 0;
     Controls::HandleExceptionHook = [&](TObject*) { ++reports; };
     ASSERT_TRUE(io->AcquireOpen());
@@ -293,7 +256,7 @@ TEST_F(PxImageIOAcquire, APageTheHandlerTakesOrRaisesOnLeavesTheImage) {
         io->SetOnAcquireBitmap([&](TObject* Sender, TPxBitmap* Page, bool& Handled) {
             ++calls;
             EXPECT_EQ(Sender, io);
-            EXPECT_TRUE(Holds(Page, 3, 2, Scanned));
+            EXPECT_TRUE(HoldsScan(Page, 3, 2, Scanned));
             if (raise) throw Exception("The page could not be stored");
             Handled = true;
         });
@@ -312,7 +275,7 @@ TEST_F(PxImageIOAcquire, APageTheHandlerTakesOrRaisesOnLeavesTheImage) {
     const int updates = View->Updates;
     ASSERT_EQ(Fake.SendEvent(MSG_XFERREADY), 1);
     ASSERT_TRUE(GuiTest::PumpUntil([&] { return View->Updates > updates; }));
-    EXPECT_TRUE(Holds(View->GetPxBitmap(), 3, 2, Scanned));
+    EXPECT_TRUE(HoldsScan(View->GetPxBitmap(), 3, 2, Scanned));
     EXPECT_EQ(reports, 1);
 }
 
@@ -320,9 +283,8 @@ TEST_F(PxImageIOAcquire, APageTheHandlerTakesOrRaisesOnLeavesTheImage) {
 // still using. It now ends once the page is done with, and the pages still pending are not asked for.
 TEST_F(PxImageIOAcquire, AConnectionClosedByItsOwnPageEndsAfterThatPage) {
     Fake.SetPendingPages(2);
-    ScanImage(3, 2, Scanned);
+    Fake.SetRgbImage(3, 2, Scanned);
     auto* io = new TCountingIO(Form.get());
-    NoNegotiation();
     io->SetAttachedPxImage(View);
     int pages = 0;
     io->SetOnAcquireBitmap([&](TObject*, TPxBitmap*, bool&) {
@@ -338,8 +300,8 @@ TEST_F(PxImageIOAcquire, AConnectionClosedByItsOwnPageEndsAfterThatPage) {
     EXPECT_EQ(io->Closes, 1);
     EXPECT_EQ(Fake.Count(DAT_IMAGEINFO, MSG_GET), 1);
     EXPECT_EQ(Fake.Count(DAT_PENDINGXFERS, MSG_RESET), 1) << "the second page was let go";
-    EXPECT_TRUE(Holds(View->GetPxBitmap(), 3, 2, Scanned)) << "the page itself arrived";
-    ExpectConversationsEnded();
+    EXPECT_TRUE(HoldsScan(View->GetPxBitmap(), 3, 2, Scanned)) << "the page itself arrived";
+    EXPECT_TRUE(Fake.ConversationsEnded());
 }
 
 // Both components own parameters that know them; a multi-image component's start with the feeder,
@@ -365,7 +327,6 @@ TEST_F(PxImageIOAcquire, TheSourceChosenInTheDialogIsSelectedAndACancelChangesNo
     Fake.AddSource("Flatbed B", 1);
     TPxImageIO io(nullptr);
     TPxImageMIO mio(nullptr);
-    NoNegotiation();
     struct TCase {
         const char* Name;
         std::function<bool()> Select;
@@ -380,7 +341,7 @@ TEST_F(PxImageIOAcquire, TheSourceChosenInTheDialogIsSelectedAndACancelChangesNo
         Fake.Script(DAT_IDENTITY, MSG_USERSELECT, TWRC_CANCEL, TWCC_SUCCESS, 1);
         EXPECT_FALSE(c.Select());
         EXPECT_EQ(c.Params->GetSelectedSource(), 1);
-        ExpectConversationsEnded();
+        EXPECT_TRUE(Fake.ConversationsEnded());
     }
 }
 

@@ -59,6 +59,17 @@ inline void WriteAll(const std::string& Name, const std::vector<uint8_t>& Bytes)
     out.write(reinterpret_cast<const char*>(Bytes.data()), std::streamsize(Bytes.size()));
 }
 
+// The lines of a scanner acquisition's trace file without the date and time in front of each.
+inline std::vector<std::string> TwainTraceLines(const std::string& File) {
+    std::vector<std::string> r;
+    std::ifstream in(File);
+    for (std::string line; std::getline(in, line);) {
+        const size_t p = line.find(" : ");
+        r.push_back(p == std::string::npos ? line : line.substr(p + 3));
+    }
+    return r;
+}
+
 // The inputs kept because they once upset a unit's reader: the name and the bytes of each file of
 // tests/data/malformed/<Unit>.
 struct TKeptInput {

@@ -8,12 +8,11 @@
 #include "platform/gui/forms.h"
 #include "platform/gui/testsupport.h"
 #include "platform/gui/winuser.h"
-#include "tests/imaging/io/faketwain/faketwain_controls.h"
+#include "tests/imaging/io/faketwain/faketwain_client.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -39,7 +38,7 @@ std::ostream& operator<<(std::ostream& s, const TTriplet& t) {
 class PxTwainAcquire : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_NE(Fake.Library, nullptr) << KELVOR_FAKETWAIN;
+        ASSERT_TRUE(Fake.Complete()) << KELVOR_FAKETWAIN;
         Fake.Reset();
         SetSourceManagerPath(KELVOR_FAKETWAIN);
         SetTraceFile(Dir.File("twain.log"));
@@ -55,24 +54,14 @@ protected:
     // The triplets the fake recorded, status queries left out unless asked for.
     std::vector<TTriplet> Triplets(bool WithStatus = false) {
         std::vector<TTriplet> r;
-        for (int32_t i = 0; i < Fake.TripletCount(); ++i) {
-            TFakeTwainTriplet t = Fake.Triplet(i);
+        for (const TFakeTwainTriplet& t : Fake.Triplets()) {
             if (t.DAT == DAT_STATUS && !WithStatus) continue;
             r.push_back({t.DG, t.DAT, t.MSG, t.ToSource != 0});
         }
         return r;
     }
 
-    // The trace without the date and time in front of each line.
-    std::vector<std::string> Trace() {
-        std::vector<std::string> r;
-        std::ifstream in(Dir.File("twain.log"));
-        for (std::string line; std::getline(in, line);) {
-            const size_t p = line.find(" : ");
-            r.push_back(p == std::string::npos ? line : line.substr(p + 3));
-        }
-        return r;
-    }
+    std::vector<std::string> Trace() { return TwainTraceLines(Dir.File("twain.log")); }
 
     // A transfer that takes the image information and ends the transfer: what the image transfer
     // routines do around the pixels, enough to drive the conversation's states.
@@ -92,7 +81,7 @@ protected:
 
     bool Acquire() { return PXTW_Acquire(nullptr, false, Settings, nullptr, Shared, nullptr, nullptr, {}); }
 
-    TFakeTwainControls Fake;
+    TFakeTwainClient Fake;
     TScratchFolder Dir;
     TPxTWainShared Shared;
     TPxTWAcquireSettings Settings;
@@ -109,8 +98,7 @@ constexpr TTriplet DS(uint32_t DG, uint16_t DAT, uint16_t MSG) {
 
 TEST_F(PxTwainAcquire, ModalAcquisitionRunsTheTripletsInOrderAndKeepsLibraryAndProxy) {
     Fake.AddSource("Flatbed A", 1);
-    const uint16_t events[] = {MSG_XFERREADY};
-    Fake.SetEvents(events, 1);
+    Fake.ScanAtEnable();
     InstallTransfer();
     Settings.SourceName = "Flatbed A";
 
@@ -188,8 +176,7 @@ TEST_F(PxTwainAcquire, ModalAcquisitionRunsTheTripletsInOrderAndKeepsLibraryAndP
 
 TEST_F(PxTwainAcquire, OneBitPicturesOfAVanillaSourceAreInverted) {
     Fake.AddSource("Flatbed A", 1);
-    const uint16_t events[] = {MSG_XFERREADY};
-    Fake.SetEvents(events, 1);
+    Fake.ScanAtEnable();
     InstallTransfer();
     for (bool vanilla : {false, true}) {
         SCOPED_TRACE(vanilla);
@@ -252,8 +239,7 @@ TEST_F(PxTwainAcquire, SourcesAreListedAndOpenedByName) {
 
     // The name picks the source; without one the manager's default is opened.
     InstallTransfer();
-    const uint16_t events[] = {MSG_XFERREADY};
-    Fake.SetEvents(events, 1);
+    Fake.ScanAtEnable();
     struct TCase {
         const char* Name;
         const char* Opened;
@@ -287,8 +273,7 @@ TEST_F(PxTwainAcquire, ParametersSelectSourcesByNameThroughTheManager) {
     }
     // The selected source is the one an acquisition opens, and a failure lands in the last error.
     InstallTransfer();
-    const uint16_t events[] = {MSG_XFERREADY};
-    Fake.SetEvents(events, 1);
+    Fake.ScanAtEnable();
     params.SetSelectedSource(1);
     TPxTWAcquireSettings settings = PXTW_SettingsOf(params);
     EXPECT_TRUE(PXTW_Acquire(nullptr, false, settings, nullptr, params.GetTWainShared(), nullptr, nullptr, {},
@@ -366,8 +351,7 @@ TEST_F(PxTwainAcquire, ModelessConnectionDeliversPagesUntilTheSourceAsksToClose)
     const int ownedBefore = form->ComponentCount();
 
     // A scan at once, a second one later, then the user closes the source's window.
-    const uint16_t events[] = {MSG_XFERREADY};
-    Fake.SetEvents(events, 1);
+    Fake.ScanAtEnable();
     int32_t closes = 0;
     TPxTWConnection* conn = nullptr;
     conn = PXTWAINAcquireOpen(Settings, Shared, nullptr, form.get(), {}, [&] {

@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,9 +29,7 @@ class PxTwainCapsManager : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(Fake.Complete()) << KELVOR_FAKETWAIN;
-        Fake.Reset();
-        Fake.AddSource("Flatbed A", 1);
-        Fake.ScriptFlatbed();
+        Fake.StartFlatbed();
         SetSourceManagerPath(KELVOR_FAKETWAIN);
     }
     void TearDown() override {
@@ -54,25 +51,6 @@ protected:
         for (const TFakeTwainTriplet& t : Fake.Triplets())
             if (t.DAT == DAT_CAPABILITY && t.MSG == MSG) r.push_back(t.Cap);
         return r;
-    }
-
-    // The MSG_SETs recorded from the Count-th on.
-    std::vector<TFakeTwainClient::TCapSent> SetsSince(size_t Count, uint16_t Cap = 0) {
-        std::vector<TFakeTwainClient::TCapSent> all = Fake.CapSets();
-        std::vector<TFakeTwainClient::TCapSent> r;
-        for (size_t i = Count; i < all.size(); ++i)
-            if (Cap == 0 || all[i].Record.Cap == Cap) r.push_back(all[i]);
-        return r;
-    }
-
-    // The triplets DAT/MSG from the First-th on.
-    int32_t CountSince(int32_t First, uint16_t DAT, uint16_t MSG) {
-        int32_t n = 0;
-        for (int32_t i = First; i < Fake.TripletCount(); ++i) {
-            const TFakeTwainTriplet t = Fake.Triplet(i);
-            n += t.DAT == DAT && t.MSG == MSG ? 1 : 0;
-        }
-        return n;
     }
 
     void ExpectNoChangeBits() {
@@ -176,14 +154,14 @@ TEST_F(PxTwainCapsManager, UpdateSendsOnlyTheChangedListsAndKeepsTheirChangeBits
     // Only the current value: one MSG_SET of one value, besides the settings sent every time.
     TPxDoubleList* x = p.GetXResolution();
     x->SetCurrentValue(200);
-    size_t before = size_t(Fake.CapSetCount());
+    int32_t before = Fake.CapSetCount();
     ASSERT_TRUE(p.Update());
     std::vector<uint16_t> caps;
-    for (const TFakeTwainClient::TCapSent& s : SetsSince(before))
+    for (const TFakeTwainClient::TCapSent& s : Fake.CapSets(0, before))
         caps.push_back(s.Record.Cap);
     EXPECT_EQ(caps, (std::vector<uint16_t>{ICAP_PIXELFLAVOR, ICAP_XRESOLUTION, ICAP_XFERMECH,
                                            CAP_FEEDERENABLED, CAP_INDICATORS, CAP_DUPLEXENABLED}));
-    std::vector<TFakeTwainClient::TCapSent> sets = SetsSince(before, ICAP_XRESOLUTION);
+    std::vector<TFakeTwainClient::TCapSent> sets = Fake.CapSets(ICAP_XRESOLUTION, before);
     ASSERT_EQ(sets.size(), 1u);
     EXPECT_EQ(sets[0].Record.ConType, TWON_ONEVALUE);
     EXPECT_EQ(sets[0].Record.ItemType, TWTY_FIX32);
@@ -201,9 +179,9 @@ TEST_F(PxTwainCapsManager, UpdateSendsOnlyTheChangedListsAndKeepsTheirChangeBits
     x->Add(600.5);
     x->SetCurrentValue(600.5);
     const TPxListChanges changed = x->GetChanged();
-    before = size_t(Fake.CapSetCount());
+    before = Fake.CapSetCount();
     ASSERT_TRUE(p.Update());
-    sets = SetsSince(before, ICAP_XRESOLUTION);
+    sets = Fake.CapSets(ICAP_XRESOLUTION, before);
     ASSERT_EQ(sets.size(), 2u);
     EXPECT_EQ(sets[0].Record.ConType, TWON_ENUMERATION);
     EXPECT_EQ(sets[0].Record.ItemType, TWTY_FIX32);
@@ -224,9 +202,9 @@ TEST_F(PxTwainCapsManager, UpdateSendsOnlyTheChangedListsAndKeepsTheirChangeBits
     sizes->Add(1);
     sizes->Add(5);
     sizes->SetCurrentValue(9);
-    before = size_t(Fake.CapSetCount());
+    before = Fake.CapSetCount();
     EXPECT_TRUE(p.Update()) << "the source was opened";
-    sets = SetsSince(before, ICAP_SUPPORTEDSIZES);
+    sets = Fake.CapSets(ICAP_SUPPORTEDSIZES, before);
     ASSERT_EQ(sets.size(), 2u);
     EXPECT_EQ(sets[0].Record.ConType, TWON_ENUMERATION);
     EXPECT_EQ(sets[0].Record.ItemType, TWTY_UINT16);
@@ -243,9 +221,9 @@ TEST_F(PxTwainCapsManager, UpdateSendsOnlyTheChangedListsAndKeepsTheirChangeBits
     orientation->Add(7);
     const std::array<TPxListChanges, 4> kept = {x->GetChanged(), sizes->GetChanged(), contrast->GetChanged(),
                                                 orientation->GetChanged()};
-    before = size_t(Fake.CapSetCount());
+    before = Fake.CapSetCount();
     ASSERT_TRUE(p.Update());
-    sets = SetsSince(before, ICAP_CONTRAST);
+    sets = Fake.CapSets(ICAP_CONTRAST, before);
     ASSERT_EQ(sets.size(), 1u);
     EXPECT_EQ(sets[0].Record.ConType, TWON_RANGE);
     EXPECT_EQ(sets[0].Record.ItemType, TWTY_FIX32);
@@ -254,7 +232,7 @@ TEST_F(PxTwainCapsManager, UpdateSendsOnlyTheChangedListsAndKeepsTheirChangeBits
     EXPECT_EQ(sets[0].Record.StepSize, Fix32(1));
     EXPECT_EQ(sets[0].Record.DefaultValue, 0u);
     EXPECT_EQ(sets[0].Record.CurrentValue, Fix32(0));
-    sets = SetsSince(before, ICAP_ORIENTATION);
+    sets = Fake.CapSets(ICAP_ORIENTATION, before);
     ASSERT_EQ(sets.size(), 1u);
     EXPECT_EQ(sets[0].Record.ConType, TWON_ENUMERATION);
     EXPECT_EQ(sets[0].Items, (std::vector<uint32_t>{0, 1, 2, 3, 7}));
@@ -265,9 +243,9 @@ TEST_F(PxTwainCapsManager, UpdateSendsOnlyTheChangedListsAndKeepsTheirChangeBits
     EXPECT_EQ(p.GetContrast()->GetRangeMin(), -10.0) << "read back from the source that took it";
 
     // Reading from the scanner sends nothing and clears every change bit.
-    before = size_t(Fake.CapSetCount());
+    before = Fake.CapSetCount();
     ASSERT_TRUE(p.GetFromScanner());
-    EXPECT_TRUE(SetsSince(before).empty());
+    EXPECT_TRUE(Fake.CapSets(0, before).empty());
     ExpectNoChangeBits();
     EXPECT_EQ(Fake.LiveHandles(), 0);
     EXPECT_EQ(Fake.ForeignFrees(), 0);
@@ -287,9 +265,9 @@ TEST_F(PxTwainCapsManager, AThresholdOf128IsNeverSent) {
     for (const TCase& c : {TCase{128, false, 100}, TCase{129, true, 129}, TCase{128, false, 129}}) {
         SCOPED_TRACE(c.Threshold);
         p.SetThreshold(c.Threshold);
-        const size_t before = size_t(Fake.CapSetCount());
+        const int32_t before = Fake.CapSetCount();
         ASSERT_TRUE(p.Update());
-        const std::vector<TFakeTwainClient::TCapSent> sets = SetsSince(before, ICAP_THRESHOLD);
+        const std::vector<TFakeTwainClient::TCapSent> sets = Fake.CapSets(ICAP_THRESHOLD, before);
         ASSERT_EQ(sets.size(), c.Sent ? 1u : 0u);
         if (c.Sent) {
             EXPECT_EQ(sets[0].Record.ConType, TWON_ONEVALUE);
@@ -309,27 +287,6 @@ TRGB Colour(int32_t x, int32_t y) {
     return c;
 }
 
-std::vector<uint8_t> RgbRows(int32_t Width, int32_t Height) {
-    std::vector<uint8_t> rows;
-    for (int32_t y = 0; y < Height; ++y)
-        for (int32_t x = 0; x < Width; ++x) {
-            const TRGB c = Colour(x, y);
-            rows.insert(rows.end(), {c.r, c.g, c.b});
-        }
-    return rows;
-}
-
-// The trace without the date and time in front of each line.
-std::vector<std::string> TraceLines(const std::string& File) {
-    std::vector<std::string> r;
-    std::ifstream in(File);
-    for (std::string line; std::getline(in, line);) {
-        const size_t p = line.find(" : ");
-        r.push_back(p == std::string::npos ? line : line.substr(p + 3));
-    }
-    return r;
-}
-
 // Whether Lines holds Wanted in this order (other lines between them).
 bool HoldsInOrder(const std::vector<std::string>& Lines, const std::vector<std::string>& Wanted,
                   std::string& Missing) {
@@ -347,11 +304,9 @@ bool HoldsInOrder(const std::vector<std::string>& Lines, const std::vector<std::
 
 TEST_F(PxTwainCapsManager, AModalAcquisitionNegotiatesBeforeEnablingAndGoesFromStateOneToSevenAndBack) {
     constexpr int32_t W = 5, H = 70;
-    const std::vector<uint8_t> rows = RgbRows(W, H);
-    Fake.SetImage(W, H, 24, TWPT_RGB, rows.data(), 3 * W, 64);
+    Fake.SetRgbImage(W, H, Colour);
     Fake.SetOneString(CAP_CAPTION, TWTY_STR255, "Page one");
-    const uint16_t events[] = {MSG_XFERREADY};
-    Fake.SetEvents(events, 1);
+    Fake.ScanAtEnable();
     PXTW_InstallXferHooks();
     TPxTWainParams& p = MakeParams();
     ASSERT_TRUE(p.GetFromScanner());
@@ -416,10 +371,9 @@ TEST_F(PxTwainCapsManager, AModalAcquisitionNegotiatesBeforeEnablingAndGoesFromS
         mgr(DAT_PARENT, MSG_CLOSEDSM, 2),
     };
     std::vector<TStep> seen;
-    for (int32_t i = first; i < Fake.TripletCount(); ++i) {
-        const TFakeTwainTriplet t = Fake.Triplet(i);
+    for (const TFakeTwainTriplet& t : Fake.Triplets(first)) {
         seen.push_back({t.DAT, t.MSG, t.Cap, t.ToSource != 0, t.State});
-        EXPECT_EQ(t.DG, t.DAT >= 0x100 && t.DAT < DAT_ENTRYPOINT ? DG_IMAGE : DG_CONTROL) << i;
+        EXPECT_EQ(t.DG, t.DAT >= 0x100 && t.DAT < DAT_ENTRYPOINT ? DG_IMAGE : DG_CONTROL) << seen.size() - 1;
     }
     ASSERT_EQ(seen.size(), expected.size());
     for (size_t i = 0; i < seen.size(); ++i) {
@@ -435,11 +389,7 @@ TEST_F(PxTwainCapsManager, AModalAcquisitionNegotiatesBeforeEnablingAndGoesFromS
     EXPECT_EQ(mech[0].Items, std::vector<uint32_t>{TWSX_MEMORY});
 
     // The picture, its parameters and its caption.
-    ASSERT_EQ(bitmap.GetWidth(), W);
-    ASSERT_EQ(bitmap.GetHeight(), H);
-    for (int32_t y = 0; y < H; ++y)
-        for (int32_t x = 0; x < W; ++x)
-            ASSERT_EQ(bitmap.GetPixels_ie24RGB(x, y), Colour(x, y)) << x << "," << y;
+    ASSERT_TRUE(HoldsScan(&bitmap, W, H, Colour));
     EXPECT_EQ(io.DpiX, 300);
     EXPECT_EQ(io.FileName, "Page one");
     EXPECT_FALSE(aborting.load());
@@ -450,7 +400,7 @@ TEST_F(PxTwainCapsManager, AModalAcquisitionNegotiatesBeforeEnablingAndGoesFromS
     // The trace follows the conversation: loaded already (kept by the read), negotiated, enabled, the
     // transfer, then closed and let go for later use.
     std::string missing;
-    EXPECT_TRUE(HoldsInOrder(TraceLines(Dir.File("twain.log")),
+    EXPECT_TRUE(HoldsInOrder(TwainTraceLines(Dir.File("twain.log")),
                              {"PXTW_Acquire",
                               "  PXTW_LoadSourceManager : already loaded",
                               "  PXTW_OpenSourceManager : Ok",
@@ -485,10 +435,8 @@ TEST_F(PxTwainCapsManager, AModalAcquisitionNegotiatesBeforeEnablingAndGoesFromS
 // refused it (a sequence error left in the last error) and nothing was read. The negotiation now reads
 // them through the acquisition's own conversation.
 TEST_F(PxTwainCapsManager, ParametersNeverReadAreReadThroughTheAcquisitionsOwnConversation) {
-    const std::vector<uint8_t> rows = RgbRows(2, 1);
-    Fake.SetImage(2, 1, 24, TWPT_RGB, rows.data(), 6, 64);
-    const uint16_t events[] = {MSG_XFERREADY};
-    Fake.SetEvents(events, 1);
+    Fake.SetRgbImage(2, 1, Colour);
+    Fake.ScanAtEnable();
     Fake.Fix32Enumeration(ICAP_XRESOLUTION, {150, 600}, 1);
     PXTW_InstallXferHooks();
     TPxTWainParams& p = MakeParams();
@@ -497,16 +445,15 @@ TEST_F(PxTwainCapsManager, ParametersNeverReadAreReadThroughTheAcquisitionsOwnCo
     TPxBitmap bitmap;
     TIOParamsVals io(nullptr);
     ASSERT_TRUE(PXTW_Acquire(&bitmap, false, settings, nullptr, p.GetTWainShared(), nullptr, &io, {}, &p));
-    EXPECT_EQ(CountSince(first, DAT_PARENT, MSG_OPENDSM), 1);
-    EXPECT_EQ(CountSince(first, DAT_IDENTITY, MSG_OPENDS), 1);
-    EXPECT_EQ(CountSince(first, DAT_STATUS, MSG_GET), 0) << "nothing failed";
+    EXPECT_EQ(Fake.Count(DAT_PARENT, MSG_OPENDSM, first), 1);
+    EXPECT_EQ(Fake.Count(DAT_IDENTITY, MSG_OPENDS, first), 1);
+    EXPECT_EQ(Fake.Count(DAT_STATUS, MSG_GET, first), 0) << "nothing failed";
     EXPECT_EQ(p.GetLastErrorCode(), 0);
     EXPECT_EQ(p.GetLastErrorText(), "");
     // Every capability was read before the source was enabled, and the values are there without
     // another conversation.
     std::vector<uint16_t> readWhileOpen;
-    for (int32_t i = first; i < Fake.TripletCount(); ++i) {
-        const TFakeTwainTriplet t = Fake.Triplet(i);
+    for (const TFakeTwainTriplet& t : Fake.Triplets(first)) {
         if (t.DAT == DAT_USERINTERFACE) break;
         if (t.DAT == DAT_CAPABILITY && t.MSG == MSG_GET) readWhileOpen.push_back(t.Cap);
     }

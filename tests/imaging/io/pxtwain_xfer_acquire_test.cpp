@@ -5,7 +5,7 @@
 
 #include "imaging/io/pxtwain_acquire.h"
 #include "imaging/io/pxtwain_xfer.h"
-#include "tests/imaging/io/faketwain/faketwain_controls.h"
+#include "tests/imaging/io/faketwain/faketwain_client.h"
 
 #include <gtest/gtest.h>
 
@@ -22,11 +22,9 @@ namespace {
 class PxTwainXferAcquire : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_NE(Fake.Library, nullptr) << KELVOR_FAKETWAIN;
-        Fake.Reset();
-        Fake.AddSource("Flatbed A", 1);
-        const uint16_t events[] = {MSG_XFERREADY};
-        Fake.SetEvents(events, 1);
+        ASSERT_TRUE(Fake.Complete()) << KELVOR_FAKETWAIN;
+        Fake.StartFlatbed();
+        Fake.ScanAtEnable();
         SetSourceManagerPath(KELVOR_FAKETWAIN);
         PXTW_InstallXferHooks();
         Settings.SourceName = "Flatbed A";
@@ -38,7 +36,7 @@ protected:
         PXTW_Hooks() = TPxTWHooks{};
     }
 
-    TFakeTwainControls Fake;
+    TFakeTwainClient Fake;
     TPxTWainShared Shared;
     TPxTWAcquireSettings Settings;
     TProgressRec Progress;
@@ -52,25 +50,14 @@ TRGB Sent(int32_t x, int32_t y) {
 
 TEST_F(PxTwainXferAcquire, ABufferedAcquisitionPlacesStripsOfSixtyFourRowsWithRedAndBlueSwapped) {
     constexpr int32_t W = 7, H = 150;
-    std::vector<uint8_t> rows;
-    for (int32_t y = 0; y < H; ++y)
-        for (int32_t x = 0; x < W; ++x) {
-            const TRGB c = Sent(x, y);
-            rows.insert(rows.end(), {c.r, c.g, c.b});
-        }
-    Fake.SetImage(W, H, 24, TWPT_RGB, rows.data(), 3 * W, 64);
+    Fake.SetRgbImage(W, H, Sent);
     TPxBitmap bitmap;
     TIOParamsVals params(nullptr);
     ASSERT_TRUE(PXTW_Acquire(&bitmap, false, Settings, nullptr, Shared, &Progress, &params, {}));
     EXPECT_FALSE(Aborting.load());
     EXPECT_EQ(Fake.Count(DAT_IMAGEMEMXFER, MSG_GET), 3); // 64 + 64 + 22 rows
     EXPECT_EQ(Fake.Count(DAT_PENDINGXFERS, MSG_ENDXFER), 1);
-    ASSERT_EQ(bitmap.GetPixelFormat(), px24RGB);
-    ASSERT_EQ(bitmap.GetWidth(), W);
-    ASSERT_EQ(bitmap.GetHeight(), H);
-    for (int32_t y = 0; y < H; ++y)
-        for (int32_t x = 0; x < W; ++x)
-            ASSERT_EQ(bitmap.GetPixels_ie24RGB(x, y), Sent(x, y)) << x << "," << y;
+    EXPECT_TRUE(HoldsScan(&bitmap, W, H, Sent));
     EXPECT_EQ(params.Width, W);
     EXPECT_EQ(params.Height, H);
     EXPECT_EQ(params.DpiX, 300);

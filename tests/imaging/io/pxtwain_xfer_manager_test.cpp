@@ -55,18 +55,9 @@ protected:
 
     // A flatbed that scans once when enabled, with the picture of Colour in strips of two rows.
     void ScriptScanner() {
-        Fake.Reset();
-        Fake.AddSource("Flatbed A", 1);
-        Fake.ScriptFlatbed();
-        const uint16_t events[] = {MSG_XFERREADY};
-        Fake.SetEvents(events, 1);
-        std::vector<uint8_t> rows;
-        for (int32_t y = 0; y < H; ++y)
-            for (int32_t x = 0; x < W; ++x) {
-                const TRGB c = Colour(x, y);
-                rows.insert(rows.end(), {c.r, c.g, c.b});
-            }
-        Fake.SetImage(W, H, 24, TWPT_RGB, rows.data(), 3 * W, 2);
+        Fake.StartFlatbed();
+        Fake.ScanAtEnable();
+        Fake.SetRgbImage(W, H, Colour, 2);
     }
 
     // New parameters that have read the source (made once the fake is scripted: they install the
@@ -91,23 +82,7 @@ protected:
     }
 
     // Triplets of the acquisition.
-    int32_t Count(uint16_t DAT, uint16_t MSG) {
-        int32_t n = 0;
-        for (int32_t i = First; i < Fake.TripletCount(); ++i) {
-            const TFakeTwainTriplet t = Fake.Triplet(i);
-            n += t.DAT == DAT && t.MSG == MSG ? 1 : 0;
-        }
-        return n;
-    }
-
-    void ExpectThePicture() {
-        ASSERT_EQ(Bitmap.GetPixelFormat(), px24RGB);
-        ASSERT_EQ(Bitmap.GetWidth(), W);
-        ASSERT_EQ(Bitmap.GetHeight(), H);
-        for (int32_t y = 0; y < H; ++y)
-            for (int32_t x = 0; x < W; ++x)
-                ASSERT_EQ(Bitmap.GetPixels_ie24RGB(x, y), Colour(x, y)) << x << "," << y;
-    }
+    int32_t Count(uint16_t DAT, uint16_t MSG) { return Fake.Count(DAT, MSG, First); }
 
     // The conversation was taken down to the loaded manager, and every block of the manager's memory
     // went back to it.
@@ -178,7 +153,7 @@ TEST_F(PxTwainXferManager, TheMechanismTheNegotiationAgreesCarriesThePicture) {
         EXPECT_EQ(Count(DAT_IMAGENATIVEXFER, MSG_GET), c.Used == mNative ? 1 : 0);
         EXPECT_EQ(Count(DAT_SETUPFILEXFER, MSG_SET), c.Used == mFile ? 1 : 0);
         EXPECT_EQ(Count(DAT_IMAGEFILEXFER, MSG_GET), c.Used == mFile ? 1 : 0);
-        ExpectThePicture();
+        EXPECT_TRUE(HoldsScan(&Bitmap, W, H, Colour));
         EXPECT_EQ(IO.Width, W);
         EXPECT_EQ(IO.DpiX, 300);
         ExpectClosedAndFreed();
@@ -205,18 +180,14 @@ TEST_F(PxTwainXferManager, APaletteImageComesNativelyInItsColours) {
     EXPECT_EQ(Count(DAT_SETUPMEMXFER, MSG_GET), 0);
     EXPECT_EQ(Count(DAT_IMAGEMEMXFER, MSG_GET), 0);
     EXPECT_EQ(Count(DAT_IMAGENATIVEXFER, MSG_GET), 1);
-    ASSERT_EQ(Bitmap.GetPixelFormat(), px24RGB);
-    ASSERT_EQ(Bitmap.GetWidth(), W);
-    ASSERT_EQ(Bitmap.GetHeight(), H);
-    for (int32_t y = 0; y < H; ++y)
-        for (int32_t x = 0; x < W; ++x) {
-            const uint8_t* rgb = palette + 3 * ((x + y) % 4);
-            TRGB want;
-            want.r = rgb[0];
-            want.g = rgb[1];
-            want.b = rgb[2];
-            ASSERT_EQ(Bitmap.GetPixels_ie24RGB(x, y), want) << x << "," << y;
-        }
+    EXPECT_TRUE(HoldsScan(&Bitmap, W, H, [&](int32_t x, int32_t y) {
+        const uint8_t* rgb = palette + 3 * ((x + y) % 4);
+        TRGB want;
+        want.r = rgb[0];
+        want.g = rgb[1];
+        want.b = rgb[2];
+        return want;
+    }));
     EXPECT_EQ(IO.BitsPerSample, 8);
     EXPECT_EQ(IO.SamplesPerPixel, 1);
     ExpectClosedAndFreed();
@@ -238,7 +209,7 @@ TEST_F(PxTwainXferManager, AFileTransferAsksForAReadableFormatAndLoadsTheFileByI
         p.SetFileTransfer(true);
         ASSERT_TRUE(Acquire());
         EXPECT_EQ(Fake.FileFormatAsked(), c.Asked);
-        ExpectThePicture();
+        EXPECT_TRUE(HoldsScan(&Bitmap, W, H, Colour));
         // A file of the process's own in the temporary folder, not the source's default name, and
         // removed once loaded.
         const std::string name = Fake.FileNameAsked();
@@ -273,9 +244,7 @@ TEST_F(PxTwainXferManager, ACancelledTransferReportsTheConditionTheSourceGives) 
         EXPECT_NE(p.GetLastErrorText(), ConditionText(TWRC_CANCEL));
         // The condition was asked of the source right after the cancelled transfer, which was then
         // ended.
-        std::vector<TFakeTwainTriplet> after;
-        for (int32_t i = First; i < Fake.TripletCount(); ++i)
-            after.push_back(Fake.Triplet(i));
+        const std::vector<TFakeTwainTriplet> after = Fake.Triplets(First);
         const auto cancelled = std::find_if(after.begin(), after.end(), [&](const TFakeTwainTriplet& t) {
             return t.DAT == c.DAT && t.MSG == MSG_GET;
         });

@@ -6,7 +6,7 @@
 #include "imaging/io/pxmio.h"
 #include "imaging/io/pxtwain_acquire.h"
 #include "pxmview_mio_fixtures.h"
-#include "tests/imaging/io/faketwain/faketwain_controls.h"
+#include "tests/imaging/io/faketwain/faketwain_client.h"
 
 #include "platform/gui/controls.h"
 #include "platform/gui/testsupport.h"
@@ -41,15 +41,6 @@ TRGB Mark(int32_t K) {
     return c;
 }
 
-// The top-left pixel of a view image, 0x00RRGGBB.
-uint32_t TopLeft(TPxImageMView& V, int32_t Index) {
-    TPxBitmap b;
-    V.CopyToPxBitmap(Index, &b);
-    b.SetPixelFormat(px24RGB);
-    const TRGB c = b.GetPixels_ie24RGB(0, 0);
-    return uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
-}
-
 // Whether view image Index is the scanned page that carries mark K.
 ::testing::AssertionResult IsPage(TPxImageMView& V, int32_t Index, int32_t W, int32_t H, int32_t K) {
     TPxBitmap b;
@@ -78,7 +69,7 @@ public:
 };
 
 // A thumbnail view on a form with its component (owned by the form), and the scripted source manager
-// with one source that sends W x H pages.
+// with one source, with the usual flatbed's capabilities, that sends W x H pages.
 class PxMViewAcquire : public ControlTest::ControlOnFormTest<TPxImageMView> {
 protected:
     static constexpr int32_t W = 5, H = 4;
@@ -86,19 +77,16 @@ protected:
     PxMViewAcquire() : ControlOnFormTest(Types::Bounds(10, 10, 240, 130), Types::Bounds(40, 40, 300, 200)) {}
     void SetUp() override {
         ControlOnFormTest::SetUp();
-        ASSERT_NE(Fake.Library, nullptr) << KELVOR_FAKETWAIN;
-        Fake.Reset();
-        Fake.AddSource("Sheetfed A", 1);
+        ASSERT_TRUE(Fake.Complete()) << KELVOR_FAKETWAIN;
+        Fake.StartFlatbed("Sheetfed A");
+        // Its feeder holds the pages.
+        Fake.SetOneValue(CAP_FEEDERLOADED, TWTY_BOOL, 1);
         SetSourceManagerPath(KELVOR_FAKETWAIN);
         PXTW_Hooks() = TPxTWHooks{};
         View = Control;
         Mio = new TCountingMIO(Form);
-        // The scripted manager answers no capability: the negotiation (which has tests of its own) is
-        // replaced by one that leaves the transfer as asked.
-        PXTW_Hooks().SetCapabilities = [](TPxTWConnection&) {};
         Mio->SetAttachedMView(View);
-        const std::vector<uint8_t> rows = FakeTwainRgbRows(W, H, Scanned);
-        Fake.SetImage(W, H, 24, TWPT_RGB, rows.data(), uint32_t(3 * W), 64);
+        Fake.SetRgbImage(W, H, Scanned);
         ASSERT_NE(Form->GetHandle(), HWND(0));
     }
     void TearDown() override {
@@ -113,21 +101,14 @@ protected:
         Mio->SetOnAcquireBitmap(
             [this](TObject*, TPxBitmap* Page, bool&) { Page->SetPixels_ie24RGB(0, 0, Mark(Marked++)); });
     }
-    void ExpectConversationsEnded() {
-        EXPECT_EQ(Fake.Count(DAT_USERINTERFACE, MSG_ENABLEDS), Fake.Count(DAT_USERINTERFACE, MSG_DISABLEDS));
-        EXPECT_EQ(Fake.Count(DAT_IDENTITY, MSG_OPENDS), Fake.Count(DAT_IDENTITY, MSG_CLOSEDS));
-        EXPECT_EQ(Fake.Count(DAT_PARENT, MSG_OPENDSM), Fake.Count(DAT_PARENT, MSG_CLOSEDSM));
-    }
-
-    TFakeTwainControls Fake;
+    TFakeTwainClient Fake;
     TPxImageMView* View = nullptr;
     TCountingMIO* Mio = nullptr;
     int32_t Marked = 0;
 };
 
 TEST_F(PxMViewAcquire, ModalPagesGoInAtTheSelectedImageInTheirOrder) {
-    const uint16_t events[] = {MSG_XFERREADY};
-    Fake.SetEvents(events, 1);
+    Fake.ScanAtEnable();
     Fake.SetPendingPages(3);
     MarkPages();
     struct TCase {
@@ -163,11 +144,15 @@ TEST_F(PxMViewAcquire, ModalPagesGoInAtTheSelectedImageInTheirOrder) {
             EXPECT_EQ(p->SamplesPerPixel, 3);
         }
         for (size_t i = 0; i < colours.size(); ++i)
-            EXPECT_EQ(TopLeft(*View, c.OldAt[i]), colours[i]) << i;
+            EXPECT_EQ(ColourOf(*View, c.OldAt[i]), colours[i]) << i;
         ExpectNumbered(*Mio, *View);
         EXPECT_EQ(Mio->GetInsertPosition(), c.First + 3);
-        ExpectConversationsEnded();
+        EXPECT_TRUE(Fake.ConversationsEnded());
     }
+    // The component's own negotiation agreed the memory transfer with the source, once an acquisition.
+    const std::vector<TFakeTwainClient::TCapSent> mechanism = Fake.CapSets(ICAP_XFERMECH);
+    ASSERT_EQ(mechanism.size(), 2u);
+    EXPECT_EQ(mechanism[1].Items, std::vector<uint32_t>{TWSX_MEMORY});
     // The source manager's windows had the component's form as their parent.
     const HWND proxy = Mio->GetTWainParams()->GetTWainShared().ProxyWindow;
     ASSERT_NE(proxy, HWND(0));
@@ -193,9 +178,9 @@ TEST_F(PxMViewAcquire, ModelessPagesReachTheViewAtTheInsertPointUntilTheSourceCl
     EXPECT_EQ(View->GetImageCount(), 5);
     EXPECT_TRUE(IsPage(*View, 1, W, H, 0));
     EXPECT_TRUE(IsPage(*View, 2, W, H, 1));
-    EXPECT_EQ(TopLeft(*View, 0), 0xA00000u);
-    EXPECT_EQ(TopLeft(*View, 3), 0xB00000u);
-    EXPECT_EQ(TopLeft(*View, 4), 0xC00000u);
+    EXPECT_EQ(ColourOf(*View, 0), 0xA00000u);
+    EXPECT_EQ(ColourOf(*View, 3), 0xB00000u);
+    EXPECT_EQ(ColourOf(*View, 4), 0xC00000u);
     EXPECT_EQ(Mio->GetParams(2)->DpiX, 300);
     ExpectNumbered(*Mio, *View);
 
@@ -204,21 +189,20 @@ TEST_F(PxMViewAcquire, ModelessPagesReachTheViewAtTheInsertPointUntilTheSourceCl
     GuiTest::PumpUntilIdle();
     EXPECT_EQ(Mio->Closes, 1);
     EXPECT_EQ(Mio->GetOpenConnection(), nullptr);
-    ExpectConversationsEnded();
+    EXPECT_TRUE(Fake.ConversationsEnded());
 
     ASSERT_TRUE(Mio->AcquireOpen());
     Mio->AcquireClose();
     EXPECT_EQ(Mio->Closes, 2);
     EXPECT_EQ(Mio->GetOpenConnection(), nullptr);
-    ExpectConversationsEnded();
+    EXPECT_TRUE(Fake.ConversationsEnded());
 }
 
 // A handler that takes a page keeps it from the view. One that raises (in the middle of the pages of a
 // modal acquisition) reaches the reporting point instead of the loop that runs the acquisition; the
 // pages after it are not asked for, and the conversation ends as usual.
 TEST_F(PxMViewAcquire, APageTheHandlerTakesOrRaisesOnStaysOutOfTheView) {
-    const uint16_t events[] = {MSG_XFERREADY};
-    Fake.SetEvents(events, 1);
+    Fake.ScanAtEnable();
     Fake.SetPendingPages(4);
     int reports = 0;
     Controls::HandleExceptionHook = [&](TObject*) { ++reports; };
@@ -238,7 +222,7 @@ TEST_F(PxMViewAcquire, APageTheHandlerTakesOrRaisesOnStaysOutOfTheView) {
     ASSERT_EQ(View->GetImageCount(), 1);
     EXPECT_TRUE(IsPage(*View, 0, W, H, 1));
     EXPECT_EQ(Fake.Count(DAT_PENDINGXFERS, MSG_RESET), 1);
-    ExpectConversationsEnded();
+    EXPECT_TRUE(Fake.ConversationsEnded());
 
     // A handler that takes every page: the view stays as it was, and the pages were acquired all the
     // same (the handler has them).
@@ -246,7 +230,7 @@ TEST_F(PxMViewAcquire, APageTheHandlerTakesOrRaisesOnStaysOutOfTheView) {
     Fake.SetPendingPages(2);
     EXPECT_TRUE(Mio->Acquire());
     EXPECT_EQ(View->GetImageCount(), 1);
-    ExpectConversationsEnded();
+    EXPECT_TRUE(Fake.ConversationsEnded());
 }
 
 // The record of a page was filled with the page's resolution and size only after the page had gone

@@ -23,6 +23,15 @@ struct TMioEvents {
     }
 };
 
+// The colour of a view image's top-left pixel (0x00RRGGBB).
+inline uint32_t ColourOf(TPxImageMView& V, int32_t Index) {
+    TPxBitmap b;
+    V.CopyToPxBitmap(Index, &b);
+    b.SetPixelFormat(px24RGB);
+    const TRGB c = b.GetPixels_ie24RGB(0, 0);
+    return uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
+}
+
 // Every record's indexes equal its position and there is one record per image.
 inline void ExpectNumbered(const TPxImageMIO& M, const TPxImageMView& V) {
     ASSERT_EQ(M.GetParamsCount(), V.GetImageCount());

@@ -24,15 +24,6 @@ using namespace PxMViewTest;
 
 namespace {
 
-// The colour of a view image's top-left pixel (0x00RRGGBB).
-uint32_t ColourOf(TPxImageMView& V, int32_t Index) {
-    TPxBitmap b;
-    V.CopyToPxBitmap(Index, &b);
-    b.SetPixelFormat(px24RGB);
-    const TRGB c = b.GetPixels_ie24RGB(0, 0);
-    return uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
-}
-
 // A TIFF file of Pages pages; page k is (10 + k) x 8 of colour 0x000010 * (k + 1), at 72 dpi.
 std::vector<uint8_t> TiffPages(int32_t Pages) {
     TMemoryStream s;

@@ -1,15 +1,53 @@
-// The scripted source manager as the tests drive it: its controls resolved from the same library the
-// acquisition loads (so that both reach one fake), what it recorded in a readable form, and the
-// capabilities of a usual flatbed. KELVOR_FAKETWAIN is the fake's path, defined for the test programs
-// that load it.
+// The scripted source manager as the tests drive it: its controls resolved from the very library the
+// acquisition loads (so that the test scripts the copy the acquisition talks to), what it recorded in a
+// readable form, the capabilities of a usual flatbed, and the pictures a scanner sends. KELVOR_FAKETWAIN
+// is the fake's path, defined for the test programs that load it.
 #pragma once
 
+#include "imaging/core/pxdefs.h"
+#include "imaging/core/pxutils.h"
 #include "imaging/io/pxtwain_defs.h"
 #include "platform/rtl/sharedlib.h"
 #include "tests/imaging/io/faketwain/faketwain.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <functional>
 #include <vector>
+
+#ifndef KELVOR_FAKETWAIN
+#error "The test program names the scripted source manager library in KELVOR_FAKETWAIN"
+#endif
+
+// The fake's entry points, FakeTwain_<Name> each: one list for resolving them and for checking that
+// every one was found.
+#define KELVOR_FAKETWAIN_ENTRIES(X)                                                                          \
+    X(Reset)                                                                                                 \
+    X(AddSource)                                                                                             \
+    X(Script)                                                                                                \
+    X(SetEvents)                                                                                             \
+    X(SetImage)                                                                                              \
+    X(SetPalette)                                                                                            \
+    X(SetPendingPages)                                                                                       \
+    X(SendEvent)                                                                                             \
+    X(TripletCount)                                                                                          \
+    X(Triplet)                                                                                               \
+    X(OpenedSource)                                                                                          \
+    X(SetOneValue)                                                                                           \
+    X(SetOneString)                                                                                          \
+    X(SetEnumeration)                                                                                        \
+    X(SetRange)                                                                                              \
+    X(SetArray)                                                                                              \
+    X(RefuseCapability)                                                                                      \
+    X(CapSetCount)                                                                                           \
+    X(CapSet)                                                                                                \
+    X(CapSetItem)                                                                                            \
+    X(SetFileFormat)                                                                                         \
+    X(FileFormatAsked)                                                                                       \
+    X(FileNameAsked)                                                                                         \
+    X(LiveHandles)                                                                                           \
+    X(ForeignFrees)
 
 class TFakeTwainClient {
 public:
@@ -20,6 +58,8 @@ public:
     TFakeTwainClient(const TFakeTwainClient&) = delete;
     TFakeTwainClient& operator=(const TFakeTwainClient&) = delete;
 
+    // Loaded before the entries below are resolved from it (members start in the order they are
+    // declared).
     void* Library = Sharedlib::Load(KELVOR_FAKETWAIN);
 
 private:
@@ -28,41 +68,21 @@ private:
     }
 
 public:
-#define KELVOR_FAKETWAIN_ENTRY(Name)                                                                         \
-    decltype(&FakeTwain_##Name) Name = Get<decltype(&FakeTwain_##Name)>("FakeTwain_" #Name)
-    KELVOR_FAKETWAIN_ENTRY(Reset);
-    KELVOR_FAKETWAIN_ENTRY(AddSource);
-    KELVOR_FAKETWAIN_ENTRY(Script);
-    KELVOR_FAKETWAIN_ENTRY(SetEvents);
-    KELVOR_FAKETWAIN_ENTRY(SetImage);
-    KELVOR_FAKETWAIN_ENTRY(SetPalette);
-    KELVOR_FAKETWAIN_ENTRY(SendEvent);
-    KELVOR_FAKETWAIN_ENTRY(TripletCount);
-    KELVOR_FAKETWAIN_ENTRY(Triplet);
-    KELVOR_FAKETWAIN_ENTRY(OpenedSource);
-    KELVOR_FAKETWAIN_ENTRY(SetOneValue);
-    KELVOR_FAKETWAIN_ENTRY(SetOneString);
-    KELVOR_FAKETWAIN_ENTRY(SetEnumeration);
-    KELVOR_FAKETWAIN_ENTRY(SetRange);
-    KELVOR_FAKETWAIN_ENTRY(SetArray);
-    KELVOR_FAKETWAIN_ENTRY(RefuseCapability);
-    KELVOR_FAKETWAIN_ENTRY(CapSetCount);
-    KELVOR_FAKETWAIN_ENTRY(CapSet);
-    KELVOR_FAKETWAIN_ENTRY(CapSetItem);
-    KELVOR_FAKETWAIN_ENTRY(SetFileFormat);
-    KELVOR_FAKETWAIN_ENTRY(FileFormatAsked);
-    KELVOR_FAKETWAIN_ENTRY(FileNameAsked);
-    KELVOR_FAKETWAIN_ENTRY(LiveHandles);
-    KELVOR_FAKETWAIN_ENTRY(ForeignFrees);
-#undef KELVOR_FAKETWAIN_ENTRY
+#define KELVOR_FAKETWAIN_MEMBER(Name)                                                                        \
+    decltype(&FakeTwain_##Name) Name = Get<decltype(&FakeTwain_##Name)>("FakeTwain_" #Name);
+    KELVOR_FAKETWAIN_ENTRIES(KELVOR_FAKETWAIN_MEMBER)
+#undef KELVOR_FAKETWAIN_MEMBER
 
-    // Every entry was found.
+    // The library was loaded and every entry found.
     bool Complete() const {
-        return Library != nullptr && Reset && AddSource && Script && SetEvents && SetImage && SetPalette &&
-               SendEvent && TripletCount && Triplet && OpenedSource && SetOneValue && SetOneString &&
-               SetEnumeration && SetRange && SetArray && RefuseCapability && CapSetCount && CapSet &&
-               CapSetItem && SetFileFormat && FileFormatAsked && FileNameAsked && LiveHandles && ForeignFrees;
+        bool all = Library != nullptr;
+#define KELVOR_FAKETWAIN_FOUND(Name) all = all && Name != nullptr;
+        KELVOR_FAKETWAIN_ENTRIES(KELVOR_FAKETWAIN_FOUND)
+#undef KELVOR_FAKETWAIN_FOUND
+        return all;
     }
+
+    // ---- Scripting ----
 
     // A FIX32 as a container item.
     static uint32_t Fix32(double Value) {
@@ -116,18 +136,75 @@ public:
         SetOneString(CAP_CAPTION, TWTY_STR255, "");
     }
 
-    std::vector<TFakeTwainTriplet> Triplets() {
+    // A fresh fake with one source, the default, that has the usual flatbed's capabilities.
+    void StartFlatbed(const char* ProductName = "Flatbed A") {
+        Reset();
+        AddSource(ProductName, 1);
+        ScriptFlatbed();
+    }
+
+    // The source scans once as soon as it is enabled.
+    void ScanAtEnable() {
+        const uint16_t events[] = {Pxtwain::MSG_XFERREADY};
+        SetEvents(events, 1);
+    }
+
+    // The rows a scanner sends for a 24-bit picture: red, green, blue for each pixel, rows top-down, no
+    // padding (3 x Width bytes a row).
+    static std::vector<uint8_t> RgbRows(int32_t Width, int32_t Height,
+                                        const std::function<TRGB(int32_t X, int32_t Y)>& Pixel) {
+        std::vector<uint8_t> rows;
+        rows.reserve(size_t(Width) * size_t(Height) * 3);
+        for (int32_t y = 0; y < Height; ++y)
+            for (int32_t x = 0; x < Width; ++x) {
+                const TRGB c = Pixel(x, y);
+                rows.insert(rows.end(), {c.r, c.g, c.b});
+            }
+        return rows;
+    }
+
+    // The 24-bit picture of Pixel that a transfer delivers, RowsPerStrip rows a strip.
+    void SetRgbImage(int32_t Width, int32_t Height, const std::function<TRGB(int32_t X, int32_t Y)>& Pixel,
+                     uint32_t RowsPerStrip = 64) {
+        const std::vector<uint8_t> rows = RgbRows(Width, Height, Pixel);
+        SetImage(Width, Height, 24, Pxtwain::TWPT_RGB, rows.data(), uint32_t(3 * Width), RowsPerStrip);
+    }
+
+    // ---- What the fake recorded ----
+
+    // The triplets from the From-th on.
+    std::vector<TFakeTwainTriplet> Triplets(int32_t From = 0) {
         std::vector<TFakeTwainTriplet> r;
-        for (int32_t i = 0; i < TripletCount(); ++i)
+        for (int32_t i = From; i < TripletCount(); ++i)
             r.push_back(Triplet(i));
         return r;
     }
 
-    int32_t Count(uint16_t DAT, uint16_t MSG) {
+    // How many triplets from the From-th on were DAT/MSG, to either destination.
+    int32_t Count(uint16_t DAT, uint16_t MSG, int32_t From = 0) {
         int32_t n = 0;
-        for (const TFakeTwainTriplet& t : Triplets())
+        for (const TFakeTwainTriplet& t : Triplets(From))
             n += t.DAT == DAT && t.MSG == MSG ? 1 : 0;
         return n;
+    }
+
+    // Every source enabled or opened (but the FailedOpens that did not open) and every source manager
+    // opened was closed again.
+    ::testing::AssertionResult ConversationsEnded(int32_t FailedOpens = 0) {
+        using namespace Pxtwain;
+        struct TPair {
+            const char* What;
+            int32_t Opened, Closed;
+        };
+        for (const TPair& p :
+             {TPair{"sources enabled", Count(DAT_USERINTERFACE, MSG_ENABLEDS),
+                    Count(DAT_USERINTERFACE, MSG_DISABLEDS)},
+              TPair{"sources opened", Count(DAT_IDENTITY, MSG_OPENDS) - FailedOpens,
+                    Count(DAT_IDENTITY, MSG_CLOSEDS)},
+              TPair{"managers opened", Count(DAT_PARENT, MSG_OPENDSM), Count(DAT_PARENT, MSG_CLOSEDSM)}})
+            if (p.Opened != p.Closed)
+                return ::testing::AssertionFailure() << p.What << ": " << p.Opened << ", closed " << p.Closed;
+        return ::testing::AssertionSuccess();
     }
 
     // One MSG_SET the fake recorded, with its items.
@@ -135,10 +212,10 @@ public:
         TFakeTwainCapSet Record;
         std::vector<uint32_t> Items;
     };
-    // The MSG_SETs of one capability in order (every capability's for 0).
-    std::vector<TCapSent> CapSets(uint16_t Cap = 0) {
+    // The MSG_SETs of one capability (every capability's for 0) in order, from the From-th set on.
+    std::vector<TCapSent> CapSets(uint16_t Cap = 0, int32_t From = 0) {
         std::vector<TCapSent> r;
-        for (int32_t i = 0; i < CapSetCount(); ++i) {
+        for (int32_t i = From; i < CapSetCount(); ++i) {
             TCapSent s{CapSet(i), {}};
             if (Cap != 0 && s.Record.Cap != Cap) continue;
             for (uint32_t k = 0; k < s.Record.NumItems; ++k)
@@ -148,3 +225,18 @@ public:
         return r;
     }
 };
+
+// Whether the picture is Width x Height, 24-bit, with Pixel(x, y) everywhere: what a scan of the rows
+// of TFakeTwainClient::RgbRows gives.
+inline ::testing::AssertionResult HoldsScan(TPxBitmap* B, int32_t Width, int32_t Height,
+                                            const std::function<TRGB(int32_t X, int32_t Y)>& Pixel) {
+    if (B == nullptr) return ::testing::AssertionFailure() << "no picture";
+    if (B->GetWidth() != Width || B->GetHeight() != Height || B->GetPixelFormat() != px24RGB)
+        return ::testing::AssertionFailure()
+               << B->GetWidth() << " x " << B->GetHeight() << " format " << int(B->GetPixelFormat());
+    for (int32_t y = 0; y < Height; ++y)
+        for (int32_t x = 0; x < Width; ++x)
+            if (!(B->GetPixels_ie24RGB(x, y) == Pixel(x, y)))
+                return ::testing::AssertionFailure() << "pixel " << x << "," << y;
+    return ::testing::AssertionSuccess();
+}
