@@ -168,6 +168,14 @@ void TPxImageIO::ResetProgress() {
     FProgress.Aborting = &FAborting;
 }
 
+bool TPxImageIO::StartOperation(bool AbortingAtStart) {
+    FAborting.store(AbortingAtStart);
+    ResetProgress();
+    if (FWorking != nullptr) return true;
+    DoFinishWork();
+    return false;
+}
+
 void TPxImageIO::FillProgress() {
     FProgress.OnProgress = FOnProgress;
     FProgress.Sender = this;

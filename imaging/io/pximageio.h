@@ -910,6 +910,9 @@ private:
     void PrepareForSave();
     void ResetProgress();
     void FillProgress();
+    // The start of an operation on the working bitmap: Aborting as given, a fresh progress record.
+    // Without a working bitmap the operation ends here (OnFinishWork fires) and the result is false.
+    bool StartOperation(bool AbortingAtStart);
 
     // Hands Call (when there is one) to a worker when AsyncMode applies; true when it did.
     bool ReissueAsync(std::function<void()> Call);

@@ -12,12 +12,7 @@ bool TPxImageIO::Acquire() {
     // The conversation has windows, which live on the window thread: it never goes to a worker. The
     // calls made before it, which share the working bitmap, Params and Aborting, end first.
     if (FAsyncMode.load() && !IsInsideAsyncThreads()) WaitThreads(false);
-    FAborting.store(false);
-    ResetProgress();
-    if (FWorking == nullptr) {
-        DoFinishWork();
-        return false;
-    }
+    if (!StartOperation(false)) return false;
     const HWND window = Pxutils::PxFindHandle(this);
     bool acquired = false;
     // However the acquisition ends, the owner's window has the focus again and the target is refreshed.

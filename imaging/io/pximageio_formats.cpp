@@ -120,12 +120,7 @@ int32_t TPxImageIO::Load(const TPxIOJob& Job) {
     const TPxFormat& f = Job.Format;
     const bool file = Job.Stream == nullptr;
     // A file load fails until its file is open.
-    FAborting.store(file);
-    ResetProgress();
-    if (FWorking == nullptr) {
-        DoFinishWork();
-        return 0;
-    }
+    if (!StartOperation(file)) return 0;
     int32_t count = 0;
     bool read = false;
     // On a worker, a view's picture is decoded into a bitmap of the worker's own: the window thread goes
@@ -172,12 +167,7 @@ void TPxImageIO::Save(const TPxIOJob& Job) {
     const TPxFormat& f = Job.Format;
     const bool file = Job.Stream == nullptr;
     // A file save fails until its file is made.
-    FAborting.store(file);
-    ResetProgress();
-    if (FWorking == nullptr) {
-        DoFinishWork();
-        return;
-    }
+    if (!StartOperation(file)) return;
     RunOperation(
         [&] {
             ReWrap();
@@ -445,12 +435,7 @@ int32_t TPxImageIO::InsertToFileTIFF(const AnsiString& nf) {
 
 int32_t TPxImageIO::InsertImageMember(int32_t FileType, const AnsiString& nf) {
     // The TIFF member reports a file it cannot open as a failure; the GIF member starts clear.
-    FAborting.store(FileType == ioTIFF);
-    ResetProgress();
-    if (FWorking == nullptr) {
-        DoFinishWork();
-        return 0;
-    }
+    if (!StartOperation(FileType == ioTIFF)) return 0;
     const TPxCodec* c = PxGetCodec(FileType);
     if (c == nullptr || !c->InsertImage) {
         Unavailable(FileType == ioGIF ? "Adding frames to GIF files is not available"

@@ -20,12 +20,7 @@
 // Screen
 
 void TPxImageIO::CaptureFromScreen(TPxCSSource Source, TCursor MouseCursor) {
-    FAborting.store(false);
-    ResetProgress();
-    if (FWorking == nullptr) {
-        DoFinishWork();
-        return;
-    }
+    if (!StartOperation(false)) return;
     RunOperation(
         [&] {
             ReWrap();
@@ -74,9 +69,8 @@ void TPxImageIO::CloseAVIFile() {
 
 void TPxImageIO::LoadFromAVI(int32_t Frame) {
     if (ReissueAsync([this, Frame] { LoadFromAVI(Frame); })) return;
-    FAborting.store(false);
-    ResetProgress();
-    if (FWorking == nullptr || FAVI == nullptr || uint32_t(Frame) >= uint32_t(FAVI->FrameCount())) {
+    if (!StartOperation(false)) return;
+    if (FAVI == nullptr || uint32_t(Frame) >= uint32_t(FAVI->FrameCount())) {
         DoFinishWork();
         return;
     }
