@@ -19,14 +19,6 @@ KELVOR_ENUM_TYPEINFO(TStatusPanelBevel, "pbNone", "pbLowered", "pbRaised")
 
 using namespace Types;
 
-namespace {
-
-constexpr UINT_PTR RepeatTimer = 1;
-constexpr UINT FirstRepeatDelay = 400;
-constexpr UINT RepeatInterval = 100;
-
-} // namespace
-
 // ---------------------------------------------------------------------------------------------------
 // TCustomUpDown
 
@@ -220,27 +212,28 @@ void TCustomUpDown::MouseDown(TMouseButton Button, TShiftState Shift, int X, int
     FPressedButton = ButtonAt(X, Y);
     Invalidate();
     Step(FPressedButton);
-    if (HandleAllocated()) Windows::SetTimer(GetHandle(), RepeatTimer, FirstRepeatDelay, nullptr);
+    if (HandleAllocated())
+        Windows::SetTimer(GetHandle(), THeldRepeat::TimerId, THeldRepeat::FirstDelay, nullptr);
 }
 
 void TCustomUpDown::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     if (FPressed && Button == mbLeft) {
         FPressed = false;
-        if (HandleAllocated()) Windows::KillTimer(GetHandle(), RepeatTimer);
+        if (HandleAllocated()) Windows::KillTimer(GetHandle(), THeldRepeat::TimerId);
         Invalidate();
     }
     TCustomControl::MouseUp(Button, Shift, X, Y);
 }
 
 void TCustomUpDown::WMTimer(TMessage& Message) {
-    if (Message.WParam != RepeatTimer) return;
+    if (Message.WParam != THeldRepeat::TimerId) return;
     if (!FPressed || !GetMouseCapture()) {
-        Windows::KillTimer(GetHandle(), RepeatTimer);
+        Windows::KillTimer(GetHandle(), THeldRepeat::TimerId);
         FPressed = false;
         Invalidate();
         return;
     }
-    Windows::SetTimer(GetHandle(), RepeatTimer, RepeatInterval, nullptr);
+    Windows::SetTimer(GetHandle(), THeldRepeat::TimerId, THeldRepeat::Interval, nullptr);
     TPoint p = ScreenToClient([] {
         TPoint c;
         Windows::GetCursorPos(c);
@@ -462,7 +455,8 @@ void TTrackBar::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) 
     // A press on the channel pages toward the point, and repeats while held.
     FPageTarget = PositionAt(X, Y);
     SetPositionUser(PageToward(FPosition, FPageTarget, FPageSize));
-    if (HandleAllocated()) Windows::SetTimer(GetHandle(), RepeatTimer, FirstRepeatDelay, nullptr);
+    if (HandleAllocated())
+        Windows::SetTimer(GetHandle(), THeldRepeat::TimerId, THeldRepeat::FirstDelay, nullptr);
 }
 
 void TTrackBar::MouseMove(TShiftState Shift, int X, int Y) {
@@ -475,18 +469,18 @@ void TTrackBar::MouseMove(TShiftState Shift, int X, int Y) {
 void TTrackBar::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     if (Button == mbLeft) {
         FDragging = false;
-        if (HandleAllocated()) Windows::KillTimer(GetHandle(), RepeatTimer);
+        if (HandleAllocated()) Windows::KillTimer(GetHandle(), THeldRepeat::TimerId);
     }
     TCustomControl::MouseUp(Button, Shift, X, Y);
 }
 
 void TTrackBar::WMTimer(TMessage& Message) {
-    if (Message.WParam != RepeatTimer) return;
+    if (Message.WParam != THeldRepeat::TimerId) return;
     if (!GetMouseCapture() || FPosition == FPageTarget) {
-        Windows::KillTimer(GetHandle(), RepeatTimer);
+        Windows::KillTimer(GetHandle(), THeldRepeat::TimerId);
         return;
     }
-    Windows::SetTimer(GetHandle(), RepeatTimer, RepeatInterval, nullptr);
+    Windows::SetTimer(GetHandle(), THeldRepeat::TimerId, THeldRepeat::Interval, nullptr);
     SetPositionUser(PageToward(FPosition, FPageTarget, FPageSize));
 }
 

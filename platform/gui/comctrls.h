@@ -29,6 +29,14 @@ enum TTabStyle : uint8_t { tsTabs, tsButtons, tsFlatButtons };
 enum TStatusPanelStyle : uint8_t { psText, psOwnerDraw };
 enum TStatusPanelBevel : uint8_t { pbNone, pbLowered, pbRaised };
 
+// A button held down repeats its step: first after FirstDelay milliseconds, then every Interval, on the
+// window timer TimerId. The up-down buttons, the track bar's channel and the tab row's arrows share it.
+struct THeldRepeat {
+    static constexpr UINT_PTR TimerId = 1;
+    static constexpr UINT FirstDelay = 400;
+    static constexpr UINT Interval = 100;
+};
+
 const TTypeInfo* TypeInfo(const TUDAlignButton*);
 const TTypeInfo* TypeInfo(const TUDOrientation*);
 const TTypeInfo* TypeInfo(const TTrackBarOrientation*);
@@ -302,11 +310,14 @@ protected:
     void AdjustClientRect(TRect& Rect) override;
     void Paint() override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseMove(TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void KeyDown(uint16_t& Key, TShiftState Shift) override;
     void CMDialogKey(TWMKey& Message);
     void CMDialogChar(TWMKey& Message);
     void CMFontChanged(TMessage& Message);
     void WMGetDlgCode(TMessage& Message);
+    void WMTimer(TMessage& Message);
     void CMEnter(TMessage& Message);
     void CMExit(TMessage& Message);
 
@@ -334,6 +345,13 @@ private:
     TTabRow TabRow();
     void PaintScrollArrows(const TTabRow& Row);
     void SetFirstVisibleTab(int Value);
+    // The arrow held down with the left button (-1 back, +1 on, 0 none) scrolls again while held and
+    // looks pressed while the pointer is over it; it steps only then.
+    TRect HeldArrowRect();
+    void StepHeldArrow();
+    void ReleaseHeldArrow();
+    int FHeldArrow = 0;
+    bool FHeldArrowPressed = false;
     std::vector<TTabSheet*> FPages;
     TTabSheet* FActivePage = nullptr;
     // The row's scroll position: the first tab the user scrolled to, and whether the active tab is to

@@ -103,13 +103,13 @@ void TTabSheet::CMShowingChanged(TMessage& Message) {
 // TPageControl
 
 const TMessageTable& TPageControl::ClassMessages() {
-    static const TMessageTable t(&TCustomControl::ClassMessages(),
-                                 {KELVOR_ON(CM_DIALOGKEY, TPageControl::CMDialogKey),
-                                  KELVOR_ON(CM_DIALOGCHAR, TPageControl::CMDialogChar),
-                                  KELVOR_ON(CM_FONTCHANGED, TPageControl::CMFontChanged),
-                                  KELVOR_ON(WM_GETDLGCODE, TPageControl::WMGetDlgCode),
-                                  KELVOR_ON(CM_ENTER, TPageControl::CMEnter),
-                                  KELVOR_ON(CM_EXIT, TPageControl::CMExit)});
+    static const TMessageTable t(
+        &TCustomControl::ClassMessages(),
+        {KELVOR_ON(CM_DIALOGKEY, TPageControl::CMDialogKey),
+         KELVOR_ON(CM_DIALOGCHAR, TPageControl::CMDialogChar),
+         KELVOR_ON(CM_FONTCHANGED, TPageControl::CMFontChanged),
+         KELVOR_ON(WM_GETDLGCODE, TPageControl::WMGetDlgCode), KELVOR_ON(WM_TIMER, TPageControl::WMTimer),
+         KELVOR_ON(CM_ENTER, TPageControl::CMEnter), KELVOR_ON(CM_EXIT, TPageControl::CMExit)});
     return t;
 }
 
@@ -443,28 +443,77 @@ void TPageControl::PaintScrollArrows(const TTabRow& Row) {
     TRect cover{Row.Clip, 0, TCustomControl::GetClientRect().Right, Row.Tabs.front().Bottom};
     Windows::FillRect(dc, &cover, GetBrush()->GetHandle());
     UINT off = GetEnabled() ? 0u : DFCS_INACTIVE;
+    auto pushed = [this](int Arrow) { return FHeldArrow == Arrow && FHeldArrowPressed ? DFCS_PUSHED : 0u; };
     TRect prev = Row.Prev, next = Row.Next;
-    Windows::DrawFrameControl(dc, &prev, DFC_SCROLL, DFCS_SCROLLLEFT | (Row.First > 0 ? off : DFCS_INACTIVE));
+    Windows::DrawFrameControl(dc, &prev, DFC_SCROLL,
+                              DFCS_SCROLLLEFT | (Row.First > 0 ? off | pushed(-1) : DFCS_INACTIVE));
     Windows::DrawFrameControl(dc, &next, DFC_SCROLL,
-                              DFCS_SCROLLRIGHT | (Row.First < Row.MaxFirst ? off : DFCS_INACTIVE));
+                              DFCS_SCROLLRIGHT |
+                                  (Row.First < Row.MaxFirst ? off | pushed(1) : DFCS_INACTIVE));
+}
+
+TRect TPageControl::HeldArrowRect() {
+    TTabRow row = TabRow();
+    if (!row.Scrolls || FHeldArrow == 0) return TRect{};
+    return FHeldArrow < 0 ? row.Prev : row.Next;
+}
+
+void TPageControl::StepHeldArrow() {
+    SetFirstVisibleTab(GetFirstVisibleTab() + FHeldArrow);
+}
+
+void TPageControl::ReleaseHeldArrow() {
+    if (FHeldArrow == 0) return;
+    FHeldArrow = 0;
+    FHeldArrowPressed = false;
+    if (HandleAllocated()) Windows::KillTimer(GetHandle(), THeldRepeat::TimerId);
+    Invalidate();
 }
 
 void TPageControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TCustomControl::MouseDown(Button, Shift, X, Y);
     if (Button != mbLeft) return;
     TTabRow row = TabRow();
-    if (row.Scrolls && PtInRect(row.Prev, {X, Y})) {
-        SetFirstVisibleTab(row.First - 1);
-        return;
-    }
-    if (row.Scrolls && PtInRect(row.Next, {X, Y})) {
-        SetFirstVisibleTab(row.First + 1);
+    int arrow = !row.Scrolls ? 0 : PtInRect(row.Prev, {X, Y}) ? -1 : PtInRect(row.Next, {X, Y}) ? 1 : 0;
+    if (arrow != 0) {
+        // The arrow scrolls once now and again while it is held, like a scroll bar's.
+        FHeldArrow = arrow;
+        FHeldArrowPressed = true;
+        Invalidate();
+        StepHeldArrow();
+        if (HandleAllocated())
+            Windows::SetTimer(GetHandle(), THeldRepeat::TimerId, THeldRepeat::FirstDelay, nullptr);
         return;
     }
     int i = IndexOfTabAt(X, Y);
     if (i < 0) return;
     if (CanFocus() && !Focused()) SetFocus();
     UserSelectPage(VisibleTabs()[static_cast<size_t>(i)]);
+}
+
+void TPageControl::MouseMove(TShiftState Shift, int X, int Y) {
+    TCustomControl::MouseMove(Shift, X, Y);
+    if (FHeldArrow == 0) return;
+    bool over = PtInRect(HeldArrowRect(), {X, Y});
+    if (over == FHeldArrowPressed) return;
+    FHeldArrowPressed = over;
+    Invalidate();
+}
+
+void TPageControl::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (Button == mbLeft) ReleaseHeldArrow();
+    TCustomControl::MouseUp(Button, Shift, X, Y);
+}
+
+void TPageControl::WMTimer(TMessage& Message) {
+    if (Message.WParam != THeldRepeat::TimerId) return;
+    // The capture lost (another window took it, a dialog came up) ends the repeat as a release does.
+    if (FHeldArrow == 0 || !GetMouseCapture()) {
+        ReleaseHeldArrow();
+        return;
+    }
+    Windows::SetTimer(GetHandle(), THeldRepeat::TimerId, THeldRepeat::Interval, nullptr);
+    if (FHeldArrowPressed) StepHeldArrow();
 }
 
 void TPageControl::KeyDown(uint16_t& Key, TShiftState Shift) {

@@ -1,6 +1,7 @@
 // The ComCtrls controls: up-down buttons with an associate, the track bar, the page control with its
 // sheets and the status bar with its panels, driven by input through the window system.
 #include "platform/gui/comctrls.h"
+#include "platform/rtl/testclock.h"
 
 #include "stdctrls_testutil.h"
 #include "tests/support/controltest.h"
@@ -508,6 +509,67 @@ TEST_F(PageControlScrollTest, SelectingAPageBringsItsTabIntoView) {
     Pump();
     a = Pages->ScrollArrowsRect();
     EXPECT_TRUE(inView(5));
+}
+
+// An arrow held down scrolls again after the first repeat delay and then at the repeat rate, looks
+// pressed while the pointer is on it, pauses while the pointer is off it, and stops when released.
+TEST_F(PageControlScrollTest, AHeldArrowRepeatsUntilReleased) {
+    TTestClock clock;
+    BuildWide();
+    Show();
+    TRect a = Arrow(true);
+    // Pressed, the button's frame is flat in the shadow colour; raised, its far corner is the dark shadow.
+    auto pushedLook = [&] {
+        Pump();
+        return PixelAt(Pages, a.Right - 1, a.Bottom - 1) == Rgb(clBtnShadow);
+    };
+    auto raisedLook = [&] {
+        Pump();
+        return PixelAt(Pages, a.Right - 1, a.Bottom - 1) == Rgb(cl3DDkShadow);
+    };
+    ASSERT_TRUE(raisedLook());
+    TPoint on = At(Pages, (a.Left + a.Right) / 2, (a.Top + a.Bottom) / 2);
+    TPoint off = At(Pages, 40, 120);
+    GuiTest::QtMousePress(Top(), on.X, on.Y, GuiTest::LeftButton, 0, NextTime());
+    Pump();
+    EXPECT_EQ(Pages->GetFirstVisibleTab(), 1) << "the press scrolls at once";
+    EXPECT_TRUE(pushedLook());
+    clock.Advance(THeldRepeat::FirstDelay - 1);
+    EXPECT_EQ(Pages->GetFirstVisibleTab(), 1);
+    clock.Advance(1);
+    EXPECT_EQ(Pages->GetFirstVisibleTab(), 2) << "the first repeat";
+    clock.Advance(THeldRepeat::Interval);
+    EXPECT_EQ(Pages->GetFirstVisibleTab(), 3) << "then at the repeat rate";
+
+    // Off the arrow the repeat pauses and the button comes up; back on it, the repeat goes on.
+    GuiTest::QtMouseMove(Top(), off.X, off.Y, GuiTest::LeftButton);
+    Pump();
+    EXPECT_TRUE(raisedLook());
+    clock.Advance(3 * THeldRepeat::Interval);
+    EXPECT_EQ(Pages->GetFirstVisibleTab(), 3);
+    GuiTest::QtMouseMove(Top(), on.X, on.Y, GuiTest::LeftButton);
+    Pump();
+    EXPECT_TRUE(pushedLook());
+    clock.Advance(THeldRepeat::Interval);
+    EXPECT_EQ(Pages->GetFirstVisibleTab(), 4);
+
+    // Held past the end, it stops at the last scroll position; the release ends the repeat.
+    clock.Advance(20 * THeldRepeat::Interval);
+    int last = Pages->GetFirstVisibleTab();
+    EXPECT_LE(Pages->TabRect(11).Right, Pages->ScrollArrowsRect().Left);
+    GuiTest::QtMouseRelease(Top(), on.X, on.Y, GuiTest::LeftButton, 0, NextTime());
+    Pump();
+    // The disabled right arrow shows its raised frame again.
+    EXPECT_TRUE(raisedLook());
+    a = Arrow(false);
+    on = At(Pages, (a.Left + a.Right) / 2, (a.Top + a.Bottom) / 2);
+    GuiTest::QtMousePress(Top(), on.X, on.Y, GuiTest::LeftButton, 0, NextTime());
+    GuiTest::QtMouseRelease(Top(), on.X, on.Y, GuiTest::LeftButton, 0, NextTime());
+    Pump();
+    clock.Advance(10 * THeldRepeat::Interval);
+    EXPECT_EQ(Pages->GetFirstVisibleTab(), last - 1) << "a click scrolls once, released it does not repeat";
+    EXPECT_TRUE(raisedLook());
+    EXPECT_EQ(Pages->GetActivePage(), Sheets[0]) << "scrolling never changes the page";
 }
 
 TEST_F(PageControlScrollTest, ARowThatFitsShowsNoArrows) {
