@@ -591,5 +591,45 @@ TEST_F(ClTreeShown, DestroyingATreeWithHandlersRaisesNoFocusEvents) {
     EXPECT_EQ(changing, 0);
 }
 
+// On a shown tree, a chain of single children 100,000 levels deep (a call per level would overflow an
+// 8 MiB stack) goes out with RemoveItem, each item reported and the focus passed on, and, put back, with
+// Clear; the rows follow.
+TEST_F(ClTreeShown, AChainOfAHundredThousandLevelsDeepIsRemovedAndCleared) {
+    constexpr int Depth = 100000;
+    TClTreeItems* items = Tree->GetItems();
+    // Made apart and attached in one step: adding item by item holds every ancestor of each.
+    std::vector<TClTreeItem*> chain{items->CreateItem(Tree)};
+    chain.front()->NewStaticData();
+    for (int i = 1; i < Depth; ++i) {
+        chain.push_back(items->CreateItem(Tree));
+        chain[chain.size() - 2]->AddChild(chain.back());
+    }
+    TClTreeItem* top = chain.front();
+    items->AddExistingItem(top, nullptr);
+    items->AddChild(nullptr, u"after");
+    Tree->SetFocused(top);
+    Pump();
+    ASSERT_EQ(items->GetCount(), Depth + 1);
+    EXPECT_EQ(Tree->GetView()->GetVisibleList().GetCount(), 2);
+    int reported = 0;
+    Tree->SetOnItemDeletion([&](TObject*, TClTreeItem*) { ++reported; });
+    items->RemoveItem(top);
+    EXPECT_EQ(reported, Depth);
+    EXPECT_EQ(items->GetCount(), 1);
+    EXPECT_EQ(Name(Tree->GetFocused()), "after");
+    EXPECT_EQ(items->CheckIntegrity(), "");
+    Pump();
+    EXPECT_EQ(Tree->GetView()->GetVisibleList().GetCount(), 1);
+    items->AddExistingItem(top, nullptr);
+    EXPECT_EQ(items->GetCount(), Depth + 1);
+    reported = 0;
+    items->Clear();
+    EXPECT_EQ(reported, Depth + 1);
+    EXPECT_EQ(items->GetCount(), 0);
+    EXPECT_EQ(items->CheckIntegrity(), "");
+    Pump();
+    EXPECT_EQ(Tree->GetView()->GetVisibleList().GetCount(), 0);
+}
+
 } // namespace
 } // namespace cltree_control_test
