@@ -588,19 +588,30 @@ struct TClHeaderLayoutInputs {
     bool operator==(const TClHeaderLayoutInputs&) const = default;
 };
 
+// The picture the program named for a section without an own image, with what it was asked about: the
+// section's look and the image list. A change of either asks again.
+struct TClHeaderPicture {
+    int32_t Index = -1;
+    TClSectionLook Look;
+    const TCustomImageList* Images = nullptr;
+    bool operator==(const TClHeaderPicture&) const = default;
+};
+
 // The layout of the shown sections: Valid while it is current (every request to repaint the header
 // makes it stale). The pictures the program named for sections without an own image, and the measured
-// captions, are kept by the sections' IntTag: the pictures until the layout goes stale, the captions
-// while their text and the font stay.
+// captions, are kept by the sections' IntTag: the pictures until the layout goes stale (PicturesCurrent
+// goes off with Valid) or their section's look or the image list changes, the captions while their text
+// and the font stay. Laying out and measuring share the pictures, so that the program is asked once.
 struct TClHeaderLayout {
     TClHeaderLayoutInputs Inputs;
     // In paint order: by Index, the locked section last.
     std::vector<TClSectionLayout> Sections;
     // Right of the last section.
     TRect EmptyArea;
-    std::map<int32_t, int32_t> Pictures;
+    std::map<int32_t, TClHeaderPicture> Pictures;
     std::map<int32_t, TClCellText> Captions;
     bool Valid = false;
+    bool PicturesCurrent = false;
     bool operator==(const TClHeaderLayout&) const = default;
 };
 
@@ -924,8 +935,19 @@ private:
     static TRect FaceRoom(TRect R, bool Pressed, bool Flat, const TFaceEdge& Edge);
     TClHeaderLayoutInputs LayoutInputs();
     // Asks the program for the pictures of shown sections without an own image that it was not asked
-    // for since the layout went stale.
+    // for since the layout went stale or their look changed.
     void AskPictures();
+    // Forgets the pictures the program named when the layout went stale since they were asked for.
+    void FreshenPictures();
+    // The kept answer for a section, or nil when the program is to be asked (again).
+    const TClHeaderPicture* KnownPicture(const TClHeaderSection* Section) const;
+    // Asks the program for a section's picture and keeps the answer.
+    int32_t AskPicture(TClHeaderSection* Section);
+    // The picture a section shows: its own image, else the program's answer, asked for only when none is
+    // kept. The handler may delete the section.
+    int32_t PictureFor(TClHeaderSection* Section);
+    // The caption's size as the header measures it (a section without text is as high as the font).
+    TSize MeasureSectionCaption(const TClHeaderSection* Section);
     // Measures the captions of the shown text sections whose text or font changed.
     void MeasureCaptions();
     // Lays the shown sections out in paint order, and the area right of them.
@@ -937,7 +959,10 @@ private:
     // The picture of a section: its own image, or the one the program named for it.
     int32_t SectionPicture(const TClHeaderSection* Section) const;
     // Makes the layout stale: the next reader lays the sections out again and asks for their pictures.
-    void InvalidateLayout() { FLayout.Valid = false; }
+    void InvalidateLayout() {
+        FLayout.Valid = false;
+        FLayout.PicturesCurrent = false;
+    }
     // Painting (clheader_paint.cpp).
     void DrawSection(TCanvas* Canvas, const TClSectionLayout& L);
     void DrawSigns(TCanvas* Canvas, const TClSectionLayout& L, bool Transparent);

@@ -65,18 +65,26 @@ int32_t TCustomClHeader::MeasureSectionWidth(TClHeaderSection* Section, int32_t*
         if (Height) *Height = size.Y;
         return std::max(width, Section->GetMinWidth());
     }
-    if (TCustomImageList* images = FOptions.Look.Images) {
-        int32_t image = Section->GetImageIndex() == -1 ? DoGetPicture(Section) : Section->GetImageIndex();
-        if (image >= 0 && image < images->GetCount()) width += images->GetWidth();
+    if (FOptions.Look.Images) {
+        const bool listed = FSections->IndexOfSection(Section) >= 0;
+        int32_t image = PictureFor(Section);
+        // The picture handler may have deleted the section, or the image list.
+        if (listed && FSections->IndexOfSection(Section) < 0) return 0;
+        TCustomImageList* images = FOptions.Look.Images;
+        if (images && image >= 0 && image < images->GetCount()) width += images->GetWidth();
         if (Section->GetStyle() == ElhsPictureOnly) return std::max(width, Section->GetMinWidth());
     }
-    TSize measured = MeasureCaption(Section->GetText(), FOptions.Look.WrapCaptions);
-    int32_t measuredWidth = measured.cx, measuredHeight = measured.cy;
-    if (Section->GetText().empty()) measuredHeight = std::abs(GetFont()->GetHeight());
-    width += measuredWidth;
-    if (TextWidth) *TextWidth = measuredWidth;
-    if (Height) *Height = measuredHeight;
+    TSize measured = MeasureSectionCaption(Section);
+    width += measured.cx;
+    if (TextWidth) *TextWidth = measured.cx;
+    if (Height) *Height = measured.cy;
     return std::max(width, Section->GetMinWidth());
+}
+
+TSize TCustomClHeader::MeasureSectionCaption(const TClHeaderSection* Section) {
+    TSize measured = MeasureCaption(Section->GetText(), FOptions.Look.WrapCaptions);
+    if (Section->GetText().empty()) measured.cy = std::abs(GetFont()->GetHeight());
+    return measured;
 }
 
 TSize TCustomClHeader::MeasureCaption(const WideString& Text, bool Wrap, TClHTMLData* Data) {
@@ -101,9 +109,8 @@ int32_t TCustomClHeader::CalcHeaderHeight() {
     for (int32_t i = 0; i < FSections->GetCount(); ++i) {
         TClHeaderSection* s = FSections->GetSection(i);
         if (!s || !s->GetVisible() || s->GetStyle() != ElhsText) continue;
-        int32_t h = 0;
-        MeasureSectionWidth(s, nullptr, &h);
-        tallest = std::max(tallest, h);
+        // Only the caption sets the height (the images' height counts below): no picture is asked for.
+        tallest = std::max(tallest, MeasureSectionCaption(s).cy);
     }
     int32_t result = std::max(17, tallest + 4);
     if (FOptions.Look.Images) result = std::max(result, FOptions.Look.Images->GetHeight() + 4);

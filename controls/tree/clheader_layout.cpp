@@ -1,8 +1,9 @@
 // The header's one layout step. EnsureLayout places every shown section: its face and the room inside
 // the edges, the expand, lookup and filter signs, the sort mark, the picture and the caption, each where
 // painting draws it; hit testing finds the signs in the same rectangles. The pictures the program names
-// for sections without an own image (OnPictureNeeded) are asked for here, never while painting, and kept
-// until the layout goes stale; captions are measured here and kept while their text and the font stay.
+// for sections without an own image (OnPictureNeeded) are asked for here or by a measure, never while
+// painting, and kept until the layout goes stale or the section's look or the image list changes;
+// captions are measured here and kept while their text and the font stay.
 //
 // The layout remembers what it was made from (the sections' values, the options, the scroll place, the
 // mouse's part, the client size and the font): a reader that finds any of it changed lays the sections
@@ -78,9 +79,9 @@ void TCustomClHeader::EnsureLayout() {
     // What a paint shows is laid out before it begins.
     Paintcheck::Changing(this, "layout");
     if (!FLayout.Valid) {
-        // Stale: the program is asked for its pictures again. Valid from here on, so that a handler
-        // that reads the layout meanwhile does not start the asking over.
-        FLayout.Pictures.clear();
+        // Stale: the program is asked for its pictures again (unless a measure since did). Valid from
+        // here on, so that a handler that reads the layout meanwhile does not start the asking over.
+        FreshenPictures();
         FLayout.Valid = true;
     }
     AskPictures();
@@ -109,18 +110,44 @@ void TCustomClHeader::AskPictures() {
             asking.push_back(s);
     for (TClHeaderSection* s : asking) {
         // A handler may have deleted a section, or answered for it already through a nested layout.
-        if (FSections->IndexOfSection(s) < 0 || FLayout.Pictures.contains(s->GetIntTag())) continue;
-        int32_t tag = s->GetIntTag();
-        FLayout.Pictures[tag] = -1;
-        int32_t index = DoGetPicture(s);
-        FLayout.Pictures[tag] = index;
+        if (FSections->IndexOfSection(s) < 0 || KnownPicture(s)) continue;
+        AskPicture(s);
     }
+}
+
+void TCustomClHeader::FreshenPictures() {
+    if (FLayout.PicturesCurrent) return;
+    FLayout.Pictures.clear();
+    FLayout.PicturesCurrent = true;
+}
+
+const TClHeaderPicture* TCustomClHeader::KnownPicture(const TClHeaderSection* Section) const {
+    auto found = FLayout.Pictures.find(Section->GetIntTag());
+    if (found == FLayout.Pictures.end()) return nullptr;
+    const TClHeaderPicture& known = found->second;
+    return known.Images == FOptions.Look.Images && known.Look == Section->GetValues().Look ? &known : nullptr;
+}
+
+int32_t TCustomClHeader::AskPicture(TClHeaderSection* Section) {
+    int32_t tag = Section->GetIntTag();
+    // Noted before the handler runs, so that a layout or measure inside it does not ask again.
+    FLayout.Pictures[tag] = TClHeaderPicture{-1, Section->GetValues().Look, FOptions.Look.Images};
+    int32_t index = DoGetPicture(Section);
+    if (auto found = FLayout.Pictures.find(tag); found != FLayout.Pictures.end()) found->second.Index = index;
+    return index;
+}
+
+int32_t TCustomClHeader::PictureFor(TClHeaderSection* Section) {
+    if (Section->GetImageIndex() != -1) return Section->GetImageIndex();
+    FreshenPictures();
+    if (const TClHeaderPicture* known = KnownPicture(Section)) return known->Index;
+    return AskPicture(Section);
 }
 
 int32_t TCustomClHeader::SectionPicture(const TClHeaderSection* Section) const {
     if (Section->GetImageIndex() != -1) return Section->GetImageIndex();
     auto found = FLayout.Pictures.find(Section->GetIntTag());
-    return found != FLayout.Pictures.end() ? found->second : -1;
+    return found != FLayout.Pictures.end() ? found->second.Index : -1;
 }
 
 void TCustomClHeader::MeasureCaptions() {

@@ -384,6 +384,8 @@ public:
     void ViewFocusChanged();
     // Stores the flag and lets the form hook watch the form's sizing only while it is on.
     void SetDoubleBuffered(bool Value);
+    // The hook on the parent form that notes the form's sizing (nil without a parent form).
+    TClHook* GetFormHook() const { return FFormHook.get(); }
     bool GetHorzScrollBarShown() const { return FFrame.HScrollShown; }
     // The number of items whose rows have heights of their own.
     int32_t GetOwnHeightCount() const { return FRows.OwnHeightCount; }
@@ -1142,6 +1144,9 @@ protected:
     void IFMCanPaintBkgnd(TMessage& Message);
     // The form hook's handler: notes while the form is being sized or moved.
     void OnBeforeHook(TObject* Sender, TMessage& Message, bool& Handled);
+    // Binds the form hook to the tree's parent form (a new hook when the form changed, none without a
+    // form) and lets it watch while DoubleBuffered is on and the tree is not being designed.
+    void UpdateFormHook();
 
 private:
     void Construct(TClTreeItemClass ItemClass);
@@ -1188,7 +1193,7 @@ private:
     std::unique_ptr<TBitmap> FRadioButtonGlyph;
     std::unique_ptr<TBitmap> FMeasureBitmap;
     std::unique_ptr<TClCellStyle> FVirtualStyle;
-    // Watches the parent form for its sizing (bound at the first frame painting).
+    // Watches the parent form for its sizing; nil while the tree has no parent form.
     std::unique_ptr<TClHook> FFormHook;
     // Header coupling: the further sort keys a Shift-click on a section builds, and whether one of them
     // went with its section since the header last reported a deletion.

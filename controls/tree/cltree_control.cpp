@@ -529,6 +529,8 @@ void TCustomClTree::Loaded() {
     FFrame.LoadedHeaderHeight = -1;
     FHScrollBar->Loaded();
     FVScrollBar->Loaded();
+    // Whether the tree is being designed is known now.
+    UpdateFormHook();
     Resize();
     FHeader->GetFont()->Assign(FOptions.Columns.HeaderUseTreeFont ? GetFont() : FHeaderFont.get());
     AutoSizeAllColumns();
@@ -635,6 +637,8 @@ void TCustomClTree::CreateWindowHandle(const TCreateParams& Params) {
 void TCustomClTree::CreateWnd() {
     FFrame.FrameMessagePosted = false;
     TClXPThemedControl::CreateWnd();
+    // The window is made again when a container of the tree moves to another form.
+    UpdateFormHook();
     AlignPieces();
     // A new window: the OLE drop target is made for it.
     if (FOptions.Drag.DragType != dtDelphi && !ComponentState().Contains(csLoading) &&
@@ -659,6 +663,7 @@ void TCustomClTree::Resize() {
 void TCustomClTree::SetParent(TWinControl* AParent) {
     TClXPThemedControl::SetParent(AParent);
     FFrame.FormSizing = false;
+    UpdateFormHook();
 }
 
 void TCustomClTree::WMSize(TMessage& Message) {

@@ -1,7 +1,8 @@
 // The tree's frame: the room its border takes from the window, the flat, line or themed border drawn in
 // the non-client area (with flat standard bars when the custom ones are off), when the border is drawn
 // again, the corner square between the two custom bars, the visual-style hooks, the form hook for
-// double buffering and the messages that repaint a shared background.
+// double buffering (bound to the parent form whenever the tree's place or window changes, never while it
+// paints) and the messages that repaint a shared background.
 #include "controls/tree/cltree.h"
 #include "controls/tree/cltree_internal.h"
 
@@ -127,13 +128,6 @@ void TCustomClTree::Paint() {
 }
 
 void TCustomClTree::WMNCPaint(TMessage& Message) {
-    if (!FFormHook) {
-        FFormHook = std::make_unique<TClHook>(nullptr);
-        FFormHook->SetOnBeforeProcess(
-            [this](TObject* Sender, TMessage& Msg, bool& Handled) { OnBeforeHook(Sender, Msg, Handled); });
-        FFormHook->SetControl(Forms::GetParentForm(this));
-        FFormHook->SetActive(GetDoubleBuffered() && !ComponentState().Contains(csDesigning));
-    }
     if (!FOptions.Frame.UseCustomScrollBars) TClXPThemedControl::WMNCPaint(Message);
     if ((FOptions.Frame.Border.Flat || FOptions.Frame.UseCustomScrollBars || IsThemeApplied()) &&
         FOptions.Frame.BorderStyle == bsSingle) {
@@ -188,14 +182,37 @@ int32_t TCustomClTree::GetCheckBoxSize() {
     return FOptions.Look.CheckBoxSize;
 }
 
+// ----- The form hook ---------------------------------------------------------------------------------
+
+void TCustomClTree::UpdateFormHook() {
+    TCustomForm* form = ComponentState().Contains(csDestroying) ? nullptr : Forms::GetParentForm(this);
+    if (FFormHook && (!form || FFormHook->GetControl() != form)) {
+        // The tree left the form the hook watches: what that form was doing no longer concerns it.
+        FFormHook.reset();
+        FFrame.FormSizing = false;
+    }
+    if (!form) return;
+    if (!FFormHook) {
+        auto hook = std::make_unique<TClHook>(nullptr);
+        hook->SetOnBeforeProcess(
+            [this](TObject* Sender, TMessage& Msg, bool& Handled) { OnBeforeHook(Sender, Msg, Handled); });
+        hook->SetControl(form);
+        FFormHook = std::move(hook);
+    }
+    FFormHook->SetActive(GetDoubleBuffered() && !ComponentState().Contains(csDesigning));
+}
+
 void TCustomClTree::OnBeforeHook(TObject*, TMessage& Message, bool&) {
+    // A container that moved the tree to another form without the tree's window being made again leaves
+    // the hook on the old form until the window is made: that form's sizing is not the tree's.
+    if (!FFormHook || FFormHook->GetControl() != Forms::GetParentForm(this)) return;
     if (Message.Msg == WM_ENTERSIZEMOVE) FFrame.FormSizing = true;
     if (Message.Msg == WM_EXITSIZEMOVE) FFrame.FormSizing = false;
 }
 
 void TCustomClTree::SetDoubleBuffered(bool Value) {
     TClXPThemedControl::SetDoubleBuffered(Value);
-    if (FFormHook) FFormHook->SetActive(Value && !ComponentState().Contains(csDesigning));
+    UpdateFormHook();
 }
 
 // ----- A shared background ---------------------------------------------------------------------------

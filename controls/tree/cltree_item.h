@@ -431,6 +431,13 @@ private:
     void DeleteDescendants();
     // Unregisters Child with its sub-tree (which stays linked) from the tree.
     void DoRemoveSubChild(TClTreeItem* Child);
+    // The last step of that for one item: Child, whose children have left, leaves the tree itself.
+    void ReleaseSubChild(TClTreeItem* Child);
+    // Unregisters every registered item below this one, deepest first, without a call per level
+    // (ClearSubChild).
+    void UnregisterDescendants();
+    // The walk's hold on Item (stepped into from Parent) goes back up to Parent.
+    void MoveHoldUp(TClTreeItem* Item, TClTreeItem* Parent);
     // Moves focus and selection off Child, which is leaving the tree, and raises OnItemDeletion.
     void ReleaseFromTree(TClTreeItem* Child);
     void AssignFrom(TClTreeItem* Source);

@@ -395,6 +395,10 @@ void TClTreeItem::DoRemoveSubChild(TClTreeItem* Child) {
     TClTreeItemHold holdChild(Child);
     TUpdateBracket bracket(Tree());
     Child->ClearSubChild();
+    ReleaseSubChild(Child);
+}
+
+void TClTreeItem::ReleaseSubChild(TClTreeItem* Child) {
     if (Child->GetHidden()) Child->FFlags &= ~FlagHidden;
     ReleaseFromTree(Child);
     if (Child->InTree() && FOwnerItems) FOwnerItems->UnregisterItem(Child);
@@ -403,8 +407,66 @@ void TClTreeItem::DoRemoveSubChild(TClTreeItem* Child) {
 
 void TClTreeItem::ClearSubChild() {
     TClTreeItemHold hold(this);
-    for (int32_t i = GetCount() - 1; i >= 0; i = std::min(i - 1, GetCount() - 1))
-        if (Child(i)->InTree()) DoRemoveSubChild(Child(i));
+    UnregisterDescendants();
+}
+
+void TClTreeItem::UnregisterDescendants() {
+    // Each registered child leaves as DoRemoveSubChild would take it out: the last child first at each
+    // level, a sub-tree before its root, each item inside an update bracket of its own. The walk down is
+    // a stack of its own rather than a call per level, so that a sub-tree of any depth goes. Children
+    // that handlers delete meanwhile are passed over; a child that is no longer registered is left alone.
+    //
+    // The hold on this item moves down and up with the walk, as in DeleteDescendants: one count on the
+    // item stepped into stands for a hold on it (its ancestors already count the hold), so that every
+    // item on the way down and the one being released stay held.
+    struct TLevel {
+        TClTreeItem* Item;
+        int32_t Next;
+        std::unique_ptr<TUpdateBracket> Bracket;
+    };
+    const bool holding = FOwnerItems != nullptr;
+    std::vector<TLevel> path;
+    path.push_back({this, GetCount() - 1, nullptr});
+    // On an exception, the hold goes back up to this item.
+    TScopeExit unwind([&] {
+        if (holding)
+            for (size_t k = path.size(); k-- > 1;)
+                MoveHoldUp(path[k].Item, path[k - 1].Item);
+    });
+    for (;;) {
+        TLevel& level = path.back();
+        TClTreeItem* item = level.Item;
+        if (level.Next >= 0) {
+            const int32_t i = std::min(level.Next, item->GetCount() - 1);
+            level.Next = i - 1;
+            if (i < 0) continue;
+            TClTreeItem* child = item->Child(i);
+            if (!child->InTree()) continue;
+            if (holding) ++child->FHoldsBelow;
+            path.push_back({child, child->GetCount() - 1, std::make_unique<TUpdateBracket>(Tree())});
+            continue;
+        }
+        if (path.size() == 1) break;
+        // Every child of the item has left: the item itself leaves.
+        TClTreeItem* parent = path[path.size() - 2].Item;
+        parent->ReleaseSubChild(item);
+        // Its bracket closes while it is still held, as DoRemoveSubChild's does.
+        std::unique_ptr<TUpdateBracket> bracket = std::move(level.Bracket);
+        path.pop_back();
+        bracket.reset();
+        if (holding) MoveHoldUp(item, parent);
+    }
+}
+
+void TClTreeItem::MoveHoldUp(TClTreeItem* Item, TClTreeItem* Parent) {
+    if (Item->FParent == Parent) {
+        --Item->FHoldsBelow;
+        return;
+    }
+    // A handler moved the item elsewhere: its new ancestors let go of the hold, and the ones on the walk
+    // (which lost it when the item was unlinked) take it again.
+    FOwnerItems->Unhold(Item);
+    FOwnerItems->Hold(Parent);
 }
 
 // ----- Copying ---------------------------------------------------------------------------------------

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <vector>
 
 namespace clheader_control_test {
 
@@ -65,6 +67,104 @@ TEST_F(ClHeaderControl, MeasureSectionWidth) {
     Header->SetOnMeasureSection([](TObject*, TClHeaderSection*, TPoint& Size) { Size = TPoint{25, 9}; });
     EXPECT_EQ(Header->MeasureSectionWidth(s, nullptr, &height), 22 + 25);
     EXPECT_EQ(height, 9);
+    Header->SetImages(nullptr);
+}
+
+// The picture the program names for a section is asked for once and shared by measuring and laying out:
+// measuring again, the header's height and a layout ask nothing more. A stale layout, a change of the
+// section or of the image list asks again, once; a section measured as it changes (an auto-sized
+// column) is asked about as it now is.
+TEST_F(ClHeaderControl, APictureIsAskedForOnceUntilWhatItDependsOnChanges) {
+    TImageList images(Form), others(Form);
+    for (TImageList* list : {&images, &others}) {
+        list->SetWidth(16);
+        list->SetHeight(16);
+        TBitmap picture;
+        picture.SetSize(16, 16);
+        list->Add(&picture, nullptr);
+    }
+    Header->SetImages(&images);
+    TClHeaderSection* s = Header->GetSections()->AddSection();
+    s->SetText(u"Mode");
+    Show();
+    int asked = 0;
+    std::vector<WideString> askedAbout;
+    Header->SetOnPictureNeeded([&](TObject*, TClHeaderSection* Section, int32_t& Index) {
+        ++asked;
+        askedAbout.push_back(Section->GetText());
+        Index = 0;
+    });
+    Header->Invalidate();
+    int32_t captionWidth = 0;
+    const int32_t width = Header->MeasureSectionWidth(s, &captionWidth);
+    EXPECT_EQ(width, 22 + captionWidth + 16);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Header->MeasureSectionWidth(s), width);
+    Header->AdjustHeaderHeight();
+    Header->EnsureLayout();
+    EXPECT_EQ(asked, 1);
+    ASSERT_NE(Header->SectionLayout(s), nullptr);
+    EXPECT_EQ(Header->SectionLayout(s)->ImageIndex, 0);
+
+    const struct {
+        const char* What;
+        std::function<void()> Change;
+    } changes[] = {
+        {"a stale layout", [&] { Header->Invalidate(); }},
+        {"the caption", [&] { s->SetText(u"Other"); }},
+        {"an own image and none again",
+         [&] {
+             s->SetImageIndex(0);
+             s->SetImageIndex(-1);
+         }},
+        {"the image list's content",
+         [&] {
+             TBitmap picture;
+             picture.SetSize(16, 16);
+             images.Add(&picture, nullptr);
+         }},
+        {"another image list", [&] { Header->SetImages(&others); }},
+    };
+    for (const auto& change : changes) {
+        asked = 0;
+        change.Change();
+        Header->MeasureSectionWidth(s);
+        Header->MeasureSectionWidth(s);
+        Header->EnsureLayout();
+        EXPECT_EQ(asked, 1) << change.What;
+    }
+
+    // An auto-sized section is measured as soon as it changes, before the header makes its layout
+    // stale: the program is asked about the new caption, not answered from what it said about the old.
+    s->SetAutoSize(true);
+    Header->SetOnSectionAutoSize(
+        [&](TObject*, TClHeaderSection* Section) { Header->MeasureSectionWidth(Section); });
+    askedAbout.clear();
+    s->SetText(u"Auto");
+    ASSERT_FALSE(askedAbout.empty());
+    for (const WideString& caption : askedAbout)
+        EXPECT_EQ(caption, u"Auto");
+    Header->SetOnSectionAutoSize(nullptr);
+    Header->SetImages(nullptr);
+}
+
+// A picture handler that deletes the section it is asked about ends the measure of it.
+TEST_F(ClHeaderControl, MeasuringASectionThatThePictureHandlerDeletes) {
+    TImageList images(Form);
+    images.SetWidth(16);
+    images.SetHeight(16);
+    Header->SetImages(&images);
+    TClHeaderSection* s = Header->GetSections()->AddSection();
+    Show();
+    Header->SetOnPictureNeeded([&](TObject*, TClHeaderSection* Section, int32_t& Index) {
+        Header->GetSections()->DeleteSection(Section);
+        Index = 0;
+    });
+    // The layout of the shown header asked already (with no handler): asked again once it is stale.
+    Header->Invalidate();
+    EXPECT_EQ(Header->MeasureSectionWidth(s), 0);
+    EXPECT_EQ(Header->GetSections()->GetCount(), 0);
+    Header->SetOnPictureNeeded(nullptr);
     Header->SetImages(nullptr);
 }
 

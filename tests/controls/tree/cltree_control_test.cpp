@@ -2,11 +2,14 @@
 // strings stream, and the cases every control meets (empty, one item, no room, handlers that delete).
 #include "cltree_control_fixture.h"
 
+#include "controls/foundation/clhook.h"
+#include "platform/gui/extctrls.h"
 #include "platform/gui/imglist.h"
 #include "platform/rtl/typinfo.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -589,6 +592,114 @@ TEST_F(ClTreeShown, DestroyingATreeWithHandlersRaisesNoFocusEvents) {
     Tree = nullptr;
     EXPECT_EQ(focusEvents, 0);
     EXPECT_EQ(changing, 0);
+}
+
+// On a shown tree, a chain of single children 100,000 levels deep (a call per level would overflow an
+// 8 MiB stack) goes out with RemoveItem, each item reported and the focus passed on, and, put back, with
+// Clear; the rows follow.
+TEST_F(ClTreeShown, AChainOfAHundredThousandLevelsDeepIsRemovedAndCleared) {
+    constexpr int Depth = 100000;
+    TClTreeItems* items = Tree->GetItems();
+    // Made apart and attached in one step: adding item by item holds every ancestor of each.
+    std::vector<TClTreeItem*> chain{items->CreateItem(Tree)};
+    chain.front()->NewStaticData();
+    for (int i = 1; i < Depth; ++i) {
+        chain.push_back(items->CreateItem(Tree));
+        chain[chain.size() - 2]->AddChild(chain.back());
+    }
+    TClTreeItem* top = chain.front();
+    items->AddExistingItem(top, nullptr);
+    items->AddChild(nullptr, u"after");
+    Tree->SetFocused(top);
+    Pump();
+    ASSERT_EQ(items->GetCount(), Depth + 1);
+    EXPECT_EQ(Tree->GetView()->GetVisibleList().GetCount(), 2);
+    int reported = 0;
+    Tree->SetOnItemDeletion([&](TObject*, TClTreeItem*) { ++reported; });
+    items->RemoveItem(top);
+    EXPECT_EQ(reported, Depth);
+    EXPECT_EQ(items->GetCount(), 1);
+    EXPECT_EQ(Name(Tree->GetFocused()), "after");
+    EXPECT_EQ(items->CheckIntegrity(), "");
+    Pump();
+    EXPECT_EQ(Tree->GetView()->GetVisibleList().GetCount(), 1);
+    items->AddExistingItem(top, nullptr);
+    EXPECT_EQ(items->GetCount(), Depth + 1);
+    reported = 0;
+    items->Clear();
+    EXPECT_EQ(reported, Depth + 1);
+    EXPECT_EQ(items->GetCount(), 0);
+    EXPECT_EQ(items->CheckIntegrity(), "");
+    Pump();
+    EXPECT_EQ(Tree->GetView()->GetVisibleList().GetCount(), 0);
+}
+
+// The hook that notes the parent form's sizing exists as soon as the tree has a form, before any window
+// is made or painted; it watches only while DoubleBuffered is on, follows the tree to another form
+// (also when a container moves it there), and goes when the tree has no form.
+TEST(ClTreeFormHook, FollowsTheParentFormWithoutAPaint) {
+    std::unique_ptr<TForm> first = ControlTest::NewBorderlessForm(Types::Bounds(40, 40, 300, 200));
+    std::unique_ptr<TForm> second = ControlTest::NewBorderlessForm(Types::Bounds(80, 80, 300, 200));
+    auto panel = std::make_unique<TPanel>(nullptr);
+    panel->SetParent(first.get());
+    auto tree = std::make_unique<TClTree>(nullptr);
+    EXPECT_EQ(tree->GetFormHook(), nullptr);
+    // Whether a sizing of the form reaches the tree.
+    auto noted = [&](TForm* Form) {
+        Form->Perform(WM_ENTERSIZEMOVE, 0, 0);
+        bool sizing = tree->GetFrameState().FormSizing;
+        Form->Perform(WM_EXITSIZEMOVE, 0, 0);
+        EXPECT_FALSE(tree->GetFrameState().FormSizing);
+        return sizing;
+    };
+    auto hookedTo = [&]() -> TControl* {
+        return tree->GetFormHook() ? tree->GetFormHook()->GetControl() : nullptr;
+    };
+
+    tree->SetParent(panel.get());
+    EXPECT_EQ(hookedTo(), first.get());
+    EXPECT_TRUE(tree->GetFormHook()->GetActive());
+    EXPECT_FALSE(tree->HandleAllocated());
+    EXPECT_TRUE(noted(first.get()));
+    EXPECT_FALSE(noted(second.get()));
+
+    tree->SetDoubleBuffered(false);
+    EXPECT_FALSE(tree->GetFormHook()->GetActive());
+    EXPECT_FALSE(noted(first.get()));
+    tree->SetDoubleBuffered(true);
+    EXPECT_TRUE(noted(first.get()));
+
+    tree->SetParent(second.get());
+    EXPECT_EQ(hookedTo(), second.get());
+    EXPECT_TRUE(noted(second.get()));
+    EXPECT_FALSE(noted(first.get()));
+    tree->SetParent(nullptr);
+    EXPECT_EQ(tree->GetFormHook(), nullptr);
+    EXPECT_FALSE(noted(second.get()));
+
+    // The container moves to the other form: the old form's sizing is no longer the tree's, and the
+    // tree's window, when it is made, binds the hook to the new form.
+    tree->SetParent(panel.get());
+    EXPECT_EQ(hookedTo(), first.get());
+    panel->SetParent(second.get());
+    EXPECT_FALSE(noted(first.get()));
+    tree->HandleNeeded();
+    EXPECT_EQ(hookedTo(), second.get());
+    EXPECT_TRUE(noted(second.get()));
+    EXPECT_FALSE(noted(first.get()));
+}
+
+// Painting leaves the hook as the tree's place made it.
+TEST_F(ClTreeShown, PaintingLeavesTheFormHookAlone) {
+    TClHook* hook = Tree->GetFormHook();
+    ASSERT_NE(hook, nullptr);
+    EXPECT_EQ(hook->GetControl(), Form);
+    ControlTest::PaintNow(Tree);
+    EXPECT_EQ(Tree->GetFormHook(), hook);
+    Tree->SetDoubleBuffered(false);
+    ControlTest::PaintNow(Tree);
+    EXPECT_EQ(Tree->GetFormHook(), hook);
+    EXPECT_FALSE(hook->GetActive());
 }
 
 } // namespace

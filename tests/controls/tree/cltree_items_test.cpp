@@ -233,6 +233,83 @@ TEST(ClTreeItems, ItemsThirtyThousandLevelsDeepGoByEveryRoad) {
     }
 }
 
+// Items alive of the counting item class, for the tests that check that nothing is left behind.
+int LiveCountedItems = 0;
+struct TCountedItem : TClTreeItem {
+    explicit TCountedItem(TClTreeItemsOwner* Owner) : TClTreeItem(Owner) { ++LiveCountedItems; }
+    ~TCountedItem() override { --LiveCountedItems; }
+};
+
+// A chain of single children 100,000 levels deep (a call per level would overflow an 8 MiB stack) is
+// taken out of the tree, which reports each item, the deepest first, while focus climbs up and out of
+// it; it goes back in, out again, and is freed detached without a report. Nothing is left behind.
+TEST(ClTreeItems, AChainOfAHundredThousandLevelsDeepIsRemovedAndFreed) {
+    constexpr int Depth = 100000;
+    LiveCountedItems = 0;
+    {
+        TTestTree tree;
+        TClTreeItems items(&tree, ClTreeItemClassOf<TCountedItem>);
+        // Made apart and attached in one step: adding item by item holds every ancestor of each.
+        std::vector<TClTreeItem*> chain{items.CreateItem(&tree)};
+        for (int i = 1; i < Depth; ++i) {
+            chain.push_back(items.CreateItem(&tree));
+            chain[chain.size() - 2]->AddChild(chain.back());
+        }
+        TClTreeItem* top = chain.front();
+        std::vector<TClTreeItem*> reported;
+        tree.OnItemDeletion = [&](TClTreeItem* Item) { reported.push_back(Item); };
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            items.AddExistingItem(top, nullptr);
+            ASSERT_EQ(items.GetCount(), Depth);
+            tree.SetFocused(chain.back());
+            reported.clear();
+            items.RemoveItem(top);
+            EXPECT_EQ(items.GetCount(), 0);
+            EXPECT_EQ(tree.GetFocused(), nullptr);
+            ASSERT_EQ(reported.size(), size_t(Depth));
+            EXPECT_TRUE(std::equal(reported.begin(), reported.end(), chain.rbegin())) << "the deepest first";
+            EXPECT_EQ(chain.back()->GetLevel(), top->GetLevel() + Depth - 1) << "the chain stays linked";
+            EXPECT_EQ(chain.back()->GetAbsIndex(), -1);
+            EXPECT_EQ(items.CheckIntegrity(), "");
+            EXPECT_EQ(tree.UpdateCount, 0);
+        }
+        reported.clear();
+        items.DeleteItem(top);
+        EXPECT_TRUE(reported.empty());
+        EXPECT_EQ(LiveCountedItems, 1) << "the hidden root item alone";
+        EXPECT_EQ(items.CheckIntegrity(), "");
+        EXPECT_EQ(tree.OwnHeightCount, items.CountOwnHeightItems());
+    }
+    EXPECT_EQ(LiveCountedItems, 0);
+}
+
+// Taking a sub-tree out reports its items as it always has: the last child first at each level, a
+// sub-tree before its root; an item a handler deletes meanwhile is reported once and gone, and one it
+// tries to take out (held by the removal) stays.
+TEST(ClTreeItems, RemovalReportsTheLastChildFirstAndASubTreeBeforeItsRoot) {
+    TTestTree tree;
+    TClTreeItem* a = tree.Add(nullptr, "a");
+    TClTreeItem* b = tree.Add(a, "b");
+    tree.Add(b, "c");
+    TClTreeItem* d = tree.Add(b, "d");
+    TClTreeItem* e = tree.Add(a, "e");
+    tree.Add(e, "f");
+    tree.Add(nullptr, "g");
+    tree.OnItemDeletion = [&](TClTreeItem* Item) {
+        // While d goes, its sibling before it is deleted; while f goes, its parent is to be taken out.
+        if (Item == d) b->GetItems(0)->Delete();
+        if (TTestTree::Name(Item) == "f") tree.Items.RemoveItem(e);
+    };
+    tree.Log.clear();
+    tree.Items.RemoveItem(a);
+    EXPECT_EQ(tree.Log, (std::vector<std::string>{"delete f", "delete e", "delete d", "delete c", "delete b",
+                                                  "delete a"}));
+    EXPECT_EQ(tree.Shape(), "g");
+    EXPECT_EQ(TTestTree::ShapeOf(a), "b(d) e(f)");
+    tree.ExpectSound();
+}
+
 TEST(ClTreeItems, AllocateStorageRoundsAsDocumentedAndNeverShrinks) {
     for (auto [count, capacity] :
          std::vector<std::pair<int32_t, int32_t>>{{1, 256}, {2000, 2048}, {1024, 2048}}) {

@@ -4,6 +4,7 @@
 // paint of rows already laid out asks the program for nothing.
 #include "cltree_control_fixture.h"
 
+#include "controls/foundation/clhook.h"
 #include "platform/gui/imglist.h"
 #include "platform/rtl/typinfo.h"
 #include "tests/support/controltest.h"
@@ -73,7 +74,11 @@ std::string Snapshot(TCustomClTree* Tree) {
         << " frame " << frame.VScrollShown << frame.HScrollShown << frame.LayoutHeaderHeight
         << frame.MouseInside << frame.FormSizing << " updating " << Tree->GetUpdating()
         << " selection changed " << Tree->GetSelectionChanged() << " header "
-        << Tree->GetHeader()->GetLeftPos() << '\n';
+        << Tree->GetHeader()->GetLeftPos();
+    TClHook* hook = Tree->GetFormHook();
+    out << " form hook " << static_cast<const void*>(hook) << ' '
+        << static_cast<const void*>(hook ? hook->GetControl() : nullptr) << ' ' << (hook && hook->GetActive())
+        << '\n';
     for (TClScrollBar* bar : {Tree->GetHScrollBar(), Tree->GetVScrollBar()})
         out << "bar " << bar->GetMin() << ' ' << bar->GetMax() << ' ' << bar->GetPage() << ' '
             << bar->GetPosition() << ' ' << bar->GetThumbPos() << ' ' << bar->GetVisible() << '\n';
