@@ -107,8 +107,9 @@ void TClAdvancedListBox::SetFlat(bool Value) {
 }
 
 void TClAdvancedListBox::SetFlatFocusedScrollBars(bool Value) {
+    // The bars' look changes while the border is active: focused, or under the mouse.
     Clactrls::SetBorderOption(this, FOptions.Border.FlatFocusedScrollBars, Value,
-                              [this] { return HandleAllocated() && Focused(); });
+                              [this] { return IsActive(); });
 }
 
 void TClAdvancedListBox::SetHorizontalScroll(bool Value) {

@@ -245,7 +245,8 @@ void TCustomClListBox::SetFlat(bool Value) {
 void TCustomClListBox::SetFlatFocusedScrollBars(bool Value) {
     if (FOptions.Border.FlatFocusedScrollBars == Value) return;
     FOptions.Border.FlatFocusedScrollBars = Value;
-    if (HandleAllocated() && Focused()) Clflatborder::InvalidateFrame(this);
+    // The bars' look changes while the border is active: focused, or under the mouse.
+    if (IsActive()) Clflatborder::InvalidateFrame(this);
 }
 
 void TCustomClListBox::SetHorizontalScroll(bool Value) {

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 KELVOR_ENUM_TYPEINFO(TFlipDir, "fdHorizontal", "fdVertical")
@@ -240,33 +239,33 @@ void TPxImageProc::Resample(int32_t NewWidth, int32_t NewHeight, TResampleFilter
     if (NewWidth >= 0 || NewHeight >= 0) Pxutils::PxCheckImageSize(w, h);
     if (FAutoUndo) SaveUndoCaptioned(SizeCaption("Resample", NewWidth, NewHeight), pxuImage);
     if (NewWidth < 0 && NewHeight < 0) return;
+    // The scaled picture and its scaled alpha channel are made aside and take the working picture's
+    // place together, so that running out of memory for either leaves the picture as it was.
     const TPxPixelFormat format = FWorking->GetPixelFormat();
-    auto scaled = std::make_unique<TPxBitmap>();
-    scaled->Allocate(w, h, format);
-    if (Filter == rfNone || format == px8p || format == px8g || format == px16g) {
-        // The filtered resamplers read only 24-bit and 1-bit pictures: the others are stretched.
-        _PxBmpStretchEx(FWorking, scaled.get());
-    } else if (format == px1g) {
-        scaled->Allocate(w, h, px24RGB);
-        _Resample1bitEx(FWorking, scaled.get(), Filter);
-    } else {
-        _ResampleEx(FWorking, scaled.get(), Filter, FOnProgress, this);
-    }
-    std::unique_ptr<TPxMask> oldAlpha;
+    // The filtered resamplers read only 24-bit and 1-bit pictures (a 1-bit one becomes 24-bit grey):
+    // the others are stretched.
+    const bool stretched = Filter == rfNone || format == px8p || format == px8g || format == px16g;
+    TPxBitmap scaled;
+    scaled.Allocate(w, h, !stretched && format == px1g ? px24RGB : format);
+    if (stretched)
+        _PxBmpStretchEx(FWorking, &scaled);
+    else if (format == px1g)
+        _Resample1bitEx(FWorking, &scaled, Filter);
+    else
+        _ResampleEx(FWorking, &scaled, Filter, FOnProgress, this);
+    for (int32_t i = 0; i < std::min(FWorking->GetPaletteCount(), scaled.GetPaletteCount()); ++i)
+        scaled.SetPalette(i, FWorking->GetPalette(i));
     if (FWorking->GetHasAlphaChannel()) {
-        oldAlpha = std::make_unique<TPxMask>();
-        FWorking->GetAlphaChannel()->CopyToTPxMask(oldAlpha.get());
-    }
-    for (int32_t i = 0; i < std::min(FWorking->GetPaletteCount(), scaled->GetPaletteCount()); ++i)
-        scaled->SetPalette(i, FWorking->GetPalette(i));
-    FWorking->AssignImage(scaled.get());
-    scaled.reset();
-    if (oldAlpha) {
         // The alpha channel is never stretched: without a filter it is resampled linearly.
         TPxMask newAlpha;
-        newAlpha.AllocateBits(w, h, 8);
-        _ResampleAlpha(oldAlpha.get(), &newAlpha, Filter == rfNone ? rfFastLinear : Filter);
-        FWorking->GetAlphaChannel()->CopyFromTPxMask(&newAlpha);
+        {
+            TPxMask oldAlpha;
+            FWorking->GetAlphaChannel()->CopyToTPxMask(&oldAlpha);
+            newAlpha.AllocateBits(w, h, 8);
+            _ResampleAlpha(&oldAlpha, &newAlpha, Filter == rfNone ? rfFastLinear : Filter);
+        }
+        scaled.GetAlphaChannel()->CopyFromTPxMask(&newAlpha);
     }
+    FWorking->TakeImage(scaled);
     Update();
 }

@@ -377,9 +377,17 @@ void TPxImageProc::Rotate(double Angle, bool AntiAlias, TPxAntialiasMode Mode, T
     if (FAutoUndo) SaveUndoCaptioned("Rotate " + Sysutils::FloatToStr(Angle), pxuImage);
     const TColor bg = Background == TColor(-1) ? GetReBackground() : Background;
     const TPxPixelFormat format = FWorking->GetPixelFormat();
-    std::unique_ptr<TPxBitmap> alpha;
     // A 16-bit grey picture is not rotated; its alpha channel stays with it.
-    if (FWorking->GetHasAlphaChannel() && format != px16g) {
+    if (format == px16g) {
+        Update();
+        return;
+    }
+    // The picture and its alpha channel are rotated apart from the working picture and take its place
+    // together, so that running out of memory for either leaves the picture as it was.
+    TPxBitmap rotated;
+    rotated.AssignImage(FWorking);
+    std::unique_ptr<TPxBitmap> alpha;
+    if (FWorking->GetHasAlphaChannel()) {
         alpha = std::make_unique<TPxBitmap>();
         alpha->AssignImage(FWorking->GetAlphaChannel());
     }
@@ -387,7 +395,7 @@ void TPxImageProc::Rotate(double Angle, bool AntiAlias, TPxAntialiasMode Mode, T
     const bool quarterTurns = std::fmod(Angle, 90.0) == 0;
     if (AntiAlias && Mode != pxrFast && !quarterTurns && format == px24RGB) {
         if (alpha) _PxQRotate8(alpha.get(), Angle, 0, Mode);
-        _PxQRotate(FWorking, Angle, bg, Mode, FOnProgress, this);
+        _PxQRotate(&rotated, Angle, bg, Mode, FOnProgress, this);
     } else {
         // 1-bit and palette pictures take the nearest-pixel rotation, whose size differs from the
         // shears': their alpha channel takes it too, so that it still fits the picture.
@@ -395,10 +403,11 @@ void TPxImageProc::Rotate(double Angle, bool AntiAlias, TPxAntialiasMode Mode, T
             _rotate8bit(alpha.get(), Angle, 0);
         else if (alpha)
             _RotateEx8(alpha.get(), Angle, AntiAlias, 0);
-        _RotateEx(FWorking, Angle, AntiAlias, TColor2TRGB(bg), FOnProgress, this);
+        _RotateEx(&rotated, Angle, AntiAlias, TColor2TRGB(bg), FOnProgress, this);
     }
     // New areas of the alpha channel are transparent.
-    if (alpha && alpha->GetWidth() == FWorking->GetWidth() && alpha->GetHeight() == FWorking->GetHeight())
-        FWorking->GetAlphaChannel()->AssignImage(alpha.get());
+    if (alpha && alpha->GetWidth() == rotated.GetWidth() && alpha->GetHeight() == rotated.GetHeight())
+        rotated.GetAlphaChannel()->TakeImage(*alpha);
+    FWorking->TakeImage(rotated);
     Update();
 }

@@ -779,6 +779,15 @@ public:
     // of memory) the image stays as it was (a caller's framework bitmap that must change its size is
     // reshaped in place, and can be left half-changed).
     void AssignImage(TPxBitmap* Source);
+    // Puts a picture made aside (Source, with its alpha channel or without one) in place of this image
+    // and its alpha channel, and leaves Source empty. Source's storage is moved, not copied, unless this
+    // bitmap lives in the pxTBitmap location, whose framework bitmap (perhaps the caller's) receives the
+    // pixels as AssignImage gives them; the alpha channel is moved in only once the picture is there.
+    // Nothing else is allocated, so an operation that builds its whole result first and then takes it
+    // changes the image completely or, when it runs out of memory, not at all (save a framework bitmap
+    // that fails while it is reshaped: it keeps the old alpha channel only while that still fits).
+    // This bitmap keeps its dither method and whether it is an alpha channel.
+    void TakeImage(TPxBitmap& Source);
     // Assign that keeps this bitmap's storage (and its alpha channel's) when it already has Source's
     // size and format, so that copying into a bitmap used before costs no new memory. A failure can
     // leave the copy half-written: for a bitmap whose old contents are given up anyway.

@@ -277,9 +277,17 @@ void TPxBitmap::Assign(TObject* Source) {
     if (auto* px = dynamic_cast<TPxBitmap*>(Source)) {
         if (px == this) return;
         if (FWrapped) {
-            // The caller's framework bitmap is reshaped in place.
+            // The caller's framework bitmap is reshaped in place. The copy of the alpha channel is made
+            // first, so that running out of memory for it leaves the picture as it was rather than
+            // reshaped next to its old alpha channel.
+            std::unique_ptr<TPxBitmap> alpha;
+            if (!FIsAlpha && px->FAlphaChannel) {
+                alpha = Scratch(pxMemory);
+                alpha->FIsAlpha = true;
+                alpha->CopyImageFrom(*px->FAlphaChannel);
+            }
             AssignImage(px);
-            if (!FIsAlpha && px->FAlphaChannel) GetAlphaChannel()->AssignImage(px->FAlphaChannel.get());
+            FAlphaChannel = std::move(alpha);
         } else {
             // The copy and its alpha channel are made aside and take the place of the old image only
             // when both are complete: a copy that fails (out of memory) leaves this image as it was.
@@ -327,6 +335,34 @@ void TPxBitmap::AssignImage(TPxBitmap* Source) {
     }
     UpdateTBitmapPalette();
     FFull = false;
+}
+
+void TPxBitmap::TakeImage(TPxBitmap& Source) {
+    if (&Source == this) return;
+    // The alpha channel that comes with the picture waits apart until the picture is in place.
+    std::unique_ptr<TPxBitmap> alpha = std::move(Source.FAlphaChannel);
+    if (FIsAlpha) alpha.reset();
+    if (FLocation == pxTBitmap) {
+        // The framework bitmap stays the picture (AssignImage makes the copy aside where it can).
+        const int32_t oldW = FWidth, oldH = FHeight;
+        {
+            // Should the framework fail half-way, the old alpha channel stays only while it fits, and
+            // Source gets its own back.
+            TScopeFail keepFitting([&] {
+                if (FWidth != oldW || FHeight != oldH) FAlphaChannel.reset();
+                Source.FAlphaChannel = std::move(alpha);
+            });
+            AssignImage(&Source);
+        }
+        Source.FreeImage();
+    } else {
+        const bool isAlpha = FIsAlpha;
+        const TPxDitherMethod dither = FDefaultDitherMethod;
+        Source.SwitchTo(this);
+        FIsAlpha = isAlpha;
+        FDefaultDitherMethod = dither;
+    }
+    FAlphaChannel = std::move(alpha);
 }
 
 void TPxBitmap::AssignReusing(TPxBitmap* Source) {

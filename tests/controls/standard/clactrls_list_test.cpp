@@ -1,6 +1,6 @@
 // The advanced list box: a standard box drawn with the selection colour, the horizontal extent that
-// follows the widest row, line hints (their window freed only after its own message), and painting that
-// changes nothing.
+// follows the widest row, line hints (their window freed only after its own message), painting that
+// changes nothing, and the flat frame repainted when FlatFocusedScrollBars changes while it is active.
 #include "controls/standard/clactrls_list.h"
 
 #include "platform/gui/gdi.h"
@@ -208,6 +208,37 @@ TEST_F(AdvancedListTest, PaintingChangesNothing) {
     EXPECT_TRUE(ControlTest::PaintIsReadOnly(l, snapshot)) << "transparent under the mouse";
     l->GetItems()->Clear();
     EXPECT_TRUE(ControlTest::PaintIsReadOnly(l, snapshot)) << "empty";
+}
+
+// FlatFocusedScrollBars decides how the bars look while the flat border is active, by the focus or by
+// the mouse alone: a change then schedules the frame (drawing nothing inside the call), and the loop
+// repaints it.
+TEST_F(AdvancedListTest, FlatFocusedBarsFollowTheFocusAndTheMouse) {
+    for (bool focused : {true, false}) {
+        SCOPED_TRACE(focused ? "focused" : "under the mouse");
+        TClAdvancedListBox* l = MakeList({"one", "two", "three"});
+        l->SetFlat(true);
+        ShowInactive();
+        if (focused)
+            l->SetFocus();
+        else
+            l->Perform(CM_MOUSEENTER, 0, 0);
+        Pump();
+        ASSERT_TRUE(l->IsActive());
+        ASSERT_EQ(l->Focused(), focused);
+        int painted = 0;
+        TWndMethod old = l->GetWindowProc();
+        l->SetWindowProc([&](TMessage& M) {
+            if (M.Msg == WM_NCPAINT) ++painted;
+            old(M);
+        });
+        l->SetFlatFocusedScrollBars(true);
+        EXPECT_EQ(painted, 0) << "drawn inside the call";
+        Pump();
+        EXPECT_GE(painted, 1) << "the frame of the new look was not scheduled";
+        l->SetWindowProc(old);
+        l->SetVisible(false);
+    }
 }
 
 } // namespace

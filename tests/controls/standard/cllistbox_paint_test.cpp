@@ -14,6 +14,7 @@
 #include "tests/platform/gui/gdi_testutil.h"
 #include "tests/support/controltest.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -313,6 +314,72 @@ TEST_F(ClListBoxPaint, PaintingLeavesEveryVisualStateAsItWas) {
         TRect left;
         EXPECT_FALSE(Windows::GetUpdateRect(Control->GetHandle(), &left, false)) << "the paint invalidated";
     }
+}
+
+// The frame of the box as its window shows it: the window's pixels with the client area blanked.
+GuiTest::TPixels FrameOf(TCustomClListBox* L) {
+    GuiTest::TPixels shown = ControlTest::Window(L);
+    const Clvclutils::TFrameRects r = Clvclutils::FrameRects(L->GetHandle());
+    for (int y = std::max(r.Client.Top, 0); y < std::min(r.Client.Bottom, shown.Height); ++y)
+        for (int x = std::max(r.Client.Left, 0); x < std::min(r.Client.Right, shown.Width); ++x)
+            shown.Data[size_t(y) * size_t(shown.Width) + size_t(x)] = 0;
+    return shown;
+}
+
+// The flat border is active while the box itself has the focus or the mouse is over it: the frame shows
+// the active kind then, and the inactive kind otherwise. The bars are drawn flat while the border is
+// inactive, and while it is active only with FlatFocusedScrollBars; a change of that option while the
+// border is active, also by the mouse alone, schedules the frame (drawing nothing inside the call), and
+// the loop repaints it.
+TEST_F(ClListBoxPaint, TheFlatBorderFollowsTheBoxsOwnFocusAndMouse) {
+    enum TActivity { Inactive, Focused, MouseOver };
+    const char* const names[] = {"inactive", "focused", "under the mouse"};
+    auto make = [&](TActivity A, bool FlatFocusedBars) {
+        TearDown();
+        SetUp();
+        Control->SetBorderStyle(bsSingle);
+        Control->SetFlat(true);
+        Control->SetActiveBorderType(fbtSunken);
+        Control->SetInactiveBorderType(fbtFlat);
+        Control->SetFlatFocusedScrollBars(FlatFocusedBars);
+        for (int i = 0; i < 30; ++i)
+            Control->GetItems()->Add(u"row");
+        ShowAway();
+        if (A == Focused) Control->SetFocus();
+        if (A == MouseOver) Control->Perform(CM_MOUSEENTER, 0, 0);
+        Pump();
+    };
+    GuiTest::TPixels frames[3];
+    for (int a = Inactive; a <= MouseOver; ++a)
+        for (bool flatFocusedBars : {false, true}) {
+            SCOPED_TRACE(std::string(names[a]) + (flatFocusedBars ? ", flat focused bars" : ""));
+            make(TActivity(a), flatFocusedBars);
+            ASSERT_EQ(Control->IsActive(), a != Inactive);
+            ASSERT_EQ(Control->Focused(), a == Focused);
+            const TClFlatBorderLook look =
+                Clflatborder::LookOf(Control, Control->GetOptions().Border, Control->IsActive());
+            EXPECT_EQ(look.Bars, a == Inactive || flatFocusedBars);
+            frames[a] = FrameOf(Control);
+        }
+    EXPECT_TRUE(frames[Focused] == frames[MouseOver]);
+    EXPECT_FALSE(frames[Focused] == frames[Inactive]) << "the frame shows the active kind while inactive";
+    // The option changed while the border is active.
+    for (int a : {Focused, MouseOver})
+        for (bool flatFocusedBars : {false, true}) {
+            SCOPED_TRACE(std::string(names[a]) + (flatFocusedBars ? ", option set" : ", option cleared"));
+            make(TActivity(a), !flatFocusedBars);
+            int painted = 0;
+            TWndMethod old = Control->GetWindowProc();
+            Control->SetWindowProc([&](TMessage& M) {
+                if (M.Msg == WM_NCPAINT) ++painted;
+                old(M);
+            });
+            Control->SetFlatFocusedScrollBars(flatFocusedBars);
+            EXPECT_EQ(painted, 0) << "drawn inside the call";
+            Pump();
+            EXPECT_GE(painted, 1) << "the frame of the new look was not scheduled";
+            Control->SetWindowProc(old);
+        }
 }
 
 // The tiled picture is anchored to the client area, not to the rows: however the rows scroll (the bar,

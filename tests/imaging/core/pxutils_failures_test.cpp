@@ -1,8 +1,8 @@
-// The pixel store and the undo snapshots when memory runs out: a resize, a copy and an undo that fail
-// leave the picture (and its alpha channel) as it was, a file copy that cannot map its views says so,
-// the memory the process may still take includes its own address-space limit, and a full undo stack
-// copies its next snapshot into the memory of the one it gives up. Memory is made to run out in a child
-// process whose address space is capped a few megabytes above what it maps.
+// The pixel store and the undo snapshots when memory runs out: a resize, a copy, a resample, a rotation
+// and an undo that fail leave the picture (and its alpha channel) as it was, a file copy that cannot map
+// its views says so, the memory the process may still take includes its own address-space limit, and a full
+// undo stack copies its next snapshot into the memory of the one it gives up. Memory is made to run out in a
+// child process whose address space is capped a few megabytes above what it maps.
 #include "imaging/core/pximageproc.h"
 #include "imaging/core/pxutils.h"
 
@@ -11,6 +11,10 @@
 #include "pxrgb_fixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <new>
+#include <string>
 
 #include <malloc.h>
 #include <sys/resource.h>
@@ -129,6 +133,86 @@ TEST(PxResize, AFailedResizeLeavesPictureAndAlphaChannelAlone) {
         return RefusedAndUnchanged(b, before, [&] { b.Resize(4000, 4000, 0, 0, pxhCenter, pxvCenter); });
     };
     PX_EXPECT_IN_FRESH_PROCESS(40 * MB, 20, resize);
+}
+
+// Runs Op on a processing component's 400 x 300 picture (24-bit or 1-bit) with an alpha channel, with
+// the address space capped Extra bytes above what the process maps once the picture is made. Either Op
+// runs out of memory (the pixel store's EOutOfMemory, or std::bad_alloc for a working buffer) and the
+// picture and its alpha channel are as they were, or it completes and the alpha channel has the
+// picture's new size.
+int WholeOrNotAtAll(TPxPixelFormat Format, uint64_t Extra, const std::function<void(TPxImageProc&)>& Op) {
+    // Blocks of a picture's size come straight from the system, so that the cap counts them all.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    TChildChecks checks;
+    TTempFolder folder;
+    TPxImageProc p(nullptr);
+    p.SetAutoUndo(false);
+    TPxBitmap picture, before;
+    PatternWithAlpha(picture, 400, 300);
+    if (Format == px1g) {
+        TPxBitmap alpha;
+        alpha.Assign(picture.GetAlphaChannel());
+        picture.Allocate(400, 300, px1g);
+        for (int32_t y = 0; y < 300; ++y)
+            for (int32_t x = 0; x < 400; ++x)
+                picture.SetPixels_ie1g(x, y, (x / 3 + y / 5) % 2 == 0);
+        picture.GetAlphaChannel()->Assign(&alpha);
+    }
+    before.Assign(&picture);
+    p.SetAttachedPxBitmap(&picture);
+    Pxlimits::CapAddressSpace(Extra);
+    bool refused = false;
+    try {
+        Op(p);
+    } catch (const EOutOfMemory&) {
+        refused = true;
+    } catch (const std::bad_alloc&) {
+        // A working buffer of the operation's own.
+        refused = true;
+    }
+    picture.CheckIntegrity();
+    if (refused) {
+        checks.Check(SamePicture(picture, before),
+                     "refused: the picture and its alpha channel are as they were");
+    } else {
+        TPxBitmap* alpha = picture.GetHasAlphaChannel() ? picture.GetAlphaChannel() : nullptr;
+        checks.Check(picture.GetWidth() != 400, "completed: the picture has its new size");
+        checks.Check(alpha != nullptr && alpha->GetWidth() == picture.GetWidth() &&
+                         alpha->GetHeight() == picture.GetHeight(),
+                     "completed: the alpha channel has the picture's size");
+    }
+    return checks.Result();
+}
+
+// A resample or a rotation of the working picture makes the new picture and its new alpha channel
+// before either replaces the old: wherever memory runs out (for the picture, or for the alpha channel
+// after the picture was made) the picture and its alpha channel stay as they were; with the memory
+// there they change together. The cap is raised in 16 steps from nothing to what the operation needs,
+// so that memory runs out at each of its allocations in turn; a 1-bit picture is small beside its
+// alpha channel, so that there the alpha channel is what runs out.
+TEST(PxImageProcFailures, ResampleAndRotateChangeThePictureWholeOrNotAtAll) {
+    if (!Pxlimits::AddressCapWorks) GTEST_SKIP() << "no address-space cap under AddressSanitizer";
+    struct TCase {
+        const char* Name;
+        TPxPixelFormat Format;
+        uint64_t Step;
+        std::function<void(TPxImageProc&)> Op;
+    };
+    const TCase cases[] = {
+        {"filtered resample", px24RGB, MB / 2, [](TPxImageProc& P) { P.Resample(1200, 900, rfTriangle); }},
+        {"stretch", px24RGB, MB / 2, [](TPxImageProc& P) { P.Resample(1200, 900, rfNone); }},
+        {"1-bit stretch", px1g, MB / 8, [](TPxImageProc& P) { P.Resample(1200, 900, rfNone); }},
+        {"interpolating rotation", px24RGB, MB / 16,
+         [](TPxImageProc& P) { P.Rotate(30, true, pxrBilinear); }},
+        {"rotation by shears", px24RGB, MB / 4, [](TPxImageProc& P) { P.Rotate(-20, false, pxrFast); }},
+        {"1-bit rotation", px1g, MB / 16, [](TPxImageProc& P) { P.Rotate(30, false, pxrFast); }},
+    };
+    for (const TCase& c : cases)
+        for (uint64_t extra = 0; extra <= 16 * c.Step; extra += c.Step) {
+            SCOPED_TRACE(std::string(c.Name) + ", " + std::to_string(extra / 1024) + " KB");
+            auto run = [&] { return WholeOrNotAtAll(c.Format, extra, c.Op); };
+            PX_EXPECT_IN_FRESH_PROCESS(1024 * MB, 20, run);
+        }
 }
 
 // An undo whose snapshot cannot be copied back for want of memory keeps the picture there is (it used
