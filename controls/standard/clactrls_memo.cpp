@@ -117,8 +117,9 @@ void TClAdvancedMemo::SetFlat(bool Value) {
 }
 
 void TClAdvancedMemo::SetFlatFocusedScrollBars(bool Value) {
+    // The bars' look changes while the border is active: focused, or under the mouse.
     Clactrls::SetBorderOption(this, FOptions.Border.FlatFocusedScrollBars, Value,
-                              [this] { return HandleAllocated() && Focused(); });
+                              [this] { return IsActive(); });
 }
 
 void TClAdvancedMemo::SetImageForm(TCustomClImageForm* Value) {

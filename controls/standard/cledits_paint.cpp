@@ -392,8 +392,8 @@ void TCustomClEdit::SetLineBorderInactiveColor(TColor Value) {
 void TCustomClEdit::SetFlatFocusedScrollBars(bool Value) {
     if (FOptions.Border.FlatFocusedScrollBars == Value) return;
     FOptions.Border.FlatFocusedScrollBars = Value;
-    if (HandleAllocated() && Focused() && !FOptions.UseCustomScrollBars && FOptions.Multiline)
-        InvalidateBorder();
+    // The bars' look changes while the border is active: focused, or under the mouse.
+    if (IsActive() && !FOptions.UseCustomScrollBars && FOptions.Multiline) InvalidateBorder();
 }
 
 void TCustomClEdit::SetImageForm(TCustomClImageForm* Value) {

@@ -81,6 +81,23 @@ void PaintNow(TWinControl* Control) {
            << "painting changed the state\nbefore: " << before << "\nafter:  " << after;
 }
 
+::testing::AssertionResult SchedulesFrame(TWinControl* Control, const std::function<void()>& Change) {
+    int painted = 0;
+    const TWndMethod old = Control->GetWindowProc();
+    Control->SetWindowProc([&](TMessage& M) {
+        if (M.Msg == WM_NCPAINT) ++painted;
+        old(M);
+    });
+    Change();
+    const int inside = painted;
+    GuiTest::PumpUntilIdle();
+    const int after = painted - inside;
+    Control->SetWindowProc(old);
+    if (inside == 0 && after > 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the frame was drawn " << inside << " times inside the call and "
+                                         << after << " times by the loop after it";
+}
+
 void TChangeInPaint::Paint() {
     if (auto change = std::move(Change)) {
         Change = nullptr;

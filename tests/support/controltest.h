@@ -58,6 +58,9 @@ void PaintNow(TWinControl* Control);
 // state as text, so that a difference reads in the failure).
 ::testing::AssertionResult PaintIsReadOnly(TWinControl* Control,
                                            const std::function<std::string()>& Snapshot);
+// Whether a change only schedules the window's frame (a WM_NCPAINT): none drawn inside its call, at
+// least one drawn by the loop after it.
+::testing::AssertionResult SchedulesFrame(TWinControl* Control, const std::function<void()>& Change);
 
 // A control whose next paint makes a change, once: put on the form, it changes another control while a
 // window paints (as a program's paint handler might), for the paint check to report.

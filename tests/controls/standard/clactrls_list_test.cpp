@@ -226,17 +226,7 @@ TEST_F(AdvancedListTest, FlatFocusedBarsFollowTheFocusAndTheMouse) {
         Pump();
         ASSERT_TRUE(l->IsActive());
         ASSERT_EQ(l->Focused(), focused);
-        int painted = 0;
-        TWndMethod old = l->GetWindowProc();
-        l->SetWindowProc([&](TMessage& M) {
-            if (M.Msg == WM_NCPAINT) ++painted;
-            old(M);
-        });
-        l->SetFlatFocusedScrollBars(true);
-        EXPECT_EQ(painted, 0) << "drawn inside the call";
-        Pump();
-        EXPECT_GE(painted, 1) << "the frame of the new look was not scheduled";
-        l->SetWindowProc(old);
+        EXPECT_TRUE(ControlTest::SchedulesFrame(l, [l] { l->SetFlatFocusedScrollBars(true); }));
         l->SetVisible(false);
     }
 }

@@ -93,5 +93,25 @@ TEST_F(AdvancedMemoTest, AFlatMemoDrawsItsBorderOnItsSides) {
     }));
 }
 
+// FlatFocusedScrollBars decides how the bars look while the flat border is active, by the focus or by
+// the mouse alone: a change then schedules the frame.
+TEST_F(AdvancedMemoTest, FlatFocusedBarsFollowTheFocusAndTheMouse) {
+    for (bool focused : {true, false}) {
+        SCOPED_TRACE(focused ? "focused" : "under the mouse");
+        auto* m = Add<TClAdvancedMemo>(10, 10, 150, 80);
+        m->SetFlat(true);
+        ShowInactive();
+        if (focused)
+            m->SetFocus();
+        else
+            m->Perform(CM_MOUSEENTER, 0, 0);
+        Pump();
+        ASSERT_TRUE(m->IsActive());
+        ASSERT_EQ(m->Focused(), focused);
+        EXPECT_TRUE(ControlTest::SchedulesFrame(m, [m] { m->SetFlatFocusedScrollBars(true); }));
+        m->SetVisible(false);
+    }
+}
+
 } // namespace
 } // namespace clactrls_memo_test

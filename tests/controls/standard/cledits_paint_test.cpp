@@ -619,6 +619,30 @@ TEST_F(ClEditPaint, ClientAreaForBorderSidesFlatAndNot) {
         }
 }
 
+// A multi-line flat edit's standard bars look by FlatFocusedScrollBars while its border is active, by
+// the focus or by the mouse alone: a change of the option then schedules the frame.
+TEST_F(ClEditPaint, FlatFocusedBarsFollowTheFocusAndTheMouse) {
+    Control->SetMultiline(true);
+    Control->SetFlat(true);
+    Control->SetUseCustomScrollBars(false);
+    Show();
+    for (bool focused : {true, false}) {
+        SCOPED_TRACE(focused ? "focused" : "under the mouse");
+        if (focused) {
+            Control->SetFocus();
+        } else {
+            Away->SetFocus();
+            Control->Perform(CM_MOUSEENTER, 0, 0);
+        }
+        Pump();
+        ASSERT_TRUE(Control->IsActive());
+        ASSERT_EQ(Control->Focused(), focused);
+        const bool flatBars = !Control->GetOptions().Border.FlatFocusedScrollBars;
+        EXPECT_TRUE(
+            ControlTest::SchedulesFrame(Control, [&] { Control->SetFlatFocusedScrollBars(flatBars); }));
+    }
+}
+
 // With visual styles the frame is the "EDIT" theme's background (part 0) and the erase draws its edit
 // part (1) in the state of the edit: normal, focused, disabled or read-only.
 class ClEditThemed : public ClThemes::TThemedFormTest {

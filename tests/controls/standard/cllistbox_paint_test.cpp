@@ -368,17 +368,8 @@ TEST_F(ClListBoxPaint, TheFlatBorderFollowsTheBoxsOwnFocusAndMouse) {
         for (bool flatFocusedBars : {false, true}) {
             SCOPED_TRACE(std::string(names[a]) + (flatFocusedBars ? ", option set" : ", option cleared"));
             make(TActivity(a), !flatFocusedBars);
-            int painted = 0;
-            TWndMethod old = Control->GetWindowProc();
-            Control->SetWindowProc([&](TMessage& M) {
-                if (M.Msg == WM_NCPAINT) ++painted;
-                old(M);
-            });
-            Control->SetFlatFocusedScrollBars(flatFocusedBars);
-            EXPECT_EQ(painted, 0) << "drawn inside the call";
-            Pump();
-            EXPECT_GE(painted, 1) << "the frame of the new look was not scheduled";
-            Control->SetWindowProc(old);
+            EXPECT_TRUE(ControlTest::SchedulesFrame(
+                Control, [&] { Control->SetFlatFocusedScrollBars(flatFocusedBars); }));
         }
 }
 
