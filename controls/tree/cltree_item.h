@@ -429,6 +429,9 @@ private:
     void FreeEmptied(TClTreeItem* Child);
     // Deletes every child with its sub-tree, deepest first, without a call per level (Clear).
     void DeleteDescendants();
+    // The next child a walk down the tree (DeleteDescendants, UnregisterDescendants) steps into at the
+    // level of Item, the last child first: Next is the level's cursor. Nil once the level has none left.
+    static TClTreeItem* NextChildOfWalk(const TClTreeItem* Item, int32_t& Next);
     // Unregisters Child with its sub-tree (which stays linked) from the tree.
     void DoRemoveSubChild(TClTreeItem* Child);
     // The last step of that for one item: Child, whose children have left, leaves the tree itself.

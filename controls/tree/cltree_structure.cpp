@@ -317,6 +317,14 @@ void TClTreeItem::Clear() {
         tree->DoItemFocused();
 }
 
+TClTreeItem* TClTreeItem::NextChildOfWalk(const TClTreeItem* Item, int32_t& Next) {
+    // Handlers may have removed children meanwhile: the cursor is kept within the children left.
+    if (Next < 0) return nullptr;
+    const int32_t i = std::min(Next, Item->GetCount() - 1);
+    Next = i - 1;
+    return i >= 0 ? Item->Child(i) : nullptr;
+}
+
 void TClTreeItem::DeleteDescendants() {
     // Each child goes as DoDeleteChild would take it, the last child first at each level and a sub-tree
     // before its root, but the walk down is a stack of its own rather than a call per level, so that a
@@ -345,11 +353,7 @@ void TClTreeItem::DeleteDescendants() {
     while (!path.empty()) {
         TLevel& level = path.back();
         TClTreeItem* item = level.Item;
-        if (level.Next >= 0) {
-            const int32_t i = std::min(level.Next, item->GetCount() - 1);
-            level.Next = i - 1;
-            if (i < 0) continue;
-            TClTreeItem* child = item->Child(i);
+        if (TClTreeItem* child = NextChildOfWalk(item, level.Next)) {
             if (item->DeletionPutOff(child)) continue;
             level.Deleted = true;
             child->FFlags |= FlagDeleting;
@@ -436,11 +440,7 @@ void TClTreeItem::UnregisterDescendants() {
     for (;;) {
         TLevel& level = path.back();
         TClTreeItem* item = level.Item;
-        if (level.Next >= 0) {
-            const int32_t i = std::min(level.Next, item->GetCount() - 1);
-            level.Next = i - 1;
-            if (i < 0) continue;
-            TClTreeItem* child = item->Child(i);
+        if (TClTreeItem* child = NextChildOfWalk(item, level.Next)) {
             if (!child->InTree()) continue;
             if (holding) ++child->FHoldsBelow;
             path.push_back({child, child->GetCount() - 1, std::make_unique<TUpdateBracket>(Tree())});
