@@ -747,8 +747,8 @@ namespace {
 
 // Converts source values (in the source surface's domain) to destination values.
 struct TConverter {
-    const TSurface* Src;
-    const TSurface* Dst;
+    const TSurface* Src = nullptr;
+    const TSurface* Dst = nullptr;
     enum { Direct, MonoToColor, ColorToMono, Palette, RgbToIndex } Mode = Direct;
     uint32_t Fore = 0, Back = 0;  // mono -> colour: 0 -> Fore, 1 -> Back
     uint32_t SrcBk = 0;           // colour -> mono: equal -> 1

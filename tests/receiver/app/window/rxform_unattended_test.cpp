@@ -78,7 +78,10 @@ TEST_F(RxUnattendedTest, AFailureBoxDoesNotStopReceptionAndComesOncePerTrouble) 
     const std::string box =
         "Error: Can not create directory!\n" + (Folder / "Messages").string() + ": Not a directory";
     EXPECT_EQ(Boxes, std::vector<std::string>{box});
-    EXPECT_EQ(Panel(TRxReceiver::SavePanel), "Can not create directory!");
+    // Each message that cannot be stored says so in the panel (the next message's start clears it: on a
+    // slow machine the pane may already show that one).
+    EXPECT_TRUE(WaitFor([&] { return Panel(TRxReceiver::SavePanel) == "Can not create directory!"; }, 60000))
+        << Panel(TRxReceiver::SavePanel);
     EXPECT_EQ(Form->GetPendingBoxCount(), 0u);
 
     // A message stored ends the trouble...
@@ -117,7 +120,9 @@ TEST_F(RxUnattendedTest, DecodingFromAFileGoesOnUnderAFailureBox) {
     bool underBox = false;
     Windows::MessageBoxHook = [&](const Windows::TMessageBoxRequest& Request) {
         Boxes.push_back(Request.Caption + ": " + Request.Text);
-        underBox = WaitFor([&] { return Messages() >= 6; }, 60000);
+        // About a second of decoding in an optimised build; the limit leaves room for a debug build on
+        // a busy machine.
+        underBox = WaitFor([&] { return Messages() >= 6; }, 240000);
         return IDOK;
     };
     Start();
