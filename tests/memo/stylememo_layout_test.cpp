@@ -2,6 +2,7 @@
 // WM_PAINT of every visual state, and a paint raises no event and invalidates nothing), setters that
 // change the layout repaint what they changed, and the layout after a setter or a load is the layout a
 // full reformat gives.
+#include "platform/gui/paintcheck.h"
 #include "tests/memo/memo_control_fixture.h"
 #include "tests/memo/memo_fixtures.h"
 #include "tests/support/controltest.h"
@@ -391,6 +392,7 @@ INSTANTIATE_TEST_SUITE_P(VisualStates, MemoPaintReadsOnly, ::testing::Range<size
 // (the measures of a new line height, the lines of an edit), made while another control paints, is
 // reported as the memo's layout.
 TEST_F(MemoLayoutTest, ALayoutStepWhileAWindowPaintsIsReported) {
+    if constexpr (!Paintcheck::Enabled) GTEST_SKIP() << "a Release build has no paint check";
     auto* painting = Add<ControlTest::TChangeInPaint>(320, 10, 40, 40);
     Show();
     Load(Mixed);

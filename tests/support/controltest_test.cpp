@@ -3,6 +3,7 @@
 #include "tests/support/controltest.h"
 
 #include "platform/gui/controls.h"
+#include "platform/gui/paintcheck.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -109,6 +110,7 @@ TEST_F(SwatchTest, PaintIsReadOnlyFindsAPaintThatChangesState) {
 // A change that a paint makes to another control is reported, naming the call, the changed control and
 // the painting one; the report is the test's to read, and the same change outside a paint is none.
 TEST_F(SwatchTest, AChangeMadeInAPaintIsReportedForTheTestToRead) {
+    if constexpr (!Paintcheck::Enabled) GTEST_SKIP() << "a Release build has no paint check";
     auto* painter = Add<TChangeInPaint>(70, 10, 20, 20);
     Show();
     const std::vector<std::string> reports =

@@ -6,6 +6,7 @@
 #include "controls/standard/clscrollbox.h"
 
 #include "controls/foundation/climgfrm.h"
+#include "platform/gui/paintcheck.h"
 #include "tests/controls/foundation/cldraw_fixtures.h"
 #include "tests/controls/foundation/clthemes_fixtures.h"
 #include "tests/support/controltest.h"
@@ -183,6 +184,7 @@ TEST_F(ClScrollBoxPaint, BorderChangesWaitForThePaint) {
 // control paints is reported under the setter's or the event's name, also where it schedules no
 // repaint (the kind or colour of the look not in force, a box that is not flat).
 TEST_F(ClScrollBoxPaint, ChangesMadeWhileAControlPaintsAreReportedByName) {
+    if constexpr (!Paintcheck::Enabled) GTEST_SKIP() << "a Release build has no paint check";
     auto* painting = Add<ControlTest::TChangeInPaint>(150, 10, 40, 40);
     Show();
     ASSERT_FALSE(Control->IsActive());
