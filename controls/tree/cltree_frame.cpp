@@ -203,11 +203,12 @@ void TCustomClTree::UpdateFormHook() {
 }
 
 void TCustomClTree::OnBeforeHook(TObject*, TMessage& Message, bool&) {
+    // The hook sees every message of the form: only the two of sizing concern the tree.
+    if (Message.Msg != WM_ENTERSIZEMOVE && Message.Msg != WM_EXITSIZEMOVE) return;
     // A container that moved the tree to another form without the tree's window being made again leaves
     // the hook on the old form until the window is made: that form's sizing is not the tree's.
     if (!FFormHook || FFormHook->GetControl() != Forms::GetParentForm(this)) return;
-    if (Message.Msg == WM_ENTERSIZEMOVE) FFrame.FormSizing = true;
-    if (Message.Msg == WM_EXITSIZEMOVE) FFrame.FormSizing = false;
+    FFrame.FormSizing = Message.Msg == WM_ENTERSIZEMOVE;
 }
 
 void TCustomClTree::SetDoubleBuffered(bool Value) {

@@ -450,10 +450,8 @@ void TClTreeItem::UnregisterDescendants() {
         // Every child of the item has left: the item itself leaves.
         TClTreeItem* parent = path[path.size() - 2].Item;
         parent->ReleaseSubChild(item);
-        // Its bracket closes while it is still held, as DoRemoveSubChild's does.
-        std::unique_ptr<TUpdateBracket> bracket = std::move(level.Bracket);
+        // Its bracket closes with its level, while it is still held, as DoRemoveSubChild's does.
         path.pop_back();
-        bracket.reset();
         if (holding) MoveHoldUp(item, parent);
     }
 }

@@ -24,17 +24,13 @@ bool TPxImageIO::Acquire() {
         [&] {
             ReWrap();
             FillProgress();
-            FTWainParams->SetLastErrorCode(0);
-            FTWainParams->SetLastErrorText("");
+            FTWainParams->ClearLastError();
             const TPxTWAcquireSettings settings = Imscan::PXTW_SettingsOf(*FTWainParams);
             acquired = Imscan::PXTW_Acquire(FWorking, false, settings, window, FTWainParams->GetTWainShared(),
                                             &FProgress, FParams.get(), {}, FTWainParams.get());
             if (acquired) {
                 if (FAutoAdjustDPI) AdjustDPI();
-                if (FAttachedPxImage != nullptr) {
-                    FAttachedPxImage->SetDPIX(FParams->DpiX);
-                    FAttachedPxImage->SetDPIY(FParams->DpiY);
-                }
+                if (FAttachedPxImage != nullptr) FAttachedPxImage->SetDPI(FParams->DpiX, FParams->DpiY);
             } else {
                 // No image is a failure like any other of the component's operations; the source
                 // manager's condition says why when it gave one.

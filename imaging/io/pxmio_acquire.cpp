@@ -28,8 +28,7 @@ bool TPxImageMIO::Acquire() {
     ResetProgress();
     FProgress.OnProgress = FOnProgress;
     FProgress.Sender = this;
-    FTWainParams->SetLastErrorCode(0);
-    FTWainParams->SetLastErrorText("");
+    FTWainParams->ClearLastError();
     const HWND window = Pxutils::PxFindHandle(this);
     bool acquired = false;
     // The conversation has ended by the time an exception gets here; it makes the result false.

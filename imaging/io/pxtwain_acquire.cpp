@@ -612,6 +612,13 @@ void PXTW_ModalEventLoop(TPxTWConnection& Conn) {
 
 namespace {
 
+// The transfer mode a modal conversation asks the source for: minimal negotiation agrees only the file
+// mechanism, so it transfers by file.
+uint8_t TransferModeOf(const TPxTWAcquireSettings& Settings) {
+    if (Settings.FileTransfer || Settings.MinimalNegotiation) return pxtwFile;
+    return Settings.BufferedTransfer ? pxtwBuffered : pxtwNative;
+}
+
 // Starts a modal operation; the destructor activates the window that was active before.
 struct TModalScope {
     TPxTWConnection& Conn;
@@ -697,8 +704,7 @@ bool PXTW_Acquire(TPxBitmap* Bitmap, bool MultiPage, const TPxTWAcquireSettings&
     conn.Bitmap = Bitmap;
     conn.Params = Params;
     PXTW_Trace("PXTW_Acquire");
-    const bool fileTransfer = Settings.FileTransfer || Settings.MinimalNegotiation;
-    conn.TransferMode = fileTransfer ? pxtwFile : Settings.BufferedTransfer ? pxtwBuffered : pxtwNative;
+    conn.TransferMode = TransferModeOf(Settings);
     conn.MultiCallBack = MultiCallBack;
     conn.Progress = Progress;
     SetAppTexts(conn, Settings);
@@ -908,8 +914,7 @@ TPxTWConnection* PXTW_OpenModeless(TPxTWainParams& Params, TPxTWAcquireSettings&
                                    const TPxTWMultiCallBack& MultiCallBack,
                                    const TPxTWCloseCallBack& CloseCallBack) {
     Params.FreeResources();
-    Params.SetLastErrorCode(0);
-    Params.SetLastErrorText("");
+    Params.ClearLastError();
     Settings = PXTW_SettingsOf(Params);
     return PXTWAINAcquireOpen(Settings, Params.GetTWainShared(), IOParams, Parent, MultiCallBack,
                               CloseCallBack, &Params);
@@ -948,9 +953,7 @@ bool GetCapabilities(TPxTWainParams& Params, TPxTWSourceCaps& Caps, bool SetFirs
     conn.Params = &Params;
     // Sending first agrees the transfer mechanism of the mode the parameters ask for, as an
     // acquisition would.
-    conn.TransferMode = settings.FileTransfer || settings.MinimalNegotiation ? pxtwFile
-                        : settings.BufferedTransfer                          ? pxtwBuffered
-                                                                             : pxtwNative;
+    conn.TransferMode = TransferModeOf(settings);
     PXTW_Trace("PXTW_GetCapabilities");
     SetAppTexts(conn, settings);
     HWND proxy = CreateProxyWindow(conn);

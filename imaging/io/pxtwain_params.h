@@ -188,6 +188,11 @@ public:
     TPxTWainShared& GetTWainShared() { return FShared; }
     int32_t GetLastErrorCode() const { return FLastErrorCode; }
     void SetLastErrorCode(int32_t Value) { FLastErrorCode = Value; }
+    // Forgets the last error: code 0, no text.
+    void ClearLastError() {
+        FLastErrorCode = 0;
+        FLastErrorText.clear();
+    }
     AnsiString GetLastErrorText() const { return FLastErrorText; }
     void SetLastErrorText(const AnsiString& Value) { FLastErrorText = Value; }
 

@@ -502,14 +502,12 @@ void PXTW_XferReadyMulti(TPxTWConnection& C) {
             if (C.Bitmap->GetPixelFormat() == px1g && C.Invert1Bit) Pximageproc::_Negative1BitEx(C.Bitmap);
             if (!DeliverPage(C, info, caption)) {
                 Trace(C, "  PXTW_XferReadyMulti : the page callback failed, transfers ended");
-                C.CloseRequested = true;
                 PXTW_EndPendingXfers(C);
                 return;
             }
             ++delivered;
             if (C.CloseRequestedBySource) {
                 // The connection is to end: the pages still pending are not asked for.
-                C.CloseRequested = true;
                 PXTW_EndPendingXfers(C);
                 Trace(C, "  PXTW_XferReadyMulti : end");
                 return;
