@@ -16,6 +16,7 @@
 
 #include "controls/foundation/clvclutils.h"
 #include "controls/foundation/clxpthemedcontrol.h"
+#include "platform/gui/actnlist.h"
 #include "platform/gui/paintcheck.h"
 
 #include <type_traits>
@@ -87,6 +88,11 @@ protected:
     void WndProc(TMessage& Message) override;
     void CreateParams(TCreateParams& Params) override;
     WideString GetThemedClassName() override { return u"BUTTON"; }
+    TActionLinkClass GetActionLinkClass() override;
+    // The windowed control's action change; then Checked from a TCustomAction (with CheckDefaults only
+    // while the button is not checked) and, from a TAction whatever CheckDefaults says, the enabled
+    // state, visibility, help context and the hint and caption as Unicode text.
+    void ActionChange(TObject* Sender, bool CheckDefaults) override;
 
     void CMDialogChar(TWMKey& Message);
     void WMMove(TWMMove& Message);
@@ -100,6 +106,28 @@ private:
 
     TClButtonControlOptions FButton;
     TClButtonUIState FUIState;
+};
+
+// The link of a windowed button: its Unicode caption and hint (compared as Unicode text, so that a text
+// set on the button itself ends the link), its checked state, and the help context of the windowed
+// control's link.
+class TClButtonActionLink : public TWinControlActionLink {
+public:
+    explicit TClButtonActionLink(TObject* AClient);
+    AnsiString ClassName() const override { return "TClButtonActionLink"; }
+
+    bool IsCaptionLinked() override;
+    bool IsHintLinked() override;
+    bool IsCheckedLinked() override;
+    bool IsImageIndexLinked() override { return true; }
+    void SetCaption(const AnsiString& Value) override;
+    void SetHint(const AnsiString& Value) override;
+    void SetChecked(bool Value) override;
+
+protected:
+    // A client that is no TClButtonControl raises EInvalidCast.
+    void AssignClient(TObject* AClient) override;
+    TClButtonControl* FButtonClient = nullptr;
 };
 
 namespace Clbtnctl {

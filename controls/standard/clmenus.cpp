@@ -482,11 +482,17 @@ void TClMenuItem::MergeWith(TClMenuItem* Item) {
 
 void TClMenuItem::Click() {
     if (!FState.Enabled) return;
-    if (FOnClick) FOnClick(this);
+    TBasicAction* action = GetAction();
+    if (FOnClick && action != nullptr && (FOnClickId == 0 || FOnClickId != action->GetOnExecuteId()))
+        FOnClick(this);
+    else if (!ComponentState().Contains(csDesigning) && FActionLink != nullptr && action != nullptr)
+        FActionLink->Execute(this);
+    else if (FOnClick)
+        FOnClick(this);
 }
 
 void TClMenuItem::InitiateAction() {
-    // Items carry no action link in Kelvor; there is nothing to update.
+    if (FActionLink != nullptr) FActionLink->Update();
 }
 
 void TClMenuItem::InitiateActions() {
@@ -531,6 +537,7 @@ void TClMenuItem::DefineProperties(TFiler* Filer) {
 
 void TClMenuItem::Loaded() {
     TMenuItem::Loaded();
+    if (TBasicAction* action = GetAction()) ActionChange(action, true);
     if (FLinks.RebuildPending) {
         FLinks.RebuildPending = false;
         RebuildHandle();
@@ -539,30 +546,186 @@ void TClMenuItem::Loaded() {
 
 void TClMenuItem::Notification(TComponent* AComponent, TOperation Operation) {
     TMenuItem::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent != nullptr &&
-        static_cast<void*>(AComponent) == static_cast<void*>(FSubMenuImages))
-        FSubMenuImages = nullptr;
+    if (Operation != opRemove || AComponent == nullptr) return;
+    if (static_cast<void*>(AComponent) == static_cast<void*>(FSubMenuImages)) FSubMenuImages = nullptr;
+    if (static_cast<void*>(AComponent) == static_cast<void*>(GetAction())) SetAction(nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Actions
+
+TBasicAction* TClMenuItem::GetAction() const {
+    return FActionLink != nullptr ? FActionLink->GetAction() : nullptr;
+}
+
+void TClMenuItem::SetAction(TBasicAction* Value) {
+    if (Value == nullptr) {
+        FActionLink.reset();
+        return;
+    }
+    if (Value == GetAction()) return;
+    if (FActionLink == nullptr) FActionLink.reset(static_cast<TMenuActionLink*>(GetActionLinkClass()(this)));
+    FActionLink->SetAction(Value);
+    FActionLink->SetOnChange([this](TObject* Sender) { DoActionChange(Sender); });
+    ActionChange(Value, Value->ComponentState().Contains(csLoading));
+    Value->FreeNotification(this);
+}
+
+TActionLinkClass TClMenuItem::GetActionLinkClass() {
+    return ActionLinkClass<TMenuActionLink>();
+}
+
+void TClMenuItem::DoActionChange(TObject* Sender) {
+    if (Sender != nullptr && Sender == GetAction()) ActionChange(Sender, false);
+}
+
+void TClMenuItem::ActionChange(TObject* Sender, bool CheckDefaults) {
+    auto* a = dynamic_cast<TCustomAction*>(Sender);
+    if (a == nullptr) return;
+    if (!CheckDefaults || FState.Caption.empty()) SetCaption(Codepages::AnsiToWide(a->GetCaption()));
+    if (!CheckDefaults || !FState.Checked) SetChecked(a->GetChecked());
+    if (!CheckDefaults || FState.Enabled) SetEnabled(a->GetEnabled());
+    if (!CheckDefaults || GetHelpContext() == 0) SetHelpContext(a->GetHelpContext());
+    if (!CheckDefaults || FState.Hint.empty()) SetHint(Codepages::AnsiToWide(a->GetHint()));
+    if (!CheckDefaults || FState.ImageIndex == -1) SetImageIndex(a->GetImageIndex());
+    if (!CheckDefaults || FState.ShortCut == 0) SetShortCut(a->GetShortCut());
+    if (!CheckDefaults || FState.Visible) SetVisible(a->GetVisible());
+    if (!CheckDefaults || !FOnClick) SetOnClick(a->GetOnExecute(), a->GetOnExecuteId());
+}
+
+void TClMenuItem::AssignTo(TPersistent* Dest) {
+    auto* a = dynamic_cast<TCustomAction*>(Dest);
+    if (a == nullptr) {
+        TMenuItem::AssignTo(Dest);
+        return;
+    }
+    a->SetEnabled(FState.Enabled);
+    a->SetHelpContext(GetHelpContext());
+    a->SetHint(Codepages::WideToAnsi(FState.Hint));
+    a->SetImageIndex(FState.ImageIndex);
+    a->SetCaption(Codepages::WideToAnsi(FState.Caption));
+    a->SetVisible(FState.Visible);
+    a->SetOnExecute(FOnClick);
+}
+
+// The links of menu items
+
+TMenuActionLink::TMenuActionLink(TObject* AClient) : TActionLink(AClient) {
+    TMenuActionLink::AssignClient(AClient);
+}
+
+void TMenuActionLink::AssignClient(TObject* AClient) {
+    FClient = dynamic_cast<TClMenuItem*>(AClient);
+    if (FClient == nullptr) throw EInvalidCast("Invalid class typecast");
+}
+
+bool TMenuActionLink::IsOnExecuteLinked() {
+    return TActionLink::IsOnExecuteLinked() && FAction != nullptr &&
+           static_cast<bool>(FClient->GetOnClick()) == static_cast<bool>(FAction->GetOnExecute()) &&
+           FClient->GetOnClickId() == FAction->GetOnExecuteId();
+}
+
+bool TMenuActionLink::IsCaptionLinked() {
+    return TActionLink::IsCaptionLinked() &&
+           FClient->GetCaption() == Codepages::AnsiToWide(CustomAction()->GetCaption());
+}
+
+bool TMenuActionLink::IsCheckedLinked() {
+    return TActionLink::IsCheckedLinked() && FClient->GetChecked() == CustomAction()->GetChecked();
+}
+
+bool TMenuActionLink::IsEnabledLinked() {
+    return TActionLink::IsEnabledLinked() && FClient->GetEnabled() == CustomAction()->GetEnabled();
+}
+
+bool TMenuActionLink::IsHintLinked() {
+    return TActionLink::IsHintLinked() &&
+           FClient->GetHint() == Codepages::AnsiToWide(CustomAction()->GetHint());
+}
+
+bool TMenuActionLink::IsImageIndexLinked() {
+    return TActionLink::IsImageIndexLinked() && FClient->GetImageIndex() == CustomAction()->GetImageIndex();
+}
+
+bool TMenuActionLink::IsShortCutLinked() {
+    return TActionLink::IsShortCutLinked() && FClient->GetShortCut() == CustomAction()->GetShortCut();
+}
+
+bool TMenuActionLink::IsVisibleLinked() {
+    return TActionLink::IsVisibleLinked() && FClient->GetVisible() == CustomAction()->GetVisible();
+}
+
+void TMenuActionLink::SetCaption(const AnsiString& Value) {
+    if (IsCaptionLinked()) FClient->SetCaption(Codepages::AnsiToWide(Value));
+}
+
+void TMenuActionLink::SetChecked(bool Value) {
+    if (IsCheckedLinked()) FClient->SetChecked(Value);
+}
+
+void TMenuActionLink::SetEnabled(bool Value) {
+    if (IsEnabledLinked()) FClient->SetEnabled(Value);
+}
+
+void TMenuActionLink::SetHelpContext(int Value) {
+    if (IsHelpContextLinked()) FClient->SetHelpContext(Value);
+}
+
+void TMenuActionLink::SetHint(const AnsiString& Value) {
+    if (IsHintLinked()) FClient->SetHint(Codepages::AnsiToWide(Value));
+}
+
+void TMenuActionLink::SetImageIndex(int Value) {
+    if (IsImageIndexLinked()) FClient->SetImageIndex(Value);
+}
+
+void TMenuActionLink::SetShortCut(TShortCut Value) {
+    if (IsShortCutLinked()) FClient->SetShortCut(Value);
+}
+
+void TMenuActionLink::SetVisible(bool Value) {
+    if (IsVisibleLinked()) FClient->SetVisible(Value);
+}
+
+void TMenuActionLink::SetOnExecute(const TNotifyEvent& Value, THandlerId Id) {
+    if (IsOnExecuteLinked()) FClient->SetOnClick(Value, Id);
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Published properties
 
+namespace {
+
+// A property that the item's action supplies is not stored: the action gives it again at load.
+template <bool (TMenuActionLink::*IsLinked)()> bool NotLinked(TObject* O) {
+    TMenuActionLink* link = static_cast<TClMenuItem*>(O)->GetActionLink();
+    return link == nullptr || !(link->*IsLinked)();
+}
+
+} // namespace
+
 const TClassInfo& TClMenuItem::ClassTypeInfo() {
+    using L = TMenuActionLink;
     static const TClassInfo info(
         "TClMenuItem", &TMenuItem::ClassTypeInfo(),
-        {KELVOR_PROPERTY(TClMenuItem, Bitmap).SetStoredIf([](TObject* O) {
+        {KELVOR_PROPERTY(TClMenuItem, Action),
+         KELVOR_PROPERTY(TClMenuItem, Bitmap).SetStoredIf([](TObject* O) {
              auto* i = static_cast<TClMenuItem*>(O);
              return i->FBitmap != nullptr && !i->FBitmap->GetEmpty();
          }),
-         KELVOR_PROPERTY(TClMenuItem, Break).SetDefault(mbNone), KELVOR_PROPERTY(TClMenuItem, Caption),
-         KELVOR_PROPERTY(TClMenuItem, Checked).SetDefault(0), KELVOR_PROPERTY(TClMenuItem, SubMenuImages),
-         KELVOR_PROPERTY(TClMenuItem, Default).SetDefault(0),
-         KELVOR_PROPERTY(TClMenuItem, Enabled).SetDefault(1),
-         KELVOR_PROPERTY(TClMenuItem, GroupIndex).SetDefault(0), KELVOR_PROPERTY(TClMenuItem, Hint),
-         KELVOR_PROPERTY(TClMenuItem, ImageIndex).SetDefault(-1),
+         KELVOR_PROPERTY(TClMenuItem, Break).SetDefault(mbNone),
+         KELVOR_PROPERTY(TClMenuItem, Caption).SetStoredIf(NotLinked<&L::IsCaptionLinked>),
+         KELVOR_PROPERTY(TClMenuItem, Checked).SetDefault(0).SetStoredIf(NotLinked<&L::IsCheckedLinked>),
+         KELVOR_PROPERTY(TClMenuItem, SubMenuImages), KELVOR_PROPERTY(TClMenuItem, Default).SetDefault(0),
+         KELVOR_PROPERTY(TClMenuItem, Enabled).SetDefault(1).SetStoredIf(NotLinked<&L::IsEnabledLinked>),
+         KELVOR_PROPERTY(TClMenuItem, GroupIndex).SetDefault(0),
+         KELVOR_PROPERTY(TClMenuItem, Hint).SetStoredIf(NotLinked<&L::IsHintLinked>),
+         KELVOR_PROPERTY(TClMenuItem, ImageIndex)
+             .SetDefault(-1)
+             .SetStoredIf(NotLinked<&L::IsImageIndexLinked>),
          KELVOR_PROPERTY(TClMenuItem, RadioItem).SetDefault(0),
-         KELVOR_PROPERTY(TClMenuItem, ShortCut).SetDefault(0),
-         KELVOR_PROPERTY(TClMenuItem, Visible).SetDefault(1)},
+         KELVOR_PROPERTY(TClMenuItem, ShortCut).SetDefault(0).SetStoredIf(NotLinked<&L::IsShortCutLinked>),
+         KELVOR_PROPERTY(TClMenuItem, Visible).SetDefault(1).SetStoredIf(NotLinked<&L::IsVisibleLinked>)},
         TypInfo::ComponentFactory<TClMenuItem>());
     return info;
 }

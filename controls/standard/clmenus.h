@@ -21,6 +21,7 @@
 
 #include "controls/foundation/clhook.h"
 #include "controls/foundation/htmlrender.h"
+#include "platform/gui/actnlist.h"
 #include "platform/gui/menus.h"
 
 #include <memory>
@@ -88,6 +89,38 @@ struct TClMenuItemLook {
     WideString ShortCutText; // empty for a separator or an item without a shortcut
 };
 
+// The link of a menu item to its action: each property counts as linked while the item shows the
+// action's value (captions and hints compared as Unicode text).
+class TMenuActionLink : public TActionLink {
+public:
+    explicit TMenuActionLink(TObject* AClient);
+    AnsiString ClassName() const override { return "TMenuActionLink"; }
+    TClMenuItem* GetClient() const { return FClient; }
+
+    bool IsOnExecuteLinked() override;
+    bool IsCaptionLinked() override;
+    bool IsCheckedLinked() override;
+    bool IsEnabledLinked() override;
+    bool IsHintLinked() override;
+    bool IsImageIndexLinked() override;
+    bool IsShortCutLinked() override;
+    bool IsVisibleLinked() override;
+    void SetCaption(const AnsiString& Value) override;
+    void SetChecked(bool Value) override;
+    void SetEnabled(bool Value) override;
+    void SetHelpContext(int Value) override;
+    void SetHint(const AnsiString& Value) override;
+    void SetImageIndex(int Value) override;
+    void SetShortCut(TShortCut Value) override;
+    void SetVisible(bool Value) override;
+    void SetOnExecute(const TNotifyEvent& Value, THandlerId Id) override;
+
+protected:
+    // A client that is no TClMenuItem raises EInvalidCast.
+    void AssignClient(TObject* AClient) override;
+    TClMenuItem* FClient = nullptr;
+};
+
 class TClMenuItem : public TMenuItem {
     KELVOR_PUBLISHED(TClMenuItem)
 
@@ -136,9 +169,18 @@ public:
     // The change chain: every child's OnChange is its parent's SubItemChanged.
     void SubItemChanged(TObject* Sender, TMenuItem* Source, bool Rebuild);
 
+    // A handler of the item's own wins over its action; else the action runs through the link.
     void Click() override;
+    // Updates the item's action.
     virtual void InitiateAction();
     void InitiateActions();
+
+    // --- Actions ---
+    // Setting an action makes the link and takes the action's state (where the item still has its
+    // defaults while the action is being read); the item forgets an action that is freed.
+    TBasicAction* GetAction() const;
+    void SetAction(TBasicAction* Value);
+    TMenuActionLink* GetActionLink() const { return FActionLink.get(); }
 
     // --- Measuring and painting (clmenus_paint.cpp) ---
     // -1 in tdsOfficeXP; else the image column's width.
@@ -186,7 +228,16 @@ public:
     const TMenuChangeEvent& GetOnChange() const { return FOnChange; }
     void SetOnChange(TMenuChangeEvent Value) { FOnChange = std::move(Value); }
     const TNotifyEvent& GetOnClick() const { return FOnClick; }
-    void SetOnClick(TNotifyEvent Value) { FOnClick = std::move(Value); }
+    void SetOnClick(TNotifyEvent Value) {
+        FOnClick = std::move(Value);
+        FOnClickId = 0;
+    }
+    // OnClick set to the handler an action assignment Id holds (see THandlerId).
+    void SetOnClick(TNotifyEvent Value, THandlerId Id) {
+        FOnClick = std::move(Value);
+        FOnClickId = FOnClick ? Id : 0;
+    }
+    THandlerId GetOnClickId() const { return FOnClickId; }
     const TMenuDrawItemEvent& GetOnDrawItem() const { return FOnDrawItem; }
     void SetOnDrawItem(TMenuDrawItemEvent Value) { FOnDrawItem = std::move(Value); }
     const TMenuMeasureItemEvent& GetOnMeasureItem() const { return FOnMeasureItem; }
@@ -204,6 +255,13 @@ protected:
     void DefineProperties(TFiler* Filer) override;
     void Loaded() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
+    // To a TCustomAction: the item's state and its OnClick as OnExecute.
+    void AssignTo(TPersistent* Dest) override;
+    // Takes a TCustomAction's caption, check and enabled state, help context, hint, image index,
+    // shortcut, visibility and handler; with CheckDefaults only where the item has its default.
+    virtual void ActionChange(TObject* Sender, bool CheckDefaults);
+    virtual TActionLinkClass GetActionLinkClass();
+    void DoActionChange(TObject* Sender);
 
 private:
     friend class TClMainMenu;
@@ -230,8 +288,10 @@ private:
     std::unique_ptr<TBitmap> FBitmap;
     std::unique_ptr<TBitmap> FDisabledImage;
     bool FMirroring = false; // the framework's ANSI caption is being set: its change is ours
+    std::unique_ptr<TMenuActionLink> FActionLink;
     TMenuChangeEvent FOnChange;
     TNotifyEvent FOnClick;
+    THandlerId FOnClickId = 0;
     TMenuDrawItemEvent FOnDrawItem;
     TMenuMeasureItemEvent FOnMeasureItem;
 };

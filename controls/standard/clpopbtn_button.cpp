@@ -9,6 +9,7 @@
 #include "controls/foundation/cluxtheme.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/paintcheck.h"
+#include "platform/rtl/scopeguard.h"
 #include "platform/rtl/typinfo.h"
 
 #include <algorithm>
@@ -83,6 +84,33 @@ void TCustomClPopupButton::SetDownImages(TCustomImageList* Value) {
 
 void TCustomClPopupButton::SetDisabledImages(TCustomImageList* Value) {
     FCore.SetDisabledImages(Value);
+}
+
+TActionLinkClass TCustomClPopupButton::GetActionLinkClass() {
+    return ActionLinkClass<TClPopupButtonActionLink>();
+}
+
+void TCustomClPopupButton::ActionChange(TObject* Sender, bool CheckDefaults) {
+    TClButtonControl::ActionChange(Sender, CheckDefaults);
+    if (auto* a = dynamic_cast<TAction*>(Sender)) {
+        SetImageIndex(a->GetImageIndex());
+        SetDown(a->GetChecked());
+    }
+}
+
+void TClPopupButtonActionLink::SetChecked(bool Value) {
+    auto* button = dynamic_cast<TCustomClPopupButton*>(FButtonClient);
+    if (button == nullptr) {
+        TClButtonActionLink::SetChecked(Value);
+        return;
+    }
+    button->SetClicksSuppressed(true);
+    TScopeExit restore([button] { button->SetClicksSuppressed(false); });
+    TClButtonActionLink::SetChecked(Value);
+}
+
+void TClPopupButtonActionLink::SetImageIndex(int Value) {
+    if (auto* button = dynamic_cast<TCustomClPopupButton*>(FButtonClient)) button->SetImageIndex(Value);
 }
 
 void TCustomClPopupButton::SetImageIndex(int32_t Value) {
@@ -365,7 +393,8 @@ const TClassInfo& TClPopupButton::ClassTypeInfo() {
     static const TClassInfo info(
         "TClPopupButton", &TCustomControl::ClassTypeInfo(),
         {TypInfo::Property("Caption", &P::GetCaption,
-                           static_cast<void (P::*)(const WideString&)>(&P::SetCaption)),
+                           static_cast<void (P::*)(const WideString&)>(&P::SetCaption))
+             .SetStoredIf(Actnlist::StoredUnlessLinked<&TActionLink::IsCaptionLinked>),
          TypInfo::Property("Hint", &P::GetHint, &P::SetHint),
          KELVOR_PROPERTY(P, AdjustSpaceForGlyph).SetDefault(1),
          KELVOR_PROPERTY(P, Alignment).SetDefault(taCenter),
@@ -388,6 +417,7 @@ const TClassInfo& TClPopupButton::ClassTypeInfo() {
          KELVOR_PROPERTY(P, Flat).SetDefault(0),
          KELVOR_PROPERTY(P, Glyph),
          KELVOR_PROPERTY(P, GroupIndex).SetDefault(0),
+         KELVOR_PROPERTY(P, HelpContext).SetDefault(0),
          KELVOR_PROPERTY(P, HotImages),
          KELVOR_PROPERTY(P, ImageForm),
          KELVOR_PROPERTY(P, ImageIndex).SetDefault(-1),

@@ -68,6 +68,8 @@ public:
     TClButtonGlyph* GetButtonGlyph() const { return FCore.Glyph(); }
     bool GetChecked() override { return FCore.State.Down; }
     void SetChecked(bool Value) override { SetDown(Value); }
+    // While set, CN_COMMAND is not handled: the action link is changing Down.
+    void SetClicksSuppressed(bool Value) { FCore.State.ClicksSuppressed = Value; }
 
     // --- Face ---
     TAlignment GetAlignment() const { return FCore.Options.Alignment; }
@@ -213,6 +215,9 @@ public:
     void SetArrowClickSound(const AnsiString& Value) { FCore.Options.Sounds.ArrowClick = Value; }
 
 protected:
+    TActionLinkClass GetActionLinkClass() override;
+    // The button base's action change; then the image index and Down from a TAction.
+    void ActionChange(TObject* Sender, bool CheckDefaults) override;
     void AClick(bool IsArrow) override;
     bool ButtonThemed() override { return IsThemeApplied(); }
     TClPushButtonCore& ButtonCore() override { return FCore; }
@@ -286,6 +291,16 @@ private:
     TNotifyEvent FOnArrowClick;
     TClHTMLImageNeededEvent FOnImageNeeded;
     TClHTMLLinkClickEvent FOnLinkClick;
+};
+
+// The link of a popup button: Down changes without the click the button's command would make, and the
+// image index.
+class TClPopupButtonActionLink : public TClButtonActionLink {
+public:
+    using TClButtonActionLink::TClButtonActionLink;
+    AnsiString ClassName() const override { return "TClPopupButtonActionLink"; }
+    void SetChecked(bool Value) override;
+    void SetImageIndex(int Value) override;
 };
 
 class TClPopupButton : public TCustomClPopupButton {

@@ -12,6 +12,7 @@
 #include "platform/gui/forms.h"
 #include "platform/gui/paintcheck.h"
 #include "platform/rtl/codepages.h"
+#include "platform/rtl/scopeguard.h"
 #include "platform/rtl/typinfo.h"
 
 #include <algorithm>
@@ -577,6 +578,73 @@ void TCustomClGraphicButton::MeasureButton(bool AdjustHeight, TPoint& Size) {
     Size = TPoint{width + (GetWidth() - content.Width()), height + (GetHeight() - content.Height())};
 }
 
+// ----- Actions ---------------------------------------------------------------------------------------
+
+TActionLinkClass TCustomClGraphicButton::GetActionLinkClass() {
+    return ActionLinkClass<TClGraphicButtonActionLink>();
+}
+
+void TCustomClGraphicButton::ActionChange(TObject* Sender, bool CheckDefaults) {
+    TGraphicControl::ActionChange(Sender, CheckDefaults);
+    auto* custom = dynamic_cast<TCustomAction*>(Sender);
+    if (custom == nullptr) return;
+    if (!CheckDefaults || !GetChecked()) SetChecked(custom->GetChecked());
+    if (auto* a = dynamic_cast<TAction*>(Sender)) {
+        SetEnabled(a->GetEnabled());
+        SetVisible(a->GetVisible());
+        SetHint(Codepages::AnsiToWide(a->GetHint()));
+        SetCaption(Codepages::AnsiToWide(a->GetCaption()));
+        SetImageIndex(a->GetImageIndex());
+        SetDown(a->GetChecked());
+    }
+}
+
+TClGraphicButtonActionLink::TClGraphicButtonActionLink(TObject* AClient) : TControlActionLink(AClient) {
+    TClGraphicButtonActionLink::AssignClient(AClient);
+}
+
+void TClGraphicButtonActionLink::AssignClient(TObject* AClient) {
+    TControlActionLink::AssignClient(AClient);
+    FButtonClient = dynamic_cast<TCustomClGraphicButton*>(AClient);
+    if (FButtonClient == nullptr) throw EInvalidCast("Invalid class typecast");
+}
+
+bool TClGraphicButtonActionLink::IsCaptionLinked() {
+    return TActionLink::IsCaptionLinked() &&
+           FButtonClient->GetCaption() == Codepages::AnsiToWide(CustomAction()->GetCaption());
+}
+
+bool TClGraphicButtonActionLink::IsHintLinked() {
+    return TActionLink::IsHintLinked() &&
+           FButtonClient->GetHint() == Codepages::AnsiToWide(CustomAction()->GetHint());
+}
+
+bool TClGraphicButtonActionLink::IsCheckedLinked() {
+    return TControlActionLink::IsCheckedLinked() &&
+           FButtonClient->GetChecked() == CustomAction()->GetChecked();
+}
+
+void TClGraphicButtonActionLink::SetCaption(const AnsiString& Value) {
+    if (IsCaptionLinked()) FButtonClient->SetCaption(Codepages::AnsiToWide(Value));
+    TControlActionLink::SetCaption(Value);
+}
+
+void TClGraphicButtonActionLink::SetHint(const AnsiString& Value) {
+    if (IsHintLinked()) FButtonClient->SetHint(Codepages::AnsiToWide(Value));
+    TControlActionLink::SetHint(Value);
+}
+
+void TClGraphicButtonActionLink::SetChecked(bool Value) {
+    if (!IsCheckedLinked()) return;
+    FButtonClient->SetClicksSuppressed(true);
+    TScopeExit restore([this] { FButtonClient->SetClicksSuppressed(false); });
+    FButtonClient->SetChecked(Value);
+}
+
+void TClGraphicButtonActionLink::SetImageIndex(int Value) {
+    if (FButtonClient != nullptr) FButtonClient->SetImageIndex(Value);
+}
+
 // ----- Published properties --------------------------------------------------------------------------
 
 namespace {
@@ -593,7 +661,8 @@ const TClassInfo& TClGraphicButton::ClassTypeInfo() {
     using P = TClGraphicButton;
     static const TClassInfo info(
         "TClGraphicButton", &TGraphicControl::ClassTypeInfo(),
-        {TypInfo::Property("Caption", &P::GetCaption, &P::SetCaption),
+        {TypInfo::Property("Caption", &P::GetCaption, &P::SetCaption)
+             .SetStoredIf(Actnlist::StoredUnlessLinked<&TActionLink::IsCaptionLinked>),
          TypInfo::Property("Hint", &P::GetHint, &P::SetHint),
          KELVOR_PROPERTY(P, Alignment).SetDefault(taCenter),
          KELVOR_PROPERTY(P, AdjustSpaceForGlyph).SetDefault(1),

@@ -17,6 +17,7 @@
 
 #include "controls/standard/clbtnctl.h"
 #include "controls/standard/clpopbtn_core.h"
+#include "platform/gui/actnlist.h"
 #include "platform/gui/uxtheme.h"
 
 #include <memory>
@@ -172,6 +173,8 @@ public:
     void SetDown(bool Value) { FCore.SetDown(Value); }
     virtual bool GetChecked() { return FCore.State.Down; }
     virtual void SetChecked(bool Value) { SetDown(Value); }
+    // While set, CN_COMMAND is not handled: the action link is changing Down.
+    void SetClicksSuppressed(bool Value) { FCore.State.ClicksSuppressed = Value; }
     int32_t GetGroupIndex() const { return FCore.Options.GroupIndex; }
     void SetGroupIndex(int32_t Value);
     bool GetAllowAllUp() const { return FCore.Options.AllowAllUp; }
@@ -227,6 +230,11 @@ public:
     virtual bool Focused() { return false; }
 
 protected:
+    TActionLinkClass GetActionLinkClass() override;
+    // The control's action change; then Checked from a TCustomAction (with CheckDefaults only while the
+    // button is not checked) and, from a TAction whatever CheckDefaults says, the enabled state,
+    // visibility, the hint and caption as Unicode text, the image index and Down.
+    void ActionChange(TObject* Sender, bool CheckDefaults) override;
     void AClick(bool IsArrow) override;
     bool ButtonThemed() override { return IsThemeApplied(); }
     void TriggerLinkClickEvent(const TClFString& HRef) override;
@@ -292,6 +300,28 @@ private:
     TNotifyEvent FOnArrowClick;
     TClHTMLImageNeededEvent FOnImageNeeded;
     TClHTMLLinkClickEvent FOnLinkClick;
+};
+
+// The link of a graphic button: its Unicode caption and hint, its checked state (Down changes without the
+// click the button's command would make) and the image index.
+class TClGraphicButtonActionLink : public TControlActionLink {
+public:
+    explicit TClGraphicButtonActionLink(TObject* AClient);
+    AnsiString ClassName() const override { return "TClGraphicButtonActionLink"; }
+
+    bool IsCaptionLinked() override;
+    bool IsHintLinked() override;
+    bool IsCheckedLinked() override;
+    bool IsImageIndexLinked() override { return true; }
+    void SetCaption(const AnsiString& Value) override;
+    void SetHint(const AnsiString& Value) override;
+    void SetChecked(bool Value) override;
+    void SetImageIndex(int Value) override;
+
+protected:
+    // A client that is no TCustomClGraphicButton raises EInvalidCast.
+    void AssignClient(TObject* AClient) override;
+    TCustomClGraphicButton* FButtonClient = nullptr;
 };
 
 class TClGraphicButton : public TCustomClGraphicButton {

@@ -45,6 +45,16 @@ class TCustomForm;
 class TPopupMenu;
 class TDragObject;
 class TDragImageList;
+class TBasicAction;
+class TBasicActionLink;
+
+// Actions (platform/gui/actnlist.h). Which assignment of a handler an event holds: the framework
+// compares handlers (a control's OnClick with its action's OnExecute) by their code, which std::function
+// cannot, so every assignment of an action's OnExecute gets a number of its own (never 0) and a client
+// that copies the handler copies the number; 0 is a handler of the client's own.
+using THandlerId = uint64_t;
+// Makes an action link of one class for a client (the framework's class reference of a link class).
+using TActionLinkClass = TBasicActionLink* (*)(TObject* Client);
 
 // ---------------------------------------------------------------------------------------------------
 // Message handler tables.
@@ -418,7 +428,16 @@ public:
 
     // --- Events ---
     const TNotifyEvent& GetOnClick() const { return FOnClick; }
-    void SetOnClick(TNotifyEvent Value) { FOnClick = std::move(Value); }
+    void SetOnClick(TNotifyEvent Value) {
+        FOnClick = std::move(Value);
+        FOnClickId = 0;
+    }
+    // OnClick set to the handler an action assignment Id holds (see THandlerId).
+    void SetOnClick(TNotifyEvent Value, THandlerId Id) {
+        FOnClick = std::move(Value);
+        FOnClickId = FOnClick ? Id : 0;
+    }
+    THandlerId GetOnClickId() const { return FOnClickId; }
     const TNotifyEvent& GetOnDblClick() const { return FOnDblClick; }
     void SetOnDblClick(TNotifyEvent Value) { FOnDblClick = std::move(Value); }
     const TMouseEvent& GetOnMouseDown() const { return FOnMouseDown; }
@@ -437,6 +456,18 @@ public:
     void SetOnMouseWheelUp(TMouseWheelUpDownEvent Value) { FOnMouseWheelUp = std::move(Value); }
     const TContextPopupEvent& GetOnContextPopup() const { return FOnContextPopup; }
     void SetOnContextPopup(TContextPopupEvent Value) { FOnContextPopup = std::move(Value); }
+
+    // --- Actions (platform/gui/actnlist.h) ---
+    // The action the control shows and runs on a click (null: none). Setting one makes the control's
+    // link (GetActionLinkClass) and takes the action's state (ActionChange); the control forgets an
+    // action that is freed.
+    TBasicAction* GetAction() const;
+    void SetAction(TBasicAction* Value);
+    TBasicActionLink* GetActionLink() const { return FActionLink.get(); }
+    // Updates the action (the application's idle step calls it for the visible controls).
+    virtual void InitiateAction();
+    int GetHelpContext() const { return FHelpContext; }
+    void SetHelpContext(int Value) { FHelpContext = Value; }
 
     // --- Filing ---
     TComponent* GetParentComponent() const override;
@@ -488,6 +519,13 @@ protected:
     virtual bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos);
     virtual bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos);
     virtual void DoContextPopup(TPoint MousePos, bool& Handled);
+    // Takes the state of a TCustomAction: its caption, enabled state, hint, visibility and handler; with
+    // CheckDefaults only where the control still has its default (an empty caption or its name, enabled,
+    // no hint, visible, no OnClick).
+    virtual void ActionChange(TObject* Sender, bool CheckDefaults);
+    virtual TActionLinkClass GetActionLinkClass();
+    // The link's change: the action's whole state again.
+    void DoActionChange(TObject* Sender);
     void Loaded() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
     virtual void SetZOrder(bool TopMost);
@@ -552,10 +590,13 @@ protected:
     TPoint FAnchorRules;
     TPoint FOriginalParentSize;
     int FWheelAccumulator = 0;
+    int FHelpContext = 0;
 
 private:
     TWndMethod FWindowProc;
+    std::unique_ptr<TBasicActionLink> FActionLink;
     TNotifyEvent FOnClick;
+    THandlerId FOnClickId = 0;
     TNotifyEvent FOnDblClick;
     TMouseEvent FOnMouseDown;
     TMouseEvent FOnMouseUp;
@@ -712,6 +753,9 @@ protected:
     virtual void DoEnter();
     virtual void DoExit();
     void SetZOrder(bool TopMost) override;
+    // The control's action change, then the help context.
+    void ActionChange(TObject* Sender, bool CheckDefaults) override;
+    TActionLinkClass GetActionLinkClass() override;
     void UpdateShowing();
     void UpdateControlState();
     void UpdateBounds();

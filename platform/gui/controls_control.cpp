@@ -1,6 +1,7 @@
 // TControl: bounds, alignment requests, appearance properties, mouse handling and message routing.
 #include "platform/gui/controls.h"
 
+#include "platform/gui/actnlist.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/menus.h"
 
@@ -484,6 +485,7 @@ void TControl::SetZOrder(bool TopMost) {
 
 void TControl::Loaded() {
     TComponent::Loaded();
+    if (TBasicAction* action = GetAction()) ActionChange(action, true);
     if (FParent != nullptr) {
         if (FParentColor) Perform(CM_PARENTCOLORCHANGED, 0, 0);
         if (FParentFont) Perform(CM_PARENTFONTCHANGED, 0, 0);
@@ -491,6 +493,51 @@ void TControl::Loaded() {
     }
     UpdateAnchorRules();
     RequestAlign();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Actions.
+
+TBasicAction* TControl::GetAction() const {
+    return FActionLink != nullptr ? FActionLink->GetAction() : nullptr;
+}
+
+void TControl::SetAction(TBasicAction* Value) {
+    if (Value == nullptr) {
+        FActionLink.reset();
+        FControlStyle.Exclude(csActionClient);
+        return;
+    }
+    if (Value == GetAction()) return;
+    if (FActionLink == nullptr) FActionLink.reset(GetActionLinkClass()(this));
+    FActionLink->SetAction(Value);
+    FActionLink->SetOnChange([this](TObject* Sender) { DoActionChange(Sender); });
+    ActionChange(Value, Value->ComponentState().Contains(csLoading));
+    Value->FreeNotification(this);
+    FControlStyle.Include(csActionClient);
+}
+
+TActionLinkClass TControl::GetActionLinkClass() {
+    return ActionLinkClass<TControlActionLink>();
+}
+
+void TControl::DoActionChange(TObject* Sender) {
+    if (Sender != nullptr && Sender == GetAction()) ActionChange(Sender, false);
+}
+
+void TControl::ActionChange(TObject* Sender, bool CheckDefaults) {
+    auto* action = dynamic_cast<TCustomAction*>(Sender);
+    if (action == nullptr) return;
+    const AnsiString caption = GetCaption();
+    if (!CheckDefaults || caption.empty() || caption == Name()) SetCaption(action->GetCaption());
+    if (!CheckDefaults || GetEnabled()) SetEnabled(action->GetEnabled());
+    if (!CheckDefaults || GetHint().empty()) SetHint(action->GetHint());
+    if (!CheckDefaults || GetVisible()) SetVisible(action->GetVisible());
+    if (!CheckDefaults || !FOnClick) SetOnClick(action->GetOnExecute(), action->GetOnExecuteId());
+}
+
+void TControl::InitiateAction() {
+    if (FActionLink != nullptr) FActionLink->Update();
 }
 
 void TControl::SetPopupMenu(TPopupMenu* Value) {
@@ -501,9 +548,9 @@ void TControl::SetPopupMenu(TPopupMenu* Value) {
 
 void TControl::Notification(TComponent* AComponent, TOperation Operation) {
     TComponent::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent != nullptr &&
-        static_cast<void*>(AComponent) == static_cast<void*>(FPopupMenu))
-        FPopupMenu = nullptr;
+    if (Operation != opRemove || AComponent == nullptr) return;
+    if (static_cast<void*>(AComponent) == static_cast<void*>(FPopupMenu)) FPopupMenu = nullptr;
+    if (static_cast<void*>(AComponent) == static_cast<void*>(GetAction())) SetAction(nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -511,7 +558,14 @@ void TControl::Notification(TComponent* AComponent, TOperation Operation) {
 
 void TControl::Click() {
     Paintcheck::Changing(this, "OnClick");
-    if (FOnClick) FOnClick(this);
+    // A handler of the control's own wins over its action; else the action runs through the link.
+    TBasicAction* action = GetAction();
+    if (FOnClick && action != nullptr && (FOnClickId == 0 || FOnClickId != action->GetOnExecuteId()))
+        FOnClick(this);
+    else if (!ComponentState().Contains(csDesigning) && FActionLink != nullptr && action != nullptr)
+        FActionLink->Execute(this);
+    else if (FOnClick)
+        FOnClick(this);
 }
 
 void TControl::DblClick() {

@@ -1,5 +1,6 @@
 // The published properties of the control classes and of the drawing objects they publish, and the
 // type descriptions of the enumerations involved.
+#include "platform/gui/actnlist.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/menus.h"
 
@@ -75,34 +76,41 @@ const TClassInfo& ConstraintsInfo() {
 } // namespace
 
 const TClassInfo& TControl::ClassTypeInfo() {
-    static const TClassInfo info("TControl", &TComponent::ClassTypeInfo(),
-                                 {KELVOR_PROPERTY(TControl, Left),
-                                  KELVOR_PROPERTY(TControl, Top),
-                                  KELVOR_PROPERTY(TControl, Width),
-                                  KELVOR_PROPERTY(TControl, Height),
-                                  KELVOR_PROPERTY(TControl, Align).SetDefault(alNone),
-                                  KELVOR_PROPERTY(TControl, Anchors)
-                                      .SetDefault(static_cast<int32_t>(TAnchors{akLeft, akTop}.ToBits())),
-                                  KELVOR_PROPERTY(TControl, Visible).SetDefault(1),
-                                  KELVOR_PROPERTY(TControl, Enabled).SetDefault(1),
-                                  KELVOR_PROPERTY(TControl, Color).SetStoredIf([](TObject* O) {
-                                      return Not<TControl>(O, &TControl::GetParentColor);
-                                  }),
-                                  KELVOR_PROPERTY(TControl, ParentColor).SetDefault(1),
-                                  KELVOR_PROPERTY(TControl, Font).SetStoredIf([](TObject* O) {
-                                      return Not<TControl>(O, &TControl::GetParentFont);
-                                  }),
-                                  KELVOR_PROPERTY(TControl, ParentFont).SetDefault(1),
-                                  KELVOR_PROPERTY(TControl, Constraints),
-                                  KELVOR_PROPERTY(TControl, Cursor).SetDefault(crDefault),
-                                  KELVOR_PROPERTY(TControl, Hint),
-                                  KELVOR_PROPERTY(TControl, ShowHint).SetStoredIf([](TObject* O) {
-                                      return Not<TControl>(O, &TControl::GetParentShowHint);
-                                  }),
-                                  KELVOR_PROPERTY(TControl, ParentShowHint).SetDefault(1),
-                                  KELVOR_PROPERTY(TControl, PopupMenu),
-                                  KELVOR_PROPERTY(TControl, DragMode).SetDefault(dmManual),
-                                  KELVOR_PROPERTY(TControl, DragCursor).SetDefault(crDrag)});
+    static const TClassInfo info(
+        "TControl", &TComponent::ClassTypeInfo(),
+        {KELVOR_PROPERTY(TControl, Left),
+         KELVOR_PROPERTY(TControl, Top),
+         KELVOR_PROPERTY(TControl, Width),
+         KELVOR_PROPERTY(TControl, Height),
+         KELVOR_PROPERTY(TControl, Align).SetDefault(alNone),
+         KELVOR_PROPERTY(TControl, Anchors)
+             .SetDefault(static_cast<int32_t>(TAnchors{akLeft, akTop}.ToBits())),
+         KELVOR_PROPERTY(TControl, Action),
+         KELVOR_PROPERTY(TControl, Visible)
+             .SetDefault(1)
+             .SetStoredIf(Actnlist::StoredUnlessLinked<&TActionLink::IsVisibleLinked>),
+         KELVOR_PROPERTY(TControl, Enabled)
+             .SetDefault(1)
+             .SetStoredIf(Actnlist::StoredUnlessLinked<&TActionLink::IsEnabledLinked>),
+         KELVOR_PROPERTY(TControl, Color).SetStoredIf([](TObject* O) {
+             return Not<TControl>(O, &TControl::GetParentColor);
+         }),
+         KELVOR_PROPERTY(TControl, ParentColor).SetDefault(1),
+         KELVOR_PROPERTY(TControl, Font).SetStoredIf([](TObject* O) {
+             return Not<TControl>(O, &TControl::GetParentFont);
+         }),
+         KELVOR_PROPERTY(TControl, ParentFont).SetDefault(1),
+         KELVOR_PROPERTY(TControl, Constraints),
+         KELVOR_PROPERTY(TControl, Cursor).SetDefault(crDefault),
+         KELVOR_PROPERTY(TControl, Hint)
+             .SetStoredIf(Actnlist::StoredUnlessLinked<&TActionLink::IsHintLinked>),
+         KELVOR_PROPERTY(TControl, ShowHint).SetStoredIf([](TObject* O) {
+             return Not<TControl>(O, &TControl::GetParentShowHint);
+         }),
+         KELVOR_PROPERTY(TControl, ParentShowHint).SetDefault(1),
+         KELVOR_PROPERTY(TControl, PopupMenu),
+         KELVOR_PROPERTY(TControl, DragMode).SetDefault(dmManual),
+         KELVOR_PROPERTY(TControl, DragCursor).SetDefault(crDrag)});
     return info;
 }
 

@@ -1,6 +1,7 @@
 // TWinControl: the window behind a control, children and alignment, painting, focus and keyboard.
 #include "platform/gui/controls.h"
 
+#include "platform/gui/actnlist.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/gdiguards.h"
 #include "platform/gui/paintcheck.h"
@@ -506,6 +507,16 @@ HWND TWinControl::PrecedingWindow(TWinControl* Control) const {
         for (++it; it != FWinControls.end(); ++it)
             if ((*it)->FHandle != nullptr) return (*it)->FHandle;
     return HWND_TOP;
+}
+
+void TWinControl::ActionChange(TObject* Sender, bool CheckDefaults) {
+    TControl::ActionChange(Sender, CheckDefaults);
+    if (auto* action = dynamic_cast<TCustomAction*>(Sender))
+        if (!CheckDefaults || GetHelpContext() == 0) SetHelpContext(action->GetHelpContext());
+}
+
+TActionLinkClass TWinControl::GetActionLinkClass() {
+    return ActionLinkClass<TWinControlActionLink>();
 }
 
 void TWinControl::Loaded() {

@@ -1,6 +1,8 @@
 // The application object, the screen object and the top-level form.
 #include "platform/gui/forms.h"
 
+#include "platform/gui/actnlist.h"
+
 #include "platform/gui/wininternal.h"
 #include "platform/rtl/testclock.h"
 #include "platform/rtl/thread.h"
@@ -177,9 +179,38 @@ const TMessageTable& TCustomForm::ClassMessages() {
                                      KELVOR_ON(CM_DIALOGKEY, TCustomForm::CMDialogKey),
                                      KELVOR_ON(CM_SHOWINGCHANGED, TCustomForm::CMShowingChanged),
                                      KELVOR_ON(CM_RELEASE, TCustomForm::CMRelease),
+                                     KELVOR_ON(CM_ISSHORTCUT, TCustomForm::CMIsShortCut),
                                  });
     return t;
 }
+
+namespace {
+
+// The first action list among the components Owner owns (and theirs, depth first) that takes the key.
+bool DispatchShortCut(TComponent* Owner, TWMKey& Key) {
+    for (int i = 0; i < Owner->ComponentCount(); ++i) {
+        TComponent* c = Owner->Components(i);
+        if (auto* list = dynamic_cast<TCustomActionList*>(c)) {
+            if (list->IsShortCut(Key)) return true;
+        } else if (DispatchShortCut(c, Key)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Updates the actions of the visible action clients among Container's controls, at every depth.
+void InitiateClientActions(TWinControl* Container) {
+    if (!Container->GetShowing()) return;
+    for (int i = 0; i < Container->GetControlCount(); ++i) {
+        TControl* c = Container->GetControls(i);
+        if (c->GetControlStyle().Contains(csActionClient) && c->GetVisible()) c->InitiateAction();
+        if (auto* w = dynamic_cast<TWinControl*>(c); w != nullptr && w->GetControlCount() > 0)
+            InitiateClientActions(w);
+    }
+}
+
+} // namespace
 
 TCustomForm::TCustomForm(TComponent* AOwner) : TCustomControl(AOwner) {
     FControlStyle = {csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
@@ -375,6 +406,20 @@ void TCustomForm::Release() {
 void TCustomForm::CMRelease(TMessage&) {
     // Freed once this message is done with, not from inside its own handler.
     QueueFree(this);
+}
+
+// The form's keys: its menu's shortcuts first, then those of the action lists it owns.
+void TCustomForm::CMIsShortCut(TMessage& Message) {
+    InheritedMessage(Message);
+    if (Message.Result != 0) return;
+    TWMKey key(Message);
+    if (DispatchShortCut(this, key)) Message.Result = 1;
+}
+
+void TCustomForm::UpdateActions() {
+    if (ComponentState().Contains(csDesigning) || !GetShowing()) return;
+    InitiateAction();
+    InitiateClientActions(this);
 }
 
 void TCustomForm::SetFocus() {
@@ -805,6 +850,7 @@ void TApplication::Idle(const MSG&) {
         DoMouseIdle();
         if (FShowHint && FMouseControl == nullptr) CancelHint();
         if (FOnIdle) FOnIdle(this, done);
+        if (done) DoActionIdle();
     });
     // A call handed over by a thread that raises leaves the ones after it pending: the loop comes back
     // for them at once.
@@ -812,6 +858,22 @@ void TApplication::Idle(const MSG&) {
     if (!Reported(this, [&] { ran = Thread::CheckSynchronize(0); }) || ran) done = false;
     FreePending();
     if (done) Windows::WaitMessageEx();
+}
+
+void TApplication::DoActionIdle() {
+    if (Screen == nullptr) return;
+    // A handler may close a form: the list is walked on a copy and each form checked again.
+    std::vector<TCustomForm*> forms;
+    for (int i = 0; i < Screen->GetFormCount(); ++i)
+        forms.push_back(Screen->GetForms(i));
+    for (TCustomForm* f : forms) {
+        bool alive = false;
+        for (int i = 0; i < Screen->GetFormCount() && !alive; ++i)
+            alive = Screen->GetForms(i) == f;
+        if (alive && f->HandleAllocated() && Windows::IsWindowVisible(f->GetHandle()) &&
+            Windows::IsWindowEnabled(f->GetHandle()))
+            f->UpdateActions();
+    }
 }
 
 TControl* TApplication::DoMouseIdle() {

@@ -127,6 +127,9 @@ public:
     void DefocusControl(TWinControl* Control, bool Removing);
     bool WantChildKey(TControl* Child, TMessage& Message);
     void MouseWheelHandler(TMessage& Message) override;
+    // Updates the actions of the form and of its visible controls that have one (the application's
+    // idle step calls it for every visible, enabled form).
+    void UpdateActions();
 
     TWinControl* GetActiveControl() const { return FActiveControl; }
     void SetActiveControl(TWinControl* Control);
@@ -194,6 +197,7 @@ protected:
     void CMDialogKey(TWMKey& Message);
     void CMShowingChanged(TMessage& Message);
     void CMRelease(TMessage& Message);
+    void CMIsShortCut(TMessage& Message);
     HWND StackingOwner();
 
     TWinControl* FActiveControl = nullptr;
@@ -388,6 +392,9 @@ private:
     // The application window's timer for showing and hiding hints.
     static constexpr UINT_PTR HintTimerId = 0x4B48;
     void Idle(const MSG& Msg);
+    // The idle step's update of the actions of every visible, enabled form (after OnIdle, unless it
+    // asked for more idle time).
+    void DoActionIdle();
     bool IsKeyMsg(MSG& Msg);
     bool IsHintMsg(const MSG& Msg);
     void WndProc(TMessage& Message);

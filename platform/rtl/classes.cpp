@@ -30,8 +30,13 @@ TComponent::TComponent(TComponent* AOwner) {
 
 TComponent::~TComponent() {
     Destroying();
-    // Tell everyone who asked that this component is going. Each one's Notification removes the
-    // link both ways, so the list shrinks as it is walked.
+    SendFreeNotifications();
+    DestroyComponents();
+    if (FOwner != nullptr) FOwner->RemoveComponent(this);
+}
+
+void TComponent::SendFreeNotifications() {
+    // Each one's Notification removes the link both ways, so the list shrinks as it is walked.
     while (!FFreeNotifies.empty()) {
         TComponent* c = FFreeNotifies.back();
         FFreeNotifies.pop_back();
@@ -39,8 +44,6 @@ TComponent::~TComponent() {
         back.erase(std::remove(back.begin(), back.end(), this), back.end());
         c->Notification(this, opRemove);
     }
-    DestroyComponents();
-    if (FOwner != nullptr) FOwner->RemoveComponent(this);
 }
 
 static bool IsValidIdent(const AnsiString& S) {

@@ -649,6 +649,9 @@ protected:
     // Told of components inserted into or removed from this one's ownership (and passed on to the
     // owned components) and of components going that asked for FreeNotification.
     virtual void Notification(TComponent* AComponent, TOperation Operation);
+    // Tells every component that asked (FreeNotification) that this one is going. The destructor does
+    // it; a class whose clients must still see it whole when they are told calls it first in its own.
+    void SendFreeNotifications();
     void SetComponentStateItem(TComponentStateItem Item, bool On);
     TPersistent* GetOwner() override { return FOwner; }
 
