@@ -63,43 +63,6 @@ void TClButtonControl::ActionChange(TObject* Sender, bool CheckDefaults) {
     }
 }
 
-TClButtonActionLink::TClButtonActionLink(TObject* AClient) : TWinControlActionLink(AClient) {
-    TClButtonActionLink::AssignClient(AClient);
-}
-
-void TClButtonActionLink::AssignClient(TObject* AClient) {
-    TWinControlActionLink::AssignClient(AClient);
-    FButtonClient = dynamic_cast<TClButtonControl*>(AClient);
-    if (FButtonClient == nullptr) throw EInvalidCast("Invalid class typecast");
-}
-
-// The framework's caption and hint of the button are not what it shows (the hint holds the packed
-// Unicode form): the Unicode texts are compared.
-bool TClButtonActionLink::IsCaptionLinked() {
-    return TActionLink::IsCaptionLinked() &&
-           FButtonClient->GetCaption() == Codepages::AnsiToWide(CustomAction()->GetCaption());
-}
-
-bool TClButtonActionLink::IsHintLinked() {
-    return TActionLink::IsHintLinked() &&
-           FButtonClient->GetHint() == Codepages::AnsiToWide(CustomAction()->GetHint());
-}
-
-bool TClButtonActionLink::IsCheckedLinked() {
-    return TWinControlActionLink::IsCheckedLinked() &&
-           FButtonClient->GetChecked() == CustomAction()->GetChecked();
-}
-
-void TClButtonActionLink::SetCaption(const AnsiString& Value) {
-    if (IsCaptionLinked()) FButtonClient->SetCaption(Codepages::AnsiToWide(Value));
-    TWinControlActionLink::SetCaption(Value);
-}
-
-void TClButtonActionLink::SetHint(const AnsiString& Value) {
-    if (IsHintLinked()) FButtonClient->SetHint(Codepages::AnsiToWide(Value));
-    TWinControlActionLink::SetHint(Value);
-}
-
 void TClButtonActionLink::SetChecked(bool Value) {
     if (IsCheckedLinked()) FButtonClient->SetChecked(Value);
 }

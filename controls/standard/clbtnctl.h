@@ -18,6 +18,8 @@
 #include "controls/foundation/clxpthemedcontrol.h"
 #include "platform/gui/actnlist.h"
 #include "platform/gui/paintcheck.h"
+#include "platform/rtl/codepages.h"
+#include "platform/rtl/sysutils.h"
 
 #include <type_traits>
 
@@ -108,26 +110,52 @@ private:
     TClButtonUIState FUIState;
 };
 
-// The link of a windowed button: its Unicode caption and hint (compared as Unicode text, so that a text
-// set on the button itself ends the link), its checked state, and the help context of the windowed
-// control's link.
-class TClButtonActionLink : public TWinControlActionLink {
+// What the links of the library's buttons share, for a client of class Client over the framework's link
+// Base: the caption and hint compared and set as Unicode text (the framework's texts of the button are
+// not what it shows, and a text set on the button itself ends the link), the checked state, and an
+// image index that always follows the action.
+template <typename Base, typename Client> class TClButtonLinkOf : public Base {
 public:
-    explicit TClButtonActionLink(TObject* AClient);
-    AnsiString ClassName() const override { return "TClButtonActionLink"; }
+    explicit TClButtonLinkOf(TObject* AClient) : Base(AClient) { TClButtonLinkOf::AssignClient(AClient); }
 
-    bool IsCaptionLinked() override;
-    bool IsHintLinked() override;
-    bool IsCheckedLinked() override;
+    bool IsCaptionLinked() override {
+        return this->TActionLink::IsCaptionLinked() &&
+               FButtonClient->GetCaption() == Codepages::AnsiToWide(this->CustomAction()->GetCaption());
+    }
+    bool IsHintLinked() override {
+        return this->TActionLink::IsHintLinked() &&
+               FButtonClient->GetHint() == Codepages::AnsiToWide(this->CustomAction()->GetHint());
+    }
+    bool IsCheckedLinked() override {
+        return Base::IsCheckedLinked() && FButtonClient->GetChecked() == this->CustomAction()->GetChecked();
+    }
     bool IsImageIndexLinked() override { return true; }
-    void SetCaption(const AnsiString& Value) override;
-    void SetHint(const AnsiString& Value) override;
-    void SetChecked(bool Value) override;
+    void SetCaption(const AnsiString& Value) override {
+        if (IsCaptionLinked()) FButtonClient->SetCaption(Codepages::AnsiToWide(Value));
+        Base::SetCaption(Value);
+    }
+    void SetHint(const AnsiString& Value) override {
+        if (IsHintLinked()) FButtonClient->SetHint(Codepages::AnsiToWide(Value));
+        Base::SetHint(Value);
+    }
 
 protected:
-    // A client that is no TClButtonControl raises EInvalidCast.
-    void AssignClient(TObject* AClient) override;
-    TClButtonControl* FButtonClient = nullptr;
+    // A client of another class raises EInvalidCast.
+    void AssignClient(TObject* AClient) override {
+        Base::AssignClient(AClient);
+        FButtonClient = dynamic_cast<Client*>(AClient);
+        if (FButtonClient == nullptr) throw EInvalidCast("Invalid class typecast");
+    }
+    Client* FButtonClient = nullptr;
+};
+
+// The link of a windowed button: the shared links of the library's buttons and the help context of the
+// windowed control's link.
+class TClButtonActionLink : public TClButtonLinkOf<TWinControlActionLink, TClButtonControl> {
+public:
+    using TClButtonLinkOf::TClButtonLinkOf;
+    AnsiString ClassName() const override { return "TClButtonActionLink"; }
+    void SetChecked(bool Value) override;
 };
 
 namespace Clbtnctl {

@@ -482,13 +482,7 @@ void TClMenuItem::MergeWith(TClMenuItem* Item) {
 
 void TClMenuItem::Click() {
     if (!FState.Enabled) return;
-    TBasicAction* action = GetAction();
-    if (FOnClick && action != nullptr && (FOnClickId == 0 || FOnClickId != action->GetOnExecuteId()))
-        FOnClick(this);
-    else if (!ComponentState().Contains(csDesigning) && FActionLink != nullptr && action != nullptr)
-        FActionLink->Execute(this);
-    else if (FOnClick)
-        FOnClick(this);
+    Actnlist::ClientClick(this, FOnClick, FOnClickId, FActionLink.get());
 }
 
 void TClMenuItem::InitiateAction() {
@@ -564,9 +558,8 @@ void TClMenuItem::SetAction(TBasicAction* Value) {
         return;
     }
     if (Value == GetAction()) return;
-    if (FActionLink == nullptr) FActionLink.reset(static_cast<TMenuActionLink*>(GetActionLinkClass()(this)));
-    FActionLink->SetAction(Value);
-    FActionLink->SetOnChange([this](TObject* Sender) { DoActionChange(Sender); });
+    Actnlist::LinkTo(this, FActionLink, GetActionLinkClass(), Value,
+                     [this](TObject* Sender) { DoActionChange(Sender); });
     ActionChange(Value, Value->ComponentState().Contains(csLoading));
     Value->FreeNotification(this);
 }
@@ -620,9 +613,8 @@ void TMenuActionLink::AssignClient(TObject* AClient) {
 }
 
 bool TMenuActionLink::IsOnExecuteLinked() {
-    return TActionLink::IsOnExecuteLinked() && FAction != nullptr &&
-           static_cast<bool>(FClient->GetOnClick()) == static_cast<bool>(FAction->GetOnExecute()) &&
-           FClient->GetOnClickId() == FAction->GetOnExecuteId();
+    return TActionLink::IsOnExecuteLinked() &&
+           Actnlist::SameHandler(FClient->GetOnClick(), FClient->GetOnClickId(), FAction);
 }
 
 bool TMenuActionLink::IsCaptionLinked() {

@@ -599,41 +599,6 @@ void TCustomClGraphicButton::ActionChange(TObject* Sender, bool CheckDefaults) {
     }
 }
 
-TClGraphicButtonActionLink::TClGraphicButtonActionLink(TObject* AClient) : TControlActionLink(AClient) {
-    TClGraphicButtonActionLink::AssignClient(AClient);
-}
-
-void TClGraphicButtonActionLink::AssignClient(TObject* AClient) {
-    TControlActionLink::AssignClient(AClient);
-    FButtonClient = dynamic_cast<TCustomClGraphicButton*>(AClient);
-    if (FButtonClient == nullptr) throw EInvalidCast("Invalid class typecast");
-}
-
-bool TClGraphicButtonActionLink::IsCaptionLinked() {
-    return TActionLink::IsCaptionLinked() &&
-           FButtonClient->GetCaption() == Codepages::AnsiToWide(CustomAction()->GetCaption());
-}
-
-bool TClGraphicButtonActionLink::IsHintLinked() {
-    return TActionLink::IsHintLinked() &&
-           FButtonClient->GetHint() == Codepages::AnsiToWide(CustomAction()->GetHint());
-}
-
-bool TClGraphicButtonActionLink::IsCheckedLinked() {
-    return TControlActionLink::IsCheckedLinked() &&
-           FButtonClient->GetChecked() == CustomAction()->GetChecked();
-}
-
-void TClGraphicButtonActionLink::SetCaption(const AnsiString& Value) {
-    if (IsCaptionLinked()) FButtonClient->SetCaption(Codepages::AnsiToWide(Value));
-    TControlActionLink::SetCaption(Value);
-}
-
-void TClGraphicButtonActionLink::SetHint(const AnsiString& Value) {
-    if (IsHintLinked()) FButtonClient->SetHint(Codepages::AnsiToWide(Value));
-    TControlActionLink::SetHint(Value);
-}
-
 void TClGraphicButtonActionLink::SetChecked(bool Value) {
     if (!IsCheckedLinked()) return;
     FButtonClient->SetClicksSuppressed(true);

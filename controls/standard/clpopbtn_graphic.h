@@ -302,26 +302,14 @@ private:
     TClHTMLLinkClickEvent FOnLinkClick;
 };
 
-// The link of a graphic button: its Unicode caption and hint, its checked state (Down changes without the
-// click the button's command would make) and the image index.
-class TClGraphicButtonActionLink : public TControlActionLink {
+// The link of a graphic button: the shared links of the library's buttons; Down changes without the
+// click the button's command would make.
+class TClGraphicButtonActionLink : public TClButtonLinkOf<TControlActionLink, TCustomClGraphicButton> {
 public:
-    explicit TClGraphicButtonActionLink(TObject* AClient);
+    using TClButtonLinkOf::TClButtonLinkOf;
     AnsiString ClassName() const override { return "TClGraphicButtonActionLink"; }
-
-    bool IsCaptionLinked() override;
-    bool IsHintLinked() override;
-    bool IsCheckedLinked() override;
-    bool IsImageIndexLinked() override { return true; }
-    void SetCaption(const AnsiString& Value) override;
-    void SetHint(const AnsiString& Value) override;
     void SetChecked(bool Value) override;
     void SetImageIndex(int Value) override;
-
-protected:
-    // A client that is no TCustomClGraphicButton raises EInvalidCast.
-    void AssignClient(TObject* AClient) override;
-    TCustomClGraphicButton* FButtonClient = nullptr;
 };
 
 class TClGraphicButton : public TCustomClGraphicButton {

@@ -14,6 +14,22 @@ THandlerId NewHandlerId() {
     return ++last;
 }
 
+bool SameHandler(const TNotifyEvent& OnClick, THandlerId OnClickId, const TBasicAction* Action) {
+    return Action != nullptr && static_cast<bool>(OnClick) == static_cast<bool>(Action->GetOnExecute()) &&
+           OnClickId == Action->GetOnExecuteId();
+}
+
+void ClientClick(TComponent* Client, const TNotifyEvent& OnClick, THandlerId OnClickId,
+                 TBasicActionLink* Link) {
+    TBasicAction* action = Link != nullptr ? Link->GetAction() : nullptr;
+    if (OnClick && action != nullptr && !SameHandler(OnClick, OnClickId, action))
+        OnClick(Client);
+    else if (!Client->ComponentState().Contains(csDesigning) && action != nullptr)
+        Link->Execute(Client);
+    else if (OnClick)
+        OnClick(Client);
+}
+
 } // namespace Actnlist
 
 // ---------------------------------------------------------------------------------------------------
@@ -389,10 +405,8 @@ bool TControlActionLink::IsVisibleLinked() {
 }
 
 bool TControlActionLink::IsOnExecuteLinked() {
-    // Both without a handler, or the client holds the very assignment the action holds.
-    return TActionLink::IsOnExecuteLinked() && FAction != nullptr &&
-           static_cast<bool>(FClient->GetOnClick()) == static_cast<bool>(FAction->GetOnExecute()) &&
-           FClient->GetOnClickId() == FAction->GetOnExecuteId();
+    return TActionLink::IsOnExecuteLinked() &&
+           Actnlist::SameHandler(FClient->GetOnClick(), FClient->GetOnClickId(), FAction);
 }
 
 void TControlActionLink::SetCaption(const AnsiString& Value) {

@@ -71,6 +71,25 @@ private:
     TNotifyEvent FOnChange;
 };
 
+namespace Actnlist {
+// Whether a client's click handler is its action's: both unassigned, or the client holds the very
+// assignment the action holds.
+bool SameHandler(const TNotifyEvent& OnClick, THandlerId OnClickId, const TBasicAction* Action);
+// A client's click: its own OnClick when it has one other than its action's handler; else, outside
+// design mode, the action through the link (with the client as the action's component); else OnClick.
+void ClientClick(TComponent* Client, const TNotifyEvent& OnClick, THandlerId OnClickId,
+                 TBasicActionLink* Link);
+// Links a client to Value: the link is made (of Class) when the client has none, then given the action
+// and Changed as its change.
+template <typename L>
+void LinkTo(TObject* Client, std::unique_ptr<L>& Link, TActionLinkClass Class, TBasicAction* Value,
+            TNotifyEvent Changed) {
+    if (Link == nullptr) Link.reset(static_cast<L*>(Class(Client)));
+    Link->SetAction(Value);
+    Link->SetOnChange(std::move(Changed));
+}
+} // namespace Actnlist
+
 // The TActionLinkClass (controls.h) of a link class.
 template <typename T> TActionLinkClass ActionLinkClass() {
     return [](TObject* Client) -> TBasicActionLink* { return new T(Client); };

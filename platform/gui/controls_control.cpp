@@ -509,9 +509,8 @@ void TControl::SetAction(TBasicAction* Value) {
         return;
     }
     if (Value == GetAction()) return;
-    if (FActionLink == nullptr) FActionLink.reset(GetActionLinkClass()(this));
-    FActionLink->SetAction(Value);
-    FActionLink->SetOnChange([this](TObject* Sender) { DoActionChange(Sender); });
+    Actnlist::LinkTo(this, FActionLink, GetActionLinkClass(), Value,
+                     [this](TObject* Sender) { DoActionChange(Sender); });
     ActionChange(Value, Value->ComponentState().Contains(csLoading));
     Value->FreeNotification(this);
     FControlStyle.Include(csActionClient);
@@ -558,14 +557,7 @@ void TControl::Notification(TComponent* AComponent, TOperation Operation) {
 
 void TControl::Click() {
     Paintcheck::Changing(this, "OnClick");
-    // A handler of the control's own wins over its action; else the action runs through the link.
-    TBasicAction* action = GetAction();
-    if (FOnClick && action != nullptr && (FOnClickId == 0 || FOnClickId != action->GetOnExecuteId()))
-        FOnClick(this);
-    else if (!ComponentState().Contains(csDesigning) && FActionLink != nullptr && action != nullptr)
-        FActionLink->Execute(this);
-    else if (FOnClick)
-        FOnClick(this);
+    Actnlist::ClientClick(this, FOnClick, FOnClickId, FActionLink.get());
 }
 
 void TControl::DblClick() {

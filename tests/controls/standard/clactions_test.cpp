@@ -41,6 +41,11 @@ std::string Text(const WideString& S) {
 
 class ClActions : public ControlTest::FormTest {
 protected:
+    void TearDown() override {
+        // The mouse leaves the clicked buttons' place, where the next test's controls would find it.
+        if (Form->GetVisible()) GuiTest::QtMouseMove(Top(), 295, 195);
+        FormTest::TearDown();
+    }
     TComponent* NewClient(TKind Kind) {
         switch (Kind) {
         case kMenuItem:

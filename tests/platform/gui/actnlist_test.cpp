@@ -22,6 +22,11 @@ protected:
         List = new TActionList(Form);
         Open = NewAction("&Open");
     }
+    void TearDown() override {
+        // The mouse leaves the clicked buttons' place, where the next test's controls would find it.
+        if (Form->GetVisible()) GuiTest::QtMouseMove(Top(), 295, 195);
+        FormTest::TearDown();
+    }
     TAction* NewAction(const AnsiString& Caption) {
         auto* a = new TAction(Form);
         a->SetActionList(List);
