@@ -51,16 +51,8 @@ TActionLinkClass TClButtonControl::GetActionLinkClass() {
 
 void TClButtonControl::ActionChange(TObject* Sender, bool CheckDefaults) {
     TClXPThemedControl::ActionChange(Sender, CheckDefaults);
-    auto* custom = dynamic_cast<TCustomAction*>(Sender);
-    if (custom == nullptr) return;
-    if (!CheckDefaults || !GetChecked()) SetChecked(custom->GetChecked());
-    if (auto* a = dynamic_cast<TAction*>(Sender)) {
-        SetEnabled(a->GetEnabled());
-        SetVisible(a->GetVisible());
+    if (TAction* a = Clbtnctl::TakeFromAction(this, Sender, CheckDefaults))
         SetHelpContext(a->GetHelpContext());
-        SetHint(Codepages::AnsiToWide(a->GetHint()));
-        SetCaption(Codepages::AnsiToWide(a->GetCaption()));
-    }
 }
 
 void TClButtonActionLink::SetChecked(bool Value) {

@@ -160,6 +160,23 @@ public:
 
 namespace Clbtnctl {
 
+// What the library's buttons take from an action beyond the framework's: Checked from a TCustomAction
+// (with CheckDefaults only while the button is not checked) and, from a TAction whatever CheckDefaults
+// says, the enabled state, visibility and the hint and caption as Unicode text. Answers the TAction,
+// null for any other sender.
+template <typename B> TAction* TakeFromAction(B* Button, TObject* Sender, bool CheckDefaults) {
+    auto* custom = dynamic_cast<TCustomAction*>(Sender);
+    if (custom == nullptr) return nullptr;
+    if (!CheckDefaults || !Button->GetChecked()) Button->SetChecked(custom->GetChecked());
+    auto* a = dynamic_cast<TAction*>(Sender);
+    if (a == nullptr) return nullptr;
+    Button->SetEnabled(a->GetEnabled());
+    Button->SetVisible(a->GetVisible());
+    Button->SetHint(Codepages::AnsiToWide(a->GetHint()));
+    Button->SetCaption(Codepages::AnsiToWide(a->GetCaption()));
+    return a;
+}
+
 // The setters of the library's buttons: stores Value in Field and, when it changed and Repaint holds,
 // repaints Control; answers whether it changed. Name is the setter the paint check names.
 template <typename T>

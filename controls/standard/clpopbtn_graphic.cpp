@@ -586,14 +586,7 @@ TActionLinkClass TCustomClGraphicButton::GetActionLinkClass() {
 
 void TCustomClGraphicButton::ActionChange(TObject* Sender, bool CheckDefaults) {
     TGraphicControl::ActionChange(Sender, CheckDefaults);
-    auto* custom = dynamic_cast<TCustomAction*>(Sender);
-    if (custom == nullptr) return;
-    if (!CheckDefaults || !GetChecked()) SetChecked(custom->GetChecked());
-    if (auto* a = dynamic_cast<TAction*>(Sender)) {
-        SetEnabled(a->GetEnabled());
-        SetVisible(a->GetVisible());
-        SetHint(Codepages::AnsiToWide(a->GetHint()));
-        SetCaption(Codepages::AnsiToWide(a->GetCaption()));
+    if (TAction* a = Clbtnctl::TakeFromAction(this, Sender, CheckDefaults)) {
         SetImageIndex(a->GetImageIndex());
         SetDown(a->GetChecked());
     }

@@ -281,6 +281,8 @@ void TCustomActionList::RemoveAction(TContainedAction* Action) {
 }
 
 void TCustomActionList::Change() {
+    // A list that frees its actions reports nothing.
+    if (ComponentState().Contains(csDestroying)) return;
     if (FOnChange) FOnChange(this);
 }
 
