@@ -167,6 +167,38 @@ TEST_F(ClActions, EachLinkedPropertyIsShownUntilTheClientChangesIt) {
     }
 }
 
+// While its action is being read, a button takes a checked action's state only where it is unchecked,
+// but its enabled state, visibility, hint and caption whatever it had.
+TEST_F(ClActions, ADefaultCheckGivesWayButAButtonTakesItsTextsAlways) {
+    for (TKind kind : {kPopupButton, kGraphicButton}) {
+        for (bool checked : {false, true}) {
+            SCOPED_TRACE(std::string(KindNames[kind]) + (checked ? " checked" : " unchecked"));
+            auto* action = new TAction(Form);
+            action->SetChecked(true);
+            action->SetCaption("Act");
+            action->SetHint("Tip");
+            action->SetEnabled(false);
+            action->SetHelpContext(5);
+            TComponent* client = NewClient(kind);
+            OnClient(client, [&](auto* X) {
+                X->SetChecked(checked);
+                X->SetCaption(WideString(u"Own"));
+                X->SetHint(WideString(u"Mine"));
+                action->BeginLoading();
+                X->SetAction(action);
+                action->EndLoading();
+                EXPECT_TRUE(X->GetChecked());
+                EXPECT_EQ(Text(X->GetCaption()), "Act");
+                EXPECT_EQ(Text(X->GetHint()), "Tip");
+                EXPECT_FALSE(X->GetEnabled());
+                EXPECT_EQ(X->GetHelpContext(), kind == kPopupButton ? 5 : 0);
+            });
+            delete client;
+            delete action;
+        }
+    }
+}
+
 TEST_F(ClActions, TheActionRunsOnAClickAndOnTheShortCutKey) {
     auto* list = new TActionList(Form);
     auto* open = new TAction(Form);
