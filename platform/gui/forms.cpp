@@ -2,7 +2,6 @@
 #include "platform/gui/forms.h"
 
 #include "platform/gui/actnlist.h"
-
 #include "platform/gui/wininternal.h"
 #include "platform/rtl/testclock.h"
 #include "platform/rtl/thread.h"
