@@ -929,6 +929,9 @@ protected:
     void WMUndo(TMessage& Message);
     void CMFontChanged(TMessage& Message);
     void CMCtl3Dchanged(TMessage& Message);
+    // Lays out the rows of Area before a paint (the platform runs it): formatting may move the origin
+    // and invalidate more. Inside a batch or a formatting run nothing is laid out for a paint.
+    void LayOutUpdateArea(const TRect& Area) override;
     void WMPaint(TWMPaint& Message);
     void WMEraseBkgnd(TWMEraseBkgnd& Message);
     void WMGetDlgCode(TWMGetDlgCode& Message);

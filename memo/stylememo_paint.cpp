@@ -541,10 +541,7 @@ void TStyleMemo::WMPaint(TWMPaint& Message) {
         DeferPaint(area);
         return;
     }
-    // What the area shows is laid out first (formatting may move the origin and invalidate more); then
-    // the paint only draws.
-    if (dc == nullptr && !Windows::GetUpdateRect(GetHandle(), &area, false)) area = TRect{0, 0, 0, 0};
-    EnsureLayout(TLayoutRange::Rows(area.Top, area.Bottom));
+    // What the area shows was laid out before the paint (LayOutUpdateArea): the paint only draws.
     std::optional<TPaintDC> paint;
     if (dc == nullptr) {
         paint.emplace(GetHandle());
@@ -552,6 +549,11 @@ void TStyleMemo::WMPaint(TWMPaint& Message) {
         area = paint->Area();
     }
     PaintText(dc, area, nullptr);
+}
+
+void TStyleMemo::LayOutUpdateArea(const TRect& Area) {
+    if (FView.PaintSuppressed || FUpdateCount > 0 || !HasWindow()) return;
+    EnsureLayout(TLayoutRange::Rows(Area.Top, Area.Bottom));
 }
 
 void TStyleMemo::DrawLines(int32_t FirstLine, int32_t LastLine, TCanvas* Canvas, TPoint Origin,

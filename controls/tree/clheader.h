@@ -907,6 +907,9 @@ protected:
     virtual void TriggerFilterCallEvent(TClHeaderSection* Section);
     virtual void TriggerMeasureSectionEvent(TClHeaderSection* Section, TPoint& Size);
     virtual void TriggerImageNeededEvent(const WideString& Src, TBitmap*& Image);
+    // Lays the sections out before a paint (the platform runs it): laying out asks the program for
+    // pictures and may change what the paint covers.
+    void LayOutUpdateArea(const TRect& Area) override;
     void WMPaint(TWMPaint& Message);
     void WMSize(TMessage& Message);
     void WMLButtonDown(TWMMouse& Message);

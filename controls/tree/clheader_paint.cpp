@@ -2,9 +2,10 @@
 // last), each section's face in its normal, hot or pressed look (themed, over the shared background
 // picture, or with the classic edges), its expand, lookup and filter signs, its sort mark, picture and
 // caption, the empty area right of the last section, and the picture that follows the mouse while a
-// section is dragged. The paint message lays the sections out before the paint begins (EnsureLayout, as
-// the tree's view lays out its rows); the paint then only reads the layout and writes pixels: it asks
-// the program for nothing but the drawing of owner-drawn sections.
+// section is dragged. The sections are laid out before every paint (EnsureLayout, run by the platform's
+// layout step before the paint begins, as the tree's view lays out its rows); the paint then only reads
+// the layout and writes pixels: it asks the program for nothing but the drawing of owner-drawn
+// sections.
 #include "controls/tree/clheader.h"
 #include "controls/tree/cltree_internal.h"
 
@@ -40,16 +41,14 @@ void TCustomClHeader::WMPaint(TWMPaint& Message) {
         InheritedMessage(Message.Message);
         return;
     }
-    // Laying out asks the program for pictures and may change what the paint covers: it comes before
-    // the paint begins.
-    EnsureLayout();
     PaintBuffered(true);
 }
 
-void TCustomClHeader::Paint() {
-    // Laid out already by the paint message; a paint into a DC it is handed finds the layout current
-    // too unless the header changed since, and then it is reported.
+void TCustomClHeader::LayOutUpdateArea(const TRect&) {
     EnsureLayout();
+}
+
+void TCustomClHeader::Paint() {
     TFlagScope painting(FUpdate.Painting, true);
     RedrawSections();
 }

@@ -75,7 +75,6 @@ void TClTreeView::WMPaint(TWMPaint& Message) {
         if (Message.DC()) {
             PaintHandler(Message);
         } else {
-            LayOutUpdateArea();
             const TClTreeFrameState& frame = tree->GetFrameState();
             bool buffered = (tree->GetDoubleBuffered() && !frame.FormSizing) ||
                             (frame.FormSizing && tree->GetOptions().Frame.DoubleBufferedOnResize);
@@ -121,16 +120,12 @@ void TClTreeView::WMPaint(TWMPaint& Message) {
     holds.Release();
 }
 
-void TClTreeView::LayOutUpdateArea() {
-    // Laying out may show or hide a bar or move the header, which adds to the area to paint: the area
-    // is laid out again until it stays (as the painter's clip, one pixel wider and higher).
-    TRect laid{};
-    for (int pass = 0; pass < 3; ++pass) {
-        TRect area;
-        if (!Windows::GetUpdateRect(GetHandle(), &area, false) || area == laid) return;
-        laid = area;
-        EnsureLayout(TRect{area.Left, area.Top, area.Right + 1, area.Bottom + 1});
-    }
+void TClTreeView::LayOutUpdateArea(const TRect& Area) {
+    // Inside an update bracket nothing is painted (the bracket's end paints), and a paint asked for
+    // while the rows paint comes when that one is over: neither lays out. The area is laid out as the
+    // painter's clip, one pixel wider and higher.
+    if (FOwner->GetUpdating() || FPainting) return;
+    EnsureLayout(TRect{Area.Left, Area.Top, Area.Right + 1, Area.Bottom + 1});
 }
 
 void TClTreeView::WMEraseBkgnd(TMessage& Message) {

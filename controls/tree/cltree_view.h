@@ -366,8 +366,9 @@ protected:
     void DestroyWnd() override;
     void Paint() override;
     void DoPaintBkgnd(HDC DC, const TRect& R);
-    // Lays out what the window's coming paint shows, before it begins: the paint only draws.
-    void LayOutUpdateArea();
+    // Lays out what the window's coming paint shows, before it begins (the platform runs it): the paint
+    // only draws.
+    void LayOutUpdateArea(const TRect& Area) override;
     void WMPaint(TWMPaint& Message);
     void WMEraseBkgnd(TMessage& Message);
     void WMSize(TMessage& Message);

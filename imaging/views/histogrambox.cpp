@@ -3,7 +3,6 @@
 #include "imaging/views/histogrambox.h"
 
 #include "imaging/core/pximageproc.h"
-#include "platform/gui/paintcheck.h"
 #include "platform/rtl/random.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/typinfo.h"
@@ -40,10 +39,9 @@ uint32_t Count(const THistogramItem& Item, int Channel) {
 } // namespace
 
 const TMessageTable& THistogramBox::ClassMessages() {
-    static const TMessageTable t(&TCustomControl::ClassMessages(),
-                                 {KELVOR_ON(WM_PAINT, THistogramBox::WMPaint),
-                                  KELVOR_ON(WM_SIZE, THistogramBox::WMSize),
-                                  KELVOR_ON(WM_ERASEBKGND, THistogramBox::WMEraseBkgnd)});
+    static const TMessageTable t(
+        &TCustomControl::ClassMessages(),
+        {KELVOR_ON(WM_SIZE, THistogramBox::WMSize), KELVOR_ON(WM_ERASEBKGND, THistogramBox::WMEraseBkgnd)});
     return t;
 }
 
@@ -55,79 +53,70 @@ THistogramBox::THistogramBox(TComponent* AOwner) : TCustomControl(AOwner) {
 }
 
 THistogramBox::~THistogramBox() {
-    if (FProc != nullptr) FProc->RemoveFreeNotification(this);
+    if (TPxImageProc* proc = FParts.Options.AttachedPxImageProc) proc->RemoveFreeNotification(this);
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Properties
 
-void THistogramBox::Changed(const char* What) {
-    Paintcheck::Changing(this, What);
-    FLayout.Stale = true;
-    Invalidate();
-}
-
 void THistogramBox::SetAttachedPxImageProc(TPxImageProc* Value) {
-    if (FProc == Value) return;
-    if (FProc != nullptr) FProc->RemoveFreeNotification(this);
-    FProc = Value;
-    if (FProc != nullptr) FProc->FreeNotification(this);
+    TPxImageProc* old = FParts.Options.AttachedPxImageProc;
+    // Attaching alone draws nothing: the owner calls Update once the processor's picture is ready.
+    if (!FParts.Set(FParts.Options.AttachedPxImageProc, Value, "SetAttachedPxImageProc", pcNone)) return;
+    if (old != nullptr) old->RemoveFreeNotification(this);
+    if (Value != nullptr) Value->FreeNotification(this);
 }
 
 void THistogramBox::Notification(TComponent* AComponent, TOperation Operation) {
     TCustomControl::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent == FProc) FProc = nullptr;
+    if (Operation == opRemove && AComponent == FParts.Options.AttachedPxImageProc)
+        FParts.Set(FParts.Options.AttachedPxImageProc, nullptr, "SetAttachedPxImageProc", pcNone);
 }
 
 void THistogramBox::SetBackground(TColor Value) {
     // Always redrawn, as a program setting the background expects to see it.
-    FOptions.Background = Value;
-    Changed("SetBackground");
+    if (!FParts.Set(FParts.Options.Background, Value, "SetBackground")) FParts.Changed("SetBackground");
 }
 
 void THistogramBox::SetHistogramKind(THistogramKind Value) {
-    if (FOptions.HistogramKind == Value) return;
-    FOptions.HistogramKind = Value;
-    Changed("SetHistogramKind");
+    FParts.Set(FParts.Options.HistogramKind, Value, "SetHistogramKind");
 }
 
 void THistogramBox::SetLabels(THistogramLabels Value) {
-    if (FOptions.Labels == Value) return;
-    FOptions.Labels = Value;
-    Changed("SetLabels");
+    FParts.Set(FParts.Options.Labels, Value, "SetLabels");
 }
 
 void THistogramBox::SetCompBar(bool Value) {
-    if (FOptions.CompBar == Value) return;
-    FOptions.CompBar = Value;
-    Changed("SetCompBar");
+    FParts.Set(FParts.Options.CompBar, Value, "SetCompBar");
 }
 
 void THistogramBox::SetHistogramStyle(THistogramStyle Value) {
-    if (FOptions.HistogramStyle == Value) return;
-    FOptions.HistogramStyle = Value;
-    Changed("SetHistogramStyle");
+    FParts.Set(FParts.Options.HistogramStyle, Value, "SetHistogramStyle");
 }
 
 int32_t THistogramBox::GetGraphLeft() {
     EnsureLayout();
-    return FLayout.GraphLeft;
+    return FParts.Layout.GraphLeft;
 }
 
 void THistogramBox::Update() {
-    Changed("Update");
+    FParts.Changed("Update");
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Layout and rendering
 
+void THistogramBox::LayOutUpdateArea(const TRect&) {
+    EnsureLayout();
+}
+
 void THistogramBox::EnsureLayout() {
     const int32_t w = std::max(GetWidth(), 0), h = std::max(GetHeight(), 0);
-    if (!FLayout.Stale && FLayout.Width == w && FLayout.Height == h) return;
-    Paintcheck::Changing(this, "layout");
-    FLayout.Stale = false;
-    FLayout.Width = w;
-    FLayout.Height = h;
+    THistogramBoxLayout& layout = FParts.Layout;
+    if (!FParts.LayoutDue() && layout.Width == w && layout.Height == h) return;
+    FParts.LayingOut();
+    layout.Width = w;
+    layout.Height = h;
     FPicture->SetSize(w, h);
     Render();
 }
@@ -140,37 +129,40 @@ bool THistogramBox::Measure(THistogram& Hist) const {
                     uint32_t(System::Random(256)), uint32_t(System::Random(256))};
         return true;
     }
-    if (FProc == nullptr || FProc->GetPxBitmap() == nullptr || FProc->GetPxBitmap()->GetWidth() <= 0 ||
-        FProc->GetPxBitmap()->GetHeight() <= 0)
+    TPxImageProc* proc = FParts.Options.AttachedPxImageProc;
+    if (proc == nullptr || proc->GetPxBitmap() == nullptr || proc->GetPxBitmap()->GetWidth() <= 0 ||
+        proc->GetPxBitmap()->GetHeight() <= 0)
         return false;
-    FProc->GetHistogram(Hist);
+    proc->GetHistogram(Hist);
     return true;
 }
 
 void THistogramBox::Render() {
+    const THistogramBoxOptions& options = FParts.Options;
+    THistogramBoxLayout& layout = FParts.Layout;
     TCanvas* c = FPicture->GetCanvas();
     c->GetBrush()->SetStyle(bsSolid);
-    c->GetBrush()->SetColor(FOptions.Background);
-    c->FillRect(TRect{0, 0, FLayout.Width, FLayout.Height});
-    FLayout.GraphX = FLayout.GraphWidth = FLayout.GraphHeight = 0;
-    FLayout.Max = 0;
+    c->GetBrush()->SetColor(options.Background);
+    c->FillRect(TRect{0, 0, layout.Width, layout.Height});
+    layout.GraphX = layout.GraphWidth = layout.GraphHeight = 0;
+    layout.Max = 0;
 
     THistogram hist;
     if (!Measure(hist)) return;
     uint32_t max = 0;
     for (const THistogramItem& item : hist)
         for (int ch = 0; ch < 4; ++ch)
-            if (FOptions.HistogramKind.Contains(Channels[ch])) max = std::max(max, Count(item, ch));
+            if (options.HistogramKind.Contains(Channels[ch])) max = std::max(max, Count(item, ch));
     if (max == 0) return;
 
     int32_t W = GetWidth(), H = GetHeight(), L = 0;
     const int32_t fontHeight = std::abs(GetFont()->GetHeight());
     const int32_t barH = int32_t(System::Trunc(fontHeight * 1.2));
-    if (FOptions.CompBar) H -= barH + 2;
+    if (options.CompBar) H -= barH + 2;
     c->SetFont(GetFont());
     const AnsiString maxText = Sysutils::IntToStr(int64_t(max));
     const TSize maxSize = c->TextExtent(maxText);
-    if (FOptions.Labels.Contains(hlVertical)) {
+    if (options.Labels.Contains(hlVertical)) {
         W -= maxSize.cx + 2;
         L += maxSize.cx + 2;
     }
@@ -182,11 +174,11 @@ void THistogramBox::Render() {
     c->GetPen()->SetMode(pmCopy);
     c->GetPen()->SetWidth(1);
     c->GetPen()->SetStyle(psSolid);
-    if (FOptions.Labels.Contains(hlVertical)) {
+    if (options.Labels.Contains(hlVertical)) {
         c->TextOut(0, H / 2, Sysutils::IntToStr(int64_t(max >> 1)));
         c->TextOut(0, 0, maxText);
     }
-    if (FOptions.Labels.Contains(hlHorizontal)) {
+    if (options.Labels.Contains(hlHorizontal)) {
         const int32_t y = H - fontHeight - 1;
         for (int i = 0; i < 4; ++i)
             c->TextOut(int32_t(System::Round(i * 64 / 256.0 * W)) + L, y, Sysutils::IntToStr(i * 64));
@@ -196,17 +188,17 @@ void THistogramBox::Render() {
         c->LineTo(L - 1, H);
         c->LineTo(L + W, H);
     }
-    FLayout.GraphX = L;
-    FLayout.GraphWidth = W;
-    FLayout.GraphHeight = H;
-    FLayout.Max = max;
-    FLayout.GraphLeft = GetLeft() + L;
-    if (FOptions.CompBar) DrawColourBar(L, W, barH);
+    layout.GraphX = L;
+    layout.GraphWidth = W;
+    layout.GraphHeight = H;
+    layout.Max = max;
+    layout.GraphLeft = GetLeft() + L;
+    if (options.CompBar) DrawColourBar(L, W, barH);
     DrawGraph(hist, L, W, H, max);
 }
 
 void THistogramBox::DrawColourBar(int32_t L, int32_t W, int32_t BarH) {
-    const THistogramKind k = FOptions.HistogramKind;
+    const THistogramKind k = FParts.Options.HistogramKind;
     const bool red = k.Contains(hkRed) || k.Contains(hkGray);
     const bool green = k.Contains(hkGreen) || k.Contains(hkGray);
     const bool blue = k.Contains(hkBlue) || k.Contains(hkGray);
@@ -228,11 +220,11 @@ void THistogramBox::DrawGraph(const THistogram& Hist, int32_t L, int32_t W, int3
     TCanvas* c = FPicture->GetCanvas();
     auto level = [W](int32_t x) { return size_t(System::Trunc(double(x) / W * 256)); };
     auto height = [H, Max](uint32_t n) { return int32_t(System::Round(double(n) / Max * H)); };
-    if (FOptions.HistogramStyle == hsBars) {
+    if (FParts.Options.HistogramStyle == hsBars) {
         for (int32_t x = 0; x < W; ++x) {
             const THistogramItem& item = Hist[level(x)];
             for (int ch = 0; ch < 4; ++ch) {
-                if (!FOptions.HistogramKind.Contains(Channels[ch])) continue;
+                if (!FParts.Options.HistogramKind.Contains(Channels[ch])) continue;
                 c->GetPen()->SetColor(ChannelColours[ch]);
                 c->MoveTo(L + x, H - 1);
                 c->LineTo(L + x, H - height(Count(item, ch)) - 2);
@@ -241,7 +233,7 @@ void THistogramBox::DrawGraph(const THistogram& Hist, int32_t L, int32_t W, int3
         return;
     }
     for (int ch = 0; ch < 4; ++ch) {
-        if (!FOptions.HistogramKind.Contains(Channels[ch])) continue;
+        if (!FParts.Options.HistogramKind.Contains(Channels[ch])) continue;
         c->GetPen()->SetColor(ChannelColours[ch]);
         c->MoveTo(L, H - 1);
         for (int32_t x = 0; x < W; ++x)
@@ -252,16 +244,9 @@ void THistogramBox::DrawGraph(const THistogram& Hist, int32_t L, int32_t W, int3
 // ---------------------------------------------------------------------------------------------------
 // Messages and painting
 
-void THistogramBox::WMPaint(TWMPaint& Message) {
-    // The window's own paint cycle lays the box out before it begins; a paint into a DC it was handed
-    // shows what was laid out.
-    if (Message.DC() == nullptr) EnsureLayout();
-    InheritedMessage(Message.Message);
-}
-
 void THistogramBox::WMSize(TMessage& Message) {
     InheritedMessage(Message);
-    Changed("WMSize");
+    FParts.Changed("WMSize");
 }
 
 void THistogramBox::WMEraseBkgnd(TMessage& Message) {

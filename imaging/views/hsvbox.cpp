@@ -5,7 +5,6 @@
 #include "imaging/core/pxdefs.h"
 #include "imaging/core/pximageproc_colour.h"
 #include "imaging/core/pximageproc_routines.h"
-#include "platform/gui/paintcheck.h"
 #include "platform/rtl/typinfo.h"
 
 #include <algorithm>
@@ -27,9 +26,9 @@ void PutPixel(uint8_t* Row, int32_t X, const TRGB& C) {
 } // namespace
 
 const TMessageTable& THSVBox::ClassMessages() {
-    static const TMessageTable t(&TCustomControl::ClassMessages(),
-                                 {KELVOR_ON(WM_PAINT, THSVBox::WMPaint), KELVOR_ON(WM_SIZE, THSVBox::WMSize),
-                                  KELVOR_ON(WM_ERASEBKGND, THSVBox::WMEraseBkgnd)});
+    static const TMessageTable t(
+        &TCustomControl::ClassMessages(),
+        {KELVOR_ON(WM_SIZE, THSVBox::WMSize), KELVOR_ON(WM_ERASEBKGND, THSVBox::WMEraseBkgnd)});
     return t;
 }
 
@@ -45,136 +44,121 @@ THSVBox::~THSVBox() = default;
 // ---------------------------------------------------------------------------------------------------
 // The colour
 
-void THSVBox::ColourFromHSV() {
-    TRGB c;
-    HSV2RGB(c, FColour.Hue, FColour.Sat, FColour.Val);
-    FColour.Red = c.r;
-    FColour.Green = c.g;
-    FColour.Blue = c.b;
-    FColour.Color = TRGB2TColor(c);
+THSVBoxColour THSVBox::FromHSV(int32_t Hue, int32_t Sat, int32_t Val) {
+    THSVBoxColour c;
+    c.Hue = Hue;
+    c.Sat = Sat;
+    c.Val = Val;
+    TRGB rgb;
+    HSV2RGB(rgb, Hue, Sat, Val);
+    c.Red = rgb.r;
+    c.Green = rgb.g;
+    c.Blue = rgb.b;
+    c.Color = TRGB2TColor(rgb);
+    return c;
 }
 
-void THSVBox::HSVFromBytes() {
-    RGB2HSV(TRGB{FColour.Blue, FColour.Green, FColour.Red}, FColour.Hue, FColour.Sat, FColour.Val);
+THSVBoxColour THSVBox::FromBytes(uint8_t R, uint8_t G, uint8_t B, TColor Color) {
+    THSVBoxColour c;
+    c.Red = R;
+    c.Green = G;
+    c.Blue = B;
+    RGB2HSV(TRGB{B, G, R}, c.Hue, c.Sat, c.Val);
+    c.Color = Color;
+    return c;
 }
+
+// The colour shows in the square's grip and, with a new hue, in the square: the layout step finds what
+// to render again.
 
 void THSVBox::SetHue(int32_t Value) {
-    Value = std::clamp(Value, 0, 359);
-    if (Value == FColour.Hue) return;
-    Paintcheck::Changing(this, "SetHue");
-    FColour.Hue = Value;
-    ColourFromHSV();
-    Invalidate();
+    const THSVBoxColour& c = FParts.State.Colour;
+    FParts.Set(FParts.State.Colour, FromHSV(std::clamp(Value, 0, 359), c.Sat, c.Val), "SetHue", pcPaint);
 }
 
 void THSVBox::SetSat(int32_t Value) {
-    Value = std::clamp(Value, 0, 99);
-    if (Value == FColour.Sat) return;
-    Paintcheck::Changing(this, "SetSat");
-    FColour.Sat = Value;
-    ColourFromHSV();
-    Invalidate();
+    const THSVBoxColour& c = FParts.State.Colour;
+    FParts.Set(FParts.State.Colour, FromHSV(c.Hue, std::clamp(Value, 0, 99), c.Val), "SetSat", pcPaint);
 }
 
 void THSVBox::SetVal(int32_t Value) {
-    Value = std::clamp(Value, 0, 99);
-    if (Value == FColour.Val) return;
-    Paintcheck::Changing(this, "SetVal");
-    FColour.Val = Value;
-    ColourFromHSV();
-    Invalidate();
+    const THSVBoxColour& c = FParts.State.Colour;
+    FParts.Set(FParts.State.Colour, FromHSV(c.Hue, c.Sat, std::clamp(Value, 0, 99)), "SetVal", pcPaint);
 }
 
 void THSVBox::SetRGB(uint8_t R, uint8_t G, uint8_t B) {
-    Paintcheck::Changing(this, "SetRGB");
-    FColour.Red = R;
-    FColour.Green = G;
-    FColour.Blue = B;
-    HSVFromBytes();
-    FColour.Color = TRGB2TColor(TRGB{B, G, R});
-    Invalidate();
+    FParts.Set(FParts.State.Colour, FromBytes(R, G, B, TRGB2TColor(TRGB{B, G, R})), "SetRGB", pcPaint);
 }
 
 void THSVBox::SetColor(TColor C) {
-    Paintcheck::Changing(this, "SetColor");
     const TRGB rgb = TColor2TRGB(C);
-    FColour.Red = rgb.r;
-    FColour.Green = rgb.g;
-    FColour.Blue = rgb.b;
-    HSVFromBytes();
-    FColour.Color = C;
-    Invalidate();
+    FParts.Set(FParts.State.Colour, FromBytes(rgb.r, rgb.g, rgb.b, C), "SetColor", pcPaint);
 }
 
 // ---------------------------------------------------------------------------------------------------
-// Geometry
-
-void THSVBox::GeometryChanged(const char* What) {
-    Paintcheck::Changing(this, What);
-    FLayout.BarDrawn = false;
-    Invalidate();
-}
+// Geometry: the bar (and gap) must be rendered again, and with it the square.
 
 void THSVBox::SetBackground(TColor Value) {
-    FOptions.Background = Value;
-    GeometryChanged("SetBackground");
+    if (!FParts.Set(FParts.Options.Background, Value, "SetBackground")) FParts.Changed("SetBackground");
 }
 
 void THSVBox::SetHueBarWidth(int32_t Value) {
-    if (Value < 0 || Value == FOptions.HueBarWidth) return;
-    FOptions.HueBarWidth = Value;
-    GeometryChanged("SetHueBarWidth");
+    if (Value >= 0) FParts.Set(FParts.Options.HueBarWidth, Value, "SetHueBarWidth");
 }
 
 void THSVBox::SetBarsDistance(int32_t Value) {
-    if (Value < 0 || Value == FOptions.BarsDistance) return;
-    FOptions.BarsDistance = Value;
-    GeometryChanged("SetBarsDistance");
+    if (Value >= 0) FParts.Set(FParts.Options.BarsDistance, Value, "SetBarsDistance");
 }
 
 void THSVBox::PlaceGrips(THSVBoxLayout& L) const {
+    const THSVBoxColour& c = FParts.State.Colour;
     const int32_t bh = L.Height, sqw = L.SquareWidth;
-    L.HueGripY = int32_t(System::Round((bh - 1) * ((359 - FColour.Hue) / 360.0)));
-    L.SquareGripX = int32_t(System::Round(FColour.Sat / 99.0 * (sqw - 1)));
-    L.SquareGripY = (bh - 1) - int32_t(System::Round((bh - 1) * FColour.Val / 99.0));
+    L.HueGripY = int32_t(System::Round((bh - 1) * ((359 - c.Hue) / 360.0)));
+    L.SquareGripX = int32_t(System::Round(c.Sat / 99.0 * (sqw - 1)));
+    L.SquareGripY = (bh - 1) - int32_t(System::Round((bh - 1) * c.Val / 99.0));
+}
+
+void THSVBox::LayOutUpdateArea(const TRect&) {
+    EnsureLayout();
 }
 
 void THSVBox::EnsureLayout() {
-    THSVBoxLayout next = FLayout;
+    THSVBoxLayout& layout = FParts.Layout;
+    THSVBoxLayout next = layout;
     next.Width = std::max(GetWidth(), 0);
     next.Height = std::max(GetHeight(), 0);
-    next.SquareWidth = next.Width - FOptions.BarsDistance - FOptions.HueBarWidth;
+    next.SquareWidth = next.Width - FParts.Options.BarsDistance - FParts.Options.HueBarWidth;
     // Picking divides by the square's width and the box's height less one.
     next.Degenerate = next.SquareWidth < 2 || next.Height < 2;
     PlaceGrips(next);
-    const bool resized = next.Width != FLayout.Width || next.Height != FLayout.Height;
-    const bool geometry = resized || !FLayout.BarDrawn || next.SquareWidth != FLayout.SquareWidth;
-    const bool square = geometry || FLayout.SquareHue != FColour.Hue;
+    const bool resized = next.Width != layout.Width || next.Height != layout.Height;
+    const bool geometry = resized || FParts.LayoutDue() || next.SquareWidth != layout.SquareWidth;
+    const bool square = geometry || layout.SquareHue != FParts.State.Colour.Hue;
     const bool grips =
         square || (!next.Degenerate &&
-                   (!FLayout.GripsDrawn || next.HueGripY != FLayout.HueGripY ||
-                    next.SquareGripX != FLayout.SquareGripX || next.SquareGripY != FLayout.SquareGripY));
+                   (!layout.GripsDrawn || next.HueGripY != layout.HueGripY ||
+                    next.SquareGripX != layout.SquareGripX || next.SquareGripY != layout.SquareGripY));
     if (!grips) return;
-    Paintcheck::Changing(this, "layout");
+    FParts.LayingOut();
     if (resized)
         FPicture->SetSize(next.Width, next.Height);
-    else if (FLayout.GripsDrawn)
+    else if (layout.GripsDrawn)
         InvertGrips(); // off first, so that what is rendered next is not inverted
     next.GripsDrawn = false;
-    FLayout = next;
+    layout = next;
     if (geometry) RenderBar();
     if (square) RenderSquare();
-    if (!FLayout.Degenerate) {
+    if (!layout.Degenerate) {
         InvertGrips();
-        FLayout.GripsDrawn = true;
+        layout.GripsDrawn = true;
     }
 }
 
 void THSVBox::RenderBar() {
-    FLayout.BarDrawn = true;
-    const int32_t bw = FLayout.Width, bh = FLayout.Height, sqw = FLayout.SquareWidth;
-    const TRGB background = TColor2TRGB(FOptions.Background);
-    if (FLayout.Degenerate) {
+    const THSVBoxLayout& l = FParts.Layout;
+    const int32_t bw = l.Width, bh = l.Height, sqw = l.SquareWidth;
+    const TRGB background = TColor2TRGB(FParts.Options.Background);
+    if (l.Degenerate) {
         // No room to pick in: the background only.
         for (int32_t y = 0; y < bh; ++y) {
             auto* row = static_cast<uint8_t*>(FPicture->ScanLine(y));
@@ -184,7 +168,7 @@ void THSVBox::RenderBar() {
         return;
     }
     const float fh = 360.0f / float(bh);
-    const int32_t barLeft = std::min(sqw + FOptions.BarsDistance, bw);
+    const int32_t barLeft = std::min(sqw + FParts.Options.BarsDistance, bw);
     for (int32_t i = 0; i < bh; ++i) {
         auto* row = static_cast<uint8_t*>(FPicture->ScanLine(bh - 1 - i));
         for (int32_t x = sqw; x < barLeft; ++x)
@@ -197,31 +181,34 @@ void THSVBox::RenderBar() {
 }
 
 void THSVBox::RenderSquare() {
-    FLayout.SquareHue = FColour.Hue;
-    if (FLayout.Degenerate) return;
-    const int32_t bh = FLayout.Height, sqw = FLayout.SquareWidth;
+    THSVBoxLayout& l = FParts.Layout;
+    const int32_t hue = FParts.State.Colour.Hue;
+    l.SquareHue = hue;
+    if (l.Degenerate) return;
+    const int32_t bh = l.Height, sqw = l.SquareWidth;
     const float fv = 100.0f / float(bh), fs = 100.0f / float(sqw);
     for (int32_t b = 0; b < bh; ++b) {
         auto* row = static_cast<uint8_t*>(FPicture->ScanLine(bh - 1 - b));
         const auto v = int32_t(System::Trunc(double(b) * double(fv)));
         for (int32_t x = 0; x < sqw; ++x) {
             TRGB c;
-            HSV2RGB(c, FColour.Hue, int32_t(System::Trunc(double(x) * double(fs))), v);
+            HSV2RGB(c, hue, int32_t(System::Trunc(double(x) * double(fs))), v);
             PutPixel(row, x, c);
         }
     }
 }
 
 void THSVBox::InvertGrips() {
+    const THSVBoxLayout& l = FParts.Layout;
     TCanvas* c = FPicture->GetCanvas();
     TPen* pen = c->GetPen();
     pen->SetStyle(psSolid);
     pen->SetWidth(1);
     pen->SetMode(pmNot);
     c->GetBrush()->SetStyle(bsClear);
-    const int32_t y = FLayout.HueGripY;
-    c->Rectangle(FLayout.SquareWidth + FOptions.BarsDistance, y - 2, FLayout.Width, y + 2);
-    const int32_t sx = FLayout.SquareGripX, sy = FLayout.SquareGripY;
+    const int32_t y = l.HueGripY;
+    c->Rectangle(l.SquareWidth + FParts.Options.BarsDistance, y - 2, l.Width, y + 2);
+    const int32_t sx = l.SquareGripX, sy = l.SquareGripY;
     c->Rectangle(sx - 3, sy - 3, sx + 3, sy + 3);
     pen->SetMode(pmCopy);
 }
@@ -231,22 +218,23 @@ void THSVBox::InvertGrips() {
 
 void THSVBox::Pick(int X, int Y) {
     EnsureLayout();
-    const THSVBoxLayout& l = FLayout;
+    const THSVBoxLayout& l = FParts.Layout;
     // A square narrower than two pixels or a box lower than two has no scale to pick on.
     if (l.Degenerate) return;
+    const THSVBoxColour& c = FParts.State.Colour;
+    THSVBoxColour picked;
     if (X < l.SquareWidth) {
-        FColour.Sat = int32_t(System::Round(double(X) / (l.SquareWidth - 1) * 99));
-        FColour.Val = 99 - int32_t(System::Round(double(Y) / (l.Height - 1) * 99));
-    } else if (X >= l.SquareWidth + FOptions.BarsDistance) {
-        FColour.Hue = 359 - int32_t(System::Round(double(Y) / (l.Height - 1) * 359));
+        picked = FromHSV(c.Hue, int32_t(System::Round(double(X) / (l.SquareWidth - 1) * 99)),
+                         99 - int32_t(System::Round(double(Y) / (l.Height - 1) * 99)));
+    } else if (X >= l.SquareWidth + FParts.Options.BarsDistance) {
+        picked = FromHSV(359 - int32_t(System::Round(double(Y) / (l.Height - 1) * 359)), c.Sat, c.Val);
     } else {
         return;
     }
-    ColourFromHSV();
-    Paintcheck::Changing(this, "OnChange");
-    if (FOnChange) FOnChange(this);
+    FParts.Set(FParts.State.Colour, picked, "Pick", pcPaint);
+    // Every pick is announced, a repeated one too.
+    FParts.Fire(FParts.Events.OnChange, "OnChange", this);
     // Shown at once while the mouse moves.
-    Invalidate();
     TWinControl::Update();
 }
 
@@ -254,45 +242,44 @@ void THSVBox::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TCustomControl::MouseDown(Button, Shift, X, Y);
     if (Button != mbLeft) return;
     EnsureLayout();
-    if (X < FLayout.SquareWidth)
-        FMouse.Drag = hdaSquare;
-    else if (X >= FLayout.SquareWidth + FOptions.BarsDistance)
-        FMouse.Drag = hdaHueBar;
+    const THSVBoxLayout& l = FParts.Layout;
+    THSVDragArea area = hdaNone;
+    if (X < l.SquareWidth)
+        area = hdaSquare;
+    else if (X >= l.SquareWidth + FParts.Options.BarsDistance)
+        area = hdaHueBar;
     else
         return;
+    FParts.Set(FParts.State.Mouse.Drag, area, "MouseDown", pcNone);
     Pick(X, Y);
 }
 
 void THSVBox::MouseMove(TShiftState Shift, int X, int Y) {
     TCustomControl::MouseMove(Shift, X, Y);
-    if (!GetMouseCapture() || FMouse.Drag == hdaNone) return;
+    const THSVDragArea drag = FParts.State.Mouse.Drag;
+    if (!GetMouseCapture() || drag == hdaNone) return;
     EnsureLayout();
-    const THSVBoxLayout& l = FLayout;
+    const THSVBoxLayout& l = FParts.Layout;
     X = std::max(X, 0);
     Y = std::min(std::max(Y, 0), l.Height - 1);
-    if (FMouse.Drag == hdaSquare)
+    if (drag == hdaSquare)
         X = std::min(X, l.SquareWidth - 1);
     else
-        X = std::min(std::max(X, l.SquareWidth + FOptions.BarsDistance), l.Width - 1);
+        X = std::min(std::max(X, l.SquareWidth + FParts.Options.BarsDistance), l.Width - 1);
     Pick(X, Y);
 }
 
 void THSVBox::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TCustomControl::MouseUp(Button, Shift, X, Y);
-    FMouse.Drag = hdaNone;
+    FParts.Set(FParts.State.Mouse.Drag, hdaNone, "MouseUp", pcNone);
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Messages and painting
 
-void THSVBox::WMPaint(TWMPaint& Message) {
-    if (Message.DC() == nullptr) EnsureLayout();
-    InheritedMessage(Message.Message);
-}
-
 void THSVBox::WMSize(TMessage& Message) {
     InheritedMessage(Message);
-    GeometryChanged("WMSize");
+    FParts.Changed("WMSize");
 }
 
 void THSVBox::WMEraseBkgnd(TMessage& Message) {

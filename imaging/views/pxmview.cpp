@@ -68,8 +68,7 @@ TPxImageInfo::~TPxImageInfo() = default;
 const TMessageTable& TPxImageMView::ClassMessages() {
     static const TMessageTable t(
         &TPxView::ClassMessages(),
-        {KELVOR_ON(WM_PAINT, TPxImageMView::WMPaint), KELVOR_ON(WM_SIZE, TPxImageMView::WMSize),
-         KELVOR_ON(WM_ERASEBKGND, TPxImageMView::WMEraseBkgnd),
+        {KELVOR_ON(WM_SIZE, TPxImageMView::WMSize), KELVOR_ON(WM_ERASEBKGND, TPxImageMView::WMEraseBkgnd),
          KELVOR_ON(WM_HSCROLL, TPxImageMView::WMHScroll), KELVOR_ON(WM_VSCROLL, TPxImageMView::WMVScroll),
          KELVOR_ON(WM_MOUSEWHEEL, TPxImageMView::WMMouseWheel), KELVOR_ON(WM_TIMER, TPxImageMView::WMTimer),
          KELVOR_ON(WM_LBUTTONDBLCLK, TPxImageMView::WMLButtonDblClk),

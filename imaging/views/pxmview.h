@@ -335,6 +335,8 @@ public:
     int32_t NPUnLockPaint() override;
     // Draws the view onto Canvas (the client area's size), laying it out first.
     virtual void PaintTo(TCanvas* Canvas);
+    // Draws the view as it is laid out onto Canvas.
+    void DrawTo(TCanvas* Canvas);
     void CallBitmapChangeEvents() override;
     int32_t GetLastOp() const override { return FView.LastOp; }
     int32_t GetLastOpIdx() const override { return FView.LastOpIdx; }
@@ -511,7 +513,9 @@ protected:
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void KeyDown(uint16_t& Key, TShiftState Shift) override;
 
-    void WMPaint(TMessage& Message);
+    // Lays the view out before a paint (the platform runs it): laying out asks for the pictures of the
+    // visible cells and may change what the paint covers.
+    void LayOutUpdateArea(const TRect& Area) override;
     void WMSize(TMessage& Message);
     void WMEraseBkgnd(TMessage& Message);
     void WMHScroll(TWMScroll& Message);

@@ -406,9 +406,6 @@ void TPxImageMView::WMEraseBkgnd(TMessage& Message) {
     Message.Result = 0;
 }
 
-void TPxImageMView::WMPaint(TMessage& Message) {
-    // Laying out asks for the pictures of the visible cells and may change what the paint covers: it
-    // comes before the paint begins.
-    if (FView.LockPaint == 0 && Message.WParam == 0) EnsureLayout(true);
-    InheritedMessage(Message);
+void TPxImageMView::LayOutUpdateArea(const TRect&) {
+    if (FView.LockPaint == 0) EnsureLayout(true);
 }

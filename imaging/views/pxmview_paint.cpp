@@ -43,11 +43,15 @@ void Fill(TCanvas* Canvas, const TRect& R, TColor Color) {
 } // namespace
 
 void TPxImageMView::Paint() {
-    if (FView.LockPaint == 0) PaintTo(GetCanvas());
+    if (FView.LockPaint == 0) DrawTo(GetCanvas());
 }
 
 void TPxImageMView::PaintTo(TCanvas* Canvas) {
     EnsureLayout(true);
+    DrawTo(Canvas);
+}
+
+void TPxImageMView::DrawTo(TCanvas* Canvas) {
     TSaveDC saved(Canvas->GetHandle());
     DrawCells(Canvas);
     DrawBackground(Canvas);

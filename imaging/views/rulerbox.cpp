@@ -1,7 +1,6 @@
 // The ruler box: construction, properties, grips and their limits, and the messages.
 #include "imaging/views/rulerbox.h"
 
-#include "platform/gui/paintcheck.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/typinfo.h"
 
@@ -14,9 +13,8 @@ KELVOR_ENUM_TYPEINFO(TGripKind, "gkTriangle", "gkLeftTriangle", "gkRightTriangle
 const TMessageTable& TRulerBox::ClassMessages() {
     static const TMessageTable t(
         &TCustomControl::ClassMessages(),
-        {KELVOR_ON(WM_PAINT, TRulerBox::WMPaint), KELVOR_ON(WM_SIZE, TRulerBox::WMSize),
-         KELVOR_ON(WM_ERASEBKGND, TRulerBox::WMEraseBkgnd), KELVOR_ON(WM_TIMER, TRulerBox::WMTimer),
-         KELVOR_ON(CM_FONTCHANGED, TRulerBox::CMFontChanged)});
+        {KELVOR_ON(WM_SIZE, TRulerBox::WMSize), KELVOR_ON(WM_ERASEBKGND, TRulerBox::WMEraseBkgnd),
+         KELVOR_ON(WM_TIMER, TRulerBox::WMTimer), KELVOR_ON(CM_FONTCHANGED, TRulerBox::CMFontChanged)});
     return t;
 }
 
@@ -35,22 +33,17 @@ TRulerBox::~TRulerBox() {
 // ---------------------------------------------------------------------------------------------------
 // Changes
 
-void TRulerBox::Changed(const char* What) {
-    Paintcheck::Changing(this, What);
-    FLayout.Stale = true;
-    Invalidate();
-}
-
 void TRulerBox::PaintNow() {
     TWinControl::Update();
 }
 
 bool TRulerBox::ScaleUsable() const {
-    return FView.DotPerUnit > 0 && std::isfinite(FView.DotPerUnit);
+    const double dpu = FParts.State.View.DotPerUnit;
+    return dpu > 0 && std::isfinite(dpu);
 }
 
 int32_t TRulerBox::Extent() const {
-    return std::max(FOptions.RulerDir == rdHorizontal ? GetWidth() : GetHeight(), 0);
+    return std::max(FParts.Options.RulerDir == rdHorizontal ? GetWidth() : GetHeight(), 0);
 }
 
 void TRulerBox::Loaded() {
@@ -59,134 +52,102 @@ void TRulerBox::Loaded() {
 }
 
 void TRulerBox::Update() {
-    if (FOptions.FitInView && !ComponentState().Contains(csLoading)) {
+    const TRulerBoxOptions& o = FParts.Options;
+    if (o.FitInView && !ComponentState().Contains(csLoading)) {
         // An empty or reversed range has no scale to fit: the one there is stays.
-        const double dpu = GetWidth() / (FOptions.ViewMax - FOptions.ViewMin);
-        if (dpu > 0 && std::isfinite(dpu) && dpu != FView.DotPerUnit) {
-            Paintcheck::Changing(this, "SetDotPerUnit");
-            FView.DotPerUnit = dpu;
-        }
+        const double dpu = GetWidth() / (o.ViewMax - o.ViewMin);
+        if (dpu > 0 && std::isfinite(dpu))
+            FParts.Set(FParts.State.View.DotPerUnit, dpu, "SetDotPerUnit", pcNone);
         AdjustViewLimits();
     }
-    Changed("Update");
+    FParts.Changed("Update");
 }
 
 void TRulerBox::AdjustViewLimits() {
     // A stored ruler comes back as it was written: the limits are not applied to values read one by one
     // (a range narrower than the view gives each order of reading another position).
     if (ComponentState().Contains(csLoading)) return;
-    if (FOptions.ViewMin >= FOptions.ViewMax || !ScaleUsable()) return;
-    double pos = FView.ViewPos;
-    if (pos < FOptions.ViewMin)
-        pos = FOptions.ViewMin;
-    else if (pos > FOptions.ViewMax - GetWidthInUnit())
-        pos = FOptions.ViewMax - GetWidthInUnit();
-    if (pos == FView.ViewPos) return;
-    Paintcheck::Changing(this, "SetViewPos");
-    FView.ViewPos = pos;
+    const TRulerBoxOptions& o = FParts.Options;
+    if (o.ViewMin >= o.ViewMax || !ScaleUsable()) return;
+    double pos = FParts.State.View.ViewPos;
+    if (pos < o.ViewMin)
+        pos = o.ViewMin;
+    else if (pos > o.ViewMax - GetWidthInUnit())
+        pos = o.ViewMax - GetWidthInUnit();
+    FParts.Set(FParts.State.View.ViewPos, pos, "SetViewPos", pcNone);
 }
 
 // ---------------------------------------------------------------------------------------------------
-// Properties
+// Properties: each stores its value and updates the ruler (Update), which lays it out again before the
+// next paint.
 
 void TRulerBox::SetViewPos(double Value) {
-    if (Value == FView.ViewPos) return;
-    Paintcheck::Changing(this, "SetViewPos");
-    FView.ViewPos = Value;
+    if (!FParts.Set(FParts.State.View.ViewPos, Value, "SetViewPos", pcNone)) return;
     AdjustViewLimits();
     Update();
-    PaintNow();
 }
 
 void TRulerBox::SetBackground(TColor Value) {
-    if (Value == FOptions.Background) return;
-    FOptions.Background = Value;
-    Update();
+    if (FParts.Set(FParts.Options.Background, Value, "SetBackground", pcNone)) Update();
 }
 
 void TRulerBox::SetGripBaseDim(int32_t Value) {
-    if (Value == FOptions.GripBaseDim) return;
-    FOptions.GripBaseDim = Value;
-    Update();
+    if (FParts.Set(FParts.Options.GripBaseDim, Value, "SetGripBaseDim", pcNone)) Update();
 }
 
 void TRulerBox::SetGripsDir(TGripsDir Value) {
-    if (Value == FOptions.GripsDir) return;
-    FOptions.GripsDir = Value;
-    Update();
+    if (FParts.Set(FParts.Options.GripsDir, Value, "SetGripsDir", pcNone)) Update();
 }
 
 void TRulerBox::SetRuler(bool Value) {
-    if (Value == FOptions.Ruler) return;
-    FOptions.Ruler = Value;
-    Update();
+    if (FParts.Set(FParts.Options.Ruler, Value, "SetRuler", pcNone)) Update();
 }
 
 void TRulerBox::SetDotPerUnit(double Value) {
-    if (Value == FView.DotPerUnit) return;
-    if (FOptions.FitInView && ComponentState().Contains(csDesigning)) return;
-    Paintcheck::Changing(this, "SetDotPerUnit");
-    FView.DotPerUnit = Value;
+    if (Value == FParts.State.View.DotPerUnit) return;
+    if (FParts.Options.FitInView && ComponentState().Contains(csDesigning)) return;
+    FParts.Set(FParts.State.View.DotPerUnit, Value, "SetDotPerUnit", pcNone);
     Update();
-    PaintNow();
 }
 
 void TRulerBox::SetFrequency(double Value) {
-    if (Value == FOptions.Frequency) return;
-    FOptions.Frequency = Value;
-    Update();
-    PaintNow();
+    if (FParts.Set(FParts.Options.Frequency, Value, "SetFrequency", pcNone)) Update();
 }
 
 void TRulerBox::SetLabelFreq(double Value) {
-    if (Value == FOptions.LabelFreq) return;
-    FOptions.LabelFreq = Value;
-    Update();
-    PaintNow();
+    if (FParts.Set(FParts.Options.LabelFreq, Value, "SetLabelFreq", pcNone)) Update();
 }
 
 void TRulerBox::SetRulerColor(TColor Value) {
-    if (Value == FOptions.RulerColor) return;
-    FOptions.RulerColor = Value;
-    Update();
+    if (FParts.Set(FParts.Options.RulerColor, Value, "SetRulerColor", pcNone)) Update();
 }
 
 void TRulerBox::SetRulerDir(TRulerDir Value) {
-    if (Value == FOptions.RulerDir) return;
-    FOptions.RulerDir = Value;
-    Update();
+    if (FParts.Set(FParts.Options.RulerDir, Value, "SetRulerDir", pcNone)) Update();
 }
 
 void TRulerBox::SetViewMin(double Value) {
-    if (Value == FOptions.ViewMin) return;
-    Paintcheck::Changing(this, "SetViewMin");
-    FOptions.ViewMin = Value;
+    if (!FParts.Set(FParts.Options.ViewMin, Value, "SetViewMin", pcNone)) return;
     AdjustViewLimits();
-    for (TRulerGrip& g : FGrips)
-        g.Min = Value;
+    for (TRulerGrip& g : FParts.State.Grips)
+        FParts.Set(g.Min, Value, "SetViewMin", pcNone);
     Update();
 }
 
 void TRulerBox::SetViewMax(double Value) {
-    if (Value == FOptions.ViewMax) return;
-    Paintcheck::Changing(this, "SetViewMax");
-    FOptions.ViewMax = Value;
+    if (!FParts.Set(FParts.Options.ViewMax, Value, "SetViewMax", pcNone)) return;
     AdjustViewLimits();
-    for (TRulerGrip& g : FGrips)
-        g.Max = Value;
+    for (TRulerGrip& g : FParts.State.Grips)
+        FParts.Set(g.Max, Value, "SetViewMax", pcNone);
     Update();
 }
 
 void TRulerBox::SetFitInView(bool Value) {
-    if (Value == FOptions.FitInView) return;
-    FOptions.FitInView = Value;
-    Update();
+    if (FParts.Set(FParts.Options.FitInView, Value, "SetFitInView", pcNone)) Update();
 }
 
 void TRulerBox::SetHexLabels(bool Value) {
-    if (Value == FOptions.HexLabels) return;
-    FOptions.HexLabels = Value;
-    Update();
+    if (FParts.Set(FParts.Options.HexLabels, Value, "SetHexLabels", pcNone)) Update();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -200,79 +161,79 @@ bool TRulerBox::GripIndex(int32_t Index) const {
 void TRulerBox::SetGripsCount(int32_t Value) {
     Value = std::max(Value, 0);
     if (Value == GetGripsCount()) return;
-    Paintcheck::Changing(this, "SetGripsCount");
     TRulerGrip fresh;
-    fresh.Color = FOptions.Background;
-    fresh.Min = FOptions.ViewMin;
-    fresh.Max = FOptions.ViewMax;
-    FGrips.resize(size_t(Value), fresh);
-    if (FMouse.DraggedGrip >= Value) {
-        FMouse.DraggedGrip = -1;
+    fresh.Color = FParts.Options.Background;
+    fresh.Min = FParts.Options.ViewMin;
+    fresh.Max = FParts.Options.ViewMax;
+    std::vector<TRulerGrip> grips = FParts.State.Grips;
+    grips.resize(size_t(Value), fresh);
+    FParts.Set(FParts.State.Grips, std::move(grips), "SetGripsCount", pcNone);
+    if (FParts.State.Mouse.DraggedGrip >= Value) {
+        FParts.Set(FParts.State.Mouse.DraggedGrip, -1, "SetGripsCount", pcNone);
         StopAutoScroll();
     }
     Update();
 }
 
 double TRulerBox::GetGripsPos(int32_t Index) const {
-    return GripIndex(Index) ? FGrips[size_t(Index)].Pos : 0;
+    return GripIndex(Index) ? FParts.State.Grips[size_t(Index)].Pos : 0;
 }
 
 void TRulerBox::RaisePosChange(int32_t Grip) {
-    Paintcheck::Changing(this, "OnRulerPosChange");
-    if (FOnRulerPosChange) FOnRulerPosChange(this, Grip);
+    FParts.Fire(FParts.Events.OnRulerPosChange, "OnRulerPosChange", this, Grip);
 }
 
 void TRulerBox::SetGripsPos(int32_t Index, double Value) {
     if (!GripIndex(Index)) return;
-    Paintcheck::Changing(this, "SetGripsPos");
-    FGrips[size_t(Index)].Pos = Value;
+    // Stored, limited and announced even when it holds the value already.
+    FParts.Changing("SetGripsPos");
+    FParts.Set(FParts.State.Grips[size_t(Index)].Pos, Value, "SetGripsPos", pcNone);
     AdjustGripLimits(Index);
     // A handler of the limited value's announcement may have taken the grip away.
     if (Index >= GetGripsCount()) return;
     RaisePosChange(Index);
     Update();
-    PaintNow();
 }
 
 TColor TRulerBox::GetGripsCol(int32_t Index) const {
-    return GripIndex(Index) ? FGrips[size_t(Index)].Color : TColor(0);
+    return GripIndex(Index) ? FParts.State.Grips[size_t(Index)].Color : TColor(0);
 }
 
 void TRulerBox::SetGripsCol(int32_t Index, TColor Value) {
     if (!GripIndex(Index)) return;
-    FGrips[size_t(Index)].Color = Value;
+    FParts.Set(FParts.State.Grips[size_t(Index)].Color, Value, "SetGripsCol", pcNone);
     Update();
 }
 
 TGripKind TRulerBox::GetGripsKind(int32_t Index) const {
-    return GripIndex(Index) ? FGrips[size_t(Index)].Kind : gkTriangle;
+    return GripIndex(Index) ? FParts.State.Grips[size_t(Index)].Kind : gkTriangle;
 }
 
 void TRulerBox::SetGripsKind(int32_t Index, TGripKind Value) {
     if (!GripIndex(Index)) return;
-    FGrips[size_t(Index)].Kind = Value;
+    FParts.Set(FParts.State.Grips[size_t(Index)].Kind, Value, "SetGripsKind", pcNone);
     Update();
 }
 
 double TRulerBox::GetGripsMin(int32_t Index) const {
-    return GripIndex(Index) ? FGrips[size_t(Index)].Min : 0;
+    return GripIndex(Index) ? FParts.State.Grips[size_t(Index)].Min : 0;
 }
 
 void TRulerBox::SetGripsMin(int32_t Index, double Value) {
     if (!GripIndex(Index)) return;
-    FGrips[size_t(Index)].Min = Value;
+    FParts.Set(FParts.State.Grips[size_t(Index)].Min, Value, "SetGripsMin", pcNone);
     for (int32_t i = 0; i < GetGripsCount(); ++i)
         AdjustGripLimits(i);
     Update();
 }
 
 double TRulerBox::GetGripsMax(int32_t Index) const {
-    return GripIndex(Index) ? FGrips[size_t(Index)].Max : 0;
+    return GripIndex(Index) ? FParts.State.Grips[size_t(Index)].Max : 0;
 }
 
 void TRulerBox::SetGripsMax(int32_t Index, double Value) {
     if (!GripIndex(Index)) return;
-    FGrips[size_t(Index)].Max = Value;
+    FParts.Set(FParts.State.Grips[size_t(Index)].Max, Value, "SetGripsMax", pcNone);
     for (int32_t i = 0; i < GetGripsCount(); ++i)
         AdjustGripLimits(i);
     Update();
@@ -280,7 +241,7 @@ void TRulerBox::SetGripsMax(int32_t Index, double Value) {
 
 void TRulerBox::AdjustGripLimits(int32_t Index) {
     if (Index < 0 || Index >= GetGripsCount()) return;
-    const TRulerGrip& g = FGrips[size_t(Index)];
+    const TRulerGrip& g = FParts.State.Grips[size_t(Index)];
     if (g.Max <= g.Min) return;
     if (g.Pos < g.Min)
         SetGripsPos(Index, g.Min);
@@ -292,35 +253,36 @@ void TRulerBox::AdjustGripLimits(int32_t Index) {
 // Geometry
 
 int32_t TRulerBox::GetRulerHeight() const {
-    return FOptions.Ruler ? int32_t(System::Trunc(std::abs(GetFont()->GetHeight()) * 1.7)) + 3 : 0;
+    return FParts.Options.Ruler ? int32_t(System::Trunc(std::abs(GetFont()->GetHeight()) * 1.7)) + 3 : 0;
 }
 
 double TRulerBox::GetWidthInUnit() const {
-    return GetWidth() / FView.DotPerUnit;
+    return GetWidth() / FParts.State.View.DotPerUnit;
 }
 
 int32_t TRulerBox::GetXGripPos(int32_t Index) const {
     if (!GripIndex(Index)) return 0;
-    const double a = System::Round((FGrips[size_t(Index)].Pos - FView.ViewPos) * FView.DotPerUnit);
+    const double a = System::Round((FParts.State.Grips[size_t(Index)].Pos - FParts.State.View.ViewPos) *
+                                   FParts.State.View.DotPerUnit);
     return int32_t(std::clamp(a, double(INT32_MIN / 2), double(INT32_MAX / 2)));
 }
 
 std::vector<TPoint> TRulerBox::GetGripPoly(int32_t Index) {
     if (!GripIndex(Index)) return {};
     EnsureLayout();
-    return FLayout.Grips[size_t(Index)].Points;
+    return FParts.Layout.Grips[size_t(Index)].Points;
 }
 
 TRect TRulerBox::GetGripRect(int32_t Index) {
     if (!GripIndex(Index)) return TRect{};
     EnsureLayout();
-    return FLayout.Grips[size_t(Index)].Bounds;
+    return FParts.Layout.Grips[size_t(Index)].Bounds;
 }
 
 int32_t TRulerBox::GetClickedGrip(int32_t X, int32_t Y) {
     EnsureLayout();
-    for (size_t i = FLayout.Grips.size(); i-- > 0;) {
-        const TRect& r = FLayout.Grips[i].Bounds;
+    for (size_t i = FParts.Layout.Grips.size(); i-- > 0;) {
+        const TRect& r = FParts.Layout.Grips[i].Bounds;
         if (X >= r.Left && X < r.Right && Y >= r.Top && Y < r.Bottom) return int32_t(i);
     }
     return -1;
@@ -329,9 +291,8 @@ int32_t TRulerBox::GetClickedGrip(int32_t X, int32_t Y) {
 // ---------------------------------------------------------------------------------------------------
 // Messages
 
-void TRulerBox::WMPaint(TWMPaint& Message) {
-    if (Message.DC() == nullptr) EnsureLayout();
-    InheritedMessage(Message.Message);
+void TRulerBox::LayOutUpdateArea(const TRect&) {
+    EnsureLayout();
 }
 
 void TRulerBox::WMSize(TMessage& Message) {

@@ -10,7 +10,8 @@
 // One layout step (EnsureLayout) measures everything the box shows and hits - the ruler height, every
 // tick with its value and label, every grip's polygon and rectangle - and renders the off-screen 24-bit
 // bitmap from it; the paint only copies the bitmap, and a press finds its grip in the same layout.
-// Setters change state and invalidate; the layout runs before the next paint or hit test.
+// Setters change the parts (controlparts.h) and invalidate; the layout runs before the next paint (the
+// platform runs it) or hit test. A drag with the mouse shows each step at once.
 //
 // A ruler whose DotPerUnit, Frequency or LabelFreq is not positive (or whose ticks would stand closer
 // than a quarter of a pixel) draws no ticks of that kind; with a DotPerUnit that is not positive the
@@ -18,6 +19,7 @@
 // ViewMax) keeps the DotPerUnit it has.
 #pragma once
 
+#include "platform/gui/controlparts.h"
 #include "platform/gui/controls.h"
 
 #include <functional>
@@ -109,7 +111,6 @@ struct TRulerGripShape {
 
 // Everything the box shows and hits, measured by the layout step for the bitmap it rendered.
 struct TRulerBoxLayout {
-    bool Stale = true;
     int32_t Width = -1;
     int32_t Height = -1;
     int32_t RulerHeight = 0;
@@ -117,6 +118,23 @@ struct TRulerBoxLayout {
     std::vector<TRulerGripShape> Grips;
     bool operator==(const TRulerBoxLayout&) const = default;
 };
+
+struct TRulerBoxState {
+    TRulerBoxView View;
+    std::vector<TRulerGrip> Grips;
+    TRulerBoxMouse Mouse;
+    bool operator==(const TRulerBoxState&) const = default;
+};
+
+struct TRulerBoxEvents {
+    TEventSlot<TRulerPosChangeEvent> OnRulerPosChange;
+    TEventSlot<TRulerGripClickEvent> OnRulerGripClick;
+    TEventSlot<TRulerGripDblClickEvent> OnRulerGripDblClick;
+    TEventSlot<TRulerClickEvent> OnRulerClick;
+    bool operator==(const TRulerBoxEvents&) const = default;
+};
+
+using TRulerBoxParts = TControlParts<TRulerBoxOptions, TRulerBoxState, TRulerBoxLayout, TRulerBoxEvents>;
 
 class TRulerBox : public TCustomControl {
     KELVOR_MESSAGES(TRulerBox, TCustomControl)
@@ -128,47 +146,55 @@ public:
     AnsiString ClassName() const override { return "TRulerBox"; }
 
     // ---- Properties ----
-    double GetViewPos() const { return FView.ViewPos; }
+    double GetViewPos() const { return FParts.State.View.ViewPos; }
     void SetViewPos(double Value);
-    TColor GetBackground() const { return FOptions.Background; }
+    TColor GetBackground() const { return FParts.Options.Background; }
     void SetBackground(TColor Value);
-    int32_t GetGripBaseDim() const { return FOptions.GripBaseDim; }
+    int32_t GetGripBaseDim() const { return FParts.Options.GripBaseDim; }
     void SetGripBaseDim(int32_t Value);
-    TGripsDir GetGripsDir() const { return FOptions.GripsDir; }
+    TGripsDir GetGripsDir() const { return FParts.Options.GripsDir; }
     void SetGripsDir(TGripsDir Value);
-    bool GetRuler() const { return FOptions.Ruler; }
+    bool GetRuler() const { return FParts.Options.Ruler; }
     void SetRuler(bool Value);
-    double GetDotPerUnit() const { return FView.DotPerUnit; }
+    double GetDotPerUnit() const { return FParts.State.View.DotPerUnit; }
     void SetDotPerUnit(double Value);
-    double GetFrequency() const { return FOptions.Frequency; }
+    double GetFrequency() const { return FParts.Options.Frequency; }
     void SetFrequency(double Value);
-    double GetLabelFreq() const { return FOptions.LabelFreq; }
+    double GetLabelFreq() const { return FParts.Options.LabelFreq; }
     void SetLabelFreq(double Value);
-    TColor GetRulerColor() const { return FOptions.RulerColor; }
+    TColor GetRulerColor() const { return FParts.Options.RulerColor; }
     void SetRulerColor(TColor Value);
-    TRulerDir GetRulerDir() const { return FOptions.RulerDir; }
+    TRulerDir GetRulerDir() const { return FParts.Options.RulerDir; }
     void SetRulerDir(TRulerDir Value);
-    double GetViewMin() const { return FOptions.ViewMin; }
+    double GetViewMin() const { return FParts.Options.ViewMin; }
     void SetViewMin(double Value);
-    double GetViewMax() const { return FOptions.ViewMax; }
+    double GetViewMax() const { return FParts.Options.ViewMax; }
     void SetViewMax(double Value);
-    bool GetFitInView() const { return FOptions.FitInView; }
+    bool GetFitInView() const { return FParts.Options.FitInView; }
     void SetFitInView(bool Value);
-    bool GetHexLabels() const { return FOptions.HexLabels; }
+    bool GetHexLabels() const { return FParts.Options.HexLabels; }
     void SetHexLabels(bool Value);
 
-    const TRulerPosChangeEvent& GetOnRulerPosChange() const { return FOnRulerPosChange; }
-    void SetOnRulerPosChange(TRulerPosChangeEvent Value) { FOnRulerPosChange = std::move(Value); }
-    const TRulerGripClickEvent& GetOnRulerGripClick() const { return FOnRulerGripClick; }
-    void SetOnRulerGripClick(TRulerGripClickEvent Value) { FOnRulerGripClick = std::move(Value); }
-    const TRulerGripDblClickEvent& GetOnRulerGripDblClick() const { return FOnRulerGripDblClick; }
-    void SetOnRulerGripDblClick(TRulerGripDblClickEvent Value) { FOnRulerGripDblClick = std::move(Value); }
-    const TRulerClickEvent& GetOnRulerClick() const { return FOnRulerClick; }
-    void SetOnRulerClick(TRulerClickEvent Value) { FOnRulerClick = std::move(Value); }
+    const TRulerPosChangeEvent& GetOnRulerPosChange() const { return FParts.Events.OnRulerPosChange.Get(); }
+    void SetOnRulerPosChange(TRulerPosChangeEvent Value) {
+        FParts.Events.OnRulerPosChange = std::move(Value);
+    }
+    const TRulerGripClickEvent& GetOnRulerGripClick() const { return FParts.Events.OnRulerGripClick.Get(); }
+    void SetOnRulerGripClick(TRulerGripClickEvent Value) {
+        FParts.Events.OnRulerGripClick = std::move(Value);
+    }
+    const TRulerGripDblClickEvent& GetOnRulerGripDblClick() const {
+        return FParts.Events.OnRulerGripDblClick.Get();
+    }
+    void SetOnRulerGripDblClick(TRulerGripDblClickEvent Value) {
+        FParts.Events.OnRulerGripDblClick = std::move(Value);
+    }
+    const TRulerClickEvent& GetOnRulerClick() const { return FParts.Events.OnRulerClick.Get(); }
+    void SetOnRulerClick(TRulerClickEvent Value) { FParts.Events.OnRulerClick = std::move(Value); }
 
     // ---- Grips (an index at or past the count is ignored, getters then answer 0; a negative index
     // raises EListError) ----
-    int32_t GetGripsCount() const { return int32_t(FGrips.size()); }
+    int32_t GetGripsCount() const { return int32_t(FParts.State.Grips.size()); }
     // Fewer: the grips past the count go; more: new grips at 0 in the background colour.
     void SetGripsCount(int32_t Value);
     double GetGripsPos(int32_t Index) const;
@@ -202,11 +228,12 @@ public:
     // Measures the ruler, its ticks and the grips, and renders the bitmap, when anything changed.
     void EnsureLayout();
 
-    const TRulerBoxOptions& GetOptions() const { return FOptions; }
-    const TRulerBoxView& GetViewState() const { return FView; }
-    const std::vector<TRulerGrip>& GetGrips() const { return FGrips; }
-    const TRulerBoxMouse& GetMouseState() const { return FMouse; }
-    const TRulerBoxLayout& GetLayout() const { return FLayout; }
+    const TRulerBoxParts& GetParts() const { return FParts; }
+    const TRulerBoxOptions& GetOptions() const { return FParts.Options; }
+    const TRulerBoxView& GetViewState() const { return FParts.State.View; }
+    const std::vector<TRulerGrip>& GetGrips() const { return FParts.State.Grips; }
+    const TRulerBoxMouse& GetMouseState() const { return FParts.State.Mouse; }
+    const TRulerBoxLayout& GetLayout() const { return FParts.Layout; }
     TBitmap* GetPicture() const { return FPicture.get(); }
     // The auto-scroll timer's interval: one pixel each tick.
     static constexpr uint32_t AutoScrollInterval = 10;
@@ -214,11 +241,11 @@ public:
 protected:
     // A ruler read from a stream takes its values as written; the scale is fitted afterwards.
     void Loaded() override;
+    void LayOutUpdateArea(const TRect& Area) override;
     void Paint() override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseMove(TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
-    void WMPaint(TWMPaint& Message);
     void WMSize(TMessage& Message);
     void WMEraseBkgnd(TMessage& Message);
     void WMTimer(TMessage& Message);
@@ -227,8 +254,6 @@ protected:
 private:
     void AdjustGripLimits(int32_t Index);
     void AdjustViewLimits();
-    // The layout is stale: rendered again before the next paint or hit.
-    void Changed(const char* What);
     // Shows the current state at once (a drag is shown while the mouse moves).
     void PaintNow();
     bool GripIndex(int32_t Index) const;
@@ -242,17 +267,9 @@ private:
     void ScrollStep(int32_t Dir);
     void StartAutoScroll(int32_t Dir);
     void StopAutoScroll();
-    int32_t Along(int X, int Y) const { return FOptions.RulerDir == rdHorizontal ? X : Y; }
+    int32_t Along(int X, int Y) const { return FParts.Options.RulerDir == rdHorizontal ? X : Y; }
     int32_t Extent() const;
 
-    TRulerBoxOptions FOptions;
-    TRulerBoxView FView;
-    std::vector<TRulerGrip> FGrips;
-    TRulerBoxMouse FMouse;
-    TRulerBoxLayout FLayout;
+    TRulerBoxParts FParts{this};
     std::unique_ptr<TBitmap> FPicture;
-    TRulerPosChangeEvent FOnRulerPosChange;
-    TRulerGripClickEvent FOnRulerGripClick;
-    TRulerGripDblClickEvent FOnRulerGripDblClick;
-    TRulerClickEvent FOnRulerClick;
 };

@@ -2,8 +2,6 @@
 // is held beyond either end of the ruler.
 #include "imaging/views/rulerbox.h"
 
-#include "platform/gui/paintcheck.h"
-
 namespace {
 
 // The auto-scroll timer of the ruler's window.
@@ -15,27 +13,33 @@ void TRulerBox::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) 
     TCustomControl::MouseDown(Button, Shift, X, Y);
     if (Button != mbLeft) return;
     StopAutoScroll();
-    Paintcheck::Changing(this, "MouseDown");
-    FMouse.DraggedGrip = GetClickedGrip(X, Y);
-    FMouse.Press = TPoint{X, Y};
-    if (FMouse.DraggedGrip >= 0) {
-        const int32_t grip = FMouse.DraggedGrip;
-        FMouse.GripStartPixel = GetXGripPos(grip);
-        if (Shift.Contains(ssDouble) && FOnRulerGripDblClick) FOnRulerGripDblClick(this, grip);
+    TRulerBoxMouse press = FParts.State.Mouse;
+    press.DraggedGrip = GetClickedGrip(X, Y);
+    press.Press = TPoint{X, Y};
+    if (press.DraggedGrip >= 0) press.GripStartPixel = GetXGripPos(press.DraggedGrip);
+    FParts.Set(FParts.State.Mouse, press, "MouseDown", pcNone);
+    const TRulerBoxView& view = FParts.State.View;
+    if (press.DraggedGrip >= 0) {
+        if (Shift.Contains(ssDouble))
+            FParts.Fire(FParts.Events.OnRulerGripDblClick, "OnRulerGripDblClick", this, press.DraggedGrip);
         // The handler may have taken the grip away.
-        if (FMouse.DraggedGrip >= GetGripsCount()) FMouse.DraggedGrip = -1;
+        if (FParts.State.Mouse.DraggedGrip >= GetGripsCount())
+            FParts.Set(FParts.State.Mouse.DraggedGrip, -1, "MouseDown", pcNone);
         return;
     }
     // A ruler without a usable scale has no value under the mouse.
-    if (ScaleUsable() && FOnRulerClick) FOnRulerClick(this, Along(X, Y) / FView.DotPerUnit + FView.ViewPos);
+    if (ScaleUsable())
+        FParts.Fire(FParts.Events.OnRulerClick, "OnRulerClick", this,
+                    Along(X, Y) / view.DotPerUnit + view.ViewPos);
 }
 
 void TRulerBox::MouseMove(TShiftState Shift, int X, int Y) {
     TCustomControl::MouseMove(Shift, X, Y);
-    const int32_t grip = FMouse.DraggedGrip;
+    const TRulerBoxMouse& mouse = FParts.State.Mouse;
+    const int32_t grip = mouse.DraggedGrip;
     if (!GetMouseCapture() || grip < 0 || grip >= GetGripsCount() || !ScaleUsable()) return;
-    const int32_t c = Along(X, Y), c0 = Along(FMouse.Press.X, FMouse.Press.Y), e = Extent();
-    const bool horizontal = FOptions.RulerDir == rdHorizontal;
+    const int32_t c = Along(X, Y), c0 = Along(mouse.Press.X, mouse.Press.Y), e = Extent();
+    const bool horizontal = FParts.Options.RulerDir == rdHorizontal;
     const bool past = horizontal ? c > e : c >= e;
     if (c < 0 || past) {
         // Held beyond an end: one step now, then one each tick of the timer while it stays there.
@@ -45,7 +49,8 @@ void TRulerBox::MouseMove(TShiftState Shift, int X, int Y) {
         return;
     }
     StopAutoScroll();
-    SetGripsPos(grip, (c + FMouse.GripStartPixel - c0) / FView.DotPerUnit + FView.ViewPos);
+    const TRulerBoxView& view = FParts.State.View;
+    SetGripsPos(grip, (c + mouse.GripStartPixel - c0) / view.DotPerUnit + view.ViewPos);
     PaintNow();
 }
 
@@ -53,41 +58,38 @@ void TRulerBox::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TCustomControl::MouseUp(Button, Shift, X, Y);
     if (Button != mbLeft) return;
     StopAutoScroll();
-    const int32_t grip = FMouse.DraggedGrip;
-    if (grip >= 0 && grip < GetGripsCount() && X == FMouse.Press.X && Y == FMouse.Press.Y) {
-        Paintcheck::Changing(this, "OnRulerGripClick");
-        if (FOnRulerGripClick) FOnRulerGripClick(this, grip);
-    }
+    const TRulerBoxMouse& mouse = FParts.State.Mouse;
+    const int32_t grip = mouse.DraggedGrip;
+    if (grip >= 0 && grip < GetGripsCount() && X == mouse.Press.X && Y == mouse.Press.Y)
+        FParts.Fire(FParts.Events.OnRulerGripClick, "OnRulerGripClick", this, grip);
 }
 
 void TRulerBox::ScrollStep(int32_t Dir) {
-    const int32_t grip = FMouse.DraggedGrip;
+    const TRulerBoxMouse& mouse = FParts.State.Mouse;
+    const int32_t grip = mouse.DraggedGrip;
     if (grip < 0 || grip >= GetGripsCount() || !ScaleUsable()) return;
-    Paintcheck::Changing(this, "ScrollStep");
-    const double unit = 1 / FView.DotPerUnit;
-    const int32_t s = FMouse.GripStartPixel, c0 = Along(FMouse.Press.X, FMouse.Press.Y);
+    const TRulerBoxView& view = FParts.State.View;
+    const double unit = 1 / view.DotPerUnit;
+    const int32_t s = mouse.GripStartPixel, c0 = Along(mouse.Press.X, mouse.Press.Y);
     // The grip stays at the end it is held beyond while the ruler moves under it by one pixel.
-    if (Dir < 0)
-        FGrips[size_t(grip)].Pos = (s - c0) / FView.DotPerUnit + FView.ViewPos - unit;
-    else
-        FGrips[size_t(grip)].Pos = (Extent() + s - c0 - 1) / FView.DotPerUnit + FView.ViewPos + unit;
+    const double pos = Dir < 0 ? (s - c0) / view.DotPerUnit + view.ViewPos - unit
+                               : (Extent() + s - c0 - 1) / view.DotPerUnit + view.ViewPos + unit;
+    FParts.Set(FParts.State.Grips[size_t(grip)].Pos, pos, "ScrollStep", pcNone);
     AdjustGripLimits(grip);
-    FView.ViewPos += Dir < 0 ? -unit : unit;
+    FParts.Set(FParts.State.View.ViewPos, view.ViewPos + (Dir < 0 ? -unit : unit), "ScrollStep", pcNone);
     AdjustViewLimits();
-    Changed("ScrollStep");
+    FParts.Changed("ScrollStep");
     PaintNow();
     if (grip < GetGripsCount()) RaisePosChange(grip);
 }
 
 void TRulerBox::StartAutoScroll(int32_t Dir) {
-    if (FMouse.ScrollDir == Dir) return;
-    FMouse.ScrollDir = Dir;
+    if (!FParts.Set(FParts.State.Mouse.ScrollDir, Dir, "StartAutoScroll", pcNone)) return;
     Windows::SetTimer(GetHandle(), AutoScrollTimer, AutoScrollInterval, nullptr);
 }
 
 void TRulerBox::StopAutoScroll() {
-    if (FMouse.ScrollDir == 0) return;
-    FMouse.ScrollDir = 0;
+    if (!FParts.Set(FParts.State.Mouse.ScrollDir, 0, "StopAutoScroll", pcNone)) return;
     if (HandleAllocated()) Windows::KillTimer(GetHandle(), AutoScrollTimer);
 }
 
@@ -99,7 +101,7 @@ void TRulerBox::WMTimer(TMessage& Message) {
     // The window system cannot be asked for the button inside a handler: the timer scrolls while the
     // grip stays held (the capture and the button's state from the last input) beyond the end it
     // started beyond, and stops otherwise.
-    const int32_t dir = FMouse.ScrollDir;
+    const int32_t dir = FParts.State.Mouse.ScrollDir;
     TPoint p;
     Windows::GetCursorPos(p);
     p = ScreenToClient(p);

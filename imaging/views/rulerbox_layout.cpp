@@ -2,7 +2,6 @@
 // polygons and rectangles, and the bitmap rendered from them.
 #include "imaging/views/rulerbox.h"
 
-#include "platform/gui/paintcheck.h"
 #include "platform/rtl/sysutils.h"
 
 #include <cmath>
@@ -42,29 +41,28 @@ int64_t TickCount(int32_t Extent, double DotPerUnit, double Step) {
 
 void TRulerBox::EnsureLayout() {
     const int32_t w = std::max(GetWidth(), 0), h = std::max(GetHeight(), 0);
-    if (!FLayout.Stale && FLayout.Width == w && FLayout.Height == h) return;
-    Paintcheck::Changing(this, "layout");
-    FLayout.Stale = false;
-    FLayout.Width = w;
-    FLayout.Height = h;
-    FLayout.RulerHeight = GetRulerHeight();
-    FLayout.Ticks.clear();
-    FLayout.Grips.clear();
+    if (!FParts.LayoutDue() && FParts.Layout.Width == w && FParts.Layout.Height == h) return;
+    FParts.LayingOut();
+    FParts.Layout.Width = w;
+    FParts.Layout.Height = h;
+    FParts.Layout.RulerHeight = GetRulerHeight();
+    FParts.Layout.Ticks.clear();
+    FParts.Layout.Grips.clear();
     FPicture->SetSize(w, h);
     TCanvas* c = FPicture->GetCanvas();
     c->SetFont(GetFont());
-    if (FOptions.Ruler) {
-        MeasureTicks(FOptions.Frequency, false, Extent(), c);
-        MeasureTicks(FOptions.LabelFreq, true, Extent(), c);
+    if (FParts.Options.Ruler) {
+        MeasureTicks(FParts.Options.Frequency, false, Extent(), c);
+        MeasureTicks(FParts.Options.LabelFreq, true, Extent(), c);
     }
     for (int32_t i = 0; i < GetGripsCount(); ++i)
-        FLayout.Grips.push_back(MeasureGrip(i));
+        FParts.Layout.Grips.push_back(MeasureGrip(i));
     RenderGrips();
     RenderRuler();
 }
 
 void TRulerBox::MeasureTicks(double Step, bool Labels, int32_t ExtentPx, TCanvas* Canvas) {
-    const double dpu = FView.DotPerUnit, pos = FView.ViewPos;
+    const double dpu = FParts.State.View.DotPerUnit, pos = FParts.State.View.ViewPos;
     const int64_t count = Rulerbox::TickCount(ExtentPx, dpu, Step);
     if (count == 0 || !std::isfinite(pos)) return;
     // The first tick is at the multiple of Step at or before ViewPos (toward zero for negative values,
@@ -76,26 +74,26 @@ void TRulerBox::MeasureTicks(double Step, bool Labels, int32_t ExtentPx, TCanvas
         t.Pixel = ClampPixel(double(System::Round((t.Value - pos) * dpu)));
         t.Label = Labels;
         if (Labels) {
-            t.Text = LabelText(t.Value, FOptions.HexLabels);
+            t.Text = LabelText(t.Value, FParts.Options.HexLabels);
             t.TextWidth = Canvas->TextWidth(t.Text);
         }
-        FLayout.Ticks.push_back(std::move(t));
+        FParts.Layout.Ticks.push_back(std::move(t));
     }
 }
 
 TRulerGripShape TRulerBox::MeasureGrip(int32_t Index) const {
-    const int32_t dim = FOptions.GripBaseDim;
+    const int32_t dim = FParts.Options.GripBaseDim;
     const int32_t p = ComponentState().Contains(csDesigning) ? Index * (dim + 5) : GetXGripPos(Index);
-    const bool horizontal = FOptions.RulerDir == rdHorizontal;
+    const bool horizontal = FParts.Options.RulerDir == rdHorizontal;
     const int32_t e = (horizontal ? GetHeight() : GetWidth()) - 1;
     const int32_t rh = GetRulerHeight();
-    const bool up = FOptions.GripsDir == gdUp;
+    const bool up = FParts.Options.GripsDir == gdUp;
     const int32_t b = up ? e : 0, t = up ? rh : e - rh;
     const int32_t d = dim / 2, q = dim / 4;
     const int32_t m = up ? t + (b - t) / 3 : b + ((t - b) / 3) * 2;
     const int32_t m2 = up ? t + (b - t) / 2 : b + (t - b) / 2;
     std::vector<TPoint> along;
-    switch (FGrips[size_t(Index)].Kind) {
+    switch (FParts.State.Grips[size_t(Index)].Kind) {
     case gkTriangle:
         along = {{p - d, b}, {p + d, b}, {p, t}};
         break;
@@ -129,11 +127,11 @@ TRulerGripShape TRulerBox::MeasureGrip(int32_t Index) const {
 
 void TRulerBox::RenderGrips() {
     TCanvas* c = FPicture->GetCanvas();
-    const int32_t w = FLayout.Width, h = FLayout.Height, rh = FLayout.RulerHeight;
-    const bool up = FOptions.GripsDir == gdUp;
+    const int32_t w = FParts.Layout.Width, h = FParts.Layout.Height, rh = FParts.Layout.RulerHeight;
+    const bool up = FParts.Options.GripsDir == gdUp;
     c->GetBrush()->SetStyle(bsSolid);
-    c->GetBrush()->SetColor(FOptions.Background);
-    if (FOptions.RulerDir == rdHorizontal)
+    c->GetBrush()->SetColor(FParts.Options.Background);
+    if (FParts.Options.RulerDir == rdHorizontal)
         c->FillRect(up ? TRect{0, rh, w, h} : TRect{0, 0, w, h - rh});
     else
         c->FillRect(up ? TRect{rh, 0, w, h} : TRect{0, 0, w - rh, h});
@@ -142,19 +140,19 @@ void TRulerBox::RenderGrips() {
     pen->SetStyle(psSolid);
     pen->SetWidth(1);
     pen->SetColor(clBlack);
-    for (size_t i = 0; i < FLayout.Grips.size(); ++i) {
-        c->GetBrush()->SetColor(FGrips[i].Color);
-        c->Polygon(FLayout.Grips[i].Points);
+    for (size_t i = 0; i < FParts.Layout.Grips.size(); ++i) {
+        c->GetBrush()->SetColor(FParts.State.Grips[i].Color);
+        c->Polygon(FParts.Layout.Grips[i].Points);
     }
 }
 
 void TRulerBox::RenderRuler() {
-    if (!FOptions.Ruler) return;
+    if (!FParts.Options.Ruler) return;
     TCanvas* c = FPicture->GetCanvas();
-    const int32_t w = FLayout.Width, h = FLayout.Height, rh = FLayout.RulerHeight;
-    const bool up = FOptions.GripsDir == gdUp, horizontal = FOptions.RulerDir == rdHorizontal;
+    const int32_t w = FParts.Layout.Width, h = FParts.Layout.Height, rh = FParts.Layout.RulerHeight;
+    const bool up = FParts.Options.GripsDir == gdUp, horizontal = FParts.Options.RulerDir == rdHorizontal;
     c->GetBrush()->SetStyle(bsSolid);
-    c->GetBrush()->SetColor(FOptions.RulerColor);
+    c->GetBrush()->SetColor(FParts.Options.RulerColor);
     if (horizontal)
         c->FillRect(up ? TRect{0, 0, w, rh + 1} : TRect{0, h - rh, w, h});
     else
@@ -164,7 +162,7 @@ void TRulerBox::RenderRuler() {
     // Labels along a vertical ruler read upward (band on the left) or downward (band on the right).
     if (!horizontal) c->GetFont()->SetOrientation(up ? 900 : -900);
     const int32_t fh = std::abs(GetFont()->GetHeight());
-    for (const TRulerTick& t : FLayout.Ticks) {
+    for (const TRulerTick& t : FParts.Layout.Ticks) {
         const int32_t len = t.Label ? rh / 2 : rh / 4, a = t.Pixel;
         if (horizontal) {
             const int32_t base = up ? rh : h - rh, tip = up ? rh - len : h - rh + len;

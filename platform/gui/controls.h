@@ -20,9 +20,9 @@
 // A handler takes TMessage& or one of the message records of winmsgs.h, and calls InheritedMessage
 // (Message.Message for a record) to pass the message on to the base classes' handling.
 //
-// A paint only draws (paintcheck.h): a control marks its own changes of layout and option state and
-// the raising of its program events with Paintcheck::Changing, so that a paint that makes one is
-// reported.
+// A paint only draws (paintcheck.h): a control keeps its options, state, layout and events in its
+// parts (controlparts.h), which mark every change and event with the paint check, so that a paint that
+// makes one is reported; it lays out in LayOutUpdateArea, which the platform runs before every paint.
 #pragma once
 
 #include "platform/gui/graphics.h"
@@ -413,6 +413,11 @@ public:
     virtual void Repaint();
     void Refresh() { Repaint(); }
     virtual void Update();
+    // Brings up to date what a paint of Area (client coordinates) is about to show: runs LayOutUpdateArea
+    // with reports of the paint check naming this control's "layout". The platform calls it before every
+    // paint of the control - before BeginPaint of its window, before its parent paints a graphic control,
+    // before PaintTo, WM_PRINT and WM_PRINTCLIENT - so that the paint itself only draws.
+    void LayOutForPaint(const TRect& Area);
     void BringToFront() { SetZOrder(true); }
     void SendToBack() { SetZOrder(false); }
 
@@ -498,6 +503,9 @@ public:
 protected:
     friend class TWinControl;
     friend class TBaseDragControlObject;
+    // The control's layout step for a paint of Area (client coordinates): a control that lays out
+    // (EnsureLayout) overrides it to lay out what the area shows. Never called from a paint.
+    virtual void LayOutUpdateArea(const TRect& Area);
     // Drag and drop: OnStartDrag; OnDragOver (Accept starts true when OnDragOver is assigned, else a
     // control refuses); OnEndDrag; a cancelled drag also calls DragCanceled first.
     virtual void DoStartDrag(TDragObject*& DragObject);
@@ -660,6 +668,12 @@ public:
     void Realign();
     // Paints the graphic controls from First (null: all) on DC.
     void PaintControls(HDC DC, TControl* First);
+    // Lays out the graphic controls from First (null: all) that a paint of Area (client coordinates)
+    // shows, each for its part of the area.
+    void LayOutControlsForPaint(const TRect& Area, TControl* First);
+    // Lays out the control and its graphic controls for the window's update region, until laying out
+    // adds nothing more to it (a layout may show a bar or move a part): the step before BeginPaint.
+    void LayOutUpdateRegion();
 
     // --- Focus and tab order ---
     virtual bool CanFocus();

@@ -444,9 +444,18 @@ void TControl::Invalidate() {
     InvalidateControl(FVisible, FControlStyle.Contains(csOpaque));
 }
 
+void TControl::LayOutForPaint(const TRect& Area) {
+    Paintcheck::TAuthorScope author(this, "layout");
+    LayOutUpdateArea(Area);
+}
+
+void TControl::LayOutUpdateArea(const TRect&) {}
+
 void TControl::Repaint() {
     if (!FVisible || FParent == nullptr || !FParent->HandleAllocated()) return;
     if (FControlStyle.Contains(csOpaque)) {
+        FParent->LayOutControlsForPaint(GetBoundsRect(), this);
+        if (!FVisible || FParent == nullptr || !FParent->HandleAllocated()) return;
         HWND h = FParent->GetHandle();
         HDC dc = Windows::GetDC(h);
         Windows::IntersectClipRect(dc, FLeft, FTop, FLeft + FWidth, FTop + FHeight);

@@ -32,6 +32,25 @@ TWinControl* ControlOf(HWND Wnd) {
     return true;
 }();
 
+// A control's window about to paint lays out first: its update region for its own paint, the whole
+// client area for a copy (WM_PRINT, WM_PRINTCLIENT).
+[[maybe_unused]] const bool LaysOutBeforePaint = [] {
+    Winint::LayOutBeforePaintHook = [](HWND Wnd, UINT Msg) {
+        TWinControl* ctl = ControlOf(Wnd);
+        if (ctl == nullptr) return;
+        Controls::Reported(ctl, [&] {
+            if (Msg == WM_PAINT) {
+                ctl->LayOutUpdateRegion();
+                return;
+            }
+            const TRect client = ctl->GetClientRect();
+            ctl->LayOutForPaint(client);
+            ctl->LayOutControlsForPaint(client, nullptr);
+        });
+    };
+    return true;
+}();
+
 } // namespace
 
 void Controls::ReportException(TObject* Sender) {
@@ -797,6 +816,35 @@ void TWinControl::PaintControls(HDC DC, TControl* First) {
     }
 }
 
+void TWinControl::LayOutControlsForPaint(const TRect& Area, TControl* First) {
+    // A layout may add or remove controls: each is looked for again before it is laid out.
+    const std::vector<TControl*> controls = FControls;
+    auto it = First != nullptr ? std::find(controls.begin(), controls.end(), First) : controls.begin();
+    if (it == controls.end()) it = controls.begin();
+    for (; it != controls.end(); ++it) {
+        TControl* c = *it;
+        if (std::find(FControls.begin(), FControls.end(), c) == FControls.end() || !c->FVisible) continue;
+        TRect part;
+        if (!IntersectRect(part, Area, c->GetBoundsRect())) continue;
+        Types::OffsetRect(part, -c->FLeft, -c->FTop);
+        c->LayOutForPaint(part);
+    }
+}
+
+void TWinControl::LayOutUpdateRegion() {
+    // Laying out may show or hide a bar or move a part, which adds to the area to paint: the area is laid
+    // out again until it stays. A paint of nothing (a window of no size) is laid out once all the same.
+    TRect laid{};
+    for (int pass = 0; pass < 3 && HandleAllocated(); ++pass) {
+        TRect area{};
+        const bool some = Windows::GetUpdateRect(FHandle, &area, false);
+        if (pass > 0 && (!some || area == laid)) return;
+        laid = area;
+        LayOutForPaint(area);
+        if (some) LayOutControlsForPaint(area, nullptr);
+    }
+}
+
 void TWinControl::PaintHandler(TWMPaint& Message) {
     HDC dc = Message.DC();
     // Without a DC in the message this is the window's own paint cycle.
@@ -1479,6 +1527,10 @@ void TWinControl::CMIsShortCut(TMessage& Message) {
 }
 
 void TWinControl::PaintTo(HDC DC, int X, int Y) {
+    // What the copy shows is laid out before it is painted, as for the window's own paint.
+    const TRect client = GetClientRect();
+    LayOutForPaint(client);
+    LayOutControlsForPaint(client, nullptr);
     FControlState.Include(csPaintCopy);
     // The DC's state comes back first, then the flag.
     TScopeExit copied([this] { FControlState.Exclude(csPaintCopy); });

@@ -7,6 +7,7 @@
 #include "platform/rtl/typinfo.h"
 
 #include <algorithm>
+#include <optional>
 
 KELVOR_ENUM_TYPEINFO(TMenuBreak, "mbNone", "mbBreak", "mbBarBreak")
 KELVOR_ENUM_TYPEINFO(TMenuItemAutoFlag, "maAutomatic", "maManual", "maParent")
@@ -124,6 +125,9 @@ bool MenuMessage(TMenu* Menu, TMessage& M) {
         if (dis == nullptr || dis->CtlType != ODT_MENU) return false;
         TMenuItem* item = Menu->FindItem(static_cast<intptr_t>(dis->itemID), fkCommand);
         if (item == nullptr) return false;
+        // The paint is the menu's: a report names the menu whose item draws.
+        std::optional<Paintcheck::TPaintScope> painting;
+        if (Paintcheck::Painting()) painting.emplace(nullptr, Menu, "WM_DRAWITEM");
         DrawOwnerItem(item, *dis);
         M.Result = 1;
         return true;
@@ -133,6 +137,8 @@ bool MenuMessage(TMenu* Menu, TMessage& M) {
         if (mis == nullptr || mis->CtlType != ODT_MENU) return false;
         TMenuItem* item = Menu->FindItem(static_cast<intptr_t>(mis->itemID), fkCommand);
         if (item == nullptr) return false;
+        std::optional<Paintcheck::TPaintScope> measuring;
+        if (Paintcheck::Painting()) measuring.emplace(nullptr, Menu, "WM_MEASUREITEM");
         MeasureOwnerItem(item, *mis);
         M.Result = 1;
         return true;
@@ -470,18 +476,21 @@ void TMenuItem::TurnSiblingsOff() {
 
 void TMenuItem::SetCaption(const AnsiString& Value) {
     if (FCaption == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetCaption");
     FCaption = Value;
     MenuChanged(true);
 }
 
 void TMenuItem::SetShortCut(TShortCut Value) {
     if (FShortCut == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetShortCut");
     FShortCut = Value;
     MenuChanged(true);
 }
 
 void TMenuItem::SetChecked(bool Value) {
     if (FChecked == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetChecked");
     FChecked = Value;
     if (FParent != nullptr && FParent->FHandle != nullptr && !ComponentState().Contains(csReading))
         Windows::CheckMenuItem(FParent->FHandle, FCommand,
@@ -492,6 +501,7 @@ void TMenuItem::SetChecked(bool Value) {
 
 void TMenuItem::SetRadioItem(bool Value) {
     if (FRadioItem == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetRadioItem");
     FRadioItem = Value;
     if (FChecked && FRadioItem) TurnSiblingsOff();
     MenuChanged(true);
@@ -499,6 +509,7 @@ void TMenuItem::SetRadioItem(bool Value) {
 
 void TMenuItem::SetGroupIndex(uint8_t Value) {
     if (FGroupIndex == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetGroupIndex");
     if (FParent != nullptr) FParent->VerifyGroupIndex(FParent->IndexOf(this), Value);
     FGroupIndex = Value;
     if (FChecked && FRadioItem) TurnSiblingsOff();
@@ -506,6 +517,7 @@ void TMenuItem::SetGroupIndex(uint8_t Value) {
 
 void TMenuItem::SetEnabled(bool Value) {
     if (FEnabled == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetEnabled");
     FEnabled = Value;
     if (GetCount() != 0) {
         MenuChanged(true);
@@ -519,12 +531,14 @@ void TMenuItem::SetEnabled(bool Value) {
 
 void TMenuItem::SetVisible(bool Value) {
     if (FVisible == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetVisible");
     FVisible = Value;
     MenuChanged(true);
 }
 
 void TMenuItem::SetDefault(bool Value) {
     if (FDefault == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetDefault");
     if (Value && FParent != nullptr)
         for (TMenuItem* i : FParent->FItems)
             if (i != this) i->FDefault = false;
@@ -534,12 +548,14 @@ void TMenuItem::SetDefault(bool Value) {
 
 void TMenuItem::SetImageIndex(int Value) {
     if (FImageIndex == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetImageIndex");
     FImageIndex = Value;
     MenuChanged(true);
 }
 
 void TMenuItem::SetBreak(TMenuBreak Value) {
     if (FBreak == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetBreak");
     FBreak = Value;
     MenuChanged(true);
 }
@@ -551,6 +567,7 @@ TBitmap* TMenuItem::GetBitmap() {
 }
 
 void TMenuItem::SetBitmap(TBitmap* Value) {
+    const Paintcheck::TChangeScope change(this, "SetBitmap");
     GetBitmap()->Assign(Value);
     MenuChanged(true);
 }

@@ -16,11 +16,27 @@ struct TFrame {
     HWND Wnd = nullptr;
     TObject* Control = nullptr;
     const char* Kind = "";
+    // Caret shows less hides made while this paint ran.
+    int CaretBalance = 0;
 };
 
 std::vector<TFrame>& Frames() {
     static std::vector<TFrame> frames;
     return frames;
+}
+
+// A setter, event or layout step running now: its control's name, taken when it began (a handler may
+// free the control meanwhile), and the paints that ran then. Only one begun inside the innermost paint
+// is named in a report: a change made by a paint that a setter started is the paint's.
+struct TAuthor {
+    std::string Name;
+    const char* Call = "";
+    size_t Depth = 0;
+};
+
+std::vector<TAuthor>& Authors() {
+    static std::vector<TAuthor> authors;
+    return authors;
 }
 
 // A change that a described behaviour needs while a control paints: the class that paints (as its
@@ -52,7 +68,42 @@ std::string NameOf(HWND Wnd, TObject* Control) {
     return "a window";
 }
 
+// How a report names what paints: a control by its class; what paints in a window that is not its
+// own (a menu drawing its items) as that window.
+std::string PaintedName(const TFrame& Painting) {
+    if (Painting.Control != nullptr && dynamic_cast<TControl*>(Painting.Control) == nullptr)
+        return Painting.Control->ClassName() + "'s window";
+    return NameOf(Painting.Wnd, Painting.Control);
+}
+
 bool Reporting = false;
+
+void ReportIn(const TFrame& Painting, HWND Target, TObject* Changed, const char* Call) {
+    if (Reporting) return;
+    const std::string painted = PaintedName(Painting);
+    if (Allowed(painted, Call)) return;
+    std::string message = std::string(Call);
+    std::string changed;
+    if (Target != nullptr || Changed != nullptr) {
+        changed = NameOf(Target, Changed);
+        message += " of " + changed;
+    }
+    const auto& authors = Authors();
+    if (!authors.empty() && authors.back().Depth == Frames().size() && !authors.back().Name.empty()) {
+        const TAuthor& by = authors.back();
+        if (by.Name != changed || std::strcmp(by.Call, Call) != 0)
+            message += " (by " + std::string(by.Call) + " of " + by.Name + ")";
+    }
+    message += " while " + painted + " paints (" + Painting.Kind +
+               "): a paint only draws and changes nothing a later paint would show";
+    // What the reporting point does meanwhile (a message box and its loop) is not checked again.
+    TFlagScope reporting(Reporting, true);
+    try {
+        throw EPaintPhaseError(message);
+    } catch (...) {
+        Controls::ReportException(Painting.Control);
+    }
+}
 
 } // namespace
 
@@ -65,33 +116,45 @@ void Enter(HWND Wnd, TObject* Control, const char* Kind) {
 }
 
 void Leave(HWND Wnd, const char* Kind) {
-    auto& f = Frames();
-    for (auto it = f.rbegin(); it != f.rend(); ++it) {
-        if (it->Wnd == Wnd && std::strcmp(it->Kind, Kind) == 0) {
-            f.erase(std::next(it).base());
-            break;
-        }
+    auto find = [Wnd, Kind] {
+        auto& f = Frames();
+        for (auto it = f.rbegin(); it != f.rend(); ++it)
+            if (it->Wnd == Wnd && std::strcmp(it->Kind, Kind) == 0) return std::next(it).base();
+        return f.end();
+    };
+    auto it = find();
+    // A paint leaves the caret as it found it, or it changed what the window shows.
+    if (it != Frames().end() && it->CaretBalance != 0) {
+        const TFrame painting = *it;
+        ReportIn(painting, painting.Wnd, nullptr, painting.CaretBalance > 0 ? "ShowCaret" : "HideCaret");
+        it = find();
     }
-    Depth = static_cast<int>(f.size());
+    if (it != Frames().end()) Frames().erase(it);
+    Depth = static_cast<int>(Frames().size());
 }
 
 void Report(HWND Target, TObject* Changed, const char* Call) {
     auto& f = Frames();
-    if (f.empty() || Reporting) return;
+    if (f.empty()) return;
     const TFrame painting = f.back();
-    const std::string painted = NameOf(painting.Wnd, painting.Control);
-    if (Allowed(painted, Call)) return;
-    std::string message = std::string(Call);
-    if (Target != nullptr || Changed != nullptr) message += " of " + NameOf(Target, Changed);
-    message += " while " + painted + " paints (" + painting.Kind +
-               "): a paint only draws and changes nothing a later paint would show";
-    // What the reporting point does meanwhile (a message box and its loop) is not checked again.
-    TFlagScope reporting(Reporting, true);
-    try {
-        throw EPaintPhaseError(message);
-    } catch (...) {
-        Controls::ReportException(painting.Control);
-    }
+    ReportIn(painting, Target, Changed, Call);
+}
+
+void PushAuthor(TObject* Control, const char* Call) {
+    TAuthor a;
+    a.Depth = Frames().size();
+    a.Call = Call;
+    // Outside a paint the name is never read: it is taken only when a paint runs.
+    if (a.Depth > 0 && Control != nullptr) a.Name = Control->ClassName();
+    Authors().push_back(std::move(a));
+}
+
+void PopAuthor() {
+    if (!Authors().empty()) Authors().pop_back();
+}
+
+void CaretShown(int Delta) {
+    if (!Frames().empty()) Frames().back().CaretBalance += Delta;
 }
 
 } // namespace Paintcheck::Detail

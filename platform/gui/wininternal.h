@@ -178,6 +178,10 @@ QRegion SeenClientArea(HWND Wnd);
 // Sends WM_PAINT and validates the window when its procedure did not, so that a procedure that neither
 // paints nor validates is not asked again and again; answers WM_PAINT's result.
 LRESULT SendPaint(HWND Wnd);
+// Set by the controls: lays out the control of a window that is about to paint (WM_PAINT without a DC,
+// before BeginPaint; WM_PRINT and WM_PRINTCLIENT, before the paint scope opens), so that no control
+// lays out inside its paint.
+inline void (*LayOutBeforePaintHook)(HWND Wnd, UINT Msg) = nullptr;
 void InvalidateWindow(HWND Wnd, const QRegion& ClientRgn, bool Erase, bool Frame, bool AllChildren);
 bool NeedsPaint(HWND Wnd);
 // The first window (top-level windows in z-order, then their children, parents first) that needs a

@@ -1513,7 +1513,10 @@ bool DestroyCaret() {
 
 bool ShowCaret(HWND Wnd) {
     if (Valid(Caret.Wnd) == nullptr || (Wnd != nullptr && Wnd != Caret.Wnd)) return false;
-    if (Caret.HideLevel > 0) --Caret.HideLevel;
+    if (Caret.HideLevel > 0) {
+        Paintcheck::CaretShown(1);
+        --Caret.HideLevel;
+    }
     if (CaretShowable()) {
         DrawCaretIf(true);
         RestartBlink();
@@ -1524,6 +1527,7 @@ bool ShowCaret(HWND Wnd) {
 bool HideCaret(HWND Wnd) {
     if (Valid(Caret.Wnd) == nullptr || (Wnd != nullptr && Wnd != Caret.Wnd)) return false;
     if (Caret.HideLevel == 0) DrawCaretIf(false);
+    Paintcheck::CaretShown(-1);
     ++Caret.HideLevel;
     return true;
 }

@@ -272,6 +272,8 @@ UINT_PTR SetTimer(HWND Wnd, UINT_PTR IDEvent, UINT Elapse, TIMERPROC Proc) {
         w = Valid(Wnd);
         if (w == nullptr) return 0;
     }
+    // A timer set (or set again, which restarts it) is a change a paint never makes.
+    Paintcheck::Changing(w, "SetTimer");
     // Intervals below the platform's minimum of 10 ms are raised to it.
     uint32_t elapse = std::max<uint32_t>(Elapse, 10);
     auto& v = Timers();
@@ -309,6 +311,7 @@ bool KillTimer(HWND Wnd, UINT_PTR IDEvent) {
         return !t.Internal && t.Wnd == Wnd && t.Id == IDEvent;
     });
     if (it == v.end()) return false;
+    Paintcheck::Changing(Wnd, "KillTimer");
     v.erase(it);
     // A WM_TIMER already queued for it is not delivered any more.
     return true;
@@ -427,6 +430,9 @@ LRESULT SendMessage(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
 
 LRESULT CallWindowProc(WNDPROC Proc, HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
     if (Proc == nullptr) return 0;
+    if (((Msg == WM_PAINT && WParam == 0) || Msg == WM_PRINT || Msg == WM_PRINTCLIENT) &&
+        Winint::LayOutBeforePaintHook != nullptr)
+        Winint::LayOutBeforePaintHook(Wnd, Msg);
     if constexpr (Paintcheck::Enabled) {
         if (const char* paint = Paintcheck::PaintMessageName(Msg, WParam)) {
             Paintcheck::TPaintScope painting(Wnd, nullptr, paint);

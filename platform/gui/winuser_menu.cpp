@@ -1,12 +1,14 @@
 // Menus: the HMENU objects and their items, menu bars drawn in the non-client area, pop-up menu windows
 // and the menu loop (mouse and keyboard tracking, owner drawing, mnemonics).
 #include "platform/gui/libraries.h"
+#include "platform/gui/paintcheck.h"
 #include "platform/gui/wininternal.h"
 #include "platform/gui/winmenu.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <optional>
 #include <set>
 
 using namespace Winint;
@@ -22,6 +24,7 @@ struct TMenuEntry {
     HBITMAP Bitmap = nullptr;
     HBITMAP Checked = nullptr;
     HBITMAP Unchecked = nullptr;
+    bool operator==(const TMenuEntry&) const = default;
 };
 
 constexpr uint32_t MenuMagic = 0x4B4C4D4E; // "KLMN"
@@ -175,14 +178,21 @@ int ArrowColumn() {
 }
 constexpr int TabGap = 18;
 
+bool Tracking();
+
 SIZE MeasureOwnerDraw(HWND Owner, const TMenuEntry& E) {
     MEASUREITEMSTRUCT mis;
     mis.CtlType = ODT_MENU;
     mis.itemID = E.ID;
     mis.itemData = E.Data;
     mis.itemHeight = static_cast<UINT>(Windows::GetSystemMetrics(SM_CYMENU));
-    if (Windows::IsWindow(Owner))
+    if (Windows::IsWindow(Owner)) {
+        // A tracked menu measures an item as it is about to show it: as in its paint, the owner only
+        // reads what it shows.
+        std::optional<Paintcheck::TPaintScope> measuring;
+        if (Tracking()) measuring.emplace(Owner, nullptr, "WM_MEASUREITEM");
         Windows::SendMessage(Owner, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&mis));
+    }
     return SIZE{static_cast<LONG>(mis.itemWidth), static_cast<LONG>(mis.itemHeight)};
 }
 
@@ -494,6 +504,10 @@ struct TTracker {
 };
 
 TTracker* Active = nullptr;
+
+bool Tracking() {
+    return Active != nullptr;
+}
 std::function<void(HWND, HMENU)> PopupShownHook;
 
 constexpr const char* PopupClass = "#32768";
@@ -1089,9 +1103,10 @@ HMENU NewMenu(bool Popup) {
     return m;
 }
 
-bool InsertEntry(HMENU Menu, UINT Position, bool ByPosition, TMenuEntry E) {
+bool InsertEntry(HMENU Menu, UINT Position, bool ByPosition, TMenuEntry E, const char* Call) {
     HMENU m = ValidMenu(Menu);
     if (m == nullptr) return false;
+    Paintcheck::ChangingMenu(Call);
     size_t at = m->Items.size();
     if (ByPosition) {
         if (Position != 0xFFFFFFFFu) at = std::min<size_t>(Position, m->Items.size());
@@ -1214,6 +1229,7 @@ HMENU CreatePopupMenu() {
 bool DestroyMenu(HMENU Menu) {
     HMENU m = ValidMenu(Menu);
     if (m == nullptr) return false;
+    Paintcheck::ChangingMenu("DestroyMenu");
     LiveMenus().erase(m);
     for (TMenuEntry& e : m->Items)
         if (e.SubMenu != nullptr) DestroyMenu(e.SubMenu);
@@ -1249,11 +1265,12 @@ HMENU LoadMenu(HINSTANCE Instance, const char* Name) {
 }
 
 bool AppendMenu(HMENU Menu, UINT Flags, UINT_PTR NewItem, const char* Item) {
-    return InsertEntry(Menu, 0xFFFFFFFFu, true, EntryFromFlags(Flags, NewItem, Item));
+    return InsertEntry(Menu, 0xFFFFFFFFu, true, EntryFromFlags(Flags, NewItem, Item), "AppendMenu");
 }
 
 bool InsertMenu(HMENU Menu, UINT Position, UINT Flags, UINT_PTR NewItem, const char* Item) {
-    return InsertEntry(Menu, Position, (Flags & MF_BYPOSITION) != 0, EntryFromFlags(Flags, NewItem, Item));
+    return InsertEntry(Menu, Position, (Flags & MF_BYPOSITION) != 0, EntryFromFlags(Flags, NewItem, Item),
+                       "InsertMenu");
 }
 
 bool ModifyMenu(HMENU Menu, UINT Position, UINT Flags, UINT_PTR NewItem, const char* Item) {
@@ -1263,6 +1280,8 @@ bool ModifyMenu(HMENU Menu, UINT Position, UINT Flags, UINT_PTR NewItem, const c
     TMenuEntry n = EntryFromFlags(Flags, NewItem, Item);
     n.Checked = e->Checked;
     n.Unchecked = e->Unchecked;
+    if (n == *e) return true;
+    Paintcheck::ChangingMenu("ModifyMenu");
     if (oldSub != nullptr && oldSub != n.SubMenu) DestroyMenu(oldSub);
     *e = n;
     return true;
@@ -1273,6 +1292,7 @@ bool DeleteMenu(HMENU Menu, UINT Position, UINT Flags) {
     int pos = -1;
     TMenuEntry* e = FindEntry(Menu, Position, Flags, &owner, &pos);
     if (e == nullptr) return false;
+    Paintcheck::ChangingMenu("DeleteMenu");
     HMENU sub = e->SubMenu;
     owner->Items.erase(owner->Items.begin() + pos);
     if (sub != nullptr) DestroyMenu(sub);
@@ -1283,6 +1303,7 @@ bool RemoveMenu(HMENU Menu, UINT Position, UINT Flags) {
     HMENU owner = nullptr;
     int pos = -1;
     if (FindEntry(Menu, Position, Flags, &owner, &pos) == nullptr) return false;
+    Paintcheck::ChangingMenu("RemoveMenu");
     owner->Items.erase(owner->Items.begin() + pos);
     return true;
 }
@@ -1323,7 +1344,7 @@ bool InsertMenuItem(HMENU Menu, UINT Item, bool ByPosition, const MENUITEMINFOA*
     if (Info == nullptr) return false;
     TMenuEntry e;
     ApplyInfo(e, Info);
-    return InsertEntry(Menu, Item, ByPosition, std::move(e));
+    return InsertEntry(Menu, Item, ByPosition, std::move(e), "InsertMenuItem");
 }
 
 bool GetMenuItemInfo(HMENU Menu, UINT Item, bool ByPosition, MENUITEMINFOA* Info) {
@@ -1364,7 +1385,11 @@ bool SetMenuItemInfo(HMENU Menu, UINT Item, bool ByPosition, const MENUITEMINFOA
     if (Info == nullptr) return false;
     TMenuEntry* e = FindEntry(Menu, Item, ByPosition ? MF_BYPOSITION : MF_BYCOMMAND);
     if (e == nullptr) return false;
-    ApplyInfo(*e, Info);
+    TMenuEntry n = *e;
+    ApplyInfo(n, Info);
+    if (n == *e) return true;
+    Paintcheck::ChangingMenu("SetMenuItemInfo");
+    *e = std::move(n);
     return true;
 }
 
@@ -1414,10 +1439,9 @@ DWORD CheckMenuItem(HMENU Menu, UINT Item, UINT Check) {
     TMenuEntry* e = FindEntry(Menu, Item, Check);
     if (e == nullptr) return 0xFFFFFFFFu;
     DWORD old = e->State & MF_CHECKED;
-    if ((Check & MF_CHECKED) != 0)
-        e->State |= MFS_CHECKED;
-    else
-        e->State &= ~MFS_CHECKED;
+    const UINT state = (Check & MF_CHECKED) != 0 ? e->State | MFS_CHECKED : e->State & ~MFS_CHECKED;
+    if (state != e->State) Paintcheck::ChangingMenu("CheckMenuItem");
+    e->State = state;
     return old;
 }
 
@@ -1425,7 +1449,9 @@ int EnableMenuItem(HMENU Menu, UINT Item, UINT Enable) {
     TMenuEntry* e = FindEntry(Menu, Item, Enable);
     if (e == nullptr) return -1;
     int old = static_cast<int>(e->State & (MF_GRAYED | MF_DISABLED));
-    e->State = (e->State & ~(MF_GRAYED | MF_DISABLED)) | (Enable & (MF_GRAYED | MF_DISABLED));
+    const UINT state = (e->State & ~(MF_GRAYED | MF_DISABLED)) | (Enable & (MF_GRAYED | MF_DISABLED));
+    if (state != e->State) Paintcheck::ChangingMenu("EnableMenuItem");
+    e->State = state;
     return old;
 }
 
@@ -1435,8 +1461,11 @@ bool CheckMenuRadioItem(HMENU Menu, UINT First, UINT Last, UINT Check, UINT Flag
     bool found = false;
     auto mark = [&found](TMenuEntry& E, bool On) {
         found |= On;
-        if (On) E.Type |= MFT_RADIOCHECK;
-        E.State = On ? (E.State | MFS_CHECKED) : (E.State & ~MFS_CHECKED);
+        const UINT type = On ? E.Type | MFT_RADIOCHECK : E.Type;
+        const UINT state = On ? (E.State | MFS_CHECKED) : (E.State & ~MFS_CHECKED);
+        if (type != E.Type || state != E.State) Paintcheck::ChangingMenu("CheckMenuRadioItem");
+        E.Type = type;
+        E.State = state;
     };
     if ((Flags & MF_BYPOSITION) != 0) {
         for (UINT i = First; i <= Last && i < m->Items.size(); ++i)
@@ -1451,10 +1480,15 @@ bool CheckMenuRadioItem(HMENU Menu, UINT First, UINT Last, UINT Check, UINT Flag
 bool SetMenuDefaultItem(HMENU Menu, UINT Item, UINT ByPos) {
     HMENU m = ValidMenu(Menu);
     if (m == nullptr) return false;
-    for (TMenuEntry& e : m->Items)
-        e.State &= ~MFS_DEFAULT;
+    TMenuEntry* e =
+        Item == 0xFFFFFFFFu ? nullptr : FindEntry(m, Item, ByPos != 0 ? MF_BYPOSITION : MF_BYCOMMAND);
+    bool changes = e != nullptr && (e->State & MFS_DEFAULT) == 0;
+    for (const TMenuEntry& other : m->Items)
+        changes = changes || (&other != e && (other.State & MFS_DEFAULT) != 0);
+    if (changes) Paintcheck::ChangingMenu("SetMenuDefaultItem");
+    for (TMenuEntry& other : m->Items)
+        other.State &= ~MFS_DEFAULT;
     if (Item == 0xFFFFFFFFu) return true;
-    TMenuEntry* e = FindEntry(m, Item, ByPos != 0 ? MF_BYPOSITION : MF_BYCOMMAND);
     if (e == nullptr) return false;
     e->State |= MFS_DEFAULT;
     return true;
@@ -1471,16 +1505,16 @@ UINT GetMenuDefaultItem(HMENU Menu, UINT ByPos, UINT) {
 bool HiliteMenuItem(HMENU Menu, UINT Item, UINT Hilite) {
     TMenuEntry* e = FindEntry(Menu, Item, Hilite);
     if (e == nullptr) return false;
-    if ((Hilite & MF_HILITE) != 0)
-        e->State |= MFS_HILITE;
-    else
-        e->State &= ~MFS_HILITE;
+    const UINT state = (Hilite & MF_HILITE) != 0 ? e->State | MFS_HILITE : e->State & ~MFS_HILITE;
+    if (state != e->State) Paintcheck::ChangingMenu("HiliteMenuItem");
+    e->State = state;
     return true;
 }
 
 bool SetMenuItemBitmaps(HMENU Menu, UINT Position, UINT Flags, HBITMAP Unchecked, HBITMAP Checked) {
     TMenuEntry* e = FindEntry(Menu, Position, Flags);
     if (e == nullptr) return false;
+    if (e->Unchecked != Unchecked || e->Checked != Checked) Paintcheck::ChangingMenu("SetMenuItemBitmaps");
     e->Unchecked = Unchecked;
     e->Checked = Checked;
     return true;
@@ -1499,6 +1533,7 @@ bool SetMenu(HWND Wnd, HMENU Menu) {
         m = ValidMenu(Menu);
         if (m == nullptr) return false;
     }
+    if (m != ValidMenu(w->Menu)) Paintcheck::Changing(w, "SetMenu");
     if (HMENU old = ValidMenu(w->Menu)) old->Window = nullptr;
     w->Menu = m;
     if (m != nullptr) m->Window = w;
@@ -1515,6 +1550,7 @@ HMENU GetMenu(HWND Wnd) {
 bool DrawMenuBar(HWND Wnd) {
     HWND w = Valid(Wnd);
     if (w == nullptr || w->Menu == nullptr) return false;
+    Paintcheck::Changing(w, "DrawMenuBar");
     RecalcFrame(w);
     RedrawWindow(w, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
     return true;

@@ -977,6 +977,7 @@ LONG_PTR SetWindowLong(HWND Wnd, int Index, LONG_PTR NewLong) {
     HWND w = Valid(Wnd);
     if (w == nullptr) return 0;
     LONG_PTR old = GetWindowLong(w, Index);
+    if (old != NewLong) Paintcheck::Changing(w, "SetWindowLong");
     switch (Index) {
     case GWL_STYLE:
     case GWL_EXSTYLE: {
@@ -1018,6 +1019,8 @@ LONG_PTR SetWindowLong(HWND Wnd, int Index, LONG_PTR NewLong) {
 }
 
 bool SetWindowText(HWND Wnd, const char* Text) {
+    if (HWND w = Valid(Wnd); w != nullptr && w->Text != (Text != nullptr ? Text : ""))
+        Paintcheck::Changing(w, "SetWindowText");
     return SendMessage(Wnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Text != nullptr ? Text : "")) != 0;
 }
 

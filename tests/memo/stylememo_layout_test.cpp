@@ -350,6 +350,17 @@ protected:
 
 class MemoPaintReadsOnly : public MemoLayoutTest, public ::testing::WithParamInterface<size_t> {};
 
+// The memo's named parts in the form ControlTest::PaintKeepsParts compares.
+struct TMemoParts {
+    struct TCopy {
+        TMemoSnapshot Parts;
+        bool operator==(const TCopy& Other) const { return Changes(Parts, Other.Parts).empty(); }
+        std::string Difference(const TCopy& Other) const { return Changes(Parts, Other.Parts); }
+    };
+    TStyleMemo* Memo;
+    TCopy Snapshot() const { return TCopy{stylememo_layout_test::Snapshot(Memo)}; }
+};
+
 } // namespace
 
 // After a visual state is laid out, a paint of the whole window changes nothing of the memo's state,
@@ -373,6 +384,8 @@ TEST_P(MemoPaintReadsOnly, APaintChangesNothing) {
     Memo->SetOnHScroll(count);
     const TMemoSnapshot before = Snapshot(Memo);
     EXPECT_TRUE(ControlTest::PaintIsReadOnly(Memo, [&] { return Changes(before, Snapshot(Memo)); }));
+    // The same with the window's copy (PaintTo) as well, through the generic check.
+    EXPECT_TRUE(ControlTest::PaintKeepsParts(Memo, TMemoParts{Memo}));
     TRect left;
     EXPECT_FALSE(Windows::GetUpdateRect(Memo->GetHandle(), &left, false)) << "the paint invalidated";
     Memo->GetNotifyList().clear();

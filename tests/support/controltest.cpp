@@ -2,6 +2,7 @@
 
 #include "platform/gui/graphics.h"
 
+#include <algorithm>
 #include <iomanip>
 #include <sstream>
 #include <utility>
@@ -98,6 +99,41 @@ void PaintNow(TWinControl* Control) {
                                          << after << " times by the loop after it";
 }
 
+void LayOutWhole(TControl* Control) {
+    const TRect client = Control->GetClientRect();
+    Control->LayOutForPaint(client);
+    if (auto* window = dynamic_cast<TWinControl*>(Control)) window->LayOutControlsForPaint(client, nullptr);
+}
+
+void PaintWhole(TControl* Control) {
+    auto* window = dynamic_cast<TWinControl*>(Control);
+    if (window == nullptr) {
+        Control->Invalidate();
+        if (Control->GetParent() != nullptr) Control->GetParent()->Update();
+        return;
+    }
+    PaintNow(window);
+    TBitmap copy;
+    copy.SetSize(std::max(window->GetWidth(), 1), std::max(window->GetHeight(), 1));
+    window->PaintTo(copy.GetCanvas()->GetHandle(), 0, 0);
+}
+
+int PixelsDrawnBy(TControl* Control, const std::function<void()>& Call) {
+    auto* window = dynamic_cast<TWinControl*>(Control);
+    if (window == nullptr) window = Control->GetParent();
+    if (window == nullptr || !window->HandleAllocated()) {
+        Call();
+        return 0;
+    }
+    const HWND h = window->GetHandle();
+    const GuiTest::TPixels before = GuiTest::ReadWindow(h);
+    Call();
+    if (!Windows::IsWindow(h)) return 0;
+    const GuiTest::TPixels after = GuiTest::ReadWindow(h);
+    if (after.Width != before.Width || after.Height != before.Height) return after.Width * after.Height;
+    return before.CountDifferent(after, TRect{0, 0, before.Width, before.Height});
+}
+
 void TChangeInPaint::Paint() {
     if (auto change = std::move(Change)) {
         Change = nullptr;
@@ -107,6 +143,16 @@ void TChangeInPaint::Paint() {
 
 std::vector<std::string> ReportsOfChangeInPaint(TChangeInPaint* Painter,
                                                 const std::function<void()>& Change) {
+    return ReportsDuring([&] {
+        Painter->Change = Change;
+        Painter->Invalidate();
+        GuiTest::PumpUntilIdle();
+        if (Painter->Change) ADD_FAILURE() << "the painter did not paint";
+        Painter->Change = nullptr;
+    });
+}
+
+std::vector<std::string> ReportsDuring(const std::function<void()>& Run) {
     std::vector<std::string> reports;
     const auto saved = Controls::HandleExceptionHook;
     Controls::HandleExceptionHook = [&reports](TObject* Sender) {
@@ -122,11 +168,7 @@ std::vector<std::string> ReportsOfChangeInPaint(TChangeInPaint* Painter,
         const std::function<void(TObject*)>& Saved;
         ~TRestore() { Controls::HandleExceptionHook = Saved; }
     } restore{saved};
-    Painter->Change = Change;
-    Painter->Invalidate();
-    GuiTest::PumpUntilIdle();
-    if (Painter->Change) ADD_FAILURE() << "the painter did not paint";
-    Painter->Change = nullptr;
+    Run();
     return reports;
 }
 

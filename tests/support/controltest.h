@@ -62,6 +62,39 @@ void PaintNow(TWinControl* Control);
 // least one drawn by the loop after it.
 ::testing::AssertionResult SchedulesFrame(TWinControl* Control, const std::function<void()>& Change);
 
+// --- The parts of a control (platform/gui/controlparts.h) ---
+
+// Lays the whole control out as the platform does before it paints all of it: the control, and for a
+// windowed control its graphic controls.
+void LayOutWhole(TControl* Control);
+// Paints the whole control through the platform: its window's paint (its parent's, for a graphic
+// control) with the layout step before it, and for a windowed control a copy of it (PaintTo) as well.
+void PaintWhole(TControl* Control);
+
+// Whether a paint of the whole control leaves every one of its parts as it was: the control is laid
+// out first (the platform's layout step before a paint), its parts are copied (Parts.Snapshot()), the
+// control is painted (PaintWhole) and the copy is compared with the parts after it with ==. A failure
+// names the parts that changed. Run it in each visual state that matters:
+//
+//     for (const auto& state : states) {
+//         state();
+//         EXPECT_TRUE(ControlTest::PaintKeepsParts(Control, Control->GetParts()));
+//     }
+template <typename TParts>::testing::AssertionResult PaintKeepsParts(TControl* Control, const TParts& Parts) {
+    LayOutWhole(Control);
+    const auto before = Parts.Snapshot();
+    PaintWhole(Control);
+    const auto after = Parts.Snapshot();
+    if (after == before) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "painting " << Control->ClassName() << " changed its " << before.Difference(after);
+}
+
+// The pixels that Call draws at once: those of the retained image of the control's window (of its
+// parent's window, for a graphic control) that differ after the call, the loop not pumped. A setter
+// only schedules (0); what it changes is drawn by the loop's next paint.
+int PixelsDrawnBy(TControl* Control, const std::function<void()>& Call);
+
 // A control whose next paint makes a change, once: put on the form, it changes another control while a
 // window paints (as a program's paint handler might), for the paint check to report.
 class TChangeInPaint : public TCustomControl {
@@ -77,6 +110,8 @@ protected:
 // The paint check's reports (the EPaintPhaseError messages) of what Change does in the next paint of
 // Painter (invalidated, and the loop pumped): taken for the test to read instead of failing it.
 std::vector<std::string> ReportsOfChangeInPaint(TChangeInPaint* Painter, const std::function<void()>& Change);
+// The paint check's reports made while Run runs (paints it causes included), taken in the same way.
+std::vector<std::string> ReportsDuring(const std::function<void()>& Run);
 // Whether one of the reports begins with Text ("SetFlat of TClScrollBox").
 ::testing::AssertionResult Reported(const std::vector<std::string>& Reports, const std::string& Text);
 

@@ -206,28 +206,23 @@ TEST_F(HistogramBoxTest, DegenerateSizesDrawNothingThatDoesNotFit) {
 
 TEST_F(HistogramBoxTest, SettersOnlyInvalidateAndEqualValuesDoNothing) {
     Pump();
-    EXPECT_FALSE(Control->GetLayout().Stale);
+    EXPECT_FALSE(Control->GetParts().LayoutDue());
     Control->SetCompBar(true);
     Control->SetHistogramStyle(hsBars);
     Control->SetLabels(THistogramLabels{hlVertical, hlHorizontal});
-    EXPECT_FALSE(Control->GetLayout().Stale);
+    EXPECT_FALSE(Control->GetParts().LayoutDue());
     Control->SetCompBar(false);
-    EXPECT_TRUE(Control->GetLayout().Stale);
+    EXPECT_TRUE(Control->GetParts().LayoutDue());
     Pump();
-    EXPECT_FALSE(Control->GetLayout().Stale);
+    EXPECT_FALSE(Control->GetParts().LayoutDue());
     // Attaching alone does not redraw.
     Control->SetAttachedPxImageProc(nullptr);
-    EXPECT_FALSE(Control->GetLayout().Stale);
+    EXPECT_FALSE(Control->GetParts().LayoutDue());
 }
 
+// The off-screen picture the paint copies (every part is compared by PaintKeepsParts).
 std::string Snapshot(THistogramBox* B) {
     std::ostringstream s;
-    const THistogramBoxOptions& o = B->GetOptions();
-    const THistogramBoxLayout& l = B->GetLayout();
-    s << "options " << o.Background << ' ' << o.HistogramKind.ToBits() << ' ' << o.Labels.ToBits() << ' '
-      << o.CompBar << ' ' << int(o.HistogramStyle) << " layout " << l.Stale << ' ' << l.Width << 'x'
-      << l.Height << ' ' << l.GraphX << ' ' << l.GraphWidth << ' ' << l.GraphHeight << ' ' << l.Max << ' '
-      << l.GraphLeft << " proc " << B->GetAttachedPxImageProc();
     TBitmap* p = B->GetPicture();
     uint64_t h = 1469598103934665603ull;
     for (int y = 0; y < p->GetHeight(); ++y) {
@@ -254,6 +249,7 @@ TEST_F(HistogramBoxTest, PaintLeavesEveryStatePartAlone) {
     for (const auto& state : states) {
         state();
         Pump();
+        EXPECT_TRUE(ControlTest::PaintKeepsParts(Control, Control->GetParts()));
         EXPECT_TRUE(ControlTest::PaintIsReadOnly(Control, snapshot));
     }
 }

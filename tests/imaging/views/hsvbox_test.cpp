@@ -245,16 +245,9 @@ TEST_F(HSVBoxTest, DegenerateSizesDrawAndPickNothing) {
     EXPECT_EQ(Changes, 1);
 }
 
+// The off-screen picture the paint copies (every part is compared by PaintKeepsParts).
 std::string Snapshot(THSVBox* B) {
     std::ostringstream s;
-    const THSVBoxOptions& o = B->GetOptions();
-    const THSVBoxColour& c = B->GetColour();
-    const THSVBoxLayout& l = B->GetLayout();
-    s << "options " << o.Background << ' ' << o.HueBarWidth << ' ' << o.BarsDistance << " colour " << c.Hue
-      << ' ' << c.Sat << ' ' << c.Val << ' ' << int(c.Red) << ' ' << int(c.Green) << ' ' << int(c.Blue) << ' '
-      << c.Color << " mouse " << int(B->GetMouseState().Drag) << " layout " << l.Width << 'x' << l.Height
-      << ' ' << l.SquareWidth << ' ' << l.Degenerate << ' ' << l.BarDrawn << ' ' << l.SquareHue << ' '
-      << l.GripsDrawn << ' ' << l.HueGripY << ' ' << l.SquareGripX << ' ' << l.SquareGripY;
     TBitmap* p = B->GetPicture();
     uint64_t h = 1469598103934665603ull;
     for (int y = 0; y < p->GetHeight(); ++y) {
@@ -279,6 +272,7 @@ TEST_F(HSVBoxTest, PaintLeavesEveryStatePartAlone) {
     for (const auto& state : states) {
         state();
         Pump();
+        EXPECT_TRUE(ControlTest::PaintKeepsParts(Control, Control->GetParts()));
         EXPECT_TRUE(ControlTest::PaintIsReadOnly(Control, snapshot));
     }
 }

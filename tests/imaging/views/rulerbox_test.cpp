@@ -383,24 +383,9 @@ TEST_F(RulerBoxTest, DegenerateSizesDrawAndChangeNothing) {
     EXPECT_FALSE(clicked);
 }
 
+// The off-screen picture the paint copies (every part is compared by PaintKeepsParts).
 std::string Snapshot(TRulerBox* B) {
     std::ostringstream s;
-    const TRulerBoxOptions& o = B->GetOptions();
-    const TRulerBoxLayout& l = B->GetLayout();
-    const TRulerBoxMouse& m = B->GetMouseState();
-    s << "options " << o.Background << ' ' << o.GripBaseDim << ' ' << int(o.GripsDir) << ' ' << o.Ruler << ' '
-      << o.Frequency << ' ' << o.LabelFreq << ' ' << o.RulerColor << ' ' << int(o.RulerDir) << ' '
-      << o.ViewMin << ' ' << o.ViewMax << ' ' << o.FitInView << ' ' << o.HexLabels << " view "
-      << B->GetViewPos() << ' ' << B->GetDotPerUnit() << " mouse " << m.DraggedGrip << ' ' << m.GripStartPixel
-      << ' ' << m.Press.X << ',' << m.Press.Y << ' ' << m.ScrollDir << " grips";
-    for (const TRulerGrip& g : B->GetGrips())
-        s << ' ' << g.Pos << '/' << g.Color << '/' << int(g.Kind) << '/' << g.Min << '/' << g.Max;
-    s << " layout " << l.Stale << ' ' << l.Width << 'x' << l.Height << ' ' << l.RulerHeight << " ticks";
-    for (const TRulerTick& t : l.Ticks)
-        s << ' ' << t.Pixel << ':' << t.Value << (t.Label ? ":" + t.Text : "");
-    for (const TRulerGripShape& g : l.Grips)
-        s << " grip " << g.Bounds.Left << ',' << g.Bounds.Top << ',' << g.Bounds.Right << ','
-          << g.Bounds.Bottom;
     TBitmap* p = B->GetPicture();
     uint64_t h = 1469598103934665603ull;
     for (int y = 0; y < p->GetHeight(); ++y) {
@@ -428,6 +413,7 @@ TEST_F(RulerBoxTest, PaintLeavesEveryStatePartAlone) {
     for (const auto& state : states) {
         state();
         Pump();
+        EXPECT_TRUE(ControlTest::PaintKeepsParts(Control, Control->GetParts()));
         EXPECT_TRUE(ControlTest::PaintIsReadOnly(Control, snapshot));
     }
 }

@@ -510,6 +510,74 @@ TEST_F(PopupTest, OwnerDrawnItemsAreMeasuredAndDrawnByTheirEvents) {
     EXPECT_TRUE(states.back().Contains(odSelected));
 }
 
+// An owner-drawn item paints and is measured as a paint: a setter its events reach then is reported,
+// naming the item whose setter ran and the menu whose window paints; a menu call made there is reported
+// too. Outside those paints the same changes are no report.
+TEST_F(PopupTest, ChangesMadeWhileAnOwnerDrawnItemPaintsAreReported) {
+    if constexpr (!Paintcheck::Enabled) GTEST_SKIP() << "a Release build has no paint check";
+    auto* popup = new TPopupMenu(Form);
+    popup->SetOwnerDraw(true);
+    auto* item = Menus::NewItem("Item", 0, false, true, nullptr, 0, "");
+    auto* other = Menus::NewItem("Other", 0, false, true, nullptr, 0, "");
+    popup->GetItems()->Add(item);
+    popup->GetItems()->Add(other);
+    Show();
+    struct TCase {
+        const char* Report;
+        std::function<void()> Measure;
+        std::function<void()> Draw;
+    };
+    int step = 0;
+    const TCase cases[] = {
+        {"SetImageIndex of TMenuItem while TPopupMenu's window paints (WM_DRAWITEM)", nullptr,
+         [&] { other->SetImageIndex(++step); }},
+        {"SetCaption of TMenuItem while TPopupMenu's window paints (WM_MEASUREITEM)",
+         [&] { other->SetCaption("Other " + Sysutils::IntToStr(++step)); }, nullptr},
+        {"CheckMenuItem (by SetChecked of TMenuItem) while TPopupMenu's window paints (WM_DRAWITEM)", nullptr,
+         [&] { other->SetChecked(!other->GetChecked()); }},
+        {"EnableMenuItem", nullptr,
+         [&] {
+             Windows::EnableMenuItem(popup->GetHandle(), 1,
+                                     MF_BYPOSITION | (++step % 2 != 0 ? MF_GRAYED : 0));
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Report);
+        bool measured = false, drawn = false;
+        item->SetOnMeasureItem([&](TObject*, TCanvas*, int& W, int& H) {
+            W = 90;
+            H = 20;
+            if (c.Measure && !measured) c.Measure();
+            measured = true;
+        });
+        item->SetOnAdvancedDrawItem([&](TObject*, TCanvas* Canvas, const TRect& R, TOwnerDrawState) {
+            Canvas->FillRect(R);
+            if (c.Draw && !drawn) c.Draw();
+            drawn = true;
+        });
+        Winmenu::SetPopupShownHook([&](HWND, HMENU) {
+            GuiTest::QtKeyPress(Top(), GuiTest::QtKeys::Escape, 0, u"\x1b");
+            GuiTest::QtKeyRelease(Top(), GuiTest::QtKeys::Escape);
+        });
+        const std::vector<std::string> reports = ControlTest::ReportsDuring([&] {
+            const TPoint at = Form->ClientToScreen({10, 10});
+            popup->Popup(at.X, at.Y);
+        });
+        Winmenu::SetPopupShownHook(nullptr);
+        EXPECT_TRUE(measured && drawn);
+        EXPECT_TRUE(ControlTest::Reported(reports, c.Report));
+        const std::function<void()>& change = c.Draw ? c.Draw : c.Measure;
+        EXPECT_EQ(ControlTest::ReportsDuring([&] {
+                      change();
+                      Pump();
+                  }),
+                  std::vector<std::string>{})
+            << "outside a paint";
+    }
+    item->SetOnMeasureItem(nullptr);
+    item->SetOnAdvancedDrawItem(nullptr);
+}
+
 // A form's menu bar and an open pop-up with the kinds of items (shortcut text, check mark, radio
 // mark, separator, disabled, default, submenu arrow, the hovered item highlighted), as the layer draws
 // them: the golden images are tests/data/gui/menus_bar.png and menus_popup.png.

@@ -150,6 +150,8 @@ TEST_F(PaintCheckTest, EveryChangeOfAPaintIsReportedAndNoneOutsideOne) {
     bar.nPos = 0;
     Windows::SetScrollInfo(h, SB_VERT, bar, true);
     Pump();
+    HMENU menu = Windows::CreatePopupMenu();
+    Windows::AppendMenu(menu, MF_STRING, 1, "item");
     struct TCase {
         const char* Call;
         std::function<void(TChangingControl*)> Change;
@@ -183,11 +185,54 @@ TEST_F(PaintCheckTest, EveryChangeOfAPaintIsReportedAndNoneOutsideOne) {
         {"OnClick", [](TChangingControl* C) { C->Click(); }},
         {"OnResize", [](TChangingControl* C) { C->Resize(); }},
         {"SetSomething", [](TChangingControl* C) { Paintcheck::Changing(C, "SetSomething"); }},
+        {"SetWindowText",
+         [&](TChangingControl* C) {
+             Windows::SetWindowText(C->GetHandle(), ("text " + std::to_string(++step)).c_str());
+         }},
+        {"SetWindowLong",
+         [](TChangingControl* C) {
+             Windows::SetWindowLong(C->GetHandle(), GWL_STYLE,
+                                    Windows::GetWindowLong(C->GetHandle(), GWL_STYLE) ^ WS_TABSTOP);
+         }},
+        {"SetTimer", [](TChangingControl* C) { Windows::SetTimer(C->GetHandle(), 77, 1000, nullptr); }},
+        {"KillTimer", [](TChangingControl* C) { Windows::KillTimer(C->GetHandle(), 77); }},
+        {"HideCaret", [](TChangingControl* C) { Windows::HideCaret(C->GetHandle()); }},
+        {"ShowCaret", [](TChangingControl* C) { Windows::ShowCaret(C->GetHandle()); }},
+        {"ModifyMenu",
+         [&](TChangingControl*) {
+             Windows::ModifyMenu(menu, 0, MF_BYPOSITION | MF_STRING, 1,
+                                 ("item " + std::to_string(++step)).c_str());
+         }},
+        {"CheckMenuItem",
+         [&](TChangingControl*) {
+             const bool checked = (Windows::GetMenuState(menu, 0, MF_BYPOSITION) & MF_CHECKED) != 0;
+             Windows::CheckMenuItem(menu, 0, MF_BYPOSITION | (checked ? MF_UNCHECKED : MF_CHECKED));
+         }},
+        {"EnableMenuItem",
+         [&](TChangingControl*) {
+             const bool grayed = (Windows::GetMenuState(menu, 0, MF_BYPOSITION) & MF_GRAYED) != 0;
+             Windows::EnableMenuItem(menu, 0, MF_BYPOSITION | (grayed ? MF_ENABLED : MF_GRAYED));
+         }},
+        {"SetMenuItemInfo",
+         [&](TChangingControl*) {
+             MENUITEMINFOA info{};
+             info.fMask = MIIM_DATA;
+             info.dwItemData = static_cast<uintptr_t>(++step);
+             Windows::SetMenuItemInfo(menu, 0, true, &info);
+         }},
+        {"AppendMenu", [&](TChangingControl*) { Windows::AppendMenu(menu, MF_STRING, 2, "more"); }},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Call);
-        if (std::string(c.Call) == "SetCaretPos" || std::string(c.Call) == "DestroyCaret")
-            Windows::CreateCaret(h, nullptr, 1, 10);
+        const std::string call = c.Call;
+        // The caret to hide is shown, the caret to show hidden; the timer to kill is running.
+        auto prepare = [&] {
+            if (call == "SetCaretPos" || call == "DestroyCaret" || call == "HideCaret" || call == "ShowCaret")
+                Windows::CreateCaret(h, nullptr, 1, 10);
+            if (call == "HideCaret") Windows::ShowCaret(h);
+            if (call == "KillTimer") Windows::SetTimer(h, 77, 1000, nullptr);
+        };
+        prepare();
         {
             TReports reports;
             Control->Change = c.Change;
@@ -200,16 +245,17 @@ TEST_F(PaintCheckTest, EveryChangeOfAPaintIsReportedAndNoneOutsideOne) {
         if (std::string(c.Call) == "SetVisible" && !Control->GetVisible()) Control->SetVisible(true);
         {
             TReports reports;
-            if (std::string(c.Call) == "SetCaretPos" || std::string(c.Call) == "DestroyCaret")
-                Windows::CreateCaret(h, nullptr, 1, 10);
+            prepare();
             c.Change(Control);
             Pump();
             EXPECT_EQ(reports.Messages, std::vector<std::string>{}) << "outside a paint";
         }
         if (!Control->GetVisible()) Control->SetVisible(true);
         Windows::DestroyCaret();
+        Windows::KillTimer(h, 77);
         Pump();
     }
+    Windows::DestroyMenu(menu);
 }
 
 // Drawing, validating, reading and setting what is already set change nothing a later paint shows.
@@ -224,9 +270,18 @@ TEST_F(PaintCheckTest, WhatAPaintMayDoIsNoReport) {
     Windows::SetScrollInfo(h, SB_VERT, bar, true);
     Windows::CreateCaret(h, nullptr, 1, 10);
     Windows::SetCaretPos(3, 4);
+    Windows::SetWindowText(h, "same");
+    HMENU menu = Windows::CreatePopupMenu();
+    Windows::AppendMenu(menu, MF_STRING | MF_CHECKED, 1, "item");
     Pump();
     TReports reports;
     Control->Change = [&](TChangingControl* C) {
+        Windows::SetWindowText(h, "same");
+        Windows::SetWindowLong(h, GWL_STYLE, Windows::GetWindowLong(h, GWL_STYLE));
+        Windows::CheckMenuItem(menu, 0, MF_BYPOSITION | MF_CHECKED);
+        Windows::EnableMenuItem(menu, 0, MF_BYPOSITION | MF_ENABLED);
+        Windows::ModifyMenu(menu, 0, MF_BYPOSITION | MF_STRING | MF_CHECKED, 1, "item");
+        Windows::KillTimer(h, 78);
         Windows::ValidateRect(h, nullptr);
         Windows::RedrawWindow(h, nullptr, nullptr, RDW_VALIDATE | RDW_NOFRAME);
         SCROLLINFO same = bar;
@@ -245,6 +300,7 @@ TEST_F(PaintCheckTest, WhatAPaintMayDoIsNoReport) {
     EXPECT_EQ(Control->Change, nullptr) << "the paint ran";
     EXPECT_EQ(reports.Messages, std::vector<std::string>{});
     Windows::DestroyCaret();
+    Windows::DestroyMenu(menu);
 }
 
 // A window may lay out what it is about to show when its paint message arrives, before its paint

@@ -1,0 +1,206 @@
+// Kelvor GUI layer: the parts a control holds. A control keeps its fields in named structs by concern -
+// Options (what its published properties choose), State (what the program and the user change: values,
+// selection, view position, mouse), Layout (what its layout step measured) and Events (the handlers a
+// program assigned) - and holds them in one TControlParts, which is how every control keeps the rules:
+//
+//   - Setters change state through Set: it returns at once on an unchanged value, otherwise marks the
+//     paint check with the control and the setter's name (a paint that reaches a setter is reported,
+//     naming both), stores, schedules the layout and invalidates the control (or only its frame, for a
+//     change of the border). Changed does the same for a change that is not one field.
+//   - Events are raised through Fire, which marks the event the same way before the handler runs.
+//     After Fire, re-check whatever the control held: a handler may have freed it.
+//   - One layout step: the control overrides TControl::LayOutUpdateArea to call its EnsureLayout, which
+//     returns at once when LayoutDue() is false and nothing it measures from changed, and otherwise
+//     begins with LayingOut() (marked "layout") and writes Layout. The platform runs LayOutUpdateArea
+//     before every paint (before BeginPaint, before a parent paints a graphic control, before PaintTo
+//     and WM_PRINT); hit testing, caret placement and scrolling call EnsureLayout first as well. Paint
+//     never calls it.
+//   - Paint only draws: it reads the parts (painters and hit testers take them by const reference) and
+//     writes pixels. tests/support/partstest.h checks it for every control by comparing Snapshot()
+//     before and after a paint with ==; every part has its operator== defaulted (events compare by
+//     TEventSlot's assignment serial).
+//   - Nothing else in a control calls Paintcheck::Changing: Changing() here is the one call site.
+//
+// A control (the histogram, HSV and ruler boxes in imaging/views are whole models):
+//
+//     struct TDialOptions { TColor Needle = clRed; int32_t Max = 100; bool operator==(...) const = default;
+//     }; struct TDialState { int32_t Value = 0; bool operator==(const TDialState&) const = default; }; struct
+//     TDialLayout { int32_t Width = -1; TPoint Tip{}; bool operator==(...) const = default; }; struct
+//     TDialEvents { TEventSlot<TNotifyEvent> OnChange; bool operator==(...) const = default; }; using
+//     TDialParts = TControlParts<TDialOptions, TDialState, TDialLayout, TDialEvents>;
+//
+//     void TDial::SetMax(int32_t V) { FParts.Set(FParts.Options.Max, V, "SetMax"); }
+//     void TDial::SetValue(int32_t V) {
+//         if (FParts.Set(FParts.State.Value, V, "SetValue")) FParts.Fire(FParts.Events.OnChange, "OnChange",
+//         this);
+//     }
+//     void TDial::LayOutUpdateArea(const TRect&) { EnsureLayout(); }
+//     void TDial::EnsureLayout() {
+//         if (!FParts.LayoutDue() && FParts.Layout.Width == GetWidth()) return;
+//         FParts.LayingOut();
+//         FParts.Layout.Width = GetWidth(); ...            // the only place Layout changes
+//     }
+//     void TDial::Paint() { DrawDial(GetCanvas(), FParts.Options, FParts.State, FParts.Layout); }
+#pragma once
+
+#include "platform/gui/controls.h"
+#include "platform/gui/paintcheck.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+// A part a control does not have.
+struct TNoPart {
+    bool operator==(const TNoPart&) const = default;
+};
+
+namespace Controlparts {
+// The serial of the last handler assignment of any event slot.
+inline uint64_t LastAssignment = 0;
+} // namespace Controlparts
+
+// One event of an Events part: the handler a program assigned (TNotifyEvent and the like) and the serial
+// of that assignment. Handlers have no ==: two copies of a slot are equal when no assignment came
+// between them, which is what a snapshot taken before and after a paint asks.
+template <typename TEvent> class TEventSlot {
+public:
+    TEventSlot() = default;
+    TEventSlot& operator=(TEvent Handler) {
+        FHandler = std::move(Handler);
+        FSerial = ++Controlparts::LastAssignment;
+        return *this;
+    }
+    const TEvent& Get() const { return FHandler; }
+    explicit operator bool() const { return static_cast<bool>(FHandler); }
+    bool operator==(const TEventSlot& Other) const { return FSerial == Other.FSerial; }
+
+private:
+    TEvent FHandler;
+    uint64_t FSerial = 0;
+};
+
+// What a change asks for after it is stored.
+enum TPartChange : uint8_t {
+    pcLayout, // the layout is due and the control is invalidated (most changes)
+    pcPaint,  // the control is invalidated; its layout step finds by itself what it must redo, if any
+    pcFrame,  // only the window's frame is drawn again (a change of the border's look)
+    pcNone    // stored and marked only: the caller schedules what follows (as an Update of its own)
+};
+
+// A copy of a control's parts, compared with ==; Difference names the parts that differ.
+template <typename TOptions, typename TState, typename TLayout, typename TEvents> struct TPartsSnapshot {
+    TOptions Options;
+    TState State;
+    TLayout Layout;
+    TEvents Events;
+    bool LayoutDue = true;
+    bool operator==(const TPartsSnapshot&) const = default;
+
+    std::string Difference(const TPartsSnapshot& Other) const {
+        std::string d;
+        auto note = [&d](bool Same, const char* Name) {
+            if (Same) return;
+            if (!d.empty()) d += ", ";
+            d += Name;
+        };
+        note(Options == Other.Options, "Options");
+        note(State == Other.State, "State");
+        note(Layout == Other.Layout, "Layout");
+        note(Events == Other.Events, "Events");
+        note(LayoutDue == Other.LayoutDue, "the layout's due flag");
+        return d;
+    }
+};
+
+template <typename TOptions, typename TState = TNoPart, typename TLayout = TNoPart,
+          typename TEvents = TNoPart>
+class TControlParts {
+public:
+    using TSnapshot = TPartsSnapshot<TOptions, TState, TLayout, TEvents>;
+
+    explicit TControlParts(TControl* Owner) : FOwner(Owner) {}
+    TControlParts(const TControlParts&) = delete;
+    TControlParts& operator=(const TControlParts&) = delete;
+
+    // The parts. Options, State and Events change through Set (or after Changing/Changed), Layout only in
+    // the layout step after LayingOut.
+    [[no_unique_address]] TOptions Options;
+    [[no_unique_address]] TState State;
+    [[no_unique_address]] TLayout Layout;
+    [[no_unique_address]] TEvents Events;
+
+    // Field := Value unless it holds Value already; true when it changed. What names the change in a
+    // report ("SetHue").
+    template <typename T, typename V>
+    bool Set(T& Field, V&& Value, const char* What, TPartChange Change = pcLayout) {
+        if (Field == Value) return false;
+        const Paintcheck::TChangeScope change(FOwner, What);
+        Field = std::forward<V>(Value);
+        Apply(Change);
+        return true;
+    }
+    // A change made by the caller that is not one field (or that is made however it compares).
+    void Changed(const char* What, TPartChange Change = pcLayout) {
+        const Paintcheck::TChangeScope change(FOwner, What);
+        Apply(Change);
+    }
+    // Marks a change about to be made with the paint check. With TChangeScope (in Set, Changed and
+    // Fire), the control's only call of the check.
+    void Changing(const char* What) const { Paintcheck::Changing(FOwner, What); }
+
+    // Raises an event: marked as What ("OnChange") before the handler runs, and named as the author of
+    // what the handler changes. After it, re-check what the control held.
+    template <typename TEvent, typename... A>
+    void Fire(const TEventSlot<TEvent>& Slot, const char* What, A&&... Args) {
+        const Paintcheck::TChangeScope change(FOwner, What);
+        if (!Slot) return;
+        // A handler may assign the event again: the one that runs is the one assigned now.
+        const TEvent handler = Slot.Get();
+        handler(std::forward<A>(Args)...);
+    }
+
+    // The layout must run again before what the control shows or hits is read.
+    bool LayoutDue() const { return FLayoutDue; }
+    void ScheduleLayout() { FLayoutDue = true; }
+    // The layout step begins: marked "layout" (a layout inside a paint is reported), no longer due.
+    void LayingOut() {
+        Changing("layout");
+        FLayoutDue = false;
+    }
+
+    TSnapshot Snapshot() const { return TSnapshot{Options, State, Layout, Events, FLayoutDue}; }
+
+private:
+    void Apply(TPartChange Change) {
+        switch (Change) {
+        case pcLayout:
+            FLayoutDue = true;
+            FOwner->Invalidate();
+            break;
+        case pcPaint:
+            FOwner->Invalidate();
+            break;
+        case pcFrame:
+            InvalidateFrame();
+            break;
+        case pcNone:
+            break;
+        }
+    }
+    void InvalidateFrame() {
+        auto* window = dynamic_cast<TWinControl*>(FOwner);
+        if (window == nullptr) {
+            FOwner->Invalidate();
+            return;
+        }
+        if (!window->HandleAllocated()) return;
+        // An empty client region: the frame alone is drawn again.
+        HRGN none = Windows::CreateRectRgn(0, 0, 0, 0);
+        Windows::RedrawWindow(window->GetHandle(), nullptr, none, RDW_INVALIDATE | RDW_FRAME);
+        Windows::DeleteObject(none);
+    }
+
+    TControl* FOwner;
+    bool FLayoutDue = true;
+};

@@ -1,0 +1,312 @@
+// The parts a control holds: setters return on an unchanged value and otherwise mark, schedule the
+// layout and invalidate (or only the frame); events are marked before they run; the platform lays a
+// control out before every paint, windowed or graphic, and for a copy (PaintTo); a layout, setter or
+// event reached inside a paint is reported naming the control; snapshots of the parts compare with ==.
+#include "win_testutil.h"
+
+#include "platform/gui/controlparts.h"
+#include "platform/gui/gdiguards.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace controlparts_test {
+
+using namespace WinTest;
+
+namespace {
+
+struct TDialOptions {
+    TColor Needle = clRed;
+    int32_t Max = 100;
+    int32_t Border = 0;
+    bool operator==(const TDialOptions&) const = default;
+};
+
+struct TDialState {
+    int32_t Value = 0;
+    bool operator==(const TDialState&) const = default;
+};
+
+// The needle's column for the size laid out, and how often the layout ran.
+struct TDialLayout {
+    int32_t Width = -1;
+    int32_t Tip = 0;
+    int32_t Runs = 0;
+    bool operator==(const TDialLayout&) const = default;
+};
+
+struct TDialEvents {
+    TEventSlot<TNotifyEvent> OnChange;
+    bool operator==(const TDialEvents&) const = default;
+};
+
+using TDialParts = TControlParts<TDialOptions, TDialState, TDialLayout, TDialEvents>;
+
+// A dial drawn as a needle column: a control built on the parts, windowed (TDial) or graphic
+// (TDialShape). LayOutInPaint makes it lay out in its paint instead, as a control must not.
+template <typename TBase> class TDialOf : public TBase {
+public:
+    explicit TDialOf(TComponent* AOwner) : TBase(AOwner) {
+        this->FControlStyle.Include(csOpaque);
+        this->SetBounds(10, 10, 100, 40);
+    }
+
+    void SetMax(int32_t V) { FParts.Set(FParts.Options.Max, V, "SetMax"); }
+    void SetBorder(int32_t V) { FParts.Set(FParts.Options.Border, V, "SetBorder", pcFrame); }
+    void SetValue(int32_t V) {
+        if (FParts.Set(FParts.State.Value, V, "SetValue"))
+            FParts.Fire(FParts.Events.OnChange, "OnChange", this);
+    }
+    void SetOnChange(TNotifyEvent V) { FParts.Events.OnChange = std::move(V); }
+    const TDialParts& GetParts() const { return FParts; }
+    // Writes a part past its setter (a fault the snapshot finds).
+    TDialParts& PartsForFault() { return FParts; }
+
+    void EnsureLayout() {
+        const int32_t w = this->GetWidth();
+        if (!FParts.LayoutDue() && FParts.Layout.Width == w) return;
+        FParts.LayingOut();
+        FParts.Layout.Width = w;
+        FParts.Layout.Tip = FParts.Options.Max > 0 ? FParts.State.Value * (w - 1) / FParts.Options.Max : 0;
+        ++FParts.Layout.Runs;
+    }
+
+    bool LayOutInPaint = false;
+    // Whether the layout was due when the dial last painted.
+    bool DueInPaint = false;
+    int Paints = 0;
+    std::function<void()> InPaint;
+
+protected:
+    void LayOutUpdateArea(const TRect&) override {
+        if (!LayOutInPaint) EnsureLayout();
+    }
+    void Paint() override {
+        ++Paints;
+        DueInPaint = FParts.LayoutDue();
+        if (LayOutInPaint) EnsureLayout();
+        TCanvas* c = this->GetCanvas();
+        c->GetBrush()->SetColor(clWhite);
+        c->FillRect(TRect{0, 0, this->GetWidth(), this->GetHeight()});
+        c->GetBrush()->SetColor(FParts.Options.Needle);
+        c->FillRect(TRect{FParts.Layout.Tip, 0, FParts.Layout.Tip + 1, this->GetHeight()});
+        if (auto run = std::move(InPaint)) {
+            InPaint = nullptr;
+            run();
+        }
+    }
+
+private:
+    TDialParts FParts{this};
+};
+
+class TDial : public TDialOf<TCustomControl> {
+public:
+    using TDialOf::TDialOf;
+    AnsiString ClassName() const override { return "TDial"; }
+};
+
+class TDialShape : public TDialOf<TGraphicControl> {
+public:
+    using TDialOf::TDialOf;
+    AnsiString ClassName() const override { return "TDialShape"; }
+};
+
+class ControlPartsTest : public ControlTest::ControlOnFormTest<TDial> {
+protected:
+    ControlPartsTest() : ControlOnFormTest(Types::Bounds(10, 10, 100, 40)) {}
+    void SetUp() override {
+        ControlOnFormTest::SetUp();
+        Shape = Add<TDialShape>(10, 80, 100, 40);
+        Show();
+    }
+    bool Invalid() {
+        TRect r;
+        return Windows::GetUpdateRect(Control->GetHandle(), &r, false);
+    }
+    TDialShape* Shape = nullptr;
+};
+
+} // namespace
+
+// A setter given the value the part holds does nothing; any other value is stored, schedules the layout
+// and invalidates, drawing nothing inside the call; the loop's paint lays out once, before it paints.
+TEST_F(ControlPartsTest, SettersReturnOnTheSameValueAndOtherwiseScheduleLayoutAndPaint) {
+    struct TCase {
+        const char* Name;
+        std::function<void()> Change;
+        bool Changes;
+    };
+    const TCase cases[] = {
+        {"the same maximum", [this] { Control->SetMax(100); }, false},
+        {"the same value", [this] { Control->SetValue(0); }, false},
+        {"another maximum", [this] { Control->SetMax(50); }, true},
+        {"another value", [this] { Control->SetValue(25); }, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Pump();
+        const int runs = Control->GetParts().Layout.Runs;
+        EXPECT_EQ(ControlTest::PixelsDrawnBy(Control, c.Change), 0);
+        EXPECT_EQ(Control->GetParts().LayoutDue(), c.Changes);
+        EXPECT_EQ(Invalid(), c.Changes);
+        Pump();
+        EXPECT_FALSE(Control->GetParts().LayoutDue());
+        EXPECT_FALSE(Control->DueInPaint);
+        EXPECT_EQ(Control->GetParts().Layout.Runs, runs + (c.Changes ? 1 : 0));
+    }
+    // 25 of 50 on a dial 100 wide: the needle in column 49.
+    EXPECT_EQ(PixelAt(Control, 49, 5), Rgb(clRed));
+    EXPECT_EQ(PixelAt(Control, 48, 5), Rgb(clWhite));
+}
+
+// A change of the border draws the frame again and leaves the client area and the layout alone.
+TEST_F(ControlPartsTest, ABorderChangeSchedulesTheFrameOnly) {
+    Pump();
+    EXPECT_TRUE(ControlTest::SchedulesFrame(Control, [this] { Control->SetBorder(1); }));
+    EXPECT_FALSE(Control->GetParts().LayoutDue());
+    EXPECT_FALSE(Invalid());
+}
+
+// An event is raised through the part after the change, with the control as its sender; a handler
+// assigned again is a change of the Events part, the same handler kept is none.
+TEST_F(ControlPartsTest, EventsAreRaisedAndTheirSlotsCompareByAssignment) {
+    std::vector<int32_t> seen;
+    Control->SetOnChange(
+        [&](TObject* Sender) { seen.push_back(static_cast<TDial*>(Sender)->GetParts().State.Value); });
+    Control->SetValue(10);
+    Control->SetValue(10);
+    Control->SetValue(20);
+    EXPECT_EQ(seen, (std::vector<int32_t>{10, 20}));
+    Pump();
+    const TDialParts::TSnapshot before = Control->GetParts().Snapshot();
+    EXPECT_EQ(Control->GetParts().Snapshot(), before);
+    Control->SetOnChange(Control->GetParts().Events.OnChange.Get());
+    const TDialParts::TSnapshot after = Control->GetParts().Snapshot();
+    EXPECT_NE(after, before);
+    EXPECT_EQ(before.Difference(after), "Events");
+    Control->SetMax(30);
+    EXPECT_EQ(after.Difference(Control->GetParts().Snapshot()), "Options, the layout's due flag");
+}
+
+// The platform lays a control out before every kind of paint - its window's, its parent's for a
+// graphic control, a copy with PaintTo - so that its paint finds the layout current and nothing is
+// reported.
+TEST_F(ControlPartsTest, ThePlatformLaysOutBeforeEveryPaint) {
+    struct TCase {
+        const char* Name;
+        std::function<void()> Change;
+        std::function<void()> Paint;
+        std::function<bool()> Due;
+        std::function<int()> Paints;
+    };
+    TBitmap copy;
+    copy.SetSize(100, 40);
+    const TCase cases[] = {
+        {"the window's paint", [this] { Control->SetValue(40); }, [this] { Pump(); },
+         [this] { return Control->DueInPaint; }, [this] { return Control->Paints; }},
+        {"a graphic control's paint by its parent", [this] { Shape->SetValue(40); }, [this] { Pump(); },
+         [this] { return Shape->DueInPaint; }, [this] { return Shape->Paints; }},
+        {"PaintTo", [this] { Control->SetMax(80); },
+         [&] { Control->PaintTo(copy.GetCanvas()->GetHandle(), 0, 0); },
+         [this] { return Control->DueInPaint; }, [this] { return Control->Paints; }},
+        {"a graphic control's Repaint", [this] { Shape->SetMax(80); }, [this] { Shape->Repaint(); },
+         [this] { return Shape->DueInPaint; }, [this] { return Shape->Paints; }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Pump();
+        c.Change();
+        const int paints = c.Paints();
+        const std::vector<std::string> reports = ControlTest::ReportsDuring(c.Paint);
+        EXPECT_GT(c.Paints(), paints);
+        EXPECT_FALSE(c.Due());
+        EXPECT_EQ(reports, std::vector<std::string>{});
+    }
+}
+
+// A control that lays out inside its paint, a setter and an event reached inside a paint are reported,
+// naming the control and the change; a window call they make names them as its author.
+TEST_F(ControlPartsTest, LayoutSettersAndEventsInsideAPaintAreReportedNamingTheControl) {
+    if constexpr (!Paintcheck::Enabled) GTEST_SKIP() << "a Release build has no paint check";
+    auto* other = Add<TDial>(150, 10, 100, 40);
+    other->SetOnChange([](TObject*) {});
+    Pump();
+    struct TCase {
+        const char* Name;
+        std::function<void()> Arrange;
+        std::vector<std::string> Reports;
+    };
+    const TCase cases[] = {
+        {"a layout in the paint",
+         [this] {
+             Control->LayOutInPaint = true;
+             Control->SetMax(70);
+         },
+         {"layout of TDial while TDial paints (WM_PAINT)"}},
+        {"a graphic control's layout in its paint",
+         [this] {
+             Shape->LayOutInPaint = true;
+             Shape->SetMax(70);
+         },
+         {"layout of TDialShape while TDialShape paints (WM_PAINT)"}},
+        {"a setter",
+         [&] { Control->InPaint = [&] { other->SetMax(60); }; },
+         {"SetMax of TDial while TDial paints (WM_PAINT)",
+          "InvalidateRect of TDial (by SetMax of TDial) while TDial paints (WM_PAINT)"}},
+        {"an event",
+         [&] { Shape->InPaint = [&] { other->SetValue(5); }; },
+         {"SetValue of TDial while TDialShape paints (WM_PAINT)",
+          "OnChange of TDial while TDialShape paints (WM_PAINT)"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Arrange();
+        const std::vector<std::string> reports = ControlTest::ReportsDuring([this] {
+            Control->Invalidate();
+            Shape->Invalidate();
+            Pump();
+        });
+        for (const std::string& expected : c.Reports)
+            EXPECT_TRUE(ControlTest::Reported(reports, expected));
+        Control->LayOutInPaint = Shape->LayOutInPaint = false;
+    }
+}
+
+// The generic read-only check: a paint that writes a part past its setter fails it, naming the part;
+// a paint that only reads passes.
+TEST_F(ControlPartsTest, PaintKeepsPartsFindsAPaintThatChangesAPart) {
+    EXPECT_TRUE(ControlTest::PaintKeepsParts(Control, Control->GetParts()));
+    EXPECT_TRUE(ControlTest::PaintKeepsParts(Shape, Shape->GetParts()));
+    Control->InPaint = [this] { ++Control->PartsForFault().Options.Max; };
+    const ::testing::AssertionResult r = ControlTest::PaintKeepsParts(Control, Control->GetParts());
+    EXPECT_FALSE(r);
+    EXPECT_EQ(std::string(r.message()), "painting TDial changed its Options");
+}
+
+// What a call draws at once is counted in the window's retained image, without the loop: a paint
+// through a window DC inside the call counts, a setter draws nothing.
+TEST_F(ControlPartsTest, PixelsDrawnByCountsWhatACallDrawsAtOnce) {
+    Pump();
+    EXPECT_EQ(ControlTest::PixelsDrawnBy(Control, [this] { Control->SetValue(60); }), 0);
+    EXPECT_EQ(ControlTest::PixelsDrawnBy(Shape, [this] { Shape->SetValue(60); }), 0);
+    Pump();
+    EXPECT_EQ(ControlTest::PixelsDrawnBy(Control,
+                                         [this] {
+                                             HDC dc = Windows::GetDC(Control->GetHandle());
+                                             TRect r{0, 0, 10, 4};
+                                             TGdiObject<HBRUSH> brush(
+                                                 Windows::CreateSolidBrush(RGB(0, 0, 255)));
+                                             Windows::FillRect(dc, &r, brush.Get());
+                                             Windows::ReleaseDC(Control->GetHandle(), dc);
+                                         }),
+              40);
+    EXPECT_EQ(ControlTest::PixelsDrawnBy(Control, [this] { Control->Repaint(); }), 40)
+        << "the paint puts back what the DC drew over";
+}
+
+} // namespace controlparts_test
