@@ -23,9 +23,8 @@ const TMessageTable& TCustomClEdit::ClassMessages() {
          KELVOR_ON(WM_SETTEXT, E::WMSetText), KELVOR_ON(WM_GETTEXT, E::WMGetText),
          KELVOR_ON(WM_GETTEXTLENGTH, E::WMGetTextLength),
          // Painting and borders
-         KELVOR_ON(WM_PAINT, E::WMPaint), KELVOR_ON(WM_NCPAINT, E::WMNCPaint),
-         KELVOR_ON(WM_ERASEBKGND, E::WMEraseBkgnd), KELVOR_ON(WM_NCCALCSIZE, E::WMNCCalcSize),
-         KELVOR_ON(WM_WINDOWPOSCHANGED, E::WMWindowPosChanged),
+         KELVOR_ON(WM_NCPAINT, E::WMNCPaint), KELVOR_ON(WM_ERASEBKGND, E::WMEraseBkgnd),
+         KELVOR_ON(WM_NCCALCSIZE, E::WMNCCalcSize), KELVOR_ON(WM_WINDOWPOSCHANGED, E::WMWindowPosChanged),
          KELVOR_ON(CM_ENABLEDCHANGED, E::CMEnabledChanged), KELVOR_ON(CM_MOUSEENTER, E::CMMouseEnter),
          KELVOR_ON(CM_MOUSELEAVE, E::CMMouseLeave),
          KELVOR_ON(Climgfrm::IFMRepaintChildren, E::IFMRepaintChildren),

@@ -455,6 +455,8 @@ protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void CreateParams(TCreateParams& Params) override;
     void CreateWnd() override;
+    // The layout step before a paint (the platform runs it): the paint only draws.
+    void LayOutUpdateArea(const TRect& Area) override;
     void Paint() override;
     // Whether the text area is drawn highlighted as a whole (a focus cue of a subclass that shows no
     // caret); painting reads it.
@@ -529,7 +531,6 @@ protected:
     void EMCanUndo(TMessage& Message);
     void EMUndo(TMessage& Message);
     // Lays the view out before the paint begins, so that the paint only draws.
-    void WMPaint(TWMPaint& Message);
 
     // Calls Change unless NotifyUserChangeOnly (the message paths' notification).
     void ChangeUnlessUserOnly();

@@ -211,10 +211,9 @@ TRect TCustomClEdit::TextBitmapRect() {
     return r;
 }
 
-void TCustomClEdit::WMPaint(TWMPaint& Message) {
-    // What the paint shows is laid out first (normally long done: every change lays out at once).
+void TCustomClEdit::LayOutUpdateArea(const TRect&) {
+    // Normally long done: every change lays out at once.
     EnsureLayout(TClEditLayoutRange::View());
-    InheritedMessage(Message.Message);
 }
 
 void TCustomClEdit::Paint() {

@@ -163,6 +163,8 @@ public:
     void SetStriated(bool Value);
 
 protected:
+    // The layout step before a paint (the platform runs it): the paint only draws.
+    void LayOutUpdateArea(const TRect& Area) override;
     void Paint() override;
     // Draws (or, with DT_CALCRECT, measures) the effect and then the text over it; measuring leaves in
     // Rect the area of both together.

@@ -70,9 +70,6 @@ UINT TClLabel::DrawFlags() const {
 void TClLabel::Paint() {
     const int32_t w = GetWidth(), h = GetHeight();
     if (w <= 0 || h <= 0) return;
-    // The label is painted inside its parent's paint; its own measurement, a cache of its state, may
-    // be brought up to date there.
-    EnsureLayout();
     FPaintBuffer = std::make_unique<TBitmap>();
     TScopeExit dropBuffer([this] { FPaintBuffer.reset(); });
     FPaintBuffer->SetSize(w, h);
@@ -86,6 +83,11 @@ void TClLabel::Paint() {
 }
 
 // ----- The layout step -----
+
+void TClLabel::LayOutUpdateArea(const TRect&) {
+    // Its own measurement, a cache of its state, is brought up to date before its parent paints it.
+    EnsureLayout();
+}
 
 void TClLabel::Measure(const TRect& Rect, UINT Flags, TRect& Text, TRect& Effect) {
     HDC dc = Windows::GetDC(nullptr);

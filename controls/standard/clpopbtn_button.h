@@ -228,6 +228,8 @@ protected:
     void CreateWnd() override;
     void CreateThemeHandle() override;
     void FreeThemeHandle() override;
+    // The layout step before a paint (the platform runs it): the paint only draws.
+    void LayOutUpdateArea(const TRect& Area) override;
     void Paint() override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseMove(TShiftState Shift, int X, int Y) override;
@@ -261,7 +263,6 @@ protected:
     void CMFocusChanged(TMessage& Message);
     void CNCommand(TMessage& Message);
     void WMContextMenu(TMessage& Message);
-    void WMPaint(TMessage& Message);
 
 private:
     void ImageFormChange(TObject* Sender);

@@ -36,10 +36,8 @@ const TMessageTable& TCustomClPopupButton::ClassMessages() {
     return t;
 }
 
-void TCustomClPopupButton::WMPaint(TMessage& Message) {
-    // The face is laid out before the paint begins; a paint into a DC it was handed lays out in Paint.
-    if (Message.WParam == 0) FCore.EnsureLayout();
-    InheritedMessage(Message);
+void TCustomClPopupButton::LayOutUpdateArea(const TRect&) {
+    FCore.EnsureLayout();
 }
 
 // ----- Clicks ----------------------------------------------------------------------------------------

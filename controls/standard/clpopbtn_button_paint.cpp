@@ -114,7 +114,7 @@ void TCustomClPopupButton::PaintThemedFrame(TCanvas* Canvas, const TClPushButton
 }
 
 void TCustomClPopupButton::Paint() {
-    const TClPushButtonLayout& layout = FCore.EnsureLayout();
+    const TClPushButtonLayout& layout = FCore.Layout();
     const TRect client = GetClientRect();
     TBitmap bitmap;
     bitmap.SetSize(client.Width(), client.Height());

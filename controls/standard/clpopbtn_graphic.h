@@ -252,6 +252,8 @@ protected:
     virtual void CreateThemeHandle();
     virtual void FreeThemeHandle();
     void Notification(TComponent* AComponent, TOperation Operation) override;
+    // The layout step before a paint (the platform runs it): the paint only draws.
+    void LayOutUpdateArea(const TRect& Area) override;
     void Paint() override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseMove(TShiftState Shift, int X, int Y) override;

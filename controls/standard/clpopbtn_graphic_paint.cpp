@@ -86,10 +86,14 @@ TCanvas* TCustomClGraphicButton::LayoutCanvas() {
     return canvas;
 }
 
+void TCustomClGraphicButton::LayOutUpdateArea(const TRect&) {
+    FCore.EnsureLayout();
+}
+
 void TCustomClGraphicButton::Paint() {
     const TRect client = GetClientRect();
     if (client.Width() <= 0 || client.Height() <= 0) return;
-    const TClPushButtonLayout& layout = FCore.EnsureLayout();
+    const TClPushButtonLayout& layout = FCore.Layout();
     TBitmap bitmap;
     bitmap.SetSize(client.Width(), client.Height());
     TCanvas* canvas = bitmap.GetCanvas();

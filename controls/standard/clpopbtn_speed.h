@@ -126,6 +126,8 @@ public:
 
 protected:
     virtual void TriggerPullDownEvent();
+    // The layout step before a paint (the platform runs it): the paint only draws.
+    void LayOutUpdateArea(const TRect& Area) override;
     void Paint() override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;

@@ -28,8 +28,11 @@ void DrawSpeedButtonRim(TCanvas* Canvas, const TClSpeedButtonLayout& L, TColor U
 
 } // namespace
 
-void TClSpeedButton::Paint() {
+void TClSpeedButton::LayOutUpdateArea(const TRect&) {
     EnsureLayout();
+}
+
+void TClSpeedButton::Paint() {
     TCanvas* canvas = GetCanvas();
     const TClSpeedButtonLayout& layout = FLayout;
     if (!FOptions.Transparent) {

@@ -615,6 +615,8 @@ public:
 protected:
     // Fires OnViewChange.
     virtual void ViewChange(int32_t Change);
+    // The layout step before a paint (the platform runs it): the paint only draws.
+    void LayOutUpdateArea(const TRect& Area) override;
     void Paint() override;
     // Takes a changed picture over (Update's first step): every layer's framework bitmap (the legacy
     // bitmap among them) is wrapped again, the current layer is the picture, layers of another size grow to

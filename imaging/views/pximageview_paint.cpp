@@ -89,6 +89,11 @@ void TPxImageView::WMEraseBkgnd(TMessage& Message) {
     Message.Result = 0;
 }
 
+void TPxImageView::LayOutUpdateArea(const TRect&) {
+    // What is rendered for the paint shows the current layout.
+    if (FView.LockPaint == 0 && FPaint.NeedRender && !Designing()) EnsureLayout();
+}
+
 void TPxImageView::Paint() {
     if (!HasParentWindow() || !HandleAllocated() || GetClientWidth() <= 0 || GetClientHeight() <= 0) return;
     if (Designing()) {
@@ -96,8 +101,6 @@ void TPxImageView::Paint() {
         return;
     }
     if (FView.LockPaint == 0) {
-        // What is rendered now shows the current layout.
-        if (FPaint.NeedRender) EnsureLayout();
         TRect r;
         if (FPaint.FullRepaint) {
             r = TRect{0, 0, GetClientWidth(), GetClientHeight()};

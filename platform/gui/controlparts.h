@@ -16,9 +16,9 @@
 //     and WM_PRINT); hit testing, caret placement and scrolling call EnsureLayout first as well. Paint
 //     never calls it.
 //   - Paint only draws: it reads the parts (painters and hit testers take them by const reference) and
-//     writes pixels. tests/support/partstest.h checks it for every control by comparing Snapshot()
-//     before and after a paint with ==; every part has its operator== defaulted (events compare by
-//     TEventSlot's assignment serial).
+//     writes pixels. ControlTest::PaintKeepsParts (tests/support/controltest.h) checks it for every
+//     control by comparing Snapshot() before and after a paint with ==; every part has its operator==
+//     defaulted (events compare by TEventSlot's assignment serial), so no field is left out.
 //   - Nothing else in a control calls Paintcheck::Changing: Changing() here is the one call site.
 //
 // A control (the histogram, HSV and ruler boxes in imaging/views are whole models):

@@ -134,6 +134,19 @@ int PixelsDrawnBy(TControl* Control, const std::function<void()>& Call) {
     return before.CountDifferent(after, TRect{0, 0, before.Width, before.Height});
 }
 
+::testing::AssertionResult DrawnByTheLoopOnly(TControl* Control, const std::function<void()>& Change) {
+    auto* window = dynamic_cast<TWinControl*>(Control);
+    if (window == nullptr) window = Control->GetParent();
+    GuiTest::PumpUntilIdle();
+    const GuiTest::TPixels before = GuiTest::ReadWindow(window->GetHandle());
+    const int inside = PixelsDrawnBy(Control, Change);
+    GuiTest::PumpUntilIdle();
+    const bool shown = GuiTest::ReadWindow(window->GetHandle()) != before;
+    if (inside == 0 && shown) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << inside << " pixels drawn inside the call; "
+                                         << (shown ? "" : "nothing ") << "shown by the loop after it";
+}
+
 void TChangeInPaint::Paint() {
     if (auto change = std::move(Change)) {
         Change = nullptr;

@@ -94,6 +94,9 @@ template <typename TParts>::testing::AssertionResult PaintKeepsParts(TControl* C
 // parent's window, for a graphic control) that differ after the call, the loop not pumped. A setter
 // only schedules (0); what it changes is drawn by the loop's next paint.
 int PixelsDrawnBy(TControl* Control, const std::function<void()>& Call);
+// Whether Change draws nothing inside its call (the loop pumped first) and the loop's next paint shows
+// it: what a setter must do.
+::testing::AssertionResult DrawnByTheLoopOnly(TControl* Control, const std::function<void()>& Change);
 
 // A control whose next paint makes a change, once: put on the form, it changes another control while a
 // window paints (as a program's paint handler might), for the paint check to report.

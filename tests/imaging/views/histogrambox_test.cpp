@@ -234,6 +234,23 @@ std::string Snapshot(THistogramBox* B) {
     return s.str();
 }
 
+// A setter only schedules: it draws nothing inside its call, and the loop's next paint shows it.
+TEST_F(HistogramBoxTest, SettersDrawNothingInsideTheCall) {
+    struct TCase {
+        const char* Name;
+        std::function<void()> Set;
+    };
+    const TCase cases[] = {
+        {"SetBackground", [this] { Control->SetBackground(clYellow); }},
+        {"SetLabels", [this] { Control->SetLabels(THistogramLabels{hlHorizontal}); }},
+        {"SetCompBar", [this] { Control->SetCompBar(false); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_TRUE(ControlTest::DrawnByTheLoopOnly(Control, c.Set));
+    }
+}
+
 TEST_F(HistogramBoxTest, PaintLeavesEveryStatePartAlone) {
     auto snapshot = [this] { return Snapshot(Control); };
     const std::function<void()> states[] = {

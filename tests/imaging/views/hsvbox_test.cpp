@@ -259,6 +259,27 @@ std::string Snapshot(THSVBox* B) {
     return s.str();
 }
 
+// A setter only schedules: it draws nothing inside its call, and the loop's next paint shows it.
+TEST_F(HSVBoxTest, SettersDrawNothingInsideTheCall) {
+    struct TCase {
+        const char* Name;
+        std::function<void()> Set;
+    };
+    const TCase cases[] = {
+        {"SetHue", [this] { Control->SetHue(120); }},
+        {"SetSat", [this] { Control->SetSat(50); }},
+        {"SetVal", [this] { Control->SetVal(70); }},
+        {"SetRGB", [this] { Control->SetRGB(10, 200, 30); }},
+        {"SetColor", [this] { Control->SetColor(clNavy); }},
+        {"SetHueBarWidth", [this] { Control->SetHueBarWidth(25); }},
+        {"SetBackground", [this] { Control->SetBackground(clRed); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_TRUE(ControlTest::DrawnByTheLoopOnly(Control, c.Set));
+    }
+}
+
 TEST_F(HSVBoxTest, PaintLeavesEveryStatePartAlone) {
     auto snapshot = [this] { return Snapshot(Control); };
     const std::function<void()> states[] = {

@@ -397,6 +397,26 @@ std::string Snapshot(TRulerBox* B) {
     return s.str();
 }
 
+// A setter only schedules: it draws nothing inside its call, and the loop's next paint shows it.
+TEST_F(RulerBoxTest, SettersDrawNothingInsideTheCall) {
+    struct TCase {
+        const char* Name;
+        std::function<void()> Set;
+    };
+    const TCase cases[] = {
+        {"SetViewPos", [this] { Control->SetViewPos(12.5); }},
+        {"SetDotPerUnit", [this] { Control->SetDotPerUnit(2); }},
+        {"SetFrequency", [this] { Control->SetFrequency(5); }},
+        {"SetLabelFreq", [this] { Control->SetLabelFreq(20); }},
+        {"SetGripsPos", [this] { Control->SetGripsPos(0, 30); }},
+        {"SetBackground", [this] { Control->SetBackground(clYellow); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_TRUE(ControlTest::DrawnByTheLoopOnly(Control, c.Set));
+    }
+}
+
 TEST_F(RulerBoxTest, PaintLeavesEveryStatePartAlone) {
     auto snapshot = [this] { return Snapshot(Control); };
     const std::function<void()> states[] = {
