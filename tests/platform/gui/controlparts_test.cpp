@@ -207,9 +207,9 @@ TEST_F(ControlPartsTest, ThePlatformLaysOutBeforeEveryPaint) {
     TBitmap copy;
     copy.SetSize(100, 40);
     const TCase cases[] = {
-        {"the window's paint", [this] { Control->SetValue(40); }, [this] { Pump(); },
+        {"the window's paint", [this] { Control->SetValue(40); }, [] { Pump(); },
          [this] { return Control->DueInPaint; }, [this] { return Control->Paints; }},
-        {"a graphic control's paint by its parent", [this] { Shape->SetValue(40); }, [this] { Pump(); },
+        {"a graphic control's paint by its parent", [this] { Shape->SetValue(40); }, [] { Pump(); },
          [this] { return Shape->DueInPaint; }, [this] { return Shape->Paints; }},
         {"PaintTo", [this] { Control->SetMax(80); },
          [&] { Control->PaintTo(copy.GetCanvas()->GetHandle(), 0, 0); },
