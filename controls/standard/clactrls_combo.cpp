@@ -90,74 +90,72 @@ TCustomClAdvancedComboBox::~TCustomClAdvancedComboBox() {
 // Properties
 
 void TCustomClAdvancedComboBox::SetActiveBorderType(TClFlatBorderType Value) {
-    if (FOptions.Border.ActiveBorderType == Value) return;
-    FOptions.Border.ActiveBorderType = Value;
-    if (FOptions.Border.Flat && (IsFocused() || FState.MouseOver)) UpdateFrame();
+    const bool seen = FParts.Options.Border.Flat && (IsFocused() || FParts.State.MouseOver);
+    if (FParts.Set(FParts.Options.Border.ActiveBorderType, Value, "SetActiveBorderType", pcNone) && seen)
+        UpdateFrame();
 }
 
 void TCustomClAdvancedComboBox::SetInactiveBorderType(TClFlatBorderType Value) {
-    if (FOptions.Border.InactiveBorderType == Value) return;
-    FOptions.Border.InactiveBorderType = Value;
-    if (FOptions.Border.Flat && !IsFocused() && !FState.MouseOver) UpdateFrame();
+    const bool seen = FParts.Options.Border.Flat && !IsFocused() && !FParts.State.MouseOver;
+    if (FParts.Set(FParts.Options.Border.InactiveBorderType, Value, "SetInactiveBorderType", pcNone) && seen)
+        UpdateFrame();
 }
 
 void TCustomClAdvancedComboBox::SetFlat(bool Value) {
-    if (FOptions.Border.Flat == Value) return;
-    FOptions.Border.Flat = Value;
-    UpdateFrame();
+    if (FParts.Set(FParts.Options.Border.Flat, Value, "SetFlat", pcNone)) UpdateFrame();
 }
 
 void TCustomClAdvancedComboBox::SetLineBorderActiveColor(TColor Value) {
-    if (FOptions.Border.LineBorderActiveColor == Value) return;
-    FOptions.Border.LineBorderActiveColor = Value;
-    Invalidate();
+    FParts.Set(FParts.Options.Border.LineBorderActiveColor, Value, "SetLineBorderActiveColor", pcPaint);
 }
 
 void TCustomClAdvancedComboBox::SetLineBorderInactiveColor(TColor Value) {
-    if (FOptions.Border.LineBorderInactiveColor == Value) return;
-    FOptions.Border.LineBorderInactiveColor = Value;
-    Invalidate();
+    FParts.Set(FParts.Options.Border.LineBorderInactiveColor, Value, "SetLineBorderInactiveColor", pcPaint);
+}
+
+void TCustomClAdvancedComboBox::SetDropDownWidth(int32_t Value) {
+    FParts.Set(FParts.Options.DropDownWidth, Value, "SetDropDownWidth", pcNone);
+}
+
+void TCustomClAdvancedComboBox::SetAutoCompletion(bool Value) {
+    FParts.Set(FParts.Options.AutoCompletion, Value, "SetAutoCompletion", pcNone);
 }
 
 void TCustomClAdvancedComboBox::SetHorizontalScroll(bool Value) {
-    if (FOptions.HorizontalScroll == Value) return;
-    FOptions.HorizontalScroll = Value;
-    if (HandleAllocated()) RecreateWnd();
+    if (FParts.Set(FParts.Options.HorizontalScroll, Value, "SetHorizontalScroll", pcNone) &&
+        HandleAllocated())
+        RecreateWnd();
 }
 
 void TCustomClAdvancedComboBox::SetBtnFlat(bool Value) {
-    if (FOptions.BtnFlat == Value) return;
-    FOptions.BtnFlat = Value;
-    Invalidate();
+    FParts.Set(FParts.Options.BtnFlat, Value, "SetBtnFlat", pcPaint);
 }
 
 void TCustomClAdvancedComboBox::SetBtnTransparent(bool Value) {
-    if (FOptions.BtnTransparent == Value) return;
-    FOptions.BtnTransparent = Value;
-    Invalidate();
+    FParts.Set(FParts.Options.BtnTransparent, Value, "SetBtnTransparent", pcPaint);
 }
 
 void TCustomClAdvancedComboBox::SetBtnThinFrame(bool Value) {
-    if (FOptions.BtnThinFrame == Value) return;
-    FOptions.BtnThinFrame = Value;
-    Invalidate();
+    FParts.Set(FParts.Options.BtnThinFrame, Value, "SetBtnThinFrame", pcPaint);
 }
 
 void TCustomClAdvancedComboBox::SetUseXPThemes(bool Value) {
-    if (FOptions.UseXPThemes == Value) return;
-    FOptions.UseXPThemes = Value;
-    Invalidate();
+    FParts.Set(FParts.Options.UseXPThemes, Value, "SetUseXPThemes", pcPaint);
+}
+
+void TCustomClAdvancedComboBox::SetHandleDialogKeys(bool Value) {
+    FParts.Set(FParts.Options.HandleDialogKeys, Value, "SetHandleDialogKeys", pcNone);
 }
 
 void TCustomClAdvancedComboBox::SetHint(const WideString& Value) {
-    FOptions.Hint = Value;
+    FParts.Set(FParts.Options.Hint, Value, "SetHint", pcNone);
     TWinControl::SetHint(Clstrutils::CreateUnicodeHintString(Value));
 }
 
 void TCustomClAdvancedComboBox::CMHintShow(TCMHintShow& Message) {
     InheritedMessage(Message.Message);
     if (THintInfo* info = Message.HintInfo())
-        Clvclutils::ApplyUnicodeHint(*info, TWinControl::GetHint(), FOptions.Hint);
+        Clvclutils::ApplyUnicodeHint(*info, TWinControl::GetHint(), FParts.Options.Hint);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -168,12 +166,12 @@ void TCustomClAdvancedComboBox::CreateParams(TCreateParams& Params) {
     // The combo draws its own frame.
     Params.Style &= ~WS_BORDER;
     Params.ExStyle &= ~WS_EX_CLIENTEDGE;
-    if (FOptions.HorizontalScroll) Params.Style |= WS_HSCROLL;
+    if (FParts.Options.HorizontalScroll) Params.Style |= WS_HSCROLL;
 }
 
 void TCustomClAdvancedComboBox::CreateWnd() {
     TCustomComboBox::CreateWnd();
-    if (FOptions.UseXPThemes && !IsThemeApplied()) CreateThemeHandle();
+    if (FParts.Options.UseXPThemes && !IsThemeApplied()) CreateThemeHandle();
 }
 
 void TCustomClAdvancedComboBox::DestroyWnd() {
@@ -183,11 +181,13 @@ void TCustomClAdvancedComboBox::DestroyWnd() {
 
 void TCustomClAdvancedComboBox::CreateThemeHandle() {
     const WideString classes = GetThemedClassName();
-    FState.Theme = Cluxtheme::OpenControlTheme(GetHandle(), classes.c_str(), true);
+    FParts.Set(FParts.State.Theme, Cluxtheme::OpenControlTheme(GetHandle(), classes.c_str(), true),
+               "CreateThemeHandle", pcNone);
 }
 
 void TCustomClAdvancedComboBox::FreeThemeHandle() {
-    Cluxtheme::CloseControlTheme(FState.Theme);
+    FParts.Changing("FreeThemeHandle");
+    Cluxtheme::CloseControlTheme(FParts.State.Theme);
 }
 
 void TCustomClAdvancedComboBox::WMThemeChanged(TMessage& Message) {
@@ -196,21 +196,25 @@ void TCustomClAdvancedComboBox::WMThemeChanged(TMessage& Message) {
 }
 
 void TCustomClAdvancedComboBox::ForgetEdit() {
-    if (FState.EditWnd == nullptr) return;
-    if (Windows::IsWindow(FState.EditWnd) && FState.EditDefProc != nullptr)
-        Windows::SetWindowLong(FState.EditWnd, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(FState.EditDefProc));
-    EditOwners().erase(FState.EditWnd);
-    FState.EditWnd = nullptr;
-    FState.EditDefProc = nullptr;
+    if (FParts.State.EditWnd == nullptr) return;
+    FParts.Changing("ForgetEdit");
+    if (Windows::IsWindow(FParts.State.EditWnd) && FParts.State.EditDefProc != nullptr)
+        Windows::SetWindowLong(FParts.State.EditWnd, GWL_WNDPROC,
+                               reinterpret_cast<LONG_PTR>(FParts.State.EditDefProc));
+    EditOwners().erase(FParts.State.EditWnd);
+    FParts.State.EditWnd = nullptr;
+    FParts.State.EditDefProc = nullptr;
 }
 
 void TCustomClAdvancedComboBox::ForgetList() {
-    if (FState.ListWnd == nullptr) return;
-    if (Windows::IsWindow(FState.ListWnd) && FState.ListDefProc != nullptr)
-        Windows::SetWindowLong(FState.ListWnd, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(FState.ListDefProc));
-    ListOwners().erase(FState.ListWnd);
-    FState.ListWnd = nullptr;
-    FState.ListDefProc = nullptr;
+    if (FParts.State.ListWnd == nullptr) return;
+    FParts.Changing("ForgetList");
+    if (Windows::IsWindow(FParts.State.ListWnd) && FParts.State.ListDefProc != nullptr)
+        Windows::SetWindowLong(FParts.State.ListWnd, GWL_WNDPROC,
+                               reinterpret_cast<LONG_PTR>(FParts.State.ListDefProc));
+    ListOwners().erase(FParts.State.ListWnd);
+    FParts.State.ListWnd = nullptr;
+    FParts.State.ListDefProc = nullptr;
 }
 
 void TCustomClAdvancedComboBox::WndProc(TMessage& Message) {
@@ -218,75 +222,82 @@ void TCustomClAdvancedComboBox::WndProc(TMessage& Message) {
     const bool notify = Message.Msg == WM_PARENTNOTIFY;
     const auto child = reinterpret_cast<HWND>(Message.LParam);
     if (notify && LOWORD(Message.WParam) == WM_DESTROY) {
-        if (child != nullptr && child == FState.EditWnd) ForgetEdit();
-        if (child != nullptr && child == FState.ListWnd) ForgetList();
+        if (child != nullptr && child == FParts.State.EditWnd) ForgetEdit();
+        if (child != nullptr && child == FParts.State.ListWnd) ForgetList();
     }
     TCustomComboBox::WndProc(Message);
     if (!notify || LOWORD(Message.WParam) != WM_CREATE || child == nullptr || !HandleAllocated()) return;
     const std::string cls = Windows::GetClassName(child).substr(0, 50);
     if (Sysutils::SameText(cls, "Edit") && (Windows::GetWindowLong(GetHandle(), GWL_STYLE) & 2) != 0) {
         ForgetEdit();
-        FState.EditWnd = child;
+        FParts.Changing("SubclassEdit");
+        FParts.State.EditWnd = child;
         EditOwners()[child] = this;
-        FState.EditDefProc = Subclass(child, &EditThunk);
+        FParts.State.EditDefProc = Subclass(child, &EditThunk);
     } else if (Sysutils::SameText(cls, "ComboLBox")) {
-        FState.ListWnd = child;
-        if (FState.ListDefProc == nullptr) {
+        FParts.Changing("SubclassList");
+        FParts.State.ListWnd = child;
+        if (FParts.State.ListDefProc == nullptr) {
             ListOwners()[child] = this;
-            FState.ListDefProc = Subclass(child, &ListThunk);
+            FParts.State.ListDefProc = Subclass(child, &ListThunk);
         }
-        if (FOptions.HorizontalScroll)
+        if (FParts.Options.HorizontalScroll)
             Windows::SetWindowLong(child, GWL_STYLE, Windows::GetWindowLong(child, GWL_STYLE) | WS_HSCROLL);
     }
 }
 
 void TCustomClAdvancedComboBox::EditWndProc(TMessage& Message) {
-    HWND edit = FState.EditWnd;
+    HWND edit = FParts.State.EditWnd;
     switch (Message.Msg) {
     case WM_DESTROY: {
-        const WNDPROC own = FState.EditDefProc;
+        const WNDPROC own = FParts.State.EditDefProc;
         Windows::SetWindowLong(edit, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(own));
         Message.Result = CallSaved(own, edit, Message);
-        if (FOnEditMessage) FOnEditMessage(Message);
+        PassToEvent(FParts.Events.OnEditMessage, "OnEditMessage", Message);
         EditOwners().erase(edit);
-        FState.EditWnd = nullptr;
-        FState.EditDefProc = nullptr;
+        FParts.Changing("EditDestroyed");
+        FParts.State.EditWnd = nullptr;
+        FParts.State.EditDefProc = nullptr;
         return;
     }
     case WM_CHAR:
-        Message.Result = CallSaved(FState.EditDefProc, edit, Message);
+        Message.Result = CallSaved(FParts.State.EditDefProc, edit, Message);
         // Backspace never completes: it would put back what the user just took away.
-        if (FOptions.AutoCompletion && GetStyle() == csDropDown && Message.WParam != 8) DoAutoComplete();
+        if (FParts.Options.AutoCompletion && GetStyle() == csDropDown && Message.WParam != 8)
+            DoAutoComplete();
         return;
     case WM_GETDLGCODE:
-        if (FOptions.HandleDialogKeys) {
-            Message.Result = CallSaved(FState.EditDefProc, edit, Message) | DLGC_WANTALLKEYS;
+        if (FParts.Options.HandleDialogKeys) {
+            Message.Result = CallSaved(FParts.State.EditDefProc, edit, Message) | DLGC_WANTALLKEYS;
             return;
         }
         break;
     default:
         break;
     }
-    if (FOnEditMessage) FOnEditMessage(Message);
-    if (FState.EditWnd == nullptr) return;
-    Message.Result = CallSaved(FState.EditDefProc, edit, Message);
+    PassToEvent(FParts.Events.OnEditMessage, "OnEditMessage", Message);
+    // The handler may have freed the combo's edit.
+    if (FParts.State.EditWnd == nullptr) return;
+    Message.Result = CallSaved(FParts.State.EditDefProc, edit, Message);
 }
 
 void TCustomClAdvancedComboBox::ListWndProc(TMessage& Message) {
-    HWND list = FState.ListWnd;
+    HWND list = FParts.State.ListWnd;
     if (Message.Msg == WM_DESTROY) {
-        const WNDPROC own = FState.ListDefProc;
+        const WNDPROC own = FParts.State.ListDefProc;
         Message.Result = CallSaved(own, list, Message);
         Windows::SetWindowLong(list, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(own));
         ListOwners().erase(list);
-        FState.ListWnd = nullptr;
-        FState.ListDefProc = nullptr;
-        if (FOnListMessage) FOnListMessage(Message);
+        FParts.Changing("ListDestroyed");
+        FParts.State.ListWnd = nullptr;
+        FParts.State.ListDefProc = nullptr;
+        PassToEvent(FParts.Events.OnListMessage, "OnListMessage", Message);
         return;
     }
-    if (FOnListMessage) FOnListMessage(Message);
-    if (FState.ListWnd == nullptr) return;
-    const WNDPROC own = FState.ListDefProc;
+    PassToEvent(FParts.Events.OnListMessage, "OnListMessage", Message);
+    // The handler may have freed the combo's list.
+    if (FParts.State.ListWnd == nullptr) return;
+    const WNDPROC own = FParts.State.ListDefProc;
     switch (Message.Msg) {
     case WM_NCPAINT:
         Message.Result = CallSaved(own, list, Message);
@@ -295,16 +306,17 @@ void TCustomClAdvancedComboBox::ListWndProc(TMessage& Message) {
     case WM_HSCROLL:
     case WM_VSCROLL: {
         Message.Result = CallSaved(own, list, Message);
-        bool& tracking = Message.Msg == WM_HSCROLL ? FState.ListHTracking : FState.ListVTracking;
-        if (LOWORD(Message.WParam) == SB_THUMBTRACK) tracking = true;
-        if (LOWORD(Message.WParam) == SB_THUMBPOSITION) tracking = false;
-        if (FOptions.Border.Flat) DrawListScrollBars();
+        bool& tracking = Message.Msg == WM_HSCROLL ? FParts.State.ListHTracking : FParts.State.ListVTracking;
+        if (LOWORD(Message.WParam) == SB_THUMBTRACK) FParts.Set(tracking, true, "ListScroll", pcNone);
+        if (LOWORD(Message.WParam) == SB_THUMBPOSITION) FParts.Set(tracking, false, "ListScroll", pcNone);
+        // The list drew its standard bars: the flat ones follow with its next frame.
+        if (FParts.Options.Border.Flat) ScheduleListFrame();
         return;
     }
     default:
         break;
     }
-    if (FOptions.HorizontalScroll) {
+    if (FParts.Options.HorizontalScroll) {
         switch (Message.Msg) {
         case WM_SETFONT:
             Message.Result = CallSaved(own, list, Message);
@@ -315,13 +327,14 @@ void TCustomClAdvancedComboBox::ListWndProc(TMessage& Message) {
         case LB_INSERTSTRING:
             Message.Result = CallSaved(own, list, Message);
             if (Message.Result >= 0) {
-                FState.WidestItem =
-                    std::max(FState.WidestItem, GetItemWidth(static_cast<int32_t>(Message.Result)));
+                const int32_t widest =
+                    std::max(FParts.State.WidestItem, GetItemWidth(static_cast<int32_t>(Message.Result)));
+                FParts.Set(FParts.State.WidestItem, widest, "LB_ADDSTRING", pcNone);
                 SetHorizontalExtent();
             }
             return;
         case LB_DELETESTRING:
-            if (GetItemWidth(static_cast<int32_t>(Message.WParam)) >= FState.WidestItem) {
+            if (GetItemWidth(static_cast<int32_t>(Message.WParam)) >= FParts.State.WidestItem) {
                 Message.Result = CallSaved(own, list, Message);
                 ResetHorizontalExtent();
             } else {
@@ -329,7 +342,7 @@ void TCustomClAdvancedComboBox::ListWndProc(TMessage& Message) {
             }
             return;
         case LB_RESETCONTENT:
-            FState.WidestItem = 0;
+            FParts.Set(FParts.State.WidestItem, 0, "LB_RESETCONTENT", pcNone);
             SetHorizontalExtent();
             Message.Result = CallSaved(own, list, Message);
             return;
@@ -340,16 +353,34 @@ void TCustomClAdvancedComboBox::ListWndProc(TMessage& Message) {
     Message.Result = CallSaved(own, list, Message);
 }
 
+void TCustomClAdvancedComboBox::PassToEvent(const TEventSlot<TWndMethod>& Slot, const char* What,
+                                            TMessage& Message) {
+    // The event sees the window's paints as they run: a paint message reaches it unmarked (what the
+    // handler changes there is checked as any change in a paint), every other through Fire.
+    if (Paintcheck::PaintMessageName(Message.Msg, Message.WParam) != nullptr) {
+        if (Slot) Slot.Get()(Message);
+        return;
+    }
+    FParts.Fire(Slot, What, Message);
+}
+
+void TCustomClAdvancedComboBox::ScheduleListFrame() {
+    HWND list = FParts.State.ListWnd;
+    if (IsThemeApplied() || list == nullptr) return;
+    const TGdiObject<HRGN> none(Windows::CreateRectRgn(0, 0, 0, 0));
+    Windows::RedrawWindow(list, nullptr, none.Get(), RDW_INVALIDATE | RDW_FRAME);
+}
+
 void TCustomClAdvancedComboBox::DrawListScrollBars() {
-    HWND list = FState.ListWnd;
-    if (IsThemeApplied() || !FOptions.Border.Flat || list == nullptr) return;
+    HWND list = FParts.State.ListWnd;
+    if (IsThemeApplied() || !FParts.Options.Border.Flat || list == nullptr) return;
     const TWindowDC dc(list);
     if (dc.Get() == nullptr) return;
     TRect r;
     Windows::GetWindowRect(list, r);
     Types::OffsetRect(r, -r.Left, -r.Top);
-    Clvclutils::DrawFlatScrollbars(list, dc.Get(), r, false, ssBoth, FState.ListHTracking,
-                                   FState.ListVTracking, false, Windows::GetWindowLong(list, GWL_STYLE),
+    Clvclutils::DrawFlatScrollbars(list, dc.Get(), r, false, ssBoth, FParts.State.ListHTracking,
+                                   FParts.State.ListVTracking, false, Windows::GetWindowLong(list, GWL_STYLE),
                                    Windows::GetWindowLong(list, GWL_EXSTYLE));
 }
 
@@ -364,16 +395,17 @@ int32_t TCustomClAdvancedComboBox::GetItemWidth(int32_t Index) {
 }
 
 void TCustomClAdvancedComboBox::ResetHorizontalExtent() {
-    FState.WidestItem = 0;
+    int32_t widest = 0;
     for (int32_t i = 0; i < GetItems()->GetCount(); ++i)
-        FState.WidestItem = std::max(FState.WidestItem, GetItemWidth(i));
+        widest = std::max(widest, GetItemWidth(i));
+    FParts.Set(FParts.State.WidestItem, widest, "ResetHorizontalExtent", pcNone);
     SetHorizontalExtent();
 }
 
 void TCustomClAdvancedComboBox::SetHorizontalExtent() {
-    if (FState.ListWnd != nullptr)
-        Windows::SendMessage(FState.ListWnd, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(FState.WidestItem),
-                             0);
+    if (FParts.State.ListWnd != nullptr)
+        Windows::SendMessage(FParts.State.ListWnd, LB_SETHORIZONTALEXTENT,
+                             static_cast<WPARAM>(FParts.State.WidestItem), 0);
 }
 
 void TCustomClAdvancedComboBox::DoAutoComplete() {
@@ -389,8 +421,8 @@ void TCustomClAdvancedComboBox::DoAutoComplete() {
         const AnsiString item = GetItems()->Get(i);
         SetText(item);
         // The completed part is selected, so that typing on replaces it.
-        if (FState.EditWnd != nullptr)
-            Windows::SendMessage(FState.EditWnd, EM_SETSEL, static_cast<WPARAM>(item.size()), typed);
+        if (FParts.State.EditWnd != nullptr)
+            Windows::SendMessage(FParts.State.EditWnd, EM_SETSEL, static_cast<WPARAM>(item.size()), typed);
         return;
     }
 }
@@ -415,8 +447,8 @@ void TCustomClAdvancedComboBox::UpdateFrame() {
 
 void TCustomClAdvancedComboBox::CMMouseEnter(TMessage& Message) {
     InheritedMessage(Message);
-    FState.MouseOver = true;
-    const TClFlatBorderOptions& b = FOptions.Border;
+    FParts.Set(FParts.State.MouseOver, true, "CMMouseEnter", pcNone);
+    const TClFlatBorderOptions& b = FParts.Options.Border;
     if ((Cluxtheme::ThemesAvailable && Cluxtheme::IsThemeActive != nullptr && Cluxtheme::IsThemeActive()) ||
         (b.Flat && !IsFocused() && b.ActiveBorderType != b.InactiveBorderType) ||
         (b.InactiveBorderType == fbtColorLineBorder && b.LineBorderActiveColor != b.LineBorderInactiveColor))
@@ -425,8 +457,8 @@ void TCustomClAdvancedComboBox::CMMouseEnter(TMessage& Message) {
 
 void TCustomClAdvancedComboBox::CMMouseLeave(TMessage& Message) {
     InheritedMessage(Message);
-    FState.MouseOver = false;
-    const TClFlatBorderOptions& b = FOptions.Border;
+    FParts.Set(FParts.State.MouseOver, false, "CMMouseLeave", pcNone);
+    const TClFlatBorderOptions& b = FParts.Options.Border;
     if ((Cluxtheme::ThemesAvailable && Cluxtheme::IsThemeActive != nullptr && Cluxtheme::IsThemeActive()) ||
         (b.Flat && !IsFocused() && b.ActiveBorderType != b.InactiveBorderType) ||
         (b.InactiveBorderType == fbtColorLineBorder && b.LineBorderActiveColor != b.LineBorderInactiveColor))
@@ -450,12 +482,12 @@ void TCustomClAdvancedComboBox::CMEnabledChanged(TMessage& Message) {
 
 void TCustomClAdvancedComboBox::WMKillFocus(TMessage& Message) {
     InheritedMessage(Message);
-    if (FOptions.Border.Flat) UpdateFrame();
+    if (FParts.Options.Border.Flat) UpdateFrame();
 }
 
 void TCustomClAdvancedComboBox::WMSize(TMessage& Message) {
     InheritedMessage(Message);
-    if (FOptions.Border.Flat) UpdateFrame();
+    if (FParts.Options.Border.Flat) UpdateFrame();
 }
 
 void TCustomClAdvancedComboBox::CNCommand(TMessage& Message) {
@@ -463,9 +495,9 @@ void TCustomClAdvancedComboBox::CNCommand(TMessage& Message) {
     switch (HIWORD(Message.WParam)) {
     case CBN_DROPDOWN:
         // A width below the control's changes nothing: the list is never narrower than the control.
-        if (FOptions.DropDownWidth >= GetWidth() && HandleAllocated())
-            Windows::SendMessage(GetHandle(), CB_SETDROPPEDWIDTH, static_cast<WPARAM>(FOptions.DropDownWidth),
-                                 0);
+        if (FParts.Options.DropDownWidth >= GetWidth() && HandleAllocated())
+            Windows::SendMessage(GetHandle(), CB_SETDROPPEDWIDTH,
+                                 static_cast<WPARAM>(FParts.Options.DropDownWidth), 0);
         break;
     case CBN_CLOSEUP:
         Invalidate();
@@ -477,7 +509,7 @@ void TCustomClAdvancedComboBox::CNCommand(TMessage& Message) {
 
 void TCustomClAdvancedComboBox::WMGetDlgCode(TMessage& Message) {
     Message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
-    if (FOptions.HandleDialogKeys) Message.Result |= DLGC_WANTALLKEYS;
+    if (FParts.Options.HandleDialogKeys) Message.Result |= DLGC_WANTALLKEYS;
 }
 
 void TCustomClAdvancedComboBox::WMWindowPosChanged(TMessage& Message) {
@@ -496,16 +528,23 @@ void TCustomClAdvancedComboBox::WMEraseBkgnd(TMessage& Message) {
     Message.Result = 1;
 }
 
-void TCustomClAdvancedComboBox::WMPaint(TMessage& Message) {
-    InheritedMessage(Message);
-    if (!HandleAllocated()) return;
-    const TWindowDC dc(GetHandle());
-    DrawFlatBorder(dc.Get(), true);
+void TCustomClAdvancedComboBox::WMPaint(TWMPaint& Message) {
+    if (Message.DC() != nullptr) {
+        InheritedMessage(Message.Message);
+        return;
+    }
+    // The frame and the button go over what the window drew, in the same paint.
+    Clactrls::PaintWindowThen(
+        this, Message, [&] { InheritedMessage(Message.Message); },
+        [this](HDC) {
+            const TWindowDC dc(GetHandle());
+            DrawFlatBorder(dc.Get(), true);
+        });
 }
 
 void TCustomClAdvancedComboBox::WMNCPaint(TMessage& Message) {
     InheritedMessage(Message);
-    if (!FOptions.Border.Flat || !HandleAllocated()) return;
+    if (!FParts.Options.Border.Flat || !HandleAllocated()) return;
     const TWindowDC dc(GetHandle());
     DrawFlatBorder(dc.Get(), false);
     Message.Result = 0;
@@ -516,21 +555,21 @@ void TCustomClAdvancedComboBox::DrawFlatBorder(HDC DC, bool DrawButton) {
     HWND wnd = GetHandle();
     const TRect r{0, 0, GetWidth(), GetHeight()};
     const bool dropped = Windows::SendMessage(wnd, CB_GETDROPPEDSTATE, 0, 0) != 0;
-    const bool active = IsFocused() || FState.MouseOver;
+    const bool active = IsFocused() || FParts.State.MouseOver;
     const int barWidth = Windows::GetSystemMetrics(SM_CXVSCROLL);
     if (IsThemeApplied() && Cluxtheme::DrawThemeBackground != nullptr) {
-        const int state = !GetEnabled() ? 4 : dropped ? 3 : FState.MouseOver ? 2 : 1;
+        const int state = !GetEnabled() ? 4 : dropped ? 3 : FParts.State.MouseOver ? 2 : 1;
         const TSaveDC saved(DC);
         TRect client = GetClientRect();
         client.Right -= barWidth;
         Types::InflateRect(client, -2, -2);
         Windows::ExcludeClipRect(DC, client.Left, client.Top, client.Right, client.Bottom);
         TRect button{r.Right - 1 - barWidth, r.Top + 1, r.Right - 1, r.Bottom - 1};
-        if (Cluxtheme::DrawThemeBackground(FState.Theme, DC, 0, 0, &r, nullptr) == S_OK &&
+        if (Cluxtheme::DrawThemeBackground(FParts.State.Theme, DC, 0, 0, &r, nullptr) == S_OK &&
             Cluxtheme::DrawThemeBackgroundTo(u"COMBOBOX", DC, 1, state, button, nullptr) == S_OK)
             return;
     }
-    const TClFlatBorderOptions& b = FOptions.Border;
+    const TClFlatBorderOptions& b = FParts.Options.Border;
     const TClFlatBorderType kind = !b.Flat ? fbtSunken : active ? b.ActiveBorderType : b.InactiveBorderType;
     const TColor line = active ? b.LineBorderActiveColor : b.LineBorderInactiveColor;
     FFrameCanvas->SetHandle(DC);
@@ -543,17 +582,17 @@ void TCustomClAdvancedComboBox::DrawFlatBorder(HDC DC, bool DrawButton) {
     TRect button = r;
     Types::InflateRect(button, -2, -2);
     button.Left = button.Right - barWidth;
-    Clvclutils::FillSolidRect2(DC, button, FOptions.BtnTransparent ? GetColor() : buttonColor);
-    if (!FOptions.BtnTransparent) {
-        if (FOptions.BtnFlat && !dropped) {
+    Clvclutils::FillSolidRect2(DC, button, FParts.Options.BtnTransparent ? GetColor() : buttonColor);
+    if (!FParts.Options.BtnTransparent) {
+        if (FParts.Options.BtnFlat && !dropped) {
             FFrameCanvas->GetBrush()->SetColor(buttonColor);
             FFrameCanvas->FrameRect(button);
         } else if (b.Flat && kind == fbtColorLineBorder) {
             Clvclutils::DrawFlatFrameEx2(DC, button, line, buttonColor, active, GetEnabled(),
                                          Clvclutils::AllBorderSides, fbtColorLineBorder);
         } else {
-            Clvclutils::DrawButtonFrameEx(DC, button, !b.Flat || (active && !FOptions.BtnThinFrame), dropped,
-                                          buttonColor, FOptions.BtnThinFrame);
+            Clvclutils::DrawButtonFrameEx(DC, button, !b.Flat || (active && !FParts.Options.BtnThinFrame),
+                                          dropped, buttonColor, FParts.Options.BtnThinFrame);
         }
     }
     Clvclutils::DrawArrow(FFrameCanvas.get(), eadDown, button, GetFont()->GetColor(), GetEnabled());

@@ -50,6 +50,17 @@ struct TClAdvancedComboState {
     bool operator==(const TClAdvancedComboState&) const = default;
 };
 
+// The message events of the edit and list windows.
+struct TClAdvancedComboEvents {
+    TEventSlot<TWndMethod> OnListMessage;
+    TEventSlot<TWndMethod> OnEditMessage;
+    bool operator==(const TClAdvancedComboEvents&) const = default;
+};
+
+// The combo's window places its parts: it has nothing to lay out.
+using TClAdvancedComboParts =
+    TControlParts<TClAdvancedComboOptions, TClAdvancedComboState, TNoPart, TClAdvancedComboEvents>;
+
 class TCustomClAdvancedComboBox : public TCustomComboBox {
     KELVOR_MESSAGES(TCustomClAdvancedComboBox, TCustomComboBox)
 
@@ -58,46 +69,47 @@ public:
     ~TCustomClAdvancedComboBox() override;
     AnsiString ClassName() const override { return "TCustomClAdvancedComboBox"; }
 
-    TClFlatBorderType GetActiveBorderType() const { return FOptions.Border.ActiveBorderType; }
+    TClFlatBorderType GetActiveBorderType() const { return FParts.Options.Border.ActiveBorderType; }
     void SetActiveBorderType(TClFlatBorderType Value);
-    TClFlatBorderType GetInactiveBorderType() const { return FOptions.Border.InactiveBorderType; }
+    TClFlatBorderType GetInactiveBorderType() const { return FParts.Options.Border.InactiveBorderType; }
     void SetInactiveBorderType(TClFlatBorderType Value);
-    bool GetFlat() const { return FOptions.Border.Flat; }
+    bool GetFlat() const { return FParts.Options.Border.Flat; }
     void SetFlat(bool Value);
-    TColor GetLineBorderActiveColor() const { return FOptions.Border.LineBorderActiveColor; }
+    TColor GetLineBorderActiveColor() const { return FParts.Options.Border.LineBorderActiveColor; }
     void SetLineBorderActiveColor(TColor Value);
-    TColor GetLineBorderInactiveColor() const { return FOptions.Border.LineBorderInactiveColor; }
+    TColor GetLineBorderInactiveColor() const { return FParts.Options.Border.LineBorderInactiveColor; }
     void SetLineBorderInactiveColor(TColor Value);
-    int32_t GetDropDownWidth() const { return FOptions.DropDownWidth; }
-    void SetDropDownWidth(int32_t Value) { FOptions.DropDownWidth = Value; }
-    bool GetAutoCompletion() const { return FOptions.AutoCompletion; }
-    void SetAutoCompletion(bool Value) { FOptions.AutoCompletion = Value; }
-    bool GetHorizontalScroll() const { return FOptions.HorizontalScroll; }
+    int32_t GetDropDownWidth() const { return FParts.Options.DropDownWidth; }
+    void SetDropDownWidth(int32_t Value);
+    bool GetAutoCompletion() const { return FParts.Options.AutoCompletion; }
+    void SetAutoCompletion(bool Value);
+    bool GetHorizontalScroll() const { return FParts.Options.HorizontalScroll; }
     void SetHorizontalScroll(bool Value);
-    bool GetBtnFlat() const { return FOptions.BtnFlat; }
+    bool GetBtnFlat() const { return FParts.Options.BtnFlat; }
     void SetBtnFlat(bool Value);
-    bool GetBtnTransparent() const { return FOptions.BtnTransparent; }
+    bool GetBtnTransparent() const { return FParts.Options.BtnTransparent; }
     void SetBtnTransparent(bool Value);
-    bool GetBtnThinFrame() const { return FOptions.BtnThinFrame; }
+    bool GetBtnThinFrame() const { return FParts.Options.BtnThinFrame; }
     void SetBtnThinFrame(bool Value);
-    bool GetUseXPThemes() const { return FOptions.UseXPThemes; }
+    bool GetUseXPThemes() const { return FParts.Options.UseXPThemes; }
     void SetUseXPThemes(bool Value);
-    bool GetHandleDialogKeys() const { return FOptions.HandleDialogKeys; }
-    void SetHandleDialogKeys(bool Value) { FOptions.HandleDialogKeys = Value; }
-    const WideString& GetHint() const { return FOptions.Hint; }
+    bool GetHandleDialogKeys() const { return FParts.Options.HandleDialogKeys; }
+    void SetHandleDialogKeys(bool Value);
+    const WideString& GetHint() const { return FParts.Options.Hint; }
     void SetHint(const WideString& Value);
     // Every message of the drop-down list window / of the edit window (see the class's notes for the
     // few that do not pass by).
-    const TWndMethod& GetOnListMessage() const { return FOnListMessage; }
-    void SetOnListMessage(TWndMethod Value) { FOnListMessage = std::move(Value); }
-    const TWndMethod& GetOnEditMessage() const { return FOnEditMessage; }
-    void SetOnEditMessage(TWndMethod Value) { FOnEditMessage = std::move(Value); }
+    const TWndMethod& GetOnListMessage() const { return FParts.Events.OnListMessage.Get(); }
+    void SetOnListMessage(TWndMethod Value) { FParts.Events.OnListMessage = std::move(Value); }
+    const TWndMethod& GetOnEditMessage() const { return FParts.Events.OnEditMessage.Get(); }
+    void SetOnEditMessage(TWndMethod Value) { FParts.Events.OnEditMessage = std::move(Value); }
 
-    const TClAdvancedComboOptions& GetOptions() const { return FOptions; }
-    const TClAdvancedComboState& GetComboState() const { return FState; }
+    const TClAdvancedComboParts& GetParts() const { return FParts; }
+    const TClAdvancedComboOptions& GetOptions() const { return FParts.Options; }
+    const TClAdvancedComboState& GetComboState() const { return FParts.State; }
     // The combo or its edit has the focus.
     bool IsFocused();
-    bool IsThemeApplied() const { return FOptions.UseXPThemes && FState.Theme != nullptr; }
+    bool IsThemeApplied() const { return FParts.Options.UseXPThemes && FParts.State.Theme != nullptr; }
     WideString GetThemedClassName() const { return u"EDIT"; }
     // The frame (and the button when DrawButton) on DC, a DC of the combo's window (only painting calls
     // it).
@@ -129,7 +141,7 @@ protected:
     void WMNCPaint(TMessage& Message);
     void WMSetFocus(TMessage& Message);
     void WMKillFocus(TMessage& Message);
-    void WMPaint(TMessage& Message);
+    void WMPaint(TWMPaint& Message);
     void WMSize(TMessage& Message);
     void CMEnterExit(TMessage& Message);
     void CNCommand(TMessage& Message);
@@ -141,16 +153,17 @@ protected:
     void CMHintShow(TCMHintShow& Message);
     void CMEnabledChanged(TMessage& Message);
 
-    TClAdvancedComboOptions FOptions;
-    TClAdvancedComboState FState;
+    TClAdvancedComboParts FParts{this};
 
 private:
+    // The list's flat bars: drawn in the list's WM_NCPAINT, scheduled when its thumbs move.
     void DrawListScrollBars();
+    void ScheduleListFrame();
+    // Hands a message of the list or the edit to the program's event.
+    void PassToEvent(const TEventSlot<TWndMethod>& Slot, const char* What, TMessage& Message);
     void ForgetEdit();
     void ForgetList();
     std::unique_ptr<TCanvas> FFrameCanvas;
-    TWndMethod FOnListMessage;
-    TWndMethod FOnEditMessage;
 };
 
 class TClAdvancedComboBox : public TCustomClAdvancedComboBox {

@@ -75,40 +75,13 @@ void PaintThemedFrame(HWND Wnd, WPARAM UpdateRgn, HTHEME Theme, bool WithBars) {
         Cluxtheme::DrawThemeBackground(Theme, dc, 0, 0, &r.Window, nullptr);
 }
 
-void PaintOffscreen(TWinControl* Control, bool& Copying, const std::function<void(HDC DC)>& Border) {
-    HWND wnd = Control->GetHandle();
-    const int w = Control->GetWidth(), h = Control->GetHeight();
-    if (w <= 0 || h <= 0) return;
-    Windows::HideCaret(wnd);
-    const TScopeExit caret([wnd] { Windows::ShowCaret(wnd); });
-    const TClientDC client(wnd);
-    const TMemoryDC memory(client.Get());
-    const TGdiObject<HBITMAP> bitmap(Windows::CreateCompatibleBitmap(client.Get(), w, h));
-    const TSelectObject selected(memory.Get(), bitmap.Get());
-    {
-        const TFlagScope copying(Copying, true);
-        Control->PaintTo(memory.Get(), 0, 0);
-    }
-    if (Border) Border(memory.Get());
-    // PaintTo puts the client area inside the edge the window's style draws.
-    const LONG_PTR style = Windows::GetWindowLong(wnd, GWL_STYLE);
-    const LONG_PTR exStyle = Windows::GetWindowLong(wnd, GWL_EXSTYLE);
-    const int edge = (exStyle & WS_EX_CLIENTEDGE) != 0 ? 2 : (style & WS_BORDER) != 0 ? 1 : 0;
-    Windows::BitBlt(client.Get(), 0, 0, Control->GetClientWidth(), Control->GetClientHeight(), memory.Get(),
-                    edge, edge, SRCCOPY);
-}
-
-void PaintOverBackground(TWinControl* Control, bool InBackground, bool& Painting, bool& Copying,
-                         const std::function<void(HDC DC)>& Border) {
-    const TFlagScope painting(Painting, true);
-    if (!InBackground || !Control->HandleAllocated()) return;
-    PaintOffscreen(Control, Copying, Border);
-}
-
-void PaintOnWindowDC(TWinControl* Control, const std::function<void(HDC DC)>& Draw) {
-    if (!Control->HandleAllocated()) return;
-    const TWindowDC frame(Control->GetHandle());
-    Draw(frame.Get());
+void PaintWindowThen(TWinControl* Control, TWMPaint& Message, const std::function<void()>& Inherited,
+                     const std::function<void(HDC PaintDC)>& Frame) {
+    const TPaintDC paint(Control->GetHandle());
+    Message.Message.WParam = reinterpret_cast<WPARAM>(paint.Get());
+    const TScopeExit handed([&Message] { Message.Message.WParam = 0; });
+    Inherited();
+    if (Frame) Frame(paint.Get());
 }
 
 bool LinkImageForm(TComponent* Owner, TCustomClImageForm*& Form, TCustomClImageForm* Value,

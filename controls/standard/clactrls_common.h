@@ -2,6 +2,11 @@
 // behind its text (a tiled picture, the parent showing through, an image form's picture), how the
 // 3-D edge gives way on the sides without a border, and the theme handle they open for the class "EDIT".
 //
+// Each control keeps its fields in its parts (platform/gui/controlparts.h): its setters go through Set,
+// its events through Fire, and its paint only draws. A change of text or option only invalidates; the
+// control's window paints its text over the background that its erase drew, and the flat frame is drawn
+// in WM_NCPAINT, or inside WM_PAINT where the window's own paint draws into the frame.
+//
 // Threads: window thread only.
 #pragma once
 
@@ -9,11 +14,11 @@
 #include "controls/foundation/climgfrm.h"
 #include "controls/foundation/cluxtheme.h"
 #include "controls/foundation/clvclutils.h"
+#include "platform/gui/controlparts.h"
 #include "platform/gui/graphics.h"
 #include "platform/gui/uxtheme.h"
 
 #include <functional>
-#include <type_traits>
 
 class TCustomClImageForm;
 class TImgFormChangeLink;
@@ -27,6 +32,13 @@ struct TClAdvancedBackground {
     // The shared background provider (not owned).
     TCustomClImageForm* ImageForm = nullptr;
     bool operator==(const TClAdvancedBackground&) const = default;
+};
+
+// The mouse events of the advanced edit and memo.
+struct TClAdvancedMouseEvents {
+    TEventSlot<TNotifyEvent> OnMouseEnter;
+    TEventSlot<TNotifyEvent> OnMouseLeave;
+    bool operator==(const TClAdvancedMouseEvents&) const = default;
 };
 
 namespace Clactrls {
@@ -46,26 +58,11 @@ void AdjustClientForSides(TWMNCCalcSize& Message, TClBorderSides Sides, bool Gro
 // The control's window in the themed frame: the client area (widened by the shown scroll bars when
 // WithBars) left out, the "EDIT" theme's part 0 over the whole window. Nothing without a DC.
 void PaintThemedFrame(HWND Wnd, WPARAM UpdateRgn, HTHEME Theme, bool WithBars);
-// The off-screen copy of an edit over its background: with Copying set, Control paints itself (its
-// edge, its background and its text) into a memory DC of its window's size; Border then draws on that DC
-// in window coordinates; the client part is copied to the client area. The caret is hidden meanwhile.
-void PaintOffscreen(TWinControl* Control, bool& Copying, const std::function<void(HDC DC)>& Border);
-// DoPaint of a control over its background: marks Painting while it runs and, when InBackground and the
-// window exists, makes the off-screen copy with Border drawn on it.
-void PaintOverBackground(TWinControl* Control, bool InBackground, bool& Painting, bool& Copying,
-                         const std::function<void(HDC DC)>& Border);
-// The flat frame after the window's own paint: Draw on a DC of Control's whole window, when the window
-// exists.
-void PaintOnWindowDC(TWinControl* Control, const std::function<void(HDC DC)>& Draw);
-
-// The flat-border setters: stores Value in Field and, when it changed and Seen() then holds (the option is
-// the one in view), repaints Control's frame.
-template <class T, class TSeen>
-void SetBorderOption(TWinControl* Control, T& Field, const std::type_identity_t<T>& Value, TSeen Seen) {
-    if (Field == Value) return;
-    Field = Value;
-    if (Seen()) Clflatborder::InvalidateFrame(Control);
-}
+// The window's own paint cycle (WM_PAINT without a DC) as one paint: the window paints its client
+// area on the paint's DC (Message carries it meanwhile) through Inherited, then Frame draws what the
+// control draws over the window's paint (its frame, on a DC of its own). Frame may be empty.
+void PaintWindowThen(TWinControl* Control, TWMPaint& Message, const std::function<void()>& Inherited,
+                     const std::function<void(HDC PaintDC)>& Frame);
 // Moves the control's link from Form to Value: the old form forgets Owner and Link, the new one
 // notifies Owner when it goes and Link when it changes. False when Value is Form already.
 bool LinkImageForm(TComponent* Owner, TCustomClImageForm*& Form, TCustomClImageForm* Value,

@@ -1,5 +1,5 @@
 // The advanced edit: construction, properties, keys and paste, the border that follows the active state,
-// backgrounds, the off-screen copy and the published properties.
+// backgrounds and the published properties.
 #include "controls/standard/clactrls_edit.h"
 
 #include "controls/foundation/climgfrm.h"
@@ -19,9 +19,9 @@ const TMessageTable& TCustomClAdvancedEdit::ClassMessages() {
         &TClAdvancedEditBase::ClassMessages(),
         {KELVOR_ON(WM_GETDLGCODE, E::WMGetDlgCode), KELVOR_ON(CM_MOUSEENTER, E::CMMouseEnter),
          KELVOR_ON(CM_MOUSELEAVE, E::CMMouseLeave), KELVOR_ON(WM_KILLFOCUS, E::WMKillFocus),
-         KELVOR_ON(WM_PAINT, E::WMPaint), KELVOR_ON(WM_SETFOCUS, E::WMSetFocus),
-         KELVOR_ON(WM_NCCALCSIZE, E::WMNCCalcSize), KELVOR_ON(WM_NCPAINT, E::WMNCPaint),
-         KELVOR_ON(CM_ENABLEDCHANGED, E::CMEnabledChanged), KELVOR_ON(WM_PASTE, E::WMPaste)});
+         KELVOR_ON(WM_SETFOCUS, E::WMSetFocus), KELVOR_ON(WM_NCCALCSIZE, E::WMNCCalcSize),
+         KELVOR_ON(WM_NCPAINT, E::WMNCPaint), KELVOR_ON(CM_ENABLEDCHANGED, E::CMEnabledChanged),
+         KELVOR_ON(WM_PASTE, E::WMPaste)});
     return t;
 }
 
@@ -29,7 +29,7 @@ TCustomClAdvancedEdit::TCustomClAdvancedEdit(TComponent* AOwner)
     : TClAdvancedEditBase(AOwner), FBackground(std::make_unique<TBitmap>()),
       FImageFormLink(std::make_unique<TImgFormChangeLink>()) {
     FBackground->SetOnChange([this](TObject* Sender) { BackgroundChanged(Sender); });
-    FImageFormLink->SetOnChange([this](TObject*) { Invalidate(); });
+    FImageFormLink->SetOnChange([this](TObject*) { FParts.Changed("ImageFormChanged", pcPaint); });
 }
 
 TCustomClAdvancedEdit::~TCustomClAdvancedEdit() {
@@ -40,18 +40,18 @@ TCustomClAdvancedEdit::~TCustomClAdvancedEdit() {
 
 void TCustomClAdvancedEdit::Notification(TComponent* AComponent, TOperation Operation) {
     TCustomEdit::Notification(AComponent, Operation);
-    if (Clactrls::ImageFormRemoved(AComponent, Operation, FOptions.Background.ImageForm,
+    if (Clactrls::ImageFormRemoved(AComponent, Operation, FParts.Options.Background.ImageForm,
                                    FImageFormLink.get()))
-        Invalidate();
+        FParts.Changed("SetImageForm", pcPaint);
 }
 
 void TCustomClAdvancedEdit::BackgroundChanged(TObject*) {
-    Invalidate();
+    FParts.Changed("SetBackground", pcPaint);
     Perform(CM_COLORCHANGED, 0, 0);
 }
 
 bool TCustomClAdvancedEdit::IsActive() {
-    return Clflatborder::IsActive(this, FState.MouseOver);
+    return Clflatborder::IsActive(this, FParts.State.MouseOver);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -61,12 +61,12 @@ void TCustomClAdvancedEdit::CreateParams(TCreateParams& Params) {
     TCustomEdit::CreateParams(Params);
     // A one-line multi-line edit: it can align its text. Keys and paste keep line breaks out.
     static const DWORD alignments[] = {ES_LEFT, ES_RIGHT, ES_CENTER};
-    Params.Style |= ES_MULTILINE | alignments[FOptions.Alignment];
+    Params.Style |= ES_MULTILINE | alignments[FParts.Options.Alignment];
 }
 
 void TCustomClAdvancedEdit::CreateWnd() {
     TCustomEdit::CreateWnd();
-    if (FOptions.UseXPThemes && !IsThemeApplied()) CreateThemeHandle();
+    if (FParts.Options.UseXPThemes && !IsThemeApplied()) CreateThemeHandle();
 }
 
 void TCustomClAdvancedEdit::DestroyWnd() {
@@ -76,30 +76,31 @@ void TCustomClAdvancedEdit::DestroyWnd() {
 
 void TCustomClAdvancedEdit::CreateThemeHandle() {
     const WideString classes = GetThemedClassName();
-    FState.Theme = Cluxtheme::OpenControlTheme(GetHandle(), classes.c_str(), true);
+    FParts.Set(FParts.State.Theme, Cluxtheme::OpenControlTheme(GetHandle(), classes.c_str(), true),
+               "CreateThemeHandle", pcNone);
 }
 
 void TCustomClAdvancedEdit::FreeThemeHandle() {
-    Cluxtheme::CloseControlTheme(FState.Theme);
+    FParts.Changing("FreeThemeHandle");
+    Cluxtheme::CloseControlTheme(FParts.State.Theme);
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Properties
 
 void TCustomClAdvancedEdit::SetActiveBorderType(TClFlatBorderType Value) {
-    Clactrls::SetBorderOption(this, FOptions.Border.ActiveBorderType, Value,
-                              [this] { return IsActive() && !IsThemeApplied(); });
+    const bool seen = IsActive() && !IsThemeApplied();
+    FParts.Set(FParts.Options.Border.ActiveBorderType, Value, "SetActiveBorderType", seen ? pcFrame : pcNone);
 }
 
 void TCustomClAdvancedEdit::SetInactiveBorderType(TClFlatBorderType Value) {
-    Clactrls::SetBorderOption(this, FOptions.Border.InactiveBorderType, Value,
-                              [this] { return !IsActive() && !IsThemeApplied(); });
+    const bool seen = !IsActive() && !IsThemeApplied();
+    FParts.Set(FParts.Options.Border.InactiveBorderType, Value, "SetInactiveBorderType",
+               seen ? pcFrame : pcNone);
 }
 
 void TCustomClAdvancedEdit::SetAlignment(TAlignment Value) {
-    if (FOptions.Alignment == Value) return;
-    FOptions.Alignment = Value;
-    RecreateWnd();
+    if (FParts.Set(FParts.Options.Alignment, Value, "SetAlignment", pcNone)) RecreateWnd();
 }
 
 void TCustomClAdvancedEdit::SetBackground(TBitmap* Value) {
@@ -108,38 +109,42 @@ void TCustomClAdvancedEdit::SetBackground(TBitmap* Value) {
 }
 
 void TCustomClAdvancedEdit::SetBorderSides(TClBorderSides Value) {
-    if (FOptions.Border.BorderSides == Value) return;
-    FOptions.Border.BorderSides = Value;
-    if (HandleAllocated()) RecreateWnd();
+    if (FParts.Set(FParts.Options.Border.BorderSides, Value, "SetBorderSides", pcNone) && HandleAllocated())
+        RecreateWnd();
 }
 
 void TCustomClAdvancedEdit::SetFlat(bool Value) {
-    if (FOptions.Border.Flat == Value) return;
-    FOptions.Border.Flat = Value;
     // The flat border is drawn over the window's edge; without it the window draws its edge anew.
-    if (Value) {
+    if (!FParts.Set(FParts.Options.Border.Flat, Value, "SetFlat", Value ? pcFrame : pcNone)) return;
+    if (Value)
         Invalidate();
-        Clflatborder::InvalidateFrame(this);
-    } else {
+    else
         RecreateWnd();
-    }
+}
+
+void TCustomClAdvancedEdit::SetHandleDialogKeys(bool Value) {
+    FParts.Set(FParts.Options.HandleDialogKeys, Value, "SetHandleDialogKeys", pcNone);
 }
 
 void TCustomClAdvancedEdit::SetImageForm(TCustomClImageForm* Value) {
-    if (!Clactrls::LinkImageForm(this, FOptions.Background.ImageForm, Value, FImageFormLink.get())) return;
+    if (!Clactrls::LinkImageForm(this, FParts.Options.Background.ImageForm, Value, FImageFormLink.get()))
+        return;
+    FParts.Changed("SetImageForm", pcNone);
     if (ComponentState().Contains(csDestroying) || !HandleAllocated()) return;
     RecreateWnd();
     Perform(CM_COLORCHANGED, 0, 0);
 }
 
 void TCustomClAdvancedEdit::SetLineBorderActiveColor(TColor Value) {
-    Clactrls::SetBorderOption(this, FOptions.Border.LineBorderActiveColor, Value,
-                              [this] { return FOptions.Border.Flat && IsActive(); });
+    const bool seen = FParts.Options.Border.Flat && IsActive();
+    FParts.Set(FParts.Options.Border.LineBorderActiveColor, Value, "SetLineBorderActiveColor",
+               seen ? pcFrame : pcNone);
 }
 
 void TCustomClAdvancedEdit::SetLineBorderInactiveColor(TColor Value) {
-    Clactrls::SetBorderOption(this, FOptions.Border.LineBorderInactiveColor, Value,
-                              [this] { return FOptions.Border.Flat && !IsActive(); });
+    const bool seen = FParts.Options.Border.Flat && !IsActive();
+    FParts.Set(FParts.Options.Border.LineBorderInactiveColor, Value, "SetLineBorderInactiveColor",
+               seen ? pcFrame : pcNone);
 }
 
 void TCustomClAdvancedEdit::SetPasswordChar(char Value) {
@@ -150,29 +155,24 @@ void TCustomClAdvancedEdit::SetPasswordChar(char Value) {
 }
 
 void TCustomClAdvancedEdit::SetTransparent(bool Value) {
-    if (FOptions.Background.Transparent == Value) return;
-    FOptions.Background.Transparent = Value;
+    if (!FParts.Set(FParts.Options.Background.Transparent, Value, "SetTransparent", pcNone)) return;
     RecreateWnd();
     Perform(CM_COLORCHANGED, 0, 0);
 }
 
 void TCustomClAdvancedEdit::SetUseBackground(bool Value) {
-    if (FOptions.Background.UseBackground == Value) return;
-    FOptions.Background.UseBackground = Value;
+    if (!FParts.Set(FParts.Options.Background.UseBackground, Value, "SetUseBackground", pcNone)) return;
     RecreateWnd();
     Perform(CM_COLORCHANGED, 0, 0);
 }
 
 void TCustomClAdvancedEdit::SetUseXPThemes(bool Value) {
-    if (FOptions.UseXPThemes == Value) return;
-    FOptions.UseXPThemes = Value;
-    if (!HandleAllocated()) return;
-    Clflatborder::InvalidateFrame(this);
-    Invalidate();
+    if (!FParts.Set(FParts.Options.UseXPThemes, Value, "SetUseXPThemes", pcFrame)) return;
+    if (HandleAllocated()) Invalidate();
 }
 
 void TCustomClAdvancedEdit::SetHint(const WideString& Value) {
-    FOptions.Hint = Value;
+    FParts.Set(FParts.Options.Hint, Value, "SetHint", pcNone);
     TWinControl::SetHint(Clstrutils::CreateUnicodeHintString(Value));
 }
 
@@ -184,18 +184,19 @@ void TCustomClAdvancedEdit::WMGetDlgCode(TMessage& Message) {
     // The multi-line window wants every key; the edit leaves Enter and Esc to the dialog unless told.
     Message.Result =
         (Message.Result & ~static_cast<LRESULT>(DLGC_WANTALLKEYS)) | DLGC_WANTARROWS | DLGC_WANTCHARS;
-    if (FOptions.HandleDialogKeys) Message.Result |= DLGC_WANTALLKEYS;
+    if (FParts.Options.HandleDialogKeys) Message.Result |= DLGC_WANTALLKEYS;
 }
 
 void TCustomClAdvancedEdit::KeyDown(uint16_t& Key, TShiftState Shift) {
     TCustomEdit::KeyDown(Key, Shift);
-    FState.SwallowNext = (Key == VK_RETURN && Shift == TShiftState{ssCtrl}) || Key == VK_UP ||
+    const bool swallow = (Key == VK_RETURN && Shift == TShiftState{ssCtrl}) || Key == VK_UP ||
                          Key == VK_DOWN || Key == VK_PRIOR || Key == VK_NEXT;
+    FParts.Set(FParts.State.SwallowNext, swallow, "KeyDown", pcNone);
 }
 
 void TCustomClAdvancedEdit::KeyPress(char& Key) {
     TCustomEdit::KeyPress(Key);
-    if (Key == '\r' || (Key != 0 && FState.SwallowNext)) {
+    if (Key == '\r' || (Key != 0 && FParts.State.SwallowNext)) {
         Key = 0;
         Windows::MessageBeep(0);
     }
@@ -220,46 +221,46 @@ void TCustomClAdvancedEdit::WMPaste(TMessage& Message) {
 // Focus and the mouse: the flat border follows
 
 void TCustomClAdvancedEdit::ActivityChanged() {
-    if (HandleAllocated() && (IsThemeApplied() || Clflatborder::FollowsActivity(FOptions.Border)))
-        Clflatborder::InvalidateFrame(this);
+    if (HandleAllocated() && (IsThemeApplied() || Clflatborder::FollowsActivity(FParts.Options.Border)))
+        FParts.Changed("ActivityChanged", pcFrame);
 }
 
 void TCustomClAdvancedEdit::WMSetFocus(TMessage& Message) {
     InheritedMessage(Message);
     if (GetAutoSelect() && !FControlState.Contains(csLButtonDown)) SelectAll();
-    if (!FState.MouseOver) ActivityChanged();
+    if (!FParts.State.MouseOver) ActivityChanged();
 }
 
 void TCustomClAdvancedEdit::WMKillFocus(TMessage& Message) {
     InheritedMessage(Message);
-    if (!FState.MouseOver) ActivityChanged();
+    if (!FParts.State.MouseOver) ActivityChanged();
 }
 
 void TCustomClAdvancedEdit::CMMouseEnter(TMessage& Message) {
     InheritedMessage(Message);
-    FState.MouseOver = true;
+    FParts.Set(FParts.State.MouseOver, true, "CMMouseEnter", pcNone);
     if (!HandleAllocated() || !Focused()) ActivityChanged();
     DoMouseEnter();
 }
 
 void TCustomClAdvancedEdit::CMMouseLeave(TMessage& Message) {
     InheritedMessage(Message);
-    FState.MouseOver = false;
+    FParts.Set(FParts.State.MouseOver, false, "CMMouseLeave", pcNone);
     if (!HandleAllocated() || !Focused()) ActivityChanged();
     DoMouseLeave();
 }
 
 void TCustomClAdvancedEdit::DoMouseEnter() {
-    if (FOnMouseEnter) FOnMouseEnter(this);
+    FParts.Fire(FParts.Events.OnMouseEnter, "OnMouseEnter", this);
 }
 
 void TCustomClAdvancedEdit::DoMouseLeave() {
-    if (FOnMouseLeave) FOnMouseLeave(this);
+    FParts.Fire(FParts.Events.OnMouseLeave, "OnMouseLeave", this);
 }
 
 void TCustomClAdvancedEdit::CMEnabledChanged(TMessage& Message) {
     InheritedMessage(Message);
-    if (IsThemeApplied()) Invalidate();
+    if (IsThemeApplied()) FParts.Changed("CMEnabledChanged", pcPaint);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -269,7 +270,7 @@ void TCustomClAdvancedEdit::WMNCCalcSize(TWMNCCalcSize& Message) {
     InheritedMessage(Message.Message);
     // The sides without a border give their edge to the client area.
     if (GetBorderStyle() == bsSingle)
-        Clactrls::AdjustClientForSides(Message, FOptions.Border.BorderSides, true);
+        Clactrls::AdjustClientForSides(Message, FParts.Options.Border.BorderSides, true);
 }
 
 void TCustomClAdvancedEdit::WMNCPaint(TMessage& Message) {
@@ -278,12 +279,12 @@ void TCustomClAdvancedEdit::WMNCPaint(TMessage& Message) {
         return;
     }
     if (IsThemeApplied()) {
-        Clactrls::PaintThemedFrame(GetHandle(), Message.WParam, FState.Theme, false);
-    } else if (!FOptions.Border.Flat) {
+        Clactrls::PaintThemedFrame(GetHandle(), Message.WParam, FParts.State.Theme, false);
+    } else if (!FParts.Options.Border.Flat) {
         InheritedMessage(Message);
     } else {
         // The flat border lies where the window's edge would be.
-        TClFlatBorderLook look = Clflatborder::LookOf(this, FOptions.Border, IsActive());
+        TClFlatBorderLook look = Clflatborder::LookOf(this, FParts.Options.Border, IsActive());
         look.Bars = false;
         Clflatborder::PaintFrame(this, Message.WParam, look);
     }
@@ -291,8 +292,9 @@ void TCustomClAdvancedEdit::WMNCPaint(TMessage& Message) {
 }
 
 void TCustomClAdvancedEdit::DrawFlatBorder(HDC DC) {
-    if (!FOptions.Border.Flat || GetBorderStyle() == bsNone || !HandleAllocated() || IsThemeApplied()) return;
-    TClFlatBorderLook look = Clflatborder::LookOf(this, FOptions.Border, IsActive());
+    if (!FParts.Options.Border.Flat || GetBorderStyle() == bsNone || !HandleAllocated() || IsThemeApplied())
+        return;
+    TClFlatBorderLook look = Clflatborder::LookOf(this, FParts.Options.Border, IsActive());
     look.Bars = false;
     Clflatborder::Draw(this, DC, look);
 }
@@ -308,22 +310,10 @@ void TCustomClAdvancedEdit::DrawParentControl(HDC DC) {
     Clvclutils::PaintParentUnder(this, DC);
 }
 
-void TCustomClAdvancedEdit::WMPaint(TWMPaint& Message) {
-    InheritedMessage(Message.Message);
-    if (InBackgroundMode() && !FState.Painting && !FState.Copying) DoPaint();
-    if (FOptions.Border.Flat && !IsThemeApplied() && !FState.Copying)
-        Clactrls::PaintOnWindowDC(this, [this](HDC DC) { DrawFlatBorder(DC); });
-}
-
 void TCustomClAdvancedEdit::Change() {
-    DoPaint();
+    // The window invalidates its text; over a background the whole client area is drawn again with it.
+    if (InBackgroundMode()) FParts.Changed("Change", pcPaint);
     TCustomEdit::Change();
-}
-
-void TCustomClAdvancedEdit::DoPaint() {
-    Clactrls::PaintOverBackground(this, InBackgroundMode(), FState.Painting, FState.Copying, [this](HDC DC) {
-        if (FOptions.Border.Flat && !IsThemeApplied()) DrawFlatBorder(DC);
-    });
 }
 
 // ---------------------------------------------------------------------------------------------------

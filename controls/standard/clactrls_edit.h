@@ -39,13 +39,14 @@ struct TClAdvancedEditOptions {
 struct TClAdvancedEditState {
     HTHEME Theme = nullptr;
     bool MouseOver = false;
-    // DoPaint runs / its off-screen copy is being made: the copy's own WM_PAINT starts no other.
-    bool Painting = false;
-    bool Copying = false;
     // The last key down was Ctrl+Enter, Up, Down, Page Up or Page Down: its character is not typed.
     bool SwallowNext = false;
     bool operator==(const TClAdvancedEditState&) const = default;
 };
+
+// The edit has nothing to lay out: its window places its text.
+using TClAdvancedEditParts =
+    TControlParts<TClAdvancedEditOptions, TClAdvancedEditState, TNoPart, TClAdvancedMouseEvents>;
 
 class TCustomClAdvancedEdit;
 using TClAdvancedEditBase = TClAdvancedControl<TCustomClAdvancedEdit, TCustomEdit, true>;
@@ -58,47 +59,48 @@ public:
     ~TCustomClAdvancedEdit() override;
     AnsiString ClassName() const override { return "TCustomClAdvancedEdit"; }
 
-    TClFlatBorderType GetActiveBorderType() const { return FOptions.Border.ActiveBorderType; }
+    TClFlatBorderType GetActiveBorderType() const { return FParts.Options.Border.ActiveBorderType; }
     void SetActiveBorderType(TClFlatBorderType Value);
-    TClFlatBorderType GetInactiveBorderType() const { return FOptions.Border.InactiveBorderType; }
+    TClFlatBorderType GetInactiveBorderType() const { return FParts.Options.Border.InactiveBorderType; }
     void SetInactiveBorderType(TClFlatBorderType Value);
-    TAlignment GetAlignment() const { return FOptions.Alignment; }
+    TAlignment GetAlignment() const { return FParts.Options.Alignment; }
     void SetAlignment(TAlignment Value);
     TBitmap* GetBackground() const { return FBackground.get(); }
     void SetBackground(TBitmap* Value);
-    TClBorderSides GetBorderSides() const { return FOptions.Border.BorderSides; }
+    TClBorderSides GetBorderSides() const { return FParts.Options.Border.BorderSides; }
     void SetBorderSides(TClBorderSides Value);
-    bool GetFlat() const { return FOptions.Border.Flat; }
+    bool GetFlat() const { return FParts.Options.Border.Flat; }
     virtual void SetFlat(bool Value);
-    bool GetHandleDialogKeys() const { return FOptions.HandleDialogKeys; }
-    void SetHandleDialogKeys(bool Value) { FOptions.HandleDialogKeys = Value; }
-    TCustomClImageForm* GetImageForm() const { return FOptions.Background.ImageForm; }
+    bool GetHandleDialogKeys() const { return FParts.Options.HandleDialogKeys; }
+    void SetHandleDialogKeys(bool Value);
+    TCustomClImageForm* GetImageForm() const { return FParts.Options.Background.ImageForm; }
     virtual void SetImageForm(TCustomClImageForm* Value);
-    TColor GetLineBorderActiveColor() const { return FOptions.Border.LineBorderActiveColor; }
+    TColor GetLineBorderActiveColor() const { return FParts.Options.Border.LineBorderActiveColor; }
     void SetLineBorderActiveColor(TColor Value);
-    TColor GetLineBorderInactiveColor() const { return FOptions.Border.LineBorderInactiveColor; }
+    TColor GetLineBorderInactiveColor() const { return FParts.Options.Border.LineBorderInactiveColor; }
     void SetLineBorderInactiveColor(TColor Value);
     // Always #0: a password character is refused with a message.
     char GetPasswordChar() const { return 0; }
     void SetPasswordChar(char Value);
-    bool GetTransparent() const { return FOptions.Background.Transparent; }
+    bool GetTransparent() const { return FParts.Options.Background.Transparent; }
     void SetTransparent(bool Value);
-    bool GetUseBackground() const { return FOptions.Background.UseBackground; }
+    bool GetUseBackground() const { return FParts.Options.Background.UseBackground; }
     void SetUseBackground(bool Value);
-    bool GetUseXPThemes() const { return FOptions.UseXPThemes; }
+    bool GetUseXPThemes() const { return FParts.Options.UseXPThemes; }
     virtual void SetUseXPThemes(bool Value);
-    const WideString& GetHint() const { return FOptions.Hint; }
+    const WideString& GetHint() const { return FParts.Options.Hint; }
     void SetHint(const WideString& Value);
-    const TNotifyEvent& GetOnMouseEnter() const { return FOnMouseEnter; }
-    void SetOnMouseEnter(TNotifyEvent Value) { FOnMouseEnter = std::move(Value); }
-    const TNotifyEvent& GetOnMouseLeave() const { return FOnMouseLeave; }
-    void SetOnMouseLeave(TNotifyEvent Value) { FOnMouseLeave = std::move(Value); }
+    const TNotifyEvent& GetOnMouseEnter() const { return FParts.Events.OnMouseEnter.Get(); }
+    void SetOnMouseEnter(TNotifyEvent Value) { FParts.Events.OnMouseEnter = std::move(Value); }
+    const TNotifyEvent& GetOnMouseLeave() const { return FParts.Events.OnMouseLeave.Get(); }
+    void SetOnMouseLeave(TNotifyEvent Value) { FParts.Events.OnMouseLeave = std::move(Value); }
 
-    const TClAdvancedEditOptions& GetOptions() const { return FOptions; }
-    const TClAdvancedEditState& GetEditState() const { return FState; }
+    const TClAdvancedEditParts& GetParts() const { return FParts; }
+    const TClAdvancedEditOptions& GetOptions() const { return FParts.Options; }
+    const TClAdvancedEditState& GetEditState() const { return FParts.State; }
     // Focused or under the mouse.
     bool IsActive();
-    bool IsThemeApplied() const { return FOptions.UseXPThemes && FState.Theme != nullptr; }
+    bool IsThemeApplied() const { return FParts.Options.UseXPThemes && FParts.State.Theme != nullptr; }
     WideString GetThemedClassName() const { return u"EDIT"; }
     // The flat border on DC, a DC of the whole window (only painting calls it).
     void DrawFlatBorder(HDC DC);
@@ -119,23 +121,18 @@ protected:
     void CreateThemeHandle() override;
     virtual void DoMouseEnter();
     virtual void DoMouseLeave();
-    // Composes the background and the text off-screen and copies them to the client area, so that text
-    // the window drew straight over the background shows on it.
-    virtual void DoPaint();
 
     void WMGetDlgCode(TMessage& Message);
     void CMMouseEnter(TMessage& Message);
     void CMMouseLeave(TMessage& Message);
     void WMKillFocus(TMessage& Message);
-    void WMPaint(TWMPaint& Message);
     void WMSetFocus(TMessage& Message);
     void WMNCCalcSize(TWMNCCalcSize& Message);
     void WMNCPaint(TMessage& Message);
     void CMEnabledChanged(TMessage& Message);
     void WMPaste(TMessage& Message);
 
-    TClAdvancedEditOptions FOptions;
-    TClAdvancedEditState FState;
+    TClAdvancedEditParts FParts{this};
 
 private:
     // After the focus or the mouse came or went: the flat border follows on the next paint.
@@ -143,8 +140,6 @@ private:
     void BackgroundChanged(TObject* Sender);
     std::unique_ptr<TBitmap> FBackground;
     std::unique_ptr<TImgFormChangeLink> FImageFormLink;
-    TNotifyEvent FOnMouseEnter;
-    TNotifyEvent FOnMouseLeave;
 };
 
 class TClAdvancedEdit : public TCustomClAdvancedEdit {
@@ -170,10 +165,11 @@ struct TClAdvancedMemoOptions {
 struct TClAdvancedMemoState {
     HTHEME Theme = nullptr;
     bool MouseOver = false;
-    bool Painting = false;
-    bool Copying = false;
     bool operator==(const TClAdvancedMemoState&) const = default;
 };
+
+using TClAdvancedMemoParts =
+    TControlParts<TClAdvancedMemoOptions, TClAdvancedMemoState, TNoPart, TClAdvancedMouseEvents>;
 
 // The framework's memo with the advanced edit's borders and backgrounds, flat scroll bars, and its own
 // dialog keys: Esc goes to the form as a dialog key, Enter only when WantReturns or HandleDialogKeys.
@@ -189,43 +185,44 @@ public:
     ~TClAdvancedMemo() override;
     AnsiString ClassName() const override { return "TClAdvancedMemo"; }
 
-    TClFlatBorderType GetActiveBorderType() const { return FOptions.Border.ActiveBorderType; }
+    TClFlatBorderType GetActiveBorderType() const { return FParts.Options.Border.ActiveBorderType; }
     void SetActiveBorderType(TClFlatBorderType Value);
-    TClFlatBorderType GetInactiveBorderType() const { return FOptions.Border.InactiveBorderType; }
+    TClFlatBorderType GetInactiveBorderType() const { return FParts.Options.Border.InactiveBorderType; }
     void SetInactiveBorderType(TClFlatBorderType Value);
     TBitmap* GetBackground() const { return FBackground.get(); }
     void SetBackground(TBitmap* Value);
-    TClBorderSides GetBorderSides() const { return FOptions.Border.BorderSides; }
+    TClBorderSides GetBorderSides() const { return FParts.Options.Border.BorderSides; }
     void SetBorderSides(TClBorderSides Value);
-    bool GetFlat() const { return FOptions.Border.Flat; }
+    bool GetFlat() const { return FParts.Options.Border.Flat; }
     void SetFlat(bool Value);
-    bool GetFlatFocusedScrollBars() const { return FOptions.Border.FlatFocusedScrollBars; }
+    bool GetFlatFocusedScrollBars() const { return FParts.Options.Border.FlatFocusedScrollBars; }
     void SetFlatFocusedScrollBars(bool Value);
-    bool GetHandleDialogKeys() const { return FOptions.HandleDialogKeys; }
-    void SetHandleDialogKeys(bool Value) { FOptions.HandleDialogKeys = Value; }
-    TCustomClImageForm* GetImageForm() const { return FOptions.Background.ImageForm; }
+    bool GetHandleDialogKeys() const { return FParts.Options.HandleDialogKeys; }
+    void SetHandleDialogKeys(bool Value);
+    TCustomClImageForm* GetImageForm() const { return FParts.Options.Background.ImageForm; }
     void SetImageForm(TCustomClImageForm* Value);
-    TColor GetLineBorderActiveColor() const { return FOptions.Border.LineBorderActiveColor; }
+    TColor GetLineBorderActiveColor() const { return FParts.Options.Border.LineBorderActiveColor; }
     void SetLineBorderActiveColor(TColor Value);
-    TColor GetLineBorderInactiveColor() const { return FOptions.Border.LineBorderInactiveColor; }
+    TColor GetLineBorderInactiveColor() const { return FParts.Options.Border.LineBorderInactiveColor; }
     void SetLineBorderInactiveColor(TColor Value);
-    bool GetTransparent() const { return FOptions.Background.Transparent; }
+    bool GetTransparent() const { return FParts.Options.Background.Transparent; }
     void SetTransparent(bool Value);
-    bool GetUseBackground() const { return FOptions.Background.UseBackground; }
+    bool GetUseBackground() const { return FParts.Options.Background.UseBackground; }
     void SetUseBackground(bool Value);
-    bool GetUseXPThemes() const { return FOptions.UseXPThemes; }
+    bool GetUseXPThemes() const { return FParts.Options.UseXPThemes; }
     void SetUseXPThemes(bool Value);
-    const WideString& GetHint() const { return FOptions.Hint; }
+    const WideString& GetHint() const { return FParts.Options.Hint; }
     void SetHint(const WideString& Value);
-    const TNotifyEvent& GetOnMouseEnter() const { return FOnMouseEnter; }
-    void SetOnMouseEnter(TNotifyEvent Value) { FOnMouseEnter = std::move(Value); }
-    const TNotifyEvent& GetOnMouseLeave() const { return FOnMouseLeave; }
-    void SetOnMouseLeave(TNotifyEvent Value) { FOnMouseLeave = std::move(Value); }
+    const TNotifyEvent& GetOnMouseEnter() const { return FParts.Events.OnMouseEnter.Get(); }
+    void SetOnMouseEnter(TNotifyEvent Value) { FParts.Events.OnMouseEnter = std::move(Value); }
+    const TNotifyEvent& GetOnMouseLeave() const { return FParts.Events.OnMouseLeave.Get(); }
+    void SetOnMouseLeave(TNotifyEvent Value) { FParts.Events.OnMouseLeave = std::move(Value); }
 
-    const TClAdvancedMemoOptions& GetOptions() const { return FOptions; }
-    const TClAdvancedMemoState& GetMemoState() const { return FState; }
+    const TClAdvancedMemoParts& GetParts() const { return FParts; }
+    const TClAdvancedMemoOptions& GetOptions() const { return FParts.Options; }
+    const TClAdvancedMemoState& GetMemoState() const { return FParts.State; }
     bool IsActive();
-    bool IsThemeApplied() const { return FOptions.UseXPThemes && FState.Theme != nullptr; }
+    bool IsThemeApplied() const { return FParts.Options.UseXPThemes && FParts.State.Theme != nullptr; }
     WideString GetThemedClassName() const { return u"EDIT"; }
     // The flat border and flat scroll bars on DC, a DC of the whole window (only painting calls it).
     void DrawFlatBorder(HDC DC);
@@ -240,7 +237,6 @@ protected:
     void CreateThemeHandle() override;
     virtual void DoMouseEnter();
     virtual void DoMouseLeave();
-    virtual void DoPaint();
 
     void CMMouseEnter(TMessage& Message);
     void CMMouseLeave(TMessage& Message);
@@ -253,8 +249,7 @@ protected:
     void WMNCPaint(TMessage& Message);
     void CMEnabledChanged(TMessage& Message);
 
-    TClAdvancedMemoOptions FOptions;
-    TClAdvancedMemoState FState;
+    TClAdvancedMemoParts FParts{this};
 
 private:
     // The border is made by the memo (WM_NCCALCSIZE) instead of the window's 3-D edge.
@@ -263,6 +258,4 @@ private:
     void BackgroundChanged(TObject* Sender);
     std::unique_ptr<TBitmap> FBackground;
     std::unique_ptr<TImgFormChangeLink> FImageFormLink;
-    TNotifyEvent FOnMouseEnter;
-    TNotifyEvent FOnMouseLeave;
 };

@@ -2,13 +2,10 @@
 // backgrounds, the border that follows the focus, the mouse and the thumbs, and line hints.
 #include "controls/standard/clactrls_list.h"
 
-#include "controls/standard/cllistbox.h"
-
 #include "controls/foundation/climgfrm.h"
 #include "controls/foundation/clstrutils.h"
 #include "controls/foundation/cluxtheme.h"
 #include "controls/foundation/clvclutils.h"
-#include "platform/gui/extctrls.h"
 #include "platform/gui/gdiguards.h"
 #include "platform/rtl/typinfo.h"
 
@@ -31,18 +28,19 @@ const TMessageTable& TClAdvancedListBox::ClassMessages() {
 
 TClAdvancedListBox::TClAdvancedListBox(TComponent* AOwner)
     : TClAdvancedListBase(AOwner), FBackground(std::make_unique<TBitmap>()),
-      FSelectedFont(std::make_unique<TFont>()), FImageFormLink(std::make_unique<TImgFormChangeLink>()) {
-    FBackground->SetOnChange([this](TObject*) { Invalidate(); });
+      FSelectedFont(std::make_unique<TFont>()), FImageFormLink(std::make_unique<TImgFormChangeLink>()),
+      FLineHint(
+          {this, [this](TPoint P) { return ItemAtPos(P, true); }, [this] { return GetItems()->GetCount(); },
+           [this](int32_t Row) { return GetItemWidth(Row) < GetClientWidth(); },
+           [this](int32_t Row) { return ShowLineHintWindow(Row); }, Clactrls::CM_RELEASELISTHINT, true}) {
+    FBackground->SetOnChange([this](TObject*) { FParts.Changed("SetBackground", pcPaint); });
     FSelectedFont->SetColor(clHighlightText);
     FSelectedFont->SetOnChange([this](TObject*) { SetParentFont(false); });
-    FImageFormLink->SetOnChange([this](TObject*) { Invalidate(); });
+    FImageFormLink->SetOnChange([this](TObject*) { FParts.Changed("ImageFormChanged", pcPaint); });
 }
 
 TClAdvancedListBox::~TClAdvancedListBox() {
     CancelLineHint();
-    FHintTimer.reset();
-    if (FLineHint.ReleasedWindow != nullptr)
-        Cllistbox::FreeHintWindow(FLineHint.ReleasedWindow, FReleasedHintWndProc);
     SetImageForm(nullptr);
     DestroyHandle();
     FImageFormLink.reset();
@@ -55,35 +53,36 @@ void TClAdvancedListBox::Loaded() {
 
 void TClAdvancedListBox::Notification(TComponent* AComponent, TOperation Operation) {
     TListBox::Notification(AComponent, Operation);
-    if (Clactrls::ImageFormRemoved(AComponent, Operation, FOptions.Background.ImageForm,
+    if (Clactrls::ImageFormRemoved(AComponent, Operation, FParts.Options.Background.ImageForm,
                                    FImageFormLink.get()))
-        Invalidate();
+        FParts.Changed("SetImageForm", pcPaint);
 }
 
 bool TClAdvancedListBox::IsActive() {
-    return Clflatborder::IsActive(this, FState.MouseOver);
+    return Clflatborder::IsActive(this, FParts.State.MouseOver);
 }
 
 bool TClAdvancedListBox::FlatFrame() const {
-    return GetBorderStyle() == bsSingle && FOptions.Border.Flat &&
-           !(Cluxtheme::ThemesAvailable && FOptions.UseXPThemes && Cluxtheme::QueryThemeData);
+    return GetBorderStyle() == bsSingle && FParts.Options.Border.Flat &&
+           !(Cluxtheme::ThemesAvailable && FParts.Options.UseXPThemes && Cluxtheme::QueryThemeData);
 }
 
 bool TClAdvancedListBox::ShowsBackground() {
     TBitmap* picture = GetBackground();
-    return FOptions.Background.UseBackground && picture != nullptr && !picture->GetEmpty();
+    return FParts.Options.Background.UseBackground && picture != nullptr && !picture->GetEmpty();
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Properties
 
 void TClAdvancedListBox::SetActiveBorderType(TClFlatBorderType Value) {
-    Clactrls::SetBorderOption(this, FOptions.Border.ActiveBorderType, Value, [this] { return IsActive(); });
+    FParts.Set(FParts.Options.Border.ActiveBorderType, Value, "SetActiveBorderType",
+               IsActive() ? pcFrame : pcNone);
 }
 
 void TClAdvancedListBox::SetInactiveBorderType(TClFlatBorderType Value) {
-    Clactrls::SetBorderOption(this, FOptions.Border.InactiveBorderType, Value,
-                              [this] { return !IsActive(); });
+    FParts.Set(FParts.Options.Border.InactiveBorderType, Value, "SetInactiveBorderType",
+               IsActive() ? pcNone : pcFrame);
 }
 
 void TClAdvancedListBox::SetBackground(TBitmap* Value) {
@@ -95,98 +94,94 @@ TBitmap* TClAdvancedListBox::GetBackground() {
 }
 
 void TClAdvancedListBox::SetBorderSides(TClBorderSides Value) {
-    if (FOptions.Border.BorderSides == Value) return;
-    FOptions.Border.BorderSides = Value;
-    if (HandleAllocated()) RecreateWnd();
+    if (FParts.Set(FParts.Options.Border.BorderSides, Value, "SetBorderSides", pcNone) && HandleAllocated())
+        RecreateWnd();
 }
 
 void TClAdvancedListBox::SetFlat(bool Value) {
-    if (FOptions.Border.Flat == Value) return;
-    FOptions.Border.Flat = Value;
-    RecreateWnd();
+    if (FParts.Set(FParts.Options.Border.Flat, Value, "SetFlat", pcNone)) RecreateWnd();
 }
 
 void TClAdvancedListBox::SetFlatFocusedScrollBars(bool Value) {
     // The bars' look changes while the border is active: focused, or under the mouse.
-    Clactrls::SetBorderOption(this, FOptions.Border.FlatFocusedScrollBars, Value,
-                              [this] { return IsActive(); });
+    FParts.Set(FParts.Options.Border.FlatFocusedScrollBars, Value, "SetFlatFocusedScrollBars",
+               IsActive() ? pcFrame : pcNone);
 }
 
 void TClAdvancedListBox::SetHorizontalScroll(bool Value) {
-    if (FOptions.HorizontalScroll == Value) return;
-    FOptions.HorizontalScroll = Value;
-    if (HandleAllocated()) RecreateWnd();
+    if (FParts.Set(FParts.Options.HorizontalScroll, Value, "SetHorizontalScroll", pcNone) &&
+        HandleAllocated())
+        RecreateWnd();
 }
 
 void TClAdvancedListBox::SetImageForm(TCustomClImageForm* Value) {
-    if (!Clactrls::LinkImageForm(this, FOptions.Background.ImageForm, Value, FImageFormLink.get())) return;
+    if (!Clactrls::LinkImageForm(this, FParts.Options.Background.ImageForm, Value, FImageFormLink.get()))
+        return;
+    FParts.Changed("SetImageForm", pcNone);
     if (ComponentState().Contains(csDestroying)) return;
     RecreateWnd();
     Perform(CM_COLORCHANGED, 0, 0);
 }
 
 void TClAdvancedListBox::SetInvertSelection(bool Value) {
-    if (FOptions.InvertSelection == Value) return;
-    FOptions.InvertSelection = Value;
-    if (HandleAllocated() && GetSelCount() != 0) Invalidate();
+    const bool seen = HandleAllocated() && GetSelCount() != 0;
+    FParts.Set(FParts.Options.InvertSelection, Value, "SetInvertSelection", seen ? pcPaint : pcNone);
 }
 
 void TClAdvancedListBox::SetLineBorderActiveColor(TColor Value) {
-    Clactrls::SetBorderOption(this, FOptions.Border.LineBorderActiveColor, Value,
-                              [this] { return FOptions.Border.Flat && IsActive(); });
+    const bool seen = FParts.Options.Border.Flat && IsActive();
+    FParts.Set(FParts.Options.Border.LineBorderActiveColor, Value, "SetLineBorderActiveColor",
+               seen ? pcFrame : pcNone);
 }
 
 void TClAdvancedListBox::SetLineBorderInactiveColor(TColor Value) {
-    Clactrls::SetBorderOption(this, FOptions.Border.LineBorderInactiveColor, Value,
-                              [this] { return FOptions.Border.Flat && !IsActive(); });
+    const bool seen = FParts.Options.Border.Flat && !IsActive();
+    FParts.Set(FParts.Options.Border.LineBorderInactiveColor, Value, "SetLineBorderInactiveColor",
+               seen ? pcFrame : pcNone);
 }
 
 void TClAdvancedListBox::SetSelectedColor(TColor Value) {
-    if (FOptions.SelectedColor == Value) return;
-    FOptions.SelectedColor = Value;
-    if (HandleAllocated() && GetSelCount() != 0) Invalidate();
+    const bool seen = HandleAllocated() && GetSelCount() != 0;
+    FParts.Set(FParts.Options.SelectedColor, Value, "SetSelectedColor", seen ? pcPaint : pcNone);
 }
 
 void TClAdvancedListBox::SetSelectedFont(TFont* Value) {
     FSelectedFont->Assign(Value);
 }
 
+void TClAdvancedListBox::SetShowLineHint(bool Value) {
+    FParts.Set(FParts.Options.ShowLineHint, Value, "SetShowLineHint", pcNone);
+}
+
 void TClAdvancedListBox::SetStyle(TListBoxStyle Value) {
-    if (FOptions.Style == Value) return;
-    FOptions.Style = Value;
-    FLineHint.Row = -1;
+    if (!FParts.Set(FParts.Options.Style, Value, "SetStyle", pcNone)) return;
+    FLineHint.Forget();
     TListBox::SetStyle(Value);
 }
 
 void TClAdvancedListBox::SetTransparent(bool Value) {
-    if (FOptions.Background.Transparent == Value) return;
-    FOptions.Background.Transparent = Value;
+    if (!FParts.Set(FParts.Options.Background.Transparent, Value, "SetTransparent", pcNone)) return;
     RecreateWnd();
     Perform(CM_COLORCHANGED, 0, 0);
 }
 
 void TClAdvancedListBox::SetTransparentSelection(bool Value) {
-    if (FOptions.TransparentSelection == Value) return;
-    FOptions.TransparentSelection = Value;
-    if (HandleAllocated() && GetItemIndex() != -1) Invalidate();
+    const bool seen = HandleAllocated() && GetItemIndex() != -1;
+    FParts.Set(FParts.Options.TransparentSelection, Value, "SetTransparentSelection",
+               seen ? pcPaint : pcNone);
 }
 
 void TClAdvancedListBox::SetUseBackground(bool Value) {
-    if (FOptions.Background.UseBackground == Value) return;
-    FOptions.Background.UseBackground = Value;
-    Invalidate();
+    FParts.Set(FParts.Options.Background.UseBackground, Value, "SetUseBackground", pcPaint);
 }
 
 void TClAdvancedListBox::SetUseXPThemes(bool Value) {
-    if (FOptions.UseXPThemes == Value) return;
-    FOptions.UseXPThemes = Value;
-    if (!HandleAllocated()) return;
-    Clflatborder::InvalidateFrame(this);
-    Invalidate();
+    if (!FParts.Set(FParts.Options.UseXPThemes, Value, "SetUseXPThemes", pcFrame)) return;
+    if (HandleAllocated()) Invalidate();
 }
 
 void TClAdvancedListBox::SetHint(const WideString& Value) {
-    FOptions.Hint = Value;
+    FParts.Set(FParts.Options.Hint, Value, "SetHint", pcNone);
     TWinControl::SetHint(Clstrutils::CreateUnicodeHintString(Value));
 }
 
@@ -208,8 +203,8 @@ void TClAdvancedListBox::CreateParams(TCreateParams& Params) {
 
 void TClAdvancedListBox::CreateWnd() {
     TListBox::CreateWnd();
-    if (FOptions.Style == lbStandard) Perform(CM_FONTCHANGED, 0, 0);
-    if (FOptions.UseXPThemes && !IsThemeApplied()) CreateThemeHandle();
+    if (FParts.Options.Style == lbStandard) Perform(CM_FONTCHANGED, 0, 0);
+    if (FParts.Options.UseXPThemes && !IsThemeApplied()) CreateThemeHandle();
 }
 
 void TClAdvancedListBox::DestroyWnd() {
@@ -219,16 +214,18 @@ void TClAdvancedListBox::DestroyWnd() {
 
 void TClAdvancedListBox::CreateThemeHandle() {
     const WideString classes = GetThemedClassName();
-    FState.Theme = Cluxtheme::OpenControlTheme(GetHandle(), classes.c_str(), true);
+    FParts.Set(FParts.State.Theme, Cluxtheme::OpenControlTheme(GetHandle(), classes.c_str(), true),
+               "CreateThemeHandle", pcNone);
 }
 
 void TClAdvancedListBox::FreeThemeHandle() {
-    Cluxtheme::CloseControlTheme(FState.Theme);
+    FParts.Changing("FreeThemeHandle");
+    Cluxtheme::CloseControlTheme(FParts.State.Theme);
 }
 
 void TClAdvancedListBox::CMFontChanged(TMessage& Message) {
     InheritedMessage(Message);
-    if (FOptions.Style != lbStandard || !HandleAllocated()) return;
+    if (FParts.Options.Style != lbStandard || !HandleAllocated()) return;
     // Standard rows are as high as the font's text.
     GetCanvas()->SetFont(GetFont());
     HDC dc = Windows::GetDC(nullptr);
@@ -244,7 +241,7 @@ void TClAdvancedListBox::CMFontChanged(TMessage& Message) {
 }
 
 void TClAdvancedListBox::WndProc(TMessage& Message) {
-    if (!FOptions.HorizontalScroll) {
+    if (!FParts.Options.HorizontalScroll) {
         TListBox::WndProc(Message);
         return;
     }
@@ -258,7 +255,9 @@ void TClAdvancedListBox::WndProc(TMessage& Message) {
     case LB_INSERTSTRING:
         TListBox::WndProc(Message);
         if (Message.Result >= 0) {
-            FState.WidestRow = std::max(FState.WidestRow, GetItemWidth(static_cast<int32_t>(Message.Result)));
+            const int32_t widest =
+                std::max(FParts.State.WidestRow, GetItemWidth(static_cast<int32_t>(Message.Result)));
+            FParts.Set(FParts.State.WidestRow, widest, "LB_ADDSTRING", pcNone);
             SetHorizontalExtent();
         }
         return;
@@ -268,7 +267,7 @@ void TClAdvancedListBox::WndProc(TMessage& Message) {
         const auto index = static_cast<int32_t>(Message.WParam);
         const int32_t count = static_cast<int32_t>(Windows::SendMessage(GetHandle(), LB_GETCOUNT, 0, 0));
         const int32_t width = index >= 0 && index < count ? GetItemWidth(index) : -1;
-        if (width >= 0 && width >= FState.WidestRow) {
+        if (width >= 0 && width >= FParts.State.WidestRow) {
             Perform(WM_HSCROLL, SB_TOP, 0);
             TListBox::WndProc(Message);
             ResetHorizontalExtent();
@@ -278,7 +277,7 @@ void TClAdvancedListBox::WndProc(TMessage& Message) {
         return;
     }
     case LB_RESETCONTENT:
-        FState.WidestRow = 0;
+        FParts.Set(FParts.State.WidestRow, 0, "LB_RESETCONTENT", pcNone);
         SetHorizontalExtent();
         Perform(WM_HSCROLL, SB_TOP, 0);
         TListBox::WndProc(Message);
@@ -289,16 +288,18 @@ void TClAdvancedListBox::WndProc(TMessage& Message) {
 }
 
 void TClAdvancedListBox::ResetHorizontalExtent() {
-    FState.WidestRow = 0;
+    int32_t widest = 0;
     const int32_t count = GetItems()->GetCount();
     for (int32_t i = 0; i < count; ++i)
-        FState.WidestRow = std::max(FState.WidestRow, GetItemWidth(i));
+        widest = std::max(widest, GetItemWidth(i));
+    FParts.Set(FParts.State.WidestRow, widest, "ResetHorizontalExtent", pcNone);
     SetHorizontalExtent();
 }
 
 void TClAdvancedListBox::SetHorizontalExtent() {
     if (HandleAllocated())
-        Windows::SendMessage(GetHandle(), LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(FState.WidestRow), 0);
+        Windows::SendMessage(GetHandle(), LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(FParts.State.WidestRow),
+                             0);
 }
 
 int32_t TClAdvancedListBox::GetItemWidth(int32_t Index) {
@@ -316,14 +317,14 @@ int32_t TClAdvancedListBox::GetItemWidth(int32_t Index) {
 // Rows and backgrounds (they read state and write pixels)
 
 void TClAdvancedListBox::DrawItem(int Index, const TRect& Rect, TOwnerDrawState State) {
-    if (FOptions.Style != lbStandard && GetOnDrawItem()) {
+    if (FParts.Options.Style != lbStandard && GetOnDrawItem()) {
         GetOnDrawItem()(this, Index, Rect, State);
         return;
     }
     TCanvas* canvas = GetCanvas();
     HDC dc = canvas->GetHandle();
     const COLORREF textColor = Windows::GetTextColor(dc), backColor = Windows::GetBkColor(dc);
-    const TClAdvancedListOptions& o = FOptions;
+    const TClAdvancedListOptions& o = FParts.Options;
     const bool selected = State.Contains(odSelected);
     if (selected && !o.InvertSelection && !o.TransparentSelection) {
         canvas->GetBrush()->SetColor(o.SelectedColor);
@@ -358,17 +359,17 @@ void TClAdvancedListBox::DrawItem(int Index, const TRect& Rect, TOwnerDrawState 
 void TClAdvancedListBox::DrawRowBackground(const TRect& Rect) {
     TCanvas* canvas = GetCanvas();
     HDC dc = canvas->GetHandle();
-    TCustomClImageForm* form = FOptions.Background.ImageForm;
-    if (Clactrls::ImageFormShown(this, FOptions.Background)) {
+    TCustomClImageForm* form = FParts.Options.Background.ImageForm;
+    if (Clactrls::ImageFormShown(this, FParts.Options.Background)) {
         // The image form paints the control it belongs to itself.
         if (form->GetRealControl() == nullptr || form->GetControl() == this) return;
         Cllistbox::PaintImageFormRow(canvas, form, Rect, RealScreenToClient(ClientToScreen(TPoint{0, 0})),
                                      TSize{GetParentCtlWidth(), GetParentCtlHeight()});
-    } else if (FOptions.Background.Transparent) {
+    } else if (FParts.Options.Background.Transparent) {
         DrawParentControlEx(dc, Rect);
     } else if (ShowsBackground()) {
         DrawBackgroundEx(dc, GetClientRect(), Rect);
-    } else if (!FOptions.TransparentSelection) {
+    } else if (!FParts.Options.TransparentSelection) {
         canvas->FillRect(Rect);
     }
 }
@@ -390,33 +391,37 @@ void TClAdvancedListBox::DrawParentControlEx(HDC DC, const TRect& R) {
 }
 
 int32_t TClAdvancedListBox::GetParentCtlHeight() {
-    return Cllistbox::ImageFormClientSize(FOptions.Background.ImageForm).cy;
+    return Cllistbox::ImageFormClientSize(FParts.Options.Background.ImageForm).cy;
 }
 
 int32_t TClAdvancedListBox::GetParentCtlWidth() {
-    return Cllistbox::ImageFormClientSize(FOptions.Background.ImageForm).cx;
+    return Cllistbox::ImageFormClientSize(FParts.Options.Background.ImageForm).cx;
 }
 
 TPoint TClAdvancedListBox::RealScreenToClient(TPoint P) {
-    return Cllistbox::ImageFormScreenToClient(FOptions.Background.ImageForm, P);
+    return Cllistbox::ImageFormScreenToClient(FParts.Options.Background.ImageForm, P);
 }
 
 void TClAdvancedListBox::WMPaint(TWMPaint& Message) {
-    const bool special = Clactrls::InBackgroundMode(this, FOptions.Background, GetBackground());
-    InheritedMessage(Message.Message);
-    if (special && GetItems()->GetCount() == 0 && HandleAllocated()) {
-        // An empty list shows its background over the whole client area.
-        const TWindowDC windowDC(GetHandle());
-        if (windowDC.Get() != nullptr) {
-            const Clvclutils::TFrameRects r = Clvclutils::FrameRects(GetHandle());
-            const TSaveDC saved(windowDC.Get());
-            Windows::SetViewportOrgEx(windowDC.Get(), r.Client.Left, r.Client.Top, nullptr);
-            Clactrls::EraseBackground(this, windowDC.Get(), FOptions.Background, GetBackground());
-        }
+    const bool special = Clactrls::InBackgroundMode(this, FParts.Options.Background, GetBackground());
+    const bool flat = FParts.Options.Border.Flat && !IsThemeApplied();
+    if (Message.DC() != nullptr || (!special && !flat)) {
+        InheritedMessage(Message.Message);
+        return;
     }
-    if (FOptions.Border.Flat && !IsThemeApplied())
-        Clactrls::PaintOnWindowDC(this,
-                                  [this](HDC DC) { DrawFlatBorder(DC, FState.HTracking, FState.VTracking); });
+    Clactrls::PaintWindowThen(
+        this, Message, [&] { InheritedMessage(Message.Message); },
+        [&](HDC PaintDC) {
+            // An empty list shows its background over the whole client area.
+            if (special && GetItems()->GetCount() == 0)
+                Clactrls::EraseBackground(this, PaintDC, FParts.Options.Background, GetBackground());
+            // The window draws its standard bars whenever its rows move them: the flat ones go over them
+            // again in the same paint.
+            if (flat) {
+                const TWindowDC frame(GetHandle());
+                DrawFlatBorder(frame.Get(), FParts.State.HTracking, FParts.State.VTracking);
+            }
+        });
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -425,21 +430,22 @@ void TClAdvancedListBox::WMPaint(TWMPaint& Message) {
 void TClAdvancedListBox::WMNCCalcSize(TWMNCCalcSize& Message) {
     InheritedMessage(Message.Message);
     if (GetBorderStyle() != bsSingle) return;
-    if (Cluxtheme::ThemesAvailable && FOptions.UseXPThemes && Cluxtheme::QueryThemeData) return;
-    Clactrls::AdjustClientForSides(Message, FOptions.Border.BorderSides, !FOptions.Border.Flat);
+    if (Cluxtheme::ThemesAvailable && FParts.Options.UseXPThemes && Cluxtheme::QueryThemeData) return;
+    Clactrls::AdjustClientForSides(Message, FParts.Options.Border.BorderSides, !FParts.Options.Border.Flat);
 }
 
 void TClAdvancedListBox::WMNCPaint(TMessage& Message) {
     InheritedMessage(Message);
     if (GetBorderStyle() != bsSingle) return;
     if (IsThemeApplied())
-        Clactrls::PaintThemedFrame(GetHandle(), Message.WParam, FState.Theme, true);
-    else if (FOptions.Border.Flat)
-        Clflatborder::PaintFrame(this, Message.WParam, BorderLook(FState.HTracking, FState.VTracking));
+        Clactrls::PaintThemedFrame(GetHandle(), Message.WParam, FParts.State.Theme, true);
+    else if (FParts.Options.Border.Flat)
+        Clflatborder::PaintFrame(this, Message.WParam,
+                                 BorderLook(FParts.State.HTracking, FParts.State.VTracking));
 }
 
 TClFlatBorderLook TClAdvancedListBox::BorderLook(bool HDragging, bool VDragging) {
-    TClFlatBorderLook look = Clflatborder::LookOf(this, FOptions.Border, IsActive());
+    TClFlatBorderLook look = Clflatborder::LookOf(this, FParts.Options.Border, IsActive());
     look.Single = GetBorderStyle() == bsSingle;
     look.HTracking = HDragging;
     look.VTracking = VDragging;
@@ -456,67 +462,69 @@ void TClAdvancedListBox::DrawFlatBorder(HDC DC, bool HDragging, bool VDragging) 
 
 void TClAdvancedListBox::ActivityChanged(bool BorderChanges) {
     if (!HandleAllocated()) return;
-    if (IsThemeApplied() || (FOptions.Border.Flat && BorderChanges)) Clflatborder::InvalidateFrame(this);
+    if (IsThemeApplied() || (FParts.Options.Border.Flat && BorderChanges))
+        FParts.Changed("ActivityChanged", pcFrame);
 }
 
 void TClAdvancedListBox::CMMouseEnter(TMessage& Message) {
     InheritedMessage(Message);
-    FState.MouseOver = true;
+    FParts.Set(FParts.State.MouseOver, true, "CMMouseEnter", pcNone);
     ActivityChanged(!HandleAllocated() || !Focused());
 }
 
 void TClAdvancedListBox::CMMouseLeave(TMessage& Message) {
     InheritedMessage(Message);
-    FState.MouseOver = false;
+    FParts.Set(FParts.State.MouseOver, false, "CMMouseLeave", pcNone);
     ActivityChanged(!HandleAllocated() || !Focused());
 }
 
 void TClAdvancedListBox::WMSetFocus(TMessage& Message) {
     InheritedMessage(Message);
-    ActivityChanged(!FState.MouseOver);
+    ActivityChanged(!FParts.State.MouseOver);
 }
 
 void TClAdvancedListBox::WMKillFocus(TMessage& Message) {
     InheritedMessage(Message);
-    if (HandleAllocated()) ActivityChanged(!FState.MouseOver);
+    if (HandleAllocated()) ActivityChanged(!FParts.State.MouseOver);
 }
 
 void TClAdvancedListBox::TrackThumb(TWMScroll& Message, bool& Tracking) {
     if (Message.ScrollCode() == SB_THUMBTRACK)
-        Tracking = true;
+        FParts.Set(Tracking, true, "TrackThumb", pcNone);
     else if (Message.ScrollCode() == SB_THUMBPOSITION)
-        Tracking = false;
+        FParts.Set(Tracking, false, "TrackThumb", pcNone);
     InheritedMessage(Message.Message);
     TrackedBorderChanged();
 }
 
 void TClAdvancedListBox::TrackedBorderChanged() {
-    if (FOptions.Border.Flat && ((!FState.MouseOver && !Focused()) || FOptions.Border.FlatFocusedScrollBars))
-        Clflatborder::InvalidateFrame(this);
+    const TClFlatBorderOptions& b = FParts.Options.Border;
+    if (b.Flat && ((!FParts.State.MouseOver && !Focused()) || b.FlatFocusedScrollBars))
+        FParts.Changed("TrackedBorderChanged", pcFrame);
 }
 
 void TClAdvancedListBox::WMHScroll(TWMScroll& Message) {
-    TrackThumb(Message, FState.HTracking);
+    TrackThumb(Message, FParts.State.HTracking);
 }
 
 void TClAdvancedListBox::WMVScroll(TWMScroll& Message) {
-    TrackThumb(Message, FState.VTracking);
+    TrackThumb(Message, FParts.State.VTracking);
 }
 
 void TClAdvancedListBox::WMNCMouseMove(TMessage& Message) {
     InheritedMessage(Message);
-    if (FState.HTracking || FState.VTracking) TrackedBorderChanged();
+    if (FParts.State.HTracking || FParts.State.VTracking) TrackedBorderChanged();
 }
 
 void TClAdvancedListBox::WMMouseMove(TWMMouse& Message) {
     InheritedMessage(Message.Message);
-    if (FState.HTracking || FState.VTracking) TrackedBorderChanged();
-    if (FOptions.ShowLineHint) LineHintMouseMove(TPoint{Message.XPos(), Message.YPos()});
+    if (FParts.State.HTracking || FParts.State.VTracking) TrackedBorderChanged();
+    if (FParts.Options.ShowLineHint) FLineHint.MouseMove(TPoint{Message.XPos(), Message.YPos()});
 }
 
 void TClAdvancedListBox::CMParentColorChanged(TMessage& Message) {
     InheritedMessage(Message);
-    if (FOptions.Background.Transparent) Invalidate();
+    if (FParts.Options.Background.Transparent) FParts.Changed("CMParentColorChanged", pcPaint);
 }
 
 void TClAdvancedListBox::CMParentFontChanged(TMessage& Message) {
@@ -535,86 +543,26 @@ void TClAdvancedListBox::CMParentFontChanged(TMessage& Message) {
 // ---------------------------------------------------------------------------------------------------
 // Line hints
 
-void TClAdvancedListBox::LineHintMouseMove(TPoint P) {
-    // The row under the pointer as a click finds it, so that the row the timer checks again is the same.
-    const int32_t row = ItemAtPos(P, true);
-    if (row == FLineHint.Row) return;
-    CancelLineHint();
-    if (row >= 0 && row < GetItems()->GetCount()) {
-        FLineHint.Row = row;
-        RestartLineHintTimer(static_cast<uint32_t>(std::max(0, Forms::Application->GetHintPause())));
-    } else {
-        FLineHint.Row = -1;
-    }
-}
-
-void TClAdvancedListBox::RestartLineHintTimer(uint32_t Interval) {
-    if (!FHintTimer) {
-        FHintTimer = std::make_unique<TTimer>(nullptr);
-        FHintTimer->SetOnTimer([this](TObject* Sender) { LineHintTimer(Sender); });
-    }
-    FHintTimer->SetEnabled(false);
-    FHintTimer->SetInterval(Interval);
-    FHintTimer->SetEnabled(true);
-}
-
-void TClAdvancedListBox::LineHintTimer(TObject*) {
-    FHintTimer->SetEnabled(false);
-    if (FLineHint.Window != nullptr) {
-        // The hint has been shown long enough.
-        Cllistbox::FreeHintWindow(FLineHint.Window, FSavedHintWndProc);
-        return;
-    }
-    TPoint cursor;
-    Windows::GetCursorPos(cursor);
-    const int32_t row = ItemAtPos(ScreenToClient(cursor), true);
-    if (row == -1) return;
-    if (GetItemWidth(row) < GetClientWidth()) {
-        FLineHint.Row = -1; // the text fits
-        return;
-    }
-    if (row != FLineHint.Row) {
-        FLineHint.Row = row;
-        RestartLineHintTimer(FHintTimer->GetInterval());
-        return;
-    }
-    ShowLineHintWindow(row);
-}
-
-void TClAdvancedListBox::ShowLineHintWindow(int32_t Row) {
+THintWindow* TClAdvancedListBox::ShowLineHintWindow(int32_t Row) {
     const AnsiString text = GetItems()->Get(Row);
     TListBoxHintWindow* hint = CreateHintWindow();
-    FLineHint.Window = hint;
     TRect r = hint->CalcHintRect(10000, text, nullptr);
     const TPoint at = ClientToScreen(ItemRect(Row).TopLeft());
     Types::OffsetRect(r, at.X - 3, at.Y - 3);
     hint->ActivateHint(r, text);
-    // The box listens to the hint window to learn when it is hidden.
-    FSavedHintWndProc = hint->GetWindowProc();
-    hint->SetWindowProc([this, hint](TMessage& M) { HintWindowProc(hint, M); });
-    RestartLineHintTimer(static_cast<uint32_t>(std::max(0, Forms::Application->GetHintHidePause())));
+    return hint;
 }
 
 TListBoxHintWindow* TClAdvancedListBox::CreateHintWindow() {
     return new TListBoxHintWindow(nullptr);
 }
 
-void TClAdvancedListBox::HintWindowProc(TListBoxHintWindow* Hint, TMessage& Message) {
-    if (!Cllistbox::PassLineHintMessage(FLineHint, FSavedHintWndProc, FReleasedHintWndProc, Hint, Message))
-        return;
-    CancelLineHint();
-    if (HandleAllocated()) Windows::PostMessage(GetHandle(), Clactrls::CM_RELEASELISTHINT, 0, 0);
-}
-
 void TClAdvancedListBox::CMReleaseListHint(TMessage&) {
-    if (FLineHint.ReleasedWindow != nullptr)
-        Cllistbox::FreeHintWindow(FLineHint.ReleasedWindow, FReleasedHintWndProc);
+    FLineHint.Release();
 }
 
 void TClAdvancedListBox::CancelLineHint() {
-    // The timer stays for the next hint.
-    if (FHintTimer) FHintTimer->SetEnabled(false);
-    if (FLineHint.Window != nullptr) Cllistbox::FreeHintWindow(FLineHint.Window, FSavedHintWndProc);
+    FLineHint.Cancel();
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "controls/standard/clactrls_common.h"
+#include "controls/standard/cllistbox.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/stdctrls.h"
 
@@ -24,7 +25,6 @@ constexpr UINT CM_RELEASELISTHINT = CM_BASE + 0x201;
 } // namespace Clactrls
 
 class TImgFormChangeLink;
-class TTimer;
 
 // The line-hint window of the advanced list box (a class of its own so that line hints can be told
 // apart).
@@ -60,13 +60,8 @@ struct TClAdvancedListState {
     bool operator==(const TClAdvancedListState&) const = default;
 };
 
-// The line hint: the row it is pending or shown for (-1: none) and its windows.
-struct TClAdvancedListHint {
-    int32_t Row = -1;
-    TListBoxHintWindow* Window = nullptr;         // owned
-    TListBoxHintWindow* ReleasedWindow = nullptr; // hidden, freed by CMReleaseListHint
-    bool operator==(const TClAdvancedListHint&) const = default;
-};
+// The framework's list box draws its rows as its window asks: the box has nothing to lay out.
+using TClAdvancedListParts = TControlParts<TClAdvancedListOptions, TClAdvancedListState>;
 
 class TClAdvancedListBox;
 using TClAdvancedListBase = TClAdvancedControl<TClAdvancedListBox, TListBox, false>;
@@ -80,52 +75,53 @@ public:
     ~TClAdvancedListBox() override;
     AnsiString ClassName() const override { return "TClAdvancedListBox"; }
 
-    TClFlatBorderType GetActiveBorderType() const { return FOptions.Border.ActiveBorderType; }
+    TClFlatBorderType GetActiveBorderType() const { return FParts.Options.Border.ActiveBorderType; }
     void SetActiveBorderType(TClFlatBorderType Value);
-    TClFlatBorderType GetInactiveBorderType() const { return FOptions.Border.InactiveBorderType; }
+    TClFlatBorderType GetInactiveBorderType() const { return FParts.Options.Border.InactiveBorderType; }
     void SetInactiveBorderType(TClFlatBorderType Value);
     TBitmap* GetBackgroundBitmap() const { return FBackground.get(); }
     void SetBackground(TBitmap* Value);
-    TClBorderSides GetBorderSides() const { return FOptions.Border.BorderSides; }
+    TClBorderSides GetBorderSides() const { return FParts.Options.Border.BorderSides; }
     void SetBorderSides(TClBorderSides Value);
-    bool GetFlat() const { return FOptions.Border.Flat; }
+    bool GetFlat() const { return FParts.Options.Border.Flat; }
     void SetFlat(bool Value);
-    bool GetFlatFocusedScrollBars() const { return FOptions.Border.FlatFocusedScrollBars; }
+    bool GetFlatFocusedScrollBars() const { return FParts.Options.Border.FlatFocusedScrollBars; }
     void SetFlatFocusedScrollBars(bool Value);
-    bool GetHorizontalScroll() const { return FOptions.HorizontalScroll; }
+    bool GetHorizontalScroll() const { return FParts.Options.HorizontalScroll; }
     void SetHorizontalScroll(bool Value);
-    TCustomClImageForm* GetImageForm() const { return FOptions.Background.ImageForm; }
+    TCustomClImageForm* GetImageForm() const { return FParts.Options.Background.ImageForm; }
     void SetImageForm(TCustomClImageForm* Value);
-    bool GetInvertSelection() const { return FOptions.InvertSelection; }
+    bool GetInvertSelection() const { return FParts.Options.InvertSelection; }
     void SetInvertSelection(bool Value);
-    TColor GetLineBorderActiveColor() const { return FOptions.Border.LineBorderActiveColor; }
+    TColor GetLineBorderActiveColor() const { return FParts.Options.Border.LineBorderActiveColor; }
     void SetLineBorderActiveColor(TColor Value);
-    TColor GetLineBorderInactiveColor() const { return FOptions.Border.LineBorderInactiveColor; }
+    TColor GetLineBorderInactiveColor() const { return FParts.Options.Border.LineBorderInactiveColor; }
     void SetLineBorderInactiveColor(TColor Value);
-    TColor GetSelectedColor() const { return FOptions.SelectedColor; }
+    TColor GetSelectedColor() const { return FParts.Options.SelectedColor; }
     void SetSelectedColor(TColor Value);
     TFont* GetSelectedFont() const { return FSelectedFont.get(); }
     void SetSelectedFont(TFont* Value);
-    bool GetShowLineHint() const { return FOptions.ShowLineHint; }
-    void SetShowLineHint(bool Value) { FOptions.ShowLineHint = Value; }
-    TListBoxStyle GetStyle() const { return FOptions.Style; }
+    bool GetShowLineHint() const { return FParts.Options.ShowLineHint; }
+    void SetShowLineHint(bool Value);
+    TListBoxStyle GetStyle() const { return FParts.Options.Style; }
     void SetStyle(TListBoxStyle Value);
-    bool GetTransparent() const { return FOptions.Background.Transparent; }
+    bool GetTransparent() const { return FParts.Options.Background.Transparent; }
     void SetTransparent(bool Value);
-    bool GetTransparentSelection() const { return FOptions.TransparentSelection; }
+    bool GetTransparentSelection() const { return FParts.Options.TransparentSelection; }
     void SetTransparentSelection(bool Value);
-    bool GetUseBackground() const { return FOptions.Background.UseBackground; }
+    bool GetUseBackground() const { return FParts.Options.Background.UseBackground; }
     void SetUseBackground(bool Value);
-    bool GetUseXPThemes() const { return FOptions.UseXPThemes; }
+    bool GetUseXPThemes() const { return FParts.Options.UseXPThemes; }
     void SetUseXPThemes(bool Value);
-    const WideString& GetHint() const { return FOptions.Hint; }
+    const WideString& GetHint() const { return FParts.Options.Hint; }
     void SetHint(const WideString& Value);
 
-    const TClAdvancedListOptions& GetOptions() const { return FOptions; }
-    const TClAdvancedListState& GetBoxState() const { return FState; }
-    const TClAdvancedListHint& GetLineHint() const { return FLineHint; }
+    const TClAdvancedListParts& GetParts() const { return FParts; }
+    const TClAdvancedListOptions& GetOptions() const { return FParts.Options; }
+    const TClAdvancedListState& GetBoxState() const { return FParts.State; }
+    const TClListBoxLineHint& GetLineHint() const { return FLineHint.State(); }
     bool IsActive();
-    bool IsThemeApplied() const { return FOptions.UseXPThemes && FState.Theme != nullptr; }
+    bool IsThemeApplied() const { return FParts.Options.UseXPThemes && FParts.State.Theme != nullptr; }
     WideString GetThemedClassName() const { return u"EDIT"; }
 
     void CancelLineHint();
@@ -174,9 +170,7 @@ protected:
     // Frees a hidden line-hint window once its own message has returned.
     void CMReleaseListHint(TMessage& Message);
 
-    TClAdvancedListOptions FOptions;
-    TClAdvancedListState FState;
-    TClAdvancedListHint FLineHint;
+    TClAdvancedListParts FParts{this};
 
 private:
     bool FlatFrame() const;
@@ -186,16 +180,10 @@ private:
     void ActivityChanged(bool BorderChanges);
     void TrackThumb(TWMScroll& Message, bool& Tracking);
     void TrackedBorderChanged();
-    void LineHintMouseMove(TPoint P);
-    void LineHintTimer(TObject* Sender);
-    void ShowLineHintWindow(int32_t Row);
-    void HintWindowProc(TListBoxHintWindow* Hint, TMessage& Message);
-    void RestartLineHintTimer(uint32_t Interval);
+    THintWindow* ShowLineHintWindow(int32_t Row);
 
     std::unique_ptr<TBitmap> FBackground;
     std::unique_ptr<TFont> FSelectedFont;
     std::unique_ptr<TImgFormChangeLink> FImageFormLink;
-    std::unique_ptr<TTimer> FHintTimer;
-    TWndMethod FSavedHintWndProc;
-    TWndMethod FReleasedHintWndProc;
+    TClLineHint FLineHint;
 };

@@ -27,7 +27,7 @@ TClAdvancedMemo::TClAdvancedMemo(TComponent* AOwner)
     : TClAdvancedMemoBase(AOwner), FBackground(std::make_unique<TBitmap>()),
       FImageFormLink(std::make_unique<TImgFormChangeLink>()) {
     FBackground->SetOnChange([this](TObject* Sender) { BackgroundChanged(Sender); });
-    FImageFormLink->SetOnChange([this](TObject*) { Invalidate(); });
+    FImageFormLink->SetOnChange([this](TObject*) { FParts.Changed("ImageFormChanged", pcPaint); });
 }
 
 TClAdvancedMemo::~TClAdvancedMemo() {
@@ -38,23 +38,23 @@ TClAdvancedMemo::~TClAdvancedMemo() {
 
 void TClAdvancedMemo::Notification(TComponent* AComponent, TOperation Operation) {
     TMemo::Notification(AComponent, Operation);
-    if (Clactrls::ImageFormRemoved(AComponent, Operation, FOptions.Background.ImageForm,
+    if (Clactrls::ImageFormRemoved(AComponent, Operation, FParts.Options.Background.ImageForm,
                                    FImageFormLink.get()))
-        Invalidate();
+        FParts.Changed("SetImageForm", pcPaint);
 }
 
 void TClAdvancedMemo::BackgroundChanged(TObject*) {
-    Invalidate();
+    FParts.Changed("SetBackground", pcPaint);
     Perform(CM_COLORCHANGED, 0, 0);
 }
 
 bool TClAdvancedMemo::IsActive() {
-    return Clflatborder::IsActive(this, FState.MouseOver);
+    return Clflatborder::IsActive(this, FParts.State.MouseOver);
 }
 
 bool TClAdvancedMemo::FlatFrame() const {
-    return GetBorderStyle() == bsSingle && FOptions.Border.Flat &&
-           !(Cluxtheme::ThemesAvailable && FOptions.UseXPThemes && Cluxtheme::QueryThemeData);
+    return GetBorderStyle() == bsSingle && FParts.Options.Border.Flat &&
+           !(Cluxtheme::ThemesAvailable && FParts.Options.UseXPThemes && Cluxtheme::QueryThemeData);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -71,7 +71,7 @@ void TClAdvancedMemo::CreateParams(TCreateParams& Params) {
 
 void TClAdvancedMemo::CreateWnd() {
     TMemo::CreateWnd();
-    if (FOptions.UseXPThemes && !IsThemeApplied()) CreateThemeHandle();
+    if (FParts.Options.UseXPThemes && !IsThemeApplied()) CreateThemeHandle();
 }
 
 void TClAdvancedMemo::DestroyWnd() {
@@ -81,23 +81,26 @@ void TClAdvancedMemo::DestroyWnd() {
 
 void TClAdvancedMemo::CreateThemeHandle() {
     const WideString classes = GetThemedClassName();
-    FState.Theme = Cluxtheme::OpenControlTheme(GetHandle(), classes.c_str(), true);
+    FParts.Set(FParts.State.Theme, Cluxtheme::OpenControlTheme(GetHandle(), classes.c_str(), true),
+               "CreateThemeHandle", pcNone);
 }
 
 void TClAdvancedMemo::FreeThemeHandle() {
-    Cluxtheme::CloseControlTheme(FState.Theme);
+    FParts.Changing("FreeThemeHandle");
+    Cluxtheme::CloseControlTheme(FParts.State.Theme);
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Properties
 
 void TClAdvancedMemo::SetActiveBorderType(TClFlatBorderType Value) {
-    Clactrls::SetBorderOption(this, FOptions.Border.ActiveBorderType, Value, [this] { return IsActive(); });
+    FParts.Set(FParts.Options.Border.ActiveBorderType, Value, "SetActiveBorderType",
+               IsActive() ? pcFrame : pcNone);
 }
 
 void TClAdvancedMemo::SetInactiveBorderType(TClFlatBorderType Value) {
-    Clactrls::SetBorderOption(this, FOptions.Border.InactiveBorderType, Value,
-                              [this] { return !IsActive(); });
+    FParts.Set(FParts.Options.Border.InactiveBorderType, Value, "SetInactiveBorderType",
+               IsActive() ? pcNone : pcFrame);
 }
 
 void TClAdvancedMemo::SetBackground(TBitmap* Value) {
@@ -105,64 +108,64 @@ void TClAdvancedMemo::SetBackground(TBitmap* Value) {
 }
 
 void TClAdvancedMemo::SetBorderSides(TClBorderSides Value) {
-    if (FOptions.Border.BorderSides == Value) return;
-    FOptions.Border.BorderSides = Value;
-    if (HandleAllocated()) RecreateWnd();
+    if (FParts.Set(FParts.Options.Border.BorderSides, Value, "SetBorderSides", pcNone) && HandleAllocated())
+        RecreateWnd();
 }
 
 void TClAdvancedMemo::SetFlat(bool Value) {
-    if (FOptions.Border.Flat == Value) return;
-    FOptions.Border.Flat = Value;
-    RecreateWnd();
+    if (FParts.Set(FParts.Options.Border.Flat, Value, "SetFlat", pcNone)) RecreateWnd();
 }
 
 void TClAdvancedMemo::SetFlatFocusedScrollBars(bool Value) {
     // The bars' look changes while the border is active: focused, or under the mouse.
-    Clactrls::SetBorderOption(this, FOptions.Border.FlatFocusedScrollBars, Value,
-                              [this] { return IsActive(); });
+    FParts.Set(FParts.Options.Border.FlatFocusedScrollBars, Value, "SetFlatFocusedScrollBars",
+               IsActive() ? pcFrame : pcNone);
+}
+
+void TClAdvancedMemo::SetHandleDialogKeys(bool Value) {
+    FParts.Set(FParts.Options.HandleDialogKeys, Value, "SetHandleDialogKeys", pcNone);
 }
 
 void TClAdvancedMemo::SetImageForm(TCustomClImageForm* Value) {
-    if (!Clactrls::LinkImageForm(this, FOptions.Background.ImageForm, Value, FImageFormLink.get())) return;
+    if (!Clactrls::LinkImageForm(this, FParts.Options.Background.ImageForm, Value, FImageFormLink.get()))
+        return;
+    FParts.Changed("SetImageForm", pcNone);
     if (ComponentState().Contains(csDestroying)) return;
     RecreateWnd();
     Perform(CM_COLORCHANGED, 0, 0);
 }
 
 void TClAdvancedMemo::SetLineBorderActiveColor(TColor Value) {
-    Clactrls::SetBorderOption(this, FOptions.Border.LineBorderActiveColor, Value,
-                              [this] { return FOptions.Border.Flat && IsActive(); });
+    const bool seen = FParts.Options.Border.Flat && IsActive();
+    FParts.Set(FParts.Options.Border.LineBorderActiveColor, Value, "SetLineBorderActiveColor",
+               seen ? pcFrame : pcNone);
 }
 
 void TClAdvancedMemo::SetLineBorderInactiveColor(TColor Value) {
-    Clactrls::SetBorderOption(this, FOptions.Border.LineBorderInactiveColor, Value,
-                              [this] { return FOptions.Border.Flat && !IsActive(); });
+    const bool seen = FParts.Options.Border.Flat && !IsActive();
+    FParts.Set(FParts.Options.Border.LineBorderInactiveColor, Value, "SetLineBorderInactiveColor",
+               seen ? pcFrame : pcNone);
 }
 
 void TClAdvancedMemo::SetTransparent(bool Value) {
-    if (FOptions.Background.Transparent == Value) return;
-    FOptions.Background.Transparent = Value;
+    if (!FParts.Set(FParts.Options.Background.Transparent, Value, "SetTransparent", pcNone)) return;
     RecreateWnd();
     Perform(CM_COLORCHANGED, 0, 0);
 }
 
 void TClAdvancedMemo::SetUseBackground(bool Value) {
-    if (FOptions.Background.UseBackground == Value) return;
-    FOptions.Background.UseBackground = Value;
+    if (!FParts.Set(FParts.Options.Background.UseBackground, Value, "SetUseBackground", pcNone)) return;
     RecreateWnd();
     Perform(CM_COLORCHANGED, 0, 0);
 }
 
 void TClAdvancedMemo::SetUseXPThemes(bool Value) {
-    if (FOptions.UseXPThemes == Value) return;
-    FOptions.UseXPThemes = Value;
-    if (!HandleAllocated()) return;
-    Clflatborder::InvalidateFrame(this);
-    Invalidate();
+    if (!FParts.Set(FParts.Options.UseXPThemes, Value, "SetUseXPThemes", pcFrame)) return;
+    if (HandleAllocated()) Invalidate();
 }
 
 void TClAdvancedMemo::SetHint(const WideString& Value) {
-    FOptions.Hint = Value;
+    FParts.Set(FParts.Options.Hint, Value, "SetHint", pcNone);
     TWinControl::SetHint(Clstrutils::CreateUnicodeHintString(Value));
 }
 
@@ -173,7 +176,7 @@ void TClAdvancedMemo::WMGetDlgCode(TMessage& Message) {
     Message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
     if (GetWantReturns()) Message.Result |= DLGC_WANTALLKEYS;
     if (GetWantTabs()) Message.Result |= DLGC_WANTTAB;
-    if (FOptions.HandleDialogKeys) Message.Result |= DLGC_WANTALLKEYS;
+    if (FParts.Options.HandleDialogKeys) Message.Result |= DLGC_WANTALLKEYS;
 }
 
 void TClAdvancedMemo::WMKeyDown(TWMKey& Message) {
@@ -191,45 +194,45 @@ void TClAdvancedMemo::WMKeyDown(TWMKey& Message) {
 // Focus and the mouse
 
 void TClAdvancedMemo::ActivityChanged() {
-    if (HandleAllocated() && (IsThemeApplied() || Clflatborder::FollowsActivity(FOptions.Border)))
-        Clflatborder::InvalidateFrame(this);
+    if (HandleAllocated() && (IsThemeApplied() || Clflatborder::FollowsActivity(FParts.Options.Border)))
+        FParts.Changed("ActivityChanged", pcFrame);
 }
 
 void TClAdvancedMemo::WMSetFocus(TMessage& Message) {
     InheritedMessage(Message);
-    if (!FState.MouseOver) ActivityChanged();
+    if (!FParts.State.MouseOver) ActivityChanged();
 }
 
 void TClAdvancedMemo::WMKillFocus(TMessage& Message) {
     InheritedMessage(Message);
-    if (!FState.MouseOver) ActivityChanged();
+    if (!FParts.State.MouseOver) ActivityChanged();
 }
 
 void TClAdvancedMemo::CMMouseEnter(TMessage& Message) {
     InheritedMessage(Message);
-    FState.MouseOver = true;
+    FParts.Set(FParts.State.MouseOver, true, "CMMouseEnter", pcNone);
     if (!HandleAllocated() || !Focused()) ActivityChanged();
     DoMouseEnter();
 }
 
 void TClAdvancedMemo::CMMouseLeave(TMessage& Message) {
     InheritedMessage(Message);
-    FState.MouseOver = false;
+    FParts.Set(FParts.State.MouseOver, false, "CMMouseLeave", pcNone);
     if (!HandleAllocated() || !Focused()) ActivityChanged();
     DoMouseLeave();
 }
 
 void TClAdvancedMemo::DoMouseEnter() {
-    if (FOnMouseEnter) FOnMouseEnter(this);
+    FParts.Fire(FParts.Events.OnMouseEnter, "OnMouseEnter", this);
 }
 
 void TClAdvancedMemo::DoMouseLeave() {
-    if (FOnMouseLeave) FOnMouseLeave(this);
+    FParts.Fire(FParts.Events.OnMouseLeave, "OnMouseLeave", this);
 }
 
 void TClAdvancedMemo::CMEnabledChanged(TMessage& Message) {
     InheritedMessage(Message);
-    if (IsThemeApplied()) Invalidate();
+    if (IsThemeApplied()) FParts.Changed("CMEnabledChanged", pcPaint);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -239,22 +242,22 @@ void TClAdvancedMemo::WMNCCalcSize(TWMNCCalcSize& Message) {
     InheritedMessage(Message.Message);
     if (GetBorderStyle() != bsSingle) return;
     // A flat frame lies on the sides that carry one; the 3-D edge gives way on the others.
-    Clactrls::AdjustClientForSides(Message, FOptions.Border.BorderSides, !FlatFrame());
+    Clactrls::AdjustClientForSides(Message, FParts.Options.Border.BorderSides, !FlatFrame());
 }
 
 void TClAdvancedMemo::WMNCPaint(TMessage& Message) {
     InheritedMessage(Message);
     if (GetBorderStyle() != bsSingle) return;
     if (IsThemeApplied())
-        Clactrls::PaintThemedFrame(GetHandle(), Message.WParam, FState.Theme, true);
-    else if (FOptions.Border.Flat)
+        Clactrls::PaintThemedFrame(GetHandle(), Message.WParam, FParts.State.Theme, true);
+    else if (FParts.Options.Border.Flat)
         Clflatborder::PaintFrame(this, Message.WParam,
-                                 Clflatborder::LookOf(this, FOptions.Border, IsActive()));
+                                 Clflatborder::LookOf(this, FParts.Options.Border, IsActive()));
 }
 
 void TClAdvancedMemo::DrawFlatBorder(HDC DC) {
     if (!HandleAllocated() || IsThemeApplied()) return;
-    TClFlatBorderLook look = Clflatborder::LookOf(this, FOptions.Border, IsActive());
+    TClFlatBorderLook look = Clflatborder::LookOf(this, FParts.Options.Border, IsActive());
     look.Single = GetBorderStyle() == bsSingle;
     Clflatborder::Draw(this, DC, look);
 }
@@ -263,22 +266,24 @@ void TClAdvancedMemo::DrawFlatBorder(HDC DC) {
 // Backgrounds and painting
 
 void TClAdvancedMemo::WMPaint(TWMPaint& Message) {
-    InheritedMessage(Message.Message);
-    if (InBackgroundMode() && !FState.Painting && !FState.Copying) DoPaint();
-    // The window's own paint may have drawn its standard bars over the flat ones.
-    if (FOptions.Border.Flat && !IsThemeApplied() && !FState.Copying)
-        Clactrls::PaintOnWindowDC(this, [this](HDC DC) { DrawFlatBorder(DC); });
+    if (Message.DC() != nullptr || !FParts.Options.Border.Flat || IsThemeApplied()) {
+        InheritedMessage(Message.Message);
+        return;
+    }
+    // The window draws its standard bars whenever its text or position moves them: the flat ones go over
+    // them again in the same paint.
+    Clactrls::PaintWindowThen(
+        this, Message, [&] { InheritedMessage(Message.Message); },
+        [this](HDC) {
+            const TWindowDC frame(GetHandle());
+            DrawFlatBorder(frame.Get());
+        });
 }
 
 void TClAdvancedMemo::Change() {
-    DoPaint();
+    // The window invalidates its text; over a background the whole client area is drawn again with it.
+    if (InBackgroundMode()) FParts.Changed("Change", pcPaint);
     TMemo::Change();
-}
-
-void TClAdvancedMemo::DoPaint() {
-    Clactrls::PaintOverBackground(this, InBackgroundMode(), FState.Painting, FState.Copying, [this](HDC DC) {
-        if (IsThemeApplied() || FOptions.Border.Flat) DrawFlatBorder(DC);
-    });
 }
 
 // ---------------------------------------------------------------------------------------------------

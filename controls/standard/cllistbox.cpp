@@ -50,7 +50,11 @@ TCustomClListBox::TCustomClListBox(TComponent* AOwner)
     : TWinControl(AOwner), FItems(std::make_unique<TClListBoxStrings>(this)),
       FCanvas(std::make_unique<TControlCanvas>()), FBackground(std::make_unique<TBitmap>()),
       FSelectedFont(std::make_unique<TFont>()), FImageFormLink(std::make_unique<TImgFormChangeLink>()),
-      FImageListLink(std::make_unique<TChangeLink>()) {
+      FImageListLink(std::make_unique<TChangeLink>()),
+      FLineHint({this, [this](TPoint P) { return ItemAtPos(P, true); }, [this] { return FItems->GetCount(); },
+                 [this](int32_t Row) { return GetItemWidth(Row) < GetClientWidth(); },
+                 [this](int32_t Row) { return ShowLineHintWindow(Row); }, Cllistbox::CM_RELEASELINEHINT,
+                 false}) {
     SetBounds(GetLeft(), GetTop(), 121, 97);
     SetTabStop(true);
     SetParentColor(false);
@@ -68,8 +72,6 @@ TCustomClListBox::TCustomClListBox(TComponent* AOwner)
 
 TCustomClListBox::~TCustomClListBox() {
     CancelLineHint();
-    if (FLineHint.ReleasedWindow != nullptr)
-        Cllistbox::FreeHintWindow(FLineHint.ReleasedWindow, FReleasedHintWndProc);
     DestroyHandle();
     SetImageForm(nullptr);
     SetImages(nullptr);

@@ -40,35 +40,6 @@ namespace Cllistbox {
 // Posted to the box to free a line-hint window once the window's own hide message has returned.
 constexpr UINT CM_RELEASELINEHINT = CM_BASE + 0x200;
 
-// Gives a line-hint window its own window method back and frees it: the box stops listening before the
-// window goes.
-template <class THint> void FreeHintWindow(THint*& Hint, TWndMethod& SavedProc) {
-    THint* hint = Hint;
-    Hint = nullptr;
-    hint->SetWindowProc(std::move(SavedProc));
-    SavedProc = nullptr;
-    delete hint;
-}
-
-// A message of one of a box's line-hint windows (Line: its Window, shown, and ReleasedWindow, hidden and
-// waiting to be freed) goes on to that window's own method (SavedProc, ReleasedProc). When it hid the
-// shown window, that window becomes the released one (one released before is freed now) and true is
-// returned: the box cancels the hint and frees the window once this message has returned, never inside
-// it.
-template <class TLineHint, class THint>
-bool PassLineHintMessage(TLineHint& Line, TWndMethod& SavedProc, TWndMethod& ReleasedProc, THint* Hint,
-                         TMessage& Message) {
-    TWndMethod& own = Hint == Line.ReleasedWindow ? ReleasedProc : SavedProc;
-    if (own) own(Message);
-    if (Message.Msg != WM_SHOWWINDOW || Message.WParam != 0 || Hint != Line.Window) return false;
-    if (Line.ReleasedWindow != nullptr) FreeHintWindow(Line.ReleasedWindow, ReleasedProc);
-    Line.ReleasedWindow = Line.Window;
-    ReleasedProc = std::move(SavedProc);
-    SavedProc = nullptr;
-    Line.Window = nullptr;
-    return true;
-}
-
 // Runs Draw with DC clipped to Clip; the DC's state is restored after.
 void DrawClipped(HDC DC, const TRect& Clip, const std::function<void()>& Draw);
 // A row of a list box over an image form's picture: Origin is the box's client origin in the client
@@ -88,6 +59,63 @@ class TCustomImageList;
 class TImageList;
 class TTimer;
 class TCustomClListBox;
+
+// A line hint: the row it is pending or shown for (-1: none) and its windows.
+struct TClListBoxLineHint {
+    int32_t Row = -1;
+    THintWindow* Window = nullptr;         // owned
+    THintWindow* ReleasedWindow = nullptr; // hidden, freed once its own hide message has returned
+    bool operator==(const TClListBoxLineHint&) const = default;
+};
+
+// The line hint of the library's list boxes: the whole text of a row too wide for its box, shown in a
+// hint window over the row once the pointer has rested on it for the application's hint pause, and
+// hidden after the hint hide pause. The box hands it its mouse moves and the posted release message,
+// and tells it what differs between boxes.
+class TClLineHint {
+public:
+    struct TBox {
+        TWinControl* Control = nullptr;
+        // The row at a client point as a click finds it (-1: none), and the number of rows.
+        std::function<int32_t(TPoint P)> RowAt;
+        std::function<int32_t()> RowCount;
+        // The row's text fits the box: it needs no hint.
+        std::function<bool(int32_t Row)> Fits;
+        // A new hint window, shown over the row (the line hint owns it from then on).
+        std::function<THintWindow*(int32_t Row)> Show;
+        // Posted to the box to free a hidden hint window; the box answers it with Release.
+        UINT ReleaseMessage = 0;
+        // A cancelled hint keeps its timer for the next one.
+        bool KeepTimer = false;
+    };
+
+    explicit TClLineHint(TBox Box);
+    ~TClLineHint();
+    TClLineHint(const TClLineHint&) = delete;
+    TClLineHint& operator=(const TClLineHint&) = delete;
+
+    const TClListBoxLineHint& State() const { return FState; }
+    // The pointer moved to P (client coordinates): a new row starts the hint pause again.
+    void MouseMove(TPoint P);
+    // Stops the timer and frees the shown hint window.
+    void Cancel();
+    // Frees the hidden hint window (the box's answer to ReleaseMessage).
+    void Release();
+    // The row is forgotten (the rows changed their kind).
+    void Forget() { FState.Row = -1; }
+
+private:
+    void Tick();
+    void Restart(uint32_t Interval);
+    void WindowMessage(THintWindow* Hint, TMessage& Message);
+
+    TBox FBox;
+    TClListBoxLineHint FState;
+    std::unique_ptr<TTimer> FTimer;
+    // The window methods of the shown and the hidden window, given back before they are freed.
+    TWndMethod FSavedProc;
+    TWndMethod FReleasedProc;
+};
 
 // Replaces the default text drawing of a row.
 using TDrawTextEvent = std::function<void(TCanvas* ACanvas, int32_t Index, TRect& Rect, int32_t Flags)>;
@@ -180,14 +208,6 @@ struct TClListBoxRows {
     TIntArray ImageIndexes;
     std::vector<TCheckBoxState> CheckStates;
     bool operator==(const TClListBoxRows&) const = default;
-};
-
-// The line hint: the row it is pending or shown for (-1: none) and its windows.
-struct TClListBoxLineHint {
-    int32_t Row = -1;
-    TClHintWindow* Window = nullptr;         // owned
-    TClHintWindow* ReleasedWindow = nullptr; // hidden, freed by CMReleaseLineHint
-    bool operator==(const TClListBoxLineHint&) const = default;
 };
 
 // The box's events (the published OnX properties).
@@ -329,9 +349,9 @@ public:
     const TClListBoxOptions& GetOptions() const { return FOptions; }
     const TClListBoxState& GetBoxState() const { return FState; }
     const TClListBoxRows& GetRows() const { return FRows; }
-    const TClListBoxLineHint& GetLineHint() const { return FLineHint; }
-    int32_t GetLineHintRow() const { return FLineHint.Row; }
-    TClHintWindow* GetLineHintWindow() const { return FLineHint.Window; }
+    const TClListBoxLineHint& GetLineHint() const { return FLineHint.State(); }
+    int32_t GetLineHintRow() const { return FLineHint.State().Row; }
+    TClHintWindow* GetLineHintWindow() const { return static_cast<TClHintWindow*>(FLineHint.State().Window); }
     // True while the box has the focus or the mouse is over it.
     bool IsActive();
     WideString GetThemedClassName() const { return u"BUTTON"; }
@@ -419,7 +439,6 @@ protected:
     TClListBoxOptions FOptions;
     TClListBoxState FState;
     TClListBoxRows FRows;
-    TClListBoxLineHint FLineHint;
     TClListBoxEvents FEvents;
 
 private:
@@ -452,12 +471,8 @@ private:
     TSize CheckBoxSize();
     // The flags a row's text is drawn and measured with.
     uint32_t RowTextFlags();
-    // The line hint's steps.
-    void LineHintMouseMove(TPoint P);
-    void LineHintTimer(TObject* Sender);
-    void ShowLineHintWindow(int32_t Row);
-    void HintWindowProc(TClHintWindow* Hint, TMessage& Message);
-    void RestartLineHintTimer(uint32_t Interval);
+    // A line hint's window for the row, shown over it.
+    THintWindow* ShowLineHintWindow(int32_t Row);
     // After the focus or the mouse came or went: the border, and flat check boxes, follow. BorderChanges
     // tells whether the border's look changes (it does not while the other reason stays).
     void ActivityChanged(bool BorderChanges);
@@ -474,10 +489,7 @@ private:
     std::unique_ptr<TFont> FSelectedFont;
     std::unique_ptr<TImgFormChangeLink> FImageFormLink;
     std::unique_ptr<TChangeLink> FImageListLink;
-    // The line hint's timer and the window methods of its windows, given back before they are freed.
-    std::unique_ptr<TTimer> FHintTimer;
-    TWndMethod FSavedHintWndProc;
-    TWndMethod FReleasedHintWndProc;
+    TClLineHint FLineHint;
     // Expires when the box is freed: code checks it after raising an event.
     std::shared_ptr<int> FLife = std::make_shared<int>(0);
 };

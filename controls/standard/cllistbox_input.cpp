@@ -169,63 +169,15 @@ void TCustomClListBox::WMNCMouseMove(TMessage& Message) {
 void TCustomClListBox::WMMouseMove(TWMMouse& Message) {
     InheritedMessage(Message.Message);
     if (FState.HTracking || FState.VTracking) TrackedBorderChanged();
-    if (FOptions.ShowLineHint) LineHintMouseMove(TPoint{Message.XPos(), Message.YPos()});
+    if (FOptions.ShowLineHint) FLineHint.MouseMove(TPoint{Message.XPos(), Message.YPos()});
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Line hints
 
-void TCustomClListBox::LineHintMouseMove(TPoint P) {
-    // The row under the pointer as a click finds it (also its top pixel, columns and rows of their own
-    // heights); the timer checks the same row again before it shows the hint.
-    const int32_t row = ItemAtPos(P, true);
-    if (row == FLineHint.Row) return;
-    CancelLineHint();
-    if (row >= 0 && row < FItems->GetCount()) {
-        FLineHint.Row = row;
-        RestartLineHintTimer(static_cast<uint32_t>(std::max(0, Forms::Application->GetHintPause())));
-    } else {
-        FLineHint.Row = -1;
-    }
-}
-
-void TCustomClListBox::RestartLineHintTimer(uint32_t Interval) {
-    if (!FHintTimer) {
-        FHintTimer = std::make_unique<TTimer>(nullptr);
-        FHintTimer->SetOnTimer([this](TObject* Sender) { LineHintTimer(Sender); });
-    }
-    FHintTimer->SetEnabled(false);
-    FHintTimer->SetInterval(Interval);
-    FHintTimer->SetEnabled(true);
-}
-
-void TCustomClListBox::LineHintTimer(TObject*) {
-    FHintTimer->SetEnabled(false);
-    if (FLineHint.Window != nullptr) {
-        // The hint has been shown long enough.
-        Cllistbox::FreeHintWindow(FLineHint.Window, FSavedHintWndProc);
-        return;
-    }
-    TPoint cursor;
-    Windows::GetCursorPos(cursor);
-    const int32_t row = ItemAtPos(ScreenToClient(cursor), true);
-    if (row == -1) return;
-    if (GetItemWidth(row) < GetClientWidth()) {
-        FLineHint.Row = -1; // the text fits
-        return;
-    }
-    if (row != FLineHint.Row) {
-        FLineHint.Row = row;
-        RestartLineHintTimer(FHintTimer->GetInterval());
-        return;
-    }
-    ShowLineHintWindow(row);
-}
-
-void TCustomClListBox::ShowLineHintWindow(int32_t Row) {
+THintWindow* TCustomClListBox::ShowLineHintWindow(int32_t Row) {
     const WideString text = FItems->Get(Row);
     TClHintWindow* hint = CreateHintWindow();
-    FLineHint.Window = hint;
     // The box's font, with the hint's own text colour.
     const TColor color = hint->GetFont()->GetColor();
     hint->GetFont()->Assign(GetFont());
@@ -234,29 +186,124 @@ void TCustomClListBox::ShowLineHintWindow(int32_t Row) {
     const TPoint at = ClientToScreen(ItemRect(Row).TopLeft());
     Types::OffsetRect(r, at.X - 3, at.Y - 3);
     hint->ActivateHintW(r, text);
-    // The box listens to the hint window to learn when it is hidden.
-    FSavedHintWndProc = hint->GetWindowProc();
-    hint->SetWindowProc([this, hint](TMessage& M) { HintWindowProc(hint, M); });
-    RestartLineHintTimer(static_cast<uint32_t>(std::max(0, Forms::Application->GetHintHidePause())));
+    return hint;
 }
 
 TClHintWindow* TCustomClListBox::CreateHintWindow() {
     return new TClListBoxHintWindow(nullptr);
 }
 
-void TCustomClListBox::HintWindowProc(TClHintWindow* Hint, TMessage& Message) {
-    if (!Cllistbox::PassLineHintMessage(FLineHint, FSavedHintWndProc, FReleasedHintWndProc, Hint, Message))
-        return;
-    CancelLineHint();
-    if (HandleAllocated()) Windows::PostMessage(GetHandle(), Cllistbox::CM_RELEASELINEHINT, 0, 0);
-}
-
 void TCustomClListBox::CMReleaseLineHint(TMessage&) {
-    if (FLineHint.ReleasedWindow != nullptr)
-        Cllistbox::FreeHintWindow(FLineHint.ReleasedWindow, FReleasedHintWndProc);
+    FLineHint.Release();
 }
 
 void TCustomClListBox::CancelLineHint() {
-    FHintTimer.reset();
-    if (FLineHint.Window != nullptr) Cllistbox::FreeHintWindow(FLineHint.Window, FSavedHintWndProc);
+    FLineHint.Cancel();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The line hint both list boxes share
+
+namespace {
+
+// Gives a hint window its own window method back and frees it: the box stops listening before the window
+// goes.
+void FreeHintWindow(THintWindow*& Hint, TWndMethod& SavedProc) {
+    THintWindow* hint = Hint;
+    Hint = nullptr;
+    hint->SetWindowProc(std::move(SavedProc));
+    SavedProc = nullptr;
+    delete hint;
+}
+
+} // namespace
+
+TClLineHint::TClLineHint(TBox Box) : FBox(std::move(Box)) {}
+
+TClLineHint::~TClLineHint() {
+    FTimer.reset();
+    if (FState.Window != nullptr) FreeHintWindow(FState.Window, FSavedProc);
+    if (FState.ReleasedWindow != nullptr) FreeHintWindow(FState.ReleasedWindow, FReleasedProc);
+}
+
+void TClLineHint::MouseMove(TPoint P) {
+    // The row under the pointer as a click finds it (also its top pixel, columns and rows of their own
+    // heights); the timer checks the same row again before it shows the hint.
+    const int32_t row = FBox.RowAt(P);
+    if (row == FState.Row) return;
+    Cancel();
+    if (row >= 0 && row < FBox.RowCount()) {
+        FState.Row = row;
+        Restart(static_cast<uint32_t>(std::max(0, Forms::Application->GetHintPause())));
+    } else {
+        FState.Row = -1;
+    }
+}
+
+void TClLineHint::Restart(uint32_t Interval) {
+    if (!FTimer) {
+        FTimer = std::make_unique<TTimer>(nullptr);
+        FTimer->SetOnTimer([this](TObject*) { Tick(); });
+    }
+    FTimer->SetEnabled(false);
+    FTimer->SetInterval(Interval);
+    FTimer->SetEnabled(true);
+}
+
+void TClLineHint::Tick() {
+    FTimer->SetEnabled(false);
+    if (FState.Window != nullptr) {
+        // The hint has been shown long enough.
+        FreeHintWindow(FState.Window, FSavedProc);
+        return;
+    }
+    TPoint cursor;
+    Windows::GetCursorPos(cursor);
+    const int32_t row = FBox.RowAt(FBox.Control->ScreenToClient(cursor));
+    if (row == -1) return;
+    if (FBox.Fits(row)) {
+        FState.Row = -1;
+        return;
+    }
+    if (row != FState.Row) {
+        FState.Row = row;
+        Restart(FTimer->GetInterval());
+        return;
+    }
+    THintWindow* hint = FBox.Show(row);
+    FState.Window = hint;
+    // The line hint listens to the hint window to learn when it is hidden.
+    FSavedProc = hint->GetWindowProc();
+    hint->SetWindowProc([this, hint](TMessage& M) { WindowMessage(hint, M); });
+    Restart(static_cast<uint32_t>(std::max(0, Forms::Application->GetHintHidePause())));
+}
+
+void TClLineHint::WindowMessage(THintWindow* Hint, TMessage& Message) {
+    // A message of the shown or the hidden window goes on to that window's own method. When it hid the
+    // shown window, that window becomes the hidden one (one hidden before is freed now), and the hint is
+    // cancelled; the window is freed once this message has returned, never inside it.
+    TWndMethod& own = Hint == FState.ReleasedWindow ? FReleasedProc : FSavedProc;
+    if (own) own(Message);
+    if (Message.Msg != WM_SHOWWINDOW || Message.WParam != 0 || Hint != FState.Window) return;
+    if (FState.ReleasedWindow != nullptr) FreeHintWindow(FState.ReleasedWindow, FReleasedProc);
+    FState.ReleasedWindow = FState.Window;
+    FReleasedProc = std::move(FSavedProc);
+    FSavedProc = nullptr;
+    FState.Window = nullptr;
+    Cancel();
+    if (FBox.Control->HandleAllocated())
+        Windows::PostMessage(FBox.Control->GetHandle(), FBox.ReleaseMessage, 0, 0);
+}
+
+void TClLineHint::Release() {
+    if (FState.ReleasedWindow != nullptr) FreeHintWindow(FState.ReleasedWindow, FReleasedProc);
+}
+
+void TClLineHint::Cancel() {
+    if (FBox.KeepTimer) {
+        if (FTimer) FTimer->SetEnabled(false);
+    } else {
+        FTimer.reset();
+    }
+    if (FState.Window != nullptr) FreeHintWindow(FState.Window, FSavedProc);
 }

@@ -105,17 +105,26 @@ void LayOutWhole(TControl* Control) {
     if (auto* window = dynamic_cast<TWinControl*>(Control)) window->LayOutControlsForPaint(client, nullptr);
 }
 
-void PaintWhole(TControl* Control) {
+void PaintWhole(TControl* Control, int Paint) {
     auto* window = dynamic_cast<TWinControl*>(Control);
     if (window == nullptr) {
+        if (Paint != 0) return;
         Control->Invalidate();
         if (Control->GetParent() != nullptr) Control->GetParent()->Update();
         return;
     }
-    PaintNow(window);
+    if (Paint == 0) {
+        PaintNow(window);
+        return;
+    }
     TBitmap copy;
     copy.SetSize(std::max(window->GetWidth(), 1), std::max(window->GetHeight(), 1));
     window->PaintTo(copy.GetCanvas()->GetHandle(), 0, 0);
+}
+
+void PaintWhole(TControl* Control) {
+    for (int paint = 0; paint < WholePaints; ++paint)
+        PaintWhole(Control, paint);
 }
 
 int PixelsDrawnBy(TControl* Control, const std::function<void()>& Call) {

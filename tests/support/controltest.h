@@ -70,11 +70,16 @@ void LayOutWhole(TControl* Control);
 // Paints the whole control through the platform: its window's paint (its parent's, for a graphic
 // control) with the layout step before it, and for a windowed control a copy of it (PaintTo) as well.
 void PaintWhole(TControl* Control);
+// The paints of PaintWhole one by one: paint 0 is the window's (the parent's), paint 1 the copy (none for
+// a graphic control).
+constexpr int WholePaints = 2;
+void PaintWhole(TControl* Control, int Paint);
 
 // Whether a paint of the whole control leaves every one of its parts as it was: the control is laid
 // out first (the platform's layout step before a paint), its parts are copied (Parts.Snapshot()), the
-// control is painted (PaintWhole) and the copy is compared with the parts after it with ==. A failure
-// names the parts that changed. Run it in each visual state that matters:
+// control is painted (PaintWhole) and the copy is compared with the parts after each of its paints with
+// == (so that a paint which changes a part and the next which changes it back are caught too). A
+// failure names the parts that changed. Run it in each visual state that matters:
 //
 //     for (const auto& state : states) {
 //         state();
@@ -83,11 +88,15 @@ void PaintWhole(TControl* Control);
 template <typename TParts>::testing::AssertionResult PaintKeepsParts(TControl* Control, const TParts& Parts) {
     LayOutWhole(Control);
     const auto before = Parts.Snapshot();
-    PaintWhole(Control);
-    const auto after = Parts.Snapshot();
-    if (after == before) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "painting " << Control->ClassName() << " changed its " << before.Difference(after);
+    for (int paint = 0; paint < WholePaints; ++paint) {
+        PaintWhole(Control, paint);
+        const auto after = Parts.Snapshot();
+        if (after != before)
+            return ::testing::AssertionFailure()
+                   << (paint == 0 ? "painting " : "painting a copy of ") << Control->ClassName()
+                   << " changed its " << before.Difference(after);
+    }
+    return ::testing::AssertionSuccess();
 }
 
 // The pixels that Call draws at once: those of the retained image of the control's window (of its

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -33,12 +35,10 @@ protected:
     }
 };
 
+// What the combo's window keeps (the combo's own parts are compared by PaintKeepsParts).
 std::string ComboSnapshot(TClAdvancedComboBox* C) {
     std::ostringstream s;
-    const TClAdvancedComboState& st = C->GetComboState();
-    s << "mouse " << st.MouseOver << " list " << st.ListWnd << " edit " << st.EditWnd << " tracking "
-      << st.ListHTracking << st.ListVTracking << " widest " << st.WidestItem << " text " << C->GetText()
-      << " index " << C->GetItemIndex();
+    s << "text " << C->GetText() << " index " << C->GetItemIndex() << " dropped " << C->GetDroppedDown();
     return s.str();
 }
 
@@ -131,15 +131,61 @@ TEST_F(AdvancedComboTest, PaintingChangesNothing) {
     TClAdvancedComboBox* c = MakeCombo({"one", "two"});
     c->SetHorizontalScroll(true);
     Show();
+    const std::function<void()> states[] = {
+        [] {},
+        [c] {
+            c->SetFlat(true);
+            c->SetFocus();
+        },
+        [c] {
+            c->SetBtnFlat(true);
+            c->SetInactiveBorderType(fbtColorLineBorder);
+            c->Perform(CM_MOUSEENTER, 0, 0);
+        },
+        [c] { c->SetBtnTransparent(true); },
+        [c] { c->SetDroppedDown(true); },
+    };
     const auto snapshot = [c] { return ComboSnapshot(c); };
-    EXPECT_TRUE(ControlTest::PaintIsReadOnly(c, snapshot)) << "plain";
-    c->SetFlat(true);
-    c->SetFocus();
-    EXPECT_TRUE(ControlTest::PaintIsReadOnly(c, snapshot)) << "flat and focused";
-    c->SetBtnFlat(true);
-    c->SetDroppedDown(true);
-    EXPECT_TRUE(ControlTest::PaintIsReadOnly(c, snapshot)) << "dropped down";
+    for (size_t i = 0; i < std::size(states); ++i) {
+        SCOPED_TRACE(i);
+        states[i]();
+        Pump();
+        EXPECT_TRUE(ControlTest::PaintKeepsParts(c, c->GetParts()));
+        EXPECT_TRUE(ControlTest::PaintIsReadOnly(c, snapshot));
+    }
     c->SetDroppedDown(false);
+}
+
+// A setter only schedules what it changes, and one that a paint reaches is reported, naming the combo.
+TEST_F(AdvancedComboTest, SettersDrawNothingAndAreReportedInsideAPaint) {
+    TClAdvancedComboBox* c = MakeCombo({"one"});
+    auto* painting = Add<ControlTest::TChangeInPaint>(150, 10, 40, 40);
+    Show();
+    struct TCase {
+        const char* Call;
+        std::function<void(bool)> Change;
+    };
+    const TCase cases[] = {
+        {"SetFlat", [c](bool On) { c->SetFlat(On); }},
+        {"SetBtnFlat", [c](bool On) { c->SetBtnFlat(On); }},
+        {"SetBtnThinFrame", [c](bool On) { c->SetBtnThinFrame(!On); }},
+        {"SetBtnTransparent", [c](bool On) { c->SetBtnTransparent(On); }},
+        {"SetLineBorderInactiveColor", [c](bool On) { c->SetLineBorderInactiveColor(On ? clRed : clBlack); }},
+        {"SetAutoCompletion", [c](bool On) { c->SetAutoCompletion(On); }},
+        {"CMMouseEnter", [c](bool On) { c->Perform(On ? CM_MOUSEENTER : CM_MOUSELEAVE, 0, 0); }},
+    };
+    for (const TCase& k : cases) {
+        SCOPED_TRACE(k.Call);
+        EXPECT_EQ(ControlTest::PixelsDrawnBy(c, [&] { k.Change(true); }), 0);
+        Pump();
+        k.Change(false);
+        Pump();
+        if constexpr (Paintcheck::Enabled) {
+            EXPECT_TRUE(
+                ControlTest::Reported(ControlTest::ReportsOfChangeInPaint(painting, [&] { k.Change(true); }),
+                                      std::string(k.Call) + " of TClAdvancedComboBox"));
+        }
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The advanced edit: keys that would break the single line, paste without line breaks (the
 // clipboard left as it was), the refused password character, the dialog keys, border sides, backgrounds
-// behind the text, and that painting changes nothing.
+// behind the text, setters that only schedule the paint (and are reported when a paint makes them), and
+// that painting changes nothing.
 #include "controls/standard/clactrls_edit.h"
 
 #include "platform/gui/clipbrd.h"
@@ -9,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -45,16 +48,32 @@ protected:
     int Beeps = 0;
 };
 
-// Everything the edit keeps, as text: its options, its state, its text and selection.
-std::string EditSnapshot(TCustomClAdvancedEdit* E) {
+// What the edit's window keeps: its text and selection (the edit's own parts are compared by
+// PaintKeepsParts).
+std::string WindowSnapshot(TCustomClAdvancedEdit* E) {
     std::ostringstream s;
-    const TClAdvancedEditState& st = E->GetEditState();
-    s << "options " << (E->GetOptions() == TClAdvancedEditOptions(E->GetOptions())) << " flat "
-      << E->GetOptions().Border.Flat << " mouse " << st.MouseOver << " painting " << st.Painting
-      << " copying " << st.Copying << " swallow " << st.SwallowNext << " text " << E->GetText() << " sel "
-      << E->GetSelStart() << "+" << E->GetSelLength();
+    s << "text " << E->GetText() << " sel " << E->GetSelStart() << "+" << E->GetSelLength();
     return s.str();
 }
+
+// The setters and events that change what the edit shows without a new window, each named as a report
+// names it.
+struct TSetter {
+    const char* Call;
+    std::function<void(TClAdvancedEdit*)> Change;
+};
+const TSetter Setters[] = {
+    {"SetFlat", [](TClAdvancedEdit* E) { E->SetFlat(true); }},
+    {"SetActiveBorderType", [](TClAdvancedEdit* E) { E->SetActiveBorderType(fbtEtched); }},
+    {"SetInactiveBorderType", [](TClAdvancedEdit* E) { E->SetInactiveBorderType(fbtColorLineBorder); }},
+    {"SetLineBorderActiveColor", [](TClAdvancedEdit* E) { E->SetLineBorderActiveColor(clLime); }},
+    {"SetLineBorderInactiveColor", [](TClAdvancedEdit* E) { E->SetLineBorderInactiveColor(clBlue); }},
+    {"SetUseXPThemes", [](TClAdvancedEdit* E) { E->SetUseXPThemes(false); }},
+    {"SetHandleDialogKeys", [](TClAdvancedEdit* E) { E->SetHandleDialogKeys(true); }},
+    {"SetHint", [](TClAdvancedEdit* E) { E->SetHint(u"hint"); }},
+    {"OnMouseEnter", [](TClAdvancedEdit* E) { E->Perform(CM_MOUSEENTER, 0, 0); }},
+    {"OnMouseLeave", [](TClAdvancedEdit* E) { E->Perform(CM_MOUSELEAVE, 0, 0); }},
+};
 
 TEST_F(AdvancedEditTest, EnterAndCtrlEnterInsertNothingAndBeep) {
     auto* e = Add<TClAdvancedEdit>(10, 10, 120, 21);
@@ -189,6 +208,37 @@ TEST_F(AdvancedEditTest, ATransparentEditShowsItsParentBehindItsText) {
     EXPECT_GT(text, 0) << "the text shows";
 }
 
+// A text change over the parent only schedules the paint: the loop draws the text over the parent and
+// the flat border around it, once.
+TEST_F(AdvancedEditTest, SetTextOnATransparentEditDrawsNothingUntilTheLoopPaints) {
+    auto* e = Add<TClAdvancedEdit>(10, 10, 120, 21);
+    e->SetAutoSize(false);
+    e->SetBounds(10, 10, 120, 21);
+    e->SetTransparent(true);
+    e->SetFlat(true);
+    e->SetInactiveBorderType(fbtColorLineBorder);
+    e->SetLineBorderInactiveColor(clRed);
+    ShowInactive();
+    EXPECT_EQ(ControlTest::PixelsDrawnBy(e, [e] { e->SetText("WWW"); }), 0);
+    const GuiTest::TPixels w = ControlTest::Window(e);
+    const uint32_t red = Rgb(clRed);
+    for (int x = 0; x < 120; ++x) {
+        ASSERT_EQ(w.At(x, 0), red) << x;
+        ASSERT_EQ(w.At(x, 20), red) << x;
+    }
+    for (int y = 0; y < 21; ++y) {
+        ASSERT_EQ(w.At(0, y), red) << y;
+        ASSERT_EQ(w.At(119, y), red) << y;
+    }
+    const GuiTest::TPixels c = ControlTest::Client(e);
+    int text = 0;
+    for (uint32_t p : c.Data) {
+        EXPECT_NE(p, Rgb(clWindow));
+        if (p != Rgb(FormColor)) ++text;
+    }
+    EXPECT_GT(text, 0) << "the text shows over the parent";
+}
+
 TEST_F(AdvancedEditTest, UseBackgroundTilesThePictureFromTheClientOrigin) {
     auto* e = Add<TClAdvancedEdit>(10, 10, 120, 21);
     TBitmap picture;
@@ -205,17 +255,65 @@ TEST_F(AdvancedEditTest, UseBackgroundTilesThePictureFromTheClientOrigin) {
     EXPECT_TRUE(ControlTest::PixelsAre(c, [&](int X, int Y) { return Rgb(colors[Y % 2][X % 3]); }));
 }
 
+// Every state the edit shows: a paint leaves every part as it was, and the window's text and selection.
 TEST_F(AdvancedEditTest, PaintingChangesNothing) {
     auto* e = Add<TClAdvancedEdit>(10, 10, 120, 21);
     e->SetText("text");
+    TBitmap picture;
+    picture.SetWidth(3);
+    picture.SetHeight(2);
     Show();
-    const auto snapshot = [e] { return EditSnapshot(e); };
-    EXPECT_TRUE(ControlTest::PaintIsReadOnly(e, snapshot)) << "plain";
-    e->SetFlat(true);
-    e->SetFocus();
-    EXPECT_TRUE(ControlTest::PaintIsReadOnly(e, snapshot)) << "flat and active";
+    const std::function<void()> states[] = {
+        [] {},
+        [e] {
+            e->SetFlat(true);
+            e->SetFocus();
+        },
+        [e, this] {
+            e->SetInactiveBorderType(fbtColorLineBorder);
+            e->SetBorderSides(TClBorderSides{ebsLeft, ebsRight});
+            Windows::SetFocus(Top());
+        },
+        [e] { e->Perform(CM_MOUSEENTER, 0, 0); },
+        [e] { e->SetTransparent(true); },
+        [e] { e->SetAlignment(taCenter); },
+        [e, &picture] {
+            e->SetTransparent(false);
+            e->SetBackground(&picture);
+            e->SetUseBackground(true);
+        },
+    };
+    const auto window = [e] { return WindowSnapshot(e); };
+    for (size_t i = 0; i < std::size(states); ++i) {
+        SCOPED_TRACE(i);
+        states[i]();
+        Pump();
+        EXPECT_TRUE(ControlTest::PaintKeepsParts(e, e->GetParts()));
+        EXPECT_TRUE(ControlTest::PaintIsReadOnly(e, window));
+    }
+}
+
+// A setter only schedules what it changes: nothing is drawn inside the call, also on a flat edit over its
+// parent, and a setter that a paint reaches is reported, naming the edit.
+TEST_F(AdvancedEditTest, SettersDrawNothingAndAreReportedInsideAPaint) {
+    auto* e = Add<TClAdvancedEdit>(10, 10, 120, 21);
     e->SetTransparent(true);
-    EXPECT_TRUE(ControlTest::PaintIsReadOnly(e, snapshot)) << "over the parent";
+    auto* painting = Add<ControlTest::TChangeInPaint>(150, 10, 40, 40);
+    ShowInactive();
+    for (const TSetter& c : Setters) {
+        SCOPED_TRACE(c.Call);
+        EXPECT_EQ(ControlTest::PixelsDrawnBy(e, [&] { c.Change(e); }), 0);
+        Pump();
+    }
+    if constexpr (!Paintcheck::Enabled) GTEST_SKIP() << "a Release build has no paint check";
+    auto* other = Add<TClAdvancedEdit>(10, 40, 120, 21);
+    Pump();
+    for (const TSetter& c : Setters) {
+        SCOPED_TRACE(c.Call);
+        const std::vector<std::string> reports =
+            ControlTest::ReportsOfChangeInPaint(painting, [&] { c.Change(other); });
+        EXPECT_TRUE(ControlTest::Reported(reports, std::string(c.Call) + " of TClAdvancedEdit"));
+    }
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -38,13 +40,13 @@ protected:
     int HPos(TClAdvancedListBox* L) { return Windows::GetScrollPos(L->GetHandle(), SB_HORZ); }
 };
 
+// What the box's window and line hint keep (the box's own parts are compared by PaintKeepsParts).
 std::string ListSnapshot(TClAdvancedListBox* L) {
     std::ostringstream s;
-    const TClAdvancedListState& st = L->GetBoxState();
-    s << "mouse " << st.MouseOver << " tracking " << st.HTracking << st.VTracking << " widest "
-      << st.WidestRow << " hint row " << L->GetLineHint().Row << " window "
-      << (L->GetLineHint().Window != nullptr) << " index " << L->GetItemIndex() << " top " << L->GetTopIndex()
-      << " count " << L->GetItems()->GetCount() << " style " << L->GetOptions().Style;
+    s << "hint row " << L->GetLineHint().Row << " window " << (L->GetLineHint().Window != nullptr)
+      << " index " << L->GetItemIndex() << " top " << L->GetTopIndex() << " count "
+      << L->GetItems()->GetCount() << " extent "
+      << Windows::SendMessage(L->GetHandle(), LB_GETHORIZONTALEXTENT, 0, 0);
     return s.str();
 }
 
@@ -147,7 +149,7 @@ TEST_F(AdvancedListHintTest, ARowTooWideGetsItsHintAfterTheHintPause) {
     Clock.Advance(199);
     EXPECT_EQ(l->GetLineHint().Window, nullptr) << "not before the pause";
     Clock.Advance(1);
-    TListBoxHintWindow* hint = l->GetLineHint().Window;
+    auto* hint = dynamic_cast<TListBoxHintWindow*>(l->GetLineHint().Window);
     ASSERT_NE(hint, nullptr);
     EXPECT_EQ(hint->GetText(), l->GetItems()->Get(1));
     TRect r;
@@ -170,7 +172,7 @@ TEST_F(AdvancedListHintTest, AHiddenHintWindowIsFreedAfterItsOwnMessage) {
     Show();
     MoveTo(l, 10, 4);
     Clock.Advance(200);
-    TListBoxHintWindow* hint = l->GetLineHint().Window;
+    auto* hint = dynamic_cast<TListBoxHintWindow*>(l->GetLineHint().Window);
     ASSERT_NE(hint, nullptr);
     TFreeWatch watch(nullptr);
     hint->FreeNotification(&watch);
@@ -193,21 +195,68 @@ TEST_F(AdvancedListHintTest, AHiddenHintWindowIsFreedAfterItsOwnMessage) {
 TEST_F(AdvancedListTest, PaintingChangesNothing) {
     TClAdvancedListBox* l = MakeList({"one", "two", "three", "a much wider row than the others are"});
     Show();
+    const std::function<void()> states[] = {
+        [] {},
+        [l] {
+            l->SetItemIndex(2);
+            l->SetFlat(true);
+            l->SetFocus();
+        },
+        [l] {
+            l->SetHorizontalScroll(true);
+            l->SetInvertSelection(true);
+            l->Perform(WM_HSCROLL, SB_LINERIGHT, 0);
+        },
+        [l] {
+            l->SetTransparent(true);
+            l->Perform(CM_MOUSEENTER, 0, 0);
+        },
+        [l] { l->GetItems()->Clear(); },
+    };
     const auto snapshot = [l] { return ListSnapshot(l); };
-    EXPECT_TRUE(ControlTest::PaintIsReadOnly(l, snapshot)) << "plain";
-    l->SetItemIndex(2);
+    for (size_t i = 0; i < std::size(states); ++i) {
+        SCOPED_TRACE(i);
+        states[i]();
+        Pump();
+        EXPECT_TRUE(ControlTest::PaintKeepsParts(l, l->GetParts()));
+        EXPECT_TRUE(ControlTest::PaintIsReadOnly(l, snapshot));
+    }
+}
+
+// A setter only schedules what it changes, and one that a paint reaches is reported, naming the box.
+TEST_F(AdvancedListTest, SettersDrawNothingAndAreReportedInsideAPaint) {
+    TClAdvancedListBox* l = MakeList({"one", "two"});
     l->SetFlat(true);
-    l->SetFocus();
-    EXPECT_TRUE(ControlTest::PaintIsReadOnly(l, snapshot)) << "flat, focused, a row selected";
-    l->SetHorizontalScroll(true);
-    l->SetInvertSelection(true);
-    l->Perform(WM_HSCROLL, SB_LINERIGHT, 0);
-    EXPECT_TRUE(ControlTest::PaintIsReadOnly(l, snapshot)) << "scrolled sideways, inverted";
-    l->SetTransparent(true);
-    l->Perform(CM_MOUSEENTER, 0, 0);
-    EXPECT_TRUE(ControlTest::PaintIsReadOnly(l, snapshot)) << "transparent under the mouse";
-    l->GetItems()->Clear();
-    EXPECT_TRUE(ControlTest::PaintIsReadOnly(l, snapshot)) << "empty";
+    auto* painting = Add<ControlTest::TChangeInPaint>(150, 10, 40, 40);
+    ShowInactive();
+    l->SetItemIndex(0);
+    Pump();
+    struct TCase {
+        const char* Call;
+        std::function<void()> Change;
+    };
+    const TCase cases[] = {
+        {"SetSelectedColor", [l] { l->SetSelectedColor(clRed); }},
+        {"SetInvertSelection", [l] { l->SetInvertSelection(true); }},
+        {"SetInactiveBorderType", [l] { l->SetInactiveBorderType(fbtColorLineBorder); }},
+        {"SetLineBorderInactiveColor", [l] { l->SetLineBorderInactiveColor(clBlue); }},
+        {"SetUseBackground", [l] { l->SetUseBackground(true); }},
+        {"CMMouseEnter", [l] { l->Perform(CM_MOUSEENTER, 0, 0); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Call);
+        EXPECT_EQ(ControlTest::PixelsDrawnBy(l, c.Change), 0);
+        Pump();
+    }
+    if constexpr (!Paintcheck::Enabled) GTEST_SKIP() << "a Release build has no paint check";
+    const TCase more[] = {
+        {"SetSelectedColor", [l] { l->SetSelectedColor(clLime); }},
+        {"SetShowLineHint", [l] { l->SetShowLineHint(true); }},
+        {"CMMouseLeave", [l] { l->Perform(CM_MOUSELEAVE, 0, 0); }},
+    };
+    for (const TCase& c : more)
+        EXPECT_TRUE(ControlTest::Reported(ControlTest::ReportsOfChangeInPaint(painting, c.Change),
+                                          std::string(c.Call) + " of TClAdvancedListBox"));
 }
 
 // FlatFocusedScrollBars decides how the bars look while the flat border is active, by the focus or by

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace clactrls_memo_test {
@@ -86,11 +87,37 @@ TEST_F(AdvancedMemoTest, AFlatMemoDrawsItsBorderOnItsSides) {
     const GuiTest::TPixels w = ControlTest::Window(m);
     EXPECT_TRUE(ControlTest::Filled(w, TRect{0, 0, 150, 1}, Rgb(clRed)));
     EXPECT_TRUE(ControlTest::Filled(w, TRect{0, 79, 150, 80}, Rgb(clRed)));
-    EXPECT_TRUE(ControlTest::PaintIsReadOnly(m, [m] {
-        const TClAdvancedMemoState& s = m->GetMemoState();
-        return std::to_string(s.MouseOver) + std::to_string(s.Painting) + std::to_string(s.Copying) +
-               m->GetText();
-    }));
+    EXPECT_TRUE(ControlTest::PaintKeepsParts(m, m->GetParts()));
+    EXPECT_TRUE(ControlTest::PaintIsReadOnly(m, [m] { return m->GetText(); }));
+}
+
+// A flat memo over its parent: typing draws nothing inside the call, a paint changes none of its parts,
+// and a setter that a paint reaches is reported, naming the memo.
+TEST_F(AdvancedMemoTest, ChangesOnlyScheduleThePaint) {
+    auto* m = Add<TClAdvancedMemo>(10, 10, 150, 80);
+    m->SetFlat(true);
+    m->SetTransparent(true);
+    auto* painting = Add<ControlTest::TChangeInPaint>(180, 10, 40, 40);
+    ShowInactive();
+    EXPECT_EQ(ControlTest::PixelsDrawnBy(m, [m] { m->SetText("one\r\ntwo"); }), 0);
+    EXPECT_EQ(ControlTest::PixelsDrawnBy(m, [m] { m->SetLineBorderInactiveColor(clRed); }), 0);
+    EXPECT_EQ(ControlTest::PixelsDrawnBy(m, [m] { m->Perform(CM_MOUSEENTER, 0, 0); }), 0);
+    Pump();
+    EXPECT_TRUE(ControlTest::PaintKeepsParts(m, m->GetParts()));
+    if constexpr (!Paintcheck::Enabled) GTEST_SKIP() << "a Release build has no paint check";
+    struct TCase {
+        const char* Call;
+        std::function<void()> Change;
+    };
+    const TCase cases[] = {
+        {"SetActiveBorderType", [m] { m->SetActiveBorderType(fbtBump); }},
+        {"SetFlatFocusedScrollBars", [m] { m->SetFlatFocusedScrollBars(true); }},
+        {"SetHint", [m] { m->SetHint(u"memo"); }},
+        {"OnMouseLeave", [m] { m->Perform(CM_MOUSELEAVE, 0, 0); }},
+    };
+    for (const TCase& c : cases)
+        EXPECT_TRUE(ControlTest::Reported(ControlTest::ReportsOfChangeInPaint(painting, c.Change),
+                                          std::string(c.Call) + " of TClAdvancedMemo"));
 }
 
 // FlatFocusedScrollBars decides how the bars look while the flat border is active, by the focus or by
