@@ -20,27 +20,45 @@
 //     control by comparing Snapshot() before and after a paint with ==; every part has its operator==
 //     defaulted (events compare by TEventSlot's assignment serial), so no field is left out.
 //   - Nothing else in a control calls Paintcheck::Changing: Changing() here is the one call site.
+//   - What only the frame shows (border, flat look) changes with pcFrame and is drawn in WM_NCPAINT or
+//     WM_PAINT; no control draws through a window or client DC outside its paint. A setter draws
+//     nothing inside its call: ControlTest::DrawnByTheLoopOnly checks it (PixelsDrawnBy counts).
+//   - Pictures and measures the control asks its program for are asked in the layout step and kept in
+//     Layout, never asked in the paint. Positions the user owns (caret, selection) are kept in State as
+//     positions in the data, never as display coordinates.
+//   - Parts are the control's own: another class reads them through const getters (GetParts()), never
+//     through friendship.
 //
 // A control (the histogram, HSV and ruler boxes in imaging/views are whole models):
 //
-//     struct TDialOptions { TColor Needle = clRed; int32_t Max = 100; bool operator==(...) const = default;
-//     }; struct TDialState { int32_t Value = 0; bool operator==(const TDialState&) const = default; }; struct
-//     TDialLayout { int32_t Width = -1; TPoint Tip{}; bool operator==(...) const = default; }; struct
-//     TDialEvents { TEventSlot<TNotifyEvent> OnChange; bool operator==(...) const = default; }; using
-//     TDialParts = TControlParts<TDialOptions, TDialState, TDialLayout, TDialEvents>;
+//     struct TDialOptions {
+//         int32_t Max = 100;
+//         bool operator==(const TDialOptions&) const = default;
+//     };
+//     struct TDialState { ... };   // Value; TDialLayout: Width, Tip
+//     struct TDialEvents {
+//         TEventSlot<TNotifyEvent> OnChange;
+//         bool operator==(const TDialEvents&) const = default;
+//     };
+//     using TDialParts = TControlParts<TDialOptions, TDialState, TDialLayout, TDialEvents>;
+//     TDialParts FParts{this};                              // the member, in the control
 //
 //     void TDial::SetMax(int32_t V) { FParts.Set(FParts.Options.Max, V, "SetMax"); }
 //     void TDial::SetValue(int32_t V) {
-//         if (FParts.Set(FParts.State.Value, V, "SetValue")) FParts.Fire(FParts.Events.OnChange, "OnChange",
-//         this);
+//         if (!FParts.Set(FParts.State.Value, V, "SetValue")) return;
+//         FParts.Fire(FParts.Events.OnChange, "OnChange", this);
 //     }
 //     void TDial::LayOutUpdateArea(const TRect&) { EnsureLayout(); }
 //     void TDial::EnsureLayout() {
 //         if (!FParts.LayoutDue() && FParts.Layout.Width == GetWidth()) return;
 //         FParts.LayingOut();
-//         FParts.Layout.Width = GetWidth(); ...            // the only place Layout changes
+//         FParts.Layout.Width = GetWidth();                 // the only place Layout changes
 //     }
 //     void TDial::Paint() { DrawDial(GetCanvas(), FParts.Options, FParts.State, FParts.Layout); }
+//
+// and its read-only test, in every visual state that matters:
+//
+//     EXPECT_TRUE(ControlTest::PaintKeepsParts(Dial, Dial->GetParts()));
 #pragma once
 
 #include "platform/gui/controls.h"
