@@ -28,6 +28,10 @@
 //     positions in the data, never as display coordinates.
 //   - Parts are the control's own: another class reads them through const getters (GetParts()), never
 //     through friendship.
+//   - Something that is no control of its own holds the parts the same way: a piece drawn inside
+//     another control (a tree's cell control) is built with the repaint that shows its changes (its
+//     cell's), a component that draws nothing (an editor's bookkeeping, a dialog's state) with none.
+//     Its setters and events are marked and named as its own, as a control's are.
 //
 // A control (the histogram, HSV and ruler boxes in imaging/views are whole models):
 //
@@ -65,6 +69,7 @@
 #include "platform/gui/paintcheck.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -137,7 +142,11 @@ class TControlParts {
 public:
     using TSnapshot = TPartsSnapshot<TOptions, TState, TLayout, TEvents>;
 
-    explicit TControlParts(TControl* Owner) : FOwner(Owner) {}
+    explicit TControlParts(TControl* Owner) : FAuthor(Owner), FOwner(Owner) {}
+    // The parts of Author, which is drawn by another control or draws nothing: a change that is due
+    // to be shown runs Repaint (none: nothing to show), and a change of the frame does the same.
+    TControlParts(TObject* Author, std::function<void()> Repaint)
+        : FAuthor(Author), FRepaint(std::move(Repaint)) {}
     TControlParts(const TControlParts&) = delete;
     TControlParts& operator=(const TControlParts&) = delete;
 
@@ -153,25 +162,25 @@ public:
     template <typename T, typename V>
     bool Set(T& Field, V&& Value, const char* What, TPartChange Change = pcLayout) {
         if (Field == Value) return false;
-        const Paintcheck::TChangeScope change(FOwner, What);
+        const Paintcheck::TChangeScope change(FAuthor, What);
         Field = std::forward<V>(Value);
         Apply(Change);
         return true;
     }
     // A change made by the caller that is not one field (or that is made however it compares).
     void Changed(const char* What, TPartChange Change = pcLayout) {
-        const Paintcheck::TChangeScope change(FOwner, What);
+        const Paintcheck::TChangeScope change(FAuthor, What);
         Apply(Change);
     }
     // Marks a change about to be made with the paint check. With TChangeScope (in Set, Changed and
     // Fire), the control's only call of the check.
-    void Changing(const char* What) const { Paintcheck::Changing(FOwner, What); }
+    void Changing(const char* What) const { Paintcheck::Changing(FAuthor, What); }
 
     // Raises an event: marked as What ("OnChange") before the handler runs, and named as the author of
     // what the handler changes. After it, re-check what the control held.
     template <typename TEvent, typename... A>
     void Fire(const TEventSlot<TEvent>& Slot, const char* What, A&&... Args) {
-        const Paintcheck::TChangeScope change(FOwner, What);
+        const Paintcheck::TChangeScope change(FAuthor, What);
         if (!Slot) return;
         // A handler may assign the event again: the one that runs is the one assigned now.
         const TEvent handler = Slot.Get();
@@ -194,17 +203,26 @@ private:
         switch (Change) {
         case pcLayout:
             FLayoutDue = true;
-            FOwner->Invalidate();
+            Show();
             break;
         case pcPaint:
-            FOwner->Invalidate();
+            Show();
             break;
         case pcFrame:
-            InvalidateFrame();
+            if (FOwner == nullptr)
+                Show();
+            else
+                InvalidateFrame();
             break;
         case pcNone:
             break;
         }
+    }
+    void Show() {
+        if (FOwner != nullptr)
+            FOwner->Invalidate();
+        else if (FRepaint)
+            FRepaint();
     }
     void InvalidateFrame() {
         auto* window = dynamic_cast<TWinControl*>(FOwner);
@@ -219,6 +237,10 @@ private:
         Windows::DeleteObject(none);
     }
 
-    TControl* FOwner;
+    // The one whose changes are marked and named; the control that is invalidated (nil for a part
+    // built with a Repaint).
+    TObject* FAuthor;
+    TControl* FOwner = nullptr;
+    std::function<void()> FRepaint;
     bool FLayoutDue = true;
 };

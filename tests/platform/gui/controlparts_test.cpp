@@ -309,4 +309,49 @@ TEST_F(ControlPartsTest, PixelsDrawnByCountsWhatACallDrawsAtOnce) {
         << "the paint puts back what the DC drew over";
 }
 
+// A piece drawn inside another control holds the parts with the repaint that shows it: a change runs
+// it (the drawing control's invalidation), an unchanged value does not, and a change reached inside a
+// paint is reported naming the piece, before the invalidation it makes.
+TEST_F(ControlPartsTest, APieceDrawnByAnotherControlShowsItsChangesThroughItsRepaint) {
+    class TNeedle : public TComponent {
+    public:
+        TNeedle(TDial* Dial)
+            : TComponent(nullptr), Parts(this,
+                                         [this] {
+                                             ++Repaints;
+                                             FDial->Invalidate();
+                                         }),
+              FDial(Dial) {}
+        AnsiString ClassName() const override { return "TNeedle"; }
+        TControlParts<TDialOptions> Parts;
+        int Repaints = 0;
+
+    private:
+        TDial* FDial;
+    } needle(Control);
+    Pump();
+    EXPECT_FALSE(needle.Parts.Set(needle.Parts.Options.Max, 100, "SetMax"));
+    EXPECT_EQ(needle.Repaints, 0);
+    EXPECT_EQ(ControlTest::PixelsDrawnBy(Control,
+                                         [&] { needle.Parts.Set(needle.Parts.Options.Max, 90, "SetMax"); }),
+              0);
+    EXPECT_EQ(needle.Repaints, 1);
+    EXPECT_TRUE(Invalid());
+    EXPECT_TRUE(needle.Parts.LayoutDue());
+    needle.Parts.Set(needle.Parts.Options.Border, 2, "SetBorder", pcFrame);
+    EXPECT_EQ(needle.Repaints, 2);
+    needle.Parts.Set(needle.Parts.Options.Needle, clBlue, "SetNeedle", pcNone);
+    EXPECT_EQ(needle.Repaints, 2);
+    Pump();
+    if constexpr (!Paintcheck::Enabled) return;
+    Control->InPaint = [&] { needle.Parts.Set(needle.Parts.Options.Max, 80, "SetMax"); };
+    const std::vector<std::string> reports = ControlTest::ReportsDuring([this] {
+        Control->Invalidate();
+        Pump();
+    });
+    EXPECT_TRUE(ControlTest::Reported(reports, "SetMax of TNeedle while TDial paints (WM_PAINT)"));
+    EXPECT_TRUE(ControlTest::Reported(
+        reports, "InvalidateRect of TDial (by SetMax of TNeedle) while TDial paints (WM_PAINT)"));
+}
+
 } // namespace controlparts_test
