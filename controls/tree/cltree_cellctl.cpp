@@ -17,7 +17,7 @@
 
 TClCellStyle::~TClCellStyle() {
     // The cell goes with the style: nothing is repainted.
-    TClCellControl* control = std::exchange(FControl, nullptr);
+    TClCellControl* control = std::exchange(FParts.State.Control, nullptr);
     if (!control) return;
     TClTreeItemsOwner* tree = FOwner ? FOwner->GetOwner() : nullptr;
     bool owned = FOwner && (!tree || tree->GetVirtualityLevel() == vlNone);
@@ -26,8 +26,9 @@ TClCellStyle::~TClCellStyle() {
 }
 
 void TClCellStyle::SetControl(TClCellControl* Value) {
-    if (Value == FControl) return;
-    TClCellControl* old = std::exchange(FControl, nullptr);
+    if (Value == GetControl()) return;
+    FParts.Changing("SetControl");
+    TClCellControl* old = std::exchange(FParts.State.Control, nullptr);
     if (old) {
         // A virtual tree fills one style for every cell: the controls it hands over stay its own.
         TClTreeItemsOwner* tree = FOwner ? FOwner->GetOwner() : nullptr;
@@ -36,7 +37,7 @@ void TClCellStyle::SetControl(TClCellControl* Value) {
         else
             old->SetOwner(nullptr);
     }
-    FControl = Value;
+    FParts.State.Control = Value;
     if (Value) {
         if (TClCellStyle* previous = Value->GetOwner(); previous && previous != this)
             previous->ControlGone(Value);
@@ -46,7 +47,7 @@ void TClCellStyle::SetControl(TClCellControl* Value) {
 }
 
 void TClCellStyle::ControlGone(TClCellControl* Control) {
-    if (FControl == Control) FControl = nullptr;
+    if (GetControl() == Control) FParts.State.Control = nullptr;
 }
 
 // ----- TClCellControl --------------------------------------------------------------------------------
@@ -58,87 +59,85 @@ TClCellControl::TClCellControl(TComponent* AOwner) : TComponent(AOwner), FFont(s
 
 TClCellControl::~TClCellControl() {
     FFont->SetOnChange(nullptr);
-    if (FPopupMenu) FPopupMenu->RemoveFreeNotification(this);
+    if (TPopupMenu* menu = GetPopupMenu()) menu->RemoveFreeNotification(this);
     if (TCustomClTree* tree = GetTree(); tree && tree->GetView()) tree->GetView()->ForgetControl(this);
-    if (TClCellStyle* style = std::exchange(FOwnerStyle, nullptr)) {
+    if (TClCellStyle* style = std::exchange(FParts.State.OwnerStyle, nullptr)) {
         style->ControlGone(this);
         style->Update();
     }
 }
 
+void TClCellControl::SetOwner(TClCellStyle* Value) {
+    // The style repaints the cell itself.
+    FParts.Set(FParts.State.OwnerStyle, Value, "SetOwner", pcNone);
+}
+
 void TClCellControl::LeaveStyle() {
     if (TCustomClTree* tree = GetTree(); tree && tree->GetView()) tree->GetView()->ForgetControl(this);
-    FOwnerStyle = nullptr;
+    SetOwner(nullptr);
 }
 
 TCustomClTree* TClCellControl::GetTree() const {
-    TClTreeItem* item = FOwnerStyle ? FOwnerStyle->GetOwner() : nullptr;
+    TClTreeItem* item = GetOwner() ? GetOwner()->GetOwner() : nullptr;
     return item ? dynamic_cast<TCustomClTree*>(item->GetOwner()) : nullptr;
 }
 
 void TClCellControl::Update() {
-    if (FVisible && FOwnerStyle) FOwnerStyle->Update();
+    if (GetVisible() && GetOwner()) GetOwner()->Update();
 }
 
 void TClCellControl::FontChanged(TObject*) {
-    Update();
+    FParts.Changed("Font");
 }
 
 void TClCellControl::SetCaption(const WideString& Value) {
-    if (Value == FCaption) return;
-    FCaption = Value;
-    Update();
+    FParts.Set(FParts.Options.Caption, Value, "SetCaption");
 }
 
 void TClCellControl::SetVisible(bool Value) {
-    if (Value == FVisible) return;
-    FVisible = Value;
     // Hidden, the control asks for no repaint of its own: the cell shows it until it is painted again.
-    Update();
+    FParts.Set(FParts.Options.Visible, Value, "SetVisible");
 }
 
 void TClCellControl::SetEnabled(bool Value) {
-    if (Value == FEnabled) return;
-    FEnabled = Value;
-    Update();
+    FParts.Set(FParts.Options.Enabled, Value, "SetEnabled");
 }
 
 void TClCellControl::SetBorderWidth(int32_t Value) {
-    if (Value == FBorderWidth) return;
-    FBorderWidth = Value;
-    Update();
+    FParts.Set(FParts.Options.BorderWidth, Value, "SetBorderWidth");
 }
 
 void TClCellControl::SetPopupMenu(TPopupMenu* Value) {
-    if (Value == FPopupMenu) return;
-    if (FPopupMenu) FPopupMenu->RemoveFreeNotification(this);
-    FPopupMenu = Value;
+    TPopupMenu* old = GetPopupMenu();
+    if (!FParts.Set(FParts.Options.PopupMenu, Value, "SetPopupMenu", pcNone)) return;
+    if (old) old->RemoveFreeNotification(this);
     if (Value) Value->FreeNotification(this);
 }
 
 void TClCellControl::Notification(TComponent* AComponent, TOperation Operation) {
     TComponent::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent == FPopupMenu) FPopupMenu = nullptr;
+    if (Operation == opRemove && AComponent == GetPopupMenu())
+        FParts.Set(FParts.Options.PopupMenu, nullptr, "SetPopupMenu", pcNone);
 }
 
 void TClCellControl::TriggerClickEvent() {
-    if (FOnClick) FOnClick(this);
+    FParts.Fire(FParts.Events.OnClick, "OnClick", this);
 }
 
 void TClCellControl::TriggerMouseDownEvent(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-    if (FOnMouseDown) FOnMouseDown(this, Button, Shift, X, Y);
+    FParts.Fire(FParts.Events.OnMouseDown, "OnMouseDown", this, Button, Shift, X, Y);
 }
 
 void TClCellControl::TriggerMouseUpEvent(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-    if (FOnMouseUp) FOnMouseUp(this, Button, Shift, X, Y);
+    FParts.Fire(FParts.Events.OnMouseUp, "OnMouseUp", this, Button, Shift, X, Y);
 }
 
 void TClCellControl::TriggerDblClickEvent() {
-    if (FOnDblClick) FOnDblClick(this);
+    FParts.Fire(FParts.Events.OnDblClick, "OnDblClick", this);
 }
 
 void TClCellControl::TriggerMouseMoveEvent(TShiftState Shift, int32_t X, int32_t Y) {
-    if (FOnMouseMove) FOnMouseMove(this, Shift, X, Y);
+    FParts.Fire(FParts.Events.OnMouseMove, "OnMouseMove", this, Shift, X, Y);
 }
 
 void TClCellControl::Assign(TPersistent*) {
@@ -146,9 +145,11 @@ void TClCellControl::Assign(TPersistent*) {
     throw EAbstractError("Abstract Error");
 }
 
+void TClCellControl::LayOut(const TRect&) {}
+
 TColor TClCellControl::CaptionColor() const {
     TCustomClTree* tree = GetTree();
-    TClTreeItem* item = FOwnerStyle ? FOwnerStyle->GetOwner() : nullptr;
+    TClTreeItem* item = GetOwner() ? GetOwner()->GetOwner() : nullptr;
     if (!tree || !item || !item->GetSelected()) return FFont->GetColor();
     const TClTreeOptions& options = tree->GetOptions();
     bool showsSelection =
@@ -174,25 +175,22 @@ const TClassInfo& TClCellControl::ClassTypeInfo() {
 TClCellCheckBox::TClCellCheckBox(TComponent* AOwner) : TClCellControl(AOwner) {}
 
 void TClCellCheckBox::SetState(TCheckBoxState Value) {
-    if (Value == FState || (Value == cbGrayed && !FAllowGrayed)) return;
-    FState = Value;
-    Update();
+    if (Value == cbGrayed && !GetAllowGrayed()) return;
+    FBoxParts.Set(FBoxParts.State.State, Value, "SetState", pcPaint);
 }
 
 void TClCellCheckBox::SetAllowGrayed(bool Value) {
-    if (Value == FAllowGrayed) return;
-    if (!Value && FState == cbGrayed) SetState(cbUnchecked);
-    FAllowGrayed = Value;
+    if (Value == GetAllowGrayed()) return;
+    if (!Value && GetState() == cbGrayed) SetState(cbUnchecked);
+    FBoxParts.Set(FBoxParts.Options.AllowGrayed, Value, "SetAllowGrayed", pcNone);
 }
 
 void TClCellCheckBox::SetAlignment(TAlignment Value) {
-    if (Value == FAlignment) return;
-    FAlignment = Value;
-    Update();
+    FBoxParts.Set(FBoxParts.Options.Alignment, Value, "SetAlignment");
 }
 
 void TClCellCheckBox::TriggerClickEvent() {
-    switch (FState) {
+    switch (GetState()) {
     case cbChecked:
         SetState(cbUnchecked);
         break;
@@ -200,7 +198,7 @@ void TClCellCheckBox::TriggerClickEvent() {
         SetState(cbChecked);
         break;
     default:
-        SetState(FAllowGrayed ? cbGrayed : cbChecked);
+        SetState(GetAllowGrayed() ? cbGrayed : cbChecked);
         break;
     }
     TClCellControl::TriggerClickEvent();
@@ -212,9 +210,9 @@ void TClCellCheckBox::Assign(TPersistent* Source) {
         TClCellControl::Assign(Source);
         return;
     }
-    SetAllowGrayed(source->FAllowGrayed);
-    SetState(source->FState);
-    SetAlignment(source->FAlignment);
+    SetAllowGrayed(source->GetAllowGrayed());
+    SetState(source->GetState());
+    SetAlignment(source->GetAlignment());
 }
 
 const TClassInfo& TClCellCheckBox::ClassTypeInfo() {
@@ -242,7 +240,7 @@ TClCellButton::~TClCellButton() {
 }
 
 void TClCellButton::GlyphChanged(TObject*) {
-    Update();
+    FButtonParts.Changed("Glyph");
 }
 
 TBitmap* TClCellButton::GetGlyph() const {
@@ -260,23 +258,28 @@ bool TClCellButton::GetUseImageList() const {
 void TClCellButton::SetUseImageList(bool Value) {
     if (Value == FGlyph->GetUseImageList()) return;
     FGlyph->SetUseImageList(Value);
-    Update();
+    FButtonParts.Changed("SetUseImageList");
 }
 
 TCustomImageList* TClCellButton::GetImageList() const {
     return FGlyph->GetImageList();
 }
 
-void TClCellButton::SetImageList(TCustomImageList* Value) {
-    TCustomImageList* old = FGlyph->GetImageList();
-    if (Value == old) return;
-    if (old) old->RemoveFreeNotification(this);
-    if (Value) Value->FreeNotification(this);
+void TClCellButton::ChangeListGlyph(const std::function<void()>& Change) {
     // The engine's change notice repaints; a list that does not show changes nothing on screen.
     auto notice = FGlyph->GetOnChange();
     if (!FGlyph->GetUseImageList()) FGlyph->SetOnChange(nullptr);
-    FGlyph->SetImageList(Value);
+    Change();
     FGlyph->SetOnChange(std::move(notice));
+}
+
+void TClCellButton::SetImageList(TCustomImageList* Value) {
+    TCustomImageList* old = FGlyph->GetImageList();
+    if (Value == old) return;
+    FButtonParts.Changing("SetImageList");
+    if (old) old->RemoveFreeNotification(this);
+    if (Value) Value->FreeNotification(this);
+    ChangeListGlyph([&] { FGlyph->SetImageList(Value); });
 }
 
 int32_t TClCellButton::GetImageIndex() const {
@@ -285,22 +288,21 @@ int32_t TClCellButton::GetImageIndex() const {
 
 void TClCellButton::SetImageIndex(int32_t Value) {
     if (Value == FGlyph->GetImageIndex()) return;
-    auto notice = FGlyph->GetOnChange();
-    if (!FGlyph->GetUseImageList()) FGlyph->SetOnChange(nullptr);
-    FGlyph->SetImageIndex(Value);
-    FGlyph->SetOnChange(std::move(notice));
+    FButtonParts.Changing("SetImageIndex");
+    ChangeListGlyph([&] { FGlyph->SetImageIndex(Value); });
 }
 
 void TClCellButton::SetLayout(TButtonLayout Value) {
-    if (Value == FLayout) return;
-    FLayout = Value;
-    Update();
+    FButtonParts.Set(FButtonParts.Options.Layout, Value, "SetLayout");
 }
 
 void TClCellButton::SetDown(bool Value) {
-    if (Value == FDown) return;
-    FDown = Value;
-    Update();
+    FButtonParts.Set(FButtonParts.State.Down, Value, "SetDown");
+}
+
+void TClCellButton::SetStickyDown(bool Value) {
+    // How the next press acts: nothing to show.
+    FButtonParts.Set(FButtonParts.Options.StickyDown, Value, "SetStickyDown", pcNone);
 }
 
 void TClCellButton::Notification(TComponent* AComponent, TOperation Operation) {
@@ -309,12 +311,12 @@ void TClCellButton::Notification(TComponent* AComponent, TOperation Operation) {
 }
 
 void TClCellButton::TriggerMouseDownEvent(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-    SetDown(FStickyDown ? !FDown : true);
+    SetDown(GetStickyDown() ? !GetDown() : true);
     TClCellControl::TriggerMouseDownEvent(Button, Shift, X, Y);
 }
 
 void TClCellButton::TriggerMouseUpEvent(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-    if (!FStickyDown) SetDown(false);
+    if (!GetStickyDown()) SetDown(false);
     TClCellControl::TriggerMouseUpEvent(Button, Shift, X, Y);
 }
 
@@ -325,8 +327,8 @@ void TClCellButton::Assign(TPersistent* Source) {
         return;
     }
     SetGlyph(source->GetGlyph());
-    SetStickyDown(source->FStickyDown);
-    SetDown(source->FDown);
+    SetStickyDown(source->GetStickyDown());
+    SetDown(source->GetDown());
 }
 
 const TClassInfo& TClCellButton::ClassTypeInfo() {
@@ -345,47 +347,49 @@ const TClassInfo& TClCellButton::ClassTypeInfo() {
 TClCellProgressBar::TClCellProgressBar(TComponent* AOwner) : TClCellControl(AOwner) {}
 
 void TClCellProgressBar::SetMinValue(int32_t Value) {
-    Set(FMinValue, Value);
+    FBarParts.Set(FBarParts.Options.MinValue, Value, "SetMinValue");
 }
 
 void TClCellProgressBar::SetMaxValue(int32_t Value) {
-    Set(FMaxValue, Value);
+    FBarParts.Set(FBarParts.Options.MaxValue, Value, "SetMaxValue");
 }
 
 void TClCellProgressBar::SetValue(int32_t Value) {
     // A reversed range keeps the value at its minimum.
-    Set(FValue, std::max(FMinValue, std::min(FMaxValue, Value)));
+    FBarParts.Set(FBarParts.State.Value, std::max(GetMinValue(), std::min(GetMaxValue(), Value)), "SetValue");
 }
 
 void TClCellProgressBar::SetBarColor(TColor Value) {
-    Set(FBarColor, Value);
+    FBarParts.Set(FBarParts.Options.BarColor, Value, "SetBarColor");
 }
 
 void TClCellProgressBar::SetColor(TColor Value) {
-    Set(FColor, Value);
+    FBarParts.Set(FBarParts.Options.Color, Value, "SetColor");
 }
 
 void TClCellProgressBar::SetFrameColor(TColor Value) {
-    Set(FFrameColor, Value);
+    FBarParts.Set(FBarParts.Options.FrameColor, Value, "SetFrameColor");
 }
 
 void TClCellProgressBar::SetShowProgressText(bool Value) {
-    Set(FShowProgressText, Value);
+    FBarParts.Set(FBarParts.Options.ShowProgressText, Value, "SetShowProgressText");
 }
 
 void TClCellProgressBar::SetTextAlignment(TAlignment Value) {
-    Set(FTextAlignment, Value);
+    FBarParts.Set(FBarParts.Options.TextAlignment, Value, "SetTextAlignment");
 }
 
 int32_t TClCellProgressBar::Percent() const {
+    const TClCellProgressBarOptions& o = FBarParts.Options;
     // An empty or reversed range has nothing to divide by: no progress.
-    if (FMaxValue <= FMinValue) return 0;
-    return Windows::MulDiv(FValue - FMinValue, 100, FMaxValue - FMinValue);
+    if (o.MaxValue <= o.MinValue) return 0;
+    return Windows::MulDiv(GetValue() - o.MinValue, 100, o.MaxValue - o.MinValue);
 }
 
 int32_t TClCellProgressBar::FilledLength(int32_t Width) const {
-    if (FMaxValue <= FMinValue || FValue <= FMinValue) return 0;
-    return std::min(Width, Windows::MulDiv(Width, FValue - FMinValue, FMaxValue - FMinValue));
+    const TClCellProgressBarOptions& o = FBarParts.Options;
+    if (o.MaxValue <= o.MinValue || GetValue() <= o.MinValue) return 0;
+    return std::min(Width, Windows::MulDiv(Width, GetValue() - o.MinValue, o.MaxValue - o.MinValue));
 }
 
 void TClCellProgressBar::Assign(TPersistent* Source) {
@@ -394,14 +398,14 @@ void TClCellProgressBar::Assign(TPersistent* Source) {
         TClCellControl::Assign(Source);
         return;
     }
-    SetBarColor(source->FBarColor);
-    SetMaxValue(source->FMaxValue);
-    SetMinValue(source->FMinValue);
-    SetShowProgressText(source->FShowProgressText);
-    SetTextAlignment(source->FTextAlignment);
-    SetValue(source->FValue);
-    SetFrameColor(source->FFrameColor);
-    SetColor(source->FColor);
+    SetBarColor(source->GetBarColor());
+    SetMaxValue(source->GetMaxValue());
+    SetMinValue(source->GetMinValue());
+    SetShowProgressText(source->GetShowProgressText());
+    SetTextAlignment(source->GetTextAlignment());
+    SetValue(source->GetValue());
+    SetFrameColor(source->GetFrameColor());
+    SetColor(source->GetColor());
 }
 
 const TClassInfo& TClCellProgressBar::ClassTypeInfo() {

@@ -67,39 +67,58 @@ bool Themed(TCustomClTree* Tree) {
 
 // ----- Check box -------------------------------------------------------------------------------------
 
-void TClCellCheckBox::Paint(TCanvas* Canvas, const TRect& Rect) {
-    TRect r = Rect;
-    ++r.Right;
-    ++r.Bottom;
+void TClCellCheckBox::LayOut(const TRect& Rect) {
     TCustomClTree* tree = GetTree();
     const bool rightText = tree && tree->GetOptions().Look.RightAlignedText;
     const bool customGlyphs = tree && tree->GetOptions().Look.CustomCheckboxes && tree->GetCheckBoxGlyph() &&
                               !tree->GetCheckBoxGlyph()->GetEmpty();
-    const bool themed = Themed(tree);
+    const TClCellBoxLook look = Themed(tree) ? cblThemed : customGlyphs ? cblGlyphs : cblFrame;
     // The box's size: the visual style's, the system's 15 pixels, or a frame of the tree's picture strip.
     int32_t w = 15, h = 15;
-    if (themed)
+    if (look == cblThemed)
         w = h = tree->GetCheckBoxSize();
-    else if (customGlyphs)
+    else if (look == cblGlyphs)
         w = tree->GetCheckBoxGlyph()->GetWidth() / 6, h = tree->GetCheckBoxGlyph()->GetHeight();
-
+    // The rectangle is taken one pixel larger to the right and bottom.
+    const TSize cell{Rect.Width() + 1, Rect.Height() + 1};
+    const TClCellCheckBoxLayout& laid = FBoxParts.Layout;
+    if (!FBoxParts.LayoutDue() && laid.Cell == cell && laid.RightAlignedText == rightText &&
+        laid.Look == look && laid.Box.Width() == w && laid.Box.Height() == h)
+        return;
+    FBoxParts.LayingOut();
+    TClCellCheckBoxLayout& layout = FBoxParts.Layout;
+    layout.Cell = cell;
+    layout.RightAlignedText = rightText;
+    layout.Look = look;
     const TAlignment alignment = GetAlignment();
     const bool boxLeft = (alignment == taRightJustify) != rightText;
-    const int32_t top = r.Top + r.Height() / 2 - h / 2;
+    const int32_t top = cell.cy / 2 - h / 2;
     int32_t left;
     if (boxLeft)
-        left = r.Left + 2;
+        left = 2;
     else if (alignment == taCenter)
-        left = r.Left + r.Width() / 2 - w / 2;
+        left = cell.cx / 2 - w / 2;
     else
-        left = r.Right - 2 - w;
-    TRect box{left, top, left + w, top + h};
-    TRect caption = r;
+        left = cell.cx - 2 - w;
+    layout.Box = TRect{left, top, left + w, top + h};
+    layout.Caption = TRect{0, 0, cell.cx, cell.cy};
     if (boxLeft)
-        caption.Left += w + 4;
+        layout.Caption.Left += w + 4;
     else
-        caption.Right -= w + 4;
-    Types::InflateRect(caption, -1, -1);
+        layout.Caption.Right -= w + 4;
+    Types::InflateRect(layout.Caption, -1, -1);
+}
+
+void TClCellCheckBox::Paint(TCanvas* Canvas, const TRect& Rect) {
+    // The places the layout made for the cell, moved to where it is painted.
+    const TClCellCheckBoxLayout& layout = FBoxParts.Layout;
+    TRect box = layout.Box, caption = layout.Caption;
+    Types::OffsetRect(box, Rect.Left, Rect.Top);
+    Types::OffsetRect(caption, Rect.Left, Rect.Top);
+    const int32_t w = box.Width(), h = box.Height();
+    TCustomClTree* tree = GetTree();
+    const bool themed = layout.Look == cblThemed;
+    const bool customGlyphs = layout.Look == cblGlyphs && tree && tree->GetCheckBoxGlyph();
 
     HDC dc = Canvas->GetHandle();
     const TCheckBoxState state = GetState();
@@ -148,7 +167,7 @@ void TClCellCheckBox::Paint(TCanvas* Canvas, const TRect& Rect) {
 
 // ----- Button ----------------------------------------------------------------------------------------
 
-void TClCellButton::PrepareGlyph() {
+void TClCellButton::LayOut(const TRect&) {
     FGlyph->CreateButtonGlyph(!GetEnabled() ? ebsDisabled : GetDown() ? ebsDown : ebsUp);
 }
 

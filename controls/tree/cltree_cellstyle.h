@@ -2,6 +2,7 @@
 #pragma once
 
 #include "controls/tree/cltree_types.h"
+#include "platform/gui/controlparts.h"
 
 // The format of a cell: colours, text flags, a picture, a font and how the cell is drawn.
 struct TClCellFormat {
@@ -23,12 +24,23 @@ struct TClCellFormat {
 
 class TClCellControl;
 
+// What a style holds besides its format: the cell control it owns, and the value only the item stream
+// carries.
+struct TClCellStyleState {
+    TClCellControl* Control = nullptr;
+    int32_t StreamValue = 0;
+    bool operator==(const TClCellStyleState&) const = default;
+};
+
+using TClCellStyleParts = TControlParts<TClCellFormat, TClCellStyleState>;
+
 // The format of one cell of an item that uses styles. The item owns its styles; the tree owns one for
 // virtual mode (no owner item). A style owns the cell control it shows (see cltree_cellctl.h).
 //
 // A setter repaints the owner item only when the owner uses styles and the field shows in the cell's
 // present Style: the text colours and flags only for text cells, the picture only for picture cells,
-// the cell type never. A font change of a text cell also sizes its column again.
+// the cell type never. A font change of a text cell also sizes its column again. The format and the
+// state are the style's parts (controlparts.h): each change is marked as the style's own.
 class TClCellStyle : public TPersistent {
 public:
     explicit TClCellStyle(TClTreeItem* Owner) : FOwner(Owner) {}
@@ -44,51 +56,57 @@ public:
     // The cell control (nil: none). Setting another one frees the old one when the style belongs to an
     // item of a tree that keeps its own data; in virtual mode, and for a style without an owner, the old
     // control is left to whoever made it. The style becomes the control's owner style.
-    TClCellControl* GetControl() const { return FControl; }
+    TClCellControl* GetControl() const { return FParts.State.Control; }
     void SetControl(TClCellControl* Value);
     // The control went on its own: forgotten without freeing it.
     void ControlGone(TClCellControl* Control);
 
     TClTreeItem* GetOwner() const { return FOwner; }
-    const TClCellFormat& GetFormat() const { return FFormat; }
-    TColor GetCellBkColor() const { return FFormat.CellBkColor; }
-    void SetCellBkColor(TColor Value) { Set(FFormat.CellBkColor, Value); }
-    TColor GetTextBkColor() const { return FFormat.TextBkColor; }
-    void SetTextBkColor(TColor Value) { Set(FFormat.TextBkColor, Value, FFormat.Style == ElhsText); }
-    TColor GetTextColor() const { return FFormat.TextColor; }
-    void SetTextColor(TColor Value) { Set(FFormat.TextColor, Value, FFormat.Style == ElhsText); }
-    uint32_t GetTextFlags() const { return FFormat.TextFlags; }
-    void SetTextFlags(uint32_t Value) { Set(FFormat.TextFlags, Value, FFormat.Style == ElhsText); }
-    TBitmap* GetPicture() const { return FFormat.Picture; }
-    void SetPicture(TBitmap* Value) { Set(FFormat.Picture, Value, FFormat.Style == ElhsPictureOnly); }
-    TClFieldType GetCellType() const { return FFormat.CellType; }
-    void SetCellType(TClFieldType Value) { FFormat.CellType = Value; }
-    TClSectionStyle GetStyle() const { return FFormat.Style; }
-    void SetStyle(TClSectionStyle Value) { Set(FFormat.Style, Value); }
-    bool GetOwnerColors() const { return FFormat.OwnerColors; }
-    void SetOwnerColors(bool Value) { Set(FFormat.OwnerColors, Value); }
-    int32_t GetFontSize() const { return FFormat.FontSize; }
-    void SetFontSize(int32_t Value) { SetFont(FFormat.FontSize, Value); }
-    TFontStyles GetFontStyles() const { return FFormat.FontStyles; }
-    void SetFontStyles(TFontStyles Value) { SetFont(FFormat.FontStyles, Value); }
-    const AnsiString& GetFontName() const { return FFormat.FontName; }
-    void SetFontName(const AnsiString& Value) { SetFont(FFormat.FontName, Value); }
-    bool GetUseBkColor() const { return FFormat.UseBkColor; }
-    void SetUseBkColor(bool Value) { Set(FFormat.UseBkColor, Value); }
+    const TClCellFormat& GetFormat() const { return FParts.Options; }
+    const TClCellStyleParts& GetParts() const { return FParts; }
+    TColor GetCellBkColor() const { return FParts.Options.CellBkColor; }
+    void SetCellBkColor(TColor Value) { Set(FParts.Options.CellBkColor, Value, "SetCellBkColor"); }
+    TColor GetTextBkColor() const { return FParts.Options.TextBkColor; }
+    void SetTextBkColor(TColor Value) {
+        Set(FParts.Options.TextBkColor, Value, "SetTextBkColor", FParts.Options.Style == ElhsText);
+    }
+    TColor GetTextColor() const { return FParts.Options.TextColor; }
+    void SetTextColor(TColor Value) {
+        Set(FParts.Options.TextColor, Value, "SetTextColor", FParts.Options.Style == ElhsText);
+    }
+    uint32_t GetTextFlags() const { return FParts.Options.TextFlags; }
+    void SetTextFlags(uint32_t Value) {
+        Set(FParts.Options.TextFlags, Value, "SetTextFlags", FParts.Options.Style == ElhsText);
+    }
+    TBitmap* GetPicture() const { return FParts.Options.Picture; }
+    void SetPicture(TBitmap* Value) {
+        Set(FParts.Options.Picture, Value, "SetPicture", FParts.Options.Style == ElhsPictureOnly);
+    }
+    TClFieldType GetCellType() const { return FParts.Options.CellType; }
+    void SetCellType(TClFieldType Value) { Set(FParts.Options.CellType, Value, "SetCellType", false); }
+    TClSectionStyle GetStyle() const { return FParts.Options.Style; }
+    void SetStyle(TClSectionStyle Value) { Set(FParts.Options.Style, Value, "SetStyle"); }
+    bool GetOwnerColors() const { return FParts.Options.OwnerColors; }
+    void SetOwnerColors(bool Value) { Set(FParts.Options.OwnerColors, Value, "SetOwnerColors"); }
+    int32_t GetFontSize() const { return FParts.Options.FontSize; }
+    void SetFontSize(int32_t Value) { SetFont(FParts.Options.FontSize, Value, "SetFontSize"); }
+    TFontStyles GetFontStyles() const { return FParts.Options.FontStyles; }
+    void SetFontStyles(TFontStyles Value) { SetFont(FParts.Options.FontStyles, Value, "SetFontStyles"); }
+    const AnsiString& GetFontName() const { return FParts.Options.FontName; }
+    void SetFontName(const AnsiString& Value) { SetFont(FParts.Options.FontName, Value, "SetFontName"); }
+    bool GetUseBkColor() const { return FParts.Options.UseBkColor; }
+    void SetUseBkColor(bool Value) { Set(FParts.Options.UseBkColor, Value, "SetUseBkColor"); }
     // The value that only the item stream carries.
-    int32_t GetStreamValue() const { return FStreamValue; }
-    void SetStreamValue(int32_t Value) { FStreamValue = Value; }
+    int32_t GetStreamValue() const { return FParts.State.StreamValue; }
+    void SetStreamValue(int32_t Value) { Set(FParts.State.StreamValue, Value, "SetStreamValue", false); }
 
 private:
-    template <typename T> void Set(T& Field, const T& Value, bool Shows = true) {
-        if (Field == Value) return;
-        Field = Value;
-        if (Shows) UpdateItem();
+    // Field := Value, repainting the owner item when the field Shows in the cell.
+    template <typename T> void Set(T& Field, const T& Value, const char* What, bool Shows = true) {
+        FParts.Set(Field, Value, What, Shows ? pcPaint : pcNone);
     }
-    template <typename T> void SetFont(T& Field, const T& Value) {
-        if (Field == Value) return;
-        Field = Value;
-        FontChanged();
+    template <typename T> void SetFont(T& Field, const T& Value, const char* What) {
+        if (FParts.Set(Field, Value, What, pcNone)) FontChanged();
     }
     // Repaints the owner item when it uses styles.
     void UpdateItem();
@@ -96,7 +114,5 @@ private:
     // and the item is repainted.
     void FontChanged();
     TClTreeItem* FOwner;
-    TClCellFormat FFormat;
-    TClCellControl* FControl = nullptr;
-    int32_t FStreamValue = 0;
+    TClCellStyleParts FParts{this, [this] { UpdateItem(); }};
 };

@@ -24,7 +24,8 @@ void TClCellStyle::Assign(TPersistent* Source) {
         TPersistent::Assign(Source);
         return;
     }
-    FFormat = source->FFormat;
+    FParts.Changing("Assign");
+    FParts.Options = source->FParts.Options;
 }
 
 void TClCellStyle::Update() {
@@ -36,7 +37,7 @@ void TClCellStyle::UpdateItem() {
 }
 
 void TClCellStyle::FontChanged() {
-    if (FFormat.Style != ElhsText || !FOwner || !FOwner->GetUseStyles()) return;
+    if (GetStyle() != ElhsText || !FOwner || !FOwner->GetUseStyles()) return;
     TClTreeItemsOwner* tree = FOwner->GetOwner();
     if (tree) {
         if (tree->GetShowColumns() && !tree->GetUpdating() && tree->GetVirtualityLevel() == vlNone) {

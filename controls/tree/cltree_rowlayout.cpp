@@ -566,7 +566,10 @@ void TClTreeView::LayoutColumnCell(TClRowLayout& Row, TClHeaderSection* Section)
     } else if (cell.Look.Styled && !cell.Look.OwnerColors && style->GetControl()) {
         cell.Content = ccControl;
         cell.Control = style->GetControl();
-        if (auto* button = dynamic_cast<TClCellButton*>(cell.Control)) button->PrepareGlyph();
+        // The control lays itself out in the rectangle it is painted in.
+        TRect inner = cell.Cell;
+        Types::InflateRect(inner, -cell.Control->GetBorderWidth(), -cell.Control->GetBorderWidth());
+        cell.Control->LayOut(inner);
     } else if (!cell.Look.Styled || cell.Look.Style == ElhsText) {
         cell.Content = ccText;
         LayoutColumnText(Row, cell, left, right);

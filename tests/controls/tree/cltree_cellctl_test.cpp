@@ -2,7 +2,9 @@
 // shows 0 % and an empty bar) and its pixels, the check box's steps on clicks through the view, the
 // push button down while pressed or sticky, the style's ownership of its control and which of its
 // changes repaint, copying controls, the button unit's shared pattern, a handler that deletes the item
-// under the mouse, and a column sized to a control.
+// under the mouse, and a column sized to a control; the check box placed by the view's layout step
+// (the paint only draws there), the controls' setters drawing nothing at once, and a change a cell
+// control makes while the view paints reported naming the control.
 #include "cltree_control_fixture.h"
 
 #include "controls/foundation/clvclutils.h"
@@ -53,6 +55,22 @@ protected:
         return Control;
     }
     HWND View() { return Tree->GetView()->GetHandle(); }
+    // The rectangle the view paints Control in (its cell less its border width), as laid out.
+    TRect PaintedIn(TClCellControl* Control) {
+        for (const TClRowLayout& row : Tree->GetView()->GetLayout().Rows)
+            for (const TClColumnCell& cell : row.Columns)
+                if (cell.Control == Control) {
+                    TRect r = cell.Cell;
+                    Types::InflateRect(r, -Control->GetBorderWidth(), -Control->GetBorderWidth());
+                    return r;
+                }
+        ADD_FAILURE() << "the control is in no cell of the layout";
+        return TRect{};
+    }
+    bool ViewInvalid() {
+        TRect r;
+        return Windows::GetUpdateRect(View(), &r, false);
+    }
     void Post(UINT Msg, int X, int Y, WPARAM Keys = 0) {
         GuiTest::PostMouse(View(), Msg, X, Y, Keys);
         Pump();
@@ -80,6 +98,20 @@ public:
 
 private:
     bool& FGone;
+};
+
+// A cell control that makes a change while it paints, once (as a program's subclass might).
+template <typename TBase> class TChangingInPaint : public TBase {
+public:
+    TChangingInPaint() : TBase(nullptr) {}
+    std::function<void()> InPaint;
+    void Paint(TCanvas* Canvas, const TRect& Rect) override {
+        if (auto run = std::move(InPaint)) {
+            InPaint = nullptr;
+            run();
+        }
+        TBase::Paint(Canvas, Rect);
+    }
 };
 
 std::string StateName(TCheckBoxState State) {
@@ -390,6 +422,152 @@ TEST_F(ClTreeCells, AColumnKeepsItsWidthForAControl) {
     Tree->MeasureCell(Made[0], 2, size);
     EXPECT_EQ(size.X, 80);
     EXPECT_EQ(size.Y, Tree->GetLineHeight());
+}
+
+// The view lays the check box out with its cell: the box (15 pixels, the system's frame control) stands
+// 2 pixels inside the left edge for a caption on the right, inside the right edge for one on the left,
+// in the middle for a centred one (right-aligned text swaps the sides), centred vertically in the cell
+// taken one pixel larger; the paint draws it there and changes none of the control's parts.
+TEST_F(ClTreeCells, TheCheckBoxIsPlacedByTheLayoutAndPaintedThere) {
+    auto* box = Put(1, new TClCellCheckBox(nullptr));
+    box->SetCaption(u"On");
+    box->SetBorderWidth(1);
+    enum TSide { Left, Middle, Right };
+    struct TCase {
+        const char* Name;
+        TAlignment Alignment;
+        bool RightAlignedText;
+        TCheckBoxState State;
+        TSide Side;
+    };
+    const TCase cases[] = {
+        {"caption right", taRightJustify, false, cbUnchecked, Left},
+        {"caption left", taLeftJustify, false, cbChecked, Right},
+        {"centred", taCenter, false, cbUnchecked, Middle},
+        {"caption right, right-aligned text", taRightJustify, true, cbChecked, Right},
+        {"caption left, right-aligned text", taLeftJustify, true, cbUnchecked, Left},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        box->SetAlignment(c.Alignment);
+        box->SetState(c.State);
+        Tree->SetRightAlignedText(c.RightAlignedText);
+        Pump();
+        const TClCellCheckBoxLayout& layout = box->GetBoxParts().Layout;
+        ASSERT_EQ(layout.Look, cblFrame);
+        const TRect cell = PaintedIn(box);
+        const int32_t width = cell.Width() + 1, height = cell.Height() + 1;
+        const int32_t left = c.Side == Left ? 2 : c.Side == Right ? width - 2 - 15 : width / 2 - 15 / 2;
+        const TRect expected = Types::Bounds(cell.Left + left, cell.Top + height / 2 - 15 / 2, 15, 15);
+        TRect placed = layout.Box;
+        Types::OffsetRect(placed, cell.Left, cell.Top);
+        EXPECT_EQ(placed, expected);
+
+        // The view shows the system's box there.
+        TBitmap drawn;
+        drawn.SetPixelFormat(pf24bit);
+        drawn.SetSize(15, 15);
+        RECT r{0, 0, 15, 15};
+        Windows::DrawFrameControl(drawn.GetCanvas()->GetHandle(), &r, DFC_BUTTON,
+                                  DFCS_BUTTONCHECK | (c.State == cbChecked ? DFCS_CHECKED : 0u));
+        EXPECT_TRUE(ControlTest::PixelsAre(GuiTest::ReadWindowArea(View(), expected), [&](int X, int Y) {
+            return Rgb(drawn.GetCanvas()->GetPixel(X, Y)) & 0xFFFFFF;
+        }));
+
+        EXPECT_TRUE(ControlTest::PaintKeepsParts(Tree->GetView(), box->GetBoxParts()));
+        EXPECT_TRUE(ControlTest::PaintKeepsParts(Tree->GetView(), box->GetParts()));
+    }
+}
+
+// A setter of a cell control stores, asks for the cell to be painted and draws nothing inside the call;
+// the loop paints it.
+TEST_F(ClTreeCells, SettersDrawNothingAtOnce) {
+    struct TCase {
+        const char* Name;
+        std::function<TClCellControl*()> Make;
+        std::function<void(TClCellControl*)> Change;
+        bool Shows;
+    };
+    auto box = [](TClCellControl* C) { return static_cast<TClCellCheckBox*>(C); };
+    auto button = [](TClCellControl* C) { return static_cast<TClCellButton*>(C); };
+    auto bar = [](TClCellControl* C) { return static_cast<TClCellProgressBar*>(C); };
+    auto makeBox = [] { return new TClCellCheckBox(nullptr); };
+    auto makeButton = [] { return new TClCellButton(nullptr); };
+    auto makeBar = [] { return new TClCellProgressBar(nullptr); };
+    const TCase cases[] = {
+        {"a check box's state", makeBox, [&](TClCellControl* C) { box(C)->SetState(cbChecked); }, true},
+        {"a check box's alignment", makeBox, [&](TClCellControl* C) { box(C)->SetAlignment(taLeftJustify); },
+         true},
+        {"a check box's caption", makeBox, [](TClCellControl* C) { C->SetCaption(u"Mark"); }, true},
+        {"a check box's font", makeBox, [](TClCellControl* C) { C->GetFont()->SetColor(clRed); }, true},
+        {"a button going down", makeButton, [&](TClCellControl* C) { button(C)->SetDown(true); }, true},
+        {"a button's layout", makeButton, [&](TClCellControl* C) { button(C)->SetLayout(blGlyphTop); }, true},
+        {"a button made sticky", makeButton, [&](TClCellControl* C) { button(C)->SetStickyDown(true); },
+         false},
+        {"a button disabled", makeButton, [](TClCellControl* C) { C->SetEnabled(false); }, true},
+        {"a bar's value", makeBar, [&](TClCellControl* C) { bar(C)->SetValue(70); }, true},
+        {"a bar's colour", makeBar, [&](TClCellControl* C) { bar(C)->SetBarColor(clRed); }, true},
+        {"a bar's border", makeBar, [](TClCellControl* C) { C->SetBorderWidth(3); }, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TClCellControl* control = Put(1, c.Make());
+        Pump();
+        EXPECT_EQ(ControlTest::PixelsDrawnBy(Tree->GetView(), [&] { c.Change(control); }), 0);
+        EXPECT_EQ(ViewInvalid(), c.Shows);
+    }
+}
+
+// A change that a cell control makes while the view paints - a setter, an event it raises, its layout
+// step - is reported naming the cell control, not only the view's invalidation it leads to.
+TEST_F(ClTreeCells, AChangeInsideACellControlsPaintNamesTheControl) {
+    if constexpr (!Paintcheck::Enabled) GTEST_SKIP() << "a Release build has no paint check";
+    struct TCase {
+        const char* Name;
+        std::function<void()> Arrange;
+        std::string Report;
+    };
+    const TCase cases[] = {
+        {"a check box's state",
+         [this] {
+             auto* c = Put(1, new TChangingInPaint<TClCellCheckBox>);
+             c->InPaint = [c] { c->SetState(cbChecked); };
+         },
+         "SetState of TClCellCheckBox while TClTreeView paints (WM_PAINT)"},
+        {"a check box laid out in its paint",
+         [this] {
+             auto* c = Put(1, new TChangingInPaint<TClCellCheckBox>);
+             c->InPaint = [c] { c->LayOut(TRect{0, 0, 40, 12}); };
+         },
+         "layout of TClCellCheckBox while TClTreeView paints (WM_PAINT)"},
+        {"a button's caption",
+         [this] {
+             auto* c = Put(1, new TChangingInPaint<TClCellButton>);
+             c->InPaint = [c] { c->SetCaption(u"Stop"); };
+         },
+         "SetCaption of TClCellButton while TClTreeView paints (WM_PAINT)"},
+        {"a button's click",
+         [this] {
+             auto* c = Put(1, new TChangingInPaint<TClCellButton>);
+             c->InPaint = [c] { c->TriggerClickEvent(); };
+         },
+         "OnClick of TClCellButton while TClTreeView paints (WM_PAINT)"},
+        {"a bar's value",
+         [this] {
+             auto* c = Put(2, new TChangingInPaint<TClCellProgressBar>);
+             c->InPaint = [c] { c->SetValue(60); };
+         },
+         "SetValue of TClCellProgressBar while TClTreeView paints (WM_PAINT)"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Arrange();
+        const std::vector<std::string> reports = ControlTest::ReportsDuring([this] {
+            Tree->GetView()->Invalidate();
+            Pump();
+        });
+        EXPECT_TRUE(ControlTest::Reported(reports, c.Report));
+    }
 }
 
 } // namespace cltree_cellctl_test
