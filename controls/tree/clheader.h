@@ -12,6 +12,7 @@
 #include "controls/foundation/clvclutils.h"
 #include "controls/foundation/clxpthemedcontrol.h"
 #include "controls/tree/clcelltext.h"
+#include "platform/gui/controlparts.h"
 #include "platform/gui/imglist.h"
 #include "platform/gui/stdctrls.h"
 
@@ -504,26 +505,36 @@ struct TClHeaderMouseState {
     bool operator==(const TClHeaderMouseState&) const = default;
 };
 
+// The lookup editor's text changed (the handler may replace Text), and the editor closed.
+using TClHeaderLookupEvent =
+    std::function<void(TObject* Sender, TClHeaderSection* Section, AnsiString& Text)>;
+using TClHeaderLookupDoneEvent =
+    std::function<void(TObject* Sender, TClHeaderSection* Section, const AnsiString& Text, bool Accepted)>;
+
 // The header's events, all in one place.
 struct TClHeaderEvents {
-    TClHeaderSectionEvent OnSectionClick;
-    TClHeaderSectionEvent OnSectionResize;
-    TClHeaderSectionResizingEvent OnSectionResizing;
-    TClHeaderSectionDrawEvent OnSectionDraw;
-    TClHeaderSectionEvent OnSectionDelete;
-    TClHeaderSectionEvent OnSectionCreate;
-    TClHeaderSectionMoveEvent OnSectionMove;
-    TClHeaderSectionEvent OnSectionShowHide;
-    TClSectionChangeEvent OnSectionChange;
-    TClHeaderPictureNeededEvent OnPictureNeeded;
-    TClHeaderSectionEvent OnSectionExpand;
-    TClHeaderSectionEvent OnSectionCollapse;
-    TClHeaderSectionEvent OnSectionAutoSize;
-    TClHeaderSectionEvent OnFilterCall;
-    TClHeaderImageNeededEvent OnHTMLImageNeeded;
-    TClHeaderMeasureSectionEvent OnMeasureSection;
+    TEventSlot<TClHeaderSectionEvent> OnSectionClick;
+    TEventSlot<TClHeaderSectionEvent> OnSectionResize;
+    TEventSlot<TClHeaderSectionResizingEvent> OnSectionResizing;
+    TEventSlot<TClHeaderSectionDrawEvent> OnSectionDraw;
+    TEventSlot<TClHeaderSectionEvent> OnSectionDelete;
+    TEventSlot<TClHeaderSectionEvent> OnSectionCreate;
+    TEventSlot<TClHeaderSectionMoveEvent> OnSectionMove;
+    TEventSlot<TClHeaderSectionEvent> OnSectionShowHide;
+    TEventSlot<TClSectionChangeEvent> OnSectionChange;
+    TEventSlot<TClHeaderPictureNeededEvent> OnPictureNeeded;
+    TEventSlot<TClHeaderSectionEvent> OnSectionExpand;
+    TEventSlot<TClHeaderSectionEvent> OnSectionCollapse;
+    TEventSlot<TClHeaderSectionEvent> OnSectionAutoSize;
+    TEventSlot<TClHeaderSectionEvent> OnFilterCall;
+    TEventSlot<TClHeaderImageNeededEvent> OnHTMLImageNeeded;
+    TEventSlot<TClHeaderMeasureSectionEvent> OnMeasureSection;
     // Not published: each section as it leaves the collection, whatever the road (see SetOnSectionGone).
-    TClHeaderSectionEvent OnSectionGone;
+    TEventSlot<TClHeaderSectionEvent> OnSectionGone;
+    // The lookup editor's text changed, and the editor closed.
+    TEventSlot<TClHeaderLookupEvent> OnHeaderLookup;
+    TEventSlot<TClHeaderLookupDoneEvent> OnHeaderLookupDone;
+    bool operator==(const TClHeaderEvents&) const = default;
 };
 
 // ----- The layout of the sections --------------------------------------------------------------------
@@ -616,12 +627,6 @@ struct TClHeaderLayout {
 };
 
 class TClComboBox;
-// The lookup editor's text changed (the handler may replace Text), and the editor closed.
-using TClHeaderLookupEvent =
-    std::function<void(TObject* Sender, TClHeaderSection* Section, AnsiString& Text)>;
-using TClHeaderLookupDoneEvent =
-    std::function<void(TObject* Sender, TClHeaderSection* Section, const AnsiString& Text, bool Accepted)>;
-
 // The lookup editor: one combo box per header, made on first use and kept; the section it is open for,
 // whether it is shown, the guard of a text the program replaced, and the window that had the focus
 // before it opened.
@@ -633,6 +638,19 @@ struct TClHeaderLookupState {
     HWND FocusBefore = nullptr;
     bool operator==(const TClHeaderLookupState&) const = default;
 };
+
+// What the header holds besides its options and layout: where the sections stand, the update bracket,
+// sticky sections, the mouse and the lookup editor.
+struct TClHeaderState {
+    TClHeaderScroll Scroll;
+    TClHeaderUpdateState Update;
+    TClHeaderStickyState Sticky;
+    TClHeaderMouseState Mouse;
+    TClHeaderLookupState Lookup;
+    bool operator==(const TClHeaderState&) const = default;
+};
+
+using TClHeaderParts = TControlParts<TClHeaderOptions, TClHeaderState, TClHeaderLayout, TClHeaderEvents>;
 
 class TCustomClHeader : public TClXPThemedControl {
     KELVOR_MESSAGES(TCustomClHeader, TClXPThemedControl)
@@ -679,43 +697,46 @@ public:
 
     // ----- Events -----
     const TClHeaderEvents& GetEvents() const { return FEvents; }
-    const TClHeaderSectionEvent& GetOnSectionClick() const { return FEvents.OnSectionClick; }
+    const TClHeaderParts& GetParts() const { return FParts; }
+    const TClHeaderSectionEvent& GetOnSectionClick() const { return FEvents.OnSectionClick.Get(); }
     void SetOnSectionClick(TClHeaderSectionEvent Value) { FEvents.OnSectionClick = std::move(Value); }
-    const TClHeaderSectionResizingEvent& GetOnSectionResizing() const { return FEvents.OnSectionResizing; }
+    const TClHeaderSectionResizingEvent& GetOnSectionResizing() const {
+        return FEvents.OnSectionResizing.Get();
+    }
     void SetOnSectionResizing(TClHeaderSectionResizingEvent Value) {
         FEvents.OnSectionResizing = std::move(Value);
     }
-    const TClHeaderSectionDrawEvent& GetOnSectionDraw() const { return FEvents.OnSectionDraw; }
+    const TClHeaderSectionDrawEvent& GetOnSectionDraw() const { return FEvents.OnSectionDraw.Get(); }
     void SetOnSectionDraw(TClHeaderSectionDrawEvent Value) { FEvents.OnSectionDraw = std::move(Value); }
-    const TClHeaderPictureNeededEvent& GetOnPictureNeeded() const { return FEvents.OnPictureNeeded; }
+    const TClHeaderPictureNeededEvent& GetOnPictureNeeded() const { return FEvents.OnPictureNeeded.Get(); }
     void SetOnPictureNeeded(TClHeaderPictureNeededEvent Value) { FEvents.OnPictureNeeded = std::move(Value); }
-    const TClHeaderSectionEvent& GetOnSectionExpand() const { return FEvents.OnSectionExpand; }
+    const TClHeaderSectionEvent& GetOnSectionExpand() const { return FEvents.OnSectionExpand.Get(); }
     void SetOnSectionExpand(TClHeaderSectionEvent Value) { FEvents.OnSectionExpand = std::move(Value); }
-    const TClHeaderSectionEvent& GetOnSectionCollapse() const { return FEvents.OnSectionCollapse; }
+    const TClHeaderSectionEvent& GetOnSectionCollapse() const { return FEvents.OnSectionCollapse.Get(); }
     void SetOnSectionCollapse(TClHeaderSectionEvent Value) { FEvents.OnSectionCollapse = std::move(Value); }
-    const TClHeaderSectionEvent& GetOnFilterCall() const { return FEvents.OnFilterCall; }
+    const TClHeaderSectionEvent& GetOnFilterCall() const { return FEvents.OnFilterCall.Get(); }
     void SetOnFilterCall(TClHeaderSectionEvent Value) { FEvents.OnFilterCall = std::move(Value); }
-    const TClHeaderMeasureSectionEvent& GetOnMeasureSection() const { return FEvents.OnMeasureSection; }
+    const TClHeaderMeasureSectionEvent& GetOnMeasureSection() const { return FEvents.OnMeasureSection.Get(); }
     void SetOnMeasureSection(TClHeaderMeasureSectionEvent Value) {
         FEvents.OnMeasureSection = std::move(Value);
     }
-    const TClHeaderImageNeededEvent& GetOnHTMLImageNeeded() const { return FEvents.OnHTMLImageNeeded; }
+    const TClHeaderImageNeededEvent& GetOnHTMLImageNeeded() const { return FEvents.OnHTMLImageNeeded.Get(); }
     void SetOnHTMLImageNeeded(TClHeaderImageNeededEvent Value) {
         FEvents.OnHTMLImageNeeded = std::move(Value);
     }
-    const TClHeaderSectionEvent& GetOnSectionResize() const { return FEvents.OnSectionResize; }
+    const TClHeaderSectionEvent& GetOnSectionResize() const { return FEvents.OnSectionResize.Get(); }
     void SetOnSectionResize(TClHeaderSectionEvent Value) { FEvents.OnSectionResize = std::move(Value); }
-    const TClHeaderSectionEvent& GetOnSectionCreate() const { return FEvents.OnSectionCreate; }
+    const TClHeaderSectionEvent& GetOnSectionCreate() const { return FEvents.OnSectionCreate.Get(); }
     void SetOnSectionCreate(TClHeaderSectionEvent Value) { FEvents.OnSectionCreate = std::move(Value); }
-    const TClHeaderSectionEvent& GetOnSectionDelete() const { return FEvents.OnSectionDelete; }
+    const TClHeaderSectionEvent& GetOnSectionDelete() const { return FEvents.OnSectionDelete.Get(); }
     void SetOnSectionDelete(TClHeaderSectionEvent Value) { FEvents.OnSectionDelete = std::move(Value); }
-    const TClHeaderSectionMoveEvent& GetOnSectionMove() const { return FEvents.OnSectionMove; }
+    const TClHeaderSectionMoveEvent& GetOnSectionMove() const { return FEvents.OnSectionMove.Get(); }
     void SetOnSectionMove(TClHeaderSectionMoveEvent Value) { FEvents.OnSectionMove = std::move(Value); }
-    const TClHeaderSectionEvent& GetOnSectionShowHide() const { return FEvents.OnSectionShowHide; }
+    const TClHeaderSectionEvent& GetOnSectionShowHide() const { return FEvents.OnSectionShowHide.Get(); }
     void SetOnSectionShowHide(TClHeaderSectionEvent Value) { FEvents.OnSectionShowHide = std::move(Value); }
-    const TClSectionChangeEvent& GetOnSectionChange() const { return FEvents.OnSectionChange; }
+    const TClSectionChangeEvent& GetOnSectionChange() const { return FEvents.OnSectionChange.Get(); }
     void SetOnSectionChange(TClSectionChangeEvent Value) { FEvents.OnSectionChange = std::move(Value); }
-    const TClHeaderSectionEvent& GetOnSectionAutoSize() const { return FEvents.OnSectionAutoSize; }
+    const TClHeaderSectionEvent& GetOnSectionAutoSize() const { return FEvents.OnSectionAutoSize.Get(); }
     void SetOnSectionAutoSize(TClHeaderSectionEvent Value) { FEvents.OnSectionAutoSize = std::move(Value); }
     // Told of every section just before it is destroyed, by whatever road it goes: deleted, cleared,
     // replaced by a stream read or a copy, or destroyed with the header. OnSectionDelete reports
@@ -853,10 +874,12 @@ public:
     TClComboBox* GetLookupEditor() const { return FLookup.Editor; }
     // Closes an open editor without accepting its text (OnHeaderLookupDone with false).
     void CloseLookup();
-    const TClHeaderLookupEvent& GetOnHeaderLookup() const { return FOnHeaderLookup; }
-    void SetOnHeaderLookup(TClHeaderLookupEvent Value) { FOnHeaderLookup = std::move(Value); }
-    const TClHeaderLookupDoneEvent& GetOnHeaderLookupDone() const { return FOnHeaderLookupDone; }
-    void SetOnHeaderLookupDone(TClHeaderLookupDoneEvent Value) { FOnHeaderLookupDone = std::move(Value); }
+    const TClHeaderLookupEvent& GetOnHeaderLookup() const { return FEvents.OnHeaderLookup.Get(); }
+    void SetOnHeaderLookup(TClHeaderLookupEvent Value) { FEvents.OnHeaderLookup = std::move(Value); }
+    const TClHeaderLookupDoneEvent& GetOnHeaderLookupDone() const { return FEvents.OnHeaderLookupDone.Get(); }
+    void SetOnHeaderLookupDone(TClHeaderLookupDoneEvent Value) {
+        FEvents.OnHeaderLookupDone = std::move(Value);
+    }
     virtual void DoSectionLookupEvent(TClHeaderSection* Section, AnsiString& Text);
     virtual void DoSectionLookupDoneEvent(TClHeaderSection* Section, const AnsiString& Text, bool Accepted);
 
@@ -999,13 +1022,16 @@ private:
     // The face of a dragged section's picture: the colour a quarter darker (lightness at most Cap).
     static TColor DarkenedFace(TColor Face, int32_t Cap = 239);
 
-    TClHeaderOptions FOptions;
-    TClHeaderScroll FScroll;
-    TClHeaderUpdateState FUpdate;
-    TClHeaderStickyState FSticky;
-    TClHeaderMouseState FMouse;
-    TClHeaderLayout FLayout;
-    TClHeaderEvents FEvents;
+    // The parts, and the names the header's code reads them by.
+    TClHeaderParts FParts{this};
+    TClHeaderOptions& FOptions = FParts.Options;
+    TClHeaderScroll& FScroll = FParts.State.Scroll;
+    TClHeaderUpdateState& FUpdate = FParts.State.Update;
+    TClHeaderStickyState& FSticky = FParts.State.Sticky;
+    TClHeaderMouseState& FMouse = FParts.State.Mouse;
+    TClHeaderLookupState& FLookup = FParts.State.Lookup;
+    TClHeaderLayout& FLayout = FParts.Layout;
+    TClHeaderEvents& FEvents = FParts.Events;
     std::unique_ptr<TClHeaderSections> FSections;
     std::unique_ptr<TBitmap> FDragImage;
     std::unique_ptr<TBitmap> FDragBackground;
@@ -1020,9 +1046,6 @@ private:
     // The editor hides, the focus goes back and OnHeaderLookupDone fires once.
     void FinishLookup(bool Accepted);
     void FreeLookupEditor();
-    TClHeaderLookupState FLookup;
-    TClHeaderLookupEvent FOnHeaderLookup;
-    TClHeaderLookupDoneEvent FOnHeaderLookupDone;
 };
 
 class TClHeader : public TCustomClHeader {

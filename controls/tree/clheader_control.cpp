@@ -189,44 +189,43 @@ void TCustomClHeader::SetWideHint(const WideString& Value) {
 // ----- Events ----------------------------------------------------------------------------------------
 
 void TCustomClHeader::DoSectionClick(TClHeaderSection* Section) {
-    if (FEvents.OnSectionClick) FEvents.OnSectionClick(this, Section);
+    if (FEvents.OnSectionClick) FEvents.OnSectionClick.Get()(this, Section);
 }
 
 void TCustomClHeader::DoSectionResizing(TClHeaderSection* Section, TClHResizingStates State, int32_t Width) {
-    if (FEvents.OnSectionResizing) FEvents.OnSectionResizing(this, Section, State, Width);
+    if (FEvents.OnSectionResizing) FEvents.OnSectionResizing.Get()(this, Section, State, Width);
 }
 
 void TCustomClHeader::DoSectionDraw(TCanvas* Canvas, TClHeaderSection* Section, const TRect& R,
                                     bool Pressed) {
-    if (FEvents.OnSectionDraw) FEvents.OnSectionDraw(this, Canvas, Section, R, Pressed);
+    if (FEvents.OnSectionDraw) FEvents.OnSectionDraw.Get()(this, Canvas, Section, R, Pressed);
 }
 
 int32_t TCustomClHeader::DoGetPicture(TClHeaderSection* Section) {
     // Pictures are asked for when the sections are laid out or measured, never while they paint.
-    Paintcheck::Changing(this, "OnPictureNeeded");
     int32_t index = -1;
-    if (FEvents.OnPictureNeeded) FEvents.OnPictureNeeded(this, Section, index);
+    FParts.Fire(FEvents.OnPictureNeeded, "OnPictureNeeded", this, Section, index);
     return index;
 }
 
 void TCustomClHeader::DoSectionExpandEvent(TClHeaderSection* Section) {
-    if (FEvents.OnSectionExpand) FEvents.OnSectionExpand(this, Section);
+    if (FEvents.OnSectionExpand) FEvents.OnSectionExpand.Get()(this, Section);
 }
 
 void TCustomClHeader::DoSectionCollapseEvent(TClHeaderSection* Section) {
-    if (FEvents.OnSectionCollapse) FEvents.OnSectionCollapse(this, Section);
+    if (FEvents.OnSectionCollapse) FEvents.OnSectionCollapse.Get()(this, Section);
 }
 
 void TCustomClHeader::TriggerFilterCallEvent(TClHeaderSection* Section) {
-    if (FEvents.OnFilterCall) FEvents.OnFilterCall(this, Section);
+    if (FEvents.OnFilterCall) FEvents.OnFilterCall.Get()(this, Section);
 }
 
 void TCustomClHeader::TriggerMeasureSectionEvent(TClHeaderSection* Section, TPoint& Size) {
-    if (FEvents.OnMeasureSection) FEvents.OnMeasureSection(this, Section, Size);
+    if (FEvents.OnMeasureSection) FEvents.OnMeasureSection.Get()(this, Section, Size);
 }
 
 void TCustomClHeader::TriggerImageNeededEvent(const WideString& Src, TBitmap*& Image) {
-    if (FEvents.OnHTMLImageNeeded) FEvents.OnHTMLImageNeeded(this, Src, Image);
+    if (FEvents.OnHTMLImageNeeded) FEvents.OnHTMLImageNeeded.Get()(this, Src, Image);
 }
 
 // ----- Options -----------------------------------------------------------------------------------------

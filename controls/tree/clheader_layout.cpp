@@ -77,7 +77,7 @@ TClHeaderLayoutInputs TCustomClHeader::LayoutInputs() {
 void TCustomClHeader::EnsureLayout() {
     if (FLayout.Valid && LayoutInputs() == FLayout.Inputs) return;
     // What a paint shows is laid out before it begins.
-    Paintcheck::Changing(this, "layout");
+    FParts.Changing("layout");
     if (!FLayout.Valid) {
         // Stale: the program is asked for its pictures again (unless a measure since did). Valid from
         // here on, so that a handler that reads the layout meanwhile does not start the asking over.

@@ -144,10 +144,10 @@ void TCustomClHeader::FreeLookupEditor() {
 }
 
 void TCustomClHeader::DoSectionLookupEvent(TClHeaderSection* Section, AnsiString& Text) {
-    if (FOnHeaderLookup) FOnHeaderLookup(this, Section, Text);
+    FParts.Fire(FEvents.OnHeaderLookup, "OnHeaderLookup", this, Section, Text);
 }
 
 void TCustomClHeader::DoSectionLookupDoneEvent(TClHeaderSection* Section, const AnsiString& Text,
                                                bool Accepted) {
-    if (FOnHeaderLookupDone) FOnHeaderLookupDone(this, Section, Text, Accepted);
+    FParts.Fire(FEvents.OnHeaderLookupDone, "OnHeaderLookupDone", this, Section, Text, Accepted);
 }

@@ -115,64 +115,79 @@ using TClTreeEditorNeededEvent =
 
 // The tree's events (the published OnX properties).
 struct TClTreeEvents {
-    TClTreeChangingEvent OnChanging;
-    TNotifyEvent OnItemFocused;
-    TItemSelChangeEvent OnItemSelectedChange;
-    TNotifyEvent OnAfterSelectionChange;
-    TClTreeItemChangeEvent OnItemChange;
-    TClTreeItemEvent OnItemDeletion;
-    TClTreeItemEvent OnItemExpand;
-    TClTreeItemEvent OnItemCollapse;
-    TClTreeItemExpandingEvent OnItemExpanding;
-    TClTreeItemExpandingEvent OnItemCollapsing;
-    TClTreeItemEvent OnItemChecked;
-    TClTreeItemPictureEvent OnItemPicDraw;
-    TClTreeItemPictureEvent OnItemPicDraw2;
-    TClTreeCompareEvent OnCompareItems;
-    TClMeasureItemPartEvent OnMeasureItemPart;
-    TClVirtualTextNeededEvent OnVirtualTextNeeded;
-    TClVirtualHintNeededEvent OnVirtualHintNeeded;
-    TClVirtualStyleNeededEvent OnVirtualStyleNeeded;
-    TClVirtualValueNeededEvent OnVirtualValueNeeded;
-    TClTreeScrollEvent OnScroll;
-    TNotifyEvent OnSortBegin;
-    TNotifyEvent OnSortEnd;
-    TClTreeImageNeededEvent OnHTMLImageNeeded;
-    TClTreeItemDrawEvent OnItemDraw;
-    TClTreeItemPostDrawEvent OnItemPostDraw;
-    TClTreeShowLineHintEvent OnShowLineHint;
-    TClTreeHotTrackEvent OnHotTrack;
-    TClTreeLinkClickEvent OnLinkClick;
-    TClScrollDrawPartEvent OnHorzScrollDrawPart;
-    TClScrollDrawPartEvent OnVertScrollDrawPart;
-    TClScrollHintNeededEvent OnHorzScrollHintNeeded;
-    TClScrollHintNeededEvent OnVertScrollHintNeeded;
-    TNotifyEvent OnHeaderResize;
-    TClSectionIndexEvent OnHeaderColumnClick;
-    TClSectionIndexEvent OnHeaderColumnResize;
-    TClSectionIndexEvent OnHeaderSectionAutoSize;
-    TClSectionIndexEvent OnHeaderSectionFilterCall;
-    TClHeaderColumnDrawEvent OnHeaderColumnDraw;
-    TClHeaderColumnMoveEvent OnHeaderColumnMove;
-    TClHeaderLookupEvent OnHeaderLookup;
-    TClHeaderLookupDoneEvent OnHeaderLookupDone;
-    TClHeaderSectionEvent OnHeaderSectionExpand;
-    TClHeaderSectionEvent OnHeaderSectionCollapse;
-    TClHeaderSectionMeasureEvent OnHeaderSectionMeasure;
-    TMouseEvent OnHeaderMouseDown;
-    TEndDragEvent OnViewEndDrag;
-    TClTreeFilterEvent OnApplyVisFilter;
+    TEventSlot<TClTreeChangingEvent> OnChanging;
+    TEventSlot<TNotifyEvent> OnItemFocused;
+    TEventSlot<TItemSelChangeEvent> OnItemSelectedChange;
+    TEventSlot<TNotifyEvent> OnAfterSelectionChange;
+    TEventSlot<TClTreeItemChangeEvent> OnItemChange;
+    TEventSlot<TClTreeItemEvent> OnItemDeletion;
+    TEventSlot<TClTreeItemEvent> OnItemExpand;
+    TEventSlot<TClTreeItemEvent> OnItemCollapse;
+    TEventSlot<TClTreeItemExpandingEvent> OnItemExpanding;
+    TEventSlot<TClTreeItemExpandingEvent> OnItemCollapsing;
+    TEventSlot<TClTreeItemEvent> OnItemChecked;
+    TEventSlot<TClTreeItemPictureEvent> OnItemPicDraw;
+    TEventSlot<TClTreeItemPictureEvent> OnItemPicDraw2;
+    TEventSlot<TClTreeCompareEvent> OnCompareItems;
+    TEventSlot<TClMeasureItemPartEvent> OnMeasureItemPart;
+    TEventSlot<TClVirtualTextNeededEvent> OnVirtualTextNeeded;
+    TEventSlot<TClVirtualHintNeededEvent> OnVirtualHintNeeded;
+    TEventSlot<TClVirtualStyleNeededEvent> OnVirtualStyleNeeded;
+    TEventSlot<TClVirtualValueNeededEvent> OnVirtualValueNeeded;
+    TEventSlot<TClTreeScrollEvent> OnScroll;
+    TEventSlot<TNotifyEvent> OnSortBegin;
+    TEventSlot<TNotifyEvent> OnSortEnd;
+    TEventSlot<TClTreeImageNeededEvent> OnHTMLImageNeeded;
+    TEventSlot<TClTreeItemDrawEvent> OnItemDraw;
+    TEventSlot<TClTreeItemPostDrawEvent> OnItemPostDraw;
+    TEventSlot<TClTreeShowLineHintEvent> OnShowLineHint;
+    TEventSlot<TClTreeHotTrackEvent> OnHotTrack;
+    TEventSlot<TClTreeLinkClickEvent> OnLinkClick;
+    TEventSlot<TClScrollDrawPartEvent> OnHorzScrollDrawPart;
+    TEventSlot<TClScrollDrawPartEvent> OnVertScrollDrawPart;
+    TEventSlot<TClScrollHintNeededEvent> OnHorzScrollHintNeeded;
+    TEventSlot<TClScrollHintNeededEvent> OnVertScrollHintNeeded;
+    TEventSlot<TNotifyEvent> OnHeaderResize;
+    TEventSlot<TClSectionIndexEvent> OnHeaderColumnClick;
+    TEventSlot<TClSectionIndexEvent> OnHeaderColumnResize;
+    TEventSlot<TClSectionIndexEvent> OnHeaderSectionAutoSize;
+    TEventSlot<TClSectionIndexEvent> OnHeaderSectionFilterCall;
+    TEventSlot<TClHeaderColumnDrawEvent> OnHeaderColumnDraw;
+    TEventSlot<TClHeaderColumnMoveEvent> OnHeaderColumnMove;
+    TEventSlot<TClHeaderLookupEvent> OnHeaderLookup;
+    TEventSlot<TClHeaderLookupDoneEvent> OnHeaderLookupDone;
+    TEventSlot<TClHeaderSectionEvent> OnHeaderSectionExpand;
+    TEventSlot<TClHeaderSectionEvent> OnHeaderSectionCollapse;
+    TEventSlot<TClHeaderSectionMeasureEvent> OnHeaderSectionMeasure;
+    TEventSlot<TMouseEvent> OnHeaderMouseDown;
+    TEventSlot<TEndDragEvent> OnViewEndDrag;
+    TEventSlot<TClTreeFilterEvent> OnApplyVisFilter;
     // In-place editing: whether a cell may be edited, and which editor takes it.
-    TClTreeTryEditEvent OnTryEdit;
-    TClTreeEditorNeededEvent OnInplaceEditorNeeded;
-    TClScrollHitTestEvent OnVertScrollHitTest;
-    TClScrollHitTestEvent OnHorzScrollHitTest;
+    TEventSlot<TClTreeTryEditEvent> OnTryEdit;
+    TEventSlot<TClTreeEditorNeededEvent> OnInplaceEditorNeeded;
+    TEventSlot<TClScrollHitTestEvent> OnVertScrollHitTest;
+    TEventSlot<TClScrollHitTestEvent> OnHorzScrollHitTest;
     // Stream and text exchange.
-    TClItemSaveEvent OnItemSave;
-    TClItemSaveEvent OnItemLoad;
-    TClCellStyleSaveEvent OnCellStyleSave;
-    TClCellStyleSaveEvent OnCellStyleLoad;
+    TEventSlot<TClItemSaveEvent> OnItemSave;
+    TEventSlot<TClItemSaveEvent> OnItemLoad;
+    TEventSlot<TClCellStyleSaveEvent> OnCellStyleSave;
+    TEventSlot<TClCellStyleSaveEvent> OnCellStyleLoad;
+    // Drag and drop (cltree_drag.h).
+    TClTreeDragEvents Drag;
+    bool operator==(const TClTreeEvents&) const = default;
 };
+
+// What the tree holds besides its options: the update bracket, the rows as it counts them, the frame and
+// the focus events.
+struct TClTreeState {
+    TClTreeUpdateState Update;
+    TClTreeRowState Rows;
+    TClTreeFrameState Frame;
+    TClTreeFocusState Focus;
+    bool operator==(const TClTreeState&) const = default;
+};
+
+using TClTreeParts = TControlParts<TClTreeOptions, TClTreeState, TNoPart, TClTreeEvents>;
 
 // The tree control: the item collection, the view, the header and two scroll bars, with every option
 // they share. TClTree publishes the properties.
@@ -215,9 +230,11 @@ public:
                                      bool& CanEdit);
     virtual void TriggerInplaceEditorNeeded(TClTreeItem* Item, int32_t SectionIndex,
                                             TClFieldType SupposedFieldType, TClTreeInplaceEditor*& Editor);
-    const TClTreeTryEditEvent& GetOnTryEdit() const { return FEvents.OnTryEdit; }
+    const TClTreeTryEditEvent& GetOnTryEdit() const { return FEvents.OnTryEdit.Get(); }
     void SetOnTryEdit(TClTreeTryEditEvent Value) { FEvents.OnTryEdit = std::move(Value); }
-    const TClTreeEditorNeededEvent& GetOnInplaceEditorNeeded() const { return FEvents.OnInplaceEditorNeeded; }
+    const TClTreeEditorNeededEvent& GetOnInplaceEditorNeeded() const {
+        return FEvents.OnInplaceEditorNeeded.Get();
+    }
     void SetOnInplaceEditorNeeded(TClTreeEditorNeededEvent Value) {
         FEvents.OnInplaceEditorNeeded = std::move(Value);
     }
@@ -226,6 +243,7 @@ public:
 
     // ----- The state that the view, its layout, its painter and its hit tester read -----
     const TClTreeOptions& GetOptions() const { return FOptions; }
+    const TClTreeParts& GetParts() const { return FParts; }
     const TClTreeRowState& GetRowState() const { return FRows; }
     const TClTreeFrameState& GetFrameState() const { return FFrame; }
     // The one style that virtual mode fills for each use (OnVirtualStyleNeeded for Item's cell).
@@ -416,22 +434,22 @@ public:
     TClDropTarget* GetOleDropTarget() const { return FOleDropTarget.get(); }
     const TClTreeDragEvents& GetDragEvents() const { return FDragEvents; }
     const TClTreeDragTargetChangeEvent& GetOnDragTargetChange() const {
-        return FDragEvents.OnDragTargetChange;
+        return FDragEvents.OnDragTargetChange.Get();
     }
     void SetOnDragTargetChange(TClTreeDragTargetChangeEvent Value) {
         FDragEvents.OnDragTargetChange = std::move(Value);
     }
-    const TClTreeOleDragStartEvent& GetOnOleDragStart() const { return FDragEvents.OnOleDragStart; }
+    const TClTreeOleDragStartEvent& GetOnOleDragStart() const { return FDragEvents.OnOleDragStart.Get(); }
     void SetOnOleDragStart(TClTreeOleDragStartEvent Value) { FDragEvents.OnOleDragStart = std::move(Value); }
-    const TClTreeOleDragFinishEvent& GetOnOleDragFinish() const { return FDragEvents.OnOleDragFinish; }
+    const TClTreeOleDragFinishEvent& GetOnOleDragFinish() const { return FDragEvents.OnOleDragFinish.Get(); }
     void SetOnOleDragFinish(TClTreeOleDragFinishEvent Value) {
         FDragEvents.OnOleDragFinish = std::move(Value);
     }
-    const TClTreeOleTargetDragEvent& GetOnOleTargetDrag() const { return FDragEvents.OnOleTargetDrag; }
+    const TClTreeOleTargetDragEvent& GetOnOleTargetDrag() const { return FDragEvents.OnOleTargetDrag.Get(); }
     void SetOnOleTargetDrag(TClTreeOleTargetDragEvent Value) {
         FDragEvents.OnOleTargetDrag = std::move(Value);
     }
-    const TClTreeOleTargetDropEvent& GetOnOleTargetDrop() const { return FDragEvents.OnOleTargetDrop; }
+    const TClTreeOleTargetDropEvent& GetOnOleTargetDrop() const { return FDragEvents.OnOleTargetDrop.Get(); }
     void SetOnOleTargetDrop(TClTreeOleTargetDropEvent Value) {
         FDragEvents.OnOleTargetDrop = std::move(Value);
     }
@@ -777,149 +795,163 @@ public:
     void SetVirtualityLevel(TVirtualityLevel Value);
 
     // ----- Events -----
-    const TClTreeChangingEvent& GetOnChanging() const { return FEvents.OnChanging; }
+    const TClTreeChangingEvent& GetOnChanging() const { return FEvents.OnChanging.Get(); }
     void SetOnChanging(TClTreeChangingEvent Value) { FEvents.OnChanging = std::move(Value); }
-    const TNotifyEvent& GetOnItemFocused() const { return FEvents.OnItemFocused; }
+    const TNotifyEvent& GetOnItemFocused() const { return FEvents.OnItemFocused.Get(); }
     void SetOnItemFocused(TNotifyEvent Value) { FEvents.OnItemFocused = std::move(Value); }
-    const TItemSelChangeEvent& GetOnItemSelectedChange() const { return FEvents.OnItemSelectedChange; }
+    const TItemSelChangeEvent& GetOnItemSelectedChange() const { return FEvents.OnItemSelectedChange.Get(); }
     void SetOnItemSelectedChange(TItemSelChangeEvent Value) {
         FEvents.OnItemSelectedChange = std::move(Value);
     }
-    const TNotifyEvent& GetOnAfterSelectionChange() const { return FEvents.OnAfterSelectionChange; }
+    const TNotifyEvent& GetOnAfterSelectionChange() const { return FEvents.OnAfterSelectionChange.Get(); }
     void SetOnAfterSelectionChange(TNotifyEvent Value) { FEvents.OnAfterSelectionChange = std::move(Value); }
-    const TClTreeItemChangeEvent& GetOnItemChange() const { return FEvents.OnItemChange; }
+    const TClTreeItemChangeEvent& GetOnItemChange() const { return FEvents.OnItemChange.Get(); }
     void SetOnItemChange(TClTreeItemChangeEvent Value) { FEvents.OnItemChange = std::move(Value); }
-    const TClTreeItemEvent& GetOnItemDeletion() const { return FEvents.OnItemDeletion; }
+    const TClTreeItemEvent& GetOnItemDeletion() const { return FEvents.OnItemDeletion.Get(); }
     void SetOnItemDeletion(TClTreeItemEvent Value) { FEvents.OnItemDeletion = std::move(Value); }
-    const TClTreeItemEvent& GetOnItemExpand() const { return FEvents.OnItemExpand; }
+    const TClTreeItemEvent& GetOnItemExpand() const { return FEvents.OnItemExpand.Get(); }
     void SetOnItemExpand(TClTreeItemEvent Value) { FEvents.OnItemExpand = std::move(Value); }
-    const TClTreeItemEvent& GetOnItemCollapse() const { return FEvents.OnItemCollapse; }
+    const TClTreeItemEvent& GetOnItemCollapse() const { return FEvents.OnItemCollapse.Get(); }
     void SetOnItemCollapse(TClTreeItemEvent Value) { FEvents.OnItemCollapse = std::move(Value); }
-    const TClTreeItemExpandingEvent& GetOnItemExpanding() const { return FEvents.OnItemExpanding; }
+    const TClTreeItemExpandingEvent& GetOnItemExpanding() const { return FEvents.OnItemExpanding.Get(); }
     void SetOnItemExpanding(TClTreeItemExpandingEvent Value) { FEvents.OnItemExpanding = std::move(Value); }
-    const TClTreeItemExpandingEvent& GetOnItemCollapsing() const { return FEvents.OnItemCollapsing; }
+    const TClTreeItemExpandingEvent& GetOnItemCollapsing() const { return FEvents.OnItemCollapsing.Get(); }
     void SetOnItemCollapsing(TClTreeItemExpandingEvent Value) { FEvents.OnItemCollapsing = std::move(Value); }
-    const TClTreeItemEvent& GetOnItemChecked() const { return FEvents.OnItemChecked; }
+    const TClTreeItemEvent& GetOnItemChecked() const { return FEvents.OnItemChecked.Get(); }
     void SetOnItemChecked(TClTreeItemEvent Value) { FEvents.OnItemChecked = std::move(Value); }
-    const TClTreeItemPictureEvent& GetOnItemPicDraw() const { return FEvents.OnItemPicDraw; }
+    const TClTreeItemPictureEvent& GetOnItemPicDraw() const { return FEvents.OnItemPicDraw.Get(); }
     void SetOnItemPicDraw(TClTreeItemPictureEvent Value) { FEvents.OnItemPicDraw = std::move(Value); }
-    const TClTreeItemPictureEvent& GetOnItemPicDraw2() const { return FEvents.OnItemPicDraw2; }
+    const TClTreeItemPictureEvent& GetOnItemPicDraw2() const { return FEvents.OnItemPicDraw2.Get(); }
     void SetOnItemPicDraw2(TClTreeItemPictureEvent Value) { FEvents.OnItemPicDraw2 = std::move(Value); }
-    const TClTreeCompareEvent& GetOnCompareItems() const { return FEvents.OnCompareItems; }
+    const TClTreeCompareEvent& GetOnCompareItems() const { return FEvents.OnCompareItems.Get(); }
     void SetOnCompareItems(TClTreeCompareEvent Value) { FEvents.OnCompareItems = std::move(Value); }
-    const TClMeasureItemPartEvent& GetOnMeasureItemPart() const { return FEvents.OnMeasureItemPart; }
+    const TClMeasureItemPartEvent& GetOnMeasureItemPart() const { return FEvents.OnMeasureItemPart.Get(); }
     void SetOnMeasureItemPart(TClMeasureItemPartEvent Value) { FEvents.OnMeasureItemPart = std::move(Value); }
-    const TClVirtualTextNeededEvent& GetOnVirtualTextNeeded() const { return FEvents.OnVirtualTextNeeded; }
+    const TClVirtualTextNeededEvent& GetOnVirtualTextNeeded() const {
+        return FEvents.OnVirtualTextNeeded.Get();
+    }
     void SetOnVirtualTextNeeded(TClVirtualTextNeededEvent Value) {
         FEvents.OnVirtualTextNeeded = std::move(Value);
     }
-    const TClVirtualHintNeededEvent& GetOnVirtualHintNeeded() const { return FEvents.OnVirtualHintNeeded; }
+    const TClVirtualHintNeededEvent& GetOnVirtualHintNeeded() const {
+        return FEvents.OnVirtualHintNeeded.Get();
+    }
     void SetOnVirtualHintNeeded(TClVirtualHintNeededEvent Value) {
         FEvents.OnVirtualHintNeeded = std::move(Value);
     }
-    const TClVirtualStyleNeededEvent& GetOnVirtualStyleNeeded() const { return FEvents.OnVirtualStyleNeeded; }
+    const TClVirtualStyleNeededEvent& GetOnVirtualStyleNeeded() const {
+        return FEvents.OnVirtualStyleNeeded.Get();
+    }
     void SetOnVirtualStyleNeeded(TClVirtualStyleNeededEvent Value) {
         FEvents.OnVirtualStyleNeeded = std::move(Value);
     }
-    const TClTreeScrollEvent& GetOnScroll() const { return FEvents.OnScroll; }
+    const TClTreeScrollEvent& GetOnScroll() const { return FEvents.OnScroll.Get(); }
     void SetOnScroll(TClTreeScrollEvent Value) { FEvents.OnScroll = std::move(Value); }
-    const TNotifyEvent& GetOnSortBegin() const { return FEvents.OnSortBegin; }
+    const TNotifyEvent& GetOnSortBegin() const { return FEvents.OnSortBegin.Get(); }
     void SetOnSortBegin(TNotifyEvent Value) { FEvents.OnSortBegin = std::move(Value); }
-    const TNotifyEvent& GetOnSortEnd() const { return FEvents.OnSortEnd; }
+    const TNotifyEvent& GetOnSortEnd() const { return FEvents.OnSortEnd.Get(); }
     void SetOnSortEnd(TNotifyEvent Value) { FEvents.OnSortEnd = std::move(Value); }
-    const TClTreeItemDrawEvent& GetOnItemDraw() const { return FEvents.OnItemDraw; }
+    const TClTreeItemDrawEvent& GetOnItemDraw() const { return FEvents.OnItemDraw.Get(); }
     void SetOnItemDraw(TClTreeItemDrawEvent Value) { FEvents.OnItemDraw = std::move(Value); }
-    const TClTreeItemPostDrawEvent& GetOnItemPostDraw() const { return FEvents.OnItemPostDraw; }
+    const TClTreeItemPostDrawEvent& GetOnItemPostDraw() const { return FEvents.OnItemPostDraw.Get(); }
     void SetOnItemPostDraw(TClTreeItemPostDrawEvent Value) { FEvents.OnItemPostDraw = std::move(Value); }
-    const TClTreeShowLineHintEvent& GetOnShowLineHint() const { return FEvents.OnShowLineHint; }
+    const TClTreeShowLineHintEvent& GetOnShowLineHint() const { return FEvents.OnShowLineHint.Get(); }
     void SetOnShowLineHint(TClTreeShowLineHintEvent Value) { FEvents.OnShowLineHint = std::move(Value); }
-    const TClTreeHotTrackEvent& GetOnHotTrack() const { return FEvents.OnHotTrack; }
+    const TClTreeHotTrackEvent& GetOnHotTrack() const { return FEvents.OnHotTrack.Get(); }
     void SetOnHotTrack(TClTreeHotTrackEvent Value) { FEvents.OnHotTrack = std::move(Value); }
-    const TClTreeLinkClickEvent& GetOnLinkClick() const { return FEvents.OnLinkClick; }
+    const TClTreeLinkClickEvent& GetOnLinkClick() const { return FEvents.OnLinkClick.Get(); }
     void SetOnLinkClick(TClTreeLinkClickEvent Value) { FEvents.OnLinkClick = std::move(Value); }
-    const TClTreeImageNeededEvent& GetOnHTMLImageNeeded() const { return FEvents.OnHTMLImageNeeded; }
+    const TClTreeImageNeededEvent& GetOnHTMLImageNeeded() const { return FEvents.OnHTMLImageNeeded.Get(); }
     void SetOnHTMLImageNeeded(TClTreeImageNeededEvent Value) { FEvents.OnHTMLImageNeeded = std::move(Value); }
-    const TClScrollDrawPartEvent& GetOnHorzScrollDrawPart() const { return FEvents.OnHorzScrollDrawPart; }
+    const TClScrollDrawPartEvent& GetOnHorzScrollDrawPart() const {
+        return FEvents.OnHorzScrollDrawPart.Get();
+    }
     void SetOnHorzScrollDrawPart(TClScrollDrawPartEvent Value) {
         FEvents.OnHorzScrollDrawPart = std::move(Value);
     }
-    const TClScrollDrawPartEvent& GetOnVertScrollDrawPart() const { return FEvents.OnVertScrollDrawPart; }
+    const TClScrollDrawPartEvent& GetOnVertScrollDrawPart() const {
+        return FEvents.OnVertScrollDrawPart.Get();
+    }
     void SetOnVertScrollDrawPart(TClScrollDrawPartEvent Value) {
         FEvents.OnVertScrollDrawPart = std::move(Value);
     }
     const TClScrollHintNeededEvent& GetOnHorzScrollHintNeeded() const {
-        return FEvents.OnHorzScrollHintNeeded;
+        return FEvents.OnHorzScrollHintNeeded.Get();
     }
     void SetOnHorzScrollHintNeeded(TClScrollHintNeededEvent Value) {
         FEvents.OnHorzScrollHintNeeded = std::move(Value);
     }
     const TClScrollHintNeededEvent& GetOnVertScrollHintNeeded() const {
-        return FEvents.OnVertScrollHintNeeded;
+        return FEvents.OnVertScrollHintNeeded.Get();
     }
     void SetOnVertScrollHintNeeded(TClScrollHintNeededEvent Value) {
         FEvents.OnVertScrollHintNeeded = std::move(Value);
     }
-    const TNotifyEvent& GetOnHeaderResize() const { return FEvents.OnHeaderResize; }
+    const TNotifyEvent& GetOnHeaderResize() const { return FEvents.OnHeaderResize.Get(); }
     void SetOnHeaderResize(TNotifyEvent Value) { FEvents.OnHeaderResize = std::move(Value); }
-    const TClSectionIndexEvent& GetOnHeaderColumnClick() const { return FEvents.OnHeaderColumnClick; }
+    const TClSectionIndexEvent& GetOnHeaderColumnClick() const { return FEvents.OnHeaderColumnClick.Get(); }
     void SetOnHeaderColumnClick(TClSectionIndexEvent Value) {
         FEvents.OnHeaderColumnClick = std::move(Value);
     }
-    const TClSectionIndexEvent& GetOnHeaderColumnResize() const { return FEvents.OnHeaderColumnResize; }
+    const TClSectionIndexEvent& GetOnHeaderColumnResize() const { return FEvents.OnHeaderColumnResize.Get(); }
     void SetOnHeaderColumnResize(TClSectionIndexEvent Value) {
         FEvents.OnHeaderColumnResize = std::move(Value);
     }
-    const TClSectionIndexEvent& GetOnHeaderSectionAutoSize() const { return FEvents.OnHeaderSectionAutoSize; }
+    const TClSectionIndexEvent& GetOnHeaderSectionAutoSize() const {
+        return FEvents.OnHeaderSectionAutoSize.Get();
+    }
     void SetOnHeaderSectionAutoSize(TClSectionIndexEvent Value) {
         FEvents.OnHeaderSectionAutoSize = std::move(Value);
     }
     const TClSectionIndexEvent& GetOnHeaderSectionFilterCall() const {
-        return FEvents.OnHeaderSectionFilterCall;
+        return FEvents.OnHeaderSectionFilterCall.Get();
     }
     void SetOnHeaderSectionFilterCall(TClSectionIndexEvent Value) {
         FEvents.OnHeaderSectionFilterCall = std::move(Value);
     }
-    const TClHeaderColumnDrawEvent& GetOnHeaderColumnDraw() const { return FEvents.OnHeaderColumnDraw; }
+    const TClHeaderColumnDrawEvent& GetOnHeaderColumnDraw() const { return FEvents.OnHeaderColumnDraw.Get(); }
     void SetOnHeaderColumnDraw(TClHeaderColumnDrawEvent Value) {
         FEvents.OnHeaderColumnDraw = std::move(Value);
     }
-    const TClHeaderColumnMoveEvent& GetOnHeaderColumnMove() const { return FEvents.OnHeaderColumnMove; }
+    const TClHeaderColumnMoveEvent& GetOnHeaderColumnMove() const { return FEvents.OnHeaderColumnMove.Get(); }
     void SetOnHeaderColumnMove(TClHeaderColumnMoveEvent Value) {
         FEvents.OnHeaderColumnMove = std::move(Value);
     }
-    const TClHeaderLookupEvent& GetOnHeaderLookup() const { return FEvents.OnHeaderLookup; }
+    const TClHeaderLookupEvent& GetOnHeaderLookup() const { return FEvents.OnHeaderLookup.Get(); }
     void SetOnHeaderLookup(TClHeaderLookupEvent Value) { FEvents.OnHeaderLookup = std::move(Value); }
-    const TClHeaderLookupDoneEvent& GetOnHeaderLookupDone() const { return FEvents.OnHeaderLookupDone; }
+    const TClHeaderLookupDoneEvent& GetOnHeaderLookupDone() const { return FEvents.OnHeaderLookupDone.Get(); }
     void SetOnHeaderLookupDone(TClHeaderLookupDoneEvent Value) {
         FEvents.OnHeaderLookupDone = std::move(Value);
     }
-    const TClHeaderSectionEvent& GetOnHeaderSectionExpand() const { return FEvents.OnHeaderSectionExpand; }
+    const TClHeaderSectionEvent& GetOnHeaderSectionExpand() const {
+        return FEvents.OnHeaderSectionExpand.Get();
+    }
     void SetOnHeaderSectionExpand(TClHeaderSectionEvent Value) {
         FEvents.OnHeaderSectionExpand = std::move(Value);
     }
     const TClHeaderSectionEvent& GetOnHeaderSectionCollapse() const {
-        return FEvents.OnHeaderSectionCollapse;
+        return FEvents.OnHeaderSectionCollapse.Get();
     }
     void SetOnHeaderSectionCollapse(TClHeaderSectionEvent Value) {
         FEvents.OnHeaderSectionCollapse = std::move(Value);
     }
     const TClHeaderSectionMeasureEvent& GetOnHeaderSectionMeasure() const {
-        return FEvents.OnHeaderSectionMeasure;
+        return FEvents.OnHeaderSectionMeasure.Get();
     }
     void SetOnHeaderSectionMeasure(TClHeaderSectionMeasureEvent Value) {
         FEvents.OnHeaderSectionMeasure = std::move(Value);
     }
-    const TMouseEvent& GetOnHeaderMouseDown() const { return FEvents.OnHeaderMouseDown; }
+    const TMouseEvent& GetOnHeaderMouseDown() const { return FEvents.OnHeaderMouseDown.Get(); }
     void SetOnHeaderMouseDown(TMouseEvent Value) { FEvents.OnHeaderMouseDown = std::move(Value); }
-    const TEndDragEvent& GetOnViewEndDrag() const { return FEvents.OnViewEndDrag; }
+    const TEndDragEvent& GetOnViewEndDrag() const { return FEvents.OnViewEndDrag.Get(); }
     void SetOnViewEndDrag(TEndDragEvent Value) { FEvents.OnViewEndDrag = std::move(Value); }
-    const TClTreeFilterEvent& GetOnApplyVisFilter() const { return FEvents.OnApplyVisFilter; }
+    const TClTreeFilterEvent& GetOnApplyVisFilter() const { return FEvents.OnApplyVisFilter.Get(); }
     void SetOnApplyVisFilter(TClTreeFilterEvent Value) { FEvents.OnApplyVisFilter = std::move(Value); }
-    const TClScrollHitTestEvent& GetOnVertScrollHitTest() const { return FEvents.OnVertScrollHitTest; }
+    const TClScrollHitTestEvent& GetOnVertScrollHitTest() const { return FEvents.OnVertScrollHitTest.Get(); }
     void SetOnVertScrollHitTest(TClScrollHitTestEvent Value) {
         FEvents.OnVertScrollHitTest = std::move(Value);
     }
-    const TClScrollHitTestEvent& GetOnHorzScrollHitTest() const { return FEvents.OnHorzScrollHitTest; }
+    const TClScrollHitTestEvent& GetOnHorzScrollHitTest() const { return FEvents.OnHorzScrollHitTest.Get(); }
     void SetOnHorzScrollHitTest(TClScrollHitTestEvent Value) {
         FEvents.OnHorzScrollHitTest = std::move(Value);
     }
@@ -928,13 +960,13 @@ public:
     // OnItemSave and OnItemLoad (Sender: the tree) write and read an item's own data in the item
     // stream; a handler must read exactly what it wrote. With OnCellStyleSave assigned the cell styles
     // are written by it and read by OnCellStyleLoad (Sender: the item).
-    const TClItemSaveEvent& GetOnItemSave() const { return FEvents.OnItemSave; }
+    const TClItemSaveEvent& GetOnItemSave() const { return FEvents.OnItemSave.Get(); }
     void SetOnItemSave(TClItemSaveEvent Value) { FEvents.OnItemSave = std::move(Value); }
-    const TClItemSaveEvent& GetOnItemLoad() const { return FEvents.OnItemLoad; }
+    const TClItemSaveEvent& GetOnItemLoad() const { return FEvents.OnItemLoad.Get(); }
     void SetOnItemLoad(TClItemSaveEvent Value) { FEvents.OnItemLoad = std::move(Value); }
-    const TClCellStyleSaveEvent& GetOnCellStyleSave() const { return FEvents.OnCellStyleSave; }
+    const TClCellStyleSaveEvent& GetOnCellStyleSave() const { return FEvents.OnCellStyleSave.Get(); }
     void SetOnCellStyleSave(TClCellStyleSaveEvent Value) { FEvents.OnCellStyleSave = std::move(Value); }
-    const TClCellStyleSaveEvent& GetOnCellStyleLoad() const { return FEvents.OnCellStyleLoad; }
+    const TClCellStyleSaveEvent& GetOnCellStyleLoad() const { return FEvents.OnCellStyleLoad.Get(); }
     void SetOnCellStyleLoad(TClCellStyleSaveEvent Value) { FEvents.OnCellStyleLoad = std::move(Value); }
     void TriggerItemSaveEvent(TStream* Stream, TClTreeItem* Item) override;
     void TriggerItemLoadEvent(TStream* Stream, TClTreeItem* Item) override;
@@ -1074,7 +1106,9 @@ public:
     // Value := unassigned, then OnVirtualValueNeeded.
     void TriggerVirtualValueNeeded(TClTreeItem* Item, int32_t SectionIndex, int32_t VarType,
                                    Variant& Value) override;
-    const TClVirtualValueNeededEvent& GetOnVirtualValueNeeded() const { return FEvents.OnVirtualValueNeeded; }
+    const TClVirtualValueNeededEvent& GetOnVirtualValueNeeded() const {
+        return FEvents.OnVirtualValueNeeded.Get();
+    }
     void SetOnVirtualValueNeeded(TClVirtualValueNeededEvent Value) {
         FEvents.OnVirtualValueNeeded = std::move(Value);
     }
@@ -1200,13 +1234,15 @@ private:
     std::unique_ptr<TClList> FSortSections;
     bool FSortSectionGone = false;
 
-    TClTreeOptions FOptions;
-    TClTreeUpdateState FUpdate;
-    TClTreeRowState FRows;
-    TClTreeFrameState FFrame;
-    TClTreeFocusState FFocus;
-    TClTreeEvents FEvents;
-    TClTreeDragEvents FDragEvents;
+    // The parts, and the names the tree's code reads them by.
+    TClTreeParts FParts{this};
+    TClTreeOptions& FOptions = FParts.Options;
+    TClTreeUpdateState& FUpdate = FParts.State.Update;
+    TClTreeRowState& FRows = FParts.State.Rows;
+    TClTreeFrameState& FFrame = FParts.State.Frame;
+    TClTreeFocusState& FFocus = FParts.State.Focus;
+    TClTreeEvents& FEvents = FParts.Events;
+    TClTreeDragEvents& FDragEvents = FParts.Events.Drag;
     std::unique_ptr<TClDropTarget> FOleDropTarget;
 };
 

@@ -401,7 +401,7 @@ void TCustomClTree::FinishUpdate() {
 
 void TCustomClTree::RequestChanges(TClTreeChanges Changes) {
     // What the setters change is redone by the update bracket: never asked for by a paint.
-    Paintcheck::Changing(this, "RequestChanges");
+    FParts.Changing("RequestChanges");
     if (Changes.Contains(tchUpdatePending)) FUpdate.Pending = true;
     if (Changes.Contains(tchSortPending)) FUpdate.SortPending = true;
     if (Changes.Contains(tchAutoSizePending)) FUpdate.AutoSizePending = true;

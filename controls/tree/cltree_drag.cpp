@@ -99,28 +99,27 @@ void TCustomClTree::SetDragType(TClDragType Value) {
 
 void TCustomClTree::TriggerOleTargetDragEvent(TDragState State, TOleDragObject* Source, TShiftState Shift,
                                               int X, int Y, TDragType& DragType) {
-    if (FDragEvents.OnOleTargetDrag)
-        FDragEvents.OnOleTargetDrag(this, State, Source, Shift, X + FView->GetLeft(), Y + FView->GetTop(),
-                                    DragType);
+    FParts.Fire(FDragEvents.OnOleTargetDrag, "OnOleTargetDrag", this, State, Source, Shift,
+                X + FView->GetLeft(), Y + FView->GetTop(), DragType);
 }
 
 void TCustomClTree::TriggerOleTargetDropEvent(TOleDragObject* Source, TShiftState Shift, int X, int Y,
                                               TDragType& DragType) {
-    if (FDragEvents.OnOleTargetDrop)
-        FDragEvents.OnOleTargetDrop(this, Source, Shift, X + FView->GetLeft(), Y + FView->GetTop(), DragType);
+    FParts.Fire(FDragEvents.OnOleTargetDrop, "OnOleTargetDrop", this, Source, Shift, X + FView->GetLeft(),
+                Y + FView->GetTop(), DragType);
 }
 
 void TCustomClTree::TriggerOleDragStartEvent(IDataObject*& dataObj, IDropSource*& dropSource,
                                              TDragTypes& dwOKEffects) {
-    if (FDragEvents.OnOleDragStart) FDragEvents.OnOleDragStart(this, dataObj, dropSource, dwOKEffects);
+    FParts.Fire(FDragEvents.OnOleDragStart, "OnOleDragStart", this, dataObj, dropSource, dwOKEffects);
 }
 
 void TCustomClTree::TriggerOleDragFinishEvent(TDragType dwEffect, HRESULT Result) {
-    if (FDragEvents.OnOleDragFinish) FDragEvents.OnOleDragFinish(this, dwEffect, Result);
+    FParts.Fire(FDragEvents.OnOleDragFinish, "OnOleDragFinish", this, dwEffect, Result);
 }
 
 void TCustomClTree::TriggerDragTargetChangeEvent(TClTreeItem* Item, const TRect& ItemRect, int X, int Y) {
-    if (FDragEvents.OnDragTargetChange) FDragEvents.OnDragTargetChange(this, Item, ItemRect, X, Y);
+    FParts.Fire(FDragEvents.OnDragTargetChange, "OnDragTargetChange", this, Item, ItemRect, X, Y);
 }
 
 // ----- The view: starting a drag ---------------------------------------------------------------------

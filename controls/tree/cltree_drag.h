@@ -10,6 +10,7 @@
 
 #include "controls/foundation/cldragdrop.h"
 #include "controls/tree/cltree_item.h"
+#include "platform/gui/controlparts.h"
 #include "platform/gui/controls.h"
 
 #include <functional>
@@ -31,11 +32,12 @@ using TClTreeOleTargetDropEvent = std::function<void(TObject* Sender, TOleDragOb
                                                      TShiftState Shift, int X, int Y, TDragType& DragType)>;
 
 struct TClTreeDragEvents {
-    TClTreeDragTargetChangeEvent OnDragTargetChange;
-    TClTreeOleDragStartEvent OnOleDragStart;
-    TClTreeOleDragFinishEvent OnOleDragFinish;
-    TClTreeOleTargetDragEvent OnOleTargetDrag;
-    TClTreeOleTargetDropEvent OnOleTargetDrop;
+    TEventSlot<TClTreeDragTargetChangeEvent> OnDragTargetChange;
+    TEventSlot<TClTreeOleDragStartEvent> OnOleDragStart;
+    TEventSlot<TClTreeOleDragFinishEvent> OnOleDragFinish;
+    TEventSlot<TClTreeOleTargetDragEvent> OnOleTargetDrag;
+    TEventSlot<TClTreeOleTargetDropEvent> OnOleTargetDrop;
+    bool operator==(const TClTreeDragEvents&) const = default;
 };
 
 // The tree's drag object (its control is the tree), made when OnStartDrag supplies none; it frees itself

@@ -19,24 +19,26 @@ TClTreeInplaceEditor::TClTreeInplaceEditor(TComponent* AOwner) : TComponent(AOwn
 
 TClTreeInplaceEditor::~TClTreeInplaceEditor() {
     // The derived editor is gone already: the view drops the edit without asking the editor anything.
-    if (FTree && FTree->GetView() && FTree->GetView()->GetEditState().Editor == this)
-        FTree->GetView()->EditOperationCancelled();
-    FEditing = false;
+    TCustomClTree* tree = GetTree();
+    if (tree && tree->GetView() && tree->GetView()->GetEditState().Editor == this)
+        tree->GetView()->EditOperationCancelled();
+    FParts.State.Editing = false;
     Unregister();
 }
 
 void TClTreeInplaceEditor::Unregister() {
-    if (!FTree) return;
-    TCustomClTree* tree = std::exchange(FTree, nullptr);
+    TCustomClTree* tree = GetTree();
+    if (!tree) return;
+    FParts.Set(FParts.State.Tree, nullptr, "SetTree", pcNone);
     if (TClTreeInplaceManager* manager = tree->GetInplaceManager()) manager->UnregisterEditor(this);
     if (!ComponentState().Contains(csDestroying)) tree->RemoveFreeNotification(this);
 }
 
 void TClTreeInplaceEditor::SetTree(TCustomClTree* Value) {
-    if (Value == FTree) return;
-    if (FTree && GetVisible()) CompleteOperation(false);
+    if (Value == GetTree()) return;
+    if (GetTree() && GetVisible()) CompleteOperation(false);
     Unregister();
-    FTree = Value;
+    FParts.Set(FParts.State.Tree, Value, "SetTree", pcNone);
     if (!Value) return;
     Value->FreeNotification(this);
     if (TClTreeInplaceManager* manager = Value->GetInplaceManager()) manager->RegisterEditor(this);
@@ -44,13 +46,13 @@ void TClTreeInplaceEditor::SetTree(TCustomClTree* Value) {
 
 void TClTreeInplaceEditor::Notification(TComponent* AComponent, TOperation Operation) {
     TComponent::Notification(AComponent, Operation);
-    if (Operation != opRemove || !FTree) return;
+    if (Operation != opRemove || !GetTree()) return;
     // The tree goes: its view has ended the edit already.
-    if (AComponent == FTree) FTree = nullptr;
+    if (AComponent == GetTree()) FParts.Set(FParts.State.Tree, nullptr, "SetTree", pcNone);
 }
 
 void TClTreeInplaceEditor::ManagerGone() {
-    if (FTree && GetVisible()) CompleteOperation(false);
+    if (GetTree() && GetVisible()) CompleteOperation(false);
     Unregister();
 }
 
@@ -59,24 +61,25 @@ void TClTreeInplaceEditor::StartOperation() {
     bool defaultConversion = true;
     TriggerBeforeOperation(defaultConversion);
     DoStartOperation();
-    FEditing = true;
+    FParts.Set(FParts.State.Editing, true, "StartOperation", pcNone);
 }
 
 void TClTreeInplaceEditor::TriggerBeforeOperation(bool& DefaultConversion) {
     DefaultConversion = true;
-    if (FOnBeforeOperation) FOnBeforeOperation(this, DefaultConversion);
-    if (DefaultConversion && FValueAsText.empty()) FValueAsText = FDefaultValueAsText;
+    FParts.Fire(FParts.Events.OnBeforeOperation, "OnBeforeOperation", this, DefaultConversion);
+    if (DefaultConversion && GetValueAsText().empty()) SetValueAsText(GetDefaultValueAsText());
 }
 
 void TClTreeInplaceEditor::CompleteOperation(bool Accepted) {
-    FEditing = false;
+    FParts.Set(FParts.State.Editing, false, "CompleteOperation", pcNone);
     bool defaultConversion = true;
     TriggerAfterOperation(Accepted, defaultConversion);
-    TCustomForm* form = FTree ? Forms::GetParentForm(FTree) : nullptr;
-    FRefocusTree = form && form->GetActiveControl();
+    // A handler may have moved the editor to another tree or none.
+    TCustomForm* form = GetTree() ? Forms::GetParentForm(GetTree()) : nullptr;
+    FParts.Set(FParts.State.RefocusTree, form && form->GetActiveControl(), "CompleteOperation", pcNone);
     DoStopOperation(true);
     // The view ends the edit only when it is this editor's (a tree may have gone or started another).
-    TClTreeView* view = FTree ? FTree->GetView() : nullptr;
+    TClTreeView* view = GetTree() ? GetTree()->GetView() : nullptr;
     if (!view || view->GetEditState().Editor != this) return;
     if (Accepted)
         view->EditOperationAccepted();
@@ -86,18 +89,19 @@ void TClTreeInplaceEditor::CompleteOperation(bool Accepted) {
 
 void TClTreeInplaceEditor::TriggerAfterOperation(bool& Accepted, bool& DefaultConversion) {
     DefaultConversion = true;
-    if (FOnAfterOperation) FOnAfterOperation(this, Accepted, DefaultConversion);
+    FParts.Fire(FParts.Events.OnAfterOperation, "OnAfterOperation", this, Accepted, DefaultConversion);
 }
 
 void TClTreeInplaceEditor::TriggerValidateResult(bool& InputValid) {
-    if (FOnValidateResult) FOnValidateResult(this, InputValid);
+    FParts.Fire(FParts.Events.OnValidateResult, "OnValidateResult", this, InputValid);
 }
 
 void TClTreeInplaceEditor::DoStopOperation(bool) {
-    if (!FTree || !FRefocusTree || FTree->IsDestroying()) return;
-    TClTreeView* view = FTree->GetView();
-    TWinControl* parent = FTree->GetParent();
-    if (!view || !parent || !view->CanFocus() || !FTree->CanFocus() || !parent->CanFocus()) return;
+    TCustomClTree* tree = GetTree();
+    if (!tree || !GetRefocusTree() || tree->IsDestroying()) return;
+    TClTreeView* view = tree->GetView();
+    TWinControl* parent = tree->GetParent();
+    if (!view || !parent || !view->CanFocus() || !tree->CanFocus() || !parent->CanFocus()) return;
     // Giving the focus back is a courtesy: a refusal ends nothing.
     try {
         view->SetFocus();
@@ -159,7 +163,7 @@ void TCustomClTree::EditItem(TClTreeItem* Item, int32_t SectionIndex) {
 
 void TCustomClTree::TriggerTryEditEvent(TClTreeItem* Item, int32_t SectionIndex, TClFieldType& CellType,
                                         bool& CanEdit) {
-    if (FEvents.OnTryEdit) FEvents.OnTryEdit(this, Item, SectionIndex, CellType, CanEdit);
+    if (FEvents.OnTryEdit) FEvents.OnTryEdit.Get()(this, Item, SectionIndex, CellType, CanEdit);
 }
 
 void TCustomClTree::TriggerInplaceEditorNeeded(TClTreeItem* Item, int32_t SectionIndex,
@@ -167,7 +171,7 @@ void TCustomClTree::TriggerInplaceEditorNeeded(TClTreeItem* Item, int32_t Sectio
                                                TClTreeInplaceEditor*& Editor) {
     Editor = FInplaceManager ? FInplaceManager->GetSuitableEditor(SupposedFieldType) : nullptr;
     if (FEvents.OnInplaceEditorNeeded)
-        FEvents.OnInplaceEditorNeeded(this, Item, SectionIndex, SupposedFieldType, Editor);
+        FEvents.OnInplaceEditorNeeded.Get()(this, Item, SectionIndex, SupposedFieldType, Editor);
 }
 
 // ----- The view --------------------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include "controls/foundation/cllist.h"
 #include "controls/tree/clheader.h"
 #include "controls/tree/cltree_types.h"
+#include "platform/gui/controlparts.h"
 
 #include <functional>
 
@@ -30,8 +31,41 @@ using TInplaceAfterOperationEvent =
     std::function<void(TObject* Sender, bool& Accepted, bool& DefaultConversion)>;
 using TInplaceValidationEvent = std::function<void(TObject* Sender, bool& InputValid)>;
 
+// What an editor can edit and puts into an empty value.
+struct TClTreeInplaceEditorOptions {
+    TClFieldTypes Types;
+    WideString DefaultValueAsText;
+    bool operator==(const TClTreeInplaceEditorOptions&) const = default;
+};
+
+// The tree the editor serves, and the edit in hand (set by the tree before StartOperation).
+struct TClTreeInplaceEditorState {
+    TCustomClTree* Tree = nullptr;
+    bool Editing = false;
+    TClTreeItem* Item = nullptr;
+    WideString ValueAsText;
+    int32_t SectionIndex = -1;
+    TClFieldType FieldType = sftText;
+    // Where the editor shows, in the view's client coordinates.
+    TRect CellRect;
+    // The tree's form had a focused control when the edit ended.
+    bool RefocusTree = false;
+    bool operator==(const TClTreeInplaceEditorState&) const = default;
+};
+
+struct TClTreeInplaceEditorEvents {
+    TEventSlot<TInplaceOperationEvent> OnBeforeOperation;
+    TEventSlot<TInplaceAfterOperationEvent> OnAfterOperation;
+    TEventSlot<TInplaceValidationEvent> OnValidateResult;
+    bool operator==(const TClTreeInplaceEditorEvents&) const = default;
+};
+
+using TClTreeInplaceEditorParts = TControlParts<TClTreeInplaceEditorOptions, TClTreeInplaceEditorState,
+                                                TNoPart, TClTreeInplaceEditorEvents>;
+
 // An editor of tree cells: derived editors supply GetVisible and DoStartOperation and end the edit with
-// CompleteOperation.
+// CompleteOperation. Its fields are its parts (controlparts.h); it draws nothing of its own, so a change
+// is only marked as the editor's.
 class TClTreeInplaceEditor : public TComponent {
 public:
     explicit TClTreeInplaceEditor(TComponent* AOwner);
@@ -40,34 +74,55 @@ public:
     AnsiString ClassName() const override { return "TClTreeInplaceEditor"; }
 
     // The tree the editor serves; setting it moves the editor's registration to that tree.
-    TCustomClTree* GetTree() const { return FTree; }
+    const TClTreeInplaceEditorParts& GetParts() const { return FParts; }
+    TCustomClTree* GetTree() const { return FParts.State.Tree; }
     void SetTree(TCustomClTree* Value);
-    TClFieldTypes GetTypes() const { return FTypes; }
-    void SetTypes(TClFieldTypes Value) { FTypes = Value; }
-    const WideString& GetDefaultValueAsText() const { return FDefaultValueAsText; }
-    void SetDefaultValueAsText(const WideString& Value) { FDefaultValueAsText = Value; }
+    TClFieldTypes GetTypes() const { return FParts.Options.Types; }
+    void SetTypes(TClFieldTypes Value) { FParts.Set(FParts.Options.Types, Value, "SetTypes", pcNone); }
+    const WideString& GetDefaultValueAsText() const { return FParts.Options.DefaultValueAsText; }
+    void SetDefaultValueAsText(const WideString& Value) {
+        FParts.Set(FParts.Options.DefaultValueAsText, Value, "SetDefaultValueAsText", pcNone);
+    }
 
     // The edit in hand (set by the tree before StartOperation).
-    bool GetEditing() const { return FEditing; }
-    TClTreeItem* GetItem() const { return FItem; }
-    void SetItem(TClTreeItem* Value) { FItem = Value; }
-    const WideString& GetValueAsText() const { return FValueAsText; }
-    void SetValueAsText(const WideString& Value) { FValueAsText = Value; }
-    int32_t GetSectionIndex() const { return FSectionIndex; }
-    void SetSectionIndex(int32_t Value) { FSectionIndex = Value; }
-    TClFieldType GetFieldType() const { return FFieldType; }
-    void SetFieldType(TClFieldType Value) { FFieldType = Value; }
+    bool GetEditing() const { return FParts.State.Editing; }
+    TClTreeItem* GetItem() const { return FParts.State.Item; }
+    void SetItem(TClTreeItem* Value) { FParts.Set(FParts.State.Item, Value, "SetItem", pcNone); }
+    const WideString& GetValueAsText() const { return FParts.State.ValueAsText; }
+    void SetValueAsText(const WideString& Value) {
+        FParts.Set(FParts.State.ValueAsText, Value, "SetValueAsText", pcNone);
+    }
+    int32_t GetSectionIndex() const { return FParts.State.SectionIndex; }
+    void SetSectionIndex(int32_t Value) {
+        FParts.Set(FParts.State.SectionIndex, Value, "SetSectionIndex", pcNone);
+    }
+    TClFieldType GetFieldType() const { return FParts.State.FieldType; }
+    void SetFieldType(TClFieldType Value) {
+        FParts.Set(FParts.State.FieldType, Value, "SetFieldType", pcNone);
+    }
     // Where the editor shows, in the view's client coordinates.
-    const TRect& GetCellRect() const { return FCellRect; }
-    void SetCellRect(const TRect& Value) { FCellRect = Value; }
-    bool GetRefocusTree() const { return FRefocusTree; }
+    const TRect& GetCellRect() const { return FParts.State.CellRect; }
+    void SetCellRect(const TRect& Value) { FParts.Set(FParts.State.CellRect, Value, "SetCellRect", pcNone); }
+    bool GetRefocusTree() const { return FParts.State.RefocusTree; }
 
-    const TInplaceOperationEvent& GetOnBeforeOperation() const { return FOnBeforeOperation; }
-    void SetOnBeforeOperation(TInplaceOperationEvent Value) { FOnBeforeOperation = std::move(Value); }
-    const TInplaceAfterOperationEvent& GetOnAfterOperation() const { return FOnAfterOperation; }
-    void SetOnAfterOperation(TInplaceAfterOperationEvent Value) { FOnAfterOperation = std::move(Value); }
-    const TInplaceValidationEvent& GetOnValidateResult() const { return FOnValidateResult; }
-    void SetOnValidateResult(TInplaceValidationEvent Value) { FOnValidateResult = std::move(Value); }
+    const TInplaceOperationEvent& GetOnBeforeOperation() const {
+        return FParts.Events.OnBeforeOperation.Get();
+    }
+    void SetOnBeforeOperation(TInplaceOperationEvent Value) {
+        FParts.Events.OnBeforeOperation = std::move(Value);
+    }
+    const TInplaceAfterOperationEvent& GetOnAfterOperation() const {
+        return FParts.Events.OnAfterOperation.Get();
+    }
+    void SetOnAfterOperation(TInplaceAfterOperationEvent Value) {
+        FParts.Events.OnAfterOperation = std::move(Value);
+    }
+    const TInplaceValidationEvent& GetOnValidateResult() const {
+        return FParts.Events.OnValidateResult.Get();
+    }
+    void SetOnValidateResult(TInplaceValidationEvent Value) {
+        FParts.Events.OnValidateResult = std::move(Value);
+    }
 
     // Whether the editor is shown.
     virtual bool GetVisible() = 0;
@@ -98,19 +153,7 @@ private:
     // Leaves the tree's manager (and forgets the tree).
     void Unregister();
 
-    TCustomClTree* FTree = nullptr;
-    TClFieldTypes FTypes;
-    WideString FDefaultValueAsText;
-    bool FEditing = false;
-    TClTreeItem* FItem = nullptr;
-    WideString FValueAsText;
-    int32_t FSectionIndex = -1;
-    TClFieldType FFieldType = sftText;
-    TRect FCellRect;
-    bool FRefocusTree = false;
-    TInplaceOperationEvent FOnBeforeOperation;
-    TInplaceAfterOperationEvent FOnAfterOperation;
-    TInplaceValidationEvent FOnValidateResult;
+    TClTreeInplaceEditorParts FParts{this, nullptr};
 };
 
 // The tree's registered editors, in the order they registered.

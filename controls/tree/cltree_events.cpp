@@ -15,122 +15,108 @@ using namespace Cltree;
 // ----- Triggers and relays ---------------------------------------------------------------------------
 
 void TCustomClTree::DoItemDelete(TClTreeItem* Item) {
-    Paintcheck::Changing(this, "OnItemDeletion");
     if (Item == FFocus.DelayedItem) StopDelayedFocus();
-    if (FEvents.OnItemDeletion) FEvents.OnItemDeletion(this, Item);
+    FParts.Fire(FEvents.OnItemDeletion, "OnItemDeletion", this, Item);
 }
 
 void TCustomClTree::DoItemChange(TClTreeItem* Item, TItemChangeMode ItemChangeMode) {
-    Paintcheck::Changing(this, "OnItemChange");
-    if (FEvents.OnItemChange) FEvents.OnItemChange(this, Item, ItemChangeMode);
+    FParts.Fire(FEvents.OnItemChange, "OnItemChange", this, Item, ItemChangeMode);
 }
 
 void TCustomClTree::DoItemExpanding(TClTreeItem* Item, bool& CanProcess) {
-    Paintcheck::Changing(this, "OnItemExpanding");
-    if (FEvents.OnItemExpanding) FEvents.OnItemExpanding(this, Item, CanProcess);
+    FParts.Fire(FEvents.OnItemExpanding, "OnItemExpanding", this, Item, CanProcess);
 }
 
 void TCustomClTree::DoItemExpand(TClTreeItem* Item) {
-    Paintcheck::Changing(this, "OnItemExpand");
-    if (FEvents.OnItemExpand) FEvents.OnItemExpand(this, Item);
+    FParts.Fire(FEvents.OnItemExpand, "OnItemExpand", this, Item);
 }
 
 void TCustomClTree::DoItemCollapsing(TClTreeItem* Item, bool& CanProcess) {
-    Paintcheck::Changing(this, "OnItemCollapsing");
-    if (FEvents.OnItemCollapsing) FEvents.OnItemCollapsing(this, Item, CanProcess);
+    FParts.Fire(FEvents.OnItemCollapsing, "OnItemCollapsing", this, Item, CanProcess);
 }
 
 void TCustomClTree::DoItemCollapse(TClTreeItem* Item) {
-    Paintcheck::Changing(this, "OnItemCollapse");
-    if (FEvents.OnItemCollapse) FEvents.OnItemCollapse(this, Item);
+    FParts.Fire(FEvents.OnItemCollapse, "OnItemCollapse", this, Item);
 }
 
 void TCustomClTree::DoItemChecked(TClTreeItem* Item) {
-    Paintcheck::Changing(this, "OnItemChecked");
-    if (FEvents.OnItemChecked) FEvents.OnItemChecked(this, Item);
+    FParts.Fire(FEvents.OnItemChecked, "OnItemChecked", this, Item);
 }
 
 void TCustomClTree::DoCompareItems(TClTreeItem* Item1, TClTreeItem* Item2, int32_t& Res) {
     Res = 0;
-    if (FEvents.OnCompareItems) FEvents.OnCompareItems(this, Item1, Item2, Res);
+    if (FEvents.OnCompareItems) FEvents.OnCompareItems.Get()(this, Item1, Item2, Res);
 }
 
 int32_t TCustomClTree::DoGetPicture(TClTreeItem* Item) {
     // Pictures are asked for when the rows are laid out, never while they paint.
-    Paintcheck::Changing(this, "OnItemPicDraw");
     int32_t index = Item->GetImageIndex();
-    if (FEvents.OnItemPicDraw) FEvents.OnItemPicDraw(this, Item, index);
+    FParts.Fire(FEvents.OnItemPicDraw, "OnItemPicDraw", this, Item, index);
     return index;
 }
 
 int32_t TCustomClTree::DoGetPicture2(TClTreeItem* Item) {
-    Paintcheck::Changing(this, "OnItemPicDraw2");
     int32_t index = Item->GetImageIndex2();
-    if (FEvents.OnItemPicDraw2) FEvents.OnItemPicDraw2(this, Item, index);
+    FParts.Fire(FEvents.OnItemPicDraw2, "OnItemPicDraw2", this, Item, index);
     return index;
 }
 
 void TCustomClTree::TriggerMeasureItemPartEvent(TClTreeItem* Item, int32_t PartIndex, TPoint& Size) {
-    if (FEvents.OnMeasureItemPart) FEvents.OnMeasureItemPart(this, Item, PartIndex, Size);
+    if (FEvents.OnMeasureItemPart) FEvents.OnMeasureItemPart.Get()(this, Item, PartIndex, Size);
 }
 
 void TCustomClTree::TriggerVirtualTextNeeded(TClTreeItem* Item, int32_t SectionIndex, WideString& Text) {
     // Without a handler (or one that leaves it) the text is empty, whatever the caller passed in.
     Text.clear();
-    if (FEvents.OnVirtualTextNeeded) FEvents.OnVirtualTextNeeded(this, Item, SectionIndex, Text);
+    if (FEvents.OnVirtualTextNeeded) FEvents.OnVirtualTextNeeded.Get()(this, Item, SectionIndex, Text);
 }
 
 void TCustomClTree::TriggerVirtualHintNeeded(TClTreeItem* Item, WideString& Hint) {
     Hint.clear();
-    if (FEvents.OnVirtualHintNeeded) FEvents.OnVirtualHintNeeded(this, Item, Hint);
+    if (FEvents.OnVirtualHintNeeded) FEvents.OnVirtualHintNeeded.Get()(this, Item, Hint);
 }
 
 void TCustomClTree::TriggerVirtualStyleNeeded(TClTreeItem* Item, int32_t SectionIndex, TClCellStyle* Style) {
-    if (FEvents.OnVirtualStyleNeeded) FEvents.OnVirtualStyleNeeded(this, Item, SectionIndex, Style);
+    if (FEvents.OnVirtualStyleNeeded) FEvents.OnVirtualStyleNeeded.Get()(this, Item, SectionIndex, Style);
 }
 
 void TCustomClTree::TriggerImageNeededEvent(TObject* /*Sender*/, const WideString& Src, TBitmap*& Image) {
-    if (FEvents.OnHTMLImageNeeded) FEvents.OnHTMLImageNeeded(this, Src, Image);
+    if (FEvents.OnHTMLImageNeeded) FEvents.OnHTMLImageNeeded.Get()(this, Src, Image);
 }
 
 void TCustomClTree::TriggerScrollEvent(TScrollBarKind ScrollBarKind, int32_t ScrollCode) {
-    Paintcheck::Changing(this, "OnScroll");
-    if (FEvents.OnScroll) FEvents.OnScroll(this, ScrollBarKind, ScrollCode);
+    FParts.Fire(FEvents.OnScroll, "OnScroll", this, ScrollBarKind, ScrollCode);
 }
 
 void TCustomClTree::TriggerHotTrackEvent(TClTreeItem* OldItem, TClTreeItem* NewItem) {
-    Paintcheck::Changing(this, "OnHotTrack");
-    if (FEvents.OnHotTrack) FEvents.OnHotTrack(this, OldItem, NewItem);
+    FParts.Fire(FEvents.OnHotTrack, "OnHotTrack", this, OldItem, NewItem);
 }
 
 void TCustomClTree::TriggerLinkClickEvent(const WideString& HRef) {
-    Paintcheck::Changing(this, "OnLinkClick");
-    if (FEvents.OnLinkClick) FEvents.OnLinkClick(this, HRef);
+    FParts.Fire(FEvents.OnLinkClick, "OnLinkClick", this, HRef);
 }
 
 void TCustomClTree::TriggerSortBegin() {
-    Paintcheck::Changing(this, "OnSortBegin");
-    if (FEvents.OnSortBegin) FEvents.OnSortBegin(this);
+    FParts.Fire(FEvents.OnSortBegin, "OnSortBegin", this);
 }
 
 void TCustomClTree::TriggerSortEnd() {
-    Paintcheck::Changing(this, "OnSortEnd");
-    if (FEvents.OnSortEnd) FEvents.OnSortEnd(this);
+    FParts.Fire(FEvents.OnSortEnd, "OnSortEnd", this);
 }
 
 void TCustomClTree::DoItemDraw(TClTreeItem* Item, TCanvas* Surface, const TRect& R, int32_t SectionIndex) {
-    if (FEvents.OnItemDraw) FEvents.OnItemDraw(this, Item, Surface, R, SectionIndex);
+    if (FEvents.OnItemDraw) FEvents.OnItemDraw.Get()(this, Item, Surface, R, SectionIndex);
 }
 
 void TCustomClTree::TriggerItemPostDrawEvent(TCanvas* Canvas, TClTreeItem* Item, const TRect& ItemRect,
                                              bool& DrawFocusRect) {
-    if (FEvents.OnItemPostDraw) FEvents.OnItemPostDraw(this, Canvas, Item, ItemRect, DrawFocusRect);
+    if (FEvents.OnItemPostDraw) FEvents.OnItemPostDraw.Get()(this, Canvas, Item, ItemRect, DrawFocusRect);
 }
 
 void TCustomClTree::DoShowHint(TClTreeItem* Item, TClHeaderSection* Section, WideString& Text,
                                THintWindow* HintWindow, TPoint MousePos, bool& DoShowHint) {
     if (FEvents.OnShowLineHint)
-        FEvents.OnShowLineHint(this, Item, Section, Text, HintWindow, MousePos, DoShowHint);
+        FEvents.OnShowLineHint.Get()(this, Item, Section, Text, HintWindow, MousePos, DoShowHint);
 }
 
 void TCustomClTree::ClickTransfer(TObject*) {
@@ -187,7 +173,8 @@ void TCustomClTree::OverTransfer(TObject*, TObject* Source, int X, int Y, TDragS
 
 void TCustomClTree::DragTransfer(TObject*, TObject* Target, int X, int Y) {
     if (Target == FView) Target = this;
-    if (FEvents.OnViewEndDrag) FEvents.OnViewEndDrag(this, Target, X + FView->GetLeft(), Y + FView->GetTop());
+    if (FEvents.OnViewEndDrag)
+        FEvents.OnViewEndDrag.Get()(this, Target, X + FView->GetLeft(), Y + FView->GetTop());
 }
 
 void TCustomClTree::StartDragTransfer(TObject*, TDragObject*& DragObject) {
@@ -221,31 +208,31 @@ void TCustomClTree::WMMouseMove(TWMMouse& Message) {
 void TCustomClTree::HorzScrollDrawPartTransfer(TObject*, TCanvas* Canvas, TRect R, TClScrollBarPart Part,
                                                bool Enabled, bool Focused, bool Pressed, bool& DefaultDraw) {
     if (FEvents.OnHorzScrollDrawPart)
-        FEvents.OnHorzScrollDrawPart(this, Canvas, R, Part, Enabled, Focused, Pressed, DefaultDraw);
+        FEvents.OnHorzScrollDrawPart.Get()(this, Canvas, R, Part, Enabled, Focused, Pressed, DefaultDraw);
 }
 
 void TCustomClTree::VertScrollDrawPartTransfer(TObject*, TCanvas* Canvas, TRect R, TClScrollBarPart Part,
                                                bool Enabled, bool Focused, bool Pressed, bool& DefaultDraw) {
     if (FEvents.OnVertScrollDrawPart)
-        FEvents.OnVertScrollDrawPart(this, Canvas, R, Part, Enabled, Focused, Pressed, DefaultDraw);
+        FEvents.OnVertScrollDrawPart.Get()(this, Canvas, R, Part, Enabled, Focused, Pressed, DefaultDraw);
 }
 
 void TCustomClTree::HorzScrollHintNeededTransfer(TObject*, int32_t TrackPosition, WideString& Hint) {
-    if (FEvents.OnHorzScrollHintNeeded) FEvents.OnHorzScrollHintNeeded(this, TrackPosition, Hint);
+    if (FEvents.OnHorzScrollHintNeeded) FEvents.OnHorzScrollHintNeeded.Get()(this, TrackPosition, Hint);
 }
 
 void TCustomClTree::VertScrollHintNeededTransfer(TObject*, int32_t TrackPosition, WideString& Hint) {
-    if (FEvents.OnVertScrollHintNeeded) FEvents.OnVertScrollHintNeeded(this, TrackPosition, Hint);
+    if (FEvents.OnVertScrollHintNeeded) FEvents.OnVertScrollHintNeeded.Get()(this, TrackPosition, Hint);
 }
 
 void TCustomClTree::VertScrollHitTestTransfer(TObject*, int32_t X, int32_t Y, TClScrollBarPart& Part,
                                               bool& DefaultTest) {
-    if (FEvents.OnVertScrollHitTest) FEvents.OnVertScrollHitTest(this, X, Y, Part, DefaultTest);
+    if (FEvents.OnVertScrollHitTest) FEvents.OnVertScrollHitTest.Get()(this, X, Y, Part, DefaultTest);
 }
 
 void TCustomClTree::HorzScrollHitTestTransfer(TObject*, int32_t X, int32_t Y, TClScrollBarPart& Part,
                                               bool& DefaultTest) {
-    if (FEvents.OnHorzScrollHitTest) FEvents.OnHorzScrollHitTest(this, X, Y, Part, DefaultTest);
+    if (FEvents.OnHorzScrollHitTest) FEvents.OnHorzScrollHitTest.Get()(this, X, Y, Part, DefaultTest);
 }
 
 void TCustomClTree::VertScrollHintNeededHandler(TObject* Sender, int32_t TrackPosition, WideString& Hint) {
@@ -266,60 +253,60 @@ void TCustomClTree::VertScrollHintNeededHandler(TObject* Sender, int32_t TrackPo
 
 void TCustomClTree::DoHeaderDraw(TObject* Sender, TCanvas* Canvas, TClHeaderSection* Section, TRect R,
                                  bool Pressed) {
-    if (FEvents.OnHeaderColumnDraw) FEvents.OnHeaderColumnDraw(Sender, Canvas, Section, R, Pressed);
+    if (FEvents.OnHeaderColumnDraw) FEvents.OnHeaderColumnDraw.Get()(Sender, Canvas, Section, R, Pressed);
 }
 
 void TCustomClTree::HeaderResizeTransfer(TObject*) {
-    if (FEvents.OnHeaderResize) FEvents.OnHeaderResize(this);
+    if (FEvents.OnHeaderResize) FEvents.OnHeaderResize.Get()(this);
 }
 
 void TCustomClTree::DoOnColumnResize(int32_t SectionIndex) {
-    if (FEvents.OnHeaderColumnResize) FEvents.OnHeaderColumnResize(this, SectionIndex);
+    if (FEvents.OnHeaderColumnResize) FEvents.OnHeaderColumnResize.Get()(this, SectionIndex);
 }
 
 void TCustomClTree::DoColumnClick(int32_t SectionIndex) {
-    if (FEvents.OnHeaderColumnClick) FEvents.OnHeaderColumnClick(this, SectionIndex);
+    if (FEvents.OnHeaderColumnClick) FEvents.OnHeaderColumnClick.Get()(this, SectionIndex);
 }
 
 void TCustomClTree::SectionAutoSizeTransfer(TObject*, TClHeaderSection* Section) {
-    if (FEvents.OnHeaderSectionAutoSize) FEvents.OnHeaderSectionAutoSize(this, Section->GetIndex());
+    if (FEvents.OnHeaderSectionAutoSize) FEvents.OnHeaderSectionAutoSize.Get()(this, Section->GetIndex());
 }
 
 void TCustomClTree::SectionFilterCallTransfer(TObject*, TClHeaderSection* Section) {
-    if (FEvents.OnHeaderSectionFilterCall) FEvents.OnHeaderSectionFilterCall(this, Section->GetIndex());
+    if (FEvents.OnHeaderSectionFilterCall) FEvents.OnHeaderSectionFilterCall.Get()(this, Section->GetIndex());
 }
 
 void TCustomClTree::TriggerHeaderColumnMoveEvent(TClHeaderSection* Section, int32_t OldPos, int32_t NewPos) {
-    if (FEvents.OnHeaderColumnMove) FEvents.OnHeaderColumnMove(this, Section, OldPos, NewPos);
+    if (FEvents.OnHeaderColumnMove) FEvents.OnHeaderColumnMove.Get()(this, Section, OldPos, NewPos);
 }
 
 void TCustomClTree::TriggerHeaderLookupEvent(TClHeaderSection* Section, AnsiString& Text) {
-    if (FEvents.OnHeaderLookup) FEvents.OnHeaderLookup(this, Section, Text);
+    if (FEvents.OnHeaderLookup) FEvents.OnHeaderLookup.Get()(this, Section, Text);
 }
 
 void TCustomClTree::TriggerHeaderLookupDoneEvent(TClHeaderSection* Section, const AnsiString& Text,
                                                  bool Accepted) {
-    if (FEvents.OnHeaderLookupDone) FEvents.OnHeaderLookupDone(this, Section, Text, Accepted);
+    if (FEvents.OnHeaderLookupDone) FEvents.OnHeaderLookupDone.Get()(this, Section, Text, Accepted);
 }
 
 void TCustomClTree::TriggerHeaderSectionExpandEvent(TClHeaderSection* Section) {
-    if (FEvents.OnHeaderSectionExpand) FEvents.OnHeaderSectionExpand(this, Section);
+    if (FEvents.OnHeaderSectionExpand) FEvents.OnHeaderSectionExpand.Get()(this, Section);
 }
 
 void TCustomClTree::TriggerHeaderSectionCollapseEvent(TClHeaderSection* Section) {
-    if (FEvents.OnHeaderSectionCollapse) FEvents.OnHeaderSectionCollapse(this, Section);
+    if (FEvents.OnHeaderSectionCollapse) FEvents.OnHeaderSectionCollapse.Get()(this, Section);
 }
 
 void TCustomClTree::MeasureSectionTransfer(TObject*, TClHeaderSection* Section, TPoint& Size) {
-    if (FEvents.OnHeaderSectionMeasure) FEvents.OnHeaderSectionMeasure(this, Section, Size);
+    if (FEvents.OnHeaderSectionMeasure) FEvents.OnHeaderSectionMeasure.Get()(this, Section, Size);
 }
 
 void TCustomClTree::DoHeaderMouseDown(TObject*, TMouseButton Button, TShiftState Shift, int X, int Y) {
     // A press on the header ends an open in-place edit, cancelled.
     if (FView && FView->IsEditing()) FView->DoEndEdit(true);
-    if (FEvents.OnHeaderMouseDown) FEvents.OnHeaderMouseDown(this, Button, Shift, X, Y);
+    if (FEvents.OnHeaderMouseDown) FEvents.OnHeaderMouseDown.Get()(this, Button, Shift, X, Y);
 }
 
 void TCustomClTree::TriggerApplyVisFilterEvent(TClTreeItem* Item, bool& Hidden) {
-    if (FEvents.OnApplyVisFilter) FEvents.OnApplyVisFilter(this, Item, Hidden);
+    if (FEvents.OnApplyVisFilter) FEvents.OnApplyVisFilter.Get()(this, Item, Hidden);
 }

@@ -73,23 +73,27 @@ bool TCustomClTree::DoSetFocusedEx(TClTreeItem* Item, bool Forced, bool Delayed)
 void TCustomClTree::DoChanging(TClTreeItem* Item, bool& AllowChange) {
     // While items are cleared, or while focus events are muted, every change is allowed unasked.
     if (FEvents.OnChanging && GetFireFocusEvents() && FUpdate.ClearingCount == 0)
-        FEvents.OnChanging(this, Item, AllowChange);
+        FEvents.OnChanging.Get()(this, Item, AllowChange);
     else
         AllowChange = true;
 }
 
 void TCustomClTree::DoItemFocused() {
-    Paintcheck::Changing(this, "OnItemFocused");
-    if (FEvents.OnItemFocused && GetFireFocusEvents()) FEvents.OnItemFocused(this);
+    if (GetFireFocusEvents())
+        FParts.Fire(FEvents.OnItemFocused, "OnItemFocused", this);
+    else
+        FParts.Changing("OnItemFocused");
 }
 
 void TCustomClTree::DoAfterSelectionChange() {
-    if (FEvents.OnAfterSelectionChange) FEvents.OnAfterSelectionChange(this);
+    if (FEvents.OnAfterSelectionChange) FEvents.OnAfterSelectionChange.Get()(this);
 }
 
 void TCustomClTree::TriggerItemSelectedChangeEvent(TClTreeItem* Item) {
-    Paintcheck::Changing(this, "OnItemSelectedChange");
-    if (FEvents.OnItemSelectedChange && !FUpdate.Destroying) FEvents.OnItemSelectedChange(this, Item);
+    if (!FUpdate.Destroying)
+        FParts.Fire(FEvents.OnItemSelectedChange, "OnItemSelectedChange", this, Item);
+    else
+        FParts.Changing("OnItemSelectedChange");
 }
 
 void TCustomClTree::SetFireFocusEvents(bool Value) {

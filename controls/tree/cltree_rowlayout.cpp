@@ -268,14 +268,14 @@ void TClTreeView::LayOut(const std::function<bool(const TClRowLayout&)>& Wanted)
         TRowHolds localHolds;
         TRowHolds& holds = PaintRowHolds() ? *PaintRowHolds() : localHolds;
         if (!FLayout.Valid) {
-            Paintcheck::Changing(this, "layout");
+            FParts.Changing("layout");
             PlaceRows(holds);
         }
         std::vector<size_t> due;
         if (FLayout.Valid)
             for (size_t i = 0; i < FLayout.Rows.size(); ++i)
                 if (!FLayout.Rows[i].Valid && Wanted(FLayout.Rows[i])) due.push_back(i);
-        if (!due.empty()) Paintcheck::Changing(this, "layout");
+        if (!due.empty()) FParts.Changing("layout");
         {
             TFlagScope busy(FLayoutBusy, true);
             for (size_t i : due) {

@@ -499,17 +499,17 @@ void TClTreeItems::DefineProperties(TFiler* Filer) {
 // ----- The tree's events -----------------------------------------------------------------------------
 
 void TCustomClTree::TriggerItemSaveEvent(TStream* Stream, TClTreeItem* Item) {
-    if (FEvents.OnItemSave) FEvents.OnItemSave(this, Stream, Item);
+    if (FEvents.OnItemSave) FEvents.OnItemSave.Get()(this, Stream, Item);
 }
 
 void TCustomClTree::TriggerItemLoadEvent(TStream* Stream, TClTreeItem* Item) {
-    if (FEvents.OnItemLoad) FEvents.OnItemLoad(this, Stream, Item);
+    if (FEvents.OnItemLoad) FEvents.OnItemLoad.Get()(this, Stream, Item);
 }
 
 void TCustomClTree::TriggerCellStyleSaveEvent(TClTreeItem* Item, TStream* Stream, TClCellStyle* Style) {
-    if (FEvents.OnCellStyleSave) FEvents.OnCellStyleSave(Item, Stream, Style);
+    if (FEvents.OnCellStyleSave) FEvents.OnCellStyleSave.Get()(Item, Stream, Style);
 }
 
 void TCustomClTree::TriggerCellStyleLoadEvent(TClTreeItem* Item, TStream* Stream, TClCellStyle* Style) {
-    if (FEvents.OnCellStyleLoad) FEvents.OnCellStyleLoad(Item, Stream, Style);
+    if (FEvents.OnCellStyleLoad) FEvents.OnCellStyleLoad.Get()(Item, Stream, Style);
 }

@@ -61,6 +61,32 @@ const TMessageTable& TClTreeView::ClassMessages() {
     return t;
 }
 
+TClViewRows::TClViewRows(const TClViewRows& Other) {
+    *this = Other;
+}
+
+TClViewRows& TClViewRows::operator=(const TClViewRows& Other) {
+    if (this == &Other) return *this;
+    Visible.Clear();
+    for (int32_t i = 0; i < Other.Visible.GetCount(); ++i)
+        Visible.Add(Other.Visible.FastGet(i));
+    TopIndex = Other.TopIndex;
+    BottomIndex = Other.BottomIndex;
+    LeftPosition = Other.LeftPosition;
+    HRange = Other.HRange;
+    return *this;
+}
+
+bool TClViewRows::operator==(const TClViewRows& Other) const {
+    if (TopIndex != Other.TopIndex || BottomIndex != Other.BottomIndex ||
+        LeftPosition != Other.LeftPosition || HRange != Other.HRange ||
+        Visible.GetCount() != Other.Visible.GetCount())
+        return false;
+    for (int32_t i = 0; i < Visible.GetCount(); ++i)
+        if (Visible.FastGet(i) != Other.Visible.FastGet(i)) return false;
+    return true;
+}
+
 TClTreeView::TClTreeView(TComponent* AOwner)
     : TCustomControl(RequireTree(AOwner)), FOwner(static_cast<TCustomClTree*>(AOwner)) {
     SetControlStyle(GetControlStyle() + TControlStyle{csOpaque, csDisplayDragImage});

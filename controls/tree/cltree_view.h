@@ -6,6 +6,7 @@
 #include "controls/tree/cltree_edit.h"
 #include "controls/tree/cltree_items.h"
 #include "controls/tree/cltree_rowlayout.h"
+#include "platform/gui/controlparts.h"
 #include "platform/gui/controls.h"
 
 #include <functional>
@@ -33,6 +34,11 @@ struct TClViewRows {
     int32_t LeftPosition = 0;
     // The widest shown row, in content pixels; -1 while stale.
     int32_t HRange = -1;
+    // A copy (a snapshot of the view) holds the same items in the same order.
+    TClViewRows() = default;
+    TClViewRows(const TClViewRows& Other);
+    TClViewRows& operator=(const TClViewRows& Other);
+    bool operator==(const TClViewRows& Other) const;
 };
 
 // The items the view marks, and whether it has the keyboard focus.
@@ -96,6 +102,23 @@ struct TClViewFrameState {
     bool operator==(const TClViewFrameState&) const = default;
 };
 
+// The view's state: the rows on screen and their positions, the marks, the mouse, the line hint, in-place
+// editing, the incremental search, a drag over the view and the mouse selection frame.
+struct TClViewState {
+    TClViewRows Rows;
+    TClViewMarks Marks;
+    TClViewMouseState Mouse;
+    TClViewHintState Hint;
+    TClViewEditState Edit;
+    TClViewSearchState Search;
+    TClViewDragState Drag;
+    TClViewFrameState Frame;
+    bool operator==(const TClViewState&) const = default;
+};
+
+// The view's parts: the tree holds its options and events; the view its state and the rows' layout.
+using TClViewParts = TControlParts<TNoPart, TClViewState, TClTreeLayout>;
+
 // The tree's client window: it keeps the rows on screen (the visible list), the positions with their
 // clamping, the marked items (focus, selection anchor, hot row, drop target) and the horizontal range;
 // it scrolls by the bars and the wheel, shows line hints for cut-off texts, paints the rows through an
@@ -126,6 +149,7 @@ public:
     const TClViewMouseState& GetMouseState() const { return FMouse; }
     const TClViewHintState& GetHintState() const { return FHint; }
     const TClTreeLayout& GetLayout() const { return FLayout; }
+    const TClViewParts& GetParts() const { return FParts; }
     // The items of the rows on screen, top row first.
     const TClList& GetVisibleList() const { return FRows.Visible; }
     int32_t GetTopIndex() const { return FRows.TopIndex; }
@@ -479,16 +503,20 @@ protected:
     void ForgetRow(TClTreeItem* Item);
 
     TCustomClTree* FOwner;
-    TClViewRows FRows;
-    TClViewMarks FMarks;
-    TClViewMouseState FMouse;
-    TClViewHintState FHint;
-    TClViewEditState FEdit;
-    TClViewSearchState FSearch;
+    // The parts, and the names the view's code reads them by.
+    TClViewParts FParts{this};
+    TClViewRows& FRows = FParts.State.Rows;
+    TClViewMarks& FMarks = FParts.State.Marks;
+    TClViewMouseState& FMouse = FParts.State.Mouse;
+    TClViewHintState& FHint = FParts.State.Hint;
+    TClViewEditState& FEdit = FParts.State.Edit;
+    TClViewSearchState& FSearch = FParts.State.Search;
+    TClViewDragState& FDrag = FParts.State.Drag;
+    TClViewFrameState& FFrame = FParts.State.Frame;
+    TClTreeLayout& FLayout = FParts.Layout;
     // The delay before an edit starts, and the search text's time-out.
     std::unique_ptr<TTimer> FEditTimer;
     std::unique_ptr<TTimer> FSearchTimer;
-    TClTreeLayout FLayout;
     // The view's share of the work the update bracket defers.
     TClTreeChanges FPending;
     bool FPainting = false;
@@ -502,8 +530,6 @@ protected:
     std::unique_ptr<TTimer> FHintTimer;
     TClHintWindow* FHintWindow = nullptr;
     // Dragging: the drag object, the scroll and expand timers; the mouse selection frame.
-    TClViewDragState FDrag;
     std::unique_ptr<TTimer> FScrollTimer;
     std::unique_ptr<TTimer> FExpandTimer;
-    TClViewFrameState FFrame;
 };

@@ -115,7 +115,8 @@ void TfrmHeaderSetup::LoadHeaderSections(TClHeaderSections* Sections) {
     shown->BeginUpdate();
     available->Clear();
     shown->Clear();
-    FShownAtLoad.clear();
+    // Filled anew below, with the lists; the lists' own changes show them.
+    std::set<TClHeaderSection*> shownAtLoad;
     if (auto* header = dynamic_cast<TClHeader*>(Sections->GetOwnerHeader())) {
         AnsiString name = header->GetFont()->GetName();
         for (TClListBox* list : {lbxAvailable, lbxVisible}) {
@@ -128,11 +129,12 @@ void TfrmHeaderSetup::LoadHeaderSections(TClHeaderSections* Sections) {
         WideString text = section->GetText().empty() ? WideString(u"(Untitled)") : section->GetText();
         if (section->GetVisible()) {
             shown->AddObject(text, section);
-            FShownAtLoad.insert(section);
+            shownAtLoad.insert(section);
         } else {
             available->AddObject(text, section);
         }
     }
+    FParts.Set(FParts.State.ShownAtLoad, std::move(shownAtLoad), "LoadHeaderSections", pcNone);
     shown->EndUpdate();
     available->EndUpdate();
 }
@@ -151,7 +153,7 @@ void TfrmHeaderSetup::SaveHeaderSections(TClHeaderSections* Sections) {
         Sections->MoveSection(section, pos++);
         // A section that stayed on the left keeps its own flag: one hidden only because its parent is
         // collapsed shows again when the parent opens.
-        if (FShownAtLoad.count(section)) section->SetVisible(false);
+        if (FParts.State.ShownAtLoad.count(section)) section->SetVisible(false);
     }
 }
 

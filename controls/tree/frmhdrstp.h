@@ -11,10 +11,18 @@
 #include "controls/standard/cllistbox.h"
 #include "controls/standard/clpopbtn_button.h"
 #include "controls/tree/clheader.h"
+#include "platform/gui/controlparts.h"
 #include "platform/gui/extctrls.h"
 #include "platform/gui/forms.h"
 
 #include <set>
+
+// What the dialog remembers between filling its lists and saving them: the sections shown when the
+// lists were filled.
+struct TfrmHeaderSetupState {
+    std::set<TClHeaderSection*> ShownAtLoad;
+    bool operator==(const TfrmHeaderSetupState&) const = default;
+};
 
 class TfrmHeaderSetup : public TForm {
 public:
@@ -59,6 +67,6 @@ private:
     // The selected item of From goes to To (at Index, -1: the end) and is selected there; From selects
     // the same place again (or its last item).
     void MoveSelected(TClListBox* From, TClListBox* To, int32_t Index);
-    // The sections that were shown when the lists were filled.
-    std::set<TClHeaderSection*> FShownAtLoad;
+    // The dialog's own state; its controls are the published fields above.
+    TControlParts<TNoPart, TfrmHeaderSetupState> FParts{this};
 };

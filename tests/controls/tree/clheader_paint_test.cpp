@@ -267,6 +267,7 @@ TEST_F(ClHeaderPaint, PaintingLeavesTheStateAlone) {
     const THeaderSnapshot before = Snapshot(Header);
     auto snapshot = [&] { return Changes(before, Snapshot(Header)); };
     EXPECT_TRUE(ControlTest::PaintIsReadOnly(Header, snapshot));
+    EXPECT_TRUE(ControlTest::PaintKeepsParts(Header, Header->GetParts()));
     // The HTML caption of the first section (scrolled 10 to the left) is drawn in the font's colour.
     GuiTest::TPixels p = Pixels();
     int text = 0;
@@ -279,6 +280,7 @@ TEST_F(ClHeaderPaint, PaintingLeavesTheStateAlone) {
     Header->EnsureLayout();
     const THeaderSnapshot flat = Snapshot(Header);
     EXPECT_TRUE(ControlTest::PaintIsReadOnly(Header, [&] { return Changes(flat, Snapshot(Header)); }));
+    EXPECT_TRUE(ControlTest::PaintKeepsParts(Header, Header->GetParts()));
 }
 
 // A change of the locked section repaints it where it stands, not where it would stand if it scrolled:
@@ -571,6 +573,7 @@ TEST_P(ClHeaderPaintReadsOnly, APaintChangesNothing) {
     const THeaderSnapshot before = Snapshot(Header);
     ASSERT_TRUE(before.Layout.Valid);
     EXPECT_TRUE(ControlTest::PaintIsReadOnly(Header, [&] { return Changes(before, Snapshot(Header)); }));
+    EXPECT_TRUE(ControlTest::PaintKeepsParts(Header, Header->GetParts()));
     TRect left;
     EXPECT_FALSE(Windows::GetUpdateRect(Header->GetHandle(), &left, false)) << "the paint invalidated";
     EXPECT_EQ(events, 0);

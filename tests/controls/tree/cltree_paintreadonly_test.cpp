@@ -1,7 +1,8 @@
 // Painting the tree only draws: for every look the tree can take, a paint of the whole control leaves
 // the tree's published properties, its counts, the view's rows, positions and marks, the layout and
-// every item's state, flags and main-text rectangle as they were once the rows were laid out; and a
-// paint of rows already laid out asks the program for nothing.
+// every item's state, flags and main-text rectangle as they were once the rows were laid out, and every
+// part of the tree, the view and the header compares equal after it; and a paint of rows already laid
+// out asks the program for nothing.
 #include "cltree_control_fixture.h"
 
 #include "controls/foundation/clhook.h"
@@ -424,6 +425,10 @@ TEST_F(ClTreePaintReadOnly, EveryLookPaintsWithoutChangingTheTree) {
         tree->GetView()->EnsureLayout();
         EXPECT_TRUE(ControlTest::PaintIsReadOnly(tree, [tree] { return Snapshot(tree); }));
         EXPECT_TRUE(tree->GetView()->GetLayout().Valid);
+        // Every part of the view, the tree and its header compares equal after a paint.
+        EXPECT_TRUE(ControlTest::PaintKeepsParts(tree->GetView(), tree->GetView()->GetParts()));
+        EXPECT_TRUE(ControlTest::PaintKeepsParts(tree, tree->GetParts()));
+        EXPECT_TRUE(ControlTest::PaintKeepsParts(tree->GetHeader(), tree->GetHeader()->GetParts()));
     }
 }
 
