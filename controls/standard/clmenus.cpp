@@ -27,6 +27,12 @@ TCustomImageList* MenuImages(TMenu* Menu) {
     return Menu != nullptr ? Menu->GetImages() : nullptr;
 }
 
+// Takes every entry out of a system menu (their submenus stay), the last first, so that no entry moves.
+void RemoveEntries(HMENU Menu) {
+    for (int n = Windows::GetMenuItemCount(Menu); n > 0; --n)
+        Windows::RemoveMenu(Menu, static_cast<UINT>(n - 1), MF_BYPOSITION);
+}
+
 [[noreturn]] void MenuError(const char* Text) {
     throw EMenuError(Text);
 }
@@ -94,72 +100,97 @@ using namespace Clmenus;
 // Construction
 
 TClMenuItem::TClMenuItem(TComponent* AOwner) : TMenuItem(AOwner) {
-    FLinks.Command = TMenuItem::GetCommand();
+    FParts.State.Links.Command = TMenuItem::GetCommand();
     FImageChangeLink = std::make_unique<TChangeLink>();
     FImageChangeLink->SetOnChange([this](TObject* Sender) { ImageListChange(Sender); });
 }
 
 TClMenuItem::~TClMenuItem() {
     Destroying();
-    if (FLinks.Parent != nullptr) FLinks.Parent->Remove(this);
-    while (!FItems.empty())
-        delete FItems.front();
-    if (FLinks.Merged != nullptr) {
-        FLinks.Merged->FLinks.MergedWith = nullptr;
-        FLinks.Merged = nullptr;
+    TClMenuItemLinks& links = FParts.State.Links;
+    if (links.Parent != nullptr) links.Parent->Remove(this);
+    while (!FParts.State.Items.empty())
+        delete FParts.State.Items.front();
+    if (links.Merged != nullptr) {
+        links.Merged->FParts.State.Links.MergedWith = nullptr;
+        links.Merged = nullptr;
     }
     // An item merged into this one's menu forgets it, so that it never rebuilds a freed item.
-    if (FLinks.MergedWith != nullptr) {
-        FLinks.MergedWith->FLinks.Merged = nullptr;
-        FLinks.MergedWith = nullptr;
+    if (links.MergedWith != nullptr) {
+        links.MergedWith->FParts.State.Links.Merged = nullptr;
+        links.MergedWith = nullptr;
     }
-    if (FLinks.Handle != nullptr) {
-        while (Windows::GetMenuItemCount(FLinks.Handle) > 0)
-            Windows::RemoveMenu(FLinks.Handle, 0, MF_BYPOSITION);
-        Windows::DestroyMenu(FLinks.Handle);
-        FLinks.Handle = nullptr;
+    if (links.Handle != nullptr) {
+        RemoveEntries(links.Handle);
+        Windows::DestroyMenu(links.Handle);
+        links.Handle = nullptr;
     }
-    if (FSubMenuImages != nullptr) FSubMenuImages->UnRegisterChanges(FImageChangeLink.get());
+    if (TCustomImageList* images = FParts.Options.SubMenuImages)
+        images->UnRegisterChanges(FImageChangeLink.get());
 }
 
 bool TClMenuItem::Reading() const {
     return ComponentState().Contains(csReading);
 }
 
+TClMenuHost* TClMenuItem::Host() const {
+    return dynamic_cast<TClMenuHost*>(GetParentMenu());
+}
+
+void TClMenuItem::LookChanged() {
+    if (TClMenuHost* host = Host()) host->ScheduleLayout();
+}
+
+void TClMenuItem::ChangeEntry(const std::function<void(HMENU Menu)>& Change) {
+    TClMenuItem* parent = FParts.State.Links.Parent;
+    if (parent == nullptr || !parent->HandleAllocated() || Reading()) return;
+    TClMenuHost* host = Host();
+    if (host != nullptr && host->Tracked())
+        parent->RebuildHandle();
+    else
+        Change(parent->FParts.State.Links.Handle);
+}
+
 // ---------------------------------------------------------------------------------------------------
 // The tree
 
 TClMenuItem* TClMenuItem::GetItem(int Index) const {
-    if (FItems.empty()) MenuError("Index Error");
+    if (FParts.State.Items.empty()) MenuError("Index Error");
     if (Index < 0 || Index >= GetCount())
         throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
-    return FItems[static_cast<size_t>(Index)];
+    return FParts.State.Items[static_cast<size_t>(Index)];
 }
 
 void TClMenuItem::Insert(int Index, TClMenuItem* Item) {
-    if (Item->FLinks.Parent != nullptr) MenuError("Menu Reinserted");
+    if (Item->GetParent() != nullptr) MenuError("Menu Reinserted");
     if (Index < 0 || Index > GetCount())
         throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
-    if (Index - 1 >= 0 && Index - 1 < GetCount() &&
-        Item->FState.GroupIndex < FItems[static_cast<size_t>(Index - 1)]->FState.GroupIndex)
-        Item->FState.GroupIndex = FItems[static_cast<size_t>(Index - 1)]->FState.GroupIndex;
-    VerifyGroupIndex(Index, Item->FState.GroupIndex);
-    FItems.insert(FItems.begin() + Index, Item);
-    Item->FLinks.Parent = this;
-    Item->FOnChange = [this](TObject* Sender, TMenuItem* Source, bool Rebuild) {
+    if (Index - 1 >= 0 && Index - 1 < GetCount()) {
+        const uint8_t before = GetItem(Index - 1)->GetGroupIndex();
+        if (Item->GetGroupIndex() < before)
+            Item->FParts.Set(Item->FParts.Options.GroupIndex, before, "Insert", pcNone);
+    }
+    VerifyGroupIndex(Index, Item->GetGroupIndex());
+    FParts.Changed("Insert", pcNone);
+    FParts.State.Items.insert(FParts.State.Items.begin() + Index, Item);
+    Item->FParts.Set(Item->FParts.State.Links.Parent, this, "Insert");
+    Item->FParts.Events.OnChange = [this](TObject* Sender, TMenuItem* Source, bool Rebuild) {
         SubItemChanged(Sender, Source, Rebuild);
     };
-    if (FLinks.Handle != nullptr) RebuildHandle();
+    Item->LookChanged();
+    if (HandleAllocated()) RebuildHandle();
     MenuChanged(GetCount() == 1);
 }
 
 void TClMenuItem::Delete(int Index) {
     if (Index < 0 || Index >= GetCount()) MenuError("Index Error");
-    TClMenuItem* item = FItems[static_cast<size_t>(Index)];
-    FItems.erase(FItems.begin() + Index);
-    item->FLinks.Parent = nullptr;
-    item->FOnChange = nullptr;
-    if (FLinks.Handle != nullptr) RebuildHandle();
+    TClMenuItem* item = FParts.State.Items[static_cast<size_t>(Index)];
+    FParts.Changed("Delete", pcNone);
+    FParts.State.Items.erase(FParts.State.Items.begin() + Index);
+    item->FParts.Set(item->FParts.State.Links.Parent, nullptr, "Delete");
+    item->FParts.Events.OnChange = nullptr;
+    LookChanged();
+    if (HandleAllocated()) RebuildHandle();
     MenuChanged(GetCount() == 0);
 }
 
@@ -174,28 +205,29 @@ void TClMenuItem::Remove(TClMenuItem* Item) {
 }
 
 void TClMenuItem::Clear() {
-    while (!FItems.empty())
-        delete FItems.back();
+    while (!FParts.State.Items.empty())
+        delete FParts.State.Items.back();
 }
 
 int TClMenuItem::IndexOf(const TClMenuItem* Item) const {
-    auto it = std::find(FItems.begin(), FItems.end(), Item);
-    return it == FItems.end() ? -1 : static_cast<int>(it - FItems.begin());
+    const auto& items = FParts.State.Items;
+    auto it = std::find(items.begin(), items.end(), Item);
+    return it == items.end() ? -1 : static_cast<int>(it - items.begin());
 }
 
 TClMenuItem* TClMenuItem::Find(const WideString& ACaption) const {
     const WideString wanted = ClStripHotKey(ACaption);
-    for (TClMenuItem* i : FItems)
-        if (Clstrutils::WideSameText(wanted, ClStripHotKey(i->FState.Caption))) return i;
+    for (TClMenuItem* i : FParts.State.Items)
+        if (Clstrutils::WideSameText(wanted, ClStripHotKey(i->GetCaption()))) return i;
     return nullptr;
 }
 
 int TClMenuItem::GetMenuIndex() const {
-    return FLinks.Parent != nullptr ? FLinks.Parent->IndexOf(this) : -1;
+    return GetParent() != nullptr ? GetParent()->IndexOf(this) : -1;
 }
 
 void TClMenuItem::SetMenuIndex(int Value) {
-    TClMenuItem* p = FLinks.Parent;
+    TClMenuItem* p = GetParent();
     if (p == nullptr) return;
     Value = std::clamp(Value, 0, p->GetCount() - 1);
     if (Value == GetMenuIndex()) return;
@@ -205,9 +237,9 @@ void TClMenuItem::SetMenuIndex(int Value) {
 
 TMenu* TClMenuItem::GetParentMenu() const {
     const TClMenuItem* m = this;
-    while (m->FLinks.Parent != nullptr)
-        m = m->FLinks.Parent;
-    return m->FLinks.Menu;
+    while (m->GetParent() != nullptr)
+        m = m->GetParent();
+    return m->FParts.State.Links.Menu;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -215,55 +247,56 @@ TMenu* TClMenuItem::GetParentMenu() const {
 
 void TClMenuItem::VerifyGroupIndex(int Position, uint8_t Value) {
     for (int i = 0; i < GetCount(); ++i) {
-        TClMenuItem* item = FItems[static_cast<size_t>(i)];
+        TClMenuItem* item = GetItem(i);
         if (i < Position) {
-            if (item->FState.GroupIndex > Value) MenuError("Group Index Too Low");
-        } else if (item->FState.GroupIndex < Value) {
-            item->FState.GroupIndex = Value;
+            if (item->GetGroupIndex() > Value) MenuError("Group Index Too Low");
+        } else if (item->GetGroupIndex() < Value) {
+            item->FParts.Set(item->FParts.Options.GroupIndex, Value, "SetGroupIndex", pcNone);
         }
     }
 }
 
 void TClMenuItem::TurnSiblingsOff() {
-    if (FLinks.Parent == nullptr) return;
-    for (TClMenuItem* i : std::vector<TClMenuItem*>(FLinks.Parent->FItems))
-        if (i != this && i->FState.RadioItem && i->FState.GroupIndex == FState.GroupIndex)
-            i->SetChecked(false);
+    TClMenuItem* parent = GetParent();
+    if (parent == nullptr) return;
+    for (TClMenuItem* i : std::vector<TClMenuItem*>(parent->FParts.State.Items))
+        if (i != this && i->GetRadioItem() && i->GetGroupIndex() == GetGroupIndex()) i->SetChecked(false);
 }
 
 void TClMenuItem::SetGroupIndex(uint8_t Value) {
-    if (FState.GroupIndex == Value) return;
-    if (FLinks.Parent != nullptr) FLinks.Parent->VerifyGroupIndex(FLinks.Parent->IndexOf(this), Value);
-    FState.GroupIndex = Value;
-    if (FState.RadioItem && FState.Checked) TurnSiblingsOff();
+    if (GetGroupIndex() == Value) return;
+    if (TClMenuItem* parent = GetParent()) parent->VerifyGroupIndex(parent->IndexOf(this), Value);
+    FParts.Set(FParts.Options.GroupIndex, Value, "SetGroupIndex", pcNone);
+    if (GetRadioItem() && GetChecked()) TurnSiblingsOff();
 }
 
 void TClMenuItem::SetChecked(bool Value) {
-    if (FState.Checked == Value) return;
-    FState.Checked = Value;
-    if (FLinks.Parent != nullptr && FLinks.Parent->HandleAllocated() && !Reading())
-        Windows::CheckMenuItem(FLinks.Parent->FLinks.Handle, FLinks.Command,
-                               MF_BYCOMMAND | (Value ? MF_CHECKED : MF_UNCHECKED));
-    if (Value && FState.RadioItem) TurnSiblingsOff();
+    if (!FParts.Set(FParts.Options.Checked, Value, "SetChecked")) return;
+    LookChanged();
+    ChangeEntry([this, Value](HMENU Menu) {
+        Windows::CheckMenuItem(Menu, GetCommand(), MF_BYCOMMAND | (Value ? MF_CHECKED : MF_UNCHECKED));
+    });
+    if (Value && GetRadioItem()) TurnSiblingsOff();
 }
 
 void TClMenuItem::SetRadioItem(bool Value) {
-    if (FState.RadioItem == Value) return;
-    FState.RadioItem = Value;
-    if (FState.Checked && FState.RadioItem) TurnSiblingsOff();
+    if (!FParts.Set(FParts.Options.RadioItem, Value, "SetRadioItem")) return;
+    LookChanged();
+    if (GetChecked() && Value) TurnSiblingsOff();
     MenuChanged(true);
 }
 
 void TClMenuItem::SetEnabled(bool Value) {
-    if (FState.Enabled == Value) return;
-    FState.Enabled = Value;
-    TClMenuItem* p = FLinks.Parent;
-    if ((Cltools::IsWinNT && GetCount() > 0) || (p != nullptr && p->FLinks.MergedWith != nullptr)) {
+    if (!FParts.Set(FParts.Options.Enabled, Value, "SetEnabled")) return;
+    LookChanged();
+    TClMenuItem* p = GetParent();
+    if ((Cltools::IsWinNT && GetCount() > 0) || (p != nullptr && p->GetMergedWith() != nullptr)) {
         MenuChanged(true);
     } else {
-        if (p != nullptr && p->HandleAllocated() && !Reading())
-            Windows::EnableMenuItem(p->FLinks.Handle, FLinks.Command,
+        ChangeEntry([this, Value](HMENU Menu) {
+            Windows::EnableMenuItem(Menu, GetCommand(),
                                     MF_BYCOMMAND | (Value ? MF_ENABLED : MF_DISABLED | MF_GRAYED));
+        });
         MenuChanged(false);
     }
     UpdateDisabledImage();
@@ -271,7 +304,8 @@ void TClMenuItem::SetEnabled(bool Value) {
 
 void TClMenuItem::UpdateDisabledImage() {
     TCustomImageList* list = MenuImages(GetParentMenu());
-    if (FState.Enabled || list == nullptr || FState.ImageIndex < 0 || FState.ImageIndex >= list->GetCount()) {
+    const int32_t index = GetImageIndex();
+    if (GetEnabled() || list == nullptr || index < 0 || index >= list->GetCount()) {
         FDisabledImage.reset();
         return;
     }
@@ -283,30 +317,31 @@ void TClMenuItem::UpdateDisabledImage() {
     TCanvas* c = image->GetCanvas();
     c->GetBrush()->SetColor(clWhite);
     c->FillRect(TRect{0, 0, list->GetWidth(), list->GetHeight()});
-    Windows::ImageList_DrawEx(list->GetHandle(), FState.ImageIndex, c->GetHandle(), 0, 0, 0, 0, CLR_DEFAULT,
-                              CLR_DEFAULT, ILD_NORMAL);
+    Windows::ImageList_DrawEx(list->GetHandle(), index, c->GetHandle(), 0, 0, 0, 0, CLR_DEFAULT, CLR_DEFAULT,
+                              ILD_NORMAL);
     FDisabledImage = std::move(image);
 }
 
 void TClMenuItem::SetDefault(bool Value) {
-    if (FState.Default == Value) return;
-    if (Value && FLinks.Parent != nullptr)
-        for (TClMenuItem* i : FLinks.Parent->FItems)
-            if (i != this) i->FState.Default = false;
-    FState.Default = Value;
+    if (GetDefault() == Value) return;
+    if (Value && GetParent() != nullptr)
+        for (TClMenuItem* i : GetParent()->FParts.State.Items)
+            if (i != this) i->FParts.Set(i->FParts.Options.Default, false, "SetDefault");
+    FParts.Set(FParts.Options.Default, Value, "SetDefault");
+    LookChanged();
     MenuChanged(true);
 }
 
 void TClMenuItem::SetVisible(bool Value) {
-    if (FState.Visible == Value) return;
-    FState.Visible = Value;
+    if (!FParts.Set(FParts.Options.Visible, Value, "SetVisible")) return;
+    LookChanged();
     MenuChanged(true);
 }
 
 void TClMenuItem::SetImageIndex(int32_t Value) {
-    if (FState.ImageIndex == Value) return;
-    FState.ImageIndex = Value;
-    if (!FState.Enabled) {
+    if (!FParts.Set(FParts.Options.ImageIndex, Value, "SetImageIndex")) return;
+    LookChanged();
+    if (!GetEnabled()) {
         FDisabledImage.reset();
         UpdateDisabledImage();
     }
@@ -314,30 +349,29 @@ void TClMenuItem::SetImageIndex(int32_t Value) {
 }
 
 void TClMenuItem::SetBreak(TMenuBreak Value) {
-    if (FState.Break == Value) return;
-    FState.Break = Value;
+    if (!FParts.Set(FParts.Options.Break, Value, "SetBreak")) return;
+    LookChanged();
     MenuChanged(true);
 }
 
 void TClMenuItem::SetShortCut(TShortCut Value) {
-    if (FState.ShortCut == Value) return;
-    FState.ShortCut = Value;
+    if (!FParts.Set(FParts.Options.ShortCut, Value, "SetShortCut")) return;
+    LookChanged();
     MenuChanged(true);
 }
 
 void TClMenuItem::SetCaption(const WideString& Value) {
-    if (FState.Caption == Value) return;
-    FState.Caption = Value;
+    if (!FParts.Set(FParts.Options.Caption, Value, "SetCaption")) return;
+    LookChanged();
     {
-        TFlagScope mirroring(FMirroring, true);
+        TFlagScope mirroring(FParts.State.Mirroring, true);
         TMenuItem::SetCaption(Codepages::WideToAnsi(Value));
     }
     MenuChanged(true);
 }
 
 void TClMenuItem::SetHint(const WideString& Value) {
-    if (FState.Hint == Value) return;
-    FState.Hint = Value;
+    if (!FParts.Set(FParts.Options.Hint, Value, "SetHint", pcNone)) return;
     TMenuItem::SetHint(Clstrutils::CreateUnicodeHintString(Value));
 }
 
@@ -349,13 +383,15 @@ TBitmap* TClMenuItem::GetBitmap() {
 
 void TClMenuItem::SetBitmap(TBitmap* Value) {
     GetBitmap()->Assign(Value);
+    FParts.Changed("SetBitmap");
+    LookChanged();
     MenuChanged(false);
 }
 
 void TClMenuItem::SetSubMenuImages(TCustomImageList* Value) {
-    if (FSubMenuImages == Value) return;
-    if (FSubMenuImages != nullptr) FSubMenuImages->UnRegisterChanges(FImageChangeLink.get());
-    FSubMenuImages = Value;
+    TCustomImageList* old = GetSubMenuImages();
+    if (!FParts.Set(FParts.Options.SubMenuImages, Value, "SetSubMenuImages", pcNone)) return;
+    if (old != nullptr) old->UnRegisterChanges(FImageChangeLink.get());
     if (Value != nullptr) {
         Value->RegisterChanges(FImageChangeLink.get());
         Value->FreeNotification(this);
@@ -364,7 +400,18 @@ void TClMenuItem::SetSubMenuImages(TCustomImageList* Value) {
 }
 
 void TClMenuItem::ImageListChange(TObject* Sender) {
-    if (Sender == FSubMenuImages) UpdateItems();
+    if (Sender == GetSubMenuImages()) UpdateItems();
+}
+
+void TClMenuItem::SetOnClick(TNotifyEvent Value, THandlerId Id) {
+    FParts.Events.OnClickId = Value ? Id : 0;
+    FParts.Events.OnClick = std::move(Value);
+}
+
+void TClMenuItem::SetOnMeasureItem(TMenuMeasureItemEvent Value) {
+    FParts.Events.OnMeasureItem = std::move(Value);
+    FParts.Changed("SetOnMeasureItem");
+    LookChanged();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -372,25 +419,27 @@ void TClMenuItem::ImageListChange(TObject* Sender) {
 
 void TClMenuItem::MenuChanged(bool Rebuild) {
     // The framework's ANSI caption changing with ours is one change, reported once.
-    if (FMirroring) return;
-    TMenuItem* source = (FLinks.Parent == nullptr && IsLibraryMenu(Owner())) ? nullptr : this;
-    if (FOnChange) FOnChange(this, source, Rebuild);
+    if (FParts.State.Mirroring) return;
+    TMenuItem* source = (GetParent() == nullptr && IsLibraryMenu(Owner())) ? nullptr : this;
+    FParts.Fire(FParts.Events.OnChange, "OnChange", this, source, Rebuild);
 }
 
 void TClMenuItem::SubItemChanged(TObject*, TMenuItem* Source, bool Rebuild) {
-    if (Rebuild && (FLinks.Handle != nullptr || FLinks.MergedWith != nullptr)) RebuildHandle();
-    if (FLinks.Parent != nullptr)
-        FLinks.Parent->SubItemChanged(this, Source, false);
+    if (Rebuild && (HandleAllocated() || GetMergedWith() != nullptr)) RebuildHandle();
+    if (GetParent() != nullptr)
+        GetParent()->SubItemChanged(this, Source, false);
     else if (auto* m = dynamic_cast<TClMainMenu*>(Owner()))
         m->ItemChanged();
 }
 
 void TClMenuItem::UpdateItems() {
-    IterateMenus(FLinks.Merged, this, [](TClMenuItem* Child) {
+    IterateMenus(GetMerged(), this, [](TClMenuItem* Child) {
         Child->UpdateItems();
+        Child->FParts.Changed("UpdateItems");
         Child->SubItemChanged(Child, Child, true);
         return false;
     });
+    LookChanged();
 }
 
 void TClMenuItem::DesignRebuild() {
@@ -398,53 +447,64 @@ void TClMenuItem::DesignRebuild() {
 }
 
 void TClMenuItem::UpdateCommand() {
-    FLinks.Command = TMenuItem::GetCommand();
+    if (FParts.Set(FParts.State.Links.Command, TMenuItem::GetCommand(), "UpdateCommand", pcNone))
+        LookChanged();
 }
 
 // ---------------------------------------------------------------------------------------------------
 // The system menu
 
 HMENU TClMenuItem::GetHandle() {
-    if (FLinks.Handle == nullptr) {
-        FLinks.Handle = dynamic_cast<TPopupMenu*>(Owner()) != nullptr ? Windows::CreatePopupMenu()
-                                                                      : Windows::CreateMenu();
-        if (FLinks.Handle == nullptr) MenuError("Out Of Resources");
+    if (!HandleAllocated()) {
+        HMENU h = dynamic_cast<TPopupMenu*>(Owner()) != nullptr ? Windows::CreatePopupMenu()
+                                                                : Windows::CreateMenu();
+        if (h == nullptr) MenuError("Out Of Resources");
+        FParts.Set(FParts.State.Links.Handle, h, "GetHandle", pcNone);
         PopulateMenu();
     }
-    return FLinks.Handle;
+    return FParts.State.Links.Handle;
+}
+
+void TClMenuItem::DestroyHandle() {
+    if (!HandleAllocated()) return;
+    Windows::DestroyMenu(FParts.State.Links.Handle);
+    FParts.Set(FParts.State.Links.Handle, nullptr, "DestroyHandle", pcNone);
 }
 
 void TClMenuItem::PopulateMenu() {
-    const bool rtl = FLinks.Menu != nullptr && MenuOptionsOf(FLinks.Menu).RightToLeft;
-    HMENU h = FLinks.Handle;
-    IterateMenus(FLinks.Merged, this, [h, rtl](TClMenuItem* Child) {
+    const TMenu* menu = FParts.State.Links.Menu;
+    const bool rtl = menu != nullptr && MenuOptionsOf(FParts.State.Links.Menu).RightToLeft;
+    HMENU h = FParts.State.Links.Handle;
+    IterateMenus(GetMerged(), this, [h, rtl](TClMenuItem* Child) {
         Child->AppendTo(h, rtl);
         return false;
     });
 }
 
 void TClMenuItem::AppendTo(HMENU Menu, bool ARightToLeft) {
-    if (!FState.Visible) return;
+    const TClMenuItemOptions& o = FParts.Options;
+    if (!o.Visible) return;
     TMenu* menu = GetParentMenu();
     if (menu == nullptr) return;
-    WideString text = FState.Caption;
-    const bool separator = FState.Caption == LineCaption;
+    WideString text = o.Caption;
+    const bool separator = o.Caption == LineCaption;
     MENUITEMINFOA mii;
     mii.cbSize = 44;
     mii.fMask = MIIM_STATE | MIIM_ID | MIIM_SUBMENU | MIIM_CHECKMARKS | MIIM_TYPE | MIIM_DATA;
-    const bool barItem = FLinks.Parent != nullptr && FLinks.Parent->FLinks.Parent == nullptr &&
-                         dynamic_cast<TClMainMenu*>(FLinks.Parent->Owner()) != nullptr;
+    const TClMenuItem* parent = GetParent();
+    const bool barItem = parent != nullptr && parent->GetParent() == nullptr &&
+                         dynamic_cast<TClMainMenu*>(parent->Owner()) != nullptr;
     if (GetCount() > 0)
         mii.hSubMenu = GetHandle();
-    else if (FState.ShortCut != 0 && !separator && !barItem)
-        text += u"\t" + Codepages::AnsiToWide(Menus::ShortCutToText(FState.ShortCut));
-    mii.fType = (FState.RadioItem ? MFT_RADIOCHECK : 0u) | (FState.Break == mbBreak ? MFT_MENUBREAK : 0u) |
-                (FState.Break == mbBarBreak ? MFT_MENUBARBREAK : 0u) | (separator ? MFT_SEPARATOR : 0u) |
+    else if (o.ShortCut != 0 && !separator && !barItem)
+        text += u"\t" + Codepages::AnsiToWide(Menus::ShortCutToText(o.ShortCut));
+    mii.fType = (o.RadioItem ? MFT_RADIOCHECK : 0u) | (o.Break == mbBreak ? MFT_MENUBREAK : 0u) |
+                (o.Break == mbBarBreak ? MFT_MENUBARBREAK : 0u) | (separator ? MFT_SEPARATOR : 0u) |
                 (ARightToLeft ? MFT_RIGHTORDER | MFT_RIGHTJUSTIFY : 0u) |
                 (IsLibraryMenu(menu) ? MFT_OWNERDRAW : 0u);
-    mii.fState = (FState.Checked ? MFS_CHECKED : 0u) | (FState.Enabled ? 0u : MFS_DISABLED | MFS_GRAYED) |
-                 (FState.Default ? MFS_DEFAULT : 0u);
-    mii.wID = FLinks.Command;
+    mii.fState = (o.Checked ? MFS_CHECKED : 0u) | (o.Enabled ? 0u : MFS_DISABLED | MFS_GRAYED) |
+                 (o.Default ? MFS_DEFAULT : 0u);
+    mii.wID = GetCommand();
     mii.dwItemData = 0;
     AnsiString ansi = Codepages::WideToAnsi(text);
     mii.dwTypeData = ansi.data();
@@ -455,25 +515,38 @@ void TClMenuItem::AppendTo(HMENU Menu, bool ARightToLeft) {
 void TClMenuItem::RebuildHandle() {
     if (ComponentState().Contains(csDestroying)) return;
     if (Reading()) {
-        FLinks.RebuildPending = true;
+        FParts.Set(FParts.State.Links.RebuildPending, true, "RebuildHandle", pcNone);
         return;
     }
-    if (FLinks.MergedWith != nullptr) {
-        FLinks.MergedWith->RebuildHandle();
+    if (GetMergedWith() != nullptr) {
+        GetMergedWith()->RebuildHandle();
         return;
     }
-    HMENU h = GetHandle();
-    while (Windows::GetMenuItemCount(h) > 0)
-        Windows::RemoveMenu(h, 0, MF_BYPOSITION);
+    // While the menu loop runs, the system menu changes in the menu's layout step, once.
+    TClMenuHost* host = Host();
+    if (host != nullptr && host->Tracked()) {
+        FParts.Set(FParts.State.Links.RebuildPending, true, "RebuildHandle", pcNone);
+        host->ScheduleLayout();
+        return;
+    }
+    RemoveEntries(GetHandle());
     PopulateMenu();
     MenuChanged(false);
 }
 
+void TClMenuItem::FlushRebuild() {
+    if (!FParts.State.Links.RebuildPending || Reading()) return;
+    FParts.Set(FParts.State.Links.RebuildPending, false, "RebuildHandle", pcNone);
+    RebuildHandle();
+}
+
 void TClMenuItem::MergeWith(TClMenuItem* Item) {
-    if (FLinks.Merged == Item) return;
-    if (FLinks.Merged != nullptr) FLinks.Merged->FLinks.MergedWith = nullptr;
-    FLinks.Merged = Item;
-    if (Item != nullptr) Item->FLinks.MergedWith = this;
+    TClMenuItem* old = GetMerged();
+    if (old == Item) return;
+    if (old != nullptr) old->FParts.Set(old->FParts.State.Links.MergedWith, nullptr, "MergeWith", pcNone);
+    FParts.Set(FParts.State.Links.Merged, Item, "MergeWith", pcNone);
+    if (Item != nullptr) Item->FParts.Set(Item->FParts.State.Links.MergedWith, this, "MergeWith", pcNone);
+    LookChanged();
     RebuildHandle();
 }
 
@@ -481,8 +554,12 @@ void TClMenuItem::MergeWith(TClMenuItem* Item) {
 // Clicks
 
 void TClMenuItem::Click() {
-    if (!FState.Enabled) return;
-    Actnlist::ClientClick(this, FOnClick, FOnClickId, FActionLink.get());
+    if (!GetEnabled()) return;
+    // A handler may assign OnClick again: the one that runs is the one assigned now.
+    const TNotifyEvent handler = GetOnClick();
+    const THandlerId id = GetOnClickId();
+    TMenuActionLink* link = FActionLink.get();
+    FParts.Raise("OnClick", [&] { Actnlist::ClientClick(this, handler, id, link); });
 }
 
 void TClMenuItem::InitiateAction() {
@@ -490,7 +567,7 @@ void TClMenuItem::InitiateAction() {
 }
 
 void TClMenuItem::InitiateActions() {
-    for (TClMenuItem* i : std::vector<TClMenuItem*>(FItems))
+    for (TClMenuItem* i : std::vector<TClMenuItem*>(FParts.State.Items))
         i->InitiateAction();
 }
 
@@ -498,12 +575,14 @@ void TClMenuItem::InitiateActions() {
 // Streaming
 
 TComponent* TClMenuItem::GetParentComponent() const {
-    if (FLinks.Parent != nullptr && FLinks.Parent->FLinks.Menu != nullptr) return FLinks.Parent->FLinks.Menu;
-    return FLinks.Parent;
+    TClMenuItem* parent = GetParent();
+    if (parent != nullptr && parent->FParts.State.Links.Menu != nullptr)
+        return parent->FParts.State.Links.Menu;
+    return parent;
 }
 
 void TClMenuItem::SetParentComponent(TComponent* Value) {
-    if (FLinks.Parent != nullptr) FLinks.Parent->Remove(this);
+    if (GetParent() != nullptr) GetParent()->Remove(this);
     if (auto* m = dynamic_cast<TClMainMenu*>(Value))
         m->GetItems()->Add(this);
     else if (auto* p = dynamic_cast<TClPopupMenu*>(Value))
@@ -513,7 +592,7 @@ void TClMenuItem::SetParentComponent(TComponent* Value) {
 }
 
 void TClMenuItem::GetChildren(const TGetChildProc& Proc, TComponent*) {
-    for (TClMenuItem* i : std::vector<TClMenuItem*>(FItems))
+    for (TClMenuItem* i : std::vector<TClMenuItem*>(FParts.State.Items))
         Proc(i);
 }
 
@@ -532,16 +611,14 @@ void TClMenuItem::DefineProperties(TFiler* Filer) {
 void TClMenuItem::Loaded() {
     TMenuItem::Loaded();
     if (TBasicAction* action = GetAction()) ActionChange(action, true);
-    if (FLinks.RebuildPending) {
-        FLinks.RebuildPending = false;
-        RebuildHandle();
-    }
+    FlushRebuild();
 }
 
 void TClMenuItem::Notification(TComponent* AComponent, TOperation Operation) {
     TMenuItem::Notification(AComponent, Operation);
     if (Operation != opRemove || AComponent == nullptr) return;
-    if (static_cast<void*>(AComponent) == static_cast<void*>(FSubMenuImages)) FSubMenuImages = nullptr;
+    if (static_cast<void*>(AComponent) == static_cast<void*>(GetSubMenuImages()))
+        FParts.Set(FParts.Options.SubMenuImages, nullptr, "Notification", pcNone);
     if (static_cast<void*>(AComponent) == static_cast<void*>(GetAction())) SetAction(nullptr);
 }
 
@@ -575,15 +652,16 @@ void TClMenuItem::DoActionChange(TObject* Sender) {
 void TClMenuItem::ActionChange(TObject* Sender, bool CheckDefaults) {
     auto* a = dynamic_cast<TCustomAction*>(Sender);
     if (a == nullptr) return;
-    if (!CheckDefaults || FState.Caption.empty()) SetCaption(Codepages::AnsiToWide(a->GetCaption()));
-    if (!CheckDefaults || !FState.Checked) SetChecked(a->GetChecked());
-    if (!CheckDefaults || FState.Enabled) SetEnabled(a->GetEnabled());
+    const TClMenuItemOptions& o = FParts.Options;
+    if (!CheckDefaults || o.Caption.empty()) SetCaption(Codepages::AnsiToWide(a->GetCaption()));
+    if (!CheckDefaults || !o.Checked) SetChecked(a->GetChecked());
+    if (!CheckDefaults || o.Enabled) SetEnabled(a->GetEnabled());
     if (!CheckDefaults || GetHelpContext() == 0) SetHelpContext(a->GetHelpContext());
-    if (!CheckDefaults || FState.Hint.empty()) SetHint(Codepages::AnsiToWide(a->GetHint()));
-    if (!CheckDefaults || FState.ImageIndex == -1) SetImageIndex(a->GetImageIndex());
-    if (!CheckDefaults || FState.ShortCut == 0) SetShortCut(a->GetShortCut());
-    if (!CheckDefaults || FState.Visible) SetVisible(a->GetVisible());
-    if (!CheckDefaults || !FOnClick) SetOnClick(a->GetOnExecute(), a->GetOnExecuteId());
+    if (!CheckDefaults || o.Hint.empty()) SetHint(Codepages::AnsiToWide(a->GetHint()));
+    if (!CheckDefaults || o.ImageIndex == -1) SetImageIndex(a->GetImageIndex());
+    if (!CheckDefaults || o.ShortCut == 0) SetShortCut(a->GetShortCut());
+    if (!CheckDefaults || o.Visible) SetVisible(a->GetVisible());
+    if (!CheckDefaults || !GetOnClick()) SetOnClick(a->GetOnExecute(), a->GetOnExecuteId());
 }
 
 void TClMenuItem::AssignTo(TPersistent* Dest) {
@@ -592,13 +670,14 @@ void TClMenuItem::AssignTo(TPersistent* Dest) {
         TMenuItem::AssignTo(Dest);
         return;
     }
-    a->SetEnabled(FState.Enabled);
+    const TClMenuItemOptions& o = FParts.Options;
+    a->SetEnabled(o.Enabled);
     a->SetHelpContext(GetHelpContext());
-    a->SetHint(Codepages::WideToAnsi(FState.Hint));
-    a->SetImageIndex(FState.ImageIndex);
-    a->SetCaption(Codepages::WideToAnsi(FState.Caption));
-    a->SetVisible(FState.Visible);
-    a->SetOnExecute(FOnClick);
+    a->SetHint(Codepages::WideToAnsi(o.Hint));
+    a->SetImageIndex(o.ImageIndex);
+    a->SetCaption(Codepages::WideToAnsi(o.Caption));
+    a->SetVisible(o.Visible);
+    a->SetOnExecute(GetOnClick());
 }
 
 // The links of menu items

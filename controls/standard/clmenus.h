@@ -22,9 +22,14 @@
 #include "controls/foundation/clhook.h"
 #include "controls/foundation/htmlrender.h"
 #include "platform/gui/actnlist.h"
+#include "platform/gui/controlparts.h"
 #include "platform/gui/menus.h"
 
+#include <map>
 #include <memory>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 class TClMenuItem;
@@ -32,10 +37,13 @@ class TClMainMenu;
 class TClPopupMenu;
 
 enum TDrawStyle : uint8_t { tdsNormal, tdsOfficeXP, tdsWindowsXP };
+
+// Posted to the window of a main menu whose bar is to be laid out and drawn again (TClMainMenu::ScheduleBar).
+constexpr UINT CM_CLMENUBAR = CM_BASE + 0x202;
 const TTypeInfo* TypeInfo(const TDrawStyle*);
 
-// What an item shows and how it behaves: its published state.
-struct TClMenuItemState {
+// What an item's published properties choose.
+struct TClMenuItemOptions {
     WideString Caption;
     WideString Hint;
     bool Checked = false;
@@ -47,7 +55,8 @@ struct TClMenuItemState {
     int32_t ImageIndex = -1;
     TMenuBreak Break = mbNone;
     TShortCut ShortCut = 0;
-    bool operator==(const TClMenuItemState&) const = default;
+    TCustomImageList* SubMenuImages = nullptr;
+    bool operator==(const TClMenuItemOptions&) const = default;
 };
 
 // Where an item stands: its tree, its merge links and its system menu.
@@ -58,8 +67,17 @@ struct TClMenuItemLinks {
     TMenu* Menu = nullptr;             // set on the root item of a menu only
     HMENU Handle = nullptr;            // the system menu of the children, made on demand
     uint16_t Command = 0;              // copy of the framework item's command identifier
-    bool RebuildPending = false;       // a rebuild was asked for while the item was being read
+    // A rebuild was asked for while the item was being read, or while its menu was tracked: the
+    // reading's end or the menu's layout step makes it.
+    bool RebuildPending = false;
     bool operator==(const TClMenuItemLinks&) const = default;
+};
+
+struct TClMenuItemState {
+    TClMenuItemLinks Links;
+    std::vector<TClMenuItem*> Items; // the children in order, owned
+    bool Mirroring = false;          // the framework's ANSI caption is being set: its change is ours
+    bool operator==(const TClMenuItemState&) const = default;
 };
 
 // The options a menu gives its items' look.
@@ -69,11 +87,11 @@ struct TClMenuOptions {
     bool RightToLeft = false;
     bool SystemFont = true;
     bool OwnerDraw = false;
+    TCustomImageList* Images = nullptr; // the main menu's (a popup menu has the framework's)
     bool operator==(const TClMenuOptions&) const = default;
 };
 
-// Everything the measuring and the painting of one item read from the item and its menu, worked out
-// once per message.
+// Everything the measuring and the painting of one item read from the item and its menu.
 struct TClMenuItemLook {
     TDrawStyle Style = tdsNormal;
     bool Bar = false;         // an entry of a menu bar
@@ -87,6 +105,75 @@ struct TClMenuItemLook {
     bool BitmapNonEmpty = false;
     int BitmapWidth = 0, BitmapHeight = 0;
     WideString ShortCutText; // empty for a separator or an item without a shortcut
+    bool operator==(const TClMenuItemLook&) const = default;
+};
+
+// An HTML text of an item, parsed and laid out once for each font colour the item is drawn in.
+struct TClMenuItemHTML {
+    TSize Size{0, 0};
+    std::vector<std::pair<TColor, std::shared_ptr<TClHTMLData>>> ByColour;
+    bool operator==(const TClMenuItemHTML&) const = default;
+};
+
+// A system bitmap shared by the items that show it, deleted with the last of them.
+using TClSharedBitmap = std::shared_ptr<std::remove_pointer_t<HBITMAP>>;
+
+// What the items of one layout step of a menu share: the raised-look shadows of list images by image
+// index and the system's check mark.
+struct TClMenuItemPictures {
+    std::map<int32_t, std::shared_ptr<TBitmap>> Shadows;
+    TClSharedBitmap Check;
+};
+
+// What the item's layout step measured, for every measuring and painting until the item or its menu
+// changes again.
+struct TClMenuItemLayout {
+    TClMenuItemLook Look;
+    // The size WM_MEASUREITEM answers (OnMeasureItem's word included).
+    int32_t Width = 0;
+    int32_t Height = 0;
+    // The caption as the painting places it (one space for an empty one), and its HTML forms.
+    TSize Caption{0, 0};
+    TClMenuItemHTML CaptionHTML;
+    TClMenuItemHTML ShortCutHTML;
+    // The gutter of a separator in the Office XP style.
+    int32_t SeparatorGutter = 0;
+    // The shadow of the list image for the raised look of a selected item in the Office XP style.
+    std::shared_ptr<TBitmap> Shadow;
+    // The system's check mark (OBM_CHECK) of a checked item, and its size.
+    TClSharedBitmap Check;
+    TSize CheckSize{0, 0};
+    bool operator==(const TClMenuItemLayout&) const = default;
+};
+
+struct TClMenuItemEvents {
+    TEventSlot<TMenuChangeEvent> OnChange;
+    TEventSlot<TNotifyEvent> OnClick;
+    THandlerId OnClickId = 0; // the action assignment that gave OnClick (see THandlerId)
+    TEventSlot<TMenuDrawItemEvent> OnDrawItem;
+    TEventSlot<TMenuMeasureItemEvent> OnMeasureItem;
+    bool operator==(const TClMenuItemEvents&) const = default;
+};
+
+using TClMenuItemParts =
+    TControlParts<TClMenuItemOptions, TClMenuItemState, TClMenuItemLayout, TClMenuItemEvents>;
+
+// What a library menu does for its items: it lays them out before it shows them, and while its menu
+// loop runs it takes their changes of the system menu into that layout step.
+class TClMenuHost {
+public:
+    // Brings every item's layout and the system menus up to date (before the menu shows).
+    virtual void EnsureLayout() = 0;
+    // An item's look or entry changed: the next layout step takes it.
+    virtual void ScheduleLayout() = 0;
+    // Whether the menu loop runs for the menu's window.
+    virtual bool Tracked() const = 0;
+    // What an item is measured with: the menu's font and HTML renderer.
+    virtual TFont* GetFont() const = 0;
+    virtual TClHTMLRender* GetRender() const = 0;
+
+protected:
+    ~TClMenuHost() = default;
 };
 
 // The link of a menu item to its action: each property counts as linked while the item shows the
@@ -142,27 +229,36 @@ public:
     int IndexOf(const TClMenuItem* Item) const;
     // The child whose caption equals ACaption when both lose their "&" characters, ignoring case.
     TClMenuItem* Find(const WideString& ACaption) const;
-    int GetCount() const { return static_cast<int>(FItems.size()); }
+    int GetCount() const { return static_cast<int>(FParts.State.Items.size()); }
     // "Index Error" without children.
     TClMenuItem* GetItem(int Index) const;
     int GetMenuIndex() const;
     // Clamped to the parent's positions; the item is moved there.
     void SetMenuIndex(int Value);
-    TClMenuItem* GetParent() const { return FLinks.Parent; }
+    TClMenuItem* GetParent() const { return FParts.State.Links.Parent; }
     // The menu of the root reached through the parents, or null.
     TMenu* GetParentMenu() const;
-    TClMenuItem* GetMerged() const { return FLinks.Merged; }
-    TClMenuItem* GetMergedWith() const { return FLinks.MergedWith; }
-    const TClMenuItemState& GetState() const { return FState; }
-    const TClMenuItemLinks& GetLinks() const { return FLinks; }
+    TClMenuItem* GetMerged() const { return FParts.State.Links.Merged; }
+    TClMenuItem* GetMergedWith() const { return FParts.State.Links.MergedWith; }
+    const TClMenuItemParts& GetParts() const { return FParts; }
+    const TClMenuItemOptions& GetOptions() const { return FParts.Options; }
+    const TClMenuItemLinks& GetLinks() const { return FParts.State.Links; }
+    const TClMenuItemLayout& GetLayout() const { return FParts.Layout; }
+    // A menu's root: its menu (set by the menu when it makes its root).
+    void SetMenu(TMenu* Value) { FParts.State.Links.Menu = Value; }
 
     // --- The system menu ---
     // Made and filled on first use; "Out Of Resources" when the system cannot make one.
     HMENU GetHandle();
-    bool HandleAllocated() const { return FLinks.Handle != nullptr; }
-    uint16_t GetCommand() const { return FLinks.Command; }
+    bool HandleAllocated() const { return FParts.State.Links.Handle != nullptr; }
+    // Destroys the system menu; the next GetHandle makes and fills a new one.
+    void DestroyHandle();
+    uint16_t GetCommand() const { return FParts.State.Links.Command; }
     void UpdateCommand();
+    // While the item's menu is tracked, the rebuild waits for the menu's layout step.
     void RebuildHandle();
+    // Makes a rebuild that was asked for while the item was read or its menu tracked.
+    void FlushRebuild();
     void DesignRebuild();
     void MergeWith(TClMenuItem* Item);
     void UpdateItems();
@@ -182,11 +278,21 @@ public:
     void SetAction(TBasicAction* Value);
     TMenuActionLink* GetActionLink() const { return FActionLink.get(); }
 
-    // --- Measuring and painting (clmenus_paint.cpp) ---
+    // --- Layout, measuring and painting (clmenus_paint.cpp) ---
+    // The item's layout step, run by its menu's before the item is measured or drawn: the look, the
+    // size (OnMeasureItem raised here), the caption, its HTML forms and the pictures, measured once on
+    // Canvas (which has the menu's font). Pictures are shared by the items of one layout step.
+    void EnsureLayout(TCanvas* Canvas, TClMenuItemPictures& Pictures);
+    bool LayoutDue() const { return FParts.LayoutDue(); }
+    // The item measures again in its menu's next layout step.
+    void ScheduleLayout() { FParts.ScheduleLayout(); }
     // -1 in tdsOfficeXP; else the image column's width.
     int GetImageWidth();
+    // Measures the item now (the layout step's measure; WM_MEASUREITEM answers the laid-out size).
     void MeasureItem(TCanvas* ACanvas, int& Width, int& Height) override;
+    // Paints the item from its layout.
     virtual void DrawItem(TCanvas* ACanvas, const TRect& ARect, bool Selected);
+    // Draws or (with DT_CALCRECT) measures any text of the item, formatting an HTML text now.
     void DoDrawText(TCanvas* ACanvas, const WideString& ACaption, TRect& Rect, bool Selected, uint32_t Flags);
     // What measuring and painting read, worked out now.
     TClMenuItemLook Look();
@@ -194,54 +300,48 @@ public:
     TBitmap* GetDisabledImage() const { return FDisabledImage.get(); }
 
     // --- Properties ---
-    const WideString& GetCaption() const { return FState.Caption; }
+    const WideString& GetCaption() const { return FParts.Options.Caption; }
     void SetCaption(const WideString& Value);
-    bool GetChecked() const { return FState.Checked; }
+    bool GetChecked() const { return FParts.Options.Checked; }
     void SetChecked(bool Value);
-    bool GetEnabled() const { return FState.Enabled; }
+    bool GetEnabled() const { return FParts.Options.Enabled; }
     void SetEnabled(bool Value);
-    bool GetDefault() const { return FState.Default; }
+    bool GetDefault() const { return FParts.Options.Default; }
     void SetDefault(bool Value);
-    bool GetRadioItem() const { return FState.RadioItem; }
+    bool GetRadioItem() const { return FParts.Options.RadioItem; }
     void SetRadioItem(bool Value);
-    bool GetVisible() const { return FState.Visible; }
+    bool GetVisible() const { return FParts.Options.Visible; }
     void SetVisible(bool Value);
-    uint8_t GetGroupIndex() const { return FState.GroupIndex; }
+    uint8_t GetGroupIndex() const { return FParts.Options.GroupIndex; }
     // "Group Index Too Low" when an item before this one has a higher group.
     void SetGroupIndex(uint8_t Value);
-    int32_t GetImageIndex() const { return FState.ImageIndex; }
+    int32_t GetImageIndex() const { return FParts.Options.ImageIndex; }
     void SetImageIndex(int32_t Value);
-    TMenuBreak GetBreak() const { return FState.Break; }
+    TMenuBreak GetBreak() const { return FParts.Options.Break; }
     void SetBreak(TMenuBreak Value);
-    TShortCut GetShortCut() const { return FState.ShortCut; }
+    TShortCut GetShortCut() const { return FParts.Options.ShortCut; }
     void SetShortCut(TShortCut Value);
-    const WideString& GetHint() const { return FState.Hint; }
+    const WideString& GetHint() const { return FParts.Options.Hint; }
     // The framework's ANSI hint holds the packed Unicode form.
     void SetHint(const WideString& Value);
     // Made on first use; transparent.
     TBitmap* GetBitmap();
     void SetBitmap(TBitmap* Value);
     bool HasBitmap() const { return FBitmap != nullptr; }
-    TCustomImageList* GetSubMenuImages() const { return FSubMenuImages; }
+    TCustomImageList* GetSubMenuImages() const { return FParts.Options.SubMenuImages; }
     void SetSubMenuImages(TCustomImageList* Value);
 
-    const TMenuChangeEvent& GetOnChange() const { return FOnChange; }
-    void SetOnChange(TMenuChangeEvent Value) { FOnChange = std::move(Value); }
-    const TNotifyEvent& GetOnClick() const { return FOnClick; }
-    void SetOnClick(TNotifyEvent Value) {
-        FOnClick = std::move(Value);
-        FOnClickId = 0;
-    }
+    const TMenuChangeEvent& GetOnChange() const { return FParts.Events.OnChange.Get(); }
+    void SetOnChange(TMenuChangeEvent Value) { FParts.Events.OnChange = std::move(Value); }
+    const TNotifyEvent& GetOnClick() const { return FParts.Events.OnClick.Get(); }
+    void SetOnClick(TNotifyEvent Value) { SetOnClick(std::move(Value), 0); }
     // OnClick set to the handler an action assignment Id holds (see THandlerId).
-    void SetOnClick(TNotifyEvent Value, THandlerId Id) {
-        FOnClick = std::move(Value);
-        FOnClickId = FOnClick ? Id : 0;
-    }
-    THandlerId GetOnClickId() const { return FOnClickId; }
-    const TMenuDrawItemEvent& GetOnDrawItem() const { return FOnDrawItem; }
-    void SetOnDrawItem(TMenuDrawItemEvent Value) { FOnDrawItem = std::move(Value); }
-    const TMenuMeasureItemEvent& GetOnMeasureItem() const { return FOnMeasureItem; }
-    void SetOnMeasureItem(TMenuMeasureItemEvent Value) { FOnMeasureItem = std::move(Value); }
+    void SetOnClick(TNotifyEvent Value, THandlerId Id);
+    THandlerId GetOnClickId() const { return FParts.Events.OnClickId; }
+    const TMenuDrawItemEvent& GetOnDrawItem() const { return FParts.Events.OnDrawItem.Get(); }
+    void SetOnDrawItem(TMenuDrawItemEvent Value) { FParts.Events.OnDrawItem = std::move(Value); }
+    const TMenuMeasureItemEvent& GetOnMeasureItem() const { return FParts.Events.OnMeasureItem.Get(); }
+    void SetOnMeasureItem(TMenuMeasureItemEvent Value);
 
     // --- Streaming ---
     bool HasParent() const override { return true; }
@@ -264,8 +364,13 @@ protected:
     void DoActionChange(TObject* Sender);
 
 private:
-    friend class TClMainMenu;
-    friend class TClPopupMenu;
+    // The library menu the item belongs to, or null.
+    TClMenuHost* Host() const;
+    // A change of what the item shows: its layout and its menu's are due.
+    void LookChanged();
+    // Applies a change of the item's own entry in its parent's system menu: at once, or while the
+    // menu is tracked by the parent's rebuild in the menu's layout step.
+    void ChangeEntry(const std::function<void(HMENU Menu)>& Change);
     void VerifyGroupIndex(int Position, uint8_t Value);
     void TurnSiblingsOff();
     void PopulateMenu();
@@ -273,27 +378,24 @@ private:
     void ImageListChange(TObject* Sender);
     void UpdateDisabledImage();
     bool Reading() const;
-    // Painting steps (clmenus_paint.cpp).
-    void DrawPicture(TCanvas* ACanvas, const TRect& R, TRect& IR, const TClMenuItemLook& L, bool Selected,
-                     bool Glyph);
-    void DrawGlyph(TCanvas* ACanvas, const TRect& R, TRect& IR, const TClMenuItemLook& L, bool Selected);
-    void DrawTexts(TCanvas* ACanvas, TRect R, const TRect& Given, TRect IR, const TClMenuItemLook& L,
-                   bool Selected, int W);
+    // Layout steps (clmenus_paint.cpp).
+    void LayOutTexts(TCanvas* Canvas);
+    void LayOutPictures(TClMenuItemPictures& Pictures);
+    // Painting steps (clmenus_paint.cpp). DrawText draws or measures Text in the look L; an HTML text
+    // the layout prepared (Prepared) is drawn from that, any other is formatted now.
+    void DrawText(TCanvas* ACanvas, const TClMenuItemLook& L, const WideString& Text,
+                  const TClMenuItemHTML* Prepared, TRect& Rect, bool Selected, uint32_t Flags) const;
+    // The caption measured by the layout, placed in R as drawing it with Flags places it.
+    TRect CaptionRect(const TRect& R, uint32_t Flags) const;
+    void DrawPicture(TCanvas* ACanvas, const TRect& R, TRect& IR, bool Selected, bool Glyph);
+    void DrawGlyph(TCanvas* ACanvas, const TRect& R, TRect& IR, bool Selected);
+    void DrawTexts(TCanvas* ACanvas, TRect R, const TRect& Given, TRect IR, bool Selected, int W);
 
-    TClMenuItemState FState;
-    TClMenuItemLinks FLinks;
-    std::vector<TClMenuItem*> FItems;
+    TClMenuItemParts FParts{this, nullptr};
     std::unique_ptr<TChangeLink> FImageChangeLink;
-    TCustomImageList* FSubMenuImages = nullptr;
     std::unique_ptr<TBitmap> FBitmap;
     std::unique_ptr<TBitmap> FDisabledImage;
-    bool FMirroring = false; // the framework's ANSI caption is being set: its change is ours
     std::unique_ptr<TMenuActionLink> FActionLink;
-    TMenuChangeEvent FOnChange;
-    TNotifyEvent FOnClick;
-    THandlerId FOnClickId = 0;
-    TMenuDrawItemEvent FOnDrawItem;
-    TMenuMeasureItemEvent FOnMeasureItem;
 };
 
 // A framework menu that adds nothing.
@@ -305,7 +407,131 @@ public:
     AnsiString ClassName() const override { return "TClMenu"; }
 };
 
-class TClMainMenu : public TMainMenu {
+// What the library's menus keep beside their options: the main menu's update bracket and bar picture,
+// the popup menu's point, and whether the menu loop runs for the menu's window.
+struct TClMenuState {
+    bool Tracked = false;
+    int32_t UpdateCount = 0;
+    WideString MenuImage;
+    TPoint PopupPoint{-1, -1};
+    // The main menu's bar is to be laid out and drawn again (Reattach: the menu set on its window
+    // anew) once the loop runs.
+    bool BarDue = false;
+    bool Reattach = false;
+    bool operator==(const TClMenuState&) const = default;
+};
+
+// What a menu measures its items with: a change of any of it makes every item measure again.
+struct TClMenuMeasure {
+    TClMenuOptions Options;
+    uint32_t Alignment = 0;
+    TCustomImageList* Images = nullptr;
+    int32_t ImageCount = 0;
+    int32_t ImageWidth = 0;
+    int32_t ImageHeight = 0;
+    AnsiString FontName;
+    int32_t FontHeight = 0;
+    TFontStyles FontStyle;
+    TFontCharset FontCharset = 0;
+    bool operator==(const TClMenuMeasure&) const = default;
+};
+
+// What a menu's layout step measured its items with, and the pictures its HTML captions asked for.
+struct TClMenuLayout {
+    TClMenuMeasure MeasuredWith;
+    std::map<WideString, TBitmap*> Pictures;
+    // The menu's own items by command identifier, for the owner-draw messages to find them at once.
+    std::unordered_map<uint16_t, TClMenuItem*> Commands;
+    bool Running = false; // the layout step runs: pictures are asked for, not read
+    bool operator==(const TClMenuLayout&) const = default;
+};
+
+struct TClMenuEvents {
+    TEventSlot<TClHTMLImageNeededEvent> OnImageNeeded;
+    bool operator==(const TClMenuEvents&) const = default;
+};
+
+using TClMenuParts = TControlParts<TClMenuOptions, TClMenuState, TClMenuLayout, TClMenuEvents>;
+
+// What the library's main menu and popup menu share (TFrameworkMenu is TMainMenu or TPopupMenu): the
+// root item, the hook on the window that owns the menu, the font, the HTML renderer, the parts and
+// the layout step that measures every item before the menu shows it (before the popup is tracked,
+// when a submenu is about to open, before the main menu's bar is drawn). The hook answers WM_MEASUREITEM
+// and WM_DRAWITEM from the items' layouts.
+template <typename TFrameworkMenu> class TClMenuBase : public TFrameworkMenu, public TClMenuHost {
+public:
+    static constexpr bool Main = std::is_same_v<TFrameworkMenu, TMainMenu>;
+
+    explicit TClMenuBase(TComponent* AOwner);
+    ~TClMenuBase() override;
+
+    TClMenuItem* GetItems() const { return FRoot; }
+    HMENU GetHandle() override;
+    const TClMenuParts& GetParts() const { return FParts; }
+    const TClMenuOptions& GetOptions() const { return FParts.Options; }
+    TDrawStyle GetDrawStyle() const { return FParts.Options.DrawStyle; }
+    void SetDrawStyle(TDrawStyle Value);
+    bool GetIsHTML() const { return FParts.Options.IsHTML; }
+    void SetIsHTML(bool Value);
+    bool GetRightToLeft() const { return FParts.Options.RightToLeft; }
+    void SetRightToLeft(bool Value);
+    bool GetSystemFont() const { return FParts.Options.SystemFont; }
+    void SetSystemFont(bool Value);
+    TFont* GetFont() const override { return FFont.get(); }
+    void SetFont(TFont* Value);
+    TClHTMLRender* GetRender() const override { return FRender.get(); }
+    const TClHTMLImageNeededEvent& GetOnImageNeeded() const { return FParts.Events.OnImageNeeded.Get(); }
+    void SetOnImageNeeded(TClHTMLImageNeededEvent Value) { FParts.Events.OnImageNeeded = std::move(Value); }
+    TClHook* GetHook() const { return FHook.get(); }
+    // The form (or, for a popup menu, the form or frame) whose messages the hook sees, or null.
+    TWinControl* GetWindow() const { return FWindow; }
+
+    bool IsOwnerDraw() const { return true; }
+    TClMenuItem* FindItem(intptr_t Value, TFindItemKind Kind) const;
+    bool IsShortCut(TWMKey& Message) override;
+    // The main menu answers whether an item was found, the popup menu whether it was no separator.
+    bool DispatchCommand(uint16_t ACommand);
+    bool DispatchPopup(HMENU AHandle);
+    LRESULT ProcessMenuChar(TWMMenuChar& Message);
+    void UpdateItems();
+    void UpdateCommands();
+    // Reads the system menu font into Font.
+    void GetSystemMenuFont();
+    void TriggerImageNeededEvent(TObject* Sender, const TClFString& Src, TBitmap*& Image);
+    void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
+
+    // --- The layout step (TClMenuHost) ---
+    void EnsureLayout() override;
+    // A main menu draws its bar again once the loop runs (outside its update bracket).
+    void ScheduleLayout() override;
+    // The layout step itself takes the changes: while it runs, nothing waits.
+    bool Tracked() const override { return FParts.State.Tracked && !FParts.Layout.Running; }
+
+protected:
+    void HookBefore(TMessage& Msg, bool& Handled);
+    // The hooked window's handle, or null.
+    HWND HookedWindow() const;
+
+    TClMenuParts FParts{this, nullptr};
+    TClMenuItem* FRoot = nullptr;
+    TWinControl* FWindow = nullptr;
+    std::unique_ptr<TClHook> FHook;
+    std::unique_ptr<TFont> FFont;
+    std::unique_ptr<TClHTMLRender> FRender;
+
+private:
+    // What the items are measured with now.
+    TClMenuMeasure Measure() const;
+    // The item of a command identifier, from the layout's index while the layout is up to date.
+    TClMenuItem* CommandItem(UINT Command) const;
+    void PaintItem(TClMenuItem* Item, const DRAWITEMSTRUCT& Dis);
+    void FontChange();
+    // The picture an HTML caption asks for: from the program while the menu lays out, from what it
+    // gave then while an item paints.
+    void PictureFor(const TClFString& Src, TBitmap*& Image);
+};
+
+class TClMainMenu : public TClMenuBase<TMainMenu> {
     KELVOR_PUBLISHED(TClMainMenu)
 
 public:
@@ -313,48 +539,25 @@ public:
     ~TClMainMenu() override;
     AnsiString ClassName() const override { return "TClMainMenu"; }
 
-    TClMenuItem* GetItems() const { return FRoot; }
-    HMENU GetHandle() override;
-    const TClMenuOptions& GetOptions() const { return FOptions; }
-    TDrawStyle GetDrawStyle() const { return FOptions.DrawStyle; }
-    void SetDrawStyle(TDrawStyle Value);
-    bool GetIsHTML() const { return FOptions.IsHTML; }
-    void SetIsHTML(bool Value);
-    bool GetRightToLeft() const { return FOptions.RightToLeft; }
-    void SetRightToLeft(bool Value);
-    bool GetSystemFont() const { return FOptions.SystemFont; }
-    void SetSystemFont(bool Value);
-    bool GetOwnerDraw() const { return FOptions.OwnerDraw; }
+    bool GetOwnerDraw() const { return FParts.Options.OwnerDraw; }
     void SetOwnerDraw(bool Value);
-    TFont* GetFont() const { return FFont.get(); }
-    void SetFont(TFont* Value);
-    TCustomImageList* GetImages() const { return FImages; }
+    TCustomImageList* GetImages() const { return FParts.Options.Images; }
     void SetImages(TCustomImageList* Value);
-    TClHTMLRender* GetRender() const { return FRender.get(); }
-    const TClHTMLImageNeededEvent& GetOnImageNeeded() const { return FOnImageNeeded; }
-    void SetOnImageNeeded(TClHTMLImageNeededEvent Value) { FOnImageNeeded = std::move(Value); }
-    TClHook* GetHook() const { return FHook.get(); }
-    TCustomForm* GetOwnerForm() const { return FOwnerForm; }
-    const WideString& GetMenuImage() const { return FMenuImage; }
+    TCustomForm* GetOwnerForm() const;
+    const WideString& GetMenuImage() const { return FParts.State.MenuImage; }
 
-    bool IsOwnerDraw() const { return true; }
-    TClMenuItem* FindItem(intptr_t Value, TFindItemKind Kind) const;
-    bool IsShortCut(TWMKey& Message) override;
-    bool DispatchCommand(uint16_t ACommand);
-    bool DispatchPopup(HMENU AHandle);
-    LRESULT ProcessMenuChar(TWMMenuChar& Message);
-    void UpdateItems();
-    void UpdateCommands();
-    // Reads the system menu font into Font.
-    void GetSystemMenuFont();
-    void TriggerImageNeededEvent(TObject* Sender, const TClFString& Src, TBitmap*& Image);
     void ItemChanged();
     void BeginUpdate();
+    // The outermost close lays the menu out, reports the change and draws the bar at once.
     void EndUpdate();
-    bool isUpdated() const { return FUpdateCount > 0; }
+    bool isUpdated() const { return FParts.State.UpdateCount > 0; }
     bool UpdateImage();
     int DoGetMenuString(HMENU Menu, UINT ID, char16_t* Str, int MaxCount, UINT Flag);
-    void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
+    // The menu's window: its bar is laid out and drawn again (Reattach: the menu set on it anew) once
+    // the loop runs; setters only schedule it.
+    void ScheduleBar(bool Reattach);
+    // What ScheduleBar asked for, now.
+    void UpdateBar();
 
 protected:
     void MenuChanged(TObject* Sender, TMenuItem* Source, bool Rebuild) override;
@@ -362,26 +565,15 @@ protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
-    void HookBefore(TObject* Sender, TMessage& Msg, bool& Handled);
-    void FontChange(TObject* Sender);
     void ImageListChange(TObject* Sender);
-    void Reattach();
     HWND Window() const;
+    // The menu set on its window anew, so that the window measures the items again.
+    void Reattach();
 
-    WideString FMenuImage;
-    TClMenuItem* FRoot = nullptr;
-    std::unique_ptr<TClHook> FHook;
-    std::unique_ptr<TFont> FFont;
-    TCustomForm* FOwnerForm = nullptr;
     std::unique_ptr<TChangeLink> FImageChangeLink;
-    TCustomImageList* FImages = nullptr;
-    TClMenuOptions FOptions;
-    int32_t FUpdateCount = 0;
-    TClHTMLImageNeededEvent FOnImageNeeded;
-    std::unique_ptr<TClHTMLRender> FRender;
 };
 
-class TClPopupMenu : public TPopupMenu {
+class TClPopupMenu : public TClMenuBase<TPopupMenu> {
     KELVOR_PUBLISHED(TClPopupMenu)
 
 public:
@@ -389,56 +581,13 @@ public:
     ~TClPopupMenu() override;
     AnsiString ClassName() const override { return "TClPopupMenu"; }
 
-    TClMenuItem* GetItems() const { return FRoot; }
-    HMENU GetHandle() override;
-    const TClMenuOptions& GetOptions() const { return FOptions; }
-    TDrawStyle GetDrawStyle() const { return FOptions.DrawStyle; }
-    void SetDrawStyle(TDrawStyle Value);
-    bool GetIsHTML() const { return FOptions.IsHTML; }
-    void SetIsHTML(bool Value);
-    bool GetRightToLeft() const { return FOptions.RightToLeft; }
-    void SetRightToLeft(bool Value);
-    bool GetSystemFont() const { return FOptions.SystemFont; }
-    void SetSystemFont(bool Value);
-    TFont* GetFont() const { return FFont.get(); }
-    void SetFont(TFont* Value);
-    TClHTMLRender* GetRender() const { return FRender.get(); }
-    const TClHTMLImageNeededEvent& GetOnImageNeeded() const { return FOnImageNeeded; }
-    void SetOnImageNeeded(TClHTMLImageNeededEvent Value) { FOnImageNeeded = std::move(Value); }
-    TClHook* GetHook() const { return FHook.get(); }
-    TWinControl* GetWindow() const { return FWindow; }
-
-    bool IsOwnerDraw() const { return true; }
-    TClMenuItem* FindItem(intptr_t Value, TFindItemKind Kind) const;
-    bool IsShortCut(TWMKey& Message) override;
-    bool DispatchCommand(uint16_t ACommand);
-    bool DispatchPopup(HMENU AHandle);
-    LRESULT ProcessMenuChar(TWMMenuChar& Message);
-    void UpdateItems();
-    void UpdateCommands();
-    // Reads the system menu font into Font.
-    void GetSystemMenuFont();
-    void TriggerImageNeededEvent(TObject* Sender, const TClFString& Src, TBitmap*& Image);
+    // Rebuilds and lays the menu out, then tracks it.
     void Popup(int X, int Y) override;
-    TPoint GetPopupPoint() const { return FPopupPoint; }
-    void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
+    TPoint GetPopupPoint() const { return FParts.State.PopupPoint; }
 
 protected:
     void DoPopup(TObject* Sender) override;
     void Loaded() override;
-
-private:
-    void HookBefore(TObject* Sender, TMessage& Msg, bool& Handled);
-    void FontChange(TObject* Sender);
-
-    TClMenuOptions FOptions;
-    std::unique_ptr<TClHTMLRender> FRender;
-    TClHTMLImageNeededEvent FOnImageNeeded;
-    std::unique_ptr<TClHook> FHook;
-    TClMenuItem* FRoot = nullptr;
-    TPoint FPopupPoint{-1, -1};
-    TWinControl* FWindow = nullptr;
-    std::unique_ptr<TFont> FFont;
 };
 
 namespace Clmenus {

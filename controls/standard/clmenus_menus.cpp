@@ -9,6 +9,7 @@
 #include "controls/foundation/clvclutils.h"
 #include "platform/gui/forms.h"
 #include "platform/rtl/codepages.h"
+#include "platform/rtl/scopeguard.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/typinfo.h"
 
@@ -219,94 +220,6 @@ void SetItemColours(TCanvas* C, const TRect& r, TDrawStyle Style, bool Main, TCl
     }
 }
 
-// WM_DRAWITEM for an item: painted on a bitmap of the item's size, copied to the menu in one go.
-void PaintItem(TClMenuItem* Item, const DRAWITEMSTRUCT& Dis, TFont* Font, TDrawStyle Style, bool Main) {
-    const TRect rc = Dis.rcItem;
-    if (rc.Width() <= 0 || rc.Height() <= 0) return;
-    TBitmap bmp;
-    bmp.SetSize(rc.Width(), rc.Height());
-    TCanvas* c = bmp.GetCanvas();
-    if (Font != nullptr) {
-        c->GetFont()->Assign(Font);
-    } else {
-        HFONT f = Clmenus::GetMenuFont();
-        c->GetFont()->SetHandle(f);
-        Windows::DeleteObject(f);
-    }
-    SetItemColours(c, TRect{0, 0, rc.Width(), rc.Height()}, Style, Main, Item, Dis.itemState);
-    Item->DrawItem(c, TRect{0, 0, rc.Width(), rc.Height()}, (Dis.itemState & ODS_SELECTED) != 0);
-    Windows::BitBlt(Dis.hDC, rc.Left, rc.Top, rc.Width(), rc.Height(), c->GetHandle(), 0, 0, SRCCOPY);
-}
-
-// WM_MEASUREITEM for an item: measured on the owner window's DC with the menu's font.
-void MeasureItemOn(TClMenuItem* Item, MEASUREITEMSTRUCT& Mis, HWND Window, TFont* Font) {
-    HDC dc = Windows::GetDC(Window);
-    int saved = Windows::SaveDC(dc);
-    {
-        TCanvas c;
-        c.SetHandle(dc);
-        if (Font != nullptr) {
-            c.GetFont()->Assign(Font);
-        } else {
-            HFONT f = Clmenus::GetMenuFont();
-            c.GetFont()->SetHandle(f);
-            Windows::DeleteObject(f);
-        }
-        int w = static_cast<int>(Mis.itemWidth), h = static_cast<int>(Mis.itemHeight);
-        Item->MeasureItem(&c, w, h);
-        Mis.itemWidth = static_cast<UINT>(std::max(0, w));
-        Mis.itemHeight = static_cast<UINT>(std::max(0, h));
-        c.SetHandle(nullptr);
-    }
-    Windows::RestoreDC(dc, saved);
-    Windows::ReleaseDC(Window, dc);
-}
-
-// The messages both menus answer the same way; true when the message was one of them.
-template <typename TMenuClass>
-bool CommonHook(TMenuClass* Menu, TMessage& Msg, bool& Handled, HWND Window, bool Main) {
-    switch (Msg.Msg) {
-    case WM_MEASUREITEM: {
-        auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(Msg.LParam);
-        if (mis == nullptr || mis->CtlType != ODT_MENU) return true;
-        TClMenuItem* item = Menu->FindItem(mis->itemID, fkCommand);
-        if (item == nullptr) return true;
-        MeasureItemOn(item, *mis, Window, Menu->GetFont());
-        Msg.Result = 1;
-        Handled = true;
-        return true;
-    }
-    case WM_HELP: {
-        auto* hi = reinterpret_cast<const HELPINFO*>(Msg.LParam);
-        TClMenuItem* item = hi != nullptr ? Menu->FindItem(hi->iCtrlId, fkCommand) : nullptr;
-        if (item == nullptr) return true;
-        if (Forms::Application != nullptr) Forms::Application->HelpContext(item->GetHelpContext());
-        Msg.Result = 1;
-        Handled = true;
-        return true;
-    }
-    case WM_COMMAND:
-        // Menu commands only: a control's notification carries its window and may share the number.
-        if (Msg.LParam == 0) Menu->DispatchCommand(LOWORD(Msg.WParam));
-        return true;
-    case WM_INITMENUPOPUP:
-        Menu->DispatchPopup(reinterpret_cast<HMENU>(Msg.WParam));
-        return true;
-    case WM_MENUCHAR: {
-        TWMMenuChar mc(Msg);
-        LRESULT r = Menu->ProcessMenuChar(mc);
-        if (r != 0) {
-            Msg.Result = r;
-            Handled = true;
-        }
-        return true;
-    }
-    default:
-        (void)Main;
-        return false;
-    }
-}
-
 void ReadSystemFont(TFont* Font) {
     HFONT h = Clmenus::GetMenuFont();
     LOGFONT lf;
@@ -324,187 +237,154 @@ void ReadSystemFont(TFont* Font) {
     if (h != static_cast<HFONT>(Windows::GetStockObject(SYSTEM_FONT))) Windows::DeleteObject(h);
 }
 
-// The library's root in place of the framework's: owned by the menu, its Menu the menu.
-TClMenuItem* NewRoot(TMenu* Menu) {
-    auto* root = new TClMenuItem(Menu);
-    return root;
+// Visits every item below Item, depth first. An item is still looked into after its visit only when
+// it is where it was: what the visit raised may have moved or freed it.
+void Walk(TClMenuItem* Item, const std::function<void(TClMenuItem*)>& Visit) {
+    for (int i = 0; i < Item->GetCount(); ++i) {
+        TClMenuItem* child = Item->GetItem(i);
+        Visit(child);
+        if (i < Item->GetCount() && Item->GetItem(i) == child) Walk(child, Visit);
+    }
 }
 
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------
-// TClMainMenu
+// What both menus share
 
-TClMainMenu::TClMainMenu(TComponent* AOwner) : TMainMenu(AOwner) {
-    delete FItems;
-    FRoot = NewRoot(this);
-    FRoot->FLinks.Menu = this;
-    FItems = FRoot;
-    // Changes of the root itself (entries added to or taken from the bar) are reported as item changes.
-    FRoot->SetOnChange([this](TObject*, TMenuItem*, bool) { ItemChanged(); });
+template <typename TFrameworkMenu>
+TClMenuBase<TFrameworkMenu>::TClMenuBase(TComponent* AOwner) : TFrameworkMenu(AOwner) {
+    // The library's root in place of the framework's: owned by the menu, its Menu the menu.
+    delete this->FItems;
+    FRoot = new TClMenuItem(this);
+    FRoot->SetMenu(this);
+    this->FItems = FRoot;
     FHook = std::make_unique<TClHook>(nullptr);
-    FOwnerForm = Clvclutils::GetOwnerForm(this);
+    if constexpr (Main) {
+        FWindow = Clvclutils::GetOwnerForm(this);
+    } else {
+        // A popup menu without a form or a windowed control above it has no window to work for (it is
+        // tracked by the framework's popup list window then).
+        TComponent* top = this;
+        bool form = false;
+        for (TComponent* c = this; c != nullptr; c = c->Owner()) {
+            top = c;
+            form = form || dynamic_cast<TCustomForm*>(c) != nullptr;
+        }
+        if (form || dynamic_cast<TWinControl*>(top) != nullptr) FWindow = Clvclutils::GetOwnerFrameForm(this);
+    }
     FFont = std::make_unique<TFont>();
-    FFont->SetOnChange([this](TObject* Sender) { FontChange(Sender); });
+    FFont->SetOnChange([this](TObject*) { FontChange(); });
     GetSystemMenuFont();
-    FOptions.SystemFont = true;
-    FImageChangeLink = std::make_unique<TChangeLink>();
-    FImageChangeLink->SetOnChange([this](TObject* Sender) { ImageListChange(Sender); });
-    FHook->SetControl(FOwnerForm);
+    FParts.Options.SystemFont = true;
+    FHook->SetControl(FWindow);
     FHook->SetActive(true);
     FHook->SetDesignActive(true);
-    FHook->SetOnBeforeProcess(
-        [this](TObject* Sender, TMessage& Msg, bool& Handled) { HookBefore(Sender, Msg, Handled); });
+    FHook->SetOnBeforeProcess([this](TObject*, TMessage& Msg, bool& Handled) { HookBefore(Msg, Handled); });
 }
 
-TClMainMenu::~TClMainMenu() {
-    Destroying();
+template <typename TFrameworkMenu> TClMenuBase<TFrameworkMenu>::~TClMenuBase() {
     FHook->SetControl(nullptr);
-    HWND w = Window();
-    if (w != nullptr && FRoot->HandleAllocated() && Windows::GetMenu(w) == FRoot->FLinks.Handle)
-        Windows::SetMenu(w, nullptr);
-    if (FImages != nullptr) FImages->UnRegisterChanges(FImageChangeLink.get());
     delete FRoot;
     FRoot = nullptr;
-    FItems = nullptr;
-    FWindowHandle = nullptr;
+    this->FItems = nullptr;
+    this->FWindowHandle = nullptr;
 }
 
-HWND TClMainMenu::Window() const {
-    return FWindowHandle != nullptr && Windows::IsWindow(FWindowHandle) ? FWindowHandle : nullptr;
-}
-
-HMENU TClMainMenu::GetHandle() {
+template <typename TFrameworkMenu> HMENU TClMenuBase<TFrameworkMenu>::GetHandle() {
     return FRoot->GetHandle();
 }
 
-void TClMainMenu::HookBefore(TObject*, TMessage& Msg, bool& Handled) {
-    if (FRoot == nullptr) return;
-    if (Msg.Msg == WM_DRAWITEM) {
-        auto* dis = reinterpret_cast<const DRAWITEMSTRUCT*>(Msg.LParam);
-        if (dis == nullptr || dis->CtlType != ODT_MENU) return;
-        TClMenuItem* item = FindItem(dis->itemID, fkCommand);
-        if (item == nullptr) return;
-        Msg.Result = 1;
-        Handled = true;
-        if (isUpdated()) return;
-        PaintItem(item, *dis, FFont.get(), FOptions.DrawStyle, true);
-        return;
-    }
-    if (Msg.Msg == WM_WININICHANGE) {
-        GetSystemMenuFont();
-        if (HWND w = Window()) Windows::DrawMenuBar(w);
+template <typename TFrameworkMenu> HWND TClMenuBase<TFrameworkMenu>::HookedWindow() const {
+    return FWindow != nullptr && FWindow->HandleAllocated() ? FWindow->GetHandle() : nullptr;
+}
+
+template <typename TFrameworkMenu> void TClMenuBase<TFrameworkMenu>::SetDrawStyle(TDrawStyle Value) {
+    if (!FParts.Set(FParts.Options.DrawStyle, Value, "SetDrawStyle")) return;
+    FParts.Set(FParts.Options.OwnerDraw, true, "SetDrawStyle");
+    ScheduleLayout();
+    if constexpr (Main)
+        FRoot->DesignRebuild();
+    else
         UpdateItems();
-        return;
-    }
-    HWND owner = FOwnerForm != nullptr && FOwnerForm->HandleAllocated() ? FOwnerForm->GetHandle() : nullptr;
-    CommonHook(this, Msg, Handled, owner, true);
 }
 
-void TClMainMenu::SetDrawStyle(TDrawStyle Value) {
-    if (FOptions.DrawStyle == Value) return;
-    FOptions.DrawStyle = Value;
-    FOptions.OwnerDraw = true;
-    FRoot->DesignRebuild();
-}
-
-void TClMainMenu::SetIsHTML(bool Value) {
-    if (FOptions.IsHTML == Value) return;
-    FOptions.IsHTML = Value;
+template <typename TFrameworkMenu> void TClMenuBase<TFrameworkMenu>::SetIsHTML(bool Value) {
+    if (!FParts.Set(FParts.Options.IsHTML, Value, "SetIsHTML")) return;
+    ScheduleLayout();
     if (Value) {
         FRender = std::make_unique<TClHTMLRender>();
-        FRender->SetOnImageNeeded([this](TObject* Sender, const TClFString& Src, TBitmap*& Image) {
-            TriggerImageNeededEvent(Sender, Src, Image);
-        });
+        FRender->SetOnImageNeeded(
+            [this](TObject*, const TClFString& Src, TBitmap*& Image) { PictureFor(Src, Image); });
     } else {
         FRender.reset();
     }
 }
 
-void TClMainMenu::SetRightToLeft(bool Value) {
-    if (FOptions.RightToLeft == Value) return;
-    FOptions.RightToLeft = Value;
-    if (!FRoot->HandleAllocated() || Windows::GetMenuItemCount(FRoot->FLinks.Handle) <= 0) return;
-    MENUITEMINFOA mii;
-    mii.cbSize = 48;
-    mii.fMask = MIIM_TYPE;
-    char text[512] = {};
-    mii.dwTypeData = text;
-    mii.cch = sizeof text;
-    Windows::GetMenuItemInfoA(FRoot->FLinks.Handle, 0, true, &mii);
-    if (Value)
-        mii.fType |= MFT_RIGHTORDER | MFT_RIGHTJUSTIFY;
-    else
-        mii.fType &= ~(MFT_RIGHTORDER | MFT_RIGHTJUSTIFY);
-    Windows::SetMenuItemInfoA(FRoot->FLinks.Handle, 0, true, &mii);
+template <typename TFrameworkMenu> void TClMenuBase<TFrameworkMenu>::SetRightToLeft(bool Value) {
+    if (!FParts.Set(FParts.Options.RightToLeft, Value, "SetRightToLeft")) return;
+    ScheduleLayout();
+    if constexpr (Main) {
+        // The bar's first entry turns its reading order.
+        HMENU h = FRoot->GetLinks().Handle;
+        if (h == nullptr || Windows::GetMenuItemCount(h) <= 0) return;
+        MENUITEMINFOA mii;
+        mii.cbSize = 48;
+        mii.fMask = MIIM_TYPE;
+        char text[512] = {};
+        mii.dwTypeData = text;
+        mii.cch = sizeof text;
+        Windows::GetMenuItemInfoA(h, 0, true, &mii);
+        if (Value)
+            mii.fType |= MFT_RIGHTORDER | MFT_RIGHTJUSTIFY;
+        else
+            mii.fType &= ~(MFT_RIGHTORDER | MFT_RIGHTJUSTIFY);
+        Windows::SetMenuItemInfoA(h, 0, true, &mii);
+    }
 }
 
-void TClMainMenu::SetSystemFont(bool Value) {
-    if (FOptions.SystemFont == Value) return;
-    FOptions.SystemFont = Value;
+template <typename TFrameworkMenu> void TClMenuBase<TFrameworkMenu>::SetSystemFont(bool Value) {
+    if (!FParts.Set(FParts.Options.SystemFont, Value, "SetSystemFont")) return;
     if (Value) GetSystemMenuFont();
-    if (HWND w = Window()) Windows::DrawMenuBar(w);
+    if constexpr (Main) static_cast<TClMainMenu*>(this)->ScheduleBar(false);
 }
 
-void TClMainMenu::SetOwnerDraw(bool Value) {
-    if (FOptions.OwnerDraw == Value) return;
-    FOptions.OwnerDraw = Value;
-    UpdateItems();
-}
-
-void TClMainMenu::SetFont(TFont* Value) {
+template <typename TFrameworkMenu> void TClMenuBase<TFrameworkMenu>::SetFont(TFont* Value) {
     FFont->Assign(Value);
     UpdateItems();
-    Reattach();
+    if constexpr (Main) static_cast<TClMainMenu*>(this)->ScheduleBar(true);
 }
 
-void TClMainMenu::SetImages(TCustomImageList* Value) {
-    if (FImages != nullptr) FImages->UnRegisterChanges(FImageChangeLink.get());
-    FImages = Value;
-    if (Value != nullptr) {
-        Value->RegisterChanges(FImageChangeLink.get());
-        Value->FreeNotification(this);
-        ImageListChange(Value);
+template <typename TFrameworkMenu> void TClMenuBase<TFrameworkMenu>::FontChange() {
+    // The items measure again in the next layout step, which compares the font with the one it had.
+    FParts.Changed("Font");
+    if (FParts.Options.SystemFont) return;
+    if constexpr (Main) {
+        static_cast<TClMainMenu*>(this)->ScheduleBar(true);
     } else {
-        UpdateItems();
+        HWND w = this->FWindowHandle;
+        if (w != nullptr && Windows::IsWindow(w)) Windows::DrawMenuBar(w);
     }
-    if (!ComponentState().Contains(csDestroying))
-        if (HWND w = Window()) Windows::DrawMenuBar(w);
 }
 
-void TClMainMenu::Reattach() {
-    HWND w = Window();
-    if (w == nullptr) return;
-    Windows::SetMenu(w, nullptr);
-    Windows::SetMenu(w, GetHandle());
-}
-
-void TClMainMenu::FontChange(TObject*) {
-    if (!FOptions.SystemFont) Reattach();
-}
-
-void TClMainMenu::ImageListChange(TObject* Sender) {
-    if (Sender != FImages) return;
-    UpdateItems();
-    Reattach();
-}
-
-TClMenuItem* TClMainMenu::FindItem(intptr_t Value, TFindItemKind Kind) const {
+template <typename TFrameworkMenu>
+TClMenuItem* TClMenuBase<TFrameworkMenu>::FindItem(intptr_t Value, TFindItemKind Kind) const {
     return FindIn(FRoot, Value, Kind);
 }
 
-bool TClMainMenu::IsShortCut(TWMKey& Message) {
+template <typename TFrameworkMenu> bool TClMenuBase<TFrameworkMenu>::IsShortCut(TWMKey& Message) {
     return ShortCutOf(this, FRoot, Message);
 }
 
-bool TClMainMenu::DispatchCommand(uint16_t ACommand) {
+template <typename TFrameworkMenu> bool TClMenuBase<TFrameworkMenu>::DispatchCommand(uint16_t ACommand) {
     TClMenuItem* item = FindItem(ACommand, fkCommand);
     if (item == nullptr) return false;
+    const bool line = item->GetCaption() == u"-";
     item->Click();
-    return true;
+    return Main || !line;
 }
 
-bool TClMainMenu::DispatchPopup(HMENU AHandle) {
+template <typename TFrameworkMenu> bool TClMenuBase<TFrameworkMenu>::DispatchPopup(HMENU AHandle) {
     TClMenuItem* item = FindItem(reinterpret_cast<intptr_t>(AHandle), fkHandle);
     if (item == nullptr) {
         if (!Designing(this)) FRoot->InitiateActions();
@@ -515,26 +395,311 @@ bool TClMainMenu::DispatchPopup(HMENU AHandle) {
     return true;
 }
 
-LRESULT TClMainMenu::ProcessMenuChar(TWMMenuChar& Message) {
+template <typename TFrameworkMenu>
+LRESULT TClMenuBase<TFrameworkMenu>::ProcessMenuChar(TWMMenuChar& Message) {
     return MenuCharOf(FRoot, Message);
 }
 
-void TClMainMenu::UpdateItems() {
+template <typename TFrameworkMenu> void TClMenuBase<TFrameworkMenu>::UpdateItems() {
     FRoot->UpdateItems();
 }
 
-void TClMainMenu::UpdateCommands() {
+template <typename TFrameworkMenu> void TClMenuBase<TFrameworkMenu>::UpdateCommands() {
     for (int i = 0; i < FRoot->GetCount(); ++i)
         FRoot->GetItem(i)->UpdateCommand();
 }
 
-void TClMainMenu::GetSystemMenuFont() {
+template <typename TFrameworkMenu> void TClMenuBase<TFrameworkMenu>::GetSystemMenuFont() {
     ReadSystemFont(FFont.get());
 }
 
-void TClMainMenu::TriggerImageNeededEvent(TObject*, const TClFString& Src, TBitmap*& Image) {
+template <typename TFrameworkMenu>
+void TClMenuBase<TFrameworkMenu>::TriggerImageNeededEvent(TObject*, const TClFString& Src, TBitmap*& Image) {
     Image = nullptr;
-    if (FOnImageNeeded) FOnImageNeeded(this, Src, Image);
+    FParts.Fire(FParts.Events.OnImageNeeded, "OnImageNeeded", static_cast<TObject*>(this), Src, Image);
+}
+
+template <typename TFrameworkMenu>
+void TClMenuBase<TFrameworkMenu>::PictureFor(const TClFString& Src, TBitmap*& Image) {
+    Image = nullptr;
+    std::map<WideString, TBitmap*>& pictures = FParts.Layout.Pictures;
+    if (!FParts.Layout.Running) {
+        auto it = pictures.find(Src);
+        if (it != pictures.end()) Image = it->second;
+        return;
+    }
+    TriggerImageNeededEvent(this, Src, Image);
+    pictures[Src] = Image;
+}
+
+template <typename TFrameworkMenu>
+void TClMenuBase<TFrameworkMenu>::GetChildren(const TGetChildProc& Proc, TComponent* Root) {
+    for (int i = 0; i < FRoot->GetCount(); ++i)
+        if (FRoot->GetItem(i)->Owner() == Root) Proc(FRoot->GetItem(i));
+}
+
+template <typename TFrameworkMenu> void TClMenuBase<TFrameworkMenu>::ScheduleLayout() {
+    FParts.ScheduleLayout();
+    if constexpr (Main) {
+        auto* main = static_cast<TClMainMenu*>(this);
+        if (!main->isUpdated()) main->ScheduleBar(false);
+    }
+}
+
+template <typename TFrameworkMenu> TClMenuMeasure TClMenuBase<TFrameworkMenu>::Measure() const {
+    TClMenuMeasure m;
+    m.Options = FParts.Options;
+    if constexpr (Main) {
+        m.Images = FParts.Options.Images;
+    } else {
+        m.Images = this->GetImages();
+        m.Alignment = this->GetAlignment();
+    }
+    if (m.Images != nullptr) {
+        m.ImageCount = m.Images->GetCount();
+        m.ImageWidth = m.Images->GetWidth();
+        m.ImageHeight = m.Images->GetHeight();
+    }
+    m.FontName = FFont->GetName();
+    m.FontHeight = FFont->GetHeight();
+    m.FontStyle = FFont->GetStyle();
+    m.FontCharset = FFont->GetCharset();
+    return m;
+}
+
+template <typename TFrameworkMenu> void TClMenuBase<TFrameworkMenu>::EnsureLayout() {
+    if (FRoot == nullptr) return;
+    const TClMenuMeasure measure = Measure();
+    const bool all = !(measure == FParts.Layout.MeasuredWith);
+    if (!FParts.LayoutDue() && !all) return;
+    FParts.LayingOut();
+    if (all) {
+        FParts.Layout.MeasuredWith = measure;
+        FParts.Layout.Pictures.clear();
+    }
+    TFlagScope running(FParts.Layout.Running, true);
+    // The system menus first: what changed while the menu loop ran.
+    FRoot->FlushRebuild();
+    Walk(FRoot, [](TClMenuItem* I) { I->FlushRebuild(); });
+    // Then every item that changed, measured once on the window's DC with the menu's font.
+    HWND window = HookedWindow();
+    HDC dc = Windows::GetDC(window);
+    const int saved = Windows::SaveDC(dc);
+    TCanvas canvas;
+    canvas.SetHandle(dc);
+    TScopeExit release([&] {
+        canvas.SetHandle(nullptr);
+        Windows::RestoreDC(dc, saved);
+        Windows::ReleaseDC(window, dc);
+    });
+    canvas.GetFont()->Assign(FFont.get());
+    TClMenuItemPictures pictures;
+    auto layOut = [&](TClMenuItem* I) {
+        if (all) I->ScheduleLayout();
+        I->EnsureLayout(&canvas, pictures);
+    };
+    // The items merged into the menu belong to another menu, whose changes this one does not hear of:
+    // they are laid out, never indexed.
+    if (TClMenuItem* merged = FRoot->GetMerged()) Walk(merged, layOut);
+    FParts.Layout.Commands.clear();
+    Walk(FRoot, [&](TClMenuItem* I) {
+        layOut(I);
+        FParts.Layout.Commands[I->GetCommand()] = I;
+    });
+}
+
+template <typename TFrameworkMenu> TClMenuItem* TClMenuBase<TFrameworkMenu>::CommandItem(UINT Command) const {
+    if (!FParts.LayoutDue()) {
+        auto it = FParts.Layout.Commands.find(static_cast<uint16_t>(Command));
+        if (it != FParts.Layout.Commands.end() && it->second->GetCommand() == Command) return it->second;
+    }
+    return FindItem(Command, fkCommand);
+}
+
+// WM_DRAWITEM for an item: painted from its layout on a bitmap of the item's size, copied to the menu
+// in one go.
+template <typename TFrameworkMenu>
+void TClMenuBase<TFrameworkMenu>::PaintItem(TClMenuItem* Item, const DRAWITEMSTRUCT& Dis) {
+    const TRect rc = Dis.rcItem;
+    if (rc.Width() <= 0 || rc.Height() <= 0) return;
+    TBitmap bmp;
+    bmp.SetSize(rc.Width(), rc.Height());
+    TCanvas* c = bmp.GetCanvas();
+    c->GetFont()->Assign(FFont.get());
+    SetItemColours(c, TRect{0, 0, rc.Width(), rc.Height()}, FParts.Options.DrawStyle, Main, Item,
+                   Dis.itemState);
+    Item->DrawItem(c, TRect{0, 0, rc.Width(), rc.Height()}, (Dis.itemState & ODS_SELECTED) != 0);
+    Windows::BitBlt(Dis.hDC, rc.Left, rc.Top, rc.Width(), rc.Height(), c->GetHandle(), 0, 0, SRCCOPY);
+}
+
+template <typename TFrameworkMenu>
+void TClMenuBase<TFrameworkMenu>::HookBefore(TMessage& Msg, bool& Handled) {
+    if (FRoot == nullptr) return;
+    bool updating = false;
+    if constexpr (Main) updating = static_cast<TClMainMenu*>(this)->isUpdated();
+    switch (Msg.Msg) {
+    case WM_DRAWITEM: {
+        auto* dis = reinterpret_cast<const DRAWITEMSTRUCT*>(Msg.LParam);
+        if (dis == nullptr || dis->CtlType != ODT_MENU) return;
+        TClMenuItem* item = CommandItem(dis->itemID);
+        if (item == nullptr) return;
+        Msg.Result = 1;
+        Handled = true;
+        if (updating) return;
+        // Laid out before the menu showed; a layout due now is a change made meanwhile, which the
+        // paint check reports.
+        EnsureLayout();
+        PaintItem(item, *dis);
+        return;
+    }
+    case WM_MEASUREITEM: {
+        auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(Msg.LParam);
+        if (mis == nullptr || mis->CtlType != ODT_MENU) return;
+        TClMenuItem* item = CommandItem(mis->itemID);
+        if (item == nullptr) return;
+        if (!updating) EnsureLayout();
+        mis->itemWidth = static_cast<UINT>(std::max(0, item->GetLayout().Width));
+        mis->itemHeight = static_cast<UINT>(std::max(0, item->GetLayout().Height));
+        Msg.Result = 1;
+        Handled = true;
+        return;
+    }
+    case WM_HELP: {
+        auto* hi = reinterpret_cast<const HELPINFO*>(Msg.LParam);
+        TClMenuItem* item = hi != nullptr ? FindItem(hi->iCtrlId, fkCommand) : nullptr;
+        if (item == nullptr) return;
+        if (Forms::Application != nullptr) Forms::Application->HelpContext(item->GetHelpContext());
+        Msg.Result = 1;
+        Handled = true;
+        return;
+    }
+    case WM_COMMAND:
+        // Menu commands only: a control's notification carries its window and may share the number.
+        if (Msg.LParam == 0) DispatchCommand(LOWORD(Msg.WParam));
+        return;
+    case WM_INITMENUPOPUP:
+        // What the popup's actions and click change is laid out before the popup is measured.
+        DispatchPopup(reinterpret_cast<HMENU>(Msg.WParam));
+        EnsureLayout();
+        return;
+    case WM_MENUCHAR: {
+        TWMMenuChar mc(Msg);
+        LRESULT r = ProcessMenuChar(mc);
+        if (r != 0) {
+            Msg.Result = r;
+            Handled = true;
+        }
+        return;
+    }
+    case WM_ENTERMENULOOP:
+        FParts.Set(FParts.State.Tracked, true, "WM_ENTERMENULOOP", pcNone);
+        return;
+    case WM_EXITMENULOOP:
+        // What changed while the loop ran reaches the system menus now.
+        FParts.Set(FParts.State.Tracked, false, "WM_EXITMENULOOP", pcNone);
+        EnsureLayout();
+        return;
+    default:
+        break;
+    }
+    if constexpr (Main) {
+        auto* main = static_cast<TClMainMenu*>(this);
+        if (Msg.Msg == WM_WININICHANGE) {
+            GetSystemMenuFont();
+            if (HWND w = HookedWindow()) Windows::DrawMenuBar(w);
+            UpdateItems();
+        } else if (Msg.Msg == CM_CLMENUBAR) {
+            main->UpdateBar();
+            Handled = true;
+        }
+    }
+}
+
+template class TClMenuBase<TMainMenu>;
+template class TClMenuBase<TPopupMenu>;
+
+// ---------------------------------------------------------------------------------------------------
+// TClMainMenu
+
+TClMainMenu::TClMainMenu(TComponent* AOwner) : TClMenuBase<TMainMenu>(AOwner) {
+    // Changes of the root itself (entries added to or taken from the bar) are reported as item changes.
+    FRoot->SetOnChange([this](TObject*, TMenuItem*, bool) { ItemChanged(); });
+    FImageChangeLink = std::make_unique<TChangeLink>();
+    FImageChangeLink->SetOnChange([this](TObject* Sender) { ImageListChange(Sender); });
+}
+
+TClMainMenu::~TClMainMenu() {
+    Destroying();
+    FHook->SetControl(nullptr);
+    HWND w = Window();
+    if (w != nullptr && FRoot->HandleAllocated() && Windows::GetMenu(w) == FRoot->GetLinks().Handle)
+        Windows::SetMenu(w, nullptr);
+    if (GetImages() != nullptr) GetImages()->UnRegisterChanges(FImageChangeLink.get());
+}
+
+TCustomForm* TClMainMenu::GetOwnerForm() const {
+    return static_cast<TCustomForm*>(FWindow);
+}
+
+HWND TClMainMenu::Window() const {
+    return FWindowHandle != nullptr && Windows::IsWindow(FWindowHandle) ? FWindowHandle : nullptr;
+}
+
+void TClMainMenu::SetOwnerDraw(bool Value) {
+    if (!FParts.Set(FParts.Options.OwnerDraw, Value, "SetOwnerDraw")) return;
+    UpdateItems();
+}
+
+void TClMainMenu::SetImages(TCustomImageList* Value) {
+    if (GetImages() != nullptr) GetImages()->UnRegisterChanges(FImageChangeLink.get());
+    FParts.Set(FParts.Options.Images, Value, "SetImages");
+    if (Value != nullptr) {
+        Value->RegisterChanges(FImageChangeLink.get());
+        Value->FreeNotification(this);
+        ImageListChange(Value);
+    } else {
+        UpdateItems();
+    }
+    if (!ComponentState().Contains(csDestroying)) ScheduleBar(false);
+}
+
+void TClMainMenu::Reattach() {
+    HWND w = Window();
+    if (w == nullptr) return;
+    Windows::SetMenu(w, nullptr);
+    Windows::SetMenu(w, GetHandle());
+}
+
+void TClMainMenu::ImageListChange(TObject* Sender) {
+    if (Sender != GetImages()) return;
+    UpdateItems();
+    ScheduleBar(true);
+}
+
+void TClMainMenu::ScheduleBar(bool Reattach) {
+    if (Window() == nullptr) return;
+    FParts.Set(FParts.State.Reattach, FParts.State.Reattach || Reattach, "ScheduleBar", pcNone);
+    if (FParts.State.BarDue) return;
+    HWND hooked = HookedWindow();
+    if (hooked == nullptr) {
+        UpdateBar();
+        return;
+    }
+    FParts.Set(FParts.State.BarDue, true, "ScheduleBar", pcNone);
+    Windows::PostMessage(hooked, CM_CLMENUBAR, 0, 0);
+}
+
+void TClMainMenu::UpdateBar() {
+    const bool reattach = FParts.State.Reattach;
+    FParts.Set(FParts.State.BarDue, false, "UpdateBar", pcNone);
+    FParts.Set(FParts.State.Reattach, false, "UpdateBar", pcNone);
+    HWND w = Window();
+    if (w == nullptr) return;
+    EnsureLayout();
+    if (reattach)
+        Reattach();
+    else
+        Windows::DrawMenuBar(w);
 }
 
 void TClMainMenu::ItemChanged() {
@@ -547,18 +712,20 @@ void TClMainMenu::MenuChanged(TObject* Sender, TMenuItem* Source, bool Rebuild) 
     if (HWND w = Window()) {
         bool changed = UpdateImage();
         if (Source == nullptr) Windows::SendMessage(w, CM_MENUCHANGED, 0, 0);
-        if (changed) Windows::DrawMenuBar(w);
+        if (changed) ScheduleBar(false);
     }
-    TMenu::MenuChanged(Sender, Source, Rebuild);
+    TMainMenu::MenuChanged(Sender, Source, Rebuild);
 }
 
 void TClMainMenu::BeginUpdate() {
-    ++FUpdateCount;
+    FParts.Set(FParts.State.UpdateCount, FParts.State.UpdateCount + 1, "BeginUpdate", pcNone);
 }
 
 void TClMainMenu::EndUpdate() {
-    if (FUpdateCount > 0) --FUpdateCount;
+    if (FParts.State.UpdateCount > 0)
+        FParts.Set(FParts.State.UpdateCount, FParts.State.UpdateCount - 1, "EndUpdate", pcNone);
     if (HWND w = Window()) {
+        if (!isUpdated()) EnsureLayout();
         Windows::SendMessage(w, CM_MENUCHANGED, 0, 0);
         Windows::DrawMenuBar(w);
     }
@@ -580,8 +747,8 @@ bool TClMainMenu::UpdateImage() {
         if ((state & MF_GRAYED) != 0) image += u'#';
         image += u';';
     }
-    if (!FMenuImage.empty() && FMenuImage == image) return false;
-    FMenuImage = image;
+    if (!GetMenuImage().empty() && GetMenuImage() == image) return false;
+    FParts.Set(FParts.State.MenuImage, image, "UpdateImage", pcNone);
     return true;
 }
 
@@ -600,16 +767,11 @@ int TClMainMenu::DoGetMenuString(HMENU Menu, UINT ID, char16_t* Str, int MaxCoun
     return count;
 }
 
-void TClMainMenu::GetChildren(const TGetChildProc& Proc, TComponent* Root) {
-    for (int i = 0; i < FRoot->GetCount(); ++i)
-        if (FRoot->GetItem(i)->Owner() == Root) Proc(FRoot->GetItem(i));
-}
-
 void TClMainMenu::Loaded() {
     TMainMenu::Loaded();
     UpdateCommands();
-    if (FOptions.SystemFont) GetSystemMenuFont();
-    if (FOptions.SystemFont || FImages != nullptr) {
+    if (GetSystemFont()) GetSystemMenuFont();
+    if (GetSystemFont() || GetImages() != nullptr) {
         UpdateItems();
         Reattach();
     }
@@ -618,155 +780,17 @@ void TClMainMenu::Loaded() {
 void TClMainMenu::Notification(TComponent* AComponent, TOperation Operation) {
     TMainMenu::Notification(AComponent, Operation);
     if (Operation == opRemove && AComponent != nullptr &&
-        static_cast<void*>(AComponent) == static_cast<void*>(FImages))
-        FImages = nullptr;
+        static_cast<void*>(AComponent) == static_cast<void*>(GetImages()))
+        FParts.Set(FParts.Options.Images, nullptr, "Notification");
 }
 
 // ---------------------------------------------------------------------------------------------------
 // TClPopupMenu
 
-TClPopupMenu::TClPopupMenu(TComponent* AOwner) : TPopupMenu(AOwner) {
-    delete FItems;
-    FRoot = NewRoot(this);
-    FRoot->FLinks.Menu = this;
-    FItems = FRoot;
-    FHook = std::make_unique<TClHook>(nullptr);
-    // A popup menu without a form or a windowed control above it has no window to work for (it is
-    // tracked by the framework's popup list window then).
-    TComponent* top = this;
-    bool form = false;
-    for (TComponent* c = this; c != nullptr; c = c->Owner()) {
-        top = c;
-        form = form || dynamic_cast<TCustomForm*>(c) != nullptr;
-    }
-    if (form || dynamic_cast<TWinControl*>(top) != nullptr) FWindow = Clvclutils::GetOwnerFrameForm(this);
-    FFont = std::make_unique<TFont>();
-    FFont->SetOnChange([this](TObject* Sender) { FontChange(Sender); });
-    GetSystemMenuFont();
-    FOptions.SystemFont = true;
-    FHook->SetControl(FWindow);
-    FHook->SetActive(true);
-    FHook->SetDesignActive(true);
-    FHook->SetOnBeforeProcess(
-        [this](TObject* Sender, TMessage& Msg, bool& Handled) { HookBefore(Sender, Msg, Handled); });
-}
+TClPopupMenu::TClPopupMenu(TComponent* AOwner) : TClMenuBase<TPopupMenu>(AOwner) {}
 
 TClPopupMenu::~TClPopupMenu() {
     Destroying();
-    FHook->SetControl(nullptr);
-    delete FRoot;
-    FRoot = nullptr;
-    FItems = nullptr;
-    FWindowHandle = nullptr;
-}
-
-HMENU TClPopupMenu::GetHandle() {
-    return FRoot->GetHandle();
-}
-
-void TClPopupMenu::HookBefore(TObject*, TMessage& Msg, bool& Handled) {
-    if (FRoot == nullptr) return;
-    if (Msg.Msg == WM_DRAWITEM) {
-        auto* dis = reinterpret_cast<const DRAWITEMSTRUCT*>(Msg.LParam);
-        if (dis == nullptr || dis->CtlType != ODT_MENU) return;
-        TClMenuItem* item = FindItem(dis->itemID, fkCommand);
-        if (item == nullptr) return;
-        PaintItem(item, *dis, FFont.get(), FOptions.DrawStyle, false);
-        Msg.Result = 1;
-        Handled = true;
-        return;
-    }
-    HWND owner = FWindow != nullptr && FWindow->HandleAllocated() ? FWindow->GetHandle() : nullptr;
-    CommonHook(this, Msg, Handled, owner, false);
-}
-
-void TClPopupMenu::SetDrawStyle(TDrawStyle Value) {
-    if (FOptions.DrawStyle == Value) return;
-    FOptions.DrawStyle = Value;
-    FOptions.OwnerDraw = true;
-    UpdateItems();
-}
-
-void TClPopupMenu::SetIsHTML(bool Value) {
-    if (FOptions.IsHTML == Value) return;
-    FOptions.IsHTML = Value;
-    if (Value) {
-        FRender = std::make_unique<TClHTMLRender>();
-        FRender->SetOnImageNeeded([this](TObject* Sender, const TClFString& Src, TBitmap*& Image) {
-            TriggerImageNeededEvent(Sender, Src, Image);
-        });
-    } else {
-        FRender.reset();
-    }
-}
-
-void TClPopupMenu::SetRightToLeft(bool Value) {
-    FOptions.RightToLeft = Value;
-}
-
-void TClPopupMenu::SetSystemFont(bool Value) {
-    if (FOptions.SystemFont == Value) return;
-    FOptions.SystemFont = Value;
-    if (Value) GetSystemMenuFont();
-}
-
-void TClPopupMenu::SetFont(TFont* Value) {
-    FFont->Assign(Value);
-    UpdateItems();
-}
-
-void TClPopupMenu::FontChange(TObject*) {
-    if (!FOptions.SystemFont && FWindowHandle != nullptr && Windows::IsWindow(FWindowHandle))
-        Windows::DrawMenuBar(FWindowHandle);
-}
-
-TClMenuItem* TClPopupMenu::FindItem(intptr_t Value, TFindItemKind Kind) const {
-    return FindIn(FRoot, Value, Kind);
-}
-
-bool TClPopupMenu::IsShortCut(TWMKey& Message) {
-    return ShortCutOf(this, FRoot, Message);
-}
-
-bool TClPopupMenu::DispatchCommand(uint16_t ACommand) {
-    TClMenuItem* item = FindItem(ACommand, fkCommand);
-    if (item == nullptr) return false;
-    const bool line = item->GetCaption() == u"-";
-    item->Click();
-    return !line;
-}
-
-bool TClPopupMenu::DispatchPopup(HMENU AHandle) {
-    TClMenuItem* item = FindItem(reinterpret_cast<intptr_t>(AHandle), fkHandle);
-    if (item == nullptr) {
-        if (!Designing(this)) FRoot->InitiateActions();
-        return false;
-    }
-    if (!Designing(this)) item->InitiateActions();
-    item->Click();
-    return true;
-}
-
-LRESULT TClPopupMenu::ProcessMenuChar(TWMMenuChar& Message) {
-    return MenuCharOf(FRoot, Message);
-}
-
-void TClPopupMenu::UpdateItems() {
-    FRoot->UpdateItems();
-}
-
-void TClPopupMenu::UpdateCommands() {
-    for (int i = 0; i < FRoot->GetCount(); ++i)
-        FRoot->GetItem(i)->UpdateCommand();
-}
-
-void TClPopupMenu::GetSystemMenuFont() {
-    ReadSystemFont(FFont.get());
-}
-
-void TClPopupMenu::TriggerImageNeededEvent(TObject*, const TClFString& Src, TBitmap*& Image) {
-    Image = nullptr;
-    if (FOnImageNeeded) FOnImageNeeded(this, Src, Image);
 }
 
 void TClPopupMenu::DoPopup(TObject* Sender) {
@@ -776,10 +800,12 @@ void TClPopupMenu::DoPopup(TObject* Sender) {
 void TClPopupMenu::Popup(int X, int Y) {
     static const UINT alignFlags[2][3] = {{TPM_LEFTALIGN, TPM_RIGHTALIGN, TPM_CENTERALIGN},
                                           {TPM_RIGHTALIGN, TPM_LEFTALIGN, TPM_CENTERALIGN}};
-    FPopupPoint = TPoint{X, Y};
+    FParts.Set(FParts.State.PopupPoint, TPoint{X, Y}, "Popup", pcNone);
     DoPopup(this);
     FRoot->RebuildHandle();
-    const bool rtl = FOptions.RightToLeft || IsRightToLeft();
+    // Every item is measured before the menu loop shows any.
+    EnsureLayout();
+    const bool rtl = GetRightToLeft() || IsRightToLeft();
     UINT flags = alignFlags[rtl ? 1 : 0][GetAlignment()] |
                  (GetTrackButton() == tbRightButton ? TPM_RIGHTBUTTON : 0u) |
                  (static_cast<UINT>(GetMenuAnimation().ToBits()) << 10);
@@ -787,20 +813,12 @@ void TClPopupMenu::Popup(int X, int Y) {
     Windows::TrackPopupMenu(FRoot->GetHandle(), flags, X, Y, 0, owner, nullptr);
 }
 
-void TClPopupMenu::GetChildren(const TGetChildProc& Proc, TComponent* Root) {
-    for (int i = 0; i < FRoot->GetCount(); ++i)
-        if (FRoot->GetItem(i)->Owner() == Root) Proc(FRoot->GetItem(i));
-}
-
 void TClPopupMenu::Loaded() {
     TPopupMenu::Loaded();
     UpdateCommands();
-    if (FOptions.SystemFont) {
+    if (GetSystemFont()) {
         GetSystemMenuFont();
-        if (FRoot->FLinks.Handle != nullptr) {
-            Windows::DestroyMenu(FRoot->FLinks.Handle);
-            FRoot->FLinks.Handle = nullptr;
-        }
+        FRoot->DestroyHandle();
         UpdateItems();
     }
 }
@@ -812,7 +830,7 @@ const TClassInfo& TClMainMenu::ClassTypeInfo() {
     static const TClassInfo info("TClMainMenu", &TMainMenu::ClassTypeInfo(),
                                  {KELVOR_PROPERTY(TClMainMenu, DrawStyle).SetDefault(tdsNormal),
                                   KELVOR_PROPERTY(TClMainMenu, Font).SetStoredIf([](TObject* O) {
-                                      return !static_cast<TClMainMenu*>(O)->FOptions.SystemFont;
+                                      return !static_cast<TClMainMenu*>(O)->GetSystemFont();
                                   }),
                                   KELVOR_PROPERTY(TClMainMenu, Images),
                                   KELVOR_PROPERTY(TClMainMenu, IsHTML).SetDefault(0),
@@ -827,7 +845,7 @@ const TClassInfo& TClPopupMenu::ClassTypeInfo() {
     static const TClassInfo info("TClPopupMenu", &TPopupMenu::ClassTypeInfo(),
                                  {KELVOR_PROPERTY(TClPopupMenu, DrawStyle).SetDefault(tdsNormal),
                                   KELVOR_PROPERTY(TClPopupMenu, Font).SetStoredIf([](TObject* O) {
-                                      return !static_cast<TClPopupMenu*>(O)->FOptions.SystemFont;
+                                      return !static_cast<TClPopupMenu*>(O)->GetSystemFont();
                                   }),
                                   KELVOR_PROPERTY(TClPopupMenu, IsHTML).SetDefault(0),
                                   KELVOR_PROPERTY(TClPopupMenu, RightToLeft).SetDefault(0),

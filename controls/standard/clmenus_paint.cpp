@@ -10,6 +10,7 @@
 #include "platform/rtl/codepages.h"
 
 #include <algorithm>
+#include <vector>
 
 using namespace Types;
 using Clcolor::BrightColor;
@@ -67,6 +68,57 @@ void BlitInk(HDC DC, int X, int Y, int W, int H, HBITMAP Mono, TColor Ink, DWORD
     Windows::DeleteDC(mem);
 }
 
+// The text a caption shows: measured, an empty caption (or a lone "&") as one space; in HTML the
+// hot-key mark as an underlined character.
+WideString TextToShow(const WideString& Text, bool Measuring, bool IsHTML) {
+    WideString s = Text;
+    if (Measuring && (s.empty() || s == u"&")) s += u" ";
+    if (IsHTML)
+        for (size_t i = 0; i < s.size(); ++i)
+            if (s[i] == u'&') {
+                if (i + 1 < s.size()) s = s.substr(0, i) + u"<u>" + s[i + 1] + u"</u>" + s.substr(i + 2);
+                break;
+            }
+    return s;
+}
+
+// Where an HTML text of Size goes in Into: centred across on a menu bar, centred down, and against
+// the right or the left edge.
+TRect HTMLPlace(const TRect& Into, TSize Size, bool Bar, uint32_t Flags) {
+    TRect q = Into;
+    if (Bar) q.Left += (q.Width() - Size.cx) / 2;
+    q.Top += (q.Height() - Size.cy) / 2;
+    if ((Flags & DT_RIGHT) != 0)
+        q.Left = q.Right - Size.cx;
+    else
+        q.Right = q.Left + Size.cx;
+    q.Bottom = q.Top + Size.cy;
+    return q;
+}
+
+// The font colours an item's texts are drawn in: those the menus' colour table gives an enabled item
+// of its style (the highlight's text colour for a selected or hot one, the button text of a classic
+// menu bar's pressed entry), or a disabled item's engraved pair.
+std::vector<TColor> TextColours(const TClMenuItemLook& L, bool Enabled) {
+    if (!Enabled) return {clBtnShadow, clBtnHighlight};
+    if (L.Style == tdsOfficeXP) return {clMenuText};
+    std::vector<TColor> colours{clMenuText, clHighlightText};
+    if (L.Bar && L.Style == tdsNormal) colours.push_back(clBtnText);
+    return colours;
+}
+
+uint32_t AlignmentFlag(TPopupAlignment Alignment) {
+    return Alignment == paRight ? DT_RIGHT : Alignment == paCenter ? DT_CENTER : DT_LEFT;
+}
+
+// The image column's width: -1 in the Office XP style.
+int ImageWidthOf(const TClMenuItemLook& L, const TBitmap* Bitmap) {
+    if (L.Style == tdsOfficeXP) return -1;
+    if (L.Images != nullptr) return 3 + L.Images->GetWidth();
+    if (L.HasBitmapObject) return 3 + Bitmap->GetWidth();
+    return 3 + (L.Bar ? 0 : Metric(SM_CXMENUCHECK));
+}
+
 constexpr DWORD InkRop = 0xB8074A;    // black source pixels take the brush
 constexpr DWORD EmbossRop = 0xE20746; // with text white and background black: the same, inverted source
 
@@ -88,51 +140,144 @@ TClMenuItemLook TClMenuItem::Look() {
     TClMenuItemLook l;
     TMenu* menu = GetParentMenu();
     const TClMenuOptions o = Clmenus::MenuOptionsOf(menu);
+    const TClMenuItemOptions& item = FParts.Options;
     l.Style = o.DrawStyle;
     l.RightToLeft = o.RightToLeft;
     l.IsHTML = o.IsHTML && RenderOf(menu) != nullptr;
     l.Bar = dynamic_cast<TClMainMenu*>(GetParentComponent()) != nullptr;
-    l.Separator = FState.Caption == u"-";
-    if (auto* p = dynamic_cast<TClPopupMenu*>(menu))
-        l.Alignment = p->GetAlignment() == paRight    ? DT_RIGHT
-                      : p->GetAlignment() == paCenter ? DT_CENTER
-                                                      : DT_LEFT;
+    l.Separator = item.Caption == u"-";
+    if (auto* p = dynamic_cast<TClPopupMenu*>(menu)) l.Alignment = AlignmentFlag(p->GetAlignment());
     if (auto* m = dynamic_cast<TClMainMenu*>(menu))
         l.Images = m->GetImages();
     else if (menu != nullptr)
         l.Images = menu->GetImages();
-    l.ValidListImage =
-        l.Images != nullptr && FState.ImageIndex >= 0 && FState.ImageIndex < l.Images->GetCount();
+    l.ValidListImage = l.Images != nullptr && item.ImageIndex >= 0 && item.ImageIndex < l.Images->GetCount();
     l.HasBitmapObject = FBitmap != nullptr;
     l.BitmapNonEmpty = FBitmap != nullptr && !FBitmap->GetEmpty();
     if (l.BitmapNonEmpty) {
         l.BitmapWidth = FBitmap->GetWidth();
         l.BitmapHeight = FBitmap->GetHeight();
     }
-    if (FState.ShortCut != 0 && !l.Separator)
-        l.ShortCutText = Codepages::AnsiToWide(Menus::ShortCutToText(FState.ShortCut));
+    if (item.ShortCut != 0 && !l.Separator)
+        l.ShortCutText = Codepages::AnsiToWide(Menus::ShortCutToText(item.ShortCut));
     return l;
 }
 
 int TClMenuItem::GetImageWidth() {
-    const TClMenuItemLook l = Look();
-    if (l.Style == tdsOfficeXP) return -1;
-    if (l.Images != nullptr) return 3 + l.Images->GetWidth();
-    if (l.HasBitmapObject) return 3 + FBitmap->GetWidth();
-    return 3 + (l.Bar ? 0 : Metric(SM_CXMENUCHECK));
+    return ImageWidthOf(Look(), FBitmap.get());
+}
+
+void TClMenuItem::EnsureLayout(TCanvas* Canvas, TClMenuItemPictures& Pictures) {
+    if (!FParts.LayoutDue()) return;
+    FParts.LayingOut();
+    FParts.Layout = TClMenuItemLayout{};
+    FParts.Layout.Look = Look();
+    // The disabled look of a list image is made here, before any painting needs it.
+    UpdateDisabledImage();
+    // A menu measures an item from the height of a menu bar row, as the system asks.
+    int w = 0, h = Metric(SM_CYMENU);
+    MeasureItem(Canvas, w, h);
+    FParts.Layout.Width = w;
+    FParts.Layout.Height = h;
+    LayOutTexts(Canvas);
+    LayOutPictures(Pictures);
+}
+
+void TClMenuItem::LayOutTexts(TCanvas* Canvas) {
+    TClMenuItemLayout& layout = FParts.Layout;
+    const TClMenuItemLook& l = layout.Look;
+    if (TClMenuHost* host = Host())
+        if (TFont* f = host->GetFont()) Canvas->SetFont(f);
+    if (l.Separator) {
+        if (l.Style == tdsOfficeXP) {
+            int barW = 0, barH = 0;
+            BarItemSize(barW, barH);
+            layout.SeparatorGutter = std::max(barH + 1, Canvas->TextHeight("W"));
+        }
+        return;
+    }
+    TFont* font = Canvas->GetFont();
+    if (GetDefault()) font->SetStyle(font->GetStyle() + TFontStyles{fsBold});
+    const WideString measured = TextToShow(GetCaption(), true, l.IsHTML);
+    TClHTMLRender* render = l.IsHTML ? Host()->GetRender() : nullptr;
+    if (render == nullptr) {
+        TRect r{0, 0, 0, 0};
+        Clvclutils::DrawTextW(Canvas->GetHandle(), measured.data(), static_cast<int>(measured.size()), r,
+                              DT_EXPANDTABS | DT_SINGLELINE | DT_CALCRECT | DT_NOCLIP);
+        layout.Caption = TSize{r.Width(), r.Height()};
+        return;
+    }
+    auto prepared = [&](const WideString& Text, TColor Colour) {
+        std::shared_ptr<TClHTMLData> data(render->CreateData());
+        data->DefaultColor = Colour;
+        data->DefaultStyle = font->GetStyle();
+        data->DefaultHeight = font->GetHeight();
+        data->DefaultFont = font->GetName();
+        data->Charset = static_cast<uint8_t>(font->GetCharset());
+        render->PrepareToData(Text, 0, false, data.get());
+        return data;
+    };
+    const std::vector<TColor> colours = TextColours(l, GetEnabled());
+    auto prepare = [&](const WideString& Text, TClMenuItemHTML& Into) {
+        for (TColor colour : colours)
+            Into.ByColour.emplace_back(colour, prepared(Text, colour));
+    };
+    const WideString shown = TextToShow(GetCaption(), false, true);
+    prepare(shown, layout.CaptionHTML);
+    // The caption is measured as drawn, but for an empty one (or a lone "&"), which measures a space.
+    const TClHTMLData* size = layout.CaptionHTML.ByColour.front().second.get();
+    std::shared_ptr<TClHTMLData> space;
+    if (measured != shown) size = (space = prepared(measured, colours.front())).get();
+    layout.Caption = layout.CaptionHTML.Size = TSize{size->TextWidth, size->TextHeight};
+    if (!l.Bar && !l.ShortCutText.empty()) {
+        const WideString shortcut = l.RightToLeft ? l.ShortCutText : u"<p align=\"right\">" + l.ShortCutText;
+        prepare(TextToShow(shortcut, false, true), layout.ShortCutHTML);
+    }
+}
+
+void TClMenuItem::LayOutPictures(TClMenuItemPictures& Pictures) {
+    TClMenuItemLayout& layout = FParts.Layout;
+    const TClMenuItemLook& l = layout.Look;
+    if (GetChecked() && !GetRadioItem()) {
+        if (Pictures.Check == nullptr)
+            Pictures.Check = TClSharedBitmap(Windows::LoadBitmap(nullptr, OBM_CHECK),
+                                             [](HBITMAP B) { Windows::DeleteObject(B); });
+        layout.Check = Pictures.Check;
+        BITMAP bm;
+        Windows::GetObject(layout.Check.get(), sizeof bm, &bm);
+        layout.CheckSize = TSize{bm.bmWidth, bm.bmHeight};
+    }
+    if (l.Style != tdsOfficeXP || !l.ValidListImage || !GetEnabled() || GetChecked()) return;
+    std::shared_ptr<TBitmap>& shadow = Pictures.Shadows[GetImageIndex()];
+    if (shadow == nullptr) {
+        // The raised look's shadow: the list image with every pure white pixel clear and every other
+        // one in the shadow colour.
+        TCustomImageList* list = l.Images;
+        shadow = std::make_shared<TBitmap>();
+        shadow->SetSize(list->GetWidth(), list->GetHeight());
+        list->GetBitmap(GetImageIndex(), shadow.get());
+        const TColor clear = static_cast<TColor>(RGB(254, 254, 254));
+        TCanvas* sc = shadow->GetCanvas();
+        const TColor ink = Clcolor::ColorToRGB(clBtnShadow);
+        for (int y = 0; y < shadow->GetHeight(); ++y)
+            for (int x = 0; x < shadow->GetWidth(); ++x)
+                sc->SetPixel(x, y, (sc->GetPixel(x, y) & 0xFFFFFF) == 0xFFFFFF ? clear : ink);
+        shadow->SetTransparentColor(clear);
+        shadow->SetTransparent(true);
+    }
+    layout.Shadow = shadow;
 }
 
 void TClMenuItem::MeasureItem(TCanvas* ACanvas, int& Width, int& Height) {
     const TClMenuItemLook l = Look();
-    // The disabled look of a list image is made here, before any painting needs it.
-    UpdateDisabledImage();
+    const TClMenuItemOptions& o = FParts.Options;
     if (l.Bar) BarItemSize(Width, Height);
     if (TFont* f = FontOf(GetParentMenu())) ACanvas->SetFont(f);
     bool picture = false;
     if (l.Separator) {
         Height = l.Style != tdsNormal ? 2 : 7;
         Width = 0;
-    } else if (l.Images != nullptr && (FState.ImageIndex > -1 || !l.Bar)) {
+    } else if (l.Images != nullptr && (o.ImageIndex > -1 || !l.Bar)) {
         Width = l.Images->GetWidth();
         if (!l.Bar) Height = l.Images->GetHeight() + (l.Style == tdsOfficeXP ? 4 : 0);
         picture = true;
@@ -151,7 +296,7 @@ void TClMenuItem::MeasureItem(TCanvas* ACanvas, int& Width, int& Height) {
         }
     }
     int p = Width;
-    if (!l.Bar && !picture && FState.Checked) {
+    if (!l.Bar && !picture && o.Checked) {
         Width += 16;
         p += 16;
     }
@@ -159,79 +304,79 @@ void TClMenuItem::MeasureItem(TCanvas* ACanvas, int& Width, int& Height) {
     // flat styles (2 pixels) would have no room for its line, which lies 2 pixels below its top.
     if (!l.Bar) Height += 3;
     if (!l.Separator) {
-        WideString text = FState.Caption;
+        WideString text = o.Caption;
         if (!l.ShortCutText.empty()) text += u" " + l.ShortCutText;
         TRect r{0, 0, 0, 0};
-        DoDrawText(ACanvas, text, r, false,
-                   DT_EXPANDTABS | DT_SINGLELINE | DT_NOCLIP | DT_CALCRECT | l.Alignment);
+        DrawText(ACanvas, l, text, nullptr, r, false,
+                 DT_EXPANDTABS | DT_SINGLELINE | DT_NOCLIP | DT_CALCRECT | l.Alignment);
         Width += r.Width();
         Height = std::max(Height, r.Height());
     }
     if (!l.Bar) {
         Width += Metric(SM_CXMENUCHECK);
-        if ((l.Images != nullptr || FState.Checked) && !picture) {
+        if ((l.Images != nullptr || o.Checked) && !picture) {
             Width += 16;
             p += 16;
         }
     }
     if (l.Style == tdsOfficeXP && !l.Bar) Width += Height - p;
-    if (FOnMeasureItem) FOnMeasureItem(this, ACanvas, Width, Height);
+    FParts.Fire(FParts.Events.OnMeasureItem, "OnMeasureItem", this, ACanvas, Width, Height);
 }
 
 void TClMenuItem::DoDrawText(TCanvas* ACanvas, const WideString& ACaption, TRect& Rect, bool Selected,
                              uint32_t Flags) {
-    const TClMenuItemLook l = Look();
-    if (l.RightToLeft) Flags |= DT_RIGHT | DT_RTLREADING;
+    DrawText(ACanvas, Look(), ACaption, nullptr, Rect, Selected, Flags);
+}
+
+void TClMenuItem::DrawText(TCanvas* ACanvas, const TClMenuItemLook& L, const WideString& Text,
+                           const TClMenuItemHTML* Prepared, TRect& Rect, bool Selected,
+                           uint32_t Flags) const {
+    if (L.RightToLeft) Flags |= DT_RIGHT | DT_RTLREADING;
     const bool measuring = (Flags & DT_CALCRECT) != 0;
-    WideString s = ACaption;
-    if (measuring && (s.empty() || s == u"&")) s += u" ";
     ACanvas->GetBrush()->SetStyle(bsClear);
-    if (s == u"-") {
+    if (Text == u"-") {
         if (measuring) return;
         TRect line = Rect;
-        line.Top += l.Style == tdsNormal ? 4 : 2;
+        line.Top += L.Style == tdsNormal ? 4 : 2;
         Windows::DrawEdge(ACanvas->GetHandle(), &line, EDGE_ETCHED, BF_TOP);
         return;
     }
+    const WideString s = TextToShow(Text, measuring, L.IsHTML);
     TFont* font = ACanvas->GetFont();
-    if (FState.Default) font->SetStyle(font->GetStyle() + TFontStyles{fsBold});
-    if (l.IsHTML) {
-        for (size_t i = 0; i < s.size(); ++i)
-            if (s[i] == u'&') {
-                if (i + 1 < s.size()) s = s.substr(0, i) + u"<u>" + s[i + 1] + u"</u>" + s.substr(i + 2);
-                break;
-            }
-    }
-    TClHTMLRender* render = RenderOf(GetParentMenu());
+    if (GetDefault()) font->SetStyle(font->GetStyle() + TFontStyles{fsBold});
+    TClHTMLRender* render = L.IsHTML ? RenderOf(GetParentMenu()) : nullptr;
     auto output = [&](TRect& Into) {
-        if (l.IsHTML) {
-            TClHTMLData* data = render->GetOwnData();
-            render->SetData(data);
+        if (render == nullptr) {
+            Clvclutils::DrawTextW(ACanvas->GetHandle(), s.data(), static_cast<int>(s.size()), Into, Flags);
+            return;
+        }
+        // A laid-out text is drawn from the data prepared for the font's colour; any other text is
+        // formatted now.
+        TClHTMLData* data = nullptr;
+        if (Prepared != nullptr && !Prepared->ByColour.empty()) {
+            data = Prepared->ByColour.front().second.get();
+            for (const auto& [colour, prepared] : Prepared->ByColour)
+                if (colour == font->GetColor()) data = prepared.get();
+        } else {
+            data = render->GetOwnData();
             data->DefaultColor = font->GetColor();
             data->DefaultStyle = font->GetStyle();
             data->DefaultHeight = font->GetHeight();
             data->DefaultFont = font->GetName();
             data->Charset = static_cast<uint8_t>(font->GetCharset());
-            render->PrepareText(s, 0, false);
-            const TSize size = render->GetTextSize();
-            TRect q = Into;
-            if (l.Bar) q.Left += (q.Width() - size.cx) / 2;
-            q.Top += (q.Height() - size.cy) / 2;
-            if ((Flags & DT_RIGHT) != 0)
-                q.Left = q.Right - size.cx;
-            else
-                q.Right = q.Left + size.cx;
-            q.Bottom = q.Top + size.cy;
-            if (measuring)
-                Into = q;
-            else
-                render->DrawText(ACanvas, TPoint{0, 0}, q, clNone);
-        } else {
-            Clvclutils::DrawTextW(ACanvas->GetHandle(), s.data(), static_cast<int>(s.size()), Into, Flags);
+            render->PrepareToData(s, 0, false, data);
         }
+        const TRect q = HTMLPlace(Into, TSize{data->TextWidth, data->TextHeight}, L.Bar, Flags);
+        if (measuring) {
+            Into = q;
+            return;
+        }
+        render->SetData(data);
+        render->DrawText(ACanvas, TPoint{0, 0}, q, clNone);
+        render->SetData(nullptr);
     };
-    if (!FState.Enabled) {
-        if ((!Selected || l.Bar) && l.Style == tdsNormal &&
+    if (!GetEnabled()) {
+        if ((!Selected || L.Bar) && L.Style == tdsNormal &&
             !(Cltools::IsWinXPUp && Cluxtheme::QueryThemeData) && !measuring) {
             TRect lifted = Rect;
             OffsetRect(lifted, 1, 1);
@@ -245,25 +390,28 @@ void TClMenuItem::DoDrawText(TCanvas* ACanvas, const WideString& ACaption, TRect
     output(Rect);
 }
 
+TRect TClMenuItem::CaptionRect(const TRect& R, uint32_t Flags) const {
+    const TClMenuItemLayout& layout = FParts.Layout;
+    if (layout.Look.RightToLeft) Flags |= DT_RIGHT;
+    if (layout.Look.IsHTML && !layout.CaptionHTML.ByColour.empty())
+        return HTMLPlace(R, layout.CaptionHTML.Size, layout.Look.Bar, Flags);
+    return TRect{R.Left, R.Top, R.Left + layout.Caption.cx, R.Top + layout.Caption.cy};
+}
+
 void TClMenuItem::DrawItem(TCanvas* ACanvas, const TRect& ARect, bool Selected) {
-    if (GetParentMenu() != nullptr && FOnDrawItem) {
-        FOnDrawItem(this, ACanvas, ARect, Selected);
+    // The program's painting, a paint handler: it runs in the paint and only draws.
+    if (GetParentMenu() != nullptr && GetOnDrawItem()) {
+        const TMenuDrawItemEvent handler = GetOnDrawItem();
+        handler(this, ACanvas, ARect, Selected);
         return;
     }
-    const TClMenuItemLook l = Look();
+    const TClMenuItemLook& l = FParts.Layout.Look;
+    const TClMenuItemOptions& o = FParts.Options;
     const bool xp = l.Style == tdsOfficeXP;
     TRect r = ARect;
     ACanvas->FillRect(r);
-    int w = GetImageWidth();
-    if (w == -1) {
-        if (l.Separator) {
-            int barW = 0, barH = 0;
-            BarItemSize(barW, barH);
-            w = std::max(barH + 1, ACanvas->TextHeight("W"));
-        } else {
-            w = r.Height();
-        }
-    }
+    int w = ImageWidthOf(l, FBitmap.get());
+    if (w == -1) w = l.Separator ? FParts.Layout.SeparatorGutter : r.Height();
     TRect ir{r.Left + 1, r.Top + 1, r.Left + 1, r.Top + 1};
     const TRect gr{r.Left, r.Top, r.Left + w, r.Bottom};
     if (l.Separator) {
@@ -271,12 +419,12 @@ void TClMenuItem::DrawItem(TCanvas* ACanvas, const TRect& ARect, bool Selected) 
         if (xp) Fill(ACanvas, gr, clBtnFace);
         ir.Left = 0;
         ir.Right = -2;
-        DrawTexts(ACanvas, r, ARect, ir, l, Selected, w);
+        DrawTexts(ACanvas, r, ARect, ir, Selected, w);
         return;
     }
-    const bool glyph = l.ValidListImage || (FState.Checked && !l.BitmapNonEmpty);
+    const bool glyph = l.ValidListImage || (o.Checked && !l.BitmapNonEmpty);
     if (xp) {
-        if (l.Bar && FState.Enabled) {
+        if (l.Bar && o.Enabled) {
             TColor oldPen = ACanvas->GetPen()->GetColor();
             if (Selected) ACanvas->GetPen()->SetColor(clBtnShadow);
             ACanvas->Rectangle(r);
@@ -285,15 +433,15 @@ void TClMenuItem::DrawItem(TCanvas* ACanvas, const TRect& ARect, bool Selected) 
             Fill(ACanvas, gr, clBtnFace);
         }
     }
-    if (Selected && !l.Bar && (FState.Enabled || l.Style == tdsNormal)) {
+    if (Selected && !l.Bar && (o.Enabled || l.Style == tdsNormal)) {
         TRect bar = r;
-        if (l.Style == tdsNormal && ((FState.ImageIndex >= 0 && l.Images != nullptr) || l.HasBitmapObject))
+        if (l.Style == tdsNormal && ((o.ImageIndex >= 0 && l.Images != nullptr) || l.HasBitmapObject))
             bar.Left = gr.Right;
         ACanvas->FillRect(bar);
         if (xp) ACanvas->Rectangle(bar);
     }
     if (xp && !l.Bar) ir = TRect{r.Left + 1, r.Top + 1, r.Left + r.Height(), r.Top + r.Height()};
-    if (!glyph && !l.BitmapNonEmpty && !FState.Checked) {
+    if (!glyph && !l.BitmapNonEmpty && !o.Checked) {
         if (!l.Bar && !xp) {
             int cx = Metric(SM_CXMENUCHECK);
             ir.Right = ir.Left + 1 + (l.Images != nullptr ? std::max(cx, l.Images->GetWidth()) : cx);
@@ -322,7 +470,7 @@ void TClMenuItem::DrawItem(TCanvas* ACanvas, const TRect& ARect, bool Selected) 
         ir.Right = ir.Left + iw;
         ir.Top = r.Top + (r.Height() - ih) / 2;
         ir.Bottom = ir.Top + ih;
-        if (FState.Checked && !xp && !(Selected && FState.Enabled))
+        if (o.Checked && !xp && !(Selected && o.Enabled))
             Fill(ACanvas, ir, l.Style == tdsWindowsXP ? clWindow : clMenu);
         ir.Left += 1;
         ir.Top += 1;
@@ -330,20 +478,21 @@ void TClMenuItem::DrawItem(TCanvas* ACanvas, const TRect& ARect, bool Selected) 
             TRect edge = gr;
             Windows::DrawEdge(ACanvas->GetHandle(), &edge, BDR_RAISEDINNER, BF_RECT);
         }
-        DrawPicture(ACanvas, r, ir, l, Selected, glyph);
+        DrawPicture(ACanvas, r, ir, Selected, glyph);
     }
-    DrawTexts(ACanvas, r, ARect, ir, l, Selected, w);
+    DrawTexts(ACanvas, r, ARect, ir, Selected, w);
 }
 
-void TClMenuItem::DrawPicture(TCanvas* ACanvas, const TRect& R, TRect& IR, const TClMenuItemLook& L,
-                              bool Selected, bool Glyph) {
+void TClMenuItem::DrawPicture(TCanvas* ACanvas, const TRect& R, TRect& IR, bool Selected, bool Glyph) {
+    const TClMenuItemLook& L = FParts.Layout.Look;
+    const TClMenuItemOptions& o = FParts.Options;
     const bool xp = L.Style == tdsOfficeXP;
     HDC dc = ACanvas->GetHandle();
     if ((Glyph || !L.HasBitmapObject) && L.ValidListImage) {
         TCustomImageList* list = L.Images;
-        if (xp && Selected && FState.Enabled && !FState.Checked)
+        if (xp && Selected && o.Enabled && !o.Checked)
             ACanvas->FillRect(TRect{IR.Left, IR.Top + 1, IR.Right, IR.Bottom});
-        if (!FState.Enabled) {
+        if (!o.Enabled) {
             if (FDisabledImage != nullptr) {
                 HBITMAP mono = FDisabledImage->GetHandle();
                 int bw = FDisabledImage->GetWidth(), bh = FDisabledImage->GetHeight();
@@ -354,28 +503,17 @@ void TClMenuItem::DrawPicture(TCanvas* ACanvas, const TRect& R, TRect& IR, const
             return;
         }
         TPoint at{IR.Left, IR.Top + (IR.Height() - list->GetHeight()) / 2};
-        if (xp && Selected && !FState.Checked) {
-            // Raised: a shadow of the picture one pixel right and down, the picture one up and left.
-            TBitmap shadow;
-            shadow.SetSize(list->GetWidth(), list->GetHeight());
-            list->GetBitmap(FState.ImageIndex, &shadow);
-            const TColor clear = static_cast<TColor>(RGB(254, 254, 254));
-            TCanvas* sc = shadow.GetCanvas();
-            const TColor ink = Clcolor::ColorToRGB(clBtnShadow);
-            for (int y = 0; y < shadow.GetHeight(); ++y)
-                for (int x = 0; x < shadow.GetWidth(); ++x)
-                    sc->SetPixel(x, y, (sc->GetPixel(x, y) & 0xFFFFFF) == 0xFFFFFF ? clear : ink);
-            shadow.SetTransparentColor(clear);
-            shadow.SetTransparent(true);
-            ACanvas->Draw(at.X + 1, at.Y + 1, &shadow);
-            list->Draw(ACanvas, at.X - 1, at.Y - 1, FState.ImageIndex, true);
+        if (xp && Selected && !o.Checked) {
+            // Raised: the shadow the layout made one pixel right and down, the picture one up and left.
+            if (TBitmap* shadow = FParts.Layout.Shadow.get()) ACanvas->Draw(at.X + 1, at.Y + 1, shadow);
+            list->Draw(ACanvas, at.X - 1, at.Y - 1, o.ImageIndex, true);
         } else {
-            list->Draw(ACanvas, at.X, at.Y, FState.ImageIndex, true);
+            list->Draw(ACanvas, at.X, at.Y, o.ImageIndex, true);
         }
         return;
     }
     if (Glyph || !L.HasBitmapObject) {
-        DrawGlyph(ACanvas, R, IR, L, Selected);
+        DrawGlyph(ACanvas, R, IR, Selected);
         return;
     }
     // The item's own bitmap, never wider or higher than it is.
@@ -394,10 +532,10 @@ void TClMenuItem::DrawPicture(TCanvas* ACanvas, const TRect& R, TRect& IR, const
     IR = saved;
 }
 
-void TClMenuItem::DrawGlyph(TCanvas* ACanvas, const TRect& R, TRect& IR, const TClMenuItemLook& L,
-                            bool Selected) {
+void TClMenuItem::DrawGlyph(TCanvas* ACanvas, const TRect& R, TRect& IR, bool Selected) {
+    const TClMenuItemLook& L = FParts.Layout.Look;
     const bool xp = L.Style == tdsOfficeXP;
-    const bool active = Selected && FState.Enabled;
+    const bool active = Selected && GetEnabled();
     TFont* font = ACanvas->GetFont();
     const TColor oldFont = font->GetColor();
     font->SetColor(active ? clHighlightText : clMenuText);
@@ -416,13 +554,13 @@ void TClMenuItem::DrawGlyph(TCanvas* ACanvas, const TRect& R, TRect& IR, const T
         brush->SetStyle(oldStyle);
         ACanvas->GetPen()->SetColor(oldPen);
     }
-    if (!(xp && FState.ImageIndex >= 0)) {
+    if (!(xp && GetImageIndex() >= 0)) {
         int raise = 0;
         if (L.RightToLeft) {
             OffsetRect(IR, R.Width() - IR.Width() - 2 * (IR.Left - R.Left), 0);
             raise = 2;
         }
-        if (FState.RadioItem) {
+        if (GetRadioItem()) {
             TBitmap dot;
             dot.SetSize(13, 13);
             const TColor clear = static_cast<TColor>(RGB(255, 0, 255));
@@ -437,24 +575,26 @@ void TClMenuItem::DrawGlyph(TCanvas* ACanvas, const TRect& R, TRect& IR, const T
             dot.SetTransparent(true);
             ACanvas->Draw(IR.Left + (IR.Width() - 13) / 2, IR.Top + (IR.Height() - 13) / 2 - raise, &dot);
         } else {
-            HBITMAP check = Windows::LoadBitmap(nullptr, OBM_CHECK);
-            BITMAP bm;
-            Windows::GetObject(check, sizeof bm, &bm);
-            BlitInk(ACanvas->GetHandle(), IR.Left + (IR.Width() - bm.bmWidth) / 2,
-                    IR.Top + (IR.Height() - bm.bmHeight) / 2 - raise, bm.bmWidth, bm.bmHeight, check,
-                    font->GetColor(), InkRop);
-            Windows::DeleteObject(check);
+            // The system's check mark, which the layout loaded.
+            const TClMenuItemLayout& layout = FParts.Layout;
+            if (HBITMAP check = layout.Check.get()) {
+                const TSize size = layout.CheckSize;
+                BlitInk(ACanvas->GetHandle(), IR.Left + (IR.Width() - size.cx) / 2,
+                        IR.Top + (IR.Height() - size.cy) / 2 - raise, size.cx, size.cy, check,
+                        font->GetColor(), InkRop);
+            }
         }
     }
     font->SetColor(oldFont);
 }
 
-void TClMenuItem::DrawTexts(TCanvas* ACanvas, TRect R, const TRect& Given, TRect IR, const TClMenuItemLook& L,
-                            bool Selected, int W) {
+void TClMenuItem::DrawTexts(TCanvas* ACanvas, TRect R, const TRect& Given, TRect IR, bool Selected, int W) {
+    const TClMenuItemLayout& layout = FParts.Layout;
+    const TClMenuItemLook& L = layout.Look;
     const bool xp = L.Style == tdsOfficeXP;
     InflateRect(IR, 1, 1);
     IR.Right -= 3;
-    if (Selected && FState.Enabled && L.Bar) {
+    if (Selected && GetEnabled() && L.Bar) {
         if (xp)
             ACanvas->FillRect(TRect{IR.Right + 2, R.Top + 1, R.Right - 1, R.Bottom});
         else
@@ -471,27 +611,22 @@ void TClMenuItem::DrawTexts(TCanvas* ACanvas, TRect R, const TRect& Given, TRect
             else
                 t.Left += W;
         }
-        DoDrawText(ACanvas, u"-", t, Selected, flags);
+        DrawText(ACanvas, L, u"-", nullptr, t, Selected, flags);
         return;
     }
-    TRect measured = R;
     TRect t = R;
-    if (L.RightToLeft && !L.Bar) {
-        flags |= DT_RIGHT;
-        DoDrawText(ACanvas, FState.Caption, measured, Selected, flags | DT_CALCRECT | DT_NOCLIP);
-        OffsetRect(t, -16, (t.Height() - measured.Height()) / 2);
-    } else {
-        DoDrawText(ACanvas, FState.Caption, measured, Selected, flags | DT_CALCRECT | DT_NOCLIP);
-        OffsetRect(t, 0, (t.Height() - measured.Height()) / 2);
-    }
-    DoDrawText(ACanvas, FState.Caption, t, Selected, flags);
+    if (L.RightToLeft && !L.Bar) flags |= DT_RIGHT;
+    // The caption as the layout measured it.
+    const TRect measured = CaptionRect(R, flags);
+    OffsetRect(t, L.RightToLeft && !L.Bar ? -16 : 0, (t.Height() - measured.Height()) / 2);
+    DrawText(ACanvas, L, GetCaption(), &layout.CaptionHTML, t, Selected, flags);
     if (L.Bar || L.ShortCutText.empty()) return;
     if (L.RightToLeft) {
         TRect s{Given.Left + 4, t.Top, t.Right + 32, t.Bottom};
-        DoDrawText(ACanvas, L.ShortCutText, s, Selected, 0);
+        DrawText(ACanvas, L, L.ShortCutText, &layout.ShortCutHTML, s, Selected, 0);
     } else {
         TRect s{measured.Right, t.Top, t.Right - Metric(SM_CXMENUCHECK), t.Bottom};
         WideString text = L.IsHTML ? u"<p align=\"right\">" + L.ShortCutText : L.ShortCutText;
-        DoDrawText(ACanvas, text, s, Selected, DT_RIGHT);
+        DrawText(ACanvas, L, text, &layout.ShortCutHTML, s, Selected, DT_RIGHT);
     }
 }

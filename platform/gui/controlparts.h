@@ -187,6 +187,13 @@ public:
         handler(std::forward<A>(Args)...);
     }
 
+    // Raises an event that is no slot of the Events part (a click that the owner's action may run
+    // instead of its handler): marked and named as Fire marks it while Run runs.
+    template <typename TRun> void Raise(const char* What, TRun&& Run) {
+        const Paintcheck::TChangeScope change(FAuthor, What);
+        std::forward<TRun>(Run)();
+    }
+
     // The layout must run again before what the control shows or hits is read.
     bool LayoutDue() const { return FLayoutDue; }
     void ScheduleLayout() { FLayoutDue = true; }

@@ -122,11 +122,11 @@ TEST_F(ClMenuBuild, CopiedTreesKeepEveryValue) {
     CopyMenuItems(&dest, &source);
     ASSERT_EQ(dest.GetCount(), 2);
     TClMenuItem* ca = dest.GetItem(0);
-    EXPECT_EQ(ca->GetState(), a->GetState());
+    EXPECT_EQ(ca->GetOptions(), a->GetOptions());
     EXPECT_EQ(ca->GetHelpContext(), 5);
     EXPECT_EQ(ca->Name(), "A1");
     EXPECT_EQ(ca->GetSubMenuImages(), images);
-    EXPECT_EQ(dest.GetItem(1)->GetState(), b->GetState());
+    EXPECT_EQ(dest.GetItem(1)->GetOptions(), b->GetOptions());
     EXPECT_EQ(Captions(dest.GetItem(1)), std::vector<WideString>{u"Deep"});
     EXPECT_NE(ca, a);
 }
@@ -158,7 +158,7 @@ TEST_F(ClMenuBuild, LoadedFilesAddOneTopItemEachInFileOrder) {
     EXPECT_EQ(Captions(root), (std::vector<WideString>{u"&Old", u"&File", u"\x0420едакция"}));
     TClMenuItem* loaded = root->GetItem(1);
     EXPECT_EQ(Captions(loaded), (std::vector<WideString>{u"&Open", u"-"}));
-    EXPECT_EQ(loaded->GetItem(0)->GetState(), open->GetState());
+    EXPECT_EQ(loaded->GetItem(0)->GetOptions(), open->GetOptions());
     EXPECT_EQ(loaded->GetItem(0)->Name(), "") << "copies get no names";
     EXPECT_EQ(loaded->Owner(), menu);
     EXPECT_EQ(Windows::GetMenuItemCount(Windows::GetMenu(Top())), 3);

@@ -1,11 +1,15 @@
 // Shared pieces of the menu tests: a form that owns the menus (whose hook answers the owner-draw
-// messages), an item drawn through WM_DRAWITEM into a bitmap of its own, an item measured through
-// WM_MEASUREITEM, and the text of a system menu entry.
+// messages), an item drawn through WM_DRAWITEM into a bitmap of its own and measured through
+// WM_MEASUREITEM (each after its menu's layout step, as the menu loop lays a menu out before it shows
+// it), the text of a system menu entry, and a check that drawing leaves every part as it was.
 #pragma once
 
 #include "controls/foundation/clcolor.h"
 #include "controls/standard/clmenus.h"
+#include "platform/rtl/codepages.h"
 #include "tests/support/controltest.h"
+
+#include <functional>
 
 #include <memory>
 #include <sstream>
@@ -22,7 +26,13 @@ struct TDrawn {
     TColor At(int X, int Y) const { return Bitmap->GetCanvas()->GetPixel(X, Y) & 0xFFFFFF; }
 };
 
+// The layout step of the item's menu, which the menu runs before it shows.
+inline void LayOut(TClMenuItem* Item) {
+    if (auto* host = dynamic_cast<TClMenuHost*>(Item->GetParentMenu())) host->EnsureLayout();
+}
+
 inline TDrawn DrawItem(HWND Owner, TClMenuItem* Item, int W, int H, UINT State = 0) {
+    LayOut(Item);
     TDrawn d;
     d.Bitmap = std::make_unique<TBitmap>();
     d.Bitmap->SetPixelFormat(pf24bit);
@@ -47,6 +57,7 @@ struct TMeasured {
 };
 
 inline TMeasured MeasureItem(HWND Owner, TClMenuItem* Item) {
+    LayOut(Item);
     MEASUREITEMSTRUCT mis;
     mis.CtlType = ODT_MENU;
     mis.itemID = Item->GetCommand();
@@ -75,26 +86,42 @@ inline MENUITEMINFOA EntryInfo(HMENU Menu, int Pos) {
     return mii;
 }
 
-// Everything of an item and its menu that painting must leave alone, as text.
-inline std::string Snapshot(TClMenuItem* Item, const TClMenuOptions& Options) {
+// The entries of the system menu that holds the item, and whether it has its disabled look, as text.
+inline std::string Entries(TClMenuItem* Item) {
     std::ostringstream s;
-    const TClMenuItemState& st = Item->GetState();
-    const TClMenuItemLinks& l = Item->GetLinks();
-    s << "state " << std::string(st.Caption.begin(), st.Caption.end()) << ' ' << st.Checked << st.Enabled
-      << st.Default << st.RadioItem << st.Visible << ' ' << int(st.GroupIndex) << ' ' << st.ImageIndex << ' '
-      << int(st.Break) << ' ' << st.ShortCut << "; links " << l.Parent << ' ' << l.Merged << ' '
-      << l.MergedWith << ' ' << l.Menu << ' ' << l.Handle << ' ' << l.Command << ' ' << l.RebuildPending
-      << "; count " << Item->GetCount() << " disabled image " << (Item->GetDisabledImage() != nullptr)
-      << "; options " << int(Options.DrawStyle) << Options.IsHTML << Options.RightToLeft << Options.SystemFont
-      << Options.OwnerDraw;
-    if (l.Parent != nullptr && l.Parent->HandleAllocated()) {
-        HMENU h = l.Parent->GetLinks().Handle;
+    s << "disabled image " << (Item->GetDisabledImage() != nullptr);
+    const TClMenuItem* parent = Item->GetParent();
+    if (parent != nullptr && parent->HandleAllocated()) {
+        HMENU h = parent->GetLinks().Handle;
         s << "; entries " << Windows::GetMenuItemCount(h);
         for (int i = 0; i < Windows::GetMenuItemCount(h); ++i)
             s << ' ' << EntryText(h, i) << '/'
               << Windows::GetMenuState(h, static_cast<UINT>(i), MF_BYPOSITION);
     }
     return s.str();
+}
+
+// Whether Paint (a paint of Item, its menu laid out before it) leaves every part of the item and of
+// its menu as it was, and the item's system menu with it. A failure names what changed.
+template <typename TMenuClass>
+::testing::AssertionResult PaintKeepsParts(TMenuClass* Menu, TClMenuItem* Item,
+                                           const std::function<void()>& Paint) {
+    Menu->EnsureLayout();
+    const auto item = Item->GetParts().Snapshot();
+    const auto menu = Menu->GetParts().Snapshot();
+    const std::string entries = Entries(Item);
+    Paint();
+    std::string changed;
+    if (!(Item->GetParts().Snapshot() == item))
+        changed += "the item's " + item.Difference(Item->GetParts().Snapshot());
+    if (!(Menu->GetParts().Snapshot() == menu))
+        changed += (changed.empty() ? "" : "; ") + std::string("the menu's ") +
+                   menu.Difference(Menu->GetParts().Snapshot());
+    if (Entries(Item) != entries)
+        changed += (changed.empty() ? "" : "; ") + entries + " became " + Entries(Item);
+    if (changed.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "painting " << Codepages::WideToAnsi(Item->GetCaption()) << " changed " << changed;
 }
 
 } // namespace ClMenuTest

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace clmenus_paint_test {
@@ -256,28 +257,56 @@ TEST_F(ClMenuPaint, PaintingLeavesItemsAndMenuAsTheyWere) {
     auto* images = new TImageList(Form);
     images->SetSize(16, 16);
     TBitmap picture;
+    picture.SetPixelFormat(pf24bit);
     picture.SetSize(16, 16);
+    picture.GetCanvas()->GetBrush()->SetColor(clWhite);
+    picture.GetCanvas()->FillRect(TRect{0, 0, 16, 16});
+    picture.GetCanvas()->GetBrush()->SetColor(clNavy);
+    picture.GetCanvas()->FillRect(TRect{4, 4, 12, 12});
     images->AddMasked(&picture, clWhite);
     Popup->SetImages(images);
-    std::vector<TClMenuItem*> items = {AddItem(u"&Open"), AddItem(u"-"), AddItem(u"Checked"),
-                                       AddItem(u"Off")};
-    items[2]->SetChecked(true);
-    items[3]->SetImageIndex(0);
-    items[3]->SetEnabled(false);
-    items[0]->SetShortCut(Menus::ShortCut('O', {ssCtrl}));
+    // Every look an item has: plain, checked, radio, disabled, with a list image (raised when selected
+    // in the Office XP style) and disabled with it, with its own bitmap, default, a submenu, a separator
+    // and a shortcut; with HTML captions too.
+    TClMenuItem* plain = AddItem(u"&Open");
+    plain->SetShortCut(Menus::ShortCut('O', {ssCtrl}));
+    TClMenuItem* checked = AddItem(u"Checked");
+    checked->SetChecked(true);
+    TClMenuItem* radio = AddItem(u"Radio");
+    radio->SetRadioItem(true);
+    radio->SetChecked(true);
+    TClMenuItem* off = AddItem(u"Off");
+    off->SetEnabled(false);
+    TClMenuItem* image = AddItem(u"<b>Image</b>");
+    image->SetImageIndex(0);
+    TClMenuItem* offImage = AddItem(u"Off image");
+    offImage->SetImageIndex(0);
+    offImage->SetEnabled(false);
+    TClMenuItem* own = AddItem(u"Own bitmap");
+    own->SetBitmap(&picture);
+    TClMenuItem* main = AddItem(u"Default");
+    main->SetDefault(true);
+    TClMenuItem* sub = AddItem(u"Sub");
+    sub->Add(ClNewItem(u"Inside", 0, false, true, nullptr, 0, u""));
+    TClMenuItem* line = AddItem(u"-");
+    const std::vector<TClMenuItem*> items = {plain,    checked, radio, off, image,
+                                             offImage, own,     main,  sub, line};
     Popup->GetHandle();
     for (TDrawStyle style : {tdsNormal, tdsOfficeXP, tdsWindowsXP})
         for (bool html : {false, true}) {
             Popup->SetDrawStyle(style);
             Popup->SetIsHTML(html);
             for (TClMenuItem* i : items) {
-                MeasureItem(Top(), i);
-                for (UINT state : {0u, UINT(ODS_SELECTED), UINT(ODS_HOTLIGHT)}) {
-                    const std::string before = Snapshot(i, Popup->GetOptions());
-                    Draw(i, 120, 22, state);
-                    EXPECT_EQ(Snapshot(i, Popup->GetOptions()), before) << int(style) << html << state;
-                }
+                SCOPED_TRACE(Codepages::WideToAnsi(i->GetCaption()) + " style " + std::to_string(int(style)) +
+                             (html ? " HTML" : ""));
+                EXPECT_TRUE(PaintKeepsParts(Popup, i, [&] { MeasureItem(Top(), i); }));
+                for (UINT state : {0u, UINT(ODS_SELECTED), UINT(ODS_HOTLIGHT)})
+                    EXPECT_TRUE(PaintKeepsParts(Popup, i, [&] { Draw(i, 120, 22, state); }))
+                        << "state " << state;
             }
+            // The raised look's shadow is made by the layout, for the image's items that can show it.
+            EXPECT_EQ(image->GetLayout().Shadow != nullptr, style == tdsOfficeXP);
+            EXPECT_EQ(offImage->GetLayout().Shadow, nullptr);
         }
 }
 

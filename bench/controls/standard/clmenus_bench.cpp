@@ -1,0 +1,87 @@
+// The library's popup menu with many items as a user opens it: the time from Popup until the menu loop
+// has shown the popup with its first paint (the loop is then cancelled), for a menu made anew before
+// each opening, in each draw style, with plain and with HTML captions. Opening should cost measuring
+// each item once and drawing it once, never formatting or building pictures per draw.
+#include "controls/standard/clmenus.h"
+#include "platform/gui/forms.h"
+#include "platform/gui/imglist.h"
+#include "platform/gui/testsupport.h"
+#include "platform/gui/winmenu.h"
+#include "platform/rtl/codepages.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace {
+
+struct TMenuForm {
+    std::unique_ptr<TForm> Form;
+    TImageList* Images = nullptr;
+    TMenuForm() {
+        GuiTest::StartHeadlessOnce("clmenus_bench");
+        Form = std::make_unique<TForm>(nullptr);
+        Form->SetBorderStyle(bsNone);
+        Form->SetBounds(0, 0, 300, 200);
+        Images = new TImageList(Form.get());
+        Images->SetSize(16, 16);
+        TBitmap picture;
+        picture.SetSize(16, 16);
+        picture.GetCanvas()->GetBrush()->SetColor(clWhite);
+        picture.GetCanvas()->FillRect(TRect{0, 0, 16, 16});
+        picture.GetCanvas()->GetBrush()->SetColor(clNavy);
+        picture.GetCanvas()->FillRect(TRect{3, 3, 13, 13});
+        Images->AddMasked(&picture, clWhite);
+        GuiTest::ShowAndPaint(Form.get());
+    }
+    // A popup menu of Count items: every tenth a separator, every seventh checked, every third with the
+    // list image and every fifth with a shortcut.
+    TClPopupMenu* NewMenu(int64_t Count, TDrawStyle Style, bool Html) const {
+        auto* popup = new TClPopupMenu(Form.get());
+        popup->SetDrawStyle(Style);
+        popup->SetIsHTML(Html);
+        popup->SetImages(Images);
+        std::vector<TClMenuItem*> items;
+        for (int64_t i = 0; i < Count; ++i) {
+            const WideString n = Codepages::AnsiToWide(std::to_string(i));
+            WideString caption = i % 10 == 9 ? WideString(u"-")
+                                 : Html      ? u"<b>NAVTEX</b> message <font color=#800000>" + n + u"</font>"
+                                             : u"NAVTEX message &" + n;
+            TClMenuItem* item = Clmenus::ClNewItem(caption, i % 5 == 0 ? Menus::ShortCut('N', {ssCtrl}) : 0,
+                                                   i % 7 == 0, true, nullptr, 0, u"");
+            if (i % 3 == 0) item->SetImageIndex(0);
+            items.push_back(item);
+        }
+        Clmenus::ClInitMenuItems(popup, items);
+        return popup;
+    }
+};
+
+void OpenUntilFirstPaint(benchmark::State& State) {
+    const TMenuForm f;
+    const auto style = static_cast<TDrawStyle>(State.range(1));
+    const bool html = State.range(2) != 0;
+    for (auto _ : State) {
+        std::unique_ptr<TClPopupMenu> popup(f.NewMenu(State.range(0), style, html));
+        std::chrono::steady_clock::time_point shown{};
+        Winmenu::SetPopupShownHook([&](HWND, HMENU) {
+            shown = std::chrono::steady_clock::now();
+            Winmenu::Cancel();
+        });
+        const auto start = std::chrono::steady_clock::now();
+        popup->Popup(10, 10);
+        Winmenu::SetPopupShownHook(nullptr);
+        State.SetIterationTime(std::chrono::duration<double>(shown - start).count());
+        popup.reset();
+        GuiTest::PumpUntilIdle();
+    }
+    State.SetItemsProcessed(State.iterations() * State.range(0));
+}
+BENCHMARK(OpenUntilFirstPaint)
+    ->ArgsProduct({{300, 3000}, {tdsNormal, tdsOfficeXP, tdsWindowsXP}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace

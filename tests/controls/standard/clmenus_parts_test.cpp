@@ -1,0 +1,141 @@
+// The menus keep the rules of every control: a change made while a tracked popup menu paints its items
+// is reported naming the item that made it (and a layout step it leaves due, naming the menu); while
+// the menu loop runs, items' changes reach the system menu only in the menu's layout step; and setters
+// of a main menu and its items draw nothing inside the call, the bar being drawn by the loop.
+#include "controls/foundation/clhook.h"
+#include "platform/rtl/codepages.h"
+#include "tests/controls/standard/clmenus_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace clmenus_parts_test {
+
+using namespace Clmenus;
+using namespace ClMenuTest;
+
+namespace {
+
+class ClMenuParts : public ControlTest::FormTest {
+protected:
+    TClMenuItem* Item(const WideString& Caption) {
+        return ClNewItem(Caption, 0, false, true, nullptr, 0, u"");
+    }
+    // Opens the popup menu at the form's corner; Shown runs in the menu loop once the popup showed,
+    // which is then cancelled. The paint check's reports of the whole opening are returned.
+    std::vector<std::string> Open(TClPopupMenu* Popup, const std::function<void(HMENU)>& Shown = nullptr) {
+        Winmenu::SetPopupShownHook([&](HWND, HMENU Menu) {
+            if (Shown) Shown(Menu);
+            Winmenu::Cancel();
+        });
+        const TPoint at = Form->ClientToScreen({20, 20});
+        std::vector<std::string> reports = ControlTest::ReportsDuring([&] {
+            Popup->Popup(at.X, at.Y);
+            GuiTest::PumpUntilIdle();
+        });
+        Winmenu::SetPopupShownHook(nullptr);
+        return reports;
+    }
+};
+
+TEST_F(ClMenuParts, AChangeInAnItemsPaintNamesTheItemAndTheLayoutItLeavesDueTheMenu) {
+    auto* popup = new TClPopupMenu(Form);
+    TClMenuItem* painter = Item(u"Painter");
+    ClInitMenuItems(popup, {painter, Item(u"Next")});
+    // A program's paint handler that changes its item, as the one that made its image index climb.
+    int painted = 0;
+    painter->SetOnDrawItem([&](TObject*, TCanvas* C, const TRect& R, bool) {
+        C->FillRect(R);
+        painter->SetImageIndex(++painted);
+    });
+    Show();
+    const std::vector<std::string> reports = Open(popup);
+    ASSERT_GT(painted, 0) << "the popup painted its items";
+    EXPECT_TRUE(ControlTest::Reported(reports, "SetImageIndex of TClMenuItem"));
+    EXPECT_TRUE(ControlTest::Reported(reports, "layout of TClPopupMenu")) << "the next item's paint lays out";
+    // A paint handler that only draws is no change.
+    painter->SetOnDrawItem([](TObject*, TCanvas* C, const TRect& R, bool) { C->FillRect(R); });
+    EXPECT_EQ(Open(popup), std::vector<std::string>{});
+}
+
+TEST_F(ClMenuParts, WhileTheMenuLoopRunsChangesReachTheSystemMenuInTheLayoutStep) {
+    auto* popup = new TClPopupMenu(Form);
+    TClMenuItem* open = Item(u"Open");
+    TClMenuItem* save = Item(u"Save");
+    TClMenuItem* hidden = Item(u"Hidden");
+    hidden->SetVisible(false);
+    ClInitMenuItems(popup, {open, save, hidden});
+    Show();
+    std::vector<std::string> during;
+    const std::vector<std::string> reports = Open(popup, [&](HMENU Menu) {
+        open->SetChecked(true);
+        save->SetEnabled(false);
+        save->SetCaption(u"Save as");
+        hidden->SetVisible(true);
+        // The popup showing keeps the entries it was opened with.
+        during.push_back(std::to_string(Windows::GetMenuItemCount(Menu)));
+        for (int i = 0; i < Windows::GetMenuItemCount(Menu); ++i)
+            during.push_back(EntryText(Menu, i) + "/" + std::to_string(EntryInfo(Menu, i).fState));
+    });
+    EXPECT_EQ(reports, std::vector<std::string>{}) << "changes outside a paint are no fault";
+    EXPECT_EQ(during, (std::vector<std::string>{"2", "Open/0", "Save/0"}));
+    // The loop's end laid the menu out: the entries carry every change.
+    HMENU h = popup->GetItems()->GetLinks().Handle;
+    ASSERT_EQ(Windows::GetMenuItemCount(h), 3);
+    EXPECT_EQ(EntryInfo(h, 0).fState, UINT(MFS_CHECKED));
+    EXPECT_EQ(EntryText(h, 1), "Save as");
+    EXPECT_EQ(EntryInfo(h, 1).fState, UINT(MFS_DISABLED | MFS_GRAYED));
+    EXPECT_EQ(EntryText(h, 2), "Hidden");
+    EXPECT_FALSE(popup->GetItems()->GetLinks().RebuildPending);
+    // Outside the loop a change reaches its entry at once.
+    open->SetChecked(false);
+    EXPECT_EQ(EntryInfo(h, 0).fState, 0u);
+}
+
+TEST_F(ClMenuParts, SettersOfAMainMenuAndItsItemsDrawNothingAtOnce) {
+    auto* menu = new TClMainMenu(Form);
+    TClMenuItem* file = Item(u"&File");
+    TClMenuItem* edit = Item(u"&Edit");
+    TClMenuItem* view = Item(u"&View");
+    ClInitMenuItems(menu, {file, edit, view});
+    Form->SetBorderStyle(bsSizeable);
+    Form->SetMenu(menu);
+    Show();
+    TFont big;
+    big.Assign(menu->GetFont());
+    big.SetHeight(-24);
+    struct TCase {
+        const char* Name;
+        std::function<void()> Change;
+    } cases[] = {
+        {"SetCaption", [&] { file->SetCaption(u"&Files and folders"); }},
+        {"SetEnabled", [&] { edit->SetEnabled(false); }},
+        {"SetVisible", [&] { view->SetVisible(false); }},
+        {"SetDefault", [&] { file->SetDefault(true); }},
+        {"SetDrawStyle", [&] { menu->SetDrawStyle(tdsOfficeXP); }},
+        {"SetFont",
+         [&] {
+             menu->SetSystemFont(false);
+             menu->SetFont(&big);
+         }},
+        {"SetSystemFont", [&] { menu->SetSystemFont(true); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        GuiTest::PumpUntilIdle();
+        const GuiTest::TPixels before = GuiTest::ReadWindow(Top());
+        EXPECT_EQ(ControlTest::PixelsDrawnBy(Form, c.Change), 0);
+        GuiTest::PumpUntilIdle();
+        const GuiTest::TPixels after = GuiTest::ReadWindow(Top());
+        EXPECT_GT(before.CountDifferent(after, TRect{0, 0, before.Width, before.Height}), 0)
+            << "the loop draws the bar the change made";
+    }
+    EXPECT_EQ(Windows::GetMenuItemCount(Windows::GetMenu(Top())), 2);
+    EXPECT_EQ(menu->GetMenuImage(), u"&Files and folders;&Edit$#;");
+}
+
+} // namespace
+} // namespace clmenus_parts_test
