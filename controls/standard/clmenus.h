@@ -10,11 +10,16 @@
 //     Clmenus::ClInitMenuItems(menu, {file});
 //     Form->SetMenu(menu);
 //
-// An item keeps its own child list, links and state; of the framework's item it uses the command
-// identifier, the help context, the name, the ANSI caption mirror and the automatic hot-key flags. The
-// system menus (HMENU) are built from the items on demand; every entry is owner-drawn, and the menus
-// answer WM_MEASUREITEM and WM_DRAWITEM through a window hook on the form that owns them: one look of
-// the item (TClMenuItemLook) serves measuring and drawing, so what is measured is what is drawn.
+// An item keeps its own child list, links and state in its parts (platform/gui/controlparts.h); of the
+// framework's item it uses the command identifier, the help context, the name, the ANSI caption mirror
+// and the automatic hot-key flags. The system menus (HMENU) are built from the items on demand; every
+// entry is owner-drawn. A menu's layout step (EnsureLayout) measures each item that changed once - its
+// look, size, caption and HTML texts, check mark and shadow - before the menu shows: before the popup
+// menu is tracked, when a submenu is about to open, before the main menu's bar is drawn. The hook on
+// the form that owns the menu answers WM_MEASUREITEM and WM_DRAWITEM from that layout only, so what is
+// measured is what is drawn and a paint formats nothing. Setters mark the paint check with the item and
+// schedule the layout; while the menu loop runs, their changes of the system menu wait for the layout
+// step, and a main menu's bar is drawn by the message loop after a change, never inside the setter.
 //
 // Window thread only.
 #pragma once
@@ -381,6 +386,8 @@ private:
     // Layout steps (clmenus_paint.cpp).
     void LayOutTexts(TCanvas* Canvas);
     void LayOutPictures(TClMenuItemPictures& Pictures);
+    // MeasureItem in the look L; Caption, when given, is the caption's measured size.
+    void Measure(TCanvas* ACanvas, const TClMenuItemLook& L, const TSize* Caption, int& Width, int& Height);
     // Painting steps (clmenus_paint.cpp). DrawText draws or measures Text in the look L; an HTML text
     // the layout prepared (Prepared) is drawn from that, any other is formatted now.
     void DrawText(TCanvas* ACanvas, const TClMenuItemLook& L, const WideString& Text,

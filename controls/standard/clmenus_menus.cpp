@@ -599,6 +599,10 @@ void TClMenuBase<TFrameworkMenu>::HookBefore(TMessage& Msg, bool& Handled) {
         FParts.Set(FParts.State.Tracked, false, "WM_EXITMENULOOP", pcNone);
         EnsureLayout();
         return;
+    case WM_DESTROY:
+        // A window destroyed while its loop ran hears no end of it: nothing waits for one any more.
+        FParts.Set(FParts.State.Tracked, false, "WM_DESTROY", pcNone);
+        return;
     default:
         break;
     }

@@ -174,12 +174,12 @@ void TClMenuItem::EnsureLayout(TCanvas* Canvas, TClMenuItemPictures& Pictures) {
     FParts.Layout.Look = Look();
     // The disabled look of a list image is made here, before any painting needs it.
     UpdateDisabledImage();
+    LayOutTexts(Canvas);
     // A menu measures an item from the height of a menu bar row, as the system asks.
     int w = 0, h = Metric(SM_CYMENU);
-    MeasureItem(Canvas, w, h);
+    Measure(Canvas, FParts.Layout.Look, &FParts.Layout.Caption, w, h);
     FParts.Layout.Width = w;
     FParts.Layout.Height = h;
-    LayOutTexts(Canvas);
     LayOutPictures(Pictures);
 }
 
@@ -269,7 +269,11 @@ void TClMenuItem::LayOutPictures(TClMenuItemPictures& Pictures) {
 }
 
 void TClMenuItem::MeasureItem(TCanvas* ACanvas, int& Width, int& Height) {
-    const TClMenuItemLook l = Look();
+    Measure(ACanvas, Look(), nullptr, Width, Height);
+}
+
+void TClMenuItem::Measure(TCanvas* ACanvas, const TClMenuItemLook& l, const TSize* Caption, int& Width,
+                          int& Height) {
     const TClMenuItemOptions& o = FParts.Options;
     if (l.Bar) BarItemSize(Width, Height);
     if (TFont* f = FontOf(GetParentMenu())) ACanvas->SetFont(f);
@@ -304,13 +308,16 @@ void TClMenuItem::MeasureItem(TCanvas* ACanvas, int& Width, int& Height) {
     // flat styles (2 pixels) would have no room for its line, which lies 2 pixels below its top.
     if (!l.Bar) Height += 3;
     if (!l.Separator) {
-        WideString text = o.Caption;
-        if (!l.ShortCutText.empty()) text += u" " + l.ShortCutText;
-        TRect r{0, 0, 0, 0};
-        DrawText(ACanvas, l, text, nullptr, r, false,
-                 DT_EXPANDTABS | DT_SINGLELINE | DT_NOCLIP | DT_CALCRECT | l.Alignment);
-        Width += r.Width();
-        Height = std::max(Height, r.Height());
+        // The caption with its shortcut; the caption alone is the one the layout measured already.
+        TSize text = Caption != nullptr ? *Caption : TSize{0, 0};
+        if (Caption == nullptr || !l.ShortCutText.empty()) {
+            TRect r{0, 0, 0, 0};
+            DrawText(ACanvas, l, o.Caption + (l.ShortCutText.empty() ? u"" : u" " + l.ShortCutText), nullptr,
+                     r, false, DT_EXPANDTABS | DT_SINGLELINE | DT_NOCLIP | DT_CALCRECT | l.Alignment);
+            text = TSize{r.Width(), r.Height()};
+        }
+        Width += text.cx;
+        Height = std::max(Height, text.cy);
     }
     if (!l.Bar) {
         Width += Metric(SM_CXMENUCHECK);

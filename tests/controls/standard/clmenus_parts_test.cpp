@@ -123,16 +123,8 @@ TEST_F(ClMenuParts, SettersOfAMainMenuAndItsItemsDrawNothingAtOnce) {
          }},
         {"SetSystemFont", [&] { menu->SetSystemFont(true); }},
     };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        GuiTest::PumpUntilIdle();
-        const GuiTest::TPixels before = GuiTest::ReadWindow(Top());
-        EXPECT_EQ(ControlTest::PixelsDrawnBy(Form, c.Change), 0);
-        GuiTest::PumpUntilIdle();
-        const GuiTest::TPixels after = GuiTest::ReadWindow(Top());
-        EXPECT_GT(before.CountDifferent(after, TRect{0, 0, before.Width, before.Height}), 0)
-            << "the loop draws the bar the change made";
-    }
+    for (const TCase& c : cases)
+        EXPECT_TRUE(ControlTest::DrawnByTheLoopOnly(Form, c.Change)) << c.Name;
     EXPECT_EQ(Windows::GetMenuItemCount(Windows::GetMenu(Top())), 2);
     EXPECT_EQ(menu->GetMenuImage(), u"&Files and folders;&Edit$#;");
 }
