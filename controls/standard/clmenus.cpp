@@ -171,13 +171,12 @@ void TClMenuItem::Insert(int Index, TClMenuItem* Item) {
             Item->FParts.Set(Item->FParts.Options.GroupIndex, before, "Insert", pcNone);
     }
     VerifyGroupIndex(Index, Item->GetGroupIndex());
-    FParts.Changed("Insert", pcNone);
+    FParts.Changed("Insert");
     FParts.State.Items.insert(FParts.State.Items.begin() + Index, Item);
     Item->FParts.Set(Item->FParts.State.Links.Parent, this, "Insert");
     Item->FParts.Events.OnChange = [this](TObject* Sender, TMenuItem* Source, bool Rebuild) {
         SubItemChanged(Sender, Source, Rebuild);
     };
-    Item->LookChanged();
     if (HandleAllocated()) RebuildHandle();
     MenuChanged(GetCount() == 1);
 }
@@ -185,11 +184,10 @@ void TClMenuItem::Insert(int Index, TClMenuItem* Item) {
 void TClMenuItem::Delete(int Index) {
     if (Index < 0 || Index >= GetCount()) MenuError("Index Error");
     TClMenuItem* item = FParts.State.Items[static_cast<size_t>(Index)];
-    FParts.Changed("Delete", pcNone);
+    FParts.Changed("Delete");
     FParts.State.Items.erase(FParts.State.Items.begin() + Index);
     item->FParts.Set(item->FParts.State.Links.Parent, nullptr, "Delete");
     item->FParts.Events.OnChange = nullptr;
-    LookChanged();
     if (HandleAllocated()) RebuildHandle();
     MenuChanged(GetCount() == 0);
 }
@@ -272,7 +270,6 @@ void TClMenuItem::SetGroupIndex(uint8_t Value) {
 
 void TClMenuItem::SetChecked(bool Value) {
     if (!FParts.Set(FParts.Options.Checked, Value, "SetChecked")) return;
-    LookChanged();
     ChangeEntry([this, Value](HMENU Menu) {
         Windows::CheckMenuItem(Menu, GetCommand(), MF_BYCOMMAND | (Value ? MF_CHECKED : MF_UNCHECKED));
     });
@@ -281,14 +278,12 @@ void TClMenuItem::SetChecked(bool Value) {
 
 void TClMenuItem::SetRadioItem(bool Value) {
     if (!FParts.Set(FParts.Options.RadioItem, Value, "SetRadioItem")) return;
-    LookChanged();
     if (GetChecked() && Value) TurnSiblingsOff();
     MenuChanged(true);
 }
 
 void TClMenuItem::SetEnabled(bool Value) {
     if (!FParts.Set(FParts.Options.Enabled, Value, "SetEnabled")) return;
-    LookChanged();
     TClMenuItem* p = GetParent();
     if ((Cltools::IsWinNT && GetCount() > 0) || (p != nullptr && p->GetMergedWith() != nullptr)) {
         MenuChanged(true);
@@ -328,19 +323,16 @@ void TClMenuItem::SetDefault(bool Value) {
         for (TClMenuItem* i : GetParent()->FParts.State.Items)
             if (i != this) i->FParts.Set(i->FParts.Options.Default, false, "SetDefault");
     FParts.Set(FParts.Options.Default, Value, "SetDefault");
-    LookChanged();
     MenuChanged(true);
 }
 
 void TClMenuItem::SetVisible(bool Value) {
     if (!FParts.Set(FParts.Options.Visible, Value, "SetVisible")) return;
-    LookChanged();
     MenuChanged(true);
 }
 
 void TClMenuItem::SetImageIndex(int32_t Value) {
     if (!FParts.Set(FParts.Options.ImageIndex, Value, "SetImageIndex")) return;
-    LookChanged();
     if (!GetEnabled()) {
         FDisabledImage.reset();
         UpdateDisabledImage();
@@ -350,19 +342,16 @@ void TClMenuItem::SetImageIndex(int32_t Value) {
 
 void TClMenuItem::SetBreak(TMenuBreak Value) {
     if (!FParts.Set(FParts.Options.Break, Value, "SetBreak")) return;
-    LookChanged();
     MenuChanged(true);
 }
 
 void TClMenuItem::SetShortCut(TShortCut Value) {
     if (!FParts.Set(FParts.Options.ShortCut, Value, "SetShortCut")) return;
-    LookChanged();
     MenuChanged(true);
 }
 
 void TClMenuItem::SetCaption(const WideString& Value) {
     if (!FParts.Set(FParts.Options.Caption, Value, "SetCaption")) return;
-    LookChanged();
     {
         TFlagScope mirroring(FParts.State.Mirroring, true);
         TMenuItem::SetCaption(Codepages::WideToAnsi(Value));
@@ -384,7 +373,6 @@ TBitmap* TClMenuItem::GetBitmap() {
 void TClMenuItem::SetBitmap(TBitmap* Value) {
     GetBitmap()->Assign(Value);
     FParts.Changed("SetBitmap");
-    LookChanged();
     MenuChanged(false);
 }
 
@@ -411,7 +399,6 @@ void TClMenuItem::SetOnClick(TNotifyEvent Value, THandlerId Id) {
 void TClMenuItem::SetOnMeasureItem(TMenuMeasureItemEvent Value) {
     FParts.Events.OnMeasureItem = std::move(Value);
     FParts.Changed("SetOnMeasureItem");
-    LookChanged();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -439,7 +426,6 @@ void TClMenuItem::UpdateItems() {
         Child->SubItemChanged(Child, Child, true);
         return false;
     });
-    LookChanged();
 }
 
 void TClMenuItem::DesignRebuild() {
@@ -447,8 +433,7 @@ void TClMenuItem::DesignRebuild() {
 }
 
 void TClMenuItem::UpdateCommand() {
-    if (FParts.Set(FParts.State.Links.Command, TMenuItem::GetCommand(), "UpdateCommand", pcNone))
-        LookChanged();
+    FParts.Set(FParts.State.Links.Command, TMenuItem::GetCommand(), "UpdateCommand");
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -544,9 +529,8 @@ void TClMenuItem::MergeWith(TClMenuItem* Item) {
     TClMenuItem* old = GetMerged();
     if (old == Item) return;
     if (old != nullptr) old->FParts.Set(old->FParts.State.Links.MergedWith, nullptr, "MergeWith", pcNone);
-    FParts.Set(FParts.State.Links.Merged, Item, "MergeWith", pcNone);
+    FParts.Set(FParts.State.Links.Merged, Item, "MergeWith");
     if (Item != nullptr) Item->FParts.Set(Item->FParts.State.Links.MergedWith, this, "MergeWith", pcNone);
-    LookChanged();
     RebuildHandle();
 }
 

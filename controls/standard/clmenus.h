@@ -398,7 +398,8 @@ private:
     void DrawGlyph(TCanvas* ACanvas, const TRect& R, TRect& IR, bool Selected);
     void DrawTexts(TCanvas* ACanvas, TRect R, const TRect& Given, TRect IR, bool Selected, int W);
 
-    TClMenuItemParts FParts{this, nullptr};
+    // A change to be shown schedules the item's menu's layout.
+    TClMenuItemParts FParts{this, [this] { LookChanged(); }};
     std::unique_ptr<TChangeLink> FImageChangeLink;
     std::unique_ptr<TBitmap> FBitmap;
     std::unique_ptr<TBitmap> FDisabledImage;
@@ -519,7 +520,8 @@ protected:
     // The hooked window's handle, or null.
     HWND HookedWindow() const;
 
-    TClMenuParts FParts{this, nullptr};
+    // A change to be shown schedules the layout (and a main menu's bar).
+    TClMenuParts FParts{this, [this] { ScheduleLayout(); }};
     TClMenuItem* FRoot = nullptr;
     TWinControl* FWindow = nullptr;
     std::unique_ptr<TClHook> FHook;

@@ -302,7 +302,6 @@ template <typename TFrameworkMenu> HWND TClMenuBase<TFrameworkMenu>::HookedWindo
 template <typename TFrameworkMenu> void TClMenuBase<TFrameworkMenu>::SetDrawStyle(TDrawStyle Value) {
     if (!FParts.Set(FParts.Options.DrawStyle, Value, "SetDrawStyle")) return;
     FParts.Set(FParts.Options.OwnerDraw, true, "SetDrawStyle");
-    ScheduleLayout();
     if constexpr (Main)
         FRoot->DesignRebuild();
     else
@@ -311,7 +310,6 @@ template <typename TFrameworkMenu> void TClMenuBase<TFrameworkMenu>::SetDrawStyl
 
 template <typename TFrameworkMenu> void TClMenuBase<TFrameworkMenu>::SetIsHTML(bool Value) {
     if (!FParts.Set(FParts.Options.IsHTML, Value, "SetIsHTML")) return;
-    ScheduleLayout();
     if (Value) {
         FRender = std::make_unique<TClHTMLRender>();
         FRender->SetOnImageNeeded(
@@ -323,7 +321,6 @@ template <typename TFrameworkMenu> void TClMenuBase<TFrameworkMenu>::SetIsHTML(b
 
 template <typename TFrameworkMenu> void TClMenuBase<TFrameworkMenu>::SetRightToLeft(bool Value) {
     if (!FParts.Set(FParts.Options.RightToLeft, Value, "SetRightToLeft")) return;
-    ScheduleLayout();
     if constexpr (Main) {
         // The bar's first entry turns its reading order.
         HMENU h = FRoot->GetLinks().Handle;
@@ -344,9 +341,9 @@ template <typename TFrameworkMenu> void TClMenuBase<TFrameworkMenu>::SetRightToL
 }
 
 template <typename TFrameworkMenu> void TClMenuBase<TFrameworkMenu>::SetSystemFont(bool Value) {
+    // The main menu's bar is drawn again either way (the change schedules it).
     if (!FParts.Set(FParts.Options.SystemFont, Value, "SetSystemFont")) return;
     if (Value) GetSystemMenuFont();
-    if constexpr (Main) static_cast<TClMainMenu*>(this)->ScheduleBar(false);
 }
 
 template <typename TFrameworkMenu> void TClMenuBase<TFrameworkMenu>::SetFont(TFont* Value) {
