@@ -274,9 +274,9 @@ TClMenuBase<TFrameworkMenu>::TClMenuBase(TComponent* AOwner) : TFrameworkMenu(AO
         if (form || dynamic_cast<TWinControl*>(top) != nullptr) FWindow = Clvclutils::GetOwnerFrameForm(this);
     }
     FFont = std::make_unique<TFont>();
-    FFont->SetOnChange([this](TObject*) { FontChange(); });
     GetSystemMenuFont();
     FParts.Options.SystemFont = true;
+    FFont->SetOnChange([this](TObject*) { FontChange(); });
     FHook->SetControl(FWindow);
     FHook->SetActive(true);
     FHook->SetDesignActive(true);

@@ -32,15 +32,13 @@ bool BarItemSize(int& Width, int& Height) {
 }
 
 TClHTMLRender* RenderOf(TMenu* Menu) {
-    if (auto* m = dynamic_cast<TClMainMenu*>(Menu)) return m->GetRender();
-    if (auto* p = dynamic_cast<TClPopupMenu*>(Menu)) return p->GetRender();
-    return nullptr;
+    auto* host = dynamic_cast<TClMenuHost*>(Menu);
+    return host != nullptr ? host->GetRender() : nullptr;
 }
 
 TFont* FontOf(TMenu* Menu) {
-    if (auto* m = dynamic_cast<TClMainMenu*>(Menu)) return m->GetFont();
-    if (auto* p = dynamic_cast<TClPopupMenu*>(Menu)) return p->GetFont();
-    return nullptr;
+    auto* host = dynamic_cast<TClMenuHost*>(Menu);
+    return host != nullptr ? host->GetFont() : nullptr;
 }
 
 void Fill(TCanvas* Canvas, const TRect& R, TColor Color) {
@@ -186,8 +184,7 @@ void TClMenuItem::EnsureLayout(TCanvas* Canvas, TClMenuItemPictures& Pictures) {
 void TClMenuItem::LayOutTexts(TCanvas* Canvas) {
     TClMenuItemLayout& layout = FParts.Layout;
     const TClMenuItemLook& l = layout.Look;
-    if (TClMenuHost* host = Host())
-        if (TFont* f = host->GetFont()) Canvas->SetFont(f);
+    if (TFont* f = FontOf(GetParentMenu())) Canvas->SetFont(f);
     if (l.Separator) {
         if (l.Style == tdsOfficeXP) {
             int barW = 0, barH = 0;
@@ -199,7 +196,7 @@ void TClMenuItem::LayOutTexts(TCanvas* Canvas) {
     TFont* font = Canvas->GetFont();
     if (GetDefault()) font->SetStyle(font->GetStyle() + TFontStyles{fsBold});
     const WideString measured = TextToShow(GetCaption(), true, l.IsHTML);
-    TClHTMLRender* render = l.IsHTML ? Host()->GetRender() : nullptr;
+    TClHTMLRender* render = l.IsHTML ? RenderOf(GetParentMenu()) : nullptr;
     if (render == nullptr) {
         TRect r{0, 0, 0, 0};
         Clvclutils::DrawTextW(Canvas->GetHandle(), measured.data(), static_cast<int>(measured.size()), r,

@@ -10,7 +10,6 @@
 #include "tests/support/controltest.h"
 
 #include <functional>
-
 #include <memory>
 #include <sstream>
 #include <string>

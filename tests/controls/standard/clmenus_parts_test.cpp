@@ -2,8 +2,7 @@
 // is reported naming the item that made it (and a layout step it leaves due, naming the menu); while
 // the menu loop runs, items' changes reach the system menu only in the menu's layout step; and setters
 // of a main menu and its items draw nothing inside the call, the bar being drawn by the loop.
-#include "controls/foundation/clhook.h"
-#include "platform/rtl/codepages.h"
+#include "platform/gui/paintcheck.h"
 #include "tests/controls/standard/clmenus_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +41,7 @@ protected:
 };
 
 TEST_F(ClMenuParts, AChangeInAnItemsPaintNamesTheItemAndTheLayoutItLeavesDueTheMenu) {
+    if constexpr (!Paintcheck::Enabled) GTEST_SKIP() << "a Release build has no paint check";
     auto* popup = new TClPopupMenu(Form);
     TClMenuItem* painter = Item(u"Painter");
     ClInitMenuItems(popup, {painter, Item(u"Next")});
