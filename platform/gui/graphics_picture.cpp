@@ -2,6 +2,7 @@
 // of resources compiled into the program.
 #include "platform/gui/gdi_private.h"
 #include "platform/gui/graphics.h"
+#include "platform/gui/metafile.h"
 #include "platform/rtl/bytereader.h"
 #include "platform/rtl/sysutils.h"
 
@@ -307,6 +308,9 @@ std::map<AnsiString, TFormat>& Formats() {
     static auto* f = new std::map<AnsiString, TFormat>{
         {"bmp", {"Bitmaps", [] { return std::unique_ptr<TGraphic>(std::make_unique<TBitmap>()); }}},
         {"ico", {"Icons", [] { return std::unique_ptr<TGraphic>(std::make_unique<TIcon>()); }}},
+        {"wmf", {"Metafiles", [] { return std::unique_ptr<TGraphic>(std::make_unique<TMetafile>()); }}},
+        {"emf",
+         {"Enhanced Metafiles", [] { return std::unique_ptr<TGraphic>(std::make_unique<TMetafile>()); }}},
     };
     return *f;
 }

@@ -1,0 +1,930 @@
+// Kelvor GUI layer: the metafile player's drawing state, transform, objects and drawing in target
+// pixels, shared by the WMF and EMF record readers.
+#include "platform/gui/metafile_player.h"
+
+#include <QPolygonF>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace Metafile {
+
+using namespace Windows;
+
+namespace Playercore {
+
+// Regions and clips built from more rectangles than this are refused (the record is skipped).
+constexpr size_t MaxRegionRects = 4096;
+// The widest pen and the tallest font drawn, in pixels.
+constexpr double MaxPenPixels = 4096;
+constexpr double MaxFontPixels = 4096;
+// A clip without limits, wider than any target.
+const QRect Unbounded(-(1 << 28), -(1 << 28), 1 << 29, 1 << 29);
+
+int Px(double V) {
+    if (!std::isfinite(V)) return 0;
+    return int(std::clamp(std::floor(V + 0.5), -1e8, 1e8));
+}
+
+POINT ToPoint(QPointF P) {
+    return POINT{Px(P.x()), Px(P.y())};
+}
+
+// The upright rectangle of two mapped corners, in whole pixels, ordered.
+QRect PixelRect(QPointF A, QPointF B) {
+    const int l = Px(std::min(A.x(), B.x())), r = Px(std::max(A.x(), B.x()));
+    const int t = Px(std::min(A.y(), B.y())), b = Px(std::max(A.y(), B.y()));
+    return QRect(QPoint(l, t), QPoint(r - 1, b - 1));
+}
+
+// The scale a transform gives lengths (the square root of its area factor).
+double LengthScale(const QTransform& T) {
+    return std::sqrt(std::abs(T.m11() * T.m22() - T.m12() * T.m21()));
+}
+
+HRGN RegionHandle(const QRegion& R) {
+    HRGN h = CreateRectRgn(0, 0, 0, 0);
+    for (const QRect& q : R) {
+        HRGN part = CreateRectRgn(q.left(), q.top(), q.right() + 1, q.bottom() + 1);
+        CombineRgn(h, h, part, RGN_OR);
+        Windows::DeleteObject(part);
+    }
+    return h;
+}
+
+} // namespace Playercore
+
+using namespace Playercore;
+
+// ---------------------------------------------------------------------------------------------------
+// Bitmaps
+
+bool ReadDib(TByteReader Header, TByteReader Bits, uint32_t Usage, const std::vector<PALETTEENTRY>* Palette,
+             TDib& Out) {
+    try {
+        const uint32_t size = Header.ReadU32LE();
+        int64_t w, h;
+        uint8_t masks[12] = {};
+        uint32_t bpp, comp = BI_RGB, used = 0, sizeImage = 0;
+        if (size == 12) {
+            w = Header.ReadU16LE();
+            h = Header.ReadI16LE();
+            Header.ReadU16LE();
+            bpp = Header.ReadU16LE();
+        } else if (size >= 40 && size <= 124) {
+            w = Header.ReadI32LE();
+            h = Header.ReadI32LE();
+            Header.ReadU16LE();
+            bpp = Header.ReadU16LE();
+            comp = Header.ReadU32LE();
+            sizeImage = Header.ReadU32LE();
+            Header.Skip(8);
+            used = Header.ReadU32LE();
+            if (comp == BI_BITFIELDS && size >= 52) {
+                // Version 2 to 5 headers carry the masks right after their first 40 bytes.
+                Header.Skip(4);
+                Header.Read(masks, 12);
+                Header.Skip(size - 52);
+            } else {
+                Header.Skip(size - 36);
+                // A 40-byte header's masks follow it.
+                if (comp == BI_BITFIELDS) Header.Read(masks, 12);
+            }
+        } else {
+            return false;
+        }
+        if (w <= 0 || h == 0 || w > MaxBitmapSide || std::abs(h) > MaxBitmapSide) return false;
+        if (uint64_t(w) * uint64_t(std::abs(h)) > MaxBitmapPixels) return false;
+        if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
+        const bool rle = comp == BI_RLE8 || comp == BI_RLE4;
+        if ((comp == BI_RLE8 && bpp != 8) || (comp == BI_RLE4 && bpp != 4)) return false;
+        if (comp == BI_BITFIELDS && bpp != 16 && bpp != 32) return false;
+        if (comp != BI_RGB && comp != BI_BITFIELDS && !rle) return false;
+        if (rle && h < 0) return false;
+        // The colour table: entries of the header's size (3 bytes for the old header), masks for
+        // BI_BITFIELDS (inside a larger header, after the 40-byte one otherwise).
+        uint32_t colours = 0;
+        if (bpp <= 8) colours = used != 0 && used < (1u << bpp) ? used : 1u << bpp;
+        std::vector<uint32_t> table;
+        if (colours > 0) {
+            if (Usage == DIB_PAL_COLORS) {
+                Header.Require(uint64_t(colours) * 2);
+                for (uint32_t i = 0; i < colours; ++i) {
+                    const uint16_t index = Header.ReadU16LE();
+                    uint32_t c = 0;
+                    if (Palette != nullptr && index < Palette->size()) {
+                        const PALETTEENTRY& e = (*Palette)[index];
+                        c = uint32_t(e.peRed) << 16 | uint32_t(e.peGreen) << 8 | e.peBlue;
+                    }
+                    table.push_back(c);
+                }
+            } else {
+                const uint32_t entry = size == 12 ? 3 : 4;
+                Header.Require(uint64_t(colours) * entry);
+                for (uint32_t i = 0; i < colours; ++i) {
+                    const uint8_t b = Header.ReadU8(), g = Header.ReadU8(), r = Header.ReadU8();
+                    if (entry == 4) Header.ReadU8();
+                    table.push_back(uint32_t(r) << 16 | uint32_t(g) << 8 | b);
+                }
+            }
+        }
+        const uint64_t stride = ((uint64_t(w) * bpp + 31) / 32) * 4;
+        const uint64_t rows = uint64_t(std::abs(h));
+        uint64_t need = rle ? sizeImage : stride * rows;
+        if (rle && (sizeImage == 0 || sizeImage > Bits.Remaining())) return false;
+        Bits.Require(need);
+        // Header, table and pixels one after another, the pixels 4-byte aligned.
+        const size_t tableBytes = comp == BI_BITFIELDS ? 12 : size_t(table.size()) * 4;
+        const size_t bitsAt = 40 + tableBytes;
+        Out.Storage.assign((bitsAt + need + 3) / 4, 0);
+        auto* base = reinterpret_cast<uint8_t*>(Out.Storage.data());
+        BITMAPINFOHEADER bih;
+        bih.biWidth = LONG(w);
+        bih.biHeight = LONG(h);
+        bih.biBitCount = WORD(bpp);
+        bih.biCompression = comp;
+        bih.biSizeImage = rle ? sizeImage : 0;
+        bih.biClrUsed = uint32_t(table.size());
+        std::memcpy(base, &bih, sizeof(bih));
+        if (comp == BI_BITFIELDS) std::memcpy(base + 40, masks, 12);
+        for (size_t i = 0; i < table.size(); ++i) {
+            const uint32_t c = table[i];
+            const uint8_t q[4] = {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), 0};
+            std::memcpy(base + 40 + 4 * i, q, 4);
+        }
+        Bits.Read(base + bitsAt, need);
+        Out.BitsOffset = bitsAt;
+        Out.Width = int(w);
+        Out.Height = int(h);
+        return true;
+    } catch (const EReadError&) {
+        Out = TDib();
+        return false;
+    }
+}
+
+bool ReadPackedDib(TByteReader Packed, uint32_t Usage, const std::vector<PALETTEENTRY>* Palette, TDib& Out) {
+    try {
+        // Positions below count from the DIB's first byte.
+        Packed = Packed.Sub(Packed.Remaining());
+        // Where the pixels start: after the header, its masks and its colour table.
+        TByteReader h = Packed;
+        const uint32_t size = h.ReadU32LE();
+        uint64_t at = size;
+        if (size == 12) {
+            h.Skip(6);
+            const uint32_t bpp = h.ReadU16LE();
+            if (bpp <= 8) at += uint64_t(3) << bpp;
+        } else if (size >= 40 && size <= 124) {
+            h.Skip(10);
+            const uint32_t bpp = h.ReadU16LE();
+            const uint32_t comp = h.ReadU32LE();
+            h.Skip(12);
+            const uint32_t used = h.ReadU32LE();
+            if (comp == BI_BITFIELDS && size == 40) at += 12;
+            if (bpp <= 8) {
+                const uint64_t n = used != 0 && used < (1u << bpp) ? used : uint64_t(1) << bpp;
+                at += n * (Usage == DIB_PAL_COLORS ? 2 : 4);
+            }
+        } else {
+            return false;
+        }
+        if (at > Packed.Size()) return false;
+        TByteReader bits = Packed;
+        bits.Seek(at);
+        return ReadDib(Packed, bits, Usage, Palette, Out);
+    } catch (const EReadError&) {
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The player
+
+TPlayer::TPlayer(HDC DC, const QRectF& Reference, const QRectF& Dest) : FDC(DC) {
+    const double sx = Reference.width() != 0 ? Dest.width() / Reference.width() : 1;
+    const double sy = Reference.height() != 0 ? Dest.height() / Reference.height() : 1;
+    FBase = QTransform(sx, 0, 0, sy, Dest.left() - Reference.left() * sx, Dest.top() - Reference.top() * sy);
+    FMeasuring = DC == nullptr;
+    auto pen = std::make_shared<TObject>();
+    pen->Kind = TObjectKind::Pen;
+    auto brush = std::make_shared<TObject>();
+    brush->Kind = TObjectKind::Brush;
+    brush->Color = 0xFFFFFF;
+    auto font = std::make_shared<TObject>();
+    font->Kind = TObjectKind::Font;
+    S.Pen = pen;
+    S.Brush = brush;
+    S.Font = font;
+    if (FMeasuring) return;
+    FSavedDC = SaveDC(FDC);
+    POINT o{0, 0};
+    LPtoDP(FDC, &o, 1);
+    FDeviceOffset = QPoint(o.X, o.Y);
+    FTargetClip = CreateRectRgn(0, 0, 0, 0);
+    FTargetHasClip = GetClipRgn(FDC, FTargetClip) == 1;
+    SetMapMode(MmText);
+}
+
+TPlayer::~TPlayer() {
+    if (FMeasuring) return;
+    RestoreDC(FDC, FSavedDC);
+    for (HGDIOBJ o : {HGDIOBJ(FPen), HGDIOBJ(FBrush), HGDIOBJ(FFont), HGDIOBJ(FTargetClip)})
+        if (o != nullptr) Windows::DeleteObject(o);
+}
+
+// ---- Coordinates ----------------------------------------------------------------------------------
+
+QTransform TPlayer::Transform() const {
+    double sx = 1, sy = 1;
+    switch (S.MapMode) {
+    case MmLoMetric:
+        sx = 0.1 * FUnitsPerMmX, sy = -0.1 * FUnitsPerMmY;
+        break;
+    case MmHiMetric:
+        sx = 0.01 * FUnitsPerMmX, sy = -0.01 * FUnitsPerMmY;
+        break;
+    case MmLoEnglish:
+        sx = 0.254 * FUnitsPerMmX, sy = -0.254 * FUnitsPerMmY;
+        break;
+    case MmHiEnglish:
+        sx = 0.0254 * FUnitsPerMmX, sy = -0.0254 * FUnitsPerMmY;
+        break;
+    case MmTwips:
+        sx = 25.4 / 1440 * FUnitsPerMmX, sy = -25.4 / 1440 * FUnitsPerMmY;
+        break;
+    case MmIsotropic:
+    case MmAnisotropic:
+        sx = S.WindowExt.x() != 0 ? S.ViewportExt.x() / S.WindowExt.x() : 1;
+        sy = S.WindowExt.y() != 0 ? S.ViewportExt.y() / S.WindowExt.y() : 1;
+        if (S.MapMode == MmIsotropic) {
+            // The same scale both ways: the smaller one, each axis keeping its direction.
+            const double m = std::min(std::abs(sx), std::abs(sy));
+            sx = std::copysign(m, sx);
+            sy = std::copysign(m, sy);
+        }
+        break;
+    default:
+        break;
+    }
+    const QTransform page(sx, 0, 0, sy, S.ViewportOrg.x() - S.WindowOrg.x() * sx,
+                          S.ViewportOrg.y() - S.WindowOrg.y() * sy);
+    return S.World * page * FBase;
+}
+
+QPointF TPlayer::Map(QPointF P) {
+    const QPointF q = Transform().map(P);
+    Widen(QRectF(q, QSizeF(0, 0)));
+    return q;
+}
+
+void TPlayer::Widen(const QRectF& R) {
+    if (!FMeasuring) return;
+    FBounds = FBounds.isNull() ? R.normalized() : FBounds.united(R.normalized());
+}
+
+bool TPlayer::Upright() const {
+    const QTransform t = Transform();
+    return std::abs(t.m12()) < 1e-9 && std::abs(t.m21()) < 1e-9;
+}
+
+void TPlayer::SetMapMode(int Mode) {
+    if (Mode < MmText || Mode > MmAnisotropic) return;
+    S.MapMode = Mode;
+}
+
+void TPlayer::ScaleExt(QPointF& Ext, double XNum, double XDen, double YNum, double YDen) {
+    if (XDen == 0 || YDen == 0) return;
+    Ext = QPointF(Ext.x() * XNum / XDen, Ext.y() * YNum / YDen);
+}
+
+// ---- Objects --------------------------------------------------------------------------------------
+
+void TPlayer::StoreObject(size_t Index, std::shared_ptr<TObject> Object) {
+    if (Index >= MaxObjects) return;
+    if (Index >= FObjects.size()) FObjects.resize(Index + 1);
+    FObjects[Index] = std::move(Object);
+}
+
+size_t TPlayer::FreeSlot() const {
+    for (size_t i = 0; i < FObjects.size(); ++i)
+        if (!FObjects[i]) return i;
+    return FObjects.size();
+}
+
+std::shared_ptr<TObject> TPlayer::ObjectAt(size_t Index) const {
+    return Index < FObjects.size() ? FObjects[Index] : nullptr;
+}
+
+void TPlayer::SelectObject(const std::shared_ptr<TObject>& Object) {
+    if (!Object) return;
+    switch (Object->Kind) {
+    case TObjectKind::Pen:
+        S.Pen = Object;
+        break;
+    case TObjectKind::Brush:
+        S.Brush = Object;
+        break;
+    case TObjectKind::Font:
+        S.Font = Object;
+        break;
+    case TObjectKind::Palette:
+        S.Palette = Object;
+        break;
+    case TObjectKind::Region:
+        CombineClip(RegionOf(Object->Rects), RGN_COPY);
+        break;
+    }
+}
+
+void TPlayer::DeleteObject(size_t Index) {
+    if (Index < FObjects.size()) FObjects[Index].reset();
+}
+
+COLORREF TPlayer::Resolve(COLORREF Color) const {
+    if ((Color >> 24) == 0x01) {
+        const uint32_t i = Color & 0xFFFF;
+        if (S.Palette && i < S.Palette->Entries.size()) {
+            const PALETTEENTRY& e = S.Palette->Entries[i];
+            return RGB(e.peRed, e.peGreen, e.peBlue);
+        }
+        return 0;
+    }
+    return Color & 0xFFFFFF;
+}
+
+// ---- States ---------------------------------------------------------------------------------------
+
+void TPlayer::SaveState() {
+    if (FSaved.size() < MaxSavedStates) FSaved.push_back(S);
+}
+
+void TPlayer::RestoreState(int Which) {
+    // Negative: that many states back; positive: the state that save number left.
+    const int64_t n = int64_t(FSaved.size());
+    const int64_t keep = Which < 0 ? n + Which : int64_t(Which) - 1;
+    if (keep < 0 || keep >= n) return;
+    S = FSaved[size_t(keep)];
+    FSaved.resize(size_t(keep));
+    FClipDirty = true;
+}
+
+// ---- Preparing the target -------------------------------------------------------------------------
+
+HPEN TPlayer::MakePen(const TObject* Pen, double Scale) {
+    const uint32_t kind = Pen->Style & PS_STYLE_MASK;
+    if (kind == PS_NULL) return CreatePen(PS_NULL, 0, 0);
+    int width = 1;
+    if (!Pen->Cosmetic && Pen->Width > 1e-9)
+        width = std::max(1, Px(std::min(Pen->Width * Scale, MaxPenPixels)));
+    const uint32_t style = Pen->Style & (PS_STYLE_MASK | 0xFF00);
+    return CreatePen(int(kind > PS_ALTERNATE ? PS_SOLID : style), width, Resolve(Pen->Color));
+}
+
+HBRUSH TPlayer::MakeBrush(const TObject* Brush) {
+    switch (Brush->Style) {
+    case BS_NULL:
+        return nullptr;
+    case BS_HATCHED:
+        return Brush->Hatch <= uint32_t(HS_DIAGCROSS)
+                   ? CreateHatchBrush(int(Brush->Hatch), Resolve(Brush->Color))
+                   : CreateSolidBrush(Resolve(Brush->Color));
+    case BS_PATTERN:
+    case BS_DIBPATTERN:
+    case BS_DIBPATTERNPT:
+        if (Brush->Pattern && !Brush->Pattern->Empty())
+            return CreateDIBPatternBrushPt(Brush->Pattern->Info(), DIB_RGB_COLORS);
+        return CreateSolidBrush(0);
+    default:
+        return CreateSolidBrush(Resolve(Brush->Color));
+    }
+}
+
+HFONT TPlayer::MakeFont(const TObject* Font, const QTransform& T) {
+    LOGFONTW f = Font->Font;
+    const double sy = std::hypot(T.m21(), T.m22()), sx = std::hypot(T.m11(), T.m12());
+    const auto scaled = [](LONG V, double By) {
+        return LONG(std::copysign(std::min(double(Px(std::abs(V) * By)), MaxFontPixels), double(V)));
+    };
+    f.lfHeight = scaled(f.lfHeight, sy);
+    if (f.lfHeight == 0 && Font->Font.lfHeight != 0) f.lfHeight = Font->Font.lfHeight < 0 ? -1 : 1;
+    f.lfWidth = scaled(f.lfWidth, sx);
+    // A turning world transform turns the text with it.
+    if (std::abs(T.m12()) > 1e-9 || std::abs(T.m21()) > 1e-9) {
+        const double turn = std::atan2(-T.m12(), T.m11()) * 1800 / M_PI;
+        f.lfEscapement = LONG(std::lround(f.lfEscapement + turn)) % 3600;
+        f.lfOrientation = f.lfEscapement;
+    }
+    return CreateFontIndirectW(&f);
+}
+
+void TPlayer::Prepare(bool Pen, bool Brush, bool Font) {
+    if (FMeasuring) return;
+    if (FClipDirty) ApplyClip();
+    const QTransform t = Transform();
+    if (Pen) {
+        const double scale = LengthScale(t);
+        if (FPen == nullptr || FPenOf != S.Pen || FPenScale != scale) {
+            HPEN p = MakePen(S.Pen.get(), scale);
+            Windows::SelectObject(FDC, p);
+            if (FPen != nullptr) Windows::DeleteObject(FPen);
+            FPen = p;
+            FPenOf = S.Pen;
+            FPenScale = scale;
+        } else {
+            Windows::SelectObject(FDC, FPen);
+        }
+    } else {
+        Windows::SelectObject(FDC, GetStockObject(NULL_PEN));
+    }
+    if (Brush) {
+        if (FBrushOf != S.Brush || S.Brush->Style == BS_SOLID || S.Brush->Style == BS_HATCHED) {
+            // Colours by palette index follow the palette selected now.
+            HBRUSH b = MakeBrush(S.Brush.get());
+            Windows::SelectObject(FDC, b != nullptr ? HGDIOBJ(b) : GetStockObject(NULL_BRUSH));
+            if (FBrush != nullptr) Windows::DeleteObject(FBrush);
+            FBrush = b;
+            FBrushOf = S.Brush;
+        } else {
+            Windows::SelectObject(FDC, FBrush != nullptr ? HGDIOBJ(FBrush) : GetStockObject(NULL_BRUSH));
+        }
+        const QPointF o = FBase.map(S.BrushOrg);
+        SetBrushOrgEx(FDC, Px(o.x()) + FDeviceOffset.x(), Px(o.y()) + FDeviceOffset.y(), nullptr);
+    } else {
+        Windows::SelectObject(FDC, GetStockObject(NULL_BRUSH));
+    }
+    if (Font) {
+        const QTransform linear(t.m11(), t.m12(), t.m21(), t.m22(), 0, 0);
+        if (FFont == nullptr || FFontOf != S.Font || !(FFontTransform == linear)) {
+            HFONT f = MakeFont(S.Font.get(), linear);
+            Windows::SelectObject(FDC, f);
+            if (FFont != nullptr) Windows::DeleteObject(FFont);
+            FFont = f;
+            FFontOf = S.Font;
+            FFontTransform = linear;
+        }
+    }
+    SetTextColor(FDC, Resolve(S.TextColor));
+    SetBkColor(FDC, Resolve(S.BkColor));
+    SetBkMode(FDC, S.BkMode == TRANSPARENT ? TRANSPARENT : OPAQUE);
+    SetROP2(FDC, S.Rop2 >= R2_BLACK && S.Rop2 <= R2_WHITE ? S.Rop2 : R2_COPYPEN);
+    SetPolyFillMode(FDC, S.PolyFillMode == WINDING ? WINDING : ALTERNATE);
+    SetStretchBltMode(FDC, S.StretchMode >= BLACKONWHITE && S.StretchMode <= HALFTONE ? S.StretchMode
+                                                                                      : BLACKONWHITE);
+    SetTextAlign(FDC, S.TextAlign & ~TA_UPDATECP);
+}
+
+void TPlayer::ApplyClip() {
+    FClipDirty = false;
+    if (FMeasuring) return;
+    if (!S.HasClip) {
+        SelectClipRgn(FDC, FTargetHasClip ? FTargetClip : nullptr);
+        return;
+    }
+    HRGN r = RegionHandle(S.Clip.translated(FDeviceOffset));
+    if (FTargetHasClip) CombineRgn(r, r, FTargetClip, RGN_AND);
+    SelectClipRgn(FDC, r);
+    Windows::DeleteObject(r);
+}
+
+// ---- Drawing ----------------------------------------------------------------------------------------
+
+void TPlayer::DrawPixels(const QPainterPath& Pixels, bool Fill, bool Stroke) {
+    if (FMeasuring) {
+        Widen(Pixels.boundingRect());
+        return;
+    }
+    const QList<QPolygonF> polys = Pixels.toSubpathPolygons();
+    std::vector<POINT> pts;
+    std::vector<int> counts;
+    std::vector<DWORD> lineCounts;
+    for (const QPolygonF& poly : polys) {
+        if (poly.size() < 2) continue;
+        for (const QPointF& p : poly)
+            pts.push_back(ToPoint(p));
+        counts.push_back(int(poly.size()));
+        lineCounts.push_back(DWORD(poly.size()));
+    }
+    if (counts.empty()) return;
+    if (Fill) {
+        Prepare(Stroke, true, false);
+        PolyPolygon(FDC, pts.data(), counts.data(), int(counts.size()));
+    } else if (Stroke) {
+        Prepare(true, false, false);
+        PolyPolyline(FDC, pts.data(), lineCounts.data(), DWORD(lineCounts.size()));
+    }
+}
+
+void TPlayer::Draw(const QPainterPath& Logical, bool Fill, bool Stroke) {
+    const QPainterPath p = Transform().map(Logical);
+    if (FPath) {
+        FPath->addPath(p);
+        return;
+    }
+    DrawPixels(p, Fill, Stroke);
+}
+
+void TPlayer::MoveTo(QPointF P) {
+    S.CurPos = P;
+    if (FPath) FPath->moveTo(Map(P));
+}
+
+void TPlayer::LineTo(QPointF P) {
+    const QPointF a = Map(S.CurPos), b = Map(P);
+    S.CurPos = P;
+    if (FPath) {
+        if (FPath->elementCount() == 0) FPath->moveTo(a);
+        FPath->lineTo(b);
+        return;
+    }
+    if (FMeasuring) return;
+    Prepare(true, false, false);
+    const POINT pa = ToPoint(a), pb = ToPoint(b);
+    MoveToEx(FDC, pa.X, pa.Y, nullptr);
+    Windows::LineTo(FDC, pb.X, pb.Y);
+}
+
+void TPlayer::Poly(const std::vector<std::vector<QPointF>>& Figures, bool Closed, bool UpdatePos) {
+    if (UpdatePos) {
+        // PolylineTo: on from the current position, which ends at the last point.
+        for (const auto& f : Figures)
+            for (QPointF p : f)
+                LineTo(p);
+        return;
+    }
+    QPainterPath path;
+    for (const auto& f : Figures) {
+        if (f.empty()) continue;
+        path.moveTo(f[0]);
+        for (size_t i = 1; i < f.size(); ++i)
+            path.lineTo(f[i]);
+        if (Closed) path.closeSubpath();
+    }
+    if (FPath || FMeasuring || !Closed) {
+        if (!FPath && !Closed) {
+            // Open lines keep the drawing layer's line rules: the last point is left out.
+            DrawPixels(Transform().map(path), false, true);
+            return;
+        }
+        Draw(path, Closed, true);
+        return;
+    }
+    Draw(path, true, true);
+}
+
+void TPlayer::Bezier(const std::vector<QPointF>& Points, bool FromCurrent) {
+    if (Points.empty()) return;
+    QPainterPath path;
+    size_t i = 0;
+    path.moveTo(FromCurrent ? S.CurPos : Points[i++]);
+    for (; i + 3 <= Points.size(); i += 3)
+        path.cubicTo(Points[i], Points[i + 1], Points[i + 2]);
+    if (FromCurrent) S.CurPos = path.currentPosition();
+    const QPainterPath p = Transform().map(path);
+    if (FPath) {
+        // The curve goes on from where the figure is.
+        if (FromCurrent && FPath->elementCount() > 0)
+            FPath->connectPath(p);
+        else
+            FPath->addPath(p);
+        return;
+    }
+    DrawPixels(p, false, true);
+}
+
+void TPlayer::Rect(const QRectF& R) {
+    if (FPath || FMeasuring || !Upright()) {
+        QPainterPath p;
+        p.addPolygon(QPolygonF(R.normalized()));
+        p.closeSubpath();
+        Draw(p, true, true);
+        return;
+    }
+    const QRect q = PixelRect(Map(R.topLeft()), Map(R.bottomRight()));
+    Prepare(true, true, false);
+    Rectangle(FDC, q.left(), q.top(), q.right() + 1, q.bottom() + 1);
+}
+
+void TPlayer::RoundRect(const QRectF& R, double W, double H) {
+    if (FPath || FMeasuring || !Upright()) {
+        QPainterPath p;
+        p.addRoundedRect(R.normalized(), std::abs(W) / 2, std::abs(H) / 2);
+        Draw(p, true, true);
+        return;
+    }
+    const QTransform t = Transform();
+    const QRect q = PixelRect(Map(R.topLeft()), Map(R.bottomRight()));
+    Prepare(true, true, false);
+    Windows::RoundRect(FDC, q.left(), q.top(), q.right() + 1, q.bottom() + 1, Px(std::abs(W * t.m11())),
+                       Px(std::abs(H * t.m22())));
+}
+
+void TPlayer::Ellipse(const QRectF& R) {
+    if (FPath || FMeasuring || !Upright()) {
+        QPainterPath p;
+        p.addEllipse(R.normalized());
+        Draw(p, true, true);
+        return;
+    }
+    const QRect q = PixelRect(Map(R.topLeft()), Map(R.bottomRight()));
+    Prepare(true, true, false);
+    Windows::Ellipse(FDC, q.left(), q.top(), q.right() + 1, q.bottom() + 1);
+}
+
+QPainterPath TPlayer::ArcPath(const QRectF& R, QPointF Start, QPointF End, TArc Kind) const {
+    const QRectF r = R.normalized();
+    const QPointF c = r.center();
+    const auto angle = [&](QPointF P) {
+        const double a = r.width() / 2, b = r.height() / 2;
+        if (a <= 0 || b <= 0) return 0.0;
+        return std::atan2(-(P.y() - c.y()) / b, (P.x() - c.x()) / a) * 180 / M_PI;
+    };
+    double a0 = angle(Start), a1 = angle(End);
+    if (S.Clockwise) std::swap(a0, a1);
+    double sweep = a1 - a0;
+    while (sweep <= 0)
+        sweep += 360;
+    QPainterPath p;
+    if (Kind == TArc::Pie) {
+        p.moveTo(c);
+        p.arcTo(r, a0, sweep);
+        p.closeSubpath();
+    } else {
+        if (S.Clockwise) {
+            // Drawn from the start point on, clockwise.
+            p.arcMoveTo(r, a1);
+            p.arcTo(r, a1, -sweep);
+        } else {
+            p.arcMoveTo(r, a0);
+            p.arcTo(r, a0, sweep);
+        }
+        if (Kind == TArc::Chord) p.closeSubpath();
+    }
+    return p;
+}
+
+void TPlayer::ArcShape(const QRectF& R, QPointF Start, QPointF End, TArc Kind) {
+    if (Kind == TArc::ArcTo) {
+        QPainterPath arc = ArcPath(R, Start, End, TArc::Arc);
+        QPainterPath p;
+        p.moveTo(S.CurPos);
+        p.connectPath(arc);
+        S.CurPos = arc.currentPosition();
+        Draw(p, false, true);
+        return;
+    }
+    if (FPath || FMeasuring || !Upright()) {
+        Draw(ArcPath(R, Start, End, Kind), Kind != TArc::Arc, true);
+        return;
+    }
+    const QRect q = PixelRect(Map(R.topLeft()), Map(R.bottomRight()));
+    QPointF s = Map(Start), e = Map(End);
+    if (S.Clockwise) std::swap(s, e);
+    const POINT ps = ToPoint(s), pe = ToPoint(e);
+    const int l = q.left(), t = q.top(), r = q.right() + 1, b = q.bottom() + 1;
+    if (Kind == TArc::Arc) {
+        Prepare(true, false, false);
+        Windows::Arc(FDC, l, t, r, b, ps.X, ps.Y, pe.X, pe.Y);
+    } else {
+        Prepare(true, true, false);
+        (Kind == TArc::Pie ? Windows::Pie : Windows::Chord)(FDC, l, t, r, b, ps.X, ps.Y, pe.X, pe.Y);
+    }
+}
+
+void TPlayer::AngleArc(QPointF Centre, double Radius, double Start, double Sweep) {
+    if (!std::isfinite(Radius) || !std::isfinite(Start) || !std::isfinite(Sweep)) return;
+    Sweep = std::clamp(Sweep, -3600.0, 3600.0);
+    const QRectF r(Centre.x() - Radius, Centre.y() - Radius, 2 * Radius, 2 * Radius);
+    QPainterPath p;
+    p.moveTo(S.CurPos);
+    p.arcTo(r, Start, Sweep);
+    S.CurPos = p.currentPosition();
+    Draw(p, false, true);
+}
+
+void TPlayer::SetPixel(QPointF P, COLORREF Color) {
+    const POINT p = ToPoint(Map(P));
+    if (FMeasuring || FPath) return;
+    Prepare(false, false, false);
+    Windows::SetPixelV(FDC, p.X, p.Y, Resolve(Color));
+}
+
+void TPlayer::FloodFill(QPointF P, COLORREF Color, bool Surface) {
+    const POINT p = ToPoint(Map(P));
+    if (FMeasuring || FPath) return;
+    Prepare(false, true, false);
+    ExtFloodFill(FDC, p.X, p.Y, Resolve(Color), Surface ? FLOODFILLSURFACE : FLOODFILLBORDER);
+}
+
+void TPlayer::Text(QPointF At, const std::u16string& Chars, uint32_t Options,
+                   const std::optional<QRectF>& Box, const std::vector<double>& Dx) {
+    if (FPath) return;
+    const bool updateCP = (S.TextAlign & TA_UPDATECP) != 0;
+    const QPointF ref = Map(updateCP ? S.CurPos : At);
+    std::optional<QRect> box;
+    if (Box && Upright()) box = PixelRect(Map(Box->topLeft()), Map(Box->bottomRight()));
+    if (FMeasuring) {
+        if (box) Widen(QRectF(*box));
+        return;
+    }
+    Prepare(false, (Options & ETO_OPAQUE) != 0, true);
+    const double sx = std::hypot(Transform().m11(), Transform().m12());
+    std::vector<int> dx;
+    if (!Dx.empty()) {
+        // Whole-pixel advances that add up to the scaled positions, so the text does not drift.
+        double at = 0;
+        int drawn = 0;
+        for (double d : Dx) {
+            at += d * sx;
+            dx.push_back(Px(at) - drawn);
+            drawn += dx.back();
+        }
+        dx.resize(Chars.size(), 0);
+    }
+    RECT r;
+    if (box) r = RECT{box->left(), box->top(), box->right() + 1, box->bottom() + 1};
+    const POINT p = ToPoint(ref);
+    ExtTextOutW(FDC, p.X, p.Y, box ? Options & (ETO_OPAQUE | ETO_CLIPPED) : 0, box ? &r : nullptr,
+                Chars.data(), UINT(Chars.size()), dx.empty() ? nullptr : dx.data());
+    if (updateCP) {
+        SIZE size;
+        GetTextExtentPoint32W(FDC, Chars.data(), int(Chars.size()), &size);
+        double w = 0;
+        for (int d : dx)
+            w += d;
+        if (dx.empty()) w = size.cx;
+        const uint32_t h = S.TextAlign & (TA_CENTER | TA_RIGHT);
+        if (h == TA_LEFT && sx > 0) S.CurPos.rx() += w / sx;
+        if (h == TA_RIGHT && sx > 0) S.CurPos.rx() -= w / sx;
+    }
+}
+
+void TPlayer::Blit(const QRectF& Dest, const TDib* Dib, const QRectF& Source, uint32_t Rop) {
+    QPointF a = Map(Dest.topLeft()), b = Map(Dest.bottomRight());
+    if (!Upright()) {
+        const QRectF box = Transform().mapRect(Dest);
+        a = box.topLeft();
+        b = box.bottomRight();
+    }
+    if (FMeasuring || FPath) return;
+    const int x = Px(a.x()), y = Px(a.y()), w = Px(b.x()) - x, h = Px(b.y()) - y;
+    if (w == 0 || h == 0) return;
+    Prepare(false, true, false);
+    if (Dib == nullptr) {
+        PatBlt(FDC, std::min(x, x + w), std::min(y, y + h), std::abs(w), std::abs(h), Rop);
+        return;
+    }
+    StretchDIBits(FDC, x, y, w, h, Px(Source.x()), Px(Source.y()), Px(Source.width()), Px(Source.height()),
+                  Dib->Bits(), Dib->Info(), DIB_RGB_COLORS, Rop);
+}
+
+// ---- Regions ----------------------------------------------------------------------------------------
+
+QRegion TPlayer::RegionOf(const std::vector<QRect>& Rects, bool Device) {
+    QRegion r;
+    if (Rects.size() > MaxRegionRects) return r;
+    const QTransform t = Device ? FBase : Transform();
+    const bool upright = std::abs(t.m12()) < 1e-9 && std::abs(t.m21()) < 1e-9;
+    for (const QRect& q : Rects) {
+        const QRectF f(QPointF(q.left(), q.top()), QPointF(q.right() + 1, q.bottom() + 1));
+        Widen(t.mapRect(f));
+        if (upright) {
+            const QRect p = PixelRect(t.map(f.topLeft()), t.map(f.bottomRight()));
+            if (!p.isEmpty()) r += p;
+        } else {
+            r += QRegion(t.map(QPolygonF(f)).toPolygon());
+        }
+    }
+    return r;
+}
+
+void TPlayer::FillRegion(const QRegion& R, const std::shared_ptr<TObject>& Brush) {
+    if (FMeasuring || FPath || !Brush || Brush->Kind != TObjectKind::Brush) return;
+    Prepare(false, false, false);
+    HBRUSH b = MakeBrush(Brush.get());
+    if (b == nullptr) return;
+    HRGN h = RegionHandle(R);
+    FillRgn(FDC, h, b);
+    Windows::DeleteObject(h);
+    Windows::DeleteObject(b);
+}
+
+void TPlayer::FrameRegion(const QRegion& R, const std::shared_ptr<TObject>& Brush, QPointF Size) {
+    if (FMeasuring || FPath || !Brush || Brush->Kind != TObjectKind::Brush) return;
+    Prepare(false, false, false);
+    HBRUSH b = MakeBrush(Brush.get());
+    if (b == nullptr) return;
+    const QTransform t = Transform();
+    HRGN h = RegionHandle(R);
+    FrameRgn(FDC, h, b, std::clamp(Px(std::abs(Size.x() * t.m11())), 1, 4096),
+             std::clamp(Px(std::abs(Size.y() * t.m22())), 1, 4096));
+    Windows::DeleteObject(h);
+    Windows::DeleteObject(b);
+}
+
+void TPlayer::InvertRegion(const QRegion& R) {
+    if (FMeasuring || FPath) return;
+    Prepare(false, false, false);
+    HRGN h = RegionHandle(R);
+    InvertRgn(FDC, h);
+    Windows::DeleteObject(h);
+}
+
+// ---- Clipping ---------------------------------------------------------------------------------------
+
+void TPlayer::IntersectClip(const QRectF& R) {
+    const QRegion r = Upright() ? QRegion(PixelRect(Map(R.topLeft()), Map(R.bottomRight())))
+                                : QRegion(Transform().map(QPolygonF(R)).toPolygon());
+    CombineClip(r, RGN_AND);
+}
+
+void TPlayer::ExcludeClip(const QRectF& R) {
+    const QRegion r = Upright() ? QRegion(PixelRect(Map(R.topLeft()), Map(R.bottomRight())))
+                                : QRegion(Transform().map(QPolygonF(R)).toPolygon());
+    CombineClip(r, RGN_DIFF);
+}
+
+void TPlayer::OffsetClip(QPointF By) {
+    if (!S.HasClip) return;
+    const QTransform t = Transform();
+    const QPointF d = t.map(By) - t.map(QPointF(0, 0));
+    S.Clip.translate(Px(d.x()), Px(d.y()));
+    FClipDirty = true;
+}
+
+void TPlayer::CombineClip(const std::optional<QRegion>& R, int Mode) {
+    if (!R) {
+        // No region: only a copy means anything, and it removes the clip.
+        if (Mode == RGN_COPY) S.HasClip = false;
+        FClipDirty = true;
+        return;
+    }
+    const QRegion cur = S.HasClip ? S.Clip : QRegion(Unbounded);
+    switch (Mode) {
+    case RGN_AND:
+        S.Clip = cur.intersected(*R);
+        break;
+    case RGN_OR:
+        S.Clip = cur.united(*R);
+        break;
+    case RGN_XOR:
+        S.Clip = cur.xored(*R);
+        break;
+    case RGN_DIFF:
+        S.Clip = cur.subtracted(*R);
+        break;
+    case RGN_COPY:
+        S.Clip = *R;
+        break;
+    default:
+        return;
+    }
+    S.HasClip = true;
+    FClipDirty = true;
+}
+
+// ---- Paths ------------------------------------------------------------------------------------------
+
+void TPlayer::BeginPath() {
+    FPath.emplace();
+    FPathClosed = false;
+}
+
+void TPlayer::AbortPath() {
+    FPath.reset();
+    FPathClosed = false;
+}
+
+void TPlayer::CloseFigure() {
+    if (FPath) FPath->closeSubpath();
+}
+
+void TPlayer::FillPath(bool Fill, bool Stroke) {
+    if (!FPath) return;
+    QPainterPath p = *FPath;
+    FPath.reset();
+    if (Fill) {
+        // Filled figures are closed.
+        QPainterPath closed;
+        for (const QPolygonF& poly : p.toSubpathPolygons()) {
+            closed.addPolygon(poly);
+            closed.closeSubpath();
+        }
+        p = closed;
+    }
+    DrawPixels(p, Fill, Stroke);
+}
+
+void TPlayer::ClipPath(int Mode) {
+    if (!FPath) return;
+    QPainterPath p = *FPath;
+    FPath.reset();
+    p.setFillRule(S.PolyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+    QRegion r;
+    for (const QPolygonF& poly : p.toFillPolygons())
+        r = r.united(QRegion(poly.toPolygon(), p.fillRule()));
+    CombineClip(r, Mode);
+}
+
+} // namespace Metafile

@@ -1,0 +1,228 @@
+// Kelvor GUI layer, internal: the player that draws a metafile's records on a device context.
+//
+// The player keeps the drawing state a metafile's records change (mapping mode, window and viewport,
+// world transform, selected objects, colours, modes, clipping, the path being built) itself and maps
+// every coordinate through one transform, logical units to the target's pixels; the drawing layer
+// then draws in pixels. Shapes that the transform keeps upright go to the drawing layer's own
+// primitives; turned or sheared ones, and everything inside a path bracket, are flattened into
+// polygons first. Only the metafile unit's sources include this header.
+#pragma once
+
+#include "platform/gui/gdi.h"
+#include "platform/gui/metafile.h"
+#include "platform/rtl/bytereader.h"
+
+#include <QPainterPath>
+#include <QPointF>
+#include <QRegion>
+#include <QTransform>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Metafile {
+
+// Mapping modes.
+constexpr int MmText = 1, MmLoMetric = 2, MmHiMetric = 3, MmLoEnglish = 4, MmHiEnglish = 5, MmTwips = 6,
+              MmIsotropic = 7, MmAnisotropic = 8;
+
+// A device-independent bitmap taken out of a record: a 40-byte header with its colour table (or
+// masks) followed by the pixels, in storage aligned for the header's fields.
+struct TDib {
+    std::vector<uint32_t> Storage;
+    size_t BitsOffset = 0; // bytes from the start of Storage
+    int Width = 0;
+    int Height = 0; // as the header says (negative: top-down)
+    const BITMAPINFO* Info() const { return reinterpret_cast<const BITMAPINFO*>(Storage.data()); }
+    const void* Bits() const { return reinterpret_cast<const uint8_t*>(Storage.data()) + BitsOffset; }
+    bool Empty() const { return Storage.empty(); }
+};
+
+// Reads a DIB whose header (with colour table) is Header and whose pixels are Bits; false when the
+// header is not one the drawing layer can draw or the pixels do not fit the bytes given. Colour
+// tables of palette indexes (DIB_PAL_COLORS) are resolved through Palette.
+bool ReadDib(TByteReader Header, TByteReader Bits, uint32_t Usage, const std::vector<PALETTEENTRY>* Palette,
+             TDib& Out);
+// The same from a packed DIB (header, colour table and pixels one after the other).
+bool ReadPackedDib(TByteReader Packed, uint32_t Usage, const std::vector<PALETTEENTRY>* Palette, TDib& Out);
+
+enum class TObjectKind : uint8_t { Pen, Brush, Font, Palette, Region };
+
+// An object a metafile creates and selects.
+struct TObject {
+    TObjectKind Kind = TObjectKind::Pen;
+    // Pens: style word, width in logical units (0: one pixel), colour; Cosmetic pens are one pixel
+    // whatever their width.
+    uint32_t Style = 0;
+    double Width = 0;
+    bool Cosmetic = false;
+    COLORREF Color = 0;
+    // Brushes: style, hatch, pattern.
+    uint32_t Hatch = 0;
+    std::shared_ptr<TDib> Pattern;
+    // Fonts.
+    LOGFONTW Font;
+    // Palettes.
+    std::vector<PALETTEENTRY> Entries;
+    // Regions: rectangles in logical units.
+    std::vector<QRect> Rects;
+};
+
+// The drawing state that SaveDC keeps and RestoreDC brings back.
+struct TState {
+    int MapMode = MmText;
+    QPointF WindowOrg;
+    QPointF WindowExt{1, 1};
+    QPointF ViewportOrg;
+    QPointF ViewportExt{1, 1};
+    QTransform World;
+    std::shared_ptr<TObject> Pen;
+    std::shared_ptr<TObject> Brush;
+    std::shared_ptr<TObject> Font;
+    std::shared_ptr<TObject> Palette;
+    COLORREF TextColor = 0;
+    COLORREF BkColor = 0xFFFFFF;
+    int BkMode = OPAQUE;
+    uint32_t TextAlign = 0;
+    int Rop2 = R2_COPYPEN;
+    int PolyFillMode = ALTERNATE;
+    int StretchMode = BLACKONWHITE;
+    bool Clockwise = false;
+    QPointF CurPos;
+    QPointF BrushOrg;
+    bool HasClip = false;
+    QRegion Clip; // in the target's pixels
+};
+
+// What the record readers share: the state, the object table and the drawing in target pixels.
+class TPlayer {
+public:
+    // Plays onto DC so that the reference box Reference (in the metafile's device units) fills Dest
+    // (in DC's logical pixels). A null DC measures only: every point drawn widens Bounds.
+    TPlayer(HDC DC, const QRectF& Reference, const QRectF& Dest);
+    virtual ~TPlayer();
+    TPlayer(const TPlayer&) = delete;
+    TPlayer& operator=(const TPlayer&) = delete;
+
+    // The bounds of what a measuring player saw, in the metafile's device units.
+    QRectF Bounds() const { return FBounds; }
+
+protected:
+    // Device units per millimetre, for the metric mapping modes.
+    double FUnitsPerMmX = 96 / 25.4;
+    double FUnitsPerMmY = 96 / 25.4;
+    TState S;
+    std::vector<std::shared_ptr<TObject>> FObjects;
+
+    // Coordinates.
+    QTransform Transform() const;                        // logical units to target pixels
+    QTransform DeviceTransform() const { return FBase; } // device units to target pixels
+    QPointF Map(QPointF P);
+    QPointF Map(double X, double Y) { return Map(QPointF(X, Y)); }
+    bool Upright() const;
+    void SetMapMode(int Mode);
+    void ScaleExt(QPointF& Ext, double XNum, double XDen, double YNum, double YDen);
+
+    // Objects.
+    void StoreObject(size_t Index, std::shared_ptr<TObject> Object);
+    // The lowest free slot (WMF objects take the first empty place of the table).
+    size_t FreeSlot() const;
+    void SelectObject(const std::shared_ptr<TObject>& Object);
+    void DeleteObject(size_t Index);
+    std::shared_ptr<TObject> ObjectAt(size_t Index) const;
+    COLORREF Resolve(COLORREF Color) const;
+
+    // States.
+    void SaveState();
+    void RestoreState(int Which);
+
+    // Drawing in logical units.
+    void MoveTo(QPointF P);
+    void LineTo(QPointF P);
+    void Poly(const std::vector<std::vector<QPointF>>& Figures, bool Closed, bool UpdatePos = false);
+    void Bezier(const std::vector<QPointF>& Points, bool FromCurrent);
+    void Rect(const QRectF& R);
+    void RoundRect(const QRectF& R, double W, double H);
+    void Ellipse(const QRectF& R);
+    enum class TArc : uint8_t { Arc, ArcTo, Chord, Pie };
+    void ArcShape(const QRectF& R, QPointF Start, QPointF End, TArc Kind);
+    void AngleArc(QPointF Centre, double Radius, double Start, double Sweep);
+    void SetPixel(QPointF P, COLORREF Color);
+    void FloodFill(QPointF P, COLORREF Color, bool Surface);
+    // Text at a reference point; Rect (logical) clips or fills with ETO_CLIPPED / ETO_OPAQUE; Dx are
+    // the advances in logical units (may be empty).
+    void Text(QPointF At, const std::u16string& Chars, uint32_t Options, const std::optional<QRectF>& Box,
+              const std::vector<double>& Dx);
+    // A bitmap's source rectangle stretched into a logical rectangle with a raster operation; without
+    // a bitmap the operation works with the brush and the target alone.
+    void Blit(const QRectF& Dest, const TDib* Dib, const QRectF& Source, uint32_t Rop);
+
+    // Regions (rectangles in logical units, or in device units for Device).
+    QRegion RegionOf(const std::vector<QRect>& Rects, bool Device = false);
+    void FillRegion(const QRegion& R, const std::shared_ptr<TObject>& Brush);
+    void FrameRegion(const QRegion& R, const std::shared_ptr<TObject>& Brush, QPointF Size);
+    void InvertRegion(const QRegion& R);
+
+    // Clipping.
+    void IntersectClip(const QRectF& R);
+    void ExcludeClip(const QRectF& R);
+    void OffsetClip(QPointF By);
+    void CombineClip(const std::optional<QRegion>& R, int Mode);
+
+    // Paths.
+    void BeginPath();
+    void EndPath() { FPathClosed = true; }
+    void AbortPath();
+    void CloseFigure();
+    void FillPath(bool Fill, bool Stroke);
+    void ClipPath(int Mode);
+
+private:
+    HDC FDC;
+    QTransform FBase;
+    bool FMeasuring = false;
+    QRectF FBounds;
+    QTransform FInverseBase;
+    std::vector<TState> FSaved;
+    std::optional<QPainterPath> FPath; // in target pixels
+    bool FPathClosed = false;
+    // The clip the target had before playing (device coordinates of DC).
+    HRGN FTargetClip = nullptr;
+    bool FTargetHasClip = false;
+    int FSavedDC = 0;
+    // Pixel offset of DC's logical origin.
+    QPoint FDeviceOffset;
+    // Objects made for the target, and what they were made of.
+    HPEN FPen = nullptr;
+    HBRUSH FBrush = nullptr;
+    HFONT FFont = nullptr;
+    // Held, so that an object made later at the same address is never taken for them.
+    std::shared_ptr<TObject> FPenOf;
+    std::shared_ptr<TObject> FBrushOf;
+    std::shared_ptr<TObject> FFontOf;
+    double FPenScale = 0;
+    QTransform FFontTransform;
+    bool FClipDirty = false;
+
+    void Prepare(bool Pen, bool Brush, bool Font);
+    void ApplyClip();
+    HPEN MakePen(const TObject* Pen, double Scale);
+    HBRUSH MakeBrush(const TObject* Brush);
+    HFONT MakeFont(const TObject* Font, const QTransform& T);
+    void Draw(const QPainterPath& Logical, bool Fill, bool Stroke);
+    void DrawPixels(const QPainterPath& Pixels, bool Fill, bool Stroke);
+    void Widen(const QRectF& R);
+    QPainterPath ArcPath(const QRectF& R, QPointF Start, QPointF End, TArc Kind) const;
+};
+
+// Plays a Windows metafile's records (Data from the standard header on) onto DC; Frame is the
+// picture's box in the file's logical units and Inch its units per inch.
+void PlayWmf(HDC DC, const uint8_t* Data, size_t Size, const QRect& Frame, int Inch, const QRectF& Dest);
+// Measures a plain Windows metafile: the window its records set, else the bounds of what it draws.
+QRect MeasureWmf(const uint8_t* Data, size_t Size);
+// Plays an enhanced metafile onto DC so that its frame fills Dest.
+void PlayEmf(HDC DC, const uint8_t* Data, size_t Size, const QRectF& Dest);
+
+} // namespace Metafile
