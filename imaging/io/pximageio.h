@@ -792,10 +792,13 @@ public:
     // the call went to a worker, 0 on failure).
     int32_t InsertToFileGif(const AnsiString& nf);
     int32_t InsertToFileTIFF(const AnsiString& nf);
-    // Draws a Windows metafile into the image (metafiles cannot be drawn here: Aborting).
+    // Makes the image a Width x Height drawing of a WMF or EMF file on the Background colour. A
+    // negative side follows the other one in the metafile's proportions, both negative give the
+    // metafile's own size; the larger side is at most 2800 pixels. A file that is no metafile sets
+    // Aborting with the reason; a 0 side draws nothing.
     void ImportMetafile(const AnsiString& nf, int32_t Width, int32_t Height);
-    // Draws a metafile over the image at (X, Y) in Width x Height pixels (metafiles cannot be drawn
-    // here: Aborting, unless Width or Height is 0, which draws nothing).
+    // Draws a metafile over the image at (X, Y) in Width x Height pixels, sized as ImportMetafile
+    // sizes it; what the metafile does not draw keeps the image's pixels. A 0 side draws nothing.
     void MergeMetafile(const AnsiString& nf, int32_t X, int32_t Y, int32_t Width, int32_t Height);
 
     // ---- Scanners (see TPxTWainParams for what is asked of the source) ----

@@ -2,6 +2,8 @@
 // error policy; the stream headers; the dispatch by extension, by file type number and by content
 // through the format table; the multi-image members; the parameter-only reads.
 #include "imaging/io/pximageio_internal.h"
+#include "platform/gui/metafile.h"
+#include "platform/rtl/scopeguard.h"
 
 #include "imaging/io/pxcodecio.h"
 #include "platform/rtl/sysutils.h"
@@ -265,6 +267,10 @@ void TPxImageIO::AfterLoad(const TPxFormat& F, const AnsiString& nf, bool SetVie
 
 int32_t TPxImageIO::LoadMember(int32_t FileType, const AnsiString& nf, TStream* Stream) {
     const TPxFormat* f = FormatOf(FileType);
+    if (f != nullptr && f->FileLoad && Stream == nullptr) {
+        f->FileLoad(*this, nf);
+        return 0;
+    }
     if (f == nullptr || !f->Codec.Read) {
         // Until a format's codec is there, its members behave as for an unknown format.
         UnknownLoad();
@@ -474,14 +480,60 @@ int32_t TPxImageIO::InsertImageMember(int32_t FileType, const AnsiString& nf) {
 
 void TPxImageIO::ImportMetafile(const AnsiString& nf, int32_t Width, int32_t Height) {
     if (ReissueAsync([this, nf, Width, Height] { ImportMetafile(nf, Width, Height); })) return;
-    FAborting.store(false);
-    ResetProgress();
+    if (!StartOperation(false)) return;
     if (Width == 0 || Height == 0) {
         DoFinishWork();
         return;
     }
-    // Windows metafiles need the platform's metafile player, which this system does not have.
-    Unavailable("Windows metafiles cannot be drawn: \"" + nf + "\"");
+    // On a worker, a view's picture is made in a bitmap of the worker's own (see Load).
+    TPxHandedPicture handing;
+    TPxBitmap* into = HandingTarget(handing);
+    TScopeExit stopHanding([this] { FHanding = nullptr; });
+    RunOperation(
+        [&] {
+            ReWrap();
+            FParams->ResetInfo();
+            TMetafile metafile;
+            AnsiString why;
+            if (!Pximageio::ReadMetafileFile(metafile, nf, why)) {
+                FProgress.SetAborting(why);
+                return;
+            }
+            const TSize size = Pximageio::MetafileDrawSize(metafile, Width, Height);
+            if (size.cx <= 0 || size.cy <= 0) {
+                FProgress.SetAborting("The metafile has no size: \"" + nf + "\"");
+                return;
+            }
+            // The whole requested size: a metafile drawn at w x h fills w x h pixels.
+            TPxDibbitmap drawn;
+            drawn.AllocateBits(size.cx, size.cy, 24);
+            if (drawn.GetBits() == nullptr) {
+                FProgress.SetAborting("No memory for a drawing of " + std::to_string(size.cx) + " x " +
+                                      std::to_string(size.cy) + " pixels");
+                return;
+            }
+            FParams->FileName = nf;
+            FParams->FileType = metafile.GetEnhanced() ? ioEMF : ioWMF;
+            FParams->BitsPerSample = 8;
+            FParams->SamplesPerPixel = 3;
+            FParams->Width = size.cx;
+            FParams->Height = size.cy;
+            FParams->DpiX = Pximageio::gSystemDPIX;
+            FParams->DpiY = Pximageio::gSystemDPIY;
+            FParams->ColorMap.clear();
+            if (FAttachedPxImage != nullptr) {
+                if (FHanding != nullptr)
+                    FHanding->Dpi = {FParams->DpiX, FParams->DpiY};
+                else
+                    FAttachedPxImage->SetDPI(FParams->DpiX, FParams->DpiY);
+            }
+            const TColor background = GetBackground();
+            Pximageio::DrawMetafileOn(metafile, drawn, &background);
+            into->RemoveAlphaChannel();
+            into->CopyFromTDibBitmap(&drawn);
+            Update();
+        },
+        nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------------

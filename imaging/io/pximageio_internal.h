@@ -2,6 +2,7 @@
 #pragma once
 
 #include "imaging/io/pximageio.h"
+#include "platform/gui/metafile.h"
 
 #include <functional>
 #include <memory>
@@ -102,6 +103,8 @@ struct TPxFormat {
 
     // Reader, writer, signature test and multi-image routines; empty while the codec is missing.
     TPxCodec Codec{};
+    // A file load that no reader does (the metafile rows draw their file with ImportMetafile).
+    void (*FileLoad)(TPxImageIO& IO, const AnsiString& nf) = nullptr;
 };
 
 // One load or save that the component's frame runs: the format (a table row, or the stand-in of a
@@ -150,5 +153,17 @@ AnsiString HeaderIdent(const uint8_t* Buf, size_t N);
 
 // The 12-byte stream header: identifier at 0, the Int32 length of the image data at 8.
 constexpr int32_t StreamHeaderSize = 12;
+
+// Metafiles: the largest side they are drawn at (pixels).
+constexpr int64_t MaxMetafileSide = 2800;
+// Reads a WMF or EMF file; false, with the reason in Why, for a file that is no readable metafile (a
+// file that cannot be opened raises as other file loads do).
+bool ReadMetafileFile(TMetafile& Metafile, const AnsiString& nf, AnsiString& Why);
+// The size a metafile is drawn at for a requested Width x Height: a negative side follows the other
+// in the metafile's proportions (integer division), both negative give its own size, and the larger
+// side is brought down to MaxMetafileSide keeping the proportions. A side of 0: nothing to draw.
+TSize MetafileDrawSize(const TMetafile& Metafile, int32_t Width, int32_t Height);
+// Draws the metafile stretched over the whole DIB, on the Background colour when one is given.
+void DrawMetafileOn(TMetafile& Metafile, TPxDibbitmap& Dib, const TColor* Background);
 
 } // namespace Pximageio

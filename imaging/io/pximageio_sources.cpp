@@ -113,16 +113,93 @@ void TPxImageIO::LoadFromAVI(int32_t Frame) {
 // ---------------------------------------------------------------------------------------------------
 // Metafiles
 
-void TPxImageIO::MergeMetafile(const AnsiString& nf, [[maybe_unused]] int32_t X, [[maybe_unused]] int32_t Y,
-                               int32_t Width, int32_t Height) {
-    FAborting.store(false);
-    ResetProgress();
+namespace Pximageio {
+
+bool ReadMetafileFile(TMetafile& Metafile, const AnsiString& nf, AnsiString& Why) {
+    try {
+        Metafile.LoadFromFile(nf);
+        return true;
+    } catch (const EInvalidGraphic& e) {
+        Why = e.Message() + ": \"" + nf + "\"";
+        return false;
+    }
+}
+
+TSize MetafileDrawSize(const TMetafile& Metafile, int32_t Width, int32_t Height) {
+    const int64_t mw = Metafile.GetWidth(), mh = Metafile.GetHeight();
+    int64_t w = Width, h = Height;
+    if (Width < 0 && Height < 0) {
+        w = mw;
+        h = mh;
+    } else if (Width < 0) {
+        w = mh != 0 ? h * mw / mh : 0;
+    } else if (Height < 0) {
+        h = mw != 0 ? w * mh / mw : 0;
+    }
+    if (w <= 0 || h <= 0) return TSize{0, 0};
+    if (w > MaxMetafileSide || h > MaxMetafileSide) {
+        if (w < h) {
+            w = w * MaxMetafileSide / h;
+            h = MaxMetafileSide;
+        } else {
+            h = h * MaxMetafileSide / w;
+            w = MaxMetafileSide;
+        }
+    }
+    return TSize{int32_t(w), int32_t(h)};
+}
+
+void DrawMetafileOn(TMetafile& Metafile, TPxDibbitmap& Dib, const TColor* Background) {
+    TCanvas canvas;
+    canvas.SetHandle(Dib.GetHDC());
+    const TRect all{0, 0, Dib.GetWidth(), Dib.GetHeight()};
+    if (Background != nullptr) {
+        canvas.GetBrush()->SetColor(*Background);
+        canvas.FillRect(all);
+    }
+    canvas.StretchDraw(all, &Metafile);
+    canvas.SetHandle(nullptr);
+}
+
+} // namespace Pximageio
+
+void TPxImageIO::MergeMetafile(const AnsiString& nf, int32_t X, int32_t Y, int32_t Width, int32_t Height) {
+    if (!StartOperation(false)) return;
     if (Width == 0 || Height == 0) {
         DoFinishWork();
         return;
     }
-    // Drawing a metafile needs a metafile player, which the platform layer does not have.
-    Unavailable("Windows metafiles cannot be drawn: \"" + nf + "\"");
+    RunOperation(
+        [&] {
+            ReWrap();
+            TMetafile metafile;
+            AnsiString why;
+            if (!Pximageio::ReadMetafileFile(metafile, nf, why)) {
+                FProgress.SetAborting(why);
+                return;
+            }
+            const TSize size = Pximageio::MetafileDrawSize(metafile, Width, Height);
+            if (size.cx <= 0 || size.cy <= 0) {
+                FProgress.SetAborting("The metafile has no size: \"" + nf + "\"");
+                return;
+            }
+            metafile.SetTransparent(true);
+            // The drawing is made in colour over a copy of the place it covers; an image of another
+            // depth becomes a colour one first, so that the drawing lands.
+            if (FWorking->GetPixelFormat() != px24RGB) FWorking->SetPixelFormat(px24RGB);
+            TPxDibbitmap drawn;
+            drawn.AllocateBits(size.cx, size.cy, 24);
+            if (drawn.GetBits() == nullptr) {
+                FProgress.SetAborting("No memory for a drawing of " + std::to_string(size.cx) + " x " +
+                                      std::to_string(size.cy) + " pixels");
+                return;
+            }
+            FWorking->CopyToTDibBitmap(&drawn, X, Y, size.cx, size.cy);
+            Pximageio::DrawMetafileOn(metafile, drawn, nullptr);
+            FWorking->MergeFromTDibBitmap(&drawn, X, Y);
+            Update();
+        },
+        nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -296,8 +296,8 @@ std::vector<TPxFormat> BuiltinFormats() {
                  .AfterLoad = TakePNGBackground,
                  .DescribeParams = DescribePNG,
                  .Codec = Pxpng::Codec()});
-    // Metafiles cannot be drawn here: their file loads fail as unknown, the rest goes through the
-    // registry rows, which read nothing.
+    // Metafiles are drawn, not decoded: their file loads draw them at their own size; their streams
+    // go through the registry rows, which read nothing.
     for (const auto& [type, name, ext, dotted] :
          {std::tuple{int32_t(ioWMF), "Windows Metafile", "WMF", ".wmf"},
           std::tuple{int32_t(ioEMF), "Enhanced Windows Metafile", "EMF", ".emf"}})
@@ -306,7 +306,8 @@ std::vector<TPxFormat> BuiltinFormats() {
                      .Extensions = ext,
                      .Writable = false,
                      .LoadExtensions = {dotted},
-                     .Members = {pxfpLoadFile}});
+                     .Members = {pxfpLoadFile},
+                     .FileLoad = [](TPxImageIO& IO, const AnsiString& nf) { IO.ImportMetafile(nf, -1, -1); }});
     t.push_back({.FileType = ioTGA,
                  .Name = "Targa Bitmap",
                  .Extensions = "TGA;TARGA;VDA;ICB;VST;PIX",

@@ -155,11 +155,16 @@ struct TLineBuilder {
     }
 };
 
-// Renders a path into a coverage mask; returns the mask's image position in At.
-QImage PathMask(const QPainterPath& Path, const QPen* Pen, bool Fill, Qt::FillRule Rule, QPoint& At) {
+// Renders a path into a coverage mask; returns the mask's image position in At. Only the part over
+// the surface S is rendered (nothing outside it could be drawn), so that a shape far larger than its
+// target costs no more than the target.
+QImage PathMask(const QPainterPath& Path, const QPen* Pen, bool Fill, Qt::FillRule Rule, const TSurface& S,
+                QPoint& At) {
     QRectF br = Path.controlPointRect();
     int margin = Pen != nullptr ? int(std::ceil(Pen->widthF())) + 2 : 2;
-    QRect b = br.toAlignedRect().adjusted(-margin, -margin, margin, margin);
+    QRect b = br.toAlignedRect()
+                  .adjusted(-margin, -margin, margin, margin)
+                  .intersected(QRect(0, 0, S.Width, S.Height));
     At = b.topLeft();
     if (b.width() <= 0 || b.height() <= 0 || int64_t(b.width()) * b.height() > (int64_t(1) << 28))
         return QImage();
@@ -230,7 +235,7 @@ void StrokePolylines(TDC& D, const std::vector<std::vector<POINT>>& Lines, bool 
     }
     QPen qp = WidePen(pen);
     QPoint at;
-    QImage m = PathMask(path, &qp, false, Qt::OddEvenFill, at);
+    QImage m = PathMask(path, &qp, false, Qt::OddEvenFill, s, at);
     std::vector<TSpan> spans;
     MaskToSpans(m, at, spans);
     FillSpansRop2(D, s, spans, SolidPattern(ColorToValue(s, pen.Color)), D.S.Rop2);
@@ -254,11 +259,11 @@ void FillAndStroke(TDC& D, const QPainterPath& Path, Qt::FillRule Rule, bool Fil
         }
     }
     QPoint at;
-    QImage outline = pen.Null ? QImage() : PathMask(Path, &qp, false, Rule, at);
+    QImage outline = pen.Null ? QImage() : PathMask(Path, &qp, false, Rule, s, at);
     QImage fill;
     QPoint fat;
     if (!brush.Null) {
-        fill = PathMask(Path, nullptr, true, Rule, fat);
+        fill = PathMask(Path, nullptr, true, Rule, s, fat);
         if (!outline.isNull() && !fill.isNull()) {
             // Remove outline pixels from the fill.
             for (int y = 0; y < fill.height(); ++y) {

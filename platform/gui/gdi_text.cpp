@@ -5,6 +5,7 @@
 #include "platform/gui/gdi_private.h"
 #include "platform/rtl/codepages.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QString>
@@ -121,7 +122,22 @@ std::map<std::string, std::shared_ptr<TFontFace>>& FaceCache() {
     return *c;
 }
 
+// Qt's fonts need an application object. A program that draws text into bitmaps before it has any
+// window, or without windows at all (pxconvert drawing a metafile, the fuzz replays), gets one that
+// draws offscreen (before this, such a program stopped at its first text).
+void EnsureFontSystem() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (QCoreApplication::instance() != nullptr) return;
+        static int argc = 3;
+        static char name[] = "kelvor", platform[] = "-platform", offscreen[] = "offscreen";
+        static char* argv[] = {name, platform, offscreen, nullptr};
+        new QApplication(argc, argv);
+    });
+}
+
 std::shared_ptr<TFontFace> Realize(const LOGFONTW& L) {
+    EnsureFontSystem();
     LOGFONTA a = AnsiLogFont(L);
     std::string family = MapFontName(a.lfFaceName, a.lfPitchAndFamily);
     bool bold = L.lfWeight >= FW_SEMIBOLD;

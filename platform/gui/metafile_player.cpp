@@ -24,7 +24,7 @@ const QRect Unbounded(-(1 << 28), -(1 << 28), 1 << 29, 1 << 29);
 
 int Px(double V) {
     if (!std::isfinite(V)) return 0;
-    return int(std::clamp(std::floor(V + 0.5), -1e8, 1e8));
+    return int(std::clamp(std::floor(V + 0.5), -1e7, 1e7));
 }
 
 POINT ToPoint(QPointF P) {

@@ -1,10 +1,11 @@
 // Content detection of files, the registry's GIF status, the multi-image routines and members, the
-// metafile and scanner members, and the PNG codec on workers.
+// metafile member on workers and the scanner members, and the PNG codec on workers.
 #include "pxpng_fixtures.h"
 
 #include "imaging/io/pxtwain_acquire.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/testsupport.h"
+#include "tests/platform/gui/metafile_builder.h"
 
 #include <mutex>
 
@@ -169,18 +170,12 @@ struct TNoSourceManager {
     ~TNoSourceManager() { Imscan::SetSourceManagerPath(""); }
 };
 
-TEST_F(PxMembers, MetafilesAndScannersAreNotAvailable) {
+TEST_F(PxMembers, ScannersAreNotAvailable) {
     TNoSourceManager noManager;
-    IO.ImportMetafile(Dir.File("drawing.wmf"), 0, 100);
-    EXPECT_FALSE(IO.GetAborting()) << "a zero size asks for nothing";
-    EXPECT_EQ(Counter.Finished, 1);
-    IO.ImportMetafile(Dir.File("drawing.wmf"), 400, -1);
-    EXPECT_TRUE(IO.GetAborting());
-    EXPECT_EQ(Counter.Finished, 2);
-    EXPECT_EQ(IO.GetPxBitmap()->GetWidth(), 6) << "the image is kept";
     EXPECT_FALSE(IO.Acquire());
     EXPECT_TRUE(IO.GetAborting());
-    EXPECT_EQ(Counter.Finished, 3);
+    EXPECT_EQ(Counter.Finished, 1);
+    EXPECT_EQ(IO.GetPxBitmap()->GetWidth(), 6) << "the image is kept";
     EXPECT_FALSE(IO.SelectAcquireSource());
 }
 
@@ -200,6 +195,8 @@ TEST_F(PxMembers, MembersOnWorkers) {
         EXPECT_EQ(io.GetThreadsCount(), 0);
         EXPECT_EQ(counter.Finished, 2);
     }
+    Mftest::TEmfBuilder drawing(10, 10);
+    WriteAll(Dir.File("drawing.emf"), drawing.Bytes());
     io.ImportMetafile(Dir.File("drawing.emf"), 10, 10);
     io.LoadFromFilePNG(Png);
     io.WaitThreads(false);

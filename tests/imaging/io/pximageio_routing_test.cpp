@@ -140,11 +140,15 @@ TEST_F(PxRouting, MembersOfFormatsWithoutCodecActAsUnknown) {
     EXPECT_TRUE(IO.GetAborting());
     EXPECT_EQ(s.GetSize(), 0);
     EXPECT_EQ(Counter.Finished, 2);
-    // An address nothing answers at fails (port 1 of the loopback address refuses at once), and
-    // metafiles are not loaded in this build.
-    for (const char* name : {"HTTP://127.0.0.1:1/a.png", "drawing.wmf", "drawing.EMF"}) {
+    // An address nothing answers at fails (port 1 of the loopback address refuses at once).
+    IO.SetAborting(false);
+    IO.LoadFromFile("HTTP://127.0.0.1:1/a.png");
+    EXPECT_TRUE(IO.GetAborting());
+    EXPECT_EQ(Counter.Finished, 3);
+    // Metafiles are drawn through ImportMetafile: one that is missing raises as a missing file does.
+    for (const char* name : {"drawing.wmf", "drawing.EMF"}) {
         IO.SetAborting(false);
-        IO.LoadFromFile(name);
+        EXPECT_THROW(IO.LoadFromFile(Dir.File(name)), EFOpenError) << name;
         EXPECT_TRUE(IO.GetAborting()) << name;
     }
     EXPECT_EQ(Counter.Finished, 5);

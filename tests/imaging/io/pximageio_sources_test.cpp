@@ -537,14 +537,18 @@ TEST_F(PxSources, AdjustDpiMakesPixelsSquare) {
     EXPECT_EQ(b.GetAlphaChannel()->GetPixels_ie8(9, 5), 0);
 }
 
-// No metafile player here: both members fail, except for a size of 0, which draws nothing.
-TEST_F(PxSources, MetafilesCannotBeDrawn) {
+// Metafiles: a size of 0 draws nothing; a file that is no metafile fails and keeps the image (the
+// drawing itself is tested in pximageio_metafile_test).
+TEST_F(PxSources, MetafileFailuresKeepTheImage) {
     FillPattern24(*IO.GetPxBitmap(), 4, 4);
-    IO.MergeMetafile("drawing.emf", 0, 0, 10, 10);
+    TScratchFolder dir;
+    const std::string notMetafile = dir.File("drawing.emf");
+    WriteAll(notMetafile, {'n', 'o', 't', ' ', 'a', ' ', 'm', 'e', 't', 'a', 'f', 'i', 'l', 'e'});
+    IO.MergeMetafile(notMetafile, 0, 0, 10, 10);
     EXPECT_TRUE(IO.GetAborting());
-    IO.ImportMetafile("drawing.wmf", 10, 10);
+    IO.ImportMetafile(notMetafile, 10, 10);
     EXPECT_TRUE(IO.GetAborting());
-    IO.MergeMetafile("drawing.emf", 0, 0, 0, 10);
+    IO.MergeMetafile(notMetafile, 0, 0, 0, 10);
     EXPECT_FALSE(IO.GetAborting());
     EXPECT_EQ(Counter.Finished, 3);
     EXPECT_EQ(IO.GetPxBitmap()->GetWidth(), 4);

@@ -1,12 +1,14 @@
 // The thumbnail view's loading: background loads of the visible cells on the pool, what a scroll drops
 // and cancels, the thread the results and events arrive on, destroying the view in the middle of loads,
-// the missing-file picture, JPEG thumbnails with their full size, and the store operations.
+// the missing-file picture, JPEG thumbnails with their full size, metafile thumbnails, and the store
+// operations.
 #include "pxmview_fixtures.h"
 
 #include "imaging/views/pxmview_load.h"
 #include "platform/gui/graphics.h"
 #include "platform/rtl/syncobjs.h"
 #include "tests/imaging/io/pxio_fixtures.h"
+#include "tests/platform/gui/metafile_builder.h"
 #include "tests/support/waitfor.h"
 
 #include <gtest/gtest.h>
@@ -336,6 +338,30 @@ TEST_F(PxMViewLoad, AJpegLoadedInTheBackgroundIsDecodedReducedAndReportsItsFullS
     EXPECT_EQ(View->GetImageHeight(0), 55);
     EXPECT_EQ(View->GetImageOriginalWidth(0), 1810);
     EXPECT_EQ(View->GetImageOriginalHeight(0), 1000);
+}
+
+// Windows and enhanced metafiles are drawn in the background at their own size.
+TEST_F(PxMViewLoad, MetafilesAreDrawnInTheBackgroundAtTheirOwnSize) {
+    Mftest::TWmfBuilder wmf(0, 0, 200, 100);
+    wmf.Window(0, 0, 200, 100).Select(wmf.Pen(0, 0, 0x0000FF)).Select(wmf.Brush(0, 0x0000FF)).Rectangle(0, 0, 100, 100);
+    Mftest::TEmfBuilder emf(200, 100);
+    emf.Select(emf.Pen(0, 0, 0x0000FF)).Select(emf.Brush(0, 0x0000FF)).Ints(43, {0, 0, 100, 100});
+    WriteAll(Dir.File("drawing.wmf"), wmf.Bytes());
+    WriteAll(Dir.File("drawing.emf"), emf.Bytes());
+    View->SetImageFileName(View->AppendImage(), Dir.File("drawing.wmf"));
+    View->SetImageFileName(View->AppendImage(), Dir.File("drawing.emf"));
+    View->Deselect();
+    ASSERT_TRUE(GuiTest::PumpUntil([&] { return Stored(0) && Stored(1); }));
+    for (int32_t i : {0, 1}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(View->GetImageOriginalWidth(i), 200);
+        EXPECT_EQ(View->GetImageOriginalHeight(i), 100);
+        EXPECT_EQ(View->GetImageWidth(i), 100);
+        EXPECT_EQ(View->GetImageHeight(i), 50);
+        TPxBitmap got;
+        View->CopyToPxBitmap(i, &got);
+        EXPECT_EQ(got.GetPixels_ie24RGB(10, 25), (TRGB{0, 0, 255})) << "the red left half";
+    }
 }
 
 TEST_F(PxMViewLoad, SetImageRectClampsEachCornerIntoTheBitmapAtBothEnds) {

@@ -34,3 +34,13 @@ expect(1 "cannot save .*no-such-folder/out.png: " ${good} ${WORK}/no-such-folder
 if(EXISTS ${WORK}/out.png OR EXISTS ${WORK}/out.xyz)
     message(FATAL_ERROR "a failed conversion left a file behind")
 endif()
+
+# Metafiles are drawn at their own size; a damaged one is refused with the reason.
+expect(0 "" ${SOURCE}/tests/data/fuzz/metafile_loadfrombytes_fuzz/emf_shapes.emf ${WORK}/drawing.png)
+file(READ ${WORK}/drawing.png head LIMIT 4 HEX)
+if(NOT head STREQUAL "89504e47")
+    message(FATAL_ERROR "drawing.png is not a PNG file: ${head}")
+endif()
+expect(0 "" ${SOURCE}/tests/data/fuzz/metafile_loadfrombytes_fuzz/wmf_text.wmf ${WORK}/text.bmp)
+expect(1 "cannot load .*bad_signature.emf: Invalid metafile" ${SOURCE}/tests/data/malformed/metafile/bad_signature.emf
+       ${WORK}/bad.png)
