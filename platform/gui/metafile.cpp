@@ -41,9 +41,8 @@ uint32_t WalkWmf(TByteReader R) {
     const uint16_t headerWords = R.ReadU16LE();
     if ((type != 1 && type != 2) || headerWords != 9) Refuse("not a Windows metafile header");
     R.Skip(2);
-    R.ReadU32LE(); // the size it claims; the walk finds the real one
-    const uint16_t objects = R.ReadU16LE();
-    if (objects > MaxObjects) Refuse("too many objects");
+    // The size it claims and its object count: the walk finds the real size, and a 16-bit count is
+    // below the table's limit.
     R.Seek(WmfHeaderSize);
     uint64_t n = 1;
     while (R.Remaining() >= 6) {
@@ -95,8 +94,6 @@ TFileInfo Inspect(const uint8_t* Data, size_t Size) {
         if (r.ReadU32LE() != EmfSignature) Refuse("not an enhanced metafile signature");
         r.Skip(8);
         const uint32_t records = r.ReadU32LE();
-        const uint16_t handles = r.ReadU16LE();
-        if (handles > MaxObjects) Refuse("too many objects");
         CheckedSide(fl, fr, "width");
         CheckedSide(ft, fb, "height");
         info.Enhanced = true;
@@ -216,7 +213,12 @@ void TMetafile::Clear() {
 }
 
 void TMetafile::LoadFromBytes(const uint8_t* Data, size_t Size) {
-    const TFileInfo info = Inspect(Data, Size);
+    TFileInfo info;
+    try {
+        info = Inspect(Data, Size);
+    } catch (const EReadError&) {
+        Refuse("the file ends inside its header");
+    }
     FData.assign(Data, Data + Size);
     FEnhanced = info.Enhanced;
     FRecordCount = info.Records;

@@ -518,7 +518,7 @@ void TPlayer::DrawPixels(const QPainterPath& Pixels, bool Fill, bool Stroke) {
 
 void TPlayer::Draw(const QPainterPath& Logical, bool Fill, bool Stroke) {
     const QPainterPath p = Transform().map(Logical);
-    if (FPath) {
+    if (Recording()) {
         FPath->addPath(p);
         return;
     }
@@ -527,13 +527,13 @@ void TPlayer::Draw(const QPainterPath& Logical, bool Fill, bool Stroke) {
 
 void TPlayer::MoveTo(QPointF P) {
     S.CurPos = P;
-    if (FPath) FPath->moveTo(Map(P));
+    if (Recording()) FPath->moveTo(Map(P));
 }
 
 void TPlayer::LineTo(QPointF P) {
     const QPointF a = Map(S.CurPos), b = Map(P);
     S.CurPos = P;
-    if (FPath) {
+    if (Recording()) {
         if (FPath->elementCount() == 0) FPath->moveTo(a);
         FPath->lineTo(b);
         return;
@@ -561,8 +561,8 @@ void TPlayer::Poly(const std::vector<std::vector<QPointF>>& Figures, bool Closed
             path.lineTo(f[i]);
         if (Closed) path.closeSubpath();
     }
-    if (FPath || FMeasuring || !Closed) {
-        if (!FPath && !Closed) {
+    if (Recording() || FMeasuring || !Closed) {
+        if (!Recording() && !Closed) {
             // Open lines keep the drawing layer's line rules: the last point is left out.
             DrawPixels(Transform().map(path), false, true);
             return;
@@ -582,7 +582,7 @@ void TPlayer::Bezier(const std::vector<QPointF>& Points, bool FromCurrent) {
         path.cubicTo(Points[i], Points[i + 1], Points[i + 2]);
     if (FromCurrent) S.CurPos = path.currentPosition();
     const QPainterPath p = Transform().map(path);
-    if (FPath) {
+    if (Recording()) {
         // The curve goes on from where the figure is.
         if (FromCurrent && FPath->elementCount() > 0)
             FPath->connectPath(p);
@@ -594,7 +594,7 @@ void TPlayer::Bezier(const std::vector<QPointF>& Points, bool FromCurrent) {
 }
 
 void TPlayer::Rect(const QRectF& R) {
-    if (FPath || FMeasuring || !Upright()) {
+    if (Recording() || FMeasuring || !Upright()) {
         QPainterPath p;
         p.addPolygon(QPolygonF(R.normalized()));
         p.closeSubpath();
@@ -607,7 +607,7 @@ void TPlayer::Rect(const QRectF& R) {
 }
 
 void TPlayer::RoundRect(const QRectF& R, double W, double H) {
-    if (FPath || FMeasuring || !Upright()) {
+    if (Recording() || FMeasuring || !Upright()) {
         QPainterPath p;
         p.addRoundedRect(R.normalized(), std::abs(W) / 2, std::abs(H) / 2);
         Draw(p, true, true);
@@ -621,7 +621,7 @@ void TPlayer::RoundRect(const QRectF& R, double W, double H) {
 }
 
 void TPlayer::Ellipse(const QRectF& R) {
-    if (FPath || FMeasuring || !Upright()) {
+    if (Recording() || FMeasuring || !Upright()) {
         QPainterPath p;
         p.addEllipse(R.normalized());
         Draw(p, true, true);
@@ -674,7 +674,7 @@ void TPlayer::ArcShape(const QRectF& R, QPointF Start, QPointF End, TArc Kind) {
         Draw(p, false, true);
         return;
     }
-    if (FPath || FMeasuring || !Upright()) {
+    if (Recording() || FMeasuring || !Upright()) {
         Draw(ArcPath(R, Start, End, Kind), Kind != TArc::Arc, true);
         return;
     }
@@ -705,21 +705,21 @@ void TPlayer::AngleArc(QPointF Centre, double Radius, double Start, double Sweep
 
 void TPlayer::SetPixel(QPointF P, COLORREF Color) {
     const POINT p = ToPoint(Map(P));
-    if (FMeasuring || FPath) return;
+    if (FMeasuring || Recording()) return;
     Prepare(false, false, false);
     Windows::SetPixelV(FDC, p.X, p.Y, Resolve(Color));
 }
 
 void TPlayer::FloodFill(QPointF P, COLORREF Color, bool Surface) {
     const POINT p = ToPoint(Map(P));
-    if (FMeasuring || FPath) return;
+    if (FMeasuring || Recording()) return;
     Prepare(false, true, false);
     ExtFloodFill(FDC, p.X, p.Y, Resolve(Color), Surface ? FLOODFILLSURFACE : FLOODFILLBORDER);
 }
 
 void TPlayer::Text(QPointF At, const std::u16string& Chars, uint32_t Options,
                    const std::optional<QRectF>& Box, const std::vector<double>& Dx) {
-    if (FPath) return;
+    if (Recording()) return;
     const bool updateCP = (S.TextAlign & TA_UPDATECP) != 0;
     const QPointF ref = Map(updateCP ? S.CurPos : At);
     std::optional<QRect> box;
@@ -767,7 +767,7 @@ void TPlayer::Blit(const QRectF& Dest, const TDib* Dib, const QRectF& Source, ui
         a = box.topLeft();
         b = box.bottomRight();
     }
-    if (FMeasuring || FPath) return;
+    if (FMeasuring || Recording()) return;
     const int x = Px(a.x()), y = Px(a.y()), w = Px(b.x()) - x, h = Px(b.y()) - y;
     if (w == 0 || h == 0) return;
     Prepare(false, true, false);
@@ -800,7 +800,7 @@ QRegion TPlayer::RegionOf(const std::vector<QRect>& Rects, bool Device) {
 }
 
 void TPlayer::FillRegion(const QRegion& R, const std::shared_ptr<TObject>& Brush) {
-    if (FMeasuring || FPath || !Brush || Brush->Kind != TObjectKind::Brush) return;
+    if (FMeasuring || Recording() || !Brush || Brush->Kind != TObjectKind::Brush) return;
     Prepare(false, false, false);
     HBRUSH b = MakeBrush(Brush.get());
     if (b == nullptr) return;
@@ -811,7 +811,7 @@ void TPlayer::FillRegion(const QRegion& R, const std::shared_ptr<TObject>& Brush
 }
 
 void TPlayer::FrameRegion(const QRegion& R, const std::shared_ptr<TObject>& Brush, QPointF Size) {
-    if (FMeasuring || FPath || !Brush || Brush->Kind != TObjectKind::Brush) return;
+    if (FMeasuring || Recording() || !Brush || Brush->Kind != TObjectKind::Brush) return;
     Prepare(false, false, false);
     HBRUSH b = MakeBrush(Brush.get());
     if (b == nullptr) return;
@@ -824,7 +824,7 @@ void TPlayer::FrameRegion(const QRegion& R, const std::shared_ptr<TObject>& Brus
 }
 
 void TPlayer::InvertRegion(const QRegion& R) {
-    if (FMeasuring || FPath) return;
+    if (FMeasuring || Recording()) return;
     Prepare(false, false, false);
     HRGN h = RegionHandle(R);
     InvertRgn(FDC, h);
@@ -897,7 +897,7 @@ void TPlayer::AbortPath() {
 }
 
 void TPlayer::CloseFigure() {
-    if (FPath) FPath->closeSubpath();
+    if (Recording()) FPath->closeSubpath();
 }
 
 void TPlayer::FillPath(bool Fill, bool Stroke) {

@@ -174,6 +174,8 @@ protected:
     // Paths.
     void BeginPath();
     void EndPath() { FPathClosed = true; }
+    // Whether drawing goes into the path: between its BeginPath and EndPath.
+    bool Recording() const { return FPath.has_value() && !FPathClosed; }
     void AbortPath();
     void CloseFigure();
     void FillPath(bool Fill, bool Stroke);

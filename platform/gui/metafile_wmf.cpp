@@ -121,12 +121,12 @@ public:
     bool FOrgSeen = false;
 
     void Play(TByteReader R) {
-        const uint16_t headerWords = [&] {
-            TByteReader h = R;
-            h.Skip(2);
-            return h.ReadU16LE();
-        }();
-        R.Seek(uint64_t(headerWords) * 2);
+        // The header's size in words (the file check made sure it is there).
+        TByteReader h = R;
+        h.Skip(2);
+        const uint64_t headerBytes = uint64_t(h.ReadU16LE()) * 2;
+        if (headerBytes > R.Size()) return;
+        R.Seek(headerBytes);
         uint64_t count = 0;
         while (R.Remaining() >= 6 && count++ < MaxRecords) {
             const uint64_t words = R.ReadU32LE();
@@ -538,13 +538,21 @@ void TWmfPlayer::Record(uint16_t Function, TByteReader& P, uint64_t Words) {
 
 void PlayWmf(HDC DC, const uint8_t* Data, size_t Size, const QRect& Frame, int Inch, const QRectF& Dest) {
     Wmfrecords::TWmfPlayer p(DC, Frame, Inch, Dest);
-    p.Play(TByteReader(Data, Size));
+    try {
+        p.Play(TByteReader(Data, Size));
+    } catch (const EReadError&) {
+        // A header cut short: nothing more to draw.
+    }
 }
 
 QRect MeasureWmf(const uint8_t* Data, size_t Size) {
     // Played in its own units without a target: the window it sets, else what it draws.
     Wmfrecords::TWmfPlayer p(nullptr, QRect(0, 0, 1, 1), 96, QRectF(0, 0, 1, 1));
-    p.Play(TByteReader(Data, Size));
+    try {
+        p.Play(TByteReader(Data, Size));
+    } catch (const EReadError&) {
+        return QRect();
+    }
     if (p.FWindowSeen && p.FWindowSeen->width() != 0 && p.FWindowSeen->height() != 0)
         return p.FWindowSeen->normalized().toAlignedRect();
     return p.Bounds().toAlignedRect();
