@@ -301,13 +301,14 @@ std::vector<TPxFormat> BuiltinFormats() {
     for (const auto& [type, name, ext, dotted] :
          {std::tuple{int32_t(ioWMF), "Windows Metafile", "WMF", ".wmf"},
           std::tuple{int32_t(ioEMF), "Enhanced Windows Metafile", "EMF", ".emf"}})
-        t.push_back({.FileType = type,
-                     .Name = name,
-                     .Extensions = ext,
-                     .Writable = false,
-                     .LoadExtensions = {dotted},
-                     .Members = {pxfpLoadFile},
-                     .FileLoad = [](TPxImageIO& IO, const AnsiString& nf) { IO.ImportMetafile(nf, -1, -1); }});
+        t.push_back(
+            {.FileType = type,
+             .Name = name,
+             .Extensions = ext,
+             .Writable = false,
+             .LoadExtensions = {dotted},
+             .Members = {pxfpLoadFile},
+             .FileLoad = [](TPxImageIO& IO, const AnsiString& nf) { IO.ImportMetafile(nf, -1, -1); }});
     t.push_back({.FileType = ioTGA,
                  .Name = "Targa Bitmap",
                  .Extensions = "TGA;TARGA;VDA;ICB;VST;PIX",

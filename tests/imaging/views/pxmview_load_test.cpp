@@ -343,7 +343,10 @@ TEST_F(PxMViewLoad, AJpegLoadedInTheBackgroundIsDecodedReducedAndReportsItsFullS
 // Windows and enhanced metafiles are drawn in the background at their own size.
 TEST_F(PxMViewLoad, MetafilesAreDrawnInTheBackgroundAtTheirOwnSize) {
     Mftest::TWmfBuilder wmf(0, 0, 200, 100);
-    wmf.Window(0, 0, 200, 100).Select(wmf.Pen(0, 0, 0x0000FF)).Select(wmf.Brush(0, 0x0000FF)).Rectangle(0, 0, 100, 100);
+    wmf.Window(0, 0, 200, 100)
+        .Select(wmf.Pen(0, 0, 0x0000FF))
+        .Select(wmf.Brush(0, 0x0000FF))
+        .Rectangle(0, 0, 100, 100);
     Mftest::TEmfBuilder emf(200, 100);
     emf.Select(emf.Pen(0, 0, 0x0000FF)).Select(emf.Brush(0, 0x0000FF)).Ints(43, {0, 0, 100, 100});
     WriteAll(Dir.File("drawing.wmf"), wmf.Bytes());

@@ -463,6 +463,19 @@ std::vector<uint8_t> EmfMapping() {
     return b.Bytes();
 }
 
+// Tenths of a millimetre with the y axis up (libemf2svg does not scale isotropic windows: those are
+// tested on their own).
+std::vector<uint8_t> EmfMetric() {
+    TEmfBuilder b(200, 100);
+    b.Page();
+    b.Select(NullPen).Select(b.Brush(0, Blue));
+    b.Ints(EMR_SETMAPMODE, {2});
+    b.Ints(EMR_RECTANGLE, {20, -150, 120, -250});
+    b.Select(b.Brush(0, Red));
+    b.Ints(EMR_ELLIPSE, {150, -20, 400, -220});
+    return b.Bytes();
+}
+
 std::vector<uint8_t> EmfWorldTransform() {
     TEmfBuilder b(200, 100);
     b.Page();
@@ -552,6 +565,7 @@ const std::vector<TCase>& Cases() {
         {"emf_arcs", TTool::Emf, [] { return EmfArcs(false); }},
         {"emf_polygons", TTool::Emf, EmfPolygons},
         {"emf_mapping", TTool::Emf, EmfMapping},
+        {"emf_metric", TTool::Emf, EmfMetric},
         {"emf_world", TTool::Emf, EmfWorldTransform},
         {"emf_paths", TTool::Emf, EmfPaths},
         {"emf_clip", TTool::Emf, EmfClipAndStates},

@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -199,6 +200,31 @@ TEST(MetafileDraw, PaletteColoursAndPaper) {
     EXPECT_EQ(Pixel(out, 5, 5), clBlue);
 }
 
+// An isotropic window takes the smaller of the two scales its viewport asks for, on both axes; an
+// anisotropic one takes each.
+TEST(MetafileDraw, IsotropicAndAnisotropicWindows) {
+    for (const int mode : {7, 8}) {
+        SCOPED_TRACE(mode);
+        TEmfBuilder b(100, 100);
+        b.Ints(17, {mode}).Ints(9, {100, 100}).Ints(11, {100, 50}).Ints(10, {-20, 0});
+        b.Select(0x80000008u).Select(b.Brush(0, 0x0000FF)).Ints(43, {0, 0, 100, 100});
+        auto m = Loaded(b.Bytes());
+        TBitmap out;
+        Paper(out, 100, 100, clWhite);
+        out.GetCanvas()->Draw(0, 0, m.get());
+        // Window x 0..100 lands at (x + 20) times the x scale, y 0..100 at y times the y scale: a half
+        // both ways when isotropic, 1 and a half when anisotropic.
+        const int left = mode == 7 ? 10 : 20, right = mode == 7 ? 60 : 120, bottom = 50;
+        EXPECT_EQ(Pixel(out, left + 1, 1), clRed);
+        EXPECT_EQ(Pixel(out, left - 1, 1), clWhite);
+        EXPECT_EQ(Pixel(out, std::min(right, 100) - 2, bottom - 2), clRed);
+        EXPECT_EQ(Pixel(out, left + 5, bottom + 1), clWhite);
+        if (right < 100) {
+            EXPECT_EQ(Pixel(out, right + 1, 10), clWhite);
+        }
+    }
+}
+
 // Text in the metafile's colour at its reference point, in ANSI and wide forms.
 TEST(MetafileDraw, TextAtItsReferencePoint) {
     TWmfBuilder w(0, 0, 100, 40);
@@ -222,6 +248,95 @@ TEST(MetafileDraw, TextAtItsReferencePoint) {
         EXPECT_NEAR(left, 52, 3) << "the text starts at its reference point";
         EXPECT_GE(top, 10) << "the reference point is the top of the text's cell";
         EXPECT_LE(bottom, 32);
+    }
+}
+
+// Text alignment places the text around its reference point; an opaque background fills the text's
+// cell with the background colour.
+TEST(MetafileDraw, TextAlignmentAndBackground) {
+    constexpr uint16_t META_SETTEXTALIGN = 0x012E, META_SETBKCOLOR = 0x0201, META_SETBKMODE = 0x0102;
+    struct TRow {
+        uint16_t Align;
+        bool LeftOfPoint, AbovePoint;
+    };
+    for (const TRow& r :
+         {TRow{0, false, false}, TRow{2, true, false}, TRow{8, false, true}, TRow{10, true, true}}) {
+        SCOPED_TRACE(r.Align);
+        TWmfBuilder w(0, 0, 100, 60);
+        w.Window(0, 0, 100, 60).Select(w.Font(-16, 400, "Arial")).Colour(META_SETTEXTCOLOR, 0x0000FF);
+        w.Colour(META_SETBKCOLOR, 0x00FF00).Record(META_SETBKMODE, {2}).Record(META_SETTEXTALIGN, {r.Align});
+        w.TextOut(50, 30, "HH");
+        auto m = Loaded(w.Bytes());
+        TBitmap out;
+        Paper(out, 100, 60, clWhite);
+        out.GetCanvas()->Draw(0, 0, m.get());
+        int left = 100, right = -1, top = 60, bottom = -1, lime = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 100; ++x) {
+                const TColor c = Pixel(out, x, y);
+                if (c == clWhite) continue;
+                lime += c == clLime;
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        EXPECT_GT(lime, 50) << "the cell behind the text is the background colour";
+        EXPECT_EQ(right < 50, r.LeftOfPoint) << left << ".." << right;
+        EXPECT_EQ(left >= 50, !r.LeftOfPoint);
+        EXPECT_EQ(bottom < 30, r.AbovePoint) << top << ".." << bottom;
+        EXPECT_EQ(top >= 30, !r.AbovePoint);
+    }
+}
+
+// The bitmap records put a 2 x 2 chart (red, lime over blue, yellow) where they say, at its own size
+// or stretched.
+TEST(MetafileDraw, BitmapRecordsPlaceTheirPictures) {
+    const std::vector<uint8_t> chart = PackedDib24(2, 2, [](int x, int y) {
+        static const uint32_t c[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00};
+        return c[y * 2 + x];
+    });
+    const std::vector<uint8_t> header(chart.begin(), chart.begin() + 40),
+        bits(chart.begin() + 40, chart.end());
+    constexpr uint32_t SrcCopy = 0x00CC0020;
+    TWmfBuilder w(0, 0, 40, 40);
+    w.Window(0, 0, 40, 40);
+    w.Record(0x0940, {0x0020, 0x00CC, 0, 0, 2, 2, 4, 4}, chart);          // DIBBITBLT
+    w.Record(0x0B41, {0x0020, 0x00CC, 2, 2, 0, 0, 20, 20, 0, 10}, chart); // DIBSTRETCHBLT
+    w.Record(0x0D33, {0, 2, 0, 0, 0, 2, 2, 30, 4}, chart);                // SETDIBTODEV
+    TEmfBuilder e(40, 40);
+    const auto blt = [&](uint32_t Type, int X, int Y, int W, int H) {
+        TBytes p;
+        p.I32(0).I32(0).I32(40).I32(40).I32(X).I32(Y).I32(W).I32(H).U32(SrcCopy).I32(0).I32(0);
+        p.F32(1).F32(0).F32(0).F32(1).F32(0).F32(0).U32(0xFFFFFF).U32(0);
+        const uint32_t fixed = Type == 77 ? 108 : 100;
+        p.U32(fixed).U32(40).U32(fixed + 40).U32(uint32_t(bits.size()));
+        if (Type == 77) p.I32(2).I32(2);
+        p.Add(header).Add(bits);
+        e.Record(Type, p.B);
+    };
+    blt(76, 4, 4, 2, 2);    // BITBLT
+    blt(77, 10, 0, 20, 20); // STRETCHBLT
+    TBytes d;
+    d.I32(0).I32(0).I32(40).I32(40).I32(4).I32(30).I32(0).I32(0).I32(2).I32(2);
+    d.U32(76).U32(40).U32(116).U32(uint32_t(bits.size())).U32(0).U32(0).U32(2).Add(header).Add(bits);
+    e.Record(80, d.B); // SETDIBITSTODEVICE
+    for (const auto& bytes : {w.Bytes(), e.Bytes()}) {
+        auto m = Loaded(bytes);
+        TBitmap out;
+        Paper(out, 40, 40, clWhite);
+        out.GetCanvas()->Draw(0, 0, m.get());
+        for (auto [x, y, colour] : {std::tuple{4, 4, clRed},
+                                    {5, 4, clLime},
+                                    {4, 5, clBlue},
+                                    {5, 5, clYellow},
+                                    {6, 6, clWhite},
+                                    {10, 0, clRed},
+                                    {29, 0, clLime},
+                                    {10, 19, clBlue},
+                                    {29, 19, clYellow},
+                                    {30, 10, clWhite},
+                                    {4, 30, clRed},
+                                    {5, 31, clYellow}})
+            EXPECT_EQ(Pixel(out, x, y), colour) << x << "," << y;
     }
 }
 
