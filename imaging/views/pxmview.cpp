@@ -7,7 +7,6 @@
 #include "imaging/views/pxmview_load.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/graphics.h"
-#include "platform/gui/paintcheck.h"
 #include "platform/rtl/syncobjs.h"
 #include "platform/rtl/typinfo.h"
 
@@ -97,7 +96,7 @@ TPxImageMView::~TPxImageMView() {
     // The loads end before anything they store into goes.
     ClearThreadsAndRequests();
     FLoader.reset();
-    FDestroying = true;
+    FParts.State.Activity.Destroying = true;
     {
         Pxdefs::TThreadLock lock;
         for (auto& info : FImages)
@@ -125,9 +124,15 @@ void TPxImageMView::FreeImage(TPxImageInfo& Info) {
 }
 
 void TPxImageMView::ReportListOp(int32_t Op, int32_t Index) {
-    FView.LastOp = Op;
-    FView.LastOpIdx = Index;
+    FParts.State.LastOp = Op;
+    FParts.State.LastOpIdx = Index;
     CallBitmapChangeEvents();
+}
+
+void TPxImageMView::ListChanged(const char* What) {
+    FParts.Changed(What, pcNone);
+    FParts.ScheduleLayout();
+    FParts.Layout.PicturesStale = true;
 }
 
 void TPxImageMView::InsertImageEx(int32_t Index) {
@@ -139,7 +144,7 @@ void TPxImageMView::InsertImageEx(int32_t Index) {
         at = std::clamp(Index, 0, GetImageCount());
         FImages.insert(FImages.begin() + at, std::move(info));
     }
-    FLayout.Stale = true;
+    ListChanged("InsertImageEx");
     ReportListOp(1, at);
     Update();
 }
@@ -153,9 +158,9 @@ void TPxImageMView::InsertImage(int32_t Index) {
         at = std::clamp(Index, 0, GetImageCount());
         FImages.insert(FImages.begin() + at, std::move(info));
     }
-    FLayout.Stale = true;
+    ListChanged("InsertImage");
     SetSelectedItemNU(at);
-    ReportListOp(1, FView.SelectedItem);
+    ReportListOp(1, FParts.State.SelectedItem);
     Update();
 }
 
@@ -168,15 +173,14 @@ int32_t TPxImageMView::AppendImage() {
 bool TPxImageMView::DeleteImageNU(int32_t Index) {
     if (Index < 0 || Index >= GetImageCount()) return false;
     StopPlayingForList();
-    const int32_t s = FView.SelectedItem;
+    const int32_t s = FParts.State.SelectedItem;
     DeselectNU();
     {
         Pxdefs::TThreadLock lock;
         FreeImage(*FImages[size_t(Index)]);
         FImages.erase(FImages.begin() + Index);
     }
-    FLayout.Stale = true;
-    FLayout.PicturesStale = true;
+    ListChanged("DeleteImage");
     // The same image stays selected; the deleted last one hands the selection to the new last.
     int32_t next = s;
     if (Index == s && s == GetImageCount())
@@ -194,7 +198,7 @@ void TPxImageMView::DeleteImage(int32_t Index) {
 
 void TPxImageMView::DeleteSelectedImages() {
     MultiSelectSortList();
-    const std::vector<int32_t> doomed = FSelection.List;
+    const std::vector<int32_t> doomed = FParts.State.Selection.List;
     for (auto i = doomed.rbegin(); i != doomed.rend(); ++i)
         DeleteImageNU(*i);
     Update();
@@ -203,7 +207,7 @@ void TPxImageMView::DeleteSelectedImages() {
 void TPxImageMView::MoveImage(int32_t Index, int32_t NewIndex) {
     if (Index < 0 || Index >= GetImageCount() || NewIndex < 0 || Index == NewIndex) return;
     StopPlayingForList();
-    const int32_t s = FView.SelectedItem;
+    const int32_t s = FParts.State.SelectedItem;
     DeselectNU();
     {
         Pxdefs::TThreadLock lock;
@@ -214,8 +218,7 @@ void TPxImageMView::MoveImage(int32_t Index, int32_t NewIndex) {
         else
             FImages.insert(FImages.begin() + std::min(NewIndex, GetImageCount()), std::move(info));
     }
-    FLayout.Stale = true;
-    FLayout.PicturesStale = true;
+    ListChanged("MoveImage");
     SetSelectedItemNU(Index == s ? NewIndex : s);
     Update();
 }
@@ -229,11 +232,10 @@ void TPxImageMView::Clear() {
             FreeImage(*info);
         FImages.clear();
         FImageStore = std::make_unique<TPxVirtualDIBList>();
-        FImageStore->SetMappedLimit(FStore.ImageCacheSize);
+        FImageStore->SetMappedLimit(FParts.Options.Store.ImageCacheSize);
         FRenderCache = std::make_unique<TPxVirtualDIBList>();
     }
-    FLayout.Stale = true;
-    FLayout.PicturesStale = true;
+    ListChanged("Clear");
     Update();
 }
 
@@ -316,7 +318,8 @@ void TPxImageMView::SetImageFileName(int32_t Index, const AnsiString& Value) {
     Pxdefs::TThreadLock lock;
     info->FileName = Value;
     info->ID = -1;
-    FLayout.PicturesStale = true;
+    FParts.Changing("SetImageFileName");
+    FParts.Layout.PicturesStale = true;
 }
 
 int32_t TPxImageMView::GetImageID(int32_t Index) const {
@@ -330,7 +333,8 @@ void TPxImageMView::SetImageID(int32_t Index, int32_t Value) {
     Pxdefs::TThreadLock lock;
     info->ID = Value;
     info->FileName.clear();
-    FLayout.PicturesStale = true;
+    FParts.Changing("SetImageID");
+    FParts.Layout.PicturesStale = true;
 }
 
 TColor TPxImageMView::GetImageBackground(int32_t Index) const {
@@ -381,7 +385,7 @@ TPxImageMIO* TPxImageMView::GetPxImageMIO() {
     if (FImageMIO == nullptr) {
         FImageMIO = new TPxImageMIO(this);
         FImageMIO->SetAttachedMView(this);
-        FImageMIO->SetOnProgress(FOnProgress);
+        FImageMIO->SetOnProgress(FParts.Events.OnProgress.Get());
     }
     return FImageMIO;
 }
@@ -390,116 +394,101 @@ TPxImageProc* TPxImageMView::GetPxImageProc() {
     if (FImageProc == nullptr) {
         FImageProc = new TPxImageProc(this);
         FImageProc->SetAttachedPxImage(this);
-        FImageProc->SetOnProgress(FOnProgress);
+        FImageProc->SetOnProgress(FParts.Events.OnProgress.Get());
     }
     return FImageProc;
 }
 
 void TPxImageMView::SetOnProgress(TPxProgressEvent Value) {
-    FOnProgress = std::move(Value);
-    if (FImageMIO != nullptr) FImageMIO->SetOnProgress(FOnProgress);
-    if (FImageProc != nullptr) FImageProc->SetOnProgress(FOnProgress);
+    FParts.Events.OnProgress = std::move(Value);
+    if (FImageMIO != nullptr) FImageMIO->SetOnProgress(FParts.Events.OnProgress.Get());
+    if (FImageProc != nullptr) FImageProc->SetOnProgress(FParts.Events.OnProgress.Get());
 }
 
 void TPxImageMView::ViewChange(int32_t Change) {
-    Paintcheck::Changing(this, "OnViewChange");
-    if (FOnViewChange) FOnViewChange(this, Change);
+    FParts.Fire(FParts.Events.OnViewChange, "OnViewChange", this, Change);
 }
 
-namespace {
-
-// Stores Value and tells whether it changed (setters return at once otherwise).
-template <typename T> bool Store(T& Field, const T& Value) {
-    if (Field == Value) return false;
-    Field = Value;
-    return true;
-}
-
-} // namespace
+// Each setter stores through the parts (returning at once on an unchanged value) and then runs Update,
+// which lays the view out at once and schedules the repaint.
 
 void TPxImageMView::SetScrollBars(TScrollStyle Value) {
-    Paintcheck::Changing(this, "SetScrollBars");
-    FOptions.ScrollBars = Value;
+    // Always applied: the bars the style names are hidden again whatever the style was.
+    if (!FParts.Set(FParts.Options.ScrollBars, Value, "SetScrollBars", pcNone))
+        FParts.Changing("SetScrollBars");
     if (HandleAllocated()) {
         // The bars the style names are hidden; the layout shows them again as the content needs.
         if (Value == ssHorizontal || Value == ssBoth) {
             Windows::ShowScrollBar(GetHandle(), SB_HORZ, false);
-            FLayout.HScrollShown = false;
+            FParts.Layout.HScrollShown = false;
         }
         if (Value == ssVertical || Value == ssBoth) {
             Windows::ShowScrollBar(GetHandle(), SB_VERT, false);
-            FLayout.VScrollShown = false;
+            FParts.Layout.VScrollShown = false;
         }
     }
-    FLayout.Stale = true;
     Update();
 }
 
 void TPxImageMView::SetScrollBarsAlwaysVisible(bool Value) {
-    if (!Store(FOptions.ScrollBarsAlwaysVisible, Value)) return;
-    FLayout.Stale = true;
-    Update();
+    if (FParts.Set(FParts.Options.ScrollBarsAlwaysVisible, Value, "SetScrollBarsAlwaysVisible", pcNone))
+        Update();
 }
 
 void TPxImageMView::SetStoreType(TPxStoreType Value) {
-    FStore.StoreType = Value;
+    FParts.Set(FParts.Options.Store.StoreType, Value, "SetStoreType", pcNone);
 }
 
 void TPxImageMView::SetThumbWidth(int32_t Value) {
-    if (!Store(FStore.ThumbWidth, Value)) return;
+    if (!FParts.Set(FParts.Options.Store.ThumbWidth, Value, "SetThumbWidth", pcNone)) return;
     ClearCache();
-    FLayout.Stale = true;
     Update();
 }
 
 void TPxImageMView::SetThumbHeight(int32_t Value) {
-    if (!Store(FStore.ThumbHeight, Value)) return;
+    if (!FParts.Set(FParts.Options.Store.ThumbHeight, Value, "SetThumbHeight", pcNone)) return;
     ClearCache();
-    FLayout.Stale = true;
     Update();
 }
 
 #define KELVOR_MVIEW_SETTER(Name, Part, Type)                                                                \
     void TPxImageMView::Set##Name(Type Value) {                                                              \
-        if (!Store(Part.Name, Value)) return;                                                                \
-        FLayout.Stale = true;                                                                                \
-        Update();                                                                                            \
+        if (FParts.Set(Part.Name, Value, "Set" #Name, pcNone)) Update();                                     \
     }
 
-KELVOR_MVIEW_SETTER(HorizBorder, FOptions, int32_t)
-KELVOR_MVIEW_SETTER(VertBorder, FOptions, int32_t)
-KELVOR_MVIEW_SETTER(BottomGap, FOptions, int32_t)
-KELVOR_MVIEW_SETTER(UpperGap, FOptions, int32_t)
-KELVOR_MVIEW_SETTER(VisibleSelection, FOptions, bool)
-KELVOR_MVIEW_SETTER(GridWidth, FOptions, int32_t)
-KELVOR_MVIEW_SETTER(SelectionWidth, FOptions, int32_t)
-KELVOR_MVIEW_SETTER(SelectionColor, FOptions, TColor)
-KELVOR_MVIEW_SETTER(RemoveCorrupted, FStore, bool)
-KELVOR_MVIEW_SETTER(DrawImageBackground, FOptions, bool)
-KELVOR_MVIEW_SETTER(Style, FOptions, TPxMStyle)
-KELVOR_MVIEW_SETTER(SelectionStyle, FOptions, TPxSStyle)
-KELVOR_MVIEW_SETTER(ThumbnailsBackground, FOptions, TColor)
-KELVOR_MVIEW_SETTER(EnableMultiSelect, FOptions, bool)
-KELVOR_MVIEW_SETTER(ThumbnailsBorderWidth, FOptions, int32_t)
-KELVOR_MVIEW_SETTER(ThumbnailsBorderColor, FOptions, TColor)
-KELVOR_MVIEW_SETTER(WallPaperStyle, FOptions, TPxWallPaperStyle)
-KELVOR_MVIEW_SETTER(EnableResamplingOnMinor, FStore, bool)
+KELVOR_MVIEW_SETTER(HorizBorder, FParts.Options, int32_t)
+KELVOR_MVIEW_SETTER(VertBorder, FParts.Options, int32_t)
+KELVOR_MVIEW_SETTER(BottomGap, FParts.Options, int32_t)
+KELVOR_MVIEW_SETTER(UpperGap, FParts.Options, int32_t)
+KELVOR_MVIEW_SETTER(VisibleSelection, FParts.Options, bool)
+KELVOR_MVIEW_SETTER(GridWidth, FParts.Options, int32_t)
+KELVOR_MVIEW_SETTER(SelectionWidth, FParts.Options, int32_t)
+KELVOR_MVIEW_SETTER(SelectionColor, FParts.Options, TColor)
+KELVOR_MVIEW_SETTER(RemoveCorrupted, FParts.Options.Store, bool)
+KELVOR_MVIEW_SETTER(DrawImageBackground, FParts.Options, bool)
+KELVOR_MVIEW_SETTER(Style, FParts.Options, TPxMStyle)
+KELVOR_MVIEW_SETTER(SelectionStyle, FParts.Options, TPxSStyle)
+KELVOR_MVIEW_SETTER(ThumbnailsBackground, FParts.Options, TColor)
+KELVOR_MVIEW_SETTER(EnableMultiSelect, FParts.Options, bool)
+KELVOR_MVIEW_SETTER(ThumbnailsBorderWidth, FParts.Options, int32_t)
+KELVOR_MVIEW_SETTER(ThumbnailsBorderColor, FParts.Options, TColor)
+KELVOR_MVIEW_SETTER(WallPaperStyle, FParts.Options, TPxWallPaperStyle)
+KELVOR_MVIEW_SETTER(EnableResamplingOnMinor, FParts.Options.Store, bool)
 
 #undef KELVOR_MVIEW_SETTER
 
 void TPxImageMView::SetDisplayMode(TPxMDisplayMode Value) {
     // While playing the mode is only remembered for the end of playing.
-    if (FView.Playing) {
-        FView.SavedDisplayMode = Value;
+    if (FParts.State.Playing) {
+        FParts.Set(FParts.State.SavedDisplayMode, Value, "SetDisplayMode", pcNone);
         return;
     }
-    if (!Store(FOptions.DisplayMode, Value)) return;
-    FLayout.Stale = true;
-    Update();
+    if (FParts.Set(FParts.Options.DisplayMode, Value, "SetDisplayMode", pcNone)) Update();
 }
 
 void TPxImageMView::SetWallPaper(TPicture* Value) {
-    Paintcheck::Changing(this, "SetWallPaper");
+    // The picture is no field of the parts: assigned as a change of the options.
+    FParts.Changing("SetWallPaper");
     FWallPaper->Assign(Value);
     Update();
 }
@@ -510,23 +499,23 @@ void TPxImageMView::SetBackGround(TColor Value) {
 }
 
 void TPxImageMView::LockPaint() {
-    ++FView.LockPaint;
+    ++FParts.State.LockPaint;
 }
 
 int32_t TPxImageMView::UnLockPaint() {
-    if (FView.LockPaint > 0) --FView.LockPaint;
-    if (FView.LockPaint == 0) Update();
-    return FView.LockPaint;
+    if (FParts.State.LockPaint > 0) --FParts.State.LockPaint;
+    if (FParts.State.LockPaint == 0) Update();
+    return FParts.State.LockPaint;
 }
 
 int32_t TPxImageMView::NPUnLockPaint() {
-    if (FView.LockPaint > 0) --FView.LockPaint;
-    return FView.LockPaint;
+    if (FParts.State.LockPaint > 0) --FParts.State.LockPaint;
+    return FParts.State.LockPaint;
 }
 
 void TPxImageMView::CallBitmapChangeEvents() {
     TPxView::CallBitmapChangeEvents();
-    FView.LastOp = 0;
+    FParts.State.LastOp = 0;
 }
 
 int32_t TPxImageMView::GetClientWidth() {

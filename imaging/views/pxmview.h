@@ -36,6 +36,7 @@
 #include "imaging/core/pximageproc_transition.h"
 #include "imaging/core/pxutils.h"
 #include "imaging/core/pxview.h"
+#include "platform/gui/controlparts.h"
 #include "platform/gui/stdctrls.h"
 
 #include <memory>
@@ -195,45 +196,9 @@ struct TPxMViewOptions {
     TPxWallPaperStyle WallPaperStyle = pxwoNormal;
     TPxMMouseInteract MouseInteract{mmiSelect};
     TPxMKeyInteract KeyInteract{mkiMoveSelected};
+    // How pictures are stored and obtained.
+    TPxMViewStoreOptions Store;
     bool operator==(const TPxMViewOptions&) const = default;
-};
-
-// The view position, the current image, playing and the paint lock.
-struct TPxMViewState {
-    int32_t ViewX = 0;
-    int32_t ViewY = 0;
-    int32_t SelectedItem = -1;
-    int32_t VisibleFrame = 0;
-    bool Playing = false;
-    // Playing starts over after the last image.
-    bool PlayLoop = true;
-    // What playing replaced, given back when it stops.
-    TPxMDisplayMode SavedDisplayMode = mdGrid;
-    int32_t SavedSelectedItem = -1;
-    int32_t LockPaint = 0;
-    // The list operation the bitmap-change callbacks hear of: 1 insert, 2 delete, 0 none.
-    int32_t LastOp = 0;
-    int32_t LastOpIdx = 0;
-    bool operator==(const TPxMViewState&) const = default;
-};
-
-// What the layout step derives: the grid, the content size, the scroll bars, and whether the pictures
-// of the visible cells have been asked for since the view last changed.
-struct TPxMViewLayout {
-    int32_t Columns = 0;
-    int32_t ContentWidth = 0;
-    int32_t ContentHeight = 0;
-    // Content pixels per scroll-bar unit (the bars work on 0..65535).
-    double HScale = 1.0;
-    double VScale = 1.0;
-    bool HScrollShown = false;
-    bool VScrollShown = false;
-    // The client size the layout was made for.
-    int32_t ClientWidth = -1;
-    int32_t ClientHeight = -1;
-    bool Stale = true;
-    bool PicturesStale = true;
-    bool operator==(const TPxMViewLayout&) const = default;
 };
 
 // The selection besides SelectedItem, and the mouse between press and release.
@@ -251,6 +216,79 @@ struct TPxMViewSelection {
     bool DoubleClick = false;
     bool operator==(const TPxMViewSelection&) const = default;
 };
+// What the view is running now: each flag keeps a step from running again inside itself.
+struct TPxMViewActivity {
+    // Update is running.
+    bool Updating = false;
+    // A frame of playing is being shown.
+    bool PlayingFrame = false;
+    // The frame timer is set.
+    bool FrameTimer = false;
+    // The destructor has begun: nothing is laid out or played any more.
+    bool Destroying = false;
+    bool operator==(const TPxMViewActivity&) const = default;
+};
+
+// The view position, the current image, playing, the paint lock, the selection and what runs now.
+struct TPxMViewState {
+    int32_t ViewX = 0;
+    int32_t ViewY = 0;
+    int32_t SelectedItem = -1;
+    int32_t VisibleFrame = 0;
+    bool Playing = false;
+    // Playing starts over after the last image.
+    bool PlayLoop = true;
+    // What playing replaced, given back when it stops.
+    TPxMDisplayMode SavedDisplayMode = mdGrid;
+    int32_t SavedSelectedItem = -1;
+    int32_t LockPaint = 0;
+    // The list operation the bitmap-change callbacks hear of: 1 insert, 2 delete, 0 none.
+    int32_t LastOp = 0;
+    int32_t LastOpIdx = 0;
+    TPxMViewSelection Selection;
+    TPxMViewActivity Activity;
+    bool operator==(const TPxMViewState&) const = default;
+};
+
+// What the layout step derives: the grid, the content size, the scroll bars, and whether the pictures
+// of the visible cells have been asked for since the view last changed (whether the whole step is due
+// is the part's LayoutDue).
+struct TPxMViewLayout {
+    int32_t Columns = 0;
+    int32_t ContentWidth = 0;
+    int32_t ContentHeight = 0;
+    // Content pixels per scroll-bar unit (the bars work on 0..65535).
+    double HScale = 1.0;
+    double VScale = 1.0;
+    bool HScrollShown = false;
+    bool VScrollShown = false;
+    // Whether the arrows of each bar were last set enabled (a bar that content fits is disabled).
+    bool HScrollEnabled = true;
+    bool VScrollEnabled = true;
+    // The client size the layout was made for.
+    int32_t ClientWidth = -1;
+    int32_t ClientHeight = -1;
+    bool PicturesStale = true;
+    bool operator==(const TPxMViewLayout&) const = default;
+};
+
+// The handlers a program assigned. OnBeforeImageDraw and OnImageDraw belong to the paint (the program
+// draws with the cell); every other event is raised through the parts, never while a window paints.
+struct TPxMViewEvents {
+    TEventSlot<TPxMViewChangeEvent> OnViewChange;
+    TEventSlot<TPxImageIDRequestEvent> OnImageIDRequest;
+    TEventSlot<TPxImageDrawEvent> OnBeforeImageDraw;
+    TEventSlot<TPxImageDrawEvent> OnImageDraw;
+    TEventSlot<TPxImageSelectEvent> OnImageSelect;
+    TEventSlot<TPxProgressEvent> OnIOProgress;
+    TEventSlot<TPxDrawProgressEvent> OnDrawProgress;
+    TEventSlot<TPxWrongImageEvent> OnWrongImage;
+    // Handed on to the view's multi-image I/O and processing components.
+    TEventSlot<TPxProgressEvent> OnProgress;
+    bool operator==(const TPxMViewEvents&) const = default;
+};
+
+using TPxMViewParts = TControlParts<TPxMViewOptions, TPxMViewState, TPxMViewLayout, TPxMViewEvents>;
 
 class TPxImageMView : public TPxView, public TPxMultiImageView {
     KELVOR_MESSAGES(TPxImageMView, TPxView)
@@ -303,8 +341,8 @@ public:
     int32_t IndexOfSerial(uint64_t Serial) const;
 
     // ---- The view position and hit tests ----
-    int32_t GetViewX() const { return FView.ViewX; }
-    int32_t GetViewY() const { return FView.ViewY; }
+    int32_t GetViewX() const { return FParts.State.ViewX; }
+    int32_t GetViewY() const { return FParts.State.ViewY; }
     void SetViewX(int32_t Value);
     void SetViewY(int32_t Value);
     void SetViewXY(int32_t X, int32_t Y);
@@ -338,20 +376,20 @@ public:
     // Draws the view as it is laid out onto Canvas.
     void DrawTo(TCanvas* Canvas);
     void CallBitmapChangeEvents() override;
-    int32_t GetLastOp() const override { return FView.LastOp; }
-    int32_t GetLastOpIdx() const override { return FView.LastOpIdx; }
+    int32_t GetLastOp() const override { return FParts.State.LastOp; }
+    int32_t GetLastOpIdx() const override { return FParts.State.LastOpIdx; }
 
     // ---- Playing ----
-    bool GetPlaying() const { return FView.Playing; }
+    bool GetPlaying() const { return FParts.State.Playing; }
     void SetPlaying(bool Value);
-    int32_t GetVisibleFrame() const { return FView.VisibleFrame; }
+    int32_t GetVisibleFrame() const { return FParts.State.VisibleFrame; }
     void SetVisibleFrame(int32_t Value);
-    bool GetPlayLoop() const { return FView.PlayLoop; }
-    void SetPlayLoop(bool Value) { FView.PlayLoop = Value; }
+    bool GetPlayLoop() const { return FParts.State.PlayLoop; }
+    void SetPlayLoop(bool Value) { FParts.Set(FParts.State.PlayLoop, Value, "SetPlayLoop", pcNone); }
     bool GetTransitionRunning() const;
 
     // ---- Selection (pxmview_select.cpp) ----
-    int32_t GetSelectedItem() const override { return FView.SelectedItem; }
+    int32_t GetSelectedItem() const override { return FParts.State.SelectedItem; }
     void SetSelectedItem(int32_t Value) override;
     void SetSelectedItemNU(int32_t Value);
     void Deselect();
@@ -362,7 +400,7 @@ public:
     void SelectAll();
     bool IsSelected(int32_t Index) const;
     int32_t GetMultiSelectedImages(int32_t Index) const;
-    int32_t GetMultiSelectedImagesCount() const { return int32_t(FSelection.List.size()); }
+    int32_t GetMultiSelectedImagesCount() const { return int32_t(FParts.State.Selection.List.size()); }
     void MultiSelectSortList();
     void SelectAtPos(int32_t X, int32_t Y, TShiftState Shift);
     void SelectSeek(TPxSeek Step);
@@ -384,10 +422,10 @@ public:
     void RemoveAlphaChannel(bool) override {}
     void PrepareSpaceFor(int32_t Width, int32_t Height, int32_t BitCount, int32_t Count) override;
     void SetImageCacheSize(int32_t Value);
-    int32_t GetImageCacheSize() const { return FStore.ImageCacheSize; }
+    int32_t GetImageCacheSize() const { return FParts.Options.Store.ImageCacheSize; }
     void ClearImageCache(int32_t Index);
     void ClearCache();
-    bool GetEnableImageCaching() const { return FStore.EnableImageCaching; }
+    bool GetEnableImageCaching() const { return FParts.Options.Store.EnableImageCaching; }
     void SetEnableImageCaching(bool Value);
     // The picture of Index now, on this thread; false when it could not be obtained.
     bool ObtainImageNow(int32_t Index);
@@ -406,100 +444,115 @@ public:
     TPxImageMIO* GetPxImageMIO();
     TPxImageProc* GetPxImageProc();
     virtual void SetOnProgress(TPxProgressEvent Value);
-    virtual TPxProgressEvent GetOnProgress() { return FOnProgress; }
+    virtual TPxProgressEvent GetOnProgress() { return FParts.Events.OnProgress.Get(); }
     TPxScrollBarParams* GetHScrollBarParams() const { return FHScrollBarParams.get(); }
     TPxScrollBarParams* GetVScrollBarParams() const { return FVScrollBarParams.get(); }
 
     // ---- Properties ----
-    TScrollStyle GetScrollBars() const { return FOptions.ScrollBars; }
+    TScrollStyle GetScrollBars() const { return FParts.Options.ScrollBars; }
     virtual void SetScrollBars(TScrollStyle Value);
-    bool GetScrollBarsAlwaysVisible() const { return FOptions.ScrollBarsAlwaysVisible; }
+    bool GetScrollBarsAlwaysVisible() const { return FParts.Options.ScrollBarsAlwaysVisible; }
     void SetScrollBarsAlwaysVisible(bool Value);
-    TPxStoreType GetStoreType() const { return FStore.StoreType; }
+    TPxStoreType GetStoreType() const { return FParts.Options.Store.StoreType; }
     void SetStoreType(TPxStoreType Value);
-    int32_t GetThumbWidth() const { return FStore.ThumbWidth; }
+    int32_t GetThumbWidth() const { return FParts.Options.Store.ThumbWidth; }
     void SetThumbWidth(int32_t Value);
-    int32_t GetThumbHeight() const { return FStore.ThumbHeight; }
+    int32_t GetThumbHeight() const { return FParts.Options.Store.ThumbHeight; }
     void SetThumbHeight(int32_t Value);
-    int32_t GetHorizBorder() const { return FOptions.HorizBorder; }
+    int32_t GetHorizBorder() const { return FParts.Options.HorizBorder; }
     void SetHorizBorder(int32_t Value);
-    int32_t GetVertBorder() const { return FOptions.VertBorder; }
+    int32_t GetVertBorder() const { return FParts.Options.VertBorder; }
     void SetVertBorder(int32_t Value);
-    int32_t GetBottomGap() const { return FOptions.BottomGap; }
+    int32_t GetBottomGap() const { return FParts.Options.BottomGap; }
     void SetBottomGap(int32_t Value);
-    int32_t GetUpperGap() const { return FOptions.UpperGap; }
+    int32_t GetUpperGap() const { return FParts.Options.UpperGap; }
     void SetUpperGap(int32_t Value);
-    bool GetVisibleSelection() const { return FOptions.VisibleSelection; }
+    bool GetVisibleSelection() const { return FParts.Options.VisibleSelection; }
     void SetVisibleSelection(bool Value);
-    TPxMMouseInteract GetMouseInteract() const { return FOptions.MouseInteract; }
-    virtual void SetMouseInteract(TPxMMouseInteract Value) { FOptions.MouseInteract = Value; }
-    TPxMKeyInteract GetKeyInteract() const { return FOptions.KeyInteract; }
-    virtual void SetKeyInteract(TPxMKeyInteract Value) { FOptions.KeyInteract = Value; }
-    TPxMDisplayMode GetDisplayMode() const { return FOptions.DisplayMode; }
+    TPxMMouseInteract GetMouseInteract() const { return FParts.Options.MouseInteract; }
+    virtual void SetMouseInteract(TPxMMouseInteract Value) {
+        FParts.Set(FParts.Options.MouseInteract, Value, "SetMouseInteract", pcNone);
+    }
+    TPxMKeyInteract GetKeyInteract() const { return FParts.Options.KeyInteract; }
+    virtual void SetKeyInteract(TPxMKeyInteract Value) {
+        FParts.Set(FParts.Options.KeyInteract, Value, "SetKeyInteract", pcNone);
+    }
+    TPxMDisplayMode GetDisplayMode() const { return FParts.Options.DisplayMode; }
     void SetDisplayMode(TPxMDisplayMode Value);
-    int32_t GetGridWidth() const { return FOptions.GridWidth; }
+    int32_t GetGridWidth() const { return FParts.Options.GridWidth; }
     void SetGridWidth(int32_t Value);
-    int32_t GetSelectionWidth() const { return FOptions.SelectionWidth; }
+    int32_t GetSelectionWidth() const { return FParts.Options.SelectionWidth; }
     void SetSelectionWidth(int32_t Value);
-    TColor GetSelectionColor() const { return FOptions.SelectionColor; }
+    TColor GetSelectionColor() const { return FParts.Options.SelectionColor; }
     void SetSelectionColor(TColor Value);
-    bool GetRemoveCorrupted() const { return FStore.RemoveCorrupted; }
+    bool GetRemoveCorrupted() const { return FParts.Options.Store.RemoveCorrupted; }
     void SetRemoveCorrupted(bool Value);
-    bool GetDrawImageBackground() const { return FOptions.DrawImageBackground; }
+    bool GetDrawImageBackground() const { return FParts.Options.DrawImageBackground; }
     void SetDrawImageBackground(bool Value);
-    TPxTransitionType GetTransitionEffect() const { return FOptions.TransitionEffect; }
-    void SetTransitionEffect(TPxTransitionType Value) { FOptions.TransitionEffect = Value; }
-    int32_t GetTransitionDuration() const { return FOptions.TransitionDuration; }
-    void SetTransitionDuration(int32_t Value) { FOptions.TransitionDuration = Value; }
-    TPxMStyle GetStyle() const { return FOptions.Style; }
+    TPxTransitionType GetTransitionEffect() const { return FParts.Options.TransitionEffect; }
+    void SetTransitionEffect(TPxTransitionType Value) {
+        FParts.Set(FParts.Options.TransitionEffect, Value, "SetTransitionEffect", pcNone);
+    }
+    int32_t GetTransitionDuration() const { return FParts.Options.TransitionDuration; }
+    void SetTransitionDuration(int32_t Value) {
+        FParts.Set(FParts.Options.TransitionDuration, Value, "SetTransitionDuration", pcNone);
+    }
+    TPxMStyle GetStyle() const { return FParts.Options.Style; }
     void SetStyle(TPxMStyle Value);
-    TPxSStyle GetSelectionStyle() const { return FOptions.SelectionStyle; }
+    TPxSStyle GetSelectionStyle() const { return FParts.Options.SelectionStyle; }
     void SetSelectionStyle(TPxSStyle Value);
-    TColor GetThumbnailsBackground() const { return FOptions.ThumbnailsBackground; }
+    TColor GetThumbnailsBackground() const { return FParts.Options.ThumbnailsBackground; }
     void SetThumbnailsBackground(TColor Value);
-    bool GetEnableMultiSelect() const { return FOptions.EnableMultiSelect; }
+    bool GetEnableMultiSelect() const { return FParts.Options.EnableMultiSelect; }
     void SetEnableMultiSelect(bool Value);
-    TPxMultiSelectionOptions GetMultiSelectionOptions() const { return FOptions.MultiSelectionOptions; }
-    void SetMultiSelectionOptions(TPxMultiSelectionOptions Value) { FOptions.MultiSelectionOptions = Value; }
-    int32_t GetThumbnailsBorderWidth() const { return FOptions.ThumbnailsBorderWidth; }
+    TPxMultiSelectionOptions GetMultiSelectionOptions() const { return FParts.Options.MultiSelectionOptions; }
+    void SetMultiSelectionOptions(TPxMultiSelectionOptions Value) {
+        FParts.Set(FParts.Options.MultiSelectionOptions, Value, "SetMultiSelectionOptions", pcNone);
+    }
+    int32_t GetThumbnailsBorderWidth() const { return FParts.Options.ThumbnailsBorderWidth; }
     void SetThumbnailsBorderWidth(int32_t Value);
-    TColor GetThumbnailsBorderColor() const { return FOptions.ThumbnailsBorderColor; }
+    TColor GetThumbnailsBorderColor() const { return FParts.Options.ThumbnailsBorderColor; }
     void SetThumbnailsBorderColor(TColor Value);
     TPicture* GetWallPaper() const { return FWallPaper.get(); }
     void SetWallPaper(TPicture* Value);
-    TPxWallPaperStyle GetWallPaperStyle() const { return FOptions.WallPaperStyle; }
+    TPxWallPaperStyle GetWallPaperStyle() const { return FParts.Options.WallPaperStyle; }
     void SetWallPaperStyle(TPxWallPaperStyle Value);
-    int32_t GetThreadPoolSize() const { return FStore.ThreadPoolSize; }
-    void SetThreadPoolSize(int32_t Value) { FStore.ThreadPoolSize = Value; }
-    bool GetEnableResamplingOnMinor() const { return FStore.EnableResamplingOnMinor; }
+    int32_t GetThreadPoolSize() const { return FParts.Options.Store.ThreadPoolSize; }
+    void SetThreadPoolSize(int32_t Value) {
+        FParts.Set(FParts.Options.Store.ThreadPoolSize, Value, "SetThreadPoolSize", pcNone);
+    }
+    bool GetEnableResamplingOnMinor() const { return FParts.Options.Store.EnableResamplingOnMinor; }
     void SetEnableResamplingOnMinor(bool Value);
-    TResampleFilter GetThumbResampleFilter() const { return FStore.ThumbResampleFilter; }
+    TResampleFilter GetThumbResampleFilter() const { return FParts.Options.Store.ThumbResampleFilter; }
     void SetBackGround(TColor Value) override;
 
     // ---- The named parts of the state (read-only) ----
-    const TPxMViewStoreOptions& GetStoreOptions() const { return FStore; }
-    const TPxMViewOptions& GetOptions() const { return FOptions; }
-    const TPxMViewState& GetViewState() const { return FView; }
-    const TPxMViewLayout& GetLayout() const { return FLayout; }
-    const TPxMViewSelection& GetSelection() const { return FSelection; }
+    const TPxMViewParts& GetParts() const { return FParts; }
+    const TPxMViewStoreOptions& GetStoreOptions() const { return FParts.Options.Store; }
+    const TPxMViewOptions& GetOptions() const { return FParts.Options; }
+    const TPxMViewState& GetViewState() const { return FParts.State; }
+    const TPxMViewLayout& GetLayout() const { return FParts.Layout; }
+    const TPxMViewSelection& GetSelection() const { return FParts.State.Selection; }
 
     // ---- Events ----
-    const TPxMViewChangeEvent& GetOnViewChange() const { return FOnViewChange; }
-    void SetOnViewChange(TPxMViewChangeEvent Value) { FOnViewChange = std::move(Value); }
-    const TPxImageIDRequestEvent& GetOnImageIDRequest() const { return FOnImageIDRequest; }
-    void SetOnImageIDRequest(TPxImageIDRequestEvent Value) { FOnImageIDRequest = std::move(Value); }
-    const TPxImageDrawEvent& GetOnBeforeImageDraw() const { return FOnBeforeImageDraw; }
-    void SetOnBeforeImageDraw(TPxImageDrawEvent Value) { FOnBeforeImageDraw = std::move(Value); }
-    const TPxImageDrawEvent& GetOnImageDraw() const { return FOnImageDraw; }
-    void SetOnImageDraw(TPxImageDrawEvent Value) { FOnImageDraw = std::move(Value); }
-    const TPxImageSelectEvent& GetOnImageSelect() const { return FOnImageSelect; }
-    void SetOnImageSelect(TPxImageSelectEvent Value) { FOnImageSelect = std::move(Value); }
-    const TPxProgressEvent& GetOnIOProgress() const { return FOnIOProgress; }
-    void SetOnIOProgress(TPxProgressEvent Value) { FOnIOProgress = std::move(Value); }
-    const TPxDrawProgressEvent& GetOnDrawProgress() const { return FOnDrawProgress; }
-    void SetOnDrawProgress(TPxDrawProgressEvent Value) { FOnDrawProgress = std::move(Value); }
-    const TPxWrongImageEvent& GetOnWrongImage() const { return FOnWrongImage; }
-    void SetOnWrongImage(TPxWrongImageEvent Value) { FOnWrongImage = std::move(Value); }
+    const TPxMViewChangeEvent& GetOnViewChange() const { return FParts.Events.OnViewChange.Get(); }
+    void SetOnViewChange(TPxMViewChangeEvent Value) { FParts.Events.OnViewChange = std::move(Value); }
+    const TPxImageIDRequestEvent& GetOnImageIDRequest() const { return FParts.Events.OnImageIDRequest.Get(); }
+    void SetOnImageIDRequest(TPxImageIDRequestEvent Value) {
+        FParts.Events.OnImageIDRequest = std::move(Value);
+    }
+    const TPxImageDrawEvent& GetOnBeforeImageDraw() const { return FParts.Events.OnBeforeImageDraw.Get(); }
+    void SetOnBeforeImageDraw(TPxImageDrawEvent Value) { FParts.Events.OnBeforeImageDraw = std::move(Value); }
+    const TPxImageDrawEvent& GetOnImageDraw() const { return FParts.Events.OnImageDraw.Get(); }
+    void SetOnImageDraw(TPxImageDrawEvent Value) { FParts.Events.OnImageDraw = std::move(Value); }
+    const TPxImageSelectEvent& GetOnImageSelect() const { return FParts.Events.OnImageSelect.Get(); }
+    void SetOnImageSelect(TPxImageSelectEvent Value) { FParts.Events.OnImageSelect = std::move(Value); }
+    const TPxProgressEvent& GetOnIOProgress() const { return FParts.Events.OnIOProgress.Get(); }
+    void SetOnIOProgress(TPxProgressEvent Value) { FParts.Events.OnIOProgress = std::move(Value); }
+    const TPxDrawProgressEvent& GetOnDrawProgress() const { return FParts.Events.OnDrawProgress.Get(); }
+    void SetOnDrawProgress(TPxDrawProgressEvent Value) { FParts.Events.OnDrawProgress = std::move(Value); }
+    const TPxWrongImageEvent& GetOnWrongImage() const { return FParts.Events.OnWrongImage.Get(); }
+    void SetOnWrongImage(TPxWrongImageEvent Value) { FParts.Events.OnWrongImage = std::move(Value); }
 
     // The client size, or 0 without a window.
     int32_t GetClientWidth();
@@ -534,6 +587,8 @@ private:
     int32_t ColumnsFor(int32_t ClientWidth) const;
     void LayoutCells();
     void SetUpScrollBar(int Bar, int32_t ClientSize, int32_t Max, int32_t View, double& Scale, bool& Shown);
+    // The frame (the scroll bars) is drawn again by the loop's next paint.
+    void ScheduleFrame();
     void RequestPictures();
     void ScrollMessage(TWMScroll& Message, bool Vertical);
     void MoveView(int32_t X, int32_t Y, bool MoveX, bool MoveY);
@@ -566,8 +621,10 @@ private:
     // Playing.
     void PlayFrame();
     void KillFrameTimer();
-    // The list: the bracket every list change runs in.
+    // The list: the bracket every list change runs in, and the mark of a change of it (the cells are laid
+    // out and their pictures asked for again).
     void StopPlayingForList();
+    void ListChanged(const char* What);
     void FreeImage(TPxImageInfo& Info);
     void ReleaseSelectedBitmap();
     void ReportListOp(int32_t Op, int32_t Index);
@@ -585,28 +642,9 @@ private:
     Pxutils::HDRAWDIB FDrawDib = nullptr;
     TPxImageMIO* FImageMIO = nullptr;   // owned as a component, made on first use
     TPxImageProc* FImageProc = nullptr; // owned as a component, made on first use
-    TPxProgressEvent FOnProgress;
     // The framework bitmap of the selected image handed out by GetFBitmap (the store's).
     TBitmap* FSelectedBitmap = nullptr;
 
-    TPxMViewStoreOptions FStore;
-    TPxMViewOptions FOptions;
-    TPxMViewState FView;
-    TPxMViewLayout FLayout;
-    TPxMViewSelection FSelection;
-
-    bool FUpdating = false;
-    bool FPlayingFrame = false;
-    bool FFrameTimer = false;
-    bool FDestroying = false;
+    TPxMViewParts FParts{this};
     uint64_t FNextSerial = 1;
-
-    TPxMViewChangeEvent FOnViewChange;
-    TPxImageIDRequestEvent FOnImageIDRequest;
-    TPxImageDrawEvent FOnBeforeImageDraw;
-    TPxImageDrawEvent FOnImageDraw;
-    TPxImageSelectEvent FOnImageSelect;
-    TPxProgressEvent FOnIOProgress;
-    TPxDrawProgressEvent FOnDrawProgress;
-    TPxWrongImageEvent FOnWrongImage;
 };

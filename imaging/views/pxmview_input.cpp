@@ -1,7 +1,6 @@
 // The thumbnail view: mouse, keyboard and focus, and playing the images on the frame timer.
 #include "imaging/views/pxmview.h"
 
-#include "platform/gui/paintcheck.h"
 #include "platform/rtl/scopeguard.h"
 
 #include <algorithm>
@@ -18,7 +17,7 @@ constexpr UINT_PTR FrameTimer = 1;
 
 void TPxImageMView::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TPxView::MouseDown(Button, Shift, X, Y);
-    TPxMViewSelection& s = FSelection;
+    TPxMViewSelection& s = FParts.State.Selection;
     // The press that belongs to a double click neither selects nor starts a drag.
     if (s.DoubleClick) {
         s.DoubleClick = false;
@@ -26,7 +25,7 @@ void TPxImageMView::MouseDown(TMouseButton Button, TShiftState Shift, int X, int
     }
     if (CanFocus()) SetFocus();
     s.Press = TPoint{X, Y};
-    s.ViewAtPress = TPoint{FView.ViewX, FView.ViewY};
+    s.ViewAtPress = TPoint{FParts.State.ViewX, FParts.State.ViewY};
     s.PressImage = ImageAtPos(X, Y);
     s.PointerImage = s.PressImage;
     s.Dragged = false;
@@ -35,8 +34,8 @@ void TPxImageMView::MouseDown(TMouseButton Button, TShiftState Shift, int X, int
 void TPxImageMView::MouseMove(TShiftState Shift, int X, int Y) {
     TPxView::MouseMove(Shift, X, Y);
     if (!GetMouseCapture()) return;
-    TPxMViewSelection& s = FSelection;
-    if (FOptions.MouseInteract.Contains(mmiSelect) && FOptions.EnableMultiSelect) {
+    TPxMViewSelection& s = FParts.State.Selection;
+    if (FParts.Options.MouseInteract.Contains(mmiSelect) && FParts.Options.EnableMultiSelect) {
         const int32_t at = ImageAtPos(X, Y);
         if (at != s.PointerImage) {
             s.PointerImage = at;
@@ -53,21 +52,21 @@ void TPxImageMView::MouseMove(TShiftState Shift, int X, int Y) {
             s.Dragged = true;
         }
     }
-    if (FOptions.MouseInteract.Contains(mmiScroll))
+    if (FParts.Options.MouseInteract.Contains(mmiScroll))
         SetViewXY(s.ViewAtPress.X + s.Press.X - X, s.ViewAtPress.Y + s.Press.Y - Y);
 }
 
 void TPxImageMView::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TPxView::MouseUp(Button, Shift, X, Y);
-    if (FView.Playing || Button != mbLeft) return;
-    TPxMViewSelection& s = FSelection;
-    if (!s.Dragged && FOptions.MouseInteract.Contains(mmiSelect)) SelectAtPos(X, Y, Shift);
-    if (FOptions.MouseInteract.Contains(mmiScroll))
+    if (FParts.State.Playing || Button != mbLeft) return;
+    TPxMViewSelection& s = FParts.State.Selection;
+    if (!s.Dragged && FParts.Options.MouseInteract.Contains(mmiSelect)) SelectAtPos(X, Y, Shift);
+    if (FParts.Options.MouseInteract.Contains(mmiScroll))
         SetViewXY(s.ViewAtPress.X + s.Press.X - X, s.ViewAtPress.Y + s.Press.Y - Y);
 }
 
 void TPxImageMView::WMLButtonDblClk(TWMMouse& Message) {
-    FSelection.DoubleClick = true;
+    FParts.State.Selection.DoubleClick = true;
     InheritedMessage(Message.Message);
 }
 
@@ -92,9 +91,10 @@ void TPxImageMView::CMWantSpecialKey(TMessage& Message) {
 
 void TPxImageMView::KeyDown(uint16_t& Key, TShiftState Shift) {
     TPxView::KeyDown(Key, Shift);
-    if (FView.Playing || !FOptions.KeyInteract.Contains(mkiMoveSelected)) return;
-    TPxMViewSelection& s = FSelection;
-    const bool extend = FOptions.EnableMultiSelect && (Shift.Contains(ssCtrl) || Shift.Contains(ssShift));
+    if (FParts.State.Playing || !FParts.Options.KeyInteract.Contains(mkiMoveSelected)) return;
+    TPxMViewSelection& s = FParts.State.Selection;
+    const bool extend =
+        FParts.Options.EnableMultiSelect && (Shift.Contains(ssCtrl) || Shift.Contains(ssShift));
     TFlagScope multi(s.MultiSelecting, extend || s.MultiSelecting);
     TFlagScope keep(s.KeepSelected, extend || s.KeepSelected);
     TPxSeek step;
@@ -134,65 +134,65 @@ void TPxImageMView::KeyDown(uint16_t& Key, TShiftState Shift) {
 // Playing
 
 void TPxImageMView::KillFrameTimer() {
-    if (FFrameTimer && HandleAllocated()) Windows::KillTimer(GetHandle(), FrameTimer);
-    FFrameTimer = false;
+    if (FParts.State.Activity.FrameTimer && HandleAllocated()) Windows::KillTimer(GetHandle(), FrameTimer);
+    FParts.State.Activity.FrameTimer = false;
 }
 
 void TPxImageMView::SetPlaying(bool Value) {
-    if (Value == FView.Playing) return;
-    Paintcheck::Changing(this, "SetPlaying");
+    if (Value == FParts.State.Playing) return;
+    FParts.Changing("SetPlaying");
     if (Value) {
-        FView.SavedDisplayMode = FOptions.DisplayMode;
-        FView.SavedSelectedItem = FView.SelectedItem;
+        FParts.State.SavedDisplayMode = FParts.Options.DisplayMode;
+        FParts.State.SavedSelectedItem = FParts.State.SelectedItem;
         DeselectNU();
-        FView.Playing = true;
+        FParts.State.Playing = true;
         PlayFrame();
     } else {
-        FView.Playing = false;
+        FParts.State.Playing = false;
         KillFrameTimer();
-        SetDisplayMode(FView.SavedDisplayMode);
-        SetSelectedItem(FView.SavedSelectedItem);
+        SetDisplayMode(FParts.State.SavedDisplayMode);
+        SetSelectedItem(FParts.State.SavedSelectedItem);
     }
 }
 
 void TPxImageMView::PlayFrame() {
-    if (FPlayingFrame || FDestroying) return;
-    TFlagScope running(FPlayingFrame, true);
+    if (FParts.State.Activity.PlayingFrame || FParts.State.Activity.Destroying) return;
+    TFlagScope running(FParts.State.Activity.PlayingFrame, true);
     KillFrameTimer();
-    if (!FView.Playing) return;
-    if (FOptions.DisplayMode != mdSingle) {
-        FOptions.DisplayMode = mdSingle;
+    if (!FParts.State.Playing) return;
+    if (FParts.Options.DisplayMode != mdSingle) {
+        FParts.Options.DisplayMode = mdSingle;
         Update();
     }
-    FView.VisibleFrame = std::min(FView.VisibleFrame, GetImageCount() - 1);
-    if (FView.VisibleFrame < 0) {
+    FParts.State.VisibleFrame = std::min(FParts.State.VisibleFrame, GetImageCount() - 1);
+    if (FParts.State.VisibleFrame < 0) {
         // Nothing to play: no frame, no timer; images inserted later can be played again.
-        FView.VisibleFrame = 0;
+        FParts.State.VisibleFrame = 0;
         return;
     }
-    const int32_t shown = FView.VisibleFrame;
-    FLayout.PicturesStale = true;
+    const int32_t shown = FParts.State.VisibleFrame;
+    FParts.Layout.PicturesStale = true;
     if (HandleAllocated()) {
         // The frame is shown now: the window repaints at once, and the loop need not come round first.
         Invalidate();
         Windows::UpdateWindow(GetHandle());
     }
-    if (FView.VisibleFrame >= GetImageCount() - 1) {
-        FView.VisibleFrame = 0;
+    if (FParts.State.VisibleFrame >= GetImageCount() - 1) {
+        FParts.State.VisibleFrame = 0;
         CallBitmapChangeEvents();
-        if (!FView.PlayLoop) {
+        if (!FParts.State.PlayLoop) {
             // The last frame ends playing, leaving the single view and no selection.
-            FView.Playing = false;
+            FParts.State.Playing = false;
             return;
         }
     } else {
-        ++FView.VisibleFrame;
+        ++FParts.State.VisibleFrame;
     }
     if (HandleAllocated()) {
         const TPxImageInfo* info = GetImageInfo(shown);
         const int32_t delay = std::max(info != nullptr ? info->DelayTime : 0, 10);
         Windows::SetTimer(GetHandle(), FrameTimer, UINT(delay), nullptr);
-        FFrameTimer = true;
+        FParts.State.Activity.FrameTimer = true;
     }
 }
 
@@ -204,19 +204,19 @@ void TPxImageMView::WMTimer(TMessage& Message) {
 }
 
 void TPxImageMView::SetVisibleFrame(int32_t Value) {
-    if (Value == FView.VisibleFrame || Value < 0 || Value >= GetImageCount()) return;
-    Paintcheck::Changing(this, "SetVisibleFrame");
-    if (FOptions.TransitionEffect == pxttNone || !HandleAllocated()) {
-        FView.VisibleFrame = Value;
+    if (Value == FParts.State.VisibleFrame || Value < 0 || Value >= GetImageCount()) return;
+    FParts.Changing("SetVisibleFrame");
+    if (FParts.Options.TransitionEffect == pxttNone || !HandleAllocated()) {
+        FParts.State.VisibleFrame = Value;
         Update();
         return;
     }
-    FTransition->SetTransition(FOptions.TransitionEffect);
-    FTransition->SetDuration(FOptions.TransitionDuration);
-    FTransition->SetSizes(FStore.ThumbWidth, FStore.ThumbHeight);
+    FTransition->SetTransition(FParts.Options.TransitionEffect);
+    FTransition->SetDuration(FParts.Options.TransitionDuration);
+    FTransition->SetSizes(FParts.Options.Store.ThumbWidth, FParts.Options.Store.ThumbHeight);
     PaintTo(FTransition->GetSourceShot()->GetCanvas());
-    FView.VisibleFrame = Value;
-    FLayout.PicturesStale = true;
+    FParts.State.VisibleFrame = Value;
+    FParts.Layout.PicturesStale = true;
     PaintTo(FTransition->GetTargetShot()->GetCanvas());
     FTransition->Run(true);
 }

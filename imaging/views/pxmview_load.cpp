@@ -125,7 +125,7 @@ void TPxImageMView::SetPxBitmapEx(int32_t Index, TPxBaseBitmap* Bitmap) {
             FImageStore->SetImageOriginalHeight(info->Image, h);
         }
     }
-    if (Index == FView.SelectedItem) {
+    if (Index == FParts.State.SelectedItem) {
         FSelectedBitmap = nullptr;
         CallBitmapChangeEvents();
     }
@@ -170,7 +170,7 @@ void TPxImageMView::SetImageRect(int32_t Index, TBitmap* Bitmap, int32_t x1, int
         FImageStore->SetImageOriginalWidth(image, Bitmap->GetWidth());
         FImageStore->SetImageOriginalHeight(image, Bitmap->GetHeight());
     }
-    if (Index == FView.SelectedItem) {
+    if (Index == FParts.State.SelectedItem) {
         FSelectedBitmap = nullptr;
         CallBitmapChangeEvents();
     }
@@ -181,7 +181,7 @@ bool TPxImageMView::LoadNowAndStore(int32_t Index, const AnsiString* FileName, T
     TPxImageInfo* info = GetImageInfo(Index);
     TPxBitmap bitmap;
     TPxImageIO* io = FLoader->GetSyncLoader();
-    io->SetOnProgress(FOnIOProgress);
+    io->SetOnProgress(FParts.Events.OnIOProgress.Get());
     const bool ok = PxMViewLoadNow(io, &bitmap, info->Background, FLoader->Storage(), FileName, Stream);
     if (!ok) DoWrongImage(&bitmap, Index);
     // A handler may have changed the list.
@@ -234,13 +234,13 @@ void TPxImageMView::ReleaseBitmap(int32_t Index) {
         Pxdefs::TThreadLock lock;
         FImageStore->ReleaseBitmapByImage(info->Image, true);
     }
-    if (Index == FView.SelectedItem) FSelectedBitmap = nullptr;
+    if (Index == FParts.State.SelectedItem) FSelectedBitmap = nullptr;
     ClearImageCache(Index);
 }
 
 TBitmap* TPxImageMView::GetFBitmap() {
-    if (FView.SelectedItem < 0) return nullptr;
-    if (FSelectedBitmap == nullptr) FSelectedBitmap = GetBitmap(FView.SelectedItem);
+    if (FParts.State.SelectedItem < 0) return nullptr;
+    if (FSelectedBitmap == nullptr) FSelectedBitmap = GetBitmap(FParts.State.SelectedItem);
     return FSelectedBitmap;
 }
 
@@ -250,7 +250,9 @@ void TPxImageMView::PrepareSpaceFor(int32_t Width, int32_t Height, int32_t BitCo
 }
 
 void TPxImageMView::SetImageCacheSize(int32_t Value) {
-    FStore.ImageCacheSize = Value;
+    // Applied to the store even when unchanged (a store made anew takes the limit again).
+    if (!FParts.Set(FParts.Options.Store.ImageCacheSize, Value, "SetImageCacheSize", pcNone))
+        FParts.Changing("SetImageCacheSize");
     Pxdefs::TThreadLock lock;
     FImageStore->SetMappedLimit(Value);
 }
@@ -269,8 +271,7 @@ void TPxImageMView::ClearCache() {
 }
 
 void TPxImageMView::SetEnableImageCaching(bool Value) {
-    if (Value == FStore.EnableImageCaching) return;
-    FStore.EnableImageCaching = Value;
+    if (!FParts.Set(FParts.Options.Store.EnableImageCaching, Value, "SetEnableImageCaching", pcNone)) return;
     if (!Value) {
         ClearCache();
         Update();
@@ -283,10 +284,10 @@ void TPxImageMView::SetEnableImageCaching(bool Value) {
 bool TPxImageMView::ObtainImageNow(int32_t Index) {
     TPxImageInfo* info = GetImageInfo(Index);
     if (info == nullptr) return false;
-    if (info->ID >= 0 && FOnImageIDRequest) {
+    if (info->ID >= 0 && FParts.Events.OnImageIDRequest) {
         // Fired with no lock held: the handler may do anything, this view's lists included.
         TBitmap* bitmap = nullptr;
-        FOnImageIDRequest(this, info->ID, bitmap);
+        FParts.Fire(FParts.Events.OnImageIDRequest, "OnImageIDRequest", this, info->ID, bitmap);
         if (GetImageInfo(Index) == info) SetImageEx(Index, bitmap);
         return true;
     }
@@ -299,7 +300,7 @@ bool TPxImageMView::ObtainImageNow(int32_t Index) {
 bool TPxImageMView::ObtainImageThreaded(int32_t Index) {
     TPxImageInfo* info = GetImageInfo(Index);
     // Without loaders (a pool size of 0 or below) every picture is loaded by the caller.
-    if (info == nullptr || FStore.ThreadPoolSize <= 0) return false;
+    if (info == nullptr || FParts.Options.Store.ThreadPoolSize <= 0) return false;
     TPxThumbLoaderPool& pool = FLoader->GetPool();
     {
         Pxdefs::TThreadLock lock;
@@ -308,10 +309,10 @@ bool TPxImageMView::ObtainImageThreaded(int32_t Index) {
     // Requests and loads of cells that left the view go.
     pool.Purge();
     if (pool.IsPending(info->Serial)) return true;
-    if ((info->ID >= 0 && FOnImageIDRequest) || info->FileName.empty()) return false;
+    if ((info->ID >= 0 && FParts.Events.OnImageIDRequest) || info->FileName.empty()) return false;
     // A background load of it failed: the caller loads it now and meets the failure itself.
     if (FLoader->TakeFailed(info->Serial)) return false;
-    pool.SetPoolSize(FStore.ThreadPoolSize);
+    pool.SetPoolSize(FParts.Options.Store.ThreadPoolSize);
     pool.SetStorage(FLoader->Storage());
     TPxThumbRequest r;
     r.Key = info->Serial;
@@ -328,13 +329,14 @@ void TPxImageMView::ClearThreadsAndRequests() {
 
 void TPxImageMView::DoWrongImage(TPxBitmap* Bitmap, int32_t idx) {
     if (Bitmap == nullptr) return;
-    if (FOnWrongImage) {
-        Bitmap->Allocate(FStore.ThumbWidth, FStore.ThumbHeight, px24RGB);
+    if (FParts.Events.OnWrongImage) {
+        Bitmap->Allocate(FParts.Options.Store.ThumbWidth, FParts.Options.Store.ThumbHeight, px24RGB);
         bool handled = false;
-        FOnWrongImage(this, Bitmap, idx, handled);
+        FParts.Fire(FParts.Events.OnWrongImage, "OnWrongImage", this, Bitmap, idx, handled);
         if (handled) return;
     }
-    Pximagemview::DrawMissingPicture(Bitmap, FStore.ThumbWidth, FStore.ThumbHeight);
+    Pximagemview::DrawMissingPicture(Bitmap, FParts.Options.Store.ThumbWidth,
+                                     FParts.Options.Store.ThumbHeight);
 }
 
 void TPxImageMView::PXMUpdate(TMessage&) {

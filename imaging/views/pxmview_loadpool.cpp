@@ -108,10 +108,10 @@ void DrawMissingPicture(TPxBitmap* Bitmap, int32_t Width, int32_t Height) {
 // ---------------------------------------------------------------------------------------------------
 // The starter
 
-TPxStarter::TPxStarter(TPxThumbLoaderPool* Pool) : TThread(true), FPool(Pool) {}
+TPxStarter::TPxStarter(std::function<void()> Pass) : TThread(true), FPass(std::move(Pass)) {}
 
 TPxStarter::~TPxStarter() {
-    // Execute uses the pool through this object: stop it before the derived part goes.
+    // Execute runs the pass, which uses the pool: stop it before the derived part goes.
     if (Started() && !Finished()) {
         Terminate();
         Resume();
@@ -121,7 +121,7 @@ TPxStarter::~TPxStarter() {
 
 void TPxStarter::Execute() {
     while (!Terminated()) {
-        FPool->DispatchPass();
+        FPass();
         if (Terminated()) break;
         // Whoever adds a request or frees a slot after the pass looked resumes the thread; a resume
         // given before this point is kept, so the sleep ends at once then.
@@ -148,7 +148,7 @@ struct TPxThumbLoaderPool::TLoader {
 
 TPxThumbLoaderPool::TPxThumbLoaderPool(TPxThumbLoaderClient* Client)
     : FClient(Client), FAlive(std::make_shared<bool>(true)) {
-    FStarter = std::make_unique<TPxStarter>(this);
+    FStarter = std::make_unique<TPxStarter>([this] { DispatchPass(); });
     FStarter->Start();
 }
 

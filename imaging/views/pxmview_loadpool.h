@@ -118,14 +118,12 @@ public:
     virtual void ThumbLoaded(TPxThumbLoad& Load) = 0;
 };
 
-class TPxThumbLoaderPool;
-
-// The pool's starter thread: dispatches queued requests to loaders while the pool has room, and sleeps
-// otherwise; whoever queues a request or ends a load wakes it (a wake-up given while it is still
-// looking is kept, so none is lost).
+// The pool's starter thread: runs the pool's dispatch pass (queued requests to loaders while the pool
+// has room), and sleeps otherwise; whoever queues a request or ends a load wakes it (a wake-up given
+// while it is still looking is kept, so none is lost).
 class TPxStarter : public TThread {
 public:
-    explicit TPxStarter(TPxThumbLoaderPool* Pool);
+    explicit TPxStarter(std::function<void()> Pass);
     ~TPxStarter() override;
     AnsiString ClassName() const override { return "TPxStarter"; }
 
@@ -133,7 +131,7 @@ protected:
     void Execute() override;
 
 private:
-    TPxThumbLoaderPool* FPool;
+    std::function<void()> FPass;
 };
 
 class TPxThumbLoaderPool {
@@ -185,7 +183,6 @@ public:
     int32_t GetStartedCount() const;
 
 private:
-    friend class TPxStarter;
     struct TLoader;
     enum TLoaderState : uint8_t { lsLoading, lsCancelled, lsFinished };
 

@@ -108,6 +108,38 @@ TEST_F(PxMViewLoad, TwoHundredFilesNeverRunMoreThanFiveLoadsAndStoreEveryVisible
     EXPECT_EQ(ControlTest::Client(View).At(4 + 50, 4 + 50), 0x808080u);
 }
 
+// Painting reads the parts alone while thumbnails are on their way, once they are stored, with one
+// selected and with the draw handlers assigned: the loads neither start nor end inside a paint.
+TEST_F(PxMViewLoad, PaintingKeepsThePartsWhileThumbnailsLoadAndOnceLoaded) {
+    Codec.Hold();
+    AddFiles(40);
+    const std::vector<int32_t> visible = Visible();
+    const std::pair<const char*, std::function<void()>> states[] = {
+        {"loading",
+         [&] {
+             Pump();
+             ASSERT_TRUE(TestWait::Until([&] { return Codec.Entered.load() == 5; }));
+         }},
+        {"loaded",
+         [&] {
+             Codec.Open();
+             ASSERT_TRUE(GuiTest::PumpUntil([&] { return AllStored(visible); }));
+         }},
+        {"selected", [&] { View->SetSelectedItem(6); }},
+        {"draw handlers",
+         [&] {
+             View->SetOnBeforeImageDraw([](TObject*, int32_t, int32_t, int32_t, TCanvas*) {});
+             View->SetOnImageDraw([](TObject*, int32_t, int32_t, int32_t, TCanvas*) {});
+         }},
+        {"scrolled to cells not loaded", [&] { View->SetViewY(500); }},
+    };
+    for (const auto& [name, enter] : states) {
+        SCOPED_TRACE(name);
+        enter();
+        EXPECT_TRUE(ControlTest::PaintKeepsParts(View, View->GetParts()));
+    }
+}
+
 TEST_F(PxMViewLoad, WithoutLoadersEveryVisiblePictureIsLoadedBeforeThePaint) {
     for (int32_t size : {0, -1}) {
         View->Clear();

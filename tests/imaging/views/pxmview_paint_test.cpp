@@ -128,37 +128,10 @@ TEST_F(PxMViewShown, TheWallpaperLiesUnderTheCellsOnceTiledOrStretched) {
 
 namespace {
 
-// Every named state part, the records and the scroll bars, as text.
+// What the parts do not hold, as text: the image records and the scroll bars (the parts themselves are
+// compared by PaintKeepsParts).
 std::string Snapshot(TPxImageMView* V) {
     std::ostringstream s;
-    const TPxMViewStoreOptions st = V->GetStoreOptions();
-    const TPxMViewOptions& o = V->GetOptions();
-    const TPxMViewState& v = V->GetViewState();
-    const TPxMViewLayout& l = V->GetLayout();
-    const TPxMViewSelection& sel = V->GetSelection();
-    s << "store " << st.StoreType << ' ' << st.ThumbWidth << ' ' << st.ThumbHeight << ' ' << st.ImageCacheSize
-      << ' ' << st.EnableResamplingOnMinor << ' ' << int(st.ThumbResampleFilter) << ' ' << st.ThreadPoolSize
-      << ' ' << st.RemoveCorrupted << ' ' << st.EnableImageCaching;
-    s << "\noptions " << int(o.ScrollBars) << ' ' << o.ScrollBarsAlwaysVisible << ' ' << o.HorizBorder << ' '
-      << o.VertBorder << ' ' << o.BottomGap << ' ' << o.UpperGap << ' ' << o.VisibleSelection << ' '
-      << int(o.DisplayMode) << ' ' << o.GridWidth << ' ' << o.SelectionWidth << ' ' << o.SelectionColor << ' '
-      << o.DrawImageBackground << ' ' << int(o.TransitionEffect) << ' ' << o.TransitionDuration << ' '
-      << int(o.Style) << ' ' << int(o.SelectionStyle) << ' ' << o.ThumbnailsBackground << ' '
-      << o.EnableMultiSelect << ' ' << o.MultiSelectionOptions.ToBits() << ' ' << o.ThumbnailsBorderWidth
-      << ' ' << o.ThumbnailsBorderColor << ' ' << int(o.WallPaperStyle) << ' ' << o.MouseInteract.ToBits()
-      << ' ' << o.KeyInteract.ToBits();
-    s << "\nview " << v.ViewX << ' ' << v.ViewY << ' ' << v.SelectedItem << ' ' << v.VisibleFrame << ' '
-      << v.Playing << ' ' << v.PlayLoop << ' ' << int(v.SavedDisplayMode) << ' ' << v.SavedSelectedItem << ' '
-      << v.LockPaint << ' ' << v.LastOp << ' ' << v.LastOpIdx;
-    s << "\nlayout " << l.Columns << ' ' << l.ContentWidth << ' ' << l.ContentHeight << ' ' << l.HScale << ' '
-      << l.VScale << ' ' << l.HScrollShown << ' ' << l.VScrollShown << ' ' << l.ClientWidth << ' '
-      << l.ClientHeight << ' ' << l.Stale << ' ' << l.PicturesStale;
-    s << "\nselection";
-    for (int32_t i : sel.List)
-        s << ' ' << i;
-    s << " | " << sel.MultiSelecting << sel.KeepSelected << sel.BatchSelecting << ' ' << sel.Press.X << ','
-      << sel.Press.Y << ' ' << sel.ViewAtPress.X << ',' << sel.ViewAtPress.Y << ' ' << sel.PressImage << ' '
-      << sel.PointerImage << ' ' << sel.Dragged << sel.DoubleClick;
     for (int32_t i = 0; i < V->GetImageCount(); ++i) {
         const TPxImageInfo* r = V->GetImageInfo(i);
         s << "\nimage " << i << ": " << r->Image << ' ' << r->CacheImage << ' ' << r->X << ',' << r->Y << ' '
@@ -221,7 +194,84 @@ TEST_F(PxMViewShown, PaintingEveryVisualStateChangesNoState) {
     for (const auto& [name, enter] : states) {
         enter();
         Pump();
+        EXPECT_TRUE(ControlTest::PaintKeepsParts(View, View->GetParts())) << name;
         EXPECT_TRUE(ControlTest::PaintIsReadOnly(View, [&] { return Snapshot(View); })) << name;
+    }
+}
+
+} // namespace pxmview_paint_test
+
+namespace pxmview_paint_test {
+
+// Setters, list changes and moves of the view only schedule: nothing is drawn inside the call. (A
+// change that shows or hides a scroll bar changes the window's frame at once, as the window system
+// does; the cases keep both bars shown.)
+TEST_F(PxMViewShown, SettersDrawNothingUntilTheLoopPaints) {
+    View->SetThreadPoolSize(0);
+    View->SetScrollBars(ssBoth);
+    View->SetGridWidth(3);
+    AddSolids(View, 12, 60, 30, {Red, Green, Blue});
+    TPicture paper;
+    paper.GetBitmap()->SetSize(8, 8);
+    struct TCase {
+        const char* Name;
+        std::function<void()> Change;
+    };
+    const TCase cases[] = {
+        {"SetThumbWidth", [&] { View->SetThumbWidth(90); }},
+        {"SetGridWidth", [&] { View->SetGridWidth(4); }},
+        {"SetSelectedItem", [&] { View->SetSelectedItem(3); }},
+        {"SetSelectionColor", [&] { View->SetSelectionColor(clBlue); }},
+        {"SetStyle", [&] { View->SetStyle(pxmsFlat); }},
+        {"SetViewY", [&] { View->SetViewY(60); }},
+        {"SetViewX", [&] { View->SetViewX(30); }},
+        {"SetScrollBarsAlwaysVisible", [&] { View->SetScrollBarsAlwaysVisible(true); }},
+        {"SetWallPaper", [&] { View->SetWallPaper(&paper); }},
+        {"SetBackGround", [&] { View->SetBackGround(clYellow); }},
+        {"SetImageBackground", [&] { View->SetImageBackground(1, clBlue); }},
+        {"DeleteImage", [&] { View->DeleteImage(0); }},
+        {"InsertImage", [&] { View->InsertImage(2); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Pump();
+        EXPECT_EQ(ControlTest::PixelsDrawnBy(View, c.Change), 0);
+    }
+}
+
+// A setter, a layout step or an event of the view reached while another window paints is reported,
+// naming the view and the change.
+TEST_F(PxMViewShown, ChangesOfTheViewInsideAPaintAreReportedNamingIt) {
+    if constexpr (!Paintcheck::Enabled) GTEST_SKIP() << "a Release build has no paint check";
+    auto* painting = Add<ControlTest::TChangeInPaint>(300, 10, 40, 40);
+    Pump();
+    View->SetThreadPoolSize(0);
+    AddSolids(View, 4, 60, 30, {Red, Green});
+    View->SetOnImageSelect([](TObject*, int32_t) {});
+    Pump();
+    struct TCase {
+        const char* Name;
+        std::function<void()> Change;
+        const char* Report;
+    };
+    const TCase cases[] = {
+        {"a setter", [&] { View->SetGridWidth(1); },
+         "SetGridWidth of TPxImageMView while TChangeInPaint paints"},
+        {"a layout step",
+         [&] {
+             View->SetBounds(10, 10, 200, 120);
+             View->GetMaximumViewY();
+         },
+         "layout of TPxImageMView while TChangeInPaint paints"},
+        {"an event", [&] { View->SetSelectedItem(2); },
+         "OnImageSelect of TPxImageMView while TChangeInPaint paints"},
+        {"a list change", [&] { View->DeleteImageNU(0); },
+         "DeleteImage of TPxImageMView while TChangeInPaint paints"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_TRUE(ControlTest::Reported(ControlTest::ReportsOfChangeInPaint(painting, c.Change), c.Report));
+        Pump();
     }
 }
 
