@@ -83,26 +83,26 @@ TForm* TPxCommonDialog::GetDialogForm() const {
 }
 
 void TPxCommonDialog::DoClose() {
-    if (FOnClose) FOnClose(this);
+    if (FCommonEvents.OnClose) FCommonEvents.OnClose.Get()(this);
 }
 
 void TPxCommonDialog::DoShow() {
-    if (FOnShow) FOnShow(this);
+    if (FCommonEvents.OnShow) FCommonEvents.OnShow.Get()(this);
 }
 
 // ---------------------------------------------------------------------------------------------------
 // TOpenPxImageDialog: settings and filter
 
 AnsiString TOpenPxImageDialog::GetFileName() const {
-    return FRunning != nullptr ? FRunning->GetFilePath() : FFileName;
+    return FRunning != nullptr ? FRunning->GetFilePath() : FSettings.FileName;
 }
 
 AnsiString TOpenPxImageDialog::GetFileName2() const {
-    return FRunning != nullptr ? FRunning->GetSpec() : FFileName;
+    return FRunning != nullptr ? FRunning->GetSpec() : FSettings.FileName;
 }
 
 int32_t TOpenPxImageDialog::GetFilterIndex() const {
-    return FRunning != nullptr ? FRunningFilterIndex : FFilterIndex;
+    return FRunning != nullptr ? FRun.FilterIndex : FSettings.FilterIndex;
 }
 
 void TOpenPxImageDialog::SetInitialDir(const AnsiString& Value) {
@@ -110,7 +110,7 @@ void TOpenPxImageDialog::SetInitialDir(const AnsiString& Value) {
     // A root folder keeps its delimiter ("/", or a drive's "C:\").
     const bool root = dir.size() == 1 || (dir.size() == 3 && dir[1] == ':');
     if (!dir.empty() && !root && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
-    FInitialDir = dir;
+    FSettings.InitialDir = dir;
 }
 
 void TOpenPxImageDialog::SetHistoryList(TStrings* Value) {
@@ -126,7 +126,7 @@ void TOpenPxImageDialog::SetZoomFilter(TResampleFilter Value) {
 }
 
 void TOpenPxImageDialog::SetPreviewBorderStyle(TPxDBorderStyle Value) {
-    FPreviewBorderStyle = Value;
+    FSettings.PreviewBorderStyle = Value;
     switch (Value) {
     case pxpsDefault:
         PxImageView->SetBackgroundStyle(pxbsSolid);
@@ -166,14 +166,14 @@ AnsiString TOpenPxImageDialog::BuildStrFilter() {
         if (r + 1 < rows.size()) all += ";";
         list += "|" + row.FullName + " (" + names + ")|" + patterns;
     }
-    if (FShowAVIFilter) {
+    if (FSettings.ShowAVIFilter) {
         all += ";*.avi";
         list += "|Video for Windows (AVI)|*.avi";
     }
     AnsiString extra, extraPatterns;
-    if (!FExtraFilter.empty()) {
-        extra = FExtraFilter;
-        std::vector<AnsiString> parts = SplitBars(FExtraFilter);
+    if (!FSettings.ExtraFilter.empty()) {
+        extra = FSettings.ExtraFilter;
+        std::vector<AnsiString> parts = SplitBars(FSettings.ExtraFilter);
         for (size_t i = 1; i < parts.size(); i += 2) {
             if (parts[i].empty()) continue;
             if (!extraPatterns.empty()) extraPatterns += ";";
@@ -189,7 +189,7 @@ AnsiString TOpenPxImageDialog::BuildStrFilter() {
 }
 
 AnsiString TOpenPxImageDialog::FilterPatterns(int32_t Index) const {
-    std::vector<AnsiString> parts = SplitBars(FFilter);
+    std::vector<AnsiString> parts = SplitBars(FSettings.Filter);
     const size_t i = static_cast<size_t>(std::max(Index, 1) - 1) * 2 + 1;
     return i < parts.size() ? parts[i] : AnsiString();
 }
@@ -213,37 +213,38 @@ bool TOpenPxImageDialog::Execute() {
     FTemplateName = "IDD_PXTEMPLATE";
     SetDialogTexts();
     PreviewCheck->SetVisible(true);
-    if (FAutoSetFilter) FFilter = BuildStrFilter();
+    if (FSettings.AutoSetFilter) FSettings.Filter = BuildStrFilter();
     return DoExecute(false);
 }
 
 bool TOpenPxImageDialog::DoExecute(bool Save) {
-    PlayButton->SetVisible(!FAlwaysAnimate);
+    PlayButton->SetVisible(!FSettings.AlwaysAnimate);
     FFiles->Clear();
     TPanelFileDialog dialog(Save);
-    const size_t buffer = FOptions.Contains(ofAllowMultiSelect) ? MultiFileBufferChars : FileBufferChars;
-    dialog.SetFileName(FFileName.substr(0, buffer - 1));
-    dialog.SetInitialDir(FInitialDir);
-    dialog.SetTitle(FTitle);
-    dialog.SetFilter(FFilter);
-    dialog.SetFilterIndex(FFilterIndex);
-    dialog.SetOptions(FOptions);
+    const size_t buffer =
+        FSettings.Options.Contains(ofAllowMultiSelect) ? MultiFileBufferChars : FileBufferChars;
+    dialog.SetFileName(FSettings.FileName.substr(0, buffer - 1));
+    dialog.SetInitialDir(FSettings.InitialDir);
+    dialog.SetTitle(FSettings.Title);
+    dialog.SetFilter(FSettings.Filter);
+    dialog.SetFilterIndex(FSettings.FilterIndex);
+    dialog.SetOptions(FSettings.Options);
     dialog.SetShowPlacesBar(GetShowPlacesBar());
-    FRunningFilterIndex = FFilterIndex;
+    FRun.FilterIndex = FSettings.FilterIndex;
     // The dialog is Explorer-style: without DefaultExt, the first pattern of the current filter.
-    AnsiString ext = FDefaultExt;
-    if (ext.empty()) ext = DefaultExtOf(FilterPatterns(FRunningFilterIndex));
+    AnsiString ext = FSettings.DefaultExt;
+    if (ext.empty()) ext = DefaultExtOf(FilterPatterns(FRun.FilterIndex));
     if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
     dialog.SetDefaultExt(ext);
     if (!FTemplateName.empty()) {
         const TTemplate& t = FTemplateName == "IDD_PXTEMPLATE" ? PreviewTemplate : NoPreviewTemplate;
-        FPlaceholderWidth = DluX(t.StaticLeft + t.StaticWidth) - DluX(t.StaticLeft);
+        FRun.PlaceholderWidth = DluX(t.StaticLeft + t.StaticWidth) - DluX(t.StaticLeft);
         dialog.SetTemplate(DluX(t.Width), DluY(t.Height),
                            TRect{DluX(t.StaticLeft), DluY(t.StaticTop), DluX(t.StaticLeft + t.StaticWidth),
                                  DluY(t.StaticTop + t.StaticHeight)});
     }
     dialog.OnInitDone = [this] {
-        FCurrentPattern = FilterPatterns(FRunningFilterIndex);
+        FRun.CurrentPattern = FilterPatterns(FRun.FilterIndex);
         DoShow();
     };
     dialog.OnSelChange = [this] { DoSelectionChange(); };
@@ -264,9 +265,10 @@ bool TOpenPxImageDialog::DoExecute(bool Save) {
     }
     if (ok) {
         CollectFiles(dialog);
-        FOptions = FOptions - TOpenOptions{ofExtensionDifferent, ofReadOnly};
-        FOptions = FOptions + (dialog.GetOptions() * TOpenOptions{ofExtensionDifferent, ofReadOnly});
-        FFilterIndex = dialog.GetFilterIndex();
+        FSettings.Options = FSettings.Options - TOpenOptions{ofExtensionDifferent, ofReadOnly};
+        FSettings.Options =
+            FSettings.Options + (dialog.GetOptions() * TOpenOptions{ofExtensionDifferent, ofReadOnly});
+        FSettings.FilterIndex = dialog.GetFilterIndex();
     }
     return ok;
 }
@@ -275,7 +277,7 @@ void TOpenPxImageDialog::CollectFiles(TPanelFileDialog& Dialog) {
     FFiles->Clear();
     for (const AnsiString& f : Dialog.GetFiles())
         FFiles->Add(f);
-    if (FFiles->GetCount() > 0) FFileName = FFiles->Get(0);
+    if (FFiles->GetCount() > 0) FSettings.FileName = FFiles->Get(0);
 }
 
 bool TOpenPxImageDialog::FileOk() {
@@ -288,25 +290,25 @@ bool TOpenPxImageDialog::FileOk() {
 
 void TOpenPxImageDialog::TypeChanged() {
     const int32_t index = FRunning->GetFilterIndex();
-    FCurrentPattern = FilterPatterns(index);
-    const AnsiString ext = DefaultExtOf(FCurrentPattern);
+    FRun.CurrentPattern = FilterPatterns(index);
+    const AnsiString ext = DefaultExtOf(FRun.CurrentPattern);
     FRunning->SetRunningDefaultExt(ext.empty() ? ext : ext.substr(1));
-    if (index != FRunningFilterIndex) {
-        FRunningFilterIndex = index;
+    if (index != FRun.FilterIndex) {
+        FRun.FilterIndex = index;
         DoTypeChange();
     }
 }
 
 void TOpenPxImageDialog::DoCanClose(bool& CanClose) {
-    if (FOnCanClose) FOnCanClose(this, CanClose);
+    if (FEvents.OnCanClose) FEvents.OnCanClose.Get()(this, CanClose);
 }
 
 void TOpenPxImageDialog::DoFolderChange() {
-    if (FOnFolderChange) FOnFolderChange(this);
+    if (FEvents.OnFolderChange) FEvents.OnFolderChange.Get()(this);
 }
 
 void TOpenPxImageDialog::DoTypeChange() {
-    if (FOnTypeChange) FOnTypeChange(this);
+    if (FEvents.OnTypeChange) FEvents.OnTypeChange.Get()(this);
 }
 
 // ---------------------------------------------------------------------------------------------------

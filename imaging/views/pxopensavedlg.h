@@ -23,6 +23,7 @@
 #include "imaging/views/pxmview.h"
 #include "platform/gui/buttons.h"
 #include "platform/gui/comctrls_progress.h"
+#include "platform/gui/controlparts.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/extctrls.h"
 #include "platform/gui/forms.h"
@@ -38,6 +39,23 @@ enum TPxSaveDlgOptItem : uint8_t { sdShowPreview, sdShowAdvanced };
 const TTypeInfo* TypeInfo(const TPxSaveDlgOptItem*);
 using TPxSaveDlgOpt = Set<TPxSaveDlgOptItem>;
 
+// What the published properties of every image file dialog choose.
+struct TPxCommonDialogOptions {
+    bool Ctl3D = true;
+    int32_t HelpContext = 0;
+    TMsgLanguage MsgLanguage = msSystem;
+    bool ShowPlacesBar = true;
+    bool ExtendedDialog = true;
+    bool operator==(const TPxCommonDialogOptions&) const = default;
+};
+
+// The handlers a program assigned to every image file dialog.
+struct TPxCommonDialogEvents {
+    TEventSlot<TNotifyEvent> OnClose;
+    TEventSlot<TNotifyEvent> OnShow;
+    bool operator==(const TPxCommonDialogEvents&) const = default;
+};
+
 // The base of the image file dialogs: the settings every dialog of the kind has, and the platform
 // dialog while one runs.
 class TPxCommonDialog : public TComponent {
@@ -50,20 +68,20 @@ public:
 
     virtual bool Execute() = 0;
 
-    bool GetCtl3D() const { return FCtl3D; }
-    void SetCtl3D(bool Value) { FCtl3D = Value; }
-    int32_t GetHelpContext() const { return FHelpContext; }
-    void SetHelpContext(int32_t Value) { FHelpContext = Value; }
-    const TNotifyEvent& GetOnClose() const { return FOnClose; }
-    void SetOnClose(TNotifyEvent Value) { FOnClose = std::move(Value); }
-    const TNotifyEvent& GetOnShow() const { return FOnShow; }
-    void SetOnShow(TNotifyEvent Value) { FOnShow = std::move(Value); }
-    TMsgLanguage GetMsgLanguage() const { return FMsgLanguage; }
-    void SetMsgLanguage(TMsgLanguage Value) { FMsgLanguage = Value; }
-    bool GetShowPlacesBar() const { return FShowPlacesBar; }
-    void SetShowPlacesBar(bool Value) { FShowPlacesBar = Value; }
-    bool GetExtendedDialog() const { return FExtendedDialog; }
-    void SetExtendedDialog(bool Value) { FExtendedDialog = Value; }
+    bool GetCtl3D() const { return FCommon.Ctl3D; }
+    void SetCtl3D(bool Value) { FCommon.Ctl3D = Value; }
+    int32_t GetHelpContext() const { return FCommon.HelpContext; }
+    void SetHelpContext(int32_t Value) { FCommon.HelpContext = Value; }
+    const TNotifyEvent& GetOnClose() const { return FCommonEvents.OnClose.Get(); }
+    void SetOnClose(TNotifyEvent Value) { FCommonEvents.OnClose = std::move(Value); }
+    const TNotifyEvent& GetOnShow() const { return FCommonEvents.OnShow.Get(); }
+    void SetOnShow(TNotifyEvent Value) { FCommonEvents.OnShow = std::move(Value); }
+    TMsgLanguage GetMsgLanguage() const { return FCommon.MsgLanguage; }
+    void SetMsgLanguage(TMsgLanguage Value) { FCommon.MsgLanguage = Value; }
+    bool GetShowPlacesBar() const { return FCommon.ShowPlacesBar; }
+    void SetShowPlacesBar(bool Value) { FCommon.ShowPlacesBar = Value; }
+    bool GetExtendedDialog() const { return FCommon.ExtendedDialog; }
+    void SetExtendedDialog(bool Value) { FCommon.ExtendedDialog = Value; }
 
     // The platform dialog while it runs (null otherwise), for tests and automation.
     TPanelFileDialog* GetRunningDialog() const { return FRunning; }
@@ -79,13 +97,51 @@ protected:
     AnsiString FTemplateName;
 
 private:
-    bool FCtl3D = true;
-    int32_t FHelpContext = 0;
-    TNotifyEvent FOnClose;
-    TNotifyEvent FOnShow;
-    TMsgLanguage FMsgLanguage = msSystem;
-    bool FShowPlacesBar = true;
-    bool FExtendedDialog = true;
+    TPxCommonDialogOptions FCommon;
+    TPxCommonDialogEvents FCommonEvents;
+};
+
+// What the open dialog's published properties choose (the save dialog's too).
+struct TPxOpenDialogOptions {
+    AnsiString DefaultExt;
+    AnsiString FileName;
+    AnsiString Filter;
+    int32_t FilterIndex = 1;
+    AnsiString InitialDir;
+    TOpenOptions Options{ofHideReadOnly};
+    AnsiString Title;
+    bool AutoSetFilter = true;
+    bool AlwaysAnimate = false;
+    TPxDBorderStyle PreviewBorderStyle = pxpsDefault;
+    bool AutoAdjustDPI = false;
+    bool FilteredAdjustDPI = false;
+    // Pairs of description and patterns ("|"-separated) added to the registry's.
+    AnsiString ExtraFilter;
+    bool ShowAVIFilter = true;
+    bool PreviewEnabled = true;
+    bool operator==(const TPxOpenDialogOptions&) const = default;
+};
+
+// What a running dialog keeps: whether a preview is being made, the file type in use with its
+// patterns, the previewed file's size and frames, and the template's placeholder width in pixels (the
+// platform's may be wider).
+struct TPxOpenDialogRun {
+    bool Busy = false;
+    int32_t FilterIndex = 1;
+    AnsiString CurrentPattern;
+    int64_t FileSize = 0;
+    int32_t FrameCount = 0;
+    int32_t PlaceholderWidth = 0;
+    bool operator==(const TPxOpenDialogRun&) const = default;
+};
+
+// The handlers a program assigned to the open dialog.
+struct TPxOpenDialogEvents {
+    TEventSlot<TCloseQueryEvent> OnCanClose;
+    TEventSlot<TNotifyEvent> OnFolderChange;
+    TEventSlot<TNotifyEvent> OnSelectionChange;
+    TEventSlot<TNotifyEvent> OnTypeChange;
+    bool operator==(const TPxOpenDialogEvents&) const = default;
 };
 
 class TOpenPxImageDialog : public TPxCommonDialog {
@@ -99,59 +155,58 @@ public:
     bool Execute() override;
 
     // ---- Settings ----
-    const AnsiString& GetDefaultExt() const { return FDefaultExt; }
-    void SetDefaultExt(const AnsiString& Value) { FDefaultExt = Value; }
+    const AnsiString& GetDefaultExt() const { return FSettings.DefaultExt; }
+    void SetDefaultExt(const AnsiString& Value) { FSettings.DefaultExt = Value; }
     // While the dialog runs, the current path in the platform dialog; otherwise FileName.
     AnsiString GetFileName() const;
     // While the dialog runs, the text of the file name field; otherwise FileName.
     AnsiString GetFileName2() const;
-    void SetFileName(const AnsiString& Value) { FFileName = Value; }
-    const AnsiString& GetFilter() const { return FFilter; }
-    void SetFilter(const AnsiString& Value) { FFilter = Value; }
+    void SetFileName(const AnsiString& Value) { FSettings.FileName = Value; }
+    const AnsiString& GetFilter() const { return FSettings.Filter; }
+    void SetFilter(const AnsiString& Value) { FSettings.Filter = Value; }
     // While the dialog runs, the file type in use; otherwise FilterIndex.
     int32_t GetFilterIndex() const;
-    void SetFilterIndex(int32_t Value) { FFilterIndex = Value; }
-    const AnsiString& GetInitialDir() const { return FInitialDir; }
+    void SetFilterIndex(int32_t Value) { FSettings.FilterIndex = Value; }
+    const AnsiString& GetInitialDir() const { return FSettings.InitialDir; }
     // Drops one trailing path delimiter (not the one of a root folder).
     void SetInitialDir(const AnsiString& Value);
-    TOpenOptions GetOptions() const { return FOptions; }
-    void SetOptions(TOpenOptions Value) { FOptions = Value; }
-    const AnsiString& GetTitle() const { return FTitle; }
-    void SetTitle(const AnsiString& Value) { FTitle = Value; }
-    bool GetAutoSetFilter() const { return FAutoSetFilter; }
-    void SetAutoSetFilter(bool Value) { FAutoSetFilter = Value; }
-    bool GetAlwaysAnimate() const { return FAlwaysAnimate; }
-    void SetAlwaysAnimate(bool Value) { FAlwaysAnimate = Value; }
-    TPxDBorderStyle GetPreviewBorderStyle() const { return FPreviewBorderStyle; }
+    TOpenOptions GetOptions() const { return FSettings.Options; }
+    void SetOptions(TOpenOptions Value) { FSettings.Options = Value; }
+    const AnsiString& GetTitle() const { return FSettings.Title; }
+    void SetTitle(const AnsiString& Value) { FSettings.Title = Value; }
+    bool GetAutoSetFilter() const { return FSettings.AutoSetFilter; }
+    void SetAutoSetFilter(bool Value) { FSettings.AutoSetFilter = Value; }
+    bool GetAlwaysAnimate() const { return FSettings.AlwaysAnimate; }
+    void SetAlwaysAnimate(bool Value) { FSettings.AlwaysAnimate = Value; }
+    TPxDBorderStyle GetPreviewBorderStyle() const { return FSettings.PreviewBorderStyle; }
     void SetPreviewBorderStyle(TPxDBorderStyle Value);
-    bool GetAutoAdjustDPI() const { return FAutoAdjustDPI; }
-    void SetAutoAdjustDPI(bool Value) { FAutoAdjustDPI = Value; }
-    bool GetFilteredAdjustDPI() const { return FFilteredAdjustDPI; }
-    void SetFilteredAdjustDPI(bool Value) { FFilteredAdjustDPI = Value; }
+    bool GetAutoAdjustDPI() const { return FSettings.AutoAdjustDPI; }
+    void SetAutoAdjustDPI(bool Value) { FSettings.AutoAdjustDPI = Value; }
+    bool GetFilteredAdjustDPI() const { return FSettings.FilteredAdjustDPI; }
+    void SetFilteredAdjustDPI(bool Value) { FSettings.FilteredAdjustDPI = Value; }
     TResampleFilter GetZoomFilter() const;
     void SetZoomFilter(TResampleFilter Value);
 
-    const TCloseQueryEvent& GetOnCanClose() const { return FOnCanClose; }
-    void SetOnCanClose(TCloseQueryEvent Value) { FOnCanClose = std::move(Value); }
-    const TNotifyEvent& GetOnFolderChange() const { return FOnFolderChange; }
-    void SetOnFolderChange(TNotifyEvent Value) { FOnFolderChange = std::move(Value); }
-    const TNotifyEvent& GetOnSelectionChange() const { return FOnSelectionChange; }
-    void SetOnSelectionChange(TNotifyEvent Value) { FOnSelectionChange = std::move(Value); }
-    const TNotifyEvent& GetOnTypeChange() const { return FOnTypeChange; }
-    void SetOnTypeChange(TNotifyEvent Value) { FOnTypeChange = std::move(Value); }
+    const TCloseQueryEvent& GetOnCanClose() const { return FEvents.OnCanClose.Get(); }
+    void SetOnCanClose(TCloseQueryEvent Value) { FEvents.OnCanClose = std::move(Value); }
+    const TNotifyEvent& GetOnFolderChange() const { return FEvents.OnFolderChange.Get(); }
+    void SetOnFolderChange(TNotifyEvent Value) { FEvents.OnFolderChange = std::move(Value); }
+    const TNotifyEvent& GetOnSelectionChange() const { return FEvents.OnSelectionChange.Get(); }
+    void SetOnSelectionChange(TNotifyEvent Value) { FEvents.OnSelectionChange = std::move(Value); }
+    const TNotifyEvent& GetOnTypeChange() const { return FEvents.OnTypeChange.Get(); }
+    void SetOnTypeChange(TNotifyEvent Value) { FEvents.OnTypeChange = std::move(Value); }
 
     // ---- Public state ----
     TStringList* GetHistoryList() const { return FHistoryList.get(); }
     void SetHistoryList(TStrings* Value);
     // The chosen files, filled when OK is accepted.
     TStringList* GetFiles() const { return FFiles.get(); }
-    // Pairs of description and patterns ("|"-separated) added to the registry's.
-    const AnsiString& GetExtraFilter() const { return FExtraFilter; }
-    void SetExtraFilter(const AnsiString& Value) { FExtraFilter = Value; }
-    bool GetShowAVIFilter() const { return FShowAVIFilter; }
-    void SetShowAVIFilter(bool Value) { FShowAVIFilter = Value; }
-    bool GetPreviewEnabled() const { return FPreviewEnabled; }
-    void SetPreviewEnabled(bool Value) { FPreviewEnabled = Value; }
+    const AnsiString& GetExtraFilter() const { return FSettings.ExtraFilter; }
+    void SetExtraFilter(const AnsiString& Value) { FSettings.ExtraFilter = Value; }
+    bool GetShowAVIFilter() const { return FSettings.ShowAVIFilter; }
+    void SetShowAVIFilter(bool Value) { FSettings.ShowAVIFilter = Value; }
+    bool GetPreviewEnabled() const { return FSettings.PreviewEnabled; }
+    void SetPreviewEnabled(bool Value) { FSettings.PreviewEnabled = Value; }
 
     // The filter list from the format registry: readable rows for the open dialog (after an "All
     // graphics" entry with every pattern), writable rows for the save dialog.
@@ -181,7 +236,7 @@ public:
     TProgressBar* ProgressBar;
     TPxImageIO* GetPreviewIO() const { return FPxImageIO; }
     TPxImageMIO* GetPreviewMIO() const { return FPxImageMIO; }
-    int32_t GetFrameCount() const { return FFrameCount; }
+    int32_t GetFrameCount() const { return FRun.FrameCount; }
 
 protected:
     // Reads the file name field's style that older forms stored (the field is always an edit here).
@@ -205,7 +260,7 @@ protected:
     // The patterns of filter Index (counting from 1) of the running filter; empty when there is none.
     AnsiString FilterPatterns(int32_t Index) const;
     // The current filter's patterns.
-    const AnsiString& GetCurrentPattern() const { return FCurrentPattern; }
+    const AnsiString& GetCurrentPattern() const { return FRun.CurrentPattern; }
 
 private:
     void TypeChanged();
@@ -219,35 +274,12 @@ private:
     static bool GifReadable();
     void EmptyPreview();
 
-    AnsiString FDefaultExt;
-    AnsiString FFileName;
-    AnsiString FFilter;
-    int32_t FFilterIndex = 1;
-    AnsiString FInitialDir;
-    TOpenOptions FOptions{ofHideReadOnly};
-    AnsiString FTitle;
-    bool FAutoSetFilter = true;
-    bool FAlwaysAnimate = false;
-    TPxDBorderStyle FPreviewBorderStyle = pxpsDefault;
-    bool FAutoAdjustDPI = false;
-    bool FFilteredAdjustDPI = false;
-    TCloseQueryEvent FOnCanClose;
-    TNotifyEvent FOnFolderChange;
-    TNotifyEvent FOnSelectionChange;
-    TNotifyEvent FOnTypeChange;
+    TPxOpenDialogOptions FSettings;
+    TPxOpenDialogEvents FEvents;
+    TPxOpenDialogRun FRun;
     std::unique_ptr<TStringList> FHistoryList;
     std::unique_ptr<TStringList> FFiles;
-    AnsiString FExtraFilter;
-    bool FShowAVIFilter = true;
-    bool FPreviewEnabled = true;
-    // While the dialog runs.
-    bool FBusy = false;
-    int32_t FRunningFilterIndex = 1;
-    AnsiString FCurrentPattern;
-    int64_t FFileSize = 0;
-    int32_t FFrameCount = 0;
-    // The template's placeholder width in pixels (the platform's may be wider).
-    int32_t FPlaceholderWidth = 0;
+    // The preview's loaders (owned as components).
     TPxImageIO* FPxImageIO;
     TPxImageMIO* FPxImageMIO;
 };

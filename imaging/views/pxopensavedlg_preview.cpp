@@ -156,7 +156,7 @@ TOpenPxImageDialog::TOpenPxImageDialog(TComponent* AOwner)
     FPxImageIO->SetAttachedPxImage(PxImageView);
     FPxImageIO->SetOnProgress([this](TObject* Sender, int32_t per) { PxImageIOProgress(Sender, per); });
 
-    if (!IsSaveDialog()) FFilter = BuildStrFilter();
+    if (!IsSaveDialog()) FSettings.Filter = BuildStrFilter();
 }
 
 TOpenPxImageDialog::~TOpenPxImageDialog() = default;
@@ -168,7 +168,7 @@ void TOpenPxImageDialog::DoShow() {
     TForm* form = GetDialogForm();
     const TRect c = form->GetClientRect();
     const TRect s = GetStaticRect();
-    if (FPreviewEnabled) {
+    if (FSettings.PreviewEnabled) {
         PicturePanel->SetBounds(s.Right, s.Top, c.Right - s.Right, s.Bottom - s.Top);
         PicturePanel->SetParent(form);
         // Every showing starts the list afresh (a dialog object may run several times).
@@ -186,7 +186,7 @@ void TOpenPxImageDialog::DoShow() {
     if (GetExtendedDialog()) {
         InfoPanel->SetBounds(s.Left, s.Bottom, c.Right, c.Bottom);
         // The Advanced button keeps its place from the window's right edge as the window grows.
-        AdvancedButton->SetLeft(AdvancedButton->GetLeft() + s.Width() - FPlaceholderWidth);
+        AdvancedButton->SetLeft(AdvancedButton->GetLeft() + s.Width() - FRun.PlaceholderWidth);
         InfoPanel->SetParent(form);
     } else {
         PicLabel1->SetVisible(false);
@@ -218,18 +218,18 @@ void TOpenPxImageDialog::EmptyPreview() {
 }
 
 void TOpenPxImageDialog::DoSelectionChange() {
-    if (FBusy) return;
-    if (!FPreviewEnabled) {
-        if (FOnSelectionChange) FOnSelectionChange(this);
+    if (FRun.Busy) return;
+    if (!FSettings.PreviewEnabled) {
+        if (FEvents.OnSelectionChange) FEvents.OnSelectionChange.Get()(this);
         return;
     }
-    FBusy = true;
-    TScopeFinally idle([this] { FBusy = false; });
+    FRun.Busy = true;
+    TScopeFinally idle([this] { FRun.Busy = false; });
     const AnsiString name = GetFileName();
     bool ok = false;
     TSearchRec rec;
     if (FileExists(name) && FindFirst(name, faAnyFile, rec) == 0) {
-        FFileSize = rec.Size;
+        FRun.FileSize = rec.Size;
         FindClose(rec);
         try {
             ok = MakePreview(name);
@@ -239,13 +239,13 @@ void TOpenPxImageDialog::DoSelectionChange() {
         }
     }
     if (!ok) EmptyPreview();
-    if (FOnSelectionChange) FOnSelectionChange(this);
+    if (FEvents.OnSelectionChange) FEvents.OnSelectionChange.Get()(this);
 }
 
 bool TOpenPxImageDialog::MakePreview(const AnsiString& Name) {
     if (!PreviewCheck->GetChecked()) {
         FPxImageIO->ParamsFromFile(Name);
-        FFrameCount = 1;
+        FRun.FrameCount = 1;
         ShowIOParams(FPxImageIO->GetParams()->FileType != 0 ? FPxImageIO->GetParams() : nullptr);
         return true;
     }
@@ -275,7 +275,7 @@ bool TOpenPxImageDialog::MakePreview(const AnsiString& Name) {
         p->Height = PxImageView->GetHeight();
         p->JPEG_Scale = ioJPEG_AUTOCALC;
         FPxImageIO->LoadFromFile(Name);
-        FFrameCount = 1;
+        FRun.FrameCount = 1;
         ShowIOParams(p);
     }
     ProgressBar->SetVisible(false);
@@ -303,7 +303,7 @@ void TOpenPxImageDialog::ShowIOParams(const TIOParamsVals* Params) {
     }
     const int64_t width = Params->FileType == ioJPEG ? Params->JPEG_OriginalWidth : Params->Width;
     const int64_t height = Params->FileType == ioJPEG ? Params->JPEG_OriginalHeight : Params->Height;
-    const int64_t n = FFrameCount;
+    const int64_t n = FRun.FrameCount;
     AnsiString size = IntToStr(width) + " x " + IntToStr(height) + " pixel";
     if (n > 1) size += " , " + IntToStr(n) + " frames";
     PicLabel1->SetCaption(size);
@@ -322,8 +322,8 @@ void TOpenPxImageDialog::ShowIOParams(const TIOParamsVals* Params) {
                           IntToStr(bits) + " bit)");
     const int64_t b = Params->SamplesPerPixel == 1 && Params->BitsPerSample == 1 ? 1 : 24;
     const int64_t mem = n * height * ((width * b + 31) / 32 * 4);
-    AnsiString info = FFileSize > 1023 ? "File: " + IntToStr(FFileSize / 1024) + " Kb"
-                                       : "File: " + IntToStr(FFileSize) + " bytes";
+    AnsiString info = FRun.FileSize > 1023 ? "File: " + IntToStr(FRun.FileSize / 1024) + " Kb"
+                                           : "File: " + IntToStr(FRun.FileSize) + " bytes";
     info += mem > 1023 ? "   Mem: " + IntToStr(mem / 1024) + " Kb" : "   Mem: " + IntToStr(mem) + " bytes";
     InfoLabel2->SetCaption(info);
     InfoLabel1->SetCaption(Params->GetFileTypeStr());
@@ -356,12 +356,12 @@ void TOpenPxImageDialog::PreviewFrames(const AnsiString& Name, const AnsiString&
     ProgressBar->SetParent(PxImageMView);
     ProgressBar->SetPosition(0);
     ProgressBar->SetVisible(true);
-    FPxImageMIO->SetAutoAdjustDPI(FAutoAdjustDPI);
-    FPxImageMIO->SetFilteredAdjustDPI(FFilteredAdjustDPI);
+    FPxImageMIO->SetAutoAdjustDPI(FSettings.AutoAdjustDPI);
+    FPxImageMIO->SetFilteredAdjustDPI(FSettings.FilteredAdjustDPI);
     FPxImageMIO->LoadFromFile(Name);
-    FFrameCount = FPxImageMIO->GetParamsCount();
+    FRun.FrameCount = FPxImageMIO->GetParamsCount();
     PxImageMView->SelectSeek(iskFirst);
-    if (FAlwaysAnimate && (Ext == ".avi" || (Ext == ".gif" && GifReadable()))) {
+    if (FSettings.AlwaysAnimate && (Ext == ".avi" || (Ext == ".gif" && GifReadable()))) {
         PlayButton->SetDown(true);
         PlayClick(PlayButton);
     }
