@@ -99,7 +99,7 @@ TPxImageView::TPxImageView(TComponent* AOwner)
 
 TPxImageView::~TPxImageView() {
     // The layers own every picture, the current one with the legacy bitmap.
-    FLayers[size_t(FLayersCurrent)]->Bitmap = FImage;
+    FLayers[size_t(FParts.State.LayersCurrent)]->Bitmap = FImage;
     FLayers.clear();
     FImage = nullptr;
     FLegacy = nullptr;
@@ -118,6 +118,7 @@ bool TPxImageView::GetHasAlphaChannel() {
 }
 
 void TPxImageView::RemoveAlphaChannel(bool Merge) {
+    FParts.Changing("RemoveAlphaChannel");
     if (Merge && FImage->GetPixelFormat() == px24RGB && FImage->GetHasAlphaChannel()) {
         TPxBitmap* alpha = FImage->GetAlphaChannel();
         const COLORREF bg = Graphics::ColorToRGB(GetBackground());
@@ -138,6 +139,7 @@ void TPxImageView::RemoveAlphaChannel(bool Merge) {
 }
 
 void TPxImageView::Assign(TPersistent* Source) {
+    FParts.Changing("Assign");
     if (Source == nullptr) {
         Clear();
     } else if (auto* view = dynamic_cast<TPxImageView*>(Source)) {
@@ -165,12 +167,14 @@ void TPxImageView::Assign(TPersistent* Source) {
 }
 
 void TPxImageView::Clear() {
+    FParts.Changing("Clear");
     FImage->Fill(int32_t(GetBackground()));
     RemoveAlphaChannel(false);
     Update();
 }
 
 void TPxImageView::Blank() {
+    FParts.Changing("Blank");
     FImage->Allocate(1, 1, FImage->GetPixelFormat() == pxnull ? px24RGB : FImage->GetPixelFormat());
     Clear();
 }
@@ -183,7 +187,7 @@ TPxImageIO* TPxImageView::GetPxImageIO() {
     if (FImageIO == nullptr) {
         FImageIO = new TPxImageIO(this);
         FImageIO->SetAttachedPxImage(this);
-        FImageIO->SetOnProgress(FOnProgress);
+        FImageIO->SetOnProgress(FParts.Events.OnProgress.Get());
     }
     return FImageIO;
 }
@@ -192,20 +196,21 @@ TPxImageProc* TPxImageView::GetPxImageProc() {
     if (FImageProc == nullptr) {
         FImageProc = new TPxImageProc(this);
         FImageProc->SetAttachedPxImage(this);
-        FImageProc->SetOnProgress(FOnProgress);
+        FImageProc->SetOnProgress(FParts.Events.OnProgress.Get());
     }
     return FImageProc;
 }
 
 void TPxImageView::SetOnProgress(TPxProgressEvent Value) {
-    FOnProgress = std::move(Value);
-    if (FImageIO != nullptr) FImageIO->SetOnProgress(FOnProgress);
-    if (FImageProc != nullptr) FImageProc->SetOnProgress(FOnProgress);
+    FParts.Events.OnProgress = std::move(Value);
+    if (FImageIO != nullptr) FImageIO->SetOnProgress(FParts.Events.OnProgress.Get());
+    if (FImageProc != nullptr) FImageProc->SetOnProgress(FParts.Events.OnProgress.Get());
 }
 
 void TPxImageView::SetLegacyBitmap(bool Value) {
+    FParts.Changing("SetLegacyBitmap");
     if (Value == GetLegacyBitmap()) return;
-    TPxLayer* current = FLayers[size_t(FLayersCurrent)].get();
+    TPxLayer* current = FLayers[size_t(FParts.State.LayersCurrent)].get();
     if (!Value) {
         // The picture takes its pixels out of the framework bitmap, which then goes.
         FImage->SetLocation(pxFile);
@@ -227,12 +232,12 @@ void TPxImageView::SetLegacyBitmap(bool Value) {
 }
 
 void TPxImageView::SetEnableAlphaChannel(bool Value) {
-    if (FOptions.EnableAlphaChannel == Value) return;
-    FOptions.EnableAlphaChannel = Value;
+    if (!FParts.Set(FParts.Options.EnableAlphaChannel, Value, "SetEnableAlphaChannel", pcNone)) return;
     Update();
 }
 
 void TPxImageView::SetAlphaRangePixelsColor(int32_t Min, int32_t Max, TRGB Color) {
+    FParts.Changing("SetAlphaRangePixelsColor");
     if (FImage->GetPixelFormat() == px24RGB && FImage->GetHasAlphaChannel()) {
         TPxBitmap* alpha = FImage->GetAlphaChannel();
         for (int32_t y = 0; y < FImage->GetHeight(); ++y) {
@@ -280,7 +285,7 @@ void TPxImageView::LayersSync() {
     // Changes made directly to the legacy bitmap (size, format) are picked up again, and so are those
     // of the framework bitmaps the other layers wrap.
     if (FLegacy) FImage->EncapsulateTBitmap(FLegacy, false);
-    FLayers[size_t(FLayersCurrent)]->Bitmap = FImage;
+    FLayers[size_t(FParts.State.LayersCurrent)]->Bitmap = FImage;
     for (const auto& layer : FLayers) {
         TBitmap* framework = layer->GetFrameworkBitmap();
         if (layer->Bitmap != FImage && framework != nullptr && layer->Bitmap->GetTBitmap() == framework)
@@ -311,46 +316,41 @@ void TPxImageView::LayersSync() {
 // Properties
 
 void TPxImageView::SetCenter(bool Value) {
-    if (FOptions.Center == Value) return;
-    FOptions.Center = Value;
+    if (!FParts.Set(FParts.Options.Center, Value, "SetCenter", pcNone)) return;
     Update();
 }
 
 void TPxImageView::SetZoomFilter(TResampleFilter Value) {
-    if (FOptions.ZoomFilter == Value) return;
-    FOptions.ZoomFilter = Value;
+    if (!FParts.Set(FParts.Options.ZoomFilter, Value, "SetZoomFilter", pcNone)) return;
     Update();
 }
 
 void TPxImageView::SetBackgroundStyle(TPxBackgroundStyle Value) {
-    if (FOptions.BackgroundStyle == Value) return;
-    FOptions.BackgroundStyle = Value;
+    if (!FParts.Set(FParts.Options.BackgroundStyle, Value, "SetBackgroundStyle", pcNone)) return;
     Invalidate();
     Update();
 }
 
 void TPxImageView::SetChessboardStyle(int32_t Size, TBrushStyle BrushStyle) {
-    if (FOptions.ChessboardSize == Size && FOptions.ChessboardBrushStyle == BrushStyle) return;
-    FOptions.ChessboardSize = Size;
-    FOptions.ChessboardBrushStyle = BrushStyle;
-    RenderChanged();
+    const bool size = FParts.Set(FParts.Options.ChessboardSize, Size, "SetChessboardStyle", pcNone);
+    const bool brush =
+        FParts.Set(FParts.Options.ChessboardBrushStyle, BrushStyle, "SetChessboardStyle", pcNone);
+    if (size || brush) RenderChanged();
 }
 
 void TPxImageView::SetGradientEndColor(TColor Value) {
-    if (FOptions.GradientEndColor == Value) return;
-    FOptions.GradientEndColor = Value;
+    if (!FParts.Set(FParts.Options.GradientEndColor, Value, "SetGradientEndColor", pcNone)) return;
     Update();
 }
 
 void TPxImageView::SetDisplayGrid(bool Value) {
-    if (FOptions.DisplayGrid == Value) return;
-    FOptions.DisplayGrid = Value;
+    if (!FParts.Set(FParts.Options.DisplayGrid, Value, "SetDisplayGrid", pcNone)) return;
     Update();
 }
 
 void TPxImageView::SetScrollBarsAlwaysVisible(bool Value) {
-    if (FOptions.ScrollBarsAlwaysVisible == Value) return;
-    FOptions.ScrollBarsAlwaysVisible = Value;
+    if (!FParts.Set(FParts.Options.ScrollBarsAlwaysVisible, Value, "SetScrollBarsAlwaysVisible", pcNone))
+        return;
     Update();
 }
 
@@ -363,9 +363,10 @@ void TPxImageView::SetBackGround(TColor Value) {
 }
 
 void TPxImageView::ImageChange() {
-    Paintcheck::Changing(this, "OnImageChange");
+    // The attached components hear of the change before the program does.
+    FParts.Changing("OnImageChange");
     TPxView::ImageChange();
-    if (FOnImageChange) FOnImageChange(this);
+    FParts.Fire(FParts.Events.OnImageChange, "OnImageChange", this);
 }
 
 void TPxImageView::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
@@ -390,36 +391,39 @@ bool TPxImageView::HasParentWindow() {
 }
 
 void TPxImageView::ViewChange(int32_t Change) {
-    Paintcheck::Changing(this, "OnViewChange");
-    if (FOnViewChange) FOnViewChange(this, Change);
+    FParts.Fire(FParts.Events.OnViewChange, "OnViewChange", this, Change);
 }
 
 // ---------------------------------------------------------------------------------------------------
 // The paint lock
 
 void TPxImageView::UpdateNoPaint() {
-    TFlagScope noPaint(FUpdateNoPaint, true);
+    TFlagScope noPaint(FParts.State.UpdateNoPaint, true);
     Update();
 }
 
 void TPxImageView::UpdateRect(const TRect& R) {
+    FParts.Changing("UpdateRect");
     FPaint.NeedRender = true;
     if (HandleAllocated()) Windows::InvalidateRect(GetHandle(), &R, false);
 }
 
 void TPxImageView::LockPaint() {
-    ++FView.LockPaint;
+    FParts.Changing("LockPaint");
+    ++FParts.State.View.LockPaint;
 }
 
 int32_t TPxImageView::UnLockPaint() {
-    if (FView.LockPaint > 0) --FView.LockPaint;
-    if (FView.LockPaint == 0) Update();
-    return FView.LockPaint;
+    FParts.Changing("UnLockPaint");
+    if (FParts.State.View.LockPaint > 0) --FParts.State.View.LockPaint;
+    if (FParts.State.View.LockPaint == 0) Update();
+    return FParts.State.View.LockPaint;
 }
 
 int32_t TPxImageView::NPUnLockPaint() {
-    if (FView.LockPaint > 0) --FView.LockPaint;
-    return FView.LockPaint;
+    FParts.Changing("NPUnLockPaint");
+    if (FParts.State.View.LockPaint > 0) --FParts.State.View.LockPaint;
+    return FParts.State.View.LockPaint;
 }
 
 const TClassInfo& TPxImageView::ClassTypeInfo() {

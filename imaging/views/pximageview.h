@@ -53,6 +53,7 @@
 #include "imaging/core/pxutils.h"
 #include "imaging/core/pxview.h"
 #include "imaging/views/pximageview_select.h"
+#include "platform/gui/controlparts.h"
 #include "platform/gui/stdctrls.h"
 
 #include <memory>
@@ -226,6 +227,47 @@ struct TPxViewPaintCache {
     bool FullRepaint = true;
 };
 
+// What the program and the user change: the zoom and scroll position, the selection, the mouse tools,
+// the current layer (its bitmap is the picture; -1 only while the stack is rearranged), and the
+// members that run: Update without the repaint, or a member that announces its view change itself
+// (SetZoom), while which Update stays quiet.
+struct TPxViewStateParts {
+    TPxViewState View;
+    TPxViewSelection Selection;
+    TPxViewMouse Mouse;
+    int32_t LayersCurrent = 0;
+    bool UpdateNoPaint = false;
+    bool ViewChangeHeld = false;
+    bool operator==(const TPxViewStateParts&) const = default;
+};
+
+// What the layout step writes: the geometry and the coordinate tables.
+struct TPxViewLayoutParts {
+    TPxViewLayout Geometry;
+    TPxViewTables Tables;
+    bool operator==(const TPxViewLayoutParts&) const = default;
+};
+
+// The handlers a program assigned. OnPaint belongs to the paint (the program draws over the view);
+// every other event is raised through the parts, never while a window paints.
+struct TPxViewEvents {
+    TEventSlot<TViewChangeEvent> OnViewChange;
+    TEventSlot<TNotifyEvent> OnImageChange;
+    TEventSlot<TNotifyEvent> OnPaint;
+    TEventSlot<TPxZoomEvent> OnZoomIn;
+    TEventSlot<TPxZoomEvent> OnZoomOut;
+    TEventSlot<TNotifyEvent> OnSelectionChanging;
+    TEventSlot<TNotifyEvent> OnSelectionChange;
+    TEventSlot<TNotifyEvent> OnBeforeSelectionChange;
+    TEventSlot<TNotifyEvent> OnMouseInSel;
+    TEventSlot<TPxMouseInResizingGripEvent> OnMouseInResizingGrip;
+    // Handed on to the view's I/O and processing components.
+    TEventSlot<TPxProgressEvent> OnProgress;
+    bool operator==(const TPxViewEvents&) const = default;
+};
+
+using TPxViewParts = TControlParts<TPxViewOptions, TPxViewStateParts, TPxViewLayoutParts, TPxViewEvents>;
+
 class TPxImageView : public TPxView, public TPxSelectionView {
     KELVOR_MESSAGES(TPxImageView, TPxView)
     KELVOR_PUBLISHED(TPxImageView)
@@ -256,11 +298,11 @@ public:
     TPxImageIO* GetPxImageIO();
     TPxImageProc* GetPxImageProc();
     virtual void SetOnProgress(TPxProgressEvent Value);
-    virtual TPxProgressEvent GetOnProgress() { return FOnProgress; }
+    virtual TPxProgressEvent GetOnProgress() { return FParts.Events.OnProgress.Get(); }
     // True: the picture wraps a 24-bit framework bitmap (GetFBitmap); false: it keeps its own pixels.
     bool GetLegacyBitmap() const { return FLegacy != nullptr; }
     virtual void SetLegacyBitmap(bool Value);
-    bool GetEnableAlphaChannel() const { return FOptions.EnableAlphaChannel; }
+    bool GetEnableAlphaChannel() const { return FParts.Options.EnableAlphaChannel; }
     void SetEnableAlphaChannel(bool Value);
     // Every pixel of a 24-bit picture whose alpha lies in Min .. Max becomes Color.
     void SetAlphaRangePixelsColor(int32_t Min, int32_t Max, TRGB Color);
@@ -274,7 +316,7 @@ public:
     int32_t GetLayersCount() const { return int32_t(FLayers.size()); }
     // Raises EListError for an index outside the stack.
     TPxLayer* GetLayer(int32_t Index) const;
-    int32_t GetLayersCurrent() const { return FLayersCurrent; }
+    int32_t GetLayersCurrent() const { return FParts.State.LayersCurrent; }
     // Makes layer Index the picture: the attached components follow it, the view updates. An index
     // outside the stack is ignored.
     virtual void SetLayersCurrent(int32_t Index);
@@ -295,7 +337,7 @@ public:
     void LayersMerge(int32_t I, int32_t J);
 
     // ---- Zoom ----
-    double GetZoom() const override { return FView.Zoom; }
+    double GetZoom() const override { return FParts.State.View.Zoom; }
     // Values <= 0 and the current zoom are ignored; values whose zoomed picture would exceed
     // MaxZoomedSize are cut down. Keeps the picture point at the middle of the client area in place.
     void SetZoom(double Value);
@@ -314,23 +356,27 @@ public:
     int32_t GetIdealComponentHeight();
     // The edge widths that the fitting leaves around the picture.
     void CalcEdges(int32_t& X, int32_t& Y);
-    bool GetAutoFit() const { return FOptions.AutoFit; }
-    void SetAutoFit(bool Value) { FOptions.AutoFit = Value; }
-    bool GetAutoStretch() const { return FOptions.AutoStretch; }
-    void SetAutoStretch(bool Value) { FOptions.AutoStretch = Value; }
-    bool GetAutoShrink() const { return FOptions.AutoShrink; }
-    void SetAutoShrink(bool Value) { FOptions.AutoShrink = Value; }
-    TResampleFilter GetZoomFilter() const { return FOptions.ZoomFilter; }
+    bool GetAutoFit() const { return FParts.Options.AutoFit; }
+    void SetAutoFit(bool Value) { FParts.Set(FParts.Options.AutoFit, Value, "SetAutoFit", pcNone); }
+    bool GetAutoStretch() const { return FParts.Options.AutoStretch; }
+    void SetAutoStretch(bool Value) {
+        FParts.Set(FParts.Options.AutoStretch, Value, "SetAutoStretch", pcNone);
+    }
+    bool GetAutoShrink() const { return FParts.Options.AutoShrink; }
+    void SetAutoShrink(bool Value) { FParts.Set(FParts.Options.AutoShrink, Value, "SetAutoShrink", pcNone); }
+    TResampleFilter GetZoomFilter() const { return FParts.Options.ZoomFilter; }
     void SetZoomFilter(TResampleFilter Value);
-    bool GetDelayZoomFilter() const { return FOptions.DelayZoomFilter; }
-    void SetDelayZoomFilter(bool Value) { FOptions.DelayZoomFilter = Value; }
-    bool GetCenter() const { return FOptions.Center; }
+    bool GetDelayZoomFilter() const { return FParts.Options.DelayZoomFilter; }
+    void SetDelayZoomFilter(bool Value) {
+        FParts.Set(FParts.Options.DelayZoomFilter, Value, "SetDelayZoomFilter", pcNone);
+    }
+    bool GetCenter() const { return FParts.Options.Center; }
     void SetCenter(bool Value);
     void CenterImage();
 
     // ---- Scroll position ----
-    int32_t GetViewX() const { return FView.ViewX; }
-    int32_t GetViewY() const { return FView.ViewY; }
+    int32_t GetViewX() const { return FParts.State.View.ViewX; }
+    int32_t GetViewY() const { return FParts.State.View.ViewY; }
     void SetViewX(int32_t Value);
     void SetViewY(int32_t Value);
     void SetViewXY(int32_t X, int32_t Y);
@@ -340,12 +386,12 @@ public:
     int32_t QuantizeViewY(int32_t Y);
 
     // ---- Scroll bars and wheel ----
-    TScrollStyle GetScrollBars() const { return FOptions.ScrollBars; }
+    TScrollStyle GetScrollBars() const { return FParts.Options.ScrollBars; }
     virtual void SetScrollBars(TScrollStyle Value);
     void HideHorizScrollBar();
     void HideVertScrollBar();
     bool RequiresScrollBars();
-    bool GetScrollBarsAlwaysVisible() const { return FOptions.ScrollBarsAlwaysVisible; }
+    bool GetScrollBarsAlwaysVisible() const { return FParts.Options.ScrollBarsAlwaysVisible; }
     void SetScrollBarsAlwaysVisible(bool Value);
     TPxScrollBarParams* GetHScrollBarParams() const { return FHScrollBarParams.get(); }
     TPxScrollBarParams* GetVScrollBarParams() const { return FVScrollBarParams.get(); }
@@ -361,9 +407,9 @@ public:
     // The selection the processing component reads: the mask at the picture's size, the polygon in
     // picture coordinates (sub-polygons separated by (SelBreak, SelBreak)).
     TPxMask* GetSelectionMask() override { return &FSelectionMask; }
-    bool GetSelected() override { return FSelection.Selected; }
-    const TPoint* GetPolySelArray() override { return FSelection.Polygon.Points.data(); }
-    int32_t GetPolySelCount() override { return FSelection.Polygon.Count(); }
+    bool GetSelected() override { return FParts.State.Selection.Selected; }
+    const TPoint* GetPolySelArray() override { return FParts.State.Selection.Polygon.Points.data(); }
+    int32_t GetPolySelCount() override { return FParts.State.Selection.Polygon.Count(); }
     // Point Index of the polygon; (0, 0) outside 0 .. count - 1.
     TPoint GetPolySel(int32_t Index) const;
     void SaveSelectionToStream(TStream* Stream) override;
@@ -371,10 +417,12 @@ public:
     // Pushes the selection on the saved-selection stack; RestoreSelection pops it (false when empty).
     void SaveSelection();
     bool RestoreSelection();
-    TPxSelectionBase GetSelectionBase() const override { return FSelection.SelectionBase; }
-    void SetSelectionBase(TPxSelectionBase Value) { FSelection.SelectionBase = Value; }
-    const TPxViewSelection& GetSelection() const { return FSelection; }
-    const TPxViewMouse& GetMouseState() const { return FMouse; }
+    TPxSelectionBase GetSelectionBase() const override { return FParts.State.Selection.SelectionBase; }
+    void SetSelectionBase(TPxSelectionBase Value) {
+        FParts.Set(FParts.State.Selection.SelectionBase, Value, "SetSelectionBase", pcNone);
+    }
+    const TPxViewSelection& GetSelection() const { return FParts.State.Selection; }
+    const TPxViewMouse& GetMouseState() const { return FParts.State.Mouse; }
     // The outline records made with AnimPolygonNew (the selection polygon is not among them).
     std::vector<TPxAnimPolygon> GetOutlines() const;
 
@@ -402,13 +450,13 @@ public:
     int32_t SelectResizeEx(int32_t Grip, int32_t X, int32_t Y, bool KeepAspect);
     void ShowSelectionEx(bool Redraw);
     void HideSelectionEx(bool Repaint);
-    bool GetVisibleSelection() const { return FSelection.Polygon.Visible; }
+    bool GetVisibleSelection() const { return FParts.State.Selection.Polygon.Visible; }
     void SetVisibleSelection(bool Value);
-    TPxSelectionOptions GetSelectionOptions() const { return FSelection.Options; }
+    TPxSelectionOptions GetSelectionOptions() const { return FParts.State.Selection.Options; }
     void SetSelectionOptions(TPxSelectionOptions Value);
-    TColor GetSelColor1() const { return FSelection.SelColor1; }
+    TColor GetSelColor1() const { return FParts.State.Selection.SelColor1; }
     void SetSelColor1(TColor Value);
-    TColor GetSelColor2() const { return FSelection.SelColor2; }
+    TColor GetSelColor2() const { return FParts.State.Selection.SelColor2; }
     void SetSelColor2(TColor Value);
     void SetSelectionGripStyle(TColor PenColor, TColor FillColor, TBrushStyle BrushStyle, int32_t HalfSize,
                                bool Extended);
@@ -430,12 +478,18 @@ public:
     void CopyFromPolygon(TBitmap* Bitmap, const TPoint* Points, int32_t Count, const TPoint& Position);
     void CopyToPolygon(TBitmap* Bitmap, const TPoint* Points, int32_t Count, const TPoint& Position);
     void SetSelectedPixelsColor(TRGB Color);
-    TPxMagicWandMode GetMagicWandMode() const { return FSelection.MagicWandMode; }
-    void SetMagicWandMode(TPxMagicWandMode Value) { FSelection.MagicWandMode = Value; }
-    int32_t GetMagicWandTolerance() const { return FSelection.MagicWandTolerance; }
-    void SetMagicWandTolerance(int32_t Value) { FSelection.MagicWandTolerance = Value; }
-    bool GetMagicWandMaxFilter() const { return FSelection.MagicWandMaxFilter; }
-    void SetMagicWandMaxFilter(bool Value) { FSelection.MagicWandMaxFilter = Value; }
+    TPxMagicWandMode GetMagicWandMode() const { return FParts.State.Selection.MagicWandMode; }
+    void SetMagicWandMode(TPxMagicWandMode Value) {
+        FParts.Set(FParts.State.Selection.MagicWandMode, Value, "SetMagicWandMode", pcNone);
+    }
+    int32_t GetMagicWandTolerance() const { return FParts.State.Selection.MagicWandTolerance; }
+    void SetMagicWandTolerance(int32_t Value) {
+        FParts.Set(FParts.State.Selection.MagicWandTolerance, Value, "SetMagicWandTolerance", pcNone);
+    }
+    bool GetMagicWandMaxFilter() const { return FParts.State.Selection.MagicWandMaxFilter; }
+    void SetMagicWandMaxFilter(bool Value) {
+        FParts.Set(FParts.State.Selection.MagicWandMaxFilter, Value, "SetMagicWandMaxFilter", pcNone);
+    }
 
     // Outline records beside the selection polygon, owned by the view.
     TPxAnimPolygon* AnimPolygonNew(TColor Color1, TColor Color2, bool Animated, bool Sizeable);
@@ -459,30 +513,36 @@ public:
     int32_t GetResizingGrip(int32_t X, int32_t Y, TShiftState Shift);
     int32_t GetMovingGrip(int32_t X, int32_t Y, TShiftState Shift);
 
-    TPxMouseInteract GetMouseInteract() const { return FMouse.MouseInteract; }
+    TPxMouseInteract GetMouseInteract() const { return FParts.State.Mouse.MouseInteract; }
     virtual void SetMouseInteract(TPxMouseInteract Value);
     // Scrolls while the pointer (read through the window layer each round) lies outside the picture
     // area; whether the view moved.
     bool MouseMoveScroll();
     virtual void SubMouseMoveScroll(int32_t DX, int32_t DY);
     // The view's cursor (1785 by default) and the one shown for the moment (grips, Shift, dragging).
-    TCursor GetCursor() const { return FMouse.Cursor; }
+    TCursor GetCursor() const { return FParts.State.Mouse.Cursor; }
     void SetCursor(TCursor Value);
     void SetTempCursor(TCursor Value);
     void SaveCursor(TCursor Value);
     void RestoreCursor();
 
-    const TNotifyEvent& GetOnSelectionChanging() const { return FOnSelectionChanging; }
-    void SetOnSelectionChanging(TNotifyEvent Value) { FOnSelectionChanging = std::move(Value); }
-    const TNotifyEvent& GetOnSelectionChange() const { return FOnSelectionChange; }
-    void SetOnSelectionChange(TNotifyEvent Value) { FOnSelectionChange = std::move(Value); }
-    const TNotifyEvent& GetOnBeforeSelectionChange() const { return FOnBeforeSelectionChange; }
-    void SetOnBeforeSelectionChange(TNotifyEvent Value) { FOnBeforeSelectionChange = std::move(Value); }
-    const TNotifyEvent& GetOnMouseInSel() const { return FOnMouseInSel; }
-    void SetOnMouseInSel(TNotifyEvent Value) { FOnMouseInSel = std::move(Value); }
-    const TPxMouseInResizingGripEvent& GetOnMouseInResizingGrip() const { return FOnMouseInResizingGrip; }
+    const TNotifyEvent& GetOnSelectionChanging() const { return FParts.Events.OnSelectionChanging.Get(); }
+    void SetOnSelectionChanging(TNotifyEvent Value) { FParts.Events.OnSelectionChanging = std::move(Value); }
+    const TNotifyEvent& GetOnSelectionChange() const { return FParts.Events.OnSelectionChange.Get(); }
+    void SetOnSelectionChange(TNotifyEvent Value) { FParts.Events.OnSelectionChange = std::move(Value); }
+    const TNotifyEvent& GetOnBeforeSelectionChange() const {
+        return FParts.Events.OnBeforeSelectionChange.Get();
+    }
+    void SetOnBeforeSelectionChange(TNotifyEvent Value) {
+        FParts.Events.OnBeforeSelectionChange = std::move(Value);
+    }
+    const TNotifyEvent& GetOnMouseInSel() const { return FParts.Events.OnMouseInSel.Get(); }
+    void SetOnMouseInSel(TNotifyEvent Value) { FParts.Events.OnMouseInSel = std::move(Value); }
+    const TPxMouseInResizingGripEvent& GetOnMouseInResizingGrip() const {
+        return FParts.Events.OnMouseInResizingGrip.Get();
+    }
     void SetOnMouseInResizingGrip(TPxMouseInResizingGripEvent Value) {
-        FOnMouseInResizingGrip = std::move(Value);
+        FParts.Events.OnMouseInResizingGrip = std::move(Value);
     }
 
 protected:
@@ -524,39 +584,35 @@ private:
     TPoint CastToLastPoint(int X, int Y);
     bool CursorOverView();
 
-    TPxViewMouse FMouse;
     std::vector<std::unique_ptr<TPxAnimPolygon>> FOutlines;
-    TNotifyEvent FOnSelectionChanging;
-    TNotifyEvent FOnSelectionChange;
-    TNotifyEvent FOnBeforeSelectionChange;
-    TNotifyEvent FOnMouseInSel;
-    TPxMouseInResizingGripEvent FOnMouseInResizingGrip;
 
 public:
     // ---- Geometry, read-only ----
-    int32_t GetBitmapWidth() const { return FLayout.BitmapWidth; }
-    int32_t GetBitmapHeight() const { return FLayout.BitmapHeight; }
-    int32_t GetZoomedWidth() const { return FLayout.ZoomedWidth; }
-    int32_t GetZoomedHeight() const { return FLayout.ZoomedHeight; }
-    int32_t GetVisibleWidth() const { return FLayout.VisibleWidth; }
-    int32_t GetVisibleHeight() const { return FLayout.VisibleHeight; }
-    int32_t GetOffsetX() const { return FLayout.OffsetX; }
-    int32_t GetOffsetY() const { return FLayout.OffsetY; }
+    int32_t GetBitmapWidth() const { return FParts.Layout.Geometry.BitmapWidth; }
+    int32_t GetBitmapHeight() const { return FParts.Layout.Geometry.BitmapHeight; }
+    int32_t GetZoomedWidth() const { return FParts.Layout.Geometry.ZoomedWidth; }
+    int32_t GetZoomedHeight() const { return FParts.Layout.Geometry.ZoomedHeight; }
+    int32_t GetVisibleWidth() const { return FParts.Layout.Geometry.VisibleWidth; }
+    int32_t GetVisibleHeight() const { return FParts.Layout.Geometry.VisibleHeight; }
+    int32_t GetOffsetX() const { return FParts.Layout.Geometry.OffsetX; }
+    int32_t GetOffsetY() const { return FParts.Layout.Geometry.OffsetY; }
     TRect GetSourceRect() const {
-        return Types::Bounds(FLayout.SrcX, FLayout.SrcY, FLayout.SrcWidth, FLayout.SrcHeight);
+        return Types::Bounds(FParts.Layout.Geometry.SrcX, FParts.Layout.Geometry.SrcY,
+                             FParts.Layout.Geometry.SrcWidth, FParts.Layout.Geometry.SrcHeight);
     }
-    int32_t GetDestWidth() const { return FLayout.DestWidth; }
-    int32_t GetDestHeight() const { return FLayout.DestHeight; }
+    int32_t GetDestWidth() const { return FParts.Layout.Geometry.DestWidth; }
+    int32_t GetDestHeight() const { return FParts.Layout.Geometry.DestHeight; }
     // The client size, or 50 without a parent window.
     virtual int32_t GetClientWidth();
     virtual int32_t GetClientHeight();
     virtual bool HasParentWindow();
 
     // ---- The named parts of the state (read-only) ----
-    const TPxViewOptions& GetOptions() const { return FOptions; }
-    const TPxViewState& GetViewState() const { return FView; }
-    const TPxViewLayout& GetLayout() const { return FLayout; }
-    const TPxViewTables& GetTables() const { return FTables; }
+    const TPxViewParts& GetParts() const { return FParts; }
+    const TPxViewOptions& GetOptions() const { return FParts.Options; }
+    const TPxViewState& GetViewState() const { return FParts.State.View; }
+    const TPxViewLayout& GetLayout() const { return FParts.Layout.Geometry; }
+    const TPxViewTables& GetTables() const { return FParts.Layout.Tables; }
 
     // ---- Layout, update and painting ----
     // The layout step: brings the geometry, the coordinate tables and the scroll bars up to date with
@@ -587,30 +643,32 @@ public:
     void PaintRect(const TRect& R);
     // Draws the visible part of the picture onto another canvas at (0, 0).
     void DrawTo(TCanvas* Canvas);
-    TPxBackgroundStyle GetBackgroundStyle() const { return FOptions.BackgroundStyle; }
+    TPxBackgroundStyle GetBackgroundStyle() const { return FParts.Options.BackgroundStyle; }
     void SetBackgroundStyle(TPxBackgroundStyle Value);
     void SetChessboardStyle(int32_t Size, TBrushStyle BrushStyle);
-    TColor GetGradientEndColor() const { return FOptions.GradientEndColor; }
+    TColor GetGradientEndColor() const { return FParts.Options.GradientEndColor; }
     void SetGradientEndColor(TColor Value);
-    bool GetDisplayGrid() const { return FOptions.DisplayGrid; }
+    bool GetDisplayGrid() const { return FParts.Options.DisplayGrid; }
     void SetDisplayGrid(bool Value);
-    bool GetDoubleBuffer() const { return FOptions.DoubleBuffer; }
-    void SetDoubleBuffer(bool Value) { FOptions.DoubleBuffer = Value; }
+    bool GetDoubleBuffer() const { return FParts.Options.DoubleBuffer; }
+    void SetDoubleBuffer(bool Value) {
+        FParts.Set(FParts.Options.DoubleBuffer, Value, "SetDoubleBuffer", pcNone);
+    }
     // The interval of the timer that runs the delayed filter.
     void SetDelayTimer(uint32_t Milliseconds);
     uint32_t GetDelayTimer() const;
 
     // ---- Events ----
-    const TViewChangeEvent& GetOnViewChange() const { return FOnViewChange; }
-    void SetOnViewChange(TViewChangeEvent Value) { FOnViewChange = std::move(Value); }
-    const TNotifyEvent& GetOnImageChange() const { return FOnImageChange; }
-    void SetOnImageChange(TNotifyEvent Value) { FOnImageChange = std::move(Value); }
-    const TNotifyEvent& GetOnPaint() const { return FOnPaint; }
-    void SetOnPaint(TNotifyEvent Value) { FOnPaint = std::move(Value); }
-    const TPxZoomEvent& GetOnZoomIn() const { return FOnZoomIn; }
-    void SetOnZoomIn(TPxZoomEvent Value) { FOnZoomIn = std::move(Value); }
-    const TPxZoomEvent& GetOnZoomOut() const { return FOnZoomOut; }
-    void SetOnZoomOut(TPxZoomEvent Value) { FOnZoomOut = std::move(Value); }
+    const TViewChangeEvent& GetOnViewChange() const { return FParts.Events.OnViewChange.Get(); }
+    void SetOnViewChange(TViewChangeEvent Value) { FParts.Events.OnViewChange = std::move(Value); }
+    const TNotifyEvent& GetOnImageChange() const { return FParts.Events.OnImageChange.Get(); }
+    void SetOnImageChange(TNotifyEvent Value) { FParts.Events.OnImageChange = std::move(Value); }
+    const TNotifyEvent& GetOnPaint() const { return FParts.Events.OnPaint.Get(); }
+    void SetOnPaint(TNotifyEvent Value) { FParts.Events.OnPaint = std::move(Value); }
+    const TPxZoomEvent& GetOnZoomIn() const { return FParts.Events.OnZoomIn.Get(); }
+    void SetOnZoomIn(TPxZoomEvent Value) { FParts.Events.OnZoomIn = std::move(Value); }
+    const TPxZoomEvent& GetOnZoomOut() const { return FParts.Events.OnZoomOut.Get(); }
+    void SetOnZoomOut(TPxZoomEvent Value) { FParts.Events.OnZoomOut = std::move(Value); }
 
 protected:
     // Fires OnViewChange.
@@ -689,32 +747,18 @@ private:
     TBitmap* FLegacy = nullptr;
     TPxBitmap* FImage = nullptr;
     std::vector<std::unique_ptr<TPxLayer>> FLayers;
-    int32_t FLayersCurrent = 0;
     TPxMask FSelectionMask;
-    TPxViewSelection FSelection;
     TPxImageIO* FImageIO = nullptr;     // owned as a component
     TPxImageProc* FImageProc = nullptr; // owned as a component
-    TPxProgressEvent FOnProgress;
 
-    // The named parts.
-    TPxViewOptions FOptions;
-    TPxViewState FView;
-    TPxViewLayout FLayout;
-    TPxViewTables FTables;
+    // The named parts, and what the paint keeps for itself.
+    TPxViewParts FParts{this};
     TPxViewPaintCache FPaint;
 
-    bool FUpdateNoPaint = false;
-    // A member that announces its view change itself (SetZoom) is running: Update stays quiet.
-    bool FViewChangeHeld = false;
     TTimer* FDelayTimer = nullptr; // owned as a component, made on first use
     uint32_t FDelayInterval = 210;
     std::unique_ptr<TPxScrollBarParams> FHScrollBarParams;
     std::unique_ptr<TPxScrollBarParams> FVScrollBarParams;
     std::unique_ptr<TPxMouseWheelParams> FMouseWheelParams;
-    TViewChangeEvent FOnViewChange;
-    TNotifyEvent FOnImageChange;
-    TNotifyEvent FOnPaint;
-    TPxZoomEvent FOnZoomIn;
-    TPxZoomEvent FOnZoomOut;
     Pxutils::HDRAWDIB FDrawDib = nullptr;
 };

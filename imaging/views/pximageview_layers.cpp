@@ -100,9 +100,10 @@ void StoreCurrentLayer(std::vector<std::unique_ptr<TPxLayer>>& Layers, int32_t C
 } // namespace
 
 void TPxImageView::SetLayersCurrent(int32_t Index) {
+    FParts.Changing("SetLayersCurrent");
     if (Index < 0 || Index >= GetLayersCount()) return;
-    StoreCurrentLayer(FLayers, FLayersCurrent, FImage);
-    FLayersCurrent = Index;
+    StoreCurrentLayer(FLayers, FParts.State.LayersCurrent, FImage);
+    FParts.State.LayersCurrent = Index;
     TPxLayer* layer = FLayers[size_t(Index)].get();
     FImage = layer->Bitmap;
     // The legacy bitmap is the framework bitmap the new picture wraps, when it wraps its layer's own.
@@ -113,6 +114,7 @@ void TPxImageView::SetLayersCurrent(int32_t Index) {
 }
 
 int32_t TPxImageView::LayersAdd() {
+    FParts.Changing("LayersAdd");
     FLayers.push_back(std::make_unique<TPxLayer>(FImage, false));
     const int32_t index = GetLayersCount() - 1;
     SetLayersCurrent(index);
@@ -120,25 +122,27 @@ int32_t TPxImageView::LayersAdd() {
 }
 
 void TPxImageView::LayersInsert(int32_t Index) {
+    FParts.Changing("LayersInsert");
     if (Index < 0 || Index > GetLayersCount()) RaiseLayerIndex(Index);
     auto layer = std::make_unique<TPxLayer>(FImage, false);
-    StoreCurrentLayer(FLayers, FLayersCurrent, FImage);
+    StoreCurrentLayer(FLayers, FParts.State.LayersCurrent, FImage);
     FLayers.insert(FLayers.begin() + Index, std::move(layer));
-    FLayersCurrent = -1;
+    FParts.State.LayersCurrent = -1;
     SetLayersCurrent(Index);
 }
 
 void TPxImageView::LayersRemove(int32_t Index) {
+    FParts.Changing("LayersRemove");
     if (GetLayersCount() <= 1 || Index < 0 || Index >= GetLayersCount()) return;
-    StoreCurrentLayer(FLayers, FLayersCurrent, FImage);
-    const int32_t current = FLayersCurrent;
+    StoreCurrentLayer(FLayers, FParts.State.LayersCurrent, FImage);
+    const int32_t current = FParts.State.LayersCurrent;
     FLayers.erase(FLayers.begin() + Index);
     if (Index == current) {
         // The picture went with its layer: the layer now at its index (or the new top) takes over.
-        FLayersCurrent = -1;
+        FParts.State.LayersCurrent = -1;
         SetLayersCurrent(std::min(Index, GetLayersCount() - 1));
     } else if (Index < current) {
-        FLayersCurrent = -1;
+        FParts.State.LayersCurrent = -1;
         SetLayersCurrent(current - 1);
     } else {
         // The picture stays; what is painted over it changed.
@@ -147,11 +151,12 @@ void TPxImageView::LayersRemove(int32_t Index) {
 }
 
 void TPxImageView::LayersMove(int32_t Source, int32_t Target) {
+    FParts.Changing("LayersMove");
     if (Target < 0 || Target >= GetLayersCount()) return;
     if (Source < 0 || Source >= GetLayersCount()) RaiseLayerIndex(Source);
-    StoreCurrentLayer(FLayers, FLayersCurrent, FImage);
-    const TPxLayer* current = FLayers[size_t(FLayersCurrent)].get();
-    FLayersCurrent = -1;
+    StoreCurrentLayer(FLayers, FParts.State.LayersCurrent, FImage);
+    const TPxLayer* current = FLayers[size_t(FParts.State.LayersCurrent)].get();
+    FParts.State.LayersCurrent = -1;
     std::unique_ptr<TPxLayer> moved = std::move(FLayers[size_t(Source)]);
     FLayers.erase(FLayers.begin() + Source);
     FLayers.insert(FLayers.begin() + Target, std::move(moved));
@@ -163,6 +168,7 @@ void TPxImageView::LayersMove(int32_t Source, int32_t Target) {
 }
 
 void TPxImageView::LayersMerge(int32_t I, int32_t J) {
+    FParts.Changing("LayersMerge");
     GetLayer(I);
     GetLayer(J);
     // A layer merged with itself would be freed twice: there is nothing to merge.
@@ -210,7 +216,7 @@ void TPxImageView::LayersMerge(int32_t I, int32_t J) {
     const int32_t low = std::min(I, J), high = std::max(I, J);
     FLayers.erase(FLayers.begin() + high);
     FLayers.erase(FLayers.begin() + low);
-    FLayersCurrent = -1;
+    FParts.State.LayersCurrent = -1;
     FLayers.insert(FLayers.begin() + low, std::move(merged));
     SetLayersCurrent(low);
 }

@@ -46,35 +46,42 @@ int32_t Quantize(int32_t V, int32_t Zoomed, bool HaveWindow, const std::vector<i
 // Zoom
 
 double TPxImageView::ClampZoom(double Value) const {
-    const int32_t side = std::max(FLayout.BitmapWidth, FLayout.BitmapHeight);
+    const int32_t side = std::max(FParts.Layout.Geometry.BitmapWidth, FParts.Layout.Geometry.BitmapHeight);
     if (side <= 0) return Value;
     return std::min(Value, double(MaxZoomedSize) * 100 / side);
 }
 
 void TPxImageView::SetZoomValue(double Value) {
-    FView.Zoom = ClampZoom(Value);
-    FView.ZoomD100 = FView.Zoom / 100;
-    FView.D100Zoom = 100 / FView.Zoom;
+    FParts.State.View.Zoom = ClampZoom(Value);
+    FParts.State.View.ZoomD100 = FParts.State.View.Zoom / 100;
+    FParts.State.View.D100Zoom = 100 / FParts.State.View.Zoom;
 }
 
 void TPxImageView::StartDelayedFilter() {
-    if (FOptions.DelayZoomFilter && FOptions.ZoomFilter != rfNone && FView.Zoom != 100) FView.FilterDelay = 4;
-    FView.OutlineDelay = 2;
+    if (FParts.Options.DelayZoomFilter && FParts.Options.ZoomFilter != rfNone &&
+        FParts.State.View.Zoom != 100)
+        FParts.State.View.FilterDelay = 4;
+    FParts.State.View.OutlineDelay = 2;
     DelayTimer()->SetEnabled(true);
 }
 
 void TPxImageView::SetZoomNoUpdate(double Value) {
+    FParts.Changing("SetZoomNoUpdate");
     const int32_t halfX = int32_t(uint32_t(GetClientWidth()) >> 1);
     const int32_t halfY = int32_t(uint32_t(GetClientHeight()) >> 1);
-    const int32_t centreX = RoundI((double(FView.ViewX) + halfX - FLayout.OffsetX) * FView.D100Zoom);
-    const int32_t centreY = RoundI((double(FView.ViewY) + halfY - FLayout.OffsetY) * FView.D100Zoom);
+    const int32_t centreX =
+        RoundI((double(FParts.State.View.ViewX) + halfX - FParts.Layout.Geometry.OffsetX) *
+               FParts.State.View.D100Zoom);
+    const int32_t centreY =
+        RoundI((double(FParts.State.View.ViewY) + halfY - FParts.Layout.Geometry.OffsetY) *
+               FParts.State.View.D100Zoom);
     int32_t newX = TruncI(centreX * Value / 100 - halfX);
     int32_t newY = TruncI(centreY * Value / 100 - halfY);
     // The limits are those of the zoom before the change; Update narrows them again from above.
     int32_t maxX = 0, maxY = 0;
     GetMaxViewXY(maxX, maxY);
-    FView.ViewX = std::clamp(newX, 0, std::max(maxX, 0));
-    FView.ViewY = std::clamp(newY, 0, std::max(maxY, 0));
+    FParts.State.View.ViewX = std::clamp(newX, 0, std::max(maxX, 0));
+    FParts.State.View.ViewY = std::clamp(newY, 0, std::max(maxY, 0));
     SetZoomValue(Value);
 }
 
@@ -83,11 +90,12 @@ void TPxImageView::SetZoom(double Value) {
     // The picture's current size limits the zoom.
     EnsureGeometry();
     Value = ClampZoom(Value);
-    if (Value == FView.Zoom) return;
-    const TPxViewState before = FView;
+    if (Value == FParts.State.View.Zoom) return;
+    FParts.Changing("SetZoom");
+    const TPxViewState before = FParts.State.View;
     {
         // The change is announced once, when it is complete.
-        TFlagScope held(FViewChangeHeld, true);
+        TFlagScope held(FParts.State.ViewChangeHeld, true);
         StartDelayedFilter();
         LockPaint();
         SetZoomNoUpdate(Value);
@@ -99,28 +107,29 @@ void TPxImageView::SetZoom(double Value) {
         if (ShowsNow()) EnsureLayout();
         LockPaint();
         Update();
-        FView.ViewX = QuantizeViewX(FView.ViewX);
-        FView.ViewY = QuantizeViewY(FView.ViewY);
+        FParts.State.View.ViewX = QuantizeViewX(FParts.State.View.ViewX);
+        FParts.State.View.ViewY = QuantizeViewY(FParts.State.View.ViewY);
         NPUnLockPaint();
     }
     AnnounceViewChange(before);
 }
 
 void TPxImageView::ZoomAt(int32_t X, int32_t Y, double Value) {
+    FParts.Changing("ZoomAt");
     LockPaint();
     EnsureLayout();
     const int32_t bx = XScr2Bmp(X), by = YScr2Bmp(Y);
     SetZoom(Value);
-    SetViewXY(TruncI(bx * FView.Zoom / 100 - GetClientWidth() / 2),
-              TruncI(by * FView.Zoom / 100 - GetClientHeight() / 2));
+    SetViewXY(TruncI(bx * FParts.State.View.Zoom / 100 - GetClientWidth() / 2),
+              TruncI(by * FParts.State.View.Zoom / 100 - GetClientHeight() / 2));
     UnLockPaint();
 }
 
 void TPxImageView::CalcEdges(int32_t& X, int32_t& Y) {
-    if (FOptions.BackgroundStyle == pxbsCropped) {
+    if (FParts.Options.BackgroundStyle == pxbsCropped) {
         X = gEdgeX;
         Y = gEdgeY;
-    } else if (FOptions.BackgroundStyle == pxbsCropShadow) {
+    } else if (FParts.Options.BackgroundStyle == pxbsCropShadow) {
         X = 5;
         Y = 5;
     } else {
@@ -132,8 +141,8 @@ void TPxImageView::CalcEdges(int32_t& X, int32_t& Y) {
 double TPxImageView::GetFitValue() {
     int32_t ex = 0, ey = 0;
     CalcEdges(ex, ey);
-    return std::min((GetHeight() - 2.0 * ey) / (FLayout.BitmapHeight / 100.0),
-                    (GetWidth() - 2.0 * ex) / (FLayout.BitmapWidth / 100.0));
+    return std::min((GetHeight() - 2.0 * ey) / (FParts.Layout.Geometry.BitmapHeight / 100.0),
+                    (GetWidth() - 2.0 * ex) / (FParts.Layout.Geometry.BitmapWidth / 100.0));
 }
 
 double TPxImageView::GetOptimalZoom(int32_t BmpWidth, int32_t BmpHeight, int32_t AvailWidth,
@@ -150,17 +159,18 @@ double TPxImageView::GetOptimalZoom(int32_t BmpWidth, int32_t BmpHeight, int32_t
 }
 
 void TPxImageView::Fit() {
-    if (FLayout.BitmapWidth == 0 || FLayout.BitmapHeight == 0) return;
+    FParts.Changing("Fit");
+    if (FParts.Layout.Geometry.BitmapWidth == 0 || FParts.Layout.Geometry.BitmapHeight == 0) return;
     HideHorizScrollBar();
     HideVertScrollBar();
     SetZoom(GetFitValue());
 }
 
 void TPxImageView::FitToSide(bool Vertical) {
-    if (FLayout.BitmapWidth == 0 || FLayout.BitmapHeight == 0) return;
+    if (FParts.Layout.Geometry.BitmapWidth == 0 || FParts.Layout.Geometry.BitmapHeight == 0) return;
     int32_t ex = 0, ey = 0;
     CalcEdges(ex, ey);
-    const double size = Vertical ? FLayout.BitmapHeight : FLayout.BitmapWidth;
+    const double size = Vertical ? FParts.Layout.Geometry.BitmapHeight : FParts.Layout.Geometry.BitmapWidth;
     LockPaint();
     SetZoom((Vertical ? GetHeight() - 2.0 * ey : GetWidth() - 2.0 * ex) * 100 / size);
     // Once more: a scroll bar may have appeared or vanished with the first zoom.
@@ -169,10 +179,12 @@ void TPxImageView::FitToSide(bool Vertical) {
 }
 
 void TPxImageView::FitToWidth() {
+    FParts.Changing("FitToWidth");
     FitToSide(false);
 }
 
 void TPxImageView::FitToHeight() {
+    FParts.Changing("FitToHeight");
     FitToSide(true);
 }
 
@@ -182,20 +194,21 @@ int32_t TPxImageView::GetIdealZoom() {
 }
 
 int32_t TPxImageView::GetIdealComponentWidth() {
-    int32_t w = TruncI(FLayout.BitmapWidth / 100.0 * FView.Zoom) + 1;
-    if (FOptions.ScrollBars == ssHorizontal || FOptions.ScrollBars == ssBoth)
+    int32_t w = TruncI(FParts.Layout.Geometry.BitmapWidth / 100.0 * FParts.State.View.Zoom) + 1;
+    if (FParts.Options.ScrollBars == ssHorizontal || FParts.Options.ScrollBars == ssBoth)
         w += GetWidth() - GetClientWidth();
     return w;
 }
 
 int32_t TPxImageView::GetIdealComponentHeight() {
-    int32_t h = TruncI(FLayout.BitmapHeight / 100.0 * FView.Zoom) + 1;
-    if (FOptions.ScrollBars == ssVertical || FOptions.ScrollBars == ssBoth)
+    int32_t h = TruncI(FParts.Layout.Geometry.BitmapHeight / 100.0 * FParts.State.View.Zoom) + 1;
+    if (FParts.Options.ScrollBars == ssVertical || FParts.Options.ScrollBars == ssBoth)
         h += GetHeight() - GetClientHeight();
     return h;
 }
 
 void TPxImageView::CenterImage() {
+    FParts.Changing("CenterImage");
     SetViewXY((FImage->GetWidth() - GetWidth()) / 2, (FImage->GetHeight() - GetHeight()) / 2);
 }
 
@@ -205,8 +218,8 @@ void TPxImageView::CenterImage() {
 void TPxImageView::GetMaxViewXY(int32_t& MaxX, int32_t& MaxY) {
     MaxX = 0;
     MaxY = 0;
-    const int32_t zw = TruncI((FLayout.BitmapWidth + 0.5) * FView.ZoomD100);
-    const int32_t zh = TruncI((FLayout.BitmapHeight + 0.5) * FView.ZoomD100);
+    const int32_t zw = TruncI((FParts.Layout.Geometry.BitmapWidth + 0.5) * FParts.State.View.ZoomD100);
+    const int32_t zh = TruncI((FParts.Layout.Geometry.BitmapHeight + 0.5) * FParts.State.View.ZoomD100);
     if (zw <= 0 || zh <= 0) return;
     MaxX = zw - GetClientWidth();
     MaxY = zh - GetClientHeight();
@@ -219,38 +232,42 @@ void TPxImageView::GetMaxViewXY(int32_t& MaxX, int32_t& MaxY) {
 }
 
 int32_t TPxImageView::QuantizeViewX(int32_t X) {
-    return Quantize(X, FLayout.ZoomedWidth, FTables.ScrToBmpXWin.Length > 0, FTables.ScrToBmpX,
-                    FTables.BmpToScrX);
+    return Quantize(X, FParts.Layout.Geometry.ZoomedWidth, FParts.Layout.Tables.ScrToBmpXWin.Length > 0,
+                    FParts.Layout.Tables.ScrToBmpX, FParts.Layout.Tables.BmpToScrX);
 }
 
 int32_t TPxImageView::QuantizeViewY(int32_t Y) {
-    return Quantize(Y, FLayout.ZoomedHeight, FTables.ScrToBmpYWin.Length > 0, FTables.ScrToBmpY,
-                    FTables.BmpToScrY);
+    return Quantize(Y, FParts.Layout.Geometry.ZoomedHeight, FParts.Layout.Tables.ScrToBmpYWin.Length > 0,
+                    FParts.Layout.Tables.ScrToBmpY, FParts.Layout.Tables.BmpToScrY);
 }
 
 void TPxImageView::AfterScroll(const TPxViewState& Before, bool Horizontal, bool Vertical) {
-    FLayout.CoefStale = true;
+    FParts.Layout.Geometry.CoefStale = true;
     if (ShowsNow()) EnsureLayout();
     RenderChanged();
-    if (Horizontal && (FOptions.ScrollBars == ssHorizontal || FOptions.ScrollBars == ssBoth) &&
+    if (Horizontal && (FParts.Options.ScrollBars == ssHorizontal || FParts.Options.ScrollBars == ssBoth) &&
         HandleAllocated())
-        Windows::SetScrollPos(GetHandle(), SB_HORZ, TruncI(FView.ViewX / FLayout.HScrollUnit), true);
-    if (Vertical && (FOptions.ScrollBars == ssVertical || FOptions.ScrollBars == ssBoth) && HandleAllocated())
-        Windows::SetScrollPos(GetHandle(), SB_VERT, TruncI(FView.ViewY / FLayout.VScrollUnit), true);
+        Windows::SetScrollPos(GetHandle(), SB_HORZ,
+                              TruncI(FParts.State.View.ViewX / FParts.Layout.Geometry.HScrollUnit), true);
+    if (Vertical && (FParts.Options.ScrollBars == ssVertical || FParts.Options.ScrollBars == ssBoth) &&
+        HandleAllocated())
+        Windows::SetScrollPos(GetHandle(), SB_VERT,
+                              TruncI(FParts.State.View.ViewY / FParts.Layout.Geometry.VScrollUnit), true);
     AnnounceViewChange(Before);
 }
 
 void TPxImageView::AnnounceViewChange(const TPxViewState& Before) {
-    if (FViewChangeHeld) return;
-    if (FView.Zoom != Before.Zoom)
+    if (FParts.State.ViewChangeHeld) return;
+    if (FParts.State.View.Zoom != Before.Zoom)
         ViewChange(1);
-    else if (FView.ViewX != Before.ViewX || FView.ViewY != Before.ViewY)
+    else if (FParts.State.View.ViewX != Before.ViewX || FParts.State.View.ViewY != Before.ViewY)
         ViewChange(0);
 }
 
 void TPxImageView::SetViewPosition(int32_t& Field, int32_t Value, bool Vertical) {
     if (Value == Field) return;
-    const TPxViewState before = FView;
+    FParts.Changing(Vertical ? "SetViewY" : "SetViewX");
+    const TPxViewState before = FParts.State.View;
     StartDelayedFilter();
     int32_t maxX = 0, maxY = 0;
     GetMaxViewXY(maxX, maxY);
@@ -260,23 +277,24 @@ void TPxImageView::SetViewPosition(int32_t& Field, int32_t Value, bool Vertical)
 }
 
 void TPxImageView::SetViewX(int32_t Value) {
-    SetViewPosition(FView.ViewX, Value, false);
+    SetViewPosition(FParts.State.View.ViewX, Value, false);
 }
 
 void TPxImageView::SetViewY(int32_t Value) {
-    SetViewPosition(FView.ViewY, Value, true);
+    SetViewPosition(FParts.State.View.ViewY, Value, true);
 }
 
 void TPxImageView::SetViewXY(int32_t X, int32_t Y) {
-    if (X == FView.ViewX && Y == FView.ViewY) return;
+    if (X == FParts.State.View.ViewX && Y == FParts.State.View.ViewY) return;
     int32_t maxX = 0, maxY = 0;
     GetMaxViewXY(maxX, maxY);
     X = std::clamp(X, 0, std::max(maxX, 0));
     Y = std::clamp(Y, 0, std::max(maxY, 0));
-    if (X == FView.ViewX && Y == FView.ViewY) return;
-    const TPxViewState before = FView;
-    FView.ViewX = QuantizeViewX(X);
-    FView.ViewY = QuantizeViewY(Y);
+    if (X == FParts.State.View.ViewX && Y == FParts.State.View.ViewY) return;
+    FParts.Changing("SetViewXY");
+    const TPxViewState before = FParts.State.View;
+    FParts.State.View.ViewX = QuantizeViewX(X);
+    FParts.State.View.ViewY = QuantizeViewY(Y);
     StartDelayedFilter();
     AfterScroll(before, true, true);
 }
@@ -293,8 +311,8 @@ bool TPxImageView::LayoutAllowed() {
 
 bool TPxImageView::LayersMeasured() const {
     for (const auto& layer : FLayers)
-        if (layer->Bitmap->GetWidth() != FLayout.BitmapWidth ||
-            layer->Bitmap->GetHeight() != FLayout.BitmapHeight)
+        if (layer->Bitmap->GetWidth() != FParts.Layout.Geometry.BitmapWidth ||
+            layer->Bitmap->GetHeight() != FParts.Layout.Geometry.BitmapHeight)
             return false;
     return true;
 }
@@ -322,16 +340,19 @@ bool TPxImageView::PictureReadable() const {
 }
 
 void TPxImageView::MeasureLayers() {
-    FLayout.BitmapWidth = FLayers[0]->Bitmap->GetWidth();
-    FLayout.BitmapHeight = FLayers[0]->Bitmap->GetHeight();
+    FParts.Layout.Geometry.BitmapWidth = FLayers[0]->Bitmap->GetWidth();
+    FParts.Layout.Geometry.BitmapHeight = FLayers[0]->Bitmap->GetHeight();
     for (const auto& layer : FLayers) {
-        FLayout.BitmapWidth = std::max(FLayout.BitmapWidth, layer->Bitmap->GetWidth());
-        FLayout.BitmapHeight = std::max(FLayout.BitmapHeight, layer->Bitmap->GetHeight());
+        FParts.Layout.Geometry.BitmapWidth =
+            std::max(FParts.Layout.Geometry.BitmapWidth, layer->Bitmap->GetWidth());
+        FParts.Layout.Geometry.BitmapHeight =
+            std::max(FParts.Layout.Geometry.BitmapHeight, layer->Bitmap->GetHeight());
     }
 }
 
 void TPxImageView::EnsureGeometry() {
-    if (!FLayout.Stale && LayersMeasured()) return;
+    if (!FParts.LayoutDue() && !FParts.Layout.Geometry.Stale && LayersMeasured()) return;
+    FParts.LayingOut();
     if (LayoutAllowed())
         Relayout();
     else
@@ -339,7 +360,8 @@ void TPxImageView::EnsureGeometry() {
 }
 
 void TPxImageView::EnsureLayout() {
-    const bool stale = FLayout.Stale || FLayout.CoefStale || !LayersMeasured();
+    const bool stale = FParts.LayoutDue() || FParts.Layout.Geometry.Stale ||
+                       FParts.Layout.Geometry.CoefStale || !LayersMeasured();
     if (!stale && LayoutAllowed()) return;
     EnsureGeometry();
     CalcPaintCoef();
@@ -349,14 +371,15 @@ void TPxImageView::EnsureLayout() {
 }
 
 bool TPxImageView::ShowsNow() {
-    return FView.LockPaint == 0 && FPaint.BackBuffer && !Designing() && HasParentWindow() &&
+    return FParts.State.View.LockPaint == 0 && FPaint.BackBuffer && !Designing() && HasParentWindow() &&
            HandleAllocated() && GetClientWidth() > 0 && GetClientHeight() > 0;
 }
 
 void TPxImageView::Update() {
-    FLayout.Stale = true;
+    FParts.Changing("Update");
+    FParts.Layout.Geometry.Stale = true;
     if (!LayoutAllowed()) return;
-    const TPxViewState before = FView;
+    const TPxViewState before = FParts.State.View;
     LayersSync();
     Relayout();
     RenderChanged();
@@ -366,27 +389,28 @@ void TPxImageView::Update() {
 void TPxImageView::RenderChanged() {
     FPaint.NeedRender = true;
     FPaint.FullRepaint = true;
-    if (HasParentWindow() && !FUpdateNoPaint && HandleAllocated()) Invalidate();
+    if (HasParentWindow() && !FParts.State.UpdateNoPaint && HandleAllocated()) Invalidate();
 }
 
 void TPxImageView::Relayout() {
-    FLayout.Stale = false;
+    FParts.LayingOut();
+    FParts.Layout.Geometry.Stale = false;
     MeasureLayers();
-    const TPxViewOptions& o = FOptions;
-    if ((o.AutoStretch || o.AutoShrink || o.AutoFit) && FLayout.BitmapWidth != 0 &&
-        FLayout.BitmapHeight != 0) {
+    const TPxViewOptions& o = FParts.Options;
+    if ((o.AutoStretch || o.AutoShrink || o.AutoFit) && FParts.Layout.Geometry.BitmapWidth != 0 &&
+        FParts.Layout.Geometry.BitmapHeight != 0) {
         int32_t ex = 0, ey = 0;
         CalcEdges(ex, ey);
         double z = 100;
-        if (FLayout.BitmapWidth > 1 || FLayout.BitmapHeight > 1)
-            z = GetOptimalZoom(FLayout.BitmapWidth, FLayout.BitmapHeight, GetClientWidth() - 2 * ex,
-                               GetClientHeight() - 2 * ey, o.AutoStretch || o.AutoFit,
-                               o.AutoShrink || o.AutoFit);
+        if (FParts.Layout.Geometry.BitmapWidth > 1 || FParts.Layout.Geometry.BitmapHeight > 1)
+            z = GetOptimalZoom(FParts.Layout.Geometry.BitmapWidth, FParts.Layout.Geometry.BitmapHeight,
+                               GetClientWidth() - 2 * ex, GetClientHeight() - 2 * ey,
+                               o.AutoStretch || o.AutoFit, o.AutoShrink || o.AutoFit);
         SetZoomValue(std::max(z, 1.0));
         CalcPaintCoef();
-        FView.ViewX = QuantizeViewX(FView.ViewX);
-        FView.ViewY = QuantizeViewY(FView.ViewY);
-    } else if (double z = ClampZoom(FView.Zoom); z != FView.Zoom) {
+        FParts.State.View.ViewX = QuantizeViewX(FParts.State.View.ViewX);
+        FParts.State.View.ViewY = QuantizeViewY(FParts.State.View.ViewY);
+    } else if (double z = ClampZoom(FParts.State.View.Zoom); z != FParts.State.View.Zoom) {
         // A larger picture under a kept zoom: the zoomed size is cut to what the view can hold.
         SetZoomValue(z);
     }
@@ -394,28 +418,28 @@ void TPxImageView::Relayout() {
         const int32_t cw = GetClientWidth(), ch = GetClientHeight();
         int32_t maxX = 0, maxY = 0;
         GetMaxViewXY(maxX, maxY);
-        FView.ViewX = std::min(FView.ViewX, maxX);
-        FView.ViewY = std::min(FView.ViewY, maxY);
+        FParts.State.View.ViewX = std::min(FParts.State.View.ViewX, maxX);
+        FParts.State.View.ViewY = std::min(FParts.State.View.ViewY, maxY);
         if (HasParentWindow() && HandleAllocated()) {
             if (o.ScrollBars == ssHorizontal || o.ScrollBars == ssBoth)
-                UpdateScrollBar(SB_HORZ, cw, maxX, FView.ViewX);
+                UpdateScrollBar(SB_HORZ, cw, maxX, FParts.State.View.ViewX);
             if (o.ScrollBars == ssVertical || o.ScrollBars == ssBoth)
-                UpdateScrollBar(SB_VERT, ch, maxY, FView.ViewY);
+                UpdateScrollBar(SB_VERT, ch, maxY, FParts.State.View.ViewY);
         }
         // A bar that appeared or vanished changed the client area: once more with the new size.
         if (GetClientWidth() != cw || GetClientHeight() != ch) Relayout();
     }
     UpdateLimits();
     // The drawn rectangle and the table windows follow when the view is next shown or hit.
-    FLayout.CoefStale = true;
+    FParts.Layout.Geometry.CoefStale = true;
 }
 
 void TPxImageView::UpdateScrollBar(int Bar, int32_t ClientSize, int32_t Max, int32_t Position) {
     HWND h = GetHandle();
     const bool horizontal = Bar == SB_HORZ;
     if (Max < 1) {
-        if (FOptions.ScrollBarsAlwaysVisible) {
-            (horizontal ? FLayout.HScrollShown : FLayout.VScrollShown) = true;
+        if (FParts.Options.ScrollBarsAlwaysVisible) {
+            (horizontal ? FParts.Layout.Geometry.HScrollShown : FParts.Layout.Geometry.VScrollShown) = true;
             Windows::EnableScrollBar(h, UINT(Bar), ESB_DISABLE_BOTH);
             Windows::ShowScrollBar(h, Bar, true);
         } else if (horizontal) {
@@ -425,8 +449,8 @@ void TPxImageView::UpdateScrollBar(int Bar, int32_t ClientSize, int32_t Max, int
         }
         return;
     }
-    (horizontal ? FLayout.HScrollShown : FLayout.VScrollShown) = true;
-    double& unit = horizontal ? FLayout.HScrollUnit : FLayout.VScrollUnit;
+    (horizontal ? FParts.Layout.Geometry.HScrollShown : FParts.Layout.Geometry.VScrollShown) = true;
+    double& unit = horizontal ? FParts.Layout.Geometry.HScrollUnit : FParts.Layout.Geometry.VScrollUnit;
     unit = (double(ClientSize) + Max) / 65536;
     Windows::SetScrollRange(h, Bar, 0, 65535, false);
     SetSBPageSize(h, Bar, int32_t(System::Trunc(ClientSize / unit)), true);
@@ -439,26 +463,32 @@ void TPxImageView::UpdateScrollBar(int Bar, int32_t ClientSize, int32_t Max, int
 // Paint geometry
 
 void TPxImageView::UpdateLimits() {
-    FLayout.ZoomedWidth = RoundI(FLayout.BitmapWidth * FView.ZoomD100);
-    FLayout.ZoomedHeight = RoundI(FView.ZoomD100 * FLayout.BitmapHeight);
-    FLayout.OffsetX = 0;
-    FLayout.OffsetY = 0;
+    FParts.Layout.Geometry.ZoomedWidth =
+        RoundI(FParts.Layout.Geometry.BitmapWidth * FParts.State.View.ZoomD100);
+    FParts.Layout.Geometry.ZoomedHeight =
+        RoundI(FParts.State.View.ZoomD100 * FParts.Layout.Geometry.BitmapHeight);
+    FParts.Layout.Geometry.OffsetX = 0;
+    FParts.Layout.Geometry.OffsetY = 0;
     if (Designing()) {
-        FLayout.VisibleWidth = std::min(FLayout.ZoomedWidth, GetWidth());
-        FLayout.VisibleHeight = std::min(FLayout.ZoomedHeight, GetHeight());
+        FParts.Layout.Geometry.VisibleWidth = std::min(FParts.Layout.Geometry.ZoomedWidth, GetWidth());
+        FParts.Layout.Geometry.VisibleHeight = std::min(FParts.Layout.Geometry.ZoomedHeight, GetHeight());
         return;
     }
     const int32_t cw = GetClientWidth(), ch = GetClientHeight();
-    FLayout.VisibleWidth = std::min(FLayout.ZoomedWidth, cw);
-    FLayout.VisibleHeight = std::min(FLayout.ZoomedHeight, ch);
-    if (FOptions.Center) {
-        if (FLayout.VisibleWidth < cw) FLayout.OffsetX = int32_t(uint32_t(cw - FLayout.VisibleWidth) >> 1);
-        if (FLayout.VisibleHeight < ch) FLayout.OffsetY = int32_t(uint32_t(ch - FLayout.VisibleHeight) >> 1);
+    FParts.Layout.Geometry.VisibleWidth = std::min(FParts.Layout.Geometry.ZoomedWidth, cw);
+    FParts.Layout.Geometry.VisibleHeight = std::min(FParts.Layout.Geometry.ZoomedHeight, ch);
+    if (FParts.Options.Center) {
+        if (FParts.Layout.Geometry.VisibleWidth < cw)
+            FParts.Layout.Geometry.OffsetX = int32_t(uint32_t(cw - FParts.Layout.Geometry.VisibleWidth) >> 1);
+        if (FParts.Layout.Geometry.VisibleHeight < ch)
+            FParts.Layout.Geometry.OffsetY =
+                int32_t(uint32_t(ch - FParts.Layout.Geometry.VisibleHeight) >> 1);
     }
 }
 
 void TPxImageView::CalcPaintCoef() {
-    FLayout.CoefStale = false;
+    FParts.LayingOut();
+    FParts.Layout.Geometry.CoefStale = false;
     // One axis: the picture pixels shown (Src, SrcSize) and the zoomed size they are drawn at (Dest).
     const auto axis = [this](int32_t Bitmap, int32_t Zoomed, int32_t View, int32_t Visible, int32_t& Src,
                              int32_t& SrcSize, int32_t& Dest) {
@@ -470,91 +500,104 @@ void TPxImageView::CalcPaintCoef() {
             SrcSize = RoundI(Visible * r);
             if (int64_t(Src) + SrcSize > Bitmap) --SrcSize;
         }
-        if (FView.Zoom > 100) {
+        if (FParts.State.View.Zoom > 100) {
             // The partly visible last pixel is drawn too.
-            Dest = TruncI(SrcSize * FView.ZoomD100);
+            Dest = TruncI(SrcSize * FParts.State.View.ZoomD100);
             if (Dest < Visible && int64_t(Src) + SrcSize + 1 <= Bitmap) {
                 ++SrcSize;
-                Dest = TruncI(SrcSize * FView.ZoomD100);
+                Dest = TruncI(SrcSize * FParts.State.View.ZoomD100);
             }
         } else {
             Dest = Visible;
         }
     };
-    axis(FLayout.BitmapWidth, FLayout.ZoomedWidth, FView.ViewX, FLayout.VisibleWidth, FLayout.SrcX,
-         FLayout.SrcWidth, FLayout.DestWidth);
-    axis(FLayout.BitmapHeight, FLayout.ZoomedHeight, FView.ViewY, FLayout.VisibleHeight, FLayout.SrcY,
-         FLayout.SrcHeight, FLayout.DestHeight);
+    axis(FParts.Layout.Geometry.BitmapWidth, FParts.Layout.Geometry.ZoomedWidth, FParts.State.View.ViewX,
+         FParts.Layout.Geometry.VisibleWidth, FParts.Layout.Geometry.SrcX, FParts.Layout.Geometry.SrcWidth,
+         FParts.Layout.Geometry.DestWidth);
+    axis(FParts.Layout.Geometry.BitmapHeight, FParts.Layout.Geometry.ZoomedHeight, FParts.State.View.ViewY,
+         FParts.Layout.Geometry.VisibleHeight, FParts.Layout.Geometry.SrcY, FParts.Layout.Geometry.SrcHeight,
+         FParts.Layout.Geometry.DestHeight);
     CreateCoordConvLUT();
 }
 
 void TPxImageView::ClearLut() {
-    FTables.ScrToBmpX.clear();
-    FTables.ScrToBmpY.clear();
-    FTables.BmpToScrX.clear();
-    FTables.BmpToScrY.clear();
-    FTables.ScrToBmpXWin = FTables.ScrToBmpYWin = FTables.BmpToScrXWin = FTables.BmpToScrYWin =
-        TPxLutWindow{};
+    FParts.Layout.Tables.ScrToBmpX.clear();
+    FParts.Layout.Tables.ScrToBmpY.clear();
+    FParts.Layout.Tables.BmpToScrX.clear();
+    FParts.Layout.Tables.BmpToScrY.clear();
+    FParts.Layout.Tables.ScrToBmpXWin = FParts.Layout.Tables.ScrToBmpYWin =
+        FParts.Layout.Tables.BmpToScrXWin = FParts.Layout.Tables.BmpToScrYWin = TPxLutWindow{};
 }
 
 void TPxImageView::CreateCoordConvLUT() {
-    if (FView.Zoom != FTables.KeyZoom || FLayout.DestWidth != FTables.KeyDestWidth ||
-        FLayout.DestHeight != FTables.KeyDestHeight || FLayout.BitmapWidth != FTables.KeyBitmapWidth ||
-        FLayout.BitmapHeight != FTables.KeyBitmapHeight) {
+    if (FParts.State.View.Zoom != FParts.Layout.Tables.KeyZoom ||
+        FParts.Layout.Geometry.DestWidth != FParts.Layout.Tables.KeyDestWidth ||
+        FParts.Layout.Geometry.DestHeight != FParts.Layout.Tables.KeyDestHeight ||
+        FParts.Layout.Geometry.BitmapWidth != FParts.Layout.Tables.KeyBitmapWidth ||
+        FParts.Layout.Geometry.BitmapHeight != FParts.Layout.Tables.KeyBitmapHeight) {
         ClearLut();
-        if (FLayout.DestWidth <= 0 || FLayout.DestHeight <= 0 || FImage->GetWidth() == 0 ||
-            FImage->GetHeight() == 0)
+        if (FParts.Layout.Geometry.DestWidth <= 0 || FParts.Layout.Geometry.DestHeight <= 0 ||
+            FImage->GetWidth() == 0 || FImage->GetHeight() == 0)
             return;
         // Sizes in 64 bits: the zoom limit keeps them small, the arithmetic keeps them honest.
-        const int64_t nX = int64_t(FLayout.ZoomedWidth) + FLayout.DestWidth + 1,
-                      nY = int64_t(FLayout.ZoomedHeight) + FLayout.DestHeight + 1;
-        const int64_t mX = int64_t(std::trunc(nX * FView.D100Zoom)) + 1,
-                      mY = int64_t(std::trunc(nY * FView.D100Zoom)) + 1;
-        FTables.ScrToBmpX.assign(size_t(nX + 1), 0);
-        FTables.ScrToBmpY.assign(size_t(nY + 1), 0);
-        FTables.BmpToScrX.assign(size_t(mX + 1), 0);
-        FTables.BmpToScrY.assign(size_t(mY + 1), 0);
+        const int64_t nX = int64_t(FParts.Layout.Geometry.ZoomedWidth) + FParts.Layout.Geometry.DestWidth + 1,
+                      nY = int64_t(FParts.Layout.Geometry.ZoomedHeight) + FParts.Layout.Geometry.DestHeight +
+                           1;
+        const int64_t mX = int64_t(std::trunc(nX * FParts.State.View.D100Zoom)) + 1,
+                      mY = int64_t(std::trunc(nY * FParts.State.View.D100Zoom)) + 1;
+        FParts.Layout.Tables.ScrToBmpX.assign(size_t(nX + 1), 0);
+        FParts.Layout.Tables.ScrToBmpY.assign(size_t(nY + 1), 0);
+        FParts.Layout.Tables.BmpToScrX.assign(size_t(mX + 1), 0);
+        FParts.Layout.Tables.BmpToScrY.assign(size_t(mY + 1), 0);
         auto build = [this](std::vector<int32_t>& scr, std::vector<int32_t>& bmp, int64_t n, int64_t m,
                             int32_t bitmapSize) {
             const int32_t last = std::max(bitmapSize - 1, 0);
-            if (FView.Zoom > 100) {
+            if (FParts.State.View.Zoom > 100) {
                 // Each picture pixel keeps its first screen pixel.
                 for (int64_t s = n - 1; s >= 0; --s) {
-                    const int64_t b = int64_t(std::trunc(double(s) * FView.D100Zoom));
+                    const int64_t b = int64_t(std::trunc(double(s) * FParts.State.View.D100Zoom));
                     if (size_t(b) < bmp.size()) bmp[size_t(b)] = int32_t(s);
                     scr[size_t(s)] = int32_t(std::min<int64_t>(b, last));
                 }
             } else {
                 // Each screen pixel keeps the first picture pixel that lands on it.
                 for (int64_t b = m - 1; b >= 0; --b) {
-                    const int64_t s = int64_t(std::trunc(double(b) * FView.ZoomD100));
+                    const int64_t s = int64_t(std::trunc(double(b) * FParts.State.View.ZoomD100));
                     bmp[size_t(b)] = int32_t(s);
                     if (size_t(s) < scr.size()) scr[size_t(s)] = int32_t(std::min<int64_t>(b, last));
                 }
             }
         };
-        build(FTables.ScrToBmpX, FTables.BmpToScrX, nX, mX, FLayout.BitmapWidth);
-        build(FTables.ScrToBmpY, FTables.BmpToScrY, nY, mY, FLayout.BitmapHeight);
-        FTables.KeyZoom = FView.Zoom;
-        FTables.KeyDestWidth = FLayout.DestWidth;
-        FTables.KeyDestHeight = FLayout.DestHeight;
-        FTables.KeyBitmapWidth = FLayout.BitmapWidth;
-        FTables.KeyBitmapHeight = FLayout.BitmapHeight;
+        build(FParts.Layout.Tables.ScrToBmpX, FParts.Layout.Tables.BmpToScrX, nX, mX,
+              FParts.Layout.Geometry.BitmapWidth);
+        build(FParts.Layout.Tables.ScrToBmpY, FParts.Layout.Tables.BmpToScrY, nY, mY,
+              FParts.Layout.Geometry.BitmapHeight);
+        FParts.Layout.Tables.KeyZoom = FParts.State.View.Zoom;
+        FParts.Layout.Tables.KeyDestWidth = FParts.Layout.Geometry.DestWidth;
+        FParts.Layout.Tables.KeyDestHeight = FParts.Layout.Geometry.DestHeight;
+        FParts.Layout.Tables.KeyBitmapWidth = FParts.Layout.Geometry.BitmapWidth;
+        FParts.Layout.Tables.KeyBitmapHeight = FParts.Layout.Geometry.BitmapHeight;
     }
     PlaceLutWindows();
 }
 
 void TPxImageView::PlaceLutWindows() {
-    if (FLayout.DestWidth <= 0 || FTables.ScrToBmpX.empty() || FTables.ScrToBmpY.empty()) return;
-    FTables.ScrToBmpXWin = TPxLutWindow{&FTables.ScrToBmpX, FView.ViewX, FLayout.DestWidth};
-    FTables.ScrToBmpYWin = TPxLutWindow{&FTables.ScrToBmpY, FView.ViewY, FLayout.DestHeight};
+    if (FParts.Layout.Geometry.DestWidth <= 0 || FParts.Layout.Tables.ScrToBmpX.empty() ||
+        FParts.Layout.Tables.ScrToBmpY.empty())
+        return;
+    FParts.Layout.Tables.ScrToBmpXWin = TPxLutWindow{&FParts.Layout.Tables.ScrToBmpX, FParts.State.View.ViewX,
+                                                     FParts.Layout.Geometry.DestWidth};
+    FParts.Layout.Tables.ScrToBmpYWin = TPxLutWindow{&FParts.Layout.Tables.ScrToBmpY, FParts.State.View.ViewY,
+                                                     FParts.Layout.Geometry.DestHeight};
     int32_t bx = 0, by = 0;
-    FTables.ScrToBmpXWin.Get(0, bx);
-    FTables.ScrToBmpYWin.Get(0, by);
-    FTables.BmpToScrXWin = TPxLutWindow{&FTables.BmpToScrX, int64_t(bx) - FLayout.SrcX,
-                                        TruncI(FLayout.DestWidth * FView.D100Zoom)};
-    FTables.BmpToScrYWin = TPxLutWindow{&FTables.BmpToScrY, int64_t(by) - FLayout.SrcY,
-                                        TruncI(FLayout.DestHeight * FView.D100Zoom)};
+    FParts.Layout.Tables.ScrToBmpXWin.Get(0, bx);
+    FParts.Layout.Tables.ScrToBmpYWin.Get(0, by);
+    FParts.Layout.Tables.BmpToScrXWin =
+        TPxLutWindow{&FParts.Layout.Tables.BmpToScrX, int64_t(bx) - FParts.Layout.Geometry.SrcX,
+                     TruncI(FParts.Layout.Geometry.DestWidth * FParts.State.View.D100Zoom)};
+    FParts.Layout.Tables.BmpToScrYWin =
+        TPxLutWindow{&FParts.Layout.Tables.BmpToScrY, int64_t(by) - FParts.Layout.Geometry.SrcY,
+                     TruncI(FParts.Layout.Geometry.DestHeight * FParts.State.View.D100Zoom)};
 }
 
 bool TPxLutWindow::Get(int64_t I, int32_t& Value) const {
@@ -569,18 +612,24 @@ bool TPxLutWindow::Get(int64_t I, int32_t& Value) const {
 // Coordinates
 
 int32_t TPxImageView::ScrToBmp(int32_t V, bool Vertical) const {
-    const int64_t d = int64_t(V) - (Vertical ? FLayout.OffsetY : FLayout.OffsetX);
-    if (int32_t v = 0; (Vertical ? FTables.ScrToBmpYWin : FTables.ScrToBmpXWin).Get(d, v)) return v;
-    return TruncI(d * FView.D100Zoom + (Vertical ? FLayout.SrcY : FLayout.SrcX));
+    const int64_t d =
+        int64_t(V) - (Vertical ? FParts.Layout.Geometry.OffsetY : FParts.Layout.Geometry.OffsetX);
+    if (int32_t v = 0;
+        (Vertical ? FParts.Layout.Tables.ScrToBmpYWin : FParts.Layout.Tables.ScrToBmpXWin).Get(d, v))
+        return v;
+    return TruncI(d * FParts.State.View.D100Zoom +
+                  (Vertical ? FParts.Layout.Geometry.SrcY : FParts.Layout.Geometry.SrcX));
 }
 
 int32_t TPxImageView::BmpToScr(int32_t V, bool Vertical) const {
-    const int32_t offset = Vertical ? FLayout.OffsetY : FLayout.OffsetX;
-    const int32_t src = Vertical ? FLayout.SrcY : FLayout.SrcX;
-    if (int32_t v = 0; (Vertical ? FTables.BmpToScrYWin : FTables.BmpToScrXWin).Get(int64_t(V) - src, v))
+    const int32_t offset = Vertical ? FParts.Layout.Geometry.OffsetY : FParts.Layout.Geometry.OffsetX;
+    const int32_t src = Vertical ? FParts.Layout.Geometry.SrcY : FParts.Layout.Geometry.SrcX;
+    if (int32_t v = 0; (Vertical ? FParts.Layout.Tables.BmpToScrYWin : FParts.Layout.Tables.BmpToScrXWin)
+                           .Get(int64_t(V) - src, v))
         return v + offset;
-    const int32_t view = Vertical ? FView.ViewY : FView.ViewX;
-    return RoundI((double(RoundI(-view * FView.D100Zoom)) + V) * FView.ZoomD100 + offset);
+    const int32_t view = Vertical ? FParts.State.View.ViewY : FParts.State.View.ViewX;
+    return RoundI((double(RoundI(-view * FParts.State.View.D100Zoom)) + V) * FParts.State.View.ZoomD100 +
+                  offset);
 }
 
 int32_t TPxImageView::XScr2Bmp(int32_t X) {

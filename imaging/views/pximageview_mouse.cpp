@@ -22,17 +22,18 @@ constexpr double ZoomSteps[] = {2, 5, 10, 25, 33, 50, 75, 100};
 // Which tools are on
 
 void TPxImageView::SetMouseInteract(TPxMouseInteract Value) {
-    if (Value == FMouse.MouseInteract) return;
-    if (FMouse.DrawingPolygon && FMouse.MouseInteract.Contains(miSelectPolygon)) {
+    FParts.Changing("SetMouseInteract");
+    if (Value == FParts.State.Mouse.MouseInteract) return;
+    if (FParts.State.Mouse.DrawingPolygon && FParts.State.Mouse.MouseInteract.Contains(miSelectPolygon)) {
         // A polygon left half-drawn ends where it was before the last click.
-        AnimPolygonRemoveLastPoint(&FSelection.Polygon);
+        AnimPolygonRemoveLastPoint(&FParts.State.Selection.Polygon);
         FSelectionMask.Empty();
         EndSelect();
-        FMouse.DrawingPolygon = false;
+        FParts.State.Mouse.DrawingPolygon = false;
         SelectionChanged();
     }
     // The tool switched on last decides what may stay on with it.
-    const TPxMouseInteract added = Value - FMouse.MouseInteract;
+    const TPxMouseInteract added = Value - FParts.State.Mouse.MouseInteract;
     struct TRule {
         TPxMouseInteractItem Added;
         TPxMouseInteract Keep;
@@ -52,7 +53,7 @@ void TPxImageView::SetMouseInteract(TPxMouseInteract Value) {
             Value *= r.Keep;
             break;
         }
-    FMouse.MouseInteract = Value;
+    FParts.State.Mouse.MouseInteract = Value;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -65,7 +66,7 @@ TPoint TPxImageView::ClampToPicture(int X, int Y) const {
 }
 
 TPoint TPxImageView::CastToLastPoint(int X, int Y) {
-    const TPxAnimPolygon& p = FSelection.Polygon;
+    const TPxAnimPolygon& p = FParts.State.Selection.Polygon;
     if (p.Points.empty() || p.IsBreak(p.Count() - 1)) return TPoint{X, Y};
     const TPoint& last = p.Points.back();
     int32_t x = X, y = Y;
@@ -74,23 +75,24 @@ TPoint TPxImageView::CastToLastPoint(int X, int Y) {
 }
 
 void TPxImageView::DoSelectionChanging() {
-    if (FOnSelectionChanging) FOnSelectionChanging(this);
+    FParts.Fire(FParts.Events.OnSelectionChanging, "OnSelectionChanging", this);
 }
 
 void TPxImageView::DoSelectionChange() {
-    if (FOnSelectionChange) FOnSelectionChange(this);
+    FParts.Fire(FParts.Events.OnSelectionChange, "OnSelectionChange", this);
 }
 
 void TPxImageView::DoBeforeSelectionChange() {
-    if (FOnBeforeSelectionChange) FOnBeforeSelectionChange(this);
+    FParts.Fire(FParts.Events.OnBeforeSelectionChange, "OnBeforeSelectionChange", this);
 }
 
 int32_t TPxImageView::GetResizingGrip(int32_t X, int32_t Y, TShiftState Shift) {
-    const TPxAnimPolygon& p = FSelection.Polygon;
-    if (Shift.Contains(ssShift) || !p.Visible || !p.Sizeable || !p.IsRectangle() || FMouse.DraggingRect)
+    const TPxAnimPolygon& p = FParts.State.Selection.Polygon;
+    if (Shift.Contains(ssShift) || !p.Visible || !p.Sizeable || !p.IsRectangle() ||
+        FParts.State.Mouse.DraggingRect)
         return -1;
     EnsureLayout();
-    const int32_t s = FSelection.Grips.HalfSize;
+    const int32_t s = FParts.State.Selection.Grips.HalfSize;
     for (int32_t i = 0; i < 4; ++i) {
         const int32_t px = XBmp2Scr(p.Points[size_t(i)].X), py = YBmp2Scr(p.Points[size_t(i)].Y);
         if (std::abs(X - px) <= s && std::abs(Y - py) <= s) return i;
@@ -105,12 +107,12 @@ int32_t TPxImageView::GetResizingGrip(int32_t X, int32_t Y, TShiftState Shift) {
 }
 
 int32_t TPxImageView::GetMovingGrip(int32_t X, int32_t Y, TShiftState Shift) {
-    if (Shift.Contains(ssShift) || FSelectionMask.IsEmpty() || FMouse.DraggingRect || FMouse.DrawingPolygon ||
-        FMouse.DraggingEllipse)
+    if (Shift.Contains(ssShift) || FSelectionMask.IsEmpty() || FParts.State.Mouse.DraggingRect ||
+        FParts.State.Mouse.DrawingPolygon || FParts.State.Mouse.DraggingEllipse)
         return -1;
     EnsureLayout();
     if (FSelectionMask.GetPixel(XScr2Bmp(X), YScr2Bmp(Y)) == 0) return -1;
-    return FSelection.Options.Contains(pxsoMoveable) ? 0 : -1;
+    return FParts.State.Selection.Options.Contains(pxsoMoveable) ? 0 : -1;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -118,7 +120,7 @@ int32_t TPxImageView::GetMovingGrip(int32_t X, int32_t Y, TShiftState Shift) {
 
 bool TPxImageView::MouseMoveScroll() {
     bool moved = false;
-    const TFlagScope scrolling(FMouse.ScrollingUnderMouse, true);
+    const TFlagScope scrolling(FParts.State.Mouse.ScrollingUnderMouse, true);
     for (;;) {
         EnsureLayout();
         TPoint pointer;
@@ -141,18 +143,18 @@ bool TPxImageView::MouseMoveScroll() {
         if (mx == 0 && my == 0) break;
         moved = true;
         // What the drag measures from stays on the same picture point.
-        FMouse.Press.X -= mx;
-        FMouse.Press.Y -= my;
+        FParts.State.Mouse.Press.X -= mx;
+        FParts.State.Mouse.Press.Y -= my;
         SubMouseMoveScroll(mx, my);
     }
     return moved;
 }
 
 void TPxImageView::SubMouseMoveScroll(int32_t DX, int32_t DY) {
-    FMouse.RubberEnd.X -= DX;
-    FMouse.RubberEnd.Y -= DY;
-    FMouse.PrevMove.X -= DX;
-    FMouse.PrevMove.Y -= DY;
+    FParts.State.Mouse.RubberEnd.X -= DX;
+    FParts.State.Mouse.RubberEnd.Y -= DY;
+    FParts.State.Mouse.PrevMove.X -= DX;
+    FParts.State.Mouse.PrevMove.Y -= DY;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -161,70 +163,70 @@ void TPxImageView::SubMouseMoveScroll(int32_t DX, int32_t DY) {
 void TPxImageView::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TPxView::MouseDown(Button, Shift, X, Y);
     if (GetParent() != nullptr && CanFocus()) SetFocus();
-    const TPxMouseInteract mi = FMouse.MouseInteract;
+    const TPxMouseInteract mi = FParts.State.Mouse.MouseInteract;
     if (Button != mbLeft && !mi.Contains(miZoom)) return;
-    const TValueScope<TPxSelectionBase> base(FSelection.SelectionBase, pxsbClientArea);
+    const TValueScope<TPxSelectionBase> base(FParts.State.Selection.SelectionBase, pxsbClientArea);
     EnsureLayout();
-    FMouse.SavedZoomFilter = FOptions.ZoomFilter;
-    FMouse.ZoomFilterSaved = true;
+    FParts.State.Mouse.SavedZoomFilter = FParts.Options.ZoomFilter;
+    FParts.State.Mouse.ZoomFilterSaved = true;
     // The picture is drawn unfiltered (fast) while the button is down.
-    if (!mi.Contains(miScroll) && FOptions.DelayZoomFilter) FOptions.ZoomFilter = rfNone;
+    if (!mi.Contains(miScroll) && FParts.Options.DelayZoomFilter) FParts.Options.ZoomFilter = rfNone;
     const TPoint p = ClampToPicture(X, Y);
-    FMouse.Press = FMouse.PrevMove = FMouse.RubberEnd = p;
-    FMouse.PressViewX = GetViewX();
-    FMouse.PressViewY = GetViewY();
-    FMouse.PressPolyCount = FSelection.Polygon.Count();
+    FParts.State.Mouse.Press = FParts.State.Mouse.PrevMove = FParts.State.Mouse.RubberEnd = p;
+    FParts.State.Mouse.PressViewX = GetViewX();
+    FParts.State.Mouse.PressViewY = GetViewY();
+    FParts.State.Mouse.PressPolyCount = FParts.State.Selection.Polygon.Count();
     if (Button == mbLeft) MouseDownSelect(Shift, p.X, p.Y);
     if (Button == mbLeft && mi.Contains(miScroll) && RequiresScrollBars()) SaveCursor(crPxHand);
 }
 
 void TPxImageView::MouseDownSelect(TShiftState Shift, int X, int Y) {
-    const TPxMouseInteract mi = FMouse.MouseInteract;
+    const TPxMouseInteract mi = FParts.State.Mouse.MouseInteract;
     if (mi.Contains(miSelectPolygon) || mi.Contains(miSelectLasso)) {
         DoBeforeSelectionChange();
-        FMouse.MovingGrip = GetMovingGrip(X, Y, Shift);
-        if (FMouse.MovingGrip >= 0) return;
+        FParts.State.Mouse.MovingGrip = GetMovingGrip(X, Y, Shift);
+        if (FParts.State.Mouse.MovingGrip >= 0) return;
         TPoint p{X, Y};
         if (Shift.Contains(ssAlt)) p = CastToLastPoint(X, Y);
-        if (!FMouse.DrawingPolygon) {
+        if (!FParts.State.Mouse.DrawingPolygon) {
             if (Shift.Contains(ssShift))
                 AddSelBreakEx();
             else
                 DeSelect();
         }
         AddSelPointEx(p.X, p.Y);
-        FMouse.RubberEnd = p;
-        FMouse.DrawingPolygon = true;
-        FMouse.DrawingLasso = mi.Contains(miSelectLasso);
+        FParts.State.Mouse.RubberEnd = p;
+        FParts.State.Mouse.DrawingPolygon = true;
+        FParts.State.Mouse.DrawingLasso = mi.Contains(miSelectLasso);
         DoSelectionChanging();
     } else if (mi.Contains(miSelect)) {
         DoBeforeSelectionChange();
-        FMouse.ResizingGrip = GetResizingGrip(X, Y, Shift);
-        if (FMouse.ResizingGrip < 0) FMouse.MovingGrip = GetMovingGrip(X, Y, Shift);
-        if (FMouse.ResizingGrip < 0 && FMouse.MovingGrip < 0) {
-            FMouse.DraggingRect = true;
+        FParts.State.Mouse.ResizingGrip = GetResizingGrip(X, Y, Shift);
+        if (FParts.State.Mouse.ResizingGrip < 0) FParts.State.Mouse.MovingGrip = GetMovingGrip(X, Y, Shift);
+        if (FParts.State.Mouse.ResizingGrip < 0 && FParts.State.Mouse.MovingGrip < 0) {
+            FParts.State.Mouse.DraggingRect = true;
             DoSelectionChanging();
         }
-        if (FMouse.ResizingGrip >= 0) {
+        if (FParts.State.Mouse.ResizingGrip >= 0) {
             // The box at the press, inclusive, from which a drag with Alt keeps the proportions.
-            const TRect& b = FSelection.Polygon.Box;
-            FMouse.PressBox = TRect{b.Left, b.Top, b.Right - 1, b.Bottom - 1};
+            const TRect& b = FParts.State.Selection.Polygon.Box;
+            FParts.State.Mouse.PressBox = TRect{b.Left, b.Top, b.Right - 1, b.Bottom - 1};
         }
     } else if (mi.Contains(miSelectZoom)) {
-        FMouse.DraggingRect = true;
+        FParts.State.Mouse.DraggingRect = true;
         DoSelectionChanging();
         SaveSelection();
     } else if (mi.Contains(miSelectCircle)) {
         DoBeforeSelectionChange();
-        FMouse.MovingGrip = GetMovingGrip(X, Y, Shift);
-        if (FMouse.MovingGrip < 0) {
-            FMouse.DraggingEllipse = true;
-            FSelection.Polygon.Visible = true;
+        FParts.State.Mouse.MovingGrip = GetMovingGrip(X, Y, Shift);
+        if (FParts.State.Mouse.MovingGrip < 0) {
+            FParts.State.Mouse.DraggingEllipse = true;
+            FParts.State.Selection.Polygon.Visible = true;
             DoSelectionChanging();
         }
     } else if (mi.Contains(miSelectMagicWand)) {
         DoBeforeSelectionChange();
-        FMouse.MovingGrip = GetMovingGrip(X, Y, Shift);
+        FParts.State.Mouse.MovingGrip = GetMovingGrip(X, Y, Shift);
     }
 }
 
@@ -233,34 +235,35 @@ void TPxImageView::MouseDownSelect(TShiftState Shift, int X, int Y) {
 
 void TPxImageView::MouseMove(TShiftState Shift, int X, int Y) {
     TPxView::MouseMove(Shift, X, Y);
-    const TValueScope<TPxSelectionBase> base(FSelection.SelectionBase, pxsbClientArea);
+    const TValueScope<TPxSelectionBase> base(FParts.State.Selection.SelectionBase, pxsbClientArea);
     EnsureLayout();
     TPoint p = ClampToPicture(X, Y);
-    const TPxMouseInteract mi = FMouse.MouseInteract;
+    const TPxMouseInteract mi = FParts.State.Mouse.MouseInteract;
     if (GetMouseCapture()) {
         MouseMoveCaptured(Shift, X, Y);
-    } else if ((!FMouse.DrawingPolygon || FMouse.DrawingLasso) &&
+    } else if ((!FParts.State.Mouse.DrawingPolygon || FParts.State.Mouse.DrawingLasso) &&
                !(mi * TPxMouseInteract{miSelect, miSelectPolygon, miSelectCircle, miSelectMagicWand,
                                        miSelectLasso})
                     .Empty()) {
         MouseMoveFree(Shift, p.X, p.Y);
-    } else if (FMouse.DrawingPolygon) {
+    } else if (FParts.State.Mouse.DrawingPolygon) {
         // The rubber band follows the pointer (painting inverts it from its new end).
         if (Shift.Contains(ssAlt)) p = CastToLastPoint(p.X, p.Y);
-        FMouse.RubberEnd = p;
+        FParts.State.Mouse.RubberEnd = p;
         RedrawOutlines();
         DoSelectionChanging();
     }
-    if (FSelectionMask.GetPixel(XScr2Bmp(p.X), YScr2Bmp(p.Y)) != 0 && FOnMouseInSel) FOnMouseInSel(this);
-    FMouse.RubberEnd = FMouse.PrevMove = p;
+    if (FSelectionMask.GetPixel(XScr2Bmp(p.X), YScr2Bmp(p.Y)) != 0)
+        FParts.Fire(FParts.Events.OnMouseInSel, "OnMouseInSel", this);
+    FParts.State.Mouse.RubberEnd = FParts.State.Mouse.PrevMove = p;
 }
 
 void TPxImageView::MouseMoveFree(TShiftState Shift, int X, int Y) {
     const int32_t g = GetResizingGrip(X, Y, Shift);
-    if (FOnMouseInResizingGrip) FOnMouseInResizingGrip(this, g);
+    FParts.Fire(FParts.Events.OnMouseInResizingGrip, "OnMouseInResizingGrip", this, g);
     switch (g) {
     case -1:
-        SetTempCursor(GetMovingGrip(X, Y, Shift) >= 0 ? crPxMove : FMouse.Cursor);
+        SetTempCursor(GetMovingGrip(X, Y, Shift) >= 0 ? crPxMove : FParts.State.Mouse.Cursor);
         break;
     case 0:
     case 2:
@@ -283,38 +286,40 @@ void TPxImageView::MouseMoveFree(TShiftState Shift, int X, int Y) {
 void TPxImageView::MouseMoveCaptured(TShiftState Shift, int X, int Y) {
     const TPoint p = ClampToPicture(X, Y);
     const bool alt = Shift.Contains(ssAlt);
-    if (FMouse.MouseInteract.Contains(miScroll)) {
+    if (FParts.State.Mouse.MouseInteract.Contains(miScroll)) {
         // Dragging the picture uses the pointer as it is, inside the picture or not.
-        SetViewXY(FMouse.PressViewX + FMouse.Press.X - X, FMouse.PressViewY + FMouse.Press.Y - Y);
-    } else if (FMouse.ResizingGrip >= 0) {
+        SetViewXY(FParts.State.Mouse.PressViewX + FParts.State.Mouse.Press.X - X,
+                  FParts.State.Mouse.PressViewY + FParts.State.Mouse.Press.Y - Y);
+    } else if (FParts.State.Mouse.ResizingGrip >= 0) {
         MouseMoveScroll();
-        FMouse.ResizingGrip = SelectResizeEx(FMouse.ResizingGrip, p.X, p.Y, alt);
+        FParts.State.Mouse.ResizingGrip = SelectResizeEx(FParts.State.Mouse.ResizingGrip, p.X, p.Y, alt);
         DoSelectionChanging();
-    } else if (FMouse.MovingGrip >= 0) {
-        if (FSelection.Options.Contains(pxsoCanScroll)) MouseMoveScroll();
+    } else if (FParts.State.Mouse.MovingGrip >= 0) {
+        if (FParts.State.Selection.Options.Contains(pxsoCanScroll)) MouseMoveScroll();
         EnsureLayout();
-        FMouse.MovingGrip = SelectMoveEx(FMouse.MovingGrip, XScr2Bmp(p.X) - XScr2Bmp(FMouse.PrevMove.X),
-                                         YScr2Bmp(p.Y) - YScr2Bmp(FMouse.PrevMove.Y));
+        FParts.State.Mouse.MovingGrip = SelectMoveEx(FParts.State.Mouse.MovingGrip,
+                                                     XScr2Bmp(p.X) - XScr2Bmp(FParts.State.Mouse.PrevMove.X),
+                                                     YScr2Bmp(p.Y) - YScr2Bmp(FParts.State.Mouse.PrevMove.Y));
         DoSelectionChanging();
-    } else if (FMouse.DraggingRect) {
+    } else if (FParts.State.Mouse.DraggingRect) {
         MouseMoveScroll();
         if (Shift.Contains(ssShift)) {
             // Added to what was selected before the press: the rectangle replaces only its own
             // sub-polygon.
-            if (FSelection.Polygon.Count() > FMouse.PressPolyCount)
-                AnimPolygonRemoveLast(&FSelection.Polygon);
-            SelectEx(FMouse.Press.X, FMouse.Press.Y, p.X, p.Y, pxspAdd, alt);
+            if (FParts.State.Selection.Polygon.Count() > FParts.State.Mouse.PressPolyCount)
+                AnimPolygonRemoveLast(&FParts.State.Selection.Polygon);
+            SelectEx(FParts.State.Mouse.Press.X, FParts.State.Mouse.Press.Y, p.X, p.Y, pxspAdd, alt);
         } else {
-            SelectEx(FMouse.Press.X, FMouse.Press.Y, p.X, p.Y, pxspReplace, alt);
+            SelectEx(FParts.State.Mouse.Press.X, FParts.State.Mouse.Press.Y, p.X, p.Y, pxspReplace, alt);
         }
         DoSelectionChanging();
-    } else if (FMouse.DrawingPolygon) {
+    } else if (FParts.State.Mouse.DrawingPolygon) {
         MouseMoveScroll();
         EnsureLayout();
-        AnimPolygonAddPtEx(&FSelection.Polygon, XScr2Bmp(p.X), YScr2Bmp(p.Y));
+        AnimPolygonAddPtEx(&FParts.State.Selection.Polygon, XScr2Bmp(p.X), YScr2Bmp(p.Y));
         RedrawOutlines();
         DoSelectionChanging();
-    } else if (FMouse.DraggingEllipse) {
+    } else if (FParts.State.Mouse.DraggingEllipse) {
         DragEllipse(Shift, p.X, p.Y);
         DoSelectionChanging();
     }
@@ -325,32 +330,34 @@ void TPxImageView::MouseMoveCaptured(TShiftState Shift, int X, int Y) {
 
 void TPxImageView::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TPxView::MouseUp(Button, Shift, X, Y);
-    const TValueScope<TPxSelectionBase> base(FSelection.SelectionBase, pxsbClientArea);
+    const TValueScope<TPxSelectionBase> base(FParts.State.Selection.SelectionBase, pxsbClientArea);
     EnsureLayout();
     const TPoint p = ClampToPicture(X, Y);
-    const TPxMouseInteract mi = FMouse.MouseInteract;
-    if (mi.Contains(miZoom) && p == FMouse.Press) {
+    const TPxMouseInteract mi = FParts.State.Mouse.MouseInteract;
+    if (mi.Contains(miZoom) && p == FParts.State.Mouse.Press) {
         MouseUpZoom(Button, X, Y);
-        FMouse.DrawingPolygon = false;
+        FParts.State.Mouse.DrawingPolygon = false;
     } else if (Button == mbLeft && mi.Contains(miScroll) && RequiresScrollBars()) {
-        SetViewXY(FMouse.PressViewX + FMouse.Press.X - X, FMouse.PressViewY + FMouse.Press.Y - Y);
+        SetViewXY(FParts.State.Mouse.PressViewX + FParts.State.Mouse.Press.X - X,
+                  FParts.State.Mouse.PressViewY + FParts.State.Mouse.Press.Y - Y);
         RestoreCursor();
     } else if (Button == mbLeft) {
         MouseUpSelect(Shift, p.X, p.Y);
     }
-    if (FMouse.MovingRect) {
+    if (FParts.State.Mouse.MovingRect) {
         // The mask follows the moved rectangle.
         FSelectionMask.Empty();
-        FMouse.MovingRect = false;
+        FParts.State.Mouse.MovingRect = false;
         EndSelect();
         SelectionChanged();
     }
-    if (FMouse.ZoomFilterSaved) {
-        FOptions.ZoomFilter = FMouse.SavedZoomFilter;
-        FMouse.ZoomFilterSaved = false;
+    if (FParts.State.Mouse.ZoomFilterSaved) {
+        FParts.Options.ZoomFilter = FParts.State.Mouse.SavedZoomFilter;
+        FParts.State.Mouse.ZoomFilterSaved = false;
     }
-    FMouse.ResizingGrip = FMouse.MovingGrip = -1;
-    FMouse.DraggingRect = FMouse.DraggingEllipse = FMouse.DrawingLasso = false;
+    FParts.State.Mouse.ResizingGrip = FParts.State.Mouse.MovingGrip = -1;
+    FParts.State.Mouse.DraggingRect = FParts.State.Mouse.DraggingEllipse = FParts.State.Mouse.DrawingLasso =
+        false;
     RedrawOutlines();
 }
 
@@ -364,7 +371,7 @@ void TPxImageView::MouseUpZoom(TMouseButton Button, int X, int Y) {
             z = *std::find_if(std::begin(ZoomSteps), std::end(ZoomSteps),
                               [zoom](double S) { return S > zoom; });
         }
-        if (FMouse.MouseInteract.Contains(miScroll)) RestoreCursor();
+        if (FParts.State.Mouse.MouseInteract.Contains(miScroll)) RestoreCursor();
         if (GetOnZoomIn()) GetOnZoomIn()(this, z);
     } else if (Button == mbRight) {
         if (zoom >= 200) {
@@ -380,9 +387,9 @@ void TPxImageView::MouseUpZoom(TMouseButton Button, int X, int Y) {
 }
 
 void TPxImageView::MouseUpSelect(TShiftState Shift, int X, int Y) {
-    const TPxMouseInteract mi = FMouse.MouseInteract;
-    const bool atPress = TPoint{X, Y} == FMouse.Press;
-    const bool noGrip = FMouse.ResizingGrip < 0 && FMouse.MovingGrip < 0;
+    const TPxMouseInteract mi = FParts.State.Mouse.MouseInteract;
+    const bool atPress = TPoint{X, Y} == FParts.State.Mouse.Press;
+    const bool noGrip = FParts.State.Mouse.ResizingGrip < 0 && FParts.State.Mouse.MovingGrip < 0;
     // A drag that made a shape fills it into the mask (added to the old one with Shift); a click
     // without a drag drops the selection.
     const auto finish = [&](bool Dragged) {
@@ -392,41 +399,41 @@ void TPxImageView::MouseUpSelect(TShiftState Shift, int X, int Y) {
             if (!Shift.Contains(ssShift)) FSelectionMask.Empty();
             EndSelect();
         }
-        FMouse.ResizingGrip = FMouse.MovingGrip = -1;
+        FParts.State.Mouse.ResizingGrip = FParts.State.Mouse.MovingGrip = -1;
         SelectionChanged();
         DoSelectionChange();
         Update();
     };
     if (mi.Contains(miSelectZoom)) {
         ZoomSelection();
-        FMouse.DraggingRect = false;
+        FParts.State.Mouse.DraggingRect = false;
         RestoreSelection();
     } else if (mi.Contains(miSelect)) {
-        const bool dragged = FMouse.DraggingRect || FMouse.ResizingGrip >= 0;
-        FMouse.DraggingRect = false;
+        const bool dragged = FParts.State.Mouse.DraggingRect || FParts.State.Mouse.ResizingGrip >= 0;
+        FParts.State.Mouse.DraggingRect = false;
         finish(dragged);
     } else if (mi.Contains(miSelectCircle)) {
-        const bool dragged = FMouse.DraggingEllipse;
-        FMouse.DraggingEllipse = false;
+        const bool dragged = FParts.State.Mouse.DraggingEllipse;
+        FParts.State.Mouse.DraggingEllipse = false;
         finish(dragged);
     } else if (mi.Contains(miSelectLasso)) {
-        const bool dragged = FMouse.DrawingLasso;
-        FMouse.DrawingLasso = FMouse.DrawingPolygon = false;
+        const bool dragged = FParts.State.Mouse.DrawingLasso;
+        FParts.State.Mouse.DrawingLasso = FParts.State.Mouse.DrawingPolygon = false;
         finish(dragged);
     } else if (mi.Contains(miSelectPolygon)) {
         // The polygon itself is finished by a double click.
-        if (FMouse.MovingGrip >= 0) {
-            FMouse.MovingGrip = -1;
+        if (FParts.State.Mouse.MovingGrip >= 0) {
+            FParts.State.Mouse.MovingGrip = -1;
             DoSelectionChange();
         }
         Update();
     } else if (mi.Contains(miSelectMagicWand)) {
-        if (FMouse.MovingGrip < 0) {
+        if (FParts.State.Mouse.MovingGrip < 0) {
             SetTempCursor(crHourGlass);
             SelectMagicWand(X, Y, Shift.Contains(ssShift) ? pxspAdd : pxspReplace);
-            SetTempCursor(FMouse.Cursor);
+            SetTempCursor(FParts.State.Mouse.Cursor);
         } else {
-            FMouse.MovingGrip = -1;
+            FParts.State.Mouse.MovingGrip = -1;
         }
         DoSelectionChange();
         Update();
@@ -435,12 +442,12 @@ void TPxImageView::MouseUpSelect(TShiftState Shift, int X, int Y) {
 
 void TPxImageView::WMLButtonDblClk(TWMMouse& Message) {
     InheritedMessage(Message.Message);
-    if (!FMouse.DrawingPolygon || FMouse.DrawingLasso) return;
+    if (!FParts.State.Mouse.DrawingPolygon || FParts.State.Mouse.DrawingLasso) return;
     // The double click's own press added a point: the polygon ends at the click before it.
-    AnimPolygonRemoveLastPoint(&FSelection.Polygon);
+    AnimPolygonRemoveLastPoint(&FParts.State.Selection.Polygon);
     if (!Controls::KeysToShiftState(Message.Keys()).Contains(ssShift)) FSelectionMask.Empty();
     EndSelect();
-    FMouse.DrawingPolygon = false;
+    FParts.State.Mouse.DrawingPolygon = false;
     SelectionChanged();
     Update();
     DoSelectionChange();
@@ -452,15 +459,15 @@ void TPxImageView::WMLButtonDblClk(TWMMouse& Message) {
 void TPxImageView::KeyDown(uint16_t& Key, TShiftState Shift) {
     TPxView::KeyDown(Key, Shift);
     if (!Shift.Contains(ssShift)) return;
-    if (FMouse.Cursor == crPxCross3)
+    if (FParts.State.Mouse.Cursor == crPxCross3)
         SetTempCursor(crPxCross3Plus);
-    else if (FMouse.Cursor == crPxCross2)
+    else if (FParts.State.Mouse.Cursor == crPxCross2)
         SetTempCursor(crPxCross2Plus);
 }
 
 void TPxImageView::KeyUp(uint16_t& Key, TShiftState Shift) {
     TPxView::KeyUp(Key, Shift);
-    if (!Shift.Contains(ssShift)) SetTempCursor(FMouse.Cursor);
+    if (!Shift.Contains(ssShift)) SetTempCursor(FParts.State.Mouse.Cursor);
 }
 
 void TPxImageView::CMWantSpecialKey(TMessage& Message) {
@@ -477,7 +484,8 @@ void TPxImageView::CMWantSpecialKey(TMessage& Message) {
 // Cursors
 
 void TPxImageView::SetCursor(TCursor Value) {
-    FMouse.Cursor = Value;
+    FParts.Changing("SetCursor");
+    FParts.State.Mouse.Cursor = Value;
     SetTempCursor(Value);
 }
 
@@ -490,17 +498,21 @@ bool TPxImageView::CursorOverView() {
 }
 
 void TPxImageView::SetTempCursor(TCursor Value) {
+    FParts.Changing("SetTempCursor");
     RegisterCursors();
-    FMouse.TempCursor = Value;
+    FParts.State.Mouse.TempCursor = Value;
     TPxView::SetCursor(Value);
     if (Forms::Screen != nullptr && CursorOverView()) Windows::SetCursor(Forms::Screen->GetCursors(Value));
 }
 
 void TPxImageView::SaveCursor(TCursor Value) {
-    FMouse.SavedCursor = FMouse.TempCursor;
+    FParts.Changing("SaveCursor");
+    FParts.State.Mouse.SavedCursor = FParts.State.Mouse.TempCursor;
     SetTempCursor(Value);
 }
 
 void TPxImageView::RestoreCursor() {
-    SetTempCursor(FMouse.SavedCursor == crDefault ? FMouse.Cursor : FMouse.SavedCursor);
+    FParts.Changing("RestoreCursor");
+    SetTempCursor(FParts.State.Mouse.SavedCursor == crDefault ? FParts.State.Mouse.Cursor
+                                                              : FParts.State.Mouse.SavedCursor);
 }

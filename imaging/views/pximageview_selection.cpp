@@ -86,6 +86,7 @@ bool TPxAnimPolygon::IsRectangle() const {
 // Outline records
 
 TPxAnimPolygon* TPxImageView::AnimPolygonNew(TColor Color1, TColor Color2, bool Animated, bool Sizeable) {
+    FParts.Changing("AnimPolygonNew");
     auto p = std::make_unique<TPxAnimPolygon>();
     p->Color1 = Color1;
     p->Color2 = Color2;
@@ -99,6 +100,7 @@ TPxAnimPolygon* TPxImageView::AnimPolygonNew(TColor Color1, TColor Color2, bool 
 }
 
 void TPxImageView::AnimPolygonDel(TPxAnimPolygon* Polygon) {
+    FParts.Changing("AnimPolygonDel");
     const auto it = std::find_if(FOutlines.begin(), FOutlines.end(),
                                  [Polygon](const auto& P) { return P.get() == Polygon; });
     if (it == FOutlines.end()) return;
@@ -115,6 +117,7 @@ std::vector<TPxAnimPolygon> TPxImageView::GetOutlines() const {
 }
 
 void TPxImageView::AnimPolygonClear(TPxAnimPolygon* Polygon) {
+    FParts.Changing("AnimPolygonClear");
     if (Polygon == nullptr) return;
     Polygon->Points.clear();
     Polygon->Box = TRect{};
@@ -122,6 +125,7 @@ void TPxImageView::AnimPolygonClear(TPxAnimPolygon* Polygon) {
 }
 
 void TPxImageView::AnimPolygonAddPtEx(TPxAnimPolygon* Polygon, int32_t X, int32_t Y) {
+    FParts.Changing("AnimPolygonAddPtEx");
     if (Polygon == nullptr) return;
     std::vector<TPoint>& pts = Polygon->Points;
     // Storage grows in blocks of 64 points.
@@ -140,7 +144,7 @@ void TPxImageView::AnimPolygonAddPtEx(TPxAnimPolygon* Polygon, int32_t X, int32_
             b.Bottom = std::max(b.Bottom, Y);
         }
     }
-    if (Polygon == &FSelection.Polygon) FSelection.Selected = true;
+    if (Polygon == &FParts.State.Selection.Polygon) FParts.State.Selection.Selected = true;
 }
 
 void TPxImageView::AnimPolygonAddPt(TPxAnimPolygon* Polygon, int32_t X, int32_t Y) {
@@ -149,11 +153,13 @@ void TPxImageView::AnimPolygonAddPt(TPxAnimPolygon* Polygon, int32_t X, int32_t 
 }
 
 void TPxImageView::AnimPolygonAddBreak(TPxAnimPolygon* Polygon) {
+    FParts.Changing("AnimPolygonAddBreak");
     if (Polygon == nullptr || Polygon->Points.empty() || Polygon->IsBreak(Polygon->Count() - 1)) return;
     AnimPolygonAddPtEx(Polygon, SelBreak, SelBreak);
 }
 
 void TPxImageView::AnimPolygonRemoveLast(TPxAnimPolygon* Polygon) {
+    FParts.Changing("AnimPolygonRemoveLast");
     if (Polygon == nullptr) return;
     int32_t i = Polygon->Count() - 1;
     while (i >= 0 && !Polygon->IsBreak(i))
@@ -165,6 +171,7 @@ void TPxImageView::AnimPolygonRemoveLast(TPxAnimPolygon* Polygon) {
 }
 
 void TPxImageView::AnimPolygonRemoveLastPoint(TPxAnimPolygon* Polygon) {
+    FParts.Changing("AnimPolygonRemoveLastPoint");
     if (Polygon == nullptr || Polygon->Points.empty()) return;
     Polygon->Points.pop_back();
     while (!Polygon->Points.empty() && Polygon->IsBreak(Polygon->Count() - 1))
@@ -174,6 +181,7 @@ void TPxImageView::AnimPolygonRemoveLastPoint(TPxAnimPolygon* Polygon) {
 
 void TPxImageView::AnimPolygonMove(TPxAnimPolygon* Polygon, int32_t DX, int32_t DY, int32_t Width,
                                    int32_t Height, bool CutBorders) {
+    FParts.Changing("AnimPolygonMove");
     if (Polygon == nullptr || (DX == 0 && DY == 0)) return;
     const TRect b = Polygon->Box;
     const auto adjust = [&] {
@@ -204,30 +212,31 @@ void TPxImageView::AnimPolygonMove(TPxAnimPolygon* Polygon, int32_t DX, int32_t 
 // Selection operations
 
 TPoint TPxImageView::SelToBmp(int32_t X, int32_t Y) {
-    if (FSelection.SelectionBase == pxsbBitmap) return TPoint{X, Y};
+    if (FParts.State.Selection.SelectionBase == pxsbBitmap) return TPoint{X, Y};
     EnsureLayout();
     return TPoint{XScr2Bmp(X), YScr2Bmp(Y)};
 }
 
 TPoint TPxImageView::GetPolySel(int32_t Index) const {
-    if (Index < 0 || Index >= FSelection.Polygon.Count()) return TPoint{0, 0};
-    return FSelection.Polygon.Points[size_t(Index)];
+    if (Index < 0 || Index >= FParts.State.Selection.Polygon.Count()) return TPoint{0, 0};
+    return FParts.State.Selection.Polygon.Points[size_t(Index)];
 }
 
 void TPxImageView::StartSelectionPolygon(TPxSelOp Op) {
-    FSelection.Selected = true;
-    if (Op == pxspAdd && !FSelection.Polygon.Points.empty())
-        AnimPolygonAddBreak(&FSelection.Polygon);
+    FParts.State.Selection.Selected = true;
+    if (Op == pxspAdd && !FParts.State.Selection.Polygon.Points.empty())
+        AnimPolygonAddBreak(&FParts.State.Selection.Polygon);
     else
-        AnimPolygonClear(&FSelection.Polygon);
+        AnimPolygonClear(&FParts.State.Selection.Polygon);
 }
 
 void TPxImageView::AppendClamped(int32_t X, int32_t Y, int32_t MaxX, int32_t MaxY) {
-    AnimPolygonAddPtEx(&FSelection.Polygon, std::clamp(X, 0, std::max(MaxX, 0)),
+    AnimPolygonAddPtEx(&FParts.State.Selection.Polygon, std::clamp(X, 0, std::max(MaxX, 0)),
                        std::clamp(Y, 0, std::max(MaxY, 0)));
 }
 
 void TPxImageView::Select(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TPxSelOp Op) {
+    FParts.Changing("Select");
     SelectEx(X1, Y1, X2, Y2, Op, false);
     if (Op == pxspReplace) FSelectionMask.Empty();
     EndSelect();
@@ -239,6 +248,7 @@ bool TPxImageView::PictureIsEmpty() {
 }
 
 void TPxImageView::SelectEx(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TPxSelOp Op, bool Square) {
+    FParts.Changing("SelectEx");
     // A picture without pixels has nothing to select.
     if (X1 == X2 || Y1 == Y2 || PictureIsEmpty()) return;
     const TPoint a = SelToBmp(X1, Y1), b = SelToBmp(X2, Y2);
@@ -257,12 +267,13 @@ void TPxImageView::SelectEx(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TPxS
     ++X2;
     ++Y2;
     for (const TPoint& p : {TPoint{X1, Y1}, TPoint{X2, Y1}, TPoint{X2, Y2}, TPoint{X1, Y2}})
-        AnimPolygonAddPtEx(&FSelection.Polygon, p.X, p.Y);
+        AnimPolygonAddPtEx(&FParts.State.Selection.Polygon, p.X, p.Y);
     ShowSelectionEx(true);
 }
 
 void TPxImageView::SelectEllipse(int32_t CX, int32_t CY, int32_t Width, int32_t Height, TPxSelOp Op) {
-    if (FSelection.SelectionBase == pxsbClientArea) {
+    FParts.Changing("SelectEllipse");
+    if (FParts.State.Selection.SelectionBase == pxsbClientArea) {
         const TPoint c = SelToBmp(CX, CY);
         CX = c.X, CY = c.Y;
         Width = int32_t(System::Trunc(Width * 100.0 / GetZoom()));
@@ -288,19 +299,20 @@ void TPxImageView::DragEllipse(TShiftState Shift, int X, int Y) {
     MouseMoveScroll();
     EnsureLayout();
     if (!Shift.Contains(ssShift)) {
-        AnimPolygonClear(&FSelection.Polygon);
+        AnimPolygonClear(&FParts.State.Selection.Polygon);
     } else {
         // Added to the selection before the press: the ellipse replaces only its own sub-polygon.
-        if (FSelection.Polygon.Count() > FMouse.PressPolyCount) AnimPolygonRemoveLast(&FSelection.Polygon);
-        AnimPolygonAddBreak(&FSelection.Polygon);
+        if (FParts.State.Selection.Polygon.Count() > FParts.State.Mouse.PressPolyCount)
+            AnimPolygonRemoveLast(&FParts.State.Selection.Polygon);
+        AnimPolygonAddBreak(&FParts.State.Selection.Polygon);
     }
-    int32_t rx = std::abs(FMouse.Press.X - X), ry = std::abs(FMouse.Press.Y - Y);
+    int32_t rx = std::abs(FParts.State.Mouse.Press.X - X), ry = std::abs(FParts.State.Mouse.Press.Y - Y);
     // With Alt a circle of the larger radius.
     if (Shift.Contains(ssAlt)) rx = ry = std::max(rx, ry);
     rx = int32_t(System::Trunc(rx * 100.0 / GetZoom()));
     ry = int32_t(System::Trunc(ry * 100.0 / GetZoom()));
     const int32_t n = EllipsePoints(rx, ry);
-    const int32_t cx = XScr2Bmp(FMouse.Press.X), cy = YScr2Bmp(FMouse.Press.Y);
+    const int32_t cx = XScr2Bmp(FParts.State.Mouse.Press.X), cy = YScr2Bmp(FParts.State.Mouse.Press.Y);
     const int32_t w = GetPxBitmap()->GetWidth(), h = GetPxBitmap()->GetHeight();
     for (int32_t i = 0; i < n; ++i) {
         const double t = 2 * std::numbers::pi * i / n;
@@ -311,23 +323,24 @@ void TPxImageView::DragEllipse(TShiftState Shift, int X, int Y) {
 }
 
 void TPxImageView::SelectMagicWand(int32_t X, int32_t Y, TPxSelOp Op) {
+    FParts.Changing("SelectMagicWand");
     const TPoint p = SelToBmp(X, Y);
     TPxBitmap* image = GetPxBitmap();
     const int32_t w = image->GetWidth(), h = image->GetHeight();
     // A seed on the column x = width or the row y = height lies outside the picture: nothing is
     // selected and the selection stays as it was.
     if (p.X < 0 || p.X >= w || p.Y < 0 || p.Y >= h) return;
-    const TPxViewSelection& s = FSelection;
+    const TPxViewSelection& s = FParts.State.Selection;
     switch (s.MagicWandMode) {
     case pxwInclusive: {
         const std::vector<TPoint> pts =
             Pximageproc::_MakeMagicWandPoints(image, p.X, p.Y, s.MagicWandMaxFilter, s.MagicWandTolerance);
         if (pts.empty()) break;
-        FSelection.Selected = true;
+        FParts.State.Selection.Selected = true;
         if (Op == pxspAdd && !s.Polygon.Points.empty()) {
-            AnimPolygonAddBreak(&FSelection.Polygon);
+            AnimPolygonAddBreak(&FParts.State.Selection.Polygon);
         } else {
-            AnimPolygonClear(&FSelection.Polygon);
+            AnimPolygonClear(&FParts.State.Selection.Polygon);
             FSelectionMask.Empty();
         }
         for (const TPoint& q : pts)
@@ -340,7 +353,7 @@ void TPxImageView::SelectMagicWand(int32_t X, int32_t Y, TPxSelOp Op) {
     case pxwExclusive:
     case pxwGlobal:
         if (Op == pxspReplace) {
-            AnimPolygonClear(&FSelection.Polygon);
+            AnimPolygonClear(&FParts.State.Selection.Polygon);
             FSelectionMask.Empty();
         }
         if (s.MagicWandMode == pxwExclusive)
@@ -348,7 +361,7 @@ void TPxImageView::SelectMagicWand(int32_t X, int32_t Y, TPxSelOp Op) {
                                                 &FSelectionMask);
         else
             Pximageproc::_MakeMagicWandPointsEx2(image, p.X, p.Y, s.MagicWandTolerance, &FSelectionMask);
-        FSelection.Selected = !FSelectionMask.IsEmpty();
+        FParts.State.Selection.Selected = !FSelectionMask.IsEmpty();
         ShowSelectionEx(true);
         break;
     }
@@ -356,8 +369,9 @@ void TPxImageView::SelectMagicWand(int32_t X, int32_t Y, TPxSelOp Op) {
 }
 
 void TPxImageView::AddSelPoint(int32_t X, int32_t Y) {
+    FParts.Changing("AddSelPoint");
     AddSelPointEx(X, Y);
-    if (FSelection.Polygon.Count() > 2) {
+    if (FParts.State.Selection.Polygon.Count() > 2) {
         FSelectionMask.Empty();
         EndSelect();
     }
@@ -365,6 +379,7 @@ void TPxImageView::AddSelPoint(int32_t X, int32_t Y) {
 }
 
 void TPxImageView::AddSelPointEx(int32_t X, int32_t Y) {
+    FParts.Changing("AddSelPointEx");
     if (PictureIsEmpty()) return;
     const TPoint p = SelToBmp(X, Y);
     AppendClamped(p.X, p.Y, GetPxBitmap()->GetWidth(), GetPxBitmap()->GetHeight());
@@ -372,69 +387,78 @@ void TPxImageView::AddSelPointEx(int32_t X, int32_t Y) {
 }
 
 void TPxImageView::AddSelBreak() {
+    FParts.Changing("AddSelBreak");
     AddSelBreakEx();
 }
 
 void TPxImageView::AddSelBreakEx() {
-    AnimPolygonAddBreak(&FSelection.Polygon);
+    FParts.Changing("AddSelBreakEx");
+    AnimPolygonAddBreak(&FParts.State.Selection.Polygon);
 }
 
 void TPxImageView::EndSelect() {
-    const TPxAnimPolygon& p = FSelection.Polygon;
+    FParts.Changing("EndSelect");
+    const TPxAnimPolygon& p = FParts.State.Selection.Polygon;
     FSelectionMask.DrawPolygon(1, p.Points.data(), p.Count());
     if (FSelectionMask.IsEmpty()) {
-        FSelection.Selected = false;
-        AnimPolygonClear(&FSelection.Polygon);
+        FParts.State.Selection.Selected = false;
+        AnimPolygonClear(&FParts.State.Selection.Polygon);
     }
 }
 
 void TPxImageView::DeSelect() {
-    if (FSelection.Selected) {
-        FSelection.Selected = false;
+    FParts.Changing("DeSelect");
+    if (FParts.State.Selection.Selected) {
+        FParts.State.Selection.Selected = false;
         HideSelectionEx(true);
     }
-    AnimPolygonClear(&FSelection.Polygon);
+    AnimPolygonClear(&FParts.State.Selection.Polygon);
     FSelectionMask.Empty();
-    FMouse.DrawingPolygon = FMouse.DrawingLasso = FMouse.DraggingRect = FMouse.DraggingEllipse = false;
-    FMouse.MovingRect = false;
-    FMouse.ResizingGrip = FMouse.MovingGrip = -1;
-    SetTempCursor(FMouse.Cursor);
+    FParts.State.Mouse.DrawingPolygon = FParts.State.Mouse.DrawingLasso = FParts.State.Mouse.DraggingRect =
+        FParts.State.Mouse.DraggingEllipse = false;
+    FParts.State.Mouse.MovingRect = false;
+    FParts.State.Mouse.ResizingGrip = FParts.State.Mouse.MovingGrip = -1;
+    SetTempCursor(FParts.State.Mouse.Cursor);
     SelectionChanged();
 }
 
 void TPxImageView::InvertSelection() {
-    AnimPolygonClear(&FSelection.Polygon);
+    FParts.Changing("InvertSelection");
+    AnimPolygonClear(&FParts.State.Selection.Polygon);
     ShowSelectionEx(true);
     FSelectionMask.Negative();
     SelectionChanged();
 }
 
 int32_t TPxImageView::SelectMoveEx(int32_t Grip, int32_t DX, int32_t DY) {
-    const bool cut = FSelection.Options.Contains(pxsoCutBorders);
-    FMouse.MovingRect = FSelection.Polygon.IsRectangle();
+    FParts.Changing("SelectMoveEx");
+    const bool cut = FParts.State.Selection.Options.Contains(pxsoCutBorders);
+    FParts.State.Mouse.MovingRect = FParts.State.Selection.Polygon.IsRectangle();
     // A rectangle moves as a polygon and its mask follows at the release; any other selection moves
     // its mask, which may shorten the move.
-    if (!FMouse.MovingRect) FSelectionMask.TranslateBitmap(DX, DY, cut);
+    if (!FParts.State.Mouse.MovingRect) FSelectionMask.TranslateBitmap(DX, DY, cut);
     if (DX != 0 || DY != 0) {
-        AnimPolygonMove(&FSelection.Polygon, DX, DY, GetPxBitmap()->GetWidth(), GetPxBitmap()->GetHeight(),
-                        cut);
+        AnimPolygonMove(&FParts.State.Selection.Polygon, DX, DY, GetPxBitmap()->GetWidth(),
+                        GetPxBitmap()->GetHeight(), cut);
         RedrawOutlines();
-        if (!FMouse.MovingRect) SelectionChanged();
+        if (!FParts.State.Mouse.MovingRect) SelectionChanged();
     }
     return Grip;
 }
 
 void TPxImageView::MoveSelection(int32_t DX, int32_t DY) {
+    FParts.Changing("MoveSelection");
     SelectMoveEx(0, DX, DY);
 }
 
 int32_t TPxImageView::SelectResizeEx(int32_t Grip, int32_t X, int32_t Y, bool KeepAspect) {
-    if (!FSelection.Polygon.IsRectangle()) return Grip;
+    FParts.Changing("SelectResizeEx");
+    if (!FParts.State.Selection.Polygon.IsRectangle()) return Grip;
     const TPoint p = SelToBmp(X, Y);
     int32_t x = p.X, y = p.Y;
     if (KeepAspect) {
         // The side the user does not drag follows the box's proportions at the press.
-        const TRect& o = FMouse.PressBox;
+        const TRect& o = FParts.State.Mouse.PressBox;
         const double hTerm = double(o.Bottom) - o.Top + 1, wTerm = double(o.Right) - o.Left + 1;
         if (hTerm == 0 || wTerm == 0) return Grip;
         const double f = wTerm / hTerm;
@@ -470,7 +494,7 @@ int32_t TPxImageView::SelectResizeEx(int32_t Grip, int32_t X, int32_t Y, bool Ke
     }
     if (Grip == 1 || Grip == 2 || Grip == 5) ++x;
     if (Grip == 2 || Grip == 3 || Grip == 7) ++y;
-    TRect b = FSelection.Polygon.Box;
+    TRect b = FParts.State.Selection.Polygon.Box;
     if (Grip == 0 || Grip == 3 || Grip == 4) b.Left = x == b.Right ? x - 1 : x;
     if (Grip == 1 || Grip == 2 || Grip == 5) b.Right = x == b.Left ? x + 1 : x;
     if (Grip == 0 || Grip == 1 || Grip == 6) b.Top = y == b.Bottom ? y - 1 : y;
@@ -487,26 +511,29 @@ int32_t TPxImageView::SelectResizeEx(int32_t Grip, int32_t X, int32_t Y, bool Ke
             y2 = std::clamp(std::max(b.Top, b.Bottom), 0, h);
     if (x2 < x1) std::swap(x1, x2);
     if (y2 < y1) std::swap(y1, y2);
-    AnimPolygonClear(&FSelection.Polygon);
+    AnimPolygonClear(&FParts.State.Selection.Polygon);
     for (const TPoint& q : {TPoint{x1, y1}, TPoint{x2, y1}, TPoint{x2, y2}, TPoint{x1, y2}})
-        AnimPolygonAddPtEx(&FSelection.Polygon, q.X, q.Y);
+        AnimPolygonAddPtEx(&FParts.State.Selection.Polygon, q.X, q.Y);
     ShowSelectionEx(true);
     return Grip;
 }
 
 void TPxImageView::ShowSelectionEx(bool Redraw) {
-    FSelection.Polygon.Visible = true;
+    FParts.Changing("ShowSelectionEx");
+    FParts.State.Selection.Polygon.Visible = true;
     UpdateOutlineTimer();
     if (Redraw) RedrawOutlines();
 }
 
 void TPxImageView::HideSelectionEx(bool Repaint) {
-    FSelection.Polygon.Visible = false;
+    FParts.Changing("HideSelectionEx");
+    FParts.State.Selection.Polygon.Visible = false;
     UpdateOutlineTimer();
     if (Repaint && GetViewState().LockPaint == 0) RedrawOutlines();
 }
 
 void TPxImageView::SetVisibleSelection(bool Value) {
+    FParts.Changing("SetVisibleSelection");
     if (Value)
         ShowSelectionEx(true);
     else
@@ -515,46 +542,51 @@ void TPxImageView::SetVisibleSelection(bool Value) {
 }
 
 void TPxImageView::SetSelectionOptions(TPxSelectionOptions Value) {
-    if (FSelection.Options == Value) return;
-    FSelection.Options = Value;
-    FSelection.Polygon.Animated = Value.Contains(pxsoAnimated);
-    FSelection.Polygon.Sizeable = Value.Contains(pxsoSizeable);
+    FParts.Changing("SetSelectionOptions");
+    if (FParts.State.Selection.Options == Value) return;
+    FParts.State.Selection.Options = Value;
+    FParts.State.Selection.Polygon.Animated = Value.Contains(pxsoAnimated);
+    FParts.State.Selection.Polygon.Sizeable = Value.Contains(pxsoSizeable);
     UpdateOutlineTimer();
     Update();
 }
 
 void TPxImageView::SetSelColor1(TColor Value) {
-    if (FSelection.SelColor1 == Value) return;
-    FSelection.SelColor1 = FSelection.Polygon.Color1 = Value;
+    FParts.Changing("SetSelColor1");
+    if (FParts.State.Selection.SelColor1 == Value) return;
+    FParts.State.Selection.SelColor1 = FParts.State.Selection.Polygon.Color1 = Value;
     RedrawOutlines();
 }
 
 void TPxImageView::SetSelColor2(TColor Value) {
-    if (FSelection.SelColor2 == Value) return;
-    FSelection.SelColor2 = FSelection.Polygon.Color2 = Value;
+    FParts.Changing("SetSelColor2");
+    if (FParts.State.Selection.SelColor2 == Value) return;
+    FParts.State.Selection.SelColor2 = FParts.State.Selection.Polygon.Color2 = Value;
     RedrawOutlines();
 }
 
 void TPxImageView::SetSelectionGripStyle(TColor PenColor, TColor FillColor, TBrushStyle BrushStyle,
                                          int32_t HalfSize, bool Extended) {
-    FSelection.Grips = TPxGripStyle{PenColor, FillColor, BrushStyle, HalfSize, Extended};
+    FParts.Changing("SetSelectionGripStyle");
+    FParts.State.Selection.Grips = TPxGripStyle{PenColor, FillColor, BrushStyle, HalfSize, Extended};
     RedrawOutlines();
 }
 
 int32_t TPxImageView::GetSelX1() {
-    return FMouse.InProgress() ? FSelection.Polygon.Box.Left : FSelectionMask.x1;
+    return FParts.State.Mouse.InProgress() ? FParts.State.Selection.Polygon.Box.Left : FSelectionMask.x1;
 }
 
 int32_t TPxImageView::GetSelY1() {
-    return FMouse.InProgress() ? FSelection.Polygon.Box.Top : FSelectionMask.y1;
+    return FParts.State.Mouse.InProgress() ? FParts.State.Selection.Polygon.Box.Top : FSelectionMask.y1;
 }
 
 int32_t TPxImageView::GetSelX2() {
-    return FMouse.InProgress() ? FSelection.Polygon.Box.Right - 1 : FSelectionMask.x2;
+    return FParts.State.Mouse.InProgress() ? FParts.State.Selection.Polygon.Box.Right - 1 : FSelectionMask.x2;
 }
 
 int32_t TPxImageView::GetSelY2() {
-    return FMouse.InProgress() ? FSelection.Polygon.Box.Bottom - 1 : FSelectionMask.y2;
+    return FParts.State.Mouse.InProgress() ? FParts.State.Selection.Polygon.Box.Bottom - 1
+                                           : FSelectionMask.y2;
 }
 
 bool TPxImageView::IsPointInsideSelection(int32_t X, int32_t Y) {
@@ -563,7 +595,7 @@ bool TPxImageView::IsPointInsideSelection(int32_t X, int32_t Y) {
 }
 
 void TPxImageView::ZoomSelection() {
-    if (!FSelection.Selected) return;
+    if (!FParts.State.Selection.Selected) return;
     const int32_t x1 = GetSelX1(), y1 = GetSelY1();
     const int32_t w = GetSelX2() - x1 + 1, h = GetSelY2() - y1 + 1;
     if (x1 < 0 || y1 < 0 || w < 2 || h < 2) return;
@@ -577,7 +609,8 @@ void TPxImageView::ZoomSelection() {
 
 void TPxImageView::CopySelectionToPxBitmap(TPxBitmap* Target) {
     if (Target == nullptr) return;
-    if (FMouse.DraggingRect || FMouse.ResizingGrip >= 0 || FMouse.MovingRect) {
+    if (FParts.State.Mouse.DraggingRect || FParts.State.Mouse.ResizingGrip >= 0 ||
+        FParts.State.Mouse.MovingRect) {
         // The mask has not caught up with the rectangle being dragged.
         FSelectionMask.Empty();
         EndSelect();
@@ -626,6 +659,7 @@ void TPxImageView::AssignSelTo(TPersistent* Target) {
 }
 
 void TPxImageView::SetSelectedAreaAlpha(uint8_t Alpha) {
+    FParts.Changing("SetSelectedAreaAlpha");
     TPxBitmap* image = GetPxBitmap();
     TPxBitmap* alpha = image->GetAlphaChannel();
     if (FSelectionMask.IsEmpty()) {
@@ -639,6 +673,7 @@ void TPxImageView::SetSelectedAreaAlpha(uint8_t Alpha) {
 }
 
 void TPxImageView::SetSelectedPixelsColor(TRGB Color) {
+    FParts.Changing("SetSelectedPixelsColor");
     TPxBitmap* image = GetPxBitmap();
     if (image->GetPixelFormat() == px24RGB && !FSelectionMask.IsEmpty()) {
         for (int32_t y = FSelectionMask.y1; y <= FSelectionMask.y2 && y < image->GetHeight(); ++y)
@@ -650,6 +685,7 @@ void TPxImageView::SetSelectedPixelsColor(TRGB Color) {
 
 void TPxImageView::CopyFromPolygon(TBitmap* Bitmap, const TPoint* Points, int32_t Count,
                                    const TPoint& Position) {
+    FParts.Changing("CopyFromPolygon");
     TBitmap* legacy = GetFBitmap();
     if (Bitmap == nullptr || Points == nullptr || Count <= 0 || legacy == nullptr) return;
     Pximageproc::_CopyPolygonToPoint(Bitmap, Points, Count, Position, legacy);
@@ -668,10 +704,10 @@ void TPxImageView::SelectionFollowsPicture() {
     if (FSelectionMask.GetWidth() == image->GetWidth() && FSelectionMask.GetHeight() == image->GetHeight())
         return;
     // A selection is made on the picture: one of a new size starts without it.
-    FSelection.Selected = false;
-    FSelection.Polygon.Points.clear();
-    FSelection.Polygon.Box = TRect{};
-    FSelection.Polygon.Visible = false;
+    FParts.State.Selection.Selected = false;
+    FParts.State.Selection.Polygon.Points.clear();
+    FParts.State.Selection.Polygon.Box = TRect{};
+    FParts.State.Selection.Polygon.Visible = false;
     FSelectionMask.AllocateBits(image->GetWidth(), image->GetHeight(), 1);
     UpdateOutlineTimer();
 }
@@ -690,14 +726,14 @@ void TPxImageView::SaveSelectionToStream(TStream* Stream) {
     WriteSelInt(Stream, FSelectionMask.GetWidth());
     WriteSelInt(Stream, FSelectionMask.GetHeight());
     WriteSelInt(Stream, GetPolySelCount());
-    for (const TPoint& p : FSelection.Polygon.Points) {
+    for (const TPoint& p : FParts.State.Selection.Polygon.Points) {
         WriteSelInt(Stream, p.X);
         WriteSelInt(Stream, p.Y);
     }
-    const TRect& b = FSelection.Polygon.Box;
+    const TRect& b = FParts.State.Selection.Polygon.Box;
     for (int32_t v : {b.Left, b.Top, b.Right, b.Bottom})
         WriteSelInt(Stream, v);
-    const uint8_t selected = FSelection.Selected ? 1 : 0;
+    const uint8_t selected = FParts.State.Selection.Selected ? 1 : 0;
     Stream->WriteBuffer(&selected, 1);
     WriteSelInt(Stream, FSelectionMask.GetBitsPerPixel());
     for (int32_t v : {FSelectionMask.x1, FSelectionMask.y1, FSelectionMask.x2, FSelectionMask.y2})
@@ -711,6 +747,7 @@ void TPxImageView::SaveSelectionToStream(TStream* Stream) {
 // Only a selection of the current picture's size is taken; a record that does not hold what it
 // announces leaves the selection as it was.
 bool TPxImageView::LoadSelectionFromStream(TStream* Stream) {
+    FParts.Changing("LoadSelectionFromStream");
     if (SelBytesLeft(Stream) < 8) return false;
     const int32_t w = ReadSelInt(Stream);
     const int32_t h = ReadSelInt(Stream);
@@ -718,7 +755,7 @@ bool TPxImageView::LoadSelectionFromStream(TStream* Stream) {
     if (SelBytesLeft(Stream) < 4) return false;
     const int32_t count = ReadSelInt(Stream);
     if (count < 0 || int64_t(count) * 8 > SelBytesLeft(Stream)) return false;
-    TPxAnimPolygon polygon = FSelection.Polygon;
+    TPxAnimPolygon polygon = FParts.State.Selection.Polygon;
     polygon.Points.clear();
     polygon.Points.reserve(size_t(count) + 64);
     for (int32_t i = 0; i < count; ++i) {
@@ -755,24 +792,26 @@ bool TPxImageView::LoadSelectionFromStream(TStream* Stream) {
     FSelectionMask.x2 = box[2];
     FSelectionMask.y2 = box[3];
     FSelectionMask.Full = full != 0;
-    FSelection.Polygon = std::move(polygon);
-    FSelection.Selected = selected != 0;
+    FParts.State.Selection.Polygon = std::move(polygon);
+    FParts.State.Selection.Selected = selected != 0;
     ShowSelectionEx(true);
     Update();
     return true;
 }
 
 void TPxImageView::SaveSelection() {
+    FParts.Changing("SaveSelection");
     TMemoryStream s;
     SaveSelectionToStream(&s);
     const auto* bytes = static_cast<const uint8_t*>(s.GetMemory());
-    FSelection.Saved.emplace_back(bytes, bytes + s.GetSize());
+    FParts.State.Selection.Saved.emplace_back(bytes, bytes + s.GetSize());
 }
 
 bool TPxImageView::RestoreSelection() {
-    if (FSelection.Saved.empty()) return false;
-    const std::vector<uint8_t> bytes = std::move(FSelection.Saved.back());
-    FSelection.Saved.pop_back();
+    FParts.Changing("RestoreSelection");
+    if (FParts.State.Selection.Saved.empty()) return false;
+    const std::vector<uint8_t> bytes = std::move(FParts.State.Selection.Saved.back());
+    FParts.State.Selection.Saved.pop_back();
     TMemoryStream s;
     if (!bytes.empty()) s.WriteBuffer(bytes.data(), int32_t(bytes.size()));
     s.SetPosition(0);
