@@ -248,11 +248,13 @@ void TPxImageView::AfterScroll(const TPxViewState& Before, bool Horizontal, bool
     if (Horizontal && (FParts.Options.ScrollBars == ssHorizontal || FParts.Options.ScrollBars == ssBoth) &&
         HandleAllocated())
         Windows::SetScrollPos(GetHandle(), SB_HORZ,
-                              TruncI(FParts.State.View.ViewX / FParts.Layout.Geometry.HScrollUnit), true);
+                              TruncI(FParts.State.View.ViewX / FParts.Layout.Geometry.HScrollUnit), false);
     if (Vertical && (FParts.Options.ScrollBars == ssVertical || FParts.Options.ScrollBars == ssBoth) &&
         HandleAllocated())
         Windows::SetScrollPos(GetHandle(), SB_VERT,
-                              TruncI(FParts.State.View.ViewY / FParts.Layout.Geometry.VScrollUnit), true);
+                              TruncI(FParts.State.View.ViewY / FParts.Layout.Geometry.VScrollUnit), false);
+    // The thumbs moved: drawn with the frame by the loop's next paint.
+    if ((Horizontal || Vertical) && HandleAllocated()) ScheduleFrame(GetHandle());
     AnnounceViewChange(Before);
 }
 
@@ -437,11 +439,13 @@ void TPxImageView::Relayout() {
 void TPxImageView::UpdateScrollBar(int Bar, int32_t ClientSize, int32_t Max, int32_t Position) {
     HWND h = GetHandle();
     const bool horizontal = Bar == SB_HORZ;
+    bool& enabled =
+        horizontal ? FParts.Layout.Geometry.HScrollEnabled : FParts.Layout.Geometry.VScrollEnabled;
     if (Max < 1) {
         if (FParts.Options.ScrollBarsAlwaysVisible) {
             (horizontal ? FParts.Layout.Geometry.HScrollShown : FParts.Layout.Geometry.VScrollShown) = true;
-            Windows::EnableScrollBar(h, UINT(Bar), ESB_DISABLE_BOTH);
-            Windows::ShowScrollBar(h, Bar, true);
+            ShowBar(h, Bar, false, enabled);
+            ScheduleFrame(h);
         } else if (horizontal) {
             HideHorizScrollBar();
         } else {
@@ -453,10 +457,11 @@ void TPxImageView::UpdateScrollBar(int Bar, int32_t ClientSize, int32_t Max, int
     double& unit = horizontal ? FParts.Layout.Geometry.HScrollUnit : FParts.Layout.Geometry.VScrollUnit;
     unit = (double(ClientSize) + Max) / 65536;
     Windows::SetScrollRange(h, Bar, 0, 65535, false);
-    SetSBPageSize(h, Bar, int32_t(System::Trunc(ClientSize / unit)), true);
+    // The new page and position are drawn with the frame by the loop's next paint.
+    SetSBPageSize(h, Bar, int32_t(System::Trunc(ClientSize / unit)), false);
     Windows::SetScrollPos(h, Bar, int32_t(System::Trunc(Position / unit)), false);
-    Windows::EnableScrollBar(h, UINT(Bar), ESB_ENABLE_BOTH);
-    Windows::ShowScrollBar(h, Bar, true);
+    ShowBar(h, Bar, true, enabled);
+    ScheduleFrame(h);
 }
 
 // ---------------------------------------------------------------------------------------------------

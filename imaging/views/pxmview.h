@@ -587,8 +587,6 @@ private:
     int32_t ColumnsFor(int32_t ClientWidth) const;
     void LayoutCells();
     void SetUpScrollBar(int Bar, int32_t ClientSize, int32_t Max, int32_t View, double& Scale, bool& Shown);
-    // The frame (the scroll bars) is drawn again by the loop's next paint.
-    void ScheduleFrame();
     void RequestPictures();
     void ScrollMessage(TWMScroll& Message, bool Vertical);
     void MoveView(int32_t X, int32_t Y, bool MoveX, bool MoveY);

@@ -51,9 +51,6 @@ void TPxImageMView::SetUpScrollBar(int Bar, int32_t ClientSize, int32_t Max, int
                                    bool& Shown) {
     HWND h = GetHandle();
     const bool scrolls = Max > 0;
-    const bool hidden =
-        (Windows::GetWindowLong(h, GWL_STYLE) & (Bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL)) == 0;
-    bool& enabled = Bar == SB_VERT ? FParts.Layout.VScrollEnabled : FParts.Layout.HScrollEnabled;
     if (scrolls) {
         // The bar works on 0..65535 whatever the content size: a unit is Scale content pixels.
         Scale = (double(ClientSize) + Max - 1) / 65536;
@@ -61,22 +58,16 @@ void TPxImageMView::SetUpScrollBar(int Bar, int32_t ClientSize, int32_t Max, int
         Pximageview::SetSBPageSize(h, Bar, int32_t(System::Trunc(ClientSize / Scale)), false);
         Windows::SetScrollPos(h, Bar, int32_t(System::Trunc(View / Scale)), false);
     }
+    // A bar that content fits is shown disabled (with ScrollBarsAlwaysVisible) or hidden; the new range,
+    // page and position are drawn with the frame by the loop's next paint.
     Shown = scrolls || FParts.Options.ScrollBarsAlwaysVisible;
-    // A bar that content fits is shown disabled (with ScrollBarsAlwaysVisible) or hidden. The arrows are
-    // set while the bar is hidden, or when they change: a shown bar draws them at once.
-    if (Shown && (hidden || enabled != scrolls))
-        Windows::EnableScrollBar(h, UINT(Bar), scrolls ? ESB_ENABLE_BOTH : ESB_DISABLE_BOTH);
-    if (Shown) enabled = scrolls;
-    Windows::ShowScrollBar(h, Bar, Shown);
-    // The new range, page and position are drawn with the frame by the loop's next paint.
-    if (Shown) ScheduleFrame();
-}
-
-void TPxImageMView::ScheduleFrame() {
-    if (!HandleAllocated()) return;
-    HRGN none = Windows::CreateRectRgn(0, 0, 0, 0);
-    Windows::RedrawWindow(GetHandle(), nullptr, none, RDW_INVALIDATE | RDW_FRAME);
-    Windows::DeleteObject(none);
+    if (!Shown) {
+        Windows::ShowScrollBar(h, Bar, false);
+        return;
+    }
+    Pximageview::ShowBar(h, Bar, scrolls,
+                         Bar == SB_VERT ? FParts.Layout.VScrollEnabled : FParts.Layout.HScrollEnabled);
+    Pximageview::ScheduleFrame(h);
 }
 
 bool TPxImageMView::UpdateAllowed() {
@@ -257,7 +248,7 @@ void TPxImageMView::MoveView(int32_t X, int32_t Y, bool MoveX, bool MoveY) {
         Windows::SetScrollPos(GetHandle(), SB_HORZ, int32_t(System::Trunc(x / FParts.Layout.HScale)), false);
     if (vertical && (bars == ssVertical || bars == ssBoth))
         Windows::SetScrollPos(GetHandle(), SB_VERT, int32_t(System::Trunc(y / FParts.Layout.VScale)), false);
-    ScheduleFrame();
+    Pximageview::ScheduleFrame(GetHandle());
 }
 
 void TPxImageMView::SetViewX(int32_t Value) {

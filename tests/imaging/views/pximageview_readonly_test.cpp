@@ -1,7 +1,8 @@
 // The image view's painting only reads: in every visual state a WM_PAINT that renders, an exposure
-// that only copies, and a render into another bitmap leave the view's state as it was once its layout
-// is up to date. Exceptions of painting reach the platform's reporting point; the named debugger
-// message of DrawTo stays.
+// that only copies, a render into another bitmap and a copy of the window leave the view's state and
+// every part as they were once its layout is up to date; setters draw nothing inside their call; a
+// change of the view made while a window paints is reported naming it. Exceptions of painting reach the
+// platform's reporting point; the named debugger message of DrawTo stays.
 #include "pximageview_fixtures.h"
 
 #include "tests/support/controltest.h"
@@ -417,6 +418,9 @@ TEST_F(PxImageViewShown, PaintingLeavesEveryVisualStateAsItWas) {
         EXPECT_EQ(changes(), "") << "render into another bitmap";
         EXPECT_EQ(paints, 2);
         EXPECT_EQ(viewChanges, 0);
+        // The parts as a whole (events and the layout's due flag included), through the platform's paint
+        // and a copy of the window.
+        EXPECT_TRUE(ControlTest::PaintKeepsParts(View, View->GetParts()));
         View->SetOnViewChange(nullptr);
         if (View->GetViewState().LockPaint > 0) View->NPUnLockPaint();
     }
@@ -628,6 +632,83 @@ TEST_F(PxImageViewShown, DrawToReportsItsFailureToTheDebuggerOutput) {
     EXPECT_NO_THROW(View->DrawTo(&noDrawing));
     const std::string out = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(out.find("[DrawTo] Canvas does not allow drawing\r\n"), std::string::npos) << out;
+}
+
+// Setters, the selection, the layers and scrolling only schedule: nothing is drawn inside the call (the
+// scroll bars' new range and position are drawn with the frame by the loop's next paint). The cases
+// keep both bars shown: showing or hiding one changes the window's frame at once, as the window system
+// does.
+TEST_F(PxImageViewShown, SettersDrawNothingUntilTheLoopPaints) {
+    View->SetScrollBars(ssBoth);
+    SetPicture(View, 300, 200, Coded);
+    View->SetSelectionBase(pxsbBitmap);
+    Pump();
+    struct TCase {
+        const char* Name;
+        std::function<void()> Change;
+    };
+    const TCase cases[] = {
+        {"SetZoom", [&] { View->SetZoom(150); }},
+        {"SetViewX", [&] { View->SetViewX(40); }},
+        {"SetViewY", [&] { View->SetViewY(30); }},
+        {"SetViewXY", [&] { View->SetViewXY(10, 10); }},
+        {"SetBackgroundStyle", [&] { View->SetBackgroundStyle(pxbsChessboard); }},
+        {"SetChessboardStyle", [&] { View->SetChessboardStyle(4, bsSolid); }},
+        {"SetDisplayGrid", [&] { View->SetDisplayGrid(true); }},
+        {"SetZoomFilter", [&] { View->SetZoomFilter(rfTriangle); }},
+        {"SetCenter", [&] { View->SetCenter(false); }},
+        {"SetBackGround", [&] { View->SetBackGround(clYellow); }},
+        {"Select", [&] { View->Select(10, 10, 60, 40); }},
+        {"SetSelColor1", [&] { View->SetSelColor1(clRed); }},
+        {"MoveSelection", [&] { View->MoveSelection(5, 5); }},
+        {"HideSelectionEx", [&] { View->HideSelectionEx(true); }},
+        {"ShowSelectionEx", [&] { View->ShowSelectionEx(true); }},
+        {"DeSelect", [&] { View->DeSelect(); }},
+        {"LayersAdd", [&] { View->LayersAdd(); }},
+        {"SetLayersCurrent", [&] { View->SetLayersCurrent(0); }},
+        {"LayersRemove", [&] { View->LayersRemove(1); }},
+        {"Update", [&] { View->Update(); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Pump();
+        EXPECT_EQ(ControlTest::PixelsDrawnBy(View, c.Change), 0);
+    }
+}
+
+// A setter, a layer or selection change, the layout step or an event of the view reached while another
+// window paints is reported, naming the view and the change.
+TEST_F(PxImageViewShown, ChangesOfTheViewInsideAPaintAreReportedNamingIt) {
+    if constexpr (!Paintcheck::Enabled) GTEST_SKIP() << "a Release build has no paint check";
+    auto* painting = Add<ControlTest::TChangeInPaint>(300, 10, 40, 40);
+    SetPicture(View, 60, 40, Coded);
+    View->SetSelectionBase(pxsbBitmap);
+    View->SetOnViewChange([](TObject*, int32_t) {});
+    Pump();
+    struct TCase {
+        const char* Name;
+        std::function<void()> Change;
+        const char* Report;
+    };
+    const TCase cases[] = {
+        {"a setter", [&] { View->SetDisplayGrid(true); },
+         "SetDisplayGrid of TPxImageView while TChangeInPaint"},
+        {"the zoom", [&] { View->SetZoom(300); }, "SetZoom of TPxImageView while TChangeInPaint"},
+        {"an event", [&] { View->SetZoom(200); }, "OnViewChange of TPxImageView while TChangeInPaint"},
+        {"a layout step",
+         [&] {
+             View->SetBounds(10, 10, 90, 80);
+             View->EnsureLayout();
+         },
+         "layout of TPxImageView while TChangeInPaint"},
+        {"the selection", [&] { View->Select(5, 5, 20, 20); }, "Select of TPxImageView while TChangeInPaint"},
+        {"the layers", [&] { View->LayersAdd(); }, "LayersAdd of TPxImageView while TChangeInPaint"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_TRUE(ControlTest::Reported(ControlTest::ReportsOfChangeInPaint(painting, c.Change), c.Report));
+        Pump();
+    }
 }
 
 } // namespace pximageview_readonly_test
