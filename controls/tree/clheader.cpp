@@ -726,7 +726,7 @@ void TCustomClHeader::NoteSectionDeleted(const TClHeaderSection* Section) {
 
 void TCustomClHeader::NoteSectionGone(TClHeaderSection* Section) {
     if (FScroll.LockedSection == Section) FScroll.LockedSection = nullptr;
-    if (FEvents.OnSectionGone) FEvents.OnSectionGone.Get()(this, Section);
+    FParts.Fire(FEvents.OnSectionGone, "OnSectionGone", this, Section);
 }
 
 void TCustomClHeader::SetFlat(bool Value) {
@@ -844,33 +844,33 @@ int32_t TCustomClHeader::GetColumnsWidth() const {
 }
 
 void TCustomClHeader::DoSectionResize(TClHeaderSection* Section) {
-    if (FEvents.OnSectionResize) FEvents.OnSectionResize.Get()(this, Section);
+    FParts.Fire(FEvents.OnSectionResize, "OnSectionResize", this, Section);
 }
 
 void TCustomClHeader::DoSectionDelete(TClHeaderSection* Section) {
-    if (FEvents.OnSectionDelete) FEvents.OnSectionDelete.Get()(this, Section);
+    FParts.Fire(FEvents.OnSectionDelete, "OnSectionDelete", this, Section);
 }
 
 void TCustomClHeader::DoSectionCreate(TClHeaderSection* Section) {
-    if (FEvents.OnSectionCreate) FEvents.OnSectionCreate.Get()(this, Section);
+    FParts.Fire(FEvents.OnSectionCreate, "OnSectionCreate", this, Section);
 }
 
 // ----- Section notices -------------------------------------------------------------------------------
 
 void TCustomClHeader::DoSectionMove(TClHeaderSection* Section, int32_t OldPos, int32_t NewPos) {
-    if (FEvents.OnSectionMove) FEvents.OnSectionMove.Get()(this, Section, OldPos, NewPos);
+    FParts.Fire(FEvents.OnSectionMove, "OnSectionMove", this, Section, OldPos, NewPos);
 }
 
 void TCustomClHeader::DoVisChanged(TClHeaderSection* Section) {
-    if (FEvents.OnSectionShowHide) FEvents.OnSectionShowHide.Get()(this, Section);
+    FParts.Fire(FEvents.OnSectionShowHide, "OnSectionShowHide", this, Section);
 }
 
 void TCustomClHeader::DoNotifySectionChange(TClHeaderSection* Section, TSectionChangeMode Change) {
-    if (FEvents.OnSectionChange) FEvents.OnSectionChange.Get()(this, Section, Change);
+    FParts.Fire(FEvents.OnSectionChange, "OnSectionChange", this, Section, Change);
 }
 
 void TCustomClHeader::TriggerSectionAutoSizeEvent(TClHeaderSection* Section) {
-    if (FEvents.OnSectionAutoSize) FEvents.OnSectionAutoSize.Get()(this, Section);
+    FParts.Fire(FEvents.OnSectionAutoSize, "OnSectionAutoSize", this, Section);
 }
 
 void TCustomClHeader::InvalidateRight(int32_t Index) {

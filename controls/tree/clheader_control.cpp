@@ -1,6 +1,7 @@
 // The header control as a window: its message table, the measure of a section's content and the
 // header's height, the window's creation and sizing, fonts and system colours, the shared background
 // picture, the wide hint, and the events the control raises.
+#include "controls/tree/cldrawevent.h"
 #include "controls/tree/clheader.h"
 #include "controls/tree/cltree_internal.h"
 
@@ -189,16 +190,16 @@ void TCustomClHeader::SetWideHint(const WideString& Value) {
 // ----- Events ----------------------------------------------------------------------------------------
 
 void TCustomClHeader::DoSectionClick(TClHeaderSection* Section) {
-    if (FEvents.OnSectionClick) FEvents.OnSectionClick.Get()(this, Section);
+    FParts.Fire(FEvents.OnSectionClick, "OnSectionClick", this, Section);
 }
 
 void TCustomClHeader::DoSectionResizing(TClHeaderSection* Section, TClHResizingStates State, int32_t Width) {
-    if (FEvents.OnSectionResizing) FEvents.OnSectionResizing.Get()(this, Section, State, Width);
+    FParts.Fire(FEvents.OnSectionResizing, "OnSectionResizing", this, Section, State, Width);
 }
 
 void TCustomClHeader::DoSectionDraw(TCanvas* Canvas, TClHeaderSection* Section, const TRect& R,
                                     bool Pressed) {
-    if (FEvents.OnSectionDraw) FEvents.OnSectionDraw.Get()(this, Canvas, Section, R, Pressed);
+    Cldrawevent::RaiseInPaint(FEvents.OnSectionDraw, this, Canvas, Section, R, Pressed);
 }
 
 int32_t TCustomClHeader::DoGetPicture(TClHeaderSection* Section) {
@@ -209,23 +210,23 @@ int32_t TCustomClHeader::DoGetPicture(TClHeaderSection* Section) {
 }
 
 void TCustomClHeader::DoSectionExpandEvent(TClHeaderSection* Section) {
-    if (FEvents.OnSectionExpand) FEvents.OnSectionExpand.Get()(this, Section);
+    FParts.Fire(FEvents.OnSectionExpand, "OnSectionExpand", this, Section);
 }
 
 void TCustomClHeader::DoSectionCollapseEvent(TClHeaderSection* Section) {
-    if (FEvents.OnSectionCollapse) FEvents.OnSectionCollapse.Get()(this, Section);
+    FParts.Fire(FEvents.OnSectionCollapse, "OnSectionCollapse", this, Section);
 }
 
 void TCustomClHeader::TriggerFilterCallEvent(TClHeaderSection* Section) {
-    if (FEvents.OnFilterCall) FEvents.OnFilterCall.Get()(this, Section);
+    FParts.Fire(FEvents.OnFilterCall, "OnFilterCall", this, Section);
 }
 
 void TCustomClHeader::TriggerMeasureSectionEvent(TClHeaderSection* Section, TPoint& Size) {
-    if (FEvents.OnMeasureSection) FEvents.OnMeasureSection.Get()(this, Section, Size);
+    FParts.Fire(FEvents.OnMeasureSection, "OnMeasureSection", this, Section, Size);
 }
 
 void TCustomClHeader::TriggerImageNeededEvent(const WideString& Src, TBitmap*& Image) {
-    if (FEvents.OnHTMLImageNeeded) FEvents.OnHTMLImageNeeded.Get()(this, Src, Image);
+    Cldrawevent::RaiseInPaint(FEvents.OnHTMLImageNeeded, this, Src, Image);
 }
 
 // ----- Options -----------------------------------------------------------------------------------------

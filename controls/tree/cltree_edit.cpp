@@ -163,15 +163,15 @@ void TCustomClTree::EditItem(TClTreeItem* Item, int32_t SectionIndex) {
 
 void TCustomClTree::TriggerTryEditEvent(TClTreeItem* Item, int32_t SectionIndex, TClFieldType& CellType,
                                         bool& CanEdit) {
-    if (FEvents.OnTryEdit) FEvents.OnTryEdit.Get()(this, Item, SectionIndex, CellType, CanEdit);
+    FParts.Fire(FEvents.OnTryEdit, "OnTryEdit", this, Item, SectionIndex, CellType, CanEdit);
 }
 
 void TCustomClTree::TriggerInplaceEditorNeeded(TClTreeItem* Item, int32_t SectionIndex,
                                                TClFieldType SupposedFieldType,
                                                TClTreeInplaceEditor*& Editor) {
     Editor = FInplaceManager ? FInplaceManager->GetSuitableEditor(SupposedFieldType) : nullptr;
-    if (FEvents.OnInplaceEditorNeeded)
-        FEvents.OnInplaceEditorNeeded.Get()(this, Item, SectionIndex, SupposedFieldType, Editor);
+    FParts.Fire(FEvents.OnInplaceEditorNeeded, "OnInplaceEditorNeeded", this, Item, SectionIndex,
+                SupposedFieldType, Editor);
 }
 
 // ----- The view --------------------------------------------------------------------------------------

@@ -1,9 +1,11 @@
 // The tree's events: the triggers that the item model, the view and the bars call at fixed points,
 // and the relays that raise the tree's own event for an event of the view, a bar or the header, with
-// the tree as Sender and the view's positions turned into the tree's. The triggers of what happened
-// to the tree, and the requests for pictures (made when the rows are laid out), are checked not to be
-// raised by a paint; the events that ask for texts, styles and sizes are part of laying out, and the
-// drawing events part of painting.
+// the tree as Sender and the view's positions turned into the tree's. Every event is raised through the
+// tree's parts (Fire), marked as the tree's, so that one raised while a window paints is reported - the
+// requests for pictures, texts, styles and sizes are made when the rows are laid out, never by a paint.
+// The drawing events alone (items, header sections, scroll-bar parts, and the pictures of the HTML
+// text being drawn) run inside the paint they draw for, through Cldrawevent::RaiseInPaint.
+#include "controls/tree/cldrawevent.h"
 #include "controls/tree/cltree.h"
 #include "controls/tree/cltree_internal.h"
 #include "controls/tree/cltree_view.h"
@@ -45,7 +47,7 @@ void TCustomClTree::DoItemChecked(TClTreeItem* Item) {
 
 void TCustomClTree::DoCompareItems(TClTreeItem* Item1, TClTreeItem* Item2, int32_t& Res) {
     Res = 0;
-    if (FEvents.OnCompareItems) FEvents.OnCompareItems.Get()(this, Item1, Item2, Res);
+    FParts.Fire(FEvents.OnCompareItems, "OnCompareItems", this, Item1, Item2, Res);
 }
 
 int32_t TCustomClTree::DoGetPicture(TClTreeItem* Item) {
@@ -62,26 +64,26 @@ int32_t TCustomClTree::DoGetPicture2(TClTreeItem* Item) {
 }
 
 void TCustomClTree::TriggerMeasureItemPartEvent(TClTreeItem* Item, int32_t PartIndex, TPoint& Size) {
-    if (FEvents.OnMeasureItemPart) FEvents.OnMeasureItemPart.Get()(this, Item, PartIndex, Size);
+    FParts.Fire(FEvents.OnMeasureItemPart, "OnMeasureItemPart", this, Item, PartIndex, Size);
 }
 
 void TCustomClTree::TriggerVirtualTextNeeded(TClTreeItem* Item, int32_t SectionIndex, WideString& Text) {
     // Without a handler (or one that leaves it) the text is empty, whatever the caller passed in.
     Text.clear();
-    if (FEvents.OnVirtualTextNeeded) FEvents.OnVirtualTextNeeded.Get()(this, Item, SectionIndex, Text);
+    FParts.Fire(FEvents.OnVirtualTextNeeded, "OnVirtualTextNeeded", this, Item, SectionIndex, Text);
 }
 
 void TCustomClTree::TriggerVirtualHintNeeded(TClTreeItem* Item, WideString& Hint) {
     Hint.clear();
-    if (FEvents.OnVirtualHintNeeded) FEvents.OnVirtualHintNeeded.Get()(this, Item, Hint);
+    FParts.Fire(FEvents.OnVirtualHintNeeded, "OnVirtualHintNeeded", this, Item, Hint);
 }
 
 void TCustomClTree::TriggerVirtualStyleNeeded(TClTreeItem* Item, int32_t SectionIndex, TClCellStyle* Style) {
-    if (FEvents.OnVirtualStyleNeeded) FEvents.OnVirtualStyleNeeded.Get()(this, Item, SectionIndex, Style);
+    FParts.Fire(FEvents.OnVirtualStyleNeeded, "OnVirtualStyleNeeded", this, Item, SectionIndex, Style);
 }
 
 void TCustomClTree::TriggerImageNeededEvent(TObject* /*Sender*/, const WideString& Src, TBitmap*& Image) {
-    if (FEvents.OnHTMLImageNeeded) FEvents.OnHTMLImageNeeded.Get()(this, Src, Image);
+    Cldrawevent::RaiseInPaint(FEvents.OnHTMLImageNeeded, this, Src, Image);
 }
 
 void TCustomClTree::TriggerScrollEvent(TScrollBarKind ScrollBarKind, int32_t ScrollCode) {
@@ -105,18 +107,18 @@ void TCustomClTree::TriggerSortEnd() {
 }
 
 void TCustomClTree::DoItemDraw(TClTreeItem* Item, TCanvas* Surface, const TRect& R, int32_t SectionIndex) {
-    if (FEvents.OnItemDraw) FEvents.OnItemDraw.Get()(this, Item, Surface, R, SectionIndex);
+    Cldrawevent::RaiseInPaint(FEvents.OnItemDraw, this, Item, Surface, R, SectionIndex);
 }
 
 void TCustomClTree::TriggerItemPostDrawEvent(TCanvas* Canvas, TClTreeItem* Item, const TRect& ItemRect,
                                              bool& DrawFocusRect) {
-    if (FEvents.OnItemPostDraw) FEvents.OnItemPostDraw.Get()(this, Canvas, Item, ItemRect, DrawFocusRect);
+    Cldrawevent::RaiseInPaint(FEvents.OnItemPostDraw, this, Canvas, Item, ItemRect, DrawFocusRect);
 }
 
 void TCustomClTree::DoShowHint(TClTreeItem* Item, TClHeaderSection* Section, WideString& Text,
                                THintWindow* HintWindow, TPoint MousePos, bool& DoShowHint) {
-    if (FEvents.OnShowLineHint)
-        FEvents.OnShowLineHint.Get()(this, Item, Section, Text, HintWindow, MousePos, DoShowHint);
+    FParts.Fire(FEvents.OnShowLineHint, "OnShowLineHint", this, Item, Section, Text, HintWindow, MousePos,
+                DoShowHint);
 }
 
 void TCustomClTree::ClickTransfer(TObject*) {
@@ -173,8 +175,8 @@ void TCustomClTree::OverTransfer(TObject*, TObject* Source, int X, int Y, TDragS
 
 void TCustomClTree::DragTransfer(TObject*, TObject* Target, int X, int Y) {
     if (Target == FView) Target = this;
-    if (FEvents.OnViewEndDrag)
-        FEvents.OnViewEndDrag.Get()(this, Target, X + FView->GetLeft(), Y + FView->GetTop());
+    FParts.Fire(FEvents.OnViewEndDrag, "OnViewEndDrag", this, Target, X + FView->GetLeft(),
+                Y + FView->GetTop());
 }
 
 void TCustomClTree::StartDragTransfer(TObject*, TDragObject*& DragObject) {
@@ -207,32 +209,32 @@ void TCustomClTree::WMMouseMove(TWMMouse& Message) {
 
 void TCustomClTree::HorzScrollDrawPartTransfer(TObject*, TCanvas* Canvas, TRect R, TClScrollBarPart Part,
                                                bool Enabled, bool Focused, bool Pressed, bool& DefaultDraw) {
-    if (FEvents.OnHorzScrollDrawPart)
-        FEvents.OnHorzScrollDrawPart.Get()(this, Canvas, R, Part, Enabled, Focused, Pressed, DefaultDraw);
+    Cldrawevent::RaiseInPaint(FEvents.OnHorzScrollDrawPart, this, Canvas, R, Part, Enabled, Focused, Pressed,
+                              DefaultDraw);
 }
 
 void TCustomClTree::VertScrollDrawPartTransfer(TObject*, TCanvas* Canvas, TRect R, TClScrollBarPart Part,
                                                bool Enabled, bool Focused, bool Pressed, bool& DefaultDraw) {
-    if (FEvents.OnVertScrollDrawPart)
-        FEvents.OnVertScrollDrawPart.Get()(this, Canvas, R, Part, Enabled, Focused, Pressed, DefaultDraw);
+    Cldrawevent::RaiseInPaint(FEvents.OnVertScrollDrawPart, this, Canvas, R, Part, Enabled, Focused, Pressed,
+                              DefaultDraw);
 }
 
 void TCustomClTree::HorzScrollHintNeededTransfer(TObject*, int32_t TrackPosition, WideString& Hint) {
-    if (FEvents.OnHorzScrollHintNeeded) FEvents.OnHorzScrollHintNeeded.Get()(this, TrackPosition, Hint);
+    FParts.Fire(FEvents.OnHorzScrollHintNeeded, "OnHorzScrollHintNeeded", this, TrackPosition, Hint);
 }
 
 void TCustomClTree::VertScrollHintNeededTransfer(TObject*, int32_t TrackPosition, WideString& Hint) {
-    if (FEvents.OnVertScrollHintNeeded) FEvents.OnVertScrollHintNeeded.Get()(this, TrackPosition, Hint);
+    FParts.Fire(FEvents.OnVertScrollHintNeeded, "OnVertScrollHintNeeded", this, TrackPosition, Hint);
 }
 
 void TCustomClTree::VertScrollHitTestTransfer(TObject*, int32_t X, int32_t Y, TClScrollBarPart& Part,
                                               bool& DefaultTest) {
-    if (FEvents.OnVertScrollHitTest) FEvents.OnVertScrollHitTest.Get()(this, X, Y, Part, DefaultTest);
+    FParts.Fire(FEvents.OnVertScrollHitTest, "OnVertScrollHitTest", this, X, Y, Part, DefaultTest);
 }
 
 void TCustomClTree::HorzScrollHitTestTransfer(TObject*, int32_t X, int32_t Y, TClScrollBarPart& Part,
                                               bool& DefaultTest) {
-    if (FEvents.OnHorzScrollHitTest) FEvents.OnHorzScrollHitTest.Get()(this, X, Y, Part, DefaultTest);
+    FParts.Fire(FEvents.OnHorzScrollHitTest, "OnHorzScrollHitTest", this, X, Y, Part, DefaultTest);
 }
 
 void TCustomClTree::VertScrollHintNeededHandler(TObject* Sender, int32_t TrackPosition, WideString& Hint) {
@@ -253,60 +255,60 @@ void TCustomClTree::VertScrollHintNeededHandler(TObject* Sender, int32_t TrackPo
 
 void TCustomClTree::DoHeaderDraw(TObject* Sender, TCanvas* Canvas, TClHeaderSection* Section, TRect R,
                                  bool Pressed) {
-    if (FEvents.OnHeaderColumnDraw) FEvents.OnHeaderColumnDraw.Get()(Sender, Canvas, Section, R, Pressed);
+    Cldrawevent::RaiseInPaint(FEvents.OnHeaderColumnDraw, Sender, Canvas, Section, R, Pressed);
 }
 
 void TCustomClTree::HeaderResizeTransfer(TObject*) {
-    if (FEvents.OnHeaderResize) FEvents.OnHeaderResize.Get()(this);
+    FParts.Fire(FEvents.OnHeaderResize, "OnHeaderResize", this);
 }
 
 void TCustomClTree::DoOnColumnResize(int32_t SectionIndex) {
-    if (FEvents.OnHeaderColumnResize) FEvents.OnHeaderColumnResize.Get()(this, SectionIndex);
+    FParts.Fire(FEvents.OnHeaderColumnResize, "OnHeaderColumnResize", this, SectionIndex);
 }
 
 void TCustomClTree::DoColumnClick(int32_t SectionIndex) {
-    if (FEvents.OnHeaderColumnClick) FEvents.OnHeaderColumnClick.Get()(this, SectionIndex);
+    FParts.Fire(FEvents.OnHeaderColumnClick, "OnHeaderColumnClick", this, SectionIndex);
 }
 
 void TCustomClTree::SectionAutoSizeTransfer(TObject*, TClHeaderSection* Section) {
-    if (FEvents.OnHeaderSectionAutoSize) FEvents.OnHeaderSectionAutoSize.Get()(this, Section->GetIndex());
+    FParts.Fire(FEvents.OnHeaderSectionAutoSize, "OnHeaderSectionAutoSize", this, Section->GetIndex());
 }
 
 void TCustomClTree::SectionFilterCallTransfer(TObject*, TClHeaderSection* Section) {
-    if (FEvents.OnHeaderSectionFilterCall) FEvents.OnHeaderSectionFilterCall.Get()(this, Section->GetIndex());
+    FParts.Fire(FEvents.OnHeaderSectionFilterCall, "OnHeaderSectionFilterCall", this, Section->GetIndex());
 }
 
 void TCustomClTree::TriggerHeaderColumnMoveEvent(TClHeaderSection* Section, int32_t OldPos, int32_t NewPos) {
-    if (FEvents.OnHeaderColumnMove) FEvents.OnHeaderColumnMove.Get()(this, Section, OldPos, NewPos);
+    FParts.Fire(FEvents.OnHeaderColumnMove, "OnHeaderColumnMove", this, Section, OldPos, NewPos);
 }
 
 void TCustomClTree::TriggerHeaderLookupEvent(TClHeaderSection* Section, AnsiString& Text) {
-    if (FEvents.OnHeaderLookup) FEvents.OnHeaderLookup.Get()(this, Section, Text);
+    FParts.Fire(FEvents.OnHeaderLookup, "OnHeaderLookup", this, Section, Text);
 }
 
 void TCustomClTree::TriggerHeaderLookupDoneEvent(TClHeaderSection* Section, const AnsiString& Text,
                                                  bool Accepted) {
-    if (FEvents.OnHeaderLookupDone) FEvents.OnHeaderLookupDone.Get()(this, Section, Text, Accepted);
+    FParts.Fire(FEvents.OnHeaderLookupDone, "OnHeaderLookupDone", this, Section, Text, Accepted);
 }
 
 void TCustomClTree::TriggerHeaderSectionExpandEvent(TClHeaderSection* Section) {
-    if (FEvents.OnHeaderSectionExpand) FEvents.OnHeaderSectionExpand.Get()(this, Section);
+    FParts.Fire(FEvents.OnHeaderSectionExpand, "OnHeaderSectionExpand", this, Section);
 }
 
 void TCustomClTree::TriggerHeaderSectionCollapseEvent(TClHeaderSection* Section) {
-    if (FEvents.OnHeaderSectionCollapse) FEvents.OnHeaderSectionCollapse.Get()(this, Section);
+    FParts.Fire(FEvents.OnHeaderSectionCollapse, "OnHeaderSectionCollapse", this, Section);
 }
 
 void TCustomClTree::MeasureSectionTransfer(TObject*, TClHeaderSection* Section, TPoint& Size) {
-    if (FEvents.OnHeaderSectionMeasure) FEvents.OnHeaderSectionMeasure.Get()(this, Section, Size);
+    FParts.Fire(FEvents.OnHeaderSectionMeasure, "OnHeaderSectionMeasure", this, Section, Size);
 }
 
 void TCustomClTree::DoHeaderMouseDown(TObject*, TMouseButton Button, TShiftState Shift, int X, int Y) {
     // A press on the header ends an open in-place edit, cancelled.
     if (FView && FView->IsEditing()) FView->DoEndEdit(true);
-    if (FEvents.OnHeaderMouseDown) FEvents.OnHeaderMouseDown.Get()(this, Button, Shift, X, Y);
+    FParts.Fire(FEvents.OnHeaderMouseDown, "OnHeaderMouseDown", this, Button, Shift, X, Y);
 }
 
 void TCustomClTree::TriggerApplyVisFilterEvent(TClTreeItem* Item, bool& Hidden) {
-    if (FEvents.OnApplyVisFilter) FEvents.OnApplyVisFilter.Get()(this, Item, Hidden);
+    FParts.Fire(FEvents.OnApplyVisFilter, "OnApplyVisFilter", this, Item, Hidden);
 }

@@ -72,10 +72,12 @@ bool TCustomClTree::DoSetFocusedEx(TClTreeItem* Item, bool Forced, bool Delayed)
 
 void TCustomClTree::DoChanging(TClTreeItem* Item, bool& AllowChange) {
     // While items are cleared, or while focus events are muted, every change is allowed unasked.
-    if (FEvents.OnChanging && GetFireFocusEvents() && FUpdate.ClearingCount == 0)
-        FEvents.OnChanging.Get()(this, Item, AllowChange);
-    else
+    if (FEvents.OnChanging && GetFireFocusEvents() && FUpdate.ClearingCount == 0) {
+        FParts.Fire(FEvents.OnChanging, "OnChanging", this, Item, AllowChange);
+    } else {
+        FParts.Changing("OnChanging");
         AllowChange = true;
+    }
 }
 
 void TCustomClTree::DoItemFocused() {
@@ -86,7 +88,7 @@ void TCustomClTree::DoItemFocused() {
 }
 
 void TCustomClTree::DoAfterSelectionChange() {
-    if (FEvents.OnAfterSelectionChange) FEvents.OnAfterSelectionChange.Get()(this);
+    FParts.Fire(FEvents.OnAfterSelectionChange, "OnAfterSelectionChange", this);
 }
 
 void TCustomClTree::TriggerItemSelectedChangeEvent(TClTreeItem* Item) {

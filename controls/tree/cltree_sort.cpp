@@ -470,7 +470,8 @@ bool TCustomClTree::GetSectionSortSetup(int32_t SectionIndex, TClSSortMode& SM, 
 void TCustomClTree::TriggerVirtualValueNeeded(TClTreeItem* Item, int32_t SectionIndex, int32_t VarType,
                                               Variant& Value) {
     Value = Variant();
-    if (FEvents.OnVirtualValueNeeded) FEvents.OnVirtualValueNeeded.Get()(this, Item, SectionIndex, VarType, Value);
+    FParts.Fire(FEvents.OnVirtualValueNeeded, "OnVirtualValueNeeded", this, Item, SectionIndex, VarType,
+                Value);
 }
 
 int32_t TCustomClTree::CompareItems(TClTreeItem* Item1, TClTreeItem* Item2, TClSSortMode SM, TSortTypes ST,

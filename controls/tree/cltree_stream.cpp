@@ -499,17 +499,17 @@ void TClTreeItems::DefineProperties(TFiler* Filer) {
 // ----- The tree's events -----------------------------------------------------------------------------
 
 void TCustomClTree::TriggerItemSaveEvent(TStream* Stream, TClTreeItem* Item) {
-    if (FEvents.OnItemSave) FEvents.OnItemSave.Get()(this, Stream, Item);
+    FParts.Fire(FEvents.OnItemSave, "OnItemSave", this, Stream, Item);
 }
 
 void TCustomClTree::TriggerItemLoadEvent(TStream* Stream, TClTreeItem* Item) {
-    if (FEvents.OnItemLoad) FEvents.OnItemLoad.Get()(this, Stream, Item);
+    FParts.Fire(FEvents.OnItemLoad, "OnItemLoad", this, Stream, Item);
 }
 
 void TCustomClTree::TriggerCellStyleSaveEvent(TClTreeItem* Item, TStream* Stream, TClCellStyle* Style) {
-    if (FEvents.OnCellStyleSave) FEvents.OnCellStyleSave.Get()(Item, Stream, Style);
+    FParts.Fire(FEvents.OnCellStyleSave, "OnCellStyleSave", Item, Stream, Style);
 }
 
 void TCustomClTree::TriggerCellStyleLoadEvent(TClTreeItem* Item, TStream* Stream, TClCellStyle* Style) {
-    if (FEvents.OnCellStyleLoad) FEvents.OnCellStyleLoad.Get()(Item, Stream, Style);
+    FParts.Fire(FEvents.OnCellStyleLoad, "OnCellStyleLoad", Item, Stream, Style);
 }

@@ -1,12 +1,14 @@
 // The header's painting against pictures derived from its drawing rules: a section's classic edges,
 // the empty area's frame, the filter sign crowding out the sort mark and the caption of a narrow
-// section, the direction of the sort marks, the picture of a dragged section on the overlay, and a
-// paint of every visual state that leaves the header's whole state alone.
+// section, the direction of the sort marks, the picture of a dragged section on the overlay, a paint
+// of every visual state that leaves the header's whole state alone, and an event of the header raised
+// while a window paints reported naming the header, unless it is one the paint raises to draw.
 #include "clheader_fixture.h"
 
 #include "controls/foundation/climgfrm.h"
 #include "platform/gui/gdi.h"
 #include "platform/gui/imglist.h"
+#include "platform/gui/paintcheck.h"
 #include "tests/support/controltest.h"
 
 #include <gtest/gtest.h>
@@ -373,6 +375,95 @@ TEST_F(ClHeaderPaint, TheLooksOfASection) {
     Pump();
     EXPECT_EQ(Header->GetMouseState().HotSection, s);
     EXPECT_GT(highlighted(), 5);
+}
+
+namespace {
+
+// The header with the triggers of its events open to the test, which calls them as the header does.
+class TOpenHeader : public TClHeader {
+public:
+    using TClHeader::TClHeader;
+    using TCustomClHeader::DoNotifySectionChange;
+    using TCustomClHeader::DoSectionClick;
+    using TCustomClHeader::DoSectionCollapseEvent;
+    using TCustomClHeader::DoSectionCreate;
+    using TCustomClHeader::DoSectionDelete;
+    using TCustomClHeader::DoSectionDraw;
+    using TCustomClHeader::DoSectionExpandEvent;
+    using TCustomClHeader::DoSectionMove;
+    using TCustomClHeader::DoSectionResize;
+    using TCustomClHeader::DoSectionResizing;
+    using TCustomClHeader::DoVisChanged;
+    using TCustomClHeader::TriggerFilterCallEvent;
+    using TCustomClHeader::TriggerImageNeededEvent;
+    using TCustomClHeader::TriggerMeasureSectionEvent;
+    using TCustomClHeader::TriggerSectionAutoSizeEvent;
+};
+
+} // namespace
+
+// Every event of the header that is no drawing is checked not to come from a paint: raised while a
+// window paints, it is reported under its name as the header's, with or without a handler. The drawing
+// events (an owner-drawn section, a picture of an HTML caption being drawn) run in the paint unreported.
+TEST_F(ClHeaderPaint, AnEventRaisedWhileAWindowPaintsIsReportedUnlessItDraws) {
+    if constexpr (!Paintcheck::Enabled) GTEST_SKIP() << "a Release build has no paint check";
+    auto* header = Add<TOpenHeader>(60, 10, 150, 20);
+    auto* painting = Add<ControlTest::TChangeInPaint>(220, 10, 20, 20);
+    TClHeaderSection* s = header->GetSections()->AddSection();
+    Show();
+    struct TCase {
+        const char* Event;
+        std::function<void()> Raise;
+    };
+    const TCase reported[] = {
+        {"OnSectionClick", [&] { header->DoSectionClick(s); }},
+        {"OnSectionResize", [&] { header->DoSectionResize(s); }},
+        {"OnSectionResizing", [&] { header->DoSectionResizing(s, trsMove, 40); }},
+        {"OnSectionCreate", [&] { header->DoSectionCreate(s); }},
+        {"OnSectionDelete", [&] { header->DoSectionDelete(s); }},
+        {"OnSectionMove", [&] { header->DoSectionMove(s, 0, 1); }},
+        {"OnSectionShowHide", [&] { header->DoVisChanged(s); }},
+        {"OnSectionChange", [&] { header->DoNotifySectionChange(s, scmStyle); }},
+        {"OnSectionAutoSize", [&] { header->TriggerSectionAutoSizeEvent(s); }},
+        {"OnSectionExpand", [&] { header->DoSectionExpandEvent(s); }},
+        {"OnSectionCollapse", [&] { header->DoSectionCollapseEvent(s); }},
+        {"OnFilterCall", [&] { header->TriggerFilterCallEvent(s); }},
+        {"OnMeasureSection",
+         [&] {
+             TPoint size;
+             header->TriggerMeasureSectionEvent(s, size);
+         }},
+        {"OnSectionGone", [&] { header->NoteSectionGone(s); }},
+    };
+    for (const TCase& c : reported) {
+        SCOPED_TRACE(c.Event);
+        const std::vector<std::string> reports = ControlTest::ReportsOfChangeInPaint(painting, c.Raise);
+        EXPECT_TRUE(ControlTest::Reported(reports, std::string(c.Event) +
+                                                       " of TClHeader while TChangeInPaint paints"));
+    }
+
+    int drawn = 0;
+    header->SetOnSectionDraw([&](TObject*, TCanvas*, TClHeaderSection*, const TRect&, bool) { ++drawn; });
+    header->SetOnHTMLImageNeeded([&](TObject*, const WideString&, TBitmap*&) { ++drawn; });
+    TBitmap surface;
+    surface.SetSize(20, 20);
+    const TCase drawing[] = {
+        {"OnSectionDraw",
+         [&] {
+             header->DoSectionDraw(surface.GetCanvas(), s, TRect{0, 0, 20, 20}, false);
+         }},
+        {"OnHTMLImageNeeded",
+         [&] {
+             TBitmap* image = nullptr;
+             header->TriggerImageNeededEvent(u"a", image);
+         }},
+    };
+    for (const TCase& c : drawing) {
+        SCOPED_TRACE(c.Event);
+        const int before = drawn;
+        EXPECT_EQ(ControlTest::ReportsOfChangeInPaint(painting, c.Raise), std::vector<std::string>{});
+        EXPECT_EQ(drawn, before + 1);
+    }
 }
 
 namespace {

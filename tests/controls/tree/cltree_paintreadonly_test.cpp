@@ -2,11 +2,14 @@
 // the tree's published properties, its counts, the view's rows, positions and marks, the layout and
 // every item's state, flags and main-text rectangle as they were once the rows were laid out, and every
 // part of the tree, the view and the header compares equal after it; and a paint of rows already laid
-// out asks the program for nothing.
+// out asks the program for nothing. An event of the tree raised while a window paints is reported naming
+// the tree, unless it is one the paint raises to draw.
 #include "cltree_control_fixture.h"
 
 #include "controls/foundation/clhook.h"
 #include "platform/gui/imglist.h"
+#include "platform/gui/paintcheck.h"
+#include "platform/rtl/classes.h"
 #include "platform/rtl/typinfo.h"
 #include "tests/support/controltest.h"
 
@@ -457,6 +460,196 @@ TEST_F(ClTreePaintReadOnly, APaintOfLaidOutRowsAsksTheProgramForNothing) {
     Made[3]->SetText(u"changed");
     Pump();
     EXPECT_GT(asked, before);
+}
+
+// Every event of the tree that is no drawing is checked not to come from a paint: raised while a
+// window paints, it is reported under its name as the tree's, with or without a handler. The drawing
+// events, which the paint raises to draw, run there unreported.
+TEST_F(ClTreePaintReadOnly, AnEventRaisedWhileAWindowPaintsIsReportedUnlessItDraws) {
+    if constexpr (!Paintcheck::Enabled) GTEST_SKIP() << "a Release build has no paint check";
+    TClTree* tree = NewTree();
+    AddColumns();
+    auto* painting = Add<ControlTest::TChangeInPaint>(275, 10, 20, 20);
+    Pump();
+    TClTreeItem* item = Made[1];
+    TClHeaderSection* section = tree->GetHeaderSections()->GetSection(1);
+    TBitmap surface;
+    surface.SetSize(20, 20);
+    TCanvas* canvas = surface.GetCanvas();
+    const TRect r{0, 0, 20, 20};
+    struct TCase {
+        const char* Event;
+        std::function<void()> Raise;
+    };
+    const TCase reported[] = {
+        {"OnCompareItems",
+         [&] {
+             int32_t res = 0;
+             tree->DoCompareItems(item, Made[2], res);
+         }},
+        {"OnMeasureItemPart",
+         [&] {
+             TPoint size;
+             tree->TriggerMeasureItemPartEvent(item, 1, size);
+         }},
+        {"OnVirtualTextNeeded",
+         [&] {
+             WideString text;
+             tree->TriggerVirtualTextNeeded(item, 1, text);
+         }},
+        {"OnVirtualHintNeeded",
+         [&] {
+             WideString hint;
+             tree->TriggerVirtualHintNeeded(item, hint);
+         }},
+        {"OnVirtualStyleNeeded",
+         [&] {
+             TClCellStyle style(nullptr);
+             tree->TriggerVirtualStyleNeeded(item, 1, &style);
+         }},
+        {"OnVirtualValueNeeded",
+         [&] {
+             Variant value;
+             tree->TriggerVirtualValueNeeded(item, 1, 0, value);
+         }},
+        {"OnShowLineHint",
+         [&] {
+             WideString text = u"hint";
+             bool show = true;
+             tree->DoShowHint(item, nullptr, text, nullptr, TPoint{}, show);
+         }},
+        {"OnApplyVisFilter",
+         [&] {
+             bool hidden = false;
+             tree->TriggerApplyVisFilterEvent(item, hidden);
+         }},
+        {"OnTryEdit",
+         [&] {
+             TClFieldType type = sftText;
+             bool can = true;
+             tree->TriggerTryEditEvent(item, 0, type, can);
+         }},
+        {"OnInplaceEditorNeeded",
+         [&] {
+             TClTreeInplaceEditor* editor = nullptr;
+             tree->TriggerInplaceEditorNeeded(item, 0, sftText, editor);
+         }},
+        {"OnChanging",
+         [&] {
+             bool allow = true;
+             tree->DoChanging(item, allow);
+         }},
+        {"OnAfterSelectionChange", [&] { tree->DoAfterSelectionChange(); }},
+        {"OnItemSave",
+         [&] {
+             TMemoryStream stream;
+             tree->TriggerItemSaveEvent(&stream, item);
+         }},
+        {"OnItemLoad",
+         [&] {
+             TMemoryStream stream;
+             tree->TriggerItemLoadEvent(&stream, item);
+         }},
+        {"OnCellStyleSave",
+         [&] {
+             TMemoryStream stream;
+             tree->TriggerCellStyleSaveEvent(item, &stream, item->GetMainStyle());
+         }},
+        {"OnCellStyleLoad",
+         [&] {
+             TMemoryStream stream;
+             tree->TriggerCellStyleLoadEvent(item, &stream, item->GetMainStyle());
+         }},
+        {"OnViewEndDrag", [&] { tree->DragTransfer(nullptr, nullptr, 0, 0); }},
+        {"OnHorzScrollHintNeeded",
+         [&] {
+             WideString hint;
+             tree->HorzScrollHintNeededTransfer(nullptr, 0, hint);
+         }},
+        {"OnVertScrollHintNeeded",
+         [&] {
+             WideString hint;
+             tree->VertScrollHintNeededTransfer(nullptr, 0, hint);
+         }},
+        {"OnHorzScrollHitTest",
+         [&] {
+             TClScrollBarPart part = sbpNowhere;
+             bool test = true;
+             tree->HorzScrollHitTestTransfer(nullptr, 0, 0, part, test);
+         }},
+        {"OnVertScrollHitTest",
+         [&] {
+             TClScrollBarPart part = sbpNowhere;
+             bool test = true;
+             tree->VertScrollHitTestTransfer(nullptr, 0, 0, part, test);
+         }},
+        {"OnHeaderResize", [&] { tree->HeaderResizeTransfer(nullptr); }},
+        {"OnHeaderColumnResize", [&] { tree->DoOnColumnResize(1); }},
+        {"OnHeaderColumnClick", [&] { tree->DoColumnClick(1); }},
+        {"OnHeaderSectionAutoSize", [&] { tree->SectionAutoSizeTransfer(nullptr, section); }},
+        {"OnHeaderSectionFilterCall", [&] { tree->SectionFilterCallTransfer(nullptr, section); }},
+        {"OnHeaderColumnMove", [&] { tree->TriggerHeaderColumnMoveEvent(section, 1, 2); }},
+        {"OnHeaderLookup",
+         [&] {
+             AnsiString text;
+             tree->TriggerHeaderLookupEvent(section, text);
+         }},
+        {"OnHeaderLookupDone", [&] { tree->TriggerHeaderLookupDoneEvent(section, "kB", true); }},
+        {"OnHeaderSectionExpand", [&] { tree->TriggerHeaderSectionExpandEvent(section); }},
+        {"OnHeaderSectionCollapse", [&] { tree->TriggerHeaderSectionCollapseEvent(section); }},
+        {"OnHeaderSectionMeasure",
+         [&] {
+             TPoint size;
+             tree->MeasureSectionTransfer(nullptr, section, size);
+         }},
+        {"OnHeaderMouseDown", [&] { tree->DoHeaderMouseDown(nullptr, mbLeft, TShiftState{}, 5, 5); }},
+    };
+    for (const TCase& c : reported) {
+        SCOPED_TRACE(c.Event);
+        const std::vector<std::string> reports = ControlTest::ReportsOfChangeInPaint(painting, c.Raise);
+        EXPECT_TRUE(
+            ControlTest::Reported(reports, std::string(c.Event) + " of TClTree while TChangeInPaint paints"));
+    }
+
+    // The drawing events, each with a handler that runs.
+    int drawn = 0;
+    tree->SetOnItemDraw([&](TObject*, TClTreeItem*, TCanvas*, const TRect&, int32_t) { ++drawn; });
+    tree->SetOnItemPostDraw([&](TObject*, TCanvas*, TClTreeItem*, const TRect&, bool&) { ++drawn; });
+    auto part = [&](TObject*, TCanvas*, TRect, TClScrollBarPart, bool, bool, bool, bool&) { ++drawn; };
+    tree->SetOnHorzScrollDrawPart(part);
+    tree->SetOnVertScrollDrawPart(part);
+    tree->SetOnHeaderColumnDraw([&](TObject*, TCanvas*, TClHeaderSection*, TRect, bool) { ++drawn; });
+    tree->SetOnHTMLImageNeeded([&](TObject*, const WideString&, TBitmap*&) { ++drawn; });
+    const TCase drawing[] = {
+        {"OnItemDraw", [&] { tree->DoItemDraw(item, canvas, r, 1); }},
+        {"OnItemPostDraw",
+         [&] {
+             bool focus = true;
+             tree->TriggerItemPostDrawEvent(canvas, item, r, focus);
+         }},
+        {"OnHorzScrollDrawPart",
+         [&] {
+             bool draw = true;
+             tree->HorzScrollDrawPartTransfer(nullptr, canvas, r, sbpLeftArrow, true, false, false, draw);
+         }},
+        {"OnVertScrollDrawPart",
+         [&] {
+             bool draw = true;
+             tree->VertScrollDrawPartTransfer(nullptr, canvas, r, sbpLeftArrow, true, false, false, draw);
+         }},
+        {"OnHeaderColumnDraw", [&] { tree->DoHeaderDraw(tree->GetHeader(), canvas, section, r, false); }},
+        {"OnHTMLImageNeeded",
+         [&] {
+             TBitmap* image = nullptr;
+             tree->TriggerImageNeededEvent(nullptr, u"a", image);
+         }},
+    };
+    for (const TCase& c : drawing) {
+        SCOPED_TRACE(c.Event);
+        const int before = drawn;
+        EXPECT_EQ(ControlTest::ReportsOfChangeInPaint(painting, c.Raise), std::vector<std::string>{});
+        EXPECT_EQ(drawn, before + 1);
+    }
 }
 
 } // namespace cltree_paintreadonly_test
