@@ -815,7 +815,6 @@ void TCustomClHeader::EndUpdate() {
         FUpdate.CreatePending = false;
         DoSectionCreate(nullptr);
     }
-    Update();
 }
 
 void TCustomClHeader::Update() {

@@ -788,7 +788,8 @@ public:
     TClHeaderSection* GetLockedSection() const { return FScroll.LockedSection; }
     void SetLockedSection(TClHeaderSection* Value);
 
-    // Update bracket: the header repaints once the outermost one closes.
+    // Update bracket: what changed inside it is repainted by the loop's next paint once the outermost one
+    // closes (the close draws nothing itself). Update paints at once, outside a bracket.
     void BeginUpdate() { ++FUpdate.UpdateCount; }
     void EndUpdate();
     int32_t GetUpdateCount() const { return FUpdate.UpdateCount; }

@@ -248,14 +248,14 @@ void TClTreeView::DoDragOver(TObject* Source, int32_t X, int32_t Y, bool CanDrop
             }
         }
     }
-    FMarks.DropAccepted = CanDrop;
+    FParts.Set(FMarks.DropAccepted, CanDrop, "DoDragOver", pcNone);
     TClTreeItem* target = GetItemAtY(Y);
     if (Disabled(target)) target = nullptr;
     if (target == FMarks.DropTarget && !tree->GetOnDragTargetChange()) return;
 
     THiddenDragImage hidden(Source);
     if (FMarks.DropTarget) tree->InvalidateItem(FMarks.DropTarget, true);
-    FMarks.DropTarget = target;
+    FParts.Set(FMarks.DropTarget, target, "DoDragOver", pcNone);
     {
         // The handler may delete the target: the view forgets it then.
         TClTreeItemHold hold(target);

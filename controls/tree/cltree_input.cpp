@@ -175,7 +175,7 @@ void TClTreeView::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
     auto selectRange = [&] {
         TClTreeItem* anchor = FMarks.Anchor;
         tree->DeselectAll();
-        FMarks.Anchor = anchor;
+        SetSelectedItem(anchor);
         if (anchor) anchor->SetSelected(true);
         tree->SelectRangeEx2(item, FMarks.Anchor, true, false, false);
     };
@@ -248,7 +248,7 @@ void TClTreeView::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
                     tree->SetFocused(item);
                 else if (!item->GetSelected() || !options.Selection.AlwaysKeepSelection || count > 1)
                     DoSetSelected(item);
-                if ((!multi || (!ctrl && !shift)) && FMarks.Focused == item) FMarks.Anchor = item;
+                if ((!multi || (!ctrl && !shift)) && FMarks.Focused == item) SetSelectedItem(item);
                 if (ctrl && count <= 1 && multi && tree->GetSelCount() == 0 && FMarks.Focused == item)
                     DoSetSelected(item);
             }
@@ -276,7 +276,7 @@ void TClTreeView::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
                     tree->SetFocused(item);
                 else if (!item->GetSelected())
                     DoSetSelected(item);
-                if (!multi || (!ctrl && !shift)) FMarks.Anchor = item;
+                if (!multi || (!ctrl && !shift)) SetSelectedItem(item);
             } else if (!item && !options.Selection.AlwaysKeepFocus) {
                 tree->SetFocused(nullptr);
             }
@@ -439,7 +439,7 @@ void TClTreeView::ProcessPassedClick() {
             } else if (shift) {
                 TClTreeItem* anchor = FMarks.Anchor;
                 tree->DeselectAll();
-                FMarks.Anchor = anchor;
+                SetSelectedItem(anchor);
                 if (anchor) anchor->SetSelected(true);
                 tree->SelectRangeEx2(item, anchor, true, false, false);
             }
@@ -449,7 +449,7 @@ void TClTreeView::ProcessPassedClick() {
         else if (!item->GetSelected() && usual &&
                  (!focusedWasSelected || options.Selection.AlwaysKeepSelection))
             DoSetSelected(item);
-        if (!multi || (!ctrl && !shift)) FMarks.Anchor = item;
+        if (!multi || (!ctrl && !shift)) SetSelectedItem(item);
     }
     tree->DoAfterSelectionChange();
 }
@@ -650,7 +650,7 @@ void TClTreeView::TrackItemAt(int32_t Y) {
     if (Disabled(candidate)) candidate = nullptr;
     if (candidate == FMarks.Hot) return;
     TClTreeItem* old = FMarks.Hot;
-    FMarks.Hot = candidate;
+    FParts.Set(FMarks.Hot, candidate, "TrackItemAt", pcNone);
     // The whole row, or only the main cell where the hot item shows.
     TClHeaderSection* main =
         options.Columns.ShowColumns && FOwner->GetHeader()
@@ -726,7 +726,7 @@ void TClTreeView::CMMouseLeave(TMessage& Message) {
 void TClTreeView::WMSetFocus(TMessage& Message) {
     const TClTreeOptions& options = FOwner->GetOptions();
     InheritedMessage(Message);
-    FMarks.HasFocus = true;
+    SetHasFocus(true);
     // The selection and the focus rectangle look different with the focus, and so does the tree's border.
     if (HandleAllocated() && (options.Highlight.HideSelection || options.Highlight.HideFocusRect))
         Invalidate();
@@ -737,7 +737,7 @@ void TClTreeView::WMKillFocus(TMessage& Message) {
     const TClTreeOptions& options = FOwner->GetOptions();
     if (FMouse.FrameSelecting) CancelMouseSel();
     FMouse.ButtonHeld = false;
-    FMarks.HasFocus = false;
+    SetHasFocus(false);
     InheritedMessage(Message);
     FMouse.HintedItem = nullptr;
     DoHideLineHint();

@@ -151,9 +151,9 @@ void TClTreeView::KeyDown(uint16_t& Key, TShiftState Shift) {
             if (multi && usable) {
                 if (options.Selection.SelectionMode == smUsual && !ctrl && !shift) {
                     tree->DeselectAll();
-                    FMarks.Anchor = focused;
+                    SetSelectedItem(focused);
                 } else if (options.Selection.SelectionMode == smSimple) {
-                    FMarks.Anchor = focused;
+                    SetSelectedItem(focused);
                 }
                 focused->SetSelected(!focused->GetSelected());
                 tree->DoAfterSelectionChange();
@@ -285,16 +285,16 @@ bool TClTreeView::NavigationKey(uint16_t& Key, bool Ctrl, bool Shift) {
             if (Shift && next != FMarks.Focused) next->SetSelected(false);
         }
         if (next == FMarks.Focused) {
-            if (multi && !FMarks.Anchor) FMarks.Anchor = savedAnchor;
+            if (multi && !FMarks.Anchor) SetSelectedItem(savedAnchor);
             next->SetSelected(true);
         } else {
             tree->DoSetFocusedEx(next, false, true);
-            if (multi) FMarks.Anchor = savedAnchor;
+            if (multi) SetSelectedItem(savedAnchor);
         }
     }
     if ((!Ctrl && !Shift) || !multi) {
         if (FMarks.Focused) {
-            FMarks.Anchor = FMarks.Focused;
+            SetSelectedItem(FMarks.Focused);
             if (multi && usual) FMarks.Focused->SetSelected(true);
         }
     }

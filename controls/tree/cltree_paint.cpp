@@ -68,6 +68,7 @@ void TClTreeView::WMPaint(TWMPaint& Message) {
     // handler of the paint deletes: the deletions are carried out when the paint is over.
     TRowHolds holds;
     TClTreeItems* items = tree->GetItems();
+    const int32_t count = items->GetCount();
     items->BeginPutOff();
     {
         TScopeFinally endPutOff([items] { items->EndPutOff(); });
@@ -118,6 +119,9 @@ void TClTreeView::WMPaint(TWMPaint& Message) {
         }
     }
     holds.Release();
+    // The rows that a handler deleted are gone now, and the view is invalidated where they were; the
+    // window takes what is still invalid as painted when this message returns, so that is painted now.
+    if (items->GetCount() != count) Update();
 }
 
 void TClTreeView::LayOutUpdateArea(const TRect& Area) {
@@ -201,8 +205,6 @@ void TClTreeView::UpdateView() {
         FPending.Exclude(tchInvalidateClient);
         FPending.Exclude(tchInvalidateRows);
     }
-    // A handler that changes the tree while the rows paint gets its repaint after this paint.
-    if (!FPainting) Update();
 }
 
 void TClTreeView::Paint() {
@@ -227,6 +229,8 @@ void TClTreeView::SelectionColors(TColor& Background, TColor& Text) const {
 
 void TClTreeView::SetDropTarget(TClTreeItem* Item, bool Accepted) {
     if (Item == FMarks.DropTarget && Accepted == FMarks.DropAccepted) return;
+    FParts.Changed("SetDropTarget", pcNone);
+    // The rows of the old and the new target are painted again, nothing else.
     if (FMarks.DropTarget) FOwner->InvalidateItem(FMarks.DropTarget, true);
     FMarks.DropTarget = Item;
     FMarks.DropAccepted = Accepted;

@@ -130,14 +130,12 @@ bool TClTreeView::TakeChange(TClTreeChange Change) {
 }
 
 void TClTreeView::SetHRange(int32_t Value) {
-    if (Value == FRows.HRange) return;
-    FRows.HRange = Value;
-    InvalidateLayout();
+    if (FParts.Set(FRows.HRange, Value, "SetHRange", pcNone)) InvalidateLayout();
 }
 
 void TClTreeView::LimitLeftPosition(int32_t Range) {
     if (FRows.LeftPosition <= Range) return;
-    FRows.LeftPosition = Range;
+    FParts.Set(FRows.LeftPosition, Range, "LimitLeftPosition", pcNone);
     InvalidateLayout();
 }
 
@@ -246,6 +244,8 @@ void TClTreeView::DoSetTopIndex(int32_t Value) {
         Value = 0;
     else if (Value > last)
         Value = last;
+    // The rows on screen change with the top row: what shows them was asked for by the caller.
+    FParts.Changed("DoSetTopIndex", pcNone);
     FRows.TopIndex = Value;
     if (Value == 0 && FOwner->GetItems() && FOwner->GetItems()->GetCount() == 0) {
         FRows.BottomIndex = 0;
@@ -255,14 +255,17 @@ void TClTreeView::DoSetTopIndex(int32_t Value) {
     FRows.BottomIndex = FRows.Visible.GetCount() + Value - 1;
 }
 
+// The positions change inside an update bracket: its outermost close rebuilds and repaints what they
+// show, once.
 void TClTreeView::SetVPosition(int32_t Value) {
     TUpdateBracket bracket(FOwner);
-    FMarks.Hot = nullptr;
+    FParts.Set(FMarks.Hot, nullptr, "SetVPosition", pcNone);
     if (ComponentState().Contains(csReading)) {
-        FRows.TopIndex = Value;
+        FParts.Set(FRows.TopIndex, Value, "SetVPosition", pcNone);
     } else {
         Value = std::max(std::min(Value, LastTop()), 0);
         if (Value != FRows.TopIndex) {
+            FParts.Changed("SetVPosition", pcNone);
             FOwner->RequestChanges({tchUpdatePending, tchRebuildVisibleList, tchInvalidateClient});
             DoSetTopIndex(Value);
         }
@@ -278,11 +281,10 @@ void TClTreeView::SetVPosition(int32_t Value) {
 void TClTreeView::SetHPosition(int32_t Value) {
     TUpdateBracket bracket(FOwner);
     if (ComponentState().Contains(csReading)) {
-        FRows.LeftPosition = Value;
+        FParts.Set(FRows.LeftPosition, Value, "SetHPosition", pcNone);
     } else {
         Value = std::max(std::min(Value, FRows.HRange - GetWidth()), 0);
-        if (Value != FRows.LeftPosition) {
-            FRows.LeftPosition = Value;
+        if (FParts.Set(FRows.LeftPosition, Value, "SetHPosition", pcNone)) {
             InvalidateLayout();
             if (FOwner->GetHeader()) FOwner->GetHeader()->SetLeftPos(Value);
             FOwner->RequestChanges({tchInvalidateClient, tchUpdatePending, tchInvalidateRows});
@@ -356,19 +358,21 @@ int32_t TClTreeView::CalcPagePos(int32_t Index, bool Up) {
 }
 
 void TClTreeView::DefineHRange() {
-    FRows.HRange = 0;
-    InvalidateLayout();
-    if (!FOwner->GetItems()) return;
-    bool filtered = FOwner->GetOptions().Content.FilteredVisibility;
-    for (int32_t i = 0; i < FOwner->GetItems()->GetCount();) {
-        TClTreeItem* item = FOwner->GetItems()->GetItem(i);
-        if (filtered && item->GetHidden()) {
-            i = FOwner->GetItems()->GetAbsIndex(item->GetLastSubItem()) + 1;
-            continue;
+    int32_t range = 0;
+    if (TClTreeItems* items = FOwner->GetItems()) {
+        bool filtered = FOwner->GetOptions().Content.FilteredVisibility;
+        for (int32_t i = 0; i < items->GetCount();) {
+            TClTreeItem* item = items->GetItem(i);
+            if (filtered && item->GetHidden()) {
+                i = items->GetAbsIndex(item->GetLastSubItem()) + 1;
+                continue;
+            }
+            range = std::max(range, item->GetWidth());
+            i = item->IsExpanded() ? i + 1 : items->GetAbsIndex(item->GetLastSubItem()) + 1;
         }
-        FRows.HRange = std::max(FRows.HRange, item->GetWidth());
-        i = item->IsExpanded() ? i + 1 : FOwner->GetItems()->GetAbsIndex(item->GetLastSubItem()) + 1;
     }
+    FParts.Set(FRows.HRange, range, "DefineHRange", pcNone);
+    InvalidateLayout();
 }
 
 // ----- Cells and hit testing ------------------------------------------------------------------------
@@ -467,7 +471,7 @@ void TClTreeView::SelectItem(TClTreeItem* Item, bool Value) {
         else if (list->GetCount() > 0)
             if (int32_t i = list->IndexOfBack(list->GetCount() - 1, Item); i >= 0) list->Delete(i);
     }
-    if (!Value && FMarks.Anchor == Item) FMarks.Anchor = nullptr;
+    if (!Value && FMarks.Anchor == Item) SetSelectedItem(nullptr);
     FOwner->SetSelectionChanged(true);
     FOwner->TriggerItemSelectedChangeEvent(Item);
 }
@@ -503,7 +507,7 @@ void TClTreeView::DoSetSelected(TClTreeItem* Item) {
     }
     if (Item) {
         SelectItem(Item, true);
-        FMarks.Anchor = Item;
+        SetSelectedItem(Item);
         Item->RedrawItem(true);
     }
 }

@@ -171,8 +171,8 @@ public:
     // ----- What the tree changes in the view -----
     // The focused and the selected item as the tree's focus and selection bookkeeping sets them (no
     // events, no repaint).
-    void SetFocusedItem(TClTreeItem* Item) { FMarks.Focused = Item; }
-    void SetSelectedItem(TClTreeItem* Item) { FMarks.Anchor = Item; }
+    void SetFocusedItem(TClTreeItem* Item) { FParts.Set(FMarks.Focused, Item, "SetFocusedItem", pcNone); }
+    void SetSelectedItem(TClTreeItem* Item) { FParts.Set(FMarks.Anchor, Item, "SetSelectedItem", pcNone); }
     // Records the view's share of the work an update bracket defers (repaint the rows or the client,
     // recount, rebuild the visible list, a stale horizontal range).
     void RequestChanges(TClTreeChanges Changes);
@@ -188,10 +188,10 @@ public:
     void RemoveFromVisibleList(TClTreeItem* Item);
     void ClearVisibleList();
     // The hot item and the drop target are forgotten (the filter hid them), without a repaint.
-    void ForgetHotItem() { FMarks.Hot = nullptr; }
-    void ForgetDropTarget() { FMarks.DropTarget = nullptr; }
-    // The view has the keyboard focus (the tree's enter and exit).
-    void SetHasFocus(bool Value) { FMarks.HasFocus = Value; }
+    void ForgetHotItem() { FParts.Set(FMarks.Hot, nullptr, "ForgetHotItem", pcNone); }
+    void ForgetDropTarget() { FParts.Set(FMarks.DropTarget, nullptr, "ForgetDropTarget", pcNone); }
+    // The view has the keyboard focus (the tree's enter and exit, the view's focus messages).
+    void SetHasFocus(bool Value) { FParts.Set(FMarks.HasFocus, Value, "SetHasFocus", pcNone); }
     // Repaints the part R of the client (the rows changed there) with the next paint.
     void InvalidateRows(const TRect& R);
     void Invalidate() override;
@@ -254,7 +254,8 @@ public:
     int32_t MainContentOffset() const;
 
     // ----- Painting -----
-    // The repaint at the end of an update bracket.
+    // The end of an update bracket: invalidates the rows or the client as the bracket asked; the loop's
+    // next paint shows them (the call that closed the bracket draws nothing).
     void UpdateView();
     // Rebuilds the picture behind the rows (for picture and gradient backgrounds).
     void RedoTmpBmp();

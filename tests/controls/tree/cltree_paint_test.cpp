@@ -64,8 +64,9 @@ void ClearTexts(const std::vector<TClTreeItem*>& Items) {
 
 // ----- The paint cycle -------------------------------------------------------------------------------
 
-// A paint message inside an update bracket paints nothing; the end of the bracket paints at once, also
-// what that paint message would have covered.
+// A paint message inside an update bracket paints nothing; the end of the bracket draws nothing inside
+// its call, and the loop's next paint shows what the bracket changed, also what that paint message
+// would have covered.
 TEST_F(ClTreePaint, APaintInsideAnUpdateBracketWaitsForItsEnd) {
     std::vector<TClTreeItem*> made = Fill(Tree, 5, 0);
     GuiTest::PumpUntilIdle();
@@ -76,7 +77,8 @@ TEST_F(ClTreePaint, APaintInsideAnUpdateBracketWaitsForItsEnd) {
     Windows::UpdateWindow(Tree->GetView()->GetHandle());
     GuiTest::PumpUntilIdle();
     EXPECT_EQ(ViewPixels(Tree), before);
-    Tree->SetUpdating(false);
+    EXPECT_EQ(ControlTest::PixelsDrawnBy(Tree->GetView(), [this] { Tree->SetUpdating(false); }), 0);
+    GuiTest::PumpUntilIdle();
     EXPECT_EQ(ViewPixels(Tree).At(50, 25), Navy);
 }
 

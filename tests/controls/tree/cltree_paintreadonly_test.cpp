@@ -2,8 +2,9 @@
 // the tree's published properties, its counts, the view's rows, positions and marks, the layout and
 // every item's state, flags and main-text rectangle as they were once the rows were laid out, and every
 // part of the tree, the view and the header compares equal after it; and a paint of rows already laid
-// out asks the program for nothing. An event of the tree raised while a window paints is reported naming
-// the tree, unless it is one the paint raises to draw.
+// out asks the program for nothing. Changes only schedule paints: what the tree, its view and its header
+// change draws nothing inside the call, and the loop shows it. An event of the tree raised while a
+// window paints is reported naming the tree, unless it is one the paint raises to draw.
 #include "cltree_control_fixture.h"
 
 #include "controls/foundation/clhook.h"
@@ -460,6 +461,55 @@ TEST_F(ClTreePaintReadOnly, APaintOfLaidOutRowsAsksTheProgramForNothing) {
     Made[3]->SetText(u"changed");
     Pump();
     EXPECT_GT(asked, before);
+}
+
+// What the program changes in the tree shows with the loop's next paint: the view's positions, marks and
+// rows, the end of an update bracket and the header's sections draw nothing inside the call.
+TEST_F(ClTreePaintReadOnly, ChangesDrawNothingUntilTheLoopPaints) {
+    using TStep = std::function<void(TClTree * Tree, std::vector<TClTreeItem*> & Made)>;
+    struct TCase {
+        const char* Name;
+        TStep Change;
+        // The window whose pixels the change alters: the view's, or the header's.
+        bool Header = false;
+        // Run before the change, shown or not.
+        TStep Before = nullptr;
+    };
+    const TCase cases[] = {
+        {"the top row", [](TClTree* Tree, auto&) { Tree->SetVPosition(3); }},
+        {"the left position", [](TClTree* Tree, auto&) { Tree->SetHPosition(40); }, false,
+         [](TClTree* Tree, auto&) { Tree->GetHeaderSections()->GetSection(1)->SetWidth(200); }},
+        {"the drop target", [](TClTree* Tree, auto& Made) { Tree->GetView()->SetDropTarget(Made[2], true); }},
+        {"the focused item", [](TClTree* Tree, auto& Made) { Tree->SetFocused(Made[3]); }},
+        {"a selection", [](TClTree*, auto& Made) { Made[2]->SetSelected(true); }},
+        {"an expansion", [](TClTree*, auto& Made) { Made[4]->Expand(false); }},
+        {"an item's text", [](TClTree*, auto& Made) { Made[2]->SetText(u"renamed"); }},
+        {"the end of an update bracket", [](TClTree* Tree, auto&) { Tree->SetUpdating(false); }, false,
+         [](TClTree* Tree, auto& Made) {
+             Tree->SetUpdating(true);
+             Made[2]->SetText(u"renamed");
+             Tree->SetFocused(Made[3]);
+         }},
+        {"a section's caption",
+         [](TClTree* Tree, auto&) { Tree->GetHeaderSections()->GetSection(1)->SetText(u"Length"); }, true},
+        {"a section's sort mark",
+         [](TClTree* Tree, auto&) { Tree->GetHeaderSections()->GetSection(1)->SetSortMode(hsmDescend); },
+         true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // Rows enough to scroll (the vertical bar shown from the start), and columns.
+        TClTree* tree = NewTree();
+        AddColumns();
+        for (int day : {8, 12, 16})
+            Made[day]->Expand(false);
+        if (c.Before) c.Before(tree, Made);
+        Pump();
+        TControl* window = c.Header ? static_cast<TControl*>(tree->GetHeader()) : tree->GetView();
+        EXPECT_TRUE(ControlTest::DrawnByTheLoopOnly(window, [&] { c.Change(tree, Made); }));
+        // The paint that showed the change left every part of the view as it found it.
+        EXPECT_TRUE(ControlTest::PaintKeepsParts(tree->GetView(), tree->GetView()->GetParts()));
+    }
 }
 
 // Every event of the tree that is no drawing is checked not to come from a paint: raised while a
