@@ -19,6 +19,7 @@
 // paints the rows; Paint only draws what the layout placed.
 #pragma once
 
+#include "controls/tree/clcelltext.h"
 #include "controls/tree/cltree_cellstyle.h"
 #include "platform/gui/buttons.h"
 #include "platform/gui/controlparts.h"
@@ -282,7 +283,20 @@ struct TClCellProgressBarState {
     bool operator==(const TClCellProgressBarState&) const = default;
 };
 
-using TClCellProgressBarParts = TControlParts<TClCellProgressBarOptions, TClCellProgressBarState>;
+// What the bar's layout measured, in the font it measured with: the text the bar shows (the caption,
+// or the percentage) and its width, and the room a text at one side of the bar takes (the width of the
+// caption, or of the widest percentage).
+struct TClCellProgressBarLayout {
+    TClCellFont Font;
+    WideString Text;
+    int32_t TextWidth = 0;
+    WideString SideText;
+    int32_t SideWidth = 0;
+    bool operator==(const TClCellProgressBarLayout&) const = default;
+};
+
+using TClCellProgressBarParts =
+    TControlParts<TClCellProgressBarOptions, TClCellProgressBarState, TClCellProgressBarLayout>;
 
 // A progress bar from MinValue to MaxValue with the percentage (or the caption) as its text.
 class TClCellProgressBar : public TClCellControl {
@@ -319,6 +333,8 @@ public:
     bool PassClicks() override { return true; }
     // Copies BarColor, MaxValue, MinValue, ShowProgressText, TextAlignment, Value, FrameColor and Color.
     void Assign(TPersistent* Source) override;
+    // Measures the bar's text and the room of a text at one side, when they or the font changed.
+    void LayOut(const TRect& Rect) override;
     void Paint(TCanvas* Canvas, const TRect& Rect) override;
 
 private:

@@ -12,6 +12,7 @@
 #include "platform/rtl/codepages.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -49,7 +50,7 @@ void DrawCaption(TCanvas* Canvas, TFont* Font, TColor Colour, const TRect& R, co
     Clvclutils::DrawTextW(Canvas->GetHandle(), Text.c_str(), static_cast<int>(Text.size()), r, Flags);
 }
 
-// The width of a single line of Text in Font.
+// The width of a single line of Text in Font, measured on Canvas.
 int32_t TextWidth(TCanvas* Canvas, TFont* Font, const WideString& Text) {
     TSavedCanvas saved(Canvas);
     Canvas->SetFont(Font);
@@ -210,6 +211,35 @@ void TClCellButton::Paint(TCanvas* Canvas, const TRect& Rect) {
 
 // ----- Progress bar ----------------------------------------------------------------------------------
 
+void TClCellProgressBar::LayOut(const TRect&) {
+    TFont* font = GetFont();
+    const TClCellFont measuredIn{font->GetName(), font->GetHeight(), font->GetStyle(),
+                                 uint8_t(font->GetCharset())};
+    const WideString text =
+        !GetCaption().empty() ? GetCaption() : Codepages::AnsiToWide(Sysutils::IntToStr(Percent()) + "%");
+    const WideString side = GetCaption().empty() ? WideString(u"100%") : GetCaption();
+    const TClCellProgressBarLayout& laid = FBarParts.Layout;
+    if (!FBarParts.LayoutDue() && laid.Font == measuredIn && laid.Text == text && laid.SideText == side)
+        return;
+    FBarParts.LayingOut();
+    // The tree's measuring canvas; a control that no tree shows yet (a virtual tree's style) has one of
+    // its own for the while.
+    std::unique_ptr<TBitmap> own;
+    TCustomClTree* tree = GetTree();
+    TCanvas* canvas = tree ? tree->MeasureCanvas() : nullptr;
+    if (!canvas) {
+        own = std::make_unique<TBitmap>();
+        own->SetSize(1, 1);
+        canvas = own->GetCanvas();
+    }
+    TClCellProgressBarLayout& layout = FBarParts.Layout;
+    layout.Font = measuredIn;
+    layout.Text = text;
+    layout.TextWidth = TextWidth(canvas, font, text);
+    layout.SideText = side;
+    layout.SideWidth = TextWidth(canvas, font, side);
+}
+
 void TClCellProgressBar::Paint(TCanvas* Canvas, const TRect& Rect) {
     TRect cell = Rect;
     ++cell.Right;
@@ -217,14 +247,15 @@ void TClCellProgressBar::Paint(TCanvas* Canvas, const TRect& Rect) {
     TCustomClTree* tree = GetTree();
     const bool rightTree = tree && tree->GetOptions().Look.RightAlignedTree;
     const bool hasText = GetShowProgressText() || !GetCaption().empty();
-    const WideString text =
-        !GetCaption().empty() ? GetCaption() : Codepages::AnsiToWide(Sysutils::IntToStr(Percent()) + "%");
+    // The text and its widths as the layout measured them.
+    const TClCellProgressBarLayout& layout = FBarParts.Layout;
+    const WideString& text = layout.Text;
     const TAlignment alignment = GetTextAlignment();
     const TColor textColor = CaptionColor();
 
     // A text at one side takes the room of the widest percentage (or of the caption) from the bar.
     if (hasText && (alignment == taLeftJustify || alignment == taRightJustify)) {
-        int32_t w = TextWidth(Canvas, GetFont(), GetCaption().empty() ? WideString(u"100%") : GetCaption());
+        const int32_t w = layout.SideWidth;
         if (w < cell.Width()) {
             bool left = (alignment == taLeftJustify) != rightTree;
             TRect place = left ? TRect{cell.Left, cell.Top, cell.Left + w, cell.Bottom}
@@ -251,7 +282,7 @@ void TClCellProgressBar::Paint(TCanvas* Canvas, const TRect& Rect) {
             if (filled.Left < filled.Right && filled.Top < filled.Bottom) Canvas->FillRect(filled);
         }
     }
-    if (hasText && alignment == taCenter && TextWidth(Canvas, GetFont(), text) < cell.Width())
+    if (hasText && alignment == taCenter && layout.TextWidth < cell.Width())
         DrawCaption(Canvas, GetFont(), textColor, cell, text,
                     DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
 }

@@ -2,9 +2,9 @@
 // shows 0 % and an empty bar) and its pixels, the check box's steps on clicks through the view, the
 // push button down while pressed or sticky, the style's ownership of its control and which of its
 // changes repaint, copying controls, the button unit's shared pattern, a handler that deletes the item
-// under the mouse, and a column sized to a control; the check box placed by the view's layout step
-// (the paint only draws there), the controls' setters drawing nothing at once, and a change a cell
-// control makes while the view paints reported naming the control.
+// under the mouse, and a column sized to a control; the check box placed and the progress bar's texts
+// measured by the view's layout step (the paint only draws from it), the controls' setters drawing
+// nothing at once, and a change a cell control makes while the view paints reported naming the control.
 #include "cltree_control_fixture.h"
 
 #include "controls/foundation/clvclutils.h"
@@ -186,8 +186,13 @@ TEST(ClCellProgressBar, PaintsHalfABarWithItsPercentage) {
     bar.SetMinValue(50);
     bar.SetMaxValue(150);
     bar.SetValue(100);
-    // The control paints into the cell less its right pixel column, which it takes back.
-    std::vector<uint32_t> shown = pixels([&](TCanvas* c) { bar.Paint(c, TRect{0, 0, W - 1, H}); });
+    // As the view does it: the control is laid out for the cell less its right pixel column, then
+    // paints there and takes that column back.
+    auto paint = [&bar](TCanvas* C) {
+        bar.LayOut(TRect{0, 0, W - 1, H});
+        bar.Paint(C, TRect{0, 0, W - 1, H});
+    };
+    std::vector<uint32_t> shown = pixels(paint);
     EXPECT_EQ(shown, expected(0, 50, u"50%", TRect{0, 0, W, H}, centred));
     auto at = [&](int X, int Y) { return shown[static_cast<size_t>(Y * W + X)]; };
     EXPECT_EQ(at(0, 8), Rgb(clWindowText));
@@ -199,7 +204,7 @@ TEST(ClCellProgressBar, PaintsHalfABarWithItsPercentage) {
     EXPECT_EQ(at(99, 1), Rgb(clWindowText));
 
     bar.SetMaxValue(50);
-    shown = pixels([&](TCanvas* c) { bar.Paint(c, TRect{0, 0, W - 1, H}); });
+    shown = pixels(paint);
     EXPECT_EQ(shown, expected(0, 0, u"0%", TRect{0, 0, W, H}, centred));
 
     bar.SetMaxValue(150);
@@ -213,7 +218,7 @@ TEST(ClCellProgressBar, PaintsHalfABarWithItsPercentage) {
                           DT_SINGLELINE | DT_CALCRECT | DT_NOPREFIX);
     const int w = m.Width();
     ASSERT_GT(w, 0);
-    shown = pixels([&](TCanvas* c) { bar.Paint(c, TRect{0, 0, W - 1, H}); });
+    shown = pixels(paint);
     int barWidth = W - (w + 2);
     EXPECT_EQ(shown, expected(w + 2, Windows::MulDiv(barWidth, 50, 100), u"50%", TRect{0, 0, w, H},
                               DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX));
@@ -230,6 +235,7 @@ TEST(ClCellProgressBar, ATextThatDoesNotFitIsLeftOut) {
     TCanvas* c = picture.GetCanvas();
     c->GetBrush()->SetColor(clWhite);
     c->FillRect(TRect{0, 0, 20, 17});
+    bar.LayOut(TRect{0, 0, 19, 17});
     bar.Paint(c, TRect{0, 0, 19, 17});
     for (int x = 1; x < 19; ++x)
         EXPECT_EQ(Rgb(c->GetPixel(x, 8)) & 0xFFFFFF, Rgb(clHighlight)) << x;
@@ -479,6 +485,63 @@ TEST_F(ClTreeCells, TheCheckBoxIsPlacedByTheLayoutAndPaintedThere) {
     }
 }
 
+// The view lays the progress bar out with its cell: the layout measures the bar's text (the percentage
+// or the caption) and the room a text at one side takes (the width of "100%", or of the caption) in the
+// bar's font, again when the font, the caption or the value changes; the paint places the bar after
+// that room and changes none of the control's parts.
+TEST_F(ClTreeCells, TheProgressBarIsMeasuredByTheLayoutAndPaintedFromIt) {
+    auto* bar = Put(1, new TClCellProgressBar(nullptr));
+    // A width measured here in the bar's font, as the layout should have measured it.
+    auto widthOf = [bar](const WideString& Text) {
+        TBitmap measure;
+        measure.SetSize(1, 1);
+        measure.GetCanvas()->SetFont(bar->GetFont());
+        TRect m{0, 0, 0, 0};
+        Clvclutils::DrawTextW(measure.GetCanvas()->GetHandle(), Text.c_str(), static_cast<int>(Text.size()),
+                              m, DT_SINGLELINE | DT_CALCRECT | DT_NOPREFIX);
+        return m.Width();
+    };
+    struct TCase {
+        const char* Name;
+        std::function<void()> Change;
+        WideString Text, Side;
+    };
+    const TCase cases[] = {
+        {"a centred percentage", [bar] { bar->SetValue(40); }, u"40%", u"100%"},
+        {"the percentage at the left", [bar] { bar->SetTextAlignment(taLeftJustify); }, u"40%", u"100%"},
+        {"a larger font", [bar] { bar->GetFont()->SetSize(14); }, u"40%", u"100%"},
+        {"a caption at the right",
+         [bar] {
+             bar->SetTextAlignment(taRightJustify);
+             bar->SetCaption(u"copy");
+         },
+         u"copy", u"copy"},
+        {"a longer caption", [bar] { bar->SetCaption(u"copying"); }, u"copying", u"copying"},
+        {"a value under the caption", [bar] { bar->SetValue(90); }, u"copying", u"copying"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Change();
+        Pump();
+        const TClCellProgressBarLayout& layout = bar->GetBarParts().Layout;
+        EXPECT_EQ(layout.Text, c.Text);
+        EXPECT_EQ(layout.TextWidth, widthOf(c.Text));
+        EXPECT_EQ(layout.SideWidth, widthOf(c.Side));
+        // The bar's frame stands beside the room its text at one side takes.
+        const TRect cell = PaintedIn(bar);
+        const int32_t y = (cell.Top + cell.Bottom) / 2;
+        const TAlignment alignment = bar->GetTextAlignment();
+        if (alignment != taCenter) {
+            const int32_t frame = alignment == taLeftJustify ? cell.Left + layout.SideWidth + 2
+                                                             : cell.Right - layout.SideWidth - 2;
+            EXPECT_EQ(GuiTest::ReadWindowArea(View(), Types::Bounds(frame, y, 1, 1)).At(0, 0),
+                      Rgb(clWindowText));
+        }
+        EXPECT_TRUE(ControlTest::PaintKeepsParts(Tree->GetView(), bar->GetBarParts()));
+        EXPECT_TRUE(ControlTest::PaintKeepsParts(Tree->GetView(), bar->GetParts()));
+    }
+}
+
 // A setter of a cell control stores, asks for the cell to be painted and draws nothing inside the call;
 // the loop paints it.
 TEST_F(ClTreeCells, SettersDrawNothingAtOnce) {
@@ -558,6 +621,15 @@ TEST_F(ClTreeCells, AChangeInsideACellControlsPaintNamesTheControl) {
              c->InPaint = [c] { c->SetValue(60); };
          },
          "SetValue of TClCellProgressBar while TClTreeView paints (WM_PAINT)"},
+        {"a bar laid out in its paint",
+         [this] {
+             auto* c = Put(2, new TChangingInPaint<TClCellProgressBar>);
+             c->InPaint = [c] {
+                 c->SetCaption(u"copy");
+                 c->LayOut(TRect{0, 0, 60, 12});
+             };
+         },
+         "layout of TClCellProgressBar while TClTreeView paints (WM_PAINT)"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
