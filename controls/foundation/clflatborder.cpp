@@ -3,6 +3,7 @@
 #include "controls/foundation/clflatborder.h"
 
 #include "platform/gui/gdiguards.h"
+#include "platform/rtl/scopeguard.h"
 
 namespace Clflatborder {
 
@@ -75,6 +76,15 @@ void PaintFrame(TWinControl* Control, WPARAM UpdateRgn, const TClFlatBorderLook&
     if (dc == nullptr) return;
     const TReleaseDC release(wnd, dc);
     Draw(Control, dc, Look);
+}
+
+void PaintWindowThen(TWinControl* Control, TWMPaint& Message, const std::function<void()>& Inherited,
+                     const std::function<void(HDC PaintDC)>& After) {
+    const TPaintDC paint(Control->GetHandle());
+    Message.Message.WParam = reinterpret_cast<WPARAM>(paint.Get());
+    const TScopeExit handed([&Message] { Message.Message.WParam = 0; });
+    Inherited();
+    After(paint.Get());
 }
 
 } // namespace Clflatborder

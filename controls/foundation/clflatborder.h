@@ -8,22 +8,26 @@
 // and nowhere else, so what a setter or a focus handler changes shows once the message loop paints:
 //
 //     void TMyControl::SetInactiveBorderType(TClFlatBorderType Value) {
-//         if (FOptions.Border.InactiveBorderType == Value) return;
-//         Paintcheck::Changing(this, "SetInactiveBorderType");
-//         FOptions.Border.InactiveBorderType = Value;
-//         if (!IsActive()) Clflatborder::InvalidateFrame(this);
+//         // The parts' pcFrame schedules the frame alone (controlparts.h).
+//         FParts.Set(FParts.Options.Border.InactiveBorderType, Value, "SetInactiveBorderType",
+//                    IsActive() ? pcNone : pcFrame);
 //     }
 //     void TMyControl::WMNCPaint(TMessage& Message) {
 //         InheritedMessage(Message);
-//         const TClFlatBorderLook look = Clflatborder::LookOf(this, FOptions.Border, IsActive());
+//         const TClFlatBorderLook look = Clflatborder::LookOf(this, FParts.Options.Border, IsActive());
 //         Clflatborder::PaintFrame(this, Message.WParam, look);
 //     }
+//
+// A window whose own paint draws into its frame (the standard scroll bars) has its flat frame drawn
+// again in the same paint, after the window's (PaintWindowThen).
 //
 // Threads: window thread only.
 #pragma once
 
 #include "controls/foundation/clvclutils.h"
 #include "platform/gui/stdctrls.h"
+
+#include <functional>
 
 // The border options a control publishes (ActiveBorderType, InactiveBorderType, BorderSides, Flat,
 // FlatFocusedScrollBars, LineBorderActiveColor, LineBorderInactiveColor). A control keeps them as one
@@ -89,5 +93,11 @@ void Draw(TWinControl* Control, HDC DC, const TClFlatBorderLook& Look);
 // Draw on a DC of the whole window, for WM_NCPAINT (UpdateRgn: the message's region, clipping the DC)
 // and WM_PAINT (UpdateRgn 1: the whole window) handlers.
 void PaintFrame(TWinControl* Control, WPARAM UpdateRgn, const TClFlatBorderLook& Look);
+// A window's own paint cycle (WM_PAINT without a DC) as one paint, for a WM_PAINT handler: the window
+// paints its client area on the paint's DC (Message carries it meanwhile) through Inherited, then After
+// draws what the control draws over the window's paint (on the paint's DC, or on a DC of the whole
+// window for its frame), before the paint ends.
+void PaintWindowThen(TWinControl* Control, TWMPaint& Message, const std::function<void()>& Inherited,
+                     const std::function<void(HDC PaintDC)>& After);
 
 } // namespace Clflatborder

@@ -534,7 +534,7 @@ void TCustomClAdvancedComboBox::WMPaint(TWMPaint& Message) {
         return;
     }
     // The frame and the button go over what the window drew, in the same paint.
-    Clactrls::PaintWindowThen(
+    Clflatborder::PaintWindowThen(
         this, Message, [&] { InheritedMessage(Message.Message); },
         [this](HDC) {
             const TWindowDC dc(GetHandle());

@@ -75,15 +75,6 @@ void PaintThemedFrame(HWND Wnd, WPARAM UpdateRgn, HTHEME Theme, bool WithBars) {
         Cluxtheme::DrawThemeBackground(Theme, dc, 0, 0, &r.Window, nullptr);
 }
 
-void PaintWindowThen(TWinControl* Control, TWMPaint& Message, const std::function<void()>& Inherited,
-                     const std::function<void(HDC PaintDC)>& Frame) {
-    const TPaintDC paint(Control->GetHandle());
-    Message.Message.WParam = reinterpret_cast<WPARAM>(paint.Get());
-    const TScopeExit handed([&Message] { Message.Message.WParam = 0; });
-    Inherited();
-    if (Frame) Frame(paint.Get());
-}
-
 bool LinkImageForm(TComponent* Owner, TCustomClImageForm*& Form, TCustomClImageForm* Value,
                    TImgFormChangeLink* Link) {
     if (Form == Value) return false;

@@ -58,11 +58,6 @@ void AdjustClientForSides(TWMNCCalcSize& Message, TClBorderSides Sides, bool Gro
 // The control's window in the themed frame: the client area (widened by the shown scroll bars when
 // WithBars) left out, the "EDIT" theme's part 0 over the whole window. Nothing without a DC.
 void PaintThemedFrame(HWND Wnd, WPARAM UpdateRgn, HTHEME Theme, bool WithBars);
-// The window's own paint cycle (WM_PAINT without a DC) as one paint: the window paints its client
-// area on the paint's DC (Message carries it meanwhile) through Inherited, then Frame draws what the
-// control draws over the window's paint (its frame, on a DC of its own). Frame may be empty.
-void PaintWindowThen(TWinControl* Control, TWMPaint& Message, const std::function<void()>& Inherited,
-                     const std::function<void(HDC PaintDC)>& Frame);
 // Moves the control's link from Form to Value: the old form forgets Owner and Link, the new one
 // notifies Owner when it goes and Link when it changes. False when Value is Form already.
 bool LinkImageForm(TComponent* Owner, TCustomClImageForm*& Form, TCustomClImageForm* Value,

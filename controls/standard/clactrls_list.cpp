@@ -409,7 +409,7 @@ void TClAdvancedListBox::WMPaint(TWMPaint& Message) {
         InheritedMessage(Message.Message);
         return;
     }
-    Clactrls::PaintWindowThen(
+    Clflatborder::PaintWindowThen(
         this, Message, [&] { InheritedMessage(Message.Message); },
         [&](HDC PaintDC) {
             // An empty list shows its background over the whole client area.

@@ -272,7 +272,7 @@ void TClAdvancedMemo::WMPaint(TWMPaint& Message) {
     }
     // The window draws its standard bars whenever its text or position moves them: the flat ones go over
     // them again in the same paint.
-    Clactrls::PaintWindowThen(
+    Clflatborder::PaintWindowThen(
         this, Message, [&] { InheritedMessage(Message.Message); },
         [this](HDC) {
             const TWindowDC frame(GetHandle());

@@ -67,7 +67,7 @@ TCustomClListBox::TCustomClListBox(TComponent* AOwner)
     FSelectedFont->SetOnChange([this](TObject* Sender) { SelectedFontChanged(Sender); });
     FImageFormLink->SetOnChange([this](TObject* Sender) { ImageFormChange(Sender); });
     FImageListLink->SetOnChange([this](TObject* Sender) { ImageListChange(Sender); });
-    FState.FontTextHeight = FontTextHeight();
+    FParts.Set(FParts.State.FontTextHeight, FontTextHeight(), "Create", pcNone);
 }
 
 TCustomClListBox::~TCustomClListBox() {
@@ -91,25 +91,24 @@ void TCustomClListBox::Loaded() {
 void TCustomClListBox::Notification(TComponent* AComponent, TOperation Operation) {
     TWinControl::Notification(AComponent, Operation);
     if (Operation != opRemove) return;
-    if (AComponent != nullptr && AComponent == FOptions.Images) SetImages(nullptr);
-    if (AComponent != nullptr && AComponent == FOptions.ImageForm) {
-        FOptions.ImageForm = nullptr;
+    if (AComponent != nullptr && AComponent == FParts.Options.Images) SetImages(nullptr);
+    if (AComponent != nullptr && AComponent == FParts.Options.ImageForm) {
+        FParts.Set(FParts.Options.ImageForm, nullptr, "SetImageForm", pcPaint);
         FImageFormLink->Sender = nullptr;
-        Invalidate();
     }
 }
 
 void TCustomClListBox::BackgroundChanged(TObject*) {
-    Invalidate();
+    FParts.Changed("SetBackground", pcPaint);
 }
 
 void TCustomClListBox::ImageFormChange(TObject*) {
-    Invalidate();
+    FParts.Changed("ImageFormChanged", pcPaint);
 }
 
 void TCustomClListBox::ImageListChange(TObject*) {
     AdjustItemHeight();
-    Invalidate();
+    FParts.Changed("ImagesChanged", pcPaint);
 }
 
 void TCustomClListBox::SelectedFontChanged(TObject*) {
@@ -117,7 +116,7 @@ void TCustomClListBox::SelectedFontChanged(TObject*) {
 }
 
 void TCustomClListBox::ItemsChanged(TObject*) {
-    Invalidate();
+    FParts.Changed("ItemsChanged", pcPaint);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -136,7 +135,7 @@ TCanvas* TCustomClListBox::GetCanvas() const {
 }
 
 bool TCustomClListBox::IsActive() {
-    return Clflatborder::IsActive(this, FState.MouseOver);
+    return Clflatborder::IsActive(this, FParts.State.MouseOver);
 }
 
 void TCustomClListBox::Clear() {
@@ -144,28 +143,20 @@ void TCustomClListBox::Clear() {
 }
 
 void TCustomClListBox::SetAllowGrayed(bool Value) {
-    if (FOptions.AllowGrayed == Value) return;
-    FOptions.AllowGrayed = Value;
-    if (Value) return;
-    bool changed = false;
-    for (TCheckBoxState& s : FRows.CheckStates)
-        if (s == cbGrayed) {
-            s = cbUnchecked;
-            changed = true;
-        }
-    if (changed && FOptions.ShowCheckBox) Invalidate();
+    if (!FParts.Set(FParts.Options.AllowGrayed, Value, "SetAllowGrayed", pcNone) || Value) return;
+    std::vector<TCheckBoxState> states = FParts.State.Rows.CheckStates;
+    std::replace(states.begin(), states.end(), cbGrayed, cbUnchecked);
+    FParts.Set(FParts.State.Rows.CheckStates, std::move(states), "SetAllowGrayed",
+               FParts.Options.ShowCheckBox ? pcPaint : pcNone);
 }
 
 void TCustomClListBox::SetBorderStyle(TBorderStyle Value) {
-    if (FOptions.BorderStyle == Value) return;
-    FOptions.BorderStyle = Value;
-    RecreateWnd();
+    if (FParts.Set(FParts.Options.BorderStyle, Value, "SetBorderStyle", pcNone)) RecreateWnd();
 }
 
 void TCustomClListBox::SetColumns(int32_t Value) {
-    if (FOptions.Columns == Value) return;
-    const bool widthOnly = FOptions.Columns != 0 && Value != 0;
-    FOptions.Columns = Value;
+    const bool widthOnly = FParts.Options.Columns != 0 && Value != 0;
+    if (!FParts.Set(FParts.Options.Columns, Value, "SetColumns", pcNone)) return;
     if (widthOnly)
         SetColumnWidth();
     else
@@ -173,54 +164,40 @@ void TCustomClListBox::SetColumns(int32_t Value) {
 }
 
 void TCustomClListBox::SetExtendedSelect(bool Value) {
-    if (FOptions.ExtendedSelect == Value) return;
-    FOptions.ExtendedSelect = Value;
-    RecreateWnd();
+    if (FParts.Set(FParts.Options.ExtendedSelect, Value, "SetExtendedSelect", pcNone)) RecreateWnd();
 }
 
 void TCustomClListBox::SetIntegralHeight(bool Value) {
-    if (FOptions.IntegralHeight == Value) return;
-    FOptions.IntegralHeight = Value;
+    if (!FParts.Set(FParts.Options.IntegralHeight, Value, "SetIntegralHeight", pcNone)) return;
     RecreateWnd();
     RequestAlign();
 }
 
 void TCustomClListBox::SetMultiSelect(bool Value) {
-    if (FOptions.MultiSelect == Value) return;
-    FOptions.MultiSelect = Value;
-    RecreateWnd();
+    if (FParts.Set(FParts.Options.MultiSelect, Value, "SetMultiSelect", pcNone)) RecreateWnd();
 }
 
 void TCustomClListBox::SetSorted(bool Value) {
-    if (FOptions.Sorted == Value) return;
-    FOptions.Sorted = Value;
     // The store sorts while Sorted is set and stops when it is cleared.
-    FItems->SetSorted(Value);
+    if (FParts.Set(FParts.Options.Sorted, Value, "SetSorted", pcNone)) FItems->SetSorted(Value);
 }
 
 void TCustomClListBox::SetTabWidth(int32_t Value) {
-    Value = std::max(0, Value);
-    if (FOptions.TabWidth == Value) return;
-    FOptions.TabWidth = Value;
-    RecreateWnd();
+    if (FParts.Set(FParts.Options.TabWidth, std::max(0, Value), "SetTabWidth", pcNone)) RecreateWnd();
 }
 
 void TCustomClListBox::SetShowCheckBox(bool Value) {
-    if (FOptions.ShowCheckBox == Value) return;
-    FOptions.ShowCheckBox = Value;
-    Invalidate();
+    FParts.Set(FParts.Options.ShowCheckBox, Value, "SetShowCheckBox", pcPaint);
 }
 
 void TCustomClListBox::SetActiveBorderType(TClFlatBorderType Value) {
-    if (FOptions.Border.ActiveBorderType == Value) return;
-    FOptions.Border.ActiveBorderType = Value;
-    if (IsActive()) Clflatborder::InvalidateFrame(this);
+    FParts.Set(FParts.Options.Border.ActiveBorderType, Value, "SetActiveBorderType",
+               IsActive() ? pcFrame : pcNone);
 }
 
 void TCustomClListBox::SetInactiveBorderType(TClFlatBorderType Value) {
-    if (FOptions.Border.InactiveBorderType == Value) return;
-    FOptions.Border.InactiveBorderType = Value;
-    if (!IsActive()) Clflatborder::InvalidateFrame(this);
+    FParts.Set(FParts.Options.Border.InactiveBorderType, Value, "SetInactiveBorderType",
+               IsActive() ? pcNone : pcFrame);
 }
 
 void TCustomClListBox::SetBackground(TBitmap* Value) {
@@ -233,41 +210,36 @@ TBitmap* TCustomClListBox::GetBackground() {
 }
 
 void TCustomClListBox::SetBorderSides(TClBorderSides Value) {
-    if (FOptions.Border.BorderSides == Value) return;
-    FOptions.Border.BorderSides = Value;
-    if (HandleAllocated()) RecreateWnd();
+    if (FParts.Set(FParts.Options.Border.BorderSides, Value, "SetBorderSides", pcNone) && HandleAllocated())
+        RecreateWnd();
 }
 
 void TCustomClListBox::SetFlat(bool Value) {
-    if (FOptions.Border.Flat == Value) return;
-    FOptions.Border.Flat = Value;
-    if (HandleAllocated()) RecreateWnd();
+    if (FParts.Set(FParts.Options.Border.Flat, Value, "SetFlat", pcNone) && HandleAllocated()) RecreateWnd();
 }
 
 void TCustomClListBox::SetFlatFocusedScrollBars(bool Value) {
-    if (FOptions.Border.FlatFocusedScrollBars == Value) return;
-    FOptions.Border.FlatFocusedScrollBars = Value;
     // The bars' look changes while the border is active: focused, or under the mouse.
-    if (IsActive()) Clflatborder::InvalidateFrame(this);
+    FParts.Set(FParts.Options.Border.FlatFocusedScrollBars, Value, "SetFlatFocusedScrollBars",
+               IsActive() ? pcFrame : pcNone);
 }
 
 void TCustomClListBox::SetHorizontalScroll(bool Value) {
-    if (FOptions.HorizontalScroll == Value) return;
-    FOptions.HorizontalScroll = Value;
-    if (HandleAllocated()) RecreateWnd();
+    if (FParts.Set(FParts.Options.HorizontalScroll, Value, "SetHorizontalScroll", pcNone) &&
+        HandleAllocated())
+        RecreateWnd();
 }
 
 void TCustomClListBox::SetImages(TCustomImageList* Value) {
-    TCustomImageList*& images = FOptions.Images;
-    if (images == Value) return;
-    if (images != nullptr) {
-        images->UnRegisterChanges(FImageListLink.get());
-        images->RemoveFreeNotification(this);
+    TCustomImageList* old = FParts.Options.Images;
+    if (!FParts.Set(FParts.Options.Images, Value, "SetImages", pcNone)) return;
+    if (old != nullptr) {
+        old->UnRegisterChanges(FImageListLink.get());
+        old->RemoveFreeNotification(this);
     }
-    images = Value;
-    if (images != nullptr) {
-        images->FreeNotification(this);
-        images->RegisterChanges(FImageListLink.get());
+    if (Value != nullptr) {
+        Value->FreeNotification(this);
+        Value->RegisterChanges(FImageListLink.get());
     }
     if (ComponentState().Contains(csDestroying)) return;
     AdjustItemHeight();
@@ -275,16 +247,15 @@ void TCustomClListBox::SetImages(TCustomImageList* Value) {
 }
 
 void TCustomClListBox::SetImageForm(TCustomClImageForm* Value) {
-    TCustomClImageForm*& form = FOptions.ImageForm;
-    if (form == Value) return;
-    if (form != nullptr) {
-        form->UnregisterChanges(FImageFormLink.get());
-        form->RemoveFreeNotification(this);
+    TCustomClImageForm* old = FParts.Options.ImageForm;
+    if (!FParts.Set(FParts.Options.ImageForm, Value, "SetImageForm", pcNone)) return;
+    if (old != nullptr) {
+        old->UnregisterChanges(FImageFormLink.get());
+        old->RemoveFreeNotification(this);
     }
-    form = Value;
-    if (form != nullptr) {
-        form->FreeNotification(this);
-        form->RegisterChanges(FImageFormLink.get());
+    if (Value != nullptr) {
+        Value->FreeNotification(this);
+        Value->RegisterChanges(FImageFormLink.get());
     }
     if (ComponentState().Contains(csDestroying)) return;
     RecreateWnd();
@@ -292,32 +263,31 @@ void TCustomClListBox::SetImageForm(TCustomClImageForm* Value) {
 }
 
 void TCustomClListBox::SetInvertSelection(bool Value) {
-    if (FOptions.InvertSelection == Value) return;
-    FOptions.InvertSelection = Value;
-    if (HandleAllocated() && GetSelCount() != 0) Invalidate();
+    FParts.Set(FParts.Options.InvertSelection, Value, "SetInvertSelection",
+               SelectionShown() ? pcPaint : pcNone);
 }
 
 void TCustomClListBox::SetLineBorderActiveColor(TColor Value) {
-    if (FOptions.Border.LineBorderActiveColor == Value) return;
-    FOptions.Border.LineBorderActiveColor = Value;
-    if (!FOptions.Border.Flat || !IsActive()) return;
     // The check boxes' flat frames show the line colour too.
-    Clflatborder::InvalidateFrame(this);
-    if (FOptions.ShowCheckBox && HandleAllocated()) Invalidate();
+    if (FParts.Set(FParts.Options.Border.LineBorderActiveColor, Value, "SetLineBorderActiveColor", pcNone) &&
+        FParts.Options.Border.Flat && IsActive())
+        LineColourShown();
 }
 
 void TCustomClListBox::SetLineBorderInactiveColor(TColor Value) {
-    if (FOptions.Border.LineBorderInactiveColor == Value) return;
-    FOptions.Border.LineBorderInactiveColor = Value;
-    if (!FOptions.Border.Flat || IsActive()) return;
+    if (FParts.Set(FParts.Options.Border.LineBorderInactiveColor, Value, "SetLineBorderInactiveColor",
+                   pcNone) &&
+        FParts.Options.Border.Flat && !IsActive())
+        LineColourShown();
+}
+
+void TCustomClListBox::LineColourShown() {
     Clflatborder::InvalidateFrame(this);
-    if (FOptions.ShowCheckBox && HandleAllocated()) Invalidate();
+    if (FParts.Options.ShowCheckBox && HandleAllocated()) Invalidate();
 }
 
 void TCustomClListBox::SetSelectedColor(TColor Value) {
-    if (FOptions.SelectedColor == Value) return;
-    FOptions.SelectedColor = Value;
-    if (HandleAllocated() && GetSelCount() != 0) Invalidate();
+    FParts.Set(FParts.Options.SelectedColor, Value, "SetSelectedColor", SelectionShown() ? pcPaint : pcNone);
 }
 
 void TCustomClListBox::SetSelectedFont(TFont* Value) {
@@ -325,58 +295,57 @@ void TCustomClListBox::SetSelectedFont(TFont* Value) {
 }
 
 void TCustomClListBox::SetSelectedFontColor(TColor Value) {
-    if (FOptions.SelectedFontColor == Value) return;
-    FOptions.SelectedFontColor = Value;
-    if (HandleAllocated() && GetSelCount() != 0) Invalidate();
+    FParts.Set(FParts.Options.SelectedFontColor, Value, "SetSelectedFontColor",
+               SelectionShown() ? pcPaint : pcNone);
+}
+
+void TCustomClListBox::SetShowLineHint(bool Value) {
+    FParts.Set(FParts.Options.ShowLineHint, Value, "SetShowLineHint", pcNone);
 }
 
 void TCustomClListBox::SetTransparent(bool Value) {
-    if (FOptions.Transparent == Value) return;
-    FOptions.Transparent = Value;
+    if (!FParts.Set(FParts.Options.Transparent, Value, "SetTransparent", pcNone)) return;
     RecreateWnd();
     Perform(CM_COLORCHANGED, 0, 0);
 }
 
 void TCustomClListBox::SetTransparentSelection(bool Value) {
-    if (FOptions.TransparentSelection == Value) return;
-    FOptions.TransparentSelection = Value;
-    if (HandleAllocated() && GetItemIndex() != -1) Invalidate();
+    const bool seen = HandleAllocated() && GetItemIndex() != -1;
+    FParts.Set(FParts.Options.TransparentSelection, Value, "SetTransparentSelection",
+               seen ? pcPaint : pcNone);
 }
 
 void TCustomClListBox::SetUseBackground(bool Value) {
-    if (FOptions.UseBackground == Value) return;
-    FOptions.UseBackground = Value;
-    Invalidate();
+    FParts.Set(FParts.Options.UseBackground, Value, "SetUseBackground", pcPaint);
 }
 
 void TCustomClListBox::SetUseSelectedFont(bool Value) {
-    if (FOptions.UseSelectedFont == Value) return;
-    FOptions.UseSelectedFont = Value;
-    if (HandleAllocated()) Invalidate();
+    FParts.Set(FParts.Options.UseSelectedFont, Value, "SetUseSelectedFont",
+               HandleAllocated() ? pcPaint : pcNone);
 }
 
 void TCustomClListBox::SetUseXPThemes(bool Value) {
-    if (FOptions.UseXPThemes == Value) return;
-    FOptions.UseXPThemes = Value;
-    if (HandleAllocated())
+    if (FParts.Set(FParts.Options.UseXPThemes, Value, "SetUseXPThemes", pcNone) && HandleAllocated())
         Windows::RedrawWindow(GetHandle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_ERASE);
 }
 
 void TCustomClListBox::SetStyle(TListBoxStyle Value) {
-    if (FOptions.Style == Value) return;
-    FOptions.Style = Value;
-    RecreateWnd();
+    if (FParts.Set(FParts.Options.Style, Value, "SetStyle", pcNone)) RecreateWnd();
 }
 
 void TCustomClListBox::SetHint(const WideString& Value) {
-    FOptions.Hint = Value;
+    FParts.Set(FParts.Options.Hint, Value, "SetHint", pcNone);
     TWinControl::SetHint(Clstrutils::CreateUnicodeHintString(Value));
+}
+
+bool TCustomClListBox::SelectionShown() {
+    return HandleAllocated() && GetSelCount() != 0;
 }
 
 void TCustomClListBox::CMHintShow(TCMHintShow& Message) {
     InheritedMessage(Message.Message);
     if (THintInfo* info = Message.HintInfo())
-        Clvclutils::ApplyUnicodeHint(*info, TWinControl::GetHint(), FOptions.Hint);
+        Clvclutils::ApplyUnicodeHint(*info, TWinControl::GetHint(), FParts.Options.Hint);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -400,64 +369,71 @@ template <typename T> void EraseAt(std::vector<T>& Rows, int32_t Index) {
 
 TCheckBoxState TCustomClListBox::GetState(int32_t Index) {
     if (Index < 0) return cbUnchecked;
-    GrowTo(FRows.CheckStates, Index + 1, cbUnchecked);
-    return FRows.CheckStates[static_cast<size_t>(Index)];
+    GrowTo(FParts.State.Rows.CheckStates, Index + 1, cbUnchecked);
+    return FParts.State.Rows.CheckStates[static_cast<size_t>(Index)];
 }
 
 void TCustomClListBox::SetState(int32_t Index, TCheckBoxState Value) {
     if (Index < 0) return;
-    GrowTo(FRows.CheckStates, Index + 1, cbUnchecked);
-    FRows.CheckStates[static_cast<size_t>(Index)] = Value;
+    FParts.Changing("SetState");
+    GrowTo(FParts.State.Rows.CheckStates, Index + 1, cbUnchecked);
+    FParts.State.Rows.CheckStates[static_cast<size_t>(Index)] = Value;
     InvalidateRow(Index);
 }
 
 int32_t TCustomClListBox::GetImageIndex(int32_t Index) {
     if (Index < 0) return -1;
-    GrowTo(FRows.ImageIndexes, Index + 1, -1);
-    return FRows.ImageIndexes[static_cast<size_t>(Index)];
+    GrowTo(FParts.State.Rows.ImageIndexes, Index + 1, -1);
+    return FParts.State.Rows.ImageIndexes[static_cast<size_t>(Index)];
 }
 
 void TCustomClListBox::SetImageIndex(int32_t Index, int32_t Value) {
     if (Index < 0) return;
-    GrowTo(FRows.ImageIndexes, Index + 1, -1);
-    FRows.ImageIndexes[static_cast<size_t>(Index)] = Value;
+    FParts.Changing("SetImageIndex");
+    GrowTo(FParts.State.Rows.ImageIndexes, Index + 1, -1);
+    FParts.State.Rows.ImageIndexes[static_cast<size_t>(Index)] = Value;
     InvalidateRow(Index);
 }
 
 TCheckBoxState TCustomClListBox::GetStateOf(int32_t Index) const {
-    return Index >= 0 && Index < static_cast<int32_t>(FRows.CheckStates.size())
-               ? FRows.CheckStates[static_cast<size_t>(Index)]
+    return Index >= 0 && Index < static_cast<int32_t>(FParts.State.Rows.CheckStates.size())
+               ? FParts.State.Rows.CheckStates[static_cast<size_t>(Index)]
                : cbUnchecked;
 }
 
 int32_t TCustomClListBox::GetImageIndexOf(int32_t Index) const {
-    return Index >= 0 && Index < static_cast<int32_t>(FRows.ImageIndexes.size())
-               ? FRows.ImageIndexes[static_cast<size_t>(Index)]
+    return Index >= 0 && Index < static_cast<int32_t>(FParts.State.Rows.ImageIndexes.size())
+               ? FParts.State.Rows.ImageIndexes[static_cast<size_t>(Index)]
                : -1;
 }
 
 void TCustomClListBox::RowInserted(int32_t Index) {
-    InsertAt(FRows.ImageIndexes, Index, -1);
-    InsertAt(FRows.CheckStates, Index, cbUnchecked);
+    FParts.Changing("RowInserted");
+    InsertAt(FParts.State.Rows.ImageIndexes, Index, -1);
+    InsertAt(FParts.State.Rows.CheckStates, Index, cbUnchecked);
 }
 
 void TCustomClListBox::RowDeleted(int32_t Index) {
-    EraseAt(FRows.ImageIndexes, Index);
-    EraseAt(FRows.CheckStates, Index);
+    FParts.Changing("RowDeleted");
+    EraseAt(FParts.State.Rows.ImageIndexes, Index);
+    EraseAt(FParts.State.Rows.CheckStates, Index);
 }
 
 void TCustomClListBox::RowsExchanged(int32_t Index1, int32_t Index2) {
+    FParts.Changing("RowsExchanged");
     const int32_t n = std::max(Index1, Index2) + 1;
-    GrowTo(FRows.ImageIndexes, n, -1);
-    GrowTo(FRows.CheckStates, n, cbUnchecked);
-    std::swap(FRows.ImageIndexes[static_cast<size_t>(Index1)],
-              FRows.ImageIndexes[static_cast<size_t>(Index2)]);
-    std::swap(FRows.CheckStates[static_cast<size_t>(Index1)], FRows.CheckStates[static_cast<size_t>(Index2)]);
+    GrowTo(FParts.State.Rows.ImageIndexes, n, -1);
+    GrowTo(FParts.State.Rows.CheckStates, n, cbUnchecked);
+    std::swap(FParts.State.Rows.ImageIndexes[static_cast<size_t>(Index1)],
+              FParts.State.Rows.ImageIndexes[static_cast<size_t>(Index2)]);
+    std::swap(FParts.State.Rows.CheckStates[static_cast<size_t>(Index1)],
+              FParts.State.Rows.CheckStates[static_cast<size_t>(Index2)]);
 }
 
 void TCustomClListBox::RowsCleared() {
-    FRows.ImageIndexes.clear();
-    FRows.CheckStates.clear();
+    FParts.Changing("RowsCleared");
+    FParts.State.Rows.ImageIndexes.clear();
+    FParts.State.Rows.CheckStates.clear();
 }
 
 // ---------------------------------------------------------------------------------------------------

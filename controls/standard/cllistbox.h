@@ -25,6 +25,7 @@
 #include "controls/foundation/clhintwnd.h"
 #include "controls/foundation/clunicodestrings.h"
 #include "controls/foundation/clvclutils.h"
+#include "platform/gui/controlparts.h"
 #include "platform/gui/graphics.h"
 #include "platform/gui/stdctrls.h"
 #include "platform/gui/uxtheme.h"
@@ -190,18 +191,6 @@ struct TClListBoxOptions {
     bool operator==(const TClListBoxOptions&) const = default;
 };
 
-// What the box knows of its window while it runs. Painting reads it.
-struct TClListBoxState {
-    HTHEME Theme = nullptr;
-    bool MouseOver = false;     // between CM_MOUSEENTER and CM_MOUSELEAVE
-    bool VTracking = false;     // the vertical thumb is dragged
-    bool HTracking = false;     // the horizontal thumb is dragged
-    int32_t WidestRow = 0;      // the horizontal extent while HorizontalScroll
-    int32_t FontTextHeight = 0; // the text height of the font the rows last followed
-    int32_t DeletingWidth = -1; // the width of the row being deleted, measured before its item went
-    bool operator==(const TClListBoxState&) const = default;
-};
-
 // The rows' check states and image indexes by row position, moved with the items by the store and
 // grown on demand.
 struct TClListBoxRows {
@@ -210,12 +199,29 @@ struct TClListBoxRows {
     bool operator==(const TClListBoxRows&) const = default;
 };
 
+// What the box knows of its window while it runs, and its rows' data. Painting reads it.
+struct TClListBoxState {
+    HTHEME Theme = nullptr;
+    bool MouseOver = false;     // between CM_MOUSEENTER and CM_MOUSELEAVE
+    bool VTracking = false;     // the vertical thumb is dragged
+    bool HTracking = false;     // the horizontal thumb is dragged
+    int32_t WidestRow = 0;      // the horizontal extent while HorizontalScroll
+    int32_t FontTextHeight = 0; // the text height of the font the rows last followed
+    int32_t DeletingWidth = -1; // the width of the row being deleted, measured before its item went
+    TClListBoxRows Rows;
+    bool operator==(const TClListBoxState&) const = default;
+};
+
 // The box's events (the published OnX properties).
 struct TClListBoxEvents {
-    TDrawTextEvent OnDrawText;
-    TDrawItemEvent OnDrawItem;
-    TMeasureItemEvent OnMeasureItem;
+    TEventSlot<TDrawTextEvent> OnDrawText;
+    TEventSlot<TDrawItemEvent> OnDrawItem;
+    TEventSlot<TMeasureItemEvent> OnMeasureItem;
+    bool operator==(const TClListBoxEvents&) const = default;
 };
+
+// The window places the rows: the box has nothing to lay out.
+using TClListBoxParts = TControlParts<TClListBoxOptions, TClListBoxState, TNoPart, TClListBoxEvents>;
 
 class TCustomClListBox : public TWinControl {
     KELVOR_MESSAGES(TCustomClListBox, TWinControl)
@@ -252,8 +258,8 @@ public:
     void SetState(int32_t Index, TCheckBoxState Value);
     int32_t GetImageIndex(int32_t Index);
     void SetImageIndex(int32_t Index, int32_t Value);
-    const TIntArray& GetImageIndexes() const { return FRows.ImageIndexes; }
-    const std::vector<TCheckBoxState>& GetCheckStates() const { return FRows.CheckStates; }
+    const TIntArray& GetImageIndexes() const { return FParts.State.Rows.ImageIndexes; }
+    const std::vector<TCheckBoxState>& GetCheckStates() const { return FParts.State.Rows.CheckStates; }
 
     // ---- What the item store tells the box: its items moved, the rows' data and the window follow ----
     void RowInserted(int32_t Index);
@@ -267,95 +273,96 @@ public:
     void DeleteRow(int32_t Index, int32_t Width);
 
     // ---- Properties ----
-    bool GetAllowGrayed() const { return FOptions.AllowGrayed; }
+    bool GetAllowGrayed() const { return FParts.Options.AllowGrayed; }
     void SetAllowGrayed(bool Value);
-    TBorderStyle GetBorderStyle() const { return FOptions.BorderStyle; }
+    TBorderStyle GetBorderStyle() const { return FParts.Options.BorderStyle; }
     void SetBorderStyle(TBorderStyle Value);
-    int32_t GetColumns() const { return FOptions.Columns; }
+    int32_t GetColumns() const { return FParts.Options.Columns; }
     void SetColumns(int32_t Value);
-    bool GetExtendedSelect() const { return FOptions.ExtendedSelect; }
+    bool GetExtendedSelect() const { return FParts.Options.ExtendedSelect; }
     void SetExtendedSelect(bool Value);
-    bool GetIntegralHeight() const { return FOptions.IntegralHeight; }
+    bool GetIntegralHeight() const { return FParts.Options.IntegralHeight; }
     void SetIntegralHeight(bool Value);
     // Row 0's height from the window when one exists, else the stored value.
     int32_t GetItemHeight();
     void SetItemHeight(int32_t Value);
-    bool GetMultiSelect() const { return FOptions.MultiSelect; }
+    bool GetMultiSelect() const { return FParts.Options.MultiSelect; }
     void SetMultiSelect(bool Value);
-    bool GetSorted() const { return FOptions.Sorted; }
+    bool GetSorted() const { return FParts.Options.Sorted; }
     void SetSorted(bool Value);
-    int32_t GetTabWidth() const { return FOptions.TabWidth; }
+    int32_t GetTabWidth() const { return FParts.Options.TabWidth; }
     void SetTabWidth(int32_t Value);
-    bool GetShowCheckBox() const { return FOptions.ShowCheckBox; }
+    bool GetShowCheckBox() const { return FParts.Options.ShowCheckBox; }
     void SetShowCheckBox(bool Value);
-    TClFlatBorderType GetActiveBorderType() const { return FOptions.Border.ActiveBorderType; }
+    TClFlatBorderType GetActiveBorderType() const { return FParts.Options.Border.ActiveBorderType; }
     void SetActiveBorderType(TClFlatBorderType Value);
-    TClFlatBorderType GetInactiveBorderType() const { return FOptions.Border.InactiveBorderType; }
+    TClFlatBorderType GetInactiveBorderType() const { return FParts.Options.Border.InactiveBorderType; }
     void SetInactiveBorderType(TClFlatBorderType Value);
     // The tile picture (copied in); all drawing reads it through GetBackground.
     TBitmap* GetBackgroundBitmap() const { return FBackground.get(); }
     void SetBackground(TBitmap* Value);
-    TClBorderSides GetBorderSides() const { return FOptions.Border.BorderSides; }
+    TClBorderSides GetBorderSides() const { return FParts.Options.Border.BorderSides; }
     void SetBorderSides(TClBorderSides Value);
-    bool GetFlat() const { return FOptions.Border.Flat; }
+    bool GetFlat() const { return FParts.Options.Border.Flat; }
     void SetFlat(bool Value);
-    bool GetFlatFocusedScrollBars() const { return FOptions.Border.FlatFocusedScrollBars; }
+    bool GetFlatFocusedScrollBars() const { return FParts.Options.Border.FlatFocusedScrollBars; }
     void SetFlatFocusedScrollBars(bool Value);
-    bool GetHorizontalScroll() const { return FOptions.HorizontalScroll; }
+    bool GetHorizontalScroll() const { return FParts.Options.HorizontalScroll; }
     void SetHorizontalScroll(bool Value);
-    TCustomImageList* GetImages() const { return FOptions.Images; }
+    TCustomImageList* GetImages() const { return FParts.Options.Images; }
     void SetImages(TCustomImageList* Value);
-    TCustomClImageForm* GetImageForm() const { return FOptions.ImageForm; }
+    TCustomClImageForm* GetImageForm() const { return FParts.Options.ImageForm; }
     void SetImageForm(TCustomClImageForm* Value);
-    bool GetInvertSelection() const { return FOptions.InvertSelection; }
+    bool GetInvertSelection() const { return FParts.Options.InvertSelection; }
     void SetInvertSelection(bool Value);
-    TColor GetLineBorderActiveColor() const { return FOptions.Border.LineBorderActiveColor; }
+    TColor GetLineBorderActiveColor() const { return FParts.Options.Border.LineBorderActiveColor; }
     void SetLineBorderActiveColor(TColor Value);
-    TColor GetLineBorderInactiveColor() const { return FOptions.Border.LineBorderInactiveColor; }
+    TColor GetLineBorderInactiveColor() const { return FParts.Options.Border.LineBorderInactiveColor; }
     void SetLineBorderInactiveColor(TColor Value);
-    TColor GetSelectedColor() const { return FOptions.SelectedColor; }
+    TColor GetSelectedColor() const { return FParts.Options.SelectedColor; }
     void SetSelectedColor(TColor Value);
     TFont* GetSelectedFont() const { return FSelectedFont.get(); }
     void SetSelectedFont(TFont* Value);
-    TColor GetSelectedFontColor() const { return FOptions.SelectedFontColor; }
+    TColor GetSelectedFontColor() const { return FParts.Options.SelectedFontColor; }
     void SetSelectedFontColor(TColor Value);
-    bool GetShowLineHint() const { return FOptions.ShowLineHint; }
-    void SetShowLineHint(bool Value) { FOptions.ShowLineHint = Value; }
-    bool GetTransparent() const { return FOptions.Transparent; }
+    bool GetShowLineHint() const { return FParts.Options.ShowLineHint; }
+    void SetShowLineHint(bool Value);
+    bool GetTransparent() const { return FParts.Options.Transparent; }
     void SetTransparent(bool Value);
-    bool GetTransparentSelection() const { return FOptions.TransparentSelection; }
+    bool GetTransparentSelection() const { return FParts.Options.TransparentSelection; }
     void SetTransparentSelection(bool Value);
-    bool GetUseBackground() const { return FOptions.UseBackground; }
+    bool GetUseBackground() const { return FParts.Options.UseBackground; }
     void SetUseBackground(bool Value);
-    bool GetUseSelectedFont() const { return FOptions.UseSelectedFont; }
+    bool GetUseSelectedFont() const { return FParts.Options.UseSelectedFont; }
     void SetUseSelectedFont(bool Value);
-    bool GetUseXPThemes() const { return FOptions.UseXPThemes; }
+    bool GetUseXPThemes() const { return FParts.Options.UseXPThemes; }
     void SetUseXPThemes(bool Value);
-    TListBoxStyle GetStyle() const { return FOptions.Style; }
+    TListBoxStyle GetStyle() const { return FParts.Options.Style; }
     void SetStyle(TListBoxStyle Value);
     // The Unicode hint; the framework's ANSI hint holds its packed form.
-    const WideString& GetHint() const { return FOptions.Hint; }
+    const WideString& GetHint() const { return FParts.Options.Hint; }
     void SetHint(const WideString& Value);
     TCanvas* GetCanvas() const;
 
-    const TDrawTextEvent& GetOnDrawText() const { return FEvents.OnDrawText; }
-    void SetOnDrawText(TDrawTextEvent Value) { FEvents.OnDrawText = std::move(Value); }
-    const TDrawItemEvent& GetOnDrawItem() const { return FEvents.OnDrawItem; }
-    void SetOnDrawItem(TDrawItemEvent Value) { FEvents.OnDrawItem = std::move(Value); }
-    const TMeasureItemEvent& GetOnMeasureItem() const { return FEvents.OnMeasureItem; }
-    void SetOnMeasureItem(TMeasureItemEvent Value) { FEvents.OnMeasureItem = std::move(Value); }
+    const TDrawTextEvent& GetOnDrawText() const { return FParts.Events.OnDrawText.Get(); }
+    void SetOnDrawText(TDrawTextEvent Value) { FParts.Events.OnDrawText = std::move(Value); }
+    const TDrawItemEvent& GetOnDrawItem() const { return FParts.Events.OnDrawItem.Get(); }
+    void SetOnDrawItem(TDrawItemEvent Value) { FParts.Events.OnDrawItem = std::move(Value); }
+    const TMeasureItemEvent& GetOnMeasureItem() const { return FParts.Events.OnMeasureItem.Get(); }
+    void SetOnMeasureItem(TMeasureItemEvent Value) { FParts.Events.OnMeasureItem = std::move(Value); }
 
     // ---- State (read by painting, tests and subclasses) ----
-    const TClListBoxOptions& GetOptions() const { return FOptions; }
-    const TClListBoxState& GetBoxState() const { return FState; }
-    const TClListBoxRows& GetRows() const { return FRows; }
+    const TClListBoxParts& GetParts() const { return FParts; }
+    const TClListBoxOptions& GetOptions() const { return FParts.Options; }
+    const TClListBoxState& GetBoxState() const { return FParts.State; }
+    const TClListBoxRows& GetRows() const { return FParts.State.Rows; }
     const TClListBoxLineHint& GetLineHint() const { return FLineHint.State(); }
     int32_t GetLineHintRow() const { return FLineHint.State().Row; }
     TClHintWindow* GetLineHintWindow() const { return static_cast<TClHintWindow*>(FLineHint.State().Window); }
     // True while the box has the focus or the mouse is over it.
     bool IsActive();
     WideString GetThemedClassName() const { return u"BUTTON"; }
-    bool IsThemeApplied() const { return FOptions.UseXPThemes && FState.Theme != nullptr; }
+    bool IsThemeApplied() const { return FParts.Options.UseXPThemes && FParts.State.Theme != nullptr; }
     // The same as ResetHorizontalExtent, not overridable.
     void ResetHorizontalExtent1();
 
@@ -436,10 +443,7 @@ protected:
     // Frees a hidden line-hint window once its own message has returned.
     void CMReleaseLineHint(TMessage& Message);
 
-    TClListBoxOptions FOptions;
-    TClListBoxState FState;
-    TClListBoxRows FRows;
-    TClListBoxEvents FEvents;
+    TClListBoxParts FParts{this};
 
 private:
     void BackgroundChanged(TObject* Sender);
@@ -448,6 +452,10 @@ private:
     void SelectedFontChanged(TObject* Sender);
     void ItemsChanged(TObject* Sender);
     void SetColumnWidth();
+    // Rows are selected: the selection's look shows.
+    bool SelectionShown();
+    // The line colour in force changed: the frame and flat check boxes show it.
+    void LineColourShown();
     // The height of a line of text in the box's font.
     int32_t FontTextHeight();
     // Whether the box draws its own flat frame inside its own non-client area.

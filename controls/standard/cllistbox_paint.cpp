@@ -53,13 +53,14 @@ TPoint ImageFormScreenToClient(TCustomClImageForm* Form, TPoint P) {
 } // namespace Cllistbox
 
 bool TCustomClListBox::ImageFormShown() const {
-    return FOptions.ImageForm != nullptr && FOptions.ImageForm->GetBackgroundType() != bgtColorFill &&
+    return FParts.Options.ImageForm != nullptr &&
+           FParts.Options.ImageForm->GetBackgroundType() != bgtColorFill &&
            !ComponentState().Contains(csDesigning);
 }
 
 bool TCustomClListBox::ShowsBackground() {
     TBitmap* picture = GetBackground();
-    return FOptions.UseBackground && picture != nullptr && !picture->GetEmpty();
+    return FParts.Options.UseBackground && picture != nullptr && !picture->GetEmpty();
 }
 
 uint32_t TCustomClListBox::RowTextFlags() {
@@ -72,8 +73,8 @@ uint32_t TCustomClListBox::RowTextFlags() {
 TSize TCustomClListBox::CheckBoxSize() {
     if (IsThemeApplied() && Cluxtheme::GetThemePartSize != nullptr) {
         SIZE s{};
-        if (Cluxtheme::GetThemePartSize(FState.Theme, FCanvas->GetHandle(), ThemeCheckBoxPart, 1, nullptr,
-                                        TS_TRUE, &s) == S_OK)
+        if (Cluxtheme::GetThemePartSize(FParts.State.Theme, FCanvas->GetHandle(), ThemeCheckBoxPart, 1,
+                                        nullptr, TS_TRUE, &s) == S_OK)
             return TSize{s.cx, s.cy};
     }
     return TSize{ClassicCheckBoxSize, ClassicCheckBoxSize};
@@ -83,11 +84,13 @@ TSize TCustomClListBox::CheckBoxSize() {
 // Rows
 
 void TCustomClListBox::DrawItem(int32_t Index, TRect Rect, TOwnerDrawState State) {
-    if (FOptions.Style != lbStandard && FEvents.OnDrawItem) {
-        FEvents.OnDrawItem(this, Index, Rect, State);
+    // The drawing events run inside the paint they draw: they are called, not fired (what a handler
+    // changes there is checked as any change made in a paint).
+    if (FParts.Options.Style != lbStandard && FParts.Events.OnDrawItem) {
+        FParts.Events.OnDrawItem.Get()(this, Index, Rect, State);
         return;
     }
-    const TClListBoxOptions& o = FOptions;
+    const TClListBoxOptions& o = FParts.Options;
     HDC dc = FCanvas->GetHandle();
     const COLORREF textColor = Windows::GetTextColor(dc), backColor = Windows::GetBkColor(dc);
     const bool selected = State.Contains(odSelected);
@@ -113,39 +116,40 @@ void TCustomClListBox::DrawItem(int32_t Index, TRect Rect, TOwnerDrawState State
 void TCustomClListBox::DrawRowBackground(const TRect& Rect) {
     HDC dc = FCanvas->GetHandle();
     if (ImageFormShown()) {
-        TWinControl* real = FOptions.ImageForm->GetRealControl();
+        TWinControl* real = FParts.Options.ImageForm->GetRealControl();
         // The image form paints the control it belongs to itself.
-        if (real == nullptr || FOptions.ImageForm->GetControl() == this) return;
-        Cllistbox::PaintImageFormRow(FCanvas.get(), FOptions.ImageForm, Rect,
+        if (real == nullptr || FParts.Options.ImageForm->GetControl() == this) return;
+        Cllistbox::PaintImageFormRow(FCanvas.get(), FParts.Options.ImageForm, Rect,
                                      RealScreenToClient(ClientToScreen(TPoint{0, 0})),
                                      TSize{GetParentCtlWidth(), GetParentCtlHeight()});
-    } else if (FOptions.Transparent) {
+    } else if (FParts.Options.Transparent) {
         DrawParentControlEx(dc, Rect);
     } else if (ShowsBackground()) {
         DrawBackgroundEx(dc, GetClientRect(), Rect);
-    } else if (!FOptions.TransparentSelection) {
+    } else if (!FParts.Options.TransparentSelection) {
         FCanvas->FillRect(Rect);
     }
 }
 
 void TCustomClListBox::DrawRowContents(int32_t Index, TRect Rect) {
     const int rowHeight = Rect.Height();
-    if (FOptions.Images != nullptr) {
+    if (FParts.Options.Images != nullptr) {
         const int32_t image = GetImageIndexOf(Index);
         if (image != -1)
-            FOptions.Images->Draw(FCanvas.get(), Rect.Left + 1,
-                                  Rect.Top + (rowHeight - FOptions.Images->GetHeight()) / 2, image, true);
-        Rect.Left += FOptions.Images->GetWidth() + 3;
+            FParts.Options.Images->Draw(FCanvas.get(), Rect.Left + 1,
+                                        Rect.Top + (rowHeight - FParts.Options.Images->GetHeight()) / 2,
+                                        image, true);
+        Rect.Left += FParts.Options.Images->GetWidth() + 3;
     }
-    if (FOptions.ShowCheckBox) Rect.Left = DrawCheckBox(Index, Rect) + 1;
+    if (FParts.Options.ShowCheckBox) Rect.Left = DrawCheckBox(Index, Rect) + 1;
     TRect text = Rect;
     if (UseRightToLeftAlignment())
         text.Right -= 2;
     else
         text.Left += 2;
     const auto flags = static_cast<int32_t>(RowTextFlags());
-    if (FEvents.OnDrawText)
-        FEvents.OnDrawText(FCanvas.get(), Index, text, flags);
+    if (FParts.Events.OnDrawText)
+        FParts.Events.OnDrawText.Get()(FCanvas.get(), Index, text, flags);
     else
         DoDrawText(FCanvas.get(), FItems->Get(Index), text, flags);
 }
@@ -159,11 +163,11 @@ int TCustomClListBox::DrawCheckBox(int32_t Index, const TRect& Rect) {
     const TCheckBoxState state = GetStateOf(Index);
     if (IsThemeApplied() && Cluxtheme::DrawThemeBackground != nullptr) {
         const int themeState = CheckThemeState[state] + (GetEnabled() ? 0 : 3);
-        Cluxtheme::DrawThemeBackground(FState.Theme, dc, ThemeCheckBoxPart, themeState, &box, &Rect);
+        Cluxtheme::DrawThemeBackground(FParts.State.Theme, dc, ThemeCheckBoxPart, themeState, &box, &Rect);
     } else {
         TRect frame = box;
         Windows::DrawFrameControl(dc, &frame, DFC_BUTTON, CheckFrameState[state]);
-        if (FOptions.Border.Flat) DrawFlatFrame(FCanvas.get(), box);
+        if (FParts.Options.Border.Flat) DrawFlatFrame(FCanvas.get(), box);
     }
     return box.Right;
 }
@@ -178,11 +182,11 @@ void TCustomClListBox::DoDrawText(TCanvas* ACanvas, const WideString& Text, TRec
 void TCustomClListBox::DrawFlatFrame(TCanvas* Canvas, const TRect& R) {
     const bool active = IsActive();
     const TClFlatBorderType kind =
-        active ? FOptions.Border.ActiveBorderType : FOptions.Border.InactiveBorderType;
+        active ? FParts.Options.Border.ActiveBorderType : FParts.Options.Border.InactiveBorderType;
     HDC dc = Canvas->GetHandle();
     if (kind == fbtColorLineBorder) {
-        const TColor line =
-            active ? FOptions.Border.LineBorderActiveColor : FOptions.Border.LineBorderInactiveColor;
+        const TColor line = active ? FParts.Options.Border.LineBorderActiveColor
+                                   : FParts.Options.Border.LineBorderInactiveColor;
         Clvclutils::DrawFlatFrameEx2(dc, R, line, GetEnabled() ? clWindow : clBtnFace, false, true,
                                      Clvclutils::AllBorderSides, fbtColorLineBorder);
     } else {
@@ -210,26 +214,27 @@ void TCustomClListBox::DrawParentControlEx(HDC DC, const TRect& R) {
 }
 
 int32_t TCustomClListBox::GetParentCtlHeight() {
-    return Cllistbox::ImageFormClientSize(FOptions.ImageForm).cy;
+    return Cllistbox::ImageFormClientSize(FParts.Options.ImageForm).cy;
 }
 
 int32_t TCustomClListBox::GetParentCtlWidth() {
-    return Cllistbox::ImageFormClientSize(FOptions.ImageForm).cx;
+    return Cllistbox::ImageFormClientSize(FParts.Options.ImageForm).cx;
 }
 
 TPoint TCustomClListBox::RealScreenToClient(TPoint P) {
-    return Cllistbox::ImageFormScreenToClient(FOptions.ImageForm, P);
+    return Cllistbox::ImageFormScreenToClient(FParts.Options.ImageForm, P);
 }
 
 // Paints the client area of an empty list: the image form's picture, the parent or the tiled picture.
 void TCustomClListBox::PaintEmptyBackground(HDC DC) {
     const TRect client = GetClientRect();
-    TWinControl* real = FOptions.ImageForm != nullptr ? FOptions.ImageForm->GetRealControl() : nullptr;
+    TWinControl* real =
+        FParts.Options.ImageForm != nullptr ? FParts.Options.ImageForm->GetRealControl() : nullptr;
     if (ImageFormShown() && real != nullptr && !real->ComponentState().Contains(csDesigning)) {
-        if (FOptions.ImageForm->GetControl() != this)
-            FOptions.ImageForm->PaintBkgnd(DC, client, RealScreenToClient(ClientToScreen(TPoint{0, 0})),
-                                           false);
-    } else if (FOptions.Transparent) {
+        if (FParts.Options.ImageForm->GetControl() != this)
+            FParts.Options.ImageForm->PaintBkgnd(DC, client, RealScreenToClient(ClientToScreen(TPoint{0, 0})),
+                                                 false);
+    } else if (FParts.Options.Transparent) {
         DrawParentControl(DC);
     } else if (ShowsBackground()) {
         DrawBackground(DC, client);
@@ -237,35 +242,34 @@ void TCustomClListBox::PaintEmptyBackground(HDC DC) {
 }
 
 void TCustomClListBox::WMPaint(TWMPaint& Message) {
-    const bool special = FOptions.Transparent || ShowsBackground() || ImageFormShown();
-    InheritedMessage(Message.Message);
-    if (special && FItems->GetCount() == 0 && HandleAllocated()) {
-        const TWindowDC windowDC(GetHandle());
-        if (windowDC.Get() != nullptr) {
-            // The window DC covers the frame too: the client area starts past it.
-            const Clvclutils::TFrameRects r = Clvclutils::FrameRects(GetHandle());
-            const TSaveDC saved(windowDC.Get());
-            Windows::SetViewportOrgEx(windowDC.Get(), r.Client.Left, r.Client.Top, nullptr);
-            PaintEmptyBackground(windowDC.Get());
-        }
+    const bool special = FParts.Options.Transparent || ShowsBackground() || ImageFormShown();
+    const bool flat = FParts.Options.Border.Flat;
+    if (Message.DC() != nullptr || (!special && !flat)) {
+        InheritedMessage(Message.Message);
+        return;
     }
-    // The flat border and bars lie in the frame; the window's own paint may have drawn its standard bars
-    // over them.
-    if (FOptions.Border.Flat && HandleAllocated()) {
-        const TWindowDC frame(GetHandle());
-        DrawFlatBorder(frame.Get(), FState.HTracking, FState.VTracking);
-    }
+    Clflatborder::PaintWindowThen(
+        this, Message, [&] { InheritedMessage(Message.Message); },
+        [&](HDC PaintDC) {
+            if (special && FItems->GetCount() == 0) PaintEmptyBackground(PaintDC);
+            // The flat border and bars lie in the frame; the window draws its standard bars whenever its
+            // rows move them, so the flat ones go over them again in the same paint.
+            if (flat) {
+                const TWindowDC frame(GetHandle());
+                DrawFlatBorder(frame.Get(), FParts.State.HTracking, FParts.State.VTracking);
+            }
+        });
 }
 
 void TCustomClListBox::WMEraseBkgnd(TWMEraseBkgnd& Message) {
     HDC dc = Message.DC();
     if (ImageFormShown()) {
-        TWinControl* real = FOptions.ImageForm->GetRealControl();
-        if (real != nullptr && FOptions.ImageForm->GetControl() != this)
-            FOptions.ImageForm->PaintBkgnd(dc, GetClientRect(),
-                                           RealScreenToClient(ClientToScreen(TPoint{0, 0})), false);
+        TWinControl* real = FParts.Options.ImageForm->GetRealControl();
+        if (real != nullptr && FParts.Options.ImageForm->GetControl() != this)
+            FParts.Options.ImageForm->PaintBkgnd(dc, GetClientRect(),
+                                                 RealScreenToClient(ClientToScreen(TPoint{0, 0})), false);
         Message.Message.Result = 1;
-    } else if (FOptions.Transparent) {
+    } else if (FParts.Options.Transparent) {
         DrawParentControl(dc);
         Message.Message.Result = 1;
     } else if (ShowsBackground()) {
@@ -281,15 +285,15 @@ void TCustomClListBox::WMEraseBkgnd(TWMEraseBkgnd& Message) {
 
 void TCustomClListBox::WMNCCalcSize(TWMNCCalcSize& Message) {
     InheritedMessage(Message.Message);
-    if (FOptions.BorderStyle != bsSingle) return;
-    const bool styled = Cluxtheme::ThemesAvailable && FOptions.UseXPThemes && Cluxtheme::QueryThemeData;
+    if (FParts.Options.BorderStyle != bsSingle) return;
+    const bool styled = Cluxtheme::ThemesAvailable && FParts.Options.UseXPThemes && Cluxtheme::QueryThemeData;
     if (styled) return;
     TRect& r = Message.CalcValidRects() ? Message.CalcSize_Params()->rgrc[0] : *Message.Rect();
     const bool ctl3D = GetCtl3D();
     const int cx = Windows::GetSystemMetrics(ctl3D ? SM_CXEDGE : SM_CXBORDER);
     const int cy = Windows::GetSystemMetrics(ctl3D ? SM_CYEDGE : SM_CYBORDER);
-    const TClBorderSides sides = FOptions.Border.BorderSides;
-    if (FOptions.Border.Flat) {
+    const TClBorderSides sides = FParts.Options.Border.BorderSides;
+    if (FParts.Options.Border.Flat) {
         // The flat border lies on the sides that carry one.
         if (sides.Contains(ebsLeft)) r.Left += cx;
         if (sides.Contains(ebsRight)) r.Right -= cx;
@@ -308,7 +312,7 @@ void TCustomClListBox::WMNCCalcSize(TWMNCCalcSize& Message) {
 
 void TCustomClListBox::WMNCPaint(TMessage& Message) {
     InheritedMessage(Message);
-    if (!IsThemeApplied() || FOptions.BorderStyle != bsSingle) return;
+    if (!IsThemeApplied() || FParts.Options.BorderStyle != bsSingle) return;
     HWND wnd = GetHandle();
     HDC dc = Clvclutils::FrameDC(wnd, Message.WParam);
     if (dc == nullptr) return;
@@ -319,13 +323,13 @@ void TCustomClListBox::WMNCPaint(TMessage& Message) {
 }
 
 TClFlatBorderLook TCustomClListBox::BorderLook(bool HDragging, bool VDragging) {
-    TClFlatBorderLook look = Clflatborder::LookOf(this, FOptions.Border, IsActive());
+    TClFlatBorderLook look = Clflatborder::LookOf(this, FParts.Options.Border, IsActive());
     look.HTracking = HDragging;
     look.VTracking = VDragging;
     return look;
 }
 
 void TCustomClListBox::DrawFlatBorder(HDC DC, bool HDragging, bool VDragging) {
-    if (FOptions.BorderStyle == bsNone || IsThemeApplied()) return;
+    if (FParts.Options.BorderStyle == bsNone || IsThemeApplied()) return;
     Clflatborder::Draw(this, DC, BorderLook(HDragging, VDragging));
 }

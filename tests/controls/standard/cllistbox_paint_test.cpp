@@ -308,12 +308,55 @@ TEST_F(ClListBoxPaint, PaintingLeavesEveryVisualStateAsItWas) {
         ShowAway();
         state.Set(Control);
         Pump();
+        EXPECT_TRUE(ControlTest::PaintKeepsParts(Control, Control->GetParts()));
         const ClStandardTest::TListBoxSnapshot before = ClStandardTest::Snapshot(Control);
         EXPECT_TRUE(ControlTest::PaintIsReadOnly(
             Control, [&] { return ClStandardTest::Changes(before, ClStandardTest::Snapshot(Control)); }));
         TRect left;
         EXPECT_FALSE(Windows::GetUpdateRect(Control->GetHandle(), &left, false)) << "the paint invalidated";
     }
+}
+
+// A setter draws nothing inside its call, the loop shows what it changed, and a setter or row change
+// that a paint reaches is reported, naming the box.
+TEST_F(ClListBoxPaint, SettersOnlyScheduleAndAreReportedInsideAPaint) {
+    for (int i = 0; i < 3; ++i)
+        Control->GetItems()->Add(u"row");
+    auto* painting = Add<ControlTest::TChangeInPaint>(180, 10, 40, 40);
+    ShowAway();
+    Control->SetItemIndex(1);
+    Pump();
+    struct TCase {
+        const char* Call;
+        std::function<void()> Change;
+    };
+    const TCase cases[] = {
+        {"SetSelectedColor", [this] { Control->SetSelectedColor(clRed); }},
+        {"SetSelectedFontColor", [this] { Control->SetSelectedFontColor(clYellow); }},
+        {"SetInvertSelection", [this] { Control->SetInvertSelection(true); }},
+        {"SetShowCheckBox", [this] { Control->SetShowCheckBox(true); }},
+        {"SetState", [this] { Control->SetState(0, cbChecked); }},
+        {"SetAllowGrayed",
+         [this] {
+             Control->SetAllowGrayed(true);
+             Control->SetState(2, cbGrayed);
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Call);
+        EXPECT_TRUE(ControlTest::DrawnByTheLoopOnly(Control, c.Change));
+    }
+    if constexpr (!Paintcheck::Enabled) GTEST_SKIP() << "a Release build has no paint check";
+    const TCase inPaint[] = {
+        {"SetSelectedColor", [this] { Control->SetSelectedColor(clLime); }},
+        {"SetAllowGrayed", [this] { Control->SetAllowGrayed(false); }},
+        {"SetImageIndex", [this] { Control->SetImageIndex(0, 1); }},
+        {"RowInserted", [this] { Control->GetItems()->Insert(0, u"new"); }},
+        {"SetShowLineHint", [this] { Control->SetShowLineHint(true); }},
+    };
+    for (const TCase& c : inPaint)
+        EXPECT_TRUE(ControlTest::Reported(ControlTest::ReportsOfChangeInPaint(painting, c.Change),
+                                          std::string(c.Call) + " of TClListBox"));
 }
 
 // The frame of the box as its window shows it: the window's pixels with the client area blanked.
