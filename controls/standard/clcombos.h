@@ -56,6 +56,9 @@ struct TClComboButtonState {
     bool operator==(const TClComboButtonState&) const = default;
 };
 
+// The button draws its face in its bounds: it has nothing to lay out.
+using TClComboButtonParts = TControlParts<TClComboButtonOptions, TClComboButtonState>;
+
 // A windowless button of the combo: the arrow button that opens the list, or the alternate button that
 // shows a glyph. It captures the mouse for the combo's window on a press, so that the combo receives the
 // release and hands it back (the button clicks then).
@@ -67,29 +70,30 @@ public:
     ~TClComboButton() override;
     AnsiString ClassName() const override { return "TClComboButton"; }
 
-    bool GetFlat() const { return FOptions.Flat; }
-    void SetFlat(bool Value) { FOptions.Flat = Value; }
-    bool GetFocused() const { return FState.Focused; }
+    bool GetFlat() const { return FParts.Options.Flat; }
+    void SetFlat(bool Value);
+    bool GetFocused() const { return FParts.State.Focused; }
     void SetFocused(bool Value);
-    bool GetMouseOver() const { return FState.MouseOver; }
-    bool GetTransparent() const { return FOptions.Transparent; }
+    bool GetMouseOver() const { return FParts.State.MouseOver; }
+    bool GetTransparent() const { return FParts.Options.Transparent; }
     void SetTransparent(bool Value);
-    TColor GetArrowColor() const { return FOptions.ArrowColor; }
-    void SetArrowColor(TColor Value) { FOptions.ArrowColor = Value; }
+    TColor GetArrowColor() const { return FParts.Options.ArrowColor; }
+    void SetArrowColor(TColor Value);
     TBitmap* GetGlyph() const;
     void SetGlyph(TBitmap* Value);
     TClButtonGlyph* GetGlyphEngine() const { return FGlyph.get(); }
-    bool GetDrawFrame() const { return FOptions.DrawFrame; }
+    bool GetDrawFrame() const { return FParts.Options.DrawFrame; }
     void SetDrawFrame(bool Value);
-    bool GetPressed() const { return FState.Pressed; }
-    bool GetUseGlyph() const { return FOptions.UseGlyph; }
-    void SetUseGlyph(bool Value) { FOptions.UseGlyph = Value; }
-    bool GetDown() const { return FState.Down; }
+    bool GetPressed() const { return FParts.State.Pressed; }
+    bool GetUseGlyph() const { return FParts.Options.UseGlyph; }
+    void SetUseGlyph(bool Value);
+    bool GetDown() const { return FParts.State.Down; }
     void SetDown(bool Value);
-    bool GetKeepArrowColor() const { return FOptions.KeepArrowColor; }
-    void SetKeepArrowColor(bool Value) { FOptions.KeepArrowColor = Value; }
-    const TClComboButtonOptions& GetOptions() const { return FOptions; }
-    const TClComboButtonState& GetState() const { return FState; }
+    bool GetKeepArrowColor() const { return FParts.Options.KeepArrowColor; }
+    void SetKeepArrowColor(bool Value);
+    const TClComboButtonParts& GetParts() const { return FParts; }
+    const TClComboButtonOptions& GetOptions() const { return FParts.Options; }
+    const TClComboButtonState& GetState() const { return FParts.State; }
     // The colour the arrow is drawn in now: ArrowColor while enabled or KeepArrowColor, else clBtnShadow.
     TColor CurrentArrowColor() const;
 
@@ -107,12 +111,11 @@ protected:
 private:
     TClComboBox* Combo() const;
     // Flat and neither hot nor focused: the idle flat look.
-    bool FlatIdle() const { return FOptions.Flat && !FState.MouseOver && !FState.Focused; }
+    bool FlatIdle() const { return FParts.Options.Flat && !FParts.State.MouseOver && !FParts.State.Focused; }
     void PaintFrame(TRect& R);
     void GlyphChanged(TObject* Sender);
 
-    TClComboButtonOptions FOptions;
-    TClComboButtonState FState;
+    TClComboButtonParts FParts{this};
     std::unique_ptr<TClButtonGlyph> FGlyph;
 };
 
@@ -196,13 +199,25 @@ struct TClComboOwnerDraw {
     bool operator==(const TClComboOwnerDraw&) const = default;
 };
 
+// The combo's own state: the selection and its guards, and owner drawing.
+struct TClComboOwnState {
+    TClComboState Selection;
+    TClComboOwnerDraw OwnerDraw;
+    bool operator==(const TClComboOwnState&) const = default;
+};
+
 // The combo's events (the published OnX properties).
 struct TClComboEvents {
-    TNotifyEvent OnDropDown;
-    TNotifyEvent OnAltButtonClick;
-    TDrawItemEvent OnDrawItem;
-    TMeasureItemEvent OnMeasureItem;
+    TEventSlot<TNotifyEvent> OnDropDown;
+    TEventSlot<TNotifyEvent> OnAltButtonClick;
+    TEventSlot<TDrawItemEvent> OnDrawItem;
+    TEventSlot<TMeasureItemEvent> OnMeasureItem;
+    bool operator==(const TClComboEvents&) const = default;
 };
+
+// The combo's own parts beside the edit's (GetParts): the buttons and the list are controls of their
+// own, placed by the combo's edit rectangle.
+using TClComboParts = TControlParts<TClComboOptions, TClComboOwnState, TNoPart, TClComboEvents>;
 
 class TClComboBox : public TCustomClEdit {
     KELVOR_MESSAGES(TClComboBox, TCustomClEdit)
@@ -218,7 +233,7 @@ public:
     void DropDown();
     // Closes the list; Accept takes its highlighted row as ItemIndex and text and calls Change.
     void CloseUp(bool Accept);
-    bool GetDroppedDown() const { return FState.DroppedDown; }
+    bool GetDroppedDown() const { return FComboParts.State.Selection.DroppedDown; }
     void SetDroppedDown(bool Value);
     // Takes the list's selection as ItemIndex and text.
     void GetDropDownValue();
@@ -228,8 +243,8 @@ public:
     virtual void MeasureItem(int32_t Index, int32_t& Height);
     virtual void DrawItem(int32_t Index, const TRect& Rect, TOwnerDrawState State);
     // The canvas an owner-draw handler draws on (the combo's own, or the list's).
-    TCanvas* GetDrawCanvas() const { return FOwnerDraw.DrawCanvas; }
-    void SetDrawCanvas(TCanvas* Value) { FOwnerDraw.DrawCanvas = Value; }
+    TCanvas* GetDrawCanvas() const { return FComboParts.State.OwnerDraw.DrawCanvas; }
+    void SetDrawCanvas(TCanvas* Value);
     // DrawItem with Canvas as the draw canvas while it runs (the combo's and the list's paint).
     void DrawItemOn(TCanvas* Canvas, int32_t Index, const TRect& Rect, TOwnerDrawState State);
     // The list's OnClick: the list's row becomes ItemIndex (while InListClick).
@@ -240,35 +255,35 @@ public:
     // ---- Properties ----
     TClWideStrings* GetItems() const;
     void SetItems(TClWideStrings* Value);
-    int32_t GetItemIndex() const { return FState.ItemIndex; }
+    int32_t GetItemIndex() const { return FComboParts.State.Selection.ItemIndex; }
     void SetItemIndex(int32_t Value);
-    TComboBoxStyle GetStyle() const { return FComboOptions.Style; }
+    TComboBoxStyle GetStyle() const { return FComboParts.Options.Style; }
     virtual void SetStyle(TComboBoxStyle Value);
     int32_t GetItemHeight() const;
     void SetItemHeight(int32_t Value);
     bool GetSorted() const;
     void SetSorted(bool Value);
-    int32_t GetDropDownCount() const { return FComboOptions.DropDownCount; }
+    int32_t GetDropDownCount() const { return FComboParts.Options.DropDownCount; }
     void SetDropDownCount(int32_t Value);
-    int32_t GetDropDownWidth() const { return FComboOptions.DropDownWidth; }
+    int32_t GetDropDownWidth() const { return FComboParts.Options.DropDownWidth; }
     void SetDropDownWidth(int32_t Value);
-    TAlignment GetDropDownAlignment() const { return FComboOptions.DropDownAlignment; }
+    TAlignment GetDropDownAlignment() const { return FComboParts.Options.DropDownAlignment; }
     void SetDropDownAlignment(TAlignment Value);
-    bool GetAdjustDropDownPos() const { return FComboOptions.AdjustDropDownPos; }
-    void SetAdjustDropDownPos(bool Value) { FComboOptions.AdjustDropDownPos = Value; }
-    bool GetCanDrop() const { return FComboOptions.CanDrop; }
+    bool GetAdjustDropDownPos() const { return FComboParts.Options.AdjustDropDownPos; }
+    void SetAdjustDropDownPos(bool Value);
+    bool GetCanDrop() const { return FComboParts.Options.CanDrop; }
     void SetCanDrop(bool Value);
-    bool GetAutoCompletion() const { return FComboOptions.AutoCompletion; }
-    void SetAutoCompletion(bool Value) { FComboOptions.AutoCompletion = Value; }
-    TShortCut GetButtonShortcut() const { return FComboOptions.ButtonShortcut; }
-    void SetButtonShortcut(TShortCut Value) { FComboOptions.ButtonShortcut = Value; }
-    TShortCut GetAltButtonShortcut() const { return FComboOptions.AltButtonShortcut; }
-    void SetAltButtonShortcut(TShortCut Value) { FComboOptions.AltButtonShortcut = Value; }
+    bool GetAutoCompletion() const { return FComboParts.Options.AutoCompletion; }
+    void SetAutoCompletion(bool Value);
+    TShortCut GetButtonShortcut() const { return FComboParts.Options.ButtonShortcut; }
+    void SetButtonShortcut(TShortCut Value);
+    TShortCut GetAltButtonShortcut() const { return FComboParts.Options.AltButtonShortcut; }
+    void SetAltButtonShortcut(TShortCut Value);
     TColor GetBtnColor() const;
     void SetBtnColor(TColor Value);
-    bool GetBtnTransparent() const { return FComboOptions.BtnTransparent; }
+    bool GetBtnTransparent() const { return FComboParts.Options.BtnTransparent; }
     void SetBtnTransparent(bool Value);
-    bool GetBtnFlat() const { return FComboOptions.BtnFlat; }
+    bool GetBtnFlat() const { return FComboParts.Options.BtnFlat; }
     virtual void SetBtnFlat(bool Value);
     virtual TColor GetBtnArrowColor() const;
     virtual void SetBtnArrowColor(TColor Value);
@@ -276,9 +291,9 @@ public:
     void SetBtnDrawFrame(bool Value);
     bool GetAltBtnVisible() const;
     void SetAltBtnVisible(bool Value);
-    int32_t GetAltBtnWidth() const { return FComboOptions.AltBtnWidth; }
+    int32_t GetAltBtnWidth() const { return FComboParts.Options.AltBtnWidth; }
     void SetAltBtnWidth(int32_t Value);
-    TLeftRight GetAltBtnPosition() const { return FComboOptions.AltBtnPosition; }
+    TLeftRight GetAltBtnPosition() const { return FComboParts.Options.AltBtnPosition; }
     void SetAltBtnPosition(TLeftRight Value);
     TColor GetAltBtnColor() const;
     void SetAltBtnColor(TColor Value);
@@ -302,7 +317,7 @@ public:
     void SetListImageForm(TCustomClImageForm* Value);
     bool GetShowLineHint() const;
     void SetShowLineHint(bool Value);
-    bool GetHorizontalScroll() const { return FComboOptions.HorizontalScroll; }
+    bool GetHorizontalScroll() const { return FComboParts.Options.HorizontalScroll; }
     void SetHorizontalScroll(bool Value);
     bool GetUseBackground() const { return TCustomClEdit::GetUseBackground(); }
     void SetUseBackground(bool Value);
@@ -317,29 +332,34 @@ public:
     void SetInactiveBorderType(TClFlatBorderType Value) override;
     void SetEditRect(const TRect& R) override;
 
-    const TNotifyEvent& GetOnDropDown() const { return FEvents.OnDropDown; }
-    void SetOnDropDown(TNotifyEvent Value) { FEvents.OnDropDown = std::move(Value); }
-    const TNotifyEvent& GetOnAltButtonClick() const { return FEvents.OnAltButtonClick; }
-    void SetOnAltButtonClick(TNotifyEvent Value) { FEvents.OnAltButtonClick = std::move(Value); }
-    const TDrawItemEvent& GetOnDrawItem() const { return FEvents.OnDrawItem; }
-    void SetOnDrawItem(TDrawItemEvent Value) { FEvents.OnDrawItem = std::move(Value); }
-    const TMeasureItemEvent& GetOnMeasureItem() const { return FEvents.OnMeasureItem; }
-    void SetOnMeasureItem(TMeasureItemEvent Value) { FEvents.OnMeasureItem = std::move(Value); }
+    const TNotifyEvent& GetOnDropDown() const { return FComboParts.Events.OnDropDown.Get(); }
+    void SetOnDropDown(TNotifyEvent Value) { FComboParts.Events.OnDropDown = std::move(Value); }
+    const TNotifyEvent& GetOnAltButtonClick() const { return FComboParts.Events.OnAltButtonClick.Get(); }
+    void SetOnAltButtonClick(TNotifyEvent Value) { FComboParts.Events.OnAltButtonClick = std::move(Value); }
+    const TDrawItemEvent& GetOnDrawItem() const { return FComboParts.Events.OnDrawItem.Get(); }
+    void SetOnDrawItem(TDrawItemEvent Value) { FComboParts.Events.OnDrawItem = std::move(Value); }
+    const TMeasureItemEvent& GetOnMeasureItem() const { return FComboParts.Events.OnMeasureItem.Get(); }
+    void SetOnMeasureItem(TMeasureItemEvent Value) { FComboParts.Events.OnMeasureItem = std::move(Value); }
 
     // ---- Parts and state (read by the parts, painting and tests) ----
     TClComboButton* GetDropButton() const { return FDropButton; }
     TClComboButton* GetAltButton() const { return FAltButton; }
     TClComboListBox* GetListBox() const { return FListBox; }
     TTrickyForm* GetDropDownForm() const { return FDropDownForm.get(); }
-    const TClComboOptions& GetComboOptions() const { return FComboOptions; }
-    const TClComboState& GetComboState() const { return FState; }
-    const TClComboOwnerDraw& GetOwnerDraw() const { return FOwnerDraw; }
+    const TClComboParts& GetComboParts() const { return FComboParts; }
+    const TClComboOptions& GetComboOptions() const { return FComboParts.Options; }
+    const TClComboState& GetComboState() const { return FComboParts.State.Selection; }
+    const TClComboOwnerDraw& GetOwnerDraw() const { return FComboParts.State.OwnerDraw; }
     HWND GetEditHandle() { return GetHandle(); }
     // The screen rectangle the pop-up takes when it opens now.
     TRect DropDownBounds();
     // Raises and lowers the guard flags around a call.
-    void SetUserListChange(bool Value) { FState.UserListChange = Value; }
-    void SetNoTextSync(bool Value) { FState.NoTextSync = Value; }
+    void SetUserListChange(bool Value) {
+        FComboParts.Set(FComboParts.State.Selection.UserListChange, Value, "SetUserListChange", pcNone);
+    }
+    void SetNoTextSync(bool Value) {
+        FComboParts.Set(FComboParts.State.Selection.NoTextSync, Value, "SetNoTextSync", pcNone);
+    }
     // Expires when the combo is freed (its parts check it after raising an event).
     std::weak_ptr<int> GetLife() const { return FComboLife; }
     // Every change of the text, also a programmatic one, keeps ItemIndex on the item it shows.
@@ -388,14 +408,11 @@ private:
     void RepaintDropButton();
     void UpdateDropButtonState();
 
-    TClComboOptions FComboOptions;
-    TClComboState FState;
+    TClComboParts FComboParts{this};
     TClComboButton* FAltButton = nullptr; // owned as components of the combo
     TClComboButton* FDropButton = nullptr;
     TClComboListBox* FListBox = nullptr;
     std::unique_ptr<TTrickyForm> FDropDownForm;
-    TClComboOwnerDraw FOwnerDraw;
-    TClComboEvents FEvents;
     // Expires when the combo is freed: checked after raising an event, as a handler may free it.
     std::shared_ptr<int> FComboLife = std::make_shared<int>(0);
 };

@@ -14,29 +14,31 @@ int32_t TClComboBox::DropDownHeight() {
     // The guards keep the list's answers from moving the text while the rows are counted.
     int32_t count = 0;
     {
-        const TFlagScope noTextSync(FState.NoTextSync, true);
-        const TFlagScope inListClick(FState.InListClick, true);
+        const TFlagScope noTextSync(FComboParts.State.Selection.NoTextSync, true);
+        const TFlagScope inListClick(FComboParts.State.Selection.InListClick, true);
         count = GetItems()->GetCount();
     }
     const int32_t itemHeight = GetItemHeight();
-    const int32_t rows = count == 0 ? 1 : std::min(count, FComboOptions.DropDownCount);
+    const int32_t rows = count == 0 ? 1 : std::min(count, FComboParts.Options.DropDownCount);
     return rows * itemHeight + 2 * Windows::GetSystemMetrics(SM_CYBORDER) +
            Windows::GetSystemMetrics(SM_CYHSCROLL);
 }
 
 TRect TClComboBox::DropDownBounds() {
-    const int32_t width = FComboOptions.DropDownWidth > 0 ? FComboOptions.DropDownWidth : GetWidth();
+    const int32_t width =
+        FComboParts.Options.DropDownWidth > 0 ? FComboParts.Options.DropDownWidth : GetWidth();
     const int32_t height = DropDownHeight();
     // The combo's bottom-right corner on the screen.
     TPoint corner{GetLeft() + GetWidth(), GetTop() + GetHeight()};
     if (GetParent() != nullptr) corner = GetParent()->ClientToScreen(corner);
-    const int32_t x = corner.X - (FComboOptions.DropDownAlignment == taRightJustify ? width : GetWidth());
+    const int32_t x =
+        corner.X - (FComboParts.Options.DropDownAlignment == taRightJustify ? width : GetWidth());
     int32_t y = corner.Y;
     // Where the screen ends below the combo the list opens above it.
     const int32_t screenHeight =
         Forms::Screen != nullptr ? Forms::Screen->GetHeight() : Windows::GetSystemMetrics(SM_CYSCREEN);
     if (y + height > screenHeight) y = y - height - GetHeight();
-    if (FComboOptions.AdjustDropDownPos) {
+    if (FComboParts.Options.AdjustDropDownPos) {
         // Kept inside the combo's form where the room above the combo allows.
         if (TCustomForm* form = Forms::GetParentForm(this); form != nullptr && form->HandleAllocated()) {
             const TPoint clientTop = form->ClientToScreen(TPoint{0, 0});
@@ -52,11 +54,11 @@ TRect TClComboBox::DropDownBounds() {
 // Opening and closing
 
 void TClComboBox::DoDropDown() {
-    if (FEvents.OnDropDown) FEvents.OnDropDown(this);
+    FComboParts.Fire(FComboParts.Events.OnDropDown, "OnDropDown", this);
 }
 
 void TClComboBox::SetDroppedDown(bool Value) {
-    if (Value != FState.DroppedDown) DropDown();
+    if (Value != FComboParts.State.Selection.DroppedDown) DropDown();
 }
 
 void TClComboBox::DropDown() {
@@ -64,7 +66,7 @@ void TClComboBox::DropDown() {
         CloseUp(false);
         return;
     }
-    if (!FComboOptions.CanDrop) {
+    if (!FComboParts.Options.CanDrop) {
         FDropButton->SetDown(false);
         return;
     }
@@ -72,12 +74,12 @@ void TClComboBox::DropDown() {
     if (!Focused() && CanFocus()) SetFocus();
     if (alive.expired()) return;
     if (GetReadOnly()) HideSelectionAndCaret();
-    FState.DroppedDown = true;
+    FComboParts.Set(FComboParts.State.Selection.DroppedDown, true, "DropDown", pcNone);
     DoDropDown();
-    if (alive.expired() || !FState.DroppedDown) return;
+    if (alive.expired() || !FComboParts.State.Selection.DroppedDown) return;
     const TRect r = DropDownBounds();
     FDropDownForm->SetBounds(r.Left, r.Top, r.Width(), r.Height());
-    FListBox->SetItemIndex(FState.ItemIndex);
+    FListBox->SetItemIndex(FComboParts.State.Selection.ItemIndex);
     HWND popup = FDropDownForm->GetHandle();
     Windows::SetWindowPos(popup, HWND_TOPMOST, r.Left, r.Top, 0, 0,
                           SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOSIZE);
@@ -94,7 +96,7 @@ void TClComboBox::CloseUp(bool Accept) {
             Windows::SetWindowPos(FDropDownForm->GetHandle(), nullptr, 0, 0, 0, 0,
                                   SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
         FDropDownForm->SetVisible(false);
-        FState.DroppedDown = false;
+        FComboParts.Set(FComboParts.State.Selection.DroppedDown, false, "CloseUp", pcNone);
     }
     if (Accept) {
         GetDropDownValue();
@@ -108,8 +110,7 @@ void TClComboBox::CloseUp(bool Accept) {
 }
 
 void TClComboBox::SetHorizontalScroll(bool Value) {
-    if (Value == FComboOptions.HorizontalScroll) return;
-    FComboOptions.HorizontalScroll = Value;
+    if (!FComboParts.Set(FComboParts.Options.HorizontalScroll, Value, "SetHorizontalScroll", pcNone)) return;
     FListBox->SetHorizontalScroll(Value);
     if (FDropDownForm->GetVisible()) {
         const int32_t bar = Windows::GetSystemMetrics(SM_CYHSCROLL);

@@ -18,10 +18,11 @@ void TClComboBox::KeyDown(uint16_t& Key, TShiftState Shift) {
     std::weak_ptr<int> alive = FComboLife;
     const TShortCut shortCut = Menus::ShortCut(Key, Shift);
     const TShiftState mods = Shift * TShiftState{ssShift, ssAlt, ssCtrl};
-    const bool open = FState.DroppedDown;
-    if (FComboOptions.ButtonShortcut != 0 && shortCut == FComboOptions.ButtonShortcut) {
+    const bool open = FComboParts.State.Selection.DroppedDown;
+    if (FComboParts.Options.ButtonShortcut != 0 && shortCut == FComboParts.Options.ButtonShortcut) {
         DropDown();
-    } else if (FComboOptions.AltButtonShortcut != 0 && shortCut == FComboOptions.AltButtonShortcut) {
+    } else if (FComboParts.Options.AltButtonShortcut != 0 &&
+               shortCut == FComboParts.Options.AltButtonShortcut) {
         AltButtonClick(this);
     } else if ((Key == VK_DOWN || Key == VK_UP) && mods == TShiftState{ssAlt}) {
         DropDown();
@@ -44,7 +45,7 @@ void TClComboBox::KeyDown(uint16_t& Key, TShiftState Shift) {
 }
 
 void TClComboBox::WMKeyDown(TWMKey& Message) {
-    if (Message.CharCode() == VK_RETURN && FState.DroppedDown) {
+    if (Message.CharCode() == VK_RETURN && FComboParts.State.Selection.DroppedDown) {
         CloseUp(true);
         Message.Message.Result = 1;
         return;
@@ -59,7 +60,7 @@ void TClComboBox::WMChar(TWMKey& Message) {
     std::weak_ptr<int> alive = FComboLife;
     InheritedMessage(Message.Message);
     if (alive.expired()) return;
-    if (FComboOptions.AutoCompletion && !GetReadOnly() && c != VK_BACK) DoAutoComplete();
+    if (FComboParts.Options.AutoCompletion && !GetReadOnly() && c != VK_BACK) DoAutoComplete();
 }
 
 void TClComboBox::DoAutoComplete() {
@@ -78,7 +79,8 @@ void TClComboBox::DoAutoComplete() {
 }
 
 void TClComboBox::CMDialogKey(TWMKey& Message) {
-    if (FState.DroppedDown && (Message.CharCode() == VK_RETURN || Message.CharCode() == VK_ESCAPE)) {
+    if (FComboParts.State.Selection.DroppedDown &&
+        (Message.CharCode() == VK_RETURN || Message.CharCode() == VK_ESCAPE)) {
         CloseUp(Message.CharCode() == VK_RETURN);
         Message.Message.Result = 1;
         return;
@@ -88,7 +90,7 @@ void TClComboBox::CMDialogKey(TWMKey& Message) {
 
 void TClComboBox::WMGetDlgCode(TMessage& Message) {
     InheritedMessage(Message);
-    if (FState.DroppedDown) Message.Result |= DLGC_WANTALLKEYS;
+    if (FComboParts.State.Selection.DroppedDown) Message.Result |= DLGC_WANTALLKEYS;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -106,7 +108,7 @@ void TClComboBox::WMLButtonDown(TWMMouse& Message) {
     if (!FControlStyle.Contains(csNoStdEvents))
         MouseDown(mbLeft, Controls::KeysToShiftState(Message.Keys()), Message.XPos(), Message.YPos());
     if (alive.expired()) return;
-    SetDroppedDown(!FState.DroppedDown);
+    SetDroppedDown(!FComboParts.State.Selection.DroppedDown);
     if (alive.expired()) return;
     HideSelectionAndCaret();
 }
@@ -144,11 +146,11 @@ void TClComboBox::WMMouseWheel(TWMMouseWheel& Message) {
     const int32_t steps = Message.WheelDelta() / 120;
     if (steps == 0) return;
     const int32_t count = GetItems()->GetCount();
-    if (FState.DroppedDown) {
+    if (FComboParts.State.Selection.DroppedDown) {
         const int32_t to = FListBox->GetItemIndex() - steps;
         if (to >= 0 && to < count) FListBox->SetItemIndex(to);
     } else {
-        const int32_t to = FState.ItemIndex - steps;
+        const int32_t to = FComboParts.State.Selection.ItemIndex - steps;
         if (to >= 0 && to < count) SetItemIndex(to);
     }
 }
@@ -174,7 +176,7 @@ void TClComboBox::WMSetCursor(TWMSetCursor& Message) {
 void TClComboBox::Click() {
     std::weak_ptr<int> alive = FComboLife;
     TCustomClEdit::Click();
-    if (!alive.expired() && FState.DroppedDown) CloseUp(false);
+    if (!alive.expired() && FComboParts.State.Selection.DroppedDown) CloseUp(false);
 }
 
 void TClComboBox::ButtonClick(TObject*) {
@@ -186,7 +188,7 @@ void TClComboBox::ButtonClick(TObject*) {
 void TClComboBox::AltButtonClick(TObject*) {
     FAltButton->SetDown(false);
     FAltButton->Repaint();
-    if (FEvents.OnAltButtonClick) FEvents.OnAltButtonClick(this);
+    FComboParts.Fire(FComboParts.Events.OnAltButtonClick, "OnAltButtonClick", this);
 }
 
 // ---------------------------------------------------------------------------------------------------

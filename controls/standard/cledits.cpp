@@ -63,21 +63,23 @@ const TMessageTable& TCustomClEdit::ClassMessages() {
 TCustomClEdit::TCustomClEdit(TComponent* AOwner)
     : TClXPThemedControl(AOwner), FBackground(std::make_unique<TBitmap>()),
       FImageFormLink(std::make_unique<TImgFormChangeLink>()), FUndoList(std::make_unique<TClActionList>()) {
-    FOptions.NotifyUserChangeOnly = true;
+    FParts.Options.NotifyUserChangeOnly = true;
     // The edit paints its own background (a colour, a picture or what lies under it).
     FControlStyle.Exclude(csCaptureMouse);
     FControlStyle.Exclude(csOpaque);
     FControlStyle.Include(csFixedHeight);
     SetCtl3D(true);
-    FView.LeftMargin = 1;
-    FView.RightMargin = 1;
+    FParts.State.View.LeftMargin = 1;
+    FParts.State.View.RightMargin = 1;
     SetBounds(GetLeft(), GetTop(), 200, 100);
     FBackground->SetOnChange([this](TObject* Sender) { BackgroundChanged(Sender); });
-    FView.LineHeight = std::abs(GetFont()->GetHeight()) + 2;
-    FView.EditRect.Right = 100 - Windows::GetSystemMetrics(SM_CXBORDER);
-    FView.EditRect.Bottom = GetHeight() - Windows::GetSystemMetrics(SM_CYBORDER);
-    FView.LinesPerPage =
-        FView.LineHeight > 0 ? (FView.EditRect.Bottom - FView.TopMargin) / FView.LineHeight : 0;
+    FParts.State.View.LineHeight = std::abs(GetFont()->GetHeight()) + 2;
+    FParts.State.View.EditRect.Right = 100 - Windows::GetSystemMetrics(SM_CXBORDER);
+    FParts.State.View.EditRect.Bottom = GetHeight() - Windows::GetSystemMetrics(SM_CYBORDER);
+    FParts.State.View.LinesPerPage =
+        FParts.State.View.LineHeight > 0
+            ? (FParts.State.View.EditRect.Bottom - FParts.State.View.TopMargin) / FParts.State.View.LineHeight
+            : 0;
     FStrings = std::make_unique<TClEditStrings>();
     FStrings->SetEdit(this);
     SetParentColor(false);
@@ -93,9 +95,9 @@ TCustomClEdit::TCustomClEdit(TComponent* AOwner)
 }
 
 TCustomClEdit::~TCustomClEdit() {
-    if (FInput.CaretCreated) {
+    if (FParts.State.Input.CaretCreated) {
         Windows::DestroyCaret();
-        FInput.CaretCreated = false;
+        FParts.State.Input.CaretCreated = false;
     }
     SetImageForm(nullptr);
     FBackground.reset();
@@ -135,12 +137,13 @@ TClScrollBar* TCustomClEdit::MakeScrollBar(TScrollBarKind Kind, std::unique_ptr<
 void TCustomClEdit::CreateWnd() {
     TClXPThemedControl::CreateWnd();
     const TBatch batch(this);
-    FView.FitChars = 0;
+    FParts.State.View.FitChars = 0;
     UpdateHeight();
-    if (!ComponentState().Contains(csLoading) && !FOptions.Multiline && FOptions.AutoSize) AdjustHeight();
+    if (!ComponentState().Contains(csLoading) && !FParts.Options.Multiline && FParts.Options.AutoSize)
+        AdjustHeight();
     // With the window the text can be measured: the lines wrap, the bars are set.
     SetEditRect(GetClientRect());
-    if (FOptions.Border.Flat || IsThemeApplied()) InvalidateBorder();
+    if (FParts.Options.Border.Flat || IsThemeApplied()) InvalidateBorder();
 }
 
 void TCustomClEdit::Loaded() {
@@ -150,14 +153,16 @@ void TCustomClEdit::Loaded() {
     const TBatch batch(this);
     ScheduleLayout();
     if (HandleAllocated()) {
-        if (!FOptions.Multiline && FOptions.AutoSize) AdjustHeight();
+        if (!FParts.Options.Multiline && FParts.Options.AutoSize) AdjustHeight();
         SetEditRect(GetClientRect());
     }
 }
 
 void TCustomClEdit::Notification(TComponent* AComponent, TOperation Operation) {
     TClXPThemedControl::Notification(AComponent, Operation);
-    if (Operation == opRemove && FImageForm != nullptr && AComponent == FImageForm) SetImageForm(nullptr);
+    if (Operation == opRemove && FParts.Options.ImageForm != nullptr &&
+        AComponent == FParts.Options.ImageForm)
+        SetImageForm(nullptr);
 }
 
 void TCustomClEdit::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
@@ -186,6 +191,7 @@ TClWideStrings* TCustomClEdit::GetLines() const {
 
 void TCustomClEdit::SetLines(TClWideStrings* Value) {
     if (Value == nullptr || Value == FStrings.get()) return;
+    FParts.Changing("SetLines");
     FStrings->SetTextStr(Value->GetTextStr());
 }
 
@@ -194,7 +200,7 @@ int32_t TCustomClEdit::GetLinesCount() const {
 }
 
 void TCustomClEdit::ChangeUnlessUserOnly() {
-    if (!FOptions.NotifyUserChangeOnly) Change();
+    if (!FParts.Options.NotifyUserChangeOnly) Change();
 }
 
 void TCustomClEdit::SetText(const WideString& Value) {
@@ -206,6 +212,7 @@ void TCustomClEdit::SetText(const WideString& Value) {
     // Converted first, so that switching CharCase converts a text that is otherwise the same.
     const WideString s = ConvertCharCase(Value);
     if (s == GetText()) return;
+    FParts.Changing("SetText");
     // Undo puts the old text back: one group that deletes the new text and inserts the old.
     RecordTextReplacement(s);
     // The notification's handler may free the edit.
@@ -240,7 +247,7 @@ void TCustomClEdit::WMSetText(TMessage& Message) {
     if (alive.expired()) return;
     TriggerSelectionChangeEvent();
     if (alive.expired()) return;
-    if (HandleAllocated()) RepaintText(FView.EditRect);
+    if (HandleAllocated()) RepaintText(FParts.State.View.EditRect);
 }
 
 void TCustomClEdit::WMGetText(TMessage& Message) {
@@ -290,31 +297,30 @@ WideString TCustomClEdit::ConvertBreaksFormat(const WideString& S) {
 // Change notification
 
 void TCustomClEdit::Change() {
-    if (FOnChange) FOnChange(this);
+    FParts.Fire(FParts.Events.OnChange, "OnChange", this);
 }
 
 void TCustomClEdit::TriggerSelectionChangeEvent() {
-    if (FOnSelectionChange) FOnSelectionChange(this);
+    FParts.Fire(FParts.Events.OnSelectionChange, "OnSelectionChange", this);
 }
 
 void TCustomClEdit::TriggerResizeEvent() {
-    if (FOnResize) FOnResize(this);
+    FParts.Fire(FParts.Events.OnResize, "OnResize", this);
 }
 
 void TCustomClEdit::DoMouseEnter() {
-    if (FOnMouseEnter) FOnMouseEnter(this);
+    FParts.Fire(FParts.Events.OnMouseEnter, "OnMouseEnter", this);
 }
 
 void TCustomClEdit::DoMouseLeave() {
-    if (FOnMouseLeave) FOnMouseLeave(this);
+    FParts.Fire(FParts.Events.OnMouseLeave, "OnMouseLeave", this);
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Properties
 
 void TCustomClEdit::SetMultiline(bool Value) {
-    if (FOptions.Multiline == Value) return;
-    FOptions.Multiline = Value;
+    if (!FParts.Set(FParts.Options.Multiline, Value, "SetMultiline", pcNone)) return;
     if (Value)
         SetAlignBottom(false);
     else
@@ -327,39 +333,36 @@ void TCustomClEdit::SetMultiline(bool Value) {
     // The text again: single-line keeps one paragraph, multi-line splits at the line breaks.
     const WideString text = GetText();
     {
-        TFlagScope reset(FText.ResetText, true);
+        TFlagScope reset(FParts.State.Text.ResetText, true);
         FStrings->SetTextStr(text);
     }
     if (HandleAllocated()) SetEditRect(GetClientRect());
 }
 
 void TCustomClEdit::SetWordWrap(bool Value) {
-    if (FOptions.WordWrap == Value) return;
-    FOptions.WordWrap = Value;
+    if (!FParts.Set(FParts.Options.WordWrap, Value, "SetWordWrap", pcNone)) return;
     Invalidate();
     ScheduleLayout();
 }
 
 void TCustomClEdit::SetMaxLength(int32_t Value) {
-    FOptions.MaxLength = Value;
+    FParts.Set(FParts.Options.MaxLength, Value, "SetMaxLength", pcNone);
 }
 
 TClFString TCustomClEdit::GetPasswordChar() const {
-    return FOptions.PasswordChar == 0 ? TClFString() : TClFString(1, FOptions.PasswordChar);
+    return FParts.Options.PasswordChar == 0 ? TClFString() : TClFString(1, FParts.Options.PasswordChar);
 }
 
 void TCustomClEdit::SetPasswordChar(const TClFString& Value) {
     const WideChar c = Value.empty() ? WideChar(0) : Value[0];
-    if (FOptions.PasswordChar == c) return;
-    FOptions.PasswordChar = c;
+    if (!FParts.Set(FParts.Options.PasswordChar, c, "SetPasswordChar", pcNone)) return;
     // The mask is measured: wrapped lines wrap anew.
     Invalidate();
     ScheduleLayout();
 }
 
 void TCustomClEdit::SetCharCase(TClEditCharCase Value) {
-    if (FOptions.CharCase == Value) return;
-    FOptions.CharCase = Value;
+    if (!FParts.Set(FParts.Options.CharCase, Value, "SetCharCase", pcNone)) return;
     if (Value != eecNormal) {
         // SetText converts to the new case; an unchanged text stays as it is.
         SetText(GetText());
@@ -367,46 +370,41 @@ void TCustomClEdit::SetCharCase(TClEditCharCase Value) {
 }
 
 void TCustomClEdit::SetAlignment(TAlignment Value) {
-    if (FOptions.Alignment == Value) return;
+    if (FParts.Options.Alignment == Value) return;
     const TBatch batch(this);
-    FOptions.Alignment = Value;
-    if (Value != taLeftJustify && !FOptions.RTLContent) SetWordWrap(true);
+    FParts.Set(FParts.Options.Alignment, Value, "SetAlignment", pcNone);
+    if (Value != taLeftJustify && !FParts.Options.RTLContent) SetWordWrap(true);
     Invalidate();
     // The caret is placed again, its column in view.
     CorrectLeftChar();
 }
 
 void TCustomClEdit::SetRTLContent(bool Value) {
-    if (FOptions.RTLContent == Value) return;
-    FOptions.RTLContent = Value;
+    if (!FParts.Set(FParts.Options.RTLContent, Value, "SetRTLContent", pcNone)) return;
     Invalidate();
     ScheduleLayout();
 }
 
 void TCustomClEdit::SetHideSelection(bool Value) {
-    if (FOptions.HideSelection == Value) return;
-    FOptions.HideSelection = Value;
+    if (!FParts.Set(FParts.Options.HideSelection, Value, "SetHideSelection", pcNone)) return;
     if (!HandleAllocated() || !Focused()) Invalidate();
 }
 
 void TCustomClEdit::SetTabSpaces(int32_t Value) {
-    if (Value <= 0 || FOptions.TabSpaces == Value) return;
-    FOptions.TabSpaces = Value;
-    FText.TabString.assign(static_cast<size_t>(Value), u' ');
+    if (Value <= 0 || !FParts.Set(FParts.Options.TabSpaces, Value, "SetTabSpaces", pcNone)) return;
+    FParts.State.Text.TabString.assign(static_cast<size_t>(Value), u' ');
     // Tabs are measured: wrapped lines wrap anew; the caret is placed again.
-    RepaintText(FView.EditRect);
+    RepaintText(FParts.State.View.EditRect);
     CorrectLeftChar();
 }
 
 void TCustomClEdit::SetLeftMargin(int32_t Value) {
-    if (FView.LeftMargin == Value) return;
-    FView.LeftMargin = Value;
+    if (!FParts.Set(FParts.State.View.LeftMargin, Value, "SetLeftMargin", pcNone)) return;
     MarginChanged();
 }
 
 void TCustomClEdit::SetRightMargin(int32_t Value) {
-    if (FView.RightMargin == Value) return;
-    FView.RightMargin = Value;
+    if (!FParts.Set(FParts.State.View.RightMargin, Value, "SetRightMargin", pcNone)) return;
     MarginChanged();
 }
 
@@ -422,8 +420,7 @@ void TCustomClEdit::SetBackground(TBitmap* Value) {
 }
 
 void TCustomClEdit::SetUseBackground(bool Value) {
-    if (FOptions.UseBackground == Value) return;
-    FOptions.UseBackground = Value;
+    if (!FParts.Set(FParts.Options.UseBackground, Value, "SetUseBackground", pcNone)) return;
     if (HandleAllocated()) RecreateWnd();
     Perform(CM_COLORCHANGED, 0, 0);
 }

@@ -41,6 +41,7 @@
 #include "controls/standard/cledits_measure.h"
 #include "controls/standard/cledits_strings.h"
 #include "controls/standard/cledits_undo.h"
+#include "platform/gui/controlparts.h"
 #include "platform/gui/graphics.h"
 #include "platform/gui/libraries.h"
 #include "platform/gui/stdctrls.h"
@@ -84,6 +85,8 @@ struct TClEditOptions {
     bool UseCustomScrollBars = true;
     bool NotifyUserChangeOnly = true;
     bool UseSystemMenu = false;
+    // The shared background provider (not owned).
+    TCustomClImageForm* ImageForm = nullptr;
     bool operator==(const TClEditOptions&) const = default;
 };
 
@@ -183,6 +186,28 @@ struct TClEditText {
     bool operator==(const TClEditText&) const = default;
 };
 
+// What the edit knows while it runs: where the text is shown, the caret and the selection as places,
+// the input between messages and the text's own state.
+struct TClEditState {
+    TClEditView View;
+    TClEditSelection Sel;
+    TClEditInput Input;
+    TClEditText Text;
+    bool operator==(const TClEditState&) const = default;
+};
+
+// The edit's events (the published OnX properties).
+struct TClEditEvents {
+    TEventSlot<TNotifyEvent> OnChange;
+    TEventSlot<TNotifyEvent> OnSelectionChange;
+    TEventSlot<TNotifyEvent> OnResize;
+    TEventSlot<TNotifyEvent> OnMouseEnter;
+    TEventSlot<TNotifyEvent> OnMouseLeave;
+    bool operator==(const TClEditEvents&) const = default;
+};
+
+using TClEditParts = TControlParts<TClEditOptions, TClEditState, TClEditLayout, TClEditEvents>;
+
 class TCustomClEdit : public TClXPThemedControl {
     KELVOR_MESSAGES(TCustomClEdit, TClXPThemedControl)
 
@@ -206,78 +231,78 @@ public:
     static WideString ConvertBreaksFormat(const WideString& S);
 
     // ---- Properties ----
-    bool GetMultiline() const { return FOptions.Multiline; }
+    bool GetMultiline() const { return FParts.Options.Multiline; }
     void SetMultiline(bool Value);
-    bool GetWordWrap() const { return FOptions.WordWrap; }
+    bool GetWordWrap() const { return FParts.Options.WordWrap; }
     void SetWordWrap(bool Value);
-    bool GetWantReturns() const { return FOptions.WantReturns; }
-    void SetWantReturns(bool Value) { FOptions.WantReturns = Value; }
-    bool GetWantTabs() const { return FOptions.WantTabs; }
-    void SetWantTabs(bool Value) { FOptions.WantTabs = Value; }
-    bool GetHandleDialogKeys() const { return FOptions.HandleDialogKeys; }
-    void SetHandleDialogKeys(bool Value) { FOptions.HandleDialogKeys = Value; }
-    bool GetReadOnly() const { return FOptions.ReadOnly; }
-    void SetReadOnly(bool Value) { FOptions.ReadOnly = Value; }
-    int32_t GetMaxLength() const { return FOptions.MaxLength; }
+    bool GetWantReturns() const { return FParts.Options.WantReturns; }
+    void SetWantReturns(bool Value) { FParts.Options.WantReturns = Value; }
+    bool GetWantTabs() const { return FParts.Options.WantTabs; }
+    void SetWantTabs(bool Value) { FParts.Options.WantTabs = Value; }
+    bool GetHandleDialogKeys() const { return FParts.Options.HandleDialogKeys; }
+    void SetHandleDialogKeys(bool Value) { FParts.Options.HandleDialogKeys = Value; }
+    bool GetReadOnly() const { return FParts.Options.ReadOnly; }
+    void SetReadOnly(bool Value) { FParts.Options.ReadOnly = Value; }
+    int32_t GetMaxLength() const { return FParts.Options.MaxLength; }
     virtual void SetMaxLength(int32_t Value);
     // The mask as a string: empty, or the one masking character.
     TClFString GetPasswordChar() const;
     void SetPasswordChar(const TClFString& Value);
-    TClEditCharCase GetCharCase() const { return FOptions.CharCase; }
+    TClEditCharCase GetCharCase() const { return FParts.Options.CharCase; }
     void SetCharCase(TClEditCharCase Value);
-    TAlignment GetAlignment() const { return FOptions.Alignment; }
+    TAlignment GetAlignment() const { return FParts.Options.Alignment; }
     void SetAlignment(TAlignment Value);
-    bool GetRTLContent() const { return FOptions.RTLContent; }
+    bool GetRTLContent() const { return FParts.Options.RTLContent; }
     // Right-to-left content wraps its own way: the lines are laid out again.
     void SetRTLContent(bool Value);
-    bool GetAutoSelect() const { return FOptions.AutoSelect; }
-    void SetAutoSelect(bool Value) { FOptions.AutoSelect = Value; }
-    bool GetHideSelection() const { return FOptions.HideSelection; }
+    bool GetAutoSelect() const { return FParts.Options.AutoSelect; }
+    void SetAutoSelect(bool Value) { FParts.Options.AutoSelect = Value; }
+    bool GetHideSelection() const { return FParts.Options.HideSelection; }
     void SetHideSelection(bool Value);
-    int32_t GetTabSpaces() const { return FOptions.TabSpaces; }
+    int32_t GetTabSpaces() const { return FParts.Options.TabSpaces; }
     void SetTabSpaces(int32_t Value);
-    const WideString& GetTabString() const { return FText.TabString; }
-    int32_t GetLeftMargin() const { return FView.LeftMargin; }
+    const WideString& GetTabString() const { return FParts.State.Text.TabString; }
+    int32_t GetLeftMargin() const { return FParts.State.View.LeftMargin; }
     void SetLeftMargin(int32_t Value);
-    int32_t GetRightMargin() const { return FView.RightMargin; }
+    int32_t GetRightMargin() const { return FParts.State.View.RightMargin; }
     void SetRightMargin(int32_t Value);
-    int32_t GetTopMargin() const { return FView.TopMargin; }
+    int32_t GetTopMargin() const { return FParts.State.View.TopMargin; }
     void SetTopMargin(int32_t Value);
     // While AlignBottom the top margin is computed from the height: a form does not store it.
-    bool TopMarginStored() const { return !FOptions.AlignBottom; }
-    bool GetAlignBottom() const { return FOptions.AlignBottom; }
+    bool TopMarginStored() const { return !FParts.Options.AlignBottom; }
+    bool GetAlignBottom() const { return FParts.Options.AlignBottom; }
     void SetAlignBottom(bool Value);
-    bool GetAutoSize() const { return FOptions.AutoSize; }
+    bool GetAutoSize() const { return FParts.Options.AutoSize; }
     void SetAutoSize(bool Value);
-    TBorderStyle GetBorderStyle() const { return FOptions.BorderStyle; }
+    TBorderStyle GetBorderStyle() const { return FParts.Options.BorderStyle; }
     void SetBorderStyle(TBorderStyle Value);
-    TClBorderSides GetBorderSides() const { return FOptions.Border.BorderSides; }
+    TClBorderSides GetBorderSides() const { return FParts.Options.Border.BorderSides; }
     void SetBorderSides(TClBorderSides Value);
-    bool GetFlat() const { return FOptions.Border.Flat; }
+    bool GetFlat() const { return FParts.Options.Border.Flat; }
     virtual void SetFlat(bool Value);
-    TClFlatBorderType GetActiveBorderType() const { return FOptions.Border.ActiveBorderType; }
+    TClFlatBorderType GetActiveBorderType() const { return FParts.Options.Border.ActiveBorderType; }
     virtual void SetActiveBorderType(TClFlatBorderType Value);
-    TClFlatBorderType GetInactiveBorderType() const { return FOptions.Border.InactiveBorderType; }
+    TClFlatBorderType GetInactiveBorderType() const { return FParts.Options.Border.InactiveBorderType; }
     virtual void SetInactiveBorderType(TClFlatBorderType Value);
-    TColor GetLineBorderActiveColor() const { return FOptions.Border.LineBorderActiveColor; }
+    TColor GetLineBorderActiveColor() const { return FParts.Options.Border.LineBorderActiveColor; }
     virtual void SetLineBorderActiveColor(TColor Value);
-    TColor GetLineBorderInactiveColor() const { return FOptions.Border.LineBorderInactiveColor; }
+    TColor GetLineBorderInactiveColor() const { return FParts.Options.Border.LineBorderInactiveColor; }
     virtual void SetLineBorderInactiveColor(TColor Value);
-    bool GetTransparent() const { return FOptions.Transparent; }
+    bool GetTransparent() const { return FParts.Options.Transparent; }
     void SetTransparent(bool Value);
     TBitmap* GetBackground() const { return FBackground.get(); }
     void SetBackground(TBitmap* Value);
-    bool GetUseBackground() const { return FOptions.UseBackground; }
+    bool GetUseBackground() const { return FParts.Options.UseBackground; }
     void SetUseBackground(bool Value);
-    TCustomClImageForm* GetImageForm() const { return FImageForm; }
+    TCustomClImageForm* GetImageForm() const { return FParts.Options.ImageForm; }
     virtual void SetImageForm(TCustomClImageForm* Value);
-    bool GetChangeDisabledText() const { return FOptions.ChangeDisabledText; }
+    bool GetChangeDisabledText() const { return FParts.Options.ChangeDisabledText; }
     void SetChangeDisabledText(bool Value);
-    TScrollStyle GetScrollBars() const { return FOptions.ScrollBars; }
+    TScrollStyle GetScrollBars() const { return FParts.Options.ScrollBars; }
     void SetScrollBars(TScrollStyle Value);
-    bool GetUseCustomScrollBars() const { return FOptions.UseCustomScrollBars; }
+    bool GetUseCustomScrollBars() const { return FParts.Options.UseCustomScrollBars; }
     void SetUseCustomScrollBars(bool Value);
-    bool GetFlatFocusedScrollBars() const { return FOptions.Border.FlatFocusedScrollBars; }
+    bool GetFlatFocusedScrollBars() const { return FParts.Options.Border.FlatFocusedScrollBars; }
     void SetFlatFocusedScrollBars(bool Value);
     TClScrollBarStyles* GetVertScrollBarStyles() const { return FVertScrollBarStyles.get(); }
     void SetVertScrollBarStyles(TClScrollBarStyles* Value);
@@ -289,44 +314,45 @@ public:
     TClScrollBar* GetHorzScrollBar() const { return FHorzScrollBar; }
     int32_t GetMaxUndoLevel() const { return FUndoList->GetMaxUndo(); }
     void SetMaxUndoLevel(int32_t Value) { FUndoList->SetMaxUndo(Value); }
-    bool GetNotifyUserChangeOnly() const { return FOptions.NotifyUserChangeOnly; }
-    void SetNotifyUserChangeOnly(bool Value) { FOptions.NotifyUserChangeOnly = Value; }
-    bool GetUseSystemMenu() const { return FOptions.UseSystemMenu; }
-    void SetUseSystemMenu(bool Value) { FOptions.UseSystemMenu = Value; }
+    bool GetNotifyUserChangeOnly() const { return FParts.Options.NotifyUserChangeOnly; }
+    void SetNotifyUserChangeOnly(bool Value) { FParts.Options.NotifyUserChangeOnly = Value; }
+    bool GetUseSystemMenu() const { return FParts.Options.UseSystemMenu; }
+    void SetUseSystemMenu(bool Value) { FParts.Options.UseSystemMenu = Value; }
     void SetUseXPThemes(bool Value) override;
     // The Unicode hint; the framework's ANSI hint holds its packed form.
-    const WideString& GetHint() const { return FText.Hint; }
+    const WideString& GetHint() const { return FParts.State.Text.Hint; }
     void SetHint(const WideString& Value);
-    bool GetModified() const { return FText.Modified; }
-    void SetModified(bool Value) { FText.Modified = Value; }
+    bool GetModified() const { return FParts.State.Text.Modified; }
+    void SetModified(bool Value) { FParts.State.Text.Modified = Value; }
 
-    const TNotifyEvent& GetOnChange() const { return FOnChange; }
-    void SetOnChange(TNotifyEvent Value) { FOnChange = std::move(Value); }
-    const TNotifyEvent& GetOnSelectionChange() const { return FOnSelectionChange; }
-    void SetOnSelectionChange(TNotifyEvent Value) { FOnSelectionChange = std::move(Value); }
-    const TNotifyEvent& GetOnResize() const { return FOnResize; }
-    void SetOnResize(TNotifyEvent Value) { FOnResize = std::move(Value); }
-    const TNotifyEvent& GetOnMouseEnter() const { return FOnMouseEnter; }
-    void SetOnMouseEnter(TNotifyEvent Value) { FOnMouseEnter = std::move(Value); }
-    const TNotifyEvent& GetOnMouseLeave() const { return FOnMouseLeave; }
-    void SetOnMouseLeave(TNotifyEvent Value) { FOnMouseLeave = std::move(Value); }
+    const TNotifyEvent& GetOnChange() const { return FParts.Events.OnChange.Get(); }
+    void SetOnChange(TNotifyEvent Value) { FParts.Events.OnChange = std::move(Value); }
+    const TNotifyEvent& GetOnSelectionChange() const { return FParts.Events.OnSelectionChange.Get(); }
+    void SetOnSelectionChange(TNotifyEvent Value) { FParts.Events.OnSelectionChange = std::move(Value); }
+    const TNotifyEvent& GetOnResize() const { return FParts.Events.OnResize.Get(); }
+    void SetOnResize(TNotifyEvent Value) { FParts.Events.OnResize = std::move(Value); }
+    const TNotifyEvent& GetOnMouseEnter() const { return FParts.Events.OnMouseEnter.Get(); }
+    void SetOnMouseEnter(TNotifyEvent Value) { FParts.Events.OnMouseEnter = std::move(Value); }
+    const TNotifyEvent& GetOnMouseLeave() const { return FParts.Events.OnMouseLeave.Get(); }
+    void SetOnMouseLeave(TNotifyEvent Value) { FParts.Events.OnMouseLeave = std::move(Value); }
 
     // ---- State (read by painting, tests and the other concerns) ----
-    const TClEditOptions& GetOptions() const { return FOptions; }
-    const TClEditView& GetView() const { return FView; }
-    const TClEditSelection& GetSelection() const { return FSel; }
-    const TClEditInput& GetInput() const { return FInput; }
-    const TClEditLayout& GetLayout() const { return FLayout; }
-    const TClEditText& GetTextState() const { return FText; }
+    const TClEditParts& GetParts() const { return FParts; }
+    const TClEditOptions& GetOptions() const { return FParts.Options; }
+    const TClEditView& GetView() const { return FParts.State.View; }
+    const TClEditSelection& GetSelection() const { return FParts.State.Sel; }
+    const TClEditInput& GetInput() const { return FParts.State.Input; }
+    const TClEditLayout& GetLayout() const { return FParts.Layout; }
+    const TClEditText& GetTextState() const { return FParts.State.Text; }
     // The caret and the selection in display positions (the lines laid out first).
     TClEditCaret GetCaret();
     TClActionList* GetUndoList() const { return FUndoList.get(); }
-    const TRect& GetEditRect() const { return FView.EditRect; }
-    int32_t GetTopLine() const { return FView.TopLine; }
-    int32_t GetLeftChar() const { return FView.LeftChar; }
-    int32_t GetLinesPerPage() const { return FView.LinesPerPage; }
-    int32_t GetLineHeight() const { return FView.LineHeight; }
-    bool GetResetText() const { return FText.ResetText; }
+    const TRect& GetEditRect() const { return FParts.State.View.EditRect; }
+    int32_t GetTopLine() const { return FParts.State.View.TopLine; }
+    int32_t GetLeftChar() const { return FParts.State.View.LeftChar; }
+    int32_t GetLinesPerPage() const { return FParts.State.View.LinesPerPage; }
+    int32_t GetLineHeight() const { return FParts.State.View.LineHeight; }
+    bool GetResetText() const { return FParts.State.Text.ResetText; }
     // Puts the caret at the start of the text, without a selection, after the store's text was replaced.
     void ResetCaret();
     // True while the edit has the focus or the mouse is over it.
@@ -541,14 +567,8 @@ protected:
                              Text);
     }
 
-    TClEditOptions FOptions;
-    TClEditView FView;
-    TClEditSelection FSel;
-    TClEditInput FInput;
-    TClEditLayout FLayout;
-    TClEditText FText;
+    TClEditParts FParts{this};
     std::unique_ptr<TBitmap> FBackground;
-    TCustomClImageForm* FImageForm = nullptr;
     std::unique_ptr<TImgFormChangeLink> FImageFormLink;
     std::unique_ptr<TClEditStrings> FStrings;
     TClScrollBar* FVertScrollBar = nullptr; // owned as components of the edit
@@ -557,11 +577,6 @@ protected:
     std::unique_ptr<TClScrollBarStyles> FHorzScrollBarStyles;
     std::unique_ptr<TClActionList> FUndoList;
     Windows::FARPROC FToUnicode = nullptr; // "ToUnicode" of USER32, bound at construction
-    TNotifyEvent FOnChange;
-    TNotifyEvent FOnSelectionChange;
-    TNotifyEvent FOnResize;
-    TNotifyEvent FOnMouseEnter;
-    TNotifyEvent FOnMouseLeave;
 
 private:
     void BackgroundChanged(TObject* Sender);
@@ -635,7 +650,7 @@ private:
     TClTextPosition PosFromChar(int32_t Index) const;
     int32_t CharFromPos(TClTextPosition P) const;
     // The caret's text position.
-    TClTextPosition CaretPos() const { return FSel.Caret.Pos; }
+    TClTextPosition CaretPos() const { return FParts.State.Sel.Caret.Pos; }
     // -- end of Paint and layout --
 
     // Input (private helpers of the keyboard, mouse, clipboard and input-method code)

@@ -19,27 +19,27 @@ using namespace Cledits;
 TClEditCaret TCustomClEdit::GetCaret() {
     EnsureLayout(TClEditLayoutRange::Lines());
     TClEditCaret c;
-    const TPoint caret = LaidOutPoint(FSel.Caret);
+    const TPoint caret = LaidOutPoint(FParts.State.Sel.Caret);
     c.CaretX = caret.X;
     c.CaretY = caret.Y;
-    c.SelAnchor = LaidOutPoint(FSel.SelAnchor);
-    c.SelFirst = LaidOutPoint(FSel.SelFirst);
-    c.SelLast = LaidOutPoint(FSel.SelLast);
-    c.HasSelection = FSel.HasSelection;
-    c.EndKeyMove = FSel.EndKeyMove;
-    c.CaretCreated = FInput.CaretCreated;
+    c.SelAnchor = LaidOutPoint(FParts.State.Sel.SelAnchor);
+    c.SelFirst = LaidOutPoint(FParts.State.Sel.SelFirst);
+    c.SelLast = LaidOutPoint(FParts.State.Sel.SelLast);
+    c.HasSelection = FParts.State.Sel.HasSelection;
+    c.EndKeyMove = FParts.State.Sel.EndKeyMove;
+    c.CaretCreated = FParts.State.Input.CaretCreated;
     return c;
 }
 
 TPoint TCustomClEdit::GetCaretXY() {
-    return PointOf(FSel.Caret);
+    return PointOf(FParts.State.Sel.Caret);
 }
 
 void TCustomClEdit::PlaceCaret(const TClEditPlace& Place, bool Anchor, bool LineInView) {
-    FSel.Caret = Place;
-    if (Anchor) FSel.SelAnchor = Place;
-    FLayout.CaretColumnInView = true;
-    if (LineInView) FLayout.CaretLineInView = true;
+    FParts.State.Sel.Caret = Place;
+    if (Anchor) FParts.State.Sel.SelAnchor = Place;
+    FParts.Layout.CaretColumnInView = true;
+    if (LineInView) FParts.Layout.CaretLineInView = true;
     ScheduleLayout();
 }
 
@@ -50,12 +50,13 @@ void TCustomClEdit::SetCaretXY(TPoint P) {
 
 void TCustomClEdit::MoveCaretTo(TPoint P) {
     SetCaretXY(P);
-    FSel.SelAnchor = FSel.Caret;
+    FParts.State.Sel.SelAnchor = FParts.State.Sel.Caret;
 }
 
 void TCustomClEdit::SetCaretY(int32_t Y) {
+    FParts.Changing("SetCaretY");
     EnsureLayout(TClEditLayoutRange::Lines());
-    const TPoint caret = LaidOutPoint(FSel.Caret);
+    const TPoint caret = LaidOutPoint(FParts.State.Sel.Caret);
     if (Y == caret.Y) return;
     // The column goes along as far as the new line reaches.
     const int32_t y = std::clamp(Y, 0, LastLine());
@@ -63,8 +64,9 @@ void TCustomClEdit::SetCaretY(int32_t Y) {
 }
 
 void TCustomClEdit::SetCaretX(int32_t X) {
+    FParts.Changing("SetCaretX");
     EnsureLayout(TClEditLayoutRange::Lines());
-    const TPoint caret = LaidOutPoint(FSel.Caret);
+    const TPoint caret = LaidOutPoint(FParts.State.Sel.Caret);
     const std::u16string_view line = LineText(caret.Y);
     const int32_t length = static_cast<int32_t>(line.size());
     const bool inside = X >= 0 && X <= length && !InsidePair(line, static_cast<size_t>(X));
@@ -73,7 +75,7 @@ void TCustomClEdit::SetCaretX(int32_t X) {
     const int32_t lastLine = LastLine();
     auto paraOf = [this](int32_t Line) { return FStrings->LaidOutLocation(Line).Para; };
     int32_t x = X, y = caret.Y;
-    if (y < lastLine && X >= length && !FSel.EndKeyMove) {
+    if (y < lastLine && X >= length && !FParts.State.Sel.EndKeyMove) {
         // Passing the end of a line: within a paragraph onto its next display line, else past the break.
         if (paraOf(y) == paraOf(y + 1)) {
             ++y;
@@ -107,20 +109,20 @@ void TCustomClEdit::SetCaretX(int32_t X) {
 }
 
 void TCustomClEdit::MoveCaret(TPoint P) {
-    if (!FInput.CaretCreated) return;
+    if (!FParts.State.Input.CaretCreated) return;
     Windows::HideCaret(GetHandle());
     if (HandleAllocated())
         Windows::SetCaretPos(P.X, P.Y - 1);
     else
-        Windows::SetCaretPos(0, FView.EditRect.Top - 1);
-    if (FOptions.Transparent) RepaintText(FView.EditRect);
+        Windows::SetCaretPos(0, FParts.State.View.EditRect.Top - 1);
+    if (FParts.Options.Transparent) RepaintText(FParts.State.View.EditRect);
     Windows::ShowCaret(GetHandle());
 }
 
 void TCustomClEdit::ResetCaret() {
     // The old places mean nothing in the new text: the selection goes too.
-    FSel.HasSelection = false;
-    FSel.SelAnchor = FSel.SelFirst = FSel.SelLast = TClEditPlace{};
+    FParts.State.Sel.HasSelection = false;
+    FParts.State.Sel.SelAnchor = FParts.State.Sel.SelFirst = FParts.State.Sel.SelLast = TClEditPlace{};
     PlaceCaret(TClEditPlace{}, false, true);
 }
 
@@ -138,59 +140,61 @@ TPoint TCustomClEdit::ClampToText(TPoint P) {
 // Selection
 
 void TCustomClEdit::SelectTo(const TClEditPlace& End) {
-    const TClEditPlace a = FSel.SelAnchor;
+    const TClEditPlace a = FParts.State.Sel.SelAnchor;
     if (a.Pos < End.Pos) {
-        FSel.SelFirst = a;
-        FSel.SelLast = End;
+        FParts.State.Sel.SelFirst = a;
+        FParts.State.Sel.SelLast = End;
     } else {
-        FSel.SelFirst = End;
-        FSel.SelLast = a;
+        FParts.State.Sel.SelFirst = End;
+        FParts.State.Sel.SelLast = a;
     }
     // Equal ends select nothing: the caret stays a caret for typing, deleting and MaxLength.
-    FSel.HasSelection = a.Pos != End.Pos;
+    FParts.State.Sel.HasSelection = a.Pos != End.Pos;
 }
 
 void TCustomClEdit::SetSelection(int32_t X, int32_t Y) {
+    FParts.Changing("SetSelection");
     SelectTo(PlaceAt(TPoint{X, Y}));
 }
 
 void TCustomClEdit::SetSelAnchor(TPoint P) {
-    FSel.SelAnchor = PlaceAt(P);
+    FParts.Set(FParts.State.Sel.SelAnchor, PlaceAt(P), "SetSelAnchor", pcNone);
 }
 
 void TCustomClEdit::UnSelect() {
-    if (!FSel.HasSelection) return;
-    FSel.SelFirst = FSel.SelLast = FSel.SelAnchor;
-    FSel.HasSelection = false;
+    if (!FParts.State.Sel.HasSelection) return;
+    FParts.State.Sel.SelFirst = FParts.State.Sel.SelLast = FParts.State.Sel.SelAnchor;
+    FParts.State.Sel.HasSelection = false;
     const std::weak_ptr<int> alive = FLife;
     TriggerSelectionChangeEvent();
     if (alive.expired()) return;
-    RepaintText(FView.EditRect);
+    RepaintText(FParts.State.View.EditRect);
 }
 
 void TCustomClEdit::SelectAll() {
     EnsureLayout(TClEditLayoutRange::Lines());
     const int32_t last = LastLine();
     const TClEditPlace end = LaidOutPlace(TPoint{INT32_MAX, last});
-    FSel.SelAnchor = TClEditPlace{};
+    FParts.State.Sel.SelAnchor = TClEditPlace{};
     SelectTo(end);
-    if (last >= FView.TopLine && last < FView.TopLine + std::max(FView.LinesPerPage, 1)) {
+    if (last >= FParts.State.View.TopLine &&
+        last < FParts.State.View.TopLine + std::max(FParts.State.View.LinesPerPage, 1)) {
         PlaceCaret(end, false, true);
     } else {
         // Without scrolling: the system caret goes out of view with the caret.
-        FSel.Caret = end;
+        FParts.State.Sel.Caret = end;
         ScheduleLayout();
     }
     const std::weak_ptr<int> alive = FLife;
     TriggerSelectionChangeEvent();
     if (alive.expired()) return;
-    RepaintText(FView.EditRect);
+    RepaintText(FParts.State.View.EditRect);
 }
 
 WideString TCustomClEdit::GetSelectedText() const {
-    if (!FSel.HasSelection || FStrings->ParagraphCount() == 0) return WideString();
-    const TClTextPosition a = FStrings->Clamp(FSel.SelFirst.Pos);
-    const TClTextPosition b = FStrings->Clamp(FSel.SelLast.Pos);
+    if (!FParts.State.Sel.HasSelection || FStrings->ParagraphCount() == 0) return WideString();
+    const TClTextPosition a = FStrings->Clamp(FParts.State.Sel.SelFirst.Pos);
+    const TClTextPosition b = FStrings->Clamp(FParts.State.Sel.SelLast.Pos);
     if (b <= a) return WideString();
     if (a.Para == b.Para)
         return FStrings->Paragraph(a.Para)->GetTextStr().substr(static_cast<size_t>(a.Offset),
@@ -211,13 +215,13 @@ WideString TCustomClEdit::GetSelectedText() const {
 }
 
 bool TCustomClEdit::DeleteSelection() {
-    if (!FSel.HasSelection) return true;
+    if (!FParts.State.Sel.HasSelection) return true;
     {
         TBatch batch(this);
         const WideString text = GetSelectedText();
         const TClTextPosition before = CaretPos();
-        const TClTextPosition a = FStrings->Clamp(FSel.SelFirst.Pos);
-        const TClTextPosition b = FStrings->Clamp(FSel.SelLast.Pos);
+        const TClTextPosition a = FStrings->Clamp(FParts.State.Sel.SelFirst.Pos);
+        const TClTextPosition b = FStrings->Clamp(FParts.State.Sel.SelLast.Pos);
         FStrings->RemoveRange(a, b);
         AddUndo(atDeleteSel, before, a, text);
         MoveCaretAfterEdit(a);
@@ -228,9 +232,10 @@ bool TCustomClEdit::DeleteSelection() {
 }
 
 void TCustomClEdit::SetSelText(const WideString& Value) {
+    FParts.Changing("SetSelText");
     if (!DeleteSelection()) return;
     const TBatch batch(this);
-    FSel.SelAnchor = FSel.Caret;
+    FParts.State.Sel.SelAnchor = FParts.State.Sel.Caret;
     const TClEditPlace after{FStrings->InsertAt(CaretPos(), Value), true};
     SelectTo(after);
     PlaceCaret(after, false, true);
@@ -247,6 +252,7 @@ int32_t TCustomClEdit::GetSelStart() const {
 }
 
 void TCustomClEdit::SetSelStart(int32_t Value) {
+    FParts.Changing("SetSelStart");
     const TClTextPosition p = PosFromChar(Value);
     const std::weak_ptr<int> alive = FLife;
     UnSelect();
@@ -259,6 +265,7 @@ int32_t TCustomClEdit::GetSelLength() const {
 }
 
 void TCustomClEdit::SetSelLength(int32_t Value) {
+    FParts.Changing("SetSelLength");
     if (Value == 0) {
         UnSelect();
         return;
@@ -269,7 +276,7 @@ void TCustomClEdit::SetSelLength(int32_t Value) {
     const std::weak_ptr<int> alive = FLife;
     TriggerSelectionChangeEvent();
     if (alive.expired()) return;
-    RepaintText(FView.EditRect);
+    RepaintText(FParts.State.View.EditRect);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -42,18 +42,19 @@ using TToUnicodeProc = int (*)(UINT, UINT, const uint8_t*, char16_t*, int, UINT)
 void TCustomClEdit::WMGetDlgCode(TMessage& Message) {
     InheritedMessage(Message);
     LRESULT code = (Message.Result & ~DLGC_WANTALLKEYS) | DLGC_WANTARROWS | DLGC_HASSETSEL | DLGC_WANTCHARS;
-    if (FOptions.WantTabs) code |= DLGC_WANTTAB;
-    if (FOptions.HandleDialogKeys || (FOptions.Multiline && FOptions.WantReturns)) code |= DLGC_WANTALLKEYS;
+    if (FParts.Options.WantTabs) code |= DLGC_WANTTAB;
+    if (FParts.Options.HandleDialogKeys || (FParts.Options.Multiline && FParts.Options.WantReturns))
+        code |= DLGC_WANTALLKEYS;
     Message.Result = code;
 }
 
 void TCustomClEdit::WMDeadChar(TMessage& Message) {
-    FInput.PendingDeadChar = static_cast<uint8_t>(Message.WParam & 0xFF);
+    FParts.State.Input.PendingDeadChar = static_cast<uint8_t>(Message.WParam & 0xFF);
     Message.Result = 0;
 }
 
 void TCustomClEdit::WMKeyDown(TWMKey& Message) {
-    FInput.SkipUnits = 0;
+    FParts.State.Input.SkipUnits = 0;
     TranslateKey(Message);
     InheritedMessage(Message.Message);
 }
@@ -71,7 +72,7 @@ void TCustomClEdit::TranslateKey(TWMKey& Message) {
     char16_t buf[5] = {};
     auto toUnicode = reinterpret_cast<TToUnicodeProc>(FToUnicode);
     int n = toUnicode(vk, static_cast<UINT>(Message.KeyData()), state, buf, 5, 0);
-    TClEditInput& in = FInput;
+    TClEditInput& in = FParts.State.Input;
     if (n >= 2) {
         in.PendingChars.assign(buf, buf + std::min(n, 5));
         if (in.PendingDeadChar == 0) {
@@ -100,13 +101,13 @@ void TCustomClEdit::TranslateKey(TWMKey& Message) {
 // text was inserted from PendingChars are not inserted again.
 void TCustomClEdit::WMChar(TWMKey& Message) {
     char16_t unit = static_cast<char16_t>(Message.CharCode());
-    if (FInput.SkipUnits > 0 && unit >= 32) {
-        --FInput.SkipUnits;
+    if (FParts.State.Input.SkipUnits > 0 && unit >= 32) {
+        --FParts.State.Input.SkipUnits;
         Message.Result = 0;
         return;
     }
-    bool pending = FInput.HasPendingChars;
-    int32_t pendingUnits = static_cast<int32_t>(FInput.PendingChars.size());
+    bool pending = FParts.State.Input.HasPendingChars;
+    int32_t pendingUnits = static_cast<int32_t>(FParts.State.Input.PendingChars.size());
     char ansi = '?';
     if (unit < 0x80)
         ansi = static_cast<char>(unit);
@@ -116,14 +117,14 @@ void TCustomClEdit::WMChar(TWMKey& Message) {
     const std::weak_ptr<int> alive = FLife;
     {
         // KeyPress reads the unit while this message is handled (a handler may free the edit).
-        FInput.CharUnit = unit;
+        FParts.State.Input.CharUnit = unit;
         const TScopeExit done([this, &alive] {
-            if (!alive.expired()) FInput.CharUnit = 0;
+            if (!alive.expired()) FParts.State.Input.CharUnit = 0;
         });
         InheritedMessage(Message.Message);
     }
     if (alive.expired()) return;
-    if (pending && pendingUnits >= 2) FInput.SkipUnits = pendingUnits - 1;
+    if (pending && pendingUnits >= 2) FParts.State.Input.SkipUnits = pendingUnits - 1;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -138,8 +139,8 @@ void TCustomClEdit::KeyDown(uint16_t& Key, TShiftState Shift) {
         Key = 0;
         return;
     }
-    if (FInput.MouseSelecting) return;
-    if (!FOptions.Multiline) {
+    if (FParts.State.Input.MouseSelecting) return;
+    if (!FParts.Options.Multiline) {
         switch (Key) {
         case VK_PRIOR:
             Key = VK_HOME;
@@ -160,7 +161,7 @@ void TCustomClEdit::KeyDown(uint16_t& Key, TShiftState Shift) {
             break;
         }
     }
-    if (FOptions.RTLContent) {
+    if (FParts.Options.RTLContent) {
         switch (Key) {
         case VK_END:
             Key = VK_HOME;
@@ -210,15 +211,15 @@ int32_t TCustomClEdit::CharStep(bool Forward) const {
 // the column on the new line's text.
 bool TCustomClEdit::NavigateKey(uint16_t Key, bool Ctrl) {
     auto toLineEnd = [this] {
-        const TFlagScope endKey(FSel.EndKeyMove, true);
+        const TFlagScope endKey(FParts.State.Sel.EndKeyMove, true);
         SetCaretX(CaretLineLength());
     };
     switch (Key) {
     case VK_PRIOR:
-        SetCaretY(GetCaretY() - FView.LinesPerPage);
+        SetCaretY(GetCaretY() - FParts.State.View.LinesPerPage);
         break;
     case VK_NEXT:
-        SetCaretY(GetCaretY() + FView.LinesPerPage);
+        SetCaretY(GetCaretY() + FParts.State.View.LinesPerPage);
         break;
     case VK_UP:
         SetCaretY(GetCaretY() - 1);
@@ -253,14 +254,14 @@ bool TCustomClEdit::NavigateKey(uint16_t Key, bool Ctrl) {
 }
 
 void TCustomClEdit::DropSelection() {
-    if (!FSel.HasSelection) return;
-    FSel.HasSelection = false;
-    FSel.SelFirst = FSel.SelLast = FSel.SelAnchor;
+    if (!FParts.State.Sel.HasSelection) return;
+    FParts.State.Sel.HasSelection = false;
+    FParts.State.Sel.SelFirst = FParts.State.Sel.SelLast = FParts.State.Sel.SelAnchor;
     InvalidateText();
 }
 
 void TCustomClEdit::InvalidateText() {
-    if (HandleAllocated()) Windows::InvalidateRect(GetHandle(), &FView.EditRect, false);
+    if (HandleAllocated()) Windows::InvalidateRect(GetHandle(), &FParts.State.View.EditRect, false);
 }
 
 void TCustomClEdit::PlainKey(uint16_t& Key) {
@@ -275,7 +276,7 @@ void TCustomClEdit::PlainKey(uint16_t& Key) {
     case VK_RIGHT: {
         DropSelection();
         NavigateKey(Key, false);
-        FSel.SelAnchor = FSel.Caret;
+        FParts.State.Sel.SelAnchor = FParts.State.Sel.Caret;
         TriggerSelectionChangeEvent();
         break;
     }
@@ -283,7 +284,7 @@ void TCustomClEdit::PlainKey(uint16_t& Key) {
     case VK_DELETE:
     case VK_RETURN:
     case VK_TAB: {
-        if (FOptions.ReadOnly) break;
+        if (FParts.Options.ReadOnly) break;
         // Deleting a selection raises its event, whose handler may free the edit.
         const std::weak_ptr<int> alive = FLife;
         if (Key == VK_BACK) BackspaceKey();
@@ -307,8 +308,8 @@ void TCustomClEdit::ShiftKey(uint16_t& Key, bool Ctrl) {
     }
     // The selection grows from the anchor to wherever the key moves the caret.
     if (!NavigateKey(Key, Ctrl)) return;
-    SelectTo(FSel.Caret);
-    RepaintText(FView.EditRect);
+    SelectTo(FParts.State.Sel.Caret);
+    RepaintText(FParts.State.View.EditRect);
 }
 
 void TCustomClEdit::CtrlKey(uint16_t& Key) {
@@ -324,11 +325,11 @@ void TCustomClEdit::CtrlKey(uint16_t& Key) {
         Key = 0;
         break;
     case 'Z':
-        if (!FOptions.ReadOnly) {
+        if (!FParts.Options.ReadOnly) {
             WideString before = GetText();
             std::weak_ptr<int> alive = FLife;
             Undo();
-            if (!alive.expired() && FOptions.NotifyUserChangeOnly && GetText() != before) Change();
+            if (!alive.expired() && FParts.Options.NotifyUserChangeOnly && GetText() != before) Change();
         }
         Key = 0;
         break;
@@ -338,7 +339,7 @@ void TCustomClEdit::CtrlKey(uint16_t& Key) {
         break;
     case VK_BACK:
     case VK_DELETE:
-        if (!FOptions.ReadOnly) DeleteWord(Key == VK_DELETE);
+        if (!FParts.Options.ReadOnly) DeleteWord(Key == VK_DELETE);
         break;
     case VK_HOME:
     case VK_END:
@@ -346,10 +347,10 @@ void TCustomClEdit::CtrlKey(uint16_t& Key) {
     case VK_RIGHT: {
         DropSelection();
         NavigateKey(Key, true);
-        FSel.SelAnchor = FSel.Caret;
+        FParts.State.Sel.SelAnchor = FParts.State.Sel.Caret;
         if (Key == VK_LEFT || Key == VK_RIGHT) {
             TriggerSelectionChangeEvent();
-            RepaintText(FView.EditRect);
+            RepaintText(FParts.State.View.EditRect);
         }
         break;
     }
@@ -364,7 +365,7 @@ void TCustomClEdit::PerformChange(UINT Msg) {
     WideString before = GetText();
     std::weak_ptr<int> alive = FLife;
     Perform(Msg, 0, 0);
-    if (!alive.expired() && FOptions.NotifyUserChangeOnly && GetText() != before) Change();
+    if (!alive.expired() && FParts.Options.NotifyUserChangeOnly && GetText() != before) Change();
 }
 
 // Ctrl+Backspace and Ctrl+Delete: the selection, then the text to the previous word's start or to the
@@ -374,10 +375,10 @@ void TCustomClEdit::DeleteWord(bool Forward) {
     if (!DeleteSelection()) return;
     const TPoint caret = GetCaretXY();
     const TPoint to = Forward ? GetNextWord(caret) : GetPrevWord(TPoint{caret.X - 1, caret.Y});
-    FSel.SelAnchor = FSel.Caret;
+    FParts.State.Sel.SelAnchor = FParts.State.Sel.Caret;
     SetSelection(to.X, to.Y);
     if (!DeleteSelection() || GetText() == before) return;
-    FText.Modified = true;
+    FParts.State.Text.Modified = true;
     InvalidateText();
     Change();
 }
@@ -391,11 +392,11 @@ void TCustomClEdit::MoveCaretAfterEdit(TClTextPosition P) {
 }
 
 void TCustomClEdit::TopLineWhenAllFit() {
-    if (FStrings->GetParaCount() <= FView.LinesPerPage) SetTopLine(0);
+    if (FStrings->GetParaCount() <= FParts.State.View.LinesPerPage) SetTopLine(0);
 }
 
 void TCustomClEdit::BackspaceKey() {
-    if (FSel.HasSelection) {
+    if (FParts.State.Sel.HasSelection) {
         DeleteSelection();
         return;
     }
@@ -428,7 +429,7 @@ void TCustomClEdit::BackspaceKey() {
 }
 
 void TCustomClEdit::DeleteKey() {
-    if (FSel.HasSelection) {
+    if (FParts.State.Sel.HasSelection) {
         DeleteSelection();
         return;
     }
@@ -451,8 +452,8 @@ void TCustomClEdit::DeleteKey() {
 // Enter splits the paragraph at the caret's text position: one break, also at the start of a wrapped
 // continuation line (where the caret's column is 0 but its offset is not).
 void TCustomClEdit::EnterKey() {
-    if (!FOptions.Multiline) return;
-    if (FOptions.MaxLength != 0 && FStrings->GetTextLength() >= FOptions.MaxLength - 1) return;
+    if (!FParts.Options.Multiline) return;
+    if (FParts.Options.MaxLength != 0 && FStrings->GetTextLength() >= FParts.Options.MaxLength - 1) return;
     if (!DeleteSelection()) return;
     const TBatch batch(this);
     const TClTextPosition before = InsertAtCaret(u"\r\n");
@@ -460,19 +461,19 @@ void TCustomClEdit::EnterKey() {
 }
 
 void TCustomClEdit::TabKey() {
-    if (FOptions.MaxLength != 0 && FStrings->GetTextLength() >= FOptions.MaxLength) return;
+    if (FParts.Options.MaxLength != 0 && FStrings->GetTextLength() >= FParts.Options.MaxLength) return;
     if (!DeleteSelection()) return;
     const TBatch batch(this);
     const TClTextPosition before = InsertAtCaret(u"\t");
-    AddUndo(atInsert, before, CaretPos(), FText.TabString);
+    AddUndo(atInsert, before, CaretPos(), FParts.State.Text.TabString);
 }
 
 void TCustomClEdit::AfterEdit() {
-    if (FOptions.MaxLength != 0 && FStrings->GetTextLength() > FOptions.MaxLength) {
+    if (FParts.Options.MaxLength != 0 && FStrings->GetTextLength() > FParts.Options.MaxLength) {
         InvalidateText();
         return;
     }
-    FText.Modified = true;
+    FParts.State.Text.Modified = true;
     InvalidateText();
     std::weak_ptr<int> alive = FLife;
     Change();
@@ -486,7 +487,7 @@ void TCustomClEdit::AfterEdit() {
 // Typed characters
 
 WideString TCustomClEdit::ConvertCharCase(const WideString& S) const {
-    switch (FOptions.CharCase) {
+    switch (FParts.Options.CharCase) {
     case eecUpperCase:
         return Clstrutils::WideUpperCase(S);
     case eecLowerCase:
@@ -508,14 +509,15 @@ void TCustomClEdit::KeyPress(char& Key) {
     Key = changed;
     if (arrived == 0 || arrived == 8 || arrived == 9 || arrived == 13 || arrived == 27 || arrived == 127)
         return;
-    if (FInput.MouseSelecting) return;
-    TClEditInput& in = FInput;
-    if (FOptions.ReadOnly || static_cast<uint8_t>(changed) < 32) {
+    if (FParts.State.Input.MouseSelecting) return;
+    TClEditInput& in = FParts.State.Input;
+    if (FParts.Options.ReadOnly || static_cast<uint8_t>(changed) < 32) {
         in.PendingChars.clear();
         in.HasPendingChars = false;
         return;
     }
-    if (FOptions.MaxLength > 0 && FStrings->GetTextLength() >= FOptions.MaxLength && !FSel.HasSelection) {
+    if (FParts.Options.MaxLength > 0 && FStrings->GetTextLength() >= FParts.Options.MaxLength &&
+        !FParts.State.Sel.HasSelection) {
         in.PendingChars.clear();
         in.HasPendingChars = false;
         return;
@@ -527,8 +529,8 @@ void TCustomClEdit::KeyPress(char& Key) {
         text = in.PendingChars;
         in.HasPendingChars = false;
         in.PendingChars.clear();
-    } else if (FInput.CharUnit != 0 && changed == arrived) {
-        text = WideString(1, FInput.CharUnit);
+    } else if (FParts.State.Input.CharUnit != 0 && changed == arrived) {
+        text = WideString(1, FParts.State.Input.CharUnit);
     } else {
         text = WideString(1, Codepages::AnsiCharToWide(changed));
     }
@@ -536,7 +538,7 @@ void TCustomClEdit::KeyPress(char& Key) {
     // A key that types several units (a surrogate pair, a dead key with a letter it does not combine
     // with) goes in only as far as MaxLength leaves room, never half a pair.
     if (text.size() > 1 &&
-        !FitMaxLength(text, FStrings->GetTextLength() - (FSel.HasSelection ? GetSelLength() : 0)))
+        !FitMaxLength(text, FStrings->GetTextLength() - (FParts.State.Sel.HasSelection ? GetSelLength() : 0)))
         return;
     if (text.size() == 1 && text[0] < 0x100) Key = Codepages::WideCharToAnsi(text[0]);
     InsertTyped(text);
@@ -550,7 +552,7 @@ void TCustomClEdit::InsertTyped(const WideString& Text) {
     {
         const TBatch batch(this);
         TClTextPosition at;
-        if (FOptions.RTLContent) {
+        if (FParts.Options.RTLContent) {
             // Right-to-left lines are typed from their end: the text goes in at the mirrored column of
             // the caret's display line and the caret keeps its offset.
             const TPoint caret = GetCaretXY();
@@ -569,7 +571,7 @@ void TCustomClEdit::InsertTyped(const WideString& Text) {
         }
         // The group is closed before the events: a handler's own edits are steps of their own.
         AddUndo(atGroupBreak, CaretPos(), CaretPos(), WideString());
-        FText.Modified = true;
+        FParts.State.Text.Modified = true;
     }
     std::weak_ptr<int> alive = FLife;
     Change();

@@ -160,8 +160,8 @@ void TCustomClEdit::Undo() {
             break;
         }
         if (alive.expired()) return;
-        RepaintText(FView.EditRect);
+        RepaintText(FParts.State.View.EditRect);
     } while (inGroup);
-    FText.Modified = FUndoList->GetCanUndo();
+    FParts.State.Text.Modified = FUndoList->GetCanUndo();
     ChangeUnlessUserOnly();
 }

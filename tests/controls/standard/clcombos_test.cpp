@@ -835,6 +835,10 @@ TEST_F(ClComboTest, PaintingLeavesEveryVisualStateAsItWas) {
         // The list's window exists before the picture of the state is taken (painting it makes it).
         Combo->GetListBox()->HandleNeeded();
         Pump();
+        EXPECT_TRUE(PaintKeepsParts(Combo, Combo->GetParts()));
+        EXPECT_TRUE(PaintKeepsParts(Combo, Combo->GetComboParts()));
+        EXPECT_TRUE(PaintKeepsParts(Combo->GetDropButton(), Combo->GetDropButton()->GetParts()));
+        EXPECT_TRUE(PaintKeepsParts(Combo->GetListBox(), Combo->GetListBox()->GetParts()));
         const ClStandardTest::TComboSnapshot before = ClStandardTest::Snapshot(Combo);
         auto changes = [&] { return ClStandardTest::Changes(before, ClStandardTest::Snapshot(Combo)); };
         EXPECT_TRUE(PaintIsReadOnly(Combo, changes));
@@ -847,6 +851,44 @@ TEST_F(ClComboTest, PaintingLeavesEveryVisualStateAsItWas) {
                 << "the list's paint invalidated";
         }
     }
+}
+
+// A setter of the combo or of its buttons draws nothing inside its call and the loop shows what it
+// changed; one that a paint reaches is reported, naming the combo or the button.
+TEST_F(ClComboTest, SettersOnlyScheduleAndAreReportedInsideAPaint) {
+    MakeCombo({u"one", u"two"});
+    auto* painting = Add<ControlTest::TChangeInPaint>(200, 10, 40, 40);
+    // Unfocused: the window system's caret, which moves at once with the text, stays out of the count.
+    Windows::SetFocus(Top());
+    Pump();
+    struct TCase {
+        const char* Call;
+        std::function<void()> Change;
+    };
+    const TCase cases[] = {
+        {"SetItemIndex", [this] { Combo->SetItemIndex(1); }},
+        {"SetBtnTransparent", [this] { Combo->SetBtnTransparent(true); }},
+        {"SetBtnArrowColor", [this] { Combo->SetBtnArrowColor(clRed); }},
+        {"SetAltBtnVisible", [this] { Combo->SetAltBtnVisible(true); }},
+        {"SetAltBtnWidth", [this] { Combo->SetAltBtnWidth(30); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Call);
+        EXPECT_TRUE(DrawnByTheLoopOnly(Combo, c.Change));
+    }
+    if constexpr (!Paintcheck::Enabled) GTEST_SKIP() << "a Release build has no paint check";
+    const struct {
+        const char* Report;
+        std::function<void()> Change;
+    } inPaint[] = {
+        {"SetItemIndex of TClComboBox", [this] { Combo->SetItemIndex(0); }},
+        {"SetDropDownCount of TClComboBox", [this] { Combo->SetDropDownCount(3); }},
+        {"SetAutoCompletion of TClComboBox", [this] { Combo->SetAutoCompletion(true); }},
+        {"SetDrawFrame of TClComboButton", [this] { Combo->SetBtnDrawFrame(false); }},
+        {"SetDown of TClComboButton", [this] { Combo->GetDropButton()->SetDown(true); }},
+    };
+    for (const auto& c : inPaint)
+        EXPECT_TRUE(Reported(ReportsOfChangeInPaint(painting, c.Change), c.Report));
 }
 
 } // namespace

@@ -399,6 +399,7 @@ TEST_F(ClEditPaint, PaintingLeavesTheStateAlone) {
     Show();
     TEditSnapshot before = Snapshot(Control);
     const auto changes = [&] { return Changes(before, Snapshot(Control)); };
+    EXPECT_TRUE(ControlTest::PaintKeepsParts(Control, Control->GetParts()));
     EXPECT_TRUE(ControlTest::PaintIsReadOnly(Control, changes));
     Control->SetFocus();
     Windows::SendMessage(Control->GetHandle(), EM_SETSEL, 3, 40);
@@ -410,6 +411,41 @@ TEST_F(ClEditPaint, PaintingLeavesTheStateAlone) {
     Pump();
     before = Snapshot(Control);
     EXPECT_TRUE(ControlTest::PaintIsReadOnly(Control, changes));
+}
+
+// A setter draws nothing inside its call and the loop shows what it changed; a setter, a caret move or a
+// text change that a paint reaches is reported, naming the edit.
+TEST_F(ClEditPaint, SettersOnlyScheduleAndAreReportedInsideAPaint) {
+    Control->SetMultiline(true);
+    Control->SetText(u"first line\r\nsecond");
+    auto* painting = Add<ControlTest::TChangeInPaint>(220, 10, 40, 40);
+    Show();
+    struct TCase {
+        const char* Call;
+        std::function<void()> Change;
+    };
+    const TCase cases[] = {
+        {"SetText", [this] { Control->SetText(u"other text"); }},
+        {"SetPasswordChar", [this] { Control->SetPasswordChar(u"*"); }},
+        {"SetLeftMargin", [this] { Control->SetLeftMargin(6); }},
+        {"SetAlignment", [this] { Control->SetAlignment(taRightJustify); }},
+        {"SetFlat", [this] { Control->SetFlat(true); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Call);
+        EXPECT_TRUE(ControlTest::DrawnByTheLoopOnly(Control, c.Change));
+    }
+    if constexpr (!Paintcheck::Enabled) GTEST_SKIP() << "a Release build has no paint check";
+    const TCase inPaint[] = {
+        {"SetText", [this] { Control->SetText(u"in a paint"); }},
+        {"SetTabSpaces", [this] { Control->SetTabSpaces(2); }},
+        {"SetCaretY", [this] { Control->SetCaretY(1); }},
+        {"SetSelStart", [this] { Control->SetSelStart(2); }},
+        {"OnChange", [this] { Control->Change(); }},
+    };
+    for (const TCase& c : inPaint)
+        EXPECT_TRUE(ControlTest::Reported(ControlTest::ReportsOfChangeInPaint(painting, c.Change),
+                                          std::string(c.Call) + " of TClEdit"));
 }
 
 namespace {
@@ -493,6 +529,7 @@ TEST_P(ClEditPaintReadsOnly, APaintChangesNothing) {
     Control->SetOnChange(count);
     Control->SetOnSelectionChange(count);
     Control->SetOnResize(count);
+    EXPECT_TRUE(ControlTest::PaintKeepsParts(Control, Control->GetParts()));
     const TEditSnapshot before = Snapshot(Control);
     EXPECT_TRUE(ControlTest::PaintIsReadOnly(Control, [&] { return Changes(before, Snapshot(Control)); }));
     TRect left;
