@@ -196,25 +196,24 @@ void TCustomClAdvancedComboBox::WMThemeChanged(TMessage& Message) {
 }
 
 void TCustomClAdvancedComboBox::ForgetEdit() {
-    if (FParts.State.EditWnd == nullptr) return;
-    FParts.Changing("ForgetEdit");
-    if (Windows::IsWindow(FParts.State.EditWnd) && FParts.State.EditDefProc != nullptr)
-        Windows::SetWindowLong(FParts.State.EditWnd, GWL_WNDPROC,
-                               reinterpret_cast<LONG_PTR>(FParts.State.EditDefProc));
-    EditOwners().erase(FParts.State.EditWnd);
-    FParts.State.EditWnd = nullptr;
-    FParts.State.EditDefProc = nullptr;
+    ForgetChild(FParts.State.EditWnd, FParts.State.EditDefProc, EditOwners(), "ForgetEdit");
 }
 
 void TCustomClAdvancedComboBox::ForgetList() {
-    if (FParts.State.ListWnd == nullptr) return;
-    FParts.Changing("ForgetList");
-    if (Windows::IsWindow(FParts.State.ListWnd) && FParts.State.ListDefProc != nullptr)
-        Windows::SetWindowLong(FParts.State.ListWnd, GWL_WNDPROC,
-                               reinterpret_cast<LONG_PTR>(FParts.State.ListDefProc));
-    ListOwners().erase(FParts.State.ListWnd);
-    FParts.State.ListWnd = nullptr;
-    FParts.State.ListDefProc = nullptr;
+    ForgetChild(FParts.State.ListWnd, FParts.State.ListDefProc, ListOwners(), "ForgetList");
+}
+
+void TCustomClAdvancedComboBox::ForgetChild(HWND& Wnd, WNDPROC& DefProc,
+                                            std::map<HWND, TCustomClAdvancedComboBox*>& Owners,
+                                            const char* What) {
+    if (Wnd == nullptr) return;
+    FParts.Changing(What);
+    // The window gets its own procedure back, when it is still there.
+    if (Windows::IsWindow(Wnd) && DefProc != nullptr)
+        Windows::SetWindowLong(Wnd, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(DefProc));
+    Owners.erase(Wnd);
+    Wnd = nullptr;
+    DefProc = nullptr;
 }
 
 void TCustomClAdvancedComboBox::WndProc(TMessage& Message) {

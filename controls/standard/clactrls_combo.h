@@ -15,6 +15,7 @@
 #include "controls/standard/clactrls_common.h"
 #include "platform/gui/stdctrls.h"
 
+#include <map>
 #include <memory>
 
 // What the published properties of the advanced combo box choose.
@@ -163,6 +164,9 @@ private:
     void PassToEvent(const TEventSlot<TWndMethod>& Slot, const char* What, TMessage& Message);
     void ForgetEdit();
     void ForgetList();
+    // Gives a subclassed child its own procedure back and forgets it.
+    void ForgetChild(HWND& Wnd, WNDPROC& DefProc, std::map<HWND, TCustomClAdvancedComboBox*>& Owners,
+                     const char* What);
     std::unique_ptr<TCanvas> FFrameCanvas;
 };
 

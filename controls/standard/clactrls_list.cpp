@@ -404,24 +404,17 @@ TPoint TClAdvancedListBox::RealScreenToClient(TPoint P) {
 
 void TClAdvancedListBox::WMPaint(TWMPaint& Message) {
     const bool special = Clactrls::InBackgroundMode(this, FParts.Options.Background, GetBackground());
-    const bool flat = FParts.Options.Border.Flat && !IsThemeApplied();
-    if (Message.DC() != nullptr || (!special && !flat)) {
-        InheritedMessage(Message.Message);
-        return;
-    }
-    Clflatborder::PaintWindowThen(
-        this, Message, [&] { InheritedMessage(Message.Message); },
-        [&](HDC PaintDC) {
-            // An empty list shows its background over the whole client area.
-            if (special && GetItems()->GetCount() == 0)
-                Clactrls::EraseBackground(this, PaintDC, FParts.Options.Background, GetBackground());
-            // The window draws its standard bars whenever its rows move them: the flat ones go over them
-            // again in the same paint.
-            if (flat) {
-                const TWindowDC frame(GetHandle());
-                DrawFlatBorder(frame.Get(), FParts.State.HTracking, FParts.State.VTracking);
-            }
-        });
+    Cllistbox::PaintRows(
+        this, Message, [&] { InheritedMessage(Message.Message); }, GetItems()->GetCount() == 0,
+        special ? std::function<void(HDC)>([this](HDC DC) {
+            Clactrls::EraseBackground(this, DC, FParts.Options.Background, GetBackground());
+        })
+                : nullptr,
+        FParts.Options.Border.Flat && !IsThemeApplied() ? std::function<void()>([this] {
+            const TWindowDC frame(GetHandle());
+            DrawFlatBorder(frame.Get(), FParts.State.HTracking, FParts.State.VTracking);
+        })
+                                                        : nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -41,6 +41,12 @@ namespace Cllistbox {
 // Posted to the box to free a line-hint window once the window's own hide message has returned.
 constexpr UINT CM_RELEASELINEHINT = CM_BASE + 0x200;
 
+// A list box's own paint (WM_PAINT without a DC) as one paint: the window draws its rows (Inherited),
+// then an empty list (Empty true) shows its background over the client area (Background, on the paint's
+// DC) and a flat frame (Frame, when given) goes over the standard bars, which the window draws whenever
+// its rows move them. A copy (a DC in the message) is the window's rows alone.
+void PaintRows(TWinControl* Box, TWMPaint& Message, const std::function<void()>& Inherited, bool Empty,
+               const std::function<void(HDC DC)>& Background, const std::function<void()>& Frame);
 // Runs Draw with DC clipped to Clip; the DC's state is restored after.
 void DrawClipped(HDC DC, const TRect& Clip, const std::function<void()>& Draw);
 // A row of a list box over an image form's picture: Origin is the box's client origin in the client

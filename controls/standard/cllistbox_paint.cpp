@@ -40,6 +40,18 @@ void PaintImageFormRow(TCanvas* Canvas, TCustomClImageForm* Form, const TRect& R
         Canvas->FillRect(Rect);
 }
 
+void PaintRows(TWinControl* Box, TWMPaint& Message, const std::function<void()>& Inherited, bool Empty,
+               const std::function<void(HDC DC)>& Background, const std::function<void()>& Frame) {
+    if (Message.DC() != nullptr || (!(Empty && Background) && !Frame)) {
+        Inherited();
+        return;
+    }
+    Clflatborder::PaintWindowThen(Box, Message, Inherited, [&](HDC PaintDC) {
+        if (Empty && Background) Background(PaintDC);
+        if (Frame) Frame();
+    });
+}
+
 TSize ImageFormClientSize(TCustomClImageForm* Form) {
     TWinControl* real = Form != nullptr ? Form->GetRealControl() : nullptr;
     return real != nullptr ? TSize{real->GetClientWidth(), real->GetClientHeight()} : TSize{};
@@ -243,22 +255,15 @@ void TCustomClListBox::PaintEmptyBackground(HDC DC) {
 
 void TCustomClListBox::WMPaint(TWMPaint& Message) {
     const bool special = FParts.Options.Transparent || ShowsBackground() || ImageFormShown();
-    const bool flat = FParts.Options.Border.Flat;
-    if (Message.DC() != nullptr || (!special && !flat)) {
-        InheritedMessage(Message.Message);
-        return;
-    }
-    Clflatborder::PaintWindowThen(
-        this, Message, [&] { InheritedMessage(Message.Message); },
-        [&](HDC PaintDC) {
-            if (special && FItems->GetCount() == 0) PaintEmptyBackground(PaintDC);
-            // The flat border and bars lie in the frame; the window draws its standard bars whenever its
-            // rows move them, so the flat ones go over them again in the same paint.
-            if (flat) {
-                const TWindowDC frame(GetHandle());
-                DrawFlatBorder(frame.Get(), FParts.State.HTracking, FParts.State.VTracking);
-            }
-        });
+    Cllistbox::PaintRows(
+        this, Message, [&] { InheritedMessage(Message.Message); }, FItems->GetCount() == 0,
+        special ? std::function<void(HDC)>([this](HDC DC) { PaintEmptyBackground(DC); }) : nullptr,
+        FParts.Options.Border.Flat ? std::function<void()>([this] {
+            // The flat border and bars lie in the frame.
+            const TWindowDC frame(GetHandle());
+            DrawFlatBorder(frame.Get(), FParts.State.HTracking, FParts.State.VTracking);
+        })
+                                   : nullptr);
 }
 
 void TCustomClListBox::WMEraseBkgnd(TWMEraseBkgnd& Message) {
