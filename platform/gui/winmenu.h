@@ -2,13 +2,17 @@
 // items, and the menu loop that tracks them.
 //
 // Menus are the layer's own: a pop-up menu shows as a top-most window of the layer (a retained surface
-// like every other window), a menu bar is drawn in the non-client area of its window. Items marked
-// MFT_OWNERDRAW are measured and drawn by the owner window through WM_MEASUREITEM and WM_DRAWITEM,
-// with a DC on the menu's surface and the item's rectangle, so an owner can paint every pixel of its
-// items; an owner-drawn entry keeps the text it was given (GetMenuString answers it) but shows what its
-// owner draws. The menu loop runs while a menu is open (TrackPopupMenu returns when it ends): it sends the
-// owner WM_ENTERMENULOOP, WM_INITMENUPOPUP, WM_MENUSELECT, WM_MENUCHAR and WM_EXITMENULOOP, and
-// reports the chosen item as WM_COMMAND (or returns it with TPM_RETURNCMD).
+// like every other window), a menu bar is drawn in the non-client area of its window. A pop-up never
+// grows taller than the work area of its screen: when its items do not fit, it shows a scroll arrow in a
+// band at its top and bottom, and its items scroll while the pointer rests on an arrow, with the wheel,
+// and as the keys move the highlight past the items that show. Items marked MFT_OWNERDRAW are measured
+// and drawn by the owner window through WM_MEASUREITEM and WM_DRAWITEM, with a DC on the menu's surface
+// and the item's rectangle, so an owner can paint every pixel of its items (each item is measured once
+// as its pop-up opens; only the items that show are drawn); an owner-drawn entry keeps the text it was
+// given (GetMenuString answers it) but shows what its owner draws. The menu loop runs while a menu is
+// open (TrackPopupMenu returns when it ends): it sends the owner WM_ENTERMENULOOP, WM_INITMENUPOPUP,
+// WM_MENUSELECT, WM_MENUCHAR and WM_EXITMENULOOP, and reports the chosen item as WM_COMMAND (or returns
+// it with TPM_RETURNCMD).
 #pragma once
 
 #include "platform/gui/winctrls.h"
@@ -204,9 +208,11 @@ BOOL TrackPopupMenu(HMENU Menu, UINT Flags, int X, int Y, int Reserved, HWND Own
 BOOL TrackPopupMenuEx(HMENU Menu, UINT Flags, int X, int Y, HWND Owner, const TPMPARAMS* Params);
 // Ends the menu loop of the thread (nothing chosen).
 bool EndMenu();
-// The screen rectangle of an item of a window's menu bar or of a pop-up that is showing.
+// The screen rectangle of an item of a window's menu bar or of a pop-up that is showing (in a pop-up
+// that scrolls, where the item is scrolled to: outside the items that show when it is not one of them).
 bool GetMenuItemRect(HWND Wnd, HMENU Menu, UINT Item, TRect& Rect);
-// The position of the item at a screen point in a menu bar or showing pop-up, -1 when none.
+// The position of the item at a screen point in a menu bar or showing pop-up, -1 when none (in a pop-up
+// that scrolls, only an item that shows is found, never one under a scroll arrow).
 int MenuItemFromPoint(HWND Wnd, HMENU Menu, TPoint ScreenPoint);
 
 } // namespace Windows

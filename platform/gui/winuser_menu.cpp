@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <set>
@@ -197,10 +198,11 @@ SIZE MeasureOwnerDraw(HWND Owner, const TMenuEntry& E) {
 }
 
 struct TPopupLayout {
-    SIZE Size{0, 0};
-    std::vector<TRect> Rects; // client coordinates of the pop-up window
+    SIZE Size{0, 0};          // every item shown, borders included
+    std::vector<TRect> Rects; // as if every item showed: client coordinates of an unscrolled window
     int LeftWidth = 0;        // text column
     int RightWidth = 0;       // shortcut column
+    int TextItemHeight = 0;   // the height of a plain text item
 };
 
 TPopupLayout LayoutPopup(HMENU Menu, HWND Owner) {
@@ -214,6 +216,7 @@ TPopupLayout LayoutPopup(HMENU Menu, HWND Owner) {
         textH = TextSize(sdc.DC, "Wg").cy;
         Windows::SelectObject(sdc.DC, old);
     }
+    l.TextItemHeight = std::max(textH + 4, Windows::GetSystemMetrics(SM_CYMENUCHECK) + 2);
     struct TCell {
         int W = 0, H = 0;
         bool Owner = false;
@@ -241,7 +244,7 @@ TPopupLayout LayoutPopup(HMENU Menu, HWND Owner) {
             leftMax = std::max<int>(leftMax, TextSize(sdc.DC, p.Left).cx);
             if (!p.Right.empty()) rightMax = std::max<int>(rightMax, TextSize(sdc.DC, p.Right).cx);
             Windows::SelectObject(sdc.DC, old);
-            c.H = std::max(textH + 4, Windows::GetSystemMetrics(SM_CYMENUCHECK) + 2);
+            c.H = l.TextItemHeight;
         }
     }
     l.LeftWidth = leftMax;
@@ -273,6 +276,34 @@ TPopupLayout LayoutPopup(HMENU Menu, HWND Owner) {
     l.Size = SIZE{x + PopupBorder, maxBottom + PopupBorder};
     if (m->Items.empty()) l.Size = SIZE{2 * PopupBorder + 20, 2 * PopupBorder + 4};
     return l;
+}
+
+// What a pop-up's window shows of its items. A menu that fits the work area shows them all, unscrolled.
+// One taller than the work area gets a window as tall as the work area, with a band as high as a text
+// item at its top and bottom, each holding a scroll arrow; the items show between the bands, Offset
+// pixels of them scrolled off above.
+struct TPopupView {
+    bool Scrolls = false;
+    int Band = 0;      // each arrow band's height (0 when the menu fits)
+    int Offset = 0;    // how far the items are scrolled
+    int MaxOffset = 0; // scrolled that far, the last item ends at the bottom of the items' area
+    TRect Items;       // the client area that shows items
+    int Height() const { return Items.Bottom + Band + PopupBorder; }
+};
+
+TPopupView ViewOf(const TPopupLayout& L, int WorkHeight) {
+    TPopupView v;
+    int h = L.Size.cy;
+    // However small the work area, a row of items shows between the bands.
+    const int least = 2 * PopupBorder + 3 * L.TextItemHeight;
+    if (h > WorkHeight && h > least) {
+        v.Scrolls = true;
+        v.Band = L.TextItemHeight;
+        h = std::max(WorkHeight, least);
+    }
+    v.Items = TRect{PopupBorder, PopupBorder + v.Band, L.Size.cx - PopupBorder, h - PopupBorder - v.Band};
+    v.MaxOffset = std::max(0, L.Size.cy - 2 * PopupBorder - v.Items.Height());
+    return v;
 }
 
 // Menu bar rows: the items laid out from left to right, wrapping at Width.
@@ -475,6 +506,27 @@ void DrawPopupItem(HDC DC, HMENU Menu, HWND Owner, int Index, const TRect& R, co
     }
 }
 
+// The arrow bands of a pop-up that scrolls: in each, a triangle the size of a submenu's arrow points the
+// way the band scrolls, in the menu's text colour, grey when the items cannot scroll further that way.
+void DrawScrollArrows(HDC DC, const TPopupView& V) {
+    const int glyph =
+        std::min(Windows::GetSystemMetrics(SM_CXMENUCHECK), Windows::GetSystemMetrics(SM_CYMENUCHECK));
+    const int rows = std::max(1, glyph / 4);
+    for (const bool up : {true, false}) {
+        const TRect band = up ? TRect{V.Items.Left, V.Items.Top - V.Band, V.Items.Right, V.Items.Top}
+                              : TRect{V.Items.Left, V.Items.Bottom, V.Items.Right, V.Items.Bottom + V.Band};
+        const bool more = up ? V.Offset > 0 : V.Offset < V.MaxOffset;
+        HBRUSH ink = Windows::GetSysColorBrush(more ? COLOR_MENUTEXT : COLOR_GRAYTEXT);
+        const int left = band.Left + (band.Width() - (2 * rows - 1)) / 2;
+        const int top = band.Top + (band.Height() - rows) / 2;
+        for (int i = 0; i < rows; ++i) {
+            const int half = up ? i : rows - 1 - i;
+            const TRect row{left + rows - 1 - half, top + i, left + rows + half, top + i + 1};
+            Windows::FillRect(DC, &row, ink);
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------
 // The menu loop.
 
@@ -483,8 +535,56 @@ struct TLevel {
     HWND Wnd = nullptr;
     int Hot = -1;
     TPopupLayout Layout;
+    TPopupView View;
     TRect Screen; // the pop-up window's screen rectangle
 };
+
+// An item's rectangle in its pop-up window's client area as the items are scrolled: outside the items'
+// area when the item does not show, empty for an item added after the menu was laid out.
+TRect ShownRect(const TLevel& L, size_t Index) {
+    if (Index >= L.Layout.Rects.size()) return TRect{};
+    TRect r = L.Layout.Rects[Index];
+    OffsetRect(r, 0, L.View.Items.Top - PopupBorder - L.View.Offset);
+    return r;
+}
+
+// The item that shows at a point of the pop-up's client area, -1 for none.
+int ShownItemAt(const TLevel& L, TPoint Client) {
+    if (!PtInRect(L.View.Items, Client)) return -1;
+    for (size_t i = 0; i < L.Layout.Rects.size(); ++i)
+        if (PtInRect(ShownRect(L, i), Client)) return static_cast<int>(i);
+    return -1;
+}
+
+// The arrow band at a point of the pop-up's client area: -1 the upper one, 1 the lower one, 0 none.
+int ArrowAt(const TLevel& L, TPoint Client) {
+    if (!L.View.Scrolls || Client.X < L.View.Items.Left || Client.X >= L.View.Items.Right) return 0;
+    if (Client.Y >= L.View.Items.Top - L.View.Band && Client.Y < L.View.Items.Top) return -1;
+    if (Client.Y >= L.View.Items.Bottom && Client.Y < L.View.Items.Bottom + L.View.Band) return 1;
+    return 0;
+}
+
+// The offset one item on from At: Direction 1 brings the next item's top to the top of the items' area,
+// -1 the previous one's.
+int OffsetByItem(const TLevel& L, int At, int Direction) {
+    int next = Direction > 0 ? L.View.MaxOffset : 0;
+    for (const TRect& r : L.Layout.Rects) {
+        const int top = r.Top - PopupBorder;
+        if (Direction > 0 && top > At) next = std::min(next, top);
+        if (Direction < 0 && top < At) next = std::max(next, top);
+    }
+    return next;
+}
+
+// The offset that shows the whole of an item, scrolled as little as it takes.
+int OffsetShowing(const TLevel& L, int Index) {
+    if (Index < 0 || static_cast<size_t>(Index) >= L.Layout.Rects.size()) return L.View.Offset;
+    const TRect& r = L.Layout.Rects[static_cast<size_t>(Index)];
+    const int top = r.Top - PopupBorder, bottom = r.Bottom - PopupBorder;
+    if (top < L.View.Offset) return top;
+    if (bottom > L.View.Offset + L.View.Items.Height()) return std::min(top, bottom - L.View.Items.Height());
+    return L.View.Offset;
+}
 
 struct TTracker {
     HWND Owner = nullptr;
@@ -501,6 +601,9 @@ struct TTracker {
     UINT Flags = 0;
     bool NoNotify = false;
     std::vector<HWND> PendingHooks;
+    HWND ArrowWnd = nullptr; // the pop-up whose scroll arrow the pointer rests on
+    int ArrowDirection = 0;  // and which: -1 up, 1 down
+    int WheelRest = 0;       // wheel turns short of a notch
 };
 
 TTracker* Active = nullptr;
@@ -544,8 +647,19 @@ void SendSelect(TTracker& T, HMENU Menu, int Index) {
 
 void InvalidateLevelItem(TLevel& L, int Index) {
     if (Index < 0 || Index >= static_cast<int>(L.Layout.Rects.size()) || !Windows::IsWindow(L.Wnd)) return;
-    TRect r = L.Layout.Rects[static_cast<size_t>(Index)];
-    Windows::InvalidateRect(L.Wnd, &r, false);
+    TRect r;
+    if (IntersectRect(r, ShownRect(L, static_cast<size_t>(Index)), L.View.Items))
+        Windows::InvalidateRect(L.Wnd, &r, false);
+}
+
+// Scrolls a level's items to an offset (kept within its range); the whole window is drawn again, the
+// arrows with it. Whether they moved.
+bool SetOffset(TLevel& L, int Offset) {
+    const int to = std::clamp(Offset, 0, L.View.MaxOffset);
+    if (to == L.View.Offset) return false;
+    L.View.Offset = to;
+    if (Windows::IsWindow(L.Wnd)) Windows::InvalidateRect(L.Wnd, nullptr, false);
+    return true;
 }
 
 void RedrawBar(TTracker& T) {
@@ -559,6 +673,10 @@ void CloseLevelsFrom(TTracker& T, size_t From) {
         HWND w = T.Levels.back().Wnd;
         HMENU m = T.Levels.back().Menu;
         T.Levels.pop_back();
+        if (T.ArrowWnd == w) {
+            T.ArrowWnd = nullptr;
+            T.ArrowDirection = 0;
+        }
         if (Windows::IsWindow(w)) Windows::DestroyWindow(w);
         if (ValidMenu(m) != nullptr) SendOwner(T, WM_UNINITMENUPOPUP, reinterpret_cast<WPARAM>(m), 0);
     }
@@ -575,7 +693,10 @@ void OpenPopup(TTracker& T, HMENU Menu, TPoint At, UINT Align, int ParentIndex, 
     TLevel L;
     L.Menu = m;
     L.Layout = LayoutPopup(m, T.Owner);
-    int w = L.Layout.Size.cx, h = L.Layout.Size.cy;
+    // The menu opens on the screen of the point it opens at, never taller than its work area.
+    const TRect work = WorkAreaAt(At);
+    L.View = ViewOf(L.Layout, work.Height());
+    int w = L.Layout.Size.cx, h = L.View.Height();
     int x = At.X, y = At.Y;
     if ((Align & TPM_CENTERALIGN) == TPM_CENTERALIGN && (Align & TPM_RIGHTALIGN) == 0)
         x -= w / 2;
@@ -585,8 +706,6 @@ void OpenPopup(TTracker& T, HMENU Menu, TPoint At, UINT Align, int ParentIndex, 
         y -= h;
     else if ((Align & TPM_VCENTERALIGN) != 0)
         y -= h / 2;
-    // The menu opens on the screen of the point it opens at.
-    TRect work = WorkAreaAt(At);
     if (x + w > work.Right)
         x = Avoid != nullptr && Avoid->Left - w >= work.Left ? Avoid->Left - w : work.Right - w;
     if (y + h > work.Bottom)
@@ -640,8 +759,11 @@ void SetHot(TTracker& T, size_t Level, int Index, bool OpenSub, bool SelectFirst
         TLevel& L2 = T.Levels[Level];
         int old = L2.Hot;
         L2.Hot = Index;
-        InvalidateLevelItem(L2, old);
-        InvalidateLevelItem(L2, Index);
+        // The highlighted item shows whole, the items scrolled as far as that takes.
+        if (Index < 0 || !SetOffset(L2, OffsetShowing(L2, Index))) {
+            InvalidateLevelItem(L2, old);
+            InvalidateLevelItem(L2, Index);
+        }
         Windows::UpdateWindow(L2.Wnd);
         SendSelect(T, L2.Menu, Index);
     }
@@ -657,7 +779,7 @@ void OpenSubmenu(TTracker& T, size_t Level, bool SelectFirst) {
     if (L.Hot < 0) return;
     const TMenuEntry& e = L.Menu->Items[static_cast<size_t>(L.Hot)];
     if (e.SubMenu == nullptr || Disabled(e)) return;
-    TRect ir = L.Layout.Rects[static_cast<size_t>(L.Hot)];
+    TRect ir = ShownRect(L, static_cast<size_t>(L.Hot));
     OffsetRect(ir, L.Screen.Left, L.Screen.Top);
     TPoint at{L.Screen.Right - 3, ir.Top - PopupBorder};
     TRect avoid = L.Screen;
@@ -719,6 +841,73 @@ void Activate(TTracker& T, size_t Level) {
     ChooseAndEnd(T, e.ID);
 }
 
+// Scrolls a level's items to an offset; a submenu open from the level closes, as it no longer stands
+// next to its item.
+void ScrollLevel(TTracker& T, size_t Level, int Offset) {
+    const TLevel& L = T.Levels[Level];
+    if (std::clamp(Offset, 0, L.View.MaxOffset) == L.View.Offset) return;
+    CloseLevelsFrom(T, Level + 1);
+    TLevel& L2 = T.Levels[Level];
+    SetOffset(L2, Offset);
+    Windows::UpdateWindow(L2.Wnd);
+}
+
+constexpr uintptr_t MenuScrollTimerId = 1;
+// While the pointer rests on a scroll arrow, the items move by one item each interval.
+constexpr uint32_t MenuScrollRepeatMs = 60;
+
+void MenuScrollTick(HWND Wnd, uintptr_t) {
+    if (Active == nullptr) return;
+    for (size_t k = 0; k < Active->Levels.size(); ++k)
+        if (Active->Levels[k].Wnd == Wnd && Active->ArrowWnd == Wnd) {
+            const TLevel& L = Active->Levels[k];
+            ScrollLevel(*Active, k, OffsetByItem(L, L.View.Offset, Active->ArrowDirection));
+            return;
+        }
+}
+
+// The pointer rests on a pop-up's scroll arrow (Direction -1 up, 1 down) or on none (0): scrolling
+// starts after an interval and repeats until the pointer leaves the arrow.
+void HoverArrow(TTracker& T, HWND Wnd, int Direction) {
+    if (Direction == 0) Wnd = nullptr;
+    if (T.ArrowWnd == Wnd && T.ArrowDirection == Direction) return;
+    if (T.ArrowWnd != nullptr) KillInternalTimer(T.ArrowWnd, MenuScrollTimerId);
+    T.ArrowWnd = Wnd;
+    T.ArrowDirection = Direction;
+    if (Wnd != nullptr) SetInternalTimer(Wnd, MenuScrollTimerId, MenuScrollRepeatMs, MenuScrollTick);
+}
+
+// The wheel scrolls the pop-up under the pointer, else the deepest one, by the desktop's lines a notch
+// taken as items (a page with its page setting).
+void TrackerWheel(TTracker& T, int Delta, TPoint Screen) {
+    if (T.Levels.empty()) return;
+    size_t k = T.Levels.size() - 1;
+    for (size_t j = T.Levels.size(); j-- > 0;)
+        if (PtInRect(T.Levels[j].Screen, Screen)) {
+            k = j;
+            break;
+        }
+    const TLevel& L = T.Levels[k];
+    if (!L.View.Scrolls) return;
+    T.WheelRest += Delta;
+    const int notches = T.WheelRest / static_cast<int>(WHEEL_DELTA);
+    T.WheelRest -= notches * static_cast<int>(WHEEL_DELTA);
+    UINT lines = 3;
+    Windows::SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+    int offset = L.View.Offset;
+    if (lines == WHEEL_PAGESCROLL) {
+        offset -= notches * L.View.Items.Height();
+    } else {
+        const int steps = std::abs(notches) * static_cast<int>(std::min<UINT>(lines, 1000));
+        for (int i = 0; i < steps; ++i) {
+            const int next = OffsetByItem(L, offset, notches > 0 ? -1 : 1);
+            if (next == offset) break;
+            offset = next;
+        }
+    }
+    ScrollLevel(T, k, offset);
+}
+
 void TrackerMouse(TTracker& T, UINT Msg, TPoint Screen) {
     bool down = Msg == WM_LBUTTONDOWN || Msg == WM_RBUTTONDOWN || Msg == WM_MBUTTONDOWN ||
                 Msg == WM_LBUTTONDBLCLK || Msg == WM_RBUTTONDBLCLK;
@@ -727,12 +916,9 @@ void TrackerMouse(TTracker& T, UINT Msg, TPoint Screen) {
     for (size_t k = T.Levels.size(); k-- > 0;) {
         TLevel& L = T.Levels[k];
         if (!PtInRect(L.Screen, Screen)) continue;
-        int idx = -1;
-        for (size_t i = 0; i < L.Layout.Rects.size(); ++i) {
-            TRect r = L.Layout.Rects[i];
-            OffsetRect(r, L.Screen.Left, L.Screen.Top);
-            if (PtInRect(r, Screen)) idx = static_cast<int>(i);
-        }
+        const TPoint client{Screen.X - L.Screen.Left, Screen.Y - L.Screen.Top};
+        HoverArrow(T, L.Wnd, ArrowAt(L, client));
+        const int idx = ShownItemAt(L, client);
         if (idx < 0) return;
         SetHot(T, k, idx, true);
         if (up && !T.Done && k < T.Levels.size()) {
@@ -741,6 +927,7 @@ void TrackerMouse(TTracker& T, UINT Msg, TPoint Screen) {
         }
         return;
     }
+    HoverArrow(T, nullptr, 0);
     int b = BarItemAt(T, Screen);
     if (b >= 0) {
         HMENU bar = T.BarMenu;
@@ -929,6 +1116,38 @@ void TrackerKey(TTracker& T, WPARAM Key) {
     }
 }
 
+// The items of a pop-up's window that show and lie in Update (the scroll arrows first when the menu
+// scrolls): only they are drawn, and only they are sent to an owner that draws them. The owner may
+// change the menu while it draws, so the level is looked up again before each item.
+void PaintPopupItems(HWND Wnd, HDC DC, const TRect& Update) {
+    TLevel* L = LevelOfWindow(Wnd);
+    if (L == nullptr || ValidMenu(L->Menu) == nullptr) return;
+    const HWND owner = Active->Owner;
+    const int saved = Windows::SaveDC(DC);
+    if (L->View.Scrolls) {
+        DrawScrollArrows(DC, L->View);
+        Windows::IntersectClipRect(DC, L->View.Items.Left, L->View.Items.Top, L->View.Items.Right,
+                                   L->View.Items.Bottom);
+    }
+    TRect wanted;
+    IntersectRect(wanted, Update, L->View.Items);
+    for (size_t i = 0; i < L->Layout.Rects.size() && i < L->Menu->Items.size(); ++i) {
+        L = LevelOfWindow(Wnd);
+        if (L == nullptr || ValidMenu(L->Menu) == nullptr || i >= L->Menu->Items.size()) break;
+        const TRect item = ShownRect(*L, i);
+        // Column bars between columns.
+        if (i > 0 && (L->Menu->Items[i].Type & MFT_MENUBARBREAK) != 0) {
+            TRect bar{item.Left - 3, L->View.Items.Top, item.Left - 1, L->View.Items.Bottom};
+            Windows::DrawEdge(DC, &bar, EDGE_ETCHED, BF_LEFT);
+        }
+        TRect shown;
+        if (!IntersectRect(shown, item, wanted)) continue;
+        DrawPopupItem(DC, L->Menu, owner, static_cast<int>(i), item, L->Layout, static_cast<int>(i) == L->Hot,
+                      ODA_DRAWENTIRE);
+    }
+    Windows::RestoreDC(DC, saved);
+}
+
 LRESULT PopupProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
     switch (Msg) {
     case WM_MOUSEACTIVATE:
@@ -938,25 +1157,10 @@ LRESULT PopupProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = Windows::BeginPaint(Wnd, ps);
-        TLevel* L = LevelOfWindow(Wnd);
         TRect r;
         Windows::GetClientRect(Wnd, r);
         Windows::FillRect(dc, &r, Windows::GetSysColorBrush(COLOR_MENU));
-        if (L != nullptr && ValidMenu(L->Menu) != nullptr) {
-            HWND owner = Active->Owner;
-            for (size_t i = 0; i < L->Layout.Rects.size() && i < L->Menu->Items.size(); ++i) {
-                L = LevelOfWindow(Wnd);
-                if (L == nullptr || ValidMenu(L->Menu) == nullptr || i >= L->Menu->Items.size()) break;
-                DrawPopupItem(dc, L->Menu, owner, static_cast<int>(i), L->Layout.Rects[i], L->Layout,
-                              static_cast<int>(i) == L->Hot, ODA_DRAWENTIRE);
-                // Column bars between columns.
-                if (i > 0 && (L->Menu->Items[i].Type & MFT_MENUBARBREAK) != 0) {
-                    TRect c = L->Layout.Rects[i];
-                    TRect bar{c.Left - 3, PopupBorder, c.Left - 1, r.Bottom - PopupBorder};
-                    Windows::DrawEdge(dc, &bar, EDGE_ETCHED, BF_LEFT);
-                }
-            }
-        }
+        PaintPopupItems(Wnd, dc, ps.rcPaint);
         TRect frame = r;
         Windows::DrawEdge(dc, &frame, EDGE_RAISED, BF_RECT);
         Windows::EndPaint(Wnd, ps);
@@ -1036,6 +1240,9 @@ void RunLoop(TTracker& T) {
             continue;
         case WM_KEYUP:
         case WM_SYSKEYUP:
+            continue;
+        case WM_MOUSEWHEEL:
+            TrackerWheel(T, GET_WHEEL_DELTA_WPARAM(m.wParam), LParamToPoint(m.lParam));
             continue;
         default:
             break;
@@ -1597,7 +1804,7 @@ bool GetMenuItemRect(HWND Wnd, HMENU Menu, UINT Item, TRect& Rect) {
     if (Active != nullptr)
         for (TLevel& l : Active->Levels)
             if (l.Menu == m && Item < l.Layout.Rects.size()) {
-                Rect = l.Layout.Rects[Item];
+                Rect = ShownRect(l, Item);
                 OffsetRect(Rect, l.Screen.Left, l.Screen.Top);
                 return true;
             }
@@ -1616,6 +1823,11 @@ bool GetMenuItemRect(HWND Wnd, HMENU Menu, UINT Item, TRect& Rect) {
 int MenuItemFromPoint(HWND Wnd, HMENU Menu, TPoint ScreenPoint) {
     HMENU m = ValidMenu(Menu);
     if (m == nullptr) return -1;
+    // A showing pop-up: only an item that shows is there (not one scrolled under an arrow).
+    if (Active != nullptr)
+        for (const TLevel& l : Active->Levels)
+            if (l.Menu == m)
+                return ShownItemAt(l, TPoint{ScreenPoint.X - l.Screen.Left, ScreenPoint.Y - l.Screen.Top});
     for (UINT i = 0; i < m->Items.size(); ++i) {
         TRect r;
         if (GetMenuItemRect(Wnd, m, i, r) && PtInRect(r, ScreenPoint)) return static_cast<int>(i);

@@ -2,24 +2,29 @@
 // with an item of every look highlighted in turn at the one given: plain with a shortcut, checked,
 // radio, disabled, with a list image (raised when highlighted in the Office XP style), disabled with it,
 // HTML, default, with a submenu and a separator. Writes the screen around the form and the popup.
+// With a number of messages after them, the menu grows taller than the screen's work area and shows
+// its scroll arrows; a highlighted item further down is scrolled into view.
 //
 //   tests/platform/gui/desktop/with_desktop.sh build/tools/menushot/menushot /tmp/menushot.png 1 4
-//   (the style: 0 normal, 1 Office XP, 2 Windows XP; the highlighted item's position)
+//   tests/platform/gui/desktop/with_desktop.sh build/tools/menushot/menushot /tmp/long.png 1 50 80
+//   (the style: 0 normal, 1 Office XP, 2 Windows XP; the highlighted item's position; the messages)
 #include "../windowshot.h"
 #include "controls/standard/clmenus.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/imglist.h"
 #include "platform/gui/winmenu.h"
+#include "platform/rtl/codepages.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 using namespace Clmenus;
 
 namespace {
 
-TClMenuItem* Item(const char16_t* Caption) {
+TClMenuItem* Item(const WideString& Caption) {
     return ClNewItem(Caption, 0, false, true, nullptr, 0, u"");
 }
 
@@ -45,6 +50,7 @@ int main(int argc, char** argv) {
     const std::string out = argc > 1 ? argv[1] : "menushot.png";
     const auto style = static_cast<TDrawStyle>(argc > 2 ? std::atoi(argv[2]) : 1);
     const int highlighted = argc > 3 ? std::atoi(argv[3]) : 4;
+    const int messages = argc > 4 ? std::atoi(argv[4]) : 0;
     GuiTest::StartHeadless(argc, argv);
     Forms::Application->Initialize();
     Forms::Application->SetTitle("menushot");
@@ -80,8 +86,14 @@ int main(int argc, char** argv) {
     main->SetDefault(true);
     TClMenuItem* sub = Item(u"Submenu");
     sub->Add(Item(u"Inside"));
-    ClInitMenuItems(popup, {open, checked, radio, disabled, image, offImage, html, main, sub, ClNewLine(),
-                            Item(u"E&xit")});
+    std::vector<TClMenuItem*> items{open, checked, radio, disabled,    image,         offImage,
+                                    html, main,    sub,   ClNewLine(), Item(u"E&xit")};
+    for (int i = 0; i < messages; ++i) {
+        TClMenuItem* message = Item(u"NAVTEX message " + Codepages::AnsiToWide(std::to_string(i + 1)));
+        message->SetImageIndex(i % 3 == 0 ? 0 : -1);
+        items.push_back(message);
+    }
+    ClInitMenuItems(popup, items);
 
     GuiTest::ShowAndPaint(form);
     int result = 1;
