@@ -32,7 +32,12 @@ std::vector<uint8_t> BitmapFileFromText(std::span<const std::string_view> Rows, 
     const uint32_t headers = 14 + 40 + uint32_t(Palette.size()) * 4;
     std::vector<uint8_t> out;
     out.reserve(headers + rowBytes * height);
-    auto u16 = [&](uint32_t V) { out.insert(out.end(), {uint8_t(V), uint8_t(V >> 8)}); };
+    // Byte by byte: GCC's optimiser takes an insert of a short list into the reserved vector for an
+    // overflow (a false warning that fails an optimised build).
+    auto u16 = [&](uint32_t V) {
+        out.push_back(uint8_t(V));
+        out.push_back(uint8_t(V >> 8));
+    };
     auto u32 = [&](uint32_t V) {
         u16(V & 0xFFFF);
         u16(V >> 16);
