@@ -460,5 +460,42 @@ TEST_F(ScrollingPopupTest, OnlyTheItemsThatShowAreDrawnAndEachIsMeasuredOnce) {
     }
 }
 
+// An item the owner adds while the pop-up shows was not laid out with the others: it does not show, the
+// keys that reach it scroll nothing, and its submenu opens beside the pop-up all the same.
+TEST_F(ScrollingPopupTest, AnItemAddedWhileThePopupShowsScrollsNothing) {
+    NewMenu(40);
+    HMENU added = Windows::CreatePopupMenu();
+    Windows::AppendMenu(added, MF_STRING, 998, "Inside");
+    std::vector<int> hots;
+    std::vector<TRect> shownItems;
+    Owner = [&](TMessage& M) {
+        if (M.Msg != WM_MENUSELECT || reinterpret_cast<HMENU>(M.LParam) != Menu) return false;
+        const UINT item = LOWORD(M.WParam), flags = HIWORD(M.WParam);
+        hots.push_back((flags & MF_POPUP) != 0 ? static_cast<int>(item) : static_cast<int>(item - FirstId));
+        if (hots.size() == 1) Windows::AppendMenu(Menu, MF_POPUP, reinterpret_cast<UINT_PTR>(added), "Added");
+        TRect first;
+        Windows::GetMenuItemRect(nullptr, Menu, 0, first);
+        shownItems.push_back(first);
+        return false;
+    };
+    int popups = 0;
+    Track({100, 200}, [&](HWND, HMENU M) {
+        ++popups;
+        if (M == Menu) {
+            Press(Top(), GuiTest::QtKeys::Down);
+            Press(Top(), GuiTest::QtKeys::End);
+            Press(Top(), GuiTest::QtKeys::Right);
+        } else {
+            EXPECT_EQ(M, added);
+            Press(Top(), GuiTest::QtKeys::Escape, u"\x1b");
+            Press(Top(), GuiTest::QtKeys::Escape, u"\x1b");
+        }
+    });
+    EXPECT_EQ(popups, 2);
+    EXPECT_EQ(hots, (std::vector<int>{0, 40}));
+    ASSERT_EQ(shownItems.size(), 2u);
+    EXPECT_EQ(shownItems[1], shownItems[0]) << "nothing scrolled";
+}
+
 } // namespace
 } // namespace menus_scroll_test
