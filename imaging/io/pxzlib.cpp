@@ -353,7 +353,9 @@ int32_t TZDecompressionStream::Read(void* Buffer, int32_t Count) {
     while (z.avail_out > 0 && !FStreamEnd) {
         if (FInput.AtEnd()) {
             const int32_t got = FStrm->Read(FBuffer.data(), BufferSize);
-            if (got <= 0) break;
+            // The source ended inside the compressed data: what was produced is not the whole data,
+            // so it is refused as the coder refuses input that stops short.
+            if (got <= 0) throw EZDecompressionError(ErrorText(Z_BUF_ERROR));
             FInput = TByteReader(FBuffer.data(), size_t(got));
             FStrmPos = FStrm->GetPosition();
             Progress(this);

@@ -476,14 +476,36 @@ TEST(PxZlib, DamagedDataFailsWithItsReason) {
                            {"empty", {}, "buffer error"},
                            {"dictionary", DictionaryStream, "need dictionary"}};
     for (const TCase& c : cases)
-        for (const TDecompressor& d : Decompressors) {
-            const std::string text = MessageOf<EZDecompressionError>([&] { d.Run(c.Input); });
-            // The stream class hands back what it has when its source just ends.
-            if (std::string(d.Name) == "TZDecompressionStream" && std::string(c.Text) == "buffer error")
-                EXPECT_EQ(text, "(nothing raised)") << c.Name;
-            else
-                EXPECT_EQ(text, c.Text) << d.Name << " " << c.Name;
+        for (const TDecompressor& d : Decompressors)
+            EXPECT_EQ(MessageOf<EZDecompressionError>([&] { d.Run(c.Input); }), c.Text)
+                << d.Name << " " << c.Name;
+}
+
+TEST(PxZlib, DecompressionStreamRefusesDataCutShort) {
+    // Before, a source that ended inside the compressed data read as a complete, shorter stream: Read
+    // handed back the part and a seek to the end gave its size.
+    const Bytes data = Noise(150000);
+    const Bytes packed = Compressors[0].Run(data, zcDefault);
+    for (const size_t cut : {size_t(1), size_t(2), packed.size() / 3, packed.size() - 4, packed.size() - 1}) {
+        const Bytes part(packed.begin(), packed.begin() + cut);
+        const std::function<void(TZDecompressionStream&)> uses[] = {
+            [](TZDecompressionStream& Z) { ReadAllOf(Z, 4096); },
+            [](TZDecompressionStream& Z) { Z.Seek(0, soEnd); },
+        };
+        for (const auto& use : uses) {
+            TMemoryStream in;
+            Put(in, part);
+            TZDecompressionStream z(&in);
+            EXPECT_EQ(MessageOf<EZDecompressionError>([&] { use(z); }), "buffer error") << "cut at " << cut;
         }
+    }
+    // The whole data still reads to its end, also when the last read asks for more than is left.
+    TMemoryStream in;
+    Put(in, packed);
+    TZDecompressionStream z(&in);
+    Bytes all(data.size() + 100);
+    EXPECT_EQ(z.Read(all.data(), int32_t(all.size())), int32_t(data.size()));
+    EXPECT_EQ(z.Seek(0, soEnd), int64_t(data.size()));
 }
 
 TEST(PxZlib, BufferRoutinesTakeTheEstimateAndRefuseBadCounts) {
