@@ -276,7 +276,9 @@ bool BufferedTransfer(TPxTWConnection& C, const TXferKind& K, TW_IMAGEINFO& Info
                 C.State = twsTransferring;
                 C.Transferred = true;
                 if (Deferred) {
-                    EndXfer(C);
+                    // The size is asked while the image is still being transferred (state 7): a source
+                    // answers it there and refuses it once MSG_ENDXFER has moved it on to the next image
+                    // or to no image. The image is ended by the caller afterwards.
                     bool again = false;
                     if (!ImageInfo(C, K, Info, again, Page) || again || C.Bitmap == nullptr) {
                         C.Transferred = false;

@@ -40,14 +40,22 @@ struct TSentStrip {
     TW_UINT16 Rc = TWRC_SUCCESS;
 };
 
-// A source that answers from a script and records every triplet it gets.
+// A source that answers from a script, records every triplet it gets and keeps TWAIN's state table:
+// 6 with an image ready, 7 once its transfer has begun, 6 again after MSG_ENDXFER while images are
+// pending, 5 when none are. A triplet out of its states fails with a sequence error, as a real source
+// fails it, and is recorded in gOutOfState (whichever script a test ran).
 struct TScript {
     std::vector<TW_IMAGEINFO> Infos; // one per image information request (the last repeats)
+    // The source learns the image's length only from its last strip: until then the information gives
+    // ImageLength -1.
+    bool LengthAtEnd = false;
     bool SetupFails = false;
     TW_UINT32 Preferred = 4096;
     std::vector<TSentStrip> Strips;
     TW_UINT16 NativeRc = TWRC_FAILURE;
     TW_UINT16 Pages = 1; // pending images
+    int32_t State = twsTransferReady;
+    bool ImageDone = false; // the current image's last strip went out
     // What the application did.
     std::vector<TTriplet> Log;
     std::vector<TW_UINT32> BufferLengths;
@@ -55,22 +63,36 @@ struct TScript {
     int32_t NativeRequests = 0;
 };
 TScript* gScript = nullptr;
+std::vector<TTriplet> gOutOfState;
+
+// DAT/MSG is allowed in states From..To of the table.
+bool InState(TScript& S, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 Msg, int32_t From, int32_t To) {
+    if (S.State >= From && S.State <= To) return true;
+    gOutOfState.push_back({DG, DAT, Msg});
+    return false;
+}
 
 TW_UINT16 ScriptEntry(TW_IDENTITY*, TW_IDENTITY*, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 Msg,
                       TW_MEMREF Data) {
     TScript& s = *gScript;
     s.Log.push_back({DG, DAT, Msg});
     switch (DAT) {
-    case DAT_IMAGEINFO:
-        *static_cast<TW_IMAGEINFO*>(Data) = s.Infos[std::min(s.InfoIndex++, s.Infos.size() - 1)];
+    case DAT_IMAGEINFO: {
+        if (!InState(s, DG, DAT, Msg, twsTransferReady, twsTransferring)) return TWRC_FAILURE;
+        TW_IMAGEINFO i = s.Infos[std::min(s.InfoIndex++, s.Infos.size() - 1)];
+        if (s.LengthAtEnd && !s.ImageDone) i.ImageLength = -1;
+        *static_cast<TW_IMAGEINFO*>(Data) = i;
         return TWRC_SUCCESS;
+    }
     case DAT_SETUPMEMXFER: {
+        if (!InState(s, DG, DAT, Msg, twsSourceOpen, twsTransferReady)) return TWRC_FAILURE;
         if (s.SetupFails) return TWRC_FAILURE;
         auto* m = static_cast<TW_SETUPMEMXFER*>(Data);
         *m = TW_SETUPMEMXFER{s.Preferred, s.Preferred, s.Preferred};
         return TWRC_SUCCESS;
     }
     case DAT_IMAGEMEMXFER: {
+        if (!InState(s, DG, DAT, Msg, twsTransferReady, twsTransferring) || s.ImageDone) return TWRC_FAILURE;
         auto* x = static_cast<TW_IMAGEMEMXFER*>(Data);
         s.BufferLengths.push_back(x->Memory.Length);
         if (s.StripIndex >= s.Strips.size()) return TWRC_FAILURE;
@@ -81,17 +103,33 @@ TW_UINT16 ScriptEntry(TW_IDENTITY*, TW_IDENTITY*, TW_UINT32 DG, TW_UINT16 DAT, T
         auto* p = static_cast<uint8_t*>(Imscan::PXTW_MemLock(mem.TheMem));
         std::memcpy(p, st.Bytes.data(), std::min<size_t>(st.Bytes.size(), mem.Length));
         Imscan::PXTW_MemUnlock(mem.TheMem);
+        if (st.Rc == TWRC_SUCCESS || st.Rc == TWRC_XFERDONE || st.Rc == TWRC_CANCEL)
+            s.State = twsTransferring;
+        s.ImageDone = st.Rc == TWRC_XFERDONE;
         return st.Rc;
     }
     case DAT_IMAGENATIVEXFER:
+        if (!InState(s, DG, DAT, Msg, twsTransferReady, twsTransferReady)) return TWRC_FAILURE;
         // A source that has been asked too often gives up, so that an application asking without end
         // fails the test instead of hanging it.
-        if (++s.NativeRequests > 100) return TWRC_CANCEL;
+        if (++s.NativeRequests > 100) {
+            s.State = twsTransferring;
+            return TWRC_CANCEL;
+        }
+        if (s.NativeRc == TWRC_XFERDONE || s.NativeRc == TWRC_CANCEL) s.State = twsTransferring;
         return s.NativeRc;
     case DAT_PENDINGXFERS: {
         auto* p = static_cast<TW_PENDINGXFERS*>(Data);
-        if (Msg == MSG_ENDXFER && s.Pages > 0) --s.Pages;
-        if (Msg == MSG_RESET) s.Pages = 0;
+        if (Msg == MSG_ENDXFER) {
+            if (!InState(s, DG, DAT, Msg, twsTransferReady, twsTransferring)) return TWRC_FAILURE;
+            if (s.Pages > 0) --s.Pages;
+            s.State = s.Pages > 0 ? twsTransferReady : twsSourceEnabled;
+            s.ImageDone = false;
+        } else if (Msg == MSG_RESET) {
+            if (!InState(s, DG, DAT, Msg, twsTransferReady, twsTransferReady)) return TWRC_FAILURE;
+            s.Pages = 0;
+            s.State = twsSourceEnabled;
+        }
         p->Count = s.Pages;
         return TWRC_SUCCESS;
     }
@@ -149,6 +187,7 @@ class PxTwainTransfer : public ::testing::Test {
 protected:
     void SetUp() override {
         gScript = &Script;
+        gOutOfState.clear();
         C.Entry = ScriptEntry;
         C.State = twsTransferReady;
         C.TransferMode = pxtwBuffered;
@@ -157,7 +196,18 @@ protected:
         C.Progress = &Progress;
         Progress.Aborting = &Aborting;
     }
-    void TearDown() override { gScript = nullptr; }
+    // Whatever script a test ran last, the application never sent a triplet out of the source's state.
+    void TearDown() override {
+        EXPECT_TRUE(gOutOfState.empty()) << Names(gOutOfState);
+        gScript = nullptr;
+    }
+
+    static std::string Names(const std::vector<TTriplet>& Triplets) {
+        std::string r = "sent out of state:";
+        for (const TTriplet& t : Triplets)
+            r += " DAT " + std::to_string(t.DAT) + " MSG " + std::to_string(t.Msg);
+        return r;
+    }
 
     size_t Count(TW_UINT16 DAT, TW_UINT16 Msg) const {
         return size_t(std::count(Script.Log.begin(), Script.Log.end(),
@@ -245,18 +295,20 @@ TEST_F(PxTwainTransfer, GreyStripsBecomeGreyPixelsOfTwentyFourBits) {
         }
 }
 
-// An image whose length the source does not know yet: the strips are kept, the
-// image ended, and the second image information gives the size the strips are
-// placed into.
-TEST_F(PxTwainTransfer, UnknownLengthKeepsTheStripsUntilTheSecondImageInformation) {
+// An image whose length the source knows only at its end: the strips are kept, the image information
+// is asked again inside the transfer (state 7, where the source answers it), and the strips are placed
+// into the size it gives; only then is the image ended. Before, MSG_ENDXFER came first, the source
+// refused the question in state 5 and the scan was lost.
+TEST_F(PxTwainTransfer, UnknownLengthKeepsTheStripsUntilTheImageInformationAtItsEnd) {
     constexpr int32_t W = 4;
-    Script.Infos = {Info(W, -1, 24), Info(W, 5, 24)};
+    Script.Infos = {Info(W, 5, 24)};
+    Script.LengthAtEnd = true;
     Script.Pages = 1;
     Script.Strips = {Strip(3 * W, W, 3, 0, RgbRows(W, 0, 3)),
                      Strip(3 * W, W, 2, 3, RgbRows(W, 3, 2), TWRC_XFERDONE)};
     Imscan::PXTW_XferReady(C);
     ASSERT_TRUE(C.Transferred);
-    // Strips, then the end of the image, then the size.
+    // Strips, then the size, then the end of the image.
     std::vector<TTriplet> order;
     for (const TTriplet& t : Script.Log)
         if (t.DAT == DAT_IMAGEMEMXFER || t.DAT == DAT_PENDINGXFERS || t.DAT == DAT_IMAGEINFO)
@@ -264,14 +316,51 @@ TEST_F(PxTwainTransfer, UnknownLengthKeepsTheStripsUntilTheSecondImageInformatio
     const std::vector<TTriplet> want = {{DG_IMAGE, DAT_IMAGEINFO, MSG_GET},
                                         {DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET},
                                         {DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET},
-                                        {DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER},
-                                        {DG_IMAGE, DAT_IMAGEINFO, MSG_GET}};
+                                        {DG_IMAGE, DAT_IMAGEINFO, MSG_GET},
+                                        {DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER}};
     EXPECT_EQ(order, want);
     ASSERT_EQ(Bitmap.GetHeight(), 5);
     for (int32_t y = 0; y < 5; ++y)
         for (int32_t x = 0; x < W; ++x)
             ASSERT_EQ(Bitmap.GetPixels_ie24RGB(x, y), Sent(x, y)) << x << "," << y;
+    EXPECT_EQ(Params.Height, 5);
     EXPECT_LE(C.State, twsSourceEnabled);
+}
+
+// The same in a multi-page transfer with a second page pending: before, the question came in state 6
+// of the next page, whose length was not known either, and both pages were lost.
+TEST_F(PxTwainTransfer, PagesWhoseLengthComesAtTheirEndAllArrive) {
+    constexpr int32_t W = 3;
+    TScript s;
+    s.Infos = {Info(W, 4, 24)};
+    s.LengthAtEnd = true;
+    s.Pages = 3;
+    for (int32_t page = 0; page < 3; ++page)
+        for (int32_t top = 0; top < 4; top += 2)
+            s.Strips.push_back(Strip(3 * W, W, 2, uint32_t(top), RgbRows(W, top + page, 2),
+                                     top == 2 ? TWRC_XFERDONE : TWRC_SUCCESS));
+    gScript = &s;
+    TPxTWConnection m;
+    m.Entry = ScriptEntry;
+    m.State = twsTransferReady;
+    m.TransferMode = pxtwBuffered;
+    int32_t pages = 0;
+    m.MultiCallBack = [&](TPxBitmap* B, TIOParamsVals*& P) {
+        ASSERT_NE(B, nullptr);
+        ASSERT_NE(P, nullptr);
+        EXPECT_EQ(P->Height, 4);
+        ASSERT_EQ(B->GetHeight(), 4);
+        ASSERT_EQ(B->GetWidth(), W);
+        for (int32_t y = 0; y < 4; ++y)
+            for (int32_t x = 0; x < W; ++x)
+                ASSERT_EQ(B->GetPixels_ie24RGB(x, y), Sent(x, y + pages)) << pages << ": " << x << "," << y;
+        ++pages;
+    };
+    Imscan::PXTW_XferReadyMulti(m);
+    EXPECT_EQ(pages, 3);
+    EXPECT_TRUE(m.Transferred);
+    EXPECT_EQ(std::count(s.Log.begin(), s.Log.end(), TTriplet{DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER}), 3);
+    EXPECT_LE(m.State, twsSourceEnabled);
 }
 
 // A failed DAT_SETUPMEMXFER left the buffer size at whatever the record held;

@@ -705,6 +705,7 @@ TW_UINT16 Control(TFake& f, TW_IDENTITY* Origin, TW_UINT16 DAT, TW_UINT16 Msg, T
         }
         return Fail(f, TWCC_BADPROTOCOL);
     case DAT_SETUPMEMXFER: {
+        if (f.State < 4 || f.State > 6) return Fail(f, TWCC_SEQERROR);
         auto* s = static_cast<TW_SETUPMEMXFER*>(Data);
         s->MinBufSize = f.BytesPerRow;
         s->MaxBufSize = f.BytesPerRow * f.RowsPerStrip;
@@ -750,7 +751,8 @@ TW_UINT16 Image(TFake& f, TW_UINT16 DAT, TW_UINT16 Msg, TW_MEMREF Data) {
     }
     switch (DAT) {
     case DAT_IMAGEINFO: {
-        if (f.State != 6) return Fail(f, TWCC_SEQERROR);
+        // Asked before the transfer (state 6) or inside it (state 7), never after MSG_ENDXFER.
+        if (f.State != 6 && f.State != 7) return Fail(f, TWCC_SEQERROR);
         auto* ii = static_cast<TW_IMAGEINFO*>(Data);
         *ii = TW_IMAGEINFO{};
         ii->XResolution = FloatToFix32(300);
