@@ -86,6 +86,10 @@ TPxParseResult Parse(const uint8_t* Data, size_t Size, bool Closed, uint64_t Max
         Out.Status = Out.Status * 10 + (status[i] - '0');
     }
     if (status.size() > 12 && status[12] != ' ') throw EReadError("HTTP: the status is no number");
+    Out.ContentType.clear();
+    Out.Location.clear();
+    Out.HeaderBytes = 0;
+    Out.ContentLength = -1;
     bool chunked = false;
     bool hasLength = false;
     uint64_t length = 0;
@@ -96,8 +100,13 @@ TPxParseResult Parse(const uint8_t* Data, size_t Size, bool Closed, uint64_t Max
         const size_t colon = h.find(':');
         if (colon == AnsiString::npos) throw EReadError("HTTP: a header line has no name");
         const AnsiString name = Lower(Trim(h.substr(0, colon)));
-        const AnsiString value = Lower(Trim(h.substr(colon + 1)));
-        if (name == "content-length") {
+        const AnsiString raw = Trim(h.substr(colon + 1));
+        const AnsiString value = Lower(raw);
+        if (name == "content-type") {
+            Out.ContentType = raw;
+        } else if (name == "location") {
+            Out.Location = raw;
+        } else if (name == "content-length") {
             if (value.empty() || value.size() > 19 ||
                 !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
                 throw EReadError("HTTP: the content length is no number");
@@ -113,6 +122,8 @@ TPxParseResult Parse(const uint8_t* Data, size_t Size, bool Closed, uint64_t Max
             chunked = true;
         }
     }
+    Out.HeaderBytes = r.Position();
+    if (hasLength) Out.ContentLength = int64_t(length);
     // Informational and bodiless replies.
     if (Out.Status == 204 || Out.Status == 304 || (Out.Status >= 100 && Out.Status < 200)) {
         Out.Body.clear();
@@ -172,20 +183,38 @@ private:
 
 using TClock = std::chrono::steady_clock;
 
-// Waits until Fd is ready for Events or the deadline passes; false on timeout.
-bool WaitReady(int Fd, short Events, TClock::time_point Deadline) {
+// What bounds one fetch: the moment it must be over and the caller's stop test.
+struct TLimits {
+    TClock::time_point Deadline;
+    int32_t TimeoutMs = 0;
+    const std::function<bool()>* Stopped = nullptr;
+};
+
+enum class TWait { Ready, TimedOut, Stopped };
+
+// Waits until Fd is ready for Events, the deadline passes or the caller stops the fetch. With a stop
+// test the wait is cut into slices, so that a stop is heard while a server stalls.
+TWait WaitReady(int Fd, short Events, const TLimits& L) {
+    const bool stoppable = L.Stopped != nullptr && *L.Stopped;
     for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - TClock::now()).count();
-        if (left <= 0) return false;
+        if (stoppable && (*L.Stopped)()) return TWait::Stopped;
+        int64_t left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(L.Deadline - TClock::now()).count();
+        if (left <= 0) return TWait::TimedOut;
+        if (stoppable) left = std::min<int64_t>(left, StopCheckMs);
         pollfd p{Fd, Events, 0};
         const int n = ::poll(&p, 1, int(std::min<int64_t>(left, 1 << 30)));
-        if (n > 0) return true;
-        if (n < 0 && errno != EINTR) return true; // the following call reports the error
+        if (n > 0) return TWait::Ready;
+        if (n < 0 && errno != EINTR) return TWait::Ready; // the following call reports the error
     }
 }
 
-bool Connect(const AnsiString& Host, int32_t Port, int32_t TimeoutMs, int& Fd, AnsiString& Error) {
+AnsiString WaitError(TWait W, const TLimits& L) {
+    if (W == TWait::Stopped) return "HTTP: the load was stopped";
+    return "HTTP: no complete reply within " + std::to_string(L.TimeoutMs) + " ms";
+}
+
+bool Connect(const AnsiString& Host, int32_t Port, const TLimits& L, int& Fd, AnsiString& Error) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -198,13 +227,14 @@ bool Connect(const AnsiString& Host, int32_t Port, int32_t TimeoutMs, int& Fd, A
     for (addrinfo* a = list; a != nullptr; a = a->ai_next) {
         const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
         if (fd < 0) continue;
-        const auto deadline = TClock::now() + std::chrono::milliseconds(TimeoutMs);
         int rc = ::connect(fd, a->ai_addr, a->ai_addrlen);
         if (rc != 0 && errno == EINPROGRESS) {
-            if (!WaitReady(fd, POLLOUT, deadline)) {
-                Error = "HTTP: connecting to " + Host + " timed out";
+            const TWait w = WaitReady(fd, POLLOUT, L);
+            if (w != TWait::Ready) {
+                // The fetch is over: no other address is tried.
+                Error = w == TWait::Stopped ? WaitError(w, L) : "HTTP: connecting to " + Host + " timed out";
                 ::close(fd);
-                continue;
+                break;
             }
             int err = 0;
             socklen_t len = sizeof err;
@@ -220,6 +250,88 @@ bool Connect(const AnsiString& Host, int32_t Port, int32_t TimeoutMs, int& Fd, A
     }
     ::freeaddrinfo(list);
     return false;
+}
+
+// The address as it is written, for messages and for telling addresses apart.
+AnsiString AddressText(const TPxURL& U) {
+    return "http://" + U.Host + (U.Port == 80 ? AnsiString() : ":" + std::to_string(U.Port)) + U.Path;
+}
+
+bool IsRedirect(int32_t Status) {
+    return Status == 301 || Status == 302 || Status == 303 || Status == 307 || Status == 308;
+}
+
+// One request to Request.URL and its whole reply.
+bool Exchange(const TPxHttpRequest& Request, const TLimits& L, TPxHttpResponse& Out, AnsiString& Error) {
+    Out = TPxHttpResponse{};
+    AnsiString host = Request.URL.Host;
+    int32_t port = Request.URL.Port;
+    if (!Request.ProxyServer.empty()) {
+        AnsiString proxy = Request.ProxyServer;
+        if (Lower(proxy.substr(0, 7)) == "http://") proxy = proxy.substr(7);
+        proxy = proxy.substr(0, proxy.find('/'));
+        SplitHostPort(proxy, host, port);
+    }
+    int fd = -1;
+    if (!Connect(host, port, L, fd, Error)) return false;
+    TSocket socket(fd);
+
+    const AnsiString text = PxHttpRequestText(Request);
+    size_t sent = 0;
+    while (sent < text.size()) {
+        const TWait w = WaitReady(fd, POLLOUT, L);
+        if (w != TWait::Ready) {
+            Error = WaitError(w, L);
+            return false;
+        }
+        const ssize_t n = ::send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+        if (n <= 0) {
+            Error = "HTTP: the connection broke while sending the request";
+            return false;
+        }
+        sent += size_t(n);
+    }
+
+    // The bytes a reply may take: its header and the capped body with chunk framing.
+    const uint64_t most = Request.MaxBody + MaxHeaderBytes + Request.MaxBody / 16 + 4096;
+    std::vector<uint8_t> got;
+    uint8_t buffer[65536];
+    for (;;) {
+        const TWait w = WaitReady(fd, POLLIN, L);
+        if (w != TWait::Ready) {
+            Error = WaitError(w, L);
+            return false;
+        }
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+        const bool closed = n <= 0;
+        if (n < 0) {
+            Error = AnsiString("HTTP: the connection broke: ") + std::strerror(errno);
+            return false;
+        }
+        if (n > 0) got.insert(got.end(), buffer, buffer + n);
+        if (got.size() > most) {
+            Error = "HTTP body exceeds the limit of " + std::to_string(Request.MaxBody);
+            return false;
+        }
+        // A chunked reply can only be complete where the bytes so far end a line: waiting for that keeps a
+        // long chunked body from being gathered again at every piece.
+        if (!closed && Out.Chunked && got.back() != '\n') continue;
+        const TPxParseResult r =
+            PxParseHttpResponse(got.data(), got.size(), closed, Request.MaxBody, Out, Error);
+        if (r == TPxParseResult::Bad) return false;
+        if (Request.OnReceived && Out.HeaderBytes > 0 && Out.ContentLength >= 0 && Out.Status >= 200 &&
+            Out.Status <= 299) {
+            const uint64_t length = uint64_t(Out.ContentLength);
+            Request.OnReceived(std::min<uint64_t>(got.size() - Out.HeaderBytes, length), length);
+        }
+        if (r == TPxParseResult::Complete) return true;
+        if (closed) {
+            Error = "HTTP: the connection ended before the reply was complete";
+            return false;
+        }
+    }
 }
 
 const char Base64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -291,70 +403,43 @@ AnsiString PxHttpRequestText(const TPxHttpRequest& Request) {
     return text + "\r\n";
 }
 
+bool PxRedirectTarget(const TPxURL& From, const AnsiString& Location, TPxURL& To) {
+    if (!Location.empty() && Location[0] == '/' && (Location.size() == 1 || Location[1] != '/')) {
+        To = From;
+        To.Path = Location;
+        return true;
+    }
+    return PxParseURL(Location, To) == TPxURLCheck::Ok;
+}
+
 bool PxHttpGet(const TPxHttpRequest& Request, TPxHttpResponse& Out, AnsiString& Error) {
-    Out = TPxHttpResponse{};
-    AnsiString host = Request.URL.Host;
-    int32_t port = Request.URL.Port;
-    if (!Request.ProxyServer.empty()) {
-        AnsiString proxy = Request.ProxyServer;
-        if (Lower(proxy.substr(0, 7)) == "http://") proxy = proxy.substr(7);
-        proxy = proxy.substr(0, proxy.find('/'));
-        SplitHostPort(proxy, host, port);
-    }
     const int32_t timeout = std::max(Request.TimeoutMs, 1);
-    int fd = -1;
-    if (!Connect(host, port, timeout, fd, Error)) return false;
-    TSocket socket(fd);
-
-    const AnsiString text = PxHttpRequestText(Request);
-    size_t sent = 0;
-    while (sent < text.size()) {
-        if (!WaitReady(fd, POLLOUT, TClock::now() + std::chrono::milliseconds(timeout))) {
-            Error = "HTTP: sending the request timed out";
-            return false;
+    const TLimits limits{TClock::now() + std::chrono::milliseconds(timeout), timeout, &Request.Stopped};
+    TPxHttpRequest hop = Request;
+    std::vector<AnsiString> visited{AddressText(hop.URL)};
+    for (int32_t redirects = 0;; ++redirects) {
+        if (!Exchange(hop, limits, Out, Error)) return false;
+        if (!IsRedirect(Out.Status) || Out.Location.empty()) return true;
+        TPxURL next;
+        if (!PxRedirectTarget(hop.URL, Out.Location, next)) {
+            Error = "HTTP: redirected to an address that is not loaded: \"" + Out.Location + "\"";
+            break;
         }
-        const ssize_t n = ::send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
-        if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-        if (n <= 0) {
-            Error = "HTTP: the connection broke while sending the request";
-            return false;
+        const AnsiString address = AddressText(next);
+        if (std::find(visited.begin(), visited.end(), address) != visited.end()) {
+            Error = "HTTP: the redirects go round in a loop at \"" + address + "\"";
+            break;
         }
-        sent += size_t(n);
+        if (redirects == MaxRedirects) {
+            Error = "HTTP: more than " + std::to_string(MaxRedirects) + " redirects from \"" +
+                    AddressText(Request.URL) + "\"";
+            break;
+        }
+        visited.push_back(address);
+        hop.URL = next;
     }
-
-    // The bytes a reply may take: its header and the capped body with chunk framing.
-    const uint64_t most = Request.MaxBody + MaxHeaderBytes + Request.MaxBody / 16 + 4096;
-    std::vector<uint8_t> got;
-    uint8_t buffer[65536];
-    for (;;) {
-        if (!WaitReady(fd, POLLIN, TClock::now() + std::chrono::milliseconds(timeout))) {
-            Error = "HTTP: no reply within " + std::to_string(timeout) + " ms";
-            return false;
-        }
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-        const bool closed = n <= 0;
-        if (n < 0) {
-            Error = AnsiString("HTTP: the connection broke: ") + std::strerror(errno);
-            return false;
-        }
-        if (n > 0) got.insert(got.end(), buffer, buffer + n);
-        if (got.size() > most) {
-            Error = "HTTP body exceeds the limit of " + std::to_string(Request.MaxBody);
-            return false;
-        }
-        // A chunked reply can only be complete where the bytes so far end a line: waiting for that keeps a
-        // long chunked body from being gathered again at every piece.
-        if (!closed && Out.Chunked && got.back() != '\n') continue;
-        const TPxParseResult r =
-            PxParseHttpResponse(got.data(), got.size(), closed, Request.MaxBody, Out, Error);
-        if (r == TPxParseResult::Complete) return true;
-        if (r == TPxParseResult::Bad) return false;
-        if (closed) {
-            Error = "HTTP: the connection ended before the reply was complete";
-            return false;
-        }
-    }
+    Out.Body.clear();
+    return false;
 }
 
 } // namespace Pxhttp

@@ -1,12 +1,14 @@
 // Kelvor image library: fetching a picture over HTTP.
 //
-// A small blocking HTTP/1.1 client for "http://" addresses: one GET on a socket of its own, directly
+// A small blocking HTTP/1.1 client for "http://" addresses: a GET on a socket of its own, directly
 // or through a proxy (the request then names the absolute address, with Basic credentials when a user
 // name is given). The reply is read until it is complete (Content-Length, chunked coding, or the
-// connection's end when it states neither), never beyond a body cap, and every wait for the network
-// is bounded by a timeout given by the caller. The response parser reads the received bytes through the
-// bounds-checked byte reader, so that a hostile or damaged reply is refused with a reason, never read
-// outside the bytes.
+// connection's end when it states neither), never beyond a body cap. The caller's timeout bounds the
+// whole fetch (connecting, sending, reading and the redirects followed), and a stop test the caller
+// gives is looked at between reads, so that a server that trickles or stalls cannot hold the caller.
+// Redirects (301, 302, 303, 307, 308) to other "http://" addresses are followed, a few at most. The
+// response parser reads the received bytes through the bounds-checked byte reader, so that a hostile
+// or damaged reply is refused with a reason, never read outside the bytes.
 //
 // Threads: the functions keep no state of their own.
 #pragma once
@@ -15,13 +17,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace Pxhttp {
 
-// The largest body taken by default, and the time any one wait for the network may take.
+// The largest body taken by default, and the time a whole fetch may take.
 constexpr uint64_t DefaultMaxBody = uint64_t(64) << 20;
 constexpr int32_t DefaultTimeoutMs = 30000;
+// The most redirects one fetch follows.
+constexpr int32_t MaxRedirects = 5;
+// How long a wait for the network runs at most before the stop test is looked at again.
+constexpr int32_t StopCheckMs = 50;
 // The most header bytes a reply may have before its body.
 constexpr size_t MaxHeaderBytes = 64 * 1024;
 
@@ -48,6 +55,13 @@ struct TPxHttpResponse {
     int32_t Status = 0;
     // Whether the body came in chunked coding.
     bool Chunked = false;
+    // The Content-Type and Location headers as sent (empty when absent).
+    AnsiString ContentType;
+    AnsiString Location;
+    // Known once the header is whole, also while the body is still coming: the header's bytes, and the
+    // body's length when Content-Length states it (-1 otherwise).
+    size_t HeaderBytes = 0;
+    int64_t ContentLength = -1;
     std::vector<uint8_t> Body;
 };
 
@@ -68,8 +82,13 @@ struct TPxHttpRequest {
     AnsiString ProxyServer;
     AnsiString ProxyUserName;
     AnsiString ProxyUserPassword;
+    // The whole fetch, redirects included.
     int32_t TimeoutMs = DefaultTimeoutMs;
     uint64_t MaxBody = DefaultMaxBody;
+    // Looked at between reads (and at least every StopCheckMs while waiting): true ends the fetch.
+    std::function<bool()> Stopped;
+    // After each piece of a body whose length is stated: the body bytes received so far and the length.
+    std::function<void(uint64_t Received, uint64_t Length)> OnReceived;
 };
 
 // The request's bytes as they are sent.
@@ -77,9 +96,15 @@ AnsiString PxHttpRequestText(const TPxHttpRequest& Request);
 // Base64 of Text (for Basic credentials).
 AnsiString PxBase64(const AnsiString& Text);
 
-// Sends the GET and reads the whole reply. False, with the reason in Error, when the host cannot be
-// reached, a wait passes the timeout, the connection breaks before the reply is complete, or the reply
-// is refused by the parser. The status is the caller's to judge.
+// Where a redirect's Location leads from the address it was given for: an "http://" address, or a path
+// from "/" on the same host. False for any other address (another scheme, a relative path).
+bool PxRedirectTarget(const TPxURL& From, const AnsiString& Location, TPxURL& To);
+
+// Sends the GET, follows redirects, and reads the whole last reply. False, with the reason in Error,
+// when the host cannot be reached, the fetch passes the timeout or is stopped, the connection breaks
+// before the reply is complete, the reply is refused by the parser, or the redirects lead to an address
+// that is not fetched, go round in a loop or are more than MaxRedirects. The status is the caller's to
+// judge.
 bool PxHttpGet(const TPxHttpRequest& Request, TPxHttpResponse& Out, AnsiString& Error);
 
 } // namespace Pxhttp

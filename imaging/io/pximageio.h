@@ -849,10 +849,13 @@ public:
     // Loads frame Frame (from 0) of the open file; no file open or no such frame: nothing loaded.
     void LoadFromAVI(int32_t Frame);
     void CloseAVIFile();
-    // Fetches an "http://" address (in any case) with one HTTP/1.1 GET, directly or through
-    // ProxyServer, and loads the body as LoadFromStream does. A wrong scheme, no path after the host, no
-    // connection, a status other than 2xx, no reply within URLTimeout or a body over URLMaxBody:
-    // Aborting, with the reason in GetErrorText.
+    // Fetches an "http://" address (in any case) with an HTTP/1.1 GET, directly or through ProxyServer,
+    // following up to five redirects to other "http://" addresses, and loads the body as LoadFromStream
+    // does. The download's progress goes to OnProgress as the body arrives; Aborting set meanwhile (by
+    // WaitThreads(true) or a progress handler) stops it. A wrong scheme, no path after the host, no
+    // connection, a status other than 2xx, a body that is no picture, redirects that loop, are too many
+    // or lead elsewhere, a fetch not done within URLTimeout, a stop or a body over URLMaxBody: Aborting,
+    // with the reason in GetErrorText.
     void LoadFromURL(const AnsiString& URL);
     // "host:port" of an HTTP proxy, and the user name and password it asks for (Basic), or empty.
     const AnsiString& GetProxyServer() const { return FProxyServer; }
@@ -861,8 +864,7 @@ public:
     void SetProxyUserName(const AnsiString& Value) { FProxyUserName = Value; }
     const AnsiString& GetProxyUserPassword() const { return FProxyUserPassword; }
     void SetProxyUserPassword(const AnsiString& Value) { FProxyUserPassword = Value; }
-    // How long LoadFromURL waits for the network at most at a time (milliseconds), and the largest
-    // body it takes.
+    // How long a whole LoadFromURL fetch may take (milliseconds), and the largest body it takes.
     int32_t GetURLTimeout() const { return FURLTimeout; }
     void SetURLTimeout(int32_t Value) { FURLTimeout = std::max(Value, 1); }
     uint64_t GetURLMaxBody() const { return FURLMaxBody; }

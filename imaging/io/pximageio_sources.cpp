@@ -226,6 +226,17 @@ void TPxImageIO::LoadFromURL(const AnsiString& URL) {
     request.ProxyUserPassword = FProxyUserPassword;
     request.TimeoutMs = FURLTimeout;
     request.MaxBody = FURLMaxBody;
+    // The download is the first part of the load: its progress goes out as the body arrives, and a
+    // stop (WaitThreads(true), or a progress handler that sets Aborting) ends it between reads.
+    FillProgress();
+    request.Stopped = [this] { return FAborting.load(); };
+    int32_t shown = -1;
+    request.OnReceived = [&](uint64_t Received, uint64_t Length) {
+        const int32_t percent = Length == 0 ? 100 : int32_t(Received * 100 / Length);
+        if (percent == shown || !FProgress.OnProgress) return;
+        shown = percent;
+        FProgress.OnProgress(FProgress.Sender, percent);
+    };
     Pxhttp::TPxHttpResponse reply;
     AnsiString error;
     if (!Pxhttp::PxHttpGet(request, reply, error)) {
@@ -238,6 +249,14 @@ void TPxImageIO::LoadFromURL(const AnsiString& URL) {
     }
     TMemoryStream body;
     if (!reply.Body.empty()) body.WriteBuffer(reply.Body.data(), int64_t(reply.Body.size()));
+    body.SetPosition(0);
+    // A reply that is no picture (an error page sent with 200, a portal's login page) is named as such.
+    if (FindStreamFormat(&body) == ioUnknown) {
+        Unavailable(
+            "HTTP: not an image: " + (reply.ContentType.empty() ? "no content type" : reply.ContentType) +
+            ", " + std::to_string(reply.Body.size()) + " bytes from \"" + URL + "\"");
+        return;
+    }
     body.SetPosition(0);
     LoadFromStream(&body);
 }

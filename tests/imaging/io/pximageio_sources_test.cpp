@@ -69,6 +69,7 @@ private:
                 std::lock_guard<std::mutex> g(FLock);
                 FRequests.push_back(request);
             }
+            TestWait::Notify();
             FReply(fd, request);
             ::close(fd);
         }
@@ -99,6 +100,20 @@ void WaitForPeerToClose(int Fd, const TLoopbackServer& Server) {
         if (::poll(&p, 1, 20) <= 0) continue;
         if (::recv(Fd, b, sizeof b, 0) <= 0) return;
     }
+}
+
+// Whether the peer closed the connection within Ms milliseconds (the pace of a server that trickles).
+bool PeerClosedWithin(int Fd, int Ms) {
+    pollfd p{Fd, POLLIN, 0};
+    if (::poll(&p, 1, Ms) <= 0) return false;
+    char b[256];
+    return ::recv(Fd, b, sizeof b, MSG_DONTWAIT) <= 0;
+}
+
+// The path of a request's first line ("GET /a.png HTTP/1.1" gives "/a.png").
+std::string PathOf(const std::string& Request) {
+    const size_t from = Request.find(' ') + 1;
+    return Request.substr(from, Request.find(' ', from) - from);
 }
 
 std::string Text(const std::vector<uint8_t>& B) {
@@ -179,12 +194,16 @@ TEST_F(PxSources, APictureLoadsOverHttpWithTheSchemeInAnyCase) {
 TEST_F(PxSources, AsynchronousFetchesRunOnAWorker) {
     TLoopbackServer server([&](int Fd, const std::string&) { Send(Fd, Ok(Png)); });
     ASSERT_TRUE(server.Ok());
+    // A component works asynchronously on a bitmap of its caller's only.
+    TPxBitmap target;
+    IO.SetAttachedPxBitmap(&target);
     IO.SetAsyncMode(true);
     IO.LoadFromURL("http://127.0.0.1:" + std::to_string(server.Port()) + "/a.png");
     IO.WaitThreads(false);
     EXPECT_FALSE(IO.GetAborting()) << IO.GetErrorText();
     ExpectPattern();
     EXPECT_EQ(Counter.Finished, 1);
+    IO.SetAttachedPxBitmap(nullptr);
 }
 
 TEST_F(PxSources, ChunkedRepliesAndRepliesToTheConnectionsEndLoad) {
@@ -336,6 +355,167 @@ TEST_F(PxSources, FailedFetchesSetAborting) {
         EXPECT_FALSE(IO.GetErrorText().empty()) << c.Name;
         EXPECT_EQ(Counter.Finished, finished + 1) << c.Name;
         EXPECT_EQ(IO.GetPxBitmap()->GetWidth(), 3) << c.Name;
+    }
+}
+
+// URLTimeout bounds the whole load. Before, it bounded each wait, so that a server sending a byte now
+// and then held the load for as long as it liked (and the picture then loaded).
+TEST_F(PxSources, ATricklingServerIsGivenUpAtTheTimeout) {
+    TLoopbackServer server([&](int Fd, const std::string&) {
+        Send(Fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(Png.size()) + "\r\n\r\n");
+        for (char c : Png) {
+            Send(Fd, std::string(1, c));
+            if (PeerClosedWithin(Fd, 40)) return;
+        }
+    });
+    ASSERT_TRUE(server.Ok());
+    FillPattern24(*IO.GetPxBitmap(), 3, 2);
+    IO.LoadFromURL("http://127.0.0.1:" + std::to_string(server.Port()) + "/a.png");
+    EXPECT_TRUE(IO.GetAborting());
+    EXPECT_EQ(IO.GetErrorText(), "HTTP: no complete reply within 300 ms");
+    EXPECT_EQ(IO.GetPxBitmap()->GetWidth(), 3);
+}
+
+// A load is stopped between reads: by WaitThreads(true) while it runs on a worker, and by a progress
+// handler that sets Aborting while it runs in the caller's thread. The download's progress comes as
+// the body arrives. Before, neither stop was heard and no progress came until the body was complete.
+TEST_F(PxSources, ALoadIsStoppedBetweenReadsAndReportsItsProgress) {
+    // Half the picture, then nothing until the client goes.
+    TLoopbackServer* current = nullptr;
+    TLoopbackServer server([&](int Fd, const std::string&) {
+        Send(Fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(Png.size()) + "\r\n\r\n" +
+                     Png.substr(0, Png.size() / 2));
+        WaitForPeerToClose(Fd, *current);
+    });
+    current = &server;
+    ASSERT_TRUE(server.Ok());
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/a.png";
+    // Far beyond what the test waits: only the stop can end these loads in time.
+    IO.SetURLTimeout(5000);
+    const int32_t half = int32_t(Png.size() / 2 * 100 / Png.size());
+
+    std::vector<int32_t> seen;
+    IO.SetOnProgress([&](TObject*, int32_t Percent) {
+        seen.push_back(Percent);
+        // The header may come alone first (0 %).
+        if (Percent > 0) IO.SetAborting(true);
+    });
+    FillPattern24(*IO.GetPxBitmap(), 3, 2);
+    IO.LoadFromURL(url);
+    EXPECT_TRUE(IO.GetAborting());
+    EXPECT_EQ(IO.GetErrorText(), "HTTP: the load was stopped");
+    // The half that came, then the end of the work.
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen[seen.size() - 2], half);
+    EXPECT_EQ(seen.back(), 100);
+    EXPECT_EQ(IO.GetPxBitmap()->GetWidth(), 3);
+
+    std::atomic<int32_t> last{-1};
+    IO.SetOnProgress([&](TObject*, int32_t Percent) {
+        last = Percent;
+        TestWait::Notify();
+    });
+    // A component works asynchronously on a bitmap of its caller's only.
+    TPxBitmap target;
+    FillPattern24(target, 3, 2);
+    IO.SetAttachedPxBitmap(&target);
+    IO.SetAsyncMode(true);
+    IO.LoadFromURL(url);
+    ASSERT_TRUE(TestWait::Until([&] { return last.load() == half; })) << last.load();
+    IO.WaitThreads(true);
+    EXPECT_TRUE(IO.GetAborting());
+    EXPECT_EQ(IO.GetErrorText(), "HTTP: the load was stopped");
+    EXPECT_EQ(target.GetWidth(), 3);
+    EXPECT_EQ(server.Requests().size(), 2u);
+    IO.SetAttachedPxBitmap(nullptr);
+}
+
+// Redirects to http:// addresses are followed, five at most; a loop, a sixth redirect and an address of
+// another scheme end with their reason. Before, every redirect failed as "the server answered 30x".
+TEST_F(PxSources, RedirectsAreFollowedFiveAtMost) {
+    // /go/<status>/<n> redirects with that status to /go/<status>/<n - 1>, /go/.../0 to the picture;
+    // /loop/a and /loop/b redirect to each other; /away to an https:// address.
+    std::string origin;
+    TLoopbackServer server([&](int Fd, const std::string& Request) {
+        const std::string path = PathOf(Request);
+        auto redirect = [&](int Status, const std::string& Location) {
+            Send(Fd, "HTTP/1.1 " + std::to_string(Status) + " Moved\r\nLocation: " + Location +
+                         "\r\nContent-Length: 5\r\n\r\nmoved");
+        };
+        if (path.rfind("/go/", 0) == 0) {
+            const size_t slash = path.find('/', 4);
+            const int status = std::stoi(path.substr(4, slash - 4));
+            const int n = std::stoi(path.substr(slash + 1));
+            // Relative and absolute addresses by turns.
+            const std::string next = n == 0 ? "/pic.png" : path.substr(0, slash + 1) + std::to_string(n - 1);
+            redirect(status, n % 2 == 0 ? next : origin + next);
+        } else if (path == "/loop/a") {
+            redirect(302, "/loop/b");
+        } else if (path == "/loop/b") {
+            redirect(302, origin + "/loop/a");
+        } else if (path == "/away") {
+            redirect(301, "https://127.0.0.1/pic.png");
+        } else {
+            Send(Fd, Ok(Png));
+        }
+    });
+    ASSERT_TRUE(server.Ok());
+    origin = "http://127.0.0.1:" + std::to_string(server.Port());
+    struct TCase {
+        std::string Path;
+        const char* Error; // empty: the picture loads
+    };
+    const std::vector<TCase> cases = {
+        {"/go/301/0", ""},
+        {"/go/302/1", ""},
+        {"/go/303/0", ""},
+        {"/go/307/2", ""},
+        {"/go/308/4", ""}, // five redirects
+        {"/go/302/5", "HTTP: more than 5 redirects from \""},
+        {"/loop/a", "HTTP: the redirects go round in a loop at \""},
+        {"/away", "HTTP: redirected to an address that is not loaded: \"https://127.0.0.1/pic.png\""},
+    };
+    for (const TCase& c : cases) {
+        FillPattern24(*IO.GetPxBitmap(), 3, 2);
+        const size_t before = server.Requests().size();
+        IO.LoadFromURL(origin + c.Path);
+        if (c.Error[0] == 0) {
+            EXPECT_FALSE(IO.GetAborting()) << c.Path << ": " << IO.GetErrorText();
+            ExpectPattern();
+            EXPECT_EQ(PathOf(server.Requests().back()), "/pic.png") << c.Path;
+        } else {
+            EXPECT_TRUE(IO.GetAborting()) << c.Path;
+            EXPECT_EQ(IO.GetErrorText().rfind(c.Error, 0), 0u) << c.Path << ": " << IO.GetErrorText();
+            EXPECT_EQ(IO.GetPxBitmap()->GetWidth(), 3) << c.Path;
+            // A loop is seen at its first return; five redirects are followed before the sixth is refused.
+            const size_t asked = server.Requests().size() - before;
+            if (c.Path == "/loop/a") {
+                EXPECT_EQ(asked, 2u);
+            } else if (c.Path == "/go/302/5") {
+                EXPECT_EQ(asked, 6u);
+            }
+        }
+    }
+}
+
+// A reply of 200 that holds no picture names what it holds. Before, the load failed with no reason.
+TEST_F(PxSources, AReplyThatIsNoPictureSaysWhatItIs) {
+    const std::string page = "<html><body>Please log in</body></html>";
+    TLoopbackServer server([&](int Fd, const std::string& Request) {
+        const bool typed = PathOf(Request) == "/typed";
+        Send(Fd, "HTTP/1.1 200 OK\r\n" +
+                     std::string(typed ? "Content-Type: text/html; charset=utf-8\r\n" : "") +
+                     "Content-Length: " + std::to_string(page.size()) + "\r\n\r\n" + page);
+    });
+    ASSERT_TRUE(server.Ok());
+    const std::string origin = "http://127.0.0.1:" + std::to_string(server.Port());
+    for (const auto& [path, what] :
+         {std::pair<std::string, std::string>{"/typed", "text/html; charset=utf-8"},
+          {"/untyped", "no content type"}}) {
+        IO.LoadFromURL(origin + path);
+        EXPECT_TRUE(IO.GetAborting()) << path;
+        EXPECT_EQ(IO.GetErrorText(), "HTTP: not an image: " + what + ", " + std::to_string(page.size()) +
+                                         " bytes from \"" + origin + path + "\"");
     }
 }
 
