@@ -239,11 +239,11 @@ void TAVIReader::ReadFile() {
 // The "hdrl" list: the main header and the stream lists; the first video stream is taken.
 void TAVIReader::ReadHeaders(int64_t Offset, uint32_t Size) {
     if (Size > MaxHeaderBytes)
-        throw EReadError("AVI: the headers exceed the limit of " + std::to_string(MaxHeaderBytes) + " bytes");
-    if (Offset + int64_t(Size) > FFileSize) throw EReadError("AVI: the headers are cut short");
+        throw EReadError("the headers exceed the limit of " + std::to_string(MaxHeaderBytes) + " bytes");
+    if (Offset + int64_t(Size) > FFileSize) throw EReadError("the headers are cut short");
     std::vector<uint8_t> bytes(Size);
     FStream->SetPosition(Offset);
-    if (!ReadExact(FStream, bytes.data(), Size)) throw EReadError("AVI: the headers are cut short");
+    if (!ReadExact(FStream, bytes.data(), Size)) throw EReadError("the headers are cut short");
     TByteReader in(bytes);
     int32_t streams = 0;
     bool found = false;
@@ -265,7 +265,7 @@ void TAVIReader::ReadHeaders(int64_t Offset, uint32_t Size) {
             TByteReader c = body.Sub(csize);
             if ((csize & 1) != 0 && !body.AtEnd()) body.Skip(1);
             if (cid == ckStrh) {
-                if (csize < ShortStreamHeader) throw EReadError("AVI: a stream header is too short");
+                if (csize < ShortStreamHeader) throw EReadError("a stream header is too short");
                 info.fccType = c.ReadU32LE();
                 info.fccHandler = c.ReadU32LE();
                 info.dwFlags = c.ReadU32LE();
@@ -287,10 +287,10 @@ void TAVIReader::ReadHeaders(int64_t Offset, uint32_t Size) {
                 }
                 header = true;
             } else if (cid == ckStrf && header && info.fccType == streamtypeVIDEO) {
-                if (csize < HeaderSize) throw EReadError("AVI: the frame header is too short");
+                if (csize < HeaderSize) throw EReadError("the frame header is too short");
                 const uint32_t hsize = c.ReadU32LE();
                 if (hsize < HeaderSize || hsize > csize)
-                    throw EReadError("AVI: the frame header's size is not valid");
+                    throw EReadError("the frame header's size is not valid");
                 FFormat.biWidth = c.ReadI32LE();
                 FFormat.biHeight = c.ReadI32LE();
                 FFormat.biPlanes = c.ReadU16LE();
@@ -323,13 +323,13 @@ void TAVIReader::ReadHeaders(int64_t Offset, uint32_t Size) {
             }
         }
         if (header && info.fccType == streamtypeVIDEO) {
-            if (!format) throw EReadError("AVI: the video stream has no frame header");
+            if (!format) throw EReadError("the video stream has no frame header");
             FInfo = info;
             FStreamNumber = number;
             found = true;
         }
     }
-    if (!found) throw EReadError("AVI: the file has no video stream");
+    if (!found) throw EReadError("the file has no video stream");
     CheckFormat();
 }
 
@@ -341,18 +341,18 @@ void TAVIReader::CheckFormat() {
     const BITMAPINFOHEADER& f = FFormat;
     const int64_t w = f.biWidth, h = f.biHeight < 0 ? -int64_t(f.biHeight) : int64_t(f.biHeight);
     if (w < 1 || h < 1 || w > MaxSide || h > MaxSide || uint64_t(w) * uint64_t(h) > MaxPixels)
-        throw EReadError("AVI: the frame size " + std::to_string(w) + " x " + std::to_string(h) +
+        throw EReadError("the frame size " + std::to_string(w) + " x " + std::to_string(h) +
                          " is not valid or over the limit");
     const int32_t b = f.biBitCount;
     const bool rgb = f.biCompression == BI_RGB && (b == 8 || b == 16 || b == 24 || b == 32);
     const bool rle = f.biCompression == BI_RLE8 && b == 8 && f.biHeight > 0;
     if (!rgb && !rle)
-        throw EReadError("AVI: frames coded as " + CodeText(f.biCompression) + " with " + std::to_string(b) +
+        throw EReadError("frames coded as " + CodeText(f.biCompression) + " with " + std::to_string(b) +
                          " bits are not read");
     // Run-length frames may be far smaller than their pictures, but not beyond what the file's bytes
     // can stand for.
     if (rle && uint64_t(w) * uint64_t(h) > uint64_t(FFileSize) * MaxRlePixelsPerByte)
-        throw EReadError("AVI: the frame size is too large for the file");
+        throw EReadError("the frame size is too large for the file");
 }
 
 // Lists the frame chunks of the video stream between Offset and End (a "movi" list's contents; "rec "
@@ -383,7 +383,7 @@ void TAVIReader::ScanFrames(int64_t Offset, int64_t End) {
 void TAVIReader::ReadFrameBytes(const TChunk& C, uint64_t Count, std::vector<uint8_t>& Out) {
     Out.resize(size_t(std::min<uint64_t>(Count, C.Size)));
     FStream->SetPosition(C.Offset);
-    if (!ReadExact(FStream, Out.data(), int64_t(Out.size()))) throw EReadError("AVI: a frame is cut short");
+    if (!ReadExact(FStream, Out.data(), int64_t(Out.size()))) throw EReadError("a frame is cut short");
 }
 
 bool TAVIReader::GetFrame(int32_t Index, std::vector<uint8_t>& Dib) {
@@ -401,7 +401,7 @@ bool TAVIReader::GetFrame(int32_t Index, std::vector<uint8_t>& Dib) {
         DecodeFrame(Index, Dib);
     } catch (const EReadError& e) {
         Dib.clear();
-        FError = e.Message();
+        FError = "AVI: " + e.Message();
     }
     return !Dib.empty();
 }
@@ -416,7 +416,7 @@ void TAVIReader::DecodeFrame(int32_t Index, std::vector<uint8_t>& Dib) {
     int32_t source = Index;
     while (source >= 0 && FFrames[size_t(source)].Size == 0)
         --source;
-    if (source < 0) throw EReadError("AVI: frame " + std::to_string(Index) + " holds no picture");
+    if (source < 0) throw EReadError("frame " + std::to_string(Index) + " holds no picture");
     // Rows padded to 4 bytes as DIBs are, or packed, as some writers store them: the chunk's size
     // tells which. Checked before anything is allocated.
     const TChunk& c = FFrames[size_t(source)];
@@ -424,7 +424,7 @@ void TAVIReader::DecodeFrame(int32_t Index, std::vector<uint8_t>& Dib) {
     uint64_t stride = row;
     if (!rle && c.Size < image) {
         if (c.Size < packed * uint64_t(h))
-            throw EReadError("AVI: frame " + std::to_string(Index) + " is shorter than its picture");
+            throw EReadError("frame " + std::to_string(Index) + " is shorter than its picture");
         stride = packed;
     }
     if (rle) DecodeRle(Index);
@@ -468,6 +468,17 @@ void TAVIReader::DecodeRle(int32_t Index) {
     const int32_t row = int32_t(PaddedRow(w, 8));
     if (FRleFrame == Index) return;
     int32_t next = FRleFrame >= 0 && FRleFrame < Index ? FRleFrame + 1 : 0;
+    // Each frame to be drawn must be able to stand for its picture by its own bytes: checked for all of
+    // them before anything is allocated or decoded, so that a small file declaring huge frames costs
+    // nothing.
+    const uint64_t pixels = uint64_t(w) * uint64_t(h);
+    for (int32_t i = next; i <= Index; ++i) {
+        const uint32_t size = FFrames[size_t(i)].Size;
+        if (size != 0 && pixels > uint64_t(size) * MaxRlePixelsPerByte)
+            throw EReadError("frame " + std::to_string(i) + " of " + std::to_string(w) + " x " +
+                             std::to_string(h) + " pixels cannot be coded in its " + std::to_string(size) +
+                             " bytes");
+    }
     if (next == 0) FRleRows.assign(size_t(row) * size_t(h), 0);
     std::vector<uint8_t> bytes, frame;
     for (; next <= Index; ++next) {

@@ -37,8 +37,10 @@ namespace Pxavi {
 // count.
 constexpr int32_t MaxSide = 32767;
 constexpr uint64_t MaxPixels = uint64_t(1) << 28;
-// The most pixels one byte of an RLE8 file is taken to stand for (a run of 255 takes two bytes; frames
-// that change little leave most pixels to the frame before).
+// The most pixels one byte of RLE8 data is taken to stand for, in the whole file and in each frame's
+// chunk: a run of 255 pixels takes two bytes, and a frame that changes little leaves most pixels to the
+// frame before but still ends each row with a two-byte code, so frames up to 4096 pixels wide pass. A
+// frame whose chunk is smaller than its picture allows is refused before it is decoded.
 constexpr uint64_t MaxRlePixelsPerByte = 2048;
 // The most frames listed, and the most header bytes (the "hdrl" list) read.
 constexpr uint32_t MaxFrames = 1 << 20;

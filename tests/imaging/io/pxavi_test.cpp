@@ -156,6 +156,54 @@ TEST_F(PxAvi, Rle8FramesDrawOverTheFrameBefore) {
     EXPECT_EQ(FramePicture(o.Reader, 2), f1);
 }
 
+// An RLE8 frame is decoded only when its chunk has the bytes to code its picture: a frame that changes
+// nothing but ends each row passes, a frame far larger than its chunk is refused before anything is
+// allocated, and the frames before it stay readable. Before, a small file declaring large frames
+// decoded each into a full-size picture.
+TEST_F(PxAvi, Rle8FramesMustBeCodedInTheirOwnBytes) {
+    constexpr int32_t W = 2000, H = 1000;
+    // Every row in runs of 255 pixels of colour 1 (the last run shorter), ended by an end-of-line code;
+    // the last row by the end-of-bitmap code.
+    std::vector<uint8_t> key;
+    for (int32_t y = 0; y < H; ++y) {
+        for (int32_t x = 0; x < W; x += 255)
+            key.insert(key.end(), {uint8_t(std::min(255, W - x)), 1});
+        key.insert(key.end(), {0, uint8_t(y + 1 == H ? 1 : 0)});
+    }
+    // Nothing changes: each row ends at once.
+    std::vector<uint8_t> same;
+    for (int32_t y = 0; y < H; ++y)
+        same.insert(same.end(), {0, uint8_t(y + 1 == H ? 1 : 0)});
+    // 500 bytes of runs for a picture of two million pixels.
+    std::vector<uint8_t> tiny;
+    while (tiny.size() < 498)
+        tiny.insert(tiny.end(), {255, 2});
+    tiny.insert(tiny.end(), {0, 1});
+    TAviSpec s;
+    s.Bits = 8;
+    s.Compression = BI_RLE8;
+    s.Width = W;
+    s.Height = H;
+    s.ClrUsed = 3;
+    s.Palette = {{0, 0, 0}, {10, 20, 30}, {200, 100, 50}};
+    s.Frames = {key, same, tiny, {}};
+    TOpened o(BuildAvi(s));
+    ASSERT_TRUE(o.Ok) << o.Reader.ErrorText();
+    const TRaw first = FramePicture(o.Reader, 0);
+    ASSERT_EQ(first.Pixels.size(), size_t(W) * H);
+    EXPECT_EQ(first.Pixels[0], (TRGB{10, 20, 30}));
+    EXPECT_EQ(FramePicture(o.Reader, 1), first);
+    // The empty chunk repeats the refused frame, and is refused with it.
+    for (int32_t i : {2, 3}) {
+        std::vector<uint8_t> dib;
+        EXPECT_FALSE(o.Reader.GetFrame(i, dib)) << i;
+        EXPECT_TRUE(dib.empty());
+        EXPECT_EQ(o.Reader.ErrorText(),
+                  "AVI: frame 2 of 2000 x 1000 pixels cannot be coded in its 500 bytes");
+    }
+    EXPECT_EQ(FramePicture(o.Reader, 1), first);
+}
+
 TEST_F(PxAvi, TheFirstVideoStreamIsReadWithItsFields) {
     TAviSpec s;
     s.AudioFirst = true;
@@ -442,6 +490,8 @@ TEST_F(PxAvi, DamagedFilesFailCleanly) {
             EXPECT_FALSE(o.Ok);
             EXPECT_FALSE(o.Reader.IsOpen());
             EXPECT_EQ(o.Reader.ErrorText().rfind("AVI: ", 0), 0u) << o.Reader.ErrorText();
+            // One prefix: before, the reasons raised inside the headers read "AVI: AVI: ...".
+            EXPECT_EQ(o.Reader.ErrorText().find("AVI: ", 1), std::string::npos) << o.Reader.ErrorText();
             std::vector<uint8_t> dib{1};
             EXPECT_FALSE(o.Reader.GetFrame(0, dib));
             EXPECT_TRUE(dib.empty());
@@ -458,7 +508,8 @@ TEST_F(PxAvi, DamagedFilesFailCleanly) {
                 EXPECT_FALSE(PictureOfDib(dib).Pixels.empty()) << "frame " << i;
             } else {
                 EXPECT_TRUE(dib.empty());
-                EXPECT_FALSE(o.Reader.ErrorText().empty());
+                EXPECT_EQ(o.Reader.ErrorText().rfind("AVI: ", 0), 0u) << o.Reader.ErrorText();
+                EXPECT_EQ(o.Reader.ErrorText().find("AVI: ", 1), std::string::npos) << o.Reader.ErrorText();
             }
         }
         EXPECT_EQ(readable, c.Readable);
