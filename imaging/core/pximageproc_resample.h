@@ -73,6 +73,9 @@ std::vector<uint8_t> _SubResample1bitFilteredDIB(const uint8_t* Bits, int32_t Wi
                                                  int32_t OutWidth, int32_t OutHeight);
 // Nearest-pixel stretch in any pixel format (the destination has the source's format).
 void _PxBmpStretchEx(TPxBaseBitmap* Source, TPxBaseBitmap* Dest);
+// The same into a window of the stretched picture (see TPxResampleWindow); a window that does not lie
+// inside the picture leaves the destination untouched.
+void _PxBmpStretchWindowEx(TPxBaseBitmap* Source, TPxBaseBitmap* Dest, const TPxResampleWindow& Window);
 // The same for framework bitmaps, drawn as a DIB.
 void _PxBmpStretch(TBitmap* Source, TBitmap* Dest);
 

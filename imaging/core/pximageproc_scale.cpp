@@ -373,21 +373,27 @@ std::vector<uint8_t> _SubResample1bitFilteredDIB(const uint8_t* Bits, int32_t Wi
 // Nearest-pixel stretch
 
 void _PxBmpStretchEx(TPxBaseBitmap* Source, TPxBaseBitmap* Dest) {
+    _PxBmpStretchWindowEx(Source, Dest, {});
+}
+
+void _PxBmpStretchWindowEx(TPxBaseBitmap* Source, TPxBaseBitmap* Dest, const TPxResampleWindow& Window) {
     if (Source == nullptr || Dest == nullptr || Source == Dest) return;
     const TPxPixelFormat f = Source->GetPixelFormat();
     if (f == pxnull || Dest->GetPixelFormat() != f) return;
     const int32_t sw = Source->GetWidth(), sh = Source->GetHeight(), dw = Dest->GetWidth(),
                   dh = Dest->GetHeight();
     if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
+    const std::optional<TPxResampleWindow> win = ResolveWindow(Window, dw, dh);
+    if (!win) return;
     std::vector<int32_t> map(static_cast<size_t>(dw));
-    const double rx = double(sw) / dw, ry = double(sh) / dh;
+    const double rx = double(sw) / win->Width, ry = double(sh) / win->Height;
     for (int32_t i = 0; i < dw; ++i)
-        map[size_t(i)] = std::min(int32_t(rx * i), sw - 1);
+        map[size_t(i)] = std::min(int32_t(rx * (win->X + i)), sw - 1);
     const int32_t bytes = Source->GetBitCount() / 8;
     std::vector<uint8_t> row(size_t(Source->GetRowLen()));
     int32_t loaded = -1;
     for (int32_t j = 0; j < dh; ++j) {
-        const int32_t sy = std::min(int32_t(ry * j), sh - 1);
+        const int32_t sy = std::min(int32_t(ry * (win->Y + j)), sh - 1);
         // The source row is copied out, so that a source kept in a file stays valid beside the
         // destination's row.
         if (sy != loaded) {

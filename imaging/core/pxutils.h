@@ -840,7 +840,8 @@ public:
                        int32_t XSrc, int32_t YSrc, int32_t DXSrc, int32_t DYSrc, TResampleFilter Filter,
                        int32_t Transparency);
     // Draws the whole image scaled to Width x Height at (X, Y) of any canvas (a printer's), in strips no
-    // larger than the memory limit; a Gamma above 0 other than 1 corrects 24-bit output.
+    // larger than the memory limit; a Gamma above 0 other than 1 corrects 24-bit output. Only the part
+    // inside the canvas's clip box is scaled, so time and memory follow the canvas, not the size asked.
     void RenderToCanvas(TCanvas* Canvas, int32_t X, int32_t Y, int32_t Width, int32_t Height,
                         TResampleFilter Filter, double Gamma);
 
@@ -867,6 +868,11 @@ private:
     // takes the old alpha channel back. When Body raises, the old image is put back as it was.
     void Rebuild(const std::function<void(TPxBitmap& Old)>& Body);
     void ConvertRowsFrom(TPxBitmap& Source);
+    // Makes Out the DX x DY window at (Window.X, Window.Y) of this image scaled to Window's whole size
+    // with Filter, each pixel as the whole scaled image has it: stretched in this image's format for
+    // rfNone, 24-bit colour (or the 1-bit image itself at its own size) for a filter.
+    void ScaledWindow(TPxBitmap& Out, const TPxResampleWindow& Window, int32_t DX, int32_t DY,
+                      TResampleFilter Filter);
     // The in-place conversion of the pxTBitmap location (px1g and px24RGB into each other).
     void ConvertFrameworkBitmap(TPxPixelFormat Format);
     void ResizeDimension(int32_t NewWidth, int32_t NewHeight);

@@ -347,30 +347,78 @@ void TPxBitmap::StretchRectTo(TPxBitmap* Target, int32_t XDst, int32_t YDst, int
     }
 }
 
-void TPxBitmap::RenderToCanvas(TCanvas* Canvas, int32_t X, int32_t Y, int32_t Width, int32_t Height,
-                               TResampleFilter Filter, double Gamma) {
-    if (Canvas == nullptr || Width <= 0 || Height <= 0 || FRowLen == 0) return;
-    // The scaled image, in this image's format (filters give 24-bit colour; an 8- or 16-bit image is
-    // made 24-bit first, as the filters read only 24-bit colour).
-    TPxBitmap scaled;
+namespace {
+
+// The part of the rectangle (X, Y, Width x Height) that the canvas can show: inside its clip box (its
+// surface when nothing else clips). Empty when none of it shows; the whole rectangle when the canvas
+// cannot tell.
+TRect VisiblePart(TCanvas* Canvas, int32_t X, int32_t Y, int32_t Width, int32_t Height) {
+    int64_t l = X, t = Y, r = int64_t(X) + Width, b = int64_t(Y) + Height;
+    RECT clip{};
+    const int kind = Windows::GetClipBox(Canvas->GetHandle(), &clip);
+    if (kind == NULLREGION) return TRect{};
+    if (kind != RGN_ERROR) {
+        l = std::max<int64_t>(l, clip.Left);
+        t = std::max<int64_t>(t, clip.Top);
+        r = std::min<int64_t>(r, clip.Right);
+        b = std::min<int64_t>(b, clip.Bottom);
+    }
+    if (r <= l || b <= t) return TRect{};
+    return TRect{int32_t(l), int32_t(t), int32_t(r), int32_t(b)};
+}
+
+} // namespace
+
+void TPxBitmap::ScaledWindow(TPxBitmap& Out, const TPxResampleWindow& Window, int32_t DX, int32_t DY,
+                             TResampleFilter Filter) {
+    const bool same = Window.Width == FWidth && Window.Height == FHeight;
+    const bool linear = Filter == rfFastLinear || Filter == rfBilinear || Filter == rfBicubic;
     if (Filter == rfNone) {
-        scaled.Allocate(Width, Height, FPixelFormat);
+        Out.Allocate(DX, DY, FPixelFormat);
         for (int32_t i = 0; i < FPaletteCount; ++i)
-            scaled.SetPalette(i, FPalette[size_t(i)]);
-        _PxBmpStretchEx(this, &scaled);
+            Out.SetPalette(i, FPalette[size_t(i)]);
+        _PxBmpStretchWindowEx(this, &Out, Window);
+    } else if (FPixelFormat == px1g && same && linear) {
+        // The linear filters keep a 1-bit picture of its own size as it is.
+        Out.Allocate(DX, DY, px1g);
+        CopyRectTo(&Out, Window.X, Window.Y, 0, 0, DX, DY);
     } else if (FPixelFormat == px1g) {
-        scaled.Allocate(Width, Height, px24RGB);
-        _Resample1bitEx(this, &scaled, Filter);
+        // The linear filters reduce a 1-bit picture shrinking both ways by counting its set bits.
+        Out.Allocate(DX, DY, px24RGB);
+        if (linear && Window.Width < FWidth && Window.Height < FHeight)
+            _SubResample1bitWindowEx(this, &Out, Window);
+        else
+            _Resample1bitWindowEx(this, &Out, Filter, Window);
     } else if (FPixelFormat == px24RGB) {
-        scaled.Allocate(Width, Height, px24RGB);
-        _ResampleEx(this, &scaled, Filter);
+        Out.Allocate(DX, DY, px24RGB);
+        if (same && Filter == rfFastLinear)
+            CopyRectTo(&Out, Window.X, Window.Y, 0, 0, DX, DY);
+        else
+            _ResampleWindowEx(this, &Out, Filter, Window);
     } else {
         TPxBitmap colour;
         colour.AssignImage(this);
         colour.ConvertToPixelFormat(px24RGB);
-        scaled.Allocate(Width, Height, px24RGB);
-        _ResampleEx(&colour, &scaled, Filter);
+        colour.ScaledWindow(Out, Window, DX, DY, Filter);
     }
+}
+
+void TPxBitmap::RenderToCanvas(TCanvas* Canvas, int32_t X, int32_t Y, int32_t Width, int32_t Height,
+                               TResampleFilter Filter, double Gamma) {
+    if (Canvas == nullptr || Width <= 0 || Height <= 0 || FRowLen == 0) return;
+    // Only what falls on the canvas is scaled and drawn, so that a picture printed far larger than the
+    // page costs what the page holds; each pixel drawn is the one the whole scaled picture has there.
+    const TRect shown = VisiblePart(Canvas, X, Y, Width, Height);
+    if (shown.Right <= shown.Left || shown.Bottom <= shown.Top) return;
+    const TPxResampleWindow window{Width, Height, shown.Left - X, shown.Top - Y};
+    X = shown.Left;
+    Y = shown.Top;
+    Width = shown.Right - shown.Left;
+    Height = shown.Bottom - shown.Top;
+    // The scaled window, in this image's format without a filter (filters give 24-bit colour; an 8- or
+    // 16-bit image is made 24-bit first, as the filters read only 24-bit colour).
+    TPxBitmap scaled;
+    ScaledWindow(scaled, window, Width, Height, Filter);
     if (scaled.FRowLen == 0) return;
     const bool mono = scaled.FPixelFormat == px1g;
     // A strip holds at least one row, however small the memory limit.

@@ -119,6 +119,11 @@ struct TPaper {
         const COLORREF c = Bitmap.GetCanvas()->GetPixel(X, Y);
         return uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c);
     }
+    // The same read from the rows (blue, green, red), for whole pages.
+    uint32_t Fast(int X, int Y) {
+        const auto* p = static_cast<const uint8_t*>(Bitmap.ScanLine(Y)) + 3 * size_t(X);
+        return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    }
     // The bounding box of every non-white pixel (empty when the paper is blank).
     TRect Inked() {
         TRect r{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
@@ -134,7 +139,124 @@ struct TPaper {
     }
 };
 
+// A picture whose every pixel tells where it is: red the column's low byte, blue its high bits, green
+// the row.
+void PaintPositions(TPxBitmap* B, int32_t W, int32_t H) {
+    B->Allocate(W, H, px24RGB);
+    for (int32_t y = 0; y < H; ++y) {
+        auto* row = static_cast<uint8_t*>(B->GetScanLine(y));
+        for (int32_t x = 0; x < W; ++x) {
+            row[3 * x] = uint8_t(x >> 8);
+            row[3 * x + 1] = uint8_t(y);
+            row[3 * x + 2] = uint8_t(x);
+        }
+    }
+}
+uint32_t PositionColour(int32_t X, int32_t Y) {
+    return uint32_t(X & 0xFF) << 16 | uint32_t(Y & 0xFF) << 8 | uint32_t(X >> 8);
+}
+
+// Where a picture of SrcW x SrcH pixels printed at device rectangle (X0, Y0, W, H) without a filter puts
+// its pixels: device pixel (X, Y) repeats source pixel (trunc(SrcW / W x i), trunc(SrcH / H x j)) for
+// its offset (i, j) in the rectangle.
+struct TReplicated {
+    int32_t SrcW, SrcH, X0, Y0, W, H;
+    bool Inside(int32_t X, int32_t Y) const {
+        return int64_t(X) >= X0 && int64_t(X) < int64_t(X0) + W && int64_t(Y) >= Y0 &&
+               int64_t(Y) < int64_t(Y0) + H;
+    }
+    uint32_t At(int32_t X, int32_t Y) const {
+        const int32_t sx = std::min(int32_t(double(SrcW) / W * (int64_t(X) - X0)), SrcW - 1);
+        const int32_t sy = std::min(int32_t(double(SrcH) / H * (int64_t(Y) - Y0)), SrcH - 1);
+        return PositionColour(sx, sy);
+    }
+};
+
 } // namespace
+
+// A picture printed far larger than the page: only what falls on the page is made, each pixel the one
+// pixel replication puts there. Before, the whole enlarged picture was made first: 200 x 200 inches
+// failed with "Out of memory" and 50 x 50 inches took seconds and gigabytes.
+TEST(PxPrint, APicturePrintedFarLargerThanThePageCostsOnlyThePage) {
+    constexpr int32_t Dpi = 300, SrcW = 400, SrcH = 200;
+    TPxImageIO io(nullptr);
+    PaintPositions(io.GetPxBitmap(), SrcW, SrcH);
+    const struct {
+        double Size;
+        TPxVerticalPos V;
+        TPxHorizontalPos H;
+    } cases[] = {{200, pxvpTOP, pxhpLEFT}, {200, pxvpCENTER, pxhpCENTER}, {50, pxvpBOTTOM, pxhpRIGHT}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Size) + " inches, " + std::to_string(int(c.V)) + " " +
+                     std::to_string(int(c.H)));
+        // A 2 x 1.5 inch page without margins.
+        TPaper paper(2 * Dpi, Dpi * 3 / 2);
+        io.PrintImageEx(paper.Bitmap.GetCanvas(), Dpi, Dpi, 2, 1.5, 0, 0, 0, 0, c.V, c.H, pxsSPECIFIEDSIZE,
+                        c.Size, c.Size, 1);
+        // The position the layout gives: inches to device pixels toward zero.
+        const double x = c.H == pxhpLEFT ? 0 : c.H == pxhpCENTER ? (2 - c.Size) / 2 : 2 - c.Size;
+        const double y = c.V == pxvpTOP ? 0 : c.V == pxvpCENTER ? (1.5 - c.Size) / 2 : 1.5 - c.Size;
+        const TReplicated want{SrcW,
+                               SrcH,
+                               int32_t(std::trunc(Dpi * x)),
+                               int32_t(std::trunc(Dpi * y)),
+                               int32_t(std::trunc(Dpi * c.Size)),
+                               int32_t(std::trunc(Dpi * c.Size))};
+        int32_t wrong = 0;
+        for (int32_t py = 0; py < paper.Bitmap.GetHeight(); ++py)
+            for (int32_t px = 0; px < paper.Bitmap.GetWidth(); ++px) {
+                const uint32_t expected = want.Inside(px, py) ? want.At(px, py) : White;
+                if (paper.Fast(px, py) != expected && wrong++ < 5)
+                    ADD_FAILURE() << "(" << px << ", " << py << "): " << std::hex << paper.Fast(px, py)
+                                  << " where " << expected;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// Drawn partly off the canvas, a picture shows exactly the pixels it shows where the canvas holds it
+// whole, in every pixel format, reduced with the linear filter or enlarged by pixel replication.
+TEST(PxPrint, WhatShowsOfAPrintIsThatPartOfTheWholePrint) {
+    const struct {
+        const char* Name;
+        TPxPixelFormat Format;
+        int32_t W, H;
+        bool Filtered;
+    } cases[] = {
+        {"colour reduced", px24RGB, 1000, 700, true},     {"colour enlarged", px24RGB, 150, 110, true},
+        {"colour unfiltered", px24RGB, 1000, 700, false}, {"1-bit reduced", px1g, 1000, 700, true},
+        {"1-bit reduced across", px1g, 1000, 100, true},  {"1-bit enlarged", px1g, 150, 110, true},
+        {"palette reduced", px8p, 1000, 700, true},       {"grey enlarged", px8g, 150, 110, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPxImageIO io(nullptr);
+        TPxBitmap* b = io.GetPxBitmap();
+        PaintPositions(b, c.W, c.H);
+        if (c.Format == px1g) {
+            // A checker of uneven cells, so that filtered 1-bit output has grey levels.
+            b->Allocate(c.W, c.H, px1g);
+            for (int32_t y = 0; y < c.H; ++y)
+                for (int32_t x = 0; x < c.W; ++x)
+                    b->SetPixels_ie1g(x, y, (x / 3 + y / 7) % 2 == 0);
+        } else if (c.Format != px24RGB) {
+            b->ConvertToPixelFormat(c.Format);
+        }
+        io.SetFilteredPrint(c.Filtered);
+        // 4 x 3 inches at 100 dpi: whole on a 600 x 450 canvas at (1, 0.75) inches, cut on every side
+        // on a 200 x 150 canvas at (-1, -0.75).
+        TPaper whole(600, 450), part(200, 150);
+        io.PrintImagePosEx(whole.Bitmap.GetCanvas(), 100, 100, 1, 0.75, 4, 3, 1);
+        io.PrintImagePosEx(part.Bitmap.GetCanvas(), 100, 100, -1, -0.75, 4, 3, 1);
+        int32_t wrong = 0;
+        for (int32_t y = 0; y < 150; ++y)
+            for (int32_t x = 0; x < 200; ++x)
+                if (part.Fast(x, y) != whole.Fast(x + 200, y + 150) && wrong++ < 5)
+                    ADD_FAILURE() << "(" << x << ", " << y << "): " << std::hex << part.Fast(x, y)
+                                  << " where " << whole.Fast(x + 200, y + 150);
+        EXPECT_EQ(wrong, 0);
+    }
+}
 
 TEST(PxPrint, NormalSizePrintedToPdfLandsAtTheMarginsAtTheImageResolution) {
     const std::string pdftoppm = PdfToPpm();
@@ -317,6 +439,28 @@ TEST(PxPrint, PreviewOfA4800PixelPageWithin305IsScaledToAOneSixteenth) {
     EXPECT_GT(frameLine(false, 262), 80);
     EXPECT_EQ(frameLine(true, 36), 0);
     EXPECT_EQ(frameLine(false, 263), 0);
+}
+
+// The compact print dialog's preview of a picture asked far larger than the page shows the part on the
+// page. Before, it made the whole enlarged picture (1000 inches: "Out of memory").
+TEST(PxPrint, PreviewOfAPictureFarLargerThanThePageShowsThePage) {
+    TTestPrinter printer(600, 8, 8);
+    TPxImageIO io(nullptr);
+    PaintPositions(io.GetPxBitmap(), 400, 200);
+    TBitmap preview;
+    io.PreviewPrintImage(&preview, 305, 305, nullptr, 1, 1, 1, 1, pxvpTOP, pxhpLEFT, pxsSPECIFIEDSIZE, 1000,
+                         1000, 1);
+    ASSERT_EQ(preview.GetWidth(), 300);
+    // At 37 dpi the picture starts at (37, 37) and is 37000 pixels a side; inside the margin frame it
+    // covers the whole room.
+    const TReplicated want{400, 200, 37, 37, 37000, 37000};
+    TCanvas* c = preview.GetCanvas();
+    for (int32_t y = 40; y < 260; y += 7)
+        for (int32_t x = 40; x < 260; x += 7) {
+            const COLORREF v = c->GetPixel(x, y);
+            const uint32_t got = uint32_t(GetRValue(v)) << 16 | uint32_t(GetGValue(v)) << 8 | GetBValue(v);
+            EXPECT_EQ(got, want.At(x, y)) << x << ", " << y;
+        }
 }
 
 TEST(PxPrint, PrintErrorsAreRaisedAndLeaveNoFile) {
