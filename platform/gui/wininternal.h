@@ -382,6 +382,10 @@ bool FollowingSystemActivation();
 // SetWindowPos flag of the layer: the window system made the change or is making it (the layer leaves
 // the widget where the window system has it).
 constexpr UINT SWP_FROMSYSTEM = 0x01000000;
+// SetWindowPos flag of the layer, with SWP_FRAMECHANGED and no change of size: every pixel stays where
+// it is; the frame and the part of the client area that came into view or moved are invalidated, for
+// the loop's next paint to draw (a window scroll bar shown or hidden).
+constexpr UINT SWP_KEEPPIXELS = 0x02000000;
 // The key state forgets the mouse buttons (after the window manager took the rest of a press).
 void ForgetMouseButtons();
 // The key state lets go of every key but the mouse buttons, and of Shift, Ctrl and Alt where the window

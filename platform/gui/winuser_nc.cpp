@@ -574,6 +574,17 @@ namespace Windows {
 
 namespace {
 
+// The frame of a window whose bar changed is drawn by the loop's next paint (WM_NCPAINT), nothing at
+// once: the caller may go on changing the window before it shows.
+void ScheduleFrame(HWND W) {
+    if (W->RedrawOff > 0 || W->Retained.isEmpty()) return;
+    W->FramePending = true;
+    if (W->Widget != nullptr) WakeLoop();
+}
+
+// Shows or hides a bar: the client rectangle is recalculated at once (WM_NCCALCSIZE, WM_SIZE), while
+// the pixels stay where they are until the loop paints the frame and the client area that came into
+// view.
 void ApplyBarVisibility(HWND W, int Which, bool Show) {
     TScrollBarState* s = Bar(W, Which);
     if (s == nullptr || s->Shown == Show) return;
@@ -583,7 +594,9 @@ void ApplyBarVisibility(HWND W, int Which, bool Show) {
         W->Style |= bit;
     else
         W->Style &= ~bit;
-    RecalcFrame(W);
+    Windows::SetWindowPos(W, nullptr, 0, 0, 0, 0,
+                          SWP_FRAMECHANGED | SWP_KEEPPIXELS | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER |
+                              SWP_NOACTIVATE);
 }
 
 } // namespace
@@ -618,15 +631,15 @@ int SetScrollInfo(HWND Wnd, int Which, const SCROLLINFO& Info, bool Redraw) {
         n.DisableNoScroll = (Info.fMask & SIF_DISABLENOSCROLL) != 0 && !scrollable;
         shown = (Info.fMask & SIF_DISABLENOSCROLL) != 0 || scrollable;
     }
-    if (n.Min != s->Min || n.Max != s->Max || n.Page != s->Page || n.Pos != s->Pos ||
-        n.DisableNoScroll != s->DisableNoScroll || shown != s->Shown)
-        Paintcheck::Changing(w, "SetScrollInfo");
+    const bool changed = n.Min != s->Min || n.Max != s->Max || n.Page != s->Page || n.Pos != s->Pos ||
+                         n.DisableNoScroll != s->DisableNoScroll || shown != s->Shown;
+    if (changed) Paintcheck::Changing(w, "SetScrollInfo");
     *s = n;
     if (ranged) {
         ApplyBarVisibility(w, Which, shown);
         if (Valid(w) == nullptr) return 0;
     }
-    if (Redraw && s->Shown && IsVisibleChain(w)) PaintScrollBar(w, Which);
+    if (Redraw && changed && s->Shown) ScheduleFrame(w);
     return s->Pos;
 }
 
@@ -709,8 +722,10 @@ bool EnableScrollBar(HWND Wnd, UINT SBFlags, UINT Arrows) {
     for (int b : {SB_HORZ, SB_VERT}) {
         if (which != b && which != SB_BOTH) continue;
         TScrollBarState* s = Bar(w, b);
-        s->DisabledArrows = Arrows & ESB_DISABLE_BOTH;
-        if (s->Shown && IsVisibleChain(w)) PaintScrollBar(w, b);
+        const UINT arrows = Arrows & ESB_DISABLE_BOTH;
+        if (s->DisabledArrows == arrows) continue;
+        s->DisabledArrows = arrows;
+        if (s->Shown) ScheduleFrame(w);
     }
     return true;
 }

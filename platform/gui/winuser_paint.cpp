@@ -331,7 +331,8 @@ void PlaceSurface(HWND Wnd, const TRect& OldClient, bool Resized) {
     const QRect oldRet = Wnd->Retained;
     const QRect newRet = RetainableRect(Wnd);
     const bool first = Wnd->Surface.isNull();
-    if (!first && !Resized && newRet == oldRet) return; // the children see what they saw
+    // The children see what they saw, unless the client rectangle changed around kept pixels.
+    if (!first && !Resized && newRet == oldRet && OldClient == Wnd->ClientRect) return;
     // Pixels that stay: after a size change the client pixels by their client position (the frame is
     // drawn anew), else every pixel by its window position. What of those the window did not retain
     // comes newly into view.

@@ -723,7 +723,8 @@ bool SetWindowPos(HWND Wnd, HWND InsertAfter, int X, int Y, int Width, int Heigh
     // A change the window system made: the window's widget is in place already, unless a handler of
     // WM_WINDOWPOSCHANGING changes the rectangle.
     const bool fromSystem = (Flags & SWP_FROMSYSTEM) != 0;
-    Flags &= ~SWP_FROMSYSTEM;
+    const bool keepPixels = (Flags & SWP_KEEPPIXELS) != 0;
+    Flags &= ~(SWP_FROMSYSTEM | SWP_KEEPPIXELS);
     pos.flags = Flags;
     bool wasVisible = (w->Style & WS_VISIBLE) != 0;
     if ((Flags & SWP_SHOWWINDOW) != 0 && wasVisible) pos.flags &= ~SWP_SHOWWINDOW;
@@ -787,7 +788,9 @@ bool SetWindowPos(HWND Wnd, HWND InsertAfter, int X, int Y, int Width, int Heigh
             RaiseTopLevel(w, false);
     }
 
-    PlaceSurface(w, oldClient, sized || frameChanged);
+    // A frame change that keeps the pixels leaves them by their window position, to be painted over.
+    const bool pixelsKept = keepPixels && !sized;
+    PlaceSurface(w, oldClient, sized || (frameChanged && !pixelsKept));
 
     bool show = (Flags & SWP_SHOWWINDOW) != 0;
     bool hide = (Flags & SWP_HIDEWINDOW) != 0;
@@ -824,7 +827,10 @@ bool SetWindowPos(HWND Wnd, HWND InsertAfter, int X, int Y, int Width, int Heigh
             if (w->Parent != nullptr) InvalidateWindow(w->Parent, QRegion(), false, false, false);
         } else if ((w->Style & WS_VISIBLE) != 0 && (sized || frameChanged)) {
             UINT cs = w->Class != nullptr ? w->Class->Style : 0;
-            bool all = (Flags & SWP_NOCOPYBITS) != 0 ||
+            // Kept by their window position, the client's pixels are out of place once its origin moved.
+            const bool originMoved =
+                w->ClientRect.Left != oldClient.Left || w->ClientRect.Top != oldClient.Top;
+            bool all = (Flags & SWP_NOCOPYBITS) != 0 || (pixelsKept && originMoved) ||
                        ((cs & CS_HREDRAW) != 0 && w->WindowRect.Width() != oldWindow.Width()) ||
                        ((cs & CS_VREDRAW) != 0 && w->WindowRect.Height() != oldWindow.Height());
             QRegion fresh(0, 0, w->ClientRect.Width(), w->ClientRect.Height());

@@ -67,6 +67,11 @@ GuiTest::TPixels Window(TWinControl* Control) {
     return GuiTest::ReadWindow(Control->GetHandle(), false);
 }
 
+std::string ScrollBarsShown(TWinControl* Control) {
+    const LONG_PTR style = Windows::GetWindowLong(Control->GetHandle(), GWL_STYLE);
+    return std::string((style & WS_HSCROLL) != 0 ? "H" : "") + ((style & WS_VSCROLL) != 0 ? "V" : "");
+}
+
 void PaintNow(TWinControl* Control) {
     Windows::RedrawWindow(Control->GetHandle(), nullptr, nullptr,
                           RDW_INVALIDATE | RDW_FRAME | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);

@@ -48,6 +48,8 @@ GuiTest::TPixels PixelsOf(const Goldenimage::TImageData& Image);
 // What a window shows now (the loop pumped first): its client area, or its whole window.
 GuiTest::TPixels Client(TWinControl* Control);
 GuiTest::TPixels Window(TWinControl* Control);
+// The window scroll bars the control's window has now: "H", "V", "HV" or "" (none).
+std::string ScrollBarsShown(TWinControl* Control);
 
 // --- Painting ---
 

@@ -188,5 +188,24 @@ TEST_F(AdvancedComboTest, SettersDrawNothingAndAreReportedInsideAPaint) {
     }
 }
 
+// Rows added while the list is down give it its bar: the list draws nothing inside the call, the loop
+// draws the bar with the list's frame.
+TEST_F(AdvancedComboTest, RowsAddedToTheDroppedListDrawItsBarWithTheLoop) {
+    TClAdvancedComboBox* c = MakeCombo({"one"});
+    Show();
+    c->SetDroppedDown(true);
+    Pump();
+    const HWND list = c->GetListHandle();
+    ASSERT_EQ(Windows::GetWindowLong(list, GWL_STYLE) & WS_VSCROLL, 0);
+    const GuiTest::TPixels before = GuiTest::ReadWindow(list);
+    for (int i = 0; i < 20; ++i)
+        c->GetItems()->Add("row");
+    EXPECT_NE(Windows::GetWindowLong(list, GWL_STYLE) & WS_VSCROLL, 0);
+    EXPECT_TRUE(GuiTest::ReadWindow(list) == before) << "drawn inside the call";
+    Pump();
+    EXPECT_FALSE(GuiTest::ReadWindow(list) == before) << "the loop shows the bar";
+    c->SetDroppedDown(false);
+}
+
 } // namespace
 } // namespace clactrls_combo_test

@@ -227,6 +227,7 @@ TEST_F(AdvancedListTest, PaintingChangesNothing) {
 TEST_F(AdvancedListTest, SettersDrawNothingAndAreReportedInsideAPaint) {
     TClAdvancedListBox* l = MakeList({"one", "two"});
     l->SetFlat(true);
+    l->SetHorizontalScroll(true);
     auto* painting = Add<ControlTest::TChangeInPaint>(150, 10, 40, 40);
     ShowInactive();
     l->SetItemIndex(0);
@@ -242,12 +243,21 @@ TEST_F(AdvancedListTest, SettersDrawNothingAndAreReportedInsideAPaint) {
         {"SetLineBorderInactiveColor", [l] { l->SetLineBorderInactiveColor(clBlue); }},
         {"SetUseBackground", [l] { l->SetUseBackground(true); }},
         {"CMMouseEnter", [l] { l->Perform(CM_MOUSEENTER, 0, 0); }},
+        // The window's bars come with the frame the loop draws.
+        {"rows past the height show the vertical bar",
+         [l] {
+             for (int i = 0; i < 12; ++i)
+                 l->GetItems()->Add("row");
+         }},
+        {"a row wider than the box shows the horizontal bar",
+         [l] { l->GetItems()->Add("a row far wider than the box can show at once"); }},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Call);
         EXPECT_EQ(ControlTest::PixelsDrawnBy(l, c.Change), 0);
         Pump();
     }
+    EXPECT_EQ(ControlTest::ScrollBarsShown(l), "HV");
     if constexpr (!Paintcheck::Enabled) GTEST_SKIP() << "a Release build has no paint check";
     const TCase more[] = {
         {"SetSelectedColor", [l] { l->SetSelectedColor(clLime); }},

@@ -97,11 +97,19 @@ TEST_F(AdvancedMemoTest, ChangesOnlyScheduleThePaint) {
     auto* m = Add<TClAdvancedMemo>(10, 10, 150, 80);
     m->SetFlat(true);
     m->SetTransparent(true);
+    m->SetScrollBars(ssVertical);
     auto* painting = Add<ControlTest::TChangeInPaint>(180, 10, 40, 40);
     ShowInactive();
     EXPECT_EQ(ControlTest::PixelsDrawnBy(m, [m] { m->SetText("one\r\ntwo"); }), 0);
     EXPECT_EQ(ControlTest::PixelsDrawnBy(m, [m] { m->SetLineBorderInactiveColor(clRed); }), 0);
     EXPECT_EQ(ControlTest::PixelsDrawnBy(m, [m] { m->Perform(CM_MOUSEENTER, 0, 0); }), 0);
+    // Text past the height enables the vertical bar, drawn with the frame by the loop.
+    EXPECT_EQ(ControlTest::PixelsDrawnBy(m, [m] { m->SetText("1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9"); }),
+              0);
+    SCROLLINFO bar;
+    bar.fMask = SIF_RANGE | SIF_PAGE;
+    ASSERT_TRUE(Windows::GetScrollInfo(m->GetHandle(), SB_VERT, bar));
+    EXPECT_GT(bar.nMax - bar.nMin + 1, int(bar.nPage)) << "the bar scrolls";
     Pump();
     EXPECT_TRUE(ControlTest::PaintKeepsParts(m, m->GetParts()));
     if constexpr (!Paintcheck::Enabled) GTEST_SKIP() << "a Release build has no paint check";

@@ -635,44 +635,54 @@ TEST_F(PxImageViewShown, DrawToReportsItsFailureToTheDebuggerOutput) {
 }
 
 // Setters, the selection, the layers and scrolling only schedule: nothing is drawn inside the call (the
-// scroll bars' new range and position are drawn with the frame by the loop's next paint). The cases
-// keep both bars shown: showing or hiding one changes the window's frame at once, as the window system
-// does.
+// scroll bars' new range and position are drawn with the frame by the loop's next paint), also when the
+// change shows or hides a bar or enables or disables its arrows (the client area changes at once, what
+// the frame and the client show is drawn by the loop). Each case names the bars it leaves shown.
 TEST_F(PxImageViewShown, SettersDrawNothingUntilTheLoopPaints) {
     View->SetScrollBars(ssBoth);
     SetPicture(View, 300, 200, Coded);
     View->SetSelectionBase(pxsbBitmap);
     Pump();
+    ASSERT_EQ(ControlTest::ScrollBarsShown(View), "HV");
     struct TCase {
         const char* Name;
         std::function<void()> Change;
+        const char* Bars;
     };
     const TCase cases[] = {
-        {"SetZoom", [&] { View->SetZoom(150); }},
-        {"SetViewX", [&] { View->SetViewX(40); }},
-        {"SetViewY", [&] { View->SetViewY(30); }},
-        {"SetViewXY", [&] { View->SetViewXY(10, 10); }},
-        {"SetBackgroundStyle", [&] { View->SetBackgroundStyle(pxbsChessboard); }},
-        {"SetChessboardStyle", [&] { View->SetChessboardStyle(4, bsSolid); }},
-        {"SetDisplayGrid", [&] { View->SetDisplayGrid(true); }},
-        {"SetZoomFilter", [&] { View->SetZoomFilter(rfTriangle); }},
-        {"SetCenter", [&] { View->SetCenter(false); }},
-        {"SetBackGround", [&] { View->SetBackGround(clYellow); }},
-        {"Select", [&] { View->Select(10, 10, 60, 40); }},
-        {"SetSelColor1", [&] { View->SetSelColor1(clRed); }},
-        {"MoveSelection", [&] { View->MoveSelection(5, 5); }},
-        {"HideSelectionEx", [&] { View->HideSelectionEx(true); }},
-        {"ShowSelectionEx", [&] { View->ShowSelectionEx(true); }},
-        {"DeSelect", [&] { View->DeSelect(); }},
-        {"LayersAdd", [&] { View->LayersAdd(); }},
-        {"SetLayersCurrent", [&] { View->SetLayersCurrent(0); }},
-        {"LayersRemove", [&] { View->LayersRemove(1); }},
-        {"Update", [&] { View->Update(); }},
+        {"SetZoom to fit hides both bars", [&] { View->SetZoom(25); }, ""},
+        {"SetZoom shows both bars", [&] { View->SetZoom(100); }, "HV"},
+        {"SetScrollBars(ssVertical) hides the horizontal bar", [&] { View->SetScrollBars(ssVertical); }, "V"},
+        {"SetScrollBars(ssBoth) shows it", [&] { View->SetScrollBars(ssBoth); }, "HV"},
+        {"SetScrollBarsAlwaysVisible", [&] { View->SetScrollBarsAlwaysVisible(true); }, "HV"},
+        {"SetZoom to fit disables the bars", [&] { View->SetZoom(25); }, "HV"},
+        {"SetZoom enables them", [&] { View->SetZoom(100); }, "HV"},
+        {"SetZoom", [&] { View->SetZoom(150); }, "HV"},
+        {"SetViewX", [&] { View->SetViewX(40); }, "HV"},
+        {"SetViewY", [&] { View->SetViewY(30); }, "HV"},
+        {"SetViewXY", [&] { View->SetViewXY(10, 10); }, "HV"},
+        {"SetBackgroundStyle", [&] { View->SetBackgroundStyle(pxbsChessboard); }, "HV"},
+        {"SetChessboardStyle", [&] { View->SetChessboardStyle(4, bsSolid); }, "HV"},
+        {"SetDisplayGrid", [&] { View->SetDisplayGrid(true); }, "HV"},
+        {"SetZoomFilter", [&] { View->SetZoomFilter(rfTriangle); }, "HV"},
+        {"SetCenter", [&] { View->SetCenter(false); }, "HV"},
+        {"SetBackGround", [&] { View->SetBackGround(clYellow); }, "HV"},
+        {"Select", [&] { View->Select(10, 10, 60, 40); }, "HV"},
+        {"SetSelColor1", [&] { View->SetSelColor1(clRed); }, "HV"},
+        {"MoveSelection", [&] { View->MoveSelection(5, 5); }, "HV"},
+        {"HideSelectionEx", [&] { View->HideSelectionEx(true); }, "HV"},
+        {"ShowSelectionEx", [&] { View->ShowSelectionEx(true); }, "HV"},
+        {"DeSelect", [&] { View->DeSelect(); }, "HV"},
+        {"LayersAdd", [&] { View->LayersAdd(); }, "HV"},
+        {"SetLayersCurrent", [&] { View->SetLayersCurrent(0); }, "HV"},
+        {"LayersRemove", [&] { View->LayersRemove(1); }, "HV"},
+        {"Update", [&] { View->Update(); }, "HV"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         Pump();
         EXPECT_EQ(ControlTest::PixelsDrawnBy(View, c.Change), 0);
+        EXPECT_EQ(ControlTest::ScrollBarsShown(View), c.Bars);
     }
 }
 

@@ -203,9 +203,9 @@ TEST_F(PxMViewShown, PaintingEveryVisualStateChangesNoState) {
 
 namespace pxmview_paint_test {
 
-// Setters, list changes and moves of the view only schedule: nothing is drawn inside the call. (A
-// change that shows or hides a scroll bar changes the window's frame at once, as the window system
-// does; the cases keep both bars shown.)
+// Setters, list changes and moves of the view only schedule: nothing is drawn inside the call, also when
+// the change shows or hides a scroll bar (the client area changes at once, the frame and what came into
+// view are drawn by the loop's next paint). Each case names the bars it leaves shown.
 TEST_F(PxMViewShown, SettersDrawNothingUntilTheLoopPaints) {
     View->SetThreadPoolSize(0);
     View->SetScrollBars(ssBoth);
@@ -213,29 +213,42 @@ TEST_F(PxMViewShown, SettersDrawNothingUntilTheLoopPaints) {
     AddSolids(View, 12, 60, 30, {Red, Green, Blue});
     TPicture paper;
     paper.GetBitmap()->SetSize(8, 8);
+    Pump();
+    ASSERT_EQ(ControlTest::ScrollBarsShown(View), "HV");
     struct TCase {
         const char* Name;
         std::function<void()> Change;
+        const char* Bars;
     };
     const TCase cases[] = {
-        {"SetThumbWidth", [&] { View->SetThumbWidth(90); }},
-        {"SetGridWidth", [&] { View->SetGridWidth(4); }},
-        {"SetSelectedItem", [&] { View->SetSelectedItem(3); }},
-        {"SetSelectionColor", [&] { View->SetSelectionColor(clBlue); }},
-        {"SetStyle", [&] { View->SetStyle(pxmsFlat); }},
-        {"SetViewY", [&] { View->SetViewY(60); }},
-        {"SetViewX", [&] { View->SetViewX(30); }},
-        {"SetScrollBarsAlwaysVisible", [&] { View->SetScrollBarsAlwaysVisible(true); }},
-        {"SetWallPaper", [&] { View->SetWallPaper(&paper); }},
-        {"SetBackGround", [&] { View->SetBackGround(clYellow); }},
-        {"SetImageBackground", [&] { View->SetImageBackground(1, clBlue); }},
-        {"DeleteImage", [&] { View->DeleteImage(0); }},
-        {"InsertImage", [&] { View->InsertImage(2); }},
+        {"SetDisplayMode(mdSingle) hides both bars", [&] { View->SetDisplayMode(mdSingle); }, ""},
+        {"SetDisplayMode(mdGrid) shows both bars", [&] { View->SetDisplayMode(mdGrid); }, "HV"},
+        {"SetGridWidth(1) hides the horizontal bar", [&] { View->SetGridWidth(1); }, "V"},
+        {"SetGridWidth(3) shows it", [&] { View->SetGridWidth(3); }, "HV"},
+        {"SetScrollBars hides the bars, the layout shows them again", [&] { View->SetScrollBars(ssBoth); },
+         "HV"},
+        {"SetThumbWidth", [&] { View->SetThumbWidth(90); }, "HV"},
+        {"SetGridWidth", [&] { View->SetGridWidth(4); }, "HV"},
+        {"SetSelectedItem", [&] { View->SetSelectedItem(3); }, "HV"},
+        {"SetSelectionColor", [&] { View->SetSelectionColor(clBlue); }, "HV"},
+        {"SetStyle", [&] { View->SetStyle(pxmsFlat); }, "HV"},
+        {"SetViewY", [&] { View->SetViewY(60); }, "HV"},
+        {"SetViewX", [&] { View->SetViewX(30); }, "HV"},
+        {"SetScrollBarsAlwaysVisible", [&] { View->SetScrollBarsAlwaysVisible(true); }, "HV"},
+        {"SetWallPaper", [&] { View->SetWallPaper(&paper); }, "HV"},
+        {"SetBackGround", [&] { View->SetBackGround(clYellow); }, "HV"},
+        {"SetImageBackground", [&] { View->SetImageBackground(1, clBlue); }, "HV"},
+        {"DeleteImage", [&] { View->DeleteImage(0); }, "HV"},
+        {"InsertImage", [&] { View->InsertImage(2); }, "HV"},
+        // Content that fits leaves the bars shown with their arrows disabled, and enabled again.
+        {"SetDisplayMode(mdSingle) disables the bars", [&] { View->SetDisplayMode(mdSingle); }, "HV"},
+        {"SetDisplayMode(mdGrid) enables them", [&] { View->SetDisplayMode(mdGrid); }, "HV"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         Pump();
         EXPECT_EQ(ControlTest::PixelsDrawnBy(View, c.Change), 0);
+        EXPECT_EQ(ControlTest::ScrollBarsShown(View), c.Bars);
     }
 }
 
