@@ -891,5 +891,19 @@ TEST_F(ClComboTest, SettersOnlyScheduleAndAreReportedInsideAPaint) {
         EXPECT_TRUE(Reported(ReportsOfChangeInPaint(painting, c.Change), c.Report));
 }
 
+// Rows added while the list is open give it its bar: nothing is drawn inside the call, the loop draws
+// the bar with the list's frame.
+TEST_F(ClComboTest, RowsAddedToTheOpenListShowItsBarWithTheLoop) {
+    MakeThree(true);
+    TClComboListBox* list = Combo->GetListBox();
+    ASSERT_TRUE(Combo->GetDroppedDown());
+    ASSERT_EQ(ControlTest::ScrollBarsShown(list), "");
+    EXPECT_TRUE(DrawnByTheLoopOnly(list, [this] {
+        for (int i = 0; i < 12; ++i)
+            Combo->GetItems()->Add(u"row");
+    }));
+    EXPECT_EQ(ControlTest::ScrollBarsShown(list), "V");
+}
+
 } // namespace
 } // namespace clcombos_test

@@ -417,6 +417,8 @@ TEST_F(ClEditPaint, PaintingLeavesTheStateAlone) {
 // text change that a paint reaches is reported, naming the edit.
 TEST_F(ClEditPaint, SettersOnlyScheduleAndAreReportedInsideAPaint) {
     Control->SetMultiline(true);
+    Control->SetUseCustomScrollBars(false);
+    Control->SetScrollBars(ssVertical);
     Control->SetText(u"first line\r\nsecond");
     auto* painting = Add<ControlTest::TChangeInPaint>(220, 10, 40, 40);
     Show();
@@ -430,11 +432,17 @@ TEST_F(ClEditPaint, SettersOnlyScheduleAndAreReportedInsideAPaint) {
         {"SetLeftMargin", [this] { Control->SetLeftMargin(6); }},
         {"SetAlignment", [this] { Control->SetAlignment(taRightJustify); }},
         {"SetFlat", [this] { Control->SetFlat(true); }},
+        // The window's bar, shown disabled while the text fits, is enabled with the frame the loop draws.
+        {"SetText past the height", [this] { Control->SetText(u"1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8"); }},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Call);
         EXPECT_TRUE(ControlTest::DrawnByTheLoopOnly(Control, c.Change));
     }
+    SCROLLINFO bar;
+    bar.fMask = SIF_RANGE | SIF_PAGE;
+    ASSERT_TRUE(Windows::GetScrollInfo(Control->GetHandle(), SB_VERT, bar));
+    EXPECT_GT(bar.nMax - bar.nMin + 1, int(bar.nPage)) << "the bar scrolls";
     if constexpr (!Paintcheck::Enabled) GTEST_SKIP() << "a Release build has no paint check";
     const TCase inPaint[] = {
         {"SetText", [this] { Control->SetText(u"in a paint"); }},

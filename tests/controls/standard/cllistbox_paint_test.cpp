@@ -341,11 +341,18 @@ TEST_F(ClListBoxPaint, SettersOnlyScheduleAndAreReportedInsideAPaint) {
              Control->SetAllowGrayed(true);
              Control->SetState(2, cbGrayed);
          }},
+        // The window's bar comes with the frame the loop draws.
+        {"rows past the height show the vertical bar",
+         [this] {
+             for (int i = 0; i < 8; ++i)
+                 Control->GetItems()->Add(u"row");
+         }},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Call);
         EXPECT_TRUE(ControlTest::DrawnByTheLoopOnly(Control, c.Change));
     }
+    EXPECT_EQ(ControlTest::ScrollBarsShown(Control), "V");
     if constexpr (!Paintcheck::Enabled) GTEST_SKIP() << "a Release build has no paint check";
     const TCase inPaint[] = {
         {"SetSelectedColor", [this] { Control->SetSelectedColor(clLime); }},

@@ -512,6 +512,36 @@ TEST_F(ClTreePaintReadOnly, ChangesDrawNothingUntilTheLoopPaints) {
     }
 }
 
+// With the window's own bars, a change that shows one draws nothing of the tree's frame inside the call:
+// the loop draws the bar with the frame.
+TEST_F(ClTreePaintReadOnly, ABarShownByAChangeIsDrawnByTheLoop) {
+    struct TCase {
+        const char* Name;
+        std::function<void(TClTree* Tree, std::vector<TClTreeItem*>& Made)> Change;
+        const char* Bars;
+    };
+    const TCase cases[] = {
+        {"expansions show the vertical bar",
+         [](TClTree*, auto& Made) {
+             for (int day : {8, 12, 16})
+                 Made[day]->Expand(false);
+         },
+         "V"},
+        {"a section wider than the view shows both bars",
+         [](TClTree* Tree, auto&) { Tree->GetHeaderSections()->GetSection(1)->SetWidth(400); }, "HV"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TClTree* tree = NewTree();
+        tree->SetUseCustomScrollBars(false);
+        AddColumns();
+        Pump();
+        ASSERT_EQ(ControlTest::ScrollBarsShown(tree), "");
+        EXPECT_TRUE(ControlTest::DrawnByTheLoopOnly(tree, [&] { c.Change(tree, Made); }));
+        EXPECT_EQ(ControlTest::ScrollBarsShown(tree), c.Bars);
+    }
+}
+
 // Every event of the tree that is no drawing is checked not to come from a paint: raised while a
 // window paints, it is reported under its name as the tree's, with or without a handler. The drawing
 // events, which the paint raises to draw, run there unreported.
