@@ -543,12 +543,16 @@ bool CollectEnabled(HWND Wnd, LPARAM Param) {
 } // namespace
 
 // The window a top-level form stays above on the desktop: a modal form the window that was active when
-// it opened, any other form the main form (which stays above none).
+// it opened, any other form the main form (which stays above none). A form that is an application
+// window of its own (WS_EX_APPWINDOW) stays above no other: the window manager minimises and raises it
+// alone, and the main window never goes with it.
 HWND TCustomForm::StackingOwner() {
     if (FFormState.Contains(fsModal)) {
         HWND active = Windows::GetActiveWindow();
         if (active != nullptr && active != FHandle) return active;
     }
+    if (HandleAllocated() && (Windows::GetWindowLong(FHandle, GWL_EXSTYLE) & WS_EX_APPWINDOW) != 0)
+        return nullptr;
     TCustomForm* main = Application != nullptr ? Application->GetMainForm() : nullptr;
     return main != nullptr && main != this && main->HandleAllocated() ? main->GetHandle() : nullptr;
 }

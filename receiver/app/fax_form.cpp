@@ -231,6 +231,11 @@ TFaxForm::TFaxForm(TComponent* AOwner) : TForm(AOwner) {
     SetOnCloseQuery([this](TObject* s, bool& CanClose) { FormCloseQuery(s, CanClose); });
 }
 
+void TFaxForm::CreateParams(TCreateParams& Params) {
+    TForm::CreateParams(Params);
+    Params.ExStyle |= WS_EX_APPWINDOW;
+}
+
 void TFaxForm::BuildPanel() {
     FaxPanel = new TPanel(this);
     FaxPanel->SetName("FaxPanel");
@@ -337,9 +342,8 @@ void TFaxForm::FormCreate(TObject*) {
 }
 
 void TFaxForm::FormCloseQuery(TObject*, bool& CanClose) {
-    // The window stays for the next chart: it is only hidden. Minimised, it would take the main
-    // window with it on a desktop whose window manager minimises a window with the one it belongs to,
-    // and the program would look as if it had ended. Choosing fax mode shows it again.
+    // The window stays for the next chart: it is only hidden, the main window stays as it is. Choosing
+    // fax mode shows it again.
     CanClose = false;
     Hide();
 }

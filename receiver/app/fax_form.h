@@ -6,7 +6,8 @@
 // The program creates it after the main window and attaches it to the main window's fax decoder
 // (Attach): the window is then the decoder's host, its picture Image1's 8-bit grey bitmap, and the
 // main window's fax editor, through which the message viewer takes a stored picture back ("Edit
-// image"). Closing the window only hides it (fax mode shows it again). Window thread only.
+// image"). Closing the window only hides it (fax mode shows it again); on the desktop it is a window of
+// its own, minimised without the main window. Window thread only.
 #pragma once
 
 #include "imaging/io/pximageio.h"
@@ -87,6 +88,11 @@ public:
     // The decoder's host (the window's side of it).
     class TDecoderLink;
     TDecoderLink* GetLink() const { return FLink.get(); }
+
+protected:
+    // An application window of its own on the desktop: minimised, it goes alone (a window that belongs
+    // to the main window would take the main window with it).
+    void CreateParams(TCreateParams& Params) override;
 
 private:
     void BuildPanel();

@@ -819,6 +819,50 @@ TEST(DesktopOwnedWindows, AFormShownBeforeTheMainWindowStaysAboveItOnceItShows) 
     GuiTest::PumpUntilIdle();
 }
 
+// A form that is an application window of its own (a receiver's fax window).
+class TOwnWindowForm : public TForm {
+public:
+    using TForm::TForm;
+
+protected:
+    void CreateParams(TCreateParams& Params) override {
+        TForm::CreateParams(Params);
+        Params.ExStyle |= WS_EX_APPWINDOW;
+    }
+};
+
+// An application window of its own belongs to no other window: the window manager minimises it alone
+// (a window that belongs to the main window takes the main window with it), and the main window stays.
+TEST(DesktopOwnedWindows, AnApplicationWindowOfItsOwnIsMinimisedAlone) {
+    TForm* main = nullptr;
+    TOwnWindowForm* own = nullptr;
+    Forms::Application->CreateForm(main);
+    main->SetCaption("Kelvor main");
+    main->SetBounds(100, 80, 600, 450);
+    Forms::Application->CreateForm(own);
+    own->SetCaption("Kelvor picture");
+    own->SetBounds(250, 200, 300, 200);
+    main->Show();
+    own->Show();
+    TRect frame;
+    ASSERT_TRUE(WaitFor([&] { return GuiTest::DesktopFrame(main->GetHandle(), frame); }));
+    ASSERT_TRUE(WaitFor([&] { return GuiTest::DesktopFrame(own->GetHandle(), frame); }));
+    const uint64_t mainId = GuiTest::NativeWindowId(main->GetHandle());
+    const uint64_t ownId = GuiTest::NativeWindowId(own->GetHandle());
+    const auto state = [](uint64_t W) { return Command({"xprop", "-id", Id(W), "WM_STATE"}); };
+    EXPECT_EQ(Command({"xprop", "-id", Id(ownId), "WM_TRANSIENT_FOR"}).find("window id"), std::string::npos)
+        << "the window manager is told the form belongs to no window";
+    Command({"xdotool", "windowminimize", Id(ownId)});
+    ASSERT_TRUE(WaitFor([&] { return state(ownId).find("Iconic") != std::string::npos; }));
+    EXPECT_TRUE(WaitFor([&] { return Windows::IsIconic(own->GetHandle()); }));
+    GuiTest::PumpUntilIdle();
+    EXPECT_NE(state(mainId).find("Normal"), std::string::npos) << state(mainId);
+    EXPECT_FALSE(Windows::IsIconic(main->GetHandle()));
+    delete own;
+    delete main;
+    GuiTest::PumpUntilIdle();
+}
+
 // A helper process that presses Escape after a few seconds, should a drag not end by itself; whether it
 // came to press it.
 class TEscapeFallback {

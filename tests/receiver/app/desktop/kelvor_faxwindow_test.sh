@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the kelvor program in fax mode on the X server and window manager that with_desktop.sh started,
-# and closes its fax window with the window's close box as a user does (the window manager asks the
-# window to close). The fax window goes; the main window stays on the screen, neither minimised nor
+# minimises its fax window as a panel or the window's minimise button asks the window manager to, and
+# closes it with the window's close box as a user does (the window manager asks the window to close).
+# Each time the fax window goes alone; the main window stays on the screen, neither minimised nor
 # hidden, and the program runs on. Choosing HF-FAX again brings the fax window back. Every wait is
 # bounded.
 #
@@ -30,9 +31,41 @@ wait_for 50 framed "$main" || fail "the window manager did not frame the main wi
 wait_for 50 framed "$fax" || fail "the window manager did not frame the fax window"
 echo "main window $main, fax window $fax"
 
-state() { xprop -id "$1" _NET_WM_STATE 2>/dev/null; }
+state() { xprop -id "$1" _NET_WM_STATE WM_STATE 2>/dev/null | tr -s '\n\t' ' '; }
 mapped() { xwininfo -id "$1" 2>/dev/null | grep -q "Map State: IsViewable"; }
-hidden() { state "$1" | grep -q _NET_WM_STATE_HIDDEN; }
+hidden() { xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_HIDDEN; }
+iconic() { xprop -id "$1" WM_STATE 2>/dev/null | grep -q "window state: Iconic"; }
+main_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$main" ]; }
+back() { mapped "$fax" && ! iconic "$fax"; }
+# HF-FAX from the Mode menu (Alt+M, as the menu's letter opens it) brings the fax window back.
+choose_fax() {
+    xdotool windowactivate "$main" 2>/dev/null
+    wait_for 50 main_active || fail "the main window did not become active"
+    xdotool key --clearmodifiers alt+m
+    sleep 0.5
+    # The Mode menu: RTTY, NAVTEX, PACTOR, HF-FAX.
+    xdotool key --clearmodifiers Down Down Down Return
+    wait_for 50 back || fail "choosing HF-FAX did not bring the fax window back ($(state "$fax"))"
+}
+# The main window after the fax window went: still there, neither minimised nor hidden, the program
+# running.
+main_stays() {
+    # Give the window manager time to act on the main window too, as it would with a minimised group.
+    sleep 1
+    kill -0 "$pid" 2>/dev/null || fail "the program ended when the fax window $1"
+    mapped "$main" || fail "the main window went when the fax window $1 ($(state "$main"))"
+    hidden "$main" && fail "the main window was minimised when the fax window $1 ($(state "$main"))"
+    iconic "$main" && fail "the main window was minimised when the fax window $1 ($(state "$main"))"
+    echo "the main window stays: $(state "$main")"
+}
+
+# Minimised (xdotool asks the window manager as a panel or the window's minimise button does).
+xdotool windowminimize "$fax"
+wait_for 50 iconic "$fax" || fail "the fax window was not minimised ($(state "$fax"))"
+echo "fax window minimised"
+main_stays "was minimised"
+choose_fax
+echo "HF-FAX brought the minimised fax window back"
 
 # The close box: the window manager asks the active window to close (Alt+F4 in openbox sends the same
 # request as the box in its title bar).
@@ -43,23 +76,8 @@ xdotool key --clearmodifiers alt+F4
 gone() { ! mapped "$fax"; }
 wait_for 50 gone || fail "the fax window did not go when its close box was used"
 echo "fax window closed"
-# Give the window manager time to act on the main window too, as it would with a minimised group.
-sleep 1
-kill -0 "$pid" 2>/dev/null || fail "the program ended when the fax window was closed"
-mapped "$main" || fail "the main window went with the fax window ($(state "$main"))"
-hidden "$main" && fail "the main window was minimised with the fax window ($(state "$main"))"
-echo "the main window stays: $(state "$main")"
-
-# HF-FAX from the Mode menu (Alt+M, as the menu's letter opens it) brings the fax window back.
-xdotool windowactivate "$main" 2>/dev/null
-main_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$main" ]; }
-wait_for 50 main_active || fail "the main window did not become active"
-xdotool key --clearmodifiers alt+m
-sleep 0.5
-# The Mode menu: RTTY, NAVTEX, PACTOR, HF-FAX.
-xdotool key --clearmodifiers Down Down Down Return
-back() { mapped "$fax"; }
-wait_for 50 back || fail "choosing HF-FAX did not bring the fax window back"
+main_stays "was closed"
+choose_fax
 echo "HF-FAX brought the fax window back"
 
 # Closed as the desktop closes windows: the program ends by itself.

@@ -100,8 +100,8 @@ TEST_F(FaxFormTest, LayoutAndStart) {
     EXPECT_EQ(Picture()->GetHeight(), 1000);
     EXPECT_EQ(Picture()->GetPixelFormat(), pf8bit);
     EXPECT_EQ(Fax->Image1->GetWidth(), 1810);
-    // Closing hides it, not minimised (a desktop would minimise the main window with it); the main
-    // window stays as it is, and choosing fax mode again brings the window back.
+    // Closing hides it, not minimised; the main window stays as it is, and choosing fax mode again
+    // brings the window back.
     bool canClose = true;
     Fax->FormCloseQuery(Fax, canClose);
     EXPECT_FALSE(canClose);
