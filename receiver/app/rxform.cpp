@@ -736,7 +736,14 @@ void TRxForm::ShowSettings() {
     PlaceOnScreen(this, l.Left, l.Top, l.Width, l.Height);
     if (l.SpectrumHeight != -1) FFTBox->SetHeight(l.SpectrumHeight);
     if (l.RxHeight != -1) RxMemo->SetHeight(l.RxHeight);
-    if (l.MHeight != -1 && l.DHeight != -1) PaintBox1->SetHeight(l.DHeight);
+    if (l.MHeight != -1 && l.DHeight != -1) {
+        // The oscillogram right under its splitter and the status bar right under it: the bottom panes
+        // keep their order (a move realigns them by their bottom edges, the moved one lowest), so the
+        // status bar, moved last, stays the window's bottom edge whatever height the oscillogram takes.
+        const int32_t top = Splitter3->GetTop() + Splitter3->GetHeight();
+        PaintBox1->SetBounds(PaintBox1->GetLeft(), top, PaintBox1->GetWidth(), l.DHeight);
+        StatusBar1->SetTop(top + l.DHeight);
+    }
     // A hidden oscillogram keeps its pane one pixel high.
     if (!r.OscShow) ShowOscillogram(0);
     // Heights stored from a larger window leave the message pane and the status bar room.

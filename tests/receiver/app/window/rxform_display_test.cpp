@@ -304,6 +304,48 @@ TEST_F(RxDisplayTest, AHiddenOscillogramStaysOnePixelHigh) {
     EXPECT_EQ(Form->Splitter3->GetTop() + Form->Splitter3->GetHeight(), Form->PaintBox1->GetTop());
 }
 
+// The oscillogram made taller by dragging its splitter up, the layout saved (Setup, Save) and the
+// program started again: the panes follow each other in their order down the window, the oscillogram
+// as tall as it was saved, and the status bar stays the window's bottom edge whatever height was saved.
+TEST_F(RxDisplayTest, TheStatusBarStaysAtTheBottomForAnySavedOscillogramHeight) {
+    for (int32_t height : {50, 89, 90, 91, 120, 200}) {
+        SCOPED_TRACE(height);
+        WriteFile(Folder / "KELVOR.INI", "[Layout]\nWidth=780\nHeight=580\n");
+        Start();
+        Form->StopSoundInput();
+        GuiTest::PumpUntilIdle();
+        // The drag on the oscillogram's splitter, up by the height added.
+        const HWND w = Form->GetHandle();
+        const int x = 100, y = Form->Splitter3->GetTop() + 1, up = height - Form->PaintBox1->GetHeight();
+        GuiTest::PostMouse(w, WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+        GuiTest::PostMouse(w, WM_MOUSEMOVE, x, y - up / 2, MK_LBUTTON);
+        GuiTest::PostMouse(w, WM_MOUSEMOVE, x, y - up, MK_LBUTTON);
+        GuiTest::PostMouse(w, WM_LBUTTONUP, x, y - up, 0);
+        GuiTest::PumpUntilIdle();
+        ASSERT_EQ(Form->PaintBox1->GetHeight(), height);
+        Form->SaveSettings();
+        bool canClose = true;
+        Form->FormCloseQuery(Form, canClose);
+        delete Form;
+        Form = nullptr;
+
+        Start();
+        GuiTest::PumpUntilIdle();
+        EXPECT_EQ(Form->PaintBox1->GetHeight(), height);
+        const TControl* order[] = {Form->ToolPanel, Form->FFTBox,    Form->ScalePanel,
+                                   Form->RxMemo,    Form->Splitter2, Form->Panel2,
+                                   Form->Splitter3, Form->PaintBox1, Form->StatusBar1};
+        for (size_t i = 1; i < std::size(order); ++i)
+            EXPECT_EQ(order[i]->GetTop(), order[i - 1]->GetTop() + order[i - 1]->GetHeight())
+                << order[i]->Name();
+        EXPECT_EQ(Form->StatusBar1->GetTop() + Form->StatusBar1->GetHeight(), Form->GetClientHeight());
+        canClose = true;
+        Form->FormCloseQuery(Form, canClose);
+        delete Form;
+        Form = nullptr;
+    }
+}
+
 TEST_F(RxDisplayTest, AClickTunesBothTonesAboutThePointerWithinTheBand) {
     StartQuiet(563);
     TRxChain& c = Form->GetChain();
