@@ -668,8 +668,10 @@ void TRxForm::FormActivate(TObject*) {
     ShowSettings();
     ParseCommandLine();
     r.MakeFolder("Raw_Logs");
-    // Temporary files of writers that were killed while they wrote go (a live writer's stay).
+    // Temporary files of writers that were killed while they wrote go (a live writer's stay); the
+    // alerts being recorded when the program last ended are stored as incomplete.
     Rxstore::RemoveStaleTemporaries(Rxstore::MessagesFolder);
+    r.RecoverAlerts();
     TreeView1->GetItems()->BeginUpdate();
     r.FillTree();
     TreeView1->GetItems()->EndUpdate();

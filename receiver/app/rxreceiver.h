@@ -156,6 +156,15 @@ public:
     void AddNewFileItem(const AnsiString& Name, int32_t Kind);
     // Makes sure the day of a raw log ("YY-MM-DD.TXT") has its date item.
     void AddRawLogItem(const AnsiString& Name);
+    // The SAME alerts whose program ended while they were received (killed, a crash, a power cut),
+    // stored at the start rather than left behind as temporary files: each voice recording in
+    // "Messages" that no live writer holds, with its header made whole, and the report kept beside it,
+    // followed by RecoveredAlertText, as an incomplete alert named by the time it was stamped (or, with
+    // no report kept, by the time the recording was last written). A recording with neither sound nor
+    // report goes. Files the store cannot take now stay for the next start. The number of alerts stored.
+    int32_t RecoverAlerts();
+    static constexpr const char* RecoveredAlertText =
+        "\r\n*** Incomplete: the program ended while it was received ***\r\n";
 
     // ---- Raw logs and folders ----
 
@@ -296,6 +305,9 @@ private:
     void RawLogFailed();
     // Closes the raw log stream; false when its last buffered bytes could not be written.
     bool CloseRawLogFile();
+    // One alert of RecoverAlerts from its recording and its kept report (either may be empty); whether
+    // it was stored.
+    bool RecoverAlert(const AnsiString& Voice, const AnsiString& Kept);
     // The date item of a day, made at its place among the roots when it is missing.
     TRxTreeNode DateItem(int32_t Day, int32_t Month, int32_t Year);
 

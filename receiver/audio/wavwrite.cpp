@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -79,8 +80,11 @@ int32_t TWaveWrite::Open(const AnsiString& fileName, uint16_t channels, uint16_t
     SinceUpdate = 0;
     DataSize = 0;
 
-    int fd = ::open(Sysutils::NativePath(fileName).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    int fd = ::open(Sysutils::NativePath(fileName).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return 1;
+    // Held locked while it is written: a start-up that clears or recovers the files of writers that
+    // died leaves a live one alone. A file system without locks only loses that protection.
+    ::flock(fd, LOCK_EX | LOCK_NB);
     File = ::fdopen(fd, "wb");
     if (!File) {
         ::close(fd);

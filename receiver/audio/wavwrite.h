@@ -32,7 +32,8 @@ public:
     TWaveWrite(const TWaveWrite&) = delete;
     TWaveWrite& operator=(const TWaveWrite&) = delete;
 
-    // Creates (truncates) the file and writes the header with data size 0. 0 success; 1 the file
+    // Creates (truncates) the file, locked (flock) until it is closed, and writes the header with data
+    // size 0. 0 success; 1 the file
     // could not be created; 2..14 the header field whose write failed (RIFF, RIFF size, WAVE,
     // "fmt ", 16, format tag, channels, sample rate, bytes per second, block alignment, bits,
     // "data", data size). The header is on the disk when Open returns.

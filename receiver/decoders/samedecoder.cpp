@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -318,6 +319,7 @@ void TSameDecoder::HandleEvent(TSameEvent event) {
         break;
     }
     }
+    KeepReport();
 }
 
 void TSameDecoder::SaveOnClose() {
@@ -359,17 +361,32 @@ void TSameDecoder::CheckTone() {
     if (ToneCount == ToneBlocks) HandleEvent(seTone);
 }
 
+AnsiString TSameDecoder::ReportFileOf(const AnsiString& VoiceTemp) {
+    return Sysutils::ChangeFileExt(VoiceTemp, ".TXT");
+}
+
+namespace {
+
+AnsiString StampText(const SYSTEMTIME& T) {
+    return Sysutils::Format("%02d%02d%02d-%02d%02d%02d\r\n", T.wYear % 100, T.wMonth, T.wDay, T.wHour,
+                            T.wMinute, T.wSecond);
+}
+
+} // namespace
+
 void TSameDecoder::StartRecording() {
     // A recording the host never finished (it saved the message without moving the voice) is
     // dropped rather than left behind as a stray temporary file.
     if (Recording) DropRecording();
     TRxHost* host = Chain.GetHost();
     if (host) host->MakeFolder("Messages");
-    SYSTEMTIME t;
+    SYSTEMTIME t, local;
     Windows::GetSystemTime(t);
+    Windows::GetLocalTime(local);
     const int32_t date = (t.wYear % 100) * 10000 + t.wMonth * 100 + t.wDay;
     const int32_t time = t.wHour * 1000000 + t.wMinute * 10000 + t.wSecond * 100 + int32_t(Tick() % 100);
-    TempName = "Messages\\~TMP" + Sysutils::IntToStr(date) + Sysutils::IntToStr(time) + ".WAV";
+    TempName = AnsiString("Messages\\") + VoiceTempPrefix + Sysutils::IntToStr(date) +
+               Sysutils::IntToStr(time) + ".WAV";
     if (Recorder.Open(TempName, 1, 16, 11025) != 0) {
         // A header that could not be written leaves a file behind; it holds nothing worth keeping.
         Sysutils::DeleteFile(TempName);
@@ -378,6 +395,28 @@ void TSameDecoder::StartRecording() {
         return;
     }
     Recording = 1;
+    FReportStamps = StampText(local) + StampText(t);
+    FKeptReport.clear();
+    FReportKept = false;
+}
+
+void TSameDecoder::KeepReport() {
+    if (!Recording || !MessageOpen || (FReportKept && Report == FKeptReport)) return;
+    // Written whole each time (a few hundred bytes, once per header); a failure only costs the text a
+    // recovery would find, so it is not reported.
+    const AnsiString text = FReportStamps + Report;
+    std::FILE* f = std::fopen(Sysutils::NativePath(ReportFileOf(TempName)).c_str(), "wb");
+    if (!f) return;
+    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    FReportKept = std::fclose(f) == 0 && written;
+    FKeptReport = Report;
+}
+
+void TSameDecoder::DropReportFile() {
+    if (TempName.empty()) return;
+    Sysutils::DeleteFile(ReportFileOf(TempName));
+    FKeptReport.clear();
+    FReportKept = false;
 }
 
 void TSameDecoder::RecordBlock(const int16_t* samples, int32_t count) {
@@ -392,12 +431,15 @@ void TSameDecoder::DropRecording() {
     Recording = 0;
     Recorder.Close();
     Sysutils::DeleteFile(TempName);
+    DropReportFile();
 }
 
 bool TSameDecoder::FinishRecording(const AnsiString& name) {
     if (!Recording) return false;
     Recording = 0;
     Recorder.Close();
+    // The host stores the report itself: the copy kept for a recovery goes.
+    DropReportFile();
     if (Sysutils::RenameFile(TempName, name)) return true;
     // The name is taken (the message store picks a free one, so another program took it) or the
     // file system refused. The recording is reported and kept under its temporary name: a voice

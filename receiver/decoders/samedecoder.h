@@ -75,6 +75,13 @@ public:
     static constexpr const char* IncompleteText = "\r\n*** Incomplete: the program was closed ***\r\n";
     // Opens a new temporary voice file ("Messages\~TMP<date><time>.WAV").
     void StartRecording();
+    // The prefix of the temporary voice files, and the report file kept beside each while its alert is
+    // open: the same name with ".TXT". It holds the time the message was stamped, local and UTC, each
+    // "YYMMDD-hhmmss" on a line of its own, then the report so far; should the program end without
+    // closing the alert (killed, a crash, a power cut), the next start stores the recording and this
+    // text as an incomplete alert.
+    static constexpr const char* VoiceTempPrefix = "~TMP";
+    static AnsiString ReportFileOf(const AnsiString& VoiceTemp);
     // Closes the recording and moves it to name, which it never replaces. False when nothing was
     // recorded or the move failed; a failed move is reported under "File Error" and the recording
     // stays in its temporary file.
@@ -142,6 +149,10 @@ private:
     void CloseMessage();
     // Closes the recorder and deletes the temporary file.
     void DropRecording();
+    // Writes the report file of the recording when the report changed since it was last written; and
+    // removes it once the recording is finished or dropped.
+    void KeepReport();
+    void DropReportFile();
     void AppendReport(const AnsiString& text);
     bool IsEndOfMessage() const;
     // Whether the first four characters of the burst read "NNNN" with at most one of them wrong: the
@@ -155,6 +166,11 @@ private:
 
     TRxContext& Chain;
     TTickSource FTickSource;
+    // The two time stamps of the report file ("YYMMDD-hhmmss\r\n" local, then UTC) and the report as
+    // the file holds it.
+    AnsiString FReportStamps;
+    AnsiString FKeptReport;
+    bool FReportKept = false;
 };
 
 extern template class TFskDecoder<TSameDecoder, 7, 256>;

@@ -24,6 +24,11 @@ std::string VoiceName(const TSameHost& Host) {
     return name;
 }
 
+// The name of a temporary voice file ("Messages\\NAME.WAV") without folder and extension.
+std::string Stem(const std::string& TempName) {
+    return TempName.substr(9, TempName.size() - 13);
+}
+
 // Where in Sent the recording starts: it holds whole blocks of the sent audio.
 long FindRecording(const std::vector<int16_t>& Sent, const std::vector<int16_t>& Voice) {
     if (Voice.empty() || Voice.size() % TRxChain::BlockSize) return -1;
@@ -321,7 +326,9 @@ TEST(SameDecoder, NoTemporaryFileIsLeftBehind) {
         // Opened at 12:00:00 UTC on 14 March 2026 with the tick count at 0: the date 260314, then
         // 12 x 1000000 + 0 x 10000 + 0 x 100 + 0.
         EXPECT_EQ(rig.Chain->SameDecoder.TempName, "Messages\\~TMP26031412000000.WAV");
-        EXPECT_EQ(MessageFiles(), std::vector<std::string>{"~TMP26031412000000.WAV"});
+        // The recording, and its report kept beside it.
+        EXPECT_EQ(MessageFiles(),
+                  (std::vector<std::string>{"~TMP26031412000000.TXT", "~TMP26031412000000.WAV"}));
         rig.Chain->SameDecoder.Start();
         EXPECT_FALSE(AnyTemporaryFile());
         EXPECT_EQ(rig.Chain->SameDecoder.Recording, 0);
@@ -347,8 +354,68 @@ TEST(SameDecoder, NoTemporaryFileIsLeftBehind) {
         t.Tone(1050, 2);
         rig.Run(t.ToSamples());
         EXPECT_EQ(rig.Host.Messages.size(), 1u);
-        EXPECT_EQ(MessageFiles().size(), 1u);
+        // Only the recording in progress, with its kept report.
+        const std::string stem = Stem(rig.Chain->SameDecoder.TempName);
+        EXPECT_EQ(MessageFiles(), (std::vector<std::string>{stem + ".TXT", stem + ".WAV"}));
     }
+}
+
+// While an alert is open its report is kept beside its recording, rewritten as each header comes: the
+// time the message was stamped (local, then UTC) and the report so far, which a start after a crash
+// stores with the recording. The kept report goes with the recording when the alert closes or the
+// decoder restarts; an alert whose recording could not be opened keeps none.
+TEST(SameDecoder, TheReportIsKeptBesideTheRecordingWhileTheAlertIsOpen) {
+    // The kept report of the recording in progress.
+    const auto kept = [](TSameRig& Rig) {
+        const AnsiString name = TSameDecoder::ReportFileOf(Rig.Chain->SameDecoder.TempName);
+        std::ifstream f(Sysutils::NativePath(name), std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    };
+    const std::string stamps = "260314-120001\r\n260314-120001\r\n";
+    const std::string line = std::string(Header) + "\r\n";
+    for (bool restart : {false, true}) {
+        SCOPED_TRACE(restart);
+        TSameRig rig;
+        TTransmission t;
+        t.Silence(0.5);
+        t.Burst(Header);
+        t.Silence(0.5);
+        std::vector<std::string> afterEach;
+        rig.Run(t.ToSamples());
+        afterEach.push_back(kept(rig));
+        t.Samples.clear();
+        t.Burst(Header);
+        t.Silence(0.5);
+        rig.Run(t.ToSamples());
+        afterEach.push_back(kept(rig));
+        EXPECT_EQ(afterEach, (std::vector<std::string>{stamps + line, stamps + line + line}));
+        const std::string stem = Stem(rig.Chain->SameDecoder.TempName);
+        EXPECT_EQ(MessageFiles(), (std::vector<std::string>{stem + ".TXT", stem + ".WAV"}));
+        if (restart) {
+            rig.Chain->SameDecoder.Start();
+            EXPECT_TRUE(MessageFiles().empty());
+            continue;
+        }
+        t.Samples.clear();
+        t.ThreeBursts("NNNN");
+        rig.Run(t.ToSamples());
+        ASSERT_EQ(rig.Host.Messages.size(), 1u);
+        EXPECT_EQ(MessageFiles(), std::vector<std::string>{"260314-120001.WAV"});
+    }
+    // No recording, no kept report.
+    TSameRig rig;
+    {
+        std::ofstream f("Messages");
+        f << "not a folder";
+    }
+    TTransmission t;
+    t.Silence(0.5);
+    t.Burst(Header);
+    t.Silence(0.5);
+    rig.Run(t.ToSamples());
+    EXPECT_EQ(rig.Chain->SameDecoder.MessageOpen, 1);
+    EXPECT_EQ(rig.Chain->SameDecoder.Recording, 0);
+    EXPECT_TRUE(kept(rig).empty());
 }
 
 // The message store cannot hold the recording ("Messages" is a plain file): the box "Wave File Open

@@ -1,17 +1,21 @@
 // The main window left to itself: a failure box does not stop reception and comes once per trouble,
 // a full sound queue drops its oldest buffers and says so, the windows open where they can be seen
-// whatever the settings say, and the temporary files of killed writers are cleared away. And the
-// whole program in a child process, receiving RTTY from a WAV file: the signals a desktop or a
-// terminal sends close it as File / Exit does, and even a kill loses no line the pane had completed.
+// whatever the settings say, the temporary files of killed writers are cleared away and the alerts
+// they were recording are stored. And the whole program in a child process, receiving RTTY or SAME
+// from a WAV file: the signals a desktop or a terminal sends close it as File / Exit does, even a kill
+// loses no line the pane had completed, and an alert it was recording is stored at the next start.
 #include "rxchild.h"
 #include "rxform_fixture.h"
 
 #include "platform/gui/gdi.h"
 #include "receiver/app/fax_form.h"
+#include "receiver/audio/wavwrite.h"
 #include "receiver/decoders/samedecoder.h"
+#include "tests/receiver/decoders/same_support.h"
 #include "tests/receiver/decoders/signalgen.h"
 
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
 
@@ -317,8 +321,9 @@ TEST_F(RxUnattendedTest, AnAlertBeingReceivedAtCloseIsStoredAsIncomplete) {
     EXPECT_GE(fs::file_size(Folder / "Messages" / voices[0]), 44u + 2 * voice.size());
 }
 
-// Temporary files that writers left when they were killed in the middle of a write go at the start;
-// one that a live writer holds stays, and so does everything else.
+// Temporary files that writers left when they were killed in the middle of a write go at the start (a
+// voice recording that holds nothing among them); one that a live writer holds stays, and so does
+// everything else.
 TEST_F(RxUnattendedTest, StaleTemporariesOfTheStoreGoAtTheStart) {
     WriteFile(Folder / "KELVOR.INI", "[RTTY]\n");
     fs::create_directories(Folder / "Messages");
@@ -335,8 +340,148 @@ TEST_F(RxUnattendedTest, StaleTemporariesOfTheStoreGoAtTheStart) {
     for (const auto& e : fs::directory_iterator(Folder / "Messages"))
         left.push_back(e.path().filename().string());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"260101-120000.TXT", "notes.tmp", "~MS0001.tmp",
-                                              "~TMP2601011200000012.WAV"}));
+    EXPECT_EQ(left, (std::vector<std::string>{"260101-120000.TXT", "notes.tmp", "~MS0001.tmp"}));
+}
+
+// The SAME alerts a receiver was recording when it was killed are stored at the next start as
+// incomplete alerts: each recording with its header made whole, under the time its message was
+// stamped (local, or UTC with UseUTC) as the report kept beside it says, the report followed by the
+// mark; a recording without a kept report under the time it was last written; a kept report whose
+// recording is gone as the text alone. A recording that holds no sound and has no report goes; one a
+// live writer holds stays. The tree lists what was stored.
+TEST_F(RxUnattendedTest, AlertsOfAKilledReceiverAreStoredAsIncompleteAtTheStart) {
+    namespace fs = std::filesystem;
+    const std::string report = "ZCZC-WXR-TOR-039173-039051+0030-1591829-KCLE/NWS-\r\n";
+    // A recording as its writer left it: the header with the sizes of its last update (none yet).
+    const auto recording = [](const fs::path& Path, int32_t Samples) {
+        std::string bytes;
+        for (uint8_t b : Wavwrite::PcmHeader(1, 16, 11025, 0))
+            bytes += char(b);
+        for (int32_t i = 0; i < Samples; ++i) {
+            const int16_t v = int16_t(i * 37 - 9000);
+            bytes += char(v & 0xFF);
+            bytes += char((v >> 8) & 0xFF);
+        }
+        WriteFile(Path, bytes);
+        return bytes.substr(44);
+    };
+    for (int32_t utc : {0, 1}) {
+        SCOPED_TRACE(utc);
+        if (Form) {
+            bool canClose = true;
+            Form->FormCloseQuery(Form, canClose);
+            delete Form;
+            Form = nullptr;
+        }
+        fs::remove_all(Folder / "Messages");
+        fs::create_directories(Folder / "Messages");
+        WriteFile(Folder / "KELVOR.INI", "[RTTY]\nUseUTC=" + std::to_string(utc) + "\n");
+        const fs::path m = Folder / "Messages";
+        const std::string sound = recording(m / "~TMP26010112000000.WAV", 1500);
+        WriteFile(m / "~TMP26010112000000.TXT", "260101-130000\r\n260101-120000\r\n" + report);
+        const std::string lone = recording(m / "~TMP26010112300000.WAV", 800);
+        std::tm written{};
+        written.tm_year = 126;
+        written.tm_mon = 0;
+        written.tm_mday = 1;
+        written.tm_hour = 14;
+        const std::time_t when = utc ? ::timegm(&written) : std::mktime(&written);
+        const timespec times[2] = {{when, 0}, {when, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, (m / "~TMP26010112300000.WAV").c_str(), times, 0), 0);
+        recording(m / "~TMP26010112400000.WAV", 0);
+        WriteFile(m / "~TMP26010112500000.TXT", "260101-150000\r\n260101-145000\r\n" + report);
+        recording(m / "~TMP26010112600000.WAV", 100);
+        WriteFile(m / "~TMP26010112600000.TXT", "260101-160000\r\n260101-160000\r\n" + report);
+        // The live writer (another receiver on the same folder) holds its recording locked.
+        const int live = ::open((m / "~TMP26010112600000.WAV").c_str(), O_RDONLY);
+        ASSERT_GE(live, 0);
+        ASSERT_EQ(::flock(live, LOCK_EX), 0);
+        Start();
+        ::close(live);
+
+        const std::string first = utc ? "260101-120000" : "260101-130000";
+        const std::string third = utc ? "260101-145000" : "260101-150000";
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(m))
+            left.push_back(e.path().filename().string());
+        std::sort(left.begin(), left.end());
+        std::vector<std::string> want = {first + ".TXT",          first + ".WAV", "260101-140000.TXT",
+                                         "260101-140000.WAV",     third + ".TXT", "~TMP26010112600000.TXT",
+                                         "~TMP26010112600000.WAV"};
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(left, want);
+        const std::string mark = TRxReceiver::RecoveredAlertText;
+        EXPECT_EQ(ReadFile(m / (first + ".TXT")), report + mark);
+        EXPECT_EQ(ReadFile(m / "260101-140000.TXT"), mark);
+        EXPECT_EQ(ReadFile(m / (third + ".TXT")), report + mark);
+        // Whole headers, the sound as it was recorded.
+        for (const auto& [name, samples] :
+             {std::pair{first, sound}, std::pair{std::string("260101-140000"), lone}}) {
+            const std::string wav = ReadFile(m / (name + ".WAV"));
+            std::string header;
+            for (uint8_t b : Wavwrite::PcmHeader(1, 16, 11025, uint32_t(samples.size())))
+                header += char(b);
+            EXPECT_EQ(wav.substr(0, 44), header) << name;
+            EXPECT_EQ(wav.substr(44), samples) << name;
+        }
+        for (const std::string& name :
+             std::vector<std::string>{first + ".TXT", first + ".WAV", "260101-140000.WAV", third + ".TXT"})
+            EXPECT_TRUE(FileItem(name)) << name;
+    }
+}
+
+// The whole program receiving a SAME alert, killed while it records the alert's voice: the next start
+// stores the alert as incomplete, its headers and the voice recorded so far, and leaves no temporary
+// file.
+TEST_F(RxFormTest, AnAlertBeingRecordedWhenTheProgramIsKilledIsStoredAtTheNextStart) {
+    namespace fs = std::filesystem;
+    Sametest::TTransmission t;
+    t.Silence(0.5);
+    t.ThreeBursts(Sametest::Header);
+    t.Voice(30, 7);
+    WriteWav(Root / "alert.wav", t.ToSamples(), 1, 11025);
+    WriteFile(Folder / "KELVOR.INI", "[RTTY]\r\nMode=22\r\n");
+    rxchild::TChildProgram child;
+    rxchild::TChildProgram::TOptions o;
+    o.Folder = Folder;
+    o.Wav = (Root / "alert.wav").string();
+    o.Pace = 4;
+    ASSERT_TRUE(child.Start(o));
+    // Three headers shown (the third line completes as the voice goes on), and the report kept beside
+    // the recording says so.
+    const auto keptReport = [&] {
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(Folder / "Messages", ec))
+            if (e.path().extension() == ".TXT" && e.path().filename().string().rfind("~TMP", 0) == 0)
+                return ReadFile(e.path());
+        return std::string();
+    };
+    ASSERT_TRUE(child.ReadUntil(
+        [&](const std::vector<std::string>&) {
+            return child.Count(std::string("LINE ") + Sametest::Header) >= 2;
+        },
+        60000))
+        << ::testing::PrintToString(child.Lines);
+    ASSERT_TRUE(WaitFor([&] { return Sametest::Count(keptReport(), Sametest::Header) == 3; }, 30000))
+        << keptReport();
+    child.Signal(SIGKILL);
+    ASSERT_NE(child.Wait(20000), -1);
+
+    Start();
+    std::vector<std::string> names;
+    std::string text;
+    size_t voice = 0;
+    for (const auto& e : fs::directory_iterator(Folder / "Messages")) {
+        names.push_back(e.path().filename().string());
+        if (e.path().extension() == ".TXT") text = ReadFile(e.path());
+        if (e.path().extension() == ".WAV") voice = ReadFile(e.path()).size();
+    }
+    ASSERT_EQ(names.size(), 2u) << ::testing::PrintToString(names);
+    for (const std::string& n : names)
+        EXPECT_NE(n.rfind("~", 0), 0u) << "a temporary file was left: " << n;
+    const std::string line = std::string(Sametest::Header) + "\r\n";
+    EXPECT_EQ(text, line + line + line + TRxReceiver::RecoveredAlertText);
+    EXPECT_GT(voice, 44u);
 }
 
 class RxSignalTest : public RxFormTest {
