@@ -1,7 +1,7 @@
 // The message framer: cuts messages out of the decoded text. A message opens on "ZCZC" (one wrong
 // letter tolerated; in PACTOR mode also on a line that starts "WARN" or "AVIS"), closes on "NNNN",
-// and a second "ZCZC" (in PACTOR a "WARNING NR" or "AVISO NR" line) saves it and starts the next.
-// The Start/Stop button opens and closes a message by hand.
+// and a second "ZCZC" (in PACTOR a "WARNING NR" or "AVISO NR" line, unless the message holds only its
+// header yet) saves it and starts the next. The Start/Stop button opens and closes a message by hand.
 #include "receiver/app/rxreceiver.h"
 
 #include <algorithm>
@@ -136,8 +136,12 @@ void TRxReceiver::FrameMessage(uint8_t Ch, int32_t Manual) {
             MessageLineLength = 4;
             ShowMessageState(true);
         } else if (FChain.CurrentMode == rmPactor &&
-                   (std::strcmp(LineBuffer, "WARNING NR") == 0 || std::strcmp(LineBuffer, "AVISO NR") == 0)) {
-            // The start of the new bulletin leaves the old message.
+                   (std::strcmp(LineBuffer, "WARNING NR") == 0 || std::strcmp(LineBuffer, "AVISO NR") == 0) &&
+                   (ManualMessage ||
+                    HasBody(MessageText.substr(0, MessageText.size() - std::strlen(LineBuffer))))) {
+            // The start of the new bulletin leaves the old message. A message that holds nothing but
+            // its header yet (the "ZCZC" line a station sends before a warning) is no message of its
+            // own: the warning goes on in it, and the header stays with the text that follows it.
             const size_t k = std::strlen(LineBuffer);
             if (k < MessageText.size()) MessageText.resize(MessageText.size() - k);
             MessageText += "\r\n";

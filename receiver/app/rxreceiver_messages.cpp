@@ -16,6 +16,16 @@ bool StartsWith(const AnsiString& Text, std::string_view Head) {
     return std::string_view(Text).substr(0, Head.size()) == Head;
 }
 
+// The text after its first line when that line is "ZCZC" alone (blanks aside) and line ends follow it;
+// else the text itself.
+AnsiString AfterBareZczcLine(const AnsiString& Text) {
+    if (!StartsWith(Text, "ZCZC")) return Text;
+    size_t at = Text.find_first_not_of(' ', 4);
+    if (at == AnsiString::npos || (Text[at] != '\r' && Text[at] != '\n')) return Text;
+    at = Text.find_first_not_of("\r\n", at);
+    return at == AnsiString::npos ? AnsiString() : Text.substr(at);
+}
+
 } // namespace
 
 bool TRxReceiver::MatchIdPattern(const char* Id, const char* Pattern) {
@@ -85,11 +95,13 @@ void TRxReceiver::SaveMessage(AnsiString& Text) {
         for (char& c : id)
             if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'))) c = '_';
     } else if (mode == rmPactor) {
+        // A warning that kept the bare "ZCZC" line sent before it is numbered as the warning.
+        const AnsiString warning = AfterBareZczcLine(Text);
         int32_t n = -1;
-        if (StartsWith(Text, "WARNING NR"))
-            n = ReadNumber(std::string_view(Text).substr(10));
-        else if (StartsWith(Text, "AVISO NR"))
-            n = ReadNumber(std::string_view(Text).substr(8));
+        if (StartsWith(warning, "WARNING NR"))
+            n = ReadNumber(std::string_view(warning).substr(10));
+        else if (StartsWith(warning, "AVISO NR"))
+            n = ReadNumber(std::string_view(warning).substr(8));
         if (n > 0) id = Format("%04d", n);
     }
 

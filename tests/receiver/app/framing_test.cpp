@@ -77,17 +77,47 @@ TEST_F(Framing, PactorWarningLinesOpenAndSplitMessages) {
     EXPECT_EQ(Message("261209-112200-0007.TXT"), "AVISO NR 7\r\nSECOND\r\nNNNN\r\n");
 }
 
-// A PACTOR station sends "ZCZC" on a line of its own before every warning: the warning line splits it
-// off and it would be stored as an empty message. A message with no text after its header (the opening
-// and its identifier) is not stored; one whose text lost its line ends, or that was started by hand,
-// is.
-TEST_F(Framing, MessagesWithNoTextAfterTheirHeaderAreNotStored) {
+// A PACTOR station sends a "ZCZC" line (with the bulletin's identifier, or alone) before a warning: the
+// warning line does not split it off, the header stays with the warning that follows it, and the
+// message keeps the identifier of its "ZCZC" line, or without one the warning's number. A warning line
+// after text splits as ever; a header followed by no text at all is not stored.
+TEST_F(Framing, APactorHeaderStaysWithTheWarningThatFollowsIt) {
+    const struct {
+        const char* Text;
+        std::vector<std::pair<std::string, std::string>> Stored;
+    } cases[] = {
+        {"\r\nZCZC PB02\r\nWARNING NR 123\r\nGALE\r\nNNNN\r\n",
+         {{"261209-112030-PB02.TXT", "ZCZC PB02\r\nWARNING NR 123\r\nGALE\r\nNNNN\r\n"}}},
+        {"\r\nZCZC\r\nWARNING NR 123\r\nGALE\r\nNNNN\r\n",
+         {{"261209-112030-0123.TXT", "ZCZC\r\nWARNING NR 123\r\nGALE\r\nNNNN\r\n"}}},
+        {"\r\nZCZC PB02\r\n\r\nAVISO NR 7\r\nX\r\nNNNN\r\n",
+         {{"261209-112030-PB02.TXT", "ZCZC PB02\r\n\r\nAVISO NR 7\r\nX\r\nNNNN\r\n"}}},
+        {"\r\nZCZC PB02\r\nFIRST\r\nWARNING NR 5\r\nX\r\nNNNN\r\n",
+         {{"261209-112030-0005.TXT", "WARNING NR 5\r\nX\r\nNNNN\r\n"},
+          {"261209-112030-PB02.TXT", "ZCZC PB02\r\nFIRST\r\n\r\n"}}},
+        {"\r\nWARNING NR 5\r\nX\r\nZCZC PB02\r\nWARNING NR 6\r\nY\r\nNNNN\r\n",
+         {{"261209-112030-0005.TXT", "WARNING NR 5\r\nX\r\nZCZC\r\n"},
+          {"261209-112030-PB02.TXT", "ZCZC PB02\r\nWARNING NR 6\r\nY\r\nNNNN\r\n"}}},
+        // Only a message with no text is not stored.
+        {"\r\nZCZC PB02\r\nNNNN\r\n", {}},
+    };
     Chain->CurrentMode = rmPactor;
-    Feed("\r\nZCZC\r\nWARNING NR 123\r\nGALE\r\nNNNN\r\n");
-    EXPECT_EQ(Messages(), std::vector<std::string>{"261209-112030-0123.TXT"});
-    EXPECT_EQ(Message("261209-112030-0123.TXT"), "WARNING NR 123\r\nGALE\r\nNNNN\r\n");
-    EXPECT_EQ(Tree.Dump(), "09 Dec 26[11:20:30 0123/1]");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        std::filesystem::remove_all("Messages");
+        Feed(c.Text);
+        std::vector<std::string> names;
+        for (const auto& [name, text] : c.Stored) {
+            names.push_back(name);
+            EXPECT_EQ(Message(name), text);
+        }
+        EXPECT_EQ(Messages(), names);
+    }
+}
 
+// A message with no text after its header (the opening and its identifier) is not stored; one whose
+// text lost its line ends, or that was started by hand, is.
+TEST_F(Framing, MessagesWithNoTextAfterTheirHeaderAreNotStored) {
     struct {
         const char* Text;
         std::vector<std::string> Stored;
