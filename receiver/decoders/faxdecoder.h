@@ -189,9 +189,12 @@ public:
     // reception was saved before) and files a first save in the message tree. A failed save (the host
     // reports it) neither files the picture nor marks it saved.
     void SaveImage();
-    // The program closes: a picture being received (phasing, aligning or receiving) is stopped and
-    // saved as the stop tone would, so that nothing received is lost.
+    // The program closes: a picture being received (phasing, aligning or receiving) is stopped, and
+    // saved as the stop tone would save it when it came through its phasing and holds at least
+    // MinSavedLines lines, so that nothing received is lost and no reception that had only begun
+    // leaves a sliver of a picture in the store.
     void SaveOnClose();
+    static constexpr int32_t MinSavedLines = 16;
     // Loads a PNG file ("Messages\...") into the picture for editing; stops any reception.
     void ReloadImage(const AnsiString& Name);
     // Makes the clicked column X (control coordinates) column 0 of every line; clicks outside the

@@ -61,9 +61,11 @@ void TFaxDecoder::SaveImage() {
 
 void TFaxDecoder::SaveOnClose() {
     if (!Host || FaxState < fsPhasing) return;
+    // LineY is the line being written: the lines before it are whole.
+    const bool chart = FaxState == fsReceiving && LineY + 1 >= MinSavedLines;
     StopReceive();
     Host->SetFaxStatus(StatePanel, "FAX receiving stopped - program closed");
-    SaveImage();
+    if (chart) SaveImage();
     Host->SetSlantEnabled(true);
 }
 

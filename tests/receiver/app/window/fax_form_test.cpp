@@ -305,11 +305,28 @@ TEST_F(FaxFormTest, PictureClicks) {
 
 // Closing the program while a chart comes in saves what has come, as the stop tone would: by the
 // window's close box, by File / Exit and by a termination signal. Nothing being received, nothing is
-// saved.
+// saved; nor is a chart that has not come through its phasing or holds fewer lines than a picture needs
+// (a reception that had only begun).
 TEST_F(FaxFormTest, ClosingSavesAChartBeingReceived) {
-    enum TWay { wCloseBox, wExit, wSignal, wIdle };
-    for (TWay way : {wCloseBox, wExit, wSignal, wIdle}) {
-        SCOPED_TRACE(int(way));
+    enum TWay { wCloseBox, wExit, wSignal };
+    const struct {
+        TWay Way;
+        int32_t State;
+        int32_t LineY;
+        int32_t Saved; // lines of the picture saved; 0: none
+    } cases[] = {
+        {wCloseBox, TFaxDecoder::fsReceiving, 40, 41},
+        {wExit, TFaxDecoder::fsReceiving, 40, 41},
+        {wSignal, TFaxDecoder::fsReceiving, 40, 41},
+        {wCloseBox, TFaxDecoder::fsReceiving, TFaxDecoder::MinSavedLines - 1, TFaxDecoder::MinSavedLines},
+        {wExit, TFaxDecoder::fsReceiving, TFaxDecoder::MinSavedLines - 2, 0},
+        {wSignal, TFaxDecoder::fsReceiving, 0, 0},
+        {wCloseBox, TFaxDecoder::fsPhasing, 0, 0},
+        {wExit, TFaxDecoder::fsAligning, 0, 0},
+        {wCloseBox, TFaxDecoder::fsIdle, 40, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.Way << " " << c.State << " " << c.LineY);
         if (Form) {
             delete Form;
             Form = nullptr;
@@ -319,15 +336,12 @@ TEST_F(FaxFormTest, ClosingSavesAChartBeingReceived) {
         StartFax();
         std::filesystem::remove_all(std::filesystem::current_path() / "Messages");
         Form->GetReceiver().StampMessageTime();
-        if (way != wIdle) {
-            Decoder().StartReceive();
-            Decoder().FaxState = TFaxDecoder::fsReceiving;
-            Decoder().LineY = 12;
-        }
+        if (c.State != TFaxDecoder::fsIdle) Decoder().StartReceive();
+        Decoder().FaxState = c.State;
+        Decoder().LineY = c.LineY;
         MSG m;
-        switch (way) {
-        case wCloseBox:
-        case wIdle: {
+        switch (c.Way) {
+        case wCloseBox: {
             bool canClose = false;
             Form->FormCloseQuery(Form, canClose);
             EXPECT_TRUE(canClose);
@@ -344,10 +358,11 @@ TEST_F(FaxFormTest, ClosingSavesAChartBeingReceived) {
             break;
         }
         // Exit and the signal end the program: the test takes that request off the queue again.
-        EXPECT_EQ(Windows::PeekMessage(m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE),
-                  way == wExit || way == wSignal);
+        EXPECT_EQ(Windows::PeekMessage(m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE), c.Way != wCloseBox);
         EXPECT_EQ(Form->GetChain().Closing, 1);
-        if (way == wIdle) {
+        EXPECT_EQ(Decoder().FaxState, TFaxDecoder::fsIdle);
+        EXPECT_TRUE(Boxes.empty());
+        if (c.Saved == 0) {
             EXPECT_TRUE(Pictures().empty());
             continue;
         }
@@ -355,11 +370,9 @@ TEST_F(FaxFormTest, ClosingSavesAChartBeingReceived) {
         Faxsignal::TPicture got;
         ASSERT_TRUE(
             Faxsignal::ReadPng((std::filesystem::current_path() / "Messages" / Pictures()[0]).string(), got));
-        EXPECT_EQ(got.Height, 13);
+        EXPECT_EQ(got.Height, c.Saved);
         EXPECT_EQ(FaxPanel(3), "Image saved as " + Pictures()[0]);
         EXPECT_TRUE(FileItem(Pictures()[0]));
-        EXPECT_EQ(Decoder().FaxState, TFaxDecoder::fsIdle);
-        EXPECT_TRUE(Boxes.empty());
     }
 }
 
