@@ -197,7 +197,7 @@ TRxForm::~TRxForm() {
     FReceiver->SetWindow(nullptr);
     FSoundInput->SetWindow(nullptr);
     FSoundInput->SetOnError(nullptr);
-    FReceiver->CloseRawLog();
+    FReceiver->EndRawLog();
     // The receive objects go in the reverse order of their making; the capture writer's destruction
     // closes an open capture with its header brought up to date.
     FSoundInput.reset();
@@ -846,7 +846,7 @@ void TRxForm::ShutDown() {
     // So is an alert being received, with its voice, marked as incomplete.
     if (FChain->CurrentMode == rmSame) FChain->SameDecoder.SaveOnClose();
     FPendingBoxes.clear();
-    FReceiver->CloseRawLog();
+    FReceiver->EndRawLog();
 }
 
 void TRxForm::ExitClick(TObject*) {

@@ -175,8 +175,12 @@ public:
     // Switches to the current day's raw log when the day of the month differs from LastLogDay
     // (clearing the pane when ClearRxDaily is on) and gives the day its tree item.
     virtual void CheckRawLogDay();
-    // Closes the raw log (shut-down); a failed final write is reported.
+    // Closes the raw log; a failed final write is reported.
     void CloseRawLog();
+    // The program ends in order (File / Exit, the window closed, a termination signal): the log's last
+    // line is ended, then the log is closed, so that the next start finds a finished log and marks
+    // "restarted" only after a run that was killed or crashed.
+    void EndRawLog();
     // Hands what the raw log holds back to the file (the window's timer calls it, so that text of a
     // line that has not ended yet reaches the file within a tick too); a failure is reported as a
     // write failure.
@@ -277,6 +281,8 @@ public:
     int32_t RawLogOpen = 0;
     // Bytes written to the stream since its last flush.
     int32_t RawLogDirty = 0;
+    // The last byte written to the log is no line end: a line is under way.
+    int32_t RawLogInLine = 0;
     int32_t LastLogDay = -1;
     AnsiString TodayLogLabel;
 

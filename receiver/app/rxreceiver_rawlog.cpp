@@ -84,6 +84,7 @@ void TRxReceiver::OpenRawLog(const AnsiString& Name) {
     }
     RawLogOpen = 1;
     RawLogDirty = 0;
+    RawLogInLine = 0;
     if (unfinished) {
         SYSTEMTIME t;
         CurrentTime(t);
@@ -107,10 +108,16 @@ void TRxReceiver::CloseRawLog() {
     RawLogOpen = 0;
 }
 
+void TRxReceiver::EndRawLog() {
+    if (RawLogInLine) RawLogWrite("\r\n", 2);
+    CloseRawLog();
+}
+
 void TRxReceiver::RawLogWrite(const char* Data, size_t Count) {
     if (!RawLogOpen || Count == 0) return;
     if (std::fwrite(Data, 1, Count, RawLogFile) == Count) {
         RawLogDirty = 1;
+        RawLogInLine = Data[Count - 1] != '\n' && Data[Count - 1] != '\r';
         return;
     }
     RawLogFailed();

@@ -119,9 +119,9 @@ TEST_F(RawLog, SecondStartOnOneDayAppends) {
     EXPECT_EQ(ReadFile(Folder / "Raw_Logs" / "26-12-09.TXT"), "FIRST\r\nSECOND\r\n");
 }
 
-// A run that ended in the middle of a line (killed, crashed, or closed while a line was arriving)
-// leaves the log's last line unfinished: the next run ends it and marks the restart on a line of its
-// own, with the time, before its own text. A log whose last line is complete gets no mark.
+// A run that ended in the middle of a line (killed or crashed while a line was arriving) leaves the
+// log's last line unfinished: the next run ends it and marks the restart on a line of its own, with the
+// time, before its own text. A log whose last line is complete gets no mark.
 TEST_F(RawLog, ARestartAfterAnUnfinishedLineStartsANewLineWithAMark) {
     std::filesystem::create_directories(Folder / "Raw_Logs");
     WriteFile(Folder / "Raw_Logs" / "26-12-09.TXT", "FIRST\r\nHALF A LI");
@@ -168,6 +168,37 @@ TEST_F(RawLog, WriteFailureIsReportedOnceAndTheNextDayTriesAgain) {
     Feed("\r\nNEXT");
     EXPECT_EQ(Rx->RawLogOpen, 1);
     EXPECT_EQ(Log("26-12-10.TXT"), "NEXT");
+}
+
+// A run that ends in order (Exit, the window closed, a termination signal) ends the line it was
+// receiving, so the next run puts no restart mark: the mark means a run that was killed or crashed.
+// A log that ends with a line end gets none added. With time stamps the stamp of the next line is
+// written as the line before ends: a run ending there leaves that line empty, but ended.
+TEST_F(RawLog, AnOrderlyEndFinishesTheLastLine) {
+    for (int32_t stamps : {0, 1}) {
+        SCOPED_TRACE(stamps);
+        std::filesystem::remove_all(Folder / "Raw_Logs");
+        const std::string s = stamps ? "<11:20:30> " : "";
+        TRxReceiver first(*Chain);
+        first.TimeStamp = stamps;
+        Start(first);
+        first.PutString("FIRST\r\nHALF A LI");
+        first.EndRawLog();
+        EXPECT_EQ(first.RawLogOpen, 0);
+        EXPECT_EQ(ReadFile(Folder / "Raw_Logs" / "26-12-09.TXT"), s + "FIRST\r\n" + s + "HALF A LI\r\n");
+        TRxReceiver second(*Chain);
+        second.TimeStamp = stamps;
+        Start(second);
+        second.PutString("SECOND\r\n");
+        second.EndRawLog();
+        const std::string ended = s + "FIRST\r\n" + s + "HALF A LI\r\n" + s + "SECOND\r\n";
+        EXPECT_EQ(ReadFile(Folder / "Raw_Logs" / "26-12-09.TXT"), ended + (stamps ? s + "\r\n" : ""));
+        TRxReceiver third(*Chain);
+        Start(third);
+        third.EndRawLog();
+        EXPECT_EQ(ReadFile(Folder / "Raw_Logs" / "26-12-09.TXT"), ended + (stamps ? s + "\r\n" : ""));
+    }
+    EXPECT_TRUE(View.Boxes.empty());
 }
 
 TEST_F(RawLog, FailedFinalWriteAtCloseIsReported) {

@@ -216,5 +216,52 @@ TEST_F(RxFormTest, TheShutDownRunsOnce) {
     EXPECT_TRUE(canClose);
 }
 
+// However the program ends in order (the window closed, File / Exit, a termination signal), the raw
+// log's line being received is ended, so the next start marks no restart: the mark means a run that
+// was killed or crashed.
+TEST_F(RxFormTest, AnOrderlyEndEndsTheRawLogsLastLine) {
+    WriteFile(Folder / "KELVOR.INI", "[RTTY]\n");
+    enum TWay { wCloseBox, wExit, wSignal };
+    for (TWay way : {wCloseBox, wExit, wSignal}) {
+        SCOPED_TRACE(int(way));
+        std::filesystem::remove_all(Folder / "Raw_Logs");
+        Start();
+        Form->StopSoundInput();
+        Form->GetReceiver().PutString("FIRST\r\nHALF A LI");
+        MSG m;
+        switch (way) {
+        case wCloseBox: {
+            bool canClose = false;
+            Form->FormCloseQuery(Form, canClose);
+            break;
+        }
+        case wExit:
+            Form->ExitClick(Form->Exit1);
+            break;
+        case wSignal:
+            Windows::PostMessage(Form->GetHandle(), WM_EXITREQUEST, SIGTERM, 0);
+            ASSERT_TRUE(
+                Windows::PeekMessage(m, Form->GetHandle(), WM_EXITREQUEST, WM_EXITREQUEST, PM_REMOVE));
+            Windows::DispatchMessage(m);
+            break;
+        }
+        // Exit and the signal end the program: the test takes that request off the queue again.
+        Windows::PeekMessage(m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+        delete Form;
+        Form = nullptr;
+        std::string log;
+        for (const auto& e : std::filesystem::directory_iterator(Folder / "Raw_Logs"))
+            log = ReadFile(e.path());
+        EXPECT_EQ(log.substr(log.size() - 11), "HALF A LI\r\n");
+        Start();
+        for (const auto& e : std::filesystem::directory_iterator(Folder / "Raw_Logs"))
+            EXPECT_EQ(ReadFile(e.path()).find("restarted"), std::string::npos);
+        bool canClose = false;
+        Form->FormCloseQuery(Form, canClose);
+        delete Form;
+        Form = nullptr;
+    }
+}
+
 } // namespace
 } // namespace rxform_startup_test

@@ -521,7 +521,7 @@ protected:
 
 // SIGTERM (logout, shutdown), SIGINT (Ctrl+C) and SIGHUP (the terminal went away) close the window the
 // normal way: the program ends by itself with status 0, the capture file has its header, and the raw
-// log holds every line the pane showed.
+// log holds every line the pane showed, its last line ended, so that the next start marks no restart.
 TEST_F(RxSignalTest, TerminationSignalsCloseTheProgramAsExitDoes) {
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(strsignal(signal));
@@ -548,6 +548,15 @@ TEST_F(RxSignalTest, TerminationSignalsCloseTheProgramAsExitDoes) {
         std::memcpy(&data, wav.data() + 40, 4);
         EXPECT_EQ(riff, wav.size() - 8);
         EXPECT_EQ(data, wav.size() - 44);
+        // The log's last line was ended: the next start marks no restart.
+        ASSERT_GE(log.size(), 2u);
+        EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
+        Start();
+        EXPECT_EQ(RawLog().find("restarted"), std::string::npos) << RawLog();
+        bool canClose = true;
+        Form->FormCloseQuery(Form, canClose);
+        delete Form;
+        Form = nullptr;
     }
 }
 
@@ -565,6 +574,10 @@ TEST_F(RxSignalTest, AKillLosesNoLineThePaneCompleted) {
     EXPECT_GE(child.Count("LINE LINE "), 3u);
     const std::string log = RawLog();
     EXPECT_EQ(log.substr(0, pane.size()), pane);
+    // The next start marks the restart when the kill cut a line.
+    const bool cut = !log.empty() && log.back() != '\n';
+    Start();
+    EXPECT_EQ(RawLog().find("> restarted\r\n") != std::string::npos, cut) << RawLog();
 }
 
 } // namespace
