@@ -1,11 +1,13 @@
 // The settings store's file readers on untrusted bytes. The first byte chooses the format (bit 0:
-// binary, bit 1: the flat variant); the rest is the file. The text reader takes anything; the binary
-// reader either loads or raises EReadError. Whatever was loaded must save and load again.
+// binary, bit 1: the flat variant); the rest is the file. The text reader takes anything, raising
+// EReadError only for text that holds a NUL byte once the rest has loaded; the binary reader either
+// loads or raises EReadError. Whatever the text reader loaded must save and load again.
 #include "controls/foundation/clini.h"
 #include "fuzz/fuzzhelpers.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -31,8 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     try {
         ini.LoadFromStream(&m);
     } catch (const EReadError&) {
-        if (!ini.GetBinaryMode()) std::abort(); // text loads whatever it is given
-        return 0;
+        if (ini.GetBinaryMode()) return 0;
+        // Text loads whatever it is given, and reports only the lines it could not read.
+        if (std::memchr(Data + 1, 0, Size - 1) == nullptr) std::abort();
     }
     if (ini.GetModified()) std::abort(); // a load is no change
     if (!Clini::TreeIsConsistent(*ini.GetRoot())) std::abort();

@@ -21,8 +21,11 @@
 // (a line break, a NUL) is written escaped. Files are written whole or not at all, through the
 // runtime's TSafeFileWriter; a read-only file is not replaced, and the temporary files of saves that
 // were killed are removed at the next load or save. Loading checks every count and length against the
-// bytes that remain; a damaged binary file raises EReadError, a damaged text file loads what it can,
-// and a file that loaded only in part is kept as "<file>.corrupt" before a save writes over it.
+// bytes that remain; a damaged binary file, and a text file that cannot be read whole (a line holding a
+// NUL byte), load what they can and then raise EReadError naming the file; a text line the store
+// cannot take (under a section it refuses) is passed over; and a file that loaded only in part is kept
+// as "<file>.corrupt" before a save writes over it. In registry mode a string value cannot hold a NUL
+// character: writing one raises EClIniError and writes nothing.
 //
 // Window thread only: the current key is shared state of the object.
 #pragma once
@@ -295,7 +298,8 @@ private:
 
     // Files (clini_files.cpp).
     void LoadWith(TStream* Stream);
-    void ReadTextData(const AnsiString& Text);
+    // Loads the text format; what it could not read (empty when it read every line), for the report.
+    AnsiString ReadTextData(const AnsiString& Text);
     void ReadBinaryData(const std::vector<uint8_t>& Data);
     void WriteTo(TStream* Stream);
     void WriteTextKey(TStream* Stream, const TClIniEntry& Key, const AnsiString& KeyPath);
@@ -317,6 +321,9 @@ private:
     bool RegReadBinary(const AnsiString& Key, const AnsiString& ValueName, void* Buffer, int32_t& Size);
     bool RegReadMultiString(const AnsiString& Key, const AnsiString& ValueName, TStrings* Strings);
     bool RegWriteInteger(const AnsiString& Key, const AnsiString& ValueName, int32_t Value);
+    // Raises EClIniError naming the value and its key when Text holds a NUL, which a registry string
+    // cannot hold.
+    void RefuseRegistryNul(const AnsiString& Key, const AnsiString& ValueName, const AnsiString& Text) const;
     bool RegWriteString(const AnsiString& Key, const AnsiString& ValueName, const AnsiString& Value);
     bool RegWriteBinary(const AnsiString& Key, const AnsiString& ValueName, const void* Buffer, int32_t Size);
     bool RegWriteMultiString(const AnsiString& Key, const AnsiString& ValueName, TStrings* Strings);

@@ -352,10 +352,14 @@ void TClIniFile::LoadWith(TStream* Stream) {
         if (Stream == nullptr && FDropped > 0) FPartlyLoaded = FPath;
     });
     try {
-        if (FBinaryMode)
+        if (FBinaryMode) {
             ReadBinaryData(data);
-        else
-            ReadTextData(AnsiString(data.begin(), data.end()));
+        } else {
+            // What loads of a text that cannot be read whole is reported like a damaged binary file,
+            // once the rest of it has loaded.
+            const AnsiString lost = ReadTextData(AnsiString(data.begin(), data.end()));
+            if (!lost.empty()) throw EReadError(lost);
+        }
     } catch (const EReadError& e) {
         ++FDropped;
         if (Stream == nullptr) throw EReadError("Settings file \"" + FPath + "\" is damaged: " + e.Message());
@@ -363,9 +367,43 @@ void TClIniFile::LoadWith(TStream* Stream) {
     }
 }
 
-void TClIniFile::ReadTextData(const AnsiString& Text) {
+namespace {
+
+// The text with every line that holds a NUL byte emptied (a line ends at CR or LF), which the line
+// split would otherwise take for the end of the whole text; Emptied gets the number of such lines and
+// First the first of them (1-based).
+AnsiString WithoutNulLines(const AnsiString& Text, int32_t& Emptied, int32_t& First) {
+    Emptied = 0;
+    First = 0;
+    if (Text.find('\0') == AnsiString::npos) return Text;
+    AnsiString r;
+    r.reserve(Text.size());
+    int32_t line = 1;
+    for (size_t start = 0; start < Text.size();) {
+        size_t end = Text.find_first_of("\r\n", start);
+        if (end == AnsiString::npos) end = Text.size();
+        if (Text.find('\0', start) < end) {
+            if (Emptied++ == 0) First = line;
+        } else {
+            r.append(Text, start, end - start);
+        }
+        // The line's end as it stands (CR LF counts as one).
+        size_t next = end;
+        if (next < Text.size()) next += Text.compare(next, 2, "\r\n") == 0 ? 2 : 1;
+        r.append(Text, end, next - end);
+        start = next;
+        ++line;
+    }
+    return r;
+}
+
+} // namespace
+
+AnsiString TClIniFile::ReadTextData(const AnsiString& Text) {
+    int32_t nulLines = 0, firstNul = 0;
     TStringList lines;
-    lines.SetTextStr(Text);
+    lines.SetTextStr(WithoutNulLines(Text, nulLines, firstNul));
+    FDropped += nulLines;
     TClIniEntry* section = FRoot.get();
     bool skipping = false;
     for (int i = 0; i < lines.GetCount(); ++i) {
@@ -414,6 +452,11 @@ void TClIniFile::ReadTextData(const AnsiString& Text) {
             entry->GetMultiString()->Add(LineValue(value));
         }
     }
+    // Lines that could not be read: what is lost, for the report. (A section the store refuses, a key
+    // path it cannot open, drops its lines without a report; the file is kept aside all the same.)
+    if (nulLines == 0) return AnsiString();
+    return "line " + IntToStr(firstNul) + " holds a NUL byte" +
+           (nulLines > 1 ? " (" + IntToStr(nulLines) + " lines do)" : AnsiString());
 }
 
 void TClIniFile::ReadBinaryData(const std::vector<uint8_t>& Data) {

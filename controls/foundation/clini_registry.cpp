@@ -253,7 +253,19 @@ bool TClIniFile::RegWriteInteger(const AnsiString& Key, const AnsiString& ValueN
     return RegWrite(Key, ValueName, REG_DWORD, &Value, 4);
 }
 
+void TClIniFile::RefuseRegistryNul(const AnsiString& Key, const AnsiString& ValueName,
+                                   const AnsiString& Text) const {
+    const size_t at = Text.find('\0');
+    if (at == AnsiString::npos) return;
+    // A registry string ends at its first NUL: written, it would read back cut there.
+    throw EClIniError("Cannot write the value \"" + ValueName + "\" of the registry key \"" +
+                      JoinRegPath(FPath, FullKey(Key)) +
+                      "\": a registry string cannot hold the NUL character at " + "position " +
+                      IntToStr(int32_t(at + 1)));
+}
+
 bool TClIniFile::RegWriteString(const AnsiString& Key, const AnsiString& ValueName, const AnsiString& Value) {
+    RefuseRegistryNul(Key, ValueName, Value);
     return RegWrite(Key, ValueName, REG_SZ, Value.c_str(), static_cast<uint32_t>(Value.size() + 1));
 }
 
@@ -264,6 +276,8 @@ bool TClIniFile::RegWriteBinary(const AnsiString& Key, const AnsiString& ValueNa
 
 bool TClIniFile::RegWriteMultiString(const AnsiString& Key, const AnsiString& ValueName, TStrings* Strings) {
     AnsiString block;
+    for (int i = 0; Strings != nullptr && i < Strings->GetCount(); ++i)
+        RefuseRegistryNul(Key, ValueName, Strings->Get(i));
     for (int i = 0; Strings != nullptr && i < Strings->GetCount(); ++i) {
         block += Strings->Get(i);
         block += '\0';

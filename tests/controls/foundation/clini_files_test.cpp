@@ -528,6 +528,7 @@ TEST_F(ClIniFileOnDisk, ADamagedFileIsKeptBeforeItIsWrittenOver) {
     } cases[] = {
         {"cut.bin", true, KeyRecord("") + ValueRecord("X", 2, 4, Bytes({5, 0, 0, 0})) + Bytes({0, 1})},
         {"lost.ini", false, "X=5\r\n[Bad\\\\Path]\r\nLost=1\r\n"},
+        {"nul.ini", false, std::string("X=5\r\nLost=1\0\0\r\nKept=2\r\n", 25)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -552,6 +553,54 @@ TEST_F(ClIniFileOnDisk, ADamagedFileIsKeptBeforeItIsWrittenOver) {
         int32_t y = 0;
         EXPECT_TRUE(again.ReadInteger("", "Y", 0, y));
     }
+}
+
+// A text file that cannot be read whole (NUL bytes inside, which would end the text for the line
+// split) loads every line but those that hold them, and then reports the damage naming the file; a save
+// keeps the file aside before it writes the values that loaded. A stream's data are reported too.
+TEST_F(ClIniFileOnDisk, ATextFileThatCannotBeReadWholeIsReportedAndKeptAside) {
+    std::string bytes = Warning;
+    for (int i = 0; i < 30; ++i)
+        bytes += "Value" + std::to_string(i) + "=" + std::to_string(1000 + i) + "\r\n";
+    // Four NUL bytes at offset 97: they take the end of the line of Value3 (the file's fifth), which
+    // then runs on into the line of Value4.
+    bytes.replace(97, 4, std::string(4, '\0'));
+    WriteWhole(FFolder / "s.ini", bytes);
+    TClIniFile ini(nullptr);
+    ini.SetPath(File("s.ini"));
+    try {
+        ini.Load();
+        FAIL() << "loaded without a word";
+    } catch (const EReadError& e) {
+        EXPECT_EQ(e.Message(), "Settings file \"" + File("s.ini") + "\" is damaged: line 5 holds a NUL byte");
+    }
+    TStringList names;
+    ini.EnumValues("\\", &names);
+    EXPECT_EQ(names.GetCount(), 28);
+    for (int i = 0; i < 30; ++i) {
+        int32_t v = 0;
+        const bool lost = i == 3 || i == 4;
+        EXPECT_EQ(ini.ReadInteger("\\", "Value" + std::to_string(i), -1, v), !lost) << i;
+        EXPECT_EQ(v, lost ? -1 : 1000 + i) << i;
+    }
+    // Nothing is written over the file before it is kept aside.
+    EXPECT_EQ(ReadWhole(FFolder / "s.ini"), bytes);
+    ASSERT_TRUE(ini.Save());
+    EXPECT_EQ(ReadWhole(FFolder / "s.ini.corrupt"), bytes);
+    TClIniFile again(nullptr);
+    again.SetPath(File("s.ini"));
+    EXPECT_TRUE(again.Load());
+    EXPECT_EQ(again.ValuesCount("\\"), 28);
+
+    TClIniFile fromStream(nullptr);
+    TStringStream stream(std::string("A=1\r\nB=\0\r\nC=3\r\nD=\0\0\r\n", 21));
+    try {
+        fromStream.LoadFromStream(&stream);
+        FAIL() << "loaded without a word";
+    } catch (const EReadError& e) {
+        EXPECT_EQ(e.Message(), "Settings data are damaged: line 2 holds a NUL byte (2 lines do)");
+    }
+    EXPECT_EQ(fromStream.ValuesCount("\\"), 2);
 }
 
 // Saves that were killed leave temporary files; the next save or load of the store removes them, but

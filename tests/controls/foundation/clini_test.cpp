@@ -449,6 +449,36 @@ TEST_F(ClIniRegistry, ValuesRoundTrip) {
     EXPECT_EQ(reader.ValuesCount("\\T"), 0);
 }
 
+// A registry string ends at its first NUL: a string (or a line of a list) that holds one is refused with
+// an error that names the value and the key, and nothing is written; the value as it was stays.
+TEST_F(ClIniRegistry, AStringHoldingANulIsRefused) {
+    TClIniFile ini(nullptr);
+    ini.SetPath("\\Software\\KelvorTest");
+    ini.SetUseRegistry(true);
+    ASSERT_TRUE(ini.WriteString("\\T", "Text", "before"));
+    const AnsiString cut("ab\0cd", 5);
+    try {
+        ini.WriteString("\\T", "Text", cut);
+        FAIL() << "written";
+    } catch (const EClIniError& e) {
+        EXPECT_EQ(e.Message(),
+                  "Cannot write the value \"Text\" of the registry key \"\\Software\\KelvorTest\\T\": a "
+                  "registry string cannot hold the NUL character at position 3");
+    }
+    TStringList lines;
+    lines.Add("fine");
+    lines.Add(cut);
+    EXPECT_THROW(ini.WriteMultiString("\\T", "Lines", &lines), EClIniError);
+    AnsiString s;
+    EXPECT_TRUE(ini.ReadString("\\T", "Text", "", s));
+    EXPECT_EQ(s, "before");
+    EXPECT_FALSE(ini.ValueExists("\\T", "Lines"));
+    // Strings without one are written as ever.
+    EXPECT_TRUE(ini.WriteString("\\T", "Text", "abcd"));
+    EXPECT_TRUE(ini.ReadString("\\T", "Text", "", s));
+    EXPECT_EQ(s, "abcd");
+}
+
 // Registry mode uses a base key and "\\"; switched off, the store has the file and the delimiter it had.
 TEST_F(ClIniRegistry, SwitchingBackToFileModeRestoresPathAndDelimiter) {
     TClIniFile ini(nullptr);
