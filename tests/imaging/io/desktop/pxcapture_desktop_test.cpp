@@ -36,12 +36,19 @@ protected:
         Right = panel(clBlue, alClient);
         Form->AfterConstruction();
         Form->Show();
-        const TPoint centre = Right->ClientToScreen({20, 20});
-        // Shown once the window system's copy of the window has the colours, and settled once the
-        // screen shows them where the window's rectangle says (the window manager may still move a
-        // newly mapped window after it first drew).
+        // Shown once the window manager has framed this window and the layer has placed it in its frame,
+        // once the window system's copy of the window has the colours, and settled once the screen shows
+        // them where the window's rectangle says. The frame comes first: until the window manager has
+        // taken down the previous test's frame, which has no background of its own, the screen may still
+        // show that window's pixels, of the same colours in the same place, while this one is not mapped
+        // yet.
         ASSERT_TRUE(GuiTest::PumpUntil(
             [&] {
+                TRect frame;
+                if (!GuiTest::DesktopFrame(Form->GetHandle(), frame) ||
+                    GuiTest::WatchingDesktopFrame(Form->GetHandle()))
+                    return false;
+                const TPoint centre = Right->ClientToScreen({20, 20});
                 const TRect wr = WindowRect();
                 const GuiTest::TPixels shot = GuiTest::GrabRealWindow(Form->GetHandle());
                 if (shot.Width <= 0 || shot.At(centre.X - wr.Left, centre.Y - wr.Top) != 0x0000FFu ||
