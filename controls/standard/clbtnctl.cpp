@@ -5,7 +5,6 @@
 #include "controls/foundation/clstrutils.h"
 #include "controls/foundation/cltools.h"
 #include "platform/gui/menus.h"
-#include "platform/gui/paintcheck.h"
 #include "platform/rtl/codepages.h"
 
 const TMessageTable& TClButtonControl::ClassMessages() {
@@ -28,10 +27,8 @@ TClButtonControl::TClButtonControl(TComponent* AOwner) : TClXPThemedControl(AOwn
 TClButtonControl::~TClButtonControl() = default;
 
 void TClButtonControl::SetCaption(const WideString& Value) {
-    if (Value == FButton.Caption) return;
-    Paintcheck::Changing(this, "SetCaption");
-    FButton.Caption = Value;
-    Perform(CM_TEXTCHANGED, 0, 0);
+    // Descendants repaint on CM_TEXTCHANGED.
+    if (FButtonParts.Set(FButtonParts.Options.Caption, Value, "SetCaption", pcNone)) Perform(CM_TEXTCHANGED, 0, 0);
 }
 
 void TClButtonControl::SetCaption(const AnsiString& Value) {
@@ -39,7 +36,7 @@ void TClButtonControl::SetCaption(const AnsiString& Value) {
 }
 
 void TClButtonControl::SetHint(const WideString& Value) {
-    FButton.Hint = Value;
+    FButtonParts.Set(FButtonParts.Options.Hint, Value, "SetHint", pcNone);
     TClXPThemedControl::SetHint(Clstrutils::CreateUnicodeHintString(Value));
 }
 
@@ -62,9 +59,7 @@ void TClButtonActionLink::SetChecked(bool Value) {
 // ----- Appearance ------------------------------------------------------------------------------------
 
 void TClButtonControl::SetTransparent(bool Value) {
-    if (Value == FButton.Transparent) return;
-    Paintcheck::Changing(this, "SetTransparent");
-    FButton.Transparent = Value;
+    if (!FButtonParts.Set(FButtonParts.Options.Transparent, Value, "SetTransparent", pcNone)) return;
     if (Value)
         FControlStyle.Exclude(csOpaque);
     else
@@ -74,40 +69,41 @@ void TClButtonControl::SetTransparent(bool Value) {
 
 void TClButtonControl::CreateParams(TCreateParams& Params) {
     TClXPThemedControl::CreateParams(Params);
-    if (FButton.Transparent)
+    if (FButtonParts.Options.Transparent)
         Params.ExStyle |= WS_EX_TRANSPARENT;
     else
         Params.ExStyle &= ~DWORD(WS_EX_TRANSPARENT);
 }
 
 void TClButtonControl::SetTextDrawType(TClTextDrawType Value) {
-    Clbtnctl::SetOption(this, FButton.TextDrawType, Value, "SetTextDrawType");
+    FButtonParts.Set(FButtonParts.Options.TextDrawType, Value, "SetTextDrawType");
 }
 
 void TClButtonControl::SetMoneyFlat(bool Value) {
-    Clbtnctl::SetOption(this, FButton.MoneyFlat, Value, "SetMoneyFlat");
+    FButtonParts.Set(FButtonParts.Options.MoneyFlat, Value, "SetMoneyFlat");
 }
 
 void TClButtonControl::SetMoneyFlatActiveColor(TColor Value) {
-    Clbtnctl::SetOption(this, FButton.MoneyFlatActiveColor, Value, "SetMoneyFlatActiveColor",
-                        FButton.MoneyFlat);
+    FButtonParts.Set(FButtonParts.Options.MoneyFlatActiveColor, Value, "SetMoneyFlatActiveColor",
+                     Clbtnctl::MoneyFlatChange(FButtonParts.Options));
 }
 
 void TClButtonControl::SetMoneyFlatInactiveColor(TColor Value) {
-    Clbtnctl::SetOption(this, FButton.MoneyFlatInactiveColor, Value, "SetMoneyFlatInactiveColor",
-                        FButton.MoneyFlat);
+    FButtonParts.Set(FButtonParts.Options.MoneyFlatInactiveColor, Value, "SetMoneyFlatInactiveColor",
+                     Clbtnctl::MoneyFlatChange(FButtonParts.Options));
 }
 
 void TClButtonControl::SetMoneyFlatDownColor(TColor Value) {
-    Clbtnctl::SetOption(this, FButton.MoneyFlatDownColor, Value, "SetMoneyFlatDownColor", FButton.MoneyFlat);
+    FButtonParts.Set(FButtonParts.Options.MoneyFlatDownColor, Value, "SetMoneyFlatDownColor",
+                     Clbtnctl::MoneyFlatChange(FButtonParts.Options));
 }
 
 bool TClButtonControl::GetUIStateDrawFocus() const {
-    return Cltools::IsWin2000Up ? FUIState.DrawFocus : true;
+    return Cltools::IsWin2000Up ? FButtonParts.State.DrawFocus : true;
 }
 
 bool TClButtonControl::GetUIStateDrawAccel() const {
-    return Cltools::IsWin2000Up ? FUIState.DrawAccel : true;
+    return Cltools::IsWin2000Up ? FButtonParts.State.DrawAccel : true;
 }
 
 void TClButtonControl::WMUpdateUIState(TMessage& Message) {
@@ -121,17 +117,17 @@ void TClButtonControl::WMChangeUIState(TMessage& Message) {
 void TClButtonControl::WMMove(TWMMove& Message) {
     InheritedMessage(Message.Message);
     // What shows through the button moved with it.
-    if (FButton.Transparent) Repaint();
+    if (FButtonParts.Options.Transparent) Repaint();
 }
 
 void TClButtonControl::CMHintShow(TCMHintShow& Message) {
     InheritedMessage(Message.Message);
     if (THintInfo* info = Message.HintInfo())
-        Clvclutils::ApplyUnicodeHint(*info, TClXPThemedControl::GetHint(), FButton.Hint);
+        Clvclutils::ApplyUnicodeHint(*info, TClXPThemedControl::GetHint(), FButtonParts.Options.Hint);
 }
 
 void TClButtonControl::CMDialogChar(TWMKey& Message) {
-    if (Menus::IsAccel(Message.CharCode(), Codepages::WideToAnsi(FButton.Caption)) && CanFocus()) {
+    if (Menus::IsAccel(Message.CharCode(), Codepages::WideToAnsi(FButtonParts.Options.Caption)) && CanFocus()) {
         Click();
         Message.Result = 1;
         return;
@@ -145,7 +141,7 @@ void TClButtonControl::WndProc(TMessage& Message) {
 }
 
 void TClButtonControl::ParentControlRepainted(const TMessage& Message) {
-    if (!FButton.Transparent || Message.LParam == reinterpret_cast<LPARAM>(this) || Message.WParam == 0 ||
+    if (!FButtonParts.Options.Transparent || Message.LParam == reinterpret_cast<LPARAM>(this) || Message.WParam == 0 ||
         !HandleAllocated())
         return;
     const TRect& repainted = *reinterpret_cast<const TRect*>(Message.WParam);
@@ -157,6 +153,10 @@ void TClButtonControl::ParentControlRepainted(const TMessage& Message) {
 }
 
 namespace Clbtnctl {
+
+TPartChange MoneyFlatChange(const TClButtonControlOptions& Options) {
+    return Options.MoneyFlat ? pcLayout : pcNone;
+}
 
 UINT ParentControlRepaintedMessage() {
     static const UINT message = Windows::RegisterWindowMessage("Cl - Parent control repainted");

@@ -8,20 +8,21 @@
 // the repainted rectangle in parent coordinates, LParam is the control that repainted); a transparent
 // button over that rectangle repaints its share at once.
 //
+// The base keeps these in its own parts (GetButtonParts); a descendant keeps its fields in parts of its
+// own (clpopbtn_button.h).
+//
 //     class TMyButton : public TClButtonControl {
-//         bool GetChecked() override { return FChecked; }
-//         void SetChecked(bool Value) override { FChecked = Value; Invalidate(); }
+//         bool GetChecked() override { return FParts.State.Checked; }
+//         void SetChecked(bool Value) override { FParts.Set(FParts.State.Checked, Value, "SetChecked"); }
 //     };
 #pragma once
 
 #include "controls/foundation/clvclutils.h"
 #include "controls/foundation/clxpthemedcontrol.h"
 #include "platform/gui/actnlist.h"
-#include "platform/gui/paintcheck.h"
+#include "platform/gui/controlparts.h"
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/sysutils.h"
-
-#include <type_traits>
 
 // What every windowed button of the library shows besides its own look.
 struct TClButtonControlOptions {
@@ -44,6 +45,8 @@ struct TClButtonUIState {
     bool operator==(const TClButtonUIState&) const = default;
 };
 
+using TClButtonControlParts = TControlParts<TClButtonControlOptions, TClButtonUIState>;
+
 class TClButtonControl : public TClXPThemedControl {
     KELVOR_MESSAGES(TClButtonControl, TClXPThemedControl)
 
@@ -52,35 +55,36 @@ public:
     ~TClButtonControl() override;
     AnsiString ClassName() const override { return "TClButtonControl"; }
 
-    const TClButtonControlOptions& GetButtonOptions() const { return FButton; }
+    const TClButtonControlParts& GetButtonParts() const { return FButtonParts; }
+    const TClButtonControlOptions& GetButtonOptions() const { return FButtonParts.Options; }
 
     // The Unicode caption. Setting a different text sends the button CM_TEXTCHANGED; the same text again
     // sends nothing.
-    const WideString& GetCaption() const { return FButton.Caption; }
+    const WideString& GetCaption() const { return FButtonParts.Options.Caption; }
     void SetCaption(const WideString& Value);
     // An ANSI caption, widened through the code page.
     void SetCaption(const AnsiString& Value);
     void SetCaption(const char* Value) { SetCaption(AnsiString(Value)); }
     // The Unicode hint; the framework's hint becomes its packed form (ANSI text, NUL, UTF-16 text, then
     // the bytes 00 00 FE FF).
-    const WideString& GetHint() const { return FButton.Hint; }
+    const WideString& GetHint() const { return FButtonParts.Options.Hint; }
     void SetHint(const WideString& Value);
 
     virtual bool GetChecked() = 0;
     virtual void SetChecked(bool Value) = 0;
 
-    bool GetTransparent() const { return FButton.Transparent; }
+    bool GetTransparent() const { return FButtonParts.Options.Transparent; }
     // Recreates the window: WS_EX_TRANSPARENT follows the flag, and csOpaque its opposite.
     virtual void SetTransparent(bool Value);
-    TClTextDrawType GetTextDrawType() const { return FButton.TextDrawType; }
+    TClTextDrawType GetTextDrawType() const { return FButtonParts.Options.TextDrawType; }
     void SetTextDrawType(TClTextDrawType Value);
-    bool GetMoneyFlat() const { return FButton.MoneyFlat; }
+    bool GetMoneyFlat() const { return FButtonParts.Options.MoneyFlat; }
     void SetMoneyFlat(bool Value);
-    TColor GetMoneyFlatActiveColor() const { return FButton.MoneyFlatActiveColor; }
+    TColor GetMoneyFlatActiveColor() const { return FButtonParts.Options.MoneyFlatActiveColor; }
     void SetMoneyFlatActiveColor(TColor Value);
-    TColor GetMoneyFlatInactiveColor() const { return FButton.MoneyFlatInactiveColor; }
+    TColor GetMoneyFlatInactiveColor() const { return FButtonParts.Options.MoneyFlatInactiveColor; }
     void SetMoneyFlatInactiveColor(TColor Value);
-    TColor GetMoneyFlatDownColor() const { return FButton.MoneyFlatDownColor; }
+    TColor GetMoneyFlatDownColor() const { return FButtonParts.Options.MoneyFlatDownColor; }
     void SetMoneyFlatDownColor(TColor Value);
 
     bool GetUIStateDrawFocus() const;
@@ -106,8 +110,7 @@ private:
     // A transparent button repaints its share of a parent's area another control repainted.
     void ParentControlRepainted(const TMessage& Message);
 
-    TClButtonControlOptions FButton;
-    TClButtonUIState FUIState;
+    TClButtonControlParts FButtonParts{this};
 };
 
 // What the links of the library's buttons share, for a client of class Client over the framework's link
@@ -160,6 +163,9 @@ public:
 
 namespace Clbtnctl {
 
+// How a change of a money-flat colour shows: repainted while the money-flat look is on, else not at all.
+TPartChange MoneyFlatChange(const TClButtonControlOptions& Options);
+
 // What the library's buttons take from an action beyond the framework's: Checked from a TCustomAction
 // (with CheckDefaults only while the button is not checked) and, from a TAction whatever CheckDefaults
 // says, the enabled state, visibility and the hint and caption as Unicode text. Answers the TAction,
@@ -175,18 +181,6 @@ template <typename B> TAction* TakeFromAction(B* Button, TObject* Sender, bool C
     Button->SetHint(Codepages::AnsiToWide(a->GetHint()));
     Button->SetCaption(Codepages::AnsiToWide(a->GetCaption()));
     return a;
-}
-
-// The setters of the library's buttons: stores Value in Field and, when it changed and Repaint holds,
-// repaints Control; answers whether it changed. Name is the setter the paint check names.
-template <typename T>
-bool SetOption(TControl* Control, T& Field, const std::type_identity_t<T>& Value, const char* Name,
-               bool Repaint = true) {
-    if (Value == Field) return false;
-    Paintcheck::Changing(Control, Name);
-    Field = Value;
-    if (Repaint) Control->Invalidate();
-    return true;
 }
 
 // The registered message "Cl - Parent control repainted" (never 0): a control that repainted part of

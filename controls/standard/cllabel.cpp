@@ -5,7 +5,6 @@
 #include "controls/foundation/clstrutils.h"
 #include "controls/foundation/cluxtheme.h"
 #include "controls/foundation/clvclutils.h"
-#include "platform/gui/paintcheck.h"
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/typinfo.h"
 
@@ -32,16 +31,11 @@ TClLabel::~TClLabel() = default;
 // ----- Texts -----
 
 void TClLabel::SetCaption(const WideString& Value) {
-    Paintcheck::Changing(this, "SetCaption");
-    const bool changed = Value != FText.Caption;
-    FText.Caption = Value;
-    if (changed) ScheduleLayout();
-    const AnsiString ansi = Codepages::WideToAnsi(Value);
-    // The framework repaints when the ANSI form changes; two captions may share their ANSI form (letters
-    // outside the code page become '?'), and the label shows the wide one.
-    const bool frameworkRepaints = ansi != TControl::GetCaption();
-    TClCustomLabel::SetCaption(ansi);
-    if (changed && !frameworkRepaints) Invalidate();
+    // The same caption again still goes to the framework and sizes the label, as the framework's does.
+    if (!FParts.Set(FParts.Options.Text.Caption, Value, "SetCaption")) FParts.Changing("SetCaption");
+    // Two captions may share their ANSI form (letters outside the code page become '?'): the framework
+    // sees no change then, and the label repaints through its own change above.
+    TClCustomLabel::SetCaption(Codepages::WideToAnsi(Value));
     AdjustBounds();
 }
 
@@ -50,7 +44,7 @@ void TClLabel::SetCaption(const AnsiString& Value) {
 }
 
 void TClLabel::SetHint(const WideString& Value) {
-    FText.Hint = Value;
+    FParts.Set(FParts.Options.Text.Hint, Value, "SetHint", pcNone);
     TClCustomLabel::SetHint(Clstrutils::CreateUnicodeHintString(Value));
 }
 
@@ -67,162 +61,123 @@ void TClLabel::SetName(const AnsiString& NewName) {
 void TClLabel::CMHintShow(TCMHintShow& Message) {
     InheritedMessage(Message.Message);
     if (THintInfo* info = Message.HintInfo())
-        Clvclutils::ApplyUnicodeHint(*info, TControl::GetHint(), FText.Hint);
+        Clvclutils::ApplyUnicodeHint(*info, TControl::GetHint(), FParts.Options.Text.Hint);
 }
 
 // ----- What the caption measures -----
 
 // The framework's label sizes itself again on these; the measurement it reads must be made anew first.
 void TClLabel::CMFontChanged(TMessage& Message) {
-    ScheduleLayout();
+    FParts.Changed("CMFontChanged");
     InheritedMessage(Message);
 }
 
 // A disabled label measures its text without the raised or outlined copies.
 void TClLabel::CMEnabledChanged(TMessage& Message) {
-    ScheduleLayout();
+    FParts.Changed("CMEnabledChanged");
     InheritedMessage(Message);
 }
 
 void TClLabel::CMBiDiModeChanged(TMessage& Message) {
-    ScheduleLayout();
+    FParts.Changed("CMBiDiModeChanged");
     InheritedMessage(Message);
-}
-
-void TClLabel::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
-    if (AWidth != GetWidth() || AHeight != GetHeight()) ScheduleLayout();
-    TClCustomLabel::SetBounds(ALeft, ATop, AWidth, AHeight);
 }
 
 // ----- Text style -----
 
+namespace {
+
+// How a change of a look setting shows: laid out and repainted (it changes what is measured), repainted
+// only, or not at all while the look it sets is not shown.
+TPartChange Shown(bool Shows, TPartChange Change = pcPaint) {
+    return Shows ? Change : pcNone;
+}
+
+} // namespace
+
 void TClLabel::SetStyle(TClLabelTextStyle Value) {
-    if (Value == FLook.Style) return;
-    Paintcheck::Changing(this, "SetStyle");
-    ScheduleLayout();
-    FLook.Style = Value;
-    AdjustBounds();
-    Invalidate();
+    if (FParts.Set(FParts.Options.Look.Style, Value, "SetStyle")) AdjustBounds();
 }
 
 void TClLabel::SetDarkColor(TColor Value) {
-    if (Value == FLook.DarkColor) return;
-    Paintcheck::Changing(this, "SetDarkColor");
-    FLook.DarkColor = Value;
-    if (FLook.Style == ltsEmbossed || FLook.Style == ltsRecessed) Invalidate();
+    const TClLabelTextStyle style = FParts.Options.Look.Style;
+    FParts.Set(FParts.Options.Look.DarkColor, Value, "SetDarkColor",
+               Shown(style == ltsEmbossed || style == ltsRecessed));
 }
 
 void TClLabel::SetLightColor(TColor Value) {
-    if (Value == FLook.LightColor) return;
-    Paintcheck::Changing(this, "SetLightColor");
-    FLook.LightColor = Value;
-    if (FLook.Style == ltsEmbossed || FLook.Style == ltsRecessed) Invalidate();
+    const TClLabelTextStyle style = FParts.Options.Look.Style;
+    FParts.Set(FParts.Options.Look.LightColor, Value, "SetLightColor",
+               Shown(style == ltsEmbossed || style == ltsRecessed));
 }
 
 void TClLabel::SetOutlineColor(TColor Value) {
-    if (Value == FLook.OutlineColor) return;
-    Paintcheck::Changing(this, "SetOutlineColor");
-    FLook.OutlineColor = Value;
-    if (FLook.Style == ltsOutlined) Invalidate();
+    FParts.Set(FParts.Options.Look.OutlineColor, Value, "SetOutlineColor",
+               Shown(FParts.Options.Look.Style == ltsOutlined));
 }
 
 void TClLabel::SetDisabledDarkColor(TColor Value) {
-    if (Value == FLook.DisabledDarkColor) return;
-    Paintcheck::Changing(this, "SetDisabledDarkColor");
-    FLook.DisabledDarkColor = Value;
-    if (!GetEnabled()) Invalidate();
+    FParts.Set(FParts.Options.Look.DisabledDarkColor, Value, "SetDisabledDarkColor", Shown(!GetEnabled()));
 }
 
 void TClLabel::SetDisabledLightColor(TColor Value) {
-    if (Value == FLook.DisabledLightColor) return;
-    Paintcheck::Changing(this, "SetDisabledLightColor");
-    FLook.DisabledLightColor = Value;
-    if (!GetEnabled()) Invalidate();
+    FParts.Set(FParts.Options.Look.DisabledLightColor, Value, "SetDisabledLightColor", Shown(!GetEnabled()));
 }
 
 void TClLabel::SetUseXPThemes(bool Value) {
-    if (Value == FLook.UseXPThemes) return;
-    Paintcheck::Changing(this, "SetUseXPThemes");
-    FLook.UseXPThemes = Value;
-    if (Cluxtheme::ThemesAvailable) Invalidate();
+    FParts.Set(FParts.Options.Look.UseXPThemes, Value, "SetUseXPThemes", Shown(Cluxtheme::ThemesAvailable));
 }
 
 // ----- Effect -----
 
 void TClLabel::SetEffect(TClLabelEffectStyle Value) {
-    if (Value == FEffect.Effect) return;
-    Paintcheck::Changing(this, "SetEffect");
-    ScheduleLayout();
-    FEffect.Effect = Value;
-    AdjustBounds();
-    Invalidate();
+    if (FParts.Set(FParts.Options.Effect.Effect, Value, "SetEffect")) AdjustBounds();
 }
 
 void TClLabel::SetShadowColor(TColor Value) {
-    if (Value == FEffect.ShadowColor) return;
-    Paintcheck::Changing(this, "SetShadowColor");
-    FEffect.ShadowColor = Value;
-    if (FEffect.Effect == lesShadow) Invalidate();
+    FParts.Set(FParts.Options.Effect.ShadowColor, Value, "SetShadowColor",
+               Shown(FParts.Options.Effect.Effect == lesShadow));
 }
 
-// The offsets repaint the shadow at its new place but leave the size alone.
+// The offsets move the shadow's measured area and repaint it there, but leave the size alone.
 void TClLabel::SetXOffset(int32_t Value) {
-    if (Value == FEffect.XOffset) return;
-    Paintcheck::Changing(this, "SetXOffset");
-    FEffect.XOffset = Value;
-    if (FEffect.Effect != lesShadow) return;
-    ScheduleLayout();
-    Invalidate();
+    FParts.Set(FParts.Options.Effect.XOffset, Value, "SetXOffset",
+               Shown(FParts.Options.Effect.Effect == lesShadow, pcLayout));
 }
 
 void TClLabel::SetYOffset(int32_t Value) {
-    if (Value == FEffect.YOffset) return;
-    Paintcheck::Changing(this, "SetYOffset");
-    FEffect.YOffset = Value;
-    if (FEffect.Effect != lesShadow) return;
-    ScheduleLayout();
-    Invalidate();
+    FParts.Set(FParts.Options.Effect.YOffset, Value, "SetYOffset",
+               Shown(FParts.Options.Effect.Effect == lesShadow, pcLayout));
 }
 
 void TClLabel::SetDepth(int32_t Value) {
-    if (Value == FEffect.Depth || Value < 0) return;
-    Paintcheck::Changing(this, "SetDepth");
-    FEffect.Depth = Value;
-    if (FEffect.Effect != lesExtrude) return;
-    ScheduleLayout();
-    AdjustBounds();
-    Invalidate();
+    if (Value < 0) return;
+    const bool extruded = FParts.Options.Effect.Effect == lesExtrude;
+    if (FParts.Set(FParts.Options.Effect.Depth, Value, "SetDepth", Shown(extruded, pcLayout)) && extruded)
+        AdjustBounds();
 }
 
 void TClLabel::SetExtrudePosition(TClLabelExtrudePosition Value) {
-    if (Value == FEffect.ExtrudePosition) return;
-    Paintcheck::Changing(this, "SetExtrudePosition");
-    FEffect.ExtrudePosition = Value;
-    if (FEffect.Effect != lesExtrude) return;
-    ScheduleLayout();
-    AdjustBounds();
-    Invalidate();
+    const bool extruded = FParts.Options.Effect.Effect == lesExtrude;
+    if (FParts.Set(FParts.Options.Effect.ExtrudePosition, Value, "SetExtrudePosition",
+                   Shown(extruded, pcLayout)) &&
+        extruded)
+        AdjustBounds();
 }
 
 void TClLabel::SetNearColor(TColor Value) {
-    if (Value == FEffect.NearColor) return;
-    Paintcheck::Changing(this, "SetNearColor");
-    FEffect.NearColor = Value;
-    if (FEffect.Effect == lesExtrude) Invalidate();
+    FParts.Set(FParts.Options.Effect.NearColor, Value, "SetNearColor",
+               Shown(FParts.Options.Effect.Effect == lesExtrude));
 }
 
 void TClLabel::SetFarColor(TColor Value) {
-    if (Value == FEffect.FarColor) return;
-    Paintcheck::Changing(this, "SetFarColor");
-    FEffect.FarColor = Value;
-    if (FEffect.Effect == lesExtrude) Invalidate();
+    FParts.Set(FParts.Options.Effect.FarColor, Value, "SetFarColor",
+               Shown(FParts.Options.Effect.Effect == lesExtrude));
 }
 
 void TClLabel::SetStriated(bool Value) {
-    if (Value == FEffect.Striated) return;
-    Paintcheck::Changing(this, "SetStriated");
-    FEffect.Striated = Value;
-    if (FEffect.Effect == lesExtrude) Invalidate();
+    FParts.Set(FParts.Options.Effect.Striated, Value, "SetStriated",
+               Shown(FParts.Options.Effect.Effect == lesExtrude));
 }
 
 // ----- Property table -----

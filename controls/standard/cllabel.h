@@ -14,6 +14,7 @@
 #pragma once
 
 #include "controls/standard/clclabel.h"
+#include "platform/gui/controlparts.h"
 
 #include <memory>
 
@@ -70,6 +71,14 @@ struct TClLabelText {
     bool operator==(const TClLabelText&) const = default;
 };
 
+// What the published properties choose: the text's look, the effect behind it and the texts.
+struct TClLabelOptions {
+    TClLabelLook Look;
+    TClLabelEffect Effect;
+    TClLabelText Text;
+    bool operator==(const TClLabelOptions&) const = default;
+};
+
 // The caption as measured for the label's present size and settings, made by the layout step
 // (EnsureLayout) and read by paint and by AutoSize: the area of the text with its raised or outlined
 // copies, that of the effect behind it (empty without one), both together (the size AutoSize gives),
@@ -89,6 +98,9 @@ struct TClLabelLayout {
     bool operator==(const TClLabelLayout&) const = default;
 };
 
+// The label's parts: its options and the measured caption (it has no state or events of its own).
+using TClLabelParts = TControlParts<TClLabelOptions, TNoPart, TClLabelLayout>;
+
 class TClLabel : public TClCustomLabel {
     KELVOR_MESSAGES(TClLabel, TClCustomLabel)
     KELVOR_PUBLISHED(TClLabel)
@@ -99,67 +111,67 @@ public:
     AnsiString ClassName() const override { return "TClLabel"; }
 
     // --- Named parts ---
-    const TClLabelLook& GetLook() const { return FLook; }
-    const TClLabelEffect& GetEffects() const { return FEffect; }
-    const TClLabelText& GetTexts() const { return FText; }
+    const TClLabelParts& GetParts() const { return FParts; }
+    const TClLabelLook& GetLook() const { return FParts.Options.Look; }
+    const TClLabelEffect& GetEffects() const { return FParts.Options.Effect; }
+    const TClLabelText& GetTexts() const { return FParts.Options.Text; }
     // The measured caption for the present size and settings (brought up to date first).
     const TClLabelLayout& GetTextLayout() {
         EnsureLayout();
-        return FLayout;
+        return FParts.Layout;
     }
     // Whether a change since the last layout step left the measurement to be made again.
-    bool LayoutStale() const { return FLayoutStale; }
+    bool LayoutStale() const { return FParts.LayoutDue(); }
     // Whether a paint buffer exists (only while the label paints).
     bool Painting() const { return FPaintBuffer != nullptr; }
 
     // --- Texts ---
-    const WideString& GetCaption() const { return FText.Caption; }
+    const WideString& GetCaption() const { return FParts.Options.Text.Caption; }
     // Stores the caption, gives the framework its ANSI form and sizes the label again.
     virtual void SetCaption(const WideString& Value);
     // An ANSI caption, widened through the code page.
     void SetCaption(const AnsiString& Value);
     void SetCaption(const char* Value) { SetCaption(AnsiString(Value)); }
-    const WideString& GetHint() const { return FText.Hint; }
+    const WideString& GetHint() const { return FParts.Options.Text.Hint; }
     // The framework's ANSI hint becomes the packed Unicode hint (ANSI text, NUL, UTF-16 text, 00 00 FE FF).
     void SetHint(const WideString& Value);
     void SetName(const AnsiString& NewName) override;
-    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
 
     // --- Text style ---
-    TClLabelTextStyle GetStyle() const { return FLook.Style; }
+    TClLabelTextStyle GetStyle() const { return FParts.Options.Look.Style; }
     void SetStyle(TClLabelTextStyle Value);
-    TColor GetDarkColor() const { return FLook.DarkColor; }
+    TColor GetDarkColor() const { return FParts.Options.Look.DarkColor; }
     void SetDarkColor(TColor Value);
-    TColor GetLightColor() const { return FLook.LightColor; }
+    TColor GetLightColor() const { return FParts.Options.Look.LightColor; }
     void SetLightColor(TColor Value);
-    TColor GetOutlineColor() const { return FLook.OutlineColor; }
+    TColor GetOutlineColor() const { return FParts.Options.Look.OutlineColor; }
     void SetOutlineColor(TColor Value);
-    TColor GetDisabledDarkColor() const { return FLook.DisabledDarkColor; }
+    TColor GetDisabledDarkColor() const { return FParts.Options.Look.DisabledDarkColor; }
     void SetDisabledDarkColor(TColor Value);
-    TColor GetDisabledLightColor() const { return FLook.DisabledLightColor; }
+    TColor GetDisabledLightColor() const { return FParts.Options.Look.DisabledLightColor; }
     void SetDisabledLightColor(TColor Value);
-    bool GetUseXPThemes() const { return FLook.UseXPThemes; }
+    bool GetUseXPThemes() const { return FParts.Options.Look.UseXPThemes; }
     void SetUseXPThemes(bool Value);
 
     // --- Effect ---
-    TClLabelEffectStyle GetEffect() const { return FEffect.Effect; }
+    TClLabelEffectStyle GetEffect() const { return FParts.Options.Effect.Effect; }
     void SetEffect(TClLabelEffectStyle Value);
-    TColor GetShadowColor() const { return FEffect.ShadowColor; }
+    TColor GetShadowColor() const { return FParts.Options.Effect.ShadowColor; }
     void SetShadowColor(TColor Value);
-    int32_t GetXOffset() const { return FEffect.XOffset; }
+    int32_t GetXOffset() const { return FParts.Options.Effect.XOffset; }
     void SetXOffset(int32_t Value);
-    int32_t GetYOffset() const { return FEffect.YOffset; }
+    int32_t GetYOffset() const { return FParts.Options.Effect.YOffset; }
     void SetYOffset(int32_t Value);
-    int32_t GetDepth() const { return FEffect.Depth; }
+    int32_t GetDepth() const { return FParts.Options.Effect.Depth; }
     // Negative values are ignored.
     void SetDepth(int32_t Value);
-    TClLabelExtrudePosition GetExtrudePosition() const { return FEffect.ExtrudePosition; }
+    TClLabelExtrudePosition GetExtrudePosition() const { return FParts.Options.Effect.ExtrudePosition; }
     void SetExtrudePosition(TClLabelExtrudePosition Value);
-    TColor GetNearColor() const { return FEffect.NearColor; }
+    TColor GetNearColor() const { return FParts.Options.Effect.NearColor; }
     void SetNearColor(TColor Value);
-    TColor GetFarColor() const { return FEffect.FarColor; }
+    TColor GetFarColor() const { return FParts.Options.Effect.FarColor; }
     void SetFarColor(TColor Value);
-    bool GetStriated() const { return FEffect.Striated; }
+    bool GetStriated() const { return FParts.Options.Effect.Striated; }
     void SetStriated(bool Value);
 
 protected:
@@ -190,10 +202,9 @@ private:
     UINT DrawFlags() const;
     // The one place the caption is measured: the text's and the effect's areas for Rect, on a screen DC.
     void Measure(const TRect& Rect, UINT Flags, TRect& Text, TRect& Effect);
-    // The one layout step: measures the caption again when a change left the measurement stale.
+    // The one layout step: measures the caption again when a change left the measurement stale or what
+    // it was made for (size, flags, enabled state, layout) changed.
     void EnsureLayout();
-    // A change of what the caption measures: the layout is made again before it is next read.
-    void ScheduleLayout() { FLayoutStale = true; }
     // Text drawn at R in Color, or measured into R (DT_CALCRECT).
     static void Output(TCanvas* Canvas, TRect& R, const TPreparedText& T, TColor Color);
     void DrawNormalText(TCanvas* Canvas, TRect& Rect, const TPreparedText& T);
@@ -207,11 +218,8 @@ private:
     // The parent's themed background, what the parent painted under the label, or Color.
     void FillBackground(TCanvas* Buffer);
 
-    TClLabelLook FLook;
-    TClLabelEffect FEffect;
-    TClLabelText FText;
-    TClLabelLayout FLayout;
-    bool FLayoutStale = true;
+    TClLabelParts FParts{this};
+    // The off-screen picture the paint composes, there only while the label paints.
     std::unique_ptr<TBitmap> FPaintBuffer;
 };
 

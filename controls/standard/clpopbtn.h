@@ -183,9 +183,11 @@ public:
     // Where the picture and the caption of Face go; builds the picture's image for Face.GlyphState.
     TClButtonPlacement CalcButtonLayout(TCanvas* Canvas, const TClButtonFace& Face);
     // Paints the picture for State with its top-left corner at Position: from the glyph bitmap, the
-    // image the layout built for State (none was built: nothing is drawn).
+    // image the layout built for State (none was built: nothing is drawn). List, when given, is the
+    // image list drawn from in place of the engine's own while it uses its image list (a pressed
+    // face's down images).
     void DrawButtonGlyph(TCanvas* Canvas, const TPoint& Position, TClButtonState State, bool Transparent,
-                         TColor BackColor, bool AlphaBlended);
+                         TColor BackColor, bool AlphaBlended, TCustomImageList* List = nullptr);
     // Paints Face's caption in Face.TextState into TextBounds.
     void DrawButtonText(TCanvas* Canvas, const TClButtonFace& Face, const TRect& TextBounds);
     // Lays Face out and paints the picture (when shown) and the caption (when shown); TextBounds
@@ -215,8 +217,8 @@ private:
     // The caption's size measured as Face asks, in a box Width wide (layout) or unbounded (measuring).
     TPoint MeasureCaption(TCanvas* Canvas, const TClButtonFace& Face, int32_t Width, bool Bounded,
                           TRect& TextBounds);
-    void DrawImageListGlyph(TCanvas* Canvas, const TPoint& Position, TClButtonState State, bool Transparent,
-                            TColor BackColor, bool AlphaBlended);
+    void DrawImageListGlyph(TCustomImageList* List, TCanvas* Canvas, const TPoint& Position,
+                            TClButtonState State, bool Transparent, TColor BackColor, bool AlphaBlended);
     void DrawBitmapGlyph(TCanvas* Canvas, const TPoint& Position, TClButtonState State, bool Transparent,
                          TColor BackColor, bool AlphaBlended);
     void DoChange();

@@ -8,14 +8,13 @@
 #include "controls/foundation/clsndmap.h"
 #include "controls/foundation/cluxtheme.h"
 #include "platform/gui/forms.h"
-#include "platform/gui/paintcheck.h"
 #include "platform/rtl/scopeguard.h"
 #include "platform/rtl/typinfo.h"
 
 #include <algorithm>
 
 TCustomClPopupButton::TCustomClPopupButton(TComponent* AOwner)
-    : TClButtonControl(AOwner), FCore(this, this), FBackground(std::make_unique<TBitmap>()),
+    : TClButtonControl(AOwner), FBackground(std::make_unique<TBitmap>()),
       FDownBackground(std::make_unique<TBitmap>()), FImageFormLink(std::make_unique<TImgFormChangeLink>()) {
     FControlStyle = {csCaptureMouse, csSetCaption, csOpaque, csDoubleClicks, csReflector};
     // The framework must not copy the component's name into the caption.
@@ -39,19 +38,19 @@ TCustomClPopupButton::~TCustomClPopupButton() {
 // ----- Face ------------------------------------------------------------------------------------------
 
 void TCustomClPopupButton::SetAlignment(TAlignment Value) {
-    Clbtnctl::SetOption(this, FCore.Options.Alignment, Value, "SetAlignment");
+    FParts.Set(FParts.Options.Push.Alignment, Value, "SetAlignment");
 }
 
 void TCustomClPopupButton::SetLayout(TButtonLayout Value) {
-    Clbtnctl::SetOption(this, FCore.Options.Layout, Value, "SetLayout");
+    FParts.Set(FParts.Options.Push.Layout, Value, "SetLayout");
 }
 
 void TCustomClPopupButton::SetMargin(int32_t Value) {
-    if (Value >= -1) Clbtnctl::SetOption(this, FCore.Options.Margin, Value, "SetMargin");
+    if (Value >= -1) FParts.Set(FParts.Options.Push.Margin, Value, "SetMargin");
 }
 
 void TCustomClPopupButton::SetSpacing(int32_t Value) {
-    Clbtnctl::SetOption(this, FCore.Options.Spacing, Value, "SetSpacing");
+    FParts.Set(FParts.Options.Push.Spacing, Value, "SetSpacing");
 }
 
 void TCustomClPopupButton::SetGlyph(TBitmap* Value) {
@@ -122,27 +121,35 @@ void TCustomClPopupButton::SetUseImageList(bool Value) {
 }
 
 void TCustomClPopupButton::SetImageIsAlphaBlended(bool Value) {
-    Clbtnctl::SetOption(this, FCore.Options.ImageIsAlphaBlended, Value, "SetImageIsAlphaBlended");
+    FParts.Set(FParts.Options.Push.ImageIsAlphaBlended, Value, "SetImageIsAlphaBlended");
 }
 
 void TCustomClPopupButton::SetShowGlyph(bool Value) {
-    Clbtnctl::SetOption(this, FCore.Options.ShowGlyph, Value, "SetShowGlyph");
+    FParts.Set(FParts.Options.Push.ShowGlyph, Value, "SetShowGlyph");
 }
 
 void TCustomClPopupButton::SetShowText(bool Value) {
-    Clbtnctl::SetOption(this, FCore.Options.ShowText, Value, "SetShowText");
+    FParts.Set(FParts.Options.Push.ShowText, Value, "SetShowText");
 }
 
 void TCustomClPopupButton::SetAdjustSpaceForGlyph(bool Value) {
-    Clbtnctl::SetOption(this, FCore.Options.AdjustSpaceForGlyph, Value, "SetAdjustSpaceForGlyph");
+    FParts.Set(FParts.Options.Push.AdjustSpaceForGlyph, Value, "SetAdjustSpaceForGlyph");
 }
 
 void TCustomClPopupButton::SetChangeDisabledText(bool Value) {
-    Clbtnctl::SetOption(this, FCore.Options.ChangeDisabledText, Value, "SetChangeDisabledText",
-                        FCore.State.State == ebsDisabled);
+    FParts.Set(FParts.Options.Push.ChangeDisabledText, Value, "SetChangeDisabledText",
+               FCore.State.State == ebsDisabled ? pcLayout : pcNone);
 }
 
 // ----- Group -----------------------------------------------------------------------------------------
+
+void TCustomClPopupButton::SetIsSwitch(bool Value) {
+    FParts.Set(FParts.Options.Push.IsSwitch, Value, "SetIsSwitch", pcNone);
+}
+
+void TCustomClPopupButton::SetClicksSuppressed(bool Value) {
+    FParts.Set(FParts.State.Push.ClicksSuppressed, Value, "SetClicksSuppressed", pcNone);
+}
 
 void TCustomClPopupButton::SetGroupIndex(int32_t Value) {
     FCore.SetGroupIndex(Value);
@@ -167,79 +174,80 @@ void TCustomClPopupButton::SetThinFrame(bool Value) {
 }
 
 void TCustomClPopupButton::SetShowBorder(bool Value) {
-    Clbtnctl::SetOption(this, FCore.Options.ShowBorder, Value, "SetShowBorder");
+    FParts.Set(FParts.Options.Push.ShowBorder, Value, "SetShowBorder");
 }
 
 void TCustomClPopupButton::SetShowFocus(bool Value) {
-    Clbtnctl::SetOption(this, FOptions.ShowFocus, Value, "SetShowFocus");
+    FParts.Set(FParts.Options.ShowFocus, Value, "SetShowFocus");
 }
 
 void TCustomClPopupButton::SetUseArrow(bool Value) {
-    Clbtnctl::SetOption(this, FCore.Options.UseArrow, Value, "SetUseArrow");
+    FParts.Set(FParts.Options.Push.UseArrow, Value, "SetUseArrow");
 }
 
 void TCustomClPopupButton::SetDrawDefaultFrame(bool Value) {
-    Clbtnctl::SetOption(this, FOptions.DrawDefaultFrame, Value, "SetDrawDefaultFrame", FOptions.Default);
+    FParts.Set(FParts.Options.DrawDefaultFrame, Value, "SetDrawDefaultFrame",
+               FParts.Options.Default ? pcLayout : pcNone);
 }
 
 void TCustomClPopupButton::SetDrawFocusFrame(bool Value) {
-    Clbtnctl::SetOption(this, FOptions.DrawFocusFrame, Value, "SetDrawFocusFrame", Focused());
+    FParts.Set(FParts.Options.DrawFocusFrame, Value, "SetDrawFocusFrame", Focused() ? pcLayout : pcNone);
 }
 
 void TCustomClPopupButton::SetShadowsUseCustom(bool Value) {
-    Clbtnctl::SetOption(this, FCore.Options.ShadowsUseCustom, Value, "SetShadowsUseCustom");
+    FParts.Set(FParts.Options.Push.ShadowsUseCustom, Value, "SetShadowsUseCustom");
 }
 
 void TCustomClPopupButton::SetShadowFollowsColor(bool Value) {
-    Clbtnctl::SetOption(this, FCore.Options.ShadowFollowsColor, Value, "SetShadowFollowsColor");
+    FParts.Set(FParts.Options.Push.ShadowFollowsColor, Value, "SetShadowFollowsColor");
 }
 
 void TCustomClPopupButton::SetShadowBtnHighlight(TColor Value) {
-    Clbtnctl::SetOption(this, FCore.Options.ShadowBtnHighlight, Value, "SetShadowBtnHighlight",
-                        FCore.Options.ShadowsUseCustom);
+    FParts.Set(FParts.Options.Push.ShadowBtnHighlight, Value, "SetShadowBtnHighlight",
+               Clpopbtn::ShadowChange(FParts.Options.Push));
 }
 
 void TCustomClPopupButton::SetShadowBtnShadow(TColor Value) {
-    Clbtnctl::SetOption(this, FCore.Options.ShadowBtnShadow, Value, "SetShadowBtnShadow",
-                        FCore.Options.ShadowsUseCustom);
+    FParts.Set(FParts.Options.Push.ShadowBtnShadow, Value, "SetShadowBtnShadow", Clpopbtn::ShadowChange(FParts.Options.Push));
 }
 
 void TCustomClPopupButton::SetShadowBtnDkShadow(TColor Value) {
-    Clbtnctl::SetOption(this, FCore.Options.ShadowBtnDkShadow, Value, "SetShadowBtnDkShadow",
-                        FCore.Options.ShadowsUseCustom);
+    FParts.Set(FParts.Options.Push.ShadowBtnDkShadow, Value, "SetShadowBtnDkShadow",
+               Clpopbtn::ShadowChange(FParts.Options.Push));
 }
 
+// The pictures are copied in without a repaint of their own.
 void TCustomClPopupButton::SetBackground(TBitmap* Value) {
-    Paintcheck::Changing(this, "SetBackground");
+    FParts.Changing("SetBackground");
     FBackground->Assign(Value);
 }
 
 void TCustomClPopupButton::SetDownBackground(TBitmap* Value) {
-    Paintcheck::Changing(this, "SetDownBackground");
+    FParts.Changing("SetDownBackground");
     FDownBackground->Assign(Value);
 }
 
 void TCustomClPopupButton::SetBackgroundDrawBorder(bool Value) {
-    Clbtnctl::SetOption(this, FCore.Options.BackgroundDrawBorder, Value, "SetBackgroundDrawBorder",
-                        !FBackground->GetEmpty());
+    FParts.Set(FParts.Options.Push.BackgroundDrawBorder, Value, "SetBackgroundDrawBorder",
+               FBackground->GetEmpty() ? pcNone : pcLayout);
 }
 
 void TCustomClPopupButton::SetImageForm(TCustomClImageForm* Value) {
-    if (Value == FCore.Links.ImageForm) return;
-    Paintcheck::Changing(this, "SetImageForm");
-    Climgfrm::Relink(FCore.Links.ImageForm, Value, FImageFormLink.get(), this);
-    if (HandleAllocated()) Invalidate();
+    TCustomClImageForm* old = FParts.Options.Links.ImageForm;
+    if (Value == old) return;
+    FParts.Changing("SetImageForm");
+    Climgfrm::Relink(old, Value, FImageFormLink.get(), this);
+    FParts.Set(FParts.Options.Links.ImageForm, Value, "SetImageForm", HandleAllocated() ? pcLayout : pcNone);
 }
 
 void TCustomClPopupButton::ImageFormChange(TObject*) {
-    Invalidate();
+    FParts.Changed("ImageFormChange");
 }
 
 int32_t TCustomClPopupButton::GetArrowSize() {
-    if (FArrowTheme != nullptr) {
+    if (HTHEME theme = FParts.State.ArrowTheme) {
         SIZE size{};
-        if (SUCCEEDED(Cluxtheme::GetThemePartSize(FArrowTheme, nullptr, 1, 1, nullptr, TS_TRUE, &size)))
-            return size.cx;
+        if (SUCCEEDED(Cluxtheme::GetThemePartSize(theme, nullptr, 1, 1, nullptr, TS_TRUE, &size))) return size.cx;
     }
     return 13;
 }
@@ -247,17 +255,25 @@ int32_t TCustomClPopupButton::GetArrowSize() {
 // ----- Dialog ----------------------------------------------------------------------------------------
 
 void TCustomClPopupButton::SetDefault(bool Value) {
-    Paintcheck::Changing(this, "SetDefault");
-    FOptions.Default = Value;
+    // Stored always; the form works out its default look again even for the same value.
+    if (!FParts.Set(FParts.Options.Default, Value, "SetDefault", pcNone)) FParts.Changing("SetDefault");
     if (HandleAllocated())
         if (TCustomForm* form = Forms::GetParentForm(this))
             form->Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(form->GetActiveControl()));
-    if (FOptions.DrawDefaultFrame) Invalidate();
+    if (FParts.Options.DrawDefaultFrame) FParts.Changed("SetDefault");
+}
+
+void TCustomClPopupButton::SetCancel(bool Value) {
+    FParts.Set(FParts.Options.Push.Cancel, Value, "SetCancel", pcNone);
+}
+
+void TCustomClPopupButton::SetModalResult(TModalResult Value) {
+    FParts.Set(FParts.Options.Push.ModalResult, Value, "SetModalResult", pcNone);
 }
 
 void TCustomClPopupButton::CreateWnd() {
     TClButtonControl::CreateWnd();
-    FState.ActiveDefault = FOptions.Default;
+    FParts.Set(FParts.State.ActiveDefault, FParts.Options.Default, "CreateWnd", pcNone);
 }
 
 // ----- Menus, HTML, sounds ---------------------------------------------------------------------------
@@ -274,6 +290,14 @@ void TCustomClPopupButton::SetSoundMap(TClSoundMap* Value) {
     FCore.SetSoundMap(Value);
 }
 
+void TCustomClPopupButton::SetDisableAutoPopup(bool Value) {
+    FParts.Set(FParts.Options.Push.DisableAutoPopup, Value, "SetDisableAutoPopup", pcNone);
+}
+
+void TCustomClPopupButton::SetPopupPlace(TPopupPlace Value) {
+    FParts.Set(FParts.Options.Push.PopupPlace, Value, "SetPopupPlace", pcNone);
+}
+
 void TCustomClPopupButton::SetIsHTML(bool Value) {
     FCore.SetIsHTML(Value);
 }
@@ -286,19 +310,35 @@ void TCustomClPopupButton::SetLinkStyle(TFontStyles Value) {
     FCore.SetLinkStyle(Value);
 }
 
+void TCustomClPopupButton::SetDownSound(const AnsiString& Value) {
+    FParts.Set(FParts.Options.Push.Sounds.Down, Value, "SetDownSound", pcNone);
+}
+
+void TCustomClPopupButton::SetUpSound(const AnsiString& Value) {
+    FParts.Set(FParts.Options.Push.Sounds.Up, Value, "SetUpSound", pcNone);
+}
+
+void TCustomClPopupButton::SetClickSound(const AnsiString& Value) {
+    FParts.Set(FParts.Options.Push.Sounds.Click, Value, "SetClickSound", pcNone);
+}
+
+void TCustomClPopupButton::SetArrowClickSound(const AnsiString& Value) {
+    FParts.Set(FParts.Options.Push.Sounds.ArrowClick, Value, "SetArrowClickSound", pcNone);
+}
+
 void TCustomClPopupButton::TriggerImageNeededEvent(TObject* Sender, const TClFString& Src, TBitmap*& Image) {
     Image = nullptr;
-    if (FOnImageNeeded) FOnImageNeeded(Sender, Src, Image);
+    FParts.Fire(FParts.Events.OnImageNeeded, "OnImageNeeded", Sender, Src, Image);
 }
 
 void TCustomClPopupButton::TriggerLinkClickEvent(const TClFString& HRef) {
-    if (FOnLinkClick) FOnLinkClick(this, HRef);
+    FParts.Fire(FParts.Events.OnLinkClick, "OnLinkClick", this, HRef);
 }
 
 void TCustomClPopupButton::Notification(TComponent* AComponent, TOperation Operation) {
     TClButtonControl::Notification(AComponent, Operation);
     if (Operation != opRemove || AComponent == nullptr) return;
-    TClPushButtonLinks& l = FCore.Links;
+    const TClPushButtonLinks& l = FCore.Links;
     if (AComponent == l.SoundMap) SetSoundMap(nullptr);
     if (AComponent == l.Images) SetImages(nullptr);
     if (AComponent == l.HotImages) SetHotImages(nullptr);
@@ -314,7 +354,7 @@ void TCustomClPopupButton::Notification(TComponent* AComponent, TOperation Opera
 void TCustomClPopupButton::Loaded() {
     TClButtonControl::Loaded();
     FCore.Loaded();
-    Invalidate();
+    FParts.Changed("Loaded");
 }
 
 void TCustomClPopupButton::CMButtonPressed(TMessage& Message) {
@@ -329,14 +369,15 @@ void TCustomClPopupButton::CMEnabledChanged(TMessage& Message) {
 
 void TCustomClPopupButton::CMFontChanged(TMessage& Message) {
     InheritedMessage(Message);
-    Invalidate();
+    FParts.Changed("CMFontChanged");
 }
 
 void TCustomClPopupButton::CMTextChanged(TMessage& Message) {
     InheritedMessage(Message);
     const WideString& caption = GetCaption();
-    FCore.State.MultiLine = !FCore.Options.IsHTML && caption.find(u"\r\n") != WideString::npos;
-    Invalidate();
+    FParts.Set(FParts.State.Push.MultiLine,
+               !FCore.Options.IsHTML && caption.find(u"\r\n") != WideString::npos, "CMTextChanged", pcNone);
+    FParts.Changed("CMTextChanged");
 }
 
 void TCustomClPopupButton::CMColorChanged(TMessage& Message) {
@@ -346,14 +387,14 @@ void TCustomClPopupButton::CMColorChanged(TMessage& Message) {
 
 void TCustomClPopupButton::CMSysColorChange(TMessage& Message) {
     InheritedMessage(Message);
-    Invalidate();
+    // The state images are built again in the new colours by the layout step.
     FCore.Glyph()->Repaint();
-    FCore.Glyph()->CreateButtonGlyph(FCore.State.State);
+    FParts.Changed("CMSysColorChange");
 }
 
 void TCustomClPopupButton::IFMRepaintChildren(TMessage& Message) {
     Clvclutils::RepaintChildren(this, Message);
-    Invalidate();
+    FParts.Changed("IFMRepaintChildren");
 }
 
 void TCustomClPopupButton::CMFocusChanged(TMessage& Message) {
@@ -362,15 +403,14 @@ void TCustomClPopupButton::CMFocusChanged(TMessage& Message) {
 }
 
 void TCustomClPopupButton::SetButtonStyle(bool ADefault) {
-    const bool changed = ADefault != FState.ActiveDefault;
-    FState.ActiveDefault = ADefault;
+    const bool changed = FParts.Set(FParts.State.ActiveDefault, ADefault, "SetButtonStyle", pcNone);
     // The window's push-button style says which button the dialog treats as its default.
     if (HandleAllocated()) {
         const LONG_PTR style = ADefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
         if ((Windows::GetWindowLong(GetHandle(), GWL_STYLE) & 0xF) != style)
             Windows::SendMessage(GetHandle(), BM_SETSTYLE, WPARAM(style), 1);
     }
-    if (changed) Invalidate();
+    if (changed) FParts.Changed("SetButtonStyle");
 }
 
 // ----- Published properties --------------------------------------------------------------------------

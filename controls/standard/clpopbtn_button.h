@@ -7,8 +7,10 @@
 // click copies ModalResult to the parent form, Enter clicks the default button and Escape the cancel
 // button, and the accelerator of the caption (Alt and the letter) clicks it.
 //
-// The settings and states it shares with the graphic button live in its TClPushButtonCore
-// (clpopbtn_core.h); what only a windowed button has (default and focus looks) in its own parts.
+// Its fields are in its parts: the settings, links and state it shares with the graphic button (worked on
+// by its TClPushButtonCore, clpopbtn_core.h) beside what only a windowed button has (default and focus
+// looks), the face's layout and its events. The caption, hint and money-flat look are the windowed
+// button base's (clbtnctl.h).
 //
 //     auto* ok = new TClPopupButton(Form);
 //     ok->SetParent(Form);
@@ -28,8 +30,11 @@
 
 class TImgFormChangeLink;
 
-// What only the windowed button has: the default and focus looks.
+// What the published properties choose: the settings both buttons have (Push), the components the
+// button refers to (Links), and the default and focus looks only a windowed button has.
 struct TClPopupButtonOptions {
+    TClPushButtonOptions Push;
+    TClPushButtonLinks Links;
     bool Default = false;
     bool DrawDefaultFrame = false;
     bool DrawFocusFrame = false;
@@ -37,12 +42,17 @@ struct TClPopupButtonOptions {
     bool operator==(const TClPopupButtonOptions&) const = default;
 };
 
-// Whether the button is the form's current default (it has the focus, or it is Default and no other
-// button has it).
+// The state both buttons have (Push), whether the button is the form's current default (it has the
+// focus, or it is Default and no other button has it), and the arrow part's visual-style data.
 struct TClPopupButtonState {
+    TClPushButtonState Push;
     bool ActiveDefault = false;
+    HTHEME ArrowTheme = nullptr;
     bool operator==(const TClPopupButtonState&) const = default;
 };
+
+using TClPopupButtonParts =
+    TControlParts<TClPopupButtonOptions, TClPopupButtonState, TClPushButtonLayout, TClPushButtonEvents>;
 
 class TCustomClPopupButton : public TClButtonControl, public TClPushButtonHost {
     KELVOR_MESSAGES(TCustomClPopupButton, TClButtonControl)
@@ -57,19 +67,19 @@ public:
     // A click with visible feedback: the face shows pressed for 25 ms first.
     virtual void ButtonClick();
     void Loaded() override;
-    // Every change of the look repaints through here: the glyph image of the look to come is built
-    // first, so that the paint finds it made.
+    // Every repaint lays the face out again (the font, the size or the caption may have changed).
     void Invalidate() override;
 
     // --- Named parts ---
-    const TClPopupButtonOptions& GetOptions() const { return FOptions; }
-    const TClPopupButtonState& GetState() const { return FState; }
+    const TClPopupButtonParts& GetParts() const { return FParts; }
+    const TClPopupButtonOptions& GetOptions() const { return FParts.Options; }
+    const TClPopupButtonState& GetState() const { return FParts.State; }
     const TClPushButtonCore& GetCore() const { return FCore; }
     TClButtonGlyph* GetButtonGlyph() const { return FCore.Glyph(); }
     bool GetChecked() override { return FCore.State.Down; }
     void SetChecked(bool Value) override { SetDown(Value); }
     // While set, CN_COMMAND is not handled: the action link is changing Down.
-    void SetClicksSuppressed(bool Value) { FCore.State.ClicksSuppressed = Value; }
+    void SetClicksSuppressed(bool Value);
 
     // --- Face ---
     TAlignment GetAlignment() const { return FCore.Options.Alignment; }
@@ -122,7 +132,7 @@ public:
     bool GetAllowAllUp() const { return FCore.Options.AllowAllUp; }
     void SetAllowAllUp(bool Value);
     bool GetIsSwitch() const { return FCore.Options.IsSwitch; }
-    void SetIsSwitch(bool Value) { FCore.Options.IsSwitch = Value; }
+    void SetIsSwitch(bool Value);
 
     // --- Frame ---
     bool GetFlat() const { return FCore.Options.Flat; }
@@ -134,13 +144,13 @@ public:
     void SetThinFrame(bool Value);
     bool GetShowBorder() const { return FCore.Options.ShowBorder; }
     void SetShowBorder(bool Value);
-    bool GetShowFocus() const { return FOptions.ShowFocus; }
+    bool GetShowFocus() const { return FParts.Options.ShowFocus; }
     void SetShowFocus(bool Value);
     bool GetUseArrow() const { return FCore.Options.UseArrow; }
     virtual void SetUseArrow(bool Value);
-    bool GetDrawDefaultFrame() const { return FOptions.DrawDefaultFrame; }
+    bool GetDrawDefaultFrame() const { return FParts.Options.DrawDefaultFrame; }
     void SetDrawDefaultFrame(bool Value);
-    bool GetDrawFocusFrame() const { return FOptions.DrawFocusFrame; }
+    bool GetDrawFocusFrame() const { return FParts.Options.DrawFocusFrame; }
     void SetDrawFocusFrame(bool Value);
     bool GetShadowsUseCustom() const { return FCore.Options.ShadowsUseCustom; }
     void SetShadowsUseCustom(bool Value);
@@ -164,26 +174,26 @@ public:
     int32_t GetArrowSize() override;
 
     // --- Dialog ---
-    bool GetDefault() const { return FOptions.Default; }
+    bool GetDefault() const { return FParts.Options.Default; }
     // The parent form recomputes which button is its default.
     void SetDefault(bool Value);
     bool GetCancel() const { return FCore.Options.Cancel; }
-    void SetCancel(bool Value) { FCore.Options.Cancel = Value; }
+    void SetCancel(bool Value);
     TModalResult GetModalResult() const { return FCore.Options.ModalResult; }
-    void SetModalResult(TModalResult Value) { FCore.Options.ModalResult = Value; }
+    void SetModalResult(TModalResult Value);
     // Whether the button is the form's current default.
-    bool GetActive() const { return FState.ActiveDefault; }
+    bool GetActive() const { return FParts.State.ActiveDefault; }
 
     // --- Pull-down menu ---
     TPopupMenu* GetPullDownMenu() const { return FCore.Links.PullDownMenu; }
     // A menu clears DisableAutoPopup; none sets it.
     void SetPullDownMenu(TPopupMenu* Value);
     bool GetDisableAutoPopup() const { return FCore.Options.DisableAutoPopup; }
-    void SetDisableAutoPopup(bool Value) { FCore.Options.DisableAutoPopup = Value; }
+    void SetDisableAutoPopup(bool Value);
     TPopupPlace GetPopupPlace() const { return FCore.Options.PopupPlace; }
-    void SetPopupPlace(TPopupPlace Value) { FCore.Options.PopupPlace = Value; }
-    const TNotifyEvent& GetOnArrowClick() const { return FOnArrowClick; }
-    void SetOnArrowClick(TNotifyEvent Value) { FOnArrowClick = std::move(Value); }
+    void SetPopupPlace(TPopupPlace Value);
+    const TNotifyEvent& GetOnArrowClick() const { return FParts.Events.OnArrowClick.Get(); }
+    void SetOnArrowClick(TNotifyEvent Value) { FParts.Events.OnArrowClick = std::move(Value); }
 
     // --- HTML caption ---
     bool GetIsHTML() const { return FCore.Options.IsHTML; }
@@ -197,22 +207,22 @@ public:
     TClHTMLRender* GetRender() const { return FCore.Render(); }
     // The caption's rectangle on the face as it is laid out now (links are hit there).
     TRect CaptionRect();
-    const TClHTMLImageNeededEvent& GetOnImageNeeded() const { return FOnImageNeeded; }
-    void SetOnImageNeeded(TClHTMLImageNeededEvent Value) { FOnImageNeeded = std::move(Value); }
-    const TClHTMLLinkClickEvent& GetOnLinkClick() const { return FOnLinkClick; }
-    void SetOnLinkClick(TClHTMLLinkClickEvent Value) { FOnLinkClick = std::move(Value); }
+    const TClHTMLImageNeededEvent& GetOnImageNeeded() const { return FParts.Events.OnImageNeeded.Get(); }
+    void SetOnImageNeeded(TClHTMLImageNeededEvent Value) { FParts.Events.OnImageNeeded = std::move(Value); }
+    const TClHTMLLinkClickEvent& GetOnLinkClick() const { return FParts.Events.OnLinkClick.Get(); }
+    void SetOnLinkClick(TClHTMLLinkClickEvent Value) { FParts.Events.OnLinkClick = std::move(Value); }
 
     // --- Sounds ---
     TClSoundMap* GetSoundMap() const { return FCore.Links.SoundMap; }
     void SetSoundMap(TClSoundMap* Value);
     AnsiString GetDownSound() const { return FCore.Options.Sounds.Down; }
-    void SetDownSound(const AnsiString& Value) { FCore.Options.Sounds.Down = Value; }
+    void SetDownSound(const AnsiString& Value);
     AnsiString GetUpSound() const { return FCore.Options.Sounds.Up; }
-    void SetUpSound(const AnsiString& Value) { FCore.Options.Sounds.Up = Value; }
+    void SetUpSound(const AnsiString& Value);
     AnsiString GetClickSound() const { return FCore.Options.Sounds.Click; }
-    void SetClickSound(const AnsiString& Value) { FCore.Options.Sounds.Click = Value; }
+    void SetClickSound(const AnsiString& Value);
     AnsiString GetArrowClickSound() const { return FCore.Options.Sounds.ArrowClick; }
-    void SetArrowClickSound(const AnsiString& Value) { FCore.Options.Sounds.ArrowClick = Value; }
+    void SetArrowClickSound(const AnsiString& Value);
 
 protected:
     TActionLinkClass GetActionLinkClass() override;
@@ -282,16 +292,12 @@ private:
     void PaintBackground(TCanvas* Canvas, bool Pressed);
     void PaintThemedFrame(TCanvas* Canvas, const TClPushButtonLayout& Layout, TClButtonState Look);
 
-    TClPushButtonCore FCore;
-    TClPopupButtonOptions FOptions;
-    TClPopupButtonState FState;
+    TClPopupButtonParts FParts{this};
+    TClPushButtonCore FCore{this, this, FParts};
+    // The pictures the published Background and DownBackground are copied into.
     std::unique_ptr<TBitmap> FBackground;
     std::unique_ptr<TBitmap> FDownBackground;
     std::unique_ptr<TImgFormChangeLink> FImageFormLink;
-    HTHEME FArrowTheme = nullptr;
-    TNotifyEvent FOnArrowClick;
-    TClHTMLImageNeededEvent FOnImageNeeded;
-    TClHTMLLinkClickEvent FOnLinkClick;
 };
 
 // The link of a popup button: Down changes without the click the button's command would make, and the

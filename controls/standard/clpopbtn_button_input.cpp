@@ -6,7 +6,6 @@
 #include "controls/foundation/clvclutils.h"
 #include "controls/standard/clpopbtn_button.h"
 #include "platform/gui/forms.h"
-#include "platform/gui/paintcheck.h"
 #include "platform/rtl/sysutils.h"
 
 const TMessageTable& TCustomClPopupButton::ClassMessages() {
@@ -50,11 +49,11 @@ void TCustomClPopupButton::AClick(bool IsArrow) {
     if (TCustomForm* form = Forms::GetParentForm(this)) form->SetModalResult(FCore.Options.ModalResult);
     if (IsArrow) {
         FCore.Play(FCore.Options.Sounds.ArrowClick);
-        if (FOnArrowClick) FOnArrowClick(this);
+        FParts.Fire(FParts.Events.OnArrowClick, "OnArrowClick", this);
     } else {
         FCore.Play(FCore.Options.Sounds.Click);
         TClButtonControl::Click();
-        Invalidate();
+        FParts.Changed("Click");
     }
     if (HandleAllocated()) FCore.DropMenu(IsArrow, GetHandle(), false);
 }
@@ -103,12 +102,12 @@ void TCustomClPopupButton::CMMouseLeave(TMessage& Message) {
 
 void TCustomClPopupButton::CMEnter(TMessage& Message) {
     InheritedMessage(Message);
-    Invalidate();
+    FParts.Changed("CMEnter");
 }
 
 void TCustomClPopupButton::CMExit(TMessage& Message) {
     InheritedMessage(Message);
-    Invalidate();
+    FParts.Changed("CMExit");
 }
 
 // ----- Keys ------------------------------------------------------------------------------------------
@@ -117,11 +116,7 @@ bool TCustomClPopupButton::IntKeyDown(uint16_t Key, TShiftState Shift) {
     const bool plain = Shift == TShiftState();
     const bool ready = Focused() && plain && CanFocus();
     if (Key == VK_SPACE && ready) {
-        if (FCore.State.State != ebsDown) {
-            FCore.State.State = ebsDown;
-            FCore.Play(FCore.Options.Sounds.Down);
-            Invalidate();
-        }
+        if (FParts.Set(FParts.State.Push.State, ebsDown, "KeyDown")) FCore.Play(FCore.Options.Sounds.Down);
         return true;
     }
     if (Key == VK_RETURN && ready) {
@@ -148,17 +143,19 @@ void TCustomClPopupButton::IntKeyUp(uint16_t Key, TShiftState Shift) {
 }
 
 void TCustomClPopupButton::KeyClick() {
+    TClPushButtonState& state = FParts.State.Push;
+    FParts.Changing("KeyClick");
     if (FCore.Options.IsSwitch) {
-        FCore.State.Down = !FCore.State.Down;
-        if (!FCore.State.Down) {
-            FCore.State.State = ebsUp;
+        state.Down = !state.Down;
+        if (!state.Down) {
+            state.State = ebsUp;
             FCore.Play(FCore.Options.Sounds.Up);
         }
     } else {
-        FCore.State.State = ebsUp;
+        state.State = ebsUp;
         FCore.Play(FCore.Options.Sounds.Up);
     }
-    Invalidate();
+    FParts.Changed("KeyClick");
     Click();
 }
 
@@ -174,7 +171,7 @@ void TCustomClPopupButton::WMKeyUp(TWMKey& Message) {
 
 void TCustomClPopupButton::CMDialogKey(TWMKey& Message) {
     const uint16_t key = Message.CharCode();
-    if (((key == VK_RETURN && FOptions.Default) || (key == VK_ESCAPE && FCore.Options.Cancel)) &&
+    if (((key == VK_RETURN && FParts.Options.Default) || (key == VK_ESCAPE && FCore.Options.Cancel)) &&
         Controls::KeyDataToShiftState(Message.KeyData()) == TShiftState() && CanFocus()) {
         Click();
         Message.Result = 1;
@@ -248,11 +245,13 @@ void TCustomClPopupButton::WndProc(TMessage& Message) {
 void TCustomClPopupButton::CreateThemeHandle() {
     TClButtonControl::CreateThemeHandle();
     if (Cluxtheme::ThemesAvailable && HandleAllocated())
-        FArrowTheme = Cluxtheme::OpenControlTheme(GetHandle(), u"COMBOBOX", false);
+        FParts.Set(FParts.State.ArrowTheme, Cluxtheme::OpenControlTheme(GetHandle(), u"COMBOBOX", false),
+                   "CreateThemeHandle", pcNone);
 }
 
 void TCustomClPopupButton::FreeThemeHandle() {
     TClButtonControl::FreeThemeHandle();
-    if (FArrowTheme != nullptr) Cluxtheme::CloseControlTheme(FArrowTheme);
-    FArrowTheme = nullptr;
+    HTHEME theme = FParts.State.ArrowTheme;
+    if (theme != nullptr) Cluxtheme::CloseControlTheme(theme);
+    FParts.Set(FParts.State.ArrowTheme, HTHEME(nullptr), "FreeThemeHandle", pcNone);
 }

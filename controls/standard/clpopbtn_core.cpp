@@ -6,7 +6,6 @@
 #include "controls/standard/clbtnctl.h"
 #include "controls/standard/clmenus.h"
 #include "platform/gui/forms.h"
-#include "platform/gui/paintcheck.h"
 #include "platform/rtl/messages.h"
 #include "platform/rtl/typinfo.h"
 
@@ -14,8 +13,12 @@
 
 KELVOR_ENUM_TYPEINFO(TPopupPlace, "ppDown", "ppRight", "ppTop")
 
-TClPushButtonCore::TClPushButtonCore(TControl* Button, TClPushButtonHost* Host)
-    : FButton(Button), FHost(Host), FGlyph(std::make_unique<TClButtonGlyph>()) {
+TClPushButtonCore::TClPushButtonCore(TControl* Button, TClPushButtonHost* Host, TClPushButtonOptions& Options,
+                                     TClPushButtonLinks& Links, TClPushButtonState& State,
+                                     TClPushButtonLayout& Layout, std::unique_ptr<TClPushButtonMarks> Marks)
+    : Options(Options), Links(Links), State(State), FButton(Button), FHost(Host), FOptions(Options),
+      FLinks(Links), FState(State), FLayout(Layout), FMarks(std::move(Marks)),
+      FGlyph(std::make_unique<TClButtonGlyph>()) {
     FGlyph->SetOnChange([this](TObject*) { GlyphChanged(); });
     for (TChangeLink* link : {&FImagesLink, &FHotImagesLink, &FDownImagesLink, &FDisabledImagesLink})
         link->SetOnChange([this](TObject* Sender) { ImagesChanged(Sender); });
@@ -24,15 +27,15 @@ TClPushButtonCore::TClPushButtonCore(TControl* Button, TClPushButtonHost* Host)
 TClPushButtonCore::~TClPushButtonCore() = default;
 
 bool TClPushButtonCore::Pressed() const {
-    return PressedIn(State.State);
+    return PressedIn(FState.State);
 }
 
 int32_t TClPushButtonCore::ArrowWidth() const {
-    return Options.UseArrow ? FHost->GetArrowSize() : 0;
+    return FOptions.UseArrow ? FHost->GetArrowSize() : 0;
 }
 
 void TClPushButtonCore::Play(const AnsiString& Sound) const {
-    if (Links.SoundMap != nullptr) Links.SoundMap->Play(Sound);
+    if (FLinks.SoundMap != nullptr) FLinks.SoundMap->Play(Sound);
 }
 
 // ----- Setters ---------------------------------------------------------------------------------------
@@ -54,84 +57,70 @@ bool TClPushButtonCore::Loading() const {
 }
 
 void TClPushButtonCore::SetFlat(bool Value) {
-    if (Value == Options.Flat) return;
-    Paintcheck::Changing(FButton, "SetFlat");
-    Options.Flat = Value;
-    if (Value) Options.OldStyled = false;
-    FButton->Invalidate();
+    if (!Set(FOptions.Flat, Value, "SetFlat")) return;
+    if (Value) Set(FOptions.OldStyled, false, "SetFlat");
 }
 
 void TClPushButtonCore::SetOldStyled(bool Value) {
-    if (Value && Options.Flat) return;
-    Clbtnctl::SetOption(FButton, Options.OldStyled, Value, "SetOldStyled");
+    if (Value && FOptions.Flat) return;
+    Set(FOptions.OldStyled, Value, "SetOldStyled");
 }
 
 void TClPushButtonCore::SetThinFrame(bool Value, bool Focused) {
-    if (Value == Options.ThinFrame) return;
-    Paintcheck::Changing(FButton, "SetThinFrame");
-    const bool oldStyled = Options.OldStyled;
-    Options.ThinFrame = Value;
-    if (Value) Options.OldStyled = false;
+    const bool oldStyled = FOptions.OldStyled;
     // The thin frame shows on an old-styled face, or on a raised face under the mouse or focused.
-    if (oldStyled || ((State.MouseOverFace || Focused) && !Pressed())) FButton->Invalidate();
+    const bool shown = oldStyled || ((FState.MouseOverFace || Focused) && !Pressed());
+    if (!Set(FOptions.ThinFrame, Value, "SetThinFrame", shown ? pcLayout : pcNone)) return;
+    if (Value) Set(FOptions.OldStyled, false, "SetThinFrame", pcNone);
 }
 
 void TClPushButtonCore::SetGroupIndex(int32_t Value) {
-    if (Value == Options.GroupIndex) return;
-    Options.GroupIndex = Value;
-    UpdateExclusive();
+    if (Set(FOptions.GroupIndex, Value, "SetGroupIndex", pcNone)) UpdateExclusive();
 }
 
 void TClPushButtonCore::SetAllowAllUp(bool Value) {
-    if (Value == Options.AllowAllUp) return;
-    Options.AllowAllUp = Value;
-    UpdateExclusive();
+    if (Set(FOptions.AllowAllUp, Value, "SetAllowAllUp", pcNone)) UpdateExclusive();
 }
 
 void TClPushButtonCore::SetGlyph(TBitmap* Value) {
-    Paintcheck::Changing(FButton, "SetGlyph");
+    FMarks->Changing("SetGlyph");
     FGlyph->SetGlyph(Value);
     FGlyph->ResetNumGlyphs();
-    FButton->Invalidate();
+    FMarks->Changed("SetGlyph", pcLayout);
 }
 
 void TClPushButtonCore::SetNumGlyphs(TNumGlyphs Value) {
     Value = std::min(Value, 4);
     if (Value < 1) return;
-    Paintcheck::Changing(FButton, "SetNumGlyphs");
-    Options.RequestedNumGlyphs = static_cast<uint8_t>(Value);
+    // The value asked for is kept for Loaded even when the glyph engine has it already.
+    Set(FOptions.RequestedNumGlyphs, static_cast<uint8_t>(Value), "SetNumGlyphs", pcNone);
     if (Loading()) return;
     FGlyph->SetNumGlyphs(Value);
-    FButton->Invalidate();
+    FMarks->Changed("SetNumGlyphs", pcLayout);
 }
 
 void TClPushButtonCore::SetIcon(TIcon* Value) {
-    Paintcheck::Changing(FButton, "SetIcon");
+    FMarks->Changing("SetIcon");
     FGlyph->GetIcon()->Assign(Value);
 }
 
 void TClPushButtonCore::SetUseIcon(bool Value) {
-    if (Value == Options.UseIcon) return;
-    Paintcheck::Changing(FButton, "SetUseIcon");
-    Options.UseIcon = Value;
+    if (!Set(FOptions.UseIcon, Value, "SetUseIcon", pcNone)) return;
     FGlyph->SetUseIcon(Value);
-    if (!ImageListsInUse()) FButton->Invalidate();
+    if (!ImageListsInUse()) FMarks->Changed("SetUseIcon", pcLayout);
 }
 
 void TClPushButtonCore::SetImageIndex(int32_t Value) {
     if (Value == FGlyph->GetImageIndex()) return;
-    Paintcheck::Changing(FButton, "SetImageIndex");
+    FMarks->Changing("SetImageIndex");
     FGlyph->SetImageIndex(Value);
-    if (FGlyph->GetUseImageList()) FButton->Invalidate();
+    if (FGlyph->GetUseImageList()) FMarks->Changed("SetImageIndex", pcLayout);
 }
 
 void TClPushButtonCore::SetUseImageList(bool Value) {
-    if (Value == Options.UseImageList) return;
-    Paintcheck::Changing(FButton, "SetUseImageList");
-    Options.UseImageList = Value;
-    if (Loading()) return;
+    if (!Set(FOptions.UseImageList, Value, "SetUseImageList", pcNone) || Loading()) return;
     FGlyph->SetUseImageList(Value);
-    FButton->Invalidate();
+    FMarks->Changed("SetUseImageList", pcLayout);
 }
 
 void TClPushButtonCore::RelinkImages(TCustomImageList*& Field, TCustomImageList* Value, TChangeLink& Link) {
@@ -147,182 +136,185 @@ void TClPushButtonCore::RelinkImages(TCustomImageList*& Field, TCustomImageList*
 }
 
 void TClPushButtonCore::SetImages(TCustomImageList* Value) {
-    if (Value == Links.Images) return;
-    Paintcheck::Changing(FButton, "SetImages");
-    const bool first = Links.Images == nullptr;
-    RelinkImages(Links.Images, Value, FImagesLink);
+    if (Value == FLinks.Images) return;
+    FMarks->Changing("SetImages");
+    const bool first = FLinks.Images == nullptr;
+    RelinkImages(FLinks.Images, Value, FImagesLink);
     FGlyph->SetImageList(Value);
     if (Value == nullptr)
         FHost->SetUseImageList(false);
     else if (first && !Loading())
         FHost->SetUseImageList(true);
-    FButton->Invalidate();
+    FMarks->Changed("SetImages", pcLayout);
 }
 
 void TClPushButtonCore::SetHotImages(TCustomImageList* Value) {
-    if (Value == Links.HotImages) return;
-    Paintcheck::Changing(FButton, "SetHotImages");
-    RelinkImages(Links.HotImages, Value, FHotImagesLink);
-    if (State.MouseOverFace && SelectImages()) FButton->Invalidate();
+    if (Value == FLinks.HotImages) return;
+    FMarks->Changing("SetHotImages");
+    RelinkImages(FLinks.HotImages, Value, FHotImagesLink);
+    if (FState.MouseOverFace && SelectImages()) FMarks->Changed("SetHotImages", pcLayout);
 }
 
 void TClPushButtonCore::SetDownImages(TCustomImageList* Value) {
-    if (Value == Links.DownImages) return;
-    Paintcheck::Changing(FButton, "SetDownImages");
-    RelinkImages(Links.DownImages, Value, FDownImagesLink);
+    if (Value == FLinks.DownImages) return;
+    FMarks->Changing("SetDownImages");
+    RelinkImages(FLinks.DownImages, Value, FDownImagesLink);
     // The paint takes the down list for the pressed looks.
-    if (Pressed()) FButton->Invalidate();
+    if (Pressed()) FMarks->Changed("SetDownImages", pcLayout);
 }
 
 void TClPushButtonCore::SetDisabledImages(TCustomImageList* Value) {
-    if (Value == Links.DisabledImages) return;
-    Paintcheck::Changing(FButton, "SetDisabledImages");
-    RelinkImages(Links.DisabledImages, Value, FDisabledImagesLink);
-    if (!FButton->GetEnabled() && SelectImages()) FButton->Invalidate();
+    if (Value == FLinks.DisabledImages) return;
+    FMarks->Changing("SetDisabledImages");
+    RelinkImages(FLinks.DisabledImages, Value, FDisabledImagesLink);
+    if (!FButton->GetEnabled() && SelectImages()) FMarks->Changed("SetDisabledImages", pcLayout);
 }
 
 void TClPushButtonCore::ImagesChanged(TObject* Sender) {
     if (!ImageListsInUse()) {
-        if (State.State == ebsDown || State.State == ebsExclusive) FButton->Invalidate();
+        if (FState.State == ebsDown || FState.State == ebsExclusive) FMarks->Changed("ImagesChanged", pcLayout);
         return;
     }
     const TCustomImageList* list = dynamic_cast<TCustomImageList*>(Sender);
-    if (list == Links.Images || (list == Links.DisabledImages && !FButton->GetEnabled()) ||
-        (list == Links.DownImages && Pressed()))
-        FButton->Invalidate();
+    if (list == FLinks.Images || (list == FLinks.DisabledImages && !FButton->GetEnabled()) ||
+        (list == FLinks.DownImages && Pressed()))
+        FMarks->Changed("ImagesChanged", pcLayout);
 }
 
 void TClPushButtonCore::SetPullDownMenu(TPopupMenu* Value) {
-    if (Value == Links.PullDownMenu) return;
-    RelinkCoreComponent(Links.PullDownMenu, Value, FButton);
-    Options.DisableAutoPopup = Value == nullptr;
+    if (Value == FLinks.PullDownMenu) return;
+    FMarks->Changing("SetPullDownMenu");
+    RelinkCoreComponent(FLinks.PullDownMenu, Value, FButton);
+    Set(FOptions.DisableAutoPopup, Value == nullptr, "SetPullDownMenu", pcNone);
 }
 
 void TClPushButtonCore::SetLinkPopupMenu(TPopupMenu* Value) {
-    RelinkCoreComponent(Links.LinkPopupMenu, Value, FButton);
+    if (Value == FLinks.LinkPopupMenu) return;
+    FMarks->Changing("SetLinkPopupMenu");
+    RelinkCoreComponent(FLinks.LinkPopupMenu, Value, FButton);
 }
 
 void TClPushButtonCore::SetSoundMap(TClSoundMap* Value) {
-    RelinkCoreComponent(Links.SoundMap, Value, FButton);
+    if (Value == FLinks.SoundMap) return;
+    FMarks->Changing("SetSoundMap");
+    RelinkCoreComponent(FLinks.SoundMap, Value, FButton);
 }
 
 void TClPushButtonCore::GlyphChanged() {
-    if (Loading() || Options.UseIcon || ImageListsInUse()) return;
-    FButton->Invalidate();
+    if (Loading() || FOptions.UseIcon || ImageListsInUse()) return;
+    FMarks->Changed("GlyphChanged", pcLayout);
 }
 
 void TClPushButtonCore::Loaded() {
-    if (Options.UseImageList) FGlyph->SetUseImageList(true);
+    if (FOptions.UseImageList) FGlyph->SetUseImageList(true);
     FGlyph->CreateButtonGlyph(FButton->GetEnabled() ? ebsUp : ebsDisabled);
-    if (Options.RequestedNumGlyphs != 0) FGlyph->SetNumGlyphs(Options.RequestedNumGlyphs);
+    if (FOptions.RequestedNumGlyphs != 0) FGlyph->SetNumGlyphs(FOptions.RequestedNumGlyphs);
     ApplyStreamedDown();
 }
 
 void TClPushButtonCore::FollowColor(TColor Color) {
-    if (Options.ShadowsUseCustom) return;
+    if (FOptions.ShadowsUseCustom) return;
     const Clpopbtn::TClShadowColors shadows = Clpopbtn::ShadowsFromColor(Color);
-    Options.ShadowBtnHighlight = shadows.Highlight;
-    Options.ShadowBtnShadow = shadows.Shadow;
-    Options.ShadowBtnDkShadow = shadows.DkShadow;
-    FButton->Invalidate();
+    Set(FOptions.ShadowBtnHighlight, shadows.Highlight, "FollowColor", pcNone);
+    Set(FOptions.ShadowBtnShadow, shadows.Shadow, "FollowColor", pcNone);
+    Set(FOptions.ShadowBtnDkShadow, shadows.DkShadow, "FollowColor", pcNone);
+    FMarks->Changed("FollowColor", pcLayout);
 }
 
 // ----- Down, switches and groups ---------------------------------------------------------------------
 
 void TClPushButtonCore::SetDown(bool Value) {
     if (FButton->ComponentState().Contains(csLoading)) {
-        State.Down = Value;
+        Set(FState.Down, Value, "SetDown", pcNone);
         return;
     }
-    Paintcheck::Changing(FButton, "SetDown");
-    if (Options.GroupIndex == 0 && !Options.IsSwitch) Value = false;
+    FMarks->Changing("SetDown");
+    if (FOptions.GroupIndex == 0 && !FOptions.IsSwitch) Value = false;
     // A down group button goes up only when another button of its group goes down.
-    if (State.Down && !Options.AllowAllUp && !Options.IsSwitch) return;
-    State.Down = Value;
-    if (Value) {
-        Play(Options.Sounds.Down);
-        State.State = Options.IsSwitch ? ebsDown : ebsExclusive;
-        FButton->Invalidate();
-        UpdateExclusive();
-    } else {
-        Play(Options.Sounds.Up);
-        State.State = ebsUp;
-        FButton->Invalidate();
-    }
+    if (FState.Down && !FOptions.AllowAllUp && !FOptions.IsSwitch) return;
+    // The same value again repeats the sound and the repaint.
+    FState.Down = Value;
+    Play(Value ? FOptions.Sounds.Down : FOptions.Sounds.Up);
+    FState.State = !Value ? ebsUp : FOptions.IsSwitch ? ebsDown : ebsExclusive;
+    FMarks->Changed("SetDown", pcLayout);
+    if (Value) UpdateExclusive();
 }
 
 void TClPushButtonCore::UpdateExclusive() {
     TWinControl* parent = FButton->GetParent();
-    if (Options.GroupIndex == 0 || parent == nullptr) return;
-    TMessage message{CM_BUTTONPRESSED, WPARAM(Options.GroupIndex), reinterpret_cast<LPARAM>(FButton), 0};
+    if (FOptions.GroupIndex == 0 || parent == nullptr) return;
+    TMessage message{CM_BUTTONPRESSED, WPARAM(FOptions.GroupIndex), reinterpret_cast<LPARAM>(FButton), 0};
     parent->Broadcast(message);
 }
 
 void TClPushButtonCore::ButtonPressed(int32_t Group, TControl* Sender) {
-    if (Group != Options.GroupIndex || Sender == nullptr || Sender == FButton) return;
+    if (Group != FOptions.GroupIndex || Sender == nullptr || Sender == FButton) return;
     auto* other = dynamic_cast<TClPushButtonHost*>(Sender);
     if (other == nullptr) return;
     const TClPushButtonCore& sender = other->ButtonCore();
-    if (sender.State.Down && State.Down) {
-        Paintcheck::Changing(FButton, "ButtonPressed");
-        State.Down = false;
-        Play(Options.Sounds.Up);
-        State.State = ebsUp;
-        FButton->Invalidate();
+    if (sender.State.Down && FState.Down) {
+        FMarks->Changing("ButtonPressed");
+        FState.Down = false;
+        Play(FOptions.Sounds.Up);
+        FState.State = ebsUp;
+        FMarks->Changed("ButtonPressed", pcLayout);
     }
-    Options.AllowAllUp = sender.Options.AllowAllUp;
+    Set(FOptions.AllowAllUp, sender.Options.AllowAllUp, "ButtonPressed", pcNone);
 }
 
 void TClPushButtonCore::ApplyStreamedDown() {
-    if (!State.Down) return;
-    State.Down = false;
+    if (!Set(FState.Down, false, "Loaded", pcNone)) return;
     SetDown(true);
 }
 
 TClButtonState TClPushButtonCore::EnabledState() const {
-    return State.Down && Options.GroupIndex != 0 ? ebsExclusive : ebsUp;
+    return FState.Down && FOptions.GroupIndex != 0 ? ebsExclusive : ebsUp;
 }
 
 // ----- Clicks ----------------------------------------------------------------------------------------
 
 void TClPushButtonCore::ButtonClick() {
-    if (!State.Down) {
-        State.State = ebsDown;
+    FMarks->Changing("ButtonClick");
+    if (!FState.Down) {
+        FState.State = ebsDown;
+        // The pressed face is drawn at once: the click shows it while it waits.
+        FMarks->ScheduleLayout();
         FButton->Repaint();
     }
     // The pressed face shows for 25 ms (Sleep lets the test clock pass the time).
     const uint32_t start = Windows::GetTickCount();
     for (uint32_t now = start; now - start < 25 && now >= start; now = Windows::GetTickCount())
         Windows::Sleep(1);
-    State.State = ebsUp;
-    if (Options.GroupIndex != 0) {
-        SetDown(!State.Down);
+    FState.State = ebsUp;
+    if (FOptions.GroupIndex != 0) {
+        SetDown(!FState.Down);
         FButton->Click();
     } else {
         FButton->Click();
+        FMarks->ScheduleLayout();
         FButton->Repaint();
     }
 }
 
 void TClPushButtonCore::EnabledChanged(bool DisabledState) {
+    FMarks->Changing("CMEnabledChanged");
     const bool enabled = FButton->GetEnabled();
-    FGlyph->CreateButtonGlyph(enabled ? ebsUp : ebsDisabled);
     SelectImages();
     if (!enabled) {
-        if (DisabledState) State.State = ebsDisabled;
-        State.Tracking = false;
-    } else if (State.State == ebsDisabled) {
-        State.State = EnabledState();
+        if (DisabledState) FState.State = ebsDisabled;
+        FState.Tracking = false;
+    } else if (FState.State == ebsDisabled) {
+        FState.State = EnabledState();
     }
     UpdateTracking();
-    FButton->Invalidate();
+    FMarks->Changed("CMEnabledChanged", pcLayout);
 }
 
 // ----- Mouse -----------------------------------------------------------------------------------------
 
 bool TClPushButtonCore::InArrowPressZone(int X) const {
     const int w = FButton->GetWidth();
-    return X >= w - (Options.Flat ? 11 : 15) && X <= w;
+    return X >= w - (FOptions.Flat ? 11 : 15) && X <= w;
 }
 
 bool TClPushButtonCore::Inside(int X, int Y) const {
@@ -337,71 +329,73 @@ bool TClPushButtonCore::LinkAt(TClHTMLRender* Render, const TRect& Caption, TPoi
 }
 
 void TClPushButtonCore::MouseDown(TMouseButton Button, int X, int) {
+    FMarks->Changing("MouseDown");
     if (Button != mbLeft) {
-        State.MenuClosedOnArrow = false;
+        FState.MenuClosedOnArrow = false;
         return;
     }
     if (!FButton->GetEnabled()) return;
-    const bool arrowPress = Options.UseArrow && InArrowPressZone(X);
-    if (!State.Down && !arrowPress) {
-        State.State = ebsDown;
-        Play(Options.Sounds.Down);
-        FButton->Invalidate();
-        State.Tracking = true;
-        State.MouseOverFace = true;
+    const bool arrowPress = FOptions.UseArrow && InArrowPressZone(X);
+    if (!FState.Down && !arrowPress) {
+        FState.State = ebsDown;
+        Play(FOptions.Sounds.Down);
+        FMarks->Changed("MouseDown", pcLayout);
+        FState.Tracking = true;
+        FState.MouseOverFace = true;
         return;
     }
     if (arrowPress) {
-        Play(Options.Sounds.Down);
+        Play(FOptions.Sounds.Down);
         // The press that closed the menu over the arrow does not open it again.
-        if (State.MenuClosedOnArrow) {
-            State.MenuClosedOnArrow = false;
+        if (FState.MenuClosedOnArrow) {
+            FState.MenuClosedOnArrow = false;
             return;
         }
-        State.State = ebsArrDown;
-        FButton->Invalidate();
-        State.MenuState = ebsArrDown;
+        FState.State = ebsArrDown;
+        FMarks->Changed("MouseDown", pcLayout);
+        FState.MenuState = ebsArrDown;
         FHost->AClick(true);
-        if (!State.MenuOpen) State.Tracking = true;
+        if (!FState.MenuOpen) FState.Tracking = true;
         return;
     }
-    State.Tracking = true;
-    State.MouseOverFace = true;
+    FState.Tracking = true;
+    FState.MouseOverFace = true;
 }
 
 void TClPushButtonCore::MouseMove(int X, int Y) {
-    const int arrow = Options.UseArrow ? FHost->GetArrowSize() : 0;
-    if (State.Tracking) {
-        TClButtonState next = State.Down ? ebsExclusive : ebsUp;
+    FMarks->Changing("MouseMove");
+    const int arrow = FOptions.UseArrow ? FHost->GetArrowSize() : 0;
+    if (FState.Tracking) {
+        TClButtonState next = FState.Down ? ebsExclusive : ebsUp;
         if (Inside(X, Y)) {
             const int w = FButton->GetWidth();
-            next = State.Down                                     ? ebsExclusive
-                   : Options.UseArrow && X >= w - arrow && X <= w ? ebsArrDown
+            next = FState.Down                                     ? ebsExclusive
+                   : FOptions.UseArrow && X >= w - arrow && X <= w ? ebsArrDown
                                                                   : ebsDown;
-        } else if (Options.UseArrow) {
-            State.MouseOverArrow = false;
-            FButton->Invalidate();
+        } else if (FOptions.UseArrow) {
+            FState.MouseOverArrow = false;
+            FMarks->Changed("MouseMove", pcLayout);
         }
-        if (next != State.State) {
-            State.State = next;
-            if (next == ebsDown) Play(Options.Sounds.Down);
-            if (next == ebsUp) Play(Options.Sounds.Up);
+        if (next != FState.State) {
+            FState.State = next;
+            if (next == ebsDown) Play(FOptions.Sounds.Down);
+            if (next == ebsUp) Play(FOptions.Sounds.Up);
             UpdateTracking();
-            FButton->Invalidate();
+            FMarks->Changed("MouseMove", pcLayout);
         }
         return;
     }
-    if (!Options.UseArrow) return;
-    const bool overFace = State.MouseOverFace;
-    State.MouseOverArrow = X > FButton->GetClientWidth() - arrow;
-    State.MouseOverFace = !State.MouseOverArrow;
-    if (overFace != State.MouseOverFace) FButton->Invalidate();
+    if (!FOptions.UseArrow) return;
+    const bool overFace = FState.MouseOverFace;
+    FState.MouseOverArrow = X > FButton->GetClientWidth() - arrow;
+    FState.MouseOverFace = !FState.MouseOverArrow;
+    if (overFace != FState.MouseOverFace) FMarks->Changed("MouseMove", pcLayout);
 }
 
 bool TClPushButtonCore::PressGoesOn(int X, int Y) {
     WideString href;
     if (LinkAt(TPoint{X, Y}, href)) return false;
-    State.MenuState = ebsUp;
+    Set(FState.MenuState, ebsUp, "MouseDown", pcNone);
     const TWinControl* parent = FButton->GetParent();
     return !FButton->ComponentState().Contains(csDesigning) &&
            !(parent != nullptr && parent->ComponentState().Contains(csDesigning));
@@ -413,48 +407,50 @@ void TClPushButtonCore::MouseUp(TMouseButton Button, int X, int Y) {
         FHost->TriggerLinkClickEvent(href);
         return;
     }
-    if (!State.Tracking || Button != mbLeft) return;
-    State.Tracking = false;
+    if (!FState.Tracking || Button != mbLeft) return;
+    FMarks->Changing("MouseUp");
+    FState.Tracking = false;
     bool inside = Inside(X, Y);
-    const bool onArrow = Options.UseArrow && InArrowPressZone(X);
-    if (Options.GroupIndex != 0) {
+    const bool onArrow = FOptions.UseArrow && InArrowPressZone(X);
+    if (FOptions.GroupIndex != 0) {
         if (inside) {
-            SetDown(!State.Down);
-            if (State.Down) FButton->Invalidate();
+            SetDown(!FState.Down);
+            if (FState.Down) FMarks->Changed("MouseUp", pcLayout);
         } else {
-            if (State.Down) State.State = ebsExclusive;
-            FButton->Invalidate();
+            if (FState.Down) FState.State = ebsExclusive;
+            FMarks->Changed("MouseUp", pcLayout);
         }
     } else {
-        if (Options.IsSwitch && !onArrow) {
-            if (State.MenuState == ebsArrDown) {
-                State.State = ebsUp;
-                Play(Options.Sounds.Up);
+        if (FOptions.IsSwitch && !onArrow) {
+            if (FState.MenuState == ebsArrDown) {
+                FState.State = ebsUp;
+                Play(FOptions.Sounds.Up);
             } else {
-                State.Down = !State.Down;
-                State.State = State.Down ? ebsDown : ebsUp;
-                Play(State.Down ? Options.Sounds.Down : Options.Sounds.Up);
+                FState.Down = !FState.Down;
+                FState.State = FState.Down ? ebsDown : ebsUp;
+                Play(FState.Down ? FOptions.Sounds.Down : FOptions.Sounds.Up);
             }
-        } else if (onArrow && State.MenuOpen) {
+        } else if (onArrow && FState.MenuOpen) {
             inside = false;
         } else {
-            State.State = ebsUp;
-            Play(Options.Sounds.Up);
+            FState.State = ebsUp;
+            Play(FOptions.Sounds.Up);
         }
-        State.MouseOverFace = Types::PtInRect(FButton->GetClientRect(), TPoint{X, Y});
-        if (!State.MouseOverFace) IntMouseLeave();
-        if (State.State == ebsUp || State.State == ebsDisabled) FButton->Invalidate();
+        FState.MouseOverFace = Types::PtInRect(FButton->GetClientRect(), TPoint{X, Y});
+        if (!FState.MouseOverFace) IntMouseLeave();
+        if (FState.State == ebsUp || FState.State == ebsDisabled) FMarks->Changed("MouseUp", pcLayout);
     }
     if (inside) FHost->AClick(onArrow);
 }
 
 bool TClPushButtonCore::SelectImages() {
     if (!ImageListsInUse()) return false;
-    TCustomImageList* list = Links.Images;
-    if (!FButton->GetEnabled() && Links.DisabledImages != nullptr)
-        list = Links.DisabledImages;
-    else if (FButton->GetEnabled() && State.MouseOverFace && Links.HotImages != nullptr)
-        list = Links.HotImages;
+    FMarks->Changing("SelectImages");
+    TCustomImageList* list = FLinks.Images;
+    if (!FButton->GetEnabled() && FLinks.DisabledImages != nullptr)
+        list = FLinks.DisabledImages;
+    else if (FButton->GetEnabled() && FState.MouseOverFace && FLinks.HotImages != nullptr)
+        list = FLinks.HotImages;
     if (FGlyph->GetImageList() == list) return false;
     FGlyph->SetImageList(list);
     return true;
@@ -462,42 +458,44 @@ bool TClPushButtonCore::SelectImages() {
 
 void TClPushButtonCore::IntMouseEnter() {
     if (!FButton->GetEnabled()) return;
-    bool repaint = !(Options.OldStyled && !FHost->ButtonThemed());
-    if (Options.UseArrow) {
+    FMarks->Changing("CMMouseEnter");
+    bool repaint = !(FOptions.OldStyled && !FHost->ButtonThemed());
+    if (FOptions.UseArrow) {
         TPoint p;
         Windows::GetCursorPos(p);
         p = FButton->ScreenToClient(p);
-        State.MouseOverArrow = p.X > FButton->GetClientWidth() - FHost->GetArrowSize();
-        State.MouseOverFace = !State.MouseOverArrow;
+        FState.MouseOverArrow = p.X > FButton->GetClientWidth() - FHost->GetArrowSize();
+        FState.MouseOverFace = !FState.MouseOverArrow;
     } else {
-        State.MouseOverFace = true;
+        FState.MouseOverFace = true;
     }
     if (ImageListsInUse()) {
-        TCustomImageList* list = Links.HotImages != nullptr ? Links.HotImages : Links.Images;
+        TCustomImageList* list = FLinks.HotImages != nullptr ? FLinks.HotImages : FLinks.Images;
         if (FGlyph->GetImageList() != list) {
             FGlyph->SetImageList(list);
             repaint = true;
         }
     }
-    if (repaint) FButton->Invalidate();
+    if (repaint) FMarks->Changed("CMMouseEnter", pcLayout);
 }
 
 void TClPushButtonCore::IntMouseLeave() {
-    bool repaint = !(Options.OldStyled && !FHost->ButtonThemed());
-    if (FButton->GetEnabled() && !State.Tracking && ImageListsInUse() && Links.HotImages != nullptr &&
-        FGlyph->GetImageList() != Links.Images) {
-        FGlyph->SetImageList(Links.Images);
+    FMarks->Changing("CMMouseLeave");
+    bool repaint = !(FOptions.OldStyled && !FHost->ButtonThemed());
+    if (FButton->GetEnabled() && !FState.Tracking && ImageListsInUse() && FLinks.HotImages != nullptr &&
+        FGlyph->GetImageList() != FLinks.Images) {
+        FGlyph->SetImageList(FLinks.Images);
         repaint = true;
     }
-    if (State.MouseOverFace || State.MouseOverArrow) repaint = true;
-    State.MouseOverFace = false;
-    State.MouseOverArrow = false;
-    if (repaint) FButton->Invalidate();
+    if (FState.MouseOverFace || FState.MouseOverArrow) repaint = true;
+    FState.MouseOverFace = false;
+    FState.MouseOverArrow = false;
+    if (repaint) FMarks->Changed("CMMouseLeave", pcLayout);
 }
 
 void TClPushButtonCore::UpdateTracking() {
-    if (!FButton->GetEnabled()) State.MouseOverFace = false;
-    if (!Options.Flat || !FButton->GetEnabled()) return;
+    if (!FButton->GetEnabled()) Set(FState.MouseOverFace, false, "UpdateTracking", pcNone);
+    if (!FOptions.Flat || !FButton->GetEnabled()) return;
     TPoint p;
     Windows::GetCursorPos(p);
     if (Controls::FindDragTarget(p, true) != FButton)
@@ -548,32 +546,34 @@ UINT TClPushButtonCore::MenuCancelMsg() {
 }
 
 void TClPushButtonCore::DropMenu(bool IsArrow, HWND Owner, bool Graphic) {
-    TPopupMenu* menu = Links.PullDownMenu;
-    if (menu == nullptr || Options.DisableAutoPopup || (!IsArrow && Options.UseArrow)) return;
+    TPopupMenu* menu = FLinks.PullDownMenu;
+    if (menu == nullptr || FOptions.DisableAutoPopup || (!IsArrow && FOptions.UseArrow)) return;
+    FMarks->Changing("DropMenu");
     menu->SetPopupComponent(FButton);
     menu->SetAutoPopup(true);
     const TPoint corner = FButton->ClientToScreen(TPoint{0, 0});
-    const TPoint at = PullDownPoint(Options.PopupPlace, corner, FButton->GetWidth(), FButton->GetHeight(),
+    const TPoint at = PullDownPoint(FOptions.PopupPlace, corner, FButton->GetWidth(), FButton->GetHeight(),
                                     MenuItemCount(menu), Graphic);
-    if (!Options.UseArrow) {
+    if (!FOptions.UseArrow) {
         // The face stays pressed while the menu is open.
-        State.State = ebsDown;
-        State.MenuState = ebsDown;
-        FButton->Invalidate();
+        FState.State = ebsDown;
+        FState.MenuState = ebsDown;
+        FMarks->Changed("DropMenu", pcLayout);
     }
-    State.MenuOpen = true;
+    FState.MenuOpen = true;
     if (menu->GetOnPopup()) menu->GetOnPopup()(menu);
     Windows::TrackPopupMenu(GetMenuHandle(menu), TPM_RIGHTBUTTON, at.X, at.Y, 0, Owner, nullptr);
-    State.State = ebsUp;
+    FState.State = ebsUp;
 }
 
 void TClPushButtonCore::MenuCancel() {
-    State.MenuOpen = false;
-    State.Tracking = false;
-    State.MouseOverFace = false;
-    State.MouseOverArrow = false;
-    State.State = ebsUp;
-    FButton->Invalidate();
+    FMarks->Changing("MenuCancel");
+    FState.MenuOpen = false;
+    FState.Tracking = false;
+    FState.MouseOverFace = false;
+    FState.MouseOverArrow = false;
+    FState.State = ebsUp;
+    FMarks->Changed("MenuCancel", pcLayout);
 }
 
 bool TClPushButtonCore::ForwardMenuMessage(TMessage& Message) {
@@ -589,7 +589,7 @@ bool TClPushButtonCore::ForwardMenuMessage(TMessage& Message) {
     default:
         return false;
     }
-    TPopupMenu* menu = Links.PullDownMenu;
+    TPopupMenu* menu = FLinks.PullDownMenu;
     if (menu == nullptr) return false;
     HWND target = Menus::PopupListWindow();
     if (dynamic_cast<TClPopupMenu*>(menu) != nullptr) {
@@ -602,14 +602,15 @@ bool TClPushButtonCore::ForwardMenuMessage(TMessage& Message) {
 }
 
 void TClPushButtonCore::ExitMenuLoop(TMessage& Message, HWND CancelTo) {
-    State.Tracking = true;
+    FMarks->Changing("ExitMenuLoop");
+    FState.Tracking = true;
     Windows::PostMessage(CancelTo, MenuCancelMsg(), 0, 0);
     TPoint p;
     Windows::GetCursorPos(p);
     p = FButton->ScreenToClient(p);
     const int w = FButton->GetClientWidth();
     if (p.X >= w - FHost->GetArrowSize() && p.X <= w && p.Y >= 0 && p.Y <= FButton->GetClientHeight())
-        State.MenuClosedOnArrow = true;
+        FState.MenuClosedOnArrow = true;
     Message.Result =
         Windows::SendMessage(Menus::PopupListWindow(), Message.Msg, Message.WParam, Message.LParam);
 }
@@ -623,6 +624,10 @@ TClShadowColors ShadowsFromColor(TColor Color) {
     const int32_t s = (hls >> 16) & 0xFF;
     auto at = [&](int32_t L) { return Clvclutils::HLStoRGB(h + std::min(239, L) * 256 + s * 65536); };
     return TClShadowColors{at(l + l / 3), at(l - l / 3), at(l - l / 2)};
+}
+
+TPartChange ShadowChange(const TClPushButtonOptions& Options) {
+    return Options.ShadowsUseCustom ? pcLayout : pcNone;
 }
 
 } // namespace Clpopbtn
@@ -639,27 +644,20 @@ void TClPushButtonCore::NewRender() {
 }
 
 bool TClPushButtonCore::SetIsHTML(bool Value) {
-    if (Value == Options.IsHTML) return false;
-    Paintcheck::Changing(FButton, "SetIsHTML");
-    Options.IsHTML = Value;
+    if (!Set(FOptions.IsHTML, Value, "SetIsHTML")) return false;
     if (Value)
         NewRender();
     else
         FRender.reset();
-    FButton->Invalidate();
     return true;
 }
 
 void TClPushButtonCore::SetLinkColor(TColor Value) {
-    if (Clbtnctl::SetOption(FButton, Options.LinkColor, Value, "SetLinkColor", false) && Options.IsHTML) {
+    if (Set(FOptions.LinkColor, Value, "SetLinkColor", FOptions.IsHTML ? pcLayout : pcNone) && FOptions.IsHTML)
         NewRender();
-        FButton->Invalidate();
-    }
 }
 
 void TClPushButtonCore::SetLinkStyle(TFontStyles Value) {
-    if (Clbtnctl::SetOption(FButton, Options.LinkStyle, Value, "SetLinkStyle", false) && Options.IsHTML) {
+    if (Set(FOptions.LinkStyle, Value, "SetLinkStyle", FOptions.IsHTML ? pcLayout : pcNone) && FOptions.IsHTML)
         NewRender();
-        FButton->Invalidate();
-    }
 }

@@ -3,12 +3,18 @@
 // exclusive buttons that stay down, sounds of a sound map, hot tracking with image lists, the press,
 // move and release of the mouse over a face and a separate arrow part, and the pull-down menu.
 //
-// A button owns one TClPushButtonCore and is its host: the core keeps the settings (Options), the
-// components it refers to (Links) and the state (State), runs the rules, and asks the host only for what
-// differs between the two (the arrow's width, the click, the visual style).
+// A button owns one TClPushButtonCore and is its host. The button holds its fields in its parts
+// (controlparts.h), among them the settings both buttons share (Options.Push), the components they refer
+// to (Options.Links), their state (State.Push) and the face's layout; the core works on those through
+// the button's parts (a change is marked, scheduled and shown as the button's), runs the rules, and asks
+// the host only for what differs between the two (the arrow's width, the click, the visual style).
 //
+//     struct TMyOptions { TClPushButtonOptions Push; TClPushButtonLinks Links; ... };
+//     struct TMyState { TClPushButtonState Push; ... };
+//     using TMyParts = TControlParts<TMyOptions, TMyState, TClPushButtonLayout, TClPushButtonEvents>;
 //     class TMyButton : public TGraphicControl, public TClPushButtonHost {
-//         TClPushButtonCore FCore{this, this};
+//         TMyParts FParts{this};
+//         TClPushButtonCore FCore{this, this, FParts};
 //         void MouseDown(TMouseButton B, TShiftState S, int X, int Y) override {
 //             TGraphicControl::MouseDown(B, S, X, Y);
 //             FCore.MouseDown(B, X, Y);
@@ -23,10 +29,12 @@
 #include "controls/foundation/htmlrender.h"
 #include "controls/standard/clbtnctl.h"
 #include "controls/standard/clpopbtn.h"
+#include "platform/gui/controlparts.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/menus.h"
 
 #include <memory>
+#include <type_traits>
 
 class TClSoundMap;
 class TCustomClImageForm;
@@ -114,6 +122,14 @@ struct TClPushButtonState {
     bool operator==(const TClPushButtonState&) const = default;
 };
 
+// The events both buttons raise.
+struct TClPushButtonEvents {
+    TEventSlot<TNotifyEvent> OnArrowClick;
+    TEventSlot<TClHTMLImageNeededEvent> OnImageNeeded;
+    TEventSlot<TClHTMLLinkClickEvent> OnLinkClick;
+    bool operator==(const TClPushButtonEvents&) const = default;
+};
+
 class TClPushButtonCore;
 
 // What a face's classic frame is drawn from besides the core's settings and state.
@@ -184,17 +200,49 @@ protected:
     ~TClPushButtonHost() = default;
 };
 
+// What the core asks of the parts of the button it works for: a change marked, scheduled and shown as
+// the button's, and the layout step's due flag and mark.
+class TClPushButtonMarks {
+public:
+    virtual ~TClPushButtonMarks() = default;
+    virtual void Changed(const char* What, TPartChange Change) = 0;
+    virtual void Changing(const char* What) = 0;
+    virtual bool LayoutDue() const = 0;
+    virtual void ScheduleLayout() = 0;
+    virtual void LayingOut() = 0;
+};
+
 class TClPushButtonCore {
 public:
-    TClPushButtonCore(TControl* Button, TClPushButtonHost* Host);
+    // The core of Button, working on the shared fields in Parts (a TControlParts whose Options hold Push
+    // and Links, whose State holds Push and whose Layout is a TClPushButtonLayout).
+    template <typename TParts>
+    TClPushButtonCore(TControl* Button, TClPushButtonHost* Host, TParts& Parts)
+        : TClPushButtonCore(Button, Host, Parts.Options.Push, Parts.Options.Links, Parts.State.Push,
+                            Parts.Layout, std::make_unique<TMarksOf<TParts>>(Parts)) {}
     ~TClPushButtonCore();
     TClPushButtonCore(const TClPushButtonCore&) = delete;
     TClPushButtonCore& operator=(const TClPushButtonCore&) = delete;
 
-    TClPushButtonOptions Options;
-    TClPushButtonLinks Links;
-    TClPushButtonState State;
+    // The shared fields, read-only: they change through the button's setters and the core's rules.
+    const TClPushButtonOptions& Options;
+    const TClPushButtonLinks& Links;
+    const TClPushButtonState& State;
     TClButtonGlyph* Glyph() const { return FGlyph.get(); }
+
+    // Field := Value unless it holds Value already, marked and shown as Change asks (the button's
+    // invalidation by default); true when it changed. What names the change in a report.
+    template <typename T>
+    bool Set(T& Field, const std::type_identity_t<T>& Value, const char* What, TPartChange Change = pcLayout) {
+        if (Field == Value) return false;
+        FMarks->Changing(What);
+        Field = Value;
+        FMarks->Changed(What, Change);
+        return true;
+    }
+    // The shared fields to change through Set.
+    TClPushButtonOptions& MutableOptions() { return FOptions; }
+    TClPushButtonState& MutableState() { return FState; }
 
     // --- Looks the paint and the rules read ---
     // Shown pressed: a down switch, or the state ebsDown or ebsExclusive.
@@ -210,18 +258,16 @@ public:
 
     // --- The layout step (clpopbtn_core_paint.cpp) ---
     // Brings the face's layout up to date for the look painted now and answers it: measured again on the
-    // host's layout canvas when it was marked stale or the request changed. Paint and the link hit test
-    // call it first, so both read one layout. Without a canvas (no window yet) nothing is measured: the
-    // answer has an empty caption and the layout stays stale.
+    // host's layout canvas (the picture's image for the look built with it) when it was marked stale or
+    // the request changed. The platform's step before a paint (the button's LayOutUpdateArea) and the
+    // link hit test call it, so that paint and hit test read one layout. Without a canvas (no window
+    // yet) nothing is measured: the answer has an empty caption and the layout stays due.
     const TClPushButtonLayout& EnsureLayout();
     // The layout as the last step left it.
     const TClPushButtonLayout& Layout() const { return FLayout; }
     // The settings, size, font, caption or picture changed: the next EnsureLayout measures again.
-    void InvalidateLayout() { FLayoutStale = true; }
-    bool LayoutStale() const { return FLayoutStale; }
-    // The button's Invalidate: the layout is stale and the picture's image for the look is built
-    // before the paint.
-    void Invalidated();
+    void InvalidateLayout() { FMarks->ScheduleLayout(); }
+    bool LayoutStale() const { return FMarks->LayoutDue(); }
 
     // --- Painting pieces (clpopbtn_core_paint.cpp) ---
     // Shown pressed in the look painted: a down switch, or ebsDown or ebsExclusive.
@@ -241,7 +287,7 @@ public:
     // and switches. The owner fills caption, colours, theme, accelerators and renderer.
     void FillFace(TClButtonFace& Face, TRect R, TClButtonState Look) const;
     // Draws the face's picture and caption where the layout placed them; with the request's DownList the
-    // down images stand in for the button's own list for this drawing only.
+    // picture is drawn from the down images.
     void DrawFace(TCanvas* Canvas, const TClPushButtonLayout& Layout) const;
     // The HTML caption's defaults from the button's font and link settings.
     void SetHTMLDefaults(TClHTMLRender* Render, TFont* Font) const;
@@ -368,6 +414,22 @@ public:
     static UINT MenuCancelMsg();
 
 private:
+    template <typename TParts> class TMarksOf final : public TClPushButtonMarks {
+    public:
+        explicit TMarksOf(TParts& Parts) : FParts(Parts) {}
+        void Changed(const char* What, TPartChange Change) override { FParts.Changed(What, Change); }
+        void Changing(const char* What) override { FParts.Changing(What); }
+        bool LayoutDue() const override { return FParts.LayoutDue(); }
+        void ScheduleLayout() override { FParts.ScheduleLayout(); }
+        void LayingOut() override { FParts.LayingOut(); }
+
+    private:
+        TParts& FParts;
+    };
+    TClPushButtonCore(TControl* Button, TClPushButtonHost* Host, TClPushButtonOptions& Options,
+                      TClPushButtonLinks& Links, TClPushButtonState& State, TClPushButtonLayout& Layout,
+                      std::unique_ptr<TClPushButtonMarks> Marks);
+
     // Exchanges the change link and free notification of one of the four image lists.
     void RelinkImages(TCustomImageList*& Field, TCustomImageList* Value, TChangeLink& Link);
     // The glyph's picture changed: the button repaints unless an icon or an image list shows instead.
@@ -379,6 +441,11 @@ private:
 
     TControl* FButton;
     TClPushButtonHost* FHost;
+    TClPushButtonOptions& FOptions;
+    TClPushButtonLinks& FLinks;
+    TClPushButtonState& FState;
+    TClPushButtonLayout& FLayout;
+    std::unique_ptr<TClPushButtonMarks> FMarks;
     std::unique_ptr<TClButtonGlyph> FGlyph;
     // The change links of Images, HotImages, DownImages and DisabledImages (each leaves its list when
     // it goes).
@@ -387,8 +454,6 @@ private:
     TChangeLink FDownImagesLink;
     TChangeLink FDisabledImagesLink;
     std::unique_ptr<TClHTMLRender> FRender; // while IsHTML
-    TClPushButtonLayout FLayout;
-    bool FLayoutStale = true;
 };
 
 namespace Clpopbtn {
@@ -401,5 +466,8 @@ struct TClShadowColors {
     TColor DkShadow;
 };
 TClShadowColors ShadowsFromColor(TColor Color);
+// How a change of a custom shadow colour shows: repainted while the custom shadows are used, else not at
+// all.
+TPartChange ShadowChange(const TClPushButtonOptions& Options);
 
 } // namespace Clpopbtn

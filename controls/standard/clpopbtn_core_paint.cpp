@@ -7,7 +7,7 @@
 using namespace Clvclutils;
 
 bool TClPushButtonCore::PressedIn(TClButtonState Look) const {
-    return (State.Down && Options.IsSwitch) || Look == ebsDown || Look == ebsExclusive;
+    return (FState.Down && FOptions.IsSwitch) || Look == ebsDown || Look == ebsExclusive;
 }
 
 TColor TClPushButtonCore::MoneyFlatColor(const TClFrameLook& L) const {
@@ -49,7 +49,7 @@ void TClPushButtonCore::PaintClassicFrame(TCanvas* Canvas, const TClPushButtonLa
         if (bordered && (o.ShowBorder || (L.Designing && !L.Graphic))) {
             if (L.MoneyFlat)
                 OneColourFrame(Canvas, R, MoneyFlatColor(L));
-            else if (o.OldStyled || ((State.MouseOverFace || L.Focused) && !pressed))
+            else if (o.OldStyled || ((FState.MouseOverFace || L.Focused) && !pressed))
                 DrawFrame(dc, R, !o.ThinFrame, pressed, face, o, L.Color);
             else
                 DrawFrame(dc, R, false, pressed, face, o, L.Color);
@@ -75,8 +75,8 @@ void TClPushButtonCore::PaintClassicFrame(TCanvas* Canvas, const TClPushButtonLa
                                                                    : L.MoneyFlatInactiveColor;
         OneColourFrame(Canvas, ar, c);
     } else if (!o.Flat || hot || L.Look == ebsExclusive || L.Look == ebsArrDown || L.Designing) {
-        const bool overArrow = State.MouseOverArrow && !L.Graphic;
-        const bool deep = (overArrow || o.OldStyled) && !o.ThinFrame && !State.Down;
+        const bool overArrow = FState.MouseOverArrow && !L.Graphic;
+        const bool deep = (overArrow || o.OldStyled) && !o.ThinFrame && !FState.Down;
         DrawFrame(dc, ar, deep, L.Look == ebsDown || L.Look == ebsArrDown, face, o, L.Color);
     }
     DrawArrow(Canvas, eadDown, ar, L.FontColor, L.Look != ebsDisabled);
@@ -89,7 +89,7 @@ void TClPushButtonCore::FillFace(TClButtonFace& Face, TRect R, TClButtonState Lo
     Face.Client = R;
     // A pressed face moves its content in, except a glyph bitmap's own down image in ebsDown.
     const bool listsMoved =
-        ImageListsInUse() && (Links.DownImages == nullptr || Links.DownImages == Links.Images);
+        ImageListsInUse() && (FLinks.DownImages == nullptr || FLinks.DownImages == FLinks.Images);
     Face.Offset = PressedIn(Look) && (Look == ebsExclusive || listsMoved || FGlyph->GetUseIcon())
                       ? TPoint{1, 1}
                       : TPoint{0, 0};
@@ -99,11 +99,11 @@ void TClPushButtonCore::FillFace(TClButtonFace& Face, TRect R, TClButtonState Lo
     Face.TextState = Look;
     // A disabled list holds disabled pictures already.
     const bool disabledList =
-        Links.DisabledImages != nullptr && FGlyph->GetImageList() == Links.DisabledImages;
+        FLinks.DisabledImages != nullptr && FGlyph->GetImageList() == FLinks.DisabledImages;
     Face.GlyphState = disabledList && Look == ebsDisabled ? ebsUp : Look;
     Face.Alignment = o.Alignment;
     Face.Transparent = true;
-    Face.MultiLine = State.MultiLine;
+    Face.MultiLine = FState.MultiLine;
     Face.ShowGlyph = o.ShowGlyph;
     Face.ShowText = o.ShowText;
     Face.ArrowWidth = ArrowWidth();
@@ -113,28 +113,40 @@ void TClPushButtonCore::FillFace(TClButtonFace& Face, TRect R, TClButtonState Lo
 }
 
 void TClPushButtonCore::SetHTMLDefaults(TClHTMLRender* Render, TFont* Font) const {
-    if (Render == nullptr || !Options.IsHTML) return;
+    if (Render == nullptr || !FOptions.IsHTML) return;
     TClHTMLData* data = Render->GetCurrentData();
     data->DefaultColor = Font->GetColor();
     data->SetDefaultFont(Font);
     data->DefaultBgColor = clNone;
-    data->LinkColor = Options.LinkColor;
-    data->LinkStyle = Options.LinkStyle;
+    data->LinkColor = FOptions.LinkColor;
+    data->LinkStyle = FOptions.LinkStyle;
 }
 
 namespace {
 
-// The down images stand in for the glyph's own list while it draws from a list, for the length of the
-// scope (layout and drawing of a pressed face).
+// The list a pressed face's picture comes from: the down images, while the glyph draws from a list and
+// DownList asks for them; null for the glyph's own.
+TCustomImageList* DownListOf(const TClButtonGlyph* Glyph, TCustomImageList* DownImages, bool DownList) {
+    const bool swap = DownList && DownImages != nullptr && Glyph->GetImageList() != DownImages &&
+                      Glyph->GetUseImageList();
+    return swap ? DownImages : nullptr;
+}
+
+// The down images stand in for the glyph's own list while the layout step measures a pressed face
+// (the glyph is not told: nothing repaints for it).
 class TDownListScope {
 public:
     TDownListScope(TClButtonGlyph* Glyph, TCustomImageList* DownImages, bool DownList)
-        : FGlyph(Glyph), FOwn(Glyph->GetImageList()),
-          FSwap(DownList && DownImages != nullptr && FOwn != DownImages && Glyph->GetUseImageList()) {
-        if (FSwap) FGlyph->SetImageList(DownImages);
+        : FGlyph(Glyph), FOwn(Glyph->GetImageList()), FDown(DownListOf(Glyph, DownImages, DownList)) {
+        if (FDown == nullptr) return;
+        FOnChange = FGlyph->GetOnChange();
+        FGlyph->SetOnChange(nullptr);
+        FGlyph->SetImageList(FDown);
     }
     ~TDownListScope() {
-        if (FSwap) FGlyph->SetImageList(FOwn);
+        if (FDown == nullptr) return;
+        FGlyph->SetImageList(FOwn);
+        FGlyph->SetOnChange(std::move(FOnChange));
     }
     TDownListScope(const TDownListScope&) = delete;
     TDownListScope& operator=(const TDownListScope&) = delete;
@@ -142,17 +154,18 @@ public:
 private:
     TClButtonGlyph* FGlyph;
     TCustomImageList* FOwn;
-    bool FSwap;
+    TCustomImageList* FDown;
+    TNotifyEvent FOnChange;
 };
 
 } // namespace
 
 void TClPushButtonCore::DrawFace(TCanvas* Canvas, const TClPushButtonLayout& Layout) const {
     const TClButtonFace& face = Layout.Request.Face;
-    const TDownListScope down(FGlyph.get(), Links.DownImages, Layout.Request.DownList);
     if (face.ShowGlyph)
         FGlyph->DrawButtonGlyph(Canvas, Layout.GlyphPos, face.GlyphState, face.Transparent, face.BackColor,
-                                face.AlphaBlended);
+                                face.AlphaBlended,
+                                DownListOf(FGlyph.get(), FLinks.DownImages, Layout.Request.DownList));
     if (face.ShowText) FGlyph->DrawButtonText(Canvas, face, Layout.Caption);
 }
 
@@ -163,12 +176,7 @@ TClButtonState TClPushButtonCore::LookState() const {
     const TWinControl* parent = FButton->GetParent();
     const bool parentEnabled = parent == nullptr || parent->GetEnabled();
     if (!FButton->GetEnabled() || !parentEnabled) return ebsDisabled;
-    return State.State == ebsDisabled ? EnabledState() : State.State;
-}
-
-void TClPushButtonCore::Invalidated() {
-    InvalidateLayout();
-    if (Options.ShowGlyph) FGlyph->CreateButtonGlyph(FHost->LayoutRequest(LookState()).Face.GlyphState);
+    return FState.State == ebsDisabled ? EnabledState() : FState.State;
 }
 
 const TClPushButtonLayout& TClPushButtonCore::EnsureLayout() {
@@ -177,29 +185,29 @@ const TClPushButtonLayout& TClPushButtonCore::EnsureLayout() {
     // shrunk picture size than the one this layout drew at.
     const bool scaleKept = FLayout.Scaled == FGlyph->GetScaled() &&
                            FLayout.ScaledSize == TPoint{FGlyph->GetScaledWidth(), FGlyph->GetScaledHeight()};
-    if (!FLayoutStale && scaleKept && FLayout.Request == request) return FLayout;
+    if (!FMarks->LayoutDue() && scaleKept && FLayout.Request == request) return FLayout;
+    FMarks->LayingOut();
     FLayout = TClPushButtonLayout{};
     FLayout.Request = std::move(request);
     const TClButtonFace& face = FLayout.Request.Face;
     const TRect& frame = FLayout.Request.Frame;
-    if (Options.UseArrow)
+    if (FOptions.UseArrow)
         FLayout.Arrow = Types::Rect(frame.Right - ArrowWidth(), frame.Top, frame.Right, frame.Bottom);
     FLayout.Focus = face.Client;
     FLayout.Focus.Right -= face.ArrowWidth;
     Types::InflateRect(FLayout.Focus, -2, -2);
     TCanvas* canvas = FHost->LayoutCanvas();
     if (canvas == nullptr) {
-        FLayoutStale = true;
+        FMarks->ScheduleLayout();
         return FLayout;
     }
     SetHTMLDefaults(face.Render, FButton->GetFont());
-    const TDownListScope down(FGlyph.get(), Links.DownImages, FLayout.Request.DownList);
+    const TDownListScope down(FGlyph.get(), FLinks.DownImages, FLayout.Request.DownList);
     const TClButtonPlacement p = FGlyph->CalcButtonLayout(canvas, face);
     FLayout.GlyphPos = p.GlyphPos;
     FLayout.Caption = p.TextBounds;
     FLayout.Scaled = FGlyph->GetScaled();
     FLayout.ScaledSize = TPoint{FGlyph->GetScaledWidth(), FGlyph->GetScaledHeight()};
-    FLayoutStale = false;
     return FLayout;
 }
 
@@ -220,7 +228,7 @@ TClFrameLook TClPushButtonCore::FrameLook(TClButtonState Look, const TClButtonCo
 }
 
 bool TClPushButtonCore::LinkAt(TPoint P, WideString& HRef) {
-    if (!Options.IsHTML) return false;
+    if (!FOptions.IsHTML) return false;
     const TClPushButtonLayout& l = EnsureLayout();
     TClHTMLRender* render = l.Request.Face.Render;
     return render != nullptr && LinkAt(render, l.Caption, P, HRef);

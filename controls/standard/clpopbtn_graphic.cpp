@@ -10,7 +10,6 @@
 #include "controls/foundation/cluxtheme.h"
 #include "controls/foundation/clvclutils.h"
 #include "platform/gui/forms.h"
-#include "platform/gui/paintcheck.h"
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/scopeguard.h"
 #include "platform/rtl/typinfo.h"
@@ -32,7 +31,7 @@ const TMessageTable& TCustomClGraphicButton::ClassMessages() {
 }
 
 TCustomClGraphicButton::TCustomClGraphicButton(TComponent* AOwner)
-    : TGraphicControl(AOwner), FCore(this, this), FBackground(std::make_unique<TBitmap>()),
+    : TGraphicControl(AOwner), FBackground(std::make_unique<TBitmap>()),
       FDownBackground(std::make_unique<TBitmap>()) {
     FControlStyle = {csCaptureMouse, csSetCaption, csOpaque, csDoubleClicks, csReflector};
     SetBounds(GetLeft(), GetTop(), 75, 25);
@@ -41,7 +40,8 @@ TCustomClGraphicButton::TCustomClGraphicButton(TComponent* AOwner)
     SetParentFont(true);
     Clpopbtn::AddPatternUser();
     FUtilityWindow = Forms::AllocateHWnd([this](TMessage& M) { IntWndProc(M); });
-    FOptions.UseXPThemes = false;
+    // Switched on through the setter, so that the theme data opens.
+    FParts.Options.UseXPThemes = false;
     SetUseXPThemes(true);
 }
 
@@ -64,7 +64,7 @@ void TCustomClGraphicButton::IntWndProc(TMessage& Message) {
 void TCustomClGraphicButton::Loaded() {
     TGraphicControl::Loaded();
     FCore.Loaded();
-    Invalidate();
+    FParts.Changed("Loaded");
 }
 
 void TCustomClGraphicButton::Notification(TComponent* AComponent, TOperation Operation) {
@@ -82,94 +82,95 @@ void TCustomClGraphicButton::Notification(TComponent* AComponent, TOperation Ope
 // ----- Caption and hint ------------------------------------------------------------------------------
 
 void TCustomClGraphicButton::SetCaption(const WideString& Value) {
-    if (Value == FButton.Caption) return;
-    Paintcheck::Changing(this, "SetCaption");
-    FButton.Caption = Value;
-    SetText(Codepages::WideToAnsi(Value));
+    // The framework's text follows; CM_TEXTCHANGED repaints.
+    if (FParts.Set(FParts.Options.Button.Caption, Value, "SetCaption", pcNone))
+        SetText(Codepages::WideToAnsi(Value));
 }
 
 void TCustomClGraphicButton::SetHint(const WideString& Value) {
-    FButton.Hint = Value;
+    FParts.Set(FParts.Options.Button.Hint, Value, "SetHint", pcNone);
     TGraphicControl::SetHint(Clstrutils::CreateUnicodeHintString(Value));
 }
 
 void TCustomClGraphicButton::CMHintShow(TCMHintShow& Message) {
     InheritedMessage(Message.Message);
     if (THintInfo* info = Message.HintInfo())
-        Clvclutils::ApplyUnicodeHint(*info, TGraphicControl::GetHint(), FButton.Hint);
+        Clvclutils::ApplyUnicodeHint(*info, TGraphicControl::GetHint(), FParts.Options.Button.Hint);
 }
 
 void TCustomClGraphicButton::CMTextChanged(TMessage&) {
-    FCore.State.MultiLine = !FCore.Options.IsHTML && FButton.Caption.find(u"\r\n") != WideString::npos;
-    Invalidate();
+    FParts.Set(FParts.State.Push.MultiLine,
+               !FCore.Options.IsHTML && FParts.Options.Button.Caption.find(u"\r\n") != WideString::npos,
+               "CMTextChanged", pcNone);
+    FParts.Changed("CMTextChanged");
 }
 
 void TCustomClGraphicButton::SetShortcutsEnabled(bool Value) {
     // The accelerator's underline shows only with shortcuts.
-    Clbtnctl::SetOption(this, FOptions.ShortcutsEnabled, Value, "SetShortcutsEnabled");
+    FParts.Set(FParts.Options.ShortcutsEnabled, Value, "SetShortcutsEnabled");
 }
 
 // ----- Face ------------------------------------------------------------------------------------------
 
 void TCustomClGraphicButton::SetAlignment(TAlignment Value) {
-    Clbtnctl::SetOption(this, FCore.Options.Alignment, Value, "SetAlignment");
+    FParts.Set(FParts.Options.Push.Alignment, Value, "SetAlignment");
 }
 
 void TCustomClGraphicButton::SetLayout(TButtonLayout Value) {
-    Clbtnctl::SetOption(this, FCore.Options.Layout, Value, "SetLayout");
+    FParts.Set(FParts.Options.Push.Layout, Value, "SetLayout");
 }
 
 void TCustomClGraphicButton::SetMargin(int32_t Value) {
-    if (Value >= -1) Clbtnctl::SetOption(this, FCore.Options.Margin, Value, "SetMargin");
+    if (Value >= -1) FParts.Set(FParts.Options.Push.Margin, Value, "SetMargin");
 }
 
 void TCustomClGraphicButton::SetSpacing(int32_t Value) {
-    Clbtnctl::SetOption(this, FCore.Options.Spacing, Value, "SetSpacing");
+    FParts.Set(FParts.Options.Push.Spacing, Value, "SetSpacing");
 }
 
 void TCustomClGraphicButton::SetShowGlyph(bool Value) {
-    Clbtnctl::SetOption(this, FCore.Options.ShowGlyph, Value, "SetShowGlyph");
+    FParts.Set(FParts.Options.Push.ShowGlyph, Value, "SetShowGlyph");
 }
 
 void TCustomClGraphicButton::SetShowText(bool Value) {
-    Clbtnctl::SetOption(this, FCore.Options.ShowText, Value, "SetShowText");
+    FParts.Set(FParts.Options.Push.ShowText, Value, "SetShowText");
 }
 
 void TCustomClGraphicButton::SetAdjustSpaceForGlyph(bool Value) {
-    Clbtnctl::SetOption(this, FCore.Options.AdjustSpaceForGlyph, Value, "SetAdjustSpaceForGlyph");
+    FParts.Set(FParts.Options.Push.AdjustSpaceForGlyph, Value, "SetAdjustSpaceForGlyph");
 }
 
 void TCustomClGraphicButton::SetImageIsAlphaBlended(bool Value) {
-    Clbtnctl::SetOption(this, FCore.Options.ImageIsAlphaBlended, Value, "SetImageIsAlphaBlended");
+    FParts.Set(FParts.Options.Push.ImageIsAlphaBlended, Value, "SetImageIsAlphaBlended");
 }
 
 void TCustomClGraphicButton::SetShowBorder(bool Value) {
-    Clbtnctl::SetOption(this, FCore.Options.ShowBorder, Value, "SetShowBorder");
+    FParts.Set(FParts.Options.Push.ShowBorder, Value, "SetShowBorder");
 }
 
 void TCustomClGraphicButton::SetUseArrow(bool Value) {
-    Clbtnctl::SetOption(this, FCore.Options.UseArrow, Value, "SetUseArrow");
+    FParts.Set(FParts.Options.Push.UseArrow, Value, "SetUseArrow");
 }
 
 void TCustomClGraphicButton::SetShadowsUseCustom(bool Value) {
-    Clbtnctl::SetOption(this, FCore.Options.ShadowsUseCustom, Value, "SetShadowsUseCustom");
+    FParts.Set(FParts.Options.Push.ShadowsUseCustom, Value, "SetShadowsUseCustom");
 }
 
 void TCustomClGraphicButton::SetShadowFollowsColor(bool Value) {
-    Clbtnctl::SetOption(this, FCore.Options.ShadowFollowsColor, Value, "SetShadowFollowsColor");
+    FParts.Set(FParts.Options.Push.ShadowFollowsColor, Value, "SetShadowFollowsColor");
 }
 
 void TCustomClGraphicButton::SetTextDrawType(TClTextDrawType Value) {
-    Clbtnctl::SetOption(this, FButton.TextDrawType, Value, "SetTextDrawType");
+    FParts.Set(FParts.Options.Button.TextDrawType, Value, "SetTextDrawType");
 }
 
 void TCustomClGraphicButton::SetMoneyFlat(bool Value) {
-    Clbtnctl::SetOption(this, FButton.MoneyFlat, Value, "SetMoneyFlat");
+    FParts.Set(FParts.Options.Button.MoneyFlat, Value, "SetMoneyFlat");
 }
 
 void TCustomClGraphicButton::SetChangeDisabledText(bool Value) {
-    Clbtnctl::SetOption(this, FCore.Options.ChangeDisabledText, Value, "SetChangeDisabledText",
-                        FCore.LookState() == ebsDisabled);
+    FParts.Set(FParts.Options.Push.ChangeDisabledText, Value, "SetChangeDisabledText",
+               FCore.LookState() == ebsDisabled ? pcLayout : pcNone);
 }
 
 void TCustomClGraphicButton::SetGlyph(TBitmap* Value) {
@@ -189,17 +190,16 @@ void TCustomClGraphicButton::SetUseIcon(bool Value) {
 }
 
 void TCustomClGraphicButton::SetTransparent(bool Value) {
-    if (Value == FButton.Transparent) return;
-    Paintcheck::Changing(this, "SetTransparent");
-    FButton.Transparent = Value;
+    if (!FParts.Set(FParts.Options.Button.Transparent, Value, "SetTransparent", pcNone)) return;
+    // Opaque or not before the repaint is asked: the parent then paints under the button, or not.
     UpdateOpaque();
-    Invalidate();
+    FParts.Changed("SetTransparent");
 }
 
 void TCustomClGraphicButton::UpdateOpaque() {
     // The parent paints under a button that is not opaque: a transparent one shows it, and so do the
     // transparent corners of a face drawn with the visual style.
-    if (FButton.Transparent || IsThemeApplied())
+    if (FParts.Options.Button.Transparent || IsThemeApplied())
         FControlStyle.Exclude(csOpaque);
     else
         FControlStyle.Include(csOpaque);
@@ -246,81 +246,94 @@ void TCustomClGraphicButton::SetThinFrame(bool Value) {
 }
 
 void TCustomClGraphicButton::SetMoneyFlatActiveColor(TColor Value) {
-    Clbtnctl::SetOption(this, FButton.MoneyFlatActiveColor, Value, "SetMoneyFlatActiveColor",
-                        FButton.MoneyFlat);
+    FParts.Set(FParts.Options.Button.MoneyFlatActiveColor, Value, "SetMoneyFlatActiveColor",
+               Clbtnctl::MoneyFlatChange(FParts.Options.Button));
 }
 
 void TCustomClGraphicButton::SetMoneyFlatInactiveColor(TColor Value) {
-    Clbtnctl::SetOption(this, FButton.MoneyFlatInactiveColor, Value, "SetMoneyFlatInactiveColor",
-                        FButton.MoneyFlat);
+    FParts.Set(FParts.Options.Button.MoneyFlatInactiveColor, Value, "SetMoneyFlatInactiveColor",
+               Clbtnctl::MoneyFlatChange(FParts.Options.Button));
 }
 
 void TCustomClGraphicButton::SetMoneyFlatDownColor(TColor Value) {
-    Clbtnctl::SetOption(this, FButton.MoneyFlatDownColor, Value, "SetMoneyFlatDownColor", FButton.MoneyFlat);
+    FParts.Set(FParts.Options.Button.MoneyFlatDownColor, Value, "SetMoneyFlatDownColor",
+               Clbtnctl::MoneyFlatChange(FParts.Options.Button));
 }
 
 void TCustomClGraphicButton::SetShadowBtnHighlight(TColor Value) {
-    Clbtnctl::SetOption(this, FCore.Options.ShadowBtnHighlight, Value, "SetShadowBtnHighlight",
-                        FCore.Options.ShadowsUseCustom);
+    FParts.Set(FParts.Options.Push.ShadowBtnHighlight, Value, "SetShadowBtnHighlight",
+               Clpopbtn::ShadowChange(FParts.Options.Push));
 }
 
 void TCustomClGraphicButton::SetShadowBtnShadow(TColor Value) {
-    Clbtnctl::SetOption(this, FCore.Options.ShadowBtnShadow, Value, "SetShadowBtnShadow",
-                        FCore.Options.ShadowsUseCustom);
+    FParts.Set(FParts.Options.Push.ShadowBtnShadow, Value, "SetShadowBtnShadow",
+               Clpopbtn::ShadowChange(FParts.Options.Push));
 }
 
 void TCustomClGraphicButton::SetShadowBtnDkShadow(TColor Value) {
-    Clbtnctl::SetOption(this, FCore.Options.ShadowBtnDkShadow, Value, "SetShadowBtnDkShadow",
-                        FCore.Options.ShadowsUseCustom);
+    FParts.Set(FParts.Options.Push.ShadowBtnDkShadow, Value, "SetShadowBtnDkShadow",
+               Clpopbtn::ShadowChange(FParts.Options.Push));
 }
 
 void TCustomClGraphicButton::SetBackgroundDrawBorder(bool Value) {
-    Clbtnctl::SetOption(this, FCore.Options.BackgroundDrawBorder, Value, "SetBackgroundDrawBorder",
-                        !FBackground->GetEmpty());
+    FParts.Set(FParts.Options.Push.BackgroundDrawBorder, Value, "SetBackgroundDrawBorder",
+               FBackground->GetEmpty() ? pcNone : pcLayout);
+}
+
+// The pictures are copied in without a repaint of their own.
+void TCustomClGraphicButton::SetBackground(TBitmap* Value) {
+    FParts.Changing("SetBackground");
+    FBackground->Assign(Value);
+}
+
+void TCustomClGraphicButton::SetDownBackground(TBitmap* Value) {
+    FParts.Changing("SetDownBackground");
+    FDownBackground->Assign(Value);
 }
 
 // ----- Visual style ----------------------------------------------------------------------------------
 
 void TCustomClGraphicButton::SetUseXPThemes(bool Value) {
-    if (Value == FOptions.UseXPThemes) return;
-    FOptions.UseXPThemes = Value;
-    if (!Cluxtheme::ThemesAvailable) return;
+    if (!FParts.Set(FParts.Options.UseXPThemes, Value, "SetUseXPThemes", pcNone) || !Cluxtheme::ThemesAvailable)
+        return;
     if (Value)
         CreateThemeHandle();
     else
         FreeThemeHandle();
-    Invalidate();
+    FParts.Changed("SetUseXPThemes");
 }
 
 void TCustomClGraphicButton::CreateThemeHandle() {
-    if (!Cluxtheme::ThemesAvailable || Cluxtheme::OpenThemeData == nullptr) {
-        FThemes = TClGraphicButtonThemes();
-        return;
+    TClGraphicButtonThemes themes;
+    if (Cluxtheme::ThemesAvailable && Cluxtheme::OpenThemeData != nullptr) {
+        themes.Button = Cluxtheme::OpenThemeData(nullptr, GetThemedClassName().c_str());
+        themes.Arrow = Cluxtheme::OpenThemeData(nullptr, GetArrowThemedClassName().c_str());
     }
-    FThemes.Button = Cluxtheme::OpenThemeData(nullptr, GetThemedClassName().c_str());
-    FThemes.Arrow = Cluxtheme::OpenThemeData(nullptr, GetArrowThemedClassName().c_str());
-    UpdateOpaque();
+    FParts.Set(FParts.State.Themes, themes, "CreateThemeHandle", pcNone);
+    if (Cluxtheme::ThemesAvailable && Cluxtheme::OpenThemeData != nullptr) UpdateOpaque();
 }
 
 void TCustomClGraphicButton::FreeThemeHandle() {
+    const TClGraphicButtonThemes& themes = FParts.State.Themes;
     if (Cluxtheme::ThemesAvailable && Cluxtheme::CloseThemeData != nullptr)
-        for (HTHEME theme : {FThemes.Button, FThemes.Arrow})
+        for (HTHEME theme : {themes.Button, themes.Arrow})
             if (theme != nullptr) Cluxtheme::CloseThemeData(theme);
-    FThemes = TClGraphicButtonThemes();
+    FParts.Set(FParts.State.Themes, TClGraphicButtonThemes(), "FreeThemeHandle", pcNone);
     UpdateOpaque();
 }
 
 void TCustomClGraphicButton::WMThemeChanged(TMessage& Message) {
-    if (Cluxtheme::ThemesAvailable && FOptions.UseXPThemes) {
+    if (Cluxtheme::ThemesAvailable && FParts.Options.UseXPThemes) {
         FreeThemeHandle();
         CreateThemeHandle();
-        Invalidate();
+        FParts.Changed("WMThemeChanged");
     }
     Message.Result = 1;
 }
 
 bool TCustomClGraphicButton::IsThemeApplied() const {
-    return FOptions.UseXPThemes && FThemes.Button != nullptr && FThemes.Arrow != nullptr &&
+    const TClGraphicButtonThemes& themes = FParts.State.Themes;
+    return FParts.Options.UseXPThemes && themes.Button != nullptr && themes.Arrow != nullptr &&
            Cluxtheme::QueryThemeData;
 }
 
@@ -339,9 +352,9 @@ int TCustomClGraphicButton::GetArrowThemeStateID() {
 }
 
 int32_t TCustomClGraphicButton::GetArrowSize() {
-    if (FThemes.Arrow != nullptr && Cluxtheme::GetThemePartSize != nullptr && GetParent() != nullptr) {
+    if (FParts.State.Themes.Arrow != nullptr && Cluxtheme::GetThemePartSize != nullptr && GetParent() != nullptr) {
         SIZE size{};
-        if (SUCCEEDED(Cluxtheme::GetThemePartSize(FThemes.Arrow, GetCanvas()->GetHandle(),
+        if (SUCCEEDED(Cluxtheme::GetThemePartSize(FParts.State.Themes.Arrow, GetCanvas()->GetHandle(),
                                                   GetArrowThemePartID(), GetArrowThemeStateID(), nullptr,
                                                   TS_TRUE, &size)))
             return size.cx;
@@ -350,12 +363,28 @@ int32_t TCustomClGraphicButton::GetArrowSize() {
 }
 
 void TCustomClGraphicButton::DrawThemedBackground(TCanvas* Canvas) {
-    if (FButton.Transparent || Cluxtheme::DrawThemeBackground == nullptr) return;
+    if (FParts.Options.Button.Transparent || Cluxtheme::DrawThemeBackground == nullptr) return;
     const RECT r = GetClientRect();
-    Cluxtheme::DrawThemeBackground(FThemes.Button, Canvas->GetHandle(), GetThemePartID(), 0, &r, nullptr);
+    Cluxtheme::DrawThemeBackground(FParts.State.Themes.Button, Canvas->GetHandle(), GetThemePartID(), 0, &r, nullptr);
 }
 
 // ----- Down and group --------------------------------------------------------------------------------
+
+void TCustomClGraphicButton::SetIsSwitch(bool Value) {
+    FParts.Set(FParts.Options.Push.IsSwitch, Value, "SetIsSwitch", pcNone);
+}
+
+void TCustomClGraphicButton::SetClicksSuppressed(bool Value) {
+    FParts.Set(FParts.State.Push.ClicksSuppressed, Value, "SetClicksSuppressed", pcNone);
+}
+
+void TCustomClGraphicButton::SetCancel(bool Value) {
+    FParts.Set(FParts.Options.Push.Cancel, Value, "SetCancel", pcNone);
+}
+
+void TCustomClGraphicButton::SetModalResult(TModalResult Value) {
+    FParts.Set(FParts.Options.Push.ModalResult, Value, "SetModalResult", pcNone);
+}
 
 void TCustomClGraphicButton::SetGroupIndex(int32_t Value) {
     FCore.SetGroupIndex(Value);
@@ -377,7 +406,7 @@ void TCustomClGraphicButton::CMEnabledChanged(TMessage& Message) {
 
 void TCustomClGraphicButton::CMFontChanged(TMessage& Message) {
     InheritedMessage(Message);
-    Invalidate();
+    FParts.Changed("CMFontChanged");
 }
 
 void TCustomClGraphicButton::CMColorChanged(TMessage& Message) {
@@ -387,13 +416,13 @@ void TCustomClGraphicButton::CMColorChanged(TMessage& Message) {
 
 void TCustomClGraphicButton::CMSysColorChange(TMessage& Message) {
     InheritedMessage(Message);
-    FCore.Glyph()->CreateButtonGlyph(FCore.LookState());
-    Invalidate();
+    // The layout step builds the look's image again.
+    FParts.Changed("CMSysColorChange");
 }
 
 void TCustomClGraphicButton::IFMRepaintChildren(TMessage& Message) {
     InheritedMessage(Message);
-    Invalidate();
+    FParts.Changed("IFMRepaintChildren");
 }
 
 // ----- Mouse, clicks and the menu --------------------------------------------------------------------
@@ -432,11 +461,11 @@ void TCustomClGraphicButton::AClick(bool IsArrow) {
     if (TCustomForm* form = Forms::GetParentForm(this)) form->SetModalResult(FCore.Options.ModalResult);
     if (IsArrow) {
         FCore.Play(FCore.Options.Sounds.ArrowClick);
-        if (FOnArrowClick) FOnArrowClick(this);
+        FParts.Fire(FParts.Events.OnArrowClick, "OnArrowClick", this);
     } else {
         FCore.Play(FCore.Options.Sounds.Click);
         TGraphicControl::Click();
-        Invalidate();
+        FParts.Changed("Click");
     }
     DoPullMenu(IsArrow);
 }
@@ -453,15 +482,24 @@ void TCustomClGraphicButton::SetPullDownMenu(TPopupMenu* Value) {
     FCore.SetPullDownMenu(Value);
 }
 
+void TCustomClGraphicButton::SetDisableAutoPopup(bool Value) {
+    FParts.Set(FParts.Options.Push.DisableAutoPopup, Value, "SetDisableAutoPopup", pcNone);
+}
+
+void TCustomClGraphicButton::SetPopupPlace(TPopupPlace Value) {
+    FParts.Set(FParts.Options.Push.PopupPlace, Value, "SetPopupPlace", pcNone);
+}
+
 void TCustomClGraphicButton::TriggerImageNeededEvent(TObject* Sender, const TClFString& Src,
                                                      TBitmap*& Image) {
     Image = nullptr;
-    if (FOnImageNeeded) FOnImageNeeded(Sender, Src, Image);
+    FParts.Fire(FParts.Events.OnImageNeeded, "OnImageNeeded", Sender, Src, Image);
 }
 
 void TCustomClGraphicButton::SetIsHTML(bool Value) {
     if (!FCore.SetIsHTML(Value)) return;
-    FCore.State.MultiLine = !Value && FButton.Caption.find(u"\r\n") != WideString::npos;
+    FParts.Set(FParts.State.Push.MultiLine,
+               !Value && FParts.Options.Button.Caption.find(u"\r\n") != WideString::npos, "SetIsHTML", pcNone);
 }
 
 void TCustomClGraphicButton::SetLinkColor(TColor Value) {
@@ -473,8 +511,7 @@ void TCustomClGraphicButton::SetLinkStyle(TFontStyles Value) {
 }
 
 void TCustomClGraphicButton::TriggerLinkClickEvent(const TClFString& HRef) {
-    Paintcheck::Changing(this, "OnLinkClick");
-    if (FOnLinkClick) FOnLinkClick(this, HRef);
+    FParts.Fire(FParts.Events.OnLinkClick, "OnLinkClick", this, HRef);
 }
 
 TRect TCustomClGraphicButton::CaptionRect() {
@@ -483,6 +520,22 @@ TRect TCustomClGraphicButton::CaptionRect() {
 
 void TCustomClGraphicButton::SetSoundMap(TClSoundMap* Value) {
     FCore.SetSoundMap(Value);
+}
+
+void TCustomClGraphicButton::SetDownSound(const AnsiString& Value) {
+    FParts.Set(FParts.Options.Push.Sounds.Down, Value, "SetDownSound", pcNone);
+}
+
+void TCustomClGraphicButton::SetUpSound(const AnsiString& Value) {
+    FParts.Set(FParts.Options.Push.Sounds.Up, Value, "SetUpSound", pcNone);
+}
+
+void TCustomClGraphicButton::SetClickSound(const AnsiString& Value) {
+    FParts.Set(FParts.Options.Push.Sounds.Click, Value, "SetClickSound", pcNone);
+}
+
+void TCustomClGraphicButton::SetArrowClickSound(const AnsiString& Value) {
+    FParts.Set(FParts.Options.Push.Sounds.ArrowClick, Value, "SetArrowClickSound", pcNone);
 }
 
 void TCustomClGraphicButton::WndProc(TMessage& Message) {
@@ -511,7 +564,7 @@ void TCustomClGraphicButton::WndProc(TMessage& Message) {
 
 void TCustomClGraphicButton::CMDialogKey(TWMKey& Message) {
     // Enter never clicks a graphic button; Escape clicks the cancel one, with shortcuts only.
-    if (FOptions.ShortcutsEnabled && Message.CharCode() == VK_ESCAPE && FCore.Options.Cancel &&
+    if (FParts.Options.ShortcutsEnabled && Message.CharCode() == VK_ESCAPE && FCore.Options.Cancel &&
         Controls::KeyDataToShiftState(Message.KeyData()) == TShiftState()) {
         Click();
         Message.Result = 1;
@@ -521,8 +574,8 @@ void TCustomClGraphicButton::CMDialogKey(TWMKey& Message) {
 }
 
 void TCustomClGraphicButton::CMDialogChar(TWMKey& Message) {
-    if (FOptions.ShortcutsEnabled &&
-        Menus::IsAccel(Message.CharCode(), Codepages::WideToAnsi(FButton.Caption))) {
+    if (FParts.Options.ShortcutsEnabled &&
+        Menus::IsAccel(Message.CharCode(), Codepages::WideToAnsi(FParts.Options.Button.Caption))) {
         Click();
         Message.Result = 1;
         return;
@@ -544,7 +597,7 @@ void TCustomClGraphicButton::MeasureButton(bool AdjustHeight, TPoint& Size) {
             // The push button's frame around a square as wide as the arrow.
             const RECT square{0, 0, arrow, arrow};
             RECT extent = square;
-            Cluxtheme::GetThemeBackgroundExtent(FThemes.Button, dc, GetThemePartID(), GetThemeStateID(),
+            Cluxtheme::GetThemeBackgroundExtent(FParts.State.Themes.Button, dc, GetThemePartID(), GetThemeStateID(),
                                                 &square, &extent);
             arrow = extent.Width();
         }
@@ -553,7 +606,7 @@ void TCustomClGraphicButton::MeasureButton(bool AdjustHeight, TPoint& Size) {
     if (themed && Cluxtheme::GetThemeBackgroundContentRect != nullptr) {
         const RECT bounds{0, 0, GetWidth(), GetHeight()};
         RECT c = bounds;
-        Cluxtheme::GetThemeBackgroundContentRect(FThemes.Button, dc, GetThemePartID(), GetThemeStateID(),
+        Cluxtheme::GetThemeBackgroundContentRect(FParts.State.Themes.Button, dc, GetThemePartID(), GetThemeStateID(),
                                                  &bounds, &c);
         content = TRect(c);
         if (content == TRect(bounds)) Types::InflateRect(content, -2, -2);
@@ -561,7 +614,7 @@ void TCustomClGraphicButton::MeasureButton(bool AdjustHeight, TPoint& Size) {
     }
     int32_t height = AdjustHeight ? content.Height() : 0;
     TClButtonFace face;
-    face.Caption = FButton.Caption;
+    face.Caption = FParts.Options.Button.Caption;
     face.Layout = FCore.Options.Layout;
     face.Margin = FCore.Options.Margin;
     face.Spacing = FCore.Options.Spacing;
@@ -570,7 +623,7 @@ void TCustomClGraphicButton::MeasureButton(bool AdjustHeight, TPoint& Size) {
     face.MultiLine = FCore.State.MultiLine;
     face.ArrowWidth = arrow;
     face.UseThemes = false;
-    face.Theme = FThemes.Button;
+    face.Theme = FParts.State.Themes.Button;
     face.PartId = GetThemePartID();
     face.StateId = GetThemeStateID();
     face.IsHTML = FCore.Options.IsHTML;

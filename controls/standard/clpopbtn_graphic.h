@@ -22,8 +22,13 @@
 
 #include <memory>
 
-// What only the graphic button has.
+// What the published properties choose: the caption, hint and money-flat look a windowed button has in
+// its base (Button), the settings both buttons have (Push), the components the button refers to (Links),
+// and what only the graphic button has.
 struct TClGraphicButtonOptions {
+    TClButtonControlOptions Button;
+    TClPushButtonOptions Push;
+    TClPushButtonLinks Links;
     bool ShortcutsEnabled = false; // the caption's accelerator and Escape (with Cancel) click it
     bool UseXPThemes = true;
     bool operator==(const TClGraphicButtonOptions&) const = default;
@@ -35,6 +40,16 @@ struct TClGraphicButtonThemes {
     HTHEME Arrow = nullptr;
     bool operator==(const TClGraphicButtonThemes&) const = default;
 };
+
+// The state both buttons have (Push) and the visual-style data.
+struct TClGraphicButtonState {
+    TClPushButtonState Push;
+    TClGraphicButtonThemes Themes;
+    bool operator==(const TClGraphicButtonState&) const = default;
+};
+
+using TClGraphicButtonParts =
+    TControlParts<TClGraphicButtonOptions, TClGraphicButtonState, TClPushButtonLayout, TClPushButtonEvents>;
 
 class TCustomClGraphicButton : public TGraphicControl, public TClPushButtonHost {
     KELVOR_MESSAGES(TCustomClGraphicButton, TGraphicControl)
@@ -50,30 +65,30 @@ public:
     virtual void ButtonClick();
     void Loaded() override;
     void WndProc(TMessage& Message) override;
-    // Every change of the look repaints through here: the glyph image of the look to come is built
-    // first, so that the paint finds it made.
+    // Every repaint lays the face out again (the font, the size or the caption may have changed).
     void Invalidate() override;
     // The size (X width, Y height) the button needs for its picture, caption, margins, arrow part and
     // frame; with AdjustHeight the picture is fitted to the present height.
     void MeasureButton(bool AdjustHeight, TPoint& Size);
 
     // --- Named parts ---
-    const TClButtonControlOptions& GetButtonOptions() const { return FButton; }
-    const TClGraphicButtonOptions& GetOptions() const { return FOptions; }
-    const TClGraphicButtonThemes& GetThemes() const { return FThemes; }
+    const TClGraphicButtonParts& GetParts() const { return FParts; }
+    const TClButtonControlOptions& GetButtonOptions() const { return FParts.Options.Button; }
+    const TClGraphicButtonOptions& GetOptions() const { return FParts.Options; }
+    const TClGraphicButtonThemes& GetThemes() const { return FParts.State.Themes; }
     const TClPushButtonCore& GetCore() const { return FCore; }
     TClButtonGlyph* GetButtonGlyph() const { return FCore.Glyph(); }
     // The hidden window that owns the pull-down menu.
     HWND GetUtilityWindow() const { return FUtilityWindow; }
 
     // --- Caption and hint ---
-    const WideString& GetCaption() const { return FButton.Caption; }
+    const WideString& GetCaption() const { return FParts.Options.Button.Caption; }
     // The framework's ANSI text follows (CM_TEXTCHANGED when it changes).
     void SetCaption(const WideString& Value);
-    const WideString& GetHint() const { return FButton.Hint; }
+    const WideString& GetHint() const { return FParts.Options.Button.Hint; }
     // The framework's hint becomes the packed Unicode hint.
     void SetHint(const WideString& Value);
-    bool GetShortcutsEnabled() const { return FOptions.ShortcutsEnabled; }
+    bool GetShortcutsEnabled() const { return FParts.Options.ShortcutsEnabled; }
     void SetShortcutsEnabled(bool Value);
 
     // --- Face ---
@@ -119,10 +134,10 @@ public:
     void SetUseImageList(bool Value) override;
     bool GetImageIsAlphaBlended() const { return FCore.Options.ImageIsAlphaBlended; }
     void SetImageIsAlphaBlended(bool Value);
-    bool GetTransparent() const { return FButton.Transparent; }
+    bool GetTransparent() const { return FParts.Options.Button.Transparent; }
     // A transparent button shows its parent's painting under it.
     virtual void SetTransparent(bool Value);
-    TClTextDrawType GetTextDrawType() const { return FButton.TextDrawType; }
+    TClTextDrawType GetTextDrawType() const { return FParts.Options.Button.TextDrawType; }
     void SetTextDrawType(TClTextDrawType Value);
 
     // --- Frame ---
@@ -137,13 +152,13 @@ public:
     void SetShowBorder(bool Value);
     bool GetUseArrow() const { return FCore.Options.UseArrow; }
     virtual void SetUseArrow(bool Value);
-    bool GetMoneyFlat() const { return FButton.MoneyFlat; }
+    bool GetMoneyFlat() const { return FParts.Options.Button.MoneyFlat; }
     void SetMoneyFlat(bool Value);
-    TColor GetMoneyFlatActiveColor() const { return FButton.MoneyFlatActiveColor; }
+    TColor GetMoneyFlatActiveColor() const { return FParts.Options.Button.MoneyFlatActiveColor; }
     void SetMoneyFlatActiveColor(TColor Value);
-    TColor GetMoneyFlatInactiveColor() const { return FButton.MoneyFlatInactiveColor; }
+    TColor GetMoneyFlatInactiveColor() const { return FParts.Options.Button.MoneyFlatInactiveColor; }
     void SetMoneyFlatInactiveColor(TColor Value);
-    TColor GetMoneyFlatDownColor() const { return FButton.MoneyFlatDownColor; }
+    TColor GetMoneyFlatDownColor() const { return FParts.Options.Button.MoneyFlatDownColor; }
     void SetMoneyFlatDownColor(TColor Value);
     bool GetShadowsUseCustom() const { return FCore.Options.ShadowsUseCustom; }
     void SetShadowsUseCustom(bool Value);
@@ -156,14 +171,14 @@ public:
     TColor GetShadowBtnDkShadow() const { return FCore.Options.ShadowBtnDkShadow; }
     void SetShadowBtnDkShadow(TColor Value);
     TBitmap* GetBackground() const { return FBackground.get(); }
-    void SetBackground(TBitmap* Value) { FBackground->Assign(Value); }
+    void SetBackground(TBitmap* Value);
     TBitmap* GetDownBackground() const { return FDownBackground.get(); }
-    void SetDownBackground(TBitmap* Value) { FDownBackground->Assign(Value); }
+    void SetDownBackground(TBitmap* Value);
     bool GetBackgroundDrawBorder() const { return FCore.Options.BackgroundDrawBorder; }
     void SetBackgroundDrawBorder(bool Value);
 
     // --- Visual style ---
-    bool GetUseXPThemes() const { return FOptions.UseXPThemes; }
+    bool GetUseXPThemes() const { return FParts.Options.UseXPThemes; }
     void SetUseXPThemes(bool Value);
     // Drawn with the visual style: UseXPThemes, both theme data open and the style active.
     bool IsThemeApplied() const;
@@ -174,28 +189,28 @@ public:
     virtual bool GetChecked() { return FCore.State.Down; }
     virtual void SetChecked(bool Value) { SetDown(Value); }
     // While set, CN_COMMAND is not handled: the action link is changing Down.
-    void SetClicksSuppressed(bool Value) { FCore.State.ClicksSuppressed = Value; }
+    void SetClicksSuppressed(bool Value);
     int32_t GetGroupIndex() const { return FCore.Options.GroupIndex; }
     void SetGroupIndex(int32_t Value);
     bool GetAllowAllUp() const { return FCore.Options.AllowAllUp; }
     void SetAllowAllUp(bool Value);
     bool GetIsSwitch() const { return FCore.Options.IsSwitch; }
-    void SetIsSwitch(bool Value) { FCore.Options.IsSwitch = Value; }
+    void SetIsSwitch(bool Value);
     bool GetCancel() const { return FCore.Options.Cancel; }
-    void SetCancel(bool Value) { FCore.Options.Cancel = Value; }
+    void SetCancel(bool Value);
     TModalResult GetModalResult() const { return FCore.Options.ModalResult; }
-    void SetModalResult(TModalResult Value) { FCore.Options.ModalResult = Value; }
+    void SetModalResult(TModalResult Value);
 
     // --- Pull-down menu ---
     TPopupMenu* GetPullDownMenu() const { return FCore.Links.PullDownMenu; }
     // A menu clears DisableAutoPopup; none sets it.
     void SetPullDownMenu(TPopupMenu* Value);
     bool GetDisableAutoPopup() const { return FCore.Options.DisableAutoPopup; }
-    void SetDisableAutoPopup(bool Value) { FCore.Options.DisableAutoPopup = Value; }
+    void SetDisableAutoPopup(bool Value);
     TPopupPlace GetPopupPlace() const { return FCore.Options.PopupPlace; }
-    void SetPopupPlace(TPopupPlace Value) { FCore.Options.PopupPlace = Value; }
-    const TNotifyEvent& GetOnArrowClick() const { return FOnArrowClick; }
-    void SetOnArrowClick(TNotifyEvent Value) { FOnArrowClick = std::move(Value); }
+    void SetPopupPlace(TPopupPlace Value);
+    const TNotifyEvent& GetOnArrowClick() const { return FParts.Events.OnArrowClick.Get(); }
+    void SetOnArrowClick(TNotifyEvent Value) { FParts.Events.OnArrowClick = std::move(Value); }
 
     // --- HTML caption ---
     bool GetIsHTML() const { return FCore.Options.IsHTML; }
@@ -207,22 +222,22 @@ public:
     TClHTMLRender* GetRender() const { return FCore.Render(); }
     // The caption's rectangle on the face as it is laid out now (links are hit there).
     TRect CaptionRect();
-    const TClHTMLImageNeededEvent& GetOnImageNeeded() const { return FOnImageNeeded; }
-    void SetOnImageNeeded(TClHTMLImageNeededEvent Value) { FOnImageNeeded = std::move(Value); }
-    const TClHTMLLinkClickEvent& GetOnLinkClick() const { return FOnLinkClick; }
-    void SetOnLinkClick(TClHTMLLinkClickEvent Value) { FOnLinkClick = std::move(Value); }
+    const TClHTMLImageNeededEvent& GetOnImageNeeded() const { return FParts.Events.OnImageNeeded.Get(); }
+    void SetOnImageNeeded(TClHTMLImageNeededEvent Value) { FParts.Events.OnImageNeeded = std::move(Value); }
+    const TClHTMLLinkClickEvent& GetOnLinkClick() const { return FParts.Events.OnLinkClick.Get(); }
+    void SetOnLinkClick(TClHTMLLinkClickEvent Value) { FParts.Events.OnLinkClick = std::move(Value); }
 
     // --- Sounds ---
     TClSoundMap* GetSoundMap() const { return FCore.Links.SoundMap; }
     void SetSoundMap(TClSoundMap* Value);
     AnsiString GetDownSound() const { return FCore.Options.Sounds.Down; }
-    void SetDownSound(const AnsiString& Value) { FCore.Options.Sounds.Down = Value; }
+    void SetDownSound(const AnsiString& Value);
     AnsiString GetUpSound() const { return FCore.Options.Sounds.Up; }
-    void SetUpSound(const AnsiString& Value) { FCore.Options.Sounds.Up = Value; }
+    void SetUpSound(const AnsiString& Value);
     AnsiString GetClickSound() const { return FCore.Options.Sounds.Click; }
-    void SetClickSound(const AnsiString& Value) { FCore.Options.Sounds.Click = Value; }
+    void SetClickSound(const AnsiString& Value);
     AnsiString GetArrowClickSound() const { return FCore.Options.Sounds.ArrowClick; }
-    void SetArrowClickSound(const AnsiString& Value) { FCore.Options.Sounds.ArrowClick = Value; }
+    void SetArrowClickSound(const AnsiString& Value);
 
     // --- What the host answers the core ---
     int32_t GetArrowSize() override;
@@ -292,16 +307,13 @@ private:
     void PaintBackground(TCanvas* Canvas, bool Pressed);
     void PaintThemedFrame(TCanvas* Canvas, const TClPushButtonLayout& Layout, TClButtonState Look);
 
-    TClButtonControlOptions FButton;
-    TClPushButtonCore FCore;
-    TClGraphicButtonOptions FOptions;
-    TClGraphicButtonThemes FThemes;
+    TClGraphicButtonParts FParts{this};
+    TClPushButtonCore FCore{this, this, FParts};
+    // The hidden window that owns the pull-down menu (made with the button, gone with it).
     HWND FUtilityWindow = nullptr;
+    // The pictures the published Background and DownBackground are copied into.
     std::unique_ptr<TBitmap> FBackground;
     std::unique_ptr<TBitmap> FDownBackground;
-    TNotifyEvent FOnArrowClick;
-    TClHTMLImageNeededEvent FOnImageNeeded;
-    TClHTMLLinkClickEvent FOnLinkClick;
 };
 
 // The link of a graphic button: the shared links of the library's buttons; Down changes without the

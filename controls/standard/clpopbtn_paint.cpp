@@ -181,11 +181,13 @@ const TClGlyphImage* TClButtonGlyph::CreateButtonGlyph(TClButtonState State) {
 // ---- The picture -----------------------------------------------------------------------------------
 
 void TClButtonGlyph::DrawButtonGlyph(TCanvas* Canvas, const TPoint& Position, TClButtonState State,
-                                     bool Transparent, TColor BackColor, bool AlphaBlended) {
+                                     bool Transparent, TColor BackColor, bool AlphaBlended,
+                                     TCustomImageList* List) {
     // A picture shrunk to nothing (a face of 2 pixels or less) is not drawn.
     if (FScaled && (FScaledWidth <= 0 || FScaledHeight <= 0)) return;
-    if (FUseImageList && FImageList != nullptr) {
-        DrawImageListGlyph(Canvas, Position, State, Transparent, BackColor, AlphaBlended);
+    TCustomImageList* list = List != nullptr ? List : FImageList;
+    if (FUseImageList && list != nullptr) {
+        DrawImageListGlyph(list, Canvas, Position, State, Transparent, BackColor, AlphaBlended);
     } else if (FUseIcon) {
         if (FIcon->GetEmpty()) return;
         DrawIconEx(Canvas->GetHandle(), Position.X, Position.Y, FIcon->GetHandle(),
@@ -195,10 +197,11 @@ void TClButtonGlyph::DrawButtonGlyph(TCanvas* Canvas, const TPoint& Position, TC
     }
 }
 
-void TClButtonGlyph::DrawImageListGlyph(TCanvas* Canvas, const TPoint& Position, TClButtonState State,
-                                        bool Transparent, TColor BackColor, bool AlphaBlended) {
+void TClButtonGlyph::DrawImageListGlyph(TCustomImageList* List, TCanvas* Canvas, const TPoint& Position,
+                                        TClButtonState State, bool Transparent, TColor BackColor,
+                                        bool AlphaBlended) {
     if (FImageIndex == -1) return;
-    const TEntry e{FImageList->GetHandle(), FImageIndex, FImageList->GetWidth(), FImageList->GetHeight()};
+    const TEntry e{List->GetHandle(), FImageIndex, List->GetWidth(), List->GetHeight()};
     const bool throughMask = Transparent || State == ebsExclusive || BackColor == clNone;
     if (!FScaled && State != ebsDisabled && !AlphaBlended) {
         DrawEntry(e.List, e.Index, Canvas->GetHandle(), Position.X, Position.Y, throughMask, BackColor);

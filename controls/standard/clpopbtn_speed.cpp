@@ -4,7 +4,7 @@
 
 #include "platform/gui/extctrls.h"
 #include "platform/gui/menus.h"
-#include "platform/gui/paintcheck.h"
+#include "platform/rtl/scopeguard.h"
 #include "platform/rtl/typinfo.h"
 
 #include <cmath>
@@ -22,6 +22,8 @@ TClSpeedButton::TClSpeedButton(TComponent* AOwner)
     : TGraphicControl(AOwner), FNormalImage(std::make_unique<TBitmap>()),
       FDisabledImage(std::make_unique<TBitmap>()), FMouseInImage(std::make_unique<TBitmap>()),
       FPressedImage(std::make_unique<TBitmap>()) {
+    for (TBitmap* b : {FNormalImage.get(), FDisabledImage.get(), FMouseInImage.get(), FPressedImage.get()})
+        b->SetOnChange([this](TObject* Sender) { ImageChanged(Sender); });
     SetColor(clBtnFace);
     SetBounds(0, 0, 20, 20);
 }
@@ -29,14 +31,16 @@ TClSpeedButton::TClSpeedButton(TComponent* AOwner)
 TClSpeedButton::~TClSpeedButton() {
     Destroying();
     FTimer.reset();
+    for (TBitmap* b : {FNormalImage.get(), FDisabledImage.get(), FMouseInImage.get(), FPressedImage.get()})
+        b->SetOnChange(nullptr);
 }
 
 // ----- Pictures and options --------------------------------------------------------------------------
 
 TClSpeedButtonLayout::TPicture TClSpeedButton::ShownPicture() const {
     if (!GetEnabled()) return TClSpeedButtonLayout::spDisabled;
-    if (FState.Pressed) return TClSpeedButtonLayout::spPressed;
-    if (FState.MouseIn) return TClSpeedButtonLayout::spMouseIn;
+    if (FParts.State.Mouse.Pressed) return TClSpeedButtonLayout::spPressed;
+    if (FParts.State.Mouse.MouseIn) return TClSpeedButtonLayout::spMouseIn;
     return TClSpeedButtonLayout::spNormal;
 }
 
@@ -46,30 +50,35 @@ TBitmap* TClSpeedButton::ShownImage() const {
     return const_cast<TBitmap*>(images[ShownPicture()]);
 }
 
-void TClSpeedButton::SetImage(std::unique_ptr<TBitmap>& Image, TBitmap* Value) {
-    Paintcheck::Changing(this, "SetImage");
+void TClSpeedButton::SetImage(std::unique_ptr<TBitmap>& Image, TBitmap* Value, const char* Name) {
+    FParts.Changing(Name);
+    // The copy raises the picture's change event (ImageChanged).
     Image->Assign(Value);
-    FLayoutStale = true;
-    if (FOptions.AutoSize) SizeFrom(Image.get());
+    if (FParts.Options.AutoSize) SizeFrom(Image.get());
+}
+
+void TClSpeedButton::ImageChanged(TObject* Sender) {
     // The new picture shows at once when it is the one on show, the normal one included (a button
-    // that kept its old normal picture until something else repainted it would show a stale face).
-    if (Image.get() == ShownImage()) Invalidate();
+    // that kept its old normal picture until something else repainted it would show a stale face);
+    // another is only placed and masked again.
+    FParts.Changed("SetImage", Sender == ShownImage() ? pcLayout : pcNone);
+    FParts.ScheduleLayout();
 }
 
 void TClSpeedButton::SetNormalImage(TBitmap* Value) {
-    SetImage(FNormalImage, Value);
+    SetImage(FNormalImage, Value, "SetNormalImage");
 }
 
 void TClSpeedButton::SetDisabledImage(TBitmap* Value) {
-    SetImage(FDisabledImage, Value);
+    SetImage(FDisabledImage, Value, "SetDisabledImage");
 }
 
 void TClSpeedButton::SetMouseInImage(TBitmap* Value) {
-    SetImage(FMouseInImage, Value);
+    SetImage(FMouseInImage, Value, "SetMouseInImage");
 }
 
 void TClSpeedButton::SetPressedImage(TBitmap* Value) {
-    SetImage(FPressedImage, Value);
+    SetImage(FPressedImage, Value, "SetPressedImage");
 }
 
 void TClSpeedButton::SizeFrom(TBitmap* Image) {
@@ -79,94 +88,82 @@ void TClSpeedButton::SizeFrom(TBitmap* Image) {
 }
 
 void TClSpeedButton::SetTransparentColor(TColor Value) {
-    if (Value == FOptions.TransparentColor) return;
-    Paintcheck::Changing(this, "SetTransparentColor");
-    FOptions.TransparentColor = Value;
+    // The pictures are masked again by the layout step.
+    if (!FParts.Set(FParts.Options.TransparentColor, Value, "SetTransparentColor")) return;
     for (TBitmap* b : {FNormalImage.get(), FDisabledImage.get(), FMouseInImage.get(), FPressedImage.get()})
         b->SetTransparentColor(Value);
-    Invalidate();
 }
 
 void TClSpeedButton::SetAutoSize(bool Value) {
-    if (Value == FOptions.AutoSize) return;
-    Paintcheck::Changing(this, "SetAutoSize");
-    FOptions.AutoSize = Value;
-    if (Value) SizeFrom(FNormalImage.get());
+    if (FParts.Set(FParts.Options.AutoSize, Value, "SetAutoSize", pcNone) && Value) SizeFrom(FNormalImage.get());
 }
 
 void TClSpeedButton::SetFlat(bool Value) {
-    if (Value == FOptions.Flat) return;
-    Paintcheck::Changing(this, "SetFlat");
-    FOptions.Flat = Value;
-    Invalidate();
+    FParts.Set(FParts.Options.Flat, Value, "SetFlat", pcPaint);
 }
 
 void TClSpeedButton::SetDrawEdge(bool Value) {
-    if (Value == FOptions.DrawEdge) return;
-    Paintcheck::Changing(this, "SetDrawEdge");
-    FOptions.DrawEdge = Value;
-    Invalidate();
+    FParts.Set(FParts.Options.DrawEdge, Value, "SetDrawEdge", pcPaint);
 }
 
 void TClSpeedButton::SetTransparent(bool Value) {
-    if (Value == FOptions.Transparent) return;
-    Paintcheck::Changing(this, "SetTransparent");
-    FOptions.Transparent = Value;
-    Invalidate();
+    FParts.Set(FParts.Options.Transparent, Value, "SetTransparent", pcPaint);
 }
 
 void TClSpeedButton::SetPullDownBtn(TMouseButton Value) {
-    Paintcheck::Changing(this, "SetPullDownBtn");
-    FOptions.PullDownBtn = Value;
+    FParts.Set(FParts.Options.PullDownBtn, Value, "SetPullDownBtn", pcNone);
 }
 
 void TClSpeedButton::SetPullDownInterval(int32_t Value) {
-    Paintcheck::Changing(this, "SetPullDownInterval");
-    FOptions.PullDownInterval = Value;
+    FParts.Set(FParts.Options.PullDownInterval, Value, "SetPullDownInterval", pcNone);
 }
 
 void TClSpeedButton::SetPullDownEnabled(bool Value) {
-    Paintcheck::Changing(this, "SetPullDownEnabled");
-    FOptions.PullDownEnabled = Value;
+    FParts.Set(FParts.Options.PullDownEnabled, Value, "SetPullDownEnabled", pcNone);
 }
 
 void TClSpeedButton::SetPullDownMenu(TPopupMenu* Value) {
-    if (Value == FPullDownMenu) return;
-    Paintcheck::Changing(this, "SetPullDownMenu");
-    if (FPullDownMenu != nullptr) FPullDownMenu->RemoveFreeNotification(this);
-    FPullDownMenu = Value;
+    TPopupMenu* old = FParts.Options.PullDownMenu;
+    if (!FParts.Set(FParts.Options.PullDownMenu, Value, "SetPullDownMenu", pcNone)) return;
+    if (old != nullptr) old->RemoveFreeNotification(this);
     if (Value != nullptr)
         Value->FreeNotification(this);
     else
-        FOptions.PullDownEnabled = false;
+        SetPullDownEnabled(false);
 }
 
 void TClSpeedButton::Notification(TComponent* AComponent, TOperation Operation) {
     TGraphicControl::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent == FPullDownMenu) SetPullDownMenu(nullptr);
+    if (Operation == opRemove && AComponent == FParts.Options.PullDownMenu) SetPullDownMenu(nullptr);
 }
 
 bool TClSpeedButton::InCircle(int X, int Y) {
     EnsureLayout();
-    const int64_t r = FLayout.CircleRadius;
-    const int64_t dx = int64_t(X) - FLayout.CircleCentre.X, dy = int64_t(Y) - FLayout.CircleCentre.Y;
+    const TClSpeedButtonLayout& l = FParts.Layout;
+    const int64_t r = l.CircleRadius;
+    const int64_t dx = int64_t(X) - l.CircleCentre.X, dy = int64_t(Y) - l.CircleCentre.Y;
     return dx * dx + dy * dy <= r * r;
 }
 
 // ----- Layout ----------------------------------------------------------------------------------------
 
 void TClSpeedButton::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
-    if (AWidth != GetWidth() || AHeight != GetHeight()) FLayoutStale = true;
+    // (The framework marks the change of bounds itself.)
+    if (AWidth != GetWidth() || AHeight != GetHeight()) FParts.ScheduleLayout();
     TGraphicControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+}
+
+void TClSpeedButton::LayOutUpdateArea(const TRect&) {
+    EnsureLayout();
 }
 
 // Everything is placed from the client size: the disc a pixel inside the square, the rim's arcs
 // between the points a fifth of the size in from two corners, the circle centred with half the width
-// as radius, and each picture centred (an odd size one pixel further up and left). A paint of the
-// parent may bring this cache up to date: it is made from the button's state alone and changes
-// nothing that state shows.
+// as radius, and each picture centred (an odd size one pixel further up and left), masked by the
+// transparent colour once here rather than on every paint.
 void TClSpeedButton::EnsureLayout() {
-    if (!FLayoutStale) return;
+    if (!FParts.LayoutDue()) return;
+    FParts.LayingOut();
     const int w = GetClientWidth(), h = GetClientHeight();
     TClSpeedButtonLayout l;
     l.Disc = TRect{1, 1, w - 2, h - 2};
@@ -175,33 +172,31 @@ void TClSpeedButton::EnsureLayout() {
     l.RimTo = TPoint{w / 5, 4 * (h / 5)};
     l.CircleCentre = TPoint{w / 2, h / 2};
     l.CircleRadius = w / 2;
-    const TBitmap* images[] = {FNormalImage.get(), FDisabledImage.get(), FMouseInImage.get(),
-                               FPressedImage.get()};
+    l.MaskedColor = FParts.Options.TransparentColor;
+    TBitmap* images[] = {FNormalImage.get(), FDisabledImage.get(), FMouseInImage.get(), FPressedImage.get()};
     for (size_t i = 0; i < l.Pictures.size(); ++i) {
-        const TBitmap* image = images[i];
+        TBitmap* image = images[i];
         if (image->GetEmpty()) continue;
         const int iw = image->GetWidth(), ih = image->GetHeight();
         const int x = w / 2 - iw / 2 - iw % 2, y = h / 2 - ih / 2 - ih % 2;
         l.Pictures[i] = TRect{x, y, x + iw, y + ih};
+        l.Masked[i] = std::make_shared<const TClGlyphImage>(image, l.MaskedColor);
     }
-    FLayout = l;
-    FLayoutStale = false;
+    FParts.Layout = std::move(l);
 }
 
 // ----- Mouse -----------------------------------------------------------------------------------------
 
-void TClSpeedButton::SetState(const TClSpeedButtonState& Value) {
-    if (Value == FState) return;
-    FState = Value;
-    Invalidate();
+void TClSpeedButton::SetMouse(const TClSpeedButtonMouse& Value) {
+    FParts.Set(FParts.State.Mouse, Value, "SetMouse", pcPaint);
 }
 
 void TClSpeedButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
     if (InCircle(X, Y)) {
-        TClSpeedButtonState s = FState;
-        s.Pressed = true;
-        SetState(s);
-        if (FOptions.PullDownEnabled && Button == FOptions.PullDownBtn)
+        TClSpeedButtonMouse m = FParts.State.Mouse;
+        m.Pressed = true;
+        SetMouse(m);
+        if (FParts.Options.PullDownEnabled && Button == FParts.Options.PullDownBtn)
             StartTimer();
         else
             FreeTimer();
@@ -213,10 +208,10 @@ void TClSpeedButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, in
 }
 
 void TClSpeedButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
-    if (FState.Pressed) {
-        TClSpeedButtonState s = FState;
-        s.Pressed = false;
-        SetState(s);
+    if (FParts.State.Mouse.Pressed) {
+        TClSpeedButtonMouse m = FParts.State.Mouse;
+        m.Pressed = false;
+        SetMouse(m);
         FreeTimer();
     }
     TGraphicControl::MouseUp(Button, Shift, X, Y);
@@ -230,21 +225,21 @@ void TClSpeedButton::WMLButtonUp(TWMMouse& Message) {
 
 void TClSpeedButton::WMMouseMove(TWMMouse& Message) {
     const bool in = InCircle(Message.XPos(), Message.YPos());
-    TClSpeedButtonState s = FState;
-    if (in && !s.MouseIn) {
-        s.MouseIn = true;
-        if ((Message.Keys() & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) != 0) s.Pressed = true;
-    } else if (!in && s.MouseIn) {
-        s.MouseIn = false;
-        s.Pressed = false;
+    TClSpeedButtonMouse m = FParts.State.Mouse;
+    if (in && !m.MouseIn) {
+        m.MouseIn = true;
+        if ((Message.Keys() & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) != 0) m.Pressed = true;
+    } else if (!in && m.MouseIn) {
+        m.MouseIn = false;
+        m.Pressed = false;
     }
-    SetState(s);
+    SetMouse(m);
     InheritedMessage(Message.Message);
 }
 
 void TClSpeedButton::CMMouseLeave(TMessage& Message) {
     InheritedMessage(Message);
-    SetState(TClSpeedButtonState());
+    SetMouse(TClSpeedButtonMouse());
 }
 
 void TClSpeedButton::WMEraseBkgnd(TMessage& Message) {
@@ -258,7 +253,7 @@ bool TClSpeedButton::PullDownPending() const {
 }
 
 void TClSpeedButton::StartTimer() {
-    if (FOptions.PullDownInterval <= 0) {
+    if (FParts.Options.PullDownInterval <= 0) {
         PullMenu();
         return;
     }
@@ -267,7 +262,7 @@ void TClSpeedButton::StartTimer() {
         FTimer->SetEnabled(false);
         FTimer->SetOnTimer([this](TObject*) { PullTimerFired(); });
     }
-    FTimer->SetInterval(static_cast<uint32_t>(FOptions.PullDownInterval));
+    FTimer->SetInterval(static_cast<uint32_t>(FParts.Options.PullDownInterval));
     FTimer->SetEnabled(true);
 }
 
@@ -275,7 +270,7 @@ void TClSpeedButton::FreeTimer() {
     if (FTimer == nullptr) return;
     // The menu of a running timer handler may end with the button's release: the timer that is
     // calling back only stops then, and goes with the next press or the button.
-    if (FInTimer)
+    if (FParts.State.InTimer)
         FTimer->SetEnabled(false);
     else
         FTimer.reset();
@@ -283,24 +278,21 @@ void TClSpeedButton::FreeTimer() {
 
 void TClSpeedButton::PullTimerFired() {
     FTimer->SetEnabled(false);
-    FInTimer = true;
-    struct TLeave {
-        bool& Flag;
-        ~TLeave() { Flag = false; }
-    } leave{FInTimer};
+    const TFlagScope inTimer(FParts.State.InTimer, true);
     PullMenu();
 }
 
 void TClSpeedButton::TriggerPullDownEvent() {
-    Paintcheck::Changing(this, "OnPullDown");
-    if (FOnPullDown) FOnPullDown(this);
+    FParts.Fire(FParts.Events.OnPullDown, "OnPullDown", this);
 }
 
 void TClSpeedButton::PullMenu() {
     TriggerPullDownEvent();
-    if (FPullDownMenu == nullptr) return;
+    // The handler may have changed the menu (or freed it, which clears it here).
+    TPopupMenu* menu = FParts.Options.PullDownMenu;
+    if (menu == nullptr) return;
     int x = 0;
-    switch (FPullDownMenu->GetAlignment()) {
+    switch (menu->GetAlignment()) {
     case paRight:
         x = GetWidth();
         break;
@@ -311,7 +303,7 @@ void TClSpeedButton::PullMenu() {
         break;
     }
     const TPoint at = ClientToScreen({x, GetHeight() + 1});
-    FPullDownMenu->Popup(at.X, at.Y);
+    menu->Popup(at.X, at.Y);
 }
 
 // ----- Published properties --------------------------------------------------------------------------

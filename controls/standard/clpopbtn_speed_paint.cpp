@@ -1,21 +1,11 @@
 // The circular speed button's face: the disc in the button colour (unless transparent), the picture of
-// the moment centred with its transparent colour left out, and the rim, raised or sunk.
+// the moment centred with its transparent colour left out (masked by the layout step), and the rim,
+// raised or sunk. The paint only draws from the parts.
 #include "controls/standard/clpopbtn_speed.h"
 
 #include "platform/gui/imglist.h"
 
 namespace {
-
-// Draws Image with its top-left corner at (X, Y), the pixels of Transparent left out: through an
-// image list of one masked entry, made for the call.
-void DrawSpeedButtonImage(TCanvas* Canvas, TBitmap* Image, TColor Transparent, int X, int Y) {
-    HIMAGELIST list =
-        Windows::ImageList_Create(Image->GetWidth(), Image->GetHeight(), ILC_COLOR32 | ILC_MASK, 1, 1);
-    if (list == nullptr) return;
-    Windows::ImageList_AddMasked(list, Image->GetHandle(), Graphics::ColorToRGB(Transparent));
-    Windows::ImageList_DrawEx(list, 0, Canvas->GetHandle(), X, Y, 0, 0, CLR_NONE, CLR_NONE, ILD_NORMAL);
-    Windows::ImageList_Destroy(list);
-}
 
 // The rim: UpperLeft on the upper-left half of the circle, LowerRight on the lower-right half.
 void DrawSpeedButtonRim(TCanvas* Canvas, const TClSpeedButtonLayout& L, TColor UpperLeft, TColor LowerRight) {
@@ -28,29 +18,28 @@ void DrawSpeedButtonRim(TCanvas* Canvas, const TClSpeedButtonLayout& L, TColor U
 
 } // namespace
 
-void TClSpeedButton::LayOutUpdateArea(const TRect&) {
-    EnsureLayout();
-}
-
 void TClSpeedButton::Paint() {
     TCanvas* canvas = GetCanvas();
-    const TClSpeedButtonLayout& layout = FLayout;
-    if (!FOptions.Transparent) {
+    const TClSpeedButtonOptions& options = FParts.Options;
+    const TClSpeedButtonMouse& mouse = FParts.State.Mouse;
+    const TClSpeedButtonLayout& layout = FParts.Layout;
+    if (!options.Transparent) {
         canvas->GetPen()->SetColor(GetColor());
         canvas->GetBrush()->SetColor(GetColor());
         canvas->GetBrush()->SetStyle(bsSolid);
         const TRect& d = layout.Disc;
         canvas->Ellipse(d.Left, d.Top, d.Right, d.Bottom);
     }
-    TBitmap* image = ShownImage();
-    if (!image->GetEmpty()) {
+    // The picture of the moment, masked by the layout step: drawn normally, with no background.
+    if (const TClGlyphImage* image = layout.Masked[ShownPicture()].get()) {
         const TRect& at = layout.Pictures[ShownPicture()];
-        DrawSpeedButtonImage(canvas, image, FOptions.TransparentColor, at.Left, at.Top);
+        Windows::ImageList_DrawEx(image->GetHandle(), 0, canvas->GetHandle(), at.Left, at.Top, 0, 0, CLR_NONE,
+                                  CLR_NONE, ILD_NORMAL);
     }
     const bool designing = ComponentState().Contains(csDesigning);
     canvas->GetPen()->SetWidth(1);
-    if (designing || (!FState.Pressed && (!FOptions.Flat || (FState.MouseIn && FOptions.DrawEdge))))
+    if (designing || (!mouse.Pressed && (!options.Flat || (mouse.MouseIn && options.DrawEdge))))
         DrawSpeedButtonRim(canvas, layout, clBtnHighlight, clBtnShadow);
-    else if (FState.Pressed && FOptions.DrawEdge)
+    else if (mouse.Pressed && options.DrawEdge)
         DrawSpeedButtonRim(canvas, layout, clBtnShadow, clBtnHighlight);
 }

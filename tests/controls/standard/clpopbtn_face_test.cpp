@@ -197,8 +197,8 @@ TEST_F(ClPopupButtonFaceTest, APressedGlyphBitmapMovesOnlyInTheExclusiveLook) {
     PaintIsReadOnly(grouped);
 }
 
-// The image of a new look is built when the look changes, before the paint: painting adds no image to
-// the unit's cache.
+// The image of a new look is built by the layout step before the paint (not by the change itself, nor
+// by the paint): painting adds no image to the unit's cache.
 TEST_F(ClPopupButtonFaceTest, TheGlyphCacheIsFilledBeforeThePaint) {
     TBitmap strip; // four 10 x 10 images: up, disabled, down, exclusive
     ClPushButtonFixtures::FillGlyphStrip(strip);
@@ -209,8 +209,10 @@ TEST_F(ClPopupButtonFaceTest, TheGlyphCacheIsFilledBeforeThePaint) {
     ASSERT_EQ(b->GetNumGlyphs(), 4);
     const int before = Clpopbtn::GlyphImages().GetCount();
     b->SetDown(true);
+    EXPECT_EQ(Clpopbtn::GlyphImages().GetCount(), before) << "the change only schedules";
+    ControlTest::LayOutWhole(b);
     const int built = Clpopbtn::GlyphImages().GetCount();
-    EXPECT_EQ(built, before + 1) << "the exclusive image is built with the change";
+    EXPECT_EQ(built, before + 1) << "the exclusive image is built by the layout step";
     ControlTest::PaintNow(b);
     EXPECT_EQ(Clpopbtn::GlyphImages().GetCount(), built);
     EXPECT_EQ(BoxOf(ControlTest::Client(b), Rgb(clRed)), Types::Rect(34, 9, 42, 17)) << "the exclusive image";

@@ -210,8 +210,8 @@ TEST_F(ClGraphicButton, AMoneyFlatFaceLaysItsContentOutInsideItsFrame) {
     EXPECT_EQ(p.At(39, 23), Rgb(clBlue));
 }
 
-// The image of a new look is built when the look changes, before the paint: painting adds no image to
-// the unit's cache.
+// The image of a new look is built by the layout step before the paint (not by the change itself, nor
+// by the paint): painting adds no image to the unit's cache.
 TEST_F(ClGraphicButton, TheGlyphCacheIsFilledBeforeThePaint) {
     TBitmap strip; // four 10 x 10 images: up, disabled, down, exclusive
     ClPushButtonFixtures::FillGlyphStrip(strip);
@@ -221,8 +221,10 @@ TEST_F(ClGraphicButton, TheGlyphCacheIsFilledBeforeThePaint) {
     ASSERT_EQ(Button->GetNumGlyphs(), 4);
     const int before = Clpopbtn::GlyphImages().GetCount();
     Button->SetDown(true);
+    EXPECT_EQ(Clpopbtn::GlyphImages().GetCount(), before) << "the change only schedules";
+    ControlTest::LayOutWhole(Button);
     const int built = Clpopbtn::GlyphImages().GetCount();
-    EXPECT_EQ(built, before + 1) << "the exclusive image is built with the change";
+    EXPECT_EQ(built, before + 1) << "the exclusive image is built by the layout step";
     ControlTest::PaintNow(Form);
     EXPECT_EQ(Clpopbtn::GlyphImages().GetCount(), built);
     int red = 0;

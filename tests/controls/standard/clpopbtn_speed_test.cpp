@@ -95,7 +95,7 @@ std::string Snapshot(TClSpeedButton* B) {
     std::ostringstream s;
     s << "options " << o.TransparentColor << ' ' << o.AutoSize << o.Flat << o.DrawEdge << o.Transparent << ' '
       << int(o.PullDownBtn) << ' ' << o.PullDownInterval << ' ' << o.PullDownEnabled << "; state "
-      << B->GetState().Pressed << B->GetState().MouseIn << "; pending " << B->PullDownPending() << "; bounds "
+      << B->GetState().Mouse.Pressed << B->GetState().Mouse.MouseIn << "; pending " << B->PullDownPending() << "; bounds "
       << B->GetLeft() << ',' << B->GetTop() << ' ' << B->GetWidth() << 'x' << B->GetHeight();
     for (TBitmap* b :
          {B->GetNormalImage(), B->GetDisabledImage(), B->GetMouseInImage(), B->GetPressedImage()})
@@ -217,14 +217,14 @@ TEST_F(ClSpeedButton, EachStateShowsItsPictureAndRim) {
     Button->SetFlat(true);
     EXPECT_TRUE(Looks({false, clRed, std::nullopt})) << "flat at rest";
     Move(12, 12);
-    EXPECT_TRUE(Button->GetState().MouseIn);
+    EXPECT_TRUE(Button->GetState().Mouse.MouseIn);
     EXPECT_TRUE(Looks({false, clLime, std::nullopt})) << "flat, mouse in";
     Button->SetDrawEdge(true);
     EXPECT_TRUE(Looks({false, clLime, Raised})) << "flat, mouse in, DrawEdge";
 
     // Pressed: sunk with DrawEdge, no rim without it (flat or not).
     Press(12, 12);
-    EXPECT_TRUE(Button->GetState().Pressed);
+    EXPECT_TRUE(Button->GetState().Mouse.Pressed);
     EXPECT_TRUE(Looks({false, clBlue, Sunken})) << "pressed, DrawEdge";
     Button->SetDrawEdge(false);
     Button->SetFlat(false);
@@ -279,7 +279,7 @@ TEST_F(ClSpeedButton, APressOutsideTheCircleDoesNothing) {
     // (1, 1) lies in the square's corner, outside the circle of radius 12 round (12, 12).
     ASSERT_FALSE(Button->InCircle(1, 1));
     Press(1, 1);
-    EXPECT_FALSE(Button->GetState().Pressed);
+    EXPECT_FALSE(Button->GetState().Mouse.Pressed);
     EXPECT_EQ(Shown(), atRest);
     Release(1, 1);
     EXPECT_EQ(Clicks, 0);
@@ -289,9 +289,9 @@ TEST_F(ClSpeedButton, APressOutsideTheCircleDoesNothing) {
     // Pressed in the circle and released in a corner: no click either; released in the circle: one.
     Button->SetPullDownEnabled(false);
     Press(12, 12);
-    EXPECT_TRUE(Button->GetState().Pressed);
+    EXPECT_TRUE(Button->GetState().Mouse.Pressed);
     Release(23, 23);
-    EXPECT_FALSE(Button->GetState().Pressed);
+    EXPECT_FALSE(Button->GetState().Mouse.Pressed);
     EXPECT_EQ(Clicks, 0);
     Press(12, 12);
     Release(14, 10);
@@ -301,26 +301,26 @@ TEST_F(ClSpeedButton, APressOutsideTheCircleDoesNothing) {
 TEST_F(ClSpeedButton, MovingInAndOutOfTheCircleFollowsTheMouse) {
     Show();
     Move(1, 1);
-    EXPECT_FALSE(Button->GetState().MouseIn) << "the corner is outside";
+    EXPECT_FALSE(Button->GetState().Mouse.MouseIn) << "the corner is outside";
     Move(12, 12);
-    EXPECT_TRUE(Button->GetState().MouseIn);
-    EXPECT_FALSE(Button->GetState().Pressed);
+    EXPECT_TRUE(Button->GetState().Mouse.MouseIn);
+    EXPECT_FALSE(Button->GetState().Mouse.Pressed);
     Move(1, 1);
-    EXPECT_FALSE(Button->GetState().MouseIn);
+    EXPECT_FALSE(Button->GetState().Mouse.MouseIn);
     // Entering with a button held presses it; leaving lets it go.
     Press(1, 1);
     Move(12, 12, GuiTest::LeftButton);
-    EXPECT_TRUE(Button->GetState().Pressed);
+    EXPECT_TRUE(Button->GetState().Mouse.Pressed);
     EXPECT_TRUE(Looks({false, clBlue, std::nullopt}));
     Move(1, 1, GuiTest::LeftButton);
-    EXPECT_FALSE(Button->GetState().Pressed);
-    EXPECT_FALSE(Button->GetState().MouseIn);
+    EXPECT_FALSE(Button->GetState().Mouse.Pressed);
+    EXPECT_FALSE(Button->GetState().Mouse.MouseIn);
     Release(1, 1);
     // Leaving the form clears both.
     Move(12, 12);
-    EXPECT_TRUE(Button->GetState().MouseIn);
+    EXPECT_TRUE(Button->GetState().Mouse.MouseIn);
     Button->Perform(CM_MOUSELEAVE, 0, 0);
-    EXPECT_FALSE(Button->GetState().MouseIn);
+    EXPECT_FALSE(Button->GetState().Mouse.MouseIn);
     EXPECT_TRUE(Looks({false, clRed, Raised}));
 }
 
