@@ -1,13 +1,12 @@
 // The library's scroll box: construction, properties, the theme handle, the image form link, the
-// mouse enter and leave events and the Unicode hint. Setters and input change state and schedule the
-// repaint of what changed; nothing here paints. Each setter and event marks its change for the paint
-// check (Paintcheck::Changing), so that one made while a window paints is reported.
+// mouse enter and leave events and the Unicode hint. Setters and input change the parts and schedule the
+// repaint of what changed (the parts mark each change for the paint check, so that one made while a
+// window paints is reported); nothing here paints.
 #include "controls/standard/clscrollbox.h"
 
 #include "controls/foundation/climgfrm.h"
 #include "controls/foundation/clstrutils.h"
 #include "controls/foundation/cluxtheme.h"
-#include "platform/gui/paintcheck.h"
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/typinfo.h"
 
@@ -39,101 +38,87 @@ TClScrollBox::~TClScrollBox() {
     SetImageForm(nullptr);
     FImageFormLink.reset();
     FBackground.reset();
-    if (FState.Theme != nullptr) FreeThemeHandle();
+    if (FParts.State.Theme != nullptr) FreeThemeHandle();
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Properties
 
 bool TClScrollBox::IsActive() {
-    return Clflatborder::IsActive(this, FState.MouseOver);
+    return Clflatborder::IsActive(this, FParts.State.MouseOver);
 }
 
+// A change of the border shows in the frame while the look it sets is in force.
 void TClScrollBox::SetActiveBorderType(TClFlatBorderType Value) {
-    if (FOptions.Border.ActiveBorderType == Value) return;
-    Paintcheck::Changing(this, "SetActiveBorderType");
-    FOptions.Border.ActiveBorderType = Value;
-    if (IsActive()) Clflatborder::InvalidateFrame(this);
+    FParts.Set(FParts.Options.Border.ActiveBorderType, Value, "SetActiveBorderType",
+               IsActive() ? pcFrame : pcNone);
 }
 
 void TClScrollBox::SetInactiveBorderType(TClFlatBorderType Value) {
-    if (FOptions.Border.InactiveBorderType == Value) return;
-    Paintcheck::Changing(this, "SetInactiveBorderType");
-    FOptions.Border.InactiveBorderType = Value;
-    if (!IsActive()) Clflatborder::InvalidateFrame(this);
+    FParts.Set(FParts.Options.Border.InactiveBorderType, Value, "SetInactiveBorderType",
+               IsActive() ? pcNone : pcFrame);
 }
 
 void TClScrollBox::SetBackground(TBitmap* Value) {
-    Paintcheck::Changing(this, "SetBackground");
+    FParts.Changing("SetBackground");
     // Assigning raises the bitmap's change event, which repaints.
     FBackground->Assign(Value);
 }
 
 void TClScrollBox::BackgroundChanged(TObject*) {
-    Invalidate();
+    FParts.Changed("SetBackground", pcPaint);
     // The children learn that their parent's look changed.
     Perform(CM_COLORCHANGED, 0, 0);
 }
 
 void TClScrollBox::SetUseBackground(bool Value) {
-    if (FOptions.UseBackground == Value) return;
-    Paintcheck::Changing(this, "SetUseBackground");
-    FOptions.UseBackground = Value;
+    if (!FParts.Set(FParts.Options.UseBackground, Value, "SetUseBackground", pcNone)) return;
     RecreateWnd();
     Perform(CM_COLORCHANGED, 0, 0);
 }
 
 void TClScrollBox::SetBorderSides(TClBorderSides Value) {
-    if (FOptions.Border.BorderSides == Value) return;
-    Paintcheck::Changing(this, "SetBorderSides");
-    FOptions.Border.BorderSides = Value;
-    if (HandleAllocated()) RecreateWnd();
+    if (FParts.Set(FParts.Options.Border.BorderSides, Value, "SetBorderSides", pcNone) && HandleAllocated())
+        RecreateWnd();
 }
 
 void TClScrollBox::SetFlat(bool Value) {
-    if (FOptions.Border.Flat == Value) return;
-    Paintcheck::Changing(this, "SetFlat");
-    FOptions.Border.Flat = Value;
-    Clflatborder::InvalidateFrame(this);
+    FParts.Set(FParts.Options.Border.Flat, Value, "SetFlat", pcFrame);
 }
 
 void TClScrollBox::SetFlatFocusedScrollBars(bool Value) {
-    if (FOptions.Border.FlatFocusedScrollBars == Value) return;
-    Paintcheck::Changing(this, "SetFlatFocusedScrollBars");
-    FOptions.Border.FlatFocusedScrollBars = Value;
     // The bars' look changes while the border is active: focused, or under the mouse.
-    if (IsActive()) Clflatborder::InvalidateFrame(this);
+    FParts.Set(FParts.Options.Border.FlatFocusedScrollBars, Value, "SetFlatFocusedScrollBars",
+               IsActive() ? pcFrame : pcNone);
 }
 
 void TClScrollBox::SetLineBorderActiveColor(TColor Value) {
-    if (FOptions.Border.LineBorderActiveColor == Value) return;
-    Paintcheck::Changing(this, "SetLineBorderActiveColor");
-    FOptions.Border.LineBorderActiveColor = Value;
-    if (FOptions.Border.Flat && IsActive()) Clflatborder::InvalidateFrame(this);
+    const bool seen = FParts.Options.Border.Flat && IsActive();
+    FParts.Set(FParts.Options.Border.LineBorderActiveColor, Value, "SetLineBorderActiveColor",
+               seen ? pcFrame : pcNone);
 }
 
 void TClScrollBox::SetLineBorderInactiveColor(TColor Value) {
-    if (FOptions.Border.LineBorderInactiveColor == Value) return;
-    Paintcheck::Changing(this, "SetLineBorderInactiveColor");
-    FOptions.Border.LineBorderInactiveColor = Value;
-    if (FOptions.Border.Flat && !IsActive()) Clflatborder::InvalidateFrame(this);
+    const bool seen = FParts.Options.Border.Flat && !IsActive();
+    FParts.Set(FParts.Options.Border.LineBorderInactiveColor, Value, "SetLineBorderInactiveColor",
+               seen ? pcFrame : pcNone);
 }
 
 void TClScrollBox::SetUseXPThemes(bool Value) {
-    if (FOptions.UseXPThemes == Value) return;
-    Paintcheck::Changing(this, "SetUseXPThemes");
-    FOptions.UseXPThemes = Value;
     // Frame and client are repainted with the next paint.
-    if (HandleAllocated()) Windows::RedrawWindow(GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
+    if (FParts.Set(FParts.Options.UseXPThemes, Value, "SetUseXPThemes", pcPaint))
+        FParts.Changed("SetUseXPThemes", pcFrame);
 }
 
 // ---------------------------------------------------------------------------------------------------
 // The image form
 
 void TClScrollBox::SetImageForm(TCustomClImageForm* Value) {
-    if (FImageForm == Value) return;
-    Paintcheck::Changing(this, "SetImageForm");
-    Climgfrm::Relink(FImageForm, Value, FImageFormLink.get(), this);
+    TCustomClImageForm* old = FParts.Options.ImageForm;
+    if (old == Value) return;
+    FParts.Changing("SetImageForm");
+    Climgfrm::Relink(old, Value, FImageFormLink.get(), this);
+    FParts.Set(FParts.Options.ImageForm, Value, "SetImageForm", pcNone);
     if (!ComponentState().Contains(csDestroying)) {
         RecreateWnd();
         Perform(CM_COLORCHANGED, 0, 0);
@@ -141,15 +126,15 @@ void TClScrollBox::SetImageForm(TCustomClImageForm* Value) {
 }
 
 void TClScrollBox::ImageFormChange(TObject*) {
-    Invalidate();
+    FParts.Changed("ImageFormChange", pcPaint);
 }
 
 void TClScrollBox::Notification(TComponent* AComponent, TOperation Operation) {
     TScrollBox::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent != nullptr && AComponent == FImageForm) {
+    if (Operation == opRemove && AComponent != nullptr && AComponent == FParts.Options.ImageForm) {
         // The departing image form has already let the link go; it is not touched again.
-        FImageForm = nullptr;
-        if (!ComponentState().Contains(csDestroying)) Invalidate();
+        const bool shown = !ComponentState().Contains(csDestroying);
+        FParts.Set(FParts.Options.ImageForm, nullptr, "SetImageForm", shown ? pcPaint : pcNone);
     }
 }
 
@@ -170,25 +155,27 @@ void TClScrollBox::CreateWnd() {
     // Kelvor's framework never turns the common controls' flat scroll bars on, so there is nothing to
     // turn off before the theme handle opens.
     TScrollBox::CreateWnd();
-    if (FOptions.UseXPThemes && !IsThemeApplied()) CreateThemeHandle();
+    if (FParts.Options.UseXPThemes && !IsThemeApplied()) CreateThemeHandle();
 }
 
 void TClScrollBox::DestroyWnd() {
     TScrollBox::DestroyWnd();
-    if (FOptions.UseXPThemes && IsThemeApplied()) FreeThemeHandle();
+    if (FParts.Options.UseXPThemes && IsThemeApplied()) FreeThemeHandle();
 }
 
 void TClScrollBox::CreateThemeHandle() {
     const WideString classes = GetThemedClassName();
-    FState.Theme = Cluxtheme::OpenControlTheme(GetHandle(), classes.c_str(), true);
+    FParts.Set(FParts.State.Theme, Cluxtheme::OpenControlTheme(GetHandle(), classes.c_str(), true),
+               "CreateThemeHandle", pcNone);
 }
 
 void TClScrollBox::FreeThemeHandle() {
-    Cluxtheme::CloseControlTheme(FState.Theme);
+    FParts.Changing("FreeThemeHandle");
+    Cluxtheme::CloseControlTheme(FParts.State.Theme);
 }
 
 void TClScrollBox::WMThemeChanged(TMessage& Message) {
-    if (Cluxtheme::ThemesAvailable && FOptions.UseXPThemes) {
+    if (Cluxtheme::ThemesAvailable && FParts.Options.UseXPThemes) {
         FreeThemeHandle();
         CreateThemeHandle();
         Cluxtheme::ThemeFrameChanged(GetHandle());
@@ -199,7 +186,7 @@ void TClScrollBox::WMThemeChanged(TMessage& Message) {
 void TClScrollBox::WMWindowPosChanged(TMessage& Message) {
     InheritedMessage(Message);
     // Over a shared background, the part under the box and its children moved.
-    if (FImageForm != nullptr) Perform(Climgfrm::IFMRepaintChildren, 0, 0);
+    if (FParts.Options.ImageForm != nullptr) Perform(Climgfrm::IFMRepaintChildren, 0, 0);
 }
 
 void TClScrollBox::IFMRepaintChildren(TMessage& Message) {
@@ -209,57 +196,59 @@ void TClScrollBox::IFMRepaintChildren(TMessage& Message) {
 // ---------------------------------------------------------------------------------------------------
 // Focus and the mouse
 
+// The frame follows the focus and the mouse where its look changes with them.
+void TClScrollBox::ActivityChanged(const char* What, bool Shows) {
+    if (Shows) FParts.Changed(What, pcFrame);
+}
+
 void TClScrollBox::WMSetFocus(TMessage& Message) {
     InheritedMessage(Message);
-    if (Clflatborder::FollowsActivity(FOptions.Border) && !FState.MouseOver && !IsThemeApplied())
-        Clflatborder::InvalidateFrame(this);
+    ActivityChanged("WMSetFocus", Clflatborder::FollowsActivity(FParts.Options.Border) &&
+                                      !FParts.State.MouseOver && !IsThemeApplied());
 }
 
 void TClScrollBox::WMKillFocus(TMessage& Message) {
     InheritedMessage(Message);
-    if (Clflatborder::FollowsActivity(FOptions.Border) && !FState.MouseOver)
-        Clflatborder::InvalidateFrame(this);
+    ActivityChanged("WMKillFocus", Clflatborder::FollowsActivity(FParts.Options.Border) && !FParts.State.MouseOver);
 }
 
 void TClScrollBox::CMMouseEnter(TMessage& Message) {
     InheritedMessage(Message);
-    FState.MouseOver = true;
-    if (IsThemeApplied() || (Clflatborder::FollowsActivity(FOptions.Border) && !Focused()))
-        Clflatborder::InvalidateFrame(this);
+    FParts.Set(FParts.State.MouseOver, true, "CMMouseEnter", pcNone);
+    ActivityChanged("CMMouseEnter",
+                    IsThemeApplied() || (Clflatborder::FollowsActivity(FParts.Options.Border) && !Focused()));
     DoMouseEnter();
 }
 
 void TClScrollBox::CMMouseLeave(TMessage& Message) {
     InheritedMessage(Message);
-    FState.MouseOver = false;
-    if (IsThemeApplied() || (Clflatborder::FollowsActivity(FOptions.Border) && !Focused()))
-        Clflatborder::InvalidateFrame(this);
+    FParts.Set(FParts.State.MouseOver, false, "CMMouseLeave", pcNone);
+    ActivityChanged("CMMouseLeave",
+                    IsThemeApplied() || (Clflatborder::FollowsActivity(FParts.Options.Border) && !Focused()));
     DoMouseLeave();
 }
 
 void TClScrollBox::DoMouseEnter() {
-    Paintcheck::Changing(this, "OnMouseEnter");
-    if (FOnMouseEnter) FOnMouseEnter(this);
+    FParts.Fire(FParts.Events.OnMouseEnter, "OnMouseEnter", this);
 }
 
 void TClScrollBox::DoMouseLeave() {
-    Paintcheck::Changing(this, "OnMouseLeave");
-    if (FOnMouseLeave) FOnMouseLeave(this);
+    FParts.Fire(FParts.Events.OnMouseLeave, "OnMouseLeave", this);
 }
 
 // ---------------------------------------------------------------------------------------------------
 // The Unicode hint
 
 void TClScrollBox::SetHint(const WideString& Value) {
-    Paintcheck::Changing(this, "SetHint");
-    FWideHint = Value;
+    // The framework's hint takes the packed form even of the same text.
+    if (!FParts.Set(FParts.Options.Hint, Value, "SetHint", pcNone)) FParts.Changing("SetHint");
     TScrollBox::SetHint(Clstrutils::CreateUnicodeHintString(Value));
 }
 
 void TClScrollBox::CMHintShow(TCMHintShow& Message) {
     InheritedMessage(Message.Message);
     if (THintInfo* info = Message.HintInfo())
-        Clvclutils::ApplyUnicodeHint(*info, TScrollBox::GetHint(), FWideHint);
+        Clvclutils::ApplyUnicodeHint(*info, TScrollBox::GetHint(), FParts.Options.Hint);
 }
 
 const TClassInfo& TClScrollBox::ClassTypeInfo() {

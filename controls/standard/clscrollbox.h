@@ -17,6 +17,7 @@
 
 #include "controls/foundation/clflatborder.h"
 #include "controls/foundation/clvclutils.h"
+#include "platform/gui/controlparts.h"
 #include "platform/gui/scrollbox.h"
 
 #include <memory>
@@ -24,11 +25,14 @@
 class TCustomClImageForm;
 class TImgFormChangeLink;
 
-// The look the published properties choose.
+// What the published properties choose: the look, the shared background provider (not owned) and the
+// Unicode hint (the framework's ANSI hint holds its packed form).
 struct TClScrollBoxOptions {
     TClFlatBorderOptions Border;
     bool UseBackground = false;
     bool UseXPThemes = true;
+    TCustomClImageForm* ImageForm = nullptr;
+    WideString Hint;
     bool operator==(const TClScrollBoxOptions&) const = default;
 };
 
@@ -40,6 +44,15 @@ struct TClScrollBoxState {
     bool operator==(const TClScrollBoxState&) const = default;
 };
 
+struct TClScrollBoxEvents {
+    TEventSlot<TNotifyEvent> OnMouseEnter;
+    TEventSlot<TNotifyEvent> OnMouseLeave;
+    bool operator==(const TClScrollBoxEvents&) const = default;
+};
+
+// The box lays nothing out: the framework scroll box places its children.
+using TClScrollBoxParts = TControlParts<TClScrollBoxOptions, TClScrollBoxState, TNoPart, TClScrollBoxEvents>;
+
 class TClScrollBox : public TScrollBox {
     KELVOR_MESSAGES(TClScrollBox, TScrollBox)
     KELVOR_PUBLISHED(TClScrollBox)
@@ -50,46 +63,47 @@ public:
     AnsiString ClassName() const override { return "TClScrollBox"; }
 
     // The border kinds while active (focused or under the mouse) and while not.
-    TClFlatBorderType GetActiveBorderType() const { return FOptions.Border.ActiveBorderType; }
+    TClFlatBorderType GetActiveBorderType() const { return FParts.Options.Border.ActiveBorderType; }
     void SetActiveBorderType(TClFlatBorderType Value);
-    TClFlatBorderType GetInactiveBorderType() const { return FOptions.Border.InactiveBorderType; }
+    TClFlatBorderType GetInactiveBorderType() const { return FParts.Options.Border.InactiveBorderType; }
     void SetInactiveBorderType(TClFlatBorderType Value);
     // The tile picture shown behind the contents while UseBackground is set (copied in).
     TBitmap* GetBackground() const { return FBackground.get(); }
     void SetBackground(TBitmap* Value);
-    bool GetUseBackground() const { return FOptions.UseBackground; }
+    bool GetUseBackground() const { return FParts.Options.UseBackground; }
     void SetUseBackground(bool Value);
     // The sides that carry a border; a change makes the window again.
-    TClBorderSides GetBorderSides() const { return FOptions.Border.BorderSides; }
+    TClBorderSides GetBorderSides() const { return FParts.Options.Border.BorderSides; }
     void SetBorderSides(TClBorderSides Value);
     // A flat border drawn by the box instead of the 3-D client edge (from the next window on).
-    bool GetFlat() const { return FOptions.Border.Flat; }
+    bool GetFlat() const { return FParts.Options.Border.Flat; }
     void SetFlat(bool Value);
     // Flat scroll bars while active too.
-    bool GetFlatFocusedScrollBars() const { return FOptions.Border.FlatFocusedScrollBars; }
+    bool GetFlatFocusedScrollBars() const { return FParts.Options.Border.FlatFocusedScrollBars; }
     void SetFlatFocusedScrollBars(bool Value);
-    TColor GetLineBorderActiveColor() const { return FOptions.Border.LineBorderActiveColor; }
+    TColor GetLineBorderActiveColor() const { return FParts.Options.Border.LineBorderActiveColor; }
     void SetLineBorderActiveColor(TColor Value);
-    TColor GetLineBorderInactiveColor() const { return FOptions.Border.LineBorderInactiveColor; }
+    TColor GetLineBorderInactiveColor() const { return FParts.Options.Border.LineBorderInactiveColor; }
     void SetLineBorderInactiveColor(TColor Value);
     // The shared background provider (not owned); the box forgets it when it is destroyed.
-    TCustomClImageForm* GetImageForm() const { return FImageForm; }
+    TCustomClImageForm* GetImageForm() const { return FParts.Options.ImageForm; }
     void SetImageForm(TCustomClImageForm* Value);
-    bool GetUseXPThemes() const { return FOptions.UseXPThemes; }
+    bool GetUseXPThemes() const { return FParts.Options.UseXPThemes; }
     void SetUseXPThemes(bool Value);
     // The Unicode hint; the framework's ANSI hint holds its packed form.
-    const WideString& GetHint() const { return FWideHint; }
+    const WideString& GetHint() const { return FParts.Options.Hint; }
     void SetHint(const WideString& Value);
-    const TNotifyEvent& GetOnMouseEnter() const { return FOnMouseEnter; }
-    void SetOnMouseEnter(TNotifyEvent Value) { FOnMouseEnter = std::move(Value); }
-    const TNotifyEvent& GetOnMouseLeave() const { return FOnMouseLeave; }
-    void SetOnMouseLeave(TNotifyEvent Value) { FOnMouseLeave = std::move(Value); }
+    const TNotifyEvent& GetOnMouseEnter() const { return FParts.Events.OnMouseEnter.Get(); }
+    void SetOnMouseEnter(TNotifyEvent Value) { FParts.Events.OnMouseEnter = std::move(Value); }
+    const TNotifyEvent& GetOnMouseLeave() const { return FParts.Events.OnMouseLeave.Get(); }
+    void SetOnMouseLeave(TNotifyEvent Value) { FParts.Events.OnMouseLeave = std::move(Value); }
 
     // True while the box has the focus or the mouse is over it.
     bool IsActive();
-    bool IsThemeApplied() const { return FOptions.UseXPThemes && FState.Theme != nullptr; }
-    const TClScrollBoxOptions& GetOptions() const { return FOptions; }
-    const TClScrollBoxState& GetState() const { return FState; }
+    bool IsThemeApplied() const { return FParts.Options.UseXPThemes && FParts.State.Theme != nullptr; }
+    const TClScrollBoxParts& GetParts() const { return FParts; }
+    const TClScrollBoxOptions& GetOptions() const { return FParts.Options; }
+    const TClScrollBoxState& GetState() const { return FParts.State; }
     // Draws the flat border (and flat scroll bars) on DC, a DC of the box's whole window; nothing with a
     // theme (the themed frame is WM_NCPAINT's) or without a DC. Only painting calls it.
     void DrawFlatBorder(HDC DC);
@@ -129,22 +143,22 @@ protected:
 private:
     void BackgroundChanged(TObject* Sender);
     void ImageFormChange(TObject* Sender);
+    // The focus or the mouse came or went: the frame is repainted when Shows (its look changes).
+    void ActivityChanged(const char* What, bool Shows);
     // Whether the box draws its own flat frame inside its own non-client area.
     bool FlatFrame() const;
     bool ShowsBackground();
     // The flat border as the box shows it now.
     TClFlatBorderLook BorderLook();
 
-    TClScrollBoxOptions FOptions;
-    TClScrollBoxState FState;
+    TClScrollBoxParts FParts{this};
+    // The picture the published Background is copied into.
     std::unique_ptr<TBitmap> FBackground;
-    TCustomClImageForm* FImageForm = nullptr;
     std::unique_ptr<TImgFormChangeLink> FImageFormLink;
-    TNotifyEvent FOnMouseEnter;
-    TNotifyEvent FOnMouseLeave;
-    // Set while DoPaint runs and while it paints the box into its memory copy: a WM_PAINT that carries
-    // a DC then paints through the framework instead of coming back into DoPaint.
-    bool FPainting = false;
-    bool FCopyPainting = false;
-    WideString FWideHint;
+    // The paint's own guard, set while DoPaint runs and while it paints the box into its memory copy: a
+    // WM_PAINT that carries a DC then paints through the framework instead of coming back into DoPaint.
+    struct TPaintNesting {
+        bool Painting = false;
+        bool CopyPainting = false;
+    } FPaintNesting;
 };

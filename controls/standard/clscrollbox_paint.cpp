@@ -10,13 +10,14 @@
 bool TClScrollBox::FlatFrame() const {
     // The same test that took the client edge out of the window's styles: the box then makes room
     // for its own border, also where the visual-style library is present but no theme is active.
-    return GetBorderStyle() == bsSingle && FOptions.Border.Flat &&
-           !(Cluxtheme::ThemesAvailable && Cluxtheme::QueryThemeData && FOptions.UseXPThemes);
+    return GetBorderStyle() == bsSingle && FParts.Options.Border.Flat &&
+           !(Cluxtheme::ThemesAvailable && Cluxtheme::QueryThemeData && FParts.Options.UseXPThemes);
 }
 
 bool TClScrollBox::ShowsBackground() {
-    if (FOptions.UseBackground && !FBackground->GetEmpty()) return true;
-    return FImageForm != nullptr && FImageForm->GetBackgroundType() != bgtColorFill &&
+    if (FParts.Options.UseBackground && !FBackground->GetEmpty()) return true;
+    const TCustomClImageForm* form = FParts.Options.ImageForm;
+    return form != nullptr && form->GetBackgroundType() != bgtColorFill &&
            !ComponentState().Contains(csDesigning);
 }
 
@@ -29,23 +30,23 @@ void TClScrollBox::WMNCCalcSize(TWMNCCalcSize& Message) {
     const int cx = Windows::GetSystemMetrics(SM_CXEDGE), cy = Windows::GetSystemMetrics(SM_CYEDGE);
     if (FlatFrame()) {
         // The flat border lies on the sides that carry one.
-        if (FOptions.Border.BorderSides.Contains(ebsLeft)) r.Left += cy;
-        if (FOptions.Border.BorderSides.Contains(ebsTop)) r.Top += cx;
-        if (FOptions.Border.BorderSides.Contains(ebsRight)) r.Right -= cy;
-        if (FOptions.Border.BorderSides.Contains(ebsBottom)) r.Bottom -= cx;
+        if (FParts.Options.Border.BorderSides.Contains(ebsLeft)) r.Left += cy;
+        if (FParts.Options.Border.BorderSides.Contains(ebsTop)) r.Top += cx;
+        if (FParts.Options.Border.BorderSides.Contains(ebsRight)) r.Right -= cy;
+        if (FParts.Options.Border.BorderSides.Contains(ebsBottom)) r.Bottom -= cx;
     } else if (GetBorderStyle() == bsSingle) {
         // The client edge is given back on the sides without a border.
-        if (!FOptions.Border.BorderSides.Contains(ebsLeft)) r.Left -= cy;
-        if (!FOptions.Border.BorderSides.Contains(ebsTop)) r.Top -= cx;
-        if (!FOptions.Border.BorderSides.Contains(ebsRight)) r.Right += cy;
-        if (!FOptions.Border.BorderSides.Contains(ebsBottom)) r.Bottom += cx;
+        if (!FParts.Options.Border.BorderSides.Contains(ebsLeft)) r.Left -= cy;
+        if (!FParts.Options.Border.BorderSides.Contains(ebsTop)) r.Top -= cx;
+        if (!FParts.Options.Border.BorderSides.Contains(ebsRight)) r.Right += cy;
+        if (!FParts.Options.Border.BorderSides.Contains(ebsBottom)) r.Bottom += cx;
     }
     if (r.Right < r.Left) r.Right = r.Left;
     if (r.Bottom < r.Top) r.Bottom = r.Top;
 }
 
 TClFlatBorderLook TClScrollBox::BorderLook() {
-    TClFlatBorderLook look = Clflatborder::LookOf(this, FOptions.Border, IsActive());
+    TClFlatBorderLook look = Clflatborder::LookOf(this, FParts.Options.Border, IsActive());
     look.Single = GetBorderStyle() == bsSingle;
     return look;
 }
@@ -84,17 +85,17 @@ void TClScrollBox::WMPaint(TWMPaint& Message) {
     if (Message.DC() == nullptr) {
         InheritedMessage(Message.Message);
         // The flat border lies in the frame, which the window's own paint has just drawn.
-        if (FOptions.Border.Flat && !IsThemeApplied()) Clflatborder::PaintFrame(this, 1, BorderLook());
+        if (FParts.Options.Border.Flat && !IsThemeApplied()) Clflatborder::PaintFrame(this, 1, BorderLook());
         return;
     }
-    if (FPainting || FCopyPainting)
+    if (FPaintNesting.Painting || FPaintNesting.CopyPainting)
         InheritedMessage(Message.Message);
     else
         DoPaint(Message.DC());
 }
 
 void TClScrollBox::DoPaint(HDC DC) {
-    const TFlagScope painting(FPainting, true);
+    const TFlagScope painting(FPaintNesting.Painting, true);
     if (!ShowsBackground()) {
         DrawThemedBackground(DC);
         return;
@@ -104,11 +105,11 @@ void TClScrollBox::DoPaint(HDC DC) {
     const TGdiObject<HBITMAP> bitmap(Windows::CreateCompatibleBitmap(DC, cw + 1, ch + 1));
     const TSelectObject selected(mem.Get(), bitmap.Get());
     {
-        const TFlagScope copyPainting(FCopyPainting, true);
+        const TFlagScope copyPainting(FPaintNesting.CopyPainting, true);
         PaintTo(mem.Get(), 0, 0);
     }
     // A themed frame is the window's own (WM_NCPAINT); the flat border goes into the copy.
-    if (FOptions.Border.Flat && !IsThemeApplied()) DrawFlatBorder(mem.Get());
+    if (FParts.Options.Border.Flat && !IsThemeApplied()) DrawFlatBorder(mem.Get());
     const int at = GetBorderStyle() == bsNone ? 1 : -1;
     Windows::BitBlt(DC, at, at, cw, ch, mem.Get(), 1, 1, SRCCOPY);
 }
@@ -121,18 +122,19 @@ void TClScrollBox::DrawThemedBackground(HDC DC) {
 }
 
 void TClScrollBox::WMEraseBkgnd(TWMEraseBkgnd& Message) {
-    if (FImageForm != nullptr && FImageForm->GetBackgroundType() != bgtColorFill) {
-        TWinControl* real = FImageForm->GetRealControl();
+    TCustomClImageForm* form = FParts.Options.ImageForm;
+    if (form != nullptr && form->GetBackgroundType() != bgtColorFill) {
+        TWinControl* real = form->GetRealControl();
         if (real != nullptr && !real->ComponentState().Contains(csDesigning)) {
             // The image form paints the control it belongs to itself.
-            if (FImageForm->GetControl() == this) return;
+            if (form->GetControl() == this) return;
             const TRect r = GetClientRect();
             const TPoint p = real->ScreenToClient(ClientToScreen(TPoint{r.Left, r.Top}));
-            FImageForm->PaintBkgnd(Message.DC(), r, p, false);
+            form->PaintBkgnd(Message.DC(), r, p, false);
             return;
         }
     }
-    if (FOptions.UseBackground && !FBackground->GetEmpty()) {
+    if (FParts.Options.UseBackground && !FBackground->GetEmpty()) {
         DrawBackground(Message.DC(), GetClientRect());
         return;
     }
@@ -141,7 +143,7 @@ void TClScrollBox::WMEraseBkgnd(TWMEraseBkgnd& Message) {
 
 void TClScrollBox::DrawBackground(HDC DC, const TRect& R) {
     // The tiles are laid from the client rectangle's corner, not from the scrolled contents.
-    if (FOptions.UseBackground && !FBackground->GetEmpty()) Clvclutils::TileBitmap(DC, FBackground.get(), R);
+    if (FParts.Options.UseBackground && !FBackground->GetEmpty()) Clvclutils::TileBitmap(DC, FBackground.get(), R);
 }
 
 void TClScrollBox::DrawParentControl(HDC DC) {
