@@ -162,14 +162,14 @@ TStyleMemo::TStyleMemo(TComponent* AOwner) : TCustomControl(AOwner) {
     FObjects.BackgroundBmp = std::make_unique<TPicture>();
     FObjects.BackgroundBmp->SetOnChange([this](TObject* Sender) { BackgroundChange(Sender); });
     auto nav = [this]() { return new TStyleNavigator(static_cast<TStyleMemoModel*>(this)); };
-    FNav.Top = nav();
-    FNav.SelStart = nav();
-    FNav.SelEnd = nav();
-    FNav.Caret = FNav.SelStart;
-    FNav.FreeCaret = nav();
-    for (TStyleNavigator*& w : FNav.Work)
+    FParts.State.Nav.Top = nav();
+    FParts.State.Nav.SelStart = nav();
+    FParts.State.Nav.SelEnd = nav();
+    FParts.State.Nav.Caret = FParts.State.Nav.SelStart;
+    FParts.State.Nav.FreeCaret = nav();
+    for (TStyleNavigator*& w : FParts.State.Nav.Work)
         w = nav();
-    FNav.Mouse = nav();
+    FParts.State.Nav.Mouse = nav();
     for (auto& n : FScan.Navs) {
         n = std::make_unique<TStyleNavigator>();
         n->SetMemo(this);
@@ -191,7 +191,7 @@ TStyleMemo::TStyleMemo(TComponent* AOwner) : TCustomControl(AOwner) {
     FObjects.LinesList = std::make_unique<TLinesList>();
     FObjects.AltFont = std::make_unique<TFont>();
     FObjects.AltFont->SetOnChange([this](TObject*) { AltFontChanged(); });
-    FSettings.Delimiters = DefaultDelimiters();
+    FParts.Options.Settings.Delimiters = DefaultDelimiters();
     if (GMemoCount++ == 0) RegisterCursors();
 
     SetCursor(crIBeam);
@@ -216,10 +216,10 @@ TStyleMemo::~TStyleMemo() {
     StopFormatThread();
     FParagraphs->CleanUp();
     FParagraphs->AddEmpty();
-    FUpperCache = TUpperCache{};
+    FParts.Layout.UpperCache = TUpperCache{};
     ClearUndo();
     --GMemoCount;
-    FSel.Length = 0;
+    FParts.State.Sel.Length = 0;
 }
 
 void TStyleMemo::Loaded() {
@@ -260,7 +260,7 @@ void TStyleMemo::SetLines(TStrings* Value) {
 
 int32_t TStyleMemo::GetTextBuf(char* Buffer, int32_t BufSize) {
     if (Buffer == nullptr || BufSize <= 0) return 0;
-    TStyleNavigator* w = FNav.Work[0];
+    TStyleNavigator* w = FParts.State.Nav.Work[0];
     w->SetPos(0);
     return w->GetTextBuf(Buffer, std::min(getCharCount(), BufSize - 1));
 }
@@ -289,7 +289,7 @@ AnsiString TStyleMemo::GetTextPart(int32_t StartPos, int32_t EndPos) {
     EndPos = std::min(EndPos, getCharCount());
     if (StartPos >= EndPos) return AnsiString();
     AnsiString s(static_cast<size_t>(EndPos - StartPos) + 1, '\0');
-    TStyleNavigator* w = FNav.Work[0];
+    TStyleNavigator* w = FParts.State.Nav.Work[0];
     w->SetPos(StartPos);
     s.resize(static_cast<size_t>(w->GetTextBuf(s.data(), EndPos - StartPos)));
     return s;
@@ -300,25 +300,25 @@ std::unique_ptr<char[]> TStyleMemo::GetTextPartBuf(int32_t StartPos, int32_t End
     EndPos = std::min(EndPos, getCharCount());
     if (EndPos < StartPos) return nullptr;
     auto buf = std::make_unique<char[]>(static_cast<size_t>(EndPos - StartPos) + 1);
-    TStyleNavigator* w = FNav.Work[0];
+    TStyleNavigator* w = FParts.State.Nav.Work[0];
     w->SetPos(StartPos);
     w->GetTextBuf(buf.get(), EndPos - StartPos);
     return buf;
 }
 
 char TStyleMemo::getChar(int32_t Pos) {
-    TStyleNavigator* w = FNav.Work[0];
+    TStyleNavigator* w = FParts.State.Nav.Work[0];
     w->SetPos(Pos);
     return w->GetText();
 }
 
 AnsiString TStyleMemo::getCurrentWord() {
-    return FNav.Caret->GetWord(FSettings.Delimiters);
+    return FParts.State.Nav.Caret->GetWord(FParts.Options.Settings.Delimiters);
 }
 
 TStyleNavigator* TStyleMemo::NavOnLine(int32_t Line) {
     EnsureLayout(TLayoutRange::Line(Line));
-    TStyleNavigator* w = FNav.Work[1];
+    TStyleNavigator* w = FParts.State.Nav.Work[1];
     w->SetLineNb(Line);
     return w;
 }
@@ -366,7 +366,7 @@ void TStyleMemo::setParsBuf(int32_t Par, const char* Buffer) {
     const int32_t p0 = getSelPar();
     if (Par == p0 && Par < GetParCount()) setSelStart(getParsOffset(Par));
     int32_t s = getSelStart();
-    const int32_t l = FSel.Length;
+    const int32_t l = FParts.State.Sel.Length;
     int32_t oldLen = Par < GetParCount() ? GetParLength(FParagraphs->getParPointers(Par)) : 0;
     {
         TUpdateBracket bracket(this);
@@ -393,7 +393,7 @@ int32_t TStyleMemo::getParsOffset(int32_t Par) {
 }
 
 int32_t TStyleMemo::GetParFromOffset(int32_t Pos) {
-    TStyleNavigator* w = FNav.Work[0];
+    TStyleNavigator* w = FParts.State.Nav.Work[0];
     w->SetPos(Pos);
     return w->GetParNb();
 }
@@ -407,6 +407,7 @@ TColor TStyleMemo::getParForegnd(int32_t Par) {
 }
 
 void TStyleMemo::setParBackgnd(int32_t Par, TColor Color) {
+    FParts.Changing("setParBackgnd");
     ParInfo* p = FParagraphs->getParPointers(Par);
     pmsSetParBackgnd(p, Color);
     if (HasWindow())
@@ -414,6 +415,7 @@ void TStyleMemo::setParBackgnd(int32_t Par, TColor Color) {
 }
 
 void TStyleMemo::setParForegnd(int32_t Par, TColor Color) {
+    FParts.Changing("setParForegnd");
     ParInfo* p = FParagraphs->getParPointers(Par);
     pmsSetParForegnd(p, Color);
     if (HasWindow())
@@ -425,6 +427,7 @@ bool TStyleMemo::getParWrapable(int32_t Par) {
 }
 
 void TStyleMemo::setParWrapable(int32_t Par, bool Value) {
+    FParts.Changing("setParWrapable");
     ParInfo* p = FParagraphs->getParPointers(Par);
     if (HasState(p, pmpNoWrap) != Value) return;
     if (Value)
@@ -441,7 +444,8 @@ void TStyleMemo::setParWrapable(int32_t Par, bool Value) {
 // Selection and caret
 
 int32_t TStyleMemo::CaretPos() {
-    return FSel.Length < 0 ? FNav.SelEnd->GetPos() : FNav.SelStart->GetPos();
+    return FParts.State.Sel.Length < 0 ? FParts.State.Nav.SelEnd->GetPos()
+                                       : FParts.State.Nav.SelStart->GetPos();
 }
 
 int32_t TStyleMemo::LineOf(TStyleNavigator* Nav) {
@@ -449,67 +453,71 @@ int32_t TStyleMemo::LineOf(TStyleNavigator* Nav) {
 }
 
 int32_t TStyleMemo::getSelStart() {
-    return FNav.Caret->GetPos();
+    return FParts.State.Nav.Caret->GetPos();
 }
 
 void TStyleMemo::setSelStart(int32_t Value) {
+    FParts.Changing("setSelStart");
     setSelLength(0);
-    FSel.PadSpaces.clear();
-    FSel.KeepX = NoKeepX;
+    FParts.State.Sel.PadSpaces.clear();
+    FParts.State.Sel.KeepX = NoKeepX;
     Value = std::clamp(Value, 0, getCharCount());
-    FNav.SelStart->SetPos(Value);
-    FNav.SelEnd->Assign(FNav.SelStart);
-    FNav.Caret = FNav.SelStart;
-    FSel.Moved = true;
+    FParts.State.Nav.SelStart->SetPos(Value);
+    FParts.State.Nav.SelEnd->Assign(FParts.State.Nav.SelStart);
+    FParts.State.Nav.Caret = FParts.State.Nav.SelStart;
+    FParts.State.Sel.Moved = true;
     if (HasWindow()) UpdateCaret();
 }
 
 void TStyleMemo::setSelLength(int32_t Value) {
-    FSel.ColumnBlock = false;
-    if (Value == FSel.Length) return;
-    FSel.Moved = true;
+    FParts.Changing("setSelLength");
+    FParts.State.Sel.ColumnBlock = false;
+    if (Value == FParts.State.Sel.Length) return;
+    FParts.State.Sel.Moved = true;
     const int32_t c = CaretPos();
     Value = std::clamp(Value, -c, getCharCount() - c);
     // The lines to repaint: the old far end (both ends when the free caret is elsewhere) and the new.
-    const bool free = FNav.Caret != FNav.SelStart && FNav.Caret != FNav.SelEnd;
+    const bool free = FParts.State.Nav.Caret != FParts.State.Nav.SelStart &&
+                      FParts.State.Nav.Caret != FParts.State.Nav.SelEnd;
     int32_t lo;
     int32_t hi;
     if (free) {
-        lo = LineOf(FNav.SelStart);
-        hi = LineOf(FNav.SelEnd);
+        lo = LineOf(FParts.State.Nav.SelStart);
+        hi = LineOf(FParts.State.Nav.SelEnd);
     } else {
-        lo = hi = LineOf(FSel.Length < 0 ? FNav.SelStart : FNav.SelEnd);
+        lo = hi = LineOf(FParts.State.Sel.Length < 0 ? FParts.State.Nav.SelStart : FParts.State.Nav.SelEnd);
     }
-    FSel.Length = Value;
+    FParts.State.Sel.Length = Value;
     if (Value <= 0) {
-        FNav.SelEnd->SetPos(c);
-        FNav.SelStart->SetPos(c + Value);
-        FNav.Caret = FNav.SelEnd;
+        FParts.State.Nav.SelEnd->SetPos(c);
+        FParts.State.Nav.SelStart->SetPos(c + Value);
+        FParts.State.Nav.Caret = FParts.State.Nav.SelEnd;
     } else {
-        FNav.SelStart->SetPos(c);
-        FNav.SelEnd->SetPos(c + Value);
-        FNav.Caret = FNav.SelStart;
+        FParts.State.Nav.SelStart->SetPos(c);
+        FParts.State.Nav.SelEnd->SetPos(c + Value);
+        FParts.State.Nav.Caret = FParts.State.Nav.SelStart;
     }
-    const int32_t far = LineOf(Value <= 0 ? FNav.SelStart : FNav.SelEnd);
+    const int32_t far = LineOf(Value <= 0 ? FParts.State.Nav.SelStart : FParts.State.Nav.SelEnd);
     lo = std::min(lo, far);
     hi = std::max(hi, far);
     if (free) {
-        lo = std::min(lo, LineOf(FNav.Caret));
-        hi = std::max(hi, LineOf(FNav.Caret));
+        lo = std::min(lo, LineOf(FParts.State.Nav.Caret));
+        hi = std::max(hi, LineOf(FParts.State.Nav.Caret));
     }
-    if (!FView.PaintSuppressed && HasWindow()) InvalidateLines(lo, hi, false);
+    if (!FParts.State.View.PaintSuppressed && HasWindow()) InvalidateLines(lo, hi, false);
 }
 
 AnsiString TStyleMemo::getSelText() {
-    if (FSel.Length == 0) return AnsiString();
-    if (FSel.ColumnBlock) return SelectedBlockText();
-    return GetTextPart(FNav.SelStart->GetPos(), FNav.SelStart->GetPos() + std::abs(FSel.Length));
+    if (FParts.State.Sel.Length == 0) return AnsiString();
+    if (FParts.State.Sel.ColumnBlock) return SelectedBlockText();
+    return GetTextPart(FParts.State.Nav.SelStart->GetPos(),
+                       FParts.State.Nav.SelStart->GetPos() + std::abs(FParts.State.Sel.Length));
 }
 
 void TStyleMemo::setSelText(const AnsiString& Value) {
-    if (!FSel.PadSpaces.empty() && FSettings.Options.Contains(pmoPutExtraSpaces) &&
-        (!FSel.ColumnBlock || FSel.Length == 0)) {
-        const AnsiString v = FSel.PadSpaces + Value;
+    if (!FParts.State.Sel.PadSpaces.empty() && FParts.Options.Settings.Options.Contains(pmoPutExtraSpaces) &&
+        (!FParts.State.Sel.ColumnBlock || FParts.State.Sel.Length == 0)) {
+        const AnsiString v = FParts.State.Sel.PadSpaces + Value;
         SetSelTextBuf(v.c_str());
         return;
     }
@@ -518,9 +526,9 @@ void TStyleMemo::setSelText(const AnsiString& Value) {
 
 int32_t TStyleMemo::GetSelTextBuf(char* Buffer, int32_t BufSize) {
     if (Buffer == nullptr || BufSize <= 0) return 0;
-    TStyleNavigator* w = FNav.Work[0];
-    w->SetPos(FNav.SelStart->GetPos());
-    return w->GetTextBuf(Buffer, std::min(std::abs(FSel.Length), BufSize - 1));
+    TStyleNavigator* w = FParts.State.Nav.Work[0];
+    w->SetPos(FParts.State.Nav.SelStart->GetPos());
+    return w->GetTextBuf(Buffer, std::min(std::abs(FParts.State.Sel.Length), BufSize - 1));
 }
 
 void TStyleMemo::ClearSelection() {
@@ -533,7 +541,7 @@ void TStyleMemo::SelectAll() {
 }
 
 int32_t TStyleMemo::getSelLine() {
-    return LineOf(FNav.Caret);
+    return LineOf(FParts.State.Nav.Caret);
 }
 
 void TStyleMemo::setSelLine(int32_t Line) {
@@ -542,25 +550,26 @@ void TStyleMemo::setSelLine(int32_t Line) {
 }
 
 int32_t TStyleMemo::getSelCol() {
-    return FNav.Caret->GetColNb() + static_cast<int32_t>(FSel.PadSpaces.size());
+    return FParts.State.Nav.Caret->GetColNb() + static_cast<int32_t>(FParts.State.Sel.PadSpaces.size());
 }
 
 void TStyleMemo::setSelCol(int32_t Col) {
+    FParts.Changing("setSelCol");
     setSelLength(0);
-    FSel.PadSpaces.clear();
-    TLinesList* lines = FNav.SelStart->GetNavLines();
-    const LineInfo l = lines->GetItem(FNav.SelStart->GetParLine());
+    FParts.State.Sel.PadSpaces.clear();
+    TLinesList* lines = FParts.State.Nav.SelStart->GetNavLines();
+    const LineInfo l = lines->GetItem(FParts.State.Nav.SelStart->GetParLine());
     const int32_t n = l.Stop - l.Start;
-    FNav.SelStart->SetColNb(std::max(Col, 0));
-    FNav.SelEnd->Assign(FNav.SelStart);
-    FNav.Caret = FNav.SelStart;
-    if (FSettings.Options.Contains(pmoKeepColumnPos) && !FFormat.WordWrap && Col > n)
-        FSel.PadSpaces.assign(static_cast<size_t>(Col - n), ' ');
+    FParts.State.Nav.SelStart->SetColNb(std::max(Col, 0));
+    FParts.State.Nav.SelEnd->Assign(FParts.State.Nav.SelStart);
+    FParts.State.Nav.Caret = FParts.State.Nav.SelStart;
+    if (FParts.Options.Settings.Options.Contains(pmoKeepColumnPos) && !FFormat.WordWrap && Col > n)
+        FParts.State.Sel.PadSpaces.assign(static_cast<size_t>(Col - n), ' ');
     UpdateCaret();
 }
 
 int32_t TStyleMemo::getSelPar() {
-    return FNav.Caret->GetParNb();
+    return FParts.State.Nav.Caret->GetParNb();
 }
 
 void TStyleMemo::setSelPar(int32_t Par) {
@@ -569,25 +578,27 @@ void TStyleMemo::setSelPar(int32_t Par) {
 }
 
 int32_t TStyleMemo::GetSelContext() {
-    return FNav.Caret->GetContext();
+    return FParts.State.Nav.Caret->GetContext();
 }
 
 uint8_t TStyleMemo::getCurrentStyle() {
-    const int32_t par = FNav.Caret->GetParNb();
+    const int32_t par = FParts.State.Nav.Caret->GetParNb();
     EnsureLayout(TLayoutRange::Parse(par, par));
-    const DynInfoRec* run = FNav.Caret->GetpDynInfo();
-    return AttrToExtFontStyles(FNav.Caret->GetStyle(), run->Attr);
+    const DynInfoRec* run = FParts.State.Nav.Caret->GetpDynInfo();
+    return AttrToExtFontStyles(FParts.State.Nav.Caret->GetStyle(), run->Attr);
 }
 
 TRect TStyleMemo::GetColumnBlockXY() {
-    if (!FSel.ColumnBlock) return TRect{0, 0, 0, 0};
-    return TRect{std::min(FSel.BlockCol1, FSel.BlockCol2), LineOf(FNav.SelStart),
-                 std::max(FSel.BlockCol1, FSel.BlockCol2), LineOf(FNav.SelEnd)};
+    if (!FParts.State.Sel.ColumnBlock) return TRect{0, 0, 0, 0};
+    return TRect{
+        std::min(FParts.State.Sel.BlockCol1, FParts.State.Sel.BlockCol2), LineOf(FParts.State.Nav.SelStart),
+        std::max(FParts.State.Sel.BlockCol1, FParts.State.Sel.BlockCol2), LineOf(FParts.State.Nav.SelEnd)};
 }
 
 void TStyleMemo::MoveCp(int32_t Pos) {
-    FNav.FreeCaret->SetPos(Pos);
-    FNav.Caret = FNav.FreeCaret;
+    FParts.Changing("MoveCp");
+    FParts.State.Nav.FreeCaret->SetPos(Pos);
+    FParts.State.Nav.Caret = FParts.State.Nav.FreeCaret;
     UpdateCaret();
 }
 
@@ -595,9 +606,11 @@ void TStyleMemo::MoveCp(int32_t Pos) {
 // Updates
 
 void TStyleMemo::BeginUpdate() {
+    FParts.Changing("BeginUpdate");
     // Each outermost bracket is a group of its own for undo.
     if (FUpdateCount++ == 0)
-        FUndo.BracketSerial = FUndo.BracketSerial == INT32_MAX ? 1 : FUndo.BracketSerial + 1;
+        FParts.State.Undo.BracketSerial =
+            FParts.State.Undo.BracketSerial == INT32_MAX ? 1 : FParts.State.Undo.BracketSerial + 1;
 }
 
 void TStyleMemo::EndUpdate() {
@@ -611,11 +624,10 @@ void TStyleMemo::EndUpdate() {
 // Properties
 
 void TStyleMemo::SetAlignment(TAlignment Value) {
-    if (Value == FFormat.Alignment) return;
     const TAlignment old = FFormat.Alignment;
+    if (!FParts.Set(FFormat.Alignment, Value, "SetAlignment", pcNone)) return;
     FViewport.DisplayLeft = 0;
     auto wraps = [](TAlignment A) { return A == taRightJustify || A == taCenter; };
-    FFormat.Alignment = Value;
     if (FFormat.WordWrap || (!wraps(old) && !wraps(Value))) {
         if (HasWindow()) {
             UpdateCaret();
@@ -627,66 +639,64 @@ void TStyleMemo::SetAlignment(TAlignment Value) {
 }
 
 void TStyleMemo::SetBorderStyle(TBorderStyle Value) {
-    if (Value == FLook.BorderStyle) return;
-    FLook.BorderStyle = Value;
-    RecreateWnd();
+    if (FParts.Set(FParts.Options.Look.BorderStyle, Value, "SetBorderStyle", pcNone)) RecreateWnd();
 }
 
 void TStyleMemo::SetHideSelection(bool Value) {
-    if (Value == FLook.HideSelection) return;
-    FLook.HideSelection = Value;
-    if (HasWindow() && !FCaret.Focused && FSel.Length != 0)
-        InvalidateLines(LineOf(FNav.SelStart), LineOf(FNav.SelEnd), false);
+    if (!FParts.Set(FParts.Options.Look.HideSelection, Value, "SetHideSelection", pcNone)) return;
+    if (HasWindow() && !FParts.State.Caret.Focused && FParts.State.Sel.Length != 0)
+        InvalidateLines(LineOf(FParts.State.Nav.SelStart), LineOf(FParts.State.Nav.SelEnd), false);
 }
 
 TScrollStyle TStyleMemo::GetScrollBars() const {
-    if (FView.ShowVScroll) return FView.ShowHScroll ? ssBoth : ssVertical;
-    return FView.ShowHScroll ? ssHorizontal : ssNone;
+    if (FParts.State.View.ShowVScroll) return FParts.State.View.ShowHScroll ? ssBoth : ssVertical;
+    return FParts.State.View.ShowHScroll ? ssHorizontal : ssNone;
 }
 
 void TStyleMemo::SetScrollBars(TScrollStyle Value) {
     const bool v = Value == ssVertical || Value == ssBoth;
     const bool h = Value == ssHorizontal || Value == ssBoth;
-    if (v == FView.ShowVScroll && h == FView.ShowHScroll) return;
-    const bool vChanged = v != FView.ShowVScroll;
-    FView.ShowVScroll = v;
-    FView.ShowHScroll = h;
+    if (v == FParts.State.View.ShowVScroll && h == FParts.State.View.ShowHScroll) return;
+    const bool vChanged = FParts.Set(FParts.State.View.ShowVScroll, v, "SetScrollBars", pcNone);
+    FParts.Set(FParts.State.View.ShowHScroll, h, "SetScrollBars", pcNone);
     if (HandleAllocated()) RecreateWnd();
     if (vChanged && FFormat.WordWrap) Reformat();
 }
 
 void TStyleMemo::SetWordWrap(bool Value) {
-    if (Value == FFormat.WordWrap) return;
-    FFormat.WordWrap = Value;
+    if (!FParts.Set(FFormat.WordWrap, Value, "SetWordWrap", pcNone)) return;
     Reformat();
     if (HasWindow()) RefreshView();
 }
 
 void TStyleMemo::setAltFont(TFont* Value) {
+    FParts.Changing("setAltFont");
     // The font's change event reformats.
     FObjects.AltFont->Assign(Value);
 }
 
 void TStyleMemo::AltFontChanged() {
+    FParts.Changing("setAltFont");
     ForgetFontKey();
     if (FFormat.WordWrap) Reformat();
     if (HasWindow()) RefreshView();
 }
 
 void TStyleMemo::SetApplyKeyWords(bool Value) {
-    if (Value == FSettings.ApplyKeyWords) return;
-    FSettings.ApplyKeyWords = Value;
-    if (ComponentState().Contains(csDesigning)) ReApplyKeywords();
+    if (FParts.Set(FParts.Options.Settings.ApplyKeyWords, Value, "SetApplyKeyWords", pcNone) &&
+        ComponentState().Contains(csDesigning))
+        ReApplyKeywords();
 }
 
 void TStyleMemo::SetApplyStartStopKeys(bool Value) {
-    if (Value == FSettings.ApplyStartStopKeys) return;
-    FSettings.ApplyStartStopKeys = Value;
-    if (ComponentState().Contains(csDesigning)) ReApplyKeywords();
+    if (FParts.Set(FParts.Options.Settings.ApplyStartStopKeys, Value, "SetApplyStartStopKeys", pcNone) &&
+        ComponentState().Contains(csDesigning))
+        ReApplyKeywords();
 }
 
 void TStyleMemo::SetHighlighter(TStyleHighlighter* Value) {
     if (Value == FObjects.Highlighter) return;
+    FParts.Changing("SetHighlighter");
     if (FObjects.Highlighter != nullptr) {
         FObjects.Highlighter->RemoveMemo(this);
         FObjects.Highlighter->RemoveFreeNotification(this);
@@ -700,13 +710,16 @@ void TStyleMemo::SetHighlighter(TStyleHighlighter* Value) {
 }
 
 void TStyleMemo::SetBackgroundBmp(TPicture* Value) {
+    FParts.Changing("SetBackgroundBmp");
     FObjects.BackgroundBmp->Assign(Value);
 }
 
 void TStyleMemo::SetCaretWidth(int32_t Value) {
-    FCaret.AutoWidth = Value == 0;
-    if (Value > 0) FCaret.WidthValue = Value;
-    if (FCaret.Focused && !FSettings.DisplayOnly && HasWindow()) {
+    // Also the same width again makes the caret anew.
+    FParts.Changing("SetCaretWidth");
+    FParts.Set(FParts.State.Caret.AutoWidth, Value == 0, "SetCaretWidth", pcNone);
+    if (Value > 0) FParts.Set(FParts.State.Caret.WidthValue, Value, "SetCaretWidth", pcNone);
+    if (FParts.State.Caret.Focused && !FParts.Options.Settings.DisplayOnly && HasWindow()) {
         Windows::DestroyCaret();
         Windows::CreateCaret(GetHandle(), nullptr, std::max(1, GetCaretWidth()),
                              std::max(1, FMetrics.LineHeight - 1));
@@ -717,6 +730,7 @@ void TStyleMemo::SetCaretWidth(int32_t Value) {
 
 void TStyleMemo::setCollpsHandler(TpmsCollapseHandler* Value) {
     if (Value == FObjects.CollapseHandler) return;
+    FParts.Changing("setCollpsHandler");
     if (FObjects.CollapseIntf != nullptr) {
         FObjects.CollapseIntf->AttachMemo(this, false);
         FObjects.CollapseIntf = nullptr;
@@ -732,8 +746,7 @@ void TStyleMemo::setCollpsHandler(TpmsCollapseHandler* Value) {
 }
 
 void TStyleMemo::SetColumnWrap(int32_t Value) {
-    if (Value == FFormat.ColumnWrap) return;
-    FFormat.ColumnWrap = Value;
+    if (!FParts.Set(FFormat.ColumnWrap, Value, "SetColumnWrap", pcNone)) return;
     if (FFormat.WordWrap) {
         Reformat();
         RefreshView();
@@ -741,9 +754,8 @@ void TStyleMemo::SetColumnWrap(int32_t Value) {
 }
 
 void TStyleMemo::SetDisplayOnly(bool Value) {
-    if (Value == FSettings.DisplayOnly) return;
-    FSettings.DisplayOnly = Value;
-    if (!FCaret.Focused || !HasWindow()) return;
+    if (!FParts.Set(FParts.Options.Settings.DisplayOnly, Value, "SetDisplayOnly", pcNone)) return;
+    if (!FParts.State.Caret.Focused || !HasWindow()) return;
     if (Value) {
         Windows::DestroyCaret();
     } else {
@@ -754,25 +766,22 @@ void TStyleMemo::SetDisplayOnly(bool Value) {
 }
 
 void TStyleMemo::SetEndOfTextMark(TPen* Value) {
+    FParts.Changing("SetEndOfTextMark");
     FObjects.EndOfTextMark->Assign(Value);
 }
 
 void TStyleMemo::setHBColor(TColor Value) {
-    if (Value == FLook.HighlightBackgnd) return;
-    FLook.HighlightBackgnd = Value;
-    if (HandleAllocated()) Invalidate();
+    FParts.Set(FParts.Options.Look.HighlightBackgnd, Value, "setHBColor",
+               HandleAllocated() ? pcPaint : pcNone);
 }
 
 void TStyleMemo::setHTColor(TColor Value) {
-    if (Value == FLook.HighlightColor) return;
-    FLook.HighlightColor = Value;
-    if (HandleAllocated()) Invalidate();
+    FParts.Set(FParts.Options.Look.HighlightColor, Value, "setHTColor", HandleAllocated() ? pcPaint : pcNone);
 }
 
 void TStyleMemo::SetJustified(bool Value) {
-    if (Value == FFormat.Justified) return;
+    if (!FParts.Set(FFormat.Justified, Value, "SetJustified", pcNone)) return;
     FViewport.DisplayLeft = 0;
-    FFormat.Justified = Value;
     if (HasWindow()) {
         UpdateCaret();
         Invalidate();
@@ -780,49 +789,44 @@ void TStyleMemo::SetJustified(bool Value) {
 }
 
 void TStyleMemo::SetLeftMargin(int32_t Value) {
-    if (Value == FFormat.LeftMargin) return;
-    FFormat.LeftMargin = Value;
+    if (!FParts.Set(FFormat.LeftMargin, Value, "SetLeftMargin", pcNone)) return;
     if (FFormat.WordWrap) Reformat();
     if (HasWindow()) RefreshView();
 }
 
 void TStyleMemo::SetRightMargin(int32_t Value) {
-    if (Value == FFormat.RightMargin) return;
-    FFormat.RightMargin = Value;
+    if (!FParts.Set(FFormat.RightMargin, Value, "SetRightMargin", pcNone)) return;
     if (FFormat.WordWrap) Reformat();
     if (HasWindow()) RefreshView();
 }
 
 void TStyleMemo::SetTabStops(int32_t Value) {
-    if (Value == FFormat.TabStops) return;
-    FFormat.TabStops = Value;
+    if (!FParts.Set(FFormat.TabStops, Value, "SetTabStops", pcNone)) return;
     if (FFormat.WordWrap) Reformat();
     if (HasWindow()) RefreshView();
 }
 
 void TStyleMemo::setLineHeight(int32_t Value) {
     Value = std::min(Value, 65535);
-    if (Value <= 0) {
-        FFontMeasures.AutoLineHeight = true;
-    } else {
-        FFontMeasures.AutoLineHeight = false;
-        FFontMeasures.FixedLineHeight = Value;
-    }
+    // Also the same height again measures the font anew.
+    FParts.Changing("setLineHeight");
+    TStyleMemoFontMeasures& measures = FParts.Layout.FontMeasures;
+    FParts.Set(measures.AutoLineHeight, Value <= 0, "setLineHeight", pcNone);
+    if (Value > 0) FParts.Set(measures.FixedLineHeight, Value, "setLineHeight", pcNone);
     // Without a window the height is simply taken; with one the measures follow, and the view keeps its
     // top line at the new height.
     if (!HasWindow()) {
-        if (!FFontMeasures.AutoLineHeight) FMetrics.LineHeight = Value;
+        if (!FParts.Layout.FontMeasures.AutoLineHeight) FMetrics.LineHeight = Value;
         return;
     }
     EnsureLayout(TLayoutRange::Metrics());
 }
 
 void TStyleMemo::SetOptions(TStyleMemoOptions Value) {
-    if (Value == FSettings.Options) return;
-    const TStyleMemoOptions old = FSettings.Options;
+    const TStyleMemoOptions old = FParts.Options.Settings.Options;
+    if (!FParts.Set(FParts.Options.Settings.Options, Value, "SetOptions", pcNone)) return;
     if (Value.Contains(pmoDiscardTrailingSpaces) && !old.Contains(pmoDiscardTrailingSpaces)) {
         // Reloading the text drops the trailing blanks of every paragraph.
-        FSettings.Options = Value;
         const bool modified = Modified;
         TMemoryStream ms;
         SaveToStream(&ms);
@@ -831,7 +835,6 @@ void TStyleMemo::SetOptions(TStyleMemoOptions Value) {
         Modified = modified;
         return;
     }
-    FSettings.Options = Value;
     if (!HasWindow()) return;
     const TStyleMemoOptions changed = (old - Value) + (Value - old);
     if (changed.Contains(pmoAutoScrollBars)) {
@@ -839,43 +842,42 @@ void TStyleMemo::SetOptions(TStyleMemoOptions Value) {
     } else if (changed.Contains(pmoKeepParBackgnd)) {
         Invalidate();
     } else if ((changed.Contains(pmoWindowsSelColors) || changed.Contains(pmoFullLineSelect)) &&
-               FSel.Length != 0) {
-        InvalidateLines(LineOf(FNav.SelStart), LineOf(FNav.SelEnd), false);
+               FParts.State.Sel.Length != 0) {
+        InvalidateLines(LineOf(FParts.State.Nav.SelStart), LineOf(FParts.State.Nav.SelEnd), false);
     }
 }
 
 void TStyleMemo::SetOverwrite(bool Value) {
-    if (Value == FSettings.Overwrite) return;
-    FSettings.Overwrite = Value;
-    if (FCaret.Focused && !FSettings.DisplayOnly && HasWindow()) UpdateCaret(true);
+    if (!FParts.Set(FParts.Options.Settings.Overwrite, Value, "SetOverwrite", pcNone)) return;
+    if (FParts.State.Caret.Focused && !FParts.Options.Settings.DisplayOnly && HasWindow()) UpdateCaret(true);
 }
 
 void TStyleMemo::SetRightLinePen(TPen* Value) {
+    FParts.Changing("SetRightLinePen");
     FObjects.RightLinePen->Assign(Value);
 }
 
 void TStyleMemo::SetRightLinePos(int32_t Value) {
-    if (Value == FLook.RightLinePos) return;
-    FLook.RightLinePos = Value;
-    Invalidate();
+    FParts.Set(FParts.Options.Look.RightLinePos, Value, "SetRightLinePos", pcPaint);
 }
 
 void TStyleMemo::setSelBackColor(TColor Value) {
-    if (Value == FLook.SelBackColor) return;
-    FLook.SelBackColor = Value;
-    if (HasWindow() && FSel.Length != 0) InvalidateLines(LineOf(FNav.SelStart), LineOf(FNav.SelEnd), false);
+    if (!FParts.Set(FParts.Options.Look.SelBackColor, Value, "setSelBackColor", pcNone)) return;
+    if (HasWindow() && FParts.State.Sel.Length != 0)
+        InvalidateLines(LineOf(FParts.State.Nav.SelStart), LineOf(FParts.State.Nav.SelEnd), false);
 }
 
 void TStyleMemo::setSelTextColor(TColor Value) {
-    if (Value == FLook.SelTextColor) return;
-    FLook.SelTextColor = Value;
-    if (HasWindow() && FSel.Length != 0) InvalidateLines(LineOf(FNav.SelStart), LineOf(FNav.SelEnd), false);
+    if (!FParts.Set(FParts.Options.Look.SelTextColor, Value, "setSelTextColor", pcNone)) return;
+    if (HasWindow() && FParts.State.Sel.Length != 0)
+        InvalidateLines(LineOf(FParts.State.Nav.SelStart), LineOf(FParts.State.Nav.SelEnd), false);
 }
 
 AnsiString TStyleMemo::GetSeparators() const {
     AnsiString s;
     for (int c = 0; c < 256; ++c)
-        if (FSettings.Delimiters.Contains(static_cast<uint8_t>(c))) s.push_back(static_cast<char>(c));
+        if (FParts.Options.Settings.Delimiters.Contains(static_cast<uint8_t>(c)))
+            s.push_back(static_cast<char>(c));
     return s;
 }
 
@@ -887,26 +889,30 @@ void TStyleMemo::SetSeparators(const AnsiString& Value) {
 }
 
 void TStyleMemo::setDelimiters(const TpmCharSet& Value) {
-    FSettings.Delimiters = Value;
     // A line break always separates words.
-    FSettings.Delimiters.Include(10);
-    FSettings.Delimiters.Include(13);
+    TpmCharSet delimiters = Value;
+    delimiters.Include(10);
+    delimiters.Include(13);
+    // Also the same separators again prepare the keys anew.
+    FParts.Changing("setDelimiters");
+    FParts.Set(FParts.Options.Settings.Delimiters, delimiters, "setDelimiters", pcNone);
     FObjects.StartStopKeys->Unprepare();
     if (ComponentState().Contains(csDesigning)) ReApplyKeywords();
 }
 
 void TStyleMemo::SetShowNonPrintChars(TpmNonPrintChars Value) {
-    if (Value == FLook.ShowNonPrintChars) return;
-    FLook.ShowNonPrintChars = Value;
-    if (HandleAllocated()) Invalidate();
+    FParts.Set(FParts.Options.Look.ShowNonPrintChars, Value, "SetShowNonPrintChars",
+               HandleAllocated() ? pcPaint : pcNone);
 }
 
 void TStyleMemo::SetSpecUnderline(TPen* Value) {
+    FParts.Changing("SetSpecUnderline");
     FObjects.SpecUnderline->Assign(Value);
 }
 
 void TStyleMemo::SetStaticFormat(bool Value) {
     if (Value == GetStaticFormat()) return;
+    FParts.Changing("SetStaticFormat");
     if (getCharCount() == 0) {
         TStyleMemoModel::SetStaticFormat(Value);
         return;
@@ -915,23 +921,22 @@ void TStyleMemo::SetStaticFormat(bool Value) {
     // follow. It is written as it stands (no style-code pairs dropped: they become visible characters
     // when the codes stop acting).
     TMemoryStream ms;
-    FParagraphs->SaveToStream(&ms, false, false, static_cast<TpmsLineBreak>(FSettings.LineBreak));
+    FParagraphs->SaveToStream(&ms, false, false,
+                              static_cast<TpmsLineBreak>(FParts.Options.Settings.LineBreak));
     ms.SetPosition(0);
     TStyleMemoModel::SetStaticFormat(Value);
     LoadFromStream(&ms);
 }
 
 void TStyleMemo::SetUpperCaseType(TpmUpperCase Value) {
-    if (Value == FSettings.UpperCaseType) return;
-    FSettings.UpperCaseType = Value;
-    FUpperCache = TUpperCache{};
+    if (!FParts.Set(FParts.Options.Settings.UpperCaseType, Value, "SetUpperCaseType", pcNone)) return;
+    FParts.Layout.UpperCache = TUpperCache{};
     FObjects.Keywords->setUpperCaseType(Value);
     FObjects.StartStopKeys->setUpperCaseType(Value);
     if (ComponentState().Contains(csDesigning)) ReApplyKeywords();
 }
 
 void TStyleMemo::SetWordWrapChars(const AnsiString& Value) {
-    if (Value == FFormat.WordWrapChars) return;
-    FFormat.WordWrapChars = Value;
+    if (!FParts.Set(FFormat.WordWrapChars, Value, "SetWordWrapChars", pcNone)) return;
     if (FFormat.WordWrap && !ComponentState().Contains(csReading)) Reformat();
 }

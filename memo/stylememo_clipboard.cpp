@@ -42,10 +42,10 @@ uint32_t TStyleMemo::ClipboardCodePage() const {
 // Copy, cut and paste
 
 void TStyleMemo::CopyToClipboard() {
-    if (FSel.Length == 0) return;
-    const bool column = FSel.ColumnBlock;
+    if (FParts.State.Sel.Length == 0) return;
+    const bool column = FParts.State.Sel.ColumnBlock;
     AnsiString text = getSelText();
-    if (FSettings.Options.Contains(pmoPlainClipboard)) text = StripCodes(text);
+    if (FParts.Options.Settings.Options.Contains(pmoPlainClipboard)) text = StripCodes(text);
     TClipboardScope open;
     Clipbrd::Clipboard()->SetAsText(text, ClipboardCodePage());
     if (column) Clipbrd::Clipboard()->SetBuffer(GetBlockTypeFormat(), &ColumnBlockMark, 1);
@@ -69,37 +69,39 @@ bool TStyleMemo::ClipboardHoldsColumnBlock() {
 }
 
 void TStyleMemo::PasteFromClipboard() {
-    TKeepBlockScope<TStyleMemo> keep(this, FSettings.Options.Contains(pmoNoOverwriteBlocks));
-    const bool column = FSettings.Options.Contains(pmoBlockSelection) && ClipboardHoldsColumnBlock();
+    TKeepBlockScope<TStyleMemo> keep(this, FParts.Options.Settings.Options.Contains(pmoNoOverwriteBlocks));
+    const bool column =
+        FParts.Options.Settings.Options.Contains(pmoBlockSelection) && ClipboardHoldsColumnBlock();
     if (!Clipbrd::Clipboard()->HasFormat(CF_TEXT)) return;
-    FSel.Moved = true;
+    FParts.State.Sel.Moved = true;
     const AnsiString text = Clipbrd::Clipboard()->GetAsText(ClipboardCodePage());
     if (column)
         InsertBlock(text);
     else
         setSelText(text);
     // The next typing starts an undo record of its own.
-    FSel.Moved = true;
+    FParts.State.Sel.Moved = true;
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Column blocks
 
 void TStyleMemo::InsertBlock(const AnsiString& Text) {
-    TKeepBlockScope<TStyleMemo> keep(this, FSettings.Options.Contains(pmoNoOverwriteBlocks));
+    TKeepBlockScope<TStyleMemo> keep(this, FParts.Options.Settings.Options.Contains(pmoNoOverwriteBlocks));
     TStringList rows;
     rows.SetTextStr(Text);
     // The caret's column in blank widths (the caret may stand in virtual space beyond its line); without
     // a window, where nothing is measured, its column in characters.
     int32_t column;
     if (HasWindow())
-        column = (FCaret.X + FViewport.DisplayLeft - FFormat.LeftMargin) / std::max(FMetrics.CharWidth, 1);
+        column = (FParts.State.Caret.X + FViewport.DisplayLeft - FFormat.LeftMargin) /
+                 std::max(FMetrics.CharWidth, 1);
     else
-        column =
-            OffsetToCol(FNav.Caret->GetPar(), FNav.Caret->GetOffset(), FFormat.TabStops, GetStaticFormat()) +
-            static_cast<int32_t>(FSel.PadSpaces.size());
+        column = OffsetToCol(FParts.State.Nav.Caret->GetPar(), FParts.State.Nav.Caret->GetOffset(),
+                             FFormat.TabStops, GetStaticFormat()) +
+                 static_cast<int32_t>(FParts.State.Sel.PadSpaces.size());
     column = std::max(column, 0);
-    const int32_t first = FNav.SelStart->GetParNb();
+    const int32_t first = FParts.State.Nav.SelStart->GetParNb();
     // One bracket: the rows are one undo group and one end of change.
     Classes::WithUpdate(*FObjects.Lines, [&] {
         for (int i = 0; i < rows.GetCount(); ++i) {
@@ -119,12 +121,13 @@ void TStyleMemo::InsertBlock(const AnsiString& Text) {
 }
 
 AnsiString TStyleMemo::SelectedBlockText() {
-    if (!FSel.ColumnBlock || FSel.Length == 0) return AnsiString();
-    const int32_t lo = std::min(FSel.BlockCol1, FSel.BlockCol2);
-    const int32_t hi = std::max(FSel.BlockCol1, FSel.BlockCol2);
+    if (!FParts.State.Sel.ColumnBlock || FParts.State.Sel.Length == 0) return AnsiString();
+    const int32_t lo = std::min(FParts.State.Sel.BlockCol1, FParts.State.Sel.BlockCol2);
+    const int32_t hi = std::max(FParts.State.Sel.BlockCol1, FParts.State.Sel.BlockCol2);
     const bool codes = GetStaticFormat();
     AnsiString r;
-    for (int32_t par = FNav.SelStart->GetParNb(); par <= FNav.SelEnd->GetParNb(); ++par) {
+    for (int32_t par = FParts.State.Nav.SelStart->GetParNb(); par <= FParts.State.Nav.SelEnd->GetParNb();
+         ++par) {
         const ParInfo* p = FParagraphs->getParPointers(par);
         const int32_t a = ColToOffset(p, lo, FFormat.TabStops, codes);
         const int32_t b = ColToOffset(p, hi, FFormat.TabStops, codes);
@@ -135,6 +138,7 @@ AnsiString TStyleMemo::SelectedBlockText() {
 }
 
 void TStyleMemo::SelectBlock(int32_t Col1, int32_t Par1, int32_t Par2, int32_t Col2) {
+    FParts.Changing("SelectBlock");
     if (FFormat.WordWrap) return;
     const int32_t last = GetParCount() - 1;
     Par1 = std::clamp(Par1, 0, last);
@@ -149,18 +153,19 @@ void TStyleMemo::SelectBlock(int32_t Col1, int32_t Par1, int32_t Par2, int32_t C
     setSelStart(FParagraphs->getParPointers(Par2)->StartPos + reached);
     const int32_t other = FParagraphs->getParPointers(Par1)->StartPos + at(Par1, Col1);
     setSelLength(other - getSelStart());
-    FSel.PadSpaces.assign(static_cast<size_t>(std::max(Col2 - reached, 0)), ' ');
-    FSel.ColumnBlock = true;
+    FParts.State.Sel.PadSpaces.assign(static_cast<size_t>(std::max(Col2 - reached, 0)), ' ');
+    FParts.State.Sel.ColumnBlock = true;
     UpdateCaret();
-    FSel.BlockCol1 = Col1;
-    FSel.BlockCol2 = Col2;
+    FParts.State.Sel.BlockCol1 = Col1;
+    FParts.State.Sel.BlockCol2 = Col2;
 }
 
 // ---------------------------------------------------------------------------------------------------
 // What menus and tool bars may offer
 
 bool TStyleMemo::CanCut() {
-    return !FSettings.ReadOnly && !FSettings.DisplayOnly && FSel.Length != 0;
+    return !FParts.Options.Settings.ReadOnly && !FParts.Options.Settings.DisplayOnly &&
+           FParts.State.Sel.Length != 0;
 }
 
 bool TStyleMemo::CanDelete() {
@@ -168,15 +173,15 @@ bool TStyleMemo::CanDelete() {
 }
 
 bool TStyleMemo::CanCopy() {
-    return !FSettings.DisplayOnly && FSel.Length != 0;
+    return !FParts.Options.Settings.DisplayOnly && FParts.State.Sel.Length != 0;
 }
 
 bool TStyleMemo::CanPaste() {
-    return !FSettings.ReadOnly && !FSettings.DisplayOnly;
+    return !FParts.Options.Settings.ReadOnly && !FParts.Options.Settings.DisplayOnly;
 }
 
 bool TStyleMemo::CanSelectAll() {
-    return !FSettings.DisplayOnly && getCharCount() > 0;
+    return !FParts.Options.Settings.DisplayOnly && getCharCount() > 0;
 }
 
 void TStyleMemo::WMCut(TMessage&) {

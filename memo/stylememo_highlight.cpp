@@ -104,12 +104,13 @@ void TStyleMemo::PrepareScan(int32_t Par) {
          FObjects.StartStopKeys->GetCount() > 0) ||
         ((FObjects.Keywords->GetFlags() & kfAllMatchCase) == 0 && FObjects.Keywords->GetCount() > 0);
     FScan.Up = FScan.Raw;
-    if (upper) UpperCaseText(FSettings.UpperCaseType, FScan.Up.data(), FScan.Len);
+    if (upper) UpperCaseText(FParts.Options.Settings.UpperCaseType, FScan.Up.data(), FScan.Len);
 }
 
 bool TStyleMemo::SeparatorAt(int32_t Offset) const {
     return Offset < 0 || Offset >= FScan.Len ||
-           FSettings.Delimiters.Contains(static_cast<uint8_t>(FScan.Raw[static_cast<size_t>(Offset)]));
+           FParts.Options.Settings.Delimiters.Contains(
+               static_cast<uint8_t>(FScan.Raw[static_cast<size_t>(Offset)]));
 }
 
 bool TStyleMemo::KeyMatchAt(int32_t At, const char* Compare, int32_t Len, bool Exact, bool FirstSep,
@@ -218,9 +219,9 @@ bool TStyleMemo::FindStartP(TStyleNavigator* From, TStyleNavigator* To) {
     const DynInfoRec inForce = PrepareKeyScan(From, To, to);
     const int32_t par = From->GetParNb();
     TStyleNavigator& probe = *FScan.Navs[2];
-    if (FSettings.ApplyStartStopKeys && FObjects.StartStopKeys->GetCount() > 0 &&
+    if (FParts.Options.Settings.ApplyStartStopKeys && FObjects.StartStopKeys->GetCount() > 0 &&
         DynToLevel(inForce) < MaxRunLevel) {
-        FObjects.StartStopKeys->Prepare(FSettings.Delimiters);
+        FObjects.StartStopKeys->Prepare(FParts.Options.Settings.Delimiters);
         int32_t key = -1;
         const int32_t at = FindStartIn(From->GetOffset(), to, key);
         if (at >= 0) {
@@ -251,7 +252,7 @@ bool TStyleMemo::FindStopP(TStyleNavigator* From, TStyleNavigator* To) {
         // The key is gone from the list: the run ends where it stands.
         end = From->GetOffset();
     } else {
-        FObjects.StartStopKeys->Prepare(FSettings.Delimiters);
+        FObjects.StartStopKeys->Prepare(FParts.Options.Settings.Delimiters);
         const int32_t at = FindStopIn(From->GetOffset(), to, index);
         if (at >= 0) end = at + FObjects.StartStopKeys->GetKey(index).StopLen;
     }
@@ -380,7 +381,7 @@ void TStyleMemo::ApplyKeywordsToPar(int32_t Par) {
         to->SetParPos(Par, GetParLength(FParagraphs->getParPointers(Par)));
         FObjects.Highlighter->ApplyKeywordsList(from, to, count);
     }
-    if (!FSettings.ApplyKeyWords || count == 0) return;
+    if (!FParts.Options.Settings.ApplyKeyWords || count == 0) return;
     if (FScan.Par != Par) PrepareScan(Par);
     ParInfo* p = FParagraphs->getParPointers(Par);
     // Keywords are not looked for inside a run with a context: its characters are masked.
@@ -406,7 +407,8 @@ void TStyleMemo::ApplyKeywordsToPar(int32_t Par) {
     const std::string original(p->ParText != nullptr ? p->ParText : "", static_cast<size_t>(FScan.Len));
     auto sep = [&](int32_t O) {
         return O < 0 || O >= FScan.Len ||
-               FSettings.Delimiters.Contains(static_cast<uint8_t>(original[static_cast<size_t>(O)]));
+               FParts.Options.Settings.Delimiters.Contains(
+                   static_cast<uint8_t>(original[static_cast<size_t>(O)]));
     };
     const std::vector<TKeyInfoLen>& keys = FObjects.Keywords->getKeyList();
     for (int32_t k = 0; k < count; ++k) {
@@ -505,12 +507,13 @@ void Stylememo::ApplyStartStopKeyListP(TStyleNavigator* From, TStyleNavigator* T
 // One paragraph, and parsing in text order
 
 bool TStyleMemo::StartStopRulesOn() const {
-    return (FSettings.ApplyStartStopKeys && FObjects.StartStopKeys->GetCount() > 0) ||
+    return (FParts.Options.Settings.ApplyStartStopKeys && FObjects.StartStopKeys->GetCount() > 0) ||
            FObjects.Highlighter != nullptr;
 }
 
 bool TStyleMemo::KeywordRulesOn() const {
-    return (FSettings.ApplyKeyWords && FObjects.Keywords->GetCount() > 0) || FObjects.Highlighter != nullptr;
+    return (FParts.Options.Settings.ApplyKeyWords && FObjects.Keywords->GetCount() > 0) ||
+           FObjects.Highlighter != nullptr;
 }
 
 bool TStyleMemo::KeywordsActive() const {

@@ -35,9 +35,9 @@ TpmFormatResult TStyleMemo::EnsureLayout(const TLayoutRange& Range) {
         return LayoutLine(Range.First);
     case TLayoutRange::lrCaret: {
         // Only a caret in the range still to be formatted: formatting it updates the caret itself.
-        const int32_t par = FNav.Caret->GetParNb();
+        const int32_t par = FParts.State.Nav.Caret->GetParNb();
         const TParagraphsList* s = FParagraphs.get();
-        if (HasState(FNav.Caret->GetPar(), pmpFormatted) || s->UnformattedFirst > par ||
+        if (HasState(FParts.State.Nav.Caret->GetPar(), pmpFormatted) || s->UnformattedFirst > par ||
             par > std::max(s->UnformattedLast, par))
             return {};
         return LayoutPars(par, par, false, false);
@@ -57,13 +57,13 @@ TpmFormatResult TStyleMemo::EnsureLayout(const TLayoutRange& Range) {
 }
 
 void TStyleMemo::SelectFormatTarget() {
-    if (FView.PrintCanvas != nullptr) {
+    if (FParts.State.View.PrintCanvas != nullptr) {
         if (!FObjects.ForeignCanvas)
-            FObjects.ForeignCanvas =
-                std::make_unique<TStyleMemoCanvas>(FView.PrintCanvas, GetFont(), FObjects.AltFont.get());
+            FObjects.ForeignCanvas = std::make_unique<TStyleMemoCanvas>(FParts.State.View.PrintCanvas,
+                                                                        GetFont(), FObjects.AltFont.get());
         if (TStyleMemoModel::GetCanvas() != FObjects.ForeignCanvas.get())
             SetCanvas(FObjects.ForeignCanvas.get());
-        FViewport.EditWidth = FView.PrintWidth;
+        FViewport.EditWidth = FParts.State.View.PrintWidth;
     } else if (HasWindow()) {
         if (TStyleMemoModel::GetCanvas() != FObjects.ScreenCanvas.get())
             SetCanvas(FObjects.ScreenCanvas.get());
@@ -75,28 +75,28 @@ void TStyleMemo::SelectFormatTarget() {
 
 void TStyleMemo::Reformat() {
     // A setter changed what the text is laid out by.
-    Paintcheck::Changing(this, "Reformat");
+    FParts.Changing("Reformat");
     ForgetWidest();
     if (ComponentState().Contains(csLoading)) return;
     if (HasWindow()) {
         setHScrollParams();
         // What the window shows was laid out the old way.
-        if (FView.PrintCanvas == nullptr) Invalidate();
+        if (FParts.State.View.PrintCanvas == nullptr) Invalidate();
     }
     TParagraphsList* s = FParagraphs.get();
     if (FUpdateCount < 1) {
         const bool designing = ComponentState().Contains(csDesigning);
-        if (FView.PrintCanvas != nullptr || (designing && HasWindow())) {
+        if (FParts.State.View.PrintCanvas != nullptr || (designing && HasWindow())) {
             FormatNow(0, GetParCount() - 1, true, true);
             return;
         }
-        if (HasWindow() && FSettings.UpdateMode == umImmediate) {
+        if (HasWindow() && FParts.Options.Settings.UpdateMode == umImmediate) {
             FormatNow(0, GetParCount() - 1, true, true);
             s->UnformattedFirst = s->GetCount();
             s->UnformattedLast = -1;
             return;
         }
-        if (HasWindow() && FSettings.UpdateMode == umBackground) {
+        if (HasWindow() && FParts.Options.Settings.UpdateMode == umBackground) {
             s->MarkUnformatted();
             WakeFormatThread();
             return;
@@ -111,15 +111,15 @@ void TStyleMemo::FormatNow(int32_t FromPar, int32_t ToPar, bool Progress, bool A
 
 TStyleMemo::TFormatRun TStyleMemo::RunFormatting(const std::function<TpmFormatResult()>& Format) {
     // The layout step's work: what a paint shows is laid out before it begins.
-    Paintcheck::Changing(this, "layout");
+    FParts.LayingOut();
     SelectFormatTarget();
     TFormatRun run;
-    run.CaretPar = FNav.Caret->GetParNb();
-    run.TopPar = FNav.Top->GetParNb();
+    run.CaretPar = FParts.State.Nav.Caret->GetParNb();
+    run.TopPar = FParts.State.Nav.Top->GetParNb();
     run.MaxWidth = FWidest.Width;
     {
         // A paint that comes while the lines change (a progress handler may pump) waits for the end.
-        TFlagScope noPaint(FView.PaintSuppressed, true);
+        TFlagScope noPaint(FParts.State.View.PaintSuppressed, true);
         run.Result = Format();
     }
     FlushDeferredPaint();
@@ -127,14 +127,14 @@ TStyleMemo::TFormatRun TStyleMemo::RunFormatting(const std::function<TpmFormatRe
 }
 
 TpmFormatResult TStyleMemo::LayoutPars(int32_t FromPar, int32_t ToPar, bool Progress, bool All) {
-    const bool screen = FView.PrintCanvas == nullptr || !All;
+    const bool screen = FParts.State.View.PrintCanvas == nullptr || !All;
     const auto [caretPar, topPar, maxWidth, r] =
         RunFormatting([&] { return TStyleMemoModel::FormatNow(FromPar, ToPar, Progress, All); });
     if (!r.Formatted) return r;
-    if (FSel.LineSelectLine > r.LastLine)
-        FSel.LineSelectLine += r.VisibleDelta;
+    if (FParts.State.Sel.LineSelectLine > r.LastLine)
+        FParts.State.Sel.LineSelectLine += r.VisibleDelta;
     else
-        FSel.LineSelectLine = -1;
+        FParts.State.Sel.LineSelectLine = -1;
     if (r.VisibleDelta != 0 && screen) {
         // The first visible line stays at the top.
         if (topPar >= r.FirstPar && HasWindow()) KeepTopLine();
@@ -144,9 +144,10 @@ TpmFormatResult TStyleMemo::LayoutPars(int32_t FromPar, int32_t ToPar, bool Prog
     if (!screen || !HasWindow()) return r;
     if ((caretPar >= r.FirstPar && caretPar <= r.LastPar) || (r.VisibleDelta != 0 && r.FirstPar < caretPar))
         UpdateCaret();
-    if (!WrapsToWindow() && FView.ShowHScroll && FWidest.Width != maxWidth) {
+    if (!WrapsToWindow() && FParts.State.View.ShowHScroll && FWidest.Width != maxWidth) {
         setHScrollParams();
-        Windows::SetScrollPos(GetHandle(), SB_HORZ, FViewport.DisplayLeft / FView.HScrollUnit, true);
+        Windows::SetScrollPos(GetHandle(), SB_HORZ, FViewport.DisplayLeft / FParts.State.View.HScrollUnit,
+                              true);
     }
     return r;
 }
@@ -157,11 +158,11 @@ bool TStyleMemo::FormatRows(int32_t FirstLine, int32_t LastLine) {
     const int32_t shownTop = GetShownTopOrigin();
     // Lines below a paragraph move when it is formatted: the walk starts at the top of the window and
     // formats every paragraph on the way to the lines asked for.
-    TStyleNavigator* w = FNav.Work[2];
+    TStyleNavigator* w = FParts.State.Nav.Work[2];
     w->setVisibleLineNumber(std::clamp(shownTop / lh, 0, std::max(s->VisibleLines - 1, 0)));
     int32_t par = w->GetParNb();
     DoDynParse(par, par, true);
-    const int32_t caretPar = FNav.Caret->GetParNb();
+    const int32_t caretPar = FParts.State.Nav.Caret->GetParNb();
     const int32_t firstOffset = FirstLine * lh - shownTop;
     const int32_t lastOffset = LastLine * lh - shownTop;
     bool caret = false;
@@ -201,7 +202,9 @@ std::vector<int32_t> TStyleMemo::MisfitParagraphs(int32_t FirstLine, int32_t Las
 
 TpmFormatResult TStyleMemo::LayoutRows(int32_t Top, int32_t Bottom) {
     // A foreign canvas's lines are formatted by FormatText; a batch or a formatting run lays out at its end.
-    if (FView.PrintCanvas != nullptr || !HasWindow() || FUpdateCount > 0 || FView.PaintSuppressed) return {};
+    if (FParts.State.View.PrintCanvas != nullptr || !HasWindow() || FUpdateCount > 0 ||
+        FParts.State.View.PaintSuppressed)
+        return {};
     const int32_t lh = FMetrics.LineHeight;
     int32_t shown = GetShownTopOrigin();
     auto lines = [&](int32_t& First, int32_t& Last) {
@@ -234,7 +237,7 @@ TpmFormatResult TStyleMemo::LayoutLine(int32_t Line) {
     TpmFormatResult r;
     if (OneLinePerPar()) return r;
     // Lines are known only where paragraphs are formatted: format up to the one that holds Line.
-    TStyleNavigator* w = FNav.Work[1];
+    TStyleNavigator* w = FParts.State.Nav.Work[1];
     TParagraphsList* s = FParagraphs.get();
     w->SetLineNb(Line);
     while (s->UnformattedFirst <= s->UnformattedLast && w->GetParNb() >= s->UnformattedFirst) {
@@ -251,18 +254,18 @@ TpmFormatResult TStyleMemo::LayoutLine(int32_t Line) {
 
 TpmFormatResult TStyleMemo::LayoutModified() {
     // The lines of the edits are made again: never by a paint.
-    Paintcheck::Changing(this, "layout");
+    FParts.LayingOut();
     TParagraphsList* s = FParagraphs.get();
     SelectFormatTarget();
     const int32_t maxWidth = FWidest.Width;
-    const int32_t bottomLine = FViewport.TopOrigin / FMetrics.LineHeight + FView.VisibleLines;
-    const int32_t topPar = FNav.Top->GetParNb();
+    const int32_t bottomLine = FViewport.TopOrigin / FMetrics.LineHeight + FParts.State.View.VisibleLines;
+    const int32_t topPar = FParts.State.Nav.Top->GetParNb();
     TpmFormatResult r;
     {
         TValueScope<int32_t> batch(FUpdateCount, FUpdateCount + 1);
         r = FormatModified(topPar, bottomLine);
     }
-    if (FSel.LineSelectLine > r.LastLine) FSel.LineSelectLine += r.LinesMoved;
+    if (FParts.State.Sel.LineSelectLine > r.LastLine) FParts.State.Sel.LineSelectLine += r.LinesMoved;
     if (!HasWindow()) return r;
     const bool widthChanged = MoveLinesBelow(r);
     if (!WrapsToWindow() && FWidest.Par < 0) {
@@ -280,15 +283,17 @@ TpmFormatResult TStyleMemo::LayoutModified() {
         FWidest.Width = widest;
         FWidest.Par = widestPar;
     }
-    if (FView.ShowHScroll && FWidest.Width != maxWidth && !widthChanged) {
+    if (FParts.State.View.ShowHScroll && FWidest.Width != maxWidth && !widthChanged) {
         setHScrollParams();
-        Windows::SetScrollPos(GetHandle(), SB_HORZ, FViewport.DisplayLeft / FView.HScrollUnit, true);
+        Windows::SetScrollPos(GetHandle(), SB_HORZ, FViewport.DisplayLeft / FParts.State.View.HScrollUnit,
+                              true);
     }
     if (r.Formatted) InvalidateLines(r.FirstLine, r.LastLine, false);
     if (widthChanged || r.WorkRemains) {
-        if (FSettings.UpdateMode == umImmediate)
+        if (FParts.Options.Settings.UpdateMode == umImmediate)
             FormatNow(s->UnformattedFirst, s->UnformattedLast, false, false);
-        else if (FSettings.UpdateMode == umBackground && !ComponentState().Contains(csDesigning))
+        else if (FParts.Options.Settings.UpdateMode == umBackground &&
+                 !ComponentState().Contains(csDesigning))
             WakeFormatThread();
     }
     return r;
@@ -321,8 +326,9 @@ bool TStyleMemo::MoveLinesBelow(const TpmFormatResult& R) {
     const bool moved = o != FViewport.TopOrigin;
     FViewport.TopOrigin = o;
     const bool widthChanged = setVScrollParams();
-    if (!widthChanged && FView.VScrollUnit > 0 && moved && FView.ShowVScroll)
-        Windows::SetScrollPos(GetHandle(), SB_VERT, FViewport.TopOrigin / FView.VScrollUnit, true);
+    if (!widthChanged && FParts.State.View.VScrollUnit > 0 && moved && FParts.State.View.ShowVScroll)
+        Windows::SetScrollPos(GetHandle(), SB_VERT, FViewport.TopOrigin / FParts.State.View.VScrollUnit,
+                              true);
     return widthChanged;
 }
 
@@ -343,17 +349,19 @@ void TStyleMemo::EndModifications() {
 
 int32_t TStyleMemo::TopNavOrigin() {
     // The top navigator stays on its text; its line may have moved.
-    FNav.Top->Invalidate();
-    FNav.Top->SetPos(FNav.Top->GetPos());
-    return FNav.Top->getVisibleLineNumber() * FMetrics.LineHeight + FViewport.TopOrigin % FMetrics.LineHeight;
+    FParts.State.Nav.Top->Invalidate();
+    FParts.State.Nav.Top->SetPos(FParts.State.Nav.Top->GetPos());
+    return FParts.State.Nav.Top->getVisibleLineNumber() * FMetrics.LineHeight +
+           FViewport.TopOrigin % FMetrics.LineHeight;
 }
 
 void TStyleMemo::KeepTopLine() {
     const int32_t o = TopNavOrigin();
     if (o == FViewport.TopOrigin) return;
     FViewport.TopOrigin = o;
-    if (FView.ShowVScroll)
-        Windows::SetScrollPos(GetHandle(), SB_VERT, FViewport.TopOrigin / FView.VScrollUnit, true);
+    if (FParts.State.View.ShowVScroll)
+        Windows::SetScrollPos(GetHandle(), SB_VERT, FViewport.TopOrigin / FParts.State.View.VScrollUnit,
+                              true);
 }
 
 TpmFormatResult TStyleMemo::LayoutSlice() {
@@ -361,7 +369,7 @@ TpmFormatResult TStyleMemo::LayoutSlice() {
     if (FUpdateCount > 0 || s->UnformattedFirst > s->GetCount() - 1) return {};
     const auto [caretPar, topPar, maxWidth, r] = RunFormatting([this] { return FormatSlice(25); });
     if (!r.Formatted) return r;
-    if (FSel.LineSelectLine > r.LastLine) FSel.LineSelectLine += r.VisibleDelta;
+    if (FParts.State.Sel.LineSelectLine > r.LastLine) FParts.State.Sel.LineSelectLine += r.VisibleDelta;
     if (!WrapsToWindow() && FWidest.Par > r.LastLine - r.VisibleDelta) FWidest.Par += r.VisibleDelta;
     if (!HasWindow()) return r;
     if (r.VisibleDelta != 0) setVScrollParams();
@@ -370,8 +378,9 @@ TpmFormatResult TStyleMemo::LayoutSlice() {
         UpdateCaret();
     if (!WrapsToWindow() && FWidest.Width != maxWidth) {
         setHScrollParams();
-        if (FView.ShowHScroll)
-            Windows::SetScrollPos(GetHandle(), SB_HORZ, FViewport.DisplayLeft / FView.HScrollUnit, true);
+        if (FParts.State.View.ShowHScroll)
+            Windows::SetScrollPos(GetHandle(), SB_HORZ, FViewport.DisplayLeft / FParts.State.View.HScrollUnit,
+                                  true);
     }
     return r;
 }
@@ -413,10 +422,10 @@ void TStyleMemo::WakeFormatThread() {
 }
 
 void TStyleMemo::setUpdateMode(TpmUpdateMode Value) {
-    if (Value == FSettings.UpdateMode) return;
-    Paintcheck::Changing(this, "setUpdateMode");
+    if (Value == FParts.Options.Settings.UpdateMode) return;
+    FParts.Changing("setUpdateMode");
     StopFormatThread();
-    FSettings.UpdateMode = Value;
+    FParts.Set(FParts.Options.Settings.UpdateMode, Value, "setUpdateMode", pcNone);
     if (ComponentState().Contains(csDesigning) || !HasWindow()) return;
     TParagraphsList* s = FParagraphs.get();
     if (Value == umImmediate) {
@@ -446,8 +455,8 @@ void TStyleMemo::ReApplyKeywords() {
 }
 
 void TStyleMemo::FormatText(TCanvas* Canvas, int32_t Width) {
-    FView.PrintCanvas = Canvas;
-    FView.PrintWidth = Width;
+    FParts.State.View.PrintCanvas = Canvas;
+    FParts.State.View.PrintWidth = Width;
     FObjects.ForeignCanvas.reset();
     if (Canvas == nullptr && HasWindow()) FViewport.EditWidth = GetClientWidth();
     if (Canvas != nullptr || HandleAllocated()) {
@@ -461,18 +470,19 @@ void TStyleMemo::FormatText(TCanvas* Canvas, int32_t Width) {
 // Measures that follow the font
 
 void TStyleMemo::UpdateFontDependantFields() {
-    TCanvas* canvas = FView.PrintCanvas != nullptr ? FView.PrintCanvas : TCustomControl::GetCanvas();
+    TCanvas* canvas = FParts.State.View.PrintCanvas != nullptr ? FParts.State.View.PrintCanvas
+                                                               : TCustomControl::GetCanvas();
     if (canvas == nullptr) return;
     canvas->GetFont()->Assign(GetFont());
     TEXTMETRICA tm{};
     if (!Windows::GetTextMetrics(canvas->GetHandle(), &tm)) return;
     const int32_t height = tm.tmHeight;
-    if (FFontMeasures.AutoLineHeight) {
+    if (FParts.Layout.FontMeasures.AutoLineHeight) {
         FMetrics.LineHeight = height + 1;
         const int32_t lines = FParagraphs->VisibleLines;
         if (lines > 65535) FMetrics.LineHeight = std::min(INT32_MAX / lines + 1, FMetrics.LineHeight);
     } else {
-        FMetrics.LineHeight = FFontMeasures.FixedLineHeight;
+        FMetrics.LineHeight = FParts.Layout.FontMeasures.FixedLineHeight;
     }
     FMetrics.LineHeight = std::max(FMetrics.LineHeight, 1);
     FMetrics.Baseline = FMetrics.LineHeight - tm.tmDescent - (FMetrics.LineHeight - height + 1) / 2;
@@ -481,38 +491,38 @@ void TStyleMemo::UpdateFontDependantFields() {
         if (FMetrics.Baseline < height - tm.tmDescent - tm.tmInternalLeading)
             FMetrics.Baseline = FMetrics.LineHeight;
     }
-    FFontMeasures.UnderlineRow = FMetrics.Baseline + tm.tmDescent;
+    FParts.Layout.FontMeasures.UnderlineRow = FMetrics.Baseline + tm.tmDescent;
     if (HasWindow()) {
-        FView.VisibleLines = GetClientHeight() / FMetrics.LineHeight + 1;
+        FParts.State.View.VisibleLines = GetClientHeight() / FMetrics.LineHeight + 1;
         FObjects.Offscreen->SetHeight(OffscreenHeight());
     }
     FMetrics.CharWidth = std::max(canvas->TextWidth(" "), 1);
-    FFontMeasures.Chunk = 16384 / std::max<int32_t>(tm.tmMaxCharWidth, 1);
-    if (FObjects.ScreenCanvas) FObjects.ScreenCanvas->SetChunk(FFontMeasures.Chunk);
-    if (FObjects.ForeignCanvas) FObjects.ForeignCanvas->SetChunk(FFontMeasures.Chunk);
-    FFontMeasures.WavyRow = FFontMeasures.UnderlineRow;
-    FFontMeasures.WavyHeight = FObjects.SpecUnderline->GetWidth() * 3 / 2 + 1;
-    if (FFontMeasures.WavyRow >= FMetrics.LineHeight - FFontMeasures.WavyHeight)
-        FFontMeasures.WavyRow = FMetrics.LineHeight - FFontMeasures.WavyHeight - 1;
+    FParts.Layout.FontMeasures.Chunk = 16384 / std::max<int32_t>(tm.tmMaxCharWidth, 1);
+    if (FObjects.ScreenCanvas) FObjects.ScreenCanvas->SetChunk(FParts.Layout.FontMeasures.Chunk);
+    if (FObjects.ForeignCanvas) FObjects.ForeignCanvas->SetChunk(FParts.Layout.FontMeasures.Chunk);
+    FParts.Layout.FontMeasures.WavyRow = FParts.Layout.FontMeasures.UnderlineRow;
+    FParts.Layout.FontMeasures.WavyHeight = FObjects.SpecUnderline->GetWidth() * 3 / 2 + 1;
+    if (FParts.Layout.FontMeasures.WavyRow >= FMetrics.LineHeight - FParts.Layout.FontMeasures.WavyHeight)
+        FParts.Layout.FontMeasures.WavyRow = FMetrics.LineHeight - FParts.Layout.FontMeasures.WavyHeight - 1;
     ForgetFontKey();
 }
 
 void TStyleMemo::LayoutMetrics() {
-    Paintcheck::Changing(this, "layout");
+    FParts.LayingOut();
     // The line height the measures had: the view keeps its top line at the new height.
     const int32_t h0 = FMetrics.LineHeight;
     UpdateFontDependantFields();
     const int32_t h1 = FMetrics.LineHeight;
     if (h1 == h0) return;
     FViewport.TopOrigin = FViewport.TopOrigin % h0 + h1 * (FViewport.TopOrigin / h0);
-    if (FView.ShowVScroll) {
+    if (FParts.State.View.ShowVScroll) {
         setVScrollParams();
-        Windows::SetScrollPos(GetHandle(), SB_VERT, FViewport.TopOrigin / FView.VScrollUnit, true);
+        Windows::SetScrollPos(GetHandle(), SB_VERT, FViewport.TopOrigin / FParts.State.View.VScrollUnit,
+                              true);
     }
     Invalidate();
     UpdateCaret();
-    Paintcheck::Changing(this, "OnVScroll");
-    if (FEvents.OnVScroll) FEvents.OnVScroll(this);
+    FParts.Fire(FParts.Events.OnVScroll, "OnVScroll", this);
 }
 
 void TStyleMemo::CMFontChanged(TMessage& Message) {
@@ -522,7 +532,7 @@ void TStyleMemo::CMFontChanged(TMessage& Message) {
 
 void TStyleMemo::FontChanged() {
     ForgetFontKey();
-    if (FFontMeasures.AutoLineHeight) FMetrics.LineHeight = std::abs(GetFont()->GetHeight()) + 1;
+    if (FParts.Layout.FontMeasures.AutoLineHeight) FMetrics.LineHeight = std::abs(GetFont()->GetHeight()) + 1;
     if (HasWindow()) {
         UpdateFontDependantFields();
         Invalidate();
@@ -530,14 +540,13 @@ void TStyleMemo::FontChanged() {
         FinishAnimation();
         FViewport.TopOrigin = 0;
         FViewport.DisplayLeft = 0;
-        FNav.Top->SetPos(0);
+        FParts.State.Nav.Top->SetPos(0);
         setVScrollParams();
         setHScrollParams();
-        SetCaretWidth(FCaret.AutoWidth ? 0 : FCaret.WidthValue);
+        SetCaretWidth(FParts.State.Caret.AutoWidth ? 0 : FParts.State.Caret.WidthValue);
         Windows::SetScrollPos(GetHandle(), SB_VERT, 0, true);
         Windows::SetScrollPos(GetHandle(), SB_HORZ, 0, true);
-        Paintcheck::Changing(this, "OnVScroll");
-        if (FEvents.OnVScroll) FEvents.OnVScroll(this);
+        FParts.Fire(FParts.Events.OnVScroll, "OnVScroll", this);
         UpdateCaret();
     }
     DoNotify(FObservers.Changes, TpmEvents{pmeFontChanged});
@@ -548,13 +557,15 @@ void TStyleMemo::FontChanged() {
 
 void TStyleMemo::setHScrollParams() {
     const int64_t w = static_cast<int64_t>(FWidest.Width) + FFormat.LeftMargin + FFormat.RightMargin;
-    FView.HScrollUnit = static_cast<int32_t>(w / ScrollUnits + 1);
-    const int64_t beyond = std::max<int64_t>(0, (w - FView.ScreenWidth) / FView.HScrollUnit);
-    if (FView.ShowHScroll && HasWindow()) {
+    FParts.State.View.HScrollUnit = static_cast<int32_t>(w / ScrollUnits + 1);
+    const int64_t beyond =
+        std::max<int64_t>(0, (w - FParts.State.View.ScreenWidth) / FParts.State.View.HScrollUnit);
+    if (FParts.State.View.ShowHScroll && HasWindow()) {
         const int32_t page =
-            std::max(0, (FView.ScreenWidth - FFormat.LeftMargin - FFormat.RightMargin) / FView.HScrollUnit);
+            std::max(0, (FParts.State.View.ScreenWidth - FFormat.LeftMargin - FFormat.RightMargin) /
+                            FParts.State.View.HScrollUnit);
         int64_t max = FFormat.WordWrap && FFormat.ColumnWrap == 0 ? page - 1 : beyond + page - 1;
-        if (!FSettings.Options.Contains(pmoAutoScrollBars)) ++max;
+        if (!FParts.Options.Settings.Options.Contains(pmoAutoScrollBars)) ++max;
         if (FFormat.Alignment == taRightJustify || FFormat.Alignment == taCenter) max = page;
         SCROLLINFO si{};
         si.cbSize = sizeof si;
@@ -563,12 +574,12 @@ void TStyleMemo::setHScrollParams() {
         si.nMax = static_cast<int>(std::max<int64_t>(max, 0));
         si.nPage = static_cast<UINT>(page);
         {
-            TFlagScope computing(FView.ComputingScroll, true);
+            TFlagScope computing(FParts.State.View.ComputingScroll, true);
             Windows::SetScrollInfo(GetHandle(), SB_HORZ, si, false);
         }
         if (max < page) setDisplayLeft(0);
     }
-    FView.VisibleLines =
+    FParts.State.View.VisibleLines =
         FMetrics.LineHeight > 0 && HasWindow() ? GetClientHeight() / FMetrics.LineHeight + 1 : 1;
 }
 
@@ -576,16 +587,16 @@ bool TStyleMemo::setVScrollParams() {
     if (!HasWindow()) return false;
     const int32_t h = GetClientHeight();
     const int64_t total = static_cast<int64_t>(FParagraphs->VisibleLines) * FMetrics.LineHeight;
-    FView.VScrollUnit = static_cast<int32_t>(total / ScrollUnits + 1);
+    FParts.State.View.VScrollUnit = static_cast<int32_t>(total / ScrollUnits + 1);
     bool needed = false;
-    if (FView.ShowVScroll) {
+    if (FParts.State.View.ShowVScroll) {
         SCROLLINFO cur{};
         cur.cbSize = sizeof cur;
         cur.fMask = SIF_RANGE | SIF_PAGE;
         Windows::GetScrollInfo(GetHandle(), SB_VERT, cur);
-        int64_t max = std::max<int64_t>(total / FView.VScrollUnit, h - FMetrics.LineHeight - 1);
-        const int32_t page = std::max(0, (h - 3) / FView.VScrollUnit);
-        if (!FSettings.Options.Contains(pmoAutoScrollBars) && max < h) ++max;
+        int64_t max = std::max<int64_t>(total / FParts.State.View.VScrollUnit, h - FMetrics.LineHeight - 1);
+        const int32_t page = std::max(0, (h - 3) / FParts.State.View.VScrollUnit);
+        if (!FParts.Options.Settings.Options.Contains(pmoAutoScrollBars) && max < h) ++max;
         needed = page < max;
         if (max != cur.nMax || static_cast<UINT>(page) != cur.nPage) {
             SCROLLINFO si{};
@@ -594,20 +605,20 @@ bool TStyleMemo::setVScrollParams() {
             si.nMin = 0;
             si.nMax = static_cast<int>(max);
             si.nPage = static_cast<UINT>(page);
-            TFlagScope computing(FView.ComputingScroll, true);
+            TFlagScope computing(FParts.State.View.ComputingScroll, true);
             Windows::SetScrollInfo(GetHandle(), SB_VERT, si, true);
         }
     }
-    FView.ScreenWidth = GetClientWidth();
-    if (FView.PrintCanvas == nullptr) FViewport.EditWidth = FView.ScreenWidth;
-    if (FObjects.Offscreen->GetWidth() == std::max(FView.ScreenWidth, 1)) return false;
-    FObjects.Offscreen->SetWidth(std::max(FView.ScreenWidth, 1));
+    FParts.State.View.ScreenWidth = GetClientWidth();
+    if (FParts.State.View.PrintCanvas == nullptr) FViewport.EditWidth = FParts.State.View.ScreenWidth;
+    if (FObjects.Offscreen->GetWidth() == std::max(FParts.State.View.ScreenWidth, 1)) return false;
+    FObjects.Offscreen->SetWidth(std::max(FParts.State.View.ScreenWidth, 1));
     if (FUpdateCount == 0) {
         if (!FFormat.WordWrap && FFormat.Alignment == taLeftJustify) {
             setHScrollParams();
-        } else if (FView.PrintCanvas != nullptr) {
+        } else if (FParts.State.View.PrintCanvas != nullptr) {
             FParagraphs->MarkUnformatted();
-            FView.PrintWidth = FView.ScreenWidth;
+            FParts.State.View.PrintWidth = FParts.State.View.ScreenWidth;
         } else {
             Reformat();
             Invalidate();

@@ -65,17 +65,17 @@ void TStyleMemo::InvalidateLines(int32_t FirstLine, int32_t LastLine, bool Erase
 }
 
 void TStyleMemo::Change() {
-    Paintcheck::Changing(this, "OnChange");
+    FParts.Changing("OnChange");
     DoNotify(FObservers.Changes, TpmEvents{pmeChange});
     if (!FObservers.Messages.empty()) Perform(CM_TEXTCHANGED, 0, 0);
-    if (FEvents.OnChange) FEvents.OnChange(this);
+    FParts.Fire(FParts.Events.OnChange, "OnChange", this);
 }
 
 void TStyleMemo::DoNotify(std::vector<IpmsNotify*>& List, TpmEvents Events) {
     if (List.empty()) return;
     // Telling the observers of changes is raising an event; telling the observers of messages which
     // message is handled (a paint's too) is not.
-    if (&List == &FObservers.Changes) Paintcheck::Changing(this, "Notify");
+    if (&List == &FObservers.Changes) FParts.Changing("Notify");
     // An observer may leave the list while it is told: its entry becomes null and the list is packed.
     for (size_t i = 0; i < List.size(); ++i) {
         if (IpmsNotify* n = List[i]) n->Notify(this, Events);
@@ -148,10 +148,10 @@ const char* TStyleMemo::GetUpText(const ParInfo* Info, int32_t Par, int32_t Star
     Len = std::clamp(Len, 0, parLen - Start);
     auto upper = [&](int32_t From, int32_t Count) {
         AnsiString s(Info->ParText + From, static_cast<size_t>(Count));
-        UpperCaseText(FSettings.UpperCaseType, s.data(), static_cast<int32_t>(s.size()));
+        UpperCaseText(FParts.Options.Settings.UpperCaseType, s.data(), static_cast<int32_t>(s.size()));
         return s;
     };
-    TUpperCache& c = FUpperCache;
+    TUpperCache& c = FParts.Layout.UpperCache;
     const int32_t cachedEnd = c.Start + static_cast<int32_t>(c.Text.size());
     if (c.Par == Par && Start <= cachedEnd && Start + Len >= c.Start) {
         if (Start < c.Start) {
@@ -210,8 +210,8 @@ TPopupMenu* TStyleMemo::getInternalPopup() {
 void TStyleMemo::PopupClickHandler(TObject* Sender) {
     if (FObjects.InternalPopup == nullptr) return;
     if (Sender == FObjects.InternalPopup) {
-        const bool editable = !FSettings.ReadOnly && !FSettings.DisplayOnly;
-        const bool selection = FSel.Length != 0;
+        const bool editable = !FParts.Options.Settings.ReadOnly && !FParts.Options.Settings.DisplayOnly;
+        const bool selection = FParts.State.Sel.Length != 0;
         TMenuItem* items = FObjects.InternalPopup->GetItems();
         for (int i = 0; i < items->GetCount(); ++i) {
             TMenuItem* it = items->GetItem(i);
@@ -235,7 +235,7 @@ void TStyleMemo::PopupClickHandler(TObject* Sender) {
                 break;
             }
         }
-        if (FEvents.OnInternalPopup) FEvents.OnInternalPopup(FObjects.InternalPopup);
+        FParts.Fire(FParts.Events.OnInternalPopup, "OnInternalPopup", FObjects.InternalPopup);
         return;
     }
     auto* item = dynamic_cast<TMenuItem*>(Sender);

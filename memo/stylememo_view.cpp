@@ -29,40 +29,40 @@ bool Designing(const TComponent* C) {
 
 void TStyleMemo::CreateParams(TCreateParams& Params) {
     TCustomControl::CreateParams(Params);
-    if (FView.ShowVScroll) Params.Style |= WS_VSCROLL;
-    if (FView.ShowHScroll) Params.Style |= WS_HSCROLL;
-    AddBorderStyle(Params, FLook.BorderStyle);
+    if (FParts.State.View.ShowVScroll) Params.Style |= WS_VSCROLL;
+    if (FParts.State.View.ShowHScroll) Params.Style |= WS_HSCROLL;
+    AddBorderStyle(Params, FParts.Options.Look.BorderStyle);
 }
 
 void TStyleMemo::CMCtl3Dchanged(TMessage& Message) {
     InheritedMessage(Message);
-    if (FLook.BorderStyle == bsSingle) RecreateWnd();
+    if (FParts.Options.Look.BorderStyle == bsSingle) RecreateWnd();
 }
 
 void TStyleMemo::CreateHandle() {
     if (HandleAllocated()) return;
     TCustomControl::CreateHandle();
-    FSel.PadSpaces.clear();
-    FSel.KeepX = NoKeepX;
-    FView.ScreenWidth = GetClientWidth();
+    FParts.State.Sel.PadSpaces.clear();
+    FParts.State.Sel.KeepX = NoKeepX;
+    FParts.State.View.ScreenWidth = GetClientWidth();
     FObjects.Offscreen = std::make_unique<TBitmap>();
-    FObjects.Offscreen->SetSize(std::max(FView.ScreenWidth, 1), OffscreenHeight());
+    FObjects.Offscreen->SetSize(std::max(FParts.State.View.ScreenWidth, 1), OffscreenHeight());
     FObjects.ScreenCanvas =
         std::make_unique<TStyleMemoCanvas>(TCustomControl::GetCanvas(), GetFont(), FObjects.AltFont.get());
     SelectFormatTarget();
     UpdateFontDependantFields();
-    if (!Designing(this) && FSettings.UpdateMode == umBackground) StartFormatThread();
+    if (!Designing(this) && FParts.Options.Settings.UpdateMode == umBackground) StartFormatThread();
     Reformat();
     FViewport.TopOrigin = 0;
     FViewport.DisplayLeft = 0;
-    FAnim.X = FAnim.Y = 0;
-    FNav.Top->SetPos(0);
+    FParts.State.Anim.X = FParts.State.Anim.Y = 0;
+    FParts.State.Nav.Top->SetPos(0);
     setVScrollParams();
     setHScrollParams();
-    SetCaretWidth(FCaret.AutoWidth ? 0 : FCaret.WidthValue);
-    Windows::SetScrollPos(GetHandle(), SB_VERT, FViewport.TopOrigin / FView.VScrollUnit, true);
+    SetCaretWidth(FParts.State.Caret.AutoWidth ? 0 : FParts.State.Caret.WidthValue);
+    Windows::SetScrollPos(GetHandle(), SB_VERT, FViewport.TopOrigin / FParts.State.View.VScrollUnit, true);
     Windows::SetScrollPos(GetHandle(), SB_HORZ, 0, true);
-    if (FEvents.OnVScroll) FEvents.OnVScroll(this);
+    FParts.Fire(FParts.Events.OnVScroll, "OnVScroll", this);
 }
 
 void TStyleMemo::DestroyWnd() {
@@ -70,13 +70,13 @@ void TStyleMemo::DestroyWnd() {
 }
 
 void TStyleMemo::DestroyWidget() {
-    if (FCaret.Focused && HandleAllocated()) Windows::DestroyCaret();
+    if (FParts.State.Caret.Focused && HandleAllocated()) Windows::DestroyCaret();
     TCustomControl::DestroyWnd();
 }
 
 void TStyleMemo::DestroyWindowHandle() {
     if (HandleAllocated()) Windows::KillTimer(GetHandle(), AnimTimer);
-    FAnim.X = FAnim.Y = 0;
+    FParts.State.Anim.X = FParts.State.Anim.Y = 0;
     FObjects.Offscreen.reset();
     StopFormatThread();
     SetCanvas(nullptr);
@@ -94,7 +94,7 @@ TRect TStyleMemo::GetEditRect() {
 }
 
 int32_t TStyleMemo::getLineHeight() {
-    return Designing(this) && FFontMeasures.AutoLineHeight ? 0 : FMetrics.LineHeight;
+    return Designing(this) && FParts.Layout.FontMeasures.AutoLineHeight ? 0 : FMetrics.LineHeight;
 }
 
 void TStyleMemo::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
@@ -103,11 +103,11 @@ void TStyleMemo::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
         atEnd = FViewport.TopOrigin < static_cast<int64_t>(FParagraphs->VisibleLines) * FMetrics.LineHeight -
                                           GetEditRect().Bottom + 5;
     TCustomControl::SetBounds(ALeft, ATop, AWidth, AHeight);
-    if (!HasWindow() || FView.ComputingScroll) return;
+    if (!HasWindow() || FParts.State.View.ComputingScroll) return;
     setHScrollParams();
     setVScrollParams();
-    Windows::SetScrollPos(GetHandle(), SB_HORZ, FViewport.DisplayLeft / FView.HScrollUnit, true);
-    Windows::SetScrollPos(GetHandle(), SB_VERT, FViewport.TopOrigin / FView.VScrollUnit, true);
+    Windows::SetScrollPos(GetHandle(), SB_HORZ, FViewport.DisplayLeft / FParts.State.View.HScrollUnit, true);
+    Windows::SetScrollPos(GetHandle(), SB_VERT, FViewport.TopOrigin / FParts.State.View.VScrollUnit, true);
     const int64_t m =
         static_cast<int64_t>(FParagraphs->VisibleLines) * FMetrics.LineHeight - GetEditRect().Bottom + 3;
     if (atEnd && m < FViewport.TopOrigin)
@@ -125,20 +125,21 @@ int32_t TStyleMemo::TopVisibleLine() {
 }
 
 int32_t TStyleMemo::getTopLine() {
-    return FNav.Top->getVisibleLineNumber();
+    return FParts.State.Nav.Top->getVisibleLineNumber();
 }
 
 void TStyleMemo::setTopLine(int32_t Line) {
-    FNav.Top->setVisibleLineNumber(std::max(Line, 0));
-    setTopOrigin(FNav.Top->getVisibleLineNumber() * FMetrics.LineHeight);
+    FParts.Changing("setTopLine");
+    FParts.State.Nav.Top->setVisibleLineNumber(std::max(Line, 0));
+    setTopOrigin(FParts.State.Nav.Top->getVisibleLineNumber() * FMetrics.LineHeight);
 }
 
 void TStyleMemo::setTopOrigin(int32_t Y) {
-    SetTopLeft(Y, FViewport.DisplayLeft, FSettings.ScrollTime);
+    SetTopLeft(Y, FViewport.DisplayLeft, FParts.Options.Settings.ScrollTime);
 }
 
 void TStyleMemo::setDisplayLeft(int32_t X) {
-    SetTopLeft(FViewport.TopOrigin, X, FSettings.ScrollTime);
+    SetTopLeft(FViewport.TopOrigin, X, FParts.Options.Settings.ScrollTime);
 }
 
 void TStyleMemo::ScrollContents(int32_t DX, int32_t DY) {
@@ -153,53 +154,55 @@ void TStyleMemo::ScrollContents(int32_t DX, int32_t DY) {
 }
 
 void TStyleMemo::SetTopLeft(int32_t Top, int32_t Left, int32_t Time) {
+    FParts.Changing("SetTopLeft");
     TpmEvents events;
     const int32_t dx = FViewport.DisplayLeft - Left;
     if (dx != 0) {
         events += pmeHScroll;
-        FCaret.X += dx;
-        if (FSel.KeepX != NoKeepX) FSel.KeepX += dx;
+        FParts.State.Caret.X += dx;
+        if (FParts.State.Sel.KeepX != NoKeepX) FParts.State.Sel.KeepX += dx;
         FViewport.DisplayLeft = Left;
-        if (HasWindow() && FView.ShowHScroll)
-            Windows::SetScrollPos(GetHandle(), SB_HORZ, Left / FView.HScrollUnit, true);
+        if (HasWindow() && FParts.State.View.ShowHScroll)
+            Windows::SetScrollPos(GetHandle(), SB_HORZ, Left / FParts.State.View.HScrollUnit, true);
     }
     const int32_t dy = FViewport.TopOrigin - Top;
     if (dy != 0) {
         events += pmeVScroll;
         FViewport.TopOrigin = Top;
-        if (HasWindow()) FNav.Top->setVisibleLineNumber(std::max(0, Top / FMetrics.LineHeight));
-        FCaret.Y += dy;
-        if (HasWindow() && FView.ShowVScroll)
-            Windows::SetScrollPos(GetHandle(), SB_VERT, Top / FView.VScrollUnit, true);
+        if (HasWindow()) FParts.State.Nav.Top->setVisibleLineNumber(std::max(0, Top / FMetrics.LineHeight));
+        FParts.State.Caret.Y += dy;
+        if (HasWindow() && FParts.State.View.ShowVScroll)
+            Windows::SetScrollPos(GetHandle(), SB_VERT, Top / FParts.State.View.VScrollUnit, true);
     }
     if (!HasWindow() || events.Empty()) return;
     const uint32_t now = Ticks();
     // The origins move at once; what the window shows follows, at once or frame by frame. A scroll asked
     // while one is on its way jumps there, so that text arriving fast never waits for an animation.
-    const bool immediate =
-        Time == 0 || (FView.KeyScrolling && now - FView.ScrollEndTick < 201) || Scrolling();
+    const bool immediate = Time == 0 ||
+                           (FParts.State.View.KeyScrolling && now - FParts.State.View.ScrollEndTick < 201) ||
+                           Scrolling();
     if (immediate) {
-        const int32_t sx = dx + FAnim.X;
-        const int32_t sy = dy + FAnim.Y;
-        FAnim.X = FAnim.Y = 0;
+        const int32_t sx = dx + FParts.State.Anim.X;
+        const int32_t sy = dy + FParts.State.Anim.Y;
+        FParts.State.Anim.X = FParts.State.Anim.Y = 0;
         Windows::KillTimer(GetHandle(), AnimTimer);
         ScrollContents(sx, sy);
     } else {
-        FAnim.X = dx;
-        FAnim.Y = dy;
-        FAnim.TotalX = dx;
-        FAnim.TotalY = dy;
-        FAnim.Time = Time;
-        FAnim.Start = now;
-        FAnim.Last = now;
-        FAnim.ByKey = FView.KeyScrolling;
-        FView.ScrollEndTick = now + static_cast<uint32_t>(std::abs(Time));
+        FParts.State.Anim.X = dx;
+        FParts.State.Anim.Y = dy;
+        FParts.State.Anim.TotalX = dx;
+        FParts.State.Anim.TotalY = dy;
+        FParts.State.Anim.Time = Time;
+        FParts.State.Anim.Start = now;
+        FParts.State.Anim.Last = now;
+        FParts.State.Anim.ByKey = FParts.State.View.KeyScrolling;
+        FParts.State.View.ScrollEndTick = now + static_cast<uint32_t>(std::abs(Time));
         Windows::SetTimer(GetHandle(), AnimTimer, AnimFrame, nullptr);
     }
-    if (FView.KeyScrolling && immediate) FView.ScrollEndTick = now;
-    if (FCaret.Focused) PlaceCaret();
-    if (dx != 0 && FEvents.OnHScroll) FEvents.OnHScroll(this);
-    if (dy != 0 && FEvents.OnVScroll) FEvents.OnVScroll(this);
+    if (FParts.State.View.KeyScrolling && immediate) FParts.State.View.ScrollEndTick = now;
+    if (FParts.State.Caret.Focused) PlaceCaret();
+    if (dx != 0) FParts.Fire(FParts.Events.OnHScroll, "OnHScroll", this);
+    if (dy != 0) FParts.Fire(FParts.Events.OnVScroll, "OnVScroll", this);
     DoNotify(FObservers.Changes, events);
 }
 
@@ -217,8 +220,8 @@ void TStyleMemo::AnimationStep() {
         return;
     }
     const uint32_t g = Ticks();
-    const int64_t elapsed = static_cast<int64_t>(g - FAnim.Start);
-    const int64_t time = std::abs(FAnim.Time);
+    const int64_t elapsed = static_cast<int64_t>(g - FParts.State.Anim.Start);
+    const int64_t time = std::abs(FParts.State.Anim.Time);
     if (elapsed >= time + AnimFrame) {
         // Late (a busy window thread): the view gets where it is going.
         FinishAnimation();
@@ -228,49 +231,50 @@ void TStyleMemo::AnimationStep() {
     // the target.
     auto step = [&](int32_t Total, int32_t Remaining) -> int32_t {
         if (Remaining == 0) return 0;
-        int64_t s = FAnim.Time > 0
-                        ? elapsed * Remaining / (2 * time)
-                        : static_cast<int64_t>(Total) * static_cast<int64_t>(g - FAnim.Last) / time;
+        int64_t s = FParts.State.Anim.Time > 0 ? elapsed * Remaining / (2 * time)
+                                               : static_cast<int64_t>(Total) *
+                                                     static_cast<int64_t>(g - FParts.State.Anim.Last) / time;
         if (Total <= 0)
             s = std::max<int64_t>(s - 1, Remaining);
         else
             s = std::min<int64_t>(s + 1, Remaining);
         return static_cast<int32_t>(s);
     };
-    const int32_t sx = step(FAnim.TotalX, FAnim.X);
-    const int32_t sy = step(FAnim.TotalY, FAnim.Y);
-    FAnim.X -= sx;
-    FAnim.Y -= sy;
-    FAnim.Last = g;
+    const int32_t sx = step(FParts.State.Anim.TotalX, FParts.State.Anim.X);
+    const int32_t sy = step(FParts.State.Anim.TotalY, FParts.State.Anim.Y);
+    FParts.State.Anim.X -= sx;
+    FParts.State.Anim.Y -= sy;
+    FParts.State.Anim.Last = g;
     ScrollContents(sx, sy);
-    if (FCaret.Focused) PlaceCaret();
+    if (FParts.State.Caret.Focused) PlaceCaret();
     Update();
     if (!Scrolling()) {
         Windows::KillTimer(GetHandle(), AnimTimer);
-        if (FAnim.ByKey) FView.ScrollEndTick = g;
+        if (FParts.State.Anim.ByKey) FParts.State.View.ScrollEndTick = g;
     }
 }
 
 void TStyleMemo::FinishAnimation() {
     if (!Scrolling()) return;
-    const int32_t sx = FAnim.X;
-    const int32_t sy = FAnim.Y;
-    FAnim.X = FAnim.Y = 0;
-    if (FAnim.ByKey) FView.ScrollEndTick = Ticks();
+    const int32_t sx = FParts.State.Anim.X;
+    const int32_t sy = FParts.State.Anim.Y;
+    FParts.State.Anim.X = FParts.State.Anim.Y = 0;
+    if (FParts.State.Anim.ByKey) FParts.State.View.ScrollEndTick = Ticks();
     if (HandleAllocated()) {
         Windows::KillTimer(GetHandle(), AnimTimer);
         ScrollContents(sx, sy);
-        if (FCaret.Focused) PlaceCaret();
+        if (FParts.State.Caret.Focused) PlaceCaret();
     }
 }
 
 void TStyleMemo::ScrollInView() {
     if (FUpdateCount > 0 || !HasWindow()) return;
-    int32_t caretPar = FNav.Caret->GetParNb();
-    if (!HasState(FNav.Caret->GetPar(), pmpFormatted)) EnsureLayout(TLayoutRange::Pars(caretPar, caretPar));
-    if (HasState(FNav.Caret->GetPar(), pmpHidden)) {
+    int32_t caretPar = FParts.State.Nav.Caret->GetParNb();
+    if (!HasState(FParts.State.Nav.Caret->GetPar(), pmpFormatted))
+        EnsureLayout(TLayoutRange::Pars(caretPar, caretPar));
+    if (HasState(FParts.State.Nav.Caret->GetPar(), pmpHidden)) {
         TUpdateBracket bracket(this);
-        FNav.Caret->ExpandAllLevels();
+        FParts.State.Nav.Caret->ExpandAllLevels();
         FParagraphs->CollapseExpandPar(caretPar, 1, 31, false);
     }
     int32_t x = FViewport.DisplayLeft;
@@ -280,32 +284,33 @@ void TStyleMemo::ScrollInView() {
         x = 0;
     } else {
         const int32_t w5 = FMetrics.CharWidth * 5;
-        if (FCaret.X >= FViewport.EditWidth)
-            x += w5 * ((FCaret.X - FViewport.EditWidth) / w5 + 1);
-        else if (FCaret.X < 0)
-            x = std::max(0, x + w5 * (FCaret.X / w5 - 1));
+        if (FParts.State.Caret.X >= FViewport.EditWidth)
+            x += w5 * ((FParts.State.Caret.X - FViewport.EditWidth) / w5 + 1);
+        else if (FParts.State.Caret.X < 0)
+            x = std::max(0, x + w5 * (FParts.State.Caret.X / w5 - 1));
     }
     int32_t y = FViewport.TopOrigin;
     const int32_t bottom = GetEditRect().Bottom;
-    if (FCaret.Y < 0) {
-        y = FNav.Caret->getVisibleLineNumber() * FMetrics.LineHeight;
-    } else if (FCaret.Y > bottom - FMetrics.LineHeight - 3) {
-        caretPar = FNav.Caret->GetParNb();
-        const int32_t from = FSettings.ScrollTime == 0 || FView.KeyScrolling
-                                 ? std::max(0, caretPar - FView.VisibleLines - 1)
-                                 : FNav.Top->GetParNb();
+    if (FParts.State.Caret.Y < 0) {
+        y = FParts.State.Nav.Caret->getVisibleLineNumber() * FMetrics.LineHeight;
+    } else if (FParts.State.Caret.Y > bottom - FMetrics.LineHeight - 3) {
+        caretPar = FParts.State.Nav.Caret->GetParNb();
+        const int32_t from = FParts.Options.Settings.ScrollTime == 0 || FParts.State.View.KeyScrolling
+                                 ? std::max(0, caretPar - FParts.State.View.VisibleLines - 1)
+                                 : FParts.State.Nav.Top->GetParNb();
         EnsureLayout(TLayoutRange::Pars(from, caretPar));
-        const int32_t line = FNav.Caret->getVisibleLineNumber();
+        const int32_t line = FParts.State.Nav.Caret->getVisibleLineNumber();
         int64_t e;
-        if (FSettings.Options.Contains(pmoNoFineScroll)) {
-            e = static_cast<int64_t>(std::max(line - FView.VisibleLines + 2, 0)) * FMetrics.LineHeight;
+        if (FParts.Options.Settings.Options.Contains(pmoNoFineScroll)) {
+            e = static_cast<int64_t>(std::max(line - FParts.State.View.VisibleLines + 2, 0)) *
+                FMetrics.LineHeight;
         } else {
             e = static_cast<int64_t>(line + 1) * FMetrics.LineHeight - bottom + 1;
             if (line == FParagraphs->VisibleLines - 1) e += 2;
         }
         y = static_cast<int32_t>(std::min<int64_t>(e, static_cast<int64_t>(line) * FMetrics.LineHeight));
     }
-    SetTopLeft(y, x, FSettings.ScrollTime);
+    SetTopLeft(y, x, FParts.Options.Settings.ScrollTime);
 }
 
 void TStyleMemo::RefreshDisplay() {
@@ -316,7 +321,7 @@ void TStyleMemo::RefreshDisplay() {
 
 void TStyleMemo::RefreshView() {
     if (!HasWindow()) return;
-    const int32_t limit = std::max(FParagraphs->VisibleLines - FView.VisibleLines + 1, 0);
+    const int32_t limit = std::max(FParagraphs->VisibleLines - FParts.State.View.VisibleLines + 1, 0);
     if (TopVisibleLine() > limit) setTopLine(limit);
     Invalidate();
     UpdateCaret();
@@ -328,8 +333,8 @@ void TStyleMemo::RefreshView() {
 void TStyleMemo::WMVSCROLL(TWMScroll& Message) {
     Message.Message.Result = 0;
     if (FUpdateCount > 0) return;
-    const bool keyScrolling = FView.KeyScrolling;
-    FView.KeyScrolling = true;
+    const bool keyScrolling = FParts.State.View.KeyScrolling;
+    FParts.State.View.KeyScrolling = true;
     const int32_t top = TopVisibleLine();
     const int32_t lines = FParagraphs->VisibleLines;
     switch (Message.ScrollCode()) {
@@ -342,19 +347,20 @@ void TStyleMemo::WMVSCROLL(TWMScroll& Message) {
         }
         break;
     case SB_LINEDOWN:
-        if (top < lines - 1 && top < lines - FView.VisibleLines + 2)
+        if (top < lines - 1 && top < lines - FParts.State.View.VisibleLines + 2)
             setTopOrigin(FViewport.TopOrigin + FMetrics.LineHeight);
         break;
     case SB_PAGEUP: {
-        const int32_t target = std::max(top - FView.VisibleLines + 2, 0);
-        TStyleNavigator* w = FNav.Work[1];
+        const int32_t target = std::max(top - FParts.State.View.VisibleLines + 2, 0);
+        TStyleNavigator* w = FParts.State.Nav.Work[1];
         w->setVisibleLineNumber(target);
-        EnsureLayout(TLayoutRange::Pars(w->GetParNb(), FNav.Top->GetParNb() - 1));
+        EnsureLayout(TLayoutRange::Pars(w->GetParNb(), FParts.State.Nav.Top->GetParNb() - 1));
         setTopOrigin(target * FMetrics.LineHeight);
         break;
     }
     case SB_PAGEDOWN: {
-        const int64_t a = static_cast<int64_t>(top + FView.VisibleLines - 1) * FMetrics.LineHeight;
+        const int64_t a =
+            static_cast<int64_t>(top + FParts.State.View.VisibleLines - 1) * FMetrics.LineHeight;
         const int64_t b =
             std::max<int64_t>(0, static_cast<int64_t>(lines) * FMetrics.LineHeight - GetClientHeight() + 3);
         setTopOrigin(static_cast<int32_t>(std::min(a, b)));
@@ -362,8 +368,8 @@ void TStyleMemo::WMVSCROLL(TWMScroll& Message) {
     }
     case SB_THUMBTRACK: {
         const int64_t pos = static_cast<uint16_t>(Message.Pos());
-        int64_t y = pos * FView.VScrollUnit;
-        if (FSettings.Options.Contains(pmoNoFineScroll))
+        int64_t y = pos * FParts.State.View.VScrollUnit;
+        if (FParts.Options.Settings.Options.Contains(pmoNoFineScroll))
             y = FMetrics.LineHeight * System::Round(static_cast<double>(y) / FMetrics.LineHeight);
         setTopOrigin(static_cast<int32_t>(y));
         break;
@@ -372,14 +378,14 @@ void TStyleMemo::WMVSCROLL(TWMScroll& Message) {
         break;
     }
     Update();
-    FView.KeyScrolling = keyScrolling;
+    FParts.State.View.KeyScrolling = keyScrolling;
 }
 
 void TStyleMemo::WMHSCROLL(TWMScroll& Message) {
     Message.Message.Result = 0;
     if (FUpdateCount > 0) return;
-    const bool keyScrolling = FView.KeyScrolling;
-    FView.KeyScrolling = true;
+    const bool keyScrolling = FParts.State.View.KeyScrolling;
+    FParts.State.View.KeyScrolling = true;
     const int32_t c = GetClientWidth();
     switch (Message.ScrollCode()) {
     case SB_LINELEFT:
@@ -395,39 +401,40 @@ void TStyleMemo::WMHSCROLL(TWMScroll& Message) {
         setDisplayLeft(FViewport.DisplayLeft + c - c / 20);
         break;
     case SB_THUMBTRACK:
-        SetTopLeft(FViewport.TopOrigin, static_cast<uint16_t>(Message.Pos()) * FView.HScrollUnit, 0);
+        SetTopLeft(FViewport.TopOrigin, static_cast<uint16_t>(Message.Pos()) * FParts.State.View.HScrollUnit,
+                   0);
         break;
     default:
         break;
     }
     Update();
-    FView.KeyScrolling = keyScrolling;
+    FParts.State.View.KeyScrolling = keyScrolling;
 }
 
 bool TStyleMemo::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
-    int32_t n = FSettings.MouseWheelFactor;
+    int32_t n = FParts.Options.Settings.MouseWheelFactor;
     if (n < 0) {
         UINT lines = 3;
         Windows::SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
         // The setting "one screen at a time".
-        n = lines == static_cast<UINT>(-1) ? std::max(1, FView.VisibleLines - 2)
+        n = lines == static_cast<UINT>(-1) ? std::max(1, FParts.State.View.VisibleLines - 2)
                                            : static_cast<int32_t>(lines);
     }
-    FView.WheelRemainder += WheelDelta * n;
+    FParts.State.View.WheelRemainder += WheelDelta * n;
     int64_t l = TopVisibleLine();
-    while (FView.WheelRemainder < -119) {
-        FView.WheelRemainder += 120;
+    while (FParts.State.View.WheelRemainder < -119) {
+        FParts.State.View.WheelRemainder += 120;
         ++l;
     }
-    while (FView.WheelRemainder > 119) {
-        FView.WheelRemainder -= 120;
+    while (FParts.State.View.WheelRemainder > 119) {
+        FParts.State.View.WheelRemainder -= 120;
         --l;
     }
     const int32_t lines = FParagraphs->VisibleLines;
-    l = std::min<int64_t>(l, lines - FView.VisibleLines + 1);
+    l = std::min<int64_t>(l, lines - FParts.State.View.VisibleLines + 1);
     l = std::max<int64_t>(l, 0);
     int64_t y = l * FMetrics.LineHeight;
-    if (!FSettings.Options.Contains(pmoNoFineScroll))
+    if (!FParts.Options.Settings.Options.Contains(pmoNoFineScroll))
         y = std::min(y, std::max<int64_t>(
                             static_cast<int64_t>(lines) * FMetrics.LineHeight - GetEditRect().Bottom + 3, 0));
     SetTopLeft(static_cast<int32_t>(y), FViewport.DisplayLeft, 0);
@@ -439,82 +446,87 @@ bool TStyleMemo::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos
 // The caret
 
 int32_t TStyleMemo::GetCaretWidth() {
-    if (FSel.Length == 0 && FSettings.Overwrite && FSettings.Options.Contains(pmoWideOverwriteCaret) &&
-        HasWindow())
-        return std::max(1, FNav.Caret->getDisplayWidth());
-    return FCaret.AutoWidth ? FMetrics.LineHeight / 14 + 1 : FCaret.WidthValue;
+    if (FParts.State.Sel.Length == 0 && FParts.Options.Settings.Overwrite &&
+        FParts.Options.Settings.Options.Contains(pmoWideOverwriteCaret) && HasWindow())
+        return std::max(1, FParts.State.Nav.Caret->getDisplayWidth());
+    return FParts.State.Caret.AutoWidth ? FMetrics.LineHeight / 14 + 1 : FParts.State.Caret.WidthValue;
 }
 
 void TStyleMemo::PlaceCaret() {
     if (!HandleAllocated()) return;
-    const int32_t x =
-        FFormat.WordWrap && FCaret.X >= FViewport.EditWidth ? FViewport.EditWidth - 1 : FCaret.X;
+    const int32_t x = FFormat.WordWrap && FParts.State.Caret.X >= FViewport.EditWidth
+                          ? FViewport.EditWidth - 1
+                          : FParts.State.Caret.X;
     // Where the window shows the caret's line while a smooth scroll is on its way.
-    Windows::SetCaretPos(x + FAnim.X, FCaret.Y + FAnim.Y);
+    Windows::SetCaretPos(x + FParts.State.Anim.X, FParts.State.Caret.Y + FParts.State.Anim.Y);
 }
 
 void TStyleMemo::UpdateCaret(bool Recreate) {
     if (FUpdateCount > 0) return;
     if (HasWindow()) {
-        if (!HasState(FNav.Caret->GetPar(), pmpFormatted)) {
+        if (!HasState(FParts.State.Nav.Caret->GetPar(), pmpFormatted)) {
             // Formatting the caret's paragraph updates the caret itself.
-            if (EnsureLayout(TLayoutRange::Caret()).Formatted && HasState(FNav.Caret->GetPar(), pmpFormatted))
+            if (EnsureLayout(TLayoutRange::Caret()).Formatted &&
+                HasState(FParts.State.Nav.Caret->GetPar(), pmpFormatted))
                 return;
         }
-        FCaret.X = FNav.Caret->GetDisplayX();
-        for (char c : FSel.PadSpaces) {
+        FParts.State.Caret.X = FParts.State.Nav.Caret->GetDisplayX();
+        for (char c : FParts.State.Sel.PadSpaces) {
             if (c == ' ') {
-                FCaret.X += FMetrics.CharWidth;
+                FParts.State.Caret.X += FMetrics.CharWidth;
             } else if (c == '\t' && FFormat.TabStops != 0) {
                 const int32_t u =
                     FFormat.TabStops > 0 ? FFormat.TabStops * FMetrics.CharWidth : -FFormat.TabStops;
-                FCaret.X = u * ((FCaret.X + FViewport.DisplayLeft - FFormat.LeftMargin) / u + 1) +
-                           FFormat.LeftMargin - FViewport.DisplayLeft;
+                FParts.State.Caret.X =
+                    u * ((FParts.State.Caret.X + FViewport.DisplayLeft - FFormat.LeftMargin) / u + 1) +
+                    FFormat.LeftMargin - FViewport.DisplayLeft;
             }
         }
     }
-    FCaret.Y = FNav.Caret->getVisibleLineNumber() * FMetrics.LineHeight - FViewport.TopOrigin;
-    if (FCaret.Focused && HasWindow() && !FSettings.DisplayOnly) {
-        if (Recreate || (FSettings.Overwrite && FSettings.Options.Contains(pmoWideOverwriteCaret))) {
+    FParts.State.Caret.Y =
+        FParts.State.Nav.Caret->getVisibleLineNumber() * FMetrics.LineHeight - FViewport.TopOrigin;
+    if (FParts.State.Caret.Focused && HasWindow() && !FParts.Options.Settings.DisplayOnly) {
+        if (Recreate || (FParts.Options.Settings.Overwrite &&
+                         FParts.Options.Settings.Options.Contains(pmoWideOverwriteCaret))) {
             Windows::DestroyCaret();
             Windows::CreateCaret(GetHandle(), nullptr, std::max(1, GetCaretWidth()), FMetrics.LineHeight);
             Windows::ShowCaret(GetHandle());
         }
         PlaceCaret();
     }
-    const int32_t pos = FNav.Caret->GetPos();
+    const int32_t pos = FParts.State.Nav.Caret->GetPos();
     const int32_t style = getCurrentStyle();
     TpmEvents events;
-    if (pos != FCaret.LastPos || FSel.PadSpaces != FCaret.LastPad) {
-        FCaret.LastPos = pos;
-        FCaret.LastPad = FSel.PadSpaces;
-        if (FEvents.OnSelMove) FEvents.OnSelMove(this);
+    if (pos != FParts.State.Caret.LastPos || FParts.State.Sel.PadSpaces != FParts.State.Caret.LastPad) {
+        FParts.State.Caret.LastPos = pos;
+        FParts.State.Caret.LastPad = FParts.State.Sel.PadSpaces;
+        FParts.Fire(FParts.Events.OnSelMove, "OnSelMove", this);
         events += pmeSelMove;
     }
-    if (style != FCaret.LastStyle) {
-        FCaret.LastStyle = style;
+    if (style != FParts.State.Caret.LastStyle) {
+        FParts.State.Caret.LastStyle = style;
         events += pmeStyleChange;
-        if (FEvents.OnStyleChange) FEvents.OnStyleChange(this);
+        FParts.Fire(FParts.Events.OnStyleChange, "OnStyleChange", this);
     }
     if (!events.Empty()) DoNotify(FObservers.Changes, events);
 }
 
 void TStyleMemo::WMSetFocus(TWMSetFocus& Message) {
     InheritedMessage(Message.Message);
-    FCaret.Focused = true;
-    if (!FSettings.DisplayOnly && HasWindow()) {
+    FParts.State.Caret.Focused = true;
+    if (!FParts.Options.Settings.DisplayOnly && HasWindow()) {
         Windows::CreateCaret(GetHandle(), nullptr, std::max(1, GetCaretWidth()), FMetrics.LineHeight);
         PlaceCaret();
         Windows::ShowCaret(GetHandle());
     }
-    if (FLook.HideSelection && FSel.Length != 0 && FUpdateCount == 0)
-        InvalidateLines(LineOf(FNav.SelStart), LineOf(FNav.SelEnd), false);
+    if (FParts.Options.Look.HideSelection && FParts.State.Sel.Length != 0 && FUpdateCount == 0)
+        InvalidateLines(LineOf(FParts.State.Nav.SelStart), LineOf(FParts.State.Nav.SelEnd), false);
 }
 
 void TStyleMemo::WMKillFocus(TWMKillFocus& Message) {
     InheritedMessage(Message.Message);
-    FCaret.Focused = false;
-    if (!FSettings.DisplayOnly && HandleAllocated()) Windows::DestroyCaret();
-    if (FLook.HideSelection && FSel.Length != 0 && FUpdateCount == 0)
-        InvalidateLines(LineOf(FNav.SelStart), LineOf(FNav.SelEnd), false);
+    FParts.State.Caret.Focused = false;
+    if (!FParts.Options.Settings.DisplayOnly && HandleAllocated()) Windows::DestroyCaret();
+    if (FParts.Options.Look.HideSelection && FParts.State.Sel.Length != 0 && FUpdateCount == 0)
+        InvalidateLines(LineOf(FParts.State.Nav.SelStart), LineOf(FParts.State.Nav.SelEnd), false);
 }

@@ -28,7 +28,8 @@ TClButtonControl::~TClButtonControl() = default;
 
 void TClButtonControl::SetCaption(const WideString& Value) {
     // Descendants repaint on CM_TEXTCHANGED.
-    if (FButtonParts.Set(FButtonParts.Options.Caption, Value, "SetCaption", pcNone)) Perform(CM_TEXTCHANGED, 0, 0);
+    if (FButtonParts.Set(FButtonParts.Options.Caption, Value, "SetCaption", pcNone))
+        Perform(CM_TEXTCHANGED, 0, 0);
 }
 
 void TClButtonControl::SetCaption(const AnsiString& Value) {
@@ -127,7 +128,8 @@ void TClButtonControl::CMHintShow(TCMHintShow& Message) {
 }
 
 void TClButtonControl::CMDialogChar(TWMKey& Message) {
-    if (Menus::IsAccel(Message.CharCode(), Codepages::WideToAnsi(FButtonParts.Options.Caption)) && CanFocus()) {
+    if (Menus::IsAccel(Message.CharCode(), Codepages::WideToAnsi(FButtonParts.Options.Caption)) &&
+        CanFocus()) {
         Click();
         Message.Result = 1;
         return;
@@ -141,8 +143,8 @@ void TClButtonControl::WndProc(TMessage& Message) {
 }
 
 void TClButtonControl::ParentControlRepainted(const TMessage& Message) {
-    if (!FButtonParts.Options.Transparent || Message.LParam == reinterpret_cast<LPARAM>(this) || Message.WParam == 0 ||
-        !HandleAllocated())
+    if (!FButtonParts.Options.Transparent || Message.LParam == reinterpret_cast<LPARAM>(this) ||
+        Message.WParam == 0 || !HandleAllocated())
         return;
     const TRect& repainted = *reinterpret_cast<const TRect*>(Message.WParam);
     TRect common;

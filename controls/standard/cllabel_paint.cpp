@@ -139,8 +139,9 @@ void TClLabel::EnsureLayout() {
 void TClLabel::FillBackground(TCanvas* Buffer) {
     const int32_t w = GetWidth(), h = GetHeight();
     TWinControl* parent = GetParent();
-    const bool themedParent = Cluxtheme::ThemesAvailable && FParts.Options.Look.UseXPThemes && parent != nullptr &&
-                              parent->HandleAllocated() && Cluxtheme::GetWindowTheme != nullptr &&
+    const bool themedParent = Cluxtheme::ThemesAvailable && FParts.Options.Look.UseXPThemes &&
+                              parent != nullptr && parent->HandleAllocated() &&
+                              Cluxtheme::GetWindowTheme != nullptr &&
                               Cluxtheme::GetWindowTheme(parent->GetHandle()) != nullptr;
     if (themedParent) {
         // The parent erases its background into the label's DC with its own origin, so that the part

@@ -208,7 +208,8 @@ void TCustomClPopupButton::SetShadowBtnHighlight(TColor Value) {
 }
 
 void TCustomClPopupButton::SetShadowBtnShadow(TColor Value) {
-    FParts.Set(FParts.Options.Push.ShadowBtnShadow, Value, "SetShadowBtnShadow", Clpopbtn::ShadowChange(FParts.Options.Push));
+    FParts.Set(FParts.Options.Push.ShadowBtnShadow, Value, "SetShadowBtnShadow",
+               Clpopbtn::ShadowChange(FParts.Options.Push));
 }
 
 void TCustomClPopupButton::SetShadowBtnDkShadow(TColor Value) {
@@ -247,7 +248,8 @@ void TCustomClPopupButton::ImageFormChange(TObject*) {
 int32_t TCustomClPopupButton::GetArrowSize() {
     if (HTHEME theme = FParts.State.ArrowTheme) {
         SIZE size{};
-        if (SUCCEEDED(Cluxtheme::GetThemePartSize(theme, nullptr, 1, 1, nullptr, TS_TRUE, &size))) return size.cx;
+        if (SUCCEEDED(Cluxtheme::GetThemePartSize(theme, nullptr, 1, 1, nullptr, TS_TRUE, &size)))
+            return size.cx;
     }
     return 13;
 }

@@ -172,7 +172,8 @@ void TClPushButtonCore::SetDisabledImages(TCustomImageList* Value) {
 
 void TClPushButtonCore::ImagesChanged(TObject* Sender) {
     if (!ImageListsInUse()) {
-        if (FState.State == ebsDown || FState.State == ebsExclusive) FMarks->Changed("ImagesChanged", pcLayout);
+        if (FState.State == ebsDown || FState.State == ebsExclusive)
+            FMarks->Changed("ImagesChanged", pcLayout);
         return;
     }
     const TCustomImageList* list = dynamic_cast<TCustomImageList*>(Sender);
@@ -371,7 +372,7 @@ void TClPushButtonCore::MouseMove(int X, int Y) {
             const int w = FButton->GetWidth();
             next = FState.Down                                     ? ebsExclusive
                    : FOptions.UseArrow && X >= w - arrow && X <= w ? ebsArrDown
-                                                                  : ebsDown;
+                                                                   : ebsDown;
         } else if (FOptions.UseArrow) {
             FState.MouseOverArrow = false;
             FMarks->Changed("MouseMove", pcLayout);
@@ -653,11 +654,13 @@ bool TClPushButtonCore::SetIsHTML(bool Value) {
 }
 
 void TClPushButtonCore::SetLinkColor(TColor Value) {
-    if (Set(FOptions.LinkColor, Value, "SetLinkColor", FOptions.IsHTML ? pcLayout : pcNone) && FOptions.IsHTML)
+    if (Set(FOptions.LinkColor, Value, "SetLinkColor", FOptions.IsHTML ? pcLayout : pcNone) &&
+        FOptions.IsHTML)
         NewRender();
 }
 
 void TClPushButtonCore::SetLinkStyle(TFontStyles Value) {
-    if (Set(FOptions.LinkStyle, Value, "SetLinkStyle", FOptions.IsHTML ? pcLayout : pcNone) && FOptions.IsHTML)
+    if (Set(FOptions.LinkStyle, Value, "SetLinkStyle", FOptions.IsHTML ? pcLayout : pcNone) &&
+        FOptions.IsHTML)
         NewRender();
 }

@@ -233,7 +233,8 @@ public:
     // Field := Value unless it holds Value already, marked and shown as Change asks (the button's
     // invalidation by default); true when it changed. What names the change in a report.
     template <typename T>
-    bool Set(T& Field, const std::type_identity_t<T>& Value, const char* What, TPartChange Change = pcLayout) {
+    bool Set(T& Field, const std::type_identity_t<T>& Value, const char* What,
+             TPartChange Change = pcLayout) {
         if (Field == Value) return false;
         FMarks->Changing(What);
         Field = Value;

@@ -127,8 +127,8 @@ namespace {
 // The list a pressed face's picture comes from: the down images, while the glyph draws from a list and
 // DownList asks for them; null for the glyph's own.
 TCustomImageList* DownListOf(const TClButtonGlyph* Glyph, TCustomImageList* DownImages, bool DownList) {
-    const bool swap = DownList && DownImages != nullptr && Glyph->GetImageList() != DownImages &&
-                      Glyph->GetUseImageList();
+    const bool swap =
+        DownList && DownImages != nullptr && Glyph->GetImageList() != DownImages && Glyph->GetUseImageList();
     return swap ? DownImages : nullptr;
 }
 

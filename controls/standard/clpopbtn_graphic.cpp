@@ -294,7 +294,8 @@ void TCustomClGraphicButton::SetDownBackground(TBitmap* Value) {
 // ----- Visual style ----------------------------------------------------------------------------------
 
 void TCustomClGraphicButton::SetUseXPThemes(bool Value) {
-    if (!FParts.Set(FParts.Options.UseXPThemes, Value, "SetUseXPThemes", pcNone) || !Cluxtheme::ThemesAvailable)
+    if (!FParts.Set(FParts.Options.UseXPThemes, Value, "SetUseXPThemes", pcNone) ||
+        !Cluxtheme::ThemesAvailable)
         return;
     if (Value)
         CreateThemeHandle();
@@ -352,7 +353,8 @@ int TCustomClGraphicButton::GetArrowThemeStateID() {
 }
 
 int32_t TCustomClGraphicButton::GetArrowSize() {
-    if (FParts.State.Themes.Arrow != nullptr && Cluxtheme::GetThemePartSize != nullptr && GetParent() != nullptr) {
+    if (FParts.State.Themes.Arrow != nullptr && Cluxtheme::GetThemePartSize != nullptr &&
+        GetParent() != nullptr) {
         SIZE size{};
         if (SUCCEEDED(Cluxtheme::GetThemePartSize(FParts.State.Themes.Arrow, GetCanvas()->GetHandle(),
                                                   GetArrowThemePartID(), GetArrowThemeStateID(), nullptr,
@@ -365,7 +367,8 @@ int32_t TCustomClGraphicButton::GetArrowSize() {
 void TCustomClGraphicButton::DrawThemedBackground(TCanvas* Canvas) {
     if (FParts.Options.Button.Transparent || Cluxtheme::DrawThemeBackground == nullptr) return;
     const RECT r = GetClientRect();
-    Cluxtheme::DrawThemeBackground(FParts.State.Themes.Button, Canvas->GetHandle(), GetThemePartID(), 0, &r, nullptr);
+    Cluxtheme::DrawThemeBackground(FParts.State.Themes.Button, Canvas->GetHandle(), GetThemePartID(), 0, &r,
+                                   nullptr);
 }
 
 // ----- Down and group --------------------------------------------------------------------------------
@@ -499,7 +502,8 @@ void TCustomClGraphicButton::TriggerImageNeededEvent(TObject* Sender, const TClF
 void TCustomClGraphicButton::SetIsHTML(bool Value) {
     if (!FCore.SetIsHTML(Value)) return;
     FParts.Set(FParts.State.Push.MultiLine,
-               !Value && FParts.Options.Button.Caption.find(u"\r\n") != WideString::npos, "SetIsHTML", pcNone);
+               !Value && FParts.Options.Button.Caption.find(u"\r\n") != WideString::npos, "SetIsHTML",
+               pcNone);
 }
 
 void TCustomClGraphicButton::SetLinkColor(TColor Value) {
@@ -597,8 +601,8 @@ void TCustomClGraphicButton::MeasureButton(bool AdjustHeight, TPoint& Size) {
             // The push button's frame around a square as wide as the arrow.
             const RECT square{0, 0, arrow, arrow};
             RECT extent = square;
-            Cluxtheme::GetThemeBackgroundExtent(FParts.State.Themes.Button, dc, GetThemePartID(), GetThemeStateID(),
-                                                &square, &extent);
+            Cluxtheme::GetThemeBackgroundExtent(FParts.State.Themes.Button, dc, GetThemePartID(),
+                                                GetThemeStateID(), &square, &extent);
             arrow = extent.Width();
         }
     }
@@ -606,8 +610,8 @@ void TCustomClGraphicButton::MeasureButton(bool AdjustHeight, TPoint& Size) {
     if (themed && Cluxtheme::GetThemeBackgroundContentRect != nullptr) {
         const RECT bounds{0, 0, GetWidth(), GetHeight()};
         RECT c = bounds;
-        Cluxtheme::GetThemeBackgroundContentRect(FParts.State.Themes.Button, dc, GetThemePartID(), GetThemeStateID(),
-                                                 &bounds, &c);
+        Cluxtheme::GetThemeBackgroundContentRect(FParts.State.Themes.Button, dc, GetThemePartID(),
+                                                 GetThemeStateID(), &bounds, &c);
         content = TRect(c);
         if (content == TRect(bounds)) Types::InflateRect(content, -2, -2);
         content = Types::Rect(0, 0, content.Width(), content.Height());

@@ -95,7 +95,8 @@ void TClSpeedButton::SetTransparentColor(TColor Value) {
 }
 
 void TClSpeedButton::SetAutoSize(bool Value) {
-    if (FParts.Set(FParts.Options.AutoSize, Value, "SetAutoSize", pcNone) && Value) SizeFrom(FNormalImage.get());
+    if (FParts.Set(FParts.Options.AutoSize, Value, "SetAutoSize", pcNone) && Value)
+        SizeFrom(FNormalImage.get());
 }
 
 void TClSpeedButton::SetFlat(bool Value) {

@@ -209,7 +209,8 @@ void TClScrollBox::WMSetFocus(TMessage& Message) {
 
 void TClScrollBox::WMKillFocus(TMessage& Message) {
     InheritedMessage(Message);
-    ActivityChanged("WMKillFocus", Clflatborder::FollowsActivity(FParts.Options.Border) && !FParts.State.MouseOver);
+    ActivityChanged("WMKillFocus",
+                    Clflatborder::FollowsActivity(FParts.Options.Border) && !FParts.State.MouseOver);
 }
 
 void TClScrollBox::CMMouseEnter(TMessage& Message) {

@@ -143,7 +143,8 @@ void TClScrollBox::WMEraseBkgnd(TWMEraseBkgnd& Message) {
 
 void TClScrollBox::DrawBackground(HDC DC, const TRect& R) {
     // The tiles are laid from the client rectangle's corner, not from the scrolled contents.
-    if (FParts.Options.UseBackground && !FBackground->GetEmpty()) Clvclutils::TileBitmap(DC, FBackground.get(), R);
+    if (FParts.Options.UseBackground && !FBackground->GetEmpty())
+        Clvclutils::TileBitmap(DC, FBackground.get(), R);
 }
 
 void TClScrollBox::DrawParentControl(HDC DC) {
