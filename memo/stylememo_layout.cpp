@@ -13,7 +13,6 @@
 
 #include "platform/gui/forms.h"
 #include "platform/gui/gdi.h"
-#include "platform/gui/paintcheck.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -39,30 +39,28 @@ const TClassInfo& TClHintWindow::ClassTypeInfo() {
 
 TClHintWindow::TClHintWindow(TComponent* AOwner)
     : THintWindow(AOwner), FRender(std::make_unique<TClHTMLRender>()) {
+    // The owner is asked while a text is prepared; the paint draws the pictures it gave then.
     FRender->SetOnImageNeeded([this](TObject* Sender, const TClFString& Src, TBitmap*& Image) {
-        TriggerImageNeededEvent(Sender, Src, Image);
+        Image = Htmlrender::KeptPicture(FParts.Layout.Pictures, Src, [&] {
+            TBitmap* asked = nullptr;
+            TriggerImageNeededEvent(Sender, Src, asked);
+            return asked;
+        });
     });
 }
 
 TClHintWindow::~TClHintWindow() = default;
 
 void TClHintWindow::SetWordWrap(bool Value) {
-    if (Value == FWordWrap) return;
-    FWordWrap = Value;
-    FitToCaption();
+    if (FParts.Set(FParts.Options.WordWrap, Value, "SetWordWrap")) FitToCaption();
 }
 
 void TClHintWindow::SetWideCaption(const WideString& Value) {
-    if (Value == FWideCaption) return;
-    FWideCaption = Value;
-    Perform(CM_TEXTCHANGED, 0, 0);
-    Invalidate();
+    if (FParts.Set(FParts.Options.WideCaption, Value, "SetWideCaption")) Perform(CM_TEXTCHANGED, 0, 0);
 }
 
 void TClHintWindow::SetIsHTML(bool Value) {
-    if (Value == FIsHTML) return;
-    FIsHTML = Value;
-    Invalidate();
+    FParts.Set(FParts.Options.IsHTML, Value, "SetIsHTML");
 }
 
 void TClHintWindow::CMTextChanged(TMessage& Message) {
@@ -73,7 +71,7 @@ void TClHintWindow::CMTextChanged(TMessage& Message) {
 
 void TClHintWindow::FitToCaption() {
     if (FActivating) return;
-    TRect r = CalcHintRectW(ResizeWidth, FWideCaption, nullptr);
+    TRect r = CalcHintRectW(ResizeWidth, FParts.Options.WideCaption, nullptr);
     SetBounds(GetLeft(), GetTop(), r.Right, r.Bottom);
 }
 
@@ -89,11 +87,46 @@ void TClHintWindow::SetRendererDefaults(bool WithCharset) {
     d->DefaultFont = f->GetName();
 }
 
+TClHintWindowText TClHintWindow::LayoutWanted() {
+    const TFont* f = GetFont();
+    TClHintWindowText l;
+    l.Text = FParts.Options.WideCaption;
+    l.Color = f->GetColor();
+    l.BgColor = GetColor();
+    l.Charset = f->GetCharset();
+    l.Style = f->GetStyle();
+    l.Height = f->GetHeight();
+    l.FontName = f->GetName();
+    return l;
+}
+
+void TClHintWindow::LayOutUpdateArea(const TRect&) {
+    EnsureLayout();
+}
+
+void TClHintWindow::Prepare(const WideString& Text) {
+    // A refused text leaves the layout unprepared (the renderer keeps what it had), so that the next
+    // step tries again.
+    FParts.LayingOut();
+    FParts.Layout = TClHintWindowLayout();
+    SetRendererDefaults(true);
+    FRender->PrepareText(Text, 0, false);
+}
+
+void TClHintWindow::EnsureLayout() {
+    if (!FParts.Options.IsHTML) return;
+    TClHintWindowText wanted = LayoutWanted();
+    if (!FParts.LayoutDue() && FParts.Layout.Prepared && FParts.Layout.From == wanted) return;
+    Prepare(wanted.Text);
+    FParts.Layout.Prepared = true;
+    FParts.Layout.From = std::move(wanted);
+}
+
 TRect TClHintWindow::CalcHintRectW(int MaxWidth, const WideString& Text, void*) {
     TRect r;
-    if (FIsHTML) {
-        SetRendererDefaults(true);
-        FRender->PrepareText(Text, 0, false);
+    if (FParts.Options.IsHTML) {
+        // The renderer now holds Text: the caption is laid out again before it is painted or hit.
+        Prepare(Text);
         TSize size = FRender->GetTextSize();
         r = TRect{0, 0, size.cx, size.cy + 2};
     } else {
@@ -101,7 +134,7 @@ TRect TClHintWindow::CalcHintRectW(int MaxWidth, const WideString& Text, void*) 
         c->SetFont(GetFont());
         r = TRect{0, 0, MaxWidth, 0};
         uint32_t flags = DT_CALCRECT | DT_NOPREFIX;
-        if (FWordWrap) flags |= DT_WORDBREAK;
+        if (FParts.Options.WordWrap) flags |= DT_WORDBREAK;
         if (UseRightToLeftReading()) flags |= DT_RTLREADING;
         Clvclutils::DrawTextW(c->GetHandle(), Text.data(), int(Text.size()), r, flags);
     }
@@ -111,12 +144,12 @@ TRect TClHintWindow::CalcHintRectW(int MaxWidth, const WideString& Text, void*) 
 }
 
 TRect TClHintWindow::CalcHintRect(int MaxWidth, const AnsiString& AHint, void* Data) {
-    if (FIsHTML) return CalcHintRectW(MaxWidth, Codepages::AnsiToWide(AHint), Data);
+    if (FParts.Options.IsHTML) return CalcHintRectW(MaxWidth, Codepages::AnsiToWide(AHint), Data);
     TCanvas* c = GetCanvas();
     c->SetFont(GetFont());
     TRect r{0, 0, MaxWidth, 0};
     UINT flags = DT_CALCRECT | DT_NOPREFIX;
-    if (FWordWrap) flags |= DT_WORDBREAK;
+    if (FParts.Options.WordWrap) flags |= DT_WORDBREAK;
     if (UseRightToLeftReading()) flags |= DT_RTLREADING;
     Windows::DrawText(c->GetHandle(), AHint.c_str(), -1, &r, flags);
     r.Right += MarginWidth;
@@ -139,7 +172,7 @@ void TClHintWindow::ActivateHintW(TRect Rect, const WideString& Text) {
                           SWP_SHOWWINDOW | SWP_NOACTIVATE);
     FLeft = Rect.Left;
     FTop = Rect.Top;
-    Invalidate();
+    FParts.Changed("ActivateHintW", pcPaint);
 }
 
 void TClHintWindow::ActivateHint(TRect Rect, const AnsiString& AHint) {
@@ -152,25 +185,26 @@ void TClHintWindow::Paint() {
     r.Top += 2;
     TCanvas* c = GetCanvas();
     c->SetFont(GetFont());
-    if (FIsHTML) {
-        SetRendererDefaults(true);
-        FRender->PrepareText(FWideCaption, 0, false);
-        FRender->DrawText(c, TPoint{0, 0}, r, clNone);
+    if (FParts.Options.IsHTML) {
+        // The caption as the layout step prepared it.
+        if (FParts.Layout.Prepared) FRender->DrawText(c, TPoint{0, 0}, r, clNone);
         return;
     }
+    const WideString& caption = FParts.Options.WideCaption;
     uint32_t flags = DT_NOPREFIX;
-    if (FWordWrap) flags |= DT_WORDBREAK;
+    if (FParts.Options.WordWrap) flags |= DT_WORDBREAK;
     if (UseRightToLeftReading()) flags |= DT_RTLREADING;
     HDC dc = c->GetHandle();
     Windows::SetBkMode(dc, TRANSPARENT);
     Windows::SetTextColor(dc, Graphics::ColorToRGB(GetFont()->GetColor()));
-    Clvclutils::DrawTextW(dc, FWideCaption.data(), int(FWideCaption.size()), r, flags);
+    Clvclutils::DrawTextW(dc, caption.data(), int(caption.size()), r, flags);
 }
 
 bool TClHintWindow::LinkAt(int X, int Y, WideString& HRef) {
     // Only an HTML hint has links; the renderer may still hold an earlier HTML hint's text.
-    if (!FIsHTML) return false;
-    SetRendererDefaults(false);
+    if (!FParts.Options.IsHTML) return false;
+    EnsureLayout();
+    if (!FParts.Layout.Prepared) return false;
     TRect clip{2, 2, GetClientWidth() - 2, GetClientHeight() - 2};
     return FRender->IsCursorOverLink(TPoint{X - 2, Y - 2}, TPoint{0, 0}, clip, HRef);
 }
@@ -192,11 +226,11 @@ void TClHintWindow::WMNCHitTest(TWMNCHitTest& Message) {
 }
 
 void TClHintWindow::TriggerLinkClickEvent(const TClFString& HRef) {
-    if (FOnLinkClick) FOnLinkClick(this, HRef);
+    FParts.Fire(FParts.Events.OnLinkClick, "OnLinkClick", this, HRef);
 }
 
 void TClHintWindow::TriggerImageNeededEvent(TObject*, const TClFString& Src, TBitmap*& Image) {
-    if (FOnImageNeeded) FOnImageNeeded(this, Src, Image);
+    FParts.Fire(FParts.Events.OnImageNeeded, "OnImageNeeded", this, Src, Image);
 }
 
 namespace Clhintwnd {

@@ -260,8 +260,12 @@ TFrameRects FrameRects(HWND Wnd);
 // region (the DC owns the copy; 1 means the whole frame), or the whole window DC. Null when there is
 // none; release it with ReleaseDC.
 HDC FrameDC(HWND Wnd, WPARAM UpdateRgn);
+// The platform's layout step for what PaintParentUnder paints: the parent and its graphic controls
+// over Control's place. A control that paints its parent under it runs it in its own layout step
+// (LayOutUpdateArea), so that nothing is laid out while it paints.
+void LayOutParentUnder(TWinControl* Control);
 // Paints into DC what Control's parent shows under it: the parent's background, its paint and its
-// graphic controls; DC draws in Control's client coordinates.
+// graphic controls, laid out first (LayOutParentUnder); DC draws in Control's client coordinates.
 void PaintParentUnder(TWinControl* Control, HDC DC);
 // Answers the image form's repaint-children message: the window's default answer, Control repainted
 // and the message passed on to each child window.

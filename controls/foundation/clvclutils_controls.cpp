@@ -51,12 +51,33 @@ HDC FrameDC(HWND Wnd, WPARAM UpdateRgn) {
     return dc != nullptr ? dc : Windows::GetWindowDC(Wnd);
 }
 
+namespace {
+
+// Control's client area in its parent's client coordinates.
+TRect PlaceInParent(TWinControl* Control, TWinControl* Parent) {
+    const TPoint p = Parent->ScreenToClient(Control->ClientToScreen(TPoint{0, 0}));
+    return Types::Bounds(p.X, p.Y, Control->GetClientWidth(), Control->GetClientHeight());
+}
+
+} // namespace
+
+void LayOutParentUnder(TWinControl* Control) {
+    TWinControl* parent = Control->GetParent();
+    if (parent == nullptr) return;
+    const TRect area = PlaceInParent(Control, parent);
+    parent->LayOutForPaint(area);
+    parent->LayOutControlsForPaint(area, nullptr);
+}
+
 void PaintParentUnder(TWinControl* Control, HDC DC) {
     TWinControl* parent = Control->GetParent();
     if (parent == nullptr) return;
+    // What the parent shows there is brought up to date first, as before any paint of it (nothing is
+    // left to do when the control's own layout step ran LayOutParentUnder).
+    LayOutParentUnder(Control);
     const TSaveDC saved(DC);
     // The parent paints in its own client coordinates.
-    const TPoint p = parent->ScreenToClient(Control->ClientToScreen(TPoint{0, 0}));
+    const TPoint p = PlaceInParent(Control, parent).TopLeft();
     POINT org;
     Windows::GetWindowOrgEx(DC, &org);
     Windows::SetWindowOrgEx(DC, org.X + p.X, org.Y + p.Y, nullptr);

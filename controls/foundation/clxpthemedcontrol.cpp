@@ -10,18 +10,15 @@ const TMessageTable& TClXPThemedControl::ClassMessages() {
     return t;
 }
 
-TClXPThemedControl::TClXPThemedControl(TComponent* AOwner) : TCustomControl(AOwner) {
-    FUseXPThemes = true;
-}
+TClXPThemedControl::TClXPThemedControl(TComponent* AOwner) : TCustomControl(AOwner) {}
 
 TClXPThemedControl::~TClXPThemedControl() {
     // The framework destroys the window without passing through DestroyWnd: the handle is closed here.
-    if (FTheme != nullptr) FreeThemeHandle();
+    if (FThemeParts.State.Theme != nullptr) FreeThemeHandle();
 }
 
 void TClXPThemedControl::SetUseXPThemes(bool Value) {
-    if (FUseXPThemes == Value) return;
-    FUseXPThemes = Value;
+    if (!FThemeParts.Set(FThemeParts.Options.UseXPThemes, Value, "SetUseXPThemes", pcNone)) return;
     if (!Cluxtheme::ThemesAvailable || !HandleAllocated() || ComponentState().Contains(csDestroying)) return;
     if (Value)
         CreateThemeHandle();
@@ -32,25 +29,27 @@ void TClXPThemedControl::SetUseXPThemes(bool Value) {
 
 void TClXPThemedControl::CreateThemeHandle() {
     const WideString classes = GetThemedClassName();
-    FTheme = Cluxtheme::OpenControlTheme(GetHandle(), classes.c_str(), false);
+    FThemeParts.Set(FThemeParts.State.Theme, Cluxtheme::OpenControlTheme(GetHandle(), classes.c_str(), false),
+                    "CreateThemeHandle", pcNone);
 }
 
 void TClXPThemedControl::FreeThemeHandle() {
-    Cluxtheme::CloseControlTheme(FTheme);
+    FThemeParts.Changing("FreeThemeHandle");
+    Cluxtheme::CloseControlTheme(FThemeParts.State.Theme);
 }
 
 void TClXPThemedControl::CreateWnd() {
     TCustomControl::CreateWnd();
-    if (FUseXPThemes && !IsThemeApplied()) CreateThemeHandle();
+    if (FThemeParts.Options.UseXPThemes && !IsThemeApplied()) CreateThemeHandle();
 }
 
 void TClXPThemedControl::DestroyWnd() {
     TCustomControl::DestroyWnd();
-    if (FUseXPThemes && IsThemeApplied()) FreeThemeHandle();
+    if (FThemeParts.Options.UseXPThemes && IsThemeApplied()) FreeThemeHandle();
 }
 
 void TClXPThemedControl::WMThemeChanged(TMessage& Message) {
-    if (Cluxtheme::ThemesAvailable && FUseXPThemes) {
+    if (Cluxtheme::ThemesAvailable && FThemeParts.Options.UseXPThemes) {
         FreeThemeHandle();
         CreateThemeHandle();
         Cluxtheme::ThemeFrameChanged(GetHandle());

@@ -26,8 +26,23 @@
 // the theme; otherwise the framework's own border painting runs.
 #pragma once
 
+#include "platform/gui/controlparts.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/uxtheme.h"
+
+struct TClXPThemedOptions {
+    bool UseXPThemes = true;
+    bool operator==(const TClXPThemedOptions&) const = default;
+};
+
+// The theme data open for the control's window.
+struct TClXPThemedState {
+    HTHEME Theme = nullptr;
+    bool operator==(const TClXPThemedState&) const = default;
+};
+
+// The base's own parts (a descendant keeps its fields in parts of its own).
+using TClXPThemedParts = TControlParts<TClXPThemedOptions, TClXPThemedState>;
 
 class TClXPThemedControl : public TCustomControl {
     KELVOR_MESSAGES(TClXPThemedControl, TCustomControl)
@@ -40,12 +55,13 @@ public:
     // Whether the control wants to draw with the visual style (default true). Switching it on a control
     // with a window opens or closes the theme handle and recreates the window; without a window the
     // value is only stored and takes effect when the window is made.
-    bool GetUseXPThemes() const { return FUseXPThemes; }
+    bool GetUseXPThemes() const { return FThemeParts.Options.UseXPThemes; }
     virtual void SetUseXPThemes(bool Value);
     // The theme data of the control's window (null when none is open).
-    HTHEME GetTheme() const { return FTheme; }
+    HTHEME GetTheme() const { return FThemeParts.State.Theme; }
     // True while the control draws with the visual style: wanted, and a theme handle is open.
-    bool IsThemeApplied() const { return FUseXPThemes && FTheme != nullptr; }
+    bool IsThemeApplied() const { return FThemeParts.Options.UseXPThemes && FThemeParts.State.Theme != nullptr; }
+    const TClXPThemedParts& GetThemeParts() const { return FThemeParts; }
 
 protected:
     // The theme class list the control draws with ("TREEVIEW", "SCROLLBAR" …).
@@ -70,6 +86,5 @@ private:
     // The border ring between the window edge and the client area drawn with the theme.
     void PaintThemedBorder();
 
-    bool FUseXPThemes = true;
-    HTHEME FTheme = nullptr;
+    TClXPThemedParts FThemeParts{this};
 };

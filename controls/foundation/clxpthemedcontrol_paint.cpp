@@ -56,14 +56,14 @@ void TClXPThemedControl::PaintThemedBorder() {
         if ((style & WS_HSCROLL) != 0) border.Bottom += Windows::GetSystemMetrics(SM_CXHSCROLL);
         UINT flags = sides | KindFlags[GetBevelKind()] | (GetCtl3D() ? 0u : BF_MONO) | BF_ADJUST;
         if (Cluxtheme::DrawThemeEdge != nullptr)
-            Cluxtheme::DrawThemeEdge(FTheme, dc.Get(), 0, 0, &border,
+            Cluxtheme::DrawThemeEdge(GetTheme(), dc.Get(), 0, 0, &border,
                                      InnerStyles[GetBevelInner()] | OuterStyles[GetBevelOuter()], flags,
                                      &client);
     }
     // The client area is excluded, so only the ring between the border and the client is painted.
     Windows::IntersectClipRect(dc.Get(), border.Left, border.Top, border.Right, border.Bottom);
     if (Cluxtheme::DrawThemeBackground != nullptr)
-        Cluxtheme::DrawThemeBackground(FTheme, dc.Get(), 0, 0, &client, nullptr);
+        Cluxtheme::DrawThemeBackground(GetTheme(), dc.Get(), 0, 0, &client, nullptr);
 }
 
 void TClXPThemedControl::PaintBuffered(bool ClipToUpdate) {

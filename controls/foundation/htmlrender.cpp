@@ -737,3 +737,12 @@ void TClHTMLRender::TriggerImageNeededEvent(const TClFString& Src, TBitmap*& Ima
     Image = nullptr;
     if (FOnImageNeeded) FOnImageNeeded(this, Src, Image);
 }
+
+TBitmap* Htmlrender::KeptPicture(TClHTMLPictures& Pictures, const TClFString& Src,
+                                 const std::function<TBitmap*()>& Ask) {
+    for (const auto& [src, picture] : Pictures)
+        if (src == Src) return picture;
+    TBitmap* picture = Ask();
+    Pictures.emplace_back(Src, picture);
+    return picture;
+}

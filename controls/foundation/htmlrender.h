@@ -28,6 +28,8 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class TClHTMLData;
 class TClHTMLRender;
@@ -49,6 +51,10 @@ struct TFontSettings {
 using TClHTMLImageNeededEvent = std::function<void(TObject* Sender, const TClFString& Src, TBitmap*& Image)>;
 // Raised by the controls that host a renderer when a link is clicked.
 using TClHTMLLinkClickEvent = std::function<void(TObject* Sender, const TClFString& HRef)>;
+// The pictures a program gave a control for the image tags of its HTML text, by source. The renderer asks
+// for a picture when it parses a text and again for each picture it draws: a control keeps the answers
+// its layout step got while it prepared the text, so that its paint asks the program nothing.
+using TClHTMLPictures = std::vector<std::pair<TClFString, TBitmap*>>;
 
 // One item of a parsed text: a run of characters, an image, a rule or a list nesting step. The fields
 // are the parser's and the layout's; controls read them.
@@ -259,6 +265,9 @@ constexpr int32_t MaxIndent = 32767;
 // The vertical resolution of the screen (pixels per inch) for relative font sizes, read from the screen
 // device on first use.
 int32_t ScreenLogPixelsY();
+
+// The picture of Src kept in Pictures, or else the one Ask gives, kept there from now on.
+TBitmap* KeptPicture(TClHTMLPictures& Pictures, const TClFString& Src, const std::function<TBitmap*()>& Ask);
 
 // Item as the break item that starts a line, or nullptr when it is another kind of item.
 inline TClHTMLBreakItem* AsBreak(TClHTMLItem* Item) {

@@ -36,6 +36,8 @@ const TMessageTable& TCustomClPopupButton::ClassMessages() {
 }
 
 void TCustomClPopupButton::LayOutUpdateArea(const TRect&) {
+    // A transparent or themed face paints its parent under it: the parent is laid out here, not there.
+    if (GetTransparent() || IsThemeApplied()) Clvclutils::LayOutParentUnder(this);
     FCore.EnsureLayout();
 }
 
