@@ -384,7 +384,9 @@ TEST_P(MemoPaintReadsOnly, APaintChangesNothing) {
     Memo->SetOnHScroll(count);
     const TMemoSnapshot before = Snapshot(Memo);
     EXPECT_TRUE(ControlTest::PaintIsReadOnly(Memo, [&] { return Changes(before, Snapshot(Memo)); }));
-    // The same with the window's copy (PaintTo) as well, through the generic check.
+    // The same with the window's copy (PaintTo) as well, through the generic check: over the memo's
+    // parts and over everything else it holds.
+    EXPECT_TRUE(ControlTest::PaintKeepsParts(Memo, Memo->GetParts()));
     EXPECT_TRUE(ControlTest::PaintKeepsParts(Memo, TMemoParts{Memo}));
     TRect left;
     EXPECT_FALSE(Windows::GetUpdateRect(Memo->GetHandle(), &left, false)) << "the paint invalidated";
@@ -422,6 +424,77 @@ TEST_F(MemoLayoutTest, ALayoutStepWhileAWindowPaintsIsReported) {
         SCOPED_TRACE(c.Name);
         EXPECT_TRUE(ControlTest::Reported(ControlTest::ReportsOfChangeInPaint(painting, c.Change),
                                           "layout of TStyleMemo while TChangeInPaint paints"));
+    }
+}
+
+// The memo's setters only schedule what they change: each draws nothing inside its call, and the loop
+// shows it (those of a look that shows); a setter made while another control paints is reported under
+// its name, the memo's own setters and those of its text model's format settings alike.
+TEST_F(MemoLayoutTest, SettersDrawNothingAndAreReportedInsideAPaint) {
+    struct TSetter {
+        const char* Name;
+        std::function<void(TStyleMemo*)> Set;
+        bool Shows;
+    };
+    const TSetter setters[] = {
+        {"SetHideSelection", [](TStyleMemo* M) { M->SetHideSelection(true); }, true},
+        {"setSelBackColor", [](TStyleMemo* M) { M->setSelBackColor(clRed); }, true},
+        {"setSelTextColor", [](TStyleMemo* M) { M->setSelTextColor(clYellow); }, true},
+        {"setHBColor", [](TStyleMemo* M) { M->setHBColor(clLime); }, true},
+        {"setHTColor", [](TStyleMemo* M) { M->setHTColor(clBlue); }, true},
+        {"SetRightLinePos", [](TStyleMemo* M) { M->SetRightLinePos(20); }, true},
+        {"SetShowNonPrintChars", [](TStyleMemo* M) { M->SetShowNonPrintChars(TpmNonPrintChars{pmNPSpace}); },
+         true},
+        {"SetAlignment", [](TStyleMemo* M) { M->SetAlignment(taCenter); }, true},
+        {"SetLeftMargin", [](TStyleMemo* M) { M->SetLeftMargin(25); }, true},
+        {"SetJustified", [](TStyleMemo* M) { M->SetJustified(true); }, true},
+        {"SetWordWrap", [](TStyleMemo* M) { M->SetWordWrap(false); }, true},
+        {"setLineHeight", [](TStyleMemo* M) { M->setLineHeight(22); }, true},
+        {"SetOptions", [](TStyleMemo* M) { M->SetOptions(M->GetOptions() + pmoFullLineSelect); }, false},
+        {"SetReadOnly", [](TStyleMemo* M) { M->SetReadOnly(true); }, false},
+        {"SetWantTabs", [](TStyleMemo* M) { M->SetWantTabs(false); }, false},
+        {"SetScrollTime", [](TStyleMemo* M) { M->SetScrollTime(20); }, false},
+        {"SetDisplayOnly", [](TStyleMemo* M) { M->SetDisplayOnly(true); }, false},
+        {"SetOverwrite", [](TStyleMemo* M) { M->SetOverwrite(true); }, false},
+        {"SetCaretWidth", [](TStyleMemo* M) { M->SetCaretWidth(3); }, false},
+        {"setUndoMaxLevel", [](TStyleMemo* M) { M->setUndoMaxLevel(10); }, false},
+    };
+    // Each setter on a memo with a selection shown and highlighted text.
+    const auto prepare = [this] {
+        auto* m = Add<TStyleMemo>(10, 10, 300, 120);
+        m->SetBorderStyle(bsNone);
+        m->SetScrollBars(ssNone);
+        m->setUpdateMode(umImmediate);
+        m->SetStaticFormat(true);
+        m->SetHideSelection(false);
+        m->SetOptions(m->GetOptions() + pmoWindowsSelColors);
+        TStringStream text(Mixed);
+        m->LoadFromStream(&text);
+        // In the second paragraph, away from the highlighted words.
+        m->setSelStart(70);
+        m->setSelLength(30);
+        return m;
+    };
+    Show();
+    for (const TSetter& s : setters) {
+        SCOPED_TRACE(s.Name);
+        TStyleMemo* m = prepare();
+        if (s.Shows)
+            EXPECT_TRUE(ControlTest::DrawnByTheLoopOnly(m, [&] { s.Set(m); }));
+        else
+            EXPECT_EQ(ControlTest::PixelsDrawnBy(m, [&] { s.Set(m); }), 0);
+        delete m;
+    }
+    if constexpr (!Paintcheck::Enabled) GTEST_SKIP() << "a Release build has no paint check";
+    auto* painting = Add<ControlTest::TChangeInPaint>(320, 10, 40, 40);
+    for (const TSetter& s : setters) {
+        SCOPED_TRACE(s.Name);
+        TStyleMemo* m = prepare();
+        GuiTest::PumpUntilIdle();
+        EXPECT_TRUE(
+            ControlTest::Reported(ControlTest::ReportsOfChangeInPaint(painting, [&] { s.Set(m); }),
+                                  std::string(s.Name) + " of TStyleMemo while TChangeInPaint paints"));
+        delete m;
     }
 }
 

@@ -3,11 +3,16 @@
 #include "controls/foundation/clhintwnd.h"
 
 #include "controls/foundation/clvclutils.h"
+#include "platform/gui/paintcheck.h"
 #include "platform/gui/testsupport.h"
 #include "platform/rtl/codepages.h"
 #include "tests/support/controltest.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
 
 namespace clhintwnd_test {
 
@@ -325,6 +330,94 @@ TEST_F(ClHintWindowTest, PaintingPlainAndHTMLHints) {
             if (ControlTest::Rgb(page.GetCanvas()->GetPixel(x, y)) != plain.At(x, y)) ++differing;
         }
     EXPECT_EQ(differing, 0);
+}
+
+// In every look a paint of the hint leaves its parts as they were; an HTML hint is laid out before its
+// paint, which asks the owner for none of its pictures and draws the one the layout was given.
+TEST_F(ClHintWindowTest, APaintKeepsThePartsAndAsksForNoPicture) {
+    // A red square in a white frame (the bottom-left pixel is the picture's transparent colour).
+    TBitmap picture;
+    picture.SetSize(12, 9);
+    picture.GetCanvas()->GetBrush()->SetColor(clWhite);
+    picture.GetCanvas()->FillRect(TRect{0, 0, 12, 9});
+    picture.GetCanvas()->GetBrush()->SetColor(clRed);
+    picture.GetCanvas()->FillRect(TRect{2, 2, 10, 7});
+    int asked = 0;
+    W->SetOnImageNeeded([&](TObject*, const TClFString&, TBitmap*& Image) {
+        ++asked;
+        Image = &picture;
+    });
+    const std::pair<bool, WideString> looks[] = {
+        {false, u"Plain \u2614 hint"},
+        {true, u"<b>Gale</b> <img src=chart> <a href=x>list</a>"},
+        {true, u"<font color=#C00000>NAVAREA I</font><br><ul><li>Viking</ul>"},
+    };
+    for (const auto& [html, text] : looks) {
+        SCOPED_TRACE(Codepages::WideToUtf8(text));
+        W->SetIsHTML(html);
+        W->ActivateHintW(TRect{20, 20, 180, 50}, text);
+        GuiTest::PumpUntilIdle();
+        EXPECT_TRUE(ControlTest::PaintKeepsParts(W.get(), W->GetParts()));
+    }
+    const int laidOut = asked;
+    EXPECT_GE(laidOut, 1);
+    W->ActivateHintW(TRect{20, 20, 180, 50}, u"<img src=chart>");
+    ControlTest::LayOutWhole(W.get());
+    EXPECT_EQ(asked, laidOut + 1) << "asked once, by the layout step";
+    ControlTest::PaintWhole(W.get());
+    EXPECT_EQ(asked, laidOut + 1) << "the paint asked for the picture";
+    int red = 0;
+    for (uint32_t px : GuiTest::ReadWindow(W->GetHandle(), true).Data)
+        red += px == ControlTest::Rgb(clRed);
+    EXPECT_EQ(red, 8 * 5) << "the picture the layout was given";
+}
+
+// The hint's setters only schedule: nothing is drawn inside the call (a new caption resizes the window
+// for it, which a caption of the same size does not), and a change made while a window paints is
+// reported under the setter's name, as is the layout step of an HTML hint run inside a paint.
+TEST_F(ClHintWindowTest, SettersDrawNothingAndAreReportedInsideAPaint) {
+    // Placed at the size the caption fits (the placing adds 4 pixels below).
+    const TRect fits = W->CalcHintRectW(0, u"Gale", nullptr);
+    W->ActivateHintW(Types::Bounds(20, 20, fits.Right, fits.Bottom - 4), u"Gale");
+    GuiTest::PumpUntilIdle();
+    struct TCase {
+        const char* Call;
+        std::function<void(TClHintWindow*)> Change;
+    };
+    const TCase cases[] = {
+        {"SetWordWrap", [](TClHintWindow* H) { H->SetWordWrap(true); }},
+        {"SetIsHTML", [](TClHintWindow* H) { H->SetIsHTML(true); }},
+        {"SetWideCaption", [](TClHintWindow* H) { H->SetWideCaption(u"<b>Gale</b>"); }},
+    };
+    // (The last one resizes the window.)
+    for (size_t i = 0; i + 1 < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].Call);
+        EXPECT_EQ(ControlTest::PixelsDrawnBy(W.get(), [&] { cases[i].Change(W.get()); }), 0);
+        GuiTest::PumpUntilIdle();
+    }
+    if constexpr (!Paintcheck::Enabled) GTEST_SKIP() << "a Release build has no paint check";
+    auto form = ControlTest::NewBorderlessForm(Types::Bounds(300, 300, 60, 60));
+    auto* painting = new ControlTest::TChangeInPaint(form.get());
+    painting->SetParent(form.get());
+    painting->SetBounds(10, 10, 40, 40);
+    form->Show();
+    GuiTest::PumpUntilIdle();
+    auto other = std::make_unique<TClHintWindow>(nullptr);
+    other->ActivateHintW(TRect{20, 80, 180, 110}, u"Gale");
+    GuiTest::PumpUntilIdle();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Call);
+        EXPECT_TRUE(ControlTest::Reported(
+            ControlTest::ReportsOfChangeInPaint(painting, [&] { c.Change(other.get()); }),
+            std::string(c.Call) + " of TClHintWindow while TChangeInPaint paints"));
+    }
+    EXPECT_TRUE(
+        ControlTest::Reported(ControlTest::ReportsOfChangeInPaint(painting,
+                                                                  [&] {
+                                                                      other->SetWideCaption(u"<b>Orkan</b>");
+                                                                      ControlTest::LayOutWhole(other.get());
+                                                                  }),
+                              "layout of TClHintWindow while TChangeInPaint paints"));
 }
 
 TEST(ClHintWindowProperties, Published) {

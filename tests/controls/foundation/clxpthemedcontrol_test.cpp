@@ -2,6 +2,7 @@
 // changes, and the non-client border with and without a theme.
 #include "controls/foundation/clxpthemedcontrol.h"
 #include "platform/gui/forms.h"
+#include "platform/gui/paintcheck.h"
 #include "platform/gui/testsupport.h"
 #include "tests/controls/foundation/cldraw_fixtures.h"
 #include "tests/controls/foundation/clthemes_fixtures.h"
@@ -301,6 +302,30 @@ TEST_F(ClThemed, ZeroSizeClient) {
     p->SetUseXPThemes(false);
     GuiTest::PumpUntilIdle();
     EXPECT_EQ(GuiTest::ReadWindow(p->GetHandle()).Width, 4);
+}
+
+} // namespace clxpthemedcontrol_test
+
+namespace clxpthemedcontrol_test {
+
+// The base's own parts: a paint of the control, with its theme or without, leaves them as they were;
+// switching UseXPThemes while a window paints is reported, naming the control.
+TEST_F(ClThemed, ThePartsOfTheBaseAreReadOnlyInAPaintAndItsSetterIsChecked) {
+    TThemeProbe* p = Host().Add(40, 30);
+    ASSERT_TRUE(p->IsThemeApplied());
+    EXPECT_TRUE(ControlTest::PaintKeepsParts(p, p->GetThemeParts()));
+    TThemeProbe* plain = Host().Add(40, 30);
+    plain->SetUseXPThemes(false);
+    GuiTest::PumpUntilIdle();
+    EXPECT_TRUE(ControlTest::PaintKeepsParts(plain, plain->GetThemeParts()));
+    if constexpr (!Paintcheck::Enabled) GTEST_SKIP() << "a Release build has no paint check";
+    auto* painting = new ControlTest::TChangeInPaint(Host().Form());
+    painting->SetParent(Host().Form());
+    painting->SetBounds(100, 10, 40, 40);
+    GuiTest::PumpUntilIdle();
+    EXPECT_TRUE(ControlTest::Reported(
+        ControlTest::ReportsOfChangeInPaint(painting, [p] { p->SetUseXPThemes(false); }),
+        "SetUseXPThemes of TThemeProbe while TChangeInPaint paints"));
 }
 
 } // namespace clxpthemedcontrol_test

@@ -56,6 +56,7 @@ std::string Snapshot(TClScrollBox* B) {
 void ExpectPaintingReadsOnly(TClScrollBox* Box) {
     GuiTest::PumpUntilIdle();
     const auto snapshot = [Box] { return Snapshot(Box); };
+    EXPECT_TRUE(ControlTest::PaintKeepsParts(Box, Box->GetParts()));
     EXPECT_TRUE(ControlTest::PaintIsReadOnly(Box, snapshot));
     const std::string before = Snapshot(Box);
     TBitmap b;
@@ -178,6 +179,51 @@ TEST_F(ClScrollBoxPaint, BorderChangesWaitForThePaint) {
     Control->Perform(CM_MOUSELEAVE, 0, 0);
     EXPECT_EQ(frameNow(), sunken);
     EXPECT_EQ(frameAfterLoop(), line);
+}
+
+// A setter only schedules what it changes: nothing is drawn inside its call, and the loop shows it
+// (those of a look that shows); the others draw nothing at all.
+TEST_F(ClScrollBoxPaint, SettersDrawNothingInsideTheCall) {
+    auto tile = MakeBitmap(16, 16);
+    struct TCase {
+        const char* Call;
+        std::function<void(TClScrollBox*)> Prepare, Change;
+        bool Shows;
+    };
+    auto none = [](TClScrollBox*) {};
+    auto flat = [](TClScrollBox* B) { B->SetFlat(true); };
+    auto active = [](TClScrollBox* B) {
+        B->SetFlat(true);
+        B->Perform(CM_MOUSEENTER, 0, 0);
+    };
+    const TCase cases[] = {
+        {"SetFlat", none, flat, true},
+        {"SetInactiveBorderType", flat, [](TClScrollBox* B) { B->SetInactiveBorderType(fbtLine); }, true},
+        {"SetActiveBorderType", active, [](TClScrollBox* B) { B->SetActiveBorderType(fbtRaised); }, true},
+        {"SetLineBorderInactiveColor",
+         [](TClScrollBox* B) {
+             B->SetFlat(true);
+             B->SetInactiveBorderType(fbtColorLineBorder);
+         },
+         [](TClScrollBox* B) { B->SetLineBorderInactiveColor(ColorOf(Red)); }, true},
+        {"SetBackground", [](TClScrollBox* B) { B->SetUseBackground(true); },
+         [&](TClScrollBox* B) { B->SetBackground(tile.get()); }, true},
+        {"SetLineBorderActiveColor", flat, [](TClScrollBox* B) { B->SetLineBorderActiveColor(ColorOf(Red)); },
+         false},
+        {"SetHint", none, [](TClScrollBox* B) { B->SetHint(u"fax"); }, false},
+    };
+    Show();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Call);
+        auto* box = Add<TClScrollBox>(20, 80, 104, 54);
+        c.Prepare(box);
+        if (c.Shows)
+            EXPECT_TRUE(ControlTest::DrawnByTheLoopOnly(box, [&] { c.Change(box); }));
+        else
+            EXPECT_EQ(ControlTest::PixelsDrawnBy(box, [&] { c.Change(box); }), 0);
+        delete box;
+        Pump();
+    }
 }
 
 // Every setter and event of the box is checked not to come from a paint: a change made while another
