@@ -232,21 +232,6 @@ public:
     const TClPushButtonState& State;
     TClButtonGlyph* Glyph() const { return FGlyph.get(); }
 
-    // Field := Value unless it holds Value already, marked and shown as Change asks (the button's
-    // invalidation by default); true when it changed. What names the change in a report.
-    template <typename T>
-    bool Set(T& Field, const std::type_identity_t<T>& Value, const char* What,
-             TPartChange Change = pcLayout) {
-        if (Field == Value) return false;
-        FMarks->Changing(What);
-        Field = Value;
-        FMarks->Changed(What, Change);
-        return true;
-    }
-    // The shared fields to change through Set.
-    TClPushButtonOptions& MutableOptions() { return FOptions; }
-    TClPushButtonState& MutableState() { return FState; }
-
     // --- Looks the paint and the rules read ---
     // Shown pressed: a down switch, or the state ebsDown or ebsExclusive.
     bool Pressed() const;
@@ -268,8 +253,7 @@ public:
     const TClPushButtonLayout& EnsureLayout();
     // The layout as the last step left it.
     const TClPushButtonLayout& Layout() const { return FLayout; }
-    // The settings, size, font, caption or picture changed: the next EnsureLayout measures again.
-    void InvalidateLayout() { FMarks->ScheduleLayout(); }
+    // Whether a change (of the settings, size, font, caption or picture) left the layout to be made again.
     bool LayoutStale() const { return FMarks->LayoutDue(); }
 
     // --- Painting pieces (clpopbtn_core_paint.cpp) ---
@@ -432,6 +416,18 @@ private:
     TClPushButtonCore(TControl* Button, TClPushButtonHost* Host, TClPushButtonOptions& Options,
                       TClPushButtonLinks& Links, TClPushButtonState& State, TClPushButtonLayout& Layout,
                       std::unique_ptr<TClPushButtonMarks> Marks);
+    // The parts' Set on a shared field: Field := Value unless it holds Value already, marked and shown
+    // as Change asks (the button's invalidation by default); true when it changed. What names the change
+    // in a report.
+    template <typename T>
+    bool Set(T& Field, const std::type_identity_t<T>& Value, const char* What,
+             TPartChange Change = pcLayout) {
+        if (Field == Value) return false;
+        FMarks->Changing(What);
+        Field = Value;
+        FMarks->Changed(What, Change);
+        return true;
+    }
 
     // Exchanges the change link and free notification of one of the four image lists.
     void RelinkImages(TCustomImageList*& Field, TCustomImageList* Value, TChangeLink& Link);
