@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace clpopbtn_parts_test {
@@ -53,7 +54,7 @@ protected:
     // inside its call, and the loop shows what it changed.
     template <typename T>
     void ExpectSettersDrawnByTheLoopOnly(const std::vector<TSetter<T>>& Setters, const TRect& Place,
-                                         const std::function<void(T*)>& Dress) {
+                                         const std::function<void(std::type_identity_t<T>*)>& Dress) {
         Show();
         for (const TSetter<T>& s : Setters) {
             SCOPED_TRACE(s.Name);
