@@ -26,6 +26,10 @@ long double Tan(long double X);
 // log2(X) x log10(2).
 long double Log10(long double X);
 
+// The work of the resamplers on this thread, in steps of a sample or a weight: each adds what it does,
+// so that the tests can bound the work of a shape without timing it.
+inline thread_local int64_t ResampleWork = 0;
+
 // One source pixel of an output pixel and its weight (x 256).
 struct TContributor {
     int32_t Pixel;

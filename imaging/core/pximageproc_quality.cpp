@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 namespace Pximageproc {
@@ -73,7 +74,9 @@ struct TRotationGrid {
     double Cos, Sin;
 
     TRotationGrid(int32_t AW, int32_t AH, double Angle) : W(AW), H(AH) {
-        const double theta = Angle * std::numbers::pi / 180;
+        // Reduced to a turn in degrees first, exactly: an angle of many turns converted as it stands
+        // loses its remainder to the rounding of its radians (1e19 degrees would turn 52.2, not 280).
+        const double theta = std::fmod(Angle, 360.0) * std::numbers::pi / 180;
         Cos = std::cos(theta);
         Sin = std::sin(theta);
         const int32_t w1 = W + 6, h1 = H + 6;
@@ -275,6 +278,331 @@ inline double Cubic(const double* V, double T) {
     return std::clamp(sum, 0.0, 255.0);
 }
 
+// Cubic without the clamp: the sum of the four weighted samples.
+inline double CubicSum(const double* V, double T) {
+    double sum = 0;
+    for (int32_t m = -1; m <= 2; ++m) {
+        const double d = std::fabs(T - m);
+        const double w = d < 1 ? d * d * d - 2 * d * d + 1 : (d < 2 ? 4 - 8 * d + 5 * d * d - d * d * d : 0);
+        sum += w * V[m + 1];
+    }
+    return sum;
+}
+
+// The cubic of the four samples V for fractions 0 .. 1 is V[1] + a1 t + a2 t^2 + a3 t^3. Its turning
+// points (where a1 + 2 a2 t + 3 a3 t^2 = 0) into Turns; how many there are (0 .. 2).
+int32_t CubicTurns(const double* V, double* Turns) {
+    const double a1 = V[2] - V[0], a2 = 2 * V[0] - 2 * V[1] + V[2] - V[3], a3 = -V[0] + V[1] - V[2] + V[3];
+    if (a3 == 0) {
+        if (a2 == 0) return 0;
+        Turns[0] = -a1 / (2 * a2);
+        return 1;
+    }
+    const double disc = a2 * a2 - 3 * a3 * a1;
+    if (disc < 0) return 0;
+    Turns[0] = (-a2 + std::sqrt(disc)) / (3 * a3);
+    Turns[1] = (-a2 - std::sqrt(disc)) / (3 * a3);
+    return 2;
+}
+
+// Whether the cubic of the four samples V stays within the levels 0 .. 255 for every fraction from T0 to
+// T1 (within 0 .. 1), so that Cubic never clamps it there: its values at both ends and at its turning
+// points in between. (A hair beyond, as sums of products fall, counts as within.)
+bool CubicStaysWithinLevels(const double* V, double T0, double T1) {
+    const double a1 = V[2] - V[0], a2 = 2 * V[0] - 2 * V[1] + V[2] - V[3], a3 = -V[0] + V[1] - V[2] + V[3];
+    const auto at = [&](double T) { return V[1] + T * (a1 + T * (a2 + T * a3)); };
+    double lo = std::min(at(T0), at(T1)), hi = std::max(at(T0), at(T1));
+    double turns[2];
+    for (int32_t n = 0, count = CubicTurns(V, turns); n < count; ++n)
+        if (turns[n] > T0 && turns[n] < T1) {
+            lo = std::min(lo, at(turns[n]));
+            hi = std::max(hi, at(turns[n]));
+        }
+    constexpr double Hair = 1e-9;
+    return lo >= -Hair && hi <= 255 + Hair;
+}
+
+// A member's samples: four of each channel, sample m of channel c at m x 3 + c.
+using TSamples = std::array<double, 12>;
+
+// The weighted sum, over the members of a span, of their interpolations (bilinear, or cubic clamped to
+// the levels) at each of the span's fractions T[0] <= T[1] <= ... (within 0 .. 1), walked in that order.
+// A member that is linear in its samples over the whole span (bilinear, or a cubic that never leaves
+// the levels there) joins one interpolation of the weighted samples; a cubic that does leave them joins
+// it over each run of fractions where it stays within the levels, and adds 255 times its weight over
+// each run where it lies above (nothing where below), the runs found by halving the fractions between
+// its turning points. So a fraction costs one interpolation, however many members the span has, and a
+// member a few dozen evaluations.
+class TSpanSum {
+public:
+    void Reset(const double* T, size_t N, bool Bicubic) {
+        FT = T;
+        FN = N;
+        FBicubic = Bicubic;
+        FSum.fill(0);
+        FRun.fill(0);
+        FChanges.clear();
+        FNext = 0;
+        FApplied = 0;
+    }
+    void Add(double Weight, const TSamples& S) {
+        for (int32_t c = 0; c < 3; ++c) {
+            const double v[4] = {S[size_t(c)], S[size_t(3 + c)], S[size_t(6 + c)], S[size_t(9 + c)]};
+            if (FBicubic && FN > 0 && !CubicStaysWithinLevels(v, FT[0], FT[FN - 1]))
+                AddClamped(Weight, v, c);
+            else
+                for (int32_t m = 0; m < 4; ++m)
+                    FSum[size_t(m * 3 + c)] += Weight * v[m];
+        }
+    }
+    // The three channels at the next fraction.
+    void Next(double* Out) {
+        if (FNext == 0 && !FChanges.empty()) Order();
+        for (; FApplied < FChanges.size() && FChanges[FApplied].At == FNext; ++FApplied)
+            for (int32_t m = 0; m < 5; ++m)
+                FRun[size_t(FChanges[FApplied].Channel * 5 + m)] += FChanges[FApplied].Change[m];
+        const double t = FT[FNext++];
+        for (int32_t c = 0; c < 3; ++c) {
+            double v[4];
+            for (int32_t m = 0; m < 4; ++m)
+                v[m] = FSum[size_t(m * 3 + c)] + FRun[size_t(c * 5 + m)];
+            Out[c] = FBicubic ? CubicSum(v, t) + FRun[size_t(c * 5 + 4)] : (1 - t) * v[1] + t * v[2];
+        }
+    }
+
+private:
+    enum TLevel : uint8_t { lBelow, lWithin, lAbove };
+    // From fraction At on, channel Channel's four sample sums and its constant change by Change.
+    struct TChange {
+        size_t At;
+        int32_t Channel;
+        std::array<double, 5> Change;
+    };
+    // The changes in the order of their fractions (those of one fraction as they came): counted out.
+    void Order() {
+        std::vector<size_t> first(FN + 2, 0);
+        for (const TChange& c : FChanges)
+            ++first[c.At + 1];
+        for (size_t n = 1; n < first.size(); ++n)
+            first[n] += first[n - 1];
+        std::vector<TChange> ordered(FChanges.size());
+        for (const TChange& c : FChanges)
+            ordered[first[c.At]++] = c;
+        FChanges.swap(ordered);
+    }
+    TLevel LevelAt(const double* V, size_t N) const {
+        const double v = CubicSum(V, FT[N]);
+        return v < 0 ? lBelow : v > 255 ? lAbove : lWithin;
+    }
+    void AddClamped(double Weight, const double* V, int32_t C) {
+        double turns[2];
+        const int32_t turnCount = CubicTurns(V, turns);
+        const auto turnsWithin = [&](size_t Lo, size_t Hi) {
+            for (int32_t i = 0; i < turnCount; ++i)
+                if (turns[i] > FT[Lo] && turns[i] < FT[Hi]) return true;
+            return false;
+        };
+        // The member's clamped values over the fractions Lo .. Hi.
+        const auto apply = [&](size_t Lo, size_t Hi, TLevel L) {
+            if (L == lBelow) return;
+            std::array<double, 5> change{};
+            if (L == lAbove)
+                change[4] = 255 * Weight;
+            else
+                for (int32_t m = 0; m < 4; ++m)
+                    change[size_t(m)] = Weight * V[m];
+            FChanges.push_back(TChange{Lo, C, change});
+            for (double& d : change)
+                d = -d;
+            FChanges.push_back(TChange{Hi + 1, C, change});
+        };
+        std::vector<std::pair<size_t, size_t>> ranges{{0, FN - 1}};
+        while (!ranges.empty()) {
+            const auto [lo, hi] = ranges.back();
+            ranges.pop_back();
+            const TLevel first = LevelAt(V, lo), last = LevelAt(V, hi);
+            ResampleWork += 2;
+            if (first == last && !turnsWithin(lo, hi)) {
+                apply(lo, hi, first);
+            } else if (hi - lo <= 1) {
+                apply(lo, lo, first);
+                if (hi != lo) apply(hi, hi, last);
+            } else {
+                const size_t mid = lo + (hi - lo) / 2;
+                ranges.emplace_back(lo, mid);
+                ranges.emplace_back(mid + 1, hi);
+            }
+        }
+    }
+
+    const double* FT = nullptr;
+    size_t FN = 0;
+    bool FBicubic = false;
+    TSamples FSum{};
+    // The changes of the members that leave the levels, in the order of their fractions once the walk
+    // begins, and their running totals: per channel the four sample sums and the constant of the members
+    // above the levels.
+    std::vector<TChange> FChanges;
+    std::array<double, 15> FRun{};
+    size_t FNext = 0;
+    size_t FApplied = 0;
+};
+
+// From this many source pixels to an output pixel on the averaged axis, the interpolations of a cross
+// case are summed over that axis before the walk along the other one.
+constexpr double AcrossFrom = 4;
+
+using TRowLoad = std::function<void(std::vector<double>& Row, int32_t Y)>;
+using TRowDone = std::function<void(int32_t Row)>;
+
+// The width grows and the height shrinks: an output row is the sum over its pieces of source rows of
+// their interpolations along x. Those of one source column's pieces are summed over the rows first
+// (TSpanSum), so that the pieces along x are walked once per output row, not once per source row. A
+// piece whose fraction lies beyond 1 (an output boundary a hair past a source boundary) is summed over
+// the rows as it is. Each source row is read once for each output row it belongs to.
+void QResampleAcrossRows(const std::vector<TPiece>& Xp, const std::vector<TPiece>& Yp, size_t FirstRow,
+                         int32_t EndRow, int32_t Sw, int32_t Sh, bool Bicubic, const TRowLoad& Load,
+                         std::vector<double>& Acc, const TRowDone& Done) {
+    // The pieces of each source column, the fractions of those within 0 .. 1, and the pieces beyond.
+    struct TSpan {
+        int32_t Source;
+        size_t First, End;
+        std::vector<double> T;
+    };
+    std::vector<TSpan> spans;
+    std::vector<size_t> beyond;
+    for (size_t n = 0; n < Xp.size(); ++n) {
+        if (spans.empty() || spans.back().Source != Xp[n].Source)
+            spans.push_back(TSpan{Xp[n].Source, n, n, {}});
+        TSpan& span = spans.back();
+        span.End = n + 1;
+        if (Xp[n].Fraction > 1)
+            beyond.push_back(n);
+        else
+            span.T.push_back(Xp[n].Fraction);
+    }
+    std::vector<TSpanSum> sums(spans.size());
+    std::vector<double> beyondSum(beyond.size() * 3), row((size_t(Sw) + 3) * 3);
+    std::vector<std::pair<int32_t, double>> members;
+    const auto sample = [&](int32_t X, int32_t C) { return row[size_t(X + 1) * 3 + size_t(C)]; };
+    for (size_t k = FirstRow; k < Yp.size() && Yp[k].Output < EndRow; ++k) {
+        if (Yp[k].Length != 0) members.emplace_back(std::clamp(Yp[k].Source, 0, Sh - 1), Yp[k].Length);
+        if (!Yp[k].EndsOutput) continue;
+        for (size_t n = 0; n < spans.size(); ++n)
+            sums[n].Reset(spans[n].T.data(), spans[n].T.size(), Bicubic);
+        std::fill(beyondSum.begin(), beyondSum.end(), 0.0);
+        for (const auto& [y, weight] : members) {
+            Load(row, y);
+            for (size_t n = 0; n < spans.size(); ++n) {
+                TSamples v;
+                for (int32_t m = 0; m < 4; ++m)
+                    for (int32_t c = 0; c < 3; ++c)
+                        v[size_t(m * 3 + c)] = sample(spans[n].Source - 1 + m, c);
+                sums[n].Add(weight, v);
+            }
+            for (size_t b = 0; b < beyond.size(); ++b) {
+                const TPiece& px = Xp[beyond[b]];
+                for (int32_t c = 0; c < 3; ++c) {
+                    double line[4];
+                    for (int32_t m = 0; m < 4; ++m)
+                        line[m] = sample(px.Source - 1 + m, c);
+                    beyondSum[b * 3 + size_t(c)] +=
+                        weight * (Bicubic ? Cubic(line, px.Fraction)
+                                          : (1 - px.Fraction) * line[1] + px.Fraction * line[2]);
+                }
+            }
+            ResampleWork += int64_t(spans.size() + beyond.size()) + Sw;
+        }
+        size_t b = 0;
+        for (size_t n = 0; n < spans.size(); ++n)
+            for (size_t q = spans[n].First; q < spans[n].End; ++q) {
+                const TPiece& px = Xp[q];
+                double v[3];
+                if (b < beyond.size() && beyond[b] == q) {
+                    for (int32_t c = 0; c < 3; ++c)
+                        v[c] = beyondSum[b * 3 + size_t(c)];
+                    ++b;
+                } else {
+                    sums[n].Next(v);
+                }
+                if (px.Length != 0)
+                    for (int32_t c = 0; c < 3; ++c)
+                        Acc[size_t(px.Output) * 3 + size_t(c)] += px.Length * v[c];
+                ++ResampleWork;
+            }
+        Done(Yp[k].Output);
+        members.clear();
+    }
+}
+
+// The width shrinks and the height grows: each piece of a source row (a fraction between four source
+// rows) adds its interpolations down the columns to the output row, summed over every output column's
+// pieces of source columns. Those sums are made once per source row (TSpanSum, over the fractions of
+// that row's pieces), so that a piece costs the output's width, not the source's.
+void QResampleAcrossColumns(const std::vector<TPiece>& Xp, const std::vector<TPiece>& Yp, size_t FirstRow,
+                            int32_t EndRow, int32_t Dw, bool Bicubic,
+                            std::array<std::vector<double>, 4>& Rows, int32_t J, const TRowLoad& Load,
+                            std::vector<double>& Acc, const TRowDone& Done) {
+    std::vector<TSpanSum> sums(static_cast<size_t>(Dw));
+    std::vector<double> t;
+    const auto sample = [&](int32_t R, int32_t X, int32_t C) {
+        return Rows[size_t(R)][size_t(X + 1) * 3 + size_t(C)];
+    };
+    bool fresh = false;
+    for (size_t k = FirstRow; k < Yp.size() && Yp[k].Output < EndRow; ++k) {
+        const TPiece& py = Yp[k];
+        if (!fresh) {
+            // The fractions of this source row's pieces: up to the one that ends the row.
+            t.clear();
+            for (size_t q = k; q < Yp.size() && Yp[q].Output < EndRow; ++q) {
+                if (Yp[q].Fraction <= 1) t.push_back(Yp[q].Fraction);
+                if (!Yp[q].EndsOutput) break;
+            }
+            for (TSpanSum& sum : sums)
+                sum.Reset(t.data(), t.size(), Bicubic);
+            for (const TPiece& px : Xp) {
+                TSamples v;
+                for (int32_t m = 0; m < 4; ++m)
+                    for (int32_t c = 0; c < 3; ++c)
+                        v[size_t(m * 3 + c)] = sample(m, px.Source, c);
+                sums[size_t(px.Output)].Add(px.Length, v);
+            }
+            ResampleWork += int64_t(Xp.size());
+            fresh = true;
+        }
+        if (py.Fraction <= 1) {
+            for (int32_t o = 0; o < Dw; ++o) {
+                double v[3];
+                sums[size_t(o)].Next(v);
+                for (int32_t c = 0; c < 3; ++c)
+                    Acc[size_t(o) * 3 + size_t(c)] += py.Length * v[c];
+            }
+            ResampleWork += Dw;
+        } else {
+            // Beyond the row's last fraction: each piece as it is.
+            for (const TPiece& px : Xp)
+                for (int32_t c = 0; c < 3; ++c) {
+                    const double col[4] = {sample(0, px.Source, c), sample(1, px.Source, c),
+                                           sample(2, px.Source, c), sample(3, px.Source, c)};
+                    Acc[size_t(px.Output) * 3 + size_t(c)] +=
+                        px.Length * py.Length *
+                        (Bicubic ? Cubic(col, py.Fraction)
+                                 : (1 - py.Fraction) * col[1] + py.Fraction * col[2]);
+                }
+            ResampleWork += int64_t(Xp.size());
+        }
+        if (py.EndsOutput) {
+            Done(py.Output);
+        } else {
+            // The window of four rows moves down by one.
+            ++J;
+            std::rotate(Rows.begin(), Rows.begin() + 1, Rows.end());
+            Load(Rows[3], J + 2);
+            fresh = false;
+        }
+    }
+}
+
 } // namespace
 
 void _PxQResample(TPxBaseBitmap* Source, TPxBaseBitmap* Dest, int32_t Mode,
@@ -334,6 +662,24 @@ void _PxQResampleWindow(TPxBaseBitmap* Source, TPxBaseBitmap* Dest, int32_t Mode
     std::vector<uint8_t> out(size_t(dw) * 3);
     const double area = xs * ys;
     int32_t done = 0;
+    const auto writeRow = [&](int32_t Row) {
+        for (size_t m = 0; m < out.size(); ++m)
+            out[m] = uint8_t(blimit(int32_t(TruncLevel(acc[m] / area))));
+        std::memcpy(Dest->GetScanLine(Row - y0), out.data(), out.size());
+        std::fill(acc.begin(), acc.end(), 0.0);
+        ++done;
+        Progress(OnProgress, Sender, double(done) / dh * 100);
+    };
+    // The cross cases, where the walk of every source row's pieces along the other axis would cost the
+    // source's height times the output's width (or the output's height times the source's width).
+    if (ix && !iy && ys >= AcrossFrom) {
+        QResampleAcrossRows(xp, yp, firstRow, y0 + dh, sw, sh, bicubic, load, acc, writeRow);
+        return;
+    }
+    if (!ix && iy && xs >= AcrossFrom) {
+        QResampleAcrossColumns(xp, yp, firstRow, y0 + dh, dw, bicubic, rows, j, load, acc, writeRow);
+        return;
+    }
     for (size_t k = firstRow; k < yp.size() && yp[k].Output < y0 + dh; ++k) {
         const TPiece& py = yp[k];
         const double fy = py.Fraction;
@@ -379,13 +725,9 @@ void _PxQResampleWindow(TPxBaseBitmap* Source, TPxBaseBitmap* Dest, int32_t Mode
                 o[c] += a * v;
             }
         }
+        ResampleWork += int64_t(xp.size());
         if (py.EndsOutput) {
-            for (size_t m = 0; m < out.size(); ++m)
-                out[m] = uint8_t(blimit(int32_t(TruncLevel(acc[m] / area))));
-            std::memcpy(Dest->GetScanLine(py.Output - y0), out.data(), out.size());
-            std::fill(acc.begin(), acc.end(), 0.0);
-            ++done;
-            Progress(OnProgress, Sender, double(done) / dh * 100);
+            writeRow(py.Output);
         } else {
             // The window of four rows moves down by one.
             ++j;

@@ -36,6 +36,17 @@ long double Sinc(long double X) {
     return std::sin(X) / X;
 }
 
+// The nearest integer, halves to even, as nearbyintl gives it in the default rounding mode, for values
+// as small as weights are (far below 2^62): without the library call, whose saving and restoring of the
+// rounding state cost more than the kernel itself.
+int32_t RoundHalfEven(long double W) {
+    const auto t = int64_t(W);
+    const long double rest = W - static_cast<long double>(t); // exact
+    if (rest > 0.5L || (rest == 0.5L && (t & 1) != 0)) return int32_t(t + 1);
+    if (rest < -0.5L || (rest == -0.5L && (t & 1) != 0)) return int32_t(t - 1);
+    return int32_t(t);
+}
+
 } // namespace
 
 long double FilterKernel(TResampleFilter Filter, long double X) {
@@ -99,11 +110,14 @@ TContributors FilterContributors(int32_t SrcN, int32_t DstN, TResampleFilter Fil
         const bool enlarging = scale >= 1;
         const double width = enlarging ? double(support) : double(support) / scale;
         const double fscale = enlarging ? 1 : 1 / scale;
+        // No kernel exceeds 1: shrunk by more than 512, every weight (at most 256 / fscale) rounds to 0,
+        // and the window of candidates, as wide as the source, need not be walked.
+        if (!enlarging && 256.0L / fscale < 0.5L) continue;
         const int32_t left = ifloor(centre - width), right = PxCeil(centre + width);
         for (int32_t j = left; j <= right; ++j) {
             const long double w = enlarging ? FilterKernel(Filter, centre - j) * 256
                                             : FilterKernel(Filter, (centre - j) / fscale) * 256 / fscale;
-            const int32_t weight = int32_t(std::nearbyintl(w));
+            const int32_t weight = RoundHalfEven(w);
             if (weight == 0) continue;
             int32_t n = j < 0 ? -j : (j >= SrcN ? 2 * SrcN - 1 - j : j);
             // Mirroring can still leave a source narrower than the support.
@@ -127,6 +141,59 @@ namespace {
 inline uint8_t Normalise(int32_t Sum, int32_t Total) {
     int32_t v = Total != 0 ? Sum / Total : int32_t(uint32_t(Sum) >> 8);
     return uint8_t(blimit(v));
+}
+
+// Along the rows first, unless that costs this many times more than down the columns first.
+constexpr int64_t ColumnsFirstFrom = 4;
+
+// The first and last source index the contributor lists use (0 and 0 when they use none).
+std::pair<int32_t, int32_t> Span(const TContributors& List) {
+    if (List.Pairs.empty()) return {0, 0};
+    const auto [lo, hi] =
+        std::minmax_element(List.Pairs.begin(), List.Pairs.end(),
+                            [](const TContributor& A, const TContributor& B) { return A.Pixel < B.Pixel; });
+    return {lo->Pixel, hi->Pixel};
+}
+
+// The two passes the other way round: every output row is first summed down the columns from the source
+// rows it is made of (the columns FirstCol .. LastCol that count), then along that row into the
+// destination. Progress counts the output rows.
+void ColumnsThenRows(int32_t SrcW, int32_t DstW, int32_t DstH, int32_t C, const TContributors& Rows,
+                     const TContributors& Cols, int32_t FirstCol, int32_t LastCol, const TRowRead& Read,
+                     const TRowWrite& Write, const TPxProgressEvent& OnProgress, TObject* Sender) {
+    const size_t width = size_t(LastCol - FirstCol + 1) * size_t(C);
+    std::vector<uint8_t> src(size_t(SrcW) * size_t(C)), work(width), out(size_t(DstW) * size_t(C));
+    std::vector<int32_t> acc(width);
+    for (int32_t j = 0; j < DstH; ++j) {
+        std::fill(acc.begin(), acc.end(), 0);
+        const TContributor* p = Rows.List(j);
+        int32_t total = 0;
+        for (int32_t e = 0; e < Rows.Count(j); ++e) {
+            total += p[e].Weight;
+            Read(p[e].Pixel, src.data());
+            const uint8_t* r = src.data() + size_t(FirstCol) * size_t(C);
+            const int32_t wt = p[e].Weight;
+            for (size_t m = 0; m < width; ++m)
+                acc[m] += wt * r[m];
+        }
+        for (size_t m = 0; m < width; ++m)
+            work[m] = Normalise(acc[m], total);
+        for (int32_t i = 0; i < DstW; ++i) {
+            const TContributor* q = Cols.List(i);
+            int32_t colTotal = 0, sum[3] = {0, 0, 0};
+            for (int32_t e = 0; e < Cols.Count(i); ++e) {
+                colTotal += q[e].Weight;
+                const uint8_t* v = work.data() + size_t(q[e].Pixel - FirstCol) * size_t(C);
+                for (int32_t c = 0; c < C; ++c)
+                    sum[c] += q[e].Weight * v[c];
+            }
+            for (int32_t c = 0; c < C; ++c)
+                out[size_t(i) * size_t(C) + size_t(c)] = Normalise(sum[c], colTotal);
+        }
+        ResampleWork += int64_t(Rows.Count(j)) * int64_t(width) + int64_t(Cols.Pairs.size()) * C;
+        Write(j, out.data());
+        Progress(OnProgress, Sender, (j + 1) * 100.0 / DstH);
+    }
 }
 
 // The two passes for rasters of Channels bytes per pixel: along the rows into a work raster
@@ -154,17 +221,26 @@ void FilteredResample(int32_t SrcW, int32_t SrcH, int32_t DstW, int32_t DstH, in
     }
     if (Filter == rfNone) Filter = rfNearest;
     const double k = 100.0 / (SrcH + DstW + 0.5);
-    // Only the window's outputs are worked out, and only from the source rows they are made of.
+    // Only the window's outputs are worked out, and only from the source rows and columns they are made
+    // of.
     const TContributors rows = FilterContributors(SrcH, fh, Filter, y0, DstH);
-    int32_t firstRow = SrcH - 1, lastRow = 0;
-    for (const TContributor& c : rows.Pairs) {
-        firstRow = std::min(firstRow, c.Pixel);
-        lastRow = std::max(lastRow, c.Pixel);
+    const TContributors cols = FilterContributors(SrcW, fw, Filter, x0, DstW);
+    const auto [firstRow, lastRow] = Span(rows);
+    const auto [firstCol, lastCol] = Span(cols);
+    // Along the rows first, every source row that counts is made output width wide; down the columns
+    // first, every output row is made as wide as the source columns that count. Where the width grows a
+    // long way and the height shrinks (or the other way round) one order costs many times the other:
+    // then the cheaper one runs, which rounds its intermediate values the other way.
+    const int64_t rowsFirst =
+        int64_t(lastRow - firstRow + 1) * int64_t(cols.Pairs.size()) + int64_t(rows.Pairs.size()) * DstW;
+    const int64_t columnsFirst =
+        int64_t(rows.Pairs.size()) * (lastCol - firstCol + 1) + int64_t(DstH) * int64_t(cols.Pairs.size());
+    if (rowsFirst > ColumnsFirstFrom * columnsFirst) {
+        ColumnsThenRows(SrcW, DstW, DstH, C, rows, cols, firstCol, lastCol, Read, Write, OnProgress, Sender);
+        return;
     }
-    if (firstRow > lastRow) firstRow = lastRow = 0;
     TPxWorkBitmap work(DstW, lastRow - firstRow + 1, 8 * C);
     {
-        const TContributors cols = FilterContributors(SrcW, fw, Filter, x0, DstW);
         for (int32_t y = firstRow; y <= lastRow; ++y) {
             Read(y, src.data());
             uint8_t* w = work.GetScanline(y - firstRow);
@@ -181,6 +257,7 @@ void FilteredResample(int32_t SrcW, int32_t SrcH, int32_t DstW, int32_t DstH, in
                 for (int32_t c = 0; c < C; ++c)
                     w[size_t(i) * size_t(C) + size_t(c)] = Normalise(sum[c], total);
             }
+            ResampleWork += int64_t(cols.Pairs.size()) * C;
             Progress(OnProgress, Sender, (y + 1) * k);
         }
     }
@@ -201,6 +278,7 @@ void FilteredResample(int32_t SrcW, int32_t SrcH, int32_t DstW, int32_t DstH, in
         }
         for (size_t m = 0; m < n; ++m)
             out[m] = Normalise(acc[m], total);
+        ResampleWork += int64_t(rows.Count(j)) * int64_t(n);
         Write(j, out.data());
         Progress(OnProgress, Sender, (SrcH + int64_t(j + 1) * DstW / DstH) * k);
     }

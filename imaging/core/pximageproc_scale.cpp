@@ -83,6 +83,151 @@ void AverageRows(int32_t R0, int32_t R1, TFirstPass& FirstPass, std::vector<TSum
         Out[m] = uint8_t(Sum[m] / count);
 }
 
+// A run of output columns between the same two source columns K and K + 1 (the last column twice).
+struct TLerpRun {
+    int32_t K, First, Count;
+};
+
+// Runs from this many columns on are summed through the histogram of their differences, for output
+// rows made of at least HistogramRows source rows (a histogram costs its 511 counts whatever it holds);
+// other runs row by row.
+constexpr int32_t LongRun = 16;
+constexpr int64_t HistogramRows = 32;
+// Long runs whose histograms are held at once (the rows are read again for the next ones).
+constexpr size_t RunsAtOnce = 2048;
+// The differences b - a of two samples: -255 .. 255.
+constexpr int32_t Differences = 511;
+
+// The sums over N rows of the interpolation steps ((b - a) x f) >> 17 of a long run's columns, from the
+// histogram Hist of the rows' differences b - a (index b - a + 255): Steps[n] for the run's column n,
+// whose fraction is Frac[n]. Column by column over the differences that occur, or, when that costs
+// more, by walking the columns in the order of their fractions past each fraction at which the step of
+// a difference grows: the step of a difference d > 0 grows by one at every fraction
+// ceil(m x 2^17 / d), m = 1 .. d - 1, and that of d < 0 falls by one at floor(m x 2^17 / |d|) + 1,
+// m = 0 .. |d| - 1. The same sums either way, exactly. The work done, counted in steps.
+int64_t SumSteps(const uint32_t* Hist, const int32_t* Frac, int32_t Count, int64_t* Steps) {
+    int32_t ds[Differences];
+    uint32_t counts[Differences];
+    int32_t distinct = 0;
+    int64_t events = 0;
+    for (int32_t v = 0; v < Differences; ++v)
+        if (Hist[v] != 0) {
+            ds[distinct] = v - 255;
+            counts[distinct++] = Hist[v];
+            events += std::abs(v - 255);
+        }
+    const bool ordered = std::is_sorted(Frac, Frac + Count);
+    const int64_t byColumn = int64_t(Count) * distinct;
+    const int64_t byFraction = (events + Count) * (std::bit_width(uint32_t(Count)) + 1);
+    if (!ordered || byColumn <= byFraction) {
+        for (int32_t n = 0; n < Count; ++n) {
+            int64_t g = 0;
+            for (int32_t e = 0; e < distinct; ++e)
+                g += int64_t(counts[e]) * ((ds[e] * Frac[n]) >> 17);
+            Steps[n] = g;
+        }
+        return byColumn;
+    }
+    // Changes[n]: what the sum gains from column n - 1 to column n.
+    std::vector<int64_t> changes(size_t(Count) + 1, 0);
+    const auto at = [&](int64_t Fraction) { return std::lower_bound(Frac, Frac + Count, Fraction) - Frac; };
+    for (int32_t e = 0; e < distinct; ++e) {
+        const int64_t d = ds[e], h = counts[e];
+        if (d > 0)
+            for (int64_t m = 1; m < d; ++m)
+                changes[size_t(at((m * FractionOne + d - 1) / d))] += h;
+        else
+            for (int64_t m = 0; m < -d; ++m)
+                changes[size_t(at(m * FractionOne / -d + 1))] -= h;
+    }
+    int64_t g = 0;
+    for (int32_t n = 0; n < Count; ++n)
+        Steps[n] = g += changes[size_t(n)];
+    return byFraction;
+}
+
+// The linear resampler where the width grows and the height shrinks: every output row the truncated
+// mean of the interpolated rows of a run of source rows. Making the interpolated row of every source row
+// would cost output width x source height; here each source row is read once per output row it
+// belongs to, a short run of columns is summed row by row, and a long one through the histogram of the
+// differences of its two source columns over the rows (SumSteps), with the same sums, exactly.
+void AverageInterpolatedRows(int32_t SrcW, int32_t DstW, int32_t DstH, int32_t C,
+                             const std::vector<int32_t>& Index, const std::vector<int32_t>& Frac,
+                             const std::function<std::pair<int32_t, int32_t>(int32_t)>& RowsOf,
+                             const TRowRead& Read, const TRowWrite& Write,
+                             const std::function<void()>& Step) {
+    std::vector<TLerpRun> shortRuns, longRuns;
+    for (int32_t i = 0; i < DstW;) {
+        int32_t end = i + 1;
+        while (end < DstW && Index[size_t(end)] == Index[size_t(i)])
+            ++end;
+        (end - i >= LongRun ? longRuns : shortRuns).push_back(TLerpRun{Index[size_t(i)], i, end - i});
+        i = end;
+    }
+    int64_t shortColumns = 0;
+    for (const TLerpRun& r : shortRuns)
+        shortColumns += r.Count;
+    std::vector<uint8_t> src(size_t(SrcW) * size_t(C)), out(size_t(DstW) * size_t(C));
+    std::vector<int64_t> sum(out.size()), steps(static_cast<size_t>(DstW));
+    std::vector<uint32_t> hist;
+    std::vector<int64_t> base;
+    for (int32_t j = 0; j < DstH; ++j) {
+        const auto [r0, r1] = RowsOf(j);
+        const int64_t rows = r1 - r0 + 1;
+        const bool counted = rows >= HistogramRows;
+        const size_t longCount = counted ? longRuns.size() : 0;
+        std::fill(sum.begin(), sum.end(), 0);
+        for (size_t from = 0; from == 0 || from < longCount; from += RunsAtOnce) {
+            const size_t held = std::min(RunsAtOnce, longCount - from);
+            hist.assign(held * size_t(C) * Differences, 0);
+            base.assign(held * size_t(C), 0);
+            for (int32_t y = r0; y <= r1; ++y) {
+                Read(y, src.data());
+                if (from == 0) {
+                    for (const std::vector<TLerpRun>* runs : {&shortRuns, counted ? nullptr : &longRuns}) {
+                        if (!runs) continue;
+                        for (const TLerpRun& r : *runs) {
+                            const uint8_t* pa = src.data() + size_t(r.K) * size_t(C);
+                            const uint8_t* pb = src.data() + size_t(std::min(r.K + 1, SrcW - 1)) * size_t(C);
+                            for (int32_t n = r.First; n < r.First + r.Count; ++n)
+                                for (int32_t c = 0; c < C; ++c)
+                                    sum[size_t(n) * size_t(C) + size_t(c)] +=
+                                        Lerp(pa[c], pb[c], Frac[size_t(n)]);
+                        }
+                    }
+                    if (y < r1 || j + 1 == DstH) Step();
+                }
+                for (size_t h = 0; h < held; ++h) {
+                    const TLerpRun& r = longRuns[from + h];
+                    const uint8_t* pa = src.data() + size_t(r.K) * size_t(C);
+                    const uint8_t* pb = src.data() + size_t(std::min(r.K + 1, SrcW - 1)) * size_t(C);
+                    for (int32_t c = 0; c < C; ++c) {
+                        hist[(h * size_t(C) + size_t(c)) * Differences + size_t(pb[c] - pa[c] + 255)]++;
+                        base[h * size_t(C) + size_t(c)] += pa[c];
+                    }
+                }
+                ResampleWork +=
+                    int64_t(C) * ((from == 0 ? (counted ? shortColumns : DstW) : 0) + int64_t(held));
+            }
+            for (size_t h = 0; h < held; ++h) {
+                const TLerpRun& r = longRuns[from + h];
+                ResampleWork += int64_t(C) * Differences;
+                for (int32_t c = 0; c < C; ++c) {
+                    ResampleWork += SumSteps(&hist[(h * size_t(C) + size_t(c)) * Differences],
+                                             &Frac[size_t(r.First)], r.Count, steps.data());
+                    for (int32_t n = 0; n < r.Count; ++n)
+                        sum[size_t(r.First + n) * size_t(C) + size_t(c)] =
+                            base[h * size_t(C) + size_t(c)] + steps[size_t(n)];
+                }
+            }
+        }
+        for (size_t m = 0; m < out.size(); ++m)
+            out[m] = uint8_t(sum[m] / rows);
+        Write(j, out.data());
+        Step();
+    }
+}
+
 // The two passes of the linear resampler for rasters of Channels bytes per pixel (1 or 3). Average selects
 // box averaging for a direction whose scale is at most 1; without it both directions interpolate. With a
 // window, the destination is that window of the source resampled to the window's whole size.
@@ -137,9 +282,15 @@ void LinearResample(int32_t SrcW, int32_t SrcH, int32_t DstW, int32_t DstH, int3
             FirstPassRow<3>(src.data(), SrcW, w, DstW, index, frac, last, xAverage);
         else
             FirstPassRow<1>(src.data(), SrcW, w, DstW, index, frac, last, xAverage);
+        ResampleWork += int64_t(C) * (DstW + (xAverage ? SrcW : 0));
         Progress(OnProgress, Sender, made++ * k);
         return w;
     };
+    if (!xAverage && yAverage) {
+        AverageInterpolatedRows(SrcW, DstW, DstH, C, index, frac, rowsOf, Read, Write,
+                                [&] { Progress(OnProgress, Sender, made++ * k); });
+        return;
+    }
     std::vector<uint8_t> out(n);
     // Sums of up to 2^24 rows fit 32 bits (and add up twice as fast); a longer run takes 64 bits.
     constexpr int32_t SmallSum = 1 << 24;
@@ -160,6 +311,7 @@ void LinearResample(int32_t SrcW, int32_t SrcH, int32_t DstW, int32_t DstH, int3
             AverageRows(r0, r1, firstPass, sum64, out);
         }
         Write(j, out.data());
+        ResampleWork += int64_t(n) * (r1 - r0 + 1);
         Progress(OnProgress, Sender, made++ * k);
     }
 }

@@ -17,6 +17,7 @@ namespace pximageproc_resample_test {
 using namespace Pximageproc;
 using Pximageproc::Internal::FilterContributors;
 using Pximageproc::Internal::TContributor;
+using Pximageproc::Internal::TContributors;
 
 namespace {
 
@@ -129,6 +130,103 @@ TEST(PxResample, SofteningKernelsAndClampedOvershoot) {
     EXPECT_EQ(r.back(), 255);
 }
 
+// The bytes of a px24RGB picture, row after row.
+std::vector<uint8_t> BytesOf(TPxBitmap& B) {
+    std::vector<uint8_t> r;
+    for (int32_t y = 0; y < B.GetHeight(); ++y) {
+        const auto* row = static_cast<const uint8_t*>(B.GetScanLine(y));
+        r.insert(r.end(), row, row + 3 * B.GetWidth());
+    }
+    return r;
+}
+
+// A px24RGB picture of random pixels, or (Noise false) of gentle slopes.
+void Fill(TPxBitmap& B, int32_t W, int32_t H, bool Noise, std::mt19937& Rng) {
+    B.Allocate(W, H, px24RGB);
+    for (int32_t y = 0; y < H; ++y)
+        for (int32_t x = 0; x < W; ++x)
+            B.SetPixels_ie24RGB(
+                x, y,
+                Noise ? TRGB{uint8_t(Rng()), uint8_t(Rng()), uint8_t(Rng())}
+                      : TRGB{uint8_t(x * 3 + y / 7), uint8_t(200 - x / 2), uint8_t(y / 9 + 20)});
+}
+
+// The filtered resampler's two passes written out plainly on a px24RGB picture: along the rows into
+// output width by source height, then down the columns; or (ColumnsFirst) down the columns into source
+// width by output height, then along the rows. The bytes of the result.
+std::vector<uint8_t> PlainFiltered(TPxBitmap& S, int32_t DW, int32_t DH, TResampleFilter Filter,
+                                   bool ColumnsFirst) {
+    const int32_t sw = S.GetWidth(), sh = S.GetHeight();
+    const std::vector<uint8_t> src = BytesOf(S);
+    const auto cols = FilterContributors(sw, DW, Filter), rows = FilterContributors(sh, DH, Filter);
+    const auto normalise = [](int32_t Sum, int32_t Total) {
+        return uint8_t(std::clamp(Total != 0 ? Sum / Total : int32_t(uint32_t(Sum) >> 8), 0, 255));
+    };
+    // One pass from a raster InW wide into one OutW x OutH, the lists running down the columns (Down)
+    // or along the rows.
+    const auto pass = [&](const std::vector<uint8_t>& In, int32_t InW, const TContributors& L, bool Down,
+                          int32_t OutW, int32_t OutH) {
+        std::vector<uint8_t> out(size_t(OutW) * size_t(OutH) * 3);
+        for (int32_t y = 0; y < OutH; ++y)
+            for (int32_t x = 0; x < OutW; ++x)
+                for (int32_t c = 0; c < 3; ++c) {
+                    int32_t sum = 0, total = 0;
+                    for (const TContributor& p : L.ListOf(Down ? y : x)) {
+                        total += p.Weight;
+                        const int32_t sx = Down ? x : p.Pixel, sy = Down ? p.Pixel : y;
+                        sum += p.Weight * In[(size_t(sy) * size_t(InW) + size_t(sx)) * 3 + size_t(c)];
+                    }
+                    out[(size_t(y) * size_t(OutW) + size_t(x)) * 3 + size_t(c)] = normalise(sum, total);
+                }
+        return out;
+    };
+    if (ColumnsFirst) return pass(pass(src, sw, rows, true, sw, DH), sw, cols, false, DW, DH);
+    return pass(pass(src, sw, cols, false, DW, sh), DW, rows, true, DW, DH);
+}
+
+// The filtered resampler works along the rows first, but where the width grows a long way and the
+// height shrinks (or the other way round) it takes the order that costs the fewer steps, by far: the
+// result is then that of the passes down the columns first, which differ from the other order only by
+// the rounding of their intermediate values. Either way exactly the plain passes' result, for every
+// kernel; and the work of a strip turned across stays in proportion to its pixels.
+TEST(PxResample, TheFilteredPassesRunInTheCheaperOrder) {
+    std::mt19937 rng(2024); // fixed seed
+    const struct {
+        int32_t SrcW, SrcH, DstW, DstH;
+        bool ColumnsFirst;
+    } shapes[] = {
+        {4, 500, 300, 5, true},
+        {500, 4, 5, 300, false},
+        {20, 30, 40, 25, false},
+        {30, 12, 17, 40, false},
+    };
+    for (TResampleFilter filter :
+         {rfTriangle, rfHermite, rfBell, rfBSpline, rfLanczos3, rfMitchell, rfNearest, rfLinear})
+        for (bool noise : {true, false})
+            for (const auto& sh : shapes) {
+                SCOPED_TRACE(::testing::Message()
+                             << int(filter) << (noise ? " noise " : " slopes ") << sh.SrcW << "x" << sh.SrcH
+                             << " to " << sh.DstW << "x" << sh.DstH);
+                TPxBitmap src, dst;
+                Fill(src, sh.SrcW, sh.SrcH, noise, rng);
+                dst.Allocate(sh.DstW, sh.DstH, px24RGB);
+                _ResampleEx(&src, &dst, filter);
+                const std::vector<uint8_t> got = BytesOf(dst);
+                EXPECT_EQ(got, PlainFiltered(src, sh.DstW, sh.DstH, filter, sh.ColumnsFirst));
+                if (noise || !sh.ColumnsFirst) continue;
+                // Where nothing overshoots, the orders differ by the rounding of the first pass only.
+                const std::vector<uint8_t> other = PlainFiltered(src, sh.DstW, sh.DstH, filter, false);
+                for (size_t m = 0; m < got.size(); ++m)
+                    ASSERT_LE(std::abs(int32_t(got[m]) - int32_t(other[m])), 1) << m;
+            }
+    TPxBitmap src, dst;
+    Fill(src, 2, 6000, true, rng);
+    dst.Allocate(6000, 20, px24RGB);
+    Internal::ResampleWork = 0;
+    _ResampleEx(&src, &dst, rfLanczos3);
+    EXPECT_LT(Internal::ResampleWork, 64 * 3 * (2 * 6000 + 6000 * 20)) << Internal::ResampleWork;
+}
+
 TEST(PxResample, SourcesTheResamplerCannotTakeLeaveTheDestination) {
     TPxBitmap grey, dst;
     grey.Allocate(4, 4, px8g);
@@ -230,69 +328,75 @@ TEST(PxResampleLinear, AveragesWhenShrinkingAndCopiesAtOneToOne) {
     EXPECT_EQ(b.GetScanLine(0)[1], 160);
 }
 
+// The fast linear resampler written out plainly, as two whole passes: the first for every source row
+// (output width by source height), then the second.
+std::vector<TRGB> PlainTwoPasses(TPxBitmap& S, int32_t DW, int32_t DH) {
+    const int32_t sw = S.GetWidth(), sh = S.GetHeight();
+    const double xs = double(DW) / sw, ys = double(DH) / sh;
+    auto lerp = [](int32_t A, int32_t B, int32_t F) { return A + (((B - A) * F) >> 17); };
+    std::vector<TRGB> pixels;
+    for (int32_t y = 0; y < sh; ++y)
+        for (int32_t x = 0; x < sw; ++x)
+            pixels.push_back(S.GetPixels_ie24RGB(x, y));
+    // First pass: DW x sh, three channels.
+    std::vector<int32_t> work(size_t(DW) * size_t(sh) * 3);
+    for (int32_t y = 0; y < sh; ++y)
+        for (int32_t i = 0; i < DW; ++i) {
+            const double c = i / xs;
+            const int32_t a = std::min(int32_t(c), sw - 1), f = int32_t((c - int32_t(c)) * 131072);
+            for (int32_t ch = 0; ch < 3; ++ch) {
+                auto at = [&](int32_t x) {
+                    const TRGB p = pixels[size_t(y) * size_t(sw) + size_t(x)];
+                    return int32_t(ch == 0 ? p.b : ch == 1 ? p.g : p.r);
+                };
+                int32_t v;
+                if (xs > 1) {
+                    v = lerp(at(a), at(std::min(a + 1, sw - 1)), f);
+                } else {
+                    const int32_t b = std::clamp(int32_t(std::min(i + 1, DW - 1) / xs + 1e-10), a, sw - 1);
+                    int32_t sum = 0;
+                    for (int32_t x = a; x <= b; ++x)
+                        sum += at(x);
+                    v = sum / (b - a + 1);
+                }
+                work[(size_t(y) * size_t(DW) + size_t(i)) * 3 + size_t(ch)] = v;
+            }
+        }
+    TPxBitmap r;
+    r.Allocate(DW, DH, px24RGB);
+    for (int32_t j = 0; j < DH; ++j)
+        for (int32_t i = 0; i < DW; ++i) {
+            int32_t v[3];
+            const double c = j / ys;
+            const int32_t r0 = std::min(int32_t(c), sh - 1);
+            for (int32_t ch = 0; ch < 3; ++ch) {
+                auto w = [&](int32_t y) {
+                    return work[(size_t(y) * size_t(DW) + size_t(i)) * 3 + size_t(ch)];
+                };
+                if (ys > 1) {
+                    v[ch] = lerp(w(r0), w(std::min(r0 + 1, sh - 1)), int32_t((c - int32_t(c)) * 131072));
+                } else {
+                    const int32_t r1 = std::clamp(int32_t(std::min(j + 1, DH - 1) / ys), r0, sh - 1);
+                    int32_t sum = 0;
+                    for (int32_t y = r0; y <= r1; ++y)
+                        sum += w(y);
+                    v[ch] = sum / (r1 - r0 + 1);
+                }
+            }
+            r.SetPixels_ie24RGB(i, j, TRGB{uint8_t(v[0]), uint8_t(v[1]), uint8_t(v[2])});
+        }
+    std::vector<TRGB> px;
+    for (int32_t y = 0; y < DH; ++y)
+        for (int32_t x = 0; x < DW; ++x)
+            px.push_back(r.GetPixels_ie24RGB(x, y));
+    return px;
+}
+
 // The linear resampler against the two passes written out plainly (the whole first pass kept, output
 // width by source height): 17-bit interpolation where a direction grows, truncated means of windows
 // that share their boundary pixel where it shrinks or keeps its size, over random sizes both ways.
 TEST(PxResampleLinear, MatchesThePlainTwoPasses) {
     std::mt19937 rng(4711); // fixed seed
-    auto reference = [](TPxBitmap& S, int32_t DW, int32_t DH) {
-        const int32_t sw = S.GetWidth(), sh = S.GetHeight();
-        const double xs = double(DW) / sw, ys = double(DH) / sh;
-        auto lerp = [](int32_t A, int32_t B, int32_t F) { return A + (((B - A) * F) >> 17); };
-        // First pass: DW x sh, three channels.
-        std::vector<int32_t> work(size_t(DW) * size_t(sh) * 3);
-        for (int32_t y = 0; y < sh; ++y)
-            for (int32_t i = 0; i < DW; ++i) {
-                const double c = i / xs;
-                const int32_t a = std::min(int32_t(c), sw - 1), f = int32_t((c - int32_t(c)) * 131072);
-                for (int32_t ch = 0; ch < 3; ++ch) {
-                    auto at = [&](int32_t x) {
-                        const TRGB p = S.GetPixels_ie24RGB(x, y);
-                        return int32_t(ch == 0 ? p.b : ch == 1 ? p.g : p.r);
-                    };
-                    int32_t v;
-                    if (xs > 1) {
-                        v = lerp(at(a), at(std::min(a + 1, sw - 1)), f);
-                    } else {
-                        const int32_t b =
-                            std::clamp(int32_t(std::min(i + 1, DW - 1) / xs + 1e-10), a, sw - 1);
-                        int32_t sum = 0;
-                        for (int32_t x = a; x <= b; ++x)
-                            sum += at(x);
-                        v = sum / (b - a + 1);
-                    }
-                    work[(size_t(y) * size_t(DW) + size_t(i)) * 3 + size_t(ch)] = v;
-                }
-            }
-        TPxBitmap r;
-        r.Allocate(DW, DH, px24RGB);
-        for (int32_t j = 0; j < DH; ++j)
-            for (int32_t i = 0; i < DW; ++i) {
-                int32_t v[3];
-                const double c = j / ys;
-                const int32_t r0 = std::min(int32_t(c), sh - 1);
-                for (int32_t ch = 0; ch < 3; ++ch) {
-                    auto w = [&](int32_t y) {
-                        return work[(size_t(y) * size_t(DW) + size_t(i)) * 3 + size_t(ch)];
-                    };
-                    if (ys > 1) {
-                        v[ch] = lerp(w(r0), w(std::min(r0 + 1, sh - 1)), int32_t((c - int32_t(c)) * 131072));
-                    } else {
-                        const int32_t r1 = std::clamp(int32_t(std::min(j + 1, DH - 1) / ys), r0, sh - 1);
-                        int32_t sum = 0;
-                        for (int32_t y = r0; y <= r1; ++y)
-                            sum += w(y);
-                        v[ch] = sum / (r1 - r0 + 1);
-                    }
-                }
-                r.SetPixels_ie24RGB(i, j, TRGB{uint8_t(v[0]), uint8_t(v[1]), uint8_t(v[2])});
-            }
-        std::vector<TRGB> px;
-        for (int32_t y = 0; y < DH; ++y)
-            for (int32_t x = 0; x < DW; ++x)
-                px.push_back(r.GetPixels_ie24RGB(x, y));
-        return px;
-    };
     for (int32_t round = 0; round < 60; ++round) {
         const int32_t sw = 1 + int32_t(rng() % 40), sh = 1 + int32_t(rng() % 40);
         const int32_t dw = 1 + int32_t(rng() % 60), dh = 1 + int32_t(rng() % 60);
@@ -304,12 +408,71 @@ TEST(PxResampleLinear, MatchesThePlainTwoPasses) {
                 src.SetPixels_ie24RGB(x, y, TRGB{uint8_t(rng()), uint8_t(rng()), uint8_t(rng())});
         dst.Allocate(dw, dh, px24RGB);
         _ResampleLinearEx(&src, &dst);
-        const std::vector<TRGB> want = reference(src, dw, dh);
+        const std::vector<TRGB> want = PlainTwoPasses(src, dw, dh);
         for (int32_t y = 0; y < dh; ++y)
             for (int32_t x = 0; x < dw; ++x)
                 ASSERT_EQ(dst.GetPixels_ie24RGB(x, y), want[size_t(y) * size_t(dw) + size_t(x)])
                     << sw << "x" << sh << " to " << dw << "x" << dh << " at " << x << "," << y;
     }
+}
+
+// Where the width grows a long way and the height shrinks (a strip turned across), every output row
+// averages the interpolated rows of many source rows without their being made one by one: the result
+// is that of the two plain passes, exactly, for pictures of few and of many different steps between
+// neighbours, in colour and in an alpha channel; and the work stays in proportion to the source and
+// output pixels (2 x 65535 to 65535 x 2 costs no more than a few dozen steps a pixel; the plain passes
+// take 2^32).
+TEST(PxResampleLinear, AStripTurnedAcrossAveragesWithoutMakingEveryRow) {
+    std::mt19937 rng(815); // fixed seed
+    const struct {
+        int32_t SrcW, SrcH, DstW, DstH;
+        bool Noise; // random pixels, else a gentle slope
+    } cases[] = {
+        {2, 1500, 12000, 2, true}, {2, 1500, 12000, 2, false}, {5, 900, 800, 3, true},
+        {3, 600, 2000, 1, true},   {40, 300, 700, 7, true},    {7, 64, 300, 64, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.SrcW << "x" << c.SrcH << " to " << c.DstW << "x" << c.DstH << " " << c.Noise);
+        TPxBitmap src, dst;
+        src.Allocate(c.SrcW, c.SrcH, px24RGB);
+        for (int32_t y = 0; y < c.SrcH; ++y)
+            for (int32_t x = 0; x < c.SrcW; ++x)
+                src.SetPixels_ie24RGB(x, y,
+                                      c.Noise
+                                          ? TRGB{uint8_t(rng()), uint8_t(rng()), uint8_t(rng())}
+                                          : TRGB{uint8_t(x * 3 + y / 7), uint8_t(200 - x), uint8_t(y / 9)});
+        dst.Allocate(c.DstW, c.DstH, px24RGB);
+        _ResampleLinearEx(&src, &dst);
+        const std::vector<TRGB> want = PlainTwoPasses(src, c.DstW, c.DstH);
+        for (int32_t y = 0; y < c.DstH; ++y)
+            for (int32_t x = 0; x < c.DstW; ++x)
+                ASSERT_EQ(dst.GetPixels_ie24RGB(x, y), want[size_t(y) * size_t(c.DstW) + size_t(x)])
+                    << "at " << x << "," << y;
+        // The alpha channel member: the blue channel alone.
+        TPxMask a, b;
+        a.AllocateBits(c.SrcW, c.SrcH, 8);
+        for (int32_t y = 0; y < c.SrcH; ++y)
+            for (int32_t x = 0; x < c.SrcW; ++x)
+                a.GetScanLine(y)[x] = src.GetPixels_ie24RGB(x, y).b;
+        b.AllocateBits(c.DstW, c.DstH, 8);
+        _ResampleLinearAlpha(&a, &b);
+        for (int32_t y = 0; y < c.DstH; ++y)
+            for (int32_t x = 0; x < c.DstW; ++x)
+                ASSERT_EQ(b.GetScanLine(y)[x], want[size_t(y) * size_t(c.DstW) + size_t(x)].b)
+                    << "alpha at " << x << "," << y;
+    }
+    // The strip of the full size, noise in every channel.
+    TPxBitmap src, dst;
+    src.Allocate(2, 65535, px24RGB);
+    for (int32_t y = 0; y < 65535; ++y)
+        for (int32_t x = 0; x < 2; ++x)
+            src.SetPixels_ie24RGB(x, y, TRGB{uint8_t(rng()), uint8_t(rng()), uint8_t(rng())});
+    dst.Allocate(65535, 2, px24RGB);
+    Internal::ResampleWork = 0;
+    _ResampleLinearEx(&src, &dst);
+    const int64_t pixels = 2 * 65535 + 65535 * 2;
+    EXPECT_LT(Internal::ResampleWork, 64 * 3 * pixels) << Internal::ResampleWork;
 }
 
 TEST(PxResampleLinear, OneBitSourcesInterpolateOrReduceByArea) {
@@ -458,6 +621,40 @@ TEST(PxQuality, RotationSizes) {
     }
 }
 
+// An angle of many turns rotates by its remainder of a turn in degrees, exactly as that remainder does:
+// 1e19 degrees is 280 (10^19 is a double exactly), in both modes and for the 8-bit member as well.
+TEST(PxQuality, AnAngleOfManyTurnsRotatesByItsRemainder) {
+    std::mt19937 rng(7); // fixed seed
+    const struct {
+        double Angle, Remainder;
+    } cases[] = {{1e19, 280}, {-1e19, -280}, {720.5, 0.5}, {3600045, 45}, {-1e12 - 30, -310}};
+    for (const auto& c : cases)
+        for (TPxAntialiasMode mode : {pxrBilinear, pxrBicubic}) {
+            SCOPED_TRACE(::testing::Message() << c.Angle << " mode " << int(mode));
+            TPxBitmap a, b;
+            Fill(a, 21, 13, true, rng);
+            b.Assign(&a);
+            _PxQRotate(&a, c.Angle, clWhite, mode);
+            _PxQRotate(&b, c.Remainder, clWhite, mode);
+            ASSERT_EQ(a.GetWidth(), b.GetWidth());
+            ASSERT_EQ(a.GetHeight(), b.GetHeight());
+            EXPECT_EQ(BytesOf(a), BytesOf(b));
+            TPxBitmap a8, b8;
+            a8.Allocate(9, 17, px8g);
+            for (int32_t y = 0; y < 17; ++y)
+                for (int32_t x = 0; x < 9; ++x)
+                    static_cast<uint8_t*>(a8.GetScanLine(y))[x] = uint8_t(rng());
+            b8.Assign(&a8);
+            _PxQRotate8(&a8, c.Angle, 0, mode);
+            _PxQRotate8(&b8, c.Remainder, 0, mode);
+            ASSERT_EQ(a8.GetWidth(), b8.GetWidth());
+            for (int32_t y = 0; y < a8.GetHeight(); ++y)
+                for (int32_t x = 0; x < a8.GetWidth(); ++x)
+                    ASSERT_EQ(static_cast<uint8_t*>(a8.GetScanLine(y))[x],
+                              static_cast<uint8_t*>(b8.GetScanLine(y))[x]);
+        }
+}
+
 TEST(PxQuality, RotationEdgesAreAntialiased) {
     TPxBitmap b;
     b.Allocate(40, 40, px24RGB);
@@ -518,6 +715,143 @@ TEST(PxQuality, BicubicOvershootFoldsBack) {
         ASSERT_EQ(b.GetWidth(), 8);
         EXPECT_EQ(b.GetPixels_ie8(3, 4), mode == pxrBicubic ? 63 : 0);
     }
+}
+
+// The quality resampler written out plainly: every piece of a source row (the part of it in an output
+// row) walked along every piece of a source column, each adding its area times the source interpolated
+// at its far corner. The bytes of the result.
+std::vector<uint8_t> PlainQuality(TPxBitmap& S, int32_t DW, int32_t DH, int32_t Mode) {
+    struct TPiece {
+        int32_t Output, Source;
+        double Length, Fraction;
+        bool EndsOutput;
+    };
+    const auto pieces = [](int32_t SrcN, int32_t DstN, double Step) {
+        std::vector<TPiece> r;
+        double pos = 0, nextSource = 1, nextOutput = Step;
+        int32_t s = 0, o = 0;
+        while (o < DstN) {
+            if (s >= SrcN || nextSource + 1e-4 >= nextOutput) {
+                const int32_t src = std::min(s, SrcN - 1);
+                r.push_back(TPiece{o, src, std::max(0.0, nextOutput - pos), nextOutput - src, true});
+                pos = nextOutput;
+                ++o;
+                nextOutput += Step;
+            } else {
+                r.push_back(TPiece{o, s, nextSource - pos, 1, false});
+                pos = nextSource;
+                ++s;
+                nextSource += 1;
+            }
+        }
+        return r;
+    };
+    const auto cubic = [](const double* V, double T) {
+        double sum = 0;
+        for (int32_t m = -1; m <= 2; ++m) {
+            const double d = std::fabs(T - m);
+            sum += (d < 1 ? d * d * d - 2 * d * d + 1 : (d < 2 ? 4 - 8 * d + 5 * d * d - d * d * d : 0)) *
+                   V[m + 1];
+        }
+        return std::clamp(sum, 0.0, 255.0);
+    };
+    const int32_t sw = S.GetWidth(), sh = S.GetHeight();
+    const std::vector<uint8_t> src = BytesOf(S);
+    const auto P = [&](int32_t X, int32_t Y, int32_t C) {
+        return double(
+            src[(size_t(std::clamp(Y, 0, sh - 1)) * size_t(sw) + size_t(std::clamp(X, 0, sw - 1))) * 3 +
+                size_t(C)]);
+    };
+    const double xs = double(sw) / DW, ys = double(sh) / DH;
+    const bool ix = xs < 1, iy = ys < 1, bicubic = Mode == 1;
+    const std::vector<TPiece> xp = pieces(sw, DW, xs), yp = pieces(sh, DH, ys);
+    std::vector<double> acc(size_t(DW) * 3, 0.0);
+    std::vector<uint8_t> out;
+    int32_t j = 0;
+    for (const TPiece& py : yp) {
+        for (const TPiece& px : xp) {
+            const double a = px.Length * py.Length;
+            if (a == 0) continue;
+            const int32_t c0 = px.Source;
+            const double fx = px.Fraction, fy = py.Fraction;
+            for (int32_t c = 0; c < 3; ++c) {
+                double v;
+                if (!ix && !iy) {
+                    v = P(c0, j, c);
+                } else if (!bicubic) {
+                    if (ix && iy)
+                        v = (1 - fy) * ((1 - fx) * P(c0, j, c) + fx * P(c0 + 1, j, c)) +
+                            fy * ((1 - fx) * P(c0, j + 1, c) + fx * P(c0 + 1, j + 1, c));
+                    else if (ix)
+                        v = (1 - fx) * P(c0, j, c) + fx * P(c0 + 1, j, c);
+                    else
+                        v = (1 - fy) * P(c0, j, c) + fy * P(c0, j + 1, c);
+                } else {
+                    double col[4];
+                    if (ix && iy) {
+                        for (int32_t r = 0; r < 4; ++r) {
+                            double line[4];
+                            for (int32_t m = 0; m < 4; ++m)
+                                line[m] = P(c0 - 1 + m, j - 1 + r, c);
+                            col[r] = std::trunc(cubic(line, fx) + 1e-7);
+                        }
+                        v = cubic(col, fy);
+                    } else if (ix) {
+                        for (int32_t m = 0; m < 4; ++m)
+                            col[m] = P(c0 - 1 + m, j, c);
+                        v = cubic(col, fx);
+                    } else {
+                        for (int32_t r = 0; r < 4; ++r)
+                            col[r] = P(c0, j - 1 + r, c);
+                        v = cubic(col, fy);
+                    }
+                }
+                acc[size_t(px.Output) * 3 + size_t(c)] += a * v;
+            }
+        }
+        if (py.EndsOutput) {
+            for (double v : acc)
+                out.push_back(uint8_t(std::clamp(int32_t(std::trunc(v / (xs * ys) + 1e-7)), 0, 255)));
+            std::fill(acc.begin(), acc.end(), 0.0);
+        } else {
+            ++j;
+        }
+    }
+    return out;
+}
+
+// Where one side grows and the other shrinks by four or more, the quality resampler sums the
+// interpolations over the shrinking side before it walks the growing one, rather than walking the
+// growing side once for every source row (or column): the same result as the plain walk, in both modes,
+// for pictures whose cubics stay within the levels and for noise, whose cubics overshoot; and the work
+// of a strip turned across, either way, stays in proportion to its pixels (the plain walk: 2^32 steps).
+TEST(PxQuality, ResamplingOneSideUpAndTheOtherDownSumsBeforeItWalks) {
+    std::mt19937 rng(99); // fixed seed
+    const struct {
+        int32_t SrcW, SrcH, DstW, DstH;
+    } shapes[] = {{3, 200, 70, 6}, {5, 121, 47, 3}, {200, 3, 6, 70},
+                  {121, 5, 3, 47}, {9, 40, 31, 10}, {40, 9, 10, 31}};
+    for (int32_t mode : {0, 1})
+        for (bool noise : {false, true})
+            for (const auto& sh : shapes) {
+                SCOPED_TRACE(::testing::Message() << "mode " << mode << " noise " << noise << ": " << sh.SrcW
+                                                  << "x" << sh.SrcH << " to " << sh.DstW << "x" << sh.DstH);
+                TPxBitmap src, dst;
+                Fill(src, sh.SrcW, sh.SrcH, noise, rng);
+                dst.Allocate(sh.DstW, sh.DstH, px24RGB);
+                _PxQResample(&src, &dst, mode);
+                EXPECT_EQ(BytesOf(dst), PlainQuality(src, sh.DstW, sh.DstH, mode));
+            }
+    for (int32_t mode : {0, 1})
+        for (bool across : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "mode " << mode << (across ? " down" : " up"));
+            TPxBitmap src, dst;
+            Fill(src, across ? 65535 : 2, across ? 2 : 65535, true, rng);
+            dst.Allocate(across ? 2 : 65535, across ? 65535 : 2, px24RGB);
+            Internal::ResampleWork = 0;
+            _PxQResample(&src, &dst, mode);
+            EXPECT_LT(Internal::ResampleWork, 64 * 2 * (2 * 65535)) << Internal::ResampleWork;
+        }
 }
 
 TEST(PxQuality, ResampleCopiesHalvesAndDoubles) {
