@@ -308,22 +308,21 @@ TEST_F(FaxFormTest, PictureClicks) {
 // saved; nor is a chart that has not come through its phasing or holds fewer lines than a picture needs
 // (a reception that had only begun).
 TEST_F(FaxFormTest, ClosingSavesAChartBeingReceived) {
-    enum TWay { wCloseBox, wExit, wSignal };
     const struct {
-        TWay Way;
+        TEndWay Way;
         int32_t State;
         int32_t LineY;
         int32_t Saved; // lines of the picture saved; 0: none
     } cases[] = {
-        {wCloseBox, TFaxDecoder::fsReceiving, 40, 41},
-        {wExit, TFaxDecoder::fsReceiving, 40, 41},
-        {wSignal, TFaxDecoder::fsReceiving, 40, 41},
-        {wCloseBox, TFaxDecoder::fsReceiving, TFaxDecoder::MinSavedLines - 1, TFaxDecoder::MinSavedLines},
-        {wExit, TFaxDecoder::fsReceiving, TFaxDecoder::MinSavedLines - 2, 0},
-        {wSignal, TFaxDecoder::fsReceiving, 0, 0},
-        {wCloseBox, TFaxDecoder::fsPhasing, 0, 0},
-        {wExit, TFaxDecoder::fsAligning, 0, 0},
-        {wCloseBox, TFaxDecoder::fsIdle, 40, 0},
+        {ewCloseBox, TFaxDecoder::fsReceiving, 40, 41},
+        {ewExit, TFaxDecoder::fsReceiving, 40, 41},
+        {ewSignal, TFaxDecoder::fsReceiving, 40, 41},
+        {ewCloseBox, TFaxDecoder::fsReceiving, TFaxDecoder::MinSavedLines - 1, TFaxDecoder::MinSavedLines},
+        {ewExit, TFaxDecoder::fsReceiving, TFaxDecoder::MinSavedLines - 2, 0},
+        {ewSignal, TFaxDecoder::fsReceiving, 0, 0},
+        {ewCloseBox, TFaxDecoder::fsPhasing, 0, 0},
+        {ewExit, TFaxDecoder::fsAligning, 0, 0},
+        {ewCloseBox, TFaxDecoder::fsIdle, 40, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.Way << " " << c.State << " " << c.LineY);
@@ -339,26 +338,7 @@ TEST_F(FaxFormTest, ClosingSavesAChartBeingReceived) {
         if (c.State != TFaxDecoder::fsIdle) Decoder().StartReceive();
         Decoder().FaxState = c.State;
         Decoder().LineY = c.LineY;
-        MSG m;
-        switch (c.Way) {
-        case wCloseBox: {
-            bool canClose = false;
-            Form->FormCloseQuery(Form, canClose);
-            EXPECT_TRUE(canClose);
-            break;
-        }
-        case wExit:
-            Form->ExitClick(Form->Exit1);
-            break;
-        case wSignal:
-            Windows::PostMessage(Form->GetHandle(), WM_EXITREQUEST, SIGTERM, 0);
-            ASSERT_TRUE(
-                Windows::PeekMessage(m, Form->GetHandle(), WM_EXITREQUEST, WM_EXITREQUEST, PM_REMOVE));
-            Windows::DispatchMessage(m);
-            break;
-        }
-        // Exit and the signal end the program: the test takes that request off the queue again.
-        EXPECT_EQ(Windows::PeekMessage(m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE), c.Way != wCloseBox);
+        EXPECT_EQ(EndProgram(c.Way), c.Way != ewCloseBox);
         EXPECT_EQ(Form->GetChain().Closing, 1);
         EXPECT_EQ(Decoder().FaxState, TFaxDecoder::fsIdle);
         EXPECT_TRUE(Boxes.empty());

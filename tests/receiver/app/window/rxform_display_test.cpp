@@ -324,25 +324,13 @@ TEST_F(RxDisplayTest, TheStatusBarStaysAtTheBottomForAnySavedOscillogramHeight) 
         GuiTest::PumpUntilIdle();
         ASSERT_EQ(Form->PaintBox1->GetHeight(), height);
         Form->SaveSettings();
-        bool canClose = true;
-        Form->FormCloseQuery(Form, canClose);
-        delete Form;
-        Form = nullptr;
+        CloseForm();
 
         Start();
         GuiTest::PumpUntilIdle();
         EXPECT_EQ(Form->PaintBox1->GetHeight(), height);
-        const TControl* order[] = {Form->ToolPanel, Form->FFTBox,    Form->ScalePanel,
-                                   Form->RxMemo,    Form->Splitter2, Form->Panel2,
-                                   Form->Splitter3, Form->PaintBox1, Form->StatusBar1};
-        for (size_t i = 1; i < std::size(order); ++i)
-            EXPECT_EQ(order[i]->GetTop(), order[i - 1]->GetTop() + order[i - 1]->GetHeight())
-                << order[i]->Name();
-        EXPECT_EQ(Form->StatusBar1->GetTop() + Form->StatusBar1->GetHeight(), Form->GetClientHeight());
-        canClose = true;
-        Form->FormCloseQuery(Form, canClose);
-        delete Form;
-        Form = nullptr;
+        ExpectPanesInOrder();
+        CloseForm();
     }
 }
 

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -123,6 +124,51 @@ protected:
         GuiTest::ShowAndPaint(Form);
         EXPECT_TRUE(WaitFor([this] { return Form->GetStartupDone(); }, 5000));
         return Form;
+    }
+
+    // Closes the window as its close box does and destroys it.
+    void CloseForm() {
+        bool canClose = true;
+        Form->FormCloseQuery(Form, canClose);
+        EXPECT_TRUE(canClose);
+        delete Form;
+        Form = nullptr;
+    }
+    // The ways the program ends in order: the window's close box, File / Exit, a termination signal
+    // (which reaches the window as WM_EXITREQUEST). Ends it that way; whether a quit request was posted
+    // (Exit and the signal end the program: the request is taken off the queue again).
+    enum TEndWay { ewCloseBox, ewExit, ewSignal };
+    bool EndProgram(TEndWay Way) {
+        MSG m;
+        switch (Way) {
+        case ewCloseBox: {
+            bool canClose = false;
+            Form->FormCloseQuery(Form, canClose);
+            EXPECT_TRUE(canClose);
+            break;
+        }
+        case ewExit:
+            Form->ExitClick(Form->Exit1);
+            break;
+        case ewSignal:
+            Windows::PostMessage(Form->GetHandle(), WM_EXITREQUEST, SIGTERM, 0);
+            if (Windows::PeekMessage(m, Form->GetHandle(), WM_EXITREQUEST, WM_EXITREQUEST, PM_REMOVE))
+                Windows::DispatchMessage(m);
+            else
+                ADD_FAILURE() << "the request did not reach the window";
+            break;
+        }
+        return Windows::PeekMessage(m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+    }
+    // The panes follow each other down the window in their order, the status bar its bottom edge.
+    void ExpectPanesInOrder() {
+        const TControl* order[] = {Form->ToolPanel, Form->FFTBox,    Form->ScalePanel,
+                                   Form->RxMemo,    Form->Splitter2, Form->Panel2,
+                                   Form->Splitter3, Form->PaintBox1, Form->StatusBar1};
+        for (size_t i = 1; i < std::size(order); ++i)
+            EXPECT_EQ(order[i]->GetTop(), order[i - 1]->GetTop() + order[i - 1]->GetHeight())
+                << order[i]->Name();
+        EXPECT_EQ(Form->StatusBar1->GetTop() + Form->StatusBar1->GetHeight(), Form->GetClientHeight());
     }
 
     // Alt+Key typed on the window, and what it set off handled.

@@ -221,32 +221,13 @@ TEST_F(RxFormTest, TheShutDownRunsOnce) {
 // was killed or crashed.
 TEST_F(RxFormTest, AnOrderlyEndEndsTheRawLogsLastLine) {
     WriteFile(Folder / "KELVOR.INI", "[RTTY]\n");
-    enum TWay { wCloseBox, wExit, wSignal };
-    for (TWay way : {wCloseBox, wExit, wSignal}) {
+    for (TEndWay way : {ewCloseBox, ewExit, ewSignal}) {
         SCOPED_TRACE(int(way));
         std::filesystem::remove_all(Folder / "Raw_Logs");
         Start();
         Form->StopSoundInput();
         Form->GetReceiver().PutString("FIRST\r\nHALF A LI");
-        MSG m;
-        switch (way) {
-        case wCloseBox: {
-            bool canClose = false;
-            Form->FormCloseQuery(Form, canClose);
-            break;
-        }
-        case wExit:
-            Form->ExitClick(Form->Exit1);
-            break;
-        case wSignal:
-            Windows::PostMessage(Form->GetHandle(), WM_EXITREQUEST, SIGTERM, 0);
-            ASSERT_TRUE(
-                Windows::PeekMessage(m, Form->GetHandle(), WM_EXITREQUEST, WM_EXITREQUEST, PM_REMOVE));
-            Windows::DispatchMessage(m);
-            break;
-        }
-        // Exit and the signal end the program: the test takes that request off the queue again.
-        Windows::PeekMessage(m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+        EndProgram(way);
         delete Form;
         Form = nullptr;
         std::string log;
@@ -256,10 +237,7 @@ TEST_F(RxFormTest, AnOrderlyEndEndsTheRawLogsLastLine) {
         Start();
         for (const auto& e : std::filesystem::directory_iterator(Folder / "Raw_Logs"))
             EXPECT_EQ(ReadFile(e.path()).find("restarted"), std::string::npos);
-        bool canClose = false;
-        Form->FormCloseQuery(Form, canClose);
-        delete Form;
-        Form = nullptr;
+        CloseForm();
     }
 }
 

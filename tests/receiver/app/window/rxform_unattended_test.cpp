@@ -251,13 +251,7 @@ TEST_F(RxUnattendedTest, PaneHeightsFromALargerScreenAreFittedToTheWindow) {
         EXPECT_GE(Form->Panel2->GetHeight(), min);
         EXPECT_GE(Form->PaintBox1->GetHeight(), min);
         // Each pane below the one before it, the status bar at the window's bottom.
-        const TControl* order[] = {Form->ToolPanel, Form->FFTBox,    Form->ScalePanel,
-                                   Form->RxMemo,    Form->Splitter2, Form->Panel2,
-                                   Form->Splitter3, Form->PaintBox1, Form->StatusBar1};
-        for (size_t i = 1; i < std::size(order); ++i)
-            EXPECT_EQ(order[i]->GetTop(), order[i - 1]->GetTop() + order[i - 1]->GetHeight())
-                << order[i]->Name();
-        EXPECT_EQ(Form->StatusBar1->GetTop() + Form->StatusBar1->GetHeight(), Form->GetClientHeight());
+        ExpectPanesInOrder();
     };
 
     WriteFile(Folder / "KELVOR.INI", "[Layout]\nLeft=0\nTop=0\nWidth=1280\nHeight=1024\nSpectrumHeight=120\n"
@@ -367,12 +361,7 @@ TEST_F(RxUnattendedTest, AlertsOfAKilledReceiverAreStoredAsIncompleteAtTheStart)
     };
     for (int32_t utc : {0, 1}) {
         SCOPED_TRACE(utc);
-        if (Form) {
-            bool canClose = true;
-            Form->FormCloseQuery(Form, canClose);
-            delete Form;
-            Form = nullptr;
-        }
+        if (Form) CloseForm();
         fs::remove_all(Folder / "Messages");
         fs::create_directories(Folder / "Messages");
         WriteFile(Folder / "KELVOR.INI", "[RTTY]\nUseUTC=" + std::to_string(utc) + "\n");
@@ -553,10 +542,7 @@ TEST_F(RxSignalTest, TerminationSignalsCloseTheProgramAsExitDoes) {
         EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
         Start();
         EXPECT_EQ(RawLog().find("restarted"), std::string::npos) << RawLog();
-        bool canClose = true;
-        Form->FormCloseQuery(Form, canClose);
-        delete Form;
-        Form = nullptr;
+        CloseForm();
     }
 }
 
