@@ -117,8 +117,12 @@ public:
     virtual void SetImageDelayTime(int32_t Index, int32_t Value) = 0;
     // Room in the picture store for Count more pictures of that size and depth.
     virtual void PrepareSpaceFor(int32_t Width, int32_t Height, int32_t BitCount, int32_t Count) = 0;
+    // The list operation being reported to the bitmap-change callbacks: 1 insertion and 2 deletion at
+    // GetLastOpIdx, 3 a move from GetLastOpIdx to GetLastOpNewIdx (the image's place afterwards); 0
+    // none.
     virtual int32_t GetLastOp() const = 0;
     virtual int32_t GetLastOpIdx() const = 0;
+    virtual int32_t GetLastOpNewIdx() const = 0;
 };
 
 class TPxView : public TCustomControl {

@@ -128,6 +128,8 @@ void TPxImageMIO::OnBitmapChange(TObject*, bool Destroying) {
         InsertIOParam(mv.GetLastOpIdx());
     else if (mv.GetLastOp() == 2)
         RemoveIOParam(mv.GetLastOpIdx());
+    else if (mv.GetLastOp() == 3)
+        MoveIOParam(mv.GetLastOpIdx(), mv.GetLastOpNewIdx());
 }
 
 void TPxImageMIO::Update() {
@@ -158,6 +160,16 @@ void TPxImageMIO::InsertIOParam(int32_t Index) {
 void TPxImageMIO::RemoveIOParam(int32_t Index) {
     if (Index < 0 || Index >= GetParamsCount()) return;
     FParams.erase(FParams.begin() + Index);
+    Renumber();
+}
+
+void TPxImageMIO::MoveIOParam(int32_t Index, int32_t NewIndex) {
+    if (Index < 0 || Index >= GetParamsCount() || NewIndex < 0 || NewIndex >= GetParamsCount()) return;
+    const auto from = FParams.begin() + Index, to = FParams.begin() + NewIndex;
+    if (Index < NewIndex)
+        std::rotate(from, from + 1, to + 1);
+    else
+        std::rotate(to, from, from + 1);
     Renumber();
 }
 

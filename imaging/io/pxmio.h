@@ -4,8 +4,8 @@
 // a GIF file, every page of a TIFF file or every frame of an AVI video into the view, saves all images
 // of the view as one such file, and keeps one parameter record (TIOParamsVals) per view image, in the
 // view's order. The records follow the view through its bitmap-change callbacks: an insertion copies
-// the record at that place (or the last one), a deletion removes the record; afterwards every record's
-// TIFF_ImageIndex and GIF_ImageIndex equal its position.
+// the record at that place (or the last one), a deletion removes the record, a moved image takes its
+// record along; afterwards every record's TIFF_ImageIndex and GIF_ImageIndex equal its position.
 //
 //     TPxImageMIO mio(nullptr);
 //     mio.SetAttachedMView(view);          // a TPxMultiImageView (the thumbnail view)
@@ -105,6 +105,8 @@ public:
     // A new record at Index (appended at or past the end), a copy of the record there or of the last.
     void InsertIOParam(int32_t Index);
     void RemoveIOParam(int32_t Index);
+    // The record at Index goes to NewIndex (both within the list), as its image moved in the view.
+    void MoveIOParam(int32_t Index, int32_t NewIndex);
     // Every record after the first takes the first one's compression settings.
     void DuplicateCompressionInfo();
 

@@ -123,9 +123,10 @@ void TPxImageMView::FreeImage(TPxImageInfo& Info) {
     Info.CacheImage = nullptr;
 }
 
-void TPxImageMView::ReportListOp(int32_t Op, int32_t Index) {
+void TPxImageMView::ReportListOp(int32_t Op, int32_t Index, int32_t NewIndex) {
     FParts.State.LastOp = Op;
     FParts.State.LastOpIdx = Index;
+    FParts.State.LastOpNewIdx = NewIndex;
     CallBitmapChangeEvents();
 }
 
@@ -209,17 +210,18 @@ void TPxImageMView::MoveImage(int32_t Index, int32_t NewIndex) {
     StopPlayingForList();
     const int32_t s = FParts.State.SelectedItem;
     DeselectNU();
+    // An index past the end appends the image.
+    const int32_t to = std::min(NewIndex, GetImageCount() - 1);
     {
         Pxdefs::TThreadLock lock;
         std::unique_ptr<TPxImageInfo> info = std::move(FImages[size_t(Index)]);
         FImages.erase(FImages.begin() + Index);
-        if (NewIndex >= GetImageCount() + 1)
-            FImages.push_back(std::move(info));
-        else
-            FImages.insert(FImages.begin() + std::min(NewIndex, GetImageCount()), std::move(info));
+        FImages.insert(FImages.begin() + to, std::move(info));
     }
     ListChanged("MoveImage");
     SetSelectedItemNU(Index == s ? NewIndex : s);
+    // What belongs to the image elsewhere (a multi-image component's record) moves with it.
+    ReportListOp(3, Index, to);
     Update();
 }
 

@@ -242,9 +242,11 @@ struct TPxMViewState {
     TPxMDisplayMode SavedDisplayMode = mdGrid;
     int32_t SavedSelectedItem = -1;
     int32_t LockPaint = 0;
-    // The list operation the bitmap-change callbacks hear of: 1 insert, 2 delete, 0 none.
+    // The list operation the bitmap-change callbacks hear of: 1 insert, 2 delete, 3 move (from
+    // LastOpIdx to LastOpNewIdx), 0 none.
     int32_t LastOp = 0;
     int32_t LastOpIdx = 0;
+    int32_t LastOpNewIdx = 0;
     TPxMViewSelection Selection;
     TPxMViewActivity Activity;
     bool operator==(const TPxMViewState&) const = default;
@@ -309,6 +311,7 @@ public:
     bool DeleteImageNU(int32_t Index);
     void DeleteImage(int32_t Index) override;
     void DeleteSelectedImages();
+    // Moves image Index to NewIndex (appended when NewIndex is past the end), reported as a move.
     void MoveImage(int32_t Index, int32_t NewIndex);
     // Stops the loads, deletes every image, empties both stores.
     void Clear();
@@ -378,6 +381,7 @@ public:
     void CallBitmapChangeEvents() override;
     int32_t GetLastOp() const override { return FParts.State.LastOp; }
     int32_t GetLastOpIdx() const override { return FParts.State.LastOpIdx; }
+    int32_t GetLastOpNewIdx() const override { return FParts.State.LastOpNewIdx; }
 
     // ---- Playing ----
     bool GetPlaying() const { return FParts.State.Playing; }
@@ -625,7 +629,7 @@ private:
     void ListChanged(const char* What);
     void FreeImage(TPxImageInfo& Info);
     void ReleaseSelectedBitmap();
-    void ReportListOp(int32_t Op, int32_t Index);
+    void ReportListOp(int32_t Op, int32_t Index, int32_t NewIndex = 0);
     void ScrollIntoView(int32_t Index, bool Forward);
 
     std::vector<std::unique_ptr<TPxImageInfo>> FImages;

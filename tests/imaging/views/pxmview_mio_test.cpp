@@ -226,6 +226,53 @@ TEST_F(PxImageMIOTest, RecordsFollowTheViewAndCopyTheirNeighbour) {
     EXPECT_EQ(Mio.GetParamsCount(), 6);
 }
 
+// A moved image takes its record along: a save writes every page with the depth and compression chosen
+// for that picture, whatever the moves (forwards, backwards, past the end).
+TEST_F(PxImageMIOTest, MovedImagesKeepTheirOwnSaveSettings) {
+    struct TLayout {
+        int32_t Bits, Samples;
+        TIOTIFFCompression Compression;
+    };
+    // Image k is 6 + k pixels wide, so its page is recognised after the moves.
+    const std::vector<TLayout> layouts{{8, 3, ioTIFF_PACKBITS},
+                                       {1, 1, ioTIFF_G4FAX},
+                                       {8, 3, ioTIFF_UNCOMPRESSED},
+                                       {1, 1, ioTIFF_G3FAX1D},
+                                       {8, 1, ioTIFF_PACKBITS}};
+    for (int32_t k = 0; k < 5; ++k) {
+        TPxBitmap b;
+        Solid(b, 6 + k, 6, k % 2 == 0 ? 0x406080u : 0xFFFFFFu);
+        View.InsertImageEx(k);
+        View.SetPxBitmapEx(k, &b);
+        TIOParamsVals* p = Mio.GetParams(k);
+        p->BitsPerSample = layouts[size_t(k)].Bits;
+        p->SamplesPerPixel = layouts[size_t(k)].Samples;
+        p->TIFF_Compression = layouts[size_t(k)].Compression;
+    }
+    View.MoveImage(0, 3);
+    View.MoveImage(4, 1);
+    View.MoveImage(2, 9);
+    ExpectNumbered(Mio, View);
+    ASSERT_EQ(View.GetImageCount(), 5);
+    const std::string out = Dir.File("moved.tif");
+    Mio.SaveToFile(out);
+    ASSERT_FALSE(Mio.GetAborting()) << Mio.GetErrorText();
+    const std::vector<uint8_t> file = ReadAll(out);
+    for (int32_t i = 0; i < 5; ++i) {
+        const int32_t k = View.GetImageWidth(i) - 6;
+        ASSERT_TRUE(k >= 0 && k < 5);
+        EXPECT_EQ(int(Mio.GetParams(i)->TIFF_Compression), int(layouts[size_t(k)].Compression))
+            << "image " << i;
+        Tiffread::TTiffRead page;
+        Tiffread::ReadTiff(page, file, i, true);
+        SCOPED_TRACE("page " + std::to_string(i) + " holds image " + std::to_string(k));
+        EXPECT_EQ(page.Params.Width, 6 + k);
+        EXPECT_EQ(page.Params.BitsPerSample, layouts[size_t(k)].Bits);
+        EXPECT_EQ(page.Params.SamplesPerPixel, layouts[size_t(k)].Samples);
+        EXPECT_EQ(int(page.Params.TIFF_Compression), int(layouts[size_t(k)].Compression));
+    }
+}
+
 TEST(PxImageMIO, AViewOfAnotherClassIsRefusedAndAViewThatGoesIsForgotten) {
     TPxImageMIO mio(nullptr);
     TPxImageView single(nullptr);
