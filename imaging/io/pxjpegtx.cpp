@@ -122,8 +122,10 @@ void TrimBottom(j_compress_ptr Dst) {
 }
 
 // The cut: the rectangle within the picture, rounded out to whole iMCUs from the one that holds its
-// top left corner, without the source's partial iMCUs when the picture has whole ones. A rectangle
-// that holds none of the picture is refused (its sizes would come out negative).
+// top left corner, without the source's partial iMCUs at the right and bottom edges when the cut
+// holds whole ones there; a cut that starts in such a partial iMCU keeps it alone (as a picture
+// smaller than one iMCU keeps its partial blocks). A rectangle that holds none of the picture is
+// refused (its sizes would come out negative).
 void AdjustCut(j_compress_ptr Dst, TTransformInfo& Info) {
     int64_t x = Info.CutX, y = Info.CutY, w = Info.CutWidth, h = Info.CutHeight;
     const int64_t W = Dst->image_width, H = Dst->image_height;
@@ -141,10 +143,14 @@ void AdjustCut(j_compress_ptr Dst, TTransformInfo& Info) {
     h = std::min(h, H - y);
     const TFactors f = MaxFactors(Dst);
     const int64_t uy = int64_t(f.V) * DCTSIZE, ux = int64_t(f.H) * DCTSIZE;
-    if (const int64_t n = std::min(H / uy, (y % uy + h + uy - 1) / uy); n > 0)
-        Dst->image_height = JDIMENSION(n * uy);
-    if (const int64_t n = std::min(W / ux, (x % ux + w + ux - 1) / ux); n > 0)
-        Dst->image_width = JDIMENSION(n * ux);
+    // The whole iMCUs from the one holding the cut's start, as many as the cut covers; else the
+    // partial one at the edge.
+    auto side = [](int64_t At, int64_t Length, int64_t Whole, int64_t Unit) {
+        const int64_t n = std::min(Whole / Unit - At / Unit, (At % Unit + Length + Unit - 1) / Unit);
+        return n > 0 ? n * Unit : Whole - At / Unit * Unit;
+    };
+    Dst->image_height = JDIMENSION(side(y, h, H, uy));
+    Dst->image_width = JDIMENSION(side(x, w, W, ux));
     Info.CutX = x;
     Info.CutY = y;
     Info.CutWidth = w;

@@ -5,7 +5,8 @@
 // rows or columns changed where a block is mirrored) and written to a new JPEG with the same
 // quantization, so no quality is lost. Parts of the picture that a flip or rotation cannot move whole
 // (the partial iMCUs at the right and bottom edges; an iMCU is the largest sampling factors x 8 pixels)
-// are trimmed off. A cut keeps the requested rectangle rounded out to whole iMCUs.
+// are trimmed off. A cut keeps the requested rectangle rounded out to whole iMCUs, without the partial
+// iMCUs of the right and bottom edges unless it starts inside one (it then keeps that one alone).
 //
 // Untrusted input: the source is read through the JPEG codec's bindings (pxjpeg_lib.h) with its limits:
 // the picture's size is checked against the data before the coefficients are read, the library's

@@ -207,6 +207,40 @@ TEST_F(PxJpegTx, CutKeepsTheRectangleRoundedOutToWholeIMCUs) {
     }
 }
 
+// On a picture that is no whole number of iMCUs (61 x 45), a cut reaching past its edges stops at the
+// last whole iMCU; one that starts inside the partial iMCU of an edge keeps that partial iMCU alone.
+// Each result decodes as jpegtran's crop of the same whole iMCUs does.
+TEST_F(PxJpegTx, CutStopsAtTheLastWholeIMCUOfAPartialEdge) {
+    SKIP_WITHOUT(Jpegtran, "libjpeg-turbo-progs");
+    struct TCase {
+        const char* Sampling;
+        TRect Cut;
+        const char* Crop; // jpegtran's crop of the expected result
+        int32_t W, H;
+    };
+    for (const TCase& c : {TCase{"-sample 2x2", {16, 16, 100, 100}, "32x16+16+16", 32, 16},
+                           TCase{"-sample 2x2", {20, 3, 60, 44}, "32x32+16+0", 32, 32},
+                           TCase{"-sample 2x2", {0, 0, 60, 44}, "48x32+0+0", 48, 32},
+                           TCase{"-sample 2x2", {50, 35, 200, 200}, "13x13+48+32", 13, 13},
+                           TCase{"-sample 2x2", {50, 0, 60, 20}, "13x32+48+0", 13, 32},
+                           TCase{"-sample 1x1", {9, 9, 70, 70}, "48x32+8+8", 48, 32},
+                           TCase{"-sample 2x1", {40, 20, 90, 90}, "16x24+32+16", 16, 24},
+                           TCase{"-grayscale", {58, 41, 90, 90}, "5x5+56+40", 5, 5}}) {
+        SCOPED_TRACE(std::string(c.Sampling) + " " + std::to_string(c.Cut.Left) + "," +
+                     std::to_string(c.Cut.Top) + " - " + std::to_string(c.Cut.Right) + "," +
+                     std::to_string(c.Cut.Bottom));
+        const std::string src = Source("edge.jpg", 61, 45, c.Sampling);
+        const std::string ours = Dir.File("ours.jpg"), theirs = Dir.File("theirs.jpg");
+        ASSERT_TRUE(Pximageio::JpegLosslessTransform(src, ours, jtCut, false, jcCopyNone, c.Cut));
+        const TRun r = RunCommand(Jpegtran + " -crop " + c.Crop + " -outfile " + theirs + " " + src);
+        ASSERT_EQ(r.Code, 0) << r.Out;
+        const TRaw a = Decode(ours), b = Decode(theirs);
+        EXPECT_EQ(a.Width, c.W);
+        EXPECT_EQ(a.Height, c.H);
+        EXPECT_TRUE(a == b) << FirstDifference(a, b);
+    }
+}
+
 // A rectangle that holds no part of the picture used to give negative sizes and block indexes: it is
 // refused before anything is written, and a destination file stays as it was.
 TEST_F(PxJpegTx, CutOutsideThePictureFailsAndWritesNothing) {
