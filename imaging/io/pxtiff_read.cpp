@@ -681,11 +681,22 @@ uint64_t RowBytes(TLayout Layout, int32_t Samples, int64_t N) {
     }
 }
 
+// A colour sample stored multiplied by its alpha (both of Max at most), divided by the alpha again and
+// rounded, as ImageMagick shows such pages: a sample above its alpha gives Max, and so does any colour
+// of a transparent pixel.
+uint32_t Unpremultiply(uint32_t C, uint32_t A, uint32_t Max) {
+    if (C == 0) return 0;
+    if (C >= A) return Max;
+    return (C * Max + A / 2) / A;
+}
+
 // N pixels from the row In into Px (and Alpha, when given). The row's bytes are checked once: the loops
 // below stay inside them.
 void PutColourRow(TRead& R, TByteReader& In, int64_t N, TRGB* Px, uint8_t* Alpha) {
     const TTIFFVars& v = R.V;
     const int32_t s = v.SamplesPerPixel;
+    // RGBA whose colours are stored premultiplied (ExtraSamples 1, associated alpha).
+    const bool associated = s == 4 && v.ExtraSamples == 1;
     if (R.Layout == lyGrey16) {
         const int32_t shift = v.Software.substr(0, 15) == "Look@Molli v1.1" ? 4 : 8;
         for (int64_t i = 0; i < N; ++i) {
@@ -701,13 +712,24 @@ void PutColourRow(TRead& R, TByteReader& In, int64_t N, TRGB* Px, uint8_t* Alpha
     case lyRGB8:
         for (int64_t i = 0; i < N; ++i, S += s) {
             Px[i] = TRGB{S[2], S[1], S[0]};
+            if (associated)
+                Px[i] = TRGB{uint8_t(Unpremultiply(S[2], S[3], 255)), uint8_t(Unpremultiply(S[1], S[3], 255)),
+                             uint8_t(Unpremultiply(S[0], S[3], 255))};
             if (s == 4 && Alpha != nullptr) Alpha[i] = S[3];
         }
         break;
     case lyRGB16: {
         const int32_t hi = R.Env.IntelOrder ? 1 : 0;
-        for (int64_t i = 0; i < N; ++i, S += 2 * s)
+        auto sample = [&](const uint8_t* P) { return uint32_t(P[hi]) << 8 | P[1 - hi]; };
+        for (int64_t i = 0; i < N; ++i, S += 2 * s) {
             Px[i] = TRGB{S[4 + hi], S[2 + hi], S[hi]};
+            if (associated) {
+                const uint32_t a = sample(S + 6);
+                Px[i] = TRGB{uint8_t(Unpremultiply(sample(S + 4), a, 65535) >> 8),
+                             uint8_t(Unpremultiply(sample(S + 2), a, 65535) >> 8),
+                             uint8_t(Unpremultiply(sample(S), a, 65535) >> 8)};
+            }
+        }
         break;
     }
     case lyRGB555:

@@ -79,6 +79,9 @@ void MakeSources(const TScratchFolder& Dir) {
         im + " photo.ppm \\( few.ppm -resize 150x90! -colorspace gray \\) -alpha off -compose CopyOpacity "
              "-composite"
              " -depth 8 -compress none rgba.tif",
+        // The same with the colours stored multiplied by their alpha (associated alpha).
+        im + " rgba.tif -define tiff:alpha=associated -depth 8 -compress none rgbassoc.tif",
+        im + " rgba.tif -define tiff:alpha=associated -depth 16 -compress none rgbassoc16.tif",
         im +
             " -size 1728x41 xc:white -fill black -draw \"rectangle 3,3 40,15\" -draw \"circle 700,20 720,36\""
             " -draw \"line 0,40 1727,0\" -draw \"rectangle 900,5 1700,9\" bw.pbm",
@@ -146,6 +149,11 @@ TEST_F(PxTiffReadTools, FilesDecodeAsImageMagickDecodesThem) {
         // Colour maps: ImageMagick rounds 16-bit entries where we take the high byte.
         {"tiffcp -t -w 64 -l 32 pal8.tif out.tif", 1, 0},
         {"tiffcp -c none rgba.tif out.tif", 0, 0},
+        // Associated alpha: the colours are shown divided by their alpha again (ImageMagick rounds
+        // the quotient or cuts it off depending on how it reads the strips).
+        {"tiffcp -c none rgbassoc.tif out.tif", 1, 0},
+        {"tiffcp -B -c packbits rgbassoc.tif out.tif", 1, 0},
+        {"tiffcp -c none rgbassoc16.tif out.tif", 1, 0},
         // Black is zero (ImageMagick's bilevel files) under every compression.
         {"tiffcp -c none bw.tif out.tif", 0, 0},
         {"tiffcp -B -c packbits bw.tif out.tif", 0, 0},
@@ -479,6 +487,45 @@ TEST_F(PxTiffRead, BlackIsZeroHoldsUnderEveryCcittCompression) {
             EXPECT_EQ(pic.At(3, 0).r, coded0);
             EXPECT_EQ(pic.At(4, 0).r, 255 - coded0);
             EXPECT_EQ(pic.At(W - 1, 0).r, 255 - coded0);
+        }
+}
+
+// Colours stored multiplied by their alpha (ExtraSamples 1) are divided by it again and rounded, as
+// ImageMagick shows them: a colour above its alpha, or any colour of a transparent pixel, is full. The
+// mask holds the alpha as stored; unassociated alpha (ExtraSamples 2) leaves the colours as they are.
+TEST_F(PxTiffRead, AssociatedAlphaIsTakenOutOfTheColours) {
+    struct TPixel {
+        uint8_t R, G, B, A;
+    };
+    const std::vector<TPixel> stored{{64, 32, 16, 128}, {200, 100, 50, 255},  {0, 0, 0, 0},
+                                     {10, 20, 30, 40},  {100, 100, 100, 101}, {3, 2, 1, 7},
+                                     {5, 0, 9, 0},      {90, 60, 30, 60}};
+    const std::vector<TPixel> shown{{128, 64, 32, 128}, {200, 100, 50, 255},  {0, 0, 0, 0},
+                                    {64, 128, 191, 40}, {252, 252, 252, 101}, {109, 73, 36, 7},
+                                    {255, 0, 255, 0},   {255, 255, 128, 60}};
+    for (const uint32_t extra : {1u, 2u})
+        for (const bool intel : {true, false}) {
+            SCOPED_TRACE("ExtraSamples " + std::to_string(extra) + (intel ? " II" : " MM"));
+            TTiffFile f(intel);
+            std::vector<uint8_t> px;
+            for (const TPixel& p : stored)
+                px.insert(px.end(), {p.R, p.G, p.B, p.A});
+            std::vector<TTiffTag> tags =
+                PageTags(uint32_t(stored.size()), 1, 4, 8, 2, f.Data(px), uint32_t(px.size()));
+            tags.push_back(Short(338, {extra}));
+            f.Page(tags);
+            TTiffRead r;
+            ReadTiff(r, f.Bytes());
+            ASSERT_FALSE(r.Outcome.Aborted) << r.Outcome.Why;
+            ASSERT_TRUE(r.Mask);
+            const TRaw pic = r.Picture();
+            for (size_t i = 0; i < stored.size(); ++i) {
+                const TPixel& e = extra == 1 ? shown[i] : stored[i];
+                const TRGB c = pic.At(int32_t(i), 0);
+                EXPECT_EQ(std::vector<int>({c.r, c.g, c.b}), std::vector<int>({e.R, e.G, e.B}))
+                    << "pixel " << i;
+                EXPECT_EQ(r.Mask->GetPixel(int32_t(i), 0), stored[i].A) << "pixel " << i;
+            }
         }
 }
 
