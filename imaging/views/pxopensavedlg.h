@@ -266,8 +266,9 @@ private:
     void TypeChanged();
     bool FileOk();
     void CollectFiles(TPanelFileDialog& Dialog);
-    // Makes the preview of an existing file; false when it failed.
-    bool MakePreview(const AnsiString& Name);
+    // Makes the preview of an existing file; false when it cannot be read (Why: the reason, when
+    // known).
+    bool MakePreview(const AnsiString& Name, AnsiString& Why);
     // Whether a file previews as frames in the thumbnail view (Ext: its lower-case extension).
     bool IsMultiFrame(const AnsiString& Name, const AnsiString& Ext) const;
     void PreviewFrames(const AnsiString& Name, const AnsiString& Ext);

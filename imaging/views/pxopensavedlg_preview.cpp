@@ -226,32 +226,46 @@ void TOpenPxImageDialog::DoSelectionChange() {
     FRun.Busy = true;
     TScopeFinally idle([this] { FRun.Busy = false; });
     const AnsiString name = GetFileName();
-    bool ok = false;
+    bool exists = false, ok = false;
+    AnsiString why;
     TSearchRec rec;
     if (FileExists(name) && FindFirst(name, faAnyFile, rec) == 0) {
+        exists = true;
         FRun.FileSize = rec.Size;
         FindClose(rec);
         try {
-            ok = MakePreview(name);
-        } catch (const std::exception&) {
+            ok = MakePreview(name, why);
+        } catch (const std::exception& e) {
             // A file whose preview fails is shown as none; the dialog goes on.
             ok = false;
+            why = e.what();
         }
     }
-    if (!ok) EmptyPreview();
+    if (!ok) {
+        EmptyPreview();
+        // A file that is there but cannot be decoded is said to be so, rather than left undescribed.
+        if (exists) {
+            InfoLabel1->SetCaption("This file cannot be read" + (why.empty() ? AnsiString() : ": " + why));
+        }
+    }
     if (FEvents.OnSelectionChange) FEvents.OnSelectionChange.Get()(this);
 }
 
-bool TOpenPxImageDialog::MakePreview(const AnsiString& Name) {
+bool TOpenPxImageDialog::MakePreview(const AnsiString& Name, AnsiString& Why) {
     if (!PreviewCheck->GetChecked()) {
         FPxImageIO->ParamsFromFile(Name);
         FRun.FrameCount = 1;
-        ShowIOParams(FPxImageIO->GetParams()->FileType != 0 ? FPxImageIO->GetParams() : nullptr);
+        if (FPxImageIO->GetAborting() || FPxImageIO->GetParams()->FileType == 0) {
+            Why = FPxImageIO->GetErrorText();
+            return false;
+        }
+        ShowIOParams(FPxImageIO->GetParams());
         return true;
     }
     TCursor previous = Forms::Screen != nullptr ? Forms::Screen->GetCursor() : crDefault;
     if (Forms::Screen != nullptr) Forms::Screen->SetCursor(crHourGlass);
-    TScopeFinally restore([previous] {
+    TScopeFinally restore([this, previous] {
+        ProgressBar->SetVisible(false);
         if (Forms::Screen != nullptr) Forms::Screen->SetCursor(previous);
     });
     PxImageView->SetBackGround(clWhite);
@@ -262,6 +276,11 @@ bool TOpenPxImageDialog::MakePreview(const AnsiString& Name) {
     const AnsiString ext = LowerCase(ExtractFileExt(Name));
     if (IsMultiFrame(Name, ext)) {
         PreviewFrames(Name, ext);
+        // Frames read before a failure are shown; a file none of whose frames could be read is not.
+        if (FRun.FrameCount == 0) {
+            Why = FPxImageMIO->GetErrorText();
+            return false;
+        }
     } else {
         PlayButton->SetEnabled(false);
         ZoomCombo->SetEnabled(true);
@@ -276,9 +295,12 @@ bool TOpenPxImageDialog::MakePreview(const AnsiString& Name) {
         p->JPEG_Scale = ioJPEG_AUTOCALC;
         FPxImageIO->LoadFromFile(Name);
         FRun.FrameCount = 1;
+        if (FPxImageIO->GetAborting()) {
+            Why = FPxImageIO->GetErrorText();
+            return false;
+        }
         ShowIOParams(p);
     }
-    ProgressBar->SetVisible(false);
     SetZoom();
     PreviewButton->SetEnabled(true);
     ZoomCombo->SetEnabled(true);

@@ -7,6 +7,7 @@
 #include "imaging/views/pxopensavedlg.h"
 
 #include "tests/imaging/io/pxio_fixtures.h"
+#include "tests/imaging/io/pxtiff_fixtures.h"
 #include "tests/support/controltest.h"
 
 #include "platform/gui/dialogs.h"
@@ -264,6 +265,82 @@ TEST_F(OpenSaveDialogs, AFileThatDoesNotExistEmptiesThePreview) {
     EXPECT_EQ(before, "40 x 30 pixel");
     EXPECT_EQ(after, "");
     EXPECT_FALSE(previewEnabled);
+}
+
+// A file that exists but cannot be decoded (random bytes named .jpg, an empty .png, a .tif whose only
+// page cannot be read) is described as unreadable, with no figures of its own, and the preview, zoom
+// and play controls are off; so with the preview check box cleared. A readable file afterwards is
+// described again.
+TEST_F(OpenSaveDialogs, AFileThatCannotBeReadIsSaidSoAndDisablesThePreview) {
+    const std::string good = Write("good.png", 40, 30, px24RGB);
+    const std::string noise = Folder.File("noise.jpg"), empty = Folder.File("empty.png"),
+                      lzw = Folder.File("lzw.tif");
+    std::vector<uint8_t> bytes(3000);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(i * 7919 % 251);
+    WriteAll(noise, bytes);
+    WriteAll(empty, {});
+    // Two LZW-compressed pages, which are not read.
+    Tiffread::TTiffFile tif;
+    for (int page = 0; page < 2; ++page) {
+        const uint32_t at = tif.Data(std::vector<uint8_t>(64, 0x80));
+        tif.Page({Tiffread::Long(256, {8}), Tiffread::Long(257, {8}), Tiffread::Short(258, {8}),
+                  Tiffread::Short(259, {5}), Tiffread::Short(262, {1}), Tiffread::Long(273, {at}),
+                  Tiffread::Short(277, {1}), Tiffread::Long(278, {8}), Tiffread::Long(279, {64})});
+    }
+    WriteAll(lzw, tif.Bytes());
+
+    struct TSeen {
+        AnsiString Size, Colours, Dpi, Type, File;
+        bool Preview, Zoom, Play;
+    };
+    TOpenPxImageDialog dlg(nullptr);
+    dlg.SetMsgLanguage(msEnglish);
+    std::vector<TSeen> seen;
+    auto look = [&] {
+        seen.push_back({dlg.PicLabel1->GetCaption(), dlg.PicLabel2->GetCaption(), dlg.PicLabel3->GetCaption(),
+                        dlg.InfoLabel1->GetCaption(), dlg.InfoLabel2->GetCaption(),
+                        dlg.PreviewButton->GetEnabled(), dlg.ZoomCombo->GetEnabled(),
+                        dlg.PlayButton->GetEnabled()});
+    };
+    const std::vector<std::string> files{good, noise, good, empty, good, lzw};
+    std::vector<std::function<void()>> steps;
+    for (size_t i = 0; i < files.size(); ++i)
+        steps.push_back([&, i] {
+            if (i > 0) look();
+            Running()->ChooseFile(files[i]);
+        });
+    steps.push_back([&] {
+        look();
+        dlg.PreviewCheck->SetChecked(false);
+        Running()->ChooseFile(noise);
+    });
+    steps.push_back([&] {
+        look();
+        Running()->PressCancel();
+    });
+    TScript script(std::move(steps));
+    dlg.Execute();
+    ASSERT_EQ(seen.size(), files.size() + 1);
+    for (size_t i = 0; i < seen.size(); ++i) {
+        const std::string name = i < files.size() ? files[i] : noise + " without preview";
+        SCOPED_TRACE(name);
+        const TSeen& s = seen[i];
+        if (i < files.size() && files[i] == good) {
+            EXPECT_EQ(s.Size, "40 x 30 pixel");
+            EXPECT_EQ(s.Type, "Portable Network Graphics (PNG)");
+            EXPECT_TRUE(s.Preview && s.Zoom);
+            continue;
+        }
+        EXPECT_EQ(s.Size, "");
+        EXPECT_EQ(s.Colours, "");
+        EXPECT_EQ(s.Dpi, "");
+        EXPECT_EQ(s.Type.find("This file cannot be read"), 0u) << s.Type;
+        EXPECT_EQ(s.File.find("Mem"), std::string::npos) << s.File;
+        EXPECT_FALSE(s.Preview);
+        EXPECT_FALSE(s.Zoom);
+        EXPECT_FALSE(s.Play);
+    }
 }
 
 // Each showing fills the zoom list afresh: a dialog object run twice lists the eleven zooms once.
