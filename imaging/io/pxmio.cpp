@@ -95,6 +95,8 @@ void TPxImageMIO::SetAttachedMView(TPxView* Value) {
     if (Value != nullptr && dynamic_cast<TPxMultiImageView*>(Value) == nullptr)
         throw EInvalidCast("Invalid class typecast");
     Unregister();
+    // Pages another view's loads left unread are none of the new view's business.
+    if (Value != FAttachedMView) FUnread.clear();
     FAttachedMView = Value;
     if (Value == nullptr) return;
     Value->FreeNotification(this);

@@ -228,6 +228,19 @@ private:
     AnsiString ExecuteDialog(bool Save, const Pxmio::TPxMIODialogArgs& Args);
     // The selected image, else the end of the view; 0 without a view.
     int32_t FirstInsertPosition() const;
+    // Pages First .. Count - 1 of the TIFF file FileName, which a load left unread (it stopped at a
+    // page it could not decode, or was stopped); Stamp tells the file as it was then (size and time).
+    // A save over that file copies them in after the view's pages, so they are not lost with it.
+    struct TUnreadPages {
+        AnsiString FileName;
+        int32_t First = 0;
+        int32_t Count = 0;
+        AnsiString Stamp;
+    };
+    void NoteUnreadPages(const AnsiString& FileName, int32_t First, int32_t Count);
+    // Copies the unread pages of FileName into the TIFF just written to Stream (as many pages as the
+    // view has); false, with the reason, when they cannot be.
+    bool KeepUnreadPages(const AnsiString& FileName, TStream* Stream, std::vector<TUnreadPages>& Kept);
 
     TPxView* FAttachedMView = nullptr;
     PIEBitmapChangeEvent FRegistration = -1;
@@ -249,4 +262,5 @@ private:
     TPxTWAcquireSettings FTWSettings;
     int32_t FInsertPosition = 0;
     TPxAcquireBitmapEvent FOnAcquireBitmap;
+    std::vector<TUnreadPages> FUnread;
 };

@@ -3,9 +3,13 @@
 // rules.
 #include "imaging/io/pximageio_internal.h"
 #include "imaging/io/pxmio.h"
+#include "imaging/io/pxtiff_write.h"
+#include "platform/rtl/sysutils.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
+#include <system_error>
 
 using namespace Pximageio;
 using namespace Pxmio;
@@ -20,7 +24,58 @@ const TPxFormat& FramesFormat(int32_t FileType) {
     return *f;
 }
 
+// The file as it is now (size and time of its last change); empty when it cannot be looked at.
+AnsiString FileStamp(const AnsiString& FileName) {
+    std::error_code e;
+    const auto path = std::filesystem::path(Sysutils::NativePath(FileName));
+    const auto size = std::filesystem::file_size(path, e);
+    if (e) return {};
+    const auto time = std::filesystem::last_write_time(path, e);
+    if (e) return {};
+    return Sysutils::IntToStr(int64_t(size)) + "/" +
+           Sysutils::IntToStr(int64_t(time.time_since_epoch().count()));
+}
+
+bool SameFile(const AnsiString& A, const AnsiString& B) {
+    std::error_code e;
+    return std::filesystem::equivalent(std::filesystem::path(Sysutils::NativePath(A)),
+                                       std::filesystem::path(Sysutils::NativePath(B)), e) &&
+           !e;
+}
+
+AnsiString Pages(int32_t N) {
+    return Sysutils::IntToStr(N) + (N == 1 ? " page" : " pages");
+}
+
 } // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Pages a load left unread
+
+void TPxImageMIO::NoteUnreadPages(const AnsiString& FileName, int32_t First, int32_t Count) {
+    std::erase_if(FUnread, [&](const TUnreadPages& u) { return SameFile(u.FileName, FileName); });
+    if (First < Count) FUnread.push_back({FileName, First, Count, FileStamp(FileName)});
+}
+
+bool TPxImageMIO::KeepUnreadPages(const AnsiString& FileName, TStream* Stream,
+                                  std::vector<TUnreadPages>& Kept) {
+    int32_t pages = MView().GetImageCount();
+    for (const TUnreadPages& u : FUnread) {
+        // Pages of another file, or of a file that has changed since (they are no longer there).
+        if (!SameFile(u.FileName, FileName) || FileStamp(u.FileName) != u.Stamp) continue;
+        TFileStream source(u.FileName, fmOpenRead | fmShareDenyWrite);
+        const int32_t copied = Pxtiff::_AppendTIFFImStream(Stream, &source, u.First);
+        if (copied < 0) {
+            FProgress.SetAborting(Pages(u.Count - u.First) + " of \"" + u.FileName +
+                                  "\" were never read and cannot be kept: the pages of a big-endian file are "
+                                  "not copied into the little-endian file written");
+            return false;
+        }
+        Kept.push_back({u.FileName, pages, pages + copied, AnsiString()});
+        pages += copied;
+    }
+    return true;
+}
 
 // ---------------------------------------------------------------------------------------------------
 // Loading
@@ -49,6 +104,8 @@ void TPxImageMIO::LoadFrames(int32_t FileType, TStream* Stream, const AnsiString
             const int64_t start = Stream->GetPosition();
             int32_t index = std::max(mv.GetSelectedItem(), 0);
             int32_t lastDelay = 10;
+            // The frames of the file and the first one not read into the view.
+            int32_t frames = 0, unread = 0;
             for (int32_t i = 0;; ++i, ++index) {
                 mv.InsertImageEx(index);
                 // The view's insertion put a record at the same place.
@@ -67,6 +124,8 @@ void TPxImageMIO::LoadFrames(int32_t FileType, TStream* Stream, const AnsiString
                 f.Codec.Read(a);
                 const int32_t n = a.ImageCount;
                 const bool failed = FAborting.load();
+                frames = n;
+                unread = i;
                 std::unique_ptr<TPxBitmap> adjusted;
                 if (!failed && n > 0 && FAutoAdjustDPI)
                     adjusted = AdjustFrameDPI(bitmap, *p, FFilteredAdjustDPI);
@@ -83,9 +142,11 @@ void TPxImageMIO::LoadFrames(int32_t FileType, TStream* Stream, const AnsiString
                 if (TColor c = 0; f.Frames.Background && f.Frames.Background(*p, c))
                     mv.SetImageBackground(index, c);
                 mv.SetImageDelayTime(index, f.Frames.DisplayTime(*p, lastDelay));
+                unread = i + 1;
                 FrameProgress(i, n);
                 if (FAborting.load() || i + 1 >= n) break;
             }
+            if (fs && FileType == ioTIFF) NoteUnreadPages(FileName, unread, frames);
             Update();
         },
         true);
@@ -162,11 +223,21 @@ void TPxImageMIO::SaveFile(int32_t FileType, const AnsiString& FileName) {
             if (FAttachedMView == nullptr || MView().GetImageCount() == 0) return;
             TSafeFileWriter out(FileName);
             SaveFrames(FileType, out.Stream(), true);
+            // Pages of this file that a load left unread go along; when they cannot, nothing is saved.
+            std::vector<TUnreadPages> kept;
+            if (!FAborting.load() && FileType == ioTIFF) KeepUnreadPages(FileName, out.Stream(), kept);
             // A save that failed or was stopped leaves the old file as it was.
-            if (FAborting.load())
+            if (FAborting.load()) {
                 out.Discard();
-            else
-                out.Commit();
+                return;
+            }
+            out.Commit();
+            // The kept pages now lie in the new file, after the view's.
+            std::erase_if(FUnread, [&](const TUnreadPages& u) { return SameFile(u.FileName, FileName); });
+            for (TUnreadPages& k : kept) {
+                k.Stamp = FileStamp(k.FileName);
+                FUnread.push_back(k);
+            }
         },
         true);
 }

@@ -52,7 +52,9 @@ bool LoadNumbers(const TTIFFEnv& Env, TTIFFEntry Entry, std::vector<uint32_t>& V
 // The file being built, in one byte order; positions are counted from its header.
 class TBuilder {
 public:
-    TBuilder(bool IntelOrder, uint64_t Room) : FIntel(IntelOrder), FRoom(Room) {}
+    // Origin: the position the built bytes will take in the file (they go after bytes already there).
+    TBuilder(bool IntelOrder, uint64_t Room, uint32_t Origin = 0)
+        : FIntel(IntelOrder), FRoom(Room), FOrigin(Origin) {}
 
     // Takes Count bytes of the room the copy may still fill; false (nothing taken) when they do not fit.
     bool Take(uint64_t Count) {
@@ -62,8 +64,9 @@ public:
     }
 
     uint32_t Pos() {
-        if (FStream.GetSize() > int64_t(UINT32_MAX)) throw EWriteError("TIFF: the file would grow past 4 GB");
-        return uint32_t(FStream.GetPosition());
+        if (FOrigin + FStream.GetSize() > int64_t(UINT32_MAX))
+            throw EWriteError("TIFF: the file would grow past 4 GB");
+        return uint32_t(FOrigin + FStream.GetPosition());
     }
     // TIFF values start on a word boundary.
     void Align() {
@@ -90,7 +93,7 @@ public:
     }
     // Writes V at Pos and comes back to the end.
     void Patch32(uint32_t Pos, uint32_t V) {
-        FStream.SetPosition(Pos);
+        FStream.SetPosition(int64_t(Pos) - FOrigin);
         Put32(V);
         FStream.SetPosition(FStream.GetSize());
     }
@@ -135,6 +138,7 @@ private:
     // about the size of its sources; a hostile file whose pages all point at the same bytes (or whose
     // directories point at each other) would otherwise grow without bound.
     uint64_t FRoom;
+    int64_t FOrigin;
     TMemoryStream FStream;
 };
 
@@ -426,6 +430,54 @@ bool _ExtractTIFFImStream(TStream* Source, int32_t Index, TStream* Dest) {
     if (!out.Append(file, file.Pages[size_t(Index)])) return false;
     out.WriteTo(Dest);
     return true;
+}
+
+int32_t _AppendTIFFImStream(TStream* Dest, TStream* Source, int32_t First) {
+    Dest->SetPosition(0);
+    TSourceFile dest;
+    if (!dest.Open(Dest)) return -1;
+    Source->SetPosition(0);
+    TSourceFile file;
+    if (!file.Open(Source) || file.Env.IntelOrder != dest.Env.IntelOrder) return -1;
+    // The pointer that links the new pages in: the last page's next pointer, or the header's.
+    uint32_t slot = 4;
+    if (!dest.Pages.empty()) {
+        std::vector<TTIFFEntry> last;
+        if (!LoadEntries(dest.Env, dest.Pages.back(), last)) return -1;
+        slot = dest.Pages.back() + 2 + 12 * uint32_t(last.size());
+    }
+    // The copies start on a word boundary after the bytes there.
+    int64_t end = Dest->GetSize();
+    if (end % 2 != 0) {
+        Dest->SetPosition(end);
+        Dest->WriteBuffer("", 1);
+        ++end;
+    }
+    if (end > int64_t(UINT32_MAX)) throw EWriteError("TIFF: the file would grow past 4 GB");
+    TBuilder out(file.Env.IntelOrder, 2 * uint64_t(TIFFBytesAt(file.Env, 0)) + (1 << 16), uint32_t(end));
+    std::optional<uint32_t> head;
+    uint32_t link = 0;
+    int32_t copied = 0;
+    for (size_t i = size_t(std::max(First, 0)); i < file.Pages.size(); ++i) {
+        TPageCopier copier(file.Env, out);
+        const std::optional<TCopied> c = copier.Copy(file.Pages[i]);
+        if (!c) continue;
+        if (head)
+            out.Patch32(link, c->Ifd);
+        else
+            head = c->Ifd;
+        link = c->NextSlot;
+        ++copied;
+    }
+    if (!head) return 0;
+    Dest->SetPosition(end);
+    Dest->WriteBuffer(out.Stream().GetMemory(), out.Stream().GetSize());
+    uint8_t pointer[4];
+    out.Encode32(pointer, *head);
+    Dest->SetPosition(slot);
+    Dest->WriteBuffer(pointer, 4);
+    Dest->SetPosition(Dest->GetSize());
+    return copied;
 }
 
 int32_t _InsertTIFFImStream(TStream* Source, TStream* InsertSource, int32_t Index, TStream* Dest) {

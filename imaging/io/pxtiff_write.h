@@ -55,6 +55,11 @@ int32_t _DeleteTIFFImStream(TStream* Stream, int32_t Index);
 // no such page.
 bool _ExtractTIFFImStream(TStream* Source, int32_t Index, TStream* Dest);
 
+// Copies pages First .. last of the TIFF in Source (from position 0) to the end of the TIFF in Dest
+// (from position 0), linked in after Dest's last page; returns the pages copied. -1, and nothing
+// written, when either holds no TIFF or their byte orders differ.
+int32_t _AppendTIFFImStream(TStream* Dest, TStream* Source, int32_t First);
+
 // Writes into Dest (at its position; offsets count from there) the pages of Source with every page of
 // InsertSource placed before page Index; Index equal to the page count appends. Returns the number of
 // pages inserted: 0 when Index is negative or past the page count, when InsertSource holds no TIFF or

@@ -273,6 +273,124 @@ TEST_F(PxImageMIOTest, MovedImagesKeepTheirOwnSaveSettings) {
     }
 }
 
+namespace {
+
+// Six 4 x 3 RGB pages of the given byte order, page k of colour 0x101010 * (k + 1) and named "page k";
+// page LzwPage says it is LZW-compressed (not read here), the others are uncompressed.
+std::vector<uint8_t> SixPages(bool Intel, int32_t LzwPage) {
+    using namespace Tiffread;
+    TTiffFile f(Intel);
+    for (uint32_t k = 0; k < 6; ++k) {
+        std::vector<uint8_t> px;
+        for (int i = 0; i < 12; ++i)
+            px.insert(px.end(), 3, uint8_t(0x10 * (k + 1)));
+        const uint32_t at = f.Data(px);
+        f.Page({Long(256, {4}), Long(257, {3}), Short(258, {8, 8, 8}),
+                Short(259, {int32_t(k) == LzwPage ? 5u : 1u}), Short(262, {2}), Long(273, {at}),
+                Short(277, {3}), Long(278, {3}), Long(279, {36}), Ascii(285, "page " + std::to_string(k))});
+    }
+    return f.Bytes();
+}
+
+// The page names of a TIFF file, page by page (a page that cannot be decoded still names itself).
+std::vector<AnsiString> PageNames(const std::vector<uint8_t>& File) {
+    std::vector<AnsiString> names;
+    for (int32_t i = 0;; ++i) {
+        Tiffread::TTiffRead r;
+        Tiffread::ReadTiff(r, File, i, true);
+        if (i >= r.Count) return names;
+        names.push_back(r.Params.TIFF_PageName);
+    }
+}
+
+} // namespace
+
+// A load that stops before the file's last page (at a page it cannot decode, or stopped from
+// OnProgress) leaves pages unread; a save over that file keeps them, copied as they are after the
+// view's pages, save after save. A save to another name writes the view's pages alone (the source
+// still holds the rest). Pages of a big-endian file cannot be copied into the little-endian file
+// written: that save is refused with the reason and the file stays as it was.
+TEST(PxImageMIO, SavingOverTheSourceKeepsThePagesTheLoadNeverRead) {
+    TScratchFolder dir;
+    const std::string file = dir.File("six.tif"), other = dir.File("other.tif");
+    struct TCase {
+        const char* What;
+        int32_t LzwPage;
+        bool Stop; // stopped from OnProgress after the second page
+        int32_t Read;
+    };
+    for (const TCase& c : {TCase{"LZW on page 1", 1, false, 1}, TCase{"stopped after two pages", -1, true, 2},
+                           TCase{"LZW on page 4", 4, false, 4}}) {
+        SCOPED_TRACE(c.What);
+        TPxImageMView view(nullptr);
+        TPxImageMIO mio(nullptr);
+        mio.SetAttachedMView(&view);
+        WriteAll(file, SixPages(true, c.LzwPage));
+        const std::vector<uint8_t> original = ReadAll(file);
+        mio.SetOnProgress([&](TObject*, int32_t Per) {
+            if (c.Stop && Per > 0) mio.SetAborting(true);
+        });
+        mio.LoadFromFile(file);
+        mio.SetOnProgress(nullptr);
+        EXPECT_TRUE(mio.GetAborting());
+        ASSERT_EQ(view.GetImageCount(), c.Read);
+        if (c.LzwPage >= 0) {
+            EXPECT_NE(mio.GetErrorText().find("LZW"), std::string::npos) << mio.GetErrorText();
+        }
+        for (int32_t i = 0; i < c.Read; ++i)
+            mio.GetParams(i)->TIFF_PageName = "saved " + std::to_string(i);
+
+        mio.SaveToFile(other);
+        ASSERT_FALSE(mio.GetAborting()) << mio.GetErrorText();
+        EXPECT_EQ(PageNames(ReadAll(other)).size(), size_t(c.Read));
+        EXPECT_EQ(ReadAll(file), original);
+
+        std::vector<AnsiString> expected;
+        for (int32_t i = 0; i < 6; ++i)
+            expected.push_back((i < c.Read ? "saved " : "page ") + std::to_string(i));
+        for (int round = 0; round < 2; ++round) {
+            mio.SaveToFile(file);
+            ASSERT_FALSE(mio.GetAborting()) << mio.GetErrorText();
+            const std::vector<uint8_t> saved = ReadAll(file);
+            EXPECT_EQ(PageNames(saved), expected) << "round " << round;
+            // The kept pages are the source's: the LZW page still names its compression, the others
+            // decode to their colours.
+            for (int32_t i = c.Read; i < 6; ++i) {
+                Tiffread::TTiffRead page;
+                Tiffread::ReadTiff(page, saved, i);
+                if (i == c.LzwPage) {
+                    EXPECT_EQ(int(page.Params.TIFF_Compression), int(ioTIFF_LZW));
+                    continue;
+                }
+                ASSERT_FALSE(page.Outcome.Aborted) << page.Outcome.Why;
+                EXPECT_EQ(page.Bitmap.GetPixels_ie24RGB(3, 2).r, 0x10 * (i + 1)) << "page " << i;
+            }
+        }
+        const std::string tiffinfo = Tiffread::TiffTool("tiffinfo");
+        if (!tiffinfo.empty()) {
+            const TRun r = RunCommand(tiffinfo + " " + file);
+            const std::regex ifd("TIFF Directory at offset");
+            EXPECT_EQ(
+                std::distance(std::sregex_iterator(r.Out.begin(), r.Out.end(), ifd), std::sregex_iterator()),
+                6)
+                << r.Out;
+        }
+    }
+
+    // Big-endian: the unread pages cannot be kept, so the save is refused.
+    TPxImageMView view(nullptr);
+    TPxImageMIO mio(nullptr);
+    mio.SetAttachedMView(&view);
+    WriteAll(file, SixPages(false, 1));
+    const std::vector<uint8_t> original = ReadAll(file);
+    mio.LoadFromFile(file);
+    ASSERT_EQ(view.GetImageCount(), 1);
+    mio.SaveToFile(file);
+    EXPECT_TRUE(mio.GetAborting());
+    EXPECT_NE(mio.GetErrorText().find("5 pages"), std::string::npos) << mio.GetErrorText();
+    EXPECT_EQ(ReadAll(file), original);
+}
+
 TEST(PxImageMIO, AViewOfAnotherClassIsRefusedAndAViewThatGoesIsForgotten) {
     TPxImageMIO mio(nullptr);
     TPxImageView single(nullptr);
