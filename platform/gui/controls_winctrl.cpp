@@ -151,6 +151,8 @@ TWinControl::~TWinControl() {
         delete c;
     }
     if (FParent != nullptr) SetParent(nullptr);
+    // Last: taking the focus off the window above may have made it the screen's active control again.
+    if (Forms::Screen != nullptr) Forms::Screen->ControlDestroyed(this);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -975,6 +975,10 @@ void TScreen::RemoveForm(TCustomForm* Form) {
     if (FActiveControl != nullptr && Form->ContainsControl(FActiveControl)) FActiveControl = nullptr;
 }
 
+void TScreen::ControlDestroyed(TWinControl* Control) {
+    if (FActiveControl == Control) FActiveControl = nullptr;
+}
+
 void TScreen::SetActive(TCustomForm* Form, TWinControl* Control) {
     bool formChanged = FActiveForm != Form, controlChanged = FActiveControl != Control;
     FActiveForm = Form;

@@ -475,6 +475,9 @@ public:
     void SetOnActiveControlChange(TNotifyEvent Value) { FOnActiveControlChange = std::move(Value); }
     const TNotifyEvent& GetOnActiveFormChange() const { return FOnActiveFormChange; }
     void SetOnActiveFormChange(TNotifyEvent Value) { FOnActiveFormChange = std::move(Value); }
+    // Forgets a windowed control that is being destroyed (it may have left its form before, so the
+    // form's going did not clear it).
+    void ControlDestroyed(TWinControl* Control);
 
 private:
     friend class TCustomForm;

@@ -513,6 +513,8 @@ TEST_F(IOPreviews, TheSaveDialogsAdvancedButtonOpensIt) {
     std::set<TTabSheet*> pages;
     TIOPreviewsPage active = iopNone;
     TfIOPreviews* dialog = nullptr;
+    // The PNG page, noted while the dialog is there (it is freed when it closes).
+    TTabSheet* png = nullptr;
     // The dialog may be activated more than once while it shows; the user acts once.
     bool acted = false;
     HWND user = Forms::AllocateHWnd([&](TMessage& M) {
@@ -522,6 +524,7 @@ TEST_F(IOPreviews, TheSaveDialogsAdvancedButtonOpensIt) {
             if (dialog->PageControl1->GetPages(i)->GetTabVisible())
                 pages.insert(dialog->PageControl1->GetPages(i));
         active = dialog->ActivePage();
+        png = dialog->TabSheetPNG1;
         Choose(dialog->ComboBox10, 0);
         dialog->Button1Click(dialog->Button1);
         dialog->SetModalResult(mrOk);
@@ -562,7 +565,7 @@ TEST_F(IOPreviews, TheSaveDialogsAdvancedButtonOpensIt) {
     Forms::DeallocateHWnd(user);
 
     ASSERT_TRUE(acted) << "Advanced opened the dialog";
-    EXPECT_EQ(pages, std::set<TTabSheet*>{dialog->TabSheetPNG1});
+    EXPECT_EQ(pages, std::set<TTabSheet*>{png});
     EXPECT_EQ(active, iopPNG);
     EXPECT_EQ(chosen, std::make_pair(1, 1))
         << "OK wrote the choice (the save dialog's Cancel then restores it)";

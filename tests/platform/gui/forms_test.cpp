@@ -26,6 +26,39 @@ TEST_F(FormsTest, ShowRaisesOnShowAndActivatesTheForm) {
     EXPECT_EQ(Forms::Screen->GetActiveForm(), Form);
 }
 
+// The screen forgets its active control when that control goes, wherever it lies then: destroyed on
+// its form, or taken off its form as the form closes (as the file dialogs take their preview panels off
+// the dialog window) and destroyed later. A control it kept would be read when any form goes.
+TEST_F(FormsTest, TheScreenForgetsAnActiveControlThatIsDestroyed) {
+    for (const bool takenOff : {false, true}) {
+        SCOPED_TRACE(takenOff ? "taken off its form first" : "destroyed on its form");
+        auto panel = std::make_unique<TProbe>(nullptr);
+        panel->SetBounds(0, 0, 100, 80);
+        panel->SetParent(Form);
+        auto* p = new TProbe(nullptr);
+        p->SetBounds(5, 5, 20, 20);
+        p->SetParent(panel.get());
+        p->SetTabStop(true);
+        Show();
+        p->SetFocus();
+        GuiTest::PumpUntilIdle();
+        ASSERT_EQ(Forms::Screen->GetActiveControl(), p);
+        if (takenOff) {
+            Form->SetVisible(false);
+            panel->SetParent(nullptr);
+        }
+        delete p;
+        // None, or a control that is still there (the focus may have gone on to the form).
+        const TWinControl* active = Forms::Screen->GetActiveControl();
+        EXPECT_TRUE(active == nullptr || active == Form || active == panel.get()) << active;
+        // Another form going looks at the screen's active control.
+        auto other = std::make_unique<TForm>(nullptr);
+        other->SetBounds(0, 0, 50, 50);
+        GuiTest::ShowAndPaint(other.get());
+        other.reset();
+    }
+}
+
 // A pop-up form that states it never takes the activation (a drop-down list's window).
 class TNoActivateForm : public TForm {
 public:
