@@ -412,6 +412,18 @@ private:
 // ---------------------------------------------------------------------------------------------------
 // Codecs of the built-in formats
 
+// What a multi-image reader or writer keeps between the frames of one load or save of one file, so
+// that each frame is reached without walking the file from its start again (which would make a file
+// of n frames cost n^2). TIFF: the position of every page's directory, as found by the first walk and
+// as pages are added. Empty at the start of a load or a save; it stays valid only while nothing else
+// changes the file.
+struct TPxFrameCursor {
+    bool Known = false;
+    // Where the file's chain of directories starts, and the directories in order.
+    uint32_t First = 0;
+    std::vector<uint32_t> Directories;
+};
+
 // What a built-in format's reader is handed. The reader decodes into Bitmap (1-bit images as px1g,
 // everything else as px24RGB), fills its fields of Params, reports through Progress and sets the
 // abort flag there when it fails; with Preview it reads the parameters only.
@@ -434,6 +446,8 @@ struct TPxReadArgs {
     std::unique_ptr<TPxMask> AlphaMask;
     // Out: images or pages in the file (GIF, TIFF).
     int32_t ImageCount = 0;
+    // TIFF: kept between the pages of one load (null: the file is walked for each page).
+    TPxFrameCursor* Cursor = nullptr;
 };
 
 // What a built-in format's writer is handed. It writes at the stream's position and may record in
@@ -449,6 +463,8 @@ struct TPxWriteArgs {
     bool Append = false;
     // Out: TIFF pages in the file.
     int32_t Result = 0;
+    // TIFF: kept between the pages of one save (null: the file is walked for each page added).
+    TPxFrameCursor* Cursor = nullptr;
 };
 
 // One built-in format's routines; each may be empty. Try tells whether the stream at its position

@@ -70,8 +70,8 @@ TPxImageMIO::~TPxImageMIO() {
     // An open modeless connection calls back into the component: it ends first.
     AcquireClose();
     Unregister();
-    while (!FParams.empty())
-        RemoveIOParam(0);
+    // The records go with the component: nothing is left to renumber.
+    FParams.clear();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -144,8 +144,8 @@ TIOParamsVals* TPxImageMIO::GetParams(int32_t Index) const {
     return Index >= 0 && Index < GetParamsCount() ? FParams[size_t(Index)].get() : nullptr;
 }
 
-void TPxImageMIO::Renumber() {
-    for (int32_t i = 0; i < GetParamsCount(); ++i) {
+void TPxImageMIO::Renumber(int32_t From) {
+    for (int32_t i = std::max(From, 0); i < GetParamsCount(); ++i) {
         FParams[size_t(i)]->TIFF_ImageIndex = i;
         FParams[size_t(i)]->GIF_ImageIndex = i;
     }
@@ -156,13 +156,13 @@ void TPxImageMIO::InsertIOParam(int32_t Index) {
     auto p = std::make_unique<TIOParamsVals>(nullptr);
     if (!FParams.empty()) p->Assign(FParams[size_t(std::min(at, GetParamsCount() - 1))].get());
     FParams.insert(FParams.begin() + at, std::move(p));
-    Renumber();
+    Renumber(at);
 }
 
 void TPxImageMIO::RemoveIOParam(int32_t Index) {
     if (Index < 0 || Index >= GetParamsCount()) return;
     FParams.erase(FParams.begin() + Index);
-    Renumber();
+    Renumber(Index);
 }
 
 void TPxImageMIO::MoveIOParam(int32_t Index, int32_t NewIndex) {
@@ -172,7 +172,7 @@ void TPxImageMIO::MoveIOParam(int32_t Index, int32_t NewIndex) {
         std::rotate(from, from + 1, to + 1);
     else
         std::rotate(to, from, from + 1);
-    Renumber();
+    Renumber(std::min(Index, NewIndex));
 }
 
 void TPxImageMIO::DuplicateCompressionInfo() {

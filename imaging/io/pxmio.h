@@ -211,7 +211,10 @@ private:
     TPxMultiImageView& MView() const;
     void OnBitmapChange(TObject* Sender, bool Destroying);
     void Unregister();
-    void Renumber();
+    // Every record from From on gets its position as its indexes. A change of the list renumbers
+    // from where it changed (the records before it keep their places), so that filling or emptying a
+    // view of n images costs n, not n^2; a load and DoPreviews renumber every record.
+    void Renumber(int32_t From = 0);
     // The frame of every load and save: Body, then on an exception Aborting with its message; then
     // DoFinishWork when Finish; then the exception goes on.
     void RunOperation(const std::function<void()>& Body, bool Finish);

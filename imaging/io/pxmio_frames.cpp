@@ -106,6 +106,7 @@ void TPxImageMIO::LoadFrames(int32_t FileType, TStream* Stream, const AnsiString
             int32_t lastDelay = 10;
             // The frames of the file and the first one not read into the view.
             int32_t frames = 0, unread = 0;
+            TPxFrameCursor cursor;
             for (int32_t i = 0;; ++i, ++index) {
                 mv.InsertImageEx(index);
                 // The view's insertion put a record at the same place.
@@ -121,6 +122,7 @@ void TPxImageMIO::LoadFrames(int32_t FileType, TStream* Stream, const AnsiString
                 a.Progress = &FProgress;
                 a.NoMask = true;
                 a.FromPosition = true;
+                a.Cursor = &cursor;
                 f.Codec.Read(a);
                 const int32_t n = a.ImageCount;
                 const bool failed = FAborting.load();
@@ -147,6 +149,8 @@ void TPxImageMIO::LoadFrames(int32_t FileType, TStream* Stream, const AnsiString
                 if (FAborting.load() || i + 1 >= n) break;
             }
             if (fs && FileType == ioTIFF) NoteUnreadPages(FileName, unread, frames);
+            // A frame's record held the frame's place in the file while it was read.
+            Renumber();
             Update();
         },
         true);
@@ -183,6 +187,7 @@ void TPxImageMIO::SaveFrames(int32_t FileType, TStream* Stream, bool Finish) {
     const int64_t start = Stream->GetPosition();
     std::vector<TPxSavedFrame> saved;
     TPxBitmap bitmap;
+    TPxFrameCursor cursor;
     for (int32_t i = 0; i < count; ++i) {
         TIOParamsVals* p = GetParams(i);
         if (p == nullptr) throw EInvalidOperation("The view's images and their parameters differ");
@@ -197,6 +202,7 @@ void TPxImageMIO::SaveFrames(int32_t FileType, TStream* Stream, bool Finish) {
         a.Bitmap = &bitmap;
         a.Params = p;
         a.Progress = &FProgress;
+        a.Cursor = &cursor;
         if (i == 0)
             f.Codec.Write(a);
         else

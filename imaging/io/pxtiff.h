@@ -41,10 +41,11 @@ constexpr int32_t MaxColorMapBits = 16;
 // PageCount: the pages the file holds. A page index past the last page, or a file without pages, ends
 // without error and leaves Bitmap alone. Errors (no TIFF header, a page that cannot be decoded, data
 // that end early) set the abort flag with the reason in Progress.ErrorText; the rows decoded stay.
-// Exceptions of the stream itself pass on.
+// Exceptions of the stream itself pass on. Cursor (optional): the pages found by an earlier read of the
+// same unchanged file in this load, used instead of walking the file again, and filled by the first.
 void TIFFReadStream(TPxBitmap* Bitmap, TStream* Stream, int32_t& PageCount, TIOParamsVals* IOParams,
                     TProgressRec& Progress, bool Preview, std::unique_ptr<TPxMask>& AlphaChannel,
-                    bool FromPosition, bool NoMask);
+                    bool FromPosition, bool NoMask, TPxFrameCursor* Cursor = nullptr);
 
 // The number of pages of the TIFF file at the stream's position (0 when it is none); the position is
 // left where it was.

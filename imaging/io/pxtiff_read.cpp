@@ -1131,11 +1131,25 @@ bool ReadPage(TRead& R, int32_t PageCount) {
     return true;
 }
 
+// Loads page Index (none for -1) and counts the pages: from the cursor when it knows this file's chain,
+// else by walking it (and the cursor then keeps what the walk found).
+bool FindPage(TTIFFEnv& Env, uint32_t First, int32_t Index, int32_t& PageCount, TPxFrameCursor* Cursor) {
+    if (Cursor == nullptr) return TIFFWalkChain(Env, First, Index, PageCount);
+    if (!Cursor->Known || Cursor->First != First) {
+        TIFFChainOffsets(Env, First, Cursor->Directories);
+        Cursor->First = First;
+        Cursor->Known = true;
+    }
+    TIFFFreeTags(Env);
+    PageCount = int32_t(Cursor->Directories.size());
+    return Index >= 0 && Index < PageCount && TIFFLoadIFD(Env, Cursor->Directories[size_t(Index)]);
+}
+
 } // namespace
 
 void TIFFReadStream(TPxBitmap* Bitmap, TStream* Stream, int32_t& PageCount, TIOParamsVals* IOParams,
                     TProgressRec& Progress, bool Preview, std::unique_ptr<TPxMask>& AlphaChannel,
-                    bool FromPosition, bool NoMask) {
+                    bool FromPosition, bool NoMask, TPxFrameCursor* Cursor) {
     PageCount = 0;
     TIOParamsVals none(nullptr);
     TRead r(Stream, IOParams != nullptr ? *IOParams : none, Progress);
@@ -1148,7 +1162,7 @@ void TIFFReadStream(TPxBitmap* Bitmap, TStream* Stream, int32_t& PageCount, TIOP
         if (!FromPosition) r.Env.BaseOffset = 0;
         if (first == 0) return;
         const int32_t index = IOParams != nullptr ? IOParams->TIFF_ImageIndex : -1;
-        if (!TIFFWalkChain(r.Env, first, index, PageCount) || IOParams == nullptr) return;
+        if (!FindPage(r.Env, first, index, PageCount, Cursor) || IOParams == nullptr) return;
         if (!ReadPage(r, PageCount) || Preview) return;
         r.Layout = LayoutOf(r.V);
         const AnsiString why = Unsupported(r);

@@ -549,13 +549,22 @@ struct TAppendPoint {
 // false when the stream holds no complete header. A chain that breaks (a pointer outside the stream,
 // back into the chain, to a directory that does not fit) ends at its last good page, whose broken
 // pointer the new page then replaces.
-bool FindAppendPoint(TStream* Stream, int32_t Index, TAppendPoint& Point) {
+// With a cursor that knows the file's pages, the chain is not walked again.
+bool FindAppendPoint(TStream* Stream, int32_t Index, TAppendPoint& Point, TPxFrameCursor* Cursor) {
     TTIFFEnv env;
     uint32_t first = 0;
     Stream->SetPosition(0);
     if (!TIFFReadHeader(Stream, env, first)) return false;
-    std::vector<uint32_t> pages;
-    TIFFChainOffsets(env, first, pages);
+    std::vector<uint32_t> walked;
+    if (Cursor == nullptr || !Cursor->Known || Cursor->First != first) {
+        TIFFChainOffsets(env, first, walked);
+        if (Cursor != nullptr) {
+            Cursor->Known = true;
+            Cursor->First = first;
+            Cursor->Directories = std::move(walked);
+        }
+    }
+    const std::vector<uint32_t>& pages = Cursor != nullptr ? Cursor->Directories : walked;
     Point.Pages = int32_t(pages.size());
     const int32_t k = std::min(Index, Point.Pages);
     if (k > 0) {
@@ -571,7 +580,7 @@ bool FindAppendPoint(TStream* Stream, int32_t Index, TAppendPoint& Point) {
 } // namespace
 
 int32_t TIFFWriteStream(TStream* Stream, bool Append, TPxBitmap* Bitmap, TIOParamsVals& Params,
-                        TProgressRec& Progress) {
+                        TProgressRec& Progress, TPxFrameCursor* Cursor) {
     if (Bitmap == nullptr || Bitmap->GetWidth() < 1 || Bitmap->GetHeight() < 1 ||
         Bitmap->GetPixelFormat() == pxnull) {
         Progress.SetAborting("TIFF: there is no picture to write");
@@ -590,7 +599,17 @@ int32_t TIFFWriteStream(TStream* Stream, bool Append, TPxBitmap* Bitmap, TIOPara
         Stream->SetPosition(start);
         TCodecWriter(Stream, Progress, "TIFF: the file could not be written completely").Put(header, 4);
         Stream->SetPosition(start + 8);
-        return page.Write(start + 4, 0) != 0 ? 1 : 0;
+        const uint32_t ifd = page.Write(start + 4, 0);
+        // The cursor knows the new file's one page (pages are added to files that start at position 0).
+        if (Cursor != nullptr) {
+            *Cursor = TPxFrameCursor();
+            if (ifd != 0 && start == 0) {
+                Cursor->Known = true;
+                Cursor->First = ifd;
+                Cursor->Directories = {ifd};
+            }
+        }
+        return ifd != 0 ? 1 : 0;
     }
     Stream->SetPosition(0);
     uint8_t order[2] = {};
@@ -603,13 +622,20 @@ int32_t TIFFWriteStream(TStream* Stream, bool Append, TPxBitmap* Bitmap, TIOPara
         return 0;
     }
     TAppendPoint at;
-    if (!FindAppendPoint(Stream, Params.TIFF_ImageIndex, at)) {
+    if (!FindAppendPoint(Stream, Params.TIFF_ImageIndex, at, Cursor)) {
         Progress.SetAborting("TIFF: the file has no complete header");
         return 0;
     }
     page.Plan(Bitmap);
     Stream->SetPosition(Stream->GetSize());
-    return page.Write(at.Slot, at.Next) != 0 ? at.Pages + 1 : 0;
+    const uint32_t ifd = page.Write(at.Slot, at.Next);
+    if (ifd == 0) return 0;
+    if (Cursor != nullptr) {
+        const int32_t k = std::min(Params.TIFF_ImageIndex, at.Pages);
+        Cursor->Directories.insert(Cursor->Directories.begin() + k, ifd);
+        if (k == 0) Cursor->First = ifd;
+    }
+    return at.Pages + 1;
 }
 
 void PackBitsEncode(const uint8_t* Data, int32_t Length, std::vector<uint8_t>& Out) {

@@ -36,9 +36,10 @@ constexpr int32_t MaxNesting = 4;
 // refused: the abort flag is set, nothing is written, the result is 0. Params records the layout
 // actually chosen (photometric interpretation, bits and samples). All offsets are stream positions. A
 // short write sets the abort flag; a page that fails is left without its directory (the file then
-// still reads as it was).
+// still reads as it was). Cursor (optional): the pages of the file as an earlier write of this save
+// left them, used instead of walking the file again and kept up to date.
 int32_t TIFFWriteStream(TStream* Stream, bool Append, TPxBitmap* Bitmap, TIOParamsVals& Params,
-                        TProgressRec& Progress);
+                        TProgressRec& Progress, TPxFrameCursor* Cursor = nullptr);
 
 // PackBits: appends the coding of Length bytes to Out (literal runs of at most 128 bytes, repeats of 4
 // to 128 equal bytes as one run).

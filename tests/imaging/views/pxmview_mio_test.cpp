@@ -391,6 +391,122 @@ TEST(PxImageMIO, SavingOverTheSourceKeepsThePagesTheLoadNeverRead) {
     EXPECT_EQ(ReadAll(file), original);
 }
 
+namespace {
+
+// A stream that counts the calls a reader or writer makes on it (each is a system call on a file).
+class TCountingStream : public TMemoryStream {
+public:
+    using TStream::Seek;
+    int64_t Calls = 0;
+    int32_t Read(void* Buffer, int32_t Count) override {
+        ++Calls;
+        return TMemoryStream::Read(Buffer, Count);
+    }
+    int32_t Write(const void* Buffer, int32_t Count) override {
+        ++Calls;
+        return TMemoryStream::Write(Buffer, Count);
+    }
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
+        ++Calls;
+        return TMemoryStream::Seek(Offset, Origin);
+    }
+};
+
+// A TIFF of Pages pages of 4 x 4 (1-bit, Group 4) in Stream.
+void TinyPages(TStream& Stream, int32_t Pages) {
+    std::atomic<bool> abort{false};
+    TProgressRec pr;
+    pr.Aborting = &abort;
+    for (int32_t k = 0; k < Pages; ++k) {
+        TPxBitmap b;
+        b.Allocate(4, 4, px1g);
+        b.Fill(k % 2);
+        TIOParamsVals p(nullptr);
+        p.TIFF_ImageIndex = k;
+        p.BitsPerSample = 1;
+        p.SamplesPerPixel = 1;
+        p.TIFF_Compression = ioTIFF_G4FAX;
+        Pxtiff::TIFFWriteStream(&Stream, k > 0, &b, p, pr);
+    }
+    ASSERT_FALSE(abort.load()) << pr.ErrorText;
+}
+
+} // namespace
+
+// The stream work of loading every page of a file into a view, saving a view's pages, adding a page
+// to a file and deleting pages from it grows with the page count, not with its square: twice the
+// pages cost at most a little over twice the calls.
+TEST(PxImageMIO, PageWorkGrowsLinearlyWithThePageCount) {
+    struct TOperation {
+        const char* What;
+        std::function<int64_t(int32_t Pages)> Calls;
+    };
+    const std::vector<TOperation> operations{
+        {"load",
+         [](int32_t Pages) {
+             TCountingStream file;
+             TinyPages(file, Pages);
+             TPxImageMView view(nullptr);
+             TPxImageMIO mio(nullptr);
+             mio.SetAttachedMView(&view);
+             file.SetPosition(0);
+             file.Calls = 0;
+             mio.LoadFromStreamTIFF(&file);
+             EXPECT_EQ(view.GetImageCount(), Pages) << mio.GetErrorText();
+             return file.Calls;
+         }},
+        {"save",
+         [](int32_t Pages) {
+             TMemoryStream file;
+             TinyPages(file, Pages);
+             TPxImageMView view(nullptr);
+             TPxImageMIO mio(nullptr);
+             mio.SetAttachedMView(&view);
+             file.SetPosition(0);
+             mio.LoadFromStreamTIFF(&file);
+             TCountingStream out;
+             mio.SaveToStreamTIFF(&out);
+             EXPECT_FALSE(mio.GetAborting()) << mio.GetErrorText();
+             const int64_t calls = out.Calls;
+             out.SetPosition(0);
+             EXPECT_EQ(Pxtiff::TIFFCountPages(&out), Pages);
+             return calls;
+         }},
+        {"add a page in the middle",
+         [](int32_t Pages) {
+             TCountingStream file;
+             TinyPages(file, Pages);
+             file.Calls = 0;
+             std::atomic<bool> abort{false};
+             TProgressRec pr;
+             pr.Aborting = &abort;
+             TPxBitmap b;
+             b.Allocate(4, 4, px1g);
+             TIOParamsVals p(nullptr);
+             p.TIFF_ImageIndex = Pages / 2;
+             EXPECT_EQ(Pxtiff::TIFFWriteStream(&file, true, &b, p, pr), Pages + 1);
+             return file.Calls;
+         }},
+        {"delete every other page",
+         [](int32_t Pages) {
+             TCountingStream file;
+             TinyPages(file, Pages);
+             std::vector<int32_t> odd;
+             for (int32_t i = 1; i < Pages; i += 2)
+                 odd.push_back(i);
+             file.SetPosition(0);
+             file.Calls = 0;
+             EXPECT_EQ(Pxtiff::_DeleteTIFFImStreamGroup(&file, odd), Pages / 2);
+             return file.Calls;
+         }},
+    };
+    for (const TOperation& o : operations) {
+        const int64_t n = o.Calls(150), twice = o.Calls(300);
+        EXPECT_LE(double(twice), 2.3 * double(n))
+            << o.What << ": " << n << " calls for 150 pages, " << twice << " for 300";
+    }
+}
+
 TEST(PxImageMIO, AViewOfAnotherClassIsRefusedAndAViewThatGoesIsForgotten) {
     TPxImageMIO mio(nullptr);
     TPxImageView single(nullptr);
