@@ -1,8 +1,10 @@
 // dlgshot: writes a colourful picture (PNG) into a scratch folder, runs the image open dialog in that
 // folder, selects the picture so that the dialog previews and describes it, and writes a screenshot of
-// the dialog to the file named on the command line.
+// the dialog to the file named on the command line. With "unreadable" after the file name it selects
+// a file of noise named .jpg instead, which the dialog says it cannot read.
 //
 //   tests/platform/gui/desktop/with_desktop.sh build/tools/dlgshot/dlgshot /tmp/opendialog.png
+//   tests/platform/gui/desktop/with_desktop.sh build/tools/dlgshot/dlgshot /tmp/noise.png unreadable
 #include "imaging/views/pxopensavedlg.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/testsupport.h"
@@ -11,6 +13,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -24,12 +27,18 @@ int main(int argc, char** argv) {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("dlgshot_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
-    const std::string picture = (folder / "landscape.png").string();
+    std::string picture = (folder / "landscape.png").string();
     {
         TPxImageView view(nullptr);
         Shotpicture::DrawPicture(view.GetPxBitmap(), 320, 240);
         view.Update();
         view.GetPxImageIO()->SaveToFile(picture);
+    }
+    if (argc > 2 && std::string(argv[2]) == "unreadable") {
+        picture = (folder / "noise.jpg").string();
+        std::ofstream noise(picture, std::ios::binary);
+        for (int i = 0; i < 3000; ++i)
+            noise.put(char(i * 7919 % 251));
     }
 
     TOpenPxImageDialog dialog(nullptr);
