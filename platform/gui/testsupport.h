@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,7 +48,12 @@ struct TPixels {
     int Width = 0;
     int Height = 0;
     std::vector<uint32_t> Data;
+    // A read outside the pixels is a fault of the test that asks: it throws (GoogleTest reports it)
+    // instead of reading whatever lies beside the buffer.
     uint32_t At(int X, int Y) const {
+        if (X < 0 || Y < 0 || X >= Width || Y >= Height)
+            throw std::out_of_range("pixel (" + std::to_string(X) + ", " + std::to_string(Y) + ") outside " +
+                                    std::to_string(Width) + " x " + std::to_string(Height));
         return Data[static_cast<size_t>(Y) * static_cast<size_t>(Width) + static_cast<size_t>(X)];
     }
     bool operator==(const TPixels&) const = default;

@@ -171,8 +171,9 @@ TEST_F(HistogramBoxTest, LinesFollowTheCounts) {
     Control->SetHistogramStyle(hsLines);
     Pump();
     const GuiTest::TPixels p = Shown();
-    // Each column's point of the polyline is at row H - 1 - Round(count / Max * H).
-    for (int x : {0, 50, 128, 200, 255}) {
+    // Each column's point of the polyline is at row H - 1 - Round(count / Max * H); the two highest
+    // levels' points fall one row above the graph and are clipped, so the last column checked is 253.
+    for (int x : {0, 50, 128, 200, 253}) {
         const int y = 104 - int(System::Round(RampCount(x) / 256.0 * 105));
         EXPECT_EQ(p.At(x, y), Black) << x;
     }
