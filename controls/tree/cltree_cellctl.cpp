@@ -9,7 +9,6 @@
 
 #include "platform/gui/imglist.h"
 #include "platform/gui/menus.h"
-#include "platform/rtl/winbase.h"
 
 #include <algorithm>
 
@@ -95,8 +94,10 @@ void TClCellControl::SetCaption(const WideString& Value) {
 }
 
 void TClCellControl::SetVisible(bool Value) {
-    // Hidden, the control asks for no repaint of its own: the cell shows it until it is painted again.
-    FParts.Set(FParts.Options.Visible, Value, "SetVisible");
+    if (!FParts.Set(FParts.Options.Visible, Value, "SetVisible")) return;
+    // Shown, the control repaints its cell through Update; hidden, it asks no more for repaints, so the
+    // cell is painted again here, without it.
+    if (!Value && GetOwner()) GetOwner()->Update();
 }
 
 void TClCellControl::SetEnabled(bool Value) {
@@ -379,17 +380,29 @@ void TClCellProgressBar::SetTextAlignment(TAlignment Value) {
     FBarParts.Set(FBarParts.Options.TextAlignment, Value, "SetTextAlignment");
 }
 
+namespace {
+
+// Part * Scale / Whole rounded to the nearest (halves up), for 0 <= Part <= Whole and Whole > 0. The
+// range of a bar may span nearly the whole 32-bit range (-2e9..2e9): its differences and products are
+// formed in 64 bits.
+int32_t ShareOf(int64_t Part, int64_t Scale, int64_t Whole) {
+    return static_cast<int32_t>((Part * Scale + Whole / 2) / Whole);
+}
+
+} // namespace
+
 int32_t TClCellProgressBar::Percent() const {
     const TClCellProgressBarOptions& o = FBarParts.Options;
     // An empty or reversed range has nothing to divide by: no progress.
     if (o.MaxValue <= o.MinValue) return 0;
-    return Windows::MulDiv(GetValue() - o.MinValue, 100, o.MaxValue - o.MinValue);
+    return ShareOf(int64_t(GetValue()) - o.MinValue, 100, int64_t(o.MaxValue) - o.MinValue);
 }
 
 int32_t TClCellProgressBar::FilledLength(int32_t Width) const {
     const TClCellProgressBarOptions& o = FBarParts.Options;
-    if (o.MaxValue <= o.MinValue || GetValue() <= o.MinValue) return 0;
-    return std::min(Width, Windows::MulDiv(Width, GetValue() - o.MinValue, o.MaxValue - o.MinValue));
+    if (o.MaxValue <= o.MinValue || GetValue() <= o.MinValue || Width <= 0) return 0;
+    return std::min(Width,
+                    ShareOf(int64_t(GetValue()) - o.MinValue, Width, int64_t(o.MaxValue) - o.MinValue));
 }
 
 void TClCellProgressBar::Assign(TPersistent* Source) {

@@ -336,7 +336,12 @@ public:
     // Measures the bar's text and the room of a text at one side, when they or the font changed.
     void LayOut(const TRect& Rect) override;
     void Paint(TCanvas* Canvas, const TRect& Rect) override;
+    // The colour of the text over the filled part: the highlight's text colour on the highlight, else
+    // black or white, whichever stands out on BarColor.
+    TColor FillTextColor() const;
 
 private:
+    // The centred text over the whole cell, in the fill's text colour where it crosses Filled.
+    void DrawCentredText(TCanvas* Canvas, const TRect& Cell, const TRect& Filled);
     TClCellProgressBarParts FBarParts{this, [this] { Update(); }};
 };

@@ -9,6 +9,7 @@
 #include "controls/standard/clpopbtn.h"
 #include "controls/tree/cltree.h"
 
+#include "platform/gui/gdiguards.h"
 #include "platform/rtl/codepages.h"
 
 #include <algorithm>
@@ -267,6 +268,7 @@ void TClCellProgressBar::Paint(TCanvas* Canvas, const TRect& Rect) {
                 bar.Right -= w + 2;
         }
     }
+    TRect filled{};
     if (bar.Left < bar.Right && bar.Top < bar.Bottom) {
         TSavedCanvas saved(Canvas);
         Canvas->GetPen()->SetColor(GetFrameColor());
@@ -276,13 +278,43 @@ void TClCellProgressBar::Paint(TCanvas* Canvas, const TRect& Rect) {
         Canvas->Rectangle(bar);
         if (int32_t length = FilledLength(bar.Width()); length > 0) {
             // Inset by a pixel but for the far edge, which the filled length places.
-            TRect filled = rightTree ? TRect{bar.Right - length, bar.Top + 1, bar.Right - 1, bar.Bottom - 1}
-                                     : TRect{bar.Left + 1, bar.Top + 1, bar.Left + length, bar.Bottom - 1};
+            filled = rightTree ? TRect{bar.Right - length, bar.Top + 1, bar.Right - 1, bar.Bottom - 1}
+                               : TRect{bar.Left + 1, bar.Top + 1, bar.Left + length, bar.Bottom - 1};
             Canvas->GetBrush()->SetColor(GetBarColor());
-            if (filled.Left < filled.Right && filled.Top < filled.Bottom) Canvas->FillRect(filled);
+            if (filled.Left < filled.Right && filled.Top < filled.Bottom)
+                Canvas->FillRect(filled);
+            else
+                filled = TRect{};
         }
     }
     if (hasText && alignment == taCenter && layout.TextWidth < cell.Width())
-        DrawCaption(Canvas, GetFont(), textColor, cell, text,
-                    DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        DrawCentredText(Canvas, cell, filled);
+}
+
+TColor TClCellProgressBar::FillTextColor() const {
+    const TColor bar = GetBarColor();
+    if (bar == clHighlight) return clHighlightText;
+    // Black on a light fill, white on a dark one.
+    const uint32_t rgb = static_cast<uint32_t>(Graphics::ColorToRGB(bar));
+    const uint32_t r = rgb & 0xFF, g = (rgb >> 8) & 0xFF, b = (rgb >> 16) & 0xFF;
+    return 299 * r + 587 * g + 114 * b >= 128000 ? clBlack : clWhite;
+}
+
+void TClCellProgressBar::DrawCentredText(TCanvas* Canvas, const TRect& Cell, const TRect& Filled) {
+    // The text lies over the bar: over its face in the font's colour, and where it crosses the filled
+    // part in the fill's text colour, as a desktop progress bar shows it. The row's selection colours do
+    // not reach it: the bar covers the cell.
+    const uint32_t format = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
+    const WideString& text = FBarParts.Layout.Text;
+    HDC dc = Canvas->GetHandle();
+    {
+        TSaveDC kept(dc);
+        if (!Types::IsRectEmpty(Filled))
+            Windows::ExcludeClipRect(dc, Filled.Left, Filled.Top, Filled.Right, Filled.Bottom);
+        DrawCaption(Canvas, GetFont(), GetFont()->GetColor(), Cell, text, format);
+    }
+    if (Types::IsRectEmpty(Filled)) return;
+    TSaveDC kept(dc);
+    Windows::IntersectClipRect(dc, Filled.Left, Filled.Top, Filled.Right, Filled.Bottom);
+    DrawCaption(Canvas, GetFont(), FillTextColor(), Cell, text, format);
 }

@@ -382,7 +382,9 @@ TClCellControl* TClTreeView::ControlAt(TClTreeItem* Item, int32_t Column, TRect*
     for (const TClRowLayout& row : FLayout.Rows) {
         if (row.Item != Item) continue;
         for (const TClColumnCell& cell : row.Columns) {
-            if (cell.Section != section || cell.Content != ccControl || !cell.Control->GetVisible()) continue;
+            if (cell.Section != section || cell.Content != ccControl || !cell.Control->GetVisible() ||
+                !cell.Control->GetEnabled())
+                continue;
             if (Cell) *Cell = cell.Cell;
             return cell.Control;
         }

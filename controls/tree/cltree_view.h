@@ -311,8 +311,9 @@ public:
     TClCellControl* GetCapturedControl() const { return FMouse.CapturedControl; }
     // A cell control goes: the view forgets it.
     void ForgetControl(TClCellControl* Control);
-    // The visible cell control of the column cell of Item at header position Column as the row is laid
-    // out (nil: none), and that cell.
+    // The cell control that takes the mouse in the column cell of Item at header position Column as the
+    // row is laid out (nil: none), and that cell: a visible, enabled one. A disabled control takes no
+    // press, release, click or move; its cell acts as a cell without a control.
     TClCellControl* ControlAt(TClTreeItem* Item, int32_t Column, TRect* Cell = nullptr);
 
     // ----- In-place editing (cltree_edit.cpp) -----

@@ -1,10 +1,12 @@
 // Cell styles and cell controls: the progress bar's range and percentage (an empty or reversed range
-// shows 0 % and an empty bar) and its pixels, the check box's steps on clicks through the view, the
-// push button down while pressed or sticky, the style's ownership of its control and which of its
-// changes repaint, copying controls, the button unit's shared pattern, a handler that deletes the item
-// under the mouse, and a column sized to a control; the check box placed and the progress bar's texts
-// measured by the view's layout step (the paint only draws from it), the controls' setters drawing
-// nothing at once, and a change a cell control makes while the view paints reported naming the control.
+// shows 0 % and an empty bar, a range as wide as 32 bits counts) and its pixels with the percentage
+// readable over the fill, the check box's steps on clicks through the view, the push button down while
+// pressed or sticky, disabled controls that take no part in the mouse, a hidden control's cell painted
+// again, the style's ownership of its control and which of its changes repaint, copying controls, the
+// button unit's shared pattern, a handler that deletes the item under the mouse, and a column sized to
+// a control; the check box placed and the progress bar's texts measured by the view's layout step (the
+// paint only draws from it), the controls' setters drawing nothing at once, and a change a cell control
+// makes while the view paints reported naming the control.
 #include "cltree_control_fixture.h"
 
 #include "controls/foundation/clvclutils.h"
@@ -129,9 +131,20 @@ TEST(ClCellProgressBar, RangeValueAndPercentage) {
         int32_t Stored, Percent, Filled; // Filled: of a bar 100 pixels long
     };
     const TCase cases[] = {
-        {0, 100, 0, 0, 0, 0},          {0, 100, 40, 40, 40, 40}, {50, 150, 100, 100, 50, 50},
-        {50, 150, 200, 150, 100, 100}, {50, 150, -5, 50, 0, 0},  {0, 300, 100, 100, 33, 33},
-        {20, 20, 20, 20, 0, 0},        {80, 20, 50, 80, 0, 0},
+        {0, 100, 0, 0, 0, 0},
+        {0, 100, 40, 40, 40, 40},
+        {50, 150, 100, 100, 50, 50},
+        {50, 150, 200, 150, 100, 100},
+        {50, 150, -5, 50, 0, 0},
+        {0, 300, 100, 100, 33, 33},
+        {20, 20, 20, 20, 0, 0},
+        {80, 20, 50, 80, 0, 0},
+        // Ranges wider than 32 bits can count.
+        {-2000000000, 2000000000, 0, 0, 50, 50},
+        {-2000000000, 2000000000, 1000000000, 1000000000, 75, 75},
+        {-2000000000, 2000000000, -1999999999, -1999999999, 0, 0},
+        {INT32_MIN, INT32_MAX, INT32_MAX, INT32_MAX, 100, 100},
+        {0, INT32_MAX, INT32_MAX / 3, INT32_MAX / 3, 33, 33},
     };
     for (const TCase& c : cases) {
         TClCellProgressBar bar(nullptr);
@@ -145,7 +158,8 @@ TEST(ClCellProgressBar, RangeValueAndPercentage) {
 }
 
 // A bar from 50 to 150 at 100 paints a frame, the left half of its inside in the bar colour and "50%"
-// centred over the cell, as drawn here from the description; an empty range paints the frame with
+// centred over the cell, in the highlight's text colour where it crosses the fill and in the font's
+// elsewhere, as drawn here from the description; an empty range paints the frame with
 // nothing filled; a text at the left takes the width of "100%" and two pixels more from the bar.
 TEST(ClCellProgressBar, PaintsHalfABarWithItsPercentage) {
     constexpr int W = 100, H = 17;
@@ -163,7 +177,8 @@ TEST(ClCellProgressBar, PaintsHalfABarWithItsPercentage) {
                 out.push_back(Rgb(c->GetPixel(x, y)) & 0xFFFFFF);
         return out;
     };
-    // The frame over [BarLeft, W), filled up to BarLeft + Filled, and Text drawn in Place.
+    // The frame over [BarLeft, W), filled up to BarLeft + Filled, and Text drawn in Place: in the font's
+    // colour, and where it crosses the filled part in the highlight's text colour.
     auto expected = [&](int BarLeft, int Filled, const WideString& Text, const TRect& Place,
                         uint32_t Format) {
         return pixels([&](TCanvas* c) {
@@ -171,13 +186,21 @@ TEST(ClCellProgressBar, PaintsHalfABarWithItsPercentage) {
             c->GetPen()->SetColor(clWindowText);
             c->Rectangle(TRect{BarLeft, 0, W, H});
             c->GetBrush()->SetColor(clHighlight);
-            if (Filled > 1) c->FillRect(TRect{BarLeft + 1, 1, BarLeft + Filled, H - 1});
+            const TRect fill{BarLeft + 1, 1, BarLeft + Filled, H - 1};
+            if (Filled > 1) c->FillRect(fill);
             TFont font;
             font.SetColor(clBtnText);
             c->SetFont(&font);
             c->GetBrush()->SetStyle(bsClear);
             TRect r = Place;
             Clvclutils::DrawTextW(c->GetHandle(), Text.c_str(), static_cast<int>(Text.size()), r, Format);
+            if (Filled <= 1) return;
+            const int saved = Windows::SaveDC(c->GetHandle());
+            Windows::IntersectClipRect(c->GetHandle(), fill.Left, fill.Top, fill.Right, fill.Bottom);
+            c->GetFont()->SetColor(clHighlightText);
+            r = Place;
+            Clvclutils::DrawTextW(c->GetHandle(), Text.c_str(), static_cast<int>(Text.size()), r, Format);
+            Windows::RestoreDC(c->GetHandle(), saved);
         });
     };
     const uint32_t centred = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
@@ -202,6 +225,15 @@ TEST(ClCellProgressBar, PaintsHalfABarWithItsPercentage) {
     EXPECT_EQ(at(50, 1), Rgb(clWindow));
     EXPECT_EQ(at(98, 1), Rgb(clWindow));
     EXPECT_EQ(at(99, 1), Rgb(clWindowText));
+    // "50%" crosses the edge of the fill: it reads on both sides.
+    int onFill = 0, onFace = 0;
+    for (int y = 1; y < H - 1; ++y)
+        for (int x = 1; x < W - 1; ++x) {
+            if (x < 50 && at(x, y) == Rgb(clHighlightText)) ++onFill;
+            if (x >= 50 && at(x, y) == Rgb(clBtnText)) ++onFace;
+        }
+    EXPECT_GT(onFill, 0);
+    EXPECT_GT(onFace, 0);
 
     bar.SetMaxValue(50);
     shown = pixels(paint);
@@ -317,6 +349,97 @@ TEST_F(ClTreeCells, ButtonDownWhilePressedOrSticky) {
     EXPECT_TRUE(button->GetDown());
 }
 
+// In a selected row the percentage still reads over the bar: over the bar's face in the font's colour
+// (the row's selection colours lie under the bar, not under the text), over the fill in the highlight's
+// text colour.
+TEST_F(ClTreeCells, ThePercentageOfASelectedRowReadsOverTheBar) {
+    auto* bar = Put(2, new TClCellProgressBar(nullptr));
+    bar->SetValue(50);
+    Tree->SetRowSelect(true);
+    Tree->SetFocused(Made[0]);
+    Tree->SetFocus();
+    Pump();
+    ASSERT_TRUE(Made[0]->GetSelected());
+    const TRect cell = PaintedIn(bar);
+    const GuiTest::TPixels shown = GuiTest::ReadWindowArea(View(), cell);
+    const int fillEnd = bar->FilledLength(cell.Width() + 1);
+    int onFill = 0, onFace = 0;
+    for (int y = 1; y < shown.Height - 1; ++y)
+        for (int x = 1; x < shown.Width - 1; ++x) {
+            if (x < fillEnd && shown.At(x, y) == Rgb(clHighlightText)) ++onFill;
+            if (x >= fillEnd && shown.At(x, y) == Rgb(clBtnText)) ++onFace;
+        }
+    EXPECT_GT(onFill, 0);
+    EXPECT_GT(onFace, 0);
+}
+
+// A disabled control takes no part in the mouse: a click on a disabled check box leaves its state, on a
+// disabled sticky button leaves it up, and neither raises an event of its own; the press goes to the cell
+// as if it held no control (it focuses the row). Enabled again, each reacts.
+TEST_F(ClTreeCells, DisabledControlsDoNotReact) {
+    struct TCase {
+        const char* Name;
+        std::function<TClCellControl*()> Make;
+        // What the control shows: its state, or whether it is down.
+        std::function<std::string(TClCellControl*)> Shows;
+        std::string Clicked;
+    };
+    const TCase cases[] = {
+        {"a check box", [] { return new TClCellCheckBox(nullptr); },
+         [](TClCellControl* C) { return StateName(static_cast<TClCellCheckBox*>(C)->GetState()); },
+         "checked"},
+        {"a sticky button",
+         [] {
+             auto* button = new TClCellButton(nullptr);
+             button->SetStickyDown(true);
+             return button;
+         },
+         [](TClCellControl* C) {
+             return std::string(static_cast<TClCellButton*>(C)->GetDown() ? "down" : "up");
+         },
+         "down"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TClCellControl* control = Put(1, c.Make());
+        const std::string before = c.Shows(control);
+        std::vector<std::string> events;
+        control->SetOnClick([&](TObject*) { events.push_back("click"); });
+        control->SetOnMouseDown(
+            [&](TObject*, TMouseButton, TShiftState, int, int) { events.push_back("down"); });
+        control->SetOnMouseUp([&](TObject*, TMouseButton, TShiftState, int, int) { events.push_back("up"); });
+        control->SetEnabled(false);
+        Tree->SetFocused(Made[1]);
+        Pump();
+        TPoint at = CellMiddle(1);
+        Post(WM_LBUTTONDOWN, at.X, at.Y, MK_LBUTTON);
+        EXPECT_EQ(c.Shows(control), before) << "while pressed";
+        Post(WM_LBUTTONUP, at.X, at.Y);
+        EXPECT_EQ(c.Shows(control), before);
+        EXPECT_TRUE(events.empty());
+        EXPECT_EQ(Tree->GetFocused(), Made[0]) << "the press went to the row";
+
+        control->SetEnabled(true);
+        Pump();
+        Click(at.X, at.Y);
+        EXPECT_EQ(c.Shows(control), c.Clicked);
+        EXPECT_EQ(events, (std::vector<std::string>{"down", "up", "click"}));
+    }
+}
+
+// A hidden control leaves its cell: the cell is painted again without it.
+TEST_F(ClTreeCells, AHiddenControlLeavesItsCell) {
+    auto* bar = Put(2, new TClCellProgressBar(nullptr));
+    bar->SetValue(100);
+    Pump();
+    const TPoint at = CellMiddle(2);
+    const TRect probe = Types::Bounds(PaintedIn(bar).Left + 3, at.Y - 5, 1, 1);
+    ASSERT_EQ(GuiTest::ReadWindowArea(View(), probe).At(0, 0), Rgb(clHighlight)) << "the filled bar";
+    bar->SetVisible(false);
+    Pump();
+    EXPECT_EQ(GuiTest::ReadWindowArea(View(), probe).At(0, 0), Rgb(Tree->GetBkColor()));
+}
+
 // A handler of the control's press that deletes the item under the mouse leaves the view without the
 // control and without a crash.
 TEST_F(ClTreeCells, AHandlerThatDeletesTheItemUnderTheControl) {
@@ -359,8 +482,9 @@ TEST_F(ClTreeCells, TheStyleOwnsItsControlAndRepaintsWhatShows) {
     EXPECT_EQ(style->GetTextColor(), clRed);
     EXPECT_FALSE(repaints([&] { style->SetCellType(sftNumber); }));
     EXPECT_TRUE(repaints([&] { style->SetCellBkColor(clBlue); }));
-    // Hiding the control asks for no repaint of its own.
-    EXPECT_FALSE(repaints([&] { bar->SetVisible(false); }));
+    // Hiding the control repaints its cell, which shows it no more.
+    EXPECT_TRUE(repaints([&] { bar->SetVisible(false); }));
+    EXPECT_FALSE(repaints([&] { bar->SetValue(60); })) << "a hidden control asks for no repaint";
     Tree->SetOnItemPostDraw(nullptr);
 
     delete bar;
@@ -571,6 +695,7 @@ TEST_F(ClTreeCells, SettersDrawNothingAtOnce) {
         {"a bar's value", makeBar, [&](TClCellControl* C) { bar(C)->SetValue(70); }, true},
         {"a bar's colour", makeBar, [&](TClCellControl* C) { bar(C)->SetBarColor(clRed); }, true},
         {"a bar's border", makeBar, [](TClCellControl* C) { C->SetBorderWidth(3); }, true},
+        {"a check box hidden", makeBox, [](TClCellControl* C) { C->SetVisible(false); }, true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
