@@ -335,6 +335,9 @@ void TClTreeView::OnDropTargetDrag(TObject*, TDragState State, TOleDragObject* S
     FOwner->TriggerOleTargetDragEvent(State, Source, Shift, X, Y, DragType);
     DoDragOver(Source, X, Y, DragType != dtNone);
     if (State == dsDragLeave) {
+        // Gone through an edge of the view, the drag scrolls no more: the scroll timer would read a
+        // pointer above or below the rows and go on scrolling.
+        StopDragTimers(false);
         SetDropTarget(nullptr, FMarks.DropAccepted);
         if (HandleAllocated()) Update();
     }
@@ -342,9 +345,18 @@ void TClTreeView::OnDropTargetDrag(TObject*, TDragState State, TOleDragObject* S
 
 void TClTreeView::OnDropTargetDrop(TObject*, TOleDragObject* Source, TShiftState Shift, int X, int Y,
                                    TDragType& DragType) {
+    StopDragTimers(true);
     SetDropTarget(nullptr, FMarks.DropAccepted);
     if (HandleAllocated()) Update();
     FOwner->TriggerOleTargetDropEvent(Source, Shift, X, Y, DragType);
+}
+
+void TClTreeView::StopDragTimers(bool Free) {
+    FScrollTimer.reset();
+    if (Free)
+        FExpandTimer.reset();
+    else if (FExpandTimer)
+        FExpandTimer->SetEnabled(false);
 }
 
 void TClTreeView::ForgetDragItem(TClTreeItem* Item) {

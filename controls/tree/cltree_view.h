@@ -368,6 +368,9 @@ public:
                           TDragType& DragType);
     // The end of a drag of the tree's items: the drag image goes and no row is the drop target.
     void DragFinished();
+    // A drag left the view or ended over it: the scroll timer goes, and the expand timer stops (Free:
+    // goes).
+    void StopDragTimers(bool Free);
 
     // ----- Mouse selection frame (cltree_mouseframe.cpp) -----
     const TClViewFrameState& GetFrameState() const { return FFrame; }

@@ -1,15 +1,18 @@
 // The tree on a real desktop: an X server with a window manager (with_desktop.sh starts both), driven
 // with synthetic X input (xdotool) as a user drives it. What only a window system shows: the keys go to
-// the window that has the focus (the tree's view), not to the header under the mouse; and a drag of the
-// tree's items reaches the tree of another program. Every wait is bounded.
+// the window that has the focus (the tree's view), not to the header under the mouse; a drag of the
+// tree's items reaches the tree of another program; and another program's drag that leaves the tree
+// scrolls it no more. Every wait is bounded.
 //
 // The same program, started with --drop-tree FILE, is the other program: a tree that takes OLE drops. It
 // writes the screen centre of its row "B" to FILE once it is on the screen, FILE.ready once the drag has
-// moved over it twice, and FILE.drop with the row and the text a drop delivered.
+// moved over it twice, and FILE.drop with the row and the text a drop delivered. Started with
+// --drag-source FILE, it is a program that drags a text (see ClTreeDragFromAnotherProgram).
 #include "controls/foundation/cldragdrop.h"
 #include "controls/tree/cltree.h"
 #include "controls/tree/cltree_view.h"
 
+#include "platform/gui/extctrls.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/testsupport.h"
 #include "platform/rtl/codepages.h"
@@ -17,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -230,6 +235,134 @@ TEST_F(ClTreeDragBetweenPrograms, AnItemDraggedOntoAnotherProgramsTreeIsCopied) 
     EXPECT_EQ(ReadFile(File + ".drop"), "B " + Text);
 }
 
+// A tree of many rows that takes the drags of other programs, scrolled to the middle, and the other
+// program (started with --drag-source FILE): a drag-and-drop control that drags one text. The other
+// program writes the screen centre of its control to FILE once it is on the screen, and FILE.done when
+// its drag has ended.
+class ClTreeDragFromAnotherProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* suffix : {"", ".done"})
+            std::remove((File + suffix).c_str());
+        Other = DesktopProcess::Spawn({DesktopProcess::SelfPath, "--drag-source", File});
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                std::ifstream f(File);
+                return static_cast<bool>(f >> SX >> SY);
+            },
+            10000))
+            << "the other program is on the screen";
+        Form = new TForm(nullptr);
+        Form->SetCaption("Tree drop target");
+        Form->SetBounds(40, 250, 300, 220);
+        Tree = new TClTree(Form);
+        Tree->SetParent(Form);
+        Tree->SetBounds(10, 10, 260, 170);
+        Tree->SetDragAllowed(true);
+        Tree->SetDragType(dtOLE);
+        TClTreeItems* items = Tree->GetItems();
+        for (int i = 0; i < 100; ++i)
+            items->AddChild(nullptr, Codepages::AnsiToWide("message " + std::to_string(i)));
+        Tree->SetOnOleTargetDrag(
+            [this](TObject*, TDragState State, TOleDragObject*, TShiftState, int, int, TDragType& Type) {
+                States.push_back(State);
+                Type = dtCopy;
+            });
+        Tree->SetOnOleTargetDrop([this](TObject*, TOleDragObject*, TShiftState, int, int, TDragType& Type) {
+            Dropped = true;
+            Type = dtCopy;
+        });
+        Form->Show();
+        TRect frame;
+        ASSERT_TRUE(WaitFor([&] { return GuiTest::DesktopFrame(Form->GetHandle(), frame); }));
+        Tree->SetTopItem(items->GetItem(50));
+        GuiTest::PumpUntilIdle();
+    }
+    void TearDown() override {
+        RunCommand({"xdotool", "mouseup", "1"});
+        DesktopProcess::Stop(Other);
+        GuiTest::PumpUntilIdle();
+        delete Form;
+        GuiTest::PumpUntilIdle();
+        for (const char* suffix : {"", ".done"})
+            std::remove((File + suffix).c_str());
+    }
+    int Count(TDragState State) const { return int(std::count(States.begin(), States.end(), State)); }
+    bool ScrollTimerRuns() const {
+        TTimer* timer = Tree->GetView()->GetScrollTimer();
+        return timer && timer->GetEnabled();
+    }
+
+    const std::string File = "/tmp/kelvor-dragsource-" + std::to_string(getpid());
+    pid_t Other = -1;
+    int SX = 0, SY = 0;
+    TForm* Form = nullptr;
+    TClTree* Tree = nullptr;
+    std::vector<TDragState> States;
+    bool Dropped = false;
+};
+
+// The other program's drag rests in the tree's top row, where the rows begin to scroll, then leaves the
+// window through its top edge: the scrolling stops there, and the release on the desktop drops nothing.
+TEST_F(ClTreeDragFromAnotherProgram, ADragThatLeavesThroughTheTopScrollsNoMore) {
+    TClTreeView* view = Tree->GetView();
+    std::vector<std::string> press = MoveTo({SX, SY});
+    press.insert(press.end(), {"mousedown", "1"});
+    RunCommand(press);
+    // The other program's drag starts with a move of a few pixels; then the pointer goes to the tree's
+    // top row in a few moves.
+    RunCommand(MoveTo({SX + 8, SY + 4}));
+    const TPoint band = view->ClientToScreen(TPoint{60, 4});
+    for (const TPoint& p : {TPoint{band.X + 60, band.Y + 40}, TPoint{band.X + 10, band.Y + 2}, band,
+                            TPoint{band.X + 3, band.Y}})
+        RunCommand(MoveTo(p));
+    ASSERT_TRUE(WaitFor([&] { return Count(dsDragMove) >= 2 && ScrollTimerRuns(); }))
+        << "the drag came over the top row and armed the scrolling";
+    EXPECT_GT(Tree->GetTopIndex(), 0);
+
+    // Out through the top edge, above the window.
+    RunCommand(MoveTo({band.X, Form->GetTop() - 60}));
+    ASSERT_TRUE(WaitFor([&] { return Count(dsDragLeave) == 1; })) << "the drag left the tree";
+    EXPECT_EQ(view->GetScrollTimer(), nullptr) << "the leave stopped the scrolling";
+    const int32_t top = Tree->GetTopIndex();
+    RunCommand({"xdotool", "mouseup", "1"});
+    EXPECT_TRUE(WaitFor([&] { return Exists(File + ".done"); })) << "the other program's drag ended";
+    GuiTest::PumpUntilIdle();
+    EXPECT_FALSE(Dropped);
+    EXPECT_EQ(view->GetScrollTimer(), nullptr);
+    EXPECT_EQ(Tree->GetTopIndex(), top);
+}
+
+// The other program of ClTreeDragFromAnotherProgram: a control dragging one text, until the test stops
+// it (at most a minute).
+int DragSource(const std::string& File) {
+    Forms::Application->Initialize();
+    auto* form = new TForm(nullptr);
+    form->SetCaption("Drag source");
+    form->SetBounds(560, 250, 300, 200);
+    auto* source = new TClDragDrop(form);
+    source->SetBounds(20, 20, 200, 120);
+    source->SetParent(form);
+    source->SetIsDropSource(true);
+    source->SetDragTypes(TDragTypes{dtCopy});
+    const std::string text = "ZCZC NAVTEX";
+    source->SetOnOleStartDrag([&](TObject*, void*& Data, int32_t& Type, int32_t& Size) {
+        Data = std::malloc(text.size() + 1);
+        std::memcpy(Data, text.c_str(), text.size() + 1);
+        Type = CF_TEXT;
+        Size = static_cast<int32_t>(text.size() + 1);
+    });
+    source->SetOnSourceDrop([&](TObject*, TDragResult R) { WriteFile(File + ".done", std::to_string(R)); });
+    form->Show();
+    TRect frame;
+    WaitFor([&] { return GuiTest::DesktopFrame(form->GetHandle(), frame); });
+    const TPoint centre = source->ClientToScreen({100, 60});
+    WriteFile(File, std::to_string(centre.X) + " " + std::to_string(centre.Y) + "\n");
+    GuiTest::PumpUntil([] { return false; }, 60000);
+    delete form;
+    return 0;
+}
+
 // The other program: a tree taking OLE drops until the test stops it (at most a minute).
 int DropTree(const std::string& File) {
     Forms::Application->Initialize();
@@ -270,5 +403,10 @@ int DropTree(const std::string& File) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 2 && std::string(argv[1]) == "--drag-source") {
+        DesktopProcess::SelfPath = argv[0];
+        GuiTest::StartHeadless(argc, argv);
+        return DragSource(argv[2]);
+    }
     return DesktopProcess::Main(argc, argv, "--drop-tree", DropTree);
 }

@@ -1,7 +1,8 @@
 // Dragging the tree's items inside the program (the framework's drag through the window system's mouse)
 // and drops of other programs' drags on the tree (the window system's drag arriving over the form):
 // the drop target row, the scroll band's timing, the expand delay, the cursors, the OLE drop target that
-// DragType makes and frees, the OLE start, and a stream whose root is the tree itself.
+// DragType makes and frees, the scrolling that ends when another program's drag leaves or drops, the OLE
+// start, and a stream whose root is the tree itself.
 #include "cltree_control_fixture.h"
 
 #include "platform/gui/extctrls.h"
@@ -279,6 +280,57 @@ TEST_F(ClTreeDrag, TheDropTargetFollowsANewWindow) {
     EXPECT_EQ(drag.Enter(Top(), over.X, over.Y), 2u);
     drag.Leave(Top());
     EXPECT_GE(drags, 1);
+}
+
+// A drag of another program that rests in the scroll band scrolls the rows; once it leaves through the
+// top or the bottom edge, or drops, the scrolling stops wherever the pointer then is.
+TEST_F(ClTreeDrag, ADragOfAnotherProgramScrollsNoMoreOnceItLeavesOrDrops) {
+    Tree->SetDragType(dtOLE);
+    Tree->SetOnOleTargetDrag(
+        [](TObject*, TDragState, TOleDragObject*, TShiftState, int, int, TDragType& Type) { Type = dtCopy; });
+    TClTreeView* view = Tree->GetView();
+    const int bottom = view->GetClientHeight() - 4;
+    struct TCase {
+        const char* Name;
+        int BandY;  // where the drag rests in the view
+        int AfterY; // where the pointer goes then
+        bool Drop;
+        int Step; // the band's scroll step
+    };
+    const TCase cases[] = {
+        {"out through the top", 4, -30, false, -1},
+        {"out through the bottom", bottom, bottom + 40, false, 1},
+        {"dropped in the band", 4, 4, true, -1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Tree->SetTopItem(Made[4]);
+        Pump();
+        ASSERT_EQ(Tree->GetTopIndex(), 4);
+        TTestClock clock;
+        GuiTest::TQtDrag drag;
+        drag.SetText(u"message");
+        const TPoint in = At(view, 60, c.BandY);
+        TPoint screen = view->ClientToScreen(TPoint{60, c.BandY});
+        Windows::SetCursorPos(screen.X, screen.Y);
+        drag.Enter(Top(), in.X, in.Y);
+        drag.Move(Top(), in.X + 1, in.Y);
+        Pump();
+        clock.Advance(1000);
+        ASSERT_EQ(Tree->GetTopIndex(), 4 + c.Step) << "the band scrolls";
+
+        screen = view->ClientToScreen(TPoint{60, c.AfterY});
+        Windows::SetCursorPos(screen.X, screen.Y);
+        if (c.Drop)
+            drag.Drop(Top(), in.X + 1, in.Y);
+        else
+            drag.Leave(Top());
+        Pump();
+        clock.Advance(3000);
+        EXPECT_EQ(Tree->GetTopIndex(), 4 + c.Step);
+        EXPECT_EQ(view->GetScrollTimer(), nullptr);
+        EXPECT_EQ(Tree->GetDropTarget(), nullptr);
+    }
 }
 
 // The OLE start: without a data object and a drop source nothing happens; with them the system's drag
