@@ -92,12 +92,17 @@ struct TRulerBoxMouse {
 };
 
 // A tick of the layout: its pixel along the ruler and value; a label tick carries its text and width.
+// A label is shown when its tick lies on the ruler (0 .. the extent): its text, centred on the tick,
+// then moved inside the ruler at either end so that it shows whole, runs along the ruler from the pixel
+// TextStart for TextWidth pixels. The label of a tick beyond either end is not shown.
 struct TRulerTick {
     int32_t Pixel = 0;
     double Value = 0;
     bool Label = false;
     AnsiString Text;
     int32_t TextWidth = 0;
+    bool TextShown = false;
+    int32_t TextStart = 0;
     bool operator==(const TRulerTick&) const = default;
 };
 
@@ -260,6 +265,7 @@ private:
     bool ScaleUsable() const;
     void RaisePosChange(int32_t Grip);
     void MeasureTicks(double Step, bool Labels, int32_t Extent, TCanvas* Canvas);
+    void PlaceLabel(TRulerTick& Tick, int32_t ExtentPx) const;
     TRulerGripShape MeasureGrip(int32_t Index) const;
     void RenderGrips();
     void RenderRuler();

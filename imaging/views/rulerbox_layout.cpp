@@ -4,6 +4,7 @@
 
 #include "platform/rtl/sysutils.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -76,9 +77,21 @@ void TRulerBox::MeasureTicks(double Step, bool Labels, int32_t ExtentPx, TCanvas
         if (Labels) {
             t.Text = LabelText(t.Value, FParts.Options.HexLabels);
             t.TextWidth = Canvas->TextWidth(t.Text);
+            PlaceLabel(t, ExtentPx);
         }
         FParts.Layout.Ticks.push_back(std::move(t));
     }
+}
+
+void TRulerBox::PlaceLabel(TRulerTick& Tick, int32_t ExtentPx) const {
+    // Turned text reading upward is drawn from its far end: its first pixel along the ruler lies one
+    // short of its width before the point it is drawn at.
+    const bool upward = FParts.Options.RulerDir == rdVertical && FParts.Options.GripsDir == gdUp;
+    const int32_t w = Tick.TextWidth, centred = upward ? Tick.Pixel + w / 2 - w + 1 : Tick.Pixel - w / 2;
+    Tick.TextShown = Tick.Pixel >= 0 && Tick.Pixel <= ExtentPx;
+    // A label at either end is moved inside, as far as its width lets it; wider than the ruler, it
+    // starts at the start.
+    Tick.TextStart = std::max(0, std::min(centred, ExtentPx - w));
 }
 
 TRulerGripShape TRulerBox::MeasureGrip(int32_t Index) const {
@@ -168,16 +181,16 @@ void TRulerBox::RenderRuler() {
             const int32_t base = up ? rh : h - rh, tip = up ? rh - len : h - rh + len;
             c->MoveTo(a, base);
             c->LineTo(a, tip);
-            if (t.Label) c->TextOut(a - t.TextWidth / 2, up ? 0 : h - fh, t.Text);
+            if (t.TextShown) c->TextOut(t.TextStart, up ? 0 : h - fh, t.Text);
         } else {
             const int32_t base = up ? rh : w - rh, tip = up ? rh - len : w - rh + len;
             c->MoveTo(base, a);
             c->LineTo(tip, a);
-            if (t.Label) {
+            if (t.TextShown) {
                 if (up)
-                    c->TextOut(0, a + t.TextWidth / 2, t.Text);
+                    c->TextOut(0, t.TextStart + t.TextWidth - 1, t.Text);
                 else
-                    c->TextOut(w, a - t.TextWidth / 2, t.Text);
+                    c->TextOut(w, t.TextStart, t.Text);
             }
         }
     }

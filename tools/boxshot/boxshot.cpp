@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
 
     auto* form = new TForm(nullptr);
     form->SetCaption("Kelvor histogram, HSV and ruler boxes");
-    form->SetBounds(40, 40, 760, 420);
+    form->SetBounds(40, 40, 760, 440);
     TPxBitmap picture;
     FillPicture(picture);
     auto* proc = new TPxImageProc(form);

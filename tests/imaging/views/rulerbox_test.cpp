@@ -186,6 +186,143 @@ TEST_F(RulerBoxTest, VerticalLabelsAreTurnedText) {
     }
 }
 
+// Every label whose tick lies on the ruler shows whole: centred on its tick, or, where that would cut
+// it at either end, moved inside until it ends there, as rulers on the desktop place their end labels.
+// The label of a tick beyond either end is not shown at all.
+TEST_F(RulerBoxTest, EveryLabelOnTheRulerShowsWhole) {
+    struct TLabelAt {
+        double Value;
+        const char* Text;
+    };
+    struct TCase {
+        const char* Name;
+        TRulerDir Dir;
+        TGripsDir Grips;
+        int Width, Height;
+        double ViewPos, DotPerUnit, LabelFreq;
+        bool Hex;
+        std::vector<TLabelAt> Shown;
+    };
+    const TCase cases[] = {
+        // The levels 0 .. 255 over 289 pixels: 0 at the start, 255 at the very end.
+        {"levels",
+         rdHorizontal,
+         gdUp,
+         289,
+         40,
+         0,
+         289.0 / 255,
+         85,
+         false,
+         {{0, "0"}, {85, "85"}, {170, "170"}, {255, "255"}}},
+        // Hexadecimal, band at the bottom: 100 (256) four pixels before the end; 140 (320) is beyond it.
+        {"hex",
+         rdHorizontal,
+         gdDown,
+         300,
+         40,
+         -40,
+         1,
+         64,
+         true,
+         {{0, "0"}, {64, "40"}, {128, "80"}, {192, "C0"}, {256, "100"}}},
+        // Scrolled: the tick of 100 lies one pixel before the start, so its label is not shown; 400 on
+        // the last pixel is.
+        {"scrolled",
+         rdHorizontal,
+         gdUp,
+         300,
+         40,
+         101,
+         1,
+         100,
+         false,
+         {{200, "200"}, {300, "300"}, {400, "400"}}},
+        {"vertical up",
+         rdVertical,
+         gdUp,
+         44,
+         200,
+         0,
+         1,
+         40,
+         false,
+         {{0, "0"}, {40, "40"}, {80, "80"}, {120, "120"}, {160, "160"}, {200, "200"}}},
+        {"vertical down", rdVertical, gdDown, 44, 200, 0, 2.5, 40, false, {{0, "0"}, {40, "40"}, {80, "80"}}},
+    };
+    Control->SetGripsCount(0);
+    Control->SetRulerColor(clAqua);
+    for (const TCase& k : cases) {
+        SCOPED_TRACE(k.Name);
+        Control->SetRulerDir(k.Dir);
+        Control->SetGripsDir(k.Grips);
+        Control->SetBounds(10, 10, k.Width, k.Height);
+        Control->SetHexLabels(k.Hex);
+        Control->SetDotPerUnit(k.DotPerUnit);
+        Control->SetViewPos(k.ViewPos);
+        Control->SetLabelFreq(k.LabelFreq);
+        Control->SetFrequency(k.LabelFreq);
+        Pump();
+        const bool horizontal = k.Dir == rdHorizontal, up = k.Grips == gdUp;
+        const int extent = horizontal ? k.Width : k.Height;
+
+        // The layout shows exactly these labels.
+        std::vector<std::string> shownTexts, wanted;
+        for (const TRulerTick& t : Control->GetLayout().Ticks)
+            if (t.Label && t.TextShown) shownTexts.push_back(t.Text);
+        for (const TLabelAt& l : k.Shown)
+            wanted.push_back(l.Text);
+        EXPECT_EQ(shownTexts, wanted);
+
+        const GuiTest::TPixels p = ControlTest::Client(Control);
+        const int fh = std::abs(Control->GetFont()->GetHeight());
+        std::vector<bool> covered(size_t(extent), false);
+        for (const TLabelAt& l : k.Shown) {
+            SCOPED_TRACE(l.Text);
+            // The text as the level font draws it, on the band's colour.
+            TBitmap level;
+            level.SetPixelFormat(pf24bit);
+            level.SetSize(80, 30);
+            TCanvas* c = level.GetCanvas();
+            c->GetBrush()->SetColor(clAqua);
+            c->FillRect(TRect{0, 0, 80, 30});
+            c->SetFont(Control->GetFont());
+            c->TextOut(0, 0, l.Text);
+            const TSize cell = c->TextExtent(l.Text);
+            const GuiTest::TPixels text = ControlTest::PixelsOf(Goldenimage::FromBitmap(&level));
+            // Centred on the tick (text turned upward is drawn from its far end), then inside the ruler.
+            const int a = int(System::Round((l.Value - k.ViewPos) * k.DotPerUnit)), tw = cell.cx;
+            int first = !horizontal && up ? a + tw / 2 - tw + 1 : a - tw / 2;
+            if (first < 0) first = 0;
+            if (first + tw > extent) first = extent - tw;
+            ASSERT_GE(first, 0);
+            for (int i = first; i < first + tw; ++i)
+                covered[size_t(i)] = true;
+            for (int dy = 0; dy < cell.cy; ++dy)
+                for (int dx = 0; dx < tw; ++dx) {
+                    int x, y;
+                    if (horizontal)
+                        x = first + dx, y = up ? dy : k.Height - fh + dy;
+                    else if (up)
+                        x = dy, y = first + tw - 1 - dx;
+                    else
+                        x = k.Width - dy, y = first + dx;
+                    if (x < 0 || x >= k.Width || y < 0 || y >= k.Height) continue;
+                    ASSERT_EQ(p.At(x, y), text.At(dx, dy)) << dx << ',' << dy << " at " << x << ',' << y;
+                }
+        }
+        // Above the long ticks of a top band there is nothing but the labels shown.
+        if (horizontal && up) {
+            const int rh = Control->GetRulerHeight();
+            for (int y = 0; y < rh - rh / 2; ++y)
+                for (int x = 0; x < extent; ++x)
+                    if (!covered[size_t(x)]) {
+                        ASSERT_EQ(p.At(x, y), Rgb(clAqua)) << x << ',' << y;
+                    }
+        }
+    }
+}
+
 TEST_F(RulerBoxTest, AGripSetPastItsMaximumStoresItAndAnnouncesTwice) {
     Control->SetViewMax(100);
     EXPECT_EQ(Control->GetGripsMax(0), 100);
