@@ -7,8 +7,12 @@
 #include "imaging/core/pxutils.h"
 #include "imaging/io/pxmio.h"
 #include "platform/gui/graphics.h"
+#include "platform/gui/menus.h"
 
+#include <algorithm>
+#include <array>
 #include <utility>
+#include <vector>
 
 using namespace Previewform;
 
@@ -18,6 +22,12 @@ TLabel* Caption(TWinControl* Parent, TComponent* Owner, int Left, int Top, const
     auto* label = Place<TLabel>(Parent, Owner, Left, Top, Width, 13);
     label->SetCaption(Text);
     return label;
+}
+
+// A value label that keeps the width the arrangement gives it and wraps its text there.
+void WrapValue(TLabel* Label) {
+    Label->SetAutoSize(false);
+    Label->SetWordWrap(true);
 }
 
 TComboBox* List(TWinControl* Parent, TComponent* Owner, int Left, int Top, int Width,
@@ -60,6 +70,81 @@ TTrackBar* Bar(TWinControl* Parent, TComponent* Owner, int Left, int Top, int Wi
     return bar;
 }
 
+// The arrangement's spacing: between a caption and its field, between one column's fields and the next
+// column's captions, and around the controls of a page or group box.
+constexpr int CaptionGap = 6;
+constexpr int ColumnGap = 12;
+constexpr int Inset = 8;
+
+int TextWidthIn(TControl* Control, const AnsiString& Text) {
+    TBitmap measure;
+    measure.GetCanvas()->SetFont(Control->GetFont());
+    return measure.GetCanvas()->TextWidth(Menus::StripHotkey(Text));
+}
+
+// A control's width in the arrangement; a check box is first made as wide as its box and caption.
+int FittedWidth(TControl* Control) {
+    if (auto* box = dynamic_cast<TCheckBox*>(Control))
+        box->SetWidth(Windows::GetSystemMetrics(SM_CXMENUCHECK) + 4 + TextWidthIn(box, box->GetCaption()) +
+                      6);
+    return Control->GetWidth();
+}
+
+// One cell of a row: a caption (a label or a check box; none) and the fields that follow it, an up-down
+// button touching its edit.
+struct TCell {
+    TControl* Caption = nullptr;
+    std::vector<TControl*> Fields;
+};
+using TGridRow = std::vector<TCell>;
+
+int FieldsWidth(const std::vector<TControl*>& Fields) {
+    int w = 0;
+    for (size_t i = 0; i < Fields.size(); ++i)
+        w += (i > 0 && dynamic_cast<TUpDown*>(Fields[i]) == nullptr ? CaptionGap : 0) + Fields[i]->GetWidth();
+    return w;
+}
+
+void PlaceFields(const std::vector<TControl*>& Fields, int Left) {
+    for (size_t i = 0; i < Fields.size(); ++i) {
+        if (i > 0 && dynamic_cast<TUpDown*>(Fields[i]) == nullptr) Left += CaptionGap;
+        Fields[i]->SetLeft(Left);
+        Left += Fields[i]->GetWidth();
+    }
+}
+
+// Places the rows' cells in columns from Left: the captions of a column one under another, their fields
+// after the widest of them. The right edge of what was placed.
+int Grid(int Left, const std::vector<TGridRow>& Rows) {
+    size_t columns = 0;
+    for (const TGridRow& r : Rows)
+        columns = std::max(columns, r.size());
+    int x = Left, right = Left;
+    for (size_t c = 0; c < columns; ++c) {
+        int caption = 0, fields = 0;
+        for (const TGridRow& r : Rows)
+            if (c < r.size()) {
+                if (r[c].Caption != nullptr) caption = std::max(caption, FittedWidth(r[c].Caption));
+                fields = std::max(fields, FieldsWidth(r[c].Fields));
+            }
+        const int fieldLeft = x + caption + (caption > 0 && fields > 0 ? CaptionGap : 0);
+        for (const TGridRow& r : Rows)
+            if (c < r.size()) {
+                if (r[c].Caption != nullptr) r[c].Caption->SetLeft(x);
+                PlaceFields(r[c].Fields, fieldLeft);
+            }
+        right = fieldLeft + fields;
+        x = right + ColumnGap;
+    }
+    return right;
+}
+
+// A group box made as wide as its controls (reaching to Right inside it) and its caption; its right edge.
+int Enclose(TGroupBox* Group, int Right) {
+    Group->SetWidth(std::max(Right + Inset, TextWidthIn(Group, Group->GetCaption()) + 2 * Inset));
+    return Group->GetLeft() + Group->GetWidth();
+}
+
 TPanel* Swatch(TWinControl* Parent, TComponent* Owner, int Left, int Top) {
     auto* panel = Place<TPanel>(Parent, Owner, Left, Top, 40, 20);
     panel->SetCaption("");
@@ -86,6 +171,7 @@ TfIOPreviews::TfIOPreviews(TComponent* AOwner) : TForm(AOwner) {
     BuildGIFPages();
     BuildSmallPages();
     BuildJ2000Page();
+    ArrangePages();
     ColorDialog1 = new TColorDialog(this);
 
     SetPreviewFonts({PxImage1, PxImage2});
@@ -112,6 +198,7 @@ TIOPreviewsSizeLabels& TfIOPreviews::AddSizeLabels(TIOPreviewsPage Page, TTabShe
     s.Original = Caption(Sheet, this, Left, Top + 16, "---", 110);
     s.CompressedCaption = Caption(Sheet, this, Left + 120, Top, "Compressed size:", 110);
     s.Compressed = Caption(Sheet, this, Left + 120, Top + 16, "---", 240);
+    WrapValue(s.Compressed);
     return s;
 }
 
@@ -122,6 +209,8 @@ TIOPreviewsSizeLabels& TfIOPreviews::AddSizeColumn(TIOPreviewsPage Page, TTabShe
     s.Original = Caption(Sheet, this, Left, Top + 16, "---", 110);
     s.CompressedCaption = Caption(Sheet, this, Left, Top + 42, "Compressed size:", 110);
     s.Compressed = Caption(Sheet, this, Left, Top + 58, "---", ValueWidth);
+    WrapValue(s.Compressed);
+    s.Stacked = true;
     return s;
 }
 
@@ -173,7 +262,7 @@ void TfIOPreviews::BuildJPEGPages() {
     LabelQuality1 = Caption(p, this, 8, 12, "Quality:", 60);
     TrackBar13 = Bar(p, this, 70, 6, 200, 100, 5);
     Edit22 = Edit(p, this, 276, 8, 41);
-    GroupBoxJPEGAdvanced = Group(p, this, 8, 40, 330, 140, " Advanced ");
+    GroupBoxJPEGAdvanced = Group(p, this, 8, 40, 330, 132, " Advanced ");
     LabelDCTMethod = Caption(GroupBoxJPEGAdvanced, this, 8, 22, "DCT method:", 110);
     ComboBox1 = List(GroupBoxJPEGAdvanced, this, 130, 18, 100, {"ISLOW", "IFAST", "FLOAT"});
     LabelSmoothing = Caption(GroupBoxJPEGAdvanced, this, 8, 50, "Smoothing factor:", 110);
@@ -216,22 +305,23 @@ void TfIOPreviews::BuildTIFFPages() {
                       "YCBCR", "CIELAB"});
     LabelTIFFColors1 = Caption(p, this, 250, 34, "Colors:", 50);
     ComboBox4 = List(p, this, 300, 30, 60, {"B/W", "16", "256", "65536", "16M"});
-    GroupBoxScanned = Group(p, this, 8, 58, 360, 124, " Scanned document info ");
+    // Four rows of 25 pixels in the group; ArrangePages places them across.
+    GroupBoxScanned = Group(p, this, 8, 56, 360, 118, " Scanned document info ");
     TGroupBox* g = GroupBoxScanned;
     LabelTIFFName = Caption(g, this, 8, 20, "Name:", 70);
-    Edit4 = Edit(g, this, 80, 16, 100);
+    Edit4 = Edit(g, this, 80, 16, 80);
     LabelTIFFDescription = Caption(g, this, 188, 20, "Description:", 70);
-    Edit5 = Edit(g, this, 260, 16, 92);
-    LabelTIFFPageName = Caption(g, this, 8, 46, "Page name:", 70);
-    Edit6 = Edit(g, this, 80, 42, 90);
-    LabelTIFFPageNumber = Caption(g, this, 176, 46, "Page number:", 78);
-    Edit7 = Edit(g, this, 256, 42, 34);
-    LabelTIFFOf = Caption(g, this, 294, 46, "of", 14);
-    Edit8 = Edit(g, this, 312, 42, 36);
-    LabelTIFFXPos = Caption(g, this, 8, 74, "Horizontal position (inch):", 170);
-    Edit2 = Edit(g, this, 180, 70, 50);
-    LabelTIFFYPos = Caption(g, this, 8, 100, "Vertical position (inch):", 170);
-    Edit3 = Edit(g, this, 180, 96, 50);
+    Edit5 = Edit(g, this, 260, 16, 76);
+    LabelTIFFPageName = Caption(g, this, 8, 45, "Page name:", 70);
+    Edit6 = Edit(g, this, 80, 41, 80);
+    LabelTIFFPageNumber = Caption(g, this, 176, 45, "Page number:", 78);
+    Edit7 = Edit(g, this, 256, 41, 34);
+    LabelTIFFOf = Caption(g, this, 294, 45, "of", 14);
+    Edit8 = Edit(g, this, 312, 41, 36);
+    LabelTIFFXPos = Caption(g, this, 8, 70, "Horizontal position (inch):", 170);
+    Edit2 = Edit(g, this, 180, 66, 50);
+    LabelTIFFYPos = Caption(g, this, 8, 95, "Vertical position (inch):", 170);
+    Edit3 = Edit(g, this, 180, 91, 50);
     for (TComboBox* c : {ComboBox2, ComboBox3, ComboBox4})
         c->SetOnChange([this](TObject* s) { TIFF1Change(s); });
     for (TEdit* e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8})
@@ -254,23 +344,24 @@ void TfIOPreviews::BuildGIFPages() {
     LabelGIFImageIndex = Caption(p, this, 8, 8, "Image index:");
     Edit9 = Edit(p, this, 90, 4, 45);
     UpDown2 = UpDownFor(Edit9, this, 0, 1000);
-    LabelGIFColors1 = Caption(p, this, 8, 36, "Colors:");
-    ComboBox5 = List(p, this, 90, 32, 70, colours);
-    CheckBox4 = Check(p, this, 8, 62, 100, "&Transparent:");
-    LabelTranspColor = Caption(p, this, 120, 64, "Transparent color:", 100);
-    Panel3 = Swatch(p, this, 224, 60);
-    CheckBox5 = Check(p, this, 8, 90, 100, "I&nterlaced:");
-    LabelGIFBackground = Caption(p, this, 120, 92, "Background:", 100);
-    Panel4 = Swatch(p, this, 224, 88);
-    GroupBoxGIFAdvanced = Group(p, this, 8, 114, 360, 68, " Advanced ");
+    // Rows of 26 pixels, then the group; ArrangePages places them across.
+    LabelGIFColors1 = Caption(p, this, 8, 34, "Colors:");
+    ComboBox5 = List(p, this, 90, 30, 70, colours);
+    CheckBox4 = Check(p, this, 8, 58, 100, "&Transparent:");
+    LabelTranspColor = Caption(p, this, 120, 60, "Transparent color:", 100);
+    Panel3 = Swatch(p, this, 224, 56);
+    CheckBox5 = Check(p, this, 8, 84, 100, "I&nterlaced:");
+    LabelGIFBackground = Caption(p, this, 120, 86, "Background:", 100);
+    Panel4 = Swatch(p, this, 224, 82);
+    GroupBoxGIFAdvanced = Group(p, this, 8, 106, 360, 68, " Advanced ");
     TGroupBox* g = GroupBoxGIFAdvanced;
     LabelDelay = Caption(g, this, 8, 20, "Delay time:", 70);
     Edit12 = Edit(g, this, 80, 16, 40);
     LabelDelayUnit = Caption(g, this, 124, 20, "1/100 s", 44);
     LabelGIFXPos = Caption(g, this, 176, 20, "Horizontal position:", 110);
     Edit10 = Edit(g, this, 300, 16, 50);
-    LabelGIFYPos = Caption(g, this, 176, 46, "Vertical position:", 110);
-    Edit11 = Edit(g, this, 300, 42, 50);
+    LabelGIFYPos = Caption(g, this, 176, 45, "Vertical position:", 110);
+    Edit11 = Edit(g, this, 300, 41, 50);
     ComboBox5->SetOnChange([this](TObject* s) { GIF1Change(s); });
     for (TCheckBox* c : {CheckBox4, CheckBox5})
         c->SetOnClick([this](TObject* s) { GIF1Change(s); });
@@ -355,6 +446,128 @@ void TfIOPreviews::BuildJ2000Page() {
     AddSizeLabels(iopJ2000, p, 8, 100);
 }
 
+// ---------------------------------------------------------------------------------------------------
+// Arrangement
+
+TfIOPreviews::TPageArrangement TfIOPreviews::ArrangeGroupPage(TIOPreviewsPage Page) {
+    int top = 0, inner = 0, right = 0;
+    switch (Page) {
+    case iopJPEG1:
+        top = Grid(Inset, {{{LabelQuality1, {TrackBar13, Edit22}}}});
+        inner = Grid(Inset, {{{LabelDCTMethod, {ComboBox1}}},
+                             {{LabelSmoothing, {Edit23, UpDown11}}},
+                             {{LabelJPEGPhotometric, {ComboBox13}}}});
+        inner = std::max(inner, Grid(Inset, {{{CheckBox2, {}}, {CheckBox3, {}}}}));
+        right = Enclose(GroupBoxJPEGAdvanced, inner);
+        break;
+    case iopTIFF1:
+        top = Grid(Inset, {{{LabelTIFFCompression1, {ComboBox2}}, {LabelTIFFImageIndex, {Edit1, UpDown1}}},
+                           {{LabelTIFFPhotometric, {ComboBox3}}, {LabelTIFFColors1, {ComboBox4}}}});
+        inner =
+            Grid(Inset, {{{LabelTIFFName, {Edit4}}, {LabelTIFFDescription, {Edit5}}},
+                         {{LabelTIFFPageName, {Edit6}}, {LabelTIFFPageNumber, {Edit7, LabelTIFFOf, Edit8}}}});
+        inner = std::max(inner, Grid(Inset, {{{LabelTIFFXPos, {Edit2}}}, {{LabelTIFFYPos, {Edit3}}}}));
+        right = Enclose(GroupBoxScanned, inner);
+        break;
+    case iopGIF1:
+        top = Grid(Inset, {{{LabelGIFImageIndex, {Edit9, UpDown2}}},
+                           {{LabelGIFColors1, {ComboBox5}}},
+                           {{CheckBox4, {}}, {LabelTranspColor, {Panel3}}},
+                           {{CheckBox5, {}}, {LabelGIFBackground, {Panel4}}}});
+        inner = Grid(Inset, {{{LabelDelay, {Edit12, LabelDelayUnit}}, {LabelGIFXPos, {Edit10}}},
+                             {{nullptr, {}}, {LabelGIFYPos, {Edit11}}}});
+        right = Enclose(GroupBoxGIFAdvanced, inner);
+        break;
+    default:
+        return ArrangePlainPage(Page);
+    }
+    // The sizes stand in a column beside the rest.
+    right = std::max(top, right);
+    return {right, right + ColumnGap};
+}
+
+TfIOPreviews::TPageArrangement TfIOPreviews::ArrangePlainPage(TIOPreviewsPage Page) {
+    int right = 0;
+    switch (Page) {
+    case iopJPEG2:
+        right = Grid(Inset, {{{LabelQuality2, {TrackBar2, Edit16}}}});
+        break;
+    case iopTIFF2:
+        // The sizes stand beside the lists.
+        right = Grid(Inset, {{{LabelTIFFCompression2, {ComboBox16}}}, {{LabelTIFFColors2, {ComboBox17}}}});
+        return {right, right + ColumnGap};
+    case iopGIF2:
+        right = Grid(Inset, {{{LabelGIFColors2, {ComboBox18}}}});
+        break;
+    case iopBMP:
+        right = Grid(Inset, {{{LabelBMPCompression, {ComboBox6}}}, {{LabelBMPColors, {ComboBox7}}}});
+        break;
+    case iopPCX:
+        right = Grid(Inset, {{{LabelPCXCompression, {ComboBox8}}}, {{LabelPCXColors, {ComboBox9}}}});
+        break;
+    case iopPNG:
+        right = Grid(Inset, {{{LabelPNGColors, {ComboBox10}}, {LabelPNGBackground, {Panel1}}}});
+        right = std::max(right, Enclose(GroupBoxPNGAdvanced,
+                                        Grid(Inset, {{{LabelPNGFilter, {ComboBox11}}, {CheckBox6, {}}},
+                                                     {{LabelPNGCompression, {ComboBox12}}}})));
+        break;
+    case iopTGA:
+        right = Grid(Inset, {{{LabelTGAColors, {ComboBox14}}, {LabelTGABackground, {Panel5}}}});
+        right = std::max(right, Grid(Inset, {{{CheckBox1, {}}}}));
+        right = std::max(right, Grid(Inset, {{{LabelTGAName, {Edit13}}}, {{LabelTGADescription, {Edit14}}}}));
+        break;
+    case iopJ2000:
+        right = Grid(Inset, {{{LabelRate, {TrackBar1, Edit15}}}, {{LabelJ2000Photometric, {ComboBox15}}}});
+        break;
+    default:
+        break;
+    }
+    // The sizes stand under the rest.
+    return {right, Inset};
+}
+
+int TfIOPreviews::PlaceSizeLabels(TIOPreviewsSizeLabels& Sizes, int Left, const TSize& Page) {
+    // Room for the original size's value, which is written later.
+    const int value =
+        std::max(Sizes.OriginalCaption->GetWidth(), TextWidthIn(Sizes.Original, "9999999999 bytes"));
+    Sizes.OriginalCaption->SetLeft(Left);
+    Sizes.Original->SetLeft(Left);
+    const int second = Sizes.Stacked ? Left : Left + value + ColumnGap;
+    Sizes.CompressedCaption->SetLeft(second);
+    Sizes.Compressed->SetLeft(second);
+    const int need = std::max(Sizes.Stacked ? value : 0, Sizes.CompressedCaption->GetWidth());
+    // The compressed size, or a failure's reason, wraps at the page's edge in up to three lines, as
+    // far down as the page goes.
+    const int line = Sizes.CompressedCaption->GetHeight();
+    Sizes.Compressed->SetWidth(std::max(Page.cx - second - Inset, need));
+    Sizes.Compressed->SetHeight(std::clamp(Page.cy - Sizes.Compressed->GetTop(), line, 3 * line));
+    return second + need + Inset;
+}
+
+void TfIOPreviews::ArrangePages() {
+    std::array<TPageArrangement, 12> arranged{};
+    auto page = [this] {
+        const TRect r = PageControl1->DisplayRect();
+        return TSize{r.Width(), r.Height()};
+    };
+    const TSize size = page();
+    int need = 0;
+    for (int p = iopJPEG1; p <= iopJ2000; ++p) {
+        arranged[size_t(p)] = ArrangeGroupPage(TIOPreviewsPage(p));
+        need = std::max({need, arranged[size_t(p)].Right + Inset,
+                         PlaceSizeLabels(FSizes[size_t(p)], arranged[size_t(p)].SizesLeft, size)});
+    }
+    if (need <= size.cx) return;
+    // Longer words than the dialog was drawn for: it grows wider, the buttons keep to its right edge.
+    const int more = need - size.cx;
+    SetClientWidth(GetClientWidth() + more);
+    PageControl1->SetWidth(PageControl1->GetWidth() + more);
+    for (TControl* c : std::initializer_list<TControl*>{Button1, Button2, Button3, Button4, SpeedButton1})
+        c->SetLeft(c->GetLeft() + more);
+    for (int p = iopJPEG1; p <= iopJ2000; ++p)
+        PlaceSizeLabels(FSizes[size_t(p)], arranged[size_t(p)].SizesLeft, page());
+}
+
 TTabSheet* TfIOPreviews::PageSheet(TIOPreviewsPage Page) const {
     for (int i = 0; i < PageControl1->GetPageCount(); ++i)
         if (PageControl1->GetPages(i)->Tag() == Page) return PageControl1->GetPages(i);
@@ -417,6 +630,7 @@ void TfIOPreviews::SetLanguage(TMsgLanguage Language) {
     LabelDelay->SetCaption(colon(PXMSG_DELAYTIME));
     LabelPNGFilter->SetCaption(colon(PXMSG_FILTER));
     FPaletteCancel = "&" + w(PXMSG_CANCEL);
+    ArrangePages();
 }
 
 // ---------------------------------------------------------------------------------------------------

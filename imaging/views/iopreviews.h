@@ -128,12 +128,15 @@ struct TIOPreviewsOutcome {
     bool operator==(const TIOPreviewsOutcome&) const = default;
 };
 
-// The four size labels of a page: the captions and their values.
+// The four size labels of a page: the captions and their values, in two columns side by side or
+// stacked in one (each caption over its value). The compressed size's value wraps to the page's edge,
+// so that a failure's reason shows whole.
 struct TIOPreviewsSizeLabels {
     TLabel* OriginalCaption = nullptr;
     TLabel* Original = nullptr;
     TLabel* CompressedCaption = nullptr;
     TLabel* Compressed = nullptr;
+    bool Stacked = false;
 };
 
 class TfIOPreviews : public TForm {
@@ -357,6 +360,20 @@ private:
     TIOPreviewsSizeLabels& AddSizeLabels(TIOPreviewsPage Page, TTabSheet* Sheet, int Left, int Top);
     TIOPreviewsSizeLabels& AddSizeColumn(TIOPreviewsPage Page, TTabSheet* Sheet, int Left, int Top,
                                          int ValueWidth);
+    // Places the pages' controls from the widths of their captions in the dialog's font and language:
+    // each field beside its caption, the fields of a column aligned, the group boxes around their
+    // controls and the sizes beside the rest (the dialog grows wider when a page needs more room).
+    void ArrangePages();
+    // How far a page's controls reach to the right, and where its size labels begin.
+    struct TPageArrangement {
+        int Right = 0;
+        int SizesLeft = 0;
+    };
+    // Arranges a page's controls: the pages with group boxes, and the others.
+    TPageArrangement ArrangeGroupPage(TIOPreviewsPage Page);
+    TPageArrangement ArrangePlainPage(TIOPreviewsPage Page);
+    // The size labels from Left on a page of the given size; the right edge they need.
+    int PlaceSizeLabels(TIOPreviewsSizeLabels& Sizes, int Left, const TSize& Page);
     // The pages of one kind (full or simplified) offered by the set.
     void ShowPages();
     // Applies the working copy to a page's controls.

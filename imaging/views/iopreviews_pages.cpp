@@ -190,6 +190,8 @@ void TfIOPreviews::FormActivate(TObject*) {
     Button3->SetEnabled(!LockPreviewOnOpen);
     PageControl1->SetVisible(false);
     ShowPages();
+    // The pages in the font and words they have now, the size labels where ShowPages put them.
+    ArrangePages();
     TTabSheet* first = nullptr;
     for (int i = 0; i < PageControl1->GetPageCount() && first == nullptr; ++i)
         if (PageControl1->GetPages(i)->GetTabVisible()) first = PageControl1->GetPages(i);
