@@ -510,6 +510,11 @@ bool TClComboBox::HighlightsText() {
     return GetReadOnly() && HandleAllocated() && Focused();
 }
 
+TColor TClComboBox::TextColor() {
+    if (!GetEnabled() && FComboParts.Options.Style == csDropDownList) return clGrayText;
+    return TCustomClEdit::TextColor();
+}
+
 void TClComboBox::DrawItemOn(TCanvas* Canvas, int32_t Index, const TRect& Rect, TOwnerDrawState State) {
     // The handler reads the canvas while it draws; afterwards the combo holds what it held before, so
     // that painting leaves the combo as it was.

@@ -372,6 +372,9 @@ protected:
     void Paint() override;
     // A focused drop-down-list combo shows its text highlighted, as it has no caret to show the focus.
     bool HighlightsText() override;
+    // A disabled drop-down-list combo shows its text grey, as the desktop's do (an editable one keeps the
+    // edit's look).
+    TColor TextColor() override;
     void KeyDown(uint16_t& Key, TShiftState Shift) override;
     void Click() override;
     virtual void DoDropDown();

@@ -219,6 +219,8 @@ void TClComboBox::WMKillFocus(TMessage& Message) {
 void TClComboBox::CMEnabledChanged(TMessage& Message) {
     InheritedMessage(Message);
     UpdateDropButtonState();
+    // A drop-down list's text changes colour with the state.
+    if (FComboParts.Options.Style == csDropDownList) FComboParts.Changed("CMEnabledChanged", pcPaint);
 }
 
 void TClComboBox::CMFontChanged(TMessage& Message) {

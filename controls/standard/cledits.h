@@ -487,6 +487,9 @@ protected:
     // Whether the text area is drawn highlighted as a whole (a focus cue of a subclass that shows no
     // caret); painting reads it.
     virtual bool HighlightsText() { return false; }
+    // The colour of the text where it is not selected or highlighted: the font's, or clGrayText while
+    // disabled with ChangeDisabledText; painting reads it.
+    virtual TColor TextColor();
     WideString GetThemedClassName() override { return u"EDIT"; }
     void KeyDown(uint16_t& Key, TShiftState Shift) override;
     void KeyPress(char& Key) override;

@@ -253,13 +253,15 @@ void TCustomClEdit::Paint() {
     }
 }
 
+TColor TCustomClEdit::TextColor() {
+    return FParts.Options.ChangeDisabledText && !GetEnabled() ? TColor(clGrayText) : GetFont()->GetColor();
+}
+
 void TCustomClEdit::PaintText(HDC DC) {
     const TSaveDC saved(DC);
     const TSelectObject font(DC, GetFont()->GetHandle());
     const bool highlighted = HighlightsText();
-    const TColor textColor = highlighted                                          ? TColor(clHighlightText)
-                             : FParts.Options.ChangeDisabledText && !GetEnabled() ? TColor(clGrayText)
-                                                                                  : GetFont()->GetColor();
+    const TColor textColor = highlighted ? TColor(clHighlightText) : TextColor();
     const COLORREF ink = Graphics::ColorToRGB(textColor);
     Windows::SetTextColor(DC, ink);
     Windows::SetBkColor(DC, Graphics::ColorToRGB(GetColor()));

@@ -672,6 +672,38 @@ TEST_F(ClComboTest, AFocusedDropDownListShowsItsFieldHighlighted) {
     EXPECT_FALSE(states.back().Contains(odSelected) || states.back().Contains(odFocused));
 }
 
+// A disabled drop-down-list combo shows its text grey, as the desktop's do; enabled again, in its font's
+// colour. The change of look is drawn by the loop, not inside the call.
+TEST_F(ClComboTest, ADisabledDropDownListShowsItsTextGrey) {
+    MakeCombo({u"RTTY 50 Bd"}, csDropDownList);
+    Combo->SetUseXPThemes(false);
+    Combo->SetItemIndex(0);
+    Other()->SetFocus();
+    Pump();
+    // Which of the text's colours the field shows: its ink, and whether anything darker than grey.
+    auto field = [this] {
+        struct {
+            bool Black = false, Grey = false, DarkerThanGrey = false;
+        } seen;
+        const GuiTest::TPixels f = Client(Combo).Crop(Combo->GetEditRect());
+        const uint32_t grey = Rgb(clGrayText);
+        for (int y = 0; y < f.Height; ++y)
+            for (int x = 0; x < f.Width; ++x) {
+                const uint32_t c = f.At(x, y);
+                seen.Black = seen.Black || c == Rgb(clWindowText);
+                seen.Grey = seen.Grey || c == grey;
+                seen.DarkerThanGrey = seen.DarkerThanGrey || (c & 0xFF) < (grey & 0xFF);
+            }
+        return seen;
+    };
+    EXPECT_TRUE(field().Black);
+    EXPECT_TRUE(DrawnByTheLoopOnly(Combo, [this] { Combo->SetEnabled(false); }));
+    EXPECT_TRUE(field().Grey);
+    EXPECT_FALSE(field().DarkerThanGrey);
+    EXPECT_TRUE(DrawnByTheLoopOnly(Combo, [this] { Combo->SetEnabled(true); }));
+    EXPECT_TRUE(field().Black);
+}
+
 TEST_F(ClComboTest, ListFollowsTheCombosFontAndHorizontalScroll) {
     MakeCombo({u"one", u"two", u"three"});
     Combo->GetFont()->SetSize(14);
