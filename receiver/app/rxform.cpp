@@ -217,7 +217,11 @@ void TRxForm::BuildMenu() {
     MainMenu1 = new TMainMenu(this);
     MainMenu1->SetName("MainMenu1");
 
-    DecodeFromFile1 = item("Decode From File", "DecodeFromFile1", &TRxForm::DecodeFromFile1Click);
+    // The item shows its hot key in the menu's column of keys; the key itself is the window's (Ctrl+Alt+G
+    // in FormKeyDown), so the menu takes no shortcut for it.
+    const AnsiString decodeKey = Menus::ShortCutToText(Menus::ShortCut('G', TShiftState{ssCtrl, ssAlt}));
+    DecodeFromFile1 =
+        item(("Decode From File\t" + decodeKey).c_str(), "DecodeFromFile1", &TRxForm::DecodeFromFile1Click);
     StopDecodingFromFile1 =
         item("Stop Decoding From File", "StopDecodingFromFile1", &TRxForm::StopDecodingFromFile1Click);
     StopDecodingFromFile1->SetEnabled(false);

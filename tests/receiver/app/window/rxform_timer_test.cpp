@@ -265,4 +265,17 @@ TEST_F(RxFormTest, AltAndALetterOpenTheMenusThatHaveNoHotKey) {
         captions.push_back(Form->MainMenu1->GetItems()->GetItem(i)->GetCaption());
     EXPECT_EQ(captions, (std::vector<std::string>{"File", "&Mode", "S&peed", "Sh&ift", "Se&tup", "&Help"}));
 }
+
+// The File menu shows Decode From File's hot key in its column of keys, as the menu holds an item's
+// shortcut; the key stays the window's own (the menu takes no shortcut for it, so pressing it opens no
+// menu and runs the item once, as the key tests above find).
+TEST_F(RxFormTest, DecodeFromFileShowsItsHotKey) {
+    Start();
+    char text[128] = {};
+    const int index = Form->File1->IndexOf(Form->DecodeFromFile1);
+    ASSERT_GE(index, 0);
+    Windows::GetMenuString(Form->File1->GetHandle(), UINT(index), text, sizeof text, MF_BYPOSITION);
+    EXPECT_EQ(std::string(text), "Decode From File\tCtrl+Alt+G");
+    EXPECT_EQ(Form->DecodeFromFile1->GetShortCut(), scNone);
+}
 } // namespace rxform_timer_test
