@@ -244,14 +244,14 @@ TMenu* TClMenuItem::GetParentMenu() const {
 // Groups, radio items, state
 
 void TClMenuItem::VerifyGroupIndex(int Position, uint8_t Value) {
-    for (int i = 0; i < GetCount(); ++i) {
-        TClMenuItem* item = GetItem(i);
-        if (i < Position) {
-            if (item->GetGroupIndex() > Value) MenuError("Group Index Too Low");
-        } else if (item->GetGroupIndex() < Value) {
-            item->FParts.Set(item->FParts.Options.GroupIndex, Value, "SetGroupIndex", pcNone);
-        }
-    }
+    // Group indexes never decrease along a menu: the item just before Position has the highest group
+    // of those before it, and the items from Position on that are lower than Value come first. An item
+    // added at the end thus looks at one item, not at all of them.
+    const std::vector<TClMenuItem*>& items = FParts.State.Items;
+    const size_t at = static_cast<size_t>(std::clamp(Position, 0, GetCount()));
+    if (at > 0 && items[at - 1]->GetGroupIndex() > Value) MenuError("Group Index Too Low");
+    for (size_t i = at; i < items.size() && items[i]->GetGroupIndex() < Value; ++i)
+        items[i]->FParts.Set(items[i]->FParts.Options.GroupIndex, Value, "SetGroupIndex", pcNone);
 }
 
 void TClMenuItem::TurnSiblingsOff() {
@@ -507,9 +507,10 @@ void TClMenuItem::RebuildHandle() {
         GetMergedWith()->RebuildHandle();
         return;
     }
-    // While the menu loop runs, the system menu changes in the menu's layout step, once.
+    // While the menu loop runs or the menu's update bracket is open, the system menu changes in the
+    // menu's layout step, once.
     TClMenuHost* host = Host();
-    if (host != nullptr && host->Tracked()) {
+    if (host != nullptr && host->DefersRebuilds()) {
         FParts.Set(FParts.State.Links.RebuildPending, true, "RebuildHandle", pcNone);
         host->ScheduleLayout();
         return;

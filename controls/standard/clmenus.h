@@ -72,8 +72,8 @@ struct TClMenuItemLinks {
     TMenu* Menu = nullptr;             // set on the root item of a menu only
     HMENU Handle = nullptr;            // the system menu of the children, made on demand
     uint16_t Command = 0;              // copy of the framework item's command identifier
-    // A rebuild was asked for while the item was being read, or while its menu was tracked: the
-    // reading's end or the menu's layout step makes it.
+    // A rebuild was asked for while the item was being read, or while its menu was tracked or in its
+    // update bracket: the reading's end or the menu's layout step makes it.
     bool RebuildPending = false;
     bool operator==(const TClMenuItemLinks&) const = default;
 };
@@ -164,7 +164,8 @@ using TClMenuItemParts =
     TControlParts<TClMenuItemOptions, TClMenuItemState, TClMenuItemLayout, TClMenuItemEvents>;
 
 // What a library menu does for its items: it lays them out before it shows them, and while its menu
-// loop runs it takes their changes of the system menu into that layout step.
+// loop runs (or a main menu's update bracket is open) it takes their changes of the system menu into
+// that layout step.
 class TClMenuHost {
 public:
     // Brings every item's layout and the system menus up to date (before the menu shows).
@@ -173,6 +174,10 @@ public:
     virtual void ScheduleLayout() = 0;
     // Whether the menu loop runs for the menu's window.
     virtual bool Tracked() const = 0;
+    // Whether a rebuild of an item's system menu waits for the layout step: while the menu loop runs,
+    // and while a main menu's update bracket is open (its outermost close rebuilds each system menu
+    // that changed once, however many changes it had).
+    virtual bool DefersRebuilds() const = 0;
     // What an item is measured with: the menu's font and HTML renderer.
     virtual TFont* GetFont() const = 0;
     virtual TClHTMLRender* GetRender() const = 0;
@@ -260,9 +265,10 @@ public:
     void DestroyHandle();
     uint16_t GetCommand() const { return FParts.State.Links.Command; }
     void UpdateCommand();
-    // While the item's menu is tracked, the rebuild waits for the menu's layout step.
+    // While the item's menu is tracked or in its update bracket, the rebuild waits for the menu's
+    // layout step.
     void RebuildHandle();
-    // Makes a rebuild that was asked for while the item was read or its menu tracked.
+    // Makes a rebuild that was asked for while the item was read, its menu tracked or updated.
     void FlushRebuild();
     void DesignRebuild();
     void MergeWith(TClMenuItem* Item);
@@ -514,6 +520,9 @@ public:
     void ScheduleLayout() override;
     // The layout step itself takes the changes: while it runs, nothing waits.
     bool Tracked() const override { return FParts.State.Tracked && !FParts.Layout.Running; }
+    bool DefersRebuilds() const override {
+        return (FParts.State.Tracked || FParts.State.UpdateCount > 0) && !FParts.Layout.Running;
+    }
 
 protected:
     void HookBefore(TMessage& Msg, bool& Handled);
@@ -556,8 +565,10 @@ public:
     const WideString& GetMenuImage() const { return FParts.State.MenuImage; }
 
     void ItemChanged();
+    // Inside the bracket, the system menus of the items that change are rebuilt at its outermost close,
+    // once each.
     void BeginUpdate();
-    // The outermost close lays the menu out, reports the change and draws the bar at once.
+    // The outermost close rebuilds and lays the menu out, reports the change and draws the bar at once.
     void EndUpdate();
     bool isUpdated() const { return FParts.State.UpdateCount > 0; }
     bool UpdateImage();

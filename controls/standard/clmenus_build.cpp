@@ -9,6 +9,7 @@
 #include "platform/rtl/sysutils.h"
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -31,10 +32,11 @@ void AdoptAll(const std::vector<TClMenuItem*>& Items, TComponent* Owner) {
         Adopt(i, Owner);
 }
 
-// A copy of a loaded item S (and its children) as an item owned by the menu, under Target (null: the
-// menu's root).
-void CopyLoaded(TMenu* Menu, TClMenuItem* Target, TClMenuItem* S) {
-    auto* n = new TClMenuItem(Menu);
+// A copy of a loaded item S, owned by the menu, with copies of its children below it. The copy is
+// whole before it joins the menu: its system menus are then filled once, where inserting each child
+// into a shown menu would fill its parent's system menu again each time.
+std::unique_ptr<TClMenuItem> CopyLoaded(TMenu* Menu, TClMenuItem* S) {
+    auto n = std::make_unique<TClMenuItem>(Menu);
     n->SetCaption(S->GetCaption());
     n->SetShortCut(S->GetShortCut());
     n->SetHint(S->GetHint());
@@ -46,17 +48,37 @@ void CopyLoaded(TMenu* Menu, TClMenuItem* Target, TClMenuItem* S) {
     n->SetBreak(S->GetBreak());
     n->SetVisible(S->GetVisible());
     TMenu* menu = Menu;
-    if (Target != nullptr && Target->GetParent() != nullptr)
-        Clmenus::InsertItems(menu, Target, S->GetMenuIndex(), {n});
-    else
-        Clmenus::InsertMenuItems(menu, S->GetMenuIndex(), {n});
-    TClMenuItem* top = n;
-    while (top->GetParent() != nullptr && top->GetParent()->GetParent() != nullptr)
-        top = top->GetParent();
-    top->DesignRebuild();
-    for (int i = 0; i < S->GetCount(); ++i)
-        CopyLoaded(Menu, n, S->GetItem(i));
+    for (int i = 0; i < S->GetCount(); ++i) {
+        TClMenuItem* child = S->GetItem(i);
+        std::unique_ptr<TClMenuItem> copy = CopyLoaded(Menu, child);
+        Clmenus::InsertItems(menu, n.get(), child->GetMenuIndex(), {copy.get()});
+        copy.release();
+    }
+    return n;
 }
+
+// The copy of a loaded root item S goes at the end of the menu's root.
+void AddLoaded(TMenu* Menu, TClMenuItem* S) {
+    std::unique_ptr<TClMenuItem> n = CopyLoaded(Menu, S);
+    TMenu* menu = Menu;
+    Clmenus::InsertMenuItems(menu, S->GetMenuIndex(), {n.get()});
+    n.release()->DesignRebuild();
+}
+
+// The item trees read from the files. Each goes from its last item back: every item then goes with no
+// child left and without word to the other items of its tree. (Freeing a tree's top item first frees
+// the items child by child, each one told to every other item of the tree as it goes: a cost that
+// grows with the square of the items.)
+struct TLoadedTrees {
+    std::vector<std::unique_ptr<TComponent>> Roots;
+    TLoadedTrees() = default;
+    TLoadedTrees(const TLoadedTrees&) = delete;
+    TLoadedTrees& operator=(const TLoadedTrees&) = delete;
+    ~TLoadedTrees() {
+        for (const auto& r : Roots)
+            r->DestroyComponents();
+    }
+};
 
 } // namespace
 
@@ -198,14 +220,14 @@ void LoadItemsFromFiles(TMenu* Menu, const std::vector<AnsiString>& Files) {
             Windows::DrawMenuBar(form->GetHandle());
     });
     // Every file is read and checked first: a file that fails leaves the menu as it was.
-    std::vector<std::unique_ptr<TComponent>> loaded;
+    TLoadedTrees loaded;
     for (const AnsiString& file : Files) {
         TFileStream stream(file, fmOpenRead | fmShareDenyWrite);
         if (!HoldsOnlyMenuItems(&stream)) throw EReadError("The file " + file + " holds no menu items");
-        loaded.emplace_back(stream.ReadComponent(nullptr));
+        loaded.Roots.emplace_back(stream.ReadComponent(nullptr));
     }
-    for (const auto& c : loaded)
-        CopyLoaded(Menu, nullptr, static_cast<TClMenuItem*>(c.get()));
+    for (const auto& c : loaded.Roots)
+        AddLoaded(Menu, static_cast<TClMenuItem*>(c.get()));
 }
 
 } // namespace Clmenus

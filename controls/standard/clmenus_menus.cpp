@@ -723,10 +723,12 @@ void TClMainMenu::BeginUpdate() {
 }
 
 void TClMainMenu::EndUpdate() {
+    // The outermost close makes the rebuilds that waited while the bracket is still open, so that they
+    // report no change each: the one report below covers them.
+    if (FParts.State.UpdateCount == 1) EnsureLayout();
     if (FParts.State.UpdateCount > 0)
         FParts.Set(FParts.State.UpdateCount, FParts.State.UpdateCount - 1, "EndUpdate", pcNone);
     if (HWND w = Window()) {
-        if (!isUpdated()) EnsureLayout();
         Windows::SendMessage(w, CM_MENUCHANGED, 0, 0);
         Windows::DrawMenuBar(w);
     }

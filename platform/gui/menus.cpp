@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 
 KELVOR_ENUM_TYPEINFO(TMenuBreak, "mbNone", "mbBreak", "mbBarBreak")
 KELVOR_ENUM_TYPEINFO(TMenuItemAutoFlag, "maAutomatic", "maManual", "maParent")
@@ -22,27 +23,33 @@ namespace {
 
 const char* const LineCaption = "-";
 
-// Command identifiers in use (the program-wide pool); 0 is never given out.
-std::vector<bool>& CommandPool() {
-    static std::vector<bool> pool(1, true);
+// Command identifiers (the program-wide pool; 0 is never given out): the lowest one given back is given
+// out again first, else the next one never used. Both are found at once, so that a program making
+// thousands of items does not search the pool for each.
+struct TCommandPool {
+    uint32_t Next = 1;
+    std::set<uint16_t> Free;
+};
+
+TCommandPool& CommandPool() {
+    static TCommandPool pool;
     return pool;
 }
 
 uint16_t UniqueCommand() {
-    auto& p = CommandPool();
-    for (size_t i = 1; i < p.size(); ++i)
-        if (!p[i]) {
-            p[i] = true;
-            return static_cast<uint16_t>(i);
-        }
-    if (p.size() > 0xFFFF) throw EMenuError("Out of system resources");
-    p.push_back(true);
-    return static_cast<uint16_t>(p.size() - 1);
+    TCommandPool& p = CommandPool();
+    if (!p.Free.empty()) {
+        const uint16_t c = *p.Free.begin();
+        p.Free.erase(p.Free.begin());
+        return c;
+    }
+    if (p.Next > 0xFFFF) throw EMenuError("Out of system resources");
+    return static_cast<uint16_t>(p.Next++);
 }
 
 void ReleaseCommand(uint16_t Command) {
-    auto& p = CommandPool();
-    if (Command != 0 && Command < p.size()) p[Command] = false;
+    TCommandPool& p = CommandPool();
+    if (Command != 0 && Command < p.Next) p.Free.insert(Command);
 }
 
 std::vector<TMenu*>& AllMenus() {

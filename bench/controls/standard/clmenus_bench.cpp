@@ -12,8 +12,10 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -83,5 +85,65 @@ BENCHMARK(OpenUntilFirstPaint)
     ->ArgsProduct({{300, 3000}, {tdsNormal, tdsOfficeXP, tdsWindowsXP}, {0, 1}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// Stored items loaded (LoadItemsFromFiles) as a program loads a stored tree of menu items: one file of
+// Count items, whose top item holds messages, every tenth a submenu of five parts, into a main menu
+// shown on its form's bar (Menu 0) or into a popup menu that has shown (Menu 1). Loading should cost
+// in proportion to the items, each system menu filled once.
+void LoadStoredItems(benchmark::State& State) {
+    const TMenuForm f;
+    f.Form->SetBorderStyle(bsSizeable);
+    const bool main = State.range(1) == 0;
+    const AnsiString file =
+        (std::filesystem::temp_directory_path() / ("clmenus_bench_" + std::to_string(::getpid()) + ".stored"))
+            .string();
+    {
+        TClMenuItem top(nullptr);
+        top.SetCaption(u"&Messages");
+        // Ten messages with their five parts make fifteen items.
+        for (int64_t i = 0; i < State.range(0) * 2 / 3; ++i) {
+            const WideString n = Codepages::AnsiToWide(std::to_string(i));
+            TClMenuItem* item =
+                Clmenus::ClNewItem(u"NAVTEX message &" + n, i % 5 == 0 ? Menus::ShortCut('N', {ssCtrl}) : 0,
+                                   i % 7 == 0, true, nullptr, 0, u"");
+            if (i % 10 == 9)
+                for (int k = 0; k < 5; ++k)
+                    item->Add(Clmenus::ClNewItem(u"Part " + Codepages::AnsiToWide(std::to_string(k)), 0,
+                                                 false, true, nullptr, 0, u""));
+            top.Add(item);
+        }
+        TFileStream out(file, fmCreate);
+        out.WriteComponent(&top);
+    }
+    for (auto _ : State) {
+        State.PauseTiming();
+        std::unique_ptr<TMenu> menu;
+        if (main) {
+            auto* m = new TClMainMenu(f.Form.get());
+            menu.reset(m);
+            Clmenus::ClInitMenuItems(m, {Clmenus::ClNewItem(u"&File", 0, false, true, nullptr, 0, u"")});
+            f.Form->SetMenu(m);
+        } else {
+            auto* p = new TClPopupMenu(f.Form.get());
+            menu.reset(p);
+            Clmenus::ClInitMenuItems(p, {Clmenus::ClNewItem(u"&Copy", 0, false, true, nullptr, 0, u"")});
+            Winmenu::SetPopupShownHook([](HWND, HMENU) { Winmenu::Cancel(); });
+            p->Popup(10, 10);
+            Winmenu::SetPopupShownHook(nullptr);
+        }
+        GuiTest::PumpUntilIdle();
+        State.ResumeTiming();
+        Clmenus::LoadItemsFromFiles(menu.get(), {file});
+        GuiTest::PumpUntilIdle();
+        State.PauseTiming();
+        if (main) f.Form->SetMenu(nullptr);
+        menu.reset();
+        GuiTest::PumpUntilIdle();
+        State.ResumeTiming();
+    }
+    std::filesystem::remove(file);
+    State.SetItemsProcessed(State.iterations() * State.range(0));
+}
+BENCHMARK(LoadStoredItems)->ArgsProduct({{300, 1000, 3000}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 } // namespace

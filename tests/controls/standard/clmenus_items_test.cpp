@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -128,6 +130,76 @@ TEST(ClMenuTree, GroupIndexesNeverDecreaseAlongAMenu) {
     EXPECT_EQ(root.GetItem(2)->GetGroupIndex(), 3);
     root.GetItem(1)->SetGroupIndex(5);
     EXPECT_EQ(root.GetItem(2)->GetGroupIndex(), 5) << "the items after it are raised";
+}
+
+// Random inserts, deletes, moves and group changes against a model that checks every item of the menu
+// as the rule says (those before the position must not be higher, those after it that are lower are
+// raised): the menu's groups, its errors and the order that never decreases agree after every step.
+TEST(ClMenuTree, GroupIndexesFollowTheirRuleThroughRandomChanges) {
+    constexpr unsigned Seed = 20240611;
+    SCOPED_TRACE("seed " + std::to_string(Seed));
+    std::mt19937 random(Seed);
+    auto below = [&random](int N) { return static_cast<int>(random() % static_cast<unsigned>(N)); };
+    // The model's check of Value at Position: false (and nothing changed) for a higher group before it.
+    auto verify = [](std::vector<int>& Groups, int Position, int Value) {
+        for (int i = 0; i < Position; ++i)
+            if (Groups[static_cast<size_t>(i)] > Value) return false;
+        for (size_t i = static_cast<size_t>(Position); i < Groups.size(); ++i)
+            Groups[i] = std::max(Groups[i], Value);
+        return true;
+    };
+    auto insert = [&verify](std::vector<int>& Groups, int At, int Group) {
+        if (At > 0) Group = std::max(Group, Groups[static_cast<size_t>(At - 1)]);
+        verify(Groups, At, Group);
+        Groups.insert(Groups.begin() + At, Group);
+    };
+    TClMenuItem root(nullptr);
+    std::vector<int> model;
+    for (int step = 0; step < 2000; ++step) {
+        const int n = root.GetCount();
+        const int operation = n < 3 ? 0 : below(4);
+        std::string what;
+        bool failed = false, modelFailed = false;
+        if (operation == 0) {
+            const int at = below(n + 1), group = below(12);
+            what = "insert " + std::to_string(group) + " at " + std::to_string(at);
+            root.Insert(at, Item(u"x", static_cast<uint8_t>(group)));
+            insert(model, at, group);
+        } else if (operation == 1) {
+            const int k = below(n);
+            what = "delete " + std::to_string(k);
+            delete root.GetItem(k);
+            model.erase(model.begin() + k);
+        } else if (operation == 2) {
+            const int k = below(n), to = below(n);
+            what = "move " + std::to_string(k) + " to " + std::to_string(to);
+            root.GetItem(k)->SetMenuIndex(to);
+            if (to != k) {
+                const int group = model[static_cast<size_t>(k)];
+                model.erase(model.begin() + k);
+                insert(model, to, group);
+            }
+        } else {
+            const int k = below(n), group = below(12);
+            what = "group " + std::to_string(group) + " for " + std::to_string(k);
+            failed = MessageOf([&] { root.GetItem(k)->SetGroupIndex(static_cast<uint8_t>(group)); }) ==
+                     "Group Index Too Low";
+            if (model[static_cast<size_t>(k)] != group) {
+                modelFailed = !verify(model, k, group);
+                if (!modelFailed) model[static_cast<size_t>(k)] = group;
+            }
+        }
+        std::vector<int> groups;
+        for (int i = 0; i < root.GetCount(); ++i)
+            groups.push_back(root.GetItem(i)->GetGroupIndex());
+        ASSERT_EQ(failed, modelFailed) << "step " << step << ": " << what;
+        ASSERT_EQ(groups, model) << "step " << step << ": " << what;
+        ASSERT_TRUE(std::is_sorted(groups.begin(), groups.end())) << "step " << step << ": " << what;
+        if (root.GetCount() > 40) {
+            root.Clear();
+            model.clear();
+        }
+    }
 }
 
 TEST(ClMenuTree, CheckingARadioItemUnchecksItsGroupOnly) {

@@ -165,6 +165,53 @@ TEST_F(ClMenus, EndUpdateRedrawsTheBarOnceAndNothingIsDrawnInside) {
     EXPECT_EQ(menu->GetMenuImage(), u"&File$#;&Edit;&View;");
 }
 
+// Filling a shown menu inside the bracket costs in proportion to what is added: no system menu is
+// filled again for each change (a program loading thousands of stored items would wait minutes), each
+// changed one is rebuilt at the outermost close.
+TEST_F(ClMenus, TheUpdateBracketRebuildsEachChangedSystemMenuAtItsClose) {
+    auto* menu = new TClMainMenu(Form);
+    TClMenuItem* file = Item(u"&File");
+    file->Add(Item(u"Old"));
+    TClMenuItem* edit = Item(u"&Edit");
+    ClInitMenuItems(menu, {file, edit});
+    Form->SetBorderStyle(bsSizeable);
+    Form->SetMenu(menu);
+    Show();
+    HMENU bar = menu->GetHandle(), sub = file->GetHandle();
+    // A mark the system menus keep until they are rebuilt, which enters every entry anew from its item.
+    Windows::HiliteMenuItem(bar, 1, MF_BYPOSITION | MF_HILITE);
+    Windows::HiliteMenuItem(sub, 0, MF_BYPOSITION | MF_HILITE);
+    auto marked = [](HMENU Menu, int Pos) {
+        return (Windows::GetMenuState(Menu, static_cast<UINT>(Pos), MF_BYPOSITION) & MF_HILITE) != 0;
+    };
+    menu->BeginUpdate();
+    std::vector<std::string> expected{"Old"};
+    for (int i = 0; i < 60; ++i) {
+        const std::string caption = "Message " + std::to_string(i);
+        TClMenuItem* message = Item(Codepages::AnsiToWide(caption));
+        if (i % 20 == 0) message->Add(Item(u"Part"));
+        file->Add(message);
+        expected.push_back(caption);
+        ASSERT_TRUE(marked(sub, 0) && marked(bar, 1)) << "rebuilt inside the bracket, at message " << i;
+    }
+    file->Delete(1);
+    expected.erase(expected.begin() + 1);
+    edit->SetCaption(u"&Edits");
+    ClInitMenuItems(menu, {Item(u"&View")});
+    EXPECT_TRUE(marked(sub, 0) && marked(bar, 1)) << "rebuilt inside the bracket";
+    menu->EndUpdate();
+    EXPECT_FALSE(marked(sub, 0) || marked(bar, 1)) << "rebuilt at the close";
+    std::vector<std::string> entries;
+    for (int i = 0; i < Windows::GetMenuItemCount(sub); ++i)
+        entries.push_back(EntryText(sub, i));
+    EXPECT_EQ(entries, expected);
+    EXPECT_EQ(Windows::GetSubMenu(sub, 20), file->GetItem(20)->GetLinks().Handle);
+    EXPECT_EQ(Windows::GetMenuItemCount(file->GetItem(20)->GetLinks().Handle), 1);
+    EXPECT_EQ(Windows::GetMenuItemCount(bar), 3);
+    EXPECT_EQ(EntryText(bar, 1), "&Edits");
+    EXPECT_EQ(Windows::GetMenu(Top()), bar);
+}
+
 TEST_F(ClMenus, ATrackedPopupIsOwnerDrawnHighlightedAndChosenByItsAccelerator) {
     auto* popup = new TClPopupMenu(Form);
     popup->SetDrawStyle(tdsOfficeXP);
