@@ -406,8 +406,9 @@ int MenuBarHeight(HWND Wnd, int Width);
 TRect MenuBarRect(HWND Wnd);
 void PaintMenuBar(HWND Wnd, HDC DC, const TRect& Bar);
 void MenuBarPress(HWND Wnd, TPoint ScreenPoint);
-// F10 (WM_SYSKEYDOWN) or Alt and a letter (WM_SYSCHAR) opens a window's menu bar from the keyboard;
-// true when the window has one that took the key.
+// F10 (WM_SYSKEYDOWN) or Alt and a letter (WM_SYSCHAR) opens a window's menu bar from the keyboard
+// (a letter no plain entry has is put to the owner, WM_MENUCHAR); true when the window has a bar that
+// took the key.
 bool MenuBarKey(HWND Wnd, UINT Msg, WPARAM Key, LPARAM KeyData);
 // Forgets the menus attached to a window being destroyed.
 void MenuWindowDestroyed(HWND Wnd);

@@ -1278,7 +1278,11 @@ void Finish(TTracker& T, bool IsPopup) {
     }
 }
 
-void StartBarTracking(HWND Wnd, int Item, bool Open, bool Keyboard) {
+// Item is the bar entry to select (-1: none); Letter, when not 0, is typed into the bar instead, once
+// the loop has started, as within the loop: the entry whose accelerator it is, else the owner's answer
+// to WM_MENUCHAR (an owner-drawn entry's letter is known to its owner only). A letter that selects
+// nothing ends the loop.
+void StartBarTracking(HWND Wnd, int Item, bool Open, bool Keyboard, char Letter = 0) {
     HWND w = Valid(Wnd);
     if (w == nullptr || Active != nullptr || ValidMenu(w->Menu) == nullptr) return;
     TTracker t;
@@ -1288,7 +1292,11 @@ void StartBarTracking(HWND Wnd, int Item, bool Open, bool Keyboard) {
     t.BarMenu = w->Menu;
     EnterLoop(t, false);
     Windows::SendMessage(w, WM_INITMENU, reinterpret_cast<WPARAM>(t.BarMenu), 0);
-    if (ValidMenu(t.BarMenu) != nullptr && Item >= 0 && Item < static_cast<int>(t.BarMenu->Items.size())) {
+    if (Letter != 0) {
+        if (ValidMenu(t.BarMenu) != nullptr) TrackerChar(t, Letter);
+        if (t.BarHot < 0) t.Done = true;
+    } else if (ValidMenu(t.BarMenu) != nullptr && Item >= 0 &&
+               Item < static_cast<int>(t.BarMenu->Items.size())) {
         SetBarHot(t, Item, Open, Keyboard);
         // The letter of an item of the bar that opens no menu chooses it, as within the menu loop.
         const TMenuEntry& e = t.BarMenu->Items[static_cast<size_t>(Item)];
@@ -1400,15 +1408,8 @@ bool MenuBarKey(HWND Wnd, UINT Msg, WPARAM Key, LPARAM) {
         StartBarTracking(w, 0, false, true);
         return true;
     }
-    for (size_t i = 0; i < w->Menu->Items.size(); ++i) {
-        const TMenuEntry& e = w->Menu->Items[i];
-        if ((e.Type & (MFT_OWNERDRAW | MFT_SEPARATOR)) == 0 &&
-            MatchesMnemonic(e.Text, static_cast<char>(Key))) {
-            StartBarTracking(w, static_cast<int>(i), true, true);
-            return true;
-        }
-    }
-    return false;
+    StartBarTracking(w, -1, true, true, static_cast<char>(Key));
+    return true;
 }
 
 void MenuWindowDestroyed(HWND Wnd) {

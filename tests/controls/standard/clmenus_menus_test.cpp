@@ -212,6 +212,57 @@ TEST_F(ClMenus, TheUpdateBracketRebuildsEachChangedSystemMenuAtItsClose) {
     EXPECT_EQ(Windows::GetMenu(Top()), bar);
 }
 
+// Alt and a letter on a form whose bar the library draws: the window system knows no letter of an
+// owner-drawn entry and asks the menu (WM_MENUCHAR), which finds the accelerator, else the first letter
+// of an entry without one; an entry whose only match is disabled closes the menu. Keys as a keyboard
+// sends them, through the window system's dispatch.
+TEST_F(ClMenus, AltAndALetterOpenTheOwnerDrawnBarEntryTheMenuFinds) {
+    auto* menu = new TClMainMenu(Form);
+    TClMenuItem* file = Item(u"&File");
+    file->Add(Item(u"&Open"));
+    TClMenuItem* view = Item(u"View");
+    view->Add(Item(u"&Zoom"));
+    TClMenuItem* tools = Item(u"&Tools", false);
+    tools->Add(Item(u"&Options"));
+    ClInitMenuItems(menu, {file, view, tools, Item(u"&Help")});
+    Form->SetBorderStyle(bsSizeable);
+    Form->SetMenu(menu);
+    Show();
+    struct TCase {
+        int Key;
+        char16_t Letter;
+        HMENU Opened;
+        std::vector<std::string> Log;
+        const char* What;
+    } cases[] = {
+        {'F', u'f', file->GetHandle(), {"&File"}, "the accelerator opens File"},
+        {'V', u'v', view->GetHandle(), {"View"}, "the first letter of an entry without an accelerator"},
+        {'T', u't', nullptr, {}, "only a disabled entry has it: the menu closes"},
+        {'H', u'h', nullptr, {"&Help"}, "an entry that opens no menu is clicked"},
+        {'Q', u'q', nullptr, {}, "no entry has it"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        Log.clear();
+        std::vector<HMENU> opened;
+        Winmenu::SetPopupShownHook([&](HWND, HMENU M) {
+            opened.push_back(M);
+            Windows::EndMenu();
+        });
+        GuiTest::QtKeyPress(Top(), GuiTest::QtKeys::Alt, GuiTest::AltModifier);
+        GuiTest::QtKeyPress(Top(), c.Key, GuiTest::AltModifier, std::u16string(1, c.Letter));
+        GuiTest::QtKeyRelease(Top(), c.Key, GuiTest::AltModifier);
+        GuiTest::QtKeyRelease(Top(), GuiTest::QtKeys::Alt, 0);
+        GuiTest::PumpUntilIdle();
+        Winmenu::SetPopupShownHook(nullptr);
+        EXPECT_EQ(opened, c.Opened != nullptr ? std::vector<HMENU>{c.Opened} : std::vector<HMENU>{});
+        EXPECT_EQ(Log, c.Log);
+        EXPECT_FALSE(Winmenu::IsTracking());
+        if (Winmenu::IsTracking()) Windows::EndMenu();
+        GuiTest::PumpUntilIdle();
+    }
+}
+
 TEST_F(ClMenus, ATrackedPopupIsOwnerDrawnHighlightedAndChosenByItsAccelerator) {
     auto* popup = new TClPopupMenu(Form);
     popup->SetDrawStyle(tdsOfficeXP);

@@ -1,0 +1,99 @@
+// The library's main menu on a real desktop: an X server with a window manager (with_desktop.sh starts
+// both), driven with synthetic X input (xdotool). Its bar entries are owner-drawn, so the window system
+// knows none of their letters: Alt and a letter typed on the keyboard reach the menu's own accelerator
+// pass (WM_MENUCHAR). Every wait is bounded.
+#include "controls/standard/cledits.h"
+#include "controls/standard/clmenus.h"
+
+#include "platform/gui/forms.h"
+#include "platform/gui/testsupport.h"
+#include "platform/gui/winmenu.h"
+#include "tests/platform/gui/desktop/desktop_process.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <signal.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& Done, int Ms = 5000) {
+    return GuiTest::PumpUntil(Done, uint32_t(Ms));
+}
+
+// Waits (at most 10 s) for a command started beside the loop to end.
+void Reap(pid_t Pid) {
+    if (Pid <= 0) return;
+    int status = 0;
+    if (!WaitFor([&] { return waitpid(Pid, &status, WNOHANG) == Pid; }, 10000)) {
+        kill(Pid, SIGKILL);
+        waitpid(Pid, &status, 0);
+    }
+}
+
+TClMenuItem* Item(const WideString& Caption, std::vector<TClMenuItem*> Children = {}) {
+    TClMenuItem* item = Clmenus::ClNewItem(Caption, 0, false, true, nullptr, 0, u"");
+    for (TClMenuItem* c : Children)
+        item->Add(c);
+    return item;
+}
+
+TEST(ClMenusDesktop, AltAndALetterOpenTheOwnerDrawnBarEntryOfThatLetter) {
+    auto* form = new TForm(nullptr);
+    form->SetCaption("Menu desktop test");
+    form->SetBounds(120, 100, 360, 220);
+    auto* menu = new TClMainMenu(form);
+    Clmenus::ClInitMenuItems(menu, {Item(u"&File", {Item(u"&Open")}), Item(u"View", {Item(u"&Zoom")}),
+                                    Item(u"&Help", {Item(u"&About")})});
+    form->SetMenu(menu);
+    auto* edit = new TClEdit(form);
+    edit->SetParent(form);
+    edit->SetBounds(20, 40, 150, 21);
+    form->Show();
+    TRect frame;
+    ASSERT_TRUE(WaitFor([&] { return GuiTest::DesktopFrame(form->GetHandle(), frame); }));
+    Reap(DesktopProcess::Spawn(
+        {"xdotool", "windowactivate", "--sync", std::to_string(GuiTest::NativeWindowId(form->GetHandle()))}));
+    ASSERT_TRUE(WaitFor([&] { return Windows::GetActiveWindow() == form->GetHandle(); }));
+    edit->SetFocus();
+    GuiTest::PumpUntilIdle();
+    const struct {
+        const char* Keys;
+        const char* Opened;
+        const char* What;
+    } cases[] = {
+        {"alt+f", "&Open", "the accelerator of File"},
+        {"alt+v", "&Zoom", "the first letter of View, which has no accelerator"},
+        {"alt+h", "&About", "the accelerator of Help"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::string opened;
+        Winmenu::SetPopupShownHook([&](HWND, HMENU M) {
+            char text[64] = {};
+            Windows::GetMenuString(M, 0, text, sizeof text, MF_BYPOSITION);
+            opened = text;
+            Windows::EndMenu();
+        });
+        // The menu loop runs while the keys are typed: the typing runs beside it.
+        const pid_t typing = DesktopProcess::Spawn({"xdotool", "key", c.Keys});
+        EXPECT_TRUE(WaitFor([&] { return !opened.empty(); })) << c.Keys << " opened no menu";
+        Winmenu::SetPopupShownHook(nullptr);
+        Reap(typing);
+        EXPECT_EQ(opened, c.Opened);
+        GuiTest::PumpUntilIdle();
+        if (Winmenu::IsTracking()) Windows::EndMenu();
+        GuiTest::PumpUntilIdle();
+    }
+    delete form;
+    GuiTest::PumpUntilIdle();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return DesktopProcess::Main(argc, argv, "--unused", [](const std::string&) { return 0; });
+}
