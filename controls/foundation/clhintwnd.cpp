@@ -39,13 +39,10 @@ const TClassInfo& TClHintWindow::ClassTypeInfo() {
 
 TClHintWindow::TClHintWindow(TComponent* AOwner)
     : THintWindow(AOwner), FRender(std::make_unique<TClHTMLRender>()) {
-    // The owner is asked while a text is prepared; the paint draws the pictures it gave then.
+    // The owner is asked while a text is prepared (in the layout step); the paint draws the pictures it
+    // gave then.
     FRender->SetOnImageNeeded([this](TObject* Sender, const TClFString& Src, TBitmap*& Image) {
-        Image = Htmlrender::KeptPicture(FParts.Layout.Pictures, Src, [&] {
-            TBitmap* asked = nullptr;
-            TriggerImageNeededEvent(Sender, Src, asked);
-            return asked;
-        });
+        TriggerImageNeededEvent(Sender, Src, Image);
     });
 }
 

@@ -40,12 +40,11 @@ struct TClHintWindowText {
 };
 
 // What the renderer holds prepared for the paint of an HTML hint (not Prepared while the hint is plain,
-// the caption was refused or the renderer measured another text), and the pictures the owner gave for
+// the caption was refused or the renderer measured another text), with the pictures the owner gave for
 // it.
 struct TClHintWindowLayout {
     bool Prepared = false;
     TClHintWindowText From;
-    TClHTMLPictures Pictures;
     bool operator==(const TClHintWindowLayout&) const = default;
 };
 
@@ -55,7 +54,8 @@ struct TClHintWindowEvents {
     bool operator==(const TClHintWindowEvents&) const = default;
 };
 
-using TClHintWindowParts = TControlParts<TClHintWindowOptions, TNoPart, TClHintWindowLayout, TClHintWindowEvents>;
+using TClHintWindowParts =
+    TControlParts<TClHintWindowOptions, TNoPart, TClHintWindowLayout, TClHintWindowEvents>;
 
 class TClHintWindow : public THintWindow {
     KELVOR_MESSAGES(TClHintWindow, THintWindow)

@@ -556,6 +556,7 @@ void THTMLParser::DoImage(const TAttributes& Attributes) {
     n->Text = src;
     TBitmap* image = nullptr;
     FRender->TriggerImageNeededEvent(src, image);
+    n->Picture = image;
     auto size = [&](const char16_t* Name, int32_t Default) {
         WideString v;
         int32_t value = Default;
@@ -736,13 +737,4 @@ WideString TClHTMLRender::AsText() {
 void TClHTMLRender::TriggerImageNeededEvent(const TClFString& Src, TBitmap*& Image) {
     Image = nullptr;
     if (FOnImageNeeded) FOnImageNeeded(this, Src, Image);
-}
-
-TBitmap* Htmlrender::KeptPicture(TClHTMLPictures& Pictures, const TClFString& Src,
-                                 const std::function<TBitmap*()>& Ask) {
-    for (const auto& [src, picture] : Pictures)
-        if (src == Src) return picture;
-    TBitmap* picture = Ask();
-    Pictures.emplace_back(Src, picture);
-    return picture;
 }

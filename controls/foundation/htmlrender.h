@@ -3,9 +3,9 @@
 // A text such as "<b>Gale</b> warning <font color=#FF0000>NAVAREA I</font><br>see <a href=1>list</a>"
 // is parsed once (TClHTMLRender::PrepareToData) into a TClHTMLData: a flat list of items in reading
 // order, where every line starts with one TClHTMLBreakItem and the runs of text, images and rules that
-// follow it carry their own font, colours and link. The same call lays the lines out; DrawText and
-// DrawTextEx paint them through one off-screen bitmap, and FindItemAt / IsCursorOverLink tell what lies
-// under a point.
+// follow it carry their own font, colours and link (and an image the picture the program gave for it). The
+// same call lays the lines out; DrawText and DrawTextEx paint them through one off-screen bitmap, and
+// FindItemAt / IsCursorOverLink tell what lies under a point.
 //
 // The subset: b, i, u, strikeout, sub, sup (and their closing forms), font (face, name, size, color,
 // bgcolor), a href, br, p (align, indent), ul, li, img (src, width, height; the picture comes from
@@ -51,10 +51,6 @@ struct TFontSettings {
 using TClHTMLImageNeededEvent = std::function<void(TObject* Sender, const TClFString& Src, TBitmap*& Image)>;
 // Raised by the controls that host a renderer when a link is clicked.
 using TClHTMLLinkClickEvent = std::function<void(TObject* Sender, const TClFString& HRef)>;
-// The pictures a program gave a control for the image tags of its HTML text, by source. The renderer asks
-// for a picture when it parses a text and again for each picture it draws: a control keeps the answers
-// its layout step got while it prepared the text, so that its paint asks the program nothing.
-using TClHTMLPictures = std::vector<std::pair<TClFString, TBitmap*>>;
 
 // One item of a parsed text: a run of characters, an image, a rule or a list nesting step. The fields
 // are the parser's and the layout's; controls read them.
@@ -92,6 +88,10 @@ public:
     TColor FontColor = clBlack;
     WideString LinkRef;
     WideString FontName;
+    // The picture of a hitBitmap, as OnImageNeeded gave it while the text was parsed (the handler's; the
+    // renderer never frees it). Painting draws it from here: a control parses its texts in its layout
+    // step, so that its paint asks the program for nothing.
+    TBitmap* Picture = nullptr;
     // How many enclosing "font" tags gave the run its own colours; a caller's colours apply only at 0.
     int32_t ColorCount = 0;
     uint16_t WidthCache = 0xFFFF;
@@ -223,7 +223,8 @@ public:
     void SelectPrevLink();
     void SelectNextLink();
 
-    // Asks OnImageNeeded for the picture of an image tag; Image is null when nobody supplies one.
+    // Asks OnImageNeeded for the picture of an image tag; Image is null when nobody supplies one. Asked
+    // while a text is parsed, never while it is painted.
     virtual void TriggerImageNeededEvent(const TClFString& Src, TBitmap*& Image);
     const TClHTMLImageNeededEvent& GetOnImageNeeded() const { return FOnImageNeeded; }
     void SetOnImageNeeded(TClHTMLImageNeededEvent Value) { FOnImageNeeded = std::move(Value); }
@@ -265,9 +266,6 @@ constexpr int32_t MaxIndent = 32767;
 // The vertical resolution of the screen (pixels per inch) for relative font sizes, read from the screen
 // device on first use.
 int32_t ScreenLogPixelsY();
-
-// The picture of Src kept in Pictures, or else the one Ask gives, kept there from now on.
-TBitmap* KeptPicture(TClHTMLPictures& Pictures, const TClFString& Src, const std::function<TBitmap*()>& Ask);
 
 // Item as the break item that starts a line, or nullptr when it is another kind of item.
 inline TClHTMLBreakItem* AsBreak(TClHTMLItem* Item) {

@@ -285,8 +285,8 @@ void TClHTMLRender::DrawTextEx(TCanvas* Canvas, const TPoint& S, const TRect& R,
         if (prev == nullptr) continue; // items before the first line start are not laid out
         switch (item->ItemType) {
         case hitBitmap: {
-            TBitmap* image = nullptr;
-            TriggerImageNeededEvent(item->Text, image);
+            // The picture the program gave while the text was parsed.
+            TBitmap* image = item->Picture;
             if (image != nullptr && !image->GetEmpty()) {
                 TColor transparent = image->GetCanvas()->GetPixel(0, image->GetHeight() - 1);
                 Clvclutils::DrawTransparentBitmapEx(bc->GetHandle(), image->GetHandle(), x - s.X, y - s.Y,

@@ -640,11 +640,7 @@ void TClPushButtonCore::NewRender() {
     FRender = std::make_unique<TClHTMLRender>();
     // The program is asked while the caption is laid out; the paint draws the pictures it gave then.
     FRender->SetOnImageNeeded([this](TObject* Sender, const TClFString& Src, TBitmap*& Image) {
-        Image = Htmlrender::KeptPicture(FLayout.Pictures, Src, [&] {
-            TBitmap* asked = nullptr;
-            FHost->TriggerImageNeededEvent(Sender, Src, asked);
-            return asked;
-        });
+        FHost->TriggerImageNeededEvent(Sender, Src, Image);
     });
 }
 

@@ -170,8 +170,6 @@ struct TClPushButtonLayout {
     // The glyph engine's shrunk picture size the layout left (paint draws the picture at it).
     bool Scaled = false;
     TPoint ScaledSize;
-    // The pictures the program gave for the HTML caption's image tags when it was laid out.
-    TClHTMLPictures Pictures;
     bool operator==(const TClPushButtonLayout&) const = default;
 };
 

@@ -1,5 +1,5 @@
-// The drawing events of the tree and its header: the program draws an item, a section, a part of a
-// scroll bar, or supplies a picture that the HTML text being drawn shows.
+// The drawing events of the tree and its header: the program draws an item, a section or a part of a
+// scroll bar.
 //
 // Every other event of the tree and the header is raised through its parts' Fire, which marks it as a
 // change of the control: raised while a window paints, it is reported. A drawing event is the one kind

@@ -685,15 +685,12 @@ void TCustomClHeader::Notification(TComponent* AComponent, TOperation Operation)
         FLookup.Editor = nullptr;
         FLookup.Shown = false;
     }
-    if (Operation == opRemove && AComponent == FOptions.Look.Images) {
-        FOptions.Look.Images = nullptr;
-        Changed();
-    }
-    if (Operation == opRemove && AComponent == FOptions.Storage.Storage) FOptions.Storage.Storage = nullptr;
-    if (Operation == opRemove && AComponent == FOptions.Look.ImageForm) {
-        FOptions.Look.ImageForm = nullptr;
-        Changed();
-    }
+    if (Operation == opRemove && AComponent == FOptions.Look.Images)
+        FParts.Set(FOptions.Look.Images, nullptr, "Notification", pcPaint);
+    if (Operation == opRemove && AComponent == FOptions.Storage.Storage)
+        FParts.Set(FOptions.Storage.Storage, nullptr, "Notification", pcNone);
+    if (Operation == opRemove && AComponent == FOptions.Look.ImageForm)
+        FParts.Set(FOptions.Look.ImageForm, nullptr, "Notification", pcPaint);
     if (Operation == opRemove && FSections)
         for (int32_t i = 0; i < FSections->GetCount(); ++i)
             if (TClHeaderSection* s = FSections->GetSectionByPos(i); s->GetPopupMenu() == AComponent)
@@ -729,79 +726,65 @@ void TCustomClHeader::NoteSectionGone(TClHeaderSection* Section) {
     FParts.Fire(FEvents.OnSectionGone, "OnSectionGone", this, Section);
 }
 
+// The options change through the parts: a change is marked with the paint check and repaints the
+// header, whose Invalidate makes the layout stale.
 void TCustomClHeader::SetFlat(bool Value) {
-    if (Value == FOptions.Look.Flat) return;
-    FOptions.Look.Flat = Value;
+    if (!FParts.Set(FOptions.Look.Flat, Value, "SetFlat", pcPaint)) return;
     AdjustHeaderHeight();
-    Changed();
 }
 
 void TCustomClHeader::SetLockHeight(bool Value) {
-    if (Value == FOptions.Behaviour.LockHeight) return;
-    FOptions.Behaviour.LockHeight = Value;
+    if (!FParts.Set(FOptions.Behaviour.LockHeight, Value, "SetLockHeight", pcNone)) return;
     if (!Value && GetParent() && !IsLoading()) AdjustHeaderHeight();
 }
 
 void TCustomClHeader::SetWrapCaptions(bool Value) {
-    if (Value == FOptions.Look.WrapCaptions) return;
-    FOptions.Look.WrapCaptions = Value;
+    if (!FParts.Set(FOptions.Look.WrapCaptions, Value, "SetWrapCaptions", pcPaint)) return;
     AdjustHeaderHeight();
-    Changed();
 }
 
 void TCustomClHeader::SetRightAlignedText(bool Value) {
-    if (Value == FOptions.Look.RightAlignedText) return;
-    FOptions.Look.RightAlignedText = Value;
-    InvalidateLayout();
+    if (!FParts.Set(FOptions.Look.RightAlignedText, Value, "SetRightAlignedText", pcPaint)) return;
+    // The window's reading order is a style of its own.
     if (HandleAllocated()) RecreateWnd();
 }
 
 void TCustomClHeader::SetInvertSortArrows(bool Value) {
-    if (Value == FOptions.Look.InvertSortArrows) return;
-    FOptions.Look.InvertSortArrows = Value;
-    Changed();
+    FParts.Set(FOptions.Look.InvertSortArrows, Value, "SetInvertSortArrows", pcPaint);
 }
 
 void TCustomClHeader::SetFilterColor(TColor Value) {
-    if (Value == FOptions.Look.FilterColor) return;
-    FOptions.Look.FilterColor = Value;
-    Changed();
+    FParts.Set(FOptions.Look.FilterColor, Value, "SetFilterColor", pcPaint);
 }
 
 void TCustomClHeader::SetActiveFilterColor(TColor Value) {
-    if (Value == FOptions.Look.ActiveFilterColor) return;
-    FOptions.Look.ActiveFilterColor = Value;
-    Changed();
+    FParts.Set(FOptions.Look.ActiveFilterColor, Value, "SetActiveFilterColor", pcPaint);
 }
 
 void TCustomClHeader::SetImages(TCustomImageList* Value) {
-    TCustomImageList*& images = FOptions.Look.Images;
-    if (Value == images) return;
-    if (images) {
-        images->RemoveFreeNotification(this);
-        images->UnRegisterChanges(FImageLink.get());
+    TCustomImageList* old = FOptions.Look.Images;
+    if (!FParts.Set(FOptions.Look.Images, Value, "SetImages", pcNone)) return;
+    if (old) {
+        old->RemoveFreeNotification(this);
+        old->UnRegisterChanges(FImageLink.get());
     }
-    images = Value;
-    if (images) {
-        images->FreeNotification(this);
-        images->RegisterChanges(FImageLink.get());
+    if (Value) {
+        Value->FreeNotification(this);
+        Value->RegisterChanges(FImageLink.get());
     }
     if (!FOptions.Behaviour.LockHeight) AdjustHeaderHeight();
+    // Also run as the header is destroyed, when nothing is repainted.
     if (!FUpdate.Painting) Changed();
 }
 
 void TCustomClHeader::SetLeftPos(int32_t Value) {
-    if (Value == FScroll.LeftPos) return;
-    FScroll.LeftPos = Value;
-    Changed();
+    FParts.Set(FScroll.LeftPos, Value, "SetLeftPos", pcPaint);
 }
 
 void TCustomClHeader::SetLockedSection(TClHeaderSection* Value) {
-    if (Value == FScroll.LockedSection) return;
     if (Value && FSections->IndexOfSection(Value) < 0) return;
-    FScroll.LockedSection = Value;
+    if (!FParts.Set(FScroll.LockedSection, Value, "SetLockedSection", pcPaint)) return;
     if (Value) FSections->MoveSection(Value, 0);
-    Changed();
 }
 
 void TCustomClHeader::EndUpdate() {

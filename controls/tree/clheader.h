@@ -749,17 +749,23 @@ public:
     void SetSections(TClHeaderSections* Value) { FSections->Assign(Value); }
     int32_t GetSectionsWidth() { return GetColumnsWidth(); }
     int32_t GetDefaultWidth() const { return FOptions.Behaviour.DefaultWidth; }
-    void SetDefaultWidth(int32_t Value) { FOptions.Behaviour.DefaultWidth = Value; }
+    void SetDefaultWidth(int32_t Value) {
+        FParts.Set(FOptions.Behaviour.DefaultWidth, Value, "SetDefaultWidth", pcNone);
+    }
     bool GetFlat() const { return FOptions.Look.Flat; }
     void SetFlat(bool Value);
     bool GetTracking() const { return FOptions.Behaviour.Tracking; }
     void SetTracking(bool Value);
     bool GetAllowDrag() const { return FOptions.Behaviour.AllowDrag; }
-    void SetAllowDrag(bool Value) { FOptions.Behaviour.AllowDrag = Value; }
+    void SetAllowDrag(bool Value) { FParts.Set(FOptions.Behaviour.AllowDrag, Value, "SetAllowDrag", pcNone); }
     bool GetMoveOnDrag() const { return FOptions.Behaviour.MoveOnDrag; }
-    void SetMoveOnDrag(bool Value) { FOptions.Behaviour.MoveOnDrag = Value; }
+    void SetMoveOnDrag(bool Value) {
+        FParts.Set(FOptions.Behaviour.MoveOnDrag, Value, "SetMoveOnDrag", pcNone);
+    }
     bool GetResizeOnDrag() const { return FOptions.Behaviour.ResizeOnDrag; }
-    void SetResizeOnDrag(bool Value) { FOptions.Behaviour.ResizeOnDrag = Value; }
+    void SetResizeOnDrag(bool Value) {
+        FParts.Set(FOptions.Behaviour.ResizeOnDrag, Value, "SetResizeOnDrag", pcNone);
+    }
     bool GetStickySections() const { return FOptions.Behaviour.StickySections; }
     // On: the sections always fill the header's width (each resizable one keeps its share).
     void SetStickySections(bool Value);
@@ -774,7 +780,7 @@ public:
     bool GetInvertSortArrows() const { return FOptions.Look.InvertSortArrows; }
     void SetInvertSortArrows(bool Value);
     bool GetMultiSort() const { return FOptions.Behaviour.MultiSort; }
-    void SetMultiSort(bool Value) { FOptions.Behaviour.MultiSort = Value; }
+    void SetMultiSort(bool Value) { FParts.Set(FOptions.Behaviour.MultiSort, Value, "SetMultiSort", pcNone); }
     TColor GetFilterColor() const { return FOptions.Look.FilterColor; }
     void SetFilterColor(TColor Value);
     TColor GetActiveFilterColor() const { return FOptions.Look.ActiveFilterColor; }
@@ -894,7 +900,9 @@ public:
     TClIniFile* GetStorage() const { return FOptions.Storage.Storage; }
     void SetStorage(TClIniFile* Value);
     const AnsiString& GetStoragePath() const { return FOptions.Storage.StoragePath; }
-    void SetStoragePath(const AnsiString& Value) { FOptions.Storage.StoragePath = Value; }
+    void SetStoragePath(const AnsiString& Value) {
+        FParts.Set(FOptions.Storage.StoragePath, Value, "SetStoragePath", pcNone);
+    }
     // Writes the header's width and, per section (by Index), its own visibility, expansion, width,
     // alignment and sort mark; nothing without a store.
     void Save();

@@ -12,7 +12,6 @@
 #include "platform/gui/forms.h"
 #include "platform/gui/gdi.h"
 #include "platform/gui/menus.h"
-#include "platform/gui/paintcheck.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -175,6 +174,7 @@ void TCustomClHeader::IFMRepaintChildren(TMessage& Message) {
 
 void TCustomClHeader::SetImageForm(TCustomClImageForm* Value) {
     if (Value == FOptions.Look.ImageForm) return;
+    FParts.Changing("SetImageForm");
     Climgfrm::Relink(FOptions.Look.ImageForm, Value, FImageFormLink.get(), this);
     if (HandleAllocated() && !ComponentState().Contains(csDestroying)) {
         RecreateWnd();
@@ -183,7 +183,7 @@ void TCustomClHeader::SetImageForm(TCustomClImageForm* Value) {
 }
 
 void TCustomClHeader::SetWideHint(const WideString& Value) {
-    FOptions.Hint = Value;
+    FParts.Set(FOptions.Hint, Value, "SetWideHint", pcNone);
     SetHint(Clstrutils::CreateUnicodeHintString(Value));
 }
 
@@ -226,23 +226,20 @@ void TCustomClHeader::TriggerMeasureSectionEvent(TClHeaderSection* Section, TPoi
 }
 
 void TCustomClHeader::TriggerImageNeededEvent(const WideString& Src, TBitmap*& Image) {
-    Cldrawevent::RaiseInPaint(FEvents.OnHTMLImageNeeded, this, Src, Image);
+    // Asked while an HTML caption is parsed, in the layout step; the paint draws what the program gave.
+    FParts.Fire(FEvents.OnHTMLImageNeeded, "OnHTMLImageNeeded", this, Src, Image);
 }
 
 // ----- Options -----------------------------------------------------------------------------------------
 
 void TCustomClHeader::SetTracking(bool Value) {
-    if (Value == FOptions.Behaviour.Tracking) return;
-    FOptions.Behaviour.Tracking = Value;
-    if (!Value && !IsThemeApplied()) {
-        FMouse.HotSection = nullptr;
-        Changed();
-    }
+    if (!FParts.Set(FOptions.Behaviour.Tracking, Value, "SetTracking", pcNone)) return;
+    // Without tracking no section is hot (a visual style tracks by itself).
+    if (!Value && !IsThemeApplied()) FParts.Set(FMouse.HotSection, nullptr, "SetTracking", pcPaint);
 }
 
 void TCustomClHeader::SetRightAlignedOrder(bool Value) {
-    if (Value == FOptions.Behaviour.RightAlignedOrder) return;
-    FOptions.Behaviour.RightAlignedOrder = Value;
+    if (!FParts.Set(FOptions.Behaviour.RightAlignedOrder, Value, "SetRightAlignedOrder", pcNone)) return;
     if (IsLoading()) return;
     // The sections' order is reversed: no event, no repaint.
     FSections->ReverseOrder();

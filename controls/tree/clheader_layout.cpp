@@ -3,7 +3,8 @@
 // painting draws it; hit testing finds the signs in the same rectangles. The pictures the program names
 // for sections without an own image (OnPictureNeeded) are asked for here or by a measure, never while
 // painting, and kept until the layout goes stale or the section's look or the image list changes;
-// captions are measured here and kept while their text and the font stay.
+// captions are measured here and kept while their text and the font stay (an HTML caption, with the
+// pictures of its image tags (OnHTMLImageNeeded), until the layout goes stale too).
 //
 // The layout remembers what it was made from (the sections' values, the options, the scroll place, the
 // mouse's part, the client size and the font): a reader that finds any of it changed lays the sections
@@ -14,7 +15,6 @@
 #include "controls/foundation/clvclutils.h"
 #include "controls/foundation/htmlrender.h"
 #include "platform/gui/gdi.h"
-#include "platform/gui/paintcheck.h"
 
 #include <algorithm>
 
@@ -76,8 +76,9 @@ TClHeaderLayoutInputs TCustomClHeader::LayoutInputs() {
 
 void TCustomClHeader::EnsureLayout() {
     if (FLayout.Valid && LayoutInputs() == FLayout.Inputs) return;
-    // What a paint shows is laid out before it begins.
-    FParts.Changing("layout");
+    // What a paint shows is laid out before it begins. The header finds by itself what is stale: the
+    // layout is made again when anything it was made from differs.
+    FParts.LayingOut();
     if (!FLayout.Valid) {
         // Stale: the program is asked for its pictures again (unless a measure since did). Valid from
         // here on, so that a handler that reads the layout meanwhile does not start the asking over.
@@ -118,6 +119,9 @@ void TCustomClHeader::AskPictures() {
 void TCustomClHeader::FreshenPictures() {
     if (FLayout.PicturesCurrent) return;
     FLayout.Pictures.clear();
+    // An HTML caption holds the pictures of its image tags as the program gave them when it was
+    // prepared: it is prepared (and the program asked) again with the sections' pictures.
+    std::erase_if(FLayout.Captions, [](const auto& Kept) { return Kept.second.HTML; });
     FLayout.PicturesCurrent = true;
 }
 

@@ -47,6 +47,7 @@ bool ShownResizable(const TClHeaderSection* Section) {
 
 void TCustomClHeader::SetStickySections(bool Value) {
     // Switching on again recomputes the shares (a section's Resizable changed, or loading ended).
+    FParts.Changing("SetStickySections");
     FOptions.Behaviour.StickySections = Value;
     if (!Value || IsLoading()) return;
     int32_t room = GetResizableWidth();

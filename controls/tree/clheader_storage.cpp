@@ -35,11 +35,10 @@ int32_t ScaledWidth(int32_t Stored, int32_t SavedHeaderWidth, int32_t HeaderWidt
 } // namespace
 
 void TCustomClHeader::SetStorage(TClIniFile* Value) {
-    TClIniFile*& storage = FOptions.Storage.Storage;
-    if (Value == storage) return;
-    if (storage) storage->RemoveFreeNotification(this);
-    storage = Value;
-    if (storage) storage->FreeNotification(this);
+    TClIniFile* old = FOptions.Storage.Storage;
+    if (!FParts.Set(FOptions.Storage.Storage, Value, "SetStorage", pcNone)) return;
+    if (old) old->RemoveFreeNotification(this);
+    if (Value) Value->FreeNotification(this);
 }
 
 void TCustomClHeader::Save() {

@@ -2,9 +2,9 @@
 // and the relays that raise the tree's own event for an event of the view, a bar or the header, with
 // the tree as Sender and the view's positions turned into the tree's. Every event is raised through the
 // tree's parts (Fire), marked as the tree's, so that one raised while a window paints is reported - the
-// requests for pictures, texts, styles and sizes are made when the rows are laid out, never by a paint.
-// The drawing events alone (items, header sections, scroll-bar parts, and the pictures of the HTML
-// text being drawn) run inside the paint they draw for, through Cldrawevent::RaiseInPaint.
+// requests for pictures (those of the HTML texts too), texts, styles and sizes are made when the rows
+// are laid out, never by a paint. The drawing events alone (items, header sections and scroll-bar
+// parts) run inside the paint they draw for, through Cldrawevent::RaiseInPaint.
 #include "controls/tree/cldrawevent.h"
 #include "controls/tree/cltree.h"
 #include "controls/tree/cltree_internal.h"
@@ -83,7 +83,8 @@ void TCustomClTree::TriggerVirtualStyleNeeded(TClTreeItem* Item, int32_t Section
 }
 
 void TCustomClTree::TriggerImageNeededEvent(TObject* /*Sender*/, const WideString& Src, TBitmap*& Image) {
-    Cldrawevent::RaiseInPaint(FEvents.OnHTMLImageNeeded, this, Src, Image);
+    // Asked while an HTML text is parsed, in the layout step; the paint draws what the program gave.
+    FParts.Fire(FEvents.OnHTMLImageNeeded, "OnHTMLImageNeeded", this, Src, Image);
 }
 
 void TCustomClTree::TriggerScrollEvent(TScrollBarKind ScrollBarKind, int32_t ScrollCode) {

@@ -225,7 +225,6 @@ std::vector<TClHeaderSection*> TClTreeView::SectionsInPaintOrder() const {
 // ----- The layout step -------------------------------------------------------------------------------
 
 void TClTreeView::PlaceRows(TRowHolds& Holds) {
-    FLayout.Valid = true;
     FOwner->CheckMainTreeColumn();
     if (TClHeader* header = FOwner->GetHeader(); header && header->GetLeftPos() != FRows.LeftPosition)
         header->SetLeftPos(FRows.LeftPosition);
@@ -267,15 +266,18 @@ void TClTreeView::LayOut(const std::function<bool(const TClRowLayout&)>& Wanted)
         // is over; a deletion that a handler asks for meanwhile makes the layout stale.
         TRowHolds localHolds;
         TRowHolds& holds = PaintRowHolds() ? *PaintRowHolds() : localHolds;
-        if (!FLayout.Valid) {
-            FParts.Changing("layout");
+        // The rows are placed again when the layout is due; a handler that makes it stale meanwhile
+        // (the layout is no longer due from here on) has them placed once more in the next pass.
+        if (FParts.LayoutDue()) {
+            FParts.LayingOut();
             PlaceRows(holds);
         }
+        // Each row's cells are laid out the first time the row is shown or hit.
         std::vector<size_t> due;
-        if (FLayout.Valid)
+        if (!FParts.LayoutDue())
             for (size_t i = 0; i < FLayout.Rows.size(); ++i)
                 if (!FLayout.Rows[i].Valid && Wanted(FLayout.Rows[i])) due.push_back(i);
-        if (!due.empty()) FParts.Changing("layout");
+        if (!due.empty()) FParts.LayingOut();
         {
             TFlagScope busy(FLayoutBusy, true);
             for (size_t i : due) {
@@ -285,7 +287,7 @@ void TClTreeView::LayOut(const std::function<bool(const TClRowLayout&)>& Wanted)
             }
         }
         localHolds.Release();
-        if (FLayout.Valid && due.empty()) return;
+        if (!FParts.LayoutDue() && due.empty()) return;
     }
 }
 

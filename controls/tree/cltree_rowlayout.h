@@ -112,10 +112,9 @@ struct TClRowLayout {
     bool operator==(const TClRowLayout&) const = default;
 };
 
-// The layout of the rows on screen (the visible list): Valid while the rows and their places are
-// current; each row's cells are laid out when the row is first shown or hit.
+// The layout of the rows on screen (the visible list): current while the view's parts have no layout
+// due; each row's cells are laid out when the row is first shown or hit.
 struct TClTreeLayout {
     std::vector<TClRowLayout> Rows;
-    bool Valid = false;
     bool operator==(const TClTreeLayout&) const = default;
 };

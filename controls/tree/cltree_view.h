@@ -206,8 +206,8 @@ public:
     const TClRowLayout* LayoutAt(int32_t Y);
     // A row meets a client area where painting would paint it (less the divider's pixel row).
     bool RowMeets(const TClRowLayout& Row, const TRect& Area) const;
-    // The layout is stale: the next reader lays the rows out again.
-    void InvalidateLayout() { FLayout.Valid = false; }
+    // The layout is stale: the next reader places the rows again (the layout step of the view's parts).
+    void InvalidateLayout() { FParts.ScheduleLayout(); }
     // The row of the layout that holds the client y (nil: none), as it was last laid out.
     const TClRowLayout* RowAt(int32_t Y) const;
 

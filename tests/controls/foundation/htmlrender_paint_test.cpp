@@ -193,8 +193,9 @@ TEST_F(HtmlPaint, AlignmentInsideTheRectangle) {
     EXPECT_TRUE(Same(actual, expected, "html_align"));
 }
 
-// The Part's own figures: a centred first line 40 pixels wide in an R 100 pixels wide starts at 30 when
-// painted and at 29 when hit.
+// The figures of a centred line: a first line 40 pixels wide in an R 100 pixels wide starts at 30 when
+// painted and at 29 when hit. The picture is the one the program gave while the text was parsed:
+// painting asks for none.
 TEST_F(HtmlPaint, ACentredLineIsPaintedAt30AndHitFrom29) {
     TBitmap picture;
     picture.SetPixelFormat(pf32bit);
@@ -202,14 +203,20 @@ TEST_F(HtmlPaint, ACentredLineIsPaintedAt30AndHitFrom29) {
     picture.GetCanvas()->GetBrush()->SetColor(ColorOf(Red));
     picture.GetCanvas()->FillRect({0, 0, 40, 10});
     picture.GetCanvas()->SetPixel(0, 9, ColorOf(Blue)); // the transparent colour
-    R->SetOnImageNeeded([&](TObject*, const TClFString&, TBitmap*& Image) { Image = &picture; });
+    int asked = 0;
+    R->SetOnImageNeeded([&](TObject*, const TClFString&, TBitmap*& Image) {
+        ++asked;
+        Image = &picture;
+    });
     TClHTMLData& d = Prepare(u"<p align=center><img src=p>");
     ASSERT_EQ(d.Item(0)->TokenWidth, 40);
     const int h = d.Item(0)->TokenHeight;
     ASSERT_EQ(h, 11);
+    EXPECT_EQ(asked, 1);
 
     TPage actual(120, 20), expected(120, 20);
     Paint(actual, {0, 0}, {0, 0, 100, 19});
+    EXPECT_EQ(asked, 1) << "painting asked for the picture";
     expected.Box(30, 0, 70, 10, Red);
     expected.Set(30, 9, Paper);
     EXPECT_TRUE(Same(actual, expected, "html_centred_image"));

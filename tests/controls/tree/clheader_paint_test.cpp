@@ -6,6 +6,7 @@
 #include "clheader_fixture.h"
 
 #include "controls/foundation/climgfrm.h"
+#include "controls/foundation/clini.h"
 #include "platform/gui/gdi.h"
 #include "platform/gui/imglist.h"
 #include "platform/gui/paintcheck.h"
@@ -402,9 +403,10 @@ public:
 
 } // namespace
 
-// Every event of the header that is no drawing is checked not to come from a paint: raised while a
-// window paints, it is reported under its name as the header's, with or without a handler. The drawing
-// events (an owner-drawn section, a picture of an HTML caption being drawn) run in the paint unreported.
+// Every event of the header that is no drawing is checked not to come from a paint (the pictures of
+// HTML captions too, asked for in the layout): raised while a window paints, it is reported under its
+// name as the header's, with or without a handler. The drawing event of an owner-drawn section runs in
+// the paint unreported.
 TEST_F(ClHeaderPaint, AnEventRaisedWhileAWindowPaintsIsReportedUnlessItDraws) {
     if constexpr (!Paintcheck::Enabled) GTEST_SKIP() << "a Release build has no paint check";
     auto* header = Add<TOpenHeader>(60, 10, 150, 20);
@@ -434,6 +436,11 @@ TEST_F(ClHeaderPaint, AnEventRaisedWhileAWindowPaintsIsReportedUnlessItDraws) {
              header->TriggerMeasureSectionEvent(s, size);
          }},
         {"OnSectionGone", [&] { header->NoteSectionGone(s); }},
+        {"OnHTMLImageNeeded",
+         [&] {
+             TBitmap* image = nullptr;
+             header->TriggerImageNeededEvent(u"a", image);
+         }},
     };
     for (const TCase& c : reported) {
         SCOPED_TRACE(c.Event);
@@ -444,7 +451,6 @@ TEST_F(ClHeaderPaint, AnEventRaisedWhileAWindowPaintsIsReportedUnlessItDraws) {
 
     int drawn = 0;
     header->SetOnSectionDraw([&](TObject*, TCanvas*, TClHeaderSection*, const TRect&, bool) { ++drawn; });
-    header->SetOnHTMLImageNeeded([&](TObject*, const WideString&, TBitmap*&) { ++drawn; });
     TBitmap surface;
     surface.SetSize(20, 20);
     const TCase drawing[] = {
@@ -452,17 +458,149 @@ TEST_F(ClHeaderPaint, AnEventRaisedWhileAWindowPaintsIsReportedUnlessItDraws) {
          [&] {
              header->DoSectionDraw(surface.GetCanvas(), s, TRect{0, 0, 20, 20}, false);
          }},
-        {"OnHTMLImageNeeded",
-         [&] {
-             TBitmap* image = nullptr;
-             header->TriggerImageNeededEvent(u"a", image);
-         }},
     };
     for (const TCase& c : drawing) {
         SCOPED_TRACE(c.Event);
         const int before = drawn;
         EXPECT_EQ(ControlTest::ReportsOfChangeInPaint(painting, c.Raise), std::vector<std::string>{});
         EXPECT_EQ(drawn, before + 1);
+    }
+}
+
+// The pictures of an HTML caption's image tags are asked for in the layout step: again when the layout
+// goes stale, never while a window paints, and a paint of the laid-out header asks for none.
+TEST_F(ClHeaderPaint, AnHTMLCaptionsPicturesAreAskedInTheLayout) {
+    Header->SetWidth(100);
+    TBitmap flag;
+    flag.SetSize(6, 6);
+    int asked = 0, askedInPaint = 0;
+    Header->SetOnHTMLImageNeeded([&](TObject*, const WideString& Src, TBitmap*& Image) {
+        EXPECT_EQ(Src, u"flag");
+        ++asked;
+        askedInPaint += Paintcheck::Painting();
+        Image = &flag;
+    });
+    Header->GetSections()->AddSection()->SetText(u"<html><img src=flag> Area");
+    Show();
+    EXPECT_GE(asked, 1);
+    const int laidOut = asked;
+    ControlTest::PaintWhole(Header);
+    EXPECT_EQ(asked, laidOut) << "a paint asked for a picture";
+    Header->Invalidate();
+    EXPECT_EQ(ControlTest::ReportsDuring([&] { Pump(); }), std::vector<std::string>{});
+    EXPECT_GT(asked, laidOut) << "the stale layout asks again";
+    EXPECT_EQ(askedInPaint, 0);
+}
+
+// The header's options change through its parts: a setter draws nothing inside its call and the loop
+// shows what changed (the height is locked, so that a look that changes the height does not resize the
+// window inside the call); the options that change no look draw nothing at all.
+TEST_F(ClHeaderPaint, SettersDrawNothingInsideTheCall) {
+    Header->SetWidth(240);
+    Header->SetLockHeight(true);
+    auto* list = new TImageList(Form);
+    list->SetSize(8, 8);
+    TBitmap square;
+    square.SetSize(8, 8);
+    square.GetCanvas()->GetBrush()->SetColor(clRed);
+    square.GetCanvas()->FillRect(TRect{0, 0, 8, 8});
+    list->Add(&square, nullptr);
+    std::vector<TClHeaderSection*> s;
+    for (const char16_t* caption : {u"Gale warning area", u"Time", u"Kind"}) {
+        s.push_back(Header->GetSections()->AddSection());
+        s.back()->SetText(caption);
+        s.back()->SetWidth(70);
+    }
+    s[1]->SetSortMode(hsmAscend);
+    s[0]->SetFilterEnabled(true);
+    s[2]->SetFilterEnabled(true);
+    s[2]->SetFilterIsActive(true);
+    Show();
+    struct TCase {
+        const char* Call;
+        std::function<void()> Change;
+    };
+    const TCase shown[] = {
+        {"SetFlat", [&] { Header->SetFlat(true); }},
+        {"SetWrapCaptions", [&] { Header->SetWrapCaptions(true); }},
+        {"SetInvertSortArrows", [&] { Header->SetInvertSortArrows(true); }},
+        {"SetFilterColor", [&] { Header->SetFilterColor(clRed); }},
+        {"SetActiveFilterColor", [&] { Header->SetActiveFilterColor(clLime); }},
+        {"SetLeftPos", [&] { Header->SetLeftPos(12); }},
+        {"SetLockedSection", [&] { Header->SetLockedSection(s[2]); }},
+        {"SetImages",
+         [&] {
+             s[0]->SetImageIndex(0);
+             Header->SetImages(list);
+         }},
+    };
+    for (const TCase& c : shown) {
+        SCOPED_TRACE(c.Call);
+        EXPECT_TRUE(ControlTest::DrawnByTheLoopOnly(Header, c.Change));
+    }
+    const TCase unseen[] = {
+        {"SetTracking", [&] { Header->SetTracking(false); }},
+        {"SetAllowDrag", [&] { Header->SetAllowDrag(false); }},
+        {"SetMoveOnDrag", [&] { Header->SetMoveOnDrag(true); }},
+        {"SetResizeOnDrag", [&] { Header->SetResizeOnDrag(true); }},
+        {"SetMultiSort", [&] { Header->SetMultiSort(true); }},
+        {"SetDefaultWidth", [&] { Header->SetDefaultWidth(90); }},
+        {"SetStickySections", [&] { Header->SetStickySections(true); }},
+        {"SetRightAlignedOrder", [&] { Header->SetRightAlignedOrder(true); }},
+        {"SetStoragePath", [&] { Header->SetStoragePath("Columns"); }},
+        {"SetWideHint", [&] { Header->SetWideHint(u"columns"); }},
+    };
+    for (const TCase& c : unseen) {
+        SCOPED_TRACE(c.Call);
+        EXPECT_EQ(ControlTest::PixelsDrawnBy(Header, c.Change), 0);
+        Pump();
+    }
+}
+
+// Every option setter of the header is checked not to come from a paint: run while another window
+// paints, it is reported under its own name as the header's, also where it repaints nothing.
+TEST_F(ClHeaderPaint, SettersRunWhileAWindowPaintsAreReportedByName) {
+    if constexpr (!Paintcheck::Enabled) GTEST_SKIP() << "a Release build has no paint check";
+    Header->SetWidth(150);
+    TClHeaderSection* first = Header->GetSections()->AddSection();
+    TClHeaderSection* second = Header->GetSections()->AddSection();
+    first->SetWidth(50);
+    second->SetWidth(50);
+    auto* painting = Add<ControlTest::TChangeInPaint>(220, 10, 20, 20);
+    Show();
+    auto* list = new TImageList(Form);
+    auto* store = new TClIniFile(Form);
+    struct TCase {
+        const char* Call;
+        std::function<void()> Change;
+    };
+    const TCase cases[] = {
+        {"SetFlat", [&] { Header->SetFlat(true); }},
+        {"SetLockHeight", [&] { Header->SetLockHeight(true); }},
+        {"SetWrapCaptions", [&] { Header->SetWrapCaptions(true); }},
+        {"SetInvertSortArrows", [&] { Header->SetInvertSortArrows(true); }},
+        {"SetFilterColor", [&] { Header->SetFilterColor(clRed); }},
+        {"SetActiveFilterColor", [&] { Header->SetActiveFilterColor(clRed); }},
+        {"SetImages", [&] { Header->SetImages(list); }},
+        {"SetLeftPos", [&] { Header->SetLeftPos(5); }},
+        {"SetLockedSection", [&] { Header->SetLockedSection(second); }},
+        {"SetTracking", [&] { Header->SetTracking(false); }},
+        {"SetAllowDrag", [&] { Header->SetAllowDrag(false); }},
+        {"SetMoveOnDrag", [&] { Header->SetMoveOnDrag(true); }},
+        {"SetResizeOnDrag", [&] { Header->SetResizeOnDrag(true); }},
+        {"SetMultiSort", [&] { Header->SetMultiSort(true); }},
+        {"SetDefaultWidth", [&] { Header->SetDefaultWidth(90); }},
+        {"SetStickySections", [&] { Header->SetStickySections(true); }},
+        {"SetRightAlignedOrder", [&] { Header->SetRightAlignedOrder(true); }},
+        {"SetStorage", [&] { Header->SetStorage(store); }},
+        {"SetStoragePath", [&] { Header->SetStoragePath("Columns"); }},
+        {"SetWideHint", [&] { Header->SetWideHint(u"columns"); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Call);
+        const std::vector<std::string> reports = ControlTest::ReportsOfChangeInPaint(painting, c.Change);
+        EXPECT_TRUE(ControlTest::Reported(reports,
+                                          std::string(c.Call) + " of TClHeader while TChangeInPaint paints"));
     }
 }
 

@@ -109,7 +109,7 @@ std::string Snapshot(TCustomClTree* Tree) {
     out << '\n';
 
     const TClTreeLayout& layout = view->GetLayout();
-    out << "layout " << layout.Valid << '\n';
+    out << "layout due " << view->GetParts().LayoutDue() << '\n';
     for (const TClRowLayout& row : layout.Rows) {
         out << ' ' << Name(row.Item) << " valid " << row.Valid << " row " << RectText(row.Row) << " painted "
             << RectText(row.Painted) << " cell " << RectText(row.Main.Cell) << " content "
@@ -428,7 +428,7 @@ TEST_F(ClTreePaintReadOnly, EveryLookPaintsWithoutChangingTheTree) {
         // Whatever a paint needs is laid out first; the paint itself then changes nothing.
         tree->GetView()->EnsureLayout();
         EXPECT_TRUE(ControlTest::PaintIsReadOnly(tree, [tree] { return Snapshot(tree); }));
-        EXPECT_TRUE(tree->GetView()->GetLayout().Valid);
+        EXPECT_FALSE(tree->GetView()->GetParts().LayoutDue());
         // Every part of the view, the tree and its header compares equal after a paint.
         EXPECT_TRUE(ControlTest::PaintKeepsParts(tree->GetView(), tree->GetView()->GetParts()));
         EXPECT_TRUE(ControlTest::PaintKeepsParts(tree, tree->GetParts()));
@@ -461,6 +461,77 @@ TEST_F(ClTreePaintReadOnly, APaintOfLaidOutRowsAsksTheProgramForNothing) {
     Made[3]->SetText(u"changed");
     Pump();
     EXPECT_GT(asked, before);
+}
+
+// The pictures of the image tags of an item's and a section's HTML text are asked for while the rows and
+// the sections are laid out, never while a window paints; the paint draws the picture given then (in
+// one colour, its bottom-left pixel the transparent colour), and a paint of what is laid out asks for
+// nothing.
+TEST_F(ClTreePaintReadOnly, HTMLPicturesAreAskedInTheLayoutNeverInAPaint) {
+    TClTree* tree = NewTree();
+    AddColumns();
+    TBitmap flag;
+    flag.SetSize(6, 6);
+    // A colour nothing else in the tree has.
+    constexpr TColor ink = ControlTest::ColorOf(0x123456);
+    flag.GetCanvas()->GetBrush()->SetColor(ink);
+    flag.GetCanvas()->FillRect(TRect{0, 0, 6, 6});
+    flag.GetCanvas()->SetPixel(0, 5, clBlue);
+    int asked = 0, askedInPaint = 0;
+    auto answer = [&](TObject*, const WideString& Src, TBitmap*& Image) {
+        EXPECT_EQ(Src, u"flag");
+        ++asked;
+        askedInPaint += Paintcheck::Painting();
+        Image = &flag;
+    };
+    tree->SetOnHTMLImageNeeded(answer);
+    tree->GetHeader()->SetOnHTMLImageNeeded(answer);
+    Made[1]->SetIsHTML(true);
+    Made[1]->SetText(u"<html><img src=flag> gale");
+    tree->GetHeaderSections()->GetSection(1)->SetText(u"<html><img src=flag> Size");
+    EXPECT_EQ(ControlTest::ReportsDuring([&] { Pump(); }), std::vector<std::string>{});
+    EXPECT_GE(asked, 2);
+    EXPECT_EQ(askedInPaint, 0);
+    auto inked = [](TWinControl* Window) {
+        int n = 0;
+        for (uint32_t px : ControlTest::Client(Window).Data)
+            n += px == ControlTest::Rgb(ink);
+        return n;
+    };
+    // The picture less its transparent pixel, in the row and in the section.
+    EXPECT_EQ(inked(tree->GetView()), 35);
+    EXPECT_EQ(inked(tree->GetHeader()), 35);
+    const int laidOut = asked;
+    ControlTest::PaintNow(tree);
+    EXPECT_EQ(asked, laidOut) << "a paint asked for a picture";
+    EXPECT_EQ(askedInPaint, 0);
+}
+
+// The view lays its rows out in the layout step of its parts: a change of the rows makes the layout
+// due, the loop's paint lays it out first, a layout step run while another window paints is reported as
+// the view's, and a reader finds nothing to do while no layout is due.
+TEST_F(ClTreePaintReadOnly, TheViewsRowsAreLaidOutInItsPartsLayoutStep) {
+    TClTree* tree = NewTree();
+    AddColumns();
+    Pump();
+    TClTreeView* view = tree->GetView();
+    EXPECT_FALSE(view->GetParts().LayoutDue()) << "the loop's paint laid the rows out";
+    Made[2]->SetText(u"renamed");
+    EXPECT_TRUE(view->GetParts().LayoutDue());
+    Pump();
+    EXPECT_FALSE(view->GetParts().LayoutDue());
+    if constexpr (!Paintcheck::Enabled) return;
+    auto* painting = Add<ControlTest::TChangeInPaint>(275, 10, 20, 20);
+    Pump();
+    // Every row laid out (the paint laid out those it painted): nothing is left to do.
+    view->EnsureLayout();
+    EXPECT_EQ(ControlTest::ReportsOfChangeInPaint(painting, [&] { view->EnsureLayout(); }),
+              std::vector<std::string>{});
+    const std::vector<std::string> reports = ControlTest::ReportsOfChangeInPaint(painting, [&] {
+        view->InvalidateLayout();
+        view->EnsureLayout();
+    });
+    EXPECT_TRUE(ControlTest::Reported(reports, "layout of TClTreeView while TChangeInPaint paints"));
 }
 
 // What the program changes in the tree shows with the loop's next paint: the view's positions, marks and
@@ -542,9 +613,10 @@ TEST_F(ClTreePaintReadOnly, ABarShownByAChangeIsDrawnByTheLoop) {
     }
 }
 
-// Every event of the tree that is no drawing is checked not to come from a paint: raised while a
-// window paints, it is reported under its name as the tree's, with or without a handler. The drawing
-// events, which the paint raises to draw, run there unreported.
+// Every event of the tree that is no drawing is checked not to come from a paint (the pictures of HTML
+// texts too, asked for in the layout): raised while a window paints, it is reported under its name as
+// the tree's, with or without a handler. The drawing events, which the paint raises to draw, run there
+// unreported.
 TEST_F(ClTreePaintReadOnly, AnEventRaisedWhileAWindowPaintsIsReportedUnlessItDraws) {
     if constexpr (!Paintcheck::Enabled) GTEST_SKIP() << "a Release build has no paint check";
     TClTree* tree = NewTree();
@@ -591,6 +663,11 @@ TEST_F(ClTreePaintReadOnly, AnEventRaisedWhileAWindowPaintsIsReportedUnlessItDra
          [&] {
              Variant value;
              tree->TriggerVirtualValueNeeded(item, 1, 0, value);
+         }},
+        {"OnHTMLImageNeeded",
+         [&] {
+             TBitmap* image = nullptr;
+             tree->TriggerImageNeededEvent(nullptr, u"a", image);
          }},
         {"OnShowLineHint",
          [&] {
@@ -699,7 +776,6 @@ TEST_F(ClTreePaintReadOnly, AnEventRaisedWhileAWindowPaintsIsReportedUnlessItDra
     tree->SetOnHorzScrollDrawPart(part);
     tree->SetOnVertScrollDrawPart(part);
     tree->SetOnHeaderColumnDraw([&](TObject*, TCanvas*, TClHeaderSection*, TRect, bool) { ++drawn; });
-    tree->SetOnHTMLImageNeeded([&](TObject*, const WideString&, TBitmap*&) { ++drawn; });
     const TCase drawing[] = {
         {"OnItemDraw", [&] { tree->DoItemDraw(item, canvas, r, 1); }},
         {"OnItemPostDraw",
@@ -718,11 +794,6 @@ TEST_F(ClTreePaintReadOnly, AnEventRaisedWhileAWindowPaintsIsReportedUnlessItDra
              tree->VertScrollDrawPartTransfer(nullptr, canvas, r, sbpLeftArrow, true, false, false, draw);
          }},
         {"OnHeaderColumnDraw", [&] { tree->DoHeaderDraw(tree->GetHeader(), canvas, section, r, false); }},
-        {"OnHTMLImageNeeded",
-         [&] {
-             TBitmap* image = nullptr;
-             tree->TriggerImageNeededEvent(nullptr, u"a", image);
-         }},
     };
     for (const TCase& c : drawing) {
         SCOPED_TRACE(c.Event);
