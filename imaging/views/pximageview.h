@@ -132,12 +132,6 @@ extern int32_t gEdgeY;
 bool PxDrawGradient(const TRect& R, HDC DC, TColor Color1, bool Vertical, TColor Color2);
 // Sets only the page size of a window's scroll bar.
 void SetSBPageSize(HWND Handle, int Bar, int32_t Page, bool Redraw);
-// Shows a window's scroll bar with its arrows enabled or disabled (LastEnabled: as the caller last set
-// them, kept up to date). The arrows are set while the bar is hidden, or when they change: a shown bar
-// draws them at once.
-void ShowBar(HWND Handle, int Bar, bool Enabled, bool& LastEnabled);
-// The window's frame (its scroll bars) is drawn again by the loop's next paint, nothing at once.
-void ScheduleFrame(HWND Handle);
 
 } // namespace Pximageview
 
@@ -199,9 +193,6 @@ struct TPxViewLayout {
     double VScrollUnit = 1.0;
     bool HScrollShown = false;
     bool VScrollShown = false;
-    // Whether the arrows of each bar were last set enabled (a bar that the picture fits is disabled).
-    bool HScrollEnabled = true;
-    bool VScrollEnabled = true;
     bool Stale = true;
     bool CoefStale = true;
     bool operator==(const TPxViewLayout&) const = default;

@@ -245,16 +245,15 @@ void TPxImageView::AfterScroll(const TPxViewState& Before, bool Horizontal, bool
     FParts.Layout.Geometry.CoefStale = true;
     if (ShowsNow()) EnsureLayout();
     RenderChanged();
+    // The thumbs move now; the platform draws them with the frame by the loop's next paint.
     if (Horizontal && (FParts.Options.ScrollBars == ssHorizontal || FParts.Options.ScrollBars == ssBoth) &&
         HandleAllocated())
         Windows::SetScrollPos(GetHandle(), SB_HORZ,
-                              TruncI(FParts.State.View.ViewX / FParts.Layout.Geometry.HScrollUnit), false);
+                              TruncI(FParts.State.View.ViewX / FParts.Layout.Geometry.HScrollUnit), true);
     if (Vertical && (FParts.Options.ScrollBars == ssVertical || FParts.Options.ScrollBars == ssBoth) &&
         HandleAllocated())
         Windows::SetScrollPos(GetHandle(), SB_VERT,
-                              TruncI(FParts.State.View.ViewY / FParts.Layout.Geometry.VScrollUnit), false);
-    // The thumbs moved: drawn with the frame by the loop's next paint.
-    if ((Horizontal || Vertical) && HandleAllocated()) ScheduleFrame(GetHandle());
+                              TruncI(FParts.State.View.ViewY / FParts.Layout.Geometry.VScrollUnit), true);
     AnnounceViewChange(Before);
 }
 
@@ -439,13 +438,13 @@ void TPxImageView::Relayout() {
 void TPxImageView::UpdateScrollBar(int Bar, int32_t ClientSize, int32_t Max, int32_t Position) {
     HWND h = GetHandle();
     const bool horizontal = Bar == SB_HORZ;
-    bool& enabled =
-        horizontal ? FParts.Layout.Geometry.HScrollEnabled : FParts.Layout.Geometry.VScrollEnabled;
+    // The platform draws a bar's changes (shown, arrows, range, page and thumb) with the frame by the
+    // loop's next paint, nothing inside the call.
     if (Max < 1) {
         if (FParts.Options.ScrollBarsAlwaysVisible) {
             (horizontal ? FParts.Layout.Geometry.HScrollShown : FParts.Layout.Geometry.VScrollShown) = true;
-            ShowBar(h, Bar, false, enabled);
-            ScheduleFrame(h);
+            Windows::EnableScrollBar(h, UINT(Bar), ESB_DISABLE_BOTH);
+            Windows::ShowScrollBar(h, Bar, true);
         } else if (horizontal) {
             HideHorizScrollBar();
         } else {
@@ -456,12 +455,11 @@ void TPxImageView::UpdateScrollBar(int Bar, int32_t ClientSize, int32_t Max, int
     (horizontal ? FParts.Layout.Geometry.HScrollShown : FParts.Layout.Geometry.VScrollShown) = true;
     double& unit = horizontal ? FParts.Layout.Geometry.HScrollUnit : FParts.Layout.Geometry.VScrollUnit;
     unit = (double(ClientSize) + Max) / 65536;
-    Windows::SetScrollRange(h, Bar, 0, 65535, false);
-    // The new page and position are drawn with the frame by the loop's next paint.
-    SetSBPageSize(h, Bar, int32_t(System::Trunc(ClientSize / unit)), false);
-    Windows::SetScrollPos(h, Bar, int32_t(System::Trunc(Position / unit)), false);
-    ShowBar(h, Bar, true, enabled);
-    ScheduleFrame(h);
+    Windows::SetScrollRange(h, Bar, 0, 65535, true);
+    SetSBPageSize(h, Bar, int32_t(System::Trunc(ClientSize / unit)), true);
+    Windows::SetScrollPos(h, Bar, int32_t(System::Trunc(Position / unit)), true);
+    Windows::EnableScrollBar(h, UINT(Bar), ESB_ENABLE_BOTH);
+    Windows::ShowScrollBar(h, Bar, true);
 }
 
 // ---------------------------------------------------------------------------------------------------

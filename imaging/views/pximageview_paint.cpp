@@ -79,21 +79,6 @@ void SetSBPageSize(HWND Handle, int Bar, int32_t Page, bool Redraw) {
     Windows::SetScrollInfo(Handle, Bar, info, Redraw);
 }
 
-void ShowBar(HWND Handle, int Bar, bool Enabled, bool& LastEnabled) {
-    const bool hidden =
-        (Windows::GetWindowLong(Handle, GWL_STYLE) & (Bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL)) == 0;
-    if (hidden || LastEnabled != Enabled)
-        Windows::EnableScrollBar(Handle, UINT(Bar), Enabled ? ESB_ENABLE_BOTH : ESB_DISABLE_BOTH);
-    LastEnabled = Enabled;
-    Windows::ShowScrollBar(Handle, Bar, true);
-}
-
-void ScheduleFrame(HWND Handle) {
-    HRGN none = Windows::CreateRectRgn(0, 0, 0, 0);
-    Windows::RedrawWindow(Handle, nullptr, none, RDW_INVALIDATE | RDW_FRAME);
-    Windows::DeleteObject(none);
-}
-
 } // namespace Pximageview
 
 // ---------------------------------------------------------------------------------------------------

@@ -264,9 +264,6 @@ struct TPxMViewLayout {
     double VScale = 1.0;
     bool HScrollShown = false;
     bool VScrollShown = false;
-    // Whether the arrows of each bar were last set enabled (a bar that content fits is disabled).
-    bool HScrollEnabled = true;
-    bool VScrollEnabled = true;
     // The client size the layout was made for.
     int32_t ClientWidth = -1;
     int32_t ClientHeight = -1;

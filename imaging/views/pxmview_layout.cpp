@@ -51,23 +51,23 @@ void TPxImageMView::SetUpScrollBar(int Bar, int32_t ClientSize, int32_t Max, int
                                    bool& Shown) {
     HWND h = GetHandle();
     const bool scrolls = Max > 0;
+    // The platform draws a bar's changes (shown, arrows, range, page and thumb) with the frame by the
+    // loop's next paint, nothing inside the call.
     if (scrolls) {
         // The bar works on 0..65535 whatever the content size: a unit is Scale content pixels.
         Scale = (double(ClientSize) + Max - 1) / 65536;
-        Windows::SetScrollRange(h, Bar, 0, 65535, false);
-        Pximageview::SetSBPageSize(h, Bar, int32_t(System::Trunc(ClientSize / Scale)), false);
-        Windows::SetScrollPos(h, Bar, int32_t(System::Trunc(View / Scale)), false);
+        Windows::SetScrollRange(h, Bar, 0, 65535, true);
+        Pximageview::SetSBPageSize(h, Bar, int32_t(System::Trunc(ClientSize / Scale)), true);
+        Windows::SetScrollPos(h, Bar, int32_t(System::Trunc(View / Scale)), true);
     }
-    // A bar that content fits is shown disabled (with ScrollBarsAlwaysVisible) or hidden; the new range,
-    // page and position are drawn with the frame by the loop's next paint.
+    // A bar that content fits is shown disabled (with ScrollBarsAlwaysVisible) or hidden.
     Shown = scrolls || FParts.Options.ScrollBarsAlwaysVisible;
     if (!Shown) {
         Windows::ShowScrollBar(h, Bar, false);
         return;
     }
-    Pximageview::ShowBar(h, Bar, scrolls,
-                         Bar == SB_VERT ? FParts.Layout.VScrollEnabled : FParts.Layout.HScrollEnabled);
-    Pximageview::ScheduleFrame(h);
+    Windows::EnableScrollBar(h, UINT(Bar), scrolls ? ESB_ENABLE_BOTH : ESB_DISABLE_BOTH);
+    Windows::ShowScrollBar(h, Bar, true);
 }
 
 bool TPxImageMView::UpdateAllowed() {
@@ -245,10 +245,9 @@ void TPxImageMView::MoveView(int32_t X, int32_t Y, bool MoveX, bool MoveY) {
     const TScrollStyle bars = FParts.Options.ScrollBars;
     // The thumbs move now and are drawn with the frame by the loop's next paint.
     if (horizontal && (bars == ssHorizontal || bars == ssBoth))
-        Windows::SetScrollPos(GetHandle(), SB_HORZ, int32_t(System::Trunc(x / FParts.Layout.HScale)), false);
+        Windows::SetScrollPos(GetHandle(), SB_HORZ, int32_t(System::Trunc(x / FParts.Layout.HScale)), true);
     if (vertical && (bars == ssVertical || bars == ssBoth))
-        Windows::SetScrollPos(GetHandle(), SB_VERT, int32_t(System::Trunc(y / FParts.Layout.VScale)), false);
-    Pximageview::ScheduleFrame(GetHandle());
+        Windows::SetScrollPos(GetHandle(), SB_VERT, int32_t(System::Trunc(y / FParts.Layout.VScale)), true);
 }
 
 void TPxImageMView::SetViewX(int32_t Value) {
