@@ -435,6 +435,14 @@ TEST_F(MemoLayoutTest, SettersDrawNothingAndAreReportedInsideAPaint) {
         const char* Name;
         std::function<void(TStyleMemo*)> Set;
         bool Shows;
+        // The window's bars the memo has before the change and after it (none unless given).
+        std::function<void(TStyleMemo*)> Prepare = nullptr;
+        const char* BarsAfter = "";
+    };
+    // Automatic vertical bars: the window's bar shows only once the lines no longer fit.
+    const auto automaticBar = [](TStyleMemo* M) {
+        M->SetScrollBars(ssVertical);
+        M->SetOptions(M->GetOptions() + pmoAutoScrollBars);
     };
     const TSetter setters[] = {
         {"SetHideSelection", [](TStyleMemo* M) { M->SetHideSelection(true); }, true},
@@ -450,6 +458,8 @@ TEST_F(MemoLayoutTest, SettersDrawNothingAndAreReportedInsideAPaint) {
         {"SetJustified", [](TStyleMemo* M) { M->SetJustified(true); }, true},
         {"SetWordWrap", [](TStyleMemo* M) { M->SetWordWrap(false); }, true},
         {"setLineHeight", [](TStyleMemo* M) { M->setLineHeight(22); }, true},
+        // The bar that comes into view is drawn with the frame by the loop, as the lines are.
+        {"setLineHeight", [](TStyleMemo* M) { M->setLineHeight(60); }, true, automaticBar, "V"},
         {"SetOptions", [](TStyleMemo* M) { M->SetOptions(M->GetOptions() + pmoFullLineSelect); }, false},
         {"SetReadOnly", [](TStyleMemo* M) { M->SetReadOnly(true); }, false},
         {"SetWantTabs", [](TStyleMemo* M) { M->SetWantTabs(false); }, false},
@@ -479,10 +489,14 @@ TEST_F(MemoLayoutTest, SettersDrawNothingAndAreReportedInsideAPaint) {
     for (const TSetter& s : setters) {
         SCOPED_TRACE(s.Name);
         TStyleMemo* m = prepare();
+        if (s.Prepare) s.Prepare(m);
+        GuiTest::PumpUntilIdle();
+        ASSERT_EQ(ControlTest::ScrollBarsShown(m), "");
         if (s.Shows)
             EXPECT_TRUE(ControlTest::DrawnByTheLoopOnly(m, [&] { s.Set(m); }));
         else
             EXPECT_EQ(ControlTest::PixelsDrawnBy(m, [&] { s.Set(m); }), 0);
+        EXPECT_EQ(ControlTest::ScrollBarsShown(m), s.BarsAfter);
         delete m;
     }
     if constexpr (!Paintcheck::Enabled) GTEST_SKIP() << "a Release build has no paint check";

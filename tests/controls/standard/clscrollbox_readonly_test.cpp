@@ -189,6 +189,8 @@ TEST_F(ClScrollBoxPaint, SettersDrawNothingInsideTheCall) {
         const char* Call;
         std::function<void(TClScrollBox*)> Prepare, Change;
         bool Shows;
+        // The window's bars the box has after the change.
+        const char* Bars = "";
     };
     auto none = [](TClScrollBox*) {};
     auto flat = [](TClScrollBox* B) { B->SetFlat(true); };
@@ -208,6 +210,8 @@ TEST_F(ClScrollBoxPaint, SettersDrawNothingInsideTheCall) {
          [](TClScrollBox* B) { B->SetLineBorderInactiveColor(ColorOf(Red)); }, true},
         {"SetBackground", [](TClScrollBox* B) { B->SetUseBackground(true); },
          [&](TClScrollBox* B) { B->SetBackground(tile.get()); }, true},
+        // A range past the client shows the window's bar, drawn with the frame by the loop.
+        {"SetRange", none, [](TClScrollBox* B) { B->GetVertScrollBar()->SetRange(400); }, true, "V"},
         {"SetLineBorderActiveColor", flat, [](TClScrollBox* B) { B->SetLineBorderActiveColor(ColorOf(Red)); },
          false},
         {"SetHint", none, [](TClScrollBox* B) { B->SetHint(u"fax"); }, false},
@@ -221,6 +225,7 @@ TEST_F(ClScrollBoxPaint, SettersDrawNothingInsideTheCall) {
             EXPECT_TRUE(ControlTest::DrawnByTheLoopOnly(box, [&] { c.Change(box); }));
         else
             EXPECT_EQ(ControlTest::PixelsDrawnBy(box, [&] { c.Change(box); }), 0);
+        EXPECT_EQ(ControlTest::ScrollBarsShown(box), c.Bars);
         delete box;
         Pump();
     }
