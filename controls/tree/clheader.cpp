@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 KELVOR_ENUM_TYPEINFO(TClSectionStyle, "ElhsText", "ElhsOwnerDraw", "ElhsPictureOnly")
 KELVOR_ENUM_TYPEINFO(TClSSortMode, "hsmNone", "hsmAscend", "hsmDescend")
@@ -663,8 +664,8 @@ TCustomClHeader::TCustomClHeader(TComponent* AOwner) : TClXPThemedControl(AOwner
 TCustomClHeader::~TCustomClHeader() {
     Destroying();
     FreeLookupEditor();
-    // A resize that is still running gives back its line's DC and the screen cursor.
-    if (FMouse.LineDC && HandleAllocated()) Windows::ReleaseDC(GetHandle(), FMouse.LineDC);
+    // A resize that is still running takes its line away and gives the screen cursor back.
+    delete std::exchange(FLineMark, nullptr);
     if (FMouse.Resizing) SetHeaderCursor(false);
     FScroll.LockedSection = nullptr;
     // The layout holds the captions' prepared HTML, which the renderer frees.
@@ -685,6 +686,7 @@ void TCustomClHeader::Notification(TComponent* AComponent, TOperation Operation)
         FLookup.Editor = nullptr;
         FLookup.Shown = false;
     }
+    if (Operation == opRemove && AComponent == FLineMark) FLineMark = nullptr;
     if (Operation == opRemove && AComponent == FOptions.Look.Images)
         FParts.Set(FOptions.Look.Images, nullptr, "Notification", pcPaint);
     if (Operation == opRemove && AComponent == FOptions.Storage.Storage)

@@ -63,6 +63,7 @@ const TTypeInfo* TypeInfo(const TClFieldType*);
 class TClHeaderSection;
 class TClHeaderSections;
 class TCustomClHeader;
+class TClHeaderLineMark;
 class TClHTMLRender;
 class TClHTMLData;
 class TCustomClImageForm;
@@ -489,15 +490,15 @@ struct TClHeaderMouseState {
     TClHeaderSection* HotSection = nullptr;
     bool MouseInside = false;
     TClHeaderSection* HintSection = nullptr;
-    // Resizing: the section, its tracking line (content x) and the mouse's offset from the edge.
+    // Resizing: the section, its tracking line (client x; shown while a resize without ResizeOnDrag
+    // runs) and the mouse's offset from the edge.
     TClHeaderSection* ResizeSection = nullptr;
     bool Resizing = false;
     int32_t LineX = 0;
+    bool LineShown = false;
     int32_t EdgeOffset = 0;
-    HDC LineDC = nullptr;
-    bool LineDrawn = false;
-    // Dragging: the section, the one under the mouse, where the picture stands (client coordinates)
-    // and the content x of the last move.
+    // Dragging: the section, the one under the mouse, where the picture stands (client coordinates;
+    // drawn by the paint while a drag runs) and the content x of the last move.
     TClHeaderSection* DragSection = nullptr;
     TClHeaderSection* DropTarget = nullptr;
     TRect DragRect;
@@ -688,6 +689,12 @@ public:
     // Builds the drag picture for the section under client x.
     void GetDragImage(int32_t X);
     TBitmap* GetDragBitmap() const { return FDragImage.get(); }
+    // While the tracking line of a resize shows: its column in Control's client coordinates (from the
+    // header's top down as far as the parent's client area is high), else an empty rectangle. The header,
+    // the parent and the tree's rows draw it in their paint, over what they drew, with DrawTrackingLine.
+    TRect TrackingLineIn(TControl* Control);
+    // Inverts Column on Canvas: the tracking line.
+    static void DrawTrackingLine(TCanvas* Canvas, const TRect& Column);
     bool GetPainting() const { return FUpdate.Painting; }
     const WideString& GetWideHint() const { return FOptions.Hint; }
     void SetWideHint(const WideString& Value);
@@ -1005,6 +1012,7 @@ private:
     void DrawCaption(TCanvas* Canvas, const TClSectionLayout& L);
     void DrawSectionImage(TCanvas* Canvas, const TClSectionLayout& L);
     void PaintEmptyArea(TCanvas* Canvas);
+    void DrawDraggedPicture(TCanvas* Canvas);
     void FillBackground(TCanvas* Canvas, const TRect& R);
     // Hit testing and the mouse's work (clheader_mouse.cpp).
     bool SignHit(const TClHeaderSection* Section, int32_t X, int32_t Y, TClSectionPart& Part);
@@ -1018,8 +1026,11 @@ private:
     void StartResize(TClHeaderSection* Section, int32_t X);
     void ResizeTo(int32_t X);
     void DragTo(int32_t X, int32_t Y);
+    // The dragged picture moves by Dx: where it stood and where it stands now are painted again.
     void MoveDragPicture(int32_t Dx);
-    void ToggleTrackingLine();
+    // The tracking line shows at client x X, or goes (Shown false): the columns it leaves and takes are
+    // painted again, by the header, its parent and the parent's children (see TrackingLineIn).
+    void PlaceTrackingLine(bool Shown, int32_t X);
     void EndDrag();
     void SetHeaderCursor(bool Split);
     // The size of a caption in the header's font: HTML through the renderer (into Data when given),
@@ -1043,7 +1054,9 @@ private:
     TClHeaderEvents& FEvents = FParts.Events;
     std::unique_ptr<TClHeaderSections> FSections;
     std::unique_ptr<TBitmap> FDragImage;
-    std::unique_ptr<TBitmap> FDragBackground;
+    // While the tracking line shows: what draws it over the parent's own area (the parent's control,
+    // which the parent frees if it goes first).
+    TClHeaderLineMark* FLineMark = nullptr;
     std::unique_ptr<TClHTMLRender> FRender;
     std::unique_ptr<TImgFormChangeLink> FImageFormLink;
     std::unique_ptr<TChangeLink> FImageLink;
@@ -1063,4 +1076,20 @@ class TClHeader : public TCustomClHeader {
 public:
     using TCustomClHeader::TCustomClHeader;
     AnsiString ClassName() const override { return "TClHeader"; }
+};
+
+// The tracking line over the header's parent: a one-pixel column placed in the parent while a resize
+// shows the line, drawn in the parent's paint (under the parent's windows, which draw the line
+// themselves where they know it: the header over its sections, a tree's view over its rows). It holds
+// nothing of its own: where it stands is the header's state.
+class TClHeaderLineMark : public TGraphicControl {
+public:
+    explicit TClHeaderLineMark(TCustomClHeader* Header);
+    AnsiString ClassName() const override { return "TClHeaderLineMark"; }
+
+protected:
+    void Paint() override;
+
+private:
+    TCustomClHeader* FHeader;
 };

@@ -5,7 +5,9 @@
 //
 // Positions are client coordinates; a section's content position (Left, Right) is shifted left by
 // LeftPos, except for the locked section, which does not scroll. The tracking line and the dragged
-// picture are drawn on the top-level window's overlay, so they show over the parent and its children.
+// picture are state: the mouse's work keeps where they stand and invalidates what they leave and take,
+// and the paints draw them over what they show - the header both, the parent's own area the line
+// (TClHeaderLineMark), a tree's view the line over its rows.
 #include "controls/tree/clheader.h"
 
 #include "controls/foundation/clstrutils.h"
@@ -13,7 +15,6 @@
 #include "controls/foundation/clvclutils.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/gdi.h"
-#include "platform/gui/gdiguards.h"
 #include "platform/gui/menus.h"
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/scopeguard.h"
@@ -135,8 +136,7 @@ void TCustomClHeader::ForgetGoneSections() {
          {&FMouse.PressedSection, &FMouse.HotSection, &FMouse.HintSection, &FMouse.DropTarget})
         if (gone(*s)) *s = nullptr;
     if (gone(FMouse.ResizeSection)) {
-        if (FMouse.LineDrawn) ToggleTrackingLine();
-        if (FMouse.LineDC) Windows::ReleaseDC(GetHandle(), std::exchange(FMouse.LineDC, nullptr));
+        PlaceTrackingLine(false, FMouse.LineX);
         FMouse.ResizeSection = nullptr;
         FMouse.Resizing = false;
         SetHeaderCursor(false);
@@ -224,22 +224,58 @@ void TCustomClHeader::StartResize(TClHeaderSection* Section, int32_t X) {
     FMouse.EdgeOffset = X - FMouse.LineX;
     if (!FOptions.Behaviour.ResizeOnDrag) {
         SendCancelMode(this);
-        FMouse.LineDC =
-            Windows::GetDCEx(GetHandle(), nullptr, DCX_CACHE | DCX_PARENTCLIP | DCX_LOCKWINDOWUPDATE);
-        ToggleTrackingLine();
+        PlaceTrackingLine(true, FMouse.LineX);
     }
     DoSectionResizing(Section, trsBegin, Section->GetWidth());
 }
 
-// Draws or erases (each call toggles) the tracking line: one pixel wide, inverted, as high as the
-// header's parent.
-void TCustomClHeader::ToggleTrackingLine() {
-    if (!FMouse.LineDC) return;
-    FMouse.LineDrawn = !FMouse.LineDrawn;
-    int32_t height = GetParent() ? GetParent()->GetClientHeight() : GetClientHeight();
-    HGDIOBJ old = Windows::SelectObject(FMouse.LineDC, Windows::GetStockObject(WHITE_BRUSH));
-    Windows::PatBlt(FMouse.LineDC, FMouse.LineX, 0, 1, height, PATINVERT);
-    Windows::SelectObject(FMouse.LineDC, old);
+// The tracking line: one pixel wide, inverted, from the header's top as high as the parent's client
+// area.
+TRect TCustomClHeader::TrackingLineIn(TControl* Control) {
+    if (!FMouse.LineShown || Control == nullptr || !HandleAllocated()) return TRect{};
+    const int32_t height = GetParent() ? GetParent()->GetClientHeight() : GetClientHeight();
+    const TPoint at = Control->ScreenToClient(ClientToScreen(TPoint{FMouse.LineX, 0}));
+    return TRect{at.X, at.Y, at.X + 1, at.Y + height};
+}
+
+void TCustomClHeader::DrawTrackingLine(TCanvas* Canvas, const TRect& Column) {
+    if (Types::IsRectEmpty(Column)) return;
+    HDC dc = Canvas->GetHandle();
+    HGDIOBJ old = Windows::SelectObject(dc, Windows::GetStockObject(WHITE_BRUSH));
+    Windows::PatBlt(dc, Column.Left, Column.Top, Column.Width(), Column.Height(), PATINVERT);
+    Windows::SelectObject(dc, old);
+}
+
+void TCustomClHeader::PlaceTrackingLine(bool Shown, int32_t X) {
+    TWinControl* parent = GetParent();
+    const TRect before = TrackingLineIn(parent);
+    FMouse.LineShown = Shown;
+    FMouse.LineX = X;
+    const TRect after = TrackingLineIn(parent);
+    if (parent == nullptr || after == before) return;
+    // The parent and every child the columns cross (the header among them) paint them again.
+    if (parent->HandleAllocated())
+        for (const TRect& column : {before, after})
+            if (!Types::IsRectEmpty(column))
+                Windows::RedrawWindow(parent->GetHandle(), &column, nullptr,
+                                      RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    if (Types::IsRectEmpty(after)) {
+        delete std::exchange(FLineMark, nullptr);
+        return;
+    }
+    if (!FLineMark) {
+        FLineMark = new TClHeaderLineMark(this);
+        // The parent frees its controls when it goes: the header hears of it.
+        FLineMark->FreeNotification(this);
+        FLineMark->SetParent(parent);
+    }
+    FLineMark->SetBounds(after.Left, after.Top, after.Width(), after.Height());
+}
+
+TClHeaderLineMark::TClHeaderLineMark(TCustomClHeader* Header) : TGraphicControl(nullptr), FHeader(Header) {}
+
+void TClHeaderLineMark::Paint() {
+    TCustomClHeader::DrawTrackingLine(GetCanvas(), FHeader->TrackingLineIn(this));
 }
 
 // ----- Move ------------------------------------------------------------------------------------------
@@ -314,9 +350,7 @@ void TCustomClHeader::ResizeTo(int32_t X) {
         InvalidateRight(s->GetIndex());
         Update();
     } else {
-        ToggleTrackingLine();
-        FMouse.LineX = left + w - off;
-        ToggleTrackingLine();
+        PlaceTrackingLine(FMouse.LineShown, left + w - off);
     }
     DoSectionResizing(s, trsMove, w);
 }
@@ -343,38 +377,12 @@ void TCustomClHeader::DragTo(int32_t X, int32_t Y) {
     FMouse.LastDragX = X + off;
 }
 
-// Moves the dragged picture by Dx on the overlay: the old place gets its saved background back, the
-// background of the new place is saved, and the picture is put there with its face left out. One copy
-// of the area both places cover reaches the screen.
 void TCustomClHeader::MoveDragPicture(int32_t Dx) {
-    if (!FDragImage || !FMouse.DragSection) return;
-    TRect& r = FMouse.DragRect;
-    int32_t w = r.Width(), h = r.Height(), span = std::abs(Dx) + w;
-    if (w <= 0 || h <= 0) return;
-    HWND wnd = GetHandle();
-    TReleaseDC screen(wnd, Windows::GetDCEx(wnd, nullptr, DCX_CACHE | DCX_PARENTCLIP));
-    TMemoryDC scratch(screen.Get());
-    TGdiObject<HBITMAP> scratchBits(Windows::CreateCompatibleBitmap(screen.Get(), span, h));
-    TSelectObject scratchSelected(scratch.Get(), scratchBits.Get());
-    Windows::BitBlt(scratch.Get(), 0, 0, span, h, screen.Get(), std::min(r.Left, r.Left + Dx), r.Top,
-                    SRCCOPY);
-    if (FDragBackground)
-        Windows::BitBlt(scratch.Get(), std::max(0, -Dx), 0, w, h, FDragBackground->GetCanvas()->GetHandle(),
-                        0, 0, SRCCOPY);
-    Types::OffsetRect(r, Dx, 0);
-    if (!FDragBackground) {
-        FDragBackground = std::make_unique<TBitmap>();
-        FDragBackground->SetWidth(w);
-        FDragBackground->SetHeight(h);
-    }
-    Windows::BitBlt(FDragBackground->GetCanvas()->GetHandle(), 0, 0, w, h, scratch.Get(), std::max(0, Dx), 0,
-                    SRCCOPY);
-    TClHeaderSection* s = FMouse.DragSection;
-    TColor face = s->GetParentColor() ? GetColor() : s->GetColor();
-    Clvclutils::DrawTransparentBitmapEx(scratch.Get(), FDragImage->GetHandle(), std::max(0, Dx), 0,
-                                        TRect{0, 0, w, h}, DarkenedFace(face));
-    Windows::BitBlt(screen.Get(), std::min(r.Left, r.Left - Dx), r.Top, span, h, scratch.Get(), 0, 0,
-                    SRCCOPY);
+    if (!FDragImage || !FMouse.DragSection || !HandleAllocated()) return;
+    const TRect before = FMouse.DragRect;
+    Types::OffsetRect(FMouse.DragRect, Dx, 0);
+    Windows::InvalidateRect(GetHandle(), &before, false);
+    Windows::InvalidateRect(GetHandle(), &FMouse.DragRect, false);
 }
 
 // ----- Release ---------------------------------------------------------------------------------------
@@ -391,9 +399,8 @@ void TCustomClHeader::ReleaseAt(int32_t X, int32_t Y) {
         FMouse.Resizing = false;
         SetHeaderCursor(false);
         SetMouseCapture(false);
+        PlaceTrackingLine(false, FMouse.LineX);
         if (!FOptions.Behaviour.ResizeOnDrag) {
-            if (FMouse.LineDrawn) ToggleTrackingLine();
-            if (FMouse.LineDC) Windows::ReleaseDC(GetHandle(), std::exchange(FMouse.LineDC, nullptr));
             int32_t off = s == FScroll.LockedSection ? 0 : FScroll.LeftPos;
             s->SetWidth(FMouse.LineX - s->GetLeft() + off);
         }
@@ -426,21 +433,14 @@ void TCustomClHeader::ReleaseAt(int32_t X, int32_t Y) {
     if (FMouse.HotSection != GetSectionAt(X, Y)) RepaintSection(std::exchange(FMouse.HotSection, nullptr));
 }
 
-// Ends a section drag where the section now stands: the picture leaves the overlay, the state goes.
+// Ends a section drag where the section now stands: the state goes, and the header is painted without
+// the picture.
 void TCustomClHeader::EndDrag() {
-    if (FDragBackground && HandleAllocated()) {
-        HWND wnd = GetHandle();
-        TReleaseDC screen(wnd, Windows::GetDCEx(wnd, nullptr, DCX_CACHE | DCX_PARENTCLIP));
-        const TRect& r = FMouse.DragRect;
-        Windows::BitBlt(screen.Get(), r.Left, r.Top, r.Width(), r.Height(),
-                        FDragBackground->GetCanvas()->GetHandle(), 0, 0, SRCCOPY);
-    }
     FMouse.PressedSection = nullptr;
     FMouse.HotSection = nullptr;
     FMouse.DragSection = nullptr;
     FMouse.DropTarget = nullptr;
     FDragImage.reset();
-    FDragBackground.reset();
     if (HandleAllocated()) {
         if (GetMouseCapture()) SetMouseCapture(false);
         InvalidateLayout();

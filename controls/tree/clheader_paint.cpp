@@ -1,11 +1,11 @@
 // The header's painting: double-buffered, the sections the layout placed (by Index, the locked one
 // last), each section's face in its normal, hot or pressed look (themed, over the shared background
 // picture, or with the classic edges), its expand, lookup and filter signs, its sort mark, picture and
-// caption, the empty area right of the last section, and the picture that follows the mouse while a
-// section is dragged. The sections are laid out before every paint (EnsureLayout, run by the platform's
-// layout step before the paint begins, as the tree's view lays out its rows); the paint then only reads
-// the layout and writes pixels: it asks the program for nothing but the drawing of owner-drawn
-// sections.
+// caption, the empty area right of the last section, and over them the picture that follows the mouse
+// while a section is dragged and the tracking line of a resize. The sections are laid out before every
+// paint (EnsureLayout, run by the platform's layout step before the paint begins, as the tree's view lays
+// out its rows); the paint then only reads the layout and writes pixels: it asks the program for nothing
+// but the drawing of owner-drawn sections.
 #include "controls/tree/clheader.h"
 #include "controls/tree/cltree_internal.h"
 
@@ -51,6 +51,19 @@ void TCustomClHeader::LayOutUpdateArea(const TRect&) {
 void TCustomClHeader::Paint() {
     TFlagScope painting(FUpdate.Painting, true);
     RedrawSections();
+    // Over the sections: the picture of a dragged section, the tracking line of a resize.
+    DrawDraggedPicture(GetCanvas());
+    DrawTrackingLine(GetCanvas(), TrackingLineIn(this));
+}
+
+// The picture stands where the mouse's work put it, its face left out (the face colour is transparent).
+void TCustomClHeader::DrawDraggedPicture(TCanvas* Canvas) {
+    const TClHeaderSection* s = FMouse.DragSection;
+    if (!FDragImage || !s) return;
+    const TRect& r = FMouse.DragRect;
+    const TColor face = s->GetParentColor() ? GetColor() : s->GetColor();
+    Clvclutils::DrawTransparentBitmapEx(Canvas->GetHandle(), FDragImage->GetHandle(), r.Left, r.Top,
+                                        TRect{0, 0, r.Width(), r.Height()}, DarkenedFace(face));
 }
 
 void TCustomClHeader::RedrawSections() {

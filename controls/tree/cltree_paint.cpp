@@ -1,7 +1,8 @@
 // Painting of the tree's view: the paint message with its off-screen buffer, the background under the
 // rows, the repaint at the end of an update bracket, and the painter's rows: their colours, their
 // column cells, the divider lines, the strike-out line, the focus rectangle and the drop marks, and the
-// cell painter's steps that the main-tree cell (cltree_paintcell.cpp) and the other cells share.
+// cell painter's steps that the main-tree cell (cltree_paintcell.cpp) and the other cells share; over
+// the rows, the header's tracking line while a column is resized.
 //
 // The paint message lays out the rows it is about to paint before the paint begins (EnsureLayout), and
 // the paint then only reads the tree, the view and the layout: it writes pixels and nothing else. Handlers
@@ -210,6 +211,9 @@ void TClTreeView::UpdateView() {
 void TClTreeView::Paint() {
     TFlagScope painting(FPainting, true);
     RedrawTree(GetCanvas());
+    // While a column is resized, its tracking line runs over the rows.
+    if (TClHeader* header = FOwner->GetHeader())
+        TCustomClHeader::DrawTrackingLine(GetCanvas(), header->TrackingLineIn(this));
 }
 
 void TClTreeView::RedrawTree(TCanvas* Canvas) {

@@ -12,6 +12,10 @@
 // With "cells" each message of the store gets two columns of cell controls: a check box (checked,
 // grayed or clear) and a progress bar (a quarter to all of it), and the first one a push button.
 //
+// With "resizing" the store's first column is being widened by 40 pixels (the tracking line stands at
+// its new edge, down the header and the rows); with "dragging" the store's size column is being dragged
+// 30 pixels to the right (its picture over the header).
+//
 // It writes treeshot.png (the form, grabbed from the window system) and treeshot.layer.png (the same
 // composed from the layer's retained images).
 #include "controls/tree/cltree.h"
@@ -21,6 +25,7 @@
 #include "platform/gui/forms.h"
 #include "platform/gui/imglist.h"
 #include "platform/gui/testsupport.h"
+#include "platform/gui/winmsgs.h"
 #include "tools/windowshot.h"
 
 #include <string>
@@ -129,6 +134,8 @@ int main(int argc, char** argv) {
     std::string out = argc > 1 ? argv[1] : "treeshot.png";
     const bool sorted = argc > 2 && std::string(argv[2]) == "sorted";
     const bool cells = argc > 2 && std::string(argv[2]) == "cells";
+    const bool resizing = argc > 2 && std::string(argv[2]) == "resizing";
+    const bool dragging = argc > 2 && std::string(argv[2]) == "dragging";
     std::string base = out.substr(0, out.rfind('.'));
     GuiTest::StartHeadless(argc, argv);
     Forms::Application->Initialize();
@@ -226,6 +233,15 @@ int main(int argc, char** argv) {
     store->SetVPosition(3);
     messages->GetView()->SetFocus();
     GuiTest::PumpUntilIdle();
+    if (resizing || dragging) {
+        // The mouse held down on the store's header: on the first column's edge, or inside the second.
+        TClHeader* header = store->GetHeader();
+        header->SetAllowDrag(dragging);
+        const int from = resizing ? 138 : 175;
+        header->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from, 8));
+        header->Perform(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(from + (resizing ? 40 : 30), 8));
+        GuiTest::PumpUntilIdle();
+    }
     int status = Windowshot::ShootWindow("treeshot", form->GetHandle(), out, base + ".layer.png");
     delete form;
     return status;

@@ -255,16 +255,19 @@ TEST_F(ClHeaderMouse, LeavingBeforeTheReleaseAndAHandlerThatDeletes) {
     EXPECT_EQ(Header->GetMouseState().HotSection, nullptr);
 }
 
-// A header destroyed in the middle of a resize gives the screen cursor back.
+// A header destroyed in the middle of a resize takes its tracking line off the form and gives the screen
+// cursor back.
 TEST_F(ClHeaderMouse, DestroyedWhileResizing) {
     Make({80, 80});
     Show();
+    const int controls = Form->GetControlCount();
     Press(79, 8);
     ASSERT_TRUE(Header->GetMouseState().Resizing);
     EXPECT_EQ(Forms::Screen->GetCursor(), crHSplit);
     delete Header;
     Header = nullptr;
     EXPECT_NE(Forms::Screen->GetCursor(), crHSplit);
+    EXPECT_EQ(Form->GetControlCount(), controls - 1);
     TPoint p = At(Form, 100, 18);
     GuiTest::QtMouseRelease(Top(), p.X, p.Y, GuiTest::LeftButton, 0, NextTime());
     Pump();

@@ -10,6 +10,7 @@
 #include "platform/gui/gdi.h"
 #include "platform/gui/imglist.h"
 #include "platform/gui/paintcheck.h"
+#include "platform/gui/winmsgs.h"
 #include "tests/support/controltest.h"
 
 #include <gtest/gtest.h>
@@ -249,6 +250,67 @@ TEST_F(ClHeaderPaint, TheDraggedPictureFollowsTheMouse) {
     GuiTest::QtMouseRelease(Top(), release.X, release.Y, GuiTest::LeftButton, 0, NextTime());
     Pump();
     EXPECT_EQ(Screen(), before);
+}
+
+// The tracking line of a resize and the picture of a dragged section are drawn by the paints: the
+// header's mouse messages keep where they stand and draw nothing themselves; the loop's paints draw the
+// line inverted from the header's top down the parent (the form, 120 pixels high, 10 of them above the
+// header), and the picture, changing nothing and reporting nothing.
+TEST_F(ClHeaderPaint, TheTrackingLineAndTheDraggedPictureAreDrawnInThePaint) {
+    Header->SetWidth(240);
+    for (int i = 0; i < 3; ++i)
+        Header->GetSections()->AddSection()->SetWidth(80);
+    Show();
+    const int controls = Form->GetControlCount();
+    const GuiTest::TPixels before = Screen();
+    // The header's own message, handled inside the call with the loop not pumped (a release paints
+    // the header at once, as its work ends).
+    auto send = [&](UINT Msg, int X, int Y) {
+        const GuiTest::TPixels shown = GuiTest::ReadScreen(Top());
+        Header->Perform(Msg, MK_LBUTTON, MAKELPARAM(X, Y));
+        EXPECT_TRUE(GuiTest::ReadScreen(Top()) == shown) << "drawn inside the message";
+    };
+    // What the loop shows: what was there, its column at the header's client x inverted.
+    auto withLine = [&](int X) {
+        GuiTest::TPixels expected = before;
+        const TPoint top = At(Header, X, 0);
+        for (int y = top.Y; y < expected.Height; ++y)
+            expected.Data[size_t(y) * size_t(expected.Width) + size_t(top.X)] ^= 0xFFFFFFu;
+        return expected;
+    };
+    auto paintOnly = [&] {
+        EXPECT_EQ(ControlTest::ReportsDuring([&] { Pump(); }), std::vector<std::string>{});
+        EXPECT_TRUE(ControlTest::PaintKeepsParts(Header, Header->GetParts()));
+    };
+    send(WM_LBUTTONDOWN, 78, 8); // the first section's edge, 2 pixels left of it
+    ASSERT_TRUE(Header->GetMouseState().Resizing);
+    paintOnly();
+    EXPECT_TRUE(Screen() == withLine(80));
+    send(WM_MOUSEMOVE, 93, 8); // width 95
+    paintOnly();
+    EXPECT_TRUE(Screen() == withLine(95));
+    Header->Perform(WM_LBUTTONUP, 0, MAKELPARAM(93, 8));
+    EXPECT_FALSE(Header->GetMouseState().LineShown);
+    EXPECT_EQ(Form->GetControlCount(), controls) << "the line's mark stays on the form";
+    const GuiTest::TPixels resized = Screen();
+    const TPoint low = At(Header, 95, 40);
+    EXPECT_EQ(resized.At(low.X, low.Y), before.At(low.X, low.Y));
+
+    // The picture of the middle section, dragged 30 pixels to the right: its dark right edge stands at
+    // 30 + 95 + 78.
+    send(WM_LBUTTONDOWN, 130, 8);
+    send(WM_MOUSEMOVE, 160, 8);
+    ASSERT_NE(Header->GetMouseState().DragSection, nullptr);
+    paintOnly();
+    const TPoint edge = At(Header, 30 + 95 + 78, 10);
+    EXPECT_EQ(resized.At(edge.X, edge.Y), Face);
+    EXPECT_EQ(Screen().At(edge.X, edge.Y), Dark);
+    send(WM_MOUSEMOVE, 170, 8);
+    paintOnly();
+    EXPECT_EQ(Screen().At(edge.X, edge.Y), Face) << "the picture left its place";
+    EXPECT_EQ(Screen().At(edge.X + 10, edge.Y), Dark);
+    Header->Perform(WM_LBUTTONUP, 0, MAKELPARAM(170, 8));
+    EXPECT_TRUE(Screen() == resized);
 }
 
 // Painting reads and draws: the header's whole state is the same after a paint of HTML and cut

@@ -10,6 +10,7 @@
 #include "controls/foundation/clhook.h"
 #include "platform/gui/imglist.h"
 #include "platform/gui/paintcheck.h"
+#include "platform/gui/winmsgs.h"
 #include "platform/rtl/classes.h"
 #include "platform/rtl/typinfo.h"
 #include "tests/support/controltest.h"
@@ -532,6 +533,35 @@ TEST_F(ClTreePaintReadOnly, TheViewsRowsAreLaidOutInItsPartsLayoutStep) {
         view->EnsureLayout();
     });
     EXPECT_TRUE(ControlTest::Reported(reports, "layout of TClTreeView while TChangeInPaint paints"));
+}
+
+// While a column is resized its tracking line runs from the header's top down the tree (the header's
+// parent, as high as its client area): the header's mouse messages draw nothing themselves, and the
+// loop's paints of the header and of the rows invert that one column, changing nothing and reporting
+// nothing; the release takes the line and its mark away.
+TEST_F(ClTreePaintReadOnly, AColumnsTrackingLineIsDrawnOverTheRowsByThePaints) {
+    TClTree* tree = NewTree();
+    AddColumns();
+    Pump();
+    TClHeader* header = tree->GetHeader();
+    const int controls = tree->GetControlCount();
+    const GuiTest::TPixels before = Screen();
+    header->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(108, 5)); // 2 pixels left of the first edge
+    header->Perform(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(128, 5));   // a width of 130
+    ASSERT_TRUE(header->GetMouseState().LineShown);
+    EXPECT_TRUE(GuiTest::ReadScreen(Top()) == before) << "drawn inside the messages";
+    EXPECT_EQ(ControlTest::ReportsDuring([&] { Pump(); }), std::vector<std::string>{});
+    GuiTest::TPixels expected = before;
+    const TPoint top = At(header, 130, 0), bottom = At(tree, 0, tree->GetClientHeight());
+    for (int y = top.Y; y < bottom.Y; ++y)
+        expected.Data[size_t(y) * size_t(expected.Width) + size_t(top.X)] ^= 0xFFFFFFu;
+    EXPECT_TRUE(Screen() == expected);
+    EXPECT_TRUE(ControlTest::PaintKeepsParts(tree->GetView(), tree->GetView()->GetParts()));
+    EXPECT_TRUE(ControlTest::PaintKeepsParts(header, header->GetParts()));
+    header->Perform(WM_LBUTTONUP, 0, MAKELPARAM(128, 5));
+    EXPECT_EQ(tree->GetHeaderSections()->GetSection(0)->GetWidth(), 130);
+    EXPECT_FALSE(header->GetMouseState().LineShown);
+    EXPECT_EQ(tree->GetControlCount(), controls);
 }
 
 // What the program changes in the tree shows with the loop's next paint: the view's positions, marks and
