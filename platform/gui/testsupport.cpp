@@ -425,8 +425,9 @@ void QtKeyPress(HWND TopLevel, int Key, uint32_t Modifiers, const std::u16string
     Deliver(TopLevel, &e);
 }
 
-void QtKeyRelease(HWND TopLevel, int Key, uint32_t Modifiers) {
-    QKeyEvent e(QEvent::KeyRelease, Key, Qt::KeyboardModifiers::fromInt(static_cast<int>(Modifiers)));
+void QtKeyRelease(HWND TopLevel, int Key, uint32_t Modifiers, bool AutoRepeat) {
+    QKeyEvent e(QEvent::KeyRelease, Key, Qt::KeyboardModifiers::fromInt(static_cast<int>(Modifiers)),
+                QString(), AutoRepeat);
     Deliver(TopLevel, &e);
 }
 

@@ -111,10 +111,11 @@ void QtMouseMove(HWND TopLevel, int X, int Y, uint32_t Buttons = 0, uint32_t Mod
 void QtMouseClick(HWND TopLevel, int X, int Y, uint32_t Button = LeftButton, uint64_t TimeMs = 0);
 // Delta as the window system reports it (120 a notch; for the horizontal wheel positive to the left).
 void QtWheel(HWND TopLevel, int X, int Y, int Delta, uint32_t Modifiers = 0, bool Horizontal = false);
-// A key of the window system (its key code; see QtKeys) with the text it types.
+// A key of the window system (its key code; see QtKeys) with the text it types. A key held down repeats
+// as a release and a press, each marked AutoRepeat.
 void QtKeyPress(HWND TopLevel, int Key, uint32_t Modifiers = 0, const std::u16string& Text = u"",
                 bool AutoRepeat = false);
-void QtKeyRelease(HWND TopLevel, int Key, uint32_t Modifiers = 0);
+void QtKeyRelease(HWND TopLevel, int Key, uint32_t Modifiers = 0, bool AutoRepeat = false);
 // Text that an input method of the window system commits to a top-level window.
 void QtImeCommit(HWND TopLevel, const std::u16string& Text);
 // Where the window tells the input method to show its composition (top-level widget coordinates): the

@@ -16,8 +16,12 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QWheelEvent>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <optional>
@@ -795,6 +799,10 @@ void WheelInput(HWND TopLevel, int Delta, TPoint WindowPoint, uint32_t Modifiers
 
 void KeyInput(HWND TopLevel, bool Down, int QtKey, uint32_t Modifiers, const std::u16string& Text,
               bool AutoRepeat) {
+    // The window system repeats a held key as a release and a press, both marked as repeats: the key is
+    // still down, so the release is dropped and the press becomes a repeated WM_KEYDOWN (its previous
+    // state down); the one WM_KEYUP comes when the key is let go.
+    if (!Down && AutoRepeat) return;
     TInputState& s = In();
     bool ext = false;
     uint16_t vk = VirtualKeyFromQt(QtKey, Modifiers, ext);
@@ -1043,6 +1051,20 @@ TPoint WidgetPoint(HWND Wnd, const QPointF& P) {
 int ButtonNumber(Qt::MouseButton B) {
     return B == Qt::LeftButton ? 1 : B == Qt::RightButton ? 2 : B == Qt::MiddleButton ? 3 : 0;
 }
+// Whether the X server still holds down the key of an X key code. The server repeats a held key as a
+// release and a press; Qt marks the release as a repeat only when the press has reached it already, so
+// a release it did not mark is checked with the server: a key still down was not let go.
+bool HeldOnTheServer(quint32 KeyCode) {
+    if (KeyCode == 0 || KeyCode > 255) return false;
+    auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (x11 == nullptr || x11->connection() == nullptr) return false;
+    xcb_connection_t* c = x11->connection();
+    xcb_query_keymap_reply_t* r = xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr);
+    if (r == nullptr) return false;
+    const bool held = (r->keys[KeyCode / 8] & (1u << (KeyCode % 8))) != 0;
+    free(r);
+    return held;
+}
 } // namespace
 
 // Each handler turns a window-system event into the layer's input, which may call window procedures
@@ -1129,7 +1151,7 @@ void TWindowWidget::keyReleaseEvent(QKeyEvent* Event) {
     if (Valid(Wnd) != nullptr)
         Guarded([&] {
             KeyInput(Wnd, false, Event->key(), QtModifiers(Event->modifiers()), std::u16string(),
-                     Event->isAutoRepeat());
+                     Event->isAutoRepeat() || HeldOnTheServer(Event->nativeScanCode()));
         });
     Event->accept();
 }

@@ -242,6 +242,51 @@ TEST_F(InputTest, KeyMessagesForATableOfKeys) {
     }
 }
 
+// A key held down: the window system repeats it as a release and a press, both marked as repeats (or, on
+// some window systems, as presses alone). The window hears the first press, a WM_KEYDOWN for each repeat
+// with the previous-state bit set and a repeat count of 1, the character of each, and one WM_KEYUP when
+// the key is let go; the key stays down in between.
+TEST_F(InputTest, AHeldKeyRepeatsItsKeyDownAndIsLetGoOnce) {
+    TProbe* p = AddProbe(10, 10, 50, 50);
+    p->DlgCode = DLGC_WANTALLKEYS | DLGC_WANTCHARS;
+    Show();
+    p->SetFocus();
+    for (const bool releases : {true, false}) {
+        SCOPED_TRACE(releases ? "repeats as release and press" : "repeats as presses");
+        p->RecordMessages = true;
+        p->Messages.clear();
+        p->Log.clear();
+        GuiTest::QtKeyPress(Top(), GuiTest::QtKeys::A, 0, u"a");
+        GuiTest::PumpUntilIdle();
+        for (int i = 0; i < 3; ++i) {
+            if (releases) GuiTest::QtKeyRelease(Top(), GuiTest::QtKeys::A, 0, true);
+            EXPECT_LT(Windows::GetAsyncKeyState('A'), 0) << "still held";
+            GuiTest::QtKeyPress(Top(), GuiTest::QtKeys::A, 0, u"a", true);
+            GuiTest::PumpUntilIdle();
+        }
+        GuiTest::QtKeyRelease(Top(), GuiTest::QtKeys::A);
+        GuiTest::PumpUntilIdle();
+        p->RecordMessages = false;
+        EXPECT_GE(Windows::GetAsyncKeyState('A'), 0);
+        const auto downs = p->Only(WM_KEYDOWN);
+        ASSERT_EQ(downs.size(), 4u);
+        for (size_t i = 0; i < downs.size(); ++i) {
+            SCOPED_TRACE("press " + std::to_string(i));
+            EXPECT_EQ(downs[i].WParam, WPARAM('A'));
+            EXPECT_EQ((static_cast<uint32_t>(downs[i].LParam) >> 30) & 3, i == 0 ? 0u : 1u);
+            EXPECT_EQ(downs[i].LParam & 0xFFFF, 1);
+        }
+        EXPECT_EQ(p->Only(WM_CHAR).size(), 4u);
+        const auto ups = p->Only(WM_KEYUP);
+        ASSERT_EQ(ups.size(), 1u);
+        EXPECT_EQ((static_cast<uint32_t>(ups[0].LParam) >> 30) & 3, 3u);
+        const auto last = std::find_if(p->Log.rbegin(), p->Log.rend(), [](const TMessage& M) {
+            return M.Msg == WM_KEYDOWN || M.Msg == WM_KEYUP;
+        });
+        EXPECT_EQ(last->Msg, UINT(WM_KEYUP)) << "the key-up comes last";
+    }
+}
+
 TEST_F(InputTest, KeyStateFollowsTheMessagesTaken) {
     TProbe* p = AddProbe(10, 10, 50, 50);
     Show();

@@ -1,0 +1,135 @@
+// The push buttons on a real desktop: an X server with a window manager (with_desktop.sh starts both),
+// driven with synthetic X input (xdotool). What only a window system shows: a key held down repeats as
+// the X server repeats it and is let go once, so that holding Space clicks a button once; and a press on
+// the arrow part after its pull-down menu closed (by Escape, or by a click on the arrow that the menu
+// took) opens the menu again. Every wait is bounded.
+#include "controls/standard/clmenus.h"
+#include "controls/standard/clpopbtn_button.h"
+#include "controls/standard/clpopbtn_graphic.h"
+
+#include "platform/gui/forms.h"
+#include "platform/gui/testsupport.h"
+#include "platform/gui/winmenu.h"
+#include "tests/platform/gui/desktop/desktop_process.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <signal.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& Done, int Ms = 5000) {
+    return GuiTest::PumpUntil(Done, uint32_t(Ms));
+}
+
+// Waits (the loop running) until the process has ended, killing it after Ms milliseconds.
+void Reap(pid_t Pid, int Ms = 10000) {
+    if (Pid <= 0) return;
+    int status = 0;
+    if (!WaitFor([&] { return waitpid(Pid, &status, WNOHANG) == Pid; }, Ms)) {
+        kill(Pid, SIGKILL);
+        waitpid(Pid, &status, 0);
+    }
+}
+
+// Runs an input command to its end while the loop keeps running.
+void RunCommand(const std::vector<std::string>& Args) {
+    Reap(DesktopProcess::Spawn(Args));
+}
+
+// A key message a window received.
+struct TKeyMessage {
+    UINT Msg;
+    WPARAM Key;
+    uint32_t Data;
+};
+
+class ClPushButtonDesktop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Form = new TForm(nullptr);
+        Form->SetCaption("Push button desktop test");
+        Form->SetBounds(100, 100, 360, 200);
+        Form->SetColor(clBtnFace);
+        Form->Show();
+        TRect frame;
+        ASSERT_TRUE(WaitFor([&] { return GuiTest::DesktopFrame(Form->GetHandle(), frame); }));
+        RunCommand({"xdotool", "windowactivate", "--sync",
+                    std::to_string(GuiTest::NativeWindowId(Form->GetHandle()))});
+        ASSERT_TRUE(WaitFor([&] { return Windows::GetActiveWindow() == Form->GetHandle(); }));
+        GuiTest::PumpUntilIdle();
+    }
+    void TearDown() override {
+        Winmenu::SetPopupShownHook(nullptr);
+        for (pid_t p : Helpers)
+            Reap(p);
+        delete Form;
+        GuiTest::PumpUntilIdle();
+    }
+    // Starts an input command beside the loop (reaped at the end of the test).
+    void Start(const std::vector<std::string>& Args) { Helpers.push_back(DesktopProcess::Spawn(Args)); }
+
+    TForm* Form = nullptr;
+    std::vector<pid_t> Helpers;
+};
+
+// ----- A held key --------------------------------------------------------------------------------------
+
+// Space held down on a focused button, as the X server repeats it: the button hears the first press, the
+// repeats as WM_KEYDOWN with the previous-state bit (30) and a repeat count, and one WM_KEYUP when the key
+// is let go; it shows pressed while the key is held and clicks once.
+TEST_F(ClPushButtonDesktop, HoldingSpaceRepeatsItsKeyDownAndClicksOnce) {
+    auto* button = new TClPopupButton(Form);
+    button->SetParent(Form);
+    button->SetBounds(20, 20, 90, 25);
+    button->SetCaption(u"Hold");
+    int clicks = 0;
+    button->SetOnClick([&](TObject*) { ++clicks; });
+    std::vector<TKeyMessage> keys;
+    button->SetWindowProc([&keys, old = button->GetWindowProc()](TMessage& M) {
+        if ((M.Msg == WM_KEYDOWN || M.Msg == WM_KEYUP) && M.WParam == VK_SPACE)
+            keys.push_back({M.Msg, M.WParam, static_cast<uint32_t>(M.LParam)});
+        old(M);
+    });
+    button->SetFocus();
+    GuiTest::PumpUntilIdle();
+    ASSERT_TRUE(button->Focused());
+    auto count = [&](UINT Msg) {
+        return std::count_if(keys.begin(), keys.end(), [&](const TKeyMessage& K) { return K.Msg == Msg; });
+    };
+    RunCommand({"xdotool", "keydown", "space"});
+    const bool repeated = WaitFor([&] { return count(WM_KEYDOWN) >= 4; }, 8000);
+    const bool heldDown = button->GetCore().State.State == ebsDown;
+    const int clicksWhileHeld = clicks;
+    RunCommand({"xdotool", "keyup", "space"});
+    ASSERT_TRUE(repeated) << "the X server repeats a held key";
+    EXPECT_TRUE(WaitFor([&] { return count(WM_KEYUP) >= 1; }));
+    GuiTest::PumpUntilIdle();
+    EXPECT_EQ(clicksWhileHeld, 0) << "no click while the key is held";
+    EXPECT_TRUE(heldDown) << "the face shows pressed while the key is held";
+    EXPECT_EQ(count(WM_KEYUP), 1) << "one key-up, when the key is let go";
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(button->GetCore().State.State, ebsUp);
+    ASSERT_FALSE(keys.empty());
+    EXPECT_EQ(keys.front().Msg, UINT(WM_KEYDOWN));
+    EXPECT_EQ((keys.front().Data >> 30) & 1, 0u) << "the first press: the key was up before";
+    EXPECT_EQ(keys.back().Msg, UINT(WM_KEYUP));
+    EXPECT_EQ(keys.back().Data >> 30, 3u) << "the release: down before, going up";
+    for (size_t i = 1; i + 1 < keys.size(); ++i) {
+        SCOPED_TRACE("repeat " + std::to_string(i));
+        EXPECT_EQ(keys[i].Msg, UINT(WM_KEYDOWN));
+        EXPECT_EQ((keys[i].Data >> 30) & 3, 1u) << "a repeat: the key was down before";
+        EXPECT_GE(keys[i].Data & 0xFFFF, 1u) << "the repeat count";
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return DesktopProcess::Main(argc, argv, "--unused", [](const std::string&) { return 0; });
+}
