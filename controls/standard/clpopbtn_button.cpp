@@ -217,15 +217,18 @@ void TCustomClPopupButton::SetShadowBtnDkShadow(TColor Value) {
                Clpopbtn::ShadowChange(FParts.Options.Push));
 }
 
-// The pictures are copied in without a repaint of their own.
+// The pictures are copied in. The button shows a new Background at once (it also decides whether the
+// frame is drawn), a new DownBackground while it shows pressed.
 void TCustomClPopupButton::SetBackground(TBitmap* Value) {
     FParts.Changing("SetBackground");
     FBackground->Assign(Value);
+    FParts.Changed("SetBackground");
 }
 
 void TCustomClPopupButton::SetDownBackground(TBitmap* Value) {
     FParts.Changing("SetDownBackground");
     FDownBackground->Assign(Value);
+    if (FCore.PressedIn(FCore.LookState())) FParts.Changed("SetDownBackground");
 }
 
 void TCustomClPopupButton::SetBackgroundDrawBorder(bool Value) {

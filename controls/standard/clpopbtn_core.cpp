@@ -413,6 +413,8 @@ void TClPushButtonCore::MouseUp(TMouseButton Button, int X, int Y) {
     FState.Tracking = false;
     bool inside = Inside(X, Y);
     const bool onArrow = FOptions.UseArrow && InArrowPressZone(X);
+    // A press on the arrow part clicked it already: its release on the arrow does not click again.
+    const bool arrowClicked = FState.MenuState == ebsArrDown;
     if (FOptions.GroupIndex != 0) {
         if (inside) {
             SetDown(!FState.Down);
@@ -441,7 +443,7 @@ void TClPushButtonCore::MouseUp(TMouseButton Button, int X, int Y) {
         if (!FState.MouseOverFace) IntMouseLeave();
         if (FState.State == ebsUp || FState.State == ebsDisabled) FMarks->Changed("MouseUp", pcLayout);
     }
-    if (inside) FHost->AClick(onArrow);
+    if (inside && !(onArrow && arrowClicked)) FHost->AClick(onArrow);
 }
 
 bool TClPushButtonCore::SelectImages() {

@@ -280,15 +280,18 @@ void TCustomClGraphicButton::SetBackgroundDrawBorder(bool Value) {
                FBackground->GetEmpty() ? pcNone : pcLayout);
 }
 
-// The pictures are copied in without a repaint of their own.
+// The pictures are copied in. The button shows a new Background at once (it also decides whether the
+// frame is drawn), a new DownBackground while it shows pressed.
 void TCustomClGraphicButton::SetBackground(TBitmap* Value) {
     FParts.Changing("SetBackground");
     FBackground->Assign(Value);
+    FParts.Changed("SetBackground");
 }
 
 void TCustomClGraphicButton::SetDownBackground(TBitmap* Value) {
     FParts.Changing("SetDownBackground");
     FDownBackground->Assign(Value);
+    if (FCore.PressedIn(FCore.LookState())) FParts.Changed("SetDownBackground");
 }
 
 // ----- Visual style ----------------------------------------------------------------------------------
@@ -566,10 +569,17 @@ void TCustomClGraphicButton::WndProc(TMessage& Message) {
 
 // ----- Dialog keys -----------------------------------------------------------------------------------
 
+bool TCustomClGraphicButton::KeysReachIt() const {
+    if (!GetEnabled() || !GetVisible()) return false;
+    for (const TWinControl* p = GetParent(); p != nullptr; p = p->GetParent())
+        if (!p->GetEnabled()) return false;
+    return GetParent() != nullptr && GetParent()->GetShowing();
+}
+
 void TCustomClGraphicButton::CMDialogKey(TWMKey& Message) {
     // Enter never clicks a graphic button; Escape clicks the cancel one, with shortcuts only.
     if (FParts.Options.ShortcutsEnabled && Message.CharCode() == VK_ESCAPE && FCore.Options.Cancel &&
-        Controls::KeyDataToShiftState(Message.KeyData()) == TShiftState()) {
+        Controls::KeyDataToShiftState(Message.KeyData()) == TShiftState() && KeysReachIt()) {
         Click();
         Message.Result = 1;
         return;
@@ -579,7 +589,8 @@ void TCustomClGraphicButton::CMDialogKey(TWMKey& Message) {
 
 void TCustomClGraphicButton::CMDialogChar(TWMKey& Message) {
     if (FParts.Options.ShortcutsEnabled &&
-        Menus::IsAccel(Message.CharCode(), Codepages::WideToAnsi(FParts.Options.Button.Caption))) {
+        Menus::IsAccel(Message.CharCode(), Codepages::WideToAnsi(FParts.Options.Button.Caption)) &&
+        KeysReachIt()) {
         Click();
         Message.Result = 1;
         return;

@@ -2,9 +2,9 @@
 // popup button's settings, states, switches and groups, sounds, image lists and pull-down menu (their
 // rules run in its TClPushButtonCore, shared with the popup button: graphic and popup buttons of one
 // parent and group release each other), but takes no focus and no keys: it answers its caption's
-// accelerator and, as the form's cancel button, Escape only while ShortcutsEnabled is set, and Enter
-// never. Its pull-down menu is owned by a hidden utility window that hands the menu's messages to the
-// button. MeasureButton tells the size that picture, caption and frame need.
+// accelerator and, as the form's cancel button, Escape only while ShortcutsEnabled is set and it is
+// enabled and shown, and Enter never. Its pull-down menu is owned by a hidden utility window that hands
+// the menu's messages to the button. MeasureButton tells the size that picture, caption and frame need.
 //
 //     auto* b = new TClGraphicButton(Form);
 //     b->SetParent(Form);
@@ -293,6 +293,9 @@ private:
     void IntWndProc(TMessage& Message);
     // csOpaque while neither transparent nor drawn with the visual style.
     void UpdateOpaque();
+    // Whether a dialog key or the accelerator may click the button: it is enabled and shown, and what it
+    // stands on is enabled and showing (a disabled or hidden button does nothing).
+    bool KeysReachIt() const;
     bool Loading() const {
         return ComponentState().Contains(csLoading) || ComponentState().Contains(csReading);
     }

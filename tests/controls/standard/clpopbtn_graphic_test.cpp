@@ -1,15 +1,16 @@
 // The graphic button: Enter never clicks it, Escape only as the cancel button with shortcuts, its
-// caption's accelerator only with shortcuts; MeasureButton's sizes; its face over the parent's pixels
-// (flat at rest shows no frame, a transparent one shows the parent, the raised frame, the arrow part
-// framed on its own, the money-flat frame with the content inside it); groups shared with the popup
-// button; the pull-down menu owned by the utility window and the button back at rest after it; painting
-// that changes no state. Expected pixels are derived here from the drawing rules.
+// caption's accelerator only with shortcuts, neither while it is disabled or hidden; MeasureButton's sizes;
+// its face over the parent's pixels (flat at rest shows no frame, a transparent one shows the parent, the
+// raised frame, the arrow part framed on its own, the money-flat frame with the content inside it); groups
+// shared with the popup button; the pull-down menu owned by the utility window and the button back at rest
+// after it; painting that changes no state. Expected pixels are derived here from the drawing rules.
 #include "controls/standard/clpopbtn_button.h"
 #include "controls/standard/clpopbtn_graphic.h"
 #include "tests/controls/foundation/clthemes_fixtures.h"
 #include "tests/controls/standard/clpopbtn_fixtures.h"
 #include "tests/support/controltest.h"
 
+#include "platform/gui/extctrls.h"
 #include "platform/gui/menus.h"
 #include "platform/gui/winmenu.h"
 #include "platform/rtl/codepages.h"
@@ -117,6 +118,54 @@ TEST_F(ClGraphicButton, TheCaptionsAcceleratorClicksOnlyWithShortcuts) {
     EXPECT_EQ(Clicks, 0);
     Form->Perform(CM_DIALOGCHAR, 't', 0);
     EXPECT_EQ(Clicks, 1);
+}
+
+// A cancel button with shortcuts that is disabled, hidden or on a disabled or hidden panel: neither
+// Escape nor its accelerator clicks it; enabled and shown again, both do.
+TEST_F(ClGraphicButton, ADisabledOrHiddenButtonTakesNeitherEscapeNorItsAccelerator) {
+    auto* panel = Add<TPanel>(10, 70, 200, 60);
+    auto* onPanel = Add<TClGraphicButton>(10, 10, 75, 25, panel);
+    onPanel->SetOnClick([this](TObject*) { ++Clicks; });
+    for (TClGraphicButton* b : {Button, onPanel}) {
+        b->SetCaption(u"&Tools");
+        b->SetCancel(true);
+        b->SetShortcutsEnabled(true);
+    }
+    Show();
+    struct TCase {
+        const char* Name;
+        TControl* Control;
+        TClGraphicButton* Button;
+        std::function<void(TControl*, bool)> Set;
+    };
+    const auto enabled = [](TControl* C, bool V) { C->SetEnabled(V); };
+    const auto visible = [](TControl* C, bool V) { C->SetVisible(V); };
+    const TCase cases[] = {
+        {"disabled", Button, Button, enabled},
+        {"hidden", Button, Button, visible},
+        {"on a disabled panel", panel, onPanel, enabled},
+        {"on a hidden panel", panel, onPanel, visible},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // Only the button of the case may answer.
+        TClGraphicButton* other = c.Button == Button ? onPanel : Button;
+        other->SetCancel(false);
+        other->SetShortcutsEnabled(false);
+        c.Set(c.Control, false);
+        Pump();
+        Clicks = 0;
+        DialogKey(VK_ESCAPE);
+        Form->Perform(CM_DIALOGCHAR, 't', 0);
+        EXPECT_EQ(Clicks, 0);
+        c.Set(c.Control, true);
+        Pump();
+        DialogKey(VK_ESCAPE);
+        Form->Perform(CM_DIALOGCHAR, 't', 0);
+        EXPECT_EQ(Clicks, 2) << "enabled and shown again";
+        other->SetCancel(true);
+        other->SetShortcutsEnabled(true);
+    }
 }
 
 TEST_F(ClGraphicButton, MeasureButtonAddsMarginsArrowAndFrame) {

@@ -1,9 +1,9 @@
 // The popup button's mouse, keys and pull-down menu: no click for a release outside (a down group button
-// returns to its exclusive look), OnArrowClick on the press of the arrow part before the release, a click
-// on the arrow that closes its open menu does not reopen it, ppTop puts the menu just above the button,
-// the form's ModalResult is set before OnClick, Enter clicks a focused button and Escape goes to the
-// form's cancel button, Alt+Down opens the menu only with an arrow part, OnKeyUp never fires, and the
-// programmatic click's 25 ms press runs on the test clock.
+// returns to its exclusive look), OnArrowClick on the press of the arrow part before the release (once a
+// click), a click on the arrow that closes its open menu does not reopen it, ppTop puts the menu just
+// above the button, the form's ModalResult is set before OnClick, Enter clicks a focused button and
+// Escape goes to the form's cancel button, Alt+Down opens the menu only with an arrow part, OnKeyUp never
+// fires, and the programmatic click's 25 ms press runs on the test clock.
 #include "controls/standard/clmenus.h"
 #include "controls/standard/clpopbtn_button.h"
 #include "platform/gui/winmenu.h"
@@ -104,6 +104,13 @@ TEST_F(ClPopupButtonInputTest, ThePressOnTheArrowRaisesOnArrowClickBeforeTheRele
     EXPECT_EQ(Button->GetCore().State.State, ebsArrDown);
     Release(60, 10);
     EXPECT_EQ(Clicks, 1) << "the arrow part does not click the face";
+    EXPECT_EQ(ArrowClicks, 1) << "the release does not click the arrow part again";
+    // A press on the face that is let go over the arrow part clicks the arrow part, once.
+    Press(20, 10);
+    Move(70, 10);
+    Release(70, 10);
+    EXPECT_EQ(ArrowClicks, 2);
+    EXPECT_EQ(Clicks, 1);
 }
 
 TEST_F(ClPopupButtonInputTest, AClickOnTheArrowThatClosesItsMenuDoesNotReopenIt) {

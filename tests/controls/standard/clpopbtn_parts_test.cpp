@@ -124,6 +124,13 @@ template <typename T> std::vector<TSetter<T>> PushButtonLookSetters() {
         {"SetMoneyFlat", none, [](T* B) { B->SetMoneyFlat(true); }},
         {"SetMoneyFlatInactiveColor", moneyFlat, [](T* B) { B->SetMoneyFlatInactiveColor(clRed); }},
         {"SetTextDrawType", none, [](T* B) { B->SetTextDrawType(tdtRaised); }},
+        {"SetBackground", none, [](T* B) { B->SetBackground(Picture().get()); }},
+        {"SetDownBackground",
+         [](T* B) {
+             B->SetIsSwitch(true);
+             B->SetDown(true);
+         },
+         [](T* B) { B->SetDownBackground(Picture().get()); }},
     };
 }
 
@@ -324,7 +331,6 @@ TEST_F(ClButtonPartsTest, AGraphicButtonsChangesInsideAPaintAreReported) {
         {"SetShortcutsEnabled", none, [](TClGraphicButton* B) { B->SetShortcutsEnabled(true); }},
         {"SetTransparent", none, [](TClGraphicButton* B) { B->SetTransparent(true); }},
         {"SetUseXPThemes", none, [](TClGraphicButton* B) { B->SetUseXPThemes(false); }},
-        {"SetBackground", none, [](TClGraphicButton* B) { B->SetBackground(Picture().get()); }},
         {"layout", none,
          [](TClGraphicButton* B) {
              B->SetSpacing(9);

@@ -84,8 +84,9 @@ TEST_F(ClPopupButtonSoundsTest, ClicksAndPressesPlayTheirSounds) {
     EXPECT_EQ(Played(), (std::vector<std::string>{"Down", "Arrow"}));
     GuiTest::QtMouseRelease(Top(), p.X, p.Y, GuiTest::LeftButton, 0, NextTime());
     Pump();
-    // Released over the arrow of a button without a menu: the arrow part clicks again.
-    EXPECT_EQ(Played(), (std::vector<std::string>{"Up", "Arrow"}));
+    // Released over the arrow of a button without a menu: the face comes up; the press clicked the
+    // arrow part already, so it does not click again.
+    EXPECT_EQ(Played(), (std::vector<std::string>{"Up"}));
     Button->SetSoundMap(nullptr);
     Click(Button, 20, 10);
     EXPECT_TRUE(Played().empty()) << "no sound map, no sounds";
