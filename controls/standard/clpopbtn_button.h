@@ -43,10 +43,12 @@ struct TClPopupButtonOptions {
 };
 
 // The state both buttons have (Push), whether the button is the form's current default (it has the
-// focus, or it is Default and no other button has it), and the arrow part's visual-style data.
+// focus, or it is Default and no other button has it), whether Space pushed its face (its release then
+// clicks), and the arrow part's visual-style data.
 struct TClPopupButtonState {
     TClPushButtonState Push;
     bool ActiveDefault = false;
+    bool SpacePushed = false;
     HTHEME ArrowTheme = nullptr;
     bool operator==(const TClPopupButtonState&) const = default;
 };
@@ -248,9 +250,10 @@ protected:
     void SetButtonStyle(bool ADefault);
     // Keys the button handles itself; false for the others.
     bool IntKeyDown(uint16_t Key, TShiftState Shift);
+    // Space let go clicks the button whose face it pushed (a key-up of a press made elsewhere does not).
     void IntKeyUp(uint16_t Key, TShiftState Shift);
-    // Enter, or Space let go: a switch toggles Down (going up when it clears), another button goes up;
-    // then the click.
+    // Enter, or Space let go: a switch toggles Down (going up when it clears), a group button is
+    // selected as a click of the mouse selects it, another button goes up; then the click.
     void KeyClick();
     void DoLinkPopup(TPoint P);
 

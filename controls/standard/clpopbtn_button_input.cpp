@@ -109,6 +109,11 @@ void TCustomClPopupButton::CMEnter(TMessage& Message) {
 
 void TCustomClPopupButton::CMExit(TMessage& Message) {
     InheritedMessage(Message);
+    // The focus left while Space held the face down: the face comes up, and the key's release (which
+    // goes to another control) clicks nothing.
+    if (FParts.Set(FParts.State.SpacePushed, false, "CMExit", pcNone) && !FCore.State.Tracking &&
+        FParts.Set(FParts.State.Push.State, FCore.RestState(), "CMExit", pcNone))
+        FCore.Play(FCore.Options.Sounds.Up);
     FParts.Changed("CMExit");
 }
 
@@ -118,6 +123,7 @@ bool TCustomClPopupButton::IntKeyDown(uint16_t Key, TShiftState Shift) {
     const bool plain = Shift == TShiftState();
     const bool ready = Focused() && plain && CanFocus();
     if (Key == VK_SPACE && ready) {
+        FParts.Set(FParts.State.SpacePushed, true, "KeyDown", pcNone);
         if (FParts.Set(FParts.State.Push.State, ebsDown, "KeyDown")) FCore.Play(FCore.Options.Sounds.Down);
         return true;
     }
@@ -141,6 +147,7 @@ bool TCustomClPopupButton::IntKeyDown(uint16_t Key, TShiftState Shift) {
 
 void TCustomClPopupButton::IntKeyUp(uint16_t Key, TShiftState Shift) {
     if (Key != VK_SPACE || !Focused() || Shift != TShiftState() || !CanFocus()) return;
+    if (!FParts.Set(FParts.State.SpacePushed, false, "KeyUp", pcNone)) return;
     KeyClick();
 }
 
@@ -153,6 +160,8 @@ void TCustomClPopupButton::KeyClick() {
             state.State = ebsUp;
             FCore.Play(FCore.Options.Sounds.Up);
         }
+    } else if (FCore.Options.GroupIndex != 0) {
+        FCore.ToggleGroupDown("KeyClick");
     } else {
         state.State = ebsUp;
         FCore.Play(FCore.Options.Sounds.Up);

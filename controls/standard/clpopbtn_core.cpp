@@ -272,6 +272,17 @@ TClButtonState TClPushButtonCore::EnabledState() const {
     return FState.Down && FOptions.GroupIndex != 0 ? ebsExclusive : ebsUp;
 }
 
+TClButtonState TClPushButtonCore::RestState() const {
+    if (!FState.Down) return ebsUp;
+    return FOptions.IsSwitch ? ebsDown : FOptions.GroupIndex != 0 ? ebsExclusive : ebsUp;
+}
+
+void TClPushButtonCore::ToggleGroupDown(const char* What) {
+    // A down button without AllowAllUp refuses to go up; either way the face shows what Down is now.
+    SetDown(!FState.Down);
+    Set(FState.State, RestState(), What);
+}
+
 // ----- Clicks ----------------------------------------------------------------------------------------
 
 void TClPushButtonCore::ButtonClick() {
@@ -286,11 +297,11 @@ void TClPushButtonCore::ButtonClick() {
     const uint32_t start = Windows::GetTickCount();
     for (uint32_t now = start; now - start < 25 && now >= start; now = Windows::GetTickCount())
         Windows::Sleep(1);
-    FState.State = ebsUp;
     if (FOptions.GroupIndex != 0) {
-        SetDown(!FState.Down);
+        ToggleGroupDown("ButtonClick");
         FButton->Click();
     } else {
+        FState.State = ebsUp;
         FButton->Click();
         FMarks->ScheduleLayout();
         FButton->Repaint();
@@ -417,14 +428,15 @@ void TClPushButtonCore::MouseUp(TMouseButton Button, int X, int Y) {
     const bool arrowClicked = FState.MenuState == ebsArrDown;
     if (FOptions.GroupIndex != 0) {
         if (inside) {
-            SetDown(!FState.Down);
-            if (FState.Down) FMarks->Changed("MouseUp", pcLayout);
+            ToggleGroupDown("MouseUp");
         } else {
-            if (FState.Down) FState.State = ebsExclusive;
+            // The face a press held down comes up (also when no move took it up before the release).
+            FState.State = RestState();
             FMarks->Changed("MouseUp", pcLayout);
         }
     } else {
-        if (FOptions.IsSwitch && !onArrow) {
+        // A switch released outside stays as it was (no click, so no change either).
+        if (FOptions.IsSwitch && !onArrow && inside) {
             if (FState.MenuState == ebsArrDown) {
                 FState.State = ebsUp;
                 Play(FOptions.Sounds.Up);
@@ -436,12 +448,12 @@ void TClPushButtonCore::MouseUp(TMouseButton Button, int X, int Y) {
         } else if (onArrow && FState.MenuOpen) {
             inside = false;
         } else {
-            FState.State = ebsUp;
+            FState.State = RestState();
             Play(FOptions.Sounds.Up);
         }
         FState.MouseOverFace = Types::PtInRect(FButton->GetClientRect(), TPoint{X, Y});
         if (!FState.MouseOverFace) IntMouseLeave();
-        if (FState.State == ebsUp || FState.State == ebsDisabled) FMarks->Changed("MouseUp", pcLayout);
+        if (FState.State == RestState() || FState.State == ebsDisabled) FMarks->Changed("MouseUp", pcLayout);
     }
     if (inside && !(onArrow && arrowClicked)) FHost->AClick(onArrow);
 }

@@ -341,6 +341,12 @@ public:
     void ApplyStreamedDown();
     // The state a re-enabled button returns to.
     TClButtonState EnabledState() const;
+    // The look of the button at rest, no press holding its face: a down switch ebsDown, a down group
+    // button ebsExclusive, else ebsUp.
+    TClButtonState RestState() const;
+    // A click of a group button (a release on its face, Space or Enter, ButtonClick): Down toggles by the
+    // group rules, and the face shows Down (exclusive) or rests up. What names the change.
+    void ToggleGroupDown(const char* What);
     // CM_ENABLEDCHANGED: the glyph and image list follow, a disabled button drops its tracking (and
     // with DisabledState shows ebsDisabled), a re-enabled one returns to rest; the button repaints.
     void EnabledChanged(bool DisabledState);

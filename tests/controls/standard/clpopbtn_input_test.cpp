@@ -3,7 +3,8 @@
 // click), a click on the arrow that closes its open menu does not reopen it, ppTop puts the menu just
 // above the button, the form's ModalResult is set before OnClick, Enter clicks a focused button and
 // Escape goes to the form's cancel button, Alt+Down opens the menu only with an arrow part, OnKeyUp never
-// fires, and the programmatic click's 25 ms press runs on the test clock.
+// fires, the programmatic click's 25 ms press runs on the test clock, every way of clicking selects a
+// group button alike, and a face left pressed by a press that ended elsewhere comes up.
 #include "controls/standard/clmenus.h"
 #include "controls/standard/clpopbtn_button.h"
 #include "platform/gui/winmenu.h"
@@ -11,6 +12,9 @@
 #include "tests/support/controltest.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
 
 namespace clpopbtn_input_test {
 
@@ -58,6 +62,16 @@ protected:
             Windows::EndMenu();
         });
         return &Shown;
+    }
+    // The face as the frame shows it: pressed in (shadow at the top left, highlight at the bottom right)
+    // or raised (highlight at the top left).
+    static bool DrawnDown(TClPopupButton* B) {
+        const GuiTest::TPixels p = ControlTest::Client(B);
+        return p.At(0, 0) == ControlTest::Rgb(clBtnShadow) &&
+               p.At(p.Width - 1, p.Height - 1) == ControlTest::Rgb(clBtnHighlight);
+    }
+    static bool DrawnUp(TClPopupButton* B) {
+        return ControlTest::Client(B).At(0, 0) == ControlTest::Rgb(clBtnHighlight);
     }
     TClPopupButton* Button = nullptr;
     TClPopupMenu* Menu = nullptr;
@@ -262,6 +276,99 @@ TEST_F(ClPopupButtonInputTest, OnKeyUpNeverFires) {
     EXPECT_EQ(downs, 1) << "Space is the button's";
     EXPECT_EQ(ups, 0);
     EXPECT_EQ(Clicks, 1);
+}
+
+// A group button clicked by the mouse, by Space or Enter, or by ButtonClick: each way selects it alike -
+// an up button goes down, a down one stays down (or goes up with AllowAllUp) - it is drawn as Down says,
+// and OnClick runs once.
+TEST_F(ClPopupButtonInputTest, EveryWayOfClickingSelectsAGroupButtonAlike) {
+    auto* other = Add<TClPopupButton>(100, 100, 75, 25);
+    other->SetGroupIndex(1);
+    Show();
+    struct TWay {
+        const char* Name;
+        std::function<void()> Click;
+    };
+    const TWay ways[] = {
+        {"mouse", [this] { FormTest::Click(Button, 20, 10); }},
+        {"Space", [this] { Key(GuiTest::QtKeys::Space, u" "); }},
+        {"Enter", [this] { Key(GuiTest::QtKeys::Return); }},
+        {"ButtonClick",
+         [this] {
+             Testclock::SetActive(true);
+             Button->ButtonClick();
+             Testclock::SetActive(false);
+             Pump();
+         }},
+    };
+    struct TCase {
+        const char* Name;
+        bool DownBefore, AllowAllUp, DownAfter;
+    };
+    const TCase cases[] = {
+        {"an up group button", false, false, true},
+        {"a down group button", true, false, true},
+        {"a down group button with AllowAllUp", true, true, false},
+    };
+    for (const TWay& way : ways)
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::string(way.Name) + ", " + c.Name);
+            // The other button of the group takes Down, so that this one starts up.
+            other->SetDown(true);
+            Button->SetGroupIndex(1);
+            Button->SetAllowAllUp(c.AllowAllUp);
+            if (c.DownBefore) Button->SetDown(true);
+            Button->SetFocus();
+            Pump();
+            ASSERT_EQ(Button->GetDown(), c.DownBefore);
+            Clicks = 0;
+            way.Click();
+            EXPECT_EQ(Clicks, 1);
+            EXPECT_EQ(Button->GetDown(), c.DownAfter);
+            EXPECT_EQ(Button->GetCore().State.State, c.DownAfter ? ebsExclusive : ebsUp);
+            EXPECT_TRUE(c.DownAfter ? DrawnDown(Button) : DrawnUp(Button));
+            Button->SetGroupIndex(0);
+        }
+}
+
+// A face a press holds down comes up without a click when the press ends elsewhere: Space held while the
+// focus moves to another button (whose key-up then clicks nothing either), or the mouse let go outside
+// the button with no move between; a switch or group button keeps its Down.
+TEST_F(ClPopupButtonInputTest, AFaceLeftPressedComesUpWithoutAClick) {
+    auto* other = Add<TClPopupButton>(100, 100, 75, 25);
+    int otherClicks = 0;
+    other->SetOnClick([&](TObject*) { ++otherClicks; });
+    Show();
+    struct TKind {
+        const char* Name;
+        int32_t Group;
+        bool Switch;
+    };
+    const TKind kinds[] = {{"plain button", 0, false}, {"switch", 0, true}, {"group button", 1, false}};
+    for (const TKind& k : kinds) {
+        SCOPED_TRACE(k.Name);
+        Button->SetGroupIndex(k.Group);
+        Button->SetIsSwitch(k.Switch);
+        Button->SetFocus();
+        Pump();
+        GuiTest::QtKeyPress(Top(), GuiTest::QtKeys::Space, 0, u" ");
+        Pump();
+        EXPECT_TRUE(DrawnDown(Button)) << "Space holds the face down";
+        other->SetFocus();
+        Pump();
+        GuiTest::QtKeyRelease(Top(), GuiTest::QtKeys::Space);
+        Pump();
+        EXPECT_EQ(Button->GetCore().State.State, ebsUp) << "the focus left during Space";
+        EXPECT_TRUE(DrawnUp(Button));
+        EXPECT_EQ(otherClicks, 0) << "the key-up of a press made elsewhere";
+        Press(20, 10);
+        EXPECT_TRUE(DrawnDown(Button)) << "the mouse holds the face down";
+        Release(20, 60);
+        EXPECT_EQ(Button->GetCore().State.State, ebsUp) << "released outside with no move";
+        EXPECT_TRUE(DrawnUp(Button));
+        EXPECT_FALSE(Button->GetDown());
+        EXPECT_EQ(Clicks, 0);
+    }
 }
 
 // ButtonClick shows the face pressed for 25 ms on the tick counter, then clicks; a group button goes

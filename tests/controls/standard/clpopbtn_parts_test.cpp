@@ -231,6 +231,8 @@ TEST_F(ClButtonPartsTest, APopupButtonsPaintKeepsEveryPart) {
         B->SetDrawFocusFrame(true);
         B->SetFocus();
     });
+    looks.emplace_back("Space holding the face down",
+                       [](TClPopupButton* B) { B->Perform(WM_KEYDOWN, VK_SPACE, 0); });
     for (const auto& [name, look] : looks) {
         SCOPED_TRACE(name);
         look(b);
