@@ -583,6 +583,9 @@ void TClPushButtonCore::DropMenu(bool IsArrow, HWND Owner, bool Graphic) {
 
 void TClPushButtonCore::MenuCancel() {
     FMarks->Changing("MenuCancel");
+    // A press that closed the menu over the arrow part and reached the button came before this message
+    // (it was queued first); any later press is the user's next one and opens the menu again.
+    FState.MenuClosedOnArrow = false;
     FState.MenuOpen = false;
     FState.Tracking = false;
     FState.MouseOverFace = false;

@@ -113,7 +113,8 @@ struct TClPushButtonState {
     TClButtonState State = ebsUp;     // the look being painted
     TClButtonState MenuState = ebsUp; // ebsDown / ebsArrDown while a menu dropped from face / arrow
     bool MenuOpen = false;
-    bool MenuClosedOnArrow = false; // the menu closed with the mouse over the arrow part
+    bool MenuClosedOnArrow = false; // the menu closed with the mouse over the arrow part (until its
+                                    // cancel message)
     bool Tracking = false;          // the left button went down on the button and has not come up
     bool MouseOverArrow = false;
     bool MouseOverFace = false;    // over the button (over the face part when the arrow shows)
@@ -386,10 +387,13 @@ public:
     // Drops PullDownMenu for a click (when it is set, not disabled, and the click is on the arrow or
     // there is no arrow part), tracked modally for Owner. Graphic: the graphic button's placement.
     void DropMenu(bool IsArrow, HWND Owner, bool Graphic);
-    // The cancel message after the menu loop: the button returns to rest.
+    // The cancel message after the menu loop: the button returns to rest, and the next press on the
+    // arrow part opens the menu again.
     void MenuCancel();
     // WM_EXITMENULOOP: the button tracks again until the cancel message (posted to CancelTo) resets
-    // it; a menu closed over the arrow part remembers so, so that the closing press does not reopen it.
+    // it; a menu closed over the arrow part remembers so until then, so that a press which closed it and
+    // is handed on to the button (queued before the cancel message) does not reopen it. (The layer's
+    // menu loop takes the press that closes a menu itself; the rule holds either way.)
     void ExitMenuLoop(TMessage& Message, HWND CancelTo);
     // Passes a message of the tracked menu to the window that serves the menu; false for any other.
     bool ForwardMenuMessage(TMessage& Message);

@@ -128,6 +128,79 @@ TEST_F(ClPushButtonDesktop, HoldingSpaceRepeatsItsKeyDownAndClicksOnce) {
     }
 }
 
+// ----- The pull-down menu of the arrow part ------------------------------------------------------------
+
+// A popup or graphic button with an arrow part and a pull-down menu, the menu closed with the pointer on
+// the arrow part: by Escape, or by a click on the arrow part, which the menu takes (it closes the menu and
+// opens nothing). The next press on the arrow part opens the menu again.
+TEST_F(ClPushButtonDesktop, APressOnTheArrowAfterItsMenuClosedOpensItAgain) {
+    auto* menu = new TClPopupMenu(Form);
+    Clmenus::ClInitMenuItems(menu, {Clmenus::ClNewItem(u"One", 0, false, true, nullptr, 0, u"One1"),
+                                    Clmenus::ClNewItem(u"Two", 0, false, true, nullptr, 0, u"Two1")});
+    struct TCase {
+        const char* Name;
+        bool Graphic;
+        bool ByEscape;
+    };
+    const TCase cases[] = {
+        {"popup button, Escape", false, true},
+        {"popup button, a click on the arrow", false, false},
+        {"graphic button, Escape", true, true},
+        {"graphic button, a click on the arrow", true, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TControl* button = nullptr;
+        const TClPushButtonCore* core = nullptr;
+        if (c.Graphic) {
+            auto* b = new TClGraphicButton(Form);
+            b->SetUseArrow(true);
+            b->SetPullDownMenu(menu);
+            core = &b->GetCore();
+            button = b;
+        } else {
+            auto* b = new TClPopupButton(Form);
+            b->SetUseArrow(true);
+            b->SetPullDownMenu(menu);
+            core = &b->GetCore();
+            button = b;
+        }
+        button->SetParent(Form);
+        button->SetBounds(20, 60, 90, 25);
+        GuiTest::PumpUntilIdle();
+        // The first menu closes as the case says, the next one by Escape.
+        int shown = 0;
+        Winmenu::SetPopupShownHook([&](HWND, HMENU) {
+            ++shown;
+            if (shown == 1 && !c.ByEscape)
+                Start({"xdotool", "click", "1"});
+            else
+                Start({"xdotool", "key", "Escape"});
+        });
+        auto closed = [&] {
+            for (pid_t p : Helpers)
+                Reap(p);
+            Helpers.clear();
+            return WaitFor([&] { return !core->State.MenuOpen && !Winmenu::IsTracking(); });
+        };
+        // Two points of the arrow part far enough apart that two presses make no double click.
+        for (const int x : {78, 86}) {
+            const TPoint arrow = button->ClientToScreen(TPoint{x, 12});
+            RunCommand(
+                {"xdotool", "mousemove", std::to_string(arrow.X), std::to_string(arrow.Y), "click", "1"});
+            EXPECT_TRUE(closed());
+            GuiTest::PumpUntilIdle();
+            if (x == 78) {
+                EXPECT_EQ(shown, 1) << "the menu closed and did not open again";
+            }
+        }
+        EXPECT_EQ(shown, 2) << "the next press on the arrow part opened the menu again";
+        Winmenu::SetPopupShownHook(nullptr);
+        delete button;
+        GuiTest::PumpUntilIdle();
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {

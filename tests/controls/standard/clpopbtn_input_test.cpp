@@ -127,25 +127,60 @@ TEST_F(ClPopupButtonInputTest, ThePressOnTheArrowRaisesOnArrowClickBeforeTheRele
     EXPECT_EQ(Clicks, 1);
 }
 
+// The menu closed with the pointer on the arrow part: by Escape, or by a click on the arrow part, which
+// opens nothing whether the menu's loop takes the press (as this window system does) or hands it on to
+// the button after the loop (as others do: it arrives before the button's cancel message). The next
+// press on the arrow part opens the menu again.
 TEST_F(ClPopupButtonInputTest, AClickOnTheArrowThatClosesItsMenuDoesNotReopenIt) {
     Button->SetUseArrow(true);
     Button->SetPullDownMenu(Menu);
-    int* shown = CountMenus();
     Show();
-    Press(70, 10); // the menu opens on the press, and closes with the pointer over the arrow
-    EXPECT_EQ(*shown, 1);
-    EXPECT_TRUE(Button->GetCore().State.MenuClosedOnArrow);
-    EXPECT_FALSE(Button->GetCore().State.MenuOpen);
-    EXPECT_EQ(Button->GetCore().State.State, ebsUp);
-    Release(70, 10);
-    Press(70, 10); // the press that closed the menu
-    Release(70, 10);
-    EXPECT_EQ(*shown, 1);
-    EXPECT_FALSE(Button->GetCore().State.MenuClosedOnArrow);
-    Move(20, 10);
-    Press(70, 10);
-    Release(70, 10);
-    EXPECT_EQ(*shown, 2) << "a later press opens it again";
+    const TPoint arrow = At(Button, 70, 10);
+    struct TWay {
+        const char* Name;
+        std::function<void()> Close;
+    };
+    const TWay ways[] = {
+        {"Escape",
+         [&] {
+             GuiTest::QtKeyPress(Top(), GuiTest::QtKeys::Escape);
+             GuiTest::QtKeyRelease(Top(), GuiTest::QtKeys::Escape);
+         }},
+        {"a click taken by the menu's loop",
+         [&] {
+             GuiTest::QtMousePress(Top(), arrow.X, arrow.Y, GuiTest::LeftButton, 0, NextTime());
+             GuiTest::QtMouseRelease(Top(), arrow.X, arrow.Y, GuiTest::LeftButton, 0, NextTime());
+         }},
+        {"a click handed on to the button",
+         [&] {
+             Windows::EndMenu();
+             Windows::PostMessage(Button->GetHandle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(70, 10));
+             Windows::PostMessage(Button->GetHandle(), WM_LBUTTONUP, 0, MAKELPARAM(70, 10));
+         }},
+    };
+    for (const TWay& way : ways) {
+        SCOPED_TRACE(way.Name);
+        ArrowClicks = 0;
+        int shown = 0;
+        Winmenu::SetPopupShownHook([&](HWND, HMENU) {
+            if (++shown == 1)
+                way.Close();
+            else
+                Windows::EndMenu();
+        });
+        Press(70, 10); // the menu opens on the press
+        Release(70, 10);
+        EXPECT_EQ(shown, 1) << "closing the menu opened nothing";
+        const TClPushButtonState& s = Button->GetCore().State;
+        EXPECT_FALSE(s.MenuOpen);
+        EXPECT_FALSE(s.MenuClosedOnArrow);
+        EXPECT_FALSE(s.Tracking);
+        EXPECT_EQ(s.State, ebsUp);
+        Press(72, 10);
+        Release(72, 10);
+        EXPECT_EQ(shown, 2) << "the next press opens it again";
+        EXPECT_EQ(ArrowClicks, 2) << "the two presses that opened the menu";
+    }
 }
 
 TEST_F(ClPopupButtonInputTest, TheMenuOpensBelowBesideOrJustAboveTheButton) {
