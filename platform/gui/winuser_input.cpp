@@ -25,6 +25,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <utility>
 
 using namespace Winint;
 using namespace Types;
@@ -1065,6 +1066,19 @@ bool HeldOnTheServer(quint32 KeyCode) {
     free(r);
     return held;
 }
+// A release kept back because the server still held its key. The server gives a repeat's release and
+// press one time stamp; a press of the key at a later time means that the key was let go and pressed
+// again before the release was handled, and the kept release is passed on before that press.
+struct TKeptRelease {
+    quint32 KeyCode = 0;
+    quint64 Time = 0;
+    int Key = 0;
+    Qt::KeyboardModifiers Modifiers;
+};
+std::optional<TKeptRelease>& KeptRelease() {
+    static std::optional<TKeptRelease> kept;
+    return kept;
+}
 } // namespace
 
 // Each handler turns a window-system event into the layer's input, which may call window procedures
@@ -1120,8 +1134,14 @@ void TWindowWidget::wheelEvent(QWheelEvent* Event) {
 }
 
 void TWindowWidget::keyPressEvent(QKeyEvent* Event) {
+    std::optional<TKeptRelease> kept;
+    if (KeptRelease() && KeptRelease()->KeyCode == Event->nativeScanCode())
+        kept = std::exchange(KeptRelease(), {});
     if (Valid(Wnd) != nullptr)
         Guarded([&] {
+            // A repeat's press comes within a millisecond of its release; no finger is that quick.
+            if (kept && Event->timestamp() > kept->Time + 1)
+                KeyInput(Wnd, false, kept->Key, QtModifiers(kept->Modifiers), std::u16string(), false);
             KeyInput(Wnd, true, Event->key(), QtModifiers(Event->modifiers()), Event->text().toStdU16String(),
                      Event->isAutoRepeat());
         });
@@ -1148,10 +1168,16 @@ QVariant TWindowWidget::inputMethodQuery(Qt::InputMethodQuery Query) const {
 }
 
 void TWindowWidget::keyReleaseEvent(QKeyEvent* Event) {
+    const quint32 code = Event->nativeScanCode();
+    const bool held = !Event->isAutoRepeat() && HeldOnTheServer(code);
+    if (held)
+        KeptRelease() = TKeptRelease{code, Event->timestamp(), Event->key(), Event->modifiers()};
+    else if (KeptRelease() && KeptRelease()->KeyCode == code)
+        KeptRelease().reset();
     if (Valid(Wnd) != nullptr)
         Guarded([&] {
             KeyInput(Wnd, false, Event->key(), QtModifiers(Event->modifiers()), std::u16string(),
-                     Event->isAutoRepeat() || HeldOnTheServer(Event->nativeScanCode()));
+                     Event->isAutoRepeat() || held);
         });
     Event->accept();
 }

@@ -80,28 +80,40 @@ protected:
 
 // ----- A held key --------------------------------------------------------------------------------------
 
+// A focused popup button that records the Space key messages it hears and counts its clicks.
+struct TSpaceProbe {
+    TClPopupButton* Button = nullptr;
+    std::vector<TKeyMessage> Keys;
+    int Clicks = 0;
+    explicit TSpaceProbe(TForm* Form) {
+        Button = new TClPopupButton(Form);
+        Button->SetParent(Form);
+        Button->SetBounds(20, 20, 90, 25);
+        Button->SetCaption(u"Hold");
+        Button->SetOnClick([this](TObject*) { ++Clicks; });
+        Button->SetWindowProc([this, old = Button->GetWindowProc()](TMessage& M) {
+            if ((M.Msg == WM_KEYDOWN || M.Msg == WM_KEYUP) && M.WParam == VK_SPACE)
+                Keys.push_back({M.Msg, M.WParam, static_cast<uint32_t>(M.LParam)});
+            old(M);
+        });
+        Button->SetFocus();
+        GuiTest::PumpUntilIdle();
+    }
+    long Count(UINT Msg) const {
+        return std::count_if(Keys.begin(), Keys.end(), [&](const TKeyMessage& K) { return K.Msg == Msg; });
+    }
+};
+
 // Space held down on a focused button, as the X server repeats it: the button hears the first press, the
 // repeats as WM_KEYDOWN with the previous-state bit (30) and a repeat count, and one WM_KEYUP when the key
 // is let go; it shows pressed while the key is held and clicks once.
 TEST_F(ClPushButtonDesktop, HoldingSpaceRepeatsItsKeyDownAndClicksOnce) {
-    auto* button = new TClPopupButton(Form);
-    button->SetParent(Form);
-    button->SetBounds(20, 20, 90, 25);
-    button->SetCaption(u"Hold");
-    int clicks = 0;
-    button->SetOnClick([&](TObject*) { ++clicks; });
-    std::vector<TKeyMessage> keys;
-    button->SetWindowProc([&keys, old = button->GetWindowProc()](TMessage& M) {
-        if ((M.Msg == WM_KEYDOWN || M.Msg == WM_KEYUP) && M.WParam == VK_SPACE)
-            keys.push_back({M.Msg, M.WParam, static_cast<uint32_t>(M.LParam)});
-        old(M);
-    });
-    button->SetFocus();
-    GuiTest::PumpUntilIdle();
+    TSpaceProbe probe(Form);
+    auto* button = probe.Button;
+    int& clicks = probe.Clicks;
+    const std::vector<TKeyMessage>& keys = probe.Keys;
     ASSERT_TRUE(button->Focused());
-    auto count = [&](UINT Msg) {
-        return std::count_if(keys.begin(), keys.end(), [&](const TKeyMessage& K) { return K.Msg == Msg; });
-    };
+    auto count = [&](UINT Msg) { return probe.Count(Msg); };
     RunCommand({"xdotool", "keydown", "space"});
     const bool repeated = WaitFor([&] { return count(WM_KEYDOWN) >= 4; }, 8000);
     const bool heldDown = button->GetCore().State.State == ebsDown;
@@ -125,6 +137,31 @@ TEST_F(ClPushButtonDesktop, HoldingSpaceRepeatsItsKeyDownAndClicksOnce) {
         EXPECT_EQ(keys[i].Msg, UINT(WM_KEYDOWN));
         EXPECT_EQ((keys[i].Data >> 30) & 3, 1u) << "a repeat: the key was down before";
         EXPECT_GE(keys[i].Data & 0xFFFF, 1u) << "the repeat count";
+    }
+}
+
+// Space let go and pressed again before the loop hears the release: the server holds the key again by
+// then, but the second press came later than the release (a repeat's press comes at once), so the key
+// was let go in between. The button hears two presses and two releases, and clicks twice.
+TEST_F(ClPushButtonDesktop, SpacePressedAgainBeforeItsReleaseIsHandledClicksTwice) {
+    TSpaceProbe probe(Form);
+    ASSERT_TRUE(probe.Button->Focused());
+    // The loop does not run while the keys go in, so that every event waits for it.
+    const pid_t typing = DesktopProcess::Spawn({"xdotool", "keydown", "space", "sleep", "0.05", "keyup",
+                                                "space", "sleep", "0.05", "keydown", "space"});
+    int status = 0;
+    ASSERT_EQ(waitpid(typing, &status, 0), typing);
+    EXPECT_TRUE(WaitFor([&] { return probe.Count(WM_KEYDOWN) >= 2; }));
+    RunCommand({"xdotool", "keyup", "space"});
+    EXPECT_TRUE(WaitFor([&] { return probe.Count(WM_KEYUP) >= 2; }));
+    GuiTest::PumpUntilIdle();
+    EXPECT_EQ(probe.Clicks, 2);
+    ASSERT_GE(probe.Keys.size(), 4u);
+    const UINT order[] = {WM_KEYDOWN, WM_KEYUP, WM_KEYDOWN, WM_KEYUP};
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE("message " + std::to_string(i));
+        EXPECT_EQ(probe.Keys[i].Msg, order[i]);
+        EXPECT_EQ(probe.Keys[i].Data >> 30, order[i] == WM_KEYUP ? 3u : 0u) << "no repeat";
     }
 }
 
