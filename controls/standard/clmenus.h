@@ -139,6 +139,8 @@ struct TClMenuItemLayout {
     int32_t Height = 0;
     // The caption as the painting places it (one space for an empty one), and its HTML forms.
     TSize Caption{0, 0};
+    // The caption shown: the item's, or the start of one wider than the screen with an ellipsis.
+    WideString ShownCaption;
     TClMenuItemHTML CaptionHTML;
     TClMenuItemHTML ShortCutHTML;
     // The gutter of a separator in the Office XP style.
@@ -390,10 +392,16 @@ private:
     void UpdateDisabledImage();
     bool Reading() const;
     // Layout steps (clmenus_paint.cpp).
-    void LayOutTexts(TCanvas* Canvas);
+    // Lays out Caption as the item's caption shows (the item's own, or its start cut short).
+    void LayOutTexts(TCanvas* Canvas, const WideString& Caption);
     void LayOutPictures(TClMenuItemPictures& Pictures);
-    // MeasureItem in the look L; Caption, when given, is the caption's measured size.
-    void Measure(TCanvas* ACanvas, const TClMenuItemLook& L, const TSize* Caption, int& Width, int& Height);
+    // MeasureItem's sizes in the look L (without its event) for the caption Caption; CaptionSize, when
+    // given, is that caption's measured size.
+    void Measure(TCanvas* ACanvas, const TClMenuItemLook& L, const WideString& Caption,
+                 const TSize* CaptionSize, int& Width, int& Height);
+    // The longest start of the caption that, ended by an ellipsis, is Most pixels wide at most in the
+    // canvas font that LayOutTexts left.
+    WideString ShortenedCaption(TCanvas* Canvas, int Most) const;
     // Painting steps (clmenus_paint.cpp). DrawText draws or measures Text in the look L; an HTML text
     // the layout prepared (Prepared) is drawn from that, any other is formatted now.
     void DrawText(TCanvas* ACanvas, const TClMenuItemLook& L, const WideString& Text,

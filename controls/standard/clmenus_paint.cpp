@@ -10,6 +10,7 @@
 #include "platform/rtl/codepages.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 using namespace Types;
@@ -117,6 +118,30 @@ int ImageWidthOf(const TClMenuItemLook& L, const TBitmap* Bitmap) {
     return 3 + (L.Bar ? 0 : Metric(SM_CXMENUCHECK));
 }
 
+// The size of a plain caption as the items measure it.
+TSize CaptionSize(HDC DC, const WideString& Text) {
+    TRect r{0, 0, 0, 0};
+    Clvclutils::DrawTextW(DC, Text.data(), static_cast<int>(Text.size()), r,
+                          DT_EXPANDTABS | DT_SINGLELINE | DT_CALCRECT | DT_NOCLIP);
+    return TSize{r.Width(), r.Height()};
+}
+
+// An HTML text prepared in Font with the colour Colour.
+std::shared_ptr<TClHTMLData> PrepareHTML(TClHTMLRender* Render, TFont* Font, const WideString& Text,
+                                         TColor Colour) {
+    std::shared_ptr<TClHTMLData> data(Render->CreateData());
+    data->DefaultColor = Colour;
+    data->DefaultStyle = Font->GetStyle();
+    data->DefaultHeight = Font->GetHeight();
+    data->DefaultFont = Font->GetName();
+    data->Charset = static_cast<uint8_t>(Font->GetCharset());
+    Render->PrepareToData(Text, 0, false, data.get());
+    return data;
+}
+
+// What ends a caption cut short.
+const WideString Ellipsis = u"...";
+
 constexpr DWORD InkRop = 0xB8074A;    // black source pixels take the brush
 constexpr DWORD EmbossRop = 0xE20746; // with text white and background black: the same, inverted source
 
@@ -172,16 +197,31 @@ void TClMenuItem::EnsureLayout(TCanvas* Canvas, TClMenuItemPictures& Pictures) {
     FParts.Layout.Look = Look();
     // The disabled look of a list image is made here, before any painting needs it.
     UpdateDisabledImage();
-    LayOutTexts(Canvas);
+    LayOutTexts(Canvas, GetCaption());
     // A menu measures an item from the height of a menu bar row, as the system asks.
     int w = 0, h = Metric(SM_CYMENU);
-    Measure(Canvas, FParts.Layout.Look, &FParts.Layout.Caption, w, h);
+    const TClMenuItemLayout& layout = FParts.Layout;
+    Measure(Canvas, layout.Look, layout.ShownCaption, &layout.Caption, w, h);
+    // An item is never wider than the screen, whatever its caption (a stored one may hold any number
+    // of characters): a plain caption gives up its end for an ellipsis; the window system could make
+    // neither the menu's window nor the item's picture that wide. A popup's window adds a check mark's
+    // width (less one) to the item and its frame on each side: the item leaves room for them.
+    int most = Metric(SM_CXSCREEN);
+    if (!layout.Look.Bar) most -= Metric(SM_CXMENUCHECK) - 1 + 2 * Metric(SM_CXDLGFRAME);
+    if (w > most && !layout.Look.Separator) {
+        LayOutTexts(Canvas, ShortenedCaption(Canvas, layout.Caption.cx - (w - most)));
+        w = 0;
+        h = Metric(SM_CYMENU);
+        Measure(Canvas, layout.Look, layout.ShownCaption, &layout.Caption, w, h);
+    }
+    w = std::min(w, most);
+    FParts.Fire(FParts.Events.OnMeasureItem, "OnMeasureItem", this, Canvas, w, h);
     FParts.Layout.Width = w;
     FParts.Layout.Height = h;
     LayOutPictures(Pictures);
 }
 
-void TClMenuItem::LayOutTexts(TCanvas* Canvas) {
+void TClMenuItem::LayOutTexts(TCanvas* Canvas, const WideString& Caption) {
     TClMenuItemLayout& layout = FParts.Layout;
     const TClMenuItemLook& l = layout.Look;
     if (TFont* f = FontOf(GetParentMenu())) Canvas->SetFont(f);
@@ -195,31 +235,24 @@ void TClMenuItem::LayOutTexts(TCanvas* Canvas) {
     }
     TFont* font = Canvas->GetFont();
     if (GetDefault()) font->SetStyle(font->GetStyle() + TFontStyles{fsBold});
-    const WideString measured = TextToShow(GetCaption(), true, l.IsHTML);
+    layout.CaptionHTML = TClMenuItemHTML{};
+    layout.ShortCutHTML = TClMenuItemHTML{};
+    layout.ShownCaption = Caption;
+    const WideString measured = TextToShow(Caption, true, l.IsHTML);
     TClHTMLRender* render = l.IsHTML ? RenderOf(GetParentMenu()) : nullptr;
     if (render == nullptr) {
-        TRect r{0, 0, 0, 0};
-        Clvclutils::DrawTextW(Canvas->GetHandle(), measured.data(), static_cast<int>(measured.size()), r,
-                              DT_EXPANDTABS | DT_SINGLELINE | DT_CALCRECT | DT_NOCLIP);
-        layout.Caption = TSize{r.Width(), r.Height()};
+        layout.Caption = CaptionSize(Canvas->GetHandle(), measured);
         return;
     }
     auto prepared = [&](const WideString& Text, TColor Colour) {
-        std::shared_ptr<TClHTMLData> data(render->CreateData());
-        data->DefaultColor = Colour;
-        data->DefaultStyle = font->GetStyle();
-        data->DefaultHeight = font->GetHeight();
-        data->DefaultFont = font->GetName();
-        data->Charset = static_cast<uint8_t>(font->GetCharset());
-        render->PrepareToData(Text, 0, false, data.get());
-        return data;
+        return PrepareHTML(render, font, Text, Colour);
     };
     const std::vector<TColor> colours = TextColours(l, GetEnabled());
     auto prepare = [&](const WideString& Text, TClMenuItemHTML& Into) {
         for (TColor colour : colours)
             Into.ByColour.emplace_back(colour, prepared(Text, colour));
     };
-    const WideString shown = TextToShow(GetCaption(), false, true);
+    const WideString shown = TextToShow(Caption, false, true);
     prepare(shown, layout.CaptionHTML);
     // The caption is measured as drawn, but for an empty one (or a lone "&"), which measures a space.
     const TClHTMLData* size = layout.CaptionHTML.ByColour.front().second.get();
@@ -230,6 +263,41 @@ void TClMenuItem::LayOutTexts(TCanvas* Canvas) {
         const WideString shortcut = l.RightToLeft ? l.ShortCutText : u"<p align=\"right\">" + l.ShortCutText;
         prepare(TextToShow(shortcut, false, true), layout.ShortCutHTML);
     }
+}
+
+WideString TClMenuItem::ShortenedCaption(TCanvas* Canvas, int Most) const {
+    const WideString& caption = GetCaption();
+    const bool html = FParts.Layout.Look.IsHTML;
+    TClHTMLRender* render = html ? RenderOf(GetParentMenu()) : nullptr;
+    auto shown = [&caption, html](size_t Length) {
+        WideString s = caption.substr(0, Length);
+        if (html) {
+            // Not inside a tag or a character entity.
+            const size_t open = s.rfind(u'<');
+            if (open != WideString::npos && s.find(u'>', open) == WideString::npos) s.resize(open);
+            const size_t entity = s.rfind(u'&');
+            if (entity != WideString::npos && s.find(u';', entity) == WideString::npos &&
+                s.size() - entity <= 10)
+                s.resize(entity);
+        }
+        // A hot-key mark left last would mark the ellipsis.
+        if (!s.empty() && s.back() == u'&') s.pop_back();
+        return s + Ellipsis;
+    };
+    auto width = [&](const WideString& Text) {
+        if (render == nullptr) return CaptionSize(Canvas->GetHandle(), TextToShow(Text, true, false)).cx;
+        return PrepareHTML(render, Canvas->GetFont(), TextToShow(Text, false, true), clMenuText)->TextWidth;
+    };
+    // The longest start that fits, found by halving: the width grows with the start.
+    size_t fits = 0, over = caption.size();
+    while (over - fits > 1) {
+        const size_t mid = fits + (over - fits) / 2;
+        if (width(shown(mid)) <= Most)
+            fits = mid;
+        else
+            over = mid;
+    }
+    return shown(fits);
 }
 
 void TClMenuItem::LayOutPictures(TClMenuItemPictures& Pictures) {
@@ -266,11 +334,12 @@ void TClMenuItem::LayOutPictures(TClMenuItemPictures& Pictures) {
 }
 
 void TClMenuItem::MeasureItem(TCanvas* ACanvas, int& Width, int& Height) {
-    Measure(ACanvas, Look(), nullptr, Width, Height);
+    Measure(ACanvas, Look(), GetCaption(), nullptr, Width, Height);
+    FParts.Fire(FParts.Events.OnMeasureItem, "OnMeasureItem", this, ACanvas, Width, Height);
 }
 
-void TClMenuItem::Measure(TCanvas* ACanvas, const TClMenuItemLook& l, const TSize* Caption, int& Width,
-                          int& Height) {
+void TClMenuItem::Measure(TCanvas* ACanvas, const TClMenuItemLook& l, const WideString& Caption,
+                          const TSize* CaptionSize, int& Width, int& Height) {
     const TClMenuItemOptions& o = FParts.Options;
     if (l.Bar) BarItemSize(Width, Height);
     if (TFont* f = FontOf(GetParentMenu())) ACanvas->SetFont(f);
@@ -306,11 +375,11 @@ void TClMenuItem::Measure(TCanvas* ACanvas, const TClMenuItemLook& l, const TSiz
     if (!l.Bar) Height += 3;
     if (!l.Separator) {
         // The caption with its shortcut; the caption alone is the one the layout measured already.
-        TSize text = Caption != nullptr ? *Caption : TSize{0, 0};
-        if (Caption == nullptr || !l.ShortCutText.empty()) {
+        TSize text = CaptionSize != nullptr ? *CaptionSize : TSize{0, 0};
+        if (CaptionSize == nullptr || !l.ShortCutText.empty()) {
             TRect r{0, 0, 0, 0};
-            DrawText(ACanvas, l, o.Caption + (l.ShortCutText.empty() ? u"" : u" " + l.ShortCutText), nullptr,
-                     r, false, DT_EXPANDTABS | DT_SINGLELINE | DT_NOCLIP | DT_CALCRECT | l.Alignment);
+            DrawText(ACanvas, l, Caption + (l.ShortCutText.empty() ? u"" : u" " + l.ShortCutText), nullptr, r,
+                     false, DT_EXPANDTABS | DT_SINGLELINE | DT_NOCLIP | DT_CALCRECT | l.Alignment);
             text = TSize{r.Width(), r.Height()};
         }
         Width += text.cx;
@@ -324,7 +393,6 @@ void TClMenuItem::Measure(TCanvas* ACanvas, const TClMenuItemLook& l, const TSiz
         }
     }
     if (l.Style == tdsOfficeXP && !l.Bar) Width += Height - p;
-    FParts.Fire(FParts.Events.OnMeasureItem, "OnMeasureItem", this, ACanvas, Width, Height);
 }
 
 void TClMenuItem::DoDrawText(TCanvas* ACanvas, const WideString& ACaption, TRect& Rect, bool Selected,
@@ -623,7 +691,7 @@ void TClMenuItem::DrawTexts(TCanvas* ACanvas, TRect R, const TRect& Given, TRect
     // The caption as the layout measured it.
     const TRect measured = CaptionRect(R, flags);
     OffsetRect(t, L.RightToLeft && !L.Bar ? -16 : 0, (t.Height() - measured.Height()) / 2);
-    DrawText(ACanvas, L, GetCaption(), &layout.CaptionHTML, t, Selected, flags);
+    DrawText(ACanvas, L, layout.ShownCaption, &layout.CaptionHTML, t, Selected, flags);
     if (L.Bar || L.ShortCutText.empty()) return;
     if (L.RightToLeft) {
         TRect s{Given.Left + 4, t.Top, t.Right + 32, t.Bottom};

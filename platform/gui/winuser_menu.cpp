@@ -178,6 +178,8 @@ int ArrowColumn() {
     return Windows::GetSystemMetrics(SM_CXMENUCHECK) + 5;
 }
 constexpr int TabGap = 18;
+// The room a menu bar's entry has beside its text, half on each side.
+constexpr int BarItemPadding = 16;
 
 bool Tracking();
 
@@ -321,14 +323,16 @@ TBarLayout LayoutBar(HMENU Menu, HWND Owner, int Width) {
     HGDIOBJ old = Windows::SelectObject(sdc.DC, MenuFont(false));
     std::vector<SIZE> sizes;
     for (const TMenuEntry& e : m->Items) {
+        // An owner-drawn entry gets the room around its measure that a plain entry has around its text,
+        // so that the bar's entries stand apart whoever draws them.
         if ((e.Type & MFT_OWNERDRAW) != 0) {
             SIZE s = MeasureOwnerDraw(Owner, e);
-            sizes.push_back(SIZE{s.cx, std::max<LONG>(s.cy, rowH)});
+            sizes.push_back(SIZE{s.cx + BarItemPadding, std::max<LONG>(s.cy, rowH)});
         } else if (Separator(e)) {
             sizes.push_back(SIZE{6, rowH});
         } else {
             std::string t = SplitText(e.Text).Left;
-            sizes.push_back(SIZE{TextSize(sdc.DC, t).cx + 16, rowH});
+            sizes.push_back(SIZE{TextSize(sdc.DC, t).cx + BarItemPadding, rowH});
         }
     }
     Windows::SelectObject(sdc.DC, old);
@@ -458,14 +462,41 @@ UINT OwnerDrawState(const TMenuEntry& E, bool Selected) {
     return s;
 }
 
+int Lightness(COLORREF C) {
+    return 299 * GetRValue(C) + 587 * GetGValue(C) + 114 * GetBValue(C);
+}
+
+// The arrow of an entry that opens a submenu, at the right end of the entry's rectangle R. Over what
+// an owner drew (OverOwner), an enabled entry's arrow takes whichever of the menu's text colours stands
+// out more from the owner's colour there: owners draw a selection in colours of their own.
+void DrawSubmenuArrow(HDC DC, const TRect& R, bool Disabled, bool Selected, bool OverOwner = false) {
+    const int cx = Windows::GetSystemMetrics(SM_CXMENUCHECK), cy = Windows::GetSystemMetrics(SM_CYMENUCHECK);
+    const TRect a{R.Right - ArrowColumn() + 2, R.Top + (R.Height() - cy) / 2,
+                  R.Right - ArrowColumn() + 2 + cx, R.Top + (R.Height() - cy) / 2 + cy};
+    COLORREF ink = Windows::GetSysColor(Disabled   ? COLOR_GRAYTEXT
+                                        : Selected ? COLOR_HIGHLIGHTTEXT
+                                                   : COLOR_MENUTEXT);
+    if (OverOwner && !Disabled) {
+        const int ground = Lightness(Windows::GetPixel(DC, a.Left, a.Top));
+        const COLORREF text = Windows::GetSysColor(COLOR_MENUTEXT);
+        const COLORREF highlight = Windows::GetSysColor(COLOR_HIGHLIGHTTEXT);
+        ink =
+            std::abs(Lightness(text) - ground) >= std::abs(Lightness(highlight) - ground) ? text : highlight;
+    }
+    DrawMenuGlyph(DC, a, DFCS_MENUARROW, ink);
+}
+
 void DrawPopupItem(HDC DC, HMENU Menu, HWND Owner, int Index, const TRect& R, const TPopupLayout& L,
                    bool Selected, UINT Action) {
     const TMenuEntry& e = Menu->Items[static_cast<size_t>(Index)];
+    const bool disabled = Disabled(e);
     if ((e.Type & MFT_OWNERDRAW) != 0) {
+        // The owner draws the entry; the arrow of a submenu is the menu's, drawn over it in the room
+        // the menu added to the owner's measure.
         SendDrawItem(Owner, Menu, e, DC, R, Action, OwnerDrawState(e, Selected));
+        if (e.SubMenu != nullptr) DrawSubmenuArrow(DC, R, disabled, Selected, true);
         return;
     }
-    bool disabled = Disabled(e);
     Windows::FillRect(DC, &R, Windows::GetSysColorBrush(Selected ? COLOR_HIGHLIGHT : COLOR_MENU));
     if (Separator(e)) {
         TRect line{R.Left + 1, R.Top + R.Height() / 2 - 1, R.Right - 1, R.Top + R.Height() / 2 + 1};
@@ -495,15 +526,7 @@ void DrawPopupItem(HDC DC, HMENU Menu, HWND Owner, int Index, const TRect& R, co
         }
         Windows::SelectObject(DC, oldFont);
     }
-    if (e.SubMenu != nullptr) {
-        int cx = Windows::GetSystemMetrics(SM_CXMENUCHECK), cy = Windows::GetSystemMetrics(SM_CYMENUCHECK);
-        TRect a{R.Right - ArrowColumn() + 2, R.Top + (R.Height() - cy) / 2, R.Right - ArrowColumn() + 2 + cx,
-                R.Top + (R.Height() - cy) / 2 + cy};
-        DrawMenuGlyph(DC, a, DFCS_MENUARROW,
-                      Windows::GetSysColor(disabled   ? COLOR_GRAYTEXT
-                                           : Selected ? COLOR_HIGHLIGHTTEXT
-                                                      : COLOR_MENUTEXT));
-    }
+    if (e.SubMenu != nullptr) DrawSubmenuArrow(DC, R, disabled, Selected);
 }
 
 // The arrow bands of a pop-up that scrolls: in each, a triangle the size of a submenu's arrow points the

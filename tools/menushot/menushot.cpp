@@ -3,11 +3,17 @@
 // radio, disabled, with a list image (raised when highlighted in the Office XP style), disabled with it,
 // HTML, default, with a submenu and a separator. Writes the screen around the form and the popup.
 // With a number of messages after them, the menu grows taller than the screen's work area and shows
-// its scroll arrows; a highlighted item further down is scrolled into view.
+// its scroll arrows; a highlighted item further down is scrolled into view. With a length after them,
+// the last item's caption has that many characters (as a stored file may give one), and the popup is
+// as wide as the screen lets it be. With 1 after that, the highlighted entry's submenu is opened too
+// (as Enter opens it) and the shot holds both pop-ups.
 //
 //   tests/platform/gui/desktop/with_desktop.sh build/tools/menushot/menushot /tmp/menushot.png 1 4
 //   tests/platform/gui/desktop/with_desktop.sh build/tools/menushot/menushot /tmp/long.png 1 50 80
-//   (the style: 0 normal, 1 Office XP, 2 Windows XP; the highlighted item's position; the messages)
+//   tests/platform/gui/desktop/with_desktop.sh build/tools/menushot/menushot /tmp/wide.png 0 8 0 100000
+//   tests/platform/gui/desktop/with_desktop.sh build/tools/menushot/menushot /tmp/sub.png 1 8 0 0 1
+//   (the style: 0 normal, 1 Office XP, 2 Windows XP; the highlighted item's position; the messages; the
+//   length of the last caption; whether the submenu opens)
 #include "../windowshot.h"
 #include "controls/standard/clmenus.h"
 #include "platform/gui/forms.h"
@@ -51,6 +57,8 @@ int main(int argc, char** argv) {
     const auto style = static_cast<TDrawStyle>(argc > 2 ? std::atoi(argv[2]) : 1);
     const int highlighted = argc > 3 ? std::atoi(argv[3]) : 4;
     const int messages = argc > 4 ? std::atoi(argv[4]) : 0;
+    const int length = argc > 5 ? std::atoi(argv[5]) : 0;
+    const bool openSubmenu = argc > 6 && std::atoi(argv[6]) != 0;
     GuiTest::StartHeadless(argc, argv);
     Forms::Application->Initialize();
     Forms::Application->SetTitle("menushot");
@@ -93,17 +101,30 @@ int main(int argc, char** argv) {
         message->SetImageIndex(i % 3 == 0 ? 0 : -1);
         items.push_back(message);
     }
+    if (length > 0) {
+        WideString caption = u"Stored caption ";
+        for (int i = 0; static_cast<int>(caption.size()) < length; ++i)
+            caption += Codepages::AnsiToWide(std::to_string(i)) + u" ";
+        items.push_back(Item(caption.substr(0, static_cast<size_t>(length))));
+    }
     ClInitMenuItems(popup, items);
 
     GuiTest::ShowAndPaint(form);
     int result = 1;
+    TRect area;
+    Windows::GetWindowRect(form->GetHandle(), area);
+    bool first = true;
     Winmenu::SetPopupShownHook([&](HWND Window, HMENU Menu) {
-        Winmenu::Highlight(Menu, highlighted);
-        TRect f, p;
-        Windows::GetWindowRect(form->GetHandle(), f);
+        TRect p;
         Windows::GetWindowRect(Window, p);
-        const TRect area{std::min(f.Left, p.Left), std::min(f.Top, p.Top), std::max(f.Right, p.Right) + 4,
-                         std::max(f.Bottom, p.Bottom) + 4};
+        area = TRect{std::min(area.Left, p.Left), std::min(area.Top, p.Top),
+                     std::max(area.Right, p.Right + 4), std::max(area.Bottom, p.Bottom + 4)};
+        if (first) {
+            first = false;
+            Winmenu::Highlight(Menu, highlighted);
+            // Enter opens the submenu; the loop then calls again for its pop-up, which takes the shot.
+            if (openSubmenu && Winmenu::ChooseHighlighted() && Winmenu::IsTracking()) return;
+        }
         result = Windowshot::ShootScreenArea("menushot", area, out);
         Winmenu::Cancel();
     });

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace clmenus_menus_test {
@@ -305,6 +307,171 @@ TEST_F(ClMenus, ATrackedPopupIsOwnerDrawnHighlightedAndChosenByItsAccelerator) {
     Winmenu::SetPopupShownHook(nullptr);
     GuiTest::PumpUntilIdle();
     EXPECT_EQ(Log, (std::vector<std::string>{"&Open"}));
+}
+
+// The columns of a window's picture inside R (window coordinates, R shrunk by 2 on every side) that
+// hold any pixel other than the one at R's top-left corner: the first and the last, -1 for none.
+std::pair<int, int> InkColumns(const GuiTest::TPixels& Picture, const TRect& R) {
+    const uint32_t ground = Picture.At(R.Left + 2, R.Top + 2);
+    int first = -1, last = -1;
+    for (int x = R.Left + 2; x < R.Right - 2; ++x)
+        for (int y = R.Top + 2; y < R.Bottom - 2; ++y)
+            if (Picture.At(x, y) != ground) {
+                if (first < 0) first = x;
+                last = x;
+                break;
+            }
+    return {first, last};
+}
+
+// Where the captions of a window's menu bar are drawn: the inked columns of each entry.
+std::vector<std::pair<int, int>> BarCaptions(HWND Window) {
+    GuiTest::PumpUntilIdle();
+    const GuiTest::TPixels picture = GuiTest::ReadScreen(Window);
+    TRect wr;
+    Windows::GetWindowRect(Window, wr);
+    HMENU bar = Windows::GetMenu(Window);
+    std::vector<std::pair<int, int>> captions;
+    for (int i = 0; i < Windows::GetMenuItemCount(bar); ++i) {
+        TRect r;
+        Windows::GetMenuItemRect(Window, bar, static_cast<UINT>(i), r);
+        Types::OffsetRect(r, -wr.Left, -wr.Top);
+        captions.push_back(InkColumns(picture, r));
+    }
+    return captions;
+}
+
+// The library draws its bar entries itself: the window system gives each the room around its caption
+// that a plain bar's entry has, so that the captions stand where a plain bar's stand (not run together
+// as "FileViewHelp").
+TEST_F(ClMenus, AnOwnerDrawnBarSpacesItsEntriesAsAPlainBar) {
+    Form->SetBorderStyle(bsSizeable);
+    auto* plain = new TMainMenu(Form);
+    for (const char* caption : {"&File", "&View", "&Help"})
+        plain->GetItems()->Add(Menus::NewItem(caption, 0, false, true, nullptr, 0, ""));
+    Form->SetMenu(plain);
+    Show();
+    const std::vector<std::pair<int, int>> expected = BarCaptions(Top());
+    ASSERT_EQ(expected.size(), 3u);
+    ASSERT_GE(expected[0].first, 0) << "the plain bar shows its captions";
+    auto* menu = new TClMainMenu(Form);
+    ClInitMenuItems(menu, {Item(u"&File"), Item(u"&View"), Item(u"&Help")});
+    Form->SetMenu(menu);
+    const std::vector<std::pair<int, int>> drawn = BarCaptions(Top());
+    ASSERT_EQ(drawn.size(), expected.size());
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        SCOPED_TRACE("entry " + std::to_string(i));
+        // The two centre their captions in the same room, each rounding its own way.
+        EXPECT_NEAR(drawn[i].first, expected[i].first, 1);
+        EXPECT_NEAR(drawn[i].second, expected[i].second, 1);
+    }
+}
+
+// An owner-drawn entry that opens a submenu shows the submenu's arrow at its right end, as a plain
+// entry does, in every draw style, highlighted or not, in a colour that stands out from the entry's
+// (the library highlights in colours of its own); an entry without a submenu shows none there.
+TEST_F(ClMenus, AnOwnerDrawnSubmenuEntryShowsItsArrow) {
+    Show();
+    auto lightness = [](uint32_t Rgb) {
+        return static_cast<int>(
+            (299 * ((Rgb >> 16) & 0xFF) + 587 * ((Rgb >> 8) & 0xFF) + 114 * (Rgb & 0xFF)) / 1000);
+    };
+    for (const TDrawStyle style : {tdsNormal, tdsOfficeXP, tdsWindowsXP})
+        for (const bool highlighted : {false, true}) {
+            SCOPED_TRACE("style " + std::to_string(style) + (highlighted ? ", highlighted" : ""));
+            auto* popup = new TClPopupMenu(Form);
+            popup->SetDrawStyle(style);
+            TClMenuItem* more = Item(u"&More");
+            more->Add(Item(u"&Inside"));
+            ClInitMenuItems(popup, {more, Item(u"&Plainly longer")});
+            std::vector<std::pair<int, int>> arrows;
+            int contrast = 0;
+            Winmenu::SetPopupShownHook([&](HWND Window, HMENU Menu) {
+                if (highlighted) Winmenu::Highlight(Menu, 0);
+                const GuiTest::TPixels picture = GuiTest::ReadWindow(Window);
+                TRect wr;
+                Windows::GetWindowRect(Window, wr);
+                for (UINT i = 0; i < 2; ++i) {
+                    TRect r;
+                    Windows::GetMenuItemRect(nullptr, Menu, i, r);
+                    Types::OffsetRect(r, -wr.Left, -wr.Top);
+                    // The arrow's column: as wide as a check mark, with the room the window system adds.
+                    r.Left = r.Right - Windows::GetSystemMetrics(SM_CXMENUCHECK) - 6;
+                    arrows.push_back(InkColumns(picture, r));
+                    if (i != 0) continue;
+                    const int ground = lightness(picture.At(r.Left + 2, r.Top + 2));
+                    for (int x = r.Left + 2; x < r.Right - 2; ++x)
+                        for (int y = r.Top + 2; y < r.Bottom - 2; ++y)
+                            contrast = std::max(contrast, std::abs(lightness(picture.At(x, y)) - ground));
+                }
+                Windows::EndMenu();
+            });
+            const TPoint at = Form->ClientToScreen({20, 20});
+            popup->Popup(at.X, at.Y);
+            Winmenu::SetPopupShownHook(nullptr);
+            ASSERT_EQ(arrows.size(), 2u);
+            EXPECT_GE(arrows[0].first, 0) << "the arrow of More";
+            EXPECT_GE(contrast, 128) << "the arrow stands out from its entry";
+            EXPECT_EQ(arrows[1].first, -1) << "no arrow beside an entry without a submenu";
+            delete popup;
+        }
+}
+
+// A caption of any length (a stored file can hold one of 100,000 characters) is measured no wider than
+// the screen and shows as much of its start as fits, ended by an ellipsis; its menu opens. Plain and
+// HTML captions alike.
+TEST_F(ClMenus, ACaptionWiderThanTheScreenEndsInAnEllipsis) {
+    Show();
+    const int screen = Windows::GetSystemMetrics(SM_CXSCREEN);
+    for (const bool html : {false, true}) {
+        SCOPED_TRACE(html ? "HTML" : "plain");
+        auto* popup = new TClPopupMenu(Form);
+        popup->SetIsHTML(html);
+        WideString huge = html ? u"<b>Message</b> " : u"Message ";
+        huge += WideString(100000, u'W');
+        ClInitMenuItems(popup, {Item(huge), Item(u"&Short")});
+        EXPECT_LE(MeasureItem(Top(), popup->GetItems()->GetItem(0)).Width, screen);
+        int shown = 0, width = 0;
+        // The highest and lowest row of ink in the caption's last columns, and in the whole caption.
+        int lastTop = 0, lastBottom = 0, top = 0, bottom = 0;
+        Winmenu::SetPopupShownHook([&](HWND Window, HMENU Menu) {
+            ++shown;
+            TRect wr, r;
+            Windows::GetWindowRect(Window, wr);
+            width = wr.Width();
+            Windows::GetMenuItemRect(nullptr, Menu, 0, r);
+            Types::OffsetRect(r, -wr.Left, -wr.Top);
+            const GuiTest::TPixels picture = GuiTest::ReadWindow(Window);
+            const auto [first, last] = InkColumns(picture, r);
+            const uint32_t ground = picture.At(r.Left + 2, r.Top + 2);
+            auto rows = [&](int From, int To, int& Top, int& Bottom) {
+                Top = r.Bottom;
+                Bottom = r.Top;
+                for (int x = From; x <= To; ++x)
+                    for (int y = r.Top + 2; y < r.Bottom - 2; ++y)
+                        if (picture.At(x, y) != ground) {
+                            Top = std::min(Top, y);
+                            Bottom = std::max(Bottom, y);
+                        }
+            };
+            if (first >= 0) {
+                rows(first, last, top, bottom);
+                rows(last - 2, last, lastTop, lastBottom);
+            }
+            Windows::EndMenu();
+        });
+        const TPoint at = Form->ClientToScreen({20, 20});
+        popup->Popup(at.X, at.Y);
+        Winmenu::SetPopupShownHook(nullptr);
+        EXPECT_EQ(shown, 1) << "the menu opens";
+        EXPECT_LE(width, screen);
+        // A dot of the ellipsis sits on the baseline: in the lower third of the caption's ink, where the
+        // last strokes of a cut "W" would reach up to the caption's top.
+        EXPECT_GT(bottom - top, 6);
+        EXPECT_GT(lastTop, top + (bottom - top) * 2 / 3)
+            << "rows " << lastTop << ".." << lastBottom << " of " << top << ".." << bottom;
+        delete popup;
+    }
 }
 
 } // namespace
