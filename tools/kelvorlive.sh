@@ -58,6 +58,10 @@
 #   started, the screen goes into PREFIX-layout.png; then the fax window is closed with its close box
 #   (Alt+F4 on it, as the window manager's box asks) and the screen goes into PREFIX-faxclosed.png. The
 #   sound card is a second of silence, played again and again.
+# menus PROGRAM PREFIX: each menu of the bar is opened as a user opens it (File with a click, whose
+#   Alt+F is a hot key; the others with Alt and their underlined letter), and the screen goes into PREFIX-file.png,
+#   PREFIX-mode.png, PREFIX-speed.png, PREFIX-shift.png and PREFIX-help.png. The sound card is a second
+#   of silence, played again and again.
 # CENTRE_HZ is the RTTY tuning's centre (1700 without it). The window is closed as the desktop
 # closes windows (Alt+F4) at the end, so the program ends in order.
 set -u
@@ -83,7 +87,7 @@ elif [ "$mode" = "view" ]; then
     shift 4
     wav=""
     centre=1700
-elif [ "$mode" = "setup" ]; then
+elif [ "$mode" = "setup" ] || [ "$mode" = "menus" ]; then
     out=$(realpath -m "$3")
     wav=""
     centre=1700
@@ -164,7 +168,7 @@ if [ "$mode" = "view" ]; then
     fi
 fi
 if [ "$mode" = "view" ] || [ "$mode" = "decode" ] || [ "$mode" = "setup" ] || [ "$mode" = "refused" ] ||
-    [ "$mode" = "windows" ] || { [ "$mode" = "tab" ] && [ -z "$wav" ]; }; then
+    [ "$mode" = "windows" ] || [ "$mode" = "menus" ] || { [ "$mode" = "tab" ] && [ -z "$wav" ]; }; then
     [ "$mode" = "decode" ] || [ "$mode" = "refused" ] && decodewav=$(realpath "$wav")
     # The sound card: a second of silence, played again and again.
     wav="$work/silence.wav"
@@ -398,6 +402,23 @@ elif [ "$mode" = "setup" ]; then
     echo "kelvorlive: $out-about.png"
     xdotool key --window "$about" Return
     sleep 0.3
+elif [ "$mode" = "menus" ]; then
+    sleep 1
+    xdotool windowactivate --sync "$window" 2>/dev/null
+    xdotool mousemove 1020 760
+    for menu in file: mode:alt+m speed:alt+p shift:alt+i help:alt+h; do
+        name=${menu%%:*} key=${menu#*:}
+        if [ -n "$key" ]; then
+            xdotool key --clearmodifiers "$key"
+        else
+            xdotool mousemove --window "$window" 18 9 click 1 mousemove 1020 760
+        fi
+        sleep 0.8
+        import -window root "$out-$name.png" || exit 1
+        echo "kelvorlive: $out-$name.png"
+        xdotool key --clearmodifiers Escape Escape
+        sleep 0.3
+    done
 else
     ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
     sleep 5

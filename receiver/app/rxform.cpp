@@ -243,13 +243,15 @@ void TRxForm::BuildMenu() {
         m->SetOnClick([this, Mode](TObject*) { SetMode(Mode, 1); });
         return m;
     };
-    RTTY1 = mode("RTTY", "RTTY1", rmRtty);
-    AMTORFEC1 = mode("NAVTEX", "AMTORFEC1", rmNavtex);
-    PACTOR1 = mode("PACTOR", "PACTOR1", rmPactor);
-    FAX1 = mode("HF-FAX", "FAX1", rmFax);
-    NWRSAME1 = mode("NWR-SAME", "NWRSAME1", rmSame);
-    GMDSSHF1 = mode("GMDSS DSC - HF", "GMDSSHF1", rmDscHf);
-    GMDSSVHF1 = mode("GMDSS DSC - VHF", "GMDSSVHF1", rmDscVhf);
+    // Each mode has a letter of its own in the menu (underlined; it chooses the mode while the menu is
+    // open): R, N, P, F, S, H, V.
+    RTTY1 = mode("&RTTY", "RTTY1", rmRtty);
+    AMTORFEC1 = mode("&NAVTEX", "AMTORFEC1", rmNavtex);
+    PACTOR1 = mode("&PACTOR", "PACTOR1", rmPactor);
+    FAX1 = mode("HF-&FAX", "FAX1", rmFax);
+    NWRSAME1 = mode("NWR-&SAME", "NWRSAME1", rmSame);
+    GMDSSHF1 = mode("GMDSS DSC - &HF", "GMDSSHF1", rmDscHf);
+    GMDSSVHF1 = mode("GMDSS DSC - &VHF", "GMDSSVHF1", rmDscVhf);
     // The menus whose letters no hot key takes open with Alt and their letter: Mode (M), Speed (P),
     // Shift (I), Setup (T) and Help (H). File has none: Alt+F, Alt+S, Alt+Q, Alt+V and Alt+Z are the
     // program's hot keys.

@@ -110,12 +110,13 @@ void TRxForm::BuildViewer() {
 }
 
 void TRxForm::BuildHelpMenu() {
+    // Each item has a letter of its own (underlined; it chooses the item while the menu is open).
     HelpContents1 = Menus::NewItem(
-        "Contents", 0, false, true, [this](TObject* s) { HelpContents1Click(s); }, 0, "HelpContents1");
+        "&Contents", 0, false, true, [this](TObject* s) { HelpContents1Click(s); }, 0, "HelpContents1");
     Contactus1 = Menus::NewItem(
-        "Contact us", 0, false, true, [this](TObject* s) { Contactus1Click(s); }, 0, "Contactus1");
+        "Contact &us", 0, false, true, [this](TObject* s) { Contactus1Click(s); }, 0, "Contactus1");
     About1 = Menus::NewItem(
-        "About", 0, false, true, [this](TObject* s) { About1Click(s); }, 0, "About1");
+        "&About", 0, false, true, [this](TObject* s) { About1Click(s); }, 0, "About1");
     Help1 = Menus::NewSubMenu("&Help", 0, "Help1", {HelpContents1, Contactus1, Menus::NewLine(), About1});
     Help1->SetOnClick([this](TObject* s) { MenuOpened(s); });
     MainMenu1->GetItems()->Add(Help1);

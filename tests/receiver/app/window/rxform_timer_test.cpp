@@ -228,7 +228,7 @@ TEST_F(RxFormTest, AltAndALetterOpenTheMenusThatHaveNoHotKey) {
     const struct {
         int Key;
         const char* FirstItem;
-    } menus[] = {{'M', "RTTY"}, {'P', "45   Baud"}, {'I', "  85 Hz"}, {'H', "Contents"}};
+    } menus[] = {{'M', "&RTTY"}, {'P', "45   Baud"}, {'I', "  85 Hz"}, {'H', "&Contents"}};
     // As a keyboard sends it: Alt goes down, the letter with Alt held, then both come up.
     const HWND w = Form->GetHandle();
     const auto altLetter = [w](int Key) {
@@ -277,5 +277,56 @@ TEST_F(RxFormTest, DecodeFromFileShowsItsHotKey) {
     Windows::GetMenuString(Form->File1->GetHandle(), UINT(index), text, sizeof text, MF_BYPOSITION);
     EXPECT_EQ(std::string(text), "Decode From File\tCtrl+Alt+G");
     EXPECT_EQ(Form->DecodeFromFile1->GetShortCut(), scNone);
+}
+
+// The Mode and Help menus' items have underlined letters of their own: with the menu opened by Alt and
+// its letter, the item's letter chooses it (each letter once in its menu).
+TEST_F(RxFormTest, TheLetterOfAModeOrHelpItemChoosesIt) {
+    Start();
+    const HWND w = Form->GetHandle();
+    const auto press = [w](int Key, uint32_t Modifiers) {
+        GuiTest::QtKeyPress(w, Key, Modifiers, std::u16string(1, char16_t(Key - 'A' + 'a')));
+        GuiTest::QtKeyRelease(w, Key, Modifiers);
+    };
+    const struct {
+        int MenuKey, ItemKey;
+        TMenuItem* TRxForm::*Item;
+    } cases[] = {
+        {'M', 'R', &TRxForm::RTTY1},      {'M', 'N', &TRxForm::AMTORFEC1},
+        {'M', 'P', &TRxForm::PACTOR1},    {'M', 'F', &TRxForm::FAX1},
+        {'M', 'S', &TRxForm::NWRSAME1},   {'M', 'H', &TRxForm::GMDSSHF1},
+        {'M', 'V', &TRxForm::GMDSSVHF1},  {'H', 'C', &TRxForm::HelpContents1},
+        {'H', 'U', &TRxForm::Contactus1}, {'H', 'A', &TRxForm::About1},
+    };
+    // The items' own work (a mode switch, a box, the desktop's mail program) is not what is looked at:
+    // each item only says that it was chosen.
+    std::vector<std::string> chosen;
+    for (const auto& k : cases)
+        (Form->*k.Item)->SetOnClick([&chosen](TObject* Sender) {
+            chosen.push_back(static_cast<TMenuItem*>(Sender)->Name());
+        });
+    for (const auto& k : cases) {
+        TMenuItem* item = Form->*k.Item;
+        SCOPED_TRACE(item->GetCaption());
+        chosen.clear();
+        const int itemKey = k.ItemKey;
+        // Two Escapes wait behind the letter: where the letter chooses nothing, they close the menu
+        // and leave the bar, so that the test fails instead of waiting in the menu loop.
+        Winmenu::SetPopupShownHook([&](HWND, HMENU) {
+            press(itemKey, 0);
+            for (int i = 0; i < 2; ++i) {
+                GuiTest::PostKey(w, WM_KEYDOWN, VK_ESCAPE);
+                GuiTest::PostKey(w, WM_KEYUP, VK_ESCAPE, LPARAM(0xC0000001u));
+            }
+        });
+        GuiTest::QtKeyPress(w, GuiTest::QtKeys::Alt, GuiTest::AltModifier);
+        press(k.MenuKey, GuiTest::AltModifier);
+        GuiTest::QtKeyRelease(w, GuiTest::QtKeys::Alt, 0);
+        GuiTest::PumpUntilIdle();
+        Winmenu::SetPopupShownHook(nullptr);
+        EXPECT_EQ(chosen, std::vector<std::string>{item->Name()});
+        if (Winmenu::IsTracking()) Windows::EndMenu();
+        GuiTest::PumpUntilIdle();
+    }
 }
 } // namespace rxform_timer_test
