@@ -1,8 +1,8 @@
 // buttonshot: shows a form with the library's popup buttons in their looks and writes what the form
 // shows: a plain button, the default button with its frame, a flat button at rest and one under the
-// mouse, a button with an arrow part, a group of three with one down, a switch that is down, a glyph
-// button held down, a disabled glyph button and a money-flat button; below them graphic buttons (raised,
-// flat, with an arrow part) and two circular speed buttons, one disabled.
+// mouse, a button with an arrow part, a group of three with one down (selected with Space), a switch
+// that is down, a glyph button held down, a disabled glyph button and a money-flat button; below them
+// graphic buttons (raised, flat, with an arrow part) and two circular speed buttons, one disabled.
 //
 //   build/tools/buttonshot/buttonshot /tmp/buttonshot.png
 #include "controls/standard/clpopbtn_button.h"
@@ -57,11 +57,12 @@ int main(int argc, char** argv) {
     Button(form, 222, 10, u"Flat")->SetFlat(true);
     auto* arrow = Button(form, 10, 45, u"Arrow");
     arrow->SetUseArrow(true);
+    TClPopupButton* selected = nullptr;
     for (int i = 0; i < 3; ++i) {
         auto* g = Button(form, 116 + i * 70, 45, i == 0 ? u"One" : i == 1 ? u"Two" : u"Three");
         g->SetWidth(66);
         g->SetGroupIndex(1);
-        if (i == 1) g->SetDown(true);
+        if (i == 1) selected = g;
     }
     auto* sw = Button(form, 10, 80, u"Switch");
     sw->SetIsSwitch(true);
@@ -98,6 +99,11 @@ int main(int argc, char** argv) {
         sb->SetEnabled(i == 0);
     }
     GuiTest::ShowAndPaint(form);
+    // The group's middle button selected from the keyboard, as a click would select it.
+    selected->SetFocus();
+    GuiTest::QtKeyPress(form->GetHandle(), GuiTest::QtKeys::Space, 0, u" ");
+    GuiTest::QtKeyRelease(form->GetHandle(), GuiTest::QtKeys::Space);
+    GuiTest::PumpUntilIdle();
     // The mouse over the flat button, and the left button held on the glyph button.
     hot->Perform(CM_MOUSEENTER, 0, 0);
     const TPoint p = form->ScreenToClient(glyph->ClientToScreen(TPoint{10, 10}));
