@@ -21,6 +21,23 @@ namespace {
 
 constexpr uint32_t Black = 0x000000;
 
+// A text as a font draws it on a band's colour: its pixels from the top left, and its cell.
+struct TDrawnText {
+    GuiTest::TPixels Pixels;
+    TSize Cell;
+};
+TDrawnText DrawnText(TFont* Font, const AnsiString& Text, TColor Band) {
+    TBitmap level;
+    level.SetPixelFormat(pf24bit);
+    level.SetSize(80, 30);
+    TCanvas* c = level.GetCanvas();
+    c->GetBrush()->SetColor(Band);
+    c->FillRect(TRect{0, 0, 80, 30});
+    c->SetFont(Font);
+    c->TextOut(0, 0, Text);
+    return {ControlTest::PixelsOf(Goldenimage::FromBitmap(&level)), c->TextExtent(Text)};
+}
+
 class RulerBoxTest : public ControlTest::ControlOnFormTest<TRulerBox> {
 protected:
     RulerBoxTest() : ControlOnFormTest(Types::Bounds(10, 10, 300, 40), Types::Bounds(40, 40, 400, 400)) {}
@@ -161,16 +178,7 @@ TEST_F(RulerBoxTest, VerticalLabelsAreTurnedText) {
     Control->SetRulerDir(rdVertical);
     Control->SetBounds(10, 10, 40, 300);
     Control->SetRulerColor(clAqua);
-    TBitmap level;
-    level.SetPixelFormat(pf24bit);
-    level.SetSize(60, 30);
-    TCanvas* c = level.GetCanvas();
-    c->GetBrush()->SetColor(clAqua);
-    c->FillRect(TRect{0, 0, 60, 30});
-    c->SetFont(Control->GetFont());
-    c->TextOut(0, 0, "40");
-    const TSize cell = c->TextExtent("40");
-    const GuiTest::TPixels text = ControlTest::PixelsOf(Goldenimage::FromBitmap(&level));
+    const auto [text, cell] = DrawnText(Control->GetFont(), "40", clAqua);
     const int a = 40, half = cell.cx / 2;
     for (const TGripsDir dir : {gdUp, gdDown}) {
         Control->SetGripsDir(dir);
@@ -280,16 +288,7 @@ TEST_F(RulerBoxTest, EveryLabelOnTheRulerShowsWhole) {
         for (const TLabelAt& l : k.Shown) {
             SCOPED_TRACE(l.Text);
             // The text as the level font draws it, on the band's colour.
-            TBitmap level;
-            level.SetPixelFormat(pf24bit);
-            level.SetSize(80, 30);
-            TCanvas* c = level.GetCanvas();
-            c->GetBrush()->SetColor(clAqua);
-            c->FillRect(TRect{0, 0, 80, 30});
-            c->SetFont(Control->GetFont());
-            c->TextOut(0, 0, l.Text);
-            const TSize cell = c->TextExtent(l.Text);
-            const GuiTest::TPixels text = ControlTest::PixelsOf(Goldenimage::FromBitmap(&level));
+            const auto [text, cell] = DrawnText(Control->GetFont(), l.Text, clAqua);
             // Centred on the tick (text turned upward is drawn from its far end), then inside the ruler.
             const int a = int(System::Round((l.Value - k.ViewPos) * k.DotPerUnit)), tw = cell.cx;
             int first = !horizontal && up ? a + tw / 2 - tw + 1 : a - tw / 2;
