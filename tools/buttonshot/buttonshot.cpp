@@ -106,7 +106,11 @@ int main(int argc, char** argv) {
     GuiTest::PumpUntilIdle();
     // The mouse over the flat button, and the left button held on the glyph button.
     hot->Perform(CM_MOUSEENTER, 0, 0);
-    const TPoint p = form->ScreenToClient(glyph->ClientToScreen(TPoint{10, 10}));
+    // The press goes to a point of the form's window (its window rectangle's top-left is 0, 0).
+    const TPoint s = glyph->ClientToScreen(TPoint{10, 10});
+    TRect window;
+    Windows::GetWindowRect(form->GetHandle(), window);
+    const TPoint p{s.X - window.Left, s.Y - window.Top};
     GuiTest::QtMousePress(form->GetHandle(), p.X, p.Y, GuiTest::LeftButton, 0, 1000);
     GuiTest::PumpUntilIdle();
 
