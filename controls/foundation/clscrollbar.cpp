@@ -212,24 +212,18 @@ bool TCustomClScrollBar::IsLoading() const {
 
 void TCustomClScrollBar::Loaded() {
     TClXPThemedControl::Loaded();
-    if (FRange.Min >= FRange.Max) FRange.Max = FRange.Min;
-    FRange.Page = std::min(FRange.Page, FRange.Max - FRange.Min + 1);
-    FRange.Position = std::clamp(FRange.Position, FRange.Min, FRange.Max);
-    if (FParts.UseSystemMetrics) ApplySystemMetrics();
-    AdjustThumbPos();
-    if (HandleAllocated()) Invalidate();
-}
-
-void TCustomClScrollBar::CreateWnd() {
-    TClXPThemedControl::CreateWnd();
-    AdjustThumbPos();
+    TClScrollBarRange range = FParts.State.Range;
+    if (range.Min >= range.Max) range.Max = range.Min;
+    range.Page = std::min(range.Page, range.Max - range.Min + 1);
+    range.Position = std::clamp(range.Position, range.Min, range.Max);
+    FParts.Set(FParts.State.Range, range, "Loaded");
+    if (FParts.Options.Buttons.UseSystemMetrics) ApplySystemMetrics("Loaded");
+    FParts.Changed("Loaded");
 }
 
 void TCustomClScrollBar::Resize() {
     TClXPThemedControl::Resize();
-    if (!HandleAllocated()) return;
-    AdjustThumbPos();
-    Invalidate();
+    if (HandleAllocated()) FParts.Changed("Resize");
 }
 
 void TCustomClScrollBar::SetIsDesigning(bool Value) {
@@ -248,26 +242,27 @@ TPoint TCustomClScrollBar::ClientExtent() const {
 
 int32_t TCustomClScrollBar::Length() const {
     TPoint e = ClientExtent();
-    return FParts.Kind == sbHorizontal ? e.X : e.Y;
+    return FParts.Options.Buttons.Kind == sbHorizontal ? e.X : e.Y;
 }
 
 int32_t TCustomClScrollBar::Thickness() const {
     TPoint e = ClientExtent();
-    return FParts.Kind == sbHorizontal ? e.Y : e.X;
+    return FParts.Options.Buttons.Kind == sbHorizontal ? e.Y : e.X;
 }
 
 int32_t TCustomClScrollBar::StartButtons() const {
-    return FParts.ShowLeftArrows ? (FParts.SecondaryButtons ? 2 : 1) : 0;
+    return FParts.Options.Buttons.ShowLeftArrows ? (FParts.Options.Buttons.SecondaryButtons ? 2 : 1) : 0;
 }
 
 int32_t TCustomClScrollBar::EndButtons() const {
-    return FParts.ShowRightArrows ? (FParts.SecondaryButtons ? 2 : 1) : 0;
+    return FParts.Options.Buttons.ShowRightArrows ? (FParts.Options.Buttons.SecondaryButtons ? 2 : 1) : 0;
 }
 
 int32_t TCustomClScrollBar::NominalButtonSize() const {
-    if (FParts.UseSystemMetrics)
-        return Windows::GetSystemMetrics(FParts.Kind == sbHorizontal ? SM_CXHSCROLL : SM_CYVSCROLL);
-    return FParts.ButtonSize;
+    if (FParts.Options.Buttons.UseSystemMetrics)
+        return Windows::GetSystemMetrics(FParts.Options.Buttons.Kind == sbHorizontal ? SM_CXHSCROLL
+                                                                                     : SM_CYVSCROLL);
+    return FParts.Options.Buttons.ButtonSize;
 }
 
 int32_t TCustomClScrollBar::ButtonLength() const {
@@ -282,9 +277,10 @@ int32_t TCustomClScrollBar::TrackLength() const {
 }
 
 int32_t TCustomClScrollBar::FixedThumbSize() const {
-    if (FParts.UseSystemMetrics && FParts.ThumbMode == etmFixed)
-        return Windows::GetSystemMetrics(FParts.Kind == sbHorizontal ? SM_CXHTHUMB : SM_CYVTHUMB);
-    return FParts.ThumbSize;
+    if (FParts.Options.Buttons.UseSystemMetrics && FParts.Options.Buttons.ThumbMode == etmFixed)
+        return Windows::GetSystemMetrics(FParts.Options.Buttons.Kind == sbHorizontal ? SM_CXHTHUMB
+                                                                                     : SM_CYVTHUMB);
+    return FParts.Options.Buttons.ThumbSize;
 }
 
 int32_t TCustomClScrollBar::GetThumbSize() const {
@@ -294,78 +290,90 @@ int32_t TCustomClScrollBar::GetThumbSize() const {
 int32_t TCustomClScrollBar::GetAutoThumbSize() const {
     int32_t track = TrackLength();
     if (track < 0) return 0;
-    int32_t range = FRange.Max - FRange.Min;
+    int32_t range = FParts.State.Range.Max - FParts.State.Range.Min;
     int32_t size;
-    if (FRange.Page == 0)
-        size = range >= 1 ? Windows::GetSystemMetrics(FParts.Kind == sbHorizontal ? SM_CXHTHUMB : SM_CYVTHUMB)
+    if (FParts.State.Range.Page == 0)
+        size = range >= 1 ? Windows::GetSystemMetrics(
+                                FParts.Options.Buttons.Kind == sbHorizontal ? SM_CXHTHUMB : SM_CYVTHUMB)
                           : track;
     else
-        size = range >= 1 && range >= FRange.Page ? Windows::MulDiv(FRange.Page, track, range + 1) : track;
-    size = std::max(size, FParts.MinThumbSize);
+        size = range >= 1 && range >= FParts.State.Range.Page
+                   ? Windows::MulDiv(FParts.State.Range.Page, track, range + 1)
+                   : track;
+    size = std::max(size, FParts.Options.Buttons.MinThumbSize);
     return size > track ? 0 : size;
 }
 
 int32_t TCustomClScrollBar::ThumbLength() const {
-    return FParts.ThumbMode == etmAuto ? GetAutoThumbSize() : FixedThumbSize();
+    return FParts.Options.Buttons.ThumbMode == etmAuto ? GetAutoThumbSize() : FixedThumbSize();
 }
 
-void TCustomClScrollBar::AdjustThumbPos() {
+int32_t TCustomClScrollBar::ThumbPosOfPosition() const {
+    const TClScrollBarRange& r = FParts.State.Range;
     int32_t bs = ButtonLength();
     int32_t start = StartButtons() * bs;
     int32_t thumb = ThumbLength();
     int32_t track = TrackLength();
-    int32_t range = FRange.Max - FRange.Min;
-    if (thumb + (StartButtons() + EndButtons()) * bs < Length() && FRange.Max >= FRange.Min) {
-        // A page covering the whole range gives a zero divisor; MulDiv answers -1 and the thumb stays
-        // at the start.
-        int32_t at = Windows::MulDiv(track - thumb,
-                                     std::min(FRange.Max - FRange.Page + 1, FRange.Position) - FRange.Min,
-                                     (range + 1) - std::min(FRange.Page, range + 1));
-        FInput.ThumbPos = start + std::max(0, at);
-    } else {
-        FInput.ThumbPos = start;
-    }
+    int32_t range = r.Max - r.Min;
+    if (thumb + (StartButtons() + EndButtons()) * bs >= Length() || r.Max < r.Min) return start;
+    // A page covering the whole range gives a zero divisor; MulDiv answers -1 and the thumb stays at
+    // the start.
+    int32_t at = Windows::MulDiv(track - thumb, std::min(r.Max - r.Page + 1, r.Position) - r.Min,
+                                 (range + 1) - std::min(r.Page, range + 1));
+    return start + std::max(0, at);
 }
 
 int32_t TCustomClScrollBar::UpdateThumbPos() const {
+    const TClScrollBarRange& r = FParts.State.Range;
     int32_t room = TrackLength() - ThumbLength();
     // A thumb that fills the track can stand for nothing but the start.
-    if (room <= 0) return FRange.Min;
-    int32_t range = FRange.Max - FRange.Min;
-    return FRange.Min + Windows::MulDiv(FInput.ThumbPos - StartButtons() * ButtonLength(),
-                                        (range + 1) - std::min(FRange.Page, range + 1), room);
+    if (room <= 0) return r.Min;
+    int32_t range = r.Max - r.Min;
+    return r.Min + Windows::MulDiv(GetThumbPos() - StartButtons() * ButtonLength(),
+                                   (range + 1) - std::min(r.Page, range + 1), room);
 }
 
 TRect TCustomClScrollBar::Along(int32_t A, int32_t B) const {
     TPoint e = ClientExtent();
-    return FParts.Kind == sbHorizontal ? TRect{A, 0, B, e.Y} : TRect{0, A, e.X, B};
+    return FParts.Options.Buttons.Kind == sbHorizontal ? TRect{A, 0, B, e.Y} : TRect{0, A, e.X, B};
 }
 
-TRect TCustomClScrollBar::PartRect(TClScrollBarPart Part) const {
-    int32_t bs = ButtonLength();
-    int32_t length = Length();
-    int32_t trackStart = StartButtons() * bs;
-    int32_t trackEnd = length - EndButtons() * bs;
-    int32_t thumb = ThumbLength();
-    switch (Part) {
-    case sbpLeftArrow:
-        return FParts.ShowLeftArrows ? Along(0, bs) : TRect{};
-    case sbpLeftSndArrow:
-        return FParts.ShowLeftArrows && FParts.SecondaryButtons ? Along(bs, 2 * bs) : TRect{};
-    case sbpRightArrow:
-        return FParts.ShowRightArrows ? Along(length - bs, length) : TRect{};
-    case sbpRightSndArrow:
-        return FParts.ShowRightArrows && FParts.SecondaryButtons ? Along(length - 2 * bs, length - bs)
-                                                                 : TRect{};
-    case sbpLeftTop:
-        return thumb > 0 ? Along(trackStart, FInput.ThumbPos) : TRect{};
-    case sbpThumb:
-        return thumb > 0 ? Along(FInput.ThumbPos, FInput.ThumbPos + thumb) : TRect{};
-    case sbpRightBottom:
-        return thumb > 0 ? Along(FInput.ThumbPos + thumb, trackEnd) : Along(trackStart, trackEnd);
-    default:
-        return {};
+TClScrollBarLayout TCustomClScrollBar::Measure() const {
+    const TClScrollBarButtons& b = FParts.Options.Buttons;
+    TClScrollBarLayout l;
+    l.Extent = ClientExtent();
+    const int32_t bs = ButtonLength();
+    const int32_t length = Length();
+    const int32_t trackStart = StartButtons() * bs;
+    const int32_t trackEnd = length - EndButtons() * bs;
+    l.ButtonLength = bs;
+    l.ThumbLength = ThumbLength();
+    l.ThumbPos = GetThumbPos();
+    l.Track = Along(trackStart, trackEnd);
+    auto& r = l.PartRects;
+    if (b.ShowLeftArrows) r[sbpLeftArrow] = Along(0, bs);
+    if (b.ShowLeftArrows && b.SecondaryButtons) r[sbpLeftSndArrow] = Along(bs, 2 * bs);
+    if (b.ShowRightArrows) r[sbpRightArrow] = Along(length - bs, length);
+    if (b.ShowRightArrows && b.SecondaryButtons) r[sbpRightSndArrow] = Along(length - 2 * bs, length - bs);
+    if (l.ThumbLength > 0) {
+        r[sbpLeftTop] = Along(trackStart, l.ThumbPos);
+        r[sbpThumb] = Along(l.ThumbPos, l.ThumbPos + l.ThumbLength);
+        r[sbpRightBottom] = Along(l.ThumbPos + l.ThumbLength, trackEnd);
+    } else {
+        r[sbpRightBottom] = l.Track;
     }
+    return l;
+}
+
+void TCustomClScrollBar::EnsureLayout() {
+    TClScrollBarLayout layout = Measure();
+    if (!FParts.LayoutDue() && layout == FParts.Layout) return;
+    FParts.LayingOut();
+    FParts.Layout = layout;
+}
+
+void TCustomClScrollBar::LayOutUpdateArea(const TRect&) {
+    EnsureLayout();
 }
 
 TClScrollBarPart TCustomClScrollBar::GetHitTest(int32_t X, int32_t Y) {
@@ -373,31 +381,38 @@ TClScrollBarPart TCustomClScrollBar::GetHitTest(int32_t X, int32_t Y) {
     bool defaultTest = true;
     TriggerHitTestEvent(X, Y, part, defaultTest);
     if (!defaultTest) return part;
+    // The parts as they are laid out (the handler may have changed the bar).
+    EnsureLayout();
+    const TClScrollBarLayout& l = FParts.Layout;
+    const TClScrollBarButtons& buttons = FParts.Options.Buttons;
+    const bool horizontal = buttons.Kind == sbHorizontal;
     int32_t c = AlongOf(X, Y);
-    int32_t d = FParts.Kind == sbHorizontal ? Y : X;
-    int32_t length = Length();
-    if (d < 0 || d >= Thickness() || c < 0 || c >= length) return sbpNowhere;
-    // The parts as they are drawn: each button bs long from its end of the bar.
-    int32_t b = ButtonLength();
-    if (FParts.ShowLeftArrows && c < b) return sbpLeftArrow;
-    if (FParts.ShowRightArrows && c >= length - b) return sbpRightArrow;
-    if (FParts.SecondaryButtons) {
-        if (FParts.ShowLeftArrows && c < 2 * b) return sbpLeftSndArrow;
-        if (FParts.ShowRightArrows && c >= length - 2 * b) return sbpRightSndArrow;
+    int32_t d = horizontal ? Y : X;
+    int32_t length = horizontal ? l.Extent.X : l.Extent.Y;
+    if (d < 0 || d >= (horizontal ? l.Extent.Y : l.Extent.X) || c < 0 || c >= length) return sbpNowhere;
+    // Each button ButtonLength long from its end of the bar.
+    int32_t b = l.ButtonLength;
+    if (buttons.ShowLeftArrows && c < b) return sbpLeftArrow;
+    if (buttons.ShowRightArrows && c >= length - b) return sbpRightArrow;
+    if (buttons.SecondaryButtons) {
+        if (buttons.ShowLeftArrows && c < 2 * b) return sbpLeftSndArrow;
+        if (buttons.ShowRightArrows && c >= length - 2 * b) return sbpRightSndArrow;
     }
-    if (c < FInput.ThumbPos) return sbpLeftTop;
-    if (c >= FInput.ThumbPos + ThumbLength()) return sbpRightBottom;
+    if (c < l.ThumbPos) return sbpLeftTop;
+    if (c >= l.ThumbPos + l.ThumbLength) return sbpRightBottom;
     return sbpThumb;
 }
 
 bool TCustomClScrollBar::LeftBtnsEnabled() const {
-    return FRange.Position > FRange.Min && FRange.Max - FRange.Min >= FRange.Page;
+    return FParts.State.Range.Position > FParts.State.Range.Min &&
+           FParts.State.Range.Max - FParts.State.Range.Min >= FParts.State.Range.Page;
 }
 
 bool TCustomClScrollBar::RightBtnsEnabled() const {
-    if (FRange.Max - FRange.Min < FRange.Page) return false;
-    return FParts.AltDisablingArrows ? FRange.Position < FRange.Max - FRange.Page + 1
-                                     : FRange.Position < FRange.Max;
+    if (FParts.State.Range.Max - FParts.State.Range.Min < FParts.State.Range.Page) return false;
+    return FParts.Options.Buttons.AltDisablingArrows
+               ? FParts.State.Range.Position < FParts.State.Range.Max - FParts.State.Range.Page + 1
+               : FParts.State.Range.Position < FParts.State.Range.Max;
 }
 
 // ----- Repainting ------------------------------------------------------------------------------------
@@ -406,17 +421,11 @@ void TCustomClScrollBar::InvalidateBar() {
     if (HandleAllocated()) Invalidate();
 }
 
-void TCustomClScrollBar::Changed() {
-    if (!Ready()) return;
-    AdjustThumbPos();
-    Invalidate();
-}
-
 void TCustomClScrollBar::InvalidateTrack() {
     if (!HandleAllocated()) return;
     int32_t bs = ButtonLength();
     TRect r = GetClientRect();
-    if (FParts.Kind == sbHorizontal) {
+    if (FParts.Options.Buttons.Kind == sbHorizontal) {
         r.Left += StartButtons() * bs;
         r.Right -= EndButtons() * bs;
     } else {
@@ -429,71 +438,55 @@ void TCustomClScrollBar::InvalidateTrack() {
 // ----- The model -------------------------------------------------------------------------------------
 
 void TCustomClScrollBar::SetKind(TScrollBarKind Value) {
-    if (Value == FParts.Kind) return;
-    FParts.Kind = Value;
+    if (!FParts.Set(FParts.Options.Buttons.Kind, Value, "SetKind")) return;
     if (IsLoading()) return;
     SetBounds(GetLeft(), GetTop(), GetHeight(), GetWidth());
-    if (!HandleAllocated()) return;
-    if (FParts.UseSystemMetrics) {
-        ApplySystemMetrics();
-        AdjustThumbPos();
-        Invalidate();
-    } else {
-        Changed();
-    }
+    if (HandleAllocated() && FParts.Options.Buttons.UseSystemMetrics) ApplySystemMetrics("SetKind");
 }
 
 void TCustomClScrollBar::SetMin(int32_t Value) {
-    if (Value == FRange.Min) return;
-    FRange.Min = Value;
+    TClScrollBarRange range = FParts.State.Range;
+    if (Value == range.Min) return;
+    range.Min = Value;
     if (!IsLoading()) {
-        if (FRange.Min >= FRange.Max) FRange.Max = FRange.Min;
-        FRange.Page = std::min(FRange.Page, FRange.Max - FRange.Min + 1);
-        AdjustThumbPos();
+        if (range.Min >= range.Max) range.Max = range.Min;
+        range.Page = std::min(range.Page, range.Max - range.Min + 1);
     }
-    if (FRange.Position < FRange.Min)
-        SetPosition(FRange.Min);
-    else
-        Changed();
+    FParts.Set(FParts.State.Range, range, "SetMin");
+    if (range.Position < range.Min) SetPosition(range.Min);
 }
 
 void TCustomClScrollBar::SetMax(int32_t Value) {
-    if (Value == FRange.Max) return;
-    FRange.Max = Value;
+    TClScrollBarRange range = FParts.State.Range;
+    if (Value == range.Max) return;
+    range.Max = Value;
     if (!IsLoading()) {
-        if (FRange.Max < FRange.Min) FRange.Max = FRange.Min;
-        FRange.Page = std::min(FRange.Page, FRange.Max - FRange.Min + 1);
-        AdjustThumbPos();
+        if (range.Max < range.Min) range.Max = range.Min;
+        range.Page = std::min(range.Page, range.Max - range.Min + 1);
     }
-    if (FRange.Position > FRange.Max)
-        SetPosition(FRange.Max);
-    else
-        Changed();
+    FParts.Set(FParts.State.Range, range, "SetMax");
+    if (range.Position > range.Max) SetPosition(range.Max);
 }
 
 void TCustomClScrollBar::SetPage(int32_t Value) {
-    if (Value == FRange.Page || Value < 0) return;
-    FRange.Page = Value;
-    // The thumb is placed for the new page at once, so that the next press finds it where it is drawn.
-    AdjustThumbPos();
-    if (Ready()) Invalidate();
+    if (Value < 0) return;
+    FParts.Set(FParts.State.Range.Page, Value, "SetPage");
 }
 
 void TCustomClScrollBar::SetPosition(int32_t Value) {
-    if (Value == FRange.Position) return;
-    int32_t old = FRange.Position;
-    if (IsLoading()) {
-        FRange.Position = Value;
-    } else {
-        FRange.Position = std::clamp(Value, FRange.Min, std::max(FRange.Min, FRange.Max));
-        AdjustThumbPos();
-        if (HandleAllocated() && FRange.Position != old) {
-            auto inner = [this](int32_t P) { return P >= FRange.Min + 1 && P <= FRange.Max - 1; };
-            if (FParts.NoDisableButtons || inner(old) == inner(FRange.Position))
-                InvalidateTrack();
-            else
-                Invalidate();
-        }
+    const TClScrollBarRange& range = FParts.State.Range;
+    if (Value == range.Position) return;
+    const int32_t old = range.Position;
+    const bool loading = IsLoading();
+    const int32_t taken = loading ? Value : std::clamp(Value, range.Min, std::max(range.Min, range.Max));
+    if (FParts.Set(FParts.State.Range.Position, taken, "SetPosition", pcNone) && !loading) {
+        FParts.ScheduleLayout();
+        // Only the track shows the move, unless an end button enables or disables with it.
+        auto inner = [&range](int32_t P) { return P >= range.Min + 1 && P <= range.Max - 1; };
+        if (FParts.Options.Buttons.NoDisableButtons || inner(old) == inner(taken))
+            InvalidateTrack();
+        else
+            InvalidateBar();
     }
     // The change is reported with the position asked for; the answers do not matter here.
     int32_t requested = Value;
@@ -501,189 +494,163 @@ void TCustomClScrollBar::SetPosition(int32_t Value) {
     TriggerScrollEvent(escPosition, requested, doChange);
 }
 
+void TCustomClScrollBar::SetStep(int32_t Value) {
+    // Only input reads the step: nothing shows it.
+    FParts.Set(FParts.State.Range.Step, Value, "SetStep", pcNone);
+}
+
 void TCustomClScrollBar::SetSecondaryButtons(bool Value) {
-    if (Value == FParts.SecondaryButtons) return;
-    FParts.SecondaryButtons = Value;
-    Changed();
+    FParts.Set(FParts.Options.Buttons.SecondaryButtons, Value, "SetSecondaryButtons");
 }
 
 void TCustomClScrollBar::SetSecondBtnKind(TClSecButtonsKind Value) {
-    if (Value == FParts.SecondBtnKind) return;
-    FParts.SecondBtnKind = Value;
-    if (FParts.SecondaryButtons && Ready()) Invalidate();
+    FParts.Set(FParts.Options.Buttons.SecondBtnKind, Value, "SetSecondBtnKind",
+               FParts.Options.Buttons.SecondaryButtons ? pcPaint : pcNone);
 }
 
 void TCustomClScrollBar::SetShowLeftArrows(bool Value) {
-    if (Value == FParts.ShowLeftArrows) return;
-    FParts.ShowLeftArrows = Value;
-    Changed();
+    FParts.Set(FParts.Options.Buttons.ShowLeftArrows, Value, "SetShowLeftArrows");
 }
 
 void TCustomClScrollBar::SetShowRightArrows(bool Value) {
-    if (Value == FParts.ShowRightArrows) return;
-    FParts.ShowRightArrows = Value;
-    Changed();
+    FParts.Set(FParts.Options.Buttons.ShowRightArrows, Value, "SetShowRightArrows");
 }
 
 void TCustomClScrollBar::SetThumbMode(TClScrollThumbMode Value) {
-    if (Value == FParts.ThumbMode) return;
-    FParts.ThumbMode = Value;
-    if (Value == etmFixed && FParts.UseSystemMetrics)
-        FParts.ThumbSize = Windows::GetSystemMetrics(FParts.Kind == sbHorizontal ? SM_CXHTHUMB : SM_CYVTHUMB);
-    Changed();
+    TClScrollBarButtons buttons = FParts.Options.Buttons;
+    if (Value == buttons.ThumbMode) return;
+    buttons.ThumbMode = Value;
+    if (Value == etmFixed && buttons.UseSystemMetrics)
+        buttons.ThumbSize =
+            Windows::GetSystemMetrics(buttons.Kind == sbHorizontal ? SM_CXHTHUMB : SM_CYVTHUMB);
+    FParts.Set(FParts.Options.Buttons, buttons, "SetThumbMode");
 }
 
 void TCustomClScrollBar::SetThumbSize(int32_t Value) {
-    if (Value == FParts.ThumbSize || Value <= 0) return;
-    FParts.ThumbSize = Value;
-    Changed();
+    if (Value <= 0) return;
+    FParts.Set(FParts.Options.Buttons.ThumbSize, Value, "SetThumbSize");
 }
 
 void TCustomClScrollBar::SetMinThumbSize(int32_t Value) {
-    if (Value == FParts.MinThumbSize || Value <= 0) return;
-    FParts.MinThumbSize = Value;
-    if (FParts.ThumbMode == etmAuto) Changed();
+    if (Value <= 0) return;
+    // A fixed thumb does not show it.
+    FParts.Set(FParts.Options.Buttons.MinThumbSize, Value, "SetMinThumbSize",
+               FParts.Options.Buttons.ThumbMode == etmAuto ? pcLayout : pcNone);
 }
 
 void TCustomClScrollBar::SetButtonSize(int32_t Value) {
-    if (Value == FParts.ButtonSize || Value <= 0) return;
+    if (Value == FParts.Options.Buttons.ButtonSize || Value <= 0) return;
     if (HandleAllocated() && Length() < 2 * Value) return;
-    FParts.ButtonSize = Value;
-    Changed();
+    FParts.Set(FParts.Options.Buttons.ButtonSize, Value, "SetButtonSize");
 }
 
-void TCustomClScrollBar::ApplySystemMetrics() {
+void TCustomClScrollBar::ApplySystemMetrics(const char* What) {
     int32_t arrowWidth, arrowHeight;
     SIZE size{0, 0};
+    const bool horizontal = FParts.Options.Buttons.Kind == sbHorizontal;
     if (IsThemeApplied() && Cluxtheme::GetThemePartSize &&
         Cluxtheme::GetThemePartSize(GetTheme(), nullptr, Cltmschema::SBP_ARROWBTN, Cltmschema::ABS_LEFTNORMAL,
                                     nullptr, TS_TRUE, &size) == S_OK) {
         arrowWidth = size.cx;
         arrowHeight = size.cy;
-    } else if (FParts.Kind == sbHorizontal) {
+    } else if (horizontal) {
         arrowWidth = Windows::GetSystemMetrics(SM_CXHSCROLL);
         arrowHeight = Windows::GetSystemMetrics(SM_CXVSCROLL);
     } else {
         arrowWidth = Windows::GetSystemMetrics(SM_CYHSCROLL);
         arrowHeight = Windows::GetSystemMetrics(SM_CYVSCROLL);
     }
-    if (FParts.Kind == sbHorizontal) {
-        FParts.ButtonSize = arrowWidth;
+    FParts.Set(FParts.Options.Buttons.ButtonSize, horizontal ? arrowWidth : arrowHeight, What);
+    if (horizontal)
         SetHeight(arrowHeight);
-    } else {
-        FParts.ButtonSize = arrowHeight;
+    else
         SetWidth(arrowWidth);
-    }
 }
 
 void TCustomClScrollBar::SetUseSystemMetrics(bool Value) {
-    if (Value == FParts.UseSystemMetrics) return;
-    FParts.UseSystemMetrics = Value;
+    if (!FParts.Set(FParts.Options.Buttons.UseSystemMetrics, Value, "SetUseSystemMetrics")) return;
     if (IsLoading() || !Value) return;
-    ApplySystemMetrics();
-    if (HandleAllocated()) {
-        AdjustThumbPos();
-        Invalidate();
-    }
+    ApplySystemMetrics("SetUseSystemMetrics");
 }
 
 void TCustomClScrollBar::SetNoDisableButtons(bool Value) {
-    if (Value == FParts.NoDisableButtons) return;
-    FParts.NoDisableButtons = Value;
-    InvalidateBar();
+    FParts.Set(FParts.Options.Buttons.NoDisableButtons, Value, "SetNoDisableButtons", pcPaint);
 }
 
 void TCustomClScrollBar::SetAltDisablingArrows(bool Value) {
-    if (Value == FParts.AltDisablingArrows) return;
-    FParts.AltDisablingArrows = Value;
-    InvalidateBar();
+    FParts.Set(FParts.Options.Buttons.AltDisablingArrows, Value, "SetAltDisablingArrows", pcPaint);
 }
 
 // ----- Look ------------------------------------------------------------------------------------------
 
 void TCustomClScrollBar::SetFlat(bool Value) {
-    if (Value == FLook.Flat) return;
-    FLook.Flat = Value;
-    if (Ready()) Invalidate();
+    FParts.Set(FParts.Options.Look.Flat, Value, "SetFlat", pcPaint);
 }
 
 void TCustomClScrollBar::SetActiveFlat(bool Value) {
-    if (Value == FLook.ActiveFlat) return;
-    FLook.ActiveFlat = Value;
-    if (FInput.MouseInControl || (HandleAllocated() && Focused())) InvalidateBar();
+    // It changes the look of a bar under the mouse or focused only.
+    const bool shown = FParts.State.Input.MouseInControl || (HandleAllocated() && Focused());
+    FParts.Set(FParts.Options.Look.ActiveFlat, Value, "SetActiveFlat", shown ? pcPaint : pcNone);
+}
+
+void TCustomClScrollBar::SetChangeColorsOnScroll(bool Value) {
+    // It changes the look of a pressed page area only.
+    FParts.Set(FParts.Options.Look.ChangeColorsOnScroll, Value, "SetChangeColorsOnScroll",
+               FParts.State.Input.Pressed ? pcPaint : pcNone);
 }
 
 void TCustomClScrollBar::SetOwnerDraw(bool Value) {
-    if (Value == FLook.OwnerDraw) return;
-    FLook.OwnerDraw = Value;
-    InvalidateBar();
+    FParts.Set(FParts.Options.Look.OwnerDraw, Value, "SetOwnerDraw", pcPaint);
 }
 
 void TCustomClScrollBar::SetBlendBackground(bool Value) {
-    if (Value == FLook.BlendBackground) return;
-    FLook.BlendBackground = Value;
-    InvalidateBar();
+    FParts.Set(FParts.Options.Look.BlendBackground, Value, "SetBlendBackground", pcPaint);
 }
 
 void TCustomClScrollBar::SetSystemBkColor(bool Value) {
-    if (Value == FLook.SystemBkColor) return;
-    FLook.SystemBkColor = Value;
-    InvalidateBar();
+    FParts.Set(FParts.Options.Look.SystemBkColor, Value, "SetSystemBkColor", pcPaint);
 }
 
 void TCustomClScrollBar::SetDrawFrames(bool Value) {
-    if (Value == FLook.DrawFrames) return;
-    FLook.DrawFrames = Value;
-    if (!Value) FLook.DrawArrowFrames = false;
-    InvalidateBar();
+    TClScrollBarLook look = FParts.Options.Look;
+    if (Value == look.DrawFrames) return;
+    look.DrawFrames = Value;
+    if (!Value) look.DrawArrowFrames = false;
+    FParts.Set(FParts.Options.Look, look, "SetDrawFrames", pcPaint);
 }
 
 void TCustomClScrollBar::SetDrawArrowFrames(bool Value) {
-    if (Value == FLook.DrawArrowFrames) return;
-    FLook.DrawArrowFrames = Value;
-    InvalidateBar();
+    FParts.Set(FParts.Options.Look.DrawArrowFrames, Value, "SetDrawArrowFrames", pcPaint);
 }
 
 void TCustomClScrollBar::SetThinFrames(bool Value) {
-    if (Value == FLook.ThinFrames) return;
-    FLook.ThinFrames = Value;
-    InvalidateBar();
+    FParts.Set(FParts.Options.Look.ThinFrames, Value, "SetThinFrames", pcPaint);
 }
 
 void TCustomClScrollBar::SetDrawBars(bool Value) {
-    if (Value == FLook.DrawBars) return;
-    FLook.DrawBars = Value;
-    InvalidateBar();
+    FParts.Set(FParts.Options.Look.DrawBars, Value, "SetDrawBars", pcPaint);
 }
 
 void TCustomClScrollBar::SetNoSunkenThumb(bool Value) {
-    if (Value == FLook.NoSunkenThumb) return;
-    FLook.NoSunkenThumb = Value;
-    if (FInput.Pressed && FInput.PressedPart == sbpThumb) InvalidateBar();
+    // It changes the look of a dragged thumb only.
+    FParts.Set(FParts.Options.Look.NoSunkenThumb, Value, "SetNoSunkenThumb",
+               ThumbDragged() ? pcPaint : pcNone);
 }
 
 void TCustomClScrollBar::SetBarOffset(uint32_t Value) {
-    if (Value == FLook.BarOffset) return;
-    FLook.BarOffset = Value;
-    InvalidateBar();
+    FParts.Set(FParts.Options.Look.BarOffset, Value, "SetBarOffset", pcPaint);
 }
 
 void TCustomClScrollBar::SetBarColor(TColor Value) {
-    if (Value == FLook.BarColor) return;
-    FLook.BarColor = Value;
-    InvalidateBar();
+    FParts.Set(FParts.Options.Look.BarColor, Value, "SetBarColor", pcPaint);
 }
 
 void TCustomClScrollBar::SetArrowColor(TColor Value) {
-    if (Value == FLook.ArrowColor) return;
-    FLook.ArrowColor = Value;
-    InvalidateBar();
+    FParts.Set(FParts.Options.Look.ArrowColor, Value, "SetArrowColor", pcPaint);
 }
 
 void TCustomClScrollBar::SetArrowHotTrackColor(TColor Value) {
-    if (Value == FLook.ArrowHotTrackColor) return;
-    FLook.ArrowHotTrackColor = Value;
-    InvalidateBar();
+    FParts.Set(FParts.Options.Look.ArrowHotTrackColor, Value, "SetArrowHotTrackColor", pcPaint);
 }
 
 TColor TCustomClScrollBar::ShadowColor() const {
@@ -718,76 +685,74 @@ void TCustomClScrollBar::RebuildBackground() {
 // ----- Image form ------------------------------------------------------------------------------------
 
 void TCustomClScrollBar::SetImageForm(TCustomClImageForm* Value) {
-    if (Value == FImageForm) return;
-    Climgfrm::Relink(FImageForm, Value, FImageFormLink.get(), this);
-    if (!ComponentState().Contains(csDestroying)) InvalidateBar();
+    TCustomClImageForm* old = FParts.Options.ImageForm;
+    if (Value == old) return;
+    FParts.Changing("SetImageForm");
+    Climgfrm::Relink(old, Value, FImageFormLink.get(), this);
+    FParts.Set(FParts.Options.ImageForm, Value, "SetImageForm",
+               ComponentState().Contains(csDestroying) ? pcNone : pcPaint);
 }
 
 void TCustomClScrollBar::ImageFormChange(TObject*) {
-    InvalidateBar();
+    FParts.Changed("ImageFormChange", pcPaint);
 }
 
 void TCustomClScrollBar::Notification(TComponent* AComponent, TOperation Operation) {
     TClXPThemedControl::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent && AComponent == FImageForm) {
-        SetImageForm(nullptr);
-        InvalidateBar();
-    }
+    if (Operation == opRemove && AComponent && AComponent == FParts.Options.ImageForm) SetImageForm(nullptr);
 }
 
 // ----- Scroll information ----------------------------------------------------------------------------
 
 int32_t TCustomClScrollBar::SetScrollInfo(const SCROLLINFO& Info, bool Redraw) {
-    if (Info.cbSize < ScrollInfoSize) return FRange.Position;
-    bool taken = false;
-    bool repaint = false;
+    TClScrollBarRange range = FParts.State.Range;
+    if (Info.cbSize < ScrollInfoSize) return range.Position;
     bool page = (Info.fMask & SIF_PAGE) != 0;
     if (Info.fMask & SIF_RANGE) {
         if (Info.nMin <= Info.nMax) {
-            repaint = true;
+            bool taken;
             if (Info.fMask & SIF_POS) {
-                FRange.Position = Info.nPos >= Info.nMin && Info.nPos <= Info.nMax ? Info.nPos : Info.nMax;
+                range.Position = Info.nPos >= Info.nMin && Info.nPos <= Info.nMax ? Info.nPos : Info.nMax;
                 taken = true;
             } else {
-                taken = FRange.Position >= Info.nMin && FRange.Position <= Info.nMax;
+                taken = range.Position >= Info.nMin && range.Position <= Info.nMax;
             }
             if (taken) {
-                FRange.Min = Info.nMin;
-                FRange.Max = Info.nMax;
-                if (page) FRange.Page = static_cast<int32_t>(Info.nPage);
+                range.Min = Info.nMin;
+                range.Max = Info.nMax;
+                if (page) range.Page = static_cast<int32_t>(Info.nPage);
             }
         }
     } else if (Info.fMask & SIF_POS) {
-        if (Info.nPos >= FRange.Min && Info.nPos <= FRange.Max) {
-            if (page) FRange.Page = static_cast<int32_t>(Info.nPage);
-            FRange.Position = Info.nPos;
-            taken = true;
+        if (Info.nPos >= range.Min && Info.nPos <= range.Max) {
+            if (page) range.Page = static_cast<int32_t>(Info.nPage);
+            range.Position = Info.nPos;
         }
     } else if (page) {
-        FRange.Page = static_cast<int32_t>(Info.nPage);
-        taken = true;
+        range.Page = static_cast<int32_t>(Info.nPage);
     }
-    // A drag in progress keeps its thumb where the mouse holds it.
-    if (!(FInput.Pressed && FInput.PressedPart == sbpThumb)) AdjustThumbPos();
-    if (Redraw && (taken || repaint) && HandleAllocated()) Invalidate();
-    return FRange.Position;
+    // Without Redraw the change shows with the bar's next paint. A drag in progress keeps its thumb
+    // where the mouse holds it (the layout places a dragged thumb there).
+    if (FParts.Set(FParts.State.Range, range, "SetScrollInfo", Redraw ? pcLayout : pcNone))
+        FParts.ScheduleLayout();
+    return FParts.State.Range.Position;
 }
 
 bool TCustomClScrollBar::GetScrollInfo(SCROLLINFO& Info) const {
     if (Info.cbSize < ScrollInfoSize) return false;
-    if (Info.fMask & SIF_PAGE) Info.nPage = static_cast<UINT>(FRange.Page);
-    if (Info.fMask & SIF_POS) Info.nPos = FRange.Position;
+    if (Info.fMask & SIF_PAGE) Info.nPage = static_cast<UINT>(FParts.State.Range.Page);
+    if (Info.fMask & SIF_POS) Info.nPos = FParts.State.Range.Position;
     if (Info.fMask & SIF_TRACKPOS) Info.nTrackPos = UpdateThumbPos();
     if (Info.fMask & SIF_RANGE) {
-        Info.nMin = FRange.Min;
-        Info.nMax = FRange.Max;
+        Info.nMin = FParts.State.Range.Min;
+        Info.nMax = FParts.State.Range.Max;
     }
     return true;
 }
 
 void TCustomClScrollBar::SBMSetScrollInfo(TMessage& Message) {
     const auto* info = reinterpret_cast<const SCROLLINFO*>(Message.LParam);
-    Message.Result = info ? SetScrollInfo(*info, Message.WParam != 0) : FRange.Position;
+    Message.Result = info ? SetScrollInfo(*info, Message.WParam != 0) : FParts.State.Range.Position;
 }
 
 void TCustomClScrollBar::SBMGetScrollInfo(TMessage& Message) {
@@ -799,21 +764,21 @@ void TCustomClScrollBar::SBMGetScrollInfo(TMessage& Message) {
 
 void TCustomClScrollBar::TriggerScrollEvent(TClScrollCode ScrollCode, int32_t& ScrollPos, bool& DoChange) {
     DoChange = true;
-    if (FEvents.OnScroll) FEvents.OnScroll(this, ScrollCode, ScrollPos, DoChange);
+    FParts.Fire(FParts.Events.OnScroll, "OnScroll", this, ScrollCode, ScrollPos, DoChange);
 }
 
 void TCustomClScrollBar::TriggerChangeEvent() {
-    if (FEvents.OnChange) FEvents.OnChange(this);
+    FParts.Fire(FParts.Events.OnChange, "OnChange", this);
 }
 
 void TCustomClScrollBar::TriggerScrollHintNeededEvent(int32_t TrackPosition, WideString& Hint) {
-    if (FEvents.OnScrollHintNeeded) FEvents.OnScrollHintNeeded(this, TrackPosition, Hint);
+    FParts.Fire(FParts.Events.OnScrollHintNeeded, "OnScrollHintNeeded", this, TrackPosition, Hint);
 }
 
 void TCustomClScrollBar::TriggerHitTestEvent(int32_t X, int32_t Y, TClScrollBarPart& Part,
                                              bool& DefaultTest) {
     DefaultTest = true;
-    if (FEvents.OnHitTest) FEvents.OnHitTest(this, X, Y, Part, DefaultTest);
+    FParts.Fire(FParts.Events.OnHitTest, "OnHitTest", this, X, Y, Part, DefaultTest);
 }
 
 // ----- Messages --------------------------------------------------------------------------------------
@@ -848,7 +813,7 @@ void TCustomClScrollBar::WMSysColorChange(TMessage& Message) {
 
 void TCustomClScrollBar::CMColorChanged(TMessage& Message) {
     InheritedMessage(Message);
-    if (FLook.BlendBackground) RebuildBackground();
+    if (FParts.Options.Look.BlendBackground) RebuildBackground();
     InvalidateBar();
 }
 
@@ -860,33 +825,59 @@ void TCustomClScrollBar::CMEnabledChanged(TMessage& Message) {
 
 void TCustomClScrollBar::CMEnter(TMessage& Message) {
     InheritedMessage(Message);
-    if ((FLook.Flat && !FLook.ActiveFlat) || IsThemeApplied()) InvalidateBar();
+    if ((FParts.Options.Look.Flat && !FParts.Options.Look.ActiveFlat) || IsThemeApplied()) InvalidateBar();
 }
 
 void TCustomClScrollBar::CMExit(TMessage& Message) {
     InheritedMessage(Message);
-    if ((FLook.Flat && !FLook.ActiveFlat) || IsThemeApplied()) InvalidateBar();
+    if ((FParts.Options.Look.Flat && !FParts.Options.Look.ActiveFlat) || IsThemeApplied()) InvalidateBar();
 }
 
 // ----- The Unicode hint ------------------------------------------------------------------------------
 
 void TCustomClScrollBar::SetHint(const WideString& Value) {
-    FHints.WideHint = Value;
+    if (!FParts.Set(FParts.Options.Hints.WideHint, Value, "SetHint", pcNone)) return;
     TClXPThemedControl::SetHint(Clstrutils::CreateUnicodeHintString(Value));
+}
+
+// The track hint's and the host's options: nothing of the bar shows them.
+
+void TCustomClScrollBar::SetShowTrackHint(bool Value) {
+    FParts.Set(FParts.Options.Hints.ShowTrackHint, Value, "SetShowTrackHint", pcNone);
+}
+
+void TCustomClScrollBar::SetIsHTML(bool Value) {
+    FParts.Set(FParts.Options.Hints.IsHTML, Value, "SetIsHTML", pcNone);
+}
+
+void TCustomClScrollBar::SetHintColor(TColor Value) {
+    FParts.Set(FParts.Options.Hints.HintColor, Value, "SetHintColor", pcNone);
+}
+
+void TCustomClScrollBar::SetHintTextColor(TColor Value) {
+    FParts.Set(FParts.Options.Hints.HintTextColor, Value, "SetHintTextColor", pcNone);
+}
+
+void TCustomClScrollBar::SetNoScrollMessages(bool Value) {
+    FParts.Set(FParts.Options.Host.NoScrollMessages, Value, "SetNoScrollMessages", pcNone);
+}
+
+void TCustomClScrollBar::SetOwnedByControl(bool Value) {
+    FParts.Set(FParts.Options.Host.OwnedByControl, Value, "SetOwnedByControl", pcNone);
 }
 
 void TCustomClScrollBar::CMHintShow(TCMHintShow& Message) {
     InheritedMessage(Message.Message);
     THintInfo* info = Message.HintInfo();
     if (!info) return;
-    if (FHints.WideHint.empty()) {
+    if (FParts.Options.Hints.WideHint.empty()) {
         info->HintStr.clear();
         return;
     }
     // The framework chose the short part of the ANSI hint, or the whole.
     bool shortPart = info->HintStr == Controls::GetShortHint(TClXPThemedControl::GetHint());
-    info->HintStr = Clstrutils::CreateUnicodeHintString(shortPart ? Clvclutils::GetShortHintW(FHints.WideHint)
-                                                                  : FHints.WideHint);
+    info->HintStr = Clstrutils::CreateUnicodeHintString(
+        shortPart ? Clvclutils::GetShortHintW(FParts.Options.Hints.WideHint) : FParts.Options.Hints.WideHint);
 }
 
 // ----- Styles ----------------------------------------------------------------------------------------

@@ -6,7 +6,12 @@
 // Along the bar (left to right, or top to bottom) lie: the start arrow, the start secondary button
 // (with SecondaryButtons), the page area before the thumb, the thumb, the page area after it, the end
 // secondary button and the end arrow. One geometry (ButtonLength, GetThumbPos, ThumbLength, PartRect)
-// places them for painting and for hit testing alike.
+// places them; the layout step (before every paint and every hit test) keeps where they lie in the
+// parts' Layout, which painting and hit testing read alike.
+//
+// The bar's fields are its parts (TClScrollBarControlParts): the options the published properties
+// choose, the range and the mouse's press, the layout and the events. Setters change them through the
+// parts and only invalidate; the bar draws in its paint alone.
 //
 //     auto* bar = new TClScrollBar(Form);
 //     bar->SetParent(Form);
@@ -24,8 +29,10 @@
 #pragma once
 
 #include "controls/foundation/clxpthemedcontrol.h"
+#include "platform/gui/controlparts.h"
 #include "platform/gui/scrollbox.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -93,8 +100,8 @@ struct TClScrollBarRange {
     bool operator==(const TClScrollBarRange&) const = default;
 };
 
-// The parts the bar shows and their sizes.
-struct TClScrollBarParts {
+// The buttons and the thumb the bar shows and their sizes.
+struct TClScrollBarButtons {
     TScrollBarKind Kind = sbHorizontal;
     bool SecondaryButtons = false;
     TClSecButtonsKind SecondBtnKind = sbkOpposite;
@@ -107,7 +114,7 @@ struct TClScrollBarParts {
     bool UseSystemMetrics = false;
     bool NoDisableButtons = false;
     bool AltDisablingArrows = false;
-    bool operator==(const TClScrollBarParts&) const = default;
+    bool operator==(const TClScrollBarButtons&) const = default;
 };
 
 // How the parts are drawn.
@@ -147,9 +154,9 @@ struct TClScrollBarHost {
     bool operator==(const TClScrollBarHost&) const = default;
 };
 
-// A press of the mouse and where the thumb is.
+// A press of the mouse; while the thumb is dragged, where the mouse holds it.
 struct TClScrollBarInput {
-    int32_t ThumbPos = 0;
+    int32_t DragThumbPos = 0;
     TClScrollBarPart PressedPart = sbpNowhere;
     TClScrollBarPart HotPart = sbpNowhere;
     bool Pressed = false;
@@ -160,14 +167,49 @@ struct TClScrollBarInput {
     bool operator==(const TClScrollBarInput&) const = default;
 };
 
+// What the published properties choose: the buttons, the look, the hints, the host and the shared
+// background (not owned).
+struct TClScrollBarOptions {
+    TClScrollBarButtons Buttons;
+    TClScrollBarLook Look;
+    TClScrollBarHintOptions Hints;
+    TClScrollBarHost Host;
+    TCustomClImageForm* ImageForm = nullptr;
+    bool operator==(const TClScrollBarOptions&) const = default;
+};
+
+// The range the program sets and the mouse's press.
+struct TClScrollBarState {
+    TClScrollBarRange Range;
+    TClScrollBarInput Input;
+    bool operator==(const TClScrollBarState&) const = default;
+};
+
+// Where the parts lie in the client area, as the layout step placed them for the client size: the
+// button length, the thumb's length and first pixel along the bar, the track between the buttons and
+// the rectangle of each part (empty for a part the bar does not show).
+struct TClScrollBarLayout {
+    TPoint Extent;
+    int32_t ButtonLength = 0;
+    int32_t ThumbLength = 0;
+    int32_t ThumbPos = 0;
+    TRect Track;
+    std::array<TRect, sbpRightBottom + 1> PartRects{};
+    bool operator==(const TClScrollBarLayout&) const = default;
+};
+
 // The bar's events.
 struct TClScrollBarEvents {
-    TClScrollEvent OnScroll;
-    TNotifyEvent OnChange;
-    TClScrollHintNeededEvent OnScrollHintNeeded;
-    TClScrollHitTestEvent OnHitTest;
-    TClScrollDrawPartEvent OnDrawPart;
+    TEventSlot<TClScrollEvent> OnScroll;
+    TEventSlot<TNotifyEvent> OnChange;
+    TEventSlot<TClScrollHintNeededEvent> OnScrollHintNeeded;
+    TEventSlot<TClScrollHitTestEvent> OnHitTest;
+    TEventSlot<TClScrollDrawPartEvent> OnDrawPart;
+    bool operator==(const TClScrollBarEvents&) const = default;
 };
+
+using TClScrollBarControlParts =
+    TControlParts<TClScrollBarOptions, TClScrollBarState, TClScrollBarLayout, TClScrollBarEvents>;
 
 class TCustomClScrollBar : public TClXPThemedControl {
     KELVOR_MESSAGES(TCustomClScrollBar, TClXPThemedControl)
@@ -179,107 +221,107 @@ public:
     void Loaded() override;
 
     // ----- The model -----
-    TScrollBarKind GetKind() const { return FParts.Kind; }
+    TScrollBarKind GetKind() const { return FParts.Options.Buttons.Kind; }
     // Turns the bar; outside loading its width and height swap.
     void SetKind(TScrollBarKind Value);
-    int32_t GetMin() const { return FRange.Min; }
+    int32_t GetMin() const { return FParts.State.Range.Min; }
     void SetMin(int32_t Value);
-    int32_t GetMax() const { return FRange.Max; }
+    int32_t GetMax() const { return FParts.State.Range.Max; }
     void SetMax(int32_t Value);
-    int32_t GetPage() const { return FRange.Page; }
+    int32_t GetPage() const { return FParts.State.Range.Page; }
     // A negative page is ignored; the page may exceed the range.
     void SetPage(int32_t Value);
-    int32_t GetPosition() const { return FRange.Position; }
+    int32_t GetPosition() const { return FParts.State.Range.Position; }
     // Clamps the position to Min..Max and reports the value asked for with OnScroll (escPosition).
     void SetPosition(int32_t Value);
-    int32_t GetStep() const { return FRange.Step; }
-    void SetStep(int32_t Value) { FRange.Step = Value; }
+    int32_t GetStep() const { return FParts.State.Range.Step; }
+    void SetStep(int32_t Value);
 
     // ----- Buttons and thumb -----
-    bool GetSecondaryButtons() const { return FParts.SecondaryButtons; }
+    bool GetSecondaryButtons() const { return FParts.Options.Buttons.SecondaryButtons; }
     void SetSecondaryButtons(bool Value);
-    TClSecButtonsKind GetSecondBtnKind() const { return FParts.SecondBtnKind; }
+    TClSecButtonsKind GetSecondBtnKind() const { return FParts.Options.Buttons.SecondBtnKind; }
     void SetSecondBtnKind(TClSecButtonsKind Value);
-    bool GetShowLeftArrows() const { return FParts.ShowLeftArrows; }
+    bool GetShowLeftArrows() const { return FParts.Options.Buttons.ShowLeftArrows; }
     void SetShowLeftArrows(bool Value);
-    bool GetShowRightArrows() const { return FParts.ShowRightArrows; }
+    bool GetShowRightArrows() const { return FParts.Options.Buttons.ShowRightArrows; }
     void SetShowRightArrows(bool Value);
-    TClScrollThumbMode GetThumbMode() const { return FParts.ThumbMode; }
+    TClScrollThumbMode GetThumbMode() const { return FParts.Options.Buttons.ThumbMode; }
     void SetThumbMode(TClScrollThumbMode Value);
     // The fixed thumb length in effect (the system's with UseSystemMetrics in etmFixed).
     int32_t GetThumbSize() const;
     void SetThumbSize(int32_t Value);
-    int32_t GetMinThumbSize() const { return FParts.MinThumbSize; }
+    int32_t GetMinThumbSize() const { return FParts.Options.Buttons.MinThumbSize; }
     void SetMinThumbSize(int32_t Value);
     // The button length in effect (shared out when the bar is shorter than its buttons).
     int32_t GetButtonSize() const { return ButtonLength(); }
     void SetButtonSize(int32_t Value);
     // Button length, thickness and fixed thumb length from the system (or the theme).
-    bool GetUseSystemMetrics() const { return FParts.UseSystemMetrics; }
+    bool GetUseSystemMetrics() const { return FParts.Options.Buttons.UseSystemMetrics; }
     void SetUseSystemMetrics(bool Value);
-    bool GetNoDisableButtons() const { return FParts.NoDisableButtons; }
+    bool GetNoDisableButtons() const { return FParts.Options.Buttons.NoDisableButtons; }
     void SetNoDisableButtons(bool Value);
     // The end buttons disable once the last page shows instead of at Max.
-    bool GetAltDisablingArrows() const { return FParts.AltDisablingArrows; }
+    bool GetAltDisablingArrows() const { return FParts.Options.Buttons.AltDisablingArrows; }
     void SetAltDisablingArrows(bool Value);
 
     // ----- Hints -----
-    bool GetShowTrackHint() const { return FHints.ShowTrackHint; }
-    void SetShowTrackHint(bool Value) { FHints.ShowTrackHint = Value; }
-    bool GetIsHTML() const { return FHints.IsHTML; }
-    void SetIsHTML(bool Value) { FHints.IsHTML = Value; }
+    bool GetShowTrackHint() const { return FParts.Options.Hints.ShowTrackHint; }
+    void SetShowTrackHint(bool Value);
+    bool GetIsHTML() const { return FParts.Options.Hints.IsHTML; }
+    void SetIsHTML(bool Value);
     // The Unicode hint; the framework's hint holds its packed form.
-    const WideString& GetHint() const { return FHints.WideHint; }
+    const WideString& GetHint() const { return FParts.Options.Hints.WideHint; }
     void SetHint(const WideString& Value);
-    TColor GetHintColor() const { return FHints.HintColor; }
-    void SetHintColor(TColor Value) { FHints.HintColor = Value; }
-    TColor GetHintTextColor() const { return FHints.HintTextColor; }
-    void SetHintTextColor(TColor Value) { FHints.HintTextColor = Value; }
+    TColor GetHintColor() const { return FParts.Options.Hints.HintColor; }
+    void SetHintColor(TColor Value);
+    TColor GetHintTextColor() const { return FParts.Options.Hints.HintTextColor; }
+    void SetHintTextColor(TColor Value);
 
     // ----- Look -----
-    bool GetFlat() const { return FLook.Flat; }
+    bool GetFlat() const { return FParts.Options.Look.Flat; }
     void SetFlat(bool Value);
-    bool GetActiveFlat() const { return FLook.ActiveFlat; }
+    bool GetActiveFlat() const { return FParts.Options.Look.ActiveFlat; }
     void SetActiveFlat(bool Value);
-    bool GetOwnerDraw() const { return FLook.OwnerDraw; }
+    bool GetOwnerDraw() const { return FParts.Options.Look.OwnerDraw; }
     void SetOwnerDraw(bool Value);
-    bool GetBlendBackground() const { return FLook.BlendBackground; }
+    bool GetBlendBackground() const { return FParts.Options.Look.BlendBackground; }
     void SetBlendBackground(bool Value);
-    bool GetSystemBkColor() const { return FLook.SystemBkColor; }
+    bool GetSystemBkColor() const { return FParts.Options.Look.SystemBkColor; }
     void SetSystemBkColor(bool Value);
-    bool GetChangeColorsOnScroll() const { return FLook.ChangeColorsOnScroll; }
-    void SetChangeColorsOnScroll(bool Value) { FLook.ChangeColorsOnScroll = Value; }
-    bool GetDrawFrames() const { return FLook.DrawFrames; }
+    bool GetChangeColorsOnScroll() const { return FParts.Options.Look.ChangeColorsOnScroll; }
+    void SetChangeColorsOnScroll(bool Value);
+    bool GetDrawFrames() const { return FParts.Options.Look.DrawFrames; }
     // Off also turns DrawArrowFrames off.
     void SetDrawFrames(bool Value);
-    bool GetDrawArrowFrames() const { return FLook.DrawArrowFrames; }
+    bool GetDrawArrowFrames() const { return FParts.Options.Look.DrawArrowFrames; }
     void SetDrawArrowFrames(bool Value);
-    bool GetThinFrames() const { return FLook.ThinFrames; }
+    bool GetThinFrames() const { return FParts.Options.Look.ThinFrames; }
     void SetThinFrames(bool Value);
-    bool GetDrawBars() const { return FLook.DrawBars; }
+    bool GetDrawBars() const { return FParts.Options.Look.DrawBars; }
     void SetDrawBars(bool Value);
-    bool GetNoSunkenThumb() const { return FLook.NoSunkenThumb; }
+    bool GetNoSunkenThumb() const { return FParts.Options.Look.NoSunkenThumb; }
     void SetNoSunkenThumb(bool Value);
-    uint32_t GetBarOffset() const { return FLook.BarOffset; }
+    uint32_t GetBarOffset() const { return FParts.Options.Look.BarOffset; }
     void SetBarOffset(uint32_t Value);
-    TColor GetBarColor() const { return FLook.BarColor; }
+    TColor GetBarColor() const { return FParts.Options.Look.BarColor; }
     void SetBarColor(TColor Value);
-    TColor GetArrowColor() const { return FLook.ArrowColor; }
+    TColor GetArrowColor() const { return FParts.Options.Look.ArrowColor; }
     void SetArrowColor(TColor Value);
-    TColor GetArrowHotTrackColor() const { return FLook.ArrowHotTrackColor; }
+    TColor GetArrowHotTrackColor() const { return FParts.Options.Look.ArrowHotTrackColor; }
     void SetArrowHotTrackColor(TColor Value);
     // The shared background shown through the page areas and the unframed buttons (not owned).
-    TCustomClImageForm* GetImageForm() const { return FImageForm; }
+    TCustomClImageForm* GetImageForm() const { return FParts.Options.ImageForm; }
     virtual void SetImageForm(TCustomClImageForm* Value);
 
     // ----- The host -----
     // The bar sends no WM_HSCROLL / WM_VSCROLL to its parent while its thumb is dragged (its host
     // listens to OnScroll instead).
-    bool GetNoScrollMessages() const { return FHost.NoScrollMessages; }
-    void SetNoScrollMessages(bool Value) { FHost.NoScrollMessages = Value; }
+    bool GetNoScrollMessages() const { return FParts.Options.Host.NoScrollMessages; }
+    void SetNoScrollMessages(bool Value);
     // The bar belongs to another control, which places and shows it.
-    bool GetOwnedByControl() const { return FHost.OwnedByControl; }
-    void SetOwnedByControl(bool Value) { FHost.OwnedByControl = Value; }
+    bool GetOwnedByControl() const { return FParts.Options.Host.OwnedByControl; }
+    void SetOwnedByControl(bool Value);
     bool GetIsDesigning() const { return ComponentState().Contains(csDesigning); }
     // Switches design mode for the bar and the components it owns.
     void SetIsDesigning(bool Value);
@@ -306,43 +348,48 @@ public:
     int32_t ThumbLength() const;
     int32_t GetAutoThumbSize() const;
     // The thumb's first pixel from the bar's start.
-    int32_t GetThumbPos() const { return FInput.ThumbPos; }
+    int32_t GetThumbPos() const {
+        return ThumbDragged() ? FParts.State.Input.DragThumbPos : ThumbPosOfPosition();
+    }
     // The rectangle of a part as it is drawn (empty for a part the bar does not show).
-    TRect PartRect(TClScrollBarPart Part) const;
+    TRect PartRect(TClScrollBarPart Part) const { return Measure().PartRects[Part]; }
     // The start buttons can move the position; the end buttons can.
     bool LeftBtnsEnabled() const;
     bool RightBtnsEnabled() const;
 
     // ----- State, in named parts -----
-    const TClScrollBarRange& GetRange() const { return FRange; }
-    const TClScrollBarParts& GetParts() const { return FParts; }
-    const TClScrollBarLook& GetLook() const { return FLook; }
-    const TClScrollBarInput& GetInput() const { return FInput; }
+    const TClScrollBarControlParts& GetParts() const { return FParts; }
+    const TClScrollBarRange& GetRange() const { return FParts.State.Range; }
+    const TClScrollBarLook& GetLook() const { return FParts.Options.Look; }
+    const TClScrollBarInput& GetInput() const { return FParts.State.Input; }
 
     // ----- Input state -----
-    TClScrollBarPart GetPressedPart() const { return FInput.PressedPart; }
-    TClScrollBarPart GetHotPart() const { return FInput.HotPart; }
-    bool GetPressed() const { return FInput.Pressed; }
-    bool GetMouseInControl() const { return FInput.MouseInControl; }
+    TClScrollBarPart GetPressedPart() const { return FParts.State.Input.PressedPart; }
+    TClScrollBarPart GetHotPart() const { return FParts.State.Input.HotPart; }
+    bool GetPressed() const { return FParts.State.Input.Pressed; }
+    bool GetMouseInControl() const { return FParts.State.Input.MouseInControl; }
     TTimer* GetScrollTimer() const { return FScrollTimer.get(); }
     TClHintWindow* GetHintWindow() const { return FHintWnd.get(); }
 
-    const TClScrollEvent& GetOnScroll() const { return FEvents.OnScroll; }
-    void SetOnScroll(TClScrollEvent Value) { FEvents.OnScroll = std::move(Value); }
-    const TNotifyEvent& GetOnChange() const { return FEvents.OnChange; }
-    void SetOnChange(TNotifyEvent Value) { FEvents.OnChange = std::move(Value); }
-    const TClScrollHintNeededEvent& GetOnScrollHintNeeded() const { return FEvents.OnScrollHintNeeded; }
-    void SetOnScrollHintNeeded(TClScrollHintNeededEvent Value) {
-        FEvents.OnScrollHintNeeded = std::move(Value);
+    const TClScrollEvent& GetOnScroll() const { return FParts.Events.OnScroll.Get(); }
+    void SetOnScroll(TClScrollEvent Value) { FParts.Events.OnScroll = std::move(Value); }
+    const TNotifyEvent& GetOnChange() const { return FParts.Events.OnChange.Get(); }
+    void SetOnChange(TNotifyEvent Value) { FParts.Events.OnChange = std::move(Value); }
+    const TClScrollHintNeededEvent& GetOnScrollHintNeeded() const {
+        return FParts.Events.OnScrollHintNeeded.Get();
     }
-    const TClScrollHitTestEvent& GetOnHitTest() const { return FEvents.OnHitTest; }
-    void SetOnHitTest(TClScrollHitTestEvent Value) { FEvents.OnHitTest = std::move(Value); }
-    const TClScrollDrawPartEvent& GetOnDrawPart() const { return FEvents.OnDrawPart; }
-    void SetOnDrawPart(TClScrollDrawPartEvent Value) { FEvents.OnDrawPart = std::move(Value); }
+    void SetOnScrollHintNeeded(TClScrollHintNeededEvent Value) {
+        FParts.Events.OnScrollHintNeeded = std::move(Value);
+    }
+    const TClScrollHitTestEvent& GetOnHitTest() const { return FParts.Events.OnHitTest.Get(); }
+    void SetOnHitTest(TClScrollHitTestEvent Value) { FParts.Events.OnHitTest = std::move(Value); }
+    const TClScrollDrawPartEvent& GetOnDrawPart() const { return FParts.Events.OnDrawPart.Get(); }
+    void SetOnDrawPart(TClScrollDrawPartEvent Value) { FParts.Events.OnDrawPart = std::move(Value); }
 
 protected:
     WideString GetThemedClassName() override { return u"SCROLLBAR"; }
-    void CreateWnd() override;
+    // The layout step, before every paint.
+    void LayOutUpdateArea(const TRect& Area) override;
     void Paint() override;
     void Resize() override;
     void KeyDown(uint16_t& Key, TShiftState Shift) override;
@@ -381,19 +428,29 @@ private:
     int32_t Thickness() const;
     int32_t NominalButtonSize() const;
     int32_t FixedThumbSize() const;
-    // ThumbPos from the position.
-    void AdjustThumbPos();
+    // Where the parts lie now: the thumb where the mouse holds it while it is dragged, elsewhere where
+    // the position puts it. The layout step keeps it in Layout; paint and hit testing read it there.
+    TClScrollBarLayout Measure() const;
+    // The thumb's first pixel for the position.
+    int32_t ThumbPosOfPosition() const;
     // The position that the thumb's place stands for.
     int32_t UpdateThumbPos() const;
+    void EnsureLayout();
+    bool ThumbDragged() const {
+        return FParts.State.Input.Pressed && FParts.State.Input.PressedPart == sbpThumb;
+    }
     // A rectangle from A to B along the bar, the whole thickness across.
     TRect Along(int32_t A, int32_t B) const;
     // The bar paints again with the next paint (when it has a window); InvalidateTrack only the part
     // between the buttons, where the thumb moves.
     void InvalidateBar();
     void InvalidateTrack();
-    void Changed();
-    // The system's (or the theme's) button length and thickness.
-    void ApplySystemMetrics();
+    // The mouse's press becomes Value, marked as What; Change says what is invalidated.
+    bool ChangeInput(const TClScrollBarInput& Value, const char* What, TPartChange Change = pcPaint) {
+        return FParts.Set(FParts.State.Input, Value, What, Change);
+    }
+    // The system's (or the theme's) button length and thickness, marked as What.
+    void ApplySystemMetrics(const char* What);
     void ImageFormChange(TObject* Sender);
     // The proposal of a press of Part (or a repeat): its code and position; false when the part
     // proposes nothing.
@@ -406,34 +463,31 @@ private:
     void ScrollTimerTick(TObject* Sender);
     void GiveCaptureBack();
     // The coordinate of a client point along the bar.
-    int32_t AlongOf(int32_t X, int32_t Y) const { return FParts.Kind == sbHorizontal ? X : Y; }
+    int32_t AlongOf(int32_t X, int32_t Y) const {
+        return FParts.Options.Buttons.Kind == sbHorizontal ? X : Y;
+    }
     void ShowTrackHintFor(int32_t Position);
     // Painting (clscrollbar_paint.cpp).
-    void PaintButtons(TCanvas* Canvas, TRect& Rest, bool Transparent);
-    void PaintTrack(TCanvas* Canvas, const TRect& Rest, bool Transparent);
+    void PaintButtons(TCanvas* Canvas, bool Transparent);
+    void PaintTrack(TCanvas* Canvas, bool Transparent);
     void FillBackground(TCanvas* Canvas, const TRect& R, bool Transparent);
     bool DrawPart(TCanvas* Canvas, const TRect& R, TClScrollBarPart Part, bool Enabled, bool Focused,
                   bool Pressed);
+    // Whether a part looks pressed or hot.
     bool PartPressed(TClScrollBarPart Part) const {
-        return FInput.PressedPart == Part && FInput.HotPart == Part;
+        return FParts.State.Input.PressedPart == Part && FParts.State.Input.HotPart == Part;
     }
     bool PartHot(TClScrollBarPart Part) const {
-        return !FInput.Pressed && FInput.MouseInControl && FInput.HotPart == Part;
+        return !FParts.State.Input.Pressed && FParts.State.Input.MouseInControl &&
+               FParts.State.Input.HotPart == Part;
     }
     TColor ShadowColor() const;
     TColor LighterColor() const;
     // The shared pattern from the bar's colours (only by the bar that keeps it up to date).
     void RebuildBackground();
 
-    TClScrollBarRange FRange;
-    TClScrollBarParts FParts;
-    TClScrollBarLook FLook;
-    TClScrollBarHintOptions FHints;
-    TClScrollBarHost FHost;
-    TClScrollBarInput FInput;
-    TClScrollBarEvents FEvents;
-    // The shared background (not owned) and the link through which it reports its changes.
-    TCustomClImageForm* FImageForm = nullptr;
+    TClScrollBarControlParts FParts{this};
+    // The link through which the shared background reports its changes.
     std::unique_ptr<TImgFormChangeLink> FImageFormLink;
     // The timer that repeats a held button and the track hint.
     std::unique_ptr<TTimer> FScrollTimer;

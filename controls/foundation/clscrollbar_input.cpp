@@ -25,22 +25,22 @@ bool IsButton(TClScrollBarPart Part) {
 bool TCustomClScrollBar::ProposeFor(TClScrollBarPart Part, TClScrollCode& Code, int32_t& NewPos,
                                     bool Repeat) const {
     // A repeat moves by at least one unit a page.
-    int32_t page = Repeat ? std::max(FRange.Page, 1) : FRange.Page;
+    int32_t page = Repeat ? std::max(FParts.State.Range.Page, 1) : FParts.State.Range.Page;
     auto lineUp = [&] {
         Code = escLineUp;
-        NewPos = std::max(FRange.Min, FRange.Position - FRange.Step);
+        NewPos = std::max(FParts.State.Range.Min, FParts.State.Range.Position - FParts.State.Range.Step);
     };
     auto lineDown = [&] {
         Code = escLineDown;
-        NewPos = std::min(FRange.Max, FRange.Position + FRange.Step);
+        NewPos = std::min(FParts.State.Range.Max, FParts.State.Range.Position + FParts.State.Range.Step);
     };
     auto pageUp = [&] {
         Code = escPageUp;
-        NewPos = std::max(FRange.Min, FRange.Position - page);
+        NewPos = std::max(FParts.State.Range.Min, FParts.State.Range.Position - page);
     };
     auto pageDown = [&] {
         Code = escPageDown;
-        NewPos = std::min(FRange.Max, FRange.Position + page);
+        NewPos = std::min(FParts.State.Range.Max, FParts.State.Range.Position + page);
     };
     switch (Part) {
     case sbpLeftArrow:
@@ -50,23 +50,23 @@ bool TCustomClScrollBar::ProposeFor(TClScrollBarPart Part, TClScrollCode& Code, 
         lineDown();
         return true;
     case sbpRightSndArrow:
-        if (FParts.SecondBtnKind == sbkOpposite)
+        if (FParts.Options.Buttons.SecondBtnKind == sbkOpposite)
             lineUp();
-        else if (FParts.SecondBtnKind == sbkPage)
+        else if (FParts.Options.Buttons.SecondBtnKind == sbkPage)
             pageDown();
         else {
             Code = escSndLineUp;
-            NewPos = FRange.Position;
+            NewPos = FParts.State.Range.Position;
         }
         return true;
     case sbpLeftSndArrow:
-        if (FParts.SecondBtnKind == sbkOpposite)
+        if (FParts.Options.Buttons.SecondBtnKind == sbkOpposite)
             lineDown();
-        else if (FParts.SecondBtnKind == sbkPage)
+        else if (FParts.Options.Buttons.SecondBtnKind == sbkPage)
             pageUp();
         else {
             Code = escSndLineDown;
-            NewPos = FRange.Position;
+            NewPos = FParts.State.Range.Position;
         }
         return true;
     case sbpLeftTop:
@@ -104,74 +104,79 @@ void TCustomClScrollBar::WMMouseMove(TWMMouse& Message) {
 }
 
 void TCustomClScrollBar::PressAt(int32_t X, int32_t Y) {
-    if (FInput.Pressed) {
+    if (FParts.State.Input.Pressed) {
         // A second press while one is held (a double click) starts nothing.
-        InvalidateBar();
+        FParts.Changed("MouseDown", pcPaint);
         return;
     }
-    TClScrollBarPart part = GetHitTest(X, Y);
-    FInput.PressedPart = part;
-    // The part under the cursor is the one pressed; it looks pressed while the cursor stays on it.
-    FInput.HotPart = part;
+    const TClScrollBarPart part = GetHitTest(X, Y);
+    const TClScrollBarRange& r = FParts.State.Range;
+    const TClScrollBarButtons& buttons = FParts.Options.Buttons;
     TClScrollCode code = escEndScroll;
-    int32_t newPos = FRange.Position;
+    int32_t newPos = r.Position;
     ProposeFor(part, code, newPos, false);
-    int32_t range = FRange.Max - FRange.Min;
+    bool pressed;
     switch (part) {
     case sbpLeftArrow:
     case sbpLeftTop:
-        FInput.Pressed = LeftBtnsEnabled();
+        pressed = LeftBtnsEnabled();
         break;
     case sbpRightArrow:
     case sbpRightBottom:
-        FInput.Pressed = RightBtnsEnabled();
+        pressed = RightBtnsEnabled();
         break;
     case sbpRightSndArrow:
-        FInput.Pressed = FParts.SecondBtnKind == sbkCustom ||
-                         (FParts.SecondBtnKind == sbkOpposite ? LeftBtnsEnabled() : RightBtnsEnabled());
+        pressed = buttons.SecondBtnKind == sbkCustom ||
+                  (buttons.SecondBtnKind == sbkOpposite ? LeftBtnsEnabled() : RightBtnsEnabled());
         break;
     case sbpLeftSndArrow:
-        FInput.Pressed = FParts.SecondBtnKind == sbkCustom ||
-                         (FParts.SecondBtnKind == sbkOpposite ? RightBtnsEnabled() : LeftBtnsEnabled());
+        pressed = buttons.SecondBtnKind == sbkCustom ||
+                  (buttons.SecondBtnKind == sbkOpposite ? RightBtnsEnabled() : LeftBtnsEnabled());
         break;
     case sbpThumb:
-        FInput.Pressed = range + 1 > FRange.Page && range != 0;
+        pressed = r.Max - r.Min + 1 > r.Page && r.Max != r.Min;
         break;
     default:
-        FInput.Pressed = false;
+        pressed = false;
         break;
     }
-    if (part == sbpThumb && FInput.Pressed) {
-        FInput.DragOrigin = AlongOf(X, Y);
-        FInput.DragOffset = FInput.DragOrigin - FInput.ThumbPos;
-        TWinControl* parent = GetParent();
-        if (FHints.ShowTrackHint && !(parent && parent->ComponentState().Contains(csDesigning)))
-            ShowTrackHintFor(FRange.Position);
+    // The part under the cursor is the one pressed; it looks pressed while the cursor stays on it.
+    TClScrollBarInput input = FParts.State.Input;
+    input.PressedPart = part;
+    input.HotPart = part;
+    if (part == sbpThumb && pressed) {
+        input.DragOrigin = AlongOf(X, Y);
+        input.DragThumbPos = ThumbPosOfPosition();
+        input.DragOffset = input.DragOrigin - input.DragThumbPos;
     }
-    if (FInput.Pressed || (FParts.NoDisableButtons && part != sbpThumb && part != sbpNowhere)) {
-        FInput.Pressed = true;
+    const bool holds = pressed || (buttons.NoDisableButtons && part != sbpThumb && part != sbpNowhere);
+    input.Pressed = holds;
+    if (holds) {
         HWND capture = Windows::GetCapture();
-        FInput.SaveCapture = capture == GetHandle() ? nullptr : capture;
-        Windows::SetCapture(GetHandle());
-        if (part == sbpThumb) {
-            InvalidateTrack();
-        } else {
-            FScrollTimer->SetInterval(static_cast<uint32_t>(Clvclutils::GetKeybTimes(SPI_GETKEYBOARDDELAY)));
-            FScrollTimer->SetEnabled(true);
-            if (Scroll(code, newPos)) {
-                SetPosition(newPos);
-                TriggerChangeEvent();
-            }
-        }
+        input.SaveCapture = capture == GetHandle() ? nullptr : capture;
     } else {
-        FInput.PressedPart = sbpNowhere;
+        input.PressedPart = sbpNowhere;
     }
-    InvalidateBar();
+    ChangeInput(input, "MouseDown", pcLayout);
+    if (!holds) return;
+    Windows::SetCapture(GetHandle());
+    if (part == sbpThumb) {
+        TWinControl* parent = GetParent();
+        if (FParts.Options.Hints.ShowTrackHint && !(parent && parent->ComponentState().Contains(csDesigning)))
+            ShowTrackHintFor(r.Position);
+        return;
+    }
+    FScrollTimer->SetInterval(static_cast<uint32_t>(Clvclutils::GetKeybTimes(SPI_GETKEYBOARDDELAY)));
+    FScrollTimer->SetEnabled(true);
+    if (Scroll(code, newPos)) {
+        SetPosition(newPos);
+        TriggerChangeEvent();
+    }
 }
 
 void TCustomClScrollBar::ScrollTimerTick(TObject*) {
-    if (!FInput.Pressed || FInput.PressedPart == sbpThumb || FInput.PressedPart == sbpNowhere ||
-        !HandleAllocated()) {
+    if (!FParts.State.Input.Pressed || FParts.State.Input.PressedPart == sbpThumb ||
+        FParts.State.Input.PressedPart == sbpNowhere || !HandleAllocated()) {
         FScrollTimer->SetEnabled(false);
         return;
     }
@@ -181,65 +186,63 @@ void TCustomClScrollBar::ScrollTimerTick(TObject*) {
     p = ScreenToClient(p);
     // A page area repeats only while the cursor is over it: the repeat ends where the thumb reaches
     // the cursor. The host is not asked again then, since a host that pages by itself would go on.
-    if ((FInput.PressedPart == sbpLeftTop || FInput.PressedPart == sbpRightBottom) &&
-        GetHitTest(p.X, p.Y) != FInput.PressedPart)
+    if ((FParts.State.Input.PressedPart == sbpLeftTop || FParts.State.Input.PressedPart == sbpRightBottom) &&
+        GetHitTest(p.X, p.Y) != FParts.State.Input.PressedPart)
         return;
     TClScrollCode code;
     int32_t newPos;
-    if (ProposeFor(FInput.PressedPart, code, newPos, true) && Scroll(code, newPos)) SetPosition(newPos);
+    if (ProposeFor(FParts.State.Input.PressedPart, code, newPos, true) && Scroll(code, newPos))
+        SetPosition(newPos);
 }
 
 void TCustomClScrollBar::MoveTo(int32_t X, int32_t Y) {
-    if (!FInput.Pressed) {
-        TClScrollBarPart hot = GetHitTest(X, Y);
-        if (hot != FInput.HotPart) {
-            FInput.HotPart = hot;
-            InvalidateBar();
-        }
+    // The press as it is now (a hit-test handler may change it).
+    const TClScrollBarInput& now = FParts.State.Input;
+    if (!now.Pressed) {
+        FParts.Set(FParts.State.Input.HotPart, GetHitTest(X, Y), "MouseMove", pcPaint);
         return;
     }
-    if (FInput.PressedPart != sbpThumb) {
+    if (now.PressedPart != sbpThumb) {
         TClScrollBarPart hot = GetHitTest(X, Y);
-        if (hot == FInput.HotPart) return;
-        bool wasAway = FInput.HotPart != FInput.PressedPart;
-        FInput.HotPart = hot;
-        if (hot != FInput.PressedPart)
+        if (hot == now.HotPart) return;
+        bool wasAway = now.HotPart != now.PressedPart;
+        FParts.Set(FParts.State.Input.HotPart, hot, "MouseMove", pcPaint);
+        if (hot != now.PressedPart)
             FScrollTimer->SetEnabled(false);
         else if (wasAway)
             FScrollTimer->SetEnabled(true);
-        InvalidateBar();
         return;
     }
     int32_t c = AlongOf(X, Y);
     int32_t length = Length();
-    int32_t old = FInput.ThumbPos;
-    int32_t tracked;
-    if ((c < 0 && -c > length / 2) || (c > length && c - length > length / 2)) {
-        // Far off the bar the thumb goes back to where it was grabbed.
-        FInput.ThumbPos = FInput.DragOrigin - FInput.DragOffset;
-        tracked = UpdateThumbPos();
-        InvalidateTrack();
-    } else {
+    // Far off the bar the thumb goes back to where it was grabbed.
+    const bool farOff = (c < 0 && -c > length / 2) || (c > length && c - length > length / 2);
+    int32_t place = now.DragOrigin - now.DragOffset;
+    if (!farOff) {
         int32_t bs = ButtonLength();
-        FInput.ThumbPos =
-            std::clamp(c - FInput.DragOffset, StartButtons() * bs,
-                       std::max(StartButtons() * bs, length - EndButtons() * bs - ThumbLength()));
-        tracked = UpdateThumbPos();
-        if (!FHost.NoScrollMessages && GetParent() && GetParent()->HandleAllocated())
+        place = std::clamp(c - now.DragOffset, StartButtons() * bs,
+                           std::max(StartButtons() * bs, length - EndButtons() * bs - ThumbLength()));
+    }
+    if (FParts.Set(FParts.State.Input.DragThumbPos, place, "MouseMove", pcNone)) {
+        FParts.ScheduleLayout();
+        InvalidateTrack();
+    }
+    int32_t tracked = UpdateThumbPos();
+    if (!farOff) {
+        if (!FParts.Options.Host.NoScrollMessages && GetParent() && GetParent()->HandleAllocated())
             Windows::SendMessage(GetParent()->GetHandle(),
-                                 FParts.Kind == sbHorizontal ? WM_HSCROLL : WM_VSCROLL,
+                                 FParts.Options.Buttons.Kind == sbHorizontal ? WM_HSCROLL : WM_VSCROLL,
                                  MAKEWPARAM(SB_THUMBPOSITION, static_cast<uint16_t>(tracked)),
                                  reinterpret_cast<LPARAM>(GetHandle()));
         int32_t pos = tracked;
         Scroll(escTrack, pos);
-        if (FInput.ThumbPos != old) InvalidateTrack();
     }
-    if (FHints.ShowTrackHint) ShowTrackHintFor(tracked);
+    if (FParts.Options.Hints.ShowTrackHint) ShowTrackHintFor(tracked);
 }
 
 void TCustomClScrollBar::GiveCaptureBack() {
-    HWND saved = FInput.SaveCapture;
-    FInput.SaveCapture = nullptr;
+    HWND saved = FParts.State.Input.SaveCapture;
+    FParts.Set(FParts.State.Input.SaveCapture, nullptr, "MouseUp", pcNone);
     if (saved && Windows::IsWindow(saved))
         Windows::SetCapture(saved);
     else if (HandleAllocated() && Windows::GetCapture() == GetHandle())
@@ -247,31 +250,24 @@ void TCustomClScrollBar::GiveCaptureBack() {
 }
 
 void TCustomClScrollBar::Release() {
-    if (!FInput.Pressed) {
+    if (!FParts.State.Input.Pressed) {
         GiveCaptureBack();
         return;
     }
     FScrollTimer->SetEnabled(false);
     GiveCaptureBack();
-    FInput.Pressed = false;
-    if (FInput.PressedPart == sbpThumb) {
-        FHintWnd.reset();
-        int32_t newPos = UpdateThumbPos();
-        if (Scroll(escPosition, newPos)) {
-            SetPosition(newPos);
-            TriggerChangeEvent();
-        }
-    } else {
-        int32_t newPos = FRange.Position;
-        if (Scroll(escEndScroll, newPos)) {
-            SetPosition(newPos);
-            TriggerChangeEvent();
-        }
+    const bool thumb = FParts.State.Input.PressedPart == sbpThumb;
+    // The position the dragged thumb stands for, read while it is still held.
+    int32_t newPos = thumb ? UpdateThumbPos() : FParts.State.Range.Position;
+    FParts.Set(FParts.State.Input.Pressed, false, "MouseUp", pcNone);
+    if (thumb) FHintWnd.reset();
+    if (Scroll(thumb ? escPosition : escEndScroll, newPos)) {
+        SetPosition(newPos);
+        TriggerChangeEvent();
     }
     // The thumb goes to the position actually taken.
-    AdjustThumbPos();
-    FInput.PressedPart = sbpNowhere;
-    InvalidateBar();
+    FParts.Set(FParts.State.Input.PressedPart, sbpNowhere, "MouseUp", pcNone);
+    FParts.Changed("MouseUp");
 }
 
 void TCustomClScrollBar::EndScroll() {
@@ -291,35 +287,35 @@ void TCustomClScrollBar::KeyDown(uint16_t& Key, TShiftState Shift) {
     switch (Key) {
     case VK_PRIOR:
         code = escPageUp;
-        newPos = std::max(FRange.Min, FRange.Position - FRange.Page);
+        newPos = std::max(FParts.State.Range.Min, FParts.State.Range.Position - FParts.State.Range.Page);
         break;
     case VK_NEXT:
         code = escPageDown;
-        newPos = std::min(FRange.Max, FRange.Position + FRange.Page);
+        newPos = std::min(FParts.State.Range.Max, FParts.State.Range.Position + FParts.State.Range.Page);
         break;
     case VK_END:
         code = escBottom;
-        newPos = FRange.Max;
+        newPos = FParts.State.Range.Max;
         break;
     case VK_HOME:
         code = escTop;
-        newPos = FRange.Min;
+        newPos = FParts.State.Range.Min;
         break;
     case VK_LEFT:
     case VK_UP:
         code = escLineUp;
-        newPos = std::max(FRange.Min, FRange.Position - 1);
+        newPos = std::max(FParts.State.Range.Min, FParts.State.Range.Position - 1);
         break;
     case VK_RIGHT:
     case VK_DOWN:
         code = escLineDown;
-        newPos = std::min(FRange.Max, FRange.Position + 1);
+        newPos = std::min(FParts.State.Range.Max, FParts.State.Range.Position + 1);
         break;
     default:
         handled = false;
         break;
     }
-    if (handled && Scroll(code, newPos) && newPos != FRange.Position) {
+    if (handled && Scroll(code, newPos) && newPos != FParts.State.Range.Position) {
         SetPosition(newPos);
         TriggerChangeEvent();
     }
@@ -332,7 +328,7 @@ void TCustomClScrollBar::WMMouseWheel(TMessage& Message) {
     if (Cltools::IsWinNTUp || Cltools::IsWin98Up)
         Windows::SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
     // Scrolling by pages: a page a notch.
-    if (lines == WHEEL_PAGESCROLL) lines = static_cast<UINT>(std::max(FRange.Page, 1));
+    if (lines == WHEEL_PAGESCROLL) lines = static_cast<UINT>(std::max(FParts.State.Range.Page, 1));
     if (lines == 0) lines = 1;
     // More lines a notch than units of the wheel's delta scroll one line a unit.
     int32_t perStep =
@@ -341,11 +337,11 @@ void TCustomClScrollBar::WMMouseWheel(TMessage& Message) {
     if (steps == 0) return;
     for (int32_t i = 0; i < std::abs(steps); ++i) {
         // Forward (away from the user) moves towards the start.
-        int32_t pos = FRange.Position - (steps > 0 ? 1 : -1);
+        int32_t pos = FParts.State.Range.Position - (steps > 0 ? 1 : -1);
         if (!Scroll(steps > 0 ? escLineUp : escLineDown, pos)) break;
         SetPosition(pos);
     }
-    int32_t pos = FRange.Position;
+    int32_t pos = FParts.State.Range.Position;
     if (Scroll(escEndScroll, pos)) SetPosition(pos);
 }
 
@@ -353,24 +349,28 @@ void TCustomClScrollBar::WMMouseWheel(TMessage& Message) {
 
 void TCustomClScrollBar::CMMouseEnter(TMessage& Message) {
     InheritedMessage(Message);
-    FInput.MouseInControl = true;
-    if ((FLook.Flat && !FLook.ActiveFlat) || IsThemeApplied()) InvalidateBar();
+    const TClScrollBarLook& look = FParts.Options.Look;
+    const bool shown = (look.Flat && !look.ActiveFlat) || IsThemeApplied();
+    FParts.Set(FParts.State.Input.MouseInControl, true, "MouseEnter", shown ? pcPaint : pcNone);
 }
 
 void TCustomClScrollBar::CMMouseLeave(TMessage& Message) {
     InheritedMessage(Message);
-    FInput.MouseInControl = false;
-    if ((FLook.Flat && !FLook.ActiveFlat) || IsThemeApplied() || IsButton(FInput.HotPart)) InvalidateBar();
-    FInput.HotPart = sbpNowhere;
+    const TClScrollBarLook& look = FParts.Options.Look;
+    TClScrollBarInput input = FParts.State.Input;
+    const bool shown = (look.Flat && !look.ActiveFlat) || IsThemeApplied() || IsButton(input.HotPart);
+    input.MouseInControl = false;
+    input.HotPart = sbpNowhere;
+    ChangeInput(input, "MouseLeave", shown ? pcPaint : pcNone);
 }
 
 // ----- The track hint --------------------------------------------------------------------------------
 
 void TCustomClScrollBar::ShowTrackHintFor(int32_t Position) {
-    if (FParts.Kind == sbHorizontal)
-        ShowHintAt(Position, FInput.ThumbPos - 2, -5);
+    if (FParts.Options.Buttons.Kind == sbHorizontal)
+        ShowHintAt(Position, GetThumbPos() - 2, -5);
     else
-        ShowHintAt(Position, -2, FInput.ThumbPos - 2);
+        ShowHintAt(Position, -2, GetThumbPos() - 2);
 }
 
 void TCustomClScrollBar::ShowHintAt(int32_t APosition, int32_t X, int32_t Y) {
@@ -388,7 +388,7 @@ void TCustomClScrollBar::ShowHintAt(int32_t APosition, int32_t X, int32_t Y) {
     font->Assign(GetFont());
     font->SetColor(clInfoText);
     font->SetCharset(GetFont()->GetCharset());
-    FHintWnd->SetIsHTML(FHints.IsHTML);
+    FHintWnd->SetIsHTML(FParts.Options.Hints.IsHTML);
     FHintWnd->GetCanvas()->GetFont()->Assign(font);
     TRect desktop = Clvclutils::GetDesktopRect();
     TRect r = FHintWnd->CalcHintRectW(desktop.Right, text, nullptr);

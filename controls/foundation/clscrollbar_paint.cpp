@@ -35,8 +35,9 @@ void TCustomClScrollBar::WMPaint(TWMPaint& Message) {
 bool TCustomClScrollBar::DrawPart(TCanvas* Canvas, const TRect& R, TClScrollBarPart Part, bool Enabled,
                                   bool Focused, bool Pressed) {
     bool defaultDraw = true;
-    if (FLook.OwnerDraw && FEvents.OnDrawPart)
-        FEvents.OnDrawPart(this, Canvas, R, Part, Enabled, Focused, Pressed, defaultDraw);
+    // The program's drawing of a part belongs to the paint: it is called as it stands.
+    if (FParts.Options.Look.OwnerDraw && FParts.Events.OnDrawPart)
+        FParts.Events.OnDrawPart.Get()(this, Canvas, R, Part, Enabled, Focused, Pressed, defaultDraw);
     return defaultDraw;
 }
 
@@ -44,9 +45,9 @@ void TCustomClScrollBar::FillBackground(TCanvas* Canvas, const TRect& R, bool Tr
     if (Transparent || Types::IsRectEmpty(R)) return;
     TBrush* brush = Canvas->GetBrush();
     TBitmap* pattern = Clscrollbar::BlendPattern();
-    bool blend =
-        (FLook.BlendBackground && !FLook.SystemBkColor) ||
-        (FLook.SystemBkColor && Windows::GetSysColor(COLOR_SCROLLBAR) == Windows::GetSysColor(COLOR_BTNFACE));
+    bool blend = (FParts.Options.Look.BlendBackground && !FParts.Options.Look.SystemBkColor) ||
+                 (FParts.Options.Look.SystemBkColor &&
+                  Windows::GetSysColor(COLOR_SCROLLBAR) == Windows::GetSysColor(COLOR_BTNFACE));
     if (blend && pattern) {
         brush->SetBitmap(pattern);
     } else {
@@ -55,7 +56,7 @@ void TCustomClScrollBar::FillBackground(TCanvas* Canvas, const TRect& R, bool Tr
             Cluxtheme::GetThemeColor(GetTheme(), 0, 0, TMT_SCROLLBAR, &themed) == S_OK)
             brush->SetColor(TColor(themed));
         else
-            brush->SetColor(FLook.SystemBkColor ? clScrollBar : GetColor());
+            brush->SetColor(FParts.Options.Look.SystemBkColor ? clScrollBar : GetColor());
         brush->SetStyle(bsSolid);
     }
     Canvas->FillRect(R);
@@ -68,11 +69,12 @@ void TCustomClScrollBar::Paint() {
     TCanvas* canvas = GetCanvas();
     canvas->GetBrush()->SetColor(GetColor());
     TRect client = GetClientRect();
-    bool transparent = FImageForm && !FImageForm->ComponentState().Contains(csDesigning);
+    bool transparent =
+        FParts.Options.ImageForm && !FParts.Options.ImageForm->ComponentState().Contains(csDesigning);
     if (transparent) {
         canvas->GetBrush()->SetStyle(bsClear);
-        TWinControl* real = FImageForm->GetRealControl();
-        if (FImageForm->GetControl() != this && real) {
+        TWinControl* real = FParts.Options.ImageForm->GetRealControl();
+        if (FParts.Options.ImageForm->GetControl() != this && real) {
             // The bar window's top-left corner in the real control's client coordinates.
             TRect window;
             Windows::GetWindowRect(GetHandle(), window);
@@ -80,49 +82,28 @@ void TCustomClScrollBar::Paint() {
             TPoint origin = real->ScreenToClient(clientOrigin);
             origin.X -= clientOrigin.X - window.Left;
             origin.Y -= clientOrigin.Y - window.Top;
-            FImageForm->PaintBkgnd(canvas->GetHandle(), client, origin, false);
+            FParts.Options.ImageForm->PaintBkgnd(canvas->GetHandle(), client, origin, false);
         }
     } else {
         canvas->GetBrush()->SetStyle(bsSolid);
     }
-    TRect rest = client;
-    PaintButtons(canvas, rest, transparent);
-    PaintTrack(canvas, rest, transparent);
+    PaintButtons(canvas, transparent);
+    PaintTrack(canvas, transparent);
 }
 
-void TCustomClScrollBar::PaintButtons(TCanvas* Canvas, TRect& Rest, bool Transparent) {
+void TCustomClScrollBar::PaintButtons(TCanvas* Canvas, bool Transparent) {
+    const TClScrollBarLayout& layout = FParts.Layout;
     HDC dc = Canvas->GetHandle();
     TRect clip = Canvas->GetClipRect();
     bool themed = IsThemeApplied();
-    bool horizontal = FParts.Kind == sbHorizontal;
+    bool horizontal = FParts.Options.Buttons.Kind == sbHorizontal;
     bool barEnabled = GetEnabled();
-    int32_t bs = ButtonLength();
-    // Takes bs pixels from the start or the end of Rest.
-    auto take = [&](bool AtStart) {
-        TRect r = Rest;
-        if (horizontal) {
-            if (AtStart) {
-                r.Right = r.Left + bs;
-                Rest.Left += bs;
-            } else {
-                r.Left = r.Right - bs;
-                Rest.Right -= bs;
-            }
-        } else if (AtStart) {
-            r.Bottom = r.Top + bs;
-            Rest.Top += bs;
-        } else {
-            r.Top = r.Bottom - bs;
-            Rest.Bottom -= bs;
-        }
-        return r;
-    };
     auto ground = [&](const TRect& R) {
         if (themed) {
             Cluxtheme::DrawThemeBackground(GetTheme(), dc, horizontal ? SBP_THUMBBTNHORZ : SBP_THUMBBTNVERT,
                                            0, &R, &clip);
         } else if (!Transparent) {
-            if (FLook.DrawArrowFrames) {
+            if (FParts.Options.Look.DrawArrowFrames) {
                 Canvas->GetBrush()->SetColor(GetColor());
                 Canvas->FillRect(R);
             } else {
@@ -131,12 +112,14 @@ void TCustomClScrollBar::PaintButtons(TCanvas* Canvas, TRect& Rest, bool Transpa
         }
     };
     auto frame = [&](const TRect& R, bool Raised, bool Pushed) {
-        if (FLook.DrawArrowFrames)
-            Clvclutils::DrawButtonFrameEx(dc, R, Raised, Pushed, GetColor(), FLook.ThinFrames);
+        if (FParts.Options.Look.DrawArrowFrames)
+            Clvclutils::DrawButtonFrameEx(dc, R, Raised, Pushed, GetColor(), FParts.Options.Look.ThinFrames);
     };
     auto arrow = [&](TClArrowDir Dir, const TRect& R, TClScrollBarPart Part, bool Enabled) {
         Clvclutils::DrawArrow(Canvas, Dir, R,
-                              FInput.HotPart == Part ? FLook.ArrowHotTrackColor : FLook.ArrowColor, Enabled);
+                              FParts.State.Input.HotPart == Part ? FParts.Options.Look.ArrowHotTrackColor
+                                                                 : FParts.Options.Look.ArrowColor,
+                              Enabled);
     };
     auto themedArrow = [&](const TRect& R, int Normal, TClScrollBarPart Part, bool Enabled) {
         int state = Normal + StateOffset(!Enabled || !barEnabled, PartPressed(Part), PartHot(Part));
@@ -148,38 +131,40 @@ void TCustomClScrollBar::PaintButtons(TCanvas* Canvas, TRect& Rest, bool Transpa
     int endState = horizontal ? ABS_RIGHTNORMAL : ABS_DOWNNORMAL;
 
     auto primary = [&](bool AtStart) {
-        TRect r = take(AtStart);
         TClScrollBarPart part = AtStart ? sbpLeftArrow : sbpRightArrow;
+        const TRect& r = layout.PartRects[part];
         bool canMove = AtStart ? LeftBtnsEnabled() : RightBtnsEnabled();
-        bool enabled = canMove || FParts.NoDisableButtons;
+        bool enabled = canMove || FParts.Options.Buttons.NoDisableButtons;
         if (themed) {
             themedArrow(r, AtStart ? startState : endState, part, enabled);
             return;
         }
         ground(r);
-        bool raised = !FLook.Flat || (PartHot(part) && !FLook.ActiveFlat && enabled);
+        bool raised =
+            !FParts.Options.Look.Flat || (PartHot(part) && !FParts.Options.Look.ActiveFlat && enabled);
         bool pressed = PartPressed(part);
         if (!DrawPart(Canvas, r, part, canMove, raised, pressed)) return;
         frame(r, raised, pressed);
         arrow(AtStart ? startDir : endDir, r, part, enabled);
     };
     auto secondary = [&](bool AtStart) {
-        TRect r = take(AtStart);
         TClScrollBarPart part = AtStart ? sbpLeftSndArrow : sbpRightSndArrow;
+        const TRect& r = layout.PartRects[part];
         bool enabled;
-        if (FParts.NoDisableButtons || FParts.SecondBtnKind == sbkCustom)
+        if (FParts.Options.Buttons.NoDisableButtons || FParts.Options.Buttons.SecondBtnKind == sbkCustom)
             enabled = true;
-        else if (FParts.SecondBtnKind == sbkOpposite)
+        else if (FParts.Options.Buttons.SecondBtnKind == sbkOpposite)
             enabled = AtStart ? RightBtnsEnabled() : LeftBtnsEnabled();
         else
             enabled = AtStart ? LeftBtnsEnabled() : RightBtnsEnabled();
-        if (horizontal && FParts.SecondBtnKind == sbkOpposite && themed) {
+        if (horizontal && FParts.Options.Buttons.SecondBtnKind == sbkOpposite && themed) {
             // Themed arrows pointing the way they scroll.
             themedArrow(r, AtStart ? ABS_RIGHTNORMAL : ABS_LEFTNORMAL, part, enabled);
             return;
         }
         ground(r);
-        bool raised = !FLook.Flat || (PartHot(part) && !FLook.ActiveFlat && enabled);
+        bool raised =
+            !FParts.Options.Look.Flat || (PartHot(part) && !FParts.Options.Look.ActiveFlat && enabled);
         bool pressed = PartPressed(part);
         if (!DrawPart(Canvas, r, part, enabled, raised, pressed)) return;
         if (themed) {
@@ -188,7 +173,7 @@ void TCustomClScrollBar::PaintButtons(TCanvas* Canvas, TRect& Rest, bool Transpa
         } else {
             frame(r, raised, pressed);
         }
-        if (FParts.SecondBtnKind == sbkPage) {
+        if (FParts.Options.Buttons.SecondBtnKind == sbkPage) {
             // A double arrow pointing away from the middle of the bar.
             TClArrowDir dir = AtStart ? startDir : endDir;
             int32_t first = AtStart ? 1 : 2, second = AtStart ? -2 : -1;
@@ -207,29 +192,31 @@ void TCustomClScrollBar::PaintButtons(TCanvas* Canvas, TRect& Rest, bool Transpa
             arrow(AtStart ? endDir : startDir, r, part, enabled);
         }
     };
-    if (FParts.ShowLeftArrows) primary(true);
-    if (FParts.ShowRightArrows) primary(false);
-    if (FParts.SecondaryButtons) {
-        if (FParts.ShowLeftArrows) secondary(true);
-        if (FParts.ShowRightArrows) secondary(false);
+    if (FParts.Options.Buttons.ShowLeftArrows) primary(true);
+    if (FParts.Options.Buttons.ShowRightArrows) primary(false);
+    if (FParts.Options.Buttons.SecondaryButtons) {
+        if (FParts.Options.Buttons.ShowLeftArrows) secondary(true);
+        if (FParts.Options.Buttons.ShowRightArrows) secondary(false);
     }
 }
 
-void TCustomClScrollBar::PaintTrack(TCanvas* Canvas, const TRect& Rest, bool Transparent) {
+void TCustomClScrollBar::PaintTrack(TCanvas* Canvas, bool Transparent) {
+    const TClScrollBarLayout& layout = FParts.Layout;
+    const TRect& track = layout.Track;
     HDC dc = Canvas->GetHandle();
     TRect clip = Canvas->GetClipRect();
     bool themed = IsThemeApplied();
-    bool horizontal = FParts.Kind == sbHorizontal;
+    bool horizontal = FParts.Options.Buttons.Kind == sbHorizontal;
     bool enabled = GetEnabled();
     bool focused = HandleAllocated() && Focused();
-    int32_t thumb = ThumbLength();
+    int32_t thumb = layout.ThumbLength;
     if (thumb <= 0 || !enabled) {
-        if (!DrawPart(Canvas, Rest, sbpNowhere, enabled, focused, false)) return;
+        if (!DrawPart(Canvas, track, sbpNowhere, enabled, focused, false)) return;
         if (themed)
             Cluxtheme::DrawThemeBackground(
-                GetTheme(), dc, horizontal ? SBP_LOWERTRACKHORZ : SBP_LOWERTRACKVERT, 4, &Rest, &clip);
+                GetTheme(), dc, horizontal ? SBP_LOWERTRACKHORZ : SBP_LOWERTRACKVERT, 4, &track, &clip);
         else
-            FillBackground(Canvas, Rest, Transparent);
+            FillBackground(Canvas, track, Transparent);
         return;
     }
     auto pageArea = [&](const TRect& R, TClScrollBarPart Part, int ThemePart) {
@@ -238,7 +225,7 @@ void TCustomClScrollBar::PaintTrack(TCanvas* Canvas, const TRect& Rest, bool Tra
         if (themed) {
             Cluxtheme::DrawThemeBackground(GetTheme(), dc, ThemePart,
                                            1 + StateOffset(false, pressed, PartHot(Part)), &R, &clip);
-        } else if (pressed && FLook.ChangeColorsOnScroll) {
+        } else if (pressed && FParts.Options.Look.ChangeColorsOnScroll) {
             if (!Transparent) {
                 Canvas->GetBrush()->SetColor(ShadowColor());
                 Canvas->FillRect(R);
@@ -248,19 +235,23 @@ void TCustomClScrollBar::PaintTrack(TCanvas* Canvas, const TRect& Rest, bool Tra
             FillBackground(Canvas, R, Transparent);
         }
     };
-    pageArea(PartRect(sbpLeftTop), sbpLeftTop, horizontal ? SBP_UPPERTRACKHORZ : SBP_UPPERTRACKVERT);
+    pageArea(layout.PartRects[sbpLeftTop], sbpLeftTop, horizontal ? SBP_UPPERTRACKHORZ : SBP_UPPERTRACKVERT);
 
-    TRect r = PartRect(sbpThumb);
-    bool thumbPressed = FInput.PressedPart == sbpThumb;
-    bool raised = (focused && !FLook.ActiveFlat) || !FLook.Flat ||
-                  (FInput.MouseInControl && !FLook.ActiveFlat && FInput.HotPart == sbpThumb &&
-                   FRange.Max >= FRange.Min + 1 && FRange.Max - FRange.Min > FRange.Page);
+    const TRect& r = layout.PartRects[sbpThumb];
+    bool thumbPressed = FParts.State.Input.PressedPart == sbpThumb;
+    bool raised =
+        (focused && !FParts.Options.Look.ActiveFlat) || !FParts.Options.Look.Flat ||
+        (FParts.State.Input.MouseInControl && !FParts.Options.Look.ActiveFlat &&
+         FParts.State.Input.HotPart == sbpThumb && FParts.State.Range.Max >= FParts.State.Range.Min + 1 &&
+         FParts.State.Range.Max - FParts.State.Range.Min > FParts.State.Range.Page);
     if (DrawPart(Canvas, r, sbpThumb, enabled, raised, thumbPressed)) {
         if (themed) {
             int part = horizontal ? SBP_THUMBBTNHORZ : SBP_THUMBBTNVERT;
-            int state = thumbPressed ? 3 : FInput.HotPart == sbpThumb && FInput.MouseInControl ? 2 : 1;
+            int state = thumbPressed                                                                  ? 3
+                        : FParts.State.Input.HotPart == sbpThumb && FParts.State.Input.MouseInControl ? 2
+                                                                                                      : 1;
             Cluxtheme::DrawThemeBackground(GetTheme(), dc, part, state, &r, &clip);
-            if (FLook.DrawBars) {
+            if (FParts.Options.Look.DrawBars) {
                 TRect content = r;
                 Cluxtheme::GetThemeBackgroundContentRect(GetTheme(), dc, part, state, &r, &content);
                 Cluxtheme::DrawThemeBackground(GetTheme(), dc, horizontal ? SBP_GRIPPERHORZ : SBP_GRIPPERVERT,
@@ -271,17 +262,19 @@ void TCustomClScrollBar::PaintTrack(TCanvas* Canvas, const TRect& Rest, bool Tra
                 Canvas->GetBrush()->SetColor(GetColor());
                 Canvas->FillRect(r);
             }
-            bool pushed = thumbPressed && !FLook.NoSunkenThumb;
-            if (FLook.DrawFrames)
-                Clvclutils::DrawButtonFrameEx(dc, r, raised, pushed, GetColor(), FLook.ThinFrames);
-            if (FLook.DrawBars && thumb > 14) {
-                int32_t d = static_cast<int32_t>(FLook.BarOffset) + (FLook.DrawFrames ? 1 : 0);
+            bool pushed = thumbPressed && !FParts.Options.Look.NoSunkenThumb;
+            if (FParts.Options.Look.DrawFrames)
+                Clvclutils::DrawButtonFrameEx(dc, r, raised, pushed, GetColor(),
+                                              FParts.Options.Look.ThinFrames);
+            if (FParts.Options.Look.DrawBars && thumb > 14) {
+                int32_t d = static_cast<int32_t>(FParts.Options.Look.BarOffset) +
+                            (FParts.Options.Look.DrawFrames ? 1 : 0);
                 int32_t e = raised && pushed ? 1 : 0;
                 int32_t across = horizontal ? r.Height() : r.Width();
                 if (across >= 2 * d + 3) {
                     TPen* pen = Canvas->GetPen();
                     TColor saved = pen->GetColor();
-                    pen->SetColor(FLook.BarColor);
+                    pen->SetColor(FParts.Options.Look.BarColor);
                     int32_t m = horizontal ? (r.Left + r.Right) / 2 + e : (r.Top + r.Bottom) / 2 + e;
                     for (int32_t at : {m - 1, m - 3, m + 1, m + 3}) {
                         if (horizontal) {
@@ -297,5 +290,6 @@ void TCustomClScrollBar::PaintTrack(TCanvas* Canvas, const TRect& Rest, bool Tra
             }
         }
     }
-    pageArea(PartRect(sbpRightBottom), sbpRightBottom, horizontal ? SBP_LOWERTRACKHORZ : SBP_LOWERTRACKVERT);
+    pageArea(layout.PartRects[sbpRightBottom], sbpRightBottom,
+             horizontal ? SBP_LOWERTRACKHORZ : SBP_LOWERTRACKVERT);
 }

@@ -1,6 +1,7 @@
 // Painting the scroll bar only draws: in every look it can take (either kind, secondary buttons,
-// hot, pressed and disabled parts, owner-drawn parts, fixed thumbs), a paint leaves its published
-// properties, its range, its parts and its input state as they were.
+// hot, pressed and disabled parts, a dragged thumb, owner-drawn parts, fixed thumbs), a paint leaves
+// its published properties and every one of its parts (options, range, press, layout, events) as they
+// were.
 #include "controls/foundation/clscrollbar.h"
 #include "platform/gui/winuser.h"
 #include "platform/rtl/typinfo.h"
@@ -28,13 +29,6 @@ std::string Snapshot(TClScrollBar* Bar) {
             out << prop->GetOrd(Bar);
         out << ' ';
     }
-    const TClScrollBarRange& range = Bar->GetRange();
-    const TClScrollBarInput& input = Bar->GetInput();
-    out << "\nrange " << range.Min << ' ' << range.Max << ' ' << range.Page << ' ' << range.Position
-        << " input " << input.ThumbPos << ' ' << int(input.PressedPart) << ' ' << int(input.HotPart) << ' '
-        << input.Pressed << input.MouseInControl << ' ' << input.DragOrigin << ' ' << input.DragOffset
-        << " parts " << (Bar->GetParts() == TClScrollBarParts{}) << " look "
-        << (Bar->GetLook() == TClScrollBarLook{});
     return out.str();
 }
 
@@ -58,6 +52,7 @@ protected:
     }
 
 public:
+    using FormTest::Pump;
     void Mouse(UINT Msg, int X, int Y, WPARAM Keys) {
         GuiTest::PostMouse(Bar->GetHandle(), Msg, X, Y, Keys);
         Pump();
@@ -103,6 +98,25 @@ TEST_F(ClScrollBarPaintReadOnly, EveryLookPaintsWithoutChangingTheBar) {
          nullptr},
         {"a disabled bar", [](TClScrollBar* Bar, auto*) { Bar->SetEnabled(false); }, nullptr},
         {"a hot arrow", [](TClScrollBar*, auto* Test) { Test->Mouse(WM_MOUSEMOVE, 5, 8, 0); }, nullptr},
+        {"an arrow held down",
+         [](TClScrollBar*, auto* Test) { Test->Mouse(WM_LBUTTONDOWN, 116, 8, MK_LBUTTON); },
+         [](auto* Test) { Test->Mouse(WM_LBUTTONUP, 116, 8, 0); }},
+        {"a vertical thumb dragged with page buttons at the ends",
+         [](TClScrollBar* Bar, auto* Test) {
+             Bar->SetKind(sbVertical);
+             Bar->SetSecondaryButtons(true);
+             Test->Pump();
+             TRect thumb = Bar->PartRect(sbpThumb);
+             Test->Mouse(WM_LBUTTONDOWN, 8, thumb.Top + 2, MK_LBUTTON);
+             Test->Mouse(WM_MOUSEMOVE, 8, thumb.Top + 9, MK_LBUTTON);
+         },
+         [](auto* Test) { Test->Mouse(WM_LBUTTONUP, 8, 60, 0); }},
+        {"no themes, not flat",
+         [](TClScrollBar* Bar, auto*) {
+             Bar->SetUseXPThemes(false);
+             Bar->SetFlat(false);
+         },
+         nullptr},
         {"a thumb held down",
          [](TClScrollBar* Bar, auto* Test) {
              TRect thumb = Bar->PartRect(sbpThumb);
@@ -128,6 +142,7 @@ TEST_F(ClScrollBarPaintReadOnly, EveryLookPaintsWithoutChangingTheBar) {
         look.Apply(bar, this);
         Pump();
         EXPECT_TRUE(ControlTest::PaintIsReadOnly(bar, [bar] { return Snapshot(bar); }));
+        EXPECT_TRUE(ControlTest::PaintKeepsParts(bar, bar->GetParts()));
         if (look.Undo) look.Undo(this);
     }
 }
