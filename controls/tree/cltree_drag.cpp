@@ -362,5 +362,8 @@ void TClTreeView::StopDragTimers(bool Free) {
 void TClTreeView::ForgetDragItem(TClTreeItem* Item) {
     if (FFrame.StartItem == Item) FFrame.StartItem = nullptr;
     if (FFrame.Item == Item) FFrame.Item = nullptr;
-    std::erase(FFrame.Items, Item);
+    FFrame.Items.erase(Item);
+    FFrame.Widths.erase(Item);
+    // The next move measures the frame's span anew.
+    if (FFrame.Span.FirstItem == Item || FFrame.Span.LastItem == Item) FFrame.Span = TClViewFrameSpan{};
 }

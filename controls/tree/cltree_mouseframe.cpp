@@ -2,10 +2,11 @@
 // starts no item drag draws a rubber band over the rows and selects the items it spans.
 //
 // The frame's corners are kept by row (an item and a y within its row) and content x, so that they stay
-// on their rows while the view scrolls under the frame. The frame is an exclusive-or rectangle drawn
-// straight onto the window: drawing it a second time erases it, so each move erases it, changes the
-// selection and scrolls, brings the rows' pixels up to date and draws it again. It never reaches the
-// paint code, which only draws the rows.
+// on their rows while the view scrolls under the frame. Each move places the frame's rectangle in the
+// view's state and invalidates the outline it left and the one it takes; the paint draws it over the
+// rows as an exclusive-or focus rectangle. The items the frame spans are kept as a set with the range
+// of absolute indexes it covered, so that a move visits the items entering or leaving the range, not
+// every item under the frame.
 #include "controls/tree/cltree.h"
 #include "controls/tree/cltree_internal.h"
 #include "controls/tree/cltree_view.h"
@@ -39,7 +40,6 @@ bool TClTreeView::FrameMouseMove(int32_t X, int32_t Y) {
     if (!FMouse.ButtonHeld || !selection.MouseFrameSelect || !selection.MultiSelect ||
         FRows.Visible.GetCount() == 0)
         return false;
-    bool visible = selection.MouseFrameVisible;
     if (!FMouse.FrameSelecting) {
         double dx = X - FMouse.PressPoint.X, dy = Y - FMouse.PressPoint.Y;
         if (std::sqrt(dx * dx + dy * dy) < 5.0) return false;
@@ -58,14 +58,11 @@ bool TClTreeView::FrameMouseMove(int32_t X, int32_t Y) {
         }
         SetMouseCapture(true);
         FMouse.FrameSelecting = true;
-        if (visible) {
-            if (HandleAllocated()) Update();
-            DrawMouseSelectFrame();
-        }
+        PlaceMouseSelectFrame();
+        if (HandleAllocated()) Update();
         return true;
     }
 
-    if (visible) DrawMouseSelectFrame();
     if (X >= 0 && Y >= 0 && X < GetClientWidth() && Y < GetClientHeight()) {
         int32_t top;
         FFrame.Item = FrameRowAt(Y, top);
@@ -84,62 +81,66 @@ bool TClTreeView::FrameMouseMove(int32_t X, int32_t Y) {
         else if (X < 0)
             SetHPosition(FRows.LeftPosition - 4);
     }
-    // A handler may have ended the frame (taken the focus, for one).
-    if (visible && FMouse.FrameSelecting) {
-        if (HandleAllocated()) Update();
-        DrawMouseSelectFrame();
-    }
+    // A handler may have ended the frame (taken the focus, for one): then it is placed nowhere.
+    PlaceMouseSelectFrame();
+    if (HandleAllocated()) Update();
     return true;
 }
 
-void TClTreeView::DrawMouseSelectFrame() {
-    if (!HandleAllocated()) return;
-    int32_t left = std::min(FFrame.StartX, FFrame.X) - FRows.LeftPosition;
-    int32_t right = std::max(FFrame.StartX, FFrame.X) - FRows.LeftPosition;
-    auto cornerY = [&](TClTreeItem* Item, int32_t DY) {
-        int32_t index = Item ? FRows.Visible.IndexOf(Item) : -1;
-        return index >= 0 ? GetItemRect(index).Top + DY : -1;
-    };
-    int32_t y1 = cornerY(FFrame.StartItem, FFrame.StartDY);
-    int32_t y2 = cornerY(FFrame.Item, FFrame.DY);
-    int32_t below = GetClientHeight() + 1;
-    // A corner whose row scrolled away lies above the view when its item comes before the other
-    // corner's item, else below it.
-    auto before = [](TClTreeItem* A, TClTreeItem* B) {
-        return A && B && A->GetAbsIndex() < B->GetAbsIndex();
-    };
-    int32_t top, bottom;
-    if (y1 >= 0 && y2 >= 0) {
-        top = std::min(y1, y2);
-        bottom = std::max(y1, y2);
-    } else if (y1 < 0 && y2 < 0) {
-        top = -1;
-        bottom = below;
-    } else if (y2 >= 0) {
-        top = before(FFrame.Item, FFrame.StartItem) ? y2 : -1;
-        bottom = before(FFrame.Item, FFrame.StartItem) ? below : y2;
-    } else {
-        top = before(FFrame.Item, FFrame.StartItem) ? -1 : y1;
-        bottom = before(FFrame.Item, FFrame.StartItem) ? y1 : below;
+void TClTreeView::PlaceMouseSelectFrame() {
+    TRect rect{};
+    if (FMouse.FrameSelecting && FOwner->GetOptions().Selection.MouseFrameVisible && HandleAllocated()) {
+        int32_t left = std::min(FFrame.StartX, FFrame.X) - FRows.LeftPosition;
+        int32_t right = std::max(FFrame.StartX, FFrame.X) - FRows.LeftPosition;
+        auto cornerY = [&](TClTreeItem* Item, int32_t DY) {
+            int32_t index = Item ? FRows.Visible.IndexOf(Item) : -1;
+            return index >= 0 ? GetItemRect(index).Top + DY : -1;
+        };
+        int32_t y1 = cornerY(FFrame.StartItem, FFrame.StartDY);
+        int32_t y2 = cornerY(FFrame.Item, FFrame.DY);
+        int32_t below = GetClientHeight() + 1;
+        // A corner whose row scrolled away lies above the view when its item comes before the other
+        // corner's item, else below it.
+        auto before = [](TClTreeItem* A, TClTreeItem* B) {
+            return A && B && A->GetAbsIndex() < B->GetAbsIndex();
+        };
+        if (y1 >= 0 && y2 >= 0) {
+            rect = TRect{left, std::min(y1, y2), right, std::max(y1, y2)};
+        } else if (y1 < 0 && y2 < 0) {
+            rect = TRect{left, -1, right, below};
+        } else if (y2 >= 0) {
+            bool up = before(FFrame.Item, FFrame.StartItem);
+            rect = TRect{left, up ? y2 : -1, right, up ? below : y2};
+        } else {
+            bool up = before(FFrame.Item, FFrame.StartItem);
+            rect = TRect{left, up ? -1 : y1, right, up ? y1 : below};
+        }
     }
-    const TClTreeLook& look = FOwner->GetOptions().Look;
-    HDC dc = Windows::GetDC(GetHandle());
-    if (!dc) return;
-    COLORREF oldBk = Windows::SetBkColor(dc, Graphics::ColorToRGB(look.BkColor));
-    COLORREF oldText = Windows::SetTextColor(dc, Graphics::ColorToRGB(look.TextColor));
-    RECT r{left, top, right, bottom};
-    Windows::DrawFocusRect(dc, &r);
-    Windows::SetTextColor(dc, oldText);
-    Windows::SetBkColor(dc, oldBk);
-    Windows::ReleaseDC(GetHandle(), dc);
+    if (rect == FFrame.Rect) return;
+    FParts.Changed("PlaceMouseSelectFrame", pcNone);
+    // The paint draws the frame's outline, one pixel wide: only the outlines it leaves and takes are
+    // painted again.
+    for (const TRect& r : {FFrame.Rect, rect}) {
+        if (r.Left >= r.Right || r.Top >= r.Bottom) continue;
+        for (const TRect& side :
+             {TRect{r.Left, r.Top, r.Right, r.Top + 1}, TRect{r.Left, r.Bottom - 1, r.Right, r.Bottom},
+              TRect{r.Left, r.Top, r.Left + 1, r.Bottom}, TRect{r.Right - 1, r.Top, r.Right, r.Bottom}})
+            InvalidateRows(side);
+    }
+    FFrame.Rect = rect;
 }
 
 void TClTreeView::SelectMouseSelectItems() {
     TCustomClTree* tree = FOwner;
     const TClTreeOptions& options = tree->GetOptions();
+    TClTreeItems* items = tree->GetItems();
     TClTreeItem* start = FFrame.StartItem;
     TClTreeItem* current = FFrame.Item;
-    std::vector<TClTreeItem*> spanned;
+    // The new span: the range of absolute indexes between the corners' items.
+    TClViewFrameSpan span;
+    span.Left = std::min(FFrame.StartX, FFrame.X);
+    span.ItemCount = items->GetCount();
+    span.RowCount = tree->GetRowState().TotalVisCount;
     if (start && current) {
         int32_t lo = start->GetAbsIndex(), hi = current->GetAbsIndex();
         bool empty = false;
@@ -155,44 +156,83 @@ void TClTreeView::SelectMouseSelectItems() {
             empty = !onRow(FFrame.StartX, FFrame.StartDY) && !onRow(FFrame.X, FFrame.DY);
         }
         if (lo > hi) std::swap(lo, hi);
-        int32_t left = std::min(FFrame.StartX, FFrame.X);
-        int32_t columns =
-            options.Columns.ShowColumns && tree->GetHeader() ? tree->GetHeader()->GetColumnsWidth() : 0;
-        TClTreeItems* items = tree->GetItems();
-        for (int32_t i = lo; !empty && i <= hi && i < items->GetCount(); ++i) {
-            TClTreeItem* item = items->GetItem(i);
-            // Only rows the view can show: the children of collapsed items are not under the frame.
-            if (!item || !item->IsVisible()) continue;
-            if (left < item->GetWidth() || (options.Columns.ShowColumns && left < columns))
-                spanned.push_back(item);
+        if (!empty && lo >= 0) {
+            span.First = lo;
+            span.Last = std::min(hi, span.ItemCount - 1);
+            span.FirstItem = items->GetItem(span.First);
+            span.LastItem = items->GetItem(span.Last);
         }
     }
-    // What the frame spanned before and spans now, each inverted where it differs. The new span is kept
-    // first, so that an item a handler deletes leaves it.
-    std::vector<TClTreeItem*> toggled;
-    for (TClTreeItem* item : spanned)
-        if (std::find(FFrame.Items.begin(), FFrame.Items.end(), item) == FFrame.Items.end())
-            toggled.push_back(item);
-    for (TClTreeItem* item : FFrame.Items)
-        if (std::find(spanned.begin(), spanned.end(), item) == spanned.end()) toggled.push_back(item);
-    FFrame.Items = spanned;
+    int32_t columns =
+        options.Columns.ShowColumns && tree->GetHeader() ? tree->GetHeader()->GetColumnsWidth() : 0;
+    const TClViewFrameSpan& old = FFrame.Span;
+    // The items came, went, opened and closed as they were: the widths measured so far hold.
+    const bool sameItems = old.ItemCount == span.ItemCount && old.RowCount == span.RowCount;
+    if (!sameItems) FFrame.Widths.clear();
+    auto width = [&](TClTreeItem* Item) {
+        auto [at, added] = FFrame.Widths.try_emplace(Item, 0);
+        if (added) at->second = Item->GetWidth();
+        return at->second;
+    };
+    auto reached = [&](TClTreeItem* Item) {
+        // Only rows the view can show: the children of collapsed items are not under the frame.
+        return Item && Item->IsVisible() &&
+               ((options.Columns.ShowColumns && span.Left < columns) || span.Left < width(Item));
+    };
+    // What the frame spanned before and spans now, each inverted where it differs: the items that enter
+    // first, then those that leave.
+    std::vector<TClTreeItem*> entering, leaving;
+    auto visit = [&](int32_t From, int32_t To) { // the indexes From..To, each once
+        for (int32_t i = std::max(From, 0); i <= To && i < span.ItemCount; ++i) {
+            TClTreeItem* item = items->GetItem(i);
+            bool in = i >= span.First && i <= span.Last && reached(item);
+            bool was = FFrame.Items.count(item) > 0;
+            if (in && !was) entering.push_back(item);
+            if (!in && was) leaving.push_back(item);
+        }
+    };
+    // The old span still holds its items at its ends and is measured the same way (no item came or went,
+    // no row opened or closed, the left edge stayed): only the indexes that entered or left it change.
+    bool same = old.First <= old.Last && span.First <= span.Last && old.Left == span.Left && sameItems &&
+                items->GetItem(old.First) == old.FirstItem && items->GetItem(old.Last) == old.LastItem;
+    if (same) {
+        visit(std::min(old.First, span.First), std::max(old.First, span.First) - 1);
+        visit(std::min(old.Last, span.Last) + 1, std::max(old.Last, span.Last));
+    } else {
+        visit(span.First, span.Last);
+        // Whatever else the frame held leaves it; they leave in the tree's order.
+        for (TClTreeItem* item : FFrame.Items) {
+            int32_t i = item->GetAbsIndex();
+            if (i < span.First || i > span.Last) leaving.push_back(item);
+        }
+        std::sort(leaving.begin(), leaving.end(),
+                  [](TClTreeItem* A, TClTreeItem* B) { return A->GetAbsIndex() < B->GetAbsIndex(); });
+    }
+    FParts.Changed("SelectMouseSelectItems", pcNone);
+    FFrame.Span = span;
+    for (TClTreeItem* item : entering)
+        FFrame.Items.insert(item);
+    for (TClTreeItem* item : leaving)
+        FFrame.Items.erase(item);
     {
         TUpdateBracket bracket(tree);
         TRowHolds holds;
-        for (TClTreeItem* item : toggled)
+        for (TClTreeItem* item : entering)
             holds.Hold(item);
-        for (TClTreeItem* item : toggled)
-            if (item->GetEnabled() || options.Selection.IgnoreEnabled)
-                item->SetSelected(!item->GetSelected());
+        for (TClTreeItem* item : leaving)
+            holds.Hold(item);
+        for (auto* list : {&entering, &leaving})
+            for (TClTreeItem* item : *list)
+                if (item->GetEnabled() || options.Selection.IgnoreEnabled)
+                    item->SetSelected(!item->GetSelected());
         holds.Release();
     }
     if (HandleAllocated()) Update();
 }
 
 void TClTreeView::CancelMouseSel() {
-    bool wasSelecting = FMouse.FrameSelecting;
     FMouse.FrameSelecting = false;
-    if (wasSelecting && FOwner->GetOptions().Selection.MouseFrameVisible) DrawMouseSelectFrame();
+    PlaceMouseSelectFrame();
     FFrame = TClViewFrameState{};
     if (GetMouseCapture()) SetMouseCapture(false);
 }

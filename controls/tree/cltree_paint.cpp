@@ -370,7 +370,21 @@ void TClTreePainter::RedrawTree() {
             }
         }
     }
+    DrawMouseSelectFrame();
     localHolds.Release();
+}
+
+void TClTreePainter::DrawMouseSelectFrame() {
+    const TRect& frame = FView.GetFrameState().Rect;
+    if (frame.Left >= frame.Right || frame.Top >= frame.Bottom) return;
+    const TClTreeLook& look = FOptions.Look;
+    HDC dc = FCanvas->GetHandle();
+    COLORREF oldBk = Windows::SetBkColor(dc, Graphics::ColorToRGB(look.BkColor));
+    COLORREF oldText = Windows::SetTextColor(dc, Graphics::ColorToRGB(look.TextColor));
+    RECT r{frame.Left, frame.Top, frame.Right, frame.Bottom};
+    Windows::DrawFocusRect(dc, &r);
+    Windows::SetTextColor(dc, oldText);
+    Windows::SetBkColor(dc, oldBk);
 }
 
 void TClTreePainter::RowColours(const TClRowLayout& Row, int32_t Position) {

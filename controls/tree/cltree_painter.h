@@ -51,10 +51,14 @@ enum TClCellKind : uint8_t { ckMain, ckColumn };
 class TClTreePainter {
 public:
     TClTreePainter(TClTreeView& View, TCanvas* Canvas);
-    // The rows that meet the canvas's clip rectangle, the area below them and the divider lines.
+    // The rows that meet the canvas's clip rectangle, the area below them, the divider lines and the
+    // mouse selection frame.
     void RedrawTree();
 
 private:
+    // The mouse selection frame where the view placed it: the system's focus rectangle, an
+    // exclusive-or of the pixels, in the tree's colours.
+    void DrawMouseSelectFrame();
     // One row: its colours, its cells, the strike-out line, the focus rectangle and the drop marks.
     void DoRedrawItem(const TClRowLayout& Row, int32_t Position);
     void RowColours(const TClRowLayout& Row, int32_t Position);

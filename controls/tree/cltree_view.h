@@ -11,6 +11,8 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class TTimer;
@@ -91,6 +93,21 @@ struct TClViewDragState {
     TDragObject* Object = nullptr;
     bool operator==(const TClViewDragState&) const = default;
 };
+// The span is the range of absolute indexes the frame reached at the last move (First > Last: none),
+// with the left edge it was measured with, the items at its two ends and the tree's item and row counts
+// then: a move whose span is still measured the same way visits only the indexes that entered or left
+// the range (all of them when only the left edge moved). Rect is the frame on the screen (client coordinates,
+// empty while none is shown): the paint draws it.
+struct TClViewFrameSpan {
+    int32_t First = 0;
+    int32_t Last = -1;
+    int32_t Left = 0;
+    TClTreeItem* FirstItem = nullptr;
+    TClTreeItem* LastItem = nullptr;
+    int32_t ItemCount = 0;
+    int32_t RowCount = 0;
+    bool operator==(const TClViewFrameSpan&) const = default;
+};
 struct TClViewFrameState {
     TClTreeItem* StartItem = nullptr;
     int32_t StartX = 0;
@@ -98,7 +115,12 @@ struct TClViewFrameState {
     TClTreeItem* Item = nullptr;
     int32_t X = 0;
     int32_t DY = 0;
-    std::vector<TClTreeItem*> Items;
+    std::unordered_set<TClTreeItem*> Items;
+    TClViewFrameSpan Span;
+    // The items' widths as measured while the frame runs, so that a move of its left edge measures no
+    // item twice; forgotten when items come, go, open or close.
+    std::unordered_map<TClTreeItem*, int32_t> Widths;
+    TRect Rect;
     bool operator==(const TClViewFrameState&) const = default;
 };
 
@@ -374,10 +396,9 @@ public:
 
     // ----- Mouse selection frame (cltree_mouseframe.cpp) -----
     const TClViewFrameState& GetFrameState() const { return FFrame; }
-    // Draws the frame once (drawing it again erases it).
-    void DrawMouseSelectFrame();
-    void AllocateMouseSelectFrame() { DrawMouseSelectFrame(); }
-    void DeallocateMouseSelectFrame() { DrawMouseSelectFrame(); }
+    // Places the frame where its corners now lie on the screen (nowhere once it ended or while it is
+    // not to be seen), and has the paint draw it again where it moved.
+    void PlaceMouseSelectFrame();
     // Brings the selection in line with the frame.
     void SelectMouseSelectItems();
     // Ends a running frame.

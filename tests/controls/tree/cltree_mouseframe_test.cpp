@@ -1,6 +1,7 @@
 // The mouse selection frame of the tree's view, driven by posted mouse messages: when it starts, the
 // selection it clears or keeps, the items it inverts and gives back as it grows and shrinks, the children
-// of closed items it leaves alone, the exclusive-or frame on the screen, and its end.
+// of closed items it leaves alone, its span measured again when its left edge or the rows under it
+// change, the exclusive-or frame the paint draws, and its end.
 #include "cltree_control_fixture.h"
 
 #include <gtest/gtest.h>
@@ -144,42 +145,77 @@ TEST_F(ClTreeFrame, TheFrameSelectsOnlyWhereItReachesTheTexts) {
     Release(46, RowY(1) + 3);
 }
 
-// Drawn twice, the exclusive-or frame gives back the pixels: the first drawing changes pixels only on the
-// rectangle between the two corners, on each of its four sides.
-TEST_F(ClTreeFrame, TheFrameDrawnTwiceRestoresThePixels) {
-    Press(30, RowY(0));
-    Drag(30, RowY(0) + 6);
-    Drag(120, RowY(3));
-    TClTreeView* view = Tree->GetView();
-    // The frame is on the screen now; take it off to see the rows alone.
-    view->DrawMouseSelectFrame();
-    GuiTest::TPixels rows = GuiTest::ReadWindow(View(), true);
-    view->DrawMouseSelectFrame();
-    GuiTest::TPixels framed = GuiTest::ReadWindow(View(), true);
-    TRect frame{30, RowY(0), 120, RowY(3)};
-    std::set<std::string> sides;
-    int changed = 0;
-    for (int y = 0; y < rows.Height; ++y)
-        for (int x = 0; x < rows.Width; ++x) {
-            if (rows.At(x, y) == framed.At(x, y)) continue;
-            ++changed;
-            bool left = x == frame.Left, right = x == frame.Right - 1, top = y == frame.Top,
-                 bottom = y == frame.Bottom - 1;
-            bool inside = x >= frame.Left && x < frame.Right && y >= frame.Top && y < frame.Bottom;
-            ASSERT_TRUE(inside && (left || right || top || bottom))
-                << "changed off the frame at " << x << "," << y;
-            if (left) sides.insert("left");
-            if (right) sides.insert("right");
-            if (top) sides.insert("top");
-            if (bottom) sides.insert("bottom");
-        }
-    EXPECT_GT(changed, 0);
-    EXPECT_EQ(sides, (std::set<std::string>{"bottom", "left", "right", "top"}));
-    view->DrawMouseSelectFrame();
-    EXPECT_EQ(GuiTest::ReadWindow(View(), true), rows);
-    view->DrawMouseSelectFrame();
-    Release(120, RowY(3));
-    EXPECT_EQ(GuiTest::ReadWindow(View(), true), GuiTest::ReadWindow(View(), true));
+// The frame is drawn by the view's paint, over the rows: the system's focus rectangle (an exclusive-or of
+// the pixels) in the tree's colours between the two corners, drawn here on the rows' own pixels. A repaint
+// keeps it, a move shows it at the new corner only, and the release takes it away. The frame starts right
+// of the texts, so that the rows under it keep their look.
+TEST_F(ClTreeFrame, TheFrameIsDrawnByThePaintOverTheRows) {
+    auto framed = [&](const GuiTest::TPixels& Rows, const TRect& Frame) {
+        TBitmap picture;
+        picture.SetSize(Rows.Width, Rows.Height);
+        TCanvas* canvas = picture.GetCanvas();
+        for (int y = 0; y < Rows.Height; ++y)
+            for (int x = 0; x < Rows.Width; ++x) {
+                const uint32_t rgb = Rows.At(x, y);
+                canvas->SetPixel(x, y, TColor((rgb >> 16 & 0xFF) | (rgb & 0xFF00) | (rgb & 0xFF) << 16));
+            }
+        HDC dc = canvas->GetHandle();
+        Windows::SetBkColor(dc, Graphics::ColorToRGB(Tree->GetBkColor()));
+        Windows::SetTextColor(dc, Graphics::ColorToRGB(Tree->GetTextColor()));
+        RECT r{Frame.Left, Frame.Top, Frame.Right, Frame.Bottom};
+        Windows::DrawFocusRect(dc, &r);
+        GuiTest::TPixels out = Rows;
+        for (int y = 0; y < Rows.Height; ++y)
+            for (int x = 0; x < Rows.Width; ++x)
+                out.Data[size_t(y) * size_t(Rows.Width) + size_t(x)] =
+                    ControlTest::Rgb(canvas->GetPixel(x, y)) & 0xFFFFFF;
+        return out;
+    };
+    Press(150, RowY(0));
+    Drag(150, RowY(0) + 6);
+    Drag(180, RowY(3));
+    const GuiTest::TPixels first = GuiTest::ReadWindow(View(), true);
+    Tree->GetView()->Invalidate();
+    Pump();
+    EXPECT_EQ(GuiTest::ReadWindow(View(), true), first) << "a repaint draws the frame again";
+    Drag(160, RowY(5));
+    const GuiTest::TPixels second = GuiTest::ReadWindow(View(), true);
+    Release(160, RowY(5));
+    ASSERT_EQ(Selected(), "");
+    const GuiTest::TPixels rows = GuiTest::ReadWindow(View(), true);
+    EXPECT_NE(rows, first);
+    EXPECT_EQ(first, framed(rows, TRect{150, RowY(0), 180, RowY(3)}));
+    EXPECT_EQ(second, framed(rows, TRect{150, RowY(0), 160, RowY(5)}));
+}
+
+// The frame's span is measured again when what it spans changed between two moves: a left edge that
+// comes over the texts selects them, and one that leaves them gives them back; rows a handler opens
+// under the frame come into it at the next move.
+TEST_F(ClTreeFrame, TheSpanFollowsTheLeftEdgeAndRowsOpenedUnderIt) {
+    Press(190, RowY(0));
+    Drag(190, RowY(0) + 6);
+    Drag(191, RowY(2));
+    EXPECT_EQ(Selected(), "");
+    Drag(20, RowY(2));
+    EXPECT_EQ(Selected(), "D0 D0.0 D0.1");
+    Drag(190, RowY(3));
+    EXPECT_EQ(Selected(), "");
+    Drag(20, RowY(5));
+    EXPECT_EQ(Selected(), "D0 D0.0 D0.1 D0.2 D1 D2");
+    // D1 opens under the frame: its children take rows 5 to 7, and D2 moves down to row 8.
+    Tree->SetOnAfterSelectionChange([&](TObject*) {
+        if (!Made[4]->IsExpanded()) Made[4]->Expand(false);
+    });
+    Drag(20, RowY(5) + 1);
+    Tree->SetOnAfterSelectionChange(nullptr);
+    ASSERT_TRUE(Made[4]->IsExpanded());
+    Drag(20, RowY(5) + 2);
+    EXPECT_EQ(Selected(), "D0 D0.0 D0.1 D0.2 D1 D1.0");
+    Drag(20, RowY(7));
+    EXPECT_EQ(Selected(), "D0 D0.0 D0.1 D0.2 D1 D1.0 D1.1 D1.2");
+    Drag(20, RowY(3));
+    EXPECT_EQ(Selected(), "D0 D0.0 D0.1 D0.2");
+    Release(20, RowY(3));
 }
 
 // With MouseFrameVisible off the selection follows the frame and nothing is drawn; a right press ends a
