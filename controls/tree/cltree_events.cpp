@@ -25,8 +25,25 @@ void TCustomClTree::DoItemChange(TClTreeItem* Item, TItemChangeMode ItemChangeMo
     FParts.Fire(FEvents.OnItemChange, "OnItemChange", this, Item, ItemChangeMode);
 }
 
+namespace {
+
+// Rows that open or close above the edited item (its parent's, for one) move it from under the
+// in-place editor, or hide it: the edit ends first, accepted, as a scroll ends it, so that the text typed
+// so far goes to the item it was typed for and the editor writes nothing into another row.
+void EndEditMovedBy(TClTreeView* View, TClTreeItem* Item, bool Opening) {
+    if (!View || !View->IsEditing()) return;
+    TClTreeItem* edited = View->GetEditState().Item;
+    if (!edited || Item == edited || !Item->GetHasChildren() || Item->IsExpanded() == Opening ||
+        !Item->IsVisible())
+        return;
+    if (Item->GetAbsIndex() < edited->GetAbsIndex()) View->DoEndEdit(false);
+}
+
+} // namespace
+
 void TCustomClTree::DoItemExpanding(TClTreeItem* Item, bool& CanProcess) {
     FParts.Fire(FEvents.OnItemExpanding, "OnItemExpanding", this, Item, CanProcess);
+    if (CanProcess) EndEditMovedBy(FView, Item, true);
 }
 
 void TCustomClTree::DoItemExpand(TClTreeItem* Item) {
@@ -35,6 +52,7 @@ void TCustomClTree::DoItemExpand(TClTreeItem* Item) {
 
 void TCustomClTree::DoItemCollapsing(TClTreeItem* Item, bool& CanProcess) {
     FParts.Fire(FEvents.OnItemCollapsing, "OnItemCollapsing", this, Item, CanProcess);
+    if (CanProcess) EndEditMovedBy(FView, Item, false);
 }
 
 void TCustomClTree::DoItemCollapse(TClTreeItem* Item) {
@@ -305,8 +323,8 @@ void TCustomClTree::MeasureSectionTransfer(TObject*, TClHeaderSection* Section, 
 }
 
 void TCustomClTree::DoHeaderMouseDown(TObject*, TMouseButton Button, TShiftState Shift, int X, int Y) {
-    // A press on the header ends an open in-place edit, cancelled.
-    if (FView && FView->IsEditing()) FView->DoEndEdit(true);
+    // A press on the header ends an open in-place edit, accepted: what the user typed is kept.
+    if (FView && FView->IsEditing()) FView->DoEndEdit(false);
     FParts.Fire(FEvents.OnHeaderMouseDown, "OnHeaderMouseDown", this, Button, Shift, X, Y);
 }
 

@@ -427,11 +427,16 @@ void TClTreeView::CMMouseWheel(TMessage& Message) {
     if (Cltools::IsWinNTUp || Cltools::IsWin98Up)
         Windows::SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
     int32_t delta = GET_WHEEL_DELTA_WPARAM(Message.WParam);
+    // The wheel scrolls as the vertical bar does: an open in-place edit ends first, accepted.
+    auto endEdit = [this] {
+        if (IsEditing()) DoEndEdit(false);
+    };
     bool moved;
     if (lines == WHEEL_PAGESCROLL) {
         // One page per notch, in the wheel's direction (away from the user: towards the top).
         int32_t notches = delta / int32_t(WHEEL_DELTA);
         moved = notches != 0;
+        if (moved) endEdit();
         TUpdateBracket bracket(FOwner);
         for (int32_t i = 0; i < std::abs(notches); ++i)
             SetVPosition(notches > 0 ? PageUpFrom(FRows.TopIndex) : PageDownFrom(FRows.TopIndex));
@@ -440,7 +445,10 @@ void TClTreeView::CMMouseWheel(TMessage& Message) {
         int32_t perNotch = int32_t(std::max<UINT>(lines, 1));
         int32_t steps = delta / std::max(int32_t(WHEEL_DELTA) / perNotch, 1);
         moved = steps != 0;
-        if (moved) SetVPosition(FRows.TopIndex - steps);
+        if (moved) {
+            endEdit();
+            SetVPosition(FRows.TopIndex - steps);
+        }
     }
     if (!moved || !HandleAllocated()) return;
     // Hot tracking and line hints follow the rows that moved under the pointer.

@@ -2,14 +2,16 @@
 // click arms (InplaceEditorDelay) and a double click in dcmEdit (1 ms), what a double click does to
 // the click memory, the value and the place handed to the editor, what an accepted edit writes back
 // (main text, column texts grown to the edited column), the events that refuse or redirect an edit,
-// the default value, an after-operation handler that cancels, and the edited item or the tree going
-// while the editor shows. Time comes from the test clock.
+// the default value, an after-operation handler that cancels, what ends an edit accepted (the header,
+// the wheel, rows opening or closing above the edited one), and the edited item or the tree going while
+// the editor shows. Time comes from the test clock.
 #include "cltree_control_fixture.h"
 
 #include "platform/rtl/testclock.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -272,6 +274,78 @@ TEST_F(ClTreeEdit, EndsAndRefusals) {
     Tree->SetDoInplaceEdit(false);
     Tree->EditItem(Made[1], -1);
     EXPECT_FALSE(Tree->IsEditing());
+}
+
+// A press on the header, a turn of the wheel, and rows that open or close above the edited item (a click
+// on its parent's button, the program closing the parent, an item above opening) end the edit first,
+// accepted, as a scroll ends it: the text typed so far goes to the edited item, and the editor's Enter
+// afterwards writes into no other item. Rows that open below the edited item leave the edit open.
+TEST_F(ClTreeEdit, WhatMovesTheEditedRowOrPressesTheHeaderEndsTheEditAccepted) {
+    AddColumns();
+    Tree->SetShowColumns(false);
+    Pump();
+    struct TCase {
+        const char* Name;
+        int Edited; // in Made: R0 R0.0 R0.1 R1 R1.0 R1.1 R2 R2.0 R2.1
+        std::function<void()> Act;
+        bool Ends = true;
+    };
+    const TCase cases[] = {
+        {"a press on the header", 1,
+         [&] {
+             Tree->SetShowColumns(true);
+             Pump();
+             HWND header = Tree->GetHeader()->GetHandle();
+             GuiTest::PostMouse(header, WM_LBUTTONDOWN, 20, 5, MK_LBUTTON);
+             GuiTest::PostMouse(header, WM_LBUTTONUP, 20, 5);
+             Pump();
+         }},
+        {"a turn of the wheel", 1,
+         [&] {
+             TPoint screen = Tree->GetView()->ClientToScreen(TPoint{5, 5});
+             Windows::SendMessage(
+                 View(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<uint16_t>(-WHEEL_DELTA)),
+                 MAKELPARAM(static_cast<uint16_t>(screen.X), static_cast<uint16_t>(screen.Y)));
+             Pump();
+         }},
+        {"a click on the parent's button", 1,
+         [&] {
+             Click(TPoint{8, 8});
+         }},
+        {"the program closing the parent", 2, [&] { Made[0]->Collapse(false); }},
+        {"an item above opening", 6, [&] { Made[3]->Expand(false); }},
+        {"an item below opening", 1, [&] { Made[3]->Expand(false); }, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Tree->SetShowColumns(false);
+        Made[0]->Expand(false);
+        Made[3]->Collapse(false);
+        Pump();
+        TClTreeItem* edited = Made[c.Edited];
+        const WideString text = edited->GetText();
+        Tree->EditItem(edited, -1);
+        ASSERT_TRUE(Tree->IsEditing());
+        Editor->SetValueAsText(u"typed");
+        c.Act();
+        if (!c.Ends) {
+            EXPECT_TRUE(Tree->IsEditing());
+            EXPECT_EQ(edited->GetText(), text);
+            Editor->Finish(false, u"typed");
+            continue;
+        }
+        EXPECT_FALSE(Tree->IsEditing());
+        EXPECT_EQ(edited->GetText(), u"typed");
+        EXPECT_EQ(Tree->GetView()->GetEditState(), TClViewEditState{});
+        // The editor's Enter, once the edit is over, writes nothing.
+        std::vector<WideString> texts;
+        for (TClTreeItem* item : Made)
+            texts.push_back(item->GetText());
+        Editor->Finish(true, u"entered");
+        for (size_t i = 0; i < Made.size(); ++i)
+            EXPECT_EQ(Made[i]->GetText(), texts[i]);
+        edited->SetText(text);
+    }
 }
 
 // Destroying the tree while its editor shows cancels the edit and leaves the editor without a tree.
