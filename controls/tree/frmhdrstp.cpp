@@ -147,13 +147,27 @@ void TfrmHeaderSetup::SaveHeaderSections(TClHeaderSections* Sections) {
         Sections->MoveSection(section, pos++);
         section->SetVisible(true);
     }
+    // What the user put on the right shows, even below a closed or hidden parent: its parents open and
+    // show.
+    std::set<TClHeaderSection*> opened;
+    for (int32_t i = 0; i < shown->GetCount(); ++i) {
+        auto* section = static_cast<TClHeaderSection*>(shown->GetObject(i));
+        for (TClHeaderSection* parent = section->GetParentSection(); parent && !section->GetVisible();
+             parent = parent->GetParentSection()) {
+            opened.insert(parent);
+            parent->SetVisible(true);
+            parent->SetExpanded(true);
+        }
+    }
     TClWideStrings* available = lbxAvailable->GetItems();
     for (int32_t i = 0; i < available->GetCount(); ++i) {
         auto* section = static_cast<TClHeaderSection*>(available->GetObject(i));
         Sections->MoveSection(section, pos++);
-        // A section that stayed on the left keeps its own flag: one hidden only because its parent is
-        // collapsed shows again when the parent opens.
-        if (FParts.State.ShownAtLoad.count(section)) section->SetVisible(false);
+        if (opened.count(section)) continue;
+        // A section that stayed on the left keeps its own flag while its closed parent hides it: it shows
+        // again when the parent opens. One that was shown, or that a parent opened above would show, is
+        // hidden.
+        if (FParts.State.ShownAtLoad.count(section) || section->GetVisible()) section->SetVisible(false);
     }
 }
 

@@ -1,6 +1,6 @@
 // The "Customize Columns" dialog: its lists as LoadHeaderSections fills them, its buttons and drags,
-// what OK writes back (the order, the locked section, sections hidden by a closed parent) and the
-// header's Setup shown modally, closed with OK or Cancel by the program's loop.
+// what OK writes back (the order, the locked section, sections hidden by a closed parent or shown under
+// one) and the header's Setup shown modally, closed with OK or Cancel by the program's loop.
 #include "clheader_fixture.h"
 
 #include "controls/tree/frmhdrstp.h"
@@ -188,6 +188,53 @@ TEST_F(FrmHeaderSetup, OkLeavesSectionsThatDidNotChangeSides) {
         Dialog->btnOk->Click();
     });
     EXPECT_FALSE(S(0)->GetVisibleFlag());
+}
+
+// A section the user moves to the right shows after OK although its parent was closed: the parent opens
+// (and shows, when the user had left it on the left as well); a sibling left on the left stays hidden
+// under the open parent.
+TEST_F(FrmHeaderSetup, AColumnMovedToTheRightShowsUnderAClosedParent) {
+    struct TCase {
+        const char* Name;
+        std::vector<const char*> Moved;   // to the right, in this order
+        std::vector<const char*> Removed; // to the left first
+        std::string Order;
+    };
+    const TCase cases[] = {
+        {"the parent shown", {"Kind"}, {}, "Time,?,Id,Kind,-Size"},
+        {"the parent left on the left", {"Kind"}, {"Id"}, "Time,?,Kind,-Size,Id"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (int i = 0; i < 5; ++i) {
+            Header->GetSections()->MoveSection(S(i), i);
+            S(i)->SetVisible(true);
+        }
+        S(2)->SetExpandable(true);
+        S(3)->SetParentSection(S(2));
+        S(4)->SetParentSection(S(2));
+        S(2)->SetExpanded(false);
+        ASSERT_FALSE(S(3)->GetVisible());
+        bool ok = RunSetup([&](TfrmHeaderSetup* Dialog) {
+            auto move = [](TClListBox* From, const char* Text, const std::function<void()>& Click) {
+                From->SetFocus();
+                From->SetItemIndex(From->GetItems()->IndexOf(Codepages::AnsiToWide(Text)));
+                ASSERT_GE(From->GetItemIndex(), 0) << Text;
+                Click();
+            };
+            for (const char* text : c.Removed)
+                move(Dialog->lbxVisible, text, [&] { Dialog->btnDeleteClick(nullptr); });
+            for (const char* text : c.Moved)
+                move(Dialog->lbxAvailable, text, [&] { Dialog->btnAddClick(nullptr); });
+            Dialog->btnOk->Click();
+        });
+        EXPECT_TRUE(ok);
+        EXPECT_TRUE(S(3)->GetVisible()) << "the column put on the right shows";
+        EXPECT_TRUE(S(2)->GetVisible());
+        EXPECT_TRUE(S(2)->GetExpanded());
+        EXPECT_FALSE(S(4)->GetVisible()) << "the column left on the left stays hidden";
+        EXPECT_EQ(Order(), c.Order);
+    }
 }
 
 // A header without sections: two empty lists, and OK answers true.
