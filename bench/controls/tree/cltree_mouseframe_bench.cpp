@@ -5,49 +5,17 @@
 // 10,000 and 100,000 items (roots of 99 expanded children, the tree 400 by 600 pixels on a form shown
 // headless). A move sideways that shifts the frame's left edge measures every item under it again. The
 // moves are posted mouse messages, each followed by the paint it asks for.
-#include "controls/tree/cltree.h"
+#include "cltree_shown_store.h"
+
 #include "controls/tree/cltree_view.h"
-#include "platform/gui/forms.h"
-#include "platform/gui/testsupport.h"
 
 #include <benchmark/benchmark.h>
 
 #include <climits>
-#include <memory>
 
 namespace {
 
-constexpr int32_t ChildrenPerRoot = 99;
-
-struct TScene {
-    std::unique_ptr<TForm> Form;
-    TClTree* Tree = nullptr;
-};
-
-TScene Build(int32_t Roots) {
-    GuiTest::StartHeadlessOnce("cltree_mouseframe_bench");
-    TScene scene;
-    scene.Form = std::make_unique<TForm>(nullptr);
-    scene.Form->SetBorderStyle(bsNone);
-    scene.Form->SetBounds(0, 0, 420, 620);
-    scene.Tree = new TClTree(scene.Form.get());
-    scene.Tree->SetParent(scene.Form.get());
-    scene.Tree->SetBorderStyle(bsNone);
-    scene.Tree->SetBounds(10, 10, 400, 600);
-    scene.Tree->SetMultiSelect(true);
-    TClTreeItems* items = scene.Tree->GetItems();
-    items->BeginUpdate();
-    for (int32_t r = 0; r < Roots; ++r) {
-        TClTreeItem* root = items->AddChild(nullptr, u"01 Jan 24");
-        for (int32_t c = 0; c < ChildrenPerRoot; ++c)
-            items->AddChild(root, u"12:00:00 ABCD");
-        root->Expand(false);
-    }
-    items->EndUpdate();
-    GuiTest::ShowAndPaint(scene.Form.get());
-    GuiTest::PumpUntilIdle();
-    return scene;
-}
+using ClTreeBench::TShownStore;
 
 void Mouse(TClTree* Tree, UINT Msg, int X, int Y, WPARAM Keys) {
     GuiTest::PostMouse(Tree->GetView()->GetHandle(), Msg, X, Y, Keys);
@@ -57,7 +25,9 @@ void Mouse(TClTree* Tree, UINT Msg, int X, int Y, WPARAM Keys) {
 // A frame from the first row to the row at rowY at the end of the tree, then moves that alternate
 // between (x, rowY + dy) for the two offsets given.
 void FrameMoves(benchmark::State& State, TPoint First, TPoint Second) {
-    TScene scene = Build(static_cast<int32_t>(State.range(0)));
+    TShownStore scene =
+        ClTreeBench::ShowStore("cltree_mouseframe_bench", static_cast<int32_t>(State.range(0)),
+                               [](TClTree* Tree) { Tree->SetMultiSelect(true); });
     TClTree* tree = scene.Tree;
     Mouse(tree, WM_LBUTTONDOWN, 30, 8, MK_LBUTTON);
     Mouse(tree, WM_MOUSEMOVE, 30, 16, MK_LBUTTON);

@@ -3,54 +3,29 @@
 // tree 400 by 600 pixels). Rows per second counts the rows painted; at 10,000 and 100,000 items (roots
 // of 99 expanded children) it shows how the visible list's walk from the tree's start weighs deep in a
 // large tree. The jump to the end of such a tree shows the same walk in one step.
-#include "controls/tree/cltree.h"
+#include "cltree_shown_store.h"
+
 #include "controls/tree/cltree_view.h"
-#include "platform/gui/forms.h"
-#include "platform/gui/testsupport.h"
 
 #include <benchmark/benchmark.h>
 
 #include <climits>
-#include <memory>
 
 namespace {
 
-constexpr int32_t ChildrenPerRoot = 99;
+using ClTreeBench::TShownStore;
 
-struct TScene {
-    std::unique_ptr<TForm> Form;
-    TClTree* Tree = nullptr;
-};
-
-TScene Build(int32_t Roots) {
-    GuiTest::StartHeadlessOnce("cltree_paint_bench");
-    TScene scene;
-    scene.Form = std::make_unique<TForm>(nullptr);
-    scene.Form->SetBorderStyle(bsNone);
-    scene.Form->SetBounds(0, 0, 420, 620);
-    scene.Tree = new TClTree(scene.Form.get());
-    scene.Tree->SetParent(scene.Form.get());
-    scene.Tree->SetBorderStyle(bsNone);
-    scene.Tree->SetBounds(10, 10, 400, 600);
-    scene.Tree->SetStripedItems(true);
-    TClTreeItems* items = scene.Tree->GetItems();
-    items->BeginUpdate();
-    for (int32_t r = 0; r < Roots; ++r) {
-        TClTreeItem* root = items->AddChild(nullptr, u"01 Jan 24");
-        for (int32_t c = 0; c < ChildrenPerRoot; ++c)
-            items->AddChild(root, u"12:00:00 ABCD")->SetImageIndex(2);
-        root->Expand(false);
-    }
-    items->EndUpdate();
-    GuiTest::ShowAndPaint(scene.Form.get());
-    GuiTest::PumpUntilIdle();
-    scene.Tree->SetFocused(items->GetItem(0));
+TShownStore Build(int32_t Roots) {
+    TShownStore scene = ClTreeBench::ShowStore(
+        "cltree_paint_bench", Roots, [](TClTree* Tree) { Tree->SetStripedItems(true); },
+        [](TClTreeItem* Message) { Message->SetImageIndex(2); });
+    scene.Tree->SetFocused(scene.Tree->GetItems()->GetItem(0));
     return scene;
 }
 
 // From the top to the last page, one page down at a time; each page is painted before the next.
 void BM_ClTreeScrollAndPaintPages(benchmark::State& State) {
-    TScene scene = Build(static_cast<int32_t>(State.range(0)));
+    TShownStore scene = Build(static_cast<int32_t>(State.range(0)));
     TClTree* tree = scene.Tree;
     TClTreeView* view = tree->GetView();
     int64_t rows = 0;
@@ -74,7 +49,7 @@ BENCHMARK(BM_ClTreeScrollAndPaintPages)->Arg(100)->Arg(1000)->Unit(benchmark::kM
 // A jump from the top to the end (as the End key or a drag of the thumb to the bottom does), each
 // followed by a jump back.
 void BM_ClTreeJumpToTheEnd(benchmark::State& State) {
-    TScene scene = Build(static_cast<int32_t>(State.range(0)));
+    TShownStore scene = Build(static_cast<int32_t>(State.range(0)));
     TClTree* tree = scene.Tree;
     for (auto _ : State) {
         tree->SetVPosition(INT_MAX);
