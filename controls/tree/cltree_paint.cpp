@@ -2,7 +2,8 @@
 // rows, the repaint at the end of an update bracket, and the painter's rows: their colours, their
 // column cells, the divider lines, the strike-out line, the focus rectangle and the drop marks, and the
 // cell painter's steps that the main-tree cell (cltree_paintcell.cpp) and the other cells share; over
-// the rows, the header's tracking line while a column is resized.
+// the rows, the mouse selection frame while one runs and the header's tracking line while a column is
+// resized.
 //
 // The paint message lays out the rows it is about to paint before the paint begins (EnsureLayout), and
 // the paint then only reads the tree, the view and the layout: it writes pixels and nothing else. Handlers

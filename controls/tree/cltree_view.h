@@ -93,11 +93,10 @@ struct TClViewDragState {
     TDragObject* Object = nullptr;
     bool operator==(const TClViewDragState&) const = default;
 };
-// The span is the range of absolute indexes the frame reached at the last move (First > Last: none),
-// with the left edge it was measured with, the items at its two ends and the tree's item and row counts
-// then: a move whose span is still measured the same way visits only the indexes that entered or left
-// the range (all of them when only the left edge moved). Rect is the frame on the screen (client coordinates,
-// empty while none is shown): the paint draws it.
+// What the mouse selection frame spanned at its last move: the range of absolute indexes between its
+// corners' items (First > Last: none), the left edge its items were measured against, the items at the
+// range's two ends and the tree's item and row counts then. While these hold, the next move visits only
+// the indexes that enter or leave the range; otherwise it measures the whole range again.
 struct TClViewFrameSpan {
     int32_t First = 0;
     int32_t Last = -1;
@@ -120,6 +119,7 @@ struct TClViewFrameState {
     // The items' widths as measured while the frame runs, so that a move of its left edge measures no
     // item twice; forgotten when items come, go, open or close.
     std::unordered_map<TClTreeItem*, int32_t> Widths;
+    // The frame on the screen, in client coordinates (empty while none shows): the paint draws it.
     TRect Rect;
     bool operator==(const TClViewFrameState&) const = default;
 };
