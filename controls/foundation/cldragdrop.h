@@ -20,6 +20,7 @@
 
 #include "controls/foundation/clhook.h"
 #include "controls/foundation/clxpthemedcontrol.h"
+#include "platform/gui/controlparts.h"
 #include "platform/gui/graphics.h"
 #include "platform/gui/ole2.h"
 #include "platform/rtl/classes.h"
@@ -169,7 +170,57 @@ private:
 class IClDropSource;
 class IClDropTarget;
 
-// A drag source of one block of data, and a drop target.
+// What the published properties of a TClDragDrop choose.
+struct TClDragDropOptions {
+    TDragTypes DragTypes{dtCopy, dtLink};
+    bool AutoSize = false;
+    bool IsDropSource = false;
+    bool IsDropTarget = false;
+    bool operator==(const TClDragDropOptions&) const = default;
+};
+
+// The data of a drag: its clipboard format, its size and the block (std::malloc).
+struct TClDragDropContent {
+    int32_t Type = 0;
+    int32_t Length = 0;
+    void* Data = nullptr;
+    bool operator==(const TClDragDropContent&) const = default;
+};
+
+// The data, the drop target the control registers (while IsDropTarget), the source of the drag running
+// now (null without one: it forgets the control when the control goes) and the cursor the control put
+// up while the button is down on it, with the one it replaced.
+struct TClDragDropState {
+    TClDragDropContent Content;
+    IClDropTarget* DropTarget = nullptr;
+    IClDropSource* DragSource = nullptr;
+    bool CursorChanged = false;
+    TCursor SavedCursor = 0;
+    bool operator==(const TClDragDropState&) const = default;
+};
+
+// What the layout step found: whether the picture has something to draw.
+struct TClDragDropLayout {
+    bool ShowsPicture = false;
+    bool operator==(const TClDragDropLayout&) const = default;
+};
+
+// The control's events.
+struct TClDragDropEvents {
+    TEventSlot<TOleStartDragEvent> OnOleStartDrag;
+    TEventSlot<TSourceDragEvent> OnOleSourceDrag;
+    TEventSlot<TSourceDropEvent> OnSourceDrop;
+    TEventSlot<TNotifyEvent> OnPaint;
+    TEventSlot<TTargetDragEvent> OnTargetDrag;
+    TEventSlot<TTargetDropEvent> OnTargetDrop;
+    bool operator==(const TClDragDropEvents&) const = default;
+};
+
+using TClDragDropParts =
+    TControlParts<TClDragDropOptions, TClDragDropState, TClDragDropLayout, TClDragDropEvents>;
+
+// A drag source of one block of data, and a drop target. Its fields are its parts (TClDragDropParts):
+// setters change them through the parts and only invalidate; the control draws in its paint alone.
 class TClDragDrop : public TClXPThemedControl {
     KELVOR_MESSAGES(TClDragDrop, TClXPThemedControl)
     KELVOR_PUBLISHED(TClDragDrop)
@@ -178,36 +229,38 @@ public:
     ~TClDragDrop() override;
     AnsiString ClassName() const override { return "TClDragDrop"; }
 
-    TDragTypes GetDragTypes() const { return FDragTypes; }
-    void SetDragTypes(TDragTypes Value) { FDragTypes = Value; }
+    TDragTypes GetDragTypes() const { return FParts.Options.DragTypes; }
+    void SetDragTypes(TDragTypes Value);
     TPicture* GetPicture() const { return FPicture.get(); }
     void SetPicture(TPicture* Value);
-    bool GetAutoSize() const { return FAutoSize; }
+    bool GetAutoSize() const { return FParts.Options.AutoSize; }
     void SetAutoSize(bool Value);
-    bool GetIsDropSource() const { return FIsDropSource; }
-    void SetIsDropSource(bool Value) { FIsDropSource = Value; }
-    bool GetIsDropTarget() const { return FIsDropTarget; }
+    bool GetIsDropSource() const { return FParts.Options.IsDropSource; }
+    void SetIsDropSource(bool Value);
+    bool GetIsDropTarget() const { return FParts.Options.IsDropTarget; }
     void SetIsDropTarget(bool Value);
 
     // The data of the drag: its clipboard format, its size and the block (std::malloc).
-    int32_t GetContentType() const { return FContentType; }
-    void SetContentType(int32_t Value) { FContentType = Value; }
-    int32_t GetContentLength() const { return FContentLength; }
+    int32_t GetContentType() const { return FParts.State.Content.Type; }
+    void SetContentType(int32_t Value);
+    int32_t GetContentLength() const { return FParts.State.Content.Length; }
     void SetContentLength(int32_t Value);
-    void* GetContentData() const { return FContentData; }
+    void* GetContentData() const { return FParts.State.Content.Data; }
 
-    const TOleStartDragEvent& GetOnOleStartDrag() const { return FOnOleStartDrag; }
-    void SetOnOleStartDrag(TOleStartDragEvent Value) { FOnOleStartDrag = std::move(Value); }
-    const TSourceDragEvent& GetOnOleSourceDrag() const { return FOnOleSourceDrag; }
-    void SetOnOleSourceDrag(TSourceDragEvent Value) { FOnOleSourceDrag = std::move(Value); }
-    const TSourceDropEvent& GetOnSourceDrop() const { return FOnSourceDrop; }
-    void SetOnSourceDrop(TSourceDropEvent Value) { FOnSourceDrop = std::move(Value); }
-    const TNotifyEvent& GetOnPaint() const { return FOnPaint; }
-    void SetOnPaint(TNotifyEvent Value) { FOnPaint = std::move(Value); }
-    const TTargetDragEvent& GetOnTargetDrag() const { return FOnTargetDrag; }
-    void SetOnTargetDrag(TTargetDragEvent Value) { FOnTargetDrag = std::move(Value); }
-    const TTargetDropEvent& GetOnTargetDrop() const { return FOnTargetDrop; }
-    void SetOnTargetDrop(TTargetDropEvent Value) { FOnTargetDrop = std::move(Value); }
+    const TOleStartDragEvent& GetOnOleStartDrag() const { return FParts.Events.OnOleStartDrag.Get(); }
+    void SetOnOleStartDrag(TOleStartDragEvent Value) { FParts.Events.OnOleStartDrag = std::move(Value); }
+    const TSourceDragEvent& GetOnOleSourceDrag() const { return FParts.Events.OnOleSourceDrag.Get(); }
+    void SetOnOleSourceDrag(TSourceDragEvent Value) { FParts.Events.OnOleSourceDrag = std::move(Value); }
+    const TSourceDropEvent& GetOnSourceDrop() const { return FParts.Events.OnSourceDrop.Get(); }
+    void SetOnSourceDrop(TSourceDropEvent Value) { FParts.Events.OnSourceDrop = std::move(Value); }
+    const TNotifyEvent& GetOnPaint() const { return FParts.Events.OnPaint.Get(); }
+    void SetOnPaint(TNotifyEvent Value) { FParts.Events.OnPaint = std::move(Value); }
+    const TTargetDragEvent& GetOnTargetDrag() const { return FParts.Events.OnTargetDrag.Get(); }
+    void SetOnTargetDrag(TTargetDragEvent Value) { FParts.Events.OnTargetDrag = std::move(Value); }
+    const TTargetDropEvent& GetOnTargetDrop() const { return FParts.Events.OnTargetDrop.Get(); }
+    void SetOnTargetDrop(TTargetDropEvent Value) { FParts.Events.OnTargetDrop = std::move(Value); }
+
+    const TClDragDropParts& GetParts() const { return FParts; }
 
     // The data object and drop source of a drag of the current data (for the drag and its tests).
     TComPtr<IClDropSource> MakeDropSource();
@@ -224,6 +277,8 @@ public:
 
 protected:
     WideString GetThemedClassName() override { return u"EDIT"; }
+    // The layout step, before every paint.
+    void LayOutUpdateArea(const TRect& Area) override;
     void Paint() override;
     void WMCreate(TMessage& Message);
     void WMDestroy(TMessage& Message);
@@ -233,28 +288,14 @@ protected:
     void CMMouseLeave(TMessage& Message);
 
 private:
+    void EnsureLayout();
     void FreeContent();
-    void RestoreCursor();
+    void RestoreCursor(const char* What);
     void FitPicture();
-    TDragTypes FDragTypes{dtCopy, dtLink};
+    // The picture is an object of its own (the published Picture): its changes reach the control
+    // through its OnChange, which marks them.
     std::unique_ptr<TPicture> FPicture;
-    bool FAutoSize = false;
-    bool FIsDropSource = false;
-    bool FIsDropTarget = false;
-    int32_t FContentType = 0;
-    int32_t FContentLength = 0;
-    void* FContentData = nullptr;
-    IClDropTarget* FDropTarget = nullptr;
-    // The source of the drag running now (null without one): it forgets the control when the control goes.
-    IClDropSource* FDragSource = nullptr;
-    TCursor FSavedCursor = 0;
-    bool FCursorChanged = false;
-    TOleStartDragEvent FOnOleStartDrag;
-    TSourceDragEvent FOnOleSourceDrag;
-    TSourceDropEvent FOnSourceDrop;
-    TNotifyEvent FOnPaint;
-    TTargetDragEvent FOnTargetDrag;
-    TTargetDropEvent FOnTargetDrop;
+    TClDragDropParts FParts{this};
 };
 
 // The data object and drop source of one drag of a TClDragDrop: one format, ContentType, in global

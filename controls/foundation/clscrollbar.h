@@ -399,7 +399,6 @@ protected:
     virtual void TriggerScrollHintNeededEvent(int32_t TrackPosition, WideString& Hint);
     virtual void TriggerHitTestEvent(int32_t X, int32_t Y, TClScrollBarPart& Part, bool& DefaultTest);
     bool IsLoading() const;
-    bool Ready() const { return !IsLoading() && HandleAllocated(); }
 
     void WMLButtonDown(TWMMouse& Message);
     void WMLButtonUp(TWMMouse& Message);
