@@ -252,8 +252,10 @@ void TCustomClScrollBar::PaintTrack(TCanvas* Canvas, bool Transparent) {
                                                                                                       : 1;
             Cluxtheme::DrawThemeBackground(GetTheme(), dc, part, state, &r, &clip);
             if (FParts.Options.Look.DrawBars) {
+                // A theme library without the content rectangle grips the whole thumb.
                 TRect content = r;
-                Cluxtheme::GetThemeBackgroundContentRect(GetTheme(), dc, part, state, &r, &content);
+                if (Cluxtheme::GetThemeBackgroundContentRect)
+                    Cluxtheme::GetThemeBackgroundContentRect(GetTheme(), dc, part, state, &r, &content);
                 Cluxtheme::DrawThemeBackground(GetTheme(), dc, horizontal ? SBP_GRIPPERHORZ : SBP_GRIPPERVERT,
                                                state, &content, &clip);
             }

@@ -1,8 +1,9 @@
-// The drag source control keeps its fields in its parts: a paint of it in every look leaves them as they
-// were; a setter draws nothing inside its call and, made while a window paints, is reported under its
-// name, as is the control's layout step run inside a paint.
+// The drag source control keeps its fields in its parts: a paint of it in every look (themed too) leaves
+// them as they were; an auto-sized control fits its picture; a setter draws nothing inside its call and, made
+// while a window paints, is reported under its name, as is the control's layout step run inside a paint.
 #include "controls/foundation/cldragdrop.h"
 #include "platform/gui/paintcheck.h"
+#include "tests/controls/foundation/clthemes_fixtures.h"
 #include "tests/support/controltest.h"
 
 #include <gtest/gtest.h>
@@ -152,6 +153,30 @@ TEST_F(ClDragDropPartsTest, ChangesAndTheLayoutStepInsideAPaintAreReported) {
         ControlTest::LayOutWhole(c);
     });
     EXPECT_TRUE(ControlTest::Reported(reports, "layout of TClDragDrop while TChangeInPaint paints"));
+}
+
+} // namespace cldragdrop_parts_test
+
+namespace cldragdrop_parts_test {
+
+namespace {
+
+class ClDragDropThemedPartsTest : public ClThemes::TThemedFormTest {};
+
+} // namespace
+
+// Themed, the theme draws the ground under the picture; a paint keeps every part there too.
+TEST_F(ClDragDropThemedPartsTest, APaintKeepsEveryPartThemed) {
+    auto* c = new TClDragDrop(Form);
+    c->SetParent(Form);
+    c->SetBounds(10, 10, 100, 50);
+    Form->Show();
+    GuiTest::PumpUntilIdle();
+    ASSERT_TRUE(c->IsThemeApplied());
+    EXPECT_TRUE(ControlTest::PaintKeepsParts(c, c->GetParts()));
+    SetRedPicture(c);
+    GuiTest::PumpUntilIdle();
+    EXPECT_TRUE(ControlTest::PaintKeepsParts(c, c->GetParts()));
 }
 
 } // namespace cldragdrop_parts_test

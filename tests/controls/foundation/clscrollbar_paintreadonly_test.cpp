@@ -1,17 +1,22 @@
 // Painting the scroll bar only draws: in every look it can take (either kind, secondary buttons,
-// hot, pressed and disabled parts, a dragged thumb, owner-drawn parts, fixed thumbs), a paint leaves
-// its published properties and every one of its parts (options, range, press, layout, events) as they
-// were.
+// hot, pressed and disabled parts, a dragged thumb, owner-drawn parts, fixed thumbs, themed parts), a
+// paint leaves its published properties and every one of its parts (options, range, press, layout,
+// events) as they were.
 #include "controls/foundation/clscrollbar.h"
+#include "controls/foundation/cltmschema.h"
 #include "platform/gui/winuser.h"
 #include "platform/rtl/typinfo.h"
+#include "tests/controls/foundation/clthemes_fixtures.h"
 #include "tests/support/controltest.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace clscrollbar_paintreadonly_test {
 
@@ -145,6 +150,69 @@ TEST_F(ClScrollBarPaintReadOnly, EveryLookPaintsWithoutChangingTheBar) {
         EXPECT_TRUE(ControlTest::PaintKeepsParts(bar, bar->GetParts()));
         if (look.Undo) look.Undo(this);
     }
+}
+
+} // namespace clscrollbar_paintreadonly_test
+
+namespace clscrollbar_paintreadonly_test {
+
+namespace {
+
+// A themed bar (the recording theme library bound) 121 by 17 pixels, arrows 17 long, range 0..100 with
+// a page of 40, at position 30.
+class ClScrollBarThemedPaintReadOnly : public ClThemes::TThemedFormTest {
+protected:
+    void SetUp() override {
+        TThemedFormTest::SetUp();
+        Bar = new TClScrollBar(Form);
+        Bar->SetParent(Form);
+        Bar->SetBounds(10, 10, 121, 17);
+        Bar->SetUseSystemMetrics(false);
+        Bar->SetButtonSize(17);
+        Bar->SetPage(40);
+        Bar->SetPosition(30);
+        Form->Show();
+        GuiTest::PumpUntilIdle();
+    }
+    void Mouse(UINT Msg, int X, int Y, WPARAM Keys) {
+        GuiTest::PostMouse(Bar->GetHandle(), Msg, X, Y, Keys);
+        GuiTest::PumpUntilIdle();
+    }
+    TClScrollBar* Bar = nullptr;
+};
+
+} // namespace
+
+// The themed looks: the theme draws every part, the thumb with its grip (a theme library that cannot
+// give the thumb's content rectangle grips the whole thumb).
+TEST_F(ClScrollBarThemedPaintReadOnly, EveryThemedLookPaintsWithoutChangingTheBar) {
+    ASSERT_TRUE(Bar->IsThemeApplied());
+    const std::vector<std::pair<const char*, std::function<void()>>> looks = {
+        {"plain", [] {}},
+        {"a hot arrow", [this] { Mouse(WM_MOUSEMOVE, 5, 8, 0); }},
+        {"a thumb held down",
+         [this] {
+             const TRect thumb = Bar->PartRect(sbpThumb);
+             Mouse(WM_LBUTTONDOWN, thumb.Left + 2, 8, MK_LBUTTON);
+         }},
+        {"opposite secondary buttons, released",
+         [this] {
+             Mouse(WM_LBUTTONUP, 60, 8, 0);
+             Bar->SetSecondaryButtons(true);
+         }},
+        {"vertical", [this] { Bar->SetKind(sbVertical); }},
+        {"disabled", [this] { Bar->SetEnabled(false); }},
+    };
+    for (const auto& [name, look] : looks) {
+        SCOPED_TRACE(name);
+        look();
+        GuiTest::PumpUntilIdle();
+        EXPECT_TRUE(ControlTest::PaintKeepsParts(Bar, Bar->GetParts()));
+    }
+    EXPECT_NE(std::find(ClThemes::Log().Calls.begin(), ClThemes::Log().Calls.end(),
+                        "background " + std::to_string(Cltmschema::SBP_GRIPPERHORZ) + " 3 clipped"),
+              ClThemes::Log().Calls.end())
+        << "the held thumb's grip is drawn";
 }
 
 } // namespace clscrollbar_paintreadonly_test
