@@ -417,12 +417,13 @@ bool TCustomClScrollBar::RightBtnsEnabled() const {
 
 // ----- Repainting ------------------------------------------------------------------------------------
 
-void TCustomClScrollBar::InvalidateBar() {
-    if (HandleAllocated()) Invalidate();
+void TCustomClScrollBar::InvalidateBar(const char* What) {
+    if (HandleAllocated()) FParts.Changed(What, pcPaint);
 }
 
-void TCustomClScrollBar::InvalidateTrack() {
+void TCustomClScrollBar::InvalidateTrack(const char* What) {
     if (!HandleAllocated()) return;
+    FParts.Changing(What);
     int32_t bs = ButtonLength();
     TRect r = GetClientRect();
     if (FParts.Options.Buttons.Kind == sbHorizontal) {
@@ -484,9 +485,9 @@ void TCustomClScrollBar::SetPosition(int32_t Value) {
         // Only the track shows the move, unless an end button enables or disables with it.
         auto inner = [&range](int32_t P) { return P >= range.Min + 1 && P <= range.Max - 1; };
         if (FParts.Options.Buttons.NoDisableButtons || inner(old) == inner(taken))
-            InvalidateTrack();
+            InvalidateTrack("SetPosition");
         else
-            InvalidateBar();
+            InvalidateBar("SetPosition");
     }
     // The change is reported with the position asked for; the answers do not matter here.
     int32_t requested = Value;
@@ -800,7 +801,7 @@ void TCustomClScrollBar::WMWindowPosChanged(TMessage& Message) {
 
 void TCustomClScrollBar::IFMRepaintChildren(TMessage& Message) {
     Message.Result = Windows::DefWindowProc(GetHandle(), Message.Msg, Message.WParam, Message.LParam);
-    InvalidateBar();
+    InvalidateBar("IFMRepaintChildren");
     for (int i = 0; i < GetControlCount(); ++i)
         if (auto* child = dynamic_cast<TWinControl*>(GetControls(i)); child && child->HandleAllocated())
             child->Perform(Message.Msg, Message.WParam, Message.LParam);
@@ -814,23 +815,25 @@ void TCustomClScrollBar::WMSysColorChange(TMessage& Message) {
 void TCustomClScrollBar::CMColorChanged(TMessage& Message) {
     InheritedMessage(Message);
     if (FParts.Options.Look.BlendBackground) RebuildBackground();
-    InvalidateBar();
+    InvalidateBar("CMColorChanged");
 }
 
 void TCustomClScrollBar::CMEnabledChanged(TMessage& Message) {
     InheritedMessage(Message);
     // A disabled bar shows no thumb and disabled arrows, themed or not.
-    InvalidateBar();
+    InvalidateBar("CMEnabledChanged");
 }
 
 void TCustomClScrollBar::CMEnter(TMessage& Message) {
     InheritedMessage(Message);
-    if ((FParts.Options.Look.Flat && !FParts.Options.Look.ActiveFlat) || IsThemeApplied()) InvalidateBar();
+    if ((FParts.Options.Look.Flat && !FParts.Options.Look.ActiveFlat) || IsThemeApplied())
+        InvalidateBar("CMEnter");
 }
 
 void TCustomClScrollBar::CMExit(TMessage& Message) {
     InheritedMessage(Message);
-    if ((FParts.Options.Look.Flat && !FParts.Options.Look.ActiveFlat) || IsThemeApplied()) InvalidateBar();
+    if ((FParts.Options.Look.Flat && !FParts.Options.Look.ActiveFlat) || IsThemeApplied())
+        InvalidateBar("CMExit");
 }
 
 // ----- The Unicode hint ------------------------------------------------------------------------------

@@ -441,9 +441,9 @@ private:
     // A rectangle from A to B along the bar, the whole thickness across.
     TRect Along(int32_t A, int32_t B) const;
     // The bar paints again with the next paint (when it has a window); InvalidateTrack only the part
-    // between the buttons, where the thumb moves.
-    void InvalidateBar();
-    void InvalidateTrack();
+    // between the buttons, where the thumb moves. Both are marked as What.
+    void InvalidateBar(const char* What);
+    void InvalidateTrack(const char* What);
     // The mouse's press becomes Value, marked as What; Change says what is invalidated.
     bool ChangeInput(const TClScrollBarInput& Value, const char* What, TPartChange Change = pcPaint) {
         return FParts.Set(FParts.State.Input, Value, What, Change);

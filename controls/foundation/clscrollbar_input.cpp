@@ -225,7 +225,7 @@ void TCustomClScrollBar::MoveTo(int32_t X, int32_t Y) {
     }
     if (FParts.Set(FParts.State.Input.DragThumbPos, place, "MouseMove", pcNone)) {
         FParts.ScheduleLayout();
-        InvalidateTrack();
+        InvalidateTrack("MouseMove");
     }
     int32_t tracked = UpdateThumbPos();
     if (!farOff) {

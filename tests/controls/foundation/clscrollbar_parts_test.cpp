@@ -30,7 +30,8 @@ protected:
     }
 };
 
-// A setter with a new value for what it sets (Shows: the bar looks otherwise after it).
+// A setter with a new value for what it sets (Shows: the bar looks otherwise after it), under the name
+// its change is reported by.
 struct TSetter {
     const char* Name;
     std::function<void(TClScrollBar*)> Prepare, Set;
@@ -100,6 +101,8 @@ const std::vector<TSetter>& Setters() {
              });
          },
          [](TClScrollBar* B) { B->SetOwnerDraw(true); }},
+        // The framework's Enabled: the bar's own handler repaints it.
+        {"CMEnabledChanged", none, [](TClScrollBar* B) { B->SetEnabled(false); }},
         {"SetShowTrackHint", none, [](TClScrollBar* B) { B->SetShowTrackHint(true); }, false},
         {"SetHint", none, [](TClScrollBar* B) { B->SetHint(u"Frequenz"); }, false},
         {"SetHintColor", none, [](TClScrollBar* B) { B->SetHintColor(clRed); }, false},
