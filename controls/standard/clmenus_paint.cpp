@@ -688,9 +688,11 @@ void TClMenuItem::DrawTexts(TCanvas* ACanvas, TRect R, const TRect& Given, TRect
     }
     TRect t = R;
     if (L.RightToLeft && !L.Bar) flags |= DT_RIGHT;
-    // The caption as the layout measured it.
+    // The caption as the layout measured it, its line centred down the item: the texts are drawn into
+    // that line's band alone, as an HTML text is centred again in the rectangle it is given.
     const TRect measured = CaptionRect(R, flags);
     OffsetRect(t, L.RightToLeft && !L.Bar ? -16 : 0, (t.Height() - measured.Height()) / 2);
+    t.Bottom = t.Top + measured.Height();
     DrawText(ACanvas, L, layout.ShownCaption, &layout.CaptionHTML, t, Selected, flags);
     if (L.Bar || L.ShortCutText.empty()) return;
     if (L.RightToLeft) {

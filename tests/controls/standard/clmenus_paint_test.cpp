@@ -1,7 +1,8 @@
 // Measuring and painting of the library's menu items through the owner-draw messages of the form that
 // owns the menu: separators, the item colours of each style, check and radio glyphs, the Office XP
-// gutter and selection bar, the embossed disabled list image, HTML hot keys and empty captions. The
-// expected pixels are worked out in the test from the look each style is described to have.
+// gutter and selection bar, the embossed disabled list image, HTML hot keys, empty captions and where
+// the texts lie down their row. The expected pixels are worked out in the test from the look each
+// style is described to have.
 #include "controls/foundation/clcolor.h"
 #include "platform/gui/imglist.h"
 #include "tests/controls/standard/clmenus_fixtures.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace clmenus_paint_test {
@@ -227,6 +229,88 @@ TEST_F(ClMenuPaint, HTMLHotKeyIsUnderlinedAndAnEmptyCaptionMeasuresASpace) {
     EXPECT_EQ(e.Width, s.Width);
     EXPECT_EQ(e.Height, s.Height);
     EXPECT_GT(e.Width, 2 * Windows::GetSystemMetrics(SM_CXMENUCHECK)) << "the space is measured";
+}
+
+// The first and last rows of Bitmap (W x H) between columns From and To (To excluded) and rows 1 to
+// H - 2 whose pixels are not all Background: where a text's ink lies; {-1, -1} when there is none.
+std::pair<int, int> InkRows(TBitmap& Bitmap, int From, int To, TColor Background) {
+    std::pair<int, int> rows{-1, -1};
+    for (int y = 1; y < Bitmap.GetHeight() - 1; ++y)
+        for (int x = From; x < To; ++x)
+            if ((Bitmap.GetCanvas()->GetPixel(x, y) & 0xFFFFFF) != Background) {
+                if (rows.first < 0) rows.first = y;
+                rows.second = y;
+                break;
+            }
+    return rows;
+}
+
+// The rows Text's ink takes when it is written in Font with its top at Top: the text as the menu's
+// font draws it, placed where the item's rectangle and the font's height put it.
+std::pair<int, int> ExpectedInkRows(TFont* Font, const WideString& Text, int W, int H, int Top) {
+    TBitmap reference;
+    reference.SetPixelFormat(pf24bit);
+    reference.SetSize(W, H);
+    TCanvas* c = reference.GetCanvas();
+    c->GetBrush()->SetColor(clWhite);
+    c->FillRect(TRect{0, 0, W, H});
+    c->GetFont()->Assign(Font);
+    c->GetFont()->SetColor(clBlack);
+    c->GetBrush()->SetStyle(bsClear);
+    c->TextOutW(4, Top, Text);
+    return InkRows(reference, 0, W, clWhite);
+}
+
+// The height of one line of the font.
+int LineHeight(TFont* Font) {
+    TBitmap b;
+    b.GetCanvas()->GetFont()->Assign(Font);
+    TEXTMETRICW tm;
+    Windows::GetTextMetricsW(b.GetCanvas()->GetHandle(), &tm);
+    return tm.tmHeight;
+}
+
+TEST_F(ClMenuPaint, CaptionAndShortcutAreCentredDownTheirRowOnce) {
+    // An entry's caption and its shortcut each lie with their line centred down the item's rectangle
+    // (its top half the free height below the rectangle's top), in every style, plain and HTML,
+    // highlighted or not, at the height the item measures and at a taller one a handler may ask for.
+    const WideString caption = u"Quality", shortcut = u"Ctrl+Q";
+    TClMenuItem* item = AddItem(caption);
+    item->SetShortCut(Menus::ShortCut('Q', {ssCtrl}));
+    auto* bar = new TClMainMenu(Form);
+    TClMenuItem* entry = ClNewItem(caption, 0, false, true, nullptr, 0, u"");
+    ClInitMenuItems(bar, {entry});
+    Form->SetMenu(bar);
+    const int check = Windows::GetSystemMetrics(SM_CXMENUCHECK), line = LineHeight(Popup->GetFont());
+    const int W = 240;
+    for (TDrawStyle style : {tdsNormal, tdsOfficeXP, tdsWindowsXP})
+        for (bool html : {false, true}) {
+            Popup->SetDrawStyle(style);
+            Popup->SetIsHTML(html);
+            bar->SetDrawStyle(style);
+            bar->SetIsHTML(html);
+            const int measured = MeasureItem(Top(), item).Height;
+            for (int H : {measured, measured + 13})
+                for (UINT state : {0u, UINT(ODS_SELECTED)}) {
+                    SCOPED_TRACE("style " + std::to_string(int(style)) + (html ? " HTML" : " plain") +
+                                 " height " + std::to_string(H) + " state " + std::to_string(state));
+                    const auto expected = ExpectedInkRows(Popup->GetFont(), caption, W, H, (H - line) / 2);
+                    ASSERT_GE(expected.first, 1);
+                    ASSERT_LE(expected.second, H - 2);
+                    TDrawn d = Draw(item, W, H, state);
+                    const TColor back = d.At(W - 3, H / 2);
+                    // Past the gutter (as wide as the item is high in Office XP), the caption in the
+                    // left half, the shortcut in the right half.
+                    const int from = style == tdsOfficeXP ? H + 1 : check + 4;
+                    EXPECT_EQ(InkRows(*d.Bitmap, from, W / 2, back), expected) << "the caption";
+                    EXPECT_EQ(InkRows(*d.Bitmap, W / 2, W - 2, back),
+                              ExpectedInkRows(Popup->GetFont(), shortcut, W, H, (H - line) / 2))
+                        << "the shortcut";
+                    // The bar's entry: its caption alone, centred across.
+                    TDrawn e = DrawItem(Top(), entry, 80, H, state);
+                    EXPECT_EQ(InkRows(*e.Bitmap, 4, 76, e.At(3, H / 2)), expected) << "the bar's entry";
+                }
+        }
 }
 
 TEST_F(ClMenuPaint, MeasuringFollowsTheStyleAndTheHandlerHasTheLastWord) {
