@@ -18,20 +18,8 @@
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& Done, int Ms = 5000) {
-    return GuiTest::PumpUntil(Done, uint32_t(Ms));
-}
-
-// Runs an input command to its end while the loop keeps running (at most 10 s).
-void RunCommand(const std::vector<std::string>& Args) {
-    pid_t pid = DesktopProcess::Spawn(Args);
-    if (pid <= 0) return;
-    int status = 0;
-    if (!WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10000)) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    }
-}
+using DesktopProcess::RunCommand;
+using DesktopProcess::WaitFor;
 
 void ClickAt(TPoint P) {
     RunCommand({"xdotool", "mousemove", std::to_string(P.X), std::to_string(P.Y), "click", "1"});
@@ -53,12 +41,7 @@ protected:
         Other = new TClEdit(Form);
         Other->SetParent(Form);
         Other->SetBounds(20, 180, 120, 21);
-        Form->Show();
-        TRect frame;
-        ASSERT_TRUE(WaitFor([&] { return GuiTest::DesktopFrame(Form->GetHandle(), frame); }));
-        RunCommand({"xdotool", "windowactivate", "--sync",
-                    std::to_string(GuiTest::NativeWindowId(Form->GetHandle()))});
-        ASSERT_TRUE(WaitFor([&] { return Windows::GetActiveWindow() == Form->GetHandle(); }));
+        ASSERT_TRUE(DesktopProcess::ShowActive(Form));
         Combo->SetFocus();
         GuiTest::PumpUntilIdle();
     }

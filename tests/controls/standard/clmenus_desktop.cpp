@@ -20,19 +20,8 @@
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& Done, int Ms = 5000) {
-    return GuiTest::PumpUntil(Done, uint32_t(Ms));
-}
-
-// Waits (at most 10 s) for a command started beside the loop to end.
-void Reap(pid_t Pid) {
-    if (Pid <= 0) return;
-    int status = 0;
-    if (!WaitFor([&] { return waitpid(Pid, &status, WNOHANG) == Pid; }, 10000)) {
-        kill(Pid, SIGKILL);
-        waitpid(Pid, &status, 0);
-    }
-}
+using DesktopProcess::Reap;
+using DesktopProcess::WaitFor;
 
 TClMenuItem* Item(const WideString& Caption, std::vector<TClMenuItem*> Children = {}) {
     TClMenuItem* item = Clmenus::ClNewItem(Caption, 0, false, true, nullptr, 0, u"");
@@ -52,12 +41,7 @@ TEST(ClMenusDesktop, AltAndALetterOpenTheOwnerDrawnBarEntryOfThatLetter) {
     auto* edit = new TClEdit(form);
     edit->SetParent(form);
     edit->SetBounds(20, 40, 150, 21);
-    form->Show();
-    TRect frame;
-    ASSERT_TRUE(WaitFor([&] { return GuiTest::DesktopFrame(form->GetHandle(), frame); }));
-    Reap(DesktopProcess::Spawn(
-        {"xdotool", "windowactivate", "--sync", std::to_string(GuiTest::NativeWindowId(form->GetHandle()))}));
-    ASSERT_TRUE(WaitFor([&] { return Windows::GetActiveWindow() == form->GetHandle(); }));
+    ASSERT_TRUE(DesktopProcess::ShowActive(form));
     edit->SetFocus();
     GuiTest::PumpUntilIdle();
     const struct {

@@ -23,24 +23,9 @@
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& Done, int Ms = 5000) {
-    return GuiTest::PumpUntil(Done, uint32_t(Ms));
-}
-
-// Waits (the loop running) until the process has ended, killing it after Ms milliseconds.
-void Reap(pid_t Pid, int Ms = 10000) {
-    if (Pid <= 0) return;
-    int status = 0;
-    if (!WaitFor([&] { return waitpid(Pid, &status, WNOHANG) == Pid; }, Ms)) {
-        kill(Pid, SIGKILL);
-        waitpid(Pid, &status, 0);
-    }
-}
-
-// Runs an input command to its end while the loop keeps running.
-void RunCommand(const std::vector<std::string>& Args) {
-    Reap(DesktopProcess::Spawn(Args));
-}
+using DesktopProcess::Reap;
+using DesktopProcess::RunCommand;
+using DesktopProcess::WaitFor;
 
 // A key message a window received.
 struct TKeyMessage {
@@ -56,12 +41,7 @@ protected:
         Form->SetCaption("Push button desktop test");
         Form->SetBounds(100, 100, 360, 200);
         Form->SetColor(clBtnFace);
-        Form->Show();
-        TRect frame;
-        ASSERT_TRUE(WaitFor([&] { return GuiTest::DesktopFrame(Form->GetHandle(), frame); }));
-        RunCommand({"xdotool", "windowactivate", "--sync",
-                    std::to_string(GuiTest::NativeWindowId(Form->GetHandle()))});
-        ASSERT_TRUE(WaitFor([&] { return Windows::GetActiveWindow() == Form->GetHandle(); }));
+        ASSERT_TRUE(DesktopProcess::ShowActive(Form));
         GuiTest::PumpUntilIdle();
     }
     void TearDown() override {

@@ -34,20 +34,8 @@
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& Done, int Ms = 5000) {
-    return GuiTest::PumpUntil(Done, uint32_t(Ms));
-}
-
-// Runs an input command to its end while the loop keeps running (at most 10 s).
-void RunCommand(const std::vector<std::string>& Args) {
-    pid_t pid = DesktopProcess::Spawn(Args);
-    if (pid <= 0) return;
-    int status = 0;
-    if (!WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10000)) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    }
-}
+using DesktopProcess::RunCommand;
+using DesktopProcess::WaitFor;
 
 std::vector<std::string> MoveTo(TPoint P) {
     return {"xdotool", "mousemove", std::to_string(P.X), std::to_string(P.Y)};
@@ -71,12 +59,7 @@ protected:
         Tree->SetShowColumns(true);
         Tree->SetDraggableSections(true);
         Tree->GetItems()->AddChild(nullptr, u"item");
-        Form->Show();
-        TRect frame;
-        ASSERT_TRUE(WaitFor([&] { return GuiTest::DesktopFrame(Form->GetHandle(), frame); }));
-        RunCommand({"xdotool", "windowactivate", "--sync",
-                    std::to_string(GuiTest::NativeWindowId(Form->GetHandle()))});
-        ASSERT_TRUE(WaitFor([&] { return Windows::GetActiveWindow() == Form->GetHandle(); }));
+        ASSERT_TRUE(DesktopProcess::ShowActive(Form));
         Tree->SetFocus();
         ASSERT_TRUE(WaitFor([&] { return Tree->GetView()->Focused(); }));
     }

@@ -61,6 +61,39 @@ inline void Stop(pid_t Pid) {
     }
 }
 
+// Pumps the message loop until Done answers true or Ms milliseconds pass (a failure); the answer of
+// Done. The X server and the window manager answer in their own time: the tests wait for what they
+// did, never for a fixed time.
+inline bool WaitFor(const std::function<bool()>& Done, int Ms = 5000) {
+    return GuiTest::PumpUntil(Done, uint32_t(Ms));
+}
+
+// Waits, the loop running, until a process started beside it has ended; kills it after Ms milliseconds.
+inline void Reap(pid_t Pid, int Ms = 10000) {
+    if (Pid <= 0) return;
+    int status = 0;
+    if (!WaitFor([&] { return waitpid(Pid, &status, WNOHANG) == Pid; }, Ms)) {
+        kill(Pid, SIGKILL);
+        waitpid(Pid, &status, 0);
+    }
+}
+
+// Runs an input command (xdotool and the like) to its end while the loop keeps running (at most 10 s).
+inline void RunCommand(const std::vector<std::string>& Args) {
+    Reap(Spawn(Args));
+}
+
+// Shows the form, waits until the window manager has framed it, activates it through the window
+// manager and waits until the program has it as its active window; false when one of them never came.
+inline bool ShowActive(TForm* Form) {
+    Form->Show();
+    TRect frame;
+    if (!WaitFor([&] { return GuiTest::DesktopFrame(Form->GetHandle(), frame); })) return false;
+    RunCommand(
+        {"xdotool", "windowactivate", "--sync", std::to_string(GuiTest::NativeWindowId(Form->GetHandle()))});
+    return WaitFor([&] { return Windows::GetActiveWindow() == Form->GetHandle(); });
+}
+
 // The main of a desktop test program: started with HelperFlag and a file name, it is the other
 // program (Helper); otherwise it runs its tests, or skips (exit 77) without an X server.
 inline int Main(int argc, char** argv, const char* HelperFlag,
