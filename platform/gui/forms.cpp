@@ -3,6 +3,7 @@
 
 #include "platform/gui/actnlist.h"
 #include "platform/gui/wininternal.h"
+#include "platform/gui/winmenu.h"
 #include "platform/rtl/testclock.h"
 #include "platform/rtl/thread.h"
 
@@ -87,10 +88,13 @@ TScreen* Screen = MakeScreen();
 namespace {
 
 // On the test clock, the timers that fall due while a test advances the time are handled as the
-// application's loop handles them (with what their handlers post and paint).
+// application's loop handles them (with what their handlers post and paint), inside a menu loop too.
 [[maybe_unused]] const bool TimersFollowTheTestClock = [] {
     Testclock::SetTimerHooks({Winint::NextTimerDue, [] {
-                                  if (Application != nullptr) Application->ProcessMessages();
+                                  MSG msg;
+                                  if (Application != nullptr)
+                                      while (Application->ProcessMessage(msg)) {
+                                      }
                               }});
     return true;
 }();
@@ -837,6 +841,11 @@ bool TApplication::ProcessMessage(MSG& Msg) {
 }
 
 void TApplication::ProcessMessages() {
+    // While a menu loop runs, the queue's keys and clicks belong to the open menu and its loop takes
+    // them. Called from inside that loop (a thread's synchronised call, a timer's handler), this would
+    // hand them to the windows instead and leave the menu waiting for input that never comes; the menu
+    // loop dispatches every other message itself, so nothing is held up by returning here.
+    if (Winmenu::IsTracking()) return;
     MSG msg;
     while (ProcessMessage(msg)) {
     }

@@ -301,7 +301,7 @@ public:
     void Run();
     // Ends Run: posts WM_QUIT.
     void Terminate();
-    // Handles every message waiting, then returns.
+    // Handles every message waiting, then returns; nothing while a menu loop runs (the loop takes them).
     void ProcessMessages();
     // Handles one message, or waits for one after the idle processing when none waits.
     void HandleMessage();

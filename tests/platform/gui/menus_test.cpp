@@ -658,5 +658,31 @@ TEST_F(PopupTest, TheSystemEditMenuHoldsTheEditCommands) {
     EXPECT_FALSE(Windows::IsMenu(sub)) << "the submenu goes with the bar";
 }
 
+// A ProcessMessages run from inside the menu loop (a thread's synchronised call does so while text is
+// formatted) leaves the loop's keys to the loop: the keys choose in the open menu instead of going to
+// the focused window, where the menu would wait for input that never comes.
+TEST_F(PopupTest, AProcessMessagesInsideTheMenuLoopLeavesItsKeysToTheMenu) {
+    auto* popup = new TPopupMenu(Form);
+    std::vector<std::string> log;
+    for (const char* name : {"Cut", "Copy", "Paste"})
+        popup->GetItems()->Add(Menus::NewItem(
+            name, 0, false, true, [&, name](TObject*) { log.push_back(name); }, 0, ""));
+    Show();
+    TPoint at = Form->ClientToScreen({30, 30});
+    Winmenu::SetPopupShownHook([&](HWND, HMENU) {
+        for (uint16_t key : {uint16_t(VK_DOWN), uint16_t(VK_DOWN), uint16_t(VK_RETURN)}) {
+            GuiTest::PostKey(Form->GetHandle(), WM_KEYDOWN, key);
+            GuiTest::PostKey(Form->GetHandle(), WM_KEYUP, key, LPARAM(0xC0000001u));
+        }
+        Forms::Application->ProcessMessages();
+        // Keys handed to the window would leave the menu open for good: end it, so that the test fails.
+        if (Windows::QueuedCount() == 0) Windows::EndMenu();
+    });
+    popup->Popup(at.X, at.Y);
+    Winmenu::SetPopupShownHook(nullptr);
+    GuiTest::PumpUntilIdle();
+    EXPECT_EQ(log, (std::vector<std::string>{"Copy"}));
+}
+
 } // namespace
 } // namespace menus_test
