@@ -60,8 +60,7 @@ std::unique_ptr<TClMenuItem> CopyLoaded(TMenu* Menu, TClMenuItem* S) {
 // The copy of a loaded root item S goes at the end of the menu's root.
 void AddLoaded(TMenu* Menu, TClMenuItem* S) {
     std::unique_ptr<TClMenuItem> n = CopyLoaded(Menu, S);
-    TMenu* menu = Menu;
-    Clmenus::InsertMenuItems(menu, S->GetMenuIndex(), {n.get()});
+    Clmenus::InsertMenuItems(Menu, S->GetMenuIndex(), {n.get()});
     n.release()->DesignRebuild();
 }
 

@@ -376,7 +376,7 @@ void TClPushButtonCore::MouseDown(TMouseButton Button, int X, int) {
 
 void TClPushButtonCore::MouseMove(int X, int Y) {
     FMarks->Changing("MouseMove");
-    const int arrow = FOptions.UseArrow ? FHost->GetArrowSize() : 0;
+    const int arrow = ArrowWidth();
     if (FState.Tracking) {
         TClButtonState next = FState.Down ? ebsExclusive : ebsUp;
         if (Inside(X, Y)) {
