@@ -12,10 +12,12 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
-#include <set>
+#include <map>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace Sysutils;
 using namespace Rxstore;
@@ -33,16 +35,6 @@ std::string VoiceTemporaryStem(std::string_view Name) {
     if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::string();
     return std::string(Name.substr(0, Name.size() - 4));
-}
-
-// The file of Folder whose name is Stem + Ext in any case of the extension; empty when there is none.
-AnsiString FindWithExtension(const std::vector<std::string>& Names, const std::string& Stem,
-                             const char* Ext) {
-    for (const std::string& n : Names)
-        if (n.size() == Stem.size() + 4 && n.compare(0, Stem.size(), Stem) == 0 &&
-            AnsiSameText(AnsiString(n.substr(Stem.size())), Ext))
-            return n;
-    return AnsiString();
 }
 
 // A line "YYMMDD-hhmmss" of the report file as a time; false when it is none.
@@ -67,7 +59,6 @@ bool ParseStamp(std::string_view Line, SYSTEMTIME& Time) {
 
 // What the report file kept: the report, and the times the message was stamped (local and UTC).
 struct TKeptReport {
-    bool Found = false;
     bool Stamped = false;
     SYSTEMTIME Local{};
     SYSTEMTIME Utc{};
@@ -78,7 +69,6 @@ TKeptReport ReadKeptReport(const AnsiString& Path) {
     TKeptReport r;
     std::FILE* f = std::fopen(NativePath(Path).c_str(), "rb");
     if (!f) return r;
-    r.Found = true;
     // The decoder keeps at most MaxReportLength characters of report after the stamps: a larger file
     // is read that far.
     constexpr size_t MostKept = TSameDecoder::MaxReportLength + 64;
@@ -148,22 +138,22 @@ SYSTEMTIME FileTime(const AnsiString& Path, bool Utc) {
 } // namespace
 
 int32_t TRxReceiver::RecoverAlerts() {
-    std::vector<std::string> names;
+    // Each stem's recording and kept report (the first name found of each), in the order of the stems.
+    std::map<std::string, std::pair<AnsiString, AnsiString>> alerts;
     if (DIR* dir = ::opendir(NativePath(MessagesFolder).c_str())) {
-        while (const dirent* e = ::readdir(dir))
-            names.emplace_back(e->d_name);
+        while (const dirent* e = ::readdir(dir)) {
+            const std::string_view name = e->d_name;
+            const std::string stem = VoiceTemporaryStem(name);
+            if (stem.empty()) continue;
+            auto& [voice, kept] = alerts[stem];
+            AnsiString& path = AnsiSameText(AnsiString(name.substr(stem.size())), ".WAV") ? voice : kept;
+            if (path.empty()) path = AnsiString(MessagesFolder) + "\\" + AnsiString(name);
+        }
         ::closedir(dir);
     }
-    std::set<std::string> stems;
-    for (const std::string& n : names)
-        if (std::string stem = VoiceTemporaryStem(n); !stem.empty()) stems.insert(stem);
     int32_t stored = 0;
-    for (const std::string& stem : stems) {
-        const AnsiString wavName = FindWithExtension(names, stem, ".WAV");
-        const AnsiString txtName = FindWithExtension(names, stem, ".TXT");
-        stored += RecoverAlert(wavName.empty() ? AnsiString() : AnsiString(MessagesFolder) + "\\" + wavName,
-                               txtName.empty() ? AnsiString() : AnsiString(MessagesFolder) + "\\" + txtName);
-    }
+    for (const auto& [stem, files] : alerts)
+        stored += RecoverAlert(files.first, files.second);
     return stored;
 }
 
