@@ -266,19 +266,8 @@ std::vector<TPiece> Pieces(int32_t SrcN, int32_t DstN, double Step) {
     return r;
 }
 
-// Cubic convolution (a = -1) of four samples at offsets -1, 0, 1, 2 for the fraction T, clamped to a
-// byte.
-inline double Cubic(const double* V, double T) {
-    double sum = 0;
-    for (int32_t m = -1; m <= 2; ++m) {
-        const double d = std::fabs(T - m);
-        const double w = d < 1 ? d * d * d - 2 * d * d + 1 : (d < 2 ? 4 - 8 * d + 5 * d * d - d * d * d : 0);
-        sum += w * V[m + 1];
-    }
-    return std::clamp(sum, 0.0, 255.0);
-}
-
-// Cubic without the clamp: the sum of the four weighted samples.
+// Cubic convolution (a = -1) of four samples at offsets -1, 0, 1, 2 for the fraction T: the sum of the
+// four weighted samples, unclamped.
 inline double CubicSum(const double* V, double T) {
     double sum = 0;
     for (int32_t m = -1; m <= 2; ++m) {
@@ -287,6 +276,11 @@ inline double CubicSum(const double* V, double T) {
         sum += w * V[m + 1];
     }
     return sum;
+}
+
+// CubicSum clamped to a byte.
+inline double Cubic(const double* V, double T) {
+    return std::clamp(CubicSum(V, T), 0.0, 255.0);
 }
 
 // The cubic of the four samples V for fractions 0 .. 1 is V[1] + a1 t + a2 t^2 + a3 t^3. Its turning
