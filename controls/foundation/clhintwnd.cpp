@@ -72,13 +72,13 @@ void TClHintWindow::FitToCaption() {
     SetBounds(GetLeft(), GetTop(), r.Right, r.Bottom);
 }
 
-void TClHintWindow::SetRendererDefaults(bool WithCharset) {
+void TClHintWindow::SetRendererDefaults() {
     TClHTMLData* d = FRender->GetCurrentData();
     if (d == nullptr) return;
     TFont* f = GetFont();
     d->DefaultColor = f->GetColor();
     d->DefaultBgColor = GetColor();
-    if (WithCharset) d->Charset = f->GetCharset();
+    d->Charset = f->GetCharset();
     d->DefaultStyle = f->GetStyle();
     d->DefaultHeight = f->GetHeight();
     d->DefaultFont = f->GetName();
@@ -106,7 +106,7 @@ void TClHintWindow::Prepare(const WideString& Text) {
     // step tries again.
     FParts.LayingOut();
     FParts.Layout = TClHintWindowLayout();
-    SetRendererDefaults(true);
+    SetRendererDefaults();
     FRender->PrepareText(Text, 0, false);
 }
 

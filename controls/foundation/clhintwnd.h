@@ -112,7 +112,7 @@ protected:
 
 private:
     // The renderer's defaults from the hint's font and the window's colour.
-    void SetRendererDefaults(bool WithCharset);
+    void SetRendererDefaults();
     // What an HTML caption is laid out from now.
     TClHintWindowText LayoutWanted();
     // Parses and lays Text out in the renderer (the owner asked for its pictures, which the layout keeps).
