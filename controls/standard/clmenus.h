@@ -557,6 +557,10 @@ private:
     void PictureFor(const TClFString& Src, TBitmap*& Image);
 };
 
+// Both menus are instantiated once, with the members defined out of line, in clmenus_menus.cpp.
+extern template class TClMenuBase<TMainMenu>;
+extern template class TClMenuBase<TPopupMenu>;
+
 class TClMainMenu : public TClMenuBase<TMainMenu> {
     KELVOR_PUBLISHED(TClMainMenu)
 

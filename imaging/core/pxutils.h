@@ -252,6 +252,10 @@ private:
     T FCurrentValue{};
 };
 
+// Instantiated once, with the members defined out of line, in pxutils_lists.cpp.
+extern template class TPxValueList<double>;
+extern template class TPxValueList<int32_t>;
+
 class TPxDoubleList : public TPxValueList<double> {
 public:
     AnsiString ClassName() const override { return "TPxDoubleList"; }

@@ -251,7 +251,7 @@ void TPxImageIO::LoadFromURL(const AnsiString& URL) {
     if (!reply.Body.empty()) body.WriteBuffer(reply.Body.data(), int64_t(reply.Body.size()));
     body.SetPosition(0);
     // A reply that is no picture (an error page sent with 200, a portal's login page) is named as such.
-    if (FindStreamFormat(&body) == ioUnknown) {
+    if (Pximageio::FindStreamFormat(&body) == ioUnknown) {
         Unavailable(
             "HTTP: not an image: " + (reply.ContentType.empty() ? "no content type" : reply.ContentType) +
             ", " + std::to_string(reply.Body.size()) + " bytes from \"" + URL + "\"");
