@@ -1,13 +1,14 @@
 # Build helpers shared by every folder of Kelvor.
 
-# Test programs are built for a short build rather than for stepping through: no debug information
-# and light optimisation (the code under test keeps the build type's flags). A Debug build keeps its
-# flags for the tests too.
+# Test programs are built for a short build rather than for stepping through or speed: no debug
+# information and no optimisation (the code under test keeps the build type's flags; the test code's
+# own work is small beside it, and optimising it took a quarter of the round's compile time). A Debug
+# build keeps its flags for the tests too.
 function(kelvor_test_options target)
-    target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O1> $<$<NOT:$<CONFIG:Debug>>:-g0>)
+    target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O0> $<$<NOT:$<CONFIG:Debug>>:-g0>)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-        # At -O1 GCC 12 reports out-of-bounds and oversized copies inside std::string's inlined
-        # concatenation that cannot happen; in test programs they stay warnings.
+        # Where GCC 12 inlines std::string's concatenation it reports out-of-bounds and oversized
+        # copies inside it that cannot happen; in test programs they stay warnings.
         target_compile_options(${target} PRIVATE -Wno-error=array-bounds -Wno-error=stringop-overflow
                                -Wno-error=stringop-overread)
     endif()
@@ -247,27 +248,78 @@ function(kelvor_bench name)
 endfunction()
 
 # kelvor_fuzz(<name> SOURCE <file> LIBS <targets...>)
-# A fuzz target (LLVMFuzzerTestOneInput). With clang and KELVOR_LIBFUZZER it links libFuzzer;
-# otherwise it links a replay main that runs the kept corpus and a short burst of generated
-# inputs, and CTest runs that briefly (a second: the kept corpus is what must pass every time; the
-# long runs are scripts/fuzz's). The replay programs are built like test programs.
+# A fuzz target (LLVMFuzzerTestOneInput). With clang and KELVOR_LIBFUZZER it is a program of its own
+# that links libFuzzer; otherwise it joins the replay program (kelvor_fuzz_replay, called once all
+# targets are listed), which runs the kept corpus and a short burst of generated inputs, and CTest
+# runs that briefly (the kept corpus is what must pass every time; the long runs are scripts/fuzz's).
 function(kelvor_fuzz name)
     cmake_parse_arguments(ARG "" "SOURCE" "LIBS" ${ARGN})
-    add_executable(${name} ${ARG_SOURCE})
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
     if(KELVOR_LIBFUZZER)
+        add_executable(${name} ${ARG_SOURCE})
+        target_link_libraries(${name} PRIVATE ${ARG_LIBS})
         target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
         target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
         add_dependencies(kelvor_fuzz_targets ${name})
     else()
-        target_link_libraries(${name} PRIVATE kelvor_fuzzmain)
-        kelvor_test_options(${name})
-        # The replay checks the harness's own code for undefined behaviour (the libraries it drives
-        # are built as usual): a harness must not fail on input the library handles.
-        target_compile_options(${name} PRIVATE -fsanitize=undefined -fno-sanitize-recover=undefined)
-        target_link_options(${name} PRIVATE -fsanitize=undefined)
-        set(corpus ${PROJECT_SOURCE_DIR}/tests/data/fuzz/${name})
-        add_test(NAME fuzz.${name} COMMAND ${name} --seconds=1 ${corpus})
-        set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 120)
+        set_property(GLOBAL APPEND PROPERTY KELVOR_FUZZ_NAMES ${name})
+        set_property(GLOBAL APPEND PROPERTY KELVOR_FUZZ_SOURCES ${ARG_SOURCE})
+        set_property(GLOBAL APPEND PROPERTY KELVOR_FUZZ_LIBS ${ARG_LIBS})
     endif()
+endfunction()
+
+# The replay program of every target listed with kelvor_fuzz, built like a test program: the targets
+# eight to a unit (cmake/unity_fuzz.py renames each one's entry point after it), one CTest entry per
+# target, "fuzz.<name>", running the program with --target=<name> on its corpus and a quarter second
+# of generated inputs.
+function(kelvor_fuzz_replay)
+    get_property(names GLOBAL PROPERTY KELVOR_FUZZ_NAMES)
+    get_property(sources GLOBAL PROPERTY KELVOR_FUZZ_SOURCES)
+    get_property(libs GLOBAL PROPERTY KELVOR_FUZZ_LIBS)
+    if(NOT names)
+        return()
+    endif()
+    list(REMOVE_DUPLICATES libs)
+    list(LENGTH names count)
+    set(per_unit 8)
+    math(EXPR units "(${count} + ${per_unit} - 1) / ${per_unit}")
+    set(dir ${CMAKE_CURRENT_BINARY_DIR}/fuzz_replay_units)
+    set(generated)
+    foreach(i RANGE 1 ${units})
+        math(EXPR first "(${i} - 1) * ${count} / ${units}")
+        math(EXPR last "${i} * ${count} / ${units} - 1")
+        set(members)
+        set(files)
+        foreach(j RANGE ${first} ${last})
+            list(GET names ${j} n)
+            list(GET sources ${j} f)
+            file(RELATIVE_PATH r ${PROJECT_SOURCE_DIR} ${f})
+            list(APPEND members "${n}=${r}")
+            list(APPEND files ${f})
+        endforeach()
+        set(unit ${dir}/fuzz_replay_${i}.cpp)
+        add_custom_command(OUTPUT ${unit}
+            COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/unity_fuzz.py ${unit} ${PROJECT_SOURCE_DIR}
+                    ${members}
+            DEPENDS ${files} ${PROJECT_SOURCE_DIR}/cmake/unity_fuzz.py
+            VERBATIM)
+        list(APPEND generated ${unit})
+    endforeach()
+    set(table ${dir}/fuzz_replay_table.cpp)
+    add_custom_command(OUTPUT ${table}
+        COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/unity_fuzz.py --table ${table} ${names}
+        DEPENDS ${PROJECT_SOURCE_DIR}/cmake/unity_fuzz.py
+        VERBATIM)
+    add_executable(fuzz_replay ${generated} ${table} ${PROJECT_SOURCE_DIR}/fuzz/fuzzmain.cpp)
+    target_link_libraries(fuzz_replay PRIVATE ${libs})
+    kelvor_test_program_options(fuzz_replay)
+    kelvor_test_unit_options(fuzz_replay)
+    # The replay checks the harnesses' own code for undefined behaviour (the libraries they drive are
+    # built as usual): a harness must not fail on input the library handles.
+    target_compile_options(fuzz_replay PRIVATE -fsanitize=undefined -fno-sanitize-recover=undefined)
+    target_link_options(fuzz_replay PRIVATE -fsanitize=undefined)
+    foreach(n ${names})
+        add_test(NAME fuzz.${n} COMMAND fuzz_replay --target=${n} --seconds=0.25
+                 ${PROJECT_SOURCE_DIR}/tests/data/fuzz/${n})
+        set_tests_properties(fuzz.${n} PROPERTIES TIMEOUT 120)
+    endforeach()
 endfunction()

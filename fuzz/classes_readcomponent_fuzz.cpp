@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+namespace classes_readcomponent_fuzz {
+
 namespace {
 
 enum TFzKind : uint8_t { fkOne, fkTwo, fkThree };
@@ -186,3 +188,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     }
     return 0;
 }
+
+} // namespace classes_readcomponent_fuzz

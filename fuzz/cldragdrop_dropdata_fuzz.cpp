@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace cldragdrop_dropdata_fuzz {
+
 namespace {
 
 // A data object that offers the input as the dropped-files, text and one registered format.
@@ -56,3 +58,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     std::free(copy);
     return 0;
 }
+
+} // namespace cldragdrop_dropdata_fuzz

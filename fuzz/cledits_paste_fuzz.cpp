@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace cledits_paste_fuzz {
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (Size < 3) return 0;
     // The clipboard needs the window layer: without a display it runs offscreen.
@@ -55,3 +57,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (edit.GetText() != before) std::abort();
     return 0;
 }
+
+} // namespace cledits_paste_fuzz

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace clheader_readdata_fuzz {
+
 using Fuzzhelpers::Written;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
@@ -34,3 +36,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (Written(back) != once) std::abort();
     return 0;
 }
+
+} // namespace clheader_readdata_fuzz

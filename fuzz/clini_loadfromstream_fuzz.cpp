@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace clini_loadfromstream_fuzz {
+
 namespace {
 
 void LoadSaved(TClIniFile& Ini) {
@@ -49,3 +51,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     LoadSaved(ini);
     return 0;
 }
+
+} // namespace clini_loadfromstream_fuzz

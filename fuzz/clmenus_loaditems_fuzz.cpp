@@ -9,6 +9,8 @@
 #include <string>
 #include <unistd.h>
 
+namespace clmenus_loaditems_fuzz {
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     // The popup menu's window layer runs offscreen without a display.
     static const bool offscreen = setenv("QT_QPA_PLATFORM", "offscreen", 0) == 0;
@@ -41,3 +43,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     menu.GetHandle();
     return 0;
 }
+
+} // namespace clmenus_loaditems_fuzz

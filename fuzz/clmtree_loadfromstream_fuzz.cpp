@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+namespace clmtree_loadfromstream_fuzz {
+
 namespace {
 
 struct Payload {
@@ -52,3 +54,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         std::abort();
     return 0;
 }
+
+} // namespace clmtree_loadfromstream_fuzz

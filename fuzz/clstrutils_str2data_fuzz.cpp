@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace clstrutils_str2data_fuzz {
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     AnsiString text(reinterpret_cast<const char*>(Data), Size);
     void* buffer = nullptr;
@@ -32,3 +34,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     Clstrutils::FileNameLike(text, text.substr(0, text.size() / 2));
     return 0;
 }
+
+} // namespace clstrutils_str2data_fuzz

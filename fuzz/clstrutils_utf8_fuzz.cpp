@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace clstrutils_utf8_fuzz {
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (Size < 3) return 0;
     auto sourceEnd = static_cast<int32_t>(Data[0]) * 4 - 8;
@@ -27,3 +29,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
                                         static_cast<uint32_t>(source.size() - i + Data[0] % 3));
     return 0;
 }
+
+} // namespace clstrutils_utf8_fuzz

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace cltools_streamstrings_fuzz {
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     TMemoryStream m;
     Fuzzhelpers::LoadInput(m, Data, Size);
@@ -32,3 +34,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     }
     return 0;
 }
+
+} // namespace cltools_streamstrings_fuzz

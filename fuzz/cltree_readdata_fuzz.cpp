@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace cltree_readdata_fuzz {
+
 using Fuzzhelpers::Written;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
@@ -29,3 +31,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (back.GetCount() != items.GetCount() || Written(back) != once) std::abort();
     return 0;
 }
+
+} // namespace cltree_readdata_fuzz

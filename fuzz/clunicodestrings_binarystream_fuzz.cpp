@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace clunicodestrings_binarystream_fuzz {
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     TMemoryStream m;
     Fuzzhelpers::LoadInput(m, Data, Size);
@@ -29,3 +31,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
             std::abort();
     return 0;
 }
+
+} // namespace clunicodestrings_binarystream_fuzz

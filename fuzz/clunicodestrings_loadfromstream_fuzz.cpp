@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace clunicodestrings_loadfromstream_fuzz {
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     TMemoryStream m;
     Fuzzhelpers::LoadInput(m, Data, Size);
@@ -30,3 +32,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         if (l.Get(i - 1) > l.Get(i)) std::abort();
     return 0;
 }
+
+} // namespace clunicodestrings_loadfromstream_fuzz

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace clunicodestrings_readdata_fuzz {
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     TMemoryStream m;
     Fuzzhelpers::LoadInput(m, Data, Size);
@@ -22,3 +24,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (!back.Equals(&l)) std::abort();
     return 0;
 }
+
+} // namespace clunicodestrings_readdata_fuzz

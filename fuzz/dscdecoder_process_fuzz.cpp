@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace dscdecoder_process_fuzz {
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > (1u << 20)) return 0;
     TRxChain& chain = Rxfuzz::Chain();
@@ -24,3 +26,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Rxfuzz::RunBlocks(chain, Rxfuzz::Samples(data + 1, size - 1), 8);
     return 0;
 }
+
+} // namespace dscdecoder_process_fuzz

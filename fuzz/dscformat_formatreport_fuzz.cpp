@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace dscformat_formatreport_fuzz {
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     // The first byte is the end index; the rest are the symbols.
@@ -14,3 +16,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     AnsiString report = Dscformat::FormatReport(symbols.data(), int32_t(symbols.size()), last);
     return report.empty() ? 1 : 0;
 }
+
+} // namespace dscformat_formatreport_fuzz

@@ -1,6 +1,9 @@
-// Replay main for fuzz targets when libFuzzer is not available (g++ builds, CI): runs every file
-// of the given corpus folders once, then feeds generated inputs (random bytes and mutations of the
-// corpus files) for the given number of seconds. A crash or sanitizer report fails the run.
+// Replay main for fuzz targets when libFuzzer is not available (g++ builds, CI): the program holds
+// every target; --target=NAME chooses one, which runs every file of the given corpus folders once,
+// then is fed generated inputs (random bytes and mutations of the corpus files) for the given number
+// of seconds. A crash or sanitizer report fails the run.
+#include "fuzz/fuzzreplay.h"
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -13,15 +16,21 @@
 #include <string>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-
 int main(int argc, char** argv) {
     double seconds = 2.0;
     uint32_t seed = 12345;
+    int (*LLVMFuzzerTestOneInput)(const uint8_t*, size_t) = nullptr;
     std::vector<std::vector<uint8_t>> corpus;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if (arg.rfind("--seconds=", 0) == 0) {
+        if (arg.rfind("--target=", 0) == 0) {
+            for (const Fuzzreplay::TTarget* t = Fuzzreplay::Targets; t->Name; ++t)
+                if (arg.compare(9, std::string::npos, t->Name) == 0) LLVMFuzzerTestOneInput = t->Run;
+            if (!LLVMFuzzerTestOneInput) {
+                std::fprintf(stderr, "fuzz replay: no target %s\n", arg.c_str() + 9);
+                return 2;
+            }
+        } else if (arg.rfind("--seconds=", 0) == 0) {
             seconds = std::atof(arg.c_str() + 10);
         } else if (arg.rfind("--seed=", 0) == 0) {
             seed = static_cast<uint32_t>(std::strtoul(arg.c_str() + 7, nullptr, 10));
@@ -40,6 +49,10 @@ int main(int argc, char** argv) {
                 corpus.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
             }
         }
+    }
+    if (!LLVMFuzzerTestOneInput) {
+        std::fprintf(stderr, "usage: %s --target=NAME [--seconds=S] [--seed=N] CORPUS...\n", argv[0]);
+        return 2;
     }
     for (auto& c : corpus) LLVMFuzzerTestOneInput(c.data(), c.size());
 

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace graphics_bmpload_fuzz {
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     try {
         TBitmap b;
@@ -22,3 +24,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     }
     return 0;
 }
+
+} // namespace graphics_bmpload_fuzz

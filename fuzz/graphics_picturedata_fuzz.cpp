@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace graphics_picturedata_fuzz {
+
 namespace {
 
 class TFzPicture : public TPicture {
@@ -43,3 +45,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     }
     return 0;
 }
+
+} // namespace graphics_picturedata_fuzz

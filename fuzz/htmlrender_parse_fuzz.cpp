@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <string_view>
 
+namespace htmlrender_parse_fuzz {
+
 namespace {
 
 // The data's lines must each start with one break item, the first a paragraph.
@@ -83,3 +85,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     render.SelectPrevLink();
     return 0;
 }
+
+} // namespace htmlrender_parse_fuzz

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace metafile_loadfrombytes_fuzz {
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     TMetafile m;
     try {
@@ -21,3 +23,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (m.GetWidth() <= 256 && m.GetHeight() <= 256) b.GetCanvas()->Draw(-3, -2, &m);
     return 0;
 }
+
+} // namespace metafile_loadfrombytes_fuzz

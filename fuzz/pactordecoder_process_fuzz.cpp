@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace pactordecoder_process_fuzz {
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > (1u << 16)) return 0;
     TRxChain& chain = Rxfuzz::Chain();
@@ -30,3 +32,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Rxfuzz::RunBlocks(chain, samples, Rxfuzz::BlocksFor(samples, 4));
     return 0;
 }
+
+} // namespace pactordecoder_process_fuzz

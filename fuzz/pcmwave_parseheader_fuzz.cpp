@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <vector>
 
+namespace pcmwave_parseheader_fuzz {
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TPcmWaveInfo info;
     if (!Pcmwave::ParseHeader(data, size, size, info).empty()) return 0;
@@ -18,3 +20,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Pcmwave::DecodeFrames(info, data + info.DataOffset, frames, left.data(), right.data());
     return 0;
 }
+
+} // namespace pcmwave_parseheader_fuzz

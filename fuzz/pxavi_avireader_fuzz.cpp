@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace pxavi_avireader_fuzz {
+
 namespace {
 
 // At most this many frames are decoded per input, so that one input stays quick.
@@ -72,3 +74,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         if (!back.GetFrame(i, dib) || dib != frames[size_t(i)]) std::abort();
     return 0;
 }
+
+} // namespace pxavi_avireader_fuzz

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace pxgif_edit_fuzz {
+
 namespace {
 
 int32_t Count(TMemoryStream& S) {
@@ -73,3 +75,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     }
     return 0;
 }
+
+} // namespace pxgif_edit_fuzz

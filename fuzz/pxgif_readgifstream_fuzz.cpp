@@ -13,6 +13,8 @@
 #include <cstring>
 #include <vector>
 
+namespace pxgif_readgifstream_fuzz {
+
 namespace {
 
 // Consumes the code-size byte and the sub-blocks; their bytes, repeated, fill the buffer.
@@ -69,3 +71,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         std::abort();
     return 0;
 }
+
+} // namespace pxgif_readgifstream_fuzz

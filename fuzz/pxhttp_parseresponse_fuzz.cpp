@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <vector>
 
+namespace pxhttp_parseresponse_fuzz {
+
 namespace {
 
 constexpr uint64_t Cap = 4096;
@@ -38,3 +40,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         std::abort();
     return 0;
 }
+
+} // namespace pxhttp_parseresponse_fuzz

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace pxico_icoreadstream_fuzz {
+
 namespace {
 
 using TIconReader = void (*)(TStream*, TPxBitmap*, TIOParamsVals&, bool, TProgressRec&,
@@ -66,3 +68,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         }
     return 0;
 }
+
+} // namespace pxico_icoreadstream_fuzz

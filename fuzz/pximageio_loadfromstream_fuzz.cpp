@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace pximageio_loadfromstream_fuzz {
+
 namespace {
 
 std::vector<uint8_t> Saved(const TIOParamsVals& P) {
@@ -38,3 +40,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (Saved(q) != once) std::abort();
     return 0;
 }
+
+} // namespace pximageio_loadfromstream_fuzz

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace pximageproc_copydib2bitmap_fuzz {
+
 namespace {
 
 // Reads every pixel of a decoded image, so that a row the decoder did not make would show.
@@ -39,3 +41,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     }
     return 0;
 }
+
+} // namespace pximageproc_copydib2bitmap_fuzz

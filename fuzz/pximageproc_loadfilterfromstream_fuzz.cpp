@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace pximageproc_loadfilterfromstream_fuzz {
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     TMemoryStream m;
     Fuzzhelpers::LoadInput(m, Data, Size);
@@ -32,3 +34,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     Pximageproc::_ApplyFilter(&b, f, 0, 0, 3, 2, progress);
     return 0;
 }
+
+} // namespace pximageproc_loadfilterfromstream_fuzz

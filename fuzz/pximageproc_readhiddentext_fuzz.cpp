@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace pximageproc_readhiddentext_fuzz {
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (Size < 1) return 0;
     const int32_t width = int32_t(Data[0]) + 1;
@@ -39,3 +41,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     }
     return 0;
 }
+
+} // namespace pximageproc_readhiddentext_fuzz

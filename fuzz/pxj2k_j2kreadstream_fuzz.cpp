@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace pxj2k_j2kreadstream_fuzz {
+
 namespace {
 
 constexpr int64_t FuzzPixels = int64_t(1) << 22;
@@ -56,3 +58,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (!Read(&out, b2, again, false) || !Pxfuzz::SamePixels(b, b2)) std::abort();
     return 0;
 }
+
+} // namespace pxj2k_j2kreadstream_fuzz

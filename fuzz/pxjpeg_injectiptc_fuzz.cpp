@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace pxjpeg_injectiptc_fuzz {
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     TPxIPTCInfoList list;
     list.AddStringItem(2, 5, "Weather chart");
@@ -28,3 +30,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     }
     return 0;
 }
+
+} // namespace pxjpeg_injectiptc_fuzz

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace pxjpeg_readjpegstream_fuzz {
+
 namespace {
 
 // One read: false when it failed, which must come with a reason.
@@ -66,3 +68,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         std::abort();
     return 0;
 }
+
+} // namespace pxjpeg_readjpegstream_fuzz

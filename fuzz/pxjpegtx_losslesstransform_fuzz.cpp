@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace pxjpegtx_losslesstransform_fuzz {
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     struct TCase {
         TPxJpegTransform Transform;
@@ -46,3 +48,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     }
     return 0;
 }
+
+} // namespace pxjpegtx_losslesstransform_fuzz

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace pxmarkers_loadfromstandardbuffer_fuzz {
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (Size > (64u << 20)) return 0;
     // A copy of exactly Size bytes, so that the sanitizers see any read past the end.
@@ -39,3 +41,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     l.SaveToStandardBuffer(ps, true);
     return 0;
 }
+
+} // namespace pxmarkers_loadfromstandardbuffer_fuzz

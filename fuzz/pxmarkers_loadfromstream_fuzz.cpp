@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace pxmarkers_loadfromstream_fuzz {
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (Size == 0) return 0;
     TMemoryStream in;
@@ -38,3 +40,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     }
     return 0;
 }
+
+} // namespace pxmarkers_loadfromstream_fuzz

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+namespace pxpcx_readpcxstream_fuzz {
+
 namespace {
 
 // One read: false when it failed, which must come with a reason.
@@ -26,3 +28,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
                                         Pxpcx::WritePcxStream(Out, B, P, Pr);
                                     });
 }
+
+} // namespace pxpcx_readpcxstream_fuzz

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace pxpng_readpngstream_fuzz {
+
 namespace {
 
 // One read: false when it failed, which must come with a reason.
@@ -48,3 +50,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (!Read(&out, b3, mask3, false, false) || !Pxfuzz::SamePixels(b, b3)) std::abort();
     return 0;
 }
+
+} // namespace pxpng_readpngstream_fuzz

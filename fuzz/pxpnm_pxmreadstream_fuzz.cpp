@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace pxpnm_pxmreadstream_fuzz {
+
 namespace {
 
 // One read from the start: false when it failed, which must come with a reason.
@@ -45,3 +47,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (!Read(&out, back, false) || !Pxfuzz::SamePixels(b, back)) std::abort();
     return 0;
 }
+
+} // namespace pxpnm_pxmreadstream_fuzz

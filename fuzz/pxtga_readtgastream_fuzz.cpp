@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace pxtga_readtgastream_fuzz {
+
 namespace {
 
 bool SameMask(const TPxMask* A, const TPxMask* B) {
@@ -62,3 +64,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (mask && !mask->Full && !SameMask(mask.get(), mask3.get())) std::abort();
     return 0;
 }
+
+} // namespace pxtga_readtgastream_fuzz

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace pxtiff_countpages_fuzz {
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     TMemoryStream in;
     Fuzzhelpers::LoadInput(in, Data, Size);
@@ -24,3 +26,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (Pxtiff::TIFFCountPages(&shifted) != pages || shifted.GetPosition() != 5) std::abort();
     return 0;
 }
+
+} // namespace pxtiff_countpages_fuzz

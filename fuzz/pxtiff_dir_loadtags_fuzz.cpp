@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace pxtiff_dir_loadtags_fuzz {
+
 using namespace Pxtiff;
 
 namespace {
@@ -66,3 +68,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (reader.GetPageCount() != count) std::abort();
     return 0;
 }
+
+} // namespace pxtiff_dir_loadtags_fuzz

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace pxtiff_edit_fuzz {
+
 namespace {
 
 int32_t Count(TMemoryStream& S) {
@@ -51,3 +53,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (kept > pages || Count(edited) != kept) std::abort();
     return 0;
 }
+
+} // namespace pxtiff_edit_fuzz

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+namespace pxtiff_exif_loadexif_fuzz {
+
 namespace {
 
 bool StartsExif(const std::vector<uint8_t>& B) {
@@ -38,3 +40,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     }
     return 0;
 }
+
+} // namespace pxtiff_exif_loadexif_fuzz

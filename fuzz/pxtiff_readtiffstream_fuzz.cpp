@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace pxtiff_readtiffstream_fuzz {
+
 namespace {
 
 // One read of page Index: false when it failed, which must come with a reason.
@@ -52,3 +54,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     }
     return 0;
 }
+
+} // namespace pxtiff_readtiffstream_fuzz

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <vector>
 
+namespace pxtwain_xfer_copybuffer_fuzz {
+
 namespace {
 
 uint32_t U32(const uint8_t* P) {
@@ -70,3 +72,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     }
     return 0;
 }
+
+} // namespace pxtwain_xfer_copybuffer_fuzz

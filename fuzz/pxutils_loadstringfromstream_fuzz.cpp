@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace pxutils_loadstringfromstream_fuzz {
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     TMemoryStream m;
     Fuzzhelpers::LoadInput(m, Data, Size);
@@ -50,3 +52,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     }
     return 0;
 }
+
+} // namespace pxutils_loadstringfromstream_fuzz

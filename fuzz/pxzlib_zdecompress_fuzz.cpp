@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <optional>
 
+namespace pxzlib_zdecompress_fuzz {
+
 namespace {
 
 struct TResult {
@@ -77,3 +79,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (!back || back->Bytes != buffer->Bytes) std::abort();
     return 0;
 }
+
+} // namespace pxzlib_zdecompress_fuzz

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace registry_hive_fuzz {
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     const AnsiString text(reinterpret_cast<const char*>(Data), Size);
     Registry::IsValidHive(text);
@@ -11,3 +13,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     Registry::IsValidHive("KELVOR REGISTRY HIVE 1\n[]\n" + text + "\nEND\n");
     return 0;
 }
+
+} // namespace registry_hive_fuzz

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace stylememo_loadfromfileauto_fuzz {
+
 namespace {
 
 class TFzStrings : public TStyleParaStrings {
@@ -53,3 +55,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (memo->GetTextContent() != text) std::abort();
     return 0;
 }
+
+} // namespace stylememo_loadfromfileauto_fuzz

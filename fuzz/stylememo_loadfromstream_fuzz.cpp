@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace stylememo_loadfromstream_fuzz {
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (Size == 0) return 0;
     const uint8_t opts = Data[0];
@@ -44,3 +46,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     memo.GetParagraphs()->SaveToStream(&out, opts & 32, false, static_cast<TpmsLineBreak>((opts >> 6) & 3));
     return 0;
 }
+
+} // namespace stylememo_loadfromstream_fuzz

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace stylememo_loadundo_fuzz {
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     TMemoryStream in;
     Fuzzhelpers::LoadInput(in, Data, Size);
@@ -32,3 +34,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         std::abort();
     return 0;
 }
+
+} // namespace stylememo_loadundo_fuzz

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace stylememo_paste_fuzz {
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (Size < 3) return 0;
     // The clipboard needs the window layer: without a display it runs offscreen.
@@ -61,3 +63,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (memo->GetTextContent() != before) std::abort();
     return 0;
 }
+
+} // namespace stylememo_paste_fuzz

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace sysutils_convert_fuzz {
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     const AnsiString text(reinterpret_cast<const char*>(Data), Size);
 
@@ -42,3 +44,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     }
     return 0;
 }
+
+} // namespace sysutils_convert_fuzz

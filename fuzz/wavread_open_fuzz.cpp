@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace wavread_open_fuzz {
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TWaveRead reader;
     if (reader.OpenMemory(data, size) != 0) return 0;
@@ -19,3 +21,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reader.Close();
     return 0;
 }
+
+} // namespace wavread_open_fuzz
