@@ -810,13 +810,12 @@ void TStyleMemo::setLineHeight(int32_t Value) {
     Value = std::min(Value, 65535);
     // Also the same height again measures the font anew.
     FParts.Changing("setLineHeight");
-    TStyleMemoFontMeasures& measures = FParts.Layout.FontMeasures;
-    FParts.Set(measures.AutoLineHeight, Value <= 0, "setLineHeight", pcNone);
-    if (Value > 0) FParts.Set(measures.FixedLineHeight, Value, "setLineHeight", pcNone);
+    FParts.Set(FParts.Options.Look.AutoLineHeight, Value <= 0, "setLineHeight", pcNone);
+    if (Value > 0) FParts.Set(FParts.Options.Look.FixedLineHeight, Value, "setLineHeight", pcNone);
     // Without a window the height is simply taken; with one the measures follow, and the view keeps its
     // top line at the new height.
     if (!HasWindow()) {
-        if (!FParts.Layout.FontMeasures.AutoLineHeight) FMetrics.LineHeight = Value;
+        if (!FParts.Options.Look.AutoLineHeight) FMetrics.LineHeight = Value;
         return;
     }
     EnsureLayout(TLayoutRange::Metrics());

@@ -360,8 +360,6 @@ struct TStyleMemoMouse {
 // What painting measures of the font beside the model's metrics: whether the line height follows the
 // font, the underline row, the wavy underline's row and height, and the characters one text call draws.
 struct TStyleMemoFontMeasures {
-    bool AutoLineHeight = true;
-    int32_t FixedLineHeight = 16;
     int32_t UnderlineRow = 0;
     int32_t WavyRow = 0;
     int32_t WavyHeight = 1;
@@ -381,6 +379,9 @@ struct TStyleMemoLook {
     bool ShowEndParSelected = true;
     TpmNonPrintChars ShowNonPrintChars;
     int32_t RightLinePos = 0;
+    // The line height the font gives, or a fixed one (LineHeight).
+    bool AutoLineHeight = true;
+    int32_t FixedLineHeight = 16;
     bool operator==(const TStyleMemoLook&) const = default;
 };
 
@@ -872,7 +873,7 @@ public:
         FParts.Set(FParts.Options.Settings.LineBreak, Value, "SetLineBreak", pcNone);
     }
     int32_t GetLineHeightProp() const {
-        return FParts.Layout.FontMeasures.AutoLineHeight ? 0 : FParts.Layout.FontMeasures.FixedLineHeight;
+        return FParts.Options.Look.AutoLineHeight ? 0 : FParts.Options.Look.FixedLineHeight;
     }
     void setLineHeight(int32_t Value);
     int32_t GetMouseWheelFactor() const { return FParts.Options.Settings.MouseWheelFactor; }

@@ -476,12 +476,12 @@ void TStyleMemo::UpdateFontDependantFields() {
     TEXTMETRICA tm{};
     if (!Windows::GetTextMetrics(canvas->GetHandle(), &tm)) return;
     const int32_t height = tm.tmHeight;
-    if (FParts.Layout.FontMeasures.AutoLineHeight) {
+    if (FParts.Options.Look.AutoLineHeight) {
         FMetrics.LineHeight = height + 1;
         const int32_t lines = FParagraphs->VisibleLines;
         if (lines > 65535) FMetrics.LineHeight = std::min(INT32_MAX / lines + 1, FMetrics.LineHeight);
     } else {
-        FMetrics.LineHeight = FParts.Layout.FontMeasures.FixedLineHeight;
+        FMetrics.LineHeight = FParts.Options.Look.FixedLineHeight;
     }
     FMetrics.LineHeight = std::max(FMetrics.LineHeight, 1);
     FMetrics.Baseline = FMetrics.LineHeight - tm.tmDescent - (FMetrics.LineHeight - height + 1) / 2;
@@ -531,7 +531,7 @@ void TStyleMemo::CMFontChanged(TMessage& Message) {
 
 void TStyleMemo::FontChanged() {
     ForgetFontKey();
-    if (FParts.Layout.FontMeasures.AutoLineHeight) FMetrics.LineHeight = std::abs(GetFont()->GetHeight()) + 1;
+    if (FParts.Options.Look.AutoLineHeight) FMetrics.LineHeight = std::abs(GetFont()->GetHeight()) + 1;
     if (HasWindow()) {
         UpdateFontDependantFields();
         Invalidate();

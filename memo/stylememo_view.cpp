@@ -94,7 +94,7 @@ TRect TStyleMemo::GetEditRect() {
 }
 
 int32_t TStyleMemo::getLineHeight() {
-    return Designing(this) && FParts.Layout.FontMeasures.AutoLineHeight ? 0 : FMetrics.LineHeight;
+    return Designing(this) && FParts.Options.Look.AutoLineHeight ? 0 : FMetrics.LineHeight;
 }
 
 void TStyleMemo::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {

@@ -1,25 +1,36 @@
-// Kelvor GUI layer: the parts a control holds. A control keeps its fields in named structs by concern -
-// Options (what its published properties choose), State (what the program and the user change: values,
-// selection, view position, mouse), Layout (what its layout step measured) and Events (the handlers a
-// program assigned) - and holds them in one TControlParts, which is how every control keeps the rules:
+// Kelvor GUI layer: the parts a control holds, and the rule book of every control. A control keeps its
+// fields in named structs by concern - Options (what its published properties choose), State (what the
+// program and the user change: values, selection, view position, mouse), Layout (what its layout step
+// measured) and Events (the handlers a program assigned) - and holds them in one TControlParts. The parts
+// are read as FParts.Options.X and written only through the parts' own routes, each of which marks the
+// change with the paint check (a paint that reaches it is reported naming the control and the change):
 //
-//   - Setters change state through Set: it returns at once on an unchanged value, otherwise marks the
-//     paint check with the control and the setter's name (a paint that reaches a setter is reported,
-//     naming both), stores, schedules the layout and invalidates the control (or only its frame, for a
-//     change of the border). Changed does the same for a change that is not one field.
-//   - Events are raised through Fire, which marks the event the same way before the handler runs.
-//     After Fire, re-check whatever the control held: a handler may have freed it.
+//   - Set(FParts.Options.X, V, "SetX", Change): returns at once on an unchanged value, otherwise marks,
+//     stores, and applies Change: pcLayout schedules the layout and invalidates the control, pcPaint
+//     only invalidates, pcFrame draws the frame again (a change of the border), pcNone does nothing more
+//     (a behaviour flag that draws nothing). An event's handler is set the same way:
+//     Set(FParts.Events.OnChange, V, "SetOnChange").
+//   - Mutate("What", Change, [&](auto& p) { p.State.A = ...; p.State.B = ...; }): a change of more than
+//     one field, or of what the control holds beside its parts (a picture, a list): marked before it
+//     runs, so that what it invalidates and raises meanwhile is reported as its ("by What of TClass"),
+//     then Change is applied; a function returning false changed nothing. MutateAs names another author
+//     (an item written through its control's parts).
+//   - Changed("What", Change) marks and applies a change made some other way; Hold sets a flag for the
+//     length of a scope.
+//   - Events are raised through Fire (or Raise), which marks the event the same way before the handler
+//     runs. After it, re-check whatever the control held: a handler may have freed it.
 //   - One layout step: the control overrides TControl::LayOutUpdateArea to call its EnsureLayout, which
 //     returns at once when LayoutDue() is false and nothing it measures from changed, and otherwise
-//     begins with LayingOut() (marked "layout") and writes Layout. The platform runs LayOutUpdateArea
-//     before every paint (before BeginPaint, before a parent paints a graphic control, before PaintTo
-//     and WM_PRINT); hit testing, caret placement and scrolling call EnsureLayout first as well. Paint
-//     never calls it.
+//     begins with LayingOut() (marked "layout"), which hands it the Layout to write: the only writer of
+//     Layout. "Layout due" is LayoutDue() and nothing else: ScheduleLayout() (and every change with
+//     pcLayout) makes the next step run. The platform runs LayOutUpdateArea before every paint (before
+//     BeginPaint, before a parent paints a graphic control, before PaintTo and WM_PRINT); hit testing,
+//     caret placement and scrolling call EnsureLayout first as well. Paint never calls it.
 //   - Paint only draws: it reads the parts (painters and hit testers take them by const reference) and
 //     writes pixels. ControlTest::PaintKeepsParts (tests/support/controltest.h) checks it for every
 //     control by comparing Snapshot() before and after a paint with ==; every part has its operator==
 //     defaulted (events compare by TEventSlot's assignment serial), so no field is left out.
-//   - Nothing else in a control calls Paintcheck::Changing: Changing() here is the one call site.
+//   - No control calls the paint check itself: the routes above are its only callers.
 //   - What only the frame shows (border, flat look) changes with pcFrame and is drawn in WM_NCPAINT or
 //     WM_PAINT; no control draws through a window or client DC outside its paint. A setter draws
 //     nothing inside its call: ControlTest::DrawnByTheLoopOnly checks it (PixelsDrawnBy counts).
@@ -27,7 +38,7 @@
 //     Layout, never asked in the paint. Positions the user owns (caret, selection) are kept in State as
 //     positions in the data, never as display coordinates.
 //   - Parts are the control's own: another class reads them through const getters (GetParts()), never
-//     through friendship.
+//     through friendship, and no reference alias to a part's field is kept.
 //   - Something that is no control of its own holds the parts the same way: a piece drawn inside
 //     another control (a tree's cell control) is built with the repaint that shows its changes (its
 //     cell's), a component that draws nothing (an editor's bookkeeping, a dialog's state) with none.
@@ -52,11 +63,14 @@
 //         if (!FParts.Set(FParts.State.Value, V, "SetValue")) return;
 //         FParts.Fire(FParts.Events.OnChange, "OnChange", this);
 //     }
+//     void TDial::SetOnChange(TNotifyEvent V) {
+//         FParts.Set(FParts.Events.OnChange, std::move(V), "SetOnChange");
+//     }
 //     void TDial::LayOutUpdateArea(const TRect&) { EnsureLayout(); }
 //     void TDial::EnsureLayout() {
 //         if (!FParts.LayoutDue() && FParts.Layout.Width == GetWidth()) return;
-//         FParts.LayingOut();
-//         FParts.Layout.Width = GetWidth();                 // the only place Layout changes
+//         TDialLayout& layout = FParts.LayingOut();
+//         layout.Width = GetWidth();                        // the only place Layout changes
 //     }
 //     void TDial::Paint() { DrawDial(GetCanvas(), FParts.Options, FParts.State, FParts.Layout); }
 //
@@ -68,9 +82,13 @@
 #include "platform/gui/controls.h"
 #include "platform/gui/paintcheck.h"
 
+#include "platform/rtl/classes.h"
+#include "platform/rtl/scopeguard.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 // A part a control does not have.
@@ -81,6 +99,15 @@ struct TNoPart {
 namespace Controlparts {
 // The serial of the last handler assignment of any event slot.
 inline uint64_t LastAssignment = 0;
+// Whether the parts are read-only outside their routes (Set, Mutate, Changed, the layout step). Not yet
+// while the older controls move to those routes; a build with KELVOR_PARTS_READ_ONLY defined has them
+// so already, and finds the writes left.
+#ifdef KELVOR_PARTS_READ_ONLY
+inline constexpr bool ReadOnly = true;
+#else
+inline constexpr bool ReadOnly = false;
+#endif
+template <typename T> using TPartRef = std::conditional_t<ReadOnly, const T&, T&>;
 } // namespace Controlparts
 
 // One event of an Events part: the handler a program assigned (TNotifyEvent and the like) and the serial
@@ -136,11 +163,27 @@ template <typename TOptions, typename TState, typename TLayout, typename TEvents
     }
 };
 
+// The parts as a control writes them: handed to the function that Mutate runs, inside the marked
+// change. Layout is not among them: only the layout step writes it (LayingOut).
+template <typename TOptions, typename TState, typename TEvents> struct TWritableParts {
+    TOptions& Options;
+    TState& State;
+    TEvents& Events;
+};
+
 template <typename TOptions, typename TState = TNoPart, typename TLayout = TNoPart,
           typename TEvents = TNoPart>
 class TControlParts {
+    // The parts' storage; read through Options, State, Layout and Events, written through the routes
+    // below.
+    [[no_unique_address]] TOptions FOptions;
+    [[no_unique_address]] TState FState;
+    [[no_unique_address]] TLayout FLayout;
+    [[no_unique_address]] TEvents FEvents;
+
 public:
     using TSnapshot = TPartsSnapshot<TOptions, TState, TLayout, TEvents>;
+    using TWritable = TWritableParts<TOptions, TState, TEvents>;
 
     explicit TControlParts(TControl* Owner) : FAuthor(Owner), FOwner(Owner) {}
     // The parts of Author, which is drawn by another control or draws nothing: a change that is due
@@ -150,31 +193,87 @@ public:
     TControlParts(const TControlParts&) = delete;
     TControlParts& operator=(const TControlParts&) = delete;
 
-    // The parts. Options, State and Events change through Set (or after Changing/Changed), Layout only in
-    // the layout step after LayingOut.
-    [[no_unique_address]] TOptions Options;
-    [[no_unique_address]] TState State;
-    [[no_unique_address]] TLayout Layout;
-    [[no_unique_address]] TEvents Events;
+    // The parts, read as FParts.Options.Max. Options, State and Events change through Set, Mutate or
+    // Changed, Layout only in the layout step (through what LayingOut returns).
+    // Still writable while the older controls move to those routes (a write here is deprecated; see
+    // Controlparts::ReadOnly).
+    Controlparts::TPartRef<TOptions> Options = FOptions;
+    Controlparts::TPartRef<TState> State = FState;
+    Controlparts::TPartRef<TLayout> Layout = FLayout;
+    Controlparts::TPartRef<TEvents> Events = FEvents;
 
-    // Field := Value unless it holds Value already; true when it changed. What names the change in a
-    // report ("SetHue").
+    // Field := Value unless it holds Value already; true when it changed. Field is a field of Options,
+    // State or Events (or one of them whole), named as it is read: Set(FParts.Options.Max, V, "SetMax").
+    // What names the change in a report ("SetHue").
     template <typename T, typename V>
-    bool Set(T& Field, V&& Value, const char* What, TPartChange Change = pcLayout) {
-        if (Field == Value) return false;
+    bool Set(const T& Field, V&& Value, const char* What, TPartChange Change = pcLayout) {
+        T& field = Writable(Field, What);
+        if (field == Value) return false;
         const Paintcheck::TChangeScope change(FAuthor, What);
-        Field = std::forward<V>(Value);
+        field = std::forward<V>(Value);
         Apply(Change);
         return true;
     }
-    // A change made by the caller that is not one field (or that is made however it compares).
+    // Assigns the handler of an event (an event has no value to compare: it is always stored). What
+    // names the setter ("SetOnChange"); an event draws nothing, so nothing follows unless Change asks.
+    template <typename TEvent, typename V>
+    bool Set(const TEventSlot<TEvent>& Slot, V&& Handler, const char* What, TPartChange Change = pcNone) {
+        TEventSlot<TEvent>& slot = Writable(Slot, What);
+        const Paintcheck::TChangeScope change(FAuthor, What);
+        slot = TEvent(std::forward<V>(Handler));
+        Apply(Change);
+        return true;
+    }
+
+    // A change that is more than one field: marked as What, the author of what Fn does meanwhile (its
+    // invalidations and the events it raises are named after What), then Change is applied. Fn takes
+    // the writable parts (TWritable: Options, State, Events) or nothing, for a change of what the control
+    // holds outside its parts (a picture, a list it owns). When Fn returns a bool, false means nothing
+    // changed: nothing is applied, and Mutate returns it; any other result is returned after Change is
+    // applied (a function that marks its whole body: return FParts.Mutate("Add", pcNone, [&] { ... });).
+    //     FParts.Mutate("SetLines", pcLayout, [&](auto& p) { p.State.Lines = V; p.State.Top = 0; });
+    template <typename TFn> auto Mutate(const char* What, TPartChange Change, TFn&& Fn) {
+        return MutateBy(FAuthor, What, Change, std::forward<TFn>(Fn));
+    }
+    // Mutate for a change that Author makes through these parts (an item of the control, which holds
+    // no parts of its own): marked and named as Author's ("SetText of TClTreeItem").
+    template <typename TFn> auto MutateAs(TObject* Author, const char* What, TPartChange Change, TFn&& Fn) {
+        return MutateBy(Author, What, Change, std::forward<TFn>(Fn));
+    }
+    // Field holds Value for the length of the returned scope and then what it held before, both set
+    // as Set sets them with pcNone (a flag that a member raises while it runs):
+    //     const auto held = FParts.Hold(FParts.State.ViewChangeHeld, true, "SetZoom");
+    template <typename T>
+    [[nodiscard]] auto Hold(const T& Field, std::type_identity_t<T> Value, const char* What) {
+        class THeld {
+        public:
+            THeld(TControlParts& Parts, const T& Field, T Value, const char* What)
+                : FParts(Parts), FField(Field), FOld(Field), FWhat(What) {
+                FParts.Set(FField, std::move(Value), FWhat, pcNone);
+            }
+            ~THeld() { FParts.Set(FField, std::move(FOld), FWhat, pcNone); }
+            THeld(const THeld&) = delete;
+            THeld& operator=(const THeld&) = delete;
+
+        private:
+            TControlParts& FParts;
+            const T& FField;
+            T FOld;
+            const char* FWhat;
+        };
+        return THeld(*this, Field, std::move(Value), What);
+    }
+    // A change made by the caller that is not one field (or that is made however it compares): marked
+    // and applied after the change. Mutate, which marks before, is the route for a new change.
     void Changed(const char* What, TPartChange Change = pcLayout) {
         const Paintcheck::TChangeScope change(FAuthor, What);
         Apply(Change);
     }
-    // Marks a change about to be made with the paint check. With TChangeScope (in Set, Changed and
-    // Fire), the control's only call of the check.
-    void Changing(const char* What) const { Paintcheck::Changing(FAuthor, What); }
+    // Marks a change about to be made with the paint check. Deprecated: the controls that still call it
+    // move to Mutate, which marks the change and applies it.
+    void Changing(const char* What) const requires(!Controlparts::ReadOnly) {
+        Paintcheck::Changing(FAuthor, What);
+    }
 
     // Raises an event: marked as What ("OnChange") before the handler runs, and named as the author of
     // what the handler changes. After it, re-check what the control held.
@@ -198,14 +297,62 @@ public:
     bool LayoutDue() const { return FLayoutDue; }
     void ScheduleLayout() { FLayoutDue = true; }
     // The layout step begins: marked "layout" (a layout inside a paint is reported), no longer due.
-    void LayingOut() {
-        Changing("layout");
+    // What it returns is the Layout the step writes.
+    TLayout& LayingOut() {
+        Paintcheck::Changing(FAuthor, "layout");
         FLayoutDue = false;
+        return FLayout;
+    }
+    // A step that brings only a part of the layout up to date (the lines a hit test reads, not the
+    // view): marked as LayingOut marks it; what is due stays due.
+    TLayout& LayingOutPart() {
+        Paintcheck::Changing(FAuthor, "layout");
+        return FLayout;
     }
 
-    TSnapshot Snapshot() const { return TSnapshot{Options, State, Layout, Events, FLayoutDue}; }
+    TSnapshot Snapshot() const { return TSnapshot{FOptions, FState, FLayout, FEvents, FLayoutDue}; }
 
 private:
+    // The field Set was handed, writable. It is read through Options, State or Events (or is an element
+    // of a container there): the parts hold it writable, and it is written here, marked. A field of
+    // Layout is refused: only the layout step writes Layout.
+    template <typename T> T& Writable(const T& Field, const char* What) {
+        const auto at = reinterpret_cast<uintptr_t>(&Field);
+        const auto layout = reinterpret_cast<uintptr_t>(&FLayout);
+        if (!std::is_empty_v<TLayout> && at >= layout && at < layout + sizeof(TLayout))
+            throw EInvalidOperation(std::string(What) +
+                                    " sets a field of the layout outside the layout step");
+        return const_cast<T&>(Field);
+    }
+
+    template <typename TFn> auto MutateBy(TObject* Author, const char* What, TPartChange Change, TFn&& Fn) {
+        const Paintcheck::TChangeScope change(Author, What);
+        // Half a change is laid out again all the same.
+        const TScopeFail halfDone([this] { FLayoutDue = true; });
+        TWritable parts{FOptions, FState, FEvents};
+        auto run = [&]() -> decltype(auto) {
+            if constexpr (std::is_invocable_v<TFn, TWritable&>)
+                return std::forward<TFn>(Fn)(parts);
+            else
+                return std::forward<TFn>(Fn)();
+        };
+        using TResult = decltype(run());
+        // With pcNone nothing of the control is touched after Fn: a handler that Fn raised may have freed
+        // it.
+        if constexpr (std::is_void_v<TResult>) {
+            run();
+            if (Change != pcNone) Apply(Change);
+        } else if constexpr (std::is_same_v<TResult, bool>) {
+            const bool changed = run();
+            if (changed && Change != pcNone) Apply(Change);
+            return changed;
+        } else {
+            TResult result = run();
+            if (Change != pcNone) Apply(Change);
+            return result;
+        }
+    }
+
     void Apply(TPartChange Change) {
         switch (Change) {
         case pcLayout:

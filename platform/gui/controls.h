@@ -324,6 +324,8 @@ public:
 
     // --- Messages ---
     // Sends a message straight to the control's WindowProc and returns its Result.
+    // Sends the message to the control's window method. WM_SETTEXT and WM_SETFONT, which change what the
+    // control shows, are marked with the paint check under their own names.
     LRESULT Perform(UINT Msg, WPARAM WParam, LPARAM LParam);
     // The control's window method; replace it to subclass the control (keep the old one to chain).
     const TWndMethod& GetWindowProc() const { return FWindowProc; }
@@ -381,7 +383,7 @@ public:
     TCursor GetCursor() const { return FCursor; }
     void SetCursor(TCursor Value);
     const AnsiString& GetHint() const { return FHint; }
-    void SetHint(const AnsiString& Value) { FHint = Value; }
+    void SetHint(const AnsiString& Value);
     bool GetShowHint() const { return FShowHint; }
     void SetShowHint(bool Value);
     bool GetParentShowHint() const { return FParentShowHint; }
@@ -400,7 +402,7 @@ public:
     AnsiString GetText();
     void SetText(const AnsiString& Value);
     AnsiString GetCaption() { return GetText(); }
-    void SetCaption(const AnsiString& Value) { SetText(Value); }
+    void SetCaption(const AnsiString& Value) { SetTextAs(Value, "SetCaption"); }
     bool GetMouseCapture();
     void SetMouseCapture(bool Value);
     TBiDiMode GetBiDiMode() const { return FBiDiMode; }
@@ -501,6 +503,10 @@ public:
     void SetOnEndDrag(TEndDragEvent Value) { FOnEndDrag = std::move(Value); }
 
 protected:
+    // Perform without the paint check's mark: for a setter that marked the change under its own name.
+    LRESULT DeliverMessage(UINT Msg, WPARAM WParam, LPARAM LParam);
+    // SetText, marked as What ("SetText", "SetCaption").
+    void SetTextAs(const AnsiString& Value, const char* What);
     friend class TWinControl;
     friend class TBaseDragControlObject;
     // The control's layout step for a paint of Area (client coordinates): a control that lays out

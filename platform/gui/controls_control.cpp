@@ -76,6 +76,16 @@ TControl::~TControl() {
 // Messages.
 
 LRESULT TControl::Perform(UINT Msg, WPARAM WParam, LPARAM LParam) {
+    if constexpr (Paintcheck::Enabled) {
+        if (Msg == WM_SETTEXT || Msg == WM_SETFONT) {
+            const Paintcheck::TChangeScope change(this, Msg == WM_SETTEXT ? "WM_SETTEXT" : "WM_SETFONT");
+            return DeliverMessage(Msg, WParam, LParam);
+        }
+    }
+    return DeliverMessage(Msg, WParam, LParam);
+}
+
+LRESULT TControl::DeliverMessage(UINT Msg, WPARAM WParam, LPARAM LParam) {
     TMessage m;
     m.Msg = Msg;
     m.WParam = WParam;
@@ -347,11 +357,14 @@ void TControl::Hide() {
 
 void TControl::SetEnabled(bool Value) {
     if (FEnabled == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetEnabled");
     FEnabled = Value;
     Perform(CM_ENABLEDCHANGED, 0, 0);
 }
 
 void TControl::SetColor(TColor Value) {
+    if (FColor == Value && !FParentColor) return;
+    const Paintcheck::TChangeScope change(this, "SetColor");
     // A colour set on the control, even the one it has, stops it following its parent's.
     FParentColor = false;
     if (FColor == Value) return;
@@ -361,6 +374,7 @@ void TControl::SetColor(TColor Value) {
 
 void TControl::SetParentColor(bool Value) {
     if (FParentColor == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetParentColor");
     FParentColor = Value;
     if (FParent != nullptr && !ComponentState().Contains(csReading)) Perform(CM_PARENTCOLORCHANGED, 0, 0);
 }
@@ -370,6 +384,8 @@ void TControl::SetFont(TFont* Value) {
 }
 
 void TControl::FontChanged(TObject*) {
+    // Marked here, where every change of the font arrives (SetFont, or the font object changed).
+    const Paintcheck::TChangeScope change(this, "SetFont");
     FParentFont = false;
     Perform(CM_FONTCHANGED, 0, 0);
 }
@@ -410,9 +426,20 @@ AnsiString TControl::GetText() {
 }
 
 void TControl::SetText(const AnsiString& Value) {
+    SetTextAs(Value, "SetText");
+}
+
+void TControl::SetTextAs(const AnsiString& Value, const char* What) {
     if (GetText() == Value) return;
-    Perform(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Value.c_str()));
+    const Paintcheck::TChangeScope change(this, What);
+    DeliverMessage(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Value.c_str()));
     Perform(CM_TEXTCHANGED, 0, 0);
+}
+
+void TControl::SetHint(const AnsiString& Value) {
+    if (FHint == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetHint");
+    FHint = Value;
 }
 
 bool TControl::GetMouseCapture() {

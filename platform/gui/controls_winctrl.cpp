@@ -350,7 +350,7 @@ void TWinControl::CreateWnd() {
         Windows::GetWindowLong(FHandle, GWL_ID) == 0)
         Windows::SetWindowLong(FHandle, GWL_ID, reinterpret_cast<LONG_PTR>(FHandle));
     UpdateBounds();
-    Perform(WM_SETFONT, reinterpret_cast<WPARAM>(FFont->GetHandle()), 1);
+    DeliverMessage(WM_SETFONT, reinterpret_cast<WPARAM>(FFont->GetHandle()), 1);
 }
 
 void TWinControl::CreateWindowHandle(const TCreateParams& Params) {
@@ -1408,7 +1408,8 @@ void TWinControl::CMColorChanged(TMessage& Message) {
 
 void TWinControl::CMFontChanged(TMessage& Message) {
     InheritedMessage(Message);
-    if (FHandle != nullptr) Perform(WM_SETFONT, reinterpret_cast<WPARAM>(FFont->GetHandle()), 0);
+    // Marked by the change of the font that brought it here.
+    if (FHandle != nullptr) DeliverMessage(WM_SETFONT, reinterpret_cast<WPARAM>(FFont->GetHandle()), 0);
     NotifyControls(CM_PARENTFONTCHANGED);
 }
 

@@ -61,7 +61,18 @@ public:
         if (FParts.Set(FParts.State.Value, V, "SetValue"))
             FParts.Fire(FParts.Events.OnChange, "OnChange", this);
     }
-    void SetOnChange(TNotifyEvent V) { FParts.Events.OnChange = std::move(V); }
+    // Both at once, as one change: nothing happens when neither differs.
+    void SetRange(int32_t Max, int32_t Value) {
+        FParts.Mutate("SetRange", pcLayout, [&](auto& p) {
+            if (p.Options.Max == Max && p.State.Value == Value) return false;
+            p.Options.Max = Max;
+            p.State.Value = Value;
+            return true;
+        });
+    }
+    void SetOnChange(TNotifyEvent V) { FParts.Set(FParts.Events.OnChange, std::move(V), "SetOnChange"); }
+    // A field of the layout, handed to Set outside the layout step (a fault Set refuses).
+    void SetTipOutsideTheLayoutStep(int32_t V) { FParts.Set(FParts.Layout.Tip, V, "SetTip"); }
     const TDialParts& GetParts() const { return FParts; }
     // Writes a part past its setter (a fault the snapshot finds).
     TDialParts& PartsForFault() { return FParts; }
@@ -69,10 +80,10 @@ public:
     void EnsureLayout() {
         const int32_t w = this->GetWidth();
         if (!FParts.LayoutDue() && FParts.Layout.Width == w) return;
-        FParts.LayingOut();
-        FParts.Layout.Width = w;
-        FParts.Layout.Tip = FParts.Options.Max > 0 ? FParts.State.Value * (w - 1) / FParts.Options.Max : 0;
-        ++FParts.Layout.Runs;
+        TDialLayout& layout = FParts.LayingOut();
+        layout.Width = w;
+        layout.Tip = FParts.Options.Max > 0 ? FParts.State.Value * (w - 1) / FParts.Options.Max : 0;
+        ++layout.Runs;
     }
 
     bool LayOutInPaint = false;
@@ -146,6 +157,8 @@ TEST_F(ControlPartsTest, SettersReturnOnTheSameValueAndOtherwiseScheduleLayoutAn
         {"the same value", [this] { Control->SetValue(0); }, false},
         {"another maximum", [this] { Control->SetMax(50); }, true},
         {"another value", [this] { Control->SetValue(25); }, true},
+        {"the same range", [this] { Control->SetRange(50, 25); }, false},
+        {"another range", [this] { Control->SetRange(60, 30); }, true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -159,7 +172,7 @@ TEST_F(ControlPartsTest, SettersReturnOnTheSameValueAndOtherwiseScheduleLayoutAn
         EXPECT_FALSE(Control->DueInPaint);
         EXPECT_EQ(Control->GetParts().Layout.Runs, runs + (c.Changes ? 1 : 0));
     }
-    // 25 of 50 on a dial 100 wide: the needle in column 49.
+    // 30 of 60 on a dial 100 wide: the needle in column 49.
     EXPECT_EQ(PixelAt(Control, 49, 5), Rgb(clRed));
     EXPECT_EQ(PixelAt(Control, 48, 5), Rgb(clWhite));
 }
@@ -262,6 +275,13 @@ TEST_F(ControlPartsTest, LayoutSettersAndEventsInsideAPaintAreReportedNamingTheC
          [&] { Shape->InPaint = [&] { other->SetValue(5); }; },
          {"SetValue of TDial while TDialShape paints (WM_PAINT)",
           "OnChange of TDial while TDialShape paints (WM_PAINT)"}},
+        {"a change of more than one field",
+         [&] { Control->InPaint = [&] { other->SetRange(90, 9); }; },
+         {"SetRange of TDial while TDial paints (WM_PAINT)",
+          "InvalidateRect of TDial (by SetRange of TDial) while TDial paints (WM_PAINT)"}},
+        {"an event's handler",
+         [&] { Control->InPaint = [&] { other->SetOnChange(nullptr); }; },
+         {"SetOnChange of TDial while TDial paints (WM_PAINT)"}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -275,6 +295,68 @@ TEST_F(ControlPartsTest, LayoutSettersAndEventsInsideAPaintAreReportedNamingTheC
             EXPECT_TRUE(ControlTest::Reported(reports, expected));
         Control->LayOutInPaint = Shape->LayOutInPaint = false;
     }
+}
+
+// The setters every control inherits, and the text and font set through Perform, are named when a paint
+// reaches them, on a windowed and on a graphic control; the same value again changes nothing and is
+// not reported.
+TEST_F(ControlPartsTest, InheritedSettersInsideAPaintAreReportedByName) {
+    if constexpr (!Paintcheck::Enabled) GTEST_SKIP() << "a Release build has no paint check";
+    auto* dial = Add<TDial>(150, 10, 100, 40);
+    auto* shape = Add<TDialShape>(150, 80, 100, 40);
+    Pump();
+    TFont font;
+    font.SetSize(20);
+    const std::string text = "changed";
+    struct TCase {
+        const char* Name;
+        std::function<void(TControl*)> Change;
+        const char* Call;
+    };
+    const TCase cases[] = {
+        {"Color", [](TControl* c) { c->SetColor(clLime); }, "SetColor"},
+        {"ParentColor", [](TControl* c) { c->SetParentColor(true); }, "SetParentColor"},
+        {"Font", [&](TControl* c) { c->SetFont(&font); }, "SetFont"},
+        {"a font's own change", [](TControl* c) { c->GetFont()->SetStyle(TFontStyles{fsBold}); }, "SetFont"},
+        {"Enabled", [](TControl* c) { c->SetEnabled(false); }, "SetEnabled"},
+        {"Caption", [](TControl* c) { c->SetCaption("caption"); }, "SetCaption"},
+        {"Text", [](TControl* c) { c->SetText("text"); }, "SetText"},
+        {"Hint", [](TControl* c) { c->SetHint("hint"); }, "SetHint"},
+        {"WM_SETTEXT",
+         [&](TControl* c) { c->Perform(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str())); },
+         "WM_SETTEXT"},
+        {"WM_SETFONT",
+         [&](TControl* c) { c->Perform(WM_SETFONT, reinterpret_cast<WPARAM>(font.GetHandle()), 0); },
+         "WM_SETFONT"},
+    };
+    for (TControl* target : std::vector<TControl*>{dial, shape}) {
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + " of " + target->ClassName());
+            Control->InPaint = [&] { c.Change(target); };
+            auto paint = [this] {
+                Control->Invalidate();
+                Pump();
+            };
+            const std::vector<std::string> reports = ControlTest::ReportsDuring(paint);
+            EXPECT_TRUE(ControlTest::Reported(reports, std::string(c.Call) + " of " + target->ClassName() +
+                                                           " while TDial paints (WM_PAINT)"))
+                << ::testing::PrintToString(reports);
+            // The same value again is no change (a font assigned and a message sent are changes whatever
+            // they hold).
+            if (std::string(c.Call).rfind("WM_", 0) == 0 || std::string(c.Call) == "SetFont") continue;
+            Control->InPaint = [&] { c.Change(target); };
+            EXPECT_EQ(ControlTest::ReportsDuring(paint), std::vector<std::string>{});
+        }
+    }
+}
+
+// Set does not write the layout: only the layout step does. A field of it handed to Set is refused,
+// unchanged.
+TEST_F(ControlPartsTest, SetRefusesAFieldOfTheLayout) {
+    Pump();
+    const int32_t tip = Control->GetParts().Layout.Tip;
+    EXPECT_THROW(Control->SetTipOutsideTheLayoutStep(tip + 5), EInvalidOperation);
+    EXPECT_EQ(Control->GetParts().Layout.Tip, tip);
 }
 
 // The generic read-only check: a paint that writes a part past its setter fails it, naming the part;
