@@ -378,12 +378,17 @@ void TClPushButtonCore::MouseMove(int X, int Y) {
     FMarks->Changing("MouseMove");
     const int arrow = ArrowWidth();
     if (FState.Tracking) {
+        // The face shows what a release here will do: the part that was pressed, pressed, over the whole
+        // button after a press on the face (its release anywhere inside clicks the face), over the arrow
+        // part only after a press on the arrow (which clicked already; its release clicks nothing).
         TClButtonState next = FState.Down ? ebsExclusive : ebsUp;
         if (Inside(X, Y)) {
             const int w = FButton->GetWidth();
-            next = FState.Down                                     ? ebsExclusive
-                   : FOptions.UseArrow && X >= w - arrow && X <= w ? ebsArrDown
-                                                                   : ebsDown;
+            const bool arrowPressed = FState.MenuState == ebsArrDown;
+            next = FState.Down                ? ebsExclusive
+                   : !arrowPressed            ? ebsDown
+                   : X >= w - arrow && X <= w ? ebsArrDown
+                                              : ebsUp;
         } else if (FOptions.UseArrow) {
             FState.MouseOverArrow = false;
             FMarks->Changed("MouseMove", pcLayout);
@@ -424,10 +429,12 @@ void TClPushButtonCore::MouseUp(TMouseButton Button, int X, int Y) {
     FState.Tracking = false;
     bool inside = Inside(X, Y);
     const bool onArrow = FOptions.UseArrow && InArrowPressZone(X);
-    // A press on the arrow part clicked it already: its release on the arrow does not click again.
+    // One press, one click, of the part pressed: a press on the arrow part clicked it already, so its
+    // release clicks nothing wherever it is; a press on the face clicks the face when it is released
+    // anywhere inside, over the arrow part too.
     const bool arrowClicked = FState.MenuState == ebsArrDown;
     if (FOptions.GroupIndex != 0) {
-        if (inside) {
+        if (inside && !arrowClicked) {
             ToggleGroupDown("MouseUp");
         } else {
             // The face a press held down comes up (also when no move took it up before the release).
@@ -436,7 +443,7 @@ void TClPushButtonCore::MouseUp(TMouseButton Button, int X, int Y) {
         }
     } else {
         // A switch released outside stays as it was (no click, so no change either).
-        if (FOptions.IsSwitch && !onArrow && inside) {
+        if (FOptions.IsSwitch && inside && !(onArrow && arrowClicked)) {
             if (FState.MenuState == ebsArrDown) {
                 FState.State = ebsUp;
                 Play(FOptions.Sounds.Up);
@@ -455,7 +462,7 @@ void TClPushButtonCore::MouseUp(TMouseButton Button, int X, int Y) {
         if (!FState.MouseOverFace) IntMouseLeave();
         if (FState.State == RestState() || FState.State == ebsDisabled) FMarks->Changed("MouseUp", pcLayout);
     }
-    if (inside && !(onArrow && arrowClicked)) FHost->AClick(onArrow);
+    if (inside && !arrowClicked) FHost->AClick(false);
 }
 
 bool TClPushButtonCore::SelectImages() {

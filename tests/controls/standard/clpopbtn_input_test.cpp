@@ -4,7 +4,8 @@
 // above the button, the form's ModalResult is set before OnClick, Enter clicks a focused button and
 // Escape goes to the form's cancel button, Alt+Down opens the menu only with an arrow part, OnKeyUp never
 // fires, the programmatic click's 25 ms press runs on the test clock, every way of clicking selects a
-// group button alike, and a face left pressed by a press that ended elsewhere comes up.
+// group button alike, a face left pressed by a press that ended elsewhere comes up, and a press released
+// on the other part of a split button clicks only the part pressed.
 #include "controls/standard/clmenus.h"
 #include "controls/standard/clpopbtn_button.h"
 #include "platform/gui/winmenu.h"
@@ -119,12 +120,43 @@ TEST_F(ClPopupButtonInputTest, ThePressOnTheArrowRaisesOnArrowClickBeforeTheRele
     Release(60, 10);
     EXPECT_EQ(Clicks, 1) << "the arrow part does not click the face";
     EXPECT_EQ(ArrowClicks, 1) << "the release does not click the arrow part again";
-    // A press on the face that is let go over the arrow part clicks the arrow part, once.
-    Press(20, 10);
-    Move(70, 10);
-    Release(70, 10);
-    EXPECT_EQ(ArrowClicks, 2);
-    EXPECT_EQ(Clicks, 1);
+}
+
+// A press and its release on different parts of a split button are one gesture: it clicks once, the part
+// that was pressed, and the face shows that part pressed while the mouse moves inside.
+TEST_F(ClPopupButtonInputTest, APressReleasedOnTheOtherPartClicksOnlyThePartPressed) {
+    Button->SetUseArrow(true);
+    Show();
+    enum TKind { kPlain, kSwitch, kGroup };
+    const struct {
+        TKind Kind;
+        int PressX, ReleaseX;
+        TClButtonState Moved; // the look over the release point before the release
+        int Clicks, ArrowClicks;
+        bool Down;
+    } cases[] = {
+        {kPlain, 20, 70, ebsDown, 1, 0, false}, // face -> arrow: the face's click
+        {kPlain, 70, 20, ebsUp, 0, 1, false},   // arrow -> face: the arrow's click at the press only
+        {kSwitch, 20, 70, ebsDown, 1, 0, true}, // a switch pressed on its face flips, wherever inside
+        {kSwitch, 70, 20, ebsUp, 0, 1, false},  // ... and not when its arrow part was pressed
+        {kGroup, 20, 70, ebsDown, 1, 0, true},  // a group button likewise
+        {kGroup, 70, 70, ebsArrDown, 0, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.Kind << " from " << c.PressX << " to " << c.ReleaseX);
+        Button->SetIsSwitch(c.Kind == kSwitch);
+        Button->SetGroupIndex(c.Kind == kGroup ? 1 : 0);
+        Button->SetAllowAllUp(true);
+        Button->SetDown(false);
+        Clicks = ArrowClicks = 0;
+        Press(c.PressX, 10);
+        Move(c.ReleaseX, 10);
+        EXPECT_EQ(Button->GetCore().State.State, c.Moved);
+        Release(c.ReleaseX, 10);
+        EXPECT_EQ(Clicks, c.Clicks);
+        EXPECT_EQ(ArrowClicks, c.ArrowClicks);
+        EXPECT_EQ(Button->GetDown(), c.Down);
+    }
 }
 
 // The menu closed with the pointer on the arrow part: by Escape, or by a click on the arrow part, which
