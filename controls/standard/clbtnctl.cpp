@@ -49,8 +49,8 @@ TActionLinkClass TClButtonControl::GetActionLinkClass() {
 
 void TClButtonControl::ActionChange(TObject* Sender, bool CheckDefaults) {
     TClXPThemedControl::ActionChange(Sender, CheckDefaults);
-    if (TAction* a = Clbtnctl::TakeFromAction(this, Sender, CheckDefaults))
-        SetHelpContext(a->GetHelpContext());
+    TAction* a = Clbtnctl::TakeFromAction(this, Sender, CheckDefaults);
+    if (a != nullptr && (!CheckDefaults || GetHelpContext() == 0)) SetHelpContext(a->GetHelpContext());
 }
 
 void TClButtonActionLink::SetChecked(bool Value) {

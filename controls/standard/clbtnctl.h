@@ -166,20 +166,22 @@ namespace Clbtnctl {
 // How a change of a money-flat colour shows: repainted while the money-flat look is on, else not at all.
 TPartChange MoneyFlatChange(const TClButtonControlOptions& Options);
 
-// What the library's buttons take from an action beyond the framework's: Checked from a TCustomAction
-// (with CheckDefaults only while the button is not checked) and, from a TAction whatever CheckDefaults
-// says, the enabled state, visibility and the hint and caption as Unicode text. Answers the TAction,
-// null for any other sender.
+// What the library's buttons take from an action beyond the framework's: Checked from a TCustomAction,
+// and from a TAction the enabled state, visibility and the hint and caption as Unicode text. With
+// CheckDefaults (the button or its action is being read) each is taken only where the button still has
+// its default: a value the form stored differs from the action's (a linked one is not stored), and it
+// stays as stored. Answers the TAction, null for any other sender.
 template <typename B> TAction* TakeFromAction(B* Button, TObject* Sender, bool CheckDefaults) {
     auto* custom = dynamic_cast<TCustomAction*>(Sender);
     if (custom == nullptr) return nullptr;
     if (!CheckDefaults || !Button->GetChecked()) Button->SetChecked(custom->GetChecked());
     auto* a = dynamic_cast<TAction*>(Sender);
     if (a == nullptr) return nullptr;
-    Button->SetEnabled(a->GetEnabled());
-    Button->SetVisible(a->GetVisible());
-    Button->SetHint(Codepages::AnsiToWide(a->GetHint()));
-    Button->SetCaption(Codepages::AnsiToWide(a->GetCaption()));
+    if (!CheckDefaults || Button->GetEnabled()) Button->SetEnabled(a->GetEnabled());
+    if (!CheckDefaults || Button->GetVisible()) Button->SetVisible(a->GetVisible());
+    if (!CheckDefaults || Button->GetHint().empty()) Button->SetHint(Codepages::AnsiToWide(a->GetHint()));
+    if (!CheckDefaults || Button->GetCaption().empty())
+        Button->SetCaption(Codepages::AnsiToWide(a->GetCaption()));
     return a;
 }
 

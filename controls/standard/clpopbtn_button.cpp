@@ -92,8 +92,9 @@ TActionLinkClass TCustomClPopupButton::GetActionLinkClass() {
 void TCustomClPopupButton::ActionChange(TObject* Sender, bool CheckDefaults) {
     TClButtonControl::ActionChange(Sender, CheckDefaults);
     if (auto* a = dynamic_cast<TAction*>(Sender)) {
-        SetImageIndex(a->GetImageIndex());
-        SetDown(a->GetChecked());
+        // While being read, a picture or a Down the form stored stays.
+        if (!CheckDefaults || GetImageIndex() == -1) SetImageIndex(a->GetImageIndex());
+        if (!CheckDefaults || !GetDown()) SetDown(a->GetChecked());
     }
 }
 

@@ -655,8 +655,9 @@ TActionLinkClass TCustomClGraphicButton::GetActionLinkClass() {
 void TCustomClGraphicButton::ActionChange(TObject* Sender, bool CheckDefaults) {
     TGraphicControl::ActionChange(Sender, CheckDefaults);
     if (TAction* a = Clbtnctl::TakeFromAction(this, Sender, CheckDefaults)) {
-        SetImageIndex(a->GetImageIndex());
-        SetDown(a->GetChecked());
+        // While being read, a picture or a Down the form stored stays.
+        if (!CheckDefaults || GetImageIndex() == -1) SetImageIndex(a->GetImageIndex());
+        if (!CheckDefaults || !GetDown()) SetDown(a->GetChecked());
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -167,12 +168,13 @@ TEST_F(ClActions, EachLinkedPropertyIsShownUntilTheClientChangesIt) {
     }
 }
 
-// While its action is being read, a button takes a checked action's state only where it is unchecked,
-// but its enabled state, visibility, hint and caption whatever it had.
-TEST_F(ClActions, ADefaultCheckGivesWayButAButtonTakesItsTextsAlways) {
+// While its action is being read, a button takes from it only what it has no value of its own for: a
+// checked action's state where it is unchecked, the enabled state where it is enabled, and the hint and
+// caption where they are empty (a form stores what differs from the action, and that stays).
+TEST_F(ClActions, ADefaultCheckGivesWayToWhatTheButtonHolds) {
     for (TKind kind : {kPopupButton, kGraphicButton}) {
-        for (bool checked : {false, true}) {
-            SCOPED_TRACE(std::string(KindNames[kind]) + (checked ? " checked" : " unchecked"));
+        for (bool own : {false, true}) {
+            SCOPED_TRACE(std::string(KindNames[kind]) + (own ? " with its own values" : " with defaults"));
             auto* action = new TAction(Form);
             action->SetChecked(true);
             action->SetCaption("Act");
@@ -181,17 +183,22 @@ TEST_F(ClActions, ADefaultCheckGivesWayButAButtonTakesItsTextsAlways) {
             action->SetHelpContext(5);
             TComponent* client = NewClient(kind);
             OnClient(client, [&](auto* X) {
-                X->SetChecked(checked);
-                X->SetCaption(WideString(u"Own"));
-                X->SetHint(WideString(u"Mine"));
+                X->SetChecked(own);
+                if (own) {
+                    X->SetCaption(WideString(u"Own"));
+                    X->SetHint(WideString(u"Mine"));
+                }
                 action->BeginLoading();
                 X->SetAction(action);
                 action->EndLoading();
                 EXPECT_TRUE(X->GetChecked());
-                EXPECT_EQ(Text(X->GetCaption()), "Act");
-                EXPECT_EQ(Text(X->GetHint()), "Tip");
+                EXPECT_EQ(Text(X->GetCaption()), own ? "Own" : "Act");
+                EXPECT_EQ(Text(X->GetHint()), own ? "Mine" : "Tip");
                 EXPECT_FALSE(X->GetEnabled());
                 EXPECT_EQ(X->GetHelpContext(), kind == kPopupButton ? 5 : 0);
+                // A caption taken from the action follows it; the button's own stays.
+                action->SetCaption("Later");
+                EXPECT_EQ(Text(X->GetCaption()), own ? "Own" : "Later");
             });
             delete client;
             delete action;
@@ -361,6 +368,65 @@ TEST(ClActionStreams, AFormWithActionsMenusAndButtonsLoadsWithItsLinksRestored) 
     EXPECT_EQ(Text(linked->GetCaption()), "Neu") << "linked again after loading";
     EXPECT_EQ(Text(static_cast<TClGraphicButton*>(form.FindComponent("Graphic1"))->GetCaption()), "Neu");
     EXPECT_EQ(Text(own->GetCaption()), "Eigen");
+    GuiTest::PumpUntilIdle();
+}
+
+// A linked button whose own caption, hint or enabled state differs from its action's stores it, and what
+// is stored is what is read back; what it did not store (a caption equal to the action's) the link fills.
+TEST(ClActionStreams, AButtonsOwnValuesAreReadBackOverItsAction) {
+    TMemoryStream stream;
+    {
+        TForm form(nullptr);
+        form.SetName("OwnForm");
+        auto* list = new TActionList(&form);
+        list->SetName("ActionList1");
+        auto* act = new TAction(&form);
+        act->SetName("Act1");
+        act->SetActionList(list);
+        act->SetCaption("Act");
+        act->SetHint("Tip");
+        auto* second = new TAction(&form);
+        second->SetName("Second1");
+        second->SetActionList(list);
+        second->SetCaption("Second");
+        auto* own = new TClPopupButton(&form);
+        own->SetName("OwnButton1");
+        auto* graphic = new TClGraphicButton(&form);
+        graphic->SetName("OwnGraphic1");
+        auto* plain = new TClPopupButton(&form);
+        plain->SetName("Plain1");
+        for (TControl* c : std::vector<TControl*>{own, graphic, plain})
+            c->SetParent(&form);
+        own->SetAction(act);
+        graphic->SetAction(second);
+        plain->SetAction(act);
+        own->SetCaption(WideString(u"OwnButton"));
+        own->SetHint(WideString(u"OwnTip"));
+        graphic->SetCaption(WideString(u"OwnGraphic"));
+        graphic->SetEnabled(false);
+        stream.WriteComponent(&form);
+    }
+    stream.SetPosition(0);
+    TForm form(nullptr);
+    stream.ReadComponent(&form);
+    auto* own = dynamic_cast<TClPopupButton*>(form.FindComponent("OwnButton1"));
+    auto* graphic = dynamic_cast<TClGraphicButton*>(form.FindComponent("OwnGraphic1"));
+    auto* plain = dynamic_cast<TClPopupButton*>(form.FindComponent("Plain1"));
+    ASSERT_TRUE(own != nullptr && graphic != nullptr && plain != nullptr);
+    EXPECT_EQ(own->GetAction(), form.FindComponent("Act1"));
+    EXPECT_EQ(graphic->GetAction(), form.FindComponent("Second1"));
+    EXPECT_EQ(Text(own->GetCaption()), "OwnButton");
+    EXPECT_EQ(Text(own->GetHint()), "OwnTip");
+    EXPECT_EQ(Text(graphic->GetCaption()), "OwnGraphic");
+    EXPECT_FALSE(graphic->GetEnabled());
+    EXPECT_EQ(Text(graphic->GetHint()), "");
+    EXPECT_EQ(Text(plain->GetCaption()), "Act");
+    EXPECT_EQ(Text(plain->GetHint()), "Tip");
+    // Written again, the form stores the same.
+    TMemoryStream again;
+    again.WriteComponent(&form);
+    EXPECT_EQ(again.GetSize(), stream.GetSize());
+    EXPECT_EQ(0, std::memcmp(again.GetMemory(), stream.GetMemory(), static_cast<size_t>(stream.GetSize())));
     GuiTest::PumpUntilIdle();
 }
 
