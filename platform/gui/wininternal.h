@@ -237,6 +237,9 @@ QRect ImeCursorRect(HWND TopLevel);
 // The WM_CHAR parameters that typed text gives a window (UTF-16 units or ANSI bytes).
 std::vector<WPARAM> TypedChars(HWND Wnd, const std::u16string& Text);
 void UpdateStateFromMessage(const MSG& Msg);
+// Whether the Alt key was tapped: pressed and released with no other key or mouse button pressed in
+// between, as of the messages taken. Asking ends the tap.
+bool TakeAltTap();
 void WindowDestroyed(HWND Wnd);
 void CaretBeforePaint(HWND Wnd);
 void CaretAfterPaint(HWND Wnd);
@@ -406,9 +409,10 @@ int MenuBarHeight(HWND Wnd, int Width);
 TRect MenuBarRect(HWND Wnd);
 void PaintMenuBar(HWND Wnd, HDC DC, const TRect& Bar);
 void MenuBarPress(HWND Wnd, TPoint ScreenPoint);
-// F10 (WM_SYSKEYDOWN) or Alt and a letter (WM_SYSCHAR) opens a window's menu bar from the keyboard
-// (a letter no plain entry has is put to the owner, WM_MENUCHAR); true when the window has a bar that
-// took the key.
+// F10 (WM_SYSKEYDOWN), a tap of Alt (WM_SYSKEYUP of VK_MENU) or Alt and a letter (WM_SYSCHAR) opens a
+// window's menu bar from the keyboard: the first two select its first entry, a letter opens the entry
+// of that letter (a letter no plain entry has is put to the owner, WM_MENUCHAR); true when the window
+// has a bar that took the key.
 bool MenuBarKey(HWND Wnd, UINT Msg, WPARAM Key, LPARAM KeyData);
 // Forgets the menus attached to a window being destroyed.
 void MenuWindowDestroyed(HWND Wnd);

@@ -245,6 +245,10 @@ LRESULT DefWindowProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
         else if (WParam == VK_F10)
             MenuBarKey(TopLevelOf(w), Msg, WParam, LParam);
         return 0;
+    case WM_SYSKEYUP:
+        // Alt pressed and let go on its own selects the first entry of the menu bar, as F10 does.
+        if (WParam == VK_MENU && TakeAltTap()) MenuBarKey(TopLevelOf(w), WM_SYSKEYDOWN, WParam, LParam);
+        return 0;
     case WM_SYSCHAR:
         // Alt and a letter opens the menu-bar entry whose caption has that accelerator.
         if (WParam != VK_SPACE) MenuBarKey(TopLevelOf(w), Msg, WParam, LParam);

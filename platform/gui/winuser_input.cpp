@@ -55,6 +55,9 @@ struct TInputState {
     HCURSOR Cursor_ = nullptr;
     int ShowCount = 0;
     HWND CursorTop = nullptr;
+    // Alt went down and no other key or button since, as of the last message taken: its release taps
+    // the menu bar.
+    bool AltTapped = false;
 };
 
 TInputState& In() {
@@ -157,9 +160,16 @@ void ApplyKeyState(UINT M, WPARAM WParam, LPARAM LParam, const WPARAM* InputKeys
     if (M == WM_KEYDOWN || M == WM_SYSKEYDOWN || M == WM_KEYUP || M == WM_SYSKEYUP) {
         bool down = M == WM_KEYDOWN || M == WM_SYSKEYDOWN;
         bool ext = ((LParam >> 24) & 1) != 0;
-        SetKeyWithSides(sync, static_cast<int>(WParam & 0xFF), down, ext);
+        const int vk = static_cast<int>(WParam & 0xFF);
+        // Alt held down repeats without ending its tap; any other key pressed meanwhile ends it.
+        if (down && (vk != VK_MENU || (LParam & (1 << 30)) == 0)) In().AltTapped = vk == VK_MENU;
+        SetKeyWithSides(sync, vk, down, ext);
         return;
     }
+    if (M == WM_LBUTTONDOWN || M == WM_RBUTTONDOWN || M == WM_MBUTTONDOWN || M == WM_LBUTTONDBLCLK ||
+        M == WM_RBUTTONDBLCLK || M == WM_MBUTTONDBLCLK || M == WM_NCLBUTTONDOWN || M == WM_NCRBUTTONDOWN ||
+        M == WM_NCMBUTTONDOWN)
+        In().AltTapped = false;
     if (InputKeys != nullptr) {
         WPARAM k = *InputKeys;
         SetKey(sync, VK_LBUTTON, (k & MK_LBUTTON) != 0);
@@ -822,13 +832,17 @@ void KeyInput(HWND TopLevel, bool Down, int QtKey, uint32_t Modifiers, const std
     bool right = QtKey == Qt::Key_AltGr;
     bool wasDown = (s.Async[vk] & 0x80) != 0;
     SetKeyWithSides(s.Async, vk, Down, right);
-    bool alt = (Modifiers & Qt::AltModifier) != 0 || (vk == VK_MENU && Down);
+    // The Alt key itself counts as held both when it goes down and when it comes up (its release is a
+    // system key too, which the menu bar's tap needs).
+    bool alt = (Modifiers & Qt::AltModifier) != 0 || vk == VK_MENU;
     bool ctrl = (Modifiers & Qt::ControlModifier) != 0;
     bool sys = (alt && !ctrl) || vk == VK_F10 || noFocus;
     UINT msg = Down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
     uint32_t lp = 1u | (static_cast<uint32_t>(ScanCode(vk)) << 16);
     if (ext) lp |= 1u << 24;
-    if (alt && !ctrl) lp |= 1u << 29;
+    // The context bit tells of a held Alt whatever else is held: with Ctrl the key is a plain key
+    // (WM_KEYDOWN, so that Ctrl+Alt types what the keyboard gives), but its shortcut is Ctrl+Alt.
+    if (alt) lp |= 1u << 29;
     if (Down ? (AutoRepeat || wasDown) : true) lp |= 1u << 30;
     if (!Down) lp |= 1u << 31;
     // Navigation and function keys type nothing, whatever text the window system attaches.
@@ -921,6 +935,12 @@ void UpdateStateFromMessage(const MSG& Msg) {
     // A message that did not come from Qt input moves the cursor too, so that GetCursorPos agrees with
     // the input a test sends as messages.
     s.Cursor = p;
+}
+
+bool TakeAltTap() {
+    const bool tapped = In().AltTapped;
+    In().AltTapped = false;
+    return tapped;
 }
 
 void WindowDestroyed(HWND Wnd) {

@@ -1286,6 +1286,8 @@ void EnterLoop(TTracker& T, bool IsPopup) {
 }
 
 void Finish(TTracker& T, bool IsPopup) {
+    // An Alt pressed in the loop (which ends it) is no tap of the bar when it comes up afterwards.
+    TakeAltTap();
     CloseLevelsFrom(T, 0);
     bool bar = T.Bar;
     T.Bar = false;

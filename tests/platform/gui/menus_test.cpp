@@ -7,6 +7,7 @@
 #include "platform/gui/menus.h"
 #include "tests/support/controltest.h"
 
+#include <functional>
 #include <memory>
 
 namespace menus_test {
@@ -286,6 +287,59 @@ TEST_F(MenuFormTest, AltHeldThenALetterOpensTheMenuWithThatLetter) {
         if (Winmenu::IsTracking()) Windows::EndMenu();
         GuiTest::PumpUntilIdle();
     }
+}
+
+// Alt pressed and let go alone enters the bar with its first entry highlighted (the loop then waits for
+// keys: an Esc queued as it starts ends it); Alt with a click or a key before its release does not.
+TEST_F(MenuFormTest, ATapOfAltAloneEntersTheBar) {
+    Show();
+    Edit->SetFocus();
+    std::vector<std::string> seen;
+    const TWndMethod formProc = Form->GetWindowProc();
+    Form->SetWindowProc([&formProc, &seen, this](TMessage& M) {
+        if (M.Msg == WM_ENTERMENULOOP) {
+            seen.push_back("enter");
+            GuiTest::PostKey(Top(), WM_KEYDOWN, VK_ESCAPE);
+            GuiTest::PostKey(Top(), WM_KEYUP, VK_ESCAPE);
+        }
+        if (M.Msg == WM_MENUSELECT && HIWORD(M.WParam) != 0xFFFF &&
+            reinterpret_cast<HMENU>(M.LParam) == Windows::GetMenu(Form->GetHandle()))
+            seen.push_back("bar " + std::to_string(LOWORD(M.WParam)));
+        formProc(M);
+    });
+    const TPoint at{Edit->GetLeft() + 5, Edit->GetTop() + 5};
+    const struct {
+        const char* What;
+        std::function<void()> Between;
+        std::vector<std::string> Seen;
+    } cases[] = {
+        {"alone", [] {}, {"enter", "bar 0"}},
+        {"a click between",
+         [&] {
+             GuiTest::QtMousePress(Top(), at.X, at.Y, GuiTest::LeftButton, GuiTest::AltModifier);
+             GuiTest::QtMouseRelease(Top(), at.X, at.Y, GuiTest::LeftButton, GuiTest::AltModifier);
+         },
+         {}},
+        {"Shift pressed between",
+         [&] {
+             GuiTest::QtKeyPress(Top(), GuiTest::QtKeys::Shift, GuiTest::AltModifier | GuiTest::ShiftModifier);
+             GuiTest::QtKeyRelease(Top(), GuiTest::QtKeys::Shift, GuiTest::AltModifier);
+         },
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        seen.clear();
+        GuiTest::QtKeyPress(Top(), GuiTest::QtKeys::Alt, GuiTest::AltModifier);
+        c.Between();
+        GuiTest::QtKeyRelease(Top(), GuiTest::QtKeys::Alt, 0);
+        GuiTest::PumpUntilIdle();
+        EXPECT_EQ(seen, c.Seen);
+        EXPECT_FALSE(Winmenu::IsTracking());
+        if (Winmenu::IsTracking()) Windows::EndMenu();
+        GuiTest::PumpUntilIdle();
+    }
+    Form->SetWindowProc(formProc);
 }
 
 // An item of the bar that opens no menu, chosen with Alt and its letter, is clicked at once: no menu

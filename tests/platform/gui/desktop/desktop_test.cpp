@@ -3,6 +3,7 @@
 //
 // The same program, started with --other-window FILE, shows a plain window of "another program" and
 // writes its X window id to FILE.
+#include "platform/gui/actnlist.h"
 #include "platform/gui/comctrls.h"
 #include "platform/gui/extctrls.h"
 #include "platform/gui/forms.h"
@@ -549,6 +550,129 @@ TEST_F(DesktopTest, AltAndALetterOpenTheMenuOfThatLetter) {
         GuiTest::PumpUntilIdle();
         if (Winmenu::IsTracking()) Windows::EndMenu();
     }
+}
+
+// Shortcuts with Ctrl and Alt held (and Shift too) typed on the keyboard of the window system run their
+// menu item or action once, as the menu shows them ("Ctrl+Alt+G"), whichever control has the focus.
+TEST_F(DesktopTest, CtrlAltShortcutsRunOnce) {
+    int go = 0, hold = 0, act = 0;
+    auto* menu = new TMainMenu(Form);
+    menu->GetItems()->Add(Menus::NewSubMenu(
+        "&File", 0, "File1",
+        {Menus::NewItem("&Go", Menus::ShortCut('G', {ssCtrl, ssAlt}), false, true, [&](TObject*) { ++go; }, 0,
+                        "Go1"),
+         Menus::NewItem("&Hold", Menus::ShortCut('H', {ssCtrl, ssAlt, ssShift}), false, true,
+                        [&](TObject*) { ++hold; }, 0, "Hold1")}));
+    Form->SetMenu(menu);
+    auto* list = new TActionList(Form);
+    auto* action = new TAction(Form);
+    action->SetActionList(list);
+    action->SetShortCut(Menus::ShortCut('K', {ssCtrl, ssAlt}));
+    action->SetOnExecute([&](TObject*) { ++act; });
+    EXPECT_EQ(Menus::ShortCutToText(menu->GetItems()->GetItem(0)->GetItem(0)->GetShortCut()), "Ctrl+Alt+G");
+    auto* edit = new TEdit(Form);
+    edit->SetParent(Form);
+    edit->SetBounds(20, 80, 150, 24);
+    ASSERT_TRUE(Settled());
+    Command({"xdotool", "windowactivate", "--sync", Id(Self())});
+    ASSERT_TRUE(WaitFor([&] { return Windows::GetActiveWindow() == Form->GetHandle(); }));
+    const struct {
+        const char* Keys;
+        int* Runs;
+    } cases[] = {{"ctrl+alt+g", &go}, {"ctrl+alt+shift+h", &hold}, {"ctrl+alt+k", &act}};
+    for (TWinControl* focus : std::initializer_list<TWinControl*>{Button, edit}) {
+        SCOPED_TRACE(focus->ClassName());
+        focus->SetFocus();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Keys);
+            go = hold = act = 0;
+            Command({"xdotool", "key", c.Keys});
+            EXPECT_TRUE(WaitFor([&] { return *c.Runs > 0; })) << "the shortcut never ran";
+            GuiTest::PumpUntilIdle();
+            EXPECT_EQ(*c.Runs, 1);
+            EXPECT_EQ(go + hold + act, 1) << "only the shortcut's own command runs";
+            EXPECT_FALSE(Winmenu::IsTracking()) << "the keys left no menu open";
+        }
+        EXPECT_EQ(edit->GetText(), "") << "the shortcuts typed nothing";
+    }
+}
+
+// Alt pressed and let go on its own enters the menu bar with its first entry highlighted; from there the
+// arrows move along the bar and open its menu, a letter opens the entry of that letter, Enter opens the
+// highlighted entry and chooses in its menu, and Escape steps back and leaves. Alt used with another key
+// between its press and release is no tap.
+TEST_F(DesktopTest, TappingAltEntersTheMenuBar) {
+    int opens = 0;
+    auto* menu = new TMainMenu(Form);
+    menu->GetItems()->Add(Menus::NewSubMenu(
+        "&File", 0, "File1", {Menus::NewItem("&Open", 0, false, true, [&](TObject*) { ++opens; }, 0, "Open1")}));
+    menu->GetItems()->Add(
+        Menus::NewSubMenu("&Mode", 0, "Mode1", {Menus::NewItem("&Fax", 0, false, true, nullptr, 0, "Fax1")}));
+    Form->SetMenu(menu);
+    const HMENU bar = Windows::GetMenu(Form->GetHandle());
+    auto* edit = new TEdit(Form);
+    edit->SetParent(Form);
+    edit->SetBounds(20, 80, 150, 24);
+    // What the user sees, in order: the highlighted bar entry, a menu opened (its first item), the loop's
+    // end; a step repeated at once is written once.
+    std::vector<std::string> seen;
+    auto note = [&](const std::string& What) {
+        if (seen.empty() || seen.back() != What) seen.push_back(What);
+    };
+    Form->SetWindowProc([&, old = Form->GetWindowProc()](TMessage& M) {
+        if (M.Msg == WM_MENUSELECT && reinterpret_cast<HMENU>(M.LParam) == bar && HIWORD(M.WParam) != 0xFFFF)
+            note("bar " + std::to_string(LOWORD(M.WParam)));
+        if (M.Msg == WM_EXITMENULOOP) note("end");
+        old(M);
+    });
+    Winmenu::SetPopupShownHook([&](HWND, HMENU M) {
+        char text[64] = {};
+        Windows::GetMenuString(M, 0, text, sizeof text, MF_BYPOSITION);
+        note(std::string("open ") + text);
+    });
+    ASSERT_TRUE(Settled());
+    Command({"xdotool", "windowactivate", "--sync", Id(Self())});
+    ASSERT_TRUE(WaitFor([&] { return Windows::GetActiveWindow() == Form->GetHandle(); }));
+    edit->SetFocus();
+    GuiTest::PumpUntilIdle();
+    const struct {
+        std::vector<std::string> Keys;
+        std::vector<std::string> Seen;
+        int Opens;
+    } cases[] = {
+        {{"alt", "Escape"}, {"bar 0", "end"}, 0},
+        // Escape closes the open menu and keeps the bar: Left then moves along it.
+        {{"alt", "Right", "Down", "Escape", "Left", "Escape"}, {"bar 0", "bar 1", "open &Fax", "bar 0", "end"}, 0},
+        {{"alt", "Right", "Right", "Escape"}, {"bar 0", "bar 1", "bar 0", "end"}, 0},
+        {{"alt", "m", "Escape", "Escape"}, {"bar 0", "bar 1", "open &Fax", "end"}, 0},
+        {{"alt", "Return", "Return"}, {"bar 0", "open &Open", "end"}, 1},
+        {{"alt", "alt"}, {"bar 0", "end"}, 0},
+        // Alt with a key between its press and release: Alt+X opens nothing (no entry has X; the loop it
+        // tried ends at once) and the release of Alt leaves the bar alone.
+        {{"alt+x"}, {"end"}, 0},
+    };
+    for (const auto& c : cases) {
+        std::string keys;
+        for (const std::string& k : c.Keys)
+            keys += k + " ";
+        SCOPED_TRACE(keys);
+        seen.clear();
+        opens = 0;
+        std::vector<std::string> args{"xdotool", "key", "--delay", "40"};
+        args.insert(args.end(), c.Keys.begin(), c.Keys.end());
+        // The menu loop runs while the keys are typed: the typing runs beside it.
+        const pid_t typing = Spawn(args);
+        DesktopProcess::Reap(typing);
+        WaitFor([&] { return c.Seen.empty() || seen.size() >= c.Seen.size(); });
+        GuiTest::PumpUntilIdle();
+        EXPECT_EQ(seen, c.Seen);
+        EXPECT_EQ(opens, c.Opens);
+        EXPECT_FALSE(Winmenu::IsTracking());
+        if (Winmenu::IsTracking()) Windows::EndMenu();
+        GuiTest::PumpUntilIdle();
+    }
+    Winmenu::SetPopupShownHook(nullptr);
+    EXPECT_EQ(edit->GetText(), "") << "no key reached the edit as text";
 }
 
 // A child made hidden before its parent was first shown stays hidden on the screen, over the visible
