@@ -5,11 +5,15 @@
 // Loads IN with TPxImageIO::LoadFromFile (the format by IN's extension, as the viewer loads pictures)
 // and saves it with TPxImageIO::SaveToFile in the format OUT's extension names. A failed load or save
 // prints the component's reason and exits 1; wrong arguments exit 2; success exits 0. Every codec the
-// component has can be tried on files made by other programs this way.
+// component has can be tried on files made by other programs this way. Metafiles are drawn on white,
+// as a page of line art or text is meant to be seen (the component's own background is black).
 #include "imaging/io/pximageio.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -35,6 +39,15 @@ bool Step(TPxImageIO& IO, const char* What, const AnsiString& Name, const char* 
     return false;
 }
 
+// Whether the file's extension names a Windows or enhanced metafile.
+bool IsMetafileName(const AnsiString& Name) {
+    const size_t dot = Name.rfind('.');
+    if (dot == AnsiString::npos) return false;
+    std::string ext = Name.substr(dot + 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char C) { return char(std::tolower(C)); });
+    return ext == "wmf" || ext == "emf";
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -45,6 +58,7 @@ int main(int argc, char** argv) {
     if (argc != 3) return Usage(stderr);
     const AnsiString in = argv[1], out = argv[2];
     TPxImageIO io(nullptr);
+    if (IsMetafileName(in)) io.SetBackground(clWhite);
     if (!Step(io, "load", in, "the file is not an image of a format that can be read", [&] { io.LoadFromFile(in); }))
         return 1;
     if (!Step(io, "save", out, "no format that can be written has this extension", [&] { io.SaveToFile(out); }))

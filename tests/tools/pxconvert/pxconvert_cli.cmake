@@ -42,5 +42,18 @@ if(NOT head STREQUAL "89504e47")
     message(FATAL_ERROR "drawing.png is not a PNG file: ${head}")
 endif()
 expect(0 "" ${SOURCE}/tests/data/fuzz/metafile_loadfrombytes_fuzz/wmf_text.wmf ${WORK}/text.bmp)
+# Metafiles are drawn on white (black line art stays visible): the BMP's first pixel, the picture's
+# bottom left corner where the drawing leaves the background, is white.
+foreach(drawing wmf_lines.wmf emf_shapes.emf)
+    expect(0 "" ${SOURCE}/tests/data/fuzz/metafile_loadfrombytes_fuzz/${drawing} ${WORK}/${drawing}.bmp)
+    file(READ ${WORK}/${drawing}.bmp offset LIMIT 4 OFFSET 10 HEX)
+    string(SUBSTRING ${offset} 0 2 low)
+    string(SUBSTRING ${offset} 2 2 high)
+    math(EXPR at "0x${high}${low}")
+    file(READ ${WORK}/${drawing}.bmp corner LIMIT 3 OFFSET ${at} HEX)
+    if(NOT corner STREQUAL "ffffff")
+        message(FATAL_ERROR "${drawing} is not drawn on white: its corner pixel is ${corner}")
+    endif()
+endforeach()
 expect(1 "cannot load .*bad_signature.emf: Invalid metafile" ${SOURCE}/tests/data/malformed/metafile/bad_signature.emf
        ${WORK}/bad.png)
