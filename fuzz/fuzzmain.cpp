@@ -3,6 +3,8 @@
 // then is fed generated inputs (random bytes and mutations of the corpus files) for the given number
 // of seconds. A crash or sanitizer report fails the run.
 #include "fuzz/fuzzreplay.h"
+// The targets draw text: the font configuration library's process-long caches are no leak of ours.
+#include "tests/support/leaksuppressions.h"
 
 #include <chrono>
 #include <cstdint>

@@ -8,8 +8,11 @@
 #include "controls/foundation/htmlrender.h"
 #include "platform/gui/testsupport.h"
 #include "platform/rtl/codepages.h"
-// Fonts are measured: the font configuration library's process-long caches are no leak of ours.
+// Fonts are measured: the font configuration library's process-long caches are no leak of ours. In the
+// replay program (which renames the entry point) its main holds the suppressions for every target.
+#ifndef LLVMFuzzerTestOneInput
 #include "tests/support/leaksuppressions.h"
+#endif
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,6 +3,11 @@
 // own size and stretched, without a crash, a read outside the bytes or a huge allocation.
 #include "platform/gui/graphics.h"
 #include "platform/gui/metafile.h"
+// Text is drawn: the font configuration library's process-long caches are no leak of ours. In the
+// replay program (which renames the entry point) its main holds the suppressions for every target.
+#ifndef LLVMFuzzerTestOneInput
+#include "tests/support/leaksuppressions.h"
+#endif
 
 #include <cstdint>
 
