@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
+#include <vector>
 
 using namespace Clstrutils;
 using namespace Cltools;
@@ -369,24 +370,35 @@ void TClIniFile::LoadWith(TStream* Stream) {
 
 namespace {
 
+// A line that holds NUL bytes. Header: a part of it (its start, or what follows NUL bytes, which may
+// have taken the line end before a header) opens a section.
+struct TNulLine {
+    int32_t Index = 0;
+    bool Header = false;
+};
+
+bool HoldsHeader(const AnsiString& Text, size_t Start, size_t End) {
+    for (size_t i = Start; i < End; ++i)
+        if (Text[i] == '[' && (i == Start || Text[i - 1] == '\0')) return true;
+    return false;
+}
+
 // The text with every line that holds a NUL byte emptied (a line ends at CR or LF), which the line
-// split would otherwise take for the end of the whole text; Emptied gets the number of such lines and
-// First the first of them (1-based).
-AnsiString WithoutNulLines(const AnsiString& Text, int32_t& Emptied, int32_t& First) {
-    Emptied = 0;
-    First = 0;
+// split would otherwise take for the end of the whole text; Damaged gets those lines (0-based, as the
+// split numbers them).
+AnsiString WithoutNulLines(const AnsiString& Text, std::vector<TNulLine>& Damaged) {
+    Damaged.clear();
     if (Text.find('\0') == AnsiString::npos) return Text;
     AnsiString r;
     r.reserve(Text.size());
-    int32_t line = 1;
+    int32_t line = 0;
     for (size_t start = 0; start < Text.size();) {
         size_t end = Text.find_first_of("\r\n", start);
         if (end == AnsiString::npos) end = Text.size();
-        if (Text.find('\0', start) < end) {
-            if (Emptied++ == 0) First = line;
-        } else {
+        if (Text.find('\0', start) < end)
+            Damaged.push_back({line, HoldsHeader(Text, start, end)});
+        else
             r.append(Text, start, end - start);
-        }
         // The line's end as it stands (CR LF counts as one).
         size_t next = end;
         if (next < Text.size()) next += Text.compare(next, 2, "\r\n") == 0 ? 2 : 1;
@@ -400,13 +412,26 @@ AnsiString WithoutNulLines(const AnsiString& Text, int32_t& Emptied, int32_t& Fi
 } // namespace
 
 AnsiString TClIniFile::ReadTextData(const AnsiString& Text) {
-    int32_t nulLines = 0, firstNul = 0;
+    std::vector<TNulLine> damaged;
     TStringList lines;
-    lines.SetTextStr(WithoutNulLines(Text, nulLines, firstNul));
-    FDropped += nulLines;
+    lines.SetTextStr(WithoutNulLines(Text, damaged));
+    FDropped += int32_t(damaged.size());
     TClIniEntry* section = FRoot.get();
     bool skipping = false;
+    // Under a section header that was damaged, and the lines left out there.
+    bool inDamaged = false;
+    int32_t underDamaged = 0;
+    auto nextDamaged = damaged.begin();
     for (int i = 0; i < lines.GetCount(); ++i) {
+        if (nextDamaged != damaged.end() && nextDamaged->Index == i) {
+            // A section whose header cannot be read: its values belong to no section that is known, and
+            // filing them under the section before would give that one values it never had.
+            if ((nextDamaged++)->Header) {
+                skipping = inDamaged = true;
+                section = nullptr;
+            }
+            continue;
+        }
         const AnsiString line = lines.Get(i);
         if (line.empty() || (!FComment.empty() && line.compare(0, FComment.size(), FComment) == 0)) continue;
         if (line[0] == '[') {
@@ -416,11 +441,13 @@ AnsiString TClIniFile::ReadTextData(const AnsiString& Text) {
             MakeRootCurrent();
             skipping = !(UpperCase(path) == UpperCase(FCurrentPath) || OpenKey(path, true));
             section = skipping ? nullptr : FCurrentEntry;
+            inDamaged = false;
             MakeRootCurrent();
             continue;
         }
         if (skipping) {
             ++FDropped;
+            if (inDamaged) ++underDamaged;
             continue;
         }
         AnsiString name, value;
@@ -454,9 +481,15 @@ AnsiString TClIniFile::ReadTextData(const AnsiString& Text) {
     }
     // Lines that could not be read: what is lost, for the report. (A section the store refuses, a key
     // path it cannot open, drops its lines without a report; the file is kept aside all the same.)
-    if (nulLines == 0) return AnsiString();
-    return "line " + IntToStr(firstNul) + " holds a NUL byte" +
-           (nulLines > 1 ? " (" + IntToStr(nulLines) + " lines do)" : AnsiString());
+    if (damaged.empty()) return AnsiString();
+    const int32_t n = int32_t(damaged.size());
+    AnsiString lost = "line " + IntToStr(damaged[0].Index + 1) + " holds a NUL byte" +
+                      (n > 1 ? " (" + IntToStr(n) + " lines do)" : AnsiString());
+    if (std::any_of(damaged.begin(), damaged.end(), [](const TNulLine& d) { return d.Header; }))
+        lost += "; " + IntToStr(underDamaged) +
+                (underDamaged == 1 ? " line under a damaged section header was skipped"
+                                   : " lines under a damaged section header were skipped");
+    return lost;
 }
 
 void TClIniFile::ReadBinaryData(const std::vector<uint8_t>& Data) {

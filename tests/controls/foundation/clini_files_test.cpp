@@ -603,6 +603,44 @@ TEST_F(ClIniFileOnDisk, ATextFileThatCannotBeReadWholeIsReportedAndKeptAside) {
     EXPECT_EQ(fromStream.ValuesCount("\\"), 2);
 }
 
+// A NUL byte in a section header (inside it, or where it took the line end before the header): the
+// values under that header belong to no section the file names, so they are skipped and reported; the
+// section before keeps only its own values, and the next good header is read as itself. Before, the
+// damaged header's values were filed under the section before it.
+TEST_F(ClIniFileOnDisk, ValuesUnderADamagedSectionHeaderAreSkippedAndReported) {
+    using namespace std::string_literals;
+    const struct {
+        const char* What;
+        std::string Bytes;
+        const char* Report;
+    } cases[] = {
+        {"inside the header", "[Radio]\r\nA=1\r\n[Scr\0een]\r\nB=2\r\nC=3\r\n[Fonts]\r\nD=4\r\n"s,
+         "line 3 holds a NUL byte; 2 lines under a damaged section header were skipped"},
+        {"the line end before it", "[Radio]\r\nA=1\0\0[Screen]\r\nB=2\r\n[Fonts]\r\nD=4\r\n"s,
+         "line 2 holds a NUL byte; 1 line under a damaged section header was skipped"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        WriteWhole(FFolder / "s.ini", c.Bytes);
+        TClIniFile ini(nullptr);
+        ini.SetPath(File("s.ini"));
+        try {
+            ini.Load();
+            FAIL() << "loaded without a word";
+        } catch (const EReadError& e) {
+            EXPECT_EQ(e.Message(), "Settings file \"" + File("s.ini") + "\" is damaged: " + c.Report);
+        }
+        int32_t v = 0;
+        for (const char* key : {"B", "C"}) {
+            EXPECT_FALSE(ini.ReadInteger("\\Radio", key, -1, v)) << key;
+            EXPECT_FALSE(ini.ValueExists("\\Screen", key)) << key;
+        }
+        EXPECT_EQ(ini.ValuesCount("\\Radio"), std::string(c.What) == "inside the header" ? 1 : 0);
+        EXPECT_TRUE(ini.ReadInteger("\\Fonts", "D", -1, v));
+        EXPECT_EQ(v, 4);
+    }
+}
+
 // Saves that were killed leave temporary files; the next save or load of the store removes them, but
 // not that of a save still at work.
 TEST_F(ClIniFileOnDisk, TemporariesOfKilledSavesAreRemoved) {
