@@ -261,8 +261,9 @@ public:
     // Framer.
     int32_t MessageOpen = 0;
     AnsiString MessageText;
-    // The last four characters, newest in the low byte, and the one before them.
-    uint32_t LastFour = 0;
+    // The last four characters, newest in the low byte, and the one before them. The stream starts
+    // after a line end: a warning line that opens it opens a message as one after a line end does.
+    uint32_t LastFour = '\n';
     uint8_t PrevChar = 0;
     // Up to 30 characters of the current line, NUL-terminated.
     char LineBuffer[31] = {};

@@ -113,9 +113,10 @@ TEST_F(CharPath, CharactersReachTheFramerOutsideSameMode) {
 TEST_F(CharPath, SameModeFeedsPaneAndLogButNeverTheFramer) {
     Chain->CurrentMode = rmSame;
     OpenLog();
+    const uint32_t untouched = Rx->LastFour;
     Feed("ZCZC AB12\r\nNNNN\r\n");
     EXPECT_EQ(Rx->MessageOpen, 0);
-    EXPECT_EQ(Rx->LastFour, 0u);
+    EXPECT_EQ(Rx->LastFour, untouched);
     EXPECT_EQ(Pane.Text, "ZCZC AB12\r\nNNNN\r\n");
     EXPECT_EQ(Log(), "ZCZC AB12\r\nNNNN\r\n");
     // A pending Start/Stop request goes to the SAME decoder.

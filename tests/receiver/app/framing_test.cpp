@@ -171,6 +171,32 @@ TEST_F(Framing, WarningLinesOpenOnlyInPactorModeAndAtALineStart) {
     EXPECT_EQ(Rx->MessageText, "WARNING NR 12\r\n");
 }
 
+// The start of the decoded stream is a line start: a warning the receiver hears from its first character
+// on is stored whole. Before, nothing preceded that character, so the opening was never seen.
+TEST_F(Framing, AWarningThatOpensTheStreamIsStored) {
+    const struct {
+        TRxMode Mode;
+        const char* Text;
+        std::vector<std::string> Stored;
+    } cases[] = {
+        {rmPactor, "WARNING NR 123\r\nGALE\r\nNNNN\r\n", {"261209-112030-0123.TXT"}},
+        {rmPactor, "AVISO NR 7\r\nX\r\nNNNN\r\n", {"261209-112030-0007.TXT"}},
+        // Only PACTOR opens on a warning line.
+        {rmRtty, "WARNING NR 123\r\nGALE\r\nNNNN\r\n", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        TearDown();
+        SetUp();
+        Chain->CurrentMode = c.Mode;
+        Feed(c.Text);
+        EXPECT_EQ(Messages(), c.Stored);
+        if (!c.Stored.empty()) {
+            EXPECT_EQ(Message(c.Stored[0]), c.Text);
+        }
+    }
+}
+
 TEST_F(Framing, ManualStartAndStopSkipTheFilters) {
     Rx->UseRttyFilter = 1; // an empty pattern list drops every automatic message
     Feed("DE DDK9 ");
