@@ -59,6 +59,12 @@ void TPactorFecDecoder::SetBaud(int32_t baud) {
     Detector.SetupBaud(Baud);
     SkipCount = 0;
     LastCounter = -1;
+    OutputCounter = -1;
+    std::fill(std::begin(OutputData), std::end(OutputData), uint8_t(0));
+    Discrimination = 0.0;
+    Presence = 0.0;
+    GoneSamples = 0;
+    SinceHeader = 0;
     Kept = 0;
     NextCheckpoint = 0;
     LastPacketSample = -HistorySize;
@@ -154,10 +160,18 @@ void TPactorFecDecoder::ReadAgain() {
 }
 
 inline void TPactorFecDecoder::TakeOutput(const double* o) {
-    Soft = UpperAmplitude(o) - LowerAmplitude(o);
+    const double upper = UpperAmplitude(o), lower = LowerAmplitude(o);
+    Soft = upper - lower;
+    Discrimination = upper + lower > SilenceFloor ? std::fabs(Soft) / (upper + lower) : 0.0;
 }
 
 inline void TPactorFecDecoder::Step() {
+    // The end of the transmission: the squelch closed, no signal for SignalGoneSamples, or no header
+    // for HeaderGoneSamples.
+    Presence += (Discrimination - Presence) * PresenceWeight;
+    GoneSamples = Presence >= PresenceThreshold ? 0 : std::min(GoneSamples + 1, SignalGoneSamples);
+    SinceHeader = std::min(SinceHeader + 1, HeaderGoneSamples);
+    if (!SquelchOpen || GoneSamples == SignalGoneSamples || SinceHeader == HeaderGoneSamples) LastCounter = -1;
     if (Baud == 200 && ++OscCount >= OscInterval) {
         OscCount = 0;
         Chain.AppendOsc(Soft * OscScale);
@@ -218,7 +232,9 @@ void TPactorFecDecoder::Search(int32_t a) {
             best = a + i;
         }
     }
-    if (run >= MinHeaderRun) ReadPacket(best);
+    if (run < MinHeaderRun) return;
+    SinceHeader = 0;
+    ReadPacket(best);
 }
 
 int32_t TPactorFecDecoder::HeaderByte(int32_t p, double& quality) const {
@@ -282,11 +298,18 @@ void TPactorFecDecoder::ReadPacket(int32_t p) {
     const int32_t counter = Packet[L - 2] & 3;
     if (counter == LastCounter) return; // a repetition
     const int32_t dataBytes = L - 3;
+    // After the end of a transmission: the last packet output, sent again, is still a repetition.
+    if (LastCounter < 0 && counter == OutputCounter &&
+        std::equal(Packet + 1, Packet + 1 + dataBytes, OutputData)) {
+        LastCounter = counter;
+        return;
+    }
     // A count that does not step by one: one packet's worth of "_", however many were lost.
     if (LastCounter >= 0 && ((counter - LastCounter) & 3) != 1)
         for (int32_t i = 0; i < dataBytes; ++i)
             Put('_');
-    LastCounter = counter;
+    LastCounter = OutputCounter = counter;
+    std::copy(Packet + 1, Packet + 1 + dataBytes, OutputData);
     for (int32_t i = 1; i <= dataBytes; ++i)
         Put(Packet[i]);
 }

@@ -18,6 +18,16 @@
 // reads them again with the new tones into the ring, and searches for headers again where the
 // search had already passed.
 //
+// The packet count tells a repeat from a new packet only within one transmission. A station's next
+// bulletin may start with the count its last one ended on, so the count is forgotten when the
+// transmission ends: when the squelch closes, when the tones have shown no signal for half a second
+// (the difference of the two tones' amplitudes stays a small share of their sum, as in noise or
+// silence), or when no header has been found for two and a half seconds (a carrier or idle keying,
+// where a packet comes about every second). A fade that leaves the signal standing keeps the count, and a
+// gap in it shows as ever. The first packet after the end is output without "_"; should it be the
+// last packet output sent again (a fade deep enough to end the transmission swallowed the copies
+// between), it is still known for a repeat by its data.
+//
 // The receive chain owns two instances (Pactor100Decoder, Pactor200Decoder) and feeds both every
 // sample in PACTOR mode; only the 200 Bd one writes the oscillogram. Window thread only; fixed
 // arrays, no allocation after construction.
@@ -52,6 +62,17 @@ public:
     // new reading meets its outputs where the first did).
     static constexpr int32_t HistorySize = 32768;
     static constexpr int32_t CheckpointSpacing = 1536;
+    // The end of a transmission: the samples for which the tones show no signal, or no header is
+    // found. A signal is there while the difference of the tones' amplitudes keeps, on average over
+    // about a fifth of a second, PresenceThreshold of their sum: noise alone keeps about 0.3 (at
+    // most about 0.42 over minutes of it), an FSK signal 0.6 to 0.8, one that still decodes under
+    // noise of its own power 0.5 or more. Below SilenceFloor (the sum of the amplitudes of a tone a
+    // few steps of the input high) the tones hold nothing.
+    static constexpr int32_t SignalGoneSamples = 11025 / 2;
+    static constexpr int32_t HeaderGoneSamples = 5 * 11025 / 2;
+    static constexpr double PresenceThreshold = 0.5;
+    static constexpr double PresenceWeight = 1.0 / 2205.0;
+    static constexpr double SilenceFloor = 1e5;
 
     // Runs the decoder at 100 Bd on the start tuning.
     void Start();
@@ -77,8 +98,19 @@ public:
     int32_t Baud = 100;
     // Ring values left before the header search resumes.
     int32_t SkipCount = 0;
-    // Packet count (0..3) of the last packet output; -1 when none.
+    // Packet count (0..3) of the last packet output; -1 when none, or once its transmission ended.
     int32_t LastCounter = -1;
+    // The count and data of the last packet output (the count -1 when none), kept when the
+    // transmission ends.
+    int32_t OutputCounter = -1;
+    uint8_t OutputData[MaxPacketBytes - 4] = {};
+    // The tones' difference as a share of their sum in the latest outputs, its average, and the
+    // samples since a signal was last there and since a header was last found (both at most their
+    // limits).
+    double Discrimination = 0.0;
+    double Presence = 0.0;
+    int32_t GoneSamples = 0;
+    int32_t SinceHeader = 0;
     // Memory ARQ: the bit sums (eight per byte) of the earlier and the current transmission.
     float EarlierSums[200] = {};
     float CurrentSums[200] = {};

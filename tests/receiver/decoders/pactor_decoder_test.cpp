@@ -144,6 +144,108 @@ TEST(PactorDecoder, CounterGapGivesOneRunOfUnderscores) {
     }
 }
 
+namespace {
+
+// Idle keying (100100...), which holds no header.
+void AppendIdle(std::vector<uint8_t>& Bits, size_t Count) {
+    for (size_t i = 0; i < Count; ++i)
+        Bits.push_back(uint8_t(i % 3 == 0));
+}
+
+// The samples of a packet stream at the case's tones, their amplitude scaled over [From, To) seconds.
+std::vector<int16_t> Faded(const TPactorCase& Case, const std::vector<uint8_t>& Bits,
+                           const std::vector<std::pair<double, double>>& Fades, double Depth) {
+    std::vector<double> x = WeightedFsk(Bits, {}, Case.Baud, Case.CentreHz - 100.0, Case.CentreHz + 100.0,
+                                        Case.Amplitude);
+    for (const auto& [from, to] : Fades)
+        for (size_t i = size_t(from * Signalgen::WorkRate); i < size_t(to * Signalgen::WorkRate) && i < x.size();
+             ++i)
+            x[i] *= Depth;
+    if (Case.SnrDb < TPactorCase::NoNoise)
+        Signalgen::AddNoise(x, Case.SnrDb, Signalgen::TonePower(Case.Amplitude), Case.Seed);
+    return Signalgen::ToSamples(x);
+}
+
+} // namespace
+
+// A fade inside a transmission that loses both copies of a packet, the signal coming back within it
+// each time: the count is kept and the gap shows as one packet's worth of "_". One that takes the
+// signal for longer ends the transmission; the last packet's copy after it is still a repeat.
+TEST(PactorDecoder, AFadeKeepsTheCountAndARepeatAfterItIsNoNewPacket) {
+    for (int32_t baud : {100, 200}) {
+        SCOPED_TRACE(testing::Message() << baud << " Bd");
+        const size_t n = size_t(PactorDataBytes(baud));
+        const double copy = 8.0 * (PactorLastByte(baud) + 1) / baud;
+        const std::string text = Padded(Bulletin, baud);
+        TPactorCase c;
+        c.Baud = baud;
+        c.SnrDb = 10;
+        c.Seed = 61;
+        // Packet 2's two copies each lose 0.3 s in their middle, below the noise.
+        const double lead = 120.0 / baud;
+        const std::vector<uint8_t> bits = PactorBits(baud, PactorStream(baud, text, 2));
+        std::vector<std::pair<double, double>> dips;
+        for (int32_t k : {4, 5})
+            dips.push_back({lead + copy * (k + 0.35), lead + copy * (k + 0.35) + 0.3});
+        TPactorRig fading(c);
+        EXPECT_EQ(fading.Run(Faded(c, bits, dips, 0.02)),
+                  text.substr(0, 2 * n) + std::string(n, '_') + text.substr(3 * n))
+            << "seed " << c.Seed;
+
+        // Sent three times: packet 1's second copy falls silent, which ends the transmission; its third
+        // copy, whole, is the packet already shown.
+        TPactorCase clean;
+        clean.Baud = baud;
+        const std::vector<uint8_t> thrice = PactorBits(baud, PactorStream(baud, text, 3));
+        TPactorRig silenced(clean);
+        EXPECT_EQ(silenced.Run(Faded(clean, thrice, {{lead + copy * 4, lead + copy * 5}}, 0.0)), text);
+    }
+}
+
+// The end of a transmission, when the count is forgotten: the squelch closing, or two and a half
+// seconds without a header (idle keying, which keeps the tones busy). A second of idle keying between
+// two bulletins does not end it: the second bulletin's first packet, sent with the count the first one
+// ended on, passes for a repeat there.
+TEST(PactorDecoder, TheSquelchClosingOrSecondsWithoutAHeaderEndTheTransmission) {
+    for (int32_t baud : {100, 200}) {
+        SCOPED_TRACE(testing::Message() << baud << " Bd");
+        const size_t n = size_t(PactorDataBytes(baud));
+        const std::string first = Padded("ZCZC PB01\r\nGALE\r\nNNNN\r\n", baud);
+        const std::string second = Padded("ZCZC PB02\r\nFOG\r\nNNNN\r\n", baud);
+        const std::vector<TPactorSend> a = PactorStream(baud, first, 2, false, 1);
+        const std::vector<TPactorSend> b = PactorStream(baud, second, 2, false, a.back().Counter);
+        const struct {
+            const char* What;
+            double IdleSeconds;
+            bool Squelch;
+            std::string Expected;
+        } cases[] = {
+            {"a second of idle", 1, false, first + second.substr(n)},
+            {"a second of idle, the squelch closed in it", 1, true, first + second},
+            {"three seconds of idle", 3, false, first + second},
+        };
+        for (const auto& k : cases) {
+            SCOPED_TRACE(k.What);
+            TPactorCase c;
+            c.Baud = baud;
+            std::vector<uint8_t> bits = PactorBits(baud, a, 120, 0);
+            const size_t idleFrom = bits.size();
+            AppendIdle(bits, size_t(k.IdleSeconds * baud));
+            const std::vector<uint8_t> rest = PactorBits(baud, b, 0, 300);
+            bits.insert(bits.end(), rest.begin(), rest.end());
+            TPactorRig rig(c);
+            // One block in the middle of the idle with the squelch shut.
+            const size_t shut = size_t((double(idleFrom) / baud + k.IdleSeconds / 2) * Signalgen::WorkRate) /
+                                TRxChain::BlockSize * TRxChain::BlockSize;
+            Signalgen::RunBlocks(*rig.Chain, Keyed(c, bits), [&](size_t At) {
+                rig.Chain->IsSquelch = k.Squelch && At == shut ? 1 : 0;
+                rig.Chain->SquelchLevel = 1e30;
+            });
+            EXPECT_EQ(rig.Host.Text, k.Expected);
+        }
+    }
+}
+
 // A repeated count is a repetition even when its data differ; a count that steps back is a gap.
 TEST(PactorDecoder, CountDecidesWhatIsNew) {
     std::vector<TPactorSend> sends = {{"FIRST   ", 1, false}, {"SECOND  ", 1, true},  {"THIRD   ", 2, false},
