@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <sys/types.h>
 #include <unistd.h>
+#include <vector>
 
 namespace Pxhttp {
 
@@ -343,9 +344,12 @@ TPxURLCheck PxParseURL(const AnsiString& URL, TPxURL& Out) {
     if (URL.size() < 7 || Lower(URL.substr(0, 7)) != "http://") return TPxURLCheck::NotHttp;
     const AnsiString rest = URL.substr(7);
     const size_t slash = rest.find('/');
+    // The host part ends at the path, or at a query or fragment that stands without one.
+    if (rest.substr(0, rest.find_first_of("/?#")).find('@') != AnsiString::npos) return TPxURLCheck::UserInfo;
     if (slash == AnsiString::npos) return TPxURLCheck::NoPath;
     SplitHostPort(rest.substr(0, slash), Out.Host, Out.Port);
-    Out.Path = rest.substr(slash);
+    // A fragment belongs to the reader of the page and is not sent.
+    Out.Path = rest.substr(slash, rest.find('#', slash) - slash);
     return TPxURLCheck::Ok;
 }
 
@@ -403,13 +407,69 @@ AnsiString PxHttpRequestText(const TPxHttpRequest& Request) {
     return text + "\r\n";
 }
 
-bool PxRedirectTarget(const TPxURL& From, const AnsiString& Location, TPxURL& To) {
-    if (!Location.empty() && Location[0] == '/' && (Location.size() == 1 || Location[1] != '/')) {
-        To = From;
-        To.Path = Location;
-        return true;
+namespace {
+
+// Path with its "." and ".." segments taken out, as a reference is resolved: ".." takes the segment
+// before it away, and never goes above the root.
+AnsiString WithoutDotSegments(const AnsiString& Path) {
+    std::vector<AnsiString> kept;
+    size_t start = 1; // Path starts with "/"
+    for (;;) {
+        const size_t end = Path.find('/', start);
+        const AnsiString segment = Path.substr(start, end == AnsiString::npos ? AnsiString::npos : end - start);
+        const bool last = end == AnsiString::npos;
+        if (segment == "..") {
+            if (!kept.empty()) kept.pop_back();
+            if (last) kept.push_back(AnsiString());
+        } else if (segment == ".") {
+            if (last) kept.push_back(AnsiString());
+        } else {
+            kept.push_back(segment);
+        }
+        if (last) break;
+        start = end + 1;
     }
-    return PxParseURL(Location, To) == TPxURLCheck::Ok;
+    AnsiString out;
+    for (const AnsiString& segment : kept)
+        out += "/" + segment;
+    return out.empty() ? AnsiString("/") : out;
+}
+
+} // namespace
+
+bool PxRedirectTarget(const TPxURL& From, const AnsiString& Location, TPxURL& To) {
+    // The reference without its fragment, which is never sent.
+    const AnsiString ref = Location.substr(0, Location.find('#'));
+    // An address of its own: a scheme (letters, digits, "+", "-", "." before a ":" that comes before
+    // any "/", "?"), or the host and path that a "//" starts.
+    const size_t colon = ref.find(':');
+    if (colon != AnsiString::npos && colon > 0 && colon < ref.find_first_of("/?") &&
+        std::isalpha(uint8_t(ref[0])) &&
+        std::all_of(ref.begin(), ref.begin() + colon, [](char c) {
+            return std::isalnum(uint8_t(c)) || c == '+' || c == '-' || c == '.';
+        }))
+        return PxParseURL(ref, To) == TPxURLCheck::Ok;
+    if (ref.compare(0, 2, "//") == 0) {
+        const AnsiString address = "http:" + ref;
+        // "//host" alone asks for the host's root.
+        return PxParseURL(address.find('/', 7) == AnsiString::npos ? address + "/" : address, To) ==
+               TPxURLCheck::Ok;
+    }
+    // A path on the host that answered: from its root, beside the path that answered, or that path with
+    // another query.
+    To = From;
+    const AnsiString fromPath = From.Path.substr(0, From.Path.find('?'));
+    const size_t query = ref.find('?');
+    const AnsiString path = ref.substr(0, query);
+    const AnsiString queryPart = query == AnsiString::npos ? AnsiString() : ref.substr(query);
+    if (path.empty()) {
+        To.Path = fromPath + (query == AnsiString::npos ? From.Path.substr(fromPath.size()) : queryPart);
+    } else if (path[0] == '/') {
+        To.Path = WithoutDotSegments(path) + queryPart;
+    } else {
+        To.Path = WithoutDotSegments(fromPath.substr(0, fromPath.rfind('/') + 1) + path) + queryPart;
+    }
+    return true;
 }
 
 bool PxHttpGet(const TPxHttpRequest& Request, TPxHttpResponse& Out, AnsiString& Error) {

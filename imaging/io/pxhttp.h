@@ -45,6 +45,7 @@ enum class TPxURLCheck {
     Ok,
     NotHttp, // the address does not start with "http://" (in any case)
     NoPath,  // the host is not followed by "/"
+    UserInfo, // the host part holds a user name ("user:password@host"), which is not sent
 };
 
 // Splits URL. A ":" in the host part separates the port, taken as a decimal number; a port that is no
@@ -96,8 +97,11 @@ AnsiString PxHttpRequestText(const TPxHttpRequest& Request);
 // Base64 of Text (for Basic credentials).
 AnsiString PxBase64(const AnsiString& Text);
 
-// Where a redirect's Location leads from the address it was given for: an "http://" address, or a path
-// from "/" on the same host. False for any other address (another scheme, a relative path).
+// Where a redirect's Location leads from the address it was given for, resolved against that address as
+// a reference in a web page is: an "http://" address, "//host/path" (the same scheme), a path from "/"
+// on the same host, a path beside the one that answered ("ok.png", "../ok.png"), or another query
+// ("?x=1"); "." and ".." segments are taken out and a fragment is dropped. False for an address of
+// another scheme or one with a user name.
 bool PxRedirectTarget(const TPxURL& From, const AnsiString& Location, TPxURL& To);
 
 // Sends the GET, follows redirects, and reads the whole last reply. False, with the reason in Error,

@@ -218,6 +218,12 @@ void TPxImageIO::LoadFromURL(const AnsiString& URL) {
         // Nothing to ask for is a failure too, not a silent end.
         Unavailable("The address names no picture on its host: \"" + URL + "\"");
         return;
+    case Pxhttp::TPxURLCheck::UserInfo:
+        // Sent as a host name, the user's name would be looked up as the host.
+        // The password is not shown.
+        Unavailable("Addresses with a user name and password are not loaded: \"http://" +
+                    URL.substr(URL.find('@') + 1) + "\"");
+        return;
     case Pxhttp::TPxURLCheck::Ok:
         break;
     }

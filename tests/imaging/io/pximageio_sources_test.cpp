@@ -7,6 +7,7 @@
 
 #include <arpa/inet.h>
 #include <functional>
+#include <map>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -285,6 +286,10 @@ TEST_F(PxSources, UrlsSplitIntoHostPortAndPath) {
         {"http://host:8080", TPxURLCheck::NoPath, {}},
         {"ftp://host/a.png", TPxURLCheck::NotHttp, {}},
         {"http:/", TPxURLCheck::NotHttp, {}},
+        {"http://host/a.png#part", TPxURLCheck::Ok, {"host", 80, "/a.png"}},
+        {"http://host/a.png?at=x@y", TPxURLCheck::Ok, {"host", 80, "/a.png?at=x@y"}},
+        {"http://u:p@host/a.png", TPxURLCheck::UserInfo, {}},
+        {"http://u@host", TPxURLCheck::UserInfo, {}},
     };
     for (const TCase& c : cases) {
         Pxhttp::TPxURL u;
@@ -496,6 +501,54 @@ TEST_F(PxSources, RedirectsAreFollowedFiveAtMost) {
             }
         }
     }
+}
+
+// A redirect to a relative address is resolved against the address that answered, as a browser
+// resolves it; an address with a user name is refused with its reason, without a word to any host.
+// Before, every relative Location but "/path" was "an address that is not loaded", and the user name
+// was looked up as the host.
+TEST_F(PxSources, RelativeRedirectsAreResolvedAgainstTheAddressThatAnswered) {
+    std::map<std::string, std::string> moves; // request path -> Location
+    TLoopbackServer server([&](int Fd, const std::string& Request) {
+        const auto move = moves.find(PathOf(Request));
+        if (move == moves.end()) {
+            Send(Fd, Ok(Png));
+        } else {
+            Send(Fd, "HTTP/1.1 302 Found\r\nLocation: " + move->second + "\r\nContent-Length: 0\r\n\r\n");
+        }
+    });
+    ASSERT_TRUE(server.Ok());
+    const std::string host = "127.0.0.1:" + std::to_string(server.Port());
+    const struct {
+        const char* From;
+        std::string Location;
+        const char* Asked;
+    } cases[] = {
+        {"/d/e/a", "ok.png", "/d/e/ok.png"},
+        {"/d/e/a", "../ok.png", "/d/ok.png"},
+        {"/d/e/", "./f/../../../../ok.png#top", "/ok.png"},
+        {"/d/e/a?y=2", "?x=1", "/d/e/a?x=1"},
+        {"/d/e/a", "//" + host + "/ok.png", "/ok.png"},
+        {"/d/e/a", "HTTP://" + host + "/x/./ok.png", "/x/./ok.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Location);
+        moves = {{c.From, c.Location}};
+        FillPattern24(*IO.GetPxBitmap(), 3, 2);
+        IO.LoadFromURL("http://" + host + c.From);
+        EXPECT_FALSE(IO.GetAborting()) << IO.GetErrorText();
+        ExpectPattern();
+        EXPECT_EQ(PathOf(server.Requests().back()), c.Asked);
+    }
+
+    const size_t asked = server.Requests().size();
+    FillPattern24(*IO.GetPxBitmap(), 3, 2);
+    IO.LoadFromURL("http://user:secret@" + host + "/ok.png");
+    EXPECT_TRUE(IO.GetAborting());
+    EXPECT_EQ(IO.GetErrorText(),
+              "Addresses with a user name and password are not loaded: \"http://" + host + "/ok.png\"");
+    EXPECT_EQ(IO.GetPxBitmap()->GetWidth(), 3);
+    EXPECT_EQ(server.Requests().size(), asked);
 }
 
 // A reply of 200 that holds no picture names what it holds. Before, the load failed with no reason.
