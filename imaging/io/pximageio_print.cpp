@@ -3,9 +3,13 @@
 #include "imaging/io/pximageio.h"
 
 #include "platform/gui/gdi.h"
+#include "platform/rtl/classes.h"
+#include "platform/rtl/sysutils.h"
 #include "platform/rtl/system.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -21,6 +25,16 @@ void TPxImageIO::PrintImagePosEx(TCanvas* Canvas, int32_t DpiX, int32_t DpiY, do
     ReWrap();
     if (Canvas == nullptr || FWorking == nullptr || FWorking->GetWidth() <= 0 || FWorking->GetHeight() <= 0)
         return;
+    // A place or size the device's coordinates cannot hold (1e300 inches, a number that is none) would
+    // print a blank page as if it had printed: it is refused, and the caller's print job with it.
+    const auto holds = [](int32_t Dpi, double Inches) {
+        const double pixels = double(Dpi) * Inches;
+        return std::isfinite(pixels) && std::fabs(pixels) <= double(std::numeric_limits<int32_t>::max() / 2);
+    };
+    if (!holds(DpiX, X) || !holds(DpiY, Y) || !holds(DpiX, Width) || !holds(DpiY, Height))
+        throw EInvalidOperation("A print of " + Sysutils::FloatToStr(Width) + " x " + Sysutils::FloatToStr(Height) +
+                                " inches at " + Sysutils::FloatToStr(X) + ", " + Sysutils::FloatToStr(Y) +
+                                " inches is beyond what a printer's page can place");
     const int32_t x = DevicePixels(DpiX, X), y = DevicePixels(DpiY, Y);
     const int32_t width = DevicePixels(DpiX, Width), height = DevicePixels(DpiY, Height);
     const TResampleFilter filter = FFilteredPrint && width < FWorking->GetWidth() ? rfFastLinear : rfNone;
@@ -138,8 +152,13 @@ void TPxImageIO::PreviewPrintImage(TBitmap* Bitmap, int32_t MaxBitmapWidth, int3
     canvas->FillRect(TRect{0, 0, bw, bh});
     // A preview too small for one pixel per inch has no room for the picture.
     if (dx <= 0 || dy <= 0) return;
-    PrintImageEx(canvas, dx, dy, double(bw) / dx, double(bh) / dy, MarginLeft, MarginTop, MarginRight,
-                 MarginBottom, VerticalPos, HorizontalPos, Size, SpecWidth, SpecHeight, Gamma);
+    // A size the print refuses shows as a page without the picture: the preview follows the fields as
+    // they are typed, and the print says why.
+    try {
+        PrintImageEx(canvas, dx, dy, double(bw) / dx, double(bh) / dy, MarginLeft, MarginTop, MarginRight,
+                     MarginBottom, VerticalPos, HorizontalPos, Size, SpecWidth, SpecHeight, Gamma);
+    } catch (const EInvalidOperation&) {
+    }
     canvas->GetBrush()->SetStyle(bsClear);
     TPen* pen = canvas->GetPen();
     pen->SetColor(clBlack);

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -484,6 +485,47 @@ TEST(PxPrint, PrintErrorsAreRaisedAndLeaveNoFile) {
     EXPECT_TRUE(printer.P->GetAborted());
     EXPECT_FALSE(fs::exists(kept));
     EXPECT_FALSE(fs::exists(kept + ".tmp"));
+}
+
+// A print at a size or place the device's coordinates cannot hold is refused with the reason, so that the
+// job is abandoned and leaves no file. Before, it printed a blank page and reported success.
+TEST(PxPrint, AnAbsurdPrintSizeIsRefusedWithTheReason) {
+    TTempDir dir;
+    TTestPrinter printer(600, 8, 10);
+    TPxImageIO io(nullptr);
+    PaintHalves(io.GetPxBitmap(), 40, 20);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        double Margin, Width, Height;
+        TPxVerticalPos V;
+        const char* Reason;
+    } cases[] = {
+        {0, 1e300, 1e300, pxvpTOP, "A print of 1E300 x 1E300 inches at 0, 0 inches"},
+        {0, 1, 1e300, pxvpCENTER, "A print of 1 x 1E300 inches at 0, -5E299 inches"},
+        {0, 1e300, 1, pxvpCENTER, "A print of 1E300 x 1 inches at 0, 4.5 inches"},
+        {0, 4e6, 1, pxvpTOP, "A print of 4000000 x 1 inches at 0, 0 inches"},
+        {0, nan, 1, pxvpTOP, "A print of NAN x 1 inches at 0, 0 inches"},
+        {1e300, 1, 1, pxvpTOP, "A print of 1 x 1 inches at 1E300, 1E300 inches"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Reason);
+        const std::string pdf = (dir.Path / "page.pdf").string();
+        printer.P->SetOutputFileName(pdf);
+        printer.P->BeginDoc();
+        try {
+            io.PrintImage(nullptr, c.Margin, c.Margin, 0, 0, c.V, pxhpLEFT, pxsSPECIFIEDSIZE, c.Width, c.Height, 1);
+            ADD_FAILURE() << "printed";
+        } catch (const EInvalidOperation& e) {
+            EXPECT_EQ(e.Message(), std::string(c.Reason) + " is beyond what a printer's page can place");
+        }
+        printer.P->Abort();
+        EXPECT_FALSE(fs::exists(pdf));
+    }
+    // What a page can place still prints, however far it reaches past the page.
+    TPaper paper(400, 300);
+    io.PrintImageEx(paper.Bitmap.GetCanvas(), 600, 600, 4, 3, 0, 0, 0, 0, pxvpTOP, pxhpLEFT, pxsSPECIFIEDSIZE,
+                    1e6, 1e6, 1);
+    EXPECT_EQ(paper.Inked(), Box(0, 0, 400, 300));
 }
 
 TEST(PxPrint, PrinterCanvasAnswersThePageAndResolution) {
