@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace Pxtwain;
@@ -68,6 +69,14 @@ void Refuse(TPxTWConnection& C, const TXferKind& K) {
     C.Error = true;
 }
 
+// A page the source gave no length or an impossible size for is dropped, and the connection's error
+// says why; the pages pending after it are still asked for.
+void DropPage(TPxTWConnection& C, const TXferKind& K, const std::string& Why) {
+    Trace(C, AnsiString("  ") + K.Name + " : " + Why);
+    C.Error = true;
+    if (C.Settings != nullptr && C.Settings->OnError) C.Settings->OnError(TWCC_BADVALUE, Why);
+}
+
 double Resolution(TW_FIX32 V) {
     return Fix32ToFloat(V);
 }
@@ -90,12 +99,14 @@ void FillParams(TIOParamsVals& P, const TW_IMAGEINFO& Info) {
 
 // The image information step. Deferred: the source gives the size only at the
 // end of the image. In multi-page mode a page bitmap of the size is made
-// (Page), otherwise the connection's bitmap is prepared.
+// (Page), otherwise the connection's bitmap is prepared. False with Dropped
+// when the size is one no page can have (reported; the image is not ended).
 bool ImageInfo(TPxTWConnection& C, const TXferKind& K, TW_IMAGEINFO& Info, bool& Deferred,
-               std::unique_ptr<TPxBitmap>* Page) {
+               std::unique_ptr<TPxBitmap>* Page, bool& Dropped) {
     const AnsiString name = AnsiString(K.Name) + ".ImageInfo";
     Trace(C, name);
     Deferred = false;
+    Dropped = false;
     try {
         Info = TW_IMAGEINFO{};
         if (!PXTW_DS(C, DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &Info)) {
@@ -113,19 +124,31 @@ bool ImageInfo(TPxTWConnection& C, const TXferKind& K, TW_IMAGEINFO& Info, bool&
             Deferred = true;
             return true;
         }
-        if (Info.ImageWidth == 0 || Info.ImageLength == 0) {
-            PXTW_EndPendingXfers(C);
+        const auto impossible = [&] {
+            Dropped = true;
+            DropPage(C, K,
+                     "The scanner gave a page of " + std::to_string(Info.ImageWidth) + " x " +
+                         std::to_string(Info.ImageLength) + " pixels, which cannot be held: the page was dropped.");
             return false;
-        }
+        };
+        if (Info.ImageWidth == 0 || Info.ImageLength == 0) return impossible();
         const TPxPixelFormat format = Info.BitsPerPixel == 1 ? px1g : px24RGB;
-        if (K.Multi) {
-            *Page = std::make_unique<TPxBitmap>();
-            (*Page)->Allocate(Info.ImageWidth, Info.ImageLength, format);
-            C.Bitmap = Page->get();
-        } else if (C.Bitmap != nullptr &&
-                   (C.Bitmap->GetWidth() != Info.ImageWidth || C.Bitmap->GetHeight() != Info.ImageLength ||
-                    C.Bitmap->GetPixelFormat() != format)) {
-            C.Bitmap->Allocate(Info.ImageWidth, Info.ImageLength, format);
+        try {
+            if (K.Multi) {
+                *Page = std::make_unique<TPxBitmap>();
+                (*Page)->Allocate(Info.ImageWidth, Info.ImageLength, format);
+                C.Bitmap = Page->get();
+            } else if (C.Bitmap != nullptr &&
+                       (C.Bitmap->GetWidth() != Info.ImageWidth || C.Bitmap->GetHeight() != Info.ImageLength ||
+                        C.Bitmap->GetPixelFormat() != format)) {
+                C.Bitmap->Allocate(Info.ImageWidth, Info.ImageLength, format);
+            }
+        } catch (const std::exception&) {
+            if (K.Multi) {
+                Page->reset();
+                C.Bitmap = nullptr;
+            }
+            return impossible();
         }
         Trace(C, "  " + name + " : end");
         return true;
@@ -279,8 +302,10 @@ bool BufferedTransfer(TPxTWConnection& C, const TXferKind& K, TW_IMAGEINFO& Info
                     // The size is asked while the image is still being transferred (state 7): a source
                     // answers it there and refuses it once MSG_ENDXFER has moved it on to the next image
                     // or to no image. The image is ended by the caller afterwards.
-                    bool again = false;
-                    if (!ImageInfo(C, K, Info, again, Page) || again || C.Bitmap == nullptr) {
+                    bool again = false, dropped = false;
+                    if (!ImageInfo(C, K, Info, again, Page, dropped) || again || C.Bitmap == nullptr) {
+                        // The image is ended by the caller; the pages after it are still asked for.
+                        if (again) DropPage(C, K, "The scanner never gave the length of a page: the page was dropped.");
                         C.Transferred = false;
                         return true;
                     }
@@ -451,9 +476,10 @@ void PXTW_XferReady(TPxTWConnection& C) {
     const TXferKind k{"PXTW_XferReady", false};
     Trace(C, "PXTW_XferReady");
     TW_IMAGEINFO info{};
-    bool deferred = false;
-    if (!ImageInfo(C, k, info, deferred, nullptr)) {
+    bool deferred = false, dropped = false;
+    if (!ImageInfo(C, k, info, deferred, nullptr, dropped)) {
         C.Error = true;
+        if (dropped) PXTW_EndPendingXfers(C);
         Trace(C, "PXTW_XferReady : ABORTED, image info not available!");
         return;
     }
@@ -484,9 +510,18 @@ void PXTW_XferReadyMulti(TPxTWConnection& C) {
         C.Bitmap = nullptr;
         TScopeExit forgetPage([&] { C.Bitmap = nullptr; });
         TW_IMAGEINFO info{};
-        bool deferred = false;
-        if (!ImageInfo(C, k, info, deferred, &page)) {
+        bool deferred = false, dropped = false;
+        if (!ImageInfo(C, k, info, deferred, &page, dropped)) {
             C.Error = true;
+            if (dropped) {
+                // The source holds the page in state 6: MSG_ENDXFER discards it, and the next is asked for.
+                C.Bitmap = nullptr;
+                EndXfer(C);
+                if (C.State == twsTransferReady) continue;
+                C.CloseRequested = true;
+                PXTW_EndPendingXfers(C);
+                return;
+            }
             Trace(C, "PXTW_XferReadyMulti : ABORTED, image info not available!");
             return;
         }

@@ -482,6 +482,64 @@ TEST_F(PxTwainTransfer, APageWithoutASizeNeverReachesTheCallback) {
     EXPECT_LE(m.State, twsSourceEnabled);
 }
 
+// A page the source gives no length for, or a size no page can have, is dropped with the reason in the
+// connection's error, and the good pages pending after it still arrive. Before, such a page was dropped
+// with no error, and after an impossible size the pending transfers were reset: the next good page was
+// thrown away too.
+TEST_F(PxTwainTransfer, APageDroppedForABadLengthIsReportedAndTheNextPageKept) {
+    const std::string unknown = "The scanner never gave the length of a page: the page was dropped.";
+    const struct {
+        const char* What;
+        std::vector<TW_IMAGEINFO> Infos; // one per image information request
+        bool BadPageSendsStrips;
+        std::string Reason;
+    } cases[] = {
+        {"no length at its end", {Info(3, 2, 24), Info(3, -1, 24), Info(3, -1, 24), Info(3, 2, 24)}, true,
+         unknown},
+        {"a length of 0", {Info(3, 2, 24), Info(3, 0, 24), Info(3, 2, 24)}, false,
+         "The scanner gave a page of 3 x 0 pixels, which cannot be held: the page was dropped."},
+        {"a width no bitmap holds",
+         {Info(3, 2, 24), Info(1000000000, 2, 24), Info(3, 2, 24)},
+         false,
+         "The scanner gave a page of 1000000000 x 2 pixels, which cannot be held: the page was dropped."},
+        {"a length of 0 at its end", {Info(3, 2, 24), Info(3, -1, 24), Info(3, 0, 24), Info(3, 2, 24)}, true,
+         "The scanner gave a page of 3 x 0 pixels, which cannot be held: the page was dropped."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TScript s;
+        s.Infos = c.Infos;
+        s.Pages = 3;
+        s.Strips.push_back(Strip(9, 3, 2, 0, RgbRows(3, 0, 2), TWRC_XFERDONE));
+        if (c.BadPageSendsStrips) s.Strips.push_back(Strip(9, 3, 2, 0, RgbRows(3, 5, 2), TWRC_XFERDONE));
+        s.Strips.push_back(Strip(9, 3, 2, 0, RgbRows(3, 1, 2), TWRC_XFERDONE));
+        gScript = &s;
+        // The reports of bad values (this source fails the caption's question as well, reported apart).
+        std::vector<std::string> errors;
+        TPxTWAcquireSettings settings;
+        settings.OnError = [&](int32_t Code, const std::string& Text) {
+            if (Code == TWCC_BADVALUE) errors.push_back(Text);
+        };
+        TPxTWConnection m;
+        m.Entry = ScriptEntry;
+        m.State = twsTransferReady;
+        m.TransferMode = pxtwBuffered;
+        m.Settings = &settings;
+        std::vector<TRGB> firstPixels;
+        m.MultiCallBack = [&](TPxBitmap* B, TIOParamsVals*&) {
+            ASSERT_NE(B, nullptr);
+            ASSERT_EQ(B->GetHeight(), 2);
+            firstPixels.push_back(B->GetPixels_ie24RGB(0, 0));
+        };
+        Imscan::PXTW_XferReadyMulti(m);
+        EXPECT_EQ(firstPixels, (std::vector<TRGB>{Sent(0, 0), Sent(0, 1)}));
+        EXPECT_TRUE(m.Error);
+        EXPECT_EQ(errors, std::vector<std::string>{c.Reason});
+        EXPECT_EQ(std::count(s.Log.begin(), s.Log.end(), TTriplet{DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET}), 0);
+        EXPECT_LE(m.State, twsSourceEnabled);
+    }
+}
+
 } // namespace
 
 } // namespace pxtwain_xfer_transfer_test
