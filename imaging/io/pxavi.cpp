@@ -136,6 +136,7 @@ void TAVIReader::Close() {
     FMicroSecPerFrame = 0;
     FStreamNumber = -1;
     FFrames.clear();
+    FCutShort = TChunk{};
     FRleRows.clear();
     FRleFrame = -1;
 }
@@ -233,6 +234,13 @@ void TAVIReader::ReadFile() {
         first = false;
     }
     if (!FError.empty()) return;
+    // A file whose first frame already claims more than the file holds has no picture at all: opened, it
+    // would show nothing and say nothing.
+    if (FFrames.empty() && FCutShort.Size != 0) {
+        Fail("the first frame claims " + std::to_string(FCutShort.Size) + " bytes, but the file holds " +
+             std::to_string(std::max<int64_t>(0, FFileSize - FCutShort.Offset)) + " after its start");
+        return;
+    }
     FInfo.dwLength = uint32_t(FFrames.size());
 }
 
@@ -372,7 +380,10 @@ void TAVIReader::ScanFrames(int64_t Offset, int64_t End) {
         }
         if (IsFrameChunk(id) && StreamOf(id) == FStreamNumber) {
             // A frame cut short by the end of the file (or of its list) ends the list.
-            if (at + 8 + int64_t(size) > End) return;
+            if (at + 8 + int64_t(size) > End) {
+                FCutShort = TChunk{at + 8, size};
+                return;
+            }
             if (FFrames.size() >= MaxFrames) return;
             FFrames.push_back(TChunk{at + 8, size});
         }

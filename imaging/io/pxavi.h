@@ -155,6 +155,9 @@ private:
     uint32_t FMicroSecPerFrame = 0;
     int32_t FStreamNumber = -1;
     std::vector<TChunk> FFrames;
+    // The frame chunk that ended the frames found by claiming more than its list or the file holds (a
+    // size of 0: none did).
+    TChunk FCutShort;
     // RLE8: the indexes of the last frame decoded, over which the next one is drawn.
     std::vector<uint8_t> FRleRows;
     int32_t FRleFrame = -1;

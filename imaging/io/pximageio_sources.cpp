@@ -70,8 +70,14 @@ void TPxImageIO::CloseAVIFile() {
 void TPxImageIO::LoadFromAVI(int32_t Frame) {
     if (ReissueAsync([this, Frame] { LoadFromAVI(Frame); })) return;
     if (!StartOperation(false)) return;
-    if (FAVI == nullptr || uint32_t(Frame) >= uint32_t(FAVI->FrameCount())) {
-        DoFinishWork();
+    // Nothing to load is a failure with its reason, not a silent end.
+    if (FAVI == nullptr) {
+        Unavailable("AVI: no file is open: OpenAVIFile opens one first");
+        return;
+    }
+    if (uint32_t(Frame) >= uint32_t(FAVI->FrameCount())) {
+        Unavailable("AVI: there is no frame " + std::to_string(Frame) + " (the file holds " +
+                    std::to_string(FAVI->FrameCount()) + ")");
         return;
     }
     // On a worker, a view's picture is made in a bitmap of the worker's own (see Load).

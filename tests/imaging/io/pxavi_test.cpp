@@ -516,6 +516,30 @@ TEST_F(PxAvi, DamagedFilesFailCleanly) {
     }
 }
 
+// A file whose only frame chunk claims more than the file holds has no picture: its open fails and says
+// so, where before it opened with 0 frames and no word. With a whole frame before it, such a chunk is
+// a recording stopped early and the file opens with what it holds.
+TEST_F(PxAvi, AFirstFrameClaimingMoreThanTheFileIsReported) {
+    TAviSpec one;
+    one.Frames = {FrameRows(Picture(5, 3, 0), 24)};
+    one.Index = false;
+    std::vector<uint8_t> bytes = BuildAvi(one);
+    const size_t frame = FindCode(bytes, "00db");
+    Set32At(bytes, frame + 4, 1000000);
+    TOpened o(bytes);
+    EXPECT_FALSE(o.Ok);
+    EXPECT_EQ(o.Reader.ErrorText(), "AVI: the first frame claims 1000000 bytes, but the file holds " +
+                                        std::to_string(bytes.size() - frame - 8) + " after its start");
+
+    TAviSpec two = one;
+    two.Frames.push_back(FrameRows(Picture(5, 3, 1), 24));
+    bytes = BuildAvi(two);
+    Set32At(bytes, FindCode(bytes, "00db", FindCode(bytes, "00db") + 4) + 4, 1000000);
+    TOpened kept(bytes);
+    ASSERT_TRUE(kept.Ok) << kept.Reader.ErrorText();
+    EXPECT_EQ(kept.Reader.FrameCount(), 1);
+}
+
 // Frames written by ffmpeg as uncompressed 24-bit video at 25 frames a second read with their pixels
 // and 40 ms a frame.
 TEST_F(PxAvi, FfmpegFilesRead) {

@@ -701,16 +701,20 @@ TEST_F(PxSources, AviFramesLoadWithTheirTimeAndSamples) {
         EXPECT_EQ(p.Height, 2);
         EXPECT_EQ(p.DpiX, Pximageio::gSystemDPIX);
         EXPECT_EQ(IO.GetPxBitmap()->GetWidth(), 2);
-        // Out of range, and after closing: nothing loaded, no failure.
+        // Out of range, and after closing: nothing loaded, and a failure that says why. Before, the load
+        // ended as if it had loaded.
         IO.GetPxBitmap()->Allocate(5, 5, px24RGB);
         for (int32_t frame : {2, -1}) {
             IO.LoadFromAVI(frame);
-            EXPECT_FALSE(IO.GetAborting());
+            EXPECT_TRUE(IO.GetAborting());
+            EXPECT_EQ(IO.GetErrorText(),
+                      "AVI: there is no frame " + std::to_string(frame) + " (the file holds 2)");
             EXPECT_EQ(IO.GetPxBitmap()->GetWidth(), 5);
         }
         IO.CloseAVIFile();
         IO.LoadFromAVI(0);
-        EXPECT_FALSE(IO.GetAborting());
+        EXPECT_TRUE(IO.GetAborting());
+        EXPECT_EQ(IO.GetErrorText(), "AVI: no file is open: OpenAVIFile opens one first");
         EXPECT_EQ(IO.GetPxBitmap()->GetWidth(), 5);
     }
     WriteAll(dir.File("not.avi"), {'R', 'I', 'F', 'F', 0, 0, 0, 0});
