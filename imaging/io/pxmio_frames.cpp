@@ -71,6 +71,15 @@ bool TPxImageMIO::KeepUnreadPages(const AnsiString& FileName, TStream* Stream,
                                   "not copied into the little-endian file written");
             return false;
         }
+        // Every unread page goes along, or the save is refused: a file saved with pages left out or cut
+        // short would lose them for good.
+        const int32_t unread = u.Count - u.First;
+        if (copied < unread) {
+            FProgress.SetAborting(Pages(unread) + " of \"" + u.FileName +
+                                  "\" were never read and cannot all be kept: page " +
+                                  Sysutils::IntToStr(u.First + copied + 1) + " cannot be copied whole");
+            return false;
+        }
         Kept.push_back({u.FileName, pages, pages + copied, AnsiString()});
         pages += copied;
     }

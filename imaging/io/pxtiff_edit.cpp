@@ -58,10 +58,20 @@ public:
 
     // Takes Count bytes of the room the copy may still fill; false (nothing taken) when they do not fit.
     bool Take(uint64_t Count) {
-        if (Count > FRoom) return false;
+        if (Count > FRoom) {
+            FRanShort = true;
+            return false;
+        }
         FRoom -= Count;
         return true;
     }
+    // A room of its own for what is copied next, and whether what was copied since ran out of room
+    // (left something out or cut it short).
+    void GiveRoom(uint64_t Room) {
+        FRoom = Room;
+        FRanShort = false;
+    }
+    bool RanShort() const { return FRanShort; }
 
     uint32_t Pos() {
         if (FOrigin + FStream.GetSize() > int64_t(UINT32_MAX))
@@ -100,8 +110,9 @@ public:
     // Copies what the source holds of Count bytes at Offset, as far as the room goes; returns the bytes
     // copied.
     uint32_t CopyFrom(const TTIFFEnv& Env, uint32_t Offset, uint32_t Count) {
-        const uint32_t n =
-            uint32_t(std::min<int64_t>({int64_t(Count), TIFFBytesAt(Env, Offset), int64_t(FRoom)}));
+        const int64_t there = std::min<int64_t>(int64_t(Count), TIFFBytesAt(Env, Offset));
+        const uint32_t n = uint32_t(std::min<int64_t>(there, int64_t(FRoom)));
+        if (n < there) FRanShort = true;
         FRoom -= n;
         std::vector<uint8_t> chunk;
         for (uint32_t done = 0; done < n;) {
@@ -138,6 +149,7 @@ private:
     // about the size of its sources; a hostile file whose pages all point at the same bytes (or whose
     // directories point at each other) would otherwise grow without bound.
     uint64_t FRoom;
+    bool FRanShort = false;
     int64_t FOrigin;
     TMemoryStream FStream;
 };
@@ -454,14 +466,21 @@ int32_t _AppendTIFFImStream(TStream* Dest, TStream* Source, int32_t First) {
         ++end;
     }
     if (end > int64_t(UINT32_MAX)) throw EWriteError("TIFF: the file would grow past 4 GB");
-    TBuilder out(file.Env.IntelOrder, 2 * uint64_t(TIFFBytesAt(file.Env, 0)) + (1 << 16), uint32_t(end));
+    // Each page has room of its own, as much as a copy of the whole source could take: pages that share
+    // their strips each carry a copy of them, so that one room for all would run out after the first
+    // few and cut the next short. All of them together stay within MaxAppendBytes.
+    const uint64_t pageRoom = 2 * uint64_t(TIFFBytesAt(file.Env, 0)) + (1 << 16);
+    TBuilder out(file.Env.IntelOrder, 0, uint32_t(end));
     std::optional<uint32_t> head;
     uint32_t link = 0;
     int32_t copied = 0;
     for (size_t i = size_t(std::max(First, 0)); i < file.Pages.size(); ++i) {
+        const uint64_t used = uint64_t(out.Stream().GetSize());
+        out.GiveRoom(std::min(pageRoom, MaxAppendBytes - std::min(MaxAppendBytes, used)));
         TPageCopier copier(file.Env, out);
         const std::optional<TCopied> c = copier.Copy(file.Pages[i]);
-        if (!c) continue;
+        // A page that cannot be copied whole ends the copy, and nothing is written.
+        if (!c || out.RanShort()) return copied;
         if (head)
             out.Patch32(link, c->Ifd);
         else

@@ -58,7 +58,10 @@ bool _ExtractTIFFImStream(TStream* Source, int32_t Index, TStream* Dest);
 
 // Copies pages First .. last of the TIFF in Source (from position 0) to the end of the TIFF in Dest
 // (from position 0), linked in after Dest's last page; returns the pages copied. -1, and nothing
-// written, when either holds no TIFF or their byte orders differ.
+// written, when either holds no TIFF or their byte orders differ. A page that cannot be copied whole
+// (its directory cannot be read, or the copies would take more than MaxAppendBytes) ends the copy with
+// nothing written: the pages before it are returned, fewer than were asked for.
+constexpr uint64_t MaxAppendBytes = uint64_t(1) << 28;
 int32_t _AppendTIFFImStream(TStream* Dest, TStream* Source, int32_t First);
 
 // Writes into Dest (at its position; offsets count from there) the pages of Source with every page of

@@ -391,6 +391,58 @@ TEST(PxImageMIO, SavingOverTheSourceKeepsThePagesTheLoadNeverRead) {
     EXPECT_EQ(ReadAll(file), original);
 }
 
+// Pages that share one strip each keep a whole copy of it when a save over their file keeps them unread:
+// six pages, the second LZW (the load stops there), the last four one strip of 1 MB between them. Before,
+// the copies shared one room of twice the file's size: the save reported success with five pages, the
+// last kept one cut short ("Bogus StripByteCounts") and the one after it left out.
+TEST(PxImageMIO, UnreadPagesThatShareAStripAreAllKept) {
+    TScratchFolder dir;
+    const std::string file = dir.File("shared.tif");
+    constexpr uint32_t W = 256, H = 1366; // 3 bytes a pixel: a strip of about 1 MB
+    Tiffread::TTiffFile f(true);
+    std::vector<uint8_t> small(36, 0x20), big(size_t(W) * H * 3);
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = uint8_t(i * 7 / 3);
+    const uint32_t first = f.Data(small), lzw = f.Data(small), shared = f.Data(big);
+    using namespace Tiffread;
+    auto page = [&](uint32_t Width, uint32_t Length, uint32_t Compression, uint32_t At, uint32_t Bytes, int K) {
+        f.Page({Long(256, {Width}), Long(257, {Length}), Short(258, {8, 8, 8}), Short(259, {Compression}),
+                Short(262, {2}), Long(273, {At}), Short(277, {3}), Long(278, {Length}), Long(279, {Bytes}),
+                Ascii(285, "page " + std::to_string(K))});
+    };
+    page(4, 3, 1, first, 36, 0);
+    page(4, 3, 5, lzw, 36, 1);
+    for (int k = 2; k < 6; ++k)
+        page(W, H, 1, shared, uint32_t(big.size()), k);
+    WriteAll(file, f.Bytes());
+
+    TPxImageMView view(nullptr);
+    TPxImageMIO mio(nullptr);
+    mio.SetAttachedMView(&view);
+    mio.LoadFromFile(file);
+    ASSERT_EQ(view.GetImageCount(), 1);
+    mio.SaveToFile(file);
+    ASSERT_FALSE(mio.GetAborting()) << mio.GetErrorText();
+    const std::vector<uint8_t> saved = ReadAll(file);
+    EXPECT_EQ(PageNames(saved), (std::vector<AnsiString>{"page 0", "page 1", "page 2", "page 3", "page 4",
+                                                          "page 5"}));
+    for (int32_t i = 2; i < 6; ++i) {
+        Tiffread::TTiffRead r;
+        Tiffread::ReadTiff(r, saved, i);
+        ASSERT_FALSE(r.Outcome.Aborted) << "page " << i << ": " << r.Outcome.Why;
+        ASSERT_EQ(r.Bitmap.GetHeight(), int32_t(H));
+        const size_t at = (size_t(H - 1) * W + 5) * 3;
+        const TRGB got = r.Bitmap.GetPixels_ie24RGB(5, int32_t(H) - 1);
+        EXPECT_EQ((std::vector<uint8_t>{got.r, got.g, got.b}), (std::vector<uint8_t>{big[at], big[at + 1], big[at + 2]}))
+            << "page " << i;
+    }
+    const std::string tiffinfo = Tiffread::TiffTool("tiffinfo");
+    if (!tiffinfo.empty()) {
+        const TRun r = RunCommand(tiffinfo + " " + file + " 2>&1");
+        EXPECT_EQ(r.Out.find("Bogus"), std::string::npos) << r.Out;
+    }
+}
+
 namespace {
 
 // A stream that counts the calls a reader or writer makes on it (each is a system call on a file).
