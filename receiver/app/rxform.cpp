@@ -264,10 +264,12 @@ void TRxForm::BuildMenu() {
         m->SetOnClick([this, Baud](TObject*) { SetSpeed(Baud); });
         return m;
     };
-    N45Baud1 = speed("45   Baud", "N45Baud1", 45);
-    N50Baud1 = speed("50   Baud", "N50Baud1", 50);
-    N75Baud1 = speed("75   Baud", "N75Baud1", 75);
-    N100Baud1 = speed("100 Baud", "N100Baud1", 100);
+    // Each speed and shift has a figure of its own in its menu (underlined; it chooses the item while
+    // the menu is open): 4, 5, 7, 1; 8, 7, 3, 4, 0, 5, 1.
+    N45Baud1 = speed("&45   Baud", "N45Baud1", 45);
+    N50Baud1 = speed("&50   Baud", "N50Baud1", 50);
+    N75Baud1 = speed("&75   Baud", "N75Baud1", 75);
+    N100Baud1 = speed("&100 Baud", "N100Baud1", 100);
     Speed1 = Menus::NewSubMenu("S&peed", 0, "Speed1", {N45Baud1, N50Baud1, N75Baud1, N100Baud1});
 
     auto shift = [this, &item](const char* Caption, const char* Name, int32_t Hz) {
@@ -275,13 +277,13 @@ void TRxForm::BuildMenu() {
         m->SetOnClick([this, Hz](TObject*) { SetShift(Hz); });
         return m;
     };
-    N85HzShift1 = shift("  85 Hz", "N85HzShift1", 85);
-    N170HzShift1 = shift("170 Hz", "N170HzShift1", 170);
-    N300HzShift1 = shift("300 Hz", "N300HzShift1", 300);
-    N450HzShift1 = shift("450 Hz", "N450HzShift1", 450);
-    N800HzShift1 = shift("800 Hz", "N800HzShift1", 800);
-    N850HzShift1 = shift("850 Hz", "N850HzShift1", 850);
-    N1000HzShift1 = shift("1000 Hz", "N1000HzShift1", 1000);
+    N85HzShift1 = shift("  &85 Hz", "N85HzShift1", 85);
+    N170HzShift1 = shift("1&70 Hz", "N170HzShift1", 170);
+    N300HzShift1 = shift("&300 Hz", "N300HzShift1", 300);
+    N450HzShift1 = shift("&450 Hz", "N450HzShift1", 450);
+    N800HzShift1 = shift("8&00 Hz", "N800HzShift1", 800);
+    N850HzShift1 = shift("8&50 Hz", "N850HzShift1", 850);
+    N1000HzShift1 = shift("&1000 Hz", "N1000HzShift1", 1000);
     Shift1 = Menus::NewSubMenu(
         "Sh&ift", 0, "Shift1",
         {N85HzShift1, N170HzShift1, N300HzShift1, N450HzShift1, N800HzShift1, N850HzShift1, N1000HzShift1});

@@ -228,7 +228,7 @@ TEST_F(RxFormTest, AltAndALetterOpenTheMenusThatHaveNoHotKey) {
     const struct {
         int Key;
         const char* FirstItem;
-    } menus[] = {{'M', "&RTTY"}, {'P', "45   Baud"}, {'I', "  85 Hz"}, {'H', "&Contents"}};
+    } menus[] = {{'M', "&RTTY"}, {'P', "&45   Baud"}, {'I', "  &85 Hz"}, {'H', "&Contents"}};
     // As a keyboard sends it: Alt goes down, the letter with Alt held, then both come up.
     const HWND w = Form->GetHandle();
     const auto altLetter = [w](int Key) {
@@ -279,13 +279,18 @@ TEST_F(RxFormTest, DecodeFromFileShowsItsHotKey) {
     EXPECT_EQ(Form->DecodeFromFile1->GetShortCut(), scNone);
 }
 
-// The Mode and Help menus' items have underlined letters of their own: with the menu opened by Alt and
-// its letter, the item's letter chooses it (each letter once in its menu).
-TEST_F(RxFormTest, TheLetterOfAModeOrHelpItemChoosesIt) {
+// The Mode, Speed, Shift and Help menus' items have underlined letters or figures of their own: with the
+// menu opened by Alt and its letter, the item's letter chooses it (each once in its menu). Before, the
+// Speed and Shift items had none.
+TEST_F(RxFormTest, TheLetterOfAMenuItemChoosesIt) {
     Start();
+    // The shifts the fax mode shows are in the menu too.
+    Form->N300HzShift1->SetVisible(true);
+    Form->N800HzShift1->SetVisible(true);
     const HWND w = Form->GetHandle();
     const auto press = [w](int Key, uint32_t Modifiers) {
-        GuiTest::QtKeyPress(w, Key, Modifiers, std::u16string(1, char16_t(Key - 'A' + 'a')));
+        const char16_t text = Key >= 'A' && Key <= 'Z' ? char16_t(Key - 'A' + 'a') : char16_t(Key);
+        GuiTest::QtKeyPress(w, Key, Modifiers, std::u16string(1, text));
         GuiTest::QtKeyRelease(w, Key, Modifiers);
     };
     const struct {
@@ -297,6 +302,12 @@ TEST_F(RxFormTest, TheLetterOfAModeOrHelpItemChoosesIt) {
         {'M', 'S', &TRxForm::NWRSAME1},   {'M', 'H', &TRxForm::GMDSSHF1},
         {'M', 'V', &TRxForm::GMDSSVHF1},  {'H', 'C', &TRxForm::HelpContents1},
         {'H', 'U', &TRxForm::Contactus1}, {'H', 'A', &TRxForm::About1},
+        {'P', '4', &TRxForm::N45Baud1},   {'P', '5', &TRxForm::N50Baud1},
+        {'P', '7', &TRxForm::N75Baud1},   {'P', '1', &TRxForm::N100Baud1},
+        {'I', '8', &TRxForm::N85HzShift1}, {'I', '7', &TRxForm::N170HzShift1},
+        {'I', '3', &TRxForm::N300HzShift1}, {'I', '4', &TRxForm::N450HzShift1},
+        {'I', '0', &TRxForm::N800HzShift1}, {'I', '5', &TRxForm::N850HzShift1},
+        {'I', '1', &TRxForm::N1000HzShift1},
     };
     // The items' own work (a mode switch, a box, the desktop's mail program) is not what is looked at:
     // each item only says that it was chosen.
