@@ -116,6 +116,12 @@ else
     centre=${4:-1700}
     seconds=${5:-60}
 fi
+# A WAV named relative to the folder the script was started in is that folder's: the program runs in a
+# working folder of its own.
+if [ -n "$wav" ]; then
+    wav=$(realpath -m "$wav")
+    [ "$mode" = "tab" ] && faxwav=$wav
+fi
 
 work=$(mktemp -d)
 pid=""
@@ -208,6 +214,27 @@ find_window() {
     echo "$found"
 }
 
+# The window $1 with its frame into the picture $2, as the screen shows it: taken from the screen, so that
+# a box above the window (the "No sound input device" box, say) shows as it is. A shot of the window
+# alone leaves what covers it undefined, and this server gives black there.
+shoot() {
+    local info extents left right top bottom x y w h
+    info=$(xwininfo -id "$1") || return 1
+    extents=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ' ')
+    IFS=, read -r left right top bottom <<<"${extents:-0,0,0,0}"
+    x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
+    y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
+    w=$(sed -n 's/.*Width: *//p' <<<"$info")
+    h=$(sed -n 's/.*Height: *//p' <<<"$info")
+    x=$((x - left))
+    y=$((y - top))
+    w=$((w + left + right))
+    h=$((h + top + bottom))
+    [ "$x" -lt 0 ] && w=$((w + x)) && x=0
+    [ "$y" -lt 0 ] && h=$((h + y)) && y=0
+    import -window root -crop "${w}x${h}+${x}+${y}" +repage "$2"
+}
+
 window=$(find_window '^Kelvor$' 150)
 if [ -z "$window" ]; then
     echo "kelvorlive: the main window did not open" >&2
@@ -259,7 +286,7 @@ pick_line() {
 
 if [ "$mode" = "shot" ] || [ "$mode" = "decode" ]; then
     sleep "$seconds"
-    import -window "$window" -frame "$out" || exit 1
+    shoot "$window" "$out" || exit 1
     echo "kelvorlive: $out"
 elif [ "$mode" = "faxshot" ]; then
     sleep "$seconds"
@@ -276,13 +303,13 @@ elif [ "$mode" = "faxshot" ]; then
     # The pointer off the windows, so that no hint covers them.
     xdotool mousemove 1020 760
     sleep 0.8
-    import -window "$fax" -frame "$out" || exit 1
+    shoot "$fax" "$out" || exit 1
     import -window root "${out%.*}-screen.${out##*.}" || exit 1
     # The fax window out of the way (it stays above its main window), then the received picture
     # chosen in the main window's tree (the day's first file) and shown by the viewer.
     xdotool windowminimize --sync "$fax" 2>/dev/null
     pick_line 1
-    import -window "$window" -frame "${out%.*}-viewer.${out##*.}" || exit 1
+    shoot "$window" "${out%.*}-viewer.${out##*.}" || exit 1
     echo "kelvorlive: $out ${out%.*}-screen.${out##*.} ${out%.*}-viewer.${out##*.}"
     ls "$work/cwd/Messages" 2>/dev/null | sed 's/^/kelvorlive: saved /'
 elif [ "$mode" = "refused" ] || [ "$mode" = "readonly" ]; then
@@ -316,7 +343,7 @@ elif [ "$mode" = "windows" ]; then
 elif [ "$mode" = "view" ]; then
     sleep 1
     pick_line "$line"
-    import -window "$window" -frame "$out" || exit 1
+    shoot "$window" "$out" || exit 1
     echo "kelvorlive: $out"
 elif [ "$mode" = "tab" ]; then
     # Shoots window $1 before the first Tab and after each, into one sheet $2.
@@ -364,7 +391,7 @@ elif [ "$mode" = "setup" ]; then
     xdotool mousemove 1020 760
     for page in 1 2 3 4 5 6 7; do
         sleep 0.8
-        import -window "$setup" -frame "$out-$page.png" || exit 1
+        shoot "$setup" "$out-$page.png" || exit 1
         echo "kelvorlive: $out-$page.png"
         xdotool windowactivate --sync "$setup" 2>/dev/null
         xdotool key --clearmodifiers ctrl+Tab
@@ -378,7 +405,7 @@ elif [ "$mode" = "setup" ]; then
     font=$(find_window 'Font' 50)
     if [ -n "$font" ]; then
         sleep 0.8
-        import -window "$font" -frame "$out-font.png" && echo "kelvorlive: $out-font.png"
+        shoot "$font" "$out-font.png" && echo "kelvorlive: $out-font.png"
         xdotool key --window "$font" Escape 2>/dev/null
         sleep 0.5
     fi
@@ -398,7 +425,7 @@ elif [ "$mode" = "setup" ]; then
     fi
     xdotool mousemove 1020 760
     sleep 0.8
-    import -window "$about" -frame "$out-about.png" || exit 1
+    shoot "$about" "$out-about.png" || exit 1
     echo "kelvorlive: $out-about.png"
     xdotool key --window "$about" Return
     sleep 0.3
