@@ -1,7 +1,8 @@
 // Fuzz target: the HTTP reply parser (Pxhttp::PxParseHttpResponse). Every input must give a whole
 // reply, a wish for more bytes or a refusal with a reason, never a crash or a read outside the bytes;
 // a body never passes the cap; a reply complete while the connection is open stays the same once it
-// has closed, and bytes after it change nothing.
+// has closed, and bytes after it change nothing. The input as a redirect's Location resolves to a path
+// from "/" or to nothing.
 #include "imaging/io/pxhttp.h"
 
 #include <cstdint>
@@ -28,6 +29,13 @@ Pxhttp::TPxParseResult Parse(const uint8_t* Data, size_t Size, bool Closed, Pxht
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+    // The input as a redirect's Location, resolved against an address with a path and a query: a
+    // target found asks for a path from "/" without a fragment.
+    const Pxhttp::TPxURL from{"host", 80, "/a/b/c?q"};
+    Pxhttp::TPxURL to;
+    if (Pxhttp::PxRedirectTarget(from, AnsiString(reinterpret_cast<const char*>(Data), Size), to) &&
+        (to.Path.empty() || to.Path[0] != '/' || to.Path.find('#') != AnsiString::npos))
+        std::abort();
     Pxhttp::TPxHttpResponse open, closed, longer;
     const auto r = Parse(Data, Size, false, open);
     Parse(Data, Size, true, closed);

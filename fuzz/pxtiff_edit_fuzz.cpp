@@ -1,5 +1,5 @@
 // Fuzz target: the TIFF page edits (Pxtiff::_DeleteTIFFImStreamGroup, _ExtractTIFFImStream,
-// _InsertTIFFImStream) and the page count they start from. Every input must give a clean result,
+// _InsertTIFFImStream, _AppendTIFFImStream) and the page count they start from. Every input must give a clean result,
 // never a crash, a read outside the bytes, an exception or a file that grows without bound; what an
 // edit writes must itself be a TIFF holding the pages the edit reports: an extracted page counts one
 // page, a delete keeps at most the pages there were and the file it leaves counts what it returned,
@@ -45,6 +45,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     const int32_t inserted = Pxtiff::_InsertTIFFImStream(&in, &in, pages > 0 ? 1 : 0, &both);
     CheckSize(both, 2 * Size);
     if (inserted > pages || (inserted >= 0 && Count(both) > 2 * pages)) std::abort();
+
+    // The pages from the second on appended to the file itself, as a save keeps the pages a load left
+    // unread: a refusal leaves the file as it was, and what grows stays within the copies' bound.
+    TMemoryStream grown;
+    Fuzzhelpers::LoadInput(grown, Data, Size);
+    const int32_t copied = Pxtiff::_AppendTIFFImStream(&grown, &in, 1);
+    if (copied < 0 && uint64_t(grown.GetSize()) != uint64_t(Size)) std::abort();
+    if (uint64_t(grown.GetSize()) > uint64_t(Size) + 1 + Pxtiff::MaxAppendBytes) std::abort();
 
     TMemoryStream edited;
     Fuzzhelpers::LoadInput(edited, Data, Size);
