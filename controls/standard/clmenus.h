@@ -399,9 +399,9 @@ private:
     // given, is that caption's measured size.
     void Measure(TCanvas* ACanvas, const TClMenuItemLook& L, const WideString& Caption,
                  const TSize* CaptionSize, int& Width, int& Height);
-    // The longest start of the caption that, ended by an ellipsis, is Most pixels wide at most in the
-    // canvas font that LayOutTexts left.
-    WideString ShortenedCaption(TCanvas* Canvas, int Most) const;
+    // The longest start of the caption, shorter than Within characters, that, ended by an ellipsis, is
+    // Most pixels wide at most in the canvas font that LayOutTexts left.
+    WideString ShortenedCaption(TCanvas* Canvas, int Most, size_t Within) const;
     // Painting steps (clmenus_paint.cpp). DrawText draws or measures Text in the look L; an HTML text
     // the layout prepared (Prepared) is drawn from that, any other is formatted now.
     void DrawText(TCanvas* ACanvas, const TClMenuItemLook& L, const WideString& Text,

@@ -142,6 +142,23 @@ std::shared_ptr<TClHTMLData> PrepareHTML(TClHTMLRender* Render, TFont* Font, con
 // What ends a caption cut short.
 const WideString Ellipsis = u"...";
 
+// The length of the first start of a caption that the layout measures on its own before a longer one.
+constexpr size_t FirstMeasuredStart = 1024;
+
+// The first Length characters of Caption, an HTML one cut before a tag or character entity the cut
+// would split.
+WideString CaptionStart(const WideString& Caption, size_t Length, bool Html) {
+    WideString s = Caption.substr(0, Length);
+    if (Html) {
+        const size_t open = s.rfind(u'<');
+        if (open != WideString::npos && s.find(u'>', open) == WideString::npos) s.resize(open);
+        const size_t entity = s.rfind(u'&');
+        if (entity != WideString::npos && s.find(u';', entity) == WideString::npos && s.size() - entity <= 10)
+            s.resize(entity);
+    }
+    return s;
+}
+
 constexpr DWORD InkRop = 0xB8074A;    // black source pixels take the brush
 constexpr DWORD EmbossRop = 0xE20746; // with text white and background black: the same, inverted source
 
@@ -197,23 +214,36 @@ void TClMenuItem::EnsureLayout(TCanvas* Canvas, TClMenuItemPictures& Pictures) {
     FParts.Layout.Look = Look();
     // The disabled look of a list image is made here, before any painting needs it.
     UpdateDisabledImage();
-    LayOutTexts(Canvas, GetCaption());
-    // A menu measures an item from the height of a menu bar row, as the system asks.
-    int w = 0, h = Metric(SM_CYMENU);
     const TClMenuItemLayout& layout = FParts.Layout;
-    Measure(Canvas, layout.Look, layout.ShownCaption, &layout.Caption, w, h);
+    // A menu measures an item from the height of a menu bar row, as the system asks.
+    int w = 0, h = 0;
+    auto measure = [&](const WideString& Caption) {
+        LayOutTexts(Canvas, Caption);
+        w = 0;
+        h = Metric(SM_CYMENU);
+        Measure(Canvas, layout.Look, layout.ShownCaption, &layout.Caption, w, h);
+    };
     // An item is never wider than the screen, whatever its caption (a stored one may hold any number
     // of characters): a plain caption gives up its end for an ellipsis; the window system could make
     // neither the menu's window nor the item's picture that wide. A popup's window adds a check mark's
     // width (less one) to the item and its frame on each side: the item leaves room for them.
     int most = Metric(SM_CXSCREEN);
     if (!layout.Look.Bar) most -= Metric(SM_CXMENUCHECK) - 1 + 2 * Metric(SM_CXDLGFRAME);
-    if (w > most && !layout.Look.Separator) {
-        LayOutTexts(Canvas, ShortenedCaption(Canvas, layout.Caption.cx - (w - most)));
-        w = 0;
-        h = Metric(SM_CYMENU);
-        Measure(Canvas, layout.Look, layout.ShownCaption, &layout.Caption, w, h);
+    // A long caption is measured from its start, each start twice as long as the one before, until one
+    // is wider than the item may be (the caption is cut inside it) or the whole caption is measured: the
+    // work follows what the screen can show, not what the caption holds.
+    const WideString& caption = GetCaption();
+    size_t within = caption.size();
+    for (size_t n = FirstMeasuredStart; n < caption.size() && !layout.Look.Separator; n *= 2) {
+        measure(CaptionStart(caption, n, layout.Look.IsHTML));
+        if (w > most) {
+            within = n;
+            break;
+        }
     }
+    if (within == caption.size()) measure(caption);
+    if (w > most && !layout.Look.Separator)
+        measure(ShortenedCaption(Canvas, layout.Caption.cx - (w - most), within));
     w = std::min(w, most);
     FParts.Fire(FParts.Events.OnMeasureItem, "OnMeasureItem", this, Canvas, w, h);
     FParts.Layout.Width = w;
@@ -265,21 +295,12 @@ void TClMenuItem::LayOutTexts(TCanvas* Canvas, const WideString& Caption) {
     }
 }
 
-WideString TClMenuItem::ShortenedCaption(TCanvas* Canvas, int Most) const {
+WideString TClMenuItem::ShortenedCaption(TCanvas* Canvas, int Most, size_t Within) const {
     const WideString& caption = GetCaption();
     const bool html = FParts.Layout.Look.IsHTML;
     TClHTMLRender* render = html ? RenderOf(GetParentMenu()) : nullptr;
     auto shown = [&caption, html](size_t Length) {
-        WideString s = caption.substr(0, Length);
-        if (html) {
-            // Not inside a tag or a character entity.
-            const size_t open = s.rfind(u'<');
-            if (open != WideString::npos && s.find(u'>', open) == WideString::npos) s.resize(open);
-            const size_t entity = s.rfind(u'&');
-            if (entity != WideString::npos && s.find(u';', entity) == WideString::npos &&
-                s.size() - entity <= 10)
-                s.resize(entity);
-        }
+        WideString s = CaptionStart(caption, Length, html);
         // A hot-key mark left last would mark the ellipsis.
         if (!s.empty() && s.back() == u'&') s.pop_back();
         return s + Ellipsis;
@@ -289,7 +310,7 @@ WideString TClMenuItem::ShortenedCaption(TCanvas* Canvas, int Most) const {
         return PrepareHTML(render, Canvas->GetFont(), TextToShow(Text, false, true), clMenuText)->TextWidth;
     };
     // The longest start that fits, found by halving: the width grows with the start.
-    size_t fits = 0, over = caption.size();
+    size_t fits = 0, over = std::min(Within, caption.size());
     while (over - fits > 1) {
         const size_t mid = fits + (over - fits) / 2;
         if (width(shown(mid)) <= Most)

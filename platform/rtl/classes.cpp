@@ -169,7 +169,8 @@ void TComponent::RemoveFreeNotification(TComponent* AComponent) {
 }
 
 void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
-    if (Operation == opRemove && AComponent != nullptr) RemoveFreeNotification(AComponent);
+    if (Operation != opRemove) return;
+    if (AComponent != nullptr) RemoveFreeNotification(AComponent);
     // A handler may remove components from the list while it is walked.
     for (size_t i = FComponents.size(); i-- > 0;) {
         if (i < FComponents.size()) FComponents[i]->Notification(AComponent, Operation);

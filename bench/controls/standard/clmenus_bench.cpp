@@ -144,6 +144,38 @@ void LoadStoredItems(benchmark::State& State) {
     std::filesystem::remove(file);
     State.SetItemsProcessed(State.iterations() * State.range(0));
 }
-BENCHMARK(LoadStoredItems)->ArgsProduct({{300, 1000, 3000}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadStoredItems)
+    ->ArgsProduct({{300, 1000, 3000, 8000, 16000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+// A popup menu whose one item has a caption of Count characters (a stored file may hold any), plain
+// (0) or HTML (1), as the menu loop measures it before it shows: the cost should follow what fits on the
+// screen, not the caption's length.
+void MeasureLongCaption(benchmark::State& State) {
+    const TMenuForm f;
+    const bool html = State.range(1) != 0;
+    WideString caption = html ? u"<b>Message</b> " : u"Message ";
+    caption += WideString(static_cast<size_t>(State.range(0)), u'W');
+    for (auto _ : State) {
+        State.PauseTiming();
+        auto* popup = new TClPopupMenu(f.Form.get());
+        popup->SetIsHTML(html);
+        Clmenus::ClInitMenuItems(popup, {Clmenus::ClNewItem(caption, 0, false, true, nullptr, 0, u"")});
+        TClMenuItem* item = popup->GetItems()->GetItem(0);
+        State.ResumeTiming();
+        // The menu's layout step, which the menu runs before it shows, then the loop's question.
+        if (auto* host = dynamic_cast<TClMenuHost*>(popup)) host->EnsureLayout();
+        MEASUREITEMSTRUCT mis{};
+        mis.CtlType = ODT_MENU;
+        mis.itemID = item->GetCommand();
+        Windows::SendMessage(f.Form->GetHandle(), WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&mis));
+        benchmark::DoNotOptimize(mis.itemWidth);
+        State.PauseTiming();
+        delete popup;
+        State.ResumeTiming();
+    }
+    State.SetItemsProcessed(State.iterations() * State.range(0));
+}
+BENCHMARK(MeasureLongCaption)->ArgsProduct({{100000, 8 << 20}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -27,6 +27,19 @@ std::vector<WideString> Captions(TClMenuItem* Item) {
     return v;
 }
 
+// A component that counts what it is told of other components.
+class TListener : public TComponent {
+public:
+    using TComponent::TComponent;
+    int Told = 0;
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override {
+        TComponent::Notification(AComponent, Operation);
+        ++Told;
+    }
+};
+
 class ClMenuBuild : public ControlTest::FormTest {
 protected:
     void TearDown() override {
@@ -163,6 +176,30 @@ TEST_F(ClMenuBuild, LoadedFilesAddOneTopItemEachInFileOrder) {
     EXPECT_EQ(loaded->Owner(), menu);
     EXPECT_EQ(Windows::GetMenuItemCount(Windows::GetMenu(Top())), 3);
     EXPECT_EQ(EntryText(loaded->GetHandle(), 0), "&Open\tCtrl+O");
+}
+
+// Loading stored items costs in proportion to the items: a component the menu owns is told of none of
+// the items made for it (each component of the menu told of each item made grew the work with the
+// square of the items: 16,000 took seconds), but still of an item of the menu that goes.
+TEST_F(ClMenuBuild, LoadingStoredItemsTellsTheMenusOtherComponentsNothing) {
+    auto* popup = new TClPopupMenu(Form);
+    auto* listener = new TListener(popup);
+    TClMenuItem top(nullptr);
+    top.SetCaption(u"&Messages");
+    for (int i = 0; i < 300; ++i) {
+        TClMenuItem* item = ClNewItem(u"Message", 0, false, true, nullptr, 0, u"");
+        if (i % 10 == 9)
+            for (int k = 0; k < 3; ++k)
+                item->Add(ClNewItem(u"Part", 0, false, true, nullptr, 0, u""));
+        top.Add(item);
+    }
+    LoadItemsFromFiles(popup, {Stored(&top)});
+    TClMenuItem* loaded = popup->GetItems()->GetItem(0);
+    ASSERT_EQ(loaded->GetCount(), 300);
+    EXPECT_EQ(loaded->GetItem(9)->GetCount(), 3);
+    EXPECT_EQ(listener->Told, 0);
+    delete loaded->GetItem(0);
+    EXPECT_EQ(listener->Told, 1);
 }
 
 TEST_F(ClMenuBuild, FilesOfOtherClassesAndDamagedFilesLeaveTheMenuAsItWas) {

@@ -156,6 +156,15 @@ TEST(TComponent, InsertAndRemoveComponentMoveOwnership) {
     EXPECT_EQ(a.ComponentCount(), 0);
     EXPECT_EQ(Count(log.Notes, "A: remove C"), 1);
     EXPECT_EQ(Count(log.Notes, "B: insert C"), 1);
+    // Only the owner hears of an insert: its other components hear of removals alone (telling each of
+    // them of each insert made filling an owner cost the square of its components).
+    auto* d = new TProbe(nullptr, "D", log);
+    b.InsertComponent(d);
+    EXPECT_EQ(Count(log.Notes, "B: insert D"), 1);
+    EXPECT_EQ(Count(log.Notes, "C: insert D"), 0);
+    b.RemoveComponent(d);
+    EXPECT_EQ(Count(log.Notes, "C: remove D"), 1);
+    delete d;
     b.RemoveComponent(c);
     EXPECT_EQ(c->Owner(), nullptr);
     delete c;
