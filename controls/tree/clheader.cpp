@@ -43,7 +43,7 @@ auto UpdateBracket(TCustomClHeader* Header) {
 
 TClHeaderSection::TClHeaderSection(TCustomClHeader* Owner) : FOwner(Owner) {
     FLookupHistory = std::make_unique<TStringList>();
-    if (FOwner) FValues.Size.Width = FOwner->GetDefaultWidth();
+    if (FOwner) FParts.Set(FParts.Options.Size.Width, FOwner->GetDefaultWidth(), "Create", pcNone);
 }
 
 TClHeaderSection::~TClHeaderSection() = default;
@@ -55,19 +55,30 @@ void TClHeaderSection::Assign(TPersistent* Source) {
         return;
     }
     if (source == this) return;
-    TClSectionValues values = source->FValues;
+    const TClSectionValues& own = GetValues();
+    TClSectionValues values = source->GetValues();
     // What a copy leaves as it was: the field name, the filter's state and the sticky layout's values.
-    values.Column.FieldName = FValues.Column.FieldName;
-    values.Look.FilterIsActive = FValues.Look.FilterIsActive;
-    values.Size.StickyRatio = FValues.Size.StickyRatio;
-    values.Size.SaveSize = FValues.Size.SaveSize;
-    FValues = values;
-    // The parent is this collection's section with the source parent's Index, when it exists yet.
-    FLinks.ParentSection = nullptr;
-    if (source->FLinks.ParentSection && FCollection)
-        LinkParent(FCollection->FindSection(source->FLinks.ParentSection->FLinks.Index));
-    FLinks.PopupMenu = source->FLinks.PopupMenu;
-    FLinks.Index = source->FLinks.Index;
+    values.Column.FieldName = own.Column.FieldName;
+    values.Look.FilterIsActive = own.Look.FilterIsActive;
+    values.Size.StickyRatio = own.Size.StickyRatio;
+    values.Size.SaveSize = own.Size.SaveSize;
+    FParts.Mutate("Assign", pcNone, [&](auto& p) {
+        p.Options = values;
+        // The parent is this collection's section with the source parent's Index, when it exists yet.
+        p.State.ParentSection = nullptr;
+        const TClSectionLinks& from = source->GetLinks();
+        if (from.ParentSection && FCollection)
+            LinkParent(FCollection->FindSection(from.ParentSection->GetLinks().Index));
+        p.State.PopupMenu = from.PopupMenu;
+        p.State.Index = from.Index;
+    });
+}
+
+void TClHeaderSection::SetKeys(int32_t Index, int32_t IntTag) {
+    FParts.Mutate("SetKeys", pcNone, [&](auto& p) {
+        p.State.Index = Index;
+        p.State.IntTag = IntTag;
+    });
 }
 
 int32_t TClHeaderSection::SiblingCount() const {
@@ -84,17 +95,17 @@ bool TClHeaderSection::GetVisible() const {
     const TClHeaderSection* s = this;
     size_t hops = static_cast<size_t>(SiblingCount());
     for (;;) {
-        if (!s->FValues.Size.Visible) return false;
-        const TClHeaderSection* parent = s->FLinks.ParentSection;
+        if (!s->GetValues().Size.Visible) return false;
+        const TClHeaderSection* parent = s->GetLinks().ParentSection;
         if (!parent) return true;
-        if (!parent->FValues.Look.Expanded || hops-- == 0) return false;
+        if (!parent->GetValues().Look.Expanded || hops-- == 0) return false;
         s = parent;
     }
 }
 
 bool TClHeaderSection::IsSelfOrAncestor(const TClHeaderSection* Candidate) const {
     size_t hops = static_cast<size_t>(SiblingCount());
-    for (const TClHeaderSection* s = this; s; s = s->FLinks.ParentSection) {
+    for (const TClHeaderSection* s = this; s; s = s->GetLinks().ParentSection) {
         if (s == Candidate) return true;
         if (hops-- == 0) return true; // a chain longer than the collection: treat as a cycle
     }
@@ -102,25 +113,27 @@ bool TClHeaderSection::IsSelfOrAncestor(const TClHeaderSection* Candidate) const
 }
 
 bool TClHeaderSection::LinkParent(TClHeaderSection* Value) {
-    if (Value == FLinks.ParentSection) return true;
+    if (Value == GetParentSection()) return true;
     if (Value) {
         // A parent from another collection, this section itself or one of its descendants is refused.
         if (!FCollection || Value->FCollection != FCollection || Value->IsSelfOrAncestor(this)) return false;
     }
-    FLinks.ParentSection = Value;
+    FParts.Set(FParts.State.ParentSection, Value, "LinkParent", pcNone);
     return true;
 }
 
 void TClHeaderSection::SetParentSection(TClHeaderSection* Value) {
-    if (Value == FLinks.ParentSection || !LinkParent(Value)) return;
-    if (!FOwner) return;
-    FOwner->NoteSectionShowHide(this);
-    FOwner->AdjustHeaderHeight();
-    FOwner->Changed();
+    if (Value == GetParentSection()) return;
+    FParts.Mutate("SetParentSection", pcNone, [&] {
+        if (!LinkParent(Value) || !FOwner) return;
+        FOwner->NoteSectionShowHide(this);
+        FOwner->AdjustHeaderHeight();
+        FOwner->Changed();
+    });
 }
 
 void TClHeaderSection::AutoSizeChanged() {
-    if (FValues.Size.AutoSize && FOwner) FOwner->NoteSectionAutoSize(this);
+    if (GetAutoSize() && FOwner) FOwner->NoteSectionAutoSize(this);
 }
 
 void TClHeaderSection::NotifyChange(TSectionChangeMode Mode) {
@@ -132,27 +145,34 @@ void TClHeaderSection::InvalidateToRight() {
 }
 
 void TClHeaderSection::SetText(const WideString& Value) {
-    if (Value == FValues.Look.Text) return;
-    FValues.Look.Text = Value;
-    AutoSizeChanged();
-    if (FOwner) FOwner->AdjustHeaderHeight();
-    if (FValues.Look.Style == ElhsText) UpdateSection();
-    NotifyChange(scmCaption);
+    if (Value == GetText()) return;
+    FParts.Mutate("SetText", pcNone, [&](auto& p) {
+        p.Options.Look.Text = Value;
+        AutoSizeChanged();
+        if (FOwner) FOwner->AdjustHeaderHeight();
+        if (GetStyle() == ElhsText) UpdateSection();
+        NotifyChange(scmCaption);
+    });
 }
 
 void TClHeaderSection::SetWidth(int32_t Value) {
-    DoSetWidth(Value);
-    if (FOwner) FOwner->NoteSectionResize(this);
+    FParts.Mutate("SetWidth", pcNone, [&] {
+        WidthTo(Value, "SetWidth");
+        if (FOwner) FOwner->NoteSectionResize(this);
+    });
 }
 
 void TClHeaderSection::DoSetWidth(int32_t Value) {
-    TClSectionSize& size = FValues.Size;
+    FParts.Mutate("DoSetWidth", pcNone, [&] { WidthTo(Value, "DoSetWidth"); });
+}
+
+void TClHeaderSection::WidthTo(int32_t Value, const char* What) {
+    const TClSectionSize& size = GetValues().Size;
     if (Value > size.MaxWidth || Value < size.MinWidth) return;
     bool visible = GetVisible();
     bool adjusting = FOwner && FOwner->GetStickyAdjusting();
     if (!FOwner || !FOwner->GetStickySections() || !visible || adjusting || FOwner->IsLoading()) {
-        if (Value == size.Width) return;
-        size.Width = Value;
+        if (!FParts.Set(FParts.Options.Size.Width, Value, What, pcNone)) return;
         if (FOwner && visible && !adjusting) {
             FOwner->AdjustHeaderHeight();
             FOwner->Changed();
@@ -162,204 +182,270 @@ void TClHeaderSection::DoSetWidth(int32_t Value) {
     FOwner->StickySectionWidth(this, Value);
 }
 
+void TClHeaderSection::StoreWidth(int32_t Value) {
+    FParts.Set(FParts.Options.Size.Width, Value, "StoreWidth", pcNone);
+}
+
+void TClHeaderSection::StoreVisible(bool Value) {
+    FParts.Set(FParts.Options.Size.Visible, Value, "StoreVisible", pcNone);
+}
+
+void TClHeaderSection::LoadValues(const TClSectionValues& Values) {
+    FParts.Set(FParts.Options, Values, "LoadValues", pcNone);
+}
+
 void TClHeaderSection::SetMinWidth(int32_t Value) {
-    if (Value == FValues.Size.MinWidth) return;
-    FValues.Size.MinWidth = Value;
-    if (FValues.Size.Width < Value) SetWidth(Value);
+    if (Value == GetMinWidth()) return;
+    FParts.Mutate("SetMinWidth", pcNone, [&](auto& p) {
+        p.Options.Size.MinWidth = Value;
+        if (GetWidth() < Value) SetWidth(Value);
+    });
 }
 
 void TClHeaderSection::SetMaxWidth(int32_t Value) {
-    if (Value == FValues.Size.MaxWidth) return;
-    FValues.Size.MaxWidth = Value;
-    if (FValues.Size.Width > Value) SetWidth(Value);
+    if (Value == GetMaxWidth()) return;
+    FParts.Mutate("SetMaxWidth", pcNone, [&](auto& p) {
+        p.Options.Size.MaxWidth = Value;
+        if (GetWidth() > Value) SetWidth(Value);
+    });
 }
 
 void TClHeaderSection::SetVisible(bool Value) {
-    if (Value == FValues.Size.Visible) return;
-    if (!FOwner) {
-        FValues.Size.Visible = Value;
-        return;
-    }
-    auto bracket = UpdateBracket(FOwner);
-    TClHeaderSection* parent = FLinks.ParentSection;
-    bool parentShown = !parent || parent->GetVisible();
-    bool adjusting = FOwner->GetStickyAdjusting();
-    if (!FOwner->GetStickySections() || !parentShown || adjusting || FOwner->IsLoading()) {
-        FValues.Size.Visible = Value;
-        FOwner->AdjustHeaderHeight();
-        if (!adjusting && parentShown) InvalidateToRight();
-    } else {
-        FOwner->StickySectionVisible(this, Value);
-    }
-    FOwner->Changed();
-    FOwner->NoteSectionShowHide(this);
+    if (Value == GetVisibleFlag()) return;
+    FParts.Mutate("SetVisible", pcNone, [&](auto& p) {
+        if (!FOwner) {
+            p.Options.Size.Visible = Value;
+            return;
+        }
+        auto bracket = UpdateBracket(FOwner);
+        TClHeaderSection* parent = GetParentSection();
+        bool parentShown = !parent || parent->GetVisible();
+        bool adjusting = FOwner->GetStickyAdjusting();
+        if (!FOwner->GetStickySections() || !parentShown || adjusting || FOwner->IsLoading()) {
+            p.Options.Size.Visible = Value;
+            FOwner->AdjustHeaderHeight();
+            if (!adjusting && parentShown) InvalidateToRight();
+        } else {
+            FOwner->StickySectionVisible(this, Value);
+        }
+        FOwner->Changed();
+        FOwner->NoteSectionShowHide(this);
+    });
 }
 
 void TClHeaderSection::SetAutoSize(bool Value) {
-    if (Value == FValues.Size.AutoSize) return;
-    FValues.Size.AutoSize = Value;
-    AutoSizeChanged();
+    if (Value == GetAutoSize()) return;
+    FParts.Mutate("SetAutoSize", pcNone, [&](auto& p) {
+        p.Options.Size.AutoSize = Value;
+        AutoSizeChanged();
+    });
 }
 
 void TClHeaderSection::SetStyle(TClSectionStyle Value) {
-    if (Value == FValues.Look.Style) return;
-    FValues.Look.Style = Value;
-    NotifyChange(scmStyle);
-    UpdateSection();
+    if (Value == GetStyle()) return;
+    FParts.Mutate("SetStyle", pcNone, [&](auto& p) {
+        p.Options.Look.Style = Value;
+        NotifyChange(scmStyle);
+        UpdateSection();
+    });
 }
 
 void TClHeaderSection::SetSortMode(TClSSortMode Value) {
-    if (Value == FValues.Look.SortMode) return;
-    if (FOwner && !FOwner->GetMultiSort())
-        for (int32_t i = 0; i < SiblingCount(); ++i)
-            Sibling(i)->FValues.Look.SortMode = hsmNone;
-    FValues.Look.SortMode = Value;
-    AutoSizeChanged();
-    if (FOwner && FValues.Look.ShowSortMark) FOwner->Changed();
+    if (Value == GetSortMode()) return;
+    FParts.Mutate("SetSortMode", pcNone, [&](auto& p) {
+        // One sort mark: the others go while the header's MultiSort is off.
+        if (FOwner && !FOwner->GetMultiSort())
+            for (int32_t i = 0; i < SiblingCount(); ++i)
+                if (TClHeaderSection* s = Sibling(i); s != this)
+                    s->FParts.Set(s->FParts.Options.Look.SortMode, hsmNone, "SetSortMode", pcNone);
+        p.Options.Look.SortMode = Value;
+        AutoSizeChanged();
+        if (FOwner && GetShowSortMark()) FOwner->Changed();
+    });
 }
 
 void TClHeaderSection::SetAlignment(TClSAlignment Value) {
-    if (Value == FValues.Look.Alignment) return;
-    FValues.Look.Alignment = Value;
-    NotifyChange(scmAlign);
-    UpdateSection();
+    if (Value == GetAlignment()) return;
+    FParts.Mutate("SetAlignment", pcNone, [&](auto& p) {
+        p.Options.Look.Alignment = Value;
+        NotifyChange(scmAlign);
+        UpdateSection();
+    });
 }
 
 void TClHeaderSection::SetFieldName(const AnsiString& Value) {
-    if (Value == FValues.Column.FieldName) return;
-    FValues.Column.FieldName = Value;
-    NotifyChange(scmFieldName);
+    if (Value == GetFieldName()) return;
+    FParts.Mutate("SetFieldName", pcNone, [&](auto& p) {
+        p.Options.Column.FieldName = Value;
+        NotifyChange(scmFieldName);
+    });
 }
 
 void TClHeaderSection::SetFieldType(TClFieldType Value) {
-    if (Value == FValues.Column.FieldType) return;
-    FValues.Column.FieldType = Value;
-    NotifyChange(scmFieldType);
+    if (Value == GetFieldType()) return;
+    FParts.Mutate("SetFieldType", pcNone, [&](auto& p) {
+        p.Options.Column.FieldType = Value;
+        NotifyChange(scmFieldType);
+    });
 }
 
 void TClHeaderSection::SetEditable(bool Value) {
-    if (Value == FValues.Column.Editable) return;
-    FValues.Column.Editable = Value;
-    NotifyChange(scmEditable);
+    if (Value == GetEditable()) return;
+    FParts.Mutate("SetEditable", pcNone, [&](auto& p) {
+        p.Options.Column.Editable = Value;
+        NotifyChange(scmEditable);
+    });
 }
 
 void TClHeaderSection::SetPassword(bool Value) {
-    if (Value == FValues.Column.Password) return;
-    FValues.Column.Password = Value;
-    NotifyChange(scmPassword);
+    if (Value == GetPassword()) return;
+    FParts.Mutate("SetPassword", pcNone, [&](auto& p) {
+        p.Options.Column.Password = Value;
+        NotifyChange(scmPassword);
+    });
 }
 
 void TClHeaderSection::SetImageIndex(int32_t Value) {
-    if (Value == FValues.Look.ImageIndex) return;
-    FValues.Look.ImageIndex = Value;
-    AutoSizeChanged();
-    UpdateSection();
+    if (Value == GetImageIndex()) return;
+    FParts.Mutate("SetImageIndex", pcNone, [&](auto& p) {
+        p.Options.Look.ImageIndex = Value;
+        AutoSizeChanged();
+        UpdateSection();
+    });
 }
 
 void TClHeaderSection::SetLookupEnabled(bool Value) {
-    if (Value == FValues.Look.LookupEnabled) return;
-    FValues.Look.LookupEnabled = Value;
-    if (Value && FOwner) FOwner->ApplyMinimumHeight();
-    AutoSizeChanged();
-    UpdateSection();
+    if (Value == GetLookupEnabled()) return;
+    FParts.Mutate("SetLookupEnabled", pcNone, [&](auto& p) {
+        p.Options.Look.LookupEnabled = Value;
+        if (Value && FOwner) FOwner->ApplyMinimumHeight();
+        AutoSizeChanged();
+        UpdateSection();
+    });
 }
 
 void TClHeaderSection::SetFilterEnabled(bool Value) {
-    if (Value == FValues.Look.FilterEnabled) return;
-    FValues.Look.FilterEnabled = Value;
-    if (Value && FOwner) FOwner->ApplyMinimumHeight();
-    AutoSizeChanged();
-    UpdateSection();
+    if (Value == GetFilterEnabled()) return;
+    FParts.Mutate("SetFilterEnabled", pcNone, [&](auto& p) {
+        p.Options.Look.FilterEnabled = Value;
+        if (Value && FOwner) FOwner->ApplyMinimumHeight();
+        AutoSizeChanged();
+        UpdateSection();
+    });
 }
 
 void TClHeaderSection::SetFilterIsActive(bool Value) {
-    if (Value == FValues.Look.FilterIsActive) return;
-    FValues.Look.FilterIsActive = Value;
-    if (FValues.Look.FilterEnabled) UpdateSection();
+    if (Value == GetFilterIsActive()) return;
+    FParts.Mutate("SetFilterIsActive", pcNone, [&](auto& p) {
+        p.Options.Look.FilterIsActive = Value;
+        if (GetFilterEnabled()) UpdateSection();
+    });
 }
 
 void TClHeaderSection::SetShowSortMark(bool Value) {
-    if (Value == FValues.Look.ShowSortMark) return;
-    FValues.Look.ShowSortMark = Value;
-    if (FValues.Look.SortMode != hsmNone) UpdateSection();
+    if (Value == GetShowSortMark()) return;
+    FParts.Mutate("SetShowSortMark", pcNone, [&](auto& p) {
+        p.Options.Look.ShowSortMark = Value;
+        if (GetSortMode() != hsmNone) UpdateSection();
+    });
 }
 
 void TClHeaderSection::SetTextLayout(TTextLayout Value) {
-    if (Value == FValues.Look.TextLayout) return;
-    FValues.Look.TextLayout = Value;
-    UpdateSection();
+    if (Value == GetTextLayout()) return;
+    FParts.Mutate("SetTextLayout", pcNone, [&](auto& p) {
+        p.Options.Look.TextLayout = Value;
+        UpdateSection();
+    });
 }
 
 void TClHeaderSection::SetParentColor(bool Value) {
-    if (Value == FValues.Look.ParentColor) return;
-    FValues.Look.ParentColor = Value;
-    UpdateSection();
+    if (Value == GetParentColor()) return;
+    FParts.Mutate("SetParentColor", pcNone, [&](auto& p) {
+        p.Options.Look.ParentColor = Value;
+        UpdateSection();
+    });
 }
 
 void TClHeaderSection::SetColor(TColor Value) {
-    if (Value == FValues.Look.Color) return;
-    FValues.Look.Color = Value;
-    SetParentColor(false);
-    UpdateSection();
+    if (Value == GetColor()) return;
+    FParts.Mutate("SetColor", pcNone, [&](auto& p) {
+        p.Options.Look.Color = Value;
+        SetParentColor(false);
+        UpdateSection();
+    });
 }
 
 void TClHeaderSection::SetFontColor(TColor Value) {
-    if (Value == FValues.Look.FontColor) return;
-    FValues.Look.FontColor = Value;
-    SetParentColor(false);
-    UpdateSection();
+    if (Value == GetFontColor()) return;
+    FParts.Mutate("SetFontColor", pcNone, [&](auto& p) {
+        p.Options.Look.FontColor = Value;
+        SetParentColor(false);
+        UpdateSection();
+    });
 }
 
 void TClHeaderSection::SetUseMainStyle(bool Value) {
-    if (Value == FValues.Column.UseMainStyle) return;
-    FValues.Column.UseMainStyle = Value;
-    if (FOwner && FOwner->GetParent() && FOwner->GetParent()->HandleAllocated())
-        FOwner->GetParent()->Invalidate();
+    if (Value == GetUseMainStyle()) return;
+    FParts.Mutate("SetUseMainStyle", pcNone, [&](auto& p) {
+        p.Options.Column.UseMainStyle = Value;
+        if (FOwner && FOwner->GetParent() && FOwner->GetParent()->HandleAllocated())
+            FOwner->GetParent()->Invalidate();
+    });
 }
 
 void TClHeaderSection::SetExpandable(bool Value) {
-    if (Value == FValues.Look.Expandable) return;
-    FValues.Look.Expandable = Value;
-    bool cut = false;
-    if (!Value)
-        for (int32_t i = 0; i < SiblingCount(); ++i)
-            if (TClHeaderSection* s = Sibling(i); s->FLinks.ParentSection == this) {
-                s->FLinks.ParentSection = nullptr;
-                cut = true;
-            }
-    AutoSizeChanged();
-    if (cut && FOwner && !FOwner->ComponentState().Contains(csDestroying)) FOwner->Changed();
+    if (Value == GetExpandable()) return;
+    FParts.Mutate("SetExpandable", pcNone, [&](auto& p) {
+        p.Options.Look.Expandable = Value;
+        bool cut = false;
+        if (!Value)
+            for (int32_t i = 0; i < SiblingCount(); ++i)
+                if (TClHeaderSection* s = Sibling(i); s->GetParentSection() == this) {
+                    s->FParts.Set(s->FParts.State.ParentSection, nullptr, "SetExpandable", pcNone);
+                    cut = true;
+                }
+        AutoSizeChanged();
+        if (cut && FOwner && !FOwner->ComponentState().Contains(csDestroying)) FOwner->Changed();
+    });
 }
 
 void TClHeaderSection::SetExpanded(bool Value) {
-    if (!FValues.Look.Expandable || Value == FValues.Look.Expanded) return;
-    FValues.Look.Expanded = Value;
-    if (FOwner) FOwner->Changed();
+    if (!GetExpandable() || Value == GetExpanded()) return;
+    FParts.Mutate("SetExpanded", pcNone, [&](auto& p) {
+        p.Options.Look.Expanded = Value;
+        if (FOwner) FOwner->Changed();
+    });
 }
 
 void TClHeaderSection::SetPopupMenu(TPopupMenu* Value) {
-    if (Value == FLinks.PopupMenu) return;
-    FLinks.PopupMenu = Value;
-    FValues.Column.PopupMenuName = Value ? Value->Name() : AnsiString();
-    // The header forgets the menu when it goes (its Notification).
-    if (Value && FOwner) Value->FreeNotification(FOwner);
+    if (Value == GetPopupMenu()) return;
+    FParts.Mutate("SetPopupMenu", pcNone, [&](auto& p) {
+        p.State.PopupMenu = Value;
+        p.Options.Column.PopupMenuName = Value ? Value->Name() : AnsiString();
+        // The header forgets the menu when it goes (its Notification).
+        if (Value && FOwner) Value->FreeNotification(FOwner);
+    });
 }
 
 void TClHeaderSection::SetLookupHistory(TStrings* Value) {
     if (Value == FLookupHistory.get()) return;
-    if (Value)
-        FLookupHistory->Assign(Value);
-    else
-        FLookupHistory->Clear();
+    FParts.Mutate("SetLookupHistory", pcNone, [&] {
+        if (Value)
+            FLookupHistory->Assign(Value);
+        else
+            FLookupHistory->Clear();
+    });
 }
 
 void TClHeaderSection::SetResizable(bool Value) {
-    FValues.Size.Resizable = Value;
-    if (FOwner && FOwner->GetStickySections()) {
-        // Switched off and on again through the setter, which recomputes the ratios.
-        FOwner->SetStickySections(false);
-        FOwner->SetStickySections(true);
-    }
+    FParts.Mutate("SetResizable", pcNone, [&](auto& p) {
+        p.Options.Size.Resizable = Value;
+        if (FOwner && FOwner->GetStickySections()) {
+            // Switched off and on again through the setter, which recomputes the ratios.
+            FOwner->SetStickySections(false);
+            FOwner->SetStickySections(true);
+        }
+    });
 }
 
 int32_t TClHeaderSection::GetLeft() const {
@@ -367,13 +453,13 @@ int32_t TClHeaderSection::GetLeft() const {
     for (int32_t i = 0; i < SiblingCount(); ++i) {
         const TClHeaderSection* s = Sibling(i);
         if (s == this) break;
-        if (s->GetVisible()) left += s->FValues.Size.Width;
+        if (s->GetVisible()) left += s->GetWidth();
     }
     return left;
 }
 
 int32_t TClHeaderSection::GetRight() const {
-    return GetLeft() + (GetVisible() ? FValues.Size.Width : 0);
+    return GetLeft() + (GetVisible() ? GetWidth() : 0);
 }
 
 int32_t TClHeaderSection::GetPosition() const {
@@ -650,8 +736,8 @@ TCustomClHeader::TCustomClHeader(TComponent* AOwner) : TClXPThemedControl(AOwner
     Clheader::InitializeUnit();
     FImageLink = std::make_unique<TChangeLink>();
     FImageLink->SetOnChange([this](TObject*) {
-        if (FUpdate.Painting) return;
-        if (!FOptions.Behaviour.LockHeight) AdjustHeaderHeight();
+        if (FPainting) return;
+        if (!FParts.Options.Behaviour.LockHeight) AdjustHeaderHeight();
         Changed();
     });
     FImageFormLink = std::make_unique<TImgFormChangeLink>();
@@ -666,10 +752,10 @@ TCustomClHeader::~TCustomClHeader() {
     FreeLookupEditor();
     // A resize that is still running takes its line away and gives the screen cursor back.
     delete std::exchange(FLineMark, nullptr);
-    if (FMouse.Resizing) SetHeaderCursor(false);
-    FScroll.LockedSection = nullptr;
+    if (FParts.State.Mouse.Resizing) SetHeaderCursor(false);
+    FParts.Set(FParts.State.Scroll.LockedSection, nullptr, "Destroy", pcNone);
     // The layout holds the captions' prepared HTML, which the renderer frees.
-    FLayout = TClHeaderLayout{};
+    FParts.LayingOut() = TClHeaderLayout{};
     FSections.reset();
     SetImages(nullptr);
     SetImageForm(nullptr);
@@ -682,17 +768,19 @@ void TCustomClHeader::Loaded() {
 
 void TCustomClHeader::Notification(TComponent* AComponent, TOperation Operation) {
     TClXPThemedControl::Notification(AComponent, Operation);
-    if (Operation == opRemove && FLookup.Editor && AComponent == static_cast<TComponent*>(FLookup.Editor)) {
-        FLookup.Editor = nullptr;
-        FLookup.Shown = false;
-    }
+    if (Operation == opRemove && FParts.State.Lookup.Editor &&
+        AComponent == static_cast<TComponent*>(FParts.State.Lookup.Editor))
+        FParts.Mutate("Notification", pcNone, [](auto& p) {
+            p.State.Lookup.Editor = nullptr;
+            p.State.Lookup.Shown = false;
+        });
     if (Operation == opRemove && AComponent == FLineMark) FLineMark = nullptr;
-    if (Operation == opRemove && AComponent == FOptions.Look.Images)
-        FParts.Set(FOptions.Look.Images, nullptr, "Notification", pcPaint);
-    if (Operation == opRemove && AComponent == FOptions.Storage.Storage)
-        FParts.Set(FOptions.Storage.Storage, nullptr, "Notification", pcNone);
-    if (Operation == opRemove && AComponent == FOptions.Look.ImageForm)
-        FParts.Set(FOptions.Look.ImageForm, nullptr, "Notification", pcPaint);
+    if (Operation == opRemove && AComponent == FParts.Options.Look.Images)
+        FParts.Set(FParts.Options.Look.Images, nullptr, "Notification", pcPaint);
+    if (Operation == opRemove && AComponent == FParts.Options.Storage.Storage)
+        FParts.Set(FParts.Options.Storage.Storage, nullptr, "Notification", pcNone);
+    if (Operation == opRemove && AComponent == FParts.Options.Look.ImageForm)
+        FParts.Set(FParts.Options.Look.ImageForm, nullptr, "Notification", pcPaint);
     if (Operation == opRemove && FSections)
         for (int32_t i = 0; i < FSections->GetCount(); ++i)
             if (TClHeaderSection* s = FSections->GetSectionByPos(i); s->GetPopupMenu() == AComponent)
@@ -700,17 +788,17 @@ void TCustomClHeader::Notification(TComponent* AComponent, TOperation Operation)
 }
 
 void TCustomClHeader::Changed() {
-    InvalidateLayout();
+    ScheduleLayout();
     if (HandleAllocated() && !ComponentState().Contains(csDestroying)) Invalidate();
 }
 
 void TCustomClHeader::Invalidate() {
-    InvalidateLayout();
+    ScheduleLayout();
     TClXPThemedControl::Invalidate();
 }
 
 void TCustomClHeader::InvalidateSection(const TClHeaderSection* Section, bool ToRightEnd) {
-    InvalidateLayout();
+    ScheduleLayout();
     if (!HandleAllocated()) return;
     int32_t left = ShiftedLeft(Section);
     TRect r{left, 0, ToRightEnd ? GetClientWidth() : left + Section->GetWidth(),
@@ -719,53 +807,55 @@ void TCustomClHeader::InvalidateSection(const TClHeaderSection* Section, bool To
 }
 
 void TCustomClHeader::NoteSectionDeleted(const TClHeaderSection* Section) {
-    if (FScroll.LockedSection == Section) FScroll.LockedSection = nullptr;
-    FUpdate.DeletePending = true;
+    if (FParts.State.Scroll.LockedSection == Section)
+        FParts.Set(FParts.State.Scroll.LockedSection, nullptr, "NoteSectionDeleted", pcNone);
+    FParts.Set(FParts.State.Update.DeletePending, true, "NoteSectionDeleted", pcNone);
 }
 
 void TCustomClHeader::NoteSectionGone(TClHeaderSection* Section) {
-    if (FScroll.LockedSection == Section) FScroll.LockedSection = nullptr;
-    FParts.Fire(FEvents.OnSectionGone, "OnSectionGone", this, Section);
+    if (FParts.State.Scroll.LockedSection == Section)
+        FParts.Set(FParts.State.Scroll.LockedSection, nullptr, "NoteSectionGone", pcNone);
+    FParts.Fire(FParts.Events.OnSectionGone, "OnSectionGone", this, Section);
 }
 
 // The options change through the parts: a change is marked with the paint check and repaints the
 // header, whose Invalidate makes the layout stale.
 void TCustomClHeader::SetFlat(bool Value) {
-    if (!FParts.Set(FOptions.Look.Flat, Value, "SetFlat", pcPaint)) return;
+    if (!FParts.Set(FParts.Options.Look.Flat, Value, "SetFlat", pcPaint)) return;
     AdjustHeaderHeight();
 }
 
 void TCustomClHeader::SetLockHeight(bool Value) {
-    if (!FParts.Set(FOptions.Behaviour.LockHeight, Value, "SetLockHeight", pcNone)) return;
+    if (!FParts.Set(FParts.Options.Behaviour.LockHeight, Value, "SetLockHeight", pcNone)) return;
     if (!Value && GetParent() && !IsLoading()) AdjustHeaderHeight();
 }
 
 void TCustomClHeader::SetWrapCaptions(bool Value) {
-    if (!FParts.Set(FOptions.Look.WrapCaptions, Value, "SetWrapCaptions", pcPaint)) return;
+    if (!FParts.Set(FParts.Options.Look.WrapCaptions, Value, "SetWrapCaptions", pcPaint)) return;
     AdjustHeaderHeight();
 }
 
 void TCustomClHeader::SetRightAlignedText(bool Value) {
-    if (!FParts.Set(FOptions.Look.RightAlignedText, Value, "SetRightAlignedText", pcPaint)) return;
+    if (!FParts.Set(FParts.Options.Look.RightAlignedText, Value, "SetRightAlignedText", pcPaint)) return;
     // The window's reading order is a style of its own.
     if (HandleAllocated()) RecreateWnd();
 }
 
 void TCustomClHeader::SetInvertSortArrows(bool Value) {
-    FParts.Set(FOptions.Look.InvertSortArrows, Value, "SetInvertSortArrows", pcPaint);
+    FParts.Set(FParts.Options.Look.InvertSortArrows, Value, "SetInvertSortArrows", pcPaint);
 }
 
 void TCustomClHeader::SetFilterColor(TColor Value) {
-    FParts.Set(FOptions.Look.FilterColor, Value, "SetFilterColor", pcPaint);
+    FParts.Set(FParts.Options.Look.FilterColor, Value, "SetFilterColor", pcPaint);
 }
 
 void TCustomClHeader::SetActiveFilterColor(TColor Value) {
-    FParts.Set(FOptions.Look.ActiveFilterColor, Value, "SetActiveFilterColor", pcPaint);
+    FParts.Set(FParts.Options.Look.ActiveFilterColor, Value, "SetActiveFilterColor", pcPaint);
 }
 
 void TCustomClHeader::SetImages(TCustomImageList* Value) {
-    TCustomImageList* old = FOptions.Look.Images;
-    if (!FParts.Set(FOptions.Look.Images, Value, "SetImages", pcNone)) return;
+    TCustomImageList* old = FParts.Options.Look.Images;
+    if (!FParts.Set(FParts.Options.Look.Images, Value, "SetImages", pcNone)) return;
     if (old) {
         old->RemoveFreeNotification(this);
         old->UnRegisterChanges(FImageLink.get());
@@ -774,36 +864,31 @@ void TCustomClHeader::SetImages(TCustomImageList* Value) {
         Value->FreeNotification(this);
         Value->RegisterChanges(FImageLink.get());
     }
-    if (!FOptions.Behaviour.LockHeight) AdjustHeaderHeight();
+    if (!FParts.Options.Behaviour.LockHeight) AdjustHeaderHeight();
     // Also run as the header is destroyed, when nothing is repainted.
-    if (!FUpdate.Painting) Changed();
+    if (!FPainting) Changed();
 }
 
 void TCustomClHeader::SetLeftPos(int32_t Value) {
-    FParts.Set(FScroll.LeftPos, Value, "SetLeftPos", pcPaint);
+    FParts.Set(FParts.State.Scroll.LeftPos, Value, "SetLeftPos", pcPaint);
 }
 
 void TCustomClHeader::SetLockedSection(TClHeaderSection* Value) {
     if (Value && FSections->IndexOfSection(Value) < 0) return;
-    if (!FParts.Set(FScroll.LockedSection, Value, "SetLockedSection", pcPaint)) return;
+    if (!FParts.Set(FParts.State.Scroll.LockedSection, Value, "SetLockedSection", pcPaint)) return;
     if (Value) FSections->MoveSection(Value, 0);
 }
 
 void TCustomClHeader::EndUpdate() {
-    if (FUpdate.UpdateCount > 0) --FUpdate.UpdateCount;
-    if (FUpdate.UpdateCount > 0) return;
-    if (FUpdate.DeletePending) {
-        FUpdate.DeletePending = false;
-        DoSectionDelete(nullptr);
-    }
-    if (FUpdate.CreatePending) {
-        FUpdate.CreatePending = false;
-        DoSectionCreate(nullptr);
-    }
+    const int32_t count = FParts.State.Update.UpdateCount;
+    if (count > 0) FParts.Set(FParts.State.Update.UpdateCount, count - 1, "EndUpdate", pcNone);
+    if (FParts.State.Update.UpdateCount > 0) return;
+    if (FParts.Set(FParts.State.Update.DeletePending, false, "EndUpdate", pcNone)) DoSectionDelete(nullptr);
+    if (FParts.Set(FParts.State.Update.CreatePending, false, "EndUpdate", pcNone)) DoSectionCreate(nullptr);
 }
 
 void TCustomClHeader::Update() {
-    if (FUpdate.UpdateCount == 0) TClXPThemedControl::Update();
+    if (FParts.State.Update.UpdateCount == 0) TClXPThemedControl::Update();
 }
 
 TRect TCustomClHeader::GetSectionRect(int32_t Index) const {
@@ -811,9 +896,9 @@ TRect TCustomClHeader::GetSectionRect(int32_t Index) const {
     if (!section) return {};
     TRect r{section->GetLeft(), 0, 0, const_cast<TCustomClHeader*>(this)->GetClientHeight()};
     r.Right = r.Left + section->GetWidth();
-    if (section == FScroll.LockedSection) {
-        r.Left += FScroll.LeftPos;
-        r.Right += FScroll.LeftPos;
+    if (section == FParts.State.Scroll.LockedSection) {
+        r.Left += FParts.State.Scroll.LeftPos;
+        r.Right += FParts.State.Scroll.LeftPos;
     }
     return r;
 }
@@ -822,39 +907,39 @@ int32_t TCustomClHeader::GetColumnsWidth() const {
     int32_t count = FSections->GetCount();
     for (int32_t i = count - 1; i >= 0; --i) {
         TClHeaderSection* s = FSections->GetSectionByPos(i);
-        if (s->GetVisible() && (s != FScroll.LockedSection || count == 1)) return s->GetRight();
+        if (s->GetVisible() && (s != FParts.State.Scroll.LockedSection || count == 1)) return s->GetRight();
     }
     return 0;
 }
 
 void TCustomClHeader::DoSectionResize(TClHeaderSection* Section) {
-    FParts.Fire(FEvents.OnSectionResize, "OnSectionResize", this, Section);
+    FParts.Fire(FParts.Events.OnSectionResize, "OnSectionResize", this, Section);
 }
 
 void TCustomClHeader::DoSectionDelete(TClHeaderSection* Section) {
-    FParts.Fire(FEvents.OnSectionDelete, "OnSectionDelete", this, Section);
+    FParts.Fire(FParts.Events.OnSectionDelete, "OnSectionDelete", this, Section);
 }
 
 void TCustomClHeader::DoSectionCreate(TClHeaderSection* Section) {
-    FParts.Fire(FEvents.OnSectionCreate, "OnSectionCreate", this, Section);
+    FParts.Fire(FParts.Events.OnSectionCreate, "OnSectionCreate", this, Section);
 }
 
 // ----- Section notices -------------------------------------------------------------------------------
 
 void TCustomClHeader::DoSectionMove(TClHeaderSection* Section, int32_t OldPos, int32_t NewPos) {
-    FParts.Fire(FEvents.OnSectionMove, "OnSectionMove", this, Section, OldPos, NewPos);
+    FParts.Fire(FParts.Events.OnSectionMove, "OnSectionMove", this, Section, OldPos, NewPos);
 }
 
 void TCustomClHeader::DoVisChanged(TClHeaderSection* Section) {
-    FParts.Fire(FEvents.OnSectionShowHide, "OnSectionShowHide", this, Section);
+    FParts.Fire(FParts.Events.OnSectionShowHide, "OnSectionShowHide", this, Section);
 }
 
 void TCustomClHeader::DoNotifySectionChange(TClHeaderSection* Section, TSectionChangeMode Change) {
-    FParts.Fire(FEvents.OnSectionChange, "OnSectionChange", this, Section, Change);
+    FParts.Fire(FParts.Events.OnSectionChange, "OnSectionChange", this, Section, Change);
 }
 
 void TCustomClHeader::TriggerSectionAutoSizeEvent(TClHeaderSection* Section) {
-    FParts.Fire(FEvents.OnSectionAutoSize, "OnSectionAutoSize", this, Section);
+    FParts.Fire(FParts.Events.OnSectionAutoSize, "OnSectionAutoSize", this, Section);
 }
 
 void TCustomClHeader::InvalidateRight(int32_t Index) {

@@ -1,12 +1,13 @@
 // The library's column header: TClHeaderSection (one column), TClHeaderSections (the columns in display
 // order) and the header control TCustomClHeader / TClHeader.
 //
-// A section keeps its values in named parts (look, size, column) and its keys and links apart; the
-// header keeps its options, its scroll place, its update bracket, its sticky state, the mouse's work and
-// its layout in named parts too, each compared with ==. One layout step, TCustomClHeader::EnsureLayout,
+// A section holds parts of its own: its values (look, size, column) as options, its keys and links as
+// state; its setters change them through the parts, each change marked as the section's. The header
+// keeps its options, its scroll place, its update bracket, its sticky state, the mouse's work and its
+// layout in named parts too, each compared with ==. One layout step, TCustomClHeader::EnsureLayout,
 // places every shown section's face, signs, sort mark, picture and caption (asking the program for the
-// pictures it needs); painting draws what the layout placed and hit testing finds the signs where they
-// are drawn.
+// pictures it needs) when the parts' layout is due or anything it was made from changed; painting draws
+// what the layout placed and hit testing finds the signs where they are drawn.
 #pragma once
 
 #include "controls/foundation/clvclutils.h"
@@ -182,6 +183,9 @@ struct TClSectionLinks {
     bool operator==(const TClSectionLinks&) const = default;
 };
 
+// A section's parts: its values as options, its keys and links as state.
+using TClSectionParts = TControlParts<TClSectionValues, TClSectionLinks>;
+
 class TClHeaderSection : public TPersistent {
 public:
     explicit TClHeaderSection(TCustomClHeader* Owner);
@@ -191,53 +195,51 @@ public:
     // without side effects; the parent is this collection's section with the source parent's Index.
     void Assign(TPersistent* Source) override;
 
-    const TClSectionValues& GetValues() const { return FValues; }
-    const TClSectionLinks& GetLinks() const { return FLinks; }
+    const TClSectionValues& GetValues() const { return FParts.Options; }
+    const TClSectionLinks& GetLinks() const { return FParts.State; }
+    const TClSectionParts& GetParts() const { return FParts; }
     // Stores every value as it stands, without limits, events or repaint: the stream reader and the
     // settings store bring values back so.
-    void LoadValues(const TClSectionValues& Values) { FValues = Values; }
+    void LoadValues(const TClSectionValues& Values);
 
     TCustomClHeader* GetOwner() const { return FOwner; }
     // The collection that holds the section (nil until it is inserted); set by the collection.
     TClHeaderSections* GetCollection() const { return FCollection; }
     void SetCollection(TClHeaderSections* Value) { FCollection = Value; }
     // The column's key (the tree's column number).
-    int32_t GetIndex() const { return FLinks.Index; }
-    int32_t GetIntTag() const { return FLinks.IntTag; }
+    int32_t GetIndex() const { return FParts.State.Index; }
+    int32_t GetIntTag() const { return FParts.State.IntTag; }
     // Sets the keys, without events (the collection numbers its sections so).
-    void SetKeys(int32_t Index, int32_t IntTag) {
-        FLinks.Index = Index;
-        FLinks.IntTag = IntTag;
-    }
-    int32_t GetTag() const { return FValues.Column.Tag; }
-    void SetTag(int32_t Value) { FValues.Column.Tag = Value; }
-    const WideString& GetText() const { return FValues.Look.Text; }
+    void SetKeys(int32_t Index, int32_t IntTag);
+    int32_t GetTag() const { return FParts.Options.Column.Tag; }
+    void SetTag(int32_t Value) { FParts.Set(FParts.Options.Column.Tag, Value, "SetTag", pcNone); }
+    const WideString& GetText() const { return FParts.Options.Look.Text; }
     void SetText(const WideString& Value);
-    int32_t GetWidth() const { return FValues.Size.Width; }
+    int32_t GetWidth() const { return FParts.Options.Size.Width; }
     void SetWidth(int32_t Value);
-    int32_t GetMinWidth() const { return FValues.Size.MinWidth; }
+    int32_t GetMinWidth() const { return FParts.Options.Size.MinWidth; }
     void SetMinWidth(int32_t Value);
-    int32_t GetMaxWidth() const { return FValues.Size.MaxWidth; }
+    int32_t GetMaxWidth() const { return FParts.Options.Size.MaxWidth; }
     void SetMaxWidth(int32_t Value);
     // The section's own visibility flag; GetVisible is the effective one.
-    bool GetVisibleFlag() const { return FValues.Size.Visible; }
+    bool GetVisibleFlag() const { return FParts.Options.Size.Visible; }
     bool GetVisible() const;
     void SetVisible(bool Value);
-    bool GetAutoSize() const { return FValues.Size.AutoSize; }
+    bool GetAutoSize() const { return FParts.Options.Size.AutoSize; }
     void SetAutoSize(bool Value);
-    TClSectionStyle GetStyle() const { return FValues.Look.Style; }
+    TClSectionStyle GetStyle() const { return FParts.Options.Look.Style; }
     void SetStyle(TClSectionStyle Value);
-    TClSSortMode GetSortMode() const { return FValues.Look.SortMode; }
+    TClSSortMode GetSortMode() const { return FParts.Options.Look.SortMode; }
     void SetSortMode(TClSSortMode Value);
-    TClSAlignment GetAlignment() const { return FValues.Look.Alignment; }
+    TClSAlignment GetAlignment() const { return FParts.Options.Look.Alignment; }
     void SetAlignment(TClSAlignment Value);
-    TClFieldType GetFieldType() const { return FValues.Column.FieldType; }
+    TClFieldType GetFieldType() const { return FParts.Options.Column.FieldType; }
     virtual void SetFieldType(TClFieldType Value);
-    bool GetPassword() const { return FValues.Column.Password; }
+    bool GetPassword() const { return FParts.Options.Column.Password; }
     void SetPassword(bool Value);
-    bool GetUseMainStyle() const { return FValues.Column.UseMainStyle; }
+    bool GetUseMainStyle() const { return FParts.Options.Column.UseMainStyle; }
     void SetUseMainStyle(bool Value);
-    int32_t GetImageIndex() const { return FValues.Look.ImageIndex; }
+    int32_t GetImageIndex() const { return FParts.Options.Look.ImageIndex; }
     void SetImageIndex(int32_t Value);
 
     // Sum of the widths of the visible sections before this one in display order.
@@ -258,63 +260,79 @@ public:
     void DoSetWidth(int32_t Value);
     // Stores a width or the own visibility flag as it stands: no limits, events or repaint (the sticky
     // layout writes widths so).
-    void StoreWidth(int32_t Value) { FValues.Size.Width = Value; }
-    void StoreVisible(bool Value) { FValues.Size.Visible = Value; }
-    bool GetFilterIsActive() const { return FValues.Look.FilterIsActive; }
+    void StoreWidth(int32_t Value);
+    void StoreVisible(bool Value);
+    bool GetFilterIsActive() const { return FParts.Options.Look.FilterIsActive; }
     void SetFilterIsActive(bool Value);
-    bool GetFilterEnabled() const { return FValues.Look.FilterEnabled; }
+    bool GetFilterEnabled() const { return FParts.Options.Look.FilterEnabled; }
     void SetFilterEnabled(bool Value);
-    const WideString& GetHint() const { return FValues.Column.Hint; }
-    void SetHint(const WideString& Value) { FValues.Column.Hint = Value; }
-    TTextLayout GetTextLayout() const { return FValues.Look.TextLayout; }
+    const WideString& GetHint() const { return FParts.Options.Column.Hint; }
+    void SetHint(const WideString& Value) {
+        FParts.Set(FParts.Options.Column.Hint, Value, "SetHint", pcNone);
+    }
+    TTextLayout GetTextLayout() const { return FParts.Options.Look.TextLayout; }
     void SetTextLayout(TTextLayout Value);
-    TColor GetFontColor() const { return FValues.Look.FontColor; }
+    TColor GetFontColor() const { return FParts.Options.Look.FontColor; }
     void SetFontColor(TColor Value);
-    TColor GetColor() const { return FValues.Look.Color; }
+    TColor GetColor() const { return FParts.Options.Look.Color; }
     void SetColor(TColor Value);
-    bool GetParentColor() const { return FValues.Look.ParentColor; }
+    bool GetParentColor() const { return FParts.Options.Look.ParentColor; }
     void SetParentColor(bool Value);
-    bool GetLookupEnabled() const { return FValues.Look.LookupEnabled; }
+    bool GetLookupEnabled() const { return FParts.Options.Look.LookupEnabled; }
     void SetLookupEnabled(bool Value);
-    bool GetExpandable() const { return FValues.Look.Expandable; }
+    bool GetExpandable() const { return FParts.Options.Look.Expandable; }
     void SetExpandable(bool Value);
-    bool GetExpanded() const { return FValues.Look.Expanded; }
+    bool GetExpanded() const { return FParts.Options.Look.Expanded; }
     void SetExpanded(bool Value);
     // The section under whose expansion this one is shown; a parent that would make a cycle is refused.
-    TClHeaderSection* GetParentSection() const { return FLinks.ParentSection; }
+    TClHeaderSection* GetParentSection() const { return FParts.State.ParentSection; }
     void SetParentSection(TClHeaderSection* Value);
     // Sets the parent unless it would make a cycle, without events. Whether the link was made.
     bool LinkParent(TClHeaderSection* Value);
     // The parent's Index that a stream stored, kept until the collection links the parents.
-    void SetStoredParentIdx(int32_t Value) { FLinks.ParentIdx = Value; }
-    TPopupMenu* GetPopupMenu() const { return FLinks.PopupMenu; }
+    void SetStoredParentIdx(int32_t Value) {
+        FParts.Set(FParts.State.ParentIdx, Value, "SetStoredParentIdx", pcNone);
+    }
+    TPopupMenu* GetPopupMenu() const { return FParts.State.PopupMenu; }
     void SetPopupMenu(TPopupMenu* Value);
-    const AnsiString& GetPopupMenuName() const { return FValues.Column.PopupMenuName; }
-    bool GetResizable() const { return FValues.Size.Resizable; }
+    const AnsiString& GetPopupMenuName() const { return FParts.Options.Column.PopupMenuName; }
+    bool GetResizable() const { return FParts.Options.Size.Resizable; }
     virtual void SetResizable(bool Value);
-    bool GetClickSelect() const { return FValues.Column.ClickSelect; }
-    void SetClickSelect(bool Value) { FValues.Column.ClickSelect = Value; }
-    const AnsiString& GetFieldName() const { return FValues.Column.FieldName; }
+    bool GetClickSelect() const { return FParts.Options.Column.ClickSelect; }
+    void SetClickSelect(bool Value) {
+        FParts.Set(FParts.Options.Column.ClickSelect, Value, "SetClickSelect", pcNone);
+    }
+    const AnsiString& GetFieldName() const { return FParts.Options.Column.FieldName; }
     virtual void SetFieldName(const AnsiString& Value);
-    bool GetEditable() const { return FValues.Column.Editable; }
+    bool GetEditable() const { return FParts.Options.Column.Editable; }
     virtual void SetEditable(bool Value);
-    TClSAlignment GetPictureAlign() const { return FValues.Look.PictureAlign; }
-    void SetPictureAlign(TClSAlignment Value) { FValues.Look.PictureAlign = Value; }
-    bool GetAllowClick() const { return FValues.Column.AllowClick; }
-    void SetAllowClick(bool Value) { FValues.Column.AllowClick = Value; }
-    bool GetShowSortMark() const { return FValues.Look.ShowSortMark; }
+    TClSAlignment GetPictureAlign() const { return FParts.Options.Look.PictureAlign; }
+    void SetPictureAlign(TClSAlignment Value) {
+        FParts.Set(FParts.Options.Look.PictureAlign, Value, "SetPictureAlign", pcNone);
+    }
+    bool GetAllowClick() const { return FParts.Options.Column.AllowClick; }
+    void SetAllowClick(bool Value) {
+        FParts.Set(FParts.Options.Column.AllowClick, Value, "SetAllowClick", pcNone);
+    }
+    bool GetShowSortMark() const { return FParts.Options.Look.ShowSortMark; }
     void SetShowSortMark(bool Value);
     TStringList* GetLookupHistory() const { return FLookupHistory.get(); }
     // Replaces the history's lines by a copy of Value's.
     void SetLookupHistory(TStrings* Value);
-    float GetStickyRatio() const { return FValues.Size.StickyRatio; }
-    void SetStickyRatio(float Value) { FValues.Size.StickyRatio = Value; }
-    int32_t GetSaveSize() const { return FValues.Size.SaveSize; }
-    void SetSaveSize(int32_t Value) { FValues.Size.SaveSize = Value; }
+    float GetStickyRatio() const { return FParts.Options.Size.StickyRatio; }
+    void SetStickyRatio(float Value) {
+        FParts.Set(FParts.Options.Size.StickyRatio, Value, "SetStickyRatio", pcNone);
+    }
+    int32_t GetSaveSize() const { return FParts.Options.Size.SaveSize; }
+    void SetSaveSize(int32_t Value) {
+        FParts.Set(FParts.Options.Size.SaveSize, Value, "SetSaveSize", pcNone);
+    }
     // Whether Candidate is this section or one of its ancestors.
     bool IsSelfOrAncestor(const TClHeaderSection* Candidate) const;
 
 private:
+    // Width := Value within MinWidth..MaxWidth, or the sticky layout's share of it, named What.
+    void WidthTo(int32_t Value, const char* What);
     void AutoSizeChanged();
     void NotifyChange(TSectionChangeMode Mode);
     // Repaints the header from the section's left edge to the right end.
@@ -325,8 +343,9 @@ private:
 
     TCustomClHeader* FOwner;
     TClHeaderSections* FCollection = nullptr;
-    TClSectionValues FValues;
-    TClSectionLinks FLinks;
+    // The values (as options) and the keys and links (as state): each change is marked as the
+    // section's own, and the header repaints what it shows.
+    TClSectionParts FParts{this, nullptr};
     std::unique_ptr<TStringList> FLookupHistory;
 };
 
@@ -462,14 +481,12 @@ struct TClHeaderScroll {
     bool operator==(const TClHeaderScroll&) const = default;
 };
 
-// The update bracket and the notices it holds back, a restore from the store that counts as loading,
-// and the paint that is running.
+// The update bracket and the notices it holds back, and a restore from the store that counts as loading.
 struct TClHeaderUpdateState {
     int32_t UpdateCount = 0;
     bool CreatePending = false;
     bool DeletePending = false;
     int32_t RestoreCount = 0;
-    bool Painting = false;
     bool operator==(const TClHeaderUpdateState&) const = default;
 };
 
@@ -609,11 +626,12 @@ struct TClHeaderPicture {
     bool operator==(const TClHeaderPicture&) const = default;
 };
 
-// The layout of the shown sections: Valid while it is current (every request to repaint the header
-// makes it stale). The pictures the program named for sections without an own image, and the measured
-// captions, are kept by the sections' IntTag: the pictures until the layout goes stale (PicturesCurrent
-// goes off with Valid) or their section's look or the image list changes, the captions while their text
-// and the font stay. Laying out and measuring share the pictures, so that the program is asked once.
+// The layout of the shown sections, current while the parts' layout is not due (every request to
+// repaint the header makes it due). The pictures the program named for sections without an own image,
+// and the measured captions, are kept by the sections' IntTag: the pictures until the layout goes due or
+// their section's look or the image list changes, the captions while their text and the font stay.
+// Laying out and measuring share the pictures, so that the program is asked once: PicturesAsked says
+// that a measure asked for them again while the layout was due, and the layout step then keeps them.
 struct TClHeaderLayout {
     TClHeaderLayoutInputs Inputs;
     // In paint order: by Index, the locked section last.
@@ -622,8 +640,7 @@ struct TClHeaderLayout {
     TRect EmptyArea;
     std::map<int32_t, TClHeaderPicture> Pictures;
     std::map<int32_t, TClCellText> Captions;
-    bool Valid = false;
-    bool PicturesCurrent = false;
+    bool PicturesAsked = false;
     bool operator==(const TClHeaderLayout&) const = default;
 };
 
@@ -664,17 +681,20 @@ public:
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
     // ----- State, in named parts -----
-    const TClHeaderOptions& GetOptions() const { return FOptions; }
-    const TClHeaderScroll& GetScroll() const { return FScroll; }
-    const TClHeaderUpdateState& GetUpdateState() const { return FUpdate; }
-    const TClHeaderStickyState& GetStickyState() const { return FSticky; }
-    const TClHeaderMouseState& GetMouseState() const { return FMouse; }
-    const TClHeaderLayout& GetLayout() const { return FLayout; }
+    const TClHeaderOptions& GetOptions() const { return FParts.Options; }
+    const TClHeaderScroll& GetScroll() const { return FParts.State.Scroll; }
+    const TClHeaderUpdateState& GetUpdateState() const { return FParts.State.Update; }
+    const TClHeaderStickyState& GetStickyState() const { return FParts.State.Sticky; }
+    const TClHeaderMouseState& GetMouseState() const { return FParts.State.Mouse; }
+    const TClHeaderLayout& GetLayout() const { return FParts.Layout; }
 
     // ----- Layout, painting and hit testing -----
     // Brings the layout up to date (asking the program for the pictures of sections without an own
     // image, measuring captions); painting, hit testing and the drag picture call it first.
     void EnsureLayout();
+    // Makes the layout due (the parts' ScheduleLayout): the next reader lays the sections out again and
+    // asks the program for their pictures. Every request to repaint the header does it.
+    void ScheduleLayout() { FParts.ScheduleLayout(); }
     // The layout of a shown section (laid out first), or nil.
     const TClSectionLayout* SectionLayout(const TClHeaderSection* Section);
     // The section under a client point, or nil; GetSectionAtEx also names the part of it.
@@ -695,117 +715,166 @@ public:
     TRect TrackingLineIn(TControl* Control);
     // Inverts Column on Canvas: the tracking line.
     static void DrawTrackingLine(TCanvas* Canvas, const TRect& Column);
-    bool GetPainting() const { return FUpdate.Painting; }
-    const WideString& GetWideHint() const { return FOptions.Hint; }
+    bool GetPainting() const { return FPainting; }
+    const WideString& GetWideHint() const { return FParts.Options.Hint; }
     void SetWideHint(const WideString& Value);
-    TCustomClImageForm* GetImageForm() const { return FOptions.Look.ImageForm; }
+    TCustomClImageForm* GetImageForm() const { return FParts.Options.Look.ImageForm; }
     void SetImageForm(TCustomClImageForm* Value);
     TClHTMLRender* GetHTMLRender() const { return FRender.get(); }
 
     // ----- Events -----
-    const TClHeaderEvents& GetEvents() const { return FEvents; }
+    const TClHeaderEvents& GetEvents() const { return FParts.Events; }
     const TClHeaderParts& GetParts() const { return FParts; }
-    const TClHeaderSectionEvent& GetOnSectionClick() const { return FEvents.OnSectionClick.Get(); }
-    void SetOnSectionClick(TClHeaderSectionEvent Value) { FEvents.OnSectionClick = std::move(Value); }
+    const TClHeaderSectionEvent& GetOnSectionClick() const { return FParts.Events.OnSectionClick.Get(); }
+    void SetOnSectionClick(TClHeaderSectionEvent Value) {
+        FParts.Set(FParts.Events.OnSectionClick, std::move(Value), "SetOnSectionClick");
+    }
     const TClHeaderSectionResizingEvent& GetOnSectionResizing() const {
-        return FEvents.OnSectionResizing.Get();
+        return FParts.Events.OnSectionResizing.Get();
     }
     void SetOnSectionResizing(TClHeaderSectionResizingEvent Value) {
-        FEvents.OnSectionResizing = std::move(Value);
+        FParts.Set(FParts.Events.OnSectionResizing, std::move(Value), "SetOnSectionResizing");
     }
-    const TClHeaderSectionDrawEvent& GetOnSectionDraw() const { return FEvents.OnSectionDraw.Get(); }
-    void SetOnSectionDraw(TClHeaderSectionDrawEvent Value) { FEvents.OnSectionDraw = std::move(Value); }
-    const TClHeaderPictureNeededEvent& GetOnPictureNeeded() const { return FEvents.OnPictureNeeded.Get(); }
-    void SetOnPictureNeeded(TClHeaderPictureNeededEvent Value) { FEvents.OnPictureNeeded = std::move(Value); }
-    const TClHeaderSectionEvent& GetOnSectionExpand() const { return FEvents.OnSectionExpand.Get(); }
-    void SetOnSectionExpand(TClHeaderSectionEvent Value) { FEvents.OnSectionExpand = std::move(Value); }
-    const TClHeaderSectionEvent& GetOnSectionCollapse() const { return FEvents.OnSectionCollapse.Get(); }
-    void SetOnSectionCollapse(TClHeaderSectionEvent Value) { FEvents.OnSectionCollapse = std::move(Value); }
-    const TClHeaderSectionEvent& GetOnFilterCall() const { return FEvents.OnFilterCall.Get(); }
-    void SetOnFilterCall(TClHeaderSectionEvent Value) { FEvents.OnFilterCall = std::move(Value); }
-    const TClHeaderMeasureSectionEvent& GetOnMeasureSection() const { return FEvents.OnMeasureSection.Get(); }
+    const TClHeaderSectionDrawEvent& GetOnSectionDraw() const { return FParts.Events.OnSectionDraw.Get(); }
+    void SetOnSectionDraw(TClHeaderSectionDrawEvent Value) {
+        FParts.Set(FParts.Events.OnSectionDraw, std::move(Value), "SetOnSectionDraw");
+    }
+    const TClHeaderPictureNeededEvent& GetOnPictureNeeded() const {
+        return FParts.Events.OnPictureNeeded.Get();
+    }
+    void SetOnPictureNeeded(TClHeaderPictureNeededEvent Value) {
+        FParts.Set(FParts.Events.OnPictureNeeded, std::move(Value), "SetOnPictureNeeded");
+    }
+    const TClHeaderSectionEvent& GetOnSectionExpand() const { return FParts.Events.OnSectionExpand.Get(); }
+    void SetOnSectionExpand(TClHeaderSectionEvent Value) {
+        FParts.Set(FParts.Events.OnSectionExpand, std::move(Value), "SetOnSectionExpand");
+    }
+    const TClHeaderSectionEvent& GetOnSectionCollapse() const {
+        return FParts.Events.OnSectionCollapse.Get();
+    }
+    void SetOnSectionCollapse(TClHeaderSectionEvent Value) {
+        FParts.Set(FParts.Events.OnSectionCollapse, std::move(Value), "SetOnSectionCollapse");
+    }
+    const TClHeaderSectionEvent& GetOnFilterCall() const { return FParts.Events.OnFilterCall.Get(); }
+    void SetOnFilterCall(TClHeaderSectionEvent Value) {
+        FParts.Set(FParts.Events.OnFilterCall, std::move(Value), "SetOnFilterCall");
+    }
+    const TClHeaderMeasureSectionEvent& GetOnMeasureSection() const {
+        return FParts.Events.OnMeasureSection.Get();
+    }
     void SetOnMeasureSection(TClHeaderMeasureSectionEvent Value) {
-        FEvents.OnMeasureSection = std::move(Value);
+        FParts.Set(FParts.Events.OnMeasureSection, std::move(Value), "SetOnMeasureSection");
     }
-    const TClHeaderImageNeededEvent& GetOnHTMLImageNeeded() const { return FEvents.OnHTMLImageNeeded.Get(); }
+    const TClHeaderImageNeededEvent& GetOnHTMLImageNeeded() const {
+        return FParts.Events.OnHTMLImageNeeded.Get();
+    }
     void SetOnHTMLImageNeeded(TClHeaderImageNeededEvent Value) {
-        FEvents.OnHTMLImageNeeded = std::move(Value);
+        FParts.Set(FParts.Events.OnHTMLImageNeeded, std::move(Value), "SetOnHTMLImageNeeded");
     }
-    const TClHeaderSectionEvent& GetOnSectionResize() const { return FEvents.OnSectionResize.Get(); }
-    void SetOnSectionResize(TClHeaderSectionEvent Value) { FEvents.OnSectionResize = std::move(Value); }
-    const TClHeaderSectionEvent& GetOnSectionCreate() const { return FEvents.OnSectionCreate.Get(); }
-    void SetOnSectionCreate(TClHeaderSectionEvent Value) { FEvents.OnSectionCreate = std::move(Value); }
-    const TClHeaderSectionEvent& GetOnSectionDelete() const { return FEvents.OnSectionDelete.Get(); }
-    void SetOnSectionDelete(TClHeaderSectionEvent Value) { FEvents.OnSectionDelete = std::move(Value); }
-    const TClHeaderSectionMoveEvent& GetOnSectionMove() const { return FEvents.OnSectionMove.Get(); }
-    void SetOnSectionMove(TClHeaderSectionMoveEvent Value) { FEvents.OnSectionMove = std::move(Value); }
-    const TClHeaderSectionEvent& GetOnSectionShowHide() const { return FEvents.OnSectionShowHide.Get(); }
-    void SetOnSectionShowHide(TClHeaderSectionEvent Value) { FEvents.OnSectionShowHide = std::move(Value); }
-    const TClSectionChangeEvent& GetOnSectionChange() const { return FEvents.OnSectionChange.Get(); }
-    void SetOnSectionChange(TClSectionChangeEvent Value) { FEvents.OnSectionChange = std::move(Value); }
-    const TClHeaderSectionEvent& GetOnSectionAutoSize() const { return FEvents.OnSectionAutoSize.Get(); }
-    void SetOnSectionAutoSize(TClHeaderSectionEvent Value) { FEvents.OnSectionAutoSize = std::move(Value); }
+    const TClHeaderSectionEvent& GetOnSectionResize() const { return FParts.Events.OnSectionResize.Get(); }
+    void SetOnSectionResize(TClHeaderSectionEvent Value) {
+        FParts.Set(FParts.Events.OnSectionResize, std::move(Value), "SetOnSectionResize");
+    }
+    const TClHeaderSectionEvent& GetOnSectionCreate() const { return FParts.Events.OnSectionCreate.Get(); }
+    void SetOnSectionCreate(TClHeaderSectionEvent Value) {
+        FParts.Set(FParts.Events.OnSectionCreate, std::move(Value), "SetOnSectionCreate");
+    }
+    const TClHeaderSectionEvent& GetOnSectionDelete() const { return FParts.Events.OnSectionDelete.Get(); }
+    void SetOnSectionDelete(TClHeaderSectionEvent Value) {
+        FParts.Set(FParts.Events.OnSectionDelete, std::move(Value), "SetOnSectionDelete");
+    }
+    const TClHeaderSectionMoveEvent& GetOnSectionMove() const { return FParts.Events.OnSectionMove.Get(); }
+    void SetOnSectionMove(TClHeaderSectionMoveEvent Value) {
+        FParts.Set(FParts.Events.OnSectionMove, std::move(Value), "SetOnSectionMove");
+    }
+    const TClHeaderSectionEvent& GetOnSectionShowHide() const {
+        return FParts.Events.OnSectionShowHide.Get();
+    }
+    void SetOnSectionShowHide(TClHeaderSectionEvent Value) {
+        FParts.Set(FParts.Events.OnSectionShowHide, std::move(Value), "SetOnSectionShowHide");
+    }
+    const TClSectionChangeEvent& GetOnSectionChange() const { return FParts.Events.OnSectionChange.Get(); }
+    void SetOnSectionChange(TClSectionChangeEvent Value) {
+        FParts.Set(FParts.Events.OnSectionChange, std::move(Value), "SetOnSectionChange");
+    }
+    const TClHeaderSectionEvent& GetOnSectionAutoSize() const {
+        return FParts.Events.OnSectionAutoSize.Get();
+    }
+    void SetOnSectionAutoSize(TClHeaderSectionEvent Value) {
+        FParts.Set(FParts.Events.OnSectionAutoSize, std::move(Value), "SetOnSectionAutoSize");
+    }
     // Told of every section just before it is destroyed, by whatever road it goes: deleted, cleared,
     // replaced by a stream read or a copy, or destroyed with the header. OnSectionDelete reports
     // deletions only once per update and without the sections (and a clearing not at all), so an owner
     // that keeps pointers to sections (the tree's further sort keys) drops them here.
-    void SetOnSectionGone(TClHeaderSectionEvent Value) { FEvents.OnSectionGone = std::move(Value); }
+    void SetOnSectionGone(TClHeaderSectionEvent Value) {
+        FParts.Set(FParts.Events.OnSectionGone, std::move(Value), "SetOnSectionGone");
+    }
 
     // ----- Options -----
     TClHeaderSections* GetSections() const { return FSections.get(); }
-    void SetSections(TClHeaderSections* Value) { FSections->Assign(Value); }
+    void SetSections(TClHeaderSections* Value) {
+        FParts.Mutate("SetSections", pcNone, [&] { FSections->Assign(Value); });
+    }
     int32_t GetSectionsWidth() { return GetColumnsWidth(); }
-    int32_t GetDefaultWidth() const { return FOptions.Behaviour.DefaultWidth; }
+    int32_t GetDefaultWidth() const { return FParts.Options.Behaviour.DefaultWidth; }
     void SetDefaultWidth(int32_t Value) {
-        FParts.Set(FOptions.Behaviour.DefaultWidth, Value, "SetDefaultWidth", pcNone);
+        FParts.Set(FParts.Options.Behaviour.DefaultWidth, Value, "SetDefaultWidth", pcNone);
     }
-    bool GetFlat() const { return FOptions.Look.Flat; }
+    bool GetFlat() const { return FParts.Options.Look.Flat; }
     void SetFlat(bool Value);
-    bool GetTracking() const { return FOptions.Behaviour.Tracking; }
+    bool GetTracking() const { return FParts.Options.Behaviour.Tracking; }
     void SetTracking(bool Value);
-    bool GetAllowDrag() const { return FOptions.Behaviour.AllowDrag; }
-    void SetAllowDrag(bool Value) { FParts.Set(FOptions.Behaviour.AllowDrag, Value, "SetAllowDrag", pcNone); }
-    bool GetMoveOnDrag() const { return FOptions.Behaviour.MoveOnDrag; }
+    bool GetAllowDrag() const { return FParts.Options.Behaviour.AllowDrag; }
+    void SetAllowDrag(bool Value) {
+        FParts.Set(FParts.Options.Behaviour.AllowDrag, Value, "SetAllowDrag", pcNone);
+    }
+    bool GetMoveOnDrag() const { return FParts.Options.Behaviour.MoveOnDrag; }
     void SetMoveOnDrag(bool Value) {
-        FParts.Set(FOptions.Behaviour.MoveOnDrag, Value, "SetMoveOnDrag", pcNone);
+        FParts.Set(FParts.Options.Behaviour.MoveOnDrag, Value, "SetMoveOnDrag", pcNone);
     }
-    bool GetResizeOnDrag() const { return FOptions.Behaviour.ResizeOnDrag; }
+    bool GetResizeOnDrag() const { return FParts.Options.Behaviour.ResizeOnDrag; }
     void SetResizeOnDrag(bool Value) {
-        FParts.Set(FOptions.Behaviour.ResizeOnDrag, Value, "SetResizeOnDrag", pcNone);
+        FParts.Set(FParts.Options.Behaviour.ResizeOnDrag, Value, "SetResizeOnDrag", pcNone);
     }
-    bool GetStickySections() const { return FOptions.Behaviour.StickySections; }
+    bool GetStickySections() const { return FParts.Options.Behaviour.StickySections; }
     // On: the sections always fill the header's width (each resizable one keeps its share).
     void SetStickySections(bool Value);
-    bool GetLockHeight() const { return FOptions.Behaviour.LockHeight; }
+    bool GetLockHeight() const { return FParts.Options.Behaviour.LockHeight; }
     void SetLockHeight(bool Value);
-    bool GetWrapCaptions() const { return FOptions.Look.WrapCaptions; }
+    bool GetWrapCaptions() const { return FParts.Options.Look.WrapCaptions; }
     void SetWrapCaptions(bool Value);
-    bool GetRightAlignedText() const { return FOptions.Look.RightAlignedText; }
+    bool GetRightAlignedText() const { return FParts.Options.Look.RightAlignedText; }
     void SetRightAlignedText(bool Value);
-    bool GetRightAlignedOrder() const { return FOptions.Behaviour.RightAlignedOrder; }
+    bool GetRightAlignedOrder() const { return FParts.Options.Behaviour.RightAlignedOrder; }
     void SetRightAlignedOrder(bool Value);
-    bool GetInvertSortArrows() const { return FOptions.Look.InvertSortArrows; }
+    bool GetInvertSortArrows() const { return FParts.Options.Look.InvertSortArrows; }
     void SetInvertSortArrows(bool Value);
-    bool GetMultiSort() const { return FOptions.Behaviour.MultiSort; }
-    void SetMultiSort(bool Value) { FParts.Set(FOptions.Behaviour.MultiSort, Value, "SetMultiSort", pcNone); }
-    TColor GetFilterColor() const { return FOptions.Look.FilterColor; }
+    bool GetMultiSort() const { return FParts.Options.Behaviour.MultiSort; }
+    void SetMultiSort(bool Value) {
+        FParts.Set(FParts.Options.Behaviour.MultiSort, Value, "SetMultiSort", pcNone);
+    }
+    TColor GetFilterColor() const { return FParts.Options.Look.FilterColor; }
     void SetFilterColor(TColor Value);
-    TColor GetActiveFilterColor() const { return FOptions.Look.ActiveFilterColor; }
+    TColor GetActiveFilterColor() const { return FParts.Options.Look.ActiveFilterColor; }
     void SetActiveFilterColor(TColor Value);
-    TCustomImageList* GetImages() const { return FOptions.Look.Images; }
+    TCustomImageList* GetImages() const { return FParts.Options.Look.Images; }
     void SetImages(TCustomImageList* Value);
 
     // The horizontal scroll offset of every section but the locked one.
-    int32_t GetLeftPos() const { return FScroll.LeftPos; }
+    int32_t GetLeftPos() const { return FParts.State.Scroll.LeftPos; }
     void SetLeftPos(int32_t Value);
-    TClHeaderSection* GetLockedSection() const { return FScroll.LockedSection; }
+    TClHeaderSection* GetLockedSection() const { return FParts.State.Scroll.LockedSection; }
     void SetLockedSection(TClHeaderSection* Value);
 
     // Update bracket: what changed inside it is repainted by the loop's next paint once the outermost one
     // closes (the close draws nothing itself). Update paints at once, outside a bracket.
-    void BeginUpdate() { ++FUpdate.UpdateCount; }
+    void BeginUpdate() {
+        FParts.Set(FParts.State.Update.UpdateCount, FParts.State.Update.UpdateCount + 1, "BeginUpdate",
+                   pcNone);
+    }
     void EndUpdate();
-    int32_t GetUpdateCount() const { return FUpdate.UpdateCount; }
+    int32_t GetUpdateCount() const { return FParts.State.Update.UpdateCount; }
     void Update() override;
     // Makes the layout stale and repaints the whole header.
     void Invalidate() override;
@@ -829,7 +898,8 @@ public:
     // owner's loading.
     bool IsLoading() const {
         return ComponentState().Contains(csLoading) ||
-               (Owner() && (FUpdate.RestoreCount > 0 || Owner()->ComponentState().Contains(csLoading)));
+               (Owner() &&
+                (FParts.State.Update.RestoreCount > 0 || Owner()->ComponentState().Contains(csLoading)));
     }
 
     // ----- Notices of the sections and the collection -----
@@ -845,10 +915,14 @@ public:
     }
     // Sections were made or deleted: OnSectionCreate and OnSectionDelete fire once the outermost update
     // ends. A deleted section stops being the locked one.
-    void NoteSectionCreated() { FUpdate.CreatePending = true; }
+    void NoteSectionCreated() {
+        FParts.Set(FParts.State.Update.CreatePending, true, "NoteSectionCreated", pcNone);
+    }
     void NoteSectionDeleted(const TClHeaderSection* Section);
     // Every section is going: none is locked any more.
-    void NoteSectionsCleared() { FScroll.LockedSection = nullptr; }
+    void NoteSectionsCleared() {
+        FParts.Set(FParts.State.Scroll.LockedSection, nullptr, "NoteSectionsCleared", pcNone);
+    }
     // A section is about to be destroyed: it stops being the locked one and OnSectionGone is told.
     void NoteSectionGone(TClHeaderSection* Section);
     // Makes the layout stale and repaints the section's area from its shifted left edge (to the right
@@ -859,7 +933,7 @@ public:
     void InvalidateRight(int32_t Index);
 
     // --- Sticky hooks: the sticky paths of a section's width and visibility changes ---
-    bool GetStickyAdjusting() const { return FSticky.Adjusting; }
+    bool GetStickyAdjusting() const { return FParts.State.Sticky.Adjusting; }
     // Recomputes the sticky ratios of the visible resizable sections.
     void MarkStickySections();
     // The sticky rules for a width or visibility change of a visible section (taken only when
@@ -883,16 +957,20 @@ public:
     // ----- Lookup editor (clheader_lookup.cpp) -----
     // Opens the editor over Section with its history, the text empty.
     void ShowLookup(TClHeaderSection* Section);
-    const TClHeaderLookupState& GetLookupState() const { return FLookup; }
-    bool GetLookupShown() const { return FLookup.Shown; }
-    TClComboBox* GetLookupEditor() const { return FLookup.Editor; }
+    const TClHeaderLookupState& GetLookupState() const { return FParts.State.Lookup; }
+    bool GetLookupShown() const { return FParts.State.Lookup.Shown; }
+    TClComboBox* GetLookupEditor() const { return FParts.State.Lookup.Editor; }
     // Closes an open editor without accepting its text (OnHeaderLookupDone with false).
     void CloseLookup();
-    const TClHeaderLookupEvent& GetOnHeaderLookup() const { return FEvents.OnHeaderLookup.Get(); }
-    void SetOnHeaderLookup(TClHeaderLookupEvent Value) { FEvents.OnHeaderLookup = std::move(Value); }
-    const TClHeaderLookupDoneEvent& GetOnHeaderLookupDone() const { return FEvents.OnHeaderLookupDone.Get(); }
+    const TClHeaderLookupEvent& GetOnHeaderLookup() const { return FParts.Events.OnHeaderLookup.Get(); }
+    void SetOnHeaderLookup(TClHeaderLookupEvent Value) {
+        FParts.Set(FParts.Events.OnHeaderLookup, std::move(Value), "SetOnHeaderLookup");
+    }
+    const TClHeaderLookupDoneEvent& GetOnHeaderLookupDone() const {
+        return FParts.Events.OnHeaderLookupDone.Get();
+    }
     void SetOnHeaderLookupDone(TClHeaderLookupDoneEvent Value) {
-        FEvents.OnHeaderLookupDone = std::move(Value);
+        FParts.Set(FParts.Events.OnHeaderLookupDone, std::move(Value), "SetOnHeaderLookupDone");
     }
     virtual void DoSectionLookupEvent(TClHeaderSection* Section, AnsiString& Text);
     virtual void DoSectionLookupDoneEvent(TClHeaderSection* Section, const AnsiString& Text, bool Accepted);
@@ -904,11 +982,11 @@ public:
     // ----- Storage (clheader_storage.cpp) -----
     // The settings store that Save and Restore use, and the key below which the header keeps its
     // values: the header key is StoragePath, the store's delimiter, then "ClHeader".
-    TClIniFile* GetStorage() const { return FOptions.Storage.Storage; }
+    TClIniFile* GetStorage() const { return FParts.Options.Storage.Storage; }
     void SetStorage(TClIniFile* Value);
-    const AnsiString& GetStoragePath() const { return FOptions.Storage.StoragePath; }
+    const AnsiString& GetStoragePath() const { return FParts.Options.Storage.StoragePath; }
     void SetStoragePath(const AnsiString& Value) {
-        FParts.Set(FOptions.Storage.StoragePath, Value, "SetStoragePath", pcNone);
+        FParts.Set(FParts.Options.Storage.StoragePath, Value, "SetStoragePath", pcNone);
     }
     // Writes the header's width and, per section (by Index), its own visibility, expansion, width,
     // alignment and sort mark; nothing without a store.
@@ -917,7 +995,7 @@ public:
     // loading, so widths take the plain path; a resizable section of a sticky header is scaled from
     // the saved header width to the current one. Sticky shares are recomputed at the end.
     void Restore();
-    int32_t GetRestoreCount() const { return FUpdate.RestoreCount; }
+    int32_t GetRestoreCount() const { return FParts.State.Update.RestoreCount; }
     // ----- end of storage -----
 
 protected:
@@ -977,34 +1055,29 @@ private:
     static TRect FaceRoom(TRect R, bool Pressed, bool Flat, const TFaceEdge& Edge);
     TClHeaderLayoutInputs LayoutInputs();
     // Asks the program for the pictures of shown sections without an own image that it was not asked
-    // for since the layout went stale or their look changed.
-    void AskPictures();
-    // Forgets the pictures the program named when the layout went stale since they were asked for.
-    void FreshenPictures();
+    // for since the layout went due or their look changed.
+    void AskPictures(TClHeaderLayout& Layout);
+    // Forgets the pictures the program named, once in each time the layout is due (Due).
+    static void FreshenPictures(TClHeaderLayout& Layout, bool Due);
     // The kept answer for a section, or nil when the program is to be asked (again).
     const TClHeaderPicture* KnownPicture(const TClHeaderSection* Section) const;
     // Asks the program for a section's picture and keeps the answer.
-    int32_t AskPicture(TClHeaderSection* Section);
+    int32_t AskPicture(TClHeaderLayout& Layout, TClHeaderSection* Section);
     // The picture a section shows: its own image, else the program's answer, asked for only when none is
     // kept. The handler may delete the section.
     int32_t PictureFor(TClHeaderSection* Section);
     // The caption's size as the header measures it (a section without text is as high as the font).
     TSize MeasureSectionCaption(const TClHeaderSection* Section);
     // Measures the captions of the shown text sections whose text or font changed.
-    void MeasureCaptions();
+    void MeasureCaptions(TClHeaderLayout& Layout);
     // Lays the shown sections out in paint order, and the area right of them.
-    void PlaceSections();
+    void PlaceSections(TClHeaderLayout& Layout);
     // One section laid out into R: its look comes from the mouse state (the drag picture shows the
     // dragged section hot, darkened).
     TClSectionLayout LayoutSection(TClHeaderSection* Section, const TRect& R, bool ForDragImage) const;
     void LayoutContent(TClSectionLayout& L, TRect T) const;
     // The picture of a section: its own image, or the one the program named for it.
     int32_t SectionPicture(const TClHeaderSection* Section) const;
-    // Makes the layout stale: the next reader lays the sections out again and asks for their pictures.
-    void InvalidateLayout() {
-        FLayout.Valid = false;
-        FLayout.PicturesCurrent = false;
-    }
     // Painting (clheader_paint.cpp).
     void DrawSection(TCanvas* Canvas, const TClSectionLayout& L);
     void DrawSigns(TCanvas* Canvas, const TClSectionLayout& L, bool Transparent);
@@ -1042,16 +1115,10 @@ private:
     // The face of a dragged section's picture: the colour a quarter darker (lightness at most Cap).
     static TColor DarkenedFace(TColor Face, int32_t Cap = 239);
 
-    // The parts, and the names the header's code reads them by.
+    // The parts: read as FParts.Options.Look.Flat, written through Set, Mutate, Hold and the layout step.
     TClHeaderParts FParts{this};
-    TClHeaderOptions& FOptions = FParts.Options;
-    TClHeaderScroll& FScroll = FParts.State.Scroll;
-    TClHeaderUpdateState& FUpdate = FParts.State.Update;
-    TClHeaderStickyState& FSticky = FParts.State.Sticky;
-    TClHeaderMouseState& FMouse = FParts.State.Mouse;
-    TClHeaderLookupState& FLookup = FParts.State.Lookup;
-    TClHeaderLayout& FLayout = FParts.Layout;
-    TClHeaderEvents& FEvents = FParts.Events;
+    // The header paints now (no part of its state: a paint changes none).
+    bool FPainting = false;
     std::unique_ptr<TClHeaderSections> FSections;
     std::unique_ptr<TBitmap> FDragImage;
     // While the tracking line shows: what draws it over the parent's own area (the parent's control,

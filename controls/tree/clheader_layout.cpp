@@ -2,13 +2,14 @@
 // the edges, the expand, lookup and filter signs, the sort mark, the picture and the caption, each where
 // painting draws it; hit testing finds the signs in the same rectangles. The pictures the program names
 // for sections without an own image (OnPictureNeeded) are asked for here or by a measure, never while
-// painting, and kept until the layout goes stale or the section's look or the image list changes;
+// painting, and kept until the layout goes due or the section's look or the image list changes;
 // captions are measured here and kept while their text and the font stay (an HTML caption, with the
-// pictures of its image tags (OnHTMLImageNeeded), until the layout goes stale too).
+// pictures of its image tags (OnHTMLImageNeeded), until the layout goes due too).
 //
-// The layout remembers what it was made from (the sections' values, the options, the scroll place, the
-// mouse's part, the client size and the font): a reader that finds any of it changed lays the sections
-// out again, so painting never draws a layout older than the header.
+// The layout runs again when the parts say it is due (ScheduleLayout, a change that asked for it, every
+// request to repaint the header) and when anything it was made from changed (the sections' values, the
+// options, the scroll place, the mouse's part, the client size and the font), so painting never draws a
+// layout older than the header.
 #include "controls/tree/clheader.h"
 #include "controls/tree/cltree_internal.h"
 
@@ -60,11 +61,11 @@ TClHeaderLayoutInputs TCustomClHeader::LayoutInputs() {
     in.Font = TClCellFont{font->GetName(), font->GetHeight(), font->GetStyle(), uint8_t(font->GetCharset())};
     in.Color = GetColor();
     in.FontColor = font->GetColor();
-    in.Look = FOptions.Look;
-    in.Scroll = FScroll;
-    in.Pressed = FMouse.Pressed ? FMouse.PressedSection : nullptr;
-    in.Hot = FMouse.HotSection;
-    in.Dragged = FMouse.DragSection;
+    in.Look = FParts.Options.Look;
+    in.Scroll = FParts.State.Scroll;
+    in.Pressed = FParts.State.Mouse.Pressed ? FParts.State.Mouse.PressedSection : nullptr;
+    in.Hot = FParts.State.Mouse.HotSection;
+    in.Dragged = FParts.State.Mouse.DragSection;
     for (int32_t i = 0; i < FSections->GetCount(); ++i) {
         const TClHeaderSection* s = FSections->GetSectionByPos(i);
         in.Order.push_back(const_cast<TClHeaderSection*>(s));
@@ -75,36 +76,34 @@ TClHeaderLayoutInputs TCustomClHeader::LayoutInputs() {
 }
 
 void TCustomClHeader::EnsureLayout() {
-    if (FLayout.Valid && LayoutInputs() == FLayout.Inputs) return;
+    const bool due = FParts.LayoutDue();
+    if (!due && LayoutInputs() == FParts.Layout.Inputs) return;
     // What a paint shows is laid out before it begins. The header finds by itself what is stale: the
-    // layout is made again when anything it was made from differs.
-    FParts.LayingOut();
-    if (!FLayout.Valid) {
-        // Stale: the program is asked for its pictures again (unless a measure since did). Valid from
-        // here on, so that a handler that reads the layout meanwhile does not start the asking over.
-        FreshenPictures();
-        FLayout.Valid = true;
-    }
-    AskPictures();
+    // layout is made again when it is due or anything it was made from differs. No longer due from here
+    // on, so that a handler that reads the layout meanwhile does not start the asking over.
+    TClHeaderLayout& layout = FParts.LayingOut();
+    // Due: the program is asked for its pictures again (unless a measure did since the layout went due).
+    FreshenPictures(layout, due);
+    layout.PicturesAsked = false;
+    AskPictures(layout);
     TClHeaderLayoutInputs inputs = LayoutInputs();
-    const TClHeaderLayoutInputs& old = FLayout.Inputs;
+    const TClHeaderLayoutInputs& old = layout.Inputs;
     if (!(inputs.Font == old.Font) || inputs.Color != old.Color || inputs.FontColor != old.FontColor)
-        FLayout.Captions.clear();
-    FLayout.Inputs = std::move(inputs);
-    MeasureCaptions();
-    PlaceSections();
-    FLayout.Valid = true;
+        layout.Captions.clear();
+    layout.Inputs = std::move(inputs);
+    MeasureCaptions(layout);
+    PlaceSections(layout);
 }
 
 const TClSectionLayout* TCustomClHeader::SectionLayout(const TClHeaderSection* Section) {
     EnsureLayout();
-    for (const TClSectionLayout& l : FLayout.Sections)
+    for (const TClSectionLayout& l : FParts.Layout.Sections)
         if (l.Section == Section) return &l;
     return nullptr;
 }
 
-void TCustomClHeader::AskPictures() {
-    if (!FOptions.Look.Images) return;
+void TCustomClHeader::AskPictures(TClHeaderLayout& Layout) {
+    if (!FParts.Options.Look.Images) return;
     std::vector<TClHeaderSection*> asking;
     for (int32_t i = 0; i < FSections->GetCount(); ++i)
         if (TClHeaderSection* s = FSections->GetSectionByPos(i); s->GetVisible() && s->GetImageIndex() == -1)
@@ -112,66 +111,73 @@ void TCustomClHeader::AskPictures() {
     for (TClHeaderSection* s : asking) {
         // A handler may have deleted a section, or answered for it already through a nested layout.
         if (FSections->IndexOfSection(s) < 0 || KnownPicture(s)) continue;
-        AskPicture(s);
+        AskPicture(Layout, s);
     }
 }
 
-void TCustomClHeader::FreshenPictures() {
-    if (FLayout.PicturesCurrent) return;
-    FLayout.Pictures.clear();
+void TCustomClHeader::FreshenPictures(TClHeaderLayout& Layout, bool Due) {
+    if (!Due || Layout.PicturesAsked) return;
+    Layout.Pictures.clear();
     // An HTML caption holds the pictures of its image tags as the program gave them when it was
     // prepared: it is prepared (and the program asked) again with the sections' pictures.
-    std::erase_if(FLayout.Captions, [](const auto& Kept) { return Kept.second.HTML; });
-    FLayout.PicturesCurrent = true;
+    std::erase_if(Layout.Captions, [](const auto& Kept) { return Kept.second.HTML; });
 }
 
 const TClHeaderPicture* TCustomClHeader::KnownPicture(const TClHeaderSection* Section) const {
-    auto found = FLayout.Pictures.find(Section->GetIntTag());
-    if (found == FLayout.Pictures.end()) return nullptr;
+    auto found = FParts.Layout.Pictures.find(Section->GetIntTag());
+    if (found == FParts.Layout.Pictures.end()) return nullptr;
     const TClHeaderPicture& known = found->second;
-    return known.Images == FOptions.Look.Images && known.Look == Section->GetValues().Look ? &known : nullptr;
+    return known.Images == FParts.Options.Look.Images && known.Look == Section->GetValues().Look ? &known
+                                                                                                 : nullptr;
 }
 
-int32_t TCustomClHeader::AskPicture(TClHeaderSection* Section) {
+int32_t TCustomClHeader::AskPicture(TClHeaderLayout& Layout, TClHeaderSection* Section) {
     int32_t tag = Section->GetIntTag();
     // Noted before the handler runs, so that a layout or measure inside it does not ask again.
-    FLayout.Pictures[tag] = TClHeaderPicture{-1, Section->GetValues().Look, FOptions.Look.Images};
+    Layout.Pictures[tag] = TClHeaderPicture{-1, Section->GetValues().Look, FParts.Options.Look.Images};
     int32_t index = DoGetPicture(Section);
-    if (auto found = FLayout.Pictures.find(tag); found != FLayout.Pictures.end()) found->second.Index = index;
+    if (auto found = Layout.Pictures.find(tag); found != Layout.Pictures.end()) found->second.Index = index;
     return index;
 }
 
 int32_t TCustomClHeader::PictureFor(TClHeaderSection* Section) {
     if (Section->GetImageIndex() != -1) return Section->GetImageIndex();
-    FreshenPictures();
+    if (const TClHeaderPicture* known = KnownPicture(Section); known && !FParts.LayoutDue())
+        return known->Index;
+    // A measure asks the program as the layout step does, and keeps the answer with the layout's, which
+    // stays due when it was: the step that follows asks for the other sections, not for this one again.
+    const bool due = FParts.LayoutDue();
+    TClHeaderLayout& layout = FParts.LayingOutPart();
+    FreshenPictures(layout, due);
+    if (due) layout.PicturesAsked = true;
     if (const TClHeaderPicture* known = KnownPicture(Section)) return known->Index;
-    return AskPicture(Section);
+    return AskPicture(layout, Section);
 }
 
 int32_t TCustomClHeader::SectionPicture(const TClHeaderSection* Section) const {
     if (Section->GetImageIndex() != -1) return Section->GetImageIndex();
-    auto found = FLayout.Pictures.find(Section->GetIntTag());
-    return found != FLayout.Pictures.end() ? found->second.Index : -1;
+    auto found = FParts.Layout.Pictures.find(Section->GetIntTag());
+    return found != FParts.Layout.Pictures.end() ? found->second.Index : -1;
 }
 
-void TCustomClHeader::MeasureCaptions() {
+void TCustomClHeader::MeasureCaptions(TClHeaderLayout& Layout) {
     // Captions are measured on the window's canvas: a header without a window keeps none yet (its
     // inputs change when the window is made).
-    if (!FLayout.Inputs.Windowed) {
-        FLayout.Captions.clear();
+    if (!Layout.Inputs.Windowed) {
+        Layout.Captions.clear();
         return;
     }
     std::map<int32_t, TClCellText> kept;
     for (int32_t i = 0; i < FSections->GetCount(); ++i) {
         TClHeaderSection* s = FSections->GetSectionByPos(i);
         if (!s->GetVisible() || s->GetStyle() != ElhsText) continue;
-        auto found = FLayout.Captions.find(s->GetIntTag());
+        auto found = Layout.Captions.find(s->GetIntTag());
         TClCellText caption;
-        if (found != FLayout.Captions.end() && found->second.Text == s->GetText()) {
+        if (found != Layout.Captions.end() && found->second.Text == s->GetText()) {
             caption = std::move(found->second);
         } else {
             caption.Text = s->GetText();
-            caption.Font = FLayout.Inputs.Font;
+            caption.Font = Layout.Inputs.Font;
             caption.HTML = Cltree::IsHTMLText(caption.Text);
             if (caption.HTML) {
                 TClHTMLRender* render = FRender.get();
@@ -186,17 +192,17 @@ void TCustomClHeader::MeasureCaptions() {
         }
         kept.emplace(s->GetIntTag(), std::move(caption));
     }
-    FLayout.Captions = std::move(kept);
+    Layout.Captions = std::move(kept);
 }
 
-void TCustomClHeader::PlaceSections() {
-    const TSize client = FLayout.Inputs.Client;
-    const int32_t leftPos = FScroll.LeftPos;
-    TClHeaderSection* locked = FScroll.LockedSection;
-    FLayout.Sections.clear();
+void TCustomClHeader::PlaceSections(TClHeaderLayout& Layout) {
+    const TSize client = Layout.Inputs.Client;
+    const int32_t leftPos = FParts.State.Scroll.LeftPos;
+    TClHeaderSection* locked = FParts.State.Scroll.LockedSection;
+    Layout.Sections.clear();
     auto place = [&](TClHeaderSection* Section, int32_t Shift) {
         int32_t left = Section->GetLeft() - Shift;
-        FLayout.Sections.push_back(
+        Layout.Sections.push_back(
             LayoutSection(Section, TRect{left, 0, left + Section->GetWidth(), client.cy}, false));
     };
     // By Index; the locked section does not scroll and is painted last, over the sections that
@@ -205,14 +211,14 @@ void TCustomClHeader::PlaceSections() {
         if (TClHeaderSection* s = FSections->GetSection(i); s && s->GetVisible() && s != locked)
             place(s, leftPos);
     if (locked && locked->GetVisible()) place(locked, 0);
-    FLayout.EmptyArea = TRect{GetColumnsWidth() - leftPos, 0, client.cx, client.cy};
+    Layout.EmptyArea = TRect{GetColumnsWidth() - leftPos, 0, client.cx, client.cy};
 }
 
 TClSectionLayout TCustomClHeader::LayoutSection(TClHeaderSection* Section, const TRect& R,
                                                 bool ForDragImage) const {
-    const TClHeaderMouseState& m = FMouse;
+    const TClHeaderMouseState& m = FParts.State.Mouse;
     const TClSectionLook& look = Section->GetValues().Look;
-    const TClHeaderLook& options = FOptions.Look;
+    const TClHeaderLook& options = FParts.Options.Look;
     TClSectionLayout l;
     l.Section = Section;
     l.Rect = R;
@@ -221,8 +227,9 @@ TClSectionLayout TCustomClHeader::LayoutSection(TClHeaderSection* Section, const
     l.Hot = !l.Pressed && (Section == m.HotSection || (Section == m.DragSection && ForDragImage));
     l.Face = look.ParentColor ? GetColor() : look.Color;
     if (ForDragImage) l.Face = DarkenedFace(l.Face, 252);
-    l.Room =
-        FLayout.Inputs.Themed ? R : FaceRoom(R, l.Pressed, options.Flat, [](const TRect&, UINT, UINT) {});
+    l.Room = FParts.Layout.Inputs.Themed
+                 ? R
+                 : FaceRoom(R, l.Pressed, options.Flat, [](const TRect&, UINT, UINT) {});
 
     // The signs stand at the right end, 4 pixels in from the room's edge, the expand sign above the
     // lookup sign, the filter sign left of them.
@@ -276,7 +283,7 @@ void TCustomClHeader::LayoutContent(TClSectionLayout& L, TRect T) const {
     L.Content = T;
     const TClHeaderSection* s = L.Section;
     const TClSectionLook& look = s->GetValues().Look;
-    TCustomImageList* images = FOptions.Look.Images;
+    TCustomImageList* images = FParts.Options.Look.Images;
     // A picture at T's left (vertically centred) or centred in T, as much of it as T shows; T's left
     // moves past it.
     auto placeImage = [&](bool Centred) {
@@ -306,15 +313,15 @@ void TCustomClHeader::LayoutContent(TClSectionLayout& L, TRect T) const {
     if (look.PictureAlign == hsaLeft) placeImage(false);
     if (T.Right < T.Left) return;
 
-    auto cached = FLayout.Captions.find(s->GetIntTag());
+    auto cached = FParts.Layout.Captions.find(s->GetIntTag());
     TClCellText& caption = L.Caption;
-    if (cached != FLayout.Captions.end()) {
+    if (cached != FParts.Layout.Captions.end()) {
         caption = cached->second;
     } else {
         caption.Text = look.Text;
         caption.HTML = Cltree::IsHTMLText(look.Text);
     }
-    const TClHeaderLook& options = FOptions.Look;
+    const TClHeaderLook& options = FParts.Options.Look;
     TClSAlignment align = look.Alignment;
     if (options.RightAlignedText && align != hsaCenter) align = align == hsaLeft ? hsaRight : hsaLeft;
     uint32_t flags = DT_NOPREFIX;
@@ -329,9 +336,9 @@ void TCustomClHeader::LayoutContent(TClSectionLayout& L, TRect T) const {
     caption.Place = T;
     caption.Box = T;
     caption.Shown = true;
-    L.TextColor = look.ParentColor ? FLayout.Inputs.FontColor : look.FontColor;
+    L.TextColor = look.ParentColor ? FParts.Layout.Inputs.FontColor : look.FontColor;
     // The hot section's caption is highlighted and underlined, unless a visual style shows the look.
-    if (L.Hot && !FLayout.Inputs.Themed) {
+    if (L.Hot && !FParts.Layout.Inputs.Themed) {
         L.TextColor = clHighlight;
         L.Underlined = true;
     }

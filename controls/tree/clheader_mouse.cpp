@@ -42,19 +42,20 @@ bool Designing(const TComponent* Component) {
 // ----- Hit testing -----------------------------------------------------------------------------------
 
 int32_t TCustomClHeader::ShiftedLeft(const TClHeaderSection* Section) const {
-    return Section->GetLeft() - (Section == FScroll.LockedSection ? 0 : FScroll.LeftPos);
+    return Section->GetLeft() -
+           (Section == FParts.State.Scroll.LockedSection ? 0 : FParts.State.Scroll.LeftPos);
 }
 
 TClHeaderSection* TCustomClHeader::GetSectionAt(int32_t X, int32_t Y) const {
     bool inside = Y >= 0 && Y <= GetHeight();
-    TClHeaderSection* locked = FScroll.LockedSection;
+    TClHeaderSection* locked = FParts.State.Scroll.LockedSection;
     if (locked && locked->GetVisible() && X >= 0 && X < locked->GetWidth()) return inside ? locked : nullptr;
     int32_t total = 0;
     for (int32_t i = 0; i < FSections->GetCount(); ++i) {
         TClHeaderSection* s = FSections->GetSectionByPos(i);
         if (!s->GetVisible()) continue;
         total += s->GetWidth();
-        if (total > X + FScroll.LeftPos) return inside ? s : nullptr;
+        if (total > X + FParts.State.Scroll.LeftPos) return inside ? s : nullptr;
     }
     return nullptr;
 }
@@ -132,17 +133,24 @@ void TCustomClHeader::RepaintSection(TClHeaderSection* Section) {
 // resize or drag of it ends.
 void TCustomClHeader::ForgetGoneSections() {
     auto gone = [this](TClHeaderSection* S) { return S && FSections->IndexOfSection(S) < 0; };
-    for (TClHeaderSection** s :
-         {&FMouse.PressedSection, &FMouse.HotSection, &FMouse.HintSection, &FMouse.DropTarget})
-        if (gone(*s)) *s = nullptr;
-    if (gone(FMouse.ResizeSection)) {
-        PlaceTrackingLine(false, FMouse.LineX);
-        FMouse.ResizeSection = nullptr;
-        FMouse.Resizing = false;
+    const TClHeaderMouseState& mouse = FParts.State.Mouse;
+    if (gone(mouse.PressedSection) || gone(mouse.HotSection) || gone(mouse.HintSection) ||
+        gone(mouse.DropTarget))
+        FParts.Mutate("ForgetGoneSections", pcNone, [&](auto& p) {
+            TClHeaderMouseState& m = p.State.Mouse;
+            for (TClHeaderSection** s : {&m.PressedSection, &m.HotSection, &m.HintSection, &m.DropTarget})
+                if (gone(*s)) *s = nullptr;
+        });
+    if (gone(mouse.ResizeSection)) {
+        PlaceTrackingLine(false, mouse.LineX);
+        FParts.Mutate("ForgetGoneSections", pcNone, [](auto& p) {
+            p.State.Mouse.ResizeSection = nullptr;
+            p.State.Mouse.Resizing = false;
+        });
         SetHeaderCursor(false);
         if (GetMouseCapture()) SetMouseCapture(false);
     }
-    if (gone(FMouse.DragSection)) EndDrag();
+    if (gone(FParts.State.Mouse.DragSection)) EndDrag();
 }
 
 void TCustomClHeader::SetHeaderCursor(bool Split) {
@@ -159,7 +167,7 @@ void TCustomClHeader::SetHeaderCursor(bool Split) {
 void TCustomClHeader::WMLButtonDown(TWMMouse& Message) {
     SendCancelMode(this);
     // A press on the header closes an open lookup editor, and does nothing else.
-    if (FLookup.Shown) {
+    if (FParts.State.Lookup.Shown) {
         CloseLookup();
         return;
     }
@@ -182,21 +190,23 @@ void TCustomClHeader::PressAt(int32_t X, int32_t Y) {
         s = GetSectionAt(X, Y);
         part = espText;
     }
-    if (part == espLookupSign && s == FScroll.LockedSection) part = espText;
-    FMouse.PressPoint = TPoint{X, Y};
-    FMouse.Pressed = true;
-    RepaintSection(std::exchange(FMouse.PressedSection, nullptr));
+    if (part == espLookupSign && s == FParts.State.Scroll.LockedSection) part = espText;
+    TClHeaderSection* pressed = FParts.State.Mouse.PressedSection;
+    FParts.Mutate("PressAt", pcNone, [X, Y](auto& p) {
+        p.State.Mouse.PressPoint = TPoint{X, Y};
+        p.State.Mouse.Pressed = true;
+        p.State.Mouse.PressedSection = nullptr;
+    });
+    RepaintSection(pressed);
     if (!s || FSections->IndexOfSection(s) < 0) return;
     if (part != espText) {
         // A press on a sign does not press the section.
         PressSign(s, part);
         return;
     }
-    FMouse.PressedSection = s;
-    if (s->GetAllowClick())
-        RepaintSection(s);
-    else
-        FMouse.PressedSection = nullptr;
+    if (!s->GetAllowClick()) return;
+    FParts.Set(FParts.State.Mouse.PressedSection, s, "PressAt", pcNone);
+    RepaintSection(s);
 }
 
 void TCustomClHeader::PressSign(TClHeaderSection* Section, TClSectionPart Part) {
@@ -215,16 +225,23 @@ void TCustomClHeader::PressSign(TClHeaderSection* Section, TClSectionPart Part) 
 }
 
 void TCustomClHeader::StartResize(TClHeaderSection* Section, int32_t X) {
-    FMouse.Resizing = true;
-    FMouse.ResizeSection = Section;
-    RepaintSection(std::exchange(FMouse.HotSection, nullptr));
+    TClHeaderSection* hot = FParts.State.Mouse.HotSection;
+    FParts.Mutate("StartResize", pcNone, [Section](auto& p) {
+        p.State.Mouse.Resizing = true;
+        p.State.Mouse.ResizeSection = Section;
+        p.State.Mouse.HotSection = nullptr;
+    });
+    RepaintSection(hot);
     SetHeaderCursor(true);
     SetMouseCapture(true);
-    FMouse.LineX = ShiftedLeft(Section) + Section->GetWidth();
-    FMouse.EdgeOffset = X - FMouse.LineX;
-    if (!FOptions.Behaviour.ResizeOnDrag) {
+    const int32_t edge = ShiftedLeft(Section) + Section->GetWidth();
+    FParts.Mutate("StartResize", pcNone, [edge, X](auto& p) {
+        p.State.Mouse.LineX = edge;
+        p.State.Mouse.EdgeOffset = X - edge;
+    });
+    if (!FParts.Options.Behaviour.ResizeOnDrag) {
         SendCancelMode(this);
-        PlaceTrackingLine(true, FMouse.LineX);
+        PlaceTrackingLine(true, FParts.State.Mouse.LineX);
     }
     DoSectionResizing(Section, trsBegin, Section->GetWidth());
 }
@@ -232,9 +249,9 @@ void TCustomClHeader::StartResize(TClHeaderSection* Section, int32_t X) {
 // The tracking line: one pixel wide, inverted, from the header's top as high as the parent's client
 // area.
 TRect TCustomClHeader::TrackingLineIn(TControl* Control) {
-    if (!FMouse.LineShown || Control == nullptr || !HandleAllocated()) return TRect{};
+    if (!FParts.State.Mouse.LineShown || Control == nullptr || !HandleAllocated()) return TRect{};
     const int32_t height = GetParent() ? GetParent()->GetClientHeight() : GetClientHeight();
-    const TPoint at = Control->ScreenToClient(ClientToScreen(TPoint{FMouse.LineX, 0}));
+    const TPoint at = Control->ScreenToClient(ClientToScreen(TPoint{FParts.State.Mouse.LineX, 0}));
     return TRect{at.X, at.Y, at.X + 1, at.Y + height};
 }
 
@@ -249,8 +266,10 @@ void TCustomClHeader::DrawTrackingLine(TCanvas* Canvas, const TRect& Column) {
 void TCustomClHeader::PlaceTrackingLine(bool Shown, int32_t X) {
     TWinControl* parent = GetParent();
     const TRect before = TrackingLineIn(parent);
-    FMouse.LineShown = Shown;
-    FMouse.LineX = X;
+    FParts.Mutate("PlaceTrackingLine", pcNone, [Shown, X](auto& p) {
+        p.State.Mouse.LineShown = Shown;
+        p.State.Mouse.LineX = X;
+    });
     const TRect after = TrackingLineIn(parent);
     if (parent == nullptr || after == before) return;
     // The parent and every child the columns cross (the header among them) paint them again.
@@ -287,79 +306,85 @@ void TCustomClHeader::WMMouseMove(TWMMouse& Message) {
 
 void TCustomClHeader::MoveTo(int32_t X, int32_t Y) {
     ForgetGoneSections();
-    TClHeaderSection* pressed = FMouse.PressedSection;
-    const TClHeaderBehaviour& behaviour = FOptions.Behaviour;
-    const int32_t leftPos = FScroll.LeftPos;
-    if (FMouse.Pressed && behaviour.AllowDrag && pressed && pressed != FScroll.LockedSection &&
-        !FMouse.DragSection) {
-        int32_t dx = X - FMouse.PressPoint.X, dy = Y - FMouse.PressPoint.Y;
+    TClHeaderSection* pressed = FParts.State.Mouse.PressedSection;
+    const TClHeaderBehaviour& behaviour = FParts.Options.Behaviour;
+    const int32_t leftPos = FParts.State.Scroll.LeftPos;
+    if (FParts.State.Mouse.Pressed && behaviour.AllowDrag && pressed &&
+        pressed != FParts.State.Scroll.LockedSection && !FParts.State.Mouse.DragSection) {
+        int32_t dx = X - FParts.State.Mouse.PressPoint.X, dy = Y - FParts.State.Mouse.PressPoint.Y;
         if (dx * dx + dy * dy >= DragDistance * DragDistance) {
-            FMouse.HotSection = nullptr;
-            FMouse.DragSection = pressed;
-            FMouse.Pressed = false;
+            FParts.Mutate("MoveTo", pcNone, [pressed](auto& p) {
+                p.State.Mouse.HotSection = nullptr;
+                p.State.Mouse.DragSection = pressed;
+                p.State.Mouse.Pressed = false;
+            });
             RepaintSection(pressed);
-            GetDragImage(FMouse.PressPoint.X);
-            FMouse.PressPoint.X += leftPos;
+            GetDragImage(FParts.State.Mouse.PressPoint.X);
+            FParts.Set(FParts.State.Mouse.PressPoint.X, FParts.State.Mouse.PressPoint.X + leftPos, "MoveTo",
+                       pcNone);
             SetMouseCapture(true);
-            FMouse.DropTarget = nullptr;
-            FMouse.LastDragX = FMouse.PressPoint.X;
-            FMouse.DragRect = GetSectionRect(pressed->GetIndex());
-            Types::OffsetRect(FMouse.DragRect, -leftPos, 0);
+            TRect dragRect = GetSectionRect(pressed->GetIndex());
+            Types::OffsetRect(dragRect, -leftPos, 0);
+            FParts.Mutate("MoveTo", pcNone, [&](auto& p) {
+                p.State.Mouse.DropTarget = nullptr;
+                p.State.Mouse.LastDragX = p.State.Mouse.PressPoint.X;
+                p.State.Mouse.DragRect = dragRect;
+            });
         }
     }
-    if (behaviour.AllowDrag && !FMouse.Pressed && FMouse.DragSection) DragTo(X, Y);
-    bool busy = FMouse.Resizing || FMouse.DragSection;
+    if (behaviour.AllowDrag && !FParts.State.Mouse.Pressed && FParts.State.Mouse.DragSection) DragTo(X, Y);
+    bool busy = FParts.State.Mouse.Resizing || FParts.State.Mouse.DragSection;
     if ((behaviour.Tracking || IsThemeApplied()) && !busy && !GetControlStyle().Contains(csNoStdEvents) &&
-        !Designing(this) && FMouse.MouseInside) {
+        !Designing(this) && FParts.State.Mouse.MouseInside) {
         TClHeaderSection* hot = GetSectionAt(X, Y);
-        if (hot != FMouse.HotSection) {
-            TClHeaderSection* old = std::exchange(FMouse.HotSection, hot);
+        if (TClHeaderSection* old = FParts.State.Mouse.HotSection; hot != old) {
+            FParts.Set(FParts.State.Mouse.HotSection, hot, "MoveTo", pcNone);
             RepaintSection(old);
             RepaintSection(hot);
         }
     }
-    if (!FMouse.Pressed && !busy && FMouse.MouseInside) {
+    if (!FParts.State.Mouse.Pressed && !busy && FParts.State.Mouse.MouseInside) {
         TClHeaderSection* edge = nullptr;
         bool onEdge = InResizeArea(X, edge);
         SetHeaderCursor(onEdge && edge && edge->GetResizable() && !Designing(this));
         // A hint showing for another section gives way to this section's own hint.
-        if (FMouse.HintSection && FMouse.HintSection != edge && edge && GetShowHint() &&
-            !edge->GetHint().empty() && Application) {
+        if (FParts.State.Mouse.HintSection && FParts.State.Mouse.HintSection != edge && edge &&
+            GetShowHint() && !edge->GetHint().empty() && Application) {
             TMessage away{WM_MOUSEMOVE, 0, MAKELPARAM(uint16_t(-10000), uint16_t(-10000)), 0};
             Application->HintMouseMessage(this, away);
             TMessage here{WM_MOUSEMOVE, 0, MAKELPARAM(uint16_t(X), uint16_t(Y)), 0};
             Application->HintMouseMessage(this, here);
         }
     }
-    if (FMouse.Resizing) ResizeTo(X);
+    if (FParts.State.Mouse.Resizing) ResizeTo(X);
 }
 
 void TCustomClHeader::ResizeTo(int32_t X) {
-    TClHeaderSection* s = FMouse.ResizeSection;
+    TClHeaderSection* s = FParts.State.Mouse.ResizeSection;
     if (!s) return;
-    int32_t off = s == FScroll.LockedSection ? 0 : FScroll.LeftPos;
+    int32_t off = s == FParts.State.Scroll.LockedSection ? 0 : FParts.State.Scroll.LeftPos;
     int32_t left = s->GetLeft();
-    int32_t edge = X + off - FMouse.EdgeOffset;
+    int32_t edge = X + off - FParts.State.Mouse.EdgeOffset;
     if (edge < left) return;
-    if (FOptions.Behaviour.StickySections && edge >= StickyResizeLimit(s)) return;
-    int32_t w = X - left - FMouse.EdgeOffset + off;
+    if (FParts.Options.Behaviour.StickySections && edge >= StickyResizeLimit(s)) return;
+    int32_t w = X - left - FParts.State.Mouse.EdgeOffset + off;
     if (w < s->GetMinWidth() || w > s->GetMaxWidth()) return;
-    if (FOptions.Behaviour.ResizeOnDrag) {
+    if (FParts.Options.Behaviour.ResizeOnDrag) {
         s->SetWidth(w);
         if (FSections->IndexOfSection(s) < 0) return;
         InvalidateRight(s->GetIndex());
         Update();
     } else {
-        PlaceTrackingLine(FMouse.LineShown, left + w - off);
+        PlaceTrackingLine(FParts.State.Mouse.LineShown, left + w - off);
     }
     DoSectionResizing(s, trsMove, w);
 }
 
 void TCustomClHeader::DragTo(int32_t X, int32_t Y) {
-    TClHeaderSection* drag = FMouse.DragSection;
+    TClHeaderSection* drag = FParts.State.Mouse.DragSection;
     TClHeaderSection* target = GetSectionAt(X, Y);
-    FMouse.DropTarget = target;
-    if (FOptions.Behaviour.MoveOnDrag && target != drag) {
+    FParts.Set(FParts.State.Mouse.DropTarget, target, "DragTo", pcNone);
+    if (FParts.Options.Behaviour.MoveOnDrag && target != drag) {
         int32_t width = drag->GetWidth(), from = drag->GetPosition();
         if (!target) {
             if (from != FSections->GetCount() - 1) FSections->MoveSection(drag, FSections->GetCount() - 1);
@@ -370,19 +395,21 @@ void TCustomClHeader::DragTo(int32_t X, int32_t Y) {
                 FSections->MoveSection(drag, to);
         }
         ForgetGoneSections();
-        if (!FMouse.DragSection) return;
+        if (!FParts.State.Mouse.DragSection) return;
     }
-    int32_t off = drag == FScroll.LockedSection ? 0 : FScroll.LeftPos;
-    MoveDragPicture(X + off - FMouse.LastDragX);
-    FMouse.LastDragX = X + off;
+    int32_t off = drag == FParts.State.Scroll.LockedSection ? 0 : FParts.State.Scroll.LeftPos;
+    MoveDragPicture(X + off - FParts.State.Mouse.LastDragX);
+    FParts.Set(FParts.State.Mouse.LastDragX, X + off, "DragTo", pcNone);
 }
 
 void TCustomClHeader::MoveDragPicture(int32_t Dx) {
-    if (!FDragImage || !FMouse.DragSection || !HandleAllocated()) return;
-    const TRect before = FMouse.DragRect;
-    Types::OffsetRect(FMouse.DragRect, Dx, 0);
+    if (!FDragImage || !FParts.State.Mouse.DragSection || !HandleAllocated()) return;
+    const TRect before = FParts.State.Mouse.DragRect;
+    TRect after = before;
+    Types::OffsetRect(after, Dx, 0);
+    FParts.Set(FParts.State.Mouse.DragRect, after, "MoveDragPicture", pcNone);
     Windows::InvalidateRect(GetHandle(), &before, false);
-    Windows::InvalidateRect(GetHandle(), &FMouse.DragRect, false);
+    Windows::InvalidateRect(GetHandle(), &after, false);
 }
 
 // ----- Release ---------------------------------------------------------------------------------------
@@ -394,25 +421,25 @@ void TCustomClHeader::WMLButtonUp(TWMMouse& Message) {
 
 void TCustomClHeader::ReleaseAt(int32_t X, int32_t Y) {
     ForgetGoneSections();
-    if (FMouse.Resizing) {
-        TClHeaderSection* s = FMouse.ResizeSection;
-        FMouse.Resizing = false;
+    if (FParts.State.Mouse.Resizing) {
+        TClHeaderSection* s = FParts.State.Mouse.ResizeSection;
+        FParts.Set(FParts.State.Mouse.Resizing, false, "ReleaseAt", pcNone);
         SetHeaderCursor(false);
         SetMouseCapture(false);
-        PlaceTrackingLine(false, FMouse.LineX);
-        if (!FOptions.Behaviour.ResizeOnDrag) {
-            int32_t off = s == FScroll.LockedSection ? 0 : FScroll.LeftPos;
-            s->SetWidth(FMouse.LineX - s->GetLeft() + off);
+        PlaceTrackingLine(false, FParts.State.Mouse.LineX);
+        if (!FParts.Options.Behaviour.ResizeOnDrag) {
+            int32_t off = s == FParts.State.Scroll.LockedSection ? 0 : FParts.State.Scroll.LeftPos;
+            s->SetWidth(FParts.State.Mouse.LineX - s->GetLeft() + off);
         }
         if (FSections->IndexOfSection(s) >= 0) DoSectionResizing(s, trsEnd, s->GetWidth());
         if (FSections->IndexOfSection(s) >= 0) DoSectionResize(s);
-        FMouse.ResizeSection = nullptr;
+        FParts.Set(FParts.State.Mouse.ResizeSection, nullptr, "ReleaseAt", pcNone);
         Invalidate();
         Update();
         return;
     }
-    if (FMouse.DragSection) {
-        TClHeaderSection* drag = FMouse.DragSection;
+    if (FParts.State.Mouse.DragSection) {
+        TClHeaderSection* drag = FParts.State.Mouse.DragSection;
         TClHeaderSection* target = GetSectionAt(X, Y);
         if (target != drag) {
             // A release above or below the header still finds a column by x.
@@ -423,27 +450,36 @@ void TCustomClHeader::ReleaseAt(int32_t X, int32_t Y) {
         EndDrag();
         return;
     }
-    FMouse.Pressed = false;
-    TClHeaderSection* pressed = std::exchange(FMouse.PressedSection, nullptr);
+    TClHeaderSection* pressed = FParts.State.Mouse.PressedSection;
+    FParts.Mutate("ReleaseAt", pcNone, [](auto& p) {
+        p.State.Mouse.Pressed = false;
+        p.State.Mouse.PressedSection = nullptr;
+    });
     if (!pressed) return;
     RepaintSection(pressed);
     TClHeaderSection* under = GetSectionAt(X, Y);
-    if (GetSectionAt(FMouse.PressPoint.X, FMouse.PressPoint.Y) == under) DoSectionClick(pressed);
+    if (GetSectionAt(FParts.State.Mouse.PressPoint.X, FParts.State.Mouse.PressPoint.Y) == under)
+        DoSectionClick(pressed);
     ForgetGoneSections();
-    if (FMouse.HotSection != GetSectionAt(X, Y)) RepaintSection(std::exchange(FMouse.HotSection, nullptr));
+    if (TClHeaderSection* hot = FParts.State.Mouse.HotSection; hot != GetSectionAt(X, Y)) {
+        FParts.Set(FParts.State.Mouse.HotSection, nullptr, "ReleaseAt", pcNone);
+        RepaintSection(hot);
+    }
 }
 
 // Ends a section drag where the section now stands: the state goes, and the header is painted without
 // the picture.
 void TCustomClHeader::EndDrag() {
-    FMouse.PressedSection = nullptr;
-    FMouse.HotSection = nullptr;
-    FMouse.DragSection = nullptr;
-    FMouse.DropTarget = nullptr;
+    FParts.Mutate("EndDrag", pcNone, [](auto& p) {
+        p.State.Mouse.PressedSection = nullptr;
+        p.State.Mouse.HotSection = nullptr;
+        p.State.Mouse.DragSection = nullptr;
+        p.State.Mouse.DropTarget = nullptr;
+    });
     FDragImage.reset();
     if (HandleAllocated()) {
         if (GetMouseCapture()) SetMouseCapture(false);
-        InvalidateLayout();
+        ScheduleLayout();
         Windows::InvalidateRect(GetHandle(), nullptr, true);
         Update();
     }
@@ -459,7 +495,7 @@ void TCustomClHeader::WMLButtonDblClk(TWMMouse& Message) {
 }
 
 void TCustomClHeader::WMRButtonDown(TWMMouse& Message) {
-    if (FMouse.Resizing) {
+    if (FParts.State.Mouse.Resizing) {
         Message.Message.Result = 0;
         return;
     }
@@ -476,7 +512,7 @@ void TCustomClHeader::WMRButtonDown(TWMMouse& Message) {
 }
 
 void TCustomClHeader::WMRButtonUp(TWMMouse& Message) {
-    if (FMouse.Resizing) {
+    if (FParts.State.Mouse.Resizing) {
         Message.Message.Result = 0;
         return;
     }
@@ -485,14 +521,15 @@ void TCustomClHeader::WMRButtonUp(TWMMouse& Message) {
 
 void TCustomClHeader::WMCancelMode(TMessage& Message) {
     // A cancelled drag leaves the section where it was; a cancelled resize keeps the last width.
-    if (FOptions.Behaviour.AllowDrag && !FMouse.Pressed && FMouse.DragSection) EndDrag();
-    if (FMouse.Resizing) ReleaseAt(-1, -1);
+    if (FParts.Options.Behaviour.AllowDrag && !FParts.State.Mouse.Pressed && FParts.State.Mouse.DragSection)
+        EndDrag();
+    if (FParts.State.Mouse.Resizing) ReleaseAt(-1, -1);
     InheritedMessage(Message);
     Message.Result = 0;
 }
 
 void TCustomClHeader::WMKeyDown(TMessage& Message) {
-    if (Message.WParam == VK_ESCAPE && Cltools::GetShiftState().Empty() && FMouse.DragSection) {
+    if (Message.WParam == VK_ESCAPE && Cltools::GetShiftState().Empty() && FParts.State.Mouse.DragSection) {
         EndDrag();
         return;
     }
@@ -503,7 +540,7 @@ void TCustomClHeader::CNKeyDown(TMessage& Message) {
     // The header rarely has the focus (in a tree the view has it), but while a section drag runs it
     // holds the mouse, and the program's loop hands a key to the window holding the mouse first: Escape
     // cancels the drag wherever the focus is, and goes no further.
-    if (Message.WParam == VK_ESCAPE && Cltools::GetShiftState().Empty() && FMouse.DragSection) {
+    if (Message.WParam == VK_ESCAPE && Cltools::GetShiftState().Empty() && FParts.State.Mouse.DragSection) {
         EndDrag();
         Message.Result = 1;
         return;
@@ -513,28 +550,32 @@ void TCustomClHeader::CNKeyDown(TMessage& Message) {
 
 void TCustomClHeader::CMMouseEnter(TMessage& Message) {
     InheritedMessage(Message);
-    if (FMouse.PressedSection && !FMouse.DragSection) {
-        FMouse.Pressed = true;
-        RepaintSection(FMouse.PressedSection);
+    if (FParts.State.Mouse.PressedSection && !FParts.State.Mouse.DragSection) {
+        FParts.Set(FParts.State.Mouse.Pressed, true, "CMMouseEnter", pcNone);
+        RepaintSection(FParts.State.Mouse.PressedSection);
     }
-    FMouse.MouseInside = true;
+    FParts.Set(FParts.State.Mouse.MouseInside, true, "CMMouseEnter", pcNone);
 }
 
 void TCustomClHeader::CMMouseLeave(TMessage& Message) {
     InheritedMessage(Message);
-    FMouse.MouseInside = false;
-    FMouse.DropTarget = nullptr;
-    FMouse.Pressed = false;
+    TClHeaderSection* hot = FParts.State.Mouse.HotSection;
+    FParts.Mutate("CMMouseLeave", pcNone, [](auto& p) {
+        p.State.Mouse.MouseInside = false;
+        p.State.Mouse.DropTarget = nullptr;
+        p.State.Mouse.Pressed = false;
+        p.State.Mouse.HotSection = nullptr;
+    });
     // The pressed section stays pressed for a return before the release.
-    RepaintSection(FMouse.PressedSection);
-    RepaintSection(std::exchange(FMouse.HotSection, nullptr));
-    if (!FMouse.Resizing) SetHeaderCursor(false);
-    FMouse.HintSection = nullptr;
+    RepaintSection(FParts.State.Mouse.PressedSection);
+    RepaintSection(hot);
+    if (!FParts.State.Mouse.Resizing) SetHeaderCursor(false);
+    FParts.Set(FParts.State.Mouse.HintSection, nullptr, "CMMouseLeave", pcNone);
 }
 
 void TCustomClHeader::CMExit(TMessage& Message) {
     InheritedMessage(Message);
-    if (FMouse.Pressed || FMouse.Resizing || FMouse.DragSection) {
+    if (FParts.State.Mouse.Pressed || FParts.State.Mouse.Resizing || FParts.State.Mouse.DragSection) {
         TPoint at = ScreenToClient(Mouse.GetCursorPos());
         MouseUp(mbLeft, Cltools::GetShiftState(), at.X, at.Y);
     }
@@ -544,8 +585,10 @@ void TCustomClHeader::CMDrag(TMessage& Message) {
     InheritedMessage(Message);
     auto kind = TDragMessage(Message.WParam & 0xFF);
     if (kind == dmDragLeave || kind == dmDragDrop || kind == dmDragCancel) {
-        RepaintSection(std::exchange(FMouse.DropTarget, nullptr));
-        if (kind == dmDragCancel) FMouse.DragSection = nullptr;
+        TClHeaderSection* target = FParts.State.Mouse.DropTarget;
+        FParts.Set(FParts.State.Mouse.DropTarget, nullptr, "CMDrag", pcNone);
+        RepaintSection(target);
+        if (kind == dmDragCancel) FParts.Set(FParts.State.Mouse.DragSection, nullptr, "CMDrag", pcNone);
         Update();
     }
 }
@@ -554,10 +597,11 @@ void TCustomClHeader::CMHintShow(TMessage& Message) {
     InheritedMessage(Message);
     auto* info = reinterpret_cast<THintInfo*>(Message.LParam);
     if (!info) return;
-    FMouse.HintSection = GetSectionAt(info->CursorPos.X, info->CursorPos.Y);
-    TClHeaderSection* s = FMouse.HintSection;
+    FParts.Set(FParts.State.Mouse.HintSection, GetSectionAt(info->CursorPos.X, info->CursorPos.Y),
+               "CMHintShow", pcNone);
+    TClHeaderSection* s = FParts.State.Mouse.HintSection;
     bool own = s && !s->GetHint().empty();
-    WideString text = own ? s->GetHint() : FOptions.Hint;
+    WideString text = own ? s->GetHint() : FParts.Options.Hint;
     if (own) info->HintStr = Codepages::WideToAnsi(text);
     if (text.empty()) {
         info->HintStr.clear();

@@ -47,17 +47,18 @@ bool ShownResizable(const TClHeaderSection* Section) {
 
 void TCustomClHeader::SetStickySections(bool Value) {
     // Switching on again recomputes the shares (a section's Resizable changed, or loading ended).
-    FParts.Changing("SetStickySections");
-    FOptions.Behaviour.StickySections = Value;
-    if (!Value || IsLoading()) return;
-    int32_t room = GetResizableWidth();
-    if (room == 0) room = 1;
-    for (int32_t i = 0; i < FSections->GetCount(); ++i) {
-        TClHeaderSection* section = FSections->GetSectionByPos(i);
-        section->SetStickyRatio(ShownResizable(section)
-                                    ? static_cast<float>(static_cast<double>(section->GetWidth()) / room)
-                                    : 0.0f);
-    }
+    FParts.Mutate("SetStickySections", pcNone, [&](auto& p) {
+        p.Options.Behaviour.StickySections = Value;
+        if (!Value || IsLoading()) return;
+        int32_t room = GetResizableWidth();
+        if (room == 0) room = 1;
+        for (int32_t i = 0; i < FSections->GetCount(); ++i) {
+            TClHeaderSection* section = FSections->GetSectionByPos(i);
+            section->SetStickyRatio(ShownResizable(section)
+                                        ? static_cast<float>(static_cast<double>(section->GetWidth()) / room)
+                                        : 0.0f);
+        }
+    });
 }
 
 void TCustomClHeader::MarkStickySections() {
@@ -149,7 +150,7 @@ void TCustomClHeader::StickySectionWidth(TClHeaderSection* Section, int32_t Widt
         AdjustStickySize(Section);
     }
     MarkStickySections();
-    if (Section->GetVisible() && !FSticky.Adjusting) InvalidateRight(Section->GetIndex());
+    if (Section->GetVisible() && !FParts.State.Sticky.Adjusting) InvalidateRight(Section->GetIndex());
 }
 
 void TCustomClHeader::StickySectionVisible(TClHeaderSection* Section, bool Visible) {
@@ -193,15 +194,15 @@ void TCustomClHeader::Resize() {
     ApplyMinimumHeight();
     // Only a header with a window adjusts its height (asking a header without one for its client height
     // would make the window).
-    if (!FOptions.Behaviour.LockHeight && HandleAllocated()) {
+    if (!FParts.Options.Behaviour.LockHeight && HandleAllocated()) {
         int32_t least = std::abs(GetFont()->GetHeight()) + 6;
-        if (FOptions.Look.Images) least = std::max(least, FOptions.Look.Images->GetHeight());
+        if (FParts.Options.Look.Images) least = std::max(least, FParts.Options.Look.Images->GetHeight());
         if (GetClientHeight() < least) AdjustHeaderHeight();
     }
-    if (FOptions.Behaviour.StickySections) {
-        TFlagScope adjusting(FSticky.Adjusting, true);
+    if (FParts.Options.Behaviour.StickySections) {
+        const auto adjusting = FParts.Hold(FParts.State.Sticky.Adjusting, true, "Resize");
         int32_t client = ClientWidthOf(this);
-        if (client > FSticky.ClientWidth) {
+        if (client > FParts.State.Sticky.ClientWidth) {
             for (int32_t i = FSections->GetCount() - 1; i >= 0; --i) {
                 TClHeaderSection* section = FSections->GetSectionByPos(i);
                 if (!section->GetVisible() || section->GetResizable() || section->GetSaveSize() == -1)
@@ -219,7 +220,7 @@ void TCustomClHeader::Resize() {
                     System::Round(static_cast<double>(section->GetStickyRatio()) * room)));
         }
         AdjustStickySize(nullptr);
-        FSticky.ClientWidth = client;
+        FParts.Set(FParts.State.Sticky.ClientWidth, client, "Resize", pcNone);
     }
     TClXPThemedControl::Resize();
 }

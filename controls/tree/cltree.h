@@ -21,10 +21,13 @@
 //     tree->GetItems()->EndUpdate();      // recounts, lays out and repaints once
 //     tree->SetFocused(day);              // OnChanging, OnItemSelectedChange, OnItemFocused
 //
-// The control's state is kept in named parts: the options (FOptions), the update bracket (FUpdate),
-// the rows' counts and height (FRows), the frame (FFrame), focus events (FFocus) and the events
-// (FEvents); the view keeps the rows on screen, the positions and the marked items. The view reads
-// the options through GetOptions and changes the tree only through its public members.
+// The control's state is kept in its parts (FParts): the options, and as state the update bracket, the
+// rows' counts and height, the frame and the focus events, and the events; the view keeps the rows on
+// screen, the positions and the marked items in its own. The parts are read as FParts.Options.Look and
+// written only through them: each setter is one Set (pcNone: the update bracket, through RequestChanges,
+// is the apply step that redoes what the change needs), a change of more than a field is one Mutate, and
+// an item's setter runs through ChangeItem, marked as the item's own. The view reads the options through
+// GetOptions and changes the tree only through its public members.
 //
 // The sources split by concern: cltree_item.cpp, cltree_items.cpp, cltree_structure.cpp and
 // cltree_walks.cpp (the item model), cltree_content.cpp (texts, images, check boxes, colours, styles,
@@ -54,6 +57,8 @@
 #include "platform/gui/stdctrls.h"
 
 #include <memory>
+#include <type_traits>
+#include <utility>
 
 class TChangeLink;
 class TImgFormChangeLink;
@@ -218,9 +223,13 @@ public:
     TClScrollBar* GetHScrollBar() const { return FHScrollBar; }
     TClScrollBar* GetVScrollBar() const { return FVScrollBar; }
     TClScrollBarStyles* GetHorzScrollBarStyles() const { return FHorzScrollBarStyles.get(); }
-    void SetHorzScrollBarStyles(TClScrollBarStyles* Value) { FHorzScrollBarStyles->Assign(Value); }
+    void SetHorzScrollBarStyles(TClScrollBarStyles* Value) {
+        FParts.Mutate("SetHorzScrollBarStyles", pcNone, [&] { FHorzScrollBarStyles->Assign(Value); });
+    }
     TClScrollBarStyles* GetVertScrollBarStyles() const { return FVertScrollBarStyles.get(); }
-    void SetVertScrollBarStyles(TClScrollBarStyles* Value) { FVertScrollBarStyles->Assign(Value); }
+    void SetVertScrollBarStyles(TClScrollBarStyles* Value) {
+        FParts.Mutate("SetVertScrollBarStyles", pcNone, [&] { FVertScrollBarStyles->Assign(Value); });
+    }
     TClHTMLRender* GetHTMLRender() const { return FRender.get(); }
     // The in-place editors registered with the tree.
     TClTreeInplaceManager* GetInplaceManager() const { return FInplaceManager.get(); }
@@ -230,22 +239,24 @@ public:
                                      bool& CanEdit);
     virtual void TriggerInplaceEditorNeeded(TClTreeItem* Item, int32_t SectionIndex,
                                             TClFieldType SupposedFieldType, TClTreeInplaceEditor*& Editor);
-    const TClTreeTryEditEvent& GetOnTryEdit() const { return FEvents.OnTryEdit.Get(); }
-    void SetOnTryEdit(TClTreeTryEditEvent Value) { FEvents.OnTryEdit = std::move(Value); }
+    const TClTreeTryEditEvent& GetOnTryEdit() const { return FParts.Events.OnTryEdit.Get(); }
+    void SetOnTryEdit(TClTreeTryEditEvent Value) {
+        FParts.Set(FParts.Events.OnTryEdit, std::move(Value), "SetOnTryEdit");
+    }
     const TClTreeEditorNeededEvent& GetOnInplaceEditorNeeded() const {
-        return FEvents.OnInplaceEditorNeeded.Get();
+        return FParts.Events.OnInplaceEditorNeeded.Get();
     }
     void SetOnInplaceEditorNeeded(TClTreeEditorNeededEvent Value) {
-        FEvents.OnInplaceEditorNeeded = std::move(Value);
+        FParts.Set(FParts.Events.OnInplaceEditorNeeded, std::move(Value), "SetOnInplaceEditorNeeded");
     }
     // Ends a running edit (ByCancel: nothing is written back).
     void EndEdit(bool ByCancel) { EndEditItem(ByCancel); }
 
     // ----- The state that the view, its layout, its painter and its hit tester read -----
-    const TClTreeOptions& GetOptions() const { return FOptions; }
+    const TClTreeOptions& GetOptions() const { return FParts.Options; }
     const TClTreeParts& GetParts() const { return FParts; }
-    const TClTreeRowState& GetRowState() const { return FRows; }
-    const TClTreeFrameState& GetFrameState() const { return FFrame; }
+    const TClTreeRowState& GetRowState() const { return FParts.State.Rows; }
+    const TClTreeFrameState& GetFrameState() const { return FParts.State.Frame; }
     // The one style that virtual mode fills for each use (OnVirtualStyleNeeded for Item's cell).
     TClCellStyle* VirtualStyle(TClTreeItem* Item, int32_t SectionIndex);
     // A MainTreeColumn beyond the header's sections goes back to 0; the layout asks before it places
@@ -256,37 +267,54 @@ public:
     // Update bracket: true opens one, false closes one; the outermost close does the deferred work. A
     // close without an open bracket is ignored.
     void SetUpdating(bool Value) override;
-    bool GetUpdating() const override { return FUpdate.Count > 0; }
-    bool IsDestroying() const override { return FUpdate.Destroying; }
+    bool GetUpdating() const override { return FParts.State.Update.Count > 0; }
+    bool IsDestroying() const override { return FParts.State.Update.Destroying; }
     void RequestChanges(TClTreeChanges Changes) override;
     // Opens a bracket, records Changes and closes it.
     void Change(TClTreeChanges Changes);
     void DefineHRange() override;
     void AutoSizeColumn(int32_t SectionIndex) override;
     void UpdateView() override;
-    void AdjustOwnHeightCount(int32_t Delta) override { FRows.OwnHeightCount += Delta; }
-    int32_t ChangeClearingCount(int32_t Delta) override { return FUpdate.ClearingCount += Delta; }
+    void AdjustOwnHeightCount(int32_t Delta) override {
+        FParts.Set(FParts.State.Rows.OwnHeightCount, FParts.State.Rows.OwnHeightCount + Delta,
+                   "AdjustOwnHeightCount", pcNone);
+    }
+    // An item's change is marked through the tree's parts, named as the item's own.
+    void ChangeItem(TClTreeItem* Item, const char* What, TClItemChange Change) override {
+        FParts.MutateAs(Item, What, pcNone, [&Change] { Change(); });
+    }
+    int32_t ChangeClearingCount(int32_t Delta) override {
+        FParts.Set(FParts.State.Update.ClearingCount, FParts.State.Update.ClearingCount + Delta,
+                   "ChangeClearingCount", pcNone);
+        return FParts.State.Update.ClearingCount;
+    }
     // Counts the rows that expanding allows and caches the count.
     int32_t GetTotalVisCount() override;
-    TVirtualityLevel GetVirtualityLevel() const override { return FOptions.Content.VirtualityLevel; }
-    bool GetFilteredVisibility() const override { return FOptions.Content.FilteredVisibility; }
-    bool GetShowRootButtons() const override { return FOptions.Look.ShowRootButtons; }
-    bool GetAdjustMultilineHeight() const override { return FOptions.Look.AdjustMultilineHeight; }
-    bool GetShowColumns() const override { return FOptions.Columns.ShowColumns; }
-    bool GetMultiSelect() const override { return FOptions.Selection.MultiSelect; }
-    bool GetKeepSelectionWithinLevel() const override { return FOptions.Selection.KeepSelectionWithinLevel; }
-    bool GetMoveFocusOnCollapse() const override { return FOptions.Selection.MoveFocusOnCollapse; }
-    bool GetDeselectChildrenOnCollapse() const override {
-        return FOptions.Selection.DeselectChildrenOnCollapse;
+    TVirtualityLevel GetVirtualityLevel() const override { return FParts.Options.Content.VirtualityLevel; }
+    bool GetFilteredVisibility() const override { return FParts.Options.Content.FilteredVisibility; }
+    bool GetShowRootButtons() const override { return FParts.Options.Look.ShowRootButtons; }
+    bool GetAdjustMultilineHeight() const override { return FParts.Options.Look.AdjustMultilineHeight; }
+    bool GetShowColumns() const override { return FParts.Options.Columns.ShowColumns; }
+    bool GetMultiSelect() const override { return FParts.Options.Selection.MultiSelect; }
+    bool GetKeepSelectionWithinLevel() const override {
+        return FParts.Options.Selection.KeepSelectionWithinLevel;
     }
-    bool GetAutoExpand() const override { return FOptions.Selection.AutoExpand; }
-    void SetAutoExpand(bool Value) override { FOptions.Selection.AutoExpand = Value; }
-    int32_t GetMainTreeColumn() const override { return FOptions.Columns.MainTreeColumn; }
-    TSortModes GetSortMode() const override { return FOptions.Sorting.SortMode; }
-    int32_t GetSortSection() const override { return FOptions.Sorting.SortSection; }
-    bool IsSorting() const override { return FUpdate.SortNesting > 0; }
+    bool GetMoveFocusOnCollapse() const override { return FParts.Options.Selection.MoveFocusOnCollapse; }
+    bool GetDeselectChildrenOnCollapse() const override {
+        return FParts.Options.Selection.DeselectChildrenOnCollapse;
+    }
+    bool GetAutoExpand() const override { return FParts.Options.Selection.AutoExpand; }
+    void SetAutoExpand(bool Value) override {
+        FParts.Set(FParts.Options.Selection.AutoExpand, Value, "SetAutoExpand", pcNone);
+    }
+    int32_t GetMainTreeColumn() const override { return FParts.Options.Columns.MainTreeColumn; }
+    TSortModes GetSortMode() const override { return FParts.Options.Sorting.SortMode; }
+    int32_t GetSortSection() const override { return FParts.Options.Sorting.SortSection; }
+    bool IsSorting() const override { return FParts.State.Update.SortNesting > 0; }
     TClTreeItem* GetFocused() const override;
-    void SetFocused(TClTreeItem* Item) override { DoSetFocused(Item, false); }
+    void SetFocused(TClTreeItem* Item) override {
+        if (Item != GetFocused()) FParts.Mutate("SetFocused", pcNone, [&] { DoSetFocused(Item, false); });
+    }
     bool DoSetFocused(TClTreeItem* Item, bool Forced) override { return DoSetFocusedEx(Item, Forced, false); }
     TClTreeItem* GetSelected() const override;
     // Single-select: focuses Item. Multi-select: Item becomes the view's selected item (the anchor);
@@ -321,13 +349,13 @@ public:
     void TriggerVirtualTextNeeded(TClTreeItem* Item, int32_t SectionIndex, WideString& Text) override;
     void TriggerVirtualHintNeeded(TClTreeItem* Item, WideString& Hint) override;
     bool IsLoading() const override { return ComponentState().Contains(csLoading); }
-    bool GetShowImages() const override { return FOptions.Look.ShowImages; }
-    bool GetShowEmptyImages() const override { return FOptions.Look.ShowEmptyImages; }
-    bool GetShowEmptyImages2() const override { return FOptions.Look.ShowEmptyImages2; }
-    bool GetShowButtons() const override { return FOptions.Look.ShowButtons; }
-    bool GetShowLines() const override { return FOptions.Look.ShowLines; }
-    bool GetShowCheckboxes() const override { return FOptions.Look.ShowCheckboxes; }
-    int32_t GetLineHeight() const override { return FRows.LineHeight; }
+    bool GetShowImages() const override { return FParts.Options.Look.ShowImages; }
+    bool GetShowEmptyImages() const override { return FParts.Options.Look.ShowEmptyImages; }
+    bool GetShowEmptyImages2() const override { return FParts.Options.Look.ShowEmptyImages2; }
+    bool GetShowButtons() const override { return FParts.Options.Look.ShowButtons; }
+    bool GetShowLines() const override { return FParts.Options.Look.ShowLines; }
+    bool GetShowCheckboxes() const override { return FParts.Options.Look.ShowCheckboxes; }
+    int32_t GetLineHeight() const override { return FParts.State.Rows.LineHeight; }
     int32_t GetSectionCount() const override;
     bool GetSectionBounds(int32_t SectionIndex, int32_t& Left, int32_t& Right) override;
     void MeasureCell(TClTreeItem* Item, int32_t SectionIndex, TPoint& Size) override;
@@ -344,11 +372,15 @@ public:
     // Item (OnItemSelectedChange), then OnItemFocused at once or, with Delayed, ChangeDelay ms after the
     // last of a run of changes. True when the focus moved.
     bool DoSetFocusedEx(TClTreeItem* Item, bool Forced, bool Delayed);
-    bool GetFireFocusEvents() const { return FFocus.EventsMuted == 0 && !FUpdate.Destroying; }
+    bool GetFireFocusEvents() const {
+        return FParts.State.Focus.EventsMuted == 0 && !FParts.State.Update.Destroying;
+    }
     // False mutes OnChanging and OnItemFocused, true takes one muting back (calls nest).
     void SetFireFocusEvents(bool Value);
-    bool GetSelectionChanged() const { return FFocus.SelectionChanged; }
-    void SetSelectionChanged(bool Value) { FFocus.SelectionChanged = Value; }
+    bool GetSelectionChanged() const { return FParts.State.Focus.SelectionChanged; }
+    void SetSelectionChanged(bool Value) {
+        FParts.Set(FParts.State.Focus.SelectionChanged, Value, "SetSelectionChanged", pcNone);
+    }
     // The selected items in selection order after Prev (nil: the first); single-select: the focused item.
     virtual TClTreeItem* GetNextSelected(TClTreeItem* Prev) const;
     // List becomes the selected items (single-select: the focused item, if any).
@@ -392,7 +424,7 @@ public:
     void AlignPieces();
     // Decides which bars show and gives them their range, page and position.
     virtual void UpdateScrollBars();
-    bool GetVertScrollBarShown() const { return FFrame.VScrollShown; }
+    bool GetVertScrollBarShown() const { return FParts.State.Frame.VScrollShown; }
     // The border into DC, a DC of the tree's whole window; the tracking flags are those of the flat
     // standard bars. Only painting calls it.
     void DrawFlatBorderEx(HDC DC, bool HorzTracking, bool VertTracking);
@@ -404,9 +436,9 @@ public:
     void SetDoubleBuffered(bool Value);
     // The hook on the parent form that notes the form's sizing (nil without a parent form).
     TClHook* GetFormHook() const { return FFormHook.get(); }
-    bool GetHorzScrollBarShown() const { return FFrame.HScrollShown; }
+    bool GetHorzScrollBarShown() const { return FParts.State.Frame.HScrollShown; }
     // The number of items whose rows have heights of their own.
-    int32_t GetOwnHeightCount() const { return FRows.OwnHeightCount; }
+    int32_t GetOwnHeightCount() const { return FParts.State.Rows.OwnHeightCount; }
 
     // ----- Line height and measuring -----
     // The row height from the fonts, the images, the indent and the check boxes.
@@ -432,26 +464,36 @@ public:
     // ----- Dragging (cltree_drag.cpp) -----
     // The view's OLE drop target while DragType is not dtDelphi (nil otherwise).
     TClDropTarget* GetOleDropTarget() const { return FOleDropTarget.get(); }
-    const TClTreeDragEvents& GetDragEvents() const { return FDragEvents; }
+    const TClTreeDragEvents& GetDragEvents() const { return FParts.Events.Drag; }
     const TClTreeDragTargetChangeEvent& GetOnDragTargetChange() const {
-        return FDragEvents.OnDragTargetChange.Get();
+        return FParts.Events.Drag.OnDragTargetChange.Get();
     }
     void SetOnDragTargetChange(TClTreeDragTargetChangeEvent Value) {
-        FDragEvents.OnDragTargetChange = std::move(Value);
+        FParts.Set(FParts.Events.Drag.OnDragTargetChange, std::move(Value), "SetOnDragTargetChange");
     }
-    const TClTreeOleDragStartEvent& GetOnOleDragStart() const { return FDragEvents.OnOleDragStart.Get(); }
-    void SetOnOleDragStart(TClTreeOleDragStartEvent Value) { FDragEvents.OnOleDragStart = std::move(Value); }
-    const TClTreeOleDragFinishEvent& GetOnOleDragFinish() const { return FDragEvents.OnOleDragFinish.Get(); }
+    const TClTreeOleDragStartEvent& GetOnOleDragStart() const {
+        return FParts.Events.Drag.OnOleDragStart.Get();
+    }
+    void SetOnOleDragStart(TClTreeOleDragStartEvent Value) {
+        FParts.Set(FParts.Events.Drag.OnOleDragStart, std::move(Value), "SetOnOleDragStart");
+    }
+    const TClTreeOleDragFinishEvent& GetOnOleDragFinish() const {
+        return FParts.Events.Drag.OnOleDragFinish.Get();
+    }
     void SetOnOleDragFinish(TClTreeOleDragFinishEvent Value) {
-        FDragEvents.OnOleDragFinish = std::move(Value);
+        FParts.Set(FParts.Events.Drag.OnOleDragFinish, std::move(Value), "SetOnOleDragFinish");
     }
-    const TClTreeOleTargetDragEvent& GetOnOleTargetDrag() const { return FDragEvents.OnOleTargetDrag.Get(); }
+    const TClTreeOleTargetDragEvent& GetOnOleTargetDrag() const {
+        return FParts.Events.Drag.OnOleTargetDrag.Get();
+    }
     void SetOnOleTargetDrag(TClTreeOleTargetDragEvent Value) {
-        FDragEvents.OnOleTargetDrag = std::move(Value);
+        FParts.Set(FParts.Events.Drag.OnOleTargetDrag, std::move(Value), "SetOnOleTargetDrag");
     }
-    const TClTreeOleTargetDropEvent& GetOnOleTargetDrop() const { return FDragEvents.OnOleTargetDrop.Get(); }
+    const TClTreeOleTargetDropEvent& GetOnOleTargetDrop() const {
+        return FParts.Events.Drag.OnOleTargetDrop.Get();
+    }
     void SetOnOleTargetDrop(TClTreeOleTargetDropEvent Value) {
-        FDragEvents.OnOleTargetDrop = std::move(Value);
+        FParts.Set(FParts.Events.Drag.OnOleTargetDrop, std::move(Value), "SetOnOleTargetDrop");
     }
     // The relays of the drag events, with points from the view turned into tree coordinates.
     virtual void TriggerOleTargetDragEvent(TDragState State, TOleDragObject* Source, TShiftState Shift, int X,
@@ -467,7 +509,7 @@ public:
 
     // ----- Storage (cltree_storage.cpp) -----
     // The settings store that Save and Restore use (forgotten when it is destroyed).
-    TClIniFile* GetStorage() const { return FOptions.Storage.Storage; }
+    TClIniFile* GetStorage() const { return FParts.Options.Storage.Storage; }
     void SetStorage(TClIniFile* Value);
     // The key the settings go under: the store's delimiter, then the owner form's name and a delimiter
     // when the tree's owner is a form with a name, then StoragePath without its leading delimiters (so
@@ -481,201 +523,288 @@ public:
     virtual void Restore();
 
     // ----- Options (defaults in the constructor) -----
-    TCustomClImageForm* GetImageForm() const { return FOptions.Look.ImageForm; }
+    TCustomClImageForm* GetImageForm() const { return FParts.Options.Look.ImageForm; }
     // The form's shared background is painted behind the rows; every change of it repaints the tree.
     void SetImageForm(TCustomClImageForm* Value);
     // An image form paints the background (it is set and neither it nor the tree is being designed).
     bool ImageFormPaints() const;
     // The tree's hint as wide text. The tree and its view both get its packed form as their framework
     // hint (the hint window shows that), also when the text is unchanged.
-    const WideString& GetWideHint() const { return FOptions.Hints.Hint; }
+    const WideString& GetWideHint() const { return FParts.Options.Hints.Hint; }
     void SetWideHint(const WideString& Value);
-    TClFlatBorderType GetActiveBorderType() const { return FOptions.Frame.Border.ActiveBorderType; }
+    TClFlatBorderType GetActiveBorderType() const { return FParts.Options.Frame.Border.ActiveBorderType; }
     void SetActiveBorderType(TClFlatBorderType Value);
-    TClFlatBorderType GetInactiveBorderType() const { return FOptions.Frame.Border.InactiveBorderType; }
+    TClFlatBorderType GetInactiveBorderType() const { return FParts.Options.Frame.Border.InactiveBorderType; }
     void SetInactiveBorderType(TClFlatBorderType Value);
     virtual void SetAdjustMultilineHeight(bool Value);
-    bool GetAlwaysKeepFocus() const { return FOptions.Selection.AlwaysKeepFocus; }
-    void SetAlwaysKeepFocus(bool Value) { FOptions.Selection.AlwaysKeepFocus = Value; }
-    bool GetAlwaysKeepSelection() const { return FOptions.Selection.AlwaysKeepSelection; }
-    void SetAlwaysKeepSelection(bool Value) { FOptions.Selection.AlwaysKeepSelection = Value; }
-    bool GetAutoCollapse() const { return FOptions.Selection.AutoCollapse; }
-    void SetAutoCollapse(bool Value) { FOptions.Selection.AutoCollapse = Value; }
-    bool GetAutoLookup() const { return FOptions.Editing.AutoLookup; }
-    void SetAutoLookup(bool Value) { FOptions.Editing.AutoLookup = Value; }
-    bool GetAutoLineHeight() const { return FOptions.Look.AutoLineHeight; }
+    bool GetAlwaysKeepFocus() const { return FParts.Options.Selection.AlwaysKeepFocus; }
+    void SetAlwaysKeepFocus(bool Value) {
+        FParts.Set(FParts.Options.Selection.AlwaysKeepFocus, Value, "SetAlwaysKeepFocus", pcNone);
+    }
+    bool GetAlwaysKeepSelection() const { return FParts.Options.Selection.AlwaysKeepSelection; }
+    void SetAlwaysKeepSelection(bool Value) {
+        FParts.Set(FParts.Options.Selection.AlwaysKeepSelection, Value, "SetAlwaysKeepSelection", pcNone);
+    }
+    bool GetAutoCollapse() const { return FParts.Options.Selection.AutoCollapse; }
+    void SetAutoCollapse(bool Value) {
+        FParts.Set(FParts.Options.Selection.AutoCollapse, Value, "SetAutoCollapse", pcNone);
+    }
+    bool GetAutoLookup() const { return FParts.Options.Editing.AutoLookup; }
+    void SetAutoLookup(bool Value) {
+        FParts.Set(FParts.Options.Editing.AutoLookup, Value, "SetAutoLookup", pcNone);
+    }
+    bool GetAutoLineHeight() const { return FParts.Options.Look.AutoLineHeight; }
     void SetAutoLineHeight(bool Value);
-    bool GetAutoResizeColumns() const { return FOptions.Columns.AutoResizeColumns; }
-    void SetAutoResizeColumns(bool Value) { FOptions.Columns.AutoResizeColumns = Value; }
+    bool GetAutoResizeColumns() const { return FParts.Options.Columns.AutoResizeColumns; }
+    void SetAutoResizeColumns(bool Value) {
+        FParts.Set(FParts.Options.Columns.AutoResizeColumns, Value, "SetAutoResizeColumns", pcNone);
+    }
     TBitmap* GetBackground() const { return FBackground.get(); }
     void SetBackground(TBitmap* Value);
-    TClBkGndType GetBackgroundType() const { return FOptions.Look.BackgroundType; }
+    TClBkGndType GetBackgroundType() const { return FParts.Options.Look.BackgroundType; }
     void SetBackgroundType(TClBkGndType Value);
-    bool GetBarStyle() const { return FOptions.Look.BarStyle; }
+    bool GetBarStyle() const { return FParts.Options.Look.BarStyle; }
     void SetBarStyle(bool Value);
-    bool GetBarStyleVerticalLines() const { return FOptions.Look.BarStyleVerticalLines; }
+    bool GetBarStyleVerticalLines() const { return FParts.Options.Look.BarStyleVerticalLines; }
     void SetBarStyleVerticalLines(bool Value);
-    TColor GetBkColor() const { return FOptions.Look.BkColor; }
+    TColor GetBkColor() const { return FParts.Options.Look.BkColor; }
     void SetBkColor(TColor Value);
-    TColor GetTextColor() const { return FOptions.Look.TextColor; }
+    TColor GetTextColor() const { return FParts.Options.Look.TextColor; }
     void SetTextColor(TColor Value);
-    TClBorderSides GetBorderSides() const { return FOptions.Frame.Border.BorderSides; }
+    TClBorderSides GetBorderSides() const { return FParts.Options.Frame.Border.BorderSides; }
     void SetBorderSides(TClBorderSides Value);
-    TBorderStyle GetBorderStyle() const { return FOptions.Frame.BorderStyle; }
+    TBorderStyle GetBorderStyle() const { return FParts.Options.Frame.BorderStyle; }
     void SetBorderStyle(TBorderStyle Value);
-    int32_t GetChangeDelay() const { return FOptions.Selection.ChangeDelay; }
-    void SetChangeDelay(int32_t Value) { FOptions.Selection.ChangeDelay = Value; }
-    bool GetChangeStateImage() const { return FOptions.Look.ChangeStateImage; }
+    int32_t GetChangeDelay() const { return FParts.Options.Selection.ChangeDelay; }
+    void SetChangeDelay(int32_t Value) {
+        FParts.Set(FParts.Options.Selection.ChangeDelay, Value, "SetChangeDelay", pcNone);
+    }
+    bool GetChangeStateImage() const { return FParts.Options.Look.ChangeStateImage; }
     void SetChangeStateImage(bool Value);
     TBitmap* GetCheckBoxGlyph();
     void SetCheckBoxGlyph(TBitmap* Value);
     TBitmap* GetRadioButtonGlyph();
     void SetRadioButtonGlyph(TBitmap* Value);
     void SetCheckBoxSize(int32_t Value);
-    bool GetCustomCheckboxes() const { return FOptions.Look.CustomCheckboxes; }
+    bool GetCustomCheckboxes() const { return FParts.Options.Look.CustomCheckboxes; }
     void SetCustomCheckboxes(bool Value);
-    bool GetCustomPlusMinus() const { return FOptions.Look.CustomPlusMinus; }
+    bool GetCustomPlusMinus() const { return FParts.Options.Look.CustomPlusMinus; }
     void SetCustomPlusMinus(bool Value);
     // The cursor and the drag cursor are the view's.
     TCursor GetCursor() const;
     void SetCursor(TCursor Value);
     TCursor GetDragCursor() const;
     void SetDragCursor(TCursor Value);
-    TClDblClickMode GetDblClickMode() const { return FOptions.Editing.DblClickMode; }
+    TClDblClickMode GetDblClickMode() const { return FParts.Options.Editing.DblClickMode; }
     void SetDblClickMode(TClDblClickMode Value);
     int32_t GetDefaultSectionWidth() const { return FHeader->GetDefaultWidth(); }
-    void SetDefaultSectionWidth(int32_t Value) { FHeader->SetDefaultWidth(Value); }
-    void SetDeselectChildrenOnCollapse(bool Value) { FOptions.Selection.DeselectChildrenOnCollapse = Value; }
-    bool GetDoInplaceEdit() const { return FOptions.Editing.DoInplaceEdit; }
-    virtual void SetCanEdit(bool Value) { FOptions.Editing.DoInplaceEdit = Value; }
+    void SetDefaultSectionWidth(int32_t Value) {
+        Forward("SetDefaultSectionWidth", GetDefaultSectionWidth(), Value,
+                [&] { FHeader->SetDefaultWidth(Value); });
+    }
+    void SetDeselectChildrenOnCollapse(bool Value) {
+        FParts.Set(FParts.Options.Selection.DeselectChildrenOnCollapse, Value,
+                   "SetDeselectChildrenOnCollapse", pcNone);
+    }
+    bool GetDoInplaceEdit() const { return FParts.Options.Editing.DoInplaceEdit; }
+    virtual void SetCanEdit(bool Value) {
+        FParts.Set(FParts.Options.Editing.DoInplaceEdit, Value, "SetCanEdit", pcNone);
+    }
     void SetDoInplaceEdit(bool Value) { SetCanEdit(Value); }
-    bool GetDoubleBufferedOnResize() const { return FOptions.Frame.DoubleBufferedOnResize; }
-    void SetDoubleBufferedOnResize(bool Value) { FOptions.Frame.DoubleBufferedOnResize = Value; }
-    bool GetDragAllowed() const { return FOptions.Drag.DragAllowed; }
-    void SetDragAllowed(bool Value) { FOptions.Drag.DragAllowed = Value; }
-    int32_t GetDragExpandDelay() const { return FOptions.Drag.DragExpandDelay; }
-    void SetDragExpandDelay(int32_t Value) { FOptions.Drag.DragExpandDelay = Value; }
-    TDragImgMode GetDragImageMode() const { return FOptions.Drag.DragImageMode; }
-    void SetDragImageMode(TDragImgMode Value) { FOptions.Drag.DragImageMode = Value; }
-    TColor GetDragRectAcceptColor() const { return FOptions.Drag.DragRectAcceptColor; }
+    bool GetDoubleBufferedOnResize() const { return FParts.Options.Frame.DoubleBufferedOnResize; }
+    void SetDoubleBufferedOnResize(bool Value) {
+        FParts.Set(FParts.Options.Frame.DoubleBufferedOnResize, Value, "SetDoubleBufferedOnResize", pcNone);
+    }
+    bool GetDragAllowed() const { return FParts.Options.Drag.DragAllowed; }
+    void SetDragAllowed(bool Value) {
+        FParts.Set(FParts.Options.Drag.DragAllowed, Value, "SetDragAllowed", pcNone);
+    }
+    int32_t GetDragExpandDelay() const { return FParts.Options.Drag.DragExpandDelay; }
+    void SetDragExpandDelay(int32_t Value) {
+        FParts.Set(FParts.Options.Drag.DragExpandDelay, Value, "SetDragExpandDelay", pcNone);
+    }
+    TDragImgMode GetDragImageMode() const { return FParts.Options.Drag.DragImageMode; }
+    void SetDragImageMode(TDragImgMode Value) {
+        FParts.Set(FParts.Options.Drag.DragImageMode, Value, "SetDragImageMode", pcNone);
+    }
+    TColor GetDragRectAcceptColor() const { return FParts.Options.Drag.DragRectAcceptColor; }
     void SetDragRectAcceptColor(TColor Value);
-    TColor GetDragRectDenyColor() const { return FOptions.Drag.DragRectDenyColor; }
+    TColor GetDragRectDenyColor() const { return FParts.Options.Drag.DragRectDenyColor; }
     void SetDragRectDenyColor(TColor Value);
-    int32_t GetDragScrollInterval() const { return FOptions.Drag.DragScrollInterval; }
-    void SetDragScrollInterval(int32_t Value) { FOptions.Drag.DragScrollInterval = Value; }
-    TDragTargetDraw GetDragTrgDrawMode() const { return FOptions.Drag.DragTrgDrawMode; }
+    int32_t GetDragScrollInterval() const { return FParts.Options.Drag.DragScrollInterval; }
+    void SetDragScrollInterval(int32_t Value) {
+        FParts.Set(FParts.Options.Drag.DragScrollInterval, Value, "SetDragScrollInterval", pcNone);
+    }
+    TDragTargetDraw GetDragTrgDrawMode() const { return FParts.Options.Drag.DragTrgDrawMode; }
     void SetDragTrgDrawMode(TDragTargetDraw Value);
-    TClDragType GetDragType() const { return FOptions.Drag.DragType; }
+    TClDragType GetDragType() const { return FParts.Options.Drag.DragType; }
     // Away from dtDelphi (with the view's window, not while loading) the view becomes a drop target for
     // other programs; back to dtDelphi it stops being one.
     void SetDragType(TClDragType Value);
-    bool GetDrawFocusRect() const { return FOptions.Highlight.DrawFocusRect; }
+    bool GetDrawFocusRect() const { return FParts.Options.Highlight.DrawFocusRect; }
     void SetDrawFocusRect(bool Value);
-    bool GetExpandOnDblClick() const { return FOptions.Editing.ExpandOnDblClick; }
+    bool GetExpandOnDblClick() const { return FParts.Options.Editing.ExpandOnDblClick; }
     void SetExpandOnDblClick(bool Value);
-    bool GetExpandOnDragOver() const { return FOptions.Drag.ExpandOnDragOver; }
-    void SetExpandOnDragOver(bool Value) { FOptions.Drag.ExpandOnDragOver = Value; }
-    bool GetExplorerEditMode() const { return FOptions.Editing.ExplorerEditMode; }
-    void SetExplorerEditMode(bool Value) { FOptions.Editing.ExplorerEditMode = Value; }
+    bool GetExpandOnDragOver() const { return FParts.Options.Drag.ExpandOnDragOver; }
+    void SetExpandOnDragOver(bool Value) {
+        FParts.Set(FParts.Options.Drag.ExpandOnDragOver, Value, "SetExpandOnDragOver", pcNone);
+    }
+    bool GetExplorerEditMode() const { return FParts.Options.Editing.ExplorerEditMode; }
+    void SetExplorerEditMode(bool Value) {
+        FParts.Set(FParts.Options.Editing.ExplorerEditMode, Value, "SetExplorerEditMode", pcNone);
+    }
     void SetFilteredVisibility(bool Value);
-    bool GetFlat() const { return FOptions.Frame.Border.Flat; }
+    bool GetFlat() const { return FParts.Options.Frame.Border.Flat; }
     void SetFlat(bool Value);
-    bool GetFlatFocusedScrollbars() const { return FOptions.Frame.Border.FlatFocusedScrollBars; }
+    bool GetFlatFocusedScrollbars() const { return FParts.Options.Frame.Border.FlatFocusedScrollBars; }
     void SetFlatFocusedScrollbars(bool Value);
-    TColor GetFocusedSelectColor() const { return FOptions.Highlight.FocusedSelectColor; }
+    TColor GetFocusedSelectColor() const { return FParts.Options.Highlight.FocusedSelectColor; }
     void SetFocusedSelectColor(TColor Value);
-    TColor GetFocusedSelectTextColor() const { return FOptions.Highlight.FocusedSelectTextColor; }
+    TColor GetFocusedSelectTextColor() const { return FParts.Options.Highlight.FocusedSelectTextColor; }
     void SetFocusedSelectTextColor(TColor Value);
-    TColor GetHideSelectColor() const { return FOptions.Highlight.HideSelectColor; }
+    TColor GetHideSelectColor() const { return FParts.Options.Highlight.HideSelectColor; }
     void SetHideSelectColor(TColor Value);
-    TColor GetHideSelectTextColor() const { return FOptions.Highlight.HideSelectTextColor; }
+    TColor GetHideSelectTextColor() const { return FParts.Options.Highlight.HideSelectTextColor; }
     void SetHideSelectTextColor(TColor Value);
-    TScrollStyle GetForcedScrollBars() const { return FOptions.Frame.ForcedScrollBars; }
+    TScrollStyle GetForcedScrollBars() const { return FParts.Options.Frame.ForcedScrollBars; }
     void SetForcedScrollBars(TScrollStyle Value);
-    bool GetFullRowSelect() const { return FOptions.Highlight.FullRowSelect; }
-    void SetFullRowSelect(bool Value) { FOptions.Highlight.FullRowSelect = Value; }
-    TColor GetGradientStartColor() const { return FOptions.Look.GradientStartColor; }
+    bool GetFullRowSelect() const { return FParts.Options.Highlight.FullRowSelect; }
+    void SetFullRowSelect(bool Value) {
+        FParts.Set(FParts.Options.Highlight.FullRowSelect, Value, "SetFullRowSelect", pcNone);
+    }
+    TColor GetGradientStartColor() const { return FParts.Options.Look.GradientStartColor; }
     void SetGradientStartColor(TColor Value);
-    TColor GetGradientEndColor() const { return FOptions.Look.GradientEndColor; }
+    TColor GetGradientEndColor() const { return FParts.Options.Look.GradientEndColor; }
     void SetGradientEndColor(TColor Value);
-    int32_t GetGradientSteps() const { return FOptions.Look.GradientSteps; }
+    int32_t GetGradientSteps() const { return FParts.Options.Look.GradientSteps; }
     void SetGradientSteps(int32_t Value);
-    bool GetHeaderHotTrack() const { return FOptions.Columns.HeaderHotTrack; }
+    bool GetHeaderHotTrack() const { return FParts.Options.Columns.HeaderHotTrack; }
     void SetHeaderHotTrack(bool Value);
-    bool GetHeaderUseTreeFont() const { return FOptions.Columns.HeaderUseTreeFont; }
+    bool GetHeaderUseTreeFont() const { return FParts.Options.Columns.HeaderUseTreeFont; }
     void SetHeaderUseTreeFont(bool Value);
     TFont* GetHeaderFont() const { return FHeaderFont.get(); }
-    void SetHeaderFont(TFont* Value) { FHeaderFont->Assign(Value); }
+    void SetHeaderFont(TFont* Value) {
+        FParts.Mutate("SetHeaderFont", pcNone, [&] { FHeaderFont->Assign(Value); });
+    }
     // Forwarded to the header.
     TColor GetHeaderActiveFilterColor() const { return FHeader->GetActiveFilterColor(); }
-    void SetHeaderActiveFilterColor(TColor Value) { FHeader->SetActiveFilterColor(Value); }
+    void SetHeaderActiveFilterColor(TColor Value) {
+        Forward("SetHeaderActiveFilterColor", GetHeaderActiveFilterColor(), Value,
+                [&] { FHeader->SetActiveFilterColor(Value); });
+    }
     TColor GetHeaderColor() const { return FHeader->GetColor(); }
-    void SetHeaderColor(TColor Value) { FHeader->SetColor(Value); }
+    void SetHeaderColor(TColor Value) {
+        Forward("SetHeaderColor", GetHeaderColor(), Value, [&] { FHeader->SetColor(Value); });
+    }
     TColor GetHeaderFilterColor() const { return FHeader->GetFilterColor(); }
-    void SetHeaderFilterColor(TColor Value) { FHeader->SetFilterColor(Value); }
+    void SetHeaderFilterColor(TColor Value) {
+        Forward("SetHeaderFilterColor", GetHeaderFilterColor(), Value,
+                [&] { FHeader->SetFilterColor(Value); });
+    }
     bool GetHeaderFlat() const { return FHeader->GetFlat(); }
-    void SetHeaderFlat(bool Value) { FHeader->SetFlat(Value); }
+    void SetHeaderFlat(bool Value) {
+        Forward("SetHeaderFlat", GetHeaderFlat(), Value, [&] { FHeader->SetFlat(Value); });
+    }
     int32_t GetHeaderHeight() const;
     void SetHeaderHeight(int32_t Value);
     TCustomImageList* GetHeaderImages() const { return FHeader->GetImages(); }
-    void SetHeaderImages(TCustomImageList* Value) { FHeader->SetImages(Value); }
+    void SetHeaderImages(TCustomImageList* Value) {
+        Forward("SetHeaderImages", GetHeaderImages(), Value, [&] { FHeader->SetImages(Value); });
+    }
     TCustomClImageForm* GetHeaderImageForm() const { return FHeader->GetImageForm(); }
-    void SetHeaderImageForm(TCustomClImageForm* Value) { FHeader->SetImageForm(Value); }
+    void SetHeaderImageForm(TCustomClImageForm* Value) {
+        Forward("SetHeaderImageForm", GetHeaderImageForm(), Value, [&] { FHeader->SetImageForm(Value); });
+    }
     bool GetHeaderInvertSortArrows() const { return FHeader->GetInvertSortArrows(); }
-    void SetHeaderInvertSortArrows(bool Value) { FHeader->SetInvertSortArrows(Value); }
+    void SetHeaderInvertSortArrows(bool Value) {
+        Forward("SetHeaderInvertSortArrows", GetHeaderInvertSortArrows(), Value,
+                [&] { FHeader->SetInvertSortArrows(Value); });
+    }
     TPopupMenu* GetHeaderPopupMenu() const { return FHeader->GetPopupMenu(); }
-    void SetHeaderPopupMenu(TPopupMenu* Value) { FHeader->SetPopupMenu(Value); }
+    void SetHeaderPopupMenu(TPopupMenu* Value) {
+        Forward("SetHeaderPopupMenu", GetHeaderPopupMenu(), Value, [&] { FHeader->SetPopupMenu(Value); });
+    }
     TClHeaderSections* GetHeaderSections() const { return FHeader->GetSections(); }
     void SetHeaderSections(TClHeaderSections* Value);
     bool GetHeaderWrapCaptions() const { return FHeader->GetWrapCaptions(); }
-    void SetHeaderWrapCaptions(bool Value) { FHeader->SetWrapCaptions(Value); }
+    void SetHeaderWrapCaptions(bool Value) {
+        Forward("SetHeaderWrapCaptions", GetHeaderWrapCaptions(), Value,
+                [&] { FHeader->SetWrapCaptions(Value); });
+    }
     bool GetDraggableSections() const { return FHeader->GetAllowDrag(); }
-    void SetDraggableSections(bool Value) { FHeader->SetAllowDrag(Value); }
+    void SetDraggableSections(bool Value) {
+        Forward("SetDraggableSections", GetDraggableSections(), Value, [&] { FHeader->SetAllowDrag(Value); });
+    }
     bool GetLockHeaderHeight() const { return FHeader->GetLockHeight(); }
-    void SetLockHeaderHeight(bool Value) { FHeader->SetLockHeight(Value); }
+    void SetLockHeaderHeight(bool Value) {
+        Forward("SetLockHeaderHeight", GetLockHeaderHeight(), Value, [&] { FHeader->SetLockHeight(Value); });
+    }
     bool GetMoveColumnOnDrag() const { return FHeader->GetMoveOnDrag(); }
-    void SetMoveColumnOnDrag(bool Value) { FHeader->SetMoveOnDrag(Value); }
+    void SetMoveColumnOnDrag(bool Value) {
+        Forward("SetMoveColumnOnDrag", GetMoveColumnOnDrag(), Value, [&] { FHeader->SetMoveOnDrag(Value); });
+    }
     bool GetStickyHeaderSections() const { return FHeader->GetStickySections(); }
-    void SetStickyHeaderSections(bool Value) { FHeader->SetStickySections(Value); }
-    bool GetHideFocusRect() const { return FOptions.Highlight.HideFocusRect; }
+    void SetStickyHeaderSections(bool Value) {
+        // Set again, the header recomputes the sections' shares.
+        FParts.Mutate("SetStickyHeaderSections", pcNone, [&] { FHeader->SetStickySections(Value); });
+    }
+    bool GetHideFocusRect() const { return FParts.Options.Highlight.HideFocusRect; }
     void SetHideFocusRect(bool Value);
-    bool GetHideSelection() const { return FOptions.Highlight.HideSelection; }
+    bool GetHideSelection() const { return FParts.Options.Highlight.HideSelection; }
     void SetHideSelection(bool Value);
-    bool GetHideHintOnMove() const { return FOptions.Hints.HideHintOnMove; }
-    void SetHideHintOnMove(bool Value) { FOptions.Hints.HideHintOnMove = Value; }
-    bool GetHideHintOnTimer() const { return FOptions.Hints.HideHintOnTimer; }
-    void SetHideHintOnTimer(bool Value) { FOptions.Hints.HideHintOnTimer = Value; }
-    bool GetHideHorzScrollBar() const { return FOptions.Frame.HideHorzScrollBar; }
+    bool GetHideHintOnMove() const { return FParts.Options.Hints.HideHintOnMove; }
+    void SetHideHintOnMove(bool Value) {
+        FParts.Set(FParts.Options.Hints.HideHintOnMove, Value, "SetHideHintOnMove", pcNone);
+    }
+    bool GetHideHintOnTimer() const { return FParts.Options.Hints.HideHintOnTimer; }
+    void SetHideHintOnTimer(bool Value) {
+        FParts.Set(FParts.Options.Hints.HideHintOnTimer, Value, "SetHideHintOnTimer", pcNone);
+    }
+    bool GetHideHorzScrollBar() const { return FParts.Options.Frame.HideHorzScrollBar; }
     void SetHideHorzScrollBar(bool Value);
-    bool GetHideVertScrollBar() const { return FOptions.Frame.HideVertScrollBar; }
+    bool GetHideVertScrollBar() const { return FParts.Options.Frame.HideVertScrollBar; }
     void SetHideVertScrollBar(bool Value);
-    TClHintType GetHintType() const { return FOptions.Hints.HintType; }
-    void SetHintType(TClHintType Value) { FOptions.Hints.HintType = Value; }
-    bool GetHorizontalLines() const { return FOptions.Look.HorizontalLines; }
+    TClHintType GetHintType() const { return FParts.Options.Hints.HintType; }
+    void SetHintType(TClHintType Value) {
+        FParts.Set(FParts.Options.Hints.HintType, Value, "SetHintType", pcNone);
+    }
+    bool GetHorizontalLines() const { return FParts.Options.Look.HorizontalLines; }
     void SetHorizontalLines(bool Value);
-    bool GetVerticalLines() const { return FOptions.Look.VerticalLines; }
+    bool GetVerticalLines() const { return FParts.Options.Look.VerticalLines; }
     void SetVerticalLines(bool Value);
-    bool GetVerticalLinesLong() const { return FOptions.Look.VerticalLinesLong; }
+    bool GetVerticalLinesLong() const { return FParts.Options.Look.VerticalLinesLong; }
     void SetVerticalLinesLong(bool Value);
-    TColor GetHorzDivLinesColor() const { return FOptions.Look.HorzDivLinesColor; }
+    TColor GetHorzDivLinesColor() const { return FParts.Options.Look.HorzDivLinesColor; }
     void SetHorzDivLinesColor(TColor Value);
-    TColor GetVertDivLinesColor() const { return FOptions.Look.VertDivLinesColor; }
+    TColor GetVertDivLinesColor() const { return FParts.Options.Look.VertDivLinesColor; }
     void SetVertDivLinesColor(TColor Value);
-    bool GetIgnoreEnabled() const { return FOptions.Selection.IgnoreEnabled; }
-    void SetIgnoreEnabled(bool Value) { FOptions.Selection.IgnoreEnabled = Value; }
-    TCustomImageList* GetImages() const { return FOptions.Look.Images; }
+    bool GetIgnoreEnabled() const { return FParts.Options.Selection.IgnoreEnabled; }
+    void SetIgnoreEnabled(bool Value) {
+        FParts.Set(FParts.Options.Selection.IgnoreEnabled, Value, "SetIgnoreEnabled", pcNone);
+    }
+    TCustomImageList* GetImages() const { return FParts.Options.Look.Images; }
     void SetImages(TCustomImageList* Value);
-    TCustomImageList* GetImages2() const { return FOptions.Look.Images2; }
+    TCustomImageList* GetImages2() const { return FParts.Options.Look.Images2; }
     void SetImages2(TCustomImageList* Value);
-    bool GetIncrementalSearch() const { return FOptions.Editing.IncrementalSearch; }
-    void SetIncrementalSearch(bool Value) { FOptions.Editing.IncrementalSearch = Value; }
-    int32_t GetIncrementalSearchTimeout() const { return FOptions.Editing.IncrementalSearchTimeout; }
-    void SetIncrementalSearchTimeout(int32_t Value) { FOptions.Editing.IncrementalSearchTimeout = Value; }
-    int32_t GetInplaceEditorDelay() const { return FOptions.Editing.InplaceEditorDelay; }
-    void SetInplaceEditorDelay(int32_t Value) { FOptions.Editing.InplaceEditorDelay = Value; }
-    int32_t GetItemIndent() const { return FOptions.Look.ItemIndent; }
+    bool GetIncrementalSearch() const { return FParts.Options.Editing.IncrementalSearch; }
+    void SetIncrementalSearch(bool Value) {
+        FParts.Set(FParts.Options.Editing.IncrementalSearch, Value, "SetIncrementalSearch", pcNone);
+    }
+    int32_t GetIncrementalSearchTimeout() const { return FParts.Options.Editing.IncrementalSearchTimeout; }
+    void SetIncrementalSearchTimeout(int32_t Value) {
+        FParts.Set(FParts.Options.Editing.IncrementalSearchTimeout, Value, "SetIncrementalSearchTimeout",
+                   pcNone);
+    }
+    int32_t GetInplaceEditorDelay() const { return FParts.Options.Editing.InplaceEditorDelay; }
+    void SetInplaceEditorDelay(int32_t Value) {
+        FParts.Set(FParts.Options.Editing.InplaceEditorDelay, Value, "SetInplaceEditorDelay", pcNone);
+    }
+    int32_t GetItemIndent() const { return FParts.Options.Look.ItemIndent; }
     void SetItemIndent(int32_t Value);
-    void SetKeepSelectionWithinLevel(bool Value) { FOptions.Selection.KeepSelectionWithinLevel = Value; }
+    void SetKeepSelectionWithinLevel(bool Value) {
+        FParts.Set(FParts.Options.Selection.KeepSelectionWithinLevel, Value, "SetKeepSelectionWithinLevel",
+                   pcNone);
+    }
     TBitmap* GetLeafPicture();
     void SetLeafPicture(TBitmap* Value);
     TBitmap* GetMinusPicture();
@@ -684,77 +813,107 @@ public:
     void SetPlusPicture(TBitmap* Value);
     int32_t GetLeftPosition() const;
     void SetLeftPosition(int32_t Value) { SetHPosition(Value); }
-    TColor GetLineBorderActiveColor() const { return FOptions.Frame.Border.LineBorderActiveColor; }
+    TColor GetLineBorderActiveColor() const { return FParts.Options.Frame.Border.LineBorderActiveColor; }
     void SetLineBorderActiveColor(TColor Value);
-    TColor GetLineBorderInactiveColor() const { return FOptions.Frame.Border.LineBorderInactiveColor; }
+    TColor GetLineBorderInactiveColor() const { return FParts.Options.Frame.Border.LineBorderInactiveColor; }
     void SetLineBorderInactiveColor(TColor Value);
     // Ignored while AutoLineHeight is on; 0 (or below) stands for DefineLineHeight.
     void SetLineHeight(int32_t Value);
-    TColor GetLineHintColor() const { return FOptions.Hints.LineHintColor; }
-    void SetLineHintColor(TColor Value) { FOptions.Hints.LineHintColor = Value; }
-    THintModes GetLineHintMode() const { return FOptions.Hints.LineHintMode; }
-    void SetLineHintMode(THintModes Value) { FOptions.Hints.LineHintMode = Value; }
-    int32_t GetLineHintTimeout() const { return FOptions.Hints.LineHintTimeout; }
-    void SetLineHintTimeout(int32_t Value) { FOptions.Hints.LineHintTimeout = Value; }
-    TLineHintType GetLineHintType() const { return FOptions.Hints.LineHintType; }
-    void SetLineHintType(TLineHintType Value) { FOptions.Hints.LineHintType = Value; }
-    TColor GetLinesColor() const { return FOptions.Look.LinesColor; }
+    TColor GetLineHintColor() const { return FParts.Options.Hints.LineHintColor; }
+    void SetLineHintColor(TColor Value) {
+        FParts.Set(FParts.Options.Hints.LineHintColor, Value, "SetLineHintColor", pcNone);
+    }
+    THintModes GetLineHintMode() const { return FParts.Options.Hints.LineHintMode; }
+    void SetLineHintMode(THintModes Value) {
+        FParts.Set(FParts.Options.Hints.LineHintMode, Value, "SetLineHintMode", pcNone);
+    }
+    int32_t GetLineHintTimeout() const { return FParts.Options.Hints.LineHintTimeout; }
+    void SetLineHintTimeout(int32_t Value) {
+        FParts.Set(FParts.Options.Hints.LineHintTimeout, Value, "SetLineHintTimeout", pcNone);
+    }
+    TLineHintType GetLineHintType() const { return FParts.Options.Hints.LineHintType; }
+    void SetLineHintType(TLineHintType Value) {
+        FParts.Set(FParts.Options.Hints.LineHintType, Value, "SetLineHintType", pcNone);
+    }
+    TColor GetLinesColor() const { return FParts.Options.Look.LinesColor; }
     void SetLinesColor(TColor Value);
-    TPenStyle GetLinesStyle() const { return FOptions.Look.LinesStyle; }
+    TPenStyle GetLinesStyle() const { return FParts.Options.Look.LinesStyle; }
     void SetLinesStyle(TPenStyle Value);
-    TColor GetLinkColor() const { return FOptions.Look.LinkColor; }
+    TColor GetLinkColor() const { return FParts.Options.Look.LinkColor; }
     virtual void SetLinkColor(TColor Value);
-    TCursor GetLinkCursor() const { return FOptions.Look.LinkCursor; }
-    void SetLinkCursor(TCursor Value) { FOptions.Look.LinkCursor = Value; }
-    TFontStyles GetLinkStyle() const { return FOptions.Look.LinkStyle; }
+    TCursor GetLinkCursor() const { return FParts.Options.Look.LinkCursor; }
+    void SetLinkCursor(TCursor Value) {
+        FParts.Set(FParts.Options.Look.LinkCursor, Value, "SetLinkCursor", pcNone);
+    }
+    TFontStyles GetLinkStyle() const { return FParts.Options.Look.LinkStyle; }
     virtual void SetLinkStyle(TFontStyles Value);
-    TClFieldType GetMainTextType() const { return FOptions.Look.MainTextType; }
-    void SetMainTextType(TClFieldType Value) { FOptions.Look.MainTextType = Value; }
+    TClFieldType GetMainTextType() const { return FParts.Options.Look.MainTextType; }
+    void SetMainTextType(TClFieldType Value) {
+        FParts.Set(FParts.Options.Look.MainTextType, Value, "SetMainTextType", pcNone);
+    }
     void SetMainTreeColumn(int32_t Value);
-    bool GetMouseFrameSelect() const { return FOptions.Selection.MouseFrameSelect; }
-    void SetMouseFrameSelect(bool Value) { FOptions.Selection.MouseFrameSelect = Value; }
-    bool GetMouseFrameVisible() const { return FOptions.Selection.MouseFrameVisible; }
-    void SetMouseFrameVisible(bool Value) { FOptions.Selection.MouseFrameVisible = Value; }
-    void SetMoveFocusOnCollapse(bool Value) { FOptions.Selection.MoveFocusOnCollapse = Value; }
+    bool GetMouseFrameSelect() const { return FParts.Options.Selection.MouseFrameSelect; }
+    void SetMouseFrameSelect(bool Value) {
+        FParts.Set(FParts.Options.Selection.MouseFrameSelect, Value, "SetMouseFrameSelect", pcNone);
+    }
+    bool GetMouseFrameVisible() const { return FParts.Options.Selection.MouseFrameVisible; }
+    void SetMouseFrameVisible(bool Value) {
+        FParts.Set(FParts.Options.Selection.MouseFrameVisible, Value, "SetMouseFrameVisible", pcNone);
+    }
+    void SetMoveFocusOnCollapse(bool Value) {
+        FParts.Set(FParts.Options.Selection.MoveFocusOnCollapse, Value, "SetMoveFocusOnCollapse", pcNone);
+    }
     void SetMultiSelect(bool Value);
-    int32_t GetMultiSelectLevel() const { return FOptions.Selection.MultiSelectLevel; }
+    int32_t GetMultiSelectLevel() const { return FParts.Options.Selection.MultiSelectLevel; }
     void SetMultiSelectLevel(int32_t Value);
-    bool GetNoBlendSelected() const { return FOptions.Look.NoBlendSelected; }
+    bool GetNoBlendSelected() const { return FParts.Options.Look.NoBlendSelected; }
     void SetNoBlendSelected(bool Value);
-    bool GetOwnerDrawByColumn() const { return FOptions.Look.OwnerDrawByColumn; }
+    bool GetOwnerDrawByColumn() const { return FParts.Options.Look.OwnerDrawByColumn; }
     void SetOwnerDrawByColumn(bool Value);
-    const WideString& GetOwnerDrawMask() const { return FOptions.Look.OwnerDrawMask; }
+    const WideString& GetOwnerDrawMask() const { return FParts.Options.Look.OwnerDrawMask; }
     void SetOwnerDrawMask(const WideString& Value);
-    char GetPathSeparator() const { return FOptions.Storage.PathSeparator; }
-    void SetPathSeparator(char Value) { FOptions.Storage.PathSeparator = Value; }
-    bool GetPlusMinusTransparent() const { return FOptions.Look.PlusMinusTransparent; }
+    char GetPathSeparator() const { return FParts.Options.Storage.PathSeparator; }
+    void SetPathSeparator(char Value) {
+        FParts.Set(FParts.Options.Storage.PathSeparator, Value, "SetPathSeparator", pcNone);
+    }
+    bool GetPlusMinusTransparent() const { return FParts.Options.Look.PlusMinusTransparent; }
     void SetPlusMinusTransparent(bool Value);
-    bool GetQuickEditMode() const { return FOptions.Editing.QuickEditMode; }
-    void SetQuickEditMode(bool Value) { FOptions.Editing.QuickEditMode = Value; }
-    bool GetRightAlignedText() const { return FOptions.Look.RightAlignedText; }
+    bool GetQuickEditMode() const { return FParts.Options.Editing.QuickEditMode; }
+    void SetQuickEditMode(bool Value) {
+        FParts.Set(FParts.Options.Editing.QuickEditMode, Value, "SetQuickEditMode", pcNone);
+    }
+    bool GetRightAlignedText() const { return FParts.Options.Look.RightAlignedText; }
     void SetRightAlignedText(bool Value);
-    bool GetRightAlignedTree() const { return FOptions.Look.RightAlignedTree; }
+    bool GetRightAlignedTree() const { return FParts.Options.Look.RightAlignedTree; }
     void SetRightAlignedTree(bool Value);
-    bool GetRightClickSelect() const { return FOptions.Selection.RightClickSelect; }
-    void SetRightClickSelect(bool Value) { FOptions.Selection.RightClickSelect = Value; }
-    bool GetRowHotTrack() const { return FOptions.Highlight.RowHotTrack; }
+    bool GetRightClickSelect() const { return FParts.Options.Selection.RightClickSelect; }
+    void SetRightClickSelect(bool Value) {
+        FParts.Set(FParts.Options.Selection.RightClickSelect, Value, "SetRightClickSelect", pcNone);
+    }
+    bool GetRowHotTrack() const { return FParts.Options.Highlight.RowHotTrack; }
     void SetRowHotTrack(bool Value);
-    bool GetRowSelect() const { return FOptions.Highlight.RowSelect; }
+    bool GetRowSelect() const { return FParts.Options.Highlight.RowSelect; }
     void SetRowSelect(bool Value);
-    bool GetScrollBackground() const { return FOptions.Look.ScrollBackground; }
-    void SetScrollBackground(bool Value) { FOptions.Look.ScrollBackground = Value; }
-    bool GetScrollbarOpposite() const { return FOptions.Frame.ScrollbarOpposite; }
+    bool GetScrollBackground() const { return FParts.Options.Look.ScrollBackground; }
+    void SetScrollBackground(bool Value) {
+        FParts.Set(FParts.Options.Look.ScrollBackground, Value, "SetScrollBackground", pcNone);
+    }
+    bool GetScrollbarOpposite() const { return FParts.Options.Frame.ScrollbarOpposite; }
     void SetScrollbarOpposite(bool Value);
-    bool GetScrollTracking() const { return FOptions.Frame.ScrollTracking; }
-    void SetScrollTracking(bool Value) { FOptions.Frame.ScrollTracking = Value; }
-    int32_t GetSelectColumn() const { return FOptions.Highlight.SelectColumn; }
+    bool GetScrollTracking() const { return FParts.Options.Frame.ScrollTracking; }
+    void SetScrollTracking(bool Value) {
+        FParts.Set(FParts.Options.Frame.ScrollTracking, Value, "SetScrollTracking", pcNone);
+    }
+    int32_t GetSelectColumn() const { return FParts.Options.Highlight.SelectColumn; }
     void SetSelectColumn(int32_t Value);
-    TSTSelModes GetSelectionMode() const { return FOptions.Selection.SelectionMode; }
-    void SetSelectionMode(TSTSelModes Value) { FOptions.Selection.SelectionMode = Value; }
+    TSTSelModes GetSelectionMode() const { return FParts.Options.Selection.SelectionMode; }
+    void SetSelectionMode(TSTSelModes Value) {
+        FParts.Set(FParts.Options.Selection.SelectionMode, Value, "SetSelectionMode", pcNone);
+    }
     void SetShowButtons(bool Value);
     void SetShowLines(bool Value);
     void SetShowImages(bool Value);
-    bool GetShowRoot() const { return FOptions.Look.ShowRoot; }
+    bool GetShowRoot() const { return FParts.Options.Look.ShowRoot; }
     void SetShowRoot(bool Value);
     void SetShowRootButtons(bool Value);
     void SetShowCheckboxes(bool Value);
@@ -763,214 +922,318 @@ public:
     void SetShowColumns(bool Value) { SetShowHeader(Value); }
     void SetShowEmptyImages(bool Value);
     void SetShowEmptyImages2(bool Value);
-    bool GetShowLeafButton() const { return FOptions.Look.ShowLeafButton; }
+    bool GetShowLeafButton() const { return FParts.Options.Look.ShowLeafButton; }
     void SetShowLeafButton(bool Value);
-    TSortDirs GetSortDir() const { return FOptions.Sorting.SortDir; }
-    void SetSortDir(TSortDirs Value) { FOptions.Sorting.SortDir = Value; }
-    void SetSortMode(TSortModes Value) { FOptions.Sorting.SortMode = Value; }
+    TSortDirs GetSortDir() const { return FParts.Options.Sorting.SortDir; }
+    void SetSortDir(TSortDirs Value) {
+        FParts.Set(FParts.Options.Sorting.SortDir, Value, "SetSortDir", pcNone);
+    }
+    void SetSortMode(TSortModes Value) {
+        FParts.Set(FParts.Options.Sorting.SortMode, Value, "SetSortMode", pcNone);
+    }
     void SetSortSection(int32_t Value);
-    TSortTypes GetSortType() const override { return FOptions.Sorting.SortType; }
-    void SetSortType(TSortTypes Value) { FOptions.Sorting.SortType = Value; }
-    bool GetSortUseCase() const override { return FOptions.Sorting.SortUseCase; }
-    void SetSortUseCase(bool Value) { FOptions.Sorting.SortUseCase = Value; }
-    const AnsiString& GetStoragePath() const { return FOptions.Storage.StoragePath; }
-    void SetStoragePath(const AnsiString& Value) { FOptions.Storage.StoragePath = Value; }
-    bool GetStripedItems() const { return FOptions.Look.StripedItems; }
+    TSortTypes GetSortType() const override { return FParts.Options.Sorting.SortType; }
+    void SetSortType(TSortTypes Value) {
+        FParts.Set(FParts.Options.Sorting.SortType, Value, "SetSortType", pcNone);
+    }
+    bool GetSortUseCase() const override { return FParts.Options.Sorting.SortUseCase; }
+    void SetSortUseCase(bool Value) {
+        FParts.Set(FParts.Options.Sorting.SortUseCase, Value, "SetSortUseCase", pcNone);
+    }
+    const AnsiString& GetStoragePath() const { return FParts.Options.Storage.StoragePath; }
+    void SetStoragePath(const AnsiString& Value) {
+        FParts.Set(FParts.Options.Storage.StoragePath, Value, "SetStoragePath", pcNone);
+    }
+    bool GetStripedItems() const { return FParts.Options.Look.StripedItems; }
     void SetStripedItems(bool Value);
-    TColor GetStripedEvenColor() const { return FOptions.Look.StripedEvenColor; }
+    TColor GetStripedEvenColor() const { return FParts.Options.Look.StripedEvenColor; }
     void SetStripedEvenColor(TColor Value);
-    TColor GetStripedOddColor() const { return FOptions.Look.StripedOddColor; }
+    TColor GetStripedOddColor() const { return FParts.Options.Look.StripedOddColor; }
     void SetStripedOddColor(TColor Value);
-    TColor GetTrackColor() const { return FOptions.Highlight.TrackColor; }
+    TColor GetTrackColor() const { return FParts.Options.Highlight.TrackColor; }
     void SetTrackColor(TColor Value);
-    bool GetTracking() const { return FOptions.Highlight.Tracking; }
-    void SetTracking(bool Value) { FOptions.Highlight.Tracking = Value; }
-    bool GetUnderlineTracked() const { return FOptions.Highlight.UnderlineTracked; }
+    bool GetTracking() const { return FParts.Options.Highlight.Tracking; }
+    void SetTracking(bool Value) {
+        FParts.Set(FParts.Options.Highlight.Tracking, Value, "SetTracking", pcNone);
+    }
+    bool GetUnderlineTracked() const { return FParts.Options.Highlight.UnderlineTracked; }
     void SetUnderlineTracked(bool Value);
-    bool GetUseCustomScrollBars() const { return FOptions.Frame.UseCustomScrollBars; }
+    bool GetUseCustomScrollBars() const { return FParts.Options.Frame.UseCustomScrollBars; }
     void SetUseCustomScrollBars(bool Value);
-    bool GetUseSystemHintColors() const { return FOptions.Hints.UseSystemHintColors; }
-    void SetUseSystemHintColors(bool Value) { FOptions.Hints.UseSystemHintColors = Value; }
+    bool GetUseSystemHintColors() const { return FParts.Options.Hints.UseSystemHintColors; }
+    void SetUseSystemHintColors(bool Value) {
+        FParts.Set(FParts.Options.Hints.UseSystemHintColors, Value, "SetUseSystemHintColors", pcNone);
+    }
     void SetUseXPThemes(bool Value) override;
     void SetVirtualityLevel(TVirtualityLevel Value);
 
     // ----- Events -----
-    const TClTreeChangingEvent& GetOnChanging() const { return FEvents.OnChanging.Get(); }
-    void SetOnChanging(TClTreeChangingEvent Value) { FEvents.OnChanging = std::move(Value); }
-    const TNotifyEvent& GetOnItemFocused() const { return FEvents.OnItemFocused.Get(); }
-    void SetOnItemFocused(TNotifyEvent Value) { FEvents.OnItemFocused = std::move(Value); }
-    const TItemSelChangeEvent& GetOnItemSelectedChange() const { return FEvents.OnItemSelectedChange.Get(); }
-    void SetOnItemSelectedChange(TItemSelChangeEvent Value) {
-        FEvents.OnItemSelectedChange = std::move(Value);
+    const TClTreeChangingEvent& GetOnChanging() const { return FParts.Events.OnChanging.Get(); }
+    void SetOnChanging(TClTreeChangingEvent Value) {
+        FParts.Set(FParts.Events.OnChanging, std::move(Value), "SetOnChanging");
     }
-    const TNotifyEvent& GetOnAfterSelectionChange() const { return FEvents.OnAfterSelectionChange.Get(); }
-    void SetOnAfterSelectionChange(TNotifyEvent Value) { FEvents.OnAfterSelectionChange = std::move(Value); }
-    const TClTreeItemChangeEvent& GetOnItemChange() const { return FEvents.OnItemChange.Get(); }
-    void SetOnItemChange(TClTreeItemChangeEvent Value) { FEvents.OnItemChange = std::move(Value); }
-    const TClTreeItemEvent& GetOnItemDeletion() const { return FEvents.OnItemDeletion.Get(); }
-    void SetOnItemDeletion(TClTreeItemEvent Value) { FEvents.OnItemDeletion = std::move(Value); }
-    const TClTreeItemEvent& GetOnItemExpand() const { return FEvents.OnItemExpand.Get(); }
-    void SetOnItemExpand(TClTreeItemEvent Value) { FEvents.OnItemExpand = std::move(Value); }
-    const TClTreeItemEvent& GetOnItemCollapse() const { return FEvents.OnItemCollapse.Get(); }
-    void SetOnItemCollapse(TClTreeItemEvent Value) { FEvents.OnItemCollapse = std::move(Value); }
-    const TClTreeItemExpandingEvent& GetOnItemExpanding() const { return FEvents.OnItemExpanding.Get(); }
-    void SetOnItemExpanding(TClTreeItemExpandingEvent Value) { FEvents.OnItemExpanding = std::move(Value); }
-    const TClTreeItemExpandingEvent& GetOnItemCollapsing() const { return FEvents.OnItemCollapsing.Get(); }
-    void SetOnItemCollapsing(TClTreeItemExpandingEvent Value) { FEvents.OnItemCollapsing = std::move(Value); }
-    const TClTreeItemEvent& GetOnItemChecked() const { return FEvents.OnItemChecked.Get(); }
-    void SetOnItemChecked(TClTreeItemEvent Value) { FEvents.OnItemChecked = std::move(Value); }
-    const TClTreeItemPictureEvent& GetOnItemPicDraw() const { return FEvents.OnItemPicDraw.Get(); }
-    void SetOnItemPicDraw(TClTreeItemPictureEvent Value) { FEvents.OnItemPicDraw = std::move(Value); }
-    const TClTreeItemPictureEvent& GetOnItemPicDraw2() const { return FEvents.OnItemPicDraw2.Get(); }
-    void SetOnItemPicDraw2(TClTreeItemPictureEvent Value) { FEvents.OnItemPicDraw2 = std::move(Value); }
-    const TClTreeCompareEvent& GetOnCompareItems() const { return FEvents.OnCompareItems.Get(); }
-    void SetOnCompareItems(TClTreeCompareEvent Value) { FEvents.OnCompareItems = std::move(Value); }
-    const TClMeasureItemPartEvent& GetOnMeasureItemPart() const { return FEvents.OnMeasureItemPart.Get(); }
-    void SetOnMeasureItemPart(TClMeasureItemPartEvent Value) { FEvents.OnMeasureItemPart = std::move(Value); }
+    const TNotifyEvent& GetOnItemFocused() const { return FParts.Events.OnItemFocused.Get(); }
+    void SetOnItemFocused(TNotifyEvent Value) {
+        FParts.Set(FParts.Events.OnItemFocused, std::move(Value), "SetOnItemFocused");
+    }
+    const TItemSelChangeEvent& GetOnItemSelectedChange() const {
+        return FParts.Events.OnItemSelectedChange.Get();
+    }
+    void SetOnItemSelectedChange(TItemSelChangeEvent Value) {
+        FParts.Set(FParts.Events.OnItemSelectedChange, std::move(Value), "SetOnItemSelectedChange");
+    }
+    const TNotifyEvent& GetOnAfterSelectionChange() const {
+        return FParts.Events.OnAfterSelectionChange.Get();
+    }
+    void SetOnAfterSelectionChange(TNotifyEvent Value) {
+        FParts.Set(FParts.Events.OnAfterSelectionChange, std::move(Value), "SetOnAfterSelectionChange");
+    }
+    const TClTreeItemChangeEvent& GetOnItemChange() const { return FParts.Events.OnItemChange.Get(); }
+    void SetOnItemChange(TClTreeItemChangeEvent Value) {
+        FParts.Set(FParts.Events.OnItemChange, std::move(Value), "SetOnItemChange");
+    }
+    const TClTreeItemEvent& GetOnItemDeletion() const { return FParts.Events.OnItemDeletion.Get(); }
+    void SetOnItemDeletion(TClTreeItemEvent Value) {
+        FParts.Set(FParts.Events.OnItemDeletion, std::move(Value), "SetOnItemDeletion");
+    }
+    const TClTreeItemEvent& GetOnItemExpand() const { return FParts.Events.OnItemExpand.Get(); }
+    void SetOnItemExpand(TClTreeItemEvent Value) {
+        FParts.Set(FParts.Events.OnItemExpand, std::move(Value), "SetOnItemExpand");
+    }
+    const TClTreeItemEvent& GetOnItemCollapse() const { return FParts.Events.OnItemCollapse.Get(); }
+    void SetOnItemCollapse(TClTreeItemEvent Value) {
+        FParts.Set(FParts.Events.OnItemCollapse, std::move(Value), "SetOnItemCollapse");
+    }
+    const TClTreeItemExpandingEvent& GetOnItemExpanding() const {
+        return FParts.Events.OnItemExpanding.Get();
+    }
+    void SetOnItemExpanding(TClTreeItemExpandingEvent Value) {
+        FParts.Set(FParts.Events.OnItemExpanding, std::move(Value), "SetOnItemExpanding");
+    }
+    const TClTreeItemExpandingEvent& GetOnItemCollapsing() const {
+        return FParts.Events.OnItemCollapsing.Get();
+    }
+    void SetOnItemCollapsing(TClTreeItemExpandingEvent Value) {
+        FParts.Set(FParts.Events.OnItemCollapsing, std::move(Value), "SetOnItemCollapsing");
+    }
+    const TClTreeItemEvent& GetOnItemChecked() const { return FParts.Events.OnItemChecked.Get(); }
+    void SetOnItemChecked(TClTreeItemEvent Value) {
+        FParts.Set(FParts.Events.OnItemChecked, std::move(Value), "SetOnItemChecked");
+    }
+    const TClTreeItemPictureEvent& GetOnItemPicDraw() const { return FParts.Events.OnItemPicDraw.Get(); }
+    void SetOnItemPicDraw(TClTreeItemPictureEvent Value) {
+        FParts.Set(FParts.Events.OnItemPicDraw, std::move(Value), "SetOnItemPicDraw");
+    }
+    const TClTreeItemPictureEvent& GetOnItemPicDraw2() const { return FParts.Events.OnItemPicDraw2.Get(); }
+    void SetOnItemPicDraw2(TClTreeItemPictureEvent Value) {
+        FParts.Set(FParts.Events.OnItemPicDraw2, std::move(Value), "SetOnItemPicDraw2");
+    }
+    const TClTreeCompareEvent& GetOnCompareItems() const { return FParts.Events.OnCompareItems.Get(); }
+    void SetOnCompareItems(TClTreeCompareEvent Value) {
+        FParts.Set(FParts.Events.OnCompareItems, std::move(Value), "SetOnCompareItems");
+    }
+    const TClMeasureItemPartEvent& GetOnMeasureItemPart() const {
+        return FParts.Events.OnMeasureItemPart.Get();
+    }
+    void SetOnMeasureItemPart(TClMeasureItemPartEvent Value) {
+        FParts.Set(FParts.Events.OnMeasureItemPart, std::move(Value), "SetOnMeasureItemPart");
+    }
     const TClVirtualTextNeededEvent& GetOnVirtualTextNeeded() const {
-        return FEvents.OnVirtualTextNeeded.Get();
+        return FParts.Events.OnVirtualTextNeeded.Get();
     }
     void SetOnVirtualTextNeeded(TClVirtualTextNeededEvent Value) {
-        FEvents.OnVirtualTextNeeded = std::move(Value);
+        FParts.Set(FParts.Events.OnVirtualTextNeeded, std::move(Value), "SetOnVirtualTextNeeded");
     }
     const TClVirtualHintNeededEvent& GetOnVirtualHintNeeded() const {
-        return FEvents.OnVirtualHintNeeded.Get();
+        return FParts.Events.OnVirtualHintNeeded.Get();
     }
     void SetOnVirtualHintNeeded(TClVirtualHintNeededEvent Value) {
-        FEvents.OnVirtualHintNeeded = std::move(Value);
+        FParts.Set(FParts.Events.OnVirtualHintNeeded, std::move(Value), "SetOnVirtualHintNeeded");
     }
     const TClVirtualStyleNeededEvent& GetOnVirtualStyleNeeded() const {
-        return FEvents.OnVirtualStyleNeeded.Get();
+        return FParts.Events.OnVirtualStyleNeeded.Get();
     }
     void SetOnVirtualStyleNeeded(TClVirtualStyleNeededEvent Value) {
-        FEvents.OnVirtualStyleNeeded = std::move(Value);
+        FParts.Set(FParts.Events.OnVirtualStyleNeeded, std::move(Value), "SetOnVirtualStyleNeeded");
     }
-    const TClTreeScrollEvent& GetOnScroll() const { return FEvents.OnScroll.Get(); }
-    void SetOnScroll(TClTreeScrollEvent Value) { FEvents.OnScroll = std::move(Value); }
-    const TNotifyEvent& GetOnSortBegin() const { return FEvents.OnSortBegin.Get(); }
-    void SetOnSortBegin(TNotifyEvent Value) { FEvents.OnSortBegin = std::move(Value); }
-    const TNotifyEvent& GetOnSortEnd() const { return FEvents.OnSortEnd.Get(); }
-    void SetOnSortEnd(TNotifyEvent Value) { FEvents.OnSortEnd = std::move(Value); }
-    const TClTreeItemDrawEvent& GetOnItemDraw() const { return FEvents.OnItemDraw.Get(); }
-    void SetOnItemDraw(TClTreeItemDrawEvent Value) { FEvents.OnItemDraw = std::move(Value); }
-    const TClTreeItemPostDrawEvent& GetOnItemPostDraw() const { return FEvents.OnItemPostDraw.Get(); }
-    void SetOnItemPostDraw(TClTreeItemPostDrawEvent Value) { FEvents.OnItemPostDraw = std::move(Value); }
-    const TClTreeShowLineHintEvent& GetOnShowLineHint() const { return FEvents.OnShowLineHint.Get(); }
-    void SetOnShowLineHint(TClTreeShowLineHintEvent Value) { FEvents.OnShowLineHint = std::move(Value); }
-    const TClTreeHotTrackEvent& GetOnHotTrack() const { return FEvents.OnHotTrack.Get(); }
-    void SetOnHotTrack(TClTreeHotTrackEvent Value) { FEvents.OnHotTrack = std::move(Value); }
-    const TClTreeLinkClickEvent& GetOnLinkClick() const { return FEvents.OnLinkClick.Get(); }
-    void SetOnLinkClick(TClTreeLinkClickEvent Value) { FEvents.OnLinkClick = std::move(Value); }
-    const TClTreeImageNeededEvent& GetOnHTMLImageNeeded() const { return FEvents.OnHTMLImageNeeded.Get(); }
-    void SetOnHTMLImageNeeded(TClTreeImageNeededEvent Value) { FEvents.OnHTMLImageNeeded = std::move(Value); }
+    const TClTreeScrollEvent& GetOnScroll() const { return FParts.Events.OnScroll.Get(); }
+    void SetOnScroll(TClTreeScrollEvent Value) {
+        FParts.Set(FParts.Events.OnScroll, std::move(Value), "SetOnScroll");
+    }
+    const TNotifyEvent& GetOnSortBegin() const { return FParts.Events.OnSortBegin.Get(); }
+    void SetOnSortBegin(TNotifyEvent Value) {
+        FParts.Set(FParts.Events.OnSortBegin, std::move(Value), "SetOnSortBegin");
+    }
+    const TNotifyEvent& GetOnSortEnd() const { return FParts.Events.OnSortEnd.Get(); }
+    void SetOnSortEnd(TNotifyEvent Value) {
+        FParts.Set(FParts.Events.OnSortEnd, std::move(Value), "SetOnSortEnd");
+    }
+    const TClTreeItemDrawEvent& GetOnItemDraw() const { return FParts.Events.OnItemDraw.Get(); }
+    void SetOnItemDraw(TClTreeItemDrawEvent Value) {
+        FParts.Set(FParts.Events.OnItemDraw, std::move(Value), "SetOnItemDraw");
+    }
+    const TClTreeItemPostDrawEvent& GetOnItemPostDraw() const { return FParts.Events.OnItemPostDraw.Get(); }
+    void SetOnItemPostDraw(TClTreeItemPostDrawEvent Value) {
+        FParts.Set(FParts.Events.OnItemPostDraw, std::move(Value), "SetOnItemPostDraw");
+    }
+    const TClTreeShowLineHintEvent& GetOnShowLineHint() const { return FParts.Events.OnShowLineHint.Get(); }
+    void SetOnShowLineHint(TClTreeShowLineHintEvent Value) {
+        FParts.Set(FParts.Events.OnShowLineHint, std::move(Value), "SetOnShowLineHint");
+    }
+    const TClTreeHotTrackEvent& GetOnHotTrack() const { return FParts.Events.OnHotTrack.Get(); }
+    void SetOnHotTrack(TClTreeHotTrackEvent Value) {
+        FParts.Set(FParts.Events.OnHotTrack, std::move(Value), "SetOnHotTrack");
+    }
+    const TClTreeLinkClickEvent& GetOnLinkClick() const { return FParts.Events.OnLinkClick.Get(); }
+    void SetOnLinkClick(TClTreeLinkClickEvent Value) {
+        FParts.Set(FParts.Events.OnLinkClick, std::move(Value), "SetOnLinkClick");
+    }
+    const TClTreeImageNeededEvent& GetOnHTMLImageNeeded() const {
+        return FParts.Events.OnHTMLImageNeeded.Get();
+    }
+    void SetOnHTMLImageNeeded(TClTreeImageNeededEvent Value) {
+        FParts.Set(FParts.Events.OnHTMLImageNeeded, std::move(Value), "SetOnHTMLImageNeeded");
+    }
     const TClScrollDrawPartEvent& GetOnHorzScrollDrawPart() const {
-        return FEvents.OnHorzScrollDrawPart.Get();
+        return FParts.Events.OnHorzScrollDrawPart.Get();
     }
     void SetOnHorzScrollDrawPart(TClScrollDrawPartEvent Value) {
-        FEvents.OnHorzScrollDrawPart = std::move(Value);
+        FParts.Set(FParts.Events.OnHorzScrollDrawPart, std::move(Value), "SetOnHorzScrollDrawPart");
     }
     const TClScrollDrawPartEvent& GetOnVertScrollDrawPart() const {
-        return FEvents.OnVertScrollDrawPart.Get();
+        return FParts.Events.OnVertScrollDrawPart.Get();
     }
     void SetOnVertScrollDrawPart(TClScrollDrawPartEvent Value) {
-        FEvents.OnVertScrollDrawPart = std::move(Value);
+        FParts.Set(FParts.Events.OnVertScrollDrawPart, std::move(Value), "SetOnVertScrollDrawPart");
     }
     const TClScrollHintNeededEvent& GetOnHorzScrollHintNeeded() const {
-        return FEvents.OnHorzScrollHintNeeded.Get();
+        return FParts.Events.OnHorzScrollHintNeeded.Get();
     }
     void SetOnHorzScrollHintNeeded(TClScrollHintNeededEvent Value) {
-        FEvents.OnHorzScrollHintNeeded = std::move(Value);
+        FParts.Set(FParts.Events.OnHorzScrollHintNeeded, std::move(Value), "SetOnHorzScrollHintNeeded");
     }
     const TClScrollHintNeededEvent& GetOnVertScrollHintNeeded() const {
-        return FEvents.OnVertScrollHintNeeded.Get();
+        return FParts.Events.OnVertScrollHintNeeded.Get();
     }
     void SetOnVertScrollHintNeeded(TClScrollHintNeededEvent Value) {
-        FEvents.OnVertScrollHintNeeded = std::move(Value);
+        FParts.Set(FParts.Events.OnVertScrollHintNeeded, std::move(Value), "SetOnVertScrollHintNeeded");
     }
-    const TNotifyEvent& GetOnHeaderResize() const { return FEvents.OnHeaderResize.Get(); }
-    void SetOnHeaderResize(TNotifyEvent Value) { FEvents.OnHeaderResize = std::move(Value); }
-    const TClSectionIndexEvent& GetOnHeaderColumnClick() const { return FEvents.OnHeaderColumnClick.Get(); }
+    const TNotifyEvent& GetOnHeaderResize() const { return FParts.Events.OnHeaderResize.Get(); }
+    void SetOnHeaderResize(TNotifyEvent Value) {
+        FParts.Set(FParts.Events.OnHeaderResize, std::move(Value), "SetOnHeaderResize");
+    }
+    const TClSectionIndexEvent& GetOnHeaderColumnClick() const {
+        return FParts.Events.OnHeaderColumnClick.Get();
+    }
     void SetOnHeaderColumnClick(TClSectionIndexEvent Value) {
-        FEvents.OnHeaderColumnClick = std::move(Value);
+        FParts.Set(FParts.Events.OnHeaderColumnClick, std::move(Value), "SetOnHeaderColumnClick");
     }
-    const TClSectionIndexEvent& GetOnHeaderColumnResize() const { return FEvents.OnHeaderColumnResize.Get(); }
+    const TClSectionIndexEvent& GetOnHeaderColumnResize() const {
+        return FParts.Events.OnHeaderColumnResize.Get();
+    }
     void SetOnHeaderColumnResize(TClSectionIndexEvent Value) {
-        FEvents.OnHeaderColumnResize = std::move(Value);
+        FParts.Set(FParts.Events.OnHeaderColumnResize, std::move(Value), "SetOnHeaderColumnResize");
     }
     const TClSectionIndexEvent& GetOnHeaderSectionAutoSize() const {
-        return FEvents.OnHeaderSectionAutoSize.Get();
+        return FParts.Events.OnHeaderSectionAutoSize.Get();
     }
     void SetOnHeaderSectionAutoSize(TClSectionIndexEvent Value) {
-        FEvents.OnHeaderSectionAutoSize = std::move(Value);
+        FParts.Set(FParts.Events.OnHeaderSectionAutoSize, std::move(Value), "SetOnHeaderSectionAutoSize");
     }
     const TClSectionIndexEvent& GetOnHeaderSectionFilterCall() const {
-        return FEvents.OnHeaderSectionFilterCall.Get();
+        return FParts.Events.OnHeaderSectionFilterCall.Get();
     }
     void SetOnHeaderSectionFilterCall(TClSectionIndexEvent Value) {
-        FEvents.OnHeaderSectionFilterCall = std::move(Value);
+        FParts.Set(FParts.Events.OnHeaderSectionFilterCall, std::move(Value), "SetOnHeaderSectionFilterCall");
     }
-    const TClHeaderColumnDrawEvent& GetOnHeaderColumnDraw() const { return FEvents.OnHeaderColumnDraw.Get(); }
+    const TClHeaderColumnDrawEvent& GetOnHeaderColumnDraw() const {
+        return FParts.Events.OnHeaderColumnDraw.Get();
+    }
     void SetOnHeaderColumnDraw(TClHeaderColumnDrawEvent Value) {
-        FEvents.OnHeaderColumnDraw = std::move(Value);
+        FParts.Set(FParts.Events.OnHeaderColumnDraw, std::move(Value), "SetOnHeaderColumnDraw");
     }
-    const TClHeaderColumnMoveEvent& GetOnHeaderColumnMove() const { return FEvents.OnHeaderColumnMove.Get(); }
+    const TClHeaderColumnMoveEvent& GetOnHeaderColumnMove() const {
+        return FParts.Events.OnHeaderColumnMove.Get();
+    }
     void SetOnHeaderColumnMove(TClHeaderColumnMoveEvent Value) {
-        FEvents.OnHeaderColumnMove = std::move(Value);
+        FParts.Set(FParts.Events.OnHeaderColumnMove, std::move(Value), "SetOnHeaderColumnMove");
     }
-    const TClHeaderLookupEvent& GetOnHeaderLookup() const { return FEvents.OnHeaderLookup.Get(); }
-    void SetOnHeaderLookup(TClHeaderLookupEvent Value) { FEvents.OnHeaderLookup = std::move(Value); }
-    const TClHeaderLookupDoneEvent& GetOnHeaderLookupDone() const { return FEvents.OnHeaderLookupDone.Get(); }
+    const TClHeaderLookupEvent& GetOnHeaderLookup() const { return FParts.Events.OnHeaderLookup.Get(); }
+    void SetOnHeaderLookup(TClHeaderLookupEvent Value) {
+        FParts.Set(FParts.Events.OnHeaderLookup, std::move(Value), "SetOnHeaderLookup");
+    }
+    const TClHeaderLookupDoneEvent& GetOnHeaderLookupDone() const {
+        return FParts.Events.OnHeaderLookupDone.Get();
+    }
     void SetOnHeaderLookupDone(TClHeaderLookupDoneEvent Value) {
-        FEvents.OnHeaderLookupDone = std::move(Value);
+        FParts.Set(FParts.Events.OnHeaderLookupDone, std::move(Value), "SetOnHeaderLookupDone");
     }
     const TClHeaderSectionEvent& GetOnHeaderSectionExpand() const {
-        return FEvents.OnHeaderSectionExpand.Get();
+        return FParts.Events.OnHeaderSectionExpand.Get();
     }
     void SetOnHeaderSectionExpand(TClHeaderSectionEvent Value) {
-        FEvents.OnHeaderSectionExpand = std::move(Value);
+        FParts.Set(FParts.Events.OnHeaderSectionExpand, std::move(Value), "SetOnHeaderSectionExpand");
     }
     const TClHeaderSectionEvent& GetOnHeaderSectionCollapse() const {
-        return FEvents.OnHeaderSectionCollapse.Get();
+        return FParts.Events.OnHeaderSectionCollapse.Get();
     }
     void SetOnHeaderSectionCollapse(TClHeaderSectionEvent Value) {
-        FEvents.OnHeaderSectionCollapse = std::move(Value);
+        FParts.Set(FParts.Events.OnHeaderSectionCollapse, std::move(Value), "SetOnHeaderSectionCollapse");
     }
     const TClHeaderSectionMeasureEvent& GetOnHeaderSectionMeasure() const {
-        return FEvents.OnHeaderSectionMeasure.Get();
+        return FParts.Events.OnHeaderSectionMeasure.Get();
     }
     void SetOnHeaderSectionMeasure(TClHeaderSectionMeasureEvent Value) {
-        FEvents.OnHeaderSectionMeasure = std::move(Value);
+        FParts.Set(FParts.Events.OnHeaderSectionMeasure, std::move(Value), "SetOnHeaderSectionMeasure");
     }
-    const TMouseEvent& GetOnHeaderMouseDown() const { return FEvents.OnHeaderMouseDown.Get(); }
-    void SetOnHeaderMouseDown(TMouseEvent Value) { FEvents.OnHeaderMouseDown = std::move(Value); }
-    const TEndDragEvent& GetOnViewEndDrag() const { return FEvents.OnViewEndDrag.Get(); }
-    void SetOnViewEndDrag(TEndDragEvent Value) { FEvents.OnViewEndDrag = std::move(Value); }
-    const TClTreeFilterEvent& GetOnApplyVisFilter() const { return FEvents.OnApplyVisFilter.Get(); }
-    void SetOnApplyVisFilter(TClTreeFilterEvent Value) { FEvents.OnApplyVisFilter = std::move(Value); }
-    const TClScrollHitTestEvent& GetOnVertScrollHitTest() const { return FEvents.OnVertScrollHitTest.Get(); }
+    const TMouseEvent& GetOnHeaderMouseDown() const { return FParts.Events.OnHeaderMouseDown.Get(); }
+    void SetOnHeaderMouseDown(TMouseEvent Value) {
+        FParts.Set(FParts.Events.OnHeaderMouseDown, std::move(Value), "SetOnHeaderMouseDown");
+    }
+    const TEndDragEvent& GetOnViewEndDrag() const { return FParts.Events.OnViewEndDrag.Get(); }
+    void SetOnViewEndDrag(TEndDragEvent Value) {
+        FParts.Set(FParts.Events.OnViewEndDrag, std::move(Value), "SetOnViewEndDrag");
+    }
+    const TClTreeFilterEvent& GetOnApplyVisFilter() const { return FParts.Events.OnApplyVisFilter.Get(); }
+    void SetOnApplyVisFilter(TClTreeFilterEvent Value) {
+        FParts.Set(FParts.Events.OnApplyVisFilter, std::move(Value), "SetOnApplyVisFilter");
+    }
+    const TClScrollHitTestEvent& GetOnVertScrollHitTest() const {
+        return FParts.Events.OnVertScrollHitTest.Get();
+    }
     void SetOnVertScrollHitTest(TClScrollHitTestEvent Value) {
-        FEvents.OnVertScrollHitTest = std::move(Value);
+        FParts.Set(FParts.Events.OnVertScrollHitTest, std::move(Value), "SetOnVertScrollHitTest");
     }
-    const TClScrollHitTestEvent& GetOnHorzScrollHitTest() const { return FEvents.OnHorzScrollHitTest.Get(); }
+    const TClScrollHitTestEvent& GetOnHorzScrollHitTest() const {
+        return FParts.Events.OnHorzScrollHitTest.Get();
+    }
     void SetOnHorzScrollHitTest(TClScrollHitTestEvent Value) {
-        FEvents.OnHorzScrollHitTest = std::move(Value);
+        FParts.Set(FParts.Events.OnHorzScrollHitTest, std::move(Value), "SetOnHorzScrollHitTest");
     }
 
     // ----- Stream and text exchange -----
     // OnItemSave and OnItemLoad (Sender: the tree) write and read an item's own data in the item
     // stream; a handler must read exactly what it wrote. With OnCellStyleSave assigned the cell styles
     // are written by it and read by OnCellStyleLoad (Sender: the item).
-    const TClItemSaveEvent& GetOnItemSave() const { return FEvents.OnItemSave.Get(); }
-    void SetOnItemSave(TClItemSaveEvent Value) { FEvents.OnItemSave = std::move(Value); }
-    const TClItemSaveEvent& GetOnItemLoad() const { return FEvents.OnItemLoad.Get(); }
-    void SetOnItemLoad(TClItemSaveEvent Value) { FEvents.OnItemLoad = std::move(Value); }
-    const TClCellStyleSaveEvent& GetOnCellStyleSave() const { return FEvents.OnCellStyleSave.Get(); }
-    void SetOnCellStyleSave(TClCellStyleSaveEvent Value) { FEvents.OnCellStyleSave = std::move(Value); }
-    const TClCellStyleSaveEvent& GetOnCellStyleLoad() const { return FEvents.OnCellStyleLoad.Get(); }
-    void SetOnCellStyleLoad(TClCellStyleSaveEvent Value) { FEvents.OnCellStyleLoad = std::move(Value); }
+    const TClItemSaveEvent& GetOnItemSave() const { return FParts.Events.OnItemSave.Get(); }
+    void SetOnItemSave(TClItemSaveEvent Value) {
+        FParts.Set(FParts.Events.OnItemSave, std::move(Value), "SetOnItemSave");
+    }
+    const TClItemSaveEvent& GetOnItemLoad() const { return FParts.Events.OnItemLoad.Get(); }
+    void SetOnItemLoad(TClItemSaveEvent Value) {
+        FParts.Set(FParts.Events.OnItemLoad, std::move(Value), "SetOnItemLoad");
+    }
+    const TClCellStyleSaveEvent& GetOnCellStyleSave() const { return FParts.Events.OnCellStyleSave.Get(); }
+    void SetOnCellStyleSave(TClCellStyleSaveEvent Value) {
+        FParts.Set(FParts.Events.OnCellStyleSave, std::move(Value), "SetOnCellStyleSave");
+    }
+    const TClCellStyleSaveEvent& GetOnCellStyleLoad() const { return FParts.Events.OnCellStyleLoad.Get(); }
+    void SetOnCellStyleLoad(TClCellStyleSaveEvent Value) {
+        FParts.Set(FParts.Events.OnCellStyleLoad, std::move(Value), "SetOnCellStyleLoad");
+    }
     void TriggerItemSaveEvent(TStream* Stream, TClTreeItem* Item) override;
     void TriggerItemLoadEvent(TStream* Stream, TClTreeItem* Item) override;
-    bool GetCellStylesByEvent() const override { return static_cast<bool>(FEvents.OnCellStyleSave); }
+    bool GetCellStylesByEvent() const override { return static_cast<bool>(FParts.Events.OnCellStyleSave); }
     void TriggerCellStyleSaveEvent(TClTreeItem* Item, TStream* Stream, TClCellStyle* Style) override;
     void TriggerCellStyleLoadEvent(TClTreeItem* Item, TStream* Stream, TClCellStyle* Style) override;
 
@@ -1080,7 +1343,10 @@ public:
     void HeaderSectionAutoSizeHandler(TObject* Header, TClHeaderSection* Section);
     // The header's locked section (it stays first and does not scroll).
     TClHeaderSection* GetLockedHeaderSection() const { return FHeader->GetLockedSection(); }
-    void SetLockedHeaderSection(TClHeaderSection* Value) { FHeader->SetLockedSection(Value); }
+    void SetLockedHeaderSection(TClHeaderSection* Value) {
+        Forward("SetLockedHeaderSection", GetLockedHeaderSection(), Value,
+                [&] { FHeader->SetLockedSection(Value); });
+    }
     // The sort type that a section's field type sorts by.
     static TSortTypes SectionTypeToSortType(TClFieldType FieldType);
     // The further sort keys (sections), in order; nil until first used.
@@ -1096,7 +1362,10 @@ public:
     // Sorting
     // TCustomClTree::Sort raises OnSortBegin, sorts the hidden root item's children and OnSortEnd.
     bool GetSectionSortSetup(int32_t SectionIndex, TClSSortMode& SM, TSortTypes& ST) override;
-    void ChangeSortNesting(int32_t Delta) override { FUpdate.SortNesting += Delta; }
+    void ChangeSortNesting(int32_t Delta) override {
+        FParts.Set(FParts.State.Update.SortNesting, FParts.State.Update.SortNesting + Delta,
+                   "ChangeSortNesting", pcNone);
+    }
     // By the prepared keys (stCustom: OnCompareItems) in the direction of SM (hsmNone: SortDir), then
     // by the further sort sections, then by the items' serials: distinct items never compare equal.
     int32_t CompareItems(TClTreeItem* Item1, TClTreeItem* Item2, TClSSortMode SM, TSortTypes ST,
@@ -1107,10 +1376,10 @@ public:
     void TriggerVirtualValueNeeded(TClTreeItem* Item, int32_t SectionIndex, int32_t VarType,
                                    Variant& Value) override;
     const TClVirtualValueNeededEvent& GetOnVirtualValueNeeded() const {
-        return FEvents.OnVirtualValueNeeded.Get();
+        return FParts.Events.OnVirtualValueNeeded.Get();
     }
     void SetOnVirtualValueNeeded(TClVirtualValueNeededEvent Value) {
-        FEvents.OnVirtualValueNeeded = std::move(Value);
+        FParts.Set(FParts.Events.OnVirtualValueNeeded, std::move(Value), "SetOnVirtualValueNeeded");
     }
 
 protected:
@@ -1200,8 +1469,15 @@ private:
     bool AutoSizeLater();
     // The view repaints, when it has a window.
     void InvalidateView();
-    // Images or Images2 := Value through the change link (Going: the old list is being destroyed).
-    void SetImageList(TCustomImageList*& Field, TCustomImageList* Value, bool SizeMainColumn, bool Going);
+    // A setter of what a piece of the tree holds for it (the header's options): Run runs as the tree's
+    // change What, unless the value is Old already.
+    template <typename T, typename TRun>
+    void Forward(const char* What, const T& Old, const std::type_identity_t<T>& Value, TRun&& Run) {
+        if (Old != Value) FParts.Mutate(What, pcNone, std::forward<TRun>(Run));
+    }
+    // Images (Images2 with Second) := Value through the change link (Going: the old list is being
+    // destroyed); a new Images sizes the main column.
+    void SetImageList(bool Second, TCustomImageList* Value, bool Going);
 
     // Parts.
     std::unique_ptr<TClTreeItems> FItems;
@@ -1234,15 +1510,8 @@ private:
     std::unique_ptr<TClList> FSortSections;
     bool FSortSectionGone = false;
 
-    // The parts, and the names the tree's code reads them by.
+    // The parts: read as FParts.Options.Look.BkColor, written through Set, Mutate and Hold.
     TClTreeParts FParts{this};
-    TClTreeOptions& FOptions = FParts.Options;
-    TClTreeUpdateState& FUpdate = FParts.State.Update;
-    TClTreeRowState& FRows = FParts.State.Rows;
-    TClTreeFrameState& FFrame = FParts.State.Frame;
-    TClTreeFocusState& FFocus = FParts.State.Focus;
-    TClTreeEvents& FEvents = FParts.Events;
-    TClTreeDragEvents& FDragEvents = FParts.Events.Drag;
     std::unique_ptr<TClDropTarget> FOleDropTarget;
 };
 

@@ -16,8 +16,9 @@
 
 TClCellStyle::~TClCellStyle() {
     // The cell goes with the style: nothing is repainted.
-    TClCellControl* control = std::exchange(FParts.State.Control, nullptr);
+    TClCellControl* control = GetControl();
     if (!control) return;
+    FParts.Set(FParts.State.Control, nullptr, "Destroy", pcNone);
     TClTreeItemsOwner* tree = FOwner ? FOwner->GetOwner() : nullptr;
     bool owned = FOwner && (!tree || tree->GetVirtualityLevel() == vlNone);
     control->LeaveStyle();
@@ -26,27 +27,28 @@ TClCellStyle::~TClCellStyle() {
 
 void TClCellStyle::SetControl(TClCellControl* Value) {
     if (Value == GetControl()) return;
-    FParts.Changing("SetControl");
-    TClCellControl* old = std::exchange(FParts.State.Control, nullptr);
-    if (old) {
-        // A virtual tree fills one style for every cell: the controls it hands over stay its own.
-        TClTreeItemsOwner* tree = FOwner ? FOwner->GetOwner() : nullptr;
-        if (FOwner && (!tree || tree->GetVirtualityLevel() == vlNone))
-            delete old;
-        else
-            old->SetOwner(nullptr);
-    }
-    FParts.State.Control = Value;
-    if (Value) {
-        if (TClCellStyle* previous = Value->GetOwner(); previous && previous != this)
-            previous->ControlGone(Value);
-        Value->SetOwner(this);
-    }
-    Update();
+    FParts.Mutate("SetControl", pcNone, [&](auto& p) {
+        TClCellControl* old = std::exchange(p.State.Control, nullptr);
+        if (old) {
+            // A virtual tree fills one style for every cell: the controls it hands over stay its own.
+            TClTreeItemsOwner* tree = FOwner ? FOwner->GetOwner() : nullptr;
+            if (FOwner && (!tree || tree->GetVirtualityLevel() == vlNone))
+                delete old;
+            else
+                old->SetOwner(nullptr);
+        }
+        p.State.Control = Value;
+        if (Value) {
+            if (TClCellStyle* previous = Value->GetOwner(); previous && previous != this)
+                previous->ControlGone(Value);
+            Value->SetOwner(this);
+        }
+        Update();
+    });
 }
 
 void TClCellStyle::ControlGone(TClCellControl* Control) {
-    if (GetControl() == Control) FParts.State.Control = nullptr;
+    if (GetControl() == Control) FParts.Set(FParts.State.Control, nullptr, "ControlGone", pcNone);
 }
 
 // ----- TClCellControl --------------------------------------------------------------------------------
@@ -60,7 +62,8 @@ TClCellControl::~TClCellControl() {
     FFont->SetOnChange(nullptr);
     if (TPopupMenu* menu = GetPopupMenu()) menu->RemoveFreeNotification(this);
     if (TCustomClTree* tree = GetTree(); tree && tree->GetView()) tree->GetView()->ForgetControl(this);
-    if (TClCellStyle* style = std::exchange(FParts.State.OwnerStyle, nullptr)) {
+    if (TClCellStyle* style = FParts.State.OwnerStyle) {
+        FParts.Set(FParts.State.OwnerStyle, nullptr, "Destroy", pcNone);
         style->ControlGone(this);
         style->Update();
     }
@@ -277,10 +280,11 @@ void TClCellButton::ChangeListGlyph(const std::function<void()>& Change) {
 void TClCellButton::SetImageList(TCustomImageList* Value) {
     TCustomImageList* old = FGlyph->GetImageList();
     if (Value == old) return;
-    FButtonParts.Changing("SetImageList");
-    if (old) old->RemoveFreeNotification(this);
-    if (Value) Value->FreeNotification(this);
-    ChangeListGlyph([&] { FGlyph->SetImageList(Value); });
+    FButtonParts.Mutate("SetImageList", pcNone, [&] {
+        if (old) old->RemoveFreeNotification(this);
+        if (Value) Value->FreeNotification(this);
+        ChangeListGlyph([&] { FGlyph->SetImageList(Value); });
+    });
 }
 
 int32_t TClCellButton::GetImageIndex() const {
@@ -289,8 +293,8 @@ int32_t TClCellButton::GetImageIndex() const {
 
 void TClCellButton::SetImageIndex(int32_t Value) {
     if (Value == FGlyph->GetImageIndex()) return;
-    FButtonParts.Changing("SetImageIndex");
-    ChangeListGlyph([&] { FGlyph->SetImageIndex(Value); });
+    FButtonParts.Mutate("SetImageIndex", pcNone,
+                        [&] { ChangeListGlyph([&] { FGlyph->SetImageIndex(Value); }); });
 }
 
 void TClCellButton::SetLayout(TButtonLayout Value) {

@@ -100,15 +100,23 @@ public:
     void SetPopupMenu(TPopupMenu* Value);
 
     const TNotifyEvent& GetOnClick() const { return FParts.Events.OnClick.Get(); }
-    void SetOnClick(TNotifyEvent Value) { FParts.Events.OnClick = std::move(Value); }
+    void SetOnClick(TNotifyEvent Value) { FParts.Set(FParts.Events.OnClick, std::move(Value), "SetOnClick"); }
     const TNotifyEvent& GetOnDblClick() const { return FParts.Events.OnDblClick.Get(); }
-    void SetOnDblClick(TNotifyEvent Value) { FParts.Events.OnDblClick = std::move(Value); }
+    void SetOnDblClick(TNotifyEvent Value) {
+        FParts.Set(FParts.Events.OnDblClick, std::move(Value), "SetOnDblClick");
+    }
     const TMouseEvent& GetOnMouseDown() const { return FParts.Events.OnMouseDown.Get(); }
-    void SetOnMouseDown(TMouseEvent Value) { FParts.Events.OnMouseDown = std::move(Value); }
+    void SetOnMouseDown(TMouseEvent Value) {
+        FParts.Set(FParts.Events.OnMouseDown, std::move(Value), "SetOnMouseDown");
+    }
     const TMouseEvent& GetOnMouseUp() const { return FParts.Events.OnMouseUp.Get(); }
-    void SetOnMouseUp(TMouseEvent Value) { FParts.Events.OnMouseUp = std::move(Value); }
+    void SetOnMouseUp(TMouseEvent Value) {
+        FParts.Set(FParts.Events.OnMouseUp, std::move(Value), "SetOnMouseUp");
+    }
     const TMouseMoveEvent& GetOnMouseMove() const { return FParts.Events.OnMouseMove.Get(); }
-    void SetOnMouseMove(TMouseMoveEvent Value) { FParts.Events.OnMouseMove = std::move(Value); }
+    void SetOnMouseMove(TMouseMoveEvent Value) {
+        FParts.Set(FParts.Events.OnMouseMove, std::move(Value), "SetOnMouseMove");
+    }
 
     // What the view hands over: a press and a release on the same control make a click.
     virtual void TriggerClickEvent();

@@ -87,8 +87,7 @@ void TClCellCheckBox::LayOut(const TRect& Rect) {
     if (!FBoxParts.LayoutDue() && laid.Cell == cell && laid.RightAlignedText == rightText &&
         laid.Look == look && laid.Box.Width() == w && laid.Box.Height() == h)
         return;
-    FBoxParts.LayingOut();
-    TClCellCheckBoxLayout& layout = FBoxParts.Layout;
+    TClCellCheckBoxLayout& layout = FBoxParts.LayingOut();
     layout.Cell = cell;
     layout.RightAlignedText = rightText;
     layout.Look = look;
@@ -222,7 +221,7 @@ void TClCellProgressBar::LayOut(const TRect&) {
     const TClCellProgressBarLayout& laid = FBarParts.Layout;
     if (!FBarParts.LayoutDue() && laid.Font == measuredIn && laid.Text == text && laid.SideText == side)
         return;
-    FBarParts.LayingOut();
+    TClCellProgressBarLayout& layout = FBarParts.LayingOut();
     // The tree's measuring canvas; a control that no tree shows yet (a virtual tree's style) has one of
     // its own for the while.
     std::unique_ptr<TBitmap> own;
@@ -233,7 +232,6 @@ void TClCellProgressBar::LayOut(const TRect&) {
         own->SetSize(1, 1);
         canvas = own->GetCanvas();
     }
-    TClCellProgressBarLayout& layout = FBarParts.Layout;
     layout.Font = measuredIn;
     layout.Text = text;
     layout.TextWidth = TextWidth(canvas, font, text);

@@ -102,10 +102,10 @@ public:
 
 private:
     // Field := Value, repainting the owner item when the field Shows in the cell.
-    template <typename T> void Set(T& Field, const T& Value, const char* What, bool Shows = true) {
+    template <typename T> void Set(const T& Field, const T& Value, const char* What, bool Shows = true) {
         FParts.Set(Field, Value, What, Shows ? pcPaint : pcNone);
     }
-    template <typename T> void SetFont(T& Field, const T& Value, const char* What) {
+    template <typename T> void SetFont(const T& Field, const T& Value, const char* What) {
         if (FParts.Set(Field, Value, What, pcNone)) FontChanged();
     }
     // Repaints the owner item when it uses styles.

@@ -24,8 +24,7 @@ void TClCellStyle::Assign(TPersistent* Source) {
         TPersistent::Assign(Source);
         return;
     }
-    FParts.Changing("Assign");
-    FParts.Options = source->FParts.Options;
+    FParts.Set(FParts.Options, source->FParts.Options, "Assign", pcNone);
 }
 
 void TClCellStyle::Update() {
@@ -104,8 +103,10 @@ TClCellStyle* TClTreeItem::GetStyles(int32_t Index) const {
 
 void TClTreeItem::SetStyles(int32_t Index, TClCellStyle* Style) {
     if (!FStaticData) return;
-    if (!FStaticData->Styles) CreateStyles();
-    if (FStaticData->Styles->Get(Index) != Style) FStaticData->Styles->Put(Index, Style);
+    Change("SetStyles", [&] {
+        if (!FStaticData->Styles) CreateStyles();
+        if (FStaticData->Styles->Get(Index) != Style) FStaticData->Styles->Put(Index, Style);
+    });
 }
 
 int32_t TClTreeItem::GetStylesCount() const {
@@ -114,22 +115,24 @@ int32_t TClTreeItem::GetStylesCount() const {
 
 void TClTreeItem::SetUseStyles(bool Value) {
     if (Value == GetUseStyles()) return;
-    TClTreeItemHold hold(this);
-    SetFlag(FlagUseStyles, Value);
-    TUpdateBracket bracket(Tree());
-    if (FStaticData) {
-        if (Value && !FStaticData->Styles)
-            CreateStyles();
-        else if (!Value)
-            FStaticData->Styles.reset();
-    }
-    TClTreeItemsOwner* tree = Tree();
-    if (!tree) return;
-    if (tree->GetShowColumns())
-        tree->RequestChanges({tchAutoSizePending});
-    else if (GetFullExpand())
-        tree->RequestChanges({tchStaleHRange});
-    tree->RequestChanges({tchInvalidateRows, tchUpdatePending});
+    Change("SetUseStyles", [&] {
+        TClTreeItemHold hold(this);
+        SetFlag(FlagUseStyles, Value);
+        TUpdateBracket bracket(Tree());
+        if (FStaticData) {
+            if (Value && !FStaticData->Styles)
+                CreateStyles();
+            else if (!Value)
+                FStaticData->Styles.reset();
+        }
+        TClTreeItemsOwner* tree = Tree();
+        if (!tree) return;
+        if (tree->GetShowColumns())
+            tree->RequestChanges({tchAutoSizePending});
+        else if (GetFullExpand())
+            tree->RequestChanges({tchStaleHRange});
+        tree->RequestChanges({tchInvalidateRows, tchUpdatePending});
+    });
 }
 
 // ----- Static data -----------------------------------------------------------------------------------
@@ -156,29 +159,31 @@ WideString TClTreeItem::GetText() const {
 }
 
 void TClTreeItem::SetText(const WideString& Value) {
-    TClTreeItemHold hold(this);
-    if (!FStaticData) {
-        UpdateItem();
-        return;
-    }
-    FStaticData->Text = Value;
-    if (TClTreeItemsOwner* tree = Tree()) tree->DoItemChange(this, icmText);
-    {
-        TUpdateBracket bracket(Tree());
-        TClTreeItemsOwner* tree = Tree();
-        if (tree && !tree->GetShowColumns() && GetFullExpand())
-            tree->RequestChanges({tchStaleHRange, tchInvalidateRows, tchUpdatePending});
-        RequestSortOnChange(false);
-        // The bracket opened above is open, so the main column is sized at its end.
-        Changes({tchAutoSizePending});
-        bool adjust = !tree || tree->GetAdjustMultilineHeight();
-        if ((GetMultiline() && adjust) || GetIsHTML()) {
-            if (GetIsHTML()) ReRenderMainText();
-            FHeightWord |= HeightNotMeasured;
-            Changes({tchRecount, tchRebuildVisibleList, tchInvalidateClient, tchInvalidateRows});
+    Change("SetText", [&] {
+        TClTreeItemHold hold(this);
+        if (!FStaticData) {
+            UpdateItem();
+            return;
         }
-    }
-    UpdateItem();
+        FStaticData->Text = Value;
+        if (TClTreeItemsOwner* tree = Tree()) tree->DoItemChange(this, icmText);
+        {
+            TUpdateBracket bracket(Tree());
+            TClTreeItemsOwner* tree = Tree();
+            if (tree && !tree->GetShowColumns() && GetFullExpand())
+                tree->RequestChanges({tchStaleHRange, tchInvalidateRows, tchUpdatePending});
+            RequestSortOnChange(false);
+            // The bracket opened above is open, so the main column is sized at its end.
+            Changes({tchAutoSizePending});
+            bool adjust = !tree || tree->GetAdjustMultilineHeight();
+            if ((GetMultiline() && adjust) || GetIsHTML()) {
+                if (GetIsHTML()) ReRenderMainText();
+                FHeightWord |= HeightNotMeasured;
+                Changes({tchRecount, tchRebuildVisibleList, tchInvalidateClient, tchInvalidateRows});
+            }
+        }
+        UpdateItem();
+    });
 }
 
 WideString TClTreeItem::GetHint() const {
@@ -190,7 +195,9 @@ WideString TClTreeItem::GetHint() const {
 }
 
 void TClTreeItem::SetHint(const WideString& Value) {
-    if (FStaticData) FStaticData->Hint = Value;
+    Change("SetHint", [&] {
+        if (FStaticData) FStaticData->Hint = Value;
+    });
 }
 
 void TClTreeItem::OnColTextChange() {
@@ -233,88 +240,110 @@ int32_t TClTreeItem::GetWidth() {
 void TClTreeItem::SetColor(int32_t Index, TColor Value) {
     TColor& field = Index == 1 ? FColor : FBkColor;
     if (field == Value) return;
-    field = Value;
-    UpdateItem();
+    Change("SetColor", [&] {
+        field = Value;
+        UpdateItem();
+    });
 }
 
 void TClTreeItem::SetUseBkColor(bool Value) {
     if (Value == GetUseBkColor()) return;
-    SetFlag(FlagUseBkColor, Value);
-    UpdateItem();
+    Change("SetUseBkColor", [&] {
+        SetFlag(FlagUseBkColor, Value);
+        UpdateItem();
+    });
 }
 
 void TClTreeItem::SetParentColors(bool Value) {
     if (Value == GetParentColors()) return;
-    SetFlag(FlagParentColors, Value);
-    UpdateItem();
+    Change("SetParentColors", [&] {
+        SetFlag(FlagParentColors, Value);
+        UpdateItem();
+    });
 }
 
 void TClTreeItem::SetEnabled(bool Value) {
     if (Value == GetEnabled()) return;
-    SetFlag(FlagEnabled, Value);
-    UpdateItem();
+    Change("SetEnabled", [&] {
+        SetFlag(FlagEnabled, Value);
+        UpdateItem();
+    });
 }
 
 void TClTreeItem::SetStrikedOutLine(bool Value) {
     if (Value == GetStrikedOutLine()) return;
-    SetFlag(FlagStrikedOutLine, Value);
-    UpdateItem();
+    Change("SetStrikedOutLine", [&] {
+        SetFlag(FlagStrikedOutLine, Value);
+        UpdateItem();
+    });
 }
 
 void TClTreeItem::SetDrawHLine(bool Value) {
     if (Value == GetDrawHLine()) return;
-    SetFlag(FlagDrawHLine, Value);
-    UpdateItem();
+    Change("SetDrawHLine", [&] {
+        SetFlag(FlagDrawHLine, Value);
+        UpdateItem();
+    });
 }
 
 void TClTreeItem::SetBorderStyle(TClItemBorderStyle Value) {
     if (Value == FBorderStyle) return;
-    FBorderStyle = Value;
-    UpdateItem();
+    Change("SetBorderStyle", [&] {
+        FBorderStyle = Value;
+        UpdateItem();
+    });
 }
 
 void TClTreeItem::SetStrikedLineColor(TColor Value) {
     if (Value == FStrikedLineColor) return;
-    FStrikedLineColor = Value;
-    if (GetStrikedOutLine()) UpdateItem();
+    Change("SetStrikedLineColor", [&] {
+        FStrikedLineColor = Value;
+        if (GetStrikedOutLine()) UpdateItem();
+    });
 }
 
 void TClTreeItem::SetBorderSpaceColor(TColor Value) {
     if (Value == FBorderSpaceColor) return;
-    FBorderSpaceColor = Value;
-    if (FBorderStyle == ibsSpace) UpdateItem();
+    Change("SetBorderSpaceColor", [&] {
+        FBorderSpaceColor = Value;
+        if (FBorderStyle == ibsSpace) UpdateItem();
+    });
 }
 
 void TClTreeItem::SetAllowEdit(bool Value) {
-    SetFlag(FlagAllowEdit, Value);
+    Change("SetAllowEdit", [&] { SetFlag(FlagAllowEdit, Value); });
 }
 
 void TClTreeItem::SetHintIsHTML(bool Value) {
-    SetFlag(FlagHintIsHTML, Value);
+    Change("SetHintIsHTML", [&] { SetFlag(FlagHintIsHTML, Value); });
 }
 
 void TClTreeItem::SetParentStyle(bool Value) {
     if (Value == GetParentStyle()) return;
-    TClTreeItemHold hold(this);
-    SetFlag(FlagParentStyle, Value);
-    {
-        TUpdateBracket bracket(Tree());
-        if (TClTreeItemsOwner* tree = Tree()) {
-            if (tree->GetShowColumns())
-                tree->RequestChanges({tchAutoSizePending});
-            else if (GetFullExpand())
-                tree->RequestChanges({tchStaleHRange});
-            tree->RequestChanges({tchInvalidateRows, tchUpdatePending});
+    Change("SetParentStyle", [&] {
+        TClTreeItemHold hold(this);
+        SetFlag(FlagParentStyle, Value);
+        {
+            TUpdateBracket bracket(Tree());
+            if (TClTreeItemsOwner* tree = Tree()) {
+                if (tree->GetShowColumns())
+                    tree->RequestChanges({tchAutoSizePending});
+                else if (GetFullExpand())
+                    tree->RequestChanges({tchStaleHRange});
+                tree->RequestChanges({tchInvalidateRows, tchUpdatePending});
+            }
         }
-    }
-    UpdateItem();
+        UpdateItem();
+    });
 }
 
 void TClTreeItem::SetRowBkColor(TColor Value) {
     if (Value == FRowBkColor) return;
-    FRowBkColor = Value;
-    // The row colour is painted only while the item has its own colours and paints its background.
-    if (!GetParentColors() && GetUseBkColor()) RedrawItem(true);
+    Change("SetRowBkColor", [&] {
+        FRowBkColor = Value;
+        // The row colour is painted only while the item has its own colours and paints its background.
+        if (!GetParentColors() && GetUseBkColor()) RedrawItem(true);
+    });
 }
 
 // ----- Changes of the item's width -------------------------------------------------------------------
@@ -334,117 +363,134 @@ void TClTreeItem::WidthChanged(TColumnSizing Sizing, TRangeStep Range) {
     }
 }
 
-void TClTreeItem::SetImageField(int32_t& Field, int32_t Value, bool Second, bool OwnBracket,
+void TClTreeItem::SetImageField(int32_t& Field, int32_t Value, const char* What, bool Second, bool OwnBracket,
                                 TRangeStep Range) {
     if (Value == Field) return;
-    Field = Value;
-    // Without shown images the value is only stored (and read back by the application).
-    TClTreeItemsOwner* tree = Tree();
-    if (!tree || !tree->GetShowImages()) return;
-    TClTreeItemHold hold(this);
-    TUpdateBracket bracket(OwnBracket ? tree : nullptr);
-    bool showEmpty = Second ? tree->GetShowEmptyImages2() : tree->GetShowEmptyImages();
-    WidthChanged(PendingIf(showEmpty || !tree->GetShowColumns()), Range);
-    UpdateItem();
+    Change(What, [&] {
+        Field = Value;
+        // Without shown images the value is only stored (and read back by the application).
+        TClTreeItemsOwner* tree = Tree();
+        if (!tree || !tree->GetShowImages()) return;
+        TClTreeItemHold hold(this);
+        TUpdateBracket bracket(OwnBracket ? tree : nullptr);
+        bool showEmpty = Second ? tree->GetShowEmptyImages2() : tree->GetShowEmptyImages();
+        WidthChanged(PendingIf(showEmpty || !tree->GetShowColumns()), Range);
+        UpdateItem();
+    });
 }
 
 void TClTreeItem::SetImageIndex(int32_t Value) {
-    SetImageField(FImageIndex, Value, false, true, TRangeStep::Stale);
+    SetImageField(FImageIndex, Value, "SetImageIndex", false, true, TRangeStep::Stale);
 }
 
 void TClTreeItem::SetStImageIndex(int32_t Value) {
-    SetImageField(FStImageIndex, Value, false, false, TRangeStep::Define);
+    SetImageField(FStImageIndex, Value, "SetStImageIndex", false, false, TRangeStep::Define);
 }
 
 void TClTreeItem::SetImageIndex2(int32_t Value) {
-    SetImageField(FImageIndex2, Value, true, false, TRangeStep::Define);
+    SetImageField(FImageIndex2, Value, "SetImageIndex2", true, false, TRangeStep::Define);
 }
 
 void TClTreeItem::SetStImageIndex2(int32_t Value) {
-    SetImageField(FStImageIndex2, Value, true, false, TRangeStep::Define);
+    SetImageField(FStImageIndex2, Value, "SetStImageIndex2", true, false, TRangeStep::Define);
 }
 
 void TClTreeItem::SetOverlayIndex(int32_t Value) {
     if (Value < -1 || Value > 3 || Value == FOverlayIndex) return;
-    FOverlayIndex = static_cast<int8_t>(Value);
-    TClTreeItemsOwner* tree = Tree();
-    if (!tree || !tree->GetShowImages()) return;
-    TClTreeItemHold hold(this);
-    TUpdateBracket bracket(tree);
-    WidthChanged(TColumnSizing::None, TRangeStep::Stale);
-    UpdateItem();
+    Change("SetOverlayIndex", [&] {
+        FOverlayIndex = static_cast<int8_t>(Value);
+        TClTreeItemsOwner* tree = Tree();
+        if (!tree || !tree->GetShowImages()) return;
+        TClTreeItemHold hold(this);
+        TUpdateBracket bracket(tree);
+        WidthChanged(TColumnSizing::None, TRangeStep::Stale);
+        UpdateItem();
+    });
 }
 
 void TClTreeItem::SetOverlayIndex2(int32_t Value) {
     if (Value < -1 || Value > 3 || Value == FOverlayIndex2) return;
-    FOverlayIndex2 = static_cast<int8_t>(Value);
-    TClTreeItemsOwner* tree = Tree();
-    if (!tree || !tree->GetShowImages()) return;
-    TClTreeItemHold hold(this);
-    WidthChanged(TColumnSizing::None, TRangeStep::Define);
-    UpdateItem();
+    Change("SetOverlayIndex2", [&] {
+        FOverlayIndex2 = static_cast<int8_t>(Value);
+        TClTreeItemsOwner* tree = Tree();
+        if (!tree || !tree->GetShowImages()) return;
+        TClTreeItemHold hold(this);
+        WidthChanged(TColumnSizing::None, TRangeStep::Define);
+        UpdateItem();
+    });
 }
 
 void TClTreeItem::SetForceButtons(bool Value) {
     if (Value == GetForceButtons()) return;
-    SetFlag(FlagForceButtons, Value);
-    TClTreeItemsOwner* tree = Tree();
-    if (!tree || !tree->GetShowButtons()) return;
-    TClTreeItemHold hold(this);
-    WidthChanged(PendingIf(!tree->GetShowColumns() || tree->GetUpdating()), TRangeStep::None);
-    UpdateItem();
+    Change("SetForceButtons", [&] {
+        SetFlag(FlagForceButtons, Value);
+        TClTreeItemsOwner* tree = Tree();
+        if (!tree || !tree->GetShowButtons()) return;
+        TClTreeItemHold hold(this);
+        WidthChanged(PendingIf(!tree->GetShowColumns() || tree->GetUpdating()), TRangeStep::None);
+        UpdateItem();
+    });
 }
 
 void TClTreeItem::SetSuppressButtons(bool Value) {
     if (Value == Flag(FlagSuppressButtons)) return;
-    SetFlag(FlagSuppressButtons, Value);
-    TClTreeItemsOwner* tree = Tree();
-    if (!tree) return;
-    TClTreeItemHold hold(this);
-    bool now = tree->GetShowButtons() && tree->GetShowColumns() && !tree->GetUpdating();
-    WidthChanged(now ? TColumnSizing::Now : TColumnSizing::Pending, TRangeStep::Define);
-    // On a root-level item the flag moves the rows of the whole subtree.
-    if (GetLevel() == 0 && IsExpanded() && GetHasChildren()) {
-        TUpdateBracket bracket(tree);
-        Changes({tchUpdatePending, tchInvalidateRows});
-    }
-    UpdateItem();
+    Change("SetSuppressButtons", [&] {
+        SetFlag(FlagSuppressButtons, Value);
+        TClTreeItemsOwner* tree = Tree();
+        if (!tree) return;
+        TClTreeItemHold hold(this);
+        bool now = tree->GetShowButtons() && tree->GetShowColumns() && !tree->GetUpdating();
+        WidthChanged(now ? TColumnSizing::Now : TColumnSizing::Pending, TRangeStep::Define);
+        // On a root-level item the flag moves the rows of the whole subtree.
+        if (GetLevel() == 0 && IsExpanded() && GetHasChildren()) {
+            TUpdateBracket bracket(tree);
+            Changes({tchUpdatePending, tchInvalidateRows});
+        }
+        UpdateItem();
+    });
 }
 
 void TClTreeItem::SetShowCheckBox(bool Value) {
     if (Value == GetShowCheckBox()) return;
-    SetFlag(FlagShowCheckBox, Value);
-    TClTreeItemsOwner* tree = Tree();
-    if (!tree || !tree->GetShowCheckboxes()) return;
-    TClTreeItemHold hold(this);
-    WidthChanged(PendingIf(!tree->GetShowColumns() || tree->GetUpdating()), TRangeStep::Define);
-    UpdateItem();
+    Change("SetShowCheckBox", [&] {
+        SetFlag(FlagShowCheckBox, Value);
+        TClTreeItemsOwner* tree = Tree();
+        if (!tree || !tree->GetShowCheckboxes()) return;
+        TClTreeItemHold hold(this);
+        WidthChanged(PendingIf(!tree->GetShowColumns() || tree->GetUpdating()), TRangeStep::Define);
+        UpdateItem();
+    });
 }
 
 void TClTreeItem::SetIndentAdjust(int32_t Value) {
     if (Value == FIndentAdjust) return;
-    FIndentAdjust = Value;
-    TClTreeItemsOwner* tree = Tree();
-    if (!tree) return;
-    TClTreeItemHold hold(this);
-    WidthChanged(tree->GetShowColumns() ? TColumnSizing::Now : TColumnSizing::Pending, TRangeStep::Define);
-    UpdateItem();
+    Change("SetIndentAdjust", [&] {
+        FIndentAdjust = Value;
+        TClTreeItemsOwner* tree = Tree();
+        if (!tree) return;
+        TClTreeItemHold hold(this);
+        WidthChanged(tree->GetShowColumns() ? TColumnSizing::Now : TColumnSizing::Pending,
+                     TRangeStep::Define);
+        UpdateItem();
+    });
 }
 
 void TClTreeItem::SetSuppressLines(bool Value) {
     if (Value == GetSuppressLines()) return;
-    SetFlag(FlagSuppressLines, Value);
-    TClTreeItemsOwner* tree = Tree();
-    if (!tree || !tree->GetShowLines()) return;
-    TClTreeItemHold hold(this);
-    // The tree lines run through every row from the parent down to the end of the tree.
-    if (FOwnerItems && GetParent())
-        FOwnerItems->IterateFrom(
-            true, false,
-            [](TClTreeItem* Item, int32_t, bool&, void*, TClTreeItemsOwner*) { Item->RedrawItem(true); },
-            nullptr, GetParent());
-    WidthChanged(PendingIf(!tree->GetShowColumns() || tree->GetUpdating()), TRangeStep::Define);
-    RedrawItem(true);
+    Change("SetSuppressLines", [&] {
+        SetFlag(FlagSuppressLines, Value);
+        TClTreeItemsOwner* tree = Tree();
+        if (!tree || !tree->GetShowLines()) return;
+        TClTreeItemHold hold(this);
+        // The tree lines run through every row from the parent down to the end of the tree.
+        if (FOwnerItems && GetParent())
+            FOwnerItems->IterateFrom(
+                true, false,
+                [](TClTreeItem* Item, int32_t, bool&, void*, TClTreeItemsOwner*) { Item->RedrawItem(true); },
+                nullptr, GetParent());
+        WidthChanged(PendingIf(!tree->GetShowColumns() || tree->GetUpdating()), TRangeStep::Define);
+        RedrawItem(true);
+    });
 }
 
 // ----- Check box -------------------------------------------------------------------------------------
@@ -465,32 +511,40 @@ void TClTreeItem::CheckBoxChanged() {
 
 void TClTreeItem::SetCheckBoxState(TCheckBoxState Value) {
     if (Value == FCheckBoxState) return;
-    FCheckBoxState = Value;
-    CheckBoxChanged();
+    Change("SetCheckBoxState", [&] {
+        FCheckBoxState = Value;
+        CheckBoxChanged();
+    });
 }
 
 void TClTreeItem::SetChecked(bool Value) {
     if (Value == GetChecked()) return;
-    TClTreeItemHold hold(this);
-    FCheckBoxState = Value ? cbChecked : cbUnchecked;
-    if (Value && FCheckBoxType == ectRadioButton && FParent)
-        for (int32_t i = 0; i < FParent->GetCount(); ++i) {
-            TClTreeItem* sibling = FParent->Child(i);
-            if (sibling != this && sibling->FCheckBoxType == ectRadioButton) sibling->SetChecked(false);
-        }
-    CheckBoxChanged();
+    Change("SetChecked", [&] {
+        TClTreeItemHold hold(this);
+        FCheckBoxState = Value ? cbChecked : cbUnchecked;
+        if (Value && FCheckBoxType == ectRadioButton && FParent)
+            for (int32_t i = 0; i < FParent->GetCount(); ++i) {
+                TClTreeItem* sibling = FParent->Child(i);
+                if (sibling != this && sibling->FCheckBoxType == ectRadioButton) sibling->SetChecked(false);
+            }
+        CheckBoxChanged();
+    });
 }
 
 void TClTreeItem::SetCheckBoxType(TClCheckBoxType Value) {
     if (Value == FCheckBoxType) return;
-    FCheckBoxType = Value;
-    CheckBoxChanged();
+    Change("SetCheckBoxType", [&] {
+        FCheckBoxType = Value;
+        CheckBoxChanged();
+    });
 }
 
 void TClTreeItem::SetCheckBoxEnabled(bool Value) {
     if (Value == GetCheckBoxEnabled()) return;
-    SetFlag(FlagCheckBoxEnabled, Value);
-    CheckBoxChanged();
+    Change("SetCheckBoxEnabled", [&] {
+        SetFlag(FlagCheckBoxEnabled, Value);
+        CheckBoxChanged();
+    });
 }
 
 // ----- Height ----------------------------------------------------------------------------------------
@@ -531,22 +585,27 @@ int32_t TClTreeItem::GetHeight() {
 
 void TClTreeItem::SetOwnerHeight(bool Value) {
     if (Value == Flag(FlagOwnerHeight)) return;
-    int32_t before = OwnHeightContribution();
-    SetFlag(FlagOwnerHeight, Value);
-    FHeightWord |= HeightNotMeasured;
-    TClTreeItemsOwner* tree = Tree();
-    if (!tree) return;
-    if (InTree()) tree->AdjustOwnHeightCount(OwnHeightContribution() - before);
-    HeightChanged();
+    Change("SetOwnerHeight", [&] {
+        int32_t before = OwnHeightContribution();
+        SetFlag(FlagOwnerHeight, Value);
+        FHeightWord |= HeightNotMeasured;
+        TClTreeItemsOwner* tree = Tree();
+        if (!tree) return;
+        if (InTree()) tree->AdjustOwnHeightCount(OwnHeightContribution() - before);
+        HeightChanged();
+    });
 }
 
 void TClTreeItem::SetHeight(int32_t Value) {
-    // The explicit height has 16 bits, and 0xFFFF would not fit beside the "not measured" mark's
-    // meaning; out-of-range heights keep to 0..0xFFFE.
-    auto height = static_cast<uint32_t>(std::clamp(Value, 0, static_cast<int32_t>(HeightNotMeasured) - 1));
-    if (height == (FHeightWord >> 16)) return;
-    FHeightWord = (FHeightWord & 0xFFFFu) | (height << 16);
-    if (!Flag(FlagOwnerHeight)) HeightChanged();
+    Change("SetHeight", [&] {
+        // The explicit height has 16 bits, and 0xFFFF would not fit beside the "not measured" mark's
+        // meaning; out-of-range heights keep to 0..0xFFFE.
+        auto height =
+            static_cast<uint32_t>(std::clamp(Value, 0, static_cast<int32_t>(HeightNotMeasured) - 1));
+        if (height == (FHeightWord >> 16)) return;
+        FHeightWord = (FHeightWord & 0xFFFFu) | (height << 16);
+        if (!Flag(FlagOwnerHeight)) HeightChanged();
+    });
 }
 
 void TClTreeItem::RecalcHeight() {
@@ -557,16 +616,18 @@ void TClTreeItem::RecalcHeight() {
 
 void TClTreeItem::SetMultiline(bool Value) {
     if (Value == GetMultiline()) return;
-    int32_t before = OwnHeightContribution();
-    SetFlag(FlagMultiline, Value);
-    FHeightWord |= HeightNotMeasured;
-    TClTreeItemsOwner* tree = Tree();
-    if (!tree) return;
-    TClTreeItemHold hold(this);
-    TUpdateBracket bracket(tree);
-    if (InTree()) tree->AdjustOwnHeightCount(OwnHeightContribution() - before);
-    if (!tree->GetShowColumns() && GetFullExpand()) tree->RequestChanges({tchStaleHRange});
-    tree->RequestChanges(HeightChanges);
+    Change("SetMultiline", [&] {
+        int32_t before = OwnHeightContribution();
+        SetFlag(FlagMultiline, Value);
+        FHeightWord |= HeightNotMeasured;
+        TClTreeItemsOwner* tree = Tree();
+        if (!tree) return;
+        TClTreeItemHold hold(this);
+        TUpdateBracket bracket(tree);
+        if (InTree()) tree->AdjustOwnHeightCount(OwnHeightContribution() - before);
+        if (!tree->GetShowColumns() && GetFullExpand()) tree->RequestChanges({tchStaleHRange});
+        tree->RequestChanges(HeightChanges);
+    });
 }
 
 int32_t TClTreeItem::CalcSubItemsHeight() {
@@ -632,34 +693,36 @@ void TClTreeItem::ReRenderAllTexts() {
 
 void TClTreeItem::SetIsHTML(bool Value) {
     if (Value == GetIsHTML()) return;
-    TClTreeItemHold hold(this);
-    int32_t before = OwnHeightContribution();
-    SetFlag(FlagIsHTML, Value);
-    FHeightWord |= HeightNotMeasured;
-    if (Value) {
-        SetFlag(FlagHintIsHTML, true);
-        FHTMLArray = std::make_unique<TClArray>();
-        FHTMLArray->SetOnDelete([this](TObject*, void* Data) {
-            // Each prepared column text goes through the renderer that made it.
-            auto* data = static_cast<TClHTMLData*>(Data);
-            if (TClTreeItemsOwner* tree = Tree())
-                tree->DestroyHTMLData(data);
-            else
-                delete data;
-        });
-        ReRenderMainText();
-        ReRenderAllTexts();
-    } else {
-        FreeMainHTMLData();
-        FreeHTMLArray();
-    }
-    TClTreeItemsOwner* tree = Tree();
-    if (!tree) return;
-    if (InTree()) tree->AdjustOwnHeightCount(OwnHeightContribution() - before);
-    if (tree->IsDestroying()) return;
-    TUpdateBracket bracket(tree);
-    if (!tree->GetShowColumns() && GetFullExpand()) tree->RequestChanges({tchStaleHRange});
-    tree->RequestChanges(HeightChanges);
+    Change("SetIsHTML", [&] {
+        TClTreeItemHold hold(this);
+        int32_t before = OwnHeightContribution();
+        SetFlag(FlagIsHTML, Value);
+        FHeightWord |= HeightNotMeasured;
+        if (Value) {
+            SetFlag(FlagHintIsHTML, true);
+            FHTMLArray = std::make_unique<TClArray>();
+            FHTMLArray->SetOnDelete([this](TObject*, void* Data) {
+                // Each prepared column text goes through the renderer that made it.
+                auto* data = static_cast<TClHTMLData*>(Data);
+                if (TClTreeItemsOwner* tree = Tree())
+                    tree->DestroyHTMLData(data);
+                else
+                    delete data;
+            });
+            ReRenderMainText();
+            ReRenderAllTexts();
+        } else {
+            FreeMainHTMLData();
+            FreeHTMLArray();
+        }
+        TClTreeItemsOwner* tree = Tree();
+        if (!tree) return;
+        if (InTree()) tree->AdjustOwnHeightCount(OwnHeightContribution() - before);
+        if (tree->IsDestroying()) return;
+        TUpdateBracket bracket(tree);
+        if (!tree->GetShowColumns() && GetFullExpand()) tree->RequestChanges({tchStaleHRange});
+        tree->RequestChanges(HeightChanges);
+    });
 }
 
 // ----- Repaint requests ------------------------------------------------------------------------------

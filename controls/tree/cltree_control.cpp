@@ -161,7 +161,7 @@ void TCustomClTree::Construct(TClTreeItemClass ItemClass) {
 
     FHeader = CreateHeader();
     FHeader->SetTabStop(false);
-    FHeader->SetTracking(FOptions.Columns.HeaderHotTrack);
+    FHeader->SetTracking(FParts.Options.Columns.HeaderHotTrack);
     FHeader->SetAlign(alNone);
     FHeader->SetVisible(false);
     FHeader->SetAllowDrag(false);
@@ -211,11 +211,11 @@ void TCustomClTree::Construct(TClTreeItemClass ItemClass) {
         HeaderSectionAutoSizeHandler(Sender, Section);
     });
 
-    FRows.LineHeight = DefineLineHeight();
+    FParts.Set(FParts.State.Rows.LineHeight, DefineLineHeight(), "Create", pcNone);
     FImageChangeLink = std::make_unique<TChangeLink>();
     FImageChangeLink->SetOnChange([this](TObject* Sender) { ImageListChange(Sender); });
     SetDragMode(dmManual);
-    FOptions.Hints.LineHintColor = FOptions.Look.BkColor;
+    FParts.Set(FParts.Options.Hints.LineHintColor, FParts.Options.Look.BkColor, "Create", pcNone);
     FBackground = std::make_unique<TBitmap>();
     FBackground->SetOnChange([this](TObject* Sender) { BackgroundChange(Sender); });
     FHeaderFont = std::make_unique<TFont>();
@@ -239,11 +239,11 @@ void TCustomClTree::Construct(TClTreeItemClass ItemClass) {
     FHScrollBar->SetParent(this);
     FVScrollBar->SetParent(this);
     FHeader->SetParent(this);
-    FFrame.LastCursor = crArrow;
+    FParts.Set(FParts.State.Frame.LastCursor, crArrow, "Create", pcNone);
 }
 
 TCustomClTree::~TCustomClTree() {
-    FUpdate.Destroying = true;
+    FParts.Set(FParts.State.Update.Destroying, true, "Destroy", pcNone);
     Destroying();
     // The form hook lets go of the form while both still stand.
     FFormHook.reset();
@@ -270,11 +270,11 @@ TCustomClTree::~TCustomClTree() {
     delete std::exchange(FVScrollBar, nullptr);
     delete std::exchange(FHeader, nullptr);
     FHeaderFont.reset();
-    FFocus.DelayedItem = nullptr;
+    FParts.Set(FParts.State.Focus.DelayedItem, nullptr, "Destroy", pcNone);
     FDelayTimer.reset();
     FSelectedList.reset();
-    if (FOptions.Look.Images) FOptions.Look.Images->UnRegisterChanges(FImageChangeLink.get());
-    if (FOptions.Look.Images2) FOptions.Look.Images2->UnRegisterChanges(FImageChangeLink.get());
+    if (FParts.Options.Look.Images) FParts.Options.Look.Images->UnRegisterChanges(FImageChangeLink.get());
+    if (FParts.Options.Look.Images2) FParts.Options.Look.Images2->UnRegisterChanges(FImageChangeLink.get());
     FImageChangeLink.reset();
 }
 
@@ -295,7 +295,7 @@ TClHeader* TCustomClTree::CreateHeader() {
 }
 
 void TCustomClTree::SetItems(TClTreeItems* Value) {
-    if (Value && Value != FItems.get()) FItems->Assign(Value);
+    if (Value && Value != FItems.get()) FParts.Mutate("SetItems", pcNone, [&] { FItems->Assign(Value); });
 }
 
 // ----- What the view keeps ---------------------------------------------------------------------------
@@ -332,80 +332,85 @@ void TCustomClTree::GetChildren(const TGetChildProc& Proc, TComponent* Root) {
 }
 
 void TCustomClTree::CheckMainTreeColumn() {
-    if (FOptions.Columns.MainTreeColumn >= GetSectionCount()) FOptions.Columns.MainTreeColumn = 0;
+    if (FParts.Options.Columns.MainTreeColumn >= GetSectionCount())
+        FParts.Set(FParts.Options.Columns.MainTreeColumn, 0, "CheckMainTreeColumn", pcNone);
 }
 
 // ----- Update bracket --------------------------------------------------------------------------------
 
 void TCustomClTree::SetUpdating(bool Value) {
     // A bracket opened or closed by the end-of-bracket work itself counts for nothing.
-    if (FUpdate.Finishing) return;
+    if (FParts.State.Update.Finishing) return;
+    const int32_t count = FParts.State.Update.Count;
     if (Value) {
         if (FHeader) FHeader->BeginUpdate();
-        ++FUpdate.Count;
+        FParts.Set(FParts.State.Update.Count, count + 1, "SetUpdating", pcNone);
     } else {
         // A close without an open bracket is ignored: a counter below 0 would make every later call,
         // opening or closing, run the end-of-bracket work.
-        if (FUpdate.Count <= 0) return;
-        --FUpdate.Count;
+        if (count <= 0) return;
+        FParts.Set(FParts.State.Update.Count, count - 1, "SetUpdating", pcNone);
         if (FHeader) FHeader->EndUpdate();
     }
     // Until the view exists (while the tree is being built) the work waits as it does while loading.
-    if (FUpdate.Count > 0 || FUpdate.Destroying || IsLoading() || !FView) return;
+    if (FParts.State.Update.Count > 0 || FParts.State.Update.Destroying || IsLoading() || !FView) return;
     FinishUpdate();
 }
 
 void TCustomClTree::FinishUpdate() {
-    FUpdate.Finishing = true;
-    TScopeExit done([this] { FUpdate.Finishing = false; });
+    const auto finishing = FParts.Hold(FParts.State.Update.Finishing, true, "FinishUpdate");
     // Whatever the bracket changed, the rows on screen are laid out again before they are next shown
     // or hit.
     FView->InvalidateLayout();
-    if (FOptions.Content.FilteredVisibility) UpdateDiffItems();
-    if (FOptions.Look.AutoLineHeight) {
+    if (FParts.Options.Content.FilteredVisibility) UpdateDiffItems();
+    if (FParts.Options.Look.AutoLineHeight) {
         int32_t height = DefineLineHeight();
-        if (height != FRows.LineHeight) {
+        if (height != FParts.State.Rows.LineHeight) {
             FView->RequestChanges({tchRebuildVisibleList});
-            FRows.LineHeight = height;
+            FParts.Set(FParts.State.Rows.LineHeight, height, "FinishUpdate", pcNone);
         }
     }
-    if (FView->GetHRange() == -1 && !FOptions.Columns.ShowColumns) FView->DefineHRange();
-    if (FUpdate.SortPending) {
+    if (FView->GetHRange() == -1 && !FParts.Options.Columns.ShowColumns) FView->DefineHRange();
+    if (FParts.State.Update.SortPending) {
         // Cleared first: a sort that fails (a comparison handler raised) is not tried again at every
         // later bracket, and the rows it may have moved are painted again all the same.
-        FUpdate.SortPending = false;
+        FParts.Set(FParts.State.Update.SortPending, false, "FinishUpdate", pcNone);
         TScopeFail repaint([this] {
-            FUpdate.Pending = true;
+            FParts.Set(FParts.State.Update.Pending, true, "FinishUpdate", pcNone);
             if (FView->HandleAllocated()) FView->Invalidate();
         });
         TriggerSortBegin();
         Sort(true);
         TriggerSortEnd();
     }
-    if (!FUpdate.Pending) return;
+    if (!FParts.State.Update.Pending) return;
     bool viewReady = !FView->ComponentState().Contains(csLoading) && FView->HandleAllocated();
     if (FView->TakeChange(tchRecount)) GetTotalVisCount();
     if (viewReady) UpdateScrollBars();
     if (FView->HandleAllocated() && FView->TakeChange(tchRebuildVisibleList))
         FView->DoSetTopIndex(FView->GetTopIndex());
-    if (FOptions.Columns.ShowColumns && FOptions.Content.VirtualityLevel == vlNone &&
-        FUpdate.AutoSizePending) {
-        FUpdate.AutoSizePending = false;
+    if (FParts.Options.Columns.ShowColumns && FParts.Options.Content.VirtualityLevel == vlNone &&
+        FParts.State.Update.AutoSizePending) {
+        FParts.Set(FParts.State.Update.AutoSizePending, false, "FinishUpdate", pcNone);
         AutoSizeAllColumns();
     }
     if (viewReady) UpdateScrollBars();
     // Cleared first: without a window the view keeps the work pending until it has one.
-    FUpdate.Pending = false;
+    FParts.Set(FParts.State.Update.Pending, false, "FinishUpdate", pcNone);
     FView->UpdateView();
 }
 
 void TCustomClTree::RequestChanges(TClTreeChanges Changes) {
-    // What the setters change is redone by the update bracket: never asked for by a paint.
-    FParts.Changing("RequestChanges");
-    if (Changes.Contains(tchUpdatePending)) FUpdate.Pending = true;
-    if (Changes.Contains(tchSortPending)) FUpdate.SortPending = true;
-    if (Changes.Contains(tchAutoSizePending)) FUpdate.AutoSizePending = true;
-    if (Changes.Contains(tchSelectionChanged)) FFocus.SelectionChanged = true;
+    // What a change of the tree needs is redone by the update bracket: the apply step of the tree's
+    // parts, whose changes are marked by the setter, event or item operation that makes them.
+    if (Changes.Contains(tchUpdatePending))
+        FParts.Set(FParts.State.Update.Pending, true, "RequestChanges", pcNone);
+    if (Changes.Contains(tchSortPending))
+        FParts.Set(FParts.State.Update.SortPending, true, "RequestChanges", pcNone);
+    if (Changes.Contains(tchAutoSizePending))
+        FParts.Set(FParts.State.Update.AutoSizePending, true, "RequestChanges", pcNone);
+    if (Changes.Contains(tchSelectionChanged))
+        FParts.Set(FParts.State.Focus.SelectionChanged, true, "RequestChanges", pcNone);
     if (!FView) return;
     FView->RequestChanges(Changes);
 }
@@ -416,7 +421,7 @@ void TCustomClTree::Change(TClTreeChanges Changes) {
 }
 
 void TCustomClTree::StaleHRange() {
-    if (!FOptions.Columns.ShowColumns && FView) FView->SetHRange(-1);
+    if (!FParts.Options.Columns.ShowColumns && FView) FView->SetHRange(-1);
 }
 
 void TCustomClTree::UpdateView() {
@@ -434,66 +439,66 @@ void TCustomClTree::Update() {
 // ----- Counting and line height ----------------------------------------------------------------------
 
 int32_t TCustomClTree::GetTotalVisCount() {
-    FRows.TotalVisCount = FItems ? FItems->CountVisibleItems() : 0;
-    return FRows.TotalVisCount;
+    FParts.Set(FParts.State.Rows.TotalVisCount, FItems ? FItems->CountVisibleItems() : 0, "GetTotalVisCount",
+               pcNone);
+    return FParts.State.Rows.TotalVisCount;
 }
 
 int32_t TCustomClTree::DefineLineHeight() {
     int32_t h = 0;
-    if (FOptions.Look.ShowImages) {
-        if (FOptions.Look.Images) h = FOptions.Look.Images->GetHeight();
-        if (FOptions.Look.Images2) h = std::max(h, FOptions.Look.Images2->GetHeight());
+    if (FParts.Options.Look.ShowImages) {
+        if (FParts.Options.Look.Images) h = FParts.Options.Look.Images->GetHeight();
+        if (FParts.Options.Look.Images2) h = std::max(h, FParts.Options.Look.Images2->GetHeight());
     }
-    h = std::max(h, FOptions.Look.ItemIndent);
+    h = std::max(h, FParts.Options.Look.ItemIndent);
     int32_t f = GetFont()->GetHeight();
     h = std::max(h, f < 0 ? -f + 4 : f + 2);
-    if (FOptions.Look.ShowCheckboxes) {
-        if (FOptions.Look.CustomCheckboxes)
+    if (FParts.Options.Look.ShowCheckboxes) {
+        if (FParts.Options.Look.CustomCheckboxes)
             h = std::max({h, GetCheckBoxGlyph()->GetHeight(), GetRadioButtonGlyph()->GetHeight()});
         else
-            h = std::max(h, FOptions.Look.ItemIndent - 2);
+            h = std::max(h, FParts.Options.Look.ItemIndent - 2);
     }
-    if (FOptions.Look.BarStyle)
+    if (FParts.Options.Look.BarStyle)
         h += 2;
-    else if (FOptions.Look.HorizontalLines)
+    else if (FParts.Options.Look.HorizontalLines)
         h += 1;
     return h;
 }
 
 bool TCustomClTree::ApplyLineHeight(bool WholeClientWhenSmaller) {
-    if (!FOptions.Look.AutoLineHeight) return false;
+    if (!FParts.Options.Look.AutoLineHeight) return false;
     int32_t height = DefineLineHeight();
-    if (height == FRows.LineHeight) return false;
-    bool smaller = height < FRows.LineHeight;
-    FRows.LineHeight = height;
+    if (height == FParts.State.Rows.LineHeight) return false;
+    bool smaller = height < FParts.State.Rows.LineHeight;
+    FParts.Set(FParts.State.Rows.LineHeight, height, "ApplyLineHeight", pcNone);
     RequestChanges({tchRebuildVisibleList});
     if (smaller || !WholeClientWhenSmaller) RequestChanges({tchInvalidateClient});
     return true;
 }
 
 void TCustomClTree::SetAutoLineHeight(bool Value) {
-    if (Value == FOptions.Look.AutoLineHeight) return;
+    if (!FParts.Set(FParts.Options.Look.AutoLineHeight, Value, "SetAutoLineHeight", pcNone)) return;
     SetUpdating(true);
-    FOptions.Look.AutoLineHeight = Value;
-    if (Value) FRows.LineHeight = DefineLineHeight();
+    if (Value) FParts.Set(FParts.State.Rows.LineHeight, DefineLineHeight(), "SetAutoLineHeight", pcNone);
     RequestChanges({tchUpdatePending, tchInvalidateClient, tchRebuildVisibleList});
     SetUpdating(false);
 }
 
 void TCustomClTree::SetLineHeight(int32_t Value) {
-    if (FOptions.Look.AutoLineHeight || Value == FRows.LineHeight) return;
+    if (FParts.Options.Look.AutoLineHeight || Value == FParts.State.Rows.LineHeight) return;
     SetUpdating(true);
     // 0 stands for the height the fonts and images give; the rows are divided by the height, so a
     // negative one is taken as 0 too.
-    FRows.LineHeight = Value <= 0 ? DefineLineHeight() : Value;
+    FParts.Set(FParts.State.Rows.LineHeight, Value <= 0 ? DefineLineHeight() : Value, "SetLineHeight",
+               pcNone);
     RequestChanges({tchRebuildVisibleList, tchInvalidateClient, tchUpdatePending});
     SetUpdating(false);
 }
 
 void TCustomClTree::SetItemIndent(int32_t Value) {
-    if (Value == FOptions.Look.ItemIndent) return;
+    if (!FParts.Set(FParts.Options.Look.ItemIndent, Value, "SetItemIndent", pcNone)) return;
     SetUpdating(true);
-    FOptions.Look.ItemIndent = Value;
     ApplyLineHeight(false);
     RequestChanges({tchInvalidateClient, tchUpdatePending});
     SetUpdating(false);
@@ -505,7 +510,7 @@ void TCustomClTree::Loaded() {
     TClXPThemedControl::Loaded();
     TUpdateBracket bracket(this);
     FHeader->Loaded();
-    if (FOptions.Sorting.SortMode == smAdd || FOptions.Sorting.SortMode == smAddClick) {
+    if (FParts.Options.Sorting.SortMode == smAdd || FParts.Options.Sorting.SortMode == smAddClick) {
         TriggerSortBegin();
         GetRoot()->Sort(true);
         TriggerSortEnd();
@@ -513,26 +518,28 @@ void TCustomClTree::Loaded() {
     RequestChanges({tchUpdatePending, tchInvalidateClient});
     if (HandleAllocated()) {
         // The OLE drop target and the font follow the window that now exists.
-        TClDragType dragType = FOptions.Drag.DragType;
+        TClDragType dragType = FParts.Options.Drag.DragType;
         SetDragType(dtDelphi);
         SetDragType(dragType);
     }
     ReRenderAllHTMLItems();
-    if (FOptions.Highlight.SelectColumn >= FHeader->GetSections()->GetCount())
-        FOptions.Highlight.SelectColumn = -1;
-    if (FFrame.LoadedHeaderHeight >= 0 && FHeader->GetHeight() != FFrame.LoadedHeaderHeight) {
-        FHeader->SetHeight(FFrame.LoadedHeaderHeight);
+    if (FParts.Options.Highlight.SelectColumn >= FHeader->GetSections()->GetCount())
+        FParts.Set(FParts.Options.Highlight.SelectColumn, -1, "Loaded", pcNone);
+    if (FParts.State.Frame.LoadedHeaderHeight >= 0 &&
+        FHeader->GetHeight() != FParts.State.Frame.LoadedHeaderHeight) {
+        FHeader->SetHeight(FParts.State.Frame.LoadedHeaderHeight);
         AlignPieces();
-        if (FOptions.Look.BackgroundType != bgtColorFill && FOptions.Look.BackgroundType != bgtCenterBitmap)
+        if (FParts.Options.Look.BackgroundType != bgtColorFill &&
+            FParts.Options.Look.BackgroundType != bgtCenterBitmap)
             FView->RedoTmpBmp();
     }
-    FFrame.LoadedHeaderHeight = -1;
+    FParts.Set(FParts.State.Frame.LoadedHeaderHeight, -1, "Loaded", pcNone);
     FHScrollBar->Loaded();
     FVScrollBar->Loaded();
     // Whether the tree is being designed is known now.
     UpdateFormHook();
     Resize();
-    FHeader->GetFont()->Assign(FOptions.Columns.HeaderUseTreeFont ? GetFont() : FHeaderFont.get());
+    FHeader->GetFont()->Assign(FParts.Options.Columns.HeaderUseTreeFont ? GetFont() : FHeaderFont.get());
     AutoSizeAllColumns();
 }
 
@@ -555,48 +562,49 @@ void TCustomClTree::Assign(TPersistent* Source) {
     if (source == this) return;
     TUpdateBracket bracket(this);
     FItems->Assign(source->FItems.get());
-    SetLinesStyle(source->FOptions.Look.LinesStyle);
-    SetLinesColor(source->FOptions.Look.LinesColor);
-    SetDeselectChildrenOnCollapse(source->FOptions.Selection.DeselectChildrenOnCollapse);
-    SetDrawFocusRect(source->FOptions.Highlight.DrawFocusRect);
-    SetBarStyle(source->FOptions.Look.BarStyle);
-    SetAlwaysKeepSelection(source->FOptions.Selection.AlwaysKeepSelection);
-    SetFullRowSelect(source->FOptions.Highlight.FullRowSelect);
-    FOptions.Drag.DragType = source->FOptions.Drag.DragType;
-    SetAutoLookup(source->FOptions.Editing.AutoLookup);
-    SetSelectColumn(source->FOptions.Highlight.SelectColumn);
-    SetAutoExpand(source->FOptions.Selection.AutoExpand);
+    SetLinesStyle(source->FParts.Options.Look.LinesStyle);
+    SetLinesColor(source->FParts.Options.Look.LinesColor);
+    SetDeselectChildrenOnCollapse(source->FParts.Options.Selection.DeselectChildrenOnCollapse);
+    SetDrawFocusRect(source->FParts.Options.Highlight.DrawFocusRect);
+    SetBarStyle(source->FParts.Options.Look.BarStyle);
+    SetAlwaysKeepSelection(source->FParts.Options.Selection.AlwaysKeepSelection);
+    SetFullRowSelect(source->FParts.Options.Highlight.FullRowSelect);
+    FParts.Set(FParts.Options.Drag.DragType, source->FParts.Options.Drag.DragType, "Assign", pcNone);
+    SetAutoLookup(source->FParts.Options.Editing.AutoLookup);
+    SetSelectColumn(source->FParts.Options.Highlight.SelectColumn);
+    SetAutoExpand(source->FParts.Options.Selection.AutoExpand);
     GetPlusPicture()->Assign(source->FPlusPicture ? source->FPlusPicture.get() : nullptr);
     GetMinusPicture()->Assign(source->FMinusPicture ? source->FMinusPicture.get() : nullptr);
     GetLeafPicture()->Assign(source->FLeafPicture ? source->FLeafPicture.get() : nullptr);
-    SetCustomPlusMinus(source->FOptions.Look.CustomPlusMinus);
-    SetShowCheckboxes(source->FOptions.Look.ShowCheckboxes);
-    SetShowLeafButton(source->FOptions.Look.ShowLeafButton);
-    SetHideHorzScrollBar(source->FOptions.Frame.HideHorzScrollBar);
-    SetHideVertScrollBar(source->FOptions.Frame.HideVertScrollBar);
-    SetBkColor(source->FOptions.Look.BkColor);
-    SetTextColor(source->FOptions.Look.TextColor);
-    SetShowButtons(source->FOptions.Look.ShowButtons);
-    SetShowLines(source->FOptions.Look.ShowLines);
-    SetShowImages(source->FOptions.Look.ShowImages);
-    SetShowRoot(source->FOptions.Look.ShowRoot);
-    SetLineHintMode(source->FOptions.Hints.LineHintMode);
-    SetShowHeader(source->FOptions.Columns.ShowColumns);
-    FOptions.Frame.BorderStyle = source->FOptions.Frame.BorderStyle;
-    SetCanEdit(source->FOptions.Editing.DoInplaceEdit);
-    SetHorizontalLines(source->FOptions.Look.HorizontalLines);
-    SetVerticalLines(source->FOptions.Look.VerticalLines);
-    SetScrollTracking(source->FOptions.Frame.ScrollTracking);
-    SetTracking(source->FOptions.Highlight.Tracking);
-    SetHeaderHotTrack(source->FOptions.Columns.HeaderHotTrack);
-    SetOwnerDrawByColumn(source->FOptions.Look.OwnerDrawByColumn);
-    SetOwnerDrawMask(source->FOptions.Look.OwnerDrawMask);
-    FOptions.Drag.DragTrgDrawMode = source->FOptions.Drag.DragTrgDrawMode;
+    SetCustomPlusMinus(source->FParts.Options.Look.CustomPlusMinus);
+    SetShowCheckboxes(source->FParts.Options.Look.ShowCheckboxes);
+    SetShowLeafButton(source->FParts.Options.Look.ShowLeafButton);
+    SetHideHorzScrollBar(source->FParts.Options.Frame.HideHorzScrollBar);
+    SetHideVertScrollBar(source->FParts.Options.Frame.HideVertScrollBar);
+    SetBkColor(source->FParts.Options.Look.BkColor);
+    SetTextColor(source->FParts.Options.Look.TextColor);
+    SetShowButtons(source->FParts.Options.Look.ShowButtons);
+    SetShowLines(source->FParts.Options.Look.ShowLines);
+    SetShowImages(source->FParts.Options.Look.ShowImages);
+    SetShowRoot(source->FParts.Options.Look.ShowRoot);
+    SetLineHintMode(source->FParts.Options.Hints.LineHintMode);
+    SetShowHeader(source->FParts.Options.Columns.ShowColumns);
+    FParts.Set(FParts.Options.Frame.BorderStyle, source->FParts.Options.Frame.BorderStyle, "Assign", pcNone);
+    SetCanEdit(source->FParts.Options.Editing.DoInplaceEdit);
+    SetHorizontalLines(source->FParts.Options.Look.HorizontalLines);
+    SetVerticalLines(source->FParts.Options.Look.VerticalLines);
+    SetScrollTracking(source->FParts.Options.Frame.ScrollTracking);
+    SetTracking(source->FParts.Options.Highlight.Tracking);
+    SetHeaderHotTrack(source->FParts.Options.Columns.HeaderHotTrack);
+    SetOwnerDrawByColumn(source->FParts.Options.Look.OwnerDrawByColumn);
+    SetOwnerDrawMask(source->FParts.Options.Look.OwnerDrawMask);
+    FParts.Set(FParts.Options.Drag.DragTrgDrawMode, source->FParts.Options.Drag.DragTrgDrawMode, "Assign",
+               pcNone);
     FView->SetVPosition(source->GetTopIndex());
-    SetAutoLineHeight(source->FOptions.Look.AutoLineHeight);
-    SetLineHeight(source->FRows.LineHeight);
-    SetStorage(source->FOptions.Storage.Storage);
-    SetStoragePath(source->FOptions.Storage.StoragePath);
+    SetAutoLineHeight(source->FParts.Options.Look.AutoLineHeight);
+    SetLineHeight(source->FParts.State.Rows.LineHeight);
+    SetStorage(source->FParts.Options.Storage.Storage);
+    SetStoragePath(source->FParts.Options.Storage.StoragePath);
     StaleHRange();
     RequestChanges({tchUpdatePending, tchRecount, tchRebuildVisibleList, tchInvalidateClient});
 }
@@ -604,11 +612,12 @@ void TCustomClTree::Assign(TPersistent* Source) {
 void TCustomClTree::Notification(TComponent* AComponent, TOperation Operation) {
     TClXPThemedControl::Notification(AComponent, Operation);
     if (Operation != opRemove || !AComponent) return;
-    if (AComponent == FOptions.Look.Images) SetImageList(FOptions.Look.Images, nullptr, true, true);
-    if (AComponent == FOptions.Look.Images2) SetImageList(FOptions.Look.Images2, nullptr, false, true);
-    if (AComponent == FOptions.Storage.Storage) FOptions.Storage.Storage = nullptr;
-    if (AComponent == FOptions.Look.ImageForm) {
-        FOptions.Look.ImageForm = nullptr;
+    if (AComponent == FParts.Options.Look.Images) SetImageList(false, nullptr, true);
+    if (AComponent == FParts.Options.Look.Images2) SetImageList(true, nullptr, true);
+    if (AComponent == FParts.Options.Storage.Storage)
+        FParts.Set(FParts.Options.Storage.Storage, nullptr, "Notification", pcNone);
+    if (AComponent == FParts.Options.Look.ImageForm) {
+        FParts.Set(FParts.Options.Look.ImageForm, nullptr, "Notification", pcNone);
         InvalidateView();
     }
 }
@@ -619,14 +628,14 @@ void TCustomClTree::CreateParams(TCreateParams& Params) {
     TClXPThemedControl::CreateParams(Params);
     // The window keeps its own bars also with the custom ones; its frame then makes no room for them.
     Params.Style |= WS_HSCROLL | WS_VSCROLL;
-    if (FOptions.Frame.BorderStyle == bsSingle) {
+    if (FParts.Options.Frame.BorderStyle == bsSingle) {
         if (Controls::NewStyleControls && GetCtl3D())
             Params.ExStyle |= WS_EX_CLIENTEDGE;
         else
             Params.Style |= WS_BORDER;
     }
     Params.WindowClass.style &= ~(CS_HREDRAW | CS_VREDRAW);
-    if (FOptions.Look.RightAlignedText) Params.ExStyle |= WS_EX_RTLREADING | WS_EX_LEFTSCROLLBAR;
+    if (FParts.Options.Look.RightAlignedText) Params.ExStyle |= WS_EX_RTLREADING | WS_EX_LEFTSCROLLBAR;
 }
 
 void TCustomClTree::CreateWindowHandle(const TCreateParams& Params) {
@@ -635,15 +644,15 @@ void TCustomClTree::CreateWindowHandle(const TCreateParams& Params) {
 }
 
 void TCustomClTree::CreateWnd() {
-    FFrame.FrameMessagePosted = false;
+    FParts.Set(FParts.State.Frame.FrameMessagePosted, false, "CreateWnd", pcNone);
     TClXPThemedControl::CreateWnd();
     // The window is made again when a container of the tree moves to another form.
     UpdateFormHook();
     AlignPieces();
     // A new window: the OLE drop target is made for it.
-    if (FOptions.Drag.DragType != dtDelphi && !ComponentState().Contains(csLoading) &&
+    if (FParts.Options.Drag.DragType != dtDelphi && !ComponentState().Contains(csLoading) &&
         !ComponentState().Contains(csReading)) {
-        TClDragType dragType = FOptions.Drag.DragType;
+        TClDragType dragType = FParts.Options.Drag.DragType;
         SetDragType(dtDelphi);
         SetDragType(dragType);
     }
@@ -662,13 +671,14 @@ void TCustomClTree::Resize() {
 
 void TCustomClTree::SetParent(TWinControl* AParent) {
     TClXPThemedControl::SetParent(AParent);
-    FFrame.FormSizing = false;
+    FParts.Set(FParts.State.Frame.FormSizing, false, "SetParent", pcNone);
     UpdateFormHook();
 }
 
 void TCustomClTree::WMSize(TMessage& Message) {
     InheritedMessage(Message);
-    if (FOptions.Frame.Border.Flat || FOptions.Frame.UseCustomScrollBars || IsThemeApplied()) UpdateFrame();
+    if (FParts.Options.Frame.Border.Flat || FParts.Options.Frame.UseCustomScrollBars || IsThemeApplied())
+        UpdateFrame();
 }
 
 void TCustomClTree::WMEraseBkgnd(TMessage& Message) {
@@ -697,7 +707,7 @@ void TCustomClTree::CMEnabledChanged(TMessage& Message) {
 void TCustomClTree::CMFontChanged(TMessage& Message) {
     InheritedMessage(Message);
     GetCanvas()->GetFont()->Assign(GetFont());
-    if (FHeader && FOptions.Columns.HeaderUseTreeFont) {
+    if (FHeader && FParts.Options.Columns.HeaderUseTreeFont) {
         FHeaderFont->Assign(GetFont());
         FHeader->GetFont()->Assign(GetFont());
         FHeader->AdjustHeaderHeight();
@@ -715,7 +725,7 @@ void TCustomClTree::CMColorChanged(TMessage& Message) {
 
 void TCustomClTree::CMCtl3DChanged(TMessage& Message) {
     InheritedMessage(Message);
-    if (Controls::NewStyleControls && FOptions.Frame.BorderStyle == bsSingle && HandleAllocated())
+    if (Controls::NewStyleControls && FParts.Options.Frame.BorderStyle == bsSingle && HandleAllocated())
         RecreateWnd();
 }
 
@@ -727,7 +737,7 @@ void TCustomClTree::InvalidateItem(TClTreeItem* Item, bool DoCheck) {
     if (DoCheck && index < 0) return;
     TRect r = FView->GetItemRect(index);
     r.Bottom += 1;
-    if ((DoCheck && Types::IsRectEmpty(r)) || FUpdate.Destroying) return;
+    if ((DoCheck && Types::IsRectEmpty(r)) || FParts.State.Update.Destroying) return;
     FView->InvalidateRows(r);
 }
 
@@ -744,7 +754,7 @@ void TCustomClTree::InvalidateItemPart(TClTreeItem* Item, bool DoCheck, int32_t 
 }
 
 void TCustomClTree::ForgetItem(TClTreeItem* Item) {
-    if (Item == FFocus.DelayedItem) StopDelayedFocus();
+    if (Item == FParts.State.Focus.DelayedItem) StopDelayedFocus();
     if (!FView) return;
     FView->ForgetItem(Item);
 }
@@ -795,9 +805,9 @@ TClHTMLData* TCustomClTree::CreateHTMLData() {
     TClHTMLData* data = FRender->CreateData();
     TFont* font = GetFont();
     data->SetDefaultFont(font);
-    data->DefaultColor = FOptions.Look.TextColor;
-    data->LinkColor = FOptions.Look.LinkColor;
-    data->LinkStyle = FOptions.Look.LinkStyle;
+    data->DefaultColor = FParts.Options.Look.TextColor;
+    data->LinkColor = FParts.Options.Look.LinkColor;
+    data->LinkStyle = FParts.Options.Look.LinkStyle;
     return data;
 }
 

@@ -22,7 +22,7 @@ TClTreeInplaceEditor::~TClTreeInplaceEditor() {
     TCustomClTree* tree = GetTree();
     if (tree && tree->GetView() && tree->GetView()->GetEditState().Editor == this)
         tree->GetView()->EditOperationCancelled();
-    FParts.State.Editing = false;
+    FParts.Set(FParts.State.Editing, false, "Destroy", pcNone);
     Unregister();
 }
 
@@ -150,7 +150,7 @@ void TClTreeInplaceManager::Notification(TComponent* AComponent, TOperation Oper
 // ----- The tree --------------------------------------------------------------------------------------
 
 void TCustomClTree::EditItem(TClTreeItem* Item, int32_t SectionIndex) {
-    if (!FOptions.Editing.DoInplaceEdit || !FView) return;
+    if (!FParts.Options.Editing.DoInplaceEdit || !FView) return;
     if (FView->IsEditing()) {
         // Whatever the running editor raises on the way out does not stop the new edit.
         try {
@@ -163,21 +163,21 @@ void TCustomClTree::EditItem(TClTreeItem* Item, int32_t SectionIndex) {
 
 void TCustomClTree::TriggerTryEditEvent(TClTreeItem* Item, int32_t SectionIndex, TClFieldType& CellType,
                                         bool& CanEdit) {
-    FParts.Fire(FEvents.OnTryEdit, "OnTryEdit", this, Item, SectionIndex, CellType, CanEdit);
+    FParts.Fire(FParts.Events.OnTryEdit, "OnTryEdit", this, Item, SectionIndex, CellType, CanEdit);
 }
 
 void TCustomClTree::TriggerInplaceEditorNeeded(TClTreeItem* Item, int32_t SectionIndex,
                                                TClFieldType SupposedFieldType,
                                                TClTreeInplaceEditor*& Editor) {
     Editor = FInplaceManager ? FInplaceManager->GetSuitableEditor(SupposedFieldType) : nullptr;
-    FParts.Fire(FEvents.OnInplaceEditorNeeded, "OnInplaceEditorNeeded", this, Item, SectionIndex,
+    FParts.Fire(FParts.Events.OnInplaceEditorNeeded, "OnInplaceEditorNeeded", this, Item, SectionIndex,
                 SupposedFieldType, Editor);
 }
 
 // ----- The view --------------------------------------------------------------------------------------
 
 bool TClTreeView::IsEditing() const {
-    return FEdit.Editor && FEdit.Editor->GetVisible();
+    return FParts.State.Edit.Editor && FParts.State.Edit.Editor->GetVisible();
 }
 
 void TClTreeView::StopEditTimer() {
@@ -190,7 +190,7 @@ void TClTreeView::InitiateEditOp(TClTreeItem* Item, int32_t SectionIndex, bool I
     if (options.Columns.ShowColumns) {
         TClHeaderSections* sections = FOwner->GetHeader()->GetSections();
         TClHeaderSection* section = sections->GetSection(SectionIndex);
-        TClHeaderSection* clicked = sections->GetSectionByPos(FMouse.ClickColumn);
+        TClHeaderSection* clicked = sections->GetSectionByPos(FParts.State.Mouse.ClickColumn);
         if (!section || (section != clicked && !options.Editing.QuickEditMode) || !section->GetEditable())
             return;
     } else {
@@ -204,16 +204,19 @@ void TClTreeView::InitiateEditOp(TClTreeItem* Item, int32_t SectionIndex, bool I
     FEditTimer->SetEnabled(false);
     FEditTimer->SetInterval(
         Immediate ? 1u : static_cast<uint32_t>(std::max(1, options.Editing.InplaceEditorDelay)));
-    FEdit.PendingItem = Item;
-    FEdit.PendingColumn = SectionIndex;
+    FParts.Mutate("InitiateEditOp", pcNone, [&](auto& p) {
+        p.State.Edit.PendingItem = Item;
+        p.State.Edit.PendingColumn = SectionIndex;
+    });
     FEditTimer->SetEnabled(true);
 }
 
 void TClTreeView::OnEditTimer(TObject*) {
     StopEditTimer();
-    TClTreeItem* item = std::exchange(FEdit.PendingItem, nullptr);
-    if (FMouse.FrameSelecting || !item) return;
-    DoEditItem(item, FEdit.PendingColumn);
+    TClTreeItem* item = FParts.State.Edit.PendingItem;
+    FParts.Set(FParts.State.Edit.PendingItem, nullptr, "OnEditTimer", pcNone);
+    if (FParts.State.Mouse.FrameSelecting || !item) return;
+    DoEditItem(item, FParts.State.Edit.PendingColumn);
 }
 
 namespace {
@@ -244,8 +247,8 @@ void TClTreeView::DoEditItem(TClTreeItem* Item, int32_t SectionIndex) {
     const TClTreeOptions& options = tree->GetOptions();
     if (!Item) throw EClTreeError("ClTree item not specified");
     TClTreeItemHold hold(Item);
-    if (FRows.Visible.IndexOf(Item) < 0) tree->EnsureVisible(Item);
-    if (FEdit.Editor) DoEndEdit(true);
+    if (FParts.State.Rows.Visible.IndexOf(Item) < 0) tree->EnsureVisible(Item);
+    if (FParts.State.Edit.Editor) DoEndEdit(true);
     if (options.Columns.ShowColumns && SectionIndex == -1) SectionIndex = options.Columns.MainTreeColumn;
     TClHeaderSection* section = SectionIndex != -1 && tree->GetHeader()
                                     ? tree->GetHeader()->GetSections()->GetSection(SectionIndex)
@@ -277,37 +280,39 @@ void TClTreeView::DoEditItem(TClTreeItem* Item, int32_t SectionIndex) {
     // Where the editor goes: the item's row, from the main text or the column's cell on, scrolled into
     // sight first.
     EnsureLayout();
-    int32_t index = FRows.Visible.IndexOf(Item);
+    int32_t index = FParts.State.Rows.Visible.IndexOf(Item);
     TRect row = index >= 0 ? GetItemRect(index) : TRect{};
     const TRect& text = Item->GetTextRect();
     int32_t width = GetClientWidth();
     auto scrollTo = [&](int32_t X) {
-        if (X < FRows.LeftPosition || X > FRows.LeftPosition + width) SetHPosition(X);
+        if (X < FParts.State.Rows.LeftPosition || X > FParts.State.Rows.LeftPosition + width) SetHPosition(X);
     };
     TRect cell{0, row.Top, 0, row.Bottom};
     if (!section || !options.Columns.ShowColumns) {
         scrollTo(text.Left);
         if (options.Look.RightAlignedTree) {
             cell.Left = 0;
-            cell.Right = text.Right - FRows.LeftPosition;
+            cell.Right = text.Right - FParts.State.Rows.LeftPosition;
         } else {
-            cell.Left = text.Left - FRows.LeftPosition;
+            cell.Left = text.Left - FParts.State.Rows.LeftPosition;
             cell.Right = width - 1;
         }
     } else if (options.Look.RightAlignedTree) {
         int32_t p = (SectionIndex == main ? text.Right : section->GetRight()) - width;
         scrollTo(p);
-        cell.Right = width + p - FRows.LeftPosition;
-        cell.Left = std::max(0, section->GetLeft() - FRows.LeftPosition);
+        cell.Right = width + p - FParts.State.Rows.LeftPosition;
+        cell.Left = std::max(0, section->GetLeft() - FParts.State.Rows.LeftPosition);
     } else {
         int32_t p = SectionIndex == main ? text.Left : section->GetLeft();
         scrollTo(p);
-        cell.Left = p - FRows.LeftPosition;
-        cell.Right = std::min(section->GetRight() - FRows.LeftPosition, width - 1);
+        cell.Left = p - FParts.State.Rows.LeftPosition;
+        cell.Right = std::min(section->GetRight() - FParts.State.Rows.LeftPosition, width - 1);
     }
 
-    FEdit.Editor = editor;
-    FEdit.Item = Item;
+    FParts.Mutate("DoEditItem", pcNone, [&](auto& p) {
+        p.State.Edit.Editor = editor;
+        p.State.Edit.Item = Item;
+    });
     editor->SetTree(tree);
     editor->SetValueAsText(value);
     editor->SetItem(Item);
@@ -318,12 +323,13 @@ void TClTreeView::DoEditItem(TClTreeItem* Item, int32_t SectionIndex) {
 }
 
 void TClTreeView::DoEndEdit(bool ByCancel) {
-    if (FEdit.Editor) FEdit.Editor->CompleteOperation(!ByCancel);
+    if (FParts.State.Edit.Editor) FParts.State.Edit.Editor->CompleteOperation(!ByCancel);
 }
 
 void TClTreeView::EditOperationAccepted() {
-    TClTreeInplaceEditor* editor = std::exchange(FEdit.Editor, nullptr);
-    TClTreeItem* item = std::exchange(FEdit.Item, nullptr);
+    TClTreeInplaceEditor* editor = FParts.State.Edit.Editor;
+    TClTreeItem* item = FParts.State.Edit.Item;
+    EditOperationCancelled();
     const TClTreeOptions& options = FOwner->GetOptions();
     if (!editor || !item || options.Content.VirtualityLevel != vlNone) return;
     int32_t column = editor->GetSectionIndex();
@@ -344,6 +350,8 @@ void TClTreeView::EditOperationAccepted() {
 }
 
 void TClTreeView::EditOperationCancelled() {
-    FEdit.Editor = nullptr;
-    FEdit.Item = nullptr;
+    FParts.Mutate("EndEdit", pcNone, [](auto& p) {
+        p.State.Edit.Editor = nullptr;
+        p.State.Edit.Item = nullptr;
+    });
 }

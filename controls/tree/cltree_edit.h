@@ -109,19 +109,19 @@ public:
         return FParts.Events.OnBeforeOperation.Get();
     }
     void SetOnBeforeOperation(TInplaceOperationEvent Value) {
-        FParts.Events.OnBeforeOperation = std::move(Value);
+        FParts.Set(FParts.Events.OnBeforeOperation, std::move(Value), "SetOnBeforeOperation");
     }
     const TInplaceAfterOperationEvent& GetOnAfterOperation() const {
         return FParts.Events.OnAfterOperation.Get();
     }
     void SetOnAfterOperation(TInplaceAfterOperationEvent Value) {
-        FParts.Events.OnAfterOperation = std::move(Value);
+        FParts.Set(FParts.Events.OnAfterOperation, std::move(Value), "SetOnAfterOperation");
     }
     const TInplaceValidationEvent& GetOnValidateResult() const {
         return FParts.Events.OnValidateResult.Get();
     }
     void SetOnValidateResult(TInplaceValidationEvent Value) {
-        FParts.Events.OnValidateResult = std::move(Value);
+        FParts.Set(FParts.Events.OnValidateResult, std::move(Value), "SetOnValidateResult");
     }
 
     // Whether the editor is shown.

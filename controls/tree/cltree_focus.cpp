@@ -28,7 +28,7 @@ bool TCustomClTree::DoSetFocusedEx(TClTreeItem* Item, bool Forced, bool Delayed)
     DoChanging(Item, allowChange);
     old = GetFocused();
     if (!Forced && !allowChange) {
-        if (FOptions.Selection.MultiSelect && FView) FView->DoSetSelected(old);
+        if (FParts.Options.Selection.MultiSelect && FView) FView->DoSetSelected(old);
         return false;
     }
     if (Item == old) return false;
@@ -38,11 +38,11 @@ bool TCustomClTree::DoSetFocusedEx(TClTreeItem* Item, bool Forced, bool Delayed)
             old->SetStateBit(StateFocused, false);
             old->RedrawItem(true);
             FView->SetFocusedItem(nullptr);
-            if (FOptions.Selection.AutoExpand && Item) {
-                if (FOptions.Selection.AutoCollapse)
+            if (FParts.Options.Selection.AutoExpand && Item) {
+                if (FParts.Options.Selection.AutoCollapse)
                     for (TClTreeItem* p = old; p && !Item->IsUnder(p); p = p->GetParent())
                         p->Collapse(false);
-                FUpdate.Pending = true;
+                RequestChanges({tchUpdatePending});
             }
         }
         FView->SetFocusedItem(Item);
@@ -50,8 +50,8 @@ bool TCustomClTree::DoSetFocusedEx(TClTreeItem* Item, bool Forced, bool Delayed)
         if (Item && FView->GetFocusedItem() == Item) {
             Item->SetStateBit(StateFocused, true);
             Item->RedrawItem(true);
-            if (FOptions.Selection.AutoExpand) Item->Expand(false);
-            if (!FUpdate.Destroying) {
+            if (FParts.Options.Selection.AutoExpand) Item->Expand(false);
+            if (!FParts.State.Update.Destroying) {
                 // The last row, cut off at the bottom, moves up into full view.
                 const TClList& rows = FView->GetVisibleList();
                 if (rows.GetCount() > 1 && rows.Last() == Item &&
@@ -59,66 +59,67 @@ bool TCustomClTree::DoSetFocusedEx(TClTreeItem* Item, bool Forced, bool Delayed)
                     FView->SetVPosition(FView->GetTopIndex() + 1);
             }
         }
-        if (FOptions.Selection.ChangeDelay != 0 && Delayed) {
+        if (FParts.Options.Selection.ChangeDelay != 0 && Delayed) {
             StopDelayedFocus();
             StartDelayedFocus(GetFocused());
         } else {
             DoItemFocused();
         }
-        FUpdate.Pending = true;
+        RequestChanges({tchUpdatePending});
     }
     return true;
 }
 
 void TCustomClTree::DoChanging(TClTreeItem* Item, bool& AllowChange) {
     // While items are cleared, or while focus events are muted, every change is allowed unasked.
-    if (FEvents.OnChanging && GetFireFocusEvents() && FUpdate.ClearingCount == 0) {
-        FParts.Fire(FEvents.OnChanging, "OnChanging", this, Item, AllowChange);
+    if (FParts.Events.OnChanging && GetFireFocusEvents() && FParts.State.Update.ClearingCount == 0) {
+        FParts.Fire(FParts.Events.OnChanging, "OnChanging", this, Item, AllowChange);
     } else {
-        FParts.Changing("OnChanging");
-        AllowChange = true;
+        // Allowed unasked, as the event it stands for.
+        FParts.Raise("OnChanging", [&] { AllowChange = true; });
     }
 }
 
 void TCustomClTree::DoItemFocused() {
     if (GetFireFocusEvents())
-        FParts.Fire(FEvents.OnItemFocused, "OnItemFocused", this);
+        FParts.Fire(FParts.Events.OnItemFocused, "OnItemFocused", this);
     else
-        FParts.Changing("OnItemFocused");
+        FParts.Raise("OnItemFocused", [] {});
 }
 
 void TCustomClTree::DoAfterSelectionChange() {
-    FParts.Fire(FEvents.OnAfterSelectionChange, "OnAfterSelectionChange", this);
+    FParts.Fire(FParts.Events.OnAfterSelectionChange, "OnAfterSelectionChange", this);
 }
 
 void TCustomClTree::TriggerItemSelectedChangeEvent(TClTreeItem* Item) {
-    if (!FUpdate.Destroying)
-        FParts.Fire(FEvents.OnItemSelectedChange, "OnItemSelectedChange", this, Item);
+    if (!FParts.State.Update.Destroying)
+        FParts.Fire(FParts.Events.OnItemSelectedChange, "OnItemSelectedChange", this, Item);
     else
-        FParts.Changing("OnItemSelectedChange");
+        FParts.Raise("OnItemSelectedChange", [] {});
 }
 
 void TCustomClTree::SetFireFocusEvents(bool Value) {
-    FFocus.EventsMuted += Value ? -1 : 1;
+    FParts.Set(FParts.State.Focus.EventsMuted, FParts.State.Focus.EventsMuted + (Value ? -1 : 1),
+               "SetFireFocusEvents", pcNone);
 }
 
 void TCustomClTree::StartDelayedFocus(TClTreeItem* Item) {
     if (!FDelayTimer) return;
     FDelayTimer->SetEnabled(false);
-    FFocus.DelayedItem = Item;
-    FDelayTimer->SetInterval(static_cast<uint32_t>(std::max(FOptions.Selection.ChangeDelay, 1)));
+    FParts.Set(FParts.State.Focus.DelayedItem, Item, "StartDelayedFocus", pcNone);
+    FDelayTimer->SetInterval(static_cast<uint32_t>(std::max(FParts.Options.Selection.ChangeDelay, 1)));
     FDelayTimer->SetEnabled(true);
 }
 
 void TCustomClTree::StopDelayedFocus() {
     if (FDelayTimer) FDelayTimer->SetEnabled(false);
-    FFocus.DelayedItem = nullptr;
+    FParts.Set(FParts.State.Focus.DelayedItem, nullptr, "StopDelayedFocus", pcNone);
 }
 
 void TCustomClTree::OnDelayTimer(TObject*) {
     FDelayTimer->SetEnabled(false);
-    TClTreeItem* armed = FFocus.DelayedItem;
-    FFocus.DelayedItem = nullptr;
+    TClTreeItem* armed = FParts.State.Focus.DelayedItem;
+    FParts.Set(FParts.State.Focus.DelayedItem, nullptr, "OnDelayTimer", pcNone);
     // A deleted item is forgotten as it goes, so a match is the same item still focused.
     if (armed && armed == GetFocused()) DoItemFocused();
 }
@@ -130,10 +131,12 @@ TClTreeItem* TCustomClTree::GetSelected() const {
 }
 
 void TCustomClTree::SetSelected(TClTreeItem* Item) {
-    if (!FOptions.Selection.MultiSelect)
-        SetFocused(Item);
-    else if (FView)
-        FView->SetSelectedItem(Item);
+    FParts.Mutate("SetSelected", pcNone, [&] {
+        if (!FParts.Options.Selection.MultiSelect)
+            SetFocused(Item);
+        else if (FView)
+            FView->SetSelectedItem(Item);
+    });
 }
 
 void TCustomClTree::ForgetSelected(TClTreeItem* Item) {
@@ -141,12 +144,12 @@ void TCustomClTree::ForgetSelected(TClTreeItem* Item) {
 }
 
 int32_t TCustomClTree::GetSelCount() const {
-    if (FOptions.Selection.MultiSelect) return FSelectedList ? FSelectedList->GetCount() : 0;
+    if (FParts.Options.Selection.MultiSelect) return FSelectedList ? FSelectedList->GetCount() : 0;
     return GetFocused() ? 1 : 0;
 }
 
 TClTreeItem* TCustomClTree::GetNextSelected(TClTreeItem* Prev) const {
-    if (!FOptions.Selection.MultiSelect) return Prev ? nullptr : GetFocused();
+    if (!FParts.Options.Selection.MultiSelect) return Prev ? nullptr : GetFocused();
     if (!FSelectedList || FSelectedList->GetCount() == 0) return nullptr;
     if (!Prev) return static_cast<TClTreeItem*>(FSelectedList->First());
     int32_t i = FSelectedList->IndexOf(Prev);
@@ -156,7 +159,7 @@ TClTreeItem* TCustomClTree::GetNextSelected(TClTreeItem* Prev) const {
 
 void TCustomClTree::AllSelected(TClList* List) const {
     if (!List) return;
-    if (FOptions.Selection.MultiSelect && FSelectedList) {
+    if (FParts.Options.Selection.MultiSelect && FSelectedList) {
         List->Assign(FSelectedList.get());
         return;
     }
@@ -178,7 +181,7 @@ void TCustomClTree::AllSelectedEx(TClList* List, bool Order) const {
 }
 
 void TCustomClTree::DeselectOne(TClTreeItem* Item) {
-    FFocus.SelectionChanged = true;
+    FParts.Set(FParts.State.Focus.SelectionChanged, true, "DeselectOne", pcNone);
     Item->SetStateBit(StateSelected, false);
     Item->SetSelectionWord(Item->GetSelectionWord() & ~2u);
     ForgetSelected(Item);
@@ -191,9 +194,9 @@ void TCustomClTree::DeselectAll() {
 }
 
 void TCustomClTree::DeselectAllEx(bool IncludeHidden) {
-    if (!FOptions.Selection.MultiSelect || !FSelectedList) return;
+    if (!FParts.Options.Selection.MultiSelect || !FSelectedList) return;
     TUpdateBracket bracket(this);
-    if (IncludeHidden || !FOptions.Content.FilteredVisibility) {
+    if (IncludeHidden || !FParts.Options.Content.FilteredVisibility) {
         // Every item is deselected while the list still holds them all, then the list is emptied.
         std::vector<TClTreeItem*> selected;
         selected.reserve(static_cast<size_t>(FSelectedList->GetCount()));
@@ -230,7 +233,7 @@ void TCustomClTree::ReserveSelection(int32_t More) {
 }
 
 bool TCustomClTree::HiddenByFilter(const TClTreeItem* Item) const {
-    return FOptions.Content.FilteredVisibility && !Item->GetFullyVisible();
+    return FParts.Options.Content.FilteredVisibility && !Item->GetFullyVisible();
 }
 
 namespace {
@@ -255,10 +258,10 @@ template <typename F> void WalkItems(TClTreeItems* Items, bool SkipHidden, bool 
 } // namespace
 
 void TCustomClTree::WalkSelection(bool Invert, bool SkipHidden, bool SkipCollapsed) {
-    if (!FOptions.Selection.MultiSelect) return;
+    if (!FParts.Options.Selection.MultiSelect) return;
     TUpdateBracket bracket(this);
     ReserveSelection(FItems->GetCount());
-    bool skipHidden = SkipHidden && FOptions.Content.FilteredVisibility;
+    bool skipHidden = SkipHidden && FParts.Options.Content.FilteredVisibility;
     if (!Invert) {
         WalkItems(FItems.get(), skipHidden, SkipCollapsed, [](TClTreeItem* Item) {
             if (!Item->GetSelected()) Item->SetSelected(true);
@@ -289,7 +292,7 @@ void TCustomClTree::WalkSelection(bool Invert, bool SkipHidden, bool SkipCollaps
 }
 
 void TCustomClTree::SelectAll() {
-    WalkSelection(false, true, FOptions.Content.FilteredVisibility);
+    WalkSelection(false, true, FParts.Options.Content.FilteredVisibility);
 }
 
 void TCustomClTree::SelectAllEx(bool IncludeHidden) {
@@ -297,7 +300,7 @@ void TCustomClTree::SelectAllEx(bool IncludeHidden) {
 }
 
 void TCustomClTree::InvertSelection() {
-    WalkSelection(true, true, FOptions.Content.FilteredVisibility);
+    WalkSelection(true, true, FParts.Options.Content.FilteredVisibility);
 }
 
 void TCustomClTree::InvertSelectionEx(bool IncludeHidden) {
@@ -323,7 +326,8 @@ void TCustomClTree::WalkRange(TClTreeItem* From, TClTreeItem* To, bool IncludeCo
         int32_t next = !item->IsExpanded() && !IncludeCollapsed
                            ? FItems->GetAbsIndex(item->GetLastSubItem()) + 1
                            : i + 1;
-        if (SelectDisabled || FOptions.Selection.IgnoreEnabled || item->GetEnabled()) item->SetSelected(true);
+        if (SelectDisabled || FParts.Options.Selection.IgnoreEnabled || item->GetEnabled())
+            item->SetSelected(true);
         i = std::max(next, i + 1);
     }
 }
@@ -334,7 +338,7 @@ void TCustomClTree::SelectRange(TClTreeItem* From, TClTreeItem* To) {
 
 void TCustomClTree::SelectRange2(TClTreeItem* From, TClTreeItem* To, bool IncludeCollapsed,
                                  bool SelectDisabled) {
-    if (!FOptions.Selection.MultiSelect || From == To) return;
+    if (!FParts.Options.Selection.MultiSelect || From == To) return;
     WalkRange(From, To, IncludeCollapsed, SelectDisabled, false);
 }
 
@@ -344,8 +348,8 @@ void TCustomClTree::SelectRangeEx(TClTreeItem* From, TClTreeItem* To, bool Inclu
 
 void TCustomClTree::SelectRangeEx2(TClTreeItem* From, TClTreeItem* To, bool IncludeCollapsed,
                                    bool SelectDisabled, bool IncludeHidden) {
-    if (!FOptions.Selection.MultiSelect || From == To) return;
-    if (IncludeHidden || !FOptions.Content.FilteredVisibility) {
+    if (!FParts.Options.Selection.MultiSelect || From == To) return;
+    if (IncludeHidden || !FParts.Options.Content.FilteredVisibility) {
         SelectRange2(From, To, IncludeCollapsed, SelectDisabled);
         return;
     }
@@ -368,11 +372,11 @@ void TCustomClTree::RefocusAndSelect() {
 }
 
 void TCustomClTree::SetMultiSelect(bool Value) {
-    if (Value == FOptions.Selection.MultiSelect) return;
+    if (Value == FParts.Options.Selection.MultiSelect) return;
     TUpdateBracket bracket(this);
-    FUpdate.Pending = true;
+    RequestChanges({tchUpdatePending});
     if (Value) {
-        FOptions.Selection.MultiSelect = true;
+        FParts.Set(FParts.Options.Selection.MultiSelect, true, "SetMultiSelect", pcNone);
         FSelectedList = std::make_unique<TClList>();
         if (TClTreeItem* selected = GetSelected()) {
             selected->SetSelectionWord(selected->GetSelectionWord() | 2u);
@@ -382,7 +386,7 @@ void TCustomClTree::SetMultiSelect(bool Value) {
         return;
     }
     DeselectAllEx(true);
-    FOptions.Selection.MultiSelect = false;
+    FParts.Set(FParts.Options.Selection.MultiSelect, false, "SetMultiSelect", pcNone);
     FSelectedList.reset();
     // The single-select view keeps its selected item in step with the focus.
     if (TClTreeItem* selected = GetSelected()) {
@@ -394,10 +398,10 @@ void TCustomClTree::SetMultiSelect(bool Value) {
 }
 
 void TCustomClTree::SetMultiSelectLevel(int32_t Value) {
-    if (Value == FOptions.Selection.MultiSelectLevel) return;
+    if (Value == FParts.Options.Selection.MultiSelectLevel) return;
     TUpdateBracket bracket(this);
-    FUpdate.Pending = true;
-    FOptions.Selection.MultiSelectLevel = Value;
+    RequestChanges({tchUpdatePending});
+    FParts.Set(FParts.Options.Selection.MultiSelectLevel, Value, "SetMultiSelectLevel", pcNone);
     DeselectAllEx(true);
     RefocusAndSelect();
 }
@@ -495,7 +499,8 @@ void TCustomClTree::WMKillFocus(TMessage& Message) {
 }
 
 void TCustomClTree::ViewFocusChanged() {
-    if (Clflatborder::FollowsActivity(FOptions.Frame.Border) || FOptions.Frame.UseCustomScrollBars)
+    if (Clflatborder::FollowsActivity(FParts.Options.Frame.Border) ||
+        FParts.Options.Frame.UseCustomScrollBars)
         UpdateFrame();
 }
 

@@ -119,9 +119,11 @@ TClHTMLData* TClTreeView::CellHTMLData(TClTreeItem* Item, TSTItemPart Part, int3
     TCustomClTree* tree = FOwner;
     // A virtual tree prepares its texts for each layout and gives them no links to click.
     if (!Item || !Item->GetIsHTML() || tree->GetOptions().Content.VirtualityLevel != vlNone) return nullptr;
-    auto row = std::find_if(FLayout.Rows.begin(), FLayout.Rows.end(),
+    // The row as it is laid out now (nothing when the hit test before has laid it out already).
+    LayOut([Item](const TClRowLayout& Row) { return Row.Item == Item; });
+    auto row = std::find_if(FParts.Layout.Rows.begin(), FParts.Layout.Rows.end(),
                             [Item](const TClRowLayout& Row) { return Row.Item == Item; });
-    if (row == FLayout.Rows.end()) return nullptr;
+    if (row == FParts.Layout.Rows.end()) return nullptr;
     const TClCellText* text = nullptr;
     if (Part == ipMainText) {
         text = &row->MainText;
@@ -146,10 +148,12 @@ void TClTreeView::WMLButtonDown(TWMMouse& Message) {
 void TClTreeView::IntLButtonDown(int32_t X, int32_t Y, TShiftState) {
     StopEditTimer();
     DoHideLineHint();
-    FMouse.NoClickEdit = false;
-    if (!ComponentState().Contains(csDesigning) && !FMarks.HasFocus && CanFocus()) SetFocus();
-    FMouse.PressPoint = TPoint{X, Y};
-    FMouse.ButtonHeld = true;
+    FParts.Set(FParts.State.Mouse.NoClickEdit, false, "IntLButtonDown", pcNone);
+    if (!ComponentState().Contains(csDesigning) && !FParts.State.Marks.HasFocus && CanFocus()) SetFocus();
+    FParts.Mutate("IntLButtonDown", pcNone, [X, Y](auto& p) {
+        p.State.Mouse.PressPoint = TPoint{X, Y};
+        p.State.Mouse.ButtonHeld = true;
+    });
 }
 
 void TClTreeView::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
@@ -173,11 +177,11 @@ void TClTreeView::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
     bool onPart = item && ((part != ipInside && part != ipOutside) || options.Highlight.RowSelect);
     // Shift: the range from the anchor (kept) to the item, and nothing else.
     auto selectRange = [&] {
-        TClTreeItem* anchor = FMarks.Anchor;
+        TClTreeItem* anchor = FParts.State.Marks.Anchor;
         tree->DeselectAll();
         SetSelectedItem(anchor);
         if (anchor) anchor->SetSelected(true);
-        tree->SelectRangeEx2(item, FMarks.Anchor, true, false, false);
+        tree->SelectRangeEx2(item, FParts.State.Marks.Anchor, true, false, false);
     };
     auto closePress = [&](TUpdateBracket& Bracket) {
         Bracket.Close();
@@ -194,9 +198,9 @@ void TClTreeView::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
     if (part == ipButton && right) part = ipMainText;
     if (part == ipButton) {
         if (item->IsExpanded()) {
-            TClTreeItem* focused = FMarks.Focused;
+            TClTreeItem* focused = FParts.State.Marks.Focused;
             item->SetExpanded(false);
-            if (options.Selection.MoveFocusOnCollapse && FMarks.Focused != focused) {
+            if (options.Selection.MoveFocusOnCollapse && FParts.State.Marks.Focused != focused) {
                 tree->DoAfterSelectionChange();
                 tree->DoItemFocused();
             }
@@ -212,9 +216,9 @@ void TClTreeView::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
         // A cell control takes the press; one that passes clicks lets the row be selected as well.
         TRect cell;
         if (TClCellControl* control = ControlAt(item, column, &cell)) {
-            FMouse.CapturedControl = control;
+            FParts.Set(FParts.State.Mouse.CapturedControl, control, "MouseDown", pcNone);
             control->TriggerMouseDownEvent(Button, Shift, X - cell.Left, Y - cell.Top);
-            if (FMouse.CapturedControl != control || !control->PassClicks()) {
+            if (FParts.State.Mouse.CapturedControl != control || !control->PassClicks()) {
                 TCustomControl::MouseDown(Button, Shift, X, Y);
                 return;
             }
@@ -226,12 +230,14 @@ void TClTreeView::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
     if (left && part != ipCheckBox) {
         TUpdateBracket bracket(multi ? tree : nullptr);
         if (onPart) {
-            int32_t count = multi ? tree->GetSelCount() : (FMarks.Anchor ? 1 : 0);
+            int32_t count = multi ? tree->GetSelCount() : (FParts.State.Marks.Anchor ? 1 : 0);
             if (multi && item->GetSelected() && !ctrl) {
                 // The rest waits for the release (or goes with a drag).
-                FMouse.PendingClick = true;
-                FMouse.PendingItem = item;
-                FMouse.PendingShift = Shift;
+                FParts.Mutate("MouseDown", pcNone, [&](auto& p) {
+                    p.State.Mouse.PendingClick = true;
+                    p.State.Mouse.PendingItem = item;
+                    p.State.Mouse.PendingShift = Shift;
+                });
                 bool wasSelected = item->GetSelected();
                 tree->SetFocused(item);
                 if (wasSelected || options.Selection.AlwaysKeepSelection) item->SetSelected(usual);
@@ -241,15 +247,18 @@ void TClTreeView::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
                         tree->DeselectAll();
                     } else if (shift) {
                         selectRange();
-                        if (item != FMarks.Focused && item->GetSelected()) item->SetSelected(false);
+                        if (item != FParts.State.Marks.Focused && item->GetSelected())
+                            item->SetSelected(false);
                     }
                 }
-                if (item != FMarks.Focused)
+                if (item != FParts.State.Marks.Focused)
                     tree->SetFocused(item);
                 else if (!item->GetSelected() || !options.Selection.AlwaysKeepSelection || count > 1)
                     DoSetSelected(item);
-                if ((!multi || (!ctrl && !shift)) && FMarks.Focused == item) SetSelectedItem(item);
-                if (ctrl && count <= 1 && multi && tree->GetSelCount() == 0 && FMarks.Focused == item)
+                if ((!multi || (!ctrl && !shift)) && FParts.State.Marks.Focused == item)
+                    SetSelectedItem(item);
+                if (ctrl && count <= 1 && multi && tree->GetSelCount() == 0 &&
+                    FParts.State.Marks.Focused == item)
                     DoSetSelected(item);
             }
         } else if (!item) {
@@ -272,7 +281,7 @@ void TClTreeView::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
                     else if (shift)
                         selectRange();
                 }
-                if (item != FMarks.Focused)
+                if (item != FParts.State.Marks.Focused)
                     tree->SetFocused(item);
                 else if (!item->GetSelected())
                     DoSetSelected(item);
@@ -298,33 +307,35 @@ bool TClTreeView::IntLButtonUp(int32_t X, int32_t Y, TShiftState) {
     const TClTreeOptions& options = tree->GetOptions();
     StopEditTimer();
     DoHideLineHint();
-    FMouse.ButtonHeld = false;
-    if (FMouse.FrameSelecting) {
+    FParts.Set(FParts.State.Mouse.ButtonHeld, false, "IntLButtonUp", pcNone);
+    if (FParts.State.Mouse.FrameSelecting) {
         CancelMouseSel();
-        FMouse.NoClickEdit = false;
+        FParts.Set(FParts.State.Mouse.NoClickEdit, false, "IntLButtonUp", pcNone);
         return false;
     }
     TSTItemPart part;
     int32_t column;
     TClTreeItem* item = GetItemAt(X, Y, part, column);
     if (Disabled(item)) return false;
-    if (X == FMouse.PressPoint.X && Y == FMouse.PressPoint.Y && part != ipInside && part != ipOutside &&
-        part != ipButton && !FMouse.NoClickEdit) {
+    if (X == FParts.State.Mouse.PressPoint.X && Y == FParts.State.Mouse.PressPoint.Y && part != ipInside &&
+        part != ipOutside && part != ipButton && !FParts.State.Mouse.NoClickEdit) {
         // A second click on the same cell edits it once the delay has passed.
         const TClTreeEditOptions& editing = options.Editing;
         if ((part == ipMainText || part == ipColumn) && item &&
-            (item == FMouse.ClickItem || editing.QuickEditMode) && item->GetAllowEdit() &&
-            editing.DoInplaceEdit && (FMouse.ClickedOnce || editing.QuickEditMode) &&
+            (item == FParts.State.Mouse.ClickItem || editing.QuickEditMode) && item->GetAllowEdit() &&
+            editing.DoInplaceEdit && (FParts.State.Mouse.ClickedOnce || editing.QuickEditMode) &&
             editing.DblClickMode != dcmEdit)
             InitiateEditOp(item, part == ipColumn ? SectionIndexAt(column) : options.Columns.MainTreeColumn,
                            false);
-        FMouse.ClickedOnce = true;
-        FMouse.ClickPoint = TPoint{X, Y};
-        FMouse.ClickItem = item;
-        FMouse.ClickColumn = column;
+        FParts.Mutate("IntLButtonUp", pcNone, [&](auto& p) {
+            p.State.Mouse.ClickedOnce = true;
+            p.State.Mouse.ClickPoint = TPoint{X, Y};
+            p.State.Mouse.ClickItem = item;
+            p.State.Mouse.ClickColumn = column;
+        });
     }
-    if (!item) FMouse.ClickItem = nullptr;
-    FMouse.NoClickEdit = false;
+    if (!item) FParts.Set(FParts.State.Mouse.ClickItem, nullptr, "IntLButtonUp", pcNone);
+    FParts.Set(FParts.State.Mouse.NoClickEdit, false, "IntLButtonUp", pcNone);
     // A link of an HTML text, wherever the press was.
     TRect where;
     if (TClHTMLData* data = CellHTMLData(item, part, column, where); data && FOwner->GetHTMLRender()) {
@@ -357,7 +368,8 @@ TClCellControl* TClTreeView::ReleaseControl(TMouseButton Button, int32_t X, int3
     TRect cell;
     TClCellControl* control = part == ipColumn && item ? ControlAt(item, column, &cell) : nullptr;
     // The control that had the press comes up wherever the button does (a button would stay down).
-    TClCellControl* captured = std::exchange(FMouse.CapturedControl, nullptr);
+    TClCellControl* captured = FParts.State.Mouse.CapturedControl;
+    FParts.Set(FParts.State.Mouse.CapturedControl, nullptr, "ReleaseControl", pcNone);
     if (captured && captured != control) {
         captured->TriggerMouseUpEvent(Button, shift, -1, -1);
         // Its handler may have changed the cells.
@@ -366,10 +378,10 @@ TClCellControl* TClTreeView::ReleaseControl(TMouseButton Button, int32_t X, int3
     }
     if (!control) return nullptr;
     // The view notices when a handler frees the control (ForgetControl).
-    FMouse.CapturedControl = control;
+    FParts.Set(FParts.State.Mouse.CapturedControl, control, "ReleaseControl", pcNone);
     control->TriggerMouseUpEvent(Button, shift, X - cell.Left, Y - cell.Top);
-    bool alive = FMouse.CapturedControl == control;
-    FMouse.CapturedControl = nullptr;
+    bool alive = FParts.State.Mouse.CapturedControl == control;
+    FParts.Set(FParts.State.Mouse.CapturedControl, nullptr, "ReleaseControl", pcNone);
     if (alive && control == captured) control->TriggerClickEvent();
     return alive ? control : nullptr;
 }
@@ -379,7 +391,7 @@ TClCellControl* TClTreeView::ControlAt(TClTreeItem* Item, int32_t Column, TRect*
     if (!Item || !header || !FOwner->GetOptions().Columns.ShowColumns) return nullptr;
     TClHeaderSection* section = header->GetSections()->GetSectionByPos(Column);
     EnsureLayout();
-    for (const TClRowLayout& row : FLayout.Rows) {
+    for (const TClRowLayout& row : FParts.Layout.Rows) {
         if (row.Item != Item) continue;
         for (const TClColumnCell& cell : row.Columns) {
             if (cell.Section != section || cell.Content != ccControl || !cell.Control->GetVisible() ||
@@ -393,7 +405,8 @@ TClCellControl* TClTreeView::ControlAt(TClTreeItem* Item, int32_t Column, TRect*
 }
 
 void TClTreeView::ForgetControl(TClCellControl* Control) {
-    if (FMouse.CapturedControl == Control) FMouse.CapturedControl = nullptr;
+    if (FParts.State.Mouse.CapturedControl == Control)
+        FParts.Set(FParts.State.Mouse.CapturedControl, nullptr, "ForgetControl", pcNone);
     InvalidateLayout();
 }
 
@@ -419,34 +432,35 @@ void TClTreeView::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) 
         tree->DoItemChecked(item);
         tree->DoItemChange(item, icmCheckState);
     }
-    if (FMouse.PendingClick) ProcessPassedClick();
+    if (FParts.State.Mouse.PendingClick) ProcessPassedClick();
 }
 
 void TClTreeView::ProcessPassedClick() {
     TCustomClTree* tree = FOwner;
     const TClTreeOptions& options = tree->GetOptions();
-    FMouse.PendingClick = false;
-    TClTreeItem* item = FMouse.PendingItem;
+    FParts.Set(FParts.State.Mouse.PendingClick, false, "ProcessPassedClick", pcNone);
+    TClTreeItem* item = FParts.State.Mouse.PendingItem;
     if (IsEditing() || !item) return;
     TClTreeItemHold hold(item);
     bool multi = options.Selection.MultiSelect, usual = options.Selection.SelectionMode == smUsual;
-    bool ctrl = FMouse.PendingShift.Contains(ssCtrl), shift = FMouse.PendingShift.Contains(ssShift);
+    bool ctrl = FParts.State.Mouse.PendingShift.Contains(ssCtrl),
+         shift = FParts.State.Mouse.PendingShift.Contains(ssShift);
     {
         TUpdateBracket bracket(multi ? tree : nullptr);
         bool focusedWasSelected = false;
         if (usual && multi) {
             if (!ctrl && !shift) {
-                focusedWasSelected = FMarks.Focused && FMarks.Focused->GetSelected();
+                focusedWasSelected = FParts.State.Marks.Focused && FParts.State.Marks.Focused->GetSelected();
                 tree->DeselectAll();
             } else if (shift) {
-                TClTreeItem* anchor = FMarks.Anchor;
+                TClTreeItem* anchor = FParts.State.Marks.Anchor;
                 tree->DeselectAll();
                 SetSelectedItem(anchor);
                 if (anchor) anchor->SetSelected(true);
                 tree->SelectRangeEx2(item, anchor, true, false, false);
             }
         }
-        if (FMarks.Focused != item)
+        if (FParts.State.Marks.Focused != item)
             tree->SetFocused(item);
         else if (!item->GetSelected() && usual &&
                  (!focusedWasSelected || options.Selection.AlwaysKeepSelection))
@@ -472,7 +486,8 @@ bool TClTreeView::IntLButtonDblClick(int32_t X, int32_t Y, TShiftState) {
     TClTreeItemHold hold(item);
     const TClTreeEditOptions& editing = options.Editing;
     if (editing.DblClickMode == dcmEdit && editing.DoInplaceEdit && item && item->GetAllowEdit() &&
-        (part == ipMainText || part == ipColumn) && (item == FMouse.ClickItem || editing.QuickEditMode)) {
+        (part == ipMainText || part == ipColumn) &&
+        (item == FParts.State.Mouse.ClickItem || editing.QuickEditMode)) {
         InitiateEditOp(item, part == ipColumn ? SectionIndexAt(column) : options.Columns.MainTreeColumn,
                        true);
     } else if ((part == ipMainText || (item && options.Highlight.FullRowSelect && part != ipCheckBox)) &&
@@ -490,10 +505,12 @@ bool TClTreeView::IntLButtonDblClick(int32_t X, int32_t Y, TShiftState) {
             return false;
         }
     }
-    FMouse.ClickedOnce = false;
-    FMouse.ClickItem = nullptr;
-    FMouse.ClickColumn = -2;
-    FMouse.NoClickEdit = true;
+    FParts.Mutate("IntLButtonDblClick", pcNone, [](auto& p) {
+        p.State.Mouse.ClickedOnce = false;
+        p.State.Mouse.ClickItem = nullptr;
+        p.State.Mouse.ClickColumn = -2;
+        p.State.Mouse.NoClickEdit = true;
+    });
     return part != ipButton && part != ipCheckBox;
 }
 
@@ -502,7 +519,7 @@ bool TClTreeView::IntLButtonDblClick(int32_t X, int32_t Y, TShiftState) {
 void TClTreeView::WMRButtonDown(TWMMouse& Message) {
     StopEditTimer();
     DoHideLineHint();
-    if (FMouse.FrameSelecting) CancelMouseSel();
+    if (FParts.State.Mouse.FrameSelecting) CancelMouseSel();
     IntRButtonDown(Message.XPos(), Message.YPos(), Controls::KeysToShiftState(Message.Keys()));
     InheritedMessage(Message.Message);
 }
@@ -600,59 +617,65 @@ void TClTreeView::IntMouseMove(int32_t X, int32_t Y, TShiftState) {
     if (GetCursor() != cursor) TCustomControl::SetCursor(cursor);
 
     // A drag starts once the held button has moved 5 pixels from the press over a row.
-    if (FMouse.ButtonHeld && !Dragging() && !FMouse.FrameSelecting && options.Drag.DragAllowed) {
+    if (FParts.State.Mouse.ButtonHeld && !Dragging() && !FParts.State.Mouse.FrameSelecting &&
+        options.Drag.DragAllowed) {
         TSTItemPart part;
         int32_t column;
         GetItemAt(X, Y, part, column);
-        bool selected = options.Selection.MultiSelect ? tree->GetSelCount() > 0 : FMarks.Anchor != nullptr;
-        double dx = X - FMouse.PressPoint.X, dy = Y - FMouse.PressPoint.Y;
+        bool selected =
+            options.Selection.MultiSelect ? tree->GetSelCount() > 0 : FParts.State.Marks.Anchor != nullptr;
+        double dx = X - FParts.State.Mouse.PressPoint.X, dy = Y - FParts.State.Mouse.PressPoint.Y;
         if (part != ipOutside && selected && std::sqrt(dx * dx + dy * dy) >= 5.0) {
             StopEditTimer();
-            FMouse.PendingClick = false;
-            FMouse.PendingItem = nullptr;
-            FMouse.NoClickEdit = true;
-            FMouse.ButtonHeld = false;
+            FParts.Mutate("IntMouseMove", pcNone, [](auto& p) {
+                p.State.Mouse.PendingClick = false;
+                p.State.Mouse.PendingItem = nullptr;
+                p.State.Mouse.NoClickEdit = true;
+                p.State.Mouse.ButtonHeld = false;
+            });
             StartItemDrag();
             return;
         }
         row = GetItemAtY(Y);
     }
     // Without a drag the held button draws the mouse selection frame.
-    if (FMouse.ButtonHeld && !Dragging() && FrameMouseMove(X, Y)) row = GetItemAtY(Y);
+    if (FParts.State.Mouse.ButtonHeld && !Dragging() && FrameMouseMove(X, Y)) row = GetItemAtY(Y);
 
     // Item hints: an item with a hint of its own shows it in place of the tree's.
-    if ((FMouse.HintedItem || !GetShowHint()) && !FMouse.FrameSelecting && Forms::Application) {
+    if ((FParts.State.Mouse.HintedItem || !GetShowHint()) && !FParts.State.Mouse.FrameSelecting &&
+        Forms::Application) {
         Forms::Application->SetHint(tree->GetHint());
         SetHint(tree->GetHint());
-        if (row && row != FMouse.HintedItem) {
+        if (row && row != FParts.State.Mouse.HintedItem) {
             WideString hint = row->GetHint();
             if (!hint.empty()) {
                 AnsiString narrow = Codepages::WideToAnsi(hint);
                 Forms::Application->SetHint(narrow);
                 SetHint(narrow);
             }
-            if (GetShowHint() && !FMouse.DragOver)
+            if (GetShowHint() && !FParts.State.Mouse.DragOver)
                 Forms::Application->ActivateHint(ClientToScreen(TPoint{X, Y}));
         }
     }
 
     // Line hints wait for the mouse to rest; a hint shown stays while the mouse is over its row.
-    if (options.Hints.LineHintMode != shmNone && !FMouse.FrameSelecting &&
-        (X != FHint.Point.X || Y != FHint.Point.Y) && !(FHint.Item && row == FHint.Item))
+    if (options.Hints.LineHintMode != shmNone && !FParts.State.Mouse.FrameSelecting &&
+        (X != FParts.State.Hint.Point.X || Y != FParts.State.Hint.Point.Y) &&
+        !(FParts.State.Hint.Item && row == FParts.State.Hint.Item))
         ArmLineHint(X, Y);
 
-    if (options.Highlight.Tracking && !FMouse.FrameSelecting) TrackItemAt(IsEditing() ? -1 : Y);
+    if (options.Highlight.Tracking && !FParts.State.Mouse.FrameSelecting) TrackItemAt(IsEditing() ? -1 : Y);
 }
 
 void TClTreeView::TrackItemAt(int32_t Y) {
     TCustomClTree* tree = FOwner;
     const TClTreeOptions& options = tree->GetOptions();
     TClTreeItem* candidate = Y >= 0 ? GetItemAtY(Y) : nullptr;
-    if (candidate == FMarks.Hot) return;
+    if (candidate == FParts.State.Marks.Hot) return;
     if (Disabled(candidate)) candidate = nullptr;
-    if (candidate == FMarks.Hot) return;
-    TClTreeItem* old = FMarks.Hot;
-    FParts.Set(FMarks.Hot, candidate, "TrackItemAt", pcNone);
+    if (candidate == FParts.State.Marks.Hot) return;
+    TClTreeItem* old = FParts.State.Marks.Hot;
+    FParts.Set(FParts.State.Marks.Hot, candidate, "TrackItemAt", pcNone);
     // The whole row, or only the main cell where the hot item shows.
     TClHeaderSection* main =
         options.Columns.ShowColumns && FOwner->GetHeader()
@@ -672,10 +695,12 @@ void TClTreeView::TrackItemAt(int32_t Y) {
 
 void TClTreeView::FitMostChildren(TClTreeItem* Item) {
     TCustomClTree* tree = FOwner;
-    if (!Item || !Item->GetFullExpand() || !Item->GetFullyVisible() || FRows.Visible.GetCount() == 0) return;
-    int32_t index = FRows.Visible.IndexOf(Item);
+    if (!Item || !Item->GetFullExpand() || !Item->GetFullyVisible() ||
+        FParts.State.Rows.Visible.GetCount() == 0)
+        return;
+    int32_t index = FParts.State.Rows.Visible.IndexOf(Item);
     if (index < 0) return;
-    int32_t first = FRows.TopIndex;
+    int32_t first = FParts.State.Rows.TopIndex;
     int32_t at = Item->GetVisIndex();
     if (first >= at) return;
     int32_t below = Item->CalcSubItemsHeight();
@@ -683,13 +708,13 @@ void TClTreeView::FitMostChildren(TClTreeItem* Item) {
     int32_t height = GetClientHeight();
     int32_t dropped = 0;
     while (bottom + below >= height && first < at && dropped < index) {
-        bottom -= static_cast<TClTreeItem*>(FRows.Visible.FastGet(dropped))->GetHeight();
+        bottom -= static_cast<TClTreeItem*>(FParts.State.Rows.Visible.FastGet(dropped))->GetHeight();
         ++dropped;
         ++first;
     }
     if (dropped == 0) return;
     tree->GetTotalVisCount();
-    tree->SetVPosition(FRows.TopIndex + dropped);
+    tree->SetVPosition(FParts.State.Rows.TopIndex + dropped);
 }
 
 // ----- Hints, leaving, focus and activation ----------------------------------------------------------
@@ -699,7 +724,7 @@ void TClTreeView::CMHintShow(TCMHintShow& Message) {
     if (!info) return;
     TCustomClTree* tree = FOwner;
     TClTreeItem* item = GetItemAtY(info->CursorPos.Y);
-    FMouse.HintedItem = item;
+    FParts.Set(FParts.State.Mouse.HintedItem, item, "CMHintShow", pcNone);
     WideString itemHint = item ? item->GetHint() : WideString();
     if (!itemHint.empty()) info->HintStr = Codepages::WideToAnsi(itemHint);
     WideString text = !itemHint.empty() ? itemHint : Codepages::AnsiToWide(tree->GetHint());
@@ -713,14 +738,17 @@ void TClTreeView::CMHintShow(TCMHintShow& Message) {
 
 void TClTreeView::CMMouseLeave(TMessage& Message) {
     if (!IsEditing()) {
-        if (TClTreeItem* old = std::exchange(FMarks.Hot, nullptr)) {
+        if (TClTreeItem* old = FParts.State.Marks.Hot) {
+            FParts.Set(FParts.State.Marks.Hot, nullptr, "CMMouseLeave", pcNone);
             old->RedrawItem(true);
             if (HandleAllocated()) Update();
         }
-        FMouse.HintedItem = nullptr;
+        FParts.Set(FParts.State.Mouse.HintedItem, nullptr, "CMMouseLeave", pcNone);
         DoHideLineHint();
-        if (TClCellControl* captured = std::exchange(FMouse.CapturedControl, nullptr))
+        if (TClCellControl* captured = FParts.State.Mouse.CapturedControl) {
+            FParts.Set(FParts.State.Mouse.CapturedControl, nullptr, "CMMouseLeave", pcNone);
             captured->TriggerMouseUpEvent(mbLeft, Cltools::GetShiftState(), -1, -1);
+        }
     }
     InheritedMessage(Message);
 }
@@ -737,11 +765,11 @@ void TClTreeView::WMSetFocus(TMessage& Message) {
 
 void TClTreeView::WMKillFocus(TMessage& Message) {
     const TClTreeOptions& options = FOwner->GetOptions();
-    if (FMouse.FrameSelecting) CancelMouseSel();
-    FMouse.ButtonHeld = false;
+    if (FParts.State.Mouse.FrameSelecting) CancelMouseSel();
+    FParts.Set(FParts.State.Mouse.ButtonHeld, false, "WMKillFocus", pcNone);
     SetHasFocus(false);
     InheritedMessage(Message);
-    FMouse.HintedItem = nullptr;
+    FParts.Set(FParts.State.Mouse.HintedItem, nullptr, "WMKillFocus", pcNone);
     DoHideLineHint();
     if (HandleAllocated() && (options.Highlight.HideSelection || options.Highlight.HideFocusRect))
         Invalidate();

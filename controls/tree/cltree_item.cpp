@@ -319,67 +319,72 @@ void TClTreeItem::SetStateBit(int32_t Index, bool Value) {
 }
 
 void TClTreeItem::SetState(int32_t Index, bool Value) {
-    TClTreeItemHold hold(this);
-    uint16_t old = FState;
-    TClTreeItemsOwner* tree = Tree();
-    switch (Index) {
-    case StateFocused:
-        if (tree) {
-            if (Value)
-                tree->SetFocused(this);
-            else if (tree->GetFocused() == this)
-                tree->SetFocused(nullptr);
+    Change("SetState", [&] {
+        TClTreeItemHold hold(this);
+        uint16_t old = FState;
+        TClTreeItemsOwner* tree = Tree();
+        switch (Index) {
+        case StateFocused:
+            if (tree) {
+                if (Value)
+                    tree->SetFocused(this);
+                else if (tree->GetFocused() == this)
+                    tree->SetFocused(nullptr);
+            }
+            break;
+        case StateCut:
+        case StateUnderlined:
+        case StateBold:
+        case StateItalic:
+        case StateStrikedOut:
+            SetStateBit(Index, Value);
+            break;
+        default:
+            return;
         }
-        break;
-    case StateCut:
-    case StateUnderlined:
-    case StateBold:
-    case StateItalic:
-    case StateStrikedOut:
-        SetStateBit(Index, Value);
-        break;
-    default:
-        return;
-    }
-    if (FState == old) return;
-    tree = Tree();
-    if ((Index == StateBold || Index == StateItalic) && tree && !tree->GetShowColumns() && GetFullExpand()) {
-        // Bold and italic change the text's width.
-        if (!tree->GetUpdating())
-            tree->DefineHRange();
-        else
-            tree->RequestChanges({tchStaleHRange});
-    }
-    if ((tree = Tree())) tree->DoItemChange(this, icmState);
-    UpdateItem();
+        if (FState == old) return;
+        tree = Tree();
+        if ((Index == StateBold || Index == StateItalic) && tree && !tree->GetShowColumns() &&
+            GetFullExpand()) {
+            // Bold and italic change the text's width.
+            if (!tree->GetUpdating())
+                tree->DefineHRange();
+            else
+                tree->RequestChanges({tchStaleHRange});
+        }
+        if ((tree = Tree())) tree->DoItemChange(this, icmState);
+        UpdateItem();
+    });
 }
 
 void TClTreeItem::SetSelected(bool Value) {
-    TClTreeItemsOwner* tree = Tree();
-    if (!tree || !tree->GetMultiSelect() || Value == GetSelected()) {
-        UpdateItem();
-        return;
-    }
-    TClTreeItemHold hold(this);
-    TClList* list = tree->GetSelectionList();
-    if (Value) {
-        if (tree->GetKeepSelectionWithinLevel() && list && list->GetCount() > 0) {
-            auto* first = static_cast<TClTreeItem*>(list->First());
-            if (first != this && first->GetLevel() != GetLevel()) return;
+    Change("SetSelected", [&] {
+        TClTreeItemsOwner* tree = Tree();
+        if (!tree || !tree->GetMultiSelect() || Value == GetSelected()) {
+            UpdateItem();
+            return;
         }
-        tree->RequestChanges({tchSelectionChanged});
-        SetStateBit(StateSelected, true);
-        FSelectionWord |= 2u;
-        if (list) list->Add(this);
-    } else {
-        tree->RequestChanges({tchSelectionChanged});
-        SetStateBit(StateSelected, false);
-        FSelectionWord &= ~2u;
-        if (list) list->Remove(this);
-        tree->ForgetSelected(this);
-    }
-    tree->TriggerItemSelectedChangeEvent(this);
-    UpdateItem();
+        TClTreeItemHold hold(this);
+        TClList* list = tree->GetSelectionList();
+        if (Value) {
+            if (tree->GetKeepSelectionWithinLevel() && list && list->GetCount() > 0) {
+                auto* first = static_cast<TClTreeItem*>(list->First());
+                if (first != this && first->GetLevel() != GetLevel()) return;
+            }
+            tree->RequestChanges({tchSelectionChanged});
+            SetStateBit(StateSelected, true);
+            FSelectionWord |= 2u;
+            if (list) list->Add(this);
+        } else {
+            tree->RequestChanges({tchSelectionChanged});
+            SetStateBit(StateSelected, false);
+            FSelectionWord &= ~2u;
+            if (list) list->Remove(this);
+            tree->ForgetSelected(this);
+        }
+        tree->TriggerItemSelectedChangeEvent(this);
+        UpdateItem();
+    });
 }
 
 // ----- Expanding and collapsing ----------------------------------------------------------------------
@@ -461,12 +466,14 @@ void TClTreeItem::Collapse(bool Recursive) {
 
 void TClTreeItem::SetExpanded(bool Value) {
     if (Value == IsExpanded()) return;
-    TClTreeItemHold hold(this);
-    TUpdateBracket bracket(Tree());
-    if (Value)
-        Expand(false);
-    else
-        Collapse(false);
+    Change("SetExpanded", [&] {
+        TClTreeItemHold hold(this);
+        TUpdateBracket bracket(Tree());
+        if (Value)
+            Expand(false);
+        else
+            Collapse(false);
+    });
 }
 
 void TClTreeItem::MakeFullyExpanded(bool Value) {
@@ -496,27 +503,31 @@ void TClTreeItem::MakeFullyExpanded(bool Value) {
 
 void TClTreeItem::SetHidden(bool Value) {
     if (Value == GetHidden()) return;
-    TClTreeItemHold hold(this);
-    FFlags = Value ? FFlags | FlagHidden : FFlags & ~FlagHidden;
-    TClTreeItemsOwner* tree = Tree();
-    if (!tree) return;
-    if (tree->GetFilteredVisibility()) {
-        TUpdateBracket bracket(tree);
-        tree->RequestChanges(
-            {tchRecount, tchRebuildVisibleList, tchInvalidateClient, tchInvalidateRows, tchUpdatePending});
-    }
-    if (!(tree = Tree())) return;
-    if (!tree->GetShowColumns() || tree->GetUpdating())
-        tree->RequestChanges({tchAutoSizePending});
-    else
-        tree->AutoSizeColumn(tree->GetMainTreeColumn());
+    Change("SetHidden", [&] {
+        TClTreeItemHold hold(this);
+        FFlags = Value ? FFlags | FlagHidden : FFlags & ~FlagHidden;
+        TClTreeItemsOwner* tree = Tree();
+        if (!tree) return;
+        if (tree->GetFilteredVisibility()) {
+            TUpdateBracket bracket(tree);
+            tree->RequestChanges({tchRecount, tchRebuildVisibleList, tchInvalidateClient, tchInvalidateRows,
+                                  tchUpdatePending});
+        }
+        if (!(tree = Tree())) return;
+        if (!tree->GetShowColumns() || tree->GetUpdating())
+            tree->RequestChanges({tchAutoSizePending});
+        else
+            tree->AutoSizeColumn(tree->GetMainTreeColumn());
+    });
 }
 
 void TClTreeItem::SetFullyVisible(bool Value) {
     if (!Value || Value == GetFullyVisible() || !GetParent()) return;
-    TClTreeItemHold hold(this);
-    GetParent()->SetFullyVisible(true);
-    SetHidden(false);
+    Change("SetFullyVisible", [&] {
+        TClTreeItemHold hold(this);
+        GetParent()->SetFullyVisible(true);
+        SetHidden(false);
+    });
 }
 
 void TClTreeItem::MakeVisible() {

@@ -5,6 +5,7 @@
 #include "controls/foundation/clunicodestrings.h"
 #include "controls/tree/cltree_cellstyle.h"
 #include "controls/tree/cltree_owner.h"
+#include "platform/gui/paintcheck.h"
 #include "platform/gui/stdctrls.h"
 
 #include <functional>
@@ -228,13 +229,21 @@ public:
     // (x plus LeftPosition, and for a locked main column client x); the view's layout step records it,
     // painting (the focus rectangle, the strike-out line), hit testing and line hints read it.
     const TRect& GetTextRect() const { return FTextRect; }
-    void SetTextRect(const TRect& Value) { FTextRect = Value; }
+    void SetTextRect(const TRect& Value) {
+        if (Value != FTextRect) Change("SetTextRect", [&] { FTextRect = Value; });
+    }
     // Whether the row as last laid out shows the first (second) image or keeps its room; written by the
     // view's layout step, no repaint.
     bool GetImageDrawn() const { return Flag(Cltree::FlagImageDrawn); }
-    void SetImageDrawn(bool Value) { SetFlag(Cltree::FlagImageDrawn, Value); }
+    void SetImageDrawn(bool Value) {
+        if (Value != GetImageDrawn())
+            Change("SetImageDrawn", [&] { SetFlag(Cltree::FlagImageDrawn, Value); });
+    }
     bool GetImage2Drawn() const { return Flag(Cltree::FlagImage2Drawn); }
-    void SetImage2Drawn(bool Value) { SetFlag(Cltree::FlagImage2Drawn, Value); }
+    void SetImage2Drawn(bool Value) {
+        if (Value != GetImage2Drawn())
+            Change("SetImage2Drawn", [&] { SetFlag(Cltree::FlagImage2Drawn, Value); });
+    }
 
     // Repaint requests of the item's row.
     void UpdateItem();
@@ -246,13 +255,21 @@ public:
     TClTreeItemsOwner* GetOwner() const { return FOwner; }
     TClTreeItems* GetOwnerItems() const { return FOwnerItems; }
     int32_t GetTag() const { return FTag; }
-    void SetTag(int32_t Value) { FTag = Value; }
+    void SetTag(int32_t Value) {
+        if (Value != FTag) Change("SetTag", [&] { FTag = Value; });
+    }
     void* GetData() const { return FData; }
-    void SetData(void* Value) { FData = Value; }
+    void SetData(void* Value) {
+        if (Value != FData) Change("SetData", [&] { FData = Value; });
+    }
     void* GetUserPointer() const { return FUserPointer; }
-    void SetUserPointer(void* Value) { FUserPointer = Value; }
+    void SetUserPointer(void* Value) {
+        if (Value != FUserPointer) Change("SetUserPointer", [&] { FUserPointer = Value; });
+    }
     const std::shared_ptr<void>& GetDataInterface() const { return FDataInterface; }
-    void SetDataInterface(std::shared_ptr<void> Value) { FDataInterface = std::move(Value); }
+    void SetDataInterface(std::shared_ptr<void> Value) {
+        if (Value != FDataInterface) Change("SetDataInterface", [&] { FDataInterface = std::move(Value); });
+    }
     uint32_t GetOptionFlags() const { return FFlags; }
     uint32_t GetHeightWord() const { return FHeightWord; }
     TClItemBorderStyle GetBorderStyle() const { return FBorderStyle; }
@@ -389,9 +406,23 @@ private:
     enum class TColumnSizing : uint8_t { None, Now, Pending };
     enum class TRangeStep : uint8_t { None, Stale, Define };
     void WidthChanged(TColumnSizing Sizing, TRangeStep Range);
-    // The four image index setters: Field := Value; with the tree's ShowImages the width changed (the
-    // second list's images with Second), inside a bracket of its own with OwnBracket.
-    void SetImageField(int32_t& Field, int32_t Value, bool Second, bool OwnBracket, TRangeStep Range);
+    // The four image index setters: Field := Value as the change What; with the tree's ShowImages the
+    // width changed (the second list's images with Second), inside a bracket of its own with OwnBracket.
+    void SetImageField(int32_t& Field, int32_t Value, const char* What, bool Second, bool OwnBracket,
+                       TRangeStep Range);
+    // Runs Fn, a change of the item named What (its setter's name): the tree marks it through its parts
+    // as the item's own, so that one made while a window paints is reported by that name. An item
+    // without a tree just runs it, and so does every item of a build without the paint check, where
+    // there is nothing to mark (items change often: a bulk load costs no more for the route).
+    template <typename TFn> void Change([[maybe_unused]] const char* What, TFn&& Fn) {
+        if constexpr (Paintcheck::Enabled) {
+            if (TClTreeItemsOwner* tree = Tree()) {
+                tree->ChangeItem(this, What, TClItemChange(Fn));
+                return;
+            }
+        }
+        Fn();
+    }
     // Sizing at the end of the bracket when the condition holds, else at once.
     static TColumnSizing PendingIf(bool Condition) {
         return Condition ? TColumnSizing::Pending : TColumnSizing::Now;

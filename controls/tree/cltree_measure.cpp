@@ -41,56 +41,58 @@ TClCellStyle* TCustomClTree::VirtualStyle(TClTreeItem* Item, int32_t SectionInde
 }
 
 void TCustomClTree::MeasureCell(TClTreeItem* Item, int32_t SectionIndex, TPoint& Size) {
-    Size = TPoint{0, FRows.LineHeight};
+    Size = TPoint{0, FParts.State.Rows.LineHeight};
     if (!Item) return;
-    if (SectionIndex == -1 || SectionIndex == FOptions.Columns.MainTreeColumn) {
-        int32_t x = (FOptions.Look.ShowRoot && FOptions.Look.ShowLines) ||
-                            (FOptions.Look.ShowButtons && FOptions.Look.ShowRootButtons)
-                        ? FOptions.Look.ItemIndent
-                        : FOptions.Look.ItemIndent / 5;
-        x += Item->GetLevel() * FOptions.Look.ItemIndent;
-        bool checkBox = FOptions.Look.ShowCheckboxes && Item->GetShowCheckBox();
+    if (SectionIndex == -1 || SectionIndex == FParts.Options.Columns.MainTreeColumn) {
+        int32_t x = (FParts.Options.Look.ShowRoot && FParts.Options.Look.ShowLines) ||
+                            (FParts.Options.Look.ShowButtons && FParts.Options.Look.ShowRootButtons)
+                        ? FParts.Options.Look.ItemIndent
+                        : FParts.Options.Look.ItemIndent / 5;
+        x += Item->GetLevel() * FParts.Options.Look.ItemIndent;
+        bool checkBox = FParts.Options.Look.ShowCheckboxes && Item->GetShowCheckBox();
         if (checkBox)
-            x += FOptions.Look.CustomCheckboxes ? GetRadioButtonGlyph()->GetWidth() / 6 : GetCheckBoxSize();
-        if (FOptions.Look.ShowImages) {
+            x += FParts.Options.Look.CustomCheckboxes ? GetRadioButtonGlyph()->GetWidth() / 6
+                                                      : GetCheckBoxSize();
+        if (FParts.Options.Look.ShowImages) {
             bool stateImage = Item->GetState(StateFocused) || Item->GetState(StateSelected) ||
                               Item->GetState(StateCut) ||
                               (Item->IsExpanded() && Item->GetHasVisibleChildren());
             bool second = false;
-            TCustomImageList* list2 = FOptions.Look.Images2 ? FOptions.Look.Images2 : FOptions.Look.Images;
+            TCustomImageList* list2 =
+                FParts.Options.Look.Images2 ? FParts.Options.Look.Images2 : FParts.Options.Look.Images;
             int32_t index2 = stateImage ? Item->GetStImageIndex2() : Item->GetImageIndex2();
             if (index2 == -1) index2 = DoGetPicture2(Item);
-            if (PictureCounts(list2, index2, FOptions.Look.ShowEmptyImages2)) {
+            if (PictureCounts(list2, index2, FParts.Options.Look.ShowEmptyImages2)) {
                 x += list2->GetWidth();
-                if (checkBox) x += FOptions.Look.ItemIndent / 3;
+                if (checkBox) x += FParts.Options.Look.ItemIndent / 3;
                 second = true;
             }
-            if (FOptions.Look.Images) {
+            if (FParts.Options.Look.Images) {
                 int32_t index = stateImage ? Item->GetStImageIndex() : Item->GetImageIndex();
                 if (index == -1) index = DoGetPicture(Item);
-                if (PictureCounts(FOptions.Look.Images, index, FOptions.Look.ShowEmptyImages)) {
-                    x += FOptions.Look.Images->GetWidth();
-                    if (second || checkBox) x += FOptions.Look.ItemIndent / 3;
+                if (PictureCounts(FParts.Options.Look.Images, index, FParts.Options.Look.ShowEmptyImages)) {
+                    x += FParts.Options.Look.Images->GetWidth();
+                    if (second || checkBox) x += FParts.Options.Look.ItemIndent / 3;
                 }
             }
         }
         Size.X = x;
     }
     TPoint text;
-    if (MeasureCellText(Item, SectionIndex, text)) Size.X += FOptions.Look.ItemIndent * 3 / 5;
+    if (MeasureCellText(Item, SectionIndex, text)) Size.X += FParts.Options.Look.ItemIndent * 3 / 5;
     Size.X += text.X;
     Size.Y = text.Y;
 }
 
 bool TCustomClTree::MeasureCellText(TClTreeItem* Item, int32_t SectionIndex, TPoint& Size) {
-    Size = TPoint{0, FRows.LineHeight};
+    Size = TPoint{0, FParts.State.Rows.LineHeight};
     if (!Item) return false;
-    bool virtualTree = FOptions.Content.VirtualityLevel != vlNone;
+    bool virtualTree = FParts.Options.Content.VirtualityLevel != vlNone;
     TClHeaderSections* sections = FHeader ? FHeader->GetSections() : nullptr;
     TCanvas* canvas = MeasureCanvas();
     TFont* font = canvas->GetFont();
     uint32_t flags =
-        DT_CALCRECT | DT_NOPREFIX | DT_VCENTER | (FOptions.Look.RightAlignedText ? DT_RTLREADING : 0u);
+        DT_CALCRECT | DT_NOPREFIX | DT_VCENTER | (FParts.Options.Look.RightAlignedText ? DT_RTLREADING : 0u);
     auto measureText = [&](const WideString& Text, TRect& R) {
         R = TRect{};
         if (Item->GetIsHTML() && IsHTMLText(Text) && FRender) {
@@ -106,17 +108,17 @@ bool TCustomClTree::MeasureCellText(TClTreeItem* Item, int32_t SectionIndex, TPo
         Clvclutils::DrawTextW(canvas->GetHandle(), text, R, flags);
     };
 
-    if (SectionIndex == -1 || SectionIndex == FOptions.Columns.MainTreeColumn) {
+    if (SectionIndex == -1 || SectionIndex == FParts.Options.Columns.MainTreeColumn) {
         TClCellStyle* style = nullptr;
         if (Item->GetUseStyles())
             style = virtualTree ? VirtualStyle(Item, SectionIndex) : Item->GetMainStyle();
         TClHeaderSection* mainSection =
-            sections ? sections->GetSection(FOptions.Columns.MainTreeColumn) : nullptr;
-        bool ownerDrawn =
-            (FOptions.Look.OwnerDrawByColumn && sections && sections->GetCount() > 0 && mainSection &&
-             mainSection->GetStyle() == ElhsOwnerDraw) ||
-            (!FOptions.Look.OwnerDrawByColumn && Item->GetText() == FOptions.Look.OwnerDrawMask) ||
-            (style && style->GetStyle() == ElhsOwnerDraw);
+            sections ? sections->GetSection(FParts.Options.Columns.MainTreeColumn) : nullptr;
+        bool ownerDrawn = (FParts.Options.Look.OwnerDrawByColumn && sections && sections->GetCount() > 0 &&
+                           mainSection && mainSection->GetStyle() == ElhsOwnerDraw) ||
+                          (!FParts.Options.Look.OwnerDrawByColumn &&
+                           Item->GetText() == FParts.Options.Look.OwnerDrawMask) ||
+                          (style && style->GetStyle() == ElhsOwnerDraw);
         if (ownerDrawn) {
             TPoint part;
             TriggerMeasureItemPartEvent(Item, SectionIndex, part);
@@ -139,14 +141,14 @@ bool TCustomClTree::MeasureCellText(TClTreeItem* Item, int32_t SectionIndex, TPo
         flags |= MultiLineFlags(Item->GetMultiline());
         TRect r;
         measureText(Item->GetText(), r);
-        Size.Y = std::max(FRows.LineHeight, r.Height() + 1);
+        Size.Y = std::max(FParts.State.Rows.LineHeight, r.Height() + 1);
         Size.X += r.Width();
         return true;
     }
 
     TClHeaderSection* section = sections ? sections->GetSection(SectionIndex) : nullptr;
     if (!section) return false;
-    int32_t index = SectionIndex > FOptions.Columns.MainTreeColumn ? SectionIndex - 1 : SectionIndex;
+    int32_t index = SectionIndex > FParts.Options.Columns.MainTreeColumn ? SectionIndex - 1 : SectionIndex;
     TClCellStyle* style = nullptr;
     WideString text;
     if (virtualTree) {
@@ -160,8 +162,8 @@ bool TCustomClTree::MeasureCellText(TClTreeItem* Item, int32_t SectionIndex, TPo
         TClWideStringList* texts = Item->GetColText();
         if (texts && index >= 0 && index < texts->GetCount()) text = texts->Get(index);
     }
-    bool ownerDrawn = (FOptions.Look.OwnerDrawByColumn && section->GetStyle() == ElhsOwnerDraw) ||
-                      (!FOptions.Look.OwnerDrawByColumn && text == FOptions.Look.OwnerDrawMask) ||
+    bool ownerDrawn = (FParts.Options.Look.OwnerDrawByColumn && section->GetStyle() == ElhsOwnerDraw) ||
+                      (!FParts.Options.Look.OwnerDrawByColumn && text == FParts.Options.Look.OwnerDrawMask) ||
                       (style && style->GetStyle() == ElhsOwnerDraw);
     if (ownerDrawn) {
         TriggerMeasureItemPartEvent(Item, SectionIndex, Size);
@@ -169,7 +171,7 @@ bool TCustomClTree::MeasureCellText(TClTreeItem* Item, int32_t SectionIndex, TPo
     }
     if (style && style->GetControl()) {
         // A cell control fills whatever width its column has.
-        Size = TPoint{section->GetWidth(), FRows.LineHeight};
+        Size = TPoint{section->GetWidth(), FParts.State.Rows.LineHeight};
         return false;
     }
     if (style && style->GetStyle() == ElhsPictureOnly && style->GetPicture()) {
@@ -177,7 +179,7 @@ bool TCustomClTree::MeasureCellText(TClTreeItem* Item, int32_t SectionIndex, TPo
         return false;
     }
     if (style && style->GetStyle() != ElhsText) {
-        Size = TPoint{0, FRows.LineHeight};
+        Size = TPoint{0, FParts.State.Rows.LineHeight};
         return false;
     }
     font->Assign(GetFont());
@@ -189,7 +191,7 @@ bool TCustomClTree::MeasureCellText(TClTreeItem* Item, int32_t SectionIndex, TPo
     flags |= MultiLineFlags(Item->GetMultiline());
     TRect r;
     measureText(section->GetPassword() ? WideString(u"******") : text, r);
-    Size = TPoint{r.Width() + 2 + 2, std::max(FRows.LineHeight, r.Height() + 2 + 1)};
+    Size = TPoint{r.Width() + 2 + 2, std::max(FParts.State.Rows.LineHeight, r.Height() + 2 + 1)};
     return true;
 }
 
@@ -198,7 +200,7 @@ int32_t TCustomClTree::MeasureColumnWidth(int32_t SectionIndex, bool VisibleOnly
     int32_t widest = 0;
     for (int32_t i = 0; i < FItems->GetCount();) {
         TClTreeItem* item = FItems->GetItem(i);
-        if (VisibleOnly && FOptions.Content.FilteredVisibility && item->GetHidden()) {
+        if (VisibleOnly && FParts.Options.Content.FilteredVisibility && item->GetHidden()) {
             i = FItems->GetAbsIndex(item->GetLastSubItem()) + 1;
             continue;
         }
@@ -212,8 +214,7 @@ int32_t TCustomClTree::MeasureColumnWidth(int32_t SectionIndex, bool VisibleOnly
 
 bool TCustomClTree::AutoSizeLater() {
     if (!GetUpdating()) return false;
-    FUpdate.AutoSizePending = true;
-    FUpdate.Pending = true;
+    RequestChanges({tchAutoSizePending, tchUpdatePending});
     return true;
 }
 
@@ -225,14 +226,13 @@ void TCustomClTree::AutoSizeColumn(int32_t SectionIndex) {
         std::max(FHeader->MeasureSectionWidth(section), MeasureColumnWidth(SectionIndex, true)));
     TUpdateBracket bracket(this);
     RequestChanges({tchUpdatePending, tchInvalidateRows, tchRebuildVisibleList});
-    if (FOptions.Look.VerticalLines) RequestChanges({tchInvalidateClient});
+    if (FParts.Options.Look.VerticalLines) RequestChanges({tchInvalidateClient});
 }
 
 void TCustomClTree::AutoSizeAllColumns() {
-    if (FUpdate.AutoSizing) return;
+    if (FParts.State.Update.AutoSizing) return;
     if (AutoSizeLater()) return;
-    FUpdate.AutoSizing = true;
-    TScopeExit done([this] { FUpdate.AutoSizing = false; });
+    const auto sizing = FParts.Hold(FParts.State.Update.AutoSizing, true, "AutoSizeAllColumns");
     for (int32_t index = 0; index < GetSectionCount(); ++index)
         AutoSizeColumn(index);
 }

@@ -250,126 +250,118 @@ TBitmap* TCustomClTree::LazyBitmap(std::unique_ptr<TBitmap>& Bitmap,
 // ----- Border and frame ------------------------------------------------------------------------------
 
 void TCustomClTree::SetRightAlignedText(bool Value) {
-    if (Value == FOptions.Look.RightAlignedText) return;
-    FOptions.Look.RightAlignedText = Value;
+    if (!FParts.Set(FParts.Options.Look.RightAlignedText, Value, "SetRightAlignedText", pcNone)) return;
     FHeader->SetRightAlignedText(Value);
     if (HandleAllocated()) RecreateWnd();
 }
 
 void TCustomClTree::SetUseXPThemes(bool Value) {
-    TClXPThemedControl::SetUseXPThemes(Value);
-    if (FHScrollBar) FHScrollBar->SetUseXPThemes(Value);
-    if (FVScrollBar) FVScrollBar->SetUseXPThemes(Value);
-    if (FHeader) FHeader->SetUseXPThemes(Value);
+    FParts.Mutate("SetUseXPThemes", pcNone, [&] {
+        TClXPThemedControl::SetUseXPThemes(Value);
+        if (FHScrollBar) FHScrollBar->SetUseXPThemes(Value);
+        if (FVScrollBar) FVScrollBar->SetUseXPThemes(Value);
+        if (FHeader) FHeader->SetUseXPThemes(Value);
+    });
 }
 
 // ----- Rows, lines and images ------------------------------------------------------------------------
 
 void TCustomClTree::SetAdjustMultilineHeight(bool Value) {
-    if (Value == FOptions.Look.AdjustMultilineHeight) return;
+    if (Value == FParts.Options.Look.AdjustMultilineHeight) return;
     // Every multi-line item changes its contribution to the count of rows of their own height.
-    int32_t before = FItems->CountOwnHeightItems();
-    FOptions.Look.AdjustMultilineHeight = Value;
-    FRows.OwnHeightCount += FItems->CountOwnHeightItems() - before;
+    FParts.Mutate("SetAdjustMultilineHeight", pcNone, [&](auto& p) {
+        const int32_t before = FItems->CountOwnHeightItems();
+        p.Options.Look.AdjustMultilineHeight = Value;
+        p.State.Rows.OwnHeightCount += FItems->CountOwnHeightItems() - before;
+    });
     for (int32_t i = 0; i < FItems->GetCount(); ++i)
         if (TClTreeItem* item = FItems->GetItem(i); item->GetMultiline()) item->RecalcHeight();
     Change({tchRecount, tchRebuildVisibleList, tchInvalidateClient, tchInvalidateRows, tchUpdatePending});
 }
 
 void TCustomClTree::SetShowButtons(bool Value) {
-    if (Value == FOptions.Look.ShowButtons) return;
+    if (!FParts.Set(FParts.Options.Look.ShowButtons, Value, "SetShowButtons", pcNone)) return;
     TUpdateBracket bracket(this);
-    FOptions.Look.ShowButtons = Value;
     StaleHRange();
     RequestChanges(RowsChanged);
 }
 
 void TCustomClTree::SetShowLines(bool Value) {
-    if (Value == FOptions.Look.ShowLines) return;
+    if (!FParts.Set(FParts.Options.Look.ShowLines, Value, "SetShowLines", pcNone)) return;
     TUpdateBracket bracket(this);
-    FOptions.Look.ShowLines = Value;
     StaleHRange();
     RequestChanges(RowsChanged);
 }
 
 void TCustomClTree::SetShowRoot(bool Value) {
-    if (Value == FOptions.Look.ShowRoot) return;
+    if (!FParts.Set(FParts.Options.Look.ShowRoot, Value, "SetShowRoot", pcNone)) return;
     TUpdateBracket bracket(this);
-    FOptions.Look.ShowRoot = Value;
     StaleHRange();
     RequestChanges(RowsChanged);
 }
 
 void TCustomClTree::SetShowRootButtons(bool Value) {
-    if (Value == FOptions.Look.ShowRootButtons) return;
+    if (!FParts.Set(FParts.Options.Look.ShowRootButtons, Value, "SetShowRootButtons", pcNone)) return;
     TUpdateBracket bracket(this);
-    FOptions.Look.ShowRootButtons = Value;
     StaleHRange();
     RequestChanges(RowsChanged);
 }
 
 void TCustomClTree::SetShowLeafButton(bool Value) {
-    if (Value == FOptions.Look.ShowLeafButton) return;
+    if (!FParts.Set(FParts.Options.Look.ShowLeafButton, Value, "SetShowLeafButton", pcNone)) return;
     TUpdateBracket bracket(this);
-    FOptions.Look.ShowLeafButton = Value;
     StaleHRange();
     RequestChanges(RowsChanged);
 }
 
 void TCustomClTree::SetShowEmptyImages(bool Value) {
-    if (Value == FOptions.Look.ShowEmptyImages) return;
-    FOptions.Look.ShowEmptyImages = Value;
-    if (!FOptions.Look.ShowImages || !FOptions.Look.Images) return;
+    if (!FParts.Set(FParts.Options.Look.ShowEmptyImages, Value, "SetShowEmptyImages", pcNone)) return;
+    if (!FParts.Options.Look.ShowImages || !FParts.Options.Look.Images) return;
     TUpdateBracket bracket(this);
     StaleHRange();
     RequestChanges(RowsChanged);
 }
 
 void TCustomClTree::SetShowEmptyImages2(bool Value) {
-    if (Value == FOptions.Look.ShowEmptyImages2) return;
-    FOptions.Look.ShowEmptyImages2 = Value;
-    if (!FOptions.Look.ShowImages || !FOptions.Look.Images) return;
+    if (!FParts.Set(FParts.Options.Look.ShowEmptyImages2, Value, "SetShowEmptyImages2", pcNone)) return;
+    if (!FParts.Options.Look.ShowImages || !FParts.Options.Look.Images) return;
     TUpdateBracket bracket(this);
     StaleHRange();
     RequestChanges(RowsChanged);
 }
 
 void TCustomClTree::SetShowImages(bool Value) {
-    if (Value == FOptions.Look.ShowImages) return;
+    if (!FParts.Set(FParts.Options.Look.ShowImages, Value, "SetShowImages", pcNone)) return;
     TUpdateBracket bracket(this);
-    FOptions.Look.ShowImages = Value;
     StaleHRange();
     if (ApplyLineHeight(false)) RequestChanges({tchInvalidateClient});
     RequestChanges(RowsChanged);
 }
 
 void TCustomClTree::SetShowCheckboxes(bool Value) {
-    if (Value == FOptions.Look.ShowCheckboxes) return;
+    if (!FParts.Set(FParts.Options.Look.ShowCheckboxes, Value, "SetShowCheckboxes", pcNone)) return;
     TUpdateBracket bracket(this);
-    FOptions.Look.ShowCheckboxes = Value;
     StaleHRange();
     ApplyLineHeight(false);
     RequestChanges(ClientChanged);
 }
 
 void TCustomClTree::SetCustomCheckboxes(bool Value) {
-    if (Value == FOptions.Look.CustomCheckboxes) return;
-    FOptions.Look.CustomCheckboxes = Value;
+    if (!FParts.Set(FParts.Options.Look.CustomCheckboxes, Value, "SetCustomCheckboxes", pcNone)) return;
     if (Value) {
         GetCheckBoxGlyph();
         GetRadioButtonGlyph();
     }
-    if (!FOptions.Look.ShowCheckboxes) return;
+    if (!FParts.Options.Look.ShowCheckboxes) return;
     TUpdateBracket bracket(this);
     ApplyLineHeight(false);
     RequestChanges(ClientChanged);
 }
 
 void TCustomClTree::SetCheckBoxSize(int32_t Value) {
-    if (Value == FOptions.Look.CheckBoxSize) return;
+    if (!FParts.Set(FParts.Options.Look.CheckBoxSize, Value, "SetCheckBoxSize", pcNone)) return;
     TUpdateBracket bracket(this);
-    FOptions.Look.CheckBoxSize = Value;
-    if (FOptions.Look.ShowCheckboxes) {
+    if (FParts.Options.Look.ShowCheckboxes) {
         StaleHRange();
         RequestChanges({tchInvalidateClient});
     }
@@ -377,9 +369,8 @@ void TCustomClTree::SetCheckBoxSize(int32_t Value) {
 }
 
 void TCustomClTree::SetCustomPlusMinus(bool Value) {
-    if (Value == FOptions.Look.CustomPlusMinus) return;
+    if (!FParts.Set(FParts.Options.Look.CustomPlusMinus, Value, "SetCustomPlusMinus", pcNone)) return;
     TUpdateBracket bracket(this);
-    FOptions.Look.CustomPlusMinus = Value;
     if (Value) {
         GetPlusPicture();
         GetMinusPicture();
@@ -390,123 +381,116 @@ void TCustomClTree::SetCustomPlusMinus(bool Value) {
 }
 
 void TCustomClTree::SetPlusMinusTransparent(bool Value) {
-    if (Value == FOptions.Look.PlusMinusTransparent) return;
-    FOptions.Look.PlusMinusTransparent = Value;
-    if (FOptions.Look.ShowButtons) Change(RowsChanged);
+    if (!FParts.Set(FParts.Options.Look.PlusMinusTransparent, Value, "SetPlusMinusTransparent", pcNone))
+        return;
+    if (FParts.Options.Look.ShowButtons) Change(RowsChanged);
 }
 
 void TCustomClTree::SetChangeStateImage(bool Value) {
-    if (Value == FOptions.Look.ChangeStateImage) return;
+    if (!FParts.Set(FParts.Options.Look.ChangeStateImage, Value, "SetChangeStateImage", pcNone)) return;
     TUpdateBracket bracket(this);
-    FOptions.Look.ChangeStateImage = Value;
     RequestChanges(RowsChanged);
 }
 
 void TCustomClTree::SetHorizontalLines(bool Value) {
-    if (Value == FOptions.Look.HorizontalLines) return;
+    if (!FParts.Set(FParts.Options.Look.HorizontalLines, Value, "SetHorizontalLines", pcNone)) return;
     TUpdateBracket bracket(this);
-    FOptions.Look.HorizontalLines = Value;
     if (ApplyLineHeight(false)) RequestChanges({tchInvalidateClient});
     RequestChanges(RowsChanged);
 }
 
 void TCustomClTree::SetVerticalLines(bool Value) {
-    if (Value == FOptions.Look.VerticalLines) return;
+    if (!FParts.Set(FParts.Options.Look.VerticalLines, Value, "SetVerticalLines", pcNone)) return;
     TUpdateBracket bracket(this);
-    FOptions.Look.VerticalLines = Value;
     RequestChanges(ClientChanged);
 }
 
 void TCustomClTree::SetVerticalLinesLong(bool Value) {
-    if (Value == FOptions.Look.VerticalLinesLong) return;
-    FOptions.Look.VerticalLinesLong = Value;
-    if (FOptions.Look.VerticalLines) InvalidateView();
+    if (!FParts.Set(FParts.Options.Look.VerticalLinesLong, Value, "SetVerticalLinesLong", pcNone)) return;
+    if (FParts.Options.Look.VerticalLines) InvalidateView();
 }
 
 void TCustomClTree::SetHorzDivLinesColor(TColor Value) {
-    if (Value == FOptions.Look.HorzDivLinesColor) return;
+    if (!FParts.Set(FParts.Options.Look.HorzDivLinesColor, Value, "SetHorzDivLinesColor", pcNone)) return;
     TUpdateBracket bracket(this);
-    FOptions.Look.HorzDivLinesColor = Value;
-    if (FOptions.Look.HorizontalLines) RequestChanges(ClientChanged);
+    if (FParts.Options.Look.HorizontalLines) RequestChanges(ClientChanged);
 }
 
 void TCustomClTree::SetVertDivLinesColor(TColor Value) {
-    if (Value == FOptions.Look.VertDivLinesColor) return;
+    if (!FParts.Set(FParts.Options.Look.VertDivLinesColor, Value, "SetVertDivLinesColor", pcNone)) return;
     TUpdateBracket bracket(this);
-    FOptions.Look.VertDivLinesColor = Value;
-    if (FOptions.Look.VerticalLines) RequestChanges(ClientChanged);
+    if (FParts.Options.Look.VerticalLines) RequestChanges(ClientChanged);
 }
 
 void TCustomClTree::SetLinesColor(TColor Value) {
-    if (Value == FOptions.Look.LinesColor) return;
+    if (!FParts.Set(FParts.Options.Look.LinesColor, Value, "SetLinesColor", pcNone)) return;
     TUpdateBracket bracket(this);
-    FOptions.Look.LinesColor = Value;
-    if (FOptions.Look.ShowLines) RequestChanges(ClientChanged);
+    if (FParts.Options.Look.ShowLines) RequestChanges(ClientChanged);
 }
 
 void TCustomClTree::SetLinesStyle(TPenStyle Value) {
-    if (Value == FOptions.Look.LinesStyle) return;
+    if (!FParts.Set(FParts.Options.Look.LinesStyle, Value, "SetLinesStyle", pcNone)) return;
     TUpdateBracket bracket(this);
-    FOptions.Look.LinesStyle = Value;
-    if (FOptions.Look.ShowLines) RequestChanges(ClientChanged);
+    if (FParts.Options.Look.ShowLines) RequestChanges(ClientChanged);
 }
 
 void TCustomClTree::SetBarStyle(bool Value) {
-    if (Value == FOptions.Look.BarStyle) return;
+    if (!FParts.Set(FParts.Options.Look.BarStyle, Value, "SetBarStyle", pcNone)) return;
     TUpdateBracket bracket(this);
-    FOptions.Look.BarStyle = Value;
     if (Value) {
         SetBkColor(clBtnFace);
         SetTextColor(clBtnText);
         SetLinesColor(clBtnShadow);
     }
-    if (FOptions.Look.AutoLineHeight) FRows.LineHeight = DefineLineHeight();
+    if (FParts.Options.Look.AutoLineHeight)
+        FParts.Set(FParts.State.Rows.LineHeight, DefineLineHeight(), "SetBarStyle", pcNone);
     StaleHRange();
     RequestChanges({tchRebuildVisibleList, tchInvalidateClient, tchUpdatePending});
 }
 
 void TCustomClTree::SetBarStyleVerticalLines(bool Value) {
-    if (Value == FOptions.Look.BarStyleVerticalLines) return;
+    if (!FParts.Set(FParts.Options.Look.BarStyleVerticalLines, Value, "SetBarStyleVerticalLines", pcNone))
+        return;
     TUpdateBracket bracket(this);
-    FOptions.Look.BarStyleVerticalLines = Value;
-    if (FOptions.Look.BarStyle) RequestChanges(ClientChanged);
+    if (FParts.Options.Look.BarStyle) RequestChanges(ClientChanged);
 }
 
-void TCustomClTree::SetImageList(TCustomImageList*& Field, TCustomImageList* Value, bool SizeMainColumn,
-                                 bool Going) {
-    if (Value == Field) return;
+void TCustomClTree::SetImageList(bool Second, TCustomImageList* Value, bool Going) {
+    TCustomImageList* old = Second ? FParts.Options.Look.Images2 : FParts.Options.Look.Images;
+    if (Value == old) return;
     TUpdateBracket bracket(this);
     // A list that is being destroyed has dropped its links already and is not touched again.
-    if (Field && !Going) {
-        Field->UnRegisterChanges(FImageChangeLink.get());
-        Field->RemoveFreeNotification(this);
+    if (old && !Going) {
+        old->UnRegisterChanges(FImageChangeLink.get());
+        old->RemoveFreeNotification(this);
     }
-    Field = Value;
-    if (FUpdate.Destroying) return;
-    if (Field) {
-        Field->RegisterChanges(FImageChangeLink.get());
-        Field->FreeNotification(this);
+    FParts.Set(Second ? FParts.Options.Look.Images2 : FParts.Options.Look.Images, Value,
+               Second ? "SetImages2" : "SetImages", pcNone);
+    if (FParts.State.Update.Destroying) return;
+    if (Value) {
+        Value->RegisterChanges(FImageChangeLink.get());
+        Value->FreeNotification(this);
     }
     if (ApplyLineHeight(false)) RequestChanges({tchInvalidateClient});
-    if (!FOptions.Columns.ShowColumns) {
+    if (!FParts.Options.Columns.ShowColumns) {
         FView->DefineHRange();
         // A right-aligned tree takes its place again from the new range.
-        if (FOptions.Look.RightAlignedTree) {
+        if (FParts.Options.Look.RightAlignedTree) {
             SetRightAlignedTree(false);
             SetRightAlignedTree(true);
         }
-    } else if (SizeMainColumn) {
-        AutoSizeColumn(FOptions.Columns.MainTreeColumn);
+    } else if (!Second) {
+        AutoSizeColumn(FParts.Options.Columns.MainTreeColumn);
     }
     RequestChanges(RowsChanged);
 }
 
 void TCustomClTree::SetImages(TCustomImageList* Value) {
-    SetImageList(FOptions.Look.Images, Value, true, false);
+    SetImageList(false, Value, false);
 }
 
 void TCustomClTree::SetImages2(TCustomImageList* Value) {
-    SetImageList(FOptions.Look.Images2, Value, false, false);
+    SetImageList(true, Value, false);
 }
 
 void TCustomClTree::ImageListChange(TObject*) {
@@ -519,14 +503,14 @@ void TCustomClTree::ImageListChange(TObject*) {
 }
 
 void TCustomClTree::OnSignChange(TObject*) {
-    if (!FOptions.Look.CustomPlusMinus) return;
+    if (!FParts.Options.Look.CustomPlusMinus) return;
     TUpdateBracket bracket(this);
     ApplyLineHeight(true);
     RequestChanges({tchRecount, tchInvalidateRows, tchUpdatePending});
 }
 
 void TCustomClTree::OnCheckSignChange(TObject*) {
-    if (!FOptions.Look.CustomCheckboxes || (FView && FView->GetPainting())) return;
+    if (!FParts.Options.Look.CustomCheckboxes || (FView && FView->GetPainting())) return;
     TUpdateBracket bracket(this);
     ApplyLineHeight(true);
     RequestChanges({tchRecount, tchInvalidateRows, tchUpdatePending});
@@ -541,15 +525,19 @@ TBitmap* TCustomClTree::GetRadioButtonGlyph() {
 }
 
 void TCustomClTree::SetCheckBoxGlyph(TBitmap* Value) {
-    GetCheckBoxGlyph()->Assign(Value);
-    if (!Value) SetCustomCheckboxes(false);
-    if (FOptions.Look.ShowCheckboxes) Change(ClientChanged);
+    FParts.Mutate("SetCheckBoxGlyph", pcNone, [&] {
+        GetCheckBoxGlyph()->Assign(Value);
+        if (!Value) SetCustomCheckboxes(false);
+        if (FParts.Options.Look.ShowCheckboxes) Change(ClientChanged);
+    });
 }
 
 void TCustomClTree::SetRadioButtonGlyph(TBitmap* Value) {
-    GetRadioButtonGlyph()->Assign(Value);
-    if (!Value) SetCustomCheckboxes(false);
-    if (FOptions.Look.ShowCheckboxes) Change(ClientChanged);
+    FParts.Mutate("SetRadioButtonGlyph", pcNone, [&] {
+        GetRadioButtonGlyph()->Assign(Value);
+        if (!Value) SetCustomCheckboxes(false);
+        if (FParts.Options.Look.ShowCheckboxes) Change(ClientChanged);
+    });
 }
 
 TBitmap* TCustomClTree::GetPlusPicture() {
@@ -565,151 +553,141 @@ TBitmap* TCustomClTree::GetLeafPicture() {
 }
 
 void TCustomClTree::SetPlusPicture(TBitmap* Value) {
-    GetPlusPicture()->Assign(Value);
+    FParts.Mutate("SetPlusPicture", pcNone, [&] { GetPlusPicture()->Assign(Value); });
 }
 
 void TCustomClTree::SetMinusPicture(TBitmap* Value) {
-    GetMinusPicture()->Assign(Value);
+    FParts.Mutate("SetMinusPicture", pcNone, [&] { GetMinusPicture()->Assign(Value); });
 }
 
 void TCustomClTree::SetLeafPicture(TBitmap* Value) {
-    GetLeafPicture()->Assign(Value);
+    FParts.Mutate("SetLeafPicture", pcNone, [&] { GetLeafPicture()->Assign(Value); });
 }
 
 // ----- Colours ---------------------------------------------------------------------------------------
 
 void TCustomClTree::SetBkColor(TColor Value) {
-    if (Value == FOptions.Look.BkColor) return;
-    FOptions.Look.BkColor = Value;
+    if (!FParts.Set(FParts.Options.Look.BkColor, Value, "SetBkColor", pcNone)) return;
     Change({tchUpdatePending, tchRecount, tchRebuildVisibleList, tchInvalidateClient});
 }
 
 void TCustomClTree::SetTextColor(TColor Value) {
-    if (Value == FOptions.Look.TextColor) return;
-    FOptions.Look.TextColor = Value;
+    if (!FParts.Set(FParts.Options.Look.TextColor, Value, "SetTextColor", pcNone)) return;
     Change({tchUpdatePending, tchRecount, tchRebuildVisibleList, tchInvalidateClient});
 }
 
 void TCustomClTree::SetFocusedSelectColor(TColor Value) {
-    if (Value == FOptions.Highlight.FocusedSelectColor) return;
-    FOptions.Highlight.FocusedSelectColor = Value;
-    if (Focused() || !FOptions.Highlight.HideSelection) InvalidateView();
+    if (!FParts.Set(FParts.Options.Highlight.FocusedSelectColor, Value, "SetFocusedSelectColor", pcNone))
+        return;
+    if (Focused() || !FParts.Options.Highlight.HideSelection) InvalidateView();
 }
 
 void TCustomClTree::SetFocusedSelectTextColor(TColor Value) {
-    if (Value == FOptions.Highlight.FocusedSelectTextColor) return;
-    FOptions.Highlight.FocusedSelectTextColor = Value;
-    if (Focused() || !FOptions.Highlight.HideSelection) InvalidateView();
+    if (!FParts.Set(FParts.Options.Highlight.FocusedSelectTextColor, Value, "SetFocusedSelectTextColor",
+                    pcNone))
+        return;
+    if (Focused() || !FParts.Options.Highlight.HideSelection) InvalidateView();
 }
 
 void TCustomClTree::SetHideSelectColor(TColor Value) {
-    if (Value == FOptions.Highlight.HideSelectColor) return;
-    FOptions.Highlight.HideSelectColor = Value;
-    if (Focused() && FOptions.Highlight.HideSelection) InvalidateView();
+    if (!FParts.Set(FParts.Options.Highlight.HideSelectColor, Value, "SetHideSelectColor", pcNone)) return;
+    if (Focused() && FParts.Options.Highlight.HideSelection) InvalidateView();
 }
 
 void TCustomClTree::SetHideSelectTextColor(TColor Value) {
-    if (Value == FOptions.Highlight.HideSelectTextColor) return;
-    FOptions.Highlight.HideSelectTextColor = Value;
-    if (Focused() && FOptions.Highlight.HideSelection) InvalidateView();
+    if (!FParts.Set(FParts.Options.Highlight.HideSelectTextColor, Value, "SetHideSelectTextColor", pcNone))
+        return;
+    if (Focused() && FParts.Options.Highlight.HideSelection) InvalidateView();
 }
 
 void TCustomClTree::SetHideSelection(bool Value) {
-    if (Value == FOptions.Highlight.HideSelection) return;
-    FOptions.Highlight.HideSelection = Value;
+    if (!FParts.Set(FParts.Options.Highlight.HideSelection, Value, "SetHideSelection", pcNone)) return;
     if (!Focused() && HandleAllocated()) Change(RowsChanged);
 }
 
 void TCustomClTree::SetHideFocusRect(bool Value) {
-    if (Value == FOptions.Highlight.HideFocusRect) return;
-    FOptions.Highlight.HideFocusRect = Value;
+    if (!FParts.Set(FParts.Options.Highlight.HideFocusRect, Value, "SetHideFocusRect", pcNone)) return;
     if (!Focused() && HandleAllocated()) Change(RowsChanged);
 }
 
 void TCustomClTree::SetNoBlendSelected(bool Value) {
-    if (Value == FOptions.Look.NoBlendSelected) return;
-    FOptions.Look.NoBlendSelected = Value;
-    if (FOptions.Look.BackgroundType != bgtColorFill) InvalidateView();
+    if (!FParts.Set(FParts.Options.Look.NoBlendSelected, Value, "SetNoBlendSelected", pcNone)) return;
+    if (FParts.Options.Look.BackgroundType != bgtColorFill) InvalidateView();
 }
 
 void TCustomClTree::SetRowHotTrack(bool Value) {
-    if (Value == FOptions.Highlight.RowHotTrack) return;
-    FOptions.Highlight.RowHotTrack = Value;
-    if (FOptions.Highlight.Tracking && FView && FView->GetHotItem()) FView->GetHotItem()->RedrawItem(true);
+    if (!FParts.Set(FParts.Options.Highlight.RowHotTrack, Value, "SetRowHotTrack", pcNone)) return;
+    if (FParts.Options.Highlight.Tracking && FView && FView->GetHotItem())
+        FView->GetHotItem()->RedrawItem(true);
 }
 
 void TCustomClTree::SetUnderlineTracked(bool Value) {
-    if (Value == FOptions.Highlight.UnderlineTracked) return;
-    FOptions.Highlight.UnderlineTracked = Value;
-    if (FOptions.Highlight.Tracking && FView && FView->GetHotItem()) FView->GetHotItem()->RedrawItem(true);
+    if (!FParts.Set(FParts.Options.Highlight.UnderlineTracked, Value, "SetUnderlineTracked", pcNone)) return;
+    if (FParts.Options.Highlight.Tracking && FView && FView->GetHotItem())
+        FView->GetHotItem()->RedrawItem(true);
 }
 
 void TCustomClTree::SetTrackColor(TColor Value) {
-    if (Value == FOptions.Highlight.TrackColor) return;
-    FOptions.Highlight.TrackColor = Value;
+    if (!FParts.Set(FParts.Options.Highlight.TrackColor, Value, "SetTrackColor", pcNone)) return;
     if (FView && FView->GetHotItem()) FView->GetHotItem()->RedrawItem(true);
 }
 
 void TCustomClTree::SetDrawFocusRect(bool Value) {
-    if (Value == FOptions.Highlight.DrawFocusRect) return;
-    FOptions.Highlight.DrawFocusRect = Value;
+    if (!FParts.Set(FParts.Options.Highlight.DrawFocusRect, Value, "SetDrawFocusRect", pcNone)) return;
     if (TClTreeItem* focused = GetFocused()) focused->RedrawItem(true);
 }
 
 void TCustomClTree::SetStripedItems(bool Value) {
-    if (Value == FOptions.Look.StripedItems) return;
-    FOptions.Look.StripedItems = Value;
+    if (!FParts.Set(FParts.Options.Look.StripedItems, Value, "SetStripedItems", pcNone)) return;
     InvalidateView();
 }
 
 void TCustomClTree::SetStripedEvenColor(TColor Value) {
-    if (Value == FOptions.Look.StripedEvenColor) return;
-    FOptions.Look.StripedEvenColor = Value;
-    if (FOptions.Look.StripedItems) InvalidateView();
+    if (!FParts.Set(FParts.Options.Look.StripedEvenColor, Value, "SetStripedEvenColor", pcNone)) return;
+    if (FParts.Options.Look.StripedItems) InvalidateView();
 }
 
 void TCustomClTree::SetStripedOddColor(TColor Value) {
-    if (Value == FOptions.Look.StripedOddColor) return;
-    FOptions.Look.StripedOddColor = Value;
-    if (FOptions.Look.StripedItems) InvalidateView();
+    if (!FParts.Set(FParts.Options.Look.StripedOddColor, Value, "SetStripedOddColor", pcNone)) return;
+    if (FParts.Options.Look.StripedItems) InvalidateView();
 }
 
 void TCustomClTree::SetRowSelect(bool Value) {
     TUpdateBracket bracket(this);
-    FOptions.Highlight.RowSelect = Value;
-    if (!Value) FOptions.Highlight.FullRowSelect = false;
+    FParts.Mutate("SetRowSelect", pcNone, [&](auto& p) {
+        p.Options.Highlight.RowSelect = Value;
+        if (!Value) p.Options.Highlight.FullRowSelect = false;
+    });
     RequestChanges({tchInvalidateClient, tchRebuildVisibleList, tchUpdatePending});
 }
 
 void TCustomClTree::DropColourChanged() {
-    bool coloured =
-        FOptions.Drag.DragTrgDrawMode == ColorFrame || FOptions.Drag.DragTrgDrawMode == ColorRect ||
-        FOptions.Drag.DragTrgDrawMode == dtdUpColorLine || FOptions.Drag.DragTrgDrawMode == dtdDownColorLine;
+    bool coloured = FParts.Options.Drag.DragTrgDrawMode == ColorFrame ||
+                    FParts.Options.Drag.DragTrgDrawMode == ColorRect ||
+                    FParts.Options.Drag.DragTrgDrawMode == dtdUpColorLine ||
+                    FParts.Options.Drag.DragTrgDrawMode == dtdDownColorLine;
     if (coloured && FView && FView->GetDropTargetItem()) FView->GetDropTargetItem()->RedrawItem(true);
 }
 
 void TCustomClTree::SetDragRectAcceptColor(TColor Value) {
-    if (Value == FOptions.Drag.DragRectAcceptColor) return;
-    FOptions.Drag.DragRectAcceptColor = Value;
+    if (!FParts.Set(FParts.Options.Drag.DragRectAcceptColor, Value, "SetDragRectAcceptColor", pcNone)) return;
     DropColourChanged();
 }
 
 void TCustomClTree::SetDragRectDenyColor(TColor Value) {
-    if (Value == FOptions.Drag.DragRectDenyColor) return;
-    FOptions.Drag.DragRectDenyColor = Value;
+    if (!FParts.Set(FParts.Options.Drag.DragRectDenyColor, Value, "SetDragRectDenyColor", pcNone)) return;
     DropColourChanged();
 }
 
 void TCustomClTree::SetDragTrgDrawMode(TDragTargetDraw Value) {
-    if (Value == FOptions.Drag.DragTrgDrawMode) return;
-    FOptions.Drag.DragTrgDrawMode = Value;
+    if (!FParts.Set(FParts.Options.Drag.DragTrgDrawMode, Value, "SetDragTrgDrawMode", pcNone)) return;
     if (FView && FView->GetDropTargetItem()) FView->GetDropTargetItem()->RedrawItem(true);
 }
 
 // ----- Background ------------------------------------------------------------------------------------
 
 void TCustomClTree::SetBackground(TBitmap* Value) {
-    FBackground->Assign(Value);
+    FParts.Mutate("SetBackground", pcNone, [&] { FBackground->Assign(Value); });
 }
 
 void TCustomClTree::BackgroundChange(TObject*) {
@@ -719,22 +697,21 @@ void TCustomClTree::BackgroundChange(TObject*) {
     }
     if (!FView) return;
     FView->RedoTmpBmp();
-    if (FOptions.Look.BackgroundType != bgtColorFill && !IsLoading()) InvalidateView();
+    if (FParts.Options.Look.BackgroundType != bgtColorFill && !IsLoading()) InvalidateView();
 }
 
 void TCustomClTree::SetBackgroundType(TClBkGndType Value) {
     bool picture = Value == bgtTileBitmap || Value == bgtStretchBitmap || Value == bgtCenterBitmap;
     if (picture && FBackground->GetEmpty()) Value = bgtColorFill;
-    if (Value == FOptions.Look.BackgroundType) return;
-    FOptions.Look.BackgroundType = Value;
+    if (!FParts.Set(FParts.Options.Look.BackgroundType, Value, "SetBackgroundType", pcNone)) return;
     if (!FView) return;
     FView->RedoTmpBmp();
     if (!IsLoading()) InvalidateView();
 }
 
 void TCustomClTree::GradientChanged() {
-    if ((FOptions.Look.BackgroundType == bgtHorzGradient ||
-         FOptions.Look.BackgroundType == bgtVertGradient) &&
+    if ((FParts.Options.Look.BackgroundType == bgtHorzGradient ||
+         FParts.Options.Look.BackgroundType == bgtVertGradient) &&
         !GetUpdating()) {
         FView->RedoTmpBmp();
         InvalidateView();
@@ -742,111 +719,117 @@ void TCustomClTree::GradientChanged() {
 }
 
 void TCustomClTree::SetGradientStartColor(TColor Value) {
-    if (Value == FOptions.Look.GradientStartColor) return;
-    FOptions.Look.GradientStartColor = Value;
+    if (!FParts.Set(FParts.Options.Look.GradientStartColor, Value, "SetGradientStartColor", pcNone)) return;
     GradientChanged();
 }
 
 void TCustomClTree::SetGradientEndColor(TColor Value) {
-    if (Value == FOptions.Look.GradientEndColor) return;
-    FOptions.Look.GradientEndColor = Value;
+    if (!FParts.Set(FParts.Options.Look.GradientEndColor, Value, "SetGradientEndColor", pcNone)) return;
     GradientChanged();
 }
 
 void TCustomClTree::SetGradientSteps(int32_t Value) {
-    if (Value == FOptions.Look.GradientSteps || Value < 1) return;
-    FOptions.Look.GradientSteps = Value;
+    if (Value < 1 || !FParts.Set(FParts.Options.Look.GradientSteps, Value, "SetGradientSteps", pcNone))
+        return;
     GradientChanged();
 }
 
 void TCustomClTree::SetImageForm(TCustomClImageForm* Value) {
-    if (Value == FOptions.Look.ImageForm) return;
+    if (Value == FParts.Options.Look.ImageForm) return;
     if (!FImageFormLink) {
         FImageFormLink = std::make_unique<TImgFormChangeLink>();
         FImageFormLink->SetOnChange([this](TObject*) { InvalidateView(); });
     }
-    Climgfrm::Relink(FOptions.Look.ImageForm, Value, FImageFormLink.get(), this);
+    FParts.Mutate("SetImageForm", pcNone, [&](auto& p) {
+        Climgfrm::Relink(p.Options.Look.ImageForm, Value, FImageFormLink.get(), this);
+    });
     InvalidateView();
 }
 
 void TCustomClTree::SetWideHint(const WideString& Value) {
-    FOptions.Hints.Hint = Value;
+    FParts.Set(FParts.Options.Hints.Hint, Value, "SetWideHint", pcNone);
     const AnsiString packed = Clstrutils::CreateUnicodeHintString(Value);
     SetHint(packed);
     if (FView) FView->SetHint(packed);
 }
 
 bool TCustomClTree::ImageFormPaints() const {
-    const TCustomClImageForm* form = FOptions.Look.ImageForm;
+    const TCustomClImageForm* form = FParts.Options.Look.ImageForm;
     return form && !form->ComponentState().Contains(csDesigning) && !ComponentState().Contains(csDesigning);
 }
 
 // ----- Header and columns ----------------------------------------------------------------------------
 
 void TCustomClTree::SetHeaderHotTrack(bool Value) {
-    FOptions.Columns.HeaderHotTrack = Value;
+    FParts.Set(FParts.Options.Columns.HeaderHotTrack, Value, "SetHeaderHotTrack", pcNone);
     if (FHeader) FHeader->SetTracking(Value);
 }
 
 void TCustomClTree::SetHeaderUseTreeFont(bool Value) {
-    if (Value == FOptions.Columns.HeaderUseTreeFont) return;
-    FOptions.Columns.HeaderUseTreeFont = Value;
+    if (!FParts.Set(FParts.Options.Columns.HeaderUseTreeFont, Value, "SetHeaderUseTreeFont", pcNone)) return;
     FHeader->GetFont()->Assign(Value ? GetFont() : FHeaderFont.get());
 }
 
 void TCustomClTree::HeaderFontChanged(TObject*) {
-    if (!FOptions.Columns.HeaderUseTreeFont && FHeader) FHeader->GetFont()->Assign(FHeaderFont.get());
+    if (!FParts.Options.Columns.HeaderUseTreeFont && FHeader) FHeader->GetFont()->Assign(FHeaderFont.get());
 }
 
 int32_t TCustomClTree::GetHeaderHeight() const {
-    return IsLoading() && FFrame.LoadedHeaderHeight >= 0 ? FFrame.LoadedHeaderHeight : FHeader->GetHeight();
+    return IsLoading() && FParts.State.Frame.LoadedHeaderHeight >= 0 ? FParts.State.Frame.LoadedHeaderHeight
+                                                                     : FHeader->GetHeight();
 }
 
 void TCustomClTree::SetHeaderHeight(int32_t Value) {
     TUpdateBracket bracket(this);
     if (IsLoading()) {
-        FFrame.LoadedHeaderHeight = Value;
+        FParts.Set(FParts.State.Frame.LoadedHeaderHeight, Value, "SetHeaderHeight", pcNone);
         return;
     }
-    FHeader->SetHeight(Value);
-    AlignPieces();
-    if (FOptions.Look.BackgroundType != bgtColorFill && FOptions.Look.BackgroundType != bgtCenterBitmap)
-        FView->RedoTmpBmp();
-    RequestChanges({tchInvalidateClient, tchRebuildVisibleList, tchUpdatePending});
+    FParts.Mutate("SetHeaderHeight", pcNone, [&] {
+        FHeader->SetHeight(Value);
+        AlignPieces();
+        if (FParts.Options.Look.BackgroundType != bgtColorFill &&
+            FParts.Options.Look.BackgroundType != bgtCenterBitmap)
+            FView->RedoTmpBmp();
+        RequestChanges({tchInvalidateClient, tchRebuildVisibleList, tchUpdatePending});
+    });
 }
 
 void TCustomClTree::SetHeaderSections(TClHeaderSections* Value) {
-    TUpdateBracket bracket(this);
-    FHeader->SetSections(Value);
-    RequestChanges(RowsChanged);
+    FParts.Mutate("SetHeaderSections", pcNone, [&] {
+        TUpdateBracket bracket(this);
+        FHeader->SetSections(Value);
+        RequestChanges(RowsChanged);
+    });
 }
 
 void TCustomClTree::SetShowHeader(bool Value) {
-    if (!FHeader || Value == FOptions.Columns.ShowColumns) return;
+    if (!FHeader || Value == FParts.Options.Columns.ShowColumns) return;
     if (Value && !ComponentState().Contains(csReading) && FHeader->GetSections()->GetCount() == 0) return;
-    FOptions.Columns.ShowColumns = Value;
+    FParts.Set(FParts.Options.Columns.ShowColumns, Value, "SetShowColumns", pcNone);
     if (!Value) FView->SetHRange(-1);
     TUpdateBracket bracket(this);
     RequestChanges({tchUpdatePending, tchRecount, tchInvalidateClient, tchRebuildVisibleList});
-    if (FOptions.Look.BackgroundType != bgtColorFill && FOptions.Look.BackgroundType != bgtCenterBitmap)
+    if (FParts.Options.Look.BackgroundType != bgtColorFill &&
+        FParts.Options.Look.BackgroundType != bgtCenterBitmap)
         FView->RedoTmpBmp();
     AlignPieces();
 }
 
 void TCustomClTree::SetMainTreeColumn(int32_t Value) {
-    if (Value == FOptions.Columns.MainTreeColumn || Value < 0) return;
+    if (Value == FParts.Options.Columns.MainTreeColumn || Value < 0) return;
     if (Value >= GetSectionCount()) Value = 0;
     TUpdateBracket bracket(this);
-    FOptions.Columns.MainTreeColumn = Value;
+    FParts.Set(FParts.Options.Columns.MainTreeColumn, Value, "SetMainTreeColumn", pcNone);
     RequestChanges(RowsChanged);
 }
 
 void TCustomClTree::SetSelectColumn(int32_t Value) {
-    if (Value == FOptions.Highlight.SelectColumn || Value < -1) return;
+    if (Value == FParts.Options.Highlight.SelectColumn || Value < -1) return;
     if (Value >= GetSectionCount() && !IsLoading()) return;
-    FOptions.Highlight.SelectColumn = Value;
-    if (FOptions.Highlight.RowSelect) return;
-    if (FOptions.Selection.MultiSelect) {
+    FParts.Set(FParts.Options.Highlight.SelectColumn, Value, "SetSelectColumn", pcNone);
+    if (FParts.Options.Highlight.RowSelect) return;
+    if (FParts.Options.Selection.MultiSelect) {
         Change(ClientChanged);
     } else if (TClTreeItem* focused = GetFocused()) {
         focused->RedrawItem(true);
@@ -854,14 +837,12 @@ void TCustomClTree::SetSelectColumn(int32_t Value) {
 }
 
 void TCustomClTree::SetOwnerDrawByColumn(bool Value) {
-    if (Value == FOptions.Look.OwnerDrawByColumn) return;
-    FOptions.Look.OwnerDrawByColumn = Value;
+    if (!FParts.Set(FParts.Options.Look.OwnerDrawByColumn, Value, "SetOwnerDrawByColumn", pcNone)) return;
     Change(ClientChanged);
 }
 
 void TCustomClTree::SetOwnerDrawMask(const WideString& Value) {
-    if (Value == FOptions.Look.OwnerDrawMask) return;
-    FOptions.Look.OwnerDrawMask = Value;
+    if (!FParts.Set(FParts.Options.Look.OwnerDrawMask, Value, "SetOwnerDrawMask", pcNone)) return;
     Change(ClientChanged);
 }
 
@@ -872,8 +853,10 @@ TCursor TCustomClTree::GetCursor() const {
 }
 
 void TCustomClTree::SetCursor(TCursor Value) {
-    if (FView) FView->SetCursor(Value);
-    FFrame.LastCursor = Value;
+    FParts.Mutate("SetCursor", pcNone, [&](auto& p) {
+        if (FView) FView->SetCursor(Value);
+        p.State.Frame.LastCursor = Value;
+    });
 }
 
 TCursor TCustomClTree::GetDragCursor() const {
@@ -881,23 +864,29 @@ TCursor TCustomClTree::GetDragCursor() const {
 }
 
 void TCustomClTree::SetDragCursor(TCursor Value) {
-    if (FView) FView->SetDragCursor(Value);
+    FParts.Mutate("SetDragCursor", pcNone, [&] {
+        if (FView) FView->SetDragCursor(Value);
+    });
 }
 
 void TCustomClTree::SetDblClickMode(TClDblClickMode Value) {
-    FOptions.Editing.DblClickMode = Value;
-    if (Value != dcmExpand) FOptions.Editing.ExpandOnDblClick = false;
+    FParts.Mutate("SetDblClickMode", pcNone, [&](auto& p) {
+        p.Options.Editing.DblClickMode = Value;
+        if (Value != dcmExpand) p.Options.Editing.ExpandOnDblClick = false;
+    });
 }
 
 void TCustomClTree::SetExpandOnDblClick(bool Value) {
-    FOptions.Editing.ExpandOnDblClick = Value;
-    if (Value) FOptions.Editing.DblClickMode = dcmExpand;
+    FParts.Mutate("SetExpandOnDblClick", pcNone, [&](auto& p) {
+        p.Options.Editing.ExpandOnDblClick = Value;
+        if (Value) p.Options.Editing.DblClickMode = dcmExpand;
+    });
 }
 
 void TCustomClTree::SetFilteredVisibility(bool Value) {
-    if (Value == FOptions.Content.FilteredVisibility) return;
+    if (!FParts.Set(FParts.Options.Content.FilteredVisibility, Value, "SetFilteredVisibility", pcNone))
+        return;
     TUpdateBracket bracket(this);
-    FOptions.Content.FilteredVisibility = Value;
     if (Value) UpdateDiffItems();
     StaleHRange();
     RequestChanges(
@@ -905,24 +894,21 @@ void TCustomClTree::SetFilteredVisibility(bool Value) {
 }
 
 void TCustomClTree::SetLinkColor(TColor Value) {
-    if (Value == FOptions.Look.LinkColor) return;
-    FOptions.Look.LinkColor = Value;
+    if (!FParts.Set(FParts.Options.Look.LinkColor, Value, "SetLinkColor", pcNone)) return;
     ReRenderAllHTMLItems();
     InvalidateView();
 }
 
 void TCustomClTree::SetLinkStyle(TFontStyles Value) {
-    if (Value == FOptions.Look.LinkStyle) return;
-    FOptions.Look.LinkStyle = Value;
+    if (!FParts.Set(FParts.Options.Look.LinkStyle, Value, "SetLinkStyle", pcNone)) return;
     ReRenderAllHTMLItems();
     InvalidateView();
 }
 
 void TCustomClTree::SetRightAlignedTree(bool Value) {
-    if (Value == FOptions.Look.RightAlignedTree) return;
-    FOptions.Look.RightAlignedTree = Value;
+    if (!FParts.Set(FParts.Options.Look.RightAlignedTree, Value, "SetRightAlignedTree", pcNone)) return;
     FHeader->SetRightAlignedOrder(Value);
-    if (!FOptions.Columns.ShowColumns) {
+    if (!FParts.Options.Columns.ShowColumns) {
         if (FView->GetHRange() == -1) FView->DefineHRange();
         FView->SetHPosition(Value ? FView->GetHRange() - FView->GetLeftPosition() : 0);
     }
@@ -930,7 +916,7 @@ void TCustomClTree::SetRightAlignedTree(bool Value) {
 }
 
 void TCustomClTree::SetVirtualityLevel(TVirtualityLevel Value) {
-    if (Value == FOptions.Content.VirtualityLevel) return;
+    if (Value == FParts.Options.Content.VirtualityLevel) return;
     // At design time the items' data would be lost: the designer is asked first.
     const TComponentState state = ComponentState();
     if (FItems->GetCount() > 0 && Value != vlNone && state.Contains(csDesigning) &&
@@ -939,7 +925,7 @@ void TCustomClTree::SetVirtualityLevel(TVirtualityLevel Value) {
             "Changing Virtuality Level will clear all data of the items. Continue?", "Warning",
             MB_OKCANCEL | MB_ICONWARNING) == IDCANCEL)
         return;
-    FOptions.Content.VirtualityLevel = Value;
+    FParts.Set(FParts.Options.Content.VirtualityLevel, Value, "SetVirtualityLevel", pcNone);
     TUpdateBracket bracket(this);
     if (Value == vlTextAndStyles)
         FVirtualStyle = std::make_unique<TClCellStyle>(nullptr);

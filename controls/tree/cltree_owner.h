@@ -3,10 +3,28 @@
 
 #include "controls/tree/cltree_types.h"
 
+#include <memory>
+#include <type_traits>
+
 class TClList;
 class TClHTMLData;
 class TFont;
 class TStream;
+
+// A change of an item that the tree runs for it (TClTreeItemsOwner::ChangeItem): a reference to the
+// caller's function, which outlives the call (no copy, nothing allocated: items change often).
+class TClItemChange {
+public:
+    template <typename TFn>
+    requires(!std::is_same_v<std::remove_cvref_t<TFn>, TClItemChange>) explicit TClItemChange(TFn& Fn)
+        : FFn(const_cast<void*>(static_cast<const void*>(std::addressof(Fn)))),
+          FCall([](void* F) { (*static_cast<TFn*>(F))(); }) {}
+    void operator()() const { FCall(FFn); }
+
+private:
+    void* FFn;
+    void (*FCall)(void*);
+};
 
 // The tree control as the item model sees it. The tree implements every operation; a test or a
 // window-less user may implement it as plainly as it likes. Calls that raise the tree's events may
@@ -30,6 +48,9 @@ public:
     virtual void AdjustOwnHeightCount(int32_t Delta) = 0;
     // Adds Delta to the clearing counter (while above 0 the tree raises no OnChanging) and returns it.
     virtual int32_t ChangeClearingCount(int32_t Delta) = 0;
+    // Runs Change, a change of Item named What (the item's setter): the tree marks it through its parts
+    // as the item's own. A tree without a paint check just runs it.
+    virtual void ChangeItem(TClTreeItem* /*Item*/, const char* /*What*/, TClItemChange Change) { Change(); }
     // The count of visible items as recounted at the end of the last update.
     virtual int32_t GetTotalVisCount() = 0;
 

@@ -79,7 +79,7 @@ bool Cltree::ThemedCheckSize(TCustomClTree* Tree, const TClTreeItem* Item, SIZE&
 
 int32_t TClTreeView::MainContentOffset() const {
     const TClTreeOptions& options = FOwner->GetOptions();
-    int32_t offset = FRows.LeftPosition;
+    int32_t offset = FParts.State.Rows.LeftPosition;
     if (options.Columns.ShowColumns && FOwner->GetHeader())
         offset +=
             LockedOffset(FOwner->GetHeader()->GetSections()->GetSection(options.Columns.MainTreeColumn));
@@ -88,20 +88,20 @@ int32_t TClTreeView::MainContentOffset() const {
 
 TRect TClTreeView::PaintedItemRect(int32_t Index) {
     TRect row = GetItemRect(Index);
-    if (Index < 0 || Index >= FRows.Visible.GetCount()) return row;
+    if (Index < 0 || Index >= FParts.State.Rows.Visible.GetCount()) return row;
     const TClTreeLook& look = FOwner->GetOptions().Look;
-    auto* item = static_cast<TClTreeItem*>(FRows.Visible.FastGet(Index));
+    auto* item = static_cast<TClTreeItem*>(FParts.State.Rows.Visible.FastGet(Index));
     bool plain = !look.BarStyle && item->GetBorderStyle() == ibsNone;
     if (look.HorizontalLines && plain) row.Bottom -= 1;
     if (!FOwner->GetOptions().Columns.ShowColumns)
-        row.Right = std::max(FRows.HRange, GetWidth() + FRows.LeftPosition);
+        row.Right = std::max(FParts.State.Rows.HRange, GetWidth() + FParts.State.Rows.LeftPosition);
     if (!plain) Types::InflateRect(row, -1, -1);
     return row;
 }
 
 const TClRowLayout* TClTreeView::RowAt(int32_t Y) const {
     if (Y < 0) return nullptr;
-    for (const TClRowLayout& row : FLayout.Rows)
+    for (const TClRowLayout& row : FParts.Layout.Rows)
         if (Y < row.Row.Bottom) return Y >= row.Row.Top ? &row : nullptr;
     return nullptr;
 }
@@ -152,7 +152,7 @@ TClMainCellLayout TClTreeView::MainCellLayout(TClTreeItem* Item, const TRect& It
     TClMainCellLayout layout;
     layout.RightAligned = look.RightAlignedTree;
     int32_t indent = layout.Indent = look.ItemIndent;
-    int32_t lp = FRows.LeftPosition;
+    int32_t lp = FParts.State.Rows.LeftPosition;
     TRect r{ItemRect.Left - lp, ItemRect.Top, ItemRect.Right - lp, ItemRect.Bottom};
     if (options.Columns.ShowColumns && header) {
         if (TClHeaderSection* main = header->GetSections()->GetSection(options.Columns.MainTreeColumn)) {
@@ -224,19 +224,20 @@ std::vector<TClHeaderSection*> TClTreeView::SectionsInPaintOrder() const {
 
 // ----- The layout step -------------------------------------------------------------------------------
 
-void TClTreeView::PlaceRows(TRowHolds& Holds) {
+void TClTreeView::PlaceRows(TClTreeLayout& Layout, TRowHolds& Holds) {
     FOwner->CheckMainTreeColumn();
-    if (TClHeader* header = FOwner->GetHeader(); header && header->GetLeftPos() != FRows.LeftPosition)
-        header->SetLeftPos(FRows.LeftPosition);
+    if (TClHeader* header = FOwner->GetHeader();
+        header && header->GetLeftPos() != FParts.State.Rows.LeftPosition)
+        header->SetLeftPos(FParts.State.Rows.LeftPosition);
     const TClTreeOptions& options = FOwner->GetOptions();
     const TClTreeLook& look = options.Look;
     // Measuring a row's height may raise the tree's events; the rows stay meanwhile.
     TFlagScope busy(FLayoutBusy, true);
-    FLayout.Rows.assign(size_t(FRows.Visible.GetCount()), TClRowLayout{});
+    Layout.Rows.assign(size_t(FParts.State.Rows.Visible.GetCount()), TClRowLayout{});
     int32_t y = 0;
-    for (size_t i = 0; i < FLayout.Rows.size(); ++i) {
-        TClRowLayout& row = FLayout.Rows[i];
-        row.Item = static_cast<TClTreeItem*>(FRows.Visible.FastGet(int32_t(i)));
+    for (size_t i = 0; i < Layout.Rows.size(); ++i) {
+        TClRowLayout& row = Layout.Rows[i];
+        row.Item = static_cast<TClTreeItem*>(FParts.State.Rows.Visible.FastGet(int32_t(i)));
         Holds.Hold(row.Item);
         int32_t height = row.Item->GetHeight();
         row.Row = TRect{0, y, GetWidth(), y + height};
@@ -245,7 +246,8 @@ void TClTreeView::PlaceRows(TRowHolds& Holds) {
         row.Painted = row.Row;
         if (look.HorizontalLines && plain) row.Painted.Bottom -= 1;
         if (!options.Columns.ShowColumns)
-            row.Painted.Right = std::max(FRows.HRange, GetWidth() + FRows.LeftPosition);
+            row.Painted.Right =
+                std::max(FParts.State.Rows.HRange, GetWidth() + FParts.State.Rows.LeftPosition);
         if (!plain) Types::InflateRect(row.Painted, -1, -1);
     }
 }
@@ -268,20 +270,17 @@ void TClTreeView::LayOut(const std::function<bool(const TClRowLayout&)>& Wanted)
         TRowHolds& holds = PaintRowHolds() ? *PaintRowHolds() : localHolds;
         // The rows are placed again when the layout is due; a handler that makes it stale meanwhile
         // (the layout is no longer due from here on) has them placed once more in the next pass.
-        if (FParts.LayoutDue()) {
-            FParts.LayingOut();
-            PlaceRows(holds);
-        }
+        if (FParts.LayoutDue()) PlaceRows(FParts.LayingOut(), holds);
         // Each row's cells are laid out the first time the row is shown or hit.
         std::vector<size_t> due;
         if (!FParts.LayoutDue())
-            for (size_t i = 0; i < FLayout.Rows.size(); ++i)
-                if (!FLayout.Rows[i].Valid && Wanted(FLayout.Rows[i])) due.push_back(i);
-        if (!due.empty()) FParts.LayingOut();
-        {
+            for (size_t i = 0; i < FParts.Layout.Rows.size(); ++i)
+                if (!FParts.Layout.Rows[i].Valid && Wanted(FParts.Layout.Rows[i])) due.push_back(i);
+        if (!due.empty()) {
+            TClTreeLayout& layout = FParts.LayingOutPart();
             TFlagScope busy(FLayoutBusy, true);
             for (size_t i : due) {
-                TClRowLayout& row = FLayout.Rows[i];
+                TClRowLayout& row = layout.Rows[i];
                 LayoutRow(row);
                 row.Valid = true;
             }
@@ -467,7 +466,7 @@ void TClTreeView::LayoutMainText(TClRowLayout& Row) {
         if (!multiline) flags |= DT_SINGLELINE | DT_END_ELLIPSIS;
     }
     const TClTreeHighlight& highlight = options.Highlight;
-    bool underline = highlight.Tracking && item == FMarks.Hot && highlight.UnderlineTracked;
+    bool underline = highlight.Tracking && item == FParts.State.Marks.Hot && highlight.UnderlineTracked;
     cell.HTML = item->GetIsHTML() && IsHTMLText(cell.Text);
     MeasureText(cell, style, ItemFontStyle(item, tree->GetFont()), underline, multiline,
                 item->GetMainHTMLData());
@@ -605,8 +604,8 @@ void TClTreeView::LayoutColumnText(const TClRowLayout& Row, TClColumnCell& Cell,
         if (!multiline) flags |= DT_SINGLELINE | DT_END_ELLIPSIS;
     }
     const TClTreeHighlight& highlight = options.Highlight;
-    bool underline =
-        highlight.Tracking && item == FMarks.Hot && highlight.UnderlineTracked && highlight.RowHotTrack;
+    bool underline = highlight.Tracking && item == FParts.State.Marks.Hot && highlight.UnderlineTracked &&
+                     highlight.RowHotTrack;
     text.HTML = item->GetIsHTML() && IsHTMLText(text.Text);
     MeasureText(text, Cell.Look, tree->GetFont()->GetStyle(), underline, multiline,
                 item->GetColumnHTMLData(Cell.TextIndex));

@@ -28,26 +28,28 @@ bool TClTreeView::ProcessSearch(char Key) {
     const auto code = static_cast<unsigned char>(Key);
     if (code == 27) {
         // The time-out runs on and ends by itself.
-        FSearch.Text.clear();
+        FParts.Set(FParts.State.Search.Text, AnsiString(), "ProcessSearch", pcNone);
         tree->DeselectAll();
         tree->DoAfterSelectionChange();
         return false;
     }
     if (code == 8) {
-        if (!FSearch.Text.empty()) FSearch.Text.pop_back();
+        const AnsiString& typed = FParts.State.Search.Text;
+        if (!typed.empty())
+            FParts.Set(FParts.State.Search.Text, typed.substr(0, typed.size() - 1), "ProcessSearch", pcNone);
     } else if (code <= 32) {
         return false;
     } else {
-        FSearch.Text += Key;
+        FParts.Set(FParts.State.Search.Text, FParts.State.Search.Text + Key, "ProcessSearch", pcNone);
     }
-    if (FSearch.Text.empty()) return false;
+    if (FParts.State.Search.Text.empty()) return false;
 
-    const size_t n = FSearch.Text.size();
+    const size_t n = FParts.State.Search.Text.size();
     TClTreeItems* items = tree->GetItems();
     for (int32_t i = 0; i < items->GetCount(); ++i) {
         TClTreeItem* item = items->GetItem(i);
         AnsiString text = Codepages::WideToAnsi(item->GetText());
-        if (!Clstrutils::AnsiSameText(text.substr(0, n), FSearch.Text)) continue;
+        if (!Clstrutils::AnsiSameText(text.substr(0, n), FParts.State.Search.Text)) continue;
         TClTreeItemHold hold(item);
         tree->EnsureVisible(item);
         tree->SetFocused(item);
@@ -62,7 +64,7 @@ bool TClTreeView::ProcessSearch(char Key) {
 void TClTreeView::StartClearSearchTimeoutThread() {
     auto interval = static_cast<uint32_t>(std::max(1, FOwner->GetOptions().Editing.IncrementalSearchTimeout));
     if (FSearchTimer && FSearchTimer->GetEnabled()) {
-        FSearch.KeepAlive = true;
+        FParts.Set(FParts.State.Search.KeepAlive, true, "StartClearSearchTimeoutThread", pcNone);
         // A changed time-out takes effect with a new period.
         if (FSearchTimer->GetInterval() != interval) FSearchTimer->SetInterval(interval);
         return;
@@ -72,21 +74,18 @@ void TClTreeView::StartClearSearchTimeoutThread() {
         FSearchTimer->SetEnabled(false);
         FSearchTimer->SetOnTimer([this](TObject* Sender) { SearchTextTimeout(Sender); });
     }
-    FSearch.KeepAlive = false;
+    FParts.Set(FParts.State.Search.KeepAlive, false, "StartClearSearchTimeoutThread", pcNone);
     FSearchTimer->SetInterval(interval);
     FSearchTimer->SetEnabled(true);
 }
 
 void TClTreeView::StopClearSearchTimeoutThread() {
     if (FSearchTimer) FSearchTimer->SetEnabled(false);
-    FSearch.KeepAlive = false;
+    FParts.Set(FParts.State.Search.KeepAlive, false, "StopClearSearchTimeoutThread", pcNone);
 }
 
 void TClTreeView::SearchTextTimeout(TObject*) {
-    if (FSearch.KeepAlive) {
-        FSearch.KeepAlive = false;
-        return;
-    }
+    if (FParts.Set(FParts.State.Search.KeepAlive, false, "SearchTextTimeout", pcNone)) return;
     FSearchTimer->SetEnabled(false);
-    FSearch.Text.clear();
+    FParts.Set(FParts.State.Search.Text, AnsiString(), "SearchTextTimeout", pcNone);
 }

@@ -194,10 +194,13 @@ void TClTreeItem::MoveToItem(TClTreeItem* Item, TNodeAttachMode Mode) {
 }
 
 void TClTreeItem::SetIndex(int32_t Index) {
-    int32_t current = GetIndex();
-    if (Index == current) return;
-    if (!FParent || Index < 0 || Index > FParent->GetCount() - 1) throw EClTreeError(SItemIndexOutOfBounds);
-    MoveToIns(FParent, Index);
+    Change("SetIndex", [&] {
+        int32_t current = GetIndex();
+        if (Index == current) return;
+        if (!FParent || Index < 0 || Index > FParent->GetCount() - 1)
+            throw EClTreeError(SItemIndexOutOfBounds);
+        MoveToIns(FParent, Index);
+    });
 }
 
 void TClTreeItem::ExchangeItems(int32_t I, int32_t J) {

@@ -96,16 +96,20 @@ TClTreeView::TClTreeView(TComponent* AOwner)
 TClTreeView::~TClTreeView() {
     Destroying();
     DoHideLineHint();
-    FMouse.PendingClick = false;
-    FMouse.PendingItem = nullptr;
-    FMarks.Hot = nullptr;
+    FParts.Mutate("Destroy", pcNone, [](auto& p) {
+        p.State.Mouse.PendingClick = false;
+        p.State.Mouse.PendingItem = nullptr;
+        p.State.Marks.Hot = nullptr;
+    });
     FHintTimer.reset();
     delete std::exchange(FHintWindow, nullptr);
     DoEndEdit(true);
     StopEditTimer();
     StopClearSearchTimeoutThread();
-    FMouse.CapturedControl = nullptr;
-    FRows.Visible.Clear();
+    FParts.Mutate("Destroy", pcNone, [](auto& p) {
+        p.State.Mouse.CapturedControl = nullptr;
+        p.State.Rows.Visible.Clear();
+    });
     FTmpBmp.reset();
     FDragImages.reset();
 }
@@ -130,57 +134,60 @@ bool TClTreeView::TakeChange(TClTreeChange Change) {
 }
 
 void TClTreeView::SetHRange(int32_t Value) {
-    if (FParts.Set(FRows.HRange, Value, "SetHRange", pcNone)) InvalidateLayout();
+    if (FParts.Set(FParts.State.Rows.HRange, Value, "SetHRange", pcNone)) InvalidateLayout();
 }
 
 void TClTreeView::LimitLeftPosition(int32_t Range) {
-    if (FRows.LeftPosition <= Range) return;
-    FParts.Set(FRows.LeftPosition, Range, "LimitLeftPosition", pcNone);
+    if (FParts.State.Rows.LeftPosition <= Range) return;
+    FParts.Set(FParts.State.Rows.LeftPosition, Range, "LimitLeftPosition", pcNone);
     InvalidateLayout();
 }
 
 void TClTreeView::ForgetItem(TClTreeItem* Item) {
     if (!Item) return;
-    if (FMarks.Hot == Item) FMarks.Hot = nullptr;
-    if (FMarks.DropTarget == Item) FMarks.DropTarget = nullptr;
-    if (FMarks.Anchor == Item) FMarks.Anchor = nullptr;
-    if (FMouse.PendingItem == Item) {
-        FMouse.PendingItem = nullptr;
-        FMouse.PendingClick = false;
-    }
-    if (FMouse.ClickItem == Item) FMouse.ClickItem = nullptr;
-    if (FMouse.HintedItem == Item) FMouse.HintedItem = nullptr;
-    if (FEdit.PendingItem == Item) {
-        FEdit.PendingItem = nullptr;
+    const TClViewState& s = FParts.State;
+    const bool marked = s.Marks.Hot == Item || s.Marks.DropTarget == Item || s.Marks.Anchor == Item ||
+                        s.Mouse.PendingItem == Item || s.Mouse.ClickItem == Item ||
+                        s.Mouse.HintedItem == Item;
+    if (marked)
+        FParts.Mutate("ForgetItem", pcNone, [Item](auto& p) {
+            TClViewMarks& marks = p.State.Marks;
+            if (marks.Hot == Item) marks.Hot = nullptr;
+            if (marks.DropTarget == Item) marks.DropTarget = nullptr;
+            if (marks.Anchor == Item) marks.Anchor = nullptr;
+            TClViewMouseState& mouse = p.State.Mouse;
+            if (mouse.PendingItem == Item) {
+                mouse.PendingItem = nullptr;
+                mouse.PendingClick = false;
+            }
+            if (mouse.ClickItem == Item) mouse.ClickItem = nullptr;
+            if (mouse.HintedItem == Item) mouse.HintedItem = nullptr;
+        });
+    if (s.Edit.PendingItem == Item) {
+        FParts.Set(FParts.State.Edit.PendingItem, nullptr, "ForgetItem", pcNone);
         StopEditTimer();
     }
-    if (FEdit.Item == Item) {
-        FEdit.Item = nullptr;
+    if (s.Edit.Item == Item) {
+        FParts.Set(FParts.State.Edit.Item, nullptr, "ForgetItem", pcNone);
         DoEndEdit(true);
     }
-    if (FHint.Item == Item) DoHideLineHint();
+    if (FParts.State.Hint.Item == Item) DoHideLineHint();
     ForgetDragItem(Item);
-    ForgetRow(Item);
+    InvalidateLayout();
 }
 
 void TClTreeView::RemoveFromVisibleList(TClTreeItem* Item) {
-    if (FRows.Visible.GetCount() > 0)
-        if (int32_t i = FRows.Visible.IndexOfBack(FRows.Visible.GetCount() - 1, Item); i >= 0)
-            FRows.Visible.Delete(i);
-    ForgetRow(Item);
+    const TClList& visible = FParts.State.Rows.Visible;
+    if (visible.GetCount() > 0)
+        if (int32_t i = visible.IndexOfBack(visible.GetCount() - 1, Item); i >= 0)
+            FParts.Mutate("RemoveFromVisibleList", pcNone, [i](auto& p) { p.State.Rows.Visible.Delete(i); });
+    InvalidateLayout();
 }
 
 void TClTreeView::ClearVisibleList() {
-    FRows.Visible.Clear();
+    if (FParts.State.Rows.Visible.GetCount() > 0)
+        FParts.Mutate("ClearVisibleList", pcNone, [](auto& p) { p.State.Rows.Visible.Clear(); });
     InvalidateLayout();
-    // While the rows are laid out or drawn their layout is in use; its items are held meanwhile.
-    if (!FLayoutBusy) FLayout.Rows.clear();
-}
-
-void TClTreeView::ForgetRow(TClTreeItem* Item) {
-    InvalidateLayout();
-    if (FLayoutBusy) return;
-    std::erase_if(FLayout.Rows, [Item](const TClRowLayout& Row) { return Row.Item == Item; });
 }
 
 void TClTreeView::InvalidateRows(const TRect& R) {
@@ -204,32 +211,35 @@ int32_t TClTreeView::RowHeight(TClTreeItem* Item) {
 }
 
 void TClTreeView::FillVisFwd(int32_t StartIndex) {
-    FRows.Visible.Clear();
     InvalidateLayout();
-    if (!FOwner->GetItems()) return;
-    int32_t limit = GetHeight();
-    int32_t sum = 0;
-    int32_t visIndex = 0;
-    bool filtered = FOwner->GetOptions().Content.FilteredVisibility;
-    // The walk runs over the whole tree above the first row: it reads the all-items list directly and
-    // jumps over collapsed and hidden sub-trees in one step.
-    const TClList& all = FOwner->GetItems()->GetAllItems();
-    const int32_t count = all.GetCount();
-    constexpr uint16_t expanded = uint16_t(1u << StateExpanded);
-    for (int32_t i = 0; i < count;) {
-        auto* item = static_cast<TClTreeItem*>(all.FastGet(i));
-        bool hidden = filtered && item->GetHidden();
-        if (!hidden && visIndex >= StartIndex) {
-            FRows.Visible.Add(item);
-            sum += RowHeight(item);
-            if (sum > limit) break;
+    FParts.Mutate("FillVisFwd", pcNone, [&](auto& p) {
+        TClList& visible = p.State.Rows.Visible;
+        visible.Clear();
+        if (!FOwner->GetItems()) return;
+        int32_t limit = GetHeight();
+        int32_t sum = 0;
+        int32_t visIndex = 0;
+        bool filtered = FOwner->GetOptions().Content.FilteredVisibility;
+        // The walk runs over the whole tree above the first row: it reads the all-items list directly
+        // and jumps over collapsed and hidden sub-trees in one step.
+        const TClList& all = FOwner->GetItems()->GetAllItems();
+        const int32_t count = all.GetCount();
+        constexpr uint16_t expanded = uint16_t(1u << StateExpanded);
+        for (int32_t i = 0; i < count;) {
+            auto* item = static_cast<TClTreeItem*>(all.FastGet(i));
+            bool hidden = filtered && item->GetHidden();
+            if (!hidden && visIndex >= StartIndex) {
+                visible.Add(item);
+                sum += RowHeight(item);
+                if (sum > limit) break;
+            }
+            if (hidden || (item->GetHasChildren() && !(item->GetStateWord() & expanded)))
+                i = FOwner->GetItems()->GetAbsIndex(item->GetLastSubItem()) + 1;
+            else
+                ++i;
+            if (!hidden) ++visIndex;
         }
-        if (hidden || (item->GetHasChildren() && !(item->GetStateWord() & expanded)))
-            i = FOwner->GetItems()->GetAbsIndex(item->GetLastSubItem()) + 1;
-        else
-            ++i;
-        if (!hidden) ++visIndex;
-    }
+    });
 }
 
 int32_t TClTreeView::LastTop() {
@@ -245,26 +255,27 @@ void TClTreeView::DoSetTopIndex(int32_t Value) {
     else if (Value > last)
         Value = last;
     // The rows on screen change with the top row: what shows them was asked for by the caller.
-    FParts.Changed("DoSetTopIndex", pcNone);
-    FRows.TopIndex = Value;
-    if (Value == 0 && FOwner->GetItems() && FOwner->GetItems()->GetCount() == 0) {
-        FRows.BottomIndex = 0;
-        return;
-    }
-    FillVisFwd(Value);
-    FRows.BottomIndex = FRows.Visible.GetCount() + Value - 1;
+    FParts.Mutate("DoSetTopIndex", pcNone, [&](auto& p) {
+        p.State.Rows.TopIndex = Value;
+        if (Value == 0 && FOwner->GetItems() && FOwner->GetItems()->GetCount() == 0) {
+            p.State.Rows.BottomIndex = 0;
+            return;
+        }
+        FillVisFwd(Value);
+        p.State.Rows.BottomIndex = p.State.Rows.Visible.GetCount() + Value - 1;
+    });
 }
 
 // The positions change inside an update bracket: its outermost close rebuilds and repaints what they
 // show, once.
 void TClTreeView::SetVPosition(int32_t Value) {
     TUpdateBracket bracket(FOwner);
-    FParts.Set(FMarks.Hot, nullptr, "SetVPosition", pcNone);
+    FParts.Set(FParts.State.Marks.Hot, nullptr, "SetVPosition", pcNone);
     if (ComponentState().Contains(csReading)) {
-        FParts.Set(FRows.TopIndex, Value, "SetVPosition", pcNone);
+        FParts.Set(FParts.State.Rows.TopIndex, Value, "SetVPosition", pcNone);
     } else {
         Value = std::max(std::min(Value, LastTop()), 0);
-        if (Value != FRows.TopIndex) {
+        if (Value != FParts.State.Rows.TopIndex) {
             FParts.Changed("SetVPosition", pcNone);
             FOwner->RequestChanges({tchUpdatePending, tchRebuildVisibleList, tchInvalidateClient});
             DoSetTopIndex(Value);
@@ -273,18 +284,18 @@ void TClTreeView::SetVPosition(int32_t Value) {
     if (TClScrollBar* bar = FOwner->GetVScrollBar()) {
         SCROLLINFO info;
         info.fMask = SIF_POS;
-        info.nPos = FRows.TopIndex;
-        if (bar->GetPosition() != FRows.TopIndex) bar->SetScrollInfo(info, true);
+        info.nPos = FParts.State.Rows.TopIndex;
+        if (bar->GetPosition() != FParts.State.Rows.TopIndex) bar->SetScrollInfo(info, true);
     }
 }
 
 void TClTreeView::SetHPosition(int32_t Value) {
     TUpdateBracket bracket(FOwner);
     if (ComponentState().Contains(csReading)) {
-        FParts.Set(FRows.LeftPosition, Value, "SetHPosition", pcNone);
+        FParts.Set(FParts.State.Rows.LeftPosition, Value, "SetHPosition", pcNone);
     } else {
-        Value = std::max(std::min(Value, FRows.HRange - GetWidth()), 0);
-        if (FParts.Set(FRows.LeftPosition, Value, "SetHPosition", pcNone)) {
+        Value = std::max(std::min(Value, FParts.State.Rows.HRange - GetWidth()), 0);
+        if (FParts.Set(FParts.State.Rows.LeftPosition, Value, "SetHPosition", pcNone)) {
             InvalidateLayout();
             if (FOwner->GetHeader()) FOwner->GetHeader()->SetLeftPos(Value);
             FOwner->RequestChanges({tchInvalidateClient, tchUpdatePending, tchInvalidateRows});
@@ -293,8 +304,8 @@ void TClTreeView::SetHPosition(int32_t Value) {
     if (TClScrollBar* bar = FOwner->GetHScrollBar()) {
         SCROLLINFO info;
         info.fMask = SIF_POS;
-        info.nPos = FRows.LeftPosition;
-        if (bar->GetPosition() != FRows.LeftPosition) bar->SetScrollInfo(info, true);
+        info.nPos = FParts.State.Rows.LeftPosition;
+        if (bar->GetPosition() != FParts.State.Rows.LeftPosition) bar->SetScrollInfo(info, true);
     }
 }
 
@@ -311,25 +322,25 @@ int32_t TClTreeView::GetVisCount2() {
 
 int32_t TClTreeView::GetVisiblesHeight() {
     int32_t sum = 0;
-    for (int32_t i = 0; i < FRows.Visible.GetCount(); ++i)
-        sum += static_cast<TClTreeItem*>(FRows.Visible.FastGet(i))->GetHeight();
+    for (int32_t i = 0; i < FParts.State.Rows.Visible.GetCount(); ++i)
+        sum += static_cast<TClTreeItem*>(FParts.State.Rows.Visible.FastGet(i))->GetHeight();
     return sum;
 }
 
 TRect TClTreeView::GetItemRect(int32_t Index) {
-    if (Index < 0 || Index >= FRows.Visible.GetCount() || FOwner->IsDestroying()) return {};
+    if (Index < 0 || Index >= FParts.State.Rows.Visible.GetCount() || FOwner->IsDestroying()) return {};
     int32_t y = 0;
     for (int32_t i = 0; i < Index; ++i)
-        y += static_cast<TClTreeItem*>(FRows.Visible.FastGet(i))->GetHeight();
-    int32_t h = static_cast<TClTreeItem*>(FRows.Visible.FastGet(Index))->GetHeight();
+        y += static_cast<TClTreeItem*>(FParts.State.Rows.Visible.FastGet(i))->GetHeight();
+    int32_t h = static_cast<TClTreeItem*>(FParts.State.Rows.Visible.FastGet(Index))->GetHeight();
     return TRect{0, y, GetWidth(), y + h};
 }
 
 TClTreeItem* TClTreeView::GetItemAtY(int32_t Y) {
     if (Y < 0) return nullptr;
     int32_t y = 0;
-    for (int32_t i = 0; i < FRows.Visible.GetCount(); ++i) {
-        auto* item = static_cast<TClTreeItem*>(FRows.Visible.FastGet(i));
+    for (int32_t i = 0; i < FParts.State.Rows.Visible.GetCount(); ++i) {
+        auto* item = static_cast<TClTreeItem*>(FParts.State.Rows.Visible.FastGet(i));
         y += item->GetHeight();
         if (Y < y) return item;
     }
@@ -337,7 +348,7 @@ TClTreeItem* TClTreeView::GetItemAtY(int32_t Y) {
 }
 
 int32_t TClTreeView::CalcPagePos(int32_t Index, bool Up) {
-    if (FRows.Visible.GetCount() == 0 || !FOwner->GetItems() || (Up && Index <= 0)) return 0;
+    if (FParts.State.Rows.Visible.GetCount() == 0 || !FOwner->GetItems() || (Up && Index <= 0)) return 0;
     TClTreeItem* start = FOwner->GetItems()->GetVisItem(Index);
     if (!start) return 0;
     int32_t limit = GetClientHeight();
@@ -371,7 +382,7 @@ void TClTreeView::DefineHRange() {
             i = item->IsExpanded() ? i + 1 : items->GetAbsIndex(item->GetLastSubItem()) + 1;
         }
     }
-    FParts.Set(FRows.HRange, range, "DefineHRange", pcNone);
+    FParts.Set(FParts.State.Rows.HRange, range, "DefineHRange", pcNone);
     InvalidateLayout();
 }
 
@@ -379,12 +390,12 @@ void TClTreeView::DefineHRange() {
 
 int32_t TClTreeView::LockedOffset(const TClHeaderSection* Section) const {
     return Section && FOwner->GetHeader() && FOwner->GetHeader()->GetLockedSection() == Section
-               ? -FRows.LeftPosition
+               ? -FParts.State.Rows.LeftPosition
                : 0;
 }
 
 void TClTreeView::CellSpan(const TClHeaderSection* Section, int32_t& Left, int32_t& Right) const {
-    int32_t shift = FRows.LeftPosition + LockedOffset(Section);
+    int32_t shift = FParts.State.Rows.LeftPosition + LockedOffset(Section);
     Left = Section->GetLeft() - shift;
     Right = Section->GetRight() - shift;
 }
@@ -395,7 +406,7 @@ void TClTreeView::WMSize(TMessage& Message) {
     {
         TUpdateBracket bracket(FOwner);
         FOwner->RequestChanges({tchUpdatePending, tchRebuildVisibleList, tchInvalidateClient, tchRecount});
-        DoSetTopIndex(FRows.TopIndex);
+        DoSetTopIndex(FParts.State.Rows.TopIndex);
     }
     if (options.Look.BackgroundType != bgtColorFill && options.Look.BackgroundType != bgtCenterBitmap)
         RedoTmpBmp();
@@ -439,7 +450,8 @@ void TClTreeView::CMMouseWheel(TMessage& Message) {
         if (moved) endEdit();
         TUpdateBracket bracket(FOwner);
         for (int32_t i = 0; i < std::abs(notches); ++i)
-            SetVPosition(notches > 0 ? PageUpFrom(FRows.TopIndex) : PageDownFrom(FRows.TopIndex));
+            SetVPosition(notches > 0 ? PageUpFrom(FParts.State.Rows.TopIndex)
+                                     : PageDownFrom(FParts.State.Rows.TopIndex));
     } else {
         // Lines per notch above 120 scroll one row per unit of the wheel's delta.
         int32_t perNotch = int32_t(std::max<UINT>(lines, 1));
@@ -447,7 +459,7 @@ void TClTreeView::CMMouseWheel(TMessage& Message) {
         moved = steps != 0;
         if (moved) {
             endEdit();
-            SetVPosition(FRows.TopIndex - steps);
+            SetVPosition(FParts.State.Rows.TopIndex - steps);
         }
     }
     if (!moved || !HandleAllocated()) return;
@@ -479,7 +491,7 @@ void TClTreeView::SelectItem(TClTreeItem* Item, bool Value) {
         else if (list->GetCount() > 0)
             if (int32_t i = list->IndexOfBack(list->GetCount() - 1, Item); i >= 0) list->Delete(i);
     }
-    if (!Value && FMarks.Anchor == Item) SetSelectedItem(nullptr);
+    if (!Value && FParts.State.Marks.Anchor == Item) SetSelectedItem(nullptr);
     FOwner->SetSelectionChanged(true);
     FOwner->TriggerItemSelectedChangeEvent(Item);
 }
@@ -508,7 +520,7 @@ void TClTreeView::DoSetSelected(TClTreeItem* Item) {
         Item->RedrawItem(true);
         return;
     }
-    if (TClTreeItem* previous = FMarks.Anchor) {
+    if (TClTreeItem* previous = FParts.State.Marks.Anchor) {
         TClTreeItemHold holdPrevious(previous);
         SelectItem(previous, false);
         previous->RedrawItem(true);
@@ -546,16 +558,17 @@ int32_t TClTreeView::PageUpFrom(int32_t Top) {
 int32_t TClTreeView::PageDownFrom(int32_t Top) {
     int32_t pos = IndividualHeights() ? CalcPageDownPos(Top) : Top + GetVisCount() - 1;
     // A single row taller than the view would never be left behind.
-    if (pos == Top && FRows.Visible.GetCount() == 1 && FOwner->GetRowState().TotalVisCount != 1) ++pos;
+    if (pos == Top && FParts.State.Rows.Visible.GetCount() == 1 && FOwner->GetRowState().TotalVisCount != 1)
+        ++pos;
     return pos;
 }
 
 void TClTreeView::OnVScroll(TObject* Sender, TClScrollCode ScrollCode, int32_t& ScrollPos, bool& DoChange) {
     // Scrolling takes the running edit as it stands.
     if (IsEditing() && ScrollCode != escEndScroll) DoEndEdit(false);
-    FMouse.ScrollToggle = false;
+    FParts.Set(FParts.State.Mouse.ScrollToggle, false, "OnVScroll", pcNone);
     TClScrollCode code = Translate(ScrollCode, dynamic_cast<TCustomClScrollBar*>(Sender));
-    int32_t top = FRows.TopIndex;
+    int32_t top = FParts.State.Rows.TopIndex;
     switch (code) {
     case escLineUp:
         SetVPosition(top - 1);
@@ -585,7 +598,7 @@ void TClTreeView::OnVScroll(TObject* Sender, TClScrollCode ScrollCode, int32_t& 
         break;
     }
     FOwner->TriggerScrollEvent(sbVertical, ScrollCode);
-    if (FMouse.FrameSelecting && HandleAllocated()) {
+    if (FParts.State.Mouse.FrameSelecting && HandleAllocated()) {
         // The selection frame follows the rows that scrolled under the mouse.
         TPoint p;
         Windows::GetCursorPos(p);
@@ -598,7 +611,7 @@ void TClTreeView::OnVScroll(TObject* Sender, TClScrollCode ScrollCode, int32_t& 
 void TClTreeView::OnHScroll(TObject* Sender, TClScrollCode ScrollCode, int32_t& ScrollPos, bool& DoChange) {
     if (IsEditing()) DoEndEdit(false);
     TClScrollCode code = Translate(ScrollCode, dynamic_cast<TCustomClScrollBar*>(Sender));
-    int32_t left = FRows.LeftPosition;
+    int32_t left = FParts.State.Rows.LeftPosition;
     switch (code) {
     case escLineUp:
         SetHPosition(left - 4);
@@ -622,7 +635,7 @@ void TClTreeView::OnHScroll(TObject* Sender, TClScrollCode ScrollCode, int32_t& 
         SetHPosition(0);
         break;
     case escBottom:
-        SetHPosition(FRows.HRange);
+        SetHPosition(FParts.State.Rows.HRange);
         break;
     default:
         break;

@@ -166,35 +166,39 @@ public:
 
     TCustomClTree* GetOwnerTree() const { return FOwner; }
     // ----- State, in named parts -----
-    const TClViewRows& GetRows() const { return FRows; }
-    const TClViewMarks& GetMarks() const { return FMarks; }
-    const TClViewMouseState& GetMouseState() const { return FMouse; }
-    const TClViewHintState& GetHintState() const { return FHint; }
-    const TClTreeLayout& GetLayout() const { return FLayout; }
+    const TClViewRows& GetRows() const { return FParts.State.Rows; }
+    const TClViewMarks& GetMarks() const { return FParts.State.Marks; }
+    const TClViewMouseState& GetMouseState() const { return FParts.State.Mouse; }
+    const TClViewHintState& GetHintState() const { return FParts.State.Hint; }
+    const TClTreeLayout& GetLayout() const { return FParts.Layout; }
     const TClViewParts& GetParts() const { return FParts; }
     // The items of the rows on screen, top row first.
-    const TClList& GetVisibleList() const { return FRows.Visible; }
-    int32_t GetTopIndex() const { return FRows.TopIndex; }
-    int32_t GetBottomIndex() const { return FRows.BottomIndex; }
-    int32_t GetLeftPosition() const { return FRows.LeftPosition; }
-    TClTreeItem* GetFocusedItem() const { return FMarks.Focused; }
+    const TClList& GetVisibleList() const { return FParts.State.Rows.Visible; }
+    int32_t GetTopIndex() const { return FParts.State.Rows.TopIndex; }
+    int32_t GetBottomIndex() const { return FParts.State.Rows.BottomIndex; }
+    int32_t GetLeftPosition() const { return FParts.State.Rows.LeftPosition; }
+    TClTreeItem* GetFocusedItem() const { return FParts.State.Marks.Focused; }
     // The selected item: the only one in single-select mode, the anchor of ranges in multi-select mode.
-    TClTreeItem* GetSelectedItem() const { return FMarks.Anchor; }
+    TClTreeItem* GetSelectedItem() const { return FParts.State.Marks.Anchor; }
     // The hot-tracked item (the row under the mouse while Tracking is on).
-    TClTreeItem* GetHotItem() const { return FMarks.Hot; }
-    TClTreeItem* GetDropTargetItem() const { return FMarks.DropTarget; }
-    bool GetDropAccepted() const { return FMarks.DropAccepted; }
+    TClTreeItem* GetHotItem() const { return FParts.State.Marks.Hot; }
+    TClTreeItem* GetDropTargetItem() const { return FParts.State.Marks.DropTarget; }
+    bool GetDropAccepted() const { return FParts.State.Marks.DropAccepted; }
     // The row shown as the target of a drag (nil: none) and whether the drop is accepted; the rows
     // that change are repainted.
     void SetDropTarget(TClTreeItem* Item, bool Accepted);
-    bool GetHasFocus() const { return FMarks.HasFocus; }
+    bool GetHasFocus() const { return FParts.State.Marks.HasFocus; }
     bool GetPainting() const { return FPainting; }
 
     // ----- What the tree changes in the view -----
     // The focused and the selected item as the tree's focus and selection bookkeeping sets them (no
     // events, no repaint).
-    void SetFocusedItem(TClTreeItem* Item) { FParts.Set(FMarks.Focused, Item, "SetFocusedItem", pcNone); }
-    void SetSelectedItem(TClTreeItem* Item) { FParts.Set(FMarks.Anchor, Item, "SetSelectedItem", pcNone); }
+    void SetFocusedItem(TClTreeItem* Item) {
+        FParts.Set(FParts.State.Marks.Focused, Item, "SetFocusedItem", pcNone);
+    }
+    void SetSelectedItem(TClTreeItem* Item) {
+        FParts.Set(FParts.State.Marks.Anchor, Item, "SetSelectedItem", pcNone);
+    }
     // Records the view's share of the work an update bracket defers (repaint the rows or the client,
     // recount, rebuild the visible list, a stale horizontal range).
     void RequestChanges(TClTreeChanges Changes);
@@ -210,10 +214,12 @@ public:
     void RemoveFromVisibleList(TClTreeItem* Item);
     void ClearVisibleList();
     // The hot item and the drop target are forgotten (the filter hid them), without a repaint.
-    void ForgetHotItem() { FParts.Set(FMarks.Hot, nullptr, "ForgetHotItem", pcNone); }
-    void ForgetDropTarget() { FParts.Set(FMarks.DropTarget, nullptr, "ForgetDropTarget", pcNone); }
+    void ForgetHotItem() { FParts.Set(FParts.State.Marks.Hot, nullptr, "ForgetHotItem", pcNone); }
+    void ForgetDropTarget() {
+        FParts.Set(FParts.State.Marks.DropTarget, nullptr, "ForgetDropTarget", pcNone);
+    }
     // The view has the keyboard focus (the tree's enter and exit, the view's focus messages).
-    void SetHasFocus(bool Value) { FParts.Set(FMarks.HasFocus, Value, "SetHasFocus", pcNone); }
+    void SetHasFocus(bool Value) { FParts.Set(FParts.State.Marks.HasFocus, Value, "SetHasFocus", pcNone); }
     // Repaints the part R of the client (the rows changed there) with the next paint.
     void InvalidateRows(const TRect& R);
     void Invalidate() override;
@@ -260,7 +266,7 @@ public:
     int32_t CalcPageUpPos(int32_t Index) { return CalcPagePos(Index, true); }
     int32_t CalcPageDownPos(int32_t Index) { return CalcPagePos(Index, false); }
     // The widest shown row, in content pixels; -1 while stale.
-    int32_t GetHRange() const { return FRows.HRange; }
+    int32_t GetHRange() const { return FParts.State.Rows.HRange; }
     void DefineHRange();
     // The client x span [Left, Right) of a header section's cell: its Left and Right less the scroll
     // position, except for the locked section, which does not scroll.
@@ -303,7 +309,7 @@ public:
     void DoHideLineHint();
     void OnHintTimer(TObject* Sender);
     TClHintWindow* GetHintWindow() const { return FHintWindow; }
-    TClTreeItem* GetHintItem() const { return FHint.Item; }
+    TClTreeItem* GetHintItem() const { return FParts.State.Hint.Item; }
     TTimer* GetHintTimer() const { return FHintTimer.get(); }
 
     // ----- Selection -----
@@ -322,15 +328,15 @@ public:
     virtual TClTreeItem* FindNewFocused(uint16_t Key, int32_t* IndexOut, bool& Selected);
 
     // ----- Mouse state -----
-    const TPoint& GetPressPoint() const { return FMouse.PressPoint; }
-    bool GetButtonHeld() const { return FMouse.ButtonHeld; }
-    bool GetPendingClick() const { return FMouse.PendingClick; }
-    TClTreeItem* GetPendingItem() const { return FMouse.PendingItem; }
-    TClTreeItem* GetClickItem() const { return FMouse.ClickItem; }
-    int32_t GetClickColumn() const { return FMouse.ClickColumn; }
-    bool GetClickedOnce() const { return FMouse.ClickedOnce; }
-    TClTreeItem* GetHintedItem() const { return FMouse.HintedItem; }
-    TClCellControl* GetCapturedControl() const { return FMouse.CapturedControl; }
+    const TPoint& GetPressPoint() const { return FParts.State.Mouse.PressPoint; }
+    bool GetButtonHeld() const { return FParts.State.Mouse.ButtonHeld; }
+    bool GetPendingClick() const { return FParts.State.Mouse.PendingClick; }
+    TClTreeItem* GetPendingItem() const { return FParts.State.Mouse.PendingItem; }
+    TClTreeItem* GetClickItem() const { return FParts.State.Mouse.ClickItem; }
+    int32_t GetClickColumn() const { return FParts.State.Mouse.ClickColumn; }
+    bool GetClickedOnce() const { return FParts.State.Mouse.ClickedOnce; }
+    TClTreeItem* GetHintedItem() const { return FParts.State.Mouse.HintedItem; }
+    TClCellControl* GetCapturedControl() const { return FParts.State.Mouse.CapturedControl; }
     // A cell control goes: the view forgets it.
     void ForgetControl(TClCellControl* Control);
     // The cell control that takes the mouse in the column cell of Item at header position Column as the
@@ -339,7 +345,7 @@ public:
     TClCellControl* ControlAt(TClTreeItem* Item, int32_t Column, TRect* Cell = nullptr);
 
     // ----- In-place editing (cltree_edit.cpp) -----
-    const TClViewEditState& GetEditState() const { return FEdit; }
+    const TClViewEditState& GetEditState() const { return FParts.State.Edit; }
     // An in-place editor is running and shown.
     bool IsEditing() const;
     // Arms the edit timer for Item's cell under header section SectionIndex (Immediate: 1 ms, else
@@ -357,7 +363,7 @@ public:
     virtual void EditOperationCancelled();
 
     // ----- Incremental search (cltree_search.cpp) -----
-    const TClViewSearchState& GetSearchState() const { return FSearch; }
+    const TClViewSearchState& GetSearchState() const { return FParts.State.Search; }
     // One typed character: Escape clears the search and the selection, Backspace takes a character
     // back, other control characters are ignored; the first item (of all, in tree order) whose text
     // begins with the search text becomes the focused item. Always false: the character goes on to
@@ -371,7 +377,7 @@ public:
     TTimer* GetSearchTimer() const { return FSearchTimer.get(); }
 
     // ----- Drag and drop (cltree_drag.cpp) -----
-    const TClViewDragState& GetDragState() const { return FDrag; }
+    const TClViewDragState& GetDragState() const { return FParts.State.Drag; }
     TTimer* GetScrollTimer() const { return FScrollTimer.get(); }
     TTimer* GetExpandTimer() const { return FExpandTimer.get(); }
     // The drag image made when the drag started, nil when it holds none.
@@ -395,7 +401,7 @@ public:
     void StopDragTimers(bool Free);
 
     // ----- Mouse selection frame (cltree_mouseframe.cpp) -----
-    const TClViewFrameState& GetFrameState() const { return FFrame; }
+    const TClViewFrameState& GetFrameState() const { return FParts.State.Frame; }
     // Places the frame where its corners now lie on the screen (nowhere once it ended or while it is
     // not to be seen), and has the paint draw it again where it moved.
     void PlaceMouseSelectFrame();
@@ -451,6 +457,8 @@ protected:
     TClTreeItem* FrameRowAt(int32_t Y, int32_t& Top);
     // Forgets Item in the drag and frame state (it is leaving the tree).
     void ForgetDragItem(TClTreeItem* Item);
+    // A drag of the framework left the view, or ended over it.
+    void DragLeft();
     void KeyDown(uint16_t& Key, TShiftState Shift) override;
     void KeyPress(char& Key) override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
@@ -514,7 +522,7 @@ protected:
     int32_t CheckBoxWidth(TClTreeItem* Item);
     // The layout of the rows (cltree_rowlayout.cpp): their places, which rows are due, one row and
     // its cells.
-    void PlaceRows(Cltree::TRowHolds& Holds);
+    void PlaceRows(TClTreeLayout& Layout, Cltree::TRowHolds& Holds);
     void LayOut(const std::function<bool(const TClRowLayout&)>& Wanted);
     void LayoutRow(TClRowLayout& Row);
     void LayoutMainCell(TClRowLayout& Row);
@@ -525,21 +533,10 @@ protected:
     // its size, from its HTML data (Data, or prepared here in a virtual tree) or measured.
     void MeasureText(TClCellText& Text, const TClCellLook& Look, TFontStyles PlainStyle, bool Underline,
                      bool Multiline, TClHTMLData* Data);
-    // Item's row leaves the layout (not while the rows paint), which becomes stale.
-    void ForgetRow(TClTreeItem* Item);
 
     TCustomClTree* FOwner;
-    // The parts, and the names the view's code reads them by.
+    // The parts: read as FParts.State.Rows.TopIndex, written through Set, Mutate and the layout step.
     TClViewParts FParts{this};
-    TClViewRows& FRows = FParts.State.Rows;
-    TClViewMarks& FMarks = FParts.State.Marks;
-    TClViewMouseState& FMouse = FParts.State.Mouse;
-    TClViewHintState& FHint = FParts.State.Hint;
-    TClViewEditState& FEdit = FParts.State.Edit;
-    TClViewSearchState& FSearch = FParts.State.Search;
-    TClViewDragState& FDrag = FParts.State.Drag;
-    TClViewFrameState& FFrame = FParts.State.Frame;
-    TClTreeLayout& FLayout = FParts.Layout;
     // The delay before an edit starts, and the search text's time-out.
     std::unique_ptr<TTimer> FEditTimer;
     std::unique_ptr<TTimer> FSearchTimer;

@@ -211,7 +211,7 @@ public:
         if (field == Value) return false;
         const Paintcheck::TChangeScope change(FAuthor, What);
         field = std::forward<V>(Value);
-        Apply(Change);
+        if (Change != pcNone) Apply(Change);
         return true;
     }
     // Assigns the handler of an event (an event has no value to compare: it is always stored). What
@@ -221,7 +221,7 @@ public:
         TEventSlot<TEvent>& slot = Writable(Slot, What);
         const Paintcheck::TChangeScope change(FAuthor, What);
         slot = TEvent(std::forward<V>(Handler));
-        Apply(Change);
+        if (Change != pcNone) Apply(Change);
         return true;
     }
 
@@ -267,7 +267,7 @@ public:
     // and applied after the change. Mutate, which marks before, is the route for a new change.
     void Changed(const char* What, TPartChange Change = pcLayout) {
         const Paintcheck::TChangeScope change(FAuthor, What);
-        Apply(Change);
+        if (Change != pcNone) Apply(Change);
     }
     // Marks a change about to be made with the paint check. Deprecated: the controls that still call it
     // move to Mutate, which marks the change and applies it.

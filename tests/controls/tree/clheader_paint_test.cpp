@@ -74,6 +74,7 @@ struct THeaderSnapshot {
     TClHeaderStickyState Sticky;
     TClHeaderMouseState Mouse;
     TClHeaderLayout Layout;
+    bool LayoutDue = true;
     std::vector<TSectionRecord> Sections;
     bool DragPicture = false;
     TRect Bounds;
@@ -90,6 +91,7 @@ THeaderSnapshot Snapshot(TClHeader* H) {
     s.Sticky = H->GetStickyState();
     s.Mouse = H->GetMouseState();
     s.Layout = H->GetLayout();
+    s.LayoutDue = H->GetParts().LayoutDue();
     for (int32_t i = 0; i < H->GetSections()->GetCount(); ++i) {
         TClHeaderSection* section = H->GetSections()->GetSectionByPos(i);
         s.Sections.push_back(
@@ -116,7 +118,8 @@ std::string Changes(const THeaderSnapshot& Before, const THeaderSnapshot& After)
     check(Before.Sticky == After.Sticky, "sticky state");
     check(Before.Mouse == After.Mouse, "mouse state");
     const TClHeaderLayout &a = Before.Layout, &b = After.Layout;
-    check(a.Valid == b.Valid, "layout validity");
+    check(Before.LayoutDue == After.LayoutDue, "layout validity");
+    check(a.PicturesAsked == b.PicturesAsked, "pictures asked");
     check(a.Inputs == b.Inputs, "layout inputs");
     check(a.EmptyArea == b.EmptyArea, "empty area");
     check(a.Pictures == b.Pictures, "pictures");
@@ -862,7 +865,7 @@ TEST_P(ClHeaderPaintReadsOnly, APaintChangesNothing) {
     });
     Header->SetOnResize([&](TObject*) { ++events; });
     const THeaderSnapshot before = Snapshot(Header);
-    ASSERT_TRUE(before.Layout.Valid);
+    ASSERT_FALSE(before.LayoutDue);
     EXPECT_TRUE(ControlTest::PaintIsReadOnly(Header, [&] { return Changes(before, Snapshot(Header)); }));
     EXPECT_TRUE(ControlTest::PaintKeepsParts(Header, Header->GetParts()));
     TRect left;
