@@ -240,8 +240,9 @@ void TClCellProgressBar::LayOut(const TRect&) {
 }
 
 void TClCellProgressBar::Paint(TCanvas* Canvas, const TRect& Rect) {
-    TRect cell = Rect;
-    ++cell.Right;
+    // The bar stays inside its cell, whose right pixel column is the last before the column divider: its
+    // frame's right line is drawn there, never on the divider.
+    const TRect cell = Rect;
     TRect bar = cell;
     TCustomClTree* tree = GetTree();
     const bool rightTree = tree && tree->GetOptions().Look.RightAlignedTree;
@@ -275,9 +276,11 @@ void TClCellProgressBar::Paint(TCanvas* Canvas, const TRect& Rect) {
         Canvas->GetBrush()->SetStyle(bsSolid);
         Canvas->Rectangle(bar);
         if (int32_t length = FilledLength(bar.Width()); length > 0) {
-            // Inset by a pixel but for the far edge, which the filled length places.
-            filled = rightTree ? TRect{bar.Right - length, bar.Top + 1, bar.Right - 1, bar.Bottom - 1}
-                               : TRect{bar.Left + 1, bar.Top + 1, bar.Left + length, bar.Bottom - 1};
+            // Inset by a pixel but for the far edge, which the filled length places inside the frame.
+            filled = rightTree ? TRect{std::max(bar.Right - length, bar.Left + 1), bar.Top + 1, bar.Right - 1,
+                                       bar.Bottom - 1}
+                               : TRect{bar.Left + 1, bar.Top + 1, std::min(bar.Left + length, bar.Right - 1),
+                                       bar.Bottom - 1};
             Canvas->GetBrush()->SetColor(GetBarColor());
             if (filled.Left < filled.Right && filled.Top < filled.Bottom)
                 Canvas->FillRect(filled);

@@ -209,11 +209,10 @@ TEST(ClCellProgressBar, PaintsHalfABarWithItsPercentage) {
     bar.SetMinValue(50);
     bar.SetMaxValue(150);
     bar.SetValue(100);
-    // As the view does it: the control is laid out for the cell less its right pixel column, then
-    // paints there and takes that column back.
+    // As the view does it: the control is laid out for its cell, then paints inside it.
     auto paint = [&bar](TCanvas* C) {
-        bar.LayOut(TRect{0, 0, W - 1, H});
-        bar.Paint(C, TRect{0, 0, W - 1, H});
+        bar.LayOut(TRect{0, 0, W, H});
+        bar.Paint(C, TRect{0, 0, W, H});
     };
     std::vector<uint32_t> shown = pixels(paint);
     EXPECT_EQ(shown, expected(0, 50, u"50%", TRect{0, 0, W, H}, centred));
@@ -256,22 +255,25 @@ TEST(ClCellProgressBar, PaintsHalfABarWithItsPercentage) {
                               DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX));
 }
 
-// In a cell too narrow for "100%", a percentage at the side is left out and the bar takes the cell.
+// In a cell too narrow for "100%", a percentage at the side is left out and the bar takes the cell: a
+// full bar is filled inside its frame, whose lines stand at the cell's first and last pixel column.
 TEST(ClCellProgressBar, ATextThatDoesNotFitIsLeftOut) {
     TClCellProgressBar bar(nullptr);
     bar.SetValue(100);
     bar.SetTextAlignment(taRightJustify);
     TBitmap picture;
     picture.SetPixelFormat(pf24bit);
-    picture.SetSize(20, 17);
+    picture.SetSize(21, 17);
     TCanvas* c = picture.GetCanvas();
     c->GetBrush()->SetColor(clWhite);
-    c->FillRect(TRect{0, 0, 20, 17});
-    bar.LayOut(TRect{0, 0, 19, 17});
-    bar.Paint(c, TRect{0, 0, 19, 17});
+    c->FillRect(TRect{0, 0, 21, 17});
+    bar.LayOut(TRect{0, 0, 20, 17});
+    bar.Paint(c, TRect{0, 0, 20, 17});
     for (int x = 1; x < 19; ++x)
         EXPECT_EQ(Rgb(c->GetPixel(x, 8)) & 0xFFFFFF, Rgb(clHighlight)) << x;
-    EXPECT_EQ(Rgb(c->GetPixel(19, 8)) & 0xFFFFFF, Rgb(clHighlight));
+    EXPECT_EQ(Rgb(c->GetPixel(0, 8)) & 0xFFFFFF, Rgb(clWindowText));
+    EXPECT_EQ(Rgb(c->GetPixel(19, 8)) & 0xFFFFFF, Rgb(clWindowText));
+    EXPECT_EQ(Rgb(c->GetPixel(20, 8)) & 0xFFFFFF, Rgb(clWhite)) << "nothing outside the cell";
 }
 
 // Clicks on a check box in a cell step it on: unchecked, checked, unchecked; with AllowGrayed
@@ -657,12 +659,41 @@ TEST_F(ClTreeCells, TheProgressBarIsMeasuredByTheLayoutAndPaintedFromIt) {
         const TAlignment alignment = bar->GetTextAlignment();
         if (alignment != taCenter) {
             const int32_t frame = alignment == taLeftJustify ? cell.Left + layout.SideWidth + 2
-                                                             : cell.Right - layout.SideWidth - 2;
+                                                             : cell.Right - 1 - layout.SideWidth - 2;
             EXPECT_EQ(GuiTest::ReadWindowArea(View(), Types::Bounds(frame, y, 1, 1)).At(0, 0),
                       Rgb(clWindowText));
         }
         EXPECT_TRUE(ControlTest::PaintKeepsParts(Tree->GetView(), bar->GetBarParts()));
         EXPECT_TRUE(ControlTest::PaintKeepsParts(Tree->GetView(), bar->GetParts()));
+    }
+}
+
+// A full bar in a column keeps its frame whole: the right frame line is drawn in the frame colour in the
+// cell's last pixel column, the fill stops inside it, and the column divider after the cell (when
+// shown) keeps its own colour.
+TEST_F(ClTreeCells, AFullBarsRightFrameLineStandsBeforeTheDivider) {
+    auto* bar = Put(1, new TClCellProgressBar(nullptr));
+    bar->SetShowProgressText(false);
+    bar->SetValue(100);
+    Tree->SetVertDivLinesColor(clRed);
+    for (const bool lines : {false, true}) {
+        SCOPED_TRACE(lines ? "with dividers" : "without dividers");
+        Tree->SetVerticalLines(lines);
+        Pump();
+        const TRect cell = PaintedIn(bar);
+        TClHeaderSection* section = Tree->GetHeaderSections()->GetSection(1);
+        EXPECT_EQ(cell.Right, section->GetRight() - (lines ? 1 : 0));
+        const int32_t y = (cell.Top + cell.Bottom) / 2;
+        const GuiTest::TPixels row =
+            GuiTest::ReadWindowArea(View(), Types::Rect(cell.Left, y, cell.Right + 1, y + 1));
+        const int32_t last = cell.Width() - 1;
+        EXPECT_EQ(row.At(0, 0), Rgb(clWindowText)) << "the left frame line";
+        for (int32_t x = 1; x < last; ++x)
+            EXPECT_EQ(row.At(x, 0), Rgb(clHighlight)) << "the fill at " << x;
+        EXPECT_EQ(row.At(last, 0), Rgb(clWindowText)) << "the right frame line";
+        if (lines) {
+            EXPECT_EQ(row.At(last + 1, 0), Rgb(clRed)) << "the divider";
+        }
     }
 }
 
