@@ -355,6 +355,7 @@ void TCustomClTree::SetUpdating(bool Value) {
     // Until the view exists (while the tree is being built) the work waits as it does while loading.
     if (FParts.State.Update.Count > 0 || FParts.State.Update.Destroying || IsLoading() || !FView) return;
     FinishUpdate();
+    FView->EndEditIfMoved();
 }
 
 void TCustomClTree::FinishUpdate() {

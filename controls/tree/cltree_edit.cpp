@@ -71,6 +71,9 @@ void TClTreeInplaceEditor::TriggerBeforeOperation(bool& DefaultConversion) {
 }
 
 void TClTreeInplaceEditor::CompleteOperation(bool Accepted) {
+    // Whoever ends the edit accepted (the user's Enter, or the tree), what the editor holds is taken.
+    if (Accepted && FParts.State.Editing)
+        FParts.Set(FParts.State.ValueAsText, CurrentValueAsText(), "CompleteOperation", pcNone);
     FParts.Set(FParts.State.Editing, false, "CompleteOperation", pcNone);
     bool defaultConversion = true;
     TriggerAfterOperation(Accepted, defaultConversion);
@@ -247,8 +250,9 @@ void TClTreeView::DoEditItem(TClTreeItem* Item, int32_t SectionIndex) {
     const TClTreeOptions& options = tree->GetOptions();
     if (!Item) throw EClTreeError("ClTree item not specified");
     TClTreeItemHold hold(Item);
-    if (FParts.State.Rows.Visible.IndexOf(Item) < 0) tree->EnsureVisible(Item);
+    // The running edit ends cancelled before the scroll to the new item, which would end it accepted.
     if (FParts.State.Edit.Editor) DoEndEdit(true);
+    if (FParts.State.Rows.Visible.IndexOf(Item) < 0) tree->EnsureVisible(Item);
     if (options.Columns.ShowColumns && SectionIndex == -1) SectionIndex = options.Columns.MainTreeColumn;
     TClHeaderSection* section = SectionIndex != -1 && tree->GetHeader()
                                     ? tree->GetHeader()->GetSections()->GetSection(SectionIndex)
@@ -324,6 +328,15 @@ void TClTreeView::DoEditItem(TClTreeItem* Item, int32_t SectionIndex) {
 
 void TClTreeView::DoEndEdit(bool ByCancel) {
     if (FParts.State.Edit.Editor) FParts.State.Edit.Editor->CompleteOperation(!ByCancel);
+}
+
+void TClTreeView::EndEditIfMoved() {
+    if (!IsEditing() || !FParts.State.Edit.Item) return;
+    EnsureLayout();
+    const int32_t index = FParts.State.Rows.Visible.IndexOf(FParts.State.Edit.Item);
+    const TRect row = index >= 0 ? GetItemRect(index) : TRect{};
+    const TRect& cell = FParts.State.Edit.Editor->GetCellRect();
+    if (index < 0 || row.Top != cell.Top || row.Bottom != cell.Bottom) DoEndEdit(false);
 }
 
 void TClTreeView::EditOperationAccepted() {

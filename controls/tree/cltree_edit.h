@@ -11,7 +11,10 @@
 //         void DoStartOperation() override { ...show FBox over GetCellRect() with GetValueAsText()... }
 //         void DoStopOperation(bool Focus) override { ...hide FBox...;
 //         TClTreeInplaceEditor::DoStopOperation(Focus); }
-//         // on Enter: SetValueAsText(text); CompleteOperation(true); on Escape: CompleteOperation(false)
+//         // What the box holds now: an edit the tree ends accepted (a press on the header, a parent
+//         // closing, a scroll) keeps what was typed so far, as Enter does.
+//         WideString CurrentValueAsText() override { return FBox->GetText(); }
+//         // on Enter: CompleteOperation(true); on Escape: CompleteOperation(false)
 //     };
 //     editor->SetTypes(TClFieldTypes{sftText});
 //     editor->SetTree(tree);                                     // registers it with the tree
@@ -131,9 +134,13 @@ public:
     // The start of an edit: the before-operation event (an empty value takes DefaultValueAsText when
     // the handler keeps the default conversion), then the editor shows itself.
     virtual void StartOperation();
-    // The end of an edit: the after-operation event (which may turn Accepted), the editor hides, and
-    // the tree writes the value back (accepted) or drops it.
+    // The end of an edit: an accepted one takes the editor's current value first; the after-operation
+    // event (which may turn Accepted), the editor hides, and the tree writes the value back (accepted)
+    // or drops it.
     virtual void CompleteOperation(bool Accepted);
+    // The value the editor holds now, as text (what the user has typed so far); the base answers
+    // ValueAsText, so an editor that keeps ValueAsText up to date needs nothing more.
+    virtual WideString CurrentValueAsText() { return GetValueAsText(); }
     virtual void TriggerBeforeOperation(bool& DefaultConversion);
     virtual void TriggerAfterOperation(bool& Accepted, bool& DefaultConversion);
     // Raises OnValidateResult; derived editors call it before they accept.

@@ -358,6 +358,10 @@ public:
     virtual void DoEditItem(TClTreeItem* Item, int32_t SectionIndex);
     // Ends a running edit: accepted (the value is written back) or cancelled.
     virtual void DoEndEdit(bool ByCancel);
+    // A change of the rows (items inserted, deleted, moved or sorted above the edited one, a scroll the
+    // program asked for) that moved the edited row from under the editor, or took it off the screen,
+    // ends the edit, accepted, as the user's scroll does: the editor never shows over another item.
+    void EndEditIfMoved();
     // The editor's end of an edit.
     virtual void EditOperationAccepted();
     virtual void EditOperationCancelled();

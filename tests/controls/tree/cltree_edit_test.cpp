@@ -22,16 +22,22 @@ using namespace ClTreeTest;
 
 namespace {
 
-// An editor of text cells that only records what it is asked to show.
+// An editor of text cells written as the editor unit's usage comment shows one: it records what it is
+// asked to show, keeps what the user types in its box, and hands the box's text over whenever the edit
+// ends accepted, by the user's Enter or by the tree.
 class TTestEditor : public TClTreeInplaceEditor {
 public:
     using TClTreeInplaceEditor::TClTreeInplaceEditor;
     bool GetVisible() override { return Shown; }
-    // The user ends the edit with Text.
+    WideString CurrentValueAsText() override { return Box; }
+    // The user types Text into the box.
+    void Type(const WideString& Text) { Box = Text; }
+    // The user ends the edit with Text in the box: Enter (Accept) or Escape.
     void Finish(bool Accept, const WideString& Text) {
-        SetValueAsText(Text);
+        Box = Text;
         CompleteOperation(Accept);
     }
+    WideString Box;
     bool Shown = false;
     int Starts = 0;
     WideString StartValue;
@@ -42,6 +48,7 @@ protected:
         Shown = true;
         ++Starts;
         StartValue = GetValueAsText();
+        Box = StartValue;
         StartRect = GetCellRect();
     }
     void DoStopOperation(bool Focus) override {
@@ -260,13 +267,13 @@ TEST_F(ClTreeEdit, EndsAndRefusals) {
         EXPECT_STREQ(e.what(), "ClTree item not specified");
     }
     Tree->EditItem(Made[1], -1);
-    Editor->SetValueAsText(u"typed");
+    Editor->Type(u"typed");
     Tree->EditItem(Made[2], -1);
     EXPECT_EQ(Made[1]->GetText(), u"R0.0");
     EXPECT_EQ(Editor->GetItem(), Made[2]);
     EXPECT_EQ(Editor->Starts, 2);
 
-    Editor->SetValueAsText(u"typed");
+    Editor->Type(u"typed");
     Tree->GetItems()->Delete(Made[2]);
     EXPECT_FALSE(Tree->IsEditing());
     EXPECT_EQ(Tree->GetView()->GetEditState(), TClViewEditState{});
@@ -276,20 +283,28 @@ TEST_F(ClTreeEdit, EndsAndRefusals) {
     EXPECT_FALSE(Tree->IsEditing());
 }
 
-// A press on the header, a turn of the wheel, and rows that open or close above the edited item (a click
-// on its parent's button, the program closing the parent, an item above opening) end the edit first,
-// accepted, as a scroll ends it: the text typed so far goes to the edited item, and the editor's Enter
-// afterwards writes into no other item. Rows that open below the edited item leave the edit open.
+// A press on the header, a turn of the wheel, rows that open or close above the edited item (a click
+// on its parent's button, the program closing the parent, an item above opening), items the program
+// inserts or deletes above it, a sort that moves it and a scroll the program asks for (EnsureVisible)
+// end the edit first, accepted, as a scroll ends it: the text typed so far (still in the editor's box)
+// goes to the edited item, and the editor's Enter afterwards writes into no other item. Rows that open
+// or are added below the edited item leave the edit open.
 TEST_F(ClTreeEdit, WhatMovesTheEditedRowOrPressesTheHeaderEndsTheEditAccepted) {
     AddColumns();
     Tree->SetShowColumns(false);
     Pump();
+    TClTreeItems* items = Tree->GetItems();
+    TClTreeItem* added = nullptr;
+    std::vector<TClTreeItem*> more;
     struct TCase {
         const char* Name;
         int Edited; // in Made: R0 R0.0 R0.1 R1 R1.0 R1.1 R2 R2.0 R2.1
         std::function<void()> Act;
         bool Ends = true;
+        std::function<void()> Prepare = [] {};
+        std::function<void()> Undo = [] {};
     };
+    const auto removeAdded = [&] { items->Delete(std::exchange(added, nullptr)); };
     const TCase cases[] = {
         {"a press on the header", 1,
          [&] {
@@ -314,7 +329,29 @@ TEST_F(ClTreeEdit, WhatMovesTheEditedRowOrPressesTheHeaderEndsTheEditAccepted) {
          }},
         {"the program closing the parent", 2, [&] { Made[0]->Collapse(false); }},
         {"an item above opening", 6, [&] { Made[3]->Expand(false); }},
+        {"an item inserted above", 2, [&] { added = items->Insert(Made[1], u"New"); }, true, [] {},
+         removeAdded},
+        {"an item deleted above", 2, [&] { items->Delete(std::exchange(added, nullptr)); }, true,
+         [&] { added = items->Insert(Made[1], u"Old"); }},
+        {"a sort that moves it", 2, [&] { Tree->Sort(true); }, true, [&] { Made[1]->SetText(u"Z"); },
+         [&] {
+             Made[1]->SetText(u"R0.0");
+             Tree->Sort(true);
+         }},
+        {"the program scrolling to another item", 1, [&] { Tree->EnsureVisible(more.back()); }, true,
+         [&] {
+             for (int i = 0; i < 40; ++i)
+                 more.push_back(items->Add(nullptr, u"More"));
+         },
+         [&] {
+             for (TClTreeItem* item : more)
+                 items->Delete(item);
+             more.clear();
+             Tree->EnsureVisible(Made[0]);
+         }},
         {"an item below opening", 1, [&] { Made[3]->Expand(false); }, false},
+        {"an item added below", 1, [&] { added = items->AddChild(Made[0], u"R0.2"); }, false, [] {},
+         removeAdded},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -322,16 +359,19 @@ TEST_F(ClTreeEdit, WhatMovesTheEditedRowOrPressesTheHeaderEndsTheEditAccepted) {
         Made[0]->Expand(false);
         Made[3]->Collapse(false);
         Pump();
+        c.Prepare();
+        Pump();
         TClTreeItem* edited = Made[c.Edited];
         const WideString text = edited->GetText();
         Tree->EditItem(edited, -1);
         ASSERT_TRUE(Tree->IsEditing());
-        Editor->SetValueAsText(u"typed");
+        Editor->Type(u"typed");
         c.Act();
         if (!c.Ends) {
             EXPECT_TRUE(Tree->IsEditing());
             EXPECT_EQ(edited->GetText(), text);
             Editor->Finish(false, u"typed");
+            c.Undo();
             continue;
         }
         EXPECT_FALSE(Tree->IsEditing());
@@ -345,6 +385,7 @@ TEST_F(ClTreeEdit, WhatMovesTheEditedRowOrPressesTheHeaderEndsTheEditAccepted) {
         for (size_t i = 0; i < Made.size(); ++i)
             EXPECT_EQ(Made[i]->GetText(), texts[i]);
         edited->SetText(text);
+        c.Undo();
     }
 }
 
