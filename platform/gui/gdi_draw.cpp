@@ -87,15 +87,22 @@ const std::vector<int>& DashPattern(UINT Kind) {
     }
 }
 
-// Collects the pixels of one-pixel lines (image coordinates), split into pen and gap pixels.
+// Collects the pixels of one-pixel lines (image coordinates), split into pen and gap pixels. Only the
+// pixels inside Bounds (the surface) are collected: a line is stepped from where it enters Bounds to
+// where it leaves, and the dash pattern is advanced past the pixels left out, so that a line far longer
+// than its target costs no more than the target and dashes where it shows as if it were drawn whole.
 struct TLineBuilder {
+    // Wide enough for twice a 32-bit distance times a 32-bit step count.
+    __extension__ using TWide = __int128;
+
     const std::vector<int>* Dash = nullptr;
     int DashTotal = 0;
-    int StylePos = 0;
+    int64_t StylePos = 0;
+    QRect Bounds;
     std::vector<TSpan> On;
     std::vector<TSpan> Off;
 
-    explicit TLineBuilder(UINT Kind) {
+    TLineBuilder(UINT Kind, const QRect& Within) : Bounds(Within) {
         Dash = &DashPattern(Kind);
         for (int v : *Dash)
             DashTotal += v;
@@ -104,7 +111,7 @@ struct TLineBuilder {
     void Pixel(int X, int Y) {
         bool on = true;
         if (DashTotal > 0) {
-            int p = StylePos % DashTotal;
+            int p = int(StylePos % DashTotal);
             for (size_t i = 0; i < Dash->size(); ++i) {
                 if (p < (*Dash)[i]) {
                     on = (i % 2) == 0;
@@ -124,34 +131,74 @@ struct TLineBuilder {
             v.push_back(TSpan{X, Y, 1});
     }
 
-    // Bresenham from (X0, Y0) toward (X1, Y1), the end point left out.
+    static TWide CeilDiv(TWide A, TWide B) { return A >= 0 ? (A + B - 1) / B : -((-A) / B); }
+
+    // Bresenham from (X0, Y0) toward (X1, Y1), the end point left out. Step i goes one pixel along the
+    // major axis; the minor axis has then moved Minor(i) pixels, the count of the error term's crossings
+    // before step i, which has a closed form: the steps outside Bounds are skipped without walking them.
     void Line(int X0, int Y0, int X1, int Y1) {
-        int dx = std::abs(X1 - X0), dy = std::abs(Y1 - Y0);
-        int sx = X0 < X1 ? 1 : -1, sy = Y0 < Y1 ? 1 : -1;
-        int x = X0, y = Y0;
-        if (dx >= dy) {
-            int err = 2 * dy - dx;
-            for (int i = 0; i < dx; ++i) {
-                Pixel(x, y);
-                if (err > 0 || (err == 0 && sx < 0)) {
-                    y += sy;
-                    err -= 2 * dx;
-                }
-                err += 2 * dy;
-                x += sx;
+        const int64_t dx = std::abs(int64_t(X1) - X0), dy = std::abs(int64_t(Y1) - Y0);
+        const bool xMajor = dx >= dy;
+        const int64_t major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
+        const int64_t n = major; // pixels of the whole line
+        if (n == 0) return;
+        const int sx = X0 < X1 ? 1 : -1, sy = Y0 < Y1 ? 1 : -1;
+        const int sMajor = xMajor ? sx : sy, sMinor = xMajor ? sy : sx;
+        const int64_t m0 = xMajor ? X0 : Y0, k0 = xMajor ? Y0 : X0;
+        // The error term before step i's decision is First + Inc * i - Dec * Minor(i); the minor axis
+        // moves when it exceeds Threshold (ties move it when the major axis runs backwards).
+        const TWide first = 2 * minor - major, inc = 2 * minor, dec = 2 * major;
+        const TWide threshold = sMajor < 0 ? -1 : 0;
+        auto minorAt = [&](int64_t I) -> int64_t {
+            if (I <= 0) return 0;
+            return int64_t(CeilDiv(first + inc * (I - 1) - threshold, dec));
+        };
+        // Steps whose major coordinate lies in Bounds.
+        const int64_t lo = xMajor ? Bounds.left() : Bounds.top(), hi = xMajor ? Bounds.right() : Bounds.bottom();
+        int64_t i0 = sMajor > 0 ? lo - m0 : m0 - hi, i1 = sMajor > 0 ? hi - m0 : m0 - lo;
+        i0 = std::max<int64_t>(i0, 0);
+        i1 = std::min<int64_t>(i1, n - 1);
+        // ... and whose minor coordinate does: Minor(i) never decreases, so two searches find them.
+        const int64_t mlo = xMajor ? Bounds.top() : Bounds.left(), mhi = xMajor ? Bounds.bottom() : Bounds.right();
+        const int64_t kLo = sMinor > 0 ? mlo - k0 : k0 - mhi, kHi = sMinor > 0 ? mhi - k0 : k0 - mlo;
+        if (i0 <= i1) {
+            int64_t a = i0, b = i1 + 1; // first step with Minor >= kLo
+            while (a < b) {
+                const int64_t mid = a + (b - a) / 2;
+                if (minorAt(mid) >= kLo) b = mid;
+                else a = mid + 1;
             }
-        } else {
-            int err = 2 * dx - dy;
-            for (int i = 0; i < dy; ++i) {
-                Pixel(x, y);
-                if (err > 0 || (err == 0 && sy < 0)) {
-                    x += sx;
-                    err -= 2 * dy;
+            const int64_t start = a;
+            a = start, b = i1 + 1; // first step with Minor > kHi
+            while (a < b) {
+                const int64_t mid = a + (b - a) / 2;
+                if (minorAt(mid) > kHi) b = mid;
+                else a = mid + 1;
+            }
+            i0 = start;
+            i1 = a - 1;
+        }
+        const int64_t base = StylePos;
+        if (i0 <= i1) {
+            int64_t k = minorAt(i0);
+            TWide err = first + inc * i0 - dec * k;
+            StylePos = base + i0;
+            int64_t m = m0 + sMajor * i0, c = k0 + sMinor * k;
+            for (int64_t i = i0; i <= i1; ++i) {
+                if (xMajor)
+                    Pixel(int(m), int(c));
+                else
+                    Pixel(int(c), int(m));
+                if (err > threshold) {
+                    c += sMinor;
+                    err -= dec;
                 }
-                err += 2 * dx;
-                y += sy;
+                err += inc;
+                m += sMajor;
             }
         }
+        StylePos = DashTotal > 0 ? base + n : base;
+        if (DashTotal > 0) StylePos %= DashTotal;
     }
 };
 
@@ -213,7 +260,7 @@ void StrokePolylines(TDC& D, const std::vector<std::vector<POINT>>& Lines, bool 
     if (!s.Valid() || pen.Null) return;
     QPoint off = ImageOffset(D);
     if (pen.Cosmetic) {
-        TLineBuilder lb(pen.Kind);
+        TLineBuilder lb(pen.Kind, QRect(0, 0, s.Width, s.Height));
         for (const auto& pts : Lines) {
             for (size_t i = 0; i + 1 < pts.size(); ++i)
                 lb.Line(pts[i].X + off.x(), pts[i].Y + off.y(), pts[i + 1].X + off.x(),
@@ -477,19 +524,21 @@ BOOL Rectangle(HDC DC, int Left, int Top, int Right, int Bottom) {
                                                                        : pen.Width / 2 + 1);
     // Interior: without a pen the right and bottom edges are left out, as the platform does.
     QRect inner = pen.Null ? outer.adjusted(0, 0, -1, -1) : outer.adjusted(inset, inset, -inset, -inset);
+    // Only the rows and columns over the surface are filled: nothing beyond it could be drawn.
+    const QRect surface(0, 0, s.Width, s.Height);
     TPattern brush = RealizeBrush(*d, s, d->S.Brush, true);
-    if (!brush.Null && !inner.isEmpty()) {
+    if (!brush.Null && !inner.intersected(surface).isEmpty()) {
         std::vector<TSpan> spans;
-        AppendRectSpans(inner, spans);
+        AppendRectSpans(inner.intersected(surface), spans);
         FillSpansRop2(*d, s, spans, brush, d->S.Rop2);
-        Touch(*d, inner);
+        Touch(*d, inner.intersected(surface));
     }
     if (pen.Null) return 1;
     if (pen.Cosmetic) {
         std::vector<POINT> pts = {{Left, Top}, {Right - 1, Top}, {Right - 1, Bottom - 1}, {Left, Bottom - 1}};
         if (Right - Left == 1 || Bottom - Top == 1) {
             std::vector<TSpan> spans;
-            AppendRectSpans(outer, spans);
+            AppendRectSpans(outer.intersected(surface), spans);
             FillSpansRop2(*d, s, spans, SolidPattern(ColorToValue(s, pen.Color)), d->S.Rop2);
             Touch(*d, outer);
             return 1;
@@ -503,8 +552,9 @@ BOOL Rectangle(HDC DC, int Left, int Top, int Right, int Bottom) {
                       ? outer
                       : outer.adjusted(-(pen.Width / 2), -(pen.Width / 2), pen.Width - 1 - pen.Width / 2 - 1,
                                        pen.Width - 1 - pen.Width / 2 - 1);
-    QRegion ring =
-        QRegion(frame).subtracted(QRegion(frame.adjusted(pen.Width, pen.Width, -pen.Width, -pen.Width)));
+    QRegion ring = QRegion(frame)
+                       .subtracted(QRegion(frame.adjusted(pen.Width, pen.Width, -pen.Width, -pen.Width)))
+                       .intersected(QRegion(surface));
     std::vector<TSpan> spans;
     for (const QRect& r : ring)
         AppendRectSpans(r, spans);

@@ -43,6 +43,44 @@ double LengthScale(const QTransform& T) {
     return std::sqrt(std::abs(T.m11() * T.m22() - T.m12() * T.m21()));
 }
 
+// The part of a polygon inside Box (Sutherland and Hodgman's clipping, one edge of the box at a time):
+// inside the box it covers the same pixels as the polygon under either fill rule, and its points stay
+// within the box, so that a region made of it is no larger than the box however far the polygon reaches.
+QPolygonF ClipPolygon(const QPolygonF& Poly, const QRectF& Box) {
+    QPolygonF cur = Poly;
+    for (int edge = 0; edge < 4 && !cur.isEmpty(); ++edge) {
+        // Inside the edge: the coordinate it bounds on the box's side of it.
+        const auto inside = [&](QPointF P) {
+            switch (edge) {
+            case 0:
+                return P.x() >= Box.left();
+            case 1:
+                return P.x() <= Box.right();
+            case 2:
+                return P.y() >= Box.top();
+            default:
+                return P.y() <= Box.bottom();
+            }
+        };
+        const auto cross = [&](QPointF A, QPointF B) {
+            const bool vertical = edge < 2;
+            const double at = edge == 0 ? Box.left() : edge == 1 ? Box.right() : edge == 2 ? Box.top() : Box.bottom();
+            const double a = vertical ? A.x() : A.y(), b = vertical ? B.x() : B.y();
+            const double t = (at - a) / (b - a);
+            return vertical ? QPointF(at, A.y() + (B.y() - A.y()) * t) : QPointF(A.x() + (B.x() - A.x()) * t, at);
+        };
+        QPolygonF next;
+        for (int i = 0; i < cur.size(); ++i) {
+            const QPointF a = cur[i], b = cur[(i + 1) % cur.size()];
+            const bool ia = inside(a), ib = inside(b);
+            if (ia) next << a;
+            if (ia != ib) next << cross(a, b);
+        }
+        cur = next;
+    }
+    return cur;
+}
+
 HRGN RegionHandle(const QRegion& R) {
     HRGN h = CreateRectRgn(0, 0, 0, 0);
     for (const QRect& q : R) {
@@ -224,6 +262,10 @@ TPlayer::TPlayer(HDC DC, const QRectF& Reference, const QRectF& Dest) : FDC(DC) 
     FDeviceOffset = QPoint(o.X, o.Y);
     FTargetClip = CreateRectRgn(0, 0, 0, 0);
     FTargetHasClip = GetClipRgn(FDC, FTargetClip) == 1;
+    RECT box{};
+    FTargetBox = GetClipBox(FDC, &box) == NULLREGION
+                     ? QRectF()
+                     : QRectF(QPointF(box.Left, box.Top), QPointF(box.Right, box.Bottom)).adjusted(-2, -2, 2, 2);
     SetMapMode(MmText);
 }
 
@@ -793,7 +835,7 @@ QRegion TPlayer::RegionOf(const std::vector<QRect>& Rects, bool Device) {
             const QRect p = PixelRect(t.map(f.topLeft()), t.map(f.bottomRight()));
             if (!p.isEmpty()) r += p;
         } else {
-            r += QRegion(t.map(QPolygonF(f)).toPolygon());
+            r += PolygonRegion(t.map(QPolygonF(f)), Qt::OddEvenFill);
         }
     }
     return r;
@@ -833,15 +875,23 @@ void TPlayer::InvertRegion(const QRegion& R) {
 
 // ---- Clipping ---------------------------------------------------------------------------------------
 
+QRegion TPlayer::PolygonRegion(const QPolygonF& Pixels, Qt::FillRule Rule) const {
+    // Measuring draws nothing and clips nothing: the polygon's box stands for it.
+    if (FMeasuring) return QRegion(Pixels.boundingRect().toAlignedRect().intersected(Unbounded));
+    const QPolygonF inside = ClipPolygon(Pixels, FTargetBox);
+    if (inside.size() < 3) return QRegion();
+    return QRegion(inside.toPolygon(), Rule);
+}
+
 void TPlayer::IntersectClip(const QRectF& R) {
     const QRegion r = Upright() ? QRegion(PixelRect(Map(R.topLeft()), Map(R.bottomRight())))
-                                : QRegion(Transform().map(QPolygonF(R)).toPolygon());
+                                : PolygonRegion(Transform().map(QPolygonF(R)), Qt::OddEvenFill);
     CombineClip(r, RGN_AND);
 }
 
 void TPlayer::ExcludeClip(const QRectF& R) {
     const QRegion r = Upright() ? QRegion(PixelRect(Map(R.topLeft()), Map(R.bottomRight())))
-                                : QRegion(Transform().map(QPolygonF(R)).toPolygon());
+                                : PolygonRegion(Transform().map(QPolygonF(R)), Qt::OddEvenFill);
     CombineClip(r, RGN_DIFF);
 }
 
@@ -921,9 +971,11 @@ void TPlayer::ClipPath(int Mode) {
     QPainterPath p = *FPath;
     FPath.reset();
     p.setFillRule(S.PolyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+    // Each polygon is cut to the target first: only that part of the clip can matter, and a region made
+    // of a polygon far taller than the target would cost its whole height.
     QRegion r;
     for (const QPolygonF& poly : p.toFillPolygons())
-        r = r.united(QRegion(poly.toPolygon(), p.fillRule()));
+        r = r.united(PolygonRegion(poly, p.fillRule()));
     CombineClip(r, Mode);
 }
 

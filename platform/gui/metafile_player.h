@@ -166,6 +166,8 @@ protected:
     void InvertRegion(const QRegion& R);
 
     // Clipping.
+    // The region of a polygon in target pixels, cut to the target first (measuring: its box).
+    QRegion PolygonRegion(const QPolygonF& Pixels, Qt::FillRule Rule) const;
     void IntersectClip(const QRectF& R);
     void ExcludeClip(const QRectF& R);
     void OffsetClip(QPointF By);
@@ -214,6 +216,9 @@ private:
     HBRUSH MakeBrush(const TObject* Brush);
     HFONT MakeFont(const TObject* Font, const QTransform& T);
     void Draw(const QPainterPath& Logical, bool Fill, bool Stroke);
+    // Measuring: widens the bounds by the cell of text drawn at Ref (target pixels) with the font
+    // selected, its alignment and its escapement.
+    void WidenByText(QPointF Ref, const std::u16string& Chars, const std::vector<double>& Dx);
     void DrawPixels(const QPainterPath& Pixels, bool Fill, bool Stroke);
     void Widen(const QRectF& R);
     QPainterPath ArcPath(const QRectF& R, QPointF Start, QPointF End, TArc Kind) const;

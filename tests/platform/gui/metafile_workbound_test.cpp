@@ -1,0 +1,156 @@
+// Drawing a metafile costs what lands on the picture: shapes, lines and dash patterns that reach far
+// beyond the target (coordinates near the ends of 32 bits, a one-unit shape under a huge viewport, a
+// clip path of a very tall polygon) draw the part that shows, correctly, within a small processor time
+// and memory cap. The pictures are smaller than the 2800 pixels a metafile is imported at, to keep the
+// test quick: what the shapes cost beyond the picture does not depend on its size.
+#include "platform/gui/metafile.h"
+#include "platform/gui/testsupport.h"
+#include "tests/imaging/core/pxlimits.h"
+#include "tests/platform/gui/metafile_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace metafile_workbound_test {
+
+using namespace Mftest;
+
+constexpr int Side = 700;
+// EMF record types and stock objects used here.
+constexpr uint32_t EMR_POLYGON = 3, EMR_SETWINDOWEXTEX = 9, EMR_SETVIEWPORTEXTEX = 11, EMR_SETVIEWPORTORGEX = 12,
+                   EMR_SETMAPMODE = 17, EMR_MOVETOEX = 27, EMR_ELLIPSE = 42, EMR_RECTANGLE = 43,
+                   EMR_LINETO = 54, EMR_BEGINPATH = 59, EMR_ENDPATH = 60, EMR_SELECTCLIPPATH = 67;
+constexpr uint32_t BlackPen = 0x80000007u;
+constexpr uint32_t PS_DOT = 2;
+
+// A picture of Side x Side pixels (the reference device's pixels) with a red brush and a black
+// one-pixel pen selected.
+TEmfBuilder Picture() {
+    TEmfBuilder b(Side, Side);
+    b.Select(BlackPen).Select(b.Brush(0, 0x0000FF));
+    return b;
+}
+
+struct TCase {
+    const char* What;
+    std::function<void(TEmfBuilder&)> Records;
+    // Checks the drawn picture; true when it is right.
+    std::function<bool(TBitmap&)> Drawn;
+};
+
+TColor At(TBitmap& B, int X, int Y) {
+    return B.GetCanvas()->GetPixel(X, Y);
+}
+
+bool RedInside(TBitmap& B) {
+    return At(B, Side / 2, Side / 2) == clRed && At(B, 3, 3) == clRed && At(B, Side - 3, Side - 3) == clRed;
+}
+
+// A dotted line along row (or column) Pos, within a pixel of it: runs of three pen pixels and three gap
+// pixels all along, in step with the pattern where the line began far outside.
+bool Dotted(TBitmap& B, bool Row, int Pos) {
+    auto pen = [&](int I) {
+        for (int d = -1; d <= 1; ++d)
+            if ((Row ? At(B, I, Pos + d) : At(B, Pos + d, I)) == clBlack) return true;
+        return false;
+    };
+    int run = 0, runs = 0;
+    bool last = pen(100);
+    for (int i = 101; i < Side - 100; ++i) {
+        const bool p = pen(i);
+        if (p == last) {
+            ++run;
+            continue;
+        }
+        if (runs > 0 && run + 1 != 3) return false;
+        ++runs;
+        run = 0;
+        last = p;
+    }
+    return runs > (Side - 200) / 3 - 2;
+}
+
+const std::vector<TCase>& Cases() {
+    static const std::vector<TCase> cases = {
+        {"one rectangle as wide as 32 bits reach",
+         [](TEmfBuilder& B) { B.Ints(EMR_RECTANGLE, {INT_MIN, INT_MIN, INT_MAX, INT_MAX}); }, RedInside},
+        {"a thousand rectangles reaching 32 bits beyond three sides, a strip of each on the picture",
+         [](TEmfBuilder& B) {
+             for (int i = 0; i < 1000; ++i)
+                 B.Ints(EMR_RECTANGLE, {INT_MIN + i, INT_MIN, INT_MAX - i, 4});
+         },
+         [](TBitmap& B) {
+             return At(B, Side / 2, 3) == clBlack && At(B, Side / 2, 1) == clRed &&
+                    At(B, Side / 2, Side / 2) == clWhite;
+         }},
+        {"a one-unit ellipse under a huge viewport",
+         [](TEmfBuilder& B) {
+             B.Ints(EMR_SETMAPMODE, {8})
+                 .Ints(EMR_SETWINDOWEXTEX, {1, 1})
+                 .Ints(EMR_SETVIEWPORTEXTEX, {1000000000, 1000000000})
+                 .Ints(EMR_SETVIEWPORTORGEX, {Side / 2, Side / 2})
+                 .Ints(EMR_ELLIPSE, {-1, -1, 1, 1});
+         },
+         RedInside},
+        {"a dotted line from one end of 32 bits to the other",
+         [](TEmfBuilder& B) {
+             B.Select(B.Pen(PS_DOT, 0, 0)).Ints(EMR_MOVETOEX, {INT_MIN, Side / 2}).Ints(EMR_LINETO, {INT_MAX, Side / 2});
+         },
+         [](TBitmap& B) { return Dotted(B, true, Side / 2); }},
+        {"a steep dotted line from one end of 32 bits to the other",
+         [](TEmfBuilder& B) {
+             B.Select(B.Pen(PS_DOT, 0, 0)).Ints(EMR_MOVETOEX, {Side / 2 - 1, INT_MIN}).Ints(EMR_LINETO, {Side / 2 + 1, INT_MAX});
+         },
+         [](TBitmap& B) { return Dotted(B, false, Side / 2); }},
+        {"a wide line from one end of 32 bits to the other",
+         [](TEmfBuilder& B) {
+             B.Select(B.WidePen(9, 0)).Ints(EMR_MOVETOEX, {INT_MIN, Side / 2}).Ints(EMR_LINETO, {INT_MAX, Side / 2});
+         },
+         [](TBitmap& B) {
+             return At(B, Side / 2, Side / 2) == clBlack && At(B, 5, Side / 2 + 3) == clBlack &&
+                    At(B, Side / 2, Side / 2 + 8) == clWhite;
+         }},
+        {"a clip path of a very tall polygon",
+         [](TEmfBuilder& B) {
+             B.Record(EMR_BEGINPATH)
+                 .Points(EMR_POLYGON, {{0, INT_MIN / 2}, {Side / 2, INT_MAX / 2}, {Side, INT_MIN / 2}}, false)
+                 .Record(EMR_ENDPATH)
+                 .Ints(EMR_SELECTCLIPPATH, {5})
+                 .Select(0x80000008u)
+                 .Ints(EMR_RECTANGLE, {0, 0, Side + 1, Side + 1});
+         },
+         [](TBitmap& B) { return At(B, Side / 2, Side / 2) == clRed && At(B, 2, Side - 2) == clWhite; }},
+    };
+    return cases;
+}
+
+// The files draw within a processor-time and memory cap, in a process of this program started afresh
+// for the test: a draw that rasterised the whole shape took seconds and hundreds of megabytes, and is
+// stopped by the cap.
+TEST(MetafileWorkBound, FarReachingShapesCostWhatLandsOnThePicture) {
+    PX_EXPECT_IN_FRESH_PROCESS(200 * Pxlimits::MB, 3, [] {
+        Pxlimits::TChildChecks checks;
+        for (const TCase& c : Cases()) {
+            TEmfBuilder b = Picture();
+            c.Records(b);
+            const std::vector<uint8_t> bytes = b.Bytes();
+            TMetafile m;
+            m.LoadFromBytes(bytes.data(), bytes.size());
+            TBitmap out;
+            out.SetPixelFormat(pf24bit);
+            out.SetSize(Side, Side);
+            out.GetCanvas()->GetBrush()->SetColor(clWhite);
+            out.GetCanvas()->FillRect(TRect{0, 0, Side, Side});
+            out.GetCanvas()->StretchDraw(TRect{0, 0, Side, Side}, &m);
+            checks.Check(c.Drawn(out), std::string(c.What) + ": the part on the picture is drawn right");
+        }
+        return checks.Result();
+    });
+}
+
+} // namespace metafile_workbound_test
