@@ -768,6 +768,7 @@ void TPlayer::Text(QPointF At, const std::u16string& Chars, uint32_t Options,
     if (Box && Upright()) box = PixelRect(Map(Box->topLeft()), Map(Box->bottomRight()));
     if (FMeasuring) {
         if (box) Widen(QRectF(*box));
+        WidenByText(ref, Chars, Dx);
         return;
     }
     Prepare(false, (Options & ETO_OPAQUE) != 0, true);
@@ -800,6 +801,46 @@ void TPlayer::Text(QPointF At, const std::u16string& Chars, uint32_t Options,
         if (h == TA_LEFT && sx > 0) S.CurPos.rx() += w / sx;
         if (h == TA_RIGHT && sx > 0) S.CurPos.rx() -= w / sx;
     }
+}
+
+void TPlayer::WidenByText(QPointF Ref, const std::u16string& Chars, const std::vector<double>& Dx) {
+    if (Chars.empty()) return;
+    const QTransform t = Transform();
+    const double sx = std::hypot(t.m11(), t.m12()), sy = std::hypot(t.m21(), t.m22());
+    const LOGFONTW& font = S.Font->Font;
+    // The font's height in logical units (a font of height 0 is the default size).
+    const double height = font.lfHeight != 0 ? std::abs(double(font.lfHeight)) : 12;
+    const double h = std::min(height * sy, MaxFontPixels);
+    double w = 0;
+    if (!Dx.empty()) {
+        for (double d : Dx)
+            w += d * sx;
+    } else if (h > 0) {
+        // Measured with the font at a size of 100 pixels, then scaled to the text's.
+        HDC dc = CreateCompatibleDC(nullptr);
+        LOGFONTW f = font;
+        f.lfHeight = font.lfHeight < 0 ? -100 : 100;
+        f.lfWidth = LONG(std::lround(std::min(std::abs(double(font.lfWidth)) * 100 / height, 1000.0)));
+        f.lfEscapement = f.lfOrientation = 0;
+        HFONT hf = CreateFontIndirectW(&f);
+        HGDIOBJ old = Windows::SelectObject(dc, hf);
+        SIZE size{};
+        GetTextExtentPoint32W(dc, Chars.data(), int(std::min<size_t>(Chars.size(), 4096)), &size);
+        Windows::SelectObject(dc, old);
+        Windows::DeleteObject(hf);
+        DeleteDC(dc);
+        w = size.cx * h / 100;
+    }
+    // The text's cell about its reference point as its alignment places it, turned by its escapement.
+    const uint32_t horizontal = S.TextAlign & (TA_CENTER | TA_RIGHT), vertical = S.TextAlign & (TA_BASELINE | TA_BOTTOM);
+    const double left = horizontal == TA_CENTER ? -w / 2 : horizontal == TA_RIGHT ? -w : 0;
+    const double top = vertical == TA_BASELINE ? -0.8 * h : vertical == TA_BOTTOM ? -h : 0;
+    const double turn = font.lfEscapement * M_PI / 1800;
+    const double c = std::cos(turn), s = std::sin(turn);
+    QPolygonF cell;
+    for (QPointF p : {QPointF(left, top), QPointF(left + w, top), QPointF(left, top + h), QPointF(left + w, top + h)})
+        cell << Ref + QPointF(p.x() * c + p.y() * s, -p.x() * s + p.y() * c);
+    Widen(cell.boundingRect());
 }
 
 void TPlayer::Blit(const QRectF& Dest, const TDib* Dib, const QRectF& Source, uint32_t Rop) {

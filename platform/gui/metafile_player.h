@@ -194,6 +194,8 @@ private:
     bool FPathClosed = false;
     // The clip the target had before playing (device coordinates of DC).
     HRGN FTargetClip = nullptr;
+    // The target's clip box (in its logical pixels) with a small margin: what can be drawn on.
+    QRectF FTargetBox;
     bool FTargetHasClip = false;
     int FSavedDC = 0;
     // Pixel offset of DC's logical origin.

@@ -77,6 +77,31 @@ TEST(MetafileFile, SizeAndUnitsComeFromTheHeader) {
     }
 }
 
+// A plain metafile (no placeable header) that sets no window and holds only text is sized by the text's
+// cell, as its font and alignment place it, and draws it: its records are valid, so it is no damaged file.
+TEST(MetafileFile, APlainMetafileOfTextAloneIsSizedByItsText) {
+    constexpr uint16_t META_SETTEXTALIGN = 0x012E;
+    for (const uint16_t align : {0, 6 /* centred */, 24 /* baseline */}) {
+        SCOPED_TRACE(align);
+        TWmfBuilder b(0, 0, 1, 1, 96, false);
+        b.Select(b.Font(-20, 400, "Arial")).Record(META_SETTEXTALIGN, {align}).TextOut(200, 100, "Kelvor text");
+        std::unique_ptr<TMetafile> m;
+        ASSERT_NO_THROW(m = Loaded(b.Bytes()));
+        EXPECT_GE(m->GetWidth(), 70) << "about the width of eleven letters of 20 units";
+        EXPECT_LE(m->GetWidth(), 160);
+        EXPECT_GE(m->GetHeight(), 16);
+        EXPECT_LE(m->GetHeight(), 30);
+        TBitmap out;
+        Paper(out, m->GetWidth(), m->GetHeight(), clWhite);
+        out.GetCanvas()->Draw(0, 0, m.get());
+        int ink = 0;
+        for (int y = 0; y < m->GetHeight(); ++y)
+            for (int x = 0; x < m->GetWidth(); ++x)
+                ink += Pixel(out, x, y) == clBlack;
+        EXPECT_GT(ink, 100) << "the text is drawn inside the picture";
+    }
+}
+
 TEST(MetafileFile, SizesSetInPixelsOrUnits) {
     auto m = Loaded(TWmfBuilder(0, 0, 2880, 1440, 1440).Bytes());
     m->SetInch(2880);
