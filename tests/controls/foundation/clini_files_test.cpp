@@ -351,7 +351,19 @@ TEST(ClIniFiles, AStoreTooLargeToLoadIsNotSaved) {
     EXPECT_EQ(m.GetSize(), 0);
 }
 
-class ClIniFileOnDisk : public ScratchFolderTest {};
+class ClIniFileOnDisk : public ScratchFolderTest {
+protected:
+    // Loads the settings file Name of the folder into Ini: the load must fail, reporting Damage.
+    void LoadDamaged(TClIniFile& Ini, const char* Name, const std::string& Damage) {
+        Ini.SetPath(File(Name));
+        try {
+            Ini.Load();
+            FAIL() << "loaded without a word";
+        } catch (const EReadError& e) {
+            EXPECT_EQ(e.Message(), "Settings file \"" + File(Name) + "\" is damaged: " + Damage);
+        }
+    }
+};
 
 TEST_F(ClIniFileOnDisk, GoodLoadLeavesTheFileAsItWas) {
     const std::string text = "; kept by hand\r\nX=5\r\n\r\n[A]\r\n; about Y\r\nY=abc\r\n";
@@ -567,13 +579,7 @@ TEST_F(ClIniFileOnDisk, ATextFileThatCannotBeReadWholeIsReportedAndKeptAside) {
     bytes.replace(97, 4, std::string(4, '\0'));
     WriteWhole(FFolder / "s.ini", bytes);
     TClIniFile ini(nullptr);
-    ini.SetPath(File("s.ini"));
-    try {
-        ini.Load();
-        FAIL() << "loaded without a word";
-    } catch (const EReadError& e) {
-        EXPECT_EQ(e.Message(), "Settings file \"" + File("s.ini") + "\" is damaged: line 5 holds a NUL byte");
-    }
+    LoadDamaged(ini, "s.ini", "line 5 holds a NUL byte");
     TStringList names;
     ini.EnumValues("\\", &names);
     EXPECT_EQ(names.GetCount(), 28);
@@ -623,13 +629,7 @@ TEST_F(ClIniFileOnDisk, ValuesUnderADamagedSectionHeaderAreSkippedAndReported) {
         SCOPED_TRACE(c.What);
         WriteWhole(FFolder / "s.ini", c.Bytes);
         TClIniFile ini(nullptr);
-        ini.SetPath(File("s.ini"));
-        try {
-            ini.Load();
-            FAIL() << "loaded without a word";
-        } catch (const EReadError& e) {
-            EXPECT_EQ(e.Message(), "Settings file \"" + File("s.ini") + "\" is damaged: " + c.Report);
-        }
+        LoadDamaged(ini, "s.ini", c.Report);
         int32_t v = 0;
         for (const char* key : {"B", "C"}) {
             EXPECT_FALSE(ini.ReadInteger("\\Radio", key, -1, v)) << key;
