@@ -458,7 +458,7 @@ void PaintRun(TDC& D, const TSurface& S, TFontFace& F, const TTextRun& Run, int 
 }
 
 // A font turned by a quarter: 1 for an escapement of 900 (the text reads upward), -1 for -900 or 2700
-// (downward), 0 otherwise; other escapements are drawn level.
+// (downward), 0 otherwise (other escapements are drawn by PaintRotatedRun).
 int QuarterTurn(const TDC& D) {
     const TFontObject* f = AsFont(D.S.Font);
     if (f == nullptr) return 0;
@@ -503,6 +503,70 @@ void PaintTurnedRun(TDC& D, const TSurface& S, TFontFace& F, const TTextRun& Run
     Touch(D, cell.adjusted(-F.PixelSize / 2, -F.PixelSize, F.PixelSize / 2, F.PixelSize));
 }
 
+// The escapement of the selected font in tenths of a degree, 0 to 3599.
+int EscapementOf(const TDC& D) {
+    const TFontObject* f = AsFont(D.S.Font);
+    return f == nullptr ? 0 : ((f->Log.lfEscapement % 3600) + 3600) % 3600;
+}
+
+// Text turned by an escapement other than a quarter: laid out level as ExtTextOutCore lays it out from
+// the reference point (X, Y) (logical coordinates), then turned about that point counter-clockwise by
+// Tenths of a degree. Each pixel of the turned cell takes the level pixel it comes from, so the glyphs
+// keep their shape at every angle; an opaque background fills the turned cell. Underlines and the clip
+// rectangle of the options are not drawn turned.
+void PaintRotatedRun(TDC& D, const TSurface& S, TFontFace& F, const TTextRun& Run, int Tenths, int X, int Y,
+                     int Left, int Baseline) {
+    const int w = Run.Width, h = F.Ascent + F.Descent;
+    if (w <= 0 || h <= 0 || int64_t(w) * h > (int64_t(1) << 26)) return;
+    // The level text's ink, cell-relative.
+    std::vector<uint8_t> ink(size_t(w) * size_t(h), 0);
+    int pen = Left;
+    for (size_t i = 0; i < Run.Chars.size(); ++i) {
+        const TGlyph& g = F.Glyph(Run.Chars[i]);
+        const int gx = pen + g.Left - Left, gy = F.Ascent + g.Top;
+        for (int y = 0; y < g.H; ++y)
+            for (int x = 0; x < g.W; ++x)
+                if (g.Bits[size_t(y) * size_t(g.W) + size_t(x)] && gx + x >= 0 && gx + x < w && gy + y >= 0 &&
+                    gy + y < h)
+                    ink[size_t(gy + y) * size_t(w) + size_t(gx + x)] = 1;
+        pen += Run.Advances[i];
+    }
+    const double a = Tenths * M_PI / 1800, c = std::cos(a), sn = std::sin(a);
+    const double top = Baseline - F.Ascent;
+    // The turned cell's box, in logical pixels, cut to the surface.
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (const auto& [ux, uy] : {std::pair<double, double>{Left, top}, {Left + w, top}, {Left, top + h}, {Left + w, top + h}}) {
+        const double dx = ux - X, dy = uy - Y;
+        const double tx = X + dx * c + dy * sn, ty = Y - dx * sn + dy * c;
+        x0 = std::min(x0, tx), y0 = std::min(y0, ty), x1 = std::max(x1, tx), y1 = std::max(y1, ty);
+    }
+    const QPoint off = ImageOffset(D);
+    const QRect box = QRect(QPoint(int(std::floor(x0)), int(std::floor(y0))), QPoint(int(std::ceil(x1)), int(std::ceil(y1))))
+                          .translated(off)
+                          .intersected(QRect(0, 0, S.Width, S.Height));
+    std::vector<TSpan> text, back;
+    const bool opaque = D.S.BkMode == OPAQUE;
+    for (int py = box.top(); py <= box.bottom(); ++py)
+        for (int px = box.left(); px <= box.right(); ++px) {
+            // The level point this pixel's centre comes from.
+            const double tx = px - off.x() + 0.5 - X, ty = py - off.y() + 0.5 - Y;
+            const double lx = X + tx * c - ty * sn - Left, ly = Y + tx * sn + ty * c - top;
+            if (lx < 0 || ly < 0 || lx >= w || ly >= h) continue;
+            const bool on = ink[size_t(ly) * size_t(w) + size_t(lx)] != 0;
+            if (!on && !opaque) continue;
+            std::vector<TSpan>& v = on ? text : back;
+            if (!v.empty() && v.back().Y == py && v.back().X + v.back().N == px)
+                ++v.back().N;
+            else
+                v.push_back(TSpan{px, py, 1});
+        }
+    if (!back.empty())
+        FillSpansRop2(D, S, back, SolidPattern(ColorToValue(S, ResolveColor(D, D.S.BkColor))), R2_COPYPEN);
+    if (!text.empty())
+        FillSpansRop2(D, S, text, SolidPattern(ColorToValue(S, ResolveColor(D, D.S.TextColor))), R2_COPYPEN);
+    Touch(D, box);
+}
+
 BOOL ExtTextOutCore(HDC DC, int X, int Y, UINT Options, const RECT* Rect, const char16_t* Text, int Count,
                     const int* Dx) {
     TDC* d = LookupDC(DC);
@@ -545,6 +609,15 @@ BOOL ExtTextOutCore(HDC DC, int X, int Y, UINT Options, const RECT* Rect, const 
             Touch(*d, o);
         }
         PaintTurnedRun(*d, s, f, run, turn, X, Y, left, baseline);
+        return 1;
+    }
+    if (const int tenths = EscapementOf(*d); tenths != 0) {
+        if ((Options & ETO_OPAQUE) != 0 && Rect != nullptr) {
+            const QRect o = ImageRect(*d, *Rect);
+            FillRectRop3(*d, s, o, SolidPattern(ColorToValue(s, ResolveColor(*d, d->S.BkColor))), 0xF0);
+            Touch(*d, o);
+        }
+        PaintRotatedRun(*d, s, f, run, tenths, X, Y, left, baseline);
         return 1;
     }
     QPoint off = ImageOffset(*d);

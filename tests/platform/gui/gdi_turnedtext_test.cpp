@@ -1,9 +1,12 @@
-// Text of a font turned by a quarter (escapement 900 reads upward, -900 downward): the level text's
-// pixels turned about the reference point, on an opaque background cell turned with them.
+// Text of a turned font (escapement 900 reads upward, -900 downward, any other angle likewise): the level
+// text's pixels turned about the reference point, on an opaque background cell turned with them.
 #include "platform/gui/gdi.h"
 #include "tests/platform/gui/gdi_testutil.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace gdi_turnedtext_test {
 
@@ -62,11 +65,45 @@ TEST(GdiTurnedText, QuarterTurnsAreTheLevelTextTurnedAboutTheReferencePoint) {
     EXPECT_EQ(count(down), count(level));
 }
 
-TEST(GdiTurnedText, OtherEscapementsDrawLevel) {
-    TMemSurface level(120, 60), slanted(120, 60);
-    Draw(level, 0, 10, 20);
-    Draw(slanted, 450, 10, 20);
-    EXPECT_EQ(level.Bytes(), slanted.Bytes());
+// Any other escapement turns the level text by its angle about the reference point too: as much ink and
+// background as level, the ink running from the reference point along the angle (counter-clockwise).
+TEST(GdiTurnedText, OtherEscapementsTurnTheLevelTextByTheirAngle) {
+    TMemSurface level(120, 120);
+    Draw(level, 0, 60, 60);
+    auto tally = [](const TMemSurface& S, int& Ink, int& Back, double& Cx, double& Cy) {
+        Ink = Back = 0;
+        Cx = Cy = 0;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 120; ++x) {
+                const uint32_t c = S.At(x, y);
+                if (c == White) continue;
+                if (c == Blue) {
+                    ++Back;
+                    continue;
+                }
+                ++Ink;
+                Cx += x + 0.5 - 60, Cy += 60 - (y + 0.5);
+            }
+        Cx /= std::max(Ink, 1), Cy /= std::max(Ink, 1);
+    };
+    int levelInk, levelBack;
+    double lx, ly;
+    tally(level, levelInk, levelBack, lx, ly);
+    ASSERT_GT(levelInk, 20);
+    for (const int tenths : {450, 1200, 2000, 3150}) {
+        SCOPED_TRACE(tenths);
+        TMemSurface turned(120, 120);
+        Draw(turned, tenths, 60, 60);
+        int ink, back;
+        double cx, cy;
+        tally(turned, ink, back, cx, cy);
+        EXPECT_NEAR(ink, levelInk, levelInk / 4);
+        EXPECT_NEAR(back, levelBack, levelBack / 4);
+        // The level ink's centre, turned by the angle.
+        const double a = tenths * M_PI / 1800;
+        EXPECT_NEAR(cx, lx * std::cos(a) - ly * std::sin(a), 2.5);
+        EXPECT_NEAR(cy, lx * std::sin(a) + ly * std::cos(a), 2.5);
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -273,6 +274,47 @@ TEST(MetafileDraw, TextAtItsReferencePoint) {
         EXPECT_NEAR(left, 52, 3) << "the text starts at its reference point";
         EXPECT_GE(top, 10) << "the reference point is the top of the text's cell";
         EXPECT_LE(bottom, 32);
+    }
+}
+
+// Text is drawn along its escapement, in Windows and enhanced metafiles alike, at every angle: the ink
+// of a long word runs from its reference point in the escapement's direction (counter-clockwise from
+// the x axis on the picture).
+TEST(MetafileDraw, TextRunsAlongItsEscapement) {
+    constexpr uint16_t META_SETTEXTALIGN = 0x012E;
+    for (const int tenths : {0, 300, 900, 1350, 2250, 2700, 3300}) {
+        SCOPED_TRACE(tenths);
+        TWmfBuilder w(0, 0, 200, 200);
+        w.Window(0, 0, 200, 200).Select(w.Font(-16, 700, "Arial", tenths)).Record(META_SETTEXTALIGN, {24});
+        w.TextOut(100, 100, "HHHHHHHHHH");
+        TEmfBuilder e(200, 200);
+        e.Select(e.Font(-16, 700, u"Arial", tenths)).Ints(22, {24}).TextW(100, 100, u"HHHHHHHHHH");
+        for (const auto& [name, bytes] : {std::pair{"WMF", w.Bytes()}, std::pair{"EMF", e.Bytes()}}) {
+            SCOPED_TRACE(name);
+            auto m = Loaded(bytes);
+            TBitmap out;
+            Paper(out, 200, 200, clWhite);
+            out.GetCanvas()->Draw(0, 0, m.get());
+            // The ink's centre and its principal direction.
+            double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+            for (int y = 0; y < 200; ++y)
+                for (int x = 0; x < 200; ++x)
+                    if (Pixel(out, x, y) == clBlack) {
+                        const double dx = x + 0.5 - 100, dy = 100 - (y + 0.5);
+                        n += 1, sx += dx, sy += dy, sxx += dx * dx, syy += dy * dy, sxy += dx * dy;
+                    }
+            ASSERT_GT(n, 150) << "the text is drawn";
+            const double cx = sx / n, cy = sy / n;
+            const double vxx = sxx / n - cx * cx, vyy = syy / n - cy * cy, vxy = sxy / n - cx * cy;
+            double axis = 0.5 * std::atan2(2 * vxy, vxx - vyy) * 180 / M_PI;
+            // The axis points the way the text runs from its reference point.
+            if (std::cos((axis - std::atan2(cy, cx) * 180 / M_PI) * M_PI / 180) < 0) axis += 180;
+            const double want = tenths / 10.0;
+            const double off = std::remainder(axis - want, 360.0);
+            EXPECT_LT(std::abs(off), 6) << "drawn at " << axis << " degrees";
+            EXPECT_LT(std::hypot(cx, cy), 80) << "the text starts at its reference point";
+            EXPECT_GT(std::hypot(cx, cy), 20);
+        }
     }
 }
 
