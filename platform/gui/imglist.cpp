@@ -615,6 +615,14 @@ TCustomImageList::TCustomImageList(TComponent* AOwner, int AWidth, int AHeight)
     : TComponent(AOwner), FWidth(AWidth), FHeight(AHeight) {}
 
 TCustomImageList::~TCustomImageList() {
+    // The controls that show the list let go of it as they are told it goes, unregistering their
+    // links from FClients: they are told here, while it is still a whole list, not by TComponent's
+    // destructor once the list's own parts are gone. Those that asked hear of it through the
+    // notification, those of the same owner through the owner, which the list then leaves. Links left
+    // after that only forget it.
+    Destroying();
+    SendFreeNotifications();
+    if (Owner() != nullptr) Owner()->RemoveComponent(this);
     for (TChangeLink* c : FClients)
         c->SetSender(nullptr);
     if (FHandle != nullptr) ImageList_Destroy(FHandle);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace imglist_test {
 
 using namespace Windows;
@@ -157,6 +159,63 @@ TEST(ImageList, DisabledImagesAreEmbossed) {
     EXPECT_EQ(Rgb(dst, 0, 0), TColor(0xC0C0C0));
     // The canvas brush is left as it was.
     EXPECT_EQ(dst.GetCanvas()->GetBrush()->GetColor(), clBtnFace);
+}
+
+// A control's way with an image list: a change link registered with it, and a free notification on
+// which it lets go of the list, unregistering the link.
+class TListClient : public TComponent {
+public:
+    using TComponent::TComponent;
+    void Show(TCustomImageList* List) {
+        FList = List;
+        List->RegisterChanges(&FLink);
+        List->FreeNotification(this);
+    }
+    TCustomImageList* FList = nullptr;
+    TChangeLink FLink;
+    int FTold = 0;
+    bool FSawWholeList = false;
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override {
+        TComponent::Notification(AComponent, Operation);
+        if (Operation != opRemove || AComponent != FList) return;
+        ++FTold;
+        // Still an image list (not only what is left of a component), so the call back is safe.
+        FSawWholeList = dynamic_cast<TCustomImageList*>(AComponent) != nullptr;
+        FList->UnRegisterChanges(&FLink);
+        FList = nullptr;
+    }
+};
+
+// A list that goes tells its controls while it is still whole, however they hear of it: through their
+// common owner, through the notification they asked for, or as the list's owner frees its components.
+TEST(ImageList, AListThatGoesIsWholeWhileItsControlsLetGo) {
+    enum TWay { SameOwner, OtherOwner, NoOwner, OwnerFreed };
+    for (TWay way : {SameOwner, OtherOwner, NoOwner, OwnerFreed}) {
+        SCOPED_TRACE(int(way));
+        auto form = std::make_unique<TComponent>(nullptr);
+        auto other = std::make_unique<TComponent>(nullptr);
+        std::unique_ptr<TListClient> loose;
+        TListClient* client = nullptr;
+        if (way == OwnerFreed) {
+            loose = std::make_unique<TListClient>(nullptr);
+            client = loose.get();
+        } else {
+            client = new TListClient(form.get());
+        }
+        TComponent* listOwner = way == OtherOwner ? other.get() : way == NoOwner ? nullptr : form.get();
+        auto* list = new TImageList(listOwner, 4, 4);
+        client->Show(list);
+        if (way == OwnerFreed) {
+            form.reset();
+        } else {
+            delete list;
+        }
+        EXPECT_EQ(client->FTold, 1);
+        EXPECT_TRUE(client->FSawWholeList) << "the control was told of a list whose own parts were gone";
+        EXPECT_EQ(client->FLink.GetSender(), nullptr);
+    }
 }
 
 TEST(ImageList, ChangeLinksDeleteMoveReplace) {
