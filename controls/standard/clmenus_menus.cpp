@@ -284,6 +284,7 @@ TClMenuBase<TFrameworkMenu>::TClMenuBase(TComponent* AOwner) : TFrameworkMenu(AO
 }
 
 template <typename TFrameworkMenu> TClMenuBase<TFrameworkMenu>::~TClMenuBase() {
+    this->Destroying();
     FHook->SetControl(nullptr);
     delete FRoot;
     FRoot = nullptr;
@@ -436,6 +437,9 @@ void TClMenuBase<TFrameworkMenu>::GetChildren(const TGetChildProc& Proc, TCompon
 }
 
 template <typename TFrameworkMenu> void TClMenuBase<TFrameworkMenu>::ScheduleLayout() {
+    // The items a menu deletes as it is destroyed report their going here: a menu that goes (for a
+    // main menu, one whose own part is already gone) lays out nothing again.
+    if (this->ComponentState().Contains(csDestroying)) return;
     FParts.ScheduleLayout();
     if constexpr (Main) {
         auto* main = static_cast<TClMainMenu*>(this);
