@@ -153,6 +153,9 @@ void TClList::Put(int32_t Index, void* Item) {
     CheckIndex(Index);
     void* old = FList[Index];
     if (old && FOnDelete) FOnDelete(this, old);
+    // An owning list frees the item it replaces, as Delete and Clear do: nobody else holds it. The same
+    // item put back stays.
+    if (FOwnsItems && old != Item) FreeItemQuietly(old);
     FList[Index] = Item;
 }
 

@@ -167,13 +167,18 @@ TEST(ClList, DeleteEventsRemoveAndOwnership) {
     list.Delete(0); // freed
     EXPECT_EQ(alive, 2);
     EXPECT_EQ(deleted.back(), static_cast<void*>(a));
-    delete b;
+    // Put frees the item it replaces (after announcing it), but keeps the same item put back.
+    list.Put(0, b);
+    EXPECT_EQ(alive, 1);
+    EXPECT_EQ(deleted.back(), static_cast<void*>(c));
+    list.Put(0, b);
+    EXPECT_EQ(alive, 1);
     list.Add(nullptr);
     list.Clear(); // announces nil entries too, frees the owned ones
     EXPECT_EQ(alive, 0);
-    EXPECT_EQ(deleted.size(), 4u);
-    EXPECT_EQ(deleted[2], static_cast<void*>(c));
-    EXPECT_EQ(deleted[3], nullptr);
+    EXPECT_EQ(deleted.size(), 6u);
+    EXPECT_EQ(deleted[4], static_cast<void*>(b));
+    EXPECT_EQ(deleted[5], nullptr);
     EXPECT_EQ(list.GetCapacity(), 0);
     ExpectInvariants(list);
 }
