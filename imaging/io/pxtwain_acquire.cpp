@@ -60,7 +60,9 @@ TW_UINT16 TwainEventCallback(TW_IDENTITY* pOrigin, TW_IDENTITY*, TW_UINT32, TW_U
     HWND target = nullptr;
     {
         std::lock_guard<std::mutex> guard(p.Lock);
-        auto it = pOrigin != nullptr ? p.EventWindows.find(pOrigin->Id) : p.EventWindows.end();
+        // The identity is packed to two bytes: its Id is copied out, never bound to a reference.
+        const TW_UINT32 origin = pOrigin != nullptr ? TW_UINT32(pOrigin->Id) : 0;
+        auto it = pOrigin != nullptr ? p.EventWindows.find(origin) : p.EventWindows.end();
         if (it == p.EventWindows.end() && p.EventWindows.size() == 1) it = p.EventWindows.begin();
         if (it != p.EventWindows.end()) target = it->second;
     }
@@ -159,10 +161,11 @@ const char* ProxyClassName() {
 void SetEventWindow(TPxTWConnection& Conn, HWND Window) {
     TTwainProcess& p = Process();
     std::lock_guard<std::mutex> guard(p.Lock);
+    const TW_UINT32 source = Conn.SourceIdentity.Id; // a copy: the packed field may be misaligned
     if (Window != nullptr)
-        p.EventWindows[Conn.SourceIdentity.Id] = Window;
+        p.EventWindows[source] = Window;
     else
-        p.EventWindows.erase(Conn.SourceIdentity.Id);
+        p.EventWindows.erase(source);
 }
 
 // A hidden window of the process that frees proxy controls after the message that asked for it.
