@@ -20,6 +20,10 @@ namespace {
 // Largest image side and pixel memory accepted from a file.
 constexpr uint64_t MaxImageSide = 32768;
 constexpr uint64_t MaxImageBytes = uint64_t(512) << 20;
+// The most pixels one byte of run-length data is taken to stand for (the image library's BMP reader has
+// the same bound). A run of 255 pixels takes two bytes; moves and the end-of-bitmap code may leave more
+// unset, within this bound, so that a few bytes never declare a picture of hundreds of megabytes.
+constexpr uint64_t MaxRlePixelsPerByte = 2048;
 constexpr const char* InvalidBitmap = "Bitmap image is not valid";
 
 int BitsOf(TPixelFormat F) {
@@ -592,6 +596,8 @@ void TBitmap::LoadFromBytes(const uint8_t* Data, size_t Size) {
         if (rle) {
             uint64_t avail = r.Remaining();
             uint64_t n = sizeImage != 0 && sizeImage <= avail ? sizeImage : avail;
+            if (uint64_t(w) * uint64_t(h) > std::max<uint64_t>(n, 1) * MaxRlePixelsPerByte)
+                throw EInvalidGraphic(InvalidBitmap);
             Gdi::DecodeRle(r.Peek(n), size_t(n), int(w), int(h), int(bpp), int(stride), pixels);
             src = pixels.data();
         } else {

@@ -166,6 +166,15 @@ TEST(PictureData, DamagedDataGivesAReadErrorOrAnEmptyPicture) {
         b.SaveToStream(&s);
         bmp = Bytes(s);
     }
+    // Run-length data of a few bytes declaring 28,768 x 18,233 pixels.
+    std::string rle;
+    {
+        std::ifstream in(std::filesystem::path(KELVOR_SOURCE_DIR) /
+                             "tests/data/malformed/graphics/rle_larger_than_its_data.bmp",
+                         std::ios::binary);
+        rle.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        ASSERT_EQ(rle.size(), 71u);
+    }
     const std::string cls = "\x07TBitmap";
     struct TCase {
         const char* What;
@@ -184,6 +193,7 @@ TEST(PictureData, DamagedDataGivesAReadErrorOrAnEmptyPicture) {
         {"a size of 2 GB", cls + LE32(0x80000000u) + bmp, true, {}},
         {"not a BMP file", cls + LE32(16) + std::string(16, 'x'), true, {}},
         {"a truncated BMP file", cls + LE32(40) + bmp.substr(0, 40), true, {}},
+        {"a picture larger than its run-length data", cls + LE32(uint32_t(rle.size())) + rle, true, {}},
         {"an empty bitmap", cls + LE32(0), false, TSize{0, 0}},
         {"an unknown graphic class", std::string("\x0bTJPEGImage") + "\xff\xd8\xff", false, {}},
         {"an empty class name", std::string(1, '\0'), false, {}},
