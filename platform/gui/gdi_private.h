@@ -293,6 +293,9 @@ void MaskToSpans(const QImage& Mask, QPoint At, std::vector<TSpan>& Out);
 
 struct TGlyph {
     int Advance = 0;
+    // Whether the image below is made: measuring needs only the advance, and a glyph that is never
+    // drawn (text measured, or drawn outside the clip) is never rasterised.
+    bool Drawn = false;
     int Left = 0; // offset of the image from the pen position
     int Top = 0;  // offset of the image from the baseline (negative: above)
     int W = 0;
@@ -321,8 +324,13 @@ struct TFontFace {
     uint8_t CharSet = DEFAULT_CHARSET;
     std::mutex Lock;
     std::unordered_map<char32_t, std::unique_ptr<TGlyph>> Glyphs;
+    // The glyph with its image, made on first use.
     const TGlyph& Glyph(char32_t C);
-    int Advance(char32_t C) { return Glyph(C).Advance; }
+    // The glyph's advance alone: the image is left to the first paint.
+    int Advance(char32_t C);
+
+private:
+    TGlyph& Entry(char32_t C); // the cached glyph, with its advance; the caller holds Lock
 };
 
 std::shared_ptr<TFontFace> FaceOf(HFONT Font);

@@ -190,18 +190,34 @@ std::shared_ptr<TFontFace> Realize(const LOGFONTW& L) {
 
 } // namespace
 
-const TGlyph& TFontFace::Glyph(char32_t C) {
-    std::lock_guard<std::mutex> g(Lock);
+TGlyph& TFontFace::Entry(char32_t C) {
     auto it = Glyphs.find(C);
     if (it != Glyphs.end()) return *it->second;
     auto gl = std::make_unique<TGlyph>();
     char32_t cp = C;
-    QString s = QString::fromUcs4(&cp, 1);
     QFontMetrics m(Font);
-    gl->Advance = C < 0x20 ? 0 : m.horizontalAdvance(s);
+    gl->Advance = C < 0x20 ? 0 : m.horizontalAdvance(QString::fromUcs4(&cp, 1));
+    TGlyph& ref = *gl;
+    Glyphs.emplace(C, std::move(gl));
+    return ref;
+}
+
+int TFontFace::Advance(char32_t C) {
+    std::lock_guard<std::mutex> g(Lock);
+    return Entry(C).Advance;
+}
+
+const TGlyph& TFontFace::Glyph(char32_t C) {
+    std::lock_guard<std::mutex> g(Lock);
+    TGlyph& gl = Entry(C);
+    if (gl.Drawn) return gl;
+    // Once drawn a glyph is only read, so callers read it without the lock.
+    gl.Drawn = true;
     if (C > 0x20 && C != 0xA0) {
+        char32_t cp = C;
+        QString s = QString::fromUcs4(&cp, 1);
         int pad = PixelSize + 4;
-        QImage img(std::max(1, gl->Advance) + 2 * pad, Ascent + Descent + 2 * pad, QImage::Format_RGB32);
+        QImage img(std::max(1, gl.Advance) + 2 * pad, Ascent + Descent + 2 * pad, QImage::Format_RGB32);
         img.fill(0xFF000000u);
         {
             QPainter p(&img);
@@ -209,10 +225,11 @@ const TGlyph& TFontFace::Glyph(char32_t C) {
             p.setPen(Qt::white);
             p.drawText(QPoint(pad, pad + Ascent), s);
         }
-        int l = img.width(), t = img.height(), r = -1, b = -1;
-        for (int y = 0; y < img.height(); ++y) {
+        const int iw = img.width(), ih = img.height();
+        int l = iw, t = ih, r = -1, b = -1;
+        for (int y = 0; y < ih; ++y) {
             auto* row = reinterpret_cast<const uint32_t*>(img.constScanLine(y));
-            for (int x = 0; x < img.width(); ++x)
+            for (int x = 0; x < iw; ++x)
                 if (((row[x] >> 8) & 0xFF) >= 128) {
                     l = std::min(l, x);
                     r = std::max(r, x);
@@ -221,21 +238,19 @@ const TGlyph& TFontFace::Glyph(char32_t C) {
                 }
         }
         if (r >= 0) {
-            gl->Left = l - pad;
-            gl->Top = t - (pad + Ascent);
-            gl->W = r - l + 1;
-            gl->H = b - t + 1;
-            gl->Bits.resize(size_t(gl->W) * size_t(gl->H));
-            for (int y = 0; y < gl->H; ++y) {
+            gl.Left = l - pad;
+            gl.Top = t - (pad + Ascent);
+            gl.W = r - l + 1;
+            gl.H = b - t + 1;
+            gl.Bits.resize(size_t(gl.W) * size_t(gl.H));
+            for (int y = 0; y < gl.H; ++y) {
                 auto* row = reinterpret_cast<const uint32_t*>(img.constScanLine(t + y));
-                for (int x = 0; x < gl->W; ++x)
-                    gl->Bits[size_t(y * gl->W + x)] = ((row[l + x] >> 8) & 0xFF) >= 128 ? 1 : 0;
+                for (int x = 0; x < gl.W; ++x)
+                    gl.Bits[size_t(y * gl.W + x)] = ((row[l + x] >> 8) & 0xFF) >= 128 ? 1 : 0;
             }
         }
     }
-    TGlyph& ref = *gl;
-    Glyphs.emplace(C, std::move(gl));
-    return ref;
+    return gl;
 }
 
 std::shared_ptr<TFontFace> FaceOf(HFONT Font) {
@@ -415,7 +430,20 @@ void PaintRun(TDC& D, const TSurface& S, TFontFace& F, const TTextRun& Run, int 
     std::vector<TSpan> spans;
     int pen = X;
     if (Glyphs) {
+        // A glyph's image lies within its advance widened by the face's pad on every side (as Glyph
+        // makes it): one that cannot reach the clip is neither rasterised nor drawn, so a long run in a
+        // huge font costs what shows of it.
+        QRect reach = D.ClipBounds;
+        if (ClipTo != nullptr) reach = reach.intersected(*ClipTo);
+        const int pad = F.PixelSize + 4;
+        const bool rowsShow =
+            Baseline + F.Descent + pad >= reach.top() && Baseline - F.Ascent - pad <= reach.bottom();
         for (size_t i = 0; i < Run.Chars.size(); ++i) {
+            if (!rowsShow || pen + std::max(1, F.Advance(Run.Chars[i])) + pad < reach.left() ||
+                pen - pad > reach.right()) {
+                pen += Run.Advances[i];
+                continue;
+            }
             const TGlyph& g = F.Glyph(Run.Chars[i]);
             int gx = pen + g.Left, gy = Baseline + g.Top;
             for (int y = 0; y < g.H; ++y) {

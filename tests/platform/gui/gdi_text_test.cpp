@@ -1,11 +1,14 @@
 // Fonts, text output and DrawText.
 #include "platform/gui/gdi.h"
+#include "platform/gui/gdi_private.h"
 #include "tests/platform/gui/gdi_testutil.h"
 #include "tests/support/goldentest.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
 
 namespace gdi_text_test {
@@ -69,6 +72,32 @@ TEST(GdiText, FaceNamesMapToDejaVu) {
                  {"Unknown Face", 0, "DejaVu Sans"}};
     for (auto& c : cases)
         EXPECT_EQ(Gdi::MapFontName(c.Face, c.Pitch), c.Family) << c.Face;
+}
+
+// Measuring text makes no glyph images, and drawing makes those only of the glyphs that can reach the
+// clip: a long text in a huge font costs what shows of it, not the rasterising of every glyph at that
+// size (several megapixels each).
+TEST(GdiText, GlyphImagesAreMadeOnlyForWhatShows) {
+    TTextSurface s(200, 60, "Arial", -997); // a size no other test uses: a face of its own
+    const std::u16string text = u"HIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyzABCDEFG";
+    const std::shared_ptr<Gdi::TFontFace> face = Gdi::FaceOf(s.Font);
+    auto imagesMade = [&] {
+        std::lock_guard<std::mutex> guard(face->Lock);
+        int n = 0;
+        for (const auto& [c, glyph] : face->Glyphs)
+            n += glyph->Bits.empty() ? 0 : 1;
+        return n;
+    };
+    SIZE size{};
+    ASSERT_TRUE(GetTextExtentPoint32W(s.DC, text.c_str(), int(text.size()), &size));
+    EXPECT_GT(size.cx, 200 * int(text.size())) << "measured at its size";
+    EXPECT_EQ(imagesMade(), 0);
+    // From the left edge, the capitals' middle across the surface: the first glyph's stem shows, and only
+    // the few glyphs whose padded cell reaches the 200 pixels are made.
+    ASSERT_TRUE(TextOutW(s.DC, 0, -500, text.c_str(), int(text.size())));
+    EXPECT_NE(InkBox(s, 0xFFFFFF).Right, 0) << "the first glyph is drawn";
+    EXPECT_GE(imagesMade(), 1);
+    EXPECT_LE(imagesMade(), 4);
 }
 
 TEST(GdiText, MetricsFollowTheRequestedHeight) {
