@@ -8,6 +8,8 @@
 // component has can be tried on files made by other programs this way. Metafiles are drawn on white,
 // as a page of line art or text is meant to be seen (the component's own background is black).
 #include "imaging/io/pximageio.h"
+// Names the font configuration library's lasting caches for the leak checker of a sanitizer build.
+#include "tests/support/leaksuppressions.h"
 
 #include <algorithm>
 #include <cctype>

@@ -18,6 +18,7 @@ namespace clini_files_test {
 
 using namespace ClFoundationTest;
 using namespace ClIniTest;
+using namespace std::string_literals;
 
 namespace {
 
@@ -540,7 +541,7 @@ TEST_F(ClIniFileOnDisk, ADamagedFileIsKeptBeforeItIsWrittenOver) {
     } cases[] = {
         {"cut.bin", true, KeyRecord("") + ValueRecord("X", 2, 4, Bytes({5, 0, 0, 0})) + Bytes({0, 1})},
         {"lost.ini", false, "X=5\r\n[Bad\\\\Path]\r\nLost=1\r\n"},
-        {"nul.ini", false, std::string("X=5\r\nLost=1\0\0\r\nKept=2\r\n", 25)},
+        {"nul.ini", false, "X=5\r\nLost=1\0\0\r\nKept=2\r\n"s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

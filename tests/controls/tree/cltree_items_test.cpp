@@ -303,6 +303,8 @@ TEST(ClTreeItems, RemovalReportsTheLastChildFirstAndASubTreeBeforeItsRoot) {
     };
     tree.Log.clear();
     tree.Items.RemoveItem(a);
+    // The handler holds this test's locals, which go before the tree deletes the items it has left.
+    tree.OnItemDeletion = nullptr;
     EXPECT_EQ(tree.Log, (std::vector<std::string>{"delete f", "delete e", "delete d", "delete c", "delete b",
                                                   "delete a"}));
     EXPECT_EQ(tree.Shape(), "g");

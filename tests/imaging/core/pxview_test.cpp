@@ -108,9 +108,10 @@ TEST(PxView, CallbacksInRegistrationOrderAndOnDestruction) {
 }
 
 TEST(PxView, ACallbackMayUnregisterAnotherWhileChangesAreCalled) {
-    TPxView v(nullptr);
+    // Declared before the view, which calls the callbacks once more as it goes.
     int bCalls = 0;
     PIEBitmapChangeEvent b = -1;
+    TPxView v(nullptr);
     v.RegisterBitmapChangeEvent([&](TObject*, bool) { v.RemoveBitmapChangeEvent(b); });
     b = v.RegisterBitmapChangeEvent([&](TObject*, bool) { ++bCalls; });
     v.CallBitmapChangeEvents();

@@ -142,10 +142,11 @@ TEST(GraphicsCanvas, CopyRectStretchDrawAndBrushCopy) {
 }
 
 TEST(GraphicsCanvas, EventsLocksAndNoHandle) {
+    // Declared before the bitmap: its canvas may still report as it goes.
+    int changing = 0, changed = 0;
     TBitmap b;
     b.SetSize(4, 4);
     TCanvas* c = b.GetCanvas();
-    int changing = 0, changed = 0;
     c->SetOnChanging([&](TObject*) { ++changing; });
     c->SetOnChange([&](TObject*) { ++changed; });
     c->FillRect(Types::Rect(0, 0, 4, 4));

@@ -10,6 +10,7 @@
 #include "platform/gui/forms.h"
 #include "receiver/app/rxform.h"
 #include "receiver/app/rxform_program.h"
+#include "tests/support/leaksuppressions.h"
 
 #include <cstring>
 #include <memory>
