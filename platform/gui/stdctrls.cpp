@@ -185,11 +185,13 @@ void TCustomLabel::AdjustBounds() {
     if (ComponentState().Contains(csReading) || ComponentState().Contains(csLoading) || !FAutoSize) return;
     TRect r = GetClientRect();
     TCanvas* c = GetCanvas();
-    HDC dc = Windows::GetDC(nullptr);
+    // Measuring needs only a context of the screen's kind, not the screen's picture (a screen context
+    // composes every window shown, for each caption set).
+    HDC dc = Windows::CreateCompatibleDC(nullptr);
     c->SetHandle(dc);
     DoDrawText(r, DT_EXPANDTABS | DT_CALCRECT | (FWordWrap ? DT_WORDBREAK : 0u));
     c->SetHandle(nullptr);
-    Windows::ReleaseDC(nullptr, dc);
+    Windows::DeleteDC(dc);
     int x = FLeft;
     TAlignment a = FAlignment;
     if (UseRightToLeftAlignment() && a != taCenter) a = a == taLeftJustify ? taRightJustify : taLeftJustify;
