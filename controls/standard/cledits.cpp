@@ -191,8 +191,7 @@ TClWideStrings* TCustomClEdit::GetLines() const {
 
 void TCustomClEdit::SetLines(TClWideStrings* Value) {
     if (Value == nullptr || Value == FStrings.get()) return;
-    FParts.Changing("SetLines");
-    FStrings->SetTextStr(Value->GetTextStr());
+    FParts.Mutate("SetLines", pcNone, [&] { FStrings->SetTextStr(Value->GetTextStr()); });
 }
 
 int32_t TCustomClEdit::GetLinesCount() const {
@@ -212,21 +211,22 @@ void TCustomClEdit::SetText(const WideString& Value) {
     // Converted first, so that switching CharCase converts a text that is otherwise the same.
     const WideString s = ConvertCharCase(Value);
     if (s == GetText()) return;
-    FParts.Changing("SetText");
-    // Undo puts the old text back: one group that deletes the new text and inserts the old.
-    RecordTextReplacement(s);
-    // The notification's handler may free the edit.
-    const std::weak_ptr<int> alive = FLife;
-    if (HandleAllocated()) {
-        Perform(WM_SETTEXT, 1, reinterpret_cast<LPARAM>(s.c_str()));
-    } else {
-        // One notification, after the change, as the window's path gives: a handler that reads or sets
-        // the text sees the new one.
-        FStrings->SetTextStr(s);
-        ChangeUnlessUserOnly();
-    }
-    if (alive.expired()) return;
-    ScheduleLayout();
+    FParts.Mutate("SetText", pcNone, [&] {
+        // Undo puts the old text back: one group that deletes the new text and inserts the old.
+        RecordTextReplacement(s);
+        // The notification's handler may free the edit.
+        const std::weak_ptr<int> alive = FLife;
+        if (HandleAllocated()) {
+            Perform(WM_SETTEXT, 1, reinterpret_cast<LPARAM>(s.c_str()));
+        } else {
+            // One notification, after the change, as the window's path gives: a handler that reads or sets
+            // the text sees the new one.
+            FStrings->SetTextStr(s);
+            ChangeUnlessUserOnly();
+        }
+        if (alive.expired()) return;
+        ScheduleLayout();
+    });
 }
 
 void TCustomClEdit::WMSetText(TMessage& Message) {

@@ -142,7 +142,6 @@ struct TClEditCaret {
 struct TClEditLayout {
     int32_t Batch = 0;              // open batches: the layout step waits for the end of the outermost
     bool Running = false;           // the layout step is running (it does not start again inside)
-    bool ViewStale = false;         // scroll position, bars and the system caret wait for the layout step
     bool CaretLineInView = false;   // the layout step scrolls the caret's line into view
     bool CaretColumnInView = false; // the layout step scrolls the caret's column into view
     bool FontChanged = false;       // the font changed since the lines were wrapped
@@ -236,13 +235,18 @@ public:
     bool GetWordWrap() const { return FParts.Options.WordWrap; }
     void SetWordWrap(bool Value);
     bool GetWantReturns() const { return FParts.Options.WantReturns; }
-    void SetWantReturns(bool Value) { FParts.Options.WantReturns = Value; }
+    void SetWantReturns(bool Value) {
+        FParts.Set(FParts.Options.WantReturns, Value, "SetWantReturns", pcNone);
+    }
     bool GetWantTabs() const { return FParts.Options.WantTabs; }
-    void SetWantTabs(bool Value) { FParts.Options.WantTabs = Value; }
+    void SetWantTabs(bool Value) { FParts.Set(FParts.Options.WantTabs, Value, "SetWantTabs", pcNone); }
     bool GetHandleDialogKeys() const { return FParts.Options.HandleDialogKeys; }
-    void SetHandleDialogKeys(bool Value) { FParts.Options.HandleDialogKeys = Value; }
+    void SetHandleDialogKeys(bool Value) {
+        FParts.Set(FParts.Options.HandleDialogKeys, Value, "SetHandleDialogKeys", pcNone);
+    }
     bool GetReadOnly() const { return FParts.Options.ReadOnly; }
-    void SetReadOnly(bool Value) { FParts.Options.ReadOnly = Value; }
+    // A themed edit draws its read-only background.
+    void SetReadOnly(bool Value) { FParts.Set(FParts.Options.ReadOnly, Value, "SetReadOnly", pcPaint); }
     int32_t GetMaxLength() const { return FParts.Options.MaxLength; }
     virtual void SetMaxLength(int32_t Value);
     // The mask as a string: empty, or the one masking character.
@@ -256,7 +260,7 @@ public:
     // Right-to-left content wraps its own way: the lines are laid out again.
     void SetRTLContent(bool Value);
     bool GetAutoSelect() const { return FParts.Options.AutoSelect; }
-    void SetAutoSelect(bool Value) { FParts.Options.AutoSelect = Value; }
+    void SetAutoSelect(bool Value) { FParts.Set(FParts.Options.AutoSelect, Value, "SetAutoSelect", pcNone); }
     bool GetHideSelection() const { return FParts.Options.HideSelection; }
     void SetHideSelection(bool Value);
     int32_t GetTabSpaces() const { return FParts.Options.TabSpaces; }
@@ -315,26 +319,40 @@ public:
     int32_t GetMaxUndoLevel() const { return FUndoList->GetMaxUndo(); }
     void SetMaxUndoLevel(int32_t Value) { FUndoList->SetMaxUndo(Value); }
     bool GetNotifyUserChangeOnly() const { return FParts.Options.NotifyUserChangeOnly; }
-    void SetNotifyUserChangeOnly(bool Value) { FParts.Options.NotifyUserChangeOnly = Value; }
+    void SetNotifyUserChangeOnly(bool Value) {
+        FParts.Set(FParts.Options.NotifyUserChangeOnly, Value, "SetNotifyUserChangeOnly", pcNone);
+    }
     bool GetUseSystemMenu() const { return FParts.Options.UseSystemMenu; }
-    void SetUseSystemMenu(bool Value) { FParts.Options.UseSystemMenu = Value; }
+    void SetUseSystemMenu(bool Value) {
+        FParts.Set(FParts.Options.UseSystemMenu, Value, "SetUseSystemMenu", pcNone);
+    }
     void SetUseXPThemes(bool Value) override;
     // The Unicode hint; the framework's ANSI hint holds its packed form.
     const WideString& GetHint() const { return FParts.State.Text.Hint; }
     void SetHint(const WideString& Value);
     bool GetModified() const { return FParts.State.Text.Modified; }
-    void SetModified(bool Value) { FParts.State.Text.Modified = Value; }
+    void SetModified(bool Value) { FParts.Set(FParts.State.Text.Modified, Value, "SetModified", pcNone); }
 
     const TNotifyEvent& GetOnChange() const { return FParts.Events.OnChange.Get(); }
-    void SetOnChange(TNotifyEvent Value) { FParts.Events.OnChange = std::move(Value); }
+    void SetOnChange(TNotifyEvent Value) {
+        FParts.Set(FParts.Events.OnChange, std::move(Value), "SetOnChange");
+    }
     const TNotifyEvent& GetOnSelectionChange() const { return FParts.Events.OnSelectionChange.Get(); }
-    void SetOnSelectionChange(TNotifyEvent Value) { FParts.Events.OnSelectionChange = std::move(Value); }
+    void SetOnSelectionChange(TNotifyEvent Value) {
+        FParts.Set(FParts.Events.OnSelectionChange, std::move(Value), "SetOnSelectionChange");
+    }
     const TNotifyEvent& GetOnResize() const { return FParts.Events.OnResize.Get(); }
-    void SetOnResize(TNotifyEvent Value) { FParts.Events.OnResize = std::move(Value); }
+    void SetOnResize(TNotifyEvent Value) {
+        FParts.Set(FParts.Events.OnResize, std::move(Value), "SetOnResize");
+    }
     const TNotifyEvent& GetOnMouseEnter() const { return FParts.Events.OnMouseEnter.Get(); }
-    void SetOnMouseEnter(TNotifyEvent Value) { FParts.Events.OnMouseEnter = std::move(Value); }
+    void SetOnMouseEnter(TNotifyEvent Value) {
+        FParts.Set(FParts.Events.OnMouseEnter, std::move(Value), "SetOnMouseEnter");
+    }
     const TNotifyEvent& GetOnMouseLeave() const { return FParts.Events.OnMouseLeave.Get(); }
-    void SetOnMouseLeave(TNotifyEvent Value) { FParts.Events.OnMouseLeave = std::move(Value); }
+    void SetOnMouseLeave(TNotifyEvent Value) {
+        FParts.Set(FParts.Events.OnMouseLeave, std::move(Value), "SetOnMouseLeave");
+    }
 
     // ---- State (read by painting, tests and the other concerns) ----
     const TClEditParts& GetParts() const { return FParts; }

@@ -54,58 +54,61 @@ void TCustomClEdit::MoveCaretTo(TPoint P) {
 }
 
 void TCustomClEdit::SetCaretY(int32_t Y) {
-    FParts.Changing("SetCaretY");
-    EnsureLayout(TClEditLayoutRange::Lines());
-    const TPoint caret = LaidOutPoint(FParts.State.Sel.Caret);
-    if (Y == caret.Y) return;
-    // The column goes along as far as the new line reaches.
-    const int32_t y = std::clamp(Y, 0, LastLine());
-    PlaceCaret(LaidOutPlace(TPoint{caret.X, y}), false, true);
+    FParts.Mutate("SetCaretY", pcNone, [&](auto& p) {
+        EnsureLayout(TClEditLayoutRange::Lines());
+        const TPoint caret = LaidOutPoint(p.State.Sel.Caret);
+        if (Y == caret.Y) return;
+        // The column goes along as far as the new line reaches.
+        const int32_t y = std::clamp(Y, 0, LastLine());
+        PlaceCaret(LaidOutPlace(TPoint{caret.X, y}), false, true);
+    });
 }
 
 void TCustomClEdit::SetCaretX(int32_t X) {
-    FParts.Changing("SetCaretX");
-    EnsureLayout(TClEditLayoutRange::Lines());
-    const TPoint caret = LaidOutPoint(FParts.State.Sel.Caret);
-    const std::u16string_view line = LineText(caret.Y);
-    const int32_t length = static_cast<int32_t>(line.size());
-    const bool inside = X >= 0 && X <= length && !InsidePair(line, static_cast<size_t>(X));
-    if (X == caret.X && ShownAlignment() == taLeftJustify && inside) return;
-    const bool forward = X > caret.X;
-    const int32_t lastLine = LastLine();
-    auto paraOf = [this](int32_t Line) { return FStrings->LaidOutLocation(Line).Para; };
-    int32_t x = X, y = caret.Y;
-    if (y < lastLine && X >= length && !FParts.State.Sel.EndKeyMove) {
-        // Passing the end of a line: within a paragraph onto its next display line, else past the break.
-        if (paraOf(y) == paraOf(y + 1)) {
-            ++y;
-            x = X > length ? 1 : 0;
-        } else if (X > length) {
-            ++y;
-            x = 0;
-        } else {
-            x = length;
-        }
-    } else if (X < 0) {
-        if (y > 0) {
-            // Passing the start of a line: a wrapped line's end is this line's start, so step one further.
-            const int32_t oldY = y--;
-            const int32_t upLength = static_cast<int32_t>(LineText(y).size());
-            if (y == lastLine)
+    FParts.Mutate("SetCaretX", pcNone, [&](auto& p) {
+        EnsureLayout(TClEditLayoutRange::Lines());
+        const TPoint caret = LaidOutPoint(p.State.Sel.Caret);
+        const std::u16string_view line = LineText(caret.Y);
+        const int32_t length = static_cast<int32_t>(line.size());
+        const bool inside = X >= 0 && X <= length && !InsidePair(line, static_cast<size_t>(X));
+        if (X == caret.X && ShownAlignment() == taLeftJustify && inside) return;
+        const bool forward = X > caret.X;
+        const int32_t lastLine = LastLine();
+        auto paraOf = [this](int32_t Line) { return FStrings->LaidOutLocation(Line).Para; };
+        int32_t x = X, y = caret.Y;
+        if (y < lastLine && X >= length && !p.State.Sel.EndKeyMove) {
+            // Passing the end of a line: within a paragraph onto its next display line, else past the break.
+            if (paraOf(y) == paraOf(y + 1)) {
+                ++y;
+                x = X > length ? 1 : 0;
+            } else if (X > length) {
+                ++y;
                 x = 0;
-            else if (paraOf(oldY) == paraOf(y))
-                x = upLength - 1;
-            else
-                x = upLength;
-        } else {
-            x = 0;
+            } else {
+                x = length;
+            }
+        } else if (X < 0) {
+            if (y > 0) {
+                // Passing the start of a line: a wrapped line's end is this line's start, so step one
+                // further.
+                const int32_t oldY = y--;
+                const int32_t upLength = static_cast<int32_t>(LineText(y).size());
+                if (y == lastLine)
+                    x = 0;
+                else if (paraOf(oldY) == paraOf(y))
+                    x = upLength - 1;
+                else
+                    x = upLength;
+            } else {
+                x = 0;
+            }
         }
-    }
-    // Never beyond the line, never inside a surrogate pair.
-    const std::u16string_view now = LineText(y);
-    x = std::clamp(x, 0, static_cast<int32_t>(now.size()));
-    if (InsidePair(now, static_cast<size_t>(x))) x = forward ? x + 1 : x - 1;
-    PlaceCaret(LaidOutPlace(TPoint{x, y}), false, y != caret.Y);
+        // Never beyond the line, never inside a surrogate pair.
+        const std::u16string_view now = LineText(y);
+        x = std::clamp(x, 0, static_cast<int32_t>(now.size()));
+        if (InsidePair(now, static_cast<size_t>(x))) x = forward ? x + 1 : x - 1;
+        PlaceCaret(LaidOutPlace(TPoint{x, y}), false, y != caret.Y);
+    });
 }
 
 void TCustomClEdit::MoveCaret(TPoint P) {
@@ -153,8 +156,7 @@ void TCustomClEdit::SelectTo(const TClEditPlace& End) {
 }
 
 void TCustomClEdit::SetSelection(int32_t X, int32_t Y) {
-    FParts.Changing("SetSelection");
-    SelectTo(PlaceAt(TPoint{X, Y}));
+    FParts.Mutate("SetSelection", pcNone, [&] { SelectTo(PlaceAt(TPoint{X, Y})); });
 }
 
 void TCustomClEdit::SetSelAnchor(TPoint P) {
@@ -232,13 +234,14 @@ bool TCustomClEdit::DeleteSelection() {
 }
 
 void TCustomClEdit::SetSelText(const WideString& Value) {
-    FParts.Changing("SetSelText");
-    if (!DeleteSelection()) return;
-    const TBatch batch(this);
-    FParts.State.Sel.SelAnchor = FParts.State.Sel.Caret;
-    const TClEditPlace after{FStrings->InsertAt(CaretPos(), Value), true};
-    SelectTo(after);
-    PlaceCaret(after, false, true);
+    FParts.Mutate("SetSelText", pcNone, [&](auto& p) {
+        if (!DeleteSelection()) return;
+        const TBatch batch(this);
+        p.State.Sel.SelAnchor = p.State.Sel.Caret;
+        const TClEditPlace after{FStrings->InsertAt(CaretPos(), Value), true};
+        SelectTo(after);
+        PlaceCaret(after, false, true);
+    });
 }
 
 int32_t TCustomClEdit::CharFromPos(TClTextPosition P) const {
@@ -252,12 +255,13 @@ int32_t TCustomClEdit::GetSelStart() const {
 }
 
 void TCustomClEdit::SetSelStart(int32_t Value) {
-    FParts.Changing("SetSelStart");
-    const TClTextPosition p = PosFromChar(Value);
-    const std::weak_ptr<int> alive = FLife;
-    UnSelect();
-    if (alive.expired()) return;
-    PlaceCaret(TClEditPlace{p, false}, true, true);
+    FParts.Mutate("SetSelStart", pcNone, [&] {
+        const TClTextPosition p = PosFromChar(Value);
+        const std::weak_ptr<int> alive = FLife;
+        UnSelect();
+        if (alive.expired()) return;
+        PlaceCaret(TClEditPlace{p, false}, true, true);
+    });
 }
 
 int32_t TCustomClEdit::GetSelLength() const {
@@ -265,18 +269,19 @@ int32_t TCustomClEdit::GetSelLength() const {
 }
 
 void TCustomClEdit::SetSelLength(int32_t Value) {
-    FParts.Changing("SetSelLength");
-    if (Value == 0) {
-        UnSelect();
-        return;
-    }
-    const TClEditPlace end{PosFromChar(GetSelStart() + Value), false};
-    SelectTo(end);
-    PlaceCaret(end, false, true);
-    const std::weak_ptr<int> alive = FLife;
-    TriggerSelectionChangeEvent();
-    if (alive.expired()) return;
-    RepaintText(FParts.State.View.EditRect);
+    FParts.Mutate("SetSelLength", pcNone, [&](auto& p) {
+        if (Value == 0) {
+            UnSelect();
+            return;
+        }
+        const TClEditPlace end{PosFromChar(GetSelStart() + Value), false};
+        SelectTo(end);
+        PlaceCaret(end, false, true);
+        const std::weak_ptr<int> alive = FLife;
+        TriggerSelectionChangeEvent();
+        if (alive.expired()) return;
+        RepaintText(p.State.View.EditRect);
+    });
 }
 
 // ---------------------------------------------------------------------------------------------------

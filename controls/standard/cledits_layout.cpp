@@ -120,13 +120,12 @@ TCustomClEdit::TBatch::~TBatch() noexcept(false) {
 
 void TCustomClEdit::TBatch::Close() {
     if (!std::exchange(FOpen, false) || FAlive.expired()) return;
-    if (--FEdit->FParts.Layout.Batch == 0 && FEdit->FParts.Layout.ViewStale)
+    if (--FEdit->FParts.Layout.Batch == 0 && FEdit->FParts.LayoutDue())
         FEdit->EnsureLayout(TClEditLayoutRange::View());
 }
 
 void TCustomClEdit::ScheduleLayout() {
     FParts.ScheduleLayout();
-    FParts.Layout.ViewStale = true;
     if (FParts.Layout.Batch == 0) EnsureLayout(TClEditLayoutRange::View());
 }
 
@@ -142,8 +141,12 @@ void TCustomClEdit::LinesChanged() {
 void TCustomClEdit::EnsureLayout(const TClEditLayoutRange& Range) {
     if (!FStrings || FParts.Layout.Running) return;
     const bool view = Range.Kind == TClEditLayoutRange::lrView;
-    if (!FStrings->LinesStale() && !WrapChanged() && !(view && FParts.Layout.ViewStale)) return;
-    FParts.LayingOut();
+    // The lines are due when their text or the measures they were wrapped with changed; the view (scroll
+    // position, bars, system caret) when the layout is due: whatever scheduled it, the edit's own changes
+    // or a change of its parts.
+    if (!FStrings->LinesStale() && !WrapChanged() && !(view && FParts.LayoutDue())) return;
+    // The lines first; they leave the view due, which each pass below settles.
+    FParts.LayingOutPart();
     const TFlagScope running(FParts.Layout.Running, true);
     const Cledits::TFontDC dc(GetFont(), HandleAllocated());
     LayOutLines(dc.Get());
@@ -151,18 +154,20 @@ void TCustomClEdit::EnsureLayout(const TClEditLayoutRange& Range) {
     // A bar that comes or goes takes width from the text area or gives it back, which wraps the lines
     // again, and a moved view moves the bars: that settles in a pass or two. A bar that would come and go
     // with its own wrapping stays as the last pass left it, and the lines follow the width it leaves.
+    // A pass that moves the view or changes the line count schedules the next.
     for (int pass = 0; pass < 4; ++pass) {
-        FParts.Layout.ViewStale = false;
+        FParts.LayingOut();
         LayOutLines(dc.Get());
         LayOutView(dc.Get());
         if (HandleAllocated()) LayOutBars(dc.Get());
-        if (!FParts.Layout.ViewStale && !WrapChanged()) break;
+        if (!FParts.LayoutDue() && !WrapChanged()) break;
     }
     if (WrapChanged() || FStrings->LinesStale()) {
         LayOutLines(dc.Get());
         LayOutView(dc.Get());
     }
-    FParts.Layout.ViewStale = false;
+    // The view stays as the last pass left it.
+    FParts.LayingOut();
     FParts.Layout.CaretLineInView = false;
     FParts.Layout.CaretColumnInView = false;
     PlaceSystemCaret();
@@ -229,7 +234,7 @@ void TCustomClEdit::LayOutLines(HDC DC) {
         FParts.State.View.TopLine = p->FirstLine + p->LineOf(top.Offset, true);
     }
     // Other line counts move the bars.
-    if (full || counts) FParts.Layout.ViewStale = true;
+    if (full || counts) FParts.ScheduleLayout();
 }
 
 void TCustomClEdit::LayOutView(HDC DC) {
@@ -251,7 +256,7 @@ void TCustomClEdit::LayOutView(HDC DC) {
     LayOutCaretColumn(DC);
     if (FParts.State.View.TopLine != oldTop || FParts.State.View.LeftChar != oldLeft) {
         RepaintText(FParts.State.View.EditRect);
-        FParts.Layout.ViewStale = true; // the bars follow
+        FParts.ScheduleLayout(); // the bars follow
     }
 }
 
@@ -419,24 +424,25 @@ void TCustomClEdit::SetScrollBarsInfo() {
 // Scroll position
 
 void TCustomClEdit::SetTopLine(int32_t Value) {
-    FParts.Changing("SetTopLine");
-    EnsureLayout(TClEditLayoutRange::Lines());
-    if (Value == FParts.State.View.TopLine) return;
-    const int32_t count = LineCount();
-    int32_t top;
-    if (Value < 0) {
-        if (FParts.State.View.TopLine == 0) return;
-        top = 0;
-    } else if (Value + FParts.State.View.LinesPerPage > count) {
-        const int32_t lowest = count - FParts.State.View.LinesPerPage;
-        if (FParts.State.View.TopLine == lowest && lowest > 0) return;
-        top = std::max(std::min(Value, lowest), 0);
-        if (top == FParts.State.View.TopLine) return;
-    } else {
-        top = Value;
-    }
-    FParts.State.View.TopLine = top;
-    ViewMoved();
+    FParts.Mutate("SetTopLine", pcNone, [&](auto& p) {
+        EnsureLayout(TClEditLayoutRange::Lines());
+        if (Value == p.State.View.TopLine) return;
+        const int32_t count = LineCount();
+        int32_t top;
+        if (Value < 0) {
+            if (p.State.View.TopLine == 0) return;
+            top = 0;
+        } else if (Value + p.State.View.LinesPerPage > count) {
+            const int32_t lowest = count - p.State.View.LinesPerPage;
+            if (p.State.View.TopLine == lowest && lowest > 0) return;
+            top = std::max(std::min(Value, lowest), 0);
+            if (top == p.State.View.TopLine) return;
+        } else {
+            top = Value;
+        }
+        p.State.View.TopLine = top;
+        ViewMoved();
+    });
 }
 
 void TCustomClEdit::ViewMoved() {
@@ -445,12 +451,13 @@ void TCustomClEdit::ViewMoved() {
 }
 
 void TCustomClEdit::SetLeftChar(int32_t Value) {
-    FParts.Changing("SetLeftChar");
-    if (Value == FParts.State.View.LeftChar || FParts.Options.WordWrap) return;
-    const int32_t left = std::clamp(Value, 0, std::max(FStrings->GetLongestLength(), 0));
-    if (left == FParts.State.View.LeftChar) return;
-    FParts.State.View.LeftChar = left;
-    ViewMoved();
+    FParts.Mutate("SetLeftChar", pcNone, [&](auto& p) {
+        if (Value == p.State.View.LeftChar || p.Options.WordWrap) return;
+        const int32_t left = std::clamp(Value, 0, std::max(FStrings->GetLongestLength(), 0));
+        if (left == p.State.View.LeftChar) return;
+        p.State.View.LeftChar = left;
+        ViewMoved();
+    });
 }
 
 void TCustomClEdit::CorrectLeftChar() {
@@ -618,11 +625,12 @@ bool TCustomClEdit::ScrollBarStylesStored() const {
 // Geometry
 
 void TCustomClEdit::SetEditRect(const TRect& R) {
-    FParts.Changing("SetEditRect");
-    TRect r = R;
-    if (FVertScrollBar->GetVisible()) r.Right -= FVertScrollBar->GetWidth();
-    if (FHorzScrollBar->GetVisible()) r.Bottom -= FHorzScrollBar->GetHeight();
-    DoSetEditRect(r);
+    FParts.Mutate("SetEditRect", pcNone, [&] {
+        TRect r = R;
+        if (FVertScrollBar->GetVisible()) r.Right -= FVertScrollBar->GetWidth();
+        if (FHorzScrollBar->GetVisible()) r.Bottom -= FHorzScrollBar->GetHeight();
+        DoSetEditRect(r);
+    });
 }
 
 void TCustomClEdit::DoSetEditRect(const TRect& R) {

@@ -403,12 +403,13 @@ void TCustomClEdit::SetFlatFocusedScrollBars(bool Value) {
 
 void TCustomClEdit::SetImageForm(TCustomClImageForm* Value) {
     if (FParts.Options.ImageForm == Value) return;
-    FParts.Changing("SetImageForm");
-    Climgfrm::Relink(FParts.Options.ImageForm, Value, FImageFormLink.get(), this);
-    if (HandleAllocated() && !ComponentState().Contains(csDestroying)) {
-        RecreateWnd();
-        Perform(CM_COLORCHANGED, 0, 0);
-    }
+    FParts.Mutate("SetImageForm", pcNone, [&](auto& p) {
+        Climgfrm::Relink(p.Options.ImageForm, Value, FImageFormLink.get(), this);
+        if (HandleAllocated() && !ComponentState().Contains(csDestroying)) {
+            RecreateWnd();
+            Perform(CM_COLORCHANGED, 0, 0);
+        }
+    });
 }
 
 void TCustomClEdit::SetTransparent(bool Value) {

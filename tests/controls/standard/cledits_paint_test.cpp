@@ -456,6 +456,78 @@ TEST_F(ClEditPaint, SettersOnlyScheduleAndAreReportedInsideAPaint) {
                                           std::string(c.Call) + " of TClEdit"));
 }
 
+// Every option and behaviour setter of the edit, and its events' setters, reached inside a paint is
+// reported by name; so is a change of the modified flag.
+TEST_F(ClEditPaint, OptionAndEventSettersInsideAPaintAreReportedByName) {
+    if constexpr (!Paintcheck::Enabled) GTEST_SKIP() << "a Release build has no paint check";
+    Control->SetMultiline(true);
+    auto* painting = Add<ControlTest::TChangeInPaint>(220, 10, 40, 40);
+    Show();
+    const TNotifyEvent handler = [](TObject*) {};
+    struct TCase {
+        const char* Call;
+        std::function<void()> Change;
+    };
+    const TCase cases[] = {
+        {"SetWantReturns", [this] { Control->SetWantReturns(!Control->GetWantReturns()); }},
+        {"SetWantTabs", [this] { Control->SetWantTabs(!Control->GetWantTabs()); }},
+        {"SetHandleDialogKeys", [this] { Control->SetHandleDialogKeys(!Control->GetHandleDialogKeys()); }},
+        {"SetReadOnly", [this] { Control->SetReadOnly(!Control->GetReadOnly()); }},
+        {"SetAutoSelect", [this] { Control->SetAutoSelect(!Control->GetAutoSelect()); }},
+        {"SetNotifyUserChangeOnly",
+         [this] { Control->SetNotifyUserChangeOnly(!Control->GetNotifyUserChangeOnly()); }},
+        {"SetUseSystemMenu", [this] { Control->SetUseSystemMenu(!Control->GetUseSystemMenu()); }},
+        {"SetModified", [this] { Control->SetModified(!Control->GetModified()); }},
+        {"SetOnChange", [&] { Control->SetOnChange(handler); }},
+        {"SetOnSelectionChange", [&] { Control->SetOnSelectionChange(handler); }},
+        {"SetOnResize", [&] { Control->SetOnResize(handler); }},
+        {"SetOnMouseEnter", [&] { Control->SetOnMouseEnter(handler); }},
+        {"SetOnMouseLeave", [&] { Control->SetOnMouseLeave(handler); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Call);
+        EXPECT_TRUE(ControlTest::Reported(ControlTest::ReportsOfChangeInPaint(painting, c.Change),
+                                          std::string(c.Call) + " of TClEdit"));
+    }
+    // The same value again changes nothing and is not reported.
+    const bool readOnly = Control->GetReadOnly();
+    EXPECT_EQ(ControlTest::ReportsOfChangeInPaint(painting, [&] { Control->SetReadOnly(readOnly); }),
+              std::vector<std::string>{});
+}
+
+namespace {
+
+// An edit whose parts are changed as any change of a part schedules the layout (Set with pcLayout): the
+// first visible line put past the text, which the layout step brings back onto it.
+class TPartChangedEdit : public TClEdit {
+public:
+    using TClEdit::TClEdit;
+    void PutTopLinePastTheText(int32_t Line) {
+        FParts.Set(FParts.State.View.TopLine, Line, "SetTopLine", pcLayout);
+    }
+    void ScheduleTheLayout() { ScheduleLayout(); }
+};
+
+} // namespace
+
+// The edit has one "layout due": a change of its parts that schedules the layout is laid out by the next
+// paint's layout step, as the edit's own ScheduleLayout is, and the layout is no longer due after it.
+TEST_F(ClEditPaint, AScheduledLayoutRunsInTheNextPaint) {
+    auto* edit = Add<TPartChangedEdit>(10, 60, 150, 60);
+    edit->SetMultiline(true);
+    edit->SetText(u"one\r\ntwo\r\nthree");
+    Show();
+    Pump();
+    ASSERT_FALSE(edit->GetParts().LayoutDue());
+    edit->PutTopLinePastTheText(40);
+    EXPECT_TRUE(edit->GetParts().LayoutDue());
+    Pump();
+    EXPECT_FALSE(edit->GetParts().LayoutDue()) << "the paint's layout step ran";
+    EXPECT_EQ(edit->GetTopLine(), 2) << "the first visible line is back on the text";
+    edit->ScheduleTheLayout();
+    EXPECT_FALSE(edit->GetParts().LayoutDue()) << "the edit's own schedule lays out at once";
+}
+
 namespace {
 
 // The edit's visual states: each is set up on a shown edit, and a paint of it changes nothing.
