@@ -407,19 +407,21 @@ TColor TStyleMemo::getParForegnd(int32_t Par) {
 }
 
 void TStyleMemo::setParBackgnd(int32_t Par, TColor Color) {
-    FParts.Changing("setParBackgnd");
-    ParInfo* p = FParagraphs->getParPointers(Par);
-    pmsSetParBackgnd(p, Color);
-    if (HasWindow())
-        InvalidateLines(p->FirstLine, p->FirstLine + Stylememo::GetVisibleLineCount(p) - 1, false);
+    FParts.Mutate("setParBackgnd", pcNone, [&] {
+        ParInfo* p = FParagraphs->getParPointers(Par);
+        pmsSetParBackgnd(p, Color);
+        if (HasWindow())
+            InvalidateLines(p->FirstLine, p->FirstLine + Stylememo::GetVisibleLineCount(p) - 1, false);
+    });
 }
 
 void TStyleMemo::setParForegnd(int32_t Par, TColor Color) {
-    FParts.Changing("setParForegnd");
-    ParInfo* p = FParagraphs->getParPointers(Par);
-    pmsSetParForegnd(p, Color);
-    if (HasWindow())
-        InvalidateLines(p->FirstLine, p->FirstLine + Stylememo::GetVisibleLineCount(p) - 1, false);
+    FParts.Mutate("setParForegnd", pcNone, [&] {
+        ParInfo* p = FParagraphs->getParPointers(Par);
+        pmsSetParForegnd(p, Color);
+        if (HasWindow())
+            InvalidateLines(p->FirstLine, p->FirstLine + Stylememo::GetVisibleLineCount(p) - 1, false);
+    });
 }
 
 bool TStyleMemo::getParWrapable(int32_t Par) {
@@ -427,17 +429,18 @@ bool TStyleMemo::getParWrapable(int32_t Par) {
 }
 
 void TStyleMemo::setParWrapable(int32_t Par, bool Value) {
-    FParts.Changing("setParWrapable");
-    ParInfo* p = FParagraphs->getParPointers(Par);
-    if (HasState(p, pmpNoWrap) != Value) return;
-    if (Value)
-        ExcludeState(p, pmpNoWrap);
-    else
-        IncludeState(p, pmpNoWrap);
-    if (!FFormat.WordWrap) return;
-    ExcludeState(p, pmpFormatted);
-    FParagraphs->ExtendMods(Par, 0, Par);
-    if (FUpdateCount == 0) EndModifications();
+    FParts.Mutate("setParWrapable", pcNone, [&] {
+        ParInfo* p = FParagraphs->getParPointers(Par);
+        if (HasState(p, pmpNoWrap) != Value) return;
+        if (Value)
+            ExcludeState(p, pmpNoWrap);
+        else
+            IncludeState(p, pmpNoWrap);
+        if (!FFormat.WordWrap) return;
+        ExcludeState(p, pmpFormatted);
+        FParagraphs->ExtendMods(Par, 0, Par);
+        if (FUpdateCount == 0) EndModifications();
+    });
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -457,54 +460,56 @@ int32_t TStyleMemo::getSelStart() {
 }
 
 void TStyleMemo::setSelStart(int32_t Value) {
-    FParts.Changing("setSelStart");
-    setSelLength(0);
-    FParts.State.Sel.PadSpaces.clear();
-    FParts.State.Sel.KeepX = NoKeepX;
-    Value = std::clamp(Value, 0, getCharCount());
-    FParts.State.Nav.SelStart->SetPos(Value);
-    FParts.State.Nav.SelEnd->Assign(FParts.State.Nav.SelStart);
-    FParts.State.Nav.Caret = FParts.State.Nav.SelStart;
-    FParts.State.Sel.Moved = true;
-    if (HasWindow()) UpdateCaret();
+    FParts.Mutate("setSelStart", pcNone, [&](auto& parts) {
+        setSelLength(0);
+        parts.State.Sel.PadSpaces.clear();
+        parts.State.Sel.KeepX = NoKeepX;
+        Value = std::clamp(Value, 0, getCharCount());
+        parts.State.Nav.SelStart->SetPos(Value);
+        parts.State.Nav.SelEnd->Assign(parts.State.Nav.SelStart);
+        parts.State.Nav.Caret = parts.State.Nav.SelStart;
+        parts.State.Sel.Moved = true;
+        if (HasWindow()) UpdateCaret();
+    });
 }
 
 void TStyleMemo::setSelLength(int32_t Value) {
-    FParts.Changing("setSelLength");
-    FParts.State.Sel.ColumnBlock = false;
-    if (Value == FParts.State.Sel.Length) return;
-    FParts.State.Sel.Moved = true;
-    const int32_t c = CaretPos();
-    Value = std::clamp(Value, -c, getCharCount() - c);
-    // The lines to repaint: the old far end (both ends when the free caret is elsewhere) and the new.
-    const bool free = FParts.State.Nav.Caret != FParts.State.Nav.SelStart &&
-                      FParts.State.Nav.Caret != FParts.State.Nav.SelEnd;
-    int32_t lo;
-    int32_t hi;
-    if (free) {
-        lo = LineOf(FParts.State.Nav.SelStart);
-        hi = LineOf(FParts.State.Nav.SelEnd);
-    } else {
-        lo = hi = LineOf(FParts.State.Sel.Length < 0 ? FParts.State.Nav.SelStart : FParts.State.Nav.SelEnd);
-    }
-    FParts.State.Sel.Length = Value;
-    if (Value <= 0) {
-        FParts.State.Nav.SelEnd->SetPos(c);
-        FParts.State.Nav.SelStart->SetPos(c + Value);
-        FParts.State.Nav.Caret = FParts.State.Nav.SelEnd;
-    } else {
-        FParts.State.Nav.SelStart->SetPos(c);
-        FParts.State.Nav.SelEnd->SetPos(c + Value);
-        FParts.State.Nav.Caret = FParts.State.Nav.SelStart;
-    }
-    const int32_t far = LineOf(Value <= 0 ? FParts.State.Nav.SelStart : FParts.State.Nav.SelEnd);
-    lo = std::min(lo, far);
-    hi = std::max(hi, far);
-    if (free) {
-        lo = std::min(lo, LineOf(FParts.State.Nav.Caret));
-        hi = std::max(hi, LineOf(FParts.State.Nav.Caret));
-    }
-    if (!FParts.State.View.PaintSuppressed && HasWindow()) InvalidateLines(lo, hi, false);
+    FParts.Mutate("setSelLength", pcNone, [&](auto& parts) {
+        parts.State.Sel.ColumnBlock = false;
+        if (Value == parts.State.Sel.Length) return;
+        parts.State.Sel.Moved = true;
+        const int32_t c = CaretPos();
+        Value = std::clamp(Value, -c, getCharCount() - c);
+        // The lines to repaint: the old far end (both ends when the free caret is elsewhere) and the new.
+        const bool free = parts.State.Nav.Caret != parts.State.Nav.SelStart &&
+                          parts.State.Nav.Caret != parts.State.Nav.SelEnd;
+        int32_t lo;
+        int32_t hi;
+        if (free) {
+            lo = LineOf(parts.State.Nav.SelStart);
+            hi = LineOf(parts.State.Nav.SelEnd);
+        } else {
+            lo = hi = LineOf(parts.State.Sel.Length < 0 ? parts.State.Nav.SelStart : parts.State.Nav.SelEnd);
+        }
+        parts.State.Sel.Length = Value;
+        if (Value <= 0) {
+            parts.State.Nav.SelEnd->SetPos(c);
+            parts.State.Nav.SelStart->SetPos(c + Value);
+            parts.State.Nav.Caret = parts.State.Nav.SelEnd;
+        } else {
+            parts.State.Nav.SelStart->SetPos(c);
+            parts.State.Nav.SelEnd->SetPos(c + Value);
+            parts.State.Nav.Caret = parts.State.Nav.SelStart;
+        }
+        const int32_t far = LineOf(Value <= 0 ? parts.State.Nav.SelStart : parts.State.Nav.SelEnd);
+        lo = std::min(lo, far);
+        hi = std::max(hi, far);
+        if (free) {
+            lo = std::min(lo, LineOf(parts.State.Nav.Caret));
+            hi = std::max(hi, LineOf(parts.State.Nav.Caret));
+        }
+        if (!parts.State.View.PaintSuppressed && HasWindow()) InvalidateLines(lo, hi, false);
+    });
 }
 
 AnsiString TStyleMemo::getSelText() {
@@ -554,18 +559,19 @@ int32_t TStyleMemo::getSelCol() {
 }
 
 void TStyleMemo::setSelCol(int32_t Col) {
-    FParts.Changing("setSelCol");
-    setSelLength(0);
-    FParts.State.Sel.PadSpaces.clear();
-    TLinesList* lines = FParts.State.Nav.SelStart->GetNavLines();
-    const LineInfo l = lines->GetItem(FParts.State.Nav.SelStart->GetParLine());
-    const int32_t n = l.Stop - l.Start;
-    FParts.State.Nav.SelStart->SetColNb(std::max(Col, 0));
-    FParts.State.Nav.SelEnd->Assign(FParts.State.Nav.SelStart);
-    FParts.State.Nav.Caret = FParts.State.Nav.SelStart;
-    if (FParts.Options.Settings.Options.Contains(pmoKeepColumnPos) && !FFormat.WordWrap && Col > n)
-        FParts.State.Sel.PadSpaces.assign(static_cast<size_t>(Col - n), ' ');
-    UpdateCaret();
+    FParts.Mutate("setSelCol", pcNone, [&](auto& parts) {
+        setSelLength(0);
+        parts.State.Sel.PadSpaces.clear();
+        TLinesList* lines = parts.State.Nav.SelStart->GetNavLines();
+        const LineInfo l = lines->GetItem(parts.State.Nav.SelStart->GetParLine());
+        const int32_t n = l.Stop - l.Start;
+        parts.State.Nav.SelStart->SetColNb(std::max(Col, 0));
+        parts.State.Nav.SelEnd->Assign(parts.State.Nav.SelStart);
+        parts.State.Nav.Caret = parts.State.Nav.SelStart;
+        if (parts.Options.Settings.Options.Contains(pmoKeepColumnPos) && !FFormat.WordWrap && Col > n)
+            parts.State.Sel.PadSpaces.assign(static_cast<size_t>(Col - n), ' ');
+        UpdateCaret();
+    });
 }
 
 int32_t TStyleMemo::getSelPar() {
@@ -596,21 +602,23 @@ TRect TStyleMemo::GetColumnBlockXY() {
 }
 
 void TStyleMemo::MoveCp(int32_t Pos) {
-    FParts.Changing("MoveCp");
-    FParts.State.Nav.FreeCaret->SetPos(Pos);
-    FParts.State.Nav.Caret = FParts.State.Nav.FreeCaret;
-    UpdateCaret();
+    FParts.Mutate("MoveCp", pcNone, [&](auto& parts) {
+        parts.State.Nav.FreeCaret->SetPos(Pos);
+        parts.State.Nav.Caret = parts.State.Nav.FreeCaret;
+        UpdateCaret();
+    });
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Updates
 
 void TStyleMemo::BeginUpdate() {
-    FParts.Changing("BeginUpdate");
-    // Each outermost bracket is a group of its own for undo.
-    if (FUpdateCount++ == 0)
-        FParts.State.Undo.BracketSerial =
-            FParts.State.Undo.BracketSerial == INT32_MAX ? 1 : FParts.State.Undo.BracketSerial + 1;
+    FParts.Mutate("BeginUpdate", pcNone, [&](auto& parts) {
+        // Each outermost bracket is a group of its own for undo.
+        if (FUpdateCount++ == 0)
+            parts.State.Undo.BracketSerial =
+                parts.State.Undo.BracketSerial == INT32_MAX ? 1 : parts.State.Undo.BracketSerial + 1;
+    });
 }
 
 void TStyleMemo::EndUpdate() {
@@ -670,16 +678,18 @@ void TStyleMemo::SetWordWrap(bool Value) {
 }
 
 void TStyleMemo::setAltFont(TFont* Value) {
-    FParts.Changing("setAltFont");
-    // The font's change event reformats.
-    FObjects.AltFont->Assign(Value);
+    FParts.Mutate("setAltFont", pcNone, [&] {
+        // The font's change event reformats.
+        FObjects.AltFont->Assign(Value);
+    });
 }
 
 void TStyleMemo::AltFontChanged() {
-    FParts.Changing("setAltFont");
-    ForgetFontKey();
-    if (FFormat.WordWrap) Reformat();
-    if (HasWindow()) RefreshView();
+    FParts.Mutate("setAltFont", pcNone, [&] {
+        ForgetFontKey();
+        if (FFormat.WordWrap) Reformat();
+        if (HasWindow()) RefreshView();
+    });
 }
 
 void TStyleMemo::SetApplyKeyWords(bool Value) {
@@ -696,53 +706,56 @@ void TStyleMemo::SetApplyStartStopKeys(bool Value) {
 
 void TStyleMemo::SetHighlighter(TStyleHighlighter* Value) {
     if (Value == FObjects.Highlighter) return;
-    FParts.Changing("SetHighlighter");
-    if (FObjects.Highlighter != nullptr) {
-        FObjects.Highlighter->RemoveMemo(this);
-        FObjects.Highlighter->RemoveFreeNotification(this);
-    }
-    FObjects.Highlighter = Value;
-    if (Value != nullptr) {
-        Value->AddMemo(this);
-        Value->FreeNotification(this);
-    }
-    if (ComponentState().Contains(csDesigning) && !ComponentState().Contains(csLoading)) ReApplyKeywords();
+    FParts.Mutate("SetHighlighter", pcNone, [&] {
+        if (FObjects.Highlighter != nullptr) {
+            FObjects.Highlighter->RemoveMemo(this);
+            FObjects.Highlighter->RemoveFreeNotification(this);
+        }
+        FObjects.Highlighter = Value;
+        if (Value != nullptr) {
+            Value->AddMemo(this);
+            Value->FreeNotification(this);
+        }
+        if (ComponentState().Contains(csDesigning) && !ComponentState().Contains(csLoading))
+            ReApplyKeywords();
+    });
 }
 
 void TStyleMemo::SetBackgroundBmp(TPicture* Value) {
-    FParts.Changing("SetBackgroundBmp");
-    FObjects.BackgroundBmp->Assign(Value);
+    FParts.Mutate("SetBackgroundBmp", pcNone, [&] { FObjects.BackgroundBmp->Assign(Value); });
 }
 
 void TStyleMemo::SetCaretWidth(int32_t Value) {
     // Also the same width again makes the caret anew.
-    FParts.Changing("SetCaretWidth");
-    FParts.Set(FParts.State.Caret.AutoWidth, Value == 0, "SetCaretWidth", pcNone);
-    if (Value > 0) FParts.Set(FParts.State.Caret.WidthValue, Value, "SetCaretWidth", pcNone);
-    if (FParts.State.Caret.Focused && !FParts.Options.Settings.DisplayOnly && HasWindow()) {
-        Windows::DestroyCaret();
-        Windows::CreateCaret(GetHandle(), nullptr, std::max(1, GetCaretWidth()),
-                             std::max(1, FMetrics.LineHeight - 1));
-        PlaceCaret();
-        Windows::ShowCaret(GetHandle());
-    }
+    FParts.Mutate("SetCaretWidth", pcNone, [&](auto& parts) {
+        FParts.Set(parts.State.Caret.AutoWidth, Value == 0, "SetCaretWidth", pcNone);
+        if (Value > 0) FParts.Set(parts.State.Caret.WidthValue, Value, "SetCaretWidth", pcNone);
+        if (parts.State.Caret.Focused && !parts.Options.Settings.DisplayOnly && HasWindow()) {
+            Windows::DestroyCaret();
+            Windows::CreateCaret(GetHandle(), nullptr, std::max(1, GetCaretWidth()),
+                                 std::max(1, FMetrics.LineHeight - 1));
+            PlaceCaret();
+            Windows::ShowCaret(GetHandle());
+        }
+    });
 }
 
 void TStyleMemo::setCollpsHandler(TpmsCollapseHandler* Value) {
     if (Value == FObjects.CollapseHandler) return;
-    FParts.Changing("setCollpsHandler");
-    if (FObjects.CollapseIntf != nullptr) {
-        FObjects.CollapseIntf->AttachMemo(this, false);
-        FObjects.CollapseIntf = nullptr;
-    }
-    if (FObjects.CollapseHandler != nullptr) FObjects.CollapseHandler->RemoveFreeNotification(this);
-    FObjects.CollapseHandler = Value;
-    if (Value == nullptr) return;
-    if (auto* intf = dynamic_cast<IpmCollapseHandler*>(Value)) {
-        FObjects.CollapseIntf = intf;
-        intf->AttachMemo(this, true);
-    }
-    Value->FreeNotification(this);
+    FParts.Mutate("setCollpsHandler", pcNone, [&] {
+        if (FObjects.CollapseIntf != nullptr) {
+            FObjects.CollapseIntf->AttachMemo(this, false);
+            FObjects.CollapseIntf = nullptr;
+        }
+        if (FObjects.CollapseHandler != nullptr) FObjects.CollapseHandler->RemoveFreeNotification(this);
+        FObjects.CollapseHandler = Value;
+        if (Value == nullptr) return;
+        if (auto* intf = dynamic_cast<IpmCollapseHandler*>(Value)) {
+            FObjects.CollapseIntf = intf;
+            intf->AttachMemo(this, true);
+        }
+        Value->FreeNotification(this);
+    });
 }
 
 void TStyleMemo::SetColumnWrap(int32_t Value) {
@@ -766,8 +779,7 @@ void TStyleMemo::SetDisplayOnly(bool Value) {
 }
 
 void TStyleMemo::SetEndOfTextMark(TPen* Value) {
-    FParts.Changing("SetEndOfTextMark");
-    FObjects.EndOfTextMark->Assign(Value);
+    FParts.Mutate("SetEndOfTextMark", pcNone, [&] { FObjects.EndOfTextMark->Assign(Value); });
 }
 
 void TStyleMemo::setHBColor(TColor Value) {
@@ -809,7 +821,7 @@ void TStyleMemo::SetTabStops(int32_t Value) {
 void TStyleMemo::setLineHeight(int32_t Value) {
     Value = std::min(Value, 65535);
     // Also the same height again measures the font anew.
-    FParts.Changing("setLineHeight");
+    FParts.Changed("setLineHeight", pcNone);
     FParts.Set(FParts.Options.Look.AutoLineHeight, Value <= 0, "setLineHeight", pcNone);
     if (Value > 0) FParts.Set(FParts.Options.Look.FixedLineHeight, Value, "setLineHeight", pcNone);
     // Without a window the height is simply taken; with one the measures follow, and the view keeps its
@@ -852,8 +864,7 @@ void TStyleMemo::SetOverwrite(bool Value) {
 }
 
 void TStyleMemo::SetRightLinePen(TPen* Value) {
-    FParts.Changing("SetRightLinePen");
-    FObjects.RightLinePen->Assign(Value);
+    FParts.Mutate("SetRightLinePen", pcNone, [&] { FObjects.RightLinePen->Assign(Value); });
 }
 
 void TStyleMemo::SetRightLinePos(int32_t Value) {
@@ -893,10 +904,11 @@ void TStyleMemo::setDelimiters(const TpmCharSet& Value) {
     delimiters.Include(10);
     delimiters.Include(13);
     // Also the same separators again prepare the keys anew.
-    FParts.Changing("setDelimiters");
-    FParts.Set(FParts.Options.Settings.Delimiters, delimiters, "setDelimiters", pcNone);
-    FObjects.StartStopKeys->Unprepare();
-    if (ComponentState().Contains(csDesigning)) ReApplyKeywords();
+    FParts.Mutate("setDelimiters", pcNone, [&](auto& parts) {
+        FParts.Set(parts.Options.Settings.Delimiters, delimiters, "setDelimiters", pcNone);
+        FObjects.StartStopKeys->Unprepare();
+        if (ComponentState().Contains(csDesigning)) ReApplyKeywords();
+    });
 }
 
 void TStyleMemo::SetShowNonPrintChars(TpmNonPrintChars Value) {
@@ -905,26 +917,26 @@ void TStyleMemo::SetShowNonPrintChars(TpmNonPrintChars Value) {
 }
 
 void TStyleMemo::SetSpecUnderline(TPen* Value) {
-    FParts.Changing("SetSpecUnderline");
-    FObjects.SpecUnderline->Assign(Value);
+    FParts.Mutate("SetSpecUnderline", pcNone, [&] { FObjects.SpecUnderline->Assign(Value); });
 }
 
 void TStyleMemo::SetStaticFormat(bool Value) {
     if (Value == GetStaticFormat()) return;
-    FParts.Changing("SetStaticFormat");
-    if (getCharCount() == 0) {
+    FParts.Mutate("SetStaticFormat", pcNone, [&](auto& parts) {
+        if (getCharCount() == 0) {
+            TStyleMemoModel::SetStaticFormat(Value);
+            return;
+        }
+        // The text is read again so that the style codes take effect (or stop to): start styles and lines
+        // follow. It is written as it stands (no style-code pairs dropped: they become visible characters
+        // when the codes stop acting).
+        TMemoryStream ms;
+        FParagraphs->SaveToStream(&ms, false, false,
+                                  static_cast<TpmsLineBreak>(parts.Options.Settings.LineBreak));
+        ms.SetPosition(0);
         TStyleMemoModel::SetStaticFormat(Value);
-        return;
-    }
-    // The text is read again so that the style codes take effect (or stop to): start styles and lines
-    // follow. It is written as it stands (no style-code pairs dropped: they become visible characters
-    // when the codes stop acting).
-    TMemoryStream ms;
-    FParagraphs->SaveToStream(&ms, false, false,
-                              static_cast<TpmsLineBreak>(FParts.Options.Settings.LineBreak));
-    ms.SetPosition(0);
-    TStyleMemoModel::SetStaticFormat(Value);
-    LoadFromStream(&ms);
+        LoadFromStream(&ms);
+    });
 }
 
 void TStyleMemo::SetUpperCaseType(TpmUpperCase Value) {

@@ -138,26 +138,27 @@ AnsiString TStyleMemo::SelectedBlockText() {
 }
 
 void TStyleMemo::SelectBlock(int32_t Col1, int32_t Par1, int32_t Par2, int32_t Col2) {
-    FParts.Changing("SelectBlock");
-    if (FFormat.WordWrap) return;
-    const int32_t last = GetParCount() - 1;
-    Par1 = std::clamp(Par1, 0, last);
-    Par2 = std::clamp(Par2, 0, last);
-    // Character Col of a paragraph's first display line (at most its end).
-    auto at = [this](int32_t Par, int32_t Col) {
-        const ParInfo* p = FParagraphs->getParPointers(Par);
-        const LineInfo l = GetLineInfo(p, 0);
-        return std::clamp(Col, 0, l.Stop - l.Start);
-    };
-    const int32_t reached = at(Par2, Col2);
-    setSelStart(FParagraphs->getParPointers(Par2)->StartPos + reached);
-    const int32_t other = FParagraphs->getParPointers(Par1)->StartPos + at(Par1, Col1);
-    setSelLength(other - getSelStart());
-    FParts.State.Sel.PadSpaces.assign(static_cast<size_t>(std::max(Col2 - reached, 0)), ' ');
-    FParts.State.Sel.ColumnBlock = true;
-    UpdateCaret();
-    FParts.State.Sel.BlockCol1 = Col1;
-    FParts.State.Sel.BlockCol2 = Col2;
+    FParts.Mutate("SelectBlock", pcNone, [&](auto& parts) {
+        if (FFormat.WordWrap) return;
+        const int32_t last = GetParCount() - 1;
+        Par1 = std::clamp(Par1, 0, last);
+        Par2 = std::clamp(Par2, 0, last);
+        // Character Col of a paragraph's first display line (at most its end).
+        auto at = [this](int32_t Par, int32_t Col) {
+            const ParInfo* p = FParagraphs->getParPointers(Par);
+            const LineInfo l = GetLineInfo(p, 0);
+            return std::clamp(Col, 0, l.Stop - l.Start);
+        };
+        const int32_t reached = at(Par2, Col2);
+        setSelStart(FParagraphs->getParPointers(Par2)->StartPos + reached);
+        const int32_t other = FParagraphs->getParPointers(Par1)->StartPos + at(Par1, Col1);
+        setSelLength(other - getSelStart());
+        parts.State.Sel.PadSpaces.assign(static_cast<size_t>(std::max(Col2 - reached, 0)), ' ');
+        parts.State.Sel.ColumnBlock = true;
+        UpdateCaret();
+        parts.State.Sel.BlockCol1 = Col1;
+        parts.State.Sel.BlockCol2 = Col2;
+    });
 }
 
 // ---------------------------------------------------------------------------------------------------

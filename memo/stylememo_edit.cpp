@@ -19,7 +19,7 @@ constexpr int32_t MaxUndoLevel = 134217727;
 // Replacing the selection
 
 void TStyleMemo::SetSelTextBuf(const char* Buffer) {
-    FParts.Changing("SetSelTextBuf");
+    FParts.Changed("SetSelTextBuf", pcNone);
     FParts.Fire(FParts.Events.OnBeforeChange, "OnBeforeChange", this, Buffer);
     DoNotify(FObservers.Changes, TpmEvents{pmeBeforeChange});
 
@@ -402,26 +402,28 @@ bool TStyleMemo::CanRedo() {
 void TStyleMemo::setUndoMaxLevel(int32_t Value) {
     if (Value > MaxUndoLevel) throw EListError("Undo set too high");
     // The same limit again trims the list all the same.
-    FParts.Changing("setUndoMaxLevel");
-    if (Value >= 0) {
-        while (static_cast<int32_t>(FParts.State.Undo.List.size()) > std::max(FParts.State.Undo.Pos, Value))
-            RemoveUndo(static_cast<int32_t>(FParts.State.Undo.List.size()) - 1);
-        while (Value < FParts.State.Undo.Pos)
-            RemoveUndo(0);
-    }
-    FParts.Set(FParts.State.Undo.MaxLevel, Value, "setUndoMaxLevel", pcNone);
+    FParts.Mutate("setUndoMaxLevel", pcNone, [&](auto& parts) {
+        if (Value >= 0) {
+            while (static_cast<int32_t>(parts.State.Undo.List.size()) > std::max(parts.State.Undo.Pos, Value))
+                RemoveUndo(static_cast<int32_t>(parts.State.Undo.List.size()) - 1);
+            while (Value < parts.State.Undo.Pos)
+                RemoveUndo(0);
+        }
+        FParts.Set(parts.State.Undo.MaxLevel, Value, "setUndoMaxLevel", pcNone);
+    });
 }
 
 void TStyleMemo::setUndoMaxSpace(int32_t Value) {
-    FParts.Changing("setUndoMaxSpace");
-    if (Value > 0) {
-        while (static_cast<int32_t>(FParts.State.Undo.List.size()) > FParts.State.Undo.Pos &&
-               Value < FParts.State.Undo.Bytes)
-            RemoveUndo(static_cast<int32_t>(FParts.State.Undo.List.size()) - 1);
-        while (Value < FParts.State.Undo.Bytes && !FParts.State.Undo.List.empty())
-            RemoveUndo(0);
-    }
-    FParts.Set(FParts.State.Undo.MaxSpace, Value, "setUndoMaxSpace", pcNone);
+    FParts.Mutate("setUndoMaxSpace", pcNone, [&](auto& parts) {
+        if (Value > 0) {
+            while (static_cast<int32_t>(parts.State.Undo.List.size()) > parts.State.Undo.Pos &&
+                   Value < parts.State.Undo.Bytes)
+                RemoveUndo(static_cast<int32_t>(parts.State.Undo.List.size()) - 1);
+            while (Value < parts.State.Undo.Bytes && !parts.State.Undo.List.empty())
+                RemoveUndo(0);
+        }
+        FParts.Set(parts.State.Undo.MaxSpace, Value, "setUndoMaxSpace", pcNone);
+    });
 }
 
 void TStyleMemo::SaveUndo(TStream* Stream) {

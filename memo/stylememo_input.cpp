@@ -78,24 +78,25 @@ void TStyleMemo::RestoreCursor() {
 // Selection helpers
 
 void TStyleMemo::SetSelection(int32_t Caret, int32_t Other) {
-    FParts.Changing("SetSelection");
-    const int32_t n = getCharCount();
-    Caret = std::clamp(Caret, 0, n);
-    Other = std::clamp(Other, 0, n);
-    const int32_t oldLo = LineOf(FParts.State.Nav.SelStart);
-    const int32_t oldHi = LineOf(FParts.State.Nav.SelEnd);
-    FParts.State.Nav.SelStart->SetPos(std::min(Caret, Other));
-    FParts.State.Nav.SelEnd->SetPos(std::max(Caret, Other));
-    FParts.State.Sel.Length = Other - Caret;
-    FParts.State.Nav.Caret =
-        FParts.State.Sel.Length < 0 ? FParts.State.Nav.SelEnd : FParts.State.Nav.SelStart;
-    FParts.State.Sel.Moved = true;
-    // Only the lines between the old and the new ends change.
-    const int32_t lo = LineOf(FParts.State.Nav.SelStart);
-    const int32_t hi = LineOf(FParts.State.Nav.SelEnd);
-    if (lo != oldLo) InvalidateLines(lo, oldLo, false);
-    if (hi != oldHi) InvalidateLines(hi, oldHi, false);
-    if (FParts.State.Sel.ColumnBlock) InvalidateLines(std::min(lo, oldLo), std::max(hi, oldHi), false);
+    FParts.Mutate("SetSelection", pcNone, [&](auto& parts) {
+        const int32_t n = getCharCount();
+        Caret = std::clamp(Caret, 0, n);
+        Other = std::clamp(Other, 0, n);
+        const int32_t oldLo = LineOf(parts.State.Nav.SelStart);
+        const int32_t oldHi = LineOf(parts.State.Nav.SelEnd);
+        parts.State.Nav.SelStart->SetPos(std::min(Caret, Other));
+        parts.State.Nav.SelEnd->SetPos(std::max(Caret, Other));
+        parts.State.Sel.Length = Other - Caret;
+        parts.State.Nav.Caret =
+            parts.State.Sel.Length < 0 ? parts.State.Nav.SelEnd : parts.State.Nav.SelStart;
+        parts.State.Sel.Moved = true;
+        // Only the lines between the old and the new ends change.
+        const int32_t lo = LineOf(parts.State.Nav.SelStart);
+        const int32_t hi = LineOf(parts.State.Nav.SelEnd);
+        if (lo != oldLo) InvalidateLines(lo, oldLo, false);
+        if (hi != oldHi) InvalidateLines(hi, oldHi, false);
+        if (parts.State.Sel.ColumnBlock) InvalidateLines(std::min(lo, oldLo), std::max(hi, oldHi), false);
+    });
 }
 
 void TStyleMemo::SelectLine(int32_t Line) {

@@ -74,34 +74,35 @@ void TStyleMemo::SelectFormatTarget() {
 
 void TStyleMemo::Reformat() {
     // A setter changed what the text is laid out by.
-    FParts.Changing("Reformat");
-    ForgetWidest();
-    if (ComponentState().Contains(csLoading)) return;
-    if (HasWindow()) {
-        setHScrollParams();
-        // What the window shows was laid out the old way.
-        if (FParts.State.View.PrintCanvas == nullptr) Invalidate();
-    }
-    TParagraphsList* s = FParagraphs.get();
-    if (FUpdateCount < 1) {
-        const bool designing = ComponentState().Contains(csDesigning);
-        if (FParts.State.View.PrintCanvas != nullptr || (designing && HasWindow())) {
-            FormatNow(0, GetParCount() - 1, true, true);
-            return;
+    FParts.Mutate("Reformat", pcNone, [&](auto& parts) {
+        ForgetWidest();
+        if (ComponentState().Contains(csLoading)) return;
+        if (HasWindow()) {
+            setHScrollParams();
+            // What the window shows was laid out the old way.
+            if (parts.State.View.PrintCanvas == nullptr) Invalidate();
         }
-        if (HasWindow() && FParts.Options.Settings.UpdateMode == umImmediate) {
-            FormatNow(0, GetParCount() - 1, true, true);
-            s->UnformattedFirst = s->GetCount();
-            s->UnformattedLast = -1;
-            return;
+        TParagraphsList* s = FParagraphs.get();
+        if (FUpdateCount < 1) {
+            const bool designing = ComponentState().Contains(csDesigning);
+            if (parts.State.View.PrintCanvas != nullptr || (designing && HasWindow())) {
+                FormatNow(0, GetParCount() - 1, true, true);
+                return;
+            }
+            if (HasWindow() && parts.Options.Settings.UpdateMode == umImmediate) {
+                FormatNow(0, GetParCount() - 1, true, true);
+                s->UnformattedFirst = s->GetCount();
+                s->UnformattedLast = -1;
+                return;
+            }
+            if (HasWindow() && parts.Options.Settings.UpdateMode == umBackground) {
+                s->MarkUnformatted();
+                WakeFormatThread();
+                return;
+            }
         }
-        if (HasWindow() && FParts.Options.Settings.UpdateMode == umBackground) {
-            s->MarkUnformatted();
-            WakeFormatThread();
-            return;
-        }
-    }
-    s->MarkUnformatted();
+        s->MarkUnformatted();
+    });
 }
 
 void TStyleMemo::FormatNow(int32_t FromPar, int32_t ToPar, bool Progress, bool All) {
@@ -422,17 +423,18 @@ void TStyleMemo::WakeFormatThread() {
 
 void TStyleMemo::setUpdateMode(TpmUpdateMode Value) {
     if (Value == FParts.Options.Settings.UpdateMode) return;
-    FParts.Changing("setUpdateMode");
-    StopFormatThread();
-    FParts.Set(FParts.Options.Settings.UpdateMode, Value, "setUpdateMode", pcNone);
-    if (ComponentState().Contains(csDesigning) || !HasWindow()) return;
-    TParagraphsList* s = FParagraphs.get();
-    if (Value == umImmediate) {
-        FormatNow(s->UnformattedFirst, s->UnformattedLast, true, false);
-    } else if (Value == umBackground) {
-        StartFormatThread();
-        WakeFormatThread();
-    }
+    FParts.Mutate("setUpdateMode", pcNone, [&](auto& parts) {
+        StopFormatThread();
+        FParts.Set(parts.Options.Settings.UpdateMode, Value, "setUpdateMode", pcNone);
+        if (ComponentState().Contains(csDesigning) || !HasWindow()) return;
+        TParagraphsList* s = FParagraphs.get();
+        if (Value == umImmediate) {
+            FormatNow(s->UnformattedFirst, s->UnformattedLast, true, false);
+        } else if (Value == umBackground) {
+            StartFormatThread();
+            WakeFormatThread();
+        }
+    });
 }
 
 void TStyleMemo::ReApplyKeywords() {

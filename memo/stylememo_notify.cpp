@@ -65,17 +65,18 @@ void TStyleMemo::InvalidateLines(int32_t FirstLine, int32_t LastLine, bool Erase
 }
 
 void TStyleMemo::Change() {
-    FParts.Changing("OnChange");
-    DoNotify(FObservers.Changes, TpmEvents{pmeChange});
-    if (!FObservers.Messages.empty()) Perform(CM_TEXTCHANGED, 0, 0);
-    FParts.Fire(FParts.Events.OnChange, "OnChange", this);
+    FParts.Mutate("OnChange", pcNone, [&](auto& parts) {
+        DoNotify(FObservers.Changes, TpmEvents{pmeChange});
+        if (!FObservers.Messages.empty()) Perform(CM_TEXTCHANGED, 0, 0);
+        FParts.Fire(parts.Events.OnChange, "OnChange", this);
+    });
 }
 
 void TStyleMemo::DoNotify(std::vector<IpmsNotify*>& List, TpmEvents Events) {
     if (List.empty()) return;
     // Telling the observers of changes is raising an event; telling the observers of messages which
     // message is handled (a paint's too) is not.
-    if (&List == &FObservers.Changes) FParts.Changing("Notify");
+    if (&List == &FObservers.Changes) FParts.Changed("Notify", pcNone);
     // An observer may leave the list while it is told: its entry becomes null and the list is packed.
     for (size_t i = 0; i < List.size(); ++i) {
         if (IpmsNotify* n = List[i]) n->Notify(this, Events);

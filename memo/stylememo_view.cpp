@@ -129,9 +129,10 @@ int32_t TStyleMemo::getTopLine() {
 }
 
 void TStyleMemo::setTopLine(int32_t Line) {
-    FParts.Changing("setTopLine");
-    FParts.State.Nav.Top->setVisibleLineNumber(std::max(Line, 0));
-    setTopOrigin(FParts.State.Nav.Top->getVisibleLineNumber() * FMetrics.LineHeight);
+    FParts.Mutate("setTopLine", pcNone, [&](auto& parts) {
+        parts.State.Nav.Top->setVisibleLineNumber(std::max(Line, 0));
+        setTopOrigin(parts.State.Nav.Top->getVisibleLineNumber() * FMetrics.LineHeight);
+    });
 }
 
 void TStyleMemo::setTopOrigin(int32_t Y) {
@@ -154,56 +155,58 @@ void TStyleMemo::ScrollContents(int32_t DX, int32_t DY) {
 }
 
 void TStyleMemo::SetTopLeft(int32_t Top, int32_t Left, int32_t Time) {
-    FParts.Changing("SetTopLeft");
-    TpmEvents events;
-    const int32_t dx = FViewport.DisplayLeft - Left;
-    if (dx != 0) {
-        events += pmeHScroll;
-        FParts.State.Caret.X += dx;
-        if (FParts.State.Sel.KeepX != NoKeepX) FParts.State.Sel.KeepX += dx;
-        FViewport.DisplayLeft = Left;
-        if (HasWindow() && FParts.State.View.ShowHScroll)
-            Windows::SetScrollPos(GetHandle(), SB_HORZ, Left / FParts.State.View.HScrollUnit, true);
-    }
-    const int32_t dy = FViewport.TopOrigin - Top;
-    if (dy != 0) {
-        events += pmeVScroll;
-        FViewport.TopOrigin = Top;
-        if (HasWindow()) FParts.State.Nav.Top->setVisibleLineNumber(std::max(0, Top / FMetrics.LineHeight));
-        FParts.State.Caret.Y += dy;
-        if (HasWindow() && FParts.State.View.ShowVScroll)
-            Windows::SetScrollPos(GetHandle(), SB_VERT, Top / FParts.State.View.VScrollUnit, true);
-    }
-    if (!HasWindow() || events.Empty()) return;
-    const uint32_t now = Ticks();
-    // The origins move at once; what the window shows follows, at once or frame by frame. A scroll asked
-    // while one is on its way jumps there, so that text arriving fast never waits for an animation.
-    const bool immediate = Time == 0 ||
-                           (FParts.State.View.KeyScrolling && now - FParts.State.View.ScrollEndTick < 201) ||
-                           Scrolling();
-    if (immediate) {
-        const int32_t sx = dx + FParts.State.Anim.X;
-        const int32_t sy = dy + FParts.State.Anim.Y;
-        FParts.State.Anim.X = FParts.State.Anim.Y = 0;
-        Windows::KillTimer(GetHandle(), AnimTimer);
-        ScrollContents(sx, sy);
-    } else {
-        FParts.State.Anim.X = dx;
-        FParts.State.Anim.Y = dy;
-        FParts.State.Anim.TotalX = dx;
-        FParts.State.Anim.TotalY = dy;
-        FParts.State.Anim.Time = Time;
-        FParts.State.Anim.Start = now;
-        FParts.State.Anim.Last = now;
-        FParts.State.Anim.ByKey = FParts.State.View.KeyScrolling;
-        FParts.State.View.ScrollEndTick = now + static_cast<uint32_t>(std::abs(Time));
-        Windows::SetTimer(GetHandle(), AnimTimer, AnimFrame, nullptr);
-    }
-    if (FParts.State.View.KeyScrolling && immediate) FParts.State.View.ScrollEndTick = now;
-    if (FParts.State.Caret.Focused) PlaceCaret();
-    if (dx != 0) FParts.Fire(FParts.Events.OnHScroll, "OnHScroll", this);
-    if (dy != 0) FParts.Fire(FParts.Events.OnVScroll, "OnVScroll", this);
-    DoNotify(FObservers.Changes, events);
+    FParts.Mutate("SetTopLeft", pcNone, [&](auto& parts) {
+        TpmEvents events;
+        const int32_t dx = FViewport.DisplayLeft - Left;
+        if (dx != 0) {
+            events += pmeHScroll;
+            parts.State.Caret.X += dx;
+            if (parts.State.Sel.KeepX != NoKeepX) parts.State.Sel.KeepX += dx;
+            FViewport.DisplayLeft = Left;
+            if (HasWindow() && parts.State.View.ShowHScroll)
+                Windows::SetScrollPos(GetHandle(), SB_HORZ, Left / parts.State.View.HScrollUnit, true);
+        }
+        const int32_t dy = FViewport.TopOrigin - Top;
+        if (dy != 0) {
+            events += pmeVScroll;
+            FViewport.TopOrigin = Top;
+            if (HasWindow())
+                parts.State.Nav.Top->setVisibleLineNumber(std::max(0, Top / FMetrics.LineHeight));
+            parts.State.Caret.Y += dy;
+            if (HasWindow() && parts.State.View.ShowVScroll)
+                Windows::SetScrollPos(GetHandle(), SB_VERT, Top / parts.State.View.VScrollUnit, true);
+        }
+        if (!HasWindow() || events.Empty()) return;
+        const uint32_t now = Ticks();
+        // The origins move at once; what the window shows follows, at once or frame by frame. A scroll asked
+        // while one is on its way jumps there, so that text arriving fast never waits for an animation.
+        const bool immediate =
+            Time == 0 || (parts.State.View.KeyScrolling && now - parts.State.View.ScrollEndTick < 201) ||
+            Scrolling();
+        if (immediate) {
+            const int32_t sx = dx + parts.State.Anim.X;
+            const int32_t sy = dy + parts.State.Anim.Y;
+            parts.State.Anim.X = parts.State.Anim.Y = 0;
+            Windows::KillTimer(GetHandle(), AnimTimer);
+            ScrollContents(sx, sy);
+        } else {
+            parts.State.Anim.X = dx;
+            parts.State.Anim.Y = dy;
+            parts.State.Anim.TotalX = dx;
+            parts.State.Anim.TotalY = dy;
+            parts.State.Anim.Time = Time;
+            parts.State.Anim.Start = now;
+            parts.State.Anim.Last = now;
+            parts.State.Anim.ByKey = parts.State.View.KeyScrolling;
+            parts.State.View.ScrollEndTick = now + static_cast<uint32_t>(std::abs(Time));
+            Windows::SetTimer(GetHandle(), AnimTimer, AnimFrame, nullptr);
+        }
+        if (parts.State.View.KeyScrolling && immediate) parts.State.View.ScrollEndTick = now;
+        if (parts.State.Caret.Focused) PlaceCaret();
+        if (dx != 0) FParts.Fire(parts.Events.OnHScroll, "OnHScroll", this);
+        if (dy != 0) FParts.Fire(parts.Events.OnVScroll, "OnVScroll", this);
+        DoNotify(FObservers.Changes, events);
+    });
 }
 
 void TStyleMemo::WMTimer(TWMTimer& Message) {

@@ -81,8 +81,7 @@ TClDragDrop::~TClDragDrop() {
 
 void TClDragDrop::SetPicture(TPicture* Value) {
     // The picture's OnChange lays the control out again and fits it to the picture.
-    FParts.Changing("SetPicture");
-    FPicture->Assign(Value);
+    FParts.Mutate("SetPicture", pcNone, [&] { FPicture->Assign(Value); });
 }
 
 void TClDragDrop::SetDragTypes(TDragTypes Value) {

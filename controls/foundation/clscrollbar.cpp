@@ -423,17 +423,18 @@ void TCustomClScrollBar::InvalidateBar(const char* What) {
 
 void TCustomClScrollBar::InvalidateTrack(const char* What) {
     if (!HandleAllocated()) return;
-    FParts.Changing(What);
-    int32_t bs = ButtonLength();
-    TRect r = GetClientRect();
-    if (FParts.Options.Buttons.Kind == sbHorizontal) {
-        r.Left += StartButtons() * bs;
-        r.Right -= EndButtons() * bs;
-    } else {
-        r.Top += StartButtons() * bs;
-        r.Bottom -= EndButtons() * bs;
-    }
-    Windows::InvalidateRect(GetHandle(), &r, false);
+    FParts.Mutate(What, pcNone, [&](auto& parts) {
+        int32_t bs = ButtonLength();
+        TRect r = GetClientRect();
+        if (parts.Options.Buttons.Kind == sbHorizontal) {
+            r.Left += StartButtons() * bs;
+            r.Right -= EndButtons() * bs;
+        } else {
+            r.Top += StartButtons() * bs;
+            r.Bottom -= EndButtons() * bs;
+        }
+        Windows::InvalidateRect(GetHandle(), &r, false);
+    });
 }
 
 // ----- The model -------------------------------------------------------------------------------------
@@ -688,10 +689,11 @@ void TCustomClScrollBar::RebuildBackground() {
 void TCustomClScrollBar::SetImageForm(TCustomClImageForm* Value) {
     TCustomClImageForm* old = FParts.Options.ImageForm;
     if (Value == old) return;
-    FParts.Changing("SetImageForm");
-    Climgfrm::Relink(old, Value, FImageFormLink.get(), this);
-    FParts.Set(FParts.Options.ImageForm, Value, "SetImageForm",
-               ComponentState().Contains(csDestroying) ? pcNone : pcPaint);
+    FParts.Mutate("SetImageForm", pcNone, [&](auto& parts) {
+        Climgfrm::Relink(old, Value, FImageFormLink.get(), this);
+        FParts.Set(parts.Options.ImageForm, Value, "SetImageForm",
+                   ComponentState().Contains(csDestroying) ? pcNone : pcPaint);
+    });
 }
 
 void TCustomClScrollBar::ImageFormChange(TObject*) {

@@ -34,8 +34,8 @@ void TClXPThemedControl::CreateThemeHandle() {
 }
 
 void TClXPThemedControl::FreeThemeHandle() {
-    FThemeParts.Changing("FreeThemeHandle");
-    Cluxtheme::CloseControlTheme(FThemeParts.State.Theme);
+    FThemeParts.Mutate("FreeThemeHandle", pcNone,
+                       [&] { Cluxtheme::CloseControlTheme(FThemeParts.State.Theme); });
 }
 
 void TClXPThemedControl::CreateWnd() {

@@ -186,8 +186,8 @@ void TCustomClAdvancedComboBox::CreateThemeHandle() {
 }
 
 void TCustomClAdvancedComboBox::FreeThemeHandle() {
-    FParts.Changing("FreeThemeHandle");
-    Cluxtheme::CloseControlTheme(FParts.State.Theme);
+    FParts.Mutate("FreeThemeHandle", pcNone,
+                  [&](auto& parts) { Cluxtheme::CloseControlTheme(parts.State.Theme); });
 }
 
 void TCustomClAdvancedComboBox::WMThemeChanged(TMessage& Message) {
@@ -207,13 +207,14 @@ void TCustomClAdvancedComboBox::ForgetChild(HWND& Wnd, WNDPROC& DefProc,
                                             std::map<HWND, TCustomClAdvancedComboBox*>& Owners,
                                             const char* What) {
     if (Wnd == nullptr) return;
-    FParts.Changing(What);
-    // The window gets its own procedure back, when it is still there.
-    if (Windows::IsWindow(Wnd) && DefProc != nullptr)
-        Windows::SetWindowLong(Wnd, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(DefProc));
-    Owners.erase(Wnd);
-    Wnd = nullptr;
-    DefProc = nullptr;
+    FParts.Mutate(What, pcNone, [&] {
+        // The window gets its own procedure back, when it is still there.
+        if (Windows::IsWindow(Wnd) && DefProc != nullptr)
+            Windows::SetWindowLong(Wnd, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(DefProc));
+        Owners.erase(Wnd);
+        Wnd = nullptr;
+        DefProc = nullptr;
+    });
 }
 
 void TCustomClAdvancedComboBox::WndProc(TMessage& Message) {
@@ -229,19 +230,22 @@ void TCustomClAdvancedComboBox::WndProc(TMessage& Message) {
     const std::string cls = Windows::GetClassName(child).substr(0, 50);
     if (Sysutils::SameText(cls, "Edit") && (Windows::GetWindowLong(GetHandle(), GWL_STYLE) & 2) != 0) {
         ForgetEdit();
-        FParts.Changing("SubclassEdit");
-        FParts.State.EditWnd = child;
-        EditOwners()[child] = this;
-        FParts.State.EditDefProc = Subclass(child, &EditThunk);
+        FParts.Mutate("SubclassEdit", pcNone, [&](auto& parts) {
+            parts.State.EditWnd = child;
+            EditOwners()[child] = this;
+            parts.State.EditDefProc = Subclass(child, &EditThunk);
+        });
     } else if (Sysutils::SameText(cls, "ComboLBox")) {
-        FParts.Changing("SubclassList");
-        FParts.State.ListWnd = child;
-        if (FParts.State.ListDefProc == nullptr) {
-            ListOwners()[child] = this;
-            FParts.State.ListDefProc = Subclass(child, &ListThunk);
-        }
-        if (FParts.Options.HorizontalScroll)
-            Windows::SetWindowLong(child, GWL_STYLE, Windows::GetWindowLong(child, GWL_STYLE) | WS_HSCROLL);
+        FParts.Mutate("SubclassList", pcNone, [&](auto& parts) {
+            parts.State.ListWnd = child;
+            if (parts.State.ListDefProc == nullptr) {
+                ListOwners()[child] = this;
+                parts.State.ListDefProc = Subclass(child, &ListThunk);
+            }
+            if (parts.Options.HorizontalScroll)
+                Windows::SetWindowLong(child, GWL_STYLE,
+                                       Windows::GetWindowLong(child, GWL_STYLE) | WS_HSCROLL);
+        });
     }
 }
 
@@ -254,9 +258,10 @@ void TCustomClAdvancedComboBox::EditWndProc(TMessage& Message) {
         Message.Result = CallSaved(own, edit, Message);
         PassToEvent(FParts.Events.OnEditMessage, "OnEditMessage", Message);
         EditOwners().erase(edit);
-        FParts.Changing("EditDestroyed");
-        FParts.State.EditWnd = nullptr;
-        FParts.State.EditDefProc = nullptr;
+        FParts.Mutate("EditDestroyed", pcNone, [&](auto& parts) {
+            parts.State.EditWnd = nullptr;
+            parts.State.EditDefProc = nullptr;
+        });
         return;
     }
     case WM_CHAR:
@@ -287,10 +292,11 @@ void TCustomClAdvancedComboBox::ListWndProc(TMessage& Message) {
         Message.Result = CallSaved(own, list, Message);
         Windows::SetWindowLong(list, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(own));
         ListOwners().erase(list);
-        FParts.Changing("ListDestroyed");
-        FParts.State.ListWnd = nullptr;
-        FParts.State.ListDefProc = nullptr;
-        PassToEvent(FParts.Events.OnListMessage, "OnListMessage", Message);
+        FParts.Mutate("ListDestroyed", pcNone, [&](auto& parts) {
+            parts.State.ListWnd = nullptr;
+            parts.State.ListDefProc = nullptr;
+            PassToEvent(parts.Events.OnListMessage, "OnListMessage", Message);
+        });
         return;
     }
     PassToEvent(FParts.Events.OnListMessage, "OnListMessage", Message);

@@ -81,8 +81,8 @@ void TCustomClAdvancedEdit::CreateThemeHandle() {
 }
 
 void TCustomClAdvancedEdit::FreeThemeHandle() {
-    FParts.Changing("FreeThemeHandle");
-    Cluxtheme::CloseControlTheme(FParts.State.Theme);
+    FParts.Mutate("FreeThemeHandle", pcNone,
+                  [&](auto& parts) { Cluxtheme::CloseControlTheme(parts.State.Theme); });
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -219,8 +219,8 @@ void TClAdvancedListBox::CreateThemeHandle() {
 }
 
 void TClAdvancedListBox::FreeThemeHandle() {
-    FParts.Changing("FreeThemeHandle");
-    Cluxtheme::CloseControlTheme(FParts.State.Theme);
+    FParts.Mutate("FreeThemeHandle", pcNone,
+                  [&](auto& parts) { Cluxtheme::CloseControlTheme(parts.State.Theme); });
 }
 
 void TClAdvancedListBox::CMFontChanged(TMessage& Message) {

@@ -86,8 +86,8 @@ void TClAdvancedMemo::CreateThemeHandle() {
 }
 
 void TClAdvancedMemo::FreeThemeHandle() {
-    FParts.Changing("FreeThemeHandle");
-    Cluxtheme::CloseControlTheme(FParts.State.Theme);
+    FParts.Mutate("FreeThemeHandle", pcNone,
+                  [&](auto& parts) { Cluxtheme::CloseControlTheme(parts.State.Theme); });
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -32,7 +32,7 @@ TClLabel::~TClLabel() = default;
 
 void TClLabel::SetCaption(const WideString& Value) {
     // The same caption again still goes to the framework and sizes the label, as the framework's does.
-    if (!FParts.Set(FParts.Options.Text.Caption, Value, "SetCaption")) FParts.Changing("SetCaption");
+    if (!FParts.Set(FParts.Options.Text.Caption, Value, "SetCaption")) FParts.Changed("SetCaption", pcNone);
     // Two captions may share their ANSI form (letters outside the code page become '?'): the framework
     // sees no change then, and the label repaints through its own change above.
     TClCustomLabel::SetCaption(Codepages::WideToAnsi(Value));

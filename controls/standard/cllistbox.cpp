@@ -375,10 +375,11 @@ TCheckBoxState TCustomClListBox::GetState(int32_t Index) {
 
 void TCustomClListBox::SetState(int32_t Index, TCheckBoxState Value) {
     if (Index < 0) return;
-    FParts.Changing("SetState");
-    GrowTo(FParts.State.Rows.CheckStates, Index + 1, cbUnchecked);
-    FParts.State.Rows.CheckStates[static_cast<size_t>(Index)] = Value;
-    InvalidateRow(Index);
+    FParts.Mutate("SetState", pcNone, [&](auto& parts) {
+        GrowTo(parts.State.Rows.CheckStates, Index + 1, cbUnchecked);
+        parts.State.Rows.CheckStates[static_cast<size_t>(Index)] = Value;
+        InvalidateRow(Index);
+    });
 }
 
 int32_t TCustomClListBox::GetImageIndex(int32_t Index) {
@@ -389,10 +390,11 @@ int32_t TCustomClListBox::GetImageIndex(int32_t Index) {
 
 void TCustomClListBox::SetImageIndex(int32_t Index, int32_t Value) {
     if (Index < 0) return;
-    FParts.Changing("SetImageIndex");
-    GrowTo(FParts.State.Rows.ImageIndexes, Index + 1, -1);
-    FParts.State.Rows.ImageIndexes[static_cast<size_t>(Index)] = Value;
-    InvalidateRow(Index);
+    FParts.Mutate("SetImageIndex", pcNone, [&](auto& parts) {
+        GrowTo(parts.State.Rows.ImageIndexes, Index + 1, -1);
+        parts.State.Rows.ImageIndexes[static_cast<size_t>(Index)] = Value;
+        InvalidateRow(Index);
+    });
 }
 
 TCheckBoxState TCustomClListBox::GetStateOf(int32_t Index) const {
@@ -408,32 +410,36 @@ int32_t TCustomClListBox::GetImageIndexOf(int32_t Index) const {
 }
 
 void TCustomClListBox::RowInserted(int32_t Index) {
-    FParts.Changing("RowInserted");
-    InsertAt(FParts.State.Rows.ImageIndexes, Index, -1);
-    InsertAt(FParts.State.Rows.CheckStates, Index, cbUnchecked);
+    FParts.Mutate("RowInserted", pcNone, [&](auto& parts) {
+        InsertAt(parts.State.Rows.ImageIndexes, Index, -1);
+        InsertAt(parts.State.Rows.CheckStates, Index, cbUnchecked);
+    });
 }
 
 void TCustomClListBox::RowDeleted(int32_t Index) {
-    FParts.Changing("RowDeleted");
-    EraseAt(FParts.State.Rows.ImageIndexes, Index);
-    EraseAt(FParts.State.Rows.CheckStates, Index);
+    FParts.Mutate("RowDeleted", pcNone, [&](auto& parts) {
+        EraseAt(parts.State.Rows.ImageIndexes, Index);
+        EraseAt(parts.State.Rows.CheckStates, Index);
+    });
 }
 
 void TCustomClListBox::RowsExchanged(int32_t Index1, int32_t Index2) {
-    FParts.Changing("RowsExchanged");
-    const int32_t n = std::max(Index1, Index2) + 1;
-    GrowTo(FParts.State.Rows.ImageIndexes, n, -1);
-    GrowTo(FParts.State.Rows.CheckStates, n, cbUnchecked);
-    std::swap(FParts.State.Rows.ImageIndexes[static_cast<size_t>(Index1)],
-              FParts.State.Rows.ImageIndexes[static_cast<size_t>(Index2)]);
-    std::swap(FParts.State.Rows.CheckStates[static_cast<size_t>(Index1)],
-              FParts.State.Rows.CheckStates[static_cast<size_t>(Index2)]);
+    FParts.Mutate("RowsExchanged", pcNone, [&](auto& parts) {
+        const int32_t n = std::max(Index1, Index2) + 1;
+        GrowTo(parts.State.Rows.ImageIndexes, n, -1);
+        GrowTo(parts.State.Rows.CheckStates, n, cbUnchecked);
+        std::swap(parts.State.Rows.ImageIndexes[static_cast<size_t>(Index1)],
+                  parts.State.Rows.ImageIndexes[static_cast<size_t>(Index2)]);
+        std::swap(parts.State.Rows.CheckStates[static_cast<size_t>(Index1)],
+                  parts.State.Rows.CheckStates[static_cast<size_t>(Index2)]);
+    });
 }
 
 void TCustomClListBox::RowsCleared() {
-    FParts.Changing("RowsCleared");
-    FParts.State.Rows.ImageIndexes.clear();
-    FParts.State.Rows.CheckStates.clear();
+    FParts.Mutate("RowsCleared", pcNone, [&](auto& parts) {
+        parts.State.Rows.ImageIndexes.clear();
+        parts.State.Rows.CheckStates.clear();
+    });
 }
 
 // ---------------------------------------------------------------------------------------------------

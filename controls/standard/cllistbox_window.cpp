@@ -92,8 +92,8 @@ void TCustomClListBox::CreateThemeHandle() {
 }
 
 void TCustomClListBox::FreeThemeHandle() {
-    FParts.Changing("FreeThemeHandle");
-    Cluxtheme::CloseControlTheme(FParts.State.Theme);
+    FParts.Mutate("FreeThemeHandle", pcNone,
+                  [&](auto& parts) { Cluxtheme::CloseControlTheme(parts.State.Theme); });
 }
 
 void TCustomClListBox::WMThemeChanged(TMessage& Message) {
@@ -230,9 +230,10 @@ void TCustomClListBox::DeleteString(int32_t Index) {
 }
 
 void TCustomClListBox::DeleteRow(int32_t Index, int32_t Width) {
-    FParts.Changing("DeleteRow");
-    const TValueScope<int32_t> deleting(FParts.State.DeletingWidth, Width);
-    DeleteString(Index);
+    FParts.Mutate("DeleteRow", pcNone, [&](auto& parts) {
+        const TValueScope<int32_t> deleting(parts.State.DeletingWidth, Width);
+        DeleteString(Index);
+    });
 }
 
 void TCustomClListBox::InvalidateRow(int32_t Index) {

@@ -221,15 +221,17 @@ void TCustomClPopupButton::SetShadowBtnDkShadow(TColor Value) {
 // The pictures are copied in. The button shows a new Background at once (it also decides whether the
 // frame is drawn), a new DownBackground while it shows pressed.
 void TCustomClPopupButton::SetBackground(TBitmap* Value) {
-    FParts.Changing("SetBackground");
-    FBackground->Assign(Value);
-    FParts.Changed("SetBackground");
+    FParts.Mutate("SetBackground", pcNone, [&] {
+        FBackground->Assign(Value);
+        FParts.Changed("SetBackground");
+    });
 }
 
 void TCustomClPopupButton::SetDownBackground(TBitmap* Value) {
-    FParts.Changing("SetDownBackground");
-    FDownBackground->Assign(Value);
-    if (FCore.PressedIn(FCore.LookState())) FParts.Changed("SetDownBackground");
+    FParts.Mutate("SetDownBackground", pcNone, [&] {
+        FDownBackground->Assign(Value);
+        if (FCore.PressedIn(FCore.LookState())) FParts.Changed("SetDownBackground");
+    });
 }
 
 void TCustomClPopupButton::SetBackgroundDrawBorder(bool Value) {
@@ -240,9 +242,11 @@ void TCustomClPopupButton::SetBackgroundDrawBorder(bool Value) {
 void TCustomClPopupButton::SetImageForm(TCustomClImageForm* Value) {
     TCustomClImageForm* old = FParts.Options.Links.ImageForm;
     if (Value == old) return;
-    FParts.Changing("SetImageForm");
-    Climgfrm::Relink(old, Value, FImageFormLink.get(), this);
-    FParts.Set(FParts.Options.Links.ImageForm, Value, "SetImageForm", HandleAllocated() ? pcLayout : pcNone);
+    FParts.Mutate("SetImageForm", pcNone, [&](auto& parts) {
+        Climgfrm::Relink(old, Value, FImageFormLink.get(), this);
+        FParts.Set(parts.Options.Links.ImageForm, Value, "SetImageForm",
+                   HandleAllocated() ? pcLayout : pcNone);
+    });
 }
 
 void TCustomClPopupButton::ImageFormChange(TObject*) {
@@ -262,7 +266,8 @@ int32_t TCustomClPopupButton::GetArrowSize() {
 
 void TCustomClPopupButton::SetDefault(bool Value) {
     // Stored always; the form works out its default look again even for the same value.
-    if (!FParts.Set(FParts.Options.Default, Value, "SetDefault", pcNone)) FParts.Changing("SetDefault");
+    if (!FParts.Set(FParts.Options.Default, Value, "SetDefault", pcNone))
+        FParts.Changed("SetDefault", pcNone);
     if (HandleAllocated())
         if (TCustomForm* form = Forms::GetParentForm(this))
             form->Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(form->GetActiveControl()));

@@ -153,21 +153,22 @@ void TCustomClPopupButton::IntKeyUp(uint16_t Key, TShiftState Shift) {
 
 void TCustomClPopupButton::KeyClick() {
     TClPushButtonState& state = FParts.State.Push;
-    FParts.Changing("KeyClick");
-    if (FCore.Options.IsSwitch) {
-        state.Down = !state.Down;
-        if (!state.Down) {
+    FParts.Mutate("KeyClick", pcNone, [&] {
+        if (FCore.Options.IsSwitch) {
+            state.Down = !state.Down;
+            if (!state.Down) {
+                state.State = ebsUp;
+                FCore.Play(FCore.Options.Sounds.Up);
+            }
+        } else if (FCore.Options.GroupIndex != 0) {
+            FCore.ToggleGroupDown("KeyClick");
+        } else {
             state.State = ebsUp;
             FCore.Play(FCore.Options.Sounds.Up);
         }
-    } else if (FCore.Options.GroupIndex != 0) {
-        FCore.ToggleGroupDown("KeyClick");
-    } else {
-        state.State = ebsUp;
-        FCore.Play(FCore.Options.Sounds.Up);
-    }
-    FParts.Changed("KeyClick");
-    Click();
+        FParts.Changed("KeyClick");
+        Click();
+    });
 }
 
 void TCustomClPopupButton::WMKeyDown(TWMKey& Message) {

@@ -83,10 +83,11 @@ void TClPushButtonCore::SetAllowAllUp(bool Value) {
 }
 
 void TClPushButtonCore::SetGlyph(TBitmap* Value) {
-    FMarks->Changing("SetGlyph");
-    FGlyph->SetGlyph(Value);
-    FGlyph->ResetNumGlyphs();
-    FMarks->Changed("SetGlyph", pcLayout);
+    FMarks->Mutate("SetGlyph", pcNone, [&] {
+        FGlyph->SetGlyph(Value);
+        FGlyph->ResetNumGlyphs();
+        FMarks->Changed("SetGlyph", pcLayout);
+    });
 }
 
 void TClPushButtonCore::SetNumGlyphs(TNumGlyphs Value) {
@@ -100,8 +101,7 @@ void TClPushButtonCore::SetNumGlyphs(TNumGlyphs Value) {
 }
 
 void TClPushButtonCore::SetIcon(TIcon* Value) {
-    FMarks->Changing("SetIcon");
-    FGlyph->GetIcon()->Assign(Value);
+    FMarks->Mutate("SetIcon", pcNone, [&] { FGlyph->GetIcon()->Assign(Value); });
 }
 
 void TClPushButtonCore::SetUseIcon(bool Value) {
@@ -112,9 +112,10 @@ void TClPushButtonCore::SetUseIcon(bool Value) {
 
 void TClPushButtonCore::SetImageIndex(int32_t Value) {
     if (Value == FGlyph->GetImageIndex()) return;
-    FMarks->Changing("SetImageIndex");
-    FGlyph->SetImageIndex(Value);
-    if (FGlyph->GetUseImageList()) FMarks->Changed("SetImageIndex", pcLayout);
+    FMarks->Mutate("SetImageIndex", pcNone, [&] {
+        FGlyph->SetImageIndex(Value);
+        if (FGlyph->GetUseImageList()) FMarks->Changed("SetImageIndex", pcLayout);
+    });
 }
 
 void TClPushButtonCore::SetUseImageList(bool Value) {
@@ -137,37 +138,41 @@ void TClPushButtonCore::RelinkImages(TCustomImageList*& Field, TCustomImageList*
 
 void TClPushButtonCore::SetImages(TCustomImageList* Value) {
     if (Value == FLinks.Images) return;
-    FMarks->Changing("SetImages");
-    const bool first = FLinks.Images == nullptr;
-    RelinkImages(FLinks.Images, Value, FImagesLink);
-    FGlyph->SetImageList(Value);
-    if (Value == nullptr)
-        FHost->SetUseImageList(false);
-    else if (first && !Loading())
-        FHost->SetUseImageList(true);
-    FMarks->Changed("SetImages", pcLayout);
+    FMarks->Mutate("SetImages", pcNone, [&] {
+        const bool first = FLinks.Images == nullptr;
+        RelinkImages(FLinks.Images, Value, FImagesLink);
+        FGlyph->SetImageList(Value);
+        if (Value == nullptr)
+            FHost->SetUseImageList(false);
+        else if (first && !Loading())
+            FHost->SetUseImageList(true);
+        FMarks->Changed("SetImages", pcLayout);
+    });
 }
 
 void TClPushButtonCore::SetHotImages(TCustomImageList* Value) {
     if (Value == FLinks.HotImages) return;
-    FMarks->Changing("SetHotImages");
-    RelinkImages(FLinks.HotImages, Value, FHotImagesLink);
-    if (FState.MouseOverFace && SelectImages()) FMarks->Changed("SetHotImages", pcLayout);
+    FMarks->Mutate("SetHotImages", pcNone, [&] {
+        RelinkImages(FLinks.HotImages, Value, FHotImagesLink);
+        if (FState.MouseOverFace && SelectImages()) FMarks->Changed("SetHotImages", pcLayout);
+    });
 }
 
 void TClPushButtonCore::SetDownImages(TCustomImageList* Value) {
     if (Value == FLinks.DownImages) return;
-    FMarks->Changing("SetDownImages");
-    RelinkImages(FLinks.DownImages, Value, FDownImagesLink);
-    // The paint takes the down list for the pressed looks.
-    if (Pressed()) FMarks->Changed("SetDownImages", pcLayout);
+    FMarks->Mutate("SetDownImages", pcNone, [&] {
+        RelinkImages(FLinks.DownImages, Value, FDownImagesLink);
+        // The paint takes the down list for the pressed looks.
+        if (Pressed()) FMarks->Changed("SetDownImages", pcLayout);
+    });
 }
 
 void TClPushButtonCore::SetDisabledImages(TCustomImageList* Value) {
     if (Value == FLinks.DisabledImages) return;
-    FMarks->Changing("SetDisabledImages");
-    RelinkImages(FLinks.DisabledImages, Value, FDisabledImagesLink);
-    if (!FButton->GetEnabled() && SelectImages()) FMarks->Changed("SetDisabledImages", pcLayout);
+    FMarks->Mutate("SetDisabledImages", pcNone, [&] {
+        RelinkImages(FLinks.DisabledImages, Value, FDisabledImagesLink);
+        if (!FButton->GetEnabled() && SelectImages()) FMarks->Changed("SetDisabledImages", pcLayout);
+    });
 }
 
 void TClPushButtonCore::ImagesChanged(TObject* Sender) {
@@ -184,21 +189,21 @@ void TClPushButtonCore::ImagesChanged(TObject* Sender) {
 
 void TClPushButtonCore::SetPullDownMenu(TPopupMenu* Value) {
     if (Value == FLinks.PullDownMenu) return;
-    FMarks->Changing("SetPullDownMenu");
-    RelinkCoreComponent(FLinks.PullDownMenu, Value, FButton);
-    Set(FOptions.DisableAutoPopup, Value == nullptr, "SetPullDownMenu", pcNone);
+    FMarks->Mutate("SetPullDownMenu", pcNone, [&] {
+        RelinkCoreComponent(FLinks.PullDownMenu, Value, FButton);
+        Set(FOptions.DisableAutoPopup, Value == nullptr, "SetPullDownMenu", pcNone);
+    });
 }
 
 void TClPushButtonCore::SetLinkPopupMenu(TPopupMenu* Value) {
     if (Value == FLinks.LinkPopupMenu) return;
-    FMarks->Changing("SetLinkPopupMenu");
-    RelinkCoreComponent(FLinks.LinkPopupMenu, Value, FButton);
+    FMarks->Mutate("SetLinkPopupMenu", pcNone,
+                   [&] { RelinkCoreComponent(FLinks.LinkPopupMenu, Value, FButton); });
 }
 
 void TClPushButtonCore::SetSoundMap(TClSoundMap* Value) {
     if (Value == FLinks.SoundMap) return;
-    FMarks->Changing("SetSoundMap");
-    RelinkCoreComponent(FLinks.SoundMap, Value, FButton);
+    FMarks->Mutate("SetSoundMap", pcNone, [&] { RelinkCoreComponent(FLinks.SoundMap, Value, FButton); });
 }
 
 void TClPushButtonCore::GlyphChanged() {
@@ -229,16 +234,17 @@ void TClPushButtonCore::SetDown(bool Value) {
         Set(FState.Down, Value, "SetDown", pcNone);
         return;
     }
-    FMarks->Changing("SetDown");
-    if (FOptions.GroupIndex == 0 && !FOptions.IsSwitch) Value = false;
-    // A down group button goes up only when another button of its group goes down.
-    if (FState.Down && !FOptions.AllowAllUp && !FOptions.IsSwitch) return;
-    // The same value again repeats the sound and the repaint.
-    FState.Down = Value;
-    Play(Value ? FOptions.Sounds.Down : FOptions.Sounds.Up);
-    FState.State = !Value ? ebsUp : FOptions.IsSwitch ? ebsDown : ebsExclusive;
-    FMarks->Changed("SetDown", pcLayout);
-    if (Value) UpdateExclusive();
+    FMarks->Mutate("SetDown", pcNone, [&] {
+        if (FOptions.GroupIndex == 0 && !FOptions.IsSwitch) Value = false;
+        // A down group button goes up only when another button of its group goes down.
+        if (FState.Down && !FOptions.AllowAllUp && !FOptions.IsSwitch) return;
+        // The same value again repeats the sound and the repaint.
+        FState.Down = Value;
+        Play(Value ? FOptions.Sounds.Down : FOptions.Sounds.Up);
+        FState.State = !Value ? ebsUp : FOptions.IsSwitch ? ebsDown : ebsExclusive;
+        FMarks->Changed("SetDown", pcLayout);
+        if (Value) UpdateExclusive();
+    });
 }
 
 void TClPushButtonCore::UpdateExclusive() {
@@ -254,11 +260,12 @@ void TClPushButtonCore::ButtonPressed(int32_t Group, TControl* Sender) {
     if (other == nullptr) return;
     const TClPushButtonCore& sender = other->ButtonCore();
     if (sender.State.Down && FState.Down) {
-        FMarks->Changing("ButtonPressed");
-        FState.Down = false;
-        Play(FOptions.Sounds.Up);
-        FState.State = ebsUp;
-        FMarks->Changed("ButtonPressed", pcLayout);
+        FMarks->Mutate("ButtonPressed", pcNone, [&] {
+            FState.Down = false;
+            Play(FOptions.Sounds.Up);
+            FState.State = ebsUp;
+            FMarks->Changed("ButtonPressed", pcLayout);
+        });
     }
     Set(FOptions.AllowAllUp, sender.Options.AllowAllUp, "ButtonPressed", pcNone);
 }
@@ -286,40 +293,42 @@ void TClPushButtonCore::ToggleGroupDown(const char* What) {
 // ----- Clicks ----------------------------------------------------------------------------------------
 
 void TClPushButtonCore::ButtonClick() {
-    FMarks->Changing("ButtonClick");
-    if (!FState.Down) {
-        FState.State = ebsDown;
-        // The pressed face is drawn at once: the click shows it while it waits.
-        FMarks->ScheduleLayout();
-        FButton->Repaint();
-    }
-    // The pressed face shows for 25 ms (Sleep lets the test clock pass the time).
-    const uint32_t start = Windows::GetTickCount();
-    for (uint32_t now = start; now - start < 25 && now >= start; now = Windows::GetTickCount())
-        Windows::Sleep(1);
-    if (FOptions.GroupIndex != 0) {
-        ToggleGroupDown("ButtonClick");
-        FButton->Click();
-    } else {
-        FState.State = ebsUp;
-        FButton->Click();
-        FMarks->ScheduleLayout();
-        FButton->Repaint();
-    }
+    FMarks->Mutate("ButtonClick", pcNone, [&] {
+        if (!FState.Down) {
+            FState.State = ebsDown;
+            // The pressed face is drawn at once: the click shows it while it waits.
+            FMarks->ScheduleLayout();
+            FButton->Repaint();
+        }
+        // The pressed face shows for 25 ms (Sleep lets the test clock pass the time).
+        const uint32_t start = Windows::GetTickCount();
+        for (uint32_t now = start; now - start < 25 && now >= start; now = Windows::GetTickCount())
+            Windows::Sleep(1);
+        if (FOptions.GroupIndex != 0) {
+            ToggleGroupDown("ButtonClick");
+            FButton->Click();
+        } else {
+            FState.State = ebsUp;
+            FButton->Click();
+            FMarks->ScheduleLayout();
+            FButton->Repaint();
+        }
+    });
 }
 
 void TClPushButtonCore::EnabledChanged(bool DisabledState) {
-    FMarks->Changing("CMEnabledChanged");
-    const bool enabled = FButton->GetEnabled();
-    SelectImages();
-    if (!enabled) {
-        if (DisabledState) FState.State = ebsDisabled;
-        FState.Tracking = false;
-    } else if (FState.State == ebsDisabled) {
-        FState.State = EnabledState();
-    }
-    UpdateTracking();
-    FMarks->Changed("CMEnabledChanged", pcLayout);
+    FMarks->Mutate("CMEnabledChanged", pcNone, [&] {
+        const bool enabled = FButton->GetEnabled();
+        SelectImages();
+        if (!enabled) {
+            if (DisabledState) FState.State = ebsDisabled;
+            FState.Tracking = false;
+        } else if (FState.State == ebsDisabled) {
+            FState.State = EnabledState();
+        }
+        UpdateTracking();
+        FMarks->Changed("CMEnabledChanged", pcLayout);
+    });
 }
 
 // ----- Mouse -----------------------------------------------------------------------------------------
@@ -341,72 +350,74 @@ bool TClPushButtonCore::LinkAt(TClHTMLRender* Render, const TRect& Caption, TPoi
 }
 
 void TClPushButtonCore::MouseDown(TMouseButton Button, int X, int) {
-    FMarks->Changing("MouseDown");
-    if (Button != mbLeft) {
-        FState.MenuClosedOnArrow = false;
-        return;
-    }
-    if (!FButton->GetEnabled()) return;
-    const bool arrowPress = FOptions.UseArrow && InArrowPressZone(X);
-    if (!FState.Down && !arrowPress) {
-        FState.State = ebsDown;
-        Play(FOptions.Sounds.Down);
-        FMarks->Changed("MouseDown", pcLayout);
-        FState.Tracking = true;
-        FState.MouseOverFace = true;
-        return;
-    }
-    if (arrowPress) {
-        Play(FOptions.Sounds.Down);
-        // The press that closed the menu over the arrow does not open it again.
-        if (FState.MenuClosedOnArrow) {
+    FMarks->Mutate("MouseDown", pcNone, [&] {
+        if (Button != mbLeft) {
             FState.MenuClosedOnArrow = false;
             return;
         }
-        FState.State = ebsArrDown;
-        FMarks->Changed("MouseDown", pcLayout);
-        FState.MenuState = ebsArrDown;
-        FHost->AClick(true);
-        if (!FState.MenuOpen) FState.Tracking = true;
-        return;
-    }
-    FState.Tracking = true;
-    FState.MouseOverFace = true;
+        if (!FButton->GetEnabled()) return;
+        const bool arrowPress = FOptions.UseArrow && InArrowPressZone(X);
+        if (!FState.Down && !arrowPress) {
+            FState.State = ebsDown;
+            Play(FOptions.Sounds.Down);
+            FMarks->Changed("MouseDown", pcLayout);
+            FState.Tracking = true;
+            FState.MouseOverFace = true;
+            return;
+        }
+        if (arrowPress) {
+            Play(FOptions.Sounds.Down);
+            // The press that closed the menu over the arrow does not open it again.
+            if (FState.MenuClosedOnArrow) {
+                FState.MenuClosedOnArrow = false;
+                return;
+            }
+            FState.State = ebsArrDown;
+            FMarks->Changed("MouseDown", pcLayout);
+            FState.MenuState = ebsArrDown;
+            FHost->AClick(true);
+            if (!FState.MenuOpen) FState.Tracking = true;
+            return;
+        }
+        FState.Tracking = true;
+        FState.MouseOverFace = true;
+    });
 }
 
 void TClPushButtonCore::MouseMove(int X, int Y) {
-    FMarks->Changing("MouseMove");
-    const int arrow = ArrowWidth();
-    if (FState.Tracking) {
-        // The face shows what a release here will do: the part that was pressed, pressed, over the whole
-        // button after a press on the face (its release anywhere inside clicks the face), over the arrow
-        // part only after a press on the arrow (which clicked already; its release clicks nothing).
-        TClButtonState next = FState.Down ? ebsExclusive : ebsUp;
-        if (Inside(X, Y)) {
-            const int w = FButton->GetWidth();
-            const bool arrowPressed = FState.MenuState == ebsArrDown;
-            next = FState.Down                ? ebsExclusive
-                   : !arrowPressed            ? ebsDown
-                   : X >= w - arrow && X <= w ? ebsArrDown
-                                              : ebsUp;
-        } else if (FOptions.UseArrow) {
-            FState.MouseOverArrow = false;
-            FMarks->Changed("MouseMove", pcLayout);
+    FMarks->Mutate("MouseMove", pcNone, [&] {
+        const int arrow = ArrowWidth();
+        if (FState.Tracking) {
+            // The face shows what a release here will do: the part that was pressed, pressed, over the whole
+            // button after a press on the face (its release anywhere inside clicks the face), over the arrow
+            // part only after a press on the arrow (which clicked already; its release clicks nothing).
+            TClButtonState next = FState.Down ? ebsExclusive : ebsUp;
+            if (Inside(X, Y)) {
+                const int w = FButton->GetWidth();
+                const bool arrowPressed = FState.MenuState == ebsArrDown;
+                next = FState.Down                ? ebsExclusive
+                       : !arrowPressed            ? ebsDown
+                       : X >= w - arrow && X <= w ? ebsArrDown
+                                                  : ebsUp;
+            } else if (FOptions.UseArrow) {
+                FState.MouseOverArrow = false;
+                FMarks->Changed("MouseMove", pcLayout);
+            }
+            if (next != FState.State) {
+                FState.State = next;
+                if (next == ebsDown) Play(FOptions.Sounds.Down);
+                if (next == ebsUp) Play(FOptions.Sounds.Up);
+                UpdateTracking();
+                FMarks->Changed("MouseMove", pcLayout);
+            }
+            return;
         }
-        if (next != FState.State) {
-            FState.State = next;
-            if (next == ebsDown) Play(FOptions.Sounds.Down);
-            if (next == ebsUp) Play(FOptions.Sounds.Up);
-            UpdateTracking();
-            FMarks->Changed("MouseMove", pcLayout);
-        }
-        return;
-    }
-    if (!FOptions.UseArrow) return;
-    const bool overFace = FState.MouseOverFace;
-    FState.MouseOverArrow = X > FButton->GetClientWidth() - arrow;
-    FState.MouseOverFace = !FState.MouseOverArrow;
-    if (overFace != FState.MouseOverFace) FMarks->Changed("MouseMove", pcLayout);
+        if (!FOptions.UseArrow) return;
+        const bool overFace = FState.MouseOverFace;
+        FState.MouseOverArrow = X > FButton->GetClientWidth() - arrow;
+        FState.MouseOverFace = !FState.MouseOverArrow;
+        if (overFace != FState.MouseOverFace) FMarks->Changed("MouseMove", pcLayout);
+    });
 }
 
 bool TClPushButtonCore::PressGoesOn(int X, int Y) {
@@ -425,94 +436,99 @@ void TClPushButtonCore::MouseUp(TMouseButton Button, int X, int Y) {
         return;
     }
     if (!FState.Tracking || Button != mbLeft) return;
-    FMarks->Changing("MouseUp");
-    FState.Tracking = false;
-    bool inside = Inside(X, Y);
-    const bool onArrow = FOptions.UseArrow && InArrowPressZone(X);
-    // One press, one click, of the part pressed: a press on the arrow part clicked it already, so its
-    // release clicks nothing wherever it is; a press on the face clicks the face when it is released
-    // anywhere inside, over the arrow part too.
-    const bool arrowClicked = FState.MenuState == ebsArrDown;
-    if (FOptions.GroupIndex != 0) {
-        if (inside && !arrowClicked) {
-            ToggleGroupDown("MouseUp");
-        } else {
-            // The face a press held down comes up (also when no move took it up before the release).
-            FState.State = RestState();
-            FMarks->Changed("MouseUp", pcLayout);
-        }
-    } else {
-        // A switch released outside stays as it was (no click, so no change either).
-        if (FOptions.IsSwitch && inside && !(onArrow && arrowClicked)) {
-            if (FState.MenuState == ebsArrDown) {
-                FState.State = ebsUp;
-                Play(FOptions.Sounds.Up);
+    FMarks->Mutate("MouseUp", pcNone, [&] {
+        FState.Tracking = false;
+        bool inside = Inside(X, Y);
+        const bool onArrow = FOptions.UseArrow && InArrowPressZone(X);
+        // One press, one click, of the part pressed: a press on the arrow part clicked it already, so its
+        // release clicks nothing wherever it is; a press on the face clicks the face when it is released
+        // anywhere inside, over the arrow part too.
+        const bool arrowClicked = FState.MenuState == ebsArrDown;
+        if (FOptions.GroupIndex != 0) {
+            if (inside && !arrowClicked) {
+                ToggleGroupDown("MouseUp");
             } else {
-                FState.Down = !FState.Down;
-                FState.State = FState.Down ? ebsDown : ebsUp;
-                Play(FState.Down ? FOptions.Sounds.Down : FOptions.Sounds.Up);
+                // The face a press held down comes up (also when no move took it up before the release).
+                FState.State = RestState();
+                FMarks->Changed("MouseUp", pcLayout);
             }
-        } else if (onArrow && FState.MenuOpen) {
-            inside = false;
         } else {
-            FState.State = RestState();
-            Play(FOptions.Sounds.Up);
+            // A switch released outside stays as it was (no click, so no change either).
+            if (FOptions.IsSwitch && inside && !(onArrow && arrowClicked)) {
+                if (FState.MenuState == ebsArrDown) {
+                    FState.State = ebsUp;
+                    Play(FOptions.Sounds.Up);
+                } else {
+                    FState.Down = !FState.Down;
+                    FState.State = FState.Down ? ebsDown : ebsUp;
+                    Play(FState.Down ? FOptions.Sounds.Down : FOptions.Sounds.Up);
+                }
+            } else if (onArrow && FState.MenuOpen) {
+                inside = false;
+            } else {
+                FState.State = RestState();
+                Play(FOptions.Sounds.Up);
+            }
+            FState.MouseOverFace = Types::PtInRect(FButton->GetClientRect(), TPoint{X, Y});
+            if (!FState.MouseOverFace) IntMouseLeave();
+            if (FState.State == RestState() || FState.State == ebsDisabled)
+                FMarks->Changed("MouseUp", pcLayout);
         }
-        FState.MouseOverFace = Types::PtInRect(FButton->GetClientRect(), TPoint{X, Y});
-        if (!FState.MouseOverFace) IntMouseLeave();
-        if (FState.State == RestState() || FState.State == ebsDisabled) FMarks->Changed("MouseUp", pcLayout);
-    }
-    if (inside && !arrowClicked) FHost->AClick(false);
+        if (inside && !arrowClicked) FHost->AClick(false);
+    });
 }
 
 bool TClPushButtonCore::SelectImages() {
     if (!ImageListsInUse()) return false;
-    FMarks->Changing("SelectImages");
-    TCustomImageList* list = FLinks.Images;
-    if (!FButton->GetEnabled() && FLinks.DisabledImages != nullptr)
-        list = FLinks.DisabledImages;
-    else if (FButton->GetEnabled() && FState.MouseOverFace && FLinks.HotImages != nullptr)
-        list = FLinks.HotImages;
-    if (FGlyph->GetImageList() == list) return false;
-    FGlyph->SetImageList(list);
-    return true;
+    return FMarks->Mutate("SelectImages", pcNone, [&] {
+        TCustomImageList* list = FLinks.Images;
+        if (!FButton->GetEnabled() && FLinks.DisabledImages != nullptr)
+            list = FLinks.DisabledImages;
+        else if (FButton->GetEnabled() && FState.MouseOverFace && FLinks.HotImages != nullptr)
+            list = FLinks.HotImages;
+        if (FGlyph->GetImageList() == list) return false;
+        FGlyph->SetImageList(list);
+        return true;
+    });
 }
 
 void TClPushButtonCore::IntMouseEnter() {
     if (!FButton->GetEnabled()) return;
-    FMarks->Changing("CMMouseEnter");
-    bool repaint = !(FOptions.OldStyled && !FHost->ButtonThemed());
-    if (FOptions.UseArrow) {
-        TPoint p;
-        Windows::GetCursorPos(p);
-        p = FButton->ScreenToClient(p);
-        FState.MouseOverArrow = p.X > FButton->GetClientWidth() - FHost->GetArrowSize();
-        FState.MouseOverFace = !FState.MouseOverArrow;
-    } else {
-        FState.MouseOverFace = true;
-    }
-    if (ImageListsInUse()) {
-        TCustomImageList* list = FLinks.HotImages != nullptr ? FLinks.HotImages : FLinks.Images;
-        if (FGlyph->GetImageList() != list) {
-            FGlyph->SetImageList(list);
-            repaint = true;
+    FMarks->Mutate("CMMouseEnter", pcNone, [&] {
+        bool repaint = !(FOptions.OldStyled && !FHost->ButtonThemed());
+        if (FOptions.UseArrow) {
+            TPoint p;
+            Windows::GetCursorPos(p);
+            p = FButton->ScreenToClient(p);
+            FState.MouseOverArrow = p.X > FButton->GetClientWidth() - FHost->GetArrowSize();
+            FState.MouseOverFace = !FState.MouseOverArrow;
+        } else {
+            FState.MouseOverFace = true;
         }
-    }
-    if (repaint) FMarks->Changed("CMMouseEnter", pcLayout);
+        if (ImageListsInUse()) {
+            TCustomImageList* list = FLinks.HotImages != nullptr ? FLinks.HotImages : FLinks.Images;
+            if (FGlyph->GetImageList() != list) {
+                FGlyph->SetImageList(list);
+                repaint = true;
+            }
+        }
+        if (repaint) FMarks->Changed("CMMouseEnter", pcLayout);
+    });
 }
 
 void TClPushButtonCore::IntMouseLeave() {
-    FMarks->Changing("CMMouseLeave");
-    bool repaint = !(FOptions.OldStyled && !FHost->ButtonThemed());
-    if (FButton->GetEnabled() && !FState.Tracking && ImageListsInUse() && FLinks.HotImages != nullptr &&
-        FGlyph->GetImageList() != FLinks.Images) {
-        FGlyph->SetImageList(FLinks.Images);
-        repaint = true;
-    }
-    if (FState.MouseOverFace || FState.MouseOverArrow) repaint = true;
-    FState.MouseOverFace = false;
-    FState.MouseOverArrow = false;
-    if (repaint) FMarks->Changed("CMMouseLeave", pcLayout);
+    FMarks->Mutate("CMMouseLeave", pcNone, [&] {
+        bool repaint = !(FOptions.OldStyled && !FHost->ButtonThemed());
+        if (FButton->GetEnabled() && !FState.Tracking && ImageListsInUse() && FLinks.HotImages != nullptr &&
+            FGlyph->GetImageList() != FLinks.Images) {
+            FGlyph->SetImageList(FLinks.Images);
+            repaint = true;
+        }
+        if (FState.MouseOverFace || FState.MouseOverArrow) repaint = true;
+        FState.MouseOverFace = false;
+        FState.MouseOverArrow = false;
+        if (repaint) FMarks->Changed("CMMouseLeave", pcLayout);
+    });
 }
 
 void TClPushButtonCore::UpdateTracking() {
@@ -570,35 +586,37 @@ UINT TClPushButtonCore::MenuCancelMsg() {
 void TClPushButtonCore::DropMenu(bool IsArrow, HWND Owner, bool Graphic) {
     TPopupMenu* menu = FLinks.PullDownMenu;
     if (menu == nullptr || FOptions.DisableAutoPopup || (!IsArrow && FOptions.UseArrow)) return;
-    FMarks->Changing("DropMenu");
-    menu->SetPopupComponent(FButton);
-    menu->SetAutoPopup(true);
-    const TPoint corner = FButton->ClientToScreen(TPoint{0, 0});
-    const TPoint at = PullDownPoint(FOptions.PopupPlace, corner, FButton->GetWidth(), FButton->GetHeight(),
-                                    MenuItemCount(menu), Graphic);
-    if (!FOptions.UseArrow) {
-        // The face stays pressed while the menu is open.
-        FState.State = ebsDown;
-        FState.MenuState = ebsDown;
-        FMarks->Changed("DropMenu", pcLayout);
-    }
-    FState.MenuOpen = true;
-    if (menu->GetOnPopup()) menu->GetOnPopup()(menu);
-    Windows::TrackPopupMenu(GetMenuHandle(menu), TPM_RIGHTBUTTON, at.X, at.Y, 0, Owner, nullptr);
-    FState.State = ebsUp;
+    FMarks->Mutate("DropMenu", pcNone, [&] {
+        menu->SetPopupComponent(FButton);
+        menu->SetAutoPopup(true);
+        const TPoint corner = FButton->ClientToScreen(TPoint{0, 0});
+        const TPoint at = PullDownPoint(FOptions.PopupPlace, corner, FButton->GetWidth(),
+                                        FButton->GetHeight(), MenuItemCount(menu), Graphic);
+        if (!FOptions.UseArrow) {
+            // The face stays pressed while the menu is open.
+            FState.State = ebsDown;
+            FState.MenuState = ebsDown;
+            FMarks->Changed("DropMenu", pcLayout);
+        }
+        FState.MenuOpen = true;
+        if (menu->GetOnPopup()) menu->GetOnPopup()(menu);
+        Windows::TrackPopupMenu(GetMenuHandle(menu), TPM_RIGHTBUTTON, at.X, at.Y, 0, Owner, nullptr);
+        FState.State = ebsUp;
+    });
 }
 
 void TClPushButtonCore::MenuCancel() {
-    FMarks->Changing("MenuCancel");
-    // A press that closed the menu over the arrow part and reached the button came before this message
-    // (it was queued first); any later press is the user's next one and opens the menu again.
-    FState.MenuClosedOnArrow = false;
-    FState.MenuOpen = false;
-    FState.Tracking = false;
-    FState.MouseOverFace = false;
-    FState.MouseOverArrow = false;
-    FState.State = ebsUp;
-    FMarks->Changed("MenuCancel", pcLayout);
+    FMarks->Mutate("MenuCancel", pcNone, [&] {
+        // A press that closed the menu over the arrow part and reached the button came before this message
+        // (it was queued first); any later press is the user's next one and opens the menu again.
+        FState.MenuClosedOnArrow = false;
+        FState.MenuOpen = false;
+        FState.Tracking = false;
+        FState.MouseOverFace = false;
+        FState.MouseOverArrow = false;
+        FState.State = ebsUp;
+        FMarks->Changed("MenuCancel", pcLayout);
+    });
 }
 
 bool TClPushButtonCore::ForwardMenuMessage(TMessage& Message) {
@@ -627,17 +645,18 @@ bool TClPushButtonCore::ForwardMenuMessage(TMessage& Message) {
 }
 
 void TClPushButtonCore::ExitMenuLoop(TMessage& Message, HWND CancelTo) {
-    FMarks->Changing("ExitMenuLoop");
-    FState.Tracking = true;
-    Windows::PostMessage(CancelTo, MenuCancelMsg(), 0, 0);
-    TPoint p;
-    Windows::GetCursorPos(p);
-    p = FButton->ScreenToClient(p);
-    const int w = FButton->GetClientWidth();
-    if (p.X >= w - FHost->GetArrowSize() && p.X <= w && p.Y >= 0 && p.Y <= FButton->GetClientHeight())
-        FState.MenuClosedOnArrow = true;
-    Message.Result =
-        Windows::SendMessage(Menus::PopupListWindow(), Message.Msg, Message.WParam, Message.LParam);
+    FMarks->Mutate("ExitMenuLoop", pcNone, [&] {
+        FState.Tracking = true;
+        Windows::PostMessage(CancelTo, MenuCancelMsg(), 0, 0);
+        TPoint p;
+        Windows::GetCursorPos(p);
+        p = FButton->ScreenToClient(p);
+        const int w = FButton->GetClientWidth();
+        if (p.X >= w - FHost->GetArrowSize() && p.X <= w && p.Y >= 0 && p.Y <= FButton->GetClientHeight())
+            FState.MenuClosedOnArrow = true;
+        Message.Result =
+            Windows::SendMessage(Menus::PopupListWindow(), Message.Msg, Message.WParam, Message.LParam);
+    });
 }
 
 namespace Clpopbtn {

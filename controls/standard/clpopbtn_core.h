@@ -33,7 +33,9 @@
 #include "platform/gui/controls.h"
 #include "platform/gui/menus.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <type_traits>
 
 class TClSoundMap;
@@ -207,10 +209,24 @@ class TClPushButtonMarks {
 public:
     virtual ~TClPushButtonMarks() = default;
     virtual void Changed(const char* What, TPartChange Change) = 0;
-    virtual void Changing(const char* What) = 0;
+    // Runs Fn as one change named What (marked before it runs, the author of what it does meanwhile),
+    // then applies Change; what Fn returns is returned.
+    template <typename TFn> auto Mutate(const char* What, TPartChange Change, TFn&& Fn) {
+        using TResult = decltype(Fn());
+        if constexpr (std::is_void_v<TResult>) {
+            Run(What, Change, std::function<void()>(std::forward<TFn>(Fn)));
+        } else {
+            std::optional<TResult> result;
+            Run(What, Change, [&] { result.emplace(Fn()); });
+            return std::move(*result);
+        }
+    }
     virtual bool LayoutDue() const = 0;
     virtual void ScheduleLayout() = 0;
     virtual void LayingOut() = 0;
+
+protected:
+    virtual void Run(const char* What, TPartChange Change, const std::function<void()>& Fn) = 0;
 };
 
 class TClPushButtonCore {
@@ -413,10 +429,14 @@ private:
     public:
         explicit TMarksOf(TParts& Parts) : FParts(Parts) {}
         void Changed(const char* What, TPartChange Change) override { FParts.Changed(What, Change); }
-        void Changing(const char* What) override { FParts.Changing(What); }
         bool LayoutDue() const override { return FParts.LayoutDue(); }
         void ScheduleLayout() override { FParts.ScheduleLayout(); }
         void LayingOut() override { FParts.LayingOut(); }
+
+    protected:
+        void Run(const char* What, TPartChange Change, const std::function<void()>& Fn) override {
+            FParts.Mutate(What, Change, Fn);
+        }
 
     private:
         TParts& FParts;
@@ -431,9 +451,7 @@ private:
     bool Set(T& Field, const std::type_identity_t<T>& Value, const char* What,
              TPartChange Change = pcLayout) {
         if (Field == Value) return false;
-        FMarks->Changing(What);
-        Field = Value;
-        FMarks->Changed(What, Change);
+        FMarks->Mutate(What, Change, [&] { Field = Value; });
         return true;
     }
 

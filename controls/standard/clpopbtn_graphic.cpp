@@ -283,15 +283,17 @@ void TCustomClGraphicButton::SetBackgroundDrawBorder(bool Value) {
 // The pictures are copied in. The button shows a new Background at once (it also decides whether the
 // frame is drawn), a new DownBackground while it shows pressed.
 void TCustomClGraphicButton::SetBackground(TBitmap* Value) {
-    FParts.Changing("SetBackground");
-    FBackground->Assign(Value);
-    FParts.Changed("SetBackground");
+    FParts.Mutate("SetBackground", pcNone, [&] {
+        FBackground->Assign(Value);
+        FParts.Changed("SetBackground");
+    });
 }
 
 void TCustomClGraphicButton::SetDownBackground(TBitmap* Value) {
-    FParts.Changing("SetDownBackground");
-    FDownBackground->Assign(Value);
-    if (FCore.PressedIn(FCore.LookState())) FParts.Changed("SetDownBackground");
+    FParts.Mutate("SetDownBackground", pcNone, [&] {
+        FDownBackground->Assign(Value);
+        if (FCore.PressedIn(FCore.LookState())) FParts.Changed("SetDownBackground");
+    });
 }
 
 // ----- Visual style ----------------------------------------------------------------------------------

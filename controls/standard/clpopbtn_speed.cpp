@@ -51,10 +51,11 @@ TBitmap* TClSpeedButton::ShownImage() const {
 }
 
 void TClSpeedButton::SetImage(std::unique_ptr<TBitmap>& Image, TBitmap* Value, const char* Name) {
-    FParts.Changing(Name);
-    // The copy raises the picture's change event (ImageChanged).
-    Image->Assign(Value);
-    if (FParts.Options.AutoSize) SizeFrom(Image.get());
+    FParts.Mutate(Name, pcNone, [&](auto& parts) {
+        // The copy raises the picture's change event (ImageChanged).
+        Image->Assign(Value);
+        if (parts.Options.AutoSize) SizeFrom(Image.get());
+    });
 }
 
 void TClSpeedButton::ImageChanged(TObject* Sender) {

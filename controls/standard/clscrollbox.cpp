@@ -60,9 +60,10 @@ void TClScrollBox::SetInactiveBorderType(TClFlatBorderType Value) {
 }
 
 void TClScrollBox::SetBackground(TBitmap* Value) {
-    FParts.Changing("SetBackground");
-    // Assigning raises the bitmap's change event, which repaints.
-    FBackground->Assign(Value);
+    FParts.Mutate("SetBackground", pcNone, [&] {
+        // Assigning raises the bitmap's change event, which repaints.
+        FBackground->Assign(Value);
+    });
 }
 
 void TClScrollBox::BackgroundChanged(TObject*) {
@@ -116,13 +117,14 @@ void TClScrollBox::SetUseXPThemes(bool Value) {
 void TClScrollBox::SetImageForm(TCustomClImageForm* Value) {
     TCustomClImageForm* old = FParts.Options.ImageForm;
     if (old == Value) return;
-    FParts.Changing("SetImageForm");
-    Climgfrm::Relink(old, Value, FImageFormLink.get(), this);
-    FParts.Set(FParts.Options.ImageForm, Value, "SetImageForm", pcNone);
-    if (!ComponentState().Contains(csDestroying)) {
-        RecreateWnd();
-        Perform(CM_COLORCHANGED, 0, 0);
-    }
+    FParts.Mutate("SetImageForm", pcNone, [&](auto& parts) {
+        Climgfrm::Relink(old, Value, FImageFormLink.get(), this);
+        FParts.Set(parts.Options.ImageForm, Value, "SetImageForm", pcNone);
+        if (!ComponentState().Contains(csDestroying)) {
+            RecreateWnd();
+            Perform(CM_COLORCHANGED, 0, 0);
+        }
+    });
 }
 
 void TClScrollBox::ImageFormChange(TObject*) {
@@ -170,8 +172,8 @@ void TClScrollBox::CreateThemeHandle() {
 }
 
 void TClScrollBox::FreeThemeHandle() {
-    FParts.Changing("FreeThemeHandle");
-    Cluxtheme::CloseControlTheme(FParts.State.Theme);
+    FParts.Mutate("FreeThemeHandle", pcNone,
+                  [&](auto& parts) { Cluxtheme::CloseControlTheme(parts.State.Theme); });
 }
 
 void TClScrollBox::WMThemeChanged(TMessage& Message) {
@@ -242,7 +244,7 @@ void TClScrollBox::DoMouseLeave() {
 
 void TClScrollBox::SetHint(const WideString& Value) {
     // The framework's hint takes the packed form even of the same text.
-    if (!FParts.Set(FParts.Options.Hint, Value, "SetHint", pcNone)) FParts.Changing("SetHint");
+    if (!FParts.Set(FParts.Options.Hint, Value, "SetHint", pcNone)) FParts.Changed("SetHint", pcNone);
     TScrollBox::SetHint(Clstrutils::CreateUnicodeHintString(Value));
 }
 

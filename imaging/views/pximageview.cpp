@@ -118,65 +118,70 @@ bool TPxImageView::GetHasAlphaChannel() {
 }
 
 void TPxImageView::RemoveAlphaChannel(bool Merge) {
-    FParts.Changing("RemoveAlphaChannel");
-    if (Merge && FImage->GetPixelFormat() == px24RGB && FImage->GetHasAlphaChannel()) {
-        TPxBitmap* alpha = FImage->GetAlphaChannel();
-        const COLORREF bg = Graphics::ColorToRGB(GetBackground());
-        const int32_t bgc[3] = {int32_t((bg >> 16) & 0xFF), int32_t((bg >> 8) & 0xFF), int32_t(bg & 0xFF)};
-        for (int32_t y = 0; y < FImage->GetHeight(); ++y) {
-            auto* row = static_cast<uint8_t*>(FImage->GetRow(y));
-            const auto* a = static_cast<const uint8_t*>(alpha->GetRow(y));
-            for (int32_t x = 0; x < FImage->GetWidth(); ++x)
-                for (int32_t c = 0; c < 3; ++c) {
-                    uint8_t& v = row[3 * size_t(x) + size_t(c)];
-                    v = uint8_t(bgc[c] + System::Floor(double(int32_t(v) - bgc[c]) * a[x] / 256));
-                }
-            alpha->FreeRow(y);
-            FImage->FreeRow(y);
+    FParts.Mutate("RemoveAlphaChannel", pcNone, [&] {
+        if (Merge && FImage->GetPixelFormat() == px24RGB && FImage->GetHasAlphaChannel()) {
+            TPxBitmap* alpha = FImage->GetAlphaChannel();
+            const COLORREF bg = Graphics::ColorToRGB(GetBackground());
+            const int32_t bgc[3] = {int32_t((bg >> 16) & 0xFF), int32_t((bg >> 8) & 0xFF),
+                                    int32_t(bg & 0xFF)};
+            for (int32_t y = 0; y < FImage->GetHeight(); ++y) {
+                auto* row = static_cast<uint8_t*>(FImage->GetRow(y));
+                const auto* a = static_cast<const uint8_t*>(alpha->GetRow(y));
+                for (int32_t x = 0; x < FImage->GetWidth(); ++x)
+                    for (int32_t c = 0; c < 3; ++c) {
+                        uint8_t& v = row[3 * size_t(x) + size_t(c)];
+                        v = uint8_t(bgc[c] + System::Floor(double(int32_t(v) - bgc[c]) * a[x] / 256));
+                    }
+                alpha->FreeRow(y);
+                FImage->FreeRow(y);
+            }
         }
-    }
-    FImage->RemoveAlphaChannel();
+        FImage->RemoveAlphaChannel();
+    });
 }
 
 void TPxImageView::Assign(TPersistent* Source) {
-    FParts.Changing("Assign");
-    if (Source == nullptr) {
-        Clear();
-    } else if (auto* view = dynamic_cast<TPxImageView*>(Source)) {
-        FImage->Assign(view->GetPxBitmap());
-        SetBackGround(view->GetBackground());
-        SetDPI(view->GetDpiX(), view->GetDpiY());
-        Update();
-        ImageChange();
-    } else if (auto* bitmap = dynamic_cast<TBitmap*>(Source)) {
-        const TPixelFormat pf = bitmap->GetPixelFormat();
-        if (FImage->GetLocation() == pxTBitmap && pf != pf1bit && pf != pf24bit) {
-            // A wrapped framework bitmap holds 1 or 24 bits only: other depths come in as 24-bit.
-            TBitmap copy;
-            copy.Assign(bitmap);
-            copy.SetPixelFormat(pf24bit);
-            FImage->CopyFromTBitmap(&copy);
-        } else {
-            FImage->CopyFromTBitmap(bitmap);
+    FParts.Mutate("Assign", pcNone, [&] {
+        if (Source == nullptr) {
+            Clear();
+        } else if (auto* view = dynamic_cast<TPxImageView*>(Source)) {
+            FImage->Assign(view->GetPxBitmap());
+            SetBackGround(view->GetBackground());
+            SetDPI(view->GetDpiX(), view->GetDpiY());
+            Update();
+            ImageChange();
+        } else if (auto* bitmap = dynamic_cast<TBitmap*>(Source)) {
+            const TPixelFormat pf = bitmap->GetPixelFormat();
+            if (FImage->GetLocation() == pxTBitmap && pf != pf1bit && pf != pf24bit) {
+                // A wrapped framework bitmap holds 1 or 24 bits only: other depths come in as 24-bit.
+                TBitmap copy;
+                copy.Assign(bitmap);
+                copy.SetPixelFormat(pf24bit);
+                FImage->CopyFromTBitmap(&copy);
+            } else {
+                FImage->CopyFromTBitmap(bitmap);
+            }
+            if (FImage->GetPixelFormat() != px1g && FImage->GetPixelFormat() != px24RGB)
+                FImage->SetPixelFormat(px24RGB);
+            Update();
+            ImageChange();
         }
-        if (FImage->GetPixelFormat() != px1g && FImage->GetPixelFormat() != px24RGB)
-            FImage->SetPixelFormat(px24RGB);
-        Update();
-        ImageChange();
-    }
+    });
 }
 
 void TPxImageView::Clear() {
-    FParts.Changing("Clear");
-    FImage->Fill(int32_t(GetBackground()));
-    RemoveAlphaChannel(false);
-    Update();
+    FParts.Mutate("Clear", pcNone, [&] {
+        FImage->Fill(int32_t(GetBackground()));
+        RemoveAlphaChannel(false);
+        Update();
+    });
 }
 
 void TPxImageView::Blank() {
-    FParts.Changing("Blank");
-    FImage->Allocate(1, 1, FImage->GetPixelFormat() == pxnull ? px24RGB : FImage->GetPixelFormat());
-    Clear();
+    FParts.Mutate("Blank", pcNone, [&] {
+        FImage->Allocate(1, 1, FImage->GetPixelFormat() == pxnull ? px24RGB : FImage->GetPixelFormat());
+        Clear();
+    });
 }
 
 bool TPxImageView::GetIsEmpty() {
@@ -208,27 +213,28 @@ void TPxImageView::SetOnProgress(TPxProgressEvent Value) {
 }
 
 void TPxImageView::SetLegacyBitmap(bool Value) {
-    FParts.Changing("SetLegacyBitmap");
-    if (Value == GetLegacyBitmap()) return;
-    TPxLayer* current = FLayers[size_t(FParts.State.LayersCurrent)].get();
-    if (!Value) {
-        // The picture takes its pixels out of the framework bitmap, which then goes.
-        FImage->SetLocation(pxFile);
-        FLegacy = nullptr;
-        current->SetFrameworkBitmap(nullptr);
-    } else {
-        // Only 1-bit and 24-bit pictures can live in a framework bitmap that the picture wraps.
-        const TPxPixelFormat f = FImage->GetPixelFormat();
-        if (f != px1g && f != px24RGB && f != pxnull) FImage->SetPixelFormat(px24RGB);
-        auto legacy = std::make_unique<TBitmap>();
-        legacy->SetPixelFormat(pf24bit);
-        FImage->CopyToTBitmap(legacy.get());
-        FImage->EncapsulateTBitmap(legacy.get(), true);
-        FLegacy = legacy.get();
-        current->SetFrameworkBitmap(std::move(legacy));
-    }
-    CallBitmapChangeEvents();
-    Update();
+    FParts.Mutate("SetLegacyBitmap", pcNone, [&](auto& parts) {
+        if (Value == GetLegacyBitmap()) return;
+        TPxLayer* current = FLayers[size_t(parts.State.LayersCurrent)].get();
+        if (!Value) {
+            // The picture takes its pixels out of the framework bitmap, which then goes.
+            FImage->SetLocation(pxFile);
+            FLegacy = nullptr;
+            current->SetFrameworkBitmap(nullptr);
+        } else {
+            // Only 1-bit and 24-bit pictures can live in a framework bitmap that the picture wraps.
+            const TPxPixelFormat f = FImage->GetPixelFormat();
+            if (f != px1g && f != px24RGB && f != pxnull) FImage->SetPixelFormat(px24RGB);
+            auto legacy = std::make_unique<TBitmap>();
+            legacy->SetPixelFormat(pf24bit);
+            FImage->CopyToTBitmap(legacy.get());
+            FImage->EncapsulateTBitmap(legacy.get(), true);
+            FLegacy = legacy.get();
+            current->SetFrameworkBitmap(std::move(legacy));
+        }
+        CallBitmapChangeEvents();
+        Update();
+    });
 }
 
 void TPxImageView::SetEnableAlphaChannel(bool Value) {
@@ -237,19 +243,20 @@ void TPxImageView::SetEnableAlphaChannel(bool Value) {
 }
 
 void TPxImageView::SetAlphaRangePixelsColor(int32_t Min, int32_t Max, TRGB Color) {
-    FParts.Changing("SetAlphaRangePixelsColor");
-    if (FImage->GetPixelFormat() == px24RGB && FImage->GetHasAlphaChannel()) {
-        TPxBitmap* alpha = FImage->GetAlphaChannel();
-        for (int32_t y = 0; y < FImage->GetHeight(); ++y) {
-            auto* row = static_cast<TRGB*>(FImage->GetRow(y));
-            const auto* a = static_cast<const uint8_t*>(alpha->GetRow(y));
-            for (int32_t x = 0; x < FImage->GetWidth(); ++x)
-                if (a[x] >= Min && a[x] <= Max) row[x] = Color;
-            alpha->FreeRow(y);
-            FImage->FreeRow(y);
+    FParts.Mutate("SetAlphaRangePixelsColor", pcNone, [&] {
+        if (FImage->GetPixelFormat() == px24RGB && FImage->GetHasAlphaChannel()) {
+            TPxBitmap* alpha = FImage->GetAlphaChannel();
+            for (int32_t y = 0; y < FImage->GetHeight(); ++y) {
+                auto* row = static_cast<TRGB*>(FImage->GetRow(y));
+                const auto* a = static_cast<const uint8_t*>(alpha->GetRow(y));
+                for (int32_t x = 0; x < FImage->GetWidth(); ++x)
+                    if (a[x] >= Min && a[x] <= Max) row[x] = Color;
+                alpha->FreeRow(y);
+                FImage->FreeRow(y);
+            }
         }
-    }
-    Update();
+        Update();
+    });
 }
 
 HPALETTE TPxImageView::_CreatePalette() {
@@ -364,9 +371,10 @@ void TPxImageView::SetBackGround(TColor Value) {
 
 void TPxImageView::ImageChange() {
     // The attached components hear of the change before the program does.
-    FParts.Changing("OnImageChange");
-    TPxView::ImageChange();
-    FParts.Fire(FParts.Events.OnImageChange, "OnImageChange", this);
+    FParts.Mutate("OnImageChange", pcNone, [&](auto& parts) {
+        TPxView::ImageChange();
+        FParts.Fire(parts.Events.OnImageChange, "OnImageChange", this);
+    });
 }
 
 void TPxImageView::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
@@ -403,27 +411,29 @@ void TPxImageView::UpdateNoPaint() {
 }
 
 void TPxImageView::UpdateRect(const TRect& R) {
-    FParts.Changing("UpdateRect");
-    FPaint.NeedRender = true;
-    if (HandleAllocated()) Windows::InvalidateRect(GetHandle(), &R, false);
+    FParts.Mutate("UpdateRect", pcNone, [&] {
+        FPaint.NeedRender = true;
+        if (HandleAllocated()) Windows::InvalidateRect(GetHandle(), &R, false);
+    });
 }
 
 void TPxImageView::LockPaint() {
-    FParts.Changing("LockPaint");
-    ++FParts.State.View.LockPaint;
+    FParts.Mutate("LockPaint", pcNone, [&](auto& parts) { ++parts.State.View.LockPaint; });
 }
 
 int32_t TPxImageView::UnLockPaint() {
-    FParts.Changing("UnLockPaint");
-    if (FParts.State.View.LockPaint > 0) --FParts.State.View.LockPaint;
-    if (FParts.State.View.LockPaint == 0) Update();
-    return FParts.State.View.LockPaint;
+    return FParts.Mutate("UnLockPaint", pcNone, [&](auto& parts) {
+        if (parts.State.View.LockPaint > 0) --parts.State.View.LockPaint;
+        if (parts.State.View.LockPaint == 0) Update();
+        return parts.State.View.LockPaint;
+    });
 }
 
 int32_t TPxImageView::NPUnLockPaint() {
-    FParts.Changing("NPUnLockPaint");
-    if (FParts.State.View.LockPaint > 0) --FParts.State.View.LockPaint;
-    return FParts.State.View.LockPaint;
+    return FParts.Mutate("NPUnLockPaint", pcNone, [&](auto& parts) {
+        if (parts.State.View.LockPaint > 0) --parts.State.View.LockPaint;
+        return parts.State.View.LockPaint;
+    });
 }
 
 const TClassInfo& TPxImageView::ClassTypeInfo() {

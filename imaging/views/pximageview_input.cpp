@@ -7,24 +7,27 @@
 #include <algorithm>
 
 void TPxImageView::SetScrollBars(TScrollStyle Value) {
-    FParts.Changing("SetScrollBars");
-    if (FParts.Options.ScrollBars == Value) return;
-    FParts.Options.ScrollBars = Value;
-    if (Value != ssVertical && Value != ssBoth) HideVertScrollBar();
-    if (Value != ssHorizontal && Value != ssBoth) HideHorizScrollBar();
-    Update();
+    FParts.Mutate("SetScrollBars", pcNone, [&](auto& parts) {
+        if (parts.Options.ScrollBars == Value) return;
+        parts.Options.ScrollBars = Value;
+        if (Value != ssVertical && Value != ssBoth) HideVertScrollBar();
+        if (Value != ssHorizontal && Value != ssBoth) HideHorizScrollBar();
+        Update();
+    });
 }
 
 void TPxImageView::HideHorizScrollBar() {
-    FParts.Changing("HideHorizScrollBar");
-    FParts.Layout.Geometry.HScrollShown = false;
-    if (HandleAllocated()) Windows::ShowScrollBar(GetHandle(), SB_HORZ, false);
+    FParts.Mutate("HideHorizScrollBar", pcNone, [&] {
+        FParts.Layout.Geometry.HScrollShown = false;
+        if (HandleAllocated()) Windows::ShowScrollBar(GetHandle(), SB_HORZ, false);
+    });
 }
 
 void TPxImageView::HideVertScrollBar() {
-    FParts.Changing("HideVertScrollBar");
-    FParts.Layout.Geometry.VScrollShown = false;
-    if (HandleAllocated()) Windows::ShowScrollBar(GetHandle(), SB_VERT, false);
+    FParts.Mutate("HideVertScrollBar", pcNone, [&] {
+        FParts.Layout.Geometry.VScrollShown = false;
+        if (HandleAllocated()) Windows::ShowScrollBar(GetHandle(), SB_VERT, false);
+    });
 }
 
 bool TPxImageView::RequiresScrollBars() {

@@ -66,23 +66,24 @@ void TPxImageView::StartDelayedFilter() {
 }
 
 void TPxImageView::SetZoomNoUpdate(double Value) {
-    FParts.Changing("SetZoomNoUpdate");
-    const int32_t halfX = int32_t(uint32_t(GetClientWidth()) >> 1);
-    const int32_t halfY = int32_t(uint32_t(GetClientHeight()) >> 1);
-    const int32_t centreX =
-        RoundI((double(FParts.State.View.ViewX) + halfX - FParts.Layout.Geometry.OffsetX) *
-               FParts.State.View.D100Zoom);
-    const int32_t centreY =
-        RoundI((double(FParts.State.View.ViewY) + halfY - FParts.Layout.Geometry.OffsetY) *
-               FParts.State.View.D100Zoom);
-    int32_t newX = TruncI(centreX * Value / 100 - halfX);
-    int32_t newY = TruncI(centreY * Value / 100 - halfY);
-    // The limits are those of the zoom before the change; Update narrows them again from above.
-    int32_t maxX = 0, maxY = 0;
-    GetMaxViewXY(maxX, maxY);
-    FParts.State.View.ViewX = std::clamp(newX, 0, std::max(maxX, 0));
-    FParts.State.View.ViewY = std::clamp(newY, 0, std::max(maxY, 0));
-    SetZoomValue(Value);
+    FParts.Mutate("SetZoomNoUpdate", pcNone, [&](auto& parts) {
+        const int32_t halfX = int32_t(uint32_t(GetClientWidth()) >> 1);
+        const int32_t halfY = int32_t(uint32_t(GetClientHeight()) >> 1);
+        const int32_t centreX =
+            RoundI((double(parts.State.View.ViewX) + halfX - FParts.Layout.Geometry.OffsetX) *
+                   parts.State.View.D100Zoom);
+        const int32_t centreY =
+            RoundI((double(parts.State.View.ViewY) + halfY - FParts.Layout.Geometry.OffsetY) *
+                   parts.State.View.D100Zoom);
+        int32_t newX = TruncI(centreX * Value / 100 - halfX);
+        int32_t newY = TruncI(centreY * Value / 100 - halfY);
+        // The limits are those of the zoom before the change; Update narrows them again from above.
+        int32_t maxX = 0, maxY = 0;
+        GetMaxViewXY(maxX, maxY);
+        parts.State.View.ViewX = std::clamp(newX, 0, std::max(maxX, 0));
+        parts.State.View.ViewY = std::clamp(newY, 0, std::max(maxY, 0));
+        SetZoomValue(Value);
+    });
 }
 
 void TPxImageView::SetZoom(double Value) {
@@ -91,38 +92,40 @@ void TPxImageView::SetZoom(double Value) {
     EnsureGeometry();
     Value = ClampZoom(Value);
     if (Value == FParts.State.View.Zoom) return;
-    FParts.Changing("SetZoom");
-    const TPxViewState before = FParts.State.View;
-    {
-        // The change is announced once, when it is complete.
-        TFlagScope held(FParts.State.ViewChangeHeld, true);
-        StartDelayedFilter();
-        LockPaint();
-        SetZoomNoUpdate(Value);
-        Update();
-        NPUnLockPaint();
-        // A view that can show the new zoom lays it out now, and the second pass limits the scroll
-        // position by the coordinate tables of the new zoom; a locked or hidden view keeps the tables it
-        // has until it is shown (the paint lock defers the work to its outermost close).
-        if (ShowsNow()) EnsureLayout();
-        LockPaint();
-        Update();
-        FParts.State.View.ViewX = QuantizeViewX(FParts.State.View.ViewX);
-        FParts.State.View.ViewY = QuantizeViewY(FParts.State.View.ViewY);
-        NPUnLockPaint();
-    }
-    AnnounceViewChange(before);
+    FParts.Mutate("SetZoom", pcNone, [&](auto& parts) {
+        const TPxViewState before = parts.State.View;
+        {
+            // The change is announced once, when it is complete.
+            TFlagScope held(parts.State.ViewChangeHeld, true);
+            StartDelayedFilter();
+            LockPaint();
+            SetZoomNoUpdate(Value);
+            Update();
+            NPUnLockPaint();
+            // A view that can show the new zoom lays it out now, and the second pass limits the scroll
+            // position by the coordinate tables of the new zoom; a locked or hidden view keeps the tables it
+            // has until it is shown (the paint lock defers the work to its outermost close).
+            if (ShowsNow()) EnsureLayout();
+            LockPaint();
+            Update();
+            parts.State.View.ViewX = QuantizeViewX(parts.State.View.ViewX);
+            parts.State.View.ViewY = QuantizeViewY(parts.State.View.ViewY);
+            NPUnLockPaint();
+        }
+        AnnounceViewChange(before);
+    });
 }
 
 void TPxImageView::ZoomAt(int32_t X, int32_t Y, double Value) {
-    FParts.Changing("ZoomAt");
-    LockPaint();
-    EnsureLayout();
-    const int32_t bx = XScr2Bmp(X), by = YScr2Bmp(Y);
-    SetZoom(Value);
-    SetViewXY(TruncI(bx * FParts.State.View.Zoom / 100 - GetClientWidth() / 2),
-              TruncI(by * FParts.State.View.Zoom / 100 - GetClientHeight() / 2));
-    UnLockPaint();
+    FParts.Mutate("ZoomAt", pcNone, [&](auto& parts) {
+        LockPaint();
+        EnsureLayout();
+        const int32_t bx = XScr2Bmp(X), by = YScr2Bmp(Y);
+        SetZoom(Value);
+        SetViewXY(TruncI(bx * parts.State.View.Zoom / 100 - GetClientWidth() / 2),
+                  TruncI(by * parts.State.View.Zoom / 100 - GetClientHeight() / 2));
+        UnLockPaint();
+    });
 }
 
 void TPxImageView::CalcEdges(int32_t& X, int32_t& Y) {
@@ -159,11 +162,12 @@ double TPxImageView::GetOptimalZoom(int32_t BmpWidth, int32_t BmpHeight, int32_t
 }
 
 void TPxImageView::Fit() {
-    FParts.Changing("Fit");
-    if (FParts.Layout.Geometry.BitmapWidth == 0 || FParts.Layout.Geometry.BitmapHeight == 0) return;
-    HideHorizScrollBar();
-    HideVertScrollBar();
-    SetZoom(GetFitValue());
+    FParts.Mutate("Fit", pcNone, [&] {
+        if (FParts.Layout.Geometry.BitmapWidth == 0 || FParts.Layout.Geometry.BitmapHeight == 0) return;
+        HideHorizScrollBar();
+        HideVertScrollBar();
+        SetZoom(GetFitValue());
+    });
 }
 
 void TPxImageView::FitToSide(bool Vertical) {
@@ -179,13 +183,11 @@ void TPxImageView::FitToSide(bool Vertical) {
 }
 
 void TPxImageView::FitToWidth() {
-    FParts.Changing("FitToWidth");
-    FitToSide(false);
+    FParts.Mutate("FitToWidth", pcNone, [&] { FitToSide(false); });
 }
 
 void TPxImageView::FitToHeight() {
-    FParts.Changing("FitToHeight");
-    FitToSide(true);
+    FParts.Mutate("FitToHeight", pcNone, [&] { FitToSide(true); });
 }
 
 int32_t TPxImageView::GetIdealZoom() {
@@ -208,8 +210,9 @@ int32_t TPxImageView::GetIdealComponentHeight() {
 }
 
 void TPxImageView::CenterImage() {
-    FParts.Changing("CenterImage");
-    SetViewXY((FImage->GetWidth() - GetWidth()) / 2, (FImage->GetHeight() - GetHeight()) / 2);
+    FParts.Mutate("CenterImage", pcNone, [&] {
+        SetViewXY((FImage->GetWidth() - GetWidth()) / 2, (FImage->GetHeight() - GetHeight()) / 2);
+    });
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -267,14 +270,15 @@ void TPxImageView::AnnounceViewChange(const TPxViewState& Before) {
 
 void TPxImageView::SetViewPosition(int32_t& Field, int32_t Value, bool Vertical) {
     if (Value == Field) return;
-    FParts.Changing(Vertical ? "SetViewY" : "SetViewX");
-    const TPxViewState before = FParts.State.View;
-    StartDelayedFilter();
-    int32_t maxX = 0, maxY = 0;
-    GetMaxViewXY(maxX, maxY);
-    const int32_t v = std::clamp(Value, 0, std::max(Vertical ? maxY : maxX, 0));
-    Field = Vertical ? QuantizeViewY(v) : QuantizeViewX(v);
-    AfterScroll(before, !Vertical, Vertical);
+    FParts.Mutate(Vertical ? "SetViewY" : "SetViewX", pcNone, [&](auto& parts) {
+        const TPxViewState before = parts.State.View;
+        StartDelayedFilter();
+        int32_t maxX = 0, maxY = 0;
+        GetMaxViewXY(maxX, maxY);
+        const int32_t v = std::clamp(Value, 0, std::max(Vertical ? maxY : maxX, 0));
+        Field = Vertical ? QuantizeViewY(v) : QuantizeViewX(v);
+        AfterScroll(before, !Vertical, Vertical);
+    });
 }
 
 void TPxImageView::SetViewX(int32_t Value) {
@@ -292,12 +296,13 @@ void TPxImageView::SetViewXY(int32_t X, int32_t Y) {
     X = std::clamp(X, 0, std::max(maxX, 0));
     Y = std::clamp(Y, 0, std::max(maxY, 0));
     if (X == FParts.State.View.ViewX && Y == FParts.State.View.ViewY) return;
-    FParts.Changing("SetViewXY");
-    const TPxViewState before = FParts.State.View;
-    FParts.State.View.ViewX = QuantizeViewX(X);
-    FParts.State.View.ViewY = QuantizeViewY(Y);
-    StartDelayedFilter();
-    AfterScroll(before, true, true);
+    FParts.Mutate("SetViewXY", pcNone, [&](auto& parts) {
+        const TPxViewState before = parts.State.View;
+        parts.State.View.ViewX = QuantizeViewX(X);
+        parts.State.View.ViewY = QuantizeViewY(Y);
+        StartDelayedFilter();
+        AfterScroll(before, true, true);
+    });
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -377,14 +382,15 @@ bool TPxImageView::ShowsNow() {
 }
 
 void TPxImageView::Update() {
-    FParts.Changing("Update");
-    FParts.Layout.Geometry.Stale = true;
-    if (!LayoutAllowed()) return;
-    const TPxViewState before = FParts.State.View;
-    LayersSync();
-    Relayout();
-    RenderChanged();
-    AnnounceViewChange(before);
+    FParts.Mutate("Update", pcNone, [&](auto& parts) {
+        FParts.Layout.Geometry.Stale = true;
+        if (!LayoutAllowed()) return;
+        const TPxViewState before = parts.State.View;
+        LayersSync();
+        Relayout();
+        RenderChanged();
+        AnnounceViewChange(before);
+    });
 }
 
 void TPxImageView::RenderChanged() {

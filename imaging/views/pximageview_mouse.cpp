@@ -22,38 +22,39 @@ constexpr double ZoomSteps[] = {2, 5, 10, 25, 33, 50, 75, 100};
 // Which tools are on
 
 void TPxImageView::SetMouseInteract(TPxMouseInteract Value) {
-    FParts.Changing("SetMouseInteract");
-    if (Value == FParts.State.Mouse.MouseInteract) return;
-    if (FParts.State.Mouse.DrawingPolygon && FParts.State.Mouse.MouseInteract.Contains(miSelectPolygon)) {
-        // A polygon left half-drawn ends where it was before the last click.
-        AnimPolygonRemoveLastPoint(&FParts.State.Selection.Polygon);
-        FSelectionMask.Empty();
-        EndSelect();
-        FParts.State.Mouse.DrawingPolygon = false;
-        SelectionChanged();
-    }
-    // The tool switched on last decides what may stay on with it.
-    const TPxMouseInteract added = Value - FParts.State.Mouse.MouseInteract;
-    struct TRule {
-        TPxMouseInteractItem Added;
-        TPxMouseInteract Keep;
-    };
-    static const TRule rules[] = {
-        {miScroll, {miZoom, miScroll}},
-        {miSelect, {miZoom, miSelect}},
-        {miSelectPolygon, {miSelectPolygon}},
-        {miSelectCircle, {miZoom, miSelectCircle}},
-        {miSelectLasso, {miZoom, miSelectLasso}},
-        {miSelectZoom, {miZoom, miSelectZoom}},
-        {miZoom, {miZoom, miScroll, miSelect, miSelectCircle, miSelectZoom, miSelectLasso}},
-        {miSelectMagicWand, {miSelectMagicWand}},
-    };
-    for (const TRule& r : rules)
-        if (added.Contains(r.Added)) {
-            Value *= r.Keep;
-            break;
+    FParts.Mutate("SetMouseInteract", pcNone, [&](auto& parts) {
+        if (Value == parts.State.Mouse.MouseInteract) return;
+        if (parts.State.Mouse.DrawingPolygon && parts.State.Mouse.MouseInteract.Contains(miSelectPolygon)) {
+            // A polygon left half-drawn ends where it was before the last click.
+            AnimPolygonRemoveLastPoint(&parts.State.Selection.Polygon);
+            FSelectionMask.Empty();
+            EndSelect();
+            parts.State.Mouse.DrawingPolygon = false;
+            SelectionChanged();
         }
-    FParts.State.Mouse.MouseInteract = Value;
+        // The tool switched on last decides what may stay on with it.
+        const TPxMouseInteract added = Value - parts.State.Mouse.MouseInteract;
+        struct TRule {
+            TPxMouseInteractItem Added;
+            TPxMouseInteract Keep;
+        };
+        static const TRule rules[] = {
+            {miScroll, {miZoom, miScroll}},
+            {miSelect, {miZoom, miSelect}},
+            {miSelectPolygon, {miSelectPolygon}},
+            {miSelectCircle, {miZoom, miSelectCircle}},
+            {miSelectLasso, {miZoom, miSelectLasso}},
+            {miSelectZoom, {miZoom, miSelectZoom}},
+            {miZoom, {miZoom, miScroll, miSelect, miSelectCircle, miSelectZoom, miSelectLasso}},
+            {miSelectMagicWand, {miSelectMagicWand}},
+        };
+        for (const TRule& r : rules)
+            if (added.Contains(r.Added)) {
+                Value *= r.Keep;
+                break;
+            }
+        parts.State.Mouse.MouseInteract = Value;
+    });
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -484,9 +485,10 @@ void TPxImageView::CMWantSpecialKey(TMessage& Message) {
 // Cursors
 
 void TPxImageView::SetCursor(TCursor Value) {
-    FParts.Changing("SetCursor");
-    FParts.State.Mouse.Cursor = Value;
-    SetTempCursor(Value);
+    FParts.Mutate("SetCursor", pcNone, [&](auto& parts) {
+        parts.State.Mouse.Cursor = Value;
+        SetTempCursor(Value);
+    });
 }
 
 bool TPxImageView::CursorOverView() {
@@ -498,21 +500,25 @@ bool TPxImageView::CursorOverView() {
 }
 
 void TPxImageView::SetTempCursor(TCursor Value) {
-    FParts.Changing("SetTempCursor");
-    RegisterCursors();
-    FParts.State.Mouse.TempCursor = Value;
-    TPxView::SetCursor(Value);
-    if (Forms::Screen != nullptr && CursorOverView()) Windows::SetCursor(Forms::Screen->GetCursors(Value));
+    FParts.Mutate("SetTempCursor", pcNone, [&](auto& parts) {
+        RegisterCursors();
+        parts.State.Mouse.TempCursor = Value;
+        TPxView::SetCursor(Value);
+        if (Forms::Screen != nullptr && CursorOverView())
+            Windows::SetCursor(Forms::Screen->GetCursors(Value));
+    });
 }
 
 void TPxImageView::SaveCursor(TCursor Value) {
-    FParts.Changing("SaveCursor");
-    FParts.State.Mouse.SavedCursor = FParts.State.Mouse.TempCursor;
-    SetTempCursor(Value);
+    FParts.Mutate("SaveCursor", pcNone, [&](auto& parts) {
+        parts.State.Mouse.SavedCursor = parts.State.Mouse.TempCursor;
+        SetTempCursor(Value);
+    });
 }
 
 void TPxImageView::RestoreCursor() {
-    FParts.Changing("RestoreCursor");
-    SetTempCursor(FParts.State.Mouse.SavedCursor == crDefault ? FParts.State.Mouse.Cursor
-                                                              : FParts.State.Mouse.SavedCursor);
+    FParts.Mutate("RestoreCursor", pcNone, [&](auto& parts) {
+        SetTempCursor(parts.State.Mouse.SavedCursor == crDefault ? parts.State.Mouse.Cursor
+                                                                 : parts.State.Mouse.SavedCursor);
+    });
 }

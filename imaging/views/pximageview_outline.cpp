@@ -55,28 +55,29 @@ void TPxImageView::UpdateOutlineTimer() {
 }
 
 void TPxImageView::TimerEvent(TObject*) {
-    FParts.Changing("TimerEvent");
-    // The dashes stand still while the user drags.
-    const bool busy = FParts.State.Mouse.InProgress();
-    const auto tick = [&](TPxAnimPolygon& P) {
-        if (!P.Visible || !P.Animated || busy) return;
-        P.Phase = P.Phase == 9 ? 0 : P.Phase + 1;
-        ++FParts.State.Selection.AnimCounter;
-    };
-    tick(FParts.State.Selection.Polygon);
-    for (const auto& p : FOutlines)
-        tick(*p);
-    if (FParts.State.View.OutlineDelay > 0) --FParts.State.View.OutlineDelay;
-    if (FParts.State.View.FilterDelay > 0) {
-        // The picture is rendered once more, now with the filter.
-        if (--FParts.State.View.FilterDelay == 0) Update();
-    }
-    UpdateOutlineTimer();
-    if (HasParentWindow() && HandleAllocated() && FParts.State.View.LockPaint == 0 &&
-        !FParts.State.Mouse.ScrollingUnderMouse) {
-        const TRect r = OutlinesRect();
-        if (!Types::IsRectEmpty(r)) Windows::InvalidateRect(GetHandle(), &r, false);
-    }
+    FParts.Mutate("TimerEvent", pcNone, [&](auto& parts) {
+        // The dashes stand still while the user drags.
+        const bool busy = parts.State.Mouse.InProgress();
+        const auto tick = [&](TPxAnimPolygon& P) {
+            if (!P.Visible || !P.Animated || busy) return;
+            P.Phase = P.Phase == 9 ? 0 : P.Phase + 1;
+            ++parts.State.Selection.AnimCounter;
+        };
+        tick(parts.State.Selection.Polygon);
+        for (const auto& p : FOutlines)
+            tick(*p);
+        if (parts.State.View.OutlineDelay > 0) --parts.State.View.OutlineDelay;
+        if (parts.State.View.FilterDelay > 0) {
+            // The picture is rendered once more, now with the filter.
+            if (--parts.State.View.FilterDelay == 0) Update();
+        }
+        UpdateOutlineTimer();
+        if (HasParentWindow() && HandleAllocated() && parts.State.View.LockPaint == 0 &&
+            !parts.State.Mouse.ScrollingUnderMouse) {
+            const TRect r = OutlinesRect();
+            if (!Types::IsRectEmpty(r)) Windows::InvalidateRect(GetHandle(), &r, false);
+        }
+    });
 }
 
 void TPxImageView::RedrawOutlines() {

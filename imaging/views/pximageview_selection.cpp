@@ -86,27 +86,29 @@ bool TPxAnimPolygon::IsRectangle() const {
 // Outline records
 
 TPxAnimPolygon* TPxImageView::AnimPolygonNew(TColor Color1, TColor Color2, bool Animated, bool Sizeable) {
-    FParts.Changing("AnimPolygonNew");
-    auto p = std::make_unique<TPxAnimPolygon>();
-    p->Color1 = Color1;
-    p->Color2 = Color2;
-    p->Animated = Animated;
-    p->Sizeable = Sizeable;
-    p->Visible = true;
-    FOutlines.push_back(std::move(p));
-    UpdateOutlineTimer();
-    RedrawOutlines();
-    return FOutlines.back().get();
+    return FParts.Mutate("AnimPolygonNew", pcNone, [&] {
+        auto p = std::make_unique<TPxAnimPolygon>();
+        p->Color1 = Color1;
+        p->Color2 = Color2;
+        p->Animated = Animated;
+        p->Sizeable = Sizeable;
+        p->Visible = true;
+        FOutlines.push_back(std::move(p));
+        UpdateOutlineTimer();
+        RedrawOutlines();
+        return FOutlines.back().get();
+    });
 }
 
 void TPxImageView::AnimPolygonDel(TPxAnimPolygon* Polygon) {
-    FParts.Changing("AnimPolygonDel");
-    const auto it = std::find_if(FOutlines.begin(), FOutlines.end(),
-                                 [Polygon](const auto& P) { return P.get() == Polygon; });
-    if (it == FOutlines.end()) return;
-    FOutlines.erase(it);
-    UpdateOutlineTimer();
-    RedrawOutlines();
+    FParts.Mutate("AnimPolygonDel", pcNone, [&] {
+        const auto it = std::find_if(FOutlines.begin(), FOutlines.end(),
+                                     [Polygon](const auto& P) { return P.get() == Polygon; });
+        if (it == FOutlines.end()) return;
+        FOutlines.erase(it);
+        UpdateOutlineTimer();
+        RedrawOutlines();
+    });
 }
 
 std::vector<TPxAnimPolygon> TPxImageView::GetOutlines() const {
@@ -117,34 +119,36 @@ std::vector<TPxAnimPolygon> TPxImageView::GetOutlines() const {
 }
 
 void TPxImageView::AnimPolygonClear(TPxAnimPolygon* Polygon) {
-    FParts.Changing("AnimPolygonClear");
-    if (Polygon == nullptr) return;
-    Polygon->Points.clear();
-    Polygon->Box = TRect{};
-    RedrawOutlines();
+    FParts.Mutate("AnimPolygonClear", pcNone, [&] {
+        if (Polygon == nullptr) return;
+        Polygon->Points.clear();
+        Polygon->Box = TRect{};
+        RedrawOutlines();
+    });
 }
 
 void TPxImageView::AnimPolygonAddPtEx(TPxAnimPolygon* Polygon, int32_t X, int32_t Y) {
-    FParts.Changing("AnimPolygonAddPtEx");
-    if (Polygon == nullptr) return;
-    std::vector<TPoint>& pts = Polygon->Points;
-    // Storage grows in blocks of 64 points.
-    if (pts.size() % 64 == 0) pts.reserve(pts.size() + 64);
-    const bool firstPoint = std::all_of(pts.begin(), pts.end(),
-                                        [](const TPoint& p) { return p.X == SelBreak && p.Y == SelBreak; });
-    pts.push_back(TPoint{X, Y});
-    if (X != SelBreak || Y != SelBreak) {
-        TRect& b = Polygon->Box;
-        if (firstPoint) {
-            b = TRect{X, Y, X, Y};
-        } else {
-            b.Left = std::min(b.Left, X);
-            b.Top = std::min(b.Top, Y);
-            b.Right = std::max(b.Right, X);
-            b.Bottom = std::max(b.Bottom, Y);
+    FParts.Mutate("AnimPolygonAddPtEx", pcNone, [&](auto& parts) {
+        if (Polygon == nullptr) return;
+        std::vector<TPoint>& pts = Polygon->Points;
+        // Storage grows in blocks of 64 points.
+        if (pts.size() % 64 == 0) pts.reserve(pts.size() + 64);
+        const bool firstPoint = std::all_of(
+            pts.begin(), pts.end(), [](const TPoint& p) { return p.X == SelBreak && p.Y == SelBreak; });
+        pts.push_back(TPoint{X, Y});
+        if (X != SelBreak || Y != SelBreak) {
+            TRect& b = Polygon->Box;
+            if (firstPoint) {
+                b = TRect{X, Y, X, Y};
+            } else {
+                b.Left = std::min(b.Left, X);
+                b.Top = std::min(b.Top, Y);
+                b.Right = std::max(b.Right, X);
+                b.Bottom = std::max(b.Bottom, Y);
+            }
         }
-    }
-    if (Polygon == &FParts.State.Selection.Polygon) FParts.State.Selection.Selected = true;
+        if (Polygon == &parts.State.Selection.Polygon) parts.State.Selection.Selected = true;
+    });
 }
 
 void TPxImageView::AnimPolygonAddPt(TPxAnimPolygon* Polygon, int32_t X, int32_t Y) {
@@ -153,59 +157,64 @@ void TPxImageView::AnimPolygonAddPt(TPxAnimPolygon* Polygon, int32_t X, int32_t 
 }
 
 void TPxImageView::AnimPolygonAddBreak(TPxAnimPolygon* Polygon) {
-    FParts.Changing("AnimPolygonAddBreak");
-    if (Polygon == nullptr || Polygon->Points.empty() || Polygon->IsBreak(Polygon->Count() - 1)) return;
-    AnimPolygonAddPtEx(Polygon, SelBreak, SelBreak);
+    FParts.Mutate("AnimPolygonAddBreak", pcNone, [&] {
+        if (Polygon == nullptr || Polygon->Points.empty() || Polygon->IsBreak(Polygon->Count() - 1)) return;
+        AnimPolygonAddPtEx(Polygon, SelBreak, SelBreak);
+    });
 }
 
 void TPxImageView::AnimPolygonRemoveLast(TPxAnimPolygon* Polygon) {
-    FParts.Changing("AnimPolygonRemoveLast");
-    if (Polygon == nullptr) return;
-    int32_t i = Polygon->Count() - 1;
-    while (i >= 0 && !Polygon->IsBreak(i))
-        --i;
-    // The break before the last sub-polygon goes with it; without one the polygon is empty.
-    Polygon->Points.resize(size_t(std::max(i, 0)));
-    Polygon->Box = PointsBox(*Polygon);
-    RedrawOutlines();
+    FParts.Mutate("AnimPolygonRemoveLast", pcNone, [&] {
+        if (Polygon == nullptr) return;
+        int32_t i = Polygon->Count() - 1;
+        while (i >= 0 && !Polygon->IsBreak(i))
+            --i;
+        // The break before the last sub-polygon goes with it; without one the polygon is empty.
+        Polygon->Points.resize(size_t(std::max(i, 0)));
+        Polygon->Box = PointsBox(*Polygon);
+        RedrawOutlines();
+    });
 }
 
 void TPxImageView::AnimPolygonRemoveLastPoint(TPxAnimPolygon* Polygon) {
-    FParts.Changing("AnimPolygonRemoveLastPoint");
-    if (Polygon == nullptr || Polygon->Points.empty()) return;
-    Polygon->Points.pop_back();
-    while (!Polygon->Points.empty() && Polygon->IsBreak(Polygon->Count() - 1))
+    FParts.Mutate("AnimPolygonRemoveLastPoint", pcNone, [&] {
+        if (Polygon == nullptr || Polygon->Points.empty()) return;
         Polygon->Points.pop_back();
-    Polygon->Box = PointsBox(*Polygon);
+        while (!Polygon->Points.empty() && Polygon->IsBreak(Polygon->Count() - 1))
+            Polygon->Points.pop_back();
+        Polygon->Box = PointsBox(*Polygon);
+        RedrawOutlines();
+    });
 }
 
 void TPxImageView::AnimPolygonMove(TPxAnimPolygon* Polygon, int32_t DX, int32_t DY, int32_t Width,
                                    int32_t Height, bool CutBorders) {
-    FParts.Changing("AnimPolygonMove");
-    if (Polygon == nullptr || (DX == 0 && DY == 0)) return;
-    const TRect b = Polygon->Box;
-    const auto adjust = [&] {
-        if (b.Left + DX < 0) DX = -b.Left;
-        if (b.Right + DX >= Width) DX = Width - b.Right;
-        if (b.Top + DY < 0) DY = -b.Top;
-        if (b.Bottom + DY >= Height) DY = Height - b.Bottom;
-    };
-    const auto leaves = [&] {
-        return b.Left + DX >= Width || b.Top + DY >= Height || b.Right + DX <= 0 || b.Bottom + DY <= 0;
-    };
-    if (CutBorders) {
-        if (leaves()) adjust();
-    } else {
-        adjust();
-        if (leaves()) return;
-    }
-    for (TPoint& p : Polygon->Points) {
-        if (p.X == SelBreak && p.Y == SelBreak) continue;
-        p.X = std::clamp(p.X + DX, 0, std::max(Width, 0));
-        p.Y = std::clamp(p.Y + DY, 0, std::max(Height, 0));
-    }
-    Polygon->Box = PointsBox(*Polygon);
-    RedrawOutlines();
+    FParts.Mutate("AnimPolygonMove", pcNone, [&] {
+        if (Polygon == nullptr || (DX == 0 && DY == 0)) return;
+        const TRect b = Polygon->Box;
+        const auto adjust = [&] {
+            if (b.Left + DX < 0) DX = -b.Left;
+            if (b.Right + DX >= Width) DX = Width - b.Right;
+            if (b.Top + DY < 0) DY = -b.Top;
+            if (b.Bottom + DY >= Height) DY = Height - b.Bottom;
+        };
+        const auto leaves = [&] {
+            return b.Left + DX >= Width || b.Top + DY >= Height || b.Right + DX <= 0 || b.Bottom + DY <= 0;
+        };
+        if (CutBorders) {
+            if (leaves()) adjust();
+        } else {
+            adjust();
+            if (leaves()) return;
+        }
+        for (TPoint& p : Polygon->Points) {
+            if (p.X == SelBreak && p.Y == SelBreak) continue;
+            p.X = std::clamp(p.X + DX, 0, std::max(Width, 0));
+            p.Y = std::clamp(p.Y + DY, 0, std::max(Height, 0));
+        }
+        Polygon->Box = PointsBox(*Polygon);
+        RedrawOutlines();
+    });
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -236,11 +245,12 @@ void TPxImageView::AppendClamped(int32_t X, int32_t Y, int32_t MaxX, int32_t Max
 }
 
 void TPxImageView::Select(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TPxSelOp Op) {
-    FParts.Changing("Select");
-    SelectEx(X1, Y1, X2, Y2, Op, false);
-    if (Op == pxspReplace) FSelectionMask.Empty();
-    EndSelect();
-    SelectionChanged();
+    FParts.Mutate("Select", pcNone, [&] {
+        SelectEx(X1, Y1, X2, Y2, Op, false);
+        if (Op == pxspReplace) FSelectionMask.Empty();
+        EndSelect();
+        SelectionChanged();
+    });
 }
 
 bool TPxImageView::PictureIsEmpty() {
@@ -248,51 +258,53 @@ bool TPxImageView::PictureIsEmpty() {
 }
 
 void TPxImageView::SelectEx(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TPxSelOp Op, bool Square) {
-    FParts.Changing("SelectEx");
-    // A picture without pixels has nothing to select.
-    if (X1 == X2 || Y1 == Y2 || PictureIsEmpty()) return;
-    const TPoint a = SelToBmp(X1, Y1), b = SelToBmp(X2, Y2);
-    X1 = a.X, Y1 = a.Y, X2 = b.X, Y2 = b.Y;
-    StartSelectionPolygon(Op);
-    if (Op == pxspReplace) FSelectionMask.Empty();
-    if (Square) Y2 = Y1 + (X2 - X1);
-    const int32_t w = GetPxBitmap()->GetWidth(), h = GetPxBitmap()->GetHeight();
-    X1 = std::clamp(X1, 0, std::max(w - 1, 0));
-    X2 = std::clamp(X2, 0, std::max(w - 1, 0));
-    Y1 = std::clamp(Y1, 0, std::max(h - 1, 0));
-    Y2 = std::clamp(Y2, 0, std::max(h - 1, 0));
-    if (X2 < X1) std::swap(X1, X2);
-    if (Y2 < Y1) std::swap(Y1, Y2);
-    // The far corner lies past the last selected pixel.
-    ++X2;
-    ++Y2;
-    for (const TPoint& p : {TPoint{X1, Y1}, TPoint{X2, Y1}, TPoint{X2, Y2}, TPoint{X1, Y2}})
-        AnimPolygonAddPtEx(&FParts.State.Selection.Polygon, p.X, p.Y);
-    ShowSelectionEx(true);
+    FParts.Mutate("SelectEx", pcNone, [&](auto& parts) {
+        // A picture without pixels has nothing to select.
+        if (X1 == X2 || Y1 == Y2 || PictureIsEmpty()) return;
+        const TPoint a = SelToBmp(X1, Y1), b = SelToBmp(X2, Y2);
+        X1 = a.X, Y1 = a.Y, X2 = b.X, Y2 = b.Y;
+        StartSelectionPolygon(Op);
+        if (Op == pxspReplace) FSelectionMask.Empty();
+        if (Square) Y2 = Y1 + (X2 - X1);
+        const int32_t w = GetPxBitmap()->GetWidth(), h = GetPxBitmap()->GetHeight();
+        X1 = std::clamp(X1, 0, std::max(w - 1, 0));
+        X2 = std::clamp(X2, 0, std::max(w - 1, 0));
+        Y1 = std::clamp(Y1, 0, std::max(h - 1, 0));
+        Y2 = std::clamp(Y2, 0, std::max(h - 1, 0));
+        if (X2 < X1) std::swap(X1, X2);
+        if (Y2 < Y1) std::swap(Y1, Y2);
+        // The far corner lies past the last selected pixel.
+        ++X2;
+        ++Y2;
+        for (const TPoint& p : {TPoint{X1, Y1}, TPoint{X2, Y1}, TPoint{X2, Y2}, TPoint{X1, Y2}})
+            AnimPolygonAddPtEx(&parts.State.Selection.Polygon, p.X, p.Y);
+        ShowSelectionEx(true);
+    });
 }
 
 void TPxImageView::SelectEllipse(int32_t CX, int32_t CY, int32_t Width, int32_t Height, TPxSelOp Op) {
-    FParts.Changing("SelectEllipse");
-    if (FParts.State.Selection.SelectionBase == pxsbClientArea) {
-        const TPoint c = SelToBmp(CX, CY);
-        CX = c.X, CY = c.Y;
-        Width = int32_t(System::Trunc(Width * 100.0 / GetZoom()));
-        Height = int32_t(System::Trunc(Height * 100.0 / GetZoom()));
-    }
-    if (Width <= 0 || Height <= 0 || PictureIsEmpty()) return;
-    StartSelectionPolygon(Op);
-    const int32_t rx = Width / 2, ry = Height / 2;
-    const int32_t n = EllipsePoints(rx, ry);
-    const int32_t w = GetPxBitmap()->GetWidth(), h = GetPxBitmap()->GetHeight();
-    for (int32_t i = 0; i < n; ++i) {
-        const double t = 2 * std::numbers::pi * i / n;
-        AppendClamped(int32_t(System::Trunc(std::cos(t) * rx + CX)),
-                      int32_t(System::Trunc(std::sin(t) * ry + CY)), w, h);
-    }
-    if (Op == pxspReplace) FSelectionMask.Empty();
-    EndSelect();
-    SelectionChanged();
-    ShowSelectionEx(true);
+    FParts.Mutate("SelectEllipse", pcNone, [&](auto& parts) {
+        if (parts.State.Selection.SelectionBase == pxsbClientArea) {
+            const TPoint c = SelToBmp(CX, CY);
+            CX = c.X, CY = c.Y;
+            Width = int32_t(System::Trunc(Width * 100.0 / GetZoom()));
+            Height = int32_t(System::Trunc(Height * 100.0 / GetZoom()));
+        }
+        if (Width <= 0 || Height <= 0 || PictureIsEmpty()) return;
+        StartSelectionPolygon(Op);
+        const int32_t rx = Width / 2, ry = Height / 2;
+        const int32_t n = EllipsePoints(rx, ry);
+        const int32_t w = GetPxBitmap()->GetWidth(), h = GetPxBitmap()->GetHeight();
+        for (int32_t i = 0; i < n; ++i) {
+            const double t = 2 * std::numbers::pi * i / n;
+            AppendClamped(int32_t(System::Trunc(std::cos(t) * rx + CX)),
+                          int32_t(System::Trunc(std::sin(t) * ry + CY)), w, h);
+        }
+        if (Op == pxspReplace) FSelectionMask.Empty();
+        EndSelect();
+        SelectionChanged();
+        ShowSelectionEx(true);
+    });
 }
 
 void TPxImageView::DragEllipse(TShiftState Shift, int X, int Y) {
@@ -323,253 +335,266 @@ void TPxImageView::DragEllipse(TShiftState Shift, int X, int Y) {
 }
 
 void TPxImageView::SelectMagicWand(int32_t X, int32_t Y, TPxSelOp Op) {
-    FParts.Changing("SelectMagicWand");
-    const TPoint p = SelToBmp(X, Y);
-    TPxBitmap* image = GetPxBitmap();
-    const int32_t w = image->GetWidth(), h = image->GetHeight();
-    // A seed on the column x = width or the row y = height lies outside the picture: nothing is
-    // selected and the selection stays as it was.
-    if (p.X < 0 || p.X >= w || p.Y < 0 || p.Y >= h) return;
-    const TPxViewSelection& s = FParts.State.Selection;
-    switch (s.MagicWandMode) {
-    case pxwInclusive: {
-        const std::vector<TPoint> pts =
-            Pximageproc::_MakeMagicWandPoints(image, p.X, p.Y, s.MagicWandMaxFilter, s.MagicWandTolerance);
-        if (pts.empty()) break;
-        FParts.State.Selection.Selected = true;
-        if (Op == pxspAdd && !s.Polygon.Points.empty()) {
-            AnimPolygonAddBreak(&FParts.State.Selection.Polygon);
-        } else {
-            AnimPolygonClear(&FParts.State.Selection.Polygon);
-            FSelectionMask.Empty();
+    FParts.Mutate("SelectMagicWand", pcNone, [&](auto& parts) {
+        const TPoint p = SelToBmp(X, Y);
+        TPxBitmap* image = GetPxBitmap();
+        const int32_t w = image->GetWidth(), h = image->GetHeight();
+        // A seed on the column x = width or the row y = height lies outside the picture: nothing is
+        // selected and the selection stays as it was.
+        if (p.X < 0 || p.X >= w || p.Y < 0 || p.Y >= h) return;
+        const TPxViewSelection& s = parts.State.Selection;
+        switch (s.MagicWandMode) {
+        case pxwInclusive: {
+            const std::vector<TPoint> pts = Pximageproc::_MakeMagicWandPoints(
+                image, p.X, p.Y, s.MagicWandMaxFilter, s.MagicWandTolerance);
+            if (pts.empty()) break;
+            parts.State.Selection.Selected = true;
+            if (Op == pxspAdd && !s.Polygon.Points.empty()) {
+                AnimPolygonAddBreak(&parts.State.Selection.Polygon);
+            } else {
+                AnimPolygonClear(&parts.State.Selection.Polygon);
+                FSelectionMask.Empty();
+            }
+            for (const TPoint& q : pts)
+                AppendClamped(q.X, q.Y, w, h);
+            if (Op == pxspReplace) FSelectionMask.Empty();
+            EndSelect();
+            ShowSelectionEx(true);
+            break;
         }
-        for (const TPoint& q : pts)
-            AppendClamped(q.X, q.Y, w, h);
-        if (Op == pxspReplace) FSelectionMask.Empty();
-        EndSelect();
-        ShowSelectionEx(true);
-        break;
-    }
-    case pxwExclusive:
-    case pxwGlobal:
-        if (Op == pxspReplace) {
-            AnimPolygonClear(&FParts.State.Selection.Polygon);
-            FSelectionMask.Empty();
+        case pxwExclusive:
+        case pxwGlobal:
+            if (Op == pxspReplace) {
+                AnimPolygonClear(&parts.State.Selection.Polygon);
+                FSelectionMask.Empty();
+            }
+            if (s.MagicWandMode == pxwExclusive)
+                Pximageproc::_MakeMagicWandPointsEx(image, p.X, p.Y, s.MagicWandMaxFilter,
+                                                    s.MagicWandTolerance, &FSelectionMask);
+            else
+                Pximageproc::_MakeMagicWandPointsEx2(image, p.X, p.Y, s.MagicWandTolerance, &FSelectionMask);
+            parts.State.Selection.Selected = !FSelectionMask.IsEmpty();
+            ShowSelectionEx(true);
+            break;
         }
-        if (s.MagicWandMode == pxwExclusive)
-            Pximageproc::_MakeMagicWandPointsEx(image, p.X, p.Y, s.MagicWandMaxFilter, s.MagicWandTolerance,
-                                                &FSelectionMask);
-        else
-            Pximageproc::_MakeMagicWandPointsEx2(image, p.X, p.Y, s.MagicWandTolerance, &FSelectionMask);
-        FParts.State.Selection.Selected = !FSelectionMask.IsEmpty();
-        ShowSelectionEx(true);
-        break;
-    }
-    SelectionChanged();
+        SelectionChanged();
+    });
 }
 
 void TPxImageView::AddSelPoint(int32_t X, int32_t Y) {
-    FParts.Changing("AddSelPoint");
-    AddSelPointEx(X, Y);
-    if (FParts.State.Selection.Polygon.Count() > 2) {
-        FSelectionMask.Empty();
-        EndSelect();
-    }
-    SelectionChanged();
+    FParts.Mutate("AddSelPoint", pcNone, [&](auto& parts) {
+        AddSelPointEx(X, Y);
+        if (parts.State.Selection.Polygon.Count() > 2) {
+            FSelectionMask.Empty();
+            EndSelect();
+        }
+        SelectionChanged();
+    });
 }
 
 void TPxImageView::AddSelPointEx(int32_t X, int32_t Y) {
-    FParts.Changing("AddSelPointEx");
-    if (PictureIsEmpty()) return;
-    const TPoint p = SelToBmp(X, Y);
-    AppendClamped(p.X, p.Y, GetPxBitmap()->GetWidth(), GetPxBitmap()->GetHeight());
-    ShowSelectionEx(true);
+    FParts.Mutate("AddSelPointEx", pcNone, [&] {
+        if (PictureIsEmpty()) return;
+        const TPoint p = SelToBmp(X, Y);
+        AppendClamped(p.X, p.Y, GetPxBitmap()->GetWidth(), GetPxBitmap()->GetHeight());
+        ShowSelectionEx(true);
+    });
 }
 
 void TPxImageView::AddSelBreak() {
-    FParts.Changing("AddSelBreak");
-    AddSelBreakEx();
+    FParts.Mutate("AddSelBreak", pcNone, [&] { AddSelBreakEx(); });
 }
 
 void TPxImageView::AddSelBreakEx() {
-    FParts.Changing("AddSelBreakEx");
-    AnimPolygonAddBreak(&FParts.State.Selection.Polygon);
+    FParts.Mutate("AddSelBreakEx", pcNone,
+                  [&](auto& parts) { AnimPolygonAddBreak(&parts.State.Selection.Polygon); });
 }
 
 void TPxImageView::EndSelect() {
-    FParts.Changing("EndSelect");
-    const TPxAnimPolygon& p = FParts.State.Selection.Polygon;
-    FSelectionMask.DrawPolygon(1, p.Points.data(), p.Count());
-    if (FSelectionMask.IsEmpty()) {
-        FParts.State.Selection.Selected = false;
-        AnimPolygonClear(&FParts.State.Selection.Polygon);
-    }
+    FParts.Mutate("EndSelect", pcNone, [&](auto& parts) {
+        const TPxAnimPolygon& p = parts.State.Selection.Polygon;
+        FSelectionMask.DrawPolygon(1, p.Points.data(), p.Count());
+        if (FSelectionMask.IsEmpty()) {
+            parts.State.Selection.Selected = false;
+            AnimPolygonClear(&parts.State.Selection.Polygon);
+        }
+    });
 }
 
 void TPxImageView::DeSelect() {
-    FParts.Changing("DeSelect");
-    if (FParts.State.Selection.Selected) {
-        FParts.State.Selection.Selected = false;
-        HideSelectionEx(true);
-    }
-    AnimPolygonClear(&FParts.State.Selection.Polygon);
-    FSelectionMask.Empty();
-    FParts.State.Mouse.DrawingPolygon = FParts.State.Mouse.DrawingLasso = FParts.State.Mouse.DraggingRect =
-        FParts.State.Mouse.DraggingEllipse = false;
-    FParts.State.Mouse.MovingRect = false;
-    FParts.State.Mouse.ResizingGrip = FParts.State.Mouse.MovingGrip = -1;
-    SetTempCursor(FParts.State.Mouse.Cursor);
-    SelectionChanged();
+    FParts.Mutate("DeSelect", pcNone, [&](auto& parts) {
+        if (parts.State.Selection.Selected) {
+            parts.State.Selection.Selected = false;
+            HideSelectionEx(true);
+        }
+        AnimPolygonClear(&parts.State.Selection.Polygon);
+        FSelectionMask.Empty();
+        parts.State.Mouse.DrawingPolygon = parts.State.Mouse.DrawingLasso = parts.State.Mouse.DraggingRect =
+            parts.State.Mouse.DraggingEllipse = false;
+        parts.State.Mouse.MovingRect = false;
+        parts.State.Mouse.ResizingGrip = parts.State.Mouse.MovingGrip = -1;
+        SetTempCursor(parts.State.Mouse.Cursor);
+        SelectionChanged();
+    });
 }
 
 void TPxImageView::InvertSelection() {
-    FParts.Changing("InvertSelection");
-    AnimPolygonClear(&FParts.State.Selection.Polygon);
-    ShowSelectionEx(true);
-    FSelectionMask.Negative();
-    SelectionChanged();
+    FParts.Mutate("InvertSelection", pcNone, [&](auto& parts) {
+        AnimPolygonClear(&parts.State.Selection.Polygon);
+        ShowSelectionEx(true);
+        FSelectionMask.Negative();
+        SelectionChanged();
+    });
 }
 
 int32_t TPxImageView::SelectMoveEx(int32_t Grip, int32_t DX, int32_t DY) {
-    FParts.Changing("SelectMoveEx");
-    const bool cut = FParts.State.Selection.Options.Contains(pxsoCutBorders);
-    FParts.State.Mouse.MovingRect = FParts.State.Selection.Polygon.IsRectangle();
-    // A rectangle moves as a polygon and its mask follows at the release; any other selection moves
-    // its mask, which may shorten the move.
-    if (!FParts.State.Mouse.MovingRect) FSelectionMask.TranslateBitmap(DX, DY, cut);
-    if (DX != 0 || DY != 0) {
-        AnimPolygonMove(&FParts.State.Selection.Polygon, DX, DY, GetPxBitmap()->GetWidth(),
-                        GetPxBitmap()->GetHeight(), cut);
-        RedrawOutlines();
-        if (!FParts.State.Mouse.MovingRect) SelectionChanged();
-    }
-    return Grip;
+    return FParts.Mutate("SelectMoveEx", pcNone, [&](auto& parts) {
+        const bool cut = parts.State.Selection.Options.Contains(pxsoCutBorders);
+        parts.State.Mouse.MovingRect = parts.State.Selection.Polygon.IsRectangle();
+        // A rectangle moves as a polygon and its mask follows at the release; any other selection moves
+        // its mask, which may shorten the move.
+        if (!parts.State.Mouse.MovingRect) FSelectionMask.TranslateBitmap(DX, DY, cut);
+        if (DX != 0 || DY != 0) {
+            AnimPolygonMove(&parts.State.Selection.Polygon, DX, DY, GetPxBitmap()->GetWidth(),
+                            GetPxBitmap()->GetHeight(), cut);
+            RedrawOutlines();
+            if (!parts.State.Mouse.MovingRect) SelectionChanged();
+        }
+        return Grip;
+    });
 }
 
 void TPxImageView::MoveSelection(int32_t DX, int32_t DY) {
-    FParts.Changing("MoveSelection");
-    SelectMoveEx(0, DX, DY);
+    FParts.Mutate("MoveSelection", pcNone, [&] { SelectMoveEx(0, DX, DY); });
 }
 
 int32_t TPxImageView::SelectResizeEx(int32_t Grip, int32_t X, int32_t Y, bool KeepAspect) {
-    FParts.Changing("SelectResizeEx");
-    if (!FParts.State.Selection.Polygon.IsRectangle()) return Grip;
-    const TPoint p = SelToBmp(X, Y);
-    int32_t x = p.X, y = p.Y;
-    if (KeepAspect) {
-        // The side the user does not drag follows the box's proportions at the press.
-        const TRect& o = FParts.State.Mouse.PressBox;
-        const double hTerm = double(o.Bottom) - o.Top + 1, wTerm = double(o.Right) - o.Left + 1;
-        if (hTerm == 0 || wTerm == 0) return Grip;
-        const double f = wTerm / hTerm;
-        const auto round = [](double V) { return int32_t(System::Round(V)); };
-        switch (Grip) {
-        case 0:
-        case 4:
-            y = round(o.Bottom + 1 + (x - o.Right - 1) / f);
-            Grip = 0;
-            break;
-        case 1:
-            y = round(o.Bottom + (o.Left - x - 1) / f);
-            break;
-        case 2:
-        case 5:
-            y = round(o.Top - 1 + (x - o.Left + 1) / f);
-            Grip = 2;
-            break;
-        case 3:
-            y = round(o.Top + 1 + (o.Right - x + 1) / f);
-            break;
-        case 6:
-            x = round(o.Right + 1 + f * (y - o.Bottom - 1));
-            Grip = 0;
-            break;
-        case 7:
-            x = round(o.Left - 1 + f * (y - o.Top + 1));
-            Grip = 2;
-            break;
-        default:
-            break;
+    return FParts.Mutate("SelectResizeEx", pcNone, [&](auto& parts) {
+        if (!parts.State.Selection.Polygon.IsRectangle()) return Grip;
+        const TPoint p = SelToBmp(X, Y);
+        int32_t x = p.X, y = p.Y;
+        if (KeepAspect) {
+            // The side the user does not drag follows the box's proportions at the press.
+            const TRect& o = parts.State.Mouse.PressBox;
+            const double hTerm = double(o.Bottom) - o.Top + 1, wTerm = double(o.Right) - o.Left + 1;
+            if (hTerm == 0 || wTerm == 0) return Grip;
+            const double f = wTerm / hTerm;
+            const auto round = [](double V) { return int32_t(System::Round(V)); };
+            switch (Grip) {
+            case 0:
+            case 4:
+                y = round(o.Bottom + 1 + (x - o.Right - 1) / f);
+                Grip = 0;
+                break;
+            case 1:
+                y = round(o.Bottom + (o.Left - x - 1) / f);
+                break;
+            case 2:
+            case 5:
+                y = round(o.Top - 1 + (x - o.Left + 1) / f);
+                Grip = 2;
+                break;
+            case 3:
+                y = round(o.Top + 1 + (o.Right - x + 1) / f);
+                break;
+            case 6:
+                x = round(o.Right + 1 + f * (y - o.Bottom - 1));
+                Grip = 0;
+                break;
+            case 7:
+                x = round(o.Left - 1 + f * (y - o.Top + 1));
+                Grip = 2;
+                break;
+            default:
+                break;
+            }
         }
-    }
-    if (Grip == 1 || Grip == 2 || Grip == 5) ++x;
-    if (Grip == 2 || Grip == 3 || Grip == 7) ++y;
-    TRect b = FParts.State.Selection.Polygon.Box;
-    if (Grip == 0 || Grip == 3 || Grip == 4) b.Left = x == b.Right ? x - 1 : x;
-    if (Grip == 1 || Grip == 2 || Grip == 5) b.Right = x == b.Left ? x + 1 : x;
-    if (Grip == 0 || Grip == 1 || Grip == 6) b.Top = y == b.Bottom ? y - 1 : y;
-    if (Grip == 2 || Grip == 3 || Grip == 7) b.Bottom = y == b.Top ? y + 1 : y;
-    // A grip dragged past the opposite side becomes the grip of that side.
-    static constexpr int32_t mirrorX[8] = {1, 0, 3, 2, 5, 4, 6, 7};
-    static constexpr int32_t mirrorY[8] = {3, 2, 1, 0, 4, 5, 7, 6};
-    if (Grip >= 0 && Grip < 8 && b.Right < b.Left) Grip = mirrorX[Grip];
-    if (Grip >= 0 && Grip < 8 && b.Bottom < b.Top) Grip = mirrorY[Grip];
-    const int32_t w = GetPxBitmap()->GetWidth(), h = GetPxBitmap()->GetHeight();
-    int32_t x1 = std::clamp(std::min(b.Left, b.Right), 0, w),
-            x2 = std::clamp(std::max(b.Left, b.Right), 0, w);
-    int32_t y1 = std::clamp(std::min(b.Top, b.Bottom), 0, h),
-            y2 = std::clamp(std::max(b.Top, b.Bottom), 0, h);
-    if (x2 < x1) std::swap(x1, x2);
-    if (y2 < y1) std::swap(y1, y2);
-    AnimPolygonClear(&FParts.State.Selection.Polygon);
-    for (const TPoint& q : {TPoint{x1, y1}, TPoint{x2, y1}, TPoint{x2, y2}, TPoint{x1, y2}})
-        AnimPolygonAddPtEx(&FParts.State.Selection.Polygon, q.X, q.Y);
-    ShowSelectionEx(true);
-    return Grip;
+        if (Grip == 1 || Grip == 2 || Grip == 5) ++x;
+        if (Grip == 2 || Grip == 3 || Grip == 7) ++y;
+        TRect b = parts.State.Selection.Polygon.Box;
+        if (Grip == 0 || Grip == 3 || Grip == 4) b.Left = x == b.Right ? x - 1 : x;
+        if (Grip == 1 || Grip == 2 || Grip == 5) b.Right = x == b.Left ? x + 1 : x;
+        if (Grip == 0 || Grip == 1 || Grip == 6) b.Top = y == b.Bottom ? y - 1 : y;
+        if (Grip == 2 || Grip == 3 || Grip == 7) b.Bottom = y == b.Top ? y + 1 : y;
+        // A grip dragged past the opposite side becomes the grip of that side.
+        static constexpr int32_t mirrorX[8] = {1, 0, 3, 2, 5, 4, 6, 7};
+        static constexpr int32_t mirrorY[8] = {3, 2, 1, 0, 4, 5, 7, 6};
+        if (Grip >= 0 && Grip < 8 && b.Right < b.Left) Grip = mirrorX[Grip];
+        if (Grip >= 0 && Grip < 8 && b.Bottom < b.Top) Grip = mirrorY[Grip];
+        const int32_t w = GetPxBitmap()->GetWidth(), h = GetPxBitmap()->GetHeight();
+        int32_t x1 = std::clamp(std::min(b.Left, b.Right), 0, w),
+                x2 = std::clamp(std::max(b.Left, b.Right), 0, w);
+        int32_t y1 = std::clamp(std::min(b.Top, b.Bottom), 0, h),
+                y2 = std::clamp(std::max(b.Top, b.Bottom), 0, h);
+        if (x2 < x1) std::swap(x1, x2);
+        if (y2 < y1) std::swap(y1, y2);
+        AnimPolygonClear(&parts.State.Selection.Polygon);
+        for (const TPoint& q : {TPoint{x1, y1}, TPoint{x2, y1}, TPoint{x2, y2}, TPoint{x1, y2}})
+            AnimPolygonAddPtEx(&parts.State.Selection.Polygon, q.X, q.Y);
+        ShowSelectionEx(true);
+        return Grip;
+    });
 }
 
 void TPxImageView::ShowSelectionEx(bool Redraw) {
-    FParts.Changing("ShowSelectionEx");
-    FParts.State.Selection.Polygon.Visible = true;
-    UpdateOutlineTimer();
-    if (Redraw) RedrawOutlines();
+    FParts.Mutate("ShowSelectionEx", pcNone, [&](auto& parts) {
+        parts.State.Selection.Polygon.Visible = true;
+        UpdateOutlineTimer();
+        if (Redraw) RedrawOutlines();
+    });
 }
 
 void TPxImageView::HideSelectionEx(bool Repaint) {
-    FParts.Changing("HideSelectionEx");
-    FParts.State.Selection.Polygon.Visible = false;
-    UpdateOutlineTimer();
-    if (Repaint && GetViewState().LockPaint == 0) RedrawOutlines();
+    FParts.Mutate("HideSelectionEx", pcNone, [&](auto& parts) {
+        parts.State.Selection.Polygon.Visible = false;
+        UpdateOutlineTimer();
+        if (Repaint && GetViewState().LockPaint == 0) RedrawOutlines();
+    });
 }
 
 void TPxImageView::SetVisibleSelection(bool Value) {
-    FParts.Changing("SetVisibleSelection");
-    if (Value)
-        ShowSelectionEx(true);
-    else
-        HideSelectionEx(true);
-    Update();
+    FParts.Mutate("SetVisibleSelection", pcNone, [&] {
+        if (Value)
+            ShowSelectionEx(true);
+        else
+            HideSelectionEx(true);
+        Update();
+    });
 }
 
 void TPxImageView::SetSelectionOptions(TPxSelectionOptions Value) {
-    FParts.Changing("SetSelectionOptions");
-    if (FParts.State.Selection.Options == Value) return;
-    FParts.State.Selection.Options = Value;
-    FParts.State.Selection.Polygon.Animated = Value.Contains(pxsoAnimated);
-    FParts.State.Selection.Polygon.Sizeable = Value.Contains(pxsoSizeable);
-    UpdateOutlineTimer();
-    Update();
+    FParts.Mutate("SetSelectionOptions", pcNone, [&](auto& parts) {
+        if (parts.State.Selection.Options == Value) return;
+        parts.State.Selection.Options = Value;
+        parts.State.Selection.Polygon.Animated = Value.Contains(pxsoAnimated);
+        parts.State.Selection.Polygon.Sizeable = Value.Contains(pxsoSizeable);
+        UpdateOutlineTimer();
+        Update();
+    });
 }
 
 void TPxImageView::SetSelColor1(TColor Value) {
-    FParts.Changing("SetSelColor1");
-    if (FParts.State.Selection.SelColor1 == Value) return;
-    FParts.State.Selection.SelColor1 = FParts.State.Selection.Polygon.Color1 = Value;
-    RedrawOutlines();
+    FParts.Mutate("SetSelColor1", pcNone, [&](auto& parts) {
+        if (parts.State.Selection.SelColor1 == Value) return;
+        parts.State.Selection.SelColor1 = parts.State.Selection.Polygon.Color1 = Value;
+        RedrawOutlines();
+    });
 }
 
 void TPxImageView::SetSelColor2(TColor Value) {
-    FParts.Changing("SetSelColor2");
-    if (FParts.State.Selection.SelColor2 == Value) return;
-    FParts.State.Selection.SelColor2 = FParts.State.Selection.Polygon.Color2 = Value;
-    RedrawOutlines();
+    FParts.Mutate("SetSelColor2", pcNone, [&](auto& parts) {
+        if (parts.State.Selection.SelColor2 == Value) return;
+        parts.State.Selection.SelColor2 = parts.State.Selection.Polygon.Color2 = Value;
+        RedrawOutlines();
+    });
 }
 
 void TPxImageView::SetSelectionGripStyle(TColor PenColor, TColor FillColor, TBrushStyle BrushStyle,
                                          int32_t HalfSize, bool Extended) {
-    FParts.Changing("SetSelectionGripStyle");
-    FParts.State.Selection.Grips = TPxGripStyle{PenColor, FillColor, BrushStyle, HalfSize, Extended};
-    RedrawOutlines();
+    FParts.Mutate("SetSelectionGripStyle", pcNone, [&](auto& parts) {
+        parts.State.Selection.Grips = TPxGripStyle{PenColor, FillColor, BrushStyle, HalfSize, Extended};
+        RedrawOutlines();
+    });
 }
 
 int32_t TPxImageView::GetSelX1() {
@@ -659,37 +684,40 @@ void TPxImageView::AssignSelTo(TPersistent* Target) {
 }
 
 void TPxImageView::SetSelectedAreaAlpha(uint8_t Alpha) {
-    FParts.Changing("SetSelectedAreaAlpha");
-    TPxBitmap* image = GetPxBitmap();
-    TPxBitmap* alpha = image->GetAlphaChannel();
-    if (FSelectionMask.IsEmpty()) {
-        alpha->Fill(Alpha);
-    } else {
-        for (int32_t y = FSelectionMask.y1; y <= FSelectionMask.y2 && y < alpha->GetHeight(); ++y)
-            for (int32_t x = FSelectionMask.x1; x <= FSelectionMask.x2 && x < alpha->GetWidth(); ++x)
-                if (FSelectionMask.GetPixel(x, y) != 0) image->SetAlpha(x, y, Alpha);
-    }
-    Update();
+    FParts.Mutate("SetSelectedAreaAlpha", pcNone, [&] {
+        TPxBitmap* image = GetPxBitmap();
+        TPxBitmap* alpha = image->GetAlphaChannel();
+        if (FSelectionMask.IsEmpty()) {
+            alpha->Fill(Alpha);
+        } else {
+            for (int32_t y = FSelectionMask.y1; y <= FSelectionMask.y2 && y < alpha->GetHeight(); ++y)
+                for (int32_t x = FSelectionMask.x1; x <= FSelectionMask.x2 && x < alpha->GetWidth(); ++x)
+                    if (FSelectionMask.GetPixel(x, y) != 0) image->SetAlpha(x, y, Alpha);
+        }
+        Update();
+    });
 }
 
 void TPxImageView::SetSelectedPixelsColor(TRGB Color) {
-    FParts.Changing("SetSelectedPixelsColor");
-    TPxBitmap* image = GetPxBitmap();
-    if (image->GetPixelFormat() == px24RGB && !FSelectionMask.IsEmpty()) {
-        for (int32_t y = FSelectionMask.y1; y <= FSelectionMask.y2 && y < image->GetHeight(); ++y)
-            for (int32_t x = FSelectionMask.x1; x <= FSelectionMask.x2 && x < image->GetWidth(); ++x)
-                if (FSelectionMask.GetPixel(x, y) != 0) image->SetPixels_ie24RGB(x, y, Color);
-    }
-    Update();
+    FParts.Mutate("SetSelectedPixelsColor", pcNone, [&] {
+        TPxBitmap* image = GetPxBitmap();
+        if (image->GetPixelFormat() == px24RGB && !FSelectionMask.IsEmpty()) {
+            for (int32_t y = FSelectionMask.y1; y <= FSelectionMask.y2 && y < image->GetHeight(); ++y)
+                for (int32_t x = FSelectionMask.x1; x <= FSelectionMask.x2 && x < image->GetWidth(); ++x)
+                    if (FSelectionMask.GetPixel(x, y) != 0) image->SetPixels_ie24RGB(x, y, Color);
+        }
+        Update();
+    });
 }
 
 void TPxImageView::CopyFromPolygon(TBitmap* Bitmap, const TPoint* Points, int32_t Count,
                                    const TPoint& Position) {
-    FParts.Changing("CopyFromPolygon");
-    TBitmap* legacy = GetFBitmap();
-    if (Bitmap == nullptr || Points == nullptr || Count <= 0 || legacy == nullptr) return;
-    Pximageproc::_CopyPolygonToPoint(Bitmap, Points, Count, Position, legacy);
-    Update();
+    FParts.Mutate("CopyFromPolygon", pcNone, [&] {
+        TBitmap* legacy = GetFBitmap();
+        if (Bitmap == nullptr || Points == nullptr || Count <= 0 || legacy == nullptr) return;
+        Pximageproc::_CopyPolygonToPoint(Bitmap, Points, Count, Position, legacy);
+        Update();
+    });
 }
 
 void TPxImageView::CopyToPolygon(TBitmap* Bitmap, const TPoint* Points, int32_t Count,
@@ -747,74 +775,77 @@ void TPxImageView::SaveSelectionToStream(TStream* Stream) {
 // Only a selection of the current picture's size is taken; a record that does not hold what it
 // announces leaves the selection as it was.
 bool TPxImageView::LoadSelectionFromStream(TStream* Stream) {
-    FParts.Changing("LoadSelectionFromStream");
-    if (SelBytesLeft(Stream) < 8) return false;
-    const int32_t w = ReadSelInt(Stream);
-    const int32_t h = ReadSelInt(Stream);
-    if (w != GetPxBitmap()->GetWidth() || h != GetPxBitmap()->GetHeight()) return false;
-    if (SelBytesLeft(Stream) < 4) return false;
-    const int32_t count = ReadSelInt(Stream);
-    if (count < 0 || int64_t(count) * 8 > SelBytesLeft(Stream)) return false;
-    TPxAnimPolygon polygon = FParts.State.Selection.Polygon;
-    polygon.Points.clear();
-    polygon.Points.reserve(size_t(count) + 64);
-    for (int32_t i = 0; i < count; ++i) {
-        const int32_t x = ReadSelInt(Stream);
-        polygon.Points.push_back(TPoint{x, ReadSelInt(Stream)});
-    }
-    if (SelBytesLeft(Stream) < 16 + 1 + 4 + 16 + 1) return false;
-    polygon.Box.Left = ReadSelInt(Stream);
-    polygon.Box.Top = ReadSelInt(Stream);
-    polygon.Box.Right = ReadSelInt(Stream);
-    polygon.Box.Bottom = ReadSelInt(Stream);
-    uint8_t selected = 0;
-    Stream->ReadBuffer(&selected, 1);
-    const int32_t bits = ReadSelInt(Stream);
-    int32_t box[4];
-    for (int32_t& v : box)
-        v = ReadSelInt(Stream);
-    uint8_t full = 0;
-    Stream->ReadBuffer(&full, 1);
-    if (bits != 1 && bits != 8) return false;
-    // The box bounds every masked copy: it is empty or lies inside the mask.
-    const bool emptyBox = box[0] == TPxMask::MaxBox;
-    if (!emptyBox &&
-        !(0 <= box[0] && box[0] <= box[2] && box[2] < w && 0 <= box[1] && box[1] <= box[3] && box[3] < h))
-        return false;
-    TPxMask mask;
-    mask.AllocateBits(w, h, bits);
-    const int64_t bytes = int64_t(mask.GetRowLen()) * h;
-    if (bytes > SelBytesLeft(Stream)) return false;
-    if (bytes > 0) Stream->ReadBuffer(mask.GetBits(), int32_t(bytes));
-    FSelectionMask.Assign(&mask);
-    FSelectionMask.x1 = box[0];
-    FSelectionMask.y1 = box[1];
-    FSelectionMask.x2 = box[2];
-    FSelectionMask.y2 = box[3];
-    FSelectionMask.Full = full != 0;
-    FParts.State.Selection.Polygon = std::move(polygon);
-    FParts.State.Selection.Selected = selected != 0;
-    ShowSelectionEx(true);
-    Update();
-    return true;
+    return FParts.Mutate("LoadSelectionFromStream", pcNone, [&](auto& parts) {
+        if (SelBytesLeft(Stream) < 8) return false;
+        const int32_t w = ReadSelInt(Stream);
+        const int32_t h = ReadSelInt(Stream);
+        if (w != GetPxBitmap()->GetWidth() || h != GetPxBitmap()->GetHeight()) return false;
+        if (SelBytesLeft(Stream) < 4) return false;
+        const int32_t count = ReadSelInt(Stream);
+        if (count < 0 || int64_t(count) * 8 > SelBytesLeft(Stream)) return false;
+        TPxAnimPolygon polygon = parts.State.Selection.Polygon;
+        polygon.Points.clear();
+        polygon.Points.reserve(size_t(count) + 64);
+        for (int32_t i = 0; i < count; ++i) {
+            const int32_t x = ReadSelInt(Stream);
+            polygon.Points.push_back(TPoint{x, ReadSelInt(Stream)});
+        }
+        if (SelBytesLeft(Stream) < 16 + 1 + 4 + 16 + 1) return false;
+        polygon.Box.Left = ReadSelInt(Stream);
+        polygon.Box.Top = ReadSelInt(Stream);
+        polygon.Box.Right = ReadSelInt(Stream);
+        polygon.Box.Bottom = ReadSelInt(Stream);
+        uint8_t selected = 0;
+        Stream->ReadBuffer(&selected, 1);
+        const int32_t bits = ReadSelInt(Stream);
+        int32_t box[4];
+        for (int32_t& v : box)
+            v = ReadSelInt(Stream);
+        uint8_t full = 0;
+        Stream->ReadBuffer(&full, 1);
+        if (bits != 1 && bits != 8) return false;
+        // The box bounds every masked copy: it is empty or lies inside the mask.
+        const bool emptyBox = box[0] == TPxMask::MaxBox;
+        if (!emptyBox &&
+            !(0 <= box[0] && box[0] <= box[2] && box[2] < w && 0 <= box[1] && box[1] <= box[3] && box[3] < h))
+            return false;
+        TPxMask mask;
+        mask.AllocateBits(w, h, bits);
+        const int64_t bytes = int64_t(mask.GetRowLen()) * h;
+        if (bytes > SelBytesLeft(Stream)) return false;
+        if (bytes > 0) Stream->ReadBuffer(mask.GetBits(), int32_t(bytes));
+        FSelectionMask.Assign(&mask);
+        FSelectionMask.x1 = box[0];
+        FSelectionMask.y1 = box[1];
+        FSelectionMask.x2 = box[2];
+        FSelectionMask.y2 = box[3];
+        FSelectionMask.Full = full != 0;
+        parts.State.Selection.Polygon = std::move(polygon);
+        parts.State.Selection.Selected = selected != 0;
+        ShowSelectionEx(true);
+        Update();
+        return true;
+    });
 }
 
 void TPxImageView::SaveSelection() {
-    FParts.Changing("SaveSelection");
-    TMemoryStream s;
-    SaveSelectionToStream(&s);
-    const auto* bytes = static_cast<const uint8_t*>(s.GetMemory());
-    FParts.State.Selection.Saved.emplace_back(bytes, bytes + s.GetSize());
+    FParts.Mutate("SaveSelection", pcNone, [&](auto& parts) {
+        TMemoryStream s;
+        SaveSelectionToStream(&s);
+        const auto* bytes = static_cast<const uint8_t*>(s.GetMemory());
+        parts.State.Selection.Saved.emplace_back(bytes, bytes + s.GetSize());
+    });
 }
 
 bool TPxImageView::RestoreSelection() {
-    FParts.Changing("RestoreSelection");
-    if (FParts.State.Selection.Saved.empty()) return false;
-    const std::vector<uint8_t> bytes = std::move(FParts.State.Selection.Saved.back());
-    FParts.State.Selection.Saved.pop_back();
-    TMemoryStream s;
-    if (!bytes.empty()) s.WriteBuffer(bytes.data(), int32_t(bytes.size()));
-    s.SetPosition(0);
-    // A selection saved for a picture of another size does not come back, and the caller hears so.
-    return LoadSelectionFromStream(&s);
+    return FParts.Mutate("RestoreSelection", pcNone, [&](auto& parts) {
+        if (parts.State.Selection.Saved.empty()) return false;
+        const std::vector<uint8_t> bytes = std::move(parts.State.Selection.Saved.back());
+        parts.State.Selection.Saved.pop_back();
+        TMemoryStream s;
+        if (!bytes.empty()) s.WriteBuffer(bytes.data(), int32_t(bytes.size()));
+        s.SetPosition(0);
+        // A selection saved for a picture of another size does not come back, and the caller hears so.
+        return LoadSelectionFromStream(&s);
+    });
 }

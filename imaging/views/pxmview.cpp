@@ -320,8 +320,7 @@ void TPxImageMView::SetImageFileName(int32_t Index, const AnsiString& Value) {
     Pxdefs::TThreadLock lock;
     info->FileName = Value;
     info->ID = -1;
-    FParts.Changing("SetImageFileName");
-    FParts.Layout.PicturesStale = true;
+    FParts.Mutate("SetImageFileName", pcNone, [&] { FParts.Layout.PicturesStale = true; });
 }
 
 int32_t TPxImageMView::GetImageID(int32_t Index) const {
@@ -335,8 +334,7 @@ void TPxImageMView::SetImageID(int32_t Index, int32_t Value) {
     Pxdefs::TThreadLock lock;
     info->ID = Value;
     info->FileName.clear();
-    FParts.Changing("SetImageID");
-    FParts.Layout.PicturesStale = true;
+    FParts.Mutate("SetImageID", pcNone, [&] { FParts.Layout.PicturesStale = true; });
 }
 
 TColor TPxImageMView::GetImageBackground(int32_t Index) const {
@@ -416,20 +414,21 @@ void TPxImageMView::ViewChange(int32_t Change) {
 
 void TPxImageMView::SetScrollBars(TScrollStyle Value) {
     // Always applied: the bars the style names are hidden again whatever the style was.
-    if (!FParts.Set(FParts.Options.ScrollBars, Value, "SetScrollBars", pcNone))
-        FParts.Changing("SetScrollBars");
-    if (HandleAllocated()) {
-        // The bars the style names are hidden; the layout shows them again as the content needs.
-        if (Value == ssHorizontal || Value == ssBoth) {
-            Windows::ShowScrollBar(GetHandle(), SB_HORZ, false);
-            FParts.Layout.HScrollShown = false;
+    FParts.Mutate("SetScrollBars", pcNone, [&](auto& parts) {
+        parts.Options.ScrollBars = Value;
+        if (HandleAllocated()) {
+            // The bars the style names are hidden; the layout shows them again as the content needs.
+            if (Value == ssHorizontal || Value == ssBoth) {
+                Windows::ShowScrollBar(GetHandle(), SB_HORZ, false);
+                FParts.Layout.HScrollShown = false;
+            }
+            if (Value == ssVertical || Value == ssBoth) {
+                Windows::ShowScrollBar(GetHandle(), SB_VERT, false);
+                FParts.Layout.VScrollShown = false;
+            }
         }
-        if (Value == ssVertical || Value == ssBoth) {
-            Windows::ShowScrollBar(GetHandle(), SB_VERT, false);
-            FParts.Layout.VScrollShown = false;
-        }
-    }
-    Update();
+        Update();
+    });
 }
 
 void TPxImageMView::SetScrollBarsAlwaysVisible(bool Value) {
@@ -490,9 +489,10 @@ void TPxImageMView::SetDisplayMode(TPxMDisplayMode Value) {
 
 void TPxImageMView::SetWallPaper(TPicture* Value) {
     // The picture is no field of the parts: assigned as a change of the options.
-    FParts.Changing("SetWallPaper");
-    FWallPaper->Assign(Value);
-    Update();
+    FParts.Mutate("SetWallPaper", pcNone, [&] {
+        FWallPaper->Assign(Value);
+        Update();
+    });
 }
 
 void TPxImageMView::SetBackGround(TColor Value) {

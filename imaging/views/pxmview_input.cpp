@@ -140,19 +140,20 @@ void TPxImageMView::KillFrameTimer() {
 
 void TPxImageMView::SetPlaying(bool Value) {
     if (Value == FParts.State.Playing) return;
-    FParts.Changing("SetPlaying");
-    if (Value) {
-        FParts.State.SavedDisplayMode = FParts.Options.DisplayMode;
-        FParts.State.SavedSelectedItem = FParts.State.SelectedItem;
-        DeselectNU();
-        FParts.State.Playing = true;
-        PlayFrame();
-    } else {
-        FParts.State.Playing = false;
-        KillFrameTimer();
-        SetDisplayMode(FParts.State.SavedDisplayMode);
-        SetSelectedItem(FParts.State.SavedSelectedItem);
-    }
+    FParts.Mutate("SetPlaying", pcNone, [&](auto& parts) {
+        if (Value) {
+            parts.State.SavedDisplayMode = parts.Options.DisplayMode;
+            parts.State.SavedSelectedItem = parts.State.SelectedItem;
+            DeselectNU();
+            parts.State.Playing = true;
+            PlayFrame();
+        } else {
+            parts.State.Playing = false;
+            KillFrameTimer();
+            SetDisplayMode(parts.State.SavedDisplayMode);
+            SetSelectedItem(parts.State.SavedSelectedItem);
+        }
+    });
 }
 
 void TPxImageMView::PlayFrame() {
@@ -205,20 +206,21 @@ void TPxImageMView::WMTimer(TMessage& Message) {
 
 void TPxImageMView::SetVisibleFrame(int32_t Value) {
     if (Value == FParts.State.VisibleFrame || Value < 0 || Value >= GetImageCount()) return;
-    FParts.Changing("SetVisibleFrame");
-    if (FParts.Options.TransitionEffect == pxttNone || !HandleAllocated()) {
-        FParts.State.VisibleFrame = Value;
-        Update();
-        return;
-    }
-    FTransition->SetTransition(FParts.Options.TransitionEffect);
-    FTransition->SetDuration(FParts.Options.TransitionDuration);
-    FTransition->SetSizes(FParts.Options.Store.ThumbWidth, FParts.Options.Store.ThumbHeight);
-    PaintTo(FTransition->GetSourceShot()->GetCanvas());
-    FParts.State.VisibleFrame = Value;
-    FParts.Layout.PicturesStale = true;
-    PaintTo(FTransition->GetTargetShot()->GetCanvas());
-    FTransition->Run(true);
+    FParts.Mutate("SetVisibleFrame", pcNone, [&](auto& parts) {
+        if (parts.Options.TransitionEffect == pxttNone || !HandleAllocated()) {
+            parts.State.VisibleFrame = Value;
+            Update();
+            return;
+        }
+        FTransition->SetTransition(parts.Options.TransitionEffect);
+        FTransition->SetDuration(parts.Options.TransitionDuration);
+        FTransition->SetSizes(parts.Options.Store.ThumbWidth, parts.Options.Store.ThumbHeight);
+        PaintTo(FTransition->GetSourceShot()->GetCanvas());
+        parts.State.VisibleFrame = Value;
+        FParts.Layout.PicturesStale = true;
+        PaintTo(FTransition->GetTargetShot()->GetCanvas());
+        FTransition->Run(true);
+    });
 }
 
 bool TPxImageMView::GetTransitionRunning() const {

@@ -112,8 +112,7 @@ void TPxImageMView::EnsureLayout(bool WithPictures) {
         }
     }
     if (WithPictures && FParts.Layout.PicturesStale) {
-        FParts.Changing("pictures");
-        RequestPictures();
+        FParts.Mutate("pictures", pcNone, [&] { RequestPictures(); });
     }
 }
 
@@ -197,7 +196,7 @@ void TPxImageMView::Update() {
         Invalidate();
         return;
     }
-    FParts.Changing("Update");
+    FParts.Changed("Update", pcNone);
     TFlagScope updating(FParts.State.Activity.Updating, true);
     ClearCache();
     const int32_t x = FParts.State.ViewX, y = FParts.State.ViewY;
@@ -235,19 +234,22 @@ void TPxImageMView::MoveView(int32_t X, int32_t Y, bool MoveX, bool MoveY) {
     const int32_t x = MoveX ? std::clamp(X, 0, GetMaximumViewX()) : FParts.State.ViewX;
     const int32_t y = MoveY ? std::clamp(Y, 0, GetMaximumViewY()) : FParts.State.ViewY;
     if (x == FParts.State.ViewX && y == FParts.State.ViewY) return;
-    FParts.Changing("SetViewXY");
-    const bool horizontal = x != FParts.State.ViewX, vertical = y != FParts.State.ViewY;
-    FParts.State.ViewX = x;
-    FParts.State.ViewY = y;
-    FParts.Layout.PicturesStale = true;
-    if (!HandleAllocated()) return;
-    Invalidate();
-    const TScrollStyle bars = FParts.Options.ScrollBars;
-    // The thumbs move now and are drawn with the frame by the loop's next paint.
-    if (horizontal && (bars == ssHorizontal || bars == ssBoth))
-        Windows::SetScrollPos(GetHandle(), SB_HORZ, int32_t(System::Trunc(x / FParts.Layout.HScale)), true);
-    if (vertical && (bars == ssVertical || bars == ssBoth))
-        Windows::SetScrollPos(GetHandle(), SB_VERT, int32_t(System::Trunc(y / FParts.Layout.VScale)), true);
+    FParts.Mutate("SetViewXY", pcNone, [&](auto& parts) {
+        const bool horizontal = x != parts.State.ViewX, vertical = y != parts.State.ViewY;
+        parts.State.ViewX = x;
+        parts.State.ViewY = y;
+        FParts.Layout.PicturesStale = true;
+        if (!HandleAllocated()) return;
+        Invalidate();
+        const TScrollStyle bars = parts.Options.ScrollBars;
+        // The thumbs move now and are drawn with the frame by the loop's next paint.
+        if (horizontal && (bars == ssHorizontal || bars == ssBoth))
+            Windows::SetScrollPos(GetHandle(), SB_HORZ, int32_t(System::Trunc(x / FParts.Layout.HScale)),
+                                  true);
+        if (vertical && (bars == ssVertical || bars == ssBoth))
+            Windows::SetScrollPos(GetHandle(), SB_VERT, int32_t(System::Trunc(y / FParts.Layout.VScale)),
+                                  true);
+    });
 }
 
 void TPxImageMView::SetViewX(int32_t Value) {

@@ -251,10 +251,11 @@ void TPxImageMView::PrepareSpaceFor(int32_t Width, int32_t Height, int32_t BitCo
 
 void TPxImageMView::SetImageCacheSize(int32_t Value) {
     // Applied to the store even when unchanged (a store made anew takes the limit again).
-    if (!FParts.Set(FParts.Options.Store.ImageCacheSize, Value, "SetImageCacheSize", pcNone))
-        FParts.Changing("SetImageCacheSize");
-    Pxdefs::TThreadLock lock;
-    FImageStore->SetMappedLimit(Value);
+    FParts.Mutate("SetImageCacheSize", pcNone, [&](auto& parts) {
+        parts.Options.Store.ImageCacheSize = Value;
+        Pxdefs::TThreadLock lock;
+        FImageStore->SetMappedLimit(Value);
+    });
 }
 
 void TPxImageMView::ClearImageCache(int32_t Index) {

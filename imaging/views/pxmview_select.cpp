@@ -28,31 +28,32 @@ void TPxImageMView::ReleaseSelectedBitmap() {
 
 void TPxImageMView::SetSelectedItemNU(int32_t Value) {
     if (FParts.State.Playing || Value < 0 || Value >= GetImageCount()) return;
-    FParts.Changing("SetSelectedItem");
-    ReleaseSelectedBitmap();
-    TPxMViewSelection& s = FParts.State.Selection;
-    if (FParts.Options.EnableMultiSelect) {
-        if (!s.MultiSelecting) {
-            s.List.clear();
-        } else if (!s.BatchSelecting && Listed(s.List, Value)) {
-            Unlist(s.List, Value);
-            if (!s.KeepSelected) {
-                // A toggle off: nothing is current afterwards.
-                FParts.State.SelectedItem = -1;
-                return;
+    FParts.Mutate("SetSelectedItem", pcNone, [&](auto& parts) {
+        ReleaseSelectedBitmap();
+        TPxMViewSelection& s = parts.State.Selection;
+        if (parts.Options.EnableMultiSelect) {
+            if (!s.MultiSelecting) {
+                s.List.clear();
+            } else if (!s.BatchSelecting && Listed(s.List, Value)) {
+                Unlist(s.List, Value);
+                if (!s.KeepSelected) {
+                    // A toggle off: nothing is current afterwards.
+                    parts.State.SelectedItem = -1;
+                    return;
+                }
             }
+            // A batch lists each image once, however often it selects it: deleting the selection then
+            // deletes exactly the selected images.
+            if (!Listed(s.List, Value)) s.List.push_back(Value);
         }
-        // A batch lists each image once, however often it selects it: deleting the selection then
-        // deletes exactly the selected images.
-        if (!Listed(s.List, Value)) s.List.push_back(Value);
-    }
-    if (s.BatchSelecting) {
-        FParts.State.SelectedItem = -1;
-        return;
-    }
-    FParts.State.SelectedItem = Value;
-    FSelectedBitmap = nullptr;
-    CallBitmapChangeEvents();
+        if (s.BatchSelecting) {
+            parts.State.SelectedItem = -1;
+            return;
+        }
+        parts.State.SelectedItem = Value;
+        FSelectedBitmap = nullptr;
+        CallBitmapChangeEvents();
+    });
 }
 
 void TPxImageMView::SetSelectedItem(int32_t Value) {
@@ -64,10 +65,11 @@ void TPxImageMView::SetSelectedItem(int32_t Value) {
 }
 
 void TPxImageMView::DeselectNU() {
-    FParts.Changing("Deselect");
-    ReleaseSelectedBitmap();
-    FParts.State.SelectedItem = -1;
-    if (FParts.Options.EnableMultiSelect) FParts.State.Selection.List.clear();
+    FParts.Mutate("Deselect", pcNone, [&](auto& parts) {
+        ReleaseSelectedBitmap();
+        parts.State.SelectedItem = -1;
+        if (parts.Options.EnableMultiSelect) parts.State.Selection.List.clear();
+    });
 }
 
 void TPxImageMView::Deselect() {

@@ -186,13 +186,14 @@ void TRulerBox::RaisePosChange(int32_t Grip) {
 void TRulerBox::SetGripsPos(int32_t Index, double Value) {
     if (!GripIndex(Index)) return;
     // Stored, limited and announced even when it holds the value already.
-    FParts.Changing("SetGripsPos");
-    FParts.Set(FParts.State.Grips[size_t(Index)].Pos, Value, "SetGripsPos", pcNone);
-    AdjustGripLimits(Index);
-    // A handler of the limited value's announcement may have taken the grip away.
-    if (Index >= GetGripsCount()) return;
-    RaisePosChange(Index);
-    Update();
+    FParts.Mutate("SetGripsPos", pcNone, [&](auto& parts) {
+        FParts.Set(parts.State.Grips[size_t(Index)].Pos, Value, "SetGripsPos", pcNone);
+        AdjustGripLimits(Index);
+        // A handler of the limited value's announcement may have taken the grip away.
+        if (Index >= GetGripsCount()) return;
+        RaisePosChange(Index);
+        Update();
+    });
 }
 
 TColor TRulerBox::GetGripsCol(int32_t Index) const {

@@ -686,6 +686,20 @@ TEST_F(PxImageViewShown, SettersDrawNothingUntilTheLoopPaints) {
     }
 }
 
+// Removing an outline's last point is shown at the next paint, as every other change of an outline is.
+TEST_F(PxImageViewShown, RemovingAnOutlinesLastPointRepaintsTheView) {
+    SetPicture(View, 60, 40, Coded);
+    TPxAnimPolygon* outline = View->AnimPolygonNew(clRed, clBlue, true, false);
+    for (TPoint q : {TPoint{5, 6}, TPoint{20, 4}, TPoint{12, 30}})
+        View->AnimPolygonAddPt(outline, q.X, q.Y);
+    Pump();
+    TRect r{};
+    ASSERT_FALSE(Windows::GetUpdateRect(View->GetHandle(), &r, false));
+    View->AnimPolygonRemoveLastPoint(outline);
+    EXPECT_EQ(outline->Count(), 2);
+    EXPECT_TRUE(Windows::GetUpdateRect(View->GetHandle(), &r, false)) << "the view waits for a paint";
+}
+
 // A setter, a layer or selection change, the layout step or an event of the view reached while another
 // window paints is reported, naming the view and the change.
 TEST_F(PxImageViewShown, ChangesOfTheViewInsideAPaintAreReportedNamingIt) {
