@@ -416,7 +416,8 @@ void TCustomClEdit::MarginChanged() {
 }
 
 void TCustomClEdit::SetBackground(TBitmap* Value) {
-    FBackground->Assign(Value);
+    // Assigning raises the bitmap's change event, which repaints.
+    FParts.Mutate("SetBackground", pcNone, [&] { FBackground->Assign(Value); });
 }
 
 void TCustomClEdit::SetUseBackground(bool Value) {

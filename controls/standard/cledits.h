@@ -317,7 +317,9 @@ public:
     TClScrollBar* GetVertScrollBar() const { return FVertScrollBar; }
     TClScrollBar* GetHorzScrollBar() const { return FHorzScrollBar; }
     int32_t GetMaxUndoLevel() const { return FUndoList->GetMaxUndo(); }
-    void SetMaxUndoLevel(int32_t Value) { FUndoList->SetMaxUndo(Value); }
+    void SetMaxUndoLevel(int32_t Value) {
+        FParts.Mutate("SetMaxUndoLevel", pcNone, [&] { FUndoList->SetMaxUndo(Value); });
+    }
     bool GetNotifyUserChangeOnly() const { return FParts.Options.NotifyUserChangeOnly; }
     void SetNotifyUserChangeOnly(bool Value) {
         FParts.Set(FParts.Options.NotifyUserChangeOnly, Value, "SetNotifyUserChangeOnly", pcNone);

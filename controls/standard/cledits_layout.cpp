@@ -610,11 +610,11 @@ void TCustomClEdit::SetUseCustomScrollBars(bool Value) {
 }
 
 void TCustomClEdit::SetVertScrollBarStyles(TClScrollBarStyles* Value) {
-    FVertScrollBarStyles->Assign(Value);
+    FParts.Mutate("SetVertScrollBarStyles", pcNone, [&] { FVertScrollBarStyles->Assign(Value); });
 }
 
 void TCustomClEdit::SetHorzScrollBarStyles(TClScrollBarStyles* Value) {
-    FHorzScrollBarStyles->Assign(Value);
+    FParts.Mutate("SetHorzScrollBarStyles", pcNone, [&] { FHorzScrollBarStyles->Assign(Value); });
 }
 
 bool TCustomClEdit::ScrollBarStylesStored() const {
@@ -665,17 +665,16 @@ void TCustomClEdit::SetBottomAlign() {
 }
 
 void TCustomClEdit::SetAlignBottom(bool Value) {
-    if (FParts.Options.Multiline) {
-        FParts.Options.AlignBottom = Value;
-        FParts.State.View.TopMargin = 1;
-    } else {
-        if (!FParts.Set(FParts.Options.AlignBottom, Value, "SetAlignBottom", pcNone)) return;
-        FParts.State.View.TopMargin =
-            Value ? FParts.State.View.EditRect.Height() - FParts.State.View.LineHeight - 2 : 1;
-    }
-    UpdateLinesPerPage();
-    Invalidate();
-    ScheduleLayout();
+    // A multi-line edit takes the choice, and its top margin back, even when unchanged.
+    if (!FParts.Options.Multiline && FParts.Options.AlignBottom == Value) return;
+    FParts.Mutate("SetAlignBottom", pcNone, [&](auto& parts) {
+        parts.Options.AlignBottom = Value;
+        TClEditView& view = parts.State.View;
+        view.TopMargin = !parts.Options.Multiline && Value ? view.EditRect.Height() - view.LineHeight - 2 : 1;
+        UpdateLinesPerPage();
+        Invalidate();
+        ScheduleLayout();
+    });
 }
 
 void TCustomClEdit::SetTopMargin(int32_t Value) {

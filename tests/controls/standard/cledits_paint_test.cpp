@@ -464,6 +464,8 @@ TEST_F(ClEditPaint, OptionAndEventSettersInsideAPaintAreReportedByName) {
     auto* painting = Add<ControlTest::TChangeInPaint>(220, 10, 40, 40);
     Show();
     const TNotifyEvent handler = [](TObject*) {};
+    auto picture = std::make_unique<TBitmap>();
+    picture->SetSize(4, 4);
     struct TCase {
         const char* Call;
         std::function<void()> Change;
@@ -478,6 +480,11 @@ TEST_F(ClEditPaint, OptionAndEventSettersInsideAPaintAreReportedByName) {
          [this] { Control->SetNotifyUserChangeOnly(!Control->GetNotifyUserChangeOnly()); }},
         {"SetUseSystemMenu", [this] { Control->SetUseSystemMenu(!Control->GetUseSystemMenu()); }},
         {"SetModified", [this] { Control->SetModified(!Control->GetModified()); }},
+        {"SetAlignBottom", [this] { Control->SetAlignBottom(!Control->GetAlignBottom()); }},
+        {"SetMaxUndoLevel", [this] { Control->SetMaxUndoLevel(Control->GetMaxUndoLevel() + 1); }},
+        {"SetBackground", [&] { Control->SetBackground(picture.get()); }},
+        {"SetVertScrollBarStyles",
+         [this] { Control->SetVertScrollBarStyles(Control->GetHorzScrollBarStyles()); }},
         {"SetOnChange", [&] { Control->SetOnChange(handler); }},
         {"SetOnSelectionChange", [&] { Control->SetOnSelectionChange(handler); }},
         {"SetOnResize", [&] { Control->SetOnResize(handler); }},
