@@ -5,6 +5,7 @@
 #include "win_testutil.h"
 
 #include "platform/gui/paintcheck.h"
+#include "platform/gui/winmenu.h"
 #include "tests/support/paintfailures.h"
 
 #include <gtest/gtest-spi.h>
