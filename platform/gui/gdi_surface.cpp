@@ -481,6 +481,22 @@ void FillSpansRop2(TDC& D, const TSurface& S, std::vector<TSpan>& Spans, const T
     std::vector<uint8_t> skip;
     // Copying the pen replaces the pixels: nothing to read first (most lines and fills).
     const bool copy = (Rop2 == R2_COPYPEN || Rop2 < R2_BLACK || Rop2 > R2_WHITE) && !P.HasSkip();
+    if (copy && P.Solid && (S.Bpp == 24 || S.Bpp == 32)) {
+        // One colour copied over true-colour pixels: its bytes are laid out once, as long as the longest
+        // span, and copied into each span (a picture-wide fill then costs a copy of its rows).
+        int longest = 0;
+        for (const TSpan& s : Spans)
+            longest = std::max(longest, s.N);
+        if (longest <= 0) return;
+        const size_t bytes = size_t(S.Bpp / 8);
+        std::vector<uint8_t> row(size_t(longest) * bytes);
+        const uint32_t v = S.Bpp == 32 ? (P.Value & 0xFFFFFF) | S.AlphaFill : P.Value;
+        for (size_t i = 0; i < row.size(); i += bytes)
+            std::memcpy(row.data() + i, &v, bytes);
+        for (const TSpan& s : Spans)
+            if (s.N > 0) std::memcpy(S.Row(s.Y) + ptrdiff_t(s.X) * ptrdiff_t(bytes), row.data(), size_t(s.N) * bytes);
+        return;
+    }
     for (const TSpan& s : Spans) {
         if (s.N <= 0) continue;
         d.resize(size_t(s.N));
