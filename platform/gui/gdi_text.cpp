@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPolygonF>
 #include <QString>
 
 #include <algorithm>
@@ -514,6 +515,15 @@ void PaintTurnedRun(TDC& D, const TSurface& S, TFontFace& F, const TTextRun& Run
     std::vector<TSpan> spans;
     int pen = Left;
     for (size_t i = 0; i < Run.Chars.size(); ++i) {
+        // A glyph whose turned cell (with its overhang) misses the surface is not rendered.
+        const int m = F.PixelSize + 4;
+        const QPoint ca = turned(pen - m, Baseline - F.Ascent - m),
+                     cb = turned(pen + std::max(Run.Advances[i], 0) + m, Baseline + F.Descent + m);
+        if (!QRect(QPoint(std::min(ca.x(), cb.x()), std::min(ca.y(), cb.y())), QPoint(std::max(ca.x(), cb.x()), std::max(ca.y(), cb.y())))
+                 .intersects(QRect(0, 0, S.Width, S.Height))) {
+            pen += Run.Advances[i];
+            continue;
+        }
         const TGlyph& g = F.Glyph(Run.Chars[i]);
         const int gx = pen + g.Left, gy = Baseline + g.Top;
         for (int y = 0; y < g.H; ++y) {
@@ -546,10 +556,28 @@ void PaintRotatedRun(TDC& D, const TSurface& S, TFontFace& F, const TTextRun& Ru
                      int Left, int Baseline) {
     const int w = Run.Width, h = F.Ascent + F.Descent;
     if (w <= 0 || h <= 0 || int64_t(w) * h > (int64_t(1) << 26)) return;
-    // The level text's ink, cell-relative.
+    const double a = Tenths * M_PI / 1800, c = std::cos(a), sn = std::sin(a);
+    const double top = Baseline - F.Ascent;
+    const QPoint off = ImageOffset(D);
+    // Where a level point lands, in image coordinates.
+    const auto turnedAt = [&](double UX, double UY) {
+        const double dx = UX - X, dy = UY - Y;
+        return QPointF(X + dx * c + dy * sn + off.x(), Y - dx * sn + dy * c + off.y());
+    };
+    // The level text's ink, cell-relative; a glyph whose turned cell (with its overhang) misses the
+    // surface is not rendered.
     std::vector<uint8_t> ink(size_t(w) * size_t(h), 0);
     int pen = Left;
     for (size_t i = 0; i < Run.Chars.size(); ++i) {
+        const int m = F.PixelSize + 4;
+        QPolygonF cell;
+        for (const auto& [ux, uy] : {std::pair<double, double>{pen - m, top - m}, {pen + std::max(Run.Advances[i], 0) + m, top - m},
+                                     {pen - m, top + h + m}, {pen + std::max(Run.Advances[i], 0) + m, top + h + m}})
+            cell << turnedAt(ux, uy);
+        if (!cell.boundingRect().intersects(QRectF(0, 0, S.Width, S.Height))) {
+            pen += Run.Advances[i];
+            continue;
+        }
         const TGlyph& g = F.Glyph(Run.Chars[i]);
         const int gx = pen + g.Left - Left, gy = F.Ascent + g.Top;
         for (int y = 0; y < g.H; ++y)
@@ -559,8 +587,6 @@ void PaintRotatedRun(TDC& D, const TSurface& S, TFontFace& F, const TTextRun& Ru
                     ink[size_t(gy + y) * size_t(w) + size_t(gx + x)] = 1;
         pen += Run.Advances[i];
     }
-    const double a = Tenths * M_PI / 1800, c = std::cos(a), sn = std::sin(a);
-    const double top = Baseline - F.Ascent;
     // The turned cell's box, in logical pixels, cut to the surface.
     double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
     for (const auto& [ux, uy] : {std::pair<double, double>{Left, top}, {Left + w, top}, {Left, top + h}, {Left + w, top + h}}) {
@@ -568,7 +594,6 @@ void PaintRotatedRun(TDC& D, const TSurface& S, TFontFace& F, const TTextRun& Ru
         const double tx = X + dx * c + dy * sn, ty = Y - dx * sn + dy * c;
         x0 = std::min(x0, tx), y0 = std::min(y0, ty), x1 = std::max(x1, tx), y1 = std::max(y1, ty);
     }
-    const QPoint off = ImageOffset(D);
     const QRect box = QRect(QPoint(int(std::floor(x0)), int(std::floor(y0))), QPoint(int(std::ceil(x1)), int(std::ceil(y1))))
                           .translated(off)
                           .intersected(QRect(0, 0, S.Width, S.Height));

@@ -1,6 +1,6 @@
 // Drawing a metafile costs what lands on the picture: shapes, lines and dash patterns that reach far
 // beyond the target (coordinates near the ends of 32 bits, a one-unit shape under a huge viewport, a
-// clip path of a very tall polygon) draw the part that shows, correctly, within a small processor time
+// clip path of a very tall polygon, two hundred huge letters) draw the part that shows, correctly, within a small processor time
 // and memory cap. The pictures are smaller than the 2800 pixels a metafile is imported at, to keep the
 // test quick: what the shapes cost beyond the picture does not depend on its size.
 #include "platform/gui/metafile.h"
@@ -114,6 +114,20 @@ const std::vector<TCase>& Cases() {
          [](TBitmap& B) {
              return At(B, Side / 2, Side / 2) == clBlack && At(B, 5, Side / 2 + 3) == clBlack &&
                     At(B, Side / 2, Side / 2 + 8) == clWhite;
+         }},
+        {"two hundred different letters a thousand pixels tall",
+         [](TEmfBuilder& B) {
+             // An H first, placed so that its left stem crosses the picture.
+             std::u16string text = u"H";
+             for (char16_t c = u'A'; c < u'A' + 199; ++c)
+                 text += c;
+             B.Select(B.Font(-1000, 700, u"Arial")).TextW(10, -200, text);
+         },
+         [](TBitmap& B) {
+             for (int y = 0; y < Side; y += 7)
+                 for (int x = 0; x < Side; x += 7)
+                     if (At(B, x, y) == clBlack) return true;
+             return false;
          }},
         {"a clip path of a very tall polygon",
          [](TEmfBuilder& B) {
