@@ -655,22 +655,17 @@ BOOL ExtTextOutCore(HDC DC, int X, int Y, UINT Options, const RECT* Rect, const 
         else
             d->S.CurPos.X = X + run.Width;
     }
-    if (const int turn = QuarterTurn(*d); turn != 0) {
-        if ((Options & ETO_OPAQUE) != 0 && Rect != nullptr) {
-            const QRect o = ImageRect(*d, *Rect);
-            FillRectRop3(*d, s, o, SolidPattern(ColorToValue(s, ResolveColor(*d, d->S.BkColor))), 0xF0);
-            Touch(*d, o);
-        }
-        PaintTurnedRun(*d, s, f, run, turn, X, Y, left, baseline);
-        return 1;
-    }
     if (const int tenths = EscapementOf(*d); tenths != 0) {
         if ((Options & ETO_OPAQUE) != 0 && Rect != nullptr) {
             const QRect o = ImageRect(*d, *Rect);
             FillRectRop3(*d, s, o, SolidPattern(ColorToValue(s, ResolveColor(*d, d->S.BkColor))), 0xF0);
             Touch(*d, o);
         }
-        PaintRotatedRun(*d, s, f, run, tenths, X, Y, left, baseline);
+        // Quarter turns move the level pixels exactly; other angles sample them.
+        if (const int turn = QuarterTurn(*d); turn != 0)
+            PaintTurnedRun(*d, s, f, run, turn, X, Y, left, baseline);
+        else
+            PaintRotatedRun(*d, s, f, run, tenths, X, Y, left, baseline);
         return 1;
     }
     QPoint off = ImageOffset(*d);

@@ -224,6 +224,16 @@ protected:
     }
 
     uint64_t Self() { return GuiTest::NativeWindowId(Form->GetHandle()); }
+    // Puts an edit on the form below the button, lets the desktop settle and activates the form
+    // through the window manager.
+    void ActiveWithAnEdit(TEdit*& Edit) {
+        Edit = new TEdit(Form);
+        Edit->SetParent(Form);
+        Edit->SetBounds(20, 80, 150, 24);
+        ASSERT_TRUE(Settled());
+        Command({"xdotool", "windowactivate", "--sync", Id(Self())});
+        ASSERT_TRUE(WaitFor([&] { return Windows::GetActiveWindow() == Form->GetHandle(); }));
+    }
     // The layer's window rectangle less the desktop's frame: where the X window should be.
     TRect InsideFrame() {
         TRect r = WindowRect(Form);
@@ -524,12 +534,8 @@ TEST_F(DesktopTest, AltAndALetterOpenTheMenuOfThatLetter) {
     menu->GetItems()->Add(
         Menus::NewSubMenu("&Mode", 0, "Mode1", {Menus::NewItem("&Fax", 0, false, true, nullptr, 0, "Fax1")}));
     Form->SetMenu(menu);
-    auto* edit = new TEdit(Form);
-    edit->SetParent(Form);
-    edit->SetBounds(20, 80, 150, 24);
-    ASSERT_TRUE(Settled());
-    Command({"xdotool", "windowactivate", "--sync", Id(Self())});
-    ASSERT_TRUE(WaitFor([&] { return Windows::GetActiveWindow() == Form->GetHandle(); }));
+    TEdit* edit = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ActiveWithAnEdit(edit));
     for (TWinControl* focus : std::initializer_list<TWinControl*>{Button, edit}) {
         SCOPED_TRACE(focus->ClassName());
         focus->SetFocus();
@@ -570,12 +576,8 @@ TEST_F(DesktopTest, CtrlAltShortcutsRunOnce) {
     action->SetShortCut(Menus::ShortCut('K', {ssCtrl, ssAlt}));
     action->SetOnExecute([&](TObject*) { ++act; });
     EXPECT_EQ(Menus::ShortCutToText(menu->GetItems()->GetItem(0)->GetItem(0)->GetShortCut()), "Ctrl+Alt+G");
-    auto* edit = new TEdit(Form);
-    edit->SetParent(Form);
-    edit->SetBounds(20, 80, 150, 24);
-    ASSERT_TRUE(Settled());
-    Command({"xdotool", "windowactivate", "--sync", Id(Self())});
-    ASSERT_TRUE(WaitFor([&] { return Windows::GetActiveWindow() == Form->GetHandle(); }));
+    TEdit* edit = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ActiveWithAnEdit(edit));
     const struct {
         const char* Keys;
         int* Runs;
