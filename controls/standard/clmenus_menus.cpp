@@ -635,6 +635,9 @@ TClMainMenu::TClMainMenu(TComponent* AOwner) : TClMenuBase<TMainMenu>(AOwner) {
 
 TClMainMenu::~TClMainMenu() {
     Destroying();
+    // The items the menu deletes after this part is gone report their going through the root: no
+    // longer to this part.
+    FRoot->SetOnChange(nullptr);
     FHook->SetControl(nullptr);
     HWND w = Window();
     if (w != nullptr && FRoot->HandleAllocated() && Windows::GetMenu(w) == FRoot->GetLinks().Handle)
