@@ -3,6 +3,7 @@
 // property reads null), is drawn and freed afterwards without reaching the freed list, and never calls
 // back into a list that is half destroyed (the sanitizer build reports any such access). The list goes
 // in the two ways a program frees one: with the component's owner for its own, and on its own.
+#include "tests/support/componentclasses.h"
 #include "tests/support/controltest.h"
 
 #include "platform/gui/forms.h"
@@ -19,17 +20,6 @@
 namespace image_list_links_test {
 
 namespace {
-
-std::string ClassLabel(const ::testing::TestParamInfo<const TClassInfo*>& Info) {
-    return Info.param->ClassName();
-}
-
-std::vector<const TClassInfo*> ComponentClasses() {
-    std::vector<const TClassInfo*> v;
-    for (const TClassInfo* c : Classes::RegisteredClasses())
-        if (c->CanCreate() && c->InheritsFrom(&TComponent::ClassTypeInfo())) v.push_back(c);
-    return v;
-}
 
 // The published properties of Object that take an image list: those that hold List once given it.
 std::vector<const TPropInfo*> ImageListProperties(TComponent* Object, TCustomImageList* List) {
@@ -100,7 +90,9 @@ TEST_P(ImageListLinksTest, AFreedImageListIsLetGo) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Registered, ImageListLinksTest, ::testing::ValuesIn(ComponentClasses()), ClassLabel);
+INSTANTIATE_TEST_SUITE_P(Registered, ImageListLinksTest,
+                         ::testing::ValuesIn(Componentclasses::ComponentClasses()),
+                         Componentclasses::ClassLabel);
 
 } // namespace
 } // namespace image_list_links_test

@@ -4,6 +4,7 @@
 // from the component stream. Properties of owned sub-objects (Font.Color, Constraints.MinWidth) are
 // checked as well; references to other components, events, and objects that stream themselves
 // (collections, string lists, pictures) are not values of the component and are left to their own tests.
+#include "tests/support/componentclasses.h"
 #include "tests/support/controltest.h"
 
 #include "platform/gui/forms.h"
@@ -208,19 +209,6 @@ bool CanRoundTrip(const TPropInfo* P) {
     return P->HasSetter() && (P->Stored || P->StoredProc);
 }
 
-std::string ClassLabel(const ::testing::TestParamInfo<const TClassInfo*>& Info) {
-    return Info.param->ClassName();
-}
-
-// The registered classes that can be made by name and are components (classes registered only as
-// ancestors or as sub-objects are reached through the components that own them).
-std::vector<const TClassInfo*> ComponentClasses() {
-    std::vector<const TClassInfo*> v;
-    for (const TClassInfo* c : Classes::RegisteredClasses())
-        if (c->CanCreate() && c->InheritsFrom(&TComponent::ClassTypeInfo())) v.push_back(c);
-    return v;
-}
-
 // An object of the class under test and what holds it: a form, and a component that a form writes only
 // inside the one it stands in (a menu item in its menu), is the root of its own stream; any other
 // component is on a form, as a form file holds it (a control written as a root would write the parts
@@ -349,8 +337,9 @@ TEST_P(PublishedDefaultsTest, EveryValueComesBackFromTheStream) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Registered, PublishedDefaultsTest, ::testing::ValuesIn(ComponentClasses()),
-                         ClassLabel);
+INSTANTIATE_TEST_SUITE_P(Registered, PublishedDefaultsTest,
+                         ::testing::ValuesIn(Componentclasses::ComponentClasses()),
+                         Componentclasses::ClassLabel);
 
 TEST(PublishedDefaults, EveryLibrarysComponentsAreRegistered) {
     // The check above reaches a class through the registry; the libraries' components are there.
