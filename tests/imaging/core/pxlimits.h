@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include <malloc.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -48,6 +49,11 @@ inline uint64_t MappedBytes() {
 // work).
 inline void CapAddressSpace(uint64_t Extra) {
     if (!AddressCapWorks) return;
+    // Every thread that allocates would otherwise get an allocation arena of its own, each reserving
+    // 64 MB of address space it mostly never uses: a body whose drawing runs on a few worker threads
+    // would then meet the cap by what it reserves, or not, depending on how the threads happened to
+    // meet. Threads share the arenas there are.
+    ::mallopt(M_ARENA_MAX, 1);
     struct rlimit r {};
     ::getrlimit(RLIMIT_AS, &r);
     r.rlim_cur = rlim_t(MappedBytes() + Extra);
