@@ -328,9 +328,19 @@ struct TFontFace {
     const TGlyph& Glyph(char32_t C);
     // The glyph's advance alone: the image is left to the first paint.
     int Advance(char32_t C);
+    // The image of C for a drawing that shows only Visible (relative to the pen and the baseline): the
+    // kept whole image of an ordinary glyph, or, for a glyph too large to keep whole (a huge font, whose
+    // image would take hundreds of megabytes), only its part inside Visible, made into Part. A huge
+    // letter thus costs what shows of it.
+    const TGlyph& GlyphShown(char32_t C, const QRect& Visible, TGlyph& Part);
 
 private:
     TGlyph& Entry(char32_t C); // the cached glyph, with its advance; the caller holds Lock
+    // The area a glyph's image is looked for in, relative to the pen and the baseline: its advance
+    // widened on every side by a pad that holds any overhang.
+    QRect ImageArea(int Advance) const;
+    // Rasterises the ink of C that lies in Area (relative to the pen and the baseline) into Into.
+    void Rasterise(char32_t C, const QRect& Area, TGlyph& Into) const;
 };
 
 std::shared_ptr<TFontFace> FaceOf(HFONT Font);

@@ -208,50 +208,68 @@ int TFontFace::Advance(char32_t C) {
     return Entry(C).Advance;
 }
 
+QRect TFontFace::ImageArea(int Advance) const {
+    const int pad = PixelSize + 4;
+    return QRect(-pad, -Ascent - pad, std::max(1, Advance) + 2 * pad, Ascent + Descent + 2 * pad);
+}
+
+void TFontFace::Rasterise(char32_t C, const QRect& Area, TGlyph& Into) const {
+    Into.Left = Into.Top = Into.W = Into.H = 0;
+    Into.Bits.clear();
+    if (C <= 0x20 || C == 0xA0 || Area.isEmpty()) return;
+    const QString s = QString::fromUcs4(&C, 1);
+    QImage img(Area.width(), Area.height(), QImage::Format_RGB32);
+    img.fill(0xFF000000u);
+    {
+        QPainter p(&img);
+        p.setFont(Font);
+        p.setPen(Qt::white);
+        p.drawText(QPoint(-Area.left(), -Area.top()), s);
+    }
+    const int iw = img.width(), ih = img.height();
+    int l = iw, t = ih, r = -1, b = -1;
+    for (int y = 0; y < ih; ++y) {
+        auto* row = reinterpret_cast<const uint32_t*>(img.constScanLine(y));
+        for (int x = 0; x < iw; ++x)
+            if (((row[x] >> 8) & 0xFF) >= 128) {
+                l = std::min(l, x);
+                r = std::max(r, x);
+                t = std::min(t, y);
+                b = std::max(b, y);
+            }
+    }
+    if (r < 0) return;
+    Into.Left = Area.left() + l;
+    Into.Top = Area.top() + t;
+    Into.W = r - l + 1;
+    Into.H = b - t + 1;
+    Into.Bits.resize(size_t(Into.W) * size_t(Into.H));
+    for (int y = 0; y < Into.H; ++y) {
+        auto* row = reinterpret_cast<const uint32_t*>(img.constScanLine(t + y));
+        for (int x = 0; x < Into.W; ++x)
+            Into.Bits[size_t(y) * size_t(Into.W) + size_t(x)] = ((row[l + x] >> 8) & 0xFF) >= 128 ? 1 : 0;
+    }
+}
+
 const TGlyph& TFontFace::Glyph(char32_t C) {
     std::lock_guard<std::mutex> g(Lock);
     TGlyph& gl = Entry(C);
     if (gl.Drawn) return gl;
     // Once drawn a glyph is only read, so callers read it without the lock.
     gl.Drawn = true;
-    if (C > 0x20 && C != 0xA0) {
-        char32_t cp = C;
-        QString s = QString::fromUcs4(&cp, 1);
-        int pad = PixelSize + 4;
-        QImage img(std::max(1, gl.Advance) + 2 * pad, Ascent + Descent + 2 * pad, QImage::Format_RGB32);
-        img.fill(0xFF000000u);
-        {
-            QPainter p(&img);
-            p.setFont(Font);
-            p.setPen(Qt::white);
-            p.drawText(QPoint(pad, pad + Ascent), s);
-        }
-        const int iw = img.width(), ih = img.height();
-        int l = iw, t = ih, r = -1, b = -1;
-        for (int y = 0; y < ih; ++y) {
-            auto* row = reinterpret_cast<const uint32_t*>(img.constScanLine(y));
-            for (int x = 0; x < iw; ++x)
-                if (((row[x] >> 8) & 0xFF) >= 128) {
-                    l = std::min(l, x);
-                    r = std::max(r, x);
-                    t = std::min(t, y);
-                    b = std::max(b, y);
-                }
-        }
-        if (r >= 0) {
-            gl.Left = l - pad;
-            gl.Top = t - (pad + Ascent);
-            gl.W = r - l + 1;
-            gl.H = b - t + 1;
-            gl.Bits.resize(size_t(gl.W) * size_t(gl.H));
-            for (int y = 0; y < gl.H; ++y) {
-                auto* row = reinterpret_cast<const uint32_t*>(img.constScanLine(t + y));
-                for (int x = 0; x < gl.W; ++x)
-                    gl.Bits[size_t(y * gl.W + x)] = ((row[l + x] >> 8) & 0xFF) >= 128 ? 1 : 0;
-            }
-        }
-    }
+    Rasterise(C, ImageArea(gl.Advance), gl);
     return gl;
+}
+
+const TGlyph& TFontFace::GlyphShown(char32_t C, const QRect& Visible, TGlyph& Part) {
+    // Whole images up to 16 Mi pixels (a glyph of about 1300 pixels) are made once and kept for the
+    // next drawing; one of the largest fonts (4096 pixels) would take 160 Mi.
+    constexpr int64_t KeptPixels = int64_t(1) << 24;
+    const QRect area = ImageArea(Advance(C));
+    if (int64_t(area.width()) * area.height() <= KeptPixels) return Glyph(C);
+    std::lock_guard<std::mutex> g(Lock);
+    Rasterise(C, area.intersected(Visible), Part);
+    return Part;
 }
 
 std::shared_ptr<TFontFace> FaceOf(HFONT Font) {
@@ -445,7 +463,8 @@ void PaintRun(TDC& D, const TSurface& S, TFontFace& F, const TTextRun& Run, int 
                 pen += Run.Advances[i];
                 continue;
             }
-            const TGlyph& g = F.Glyph(Run.Chars[i]);
+            TGlyph part;
+            const TGlyph& g = F.GlyphShown(Run.Chars[i], reach.translated(-pen, -Baseline), part);
             int gx = pen + g.Left, gy = Baseline + g.Top;
             for (int y = 0; y < g.H; ++y) {
                 const uint8_t* bits = g.Bits.data() + size_t(y) * size_t(g.W);
@@ -505,7 +524,16 @@ void PaintTurnedRun(TDC& D, const TSurface& S, TFontFace& F, const TTextRun& Run
         const int dx = UX - X, dy = UY - Y;
         return (Turn > 0 ? QPoint(X + dy, Y - dx) : QPoint(X - dy, Y + dx)) + off;
     };
+    // The level point an image point comes from.
+    auto level = [&](QPoint P) {
+        const QPoint q = P - off;
+        return Turn > 0 ? QPoint(X + Y - q.y(), Y + q.x() - X) : QPoint(X + q.y() - Y, Y + X - q.x());
+    };
     if (Run.Width <= 0) return;
+    // The surface in level coordinates: what of a glyph can show.
+    const QPoint sa = level(QPoint(0, 0)), sb = level(QPoint(S.Width - 1, S.Height - 1));
+    const QRect shows(QPoint(std::min(sa.x(), sb.x()), std::min(sa.y(), sb.y())),
+                      QPoint(std::max(sa.x(), sb.x()), std::max(sa.y(), sb.y())));
     const QPoint a = turned(Left, Baseline - F.Ascent),
                  b = turned(Left + Run.Width - 1, Baseline + F.Descent - 1);
     const QRect cell(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
@@ -519,12 +547,14 @@ void PaintTurnedRun(TDC& D, const TSurface& S, TFontFace& F, const TTextRun& Run
         const int m = F.PixelSize + 4;
         const QPoint ca = turned(pen - m, Baseline - F.Ascent - m),
                      cb = turned(pen + std::max(Run.Advances[i], 0) + m, Baseline + F.Descent + m);
-        if (!QRect(QPoint(std::min(ca.x(), cb.x()), std::min(ca.y(), cb.y())), QPoint(std::max(ca.x(), cb.x()), std::max(ca.y(), cb.y())))
+        if (!QRect(QPoint(std::min(ca.x(), cb.x()), std::min(ca.y(), cb.y())),
+                   QPoint(std::max(ca.x(), cb.x()), std::max(ca.y(), cb.y())))
                  .intersects(QRect(0, 0, S.Width, S.Height))) {
             pen += Run.Advances[i];
             continue;
         }
-        const TGlyph& g = F.Glyph(Run.Chars[i]);
+        TGlyph part;
+        const TGlyph& g = F.GlyphShown(Run.Chars[i], shows.translated(-pen, -Baseline), part);
         const int gx = pen + g.Left, gy = Baseline + g.Top;
         for (int y = 0; y < g.H; ++y) {
             const uint8_t* bits = g.Bits.data() + size_t(y) * size_t(g.W);
@@ -567,18 +597,33 @@ void PaintRotatedRun(TDC& D, const TSurface& S, TFontFace& F, const TTextRun& Ru
     // The level text's ink, cell-relative; a glyph whose turned cell (with its overhang) misses the
     // surface is not rendered.
     std::vector<uint8_t> ink(size_t(w) * size_t(h), 0);
+    // What of the level cell the surface's pixels come from: all a glyph can show of itself.
+    double lx0 = 1e300, ly0 = 1e300, lx1 = -1e300, ly1 = -1e300;
+    for (const auto& [px, py] :
+         {std::pair<double, double>{0, 0}, {S.Width, 0}, {0, S.Height}, {S.Width, S.Height}}) {
+        const double tx = px - off.x() - X, ty = py - off.y() - Y;
+        const double lx = X + tx * c - ty * sn, ly = Y + tx * sn + ty * c;
+        lx0 = std::min(lx0, lx), ly0 = std::min(ly0, ly), lx1 = std::max(lx1, lx), ly1 = std::max(ly1, ly);
+    }
+    const QRect cellRect(Left, int(top), w, h);
+    const QRect shows =
+        cellRect.intersected(QRect(QPoint(int(std::max(lx0, -1e9)) - 2, int(std::max(ly0, -1e9)) - 2),
+                                   QPoint(int(std::min(lx1, 1e9)) + 2, int(std::min(ly1, 1e9)) + 2)));
     int pen = Left;
     for (size_t i = 0; i < Run.Chars.size(); ++i) {
         const int m = F.PixelSize + 4;
         QPolygonF cell;
-        for (const auto& [ux, uy] : {std::pair<double, double>{pen - m, top - m}, {pen + std::max(Run.Advances[i], 0) + m, top - m},
-                                     {pen - m, top + h + m}, {pen + std::max(Run.Advances[i], 0) + m, top + h + m}})
+        for (const auto& [ux, uy] : {std::pair<double, double>{pen - m, top - m},
+                                     {pen + std::max(Run.Advances[i], 0) + m, top - m},
+                                     {pen - m, top + h + m},
+                                     {pen + std::max(Run.Advances[i], 0) + m, top + h + m}})
             cell << turnedAt(ux, uy);
         if (!cell.boundingRect().intersects(QRectF(0, 0, S.Width, S.Height))) {
             pen += Run.Advances[i];
             continue;
         }
-        const TGlyph& g = F.Glyph(Run.Chars[i]);
+        TGlyph part;
+        const TGlyph& g = F.GlyphShown(Run.Chars[i], shows.translated(-pen, -Baseline), part);
         const int gx = pen + g.Left - Left, gy = F.Ascent + g.Top;
         for (int y = 0; y < g.H; ++y)
             for (int x = 0; x < g.W; ++x)
@@ -589,12 +634,14 @@ void PaintRotatedRun(TDC& D, const TSurface& S, TFontFace& F, const TTextRun& Ru
     }
     // The turned cell's box, in logical pixels, cut to the surface.
     double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
-    for (const auto& [ux, uy] : {std::pair<double, double>{Left, top}, {Left + w, top}, {Left, top + h}, {Left + w, top + h}}) {
+    for (const auto& [ux, uy] :
+         {std::pair<double, double>{Left, top}, {Left + w, top}, {Left, top + h}, {Left + w, top + h}}) {
         const double dx = ux - X, dy = uy - Y;
         const double tx = X + dx * c + dy * sn, ty = Y - dx * sn + dy * c;
         x0 = std::min(x0, tx), y0 = std::min(y0, ty), x1 = std::max(x1, tx), y1 = std::max(y1, ty);
     }
-    const QRect box = QRect(QPoint(int(std::floor(x0)), int(std::floor(y0))), QPoint(int(std::ceil(x1)), int(std::ceil(y1))))
+    const QRect box = QRect(QPoint(int(std::floor(x0)), int(std::floor(y0))),
+                            QPoint(int(std::ceil(x1)), int(std::ceil(y1))))
                           .translated(off)
                           .intersected(QRect(0, 0, S.Width, S.Height));
     std::vector<TSpan> text, back;

@@ -1,6 +1,7 @@
 // Drawing a metafile costs what lands on the picture: shapes, lines and dash patterns that reach far
 // beyond the target (coordinates near the ends of 32 bits, a one-unit shape under a huge viewport, a
-// clip path of a very tall polygon, two hundred huge letters) draw the part that shows, correctly, within a small processor time
+// clip path of a very tall polygon, two hundred huge letters, letters of the largest size level and
+// turned) draw the part that shows, correctly, within a small processor time
 // and memory cap. The pictures are smaller than the 2800 pixels a metafile is imported at, to keep the
 // test quick: what the shapes cost beyond the picture does not depend on its size.
 #include "platform/gui/metafile.h"
@@ -22,9 +23,10 @@ using namespace Mftest;
 
 constexpr int Side = 700;
 // EMF record types and stock objects used here.
-constexpr uint32_t EMR_POLYGON = 3, EMR_SETWINDOWEXTEX = 9, EMR_SETVIEWPORTEXTEX = 11, EMR_SETVIEWPORTORGEX = 12,
-                   EMR_SETMAPMODE = 17, EMR_MOVETOEX = 27, EMR_ELLIPSE = 42, EMR_RECTANGLE = 43,
-                   EMR_LINETO = 54, EMR_BEGINPATH = 59, EMR_ENDPATH = 60, EMR_SELECTCLIPPATH = 67;
+constexpr uint32_t EMR_POLYGON = 3, EMR_SETWINDOWEXTEX = 9, EMR_SETVIEWPORTEXTEX = 11,
+                   EMR_SETVIEWPORTORGEX = 12, EMR_SETMAPMODE = 17, EMR_MOVETOEX = 27, EMR_ELLIPSE = 42,
+                   EMR_RECTANGLE = 43, EMR_LINETO = 54, EMR_BEGINPATH = 59, EMR_ENDPATH = 60,
+                   EMR_SELECTCLIPPATH = 67;
 constexpr uint32_t BlackPen = 0x80000007u;
 constexpr uint32_t PS_DOT = 2;
 
@@ -75,10 +77,39 @@ bool Dotted(TBitmap& B, bool Row, int Pos) {
     return runs > (Side - 200) / 3 - 2;
 }
 
+// Four H's in a 4096-pixel font at the escapement Tenths, their baseline's start at (X, Y).
+void HugeLetters(TEmfBuilder& B, int Tenths, int X, int Y) {
+    constexpr uint32_t EMR_SETTEXTALIGN = 22, TA_BASELINE = 24;
+    B.Ints(EMR_SETTEXTALIGN, {TA_BASELINE}).Select(B.Font(-4096, 400, u"Arial", Tenths)).TextW(X, Y, u"HHHH");
+}
+
+// A letter's stem across the whole picture: every row (Level) or every column holds the same ink, one
+// run at least 100 pixels wide with paper beside it.
+bool StemAcross(TBitmap& B, bool Level) {
+    auto ink = [&](int Along, int Across) {
+        return Level ? At(B, Across, Along) == clBlack : At(B, Along, Across) == clBlack;
+    };
+    int first = -1, last = -1;
+    for (int i = 0; i < Side; ++i)
+        if (ink(0, i)) {
+            if (first < 0) first = i;
+            if (last >= 0 && last != i - 1) return false;
+            last = i;
+        }
+    if (first < 0 || last - first < 100 || (first == 0 && last == Side - 1)) return false;
+    for (int along = 1; along < Side; ++along)
+        for (int i = 0; i < Side; i += 3)
+            if (ink(along, i) != (i >= first && i <= last)) return false;
+    return true;
+}
+
 const std::vector<TCase>& Cases() {
     static const std::vector<TCase> cases = {
         {"one rectangle as wide as 32 bits reach",
-         [](TEmfBuilder& B) { B.Ints(EMR_RECTANGLE, {INT_MIN, INT_MIN, INT_MAX, INT_MAX}); }, RedInside},
+         [](TEmfBuilder& B) {
+             B.Ints(EMR_RECTANGLE, {INT_MIN, INT_MIN, INT_MAX, INT_MAX});
+         },
+         RedInside},
         {"a thousand rectangles reaching 32 bits beyond three sides, a strip of each on the picture",
          [](TEmfBuilder& B) {
              for (int i = 0; i < 1000; ++i)
@@ -99,17 +130,23 @@ const std::vector<TCase>& Cases() {
          RedInside},
         {"a dotted line from one end of 32 bits to the other",
          [](TEmfBuilder& B) {
-             B.Select(B.Pen(PS_DOT, 0, 0)).Ints(EMR_MOVETOEX, {INT_MIN, Side / 2}).Ints(EMR_LINETO, {INT_MAX, Side / 2});
+             B.Select(B.Pen(PS_DOT, 0, 0))
+                 .Ints(EMR_MOVETOEX, {INT_MIN, Side / 2})
+                 .Ints(EMR_LINETO, {INT_MAX, Side / 2});
          },
          [](TBitmap& B) { return Dotted(B, true, Side / 2); }},
         {"a steep dotted line from one end of 32 bits to the other",
          [](TEmfBuilder& B) {
-             B.Select(B.Pen(PS_DOT, 0, 0)).Ints(EMR_MOVETOEX, {Side / 2 - 1, INT_MIN}).Ints(EMR_LINETO, {Side / 2 + 1, INT_MAX});
+             B.Select(B.Pen(PS_DOT, 0, 0))
+                 .Ints(EMR_MOVETOEX, {Side / 2 - 1, INT_MIN})
+                 .Ints(EMR_LINETO, {Side / 2 + 1, INT_MAX});
          },
          [](TBitmap& B) { return Dotted(B, false, Side / 2); }},
         {"a wide line from one end of 32 bits to the other",
          [](TEmfBuilder& B) {
-             B.Select(B.WidePen(9, 0)).Ints(EMR_MOVETOEX, {INT_MIN, Side / 2}).Ints(EMR_LINETO, {INT_MAX, Side / 2});
+             B.Select(B.WidePen(9, 0))
+                 .Ints(EMR_MOVETOEX, {INT_MIN, Side / 2})
+                 .Ints(EMR_LINETO, {INT_MAX, Side / 2});
          },
          [](TBitmap& B) {
              return At(B, Side / 2, Side / 2) == clBlack && At(B, 5, Side / 2 + 3) == clBlack &&
@@ -129,6 +166,17 @@ const std::vector<TCase>& Cases() {
                      if (At(B, x, y) == clBlack) return true;
              return false;
          }},
+        // The largest letters the player draws (4096 pixels), their lower part on the picture: the left
+        // stem of an H, level (its edges down every row), turned a quarter (along every column) and
+        // turned by 30 degrees, each letter followed by more that land off the picture.
+        {"level letters 4096 pixels tall", [](TEmfBuilder& B) { HugeLetters(B, 0, -250, Side + 150); },
+         [](TBitmap& B) { return StemAcross(B, true); }},
+        {"letters 4096 pixels tall turned a quarter",
+         [](TEmfBuilder& B) { HugeLetters(B, 900, Side + 150, Side + 250); },
+         [](TBitmap& B) { return StemAcross(B, false); }},
+        {"letters 4096 pixels tall turned by 30 degrees",
+         [](TEmfBuilder& B) { HugeLetters(B, 300, 67, 860); },
+         [](TBitmap& B) { return At(B, 350, 350) == clBlack && At(B, 4, 550) == clWhite; }},
         {"a clip path of a very tall polygon",
          [](TEmfBuilder& B) {
              B.Record(EMR_BEGINPATH)
