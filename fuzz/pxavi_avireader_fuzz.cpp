@@ -1,7 +1,8 @@
 // Fuzz target: reading AVI files (Pxavi::TAVIReader: Open, then frames in order and out of order).
 // Every input must open or fail with a reason, never crash, read outside the bytes or throw; every frame
-// handed out must be a packed DIB the library's DIB decoder takes at the reader's size and bit count, and
-// the frames read must write back through TAVIWriter and read again to the same bytes.
+// handed out must be a packed DIB the library's DIB decoder takes at the reader's size and bit count, with
+// the pixels of the frame drawn straight into a picture, and the frames read must write back through
+// TAVIWriter and read again to the same bytes.
 #include "fuzz/fuzzhelpers.h"
 #include "imaging/core/pximageproc_dib.h"
 #include "imaging/core/pxutils.h"
@@ -29,6 +30,16 @@ bool Frame(Pxavi::TAVIReader& R, int32_t I, std::vector<uint8_t>& Dib) {
     if (Pximageproc::_CopyDIB2BitmapEx(Dib.data(), &b, nullptr, true, Dib.size()) != R.BitCount() ||
         b.GetWidth() != R.Width() || b.GetHeight() != R.Height())
         std::abort();
+    // Drawn straight into a picture, the frame has the DIB's pixels.
+    TPxBitmap drawn;
+    if (!R.GetFrame(I, drawn) || drawn.GetPixelFormat() != px24RGB || drawn.GetWidth() != b.GetWidth() ||
+        drawn.GetHeight() != b.GetHeight() || b.GetPixelFormat() != px24RGB)
+        std::abort();
+    for (int32_t y = 0; y < b.GetHeight(); ++y) {
+        std::vector<uint8_t> row(size_t(b.GetWidth()) * 3);
+        std::memcpy(row.data(), b.GetScanLine(y), row.size());
+        if (std::memcmp(row.data(), drawn.GetScanLine(y), row.size()) != 0) std::abort();
+    }
     return true;
 }
 

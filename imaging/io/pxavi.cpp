@@ -6,6 +6,8 @@
 // its frame list (16 bytes a frame) and one frame.
 #include "imaging/io/pxavi.h"
 
+#include "imaging/core/pximageproc_dib.h"
+#include "imaging/core/pxutils.h"
 #include "imaging/io/pxcodecio.h"
 #include "platform/gui/dibrle.h"
 #include "platform/rtl/bytereader.h"
@@ -397,8 +399,8 @@ void TAVIReader::ReadFrameBytes(const TChunk& C, uint64_t Count, std::vector<uin
     if (!ReadExact(FStream, Out.data(), int64_t(Out.size()))) throw EReadError("a frame is cut short");
 }
 
-bool TAVIReader::GetFrame(int32_t Index, std::vector<uint8_t>& Dib) {
-    Dib.clear();
+// Whether there is a frame Index to hand out; the reason in FError when not.
+bool TAVIReader::CanGetFrame(int32_t Index) {
     FError.clear();
     if (!IsOpen()) {
         FError = "AVI: no file is open";
@@ -408,6 +410,21 @@ bool TAVIReader::GetFrame(int32_t Index, std::vector<uint8_t>& Dib) {
         FError = "AVI: there is no frame " + std::to_string(Index);
         return false;
     }
+    return true;
+}
+
+// The frame whose chunk holds frame Index's picture: an empty chunk repeats the frame before it.
+int32_t TAVIReader::PictureOf(int32_t Index) const {
+    int32_t source = Index;
+    while (source >= 0 && FFrames[size_t(source)].Size == 0)
+        --source;
+    if (source < 0) throw EReadError("frame " + std::to_string(Index) + " holds no picture");
+    return source;
+}
+
+bool TAVIReader::GetFrame(int32_t Index, std::vector<uint8_t>& Dib) {
+    Dib.clear();
+    if (!CanGetFrame(Index)) return false;
     try {
         DecodeFrame(Index, Dib);
     } catch (const EReadError& e) {
@@ -417,17 +434,34 @@ bool TAVIReader::GetFrame(int32_t Index, std::vector<uint8_t>& Dib) {
     return !Dib.empty();
 }
 
+bool TAVIReader::GetFrame(int32_t Index, TPxBitmap& Into) {
+    if (!CanGetFrame(Index)) return false;
+    try {
+        if (FFormat.biCompression == BI_RLE8) {
+            DrawRleFrame(Index, Into);
+            return true;
+        }
+        std::vector<uint8_t> dib;
+        DecodeFrame(Index, dib);
+        TPxDibbitmap drawn;
+        if (Pximageproc::_PxCopyDIB2Bitmap2Ex(dib.data(), &drawn, nullptr, true, dib.size()) == 0)
+            throw EReadError("frame " + std::to_string(Index) + " could not be drawn");
+        dib = std::vector<uint8_t>();
+        Into.CopyFromTDibBitmap(&drawn);
+        return true;
+    } catch (const EReadError& e) {
+        FError = "AVI: " + e.Message();
+        return false;
+    }
+}
+
 // Frame Index as a bottom-up packed DIB.
 void TAVIReader::DecodeFrame(int32_t Index, std::vector<uint8_t>& Dib) {
     const int32_t w = Width(), h = Height(), b = BitCount();
     const uint64_t row = PaddedRow(w, b);
     const uint64_t image = row * uint64_t(h);
     const bool rle = FFormat.biCompression == BI_RLE8;
-    // An empty chunk repeats the frame before it.
-    int32_t source = Index;
-    while (source >= 0 && FFrames[size_t(source)].Size == 0)
-        --source;
-    if (source < 0) throw EReadError("frame " + std::to_string(Index) + " holds no picture");
+    const int32_t source = PictureOf(Index);
     // Rows padded to 4 bytes as DIBs are, or packed, as some writers store them: the chunk's size
     // tells which. Checked before anything is allocated.
     const TChunk& c = FFrames[size_t(source)];
@@ -490,19 +524,37 @@ void TAVIReader::DecodeRle(int32_t Index) {
                              std::to_string(h) + " pixels cannot be coded in its " + std::to_string(size) +
                              " bytes");
     }
+    // The frames are drawn in place, one over the other: the rows are the only picture-sized memory.
+    FRleFrame = -1;
     if (next == 0) FRleRows.assign(size_t(row) * size_t(h), 0);
-    std::vector<uint8_t> bytes, frame;
+    std::vector<uint8_t> bytes;
     for (; next <= Index; ++next) {
         const TChunk& c = FFrames[size_t(next)];
-        FRleFrame = -1;
-        if (c.Size == 0) {
-            FRleFrame = next;
-            continue;
+        if (c.Size != 0) {
+            ReadFrameBytes(c, c.Size, bytes);
+            Gdi::DecodeRleOver(bytes.data(), bytes.size(), w, h, 8, row, FRleRows.data());
         }
-        ReadFrameBytes(c, c.Size, bytes);
-        Gdi::DecodeRle(bytes.data(), bytes.size(), w, h, 8, row, frame, &FRleRows);
-        FRleRows.swap(frame);
         FRleFrame = next;
+    }
+}
+
+// An RLE8 frame's indexes through the colour table into Into's rows, top row first.
+void TAVIReader::DrawRleFrame(int32_t Index, TPxBitmap& Into) {
+    PictureOf(Index);
+    DecodeRle(Index);
+    const int32_t w = Width(), h = Height();
+    const size_t row = size_t(PaddedRow(w, 8));
+    TRGB colours[256];
+    for (size_t i = 0; i < 256 && i < FColours.size(); ++i)
+        colours[i] = TRGB{FColours[i].rgbBlue, FColours[i].rgbGreen, FColours[i].rgbRed};
+    Into.Allocate(w, h, px24RGB);
+    if (Into.GetWidth() != w || Into.GetHeight() != h || Into.GetPixelFormat() != px24RGB)
+        throw EReadError("frame " + std::to_string(Index) + " could not be drawn");
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* s = FRleRows.data() + size_t(h - 1 - y) * row;
+        auto* d = static_cast<TRGB*>(Into.GetScanLine(y));
+        for (int32_t x = 0; x < w; ++x)
+            d[x] = colours[s[x]];
     }
 }
 

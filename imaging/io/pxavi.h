@@ -3,14 +3,15 @@
 // TAVIReader opens the first video stream of a RIFF AVI file and hands out its frames one at a time,
 // each as a packed device-independent bitmap (a 40-byte header, the colour table of an 8-bit frame,
 // then rows padded to 4 bytes, bottom-up, uncompressed) that the DIB routines of the image library
-// draw. Frames read: uncompressed (BI_RGB) of 8 bits with a palette, 16 bits (5-5-5, also when stated
-// as 15 bits), 24 and 32 bits, rows bottom-up or top-down, padded to 4 bytes or packed; and RLE8,
-// decoded over the frame before as its skip codes ask. Other codings, and files that are not AVI or are
-// damaged, are a failure with the reason in ErrorText(), never a crash: the headers are read through the
-// bounds-checked byte reader, every chunk is checked against the bytes the file holds and the sizes against
-// the limits below before anything is allocated. The frames are found by walking the "movi" lists (the index
-// is not needed), also those of the extension parts ("AVIX") of large files; a frame chunk cut short by the
-// end of the file ends the list, so a file whose recording stopped early gives the frames it holds.
+// draw, or drawn straight into a library bitmap. Frames read: uncompressed (BI_RGB) of 8 bits with a palette,
+// 16 bits (5-5-5, also when stated as 15 bits), 24 and 32 bits, rows bottom-up or top-down, padded to 4 bytes
+// or packed; and RLE8, decoded over the frame before as its skip codes ask. Other codings, and files that are
+// not AVI or are damaged, are a failure with the reason in ErrorText(), never a crash: the headers are read
+// through the bounds-checked byte reader, every chunk is checked against the bytes the file holds and the
+// sizes against the limits below before anything is allocated. The frames are found by walking the "movi"
+// lists (the index is not needed), also those of the extension parts ("AVIX") of large files; a frame chunk
+// cut short by the end of the file ends the list, so a file whose recording stopped early gives the frames it
+// holds.
 //
 // TAVIWriter writes one uncompressed video stream (hdrl with avih, strl with strh and strf, a movi list
 // with one key-frame chunk per frame, and an idx1 index) to a stream or, through the program's safe
@@ -29,6 +30,7 @@
 #include <memory>
 #include <vector>
 
+class TPxBitmap;
 class TSafeFileWriter;
 
 namespace Pxavi {
@@ -129,6 +131,12 @@ public:
     // ErrorText(), when there is no such frame or its bytes are damaged; Dib is then empty. A frame
     // chunk of no bytes repeats the frame before it.
     bool GetFrame(int32_t Index, std::vector<uint8_t>& Dib);
+    // Frame Index drawn into Into as px24RGB pixels of the frame's size (the same pixels as the DIB
+    // drawn). An RLE8 frame goes from the indexes the reader keeps through the colour table straight
+    // into Into's rows, so that it costs its picture and the one byte a pixel kept for the next frame;
+    // other frames pass through their DIB. False, with the reason in ErrorText(), as GetFrame; a frame
+    // that cannot be read leaves Into as it was.
+    bool GetFrame(int32_t Index, TPxBitmap& Into);
     const AnsiString& ErrorText() const { return FError; }
 
 private:
@@ -142,7 +150,10 @@ private:
     void ScanFrames(int64_t Offset, int64_t End);
     void CheckFormat();
     void ReadFrameBytes(const TChunk& C, uint64_t Count, std::vector<uint8_t>& Out);
+    bool CanGetFrame(int32_t Index);
+    int32_t PictureOf(int32_t Index) const;
     void DecodeFrame(int32_t Index, std::vector<uint8_t>& Dib);
+    void DrawRleFrame(int32_t Index, TPxBitmap& Into);
     void DecodeRle(int32_t Index);
 
     std::unique_ptr<TStream> FOwned;
@@ -158,7 +169,8 @@ private:
     // The frame chunk that ended the frames found by claiming more than its list or the file holds (a
     // size of 0: none did).
     TChunk FCutShort;
-    // RLE8: the indexes of the last frame decoded, over which the next one is drawn.
+    // RLE8: the indexes of the last frame decoded (bottom-up rows padded to 4 bytes), over which the next
+    // one is drawn in place.
     std::vector<uint8_t> FRleRows;
     int32_t FRleFrame = -1;
     AnsiString FError;

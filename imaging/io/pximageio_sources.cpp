@@ -87,8 +87,9 @@ void TPxImageIO::LoadFromAVI(int32_t Frame) {
     RunOperation(
         [&] {
             ReWrap();
-            std::vector<uint8_t> dib;
-            const bool got = FAVI->GetFrame(Frame, dib);
+            // Drawn straight into the picture (which drops its alpha channel): a run-length frame takes
+            // no copies of its picture on the way.
+            const bool got = FAVI->GetFrame(Frame, *into);
             FParams->AVI_FrameCount = FAVI->FrameCount();
             // The reader guards a rate or scale of 0, which would divide by nothing.
             FParams->AVI_FrameDelayTime = FAVI->FrameTime();
@@ -96,20 +97,13 @@ void TPxImageIO::LoadFromAVI(int32_t Frame) {
                 FProgress.SetAborting(FAVI->ErrorText());
                 return;
             }
-            TPxDibbitmap drawn;
-            if (Pximageproc::_PxCopyDIB2Bitmap2Ex(dib.data(), &drawn, nullptr, true, dib.size()) == 0) {
-                FProgress.SetAborting("AVI: frame " + std::to_string(Frame) + " could not be drawn");
-                return;
-            }
-            into->RemoveAlphaChannel();
-            into->CopyFromTDibBitmap(&drawn);
             // The samples as the file states the frames (15 bits: 5 x 3), not as they were drawn.
             Pxavi::SamplesOfBitCount(FAVI->StoredBitCount(), FParams->BitsPerSample,
                                      FParams->SamplesPerPixel);
             FParams->DpiX = Pximageio::gSystemDPIX;
             FParams->DpiY = Pximageio::gSystemDPIY;
-            FParams->Width = drawn.GetWidth();
-            FParams->Height = drawn.GetHeight();
+            FParams->Width = into->GetWidth();
+            FParams->Height = into->GetHeight();
             FParams->ColorMap.clear();
             Update();
         },

@@ -28,25 +28,21 @@ void TPxImageMIO::LoadFromFileAVI(const AnsiString& FileName) {
             // A rate or scale of 0 does not divide: the reader falls back on the main header's time.
             const int32_t time = avi.FrameTime();
             int32_t index = std::max(mv.GetSelectedItem(), 0);
-            TPxDibbitmap dib;
-            std::vector<uint8_t> frame;
+            // Each frame drawn straight into one picture, which the view copies.
+            TPxBitmap frame;
+            const int32_t bits = avi.BitCount();
             for (int32_t i = 0; i < n; ++i, ++index) {
                 if (!avi.GetFrame(i, frame)) {
                     FProgress.SetAborting(avi.ErrorText());
-                    break;
-                }
-                const int32_t bits =
-                    Pximageproc::_PxCopyDIB2Bitmap2Ex(frame.data(), &dib, nullptr, true, frame.size());
-                if (bits == 0) {
-                    FProgress.SetAborting("AVI: frame " + std::to_string(i) + " could not be drawn");
                     break;
                 }
                 mv.InsertImageEx(index);
                 // The view's insertion put a record at the same place.
                 TIOParamsVals* p = GetParams(index);
                 if (p == nullptr) throw EInvalidOperation("The view's images and their parameters differ");
-                mv.SetPxBitmapEx(index, &dib);
-                if (i == 0) mv.PrepareSpaceFor(dib.GetWidth(), dib.GetHeight(), dib.GetBitCount(), n - 1);
+                mv.SetPxBitmapEx(index, &frame);
+                if (i == 0)
+                    mv.PrepareSpaceFor(frame.GetWidth(), frame.GetHeight(), frame.GetBitCount(), n - 1);
                 mv.SetImageDelayTime(index, time);
                 p->GIF_DelayTime = time / 10;
                 Pxavi::SamplesOfBitCount(bits, p->BitsPerSample, p->SamplesPerPixel);
@@ -54,8 +50,8 @@ void TPxImageMIO::LoadFromFileAVI(const AnsiString& FileName) {
                 p->TIFF_ImageIndex = index;
                 p->DpiX = Pximageio::gSystemDPIX;
                 p->DpiY = Pximageio::gSystemDPIY;
-                p->Width = dib.GetWidth();
-                p->Height = dib.GetHeight();
+                p->Width = frame.GetWidth();
+                p->Height = frame.GetHeight();
                 p->FileName = FileName;
                 p->FileType = 0;
                 p->ColorMap.clear();

@@ -11,9 +11,10 @@ namespace Gdi {
 // Decodes RLE8 (Bpp 8) or RLE4 (Bpp 4) data of Size bytes into H bottom-up rows of Stride bytes of
 // indexes (4 bits: two a byte, high nibble first), zero where the codes leave pixels unset. Runs and
 // moves that leave the row or the image write nothing there; decoding stops at the end-of-bitmap code,
-// after the last row, or where the data ends. Any input is safe. With Base (rows of the same layout, as
-// the frame before in a run-length video), the pixels the codes leave unset keep Base's values instead.
-void DecodeRle(const uint8_t* In, size_t Size, int W, int H, int Bpp, int Stride, std::vector<uint8_t>& Out,
-               const std::vector<uint8_t>* Base = nullptr);
+// after the last row, or where the data ends. Any input is safe.
+void DecodeRle(const uint8_t* In, size_t Size, int W, int H, int Bpp, int Stride, std::vector<uint8_t>& Out);
+// The same, drawn over Rows (H rows of Stride bytes) as they stand: the pixels the codes leave unset keep
+// their values, as a frame of a run-length video keeps those of the frame before. No memory is taken.
+void DecodeRleOver(const uint8_t* In, size_t Size, int W, int H, int Bpp, int Stride, uint8_t* Rows);
 
 } // namespace Gdi

@@ -208,15 +208,17 @@ const std::vector<uint32_t>& DefaultColors(int Bpp) {
 // ---- DIB descriptions ------------------------------------------------------------------------------
 
 // Decodes RLE8/RLE4 data into bottom-up rows of the given depth; stops cleanly at the end of input.
-void DecodeRle(const uint8_t* In, size_t Size, int W, int H, int Bpp, int Stride, std::vector<uint8_t>& Out,
-               const std::vector<uint8_t>* Base) {
+void DecodeRle(const uint8_t* In, size_t Size, int W, int H, int Bpp, int Stride, std::vector<uint8_t>& Out) {
     Out.assign(size_t(Stride) * size_t(H), 0);
-    if (Base != nullptr && Base->size() == Out.size()) Out = *Base;
+    DecodeRleOver(In, Size, W, H, Bpp, Stride, Out.data());
+}
+
+void DecodeRleOver(const uint8_t* In, size_t Size, int W, int H, int Bpp, int Stride, uint8_t* Rows) {
     int x = 0, y = 0;
     size_t i = 0;
     auto put = [&](int px, int py, uint8_t v) {
         if (px < 0 || px >= W || py < 0 || py >= H) return;
-        uint8_t* row = Out.data() + size_t(py) * size_t(Stride);
+        uint8_t* row = Rows + size_t(py) * size_t(Stride);
         if (Bpp == 8) {
             row[px] = v;
         } else {

@@ -3,6 +3,8 @@
 #include "pxavi_fixtures.h"
 #include "pxio_fixtures.h"
 
+#include "tests/imaging/core/pxlimits.h"
+
 #include "imaging/io/pxhttp.h"
 
 #include <arpa/inet.h>
@@ -722,6 +724,94 @@ TEST_F(PxSources, AviFramesLoadWithTheirTimeAndSamples) {
     EXPECT_TRUE(IO.GetAborting());
     EXPECT_EQ(IO.OpenAVIFile(dir.File("missing.avi")), 0);
     EXPECT_TRUE(IO.GetAborting());
+}
+
+// RLE8 frames are drawn into the picture from the codes: runs, absolute runs (padded to an even
+// length), a move that leaves a row and a half unset, end of line and end of bitmap; the next frame
+// draws over the one before, an empty chunk repeats it, and going back starts again from the first.
+TEST_F(PxSources, Rle8AviFramesLoadAsTheirCodesDraw) {
+    const std::vector<TRGB> palette = {{7, 7, 7},   {0, 0, 255}, {0, 255, 0},
+                                       {255, 0, 0}, {9, 90, 9},  {255, 255, 255}};
+    TAviSpec s;
+    s.Bits = 8;
+    s.Compression = BI_RLE8;
+    s.Width = 6;
+    s.Height = 4;
+    s.ClrUsed = uint32_t(palette.size());
+    s.Palette = palette;
+    s.Frames = {
+        // Bottom row: three 1s, then 2 3 4 absolute; the row above is skipped by a move of 2 right and
+        // 1 up, two 5s there; the top row 5 4 3 2 absolute, two 1s; end of bitmap.
+        {3, 1, 0, 3, 2, 3, 4, 0, 0, 0, 0, 2, 2, 1, 2, 5, 0, 0, 0, 4, 5, 4, 3, 2, 2, 1, 0, 1},
+        // A move to the top row's fifth pixel, two 2s there, end of bitmap.
+        {0, 2, 4, 3, 2, 2, 0, 1},
+        {},
+    };
+    // The pictures, top row first, as palette indexes.
+    auto picture = [&](std::initializer_list<const char*> Rows) {
+        TRaw r{6, 4, {}};
+        for (const char* row : Rows)
+            for (const char* c = row; *c != 0; ++c)
+                r.Pixels.push_back(palette[size_t(*c - '0')]);
+        return r;
+    };
+    const TRaw first = picture({"543211", "005500", "000000", "111234"});
+    const TRaw second = picture({"543222", "005500", "000000", "111234"});
+    TScratchFolder dir;
+    const std::string name = dir.File("rle.avi");
+    WriteAll(name, BuildAvi(s));
+    ASSERT_EQ(IO.OpenAVIFile(name), 3) << IO.GetErrorText();
+    const std::pair<int32_t, const TRaw*> loads[] = {{1, &second}, {0, &first}, {1, &second},
+                                                     {2, &second}, {0, &first}, {2, &second}};
+    for (const auto& [frame, want] : loads) {
+        IO.LoadFromAVI(frame);
+        ASSERT_FALSE(IO.GetAborting()) << frame << ": " << IO.GetErrorText();
+        EXPECT_EQ(IO.GetPxBitmap()->GetPixelFormat(), px24RGB);
+        EXPECT_EQ(RawOf(*IO.GetPxBitmap()), *want) << frame;
+        EXPECT_EQ(IO.GetParams()->BitsPerSample, 8);
+        EXPECT_EQ(IO.GetParams()->SamplesPerPixel, 1);
+        EXPECT_EQ(IO.GetParams()->Width, 6);
+    }
+}
+
+// A large RLE8 frame coded in few bytes costs its picture (3 bytes a pixel) and the indexes the reader
+// keeps for the next frame (1 byte a pixel), in a process started afresh under a cap on its address
+// space. Before, the frame went through a copy of the indexes, a DIB and a picture of its own on the
+// way: about 9 bytes a pixel.
+TEST_F(PxSources, ALargeRle8AviFrameCostsItsPictureAndItsIndexes) {
+    constexpr int32_t Side = 4096;
+    TAviSpec s;
+    s.Bits = 8;
+    s.Compression = BI_RLE8;
+    s.Width = Side;
+    s.Height = Side;
+    s.ClrUsed = 2;
+    s.Palette = {{1, 2, 3}, {200, 100, 50}};
+    // Each row: 200 pixels of colour 1, the rest left at 0, end of line.
+    std::vector<uint8_t> codes;
+    for (int32_t y = 0; y < Side; ++y)
+        codes.insert(codes.end(), {200, 1, 0, uint8_t(y + 1 == Side ? 1 : 0)});
+    s.Frames = {codes};
+    TScratchFolder dir;
+    const std::string name = dir.File("large.avi");
+    WriteAll(name, BuildAvi(s));
+    constexpr uint64_t Pixels = uint64_t(Side) * Side;
+    PX_EXPECT_IN_FRESH_PROCESS(4 * Pixels + 24 * Pxlimits::MB, 5, [&] {
+        Pxlimits::TChildChecks checks;
+        checks.Check(IO.OpenAVIFile(name) == 1, "opened: " + IO.GetErrorText());
+        IO.LoadFromAVI(0);
+        checks.Check(!IO.GetAborting(), "loaded: " + IO.GetErrorText());
+        TPxBitmap& b = *IO.GetPxBitmap();
+        checks.Check(b.GetWidth() == Side && b.GetHeight() == Side, "the frame's size");
+        if (b.GetWidth() == Side) {
+            const auto* top = static_cast<const TRGB*>(b.GetScanLine(0));
+            checks.Check(top[199] == TRGB{200, 100, 50} && top[200] == TRGB{1, 2, 3}, "the top row's pixels");
+            const auto* bottom = static_cast<const TRGB*>(b.GetScanLine(Side - 1));
+            checks.Check(bottom[0] == TRGB{200, 100, 50} && bottom[Side - 1] == TRGB{1, 2, 3},
+                         "the bottom row's pixels");
+        }
+        return checks.Result();
+    });
 }
 
 TEST_F(PxSources, AdjustDpiMakesPixelsSquare) {
