@@ -162,14 +162,14 @@ TStyleMemo::TStyleMemo(TComponent* AOwner) : TCustomControl(AOwner) {
     FObjects.BackgroundBmp = std::make_unique<TPicture>();
     FObjects.BackgroundBmp->SetOnChange([this](TObject* Sender) { BackgroundChange(Sender); });
     auto nav = [this]() { return new TStyleNavigator(static_cast<TStyleMemoModel*>(this)); };
-    FParts.State.Nav.Top = nav();
-    FParts.State.Nav.SelStart = nav();
-    FParts.State.Nav.SelEnd = nav();
-    FParts.State.Nav.Caret = FParts.State.Nav.SelStart;
-    FParts.State.Nav.FreeCaret = nav();
-    for (TStyleNavigator*& w : FParts.State.Nav.Work)
+    FParts.State().Nav.Top = nav();
+    FParts.State().Nav.SelStart = nav();
+    FParts.State().Nav.SelEnd = nav();
+    FParts.State().Nav.Caret = FParts.State().Nav.SelStart;
+    FParts.State().Nav.FreeCaret = nav();
+    for (TStyleNavigator*& w : FParts.State().Nav.Work)
         w = nav();
-    FParts.State.Nav.Mouse = nav();
+    FParts.State().Nav.Mouse = nav();
     for (auto& n : FScan.Navs) {
         n = std::make_unique<TStyleNavigator>();
         n->SetMemo(this);
@@ -191,7 +191,7 @@ TStyleMemo::TStyleMemo(TComponent* AOwner) : TCustomControl(AOwner) {
     FObjects.LinesList = std::make_unique<TLinesList>();
     FObjects.AltFont = std::make_unique<TFont>();
     FObjects.AltFont->SetOnChange([this](TObject*) { AltFontChanged(); });
-    FParts.Options.Settings.Delimiters = DefaultDelimiters();
+    FParts.Options().Settings.Delimiters = DefaultDelimiters();
     if (GMemoCount++ == 0) RegisterCursors();
 
     SetCursor(crIBeam);
@@ -216,10 +216,10 @@ TStyleMemo::~TStyleMemo() {
     StopFormatThread();
     FParagraphs->CleanUp();
     FParagraphs->AddEmpty();
-    FParts.Layout.UpperCache = TUpperCache{};
+    FParts.Layout().UpperCache = TUpperCache{};
     ClearUndo();
     --GMemoCount;
-    FParts.State.Sel.Length = 0;
+    FParts.State().Sel.Length = 0;
 }
 
 void TStyleMemo::Loaded() {
@@ -260,7 +260,7 @@ void TStyleMemo::SetLines(TStrings* Value) {
 
 int32_t TStyleMemo::GetTextBuf(char* Buffer, int32_t BufSize) {
     if (Buffer == nullptr || BufSize <= 0) return 0;
-    TStyleNavigator* w = FParts.State.Nav.Work[0];
+    TStyleNavigator* w = FParts.State().Nav.Work[0];
     w->SetPos(0);
     return w->GetTextBuf(Buffer, std::min(getCharCount(), BufSize - 1));
 }
@@ -289,7 +289,7 @@ AnsiString TStyleMemo::GetTextPart(int32_t StartPos, int32_t EndPos) {
     EndPos = std::min(EndPos, getCharCount());
     if (StartPos >= EndPos) return AnsiString();
     AnsiString s(static_cast<size_t>(EndPos - StartPos) + 1, '\0');
-    TStyleNavigator* w = FParts.State.Nav.Work[0];
+    TStyleNavigator* w = FParts.State().Nav.Work[0];
     w->SetPos(StartPos);
     s.resize(static_cast<size_t>(w->GetTextBuf(s.data(), EndPos - StartPos)));
     return s;
@@ -300,25 +300,25 @@ std::unique_ptr<char[]> TStyleMemo::GetTextPartBuf(int32_t StartPos, int32_t End
     EndPos = std::min(EndPos, getCharCount());
     if (EndPos < StartPos) return nullptr;
     auto buf = std::make_unique<char[]>(static_cast<size_t>(EndPos - StartPos) + 1);
-    TStyleNavigator* w = FParts.State.Nav.Work[0];
+    TStyleNavigator* w = FParts.State().Nav.Work[0];
     w->SetPos(StartPos);
     w->GetTextBuf(buf.get(), EndPos - StartPos);
     return buf;
 }
 
 char TStyleMemo::getChar(int32_t Pos) {
-    TStyleNavigator* w = FParts.State.Nav.Work[0];
+    TStyleNavigator* w = FParts.State().Nav.Work[0];
     w->SetPos(Pos);
     return w->GetText();
 }
 
 AnsiString TStyleMemo::getCurrentWord() {
-    return FParts.State.Nav.Caret->GetWord(FParts.Options.Settings.Delimiters);
+    return FParts.State().Nav.Caret->GetWord(FParts.Options().Settings.Delimiters);
 }
 
 TStyleNavigator* TStyleMemo::NavOnLine(int32_t Line) {
     EnsureLayout(TLayoutRange::Line(Line));
-    TStyleNavigator* w = FParts.State.Nav.Work[1];
+    TStyleNavigator* w = FParts.State().Nav.Work[1];
     w->SetLineNb(Line);
     return w;
 }
@@ -366,7 +366,7 @@ void TStyleMemo::setParsBuf(int32_t Par, const char* Buffer) {
     const int32_t p0 = getSelPar();
     if (Par == p0 && Par < GetParCount()) setSelStart(getParsOffset(Par));
     int32_t s = getSelStart();
-    const int32_t l = FParts.State.Sel.Length;
+    const int32_t l = FParts.State().Sel.Length;
     int32_t oldLen = Par < GetParCount() ? GetParLength(FParagraphs->getParPointers(Par)) : 0;
     {
         TUpdateBracket bracket(this);
@@ -393,7 +393,7 @@ int32_t TStyleMemo::getParsOffset(int32_t Par) {
 }
 
 int32_t TStyleMemo::GetParFromOffset(int32_t Pos) {
-    TStyleNavigator* w = FParts.State.Nav.Work[0];
+    TStyleNavigator* w = FParts.State().Nav.Work[0];
     w->SetPos(Pos);
     return w->GetParNb();
 }
@@ -447,8 +447,8 @@ void TStyleMemo::setParWrapable(int32_t Par, bool Value) {
 // Selection and caret
 
 int32_t TStyleMemo::CaretPos() {
-    return FParts.State.Sel.Length < 0 ? FParts.State.Nav.SelEnd->GetPos()
-                                       : FParts.State.Nav.SelStart->GetPos();
+    return FParts.State().Sel.Length < 0 ? FParts.State().Nav.SelEnd->GetPos()
+                                         : FParts.State().Nav.SelStart->GetPos();
 }
 
 int32_t TStyleMemo::LineOf(TStyleNavigator* Nav) {
@@ -456,7 +456,7 @@ int32_t TStyleMemo::LineOf(TStyleNavigator* Nav) {
 }
 
 int32_t TStyleMemo::getSelStart() {
-    return FParts.State.Nav.Caret->GetPos();
+    return FParts.State().Nav.Caret->GetPos();
 }
 
 void TStyleMemo::setSelStart(int32_t Value) {
@@ -513,16 +513,17 @@ void TStyleMemo::setSelLength(int32_t Value) {
 }
 
 AnsiString TStyleMemo::getSelText() {
-    if (FParts.State.Sel.Length == 0) return AnsiString();
-    if (FParts.State.Sel.ColumnBlock) return SelectedBlockText();
-    return GetTextPart(FParts.State.Nav.SelStart->GetPos(),
-                       FParts.State.Nav.SelStart->GetPos() + std::abs(FParts.State.Sel.Length));
+    if (FParts.State().Sel.Length == 0) return AnsiString();
+    if (FParts.State().Sel.ColumnBlock) return SelectedBlockText();
+    return GetTextPart(FParts.State().Nav.SelStart->GetPos(),
+                       FParts.State().Nav.SelStart->GetPos() + std::abs(FParts.State().Sel.Length));
 }
 
 void TStyleMemo::setSelText(const AnsiString& Value) {
-    if (!FParts.State.Sel.PadSpaces.empty() && FParts.Options.Settings.Options.Contains(pmoPutExtraSpaces) &&
-        (!FParts.State.Sel.ColumnBlock || FParts.State.Sel.Length == 0)) {
-        const AnsiString v = FParts.State.Sel.PadSpaces + Value;
+    if (!FParts.State().Sel.PadSpaces.empty() &&
+        FParts.Options().Settings.Options.Contains(pmoPutExtraSpaces) &&
+        (!FParts.State().Sel.ColumnBlock || FParts.State().Sel.Length == 0)) {
+        const AnsiString v = FParts.State().Sel.PadSpaces + Value;
         SetSelTextBuf(v.c_str());
         return;
     }
@@ -531,9 +532,9 @@ void TStyleMemo::setSelText(const AnsiString& Value) {
 
 int32_t TStyleMemo::GetSelTextBuf(char* Buffer, int32_t BufSize) {
     if (Buffer == nullptr || BufSize <= 0) return 0;
-    TStyleNavigator* w = FParts.State.Nav.Work[0];
-    w->SetPos(FParts.State.Nav.SelStart->GetPos());
-    return w->GetTextBuf(Buffer, std::min(std::abs(FParts.State.Sel.Length), BufSize - 1));
+    TStyleNavigator* w = FParts.State().Nav.Work[0];
+    w->SetPos(FParts.State().Nav.SelStart->GetPos());
+    return w->GetTextBuf(Buffer, std::min(std::abs(FParts.State().Sel.Length), BufSize - 1));
 }
 
 void TStyleMemo::ClearSelection() {
@@ -546,7 +547,7 @@ void TStyleMemo::SelectAll() {
 }
 
 int32_t TStyleMemo::getSelLine() {
-    return LineOf(FParts.State.Nav.Caret);
+    return LineOf(FParts.State().Nav.Caret);
 }
 
 void TStyleMemo::setSelLine(int32_t Line) {
@@ -555,7 +556,7 @@ void TStyleMemo::setSelLine(int32_t Line) {
 }
 
 int32_t TStyleMemo::getSelCol() {
-    return FParts.State.Nav.Caret->GetColNb() + static_cast<int32_t>(FParts.State.Sel.PadSpaces.size());
+    return FParts.State().Nav.Caret->GetColNb() + static_cast<int32_t>(FParts.State().Sel.PadSpaces.size());
 }
 
 void TStyleMemo::setSelCol(int32_t Col) {
@@ -575,7 +576,7 @@ void TStyleMemo::setSelCol(int32_t Col) {
 }
 
 int32_t TStyleMemo::getSelPar() {
-    return FParts.State.Nav.Caret->GetParNb();
+    return FParts.State().Nav.Caret->GetParNb();
 }
 
 void TStyleMemo::setSelPar(int32_t Par) {
@@ -584,21 +585,22 @@ void TStyleMemo::setSelPar(int32_t Par) {
 }
 
 int32_t TStyleMemo::GetSelContext() {
-    return FParts.State.Nav.Caret->GetContext();
+    return FParts.State().Nav.Caret->GetContext();
 }
 
 uint8_t TStyleMemo::getCurrentStyle() {
-    const int32_t par = FParts.State.Nav.Caret->GetParNb();
+    const int32_t par = FParts.State().Nav.Caret->GetParNb();
     EnsureLayout(TLayoutRange::Parse(par, par));
-    const DynInfoRec* run = FParts.State.Nav.Caret->GetpDynInfo();
-    return AttrToExtFontStyles(FParts.State.Nav.Caret->GetStyle(), run->Attr);
+    const DynInfoRec* run = FParts.State().Nav.Caret->GetpDynInfo();
+    return AttrToExtFontStyles(FParts.State().Nav.Caret->GetStyle(), run->Attr);
 }
 
 TRect TStyleMemo::GetColumnBlockXY() {
-    if (!FParts.State.Sel.ColumnBlock) return TRect{0, 0, 0, 0};
-    return TRect{
-        std::min(FParts.State.Sel.BlockCol1, FParts.State.Sel.BlockCol2), LineOf(FParts.State.Nav.SelStart),
-        std::max(FParts.State.Sel.BlockCol1, FParts.State.Sel.BlockCol2), LineOf(FParts.State.Nav.SelEnd)};
+    if (!FParts.State().Sel.ColumnBlock) return TRect{0, 0, 0, 0};
+    return TRect{std::min(FParts.State().Sel.BlockCol1, FParts.State().Sel.BlockCol2),
+                 LineOf(FParts.State().Nav.SelStart),
+                 std::max(FParts.State().Sel.BlockCol1, FParts.State().Sel.BlockCol2),
+                 LineOf(FParts.State().Nav.SelEnd)};
 }
 
 void TStyleMemo::MoveCp(int32_t Pos) {
@@ -647,26 +649,26 @@ void TStyleMemo::SetAlignment(TAlignment Value) {
 }
 
 void TStyleMemo::SetBorderStyle(TBorderStyle Value) {
-    if (FParts.Set(FParts.Options.Look.BorderStyle, Value, "SetBorderStyle", pcNone)) RecreateWnd();
+    if (FParts.Set(FParts.Options().Look.BorderStyle, Value, "SetBorderStyle", pcNone)) RecreateWnd();
 }
 
 void TStyleMemo::SetHideSelection(bool Value) {
-    if (!FParts.Set(FParts.Options.Look.HideSelection, Value, "SetHideSelection", pcNone)) return;
-    if (HasWindow() && !FParts.State.Caret.Focused && FParts.State.Sel.Length != 0)
-        InvalidateLines(LineOf(FParts.State.Nav.SelStart), LineOf(FParts.State.Nav.SelEnd), false);
+    if (!FParts.Set(FParts.Options().Look.HideSelection, Value, "SetHideSelection", pcNone)) return;
+    if (HasWindow() && !FParts.State().Caret.Focused && FParts.State().Sel.Length != 0)
+        InvalidateLines(LineOf(FParts.State().Nav.SelStart), LineOf(FParts.State().Nav.SelEnd), false);
 }
 
 TScrollStyle TStyleMemo::GetScrollBars() const {
-    if (FParts.State.View.ShowVScroll) return FParts.State.View.ShowHScroll ? ssBoth : ssVertical;
-    return FParts.State.View.ShowHScroll ? ssHorizontal : ssNone;
+    if (FParts.State().View.ShowVScroll) return FParts.State().View.ShowHScroll ? ssBoth : ssVertical;
+    return FParts.State().View.ShowHScroll ? ssHorizontal : ssNone;
 }
 
 void TStyleMemo::SetScrollBars(TScrollStyle Value) {
     const bool v = Value == ssVertical || Value == ssBoth;
     const bool h = Value == ssHorizontal || Value == ssBoth;
-    if (v == FParts.State.View.ShowVScroll && h == FParts.State.View.ShowHScroll) return;
-    const bool vChanged = FParts.Set(FParts.State.View.ShowVScroll, v, "SetScrollBars", pcNone);
-    FParts.Set(FParts.State.View.ShowHScroll, h, "SetScrollBars", pcNone);
+    if (v == FParts.State().View.ShowVScroll && h == FParts.State().View.ShowHScroll) return;
+    const bool vChanged = FParts.Set(FParts.State().View.ShowVScroll, v, "SetScrollBars", pcNone);
+    FParts.Set(FParts.State().View.ShowHScroll, h, "SetScrollBars", pcNone);
     if (HandleAllocated()) RecreateWnd();
     if (vChanged && FFormat.WordWrap) Reformat();
 }
@@ -693,13 +695,13 @@ void TStyleMemo::AltFontChanged() {
 }
 
 void TStyleMemo::SetApplyKeyWords(bool Value) {
-    if (FParts.Set(FParts.Options.Settings.ApplyKeyWords, Value, "SetApplyKeyWords", pcNone) &&
+    if (FParts.Set(FParts.Options().Settings.ApplyKeyWords, Value, "SetApplyKeyWords", pcNone) &&
         ComponentState().Contains(csDesigning))
         ReApplyKeywords();
 }
 
 void TStyleMemo::SetApplyStartStopKeys(bool Value) {
-    if (FParts.Set(FParts.Options.Settings.ApplyStartStopKeys, Value, "SetApplyStartStopKeys", pcNone) &&
+    if (FParts.Set(FParts.Options().Settings.ApplyStartStopKeys, Value, "SetApplyStartStopKeys", pcNone) &&
         ComponentState().Contains(csDesigning))
         ReApplyKeywords();
 }
@@ -767,8 +769,8 @@ void TStyleMemo::SetColumnWrap(int32_t Value) {
 }
 
 void TStyleMemo::SetDisplayOnly(bool Value) {
-    if (!FParts.Set(FParts.Options.Settings.DisplayOnly, Value, "SetDisplayOnly", pcNone)) return;
-    if (!FParts.State.Caret.Focused || !HasWindow()) return;
+    if (!FParts.Set(FParts.Options().Settings.DisplayOnly, Value, "SetDisplayOnly", pcNone)) return;
+    if (!FParts.State().Caret.Focused || !HasWindow()) return;
     if (Value) {
         Windows::DestroyCaret();
     } else {
@@ -783,12 +785,13 @@ void TStyleMemo::SetEndOfTextMark(TPen* Value) {
 }
 
 void TStyleMemo::setHBColor(TColor Value) {
-    FParts.Set(FParts.Options.Look.HighlightBackgnd, Value, "setHBColor",
+    FParts.Set(FParts.Options().Look.HighlightBackgnd, Value, "setHBColor",
                HandleAllocated() ? pcPaint : pcNone);
 }
 
 void TStyleMemo::setHTColor(TColor Value) {
-    FParts.Set(FParts.Options.Look.HighlightColor, Value, "setHTColor", HandleAllocated() ? pcPaint : pcNone);
+    FParts.Set(FParts.Options().Look.HighlightColor, Value, "setHTColor",
+               HandleAllocated() ? pcPaint : pcNone);
 }
 
 void TStyleMemo::SetJustified(bool Value) {
@@ -822,20 +825,20 @@ void TStyleMemo::setLineHeight(int32_t Value) {
     Value = std::min(Value, 65535);
     // Also the same height again measures the font anew.
     FParts.Changed("setLineHeight", pcNone);
-    FParts.Set(FParts.Options.Look.AutoLineHeight, Value <= 0, "setLineHeight", pcNone);
-    if (Value > 0) FParts.Set(FParts.Options.Look.FixedLineHeight, Value, "setLineHeight", pcNone);
+    FParts.Set(FParts.Options().Look.AutoLineHeight, Value <= 0, "setLineHeight", pcNone);
+    if (Value > 0) FParts.Set(FParts.Options().Look.FixedLineHeight, Value, "setLineHeight", pcNone);
     // Without a window the height is simply taken; with one the measures follow, and the view keeps its
     // top line at the new height.
     if (!HasWindow()) {
-        if (!FParts.Options.Look.AutoLineHeight) FMetrics.LineHeight = Value;
+        if (!FParts.Options().Look.AutoLineHeight) FMetrics.LineHeight = Value;
         return;
     }
     EnsureLayout(TLayoutRange::Metrics());
 }
 
 void TStyleMemo::SetOptions(TStyleMemoOptions Value) {
-    const TStyleMemoOptions old = FParts.Options.Settings.Options;
-    if (!FParts.Set(FParts.Options.Settings.Options, Value, "SetOptions", pcNone)) return;
+    const TStyleMemoOptions old = FParts.Options().Settings.Options;
+    if (!FParts.Set(FParts.Options().Settings.Options, Value, "SetOptions", pcNone)) return;
     if (Value.Contains(pmoDiscardTrailingSpaces) && !old.Contains(pmoDiscardTrailingSpaces)) {
         // Reloading the text drops the trailing blanks of every paragraph.
         const bool modified = Modified;
@@ -853,14 +856,15 @@ void TStyleMemo::SetOptions(TStyleMemoOptions Value) {
     } else if (changed.Contains(pmoKeepParBackgnd)) {
         Invalidate();
     } else if ((changed.Contains(pmoWindowsSelColors) || changed.Contains(pmoFullLineSelect)) &&
-               FParts.State.Sel.Length != 0) {
-        InvalidateLines(LineOf(FParts.State.Nav.SelStart), LineOf(FParts.State.Nav.SelEnd), false);
+               FParts.State().Sel.Length != 0) {
+        InvalidateLines(LineOf(FParts.State().Nav.SelStart), LineOf(FParts.State().Nav.SelEnd), false);
     }
 }
 
 void TStyleMemo::SetOverwrite(bool Value) {
-    if (!FParts.Set(FParts.Options.Settings.Overwrite, Value, "SetOverwrite", pcNone)) return;
-    if (FParts.State.Caret.Focused && !FParts.Options.Settings.DisplayOnly && HasWindow()) UpdateCaret(true);
+    if (!FParts.Set(FParts.Options().Settings.Overwrite, Value, "SetOverwrite", pcNone)) return;
+    if (FParts.State().Caret.Focused && !FParts.Options().Settings.DisplayOnly && HasWindow())
+        UpdateCaret(true);
 }
 
 void TStyleMemo::SetRightLinePen(TPen* Value) {
@@ -868,25 +872,25 @@ void TStyleMemo::SetRightLinePen(TPen* Value) {
 }
 
 void TStyleMemo::SetRightLinePos(int32_t Value) {
-    FParts.Set(FParts.Options.Look.RightLinePos, Value, "SetRightLinePos", pcPaint);
+    FParts.Set(FParts.Options().Look.RightLinePos, Value, "SetRightLinePos", pcPaint);
 }
 
 void TStyleMemo::setSelBackColor(TColor Value) {
-    if (!FParts.Set(FParts.Options.Look.SelBackColor, Value, "setSelBackColor", pcNone)) return;
-    if (HasWindow() && FParts.State.Sel.Length != 0)
-        InvalidateLines(LineOf(FParts.State.Nav.SelStart), LineOf(FParts.State.Nav.SelEnd), false);
+    if (!FParts.Set(FParts.Options().Look.SelBackColor, Value, "setSelBackColor", pcNone)) return;
+    if (HasWindow() && FParts.State().Sel.Length != 0)
+        InvalidateLines(LineOf(FParts.State().Nav.SelStart), LineOf(FParts.State().Nav.SelEnd), false);
 }
 
 void TStyleMemo::setSelTextColor(TColor Value) {
-    if (!FParts.Set(FParts.Options.Look.SelTextColor, Value, "setSelTextColor", pcNone)) return;
-    if (HasWindow() && FParts.State.Sel.Length != 0)
-        InvalidateLines(LineOf(FParts.State.Nav.SelStart), LineOf(FParts.State.Nav.SelEnd), false);
+    if (!FParts.Set(FParts.Options().Look.SelTextColor, Value, "setSelTextColor", pcNone)) return;
+    if (HasWindow() && FParts.State().Sel.Length != 0)
+        InvalidateLines(LineOf(FParts.State().Nav.SelStart), LineOf(FParts.State().Nav.SelEnd), false);
 }
 
 AnsiString TStyleMemo::GetSeparators() const {
     AnsiString s;
     for (int c = 0; c < 256; ++c)
-        if (FParts.Options.Settings.Delimiters.Contains(static_cast<uint8_t>(c)))
+        if (FParts.Options().Settings.Delimiters.Contains(static_cast<uint8_t>(c)))
             s.push_back(static_cast<char>(c));
     return s;
 }
@@ -912,7 +916,7 @@ void TStyleMemo::setDelimiters(const TpmCharSet& Value) {
 }
 
 void TStyleMemo::SetShowNonPrintChars(TpmNonPrintChars Value) {
-    FParts.Set(FParts.Options.Look.ShowNonPrintChars, Value, "SetShowNonPrintChars",
+    FParts.Set(FParts.Options().Look.ShowNonPrintChars, Value, "SetShowNonPrintChars",
                HandleAllocated() ? pcPaint : pcNone);
 }
 
@@ -940,8 +944,8 @@ void TStyleMemo::SetStaticFormat(bool Value) {
 }
 
 void TStyleMemo::SetUpperCaseType(TpmUpperCase Value) {
-    if (!FParts.Set(FParts.Options.Settings.UpperCaseType, Value, "SetUpperCaseType", pcNone)) return;
-    FParts.Layout.UpperCache = TUpperCache{};
+    if (!FParts.Set(FParts.Options().Settings.UpperCaseType, Value, "SetUpperCaseType", pcNone)) return;
+    FParts.Layout().UpperCache = TUpperCache{};
     FObjects.Keywords->setUpperCaseType(Value);
     FObjects.StartStopKeys->setUpperCaseType(Value);
     if (ComponentState().Contains(csDesigning)) ReApplyKeywords();

@@ -528,22 +528,22 @@ public:
 
     // --- State in its named parts, read-only ---
     const TStyleMemoParts& GetParts() const { return FParts; }
-    const TStyleMemoNavs& GetNavs() const { return FParts.State.Nav; }
-    const TStyleMemoSelection& GetSelectionState() const { return FParts.State.Sel; }
-    const TStyleMemoCaret& GetCaretState() const { return FParts.State.Caret; }
-    const TStyleMemoUndo& GetUndoState() const { return FParts.State.Undo; }
-    const TStyleMemoEdit& GetEditState() const { return FParts.State.Edit; }
-    const TStyleMemoKeys& GetKeyState() const { return FParts.State.Keys; }
-    const TStyleMemoView& GetViewState() const { return FParts.State.View; }
-    const TStyleMemoAnimation& GetAnimation() const { return FParts.State.Anim; }
-    const TStyleMemoMouse& GetMouseState() const { return FParts.State.Mouse; }
-    const TStyleMemoFontMeasures& GetFontMeasures() const { return FParts.Layout.FontMeasures; }
-    const TStyleMemoLook& GetLook() const { return FParts.Options.Look; }
-    const TStyleMemoSettings& GetSettings() const { return FParts.Options.Settings; }
+    const TStyleMemoNavs& GetNavs() const { return FParts.State().Nav; }
+    const TStyleMemoSelection& GetSelectionState() const { return FParts.State().Sel; }
+    const TStyleMemoCaret& GetCaretState() const { return FParts.State().Caret; }
+    const TStyleMemoUndo& GetUndoState() const { return FParts.State().Undo; }
+    const TStyleMemoEdit& GetEditState() const { return FParts.State().Edit; }
+    const TStyleMemoKeys& GetKeyState() const { return FParts.State().Keys; }
+    const TStyleMemoView& GetViewState() const { return FParts.State().View; }
+    const TStyleMemoAnimation& GetAnimation() const { return FParts.State().Anim; }
+    const TStyleMemoMouse& GetMouseState() const { return FParts.State().Mouse; }
+    const TStyleMemoFontMeasures& GetFontMeasures() const { return FParts.Layout().FontMeasures; }
+    const TStyleMemoLook& GetLook() const { return FParts.Options().Look; }
+    const TStyleMemoSettings& GetSettings() const { return FParts.Options().Settings; }
     const TStyleMemoObjects& GetObjects() const { return FObjects; }
     const TStyleMemoObservers& GetObservers() const { return FObservers; }
     const TStyleMemoScan& GetScan() const { return FScan; }
-    const TStyleMemoUpperCache& GetUpperCache() const { return FParts.Layout.UpperCache; }
+    const TStyleMemoUpperCache& GetUpperCache() const { return FParts.Layout().UpperCache; }
     const TStyleMemoDispatch& GetDispatch() const { return FDispatch; }
 
     // --- Text ---
@@ -589,7 +589,7 @@ public:
     // The caret's position; the selection reaches from it to the caret + getSelLength (signed).
     int32_t getSelStart();
     void setSelStart(int32_t Value);
-    int32_t getSelLength() const { return FParts.State.Sel.Length; }
+    int32_t getSelLength() const { return FParts.State().Sel.Length; }
     void setSelLength(int32_t Value);
     AnsiString getSelText();
     void setSelText(const AnsiString& Value);
@@ -607,11 +607,11 @@ public:
     TRect GetColumnBlockXY();
     // Puts the free caret at Pos without changing the selection.
     void MoveCp(int32_t Pos);
-    TStyleNavigator* GetCaretNav() const { return FParts.State.Nav.Caret; }
-    TStyleNavigator* GetSelStartNav() const { return FParts.State.Nav.SelStart; }
-    TStyleNavigator* GetSelEndNav() const { return FParts.State.Nav.SelEnd; }
-    bool GetColumnBlock() const { return FParts.State.Sel.ColumnBlock; }
-    const AnsiString& GetPadSpaces() const { return FParts.State.Sel.PadSpaces; }
+    TStyleNavigator* GetCaretNav() const { return FParts.State().Nav.Caret; }
+    TStyleNavigator* GetSelStartNav() const { return FParts.State().Nav.SelStart; }
+    TStyleNavigator* GetSelEndNav() const { return FParts.State().Nav.SelEnd; }
+    bool GetColumnBlock() const { return FParts.State().Sel.ColumnBlock; }
+    const AnsiString& GetPadSpaces() const { return FParts.State().Sel.PadSpaces; }
 
     // --- Updates ---
     void BeginUpdate() override;
@@ -626,10 +626,10 @@ public:
     bool CanRedo() override;
     void ClearUndo();
     void RemoveUndo(int32_t Index);
-    int32_t getUndoCount() const { return static_cast<int32_t>(FParts.State.Undo.List.size()); }
+    int32_t getUndoCount() const { return static_cast<int32_t>(FParts.State().Undo.List.size()); }
     const TUndoRecord& getUndoList(int32_t Index) const;
-    int32_t GetUndoPos() const { return FParts.State.Undo.Pos; }
-    int64_t GetUndoBytes() const { return FParts.State.Undo.Bytes; }
+    int32_t GetUndoPos() const { return FParts.State().Undo.Pos; }
+    int64_t GetUndoBytes() const { return FParts.State().Undo.Bytes; }
     void SaveUndo(TStream* Stream);
     // Replaces the undo list by a stream's; an invalid stream is refused whole (EReadError) and leaves
     // the list empty.
@@ -732,21 +732,21 @@ public:
     TRect GetEditRect();
     int32_t getLineHeight();
     // Display lines that fit the client height, the partly visible one included.
-    int32_t GetScreenLines() const { return FParts.State.View.VisibleLines; }
-    int32_t GetVScrollUnit() const { return FParts.State.View.VScrollUnit; }
-    int32_t GetHScrollUnit() const { return FParts.State.View.HScrollUnit; }
+    int32_t GetScreenLines() const { return FParts.State().View.VisibleLines; }
+    int32_t GetVScrollUnit() const { return FParts.State().View.VScrollUnit; }
+    int32_t GetHScrollUnit() const { return FParts.State().View.HScrollUnit; }
     // The vertical origin the window shows while a smooth scroll moves towards GetTopOrigin().
-    int32_t GetShownTopOrigin() const { return FViewport.TopOrigin + FParts.State.Anim.Y; }
-    int32_t GetShownDisplayLeft() const { return FViewport.DisplayLeft + FParts.State.Anim.X; }
-    bool Scrolling() const { return FParts.State.Anim.X != 0 || FParts.State.Anim.Y != 0; }
+    int32_t GetShownTopOrigin() const { return FViewport.TopOrigin + FParts.State().Anim.Y; }
+    int32_t GetShownDisplayLeft() const { return FViewport.DisplayLeft + FParts.State().Anim.X; }
+    bool Scrolling() const { return FParts.State().Anim.X != 0 || FParts.State().Anim.Y != 0; }
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
 
     // --- Caret ---
     void UpdateCaret(bool Recreate = false);
     void PlaceCaret();
     int32_t GetCaretWidth();
-    int32_t GetCaretX() const { return FParts.State.Caret.X; }
-    int32_t GetCaretY() const { return FParts.State.Caret.Y; }
+    int32_t GetCaretX() const { return FParts.State().Caret.X; }
+    int32_t GetCaretY() const { return FParts.State().Caret.Y; }
 
     // --- Font and painting ---
     // Font := AltFont when bit 5 of Attributes is set, else the memo font, with the font styles of bits 0
@@ -782,8 +782,8 @@ public:
     // upper end to the end of its word.
     void SelectWords(bool ToEnd);
     // The display line a line selection works on (-1: none).
-    int32_t GetLineSelectLine() const { return FParts.State.Sel.LineSelectLine; }
-    TMouseScrollType GetMouseScroll() const { return FParts.State.Mouse.ScrollType; }
+    int32_t GetLineSelectLine() const { return FParts.State().Sel.LineSelectLine; }
+    TMouseScrollType GetMouseScroll() const { return FParts.State().Mouse.ScrollType; }
 
     // --- Clipboard, column blocks and edit actions ---
     // The selection as text in the memo's code page; a column block with the block-type entry 2.
@@ -822,22 +822,22 @@ public:
         FParts.Set(FProgress.Interval, Value, "SetProgressInterval", pcNone);
     }
     const AnsiString& GetWordWrapChars() const { return FFormat.WordWrapChars; }
-    TBorderStyle GetBorderStyle() const { return FParts.Options.Look.BorderStyle; }
+    TBorderStyle GetBorderStyle() const { return FParts.Options().Look.BorderStyle; }
     void SetBorderStyle(TBorderStyle Value);
-    bool GetHideSelection() const { return FParts.Options.Look.HideSelection; }
+    bool GetHideSelection() const { return FParts.Options().Look.HideSelection; }
     void SetHideSelection(bool Value);
     TScrollStyle GetScrollBars() const;
     void SetScrollBars(TScrollStyle Value);
-    bool GetWantTabs() const { return FParts.Options.Settings.WantTabs; }
+    bool GetWantTabs() const { return FParts.Options().Settings.WantTabs; }
     void SetWantTabs(bool Value) {
-        FParts.Set(FParts.Options.Settings.WantTabs, Value, "SetWantTabs", pcNone);
+        FParts.Set(FParts.Options().Settings.WantTabs, Value, "SetWantTabs", pcNone);
     }
     void SetWordWrap(bool Value);
     TFont* GetAltFont() const { return FObjects.AltFont.get(); }
     void setAltFont(TFont* Value);
-    bool GetApplyKeyWords() const { return FParts.Options.Settings.ApplyKeyWords; }
+    bool GetApplyKeyWords() const { return FParts.Options().Settings.ApplyKeyWords; }
     void SetApplyKeyWords(bool Value);
-    bool GetApplyStartStopKeys() const { return FParts.Options.Settings.ApplyStartStopKeys; }
+    bool GetApplyStartStopKeys() const { return FParts.Options().Settings.ApplyStartStopKeys; }
     void SetApplyStartStopKeys(bool Value);
     TKeywordList* GetKeywords() const { return FObjects.Keywords.get(); }
     void SetKeywords(TKeywordList* Value) { FObjects.Keywords->Assign(Value); }
@@ -848,114 +848,114 @@ public:
     TPicture* GetBackgroundBmp() const { return FObjects.BackgroundBmp.get(); }
     void SetBackgroundBmp(TPicture* Value);
     int32_t GetCaretWidthProp() const {
-        return FParts.State.Caret.AutoWidth ? 0 : FParts.State.Caret.WidthValue;
+        return FParts.State().Caret.AutoWidth ? 0 : FParts.State().Caret.WidthValue;
     }
     void SetCaretWidth(int32_t Value);
     TpmsCollapseHandler* GetCollapseHandler() const { return FObjects.CollapseHandler; }
     void setCollpsHandler(TpmsCollapseHandler* Value);
     void SetColumnWrap(int32_t Value);
-    bool GetDisplayOnly() const { return FParts.Options.Settings.DisplayOnly; }
+    bool GetDisplayOnly() const { return FParts.Options().Settings.DisplayOnly; }
     void SetDisplayOnly(bool Value);
-    bool GetEnableHotKeys() const { return FParts.Options.Settings.EnableHotKeys; }
+    bool GetEnableHotKeys() const { return FParts.Options().Settings.EnableHotKeys; }
     void SetEnableHotKeys(bool Value) {
-        FParts.Set(FParts.Options.Settings.EnableHotKeys, Value, "SetEnableHotKeys", pcNone);
+        FParts.Set(FParts.Options().Settings.EnableHotKeys, Value, "SetEnableHotKeys", pcNone);
     }
     TPen* GetEndOfTextMark() const { return FObjects.EndOfTextMark.get(); }
     void SetEndOfTextMark(TPen* Value);
-    TColor GetHighlightBackgnd() const { return FParts.Options.Look.HighlightBackgnd; }
+    TColor GetHighlightBackgnd() const { return FParts.Options().Look.HighlightBackgnd; }
     void setHBColor(TColor Value);
-    TColor GetHighlightColor() const { return FParts.Options.Look.HighlightColor; }
+    TColor GetHighlightColor() const { return FParts.Options().Look.HighlightColor; }
     void setHTColor(TColor Value);
     void SetJustified(bool Value);
     void SetLeftMargin(int32_t Value);
-    TStyleLineBreak GetLineBreak() const { return FParts.Options.Settings.LineBreak; }
+    TStyleLineBreak GetLineBreak() const { return FParts.Options().Settings.LineBreak; }
     void SetLineBreak(TStyleLineBreak Value) {
-        FParts.Set(FParts.Options.Settings.LineBreak, Value, "SetLineBreak", pcNone);
+        FParts.Set(FParts.Options().Settings.LineBreak, Value, "SetLineBreak", pcNone);
     }
     int32_t GetLineHeightProp() const {
-        return FParts.Options.Look.AutoLineHeight ? 0 : FParts.Options.Look.FixedLineHeight;
+        return FParts.Options().Look.AutoLineHeight ? 0 : FParts.Options().Look.FixedLineHeight;
     }
     void setLineHeight(int32_t Value);
-    int32_t GetMouseWheelFactor() const { return FParts.Options.Settings.MouseWheelFactor; }
+    int32_t GetMouseWheelFactor() const { return FParts.Options().Settings.MouseWheelFactor; }
     void SetMouseWheelFactor(int32_t Value) {
-        FParts.Set(FParts.Options.Settings.MouseWheelFactor, Value, "SetMouseWheelFactor", pcNone);
+        FParts.Set(FParts.Options().Settings.MouseWheelFactor, Value, "SetMouseWheelFactor", pcNone);
     }
-    char GetNullReplacement() const { return FParts.Options.Settings.NullReplacement; }
+    char GetNullReplacement() const { return FParts.Options().Settings.NullReplacement; }
     void SetNullReplacement(char Value) {
-        FParts.Set(FParts.Options.Settings.NullReplacement, Value, "SetNullReplacement", pcNone);
+        FParts.Set(FParts.Options().Settings.NullReplacement, Value, "SetNullReplacement", pcNone);
     }
-    TStyleMemoOptions GetOptions() const { return FParts.Options.Settings.Options; }
+    TStyleMemoOptions GetOptions() const { return FParts.Options().Settings.Options; }
     void SetOptions(TStyleMemoOptions Value);
-    bool GetOverwrite() const { return FParts.Options.Settings.Overwrite; }
+    bool GetOverwrite() const { return FParts.Options().Settings.Overwrite; }
     void SetOverwrite(bool Value);
-    bool GetPassOverCodes() const { return FParts.Options.Settings.PassOverCodes; }
+    bool GetPassOverCodes() const { return FParts.Options().Settings.PassOverCodes; }
     void SetPassOverCodes(bool Value) {
-        FParts.Set(FParts.Options.Settings.PassOverCodes, Value, "SetPassOverCodes", pcNone);
+        FParts.Set(FParts.Options().Settings.PassOverCodes, Value, "SetPassOverCodes", pcNone);
     }
-    bool GetReadOnly() const { return FParts.Options.Settings.ReadOnly; }
+    bool GetReadOnly() const { return FParts.Options().Settings.ReadOnly; }
     void SetReadOnly(bool Value) {
-        FParts.Set(FParts.Options.Settings.ReadOnly, Value, "SetReadOnly", pcNone);
+        FParts.Set(FParts.Options().Settings.ReadOnly, Value, "SetReadOnly", pcNone);
     }
     TPen* GetRightLinePen() const { return FObjects.RightLinePen.get(); }
     void SetRightLinePen(TPen* Value);
-    int32_t GetRightLinePos() const { return FParts.Options.Look.RightLinePos; }
+    int32_t GetRightLinePos() const { return FParts.Options().Look.RightLinePos; }
     void SetRightLinePos(int32_t Value);
     void SetRightMargin(int32_t Value);
-    int32_t GetScrollTime() const { return FParts.Options.Settings.ScrollTime; }
+    int32_t GetScrollTime() const { return FParts.Options().Settings.ScrollTime; }
     void SetScrollTime(int32_t Value) {
-        FParts.Set(FParts.Options.Settings.ScrollTime, Value, "SetScrollTime", pcNone);
+        FParts.Set(FParts.Options().Settings.ScrollTime, Value, "SetScrollTime", pcNone);
     }
-    TColor GetSelBackColor() const { return FParts.Options.Look.SelBackColor; }
+    TColor GetSelBackColor() const { return FParts.Options().Look.SelBackColor; }
     void setSelBackColor(TColor Value);
-    TColor GetSelTextColor() const { return FParts.Options.Look.SelTextColor; }
+    TColor GetSelTextColor() const { return FParts.Options().Look.SelTextColor; }
     void setSelTextColor(TColor Value);
     AnsiString GetSeparators() const;
     void SetSeparators(const AnsiString& Value);
-    const TpmCharSet& GetDelimiters() const { return FParts.Options.Settings.Delimiters; }
+    const TpmCharSet& GetDelimiters() const { return FParts.Options().Settings.Delimiters; }
     void setDelimiters(const TpmCharSet& Value);
-    bool GetShowEndParSelected() const { return FParts.Options.Look.ShowEndParSelected; }
+    bool GetShowEndParSelected() const { return FParts.Options().Look.ShowEndParSelected; }
     void SetShowEndParSelected(bool Value) {
-        FParts.Set(FParts.Options.Look.ShowEndParSelected, Value, "SetShowEndParSelected", pcNone);
+        FParts.Set(FParts.Options().Look.ShowEndParSelected, Value, "SetShowEndParSelected", pcNone);
     }
-    TpmNonPrintChars GetShowNonPrintChars() const { return FParts.Options.Look.ShowNonPrintChars; }
+    TpmNonPrintChars GetShowNonPrintChars() const { return FParts.Options().Look.ShowNonPrintChars; }
     void SetShowNonPrintChars(TpmNonPrintChars Value);
     TPen* GetSpecUnderline() const { return FObjects.SpecUnderline.get(); }
     void SetSpecUnderline(TPen* Value);
     void SetStaticFormat(bool Value);
     void SetTabStops(int32_t Value);
-    int32_t GetUndoMaxSpace() const { return FParts.State.Undo.MaxSpace; }
+    int32_t GetUndoMaxSpace() const { return FParts.State().Undo.MaxSpace; }
     void setUndoMaxSpace(int32_t Value);
-    int32_t GetUndoMaxLevel() const { return FParts.State.Undo.MaxLevel; }
+    int32_t GetUndoMaxLevel() const { return FParts.State().Undo.MaxLevel; }
     void setUndoMaxLevel(int32_t Value);
-    TpmUpperCase GetUpperCaseType() const { return FParts.Options.Settings.UpperCaseType; }
+    TpmUpperCase GetUpperCaseType() const { return FParts.Options().Settings.UpperCaseType; }
     void SetUpperCaseType(TpmUpperCase Value);
-    TpmUpdateMode GetUpdateMode() const { return FParts.Options.Settings.UpdateMode; }
+    TpmUpdateMode GetUpdateMode() const { return FParts.Options().Settings.UpdateMode; }
     void setUpdateMode(TpmUpdateMode Value);
     AnsiString GetVersion() const { return Version(); }
     void SetVersion(const AnsiString&) {}
     void SetWordWrapChars(const AnsiString& Value);
 
     // --- Events ---
-    const TNotifyEvent& GetOnChange() const { return FParts.Events.OnChange.Get(); }
-    void SetOnChange(TNotifyEvent Value) { FParts.Events.OnChange = std::move(Value); }
-    const TNotifyEvent& GetOnSelMove() const { return FParts.Events.OnSelMove.Get(); }
-    void SetOnSelMove(TNotifyEvent Value) { FParts.Events.OnSelMove = std::move(Value); }
-    const TNotifyEvent& GetOnStyleChange() const { return FParts.Events.OnStyleChange.Get(); }
-    void SetOnStyleChange(TNotifyEvent Value) { FParts.Events.OnStyleChange = std::move(Value); }
-    const TNotifyEvent& GetOnVScroll() const { return FParts.Events.OnVScroll.Get(); }
-    void SetOnVScroll(TNotifyEvent Value) { FParts.Events.OnVScroll = std::move(Value); }
-    const TNotifyEvent& GetOnHScroll() const { return FParts.Events.OnHScroll.Get(); }
-    void SetOnHScroll(TNotifyEvent Value) { FParts.Events.OnHScroll = std::move(Value); }
-    const TNotifyEvent& GetOnInternalPopup() const { return FParts.Events.OnInternalPopup.Get(); }
-    void SetOnInternalPopup(TNotifyEvent Value) { FParts.Events.OnInternalPopup = std::move(Value); }
-    const TParseEvent& GetOnParse() const { return FParts.Events.OnParse.Get(); }
-    void SetOnParse(TParseEvent Value) { FParts.Events.OnParse = std::move(Value); }
-    const TContextEvent& GetOnContext() const { return FParts.Events.OnContext.Get(); }
-    void SetOnContext(TContextEvent Value) { FParts.Events.OnContext = std::move(Value); }
-    const TpmBeforeChangeEvent& GetOnBeforeChange() const { return FParts.Events.OnBeforeChange.Get(); }
-    void SetOnBeforeChange(TpmBeforeChangeEvent Value) { FParts.Events.OnBeforeChange = std::move(Value); }
-    const TMouseEvent& GetOnAfterMouseDown() const { return FParts.Events.OnAfterMouseDown.Get(); }
-    void SetOnAfterMouseDown(TMouseEvent Value) { FParts.Events.OnAfterMouseDown = std::move(Value); }
+    const TNotifyEvent& GetOnChange() const { return FParts.Events().OnChange.Get(); }
+    void SetOnChange(TNotifyEvent Value) { FParts.Events().OnChange = std::move(Value); }
+    const TNotifyEvent& GetOnSelMove() const { return FParts.Events().OnSelMove.Get(); }
+    void SetOnSelMove(TNotifyEvent Value) { FParts.Events().OnSelMove = std::move(Value); }
+    const TNotifyEvent& GetOnStyleChange() const { return FParts.Events().OnStyleChange.Get(); }
+    void SetOnStyleChange(TNotifyEvent Value) { FParts.Events().OnStyleChange = std::move(Value); }
+    const TNotifyEvent& GetOnVScroll() const { return FParts.Events().OnVScroll.Get(); }
+    void SetOnVScroll(TNotifyEvent Value) { FParts.Events().OnVScroll = std::move(Value); }
+    const TNotifyEvent& GetOnHScroll() const { return FParts.Events().OnHScroll.Get(); }
+    void SetOnHScroll(TNotifyEvent Value) { FParts.Events().OnHScroll = std::move(Value); }
+    const TNotifyEvent& GetOnInternalPopup() const { return FParts.Events().OnInternalPopup.Get(); }
+    void SetOnInternalPopup(TNotifyEvent Value) { FParts.Events().OnInternalPopup = std::move(Value); }
+    const TParseEvent& GetOnParse() const { return FParts.Events().OnParse.Get(); }
+    void SetOnParse(TParseEvent Value) { FParts.Events().OnParse = std::move(Value); }
+    const TContextEvent& GetOnContext() const { return FParts.Events().OnContext.Get(); }
+    void SetOnContext(TContextEvent Value) { FParts.Events().OnContext = std::move(Value); }
+    const TpmBeforeChangeEvent& GetOnBeforeChange() const { return FParts.Events().OnBeforeChange.Get(); }
+    void SetOnBeforeChange(TpmBeforeChangeEvent Value) { FParts.Events().OnBeforeChange = std::move(Value); }
+    const TMouseEvent& GetOnAfterMouseDown() const { return FParts.Events().OnAfterMouseDown.Get(); }
+    void SetOnAfterMouseDown(TMouseEvent Value) { FParts.Events().OnAfterMouseDown = std::move(Value); }
 
     TObject* ProgressSender() override { return this; }
 
@@ -1044,7 +1044,7 @@ private:
     void FlushDeferredPaint();
     // Whether the background picture can be tiled, and its size.
     bool BackgroundUsable(int32_t& Width, int32_t& Height) const;
-    // Puts FParts.State.Nav.Mouse on the text under the point (the end of the text below it) and gives the
+    // Puts FParts.State().Nav.Mouse on the text under the point (the end of the text below it) and gives the
     // display line; false (the navigator stays) when that line's paragraph is not formatted.
     bool PlaceMouseNav(int X, int Y, int32_t& Line);
     // Mouse: the cursor shapes while no button is held over display line Line.
@@ -1074,7 +1074,7 @@ private:
     void ForgetWidest() {
         FWidest.Width = 0;
         FWidest.Par = -1;
-        FParts.State.Sel.LineSelectLine = -1;
+        FParts.State().Sel.LineSelectLine = -1;
     }
     // Formatting on demand before line access: a scratch navigator on display line Line.
     TStyleNavigator* NavOnLine(int32_t Line);
@@ -1153,7 +1153,7 @@ private:
 
     // Undo. Records made inside one outermost update bracket share its serial number as their group,
     // so that one Undo takes back the bracket (and only it); records made outside any have group 0.
-    int32_t UndoGroup() const { return FUpdateCount > 0 ? FParts.State.Undo.BracketSerial : 0; }
+    int32_t UndoGroup() const { return FUpdateCount > 0 ? FParts.State().Undo.BracketSerial : 0; }
     using TUpperCache = TStyleMemoUpperCache;
 
     TStyleMemoParts FParts{this};

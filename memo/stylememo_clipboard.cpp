@@ -42,10 +42,10 @@ uint32_t TStyleMemo::ClipboardCodePage() const {
 // Copy, cut and paste
 
 void TStyleMemo::CopyToClipboard() {
-    if (FParts.State.Sel.Length == 0) return;
-    const bool column = FParts.State.Sel.ColumnBlock;
+    if (FParts.State().Sel.Length == 0) return;
+    const bool column = FParts.State().Sel.ColumnBlock;
     AnsiString text = getSelText();
-    if (FParts.Options.Settings.Options.Contains(pmoPlainClipboard)) text = StripCodes(text);
+    if (FParts.Options().Settings.Options.Contains(pmoPlainClipboard)) text = StripCodes(text);
     TClipboardScope open;
     Clipbrd::Clipboard()->SetAsText(text, ClipboardCodePage());
     if (column) Clipbrd::Clipboard()->SetBuffer(GetBlockTypeFormat(), &ColumnBlockMark, 1);
@@ -69,39 +69,39 @@ bool TStyleMemo::ClipboardHoldsColumnBlock() {
 }
 
 void TStyleMemo::PasteFromClipboard() {
-    TKeepBlockScope<TStyleMemo> keep(this, FParts.Options.Settings.Options.Contains(pmoNoOverwriteBlocks));
+    TKeepBlockScope<TStyleMemo> keep(this, FParts.Options().Settings.Options.Contains(pmoNoOverwriteBlocks));
     const bool column =
-        FParts.Options.Settings.Options.Contains(pmoBlockSelection) && ClipboardHoldsColumnBlock();
+        FParts.Options().Settings.Options.Contains(pmoBlockSelection) && ClipboardHoldsColumnBlock();
     if (!Clipbrd::Clipboard()->HasFormat(CF_TEXT)) return;
-    FParts.State.Sel.Moved = true;
+    FParts.State().Sel.Moved = true;
     const AnsiString text = Clipbrd::Clipboard()->GetAsText(ClipboardCodePage());
     if (column)
         InsertBlock(text);
     else
         setSelText(text);
     // The next typing starts an undo record of its own.
-    FParts.State.Sel.Moved = true;
+    FParts.State().Sel.Moved = true;
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Column blocks
 
 void TStyleMemo::InsertBlock(const AnsiString& Text) {
-    TKeepBlockScope<TStyleMemo> keep(this, FParts.Options.Settings.Options.Contains(pmoNoOverwriteBlocks));
+    TKeepBlockScope<TStyleMemo> keep(this, FParts.Options().Settings.Options.Contains(pmoNoOverwriteBlocks));
     TStringList rows;
     rows.SetTextStr(Text);
     // The caret's column in blank widths (the caret may stand in virtual space beyond its line); without
     // a window, where nothing is measured, its column in characters.
     int32_t column;
     if (HasWindow())
-        column = (FParts.State.Caret.X + FViewport.DisplayLeft - FFormat.LeftMargin) /
+        column = (FParts.State().Caret.X + FViewport.DisplayLeft - FFormat.LeftMargin) /
                  std::max(FMetrics.CharWidth, 1);
     else
-        column = OffsetToCol(FParts.State.Nav.Caret->GetPar(), FParts.State.Nav.Caret->GetOffset(),
+        column = OffsetToCol(FParts.State().Nav.Caret->GetPar(), FParts.State().Nav.Caret->GetOffset(),
                              FFormat.TabStops, GetStaticFormat()) +
-                 static_cast<int32_t>(FParts.State.Sel.PadSpaces.size());
+                 static_cast<int32_t>(FParts.State().Sel.PadSpaces.size());
     column = std::max(column, 0);
-    const int32_t first = FParts.State.Nav.SelStart->GetParNb();
+    const int32_t first = FParts.State().Nav.SelStart->GetParNb();
     // One bracket: the rows are one undo group and one end of change.
     Classes::WithUpdate(*FObjects.Lines, [&] {
         for (int i = 0; i < rows.GetCount(); ++i) {
@@ -121,12 +121,12 @@ void TStyleMemo::InsertBlock(const AnsiString& Text) {
 }
 
 AnsiString TStyleMemo::SelectedBlockText() {
-    if (!FParts.State.Sel.ColumnBlock || FParts.State.Sel.Length == 0) return AnsiString();
-    const int32_t lo = std::min(FParts.State.Sel.BlockCol1, FParts.State.Sel.BlockCol2);
-    const int32_t hi = std::max(FParts.State.Sel.BlockCol1, FParts.State.Sel.BlockCol2);
+    if (!FParts.State().Sel.ColumnBlock || FParts.State().Sel.Length == 0) return AnsiString();
+    const int32_t lo = std::min(FParts.State().Sel.BlockCol1, FParts.State().Sel.BlockCol2);
+    const int32_t hi = std::max(FParts.State().Sel.BlockCol1, FParts.State().Sel.BlockCol2);
     const bool codes = GetStaticFormat();
     AnsiString r;
-    for (int32_t par = FParts.State.Nav.SelStart->GetParNb(); par <= FParts.State.Nav.SelEnd->GetParNb();
+    for (int32_t par = FParts.State().Nav.SelStart->GetParNb(); par <= FParts.State().Nav.SelEnd->GetParNb();
          ++par) {
         const ParInfo* p = FParagraphs->getParPointers(par);
         const int32_t a = ColToOffset(p, lo, FFormat.TabStops, codes);
@@ -165,8 +165,8 @@ void TStyleMemo::SelectBlock(int32_t Col1, int32_t Par1, int32_t Par2, int32_t C
 // What menus and tool bars may offer
 
 bool TStyleMemo::CanCut() {
-    return !FParts.Options.Settings.ReadOnly && !FParts.Options.Settings.DisplayOnly &&
-           FParts.State.Sel.Length != 0;
+    return !FParts.Options().Settings.ReadOnly && !FParts.Options().Settings.DisplayOnly &&
+           FParts.State().Sel.Length != 0;
 }
 
 bool TStyleMemo::CanDelete() {
@@ -174,15 +174,15 @@ bool TStyleMemo::CanDelete() {
 }
 
 bool TStyleMemo::CanCopy() {
-    return !FParts.Options.Settings.DisplayOnly && FParts.State.Sel.Length != 0;
+    return !FParts.Options().Settings.DisplayOnly && FParts.State().Sel.Length != 0;
 }
 
 bool TStyleMemo::CanPaste() {
-    return !FParts.Options.Settings.ReadOnly && !FParts.Options.Settings.DisplayOnly;
+    return !FParts.Options().Settings.ReadOnly && !FParts.Options().Settings.DisplayOnly;
 }
 
 bool TStyleMemo::CanSelectAll() {
-    return !FParts.Options.Settings.DisplayOnly && getCharCount() > 0;
+    return !FParts.Options().Settings.DisplayOnly && getCharCount() > 0;
 }
 
 void TStyleMemo::WMCut(TMessage&) {

@@ -20,28 +20,28 @@ constexpr int32_t MaxUndoLevel = 134217727;
 
 void TStyleMemo::SetSelTextBuf(const char* Buffer) {
     FParts.Changed("SetSelTextBuf", pcNone);
-    FParts.Fire(FParts.Events.OnBeforeChange, "OnBeforeChange", this, Buffer);
+    FParts.Fire(FParts.Events().OnBeforeChange, "OnBeforeChange", this, Buffer);
     DoNotify(FObservers.Changes, TpmEvents{pmeBeforeChange});
 
     // An end between the CR and the LF of a paragraph break goes back to its paragraph's end.
-    for (TStyleNavigator* n : {FParts.State.Nav.SelStart, FParts.State.Nav.SelEnd}) {
+    for (TStyleNavigator* n : {FParts.State().Nav.SelStart, FParts.State().Nav.SelEnd}) {
         const int32_t len = GetParLength(n->GetPar());
         if (n->GetOffset() > len) n->SetParPos(n->GetParNb(), len);
     }
     {
-        const int32_t len = FParts.State.Nav.SelEnd->GetPos() - FParts.State.Nav.SelStart->GetPos();
-        FParts.State.Sel.Length = FParts.State.Sel.Length < 0 ? -len : len;
+        const int32_t len = FParts.State().Nav.SelEnd->GetPos() - FParts.State().Nav.SelStart->GetPos();
+        FParts.State().Sel.Length = FParts.State().Sel.Length < 0 ? -len : len;
     }
     const bool empty = Buffer == nullptr || *Buffer == 0;
-    if (FParts.State.Sel.Length == 0 && empty) return;
+    if (FParts.State().Sel.Length == 0 && empty) return;
 
-    if (FParts.State.Sel.ColumnBlock) {
+    if (FParts.State().Sel.ColumnBlock) {
         // The block's piece of every paragraph goes; the new text then goes in at the caret.
-        FParts.State.Sel.ColumnBlock = false;
-        const int32_t p1 = FParts.State.Nav.SelStart->GetParNb();
-        const int32_t p2 = FParts.State.Nav.SelEnd->GetParNb();
-        const int32_t c1 = std::min(FParts.State.Sel.BlockCol1, FParts.State.Sel.BlockCol2);
-        const int32_t c2 = std::max(FParts.State.Sel.BlockCol1, FParts.State.Sel.BlockCol2);
+        FParts.State().Sel.ColumnBlock = false;
+        const int32_t p1 = FParts.State().Nav.SelStart->GetParNb();
+        const int32_t p2 = FParts.State().Nav.SelEnd->GetParNb();
+        const int32_t c1 = std::min(FParts.State().Sel.BlockCol1, FParts.State().Sel.BlockCol2);
+        const int32_t c2 = std::max(FParts.State().Sel.BlockCol1, FParts.State().Sel.BlockCol2);
         // One bracket: a single undo takes back the whole replacement.
         TUpdateBracket bracket(this);
         for (int32_t par = p1; par <= p2; ++par) {
@@ -57,11 +57,11 @@ void TStyleMemo::SetSelTextBuf(const char* Buffer) {
         return;
     }
 
-    FParts.State.Sel.PadSpaces.clear();
-    FParts.State.Sel.KeepX = NoKeepX;
+    FParts.State().Sel.PadSpaces.clear();
+    FParts.State().Sel.KeepX = NoKeepX;
     Modified = true;
     const bool discard =
-        FParts.Options.Settings.Options.Contains(pmoDiscardTrailingSpaces) && !FParts.State.Undo.InUndo;
+        FParts.Options().Settings.Options.Contains(pmoDiscardTrailingSpaces) && !FParts.State().Undo.InUndo;
     if (discard && !empty) {
         // A text that starts with a line break leaves no blanks at the end of the line above: the store
         // replaces the blanks before the selection too. They belong to the replaced text here already, so
@@ -70,33 +70,34 @@ void TStyleMemo::SetSelTextBuf(const char* Buffer) {
         while (*b == ' ' || *b == '\t')
             ++b;
         if (*b == '\r' || *b == '\n') {
-            const ParInfo* p = FParts.State.Nav.SelStart->GetPar();
-            int32_t o = FParts.State.Nav.SelStart->GetOffset();
+            const ParInfo* p = FParts.State().Nav.SelStart->GetPar();
+            int32_t o = FParts.State().Nav.SelStart->GetOffset();
             const int32_t o0 = o;
             while (o > 0 && (p->ParText[o - 1] == ' ' || p->ParText[o - 1] == '\t'))
                 --o;
             if (o < o0) {
-                FParts.State.Nav.SelStart->SetParPos(FParts.State.Nav.SelStart->GetParNb(), o);
-                const int32_t len = FParts.State.Nav.SelEnd->GetPos() - FParts.State.Nav.SelStart->GetPos();
-                FParts.State.Sel.Length = FParts.State.Sel.Length < 0 ? -len : len;
+                FParts.State().Nav.SelStart->SetParPos(FParts.State().Nav.SelStart->GetParNb(), o);
+                const int32_t len =
+                    FParts.State().Nav.SelEnd->GetPos() - FParts.State().Nav.SelStart->GetPos();
+                FParts.State().Sel.Length = FParts.State().Sel.Length < 0 ? -len : len;
             }
         }
     }
 
-    const int32_t upperPos = FParts.State.Nav.SelEnd->GetPos();
-    const int32_t upperPar = FParts.State.Nav.SelEnd->GetParNb();
-    const int32_t lowerPos = FParts.State.Nav.SelStart->GetPos();
-    const int32_t lowerPar = FParts.State.Nav.SelStart->GetParNb();
+    const int32_t upperPos = FParts.State().Nav.SelEnd->GetPos();
+    const int32_t upperPar = FParts.State().Nav.SelEnd->GetParNb();
+    const int32_t lowerPos = FParts.State().Nav.SelStart->GetPos();
+    const int32_t lowerPar = FParts.State().Nav.SelStart->GetParNb();
     {
-        TStyleNavigator* w = FParts.State.Nav.Work[2];
-        w->Assign(FParts.State.Nav.SelEnd);
+        TStyleNavigator* w = FParts.State().Nav.Work[2];
+        w->Assign(FParts.State().Nav.SelEnd);
         w->RightOfDyn();
-        FParts.State.Edit.StyleAtEnd = w->GetDynInfo();
+        FParts.State().Edit.StyleAtEnd = w->GetDynInfo();
     }
-    if (FWidest.Par >= 0 && FWidest.Par >= FParts.State.Nav.SelStart->GetPar()->FirstLine &&
-        FWidest.Par <= LineOf(FParts.State.Nav.SelEnd))
+    if (FWidest.Par >= 0 && FWidest.Par >= FParts.State().Nav.SelStart->GetPar()->FirstLine &&
+        FWidest.Par <= LineOf(FParts.State().Nav.SelEnd))
         FWidest.Par = -1;
-    FParts.State.Sel.LineSelectLine = -1;
+    FParts.State().Sel.LineSelectLine = -1;
 
     bool extended = false;
     const bool recorded = RecordUndo(extended);
@@ -110,33 +111,33 @@ void TStyleMemo::SetSelTextBuf(const char* Buffer) {
     {
         // The store refuses before it changes anything: the record made for this edit goes again.
         TScopeFail dropRecord([&] {
-            if (recorded && !extended && FParts.State.Undo.Pos > 0) RemoveUndo(FParts.State.Undo.Pos - 1);
+            if (recorded && !extended && FParts.State().Undo.Pos > 0) RemoveUndo(FParts.State().Undo.Pos - 1);
         });
         ++FUpdateCount;
         TScopeExit lower([this] { --FUpdateCount; });
-        FParagraphs->InsertBuf(Buffer, FParts.State.Nav.SelStart, FParts.State.Nav.SelEnd, discard,
-                               !FParts.State.Edit.NoBalance && !FParts.State.Undo.InUndo, charDelta,
+        FParagraphs->InsertBuf(Buffer, FParts.State().Nav.SelStart, FParts.State().Nav.SelEnd, discard,
+                               !FParts.State().Edit.NoBalance && !FParts.State().Undo.InUndo, charDelta,
                                lineDelta, runsTouched);
     }
     const int32_t parDelta = GetParCount() - parsBefore;
-    if (recorded && FParts.State.Undo.Pos > 0)
-        FParts.State.Undo.List[static_cast<size_t>(FParts.State.Undo.Pos - 1)].EndPos =
-            FParts.State.Nav.SelEnd->GetPos();
-    if (FUpdateCount > 0) ExcludeState(FParts.State.Nav.SelStart->GetPar(), pmpFormatted);
+    if (recorded && FParts.State().Undo.Pos > 0)
+        FParts.State().Undo.List[static_cast<size_t>(FParts.State().Undo.Pos - 1)].EndPos =
+            FParts.State().Nav.SelEnd->GetPos();
+    if (FUpdateCount > 0) ExcludeState(FParts.State().Nav.SelStart->GetPar(), pmpFormatted);
 
     // The upper-case cache follows the paragraphs, or goes with its paragraph.
-    if (FParts.Layout.UpperCache.Par >= lowerPar && FParts.Layout.UpperCache.Par <= upperPar)
-        FParts.Layout.UpperCache = TUpperCache{};
-    else if (FParts.Layout.UpperCache.Par > upperPar)
-        FParts.Layout.UpperCache.Par += parDelta;
+    if (FParts.Layout().UpperCache.Par >= lowerPar && FParts.Layout().UpperCache.Par <= upperPar)
+        FParts.Layout().UpperCache = TUpperCache{};
+    else if (FParts.Layout().UpperCache.Par > upperPar)
+        FParts.Layout().UpperCache.Par += parDelta;
 
     // The other navigators follow the edit.
     {
-        const int32_t newEnd = FParts.State.Nav.SelEnd->GetPos();
-        const int32_t lowerParStart = FParts.State.Nav.SelStart->GetPar()->StartPos;
+        const int32_t newEnd = FParts.State().Nav.SelEnd->GetPos();
+        const int32_t lowerParStart = FParts.State().Nav.SelStart->GetPar()->StartPos;
         const std::vector<TStyleNavigator*> navs = GetNavigators();
         for (TStyleNavigator* n : navs) {
-            if (n == FParts.State.Nav.SelStart || n == FParts.State.Nav.SelEnd) continue;
+            if (n == FParts.State().Nav.SelStart || n == FParts.State().Nav.SelEnd) continue;
             const int32_t p = n->GetPos();
             int32_t target = p;
             if (p > upperPos || (p == upperPos && upperPos > lowerPos)) {
@@ -158,48 +159,48 @@ void TStyleMemo::SetSelTextBuf(const char* Buffer) {
     // Style runs: the run that was in force after the replaced text goes on after the new text.
     bool parseNeeded = true;
     {
-        const DynInfoRec a = FParts.State.Nav.SelStart->GetDynInfo();
+        const DynInfoRec a = FParts.State().Nav.SelStart->GetDynInfo();
         const bool active = (a.Attr & pmDynActive) != 0;
         const bool level = (a.Attr & pmDynHasLevel) != 0;
         if (runsTouched || (active && level)) {
-            TStyleNavigator* w = FParts.State.Nav.Work[2];
-            w->Assign(FParts.State.Nav.SelEnd);
+            TStyleNavigator* w = FParts.State().Nav.Work[2];
+            w->Assign(FParts.State().Nav.SelEnd);
             w->RightOfDyn();
             const DynInfoRec now = w->GetDynInfo();
-            if (std::memcmp(&now.Attr, &FParts.State.Edit.StyleAtEnd.Attr,
+            if (std::memcmp(&now.Attr, &FParts.State().Edit.StyleAtEnd.Attr,
                             sizeof(DynInfoRec) - sizeof(int32_t)) != 0 &&
-                FParts.State.Nav.SelEnd->GetOffset() < GetParLength(FParts.State.Nav.SelEnd->GetPar())) {
-                DynInfoRec r = FParts.State.Edit.StyleAtEnd;
-                w->Assign(FParts.State.Nav.SelEnd);
+                FParts.State().Nav.SelEnd->GetOffset() < GetParLength(FParts.State().Nav.SelEnd->GetPar())) {
+                DynInfoRec r = FParts.State().Edit.StyleAtEnd;
+                w->Assign(FParts.State().Nav.SelEnd);
                 w->AddDyn(r);
-                ExcludeState(FParts.State.Nav.SelEnd->GetPar(), pmpFormatted);
+                ExcludeState(FParts.State().Nav.SelEnd->GetPar(), pmpFormatted);
             }
             FParagraphs->ModFirstLine =
-                std::min(FParagraphs->ModFirstLine, FParts.State.Nav.SelStart->GetPar()->FirstLine);
+                std::min(FParagraphs->ModFirstLine, FParts.State().Nav.SelStart->GetPar()->FirstLine);
         }
         parseNeeded = runsTouched || !(active && !level);
-        ParInfo* lp = FParts.State.Nav.SelStart->GetPar();
+        ParInfo* lp = FParts.State().Nav.SelStart->GetPar();
         if (HasState(lp, pmpParseAll)) {
             ExcludeState(lp, pmpParseAll);
             parseNeeded = true;
         }
     }
     if (parseNeeded) {
-        if (FParts.Events.OnParse) {
+        if (FParts.Events().OnParse) {
             ++FUpdateCount;
             TScopeExit lower([this] { --FUpdateCount; });
-            ExcludeState(FParts.State.Nav.SelStart->GetPar(), pmpFormatted);
-            FParts.Fire(FParts.Events.OnParse, "OnParse", this, FParts.State.Nav.SelStart->GetPos(),
-                        FParts.State.Nav.SelEnd->GetPos());
+            ExcludeState(FParts.State().Nav.SelStart->GetPar(), pmpFormatted);
+            FParts.Fire(FParts.Events().OnParse, "OnParse", this, FParts.State().Nav.SelStart->GetPos(),
+                        FParts.State().Nav.SelEnd->GetPos());
         }
         if (KeywordsActive()) {
             // The paragraphs of the new text are parsed again by the end-of-change work (or, inside a
             // bracket, by the bracket's end), before they are formatted; a changed state at their end
             // flows on from there.
-            TStyleNavigator* lo = FParts.State.Nav.Work[2];
-            TStyleNavigator* hi = FParts.State.Nav.Work[3];
-            lo->Assign(FParts.State.Nav.SelStart);
-            hi->Assign(FParts.State.Nav.SelEnd);
+            TStyleNavigator* lo = FParts.State().Nav.Work[2];
+            TStyleNavigator* hi = FParts.State().Nav.Work[3];
+            lo->Assign(FParts.State().Nav.SelStart);
+            hi->Assign(FParts.State().Nav.SelEnd);
             if (FObjects.Highlighter != nullptr && FUpdateCount == 0)
                 FObjects.Highlighter->FixRange(lo, hi, FObjects.StartStopKeys->GetCount(),
                                                FObjects.Keywords->GetCount());
@@ -215,47 +216,47 @@ void TStyleMemo::SetSelTextBuf(const char* Buffer) {
             if (first < store->ModFirstPar || last > store->ModLastPar) store->ExtendMods(first, 0, last);
             store->ParsedUpTo = std::min(store->ParsedUpTo, first - 1);
         } else if (FUpdateCount > 0) {
-            ParInfo* lp = FParts.State.Nav.SelStart->GetPar();
+            ParInfo* lp = FParts.State().Nav.SelStart->GetPar();
             ExcludeState(lp, pmpSSDone);
             ExcludeState(lp, pmpKeywDone);
         }
     }
 
-    FParts.State.Sel.PadSpaces.clear();
-    FParts.State.Sel.Length = 0;
-    FParts.State.Sel.ColumnBlock = false;
-    if (FParts.State.Edit.NoCleanup) return;
+    FParts.State().Sel.PadSpaces.clear();
+    FParts.State().Sel.Length = 0;
+    FParts.State().Sel.ColumnBlock = false;
+    if (FParts.State().Edit.NoCleanup) return;
 
-    if (GetStaticFormat() && !FParts.State.Undo.InUndo) {
+    if (GetStaticFormat() && !FParts.State().Undo.InUndo) {
         // The end of the new text is kept in a navigator of its own while pairs of codes go.
         TStyleNavigator keep(static_cast<TStyleMemoModel*>(this));
         keep.Forward = true;
-        keep.SetPos(FParts.State.Nav.SelEnd->GetPos());
+        keep.SetPos(FParts.State().Nav.SelEnd->GetPos());
         // The pairs removed belong to this edit: outside a bracket their records and the edit's own
         // get a group of their own, so that one undo takes the whole edit back.
         const bool outer = FUpdateCount == 0;
-        const int32_t recordsBefore = FParts.State.Undo.Pos;
+        const int32_t recordsBefore = FParts.State().Undo.Pos;
         if (outer)
-            FParts.State.Undo.BracketSerial =
-                FParts.State.Undo.BracketSerial == INT32_MAX ? 1 : FParts.State.Undo.BracketSerial + 1;
+            FParts.State().Undo.BracketSerial =
+                FParts.State().Undo.BracketSerial == INT32_MAX ? 1 : FParts.State().Undo.BracketSerial + 1;
         {
             ++FUpdateCount;
             TScopeExit lower([this] { --FUpdateCount; });
-            CleanCodePairs(FParts.State.Nav.SelStart->GetParNb(), FParts.State.Nav.SelEnd->GetParNb());
+            CleanCodePairs(FParts.State().Nav.SelStart->GetParNb(), FParts.State().Nav.SelEnd->GetParNb());
         }
-        if (outer && recorded && FParts.State.Undo.Pos > recordsBefore && recordsBefore > 0)
-            FParts.State.Undo.List[static_cast<size_t>(recordsBefore - 1)].Group =
-                FParts.State.Undo.BracketSerial;
-        FParts.State.Nav.SelEnd->SetPos(keep.GetPos());
+        if (outer && recorded && FParts.State().Undo.Pos > recordsBefore && recordsBefore > 0)
+            FParts.State().Undo.List[static_cast<size_t>(recordsBefore - 1)].Group =
+                FParts.State().Undo.BracketSerial;
+        FParts.State().Nav.SelEnd->SetPos(keep.GetPos());
     }
-    FParts.State.Nav.SelStart->Assign(FParts.State.Nav.SelEnd);
-    FParts.State.Nav.Caret = FParts.State.Nav.SelStart;
+    FParts.State().Nav.SelStart->Assign(FParts.State().Nav.SelEnd);
+    FParts.State().Nav.Caret = FParts.State().Nav.SelStart;
     if (FUpdateCount == 0) EndModifications();
 }
 
 void TStyleMemo::CleanCodePairs(int32_t FromPar, int32_t ToPar) {
-    TFlagScope noCleanup(FParts.State.Edit.NoCleanup, true);
-    TFlagScope noBalance(FParts.State.Edit.NoBalance, true);
+    TFlagScope noCleanup(FParts.State().Edit.NoCleanup, true);
+    TFlagScope noBalance(FParts.State().Edit.NoBalance, true);
     const int32_t count = GetParCount();
     ToPar = std::min(ToPar, count - 1);
     for (int32_t par = std::max(FromPar, 0); par <= ToPar; ++par) {
@@ -276,9 +277,9 @@ void TStyleMemo::CleanCodePairs(int32_t FromPar, int32_t ToPar) {
                 // Two equal codes with only codes between them toggle nothing: both go.
                 const int32_t base = p->StartPos;
                 for (int32_t at : {base + k, base + j}) {
-                    FParts.State.Nav.SelStart->SetPos(at);
-                    FParts.State.Nav.SelEnd->SetPos(at + 1);
-                    FParts.State.Sel.Length = 1;
+                    FParts.State().Nav.SelStart->SetPos(at);
+                    FParts.State().Nav.SelEnd->SetPos(at + 1);
+                    FParts.State().Sel.Length = 1;
                     SetSelTextBuf(nullptr);
                 }
                 continue;
@@ -293,110 +294,110 @@ void TStyleMemo::CleanCodePairs(int32_t FromPar, int32_t ToPar) {
 
 bool TStyleMemo::RecordUndo(bool& Extended) {
     Extended = false;
-    if (FParts.State.Undo.InUndo || ComponentState().Contains(csLoading) ||
-        ComponentState().Contains(csDesigning) || FParts.State.Undo.MaxLevel == 0)
+    if (FParts.State().Undo.InUndo || ComponentState().Contains(csLoading) ||
+        ComponentState().Contains(csDesigning) || FParts.State().Undo.MaxLevel == 0)
         return false;
-    while (static_cast<int32_t>(FParts.State.Undo.List.size()) > FParts.State.Undo.Pos)
-        RemoveUndo(static_cast<int32_t>(FParts.State.Undo.List.size()) - 1);
+    while (static_cast<int32_t>(FParts.State().Undo.List.size()) > FParts.State().Undo.Pos)
+        RemoveUndo(static_cast<int32_t>(FParts.State().Undo.List.size()) - 1);
     const int32_t caret = CaretPos();
-    if (FParts.State.Sel.Length == 0 && FParts.State.Undo.Pos > 0 && !FParts.State.Sel.Moved) {
-        const TUndoRecord& r = FParts.State.Undo.List[static_cast<size_t>(FParts.State.Undo.Pos - 1)];
+    if (FParts.State().Sel.Length == 0 && FParts.State().Undo.Pos > 0 && !FParts.State().Sel.Moved) {
+        const TUndoRecord& r = FParts.State().Undo.List[static_cast<size_t>(FParts.State().Undo.Pos - 1)];
         if (caret == r.EndPos && caret != r.StartPos && UndoGroup() == r.Group) {
-            FParts.State.Sel.Moved = false;
+            FParts.State().Sel.Moved = false;
             Extended = true;
             return true;
         }
     }
-    FParts.State.Sel.Moved = false;
+    FParts.State().Sel.Moved = false;
     TUndoRecord r;
     r.Text = getSelText();
     r.Group = UndoGroup();
-    r.StartPos = FParts.State.Nav.SelStart->GetPos();
+    r.StartPos = FParts.State().Nav.SelStart->GetPos();
     r.EndPos = r.StartPos;
-    if (FParts.State.Undo.MaxLevel > 0)
-        while (FParts.State.Undo.Pos >= FParts.State.Undo.MaxLevel && FParts.State.Undo.Pos > 0)
+    if (FParts.State().Undo.MaxLevel > 0)
+        while (FParts.State().Undo.Pos >= FParts.State().Undo.MaxLevel && FParts.State().Undo.Pos > 0)
             RemoveUndo(0);
-    FParts.State.Undo.Bytes += r.Size();
-    FParts.State.Undo.List.push_back(std::move(r));
-    ++FParts.State.Undo.Pos;
+    FParts.State().Undo.Bytes += r.Size();
+    FParts.State().Undo.List.push_back(std::move(r));
+    ++FParts.State().Undo.Pos;
     LimitUndoSpace();
-    return FParts.State.Undo.Pos > 0;
+    return FParts.State().Undo.Pos > 0;
 }
 
 void TStyleMemo::LimitUndoSpace() {
-    if (FParts.State.Undo.MaxSpace <= 0) return;
-    while (FParts.State.Undo.Bytes > FParts.State.Undo.MaxSpace &&
-           static_cast<int32_t>(FParts.State.Undo.List.size()) > FParts.State.Undo.Pos)
-        RemoveUndo(static_cast<int32_t>(FParts.State.Undo.List.size()) - 1);
-    while (FParts.State.Undo.Bytes > FParts.State.Undo.MaxSpace && FParts.State.Undo.Pos > 0)
+    if (FParts.State().Undo.MaxSpace <= 0) return;
+    while (FParts.State().Undo.Bytes > FParts.State().Undo.MaxSpace &&
+           static_cast<int32_t>(FParts.State().Undo.List.size()) > FParts.State().Undo.Pos)
+        RemoveUndo(static_cast<int32_t>(FParts.State().Undo.List.size()) - 1);
+    while (FParts.State().Undo.Bytes > FParts.State().Undo.MaxSpace && FParts.State().Undo.Pos > 0)
         RemoveUndo(0);
 }
 
 void TStyleMemo::ClearUndo() {
-    FParts.State.Undo.List.clear();
-    FParts.State.Undo.Pos = 0;
-    FParts.State.Undo.Bytes = 0;
+    FParts.State().Undo.List.clear();
+    FParts.State().Undo.Pos = 0;
+    FParts.State().Undo.Bytes = 0;
 }
 
 void TStyleMemo::RemoveUndo(int32_t Index) {
-    if (Index < 0 || Index >= static_cast<int32_t>(FParts.State.Undo.List.size()))
+    if (Index < 0 || Index >= static_cast<int32_t>(FParts.State().Undo.List.size()))
         throw EListError("List index out of bounds");
-    FParts.State.Undo.Bytes -= FParts.State.Undo.List[static_cast<size_t>(Index)].Size();
-    FParts.State.Undo.List.erase(FParts.State.Undo.List.begin() + Index);
-    if (Index < FParts.State.Undo.Pos) --FParts.State.Undo.Pos;
+    FParts.State().Undo.Bytes -= FParts.State().Undo.List[static_cast<size_t>(Index)].Size();
+    FParts.State().Undo.List.erase(FParts.State().Undo.List.begin() + Index);
+    if (Index < FParts.State().Undo.Pos) --FParts.State().Undo.Pos;
 }
 
 const TUndoRecord& TStyleMemo::getUndoList(int32_t Index) const {
-    if (Index < 0 || Index >= static_cast<int32_t>(FParts.State.Undo.List.size()))
+    if (Index < 0 || Index >= static_cast<int32_t>(FParts.State().Undo.List.size()))
         throw EListError("List index out of bounds");
-    return FParts.State.Undo.List[static_cast<size_t>(Index)];
+    return FParts.State().Undo.List[static_cast<size_t>(Index)];
 }
 
 int32_t TStyleMemo::TurnUndoRecord(int32_t Index) {
-    const TUndoRecord r = FParts.State.Undo.List[static_cast<size_t>(Index)];
-    FParts.State.Undo.Bytes -= r.Size();
+    const TUndoRecord r = FParts.State().Undo.List[static_cast<size_t>(Index)];
+    FParts.State().Undo.Bytes -= r.Size();
     setSelStart(r.StartPos);
     setSelLength(r.EndPos - r.StartPos);
     // The record turns round: it keeps the text the edit put in, so that it can be done or undone again.
-    TUndoRecord& back = FParts.State.Undo.List[static_cast<size_t>(Index)];
+    TUndoRecord& back = FParts.State().Undo.List[static_cast<size_t>(Index)];
     back.Text = getSelText();
-    back.StartPos = FParts.State.Nav.SelStart->GetPos();
+    back.StartPos = FParts.State().Nav.SelStart->GetPos();
     back.EndPos = back.StartPos + static_cast<int32_t>(r.Text.size());
     back.Group = r.Group;
-    FParts.State.Undo.Bytes += back.Size();
+    FParts.State().Undo.Bytes += back.Size();
     SetSelTextBuf(r.Text.c_str());
     return r.Group;
 }
 
 void TStyleMemo::Undo() {
-    TFlagScope inUndo(FParts.State.Undo.InUndo, true);
+    TFlagScope inUndo(FParts.State().Undo.InUndo, true);
     TUpdateBracket bracket(this);
-    while (FParts.State.Undo.Pos > 0) {
-        const int32_t group = TurnUndoRecord(--FParts.State.Undo.Pos);
-        if (!(FParts.State.Undo.Pos > 0 && group != 0 &&
-              FParts.State.Undo.List[static_cast<size_t>(FParts.State.Undo.Pos - 1)].Group == group))
+    while (FParts.State().Undo.Pos > 0) {
+        const int32_t group = TurnUndoRecord(--FParts.State().Undo.Pos);
+        if (!(FParts.State().Undo.Pos > 0 && group != 0 &&
+              FParts.State().Undo.List[static_cast<size_t>(FParts.State().Undo.Pos - 1)].Group == group))
             break;
     }
 }
 
 void TStyleMemo::Redo() {
-    TFlagScope inUndo(FParts.State.Undo.InUndo, true);
+    TFlagScope inUndo(FParts.State().Undo.InUndo, true);
     TUpdateBracket bracket(this);
-    while (FParts.State.Undo.Pos < static_cast<int32_t>(FParts.State.Undo.List.size())) {
-        const int32_t group = TurnUndoRecord(FParts.State.Undo.Pos++);
-        if (!(FParts.State.Undo.Pos < static_cast<int32_t>(FParts.State.Undo.List.size()) && group != 0 &&
-              FParts.State.Undo.List[static_cast<size_t>(FParts.State.Undo.Pos)].Group == group))
+    while (FParts.State().Undo.Pos < static_cast<int32_t>(FParts.State().Undo.List.size())) {
+        const int32_t group = TurnUndoRecord(FParts.State().Undo.Pos++);
+        if (!(FParts.State().Undo.Pos < static_cast<int32_t>(FParts.State().Undo.List.size()) && group != 0 &&
+              FParts.State().Undo.List[static_cast<size_t>(FParts.State().Undo.Pos)].Group == group))
             break;
     }
 }
 
 bool TStyleMemo::CanUndo() {
-    return FParts.State.Undo.InUndo ? FParts.State.Undo.Pos >= 2 : FParts.State.Undo.Pos >= 1;
+    return FParts.State().Undo.InUndo ? FParts.State().Undo.Pos >= 2 : FParts.State().Undo.Pos >= 1;
 }
 
 bool TStyleMemo::CanRedo() {
-    const auto count = static_cast<int32_t>(FParts.State.Undo.List.size());
-    return FParts.State.Undo.InUndo ? count >= FParts.State.Undo.Pos : FParts.State.Undo.Pos < count;
+    const auto count = static_cast<int32_t>(FParts.State().Undo.List.size());
+    return FParts.State().Undo.InUndo ? count >= FParts.State().Undo.Pos : FParts.State().Undo.Pos < count;
 }
 
 void TStyleMemo::setUndoMaxLevel(int32_t Value) {
@@ -427,21 +428,21 @@ void TStyleMemo::setUndoMaxSpace(int32_t Value) {
 }
 
 void TStyleMemo::SaveUndo(TStream* Stream) {
-    WriteUndo(Stream, FParts.State.Undo.List, FParts.State.Undo.Pos);
+    WriteUndo(Stream, FParts.State().Undo.List, FParts.State().Undo.Pos);
 }
 
 void TStyleMemo::LoadUndo(TStream* Stream) {
     ClearUndo();
     {
         TScopeFail refused([this] { ClearUndo(); });
-        ReadUndo(Stream, FParts.State.Undo.List, FParts.State.Undo.Pos);
+        ReadUndo(Stream, FParts.State().Undo.List, FParts.State().Undo.Pos);
     }
     // The byte total is the memo's own figure, counted from what was read. The brackets that follow are
     // numbered past the groups read, so that none of them is taken for one of the loaded groups.
-    FParts.State.Undo.Bytes = 0;
-    for (const TUndoRecord& r : FParts.State.Undo.List) {
-        FParts.State.Undo.Bytes += r.Size();
-        FParts.State.Undo.BracketSerial = std::max(FParts.State.Undo.BracketSerial, r.Group);
+    FParts.State().Undo.Bytes = 0;
+    for (const TUndoRecord& r : FParts.State().Undo.List) {
+        FParts.State().Undo.Bytes += r.Size();
+        FParts.State().Undo.BracketSerial = std::max(FParts.State().Undo.BracketSerial, r.Group);
     }
 }
 
@@ -451,24 +452,24 @@ void TStyleMemo::LoadUndo(TStream* Stream) {
 void TStyleMemo::SetSelAttrib(char Code) {
     if (!GetStaticFormat()) return;
     TStyleNavigator remembered(static_cast<TStyleMemoModel*>(this));
-    remembered.SetPos(FParts.State.Nav.SelStart->GetPos());
-    const int32_t l = FParts.State.Sel.Length;
+    remembered.SetPos(FParts.State().Nav.SelStart->GetPos());
+    const int32_t l = FParts.State().Sel.Length;
     AnsiString text;
     text.push_back(Code);
     text += getSelText();
     text.push_back(Code);
     {
-        TFlagScope noBalance(FParts.State.Edit.NoBalance, true);
-        TFlagScope noCleanup(FParts.State.Edit.NoCleanup, l == 0 || FParts.State.Edit.NoCleanup);
+        TFlagScope noBalance(FParts.State().Edit.NoBalance, true);
+        TFlagScope noCleanup(FParts.State().Edit.NoCleanup, l == 0 || FParts.State().Edit.NoCleanup);
         setSelText(text);
     }
     if (l == 0) {
         // The caret goes between the two codes, so that typing there is styled.
-        setSelStart(FParts.State.Nav.SelStart->GetPos() + 1);
+        setSelStart(FParts.State().Nav.SelStart->GetPos() + 1);
         if (FUpdateCount == 0) EndModifications();
         return;
     }
-    const int32_t p = FParts.State.Nav.SelStart->GetPos();
+    const int32_t p = FParts.State().Nav.SelStart->GetPos();
     if (l < 0) {
         setSelStart(p);
         setSelLength(remembered.GetPos() - p);
@@ -480,49 +481,54 @@ void TStyleMemo::SetSelAttrib(char Code) {
 
 void TStyleMemo::PrepareKeepBlock() {
     // A bracket inside another (a paste that inserts a column block) leaves the block to the outer one.
-    if (FParts.State.Edit.KeepDepth++ > 0) return;
-    if (!FParts.Options.Settings.Options.Contains(pmoPersistentBlocks)) {
+    if (FParts.State().Edit.KeepDepth++ > 0) return;
+    if (!FParts.Options().Settings.Options.Contains(pmoPersistentBlocks)) {
         setSelLength(0);
         return;
     }
-    FParts.State.Edit.KeepColumn = FParts.State.Sel.ColumnBlock;
-    if (FParts.State.Sel.ColumnBlock) {
-        FParts.State.Edit.KeepCols[0] = FParts.State.Sel.BlockCol1 - FParts.State.Nav.SelStart->GetColNb();
-        FParts.State.Edit.KeepCols[1] = FParts.State.Sel.BlockCol2 - FParts.State.Nav.SelEnd->GetColNb();
+    FParts.State().Edit.KeepColumn = FParts.State().Sel.ColumnBlock;
+    if (FParts.State().Sel.ColumnBlock) {
+        FParts.State().Edit.KeepCols[0] =
+            FParts.State().Sel.BlockCol1 - FParts.State().Nav.SelStart->GetColNb();
+        FParts.State().Edit.KeepCols[1] =
+            FParts.State().Sel.BlockCol2 - FParts.State().Nav.SelEnd->GetColNb();
     }
-    FParts.State.Sel.ColumnBlock = false;
-    FParts.State.Edit.KeepNavs[0] = new TStyleNavigator(static_cast<TStyleMemoModel*>(this));
-    FParts.State.Edit.KeepNavs[1] = new TStyleNavigator(static_cast<TStyleMemoModel*>(this));
-    FParts.State.Edit.KeepNavs[0]->SetPos(FParts.State.Nav.SelStart->GetPos());
-    FParts.State.Edit.KeepNavs[1]->SetPos(FParts.State.Nav.SelEnd->GetPos());
-    FParts.State.Edit.KeepNavs[1]->Forward = true;
-    const int32_t caret = FParts.State.Nav.Caret->GetPos();
-    FParts.State.Nav.SelStart->SetPos(caret);
-    FParts.State.Nav.SelEnd->SetPos(caret);
-    FParts.State.Nav.Caret = FParts.State.Nav.SelStart;
-    FParts.State.Sel.Length = 0;
-    FParts.State.Edit.KeepOpen = true;
+    FParts.State().Sel.ColumnBlock = false;
+    FParts.State().Edit.KeepNavs[0] = new TStyleNavigator(static_cast<TStyleMemoModel*>(this));
+    FParts.State().Edit.KeepNavs[1] = new TStyleNavigator(static_cast<TStyleMemoModel*>(this));
+    FParts.State().Edit.KeepNavs[0]->SetPos(FParts.State().Nav.SelStart->GetPos());
+    FParts.State().Edit.KeepNavs[1]->SetPos(FParts.State().Nav.SelEnd->GetPos());
+    FParts.State().Edit.KeepNavs[1]->Forward = true;
+    const int32_t caret = FParts.State().Nav.Caret->GetPos();
+    FParts.State().Nav.SelStart->SetPos(caret);
+    FParts.State().Nav.SelEnd->SetPos(caret);
+    FParts.State().Nav.Caret = FParts.State().Nav.SelStart;
+    FParts.State().Sel.Length = 0;
+    FParts.State().Edit.KeepOpen = true;
     BeginUpdate();
 }
 
 void TStyleMemo::EndKeepBlock() {
-    if (FParts.State.Edit.KeepDepth == 0 || --FParts.State.Edit.KeepDepth > 0 || !FParts.State.Edit.KeepOpen)
+    if (FParts.State().Edit.KeepDepth == 0 || --FParts.State().Edit.KeepDepth > 0 ||
+        !FParts.State().Edit.KeepOpen)
         return;
-    FParts.State.Edit.KeepOpen = false;
-    FParts.State.Nav.FreeCaret->SetPos(FParts.State.Nav.SelStart->GetPos());
-    FParts.State.Nav.SelStart->SetPos(FParts.State.Edit.KeepNavs[0]->GetPos());
-    FParts.State.Nav.SelEnd->SetPos(FParts.State.Edit.KeepNavs[1]->GetPos());
-    delete FParts.State.Edit.KeepNavs[0];
-    delete FParts.State.Edit.KeepNavs[1];
-    FParts.State.Edit.KeepNavs[0] = FParts.State.Edit.KeepNavs[1] = nullptr;
-    if (FParts.State.Edit.KeepColumn) {
-        FParts.State.Sel.BlockCol1 = FParts.State.Nav.SelStart->GetColNb() + FParts.State.Edit.KeepCols[0];
-        FParts.State.Sel.BlockCol2 = FParts.State.Nav.SelEnd->GetColNb() + FParts.State.Edit.KeepCols[1];
-        FParts.State.Sel.ColumnBlock = true;
+    FParts.State().Edit.KeepOpen = false;
+    FParts.State().Nav.FreeCaret->SetPos(FParts.State().Nav.SelStart->GetPos());
+    FParts.State().Nav.SelStart->SetPos(FParts.State().Edit.KeepNavs[0]->GetPos());
+    FParts.State().Nav.SelEnd->SetPos(FParts.State().Edit.KeepNavs[1]->GetPos());
+    delete FParts.State().Edit.KeepNavs[0];
+    delete FParts.State().Edit.KeepNavs[1];
+    FParts.State().Edit.KeepNavs[0] = FParts.State().Edit.KeepNavs[1] = nullptr;
+    if (FParts.State().Edit.KeepColumn) {
+        FParts.State().Sel.BlockCol1 =
+            FParts.State().Nav.SelStart->GetColNb() + FParts.State().Edit.KeepCols[0];
+        FParts.State().Sel.BlockCol2 =
+            FParts.State().Nav.SelEnd->GetColNb() + FParts.State().Edit.KeepCols[1];
+        FParts.State().Sel.ColumnBlock = true;
     }
-    FParts.State.Sel.Length = FParts.State.Nav.SelEnd->GetPos() - FParts.State.Nav.SelStart->GetPos();
-    FParts.State.Sel.PadSpaces.clear();
-    FParts.State.Nav.Caret = FParts.State.Nav.FreeCaret;
+    FParts.State().Sel.Length = FParts.State().Nav.SelEnd->GetPos() - FParts.State().Nav.SelStart->GetPos();
+    FParts.State().Sel.PadSpaces.clear();
+    FParts.State().Nav.Caret = FParts.State().Nav.FreeCaret;
     EndUpdate();
     if (FUpdateCount == 0) ScrollInView();
 }
@@ -544,19 +550,19 @@ void TStyleMemo::LoadFromStream(TStream* Stream) {
     const int32_t linesBefore = FParagraphs->TotalLines;
     auto finish = [&]() {
         ForgetWidest();
-        FParts.State.Sel.Length = 0;
-        FParts.State.Sel.PadSpaces.clear();
-        FParts.State.Nav.Caret = FParts.State.Nav.SelStart;
-        FParts.State.Sel.KeepX = NoKeepX;
+        FParts.State().Sel.Length = 0;
+        FParts.State().Sel.PadSpaces.clear();
+        FParts.State().Nav.Caret = FParts.State().Nav.SelStart;
+        FParts.State().Sel.KeepX = NoKeepX;
         for (TStyleNavigator* n : GetNavigators()) {
             n->Invalidate();
             n->SetPos(0);
         }
-        FParts.Fire(FParts.Events.OnParse, "OnParse", this, 0, getCharCount());
+        FParts.Fire(FParts.Events().OnParse, "OnParse", this, 0, getCharCount());
         --FUpdateCount;
         FViewport.TopOrigin = 0;
         FViewport.DisplayLeft = 0;
-        FParts.State.Anim.X = FParts.State.Anim.Y = 0;
+        FParts.State().Anim.X = FParts.State().Anim.Y = 0;
         if (FProgress.OnProgress) FProgress.OnProgress(this);
         TParagraphsList* s = FParagraphs.get();
         if (FUpdateCount > 0) {
@@ -571,7 +577,7 @@ void TStyleMemo::LoadFromStream(TStream* Stream) {
         }
         if (ComponentState().Contains(csReading) || FUpdateCount > 0) return;
         SelectFormatTarget();
-        if (FParts.State.View.PrintCanvas == nullptr && !HasWindow()) return;
+        if (FParts.State().View.PrintCanvas == nullptr && !HasWindow()) return;
         // The new text is laid out as UpdateMode says, for the width the window has once the scroll bars
         // are set for it.
         Reformat();
@@ -589,22 +595,22 @@ void TStyleMemo::LoadFromStream(TStream* Stream) {
             if (FParagraphs->GetCount() == 0) FParagraphs->AddEmpty();
         });
         FParagraphs->CleanUp();
-        FParts.Layout.UpperCache = TUpperCache{};
+        FParts.Layout().UpperCache = TUpperCache{};
         ClearUndo();
         TpmsLineBreak found = psbCRLF;
-        FParagraphs->LoadFromStream(Stream, FParts.Options.Settings.NullReplacement,
-                                    FParts.Options.Settings.Options.Contains(pmoDiscardTrailingSpaces), found,
-                                    ProgressRelay(), FProgress.Interval);
-        if (FParts.Options.Settings.Options.Contains(pmoAutoLineBreak))
-            FParts.Options.Settings.LineBreak = static_cast<TStyleLineBreak>(found);
+        FParagraphs->LoadFromStream(Stream, FParts.Options().Settings.NullReplacement,
+                                    FParts.Options().Settings.Options.Contains(pmoDiscardTrailingSpaces),
+                                    found, ProgressRelay(), FProgress.Interval);
+        if (FParts.Options().Settings.Options.Contains(pmoAutoLineBreak))
+            FParts.Options().Settings.LineBreak = static_cast<TStyleLineBreak>(found);
     }
     Change();
 }
 
 void TStyleMemo::SaveToStream(TStream* Stream) {
     FParagraphs->SaveToStream(
-        Stream, true, FParts.Options.Settings.Options.Contains(pmoDiscardTrailingSpaces),
-        static_cast<TpmsLineBreak>(FParts.Options.Settings.LineBreak), ProgressRelay(), FProgress.Interval);
+        Stream, true, FParts.Options().Settings.Options.Contains(pmoDiscardTrailingSpaces),
+        static_cast<TpmsLineBreak>(FParts.Options().Settings.LineBreak), ProgressRelay(), FProgress.Interval);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -621,19 +627,19 @@ bool TStyleMemo::ExpandBlock(int32_t Par, int32_t Level) {
 }
 
 bool TStyleMemo::CollapseSel() {
-    const int32_t par = FParts.State.Nav.Caret->GetParNb();
+    const int32_t par = FParts.State().Nav.Caret->GetParNb();
     const int32_t level = pmsGetParBlockLevel(FParagraphs->getParPointers(par));
     if (level > 0) return CollapseBlock(par, level);
     TUpdateBracket bracket(this);
-    return FParts.State.Nav.Caret->Collapse();
+    return FParts.State().Nav.Caret->Collapse();
 }
 
 bool TStyleMemo::ExpandSel() {
-    const int32_t par = FParts.State.Nav.Caret->GetParNb();
+    const int32_t par = FParts.State().Nav.Caret->GetParNb();
     const int32_t level = pmsGetParBlockLevel(FParagraphs->getParPointers(par));
     if (level > 0) return ExpandBlock(par, level);
     TUpdateBracket bracket(this);
-    return FParts.State.Nav.Caret->Expand();
+    return FParts.State().Nav.Caret->Expand();
 }
 
 void TStyleMemo::CollapseExpandAll(bool Collapse, bool AllLevels, bool Blocks, bool Dynamic) {
@@ -660,7 +666,7 @@ void TStyleMemo::CollapseExpandAll(bool Collapse, bool AllLevels, bool Blocks, b
                 const bool take = Collapse ? lv > prevLevel : lv > 0 && (d.CollapseState & Bit(pmdCollapsed));
                 prevLevel = lv;
                 if (!take || (!AllLevels && lv != 1)) continue;
-                TStyleNavigator* w = FParts.State.Nav.Work[3];
+                TStyleNavigator* w = FParts.State().Nav.Work[3];
                 w->SetParPos(par, d.RunPos);
                 w->RightOfDyn();
                 if (Collapse)
@@ -680,7 +686,7 @@ void TStyleMemo::MakeCollapsibleBlock(int32_t FromPar, int32_t ToPar) {
 }
 
 void TStyleMemo::MakeSelCollapsible() {
-    MakeCollapsibleBlock(FParts.State.Nav.SelStart->GetParNb(), FParts.State.Nav.SelEnd->GetParNb());
+    MakeCollapsibleBlock(FParts.State().Nav.SelStart->GetParNb(), FParts.State().Nav.SelEnd->GetParNb());
 }
 
 void TStyleMemo::RemoveCollapsibleBlock(int32_t Par) {
@@ -691,7 +697,7 @@ void TStyleMemo::RemoveCollapsibleBlock(int32_t Par) {
 }
 
 void TStyleMemo::RemoveSelCollapsible() {
-    RemoveCollapsibleBlock(FParts.State.Nav.Caret->GetParNb());
+    RemoveCollapsibleBlock(FParts.State().Nav.Caret->GetParNb());
 }
 
 std::vector<bool> TStyleMemo::GetBlocksStates(int32_t Par) {
@@ -750,7 +756,7 @@ AnsiString TStyleMemo::DynText(int32_t StartPos, int32_t EndPos) {
     if (StartPos == EndPos) return AnsiString();
     AnsiString runs;
     int32_t count = 0;
-    TStyleNavigator* w = FParts.State.Nav.Work[3];
+    TStyleNavigator* w = FParts.State().Nav.Work[3];
     w->SetPos(StartPos);
     w->RightOfDyn();
     PackRun(runs, w->GetDynInfo(), 0);
@@ -783,15 +789,15 @@ void TStyleMemo::SetDynText(int32_t StartPos, int32_t EndPos, const AnsiString* 
     const AnsiString text = d.substr(std::min(textAt, d.size()));
     TStyleNavigator selLo(static_cast<TStyleMemoModel*>(this));
     TStyleNavigator selHi(static_cast<TStyleMemoModel*>(this));
-    selLo.SetPos(FParts.State.Nav.SelStart->GetPos());
-    selHi.SetPos(FParts.State.Nav.SelEnd->GetPos());
+    selLo.SetPos(FParts.State().Nav.SelStart->GetPos());
+    selHi.SetPos(FParts.State().Nav.SelEnd->GetPos());
     selHi.Forward = true;
-    const bool caretLow = FParts.State.Sel.Length >= 0;
+    const bool caretLow = FParts.State().Sel.Length >= 0;
     {
         TUpdateBracket bracket(this);
         setSelStart(std::min(StartPos, EndPos));
         setSelLength(std::abs(EndPos - StartPos));
-        const int32_t at = FParts.State.Nav.SelStart->GetPos();
+        const int32_t at = FParts.State().Nav.SelStart->GetPos();
         SetSelTextBuf(text.c_str());
         for (int32_t k = 0; k < count; ++k) {
             int32_t offset = 0;
@@ -800,7 +806,7 @@ void TStyleMemo::SetDynText(int32_t StartPos, int32_t EndPos, const AnsiString* 
                 r.Attr &= static_cast<uint8_t>(~pmDynHasLevel);
                 r.Level = 255;
             }
-            TStyleNavigator* w = FParts.State.Nav.Work[3];
+            TStyleNavigator* w = FParts.State().Nav.Work[3];
             w->SetPos(at + std::clamp(offset, 0, static_cast<int32_t>(text.size())));
             if (w->GetOffset() > GetParLength(w->GetPar())) continue;
             w->RightOfDyn();
@@ -844,7 +850,7 @@ void TStyleMemo::SetDynStyle(TStyleNavigator* From, TStyleNavigator* To, uint8_t
     const int32_t fromPar = From->GetParNb();
     const int32_t toPar = To->GetParNb();
     // What is in force at the end goes on after the range.
-    TStyleNavigator* w = FParts.State.Nav.Work[3];
+    TStyleNavigator* w = FParts.State().Nav.Work[3];
     w->Assign(To);
     w->RightOfDyn();
     DynInfoRec after = w->GetDynInfo();
@@ -878,7 +884,7 @@ void TStyleMemo::SetDynStyle(TStyleNavigator* From, TStyleNavigator* To, uint8_t
 }
 
 void TStyleMemo::ClearStyle(int32_t Pos) {
-    TStyleNavigator* w = FParts.State.Nav.Work[3];
+    TStyleNavigator* w = FParts.State().Nav.Work[3];
     w->SetPos(Pos);
     w->RightOfDyn();
     const int32_t par = w->GetParNb();
@@ -903,7 +909,7 @@ void TStyleMemo::ClearStyle(int32_t Pos) {
 
 void TStyleMemo::ClearStyleRange(int32_t StartPos, int32_t EndPos) {
     if (StartPos > EndPos) std::swap(StartPos, EndPos);
-    TStyleNavigator* w = FParts.State.Nav.Work[3];
+    TStyleNavigator* w = FParts.State().Nav.Work[3];
     w->SetPos(StartPos);
     const int32_t fromPar = w->GetParNb();
     w->SetPos(EndPos);

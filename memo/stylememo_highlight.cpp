@@ -104,12 +104,12 @@ void TStyleMemo::PrepareScan(int32_t Par) {
          FObjects.StartStopKeys->GetCount() > 0) ||
         ((FObjects.Keywords->GetFlags() & kfAllMatchCase) == 0 && FObjects.Keywords->GetCount() > 0);
     FScan.Up = FScan.Raw;
-    if (upper) UpperCaseText(FParts.Options.Settings.UpperCaseType, FScan.Up.data(), FScan.Len);
+    if (upper) UpperCaseText(FParts.Options().Settings.UpperCaseType, FScan.Up.data(), FScan.Len);
 }
 
 bool TStyleMemo::SeparatorAt(int32_t Offset) const {
     return Offset < 0 || Offset >= FScan.Len ||
-           FParts.Options.Settings.Delimiters.Contains(
+           FParts.Options().Settings.Delimiters.Contains(
                static_cast<uint8_t>(FScan.Raw[static_cast<size_t>(Offset)]));
 }
 
@@ -219,9 +219,9 @@ bool TStyleMemo::FindStartP(TStyleNavigator* From, TStyleNavigator* To) {
     const DynInfoRec inForce = PrepareKeyScan(From, To, to);
     const int32_t par = From->GetParNb();
     TStyleNavigator& probe = *FScan.Navs[2];
-    if (FParts.Options.Settings.ApplyStartStopKeys && FObjects.StartStopKeys->GetCount() > 0 &&
+    if (FParts.Options().Settings.ApplyStartStopKeys && FObjects.StartStopKeys->GetCount() > 0 &&
         DynToLevel(inForce) < MaxRunLevel) {
-        FObjects.StartStopKeys->Prepare(FParts.Options.Settings.Delimiters);
+        FObjects.StartStopKeys->Prepare(FParts.Options().Settings.Delimiters);
         int32_t key = -1;
         const int32_t at = FindStartIn(From->GetOffset(), to, key);
         if (at >= 0) {
@@ -252,7 +252,7 @@ bool TStyleMemo::FindStopP(TStyleNavigator* From, TStyleNavigator* To) {
         // The key is gone from the list: the run ends where it stands.
         end = From->GetOffset();
     } else {
-        FObjects.StartStopKeys->Prepare(FParts.Options.Settings.Delimiters);
+        FObjects.StartStopKeys->Prepare(FParts.Options().Settings.Delimiters);
         const int32_t at = FindStopIn(From->GetOffset(), to, index);
         if (at >= 0) end = at + FObjects.StartStopKeys->GetKey(index).StopLen;
     }
@@ -381,7 +381,7 @@ void TStyleMemo::ApplyKeywordsToPar(int32_t Par) {
         to->SetParPos(Par, GetParLength(FParagraphs->getParPointers(Par)));
         FObjects.Highlighter->ApplyKeywordsList(from, to, count);
     }
-    if (!FParts.Options.Settings.ApplyKeyWords || count == 0) return;
+    if (!FParts.Options().Settings.ApplyKeyWords || count == 0) return;
     if (FScan.Par != Par) PrepareScan(Par);
     ParInfo* p = FParagraphs->getParPointers(Par);
     // Keywords are not looked for inside a run with a context: its characters are masked.
@@ -407,7 +407,7 @@ void TStyleMemo::ApplyKeywordsToPar(int32_t Par) {
     const std::string original(p->ParText != nullptr ? p->ParText : "", static_cast<size_t>(FScan.Len));
     auto sep = [&](int32_t O) {
         return O < 0 || O >= FScan.Len ||
-               FParts.Options.Settings.Delimiters.Contains(
+               FParts.Options().Settings.Delimiters.Contains(
                    static_cast<uint8_t>(original[static_cast<size_t>(O)]));
     };
     const std::vector<TKeyInfoLen>& keys = FObjects.Keywords->getKeyList();
@@ -507,12 +507,12 @@ void Stylememo::ApplyStartStopKeyListP(TStyleNavigator* From, TStyleNavigator* T
 // One paragraph, and parsing in text order
 
 bool TStyleMemo::StartStopRulesOn() const {
-    return (FParts.Options.Settings.ApplyStartStopKeys && FObjects.StartStopKeys->GetCount() > 0) ||
+    return (FParts.Options().Settings.ApplyStartStopKeys && FObjects.StartStopKeys->GetCount() > 0) ||
            FObjects.Highlighter != nullptr;
 }
 
 bool TStyleMemo::KeywordRulesOn() const {
-    return (FParts.Options.Settings.ApplyKeyWords && FObjects.Keywords->GetCount() > 0) ||
+    return (FParts.Options().Settings.ApplyKeyWords && FObjects.Keywords->GetCount() > 0) ||
            FObjects.Highlighter != nullptr;
 }
 

@@ -48,13 +48,13 @@ void Stylememo::SetScreenCursor(TCursor Cursor) {
 void TStyleMemo::WMGetDlgCode(TWMGetDlgCode& Message) {
     InheritedMessage(Message.Message);
     Message.Message.Result = DLGC_WANTARROWS | DLGC_WANTALLKEYS | DLGC_WANTCHARS;
-    if (FParts.Options.Settings.WantTabs && !FParts.Options.Settings.DisplayOnly)
+    if (FParts.Options().Settings.WantTabs && !FParts.Options().Settings.DisplayOnly)
         Message.Message.Result |= DLGC_WANTTAB;
 }
 
 void TStyleMemo::WMSetCursor(TWMSetCursor& Message) {
     if (HandleAllocated() && Message.CursorWnd() == GetHandle() && Message.HitTest() == HTCLIENT &&
-        FParts.State.Sel.LineSelectLine >= 0) {
+        FParts.State().Sel.LineSelectLine >= 0) {
         Windows::SetCursor(LineSelectCursor());
         Message.Message.Result = 1;
         return;
@@ -63,15 +63,15 @@ void TStyleMemo::WMSetCursor(TWMSetCursor& Message) {
 }
 
 void TStyleMemo::SaveCursor() {
-    if (FParts.State.Mouse.CursorSaved) return;
-    FParts.State.Mouse.SavedCursor = GetCursor();
-    FParts.State.Mouse.CursorSaved = true;
+    if (FParts.State().Mouse.CursorSaved) return;
+    FParts.State().Mouse.SavedCursor = GetCursor();
+    FParts.State().Mouse.CursorSaved = true;
 }
 
 void TStyleMemo::RestoreCursor() {
-    if (FParts.State.Mouse.CursorSaved) SetCursor(FParts.State.Mouse.SavedCursor);
-    FParts.State.Mouse.CursorSaved = false;
-    FParts.State.Mouse.RunCursor = false;
+    if (FParts.State().Mouse.CursorSaved) SetCursor(FParts.State().Mouse.SavedCursor);
+    FParts.State().Mouse.CursorSaved = false;
+    FParts.State().Mouse.RunCursor = false;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -110,41 +110,41 @@ void TStyleMemo::SelectLine(int32_t Line) {
 }
 
 void TStyleMemo::SelectWords(bool ToEnd) {
-    const bool caretLow = FParts.State.Nav.Caret == FParts.State.Nav.SelStart;
-    TStyleNavigator* w = FParts.State.Nav.Work[3];
-    const int32_t lo0 = FParts.State.Nav.SelStart->GetPos();
-    const int32_t hi0 = FParts.State.Nav.SelEnd->GetPos();
+    const bool caretLow = FParts.State().Nav.Caret == FParts.State().Nav.SelStart;
+    TStyleNavigator* w = FParts.State().Nav.Work[3];
+    const int32_t lo0 = FParts.State().Nav.SelStart->GetPos();
+    const int32_t hi0 = FParts.State().Nav.SelEnd->GetPos();
     w->SetPos(lo0);
-    w->ToStartOfWord(FParts.Options.Settings.Delimiters);
+    w->ToStartOfWord(FParts.Options().Settings.Delimiters);
     const int32_t lo = w->GetPos();
     if (lo != lo0) {
-        const int32_t oldLine = LineOf(FParts.State.Nav.SelStart);
-        FParts.State.Nav.SelStart->SetPos(lo);
-        InvalidateLines(LineOf(FParts.State.Nav.SelStart), oldLine, false);
+        const int32_t oldLine = LineOf(FParts.State().Nav.SelStart);
+        FParts.State().Nav.SelStart->SetPos(lo);
+        InvalidateLines(LineOf(FParts.State().Nav.SelStart), oldLine, false);
     }
     int32_t hi = hi0;
     if (ToEnd) {
         w->SetPos(hi0);
-        w->ToEndOfWord(FParts.Options.Settings.Delimiters);
-        if (FParts.Options.Settings.Options.Contains(pmoLargeWordSelect)) {
+        w->ToEndOfWord(FParts.Options().Settings.Delimiters);
+        if (FParts.Options().Settings.Options.Contains(pmoLargeWordSelect)) {
             // The delimiters after the word, within the paragraph.
             const ParInfo* p = w->GetPar();
             const int32_t end = p->StartPos + GetParLength(p);
             while (w->GetPos() < end &&
-                   FParts.Options.Settings.Delimiters.Contains(static_cast<uint8_t>(w->GetText())))
+                   FParts.Options().Settings.Delimiters.Contains(static_cast<uint8_t>(w->GetText())))
                 w->SetPos(w->GetPos() + 1);
         }
         hi = w->GetPos();
         if (hi != hi0) {
-            const int32_t oldLine = LineOf(FParts.State.Nav.SelEnd);
-            FParts.State.Nav.SelEnd->SetPos(hi);
-            InvalidateLines(oldLine, LineOf(FParts.State.Nav.SelEnd), false);
+            const int32_t oldLine = LineOf(FParts.State().Nav.SelEnd);
+            FParts.State().Nav.SelEnd->SetPos(hi);
+            InvalidateLines(oldLine, LineOf(FParts.State().Nav.SelEnd), false);
         }
     }
-    FParts.State.Sel.Length = caretLow ? hi - lo : lo - hi;
-    FParts.State.Nav.Caret =
-        FParts.State.Sel.Length < 0 ? FParts.State.Nav.SelEnd : FParts.State.Nav.SelStart;
-    FParts.State.Sel.Moved = true;
+    FParts.State().Sel.Length = caretLow ? hi - lo : lo - hi;
+    FParts.State().Nav.Caret =
+        FParts.State().Sel.Length < 0 ? FParts.State().Nav.SelEnd : FParts.State().Nav.SelStart;
+    FParts.State().Sel.Moved = true;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -157,24 +157,24 @@ bool TStyleMemo::PlaceMouseNav(int X, int Y, int32_t& Line) {
     const int32_t lh = FMetrics.LineHeight;
     const int32_t top = GetShownTopOrigin();
     // On the lines the window shows.
-    const int32_t lastOnScreen = std::max(top, 0) / lh + FParts.State.View.VisibleLines - 1;
+    const int32_t lastOnScreen = std::max(top, 0) / lh + FParts.State().View.VisibleLines - 1;
     Line = std::min(std::max((Y + top) / lh, 0), lastOnScreen);
-    TStyleNavigator* w = FParts.State.Nav.Work[3];
+    TStyleNavigator* w = FParts.State().Nav.Work[3];
     w->setVisibleLineNumber(std::min(Line, std::max(s->VisibleLines - 1, 0)));
     // A line whose paragraph is not formatted yet leaves the navigator where it was.
     if (!HasState(w->GetPar(), pmpFormatted)) return false;
     if (Line >= s->VisibleLines || Y >= static_cast<int64_t>(s->VisibleLines) * lh - top) {
-        FParts.State.Nav.Mouse->SetPos(getCharCount());
+        FParts.State().Nav.Mouse->SetPos(getCharCount());
     } else {
-        FParts.State.Nav.Mouse->Assign(w);
-        FParts.State.Nav.Mouse->SetDisplayX(X);
+        FParts.State().Nav.Mouse->Assign(w);
+        FParts.State().Nav.Mouse->SetDisplayX(X);
     }
-    FParts.State.Nav.Mouse->RightOfDyn();
+    FParts.State().Nav.Mouse->RightOfDyn();
     return true;
 }
 
 void TStyleMemo::MouseMove(TShiftState Shift, int X, int Y) {
-    FParts.State.Mouse.Last = TPoint{X, Y};
+    FParts.State().Mouse.Last = TPoint{X, Y};
     if (FUpdateCount > 0 || !HasWindow()) {
         TCustomControl::MouseMove(Shift, X, Y);
         return;
@@ -183,45 +183,45 @@ void TStyleMemo::MouseMove(TShiftState Shift, int X, int Y) {
     if (PlaceMouseNav(X, Y, line)) {
         const int64_t textBottom =
             static_cast<int64_t>(FParagraphs->VisibleLines) * FMetrics.LineHeight - GetShownTopOrigin();
-        if (!FParts.State.Mouse.LeftDown) {
+        if (!FParts.State().Mouse.LeftDown) {
             TrackCursor(X, line);
         } else if (Shift.Contains(ssLeft)) {
             // Automatic scrolling beyond an edge.
             const int32_t ly = static_cast<int32_t>(std::min<int64_t>(Y, textBottom - 1));
-            const TMouseScrollType old = FParts.State.Mouse.ScrollType;
+            const TMouseScrollType old = FParts.State().Mouse.ScrollType;
             const int32_t cw = GetClientWidth();
             const int32_t ch = GetClientHeight();
-            FParts.State.Mouse.ScrollType = msNoScroll;
-            if (X < 0) FParts.State.Mouse.ScrollType = msLeft;
-            if (X > cw) FParts.State.Mouse.ScrollType = msRight;
-            if (ly < -3) FParts.State.Mouse.ScrollType = msUp;
-            if (ly > ch) FParts.State.Mouse.ScrollType = msDown;
-            if (FParts.State.Mouse.Dragging) {
+            FParts.State().Mouse.ScrollType = msNoScroll;
+            if (X < 0) FParts.State().Mouse.ScrollType = msLeft;
+            if (X > cw) FParts.State().Mouse.ScrollType = msRight;
+            if (ly < -3) FParts.State().Mouse.ScrollType = msUp;
+            if (ly > ch) FParts.State().Mouse.ScrollType = msDown;
+            if (FParts.State().Mouse.Dragging) {
                 // A dragged text scrolls only near the edge.
                 const bool sideways = X < -3 || X > cw + 3;
-                if ((FParts.State.Mouse.ScrollType == msLeft && X < -23) ||
-                    (FParts.State.Mouse.ScrollType == msRight && X > cw + 23) ||
-                    (FParts.State.Mouse.ScrollType == msDown && (ly > ch + 23 || sideways)) ||
-                    (FParts.State.Mouse.ScrollType == msUp && (ly < -26 || sideways)))
-                    FParts.State.Mouse.ScrollType = msNoScroll;
+                if ((FParts.State().Mouse.ScrollType == msLeft && X < -23) ||
+                    (FParts.State().Mouse.ScrollType == msRight && X > cw + 23) ||
+                    (FParts.State().Mouse.ScrollType == msDown && (ly > ch + 23 || sideways)) ||
+                    (FParts.State().Mouse.ScrollType == msUp && (ly < -26 || sideways)))
+                    FParts.State().Mouse.ScrollType = msNoScroll;
             }
-            switch (FParts.State.Mouse.ScrollType) {
+            switch (FParts.State().Mouse.ScrollType) {
             case msUp:
-                FParts.State.Mouse.ScrollSpeed = -ly / 3;
+                FParts.State().Mouse.ScrollSpeed = -ly / 3;
                 break;
             case msDown:
-                FParts.State.Mouse.ScrollSpeed = (ly - ch) / 3;
+                FParts.State().Mouse.ScrollSpeed = (ly - ch) / 3;
                 break;
             case msLeft:
-                FParts.State.Mouse.ScrollSpeed = -X / 3;
+                FParts.State().Mouse.ScrollSpeed = -X / 3;
                 break;
             case msRight:
-                FParts.State.Mouse.ScrollSpeed = (X - cw) / 3;
+                FParts.State().Mouse.ScrollSpeed = (X - cw) / 3;
                 break;
             default:
-                FParts.State.Mouse.ScrollSpeed = 0;
+                FParts.State().Mouse.ScrollSpeed = 0;
             }
-            if (FParts.State.Mouse.ScrollType != msNoScroll && FParts.State.Mouse.ScrollType != old) {
+            if (FParts.State().Mouse.ScrollType != msNoScroll && FParts.State().Mouse.ScrollType != old) {
                 AutoScroll();
                 // The loop ran the moves that followed; this one is done.
                 TCustomControl::MouseMove(Shift, X, Y);
@@ -235,90 +235,92 @@ void TStyleMemo::MouseMove(TShiftState Shift, int X, int Y) {
 
 void TStyleMemo::TrackCursor(int X, int32_t Line) {
     const bool inMargin = X < FFormat.LeftMargin - GetShownDisplayLeft() - 2;
-    if (!inMargin || FParts.Options.Settings.Options.Contains(pmoNoLineSelection)) {
-        if (FParts.State.Sel.LineSelectLine >= 0) {
-            FParts.State.Sel.LineSelectLine = -1;
+    if (!inMargin || FParts.Options().Settings.Options.Contains(pmoNoLineSelection)) {
+        if (FParts.State().Sel.LineSelectLine >= 0) {
+            FParts.State().Sel.LineSelectLine = -1;
             RestoreCursor();
         }
-        if (!FParts.Options.Settings.Options.Contains(pmoNoDragnDrop)) {
-            const int32_t pos = FParts.State.Nav.Mouse->GetPos();
-            const bool inside = FParts.State.Sel.Length != 0 && pos >= FParts.State.Nav.SelStart->GetPos() &&
-                                pos < FParts.State.Nav.SelEnd->GetPos();
-            if (inside && !FParts.State.Sel.ColumnBlock && !FParts.Options.Settings.ReadOnly &&
-                !FParts.Options.Settings.DisplayOnly) {
-                if (!FParts.State.Mouse.OverSelection) {
-                    FParts.State.Mouse.OverSelection = true;
+        if (!FParts.Options().Settings.Options.Contains(pmoNoDragnDrop)) {
+            const int32_t pos = FParts.State().Nav.Mouse->GetPos();
+            const bool inside = FParts.State().Sel.Length != 0 &&
+                                pos >= FParts.State().Nav.SelStart->GetPos() &&
+                                pos < FParts.State().Nav.SelEnd->GetPos();
+            if (inside && !FParts.State().Sel.ColumnBlock && !FParts.Options().Settings.ReadOnly &&
+                !FParts.Options().Settings.DisplayOnly) {
+                if (!FParts.State().Mouse.OverSelection) {
+                    FParts.State().Mouse.OverSelection = true;
                     SaveCursor();
-                    FParts.State.Mouse.RunCursor = false;
+                    FParts.State().Mouse.RunCursor = false;
                     SetCursor(crArrow);
                 }
-            } else if (FParts.State.Mouse.OverSelection) {
-                FParts.State.Mouse.OverSelection = false;
+            } else if (FParts.State().Mouse.OverSelection) {
+                FParts.State().Mouse.OverSelection = false;
                 RestoreCursor();
             }
         }
     } else {
-        FParts.State.Sel.LineSelectLine = Line;
+        FParts.State().Sel.LineSelectLine = Line;
         SaveCursor();
-        FParts.State.Mouse.OverSelection = false;
-        FParts.State.Mouse.RunCursor = false;
+        FParts.State().Mouse.OverSelection = false;
+        FParts.State().Mouse.RunCursor = false;
     }
-    if (FParts.State.Mouse.OverSelection || FParts.State.Sel.LineSelectLine >= 0) return;
+    if (FParts.State().Mouse.OverSelection || FParts.State().Sel.LineSelectLine >= 0) return;
     // The cursor of a style run that has a context.
-    const DynInfoRec* run = FParts.State.Nav.Mouse->GetpDynInfo();
-    if (FParts.State.Nav.Mouse->GetPos() < getCharCount() && DynToContext(*run) != 0 && run->RunCursor != 0) {
+    const DynInfoRec* run = FParts.State().Nav.Mouse->GetpDynInfo();
+    if (FParts.State().Nav.Mouse->GetPos() < getCharCount() && DynToContext(*run) != 0 &&
+        run->RunCursor != 0) {
         SaveCursor();
-        FParts.State.Mouse.RunCursor = true;
+        FParts.State().Mouse.RunCursor = true;
         SetCursor(run->RunCursor);
-    } else if (FParts.State.Mouse.RunCursor) {
+    } else if (FParts.State().Mouse.RunCursor) {
         RestoreCursor();
     }
 }
 
 void TStyleMemo::ExtendByMouse(TShiftState Shift, int X, int Y) {
     const int32_t lh = FMetrics.LineHeight;
-    if (FParts.State.Sel.LineSelectLine >= 0) {
+    if (FParts.State().Sel.LineSelectLine >= 0) {
         // Whole lines from the anchor line to the mouse line.
         const int32_t lastLine = FParagraphs->VisibleLines - 1;
         const int32_t mouseLine = std::clamp((Y + GetShownTopOrigin()) / lh, 0, std::max(lastLine, 0));
-        const int32_t anchor = FParts.State.Sel.LineSelectLine;
+        const int32_t anchor = FParts.State().Sel.LineSelectLine;
         int32_t caret;
         int32_t other;
         if (mouseLine < anchor) {
             caret = NavOnLine(mouseLine)->GetPos();
-            other = FParts.State.Nav.SelEnd->GetPos();
+            other = FParts.State().Nav.SelEnd->GetPos();
         } else if (mouseLine > anchor) {
             caret = mouseLine >= lastLine ? getCharCount() : NavOnLine(mouseLine + 1)->GetPos();
-            other = FParts.State.Nav.SelStart->GetPos();
+            other = FParts.State().Nav.SelStart->GetPos();
         } else {
             caret = NavOnLine(anchor)->GetPos();
             other = anchor >= lastLine ? getCharCount() : NavOnLine(anchor + 1)->GetPos();
         }
-        if (caret != FParts.State.Nav.Caret->GetPos() || other - caret != FParts.State.Sel.Length) {
+        if (caret != FParts.State().Nav.Caret->GetPos() || other - caret != FParts.State().Sel.Length) {
             SetSelection(caret, other);
             UpdateCaret();
         }
         return;
     }
-    if (FParts.State.Mouse.Dragging) {
-        const TPoint p = FParts.State.Mouse.Last;
+    if (FParts.State().Mouse.Dragging) {
+        const TPoint p = FParts.State().Mouse.Last;
         if (p.X >= 0 && p.Y >= 0 && p.X < GetClientWidth() && p.Y < GetClientHeight()) {
             UpdateCaret();
-            if (FParts.State.Mouse.NoDrop) {
-                FParts.State.Mouse.NoDrop = false;
+            if (FParts.State().Mouse.NoDrop) {
+                FParts.State().Mouse.NoDrop = false;
                 SetScreenCursor(Shift.Contains(ssCtrl) ? DragCopyCursor() : crDrag);
             }
-        } else if (FParts.State.Mouse.ScrollType == msNoScroll && !FParts.State.Mouse.NoDrop) {
-            FParts.State.Mouse.NoDrop = true;
+        } else if (FParts.State().Mouse.ScrollType == msNoScroll && !FParts.State().Mouse.NoDrop) {
+            FParts.State().Mouse.NoDrop = true;
             SetScreenCursor(crNoDrop);
         }
         return;
     }
-    if (FParts.State.Mouse.WordMode) {
-        const int32_t a = FParts.State.Mouse.Anchor;
-        const int32_t m = FParts.State.Nav.Mouse->GetPos();
-        int32_t lo = FParts.State.Nav.SelStart->GetPos();
-        int32_t hi = FParts.State.Nav.SelEnd->GetPos();
+    if (FParts.State().Mouse.WordMode) {
+        const int32_t a = FParts.State().Mouse.Anchor;
+        const int32_t m = FParts.State().Nav.Mouse->GetPos();
+        int32_t lo = FParts.State().Nav.SelStart->GetPos();
+        int32_t hi = FParts.State().Nav.SelEnd->GetPos();
         if (a < m) {
             lo = std::min(a, lo);
             hi = m;
@@ -334,36 +336,37 @@ void TStyleMemo::ExtendByMouse(TShiftState Shift, int X, int Y) {
     }
     // By characters (a column block by columns, with blanks beyond the line's end).
     AnsiString pad;
-    if (FParts.State.Sel.ColumnBlock) {
-        const int32_t nx = FParts.State.Nav.Mouse->GetDisplayX();
+    if (FParts.State().Sel.ColumnBlock) {
+        const int32_t nx = FParts.State().Nav.Mouse->GetDisplayX();
         if (X > nx) pad.assign(static_cast<size_t>((X - nx) / std::max(FMetrics.CharWidth, 1)), ' ');
     }
-    const int32_t pos = FParts.State.Nav.Mouse->GetPos();
-    if (pos != FParts.State.Nav.Caret->GetPos() || pad != FParts.State.Sel.PadSpaces) {
-        const int32_t other = FParts.State.Nav.Caret->GetPos() + FParts.State.Sel.Length;
-        FParts.State.Sel.PadSpaces = pad;
+    const int32_t pos = FParts.State().Nav.Mouse->GetPos();
+    if (pos != FParts.State().Nav.Caret->GetPos() || pad != FParts.State().Sel.PadSpaces) {
+        const int32_t other = FParts.State().Nav.Caret->GetPos() + FParts.State().Sel.Length;
+        FParts.State().Sel.PadSpaces = pad;
         SetSelection(pos, other);
     }
-    if (pos != FParts.State.Caret.LastPos || FParts.State.Sel.PadSpaces != FParts.State.Caret.LastPad) {
+    if (pos != FParts.State().Caret.LastPos || FParts.State().Sel.PadSpaces != FParts.State().Caret.LastPad) {
         UpdateCaret();
-        if (FParts.State.Sel.ColumnBlock)
-            FParts.State.Sel.BlockCol2 = (FParts.State.Caret.X + FViewport.DisplayLeft - FFormat.LeftMargin) /
-                                         std::max(FMetrics.CharWidth, 1);
+        if (FParts.State().Sel.ColumnBlock)
+            FParts.State().Sel.BlockCol2 =
+                (FParts.State().Caret.X + FViewport.DisplayLeft - FFormat.LeftMargin) /
+                std::max(FMetrics.CharWidth, 1);
     }
 }
 
 void TStyleMemo::AutoScroll() {
-    const TMouseScrollType dir = FParts.State.Mouse.ScrollType;
+    const TMouseScrollType dir = FParts.State().Mouse.ScrollType;
     bool first = true;
-    while (FParts.State.Mouse.ScrollType == dir && FParts.State.Mouse.LeftDown && HandleAllocated()) {
+    while (FParts.State().Mouse.ScrollType == dir && FParts.State().Mouse.LeftDown && HandleAllocated()) {
         if (!first) {
             // Messages run while the step waits: a mouse move or the button's release changes the
             // direction and ends the loop.
             const uint32_t start = Ticks();
-            const uint32_t interval = ScrollInterval(FParts.State.Mouse.ScrollSpeed);
+            const uint32_t interval = ScrollInterval(FParts.State().Mouse.ScrollSpeed);
             do {
                 if (Forms::Application != nullptr) Forms::Application->ProcessMessages();
-                if (FParts.State.Mouse.ScrollType != dir || !FParts.State.Mouse.LeftDown ||
+                if (FParts.State().Mouse.ScrollType != dir || !FParts.State().Mouse.LeftDown ||
                     !HandleAllocated())
                     return;
                 if (Forms::Application != nullptr && Forms::Application->GetTerminated()) return;
@@ -389,7 +392,7 @@ void TStyleMemo::AutoScroll() {
             break;
         }
         // The selection follows the scrolled text: the mouse is where it was last seen, beyond the edge.
-        const TPoint p = FParts.State.Mouse.Last;
+        const TPoint p = FParts.State().Mouse.Last;
         MouseMove(TShiftState{ssLeft}, p.X, p.Y);
     }
 }
@@ -400,43 +403,44 @@ void TStyleMemo::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
         // The text under the press (a press may come without a move to its place before it).
         int32_t line = 0;
         if (FUpdateCount == 0) PlaceMouseNav(X, Y, line);
-        FParts.State.Sel.ColumnBlock = false;
-        FParts.State.Mouse.Anchor = FParts.State.Nav.Mouse->GetPos();
-        FParts.State.Sel.KeepX = NoKeepX;
-        if (!FParts.Options.Settings.DisplayOnly) {
-            FParts.State.Mouse.LeftDown = true;
-            if (FParts.State.Mouse.WordMode) return;
-            FParts.State.Sel.PadSpaces.clear();
-            if (FParts.State.Mouse.OverSelection && !FParts.Options.Settings.ReadOnly) {
+        FParts.State().Sel.ColumnBlock = false;
+        FParts.State().Mouse.Anchor = FParts.State().Nav.Mouse->GetPos();
+        FParts.State().Sel.KeepX = NoKeepX;
+        if (!FParts.Options().Settings.DisplayOnly) {
+            FParts.State().Mouse.LeftDown = true;
+            if (FParts.State().Mouse.WordMode) return;
+            FParts.State().Sel.PadSpaces.clear();
+            if (FParts.State().Mouse.OverSelection && !FParts.Options().Settings.ReadOnly) {
                 // A text drag: the caret shows where the text would go.
-                FParts.State.Mouse.Dragging = true;
-                FParts.State.Mouse.NoDrop = false;
-                FParts.State.Nav.Caret = FParts.State.Nav.Mouse;
+                FParts.State().Mouse.Dragging = true;
+                FParts.State().Mouse.NoDrop = false;
+                FParts.State().Nav.Caret = FParts.State().Nav.Mouse;
                 SetScreenCursor(crDrag);
                 Windows::ShowCursor(true);
                 UpdateCaret(true);
             } else {
                 bool column = false;
-                if (FParts.State.Sel.LineSelectLine < 0) {
+                if (FParts.State().Sel.LineSelectLine < 0) {
                     if (!Shift.Contains(ssShift)) setSelLength(0);
                     column = Shift == TShiftState{ssAlt, ssLeft} &&
-                             FParts.Options.Settings.Options.Contains(pmoBlockSelection) && !FFormat.WordWrap;
-                    FParts.State.Sel.ColumnBlock = column;
-                    const int32_t oldCaret = FParts.State.Nav.Caret->GetPos();
-                    const int32_t oldLength = FParts.State.Sel.Length;
-                    TStyleNavigator* w = FParts.State.Nav.Work[3];
+                             FParts.Options().Settings.Options.Contains(pmoBlockSelection) &&
+                             !FFormat.WordWrap;
+                    FParts.State().Sel.ColumnBlock = column;
+                    const int32_t oldCaret = FParts.State().Nav.Caret->GetPos();
+                    const int32_t oldLength = FParts.State().Sel.Length;
+                    TStyleNavigator* w = FParts.State().Nav.Work[3];
                     const int64_t textBottom =
                         static_cast<int64_t>(FParagraphs->VisibleLines) * FMetrics.LineHeight -
                         GetShownTopOrigin();
                     if (Y < textBottom) {
                         w->SetDisplayPos(TPoint{X, Y});
-                        if (FParts.Options.Settings.Options.Contains(pmoKeepColumnPos) || column) {
+                        if (FParts.Options().Settings.Options.Contains(pmoKeepColumnPos) || column) {
                             const ParInfo* p = w->GetPar();
                             const bool beyond = w->GetOffset() >= GetParLength(p) && X > w->GetDisplayX();
                             if (beyond || w->GetText() == '\t') {
                                 const int32_t gap = X - w->GetDisplayX();
                                 if (gap > 0)
-                                    FParts.State.Sel.PadSpaces.assign(
+                                    FParts.State().Sel.PadSpaces.assign(
                                         static_cast<size_t>(gap / std::max(FMetrics.CharWidth, 1)), ' ');
                             }
                         }
@@ -449,24 +453,24 @@ void TStyleMemo::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
                     else
                         SetSelection(click, click);
                 } else {
-                    SelectLine(FParts.State.Sel.LineSelectLine);
+                    SelectLine(FParts.State().Sel.LineSelectLine);
                 }
-                FParts.State.Sel.Moved = true;
+                FParts.State().Sel.Moved = true;
                 UpdateCaret();
                 if (column)
-                    FParts.State.Sel.BlockCol1 = FParts.State.Sel.BlockCol2 =
-                        (FParts.State.Caret.X + FViewport.DisplayLeft - FFormat.LeftMargin) /
+                    FParts.State().Sel.BlockCol1 = FParts.State().Sel.BlockCol2 =
+                        (FParts.State().Caret.X + FViewport.DisplayLeft - FFormat.LeftMargin) /
                         std::max(FMetrics.CharWidth, 1);
             }
         }
     }
-    if (!FParts.State.Caret.Focused && CanFocus()) SetFocus();
-    FParts.Fire(FParts.Events.OnAfterMouseDown, "OnAfterMouseDown", this, Button, Shift, X, Y);
+    if (!FParts.State().Caret.Focused && CanFocus()) SetFocus();
+    FParts.Fire(FParts.Events().OnAfterMouseDown, "OnAfterMouseDown", this, Button, Shift, X, Y);
 }
 
 void TStyleMemo::DblClick() {
-    if (!FParts.Options.Settings.DisplayOnly && HasWindow()) {
-        FParts.State.Mouse.WordMode = true;
+    if (!FParts.Options().Settings.DisplayOnly && HasWindow()) {
+        FParts.State().Mouse.WordMode = true;
         SelectWords(true);
         UpdateCaret();
     }
@@ -474,19 +478,19 @@ void TStyleMemo::DblClick() {
 }
 
 void TStyleMemo::EndTextDrag(TShiftState Shift) {
-    FParts.State.Mouse.Dragging = false;
+    FParts.State().Mouse.Dragging = false;
     SetScreenCursor(crDefault);
     RestoreCursor();
-    FParts.State.Nav.Caret =
-        FParts.State.Sel.Length <= 0 ? FParts.State.Nav.SelEnd : FParts.State.Nav.SelStart;
-    if (FParts.State.Mouse.NoDrop) return;
-    const int32_t d = FParts.State.Nav.Mouse->GetPos();
-    const int32_t lo = FParts.State.Nav.SelStart->GetPos();
-    const int32_t hi = FParts.State.Nav.SelEnd->GetPos();
+    FParts.State().Nav.Caret =
+        FParts.State().Sel.Length <= 0 ? FParts.State().Nav.SelEnd : FParts.State().Nav.SelStart;
+    if (FParts.State().Mouse.NoDrop) return;
+    const int32_t d = FParts.State().Nav.Mouse->GetPos();
+    const int32_t lo = FParts.State().Nav.SelStart->GetPos();
+    const int32_t hi = FParts.State().Nav.SelEnd->GetPos();
     if (d >= lo && d <= hi) {
         // Dropped onto itself: only the caret moves.
         setSelStart(d);
-        FParts.Fire(FParts.Events.OnSelMove, "OnSelMove", this);
+        FParts.Fire(FParts.Events().OnSelMove, "OnSelMove", this);
         return;
     }
     const AnsiString text = getSelText();
@@ -495,56 +499,56 @@ void TStyleMemo::EndTextDrag(TShiftState Shift) {
         setSelLength(0);
     else
         ClearSelection();
-    setSelStart(FParts.State.Nav.Mouse->GetPos());
+    setSelStart(FParts.State().Nav.Mouse->GetPos());
     setSelText(text);
-    const int32_t end = FParts.State.Nav.Caret->GetPos();
+    const int32_t end = FParts.State().Nav.Caret->GetPos();
     setSelStart(end);
     setSelLength(-static_cast<int32_t>(text.size()));
 }
 
 void TStyleMemo::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
-    if (FParts.State.Mouse.WordMode) {
-        FParts.State.Sel.PadSpaces.clear();
+    if (FParts.State().Mouse.WordMode) {
+        FParts.State().Sel.PadSpaces.clear();
         UpdateCaret();
     }
-    FParts.State.Mouse.LeftDown = false;
-    FParts.State.Mouse.WordMode = false;
-    FParts.State.Mouse.ScrollType = msNoScroll;
-    if (Button == mbRight && FParts.State.Mouse.OverSelection) {
-        FParts.State.Mouse.OverSelection = false;
+    FParts.State().Mouse.LeftDown = false;
+    FParts.State().Mouse.WordMode = false;
+    FParts.State().Mouse.ScrollType = msNoScroll;
+    if (Button == mbRight && FParts.State().Mouse.OverSelection) {
+        FParts.State().Mouse.OverSelection = false;
         RestoreCursor();
     }
     bool dragEnded = false;
-    if (FParts.State.Mouse.Dragging) {
+    if (FParts.State().Mouse.Dragging) {
         dragEnded = true;
         EndTextDrag(Shift);
         UpdateCaret(true);
         ScrollInView();
-        FParts.State.Mouse.OverSelection = false;
+        FParts.State().Mouse.OverSelection = false;
         MouseMove(Shift, X, Y);
     } else if (HasWindow() &&
-               (Button == mbRight || FParts.State.Nav.Mouse->GetPos() == FParts.State.Mouse.Anchor) &&
-               FParts.State.Nav.Mouse->GetPos() < getCharCount()) {
+               (Button == mbRight || FParts.State().Nav.Mouse->GetPos() == FParts.State().Mouse.Anchor) &&
+               FParts.State().Nav.Mouse->GetPos() < getCharCount()) {
         // The context of a style run under the mouse.
-        const DynInfoRec* run = FParts.State.Nav.Mouse->GetpDynInfo();
+        const DynInfoRec* run = FParts.State().Nav.Mouse->GetpDynInfo();
         const int32_t context = DynToContext(*run);
         if (context != 0) {
-            FParts.State.Mouse.ContextNo = context;
+            FParts.State().Mouse.ContextNo = context;
             DoNotify(FObservers.Changes, TpmEvents{Button == mbRight ? pmeRightContext : pmeContext});
-            TStyleNavigator* a = FParts.State.Nav.Work[3];
-            a->Assign(FParts.State.Nav.Mouse);
+            TStyleNavigator* a = FParts.State().Nav.Work[3];
+            a->Assign(FParts.State().Nav.Mouse);
             const int32_t start = a->BackToDyn(0) ? a->GetPos() : 0;
-            a->Assign(FParts.State.Nav.Mouse);
+            a->Assign(FParts.State().Nav.Mouse);
             const int32_t next = a->ForwardToDyn(getCharCount()) ? a->GetPos() : getCharCount();
-            FParts.Fire(FParts.Events.OnContext, "OnContext", this, context, next, start);
+            FParts.Fire(FParts.Events().OnContext, "OnContext", this, context, next, start);
         }
     }
     TCustomControl::MouseUp(Button, Shift, X, Y);
     if (Button == mbRight && !dragEnded && GetPopupMenu() == nullptr &&
-        !FParts.Options.Settings.Options.Contains(pmoNoDefaultPopup)) {
+        !FParts.Options().Settings.Options.Contains(pmoNoDefaultPopup)) {
         TPoint p{X, Y};
         p = ClientToScreen(p);
         getInternalPopup()->Popup(p.X, p.Y);
     }
-    if (Button == mbLeft && !FParts.Options.Settings.DisplayOnly) ScrollInView();
+    if (Button == mbLeft && !FParts.Options().Settings.DisplayOnly) ScrollInView();
 }

@@ -52,16 +52,16 @@ char CharAt(TStyleNavigator& N) {
 
 void TStyleMemo::CollapseForKey() {
     // The selection goes (the caret stays) and a column block ends.
-    if (FParts.State.Sel.Length != 0 || FParts.State.Nav.Caret == FParts.State.Nav.FreeCaret) {
-        const int32_t caret = FParts.State.Nav.Caret->GetPos();
+    if (FParts.State().Sel.Length != 0 || FParts.State().Nav.Caret == FParts.State().Nav.FreeCaret) {
+        const int32_t caret = FParts.State().Nav.Caret->GetPos();
         SetSelection(caret, caret);
     }
-    FParts.State.Sel.ColumnBlock = false;
+    FParts.State().Sel.ColumnBlock = false;
 }
 
 void TStyleMemo::UpdateCaretInKeep() {
     // Inside the keep-block bracket the caret moves all the same.
-    if (FParts.State.Edit.KeepOpen && FUpdateCount > 0) {
+    if (FParts.State().Edit.KeepOpen && FUpdateCount > 0) {
         --FUpdateCount;
         UpdateCaret();
         ++FUpdateCount;
@@ -73,61 +73,61 @@ void TStyleMemo::UpdateCaretInKeep() {
 void TStyleMemo::MoveByKey(TStyleNavigator* Target, TShiftState Shift, int32_t NotedLine) {
     const int32_t t = Target->GetPos();
     if (Shift.Contains(ssShift)) {
-        if (FParts.Options.Settings.Options.Contains(pmoPersistentBlocks) &&
-            FParts.State.Nav.Caret != FParts.State.Nav.SelStart &&
-            FParts.State.Nav.Caret != FParts.State.Nav.SelEnd) {
+        if (FParts.Options().Settings.Options.Contains(pmoPersistentBlocks) &&
+            FParts.State().Nav.Caret != FParts.State().Nav.SelStart &&
+            FParts.State().Nav.Caret != FParts.State().Nav.SelEnd) {
             // The free caret stood elsewhere: the selection starts at it.
-            const int32_t free = FParts.State.Nav.Caret->GetPos();
+            const int32_t free = FParts.State().Nav.Caret->GetPos();
             SetSelection(free, free);
         }
-        const int32_t caret = FParts.State.Nav.Caret->GetPos();
-        const int32_t anchor = caret + FParts.State.Sel.Length;
-        if (FParts.State.Sel.ColumnBlock)
-            InvalidateLines(LineOf(FParts.State.Nav.SelStart), LineOf(FParts.State.Nav.SelEnd), false);
+        const int32_t caret = FParts.State().Nav.Caret->GetPos();
+        const int32_t anchor = caret + FParts.State().Sel.Length;
+        if (FParts.State().Sel.ColumnBlock)
+            InvalidateLines(LineOf(FParts.State().Nav.SelStart), LineOf(FParts.State().Nav.SelEnd), false);
         SetSelection(t, anchor);
         const int32_t lo =
-            LineOf(FParts.State.Sel.ColumnBlock ? FParts.State.Nav.SelStart : FParts.State.Nav.Caret);
+            LineOf(FParts.State().Sel.ColumnBlock ? FParts.State().Nav.SelStart : FParts.State().Nav.Caret);
         InvalidateLines(lo, NotedLine, false);
-    } else if (FParts.State.Sel.Length != 0 &&
-               FParts.Options.Settings.Options.Contains(pmoPersistentBlocks)) {
+    } else if (FParts.State().Sel.Length != 0 &&
+               FParts.Options().Settings.Options.Contains(pmoPersistentBlocks)) {
         // The block stays; the free caret moves.
-        FParts.State.Nav.FreeCaret->SetPos(t);
-        FParts.State.Nav.Caret = FParts.State.Nav.FreeCaret;
+        FParts.State().Nav.FreeCaret->SetPos(t);
+        FParts.State().Nav.Caret = FParts.State().Nav.FreeCaret;
     } else {
         SetSelection(t, t);
     }
     // The caret keeps the target's line (the end of a wrapped line stays on that line).
-    if (FParts.State.Nav.Caret->GetPos() == t) FParts.State.Nav.Caret->Assign(Target);
+    if (FParts.State().Nav.Caret->GetPos() == t) FParts.State().Nav.Caret->Assign(Target);
 }
 
 void TStyleMemo::FinishKey(TShiftState Shift) {
-    FParts.State.Sel.Moved = true;
+    FParts.State().Sel.Moved = true;
     UpdateCaret();
-    if (FParts.State.Sel.ColumnBlock && Shift.Contains(ssShift))
-        FParts.State.Sel.BlockCol2 = (FParts.State.Caret.X + FViewport.DisplayLeft - FFormat.LeftMargin) /
-                                     std::max(FMetrics.CharWidth, 1);
+    if (FParts.State().Sel.ColumnBlock && Shift.Contains(ssShift))
+        FParts.State().Sel.BlockCol2 = (FParts.State().Caret.X + FViewport.DisplayLeft - FFormat.LeftMargin) /
+                                       std::max(FMetrics.CharWidth, 1);
     ScrollInView();
-    FParts.State.Keys.KeyUp = false;
+    FParts.State().Keys.KeyUp = false;
     if (HandleAllocated()) Update();
 }
 
 void TStyleMemo::VerticalMove(TStyleNavigator* Target, TShiftState Shift, int32_t NotedLine) {
-    FParts.State.Sel.PadSpaces.clear();
+    FParts.State().Sel.PadSpaces.clear();
     const bool shift = Shift.Contains(ssShift);
-    const bool persistent = FParts.Options.Settings.Options.Contains(pmoPersistentBlocks);
+    const bool persistent = FParts.Options().Settings.Options.Contains(pmoPersistentBlocks);
     if (!persistent && !shift) CollapseForKey();
-    if (FParts.State.Sel.KeepX == NoKeepX ||
-        (!FFormat.WordWrap && FParts.Options.Settings.Options.Contains(pmoPutExtraSpaces) &&
-         !FParts.Options.Settings.Options.Contains(pmoKeepColumnPos)))
-        FParts.State.Sel.KeepX = FParts.State.Caret.X + FViewport.DisplayLeft;
-    Target->SetDisplayX(FParts.State.Sel.KeepX - FViewport.DisplayLeft);
-    if ((FParts.State.Sel.ColumnBlock || FParts.Options.Settings.Options.Contains(pmoKeepColumnPos)) &&
+    if (FParts.State().Sel.KeepX == NoKeepX ||
+        (!FFormat.WordWrap && FParts.Options().Settings.Options.Contains(pmoPutExtraSpaces) &&
+         !FParts.Options().Settings.Options.Contains(pmoKeepColumnPos)))
+        FParts.State().Sel.KeepX = FParts.State().Caret.X + FViewport.DisplayLeft;
+    Target->SetDisplayX(FParts.State().Sel.KeepX - FViewport.DisplayLeft);
+    if ((FParts.State().Sel.ColumnBlock || FParts.Options().Settings.Options.Contains(pmoKeepColumnPos)) &&
         (AtParEnd(*Target) || CharAt(*Target) == '\t') &&
-        (!shift || FParts.State.Sel.ColumnBlock || persistent)) {
+        (!shift || FParts.State().Sel.ColumnBlock || persistent)) {
         const int32_t x = Target->GetDisplayX();
-        if (x + FViewport.DisplayLeft < FParts.State.Sel.KeepX)
-            FParts.State.Sel.PadSpaces.assign(
-                static_cast<size_t>((FParts.State.Sel.KeepX - FViewport.DisplayLeft - x) /
+        if (x + FViewport.DisplayLeft < FParts.State().Sel.KeepX)
+            FParts.State().Sel.PadSpaces.assign(
+                static_cast<size_t>((FParts.State().Sel.KeepX - FViewport.DisplayLeft - x) /
                                     std::max(FMetrics.CharWidth, 1)),
                 ' ');
     }
@@ -140,45 +140,46 @@ void TStyleMemo::VerticalMove(TStyleNavigator* Target, TShiftState Shift, int32_
 void TStyleMemo::KeyDown(uint16_t& Key, TShiftState Shift) {
     TCustomControl::KeyDown(Key, Shift);
     const TShiftState mods = Modifiers(Shift);
-    FParts.State.Keys.SwallowChar =
-        (FParts.State.Keys.SwallowChar && mods.Contains(ssAlt)) || mods == ShiftAlt;
+    FParts.State().Keys.SwallowChar =
+        (FParts.State().Keys.SwallowChar && mods.Contains(ssAlt)) || mods == ShiftAlt;
     if (FUpdateCount > 0 || Key == 0) return;
-    if (FParts.State.Mouse.Dragging) {
-        if (Key == VK_CONTROL && !FParts.State.Mouse.NoDrop) SetScreenCursor(DragCopyCursor());
+    if (FParts.State().Mouse.Dragging) {
+        if (Key == VK_CONTROL && !FParts.State().Mouse.NoDrop) SetScreenCursor(DragCopyCursor());
         if (Key == VK_ESCAPE) {
             // The drag is cancelled: the caret goes where the mouse is.
             SetScreenCursor(crDefault);
             RestoreCursor();
-            FParts.State.Mouse.Dragging = false;
-            FParts.State.Mouse.LeftDown = false;
-            FParts.State.Nav.Caret =
-                FParts.State.Sel.Length <= 0 ? FParts.State.Nav.SelEnd : FParts.State.Nav.SelStart;
-            setSelStart(FParts.State.Nav.Mouse->GetPos());
+            FParts.State().Mouse.Dragging = false;
+            FParts.State().Mouse.LeftDown = false;
+            FParts.State().Nav.Caret =
+                FParts.State().Sel.Length <= 0 ? FParts.State().Nav.SelEnd : FParts.State().Nav.SelStart;
+            setSelStart(FParts.State().Nav.Mouse->GetPos());
             Key = 0;
         }
         return;
     }
-    TFlagScope scrolling(FParts.State.View.KeyScrolling, true);
-    if (FParts.Options.Settings.DisplayOnly) {
+    TFlagScope scrolling(FParts.State().View.KeyScrolling, true);
+    if (FParts.Options().Settings.DisplayOnly) {
         DisplayOnlyKey(Key, mods);
         return;
     }
     if (mods.Contains(ssCtrl) && !mods.Contains(ssAlt)) {
         // The style shown after a toggle is compared with the one at the caret now.
-        FParts.State.Caret.LastStyle = getCurrentStyle();
-        FParts.State.Caret.LastPos = FParts.State.Nav.Caret->GetPos();
-        if (!FParts.Options.Settings.ReadOnly && FParts.Options.Settings.EnableHotKeys && HotKey(Key, mods)) {
+        FParts.State().Caret.LastStyle = getCurrentStyle();
+        FParts.State().Caret.LastPos = FParts.State().Nav.Caret->GetPos();
+        if (!FParts.Options().Settings.ReadOnly && FParts.Options().Settings.EnableHotKeys &&
+            HotKey(Key, mods)) {
             ScrollInView();
             Key = 0;
             return;
         }
     }
     if (Key == VK_APPS) {
-        if (GetPopupMenu() != nullptr || !FParts.Options.Settings.Options.Contains(pmoNoDefaultPopup)) {
+        if (GetPopupMenu() != nullptr || !FParts.Options().Settings.Options.Contains(pmoNoDefaultPopup)) {
             TPopupMenu* menu = GetPopupMenu() != nullptr ? GetPopupMenu() : getInternalPopup();
             UpdateCaret();
             const TPoint p =
-                ClientToScreen(TPoint{FParts.State.Caret.X, FParts.State.Caret.Y + FMetrics.LineHeight});
+                ClientToScreen(TPoint{FParts.State().Caret.X, FParts.State().Caret.Y + FMetrics.LineHeight});
             menu->Popup(p.X, p.Y);
             Key = 0;
         }
@@ -189,7 +190,7 @@ void TStyleMemo::KeyDown(uint16_t& Key, TShiftState Shift) {
 
 void TStyleMemo::DisplayOnlyKey(uint16_t& Key, TShiftState Mods) {
     const int32_t top = getTopLine();
-    const int32_t n = FParts.State.View.VisibleLines;
+    const int32_t n = FParts.State().View.VisibleLines;
     const int32_t total = getTotalLineCount();
     const int32_t lastTop = std::max(total - n + 1, 0);
     const int32_t c = GetClientWidth();
@@ -270,20 +271,20 @@ void TStyleMemo::EditingKey(uint16_t& Key, TShiftState Shift) {
     // Keys below the digits are the memo's.
     if (key < 48) Key = 0;
     auto giveBack = [&] { Key = key; };
-    if (!HasState(FParts.State.Nav.Caret->GetPar(), pmpFormatted)) {
-        const int32_t par = FParts.State.Nav.Caret->GetParNb();
+    if (!HasState(FParts.State().Nav.Caret->GetPar(), pmpFormatted)) {
+        const int32_t par = FParts.State().Nav.Caret->GetParNb();
         EnsureLayout(TLayoutRange::Pars(par, par));
     }
     TTarget t(this);
-    t.Assign(FParts.State.Nav.Caret);
-    const int32_t notedLine = LineOf(FParts.State.Nav.Caret);
-    if (mods == ShiftAlt && FParts.Options.Settings.Options.Contains(pmoBlockSelection) &&
-        !FFormat.WordWrap && !FParts.State.Sel.ColumnBlock && IsArrow(key)) {
-        FParts.State.Sel.ColumnBlock = true;
-        FParts.State.Sel.BlockCol1 = FParts.State.Sel.BlockCol2 =
-            FParts.State.Nav.Caret->GetOffset() + static_cast<int32_t>(FParts.State.Sel.PadSpaces.size());
+    t.Assign(FParts.State().Nav.Caret);
+    const int32_t notedLine = LineOf(FParts.State().Nav.Caret);
+    if (mods == ShiftAlt && FParts.Options().Settings.Options.Contains(pmoBlockSelection) &&
+        !FFormat.WordWrap && !FParts.State().Sel.ColumnBlock && IsArrow(key)) {
+        FParts.State().Sel.ColumnBlock = true;
+        FParts.State().Sel.BlockCol1 = FParts.State().Sel.BlockCol2 =
+            FParts.State().Nav.Caret->GetOffset() + static_cast<int32_t>(FParts.State().Sel.PadSpaces.size());
     }
-    const bool arrowsAllowed = !alt || FParts.State.Sel.ColumnBlock;
+    const bool arrowsAllowed = !alt || FParts.State().Sel.ColumnBlock;
     switch (key) {
     case VK_BACK:
         BackspaceKey(ctrl);
@@ -298,14 +299,14 @@ void TStyleMemo::EditingKey(uint16_t& Key, TShiftState Shift) {
             giveBack();
             return;
         }
-        const int32_t n = FParts.State.View.VisibleLines;
+        const int32_t n = FParts.State().View.VisibleLines;
         const int32_t lastLine = std::max(FParagraphs->VisibleLines - 1, 0);
         const bool up = key == VK_PRIOR;
-        int32_t line = FParts.State.Nav.Caret->getVisibleLineNumber();
+        int32_t line = FParts.State().Nav.Caret->getVisibleLineNumber();
         t.setVisibleLineNumber(up ? std::max(line - n, 0) : std::min(line + n - 1, lastLine));
-        const int32_t caretPar = FParts.State.Nav.Caret->GetParNb();
+        const int32_t caretPar = FParts.State().Nav.Caret->GetParNb();
         EnsureLayout(TLayoutRange::Pars(std::min(t.GetParNb(), caretPar), std::max(t.GetParNb(), caretPar)));
-        const bool onScreen = FParts.State.Caret.Y >= 0 && FParts.State.Caret.Y < GetClientHeight();
+        const bool onScreen = FParts.State().Caret.Y >= 0 && FParts.State().Caret.Y < GetClientHeight();
         if (!ctrl && onScreen) {
             const int32_t page = (n - 1) * FMetrics.LineHeight;
             if (up) {
@@ -317,7 +318,7 @@ void TStyleMemo::EditingKey(uint16_t& Key, TShiftState Shift) {
                     static_cast<int64_t>(page) + FViewport.TopOrigin, std::max<int64_t>(0, end))));
             }
         }
-        line = FParts.State.Nav.Caret->getVisibleLineNumber();
+        line = FParts.State().Nav.Caret->getVisibleLineNumber();
         const int32_t last = std::max(FParagraphs->VisibleLines - 1, 0);
         t.setVisibleLineNumber(up ? std::max(line - n + 1, 0) : std::min(line + n - 1, last));
         VerticalMove(&t, Shift, notedLine);
@@ -329,18 +330,18 @@ void TStyleMemo::EditingKey(uint16_t& Key, TShiftState Shift) {
             giveBack();
             return;
         }
-        FParts.State.Sel.PadSpaces.clear();
-        if (!FParts.Options.Settings.Options.Contains(pmoPersistentBlocks)) {
-            FParts.State.Sel.ColumnBlock = false;
+        FParts.State().Sel.PadSpaces.clear();
+        if (!FParts.Options().Settings.Options.Contains(pmoPersistentBlocks)) {
+            FParts.State().Sel.ColumnBlock = false;
             if (!shift) CollapseForKey();
         }
-        FParts.State.Sel.KeepX = NoKeepX;
+        FParts.State().Sel.KeepX = NoKeepX;
         if (ctrl) {
             t.SetPos(key == VK_END ? getCharCount() : 0);
         } else {
             // The caret's display line, and its end or its start.
-            const int32_t k = FParts.State.Nav.Caret->GetParLine();
-            const LineInfo l = GetLineInfo(FParts.State.Nav.Caret->GetPar(), k);
+            const int32_t k = FParts.State().Nav.Caret->GetParLine();
+            const LineInfo l = GetLineInfo(FParts.State().Nav.Caret->GetPar(), k);
             t.SetParLine(k);
             if (key == VK_END) t.setParOffset(l.Stop);
         }
@@ -373,17 +374,17 @@ void TStyleMemo::EditingKey(uint16_t& Key, TShiftState Shift) {
             return;
         }
         const bool up = key == VK_UP;
-        int32_t line = FParts.State.Nav.Caret->getVisibleLineNumber();
+        int32_t line = FParts.State().Nav.Caret->getVisibleLineNumber();
         const int32_t last = std::max(FParagraphs->VisibleLines - 1, 0);
         if (up ? line > 0 : line < last) {
-            const ParInfo* p = FParts.State.Nav.Caret->GetPar();
-            const int32_t par = FParts.State.Nav.Caret->GetParNb();
-            const int32_t k = FParts.State.Nav.Caret->GetParLine();
+            const ParInfo* p = FParts.State().Nav.Caret->GetPar();
+            const int32_t par = FParts.State().Nav.Caret->GetParNb();
+            const int32_t k = FParts.State().Nav.Caret->GetParLine();
             // Only the paragraph the move enters is formatted.
             if (up && k == 0 && par > 0) EnsureLayout(TLayoutRange::Pars(par - 1, par - 1));
             if (!up && k == GetLineCount(p) - 1 && par + 1 < GetParCount())
                 EnsureLayout(TLayoutRange::Pars(par + 1, par + 1));
-            line = FParts.State.Nav.Caret->getVisibleLineNumber();
+            line = FParts.State().Nav.Caret->getVisibleLineNumber();
             t.setVisibleLineNumber(up ? line - 1 : line + 1);
             VerticalMove(&t, Shift, notedLine);
         } else {
@@ -397,12 +398,12 @@ void TStyleMemo::EditingKey(uint16_t& Key, TShiftState Shift) {
             return;
         }
         if (shift) {
-            if (!FParts.Options.Settings.ReadOnly) PasteFromClipboard();
+            if (!FParts.Options().Settings.ReadOnly) PasteFromClipboard();
         } else if (ctrl) {
             CopyToClipboard();
-        } else if (FParts.Options.Settings.Options.Contains(pmoInsertKeyActive)) {
-            SetOverwrite(!FParts.Options.Settings.Overwrite);
-            FParts.Fire(FParts.Events.OnStyleChange, "OnStyleChange", this);
+        } else if (FParts.Options().Settings.Options.Contains(pmoInsertKeyActive)) {
+            SetOverwrite(!FParts.Options().Settings.Overwrite);
+            FParts.Fire(FParts.Events().OnStyleChange, "OnStyleChange", this);
         }
         ScrollInView();
         return;
@@ -417,30 +418,30 @@ void TStyleMemo::EditingKey(uint16_t& Key, TShiftState Shift) {
 }
 
 bool TStyleMemo::LeftKey(TStyleNavigator& t, TShiftState Shift) {
-    FParts.State.Sel.KeepX = NoKeepX;
-    if (!Shift.Contains(ssShift) && !FParts.Options.Settings.Options.Contains(pmoPersistentBlocks))
+    FParts.State().Sel.KeepX = NoKeepX;
+    if (!Shift.Contains(ssShift) && !FParts.Options().Settings.Options.Contains(pmoPersistentBlocks))
         CollapseForKey();
-    if (t.GetPos() == 0 && FParts.State.Sel.PadSpaces.empty()) return false;
+    if (t.GetPos() == 0 && FParts.State().Sel.PadSpaces.empty()) return false;
     if (Shift.Contains(ssCtrl)) {
-        FParts.State.Sel.PadSpaces.clear();
-        t.ToPreviousWord(FParts.Options.Settings.Delimiters);
-    } else if (!FParts.State.Sel.PadSpaces.empty()) {
-        FParts.State.Sel.PadSpaces.pop_back();
+        FParts.State().Sel.PadSpaces.clear();
+        t.ToPreviousWord(FParts.Options().Settings.Delimiters);
+    } else if (!FParts.State().Sel.PadSpaces.empty()) {
+        FParts.State().Sel.PadSpaces.pop_back();
     } else {
         bool left = false;
         if (!AtParStart(t)) {
             t.SetPos(t.GetPos() - 1);
-            if (FParts.Options.Settings.PassOverCodes && GetStaticFormat())
+            if (FParts.Options().Settings.PassOverCodes && GetStaticFormat())
                 while (IsStyleCode(CharAt(t)) && !AtParStart(t))
                     t.SetPos(t.GetPos() - 1);
             left = !IsStyleCode(CharAt(t)) || !GetStaticFormat();
         }
-        if (!left && !FParts.State.Sel.ColumnBlock && t.GetParNb() > 0) {
+        if (!left && !FParts.State().Sel.ColumnBlock && t.GetParNb() > 0) {
             // Over the paragraph break to the end of the paragraph before.
             const int32_t par = t.GetParNb() - 1;
             const ParInfo* p = FParagraphs->getParPointers(par);
             int32_t o = GetParLength(p);
-            if (FParts.Options.Settings.Options.Contains(pmoDiscardTrailingSpaces) && o > 0) {
+            if (FParts.Options().Settings.Options.Contains(pmoDiscardTrailingSpaces) && o > 0) {
                 while (o > 0 && IsBlank(p->ParText[o - 1]))
                     --o;
                 if (o > 0 && o < GetParLength(p)) ++o;
@@ -458,25 +459,25 @@ bool TStyleMemo::LeftKey(TStyleNavigator& t, TShiftState Shift) {
 }
 
 void TStyleMemo::RightKey(TStyleNavigator& t, TShiftState Shift) {
-    FParts.State.Sel.KeepX = NoKeepX;
-    if (!Shift.Contains(ssShift) && !FParts.Options.Settings.Options.Contains(pmoPersistentBlocks))
+    FParts.State().Sel.KeepX = NoKeepX;
+    if (!Shift.Contains(ssShift) && !FParts.Options().Settings.Options.Contains(pmoPersistentBlocks))
         CollapseForKey();
     const int32_t count = getCharCount();
     if (Shift.Contains(ssCtrl)) {
-        FParts.State.Sel.PadSpaces.clear();
-        t.ToNextWord(FParts.Options.Settings.Delimiters);
-    } else if (AtParEnd(t) && ((FParts.Options.Settings.Options.Contains(pmoKeepColumnPos) &&
-                                !FParts.Options.Settings.Options.Contains(pmoWrapCaret)) ||
-                               FParts.State.Sel.ColumnBlock)) {
+        FParts.State().Sel.PadSpaces.clear();
+        t.ToNextWord(FParts.Options().Settings.Delimiters);
+    } else if (AtParEnd(t) && ((FParts.Options().Settings.Options.Contains(pmoKeepColumnPos) &&
+                                !FParts.Options().Settings.Options.Contains(pmoWrapCaret)) ||
+                               FParts.State().Sel.ColumnBlock)) {
         // Into the virtual space beyond the line's end.
-        FParts.State.Sel.PadSpaces.push_back(' ');
+        FParts.State().Sel.PadSpaces.push_back(' ');
     } else if (t.GetPos() < count) {
-        FParts.State.Sel.PadSpaces.clear();
-        if (GetStaticFormat() && FParts.Options.Settings.PassOverCodes)
+        FParts.State().Sel.PadSpaces.clear();
+        if (GetStaticFormat() && FParts.Options().Settings.PassOverCodes)
             while (!AtParEnd(t) && IsStyleCode(CharAt(t)))
                 t.SetPos(t.GetPos() + 1);
-        if (FParts.Options.Settings.Options.Contains(pmoDiscardTrailingSpaces) &&
-            !FParts.State.Sel.ColumnBlock) {
+        if (FParts.Options().Settings.Options.Contains(pmoDiscardTrailingSpaces) &&
+            !FParts.State().Sel.ColumnBlock) {
             const int32_t from = t.GetPos();
             while (!AtParEnd(t) && IsBlank(CharAt(t)))
                 t.SetPos(t.GetPos() + 1);
@@ -488,22 +489,23 @@ void TStyleMemo::RightKey(TStyleNavigator& t, TShiftState Shift) {
 }
 
 void TStyleMemo::BackspaceKey(bool Ctrl) {
-    FParts.State.Sel.KeepX = NoKeepX;
-    if (FParts.Options.Settings.ReadOnly) return;
+    FParts.State().Sel.KeepX = NoKeepX;
+    if (FParts.Options().Settings.ReadOnly) return;
     {
         TKeepBlockScope<TStyleMemo> keep(this,
-                                         FParts.Options.Settings.Options.Contains(pmoNoOverwriteBlocks));
+                                         FParts.Options().Settings.Options.Contains(pmoNoOverwriteBlocks));
         BackspaceSelect(Ctrl);
-        if (FParts.State.Sel.Length != 0) {
-            const int32_t par = FParts.State.Nav.SelStart->GetParNb();
-            const int32_t parLine = FParts.State.Nav.SelStart->GetParLine();
-            const int32_t col = FParts.State.Nav.SelStart->GetColNb();
+        if (FParts.State().Sel.Length != 0) {
+            const int32_t par = FParts.State().Nav.SelStart->GetParNb();
+            const int32_t parLine = FParts.State().Nav.SelStart->GetParLine();
+            const int32_t col = FParts.State().Nav.SelStart->GetColNb();
             ClearSelection();
-            if (FParts.Options.Settings.Options.Contains(pmoKeepColumnPos) &&
-                FParts.State.Nav.Caret->GetParNb() == par &&
-                FParts.State.Nav.Caret->GetParLine() == parLine && FParts.State.Nav.Caret->GetColNb() < col)
-                FParts.State.Sel.PadSpaces.assign(
-                    static_cast<size_t>(col - FParts.State.Nav.Caret->GetColNb()), ' ');
+            if (FParts.Options().Settings.Options.Contains(pmoKeepColumnPos) &&
+                FParts.State().Nav.Caret->GetParNb() == par &&
+                FParts.State().Nav.Caret->GetParLine() == parLine &&
+                FParts.State().Nav.Caret->GetColNb() < col)
+                FParts.State().Sel.PadSpaces.assign(
+                    static_cast<size_t>(col - FParts.State().Nav.Caret->GetColNb()), ' ');
         } else {
             UpdateCaretInKeep();
         }
@@ -512,18 +514,18 @@ void TStyleMemo::BackspaceKey(bool Ctrl) {
 }
 
 void TStyleMemo::BackspaceSelect(bool Ctrl) {
-    TFlagScope noPaint(FParts.State.View.PaintSuppressed, true);
+    TFlagScope noPaint(FParts.State().View.PaintSuppressed, true);
     {
-        const int32_t caret = FParts.State.Nav.Caret->GetPos();
-        if (FParts.State.Sel.Length == 0) {
+        const int32_t caret = FParts.State().Nav.Caret->GetPos();
+        if (FParts.State().Sel.Length == 0) {
             if (Ctrl) {
                 TTarget w(this);
-                w.Assign(FParts.State.Nav.Caret);
-                w.ToPreviousWord(FParts.Options.Settings.Delimiters);
+                w.Assign(FParts.State().Nav.Caret);
+                w.ToPreviousWord(FParts.Options().Settings.Delimiters);
                 setSelLength(w.GetPos() - caret);
-            } else if (FParts.State.Nav.Caret->GetOffset() > 0 || !FParts.State.Sel.PadSpaces.empty()) {
-                if (FParts.Options.Settings.Options.Contains(pmoBackIndent) &&
-                    FParts.State.Sel.PadSpaces.empty()) {
+            } else if (FParts.State().Nav.Caret->GetOffset() > 0 || !FParts.State().Sel.PadSpaces.empty()) {
+                if (FParts.Options().Settings.Options.Contains(pmoBackIndent) &&
+                    FParts.State().Sel.PadSpaces.empty()) {
                     // At the indentation of its line: back to the indentation of the line above that is
                     // indented less.
                     const int32_t col = getSelCol();
@@ -546,15 +548,15 @@ void TStyleMemo::BackspaceSelect(bool Ctrl) {
                         setSelLength(target - col);
                     }
                 }
-                if (FParts.State.Sel.Length == 0) {
-                    if (!FParts.State.Sel.PadSpaces.empty()) {
-                        FParts.State.Sel.PadSpaces.pop_back();
+                if (FParts.State().Sel.Length == 0) {
+                    if (!FParts.State().Sel.PadSpaces.empty()) {
+                        FParts.State().Sel.PadSpaces.pop_back();
                     } else {
                         setSelLength(-1);
                         if (GetStaticFormat()) {
                             // Codes before the character go with it.
                             TTarget w(this);
-                            w.Assign(FParts.State.Nav.SelStart);
+                            w.Assign(FParts.State().Nav.SelStart);
                             while (w.GetPos() > 0 && IsStyleCode(CharAt(w))) {
                                 w.SetPos(w.GetPos() - (AtParStart(w) ? 2 : 1));
                                 setSelLength(w.GetPos() - caret);
@@ -571,28 +573,28 @@ void TStyleMemo::BackspaceSelect(bool Ctrl) {
 }
 
 bool TStyleMemo::DeleteKey(bool Shift, bool Ctrl) {
-    if (FParts.Options.Settings.ReadOnly) return false;
+    if (FParts.Options().Settings.ReadOnly) return false;
     const int32_t before =
-        FParts.State.Sel.Length == 0 && FParts.Options.Settings.Options.Contains(pmoKeepColumnPos)
-            ? FParts.State.Caret.X
+        FParts.State().Sel.Length == 0 && FParts.Options().Settings.Options.Contains(pmoKeepColumnPos)
+            ? FParts.State().Caret.X
             : NoKeepX;
     if (Shift) {
-        if (FParts.State.Sel.Length != 0) {
+        if (FParts.State().Sel.Length != 0) {
             CutToClipboard();
             ScrollInView();
             return false;
         }
         // Nothing selected: the character before the caret is selected (and nothing deleted).
-        const int32_t caret = FParts.State.Nav.Caret->GetPos();
-        if (caret > 0) setSelLength(FParts.State.Nav.Caret->GetOffset() == 0 ? -2 : -1);
+        const int32_t caret = FParts.State().Nav.Caret->GetPos();
+        if (caret > 0) setSelLength(FParts.State().Nav.Caret->GetOffset() == 0 ? -2 : -1);
         UpdateCaret();
         return false;
     }
-    if (Ctrl && LineOf(FParts.State.Nav.SelStart) == LineOf(FParts.State.Nav.SelEnd)) {
+    if (Ctrl && LineOf(FParts.State().Nav.SelStart) == LineOf(FParts.State().Nav.SelEnd)) {
         // From the lower end to the end of its display line.
-        const ParInfo* p = FParts.State.Nav.SelStart->GetPar();
-        const LineInfo l = GetLineInfo(p, FParts.State.Nav.SelStart->GetParLine());
-        const int32_t lo = FParts.State.Nav.SelStart->GetPos();
+        const ParInfo* p = FParts.State().Nav.SelStart->GetPar();
+        const LineInfo l = GetLineInfo(p, FParts.State().Nav.SelStart->GetParLine());
+        const int32_t lo = FParts.State().Nav.SelStart->GetPos();
         SetSelection(lo, p->StartPos + l.Stop);
         ClearSelection();
         ScrollInView();
@@ -600,12 +602,12 @@ bool TStyleMemo::DeleteKey(bool Shift, bool Ctrl) {
     }
     {
         TKeepBlockScope<TStyleMemo> keep(this,
-                                         FParts.Options.Settings.Options.Contains(pmoNoOverwriteBlocks));
+                                         FParts.Options().Settings.Options.Contains(pmoNoOverwriteBlocks));
         {
-            TFlagScope noPaint(FParts.State.View.PaintSuppressed, true);
-            if (FParts.State.Sel.Length == 0) {
+            TFlagScope noPaint(FParts.State().View.PaintSuppressed, true);
+            if (FParts.State().Sel.Length == 0) {
                 TTarget w(this);
-                w.Assign(FParts.State.Nav.Caret);
+                w.Assign(FParts.State().Nav.Caret);
                 const int32_t caret = w.GetPos();
                 if (AtParEnd(w)) {
                     if (caret < getCharCount()) setSelLength(2);
@@ -619,10 +621,11 @@ bool TStyleMemo::DeleteKey(bool Shift, bool Ctrl) {
             }
         }
         ClearSelection();
-        if (!FFormat.WordWrap && FParts.Options.Settings.Options.Contains(pmoKeepColumnPos) &&
-            before != NoKeepX && FParts.State.Caret.X < before)
-            FParts.State.Sel.PadSpaces.assign(
-                static_cast<size_t>((before - FParts.State.Caret.X) / std::max(FMetrics.CharWidth, 1)), ' ');
+        if (!FFormat.WordWrap && FParts.Options().Settings.Options.Contains(pmoKeepColumnPos) &&
+            before != NoKeepX && FParts.State().Caret.X < before)
+            FParts.State().Sel.PadSpaces.assign(
+                static_cast<size_t>((before - FParts.State().Caret.X) / std::max(FMetrics.CharWidth, 1)),
+                ' ');
     }
     ScrollInView();
     return true;
@@ -633,29 +636,29 @@ bool TStyleMemo::DeleteKey(bool Shift, bool Ctrl) {
 
 void TStyleMemo::KeyPress(char& Key) {
     TCustomControl::KeyPress(Key);
-    if (FParts.State.Keys.SwallowChar) {
+    if (FParts.State().Keys.SwallowChar) {
         // A character typed while Alt and Shift are held (a keyboard layout switch) is not text.
-        FParts.State.Keys.SwallowChar = false;
+        FParts.State().Keys.SwallowChar = false;
         Key = 0;
         return;
     }
     const auto c = static_cast<uint8_t>(Key);
-    if (Key == 0 || FUpdateCount > 0 || FParts.State.Mouse.Dragging || FParts.Options.Settings.DisplayOnly ||
-        (FParts.Options.Settings.ReadOnly && c != 3))
+    if (Key == 0 || FUpdateCount > 0 || FParts.State().Mouse.Dragging ||
+        FParts.Options().Settings.DisplayOnly || (FParts.Options().Settings.ReadOnly && c != 3))
         return;
-    TFlagScope scrolling(FParts.State.View.KeyScrolling, true);
+    TFlagScope scrolling(FParts.State().View.KeyScrolling, true);
     if (c == 3) {
         CopyToClipboard();
         return;
     }
     {
         TKeepBlockScope<TStyleMemo> keep(
-            this, FParts.Options.Settings.Options.Contains(pmoNoOverwriteBlocks) && c != 22 && c != 24);
+            this, FParts.Options().Settings.Options.Contains(pmoNoOverwriteBlocks) && c != 22 && c != 24);
         TypedCharacter(Key);
     }
     ScrollInView();
-    if (FParts.State.Keys.KeyUp)
-        FParts.State.Keys.KeyUp = false;
+    if (FParts.State().Keys.KeyUp)
+        FParts.State().Keys.KeyUp = false;
     else if (HandleAllocated())
         Update();
 }
@@ -663,7 +666,7 @@ void TStyleMemo::KeyPress(char& Key) {
 void TStyleMemo::TypedCharacter(char Key) {
     const auto c = static_cast<uint8_t>(Key);
     const bool atParEnd =
-        FParts.State.Nav.Caret->GetOffset() >= GetParLength(FParts.State.Nav.Caret->GetPar());
+        FParts.State().Nav.Caret->GetOffset() >= GetParLength(FParts.State().Nav.Caret->GetPar());
     if (c <= 30 || c == 127) {
         switch (c) {
         case 5:
@@ -671,12 +674,12 @@ void TStyleMemo::TypedCharacter(char Key) {
             CheckIntegrity();
             break;
         case 9:
-            if (FParts.Options.Settings.Options.Contains(pmoSmartTabs)) {
+            if (FParts.Options().Settings.Options.Contains(pmoSmartTabs)) {
                 setSelText(getSelText() + SmartTabText());
-            } else if (FParts.State.Sel.Length == 0 &&
-                       FParts.Options.Settings.Options.Contains(pmoDiscardTrailingSpaces) && atParEnd) {
+            } else if (FParts.State().Sel.Length == 0 &&
+                       FParts.Options().Settings.Options.Contains(pmoDiscardTrailingSpaces) && atParEnd) {
                 // A virtual tab: it becomes text when something is typed after it.
-                FParts.State.Sel.PadSpaces.push_back('\t');
+                FParts.State().Sel.PadSpaces.push_back('\t');
                 UpdateCaretInKeep();
             } else {
                 setSelText("\t");
@@ -694,19 +697,20 @@ void TStyleMemo::TypedCharacter(char Key) {
         default:
             break;
         }
-    } else if (Key == ' ' && FParts.State.Sel.Length == 0 &&
-               FParts.Options.Settings.Options.Contains(pmoDiscardTrailingSpaces) && atParEnd) {
-        FParts.State.Sel.PadSpaces.push_back(' ');
+    } else if (Key == ' ' && FParts.State().Sel.Length == 0 &&
+               FParts.Options().Settings.Options.Contains(pmoDiscardTrailingSpaces) && atParEnd) {
+        FParts.State().Sel.PadSpaces.push_back(' ');
         UpdateCaretInKeep();
     } else {
-        if (FParts.Options.Settings.Overwrite && FParts.State.Sel.Length == 0 && !atParEnd) setSelLength(1);
+        if (FParts.Options().Settings.Overwrite && FParts.State().Sel.Length == 0 && !atParEnd)
+            setSelLength(1);
         setSelText(AnsiString(1, Key));
     }
 }
 
 void TStyleMemo::EnterKey() {
-    if (FParts.Options.Settings.Overwrite && FParts.State.Sel.Length == 0) {
-        const int32_t line = FParts.State.Nav.Caret->getVisibleLineNumber();
+    if (FParts.Options().Settings.Overwrite && FParts.State().Sel.Length == 0) {
+        const int32_t line = FParts.State().Nav.Caret->getVisibleLineNumber();
         if (line < FParagraphs->VisibleLines - 1) {
             TTarget t(this);
             t.setVisibleLineNumber(line + 1);
@@ -717,7 +721,7 @@ void TStyleMemo::EnterKey() {
         }
         return;
     }
-    if (FParts.State.Sel.Length == 0 && FParts.Options.Settings.Options.Contains(pmoAutoIndent)) {
+    if (FParts.State().Sel.Length == 0 && FParts.Options().Settings.Options.Contains(pmoAutoIndent)) {
         // The indentation of the nearest line above with text, at most the caret's column.
         AnsiString s;
         for (int32_t l = getSelLine(); l >= 0 && s.empty(); --l)
@@ -727,8 +731,8 @@ void TStyleMemo::EnterKey() {
             ++n;
         n = std::min(n, getSelCol());
         const AnsiString indent = s.substr(0, static_cast<size_t>(std::max(n, 0)));
-        if (FParts.Options.Settings.Options.Contains(pmoDiscardTrailingSpaces) &&
-            FParts.State.Nav.Caret->GetOffset() >= GetParLength(FParts.State.Nav.Caret->GetPar())) {
+        if (FParts.Options().Settings.Options.Contains(pmoDiscardTrailingSpaces) &&
+            FParts.State().Nav.Caret->GetOffset() >= GetParLength(FParts.State().Nav.Caret->GetPar())) {
             // Virtual blanks: they become text when something is typed after them.
             setSelText("\r\n");
             AnsiString pad;
@@ -736,7 +740,7 @@ void TStyleMemo::EnterKey() {
                 pad += c == '\t' && FFormat.TabStops > 0
                            ? AnsiString(static_cast<size_t>(FFormat.TabStops), ' ')
                            : " ";
-            FParts.State.Sel.PadSpaces = pad;
+            FParts.State().Sel.PadSpaces = pad;
             UpdateCaretInKeep();
         } else {
             setSelText("\r\n" + indent);
@@ -748,10 +752,10 @@ void TStyleMemo::EnterKey() {
 
 AnsiString TStyleMemo::SmartTabText() {
     if (FFormat.WordWrap) return "\t";
-    const int32_t par = FParts.State.Nav.Caret->GetParNb();
+    const int32_t par = FParts.State().Nav.Caret->GetParNb();
     if (par == 0) return AnsiString();
     const bool codes = GetStaticFormat();
-    const int32_t a = OffsetToCol(FParts.State.Nav.Caret->GetPar(), FParts.State.Nav.Caret->GetOffset(),
+    const int32_t a = OffsetToCol(FParts.State().Nav.Caret->GetPar(), FParts.State().Nav.Caret->GetOffset(),
                                   FFormat.TabStops, codes);
     // The nearest paragraph above that reaches beyond the caret's column.
     for (int32_t q = par - 1; q >= 0; --q) {
@@ -771,8 +775,8 @@ AnsiString TStyleMemo::SmartTabText() {
 }
 
 void TStyleMemo::KeyUp(uint16_t& Key, TShiftState Shift) {
-    FParts.State.Keys.KeyUp = true;
+    FParts.State().Keys.KeyUp = true;
     TCustomControl::KeyUp(Key, Shift);
-    if (FParts.State.Mouse.Dragging && !FParts.State.Mouse.NoDrop && Key == VK_CONTROL)
+    if (FParts.State().Mouse.Dragging && !FParts.State().Mouse.NoDrop && Key == VK_CONTROL)
         SetScreenCursor(crDrag);
 }

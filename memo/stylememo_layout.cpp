@@ -34,9 +34,9 @@ TpmFormatResult TStyleMemo::EnsureLayout(const TLayoutRange& Range) {
         return LayoutLine(Range.First);
     case TLayoutRange::lrCaret: {
         // Only a caret in the range still to be formatted: formatting it updates the caret itself.
-        const int32_t par = FParts.State.Nav.Caret->GetParNb();
+        const int32_t par = FParts.State().Nav.Caret->GetParNb();
         const TParagraphsList* s = FParagraphs.get();
-        if (HasState(FParts.State.Nav.Caret->GetPar(), pmpFormatted) || s->UnformattedFirst > par ||
+        if (HasState(FParts.State().Nav.Caret->GetPar(), pmpFormatted) || s->UnformattedFirst > par ||
             par > std::max(s->UnformattedLast, par))
             return {};
         return LayoutPars(par, par, false, false);
@@ -56,13 +56,13 @@ TpmFormatResult TStyleMemo::EnsureLayout(const TLayoutRange& Range) {
 }
 
 void TStyleMemo::SelectFormatTarget() {
-    if (FParts.State.View.PrintCanvas != nullptr) {
+    if (FParts.State().View.PrintCanvas != nullptr) {
         if (!FObjects.ForeignCanvas)
-            FObjects.ForeignCanvas = std::make_unique<TStyleMemoCanvas>(FParts.State.View.PrintCanvas,
+            FObjects.ForeignCanvas = std::make_unique<TStyleMemoCanvas>(FParts.State().View.PrintCanvas,
                                                                         GetFont(), FObjects.AltFont.get());
         if (TStyleMemoModel::GetCanvas() != FObjects.ForeignCanvas.get())
             SetCanvas(FObjects.ForeignCanvas.get());
-        FViewport.EditWidth = FParts.State.View.PrintWidth;
+        FViewport.EditWidth = FParts.State().View.PrintWidth;
     } else if (HasWindow()) {
         if (TStyleMemoModel::GetCanvas() != FObjects.ScreenCanvas.get())
             SetCanvas(FObjects.ScreenCanvas.get());
@@ -114,12 +114,12 @@ TStyleMemo::TFormatRun TStyleMemo::RunFormatting(const std::function<TpmFormatRe
     FParts.LayingOut();
     SelectFormatTarget();
     TFormatRun run;
-    run.CaretPar = FParts.State.Nav.Caret->GetParNb();
-    run.TopPar = FParts.State.Nav.Top->GetParNb();
+    run.CaretPar = FParts.State().Nav.Caret->GetParNb();
+    run.TopPar = FParts.State().Nav.Top->GetParNb();
     run.MaxWidth = FWidest.Width;
     {
         // A paint that comes while the lines change (a progress handler may pump) waits for the end.
-        TFlagScope noPaint(FParts.State.View.PaintSuppressed, true);
+        TFlagScope noPaint(FParts.State().View.PaintSuppressed, true);
         run.Result = Format();
     }
     FlushDeferredPaint();
@@ -127,14 +127,14 @@ TStyleMemo::TFormatRun TStyleMemo::RunFormatting(const std::function<TpmFormatRe
 }
 
 TpmFormatResult TStyleMemo::LayoutPars(int32_t FromPar, int32_t ToPar, bool Progress, bool All) {
-    const bool screen = FParts.State.View.PrintCanvas == nullptr || !All;
+    const bool screen = FParts.State().View.PrintCanvas == nullptr || !All;
     const auto [caretPar, topPar, maxWidth, r] =
         RunFormatting([&] { return TStyleMemoModel::FormatNow(FromPar, ToPar, Progress, All); });
     if (!r.Formatted) return r;
-    if (FParts.State.Sel.LineSelectLine > r.LastLine)
-        FParts.State.Sel.LineSelectLine += r.VisibleDelta;
+    if (FParts.State().Sel.LineSelectLine > r.LastLine)
+        FParts.State().Sel.LineSelectLine += r.VisibleDelta;
     else
-        FParts.State.Sel.LineSelectLine = -1;
+        FParts.State().Sel.LineSelectLine = -1;
     if (r.VisibleDelta != 0 && screen) {
         // The first visible line stays at the top.
         if (topPar >= r.FirstPar && HasWindow()) KeepTopLine();
@@ -144,9 +144,9 @@ TpmFormatResult TStyleMemo::LayoutPars(int32_t FromPar, int32_t ToPar, bool Prog
     if (!screen || !HasWindow()) return r;
     if ((caretPar >= r.FirstPar && caretPar <= r.LastPar) || (r.VisibleDelta != 0 && r.FirstPar < caretPar))
         UpdateCaret();
-    if (!WrapsToWindow() && FParts.State.View.ShowHScroll && FWidest.Width != maxWidth) {
+    if (!WrapsToWindow() && FParts.State().View.ShowHScroll && FWidest.Width != maxWidth) {
         setHScrollParams();
-        Windows::SetScrollPos(GetHandle(), SB_HORZ, FViewport.DisplayLeft / FParts.State.View.HScrollUnit,
+        Windows::SetScrollPos(GetHandle(), SB_HORZ, FViewport.DisplayLeft / FParts.State().View.HScrollUnit,
                               true);
     }
     return r;
@@ -158,11 +158,11 @@ bool TStyleMemo::FormatRows(int32_t FirstLine, int32_t LastLine) {
     const int32_t shownTop = GetShownTopOrigin();
     // Lines below a paragraph move when it is formatted: the walk starts at the top of the window and
     // formats every paragraph on the way to the lines asked for.
-    TStyleNavigator* w = FParts.State.Nav.Work[2];
+    TStyleNavigator* w = FParts.State().Nav.Work[2];
     w->setVisibleLineNumber(std::clamp(shownTop / lh, 0, std::max(s->VisibleLines - 1, 0)));
     int32_t par = w->GetParNb();
     DoDynParse(par, par, true);
-    const int32_t caretPar = FParts.State.Nav.Caret->GetParNb();
+    const int32_t caretPar = FParts.State().Nav.Caret->GetParNb();
     const int32_t firstOffset = FirstLine * lh - shownTop;
     const int32_t lastOffset = LastLine * lh - shownTop;
     bool caret = false;
@@ -202,8 +202,8 @@ std::vector<int32_t> TStyleMemo::MisfitParagraphs(int32_t FirstLine, int32_t Las
 
 TpmFormatResult TStyleMemo::LayoutRows(int32_t Top, int32_t Bottom) {
     // A foreign canvas's lines are formatted by FormatText; a batch or a formatting run lays out at its end.
-    if (FParts.State.View.PrintCanvas != nullptr || !HasWindow() || FUpdateCount > 0 ||
-        FParts.State.View.PaintSuppressed)
+    if (FParts.State().View.PrintCanvas != nullptr || !HasWindow() || FUpdateCount > 0 ||
+        FParts.State().View.PaintSuppressed)
         return {};
     const int32_t lh = FMetrics.LineHeight;
     int32_t shown = GetShownTopOrigin();
@@ -237,7 +237,7 @@ TpmFormatResult TStyleMemo::LayoutLine(int32_t Line) {
     TpmFormatResult r;
     if (OneLinePerPar()) return r;
     // Lines are known only where paragraphs are formatted: format up to the one that holds Line.
-    TStyleNavigator* w = FParts.State.Nav.Work[1];
+    TStyleNavigator* w = FParts.State().Nav.Work[1];
     TParagraphsList* s = FParagraphs.get();
     w->SetLineNb(Line);
     while (s->UnformattedFirst <= s->UnformattedLast && w->GetParNb() >= s->UnformattedFirst) {
@@ -258,14 +258,14 @@ TpmFormatResult TStyleMemo::LayoutModified() {
     TParagraphsList* s = FParagraphs.get();
     SelectFormatTarget();
     const int32_t maxWidth = FWidest.Width;
-    const int32_t bottomLine = FViewport.TopOrigin / FMetrics.LineHeight + FParts.State.View.VisibleLines;
-    const int32_t topPar = FParts.State.Nav.Top->GetParNb();
+    const int32_t bottomLine = FViewport.TopOrigin / FMetrics.LineHeight + FParts.State().View.VisibleLines;
+    const int32_t topPar = FParts.State().Nav.Top->GetParNb();
     TpmFormatResult r;
     {
         TValueScope<int32_t> batch(FUpdateCount, FUpdateCount + 1);
         r = FormatModified(topPar, bottomLine);
     }
-    if (FParts.State.Sel.LineSelectLine > r.LastLine) FParts.State.Sel.LineSelectLine += r.LinesMoved;
+    if (FParts.State().Sel.LineSelectLine > r.LastLine) FParts.State().Sel.LineSelectLine += r.LinesMoved;
     if (!HasWindow()) return r;
     const bool widthChanged = MoveLinesBelow(r);
     if (!WrapsToWindow() && FWidest.Par < 0) {
@@ -283,16 +283,16 @@ TpmFormatResult TStyleMemo::LayoutModified() {
         FWidest.Width = widest;
         FWidest.Par = widestPar;
     }
-    if (FParts.State.View.ShowHScroll && FWidest.Width != maxWidth && !widthChanged) {
+    if (FParts.State().View.ShowHScroll && FWidest.Width != maxWidth && !widthChanged) {
         setHScrollParams();
-        Windows::SetScrollPos(GetHandle(), SB_HORZ, FViewport.DisplayLeft / FParts.State.View.HScrollUnit,
+        Windows::SetScrollPos(GetHandle(), SB_HORZ, FViewport.DisplayLeft / FParts.State().View.HScrollUnit,
                               true);
     }
     if (r.Formatted) InvalidateLines(r.FirstLine, r.LastLine, false);
     if (widthChanged || r.WorkRemains) {
-        if (FParts.Options.Settings.UpdateMode == umImmediate)
+        if (FParts.Options().Settings.UpdateMode == umImmediate)
             FormatNow(s->UnformattedFirst, s->UnformattedLast, false, false);
-        else if (FParts.Options.Settings.UpdateMode == umBackground &&
+        else if (FParts.Options().Settings.UpdateMode == umBackground &&
                  !ComponentState().Contains(csDesigning))
             WakeFormatThread();
     }
@@ -326,8 +326,8 @@ bool TStyleMemo::MoveLinesBelow(const TpmFormatResult& R) {
     const bool moved = o != FViewport.TopOrigin;
     FViewport.TopOrigin = o;
     const bool widthChanged = setVScrollParams();
-    if (!widthChanged && FParts.State.View.VScrollUnit > 0 && moved && FParts.State.View.ShowVScroll)
-        Windows::SetScrollPos(GetHandle(), SB_VERT, FViewport.TopOrigin / FParts.State.View.VScrollUnit,
+    if (!widthChanged && FParts.State().View.VScrollUnit > 0 && moved && FParts.State().View.ShowVScroll)
+        Windows::SetScrollPos(GetHandle(), SB_VERT, FViewport.TopOrigin / FParts.State().View.VScrollUnit,
                               true);
     return widthChanged;
 }
@@ -349,9 +349,9 @@ void TStyleMemo::EndModifications() {
 
 int32_t TStyleMemo::TopNavOrigin() {
     // The top navigator stays on its text; its line may have moved.
-    FParts.State.Nav.Top->Invalidate();
-    FParts.State.Nav.Top->SetPos(FParts.State.Nav.Top->GetPos());
-    return FParts.State.Nav.Top->getVisibleLineNumber() * FMetrics.LineHeight +
+    FParts.State().Nav.Top->Invalidate();
+    FParts.State().Nav.Top->SetPos(FParts.State().Nav.Top->GetPos());
+    return FParts.State().Nav.Top->getVisibleLineNumber() * FMetrics.LineHeight +
            FViewport.TopOrigin % FMetrics.LineHeight;
 }
 
@@ -359,8 +359,8 @@ void TStyleMemo::KeepTopLine() {
     const int32_t o = TopNavOrigin();
     if (o == FViewport.TopOrigin) return;
     FViewport.TopOrigin = o;
-    if (FParts.State.View.ShowVScroll)
-        Windows::SetScrollPos(GetHandle(), SB_VERT, FViewport.TopOrigin / FParts.State.View.VScrollUnit,
+    if (FParts.State().View.ShowVScroll)
+        Windows::SetScrollPos(GetHandle(), SB_VERT, FViewport.TopOrigin / FParts.State().View.VScrollUnit,
                               true);
 }
 
@@ -369,7 +369,7 @@ TpmFormatResult TStyleMemo::LayoutSlice() {
     if (FUpdateCount > 0 || s->UnformattedFirst > s->GetCount() - 1) return {};
     const auto [caretPar, topPar, maxWidth, r] = RunFormatting([this] { return FormatSlice(25); });
     if (!r.Formatted) return r;
-    if (FParts.State.Sel.LineSelectLine > r.LastLine) FParts.State.Sel.LineSelectLine += r.VisibleDelta;
+    if (FParts.State().Sel.LineSelectLine > r.LastLine) FParts.State().Sel.LineSelectLine += r.VisibleDelta;
     if (!WrapsToWindow() && FWidest.Par > r.LastLine - r.VisibleDelta) FWidest.Par += r.VisibleDelta;
     if (!HasWindow()) return r;
     if (r.VisibleDelta != 0) setVScrollParams();
@@ -378,9 +378,9 @@ TpmFormatResult TStyleMemo::LayoutSlice() {
         UpdateCaret();
     if (!WrapsToWindow() && FWidest.Width != maxWidth) {
         setHScrollParams();
-        if (FParts.State.View.ShowHScroll)
-            Windows::SetScrollPos(GetHandle(), SB_HORZ, FViewport.DisplayLeft / FParts.State.View.HScrollUnit,
-                                  true);
+        if (FParts.State().View.ShowHScroll)
+            Windows::SetScrollPos(GetHandle(), SB_HORZ,
+                                  FViewport.DisplayLeft / FParts.State().View.HScrollUnit, true);
     }
     return r;
 }
@@ -422,7 +422,7 @@ void TStyleMemo::WakeFormatThread() {
 }
 
 void TStyleMemo::setUpdateMode(TpmUpdateMode Value) {
-    if (Value == FParts.Options.Settings.UpdateMode) return;
+    if (Value == FParts.Options().Settings.UpdateMode) return;
     FParts.Mutate("setUpdateMode", pcNone, [&](auto& parts) {
         StopFormatThread();
         FParts.Set(parts.Options.Settings.UpdateMode, Value, "setUpdateMode", pcNone);
@@ -456,8 +456,8 @@ void TStyleMemo::ReApplyKeywords() {
 }
 
 void TStyleMemo::FormatText(TCanvas* Canvas, int32_t Width) {
-    FParts.State.View.PrintCanvas = Canvas;
-    FParts.State.View.PrintWidth = Width;
+    FParts.State().View.PrintCanvas = Canvas;
+    FParts.State().View.PrintWidth = Width;
     FObjects.ForeignCanvas.reset();
     if (Canvas == nullptr && HasWindow()) FViewport.EditWidth = GetClientWidth();
     if (Canvas != nullptr || HandleAllocated()) {
@@ -471,19 +471,19 @@ void TStyleMemo::FormatText(TCanvas* Canvas, int32_t Width) {
 // Measures that follow the font
 
 void TStyleMemo::UpdateFontDependantFields() {
-    TCanvas* canvas = FParts.State.View.PrintCanvas != nullptr ? FParts.State.View.PrintCanvas
-                                                               : TCustomControl::GetCanvas();
+    TCanvas* canvas = FParts.State().View.PrintCanvas != nullptr ? FParts.State().View.PrintCanvas
+                                                                 : TCustomControl::GetCanvas();
     if (canvas == nullptr) return;
     canvas->GetFont()->Assign(GetFont());
     TEXTMETRICA tm{};
     if (!Windows::GetTextMetrics(canvas->GetHandle(), &tm)) return;
     const int32_t height = tm.tmHeight;
-    if (FParts.Options.Look.AutoLineHeight) {
+    if (FParts.Options().Look.AutoLineHeight) {
         FMetrics.LineHeight = height + 1;
         const int32_t lines = FParagraphs->VisibleLines;
         if (lines > 65535) FMetrics.LineHeight = std::min(INT32_MAX / lines + 1, FMetrics.LineHeight);
     } else {
-        FMetrics.LineHeight = FParts.Options.Look.FixedLineHeight;
+        FMetrics.LineHeight = FParts.Options().Look.FixedLineHeight;
     }
     FMetrics.LineHeight = std::max(FMetrics.LineHeight, 1);
     FMetrics.Baseline = FMetrics.LineHeight - tm.tmDescent - (FMetrics.LineHeight - height + 1) / 2;
@@ -492,19 +492,20 @@ void TStyleMemo::UpdateFontDependantFields() {
         if (FMetrics.Baseline < height - tm.tmDescent - tm.tmInternalLeading)
             FMetrics.Baseline = FMetrics.LineHeight;
     }
-    FParts.Layout.FontMeasures.UnderlineRow = FMetrics.Baseline + tm.tmDescent;
+    FParts.Layout().FontMeasures.UnderlineRow = FMetrics.Baseline + tm.tmDescent;
     if (HasWindow()) {
-        FParts.State.View.VisibleLines = GetClientHeight() / FMetrics.LineHeight + 1;
+        FParts.State().View.VisibleLines = GetClientHeight() / FMetrics.LineHeight + 1;
         FObjects.Offscreen->SetHeight(OffscreenHeight());
     }
     FMetrics.CharWidth = std::max(canvas->TextWidth(" "), 1);
-    FParts.Layout.FontMeasures.Chunk = 16384 / std::max<int32_t>(tm.tmMaxCharWidth, 1);
-    if (FObjects.ScreenCanvas) FObjects.ScreenCanvas->SetChunk(FParts.Layout.FontMeasures.Chunk);
-    if (FObjects.ForeignCanvas) FObjects.ForeignCanvas->SetChunk(FParts.Layout.FontMeasures.Chunk);
-    FParts.Layout.FontMeasures.WavyRow = FParts.Layout.FontMeasures.UnderlineRow;
-    FParts.Layout.FontMeasures.WavyHeight = FObjects.SpecUnderline->GetWidth() * 3 / 2 + 1;
-    if (FParts.Layout.FontMeasures.WavyRow >= FMetrics.LineHeight - FParts.Layout.FontMeasures.WavyHeight)
-        FParts.Layout.FontMeasures.WavyRow = FMetrics.LineHeight - FParts.Layout.FontMeasures.WavyHeight - 1;
+    FParts.Layout().FontMeasures.Chunk = 16384 / std::max<int32_t>(tm.tmMaxCharWidth, 1);
+    if (FObjects.ScreenCanvas) FObjects.ScreenCanvas->SetChunk(FParts.Layout().FontMeasures.Chunk);
+    if (FObjects.ForeignCanvas) FObjects.ForeignCanvas->SetChunk(FParts.Layout().FontMeasures.Chunk);
+    FParts.Layout().FontMeasures.WavyRow = FParts.Layout().FontMeasures.UnderlineRow;
+    FParts.Layout().FontMeasures.WavyHeight = FObjects.SpecUnderline->GetWidth() * 3 / 2 + 1;
+    if (FParts.Layout().FontMeasures.WavyRow >= FMetrics.LineHeight - FParts.Layout().FontMeasures.WavyHeight)
+        FParts.Layout().FontMeasures.WavyRow =
+            FMetrics.LineHeight - FParts.Layout().FontMeasures.WavyHeight - 1;
     ForgetFontKey();
 }
 
@@ -516,14 +517,14 @@ void TStyleMemo::LayoutMetrics() {
     const int32_t h1 = FMetrics.LineHeight;
     if (h1 == h0) return;
     FViewport.TopOrigin = FViewport.TopOrigin % h0 + h1 * (FViewport.TopOrigin / h0);
-    if (FParts.State.View.ShowVScroll) {
+    if (FParts.State().View.ShowVScroll) {
         setVScrollParams();
-        Windows::SetScrollPos(GetHandle(), SB_VERT, FViewport.TopOrigin / FParts.State.View.VScrollUnit,
+        Windows::SetScrollPos(GetHandle(), SB_VERT, FViewport.TopOrigin / FParts.State().View.VScrollUnit,
                               true);
     }
     Invalidate();
     UpdateCaret();
-    FParts.Fire(FParts.Events.OnVScroll, "OnVScroll", this);
+    FParts.Fire(FParts.Events().OnVScroll, "OnVScroll", this);
 }
 
 void TStyleMemo::CMFontChanged(TMessage& Message) {
@@ -533,7 +534,7 @@ void TStyleMemo::CMFontChanged(TMessage& Message) {
 
 void TStyleMemo::FontChanged() {
     ForgetFontKey();
-    if (FParts.Options.Look.AutoLineHeight) FMetrics.LineHeight = std::abs(GetFont()->GetHeight()) + 1;
+    if (FParts.Options().Look.AutoLineHeight) FMetrics.LineHeight = std::abs(GetFont()->GetHeight()) + 1;
     if (HasWindow()) {
         UpdateFontDependantFields();
         Invalidate();
@@ -541,13 +542,13 @@ void TStyleMemo::FontChanged() {
         FinishAnimation();
         FViewport.TopOrigin = 0;
         FViewport.DisplayLeft = 0;
-        FParts.State.Nav.Top->SetPos(0);
+        FParts.State().Nav.Top->SetPos(0);
         setVScrollParams();
         setHScrollParams();
-        SetCaretWidth(FParts.State.Caret.AutoWidth ? 0 : FParts.State.Caret.WidthValue);
+        SetCaretWidth(FParts.State().Caret.AutoWidth ? 0 : FParts.State().Caret.WidthValue);
         Windows::SetScrollPos(GetHandle(), SB_VERT, 0, true);
         Windows::SetScrollPos(GetHandle(), SB_HORZ, 0, true);
-        FParts.Fire(FParts.Events.OnVScroll, "OnVScroll", this);
+        FParts.Fire(FParts.Events().OnVScroll, "OnVScroll", this);
         UpdateCaret();
     }
     DoNotify(FObservers.Changes, TpmEvents{pmeFontChanged});
@@ -558,15 +559,15 @@ void TStyleMemo::FontChanged() {
 
 void TStyleMemo::setHScrollParams() {
     const int64_t w = static_cast<int64_t>(FWidest.Width) + FFormat.LeftMargin + FFormat.RightMargin;
-    FParts.State.View.HScrollUnit = static_cast<int32_t>(w / ScrollUnits + 1);
+    FParts.State().View.HScrollUnit = static_cast<int32_t>(w / ScrollUnits + 1);
     const int64_t beyond =
-        std::max<int64_t>(0, (w - FParts.State.View.ScreenWidth) / FParts.State.View.HScrollUnit);
-    if (FParts.State.View.ShowHScroll && HasWindow()) {
+        std::max<int64_t>(0, (w - FParts.State().View.ScreenWidth) / FParts.State().View.HScrollUnit);
+    if (FParts.State().View.ShowHScroll && HasWindow()) {
         const int32_t page =
-            std::max(0, (FParts.State.View.ScreenWidth - FFormat.LeftMargin - FFormat.RightMargin) /
-                            FParts.State.View.HScrollUnit);
+            std::max(0, (FParts.State().View.ScreenWidth - FFormat.LeftMargin - FFormat.RightMargin) /
+                            FParts.State().View.HScrollUnit);
         int64_t max = FFormat.WordWrap && FFormat.ColumnWrap == 0 ? page - 1 : beyond + page - 1;
-        if (!FParts.Options.Settings.Options.Contains(pmoAutoScrollBars)) ++max;
+        if (!FParts.Options().Settings.Options.Contains(pmoAutoScrollBars)) ++max;
         if (FFormat.Alignment == taRightJustify || FFormat.Alignment == taCenter) max = page;
         SCROLLINFO si{};
         si.cbSize = sizeof si;
@@ -575,12 +576,12 @@ void TStyleMemo::setHScrollParams() {
         si.nMax = static_cast<int>(std::max<int64_t>(max, 0));
         si.nPage = static_cast<UINT>(page);
         {
-            TFlagScope computing(FParts.State.View.ComputingScroll, true);
+            TFlagScope computing(FParts.State().View.ComputingScroll, true);
             Windows::SetScrollInfo(GetHandle(), SB_HORZ, si, false);
         }
         if (max < page) setDisplayLeft(0);
     }
-    FParts.State.View.VisibleLines =
+    FParts.State().View.VisibleLines =
         FMetrics.LineHeight > 0 && HasWindow() ? GetClientHeight() / FMetrics.LineHeight + 1 : 1;
 }
 
@@ -588,16 +589,16 @@ bool TStyleMemo::setVScrollParams() {
     if (!HasWindow()) return false;
     const int32_t h = GetClientHeight();
     const int64_t total = static_cast<int64_t>(FParagraphs->VisibleLines) * FMetrics.LineHeight;
-    FParts.State.View.VScrollUnit = static_cast<int32_t>(total / ScrollUnits + 1);
+    FParts.State().View.VScrollUnit = static_cast<int32_t>(total / ScrollUnits + 1);
     bool needed = false;
-    if (FParts.State.View.ShowVScroll) {
+    if (FParts.State().View.ShowVScroll) {
         SCROLLINFO cur{};
         cur.cbSize = sizeof cur;
         cur.fMask = SIF_RANGE | SIF_PAGE;
         Windows::GetScrollInfo(GetHandle(), SB_VERT, cur);
-        int64_t max = std::max<int64_t>(total / FParts.State.View.VScrollUnit, h - FMetrics.LineHeight - 1);
-        const int32_t page = std::max(0, (h - 3) / FParts.State.View.VScrollUnit);
-        if (!FParts.Options.Settings.Options.Contains(pmoAutoScrollBars) && max < h) ++max;
+        int64_t max = std::max<int64_t>(total / FParts.State().View.VScrollUnit, h - FMetrics.LineHeight - 1);
+        const int32_t page = std::max(0, (h - 3) / FParts.State().View.VScrollUnit);
+        if (!FParts.Options().Settings.Options.Contains(pmoAutoScrollBars) && max < h) ++max;
         needed = page < max;
         if (max != cur.nMax || static_cast<UINT>(page) != cur.nPage) {
             SCROLLINFO si{};
@@ -606,20 +607,20 @@ bool TStyleMemo::setVScrollParams() {
             si.nMin = 0;
             si.nMax = static_cast<int>(max);
             si.nPage = static_cast<UINT>(page);
-            TFlagScope computing(FParts.State.View.ComputingScroll, true);
+            TFlagScope computing(FParts.State().View.ComputingScroll, true);
             Windows::SetScrollInfo(GetHandle(), SB_VERT, si, true);
         }
     }
-    FParts.State.View.ScreenWidth = GetClientWidth();
-    if (FParts.State.View.PrintCanvas == nullptr) FViewport.EditWidth = FParts.State.View.ScreenWidth;
-    if (FObjects.Offscreen->GetWidth() == std::max(FParts.State.View.ScreenWidth, 1)) return false;
-    FObjects.Offscreen->SetWidth(std::max(FParts.State.View.ScreenWidth, 1));
+    FParts.State().View.ScreenWidth = GetClientWidth();
+    if (FParts.State().View.PrintCanvas == nullptr) FViewport.EditWidth = FParts.State().View.ScreenWidth;
+    if (FObjects.Offscreen->GetWidth() == std::max(FParts.State().View.ScreenWidth, 1)) return false;
+    FObjects.Offscreen->SetWidth(std::max(FParts.State().View.ScreenWidth, 1));
     if (FUpdateCount == 0) {
         if (!FFormat.WordWrap && FFormat.Alignment == taLeftJustify) {
             setHScrollParams();
-        } else if (FParts.State.View.PrintCanvas != nullptr) {
+        } else if (FParts.State().View.PrintCanvas != nullptr) {
             FParagraphs->MarkUnformatted();
-            FParts.State.View.PrintWidth = FParts.State.View.ScreenWidth;
+            FParts.State().View.PrintWidth = FParts.State().View.ScreenWidth;
         } else {
             Reformat();
             Invalidate();

@@ -149,10 +149,10 @@ const char* TStyleMemo::GetUpText(const ParInfo* Info, int32_t Par, int32_t Star
     Len = std::clamp(Len, 0, parLen - Start);
     auto upper = [&](int32_t From, int32_t Count) {
         AnsiString s(Info->ParText + From, static_cast<size_t>(Count));
-        UpperCaseText(FParts.Options.Settings.UpperCaseType, s.data(), static_cast<int32_t>(s.size()));
+        UpperCaseText(FParts.Options().Settings.UpperCaseType, s.data(), static_cast<int32_t>(s.size()));
         return s;
     };
-    TUpperCache& c = FParts.Layout.UpperCache;
+    TUpperCache& c = FParts.Layout().UpperCache;
     const int32_t cachedEnd = c.Start + static_cast<int32_t>(c.Text.size());
     if (c.Par == Par && Start <= cachedEnd && Start + Len >= c.Start) {
         if (Start < c.Start) {
@@ -211,8 +211,8 @@ TPopupMenu* TStyleMemo::getInternalPopup() {
 void TStyleMemo::PopupClickHandler(TObject* Sender) {
     if (FObjects.InternalPopup == nullptr) return;
     if (Sender == FObjects.InternalPopup) {
-        const bool editable = !FParts.Options.Settings.ReadOnly && !FParts.Options.Settings.DisplayOnly;
-        const bool selection = FParts.State.Sel.Length != 0;
+        const bool editable = !FParts.Options().Settings.ReadOnly && !FParts.Options().Settings.DisplayOnly;
+        const bool selection = FParts.State().Sel.Length != 0;
         TMenuItem* items = FObjects.InternalPopup->GetItems();
         for (int i = 0; i < items->GetCount(); ++i) {
             TMenuItem* it = items->GetItem(i);
@@ -236,7 +236,7 @@ void TStyleMemo::PopupClickHandler(TObject* Sender) {
                 break;
             }
         }
-        FParts.Fire(FParts.Events.OnInternalPopup, "OnInternalPopup", FObjects.InternalPopup);
+        FParts.Fire(FParts.Events().OnInternalPopup, "OnInternalPopup", FObjects.InternalPopup);
         return;
     }
     auto* item = dynamic_cast<TMenuItem*>(Sender);

@@ -502,7 +502,7 @@ void TLinePainter::PaintLine(int32_t K, const TpmLineFrame& Frame, int32_t Top, 
 
 void TStyleMemo::DeferPaint(const TRect& Area) {
     if (Area.Left >= Area.Right || Area.Top >= Area.Bottom) return;
-    TRect& d = FParts.State.View.DeferredPaint;
+    TRect& d = FParts.State().View.DeferredPaint;
     if (d.Left >= d.Right || d.Top >= d.Bottom) {
         d = Area;
         return;
@@ -512,9 +512,9 @@ void TStyleMemo::DeferPaint(const TRect& Area) {
 }
 
 void TStyleMemo::FlushDeferredPaint() {
-    TRect d = FParts.State.View.DeferredPaint;
+    TRect d = FParts.State().View.DeferredPaint;
     if (d.Left >= d.Right || d.Top >= d.Bottom) return;
-    FParts.State.View.DeferredPaint = TRect{0, 0, 0, 0};
+    FParts.State().View.DeferredPaint = TRect{0, 0, 0, 0};
     if (HandleAllocated()) Windows::InvalidateRect(GetHandle(), &d, false);
 }
 
@@ -533,7 +533,7 @@ void TStyleMemo::WMPaint(TWMPaint& Message) {
     HDC dc = Message.DC();
     TRect area = GetClientRect();
     // Inside a batch or a formatting run the text is not drawn; the area is painted once that ends.
-    if (FParts.State.View.PaintSuppressed || FUpdateCount > 0 || !HasWindow()) {
+    if (FParts.State().View.PaintSuppressed || FUpdateCount > 0 || !HasWindow()) {
         if (dc == nullptr) {
             TPaintDC paint(GetHandle());
             area = paint.Area();
@@ -552,7 +552,7 @@ void TStyleMemo::WMPaint(TWMPaint& Message) {
 }
 
 void TStyleMemo::LayOutUpdateArea(const TRect& Area) {
-    if (FParts.State.View.PaintSuppressed || FUpdateCount > 0 || !HasWindow()) return;
+    if (FParts.State().View.PaintSuppressed || FUpdateCount > 0 || !HasWindow()) return;
     EnsureLayout(TLayoutRange::Rows(Area.Top, Area.Bottom));
 }
 
@@ -577,7 +577,7 @@ int32_t TStyleMemo::LineOfPos(int32_t Pos) const {
 void TStyleMemo::PaintText(HDC DC, const TRect& Area, const TPaintRequest* Request) const {
     const bool screen = Request == nullptr;
     TCanvas* canvas = screen ? FObjects.Offscreen->GetCanvas() : Request->Canvas;
-    const int32_t width = screen ? FViewport.EditWidth : FParts.State.View.PrintWidth;
+    const int32_t width = screen ? FViewport.EditWidth : FParts.State().View.PrintWidth;
     const int32_t lh = FMetrics.LineHeight;
     const TParagraphsList* s = FParagraphs.get();
     int32_t first;
@@ -597,15 +597,15 @@ void TStyleMemo::PaintText(HDC DC, const TRect& Area, const TPaintRequest* Reque
                       *s,
                       FFormat,
                       FMetrics,
-                      FParts.Layout.FontMeasures,
-                      FParts.Options.Look,
-                      FParts.Options.Settings,
-                      FParts.State.Sel};
-    state.SelShown = (FParts.State.Sel.Length != 0 || FParts.State.Sel.ColumnBlock) &&
-                     (!FParts.Options.Look.HideSelection || FParts.State.Caret.Focused);
-    state.SelLo = FParts.State.Nav.SelStart->GetPos();
-    state.SelHi = FParts.State.Nav.SelEnd->GetPos();
-    if (FParts.State.Sel.ColumnBlock) {
+                      FParts.Layout().FontMeasures,
+                      FParts.Options().Look,
+                      FParts.Options().Settings,
+                      FParts.State().Sel};
+    state.SelShown = (FParts.State().Sel.Length != 0 || FParts.State().Sel.ColumnBlock) &&
+                     (!FParts.Options().Look.HideSelection || FParts.State().Caret.Focused);
+    state.SelLo = FParts.State().Nav.SelStart->GetPos();
+    state.SelHi = FParts.State().Nav.SelEnd->GetPos();
+    if (FParts.State().Sel.ColumnBlock) {
         state.BlockFirstLine = LineOfPos(state.SelLo);
         state.BlockLastLine = LineOfPos(state.SelHi);
     }
@@ -690,12 +690,12 @@ void TStyleMemo::DrawMarks(HDC DC, const TRect& Area) const {
         }
     }
     // The right margin line.
-    if (FParts.Options.Look.RightLinePos != 0) {
+    if (FParts.Options().Look.RightLinePos != 0) {
         const int64_t x =
-            FParts.Options.Look.RightLinePos > 0
-                ? static_cast<int64_t>(FMetrics.CharWidth) * FParts.Options.Look.RightLinePos +
+            FParts.Options().Look.RightLinePos > 0
+                ? static_cast<int64_t>(FMetrics.CharWidth) * FParts.Options().Look.RightLinePos +
                       FFormat.LeftMargin - left
-                : static_cast<int64_t>(FFormat.LeftMargin) - left - FParts.Options.Look.RightLinePos;
+                : static_cast<int64_t>(FFormat.LeftMargin) - left - FParts.Options().Look.RightLinePos;
         const int32_t pw = FObjects.RightLinePen->GetWidth();
         if (x >= Area.Left - pw && x < Area.Right + pw) {
             TSelectObject pen(DC, FObjects.RightLinePen->GetHandle());

@@ -29,40 +29,40 @@ bool Designing(const TComponent* C) {
 
 void TStyleMemo::CreateParams(TCreateParams& Params) {
     TCustomControl::CreateParams(Params);
-    if (FParts.State.View.ShowVScroll) Params.Style |= WS_VSCROLL;
-    if (FParts.State.View.ShowHScroll) Params.Style |= WS_HSCROLL;
-    AddBorderStyle(Params, FParts.Options.Look.BorderStyle);
+    if (FParts.State().View.ShowVScroll) Params.Style |= WS_VSCROLL;
+    if (FParts.State().View.ShowHScroll) Params.Style |= WS_HSCROLL;
+    AddBorderStyle(Params, FParts.Options().Look.BorderStyle);
 }
 
 void TStyleMemo::CMCtl3Dchanged(TMessage& Message) {
     InheritedMessage(Message);
-    if (FParts.Options.Look.BorderStyle == bsSingle) RecreateWnd();
+    if (FParts.Options().Look.BorderStyle == bsSingle) RecreateWnd();
 }
 
 void TStyleMemo::CreateHandle() {
     if (HandleAllocated()) return;
     TCustomControl::CreateHandle();
-    FParts.State.Sel.PadSpaces.clear();
-    FParts.State.Sel.KeepX = NoKeepX;
-    FParts.State.View.ScreenWidth = GetClientWidth();
+    FParts.State().Sel.PadSpaces.clear();
+    FParts.State().Sel.KeepX = NoKeepX;
+    FParts.State().View.ScreenWidth = GetClientWidth();
     FObjects.Offscreen = std::make_unique<TBitmap>();
-    FObjects.Offscreen->SetSize(std::max(FParts.State.View.ScreenWidth, 1), OffscreenHeight());
+    FObjects.Offscreen->SetSize(std::max(FParts.State().View.ScreenWidth, 1), OffscreenHeight());
     FObjects.ScreenCanvas =
         std::make_unique<TStyleMemoCanvas>(TCustomControl::GetCanvas(), GetFont(), FObjects.AltFont.get());
     SelectFormatTarget();
     UpdateFontDependantFields();
-    if (!Designing(this) && FParts.Options.Settings.UpdateMode == umBackground) StartFormatThread();
+    if (!Designing(this) && FParts.Options().Settings.UpdateMode == umBackground) StartFormatThread();
     Reformat();
     FViewport.TopOrigin = 0;
     FViewport.DisplayLeft = 0;
-    FParts.State.Anim.X = FParts.State.Anim.Y = 0;
-    FParts.State.Nav.Top->SetPos(0);
+    FParts.State().Anim.X = FParts.State().Anim.Y = 0;
+    FParts.State().Nav.Top->SetPos(0);
     setVScrollParams();
     setHScrollParams();
-    SetCaretWidth(FParts.State.Caret.AutoWidth ? 0 : FParts.State.Caret.WidthValue);
-    Windows::SetScrollPos(GetHandle(), SB_VERT, FViewport.TopOrigin / FParts.State.View.VScrollUnit, true);
+    SetCaretWidth(FParts.State().Caret.AutoWidth ? 0 : FParts.State().Caret.WidthValue);
+    Windows::SetScrollPos(GetHandle(), SB_VERT, FViewport.TopOrigin / FParts.State().View.VScrollUnit, true);
     Windows::SetScrollPos(GetHandle(), SB_HORZ, 0, true);
-    FParts.Fire(FParts.Events.OnVScroll, "OnVScroll", this);
+    FParts.Fire(FParts.Events().OnVScroll, "OnVScroll", this);
 }
 
 void TStyleMemo::DestroyWnd() {
@@ -70,13 +70,13 @@ void TStyleMemo::DestroyWnd() {
 }
 
 void TStyleMemo::DestroyWidget() {
-    if (FParts.State.Caret.Focused && HandleAllocated()) Windows::DestroyCaret();
+    if (FParts.State().Caret.Focused && HandleAllocated()) Windows::DestroyCaret();
     TCustomControl::DestroyWnd();
 }
 
 void TStyleMemo::DestroyWindowHandle() {
     if (HandleAllocated()) Windows::KillTimer(GetHandle(), AnimTimer);
-    FParts.State.Anim.X = FParts.State.Anim.Y = 0;
+    FParts.State().Anim.X = FParts.State().Anim.Y = 0;
     FObjects.Offscreen.reset();
     StopFormatThread();
     SetCanvas(nullptr);
@@ -94,7 +94,7 @@ TRect TStyleMemo::GetEditRect() {
 }
 
 int32_t TStyleMemo::getLineHeight() {
-    return Designing(this) && FParts.Options.Look.AutoLineHeight ? 0 : FMetrics.LineHeight;
+    return Designing(this) && FParts.Options().Look.AutoLineHeight ? 0 : FMetrics.LineHeight;
 }
 
 void TStyleMemo::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
@@ -103,11 +103,12 @@ void TStyleMemo::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
         atEnd = FViewport.TopOrigin < static_cast<int64_t>(FParagraphs->VisibleLines) * FMetrics.LineHeight -
                                           GetEditRect().Bottom + 5;
     TCustomControl::SetBounds(ALeft, ATop, AWidth, AHeight);
-    if (!HasWindow() || FParts.State.View.ComputingScroll) return;
+    if (!HasWindow() || FParts.State().View.ComputingScroll) return;
     setHScrollParams();
     setVScrollParams();
-    Windows::SetScrollPos(GetHandle(), SB_HORZ, FViewport.DisplayLeft / FParts.State.View.HScrollUnit, true);
-    Windows::SetScrollPos(GetHandle(), SB_VERT, FViewport.TopOrigin / FParts.State.View.VScrollUnit, true);
+    Windows::SetScrollPos(GetHandle(), SB_HORZ, FViewport.DisplayLeft / FParts.State().View.HScrollUnit,
+                          true);
+    Windows::SetScrollPos(GetHandle(), SB_VERT, FViewport.TopOrigin / FParts.State().View.VScrollUnit, true);
     const int64_t m =
         static_cast<int64_t>(FParagraphs->VisibleLines) * FMetrics.LineHeight - GetEditRect().Bottom + 3;
     if (atEnd && m < FViewport.TopOrigin)
@@ -125,7 +126,7 @@ int32_t TStyleMemo::TopVisibleLine() {
 }
 
 int32_t TStyleMemo::getTopLine() {
-    return FParts.State.Nav.Top->getVisibleLineNumber();
+    return FParts.State().Nav.Top->getVisibleLineNumber();
 }
 
 void TStyleMemo::setTopLine(int32_t Line) {
@@ -136,11 +137,11 @@ void TStyleMemo::setTopLine(int32_t Line) {
 }
 
 void TStyleMemo::setTopOrigin(int32_t Y) {
-    SetTopLeft(Y, FViewport.DisplayLeft, FParts.Options.Settings.ScrollTime);
+    SetTopLeft(Y, FViewport.DisplayLeft, FParts.Options().Settings.ScrollTime);
 }
 
 void TStyleMemo::setDisplayLeft(int32_t X) {
-    SetTopLeft(FViewport.TopOrigin, X, FParts.Options.Settings.ScrollTime);
+    SetTopLeft(FViewport.TopOrigin, X, FParts.Options().Settings.ScrollTime);
 }
 
 void TStyleMemo::ScrollContents(int32_t DX, int32_t DY) {
@@ -223,8 +224,8 @@ void TStyleMemo::AnimationStep() {
         return;
     }
     const uint32_t g = Ticks();
-    const int64_t elapsed = static_cast<int64_t>(g - FParts.State.Anim.Start);
-    const int64_t time = std::abs(FParts.State.Anim.Time);
+    const int64_t elapsed = static_cast<int64_t>(g - FParts.State().Anim.Start);
+    const int64_t time = std::abs(FParts.State().Anim.Time);
     if (elapsed >= time + AnimFrame) {
         // Late (a busy window thread): the view gets where it is going.
         FinishAnimation();
@@ -234,50 +235,51 @@ void TStyleMemo::AnimationStep() {
     // the target.
     auto step = [&](int32_t Total, int32_t Remaining) -> int32_t {
         if (Remaining == 0) return 0;
-        int64_t s = FParts.State.Anim.Time > 0 ? elapsed * Remaining / (2 * time)
-                                               : static_cast<int64_t>(Total) *
-                                                     static_cast<int64_t>(g - FParts.State.Anim.Last) / time;
+        int64_t s =
+            FParts.State().Anim.Time > 0
+                ? elapsed * Remaining / (2 * time)
+                : static_cast<int64_t>(Total) * static_cast<int64_t>(g - FParts.State().Anim.Last) / time;
         if (Total <= 0)
             s = std::max<int64_t>(s - 1, Remaining);
         else
             s = std::min<int64_t>(s + 1, Remaining);
         return static_cast<int32_t>(s);
     };
-    const int32_t sx = step(FParts.State.Anim.TotalX, FParts.State.Anim.X);
-    const int32_t sy = step(FParts.State.Anim.TotalY, FParts.State.Anim.Y);
-    FParts.State.Anim.X -= sx;
-    FParts.State.Anim.Y -= sy;
-    FParts.State.Anim.Last = g;
+    const int32_t sx = step(FParts.State().Anim.TotalX, FParts.State().Anim.X);
+    const int32_t sy = step(FParts.State().Anim.TotalY, FParts.State().Anim.Y);
+    FParts.State().Anim.X -= sx;
+    FParts.State().Anim.Y -= sy;
+    FParts.State().Anim.Last = g;
     ScrollContents(sx, sy);
-    if (FParts.State.Caret.Focused) PlaceCaret();
+    if (FParts.State().Caret.Focused) PlaceCaret();
     Update();
     if (!Scrolling()) {
         Windows::KillTimer(GetHandle(), AnimTimer);
-        if (FParts.State.Anim.ByKey) FParts.State.View.ScrollEndTick = g;
+        if (FParts.State().Anim.ByKey) FParts.State().View.ScrollEndTick = g;
     }
 }
 
 void TStyleMemo::FinishAnimation() {
     if (!Scrolling()) return;
-    const int32_t sx = FParts.State.Anim.X;
-    const int32_t sy = FParts.State.Anim.Y;
-    FParts.State.Anim.X = FParts.State.Anim.Y = 0;
-    if (FParts.State.Anim.ByKey) FParts.State.View.ScrollEndTick = Ticks();
+    const int32_t sx = FParts.State().Anim.X;
+    const int32_t sy = FParts.State().Anim.Y;
+    FParts.State().Anim.X = FParts.State().Anim.Y = 0;
+    if (FParts.State().Anim.ByKey) FParts.State().View.ScrollEndTick = Ticks();
     if (HandleAllocated()) {
         Windows::KillTimer(GetHandle(), AnimTimer);
         ScrollContents(sx, sy);
-        if (FParts.State.Caret.Focused) PlaceCaret();
+        if (FParts.State().Caret.Focused) PlaceCaret();
     }
 }
 
 void TStyleMemo::ScrollInView() {
     if (FUpdateCount > 0 || !HasWindow()) return;
-    int32_t caretPar = FParts.State.Nav.Caret->GetParNb();
-    if (!HasState(FParts.State.Nav.Caret->GetPar(), pmpFormatted))
+    int32_t caretPar = FParts.State().Nav.Caret->GetParNb();
+    if (!HasState(FParts.State().Nav.Caret->GetPar(), pmpFormatted))
         EnsureLayout(TLayoutRange::Pars(caretPar, caretPar));
-    if (HasState(FParts.State.Nav.Caret->GetPar(), pmpHidden)) {
+    if (HasState(FParts.State().Nav.Caret->GetPar(), pmpHidden)) {
         TUpdateBracket bracket(this);
-        FParts.State.Nav.Caret->ExpandAllLevels();
+        FParts.State().Nav.Caret->ExpandAllLevels();
         FParagraphs->CollapseExpandPar(caretPar, 1, 31, false);
     }
     int32_t x = FViewport.DisplayLeft;
@@ -287,25 +289,25 @@ void TStyleMemo::ScrollInView() {
         x = 0;
     } else {
         const int32_t w5 = FMetrics.CharWidth * 5;
-        if (FParts.State.Caret.X >= FViewport.EditWidth)
-            x += w5 * ((FParts.State.Caret.X - FViewport.EditWidth) / w5 + 1);
-        else if (FParts.State.Caret.X < 0)
-            x = std::max(0, x + w5 * (FParts.State.Caret.X / w5 - 1));
+        if (FParts.State().Caret.X >= FViewport.EditWidth)
+            x += w5 * ((FParts.State().Caret.X - FViewport.EditWidth) / w5 + 1);
+        else if (FParts.State().Caret.X < 0)
+            x = std::max(0, x + w5 * (FParts.State().Caret.X / w5 - 1));
     }
     int32_t y = FViewport.TopOrigin;
     const int32_t bottom = GetEditRect().Bottom;
-    if (FParts.State.Caret.Y < 0) {
-        y = FParts.State.Nav.Caret->getVisibleLineNumber() * FMetrics.LineHeight;
-    } else if (FParts.State.Caret.Y > bottom - FMetrics.LineHeight - 3) {
-        caretPar = FParts.State.Nav.Caret->GetParNb();
-        const int32_t from = FParts.Options.Settings.ScrollTime == 0 || FParts.State.View.KeyScrolling
-                                 ? std::max(0, caretPar - FParts.State.View.VisibleLines - 1)
-                                 : FParts.State.Nav.Top->GetParNb();
+    if (FParts.State().Caret.Y < 0) {
+        y = FParts.State().Nav.Caret->getVisibleLineNumber() * FMetrics.LineHeight;
+    } else if (FParts.State().Caret.Y > bottom - FMetrics.LineHeight - 3) {
+        caretPar = FParts.State().Nav.Caret->GetParNb();
+        const int32_t from = FParts.Options().Settings.ScrollTime == 0 || FParts.State().View.KeyScrolling
+                                 ? std::max(0, caretPar - FParts.State().View.VisibleLines - 1)
+                                 : FParts.State().Nav.Top->GetParNb();
         EnsureLayout(TLayoutRange::Pars(from, caretPar));
-        const int32_t line = FParts.State.Nav.Caret->getVisibleLineNumber();
+        const int32_t line = FParts.State().Nav.Caret->getVisibleLineNumber();
         int64_t e;
-        if (FParts.Options.Settings.Options.Contains(pmoNoFineScroll)) {
-            e = static_cast<int64_t>(std::max(line - FParts.State.View.VisibleLines + 2, 0)) *
+        if (FParts.Options().Settings.Options.Contains(pmoNoFineScroll)) {
+            e = static_cast<int64_t>(std::max(line - FParts.State().View.VisibleLines + 2, 0)) *
                 FMetrics.LineHeight;
         } else {
             e = static_cast<int64_t>(line + 1) * FMetrics.LineHeight - bottom + 1;
@@ -313,7 +315,7 @@ void TStyleMemo::ScrollInView() {
         }
         y = static_cast<int32_t>(std::min<int64_t>(e, static_cast<int64_t>(line) * FMetrics.LineHeight));
     }
-    SetTopLeft(y, x, FParts.Options.Settings.ScrollTime);
+    SetTopLeft(y, x, FParts.Options().Settings.ScrollTime);
 }
 
 void TStyleMemo::RefreshDisplay() {
@@ -324,7 +326,7 @@ void TStyleMemo::RefreshDisplay() {
 
 void TStyleMemo::RefreshView() {
     if (!HasWindow()) return;
-    const int32_t limit = std::max(FParagraphs->VisibleLines - FParts.State.View.VisibleLines + 1, 0);
+    const int32_t limit = std::max(FParagraphs->VisibleLines - FParts.State().View.VisibleLines + 1, 0);
     if (TopVisibleLine() > limit) setTopLine(limit);
     Invalidate();
     UpdateCaret();
@@ -336,8 +338,8 @@ void TStyleMemo::RefreshView() {
 void TStyleMemo::WMVSCROLL(TWMScroll& Message) {
     Message.Message.Result = 0;
     if (FUpdateCount > 0) return;
-    const bool keyScrolling = FParts.State.View.KeyScrolling;
-    FParts.State.View.KeyScrolling = true;
+    const bool keyScrolling = FParts.State().View.KeyScrolling;
+    FParts.State().View.KeyScrolling = true;
     const int32_t top = TopVisibleLine();
     const int32_t lines = FParagraphs->VisibleLines;
     switch (Message.ScrollCode()) {
@@ -350,20 +352,20 @@ void TStyleMemo::WMVSCROLL(TWMScroll& Message) {
         }
         break;
     case SB_LINEDOWN:
-        if (top < lines - 1 && top < lines - FParts.State.View.VisibleLines + 2)
+        if (top < lines - 1 && top < lines - FParts.State().View.VisibleLines + 2)
             setTopOrigin(FViewport.TopOrigin + FMetrics.LineHeight);
         break;
     case SB_PAGEUP: {
-        const int32_t target = std::max(top - FParts.State.View.VisibleLines + 2, 0);
-        TStyleNavigator* w = FParts.State.Nav.Work[1];
+        const int32_t target = std::max(top - FParts.State().View.VisibleLines + 2, 0);
+        TStyleNavigator* w = FParts.State().Nav.Work[1];
         w->setVisibleLineNumber(target);
-        EnsureLayout(TLayoutRange::Pars(w->GetParNb(), FParts.State.Nav.Top->GetParNb() - 1));
+        EnsureLayout(TLayoutRange::Pars(w->GetParNb(), FParts.State().Nav.Top->GetParNb() - 1));
         setTopOrigin(target * FMetrics.LineHeight);
         break;
     }
     case SB_PAGEDOWN: {
         const int64_t a =
-            static_cast<int64_t>(top + FParts.State.View.VisibleLines - 1) * FMetrics.LineHeight;
+            static_cast<int64_t>(top + FParts.State().View.VisibleLines - 1) * FMetrics.LineHeight;
         const int64_t b =
             std::max<int64_t>(0, static_cast<int64_t>(lines) * FMetrics.LineHeight - GetClientHeight() + 3);
         setTopOrigin(static_cast<int32_t>(std::min(a, b)));
@@ -371,8 +373,8 @@ void TStyleMemo::WMVSCROLL(TWMScroll& Message) {
     }
     case SB_THUMBTRACK: {
         const int64_t pos = static_cast<uint16_t>(Message.Pos());
-        int64_t y = pos * FParts.State.View.VScrollUnit;
-        if (FParts.Options.Settings.Options.Contains(pmoNoFineScroll))
+        int64_t y = pos * FParts.State().View.VScrollUnit;
+        if (FParts.Options().Settings.Options.Contains(pmoNoFineScroll))
             y = FMetrics.LineHeight * System::Round(static_cast<double>(y) / FMetrics.LineHeight);
         setTopOrigin(static_cast<int32_t>(y));
         break;
@@ -381,14 +383,14 @@ void TStyleMemo::WMVSCROLL(TWMScroll& Message) {
         break;
     }
     Update();
-    FParts.State.View.KeyScrolling = keyScrolling;
+    FParts.State().View.KeyScrolling = keyScrolling;
 }
 
 void TStyleMemo::WMHSCROLL(TWMScroll& Message) {
     Message.Message.Result = 0;
     if (FUpdateCount > 0) return;
-    const bool keyScrolling = FParts.State.View.KeyScrolling;
-    FParts.State.View.KeyScrolling = true;
+    const bool keyScrolling = FParts.State().View.KeyScrolling;
+    FParts.State().View.KeyScrolling = true;
     const int32_t c = GetClientWidth();
     switch (Message.ScrollCode()) {
     case SB_LINELEFT:
@@ -404,40 +406,40 @@ void TStyleMemo::WMHSCROLL(TWMScroll& Message) {
         setDisplayLeft(FViewport.DisplayLeft + c - c / 20);
         break;
     case SB_THUMBTRACK:
-        SetTopLeft(FViewport.TopOrigin, static_cast<uint16_t>(Message.Pos()) * FParts.State.View.HScrollUnit,
-                   0);
+        SetTopLeft(FViewport.TopOrigin,
+                   static_cast<uint16_t>(Message.Pos()) * FParts.State().View.HScrollUnit, 0);
         break;
     default:
         break;
     }
     Update();
-    FParts.State.View.KeyScrolling = keyScrolling;
+    FParts.State().View.KeyScrolling = keyScrolling;
 }
 
 bool TStyleMemo::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
-    int32_t n = FParts.Options.Settings.MouseWheelFactor;
+    int32_t n = FParts.Options().Settings.MouseWheelFactor;
     if (n < 0) {
         UINT lines = 3;
         Windows::SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
         // The setting "one screen at a time".
-        n = lines == static_cast<UINT>(-1) ? std::max(1, FParts.State.View.VisibleLines - 2)
+        n = lines == static_cast<UINT>(-1) ? std::max(1, FParts.State().View.VisibleLines - 2)
                                            : static_cast<int32_t>(lines);
     }
-    FParts.State.View.WheelRemainder += WheelDelta * n;
+    FParts.State().View.WheelRemainder += WheelDelta * n;
     int64_t l = TopVisibleLine();
-    while (FParts.State.View.WheelRemainder < -119) {
-        FParts.State.View.WheelRemainder += 120;
+    while (FParts.State().View.WheelRemainder < -119) {
+        FParts.State().View.WheelRemainder += 120;
         ++l;
     }
-    while (FParts.State.View.WheelRemainder > 119) {
-        FParts.State.View.WheelRemainder -= 120;
+    while (FParts.State().View.WheelRemainder > 119) {
+        FParts.State().View.WheelRemainder -= 120;
         --l;
     }
     const int32_t lines = FParagraphs->VisibleLines;
-    l = std::min<int64_t>(l, lines - FParts.State.View.VisibleLines + 1);
+    l = std::min<int64_t>(l, lines - FParts.State().View.VisibleLines + 1);
     l = std::max<int64_t>(l, 0);
     int64_t y = l * FMetrics.LineHeight;
-    if (!FParts.Options.Settings.Options.Contains(pmoNoFineScroll))
+    if (!FParts.Options().Settings.Options.Contains(pmoNoFineScroll))
         y = std::min(y, std::max<int64_t>(
                             static_cast<int64_t>(lines) * FMetrics.LineHeight - GetEditRect().Bottom + 3, 0));
     SetTopLeft(static_cast<int32_t>(y), FViewport.DisplayLeft, 0);
@@ -449,87 +451,87 @@ bool TStyleMemo::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos
 // The caret
 
 int32_t TStyleMemo::GetCaretWidth() {
-    if (FParts.State.Sel.Length == 0 && FParts.Options.Settings.Overwrite &&
-        FParts.Options.Settings.Options.Contains(pmoWideOverwriteCaret) && HasWindow())
-        return std::max(1, FParts.State.Nav.Caret->getDisplayWidth());
-    return FParts.State.Caret.AutoWidth ? FMetrics.LineHeight / 14 + 1 : FParts.State.Caret.WidthValue;
+    if (FParts.State().Sel.Length == 0 && FParts.Options().Settings.Overwrite &&
+        FParts.Options().Settings.Options.Contains(pmoWideOverwriteCaret) && HasWindow())
+        return std::max(1, FParts.State().Nav.Caret->getDisplayWidth());
+    return FParts.State().Caret.AutoWidth ? FMetrics.LineHeight / 14 + 1 : FParts.State().Caret.WidthValue;
 }
 
 void TStyleMemo::PlaceCaret() {
     if (!HandleAllocated()) return;
-    const int32_t x = FFormat.WordWrap && FParts.State.Caret.X >= FViewport.EditWidth
+    const int32_t x = FFormat.WordWrap && FParts.State().Caret.X >= FViewport.EditWidth
                           ? FViewport.EditWidth - 1
-                          : FParts.State.Caret.X;
+                          : FParts.State().Caret.X;
     // Where the window shows the caret's line while a smooth scroll is on its way.
-    Windows::SetCaretPos(x + FParts.State.Anim.X, FParts.State.Caret.Y + FParts.State.Anim.Y);
+    Windows::SetCaretPos(x + FParts.State().Anim.X, FParts.State().Caret.Y + FParts.State().Anim.Y);
 }
 
 void TStyleMemo::UpdateCaret(bool Recreate) {
     if (FUpdateCount > 0) return;
     if (HasWindow()) {
-        if (!HasState(FParts.State.Nav.Caret->GetPar(), pmpFormatted)) {
+        if (!HasState(FParts.State().Nav.Caret->GetPar(), pmpFormatted)) {
             // Formatting the caret's paragraph updates the caret itself.
             if (EnsureLayout(TLayoutRange::Caret()).Formatted &&
-                HasState(FParts.State.Nav.Caret->GetPar(), pmpFormatted))
+                HasState(FParts.State().Nav.Caret->GetPar(), pmpFormatted))
                 return;
         }
-        FParts.State.Caret.X = FParts.State.Nav.Caret->GetDisplayX();
-        for (char c : FParts.State.Sel.PadSpaces) {
+        FParts.State().Caret.X = FParts.State().Nav.Caret->GetDisplayX();
+        for (char c : FParts.State().Sel.PadSpaces) {
             if (c == ' ') {
-                FParts.State.Caret.X += FMetrics.CharWidth;
+                FParts.State().Caret.X += FMetrics.CharWidth;
             } else if (c == '\t' && FFormat.TabStops != 0) {
                 const int32_t u =
                     FFormat.TabStops > 0 ? FFormat.TabStops * FMetrics.CharWidth : -FFormat.TabStops;
-                FParts.State.Caret.X =
-                    u * ((FParts.State.Caret.X + FViewport.DisplayLeft - FFormat.LeftMargin) / u + 1) +
+                FParts.State().Caret.X =
+                    u * ((FParts.State().Caret.X + FViewport.DisplayLeft - FFormat.LeftMargin) / u + 1) +
                     FFormat.LeftMargin - FViewport.DisplayLeft;
             }
         }
     }
-    FParts.State.Caret.Y =
-        FParts.State.Nav.Caret->getVisibleLineNumber() * FMetrics.LineHeight - FViewport.TopOrigin;
-    if (FParts.State.Caret.Focused && HasWindow() && !FParts.Options.Settings.DisplayOnly) {
-        if (Recreate || (FParts.Options.Settings.Overwrite &&
-                         FParts.Options.Settings.Options.Contains(pmoWideOverwriteCaret))) {
+    FParts.State().Caret.Y =
+        FParts.State().Nav.Caret->getVisibleLineNumber() * FMetrics.LineHeight - FViewport.TopOrigin;
+    if (FParts.State().Caret.Focused && HasWindow() && !FParts.Options().Settings.DisplayOnly) {
+        if (Recreate || (FParts.Options().Settings.Overwrite &&
+                         FParts.Options().Settings.Options.Contains(pmoWideOverwriteCaret))) {
             Windows::DestroyCaret();
             Windows::CreateCaret(GetHandle(), nullptr, std::max(1, GetCaretWidth()), FMetrics.LineHeight);
             Windows::ShowCaret(GetHandle());
         }
         PlaceCaret();
     }
-    const int32_t pos = FParts.State.Nav.Caret->GetPos();
+    const int32_t pos = FParts.State().Nav.Caret->GetPos();
     const int32_t style = getCurrentStyle();
     TpmEvents events;
-    if (pos != FParts.State.Caret.LastPos || FParts.State.Sel.PadSpaces != FParts.State.Caret.LastPad) {
-        FParts.State.Caret.LastPos = pos;
-        FParts.State.Caret.LastPad = FParts.State.Sel.PadSpaces;
-        FParts.Fire(FParts.Events.OnSelMove, "OnSelMove", this);
+    if (pos != FParts.State().Caret.LastPos || FParts.State().Sel.PadSpaces != FParts.State().Caret.LastPad) {
+        FParts.State().Caret.LastPos = pos;
+        FParts.State().Caret.LastPad = FParts.State().Sel.PadSpaces;
+        FParts.Fire(FParts.Events().OnSelMove, "OnSelMove", this);
         events += pmeSelMove;
     }
-    if (style != FParts.State.Caret.LastStyle) {
-        FParts.State.Caret.LastStyle = style;
+    if (style != FParts.State().Caret.LastStyle) {
+        FParts.State().Caret.LastStyle = style;
         events += pmeStyleChange;
-        FParts.Fire(FParts.Events.OnStyleChange, "OnStyleChange", this);
+        FParts.Fire(FParts.Events().OnStyleChange, "OnStyleChange", this);
     }
     if (!events.Empty()) DoNotify(FObservers.Changes, events);
 }
 
 void TStyleMemo::WMSetFocus(TWMSetFocus& Message) {
     InheritedMessage(Message.Message);
-    FParts.State.Caret.Focused = true;
-    if (!FParts.Options.Settings.DisplayOnly && HasWindow()) {
+    FParts.State().Caret.Focused = true;
+    if (!FParts.Options().Settings.DisplayOnly && HasWindow()) {
         Windows::CreateCaret(GetHandle(), nullptr, std::max(1, GetCaretWidth()), FMetrics.LineHeight);
         PlaceCaret();
         Windows::ShowCaret(GetHandle());
     }
-    if (FParts.Options.Look.HideSelection && FParts.State.Sel.Length != 0 && FUpdateCount == 0)
-        InvalidateLines(LineOf(FParts.State.Nav.SelStart), LineOf(FParts.State.Nav.SelEnd), false);
+    if (FParts.Options().Look.HideSelection && FParts.State().Sel.Length != 0 && FUpdateCount == 0)
+        InvalidateLines(LineOf(FParts.State().Nav.SelStart), LineOf(FParts.State().Nav.SelEnd), false);
 }
 
 void TStyleMemo::WMKillFocus(TWMKillFocus& Message) {
     InheritedMessage(Message.Message);
-    FParts.State.Caret.Focused = false;
-    if (!FParts.Options.Settings.DisplayOnly && HandleAllocated()) Windows::DestroyCaret();
-    if (FParts.Options.Look.HideSelection && FParts.State.Sel.Length != 0 && FUpdateCount == 0)
-        InvalidateLines(LineOf(FParts.State.Nav.SelStart), LineOf(FParts.State.Nav.SelEnd), false);
+    FParts.State().Caret.Focused = false;
+    if (!FParts.Options().Settings.DisplayOnly && HandleAllocated()) Windows::DestroyCaret();
+    if (FParts.Options().Look.HideSelection && FParts.State().Sel.Length != 0 && FUpdateCount == 0)
+        InvalidateLines(LineOf(FParts.State().Nav.SelStart), LineOf(FParts.State().Nav.SelEnd), false);
 }

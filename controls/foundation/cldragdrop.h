@@ -229,36 +229,36 @@ public:
     ~TClDragDrop() override;
     AnsiString ClassName() const override { return "TClDragDrop"; }
 
-    TDragTypes GetDragTypes() const { return FParts.Options.DragTypes; }
+    TDragTypes GetDragTypes() const { return FParts.Options().DragTypes; }
     void SetDragTypes(TDragTypes Value);
     TPicture* GetPicture() const { return FPicture.get(); }
     void SetPicture(TPicture* Value);
-    bool GetAutoSize() const { return FParts.Options.AutoSize; }
+    bool GetAutoSize() const { return FParts.Options().AutoSize; }
     void SetAutoSize(bool Value);
-    bool GetIsDropSource() const { return FParts.Options.IsDropSource; }
+    bool GetIsDropSource() const { return FParts.Options().IsDropSource; }
     void SetIsDropSource(bool Value);
-    bool GetIsDropTarget() const { return FParts.Options.IsDropTarget; }
+    bool GetIsDropTarget() const { return FParts.Options().IsDropTarget; }
     void SetIsDropTarget(bool Value);
 
     // The data of the drag: its clipboard format, its size and the block (std::malloc).
-    int32_t GetContentType() const { return FParts.State.Content.Type; }
+    int32_t GetContentType() const { return FParts.State().Content.Type; }
     void SetContentType(int32_t Value);
-    int32_t GetContentLength() const { return FParts.State.Content.Length; }
+    int32_t GetContentLength() const { return FParts.State().Content.Length; }
     void SetContentLength(int32_t Value);
-    void* GetContentData() const { return FParts.State.Content.Data; }
+    void* GetContentData() const { return FParts.State().Content.Data; }
 
-    const TOleStartDragEvent& GetOnOleStartDrag() const { return FParts.Events.OnOleStartDrag.Get(); }
-    void SetOnOleStartDrag(TOleStartDragEvent Value) { FParts.Events.OnOleStartDrag = std::move(Value); }
-    const TSourceDragEvent& GetOnOleSourceDrag() const { return FParts.Events.OnOleSourceDrag.Get(); }
-    void SetOnOleSourceDrag(TSourceDragEvent Value) { FParts.Events.OnOleSourceDrag = std::move(Value); }
-    const TSourceDropEvent& GetOnSourceDrop() const { return FParts.Events.OnSourceDrop.Get(); }
-    void SetOnSourceDrop(TSourceDropEvent Value) { FParts.Events.OnSourceDrop = std::move(Value); }
-    const TNotifyEvent& GetOnPaint() const { return FParts.Events.OnPaint.Get(); }
-    void SetOnPaint(TNotifyEvent Value) { FParts.Events.OnPaint = std::move(Value); }
-    const TTargetDragEvent& GetOnTargetDrag() const { return FParts.Events.OnTargetDrag.Get(); }
-    void SetOnTargetDrag(TTargetDragEvent Value) { FParts.Events.OnTargetDrag = std::move(Value); }
-    const TTargetDropEvent& GetOnTargetDrop() const { return FParts.Events.OnTargetDrop.Get(); }
-    void SetOnTargetDrop(TTargetDropEvent Value) { FParts.Events.OnTargetDrop = std::move(Value); }
+    const TOleStartDragEvent& GetOnOleStartDrag() const { return FParts.Events().OnOleStartDrag.Get(); }
+    void SetOnOleStartDrag(TOleStartDragEvent Value) { FParts.Events().OnOleStartDrag = std::move(Value); }
+    const TSourceDragEvent& GetOnOleSourceDrag() const { return FParts.Events().OnOleSourceDrag.Get(); }
+    void SetOnOleSourceDrag(TSourceDragEvent Value) { FParts.Events().OnOleSourceDrag = std::move(Value); }
+    const TSourceDropEvent& GetOnSourceDrop() const { return FParts.Events().OnSourceDrop.Get(); }
+    void SetOnSourceDrop(TSourceDropEvent Value) { FParts.Events().OnSourceDrop = std::move(Value); }
+    const TNotifyEvent& GetOnPaint() const { return FParts.Events().OnPaint.Get(); }
+    void SetOnPaint(TNotifyEvent Value) { FParts.Events().OnPaint = std::move(Value); }
+    const TTargetDragEvent& GetOnTargetDrag() const { return FParts.Events().OnTargetDrag.Get(); }
+    void SetOnTargetDrag(TTargetDragEvent Value) { FParts.Events().OnTargetDrag = std::move(Value); }
+    const TTargetDropEvent& GetOnTargetDrop() const { return FParts.Events().OnTargetDrop.Get(); }
+    void SetOnTargetDrop(TTargetDropEvent Value) { FParts.Events().OnTargetDrop = std::move(Value); }
 
     const TClDragDropParts& GetParts() const { return FParts; }
 

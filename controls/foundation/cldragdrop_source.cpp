@@ -64,7 +64,7 @@ const TClassInfo& TClDragDrop::ClassTypeInfo() {
 
 TClDragDrop::TClDragDrop(TComponent* AOwner)
     : TClXPThemedControl(AOwner), FPicture(std::make_unique<TPicture>()) {
-    FParts.State.Content.Data = std::calloc(InitialBlockSize, 1);
+    FParts.State().Content.Data = std::calloc(InitialBlockSize, 1);
     SetWidth(100);
     SetHeight(50);
     LoadCursors();
@@ -73,10 +73,10 @@ TClDragDrop::TClDragDrop(TComponent* AOwner)
 }
 
 TClDragDrop::~TClDragDrop() {
-    if (FParts.State.DragSource != nullptr) FParts.State.DragSource->Detach();
+    if (FParts.State().DragSource != nullptr) FParts.State().DragSource->Detach();
     RestoreCursor("Destroy");
     SetIsDropTarget(false);
-    std::free(FParts.State.Content.Data);
+    std::free(FParts.State().Content.Data);
 }
 
 void TClDragDrop::SetPicture(TPicture* Value) {
@@ -85,19 +85,19 @@ void TClDragDrop::SetPicture(TPicture* Value) {
 }
 
 void TClDragDrop::SetDragTypes(TDragTypes Value) {
-    FParts.Set(FParts.Options.DragTypes, Value, "SetDragTypes", pcNone);
+    FParts.Set(FParts.Options().DragTypes, Value, "SetDragTypes", pcNone);
 }
 
 void TClDragDrop::SetIsDropSource(bool Value) {
-    FParts.Set(FParts.Options.IsDropSource, Value, "SetIsDropSource", pcNone);
+    FParts.Set(FParts.Options().IsDropSource, Value, "SetIsDropSource", pcNone);
 }
 
 void TClDragDrop::SetContentType(int32_t Value) {
-    FParts.Set(FParts.State.Content.Type, Value, "SetContentType", pcNone);
+    FParts.Set(FParts.State().Content.Type, Value, "SetContentType", pcNone);
 }
 
 void TClDragDrop::SetAutoSize(bool Value) {
-    if (!FParts.Set(FParts.Options.AutoSize, Value, "SetAutoSize", pcNone)) return;
+    if (!FParts.Set(FParts.Options().AutoSize, Value, "SetAutoSize", pcNone)) return;
     if (Value) FitPicture();
 }
 
@@ -108,7 +108,7 @@ void TClDragDrop::FitPicture() {
 
 void TClDragDrop::OnPictureChange(TObject*) {
     FParts.Changed("PictureChange");
-    if (FParts.Options.AutoSize) FitPicture();
+    if (FParts.Options().AutoSize) FitPicture();
 }
 
 void TClDragDrop::LayOutUpdateArea(const TRect&) {
@@ -118,42 +118,42 @@ void TClDragDrop::LayOutUpdateArea(const TRect&) {
 void TClDragDrop::EnsureLayout() {
     const TGraphic* graphic = FPicture->GetGraphic();
     const bool shows = graphic != nullptr && !graphic->GetEmpty();
-    if (!FParts.LayoutDue() && FParts.Layout.ShowsPicture == shows) return;
+    if (!FParts.LayoutDue() && FParts.Layout().ShowsPicture == shows) return;
     FParts.LayingOut();
-    FParts.Layout.ShowsPicture = shows;
+    FParts.Layout().ShowsPicture = shows;
 }
 
 void TClDragDrop::SetContentLength(int32_t Value) {
     if (Value < 0) Value = 0;
-    TClDragDropContent content = FParts.State.Content;
+    TClDragDropContent content = FParts.State().Content;
     void* block = std::realloc(content.Data, Value > 0 ? static_cast<size_t>(Value) : 1);
     if (block == nullptr) throw EOutOfMemory("Out of memory");
     content.Data = block;
     content.Length = Value;
-    FParts.Set(FParts.State.Content, content, "SetContentLength", pcNone);
+    FParts.Set(FParts.State().Content, content, "SetContentLength", pcNone);
 }
 
 void TClDragDrop::FreeContent() {
-    std::free(FParts.State.Content.Data);
-    TClDragDropContent content = FParts.State.Content;
+    std::free(FParts.State().Content.Data);
+    TClDragDropContent content = FParts.State().Content;
     content.Data = nullptr;
     content.Length = 0;
-    FParts.Set(FParts.State.Content, content, "MouseMove", pcNone);
+    FParts.Set(FParts.State().Content, content, "MouseMove", pcNone);
 }
 
 void TClDragDrop::SetIsDropTarget(bool Value) {
-    if (!FParts.Set(FParts.Options.IsDropTarget, Value, "SetIsDropTarget", pcNone)) return;
-    IClDropTarget* target = FParts.State.DropTarget;
+    if (!FParts.Set(FParts.Options().IsDropTarget, Value, "SetIsDropTarget", pcNone)) return;
+    IClDropTarget* target = FParts.State().DropTarget;
     if (Value) {
         if (target == nullptr) {
             target = new IClDropTarget(this);
-            FParts.Set(FParts.State.DropTarget, target, "SetIsDropTarget", pcNone);
+            FParts.Set(FParts.State().DropTarget, target, "SetIsDropTarget", pcNone);
         }
         if (HandleAllocated()) Cldragdrop::Register(GetHandle(), target);
     } else {
         if (HandleAllocated()) Windows::RevokeDragDrop(GetHandle());
         if (target != nullptr) {
-            FParts.Set(FParts.State.DropTarget, nullptr, "SetIsDropTarget", pcNone);
+            FParts.Set(FParts.State().DropTarget, nullptr, "SetIsDropTarget", pcNone);
             target->Detach();
             target->Release();
         }
@@ -162,13 +162,13 @@ void TClDragDrop::SetIsDropTarget(bool Value) {
 
 void TClDragDrop::WMCreate(TMessage& Message) {
     InheritedMessage(Message);
-    if (FParts.Options.IsDropTarget && Windows::RegisteredDropTarget(GetHandle()) == nullptr)
-        Cldragdrop::Register(GetHandle(), FParts.State.DropTarget);
+    if (FParts.Options().IsDropTarget && Windows::RegisteredDropTarget(GetHandle()) == nullptr)
+        Cldragdrop::Register(GetHandle(), FParts.State().DropTarget);
 }
 
 void TClDragDrop::WMDestroy(TMessage& Message) {
     // A window that goes takes its registration with it; the next window of the control gets its own.
-    if (FParts.Options.IsDropTarget) Windows::RevokeDragDrop(GetHandle());
+    if (FParts.Options().IsDropTarget) Windows::RevokeDragDrop(GetHandle());
     InheritedMessage(Message);
 }
 
@@ -180,27 +180,27 @@ void TClDragDrop::Paint() {
     } else {
         TClXPThemedControl::Paint();
     }
-    if (FParts.Events.OnPaint)
+    if (FParts.Events().OnPaint)
         TriggerPaintEvent();
-    else if (FParts.Layout.ShowsPicture)
+    else if (FParts.Layout().ShowsPicture)
         GetCanvas()->Draw(0, 0, FPicture->GetGraphic());
 }
 
 void TClDragDrop::WMLButtonDown(TMessage& Message) {
-    if (FParts.Options.IsDropSource && Forms::Screen != nullptr) {
-        TClDragDropState state = FParts.State;
+    if (FParts.Options().IsDropSource && Forms::Screen != nullptr) {
+        TClDragDropState state = FParts.State();
         state.SavedCursor = Forms::Screen->GetCursor();
         state.CursorChanged = true;
-        FParts.Set(FParts.State, state, "MouseDown", pcNone);
+        FParts.Set(FParts.State(), state, "MouseDown", pcNone);
         Forms::Screen->SetCursor(DragDropCursor);
     }
     InheritedMessage(Message);
 }
 
 void TClDragDrop::RestoreCursor(const char* What) {
-    if (FParts.State.CursorChanged && Forms::Screen != nullptr)
-        Forms::Screen->SetCursor(FParts.State.SavedCursor);
-    FParts.Set(FParts.State.CursorChanged, false, What, pcNone);
+    if (FParts.State().CursorChanged && Forms::Screen != nullptr)
+        Forms::Screen->SetCursor(FParts.State().SavedCursor);
+    FParts.Set(FParts.State().CursorChanged, false, What, pcNone);
 }
 
 void TClDragDrop::WMLButtonUp(TMessage& Message) {
@@ -218,58 +218,58 @@ TComPtr<IClDropSource> TClDragDrop::MakeDropSource() {
 }
 
 void TClDragDrop::WMMouseMove(TMessage& Message) {
-    if ((Message.WParam & MK_LBUTTON) == 0 || !FParts.Options.IsDropSource) {
+    if ((Message.WParam & MK_LBUTTON) == 0 || !FParts.Options().IsDropSource) {
         InheritedMessage(Message);
         return;
     }
     FreeContent();
     // The handler supplies the block, its format and its size (marked as the event's changes).
-    TClDragDropContent& content = FParts.State.Content;
+    TClDragDropContent& content = FParts.State().Content;
     TriggerOleStartDragEvent(content.Data, content.Type, content.Length);
     if (content.Data == nullptr) return;
     if (content.Length < 0) FParts.Set(content.Length, 0, "OnOleStartDrag", pcNone);
     DWORD allowed = DROPEFFECT_NONE;
     for (TDragType t : {dtCopy, dtMove, dtLink})
-        if (FParts.Options.DragTypes.Contains(t)) allowed |= Cldragdrop::DropEffectOf(t);
+        if (FParts.Options().DragTypes.Contains(t)) allowed |= Cldragdrop::DropEffectOf(t);
     DWORD effect = DROPEFFECT_MOVE;
     HRESULT hr;
     {
         TComPtr<IClDropSource> source = MakeDropSource();
-        FParts.Set(FParts.State.DragSource, source.Get(), "MouseMove", pcNone);
+        FParts.Set(FParts.State().DragSource, source.Get(), "MouseMove", pcNone);
         hr = Windows::DoDragDrop(source.Get(), source.Get(), allowed, effect);
         // A handler freed the control during the drag: nothing of it is left to touch.
         if (source->GetOwner() == nullptr) return;
-        FParts.Set(FParts.State.DragSource, nullptr, "MouseMove", pcNone);
+        FParts.Set(FParts.State().DragSource, nullptr, "MouseMove", pcNone);
     }
     RestoreCursor("MouseMove");
     TriggerSourceDropEvent(Cldragdrop::DragResultOf(hr, effect, allowed));
 }
 
 void TClDragDrop::TriggerSourceDropEvent(TDragResult DragResult) {
-    FParts.Fire(FParts.Events.OnSourceDrop, "OnSourceDrop", this, DragResult);
+    FParts.Fire(FParts.Events().OnSourceDrop, "OnSourceDrop", this, DragResult);
 }
 
 void TClDragDrop::TriggerOleStartDragEvent(void*& DragData, int32_t& DragDataType, int32_t& DragDataSize) {
-    FParts.Fire(FParts.Events.OnOleStartDrag, "OnOleStartDrag", this, DragData, DragDataType, DragDataSize);
+    FParts.Fire(FParts.Events().OnOleStartDrag, "OnOleStartDrag", this, DragData, DragDataType, DragDataSize);
 }
 
 void TClDragDrop::TriggerSourceDragEvent(TDragType DragType, TShiftState Shift, bool& ContinueDrop) {
-    FParts.Fire(FParts.Events.OnOleSourceDrag, "OnOleSourceDrag", this, DragType, Shift, ContinueDrop);
+    FParts.Fire(FParts.Events().OnOleSourceDrag, "OnOleSourceDrag", this, DragType, Shift, ContinueDrop);
 }
 
 void TClDragDrop::TriggerPaintEvent() {
     // The program's drawing belongs to the paint: it is called as it stands.
-    if (FParts.Events.OnPaint) FParts.Events.OnPaint.Get()(this);
+    if (FParts.Events().OnPaint) FParts.Events().OnPaint.Get()(this);
 }
 
 void TClDragDrop::TriggerTargetDragEvent(TDragState State, TOleDragObject* Source, TShiftState Shift, int X,
                                          int Y, TDragType& DragType) {
-    FParts.Fire(FParts.Events.OnTargetDrag, "OnTargetDrag", this, State, Source, Shift, X, Y, DragType);
+    FParts.Fire(FParts.Events().OnTargetDrag, "OnTargetDrag", this, State, Source, Shift, X, Y, DragType);
 }
 
 void TClDragDrop::TriggerTargetDropEvent(TOleDragObject* Source, TShiftState Shift, int X, int Y,
                                          TDragType& DragType) {
-    FParts.Fire(FParts.Events.OnTargetDrop, "OnTargetDrop", this, Source, Shift, X, Y, DragType);
+    FParts.Fire(FParts.Events().OnTargetDrop, "OnTargetDrop", this, Source, Shift, X, Y, DragType);
 }
 
 // --- IClDropSource ---

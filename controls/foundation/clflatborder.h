@@ -9,12 +9,12 @@
 //
 //     void TMyControl::SetInactiveBorderType(TClFlatBorderType Value) {
 //         // The parts' pcFrame schedules the frame alone (controlparts.h).
-//         FParts.Set(FParts.Options.Border.InactiveBorderType, Value, "SetInactiveBorderType",
+//         FParts.Set(FParts.Options().Border.InactiveBorderType, Value, "SetInactiveBorderType",
 //                    IsActive() ? pcNone : pcFrame);
 //     }
 //     void TMyControl::WMNCPaint(TMessage& Message) {
 //         InheritedMessage(Message);
-//         const TClFlatBorderLook look = Clflatborder::LookOf(this, FParts.Options.Border, IsActive());
+//         const TClFlatBorderLook look = Clflatborder::LookOf(this, FParts.Options().Border, IsActive());
 //         Clflatborder::PaintFrame(this, Message.WParam, look);
 //     }
 //

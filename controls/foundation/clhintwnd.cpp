@@ -49,15 +49,15 @@ TClHintWindow::TClHintWindow(TComponent* AOwner)
 TClHintWindow::~TClHintWindow() = default;
 
 void TClHintWindow::SetWordWrap(bool Value) {
-    if (FParts.Set(FParts.Options.WordWrap, Value, "SetWordWrap")) FitToCaption();
+    if (FParts.Set(FParts.Options().WordWrap, Value, "SetWordWrap")) FitToCaption();
 }
 
 void TClHintWindow::SetWideCaption(const WideString& Value) {
-    if (FParts.Set(FParts.Options.WideCaption, Value, "SetWideCaption")) Perform(CM_TEXTCHANGED, 0, 0);
+    if (FParts.Set(FParts.Options().WideCaption, Value, "SetWideCaption")) Perform(CM_TEXTCHANGED, 0, 0);
 }
 
 void TClHintWindow::SetIsHTML(bool Value) {
-    FParts.Set(FParts.Options.IsHTML, Value, "SetIsHTML");
+    FParts.Set(FParts.Options().IsHTML, Value, "SetIsHTML");
 }
 
 void TClHintWindow::CMTextChanged(TMessage& Message) {
@@ -68,7 +68,7 @@ void TClHintWindow::CMTextChanged(TMessage& Message) {
 
 void TClHintWindow::FitToCaption() {
     if (FActivating) return;
-    TRect r = CalcHintRectW(ResizeWidth, FParts.Options.WideCaption, nullptr);
+    TRect r = CalcHintRectW(ResizeWidth, FParts.Options().WideCaption, nullptr);
     SetBounds(GetLeft(), GetTop(), r.Right, r.Bottom);
 }
 
@@ -87,7 +87,7 @@ void TClHintWindow::SetRendererDefaults() {
 TClHintWindowText TClHintWindow::LayoutWanted() {
     const TFont* f = GetFont();
     TClHintWindowText l;
-    l.Text = FParts.Options.WideCaption;
+    l.Text = FParts.Options().WideCaption;
     l.Color = f->GetColor();
     l.BgColor = GetColor();
     l.Charset = f->GetCharset();
@@ -105,23 +105,23 @@ void TClHintWindow::Prepare(const WideString& Text) {
     // A refused text leaves the layout unprepared (the renderer keeps what it had), so that the next
     // step tries again.
     FParts.LayingOut();
-    FParts.Layout = TClHintWindowLayout();
+    FParts.Layout() = TClHintWindowLayout();
     SetRendererDefaults();
     FRender->PrepareText(Text, 0, false);
 }
 
 void TClHintWindow::EnsureLayout() {
-    if (!FParts.Options.IsHTML) return;
+    if (!FParts.Options().IsHTML) return;
     TClHintWindowText wanted = LayoutWanted();
-    if (!FParts.LayoutDue() && FParts.Layout.Prepared && FParts.Layout.From == wanted) return;
+    if (!FParts.LayoutDue() && FParts.Layout().Prepared && FParts.Layout().From == wanted) return;
     Prepare(wanted.Text);
-    FParts.Layout.Prepared = true;
-    FParts.Layout.From = std::move(wanted);
+    FParts.Layout().Prepared = true;
+    FParts.Layout().From = std::move(wanted);
 }
 
 TRect TClHintWindow::CalcHintRectW(int MaxWidth, const WideString& Text, void*) {
     TRect r;
-    if (FParts.Options.IsHTML) {
+    if (FParts.Options().IsHTML) {
         // The renderer now holds Text: the caption is laid out again before it is painted or hit.
         Prepare(Text);
         TSize size = FRender->GetTextSize();
@@ -131,7 +131,7 @@ TRect TClHintWindow::CalcHintRectW(int MaxWidth, const WideString& Text, void*) 
         c->SetFont(GetFont());
         r = TRect{0, 0, MaxWidth, 0};
         uint32_t flags = DT_CALCRECT | DT_NOPREFIX;
-        if (FParts.Options.WordWrap) flags |= DT_WORDBREAK;
+        if (FParts.Options().WordWrap) flags |= DT_WORDBREAK;
         if (UseRightToLeftReading()) flags |= DT_RTLREADING;
         Clvclutils::DrawTextW(c->GetHandle(), Text.data(), int(Text.size()), r, flags);
     }
@@ -141,12 +141,12 @@ TRect TClHintWindow::CalcHintRectW(int MaxWidth, const WideString& Text, void*) 
 }
 
 TRect TClHintWindow::CalcHintRect(int MaxWidth, const AnsiString& AHint, void* Data) {
-    if (FParts.Options.IsHTML) return CalcHintRectW(MaxWidth, Codepages::AnsiToWide(AHint), Data);
+    if (FParts.Options().IsHTML) return CalcHintRectW(MaxWidth, Codepages::AnsiToWide(AHint), Data);
     TCanvas* c = GetCanvas();
     c->SetFont(GetFont());
     TRect r{0, 0, MaxWidth, 0};
     UINT flags = DT_CALCRECT | DT_NOPREFIX;
-    if (FParts.Options.WordWrap) flags |= DT_WORDBREAK;
+    if (FParts.Options().WordWrap) flags |= DT_WORDBREAK;
     if (UseRightToLeftReading()) flags |= DT_RTLREADING;
     Windows::DrawText(c->GetHandle(), AHint.c_str(), -1, &r, flags);
     r.Right += MarginWidth;
@@ -182,14 +182,14 @@ void TClHintWindow::Paint() {
     r.Top += 2;
     TCanvas* c = GetCanvas();
     c->SetFont(GetFont());
-    if (FParts.Options.IsHTML) {
+    if (FParts.Options().IsHTML) {
         // The caption as the layout step prepared it.
-        if (FParts.Layout.Prepared) FRender->DrawText(c, TPoint{0, 0}, r, clNone);
+        if (FParts.Layout().Prepared) FRender->DrawText(c, TPoint{0, 0}, r, clNone);
         return;
     }
-    const WideString& caption = FParts.Options.WideCaption;
+    const WideString& caption = FParts.Options().WideCaption;
     uint32_t flags = DT_NOPREFIX;
-    if (FParts.Options.WordWrap) flags |= DT_WORDBREAK;
+    if (FParts.Options().WordWrap) flags |= DT_WORDBREAK;
     if (UseRightToLeftReading()) flags |= DT_RTLREADING;
     HDC dc = c->GetHandle();
     Windows::SetBkMode(dc, TRANSPARENT);
@@ -199,9 +199,9 @@ void TClHintWindow::Paint() {
 
 bool TClHintWindow::LinkAt(int X, int Y, WideString& HRef) {
     // Only an HTML hint has links; the renderer may still hold an earlier HTML hint's text.
-    if (!FParts.Options.IsHTML) return false;
+    if (!FParts.Options().IsHTML) return false;
     EnsureLayout();
-    if (!FParts.Layout.Prepared) return false;
+    if (!FParts.Layout().Prepared) return false;
     TRect clip{2, 2, GetClientWidth() - 2, GetClientHeight() - 2};
     return FRender->IsCursorOverLink(TPoint{X - 2, Y - 2}, TPoint{0, 0}, clip, HRef);
 }
@@ -223,11 +223,11 @@ void TClHintWindow::WMNCHitTest(TWMNCHitTest& Message) {
 }
 
 void TClHintWindow::TriggerLinkClickEvent(const TClFString& HRef) {
-    FParts.Fire(FParts.Events.OnLinkClick, "OnLinkClick", this, HRef);
+    FParts.Fire(FParts.Events().OnLinkClick, "OnLinkClick", this, HRef);
 }
 
 void TClHintWindow::TriggerImageNeededEvent(TObject*, const TClFString& Src, TBitmap*& Image) {
-    FParts.Fire(FParts.Events.OnImageNeeded, "OnImageNeeded", this, Src, Image);
+    FParts.Fire(FParts.Events().OnImageNeeded, "OnImageNeeded", this, Src, Image);
 }
 
 namespace Clhintwnd {

@@ -68,19 +68,19 @@ public:
 
     // The window's own Font (the control's Font: setting it copies the font given) is the hint's font.
     // Plain text wraps at the measuring width; setting it resizes the window for the text at once.
-    bool GetWordWrap() const { return FParts.Options.WordWrap; }
+    bool GetWordWrap() const { return FParts.Options().WordWrap; }
     void SetWordWrap(bool Value);
-    const WideString& GetWideCaption() const { return FParts.Options.WideCaption; }
+    const WideString& GetWideCaption() const { return FParts.Options().WideCaption; }
     void SetWideCaption(const WideString& Value);
-    bool GetIsHTML() const { return FParts.Options.IsHTML; }
+    bool GetIsHTML() const { return FParts.Options().IsHTML; }
     void SetIsHTML(bool Value);
     TClHTMLRender* GetRender() const { return FRender.get(); }
     const TClHintWindowParts& GetParts() const { return FParts; }
 
-    const TClHTMLImageNeededEvent& GetOnImageNeeded() const { return FParts.Events.OnImageNeeded.Get(); }
-    void SetOnImageNeeded(TClHTMLImageNeededEvent Value) { FParts.Events.OnImageNeeded = std::move(Value); }
-    const TClHTMLLinkClickEvent& GetOnLinkClick() const { return FParts.Events.OnLinkClick.Get(); }
-    void SetOnLinkClick(TClHTMLLinkClickEvent Value) { FParts.Events.OnLinkClick = std::move(Value); }
+    const TClHTMLImageNeededEvent& GetOnImageNeeded() const { return FParts.Events().OnImageNeeded.Get(); }
+    void SetOnImageNeeded(TClHTMLImageNeededEvent Value) { FParts.Events().OnImageNeeded = std::move(Value); }
+    const TClHTMLLinkClickEvent& GetOnLinkClick() const { return FParts.Events().OnLinkClick.Get(); }
+    void SetOnLinkClick(TClHTMLLinkClickEvent Value) { FParts.Events().OnLinkClick = std::move(Value); }
 
     // The rectangle (0, 0, width + 6, height + 2) that Text needs in the hint's font: plain text word
     // wrapped within MaxWidth when WordWrap is on; HTML text (IsHTML) at its own size whatever MaxWidth

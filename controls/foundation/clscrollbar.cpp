@@ -212,12 +212,12 @@ bool TCustomClScrollBar::IsLoading() const {
 
 void TCustomClScrollBar::Loaded() {
     TClXPThemedControl::Loaded();
-    TClScrollBarRange range = FParts.State.Range;
+    TClScrollBarRange range = FParts.State().Range;
     if (range.Min >= range.Max) range.Max = range.Min;
     range.Page = std::min(range.Page, range.Max - range.Min + 1);
     range.Position = std::clamp(range.Position, range.Min, range.Max);
-    FParts.Set(FParts.State.Range, range, "Loaded");
-    if (FParts.Options.Buttons.UseSystemMetrics) ApplySystemMetrics("Loaded");
+    FParts.Set(FParts.State().Range, range, "Loaded");
+    if (FParts.Options().Buttons.UseSystemMetrics) ApplySystemMetrics("Loaded");
     FParts.Changed("Loaded");
 }
 
@@ -242,27 +242,27 @@ TPoint TCustomClScrollBar::ClientExtent() const {
 
 int32_t TCustomClScrollBar::Length() const {
     TPoint e = ClientExtent();
-    return FParts.Options.Buttons.Kind == sbHorizontal ? e.X : e.Y;
+    return FParts.Options().Buttons.Kind == sbHorizontal ? e.X : e.Y;
 }
 
 int32_t TCustomClScrollBar::Thickness() const {
     TPoint e = ClientExtent();
-    return FParts.Options.Buttons.Kind == sbHorizontal ? e.Y : e.X;
+    return FParts.Options().Buttons.Kind == sbHorizontal ? e.Y : e.X;
 }
 
 int32_t TCustomClScrollBar::StartButtons() const {
-    return FParts.Options.Buttons.ShowLeftArrows ? (FParts.Options.Buttons.SecondaryButtons ? 2 : 1) : 0;
+    return FParts.Options().Buttons.ShowLeftArrows ? (FParts.Options().Buttons.SecondaryButtons ? 2 : 1) : 0;
 }
 
 int32_t TCustomClScrollBar::EndButtons() const {
-    return FParts.Options.Buttons.ShowRightArrows ? (FParts.Options.Buttons.SecondaryButtons ? 2 : 1) : 0;
+    return FParts.Options().Buttons.ShowRightArrows ? (FParts.Options().Buttons.SecondaryButtons ? 2 : 1) : 0;
 }
 
 int32_t TCustomClScrollBar::NominalButtonSize() const {
-    if (FParts.Options.Buttons.UseSystemMetrics)
-        return Windows::GetSystemMetrics(FParts.Options.Buttons.Kind == sbHorizontal ? SM_CXHSCROLL
-                                                                                     : SM_CYVSCROLL);
-    return FParts.Options.Buttons.ButtonSize;
+    if (FParts.Options().Buttons.UseSystemMetrics)
+        return Windows::GetSystemMetrics(FParts.Options().Buttons.Kind == sbHorizontal ? SM_CXHSCROLL
+                                                                                       : SM_CYVSCROLL);
+    return FParts.Options().Buttons.ButtonSize;
 }
 
 int32_t TCustomClScrollBar::ButtonLength() const {
@@ -277,10 +277,10 @@ int32_t TCustomClScrollBar::TrackLength() const {
 }
 
 int32_t TCustomClScrollBar::FixedThumbSize() const {
-    if (FParts.Options.Buttons.UseSystemMetrics && FParts.Options.Buttons.ThumbMode == etmFixed)
-        return Windows::GetSystemMetrics(FParts.Options.Buttons.Kind == sbHorizontal ? SM_CXHTHUMB
-                                                                                     : SM_CYVTHUMB);
-    return FParts.Options.Buttons.ThumbSize;
+    if (FParts.Options().Buttons.UseSystemMetrics && FParts.Options().Buttons.ThumbMode == etmFixed)
+        return Windows::GetSystemMetrics(FParts.Options().Buttons.Kind == sbHorizontal ? SM_CXHTHUMB
+                                                                                       : SM_CYVTHUMB);
+    return FParts.Options().Buttons.ThumbSize;
 }
 
 int32_t TCustomClScrollBar::GetThumbSize() const {
@@ -290,26 +290,26 @@ int32_t TCustomClScrollBar::GetThumbSize() const {
 int32_t TCustomClScrollBar::GetAutoThumbSize() const {
     int32_t track = TrackLength();
     if (track < 0) return 0;
-    int32_t range = FParts.State.Range.Max - FParts.State.Range.Min;
+    int32_t range = FParts.State().Range.Max - FParts.State().Range.Min;
     int32_t size;
-    if (FParts.State.Range.Page == 0)
+    if (FParts.State().Range.Page == 0)
         size = range >= 1 ? Windows::GetSystemMetrics(
-                                FParts.Options.Buttons.Kind == sbHorizontal ? SM_CXHTHUMB : SM_CYVTHUMB)
+                                FParts.Options().Buttons.Kind == sbHorizontal ? SM_CXHTHUMB : SM_CYVTHUMB)
                           : track;
     else
-        size = range >= 1 && range >= FParts.State.Range.Page
-                   ? Windows::MulDiv(FParts.State.Range.Page, track, range + 1)
+        size = range >= 1 && range >= FParts.State().Range.Page
+                   ? Windows::MulDiv(FParts.State().Range.Page, track, range + 1)
                    : track;
-    size = std::max(size, FParts.Options.Buttons.MinThumbSize);
+    size = std::max(size, FParts.Options().Buttons.MinThumbSize);
     return size > track ? 0 : size;
 }
 
 int32_t TCustomClScrollBar::ThumbLength() const {
-    return FParts.Options.Buttons.ThumbMode == etmAuto ? GetAutoThumbSize() : FixedThumbSize();
+    return FParts.Options().Buttons.ThumbMode == etmAuto ? GetAutoThumbSize() : FixedThumbSize();
 }
 
 int32_t TCustomClScrollBar::ThumbPosOfPosition() const {
-    const TClScrollBarRange& r = FParts.State.Range;
+    const TClScrollBarRange& r = FParts.State().Range;
     int32_t bs = ButtonLength();
     int32_t start = StartButtons() * bs;
     int32_t thumb = ThumbLength();
@@ -324,7 +324,7 @@ int32_t TCustomClScrollBar::ThumbPosOfPosition() const {
 }
 
 int32_t TCustomClScrollBar::UpdateThumbPos() const {
-    const TClScrollBarRange& r = FParts.State.Range;
+    const TClScrollBarRange& r = FParts.State().Range;
     int32_t room = TrackLength() - ThumbLength();
     // A thumb that fills the track can stand for nothing but the start.
     if (room <= 0) return r.Min;
@@ -335,11 +335,11 @@ int32_t TCustomClScrollBar::UpdateThumbPos() const {
 
 TRect TCustomClScrollBar::Along(int32_t A, int32_t B) const {
     TPoint e = ClientExtent();
-    return FParts.Options.Buttons.Kind == sbHorizontal ? TRect{A, 0, B, e.Y} : TRect{0, A, e.X, B};
+    return FParts.Options().Buttons.Kind == sbHorizontal ? TRect{A, 0, B, e.Y} : TRect{0, A, e.X, B};
 }
 
 TClScrollBarLayout TCustomClScrollBar::Measure() const {
-    const TClScrollBarButtons& b = FParts.Options.Buttons;
+    const TClScrollBarButtons& b = FParts.Options().Buttons;
     TClScrollBarLayout l;
     l.Extent = ClientExtent();
     const int32_t bs = ButtonLength();
@@ -367,9 +367,9 @@ TClScrollBarLayout TCustomClScrollBar::Measure() const {
 
 void TCustomClScrollBar::EnsureLayout() {
     TClScrollBarLayout layout = Measure();
-    if (!FParts.LayoutDue() && layout == FParts.Layout) return;
+    if (!FParts.LayoutDue() && layout == FParts.Layout()) return;
     FParts.LayingOut();
-    FParts.Layout = layout;
+    FParts.Layout() = layout;
 }
 
 void TCustomClScrollBar::LayOutUpdateArea(const TRect&) {
@@ -383,8 +383,8 @@ TClScrollBarPart TCustomClScrollBar::GetHitTest(int32_t X, int32_t Y) {
     if (!defaultTest) return part;
     // The parts as they are laid out (the handler may have changed the bar).
     EnsureLayout();
-    const TClScrollBarLayout& l = FParts.Layout;
-    const TClScrollBarButtons& buttons = FParts.Options.Buttons;
+    const TClScrollBarLayout& l = FParts.Layout();
+    const TClScrollBarButtons& buttons = FParts.Options().Buttons;
     const bool horizontal = buttons.Kind == sbHorizontal;
     int32_t c = AlongOf(X, Y);
     int32_t d = horizontal ? Y : X;
@@ -404,15 +404,15 @@ TClScrollBarPart TCustomClScrollBar::GetHitTest(int32_t X, int32_t Y) {
 }
 
 bool TCustomClScrollBar::LeftBtnsEnabled() const {
-    return FParts.State.Range.Position > FParts.State.Range.Min &&
-           FParts.State.Range.Max - FParts.State.Range.Min >= FParts.State.Range.Page;
+    return FParts.State().Range.Position > FParts.State().Range.Min &&
+           FParts.State().Range.Max - FParts.State().Range.Min >= FParts.State().Range.Page;
 }
 
 bool TCustomClScrollBar::RightBtnsEnabled() const {
-    if (FParts.State.Range.Max - FParts.State.Range.Min < FParts.State.Range.Page) return false;
-    return FParts.Options.Buttons.AltDisablingArrows
-               ? FParts.State.Range.Position < FParts.State.Range.Max - FParts.State.Range.Page + 1
-               : FParts.State.Range.Position < FParts.State.Range.Max;
+    if (FParts.State().Range.Max - FParts.State().Range.Min < FParts.State().Range.Page) return false;
+    return FParts.Options().Buttons.AltDisablingArrows
+               ? FParts.State().Range.Position < FParts.State().Range.Max - FParts.State().Range.Page + 1
+               : FParts.State().Range.Position < FParts.State().Range.Max;
 }
 
 // ----- Repainting ------------------------------------------------------------------------------------
@@ -440,52 +440,52 @@ void TCustomClScrollBar::InvalidateTrack(const char* What) {
 // ----- The model -------------------------------------------------------------------------------------
 
 void TCustomClScrollBar::SetKind(TScrollBarKind Value) {
-    if (!FParts.Set(FParts.Options.Buttons.Kind, Value, "SetKind")) return;
+    if (!FParts.Set(FParts.Options().Buttons.Kind, Value, "SetKind")) return;
     if (IsLoading()) return;
     SetBounds(GetLeft(), GetTop(), GetHeight(), GetWidth());
-    if (HandleAllocated() && FParts.Options.Buttons.UseSystemMetrics) ApplySystemMetrics("SetKind");
+    if (HandleAllocated() && FParts.Options().Buttons.UseSystemMetrics) ApplySystemMetrics("SetKind");
 }
 
 void TCustomClScrollBar::SetMin(int32_t Value) {
-    TClScrollBarRange range = FParts.State.Range;
+    TClScrollBarRange range = FParts.State().Range;
     if (Value == range.Min) return;
     range.Min = Value;
     if (!IsLoading()) {
         if (range.Min >= range.Max) range.Max = range.Min;
         range.Page = std::min(range.Page, range.Max - range.Min + 1);
     }
-    FParts.Set(FParts.State.Range, range, "SetMin");
+    FParts.Set(FParts.State().Range, range, "SetMin");
     if (range.Position < range.Min) SetPosition(range.Min);
 }
 
 void TCustomClScrollBar::SetMax(int32_t Value) {
-    TClScrollBarRange range = FParts.State.Range;
+    TClScrollBarRange range = FParts.State().Range;
     if (Value == range.Max) return;
     range.Max = Value;
     if (!IsLoading()) {
         if (range.Max < range.Min) range.Max = range.Min;
         range.Page = std::min(range.Page, range.Max - range.Min + 1);
     }
-    FParts.Set(FParts.State.Range, range, "SetMax");
+    FParts.Set(FParts.State().Range, range, "SetMax");
     if (range.Position > range.Max) SetPosition(range.Max);
 }
 
 void TCustomClScrollBar::SetPage(int32_t Value) {
     if (Value < 0) return;
-    FParts.Set(FParts.State.Range.Page, Value, "SetPage");
+    FParts.Set(FParts.State().Range.Page, Value, "SetPage");
 }
 
 void TCustomClScrollBar::SetPosition(int32_t Value) {
-    const TClScrollBarRange& range = FParts.State.Range;
+    const TClScrollBarRange& range = FParts.State().Range;
     if (Value == range.Position) return;
     const int32_t old = range.Position;
     const bool loading = IsLoading();
     const int32_t taken = loading ? Value : std::clamp(Value, range.Min, std::max(range.Min, range.Max));
-    if (FParts.Set(FParts.State.Range.Position, taken, "SetPosition", pcNone) && !loading) {
+    if (FParts.Set(FParts.State().Range.Position, taken, "SetPosition", pcNone) && !loading) {
         FParts.ScheduleLayout();
         // Only the track shows the move, unless an end button enables or disables with it.
         auto inner = [&range](int32_t P) { return P >= range.Min + 1 && P <= range.Max - 1; };
-        if (FParts.Options.Buttons.NoDisableButtons || inner(old) == inner(taken))
+        if (FParts.Options().Buttons.NoDisableButtons || inner(old) == inner(taken))
             InvalidateTrack("SetPosition");
         else
             InvalidateBar("SetPosition");
@@ -498,58 +498,58 @@ void TCustomClScrollBar::SetPosition(int32_t Value) {
 
 void TCustomClScrollBar::SetStep(int32_t Value) {
     // Only input reads the step: nothing shows it.
-    FParts.Set(FParts.State.Range.Step, Value, "SetStep", pcNone);
+    FParts.Set(FParts.State().Range.Step, Value, "SetStep", pcNone);
 }
 
 void TCustomClScrollBar::SetSecondaryButtons(bool Value) {
-    FParts.Set(FParts.Options.Buttons.SecondaryButtons, Value, "SetSecondaryButtons");
+    FParts.Set(FParts.Options().Buttons.SecondaryButtons, Value, "SetSecondaryButtons");
 }
 
 void TCustomClScrollBar::SetSecondBtnKind(TClSecButtonsKind Value) {
-    FParts.Set(FParts.Options.Buttons.SecondBtnKind, Value, "SetSecondBtnKind",
-               FParts.Options.Buttons.SecondaryButtons ? pcPaint : pcNone);
+    FParts.Set(FParts.Options().Buttons.SecondBtnKind, Value, "SetSecondBtnKind",
+               FParts.Options().Buttons.SecondaryButtons ? pcPaint : pcNone);
 }
 
 void TCustomClScrollBar::SetShowLeftArrows(bool Value) {
-    FParts.Set(FParts.Options.Buttons.ShowLeftArrows, Value, "SetShowLeftArrows");
+    FParts.Set(FParts.Options().Buttons.ShowLeftArrows, Value, "SetShowLeftArrows");
 }
 
 void TCustomClScrollBar::SetShowRightArrows(bool Value) {
-    FParts.Set(FParts.Options.Buttons.ShowRightArrows, Value, "SetShowRightArrows");
+    FParts.Set(FParts.Options().Buttons.ShowRightArrows, Value, "SetShowRightArrows");
 }
 
 void TCustomClScrollBar::SetThumbMode(TClScrollThumbMode Value) {
-    TClScrollBarButtons buttons = FParts.Options.Buttons;
+    TClScrollBarButtons buttons = FParts.Options().Buttons;
     if (Value == buttons.ThumbMode) return;
     buttons.ThumbMode = Value;
     if (Value == etmFixed && buttons.UseSystemMetrics)
         buttons.ThumbSize =
             Windows::GetSystemMetrics(buttons.Kind == sbHorizontal ? SM_CXHTHUMB : SM_CYVTHUMB);
-    FParts.Set(FParts.Options.Buttons, buttons, "SetThumbMode");
+    FParts.Set(FParts.Options().Buttons, buttons, "SetThumbMode");
 }
 
 void TCustomClScrollBar::SetThumbSize(int32_t Value) {
     if (Value <= 0) return;
-    FParts.Set(FParts.Options.Buttons.ThumbSize, Value, "SetThumbSize");
+    FParts.Set(FParts.Options().Buttons.ThumbSize, Value, "SetThumbSize");
 }
 
 void TCustomClScrollBar::SetMinThumbSize(int32_t Value) {
     if (Value <= 0) return;
     // A fixed thumb does not show it.
-    FParts.Set(FParts.Options.Buttons.MinThumbSize, Value, "SetMinThumbSize",
-               FParts.Options.Buttons.ThumbMode == etmAuto ? pcLayout : pcNone);
+    FParts.Set(FParts.Options().Buttons.MinThumbSize, Value, "SetMinThumbSize",
+               FParts.Options().Buttons.ThumbMode == etmAuto ? pcLayout : pcNone);
 }
 
 void TCustomClScrollBar::SetButtonSize(int32_t Value) {
-    if (Value == FParts.Options.Buttons.ButtonSize || Value <= 0) return;
+    if (Value == FParts.Options().Buttons.ButtonSize || Value <= 0) return;
     if (HandleAllocated() && Length() < 2 * Value) return;
-    FParts.Set(FParts.Options.Buttons.ButtonSize, Value, "SetButtonSize");
+    FParts.Set(FParts.Options().Buttons.ButtonSize, Value, "SetButtonSize");
 }
 
 void TCustomClScrollBar::ApplySystemMetrics(const char* What) {
     int32_t arrowWidth, arrowHeight;
     SIZE size{0, 0};
-    const bool horizontal = FParts.Options.Buttons.Kind == sbHorizontal;
+    const bool horizontal = FParts.Options().Buttons.Kind == sbHorizontal;
     if (IsThemeApplied() && Cluxtheme::GetThemePartSize &&
         Cluxtheme::GetThemePartSize(GetTheme(), nullptr, Cltmschema::SBP_ARROWBTN, Cltmschema::ABS_LEFTNORMAL,
                                     nullptr, TS_TRUE, &size) == S_OK) {
@@ -562,7 +562,7 @@ void TCustomClScrollBar::ApplySystemMetrics(const char* What) {
         arrowWidth = Windows::GetSystemMetrics(SM_CYHSCROLL);
         arrowHeight = Windows::GetSystemMetrics(SM_CYVSCROLL);
     }
-    FParts.Set(FParts.Options.Buttons.ButtonSize, horizontal ? arrowWidth : arrowHeight, What);
+    FParts.Set(FParts.Options().Buttons.ButtonSize, horizontal ? arrowWidth : arrowHeight, What);
     if (horizontal)
         SetHeight(arrowHeight);
     else
@@ -570,89 +570,89 @@ void TCustomClScrollBar::ApplySystemMetrics(const char* What) {
 }
 
 void TCustomClScrollBar::SetUseSystemMetrics(bool Value) {
-    if (!FParts.Set(FParts.Options.Buttons.UseSystemMetrics, Value, "SetUseSystemMetrics")) return;
+    if (!FParts.Set(FParts.Options().Buttons.UseSystemMetrics, Value, "SetUseSystemMetrics")) return;
     if (IsLoading() || !Value) return;
     ApplySystemMetrics("SetUseSystemMetrics");
 }
 
 void TCustomClScrollBar::SetNoDisableButtons(bool Value) {
-    FParts.Set(FParts.Options.Buttons.NoDisableButtons, Value, "SetNoDisableButtons", pcPaint);
+    FParts.Set(FParts.Options().Buttons.NoDisableButtons, Value, "SetNoDisableButtons", pcPaint);
 }
 
 void TCustomClScrollBar::SetAltDisablingArrows(bool Value) {
-    FParts.Set(FParts.Options.Buttons.AltDisablingArrows, Value, "SetAltDisablingArrows", pcPaint);
+    FParts.Set(FParts.Options().Buttons.AltDisablingArrows, Value, "SetAltDisablingArrows", pcPaint);
 }
 
 // ----- Look ------------------------------------------------------------------------------------------
 
 void TCustomClScrollBar::SetFlat(bool Value) {
-    FParts.Set(FParts.Options.Look.Flat, Value, "SetFlat", pcPaint);
+    FParts.Set(FParts.Options().Look.Flat, Value, "SetFlat", pcPaint);
 }
 
 void TCustomClScrollBar::SetActiveFlat(bool Value) {
     // It changes the look of a bar under the mouse or focused only.
-    const bool shown = FParts.State.Input.MouseInControl || (HandleAllocated() && Focused());
-    FParts.Set(FParts.Options.Look.ActiveFlat, Value, "SetActiveFlat", shown ? pcPaint : pcNone);
+    const bool shown = FParts.State().Input.MouseInControl || (HandleAllocated() && Focused());
+    FParts.Set(FParts.Options().Look.ActiveFlat, Value, "SetActiveFlat", shown ? pcPaint : pcNone);
 }
 
 void TCustomClScrollBar::SetChangeColorsOnScroll(bool Value) {
     // It changes the look of a pressed page area only.
-    FParts.Set(FParts.Options.Look.ChangeColorsOnScroll, Value, "SetChangeColorsOnScroll",
-               FParts.State.Input.Pressed ? pcPaint : pcNone);
+    FParts.Set(FParts.Options().Look.ChangeColorsOnScroll, Value, "SetChangeColorsOnScroll",
+               FParts.State().Input.Pressed ? pcPaint : pcNone);
 }
 
 void TCustomClScrollBar::SetOwnerDraw(bool Value) {
-    FParts.Set(FParts.Options.Look.OwnerDraw, Value, "SetOwnerDraw", pcPaint);
+    FParts.Set(FParts.Options().Look.OwnerDraw, Value, "SetOwnerDraw", pcPaint);
 }
 
 void TCustomClScrollBar::SetBlendBackground(bool Value) {
-    FParts.Set(FParts.Options.Look.BlendBackground, Value, "SetBlendBackground", pcPaint);
+    FParts.Set(FParts.Options().Look.BlendBackground, Value, "SetBlendBackground", pcPaint);
 }
 
 void TCustomClScrollBar::SetSystemBkColor(bool Value) {
-    FParts.Set(FParts.Options.Look.SystemBkColor, Value, "SetSystemBkColor", pcPaint);
+    FParts.Set(FParts.Options().Look.SystemBkColor, Value, "SetSystemBkColor", pcPaint);
 }
 
 void TCustomClScrollBar::SetDrawFrames(bool Value) {
-    TClScrollBarLook look = FParts.Options.Look;
+    TClScrollBarLook look = FParts.Options().Look;
     if (Value == look.DrawFrames) return;
     look.DrawFrames = Value;
     if (!Value) look.DrawArrowFrames = false;
-    FParts.Set(FParts.Options.Look, look, "SetDrawFrames", pcPaint);
+    FParts.Set(FParts.Options().Look, look, "SetDrawFrames", pcPaint);
 }
 
 void TCustomClScrollBar::SetDrawArrowFrames(bool Value) {
-    FParts.Set(FParts.Options.Look.DrawArrowFrames, Value, "SetDrawArrowFrames", pcPaint);
+    FParts.Set(FParts.Options().Look.DrawArrowFrames, Value, "SetDrawArrowFrames", pcPaint);
 }
 
 void TCustomClScrollBar::SetThinFrames(bool Value) {
-    FParts.Set(FParts.Options.Look.ThinFrames, Value, "SetThinFrames", pcPaint);
+    FParts.Set(FParts.Options().Look.ThinFrames, Value, "SetThinFrames", pcPaint);
 }
 
 void TCustomClScrollBar::SetDrawBars(bool Value) {
-    FParts.Set(FParts.Options.Look.DrawBars, Value, "SetDrawBars", pcPaint);
+    FParts.Set(FParts.Options().Look.DrawBars, Value, "SetDrawBars", pcPaint);
 }
 
 void TCustomClScrollBar::SetNoSunkenThumb(bool Value) {
     // It changes the look of a dragged thumb only.
-    FParts.Set(FParts.Options.Look.NoSunkenThumb, Value, "SetNoSunkenThumb",
+    FParts.Set(FParts.Options().Look.NoSunkenThumb, Value, "SetNoSunkenThumb",
                ThumbDragged() ? pcPaint : pcNone);
 }
 
 void TCustomClScrollBar::SetBarOffset(uint32_t Value) {
-    FParts.Set(FParts.Options.Look.BarOffset, Value, "SetBarOffset", pcPaint);
+    FParts.Set(FParts.Options().Look.BarOffset, Value, "SetBarOffset", pcPaint);
 }
 
 void TCustomClScrollBar::SetBarColor(TColor Value) {
-    FParts.Set(FParts.Options.Look.BarColor, Value, "SetBarColor", pcPaint);
+    FParts.Set(FParts.Options().Look.BarColor, Value, "SetBarColor", pcPaint);
 }
 
 void TCustomClScrollBar::SetArrowColor(TColor Value) {
-    FParts.Set(FParts.Options.Look.ArrowColor, Value, "SetArrowColor", pcPaint);
+    FParts.Set(FParts.Options().Look.ArrowColor, Value, "SetArrowColor", pcPaint);
 }
 
 void TCustomClScrollBar::SetArrowHotTrackColor(TColor Value) {
-    FParts.Set(FParts.Options.Look.ArrowHotTrackColor, Value, "SetArrowHotTrackColor", pcPaint);
+    FParts.Set(FParts.Options().Look.ArrowHotTrackColor, Value, "SetArrowHotTrackColor", pcPaint);
 }
 
 TColor TCustomClScrollBar::ShadowColor() const {
@@ -687,7 +687,7 @@ void TCustomClScrollBar::RebuildBackground() {
 // ----- Image form ------------------------------------------------------------------------------------
 
 void TCustomClScrollBar::SetImageForm(TCustomClImageForm* Value) {
-    TCustomClImageForm* old = FParts.Options.ImageForm;
+    TCustomClImageForm* old = FParts.Options().ImageForm;
     if (Value == old) return;
     FParts.Mutate("SetImageForm", pcNone, [&](auto& parts) {
         Climgfrm::Relink(old, Value, FImageFormLink.get(), this);
@@ -702,13 +702,14 @@ void TCustomClScrollBar::ImageFormChange(TObject*) {
 
 void TCustomClScrollBar::Notification(TComponent* AComponent, TOperation Operation) {
     TClXPThemedControl::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent && AComponent == FParts.Options.ImageForm) SetImageForm(nullptr);
+    if (Operation == opRemove && AComponent && AComponent == FParts.Options().ImageForm)
+        SetImageForm(nullptr);
 }
 
 // ----- Scroll information ----------------------------------------------------------------------------
 
 int32_t TCustomClScrollBar::SetScrollInfo(const SCROLLINFO& Info, bool Redraw) {
-    TClScrollBarRange range = FParts.State.Range;
+    TClScrollBarRange range = FParts.State().Range;
     if (Info.cbSize < ScrollInfoSize) return range.Position;
     bool page = (Info.fMask & SIF_PAGE) != 0;
     if (Info.fMask & SIF_RANGE) {
@@ -736,26 +737,26 @@ int32_t TCustomClScrollBar::SetScrollInfo(const SCROLLINFO& Info, bool Redraw) {
     }
     // Without Redraw the change shows with the bar's next paint. A drag in progress keeps its thumb
     // where the mouse holds it (the layout places a dragged thumb there).
-    if (FParts.Set(FParts.State.Range, range, "SetScrollInfo", Redraw ? pcLayout : pcNone))
+    if (FParts.Set(FParts.State().Range, range, "SetScrollInfo", Redraw ? pcLayout : pcNone))
         FParts.ScheduleLayout();
-    return FParts.State.Range.Position;
+    return FParts.State().Range.Position;
 }
 
 bool TCustomClScrollBar::GetScrollInfo(SCROLLINFO& Info) const {
     if (Info.cbSize < ScrollInfoSize) return false;
-    if (Info.fMask & SIF_PAGE) Info.nPage = static_cast<UINT>(FParts.State.Range.Page);
-    if (Info.fMask & SIF_POS) Info.nPos = FParts.State.Range.Position;
+    if (Info.fMask & SIF_PAGE) Info.nPage = static_cast<UINT>(FParts.State().Range.Page);
+    if (Info.fMask & SIF_POS) Info.nPos = FParts.State().Range.Position;
     if (Info.fMask & SIF_TRACKPOS) Info.nTrackPos = UpdateThumbPos();
     if (Info.fMask & SIF_RANGE) {
-        Info.nMin = FParts.State.Range.Min;
-        Info.nMax = FParts.State.Range.Max;
+        Info.nMin = FParts.State().Range.Min;
+        Info.nMax = FParts.State().Range.Max;
     }
     return true;
 }
 
 void TCustomClScrollBar::SBMSetScrollInfo(TMessage& Message) {
     const auto* info = reinterpret_cast<const SCROLLINFO*>(Message.LParam);
-    Message.Result = info ? SetScrollInfo(*info, Message.WParam != 0) : FParts.State.Range.Position;
+    Message.Result = info ? SetScrollInfo(*info, Message.WParam != 0) : FParts.State().Range.Position;
 }
 
 void TCustomClScrollBar::SBMGetScrollInfo(TMessage& Message) {
@@ -767,21 +768,21 @@ void TCustomClScrollBar::SBMGetScrollInfo(TMessage& Message) {
 
 void TCustomClScrollBar::TriggerScrollEvent(TClScrollCode ScrollCode, int32_t& ScrollPos, bool& DoChange) {
     DoChange = true;
-    FParts.Fire(FParts.Events.OnScroll, "OnScroll", this, ScrollCode, ScrollPos, DoChange);
+    FParts.Fire(FParts.Events().OnScroll, "OnScroll", this, ScrollCode, ScrollPos, DoChange);
 }
 
 void TCustomClScrollBar::TriggerChangeEvent() {
-    FParts.Fire(FParts.Events.OnChange, "OnChange", this);
+    FParts.Fire(FParts.Events().OnChange, "OnChange", this);
 }
 
 void TCustomClScrollBar::TriggerScrollHintNeededEvent(int32_t TrackPosition, WideString& Hint) {
-    FParts.Fire(FParts.Events.OnScrollHintNeeded, "OnScrollHintNeeded", this, TrackPosition, Hint);
+    FParts.Fire(FParts.Events().OnScrollHintNeeded, "OnScrollHintNeeded", this, TrackPosition, Hint);
 }
 
 void TCustomClScrollBar::TriggerHitTestEvent(int32_t X, int32_t Y, TClScrollBarPart& Part,
                                              bool& DefaultTest) {
     DefaultTest = true;
-    FParts.Fire(FParts.Events.OnHitTest, "OnHitTest", this, X, Y, Part, DefaultTest);
+    FParts.Fire(FParts.Events().OnHitTest, "OnHitTest", this, X, Y, Part, DefaultTest);
 }
 
 // ----- Messages --------------------------------------------------------------------------------------
@@ -816,7 +817,7 @@ void TCustomClScrollBar::WMSysColorChange(TMessage& Message) {
 
 void TCustomClScrollBar::CMColorChanged(TMessage& Message) {
     InheritedMessage(Message);
-    if (FParts.Options.Look.BlendBackground) RebuildBackground();
+    if (FParts.Options().Look.BlendBackground) RebuildBackground();
     InvalidateBar("CMColorChanged");
 }
 
@@ -828,61 +829,62 @@ void TCustomClScrollBar::CMEnabledChanged(TMessage& Message) {
 
 void TCustomClScrollBar::CMEnter(TMessage& Message) {
     InheritedMessage(Message);
-    if ((FParts.Options.Look.Flat && !FParts.Options.Look.ActiveFlat) || IsThemeApplied())
+    if ((FParts.Options().Look.Flat && !FParts.Options().Look.ActiveFlat) || IsThemeApplied())
         InvalidateBar("CMEnter");
 }
 
 void TCustomClScrollBar::CMExit(TMessage& Message) {
     InheritedMessage(Message);
-    if ((FParts.Options.Look.Flat && !FParts.Options.Look.ActiveFlat) || IsThemeApplied())
+    if ((FParts.Options().Look.Flat && !FParts.Options().Look.ActiveFlat) || IsThemeApplied())
         InvalidateBar("CMExit");
 }
 
 // ----- The Unicode hint ------------------------------------------------------------------------------
 
 void TCustomClScrollBar::SetHint(const WideString& Value) {
-    if (!FParts.Set(FParts.Options.Hints.WideHint, Value, "SetHint", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Hints.WideHint, Value, "SetHint", pcNone)) return;
     TClXPThemedControl::SetHint(Clstrutils::CreateUnicodeHintString(Value));
 }
 
 // The track hint's and the host's options: nothing of the bar shows them.
 
 void TCustomClScrollBar::SetShowTrackHint(bool Value) {
-    FParts.Set(FParts.Options.Hints.ShowTrackHint, Value, "SetShowTrackHint", pcNone);
+    FParts.Set(FParts.Options().Hints.ShowTrackHint, Value, "SetShowTrackHint", pcNone);
 }
 
 void TCustomClScrollBar::SetIsHTML(bool Value) {
-    FParts.Set(FParts.Options.Hints.IsHTML, Value, "SetIsHTML", pcNone);
+    FParts.Set(FParts.Options().Hints.IsHTML, Value, "SetIsHTML", pcNone);
 }
 
 void TCustomClScrollBar::SetHintColor(TColor Value) {
-    FParts.Set(FParts.Options.Hints.HintColor, Value, "SetHintColor", pcNone);
+    FParts.Set(FParts.Options().Hints.HintColor, Value, "SetHintColor", pcNone);
 }
 
 void TCustomClScrollBar::SetHintTextColor(TColor Value) {
-    FParts.Set(FParts.Options.Hints.HintTextColor, Value, "SetHintTextColor", pcNone);
+    FParts.Set(FParts.Options().Hints.HintTextColor, Value, "SetHintTextColor", pcNone);
 }
 
 void TCustomClScrollBar::SetNoScrollMessages(bool Value) {
-    FParts.Set(FParts.Options.Host.NoScrollMessages, Value, "SetNoScrollMessages", pcNone);
+    FParts.Set(FParts.Options().Host.NoScrollMessages, Value, "SetNoScrollMessages", pcNone);
 }
 
 void TCustomClScrollBar::SetOwnedByControl(bool Value) {
-    FParts.Set(FParts.Options.Host.OwnedByControl, Value, "SetOwnedByControl", pcNone);
+    FParts.Set(FParts.Options().Host.OwnedByControl, Value, "SetOwnedByControl", pcNone);
 }
 
 void TCustomClScrollBar::CMHintShow(TCMHintShow& Message) {
     InheritedMessage(Message.Message);
     THintInfo* info = Message.HintInfo();
     if (!info) return;
-    if (FParts.Options.Hints.WideHint.empty()) {
+    if (FParts.Options().Hints.WideHint.empty()) {
         info->HintStr.clear();
         return;
     }
     // The framework chose the short part of the ANSI hint, or the whole.
     bool shortPart = info->HintStr == Controls::GetShortHint(TClXPThemedControl::GetHint());
     info->HintStr = Clstrutils::CreateUnicodeHintString(
-        shortPart ? Clvclutils::GetShortHintW(FParts.Options.Hints.WideHint) : FParts.Options.Hints.WideHint);
+        shortPart ? Clvclutils::GetShortHintW(FParts.Options().Hints.WideHint)
+                  : FParts.Options().Hints.WideHint);
 }
 
 // ----- Styles ----------------------------------------------------------------------------------------

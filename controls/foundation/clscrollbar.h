@@ -221,106 +221,106 @@ public:
     void Loaded() override;
 
     // ----- The model -----
-    TScrollBarKind GetKind() const { return FParts.Options.Buttons.Kind; }
+    TScrollBarKind GetKind() const { return FParts.Options().Buttons.Kind; }
     // Turns the bar; outside loading its width and height swap.
     void SetKind(TScrollBarKind Value);
-    int32_t GetMin() const { return FParts.State.Range.Min; }
+    int32_t GetMin() const { return FParts.State().Range.Min; }
     void SetMin(int32_t Value);
-    int32_t GetMax() const { return FParts.State.Range.Max; }
+    int32_t GetMax() const { return FParts.State().Range.Max; }
     void SetMax(int32_t Value);
-    int32_t GetPage() const { return FParts.State.Range.Page; }
+    int32_t GetPage() const { return FParts.State().Range.Page; }
     // A negative page is ignored; the page may exceed the range.
     void SetPage(int32_t Value);
-    int32_t GetPosition() const { return FParts.State.Range.Position; }
+    int32_t GetPosition() const { return FParts.State().Range.Position; }
     // Clamps the position to Min..Max and reports the value asked for with OnScroll (escPosition).
     void SetPosition(int32_t Value);
-    int32_t GetStep() const { return FParts.State.Range.Step; }
+    int32_t GetStep() const { return FParts.State().Range.Step; }
     void SetStep(int32_t Value);
 
     // ----- Buttons and thumb -----
-    bool GetSecondaryButtons() const { return FParts.Options.Buttons.SecondaryButtons; }
+    bool GetSecondaryButtons() const { return FParts.Options().Buttons.SecondaryButtons; }
     void SetSecondaryButtons(bool Value);
-    TClSecButtonsKind GetSecondBtnKind() const { return FParts.Options.Buttons.SecondBtnKind; }
+    TClSecButtonsKind GetSecondBtnKind() const { return FParts.Options().Buttons.SecondBtnKind; }
     void SetSecondBtnKind(TClSecButtonsKind Value);
-    bool GetShowLeftArrows() const { return FParts.Options.Buttons.ShowLeftArrows; }
+    bool GetShowLeftArrows() const { return FParts.Options().Buttons.ShowLeftArrows; }
     void SetShowLeftArrows(bool Value);
-    bool GetShowRightArrows() const { return FParts.Options.Buttons.ShowRightArrows; }
+    bool GetShowRightArrows() const { return FParts.Options().Buttons.ShowRightArrows; }
     void SetShowRightArrows(bool Value);
-    TClScrollThumbMode GetThumbMode() const { return FParts.Options.Buttons.ThumbMode; }
+    TClScrollThumbMode GetThumbMode() const { return FParts.Options().Buttons.ThumbMode; }
     void SetThumbMode(TClScrollThumbMode Value);
     // The fixed thumb length in effect (the system's with UseSystemMetrics in etmFixed).
     int32_t GetThumbSize() const;
     void SetThumbSize(int32_t Value);
-    int32_t GetMinThumbSize() const { return FParts.Options.Buttons.MinThumbSize; }
+    int32_t GetMinThumbSize() const { return FParts.Options().Buttons.MinThumbSize; }
     void SetMinThumbSize(int32_t Value);
     // The button length in effect (shared out when the bar is shorter than its buttons).
     int32_t GetButtonSize() const { return ButtonLength(); }
     void SetButtonSize(int32_t Value);
     // Button length, thickness and fixed thumb length from the system (or the theme).
-    bool GetUseSystemMetrics() const { return FParts.Options.Buttons.UseSystemMetrics; }
+    bool GetUseSystemMetrics() const { return FParts.Options().Buttons.UseSystemMetrics; }
     void SetUseSystemMetrics(bool Value);
-    bool GetNoDisableButtons() const { return FParts.Options.Buttons.NoDisableButtons; }
+    bool GetNoDisableButtons() const { return FParts.Options().Buttons.NoDisableButtons; }
     void SetNoDisableButtons(bool Value);
     // The end buttons disable once the last page shows instead of at Max.
-    bool GetAltDisablingArrows() const { return FParts.Options.Buttons.AltDisablingArrows; }
+    bool GetAltDisablingArrows() const { return FParts.Options().Buttons.AltDisablingArrows; }
     void SetAltDisablingArrows(bool Value);
 
     // ----- Hints -----
-    bool GetShowTrackHint() const { return FParts.Options.Hints.ShowTrackHint; }
+    bool GetShowTrackHint() const { return FParts.Options().Hints.ShowTrackHint; }
     void SetShowTrackHint(bool Value);
-    bool GetIsHTML() const { return FParts.Options.Hints.IsHTML; }
+    bool GetIsHTML() const { return FParts.Options().Hints.IsHTML; }
     void SetIsHTML(bool Value);
     // The Unicode hint; the framework's hint holds its packed form.
-    const WideString& GetHint() const { return FParts.Options.Hints.WideHint; }
+    const WideString& GetHint() const { return FParts.Options().Hints.WideHint; }
     void SetHint(const WideString& Value);
-    TColor GetHintColor() const { return FParts.Options.Hints.HintColor; }
+    TColor GetHintColor() const { return FParts.Options().Hints.HintColor; }
     void SetHintColor(TColor Value);
-    TColor GetHintTextColor() const { return FParts.Options.Hints.HintTextColor; }
+    TColor GetHintTextColor() const { return FParts.Options().Hints.HintTextColor; }
     void SetHintTextColor(TColor Value);
 
     // ----- Look -----
-    bool GetFlat() const { return FParts.Options.Look.Flat; }
+    bool GetFlat() const { return FParts.Options().Look.Flat; }
     void SetFlat(bool Value);
-    bool GetActiveFlat() const { return FParts.Options.Look.ActiveFlat; }
+    bool GetActiveFlat() const { return FParts.Options().Look.ActiveFlat; }
     void SetActiveFlat(bool Value);
-    bool GetOwnerDraw() const { return FParts.Options.Look.OwnerDraw; }
+    bool GetOwnerDraw() const { return FParts.Options().Look.OwnerDraw; }
     void SetOwnerDraw(bool Value);
-    bool GetBlendBackground() const { return FParts.Options.Look.BlendBackground; }
+    bool GetBlendBackground() const { return FParts.Options().Look.BlendBackground; }
     void SetBlendBackground(bool Value);
-    bool GetSystemBkColor() const { return FParts.Options.Look.SystemBkColor; }
+    bool GetSystemBkColor() const { return FParts.Options().Look.SystemBkColor; }
     void SetSystemBkColor(bool Value);
-    bool GetChangeColorsOnScroll() const { return FParts.Options.Look.ChangeColorsOnScroll; }
+    bool GetChangeColorsOnScroll() const { return FParts.Options().Look.ChangeColorsOnScroll; }
     void SetChangeColorsOnScroll(bool Value);
-    bool GetDrawFrames() const { return FParts.Options.Look.DrawFrames; }
+    bool GetDrawFrames() const { return FParts.Options().Look.DrawFrames; }
     // Off also turns DrawArrowFrames off.
     void SetDrawFrames(bool Value);
-    bool GetDrawArrowFrames() const { return FParts.Options.Look.DrawArrowFrames; }
+    bool GetDrawArrowFrames() const { return FParts.Options().Look.DrawArrowFrames; }
     void SetDrawArrowFrames(bool Value);
-    bool GetThinFrames() const { return FParts.Options.Look.ThinFrames; }
+    bool GetThinFrames() const { return FParts.Options().Look.ThinFrames; }
     void SetThinFrames(bool Value);
-    bool GetDrawBars() const { return FParts.Options.Look.DrawBars; }
+    bool GetDrawBars() const { return FParts.Options().Look.DrawBars; }
     void SetDrawBars(bool Value);
-    bool GetNoSunkenThumb() const { return FParts.Options.Look.NoSunkenThumb; }
+    bool GetNoSunkenThumb() const { return FParts.Options().Look.NoSunkenThumb; }
     void SetNoSunkenThumb(bool Value);
-    uint32_t GetBarOffset() const { return FParts.Options.Look.BarOffset; }
+    uint32_t GetBarOffset() const { return FParts.Options().Look.BarOffset; }
     void SetBarOffset(uint32_t Value);
-    TColor GetBarColor() const { return FParts.Options.Look.BarColor; }
+    TColor GetBarColor() const { return FParts.Options().Look.BarColor; }
     void SetBarColor(TColor Value);
-    TColor GetArrowColor() const { return FParts.Options.Look.ArrowColor; }
+    TColor GetArrowColor() const { return FParts.Options().Look.ArrowColor; }
     void SetArrowColor(TColor Value);
-    TColor GetArrowHotTrackColor() const { return FParts.Options.Look.ArrowHotTrackColor; }
+    TColor GetArrowHotTrackColor() const { return FParts.Options().Look.ArrowHotTrackColor; }
     void SetArrowHotTrackColor(TColor Value);
     // The shared background shown through the page areas and the unframed buttons (not owned).
-    TCustomClImageForm* GetImageForm() const { return FParts.Options.ImageForm; }
+    TCustomClImageForm* GetImageForm() const { return FParts.Options().ImageForm; }
     virtual void SetImageForm(TCustomClImageForm* Value);
 
     // ----- The host -----
     // The bar sends no WM_HSCROLL / WM_VSCROLL to its parent while its thumb is dragged (its host
     // listens to OnScroll instead).
-    bool GetNoScrollMessages() const { return FParts.Options.Host.NoScrollMessages; }
+    bool GetNoScrollMessages() const { return FParts.Options().Host.NoScrollMessages; }
     void SetNoScrollMessages(bool Value);
     // The bar belongs to another control, which places and shows it.
-    bool GetOwnedByControl() const { return FParts.Options.Host.OwnedByControl; }
+    bool GetOwnedByControl() const { return FParts.Options().Host.OwnedByControl; }
     void SetOwnedByControl(bool Value);
     bool GetIsDesigning() const { return ComponentState().Contains(csDesigning); }
     // Switches design mode for the bar and the components it owns.
@@ -349,7 +349,7 @@ public:
     int32_t GetAutoThumbSize() const;
     // The thumb's first pixel from the bar's start.
     int32_t GetThumbPos() const {
-        return ThumbDragged() ? FParts.State.Input.DragThumbPos : ThumbPosOfPosition();
+        return ThumbDragged() ? FParts.State().Input.DragThumbPos : ThumbPosOfPosition();
     }
     // The rectangle of a part as it is drawn (empty for a part the bar does not show).
     TRect PartRect(TClScrollBarPart Part) const { return Measure().PartRects[Part]; }
@@ -359,32 +359,32 @@ public:
 
     // ----- State, in named parts -----
     const TClScrollBarControlParts& GetParts() const { return FParts; }
-    const TClScrollBarRange& GetRange() const { return FParts.State.Range; }
-    const TClScrollBarLook& GetLook() const { return FParts.Options.Look; }
-    const TClScrollBarInput& GetInput() const { return FParts.State.Input; }
+    const TClScrollBarRange& GetRange() const { return FParts.State().Range; }
+    const TClScrollBarLook& GetLook() const { return FParts.Options().Look; }
+    const TClScrollBarInput& GetInput() const { return FParts.State().Input; }
 
     // ----- Input state -----
-    TClScrollBarPart GetPressedPart() const { return FParts.State.Input.PressedPart; }
-    TClScrollBarPart GetHotPart() const { return FParts.State.Input.HotPart; }
-    bool GetPressed() const { return FParts.State.Input.Pressed; }
-    bool GetMouseInControl() const { return FParts.State.Input.MouseInControl; }
+    TClScrollBarPart GetPressedPart() const { return FParts.State().Input.PressedPart; }
+    TClScrollBarPart GetHotPart() const { return FParts.State().Input.HotPart; }
+    bool GetPressed() const { return FParts.State().Input.Pressed; }
+    bool GetMouseInControl() const { return FParts.State().Input.MouseInControl; }
     TTimer* GetScrollTimer() const { return FScrollTimer.get(); }
     TClHintWindow* GetHintWindow() const { return FHintWnd.get(); }
 
-    const TClScrollEvent& GetOnScroll() const { return FParts.Events.OnScroll.Get(); }
-    void SetOnScroll(TClScrollEvent Value) { FParts.Events.OnScroll = std::move(Value); }
-    const TNotifyEvent& GetOnChange() const { return FParts.Events.OnChange.Get(); }
-    void SetOnChange(TNotifyEvent Value) { FParts.Events.OnChange = std::move(Value); }
+    const TClScrollEvent& GetOnScroll() const { return FParts.Events().OnScroll.Get(); }
+    void SetOnScroll(TClScrollEvent Value) { FParts.Events().OnScroll = std::move(Value); }
+    const TNotifyEvent& GetOnChange() const { return FParts.Events().OnChange.Get(); }
+    void SetOnChange(TNotifyEvent Value) { FParts.Events().OnChange = std::move(Value); }
     const TClScrollHintNeededEvent& GetOnScrollHintNeeded() const {
-        return FParts.Events.OnScrollHintNeeded.Get();
+        return FParts.Events().OnScrollHintNeeded.Get();
     }
     void SetOnScrollHintNeeded(TClScrollHintNeededEvent Value) {
-        FParts.Events.OnScrollHintNeeded = std::move(Value);
+        FParts.Events().OnScrollHintNeeded = std::move(Value);
     }
-    const TClScrollHitTestEvent& GetOnHitTest() const { return FParts.Events.OnHitTest.Get(); }
-    void SetOnHitTest(TClScrollHitTestEvent Value) { FParts.Events.OnHitTest = std::move(Value); }
-    const TClScrollDrawPartEvent& GetOnDrawPart() const { return FParts.Events.OnDrawPart.Get(); }
-    void SetOnDrawPart(TClScrollDrawPartEvent Value) { FParts.Events.OnDrawPart = std::move(Value); }
+    const TClScrollHitTestEvent& GetOnHitTest() const { return FParts.Events().OnHitTest.Get(); }
+    void SetOnHitTest(TClScrollHitTestEvent Value) { FParts.Events().OnHitTest = std::move(Value); }
+    const TClScrollDrawPartEvent& GetOnDrawPart() const { return FParts.Events().OnDrawPart.Get(); }
+    void SetOnDrawPart(TClScrollDrawPartEvent Value) { FParts.Events().OnDrawPart = std::move(Value); }
 
 protected:
     WideString GetThemedClassName() override { return u"SCROLLBAR"; }
@@ -436,7 +436,7 @@ private:
     int32_t UpdateThumbPos() const;
     void EnsureLayout();
     bool ThumbDragged() const {
-        return FParts.State.Input.Pressed && FParts.State.Input.PressedPart == sbpThumb;
+        return FParts.State().Input.Pressed && FParts.State().Input.PressedPart == sbpThumb;
     }
     // A rectangle from A to B along the bar, the whole thickness across.
     TRect Along(int32_t A, int32_t B) const;
@@ -446,7 +446,7 @@ private:
     void InvalidateTrack(const char* What);
     // The mouse's press becomes Value, marked as What; Change says what is invalidated.
     bool ChangeInput(const TClScrollBarInput& Value, const char* What, TPartChange Change = pcPaint) {
-        return FParts.Set(FParts.State.Input, Value, What, Change);
+        return FParts.Set(FParts.State().Input, Value, What, Change);
     }
     // The system's (or the theme's) button length and thickness, marked as What.
     void ApplySystemMetrics(const char* What);
@@ -463,7 +463,7 @@ private:
     void GiveCaptureBack();
     // The coordinate of a client point along the bar.
     int32_t AlongOf(int32_t X, int32_t Y) const {
-        return FParts.Options.Buttons.Kind == sbHorizontal ? X : Y;
+        return FParts.Options().Buttons.Kind == sbHorizontal ? X : Y;
     }
     void ShowTrackHintFor(int32_t Position);
     // Painting (clscrollbar_paint.cpp).
@@ -474,11 +474,11 @@ private:
                   bool Pressed);
     // Whether a part looks pressed or hot.
     bool PartPressed(TClScrollBarPart Part) const {
-        return FParts.State.Input.PressedPart == Part && FParts.State.Input.HotPart == Part;
+        return FParts.State().Input.PressedPart == Part && FParts.State().Input.HotPart == Part;
     }
     bool PartHot(TClScrollBarPart Part) const {
-        return !FParts.State.Input.Pressed && FParts.State.Input.MouseInControl &&
-               FParts.State.Input.HotPart == Part;
+        return !FParts.State().Input.Pressed && FParts.State().Input.MouseInControl &&
+               FParts.State().Input.HotPart == Part;
     }
     TColor ShadowColor() const;
     TColor LighterColor() const;

@@ -25,22 +25,24 @@ bool IsButton(TClScrollBarPart Part) {
 bool TCustomClScrollBar::ProposeFor(TClScrollBarPart Part, TClScrollCode& Code, int32_t& NewPos,
                                     bool Repeat) const {
     // A repeat moves by at least one unit a page.
-    int32_t page = Repeat ? std::max(FParts.State.Range.Page, 1) : FParts.State.Range.Page;
+    int32_t page = Repeat ? std::max(FParts.State().Range.Page, 1) : FParts.State().Range.Page;
     auto lineUp = [&] {
         Code = escLineUp;
-        NewPos = std::max(FParts.State.Range.Min, FParts.State.Range.Position - FParts.State.Range.Step);
+        NewPos =
+            std::max(FParts.State().Range.Min, FParts.State().Range.Position - FParts.State().Range.Step);
     };
     auto lineDown = [&] {
         Code = escLineDown;
-        NewPos = std::min(FParts.State.Range.Max, FParts.State.Range.Position + FParts.State.Range.Step);
+        NewPos =
+            std::min(FParts.State().Range.Max, FParts.State().Range.Position + FParts.State().Range.Step);
     };
     auto pageUp = [&] {
         Code = escPageUp;
-        NewPos = std::max(FParts.State.Range.Min, FParts.State.Range.Position - page);
+        NewPos = std::max(FParts.State().Range.Min, FParts.State().Range.Position - page);
     };
     auto pageDown = [&] {
         Code = escPageDown;
-        NewPos = std::min(FParts.State.Range.Max, FParts.State.Range.Position + page);
+        NewPos = std::min(FParts.State().Range.Max, FParts.State().Range.Position + page);
     };
     switch (Part) {
     case sbpLeftArrow:
@@ -50,23 +52,23 @@ bool TCustomClScrollBar::ProposeFor(TClScrollBarPart Part, TClScrollCode& Code, 
         lineDown();
         return true;
     case sbpRightSndArrow:
-        if (FParts.Options.Buttons.SecondBtnKind == sbkOpposite)
+        if (FParts.Options().Buttons.SecondBtnKind == sbkOpposite)
             lineUp();
-        else if (FParts.Options.Buttons.SecondBtnKind == sbkPage)
+        else if (FParts.Options().Buttons.SecondBtnKind == sbkPage)
             pageDown();
         else {
             Code = escSndLineUp;
-            NewPos = FParts.State.Range.Position;
+            NewPos = FParts.State().Range.Position;
         }
         return true;
     case sbpLeftSndArrow:
-        if (FParts.Options.Buttons.SecondBtnKind == sbkOpposite)
+        if (FParts.Options().Buttons.SecondBtnKind == sbkOpposite)
             lineDown();
-        else if (FParts.Options.Buttons.SecondBtnKind == sbkPage)
+        else if (FParts.Options().Buttons.SecondBtnKind == sbkPage)
             pageUp();
         else {
             Code = escSndLineDown;
-            NewPos = FParts.State.Range.Position;
+            NewPos = FParts.State().Range.Position;
         }
         return true;
     case sbpLeftTop:
@@ -104,14 +106,14 @@ void TCustomClScrollBar::WMMouseMove(TWMMouse& Message) {
 }
 
 void TCustomClScrollBar::PressAt(int32_t X, int32_t Y) {
-    if (FParts.State.Input.Pressed) {
+    if (FParts.State().Input.Pressed) {
         // A second press while one is held (a double click) starts nothing.
         FParts.Changed("MouseDown", pcPaint);
         return;
     }
     const TClScrollBarPart part = GetHitTest(X, Y);
-    const TClScrollBarRange& r = FParts.State.Range;
-    const TClScrollBarButtons& buttons = FParts.Options.Buttons;
+    const TClScrollBarRange& r = FParts.State().Range;
+    const TClScrollBarButtons& buttons = FParts.Options().Buttons;
     TClScrollCode code = escEndScroll;
     int32_t newPos = r.Position;
     ProposeFor(part, code, newPos, false);
@@ -141,7 +143,7 @@ void TCustomClScrollBar::PressAt(int32_t X, int32_t Y) {
         break;
     }
     // The part under the cursor is the one pressed; it looks pressed while the cursor stays on it.
-    TClScrollBarInput input = FParts.State.Input;
+    TClScrollBarInput input = FParts.State().Input;
     input.PressedPart = part;
     input.HotPart = part;
     if (part == sbpThumb && pressed) {
@@ -162,7 +164,8 @@ void TCustomClScrollBar::PressAt(int32_t X, int32_t Y) {
     Windows::SetCapture(GetHandle());
     if (part == sbpThumb) {
         TWinControl* parent = GetParent();
-        if (FParts.Options.Hints.ShowTrackHint && !(parent && parent->ComponentState().Contains(csDesigning)))
+        if (FParts.Options().Hints.ShowTrackHint &&
+            !(parent && parent->ComponentState().Contains(csDesigning)))
             ShowTrackHintFor(r.Position);
         return;
     }
@@ -175,8 +178,8 @@ void TCustomClScrollBar::PressAt(int32_t X, int32_t Y) {
 }
 
 void TCustomClScrollBar::ScrollTimerTick(TObject*) {
-    if (!FParts.State.Input.Pressed || FParts.State.Input.PressedPart == sbpThumb ||
-        FParts.State.Input.PressedPart == sbpNowhere || !HandleAllocated()) {
+    if (!FParts.State().Input.Pressed || FParts.State().Input.PressedPart == sbpThumb ||
+        FParts.State().Input.PressedPart == sbpNowhere || !HandleAllocated()) {
         FScrollTimer->SetEnabled(false);
         return;
     }
@@ -186,27 +189,28 @@ void TCustomClScrollBar::ScrollTimerTick(TObject*) {
     p = ScreenToClient(p);
     // A page area repeats only while the cursor is over it: the repeat ends where the thumb reaches
     // the cursor. The host is not asked again then, since a host that pages by itself would go on.
-    if ((FParts.State.Input.PressedPart == sbpLeftTop || FParts.State.Input.PressedPart == sbpRightBottom) &&
-        GetHitTest(p.X, p.Y) != FParts.State.Input.PressedPart)
+    if ((FParts.State().Input.PressedPart == sbpLeftTop ||
+         FParts.State().Input.PressedPart == sbpRightBottom) &&
+        GetHitTest(p.X, p.Y) != FParts.State().Input.PressedPart)
         return;
     TClScrollCode code;
     int32_t newPos;
-    if (ProposeFor(FParts.State.Input.PressedPart, code, newPos, true) && Scroll(code, newPos))
+    if (ProposeFor(FParts.State().Input.PressedPart, code, newPos, true) && Scroll(code, newPos))
         SetPosition(newPos);
 }
 
 void TCustomClScrollBar::MoveTo(int32_t X, int32_t Y) {
     // The press as it is now (a hit-test handler may change it).
-    const TClScrollBarInput& now = FParts.State.Input;
+    const TClScrollBarInput& now = FParts.State().Input;
     if (!now.Pressed) {
-        FParts.Set(FParts.State.Input.HotPart, GetHitTest(X, Y), "MouseMove", pcPaint);
+        FParts.Set(FParts.State().Input.HotPart, GetHitTest(X, Y), "MouseMove", pcPaint);
         return;
     }
     if (now.PressedPart != sbpThumb) {
         TClScrollBarPart hot = GetHitTest(X, Y);
         if (hot == now.HotPart) return;
         bool wasAway = now.HotPart != now.PressedPart;
-        FParts.Set(FParts.State.Input.HotPart, hot, "MouseMove", pcPaint);
+        FParts.Set(FParts.State().Input.HotPart, hot, "MouseMove", pcPaint);
         if (hot != now.PressedPart)
             FScrollTimer->SetEnabled(false);
         else if (wasAway)
@@ -223,26 +227,26 @@ void TCustomClScrollBar::MoveTo(int32_t X, int32_t Y) {
         place = std::clamp(c - now.DragOffset, StartButtons() * bs,
                            std::max(StartButtons() * bs, length - EndButtons() * bs - ThumbLength()));
     }
-    if (FParts.Set(FParts.State.Input.DragThumbPos, place, "MouseMove", pcNone)) {
+    if (FParts.Set(FParts.State().Input.DragThumbPos, place, "MouseMove", pcNone)) {
         FParts.ScheduleLayout();
         InvalidateTrack("MouseMove");
     }
     int32_t tracked = UpdateThumbPos();
     if (!farOff) {
-        if (!FParts.Options.Host.NoScrollMessages && GetParent() && GetParent()->HandleAllocated())
+        if (!FParts.Options().Host.NoScrollMessages && GetParent() && GetParent()->HandleAllocated())
             Windows::SendMessage(GetParent()->GetHandle(),
-                                 FParts.Options.Buttons.Kind == sbHorizontal ? WM_HSCROLL : WM_VSCROLL,
+                                 FParts.Options().Buttons.Kind == sbHorizontal ? WM_HSCROLL : WM_VSCROLL,
                                  MAKEWPARAM(SB_THUMBPOSITION, static_cast<uint16_t>(tracked)),
                                  reinterpret_cast<LPARAM>(GetHandle()));
         int32_t pos = tracked;
         Scroll(escTrack, pos);
     }
-    if (FParts.Options.Hints.ShowTrackHint) ShowTrackHintFor(tracked);
+    if (FParts.Options().Hints.ShowTrackHint) ShowTrackHintFor(tracked);
 }
 
 void TCustomClScrollBar::GiveCaptureBack() {
-    HWND saved = FParts.State.Input.SaveCapture;
-    FParts.Set(FParts.State.Input.SaveCapture, nullptr, "MouseUp", pcNone);
+    HWND saved = FParts.State().Input.SaveCapture;
+    FParts.Set(FParts.State().Input.SaveCapture, nullptr, "MouseUp", pcNone);
     if (saved && Windows::IsWindow(saved))
         Windows::SetCapture(saved);
     else if (HandleAllocated() && Windows::GetCapture() == GetHandle())
@@ -250,23 +254,23 @@ void TCustomClScrollBar::GiveCaptureBack() {
 }
 
 void TCustomClScrollBar::Release() {
-    if (!FParts.State.Input.Pressed) {
+    if (!FParts.State().Input.Pressed) {
         GiveCaptureBack();
         return;
     }
     FScrollTimer->SetEnabled(false);
     GiveCaptureBack();
-    const bool thumb = FParts.State.Input.PressedPart == sbpThumb;
+    const bool thumb = FParts.State().Input.PressedPart == sbpThumb;
     // The position the dragged thumb stands for, read while it is still held.
-    int32_t newPos = thumb ? UpdateThumbPos() : FParts.State.Range.Position;
-    FParts.Set(FParts.State.Input.Pressed, false, "MouseUp", pcNone);
+    int32_t newPos = thumb ? UpdateThumbPos() : FParts.State().Range.Position;
+    FParts.Set(FParts.State().Input.Pressed, false, "MouseUp", pcNone);
     if (thumb) FHintWnd.reset();
     if (Scroll(thumb ? escPosition : escEndScroll, newPos)) {
         SetPosition(newPos);
         TriggerChangeEvent();
     }
     // The thumb goes to the position actually taken.
-    FParts.Set(FParts.State.Input.PressedPart, sbpNowhere, "MouseUp", pcNone);
+    FParts.Set(FParts.State().Input.PressedPart, sbpNowhere, "MouseUp", pcNone);
     FParts.Changed("MouseUp");
 }
 
@@ -287,35 +291,37 @@ void TCustomClScrollBar::KeyDown(uint16_t& Key, TShiftState Shift) {
     switch (Key) {
     case VK_PRIOR:
         code = escPageUp;
-        newPos = std::max(FParts.State.Range.Min, FParts.State.Range.Position - FParts.State.Range.Page);
+        newPos =
+            std::max(FParts.State().Range.Min, FParts.State().Range.Position - FParts.State().Range.Page);
         break;
     case VK_NEXT:
         code = escPageDown;
-        newPos = std::min(FParts.State.Range.Max, FParts.State.Range.Position + FParts.State.Range.Page);
+        newPos =
+            std::min(FParts.State().Range.Max, FParts.State().Range.Position + FParts.State().Range.Page);
         break;
     case VK_END:
         code = escBottom;
-        newPos = FParts.State.Range.Max;
+        newPos = FParts.State().Range.Max;
         break;
     case VK_HOME:
         code = escTop;
-        newPos = FParts.State.Range.Min;
+        newPos = FParts.State().Range.Min;
         break;
     case VK_LEFT:
     case VK_UP:
         code = escLineUp;
-        newPos = std::max(FParts.State.Range.Min, FParts.State.Range.Position - 1);
+        newPos = std::max(FParts.State().Range.Min, FParts.State().Range.Position - 1);
         break;
     case VK_RIGHT:
     case VK_DOWN:
         code = escLineDown;
-        newPos = std::min(FParts.State.Range.Max, FParts.State.Range.Position + 1);
+        newPos = std::min(FParts.State().Range.Max, FParts.State().Range.Position + 1);
         break;
     default:
         handled = false;
         break;
     }
-    if (handled && Scroll(code, newPos) && newPos != FParts.State.Range.Position) {
+    if (handled && Scroll(code, newPos) && newPos != FParts.State().Range.Position) {
         SetPosition(newPos);
         TriggerChangeEvent();
     }
@@ -328,7 +334,7 @@ void TCustomClScrollBar::WMMouseWheel(TMessage& Message) {
     if (Cltools::IsWinNTUp || Cltools::IsWin98Up)
         Windows::SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
     // Scrolling by pages: a page a notch.
-    if (lines == WHEEL_PAGESCROLL) lines = static_cast<UINT>(std::max(FParts.State.Range.Page, 1));
+    if (lines == WHEEL_PAGESCROLL) lines = static_cast<UINT>(std::max(FParts.State().Range.Page, 1));
     if (lines == 0) lines = 1;
     // More lines a notch than units of the wheel's delta scroll one line a unit.
     int32_t perStep =
@@ -337,11 +343,11 @@ void TCustomClScrollBar::WMMouseWheel(TMessage& Message) {
     if (steps == 0) return;
     for (int32_t i = 0; i < std::abs(steps); ++i) {
         // Forward (away from the user) moves towards the start.
-        int32_t pos = FParts.State.Range.Position - (steps > 0 ? 1 : -1);
+        int32_t pos = FParts.State().Range.Position - (steps > 0 ? 1 : -1);
         if (!Scroll(steps > 0 ? escLineUp : escLineDown, pos)) break;
         SetPosition(pos);
     }
-    int32_t pos = FParts.State.Range.Position;
+    int32_t pos = FParts.State().Range.Position;
     if (Scroll(escEndScroll, pos)) SetPosition(pos);
 }
 
@@ -349,15 +355,15 @@ void TCustomClScrollBar::WMMouseWheel(TMessage& Message) {
 
 void TCustomClScrollBar::CMMouseEnter(TMessage& Message) {
     InheritedMessage(Message);
-    const TClScrollBarLook& look = FParts.Options.Look;
+    const TClScrollBarLook& look = FParts.Options().Look;
     const bool shown = (look.Flat && !look.ActiveFlat) || IsThemeApplied();
-    FParts.Set(FParts.State.Input.MouseInControl, true, "MouseEnter", shown ? pcPaint : pcNone);
+    FParts.Set(FParts.State().Input.MouseInControl, true, "MouseEnter", shown ? pcPaint : pcNone);
 }
 
 void TCustomClScrollBar::CMMouseLeave(TMessage& Message) {
     InheritedMessage(Message);
-    const TClScrollBarLook& look = FParts.Options.Look;
-    TClScrollBarInput input = FParts.State.Input;
+    const TClScrollBarLook& look = FParts.Options().Look;
+    TClScrollBarInput input = FParts.State().Input;
     const bool shown = (look.Flat && !look.ActiveFlat) || IsThemeApplied() || IsButton(input.HotPart);
     input.MouseInControl = false;
     input.HotPart = sbpNowhere;
@@ -367,7 +373,7 @@ void TCustomClScrollBar::CMMouseLeave(TMessage& Message) {
 // ----- The track hint --------------------------------------------------------------------------------
 
 void TCustomClScrollBar::ShowTrackHintFor(int32_t Position) {
-    if (FParts.Options.Buttons.Kind == sbHorizontal)
+    if (FParts.Options().Buttons.Kind == sbHorizontal)
         ShowHintAt(Position, GetThumbPos() - 2, -5);
     else
         ShowHintAt(Position, -2, GetThumbPos() - 2);
@@ -388,7 +394,7 @@ void TCustomClScrollBar::ShowHintAt(int32_t APosition, int32_t X, int32_t Y) {
     font->Assign(GetFont());
     font->SetColor(clInfoText);
     font->SetCharset(GetFont()->GetCharset());
-    FHintWnd->SetIsHTML(FParts.Options.Hints.IsHTML);
+    FHintWnd->SetIsHTML(FParts.Options().Hints.IsHTML);
     FHintWnd->GetCanvas()->GetFont()->Assign(font);
     TRect desktop = Clvclutils::GetDesktopRect();
     TRect r = FHintWnd->CalcHintRectW(desktop.Right, text, nullptr);

@@ -36,8 +36,8 @@ bool TCustomClScrollBar::DrawPart(TCanvas* Canvas, const TRect& R, TClScrollBarP
                                   bool Focused, bool Pressed) {
     bool defaultDraw = true;
     // The program's drawing of a part belongs to the paint: it is called as it stands.
-    if (FParts.Options.Look.OwnerDraw && FParts.Events.OnDrawPart)
-        FParts.Events.OnDrawPart.Get()(this, Canvas, R, Part, Enabled, Focused, Pressed, defaultDraw);
+    if (FParts.Options().Look.OwnerDraw && FParts.Events().OnDrawPart)
+        FParts.Events().OnDrawPart.Get()(this, Canvas, R, Part, Enabled, Focused, Pressed, defaultDraw);
     return defaultDraw;
 }
 
@@ -45,8 +45,8 @@ void TCustomClScrollBar::FillBackground(TCanvas* Canvas, const TRect& R, bool Tr
     if (Transparent || Types::IsRectEmpty(R)) return;
     TBrush* brush = Canvas->GetBrush();
     TBitmap* pattern = Clscrollbar::BlendPattern();
-    bool blend = (FParts.Options.Look.BlendBackground && !FParts.Options.Look.SystemBkColor) ||
-                 (FParts.Options.Look.SystemBkColor &&
+    bool blend = (FParts.Options().Look.BlendBackground && !FParts.Options().Look.SystemBkColor) ||
+                 (FParts.Options().Look.SystemBkColor &&
                   Windows::GetSysColor(COLOR_SCROLLBAR) == Windows::GetSysColor(COLOR_BTNFACE));
     if (blend && pattern) {
         brush->SetBitmap(pattern);
@@ -56,7 +56,7 @@ void TCustomClScrollBar::FillBackground(TCanvas* Canvas, const TRect& R, bool Tr
             Cluxtheme::GetThemeColor(GetTheme(), 0, 0, TMT_SCROLLBAR, &themed) == S_OK)
             brush->SetColor(TColor(themed));
         else
-            brush->SetColor(FParts.Options.Look.SystemBkColor ? clScrollBar : GetColor());
+            brush->SetColor(FParts.Options().Look.SystemBkColor ? clScrollBar : GetColor());
         brush->SetStyle(bsSolid);
     }
     Canvas->FillRect(R);
@@ -70,11 +70,11 @@ void TCustomClScrollBar::Paint() {
     canvas->GetBrush()->SetColor(GetColor());
     TRect client = GetClientRect();
     bool transparent =
-        FParts.Options.ImageForm && !FParts.Options.ImageForm->ComponentState().Contains(csDesigning);
+        FParts.Options().ImageForm && !FParts.Options().ImageForm->ComponentState().Contains(csDesigning);
     if (transparent) {
         canvas->GetBrush()->SetStyle(bsClear);
-        TWinControl* real = FParts.Options.ImageForm->GetRealControl();
-        if (FParts.Options.ImageForm->GetControl() != this && real) {
+        TWinControl* real = FParts.Options().ImageForm->GetRealControl();
+        if (FParts.Options().ImageForm->GetControl() != this && real) {
             // The bar window's top-left corner in the real control's client coordinates.
             TRect window;
             Windows::GetWindowRect(GetHandle(), window);
@@ -82,7 +82,7 @@ void TCustomClScrollBar::Paint() {
             TPoint origin = real->ScreenToClient(clientOrigin);
             origin.X -= clientOrigin.X - window.Left;
             origin.Y -= clientOrigin.Y - window.Top;
-            FParts.Options.ImageForm->PaintBkgnd(canvas->GetHandle(), client, origin, false);
+            FParts.Options().ImageForm->PaintBkgnd(canvas->GetHandle(), client, origin, false);
         }
     } else {
         canvas->GetBrush()->SetStyle(bsSolid);
@@ -92,18 +92,18 @@ void TCustomClScrollBar::Paint() {
 }
 
 void TCustomClScrollBar::PaintButtons(TCanvas* Canvas, bool Transparent) {
-    const TClScrollBarLayout& layout = FParts.Layout;
+    const TClScrollBarLayout& layout = FParts.Layout();
     HDC dc = Canvas->GetHandle();
     TRect clip = Canvas->GetClipRect();
     bool themed = IsThemeApplied();
-    bool horizontal = FParts.Options.Buttons.Kind == sbHorizontal;
+    bool horizontal = FParts.Options().Buttons.Kind == sbHorizontal;
     bool barEnabled = GetEnabled();
     auto ground = [&](const TRect& R) {
         if (themed) {
             Cluxtheme::DrawThemeBackground(GetTheme(), dc, horizontal ? SBP_THUMBBTNHORZ : SBP_THUMBBTNVERT,
                                            0, &R, &clip);
         } else if (!Transparent) {
-            if (FParts.Options.Look.DrawArrowFrames) {
+            if (FParts.Options().Look.DrawArrowFrames) {
                 Canvas->GetBrush()->SetColor(GetColor());
                 Canvas->FillRect(R);
             } else {
@@ -112,13 +112,14 @@ void TCustomClScrollBar::PaintButtons(TCanvas* Canvas, bool Transparent) {
         }
     };
     auto frame = [&](const TRect& R, bool Raised, bool Pushed) {
-        if (FParts.Options.Look.DrawArrowFrames)
-            Clvclutils::DrawButtonFrameEx(dc, R, Raised, Pushed, GetColor(), FParts.Options.Look.ThinFrames);
+        if (FParts.Options().Look.DrawArrowFrames)
+            Clvclutils::DrawButtonFrameEx(dc, R, Raised, Pushed, GetColor(),
+                                          FParts.Options().Look.ThinFrames);
     };
     auto arrow = [&](TClArrowDir Dir, const TRect& R, TClScrollBarPart Part, bool Enabled) {
         Clvclutils::DrawArrow(Canvas, Dir, R,
-                              FParts.State.Input.HotPart == Part ? FParts.Options.Look.ArrowHotTrackColor
-                                                                 : FParts.Options.Look.ArrowColor,
+                              FParts.State().Input.HotPart == Part ? FParts.Options().Look.ArrowHotTrackColor
+                                                                   : FParts.Options().Look.ArrowColor,
                               Enabled);
     };
     auto themedArrow = [&](const TRect& R, int Normal, TClScrollBarPart Part, bool Enabled) {
@@ -134,14 +135,14 @@ void TCustomClScrollBar::PaintButtons(TCanvas* Canvas, bool Transparent) {
         TClScrollBarPart part = AtStart ? sbpLeftArrow : sbpRightArrow;
         const TRect& r = layout.PartRects[part];
         bool canMove = AtStart ? LeftBtnsEnabled() : RightBtnsEnabled();
-        bool enabled = canMove || FParts.Options.Buttons.NoDisableButtons;
+        bool enabled = canMove || FParts.Options().Buttons.NoDisableButtons;
         if (themed) {
             themedArrow(r, AtStart ? startState : endState, part, enabled);
             return;
         }
         ground(r);
         bool raised =
-            !FParts.Options.Look.Flat || (PartHot(part) && !FParts.Options.Look.ActiveFlat && enabled);
+            !FParts.Options().Look.Flat || (PartHot(part) && !FParts.Options().Look.ActiveFlat && enabled);
         bool pressed = PartPressed(part);
         if (!DrawPart(Canvas, r, part, canMove, raised, pressed)) return;
         frame(r, raised, pressed);
@@ -151,20 +152,20 @@ void TCustomClScrollBar::PaintButtons(TCanvas* Canvas, bool Transparent) {
         TClScrollBarPart part = AtStart ? sbpLeftSndArrow : sbpRightSndArrow;
         const TRect& r = layout.PartRects[part];
         bool enabled;
-        if (FParts.Options.Buttons.NoDisableButtons || FParts.Options.Buttons.SecondBtnKind == sbkCustom)
+        if (FParts.Options().Buttons.NoDisableButtons || FParts.Options().Buttons.SecondBtnKind == sbkCustom)
             enabled = true;
-        else if (FParts.Options.Buttons.SecondBtnKind == sbkOpposite)
+        else if (FParts.Options().Buttons.SecondBtnKind == sbkOpposite)
             enabled = AtStart ? RightBtnsEnabled() : LeftBtnsEnabled();
         else
             enabled = AtStart ? LeftBtnsEnabled() : RightBtnsEnabled();
-        if (horizontal && FParts.Options.Buttons.SecondBtnKind == sbkOpposite && themed) {
+        if (horizontal && FParts.Options().Buttons.SecondBtnKind == sbkOpposite && themed) {
             // Themed arrows pointing the way they scroll.
             themedArrow(r, AtStart ? ABS_RIGHTNORMAL : ABS_LEFTNORMAL, part, enabled);
             return;
         }
         ground(r);
         bool raised =
-            !FParts.Options.Look.Flat || (PartHot(part) && !FParts.Options.Look.ActiveFlat && enabled);
+            !FParts.Options().Look.Flat || (PartHot(part) && !FParts.Options().Look.ActiveFlat && enabled);
         bool pressed = PartPressed(part);
         if (!DrawPart(Canvas, r, part, enabled, raised, pressed)) return;
         if (themed) {
@@ -173,7 +174,7 @@ void TCustomClScrollBar::PaintButtons(TCanvas* Canvas, bool Transparent) {
         } else {
             frame(r, raised, pressed);
         }
-        if (FParts.Options.Buttons.SecondBtnKind == sbkPage) {
+        if (FParts.Options().Buttons.SecondBtnKind == sbkPage) {
             // A double arrow pointing away from the middle of the bar.
             TClArrowDir dir = AtStart ? startDir : endDir;
             int32_t first = AtStart ? 1 : 2, second = AtStart ? -2 : -1;
@@ -192,21 +193,21 @@ void TCustomClScrollBar::PaintButtons(TCanvas* Canvas, bool Transparent) {
             arrow(AtStart ? endDir : startDir, r, part, enabled);
         }
     };
-    if (FParts.Options.Buttons.ShowLeftArrows) primary(true);
-    if (FParts.Options.Buttons.ShowRightArrows) primary(false);
-    if (FParts.Options.Buttons.SecondaryButtons) {
-        if (FParts.Options.Buttons.ShowLeftArrows) secondary(true);
-        if (FParts.Options.Buttons.ShowRightArrows) secondary(false);
+    if (FParts.Options().Buttons.ShowLeftArrows) primary(true);
+    if (FParts.Options().Buttons.ShowRightArrows) primary(false);
+    if (FParts.Options().Buttons.SecondaryButtons) {
+        if (FParts.Options().Buttons.ShowLeftArrows) secondary(true);
+        if (FParts.Options().Buttons.ShowRightArrows) secondary(false);
     }
 }
 
 void TCustomClScrollBar::PaintTrack(TCanvas* Canvas, bool Transparent) {
-    const TClScrollBarLayout& layout = FParts.Layout;
+    const TClScrollBarLayout& layout = FParts.Layout();
     const TRect& track = layout.Track;
     HDC dc = Canvas->GetHandle();
     TRect clip = Canvas->GetClipRect();
     bool themed = IsThemeApplied();
-    bool horizontal = FParts.Options.Buttons.Kind == sbHorizontal;
+    bool horizontal = FParts.Options().Buttons.Kind == sbHorizontal;
     bool enabled = GetEnabled();
     bool focused = HandleAllocated() && Focused();
     int32_t thumb = layout.ThumbLength;
@@ -225,7 +226,7 @@ void TCustomClScrollBar::PaintTrack(TCanvas* Canvas, bool Transparent) {
         if (themed) {
             Cluxtheme::DrawThemeBackground(GetTheme(), dc, ThemePart,
                                            1 + StateOffset(false, pressed, PartHot(Part)), &R, &clip);
-        } else if (pressed && FParts.Options.Look.ChangeColorsOnScroll) {
+        } else if (pressed && FParts.Options().Look.ChangeColorsOnScroll) {
             if (!Transparent) {
                 Canvas->GetBrush()->SetColor(ShadowColor());
                 Canvas->FillRect(R);
@@ -238,20 +239,20 @@ void TCustomClScrollBar::PaintTrack(TCanvas* Canvas, bool Transparent) {
     pageArea(layout.PartRects[sbpLeftTop], sbpLeftTop, horizontal ? SBP_UPPERTRACKHORZ : SBP_UPPERTRACKVERT);
 
     const TRect& r = layout.PartRects[sbpThumb];
-    bool thumbPressed = FParts.State.Input.PressedPart == sbpThumb;
-    bool raised =
-        (focused && !FParts.Options.Look.ActiveFlat) || !FParts.Options.Look.Flat ||
-        (FParts.State.Input.MouseInControl && !FParts.Options.Look.ActiveFlat &&
-         FParts.State.Input.HotPart == sbpThumb && FParts.State.Range.Max >= FParts.State.Range.Min + 1 &&
-         FParts.State.Range.Max - FParts.State.Range.Min > FParts.State.Range.Page);
+    bool thumbPressed = FParts.State().Input.PressedPart == sbpThumb;
+    bool raised = (focused && !FParts.Options().Look.ActiveFlat) || !FParts.Options().Look.Flat ||
+                  (FParts.State().Input.MouseInControl && !FParts.Options().Look.ActiveFlat &&
+                   FParts.State().Input.HotPart == sbpThumb &&
+                   FParts.State().Range.Max >= FParts.State().Range.Min + 1 &&
+                   FParts.State().Range.Max - FParts.State().Range.Min > FParts.State().Range.Page);
     if (DrawPart(Canvas, r, sbpThumb, enabled, raised, thumbPressed)) {
         if (themed) {
             int part = horizontal ? SBP_THUMBBTNHORZ : SBP_THUMBBTNVERT;
-            int state = thumbPressed                                                                  ? 3
-                        : FParts.State.Input.HotPart == sbpThumb && FParts.State.Input.MouseInControl ? 2
-                                                                                                      : 1;
+            int state = thumbPressed                                                                      ? 3
+                        : FParts.State().Input.HotPart == sbpThumb && FParts.State().Input.MouseInControl ? 2
+                                                                                                          : 1;
             Cluxtheme::DrawThemeBackground(GetTheme(), dc, part, state, &r, &clip);
-            if (FParts.Options.Look.DrawBars) {
+            if (FParts.Options().Look.DrawBars) {
                 // A theme library without the content rectangle grips the whole thumb.
                 TRect content = r;
                 if (Cluxtheme::GetThemeBackgroundContentRect)
@@ -264,19 +265,19 @@ void TCustomClScrollBar::PaintTrack(TCanvas* Canvas, bool Transparent) {
                 Canvas->GetBrush()->SetColor(GetColor());
                 Canvas->FillRect(r);
             }
-            bool pushed = thumbPressed && !FParts.Options.Look.NoSunkenThumb;
-            if (FParts.Options.Look.DrawFrames)
+            bool pushed = thumbPressed && !FParts.Options().Look.NoSunkenThumb;
+            if (FParts.Options().Look.DrawFrames)
                 Clvclutils::DrawButtonFrameEx(dc, r, raised, pushed, GetColor(),
-                                              FParts.Options.Look.ThinFrames);
-            if (FParts.Options.Look.DrawBars && thumb > 14) {
-                int32_t d = static_cast<int32_t>(FParts.Options.Look.BarOffset) +
-                            (FParts.Options.Look.DrawFrames ? 1 : 0);
+                                              FParts.Options().Look.ThinFrames);
+            if (FParts.Options().Look.DrawBars && thumb > 14) {
+                int32_t d = static_cast<int32_t>(FParts.Options().Look.BarOffset) +
+                            (FParts.Options().Look.DrawFrames ? 1 : 0);
                 int32_t e = raised && pushed ? 1 : 0;
                 int32_t across = horizontal ? r.Height() : r.Width();
                 if (across >= 2 * d + 3) {
                     TPen* pen = Canvas->GetPen();
                     TColor saved = pen->GetColor();
-                    pen->SetColor(FParts.Options.Look.BarColor);
+                    pen->SetColor(FParts.Options().Look.BarColor);
                     int32_t m = horizontal ? (r.Left + r.Right) / 2 + e : (r.Top + r.Bottom) / 2 + e;
                     for (int32_t at : {m - 1, m - 3, m + 1, m + 3}) {
                         if (horizontal) {

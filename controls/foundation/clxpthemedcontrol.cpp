@@ -14,11 +14,11 @@ TClXPThemedControl::TClXPThemedControl(TComponent* AOwner) : TCustomControl(AOwn
 
 TClXPThemedControl::~TClXPThemedControl() {
     // The framework destroys the window without passing through DestroyWnd: the handle is closed here.
-    if (FThemeParts.State.Theme != nullptr) FreeThemeHandle();
+    if (FThemeParts.State().Theme != nullptr) FreeThemeHandle();
 }
 
 void TClXPThemedControl::SetUseXPThemes(bool Value) {
-    if (!FThemeParts.Set(FThemeParts.Options.UseXPThemes, Value, "SetUseXPThemes", pcNone)) return;
+    if (!FThemeParts.Set(FThemeParts.Options().UseXPThemes, Value, "SetUseXPThemes", pcNone)) return;
     if (!Cluxtheme::ThemesAvailable || !HandleAllocated() || ComponentState().Contains(csDestroying)) return;
     if (Value)
         CreateThemeHandle();
@@ -29,27 +29,28 @@ void TClXPThemedControl::SetUseXPThemes(bool Value) {
 
 void TClXPThemedControl::CreateThemeHandle() {
     const WideString classes = GetThemedClassName();
-    FThemeParts.Set(FThemeParts.State.Theme, Cluxtheme::OpenControlTheme(GetHandle(), classes.c_str(), false),
-                    "CreateThemeHandle", pcNone);
+    FThemeParts.Set(FThemeParts.State().Theme,
+                    Cluxtheme::OpenControlTheme(GetHandle(), classes.c_str(), false), "CreateThemeHandle",
+                    pcNone);
 }
 
 void TClXPThemedControl::FreeThemeHandle() {
     FThemeParts.Mutate("FreeThemeHandle", pcNone,
-                       [&] { Cluxtheme::CloseControlTheme(FThemeParts.State.Theme); });
+                       [&] { Cluxtheme::CloseControlTheme(FThemeParts.State().Theme); });
 }
 
 void TClXPThemedControl::CreateWnd() {
     TCustomControl::CreateWnd();
-    if (FThemeParts.Options.UseXPThemes && !IsThemeApplied()) CreateThemeHandle();
+    if (FThemeParts.Options().UseXPThemes && !IsThemeApplied()) CreateThemeHandle();
 }
 
 void TClXPThemedControl::DestroyWnd() {
     TCustomControl::DestroyWnd();
-    if (FThemeParts.Options.UseXPThemes && IsThemeApplied()) FreeThemeHandle();
+    if (FThemeParts.Options().UseXPThemes && IsThemeApplied()) FreeThemeHandle();
 }
 
 void TClXPThemedControl::WMThemeChanged(TMessage& Message) {
-    if (Cluxtheme::ThemesAvailable && FThemeParts.Options.UseXPThemes) {
+    if (Cluxtheme::ThemesAvailable && FThemeParts.Options().UseXPThemes) {
         FreeThemeHandle();
         CreateThemeHandle();
         Cluxtheme::ThemeFrameChanged(GetHandle());

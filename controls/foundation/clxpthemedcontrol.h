@@ -55,12 +55,14 @@ public:
     // Whether the control wants to draw with the visual style (default true). Switching it on a control
     // with a window opens or closes the theme handle and recreates the window; without a window the
     // value is only stored and takes effect when the window is made.
-    bool GetUseXPThemes() const { return FThemeParts.Options.UseXPThemes; }
+    bool GetUseXPThemes() const { return FThemeParts.Options().UseXPThemes; }
     virtual void SetUseXPThemes(bool Value);
     // The theme data of the control's window (null when none is open).
-    HTHEME GetTheme() const { return FThemeParts.State.Theme; }
+    HTHEME GetTheme() const { return FThemeParts.State().Theme; }
     // True while the control draws with the visual style: wanted, and a theme handle is open.
-    bool IsThemeApplied() const { return FThemeParts.Options.UseXPThemes && FThemeParts.State.Theme != nullptr; }
+    bool IsThemeApplied() const {
+        return FThemeParts.Options().UseXPThemes && FThemeParts.State().Theme != nullptr;
+    }
     const TClXPThemedParts& GetThemeParts() const { return FThemeParts; }
 
 protected:

@@ -90,72 +90,73 @@ TCustomClAdvancedComboBox::~TCustomClAdvancedComboBox() {
 // Properties
 
 void TCustomClAdvancedComboBox::SetActiveBorderType(TClFlatBorderType Value) {
-    const bool seen = FParts.Options.Border.Flat && (IsFocused() || FParts.State.MouseOver);
-    if (FParts.Set(FParts.Options.Border.ActiveBorderType, Value, "SetActiveBorderType", pcNone) && seen)
+    const bool seen = FParts.Options().Border.Flat && (IsFocused() || FParts.State().MouseOver);
+    if (FParts.Set(FParts.Options().Border.ActiveBorderType, Value, "SetActiveBorderType", pcNone) && seen)
         UpdateFrame();
 }
 
 void TCustomClAdvancedComboBox::SetInactiveBorderType(TClFlatBorderType Value) {
-    const bool seen = FParts.Options.Border.Flat && !IsFocused() && !FParts.State.MouseOver;
-    if (FParts.Set(FParts.Options.Border.InactiveBorderType, Value, "SetInactiveBorderType", pcNone) && seen)
+    const bool seen = FParts.Options().Border.Flat && !IsFocused() && !FParts.State().MouseOver;
+    if (FParts.Set(FParts.Options().Border.InactiveBorderType, Value, "SetInactiveBorderType", pcNone) &&
+        seen)
         UpdateFrame();
 }
 
 void TCustomClAdvancedComboBox::SetFlat(bool Value) {
-    if (FParts.Set(FParts.Options.Border.Flat, Value, "SetFlat", pcNone)) UpdateFrame();
+    if (FParts.Set(FParts.Options().Border.Flat, Value, "SetFlat", pcNone)) UpdateFrame();
 }
 
 void TCustomClAdvancedComboBox::SetLineBorderActiveColor(TColor Value) {
-    FParts.Set(FParts.Options.Border.LineBorderActiveColor, Value, "SetLineBorderActiveColor", pcPaint);
+    FParts.Set(FParts.Options().Border.LineBorderActiveColor, Value, "SetLineBorderActiveColor", pcPaint);
 }
 
 void TCustomClAdvancedComboBox::SetLineBorderInactiveColor(TColor Value) {
-    FParts.Set(FParts.Options.Border.LineBorderInactiveColor, Value, "SetLineBorderInactiveColor", pcPaint);
+    FParts.Set(FParts.Options().Border.LineBorderInactiveColor, Value, "SetLineBorderInactiveColor", pcPaint);
 }
 
 void TCustomClAdvancedComboBox::SetDropDownWidth(int32_t Value) {
-    FParts.Set(FParts.Options.DropDownWidth, Value, "SetDropDownWidth", pcNone);
+    FParts.Set(FParts.Options().DropDownWidth, Value, "SetDropDownWidth", pcNone);
 }
 
 void TCustomClAdvancedComboBox::SetAutoCompletion(bool Value) {
-    FParts.Set(FParts.Options.AutoCompletion, Value, "SetAutoCompletion", pcNone);
+    FParts.Set(FParts.Options().AutoCompletion, Value, "SetAutoCompletion", pcNone);
 }
 
 void TCustomClAdvancedComboBox::SetHorizontalScroll(bool Value) {
-    if (FParts.Set(FParts.Options.HorizontalScroll, Value, "SetHorizontalScroll", pcNone) &&
+    if (FParts.Set(FParts.Options().HorizontalScroll, Value, "SetHorizontalScroll", pcNone) &&
         HandleAllocated())
         RecreateWnd();
 }
 
 void TCustomClAdvancedComboBox::SetBtnFlat(bool Value) {
-    FParts.Set(FParts.Options.BtnFlat, Value, "SetBtnFlat", pcPaint);
+    FParts.Set(FParts.Options().BtnFlat, Value, "SetBtnFlat", pcPaint);
 }
 
 void TCustomClAdvancedComboBox::SetBtnTransparent(bool Value) {
-    FParts.Set(FParts.Options.BtnTransparent, Value, "SetBtnTransparent", pcPaint);
+    FParts.Set(FParts.Options().BtnTransparent, Value, "SetBtnTransparent", pcPaint);
 }
 
 void TCustomClAdvancedComboBox::SetBtnThinFrame(bool Value) {
-    FParts.Set(FParts.Options.BtnThinFrame, Value, "SetBtnThinFrame", pcPaint);
+    FParts.Set(FParts.Options().BtnThinFrame, Value, "SetBtnThinFrame", pcPaint);
 }
 
 void TCustomClAdvancedComboBox::SetUseXPThemes(bool Value) {
-    FParts.Set(FParts.Options.UseXPThemes, Value, "SetUseXPThemes", pcPaint);
+    FParts.Set(FParts.Options().UseXPThemes, Value, "SetUseXPThemes", pcPaint);
 }
 
 void TCustomClAdvancedComboBox::SetHandleDialogKeys(bool Value) {
-    FParts.Set(FParts.Options.HandleDialogKeys, Value, "SetHandleDialogKeys", pcNone);
+    FParts.Set(FParts.Options().HandleDialogKeys, Value, "SetHandleDialogKeys", pcNone);
 }
 
 void TCustomClAdvancedComboBox::SetHint(const WideString& Value) {
-    FParts.Set(FParts.Options.Hint, Value, "SetHint", pcNone);
+    FParts.Set(FParts.Options().Hint, Value, "SetHint", pcNone);
     TWinControl::SetHint(Clstrutils::CreateUnicodeHintString(Value));
 }
 
 void TCustomClAdvancedComboBox::CMHintShow(TCMHintShow& Message) {
     InheritedMessage(Message.Message);
     if (THintInfo* info = Message.HintInfo())
-        Clvclutils::ApplyUnicodeHint(*info, TWinControl::GetHint(), FParts.Options.Hint);
+        Clvclutils::ApplyUnicodeHint(*info, TWinControl::GetHint(), FParts.Options().Hint);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -166,12 +167,12 @@ void TCustomClAdvancedComboBox::CreateParams(TCreateParams& Params) {
     // The combo draws its own frame.
     Params.Style &= ~WS_BORDER;
     Params.ExStyle &= ~WS_EX_CLIENTEDGE;
-    if (FParts.Options.HorizontalScroll) Params.Style |= WS_HSCROLL;
+    if (FParts.Options().HorizontalScroll) Params.Style |= WS_HSCROLL;
 }
 
 void TCustomClAdvancedComboBox::CreateWnd() {
     TCustomComboBox::CreateWnd();
-    if (FParts.Options.UseXPThemes && !IsThemeApplied()) CreateThemeHandle();
+    if (FParts.Options().UseXPThemes && !IsThemeApplied()) CreateThemeHandle();
 }
 
 void TCustomClAdvancedComboBox::DestroyWnd() {
@@ -181,7 +182,7 @@ void TCustomClAdvancedComboBox::DestroyWnd() {
 
 void TCustomClAdvancedComboBox::CreateThemeHandle() {
     const WideString classes = GetThemedClassName();
-    FParts.Set(FParts.State.Theme, Cluxtheme::OpenControlTheme(GetHandle(), classes.c_str(), true),
+    FParts.Set(FParts.State().Theme, Cluxtheme::OpenControlTheme(GetHandle(), classes.c_str(), true),
                "CreateThemeHandle", pcNone);
 }
 
@@ -196,11 +197,11 @@ void TCustomClAdvancedComboBox::WMThemeChanged(TMessage& Message) {
 }
 
 void TCustomClAdvancedComboBox::ForgetEdit() {
-    ForgetChild(FParts.State.EditWnd, FParts.State.EditDefProc, EditOwners(), "ForgetEdit");
+    ForgetChild(FParts.State().EditWnd, FParts.State().EditDefProc, EditOwners(), "ForgetEdit");
 }
 
 void TCustomClAdvancedComboBox::ForgetList() {
-    ForgetChild(FParts.State.ListWnd, FParts.State.ListDefProc, ListOwners(), "ForgetList");
+    ForgetChild(FParts.State().ListWnd, FParts.State().ListDefProc, ListOwners(), "ForgetList");
 }
 
 void TCustomClAdvancedComboBox::ForgetChild(HWND& Wnd, WNDPROC& DefProc,
@@ -222,8 +223,8 @@ void TCustomClAdvancedComboBox::WndProc(TMessage& Message) {
     const bool notify = Message.Msg == WM_PARENTNOTIFY;
     const auto child = reinterpret_cast<HWND>(Message.LParam);
     if (notify && LOWORD(Message.WParam) == WM_DESTROY) {
-        if (child != nullptr && child == FParts.State.EditWnd) ForgetEdit();
-        if (child != nullptr && child == FParts.State.ListWnd) ForgetList();
+        if (child != nullptr && child == FParts.State().EditWnd) ForgetEdit();
+        if (child != nullptr && child == FParts.State().ListWnd) ForgetList();
     }
     TCustomComboBox::WndProc(Message);
     if (!notify || LOWORD(Message.WParam) != WM_CREATE || child == nullptr || !HandleAllocated()) return;
@@ -250,13 +251,13 @@ void TCustomClAdvancedComboBox::WndProc(TMessage& Message) {
 }
 
 void TCustomClAdvancedComboBox::EditWndProc(TMessage& Message) {
-    HWND edit = FParts.State.EditWnd;
+    HWND edit = FParts.State().EditWnd;
     switch (Message.Msg) {
     case WM_DESTROY: {
-        const WNDPROC own = FParts.State.EditDefProc;
+        const WNDPROC own = FParts.State().EditDefProc;
         Windows::SetWindowLong(edit, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(own));
         Message.Result = CallSaved(own, edit, Message);
-        PassToEvent(FParts.Events.OnEditMessage, "OnEditMessage", Message);
+        PassToEvent(FParts.Events().OnEditMessage, "OnEditMessage", Message);
         EditOwners().erase(edit);
         FParts.Mutate("EditDestroyed", pcNone, [&](auto& parts) {
             parts.State.EditWnd = nullptr;
@@ -265,30 +266,30 @@ void TCustomClAdvancedComboBox::EditWndProc(TMessage& Message) {
         return;
     }
     case WM_CHAR:
-        Message.Result = CallSaved(FParts.State.EditDefProc, edit, Message);
+        Message.Result = CallSaved(FParts.State().EditDefProc, edit, Message);
         // Backspace never completes: it would put back what the user just took away.
-        if (FParts.Options.AutoCompletion && GetStyle() == csDropDown && Message.WParam != 8)
+        if (FParts.Options().AutoCompletion && GetStyle() == csDropDown && Message.WParam != 8)
             DoAutoComplete();
         return;
     case WM_GETDLGCODE:
-        if (FParts.Options.HandleDialogKeys) {
-            Message.Result = CallSaved(FParts.State.EditDefProc, edit, Message) | DLGC_WANTALLKEYS;
+        if (FParts.Options().HandleDialogKeys) {
+            Message.Result = CallSaved(FParts.State().EditDefProc, edit, Message) | DLGC_WANTALLKEYS;
             return;
         }
         break;
     default:
         break;
     }
-    PassToEvent(FParts.Events.OnEditMessage, "OnEditMessage", Message);
+    PassToEvent(FParts.Events().OnEditMessage, "OnEditMessage", Message);
     // The handler may have freed the combo's edit.
-    if (FParts.State.EditWnd == nullptr) return;
-    Message.Result = CallSaved(FParts.State.EditDefProc, edit, Message);
+    if (FParts.State().EditWnd == nullptr) return;
+    Message.Result = CallSaved(FParts.State().EditDefProc, edit, Message);
 }
 
 void TCustomClAdvancedComboBox::ListWndProc(TMessage& Message) {
-    HWND list = FParts.State.ListWnd;
+    HWND list = FParts.State().ListWnd;
     if (Message.Msg == WM_DESTROY) {
-        const WNDPROC own = FParts.State.ListDefProc;
+        const WNDPROC own = FParts.State().ListDefProc;
         Message.Result = CallSaved(own, list, Message);
         Windows::SetWindowLong(list, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(own));
         ListOwners().erase(list);
@@ -299,10 +300,10 @@ void TCustomClAdvancedComboBox::ListWndProc(TMessage& Message) {
         });
         return;
     }
-    PassToEvent(FParts.Events.OnListMessage, "OnListMessage", Message);
+    PassToEvent(FParts.Events().OnListMessage, "OnListMessage", Message);
     // The handler may have freed the combo's list.
-    if (FParts.State.ListWnd == nullptr) return;
-    const WNDPROC own = FParts.State.ListDefProc;
+    if (FParts.State().ListWnd == nullptr) return;
+    const WNDPROC own = FParts.State().ListDefProc;
     switch (Message.Msg) {
     case WM_NCPAINT:
         Message.Result = CallSaved(own, list, Message);
@@ -311,17 +312,18 @@ void TCustomClAdvancedComboBox::ListWndProc(TMessage& Message) {
     case WM_HSCROLL:
     case WM_VSCROLL: {
         Message.Result = CallSaved(own, list, Message);
-        bool& tracking = Message.Msg == WM_HSCROLL ? FParts.State.ListHTracking : FParts.State.ListVTracking;
+        bool& tracking =
+            Message.Msg == WM_HSCROLL ? FParts.State().ListHTracking : FParts.State().ListVTracking;
         if (LOWORD(Message.WParam) == SB_THUMBTRACK) FParts.Set(tracking, true, "ListScroll", pcNone);
         if (LOWORD(Message.WParam) == SB_THUMBPOSITION) FParts.Set(tracking, false, "ListScroll", pcNone);
         // The list drew its standard bars: the flat ones follow with its next frame.
-        if (FParts.Options.Border.Flat) ScheduleListFrame();
+        if (FParts.Options().Border.Flat) ScheduleListFrame();
         return;
     }
     default:
         break;
     }
-    if (FParts.Options.HorizontalScroll) {
+    if (FParts.Options().HorizontalScroll) {
         switch (Message.Msg) {
         case WM_SETFONT:
             Message.Result = CallSaved(own, list, Message);
@@ -333,13 +335,13 @@ void TCustomClAdvancedComboBox::ListWndProc(TMessage& Message) {
             Message.Result = CallSaved(own, list, Message);
             if (Message.Result >= 0) {
                 const int32_t widest =
-                    std::max(FParts.State.WidestItem, GetItemWidth(static_cast<int32_t>(Message.Result)));
-                FParts.Set(FParts.State.WidestItem, widest, "LB_ADDSTRING", pcNone);
+                    std::max(FParts.State().WidestItem, GetItemWidth(static_cast<int32_t>(Message.Result)));
+                FParts.Set(FParts.State().WidestItem, widest, "LB_ADDSTRING", pcNone);
                 SetHorizontalExtent();
             }
             return;
         case LB_DELETESTRING:
-            if (GetItemWidth(static_cast<int32_t>(Message.WParam)) >= FParts.State.WidestItem) {
+            if (GetItemWidth(static_cast<int32_t>(Message.WParam)) >= FParts.State().WidestItem) {
                 Message.Result = CallSaved(own, list, Message);
                 ResetHorizontalExtent();
             } else {
@@ -347,7 +349,7 @@ void TCustomClAdvancedComboBox::ListWndProc(TMessage& Message) {
             }
             return;
         case LB_RESETCONTENT:
-            FParts.Set(FParts.State.WidestItem, 0, "LB_RESETCONTENT", pcNone);
+            FParts.Set(FParts.State().WidestItem, 0, "LB_RESETCONTENT", pcNone);
             SetHorizontalExtent();
             Message.Result = CallSaved(own, list, Message);
             return;
@@ -370,23 +372,23 @@ void TCustomClAdvancedComboBox::PassToEvent(const TEventSlot<TWndMethod>& Slot, 
 }
 
 void TCustomClAdvancedComboBox::ScheduleListFrame() {
-    HWND list = FParts.State.ListWnd;
+    HWND list = FParts.State().ListWnd;
     if (IsThemeApplied() || list == nullptr) return;
     const TGdiObject<HRGN> none(Windows::CreateRectRgn(0, 0, 0, 0));
     Windows::RedrawWindow(list, nullptr, none.Get(), RDW_INVALIDATE | RDW_FRAME);
 }
 
 void TCustomClAdvancedComboBox::DrawListScrollBars() {
-    HWND list = FParts.State.ListWnd;
-    if (IsThemeApplied() || !FParts.Options.Border.Flat || list == nullptr) return;
+    HWND list = FParts.State().ListWnd;
+    if (IsThemeApplied() || !FParts.Options().Border.Flat || list == nullptr) return;
     const TWindowDC dc(list);
     if (dc.Get() == nullptr) return;
     TRect r;
     Windows::GetWindowRect(list, r);
     Types::OffsetRect(r, -r.Left, -r.Top);
-    Clvclutils::DrawFlatScrollbars(list, dc.Get(), r, false, ssBoth, FParts.State.ListHTracking,
-                                   FParts.State.ListVTracking, false, Windows::GetWindowLong(list, GWL_STYLE),
-                                   Windows::GetWindowLong(list, GWL_EXSTYLE));
+    Clvclutils::DrawFlatScrollbars(
+        list, dc.Get(), r, false, ssBoth, FParts.State().ListHTracking, FParts.State().ListVTracking, false,
+        Windows::GetWindowLong(list, GWL_STYLE), Windows::GetWindowLong(list, GWL_EXSTYLE));
 }
 
 AnsiString TCustomClAdvancedComboBox::GetTextFromItem(int32_t Index) {
@@ -403,14 +405,14 @@ void TCustomClAdvancedComboBox::ResetHorizontalExtent() {
     int32_t widest = 0;
     for (int32_t i = 0; i < GetItems()->GetCount(); ++i)
         widest = std::max(widest, GetItemWidth(i));
-    FParts.Set(FParts.State.WidestItem, widest, "ResetHorizontalExtent", pcNone);
+    FParts.Set(FParts.State().WidestItem, widest, "ResetHorizontalExtent", pcNone);
     SetHorizontalExtent();
 }
 
 void TCustomClAdvancedComboBox::SetHorizontalExtent() {
-    if (FParts.State.ListWnd != nullptr)
-        Windows::SendMessage(FParts.State.ListWnd, LB_SETHORIZONTALEXTENT,
-                             static_cast<WPARAM>(FParts.State.WidestItem), 0);
+    if (FParts.State().ListWnd != nullptr)
+        Windows::SendMessage(FParts.State().ListWnd, LB_SETHORIZONTALEXTENT,
+                             static_cast<WPARAM>(FParts.State().WidestItem), 0);
 }
 
 void TCustomClAdvancedComboBox::DoAutoComplete() {
@@ -426,8 +428,8 @@ void TCustomClAdvancedComboBox::DoAutoComplete() {
         const AnsiString item = GetItems()->Get(i);
         SetText(item);
         // The completed part is selected, so that typing on replaces it.
-        if (FParts.State.EditWnd != nullptr)
-            Windows::SendMessage(FParts.State.EditWnd, EM_SETSEL, static_cast<WPARAM>(item.size()), typed);
+        if (FParts.State().EditWnd != nullptr)
+            Windows::SendMessage(FParts.State().EditWnd, EM_SETSEL, static_cast<WPARAM>(item.size()), typed);
         return;
     }
 }
@@ -452,8 +454,8 @@ void TCustomClAdvancedComboBox::UpdateFrame() {
 
 void TCustomClAdvancedComboBox::CMMouseEnter(TMessage& Message) {
     InheritedMessage(Message);
-    FParts.Set(FParts.State.MouseOver, true, "CMMouseEnter", pcNone);
-    const TClFlatBorderOptions& b = FParts.Options.Border;
+    FParts.Set(FParts.State().MouseOver, true, "CMMouseEnter", pcNone);
+    const TClFlatBorderOptions& b = FParts.Options().Border;
     if ((Cluxtheme::ThemesAvailable && Cluxtheme::IsThemeActive != nullptr && Cluxtheme::IsThemeActive()) ||
         (b.Flat && !IsFocused() && b.ActiveBorderType != b.InactiveBorderType) ||
         (b.InactiveBorderType == fbtColorLineBorder && b.LineBorderActiveColor != b.LineBorderInactiveColor))
@@ -462,8 +464,8 @@ void TCustomClAdvancedComboBox::CMMouseEnter(TMessage& Message) {
 
 void TCustomClAdvancedComboBox::CMMouseLeave(TMessage& Message) {
     InheritedMessage(Message);
-    FParts.Set(FParts.State.MouseOver, false, "CMMouseLeave", pcNone);
-    const TClFlatBorderOptions& b = FParts.Options.Border;
+    FParts.Set(FParts.State().MouseOver, false, "CMMouseLeave", pcNone);
+    const TClFlatBorderOptions& b = FParts.Options().Border;
     if ((Cluxtheme::ThemesAvailable && Cluxtheme::IsThemeActive != nullptr && Cluxtheme::IsThemeActive()) ||
         (b.Flat && !IsFocused() && b.ActiveBorderType != b.InactiveBorderType) ||
         (b.InactiveBorderType == fbtColorLineBorder && b.LineBorderActiveColor != b.LineBorderInactiveColor))
@@ -487,12 +489,12 @@ void TCustomClAdvancedComboBox::CMEnabledChanged(TMessage& Message) {
 
 void TCustomClAdvancedComboBox::WMKillFocus(TMessage& Message) {
     InheritedMessage(Message);
-    if (FParts.Options.Border.Flat) UpdateFrame();
+    if (FParts.Options().Border.Flat) UpdateFrame();
 }
 
 void TCustomClAdvancedComboBox::WMSize(TMessage& Message) {
     InheritedMessage(Message);
-    if (FParts.Options.Border.Flat) UpdateFrame();
+    if (FParts.Options().Border.Flat) UpdateFrame();
 }
 
 void TCustomClAdvancedComboBox::CNCommand(TMessage& Message) {
@@ -500,9 +502,9 @@ void TCustomClAdvancedComboBox::CNCommand(TMessage& Message) {
     switch (HIWORD(Message.WParam)) {
     case CBN_DROPDOWN:
         // A width below the control's changes nothing: the list is never narrower than the control.
-        if (FParts.Options.DropDownWidth >= GetWidth() && HandleAllocated())
+        if (FParts.Options().DropDownWidth >= GetWidth() && HandleAllocated())
             Windows::SendMessage(GetHandle(), CB_SETDROPPEDWIDTH,
-                                 static_cast<WPARAM>(FParts.Options.DropDownWidth), 0);
+                                 static_cast<WPARAM>(FParts.Options().DropDownWidth), 0);
         break;
     case CBN_CLOSEUP:
         Invalidate();
@@ -514,7 +516,7 @@ void TCustomClAdvancedComboBox::CNCommand(TMessage& Message) {
 
 void TCustomClAdvancedComboBox::WMGetDlgCode(TMessage& Message) {
     Message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
-    if (FParts.Options.HandleDialogKeys) Message.Result |= DLGC_WANTALLKEYS;
+    if (FParts.Options().HandleDialogKeys) Message.Result |= DLGC_WANTALLKEYS;
 }
 
 void TCustomClAdvancedComboBox::WMWindowPosChanged(TMessage& Message) {
@@ -549,7 +551,7 @@ void TCustomClAdvancedComboBox::WMPaint(TWMPaint& Message) {
 
 void TCustomClAdvancedComboBox::WMNCPaint(TMessage& Message) {
     InheritedMessage(Message);
-    if (!FParts.Options.Border.Flat || !HandleAllocated()) return;
+    if (!FParts.Options().Border.Flat || !HandleAllocated()) return;
     const TWindowDC dc(GetHandle());
     DrawFlatBorder(dc.Get(), false);
     Message.Result = 0;
@@ -560,21 +562,21 @@ void TCustomClAdvancedComboBox::DrawFlatBorder(HDC DC, bool DrawButton) {
     HWND wnd = GetHandle();
     const TRect r{0, 0, GetWidth(), GetHeight()};
     const bool dropped = Windows::SendMessage(wnd, CB_GETDROPPEDSTATE, 0, 0) != 0;
-    const bool active = IsFocused() || FParts.State.MouseOver;
+    const bool active = IsFocused() || FParts.State().MouseOver;
     const int barWidth = Windows::GetSystemMetrics(SM_CXVSCROLL);
     if (IsThemeApplied() && Cluxtheme::DrawThemeBackground != nullptr) {
-        const int state = !GetEnabled() ? 4 : dropped ? 3 : FParts.State.MouseOver ? 2 : 1;
+        const int state = !GetEnabled() ? 4 : dropped ? 3 : FParts.State().MouseOver ? 2 : 1;
         const TSaveDC saved(DC);
         TRect client = GetClientRect();
         client.Right -= barWidth;
         Types::InflateRect(client, -2, -2);
         Windows::ExcludeClipRect(DC, client.Left, client.Top, client.Right, client.Bottom);
         TRect button{r.Right - 1 - barWidth, r.Top + 1, r.Right - 1, r.Bottom - 1};
-        if (Cluxtheme::DrawThemeBackground(FParts.State.Theme, DC, 0, 0, &r, nullptr) == S_OK &&
+        if (Cluxtheme::DrawThemeBackground(FParts.State().Theme, DC, 0, 0, &r, nullptr) == S_OK &&
             Cluxtheme::DrawThemeBackgroundTo(u"COMBOBOX", DC, 1, state, button, nullptr) == S_OK)
             return;
     }
-    const TClFlatBorderOptions& b = FParts.Options.Border;
+    const TClFlatBorderOptions& b = FParts.Options().Border;
     const TClFlatBorderType kind = !b.Flat ? fbtSunken : active ? b.ActiveBorderType : b.InactiveBorderType;
     const TColor line = active ? b.LineBorderActiveColor : b.LineBorderInactiveColor;
     FFrameCanvas->SetHandle(DC);
@@ -587,17 +589,17 @@ void TCustomClAdvancedComboBox::DrawFlatBorder(HDC DC, bool DrawButton) {
     TRect button = r;
     Types::InflateRect(button, -2, -2);
     button.Left = button.Right - barWidth;
-    Clvclutils::FillSolidRect2(DC, button, FParts.Options.BtnTransparent ? GetColor() : buttonColor);
-    if (!FParts.Options.BtnTransparent) {
-        if (FParts.Options.BtnFlat && !dropped) {
+    Clvclutils::FillSolidRect2(DC, button, FParts.Options().BtnTransparent ? GetColor() : buttonColor);
+    if (!FParts.Options().BtnTransparent) {
+        if (FParts.Options().BtnFlat && !dropped) {
             FFrameCanvas->GetBrush()->SetColor(buttonColor);
             FFrameCanvas->FrameRect(button);
         } else if (b.Flat && kind == fbtColorLineBorder) {
             Clvclutils::DrawFlatFrameEx2(DC, button, line, buttonColor, active, GetEnabled(),
                                          Clvclutils::AllBorderSides, fbtColorLineBorder);
         } else {
-            Clvclutils::DrawButtonFrameEx(DC, button, !b.Flat || (active && !FParts.Options.BtnThinFrame),
-                                          dropped, buttonColor, FParts.Options.BtnThinFrame);
+            Clvclutils::DrawButtonFrameEx(DC, button, !b.Flat || (active && !FParts.Options().BtnThinFrame),
+                                          dropped, buttonColor, FParts.Options().BtnThinFrame);
         }
     }
     Clvclutils::DrawArrow(FFrameCanvas.get(), eadDown, button, GetFont()->GetColor(), GetEnabled());

@@ -70,47 +70,47 @@ public:
     ~TCustomClAdvancedComboBox() override;
     AnsiString ClassName() const override { return "TCustomClAdvancedComboBox"; }
 
-    TClFlatBorderType GetActiveBorderType() const { return FParts.Options.Border.ActiveBorderType; }
+    TClFlatBorderType GetActiveBorderType() const { return FParts.Options().Border.ActiveBorderType; }
     void SetActiveBorderType(TClFlatBorderType Value);
-    TClFlatBorderType GetInactiveBorderType() const { return FParts.Options.Border.InactiveBorderType; }
+    TClFlatBorderType GetInactiveBorderType() const { return FParts.Options().Border.InactiveBorderType; }
     void SetInactiveBorderType(TClFlatBorderType Value);
-    bool GetFlat() const { return FParts.Options.Border.Flat; }
+    bool GetFlat() const { return FParts.Options().Border.Flat; }
     void SetFlat(bool Value);
-    TColor GetLineBorderActiveColor() const { return FParts.Options.Border.LineBorderActiveColor; }
+    TColor GetLineBorderActiveColor() const { return FParts.Options().Border.LineBorderActiveColor; }
     void SetLineBorderActiveColor(TColor Value);
-    TColor GetLineBorderInactiveColor() const { return FParts.Options.Border.LineBorderInactiveColor; }
+    TColor GetLineBorderInactiveColor() const { return FParts.Options().Border.LineBorderInactiveColor; }
     void SetLineBorderInactiveColor(TColor Value);
-    int32_t GetDropDownWidth() const { return FParts.Options.DropDownWidth; }
+    int32_t GetDropDownWidth() const { return FParts.Options().DropDownWidth; }
     void SetDropDownWidth(int32_t Value);
-    bool GetAutoCompletion() const { return FParts.Options.AutoCompletion; }
+    bool GetAutoCompletion() const { return FParts.Options().AutoCompletion; }
     void SetAutoCompletion(bool Value);
-    bool GetHorizontalScroll() const { return FParts.Options.HorizontalScroll; }
+    bool GetHorizontalScroll() const { return FParts.Options().HorizontalScroll; }
     void SetHorizontalScroll(bool Value);
-    bool GetBtnFlat() const { return FParts.Options.BtnFlat; }
+    bool GetBtnFlat() const { return FParts.Options().BtnFlat; }
     void SetBtnFlat(bool Value);
-    bool GetBtnTransparent() const { return FParts.Options.BtnTransparent; }
+    bool GetBtnTransparent() const { return FParts.Options().BtnTransparent; }
     void SetBtnTransparent(bool Value);
-    bool GetBtnThinFrame() const { return FParts.Options.BtnThinFrame; }
+    bool GetBtnThinFrame() const { return FParts.Options().BtnThinFrame; }
     void SetBtnThinFrame(bool Value);
-    bool GetUseXPThemes() const { return FParts.Options.UseXPThemes; }
+    bool GetUseXPThemes() const { return FParts.Options().UseXPThemes; }
     void SetUseXPThemes(bool Value);
-    bool GetHandleDialogKeys() const { return FParts.Options.HandleDialogKeys; }
+    bool GetHandleDialogKeys() const { return FParts.Options().HandleDialogKeys; }
     void SetHandleDialogKeys(bool Value);
-    const WideString& GetHint() const { return FParts.Options.Hint; }
+    const WideString& GetHint() const { return FParts.Options().Hint; }
     void SetHint(const WideString& Value);
     // Every message of the drop-down list window / of the edit window (see the class's notes for the
     // few that do not pass by).
-    const TWndMethod& GetOnListMessage() const { return FParts.Events.OnListMessage.Get(); }
-    void SetOnListMessage(TWndMethod Value) { FParts.Events.OnListMessage = std::move(Value); }
-    const TWndMethod& GetOnEditMessage() const { return FParts.Events.OnEditMessage.Get(); }
-    void SetOnEditMessage(TWndMethod Value) { FParts.Events.OnEditMessage = std::move(Value); }
+    const TWndMethod& GetOnListMessage() const { return FParts.Events().OnListMessage.Get(); }
+    void SetOnListMessage(TWndMethod Value) { FParts.Events().OnListMessage = std::move(Value); }
+    const TWndMethod& GetOnEditMessage() const { return FParts.Events().OnEditMessage.Get(); }
+    void SetOnEditMessage(TWndMethod Value) { FParts.Events().OnEditMessage = std::move(Value); }
 
     const TClAdvancedComboParts& GetParts() const { return FParts; }
-    const TClAdvancedComboOptions& GetOptions() const { return FParts.Options; }
-    const TClAdvancedComboState& GetComboState() const { return FParts.State; }
+    const TClAdvancedComboOptions& GetOptions() const { return FParts.Options(); }
+    const TClAdvancedComboState& GetComboState() const { return FParts.State(); }
     // The combo or its edit has the focus.
     bool IsFocused();
-    bool IsThemeApplied() const { return FParts.Options.UseXPThemes && FParts.State.Theme != nullptr; }
+    bool IsThemeApplied() const { return FParts.Options().UseXPThemes && FParts.State().Theme != nullptr; }
     WideString GetThemedClassName() const { return u"EDIT"; }
     // The frame (and the button when DrawButton) on DC, a DC of the combo's window (only painting calls
     // it).

@@ -40,7 +40,7 @@ TCustomClAdvancedEdit::~TCustomClAdvancedEdit() {
 
 void TCustomClAdvancedEdit::Notification(TComponent* AComponent, TOperation Operation) {
     TCustomEdit::Notification(AComponent, Operation);
-    if (Clactrls::ImageFormRemoved(AComponent, Operation, FParts.Options.Background.ImageForm,
+    if (Clactrls::ImageFormRemoved(AComponent, Operation, FParts.Options().Background.ImageForm,
                                    FImageFormLink.get()))
         FParts.Changed("SetImageForm", pcPaint);
 }
@@ -51,7 +51,7 @@ void TCustomClAdvancedEdit::BackgroundChanged(TObject*) {
 }
 
 bool TCustomClAdvancedEdit::IsActive() {
-    return Clflatborder::IsActive(this, FParts.State.MouseOver);
+    return Clflatborder::IsActive(this, FParts.State().MouseOver);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -61,12 +61,12 @@ void TCustomClAdvancedEdit::CreateParams(TCreateParams& Params) {
     TCustomEdit::CreateParams(Params);
     // A one-line multi-line edit: it can align its text. Keys and paste keep line breaks out.
     static const DWORD alignments[] = {ES_LEFT, ES_RIGHT, ES_CENTER};
-    Params.Style |= ES_MULTILINE | alignments[FParts.Options.Alignment];
+    Params.Style |= ES_MULTILINE | alignments[FParts.Options().Alignment];
 }
 
 void TCustomClAdvancedEdit::CreateWnd() {
     TCustomEdit::CreateWnd();
-    if (FParts.Options.UseXPThemes && !IsThemeApplied()) CreateThemeHandle();
+    if (FParts.Options().UseXPThemes && !IsThemeApplied()) CreateThemeHandle();
 }
 
 void TCustomClAdvancedEdit::DestroyWnd() {
@@ -76,7 +76,7 @@ void TCustomClAdvancedEdit::DestroyWnd() {
 
 void TCustomClAdvancedEdit::CreateThemeHandle() {
     const WideString classes = GetThemedClassName();
-    FParts.Set(FParts.State.Theme, Cluxtheme::OpenControlTheme(GetHandle(), classes.c_str(), true),
+    FParts.Set(FParts.State().Theme, Cluxtheme::OpenControlTheme(GetHandle(), classes.c_str(), true),
                "CreateThemeHandle", pcNone);
 }
 
@@ -90,17 +90,18 @@ void TCustomClAdvancedEdit::FreeThemeHandle() {
 
 void TCustomClAdvancedEdit::SetActiveBorderType(TClFlatBorderType Value) {
     const bool seen = IsActive() && !IsThemeApplied();
-    FParts.Set(FParts.Options.Border.ActiveBorderType, Value, "SetActiveBorderType", seen ? pcFrame : pcNone);
+    FParts.Set(FParts.Options().Border.ActiveBorderType, Value, "SetActiveBorderType",
+               seen ? pcFrame : pcNone);
 }
 
 void TCustomClAdvancedEdit::SetInactiveBorderType(TClFlatBorderType Value) {
     const bool seen = !IsActive() && !IsThemeApplied();
-    FParts.Set(FParts.Options.Border.InactiveBorderType, Value, "SetInactiveBorderType",
+    FParts.Set(FParts.Options().Border.InactiveBorderType, Value, "SetInactiveBorderType",
                seen ? pcFrame : pcNone);
 }
 
 void TCustomClAdvancedEdit::SetAlignment(TAlignment Value) {
-    if (FParts.Set(FParts.Options.Alignment, Value, "SetAlignment", pcNone)) RecreateWnd();
+    if (FParts.Set(FParts.Options().Alignment, Value, "SetAlignment", pcNone)) RecreateWnd();
 }
 
 void TCustomClAdvancedEdit::SetBackground(TBitmap* Value) {
@@ -109,13 +110,13 @@ void TCustomClAdvancedEdit::SetBackground(TBitmap* Value) {
 }
 
 void TCustomClAdvancedEdit::SetBorderSides(TClBorderSides Value) {
-    if (FParts.Set(FParts.Options.Border.BorderSides, Value, "SetBorderSides", pcNone) && HandleAllocated())
+    if (FParts.Set(FParts.Options().Border.BorderSides, Value, "SetBorderSides", pcNone) && HandleAllocated())
         RecreateWnd();
 }
 
 void TCustomClAdvancedEdit::SetFlat(bool Value) {
     // The flat border is drawn over the window's edge; without it the window draws its edge anew.
-    if (!FParts.Set(FParts.Options.Border.Flat, Value, "SetFlat", Value ? pcFrame : pcNone)) return;
+    if (!FParts.Set(FParts.Options().Border.Flat, Value, "SetFlat", Value ? pcFrame : pcNone)) return;
     if (Value)
         Invalidate();
     else
@@ -123,11 +124,11 @@ void TCustomClAdvancedEdit::SetFlat(bool Value) {
 }
 
 void TCustomClAdvancedEdit::SetHandleDialogKeys(bool Value) {
-    FParts.Set(FParts.Options.HandleDialogKeys, Value, "SetHandleDialogKeys", pcNone);
+    FParts.Set(FParts.Options().HandleDialogKeys, Value, "SetHandleDialogKeys", pcNone);
 }
 
 void TCustomClAdvancedEdit::SetImageForm(TCustomClImageForm* Value) {
-    if (!Clactrls::LinkImageForm(this, FParts.Options.Background.ImageForm, Value, FImageFormLink.get()))
+    if (!Clactrls::LinkImageForm(this, FParts.Options().Background.ImageForm, Value, FImageFormLink.get()))
         return;
     FParts.Changed("SetImageForm", pcNone);
     if (ComponentState().Contains(csDestroying) || !HandleAllocated()) return;
@@ -136,14 +137,14 @@ void TCustomClAdvancedEdit::SetImageForm(TCustomClImageForm* Value) {
 }
 
 void TCustomClAdvancedEdit::SetLineBorderActiveColor(TColor Value) {
-    const bool seen = FParts.Options.Border.Flat && IsActive();
-    FParts.Set(FParts.Options.Border.LineBorderActiveColor, Value, "SetLineBorderActiveColor",
+    const bool seen = FParts.Options().Border.Flat && IsActive();
+    FParts.Set(FParts.Options().Border.LineBorderActiveColor, Value, "SetLineBorderActiveColor",
                seen ? pcFrame : pcNone);
 }
 
 void TCustomClAdvancedEdit::SetLineBorderInactiveColor(TColor Value) {
-    const bool seen = FParts.Options.Border.Flat && !IsActive();
-    FParts.Set(FParts.Options.Border.LineBorderInactiveColor, Value, "SetLineBorderInactiveColor",
+    const bool seen = FParts.Options().Border.Flat && !IsActive();
+    FParts.Set(FParts.Options().Border.LineBorderInactiveColor, Value, "SetLineBorderInactiveColor",
                seen ? pcFrame : pcNone);
 }
 
@@ -155,24 +156,24 @@ void TCustomClAdvancedEdit::SetPasswordChar(char Value) {
 }
 
 void TCustomClAdvancedEdit::SetTransparent(bool Value) {
-    if (!FParts.Set(FParts.Options.Background.Transparent, Value, "SetTransparent", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Background.Transparent, Value, "SetTransparent", pcNone)) return;
     RecreateWnd();
     Perform(CM_COLORCHANGED, 0, 0);
 }
 
 void TCustomClAdvancedEdit::SetUseBackground(bool Value) {
-    if (!FParts.Set(FParts.Options.Background.UseBackground, Value, "SetUseBackground", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Background.UseBackground, Value, "SetUseBackground", pcNone)) return;
     RecreateWnd();
     Perform(CM_COLORCHANGED, 0, 0);
 }
 
 void TCustomClAdvancedEdit::SetUseXPThemes(bool Value) {
-    if (!FParts.Set(FParts.Options.UseXPThemes, Value, "SetUseXPThemes", pcFrame)) return;
+    if (!FParts.Set(FParts.Options().UseXPThemes, Value, "SetUseXPThemes", pcFrame)) return;
     if (HandleAllocated()) Invalidate();
 }
 
 void TCustomClAdvancedEdit::SetHint(const WideString& Value) {
-    FParts.Set(FParts.Options.Hint, Value, "SetHint", pcNone);
+    FParts.Set(FParts.Options().Hint, Value, "SetHint", pcNone);
     TWinControl::SetHint(Clstrutils::CreateUnicodeHintString(Value));
 }
 
@@ -184,19 +185,19 @@ void TCustomClAdvancedEdit::WMGetDlgCode(TMessage& Message) {
     // The multi-line window wants every key; the edit leaves Enter and Esc to the dialog unless told.
     Message.Result =
         (Message.Result & ~static_cast<LRESULT>(DLGC_WANTALLKEYS)) | DLGC_WANTARROWS | DLGC_WANTCHARS;
-    if (FParts.Options.HandleDialogKeys) Message.Result |= DLGC_WANTALLKEYS;
+    if (FParts.Options().HandleDialogKeys) Message.Result |= DLGC_WANTALLKEYS;
 }
 
 void TCustomClAdvancedEdit::KeyDown(uint16_t& Key, TShiftState Shift) {
     TCustomEdit::KeyDown(Key, Shift);
     const bool swallow = (Key == VK_RETURN && Shift == TShiftState{ssCtrl}) || Key == VK_UP ||
                          Key == VK_DOWN || Key == VK_PRIOR || Key == VK_NEXT;
-    FParts.Set(FParts.State.SwallowNext, swallow, "KeyDown", pcNone);
+    FParts.Set(FParts.State().SwallowNext, swallow, "KeyDown", pcNone);
 }
 
 void TCustomClAdvancedEdit::KeyPress(char& Key) {
     TCustomEdit::KeyPress(Key);
-    if (Key == '\r' || (Key != 0 && FParts.State.SwallowNext)) {
+    if (Key == '\r' || (Key != 0 && FParts.State().SwallowNext)) {
         Key = 0;
         Windows::MessageBeep(0);
     }
@@ -221,41 +222,41 @@ void TCustomClAdvancedEdit::WMPaste(TMessage& Message) {
 // Focus and the mouse: the flat border follows
 
 void TCustomClAdvancedEdit::ActivityChanged() {
-    if (HandleAllocated() && (IsThemeApplied() || Clflatborder::FollowsActivity(FParts.Options.Border)))
+    if (HandleAllocated() && (IsThemeApplied() || Clflatborder::FollowsActivity(FParts.Options().Border)))
         FParts.Changed("ActivityChanged", pcFrame);
 }
 
 void TCustomClAdvancedEdit::WMSetFocus(TMessage& Message) {
     InheritedMessage(Message);
     if (GetAutoSelect() && !FControlState.Contains(csLButtonDown)) SelectAll();
-    if (!FParts.State.MouseOver) ActivityChanged();
+    if (!FParts.State().MouseOver) ActivityChanged();
 }
 
 void TCustomClAdvancedEdit::WMKillFocus(TMessage& Message) {
     InheritedMessage(Message);
-    if (!FParts.State.MouseOver) ActivityChanged();
+    if (!FParts.State().MouseOver) ActivityChanged();
 }
 
 void TCustomClAdvancedEdit::CMMouseEnter(TMessage& Message) {
     InheritedMessage(Message);
-    FParts.Set(FParts.State.MouseOver, true, "CMMouseEnter", pcNone);
+    FParts.Set(FParts.State().MouseOver, true, "CMMouseEnter", pcNone);
     if (!HandleAllocated() || !Focused()) ActivityChanged();
     DoMouseEnter();
 }
 
 void TCustomClAdvancedEdit::CMMouseLeave(TMessage& Message) {
     InheritedMessage(Message);
-    FParts.Set(FParts.State.MouseOver, false, "CMMouseLeave", pcNone);
+    FParts.Set(FParts.State().MouseOver, false, "CMMouseLeave", pcNone);
     if (!HandleAllocated() || !Focused()) ActivityChanged();
     DoMouseLeave();
 }
 
 void TCustomClAdvancedEdit::DoMouseEnter() {
-    FParts.Fire(FParts.Events.OnMouseEnter, "OnMouseEnter", this);
+    FParts.Fire(FParts.Events().OnMouseEnter, "OnMouseEnter", this);
 }
 
 void TCustomClAdvancedEdit::DoMouseLeave() {
-    FParts.Fire(FParts.Events.OnMouseLeave, "OnMouseLeave", this);
+    FParts.Fire(FParts.Events().OnMouseLeave, "OnMouseLeave", this);
 }
 
 void TCustomClAdvancedEdit::CMEnabledChanged(TMessage& Message) {
@@ -270,7 +271,7 @@ void TCustomClAdvancedEdit::WMNCCalcSize(TWMNCCalcSize& Message) {
     InheritedMessage(Message.Message);
     // The sides without a border give their edge to the client area.
     if (GetBorderStyle() == bsSingle)
-        Clactrls::AdjustClientForSides(Message, FParts.Options.Border.BorderSides, true);
+        Clactrls::AdjustClientForSides(Message, FParts.Options().Border.BorderSides, true);
 }
 
 void TCustomClAdvancedEdit::WMNCPaint(TMessage& Message) {
@@ -279,12 +280,12 @@ void TCustomClAdvancedEdit::WMNCPaint(TMessage& Message) {
         return;
     }
     if (IsThemeApplied()) {
-        Clactrls::PaintThemedFrame(GetHandle(), Message.WParam, FParts.State.Theme, false);
-    } else if (!FParts.Options.Border.Flat) {
+        Clactrls::PaintThemedFrame(GetHandle(), Message.WParam, FParts.State().Theme, false);
+    } else if (!FParts.Options().Border.Flat) {
         InheritedMessage(Message);
     } else {
         // The flat border lies where the window's edge would be.
-        TClFlatBorderLook look = Clflatborder::LookOf(this, FParts.Options.Border, IsActive());
+        TClFlatBorderLook look = Clflatborder::LookOf(this, FParts.Options().Border, IsActive());
         look.Bars = false;
         Clflatborder::PaintFrame(this, Message.WParam, look);
     }
@@ -292,9 +293,9 @@ void TCustomClAdvancedEdit::WMNCPaint(TMessage& Message) {
 }
 
 void TCustomClAdvancedEdit::DrawFlatBorder(HDC DC) {
-    if (!FParts.Options.Border.Flat || GetBorderStyle() == bsNone || !HandleAllocated() || IsThemeApplied())
+    if (!FParts.Options().Border.Flat || GetBorderStyle() == bsNone || !HandleAllocated() || IsThemeApplied())
         return;
-    TClFlatBorderLook look = Clflatborder::LookOf(this, FParts.Options.Border, IsActive());
+    TClFlatBorderLook look = Clflatborder::LookOf(this, FParts.Options().Border, IsActive());
     look.Bars = false;
     Clflatborder::Draw(this, DC, look);
 }

@@ -59,48 +59,48 @@ public:
     ~TCustomClAdvancedEdit() override;
     AnsiString ClassName() const override { return "TCustomClAdvancedEdit"; }
 
-    TClFlatBorderType GetActiveBorderType() const { return FParts.Options.Border.ActiveBorderType; }
+    TClFlatBorderType GetActiveBorderType() const { return FParts.Options().Border.ActiveBorderType; }
     void SetActiveBorderType(TClFlatBorderType Value);
-    TClFlatBorderType GetInactiveBorderType() const { return FParts.Options.Border.InactiveBorderType; }
+    TClFlatBorderType GetInactiveBorderType() const { return FParts.Options().Border.InactiveBorderType; }
     void SetInactiveBorderType(TClFlatBorderType Value);
-    TAlignment GetAlignment() const { return FParts.Options.Alignment; }
+    TAlignment GetAlignment() const { return FParts.Options().Alignment; }
     void SetAlignment(TAlignment Value);
     TBitmap* GetBackground() const { return FBackground.get(); }
     void SetBackground(TBitmap* Value);
-    TClBorderSides GetBorderSides() const { return FParts.Options.Border.BorderSides; }
+    TClBorderSides GetBorderSides() const { return FParts.Options().Border.BorderSides; }
     void SetBorderSides(TClBorderSides Value);
-    bool GetFlat() const { return FParts.Options.Border.Flat; }
+    bool GetFlat() const { return FParts.Options().Border.Flat; }
     virtual void SetFlat(bool Value);
-    bool GetHandleDialogKeys() const { return FParts.Options.HandleDialogKeys; }
+    bool GetHandleDialogKeys() const { return FParts.Options().HandleDialogKeys; }
     void SetHandleDialogKeys(bool Value);
-    TCustomClImageForm* GetImageForm() const { return FParts.Options.Background.ImageForm; }
+    TCustomClImageForm* GetImageForm() const { return FParts.Options().Background.ImageForm; }
     virtual void SetImageForm(TCustomClImageForm* Value);
-    TColor GetLineBorderActiveColor() const { return FParts.Options.Border.LineBorderActiveColor; }
+    TColor GetLineBorderActiveColor() const { return FParts.Options().Border.LineBorderActiveColor; }
     void SetLineBorderActiveColor(TColor Value);
-    TColor GetLineBorderInactiveColor() const { return FParts.Options.Border.LineBorderInactiveColor; }
+    TColor GetLineBorderInactiveColor() const { return FParts.Options().Border.LineBorderInactiveColor; }
     void SetLineBorderInactiveColor(TColor Value);
     // Always #0: a password character is refused with a message.
     char GetPasswordChar() const { return 0; }
     void SetPasswordChar(char Value);
-    bool GetTransparent() const { return FParts.Options.Background.Transparent; }
+    bool GetTransparent() const { return FParts.Options().Background.Transparent; }
     void SetTransparent(bool Value);
-    bool GetUseBackground() const { return FParts.Options.Background.UseBackground; }
+    bool GetUseBackground() const { return FParts.Options().Background.UseBackground; }
     void SetUseBackground(bool Value);
-    bool GetUseXPThemes() const { return FParts.Options.UseXPThemes; }
+    bool GetUseXPThemes() const { return FParts.Options().UseXPThemes; }
     virtual void SetUseXPThemes(bool Value);
-    const WideString& GetHint() const { return FParts.Options.Hint; }
+    const WideString& GetHint() const { return FParts.Options().Hint; }
     void SetHint(const WideString& Value);
-    const TNotifyEvent& GetOnMouseEnter() const { return FParts.Events.OnMouseEnter.Get(); }
-    void SetOnMouseEnter(TNotifyEvent Value) { FParts.Events.OnMouseEnter = std::move(Value); }
-    const TNotifyEvent& GetOnMouseLeave() const { return FParts.Events.OnMouseLeave.Get(); }
-    void SetOnMouseLeave(TNotifyEvent Value) { FParts.Events.OnMouseLeave = std::move(Value); }
+    const TNotifyEvent& GetOnMouseEnter() const { return FParts.Events().OnMouseEnter.Get(); }
+    void SetOnMouseEnter(TNotifyEvent Value) { FParts.Events().OnMouseEnter = std::move(Value); }
+    const TNotifyEvent& GetOnMouseLeave() const { return FParts.Events().OnMouseLeave.Get(); }
+    void SetOnMouseLeave(TNotifyEvent Value) { FParts.Events().OnMouseLeave = std::move(Value); }
 
     const TClAdvancedEditParts& GetParts() const { return FParts; }
-    const TClAdvancedEditOptions& GetOptions() const { return FParts.Options; }
-    const TClAdvancedEditState& GetEditState() const { return FParts.State; }
+    const TClAdvancedEditOptions& GetOptions() const { return FParts.Options(); }
+    const TClAdvancedEditState& GetEditState() const { return FParts.State(); }
     // Focused or under the mouse.
     bool IsActive();
-    bool IsThemeApplied() const { return FParts.Options.UseXPThemes && FParts.State.Theme != nullptr; }
+    bool IsThemeApplied() const { return FParts.Options().UseXPThemes && FParts.State().Theme != nullptr; }
     WideString GetThemedClassName() const { return u"EDIT"; }
     // The flat border on DC, a DC of the whole window (only painting calls it).
     void DrawFlatBorder(HDC DC);
@@ -185,44 +185,44 @@ public:
     ~TClAdvancedMemo() override;
     AnsiString ClassName() const override { return "TClAdvancedMemo"; }
 
-    TClFlatBorderType GetActiveBorderType() const { return FParts.Options.Border.ActiveBorderType; }
+    TClFlatBorderType GetActiveBorderType() const { return FParts.Options().Border.ActiveBorderType; }
     void SetActiveBorderType(TClFlatBorderType Value);
-    TClFlatBorderType GetInactiveBorderType() const { return FParts.Options.Border.InactiveBorderType; }
+    TClFlatBorderType GetInactiveBorderType() const { return FParts.Options().Border.InactiveBorderType; }
     void SetInactiveBorderType(TClFlatBorderType Value);
     TBitmap* GetBackground() const { return FBackground.get(); }
     void SetBackground(TBitmap* Value);
-    TClBorderSides GetBorderSides() const { return FParts.Options.Border.BorderSides; }
+    TClBorderSides GetBorderSides() const { return FParts.Options().Border.BorderSides; }
     void SetBorderSides(TClBorderSides Value);
-    bool GetFlat() const { return FParts.Options.Border.Flat; }
+    bool GetFlat() const { return FParts.Options().Border.Flat; }
     void SetFlat(bool Value);
-    bool GetFlatFocusedScrollBars() const { return FParts.Options.Border.FlatFocusedScrollBars; }
+    bool GetFlatFocusedScrollBars() const { return FParts.Options().Border.FlatFocusedScrollBars; }
     void SetFlatFocusedScrollBars(bool Value);
-    bool GetHandleDialogKeys() const { return FParts.Options.HandleDialogKeys; }
+    bool GetHandleDialogKeys() const { return FParts.Options().HandleDialogKeys; }
     void SetHandleDialogKeys(bool Value);
-    TCustomClImageForm* GetImageForm() const { return FParts.Options.Background.ImageForm; }
+    TCustomClImageForm* GetImageForm() const { return FParts.Options().Background.ImageForm; }
     void SetImageForm(TCustomClImageForm* Value);
-    TColor GetLineBorderActiveColor() const { return FParts.Options.Border.LineBorderActiveColor; }
+    TColor GetLineBorderActiveColor() const { return FParts.Options().Border.LineBorderActiveColor; }
     void SetLineBorderActiveColor(TColor Value);
-    TColor GetLineBorderInactiveColor() const { return FParts.Options.Border.LineBorderInactiveColor; }
+    TColor GetLineBorderInactiveColor() const { return FParts.Options().Border.LineBorderInactiveColor; }
     void SetLineBorderInactiveColor(TColor Value);
-    bool GetTransparent() const { return FParts.Options.Background.Transparent; }
+    bool GetTransparent() const { return FParts.Options().Background.Transparent; }
     void SetTransparent(bool Value);
-    bool GetUseBackground() const { return FParts.Options.Background.UseBackground; }
+    bool GetUseBackground() const { return FParts.Options().Background.UseBackground; }
     void SetUseBackground(bool Value);
-    bool GetUseXPThemes() const { return FParts.Options.UseXPThemes; }
+    bool GetUseXPThemes() const { return FParts.Options().UseXPThemes; }
     void SetUseXPThemes(bool Value);
-    const WideString& GetHint() const { return FParts.Options.Hint; }
+    const WideString& GetHint() const { return FParts.Options().Hint; }
     void SetHint(const WideString& Value);
-    const TNotifyEvent& GetOnMouseEnter() const { return FParts.Events.OnMouseEnter.Get(); }
-    void SetOnMouseEnter(TNotifyEvent Value) { FParts.Events.OnMouseEnter = std::move(Value); }
-    const TNotifyEvent& GetOnMouseLeave() const { return FParts.Events.OnMouseLeave.Get(); }
-    void SetOnMouseLeave(TNotifyEvent Value) { FParts.Events.OnMouseLeave = std::move(Value); }
+    const TNotifyEvent& GetOnMouseEnter() const { return FParts.Events().OnMouseEnter.Get(); }
+    void SetOnMouseEnter(TNotifyEvent Value) { FParts.Events().OnMouseEnter = std::move(Value); }
+    const TNotifyEvent& GetOnMouseLeave() const { return FParts.Events().OnMouseLeave.Get(); }
+    void SetOnMouseLeave(TNotifyEvent Value) { FParts.Events().OnMouseLeave = std::move(Value); }
 
     const TClAdvancedMemoParts& GetParts() const { return FParts; }
-    const TClAdvancedMemoOptions& GetOptions() const { return FParts.Options; }
-    const TClAdvancedMemoState& GetMemoState() const { return FParts.State; }
+    const TClAdvancedMemoOptions& GetOptions() const { return FParts.Options(); }
+    const TClAdvancedMemoState& GetMemoState() const { return FParts.State(); }
     bool IsActive();
-    bool IsThemeApplied() const { return FParts.Options.UseXPThemes && FParts.State.Theme != nullptr; }
+    bool IsThemeApplied() const { return FParts.Options().UseXPThemes && FParts.State().Theme != nullptr; }
     WideString GetThemedClassName() const { return u"EDIT"; }
     // The flat border and flat scroll bars on DC, a DC of the whole window (only painting calls it).
     void DrawFlatBorder(HDC DC);

@@ -53,35 +53,35 @@ void TClAdvancedListBox::Loaded() {
 
 void TClAdvancedListBox::Notification(TComponent* AComponent, TOperation Operation) {
     TListBox::Notification(AComponent, Operation);
-    if (Clactrls::ImageFormRemoved(AComponent, Operation, FParts.Options.Background.ImageForm,
+    if (Clactrls::ImageFormRemoved(AComponent, Operation, FParts.Options().Background.ImageForm,
                                    FImageFormLink.get()))
         FParts.Changed("SetImageForm", pcPaint);
 }
 
 bool TClAdvancedListBox::IsActive() {
-    return Clflatborder::IsActive(this, FParts.State.MouseOver);
+    return Clflatborder::IsActive(this, FParts.State().MouseOver);
 }
 
 bool TClAdvancedListBox::FlatFrame() const {
-    return GetBorderStyle() == bsSingle && FParts.Options.Border.Flat &&
-           !(Cluxtheme::ThemesAvailable && FParts.Options.UseXPThemes && Cluxtheme::QueryThemeData);
+    return GetBorderStyle() == bsSingle && FParts.Options().Border.Flat &&
+           !(Cluxtheme::ThemesAvailable && FParts.Options().UseXPThemes && Cluxtheme::QueryThemeData);
 }
 
 bool TClAdvancedListBox::ShowsBackground() {
     TBitmap* picture = GetBackground();
-    return FParts.Options.Background.UseBackground && picture != nullptr && !picture->GetEmpty();
+    return FParts.Options().Background.UseBackground && picture != nullptr && !picture->GetEmpty();
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Properties
 
 void TClAdvancedListBox::SetActiveBorderType(TClFlatBorderType Value) {
-    FParts.Set(FParts.Options.Border.ActiveBorderType, Value, "SetActiveBorderType",
+    FParts.Set(FParts.Options().Border.ActiveBorderType, Value, "SetActiveBorderType",
                IsActive() ? pcFrame : pcNone);
 }
 
 void TClAdvancedListBox::SetInactiveBorderType(TClFlatBorderType Value) {
-    FParts.Set(FParts.Options.Border.InactiveBorderType, Value, "SetInactiveBorderType",
+    FParts.Set(FParts.Options().Border.InactiveBorderType, Value, "SetInactiveBorderType",
                IsActive() ? pcNone : pcFrame);
 }
 
@@ -94,28 +94,28 @@ TBitmap* TClAdvancedListBox::GetBackground() {
 }
 
 void TClAdvancedListBox::SetBorderSides(TClBorderSides Value) {
-    if (FParts.Set(FParts.Options.Border.BorderSides, Value, "SetBorderSides", pcNone) && HandleAllocated())
+    if (FParts.Set(FParts.Options().Border.BorderSides, Value, "SetBorderSides", pcNone) && HandleAllocated())
         RecreateWnd();
 }
 
 void TClAdvancedListBox::SetFlat(bool Value) {
-    if (FParts.Set(FParts.Options.Border.Flat, Value, "SetFlat", pcNone)) RecreateWnd();
+    if (FParts.Set(FParts.Options().Border.Flat, Value, "SetFlat", pcNone)) RecreateWnd();
 }
 
 void TClAdvancedListBox::SetFlatFocusedScrollBars(bool Value) {
     // The bars' look changes while the border is active: focused, or under the mouse.
-    FParts.Set(FParts.Options.Border.FlatFocusedScrollBars, Value, "SetFlatFocusedScrollBars",
+    FParts.Set(FParts.Options().Border.FlatFocusedScrollBars, Value, "SetFlatFocusedScrollBars",
                IsActive() ? pcFrame : pcNone);
 }
 
 void TClAdvancedListBox::SetHorizontalScroll(bool Value) {
-    if (FParts.Set(FParts.Options.HorizontalScroll, Value, "SetHorizontalScroll", pcNone) &&
+    if (FParts.Set(FParts.Options().HorizontalScroll, Value, "SetHorizontalScroll", pcNone) &&
         HandleAllocated())
         RecreateWnd();
 }
 
 void TClAdvancedListBox::SetImageForm(TCustomClImageForm* Value) {
-    if (!Clactrls::LinkImageForm(this, FParts.Options.Background.ImageForm, Value, FImageFormLink.get()))
+    if (!Clactrls::LinkImageForm(this, FParts.Options().Background.ImageForm, Value, FImageFormLink.get()))
         return;
     FParts.Changed("SetImageForm", pcNone);
     if (ComponentState().Contains(csDestroying)) return;
@@ -125,24 +125,24 @@ void TClAdvancedListBox::SetImageForm(TCustomClImageForm* Value) {
 
 void TClAdvancedListBox::SetInvertSelection(bool Value) {
     const bool seen = HandleAllocated() && GetSelCount() != 0;
-    FParts.Set(FParts.Options.InvertSelection, Value, "SetInvertSelection", seen ? pcPaint : pcNone);
+    FParts.Set(FParts.Options().InvertSelection, Value, "SetInvertSelection", seen ? pcPaint : pcNone);
 }
 
 void TClAdvancedListBox::SetLineBorderActiveColor(TColor Value) {
-    const bool seen = FParts.Options.Border.Flat && IsActive();
-    FParts.Set(FParts.Options.Border.LineBorderActiveColor, Value, "SetLineBorderActiveColor",
+    const bool seen = FParts.Options().Border.Flat && IsActive();
+    FParts.Set(FParts.Options().Border.LineBorderActiveColor, Value, "SetLineBorderActiveColor",
                seen ? pcFrame : pcNone);
 }
 
 void TClAdvancedListBox::SetLineBorderInactiveColor(TColor Value) {
-    const bool seen = FParts.Options.Border.Flat && !IsActive();
-    FParts.Set(FParts.Options.Border.LineBorderInactiveColor, Value, "SetLineBorderInactiveColor",
+    const bool seen = FParts.Options().Border.Flat && !IsActive();
+    FParts.Set(FParts.Options().Border.LineBorderInactiveColor, Value, "SetLineBorderInactiveColor",
                seen ? pcFrame : pcNone);
 }
 
 void TClAdvancedListBox::SetSelectedColor(TColor Value) {
     const bool seen = HandleAllocated() && GetSelCount() != 0;
-    FParts.Set(FParts.Options.SelectedColor, Value, "SetSelectedColor", seen ? pcPaint : pcNone);
+    FParts.Set(FParts.Options().SelectedColor, Value, "SetSelectedColor", seen ? pcPaint : pcNone);
 }
 
 void TClAdvancedListBox::SetSelectedFont(TFont* Value) {
@@ -150,38 +150,38 @@ void TClAdvancedListBox::SetSelectedFont(TFont* Value) {
 }
 
 void TClAdvancedListBox::SetShowLineHint(bool Value) {
-    FParts.Set(FParts.Options.ShowLineHint, Value, "SetShowLineHint", pcNone);
+    FParts.Set(FParts.Options().ShowLineHint, Value, "SetShowLineHint", pcNone);
 }
 
 void TClAdvancedListBox::SetStyle(TListBoxStyle Value) {
-    if (!FParts.Set(FParts.Options.Style, Value, "SetStyle", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Style, Value, "SetStyle", pcNone)) return;
     FLineHint.Forget();
     TListBox::SetStyle(Value);
 }
 
 void TClAdvancedListBox::SetTransparent(bool Value) {
-    if (!FParts.Set(FParts.Options.Background.Transparent, Value, "SetTransparent", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Background.Transparent, Value, "SetTransparent", pcNone)) return;
     RecreateWnd();
     Perform(CM_COLORCHANGED, 0, 0);
 }
 
 void TClAdvancedListBox::SetTransparentSelection(bool Value) {
     const bool seen = HandleAllocated() && GetItemIndex() != -1;
-    FParts.Set(FParts.Options.TransparentSelection, Value, "SetTransparentSelection",
+    FParts.Set(FParts.Options().TransparentSelection, Value, "SetTransparentSelection",
                seen ? pcPaint : pcNone);
 }
 
 void TClAdvancedListBox::SetUseBackground(bool Value) {
-    FParts.Set(FParts.Options.Background.UseBackground, Value, "SetUseBackground", pcPaint);
+    FParts.Set(FParts.Options().Background.UseBackground, Value, "SetUseBackground", pcPaint);
 }
 
 void TClAdvancedListBox::SetUseXPThemes(bool Value) {
-    if (!FParts.Set(FParts.Options.UseXPThemes, Value, "SetUseXPThemes", pcFrame)) return;
+    if (!FParts.Set(FParts.Options().UseXPThemes, Value, "SetUseXPThemes", pcFrame)) return;
     if (HandleAllocated()) Invalidate();
 }
 
 void TClAdvancedListBox::SetHint(const WideString& Value) {
-    FParts.Set(FParts.Options.Hint, Value, "SetHint", pcNone);
+    FParts.Set(FParts.Options().Hint, Value, "SetHint", pcNone);
     TWinControl::SetHint(Clstrutils::CreateUnicodeHintString(Value));
 }
 
@@ -203,8 +203,8 @@ void TClAdvancedListBox::CreateParams(TCreateParams& Params) {
 
 void TClAdvancedListBox::CreateWnd() {
     TListBox::CreateWnd();
-    if (FParts.Options.Style == lbStandard) Perform(CM_FONTCHANGED, 0, 0);
-    if (FParts.Options.UseXPThemes && !IsThemeApplied()) CreateThemeHandle();
+    if (FParts.Options().Style == lbStandard) Perform(CM_FONTCHANGED, 0, 0);
+    if (FParts.Options().UseXPThemes && !IsThemeApplied()) CreateThemeHandle();
 }
 
 void TClAdvancedListBox::DestroyWnd() {
@@ -214,7 +214,7 @@ void TClAdvancedListBox::DestroyWnd() {
 
 void TClAdvancedListBox::CreateThemeHandle() {
     const WideString classes = GetThemedClassName();
-    FParts.Set(FParts.State.Theme, Cluxtheme::OpenControlTheme(GetHandle(), classes.c_str(), true),
+    FParts.Set(FParts.State().Theme, Cluxtheme::OpenControlTheme(GetHandle(), classes.c_str(), true),
                "CreateThemeHandle", pcNone);
 }
 
@@ -225,7 +225,7 @@ void TClAdvancedListBox::FreeThemeHandle() {
 
 void TClAdvancedListBox::CMFontChanged(TMessage& Message) {
     InheritedMessage(Message);
-    if (FParts.Options.Style != lbStandard || !HandleAllocated()) return;
+    if (FParts.Options().Style != lbStandard || !HandleAllocated()) return;
     // Standard rows are as high as the font's text.
     GetCanvas()->SetFont(GetFont());
     HDC dc = Windows::GetDC(nullptr);
@@ -241,7 +241,7 @@ void TClAdvancedListBox::CMFontChanged(TMessage& Message) {
 }
 
 void TClAdvancedListBox::WndProc(TMessage& Message) {
-    if (!FParts.Options.HorizontalScroll) {
+    if (!FParts.Options().HorizontalScroll) {
         TListBox::WndProc(Message);
         return;
     }
@@ -256,8 +256,8 @@ void TClAdvancedListBox::WndProc(TMessage& Message) {
         TListBox::WndProc(Message);
         if (Message.Result >= 0) {
             const int32_t widest =
-                std::max(FParts.State.WidestRow, GetItemWidth(static_cast<int32_t>(Message.Result)));
-            FParts.Set(FParts.State.WidestRow, widest, "LB_ADDSTRING", pcNone);
+                std::max(FParts.State().WidestRow, GetItemWidth(static_cast<int32_t>(Message.Result)));
+            FParts.Set(FParts.State().WidestRow, widest, "LB_ADDSTRING", pcNone);
             SetHorizontalExtent();
         }
         return;
@@ -267,7 +267,7 @@ void TClAdvancedListBox::WndProc(TMessage& Message) {
         const auto index = static_cast<int32_t>(Message.WParam);
         const int32_t count = static_cast<int32_t>(Windows::SendMessage(GetHandle(), LB_GETCOUNT, 0, 0));
         const int32_t width = index >= 0 && index < count ? GetItemWidth(index) : -1;
-        if (width >= 0 && width >= FParts.State.WidestRow) {
+        if (width >= 0 && width >= FParts.State().WidestRow) {
             Perform(WM_HSCROLL, SB_TOP, 0);
             TListBox::WndProc(Message);
             ResetHorizontalExtent();
@@ -277,7 +277,7 @@ void TClAdvancedListBox::WndProc(TMessage& Message) {
         return;
     }
     case LB_RESETCONTENT:
-        FParts.Set(FParts.State.WidestRow, 0, "LB_RESETCONTENT", pcNone);
+        FParts.Set(FParts.State().WidestRow, 0, "LB_RESETCONTENT", pcNone);
         SetHorizontalExtent();
         Perform(WM_HSCROLL, SB_TOP, 0);
         TListBox::WndProc(Message);
@@ -292,14 +292,14 @@ void TClAdvancedListBox::ResetHorizontalExtent() {
     const int32_t count = GetItems()->GetCount();
     for (int32_t i = 0; i < count; ++i)
         widest = std::max(widest, GetItemWidth(i));
-    FParts.Set(FParts.State.WidestRow, widest, "ResetHorizontalExtent", pcNone);
+    FParts.Set(FParts.State().WidestRow, widest, "ResetHorizontalExtent", pcNone);
     SetHorizontalExtent();
 }
 
 void TClAdvancedListBox::SetHorizontalExtent() {
     if (HandleAllocated())
-        Windows::SendMessage(GetHandle(), LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(FParts.State.WidestRow),
-                             0);
+        Windows::SendMessage(GetHandle(), LB_SETHORIZONTALEXTENT,
+                             static_cast<WPARAM>(FParts.State().WidestRow), 0);
 }
 
 int32_t TClAdvancedListBox::GetItemWidth(int32_t Index) {
@@ -317,14 +317,14 @@ int32_t TClAdvancedListBox::GetItemWidth(int32_t Index) {
 // Rows and backgrounds (they read state and write pixels)
 
 void TClAdvancedListBox::DrawItem(int Index, const TRect& Rect, TOwnerDrawState State) {
-    if (FParts.Options.Style != lbStandard && GetOnDrawItem()) {
+    if (FParts.Options().Style != lbStandard && GetOnDrawItem()) {
         GetOnDrawItem()(this, Index, Rect, State);
         return;
     }
     TCanvas* canvas = GetCanvas();
     HDC dc = canvas->GetHandle();
     const COLORREF textColor = Windows::GetTextColor(dc), backColor = Windows::GetBkColor(dc);
-    const TClAdvancedListOptions& o = FParts.Options;
+    const TClAdvancedListOptions& o = FParts.Options();
     const bool selected = State.Contains(odSelected);
     if (selected && !o.InvertSelection && !o.TransparentSelection) {
         canvas->GetBrush()->SetColor(o.SelectedColor);
@@ -359,17 +359,17 @@ void TClAdvancedListBox::DrawItem(int Index, const TRect& Rect, TOwnerDrawState 
 void TClAdvancedListBox::DrawRowBackground(const TRect& Rect) {
     TCanvas* canvas = GetCanvas();
     HDC dc = canvas->GetHandle();
-    TCustomClImageForm* form = FParts.Options.Background.ImageForm;
-    if (Clactrls::ImageFormShown(this, FParts.Options.Background)) {
+    TCustomClImageForm* form = FParts.Options().Background.ImageForm;
+    if (Clactrls::ImageFormShown(this, FParts.Options().Background)) {
         // The image form paints the control it belongs to itself.
         if (form->GetRealControl() == nullptr || form->GetControl() == this) return;
         Cllistbox::PaintImageFormRow(canvas, form, Rect, RealScreenToClient(ClientToScreen(TPoint{0, 0})),
                                      TSize{GetParentCtlWidth(), GetParentCtlHeight()});
-    } else if (FParts.Options.Background.Transparent) {
+    } else if (FParts.Options().Background.Transparent) {
         DrawParentControlEx(dc, Rect);
     } else if (ShowsBackground()) {
         DrawBackgroundEx(dc, GetClientRect(), Rect);
-    } else if (!FParts.Options.TransparentSelection) {
+    } else if (!FParts.Options().TransparentSelection) {
         canvas->FillRect(Rect);
     }
 }
@@ -391,30 +391,30 @@ void TClAdvancedListBox::DrawParentControlEx(HDC DC, const TRect& R) {
 }
 
 int32_t TClAdvancedListBox::GetParentCtlHeight() {
-    return Cllistbox::ImageFormClientSize(FParts.Options.Background.ImageForm).cy;
+    return Cllistbox::ImageFormClientSize(FParts.Options().Background.ImageForm).cy;
 }
 
 int32_t TClAdvancedListBox::GetParentCtlWidth() {
-    return Cllistbox::ImageFormClientSize(FParts.Options.Background.ImageForm).cx;
+    return Cllistbox::ImageFormClientSize(FParts.Options().Background.ImageForm).cx;
 }
 
 TPoint TClAdvancedListBox::RealScreenToClient(TPoint P) {
-    return Cllistbox::ImageFormScreenToClient(FParts.Options.Background.ImageForm, P);
+    return Cllistbox::ImageFormScreenToClient(FParts.Options().Background.ImageForm, P);
 }
 
 void TClAdvancedListBox::WMPaint(TWMPaint& Message) {
-    const bool special = Clactrls::InBackgroundMode(this, FParts.Options.Background, GetBackground());
+    const bool special = Clactrls::InBackgroundMode(this, FParts.Options().Background, GetBackground());
     Cllistbox::PaintRows(
         this, Message, [&] { InheritedMessage(Message.Message); }, GetItems()->GetCount() == 0,
         special ? std::function<void(HDC)>([this](HDC DC) {
-            Clactrls::EraseBackground(this, DC, FParts.Options.Background, GetBackground());
+            Clactrls::EraseBackground(this, DC, FParts.Options().Background, GetBackground());
         })
                 : nullptr,
-        FParts.Options.Border.Flat && !IsThemeApplied() ? std::function<void()>([this] {
+        FParts.Options().Border.Flat && !IsThemeApplied() ? std::function<void()>([this] {
             const TWindowDC frame(GetHandle());
-            DrawFlatBorder(frame.Get(), FParts.State.HTracking, FParts.State.VTracking);
+            DrawFlatBorder(frame.Get(), FParts.State().HTracking, FParts.State().VTracking);
         })
-                                                        : nullptr);
+                                                          : nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -423,22 +423,23 @@ void TClAdvancedListBox::WMPaint(TWMPaint& Message) {
 void TClAdvancedListBox::WMNCCalcSize(TWMNCCalcSize& Message) {
     InheritedMessage(Message.Message);
     if (GetBorderStyle() != bsSingle) return;
-    if (Cluxtheme::ThemesAvailable && FParts.Options.UseXPThemes && Cluxtheme::QueryThemeData) return;
-    Clactrls::AdjustClientForSides(Message, FParts.Options.Border.BorderSides, !FParts.Options.Border.Flat);
+    if (Cluxtheme::ThemesAvailable && FParts.Options().UseXPThemes && Cluxtheme::QueryThemeData) return;
+    Clactrls::AdjustClientForSides(Message, FParts.Options().Border.BorderSides,
+                                   !FParts.Options().Border.Flat);
 }
 
 void TClAdvancedListBox::WMNCPaint(TMessage& Message) {
     InheritedMessage(Message);
     if (GetBorderStyle() != bsSingle) return;
     if (IsThemeApplied())
-        Clactrls::PaintThemedFrame(GetHandle(), Message.WParam, FParts.State.Theme, true);
-    else if (FParts.Options.Border.Flat)
+        Clactrls::PaintThemedFrame(GetHandle(), Message.WParam, FParts.State().Theme, true);
+    else if (FParts.Options().Border.Flat)
         Clflatborder::PaintFrame(this, Message.WParam,
-                                 BorderLook(FParts.State.HTracking, FParts.State.VTracking));
+                                 BorderLook(FParts.State().HTracking, FParts.State().VTracking));
 }
 
 TClFlatBorderLook TClAdvancedListBox::BorderLook(bool HDragging, bool VDragging) {
-    TClFlatBorderLook look = Clflatborder::LookOf(this, FParts.Options.Border, IsActive());
+    TClFlatBorderLook look = Clflatborder::LookOf(this, FParts.Options().Border, IsActive());
     look.Single = GetBorderStyle() == bsSingle;
     look.HTracking = HDragging;
     look.VTracking = VDragging;
@@ -455,30 +456,30 @@ void TClAdvancedListBox::DrawFlatBorder(HDC DC, bool HDragging, bool VDragging) 
 
 void TClAdvancedListBox::ActivityChanged(bool BorderChanges) {
     if (!HandleAllocated()) return;
-    if (IsThemeApplied() || (FParts.Options.Border.Flat && BorderChanges))
+    if (IsThemeApplied() || (FParts.Options().Border.Flat && BorderChanges))
         FParts.Changed("ActivityChanged", pcFrame);
 }
 
 void TClAdvancedListBox::CMMouseEnter(TMessage& Message) {
     InheritedMessage(Message);
-    FParts.Set(FParts.State.MouseOver, true, "CMMouseEnter", pcNone);
+    FParts.Set(FParts.State().MouseOver, true, "CMMouseEnter", pcNone);
     ActivityChanged(!HandleAllocated() || !Focused());
 }
 
 void TClAdvancedListBox::CMMouseLeave(TMessage& Message) {
     InheritedMessage(Message);
-    FParts.Set(FParts.State.MouseOver, false, "CMMouseLeave", pcNone);
+    FParts.Set(FParts.State().MouseOver, false, "CMMouseLeave", pcNone);
     ActivityChanged(!HandleAllocated() || !Focused());
 }
 
 void TClAdvancedListBox::WMSetFocus(TMessage& Message) {
     InheritedMessage(Message);
-    ActivityChanged(!FParts.State.MouseOver);
+    ActivityChanged(!FParts.State().MouseOver);
 }
 
 void TClAdvancedListBox::WMKillFocus(TMessage& Message) {
     InheritedMessage(Message);
-    if (HandleAllocated()) ActivityChanged(!FParts.State.MouseOver);
+    if (HandleAllocated()) ActivityChanged(!FParts.State().MouseOver);
 }
 
 void TClAdvancedListBox::TrackThumb(TWMScroll& Message, bool& Tracking) {
@@ -491,33 +492,33 @@ void TClAdvancedListBox::TrackThumb(TWMScroll& Message, bool& Tracking) {
 }
 
 void TClAdvancedListBox::TrackedBorderChanged() {
-    const TClFlatBorderOptions& b = FParts.Options.Border;
-    if (b.Flat && ((!FParts.State.MouseOver && !Focused()) || b.FlatFocusedScrollBars))
+    const TClFlatBorderOptions& b = FParts.Options().Border;
+    if (b.Flat && ((!FParts.State().MouseOver && !Focused()) || b.FlatFocusedScrollBars))
         FParts.Changed("TrackedBorderChanged", pcFrame);
 }
 
 void TClAdvancedListBox::WMHScroll(TWMScroll& Message) {
-    TrackThumb(Message, FParts.State.HTracking);
+    TrackThumb(Message, FParts.State().HTracking);
 }
 
 void TClAdvancedListBox::WMVScroll(TWMScroll& Message) {
-    TrackThumb(Message, FParts.State.VTracking);
+    TrackThumb(Message, FParts.State().VTracking);
 }
 
 void TClAdvancedListBox::WMNCMouseMove(TMessage& Message) {
     InheritedMessage(Message);
-    if (FParts.State.HTracking || FParts.State.VTracking) TrackedBorderChanged();
+    if (FParts.State().HTracking || FParts.State().VTracking) TrackedBorderChanged();
 }
 
 void TClAdvancedListBox::WMMouseMove(TWMMouse& Message) {
     InheritedMessage(Message.Message);
-    if (FParts.State.HTracking || FParts.State.VTracking) TrackedBorderChanged();
-    if (FParts.Options.ShowLineHint) FLineHint.MouseMove(TPoint{Message.XPos(), Message.YPos()});
+    if (FParts.State().HTracking || FParts.State().VTracking) TrackedBorderChanged();
+    if (FParts.Options().ShowLineHint) FLineHint.MouseMove(TPoint{Message.XPos(), Message.YPos()});
 }
 
 void TClAdvancedListBox::CMParentColorChanged(TMessage& Message) {
     InheritedMessage(Message);
-    if (FParts.Options.Background.Transparent) FParts.Changed("CMParentColorChanged", pcPaint);
+    if (FParts.Options().Background.Transparent) FParts.Changed("CMParentColorChanged", pcPaint);
 }
 
 void TClAdvancedListBox::CMParentFontChanged(TMessage& Message) {

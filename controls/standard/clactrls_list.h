@@ -75,53 +75,53 @@ public:
     ~TClAdvancedListBox() override;
     AnsiString ClassName() const override { return "TClAdvancedListBox"; }
 
-    TClFlatBorderType GetActiveBorderType() const { return FParts.Options.Border.ActiveBorderType; }
+    TClFlatBorderType GetActiveBorderType() const { return FParts.Options().Border.ActiveBorderType; }
     void SetActiveBorderType(TClFlatBorderType Value);
-    TClFlatBorderType GetInactiveBorderType() const { return FParts.Options.Border.InactiveBorderType; }
+    TClFlatBorderType GetInactiveBorderType() const { return FParts.Options().Border.InactiveBorderType; }
     void SetInactiveBorderType(TClFlatBorderType Value);
     TBitmap* GetBackgroundBitmap() const { return FBackground.get(); }
     void SetBackground(TBitmap* Value);
-    TClBorderSides GetBorderSides() const { return FParts.Options.Border.BorderSides; }
+    TClBorderSides GetBorderSides() const { return FParts.Options().Border.BorderSides; }
     void SetBorderSides(TClBorderSides Value);
-    bool GetFlat() const { return FParts.Options.Border.Flat; }
+    bool GetFlat() const { return FParts.Options().Border.Flat; }
     void SetFlat(bool Value);
-    bool GetFlatFocusedScrollBars() const { return FParts.Options.Border.FlatFocusedScrollBars; }
+    bool GetFlatFocusedScrollBars() const { return FParts.Options().Border.FlatFocusedScrollBars; }
     void SetFlatFocusedScrollBars(bool Value);
-    bool GetHorizontalScroll() const { return FParts.Options.HorizontalScroll; }
+    bool GetHorizontalScroll() const { return FParts.Options().HorizontalScroll; }
     void SetHorizontalScroll(bool Value);
-    TCustomClImageForm* GetImageForm() const { return FParts.Options.Background.ImageForm; }
+    TCustomClImageForm* GetImageForm() const { return FParts.Options().Background.ImageForm; }
     void SetImageForm(TCustomClImageForm* Value);
-    bool GetInvertSelection() const { return FParts.Options.InvertSelection; }
+    bool GetInvertSelection() const { return FParts.Options().InvertSelection; }
     void SetInvertSelection(bool Value);
-    TColor GetLineBorderActiveColor() const { return FParts.Options.Border.LineBorderActiveColor; }
+    TColor GetLineBorderActiveColor() const { return FParts.Options().Border.LineBorderActiveColor; }
     void SetLineBorderActiveColor(TColor Value);
-    TColor GetLineBorderInactiveColor() const { return FParts.Options.Border.LineBorderInactiveColor; }
+    TColor GetLineBorderInactiveColor() const { return FParts.Options().Border.LineBorderInactiveColor; }
     void SetLineBorderInactiveColor(TColor Value);
-    TColor GetSelectedColor() const { return FParts.Options.SelectedColor; }
+    TColor GetSelectedColor() const { return FParts.Options().SelectedColor; }
     void SetSelectedColor(TColor Value);
     TFont* GetSelectedFont() const { return FSelectedFont.get(); }
     void SetSelectedFont(TFont* Value);
-    bool GetShowLineHint() const { return FParts.Options.ShowLineHint; }
+    bool GetShowLineHint() const { return FParts.Options().ShowLineHint; }
     void SetShowLineHint(bool Value);
-    TListBoxStyle GetStyle() const { return FParts.Options.Style; }
+    TListBoxStyle GetStyle() const { return FParts.Options().Style; }
     void SetStyle(TListBoxStyle Value);
-    bool GetTransparent() const { return FParts.Options.Background.Transparent; }
+    bool GetTransparent() const { return FParts.Options().Background.Transparent; }
     void SetTransparent(bool Value);
-    bool GetTransparentSelection() const { return FParts.Options.TransparentSelection; }
+    bool GetTransparentSelection() const { return FParts.Options().TransparentSelection; }
     void SetTransparentSelection(bool Value);
-    bool GetUseBackground() const { return FParts.Options.Background.UseBackground; }
+    bool GetUseBackground() const { return FParts.Options().Background.UseBackground; }
     void SetUseBackground(bool Value);
-    bool GetUseXPThemes() const { return FParts.Options.UseXPThemes; }
+    bool GetUseXPThemes() const { return FParts.Options().UseXPThemes; }
     void SetUseXPThemes(bool Value);
-    const WideString& GetHint() const { return FParts.Options.Hint; }
+    const WideString& GetHint() const { return FParts.Options().Hint; }
     void SetHint(const WideString& Value);
 
     const TClAdvancedListParts& GetParts() const { return FParts; }
-    const TClAdvancedListOptions& GetOptions() const { return FParts.Options; }
-    const TClAdvancedListState& GetBoxState() const { return FParts.State; }
+    const TClAdvancedListOptions& GetOptions() const { return FParts.Options(); }
+    const TClAdvancedListState& GetBoxState() const { return FParts.State(); }
     const TClListBoxLineHint& GetLineHint() const { return FLineHint.State(); }
     bool IsActive();
-    bool IsThemeApplied() const { return FParts.Options.UseXPThemes && FParts.State.Theme != nullptr; }
+    bool IsThemeApplied() const { return FParts.Options().UseXPThemes && FParts.State().Theme != nullptr; }
     WideString GetThemedClassName() const { return u"EDIT"; }
 
     void CancelLineHint();

@@ -38,7 +38,7 @@ TClAdvancedMemo::~TClAdvancedMemo() {
 
 void TClAdvancedMemo::Notification(TComponent* AComponent, TOperation Operation) {
     TMemo::Notification(AComponent, Operation);
-    if (Clactrls::ImageFormRemoved(AComponent, Operation, FParts.Options.Background.ImageForm,
+    if (Clactrls::ImageFormRemoved(AComponent, Operation, FParts.Options().Background.ImageForm,
                                    FImageFormLink.get()))
         FParts.Changed("SetImageForm", pcPaint);
 }
@@ -49,12 +49,12 @@ void TClAdvancedMemo::BackgroundChanged(TObject*) {
 }
 
 bool TClAdvancedMemo::IsActive() {
-    return Clflatborder::IsActive(this, FParts.State.MouseOver);
+    return Clflatborder::IsActive(this, FParts.State().MouseOver);
 }
 
 bool TClAdvancedMemo::FlatFrame() const {
-    return GetBorderStyle() == bsSingle && FParts.Options.Border.Flat &&
-           !(Cluxtheme::ThemesAvailable && FParts.Options.UseXPThemes && Cluxtheme::QueryThemeData);
+    return GetBorderStyle() == bsSingle && FParts.Options().Border.Flat &&
+           !(Cluxtheme::ThemesAvailable && FParts.Options().UseXPThemes && Cluxtheme::QueryThemeData);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -71,7 +71,7 @@ void TClAdvancedMemo::CreateParams(TCreateParams& Params) {
 
 void TClAdvancedMemo::CreateWnd() {
     TMemo::CreateWnd();
-    if (FParts.Options.UseXPThemes && !IsThemeApplied()) CreateThemeHandle();
+    if (FParts.Options().UseXPThemes && !IsThemeApplied()) CreateThemeHandle();
 }
 
 void TClAdvancedMemo::DestroyWnd() {
@@ -81,7 +81,7 @@ void TClAdvancedMemo::DestroyWnd() {
 
 void TClAdvancedMemo::CreateThemeHandle() {
     const WideString classes = GetThemedClassName();
-    FParts.Set(FParts.State.Theme, Cluxtheme::OpenControlTheme(GetHandle(), classes.c_str(), true),
+    FParts.Set(FParts.State().Theme, Cluxtheme::OpenControlTheme(GetHandle(), classes.c_str(), true),
                "CreateThemeHandle", pcNone);
 }
 
@@ -94,12 +94,12 @@ void TClAdvancedMemo::FreeThemeHandle() {
 // Properties
 
 void TClAdvancedMemo::SetActiveBorderType(TClFlatBorderType Value) {
-    FParts.Set(FParts.Options.Border.ActiveBorderType, Value, "SetActiveBorderType",
+    FParts.Set(FParts.Options().Border.ActiveBorderType, Value, "SetActiveBorderType",
                IsActive() ? pcFrame : pcNone);
 }
 
 void TClAdvancedMemo::SetInactiveBorderType(TClFlatBorderType Value) {
-    FParts.Set(FParts.Options.Border.InactiveBorderType, Value, "SetInactiveBorderType",
+    FParts.Set(FParts.Options().Border.InactiveBorderType, Value, "SetInactiveBorderType",
                IsActive() ? pcNone : pcFrame);
 }
 
@@ -108,26 +108,26 @@ void TClAdvancedMemo::SetBackground(TBitmap* Value) {
 }
 
 void TClAdvancedMemo::SetBorderSides(TClBorderSides Value) {
-    if (FParts.Set(FParts.Options.Border.BorderSides, Value, "SetBorderSides", pcNone) && HandleAllocated())
+    if (FParts.Set(FParts.Options().Border.BorderSides, Value, "SetBorderSides", pcNone) && HandleAllocated())
         RecreateWnd();
 }
 
 void TClAdvancedMemo::SetFlat(bool Value) {
-    if (FParts.Set(FParts.Options.Border.Flat, Value, "SetFlat", pcNone)) RecreateWnd();
+    if (FParts.Set(FParts.Options().Border.Flat, Value, "SetFlat", pcNone)) RecreateWnd();
 }
 
 void TClAdvancedMemo::SetFlatFocusedScrollBars(bool Value) {
     // The bars' look changes while the border is active: focused, or under the mouse.
-    FParts.Set(FParts.Options.Border.FlatFocusedScrollBars, Value, "SetFlatFocusedScrollBars",
+    FParts.Set(FParts.Options().Border.FlatFocusedScrollBars, Value, "SetFlatFocusedScrollBars",
                IsActive() ? pcFrame : pcNone);
 }
 
 void TClAdvancedMemo::SetHandleDialogKeys(bool Value) {
-    FParts.Set(FParts.Options.HandleDialogKeys, Value, "SetHandleDialogKeys", pcNone);
+    FParts.Set(FParts.Options().HandleDialogKeys, Value, "SetHandleDialogKeys", pcNone);
 }
 
 void TClAdvancedMemo::SetImageForm(TCustomClImageForm* Value) {
-    if (!Clactrls::LinkImageForm(this, FParts.Options.Background.ImageForm, Value, FImageFormLink.get()))
+    if (!Clactrls::LinkImageForm(this, FParts.Options().Background.ImageForm, Value, FImageFormLink.get()))
         return;
     FParts.Changed("SetImageForm", pcNone);
     if (ComponentState().Contains(csDestroying)) return;
@@ -136,36 +136,36 @@ void TClAdvancedMemo::SetImageForm(TCustomClImageForm* Value) {
 }
 
 void TClAdvancedMemo::SetLineBorderActiveColor(TColor Value) {
-    const bool seen = FParts.Options.Border.Flat && IsActive();
-    FParts.Set(FParts.Options.Border.LineBorderActiveColor, Value, "SetLineBorderActiveColor",
+    const bool seen = FParts.Options().Border.Flat && IsActive();
+    FParts.Set(FParts.Options().Border.LineBorderActiveColor, Value, "SetLineBorderActiveColor",
                seen ? pcFrame : pcNone);
 }
 
 void TClAdvancedMemo::SetLineBorderInactiveColor(TColor Value) {
-    const bool seen = FParts.Options.Border.Flat && !IsActive();
-    FParts.Set(FParts.Options.Border.LineBorderInactiveColor, Value, "SetLineBorderInactiveColor",
+    const bool seen = FParts.Options().Border.Flat && !IsActive();
+    FParts.Set(FParts.Options().Border.LineBorderInactiveColor, Value, "SetLineBorderInactiveColor",
                seen ? pcFrame : pcNone);
 }
 
 void TClAdvancedMemo::SetTransparent(bool Value) {
-    if (!FParts.Set(FParts.Options.Background.Transparent, Value, "SetTransparent", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Background.Transparent, Value, "SetTransparent", pcNone)) return;
     RecreateWnd();
     Perform(CM_COLORCHANGED, 0, 0);
 }
 
 void TClAdvancedMemo::SetUseBackground(bool Value) {
-    if (!FParts.Set(FParts.Options.Background.UseBackground, Value, "SetUseBackground", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Background.UseBackground, Value, "SetUseBackground", pcNone)) return;
     RecreateWnd();
     Perform(CM_COLORCHANGED, 0, 0);
 }
 
 void TClAdvancedMemo::SetUseXPThemes(bool Value) {
-    if (!FParts.Set(FParts.Options.UseXPThemes, Value, "SetUseXPThemes", pcFrame)) return;
+    if (!FParts.Set(FParts.Options().UseXPThemes, Value, "SetUseXPThemes", pcFrame)) return;
     if (HandleAllocated()) Invalidate();
 }
 
 void TClAdvancedMemo::SetHint(const WideString& Value) {
-    FParts.Set(FParts.Options.Hint, Value, "SetHint", pcNone);
+    FParts.Set(FParts.Options().Hint, Value, "SetHint", pcNone);
     TWinControl::SetHint(Clstrutils::CreateUnicodeHintString(Value));
 }
 
@@ -176,7 +176,7 @@ void TClAdvancedMemo::WMGetDlgCode(TMessage& Message) {
     Message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
     if (GetWantReturns()) Message.Result |= DLGC_WANTALLKEYS;
     if (GetWantTabs()) Message.Result |= DLGC_WANTTAB;
-    if (FParts.Options.HandleDialogKeys) Message.Result |= DLGC_WANTALLKEYS;
+    if (FParts.Options().HandleDialogKeys) Message.Result |= DLGC_WANTALLKEYS;
 }
 
 void TClAdvancedMemo::WMKeyDown(TWMKey& Message) {
@@ -194,40 +194,40 @@ void TClAdvancedMemo::WMKeyDown(TWMKey& Message) {
 // Focus and the mouse
 
 void TClAdvancedMemo::ActivityChanged() {
-    if (HandleAllocated() && (IsThemeApplied() || Clflatborder::FollowsActivity(FParts.Options.Border)))
+    if (HandleAllocated() && (IsThemeApplied() || Clflatborder::FollowsActivity(FParts.Options().Border)))
         FParts.Changed("ActivityChanged", pcFrame);
 }
 
 void TClAdvancedMemo::WMSetFocus(TMessage& Message) {
     InheritedMessage(Message);
-    if (!FParts.State.MouseOver) ActivityChanged();
+    if (!FParts.State().MouseOver) ActivityChanged();
 }
 
 void TClAdvancedMemo::WMKillFocus(TMessage& Message) {
     InheritedMessage(Message);
-    if (!FParts.State.MouseOver) ActivityChanged();
+    if (!FParts.State().MouseOver) ActivityChanged();
 }
 
 void TClAdvancedMemo::CMMouseEnter(TMessage& Message) {
     InheritedMessage(Message);
-    FParts.Set(FParts.State.MouseOver, true, "CMMouseEnter", pcNone);
+    FParts.Set(FParts.State().MouseOver, true, "CMMouseEnter", pcNone);
     if (!HandleAllocated() || !Focused()) ActivityChanged();
     DoMouseEnter();
 }
 
 void TClAdvancedMemo::CMMouseLeave(TMessage& Message) {
     InheritedMessage(Message);
-    FParts.Set(FParts.State.MouseOver, false, "CMMouseLeave", pcNone);
+    FParts.Set(FParts.State().MouseOver, false, "CMMouseLeave", pcNone);
     if (!HandleAllocated() || !Focused()) ActivityChanged();
     DoMouseLeave();
 }
 
 void TClAdvancedMemo::DoMouseEnter() {
-    FParts.Fire(FParts.Events.OnMouseEnter, "OnMouseEnter", this);
+    FParts.Fire(FParts.Events().OnMouseEnter, "OnMouseEnter", this);
 }
 
 void TClAdvancedMemo::DoMouseLeave() {
-    FParts.Fire(FParts.Events.OnMouseLeave, "OnMouseLeave", this);
+    FParts.Fire(FParts.Events().OnMouseLeave, "OnMouseLeave", this);
 }
 
 void TClAdvancedMemo::CMEnabledChanged(TMessage& Message) {
@@ -242,22 +242,22 @@ void TClAdvancedMemo::WMNCCalcSize(TWMNCCalcSize& Message) {
     InheritedMessage(Message.Message);
     if (GetBorderStyle() != bsSingle) return;
     // A flat frame lies on the sides that carry one; the 3-D edge gives way on the others.
-    Clactrls::AdjustClientForSides(Message, FParts.Options.Border.BorderSides, !FlatFrame());
+    Clactrls::AdjustClientForSides(Message, FParts.Options().Border.BorderSides, !FlatFrame());
 }
 
 void TClAdvancedMemo::WMNCPaint(TMessage& Message) {
     InheritedMessage(Message);
     if (GetBorderStyle() != bsSingle) return;
     if (IsThemeApplied())
-        Clactrls::PaintThemedFrame(GetHandle(), Message.WParam, FParts.State.Theme, true);
-    else if (FParts.Options.Border.Flat)
+        Clactrls::PaintThemedFrame(GetHandle(), Message.WParam, FParts.State().Theme, true);
+    else if (FParts.Options().Border.Flat)
         Clflatborder::PaintFrame(this, Message.WParam,
-                                 Clflatborder::LookOf(this, FParts.Options.Border, IsActive()));
+                                 Clflatborder::LookOf(this, FParts.Options().Border, IsActive()));
 }
 
 void TClAdvancedMemo::DrawFlatBorder(HDC DC) {
     if (!HandleAllocated() || IsThemeApplied()) return;
-    TClFlatBorderLook look = Clflatborder::LookOf(this, FParts.Options.Border, IsActive());
+    TClFlatBorderLook look = Clflatborder::LookOf(this, FParts.Options().Border, IsActive());
     look.Single = GetBorderStyle() == bsSingle;
     Clflatborder::Draw(this, DC, look);
 }
@@ -266,7 +266,7 @@ void TClAdvancedMemo::DrawFlatBorder(HDC DC) {
 // Backgrounds and painting
 
 void TClAdvancedMemo::WMPaint(TWMPaint& Message) {
-    if (Message.DC() != nullptr || !FParts.Options.Border.Flat || IsThemeApplied()) {
+    if (Message.DC() != nullptr || !FParts.Options().Border.Flat || IsThemeApplied()) {
         InheritedMessage(Message.Message);
         return;
     }

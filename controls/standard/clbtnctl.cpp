@@ -28,7 +28,7 @@ TClButtonControl::~TClButtonControl() = default;
 
 void TClButtonControl::SetCaption(const WideString& Value) {
     // Descendants repaint on CM_TEXTCHANGED.
-    if (FButtonParts.Set(FButtonParts.Options.Caption, Value, "SetCaption", pcNone))
+    if (FButtonParts.Set(FButtonParts.Options().Caption, Value, "SetCaption", pcNone))
         Perform(CM_TEXTCHANGED, 0, 0);
 }
 
@@ -37,7 +37,7 @@ void TClButtonControl::SetCaption(const AnsiString& Value) {
 }
 
 void TClButtonControl::SetHint(const WideString& Value) {
-    FButtonParts.Set(FButtonParts.Options.Hint, Value, "SetHint", pcNone);
+    FButtonParts.Set(FButtonParts.Options().Hint, Value, "SetHint", pcNone);
     TClXPThemedControl::SetHint(Clstrutils::CreateUnicodeHintString(Value));
 }
 
@@ -60,7 +60,7 @@ void TClButtonActionLink::SetChecked(bool Value) {
 // ----- Appearance ------------------------------------------------------------------------------------
 
 void TClButtonControl::SetTransparent(bool Value) {
-    if (!FButtonParts.Set(FButtonParts.Options.Transparent, Value, "SetTransparent", pcNone)) return;
+    if (!FButtonParts.Set(FButtonParts.Options().Transparent, Value, "SetTransparent", pcNone)) return;
     if (Value)
         FControlStyle.Exclude(csOpaque);
     else
@@ -70,41 +70,41 @@ void TClButtonControl::SetTransparent(bool Value) {
 
 void TClButtonControl::CreateParams(TCreateParams& Params) {
     TClXPThemedControl::CreateParams(Params);
-    if (FButtonParts.Options.Transparent)
+    if (FButtonParts.Options().Transparent)
         Params.ExStyle |= WS_EX_TRANSPARENT;
     else
         Params.ExStyle &= ~DWORD(WS_EX_TRANSPARENT);
 }
 
 void TClButtonControl::SetTextDrawType(TClTextDrawType Value) {
-    FButtonParts.Set(FButtonParts.Options.TextDrawType, Value, "SetTextDrawType");
+    FButtonParts.Set(FButtonParts.Options().TextDrawType, Value, "SetTextDrawType");
 }
 
 void TClButtonControl::SetMoneyFlat(bool Value) {
-    FButtonParts.Set(FButtonParts.Options.MoneyFlat, Value, "SetMoneyFlat");
+    FButtonParts.Set(FButtonParts.Options().MoneyFlat, Value, "SetMoneyFlat");
 }
 
 void TClButtonControl::SetMoneyFlatActiveColor(TColor Value) {
-    FButtonParts.Set(FButtonParts.Options.MoneyFlatActiveColor, Value, "SetMoneyFlatActiveColor",
-                     Clbtnctl::MoneyFlatChange(FButtonParts.Options));
+    FButtonParts.Set(FButtonParts.Options().MoneyFlatActiveColor, Value, "SetMoneyFlatActiveColor",
+                     Clbtnctl::MoneyFlatChange(FButtonParts.Options()));
 }
 
 void TClButtonControl::SetMoneyFlatInactiveColor(TColor Value) {
-    FButtonParts.Set(FButtonParts.Options.MoneyFlatInactiveColor, Value, "SetMoneyFlatInactiveColor",
-                     Clbtnctl::MoneyFlatChange(FButtonParts.Options));
+    FButtonParts.Set(FButtonParts.Options().MoneyFlatInactiveColor, Value, "SetMoneyFlatInactiveColor",
+                     Clbtnctl::MoneyFlatChange(FButtonParts.Options()));
 }
 
 void TClButtonControl::SetMoneyFlatDownColor(TColor Value) {
-    FButtonParts.Set(FButtonParts.Options.MoneyFlatDownColor, Value, "SetMoneyFlatDownColor",
-                     Clbtnctl::MoneyFlatChange(FButtonParts.Options));
+    FButtonParts.Set(FButtonParts.Options().MoneyFlatDownColor, Value, "SetMoneyFlatDownColor",
+                     Clbtnctl::MoneyFlatChange(FButtonParts.Options()));
 }
 
 bool TClButtonControl::GetUIStateDrawFocus() const {
-    return Cltools::IsWin2000Up ? FButtonParts.State.DrawFocus : true;
+    return Cltools::IsWin2000Up ? FButtonParts.State().DrawFocus : true;
 }
 
 bool TClButtonControl::GetUIStateDrawAccel() const {
-    return Cltools::IsWin2000Up ? FButtonParts.State.DrawAccel : true;
+    return Cltools::IsWin2000Up ? FButtonParts.State().DrawAccel : true;
 }
 
 void TClButtonControl::WMUpdateUIState(TMessage& Message) {
@@ -118,17 +118,17 @@ void TClButtonControl::WMChangeUIState(TMessage& Message) {
 void TClButtonControl::WMMove(TWMMove& Message) {
     InheritedMessage(Message.Message);
     // What shows through the button moved with it.
-    if (FButtonParts.Options.Transparent) Repaint();
+    if (FButtonParts.Options().Transparent) Repaint();
 }
 
 void TClButtonControl::CMHintShow(TCMHintShow& Message) {
     InheritedMessage(Message.Message);
     if (THintInfo* info = Message.HintInfo())
-        Clvclutils::ApplyUnicodeHint(*info, TClXPThemedControl::GetHint(), FButtonParts.Options.Hint);
+        Clvclutils::ApplyUnicodeHint(*info, TClXPThemedControl::GetHint(), FButtonParts.Options().Hint);
 }
 
 void TClButtonControl::CMDialogChar(TWMKey& Message) {
-    if (Menus::IsAccel(Message.CharCode(), Codepages::WideToAnsi(FButtonParts.Options.Caption)) &&
+    if (Menus::IsAccel(Message.CharCode(), Codepages::WideToAnsi(FButtonParts.Options().Caption)) &&
         CanFocus()) {
         Click();
         Message.Result = 1;
@@ -143,7 +143,7 @@ void TClButtonControl::WndProc(TMessage& Message) {
 }
 
 void TClButtonControl::ParentControlRepainted(const TMessage& Message) {
-    if (!FButtonParts.Options.Transparent || Message.LParam == reinterpret_cast<LPARAM>(this) ||
+    if (!FButtonParts.Options().Transparent || Message.LParam == reinterpret_cast<LPARAM>(this) ||
         Message.WParam == 0 || !HandleAllocated())
         return;
     const TRect& repainted = *reinterpret_cast<const TRect*>(Message.WParam);

@@ -12,8 +12,8 @@
 // own (clpopbtn_button.h).
 //
 //     class TMyButton : public TClButtonControl {
-//         bool GetChecked() override { return FParts.State.Checked; }
-//         void SetChecked(bool Value) override { FParts.Set(FParts.State.Checked, Value, "SetChecked"); }
+//         bool GetChecked() override { return FParts.State().Checked; }
+//         void SetChecked(bool Value) override { FParts.Set(FParts.State().Checked, Value, "SetChecked"); }
 //     };
 #pragma once
 
@@ -56,35 +56,35 @@ public:
     AnsiString ClassName() const override { return "TClButtonControl"; }
 
     const TClButtonControlParts& GetButtonParts() const { return FButtonParts; }
-    const TClButtonControlOptions& GetButtonOptions() const { return FButtonParts.Options; }
+    const TClButtonControlOptions& GetButtonOptions() const { return FButtonParts.Options(); }
 
     // The Unicode caption. Setting a different text sends the button CM_TEXTCHANGED; the same text again
     // sends nothing.
-    const WideString& GetCaption() const { return FButtonParts.Options.Caption; }
+    const WideString& GetCaption() const { return FButtonParts.Options().Caption; }
     void SetCaption(const WideString& Value);
     // An ANSI caption, widened through the code page.
     void SetCaption(const AnsiString& Value);
     void SetCaption(const char* Value) { SetCaption(AnsiString(Value)); }
     // The Unicode hint; the framework's hint becomes its packed form (ANSI text, NUL, UTF-16 text, then
     // the bytes 00 00 FE FF).
-    const WideString& GetHint() const { return FButtonParts.Options.Hint; }
+    const WideString& GetHint() const { return FButtonParts.Options().Hint; }
     void SetHint(const WideString& Value);
 
     virtual bool GetChecked() = 0;
     virtual void SetChecked(bool Value) = 0;
 
-    bool GetTransparent() const { return FButtonParts.Options.Transparent; }
+    bool GetTransparent() const { return FButtonParts.Options().Transparent; }
     // Recreates the window: WS_EX_TRANSPARENT follows the flag, and csOpaque its opposite.
     virtual void SetTransparent(bool Value);
-    TClTextDrawType GetTextDrawType() const { return FButtonParts.Options.TextDrawType; }
+    TClTextDrawType GetTextDrawType() const { return FButtonParts.Options().TextDrawType; }
     void SetTextDrawType(TClTextDrawType Value);
-    bool GetMoneyFlat() const { return FButtonParts.Options.MoneyFlat; }
+    bool GetMoneyFlat() const { return FButtonParts.Options().MoneyFlat; }
     void SetMoneyFlat(bool Value);
-    TColor GetMoneyFlatActiveColor() const { return FButtonParts.Options.MoneyFlatActiveColor; }
+    TColor GetMoneyFlatActiveColor() const { return FButtonParts.Options().MoneyFlatActiveColor; }
     void SetMoneyFlatActiveColor(TColor Value);
-    TColor GetMoneyFlatInactiveColor() const { return FButtonParts.Options.MoneyFlatInactiveColor; }
+    TColor GetMoneyFlatInactiveColor() const { return FButtonParts.Options().MoneyFlatInactiveColor; }
     void SetMoneyFlatInactiveColor(TColor Value);
-    TColor GetMoneyFlatDownColor() const { return FButtonParts.Options.MoneyFlatDownColor; }
+    TColor GetMoneyFlatDownColor() const { return FButtonParts.Options().MoneyFlatDownColor; }
     void SetMoneyFlatDownColor(TColor Value);
 
     bool GetUIStateDrawFocus() const;

@@ -37,7 +37,7 @@ const TMessageTable& TClComboBox::ClassMessages() {
 // Life cycle
 
 TClComboBox::TClComboBox(TComponent* AOwner) : TCustomClEdit(AOwner) {
-    FComboParts.State.OwnerDraw.DrawCanvas = GetCanvas();
+    FComboParts.State().OwnerDraw.DrawCanvas = GetCanvas();
     SetNotifyUserChangeOnly(true);
     SetMultiline(false);
     FControlStyle.Exclude(csCaptureMouse);
@@ -56,7 +56,7 @@ TClComboBox::TClComboBox(TComponent* AOwner) : TCustomClEdit(AOwner) {
     FAltButton = makeButton(&TClComboBox::AltButtonClick);
     FAltButton->SetVisible(false);
     FAltButton->SetUseGlyph(true);
-    FComboParts.Options.AltBtnWidth = FAltButton->GetWidth();
+    FComboParts.Options().AltBtnWidth = FAltButton->GetWidth();
     FDropDownForm = std::make_unique<TTrickyForm>(nullptr);
     FDropDownForm->SetVisible(false);
     FDropDownForm->SetBorderStyle(bsNone);
@@ -86,20 +86,20 @@ TClComboBox::~TClComboBox() {
 void TClComboBox::CreateParams(TCreateParams& Params) {
     TCustomClEdit::CreateParams(Params);
     static constexpr DWORD StyleBits[] = {2, 1, 3, 0x13, 0x23};
-    Params.Style |= WS_CLIPCHILDREN | StyleBits[FComboParts.Options.Style];
+    Params.Style |= WS_CLIPCHILDREN | StyleBits[FComboParts.Options().Style];
 }
 
 void TClComboBox::Loaded() {
     TCustomClEdit::Loaded();
     FListBox->RecreateWnd();
     // The field differs from any index, so that the setter acts.
-    const int32_t index = FComboParts.State.Selection.ItemIndex;
-    FComboParts.Set(FComboParts.State.Selection.ItemIndex, -2, "Loaded", pcNone);
+    const int32_t index = FComboParts.State().Selection.ItemIndex;
+    FComboParts.Set(FComboParts.State().Selection.ItemIndex, -2, "Loaded", pcNone);
     SetItemIndex(index);
 }
 
 void TClComboBox::DestroyWnd() {
-    if (FComboParts.State.Selection.DroppedDown) CloseUp(false);
+    if (FComboParts.State().Selection.DroppedDown) CloseUp(false);
     TCustomClEdit::DestroyWnd();
 }
 
@@ -121,10 +121,10 @@ int32_t TClComboBox::GetDroppedIndex() const {
 void TClComboBox::SetItemIndex(int32_t Value) {
     const TComponentState state = ComponentState();
     if (state.Contains(csLoading) || state.Contains(csReading)) {
-        FComboParts.Set(FComboParts.State.Selection.ItemIndex, Value, "SetItemIndex", pcNone);
+        FComboParts.Set(FComboParts.State().Selection.ItemIndex, Value, "SetItemIndex", pcNone);
         return;
     }
-    const bool userChange = FComboParts.State.Selection.UserListChange;
+    const bool userChange = FComboParts.State().Selection.UserListChange;
     {
         // Setting the list's row from here is no click of the user's.
         TNotifyEvent onClick = FListBox->GetOnClick();
@@ -132,8 +132,8 @@ void TClComboBox::SetItemIndex(int32_t Value) {
         FListBox->SetItemIndex(Value);
         FListBox->SetOnClick(std::move(onClick));
     }
-    FComboParts.Set(FComboParts.State.Selection.ItemIndex, Value, "SetItemIndex", pcNone);
-    if (!FComboParts.State.Selection.NoTextSync) {
+    FComboParts.Set(FComboParts.State().Selection.ItemIndex, Value, "SetItemIndex", pcNone);
+    if (!FComboParts.State().Selection.NoTextSync) {
         std::weak_ptr<int> alive = FComboLife;
         if (Value >= 0 && Value < GetItems()->GetCount())
             SetText(GetItems()->Get(Value));
@@ -158,35 +158,35 @@ void TClComboBox::WMSetText(TMessage& Message) {
 void TClComboBox::Change() {
     // A change the list reported already set ItemIndex.
     std::weak_ptr<int> alive = FComboLife;
-    if (!FComboParts.State.Selection.UserListChange) Perform(CM_TEXTCHANGED, 0, 0);
+    if (!FComboParts.State().Selection.UserListChange) Perform(CM_TEXTCHANGED, 0, 0);
     if (!alive.expired()) TCustomClEdit::Change();
 }
 
 void TClComboBox::CMTextChanged(TMessage& Message) {
     InheritedMessage(Message);
-    if (FComboParts.State.Selection.InListClick) return;
+    if (FComboParts.State().Selection.InListClick) return;
     // The text shows item ItemIndex already (an earlier equal item must not take its place).
     const int32_t count = GetItems()->GetCount();
-    if (FComboParts.State.Selection.ItemIndex >= 0 && FComboParts.State.Selection.ItemIndex < count &&
-        GetItems()->Get(FComboParts.State.Selection.ItemIndex) == GetText())
+    if (FComboParts.State().Selection.ItemIndex >= 0 && FComboParts.State().Selection.ItemIndex < count &&
+        GetItems()->Get(FComboParts.State().Selection.ItemIndex) == GetText())
         return;
-    if (GetReadOnly() && !FComboParts.State.Selection.NoTextSync && TextIsNoItem() &&
-        FComboParts.State.Selection.ItemIndex != -1 &&
-        FComboParts.State.Selection.ItemIndex < GetItems()->GetCount())
-        SetText(GetItems()->Get(FComboParts.State.Selection.ItemIndex));
-    const TFlagScope noTextSync(FComboParts.State.Selection.NoTextSync, true);
+    if (GetReadOnly() && !FComboParts.State().Selection.NoTextSync && TextIsNoItem() &&
+        FComboParts.State().Selection.ItemIndex != -1 &&
+        FComboParts.State().Selection.ItemIndex < GetItems()->GetCount())
+        SetText(GetItems()->Get(FComboParts.State().Selection.ItemIndex));
+    const TFlagScope noTextSync(FComboParts.State().Selection.NoTextSync, true);
     SetItemIndex(GetItems()->IndexOf(GetText()));
 }
 
 void TClComboBox::ListBoxClick(TObject*) {
     if (FListBox->GetItems()->GetCount() > 0 && FListBox->GetItemIndex() < 0) FListBox->SetItemIndex(0);
-    if (FComboParts.State.Selection.InListClick) SetItemIndex(FListBox->GetItemIndex());
+    if (FComboParts.State().Selection.InListClick) SetItemIndex(FListBox->GetItemIndex());
     SetLeftChar(0);
 }
 
 void TClComboBox::GetDropDownValue() {
     SetItemIndex(FListBox->GetItemIndex());
-    const int32_t index = FComboParts.State.Selection.ItemIndex;
+    const int32_t index = FComboParts.State().Selection.ItemIndex;
     SetText(index >= 0 && index < GetItems()->GetCount() ? GetItems()->Get(index) : WideString());
     if (GetAutoSelect() && !GetText().empty()) SelectAll();
 }
@@ -195,7 +195,7 @@ void TClComboBox::GetDropDownValue() {
 // Style and read-only mode
 
 void TClComboBox::SetStyle(TComboBoxStyle Value) {
-    if (!FComboParts.Set(FComboParts.Options.Style, Value, "SetStyle", pcNone)) return;
+    if (!FComboParts.Set(FComboParts.Options().Style, Value, "SetStyle", pcNone)) return;
     SetReadOnly(Value != csDropDown);
     FListBox->SetStyle(Value == csOwnerDrawVariable ? lbOwnerDrawVariable : lbOwnerDrawFixed);
     RecreateWnd();
@@ -217,7 +217,7 @@ void TClComboBox::EMSetReadOnly(TMessage& Message) {
     if (Message.WParam == 0) return;
     if (Focused()) Windows::HideCaret(GetHandle());
     if (TextIsNoItem()) {
-        const TFlagScope noTextSync(FComboParts.State.Selection.NoTextSync, true);
+        const TFlagScope noTextSync(FComboParts.State().Selection.NoTextSync, true);
         SetText(u"");
     }
 }
@@ -242,49 +242,49 @@ void TClComboBox::SetSorted(bool Value) {
 }
 
 void TClComboBox::SetDropDownCount(int32_t Value) {
-    if (Value > 0) FComboParts.Set(FComboParts.Options.DropDownCount, Value, "SetDropDownCount", pcNone);
+    if (Value > 0) FComboParts.Set(FComboParts.Options().DropDownCount, Value, "SetDropDownCount", pcNone);
 }
 
 void TClComboBox::SetDropDownWidth(int32_t Value) {
-    FComboParts.Set(FComboParts.Options.DropDownWidth, Value > 0 ? Value : -1, "SetDropDownWidth", pcNone);
+    FComboParts.Set(FComboParts.Options().DropDownWidth, Value > 0 ? Value : -1, "SetDropDownWidth", pcNone);
 }
 
 void TClComboBox::SetDropDownAlignment(TAlignment Value) {
     if (Value != taCenter)
-        FComboParts.Set(FComboParts.Options.DropDownAlignment, Value, "SetDropDownAlignment", pcNone);
+        FComboParts.Set(FComboParts.Options().DropDownAlignment, Value, "SetDropDownAlignment", pcNone);
 }
 
 void TClComboBox::SetAdjustDropDownPos(bool Value) {
-    FComboParts.Set(FComboParts.Options.AdjustDropDownPos, Value, "SetAdjustDropDownPos", pcNone);
+    FComboParts.Set(FComboParts.Options().AdjustDropDownPos, Value, "SetAdjustDropDownPos", pcNone);
 }
 
 void TClComboBox::SetAutoCompletion(bool Value) {
-    FComboParts.Set(FComboParts.Options.AutoCompletion, Value, "SetAutoCompletion", pcNone);
+    FComboParts.Set(FComboParts.Options().AutoCompletion, Value, "SetAutoCompletion", pcNone);
 }
 
 void TClComboBox::SetButtonShortcut(TShortCut Value) {
-    FComboParts.Set(FComboParts.Options.ButtonShortcut, Value, "SetButtonShortcut", pcNone);
+    FComboParts.Set(FComboParts.Options().ButtonShortcut, Value, "SetButtonShortcut", pcNone);
 }
 
 void TClComboBox::SetAltButtonShortcut(TShortCut Value) {
-    FComboParts.Set(FComboParts.Options.AltButtonShortcut, Value, "SetAltButtonShortcut", pcNone);
+    FComboParts.Set(FComboParts.Options().AltButtonShortcut, Value, "SetAltButtonShortcut", pcNone);
 }
 
 void TClComboBox::SetDrawCanvas(TCanvas* Value) {
-    FComboParts.Set(FComboParts.State.OwnerDraw.DrawCanvas, Value, "SetDrawCanvas", pcNone);
+    FComboParts.Set(FComboParts.State().OwnerDraw.DrawCanvas, Value, "SetDrawCanvas", pcNone);
 }
 
 void TClComboBox::SetCanDrop(bool Value) {
-    if (!FComboParts.Set(FComboParts.Options.CanDrop, Value, "SetCanDrop", pcNone)) return;
+    if (!FComboParts.Set(FComboParts.Options().CanDrop, Value, "SetCanDrop", pcNone)) return;
     UpdateDropButtonState();
-    if (!Value && FComboParts.State.Selection.DroppedDown) CloseUp(false);
+    if (!Value && FComboParts.State().Selection.DroppedDown) CloseUp(false);
 }
 
 // The drop button works only while the combo is enabled and can drop; disabled only because it cannot
 // drop, it keeps its arrow's colour.
 void TClComboBox::UpdateDropButtonState() {
-    FDropButton->SetKeepArrowColor(!FComboParts.Options.CanDrop);
-    FDropButton->SetEnabled(GetEnabled() && FComboParts.Options.CanDrop);
+    FDropButton->SetKeepArrowColor(!FComboParts.Options().CanDrop);
+    FDropButton->SetEnabled(GetEnabled() && FComboParts.Options().CanDrop);
 }
 
 TColor TClComboBox::GetBtnColor() const {
@@ -296,13 +296,13 @@ void TClComboBox::SetBtnColor(TColor Value) {
 }
 
 void TClComboBox::SetBtnTransparent(bool Value) {
-    FComboParts.Set(FComboParts.Options.BtnTransparent, Value, "SetBtnTransparent", pcNone);
+    FComboParts.Set(FComboParts.Options().BtnTransparent, Value, "SetBtnTransparent", pcNone);
     FDropButton->SetTransparent(Value);
     Invalidate();
 }
 
 void TClComboBox::SetBtnFlat(bool Value) {
-    FComboParts.Set(FComboParts.Options.BtnFlat, Value, "SetBtnFlat", pcNone);
+    FComboParts.Set(FComboParts.Options().BtnFlat, Value, "SetBtnFlat", pcNone);
     FDropButton->SetFlat(Value);
     Invalidate();
 }
@@ -335,13 +335,13 @@ void TClComboBox::SetAltBtnVisible(bool Value) {
 }
 
 void TClComboBox::SetAltBtnWidth(int32_t Value) {
-    FComboParts.Set(FComboParts.Options.AltBtnWidth, Value, "SetAltBtnWidth", pcNone);
+    FComboParts.Set(FComboParts.Options().AltBtnWidth, Value, "SetAltBtnWidth", pcNone);
     FAltButton->SetWidth(Value);
     SetEditRect(GetClientRect());
 }
 
 void TClComboBox::SetAltBtnPosition(TLeftRight Value) {
-    FComboParts.Set(FComboParts.Options.AltBtnPosition, Value, "SetAltBtnPosition", pcNone);
+    FComboParts.Set(FComboParts.Options().AltBtnPosition, Value, "SetAltBtnPosition", pcNone);
     SetEditRect(GetClientRect());
 }
 
@@ -481,7 +481,7 @@ void TClComboBox::SetEditRect(const TRect&) {
     if (FDropButton->GetVisible()) r.Right -= FDropButton->GetWidth();
     if (FAltButton->GetVisible()) {
         const int32_t w = FAltButton->GetWidth();
-        if (FComboParts.Options.AltBtnPosition == taRightJustify) {
+        if (FComboParts.Options().AltBtnPosition == taRightJustify) {
             FAltButton->SetBounds(r.Right - w, 0, w, client.Height());
             r.Right -= w;
         } else {
@@ -493,13 +493,13 @@ void TClComboBox::SetEditRect(const TRect&) {
 }
 
 void TClComboBox::Paint() {
-    const TComboBoxStyle style = FComboParts.Options.Style;
-    if (FComboParts.State.Selection.ItemIndex >= 0 &&
+    const TComboBoxStyle style = FComboParts.Options().Style;
+    if (FComboParts.State().Selection.ItemIndex >= 0 &&
         (style == csOwnerDrawFixed || style == csOwnerDrawVariable)) {
         // The focused field is drawn as a selected, focused row.
         TOwnerDrawState state{odComboBoxEdit};
         if (HighlightsText()) state = state + TOwnerDrawState{odSelected, odFocused};
-        DrawItemOn(GetCanvas(), FComboParts.State.Selection.ItemIndex,
+        DrawItemOn(GetCanvas(), FComboParts.State().Selection.ItemIndex,
                    Types::Rect(0, 0, GetWidth(), GetHeight()), state);
         return;
     }
@@ -511,25 +511,25 @@ bool TClComboBox::HighlightsText() {
 }
 
 TColor TClComboBox::TextColor() {
-    if (!GetEnabled() && FComboParts.Options.Style == csDropDownList) return clGrayText;
+    if (!GetEnabled() && FComboParts.Options().Style == csDropDownList) return clGrayText;
     return TCustomClEdit::TextColor();
 }
 
 void TClComboBox::DrawItemOn(TCanvas* Canvas, int32_t Index, const TRect& Rect, TOwnerDrawState State) {
     // The handler reads the canvas while it draws; afterwards the combo holds what it held before, so
     // that painting leaves the combo as it was.
-    const TValueScope<TCanvas*> canvas(FComboParts.State.OwnerDraw.DrawCanvas, Canvas);
+    const TValueScope<TCanvas*> canvas(FComboParts.State().OwnerDraw.DrawCanvas, Canvas);
     DrawItem(Index, Rect, State);
 }
 
 void TClComboBox::DrawItem(int32_t Index, const TRect& Rect, TOwnerDrawState State) {
     // Owner drawing runs inside the paint it draws: the event is called, not fired (what a handler
     // changes there is checked as any change made in a paint).
-    if (FComboParts.Events.OnDrawItem) FComboParts.Events.OnDrawItem.Get()(this, Index, Rect, State);
+    if (FComboParts.Events().OnDrawItem) FComboParts.Events().OnDrawItem.Get()(this, Index, Rect, State);
 }
 
 void TClComboBox::MeasureItem(int32_t Index, int32_t& Height) {
-    FComboParts.Fire(FComboParts.Events.OnMeasureItem, "OnMeasureItem", this, Index, Height);
+    FComboParts.Fire(FComboParts.Events().OnMeasureItem, "OnMeasureItem", this, Index, Height);
 }
 
 void TClComboBox::ComboWndProc(TMessage&, int32_t, void*) {}

@@ -70,30 +70,30 @@ public:
     ~TClComboButton() override;
     AnsiString ClassName() const override { return "TClComboButton"; }
 
-    bool GetFlat() const { return FParts.Options.Flat; }
+    bool GetFlat() const { return FParts.Options().Flat; }
     void SetFlat(bool Value);
-    bool GetFocused() const { return FParts.State.Focused; }
+    bool GetFocused() const { return FParts.State().Focused; }
     void SetFocused(bool Value);
-    bool GetMouseOver() const { return FParts.State.MouseOver; }
-    bool GetTransparent() const { return FParts.Options.Transparent; }
+    bool GetMouseOver() const { return FParts.State().MouseOver; }
+    bool GetTransparent() const { return FParts.Options().Transparent; }
     void SetTransparent(bool Value);
-    TColor GetArrowColor() const { return FParts.Options.ArrowColor; }
+    TColor GetArrowColor() const { return FParts.Options().ArrowColor; }
     void SetArrowColor(TColor Value);
     TBitmap* GetGlyph() const;
     void SetGlyph(TBitmap* Value);
     TClButtonGlyph* GetGlyphEngine() const { return FGlyph.get(); }
-    bool GetDrawFrame() const { return FParts.Options.DrawFrame; }
+    bool GetDrawFrame() const { return FParts.Options().DrawFrame; }
     void SetDrawFrame(bool Value);
-    bool GetPressed() const { return FParts.State.Pressed; }
-    bool GetUseGlyph() const { return FParts.Options.UseGlyph; }
+    bool GetPressed() const { return FParts.State().Pressed; }
+    bool GetUseGlyph() const { return FParts.Options().UseGlyph; }
     void SetUseGlyph(bool Value);
-    bool GetDown() const { return FParts.State.Down; }
+    bool GetDown() const { return FParts.State().Down; }
     void SetDown(bool Value);
-    bool GetKeepArrowColor() const { return FParts.Options.KeepArrowColor; }
+    bool GetKeepArrowColor() const { return FParts.Options().KeepArrowColor; }
     void SetKeepArrowColor(bool Value);
     const TClComboButtonParts& GetParts() const { return FParts; }
-    const TClComboButtonOptions& GetOptions() const { return FParts.Options; }
-    const TClComboButtonState& GetState() const { return FParts.State; }
+    const TClComboButtonOptions& GetOptions() const { return FParts.Options(); }
+    const TClComboButtonState& GetState() const { return FParts.State(); }
     // The colour the arrow is drawn in now: ArrowColor while enabled or KeepArrowColor, else clBtnShadow.
     TColor CurrentArrowColor() const;
 
@@ -111,7 +111,9 @@ protected:
 private:
     TClComboBox* Combo() const;
     // Flat and neither hot nor focused: the idle flat look.
-    bool FlatIdle() const { return FParts.Options.Flat && !FParts.State.MouseOver && !FParts.State.Focused; }
+    bool FlatIdle() const {
+        return FParts.Options().Flat && !FParts.State().MouseOver && !FParts.State().Focused;
+    }
     void PaintFrame(TRect& R);
     void GlyphChanged(TObject* Sender);
 
@@ -233,7 +235,7 @@ public:
     void DropDown();
     // Closes the list; Accept takes its highlighted row as ItemIndex and text and calls Change.
     void CloseUp(bool Accept);
-    bool GetDroppedDown() const { return FComboParts.State.Selection.DroppedDown; }
+    bool GetDroppedDown() const { return FComboParts.State().Selection.DroppedDown; }
     void SetDroppedDown(bool Value);
     // Takes the list's selection as ItemIndex and text.
     void GetDropDownValue();
@@ -243,7 +245,7 @@ public:
     virtual void MeasureItem(int32_t Index, int32_t& Height);
     virtual void DrawItem(int32_t Index, const TRect& Rect, TOwnerDrawState State);
     // The canvas an owner-draw handler draws on (the combo's own, or the list's).
-    TCanvas* GetDrawCanvas() const { return FComboParts.State.OwnerDraw.DrawCanvas; }
+    TCanvas* GetDrawCanvas() const { return FComboParts.State().OwnerDraw.DrawCanvas; }
     void SetDrawCanvas(TCanvas* Value);
     // DrawItem with Canvas as the draw canvas while it runs (the combo's and the list's paint).
     void DrawItemOn(TCanvas* Canvas, int32_t Index, const TRect& Rect, TOwnerDrawState State);
@@ -255,35 +257,35 @@ public:
     // ---- Properties ----
     TClWideStrings* GetItems() const;
     void SetItems(TClWideStrings* Value);
-    int32_t GetItemIndex() const { return FComboParts.State.Selection.ItemIndex; }
+    int32_t GetItemIndex() const { return FComboParts.State().Selection.ItemIndex; }
     void SetItemIndex(int32_t Value);
-    TComboBoxStyle GetStyle() const { return FComboParts.Options.Style; }
+    TComboBoxStyle GetStyle() const { return FComboParts.Options().Style; }
     virtual void SetStyle(TComboBoxStyle Value);
     int32_t GetItemHeight() const;
     void SetItemHeight(int32_t Value);
     bool GetSorted() const;
     void SetSorted(bool Value);
-    int32_t GetDropDownCount() const { return FComboParts.Options.DropDownCount; }
+    int32_t GetDropDownCount() const { return FComboParts.Options().DropDownCount; }
     void SetDropDownCount(int32_t Value);
-    int32_t GetDropDownWidth() const { return FComboParts.Options.DropDownWidth; }
+    int32_t GetDropDownWidth() const { return FComboParts.Options().DropDownWidth; }
     void SetDropDownWidth(int32_t Value);
-    TAlignment GetDropDownAlignment() const { return FComboParts.Options.DropDownAlignment; }
+    TAlignment GetDropDownAlignment() const { return FComboParts.Options().DropDownAlignment; }
     void SetDropDownAlignment(TAlignment Value);
-    bool GetAdjustDropDownPos() const { return FComboParts.Options.AdjustDropDownPos; }
+    bool GetAdjustDropDownPos() const { return FComboParts.Options().AdjustDropDownPos; }
     void SetAdjustDropDownPos(bool Value);
-    bool GetCanDrop() const { return FComboParts.Options.CanDrop; }
+    bool GetCanDrop() const { return FComboParts.Options().CanDrop; }
     void SetCanDrop(bool Value);
-    bool GetAutoCompletion() const { return FComboParts.Options.AutoCompletion; }
+    bool GetAutoCompletion() const { return FComboParts.Options().AutoCompletion; }
     void SetAutoCompletion(bool Value);
-    TShortCut GetButtonShortcut() const { return FComboParts.Options.ButtonShortcut; }
+    TShortCut GetButtonShortcut() const { return FComboParts.Options().ButtonShortcut; }
     void SetButtonShortcut(TShortCut Value);
-    TShortCut GetAltButtonShortcut() const { return FComboParts.Options.AltButtonShortcut; }
+    TShortCut GetAltButtonShortcut() const { return FComboParts.Options().AltButtonShortcut; }
     void SetAltButtonShortcut(TShortCut Value);
     TColor GetBtnColor() const;
     void SetBtnColor(TColor Value);
-    bool GetBtnTransparent() const { return FComboParts.Options.BtnTransparent; }
+    bool GetBtnTransparent() const { return FComboParts.Options().BtnTransparent; }
     void SetBtnTransparent(bool Value);
-    bool GetBtnFlat() const { return FComboParts.Options.BtnFlat; }
+    bool GetBtnFlat() const { return FComboParts.Options().BtnFlat; }
     virtual void SetBtnFlat(bool Value);
     virtual TColor GetBtnArrowColor() const;
     virtual void SetBtnArrowColor(TColor Value);
@@ -291,9 +293,9 @@ public:
     void SetBtnDrawFrame(bool Value);
     bool GetAltBtnVisible() const;
     void SetAltBtnVisible(bool Value);
-    int32_t GetAltBtnWidth() const { return FComboParts.Options.AltBtnWidth; }
+    int32_t GetAltBtnWidth() const { return FComboParts.Options().AltBtnWidth; }
     void SetAltBtnWidth(int32_t Value);
-    TLeftRight GetAltBtnPosition() const { return FComboParts.Options.AltBtnPosition; }
+    TLeftRight GetAltBtnPosition() const { return FComboParts.Options().AltBtnPosition; }
     void SetAltBtnPosition(TLeftRight Value);
     TColor GetAltBtnColor() const;
     void SetAltBtnColor(TColor Value);
@@ -317,7 +319,7 @@ public:
     void SetListImageForm(TCustomClImageForm* Value);
     bool GetShowLineHint() const;
     void SetShowLineHint(bool Value);
-    bool GetHorizontalScroll() const { return FComboParts.Options.HorizontalScroll; }
+    bool GetHorizontalScroll() const { return FComboParts.Options().HorizontalScroll; }
     void SetHorizontalScroll(bool Value);
     bool GetUseBackground() const { return TCustomClEdit::GetUseBackground(); }
     void SetUseBackground(bool Value);
@@ -332,14 +334,14 @@ public:
     void SetInactiveBorderType(TClFlatBorderType Value) override;
     void SetEditRect(const TRect& R) override;
 
-    const TNotifyEvent& GetOnDropDown() const { return FComboParts.Events.OnDropDown.Get(); }
-    void SetOnDropDown(TNotifyEvent Value) { FComboParts.Events.OnDropDown = std::move(Value); }
-    const TNotifyEvent& GetOnAltButtonClick() const { return FComboParts.Events.OnAltButtonClick.Get(); }
-    void SetOnAltButtonClick(TNotifyEvent Value) { FComboParts.Events.OnAltButtonClick = std::move(Value); }
-    const TDrawItemEvent& GetOnDrawItem() const { return FComboParts.Events.OnDrawItem.Get(); }
-    void SetOnDrawItem(TDrawItemEvent Value) { FComboParts.Events.OnDrawItem = std::move(Value); }
-    const TMeasureItemEvent& GetOnMeasureItem() const { return FComboParts.Events.OnMeasureItem.Get(); }
-    void SetOnMeasureItem(TMeasureItemEvent Value) { FComboParts.Events.OnMeasureItem = std::move(Value); }
+    const TNotifyEvent& GetOnDropDown() const { return FComboParts.Events().OnDropDown.Get(); }
+    void SetOnDropDown(TNotifyEvent Value) { FComboParts.Events().OnDropDown = std::move(Value); }
+    const TNotifyEvent& GetOnAltButtonClick() const { return FComboParts.Events().OnAltButtonClick.Get(); }
+    void SetOnAltButtonClick(TNotifyEvent Value) { FComboParts.Events().OnAltButtonClick = std::move(Value); }
+    const TDrawItemEvent& GetOnDrawItem() const { return FComboParts.Events().OnDrawItem.Get(); }
+    void SetOnDrawItem(TDrawItemEvent Value) { FComboParts.Events().OnDrawItem = std::move(Value); }
+    const TMeasureItemEvent& GetOnMeasureItem() const { return FComboParts.Events().OnMeasureItem.Get(); }
+    void SetOnMeasureItem(TMeasureItemEvent Value) { FComboParts.Events().OnMeasureItem = std::move(Value); }
 
     // ---- Parts and state (read by the parts, painting and tests) ----
     TClComboButton* GetDropButton() const { return FDropButton; }
@@ -347,18 +349,18 @@ public:
     TClComboListBox* GetListBox() const { return FListBox; }
     TTrickyForm* GetDropDownForm() const { return FDropDownForm.get(); }
     const TClComboParts& GetComboParts() const { return FComboParts; }
-    const TClComboOptions& GetComboOptions() const { return FComboParts.Options; }
-    const TClComboState& GetComboState() const { return FComboParts.State.Selection; }
-    const TClComboOwnerDraw& GetOwnerDraw() const { return FComboParts.State.OwnerDraw; }
+    const TClComboOptions& GetComboOptions() const { return FComboParts.Options(); }
+    const TClComboState& GetComboState() const { return FComboParts.State().Selection; }
+    const TClComboOwnerDraw& GetOwnerDraw() const { return FComboParts.State().OwnerDraw; }
     HWND GetEditHandle() { return GetHandle(); }
     // The screen rectangle the pop-up takes when it opens now.
     TRect DropDownBounds();
     // Raises and lowers the guard flags around a call.
     void SetUserListChange(bool Value) {
-        FComboParts.Set(FComboParts.State.Selection.UserListChange, Value, "SetUserListChange", pcNone);
+        FComboParts.Set(FComboParts.State().Selection.UserListChange, Value, "SetUserListChange", pcNone);
     }
     void SetNoTextSync(bool Value) {
-        FComboParts.Set(FComboParts.State.Selection.NoTextSync, Value, "SetNoTextSync", pcNone);
+        FComboParts.Set(FComboParts.State().Selection.NoTextSync, Value, "SetNoTextSync", pcNone);
     }
     // Expires when the combo is freed (its parts check it after raising an event).
     std::weak_ptr<int> GetLife() const { return FComboLife; }

@@ -14,31 +14,31 @@ int32_t TClComboBox::DropDownHeight() {
     // The guards keep the list's answers from moving the text while the rows are counted.
     int32_t count = 0;
     {
-        const TFlagScope noTextSync(FComboParts.State.Selection.NoTextSync, true);
-        const TFlagScope inListClick(FComboParts.State.Selection.InListClick, true);
+        const TFlagScope noTextSync(FComboParts.State().Selection.NoTextSync, true);
+        const TFlagScope inListClick(FComboParts.State().Selection.InListClick, true);
         count = GetItems()->GetCount();
     }
     const int32_t itemHeight = GetItemHeight();
-    const int32_t rows = count == 0 ? 1 : std::min(count, FComboParts.Options.DropDownCount);
+    const int32_t rows = count == 0 ? 1 : std::min(count, FComboParts.Options().DropDownCount);
     return rows * itemHeight + 2 * Windows::GetSystemMetrics(SM_CYBORDER) +
            Windows::GetSystemMetrics(SM_CYHSCROLL);
 }
 
 TRect TClComboBox::DropDownBounds() {
     const int32_t width =
-        FComboParts.Options.DropDownWidth > 0 ? FComboParts.Options.DropDownWidth : GetWidth();
+        FComboParts.Options().DropDownWidth > 0 ? FComboParts.Options().DropDownWidth : GetWidth();
     const int32_t height = DropDownHeight();
     // The combo's bottom-right corner on the screen.
     TPoint corner{GetLeft() + GetWidth(), GetTop() + GetHeight()};
     if (GetParent() != nullptr) corner = GetParent()->ClientToScreen(corner);
     const int32_t x =
-        corner.X - (FComboParts.Options.DropDownAlignment == taRightJustify ? width : GetWidth());
+        corner.X - (FComboParts.Options().DropDownAlignment == taRightJustify ? width : GetWidth());
     int32_t y = corner.Y;
     // Where the screen ends below the combo the list opens above it.
     const int32_t screenHeight =
         Forms::Screen != nullptr ? Forms::Screen->GetHeight() : Windows::GetSystemMetrics(SM_CYSCREEN);
     if (y + height > screenHeight) y = y - height - GetHeight();
-    if (FComboParts.Options.AdjustDropDownPos) {
+    if (FComboParts.Options().AdjustDropDownPos) {
         // Kept inside the combo's form where the room above the combo allows.
         if (TCustomForm* form = Forms::GetParentForm(this); form != nullptr && form->HandleAllocated()) {
             const TPoint clientTop = form->ClientToScreen(TPoint{0, 0});
@@ -54,11 +54,11 @@ TRect TClComboBox::DropDownBounds() {
 // Opening and closing
 
 void TClComboBox::DoDropDown() {
-    FComboParts.Fire(FComboParts.Events.OnDropDown, "OnDropDown", this);
+    FComboParts.Fire(FComboParts.Events().OnDropDown, "OnDropDown", this);
 }
 
 void TClComboBox::SetDroppedDown(bool Value) {
-    if (Value != FComboParts.State.Selection.DroppedDown) DropDown();
+    if (Value != FComboParts.State().Selection.DroppedDown) DropDown();
 }
 
 void TClComboBox::DropDown() {
@@ -66,7 +66,7 @@ void TClComboBox::DropDown() {
         CloseUp(false);
         return;
     }
-    if (!FComboParts.Options.CanDrop) {
+    if (!FComboParts.Options().CanDrop) {
         FDropButton->SetDown(false);
         return;
     }
@@ -74,12 +74,12 @@ void TClComboBox::DropDown() {
     if (!Focused() && CanFocus()) SetFocus();
     if (alive.expired()) return;
     if (GetReadOnly()) HideSelectionAndCaret();
-    FComboParts.Set(FComboParts.State.Selection.DroppedDown, true, "DropDown", pcNone);
+    FComboParts.Set(FComboParts.State().Selection.DroppedDown, true, "DropDown", pcNone);
     DoDropDown();
-    if (alive.expired() || !FComboParts.State.Selection.DroppedDown) return;
+    if (alive.expired() || !FComboParts.State().Selection.DroppedDown) return;
     const TRect r = DropDownBounds();
     FDropDownForm->SetBounds(r.Left, r.Top, r.Width(), r.Height());
-    FListBox->SetItemIndex(FComboParts.State.Selection.ItemIndex);
+    FListBox->SetItemIndex(FComboParts.State().Selection.ItemIndex);
     HWND popup = FDropDownForm->GetHandle();
     Windows::SetWindowPos(popup, HWND_TOPMOST, r.Left, r.Top, 0, 0,
                           SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOSIZE);
@@ -96,7 +96,7 @@ void TClComboBox::CloseUp(bool Accept) {
             Windows::SetWindowPos(FDropDownForm->GetHandle(), nullptr, 0, 0, 0, 0,
                                   SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
         FDropDownForm->SetVisible(false);
-        FComboParts.Set(FComboParts.State.Selection.DroppedDown, false, "CloseUp", pcNone);
+        FComboParts.Set(FComboParts.State().Selection.DroppedDown, false, "CloseUp", pcNone);
     }
     if (Accept) {
         GetDropDownValue();
@@ -110,7 +110,8 @@ void TClComboBox::CloseUp(bool Accept) {
 }
 
 void TClComboBox::SetHorizontalScroll(bool Value) {
-    if (!FComboParts.Set(FComboParts.Options.HorizontalScroll, Value, "SetHorizontalScroll", pcNone)) return;
+    if (!FComboParts.Set(FComboParts.Options().HorizontalScroll, Value, "SetHorizontalScroll", pcNone))
+        return;
     FListBox->SetHorizontalScroll(Value);
     if (FDropDownForm->GetVisible()) {
         const int32_t bar = Windows::GetSystemMetrics(SM_CYHSCROLL);

@@ -18,11 +18,11 @@ void TClComboBox::KeyDown(uint16_t& Key, TShiftState Shift) {
     std::weak_ptr<int> alive = FComboLife;
     const TShortCut shortCut = Menus::ShortCut(Key, Shift);
     const TShiftState mods = Shift * TShiftState{ssShift, ssAlt, ssCtrl};
-    const bool open = FComboParts.State.Selection.DroppedDown;
-    if (FComboParts.Options.ButtonShortcut != 0 && shortCut == FComboParts.Options.ButtonShortcut) {
+    const bool open = FComboParts.State().Selection.DroppedDown;
+    if (FComboParts.Options().ButtonShortcut != 0 && shortCut == FComboParts.Options().ButtonShortcut) {
         DropDown();
-    } else if (FComboParts.Options.AltButtonShortcut != 0 &&
-               shortCut == FComboParts.Options.AltButtonShortcut) {
+    } else if (FComboParts.Options().AltButtonShortcut != 0 &&
+               shortCut == FComboParts.Options().AltButtonShortcut) {
         AltButtonClick(this);
     } else if ((Key == VK_DOWN || Key == VK_UP) && mods == TShiftState{ssAlt}) {
         DropDown();
@@ -45,7 +45,7 @@ void TClComboBox::KeyDown(uint16_t& Key, TShiftState Shift) {
 }
 
 void TClComboBox::WMKeyDown(TWMKey& Message) {
-    if (Message.CharCode() == VK_RETURN && FComboParts.State.Selection.DroppedDown) {
+    if (Message.CharCode() == VK_RETURN && FComboParts.State().Selection.DroppedDown) {
         CloseUp(true);
         Message.Message.Result = 1;
         return;
@@ -60,7 +60,7 @@ void TClComboBox::WMChar(TWMKey& Message) {
     std::weak_ptr<int> alive = FComboLife;
     InheritedMessage(Message.Message);
     if (alive.expired()) return;
-    if (FComboParts.Options.AutoCompletion && !GetReadOnly() && c != VK_BACK) DoAutoComplete();
+    if (FComboParts.Options().AutoCompletion && !GetReadOnly() && c != VK_BACK) DoAutoComplete();
 }
 
 void TClComboBox::DoAutoComplete() {
@@ -79,7 +79,7 @@ void TClComboBox::DoAutoComplete() {
 }
 
 void TClComboBox::CMDialogKey(TWMKey& Message) {
-    if (FComboParts.State.Selection.DroppedDown &&
+    if (FComboParts.State().Selection.DroppedDown &&
         (Message.CharCode() == VK_RETURN || Message.CharCode() == VK_ESCAPE)) {
         CloseUp(Message.CharCode() == VK_RETURN);
         Message.Message.Result = 1;
@@ -90,7 +90,7 @@ void TClComboBox::CMDialogKey(TWMKey& Message) {
 
 void TClComboBox::WMGetDlgCode(TMessage& Message) {
     InheritedMessage(Message);
-    if (FComboParts.State.Selection.DroppedDown) Message.Result |= DLGC_WANTALLKEYS;
+    if (FComboParts.State().Selection.DroppedDown) Message.Result |= DLGC_WANTALLKEYS;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -108,7 +108,7 @@ void TClComboBox::WMLButtonDown(TWMMouse& Message) {
     if (!FControlStyle.Contains(csNoStdEvents))
         MouseDown(mbLeft, Controls::KeysToShiftState(Message.Keys()), Message.XPos(), Message.YPos());
     if (alive.expired()) return;
-    SetDroppedDown(!FComboParts.State.Selection.DroppedDown);
+    SetDroppedDown(!FComboParts.State().Selection.DroppedDown);
     if (alive.expired()) return;
     HideSelectionAndCaret();
 }
@@ -146,11 +146,11 @@ void TClComboBox::WMMouseWheel(TWMMouseWheel& Message) {
     const int32_t steps = Message.WheelDelta() / 120;
     if (steps == 0) return;
     const int32_t count = GetItems()->GetCount();
-    if (FComboParts.State.Selection.DroppedDown) {
+    if (FComboParts.State().Selection.DroppedDown) {
         const int32_t to = FListBox->GetItemIndex() - steps;
         if (to >= 0 && to < count) FListBox->SetItemIndex(to);
     } else {
-        const int32_t to = FComboParts.State.Selection.ItemIndex - steps;
+        const int32_t to = FComboParts.State().Selection.ItemIndex - steps;
         if (to >= 0 && to < count) SetItemIndex(to);
     }
 }
@@ -176,7 +176,7 @@ void TClComboBox::WMSetCursor(TWMSetCursor& Message) {
 void TClComboBox::Click() {
     std::weak_ptr<int> alive = FComboLife;
     TCustomClEdit::Click();
-    if (!alive.expired() && FComboParts.State.Selection.DroppedDown) CloseUp(false);
+    if (!alive.expired() && FComboParts.State().Selection.DroppedDown) CloseUp(false);
 }
 
 void TClComboBox::ButtonClick(TObject*) {
@@ -188,7 +188,7 @@ void TClComboBox::ButtonClick(TObject*) {
 void TClComboBox::AltButtonClick(TObject*) {
     FAltButton->SetDown(false);
     FAltButton->Repaint();
-    FComboParts.Fire(FComboParts.Events.OnAltButtonClick, "OnAltButtonClick", this);
+    FComboParts.Fire(FComboParts.Events().OnAltButtonClick, "OnAltButtonClick", this);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -220,7 +220,7 @@ void TClComboBox::CMEnabledChanged(TMessage& Message) {
     InheritedMessage(Message);
     UpdateDropButtonState();
     // A drop-down list's text changes colour with the state.
-    if (FComboParts.Options.Style == csDropDownList) FComboParts.Changed("CMEnabledChanged", pcPaint);
+    if (FComboParts.Options().Style == csDropDownList) FComboParts.Changed("CMEnabledChanged", pcPaint);
 }
 
 void TClComboBox::CMFontChanged(TMessage& Message) {

@@ -32,35 +32,35 @@ TClComboBox* TClComboButton::Combo() const {
 }
 
 void TClComboButton::SetDown(bool Value) {
-    FParts.Set(FParts.State.Down, Value, "SetDown", pcPaint);
+    FParts.Set(FParts.State().Down, Value, "SetDown", pcPaint);
 }
 
 void TClComboButton::SetFocused(bool Value) {
-    FParts.Set(FParts.State.Focused, Value, "SetFocused", pcPaint);
+    FParts.Set(FParts.State().Focused, Value, "SetFocused", pcPaint);
 }
 
 void TClComboButton::SetDrawFrame(bool Value) {
-    FParts.Set(FParts.Options.DrawFrame, Value, "SetDrawFrame", pcPaint);
+    FParts.Set(FParts.Options().DrawFrame, Value, "SetDrawFrame", pcPaint);
 }
 
 void TClComboButton::SetFlat(bool Value) {
-    FParts.Set(FParts.Options.Flat, Value, "SetFlat", pcNone);
+    FParts.Set(FParts.Options().Flat, Value, "SetFlat", pcNone);
 }
 
 void TClComboButton::SetArrowColor(TColor Value) {
-    FParts.Set(FParts.Options.ArrowColor, Value, "SetArrowColor", pcNone);
+    FParts.Set(FParts.Options().ArrowColor, Value, "SetArrowColor", pcNone);
 }
 
 void TClComboButton::SetUseGlyph(bool Value) {
-    FParts.Set(FParts.Options.UseGlyph, Value, "SetUseGlyph", pcNone);
+    FParts.Set(FParts.Options().UseGlyph, Value, "SetUseGlyph", pcNone);
 }
 
 void TClComboButton::SetKeepArrowColor(bool Value) {
-    FParts.Set(FParts.Options.KeepArrowColor, Value, "SetKeepArrowColor", pcNone);
+    FParts.Set(FParts.Options().KeepArrowColor, Value, "SetKeepArrowColor", pcNone);
 }
 
 void TClComboButton::SetTransparent(bool Value) {
-    FParts.Set(FParts.Options.Transparent, Value, "SetTransparent", pcNone);
+    FParts.Set(FParts.Options().Transparent, Value, "SetTransparent", pcNone);
     if (Value)
         FControlStyle.Exclude(csOpaque);
     else
@@ -82,17 +82,17 @@ void TClComboButton::GlyphChanged(TObject*) {
 }
 
 TColor TClComboButton::CurrentArrowColor() const {
-    return GetEnabled() || FParts.Options.KeepArrowColor ? FParts.Options.ArrowColor : clBtnShadow;
+    return GetEnabled() || FParts.Options().KeepArrowColor ? FParts.Options().ArrowColor : clBtnShadow;
 }
 
 void TClComboButton::CMMouseEnter(TMessage&) {
-    FParts.Set(FParts.State.MouseOver, true, "CMMouseEnter", pcNone);
-    if (!FParts.State.Focused) Invalidate();
+    FParts.Set(FParts.State().MouseOver, true, "CMMouseEnter", pcNone);
+    if (!FParts.State().Focused) Invalidate();
 }
 
 void TClComboButton::CMMouseLeave(TMessage&) {
-    FParts.Set(FParts.State.MouseOver, false, "CMMouseLeave", pcNone);
-    if (!FParts.State.Focused) Invalidate();
+    FParts.Set(FParts.State().MouseOver, false, "CMMouseLeave", pcNone);
+    if (!FParts.State().Focused) Invalidate();
 }
 
 void TClComboButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
@@ -102,14 +102,14 @@ void TClComboButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, in
     // The combo's window receives the release and hands it back (its WM_LBUTTONUP).
     if (GetParent() != nullptr && GetParent()->HandleAllocated())
         Windows::SetCapture(GetParent()->GetHandle());
-    FParts.Set(FParts.State.Pressed, true, "MouseDown", pcNone);
+    FParts.Set(FParts.State().Pressed, true, "MouseDown", pcNone);
     Invalidate();
 }
 
 void TClComboButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TGraphicControl::MouseUp(Button, Shift, X, Y);
     if (Button != mbLeft || !GetEnabled()) return;
-    FParts.Set(FParts.State.Pressed, false, "MouseUp", pcNone);
+    FParts.Set(FParts.State().Pressed, false, "MouseUp", pcNone);
     Windows::ReleaseCapture();
     Click();
 }
@@ -119,20 +119,20 @@ void TClComboButton::PaintFrame(TRect& R) {
     const bool themed = Cluxtheme::ThemesAvailable && combo != nullptr && combo->GetUseXPThemes() &&
                         combo->HandleAllocated() && Cluxtheme::GetWindowTheme != nullptr &&
                         Cluxtheme::GetWindowTheme(combo->GetHandle()) != nullptr;
-    if (themed || !FParts.Options.DrawFrame) {
+    if (themed || !FParts.Options().DrawFrame) {
         Types::InflateRect(R, -2, -2);
         return;
     }
     HDC dc = GetCanvas()->GetHandle();
-    const bool active = FParts.State.MouseOver || FParts.State.Focused;
+    const bool active = FParts.State().MouseOver || FParts.State().Focused;
     const TClFlatBorderType type =
         combo != nullptr ? (active ? combo->GetActiveBorderType() : combo->GetInactiveBorderType())
                          : fbtSunken;
     if (combo != nullptr && combo->GetFlat() && type == fbtColorLineBorder) {
         const TColor line = active ? combo->GetLineBorderActiveColor() : combo->GetLineBorderInactiveColor();
-        Clvclutils::DrawFlatFrameEx2(dc, R, line, GetColor(), !FParts.Options.Flat || active, true,
+        Clvclutils::DrawFlatFrameEx2(dc, R, line, GetColor(), !FParts.Options().Flat || active, true,
                                      Clvclutils::AllBorderSides, fbtColorLineBorder);
-        if (!FParts.Options.Transparent) {
+        if (!FParts.Options().Transparent) {
             TRect inner = R;
             Types::InflateRect(inner, -1, -1);
             Clvclutils::DrawFlatFrameEx2(dc, inner, GetColor(), GetColor(), false, true,
@@ -142,9 +142,9 @@ void TClComboButton::PaintFrame(TRect& R) {
         RECT r = R;
         UINT edge = 0;
         if (!FlatIdle())
-            edge = FParts.State.Down ? EDGE_SUNKEN : EDGE_RAISED;
+            edge = FParts.State().Down ? EDGE_SUNKEN : EDGE_RAISED;
         else
-            edge = FParts.State.Down ? BDR_SUNKENOUTER : BDR_RAISEDINNER;
+            edge = FParts.State().Down ? BDR_SUNKENOUTER : BDR_RAISEDINNER;
         Windows::DrawEdge(dc, &r, edge, BF_RECT);
     }
     Types::InflateRect(R, -2, -2);
@@ -153,18 +153,18 @@ void TClComboButton::PaintFrame(TRect& R) {
 void TClComboButton::Paint() {
     TCanvas* canvas = GetCanvas();
     TRect r = GetClientRect();
-    if (!FParts.Options.Transparent) {
+    if (!FParts.Options().Transparent) {
         canvas->GetBrush()->SetColor(GetColor());
         canvas->GetBrush()->SetStyle(bsSolid);
         canvas->FillRect(r);
     }
     PaintFrame(r);
     const TColor arrow = CurrentArrowColor();
-    if (FParts.Options.UseGlyph) {
+    if (FParts.Options().UseGlyph) {
         TClButtonFace face;
         face.Client = r;
         face.Layout = blGlyphTop;
-        face.TextState = face.GlyphState = FParts.State.Down ? ebsDown : ebsUp;
+        face.TextState = face.GlyphState = FParts.State().Down ? ebsDown : ebsUp;
         face.Alignment = taCenter;
         face.Transparent = true;
         face.FlatIdle = FlatIdle();
@@ -175,7 +175,7 @@ void TClComboButton::Paint() {
     }
     TClComboBox* combo = Combo();
     if (Cluxtheme::ThemesAvailable && combo != nullptr && combo->GetUseXPThemes()) {
-        const int state = !GetEnabled() ? 4 : FParts.State.Down ? 3 : FParts.State.MouseOver ? 2 : 1;
+        const int state = !GetEnabled() ? 4 : FParts.State().Down ? 3 : FParts.State().MouseOver ? 2 : 1;
         RECT rr = r;
         if (Cluxtheme::DrawThemeBackgroundTo(u"COMBOBOX", canvas->GetHandle(), 1, state, rr, nullptr) == S_OK)
             return;

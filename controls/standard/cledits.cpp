@@ -63,22 +63,23 @@ const TMessageTable& TCustomClEdit::ClassMessages() {
 TCustomClEdit::TCustomClEdit(TComponent* AOwner)
     : TClXPThemedControl(AOwner), FBackground(std::make_unique<TBitmap>()),
       FImageFormLink(std::make_unique<TImgFormChangeLink>()), FUndoList(std::make_unique<TClActionList>()) {
-    FParts.Options.NotifyUserChangeOnly = true;
+    FParts.Options().NotifyUserChangeOnly = true;
     // The edit paints its own background (a colour, a picture or what lies under it).
     FControlStyle.Exclude(csCaptureMouse);
     FControlStyle.Exclude(csOpaque);
     FControlStyle.Include(csFixedHeight);
     SetCtl3D(true);
-    FParts.State.View.LeftMargin = 1;
-    FParts.State.View.RightMargin = 1;
+    FParts.State().View.LeftMargin = 1;
+    FParts.State().View.RightMargin = 1;
     SetBounds(GetLeft(), GetTop(), 200, 100);
     FBackground->SetOnChange([this](TObject* Sender) { BackgroundChanged(Sender); });
-    FParts.State.View.LineHeight = std::abs(GetFont()->GetHeight()) + 2;
-    FParts.State.View.EditRect.Right = 100 - Windows::GetSystemMetrics(SM_CXBORDER);
-    FParts.State.View.EditRect.Bottom = GetHeight() - Windows::GetSystemMetrics(SM_CYBORDER);
-    FParts.State.View.LinesPerPage =
-        FParts.State.View.LineHeight > 0
-            ? (FParts.State.View.EditRect.Bottom - FParts.State.View.TopMargin) / FParts.State.View.LineHeight
+    FParts.State().View.LineHeight = std::abs(GetFont()->GetHeight()) + 2;
+    FParts.State().View.EditRect.Right = 100 - Windows::GetSystemMetrics(SM_CXBORDER);
+    FParts.State().View.EditRect.Bottom = GetHeight() - Windows::GetSystemMetrics(SM_CYBORDER);
+    FParts.State().View.LinesPerPage =
+        FParts.State().View.LineHeight > 0
+            ? (FParts.State().View.EditRect.Bottom - FParts.State().View.TopMargin) /
+                  FParts.State().View.LineHeight
             : 0;
     FStrings = std::make_unique<TClEditStrings>();
     FStrings->SetEdit(this);
@@ -95,9 +96,9 @@ TCustomClEdit::TCustomClEdit(TComponent* AOwner)
 }
 
 TCustomClEdit::~TCustomClEdit() {
-    if (FParts.State.Input.CaretCreated) {
+    if (FParts.State().Input.CaretCreated) {
         Windows::DestroyCaret();
-        FParts.State.Input.CaretCreated = false;
+        FParts.State().Input.CaretCreated = false;
     }
     SetImageForm(nullptr);
     FBackground.reset();
@@ -137,13 +138,13 @@ TClScrollBar* TCustomClEdit::MakeScrollBar(TScrollBarKind Kind, std::unique_ptr<
 void TCustomClEdit::CreateWnd() {
     TClXPThemedControl::CreateWnd();
     const TBatch batch(this);
-    FParts.State.View.FitChars = 0;
+    FParts.State().View.FitChars = 0;
     UpdateHeight();
-    if (!ComponentState().Contains(csLoading) && !FParts.Options.Multiline && FParts.Options.AutoSize)
+    if (!ComponentState().Contains(csLoading) && !FParts.Options().Multiline && FParts.Options().AutoSize)
         AdjustHeight();
     // With the window the text can be measured: the lines wrap, the bars are set.
     SetEditRect(GetClientRect());
-    if (FParts.Options.Border.Flat || IsThemeApplied()) InvalidateBorder();
+    if (FParts.Options().Border.Flat || IsThemeApplied()) InvalidateBorder();
 }
 
 void TCustomClEdit::Loaded() {
@@ -153,15 +154,15 @@ void TCustomClEdit::Loaded() {
     const TBatch batch(this);
     ScheduleLayout();
     if (HandleAllocated()) {
-        if (!FParts.Options.Multiline && FParts.Options.AutoSize) AdjustHeight();
+        if (!FParts.Options().Multiline && FParts.Options().AutoSize) AdjustHeight();
         SetEditRect(GetClientRect());
     }
 }
 
 void TCustomClEdit::Notification(TComponent* AComponent, TOperation Operation) {
     TClXPThemedControl::Notification(AComponent, Operation);
-    if (Operation == opRemove && FParts.Options.ImageForm != nullptr &&
-        AComponent == FParts.Options.ImageForm)
+    if (Operation == opRemove && FParts.Options().ImageForm != nullptr &&
+        AComponent == FParts.Options().ImageForm)
         SetImageForm(nullptr);
 }
 
@@ -199,7 +200,7 @@ int32_t TCustomClEdit::GetLinesCount() const {
 }
 
 void TCustomClEdit::ChangeUnlessUserOnly() {
-    if (!FParts.Options.NotifyUserChangeOnly) Change();
+    if (!FParts.Options().NotifyUserChangeOnly) Change();
 }
 
 void TCustomClEdit::SetText(const WideString& Value) {
@@ -247,7 +248,7 @@ void TCustomClEdit::WMSetText(TMessage& Message) {
     if (alive.expired()) return;
     TriggerSelectionChangeEvent();
     if (alive.expired()) return;
-    if (HandleAllocated()) RepaintText(FParts.State.View.EditRect);
+    if (HandleAllocated()) RepaintText(FParts.State().View.EditRect);
 }
 
 void TCustomClEdit::WMGetText(TMessage& Message) {
@@ -297,30 +298,30 @@ WideString TCustomClEdit::ConvertBreaksFormat(const WideString& S) {
 // Change notification
 
 void TCustomClEdit::Change() {
-    FParts.Fire(FParts.Events.OnChange, "OnChange", this);
+    FParts.Fire(FParts.Events().OnChange, "OnChange", this);
 }
 
 void TCustomClEdit::TriggerSelectionChangeEvent() {
-    FParts.Fire(FParts.Events.OnSelectionChange, "OnSelectionChange", this);
+    FParts.Fire(FParts.Events().OnSelectionChange, "OnSelectionChange", this);
 }
 
 void TCustomClEdit::TriggerResizeEvent() {
-    FParts.Fire(FParts.Events.OnResize, "OnResize", this);
+    FParts.Fire(FParts.Events().OnResize, "OnResize", this);
 }
 
 void TCustomClEdit::DoMouseEnter() {
-    FParts.Fire(FParts.Events.OnMouseEnter, "OnMouseEnter", this);
+    FParts.Fire(FParts.Events().OnMouseEnter, "OnMouseEnter", this);
 }
 
 void TCustomClEdit::DoMouseLeave() {
-    FParts.Fire(FParts.Events.OnMouseLeave, "OnMouseLeave", this);
+    FParts.Fire(FParts.Events().OnMouseLeave, "OnMouseLeave", this);
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Properties
 
 void TCustomClEdit::SetMultiline(bool Value) {
-    if (!FParts.Set(FParts.Options.Multiline, Value, "SetMultiline", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Multiline, Value, "SetMultiline", pcNone)) return;
     if (Value)
         SetAlignBottom(false);
     else
@@ -333,36 +334,36 @@ void TCustomClEdit::SetMultiline(bool Value) {
     // The text again: single-line keeps one paragraph, multi-line splits at the line breaks.
     const WideString text = GetText();
     {
-        TFlagScope reset(FParts.State.Text.ResetText, true);
+        TFlagScope reset(FParts.State().Text.ResetText, true);
         FStrings->SetTextStr(text);
     }
     if (HandleAllocated()) SetEditRect(GetClientRect());
 }
 
 void TCustomClEdit::SetWordWrap(bool Value) {
-    if (!FParts.Set(FParts.Options.WordWrap, Value, "SetWordWrap", pcNone)) return;
+    if (!FParts.Set(FParts.Options().WordWrap, Value, "SetWordWrap", pcNone)) return;
     Invalidate();
     ScheduleLayout();
 }
 
 void TCustomClEdit::SetMaxLength(int32_t Value) {
-    FParts.Set(FParts.Options.MaxLength, Value, "SetMaxLength", pcNone);
+    FParts.Set(FParts.Options().MaxLength, Value, "SetMaxLength", pcNone);
 }
 
 TClFString TCustomClEdit::GetPasswordChar() const {
-    return FParts.Options.PasswordChar == 0 ? TClFString() : TClFString(1, FParts.Options.PasswordChar);
+    return FParts.Options().PasswordChar == 0 ? TClFString() : TClFString(1, FParts.Options().PasswordChar);
 }
 
 void TCustomClEdit::SetPasswordChar(const TClFString& Value) {
     const WideChar c = Value.empty() ? WideChar(0) : Value[0];
-    if (!FParts.Set(FParts.Options.PasswordChar, c, "SetPasswordChar", pcNone)) return;
+    if (!FParts.Set(FParts.Options().PasswordChar, c, "SetPasswordChar", pcNone)) return;
     // The mask is measured: wrapped lines wrap anew.
     Invalidate();
     ScheduleLayout();
 }
 
 void TCustomClEdit::SetCharCase(TClEditCharCase Value) {
-    if (!FParts.Set(FParts.Options.CharCase, Value, "SetCharCase", pcNone)) return;
+    if (!FParts.Set(FParts.Options().CharCase, Value, "SetCharCase", pcNone)) return;
     if (Value != eecNormal) {
         // SetText converts to the new case; an unchanged text stays as it is.
         SetText(GetText());
@@ -370,41 +371,41 @@ void TCustomClEdit::SetCharCase(TClEditCharCase Value) {
 }
 
 void TCustomClEdit::SetAlignment(TAlignment Value) {
-    if (FParts.Options.Alignment == Value) return;
+    if (FParts.Options().Alignment == Value) return;
     const TBatch batch(this);
-    FParts.Set(FParts.Options.Alignment, Value, "SetAlignment", pcNone);
-    if (Value != taLeftJustify && !FParts.Options.RTLContent) SetWordWrap(true);
+    FParts.Set(FParts.Options().Alignment, Value, "SetAlignment", pcNone);
+    if (Value != taLeftJustify && !FParts.Options().RTLContent) SetWordWrap(true);
     Invalidate();
     // The caret is placed again, its column in view.
     CorrectLeftChar();
 }
 
 void TCustomClEdit::SetRTLContent(bool Value) {
-    if (!FParts.Set(FParts.Options.RTLContent, Value, "SetRTLContent", pcNone)) return;
+    if (!FParts.Set(FParts.Options().RTLContent, Value, "SetRTLContent", pcNone)) return;
     Invalidate();
     ScheduleLayout();
 }
 
 void TCustomClEdit::SetHideSelection(bool Value) {
-    if (!FParts.Set(FParts.Options.HideSelection, Value, "SetHideSelection", pcNone)) return;
+    if (!FParts.Set(FParts.Options().HideSelection, Value, "SetHideSelection", pcNone)) return;
     if (!HandleAllocated() || !Focused()) Invalidate();
 }
 
 void TCustomClEdit::SetTabSpaces(int32_t Value) {
-    if (Value <= 0 || !FParts.Set(FParts.Options.TabSpaces, Value, "SetTabSpaces", pcNone)) return;
-    FParts.State.Text.TabString.assign(static_cast<size_t>(Value), u' ');
+    if (Value <= 0 || !FParts.Set(FParts.Options().TabSpaces, Value, "SetTabSpaces", pcNone)) return;
+    FParts.State().Text.TabString.assign(static_cast<size_t>(Value), u' ');
     // Tabs are measured: wrapped lines wrap anew; the caret is placed again.
-    RepaintText(FParts.State.View.EditRect);
+    RepaintText(FParts.State().View.EditRect);
     CorrectLeftChar();
 }
 
 void TCustomClEdit::SetLeftMargin(int32_t Value) {
-    if (!FParts.Set(FParts.State.View.LeftMargin, Value, "SetLeftMargin", pcNone)) return;
+    if (!FParts.Set(FParts.State().View.LeftMargin, Value, "SetLeftMargin", pcNone)) return;
     MarginChanged();
 }
 
 void TCustomClEdit::SetRightMargin(int32_t Value) {
-    if (!FParts.Set(FParts.State.View.RightMargin, Value, "SetRightMargin", pcNone)) return;
+    if (!FParts.Set(FParts.State().View.RightMargin, Value, "SetRightMargin", pcNone)) return;
     MarginChanged();
 }
 
@@ -421,7 +422,7 @@ void TCustomClEdit::SetBackground(TBitmap* Value) {
 }
 
 void TCustomClEdit::SetUseBackground(bool Value) {
-    if (!FParts.Set(FParts.Options.UseBackground, Value, "SetUseBackground", pcNone)) return;
+    if (!FParts.Set(FParts.Options().UseBackground, Value, "SetUseBackground", pcNone)) return;
     if (HandleAllocated()) RecreateWnd();
     Perform(CM_COLORCHANGED, 0, 0);
 }

@@ -230,83 +230,85 @@ public:
     static WideString ConvertBreaksFormat(const WideString& S);
 
     // ---- Properties ----
-    bool GetMultiline() const { return FParts.Options.Multiline; }
+    bool GetMultiline() const { return FParts.Options().Multiline; }
     void SetMultiline(bool Value);
-    bool GetWordWrap() const { return FParts.Options.WordWrap; }
+    bool GetWordWrap() const { return FParts.Options().WordWrap; }
     void SetWordWrap(bool Value);
-    bool GetWantReturns() const { return FParts.Options.WantReturns; }
+    bool GetWantReturns() const { return FParts.Options().WantReturns; }
     void SetWantReturns(bool Value) {
-        FParts.Set(FParts.Options.WantReturns, Value, "SetWantReturns", pcNone);
+        FParts.Set(FParts.Options().WantReturns, Value, "SetWantReturns", pcNone);
     }
-    bool GetWantTabs() const { return FParts.Options.WantTabs; }
-    void SetWantTabs(bool Value) { FParts.Set(FParts.Options.WantTabs, Value, "SetWantTabs", pcNone); }
-    bool GetHandleDialogKeys() const { return FParts.Options.HandleDialogKeys; }
+    bool GetWantTabs() const { return FParts.Options().WantTabs; }
+    void SetWantTabs(bool Value) { FParts.Set(FParts.Options().WantTabs, Value, "SetWantTabs", pcNone); }
+    bool GetHandleDialogKeys() const { return FParts.Options().HandleDialogKeys; }
     void SetHandleDialogKeys(bool Value) {
-        FParts.Set(FParts.Options.HandleDialogKeys, Value, "SetHandleDialogKeys", pcNone);
+        FParts.Set(FParts.Options().HandleDialogKeys, Value, "SetHandleDialogKeys", pcNone);
     }
-    bool GetReadOnly() const { return FParts.Options.ReadOnly; }
+    bool GetReadOnly() const { return FParts.Options().ReadOnly; }
     // A themed edit draws its read-only background.
-    void SetReadOnly(bool Value) { FParts.Set(FParts.Options.ReadOnly, Value, "SetReadOnly", pcPaint); }
-    int32_t GetMaxLength() const { return FParts.Options.MaxLength; }
+    void SetReadOnly(bool Value) { FParts.Set(FParts.Options().ReadOnly, Value, "SetReadOnly", pcPaint); }
+    int32_t GetMaxLength() const { return FParts.Options().MaxLength; }
     virtual void SetMaxLength(int32_t Value);
     // The mask as a string: empty, or the one masking character.
     TClFString GetPasswordChar() const;
     void SetPasswordChar(const TClFString& Value);
-    TClEditCharCase GetCharCase() const { return FParts.Options.CharCase; }
+    TClEditCharCase GetCharCase() const { return FParts.Options().CharCase; }
     void SetCharCase(TClEditCharCase Value);
-    TAlignment GetAlignment() const { return FParts.Options.Alignment; }
+    TAlignment GetAlignment() const { return FParts.Options().Alignment; }
     void SetAlignment(TAlignment Value);
-    bool GetRTLContent() const { return FParts.Options.RTLContent; }
+    bool GetRTLContent() const { return FParts.Options().RTLContent; }
     // Right-to-left content wraps its own way: the lines are laid out again.
     void SetRTLContent(bool Value);
-    bool GetAutoSelect() const { return FParts.Options.AutoSelect; }
-    void SetAutoSelect(bool Value) { FParts.Set(FParts.Options.AutoSelect, Value, "SetAutoSelect", pcNone); }
-    bool GetHideSelection() const { return FParts.Options.HideSelection; }
+    bool GetAutoSelect() const { return FParts.Options().AutoSelect; }
+    void SetAutoSelect(bool Value) {
+        FParts.Set(FParts.Options().AutoSelect, Value, "SetAutoSelect", pcNone);
+    }
+    bool GetHideSelection() const { return FParts.Options().HideSelection; }
     void SetHideSelection(bool Value);
-    int32_t GetTabSpaces() const { return FParts.Options.TabSpaces; }
+    int32_t GetTabSpaces() const { return FParts.Options().TabSpaces; }
     void SetTabSpaces(int32_t Value);
-    const WideString& GetTabString() const { return FParts.State.Text.TabString; }
-    int32_t GetLeftMargin() const { return FParts.State.View.LeftMargin; }
+    const WideString& GetTabString() const { return FParts.State().Text.TabString; }
+    int32_t GetLeftMargin() const { return FParts.State().View.LeftMargin; }
     void SetLeftMargin(int32_t Value);
-    int32_t GetRightMargin() const { return FParts.State.View.RightMargin; }
+    int32_t GetRightMargin() const { return FParts.State().View.RightMargin; }
     void SetRightMargin(int32_t Value);
-    int32_t GetTopMargin() const { return FParts.State.View.TopMargin; }
+    int32_t GetTopMargin() const { return FParts.State().View.TopMargin; }
     void SetTopMargin(int32_t Value);
     // While AlignBottom the top margin is computed from the height: a form does not store it.
-    bool TopMarginStored() const { return !FParts.Options.AlignBottom; }
-    bool GetAlignBottom() const { return FParts.Options.AlignBottom; }
+    bool TopMarginStored() const { return !FParts.Options().AlignBottom; }
+    bool GetAlignBottom() const { return FParts.Options().AlignBottom; }
     void SetAlignBottom(bool Value);
-    bool GetAutoSize() const { return FParts.Options.AutoSize; }
+    bool GetAutoSize() const { return FParts.Options().AutoSize; }
     void SetAutoSize(bool Value);
-    TBorderStyle GetBorderStyle() const { return FParts.Options.BorderStyle; }
+    TBorderStyle GetBorderStyle() const { return FParts.Options().BorderStyle; }
     void SetBorderStyle(TBorderStyle Value);
-    TClBorderSides GetBorderSides() const { return FParts.Options.Border.BorderSides; }
+    TClBorderSides GetBorderSides() const { return FParts.Options().Border.BorderSides; }
     void SetBorderSides(TClBorderSides Value);
-    bool GetFlat() const { return FParts.Options.Border.Flat; }
+    bool GetFlat() const { return FParts.Options().Border.Flat; }
     virtual void SetFlat(bool Value);
-    TClFlatBorderType GetActiveBorderType() const { return FParts.Options.Border.ActiveBorderType; }
+    TClFlatBorderType GetActiveBorderType() const { return FParts.Options().Border.ActiveBorderType; }
     virtual void SetActiveBorderType(TClFlatBorderType Value);
-    TClFlatBorderType GetInactiveBorderType() const { return FParts.Options.Border.InactiveBorderType; }
+    TClFlatBorderType GetInactiveBorderType() const { return FParts.Options().Border.InactiveBorderType; }
     virtual void SetInactiveBorderType(TClFlatBorderType Value);
-    TColor GetLineBorderActiveColor() const { return FParts.Options.Border.LineBorderActiveColor; }
+    TColor GetLineBorderActiveColor() const { return FParts.Options().Border.LineBorderActiveColor; }
     virtual void SetLineBorderActiveColor(TColor Value);
-    TColor GetLineBorderInactiveColor() const { return FParts.Options.Border.LineBorderInactiveColor; }
+    TColor GetLineBorderInactiveColor() const { return FParts.Options().Border.LineBorderInactiveColor; }
     virtual void SetLineBorderInactiveColor(TColor Value);
-    bool GetTransparent() const { return FParts.Options.Transparent; }
+    bool GetTransparent() const { return FParts.Options().Transparent; }
     void SetTransparent(bool Value);
     TBitmap* GetBackground() const { return FBackground.get(); }
     void SetBackground(TBitmap* Value);
-    bool GetUseBackground() const { return FParts.Options.UseBackground; }
+    bool GetUseBackground() const { return FParts.Options().UseBackground; }
     void SetUseBackground(bool Value);
-    TCustomClImageForm* GetImageForm() const { return FParts.Options.ImageForm; }
+    TCustomClImageForm* GetImageForm() const { return FParts.Options().ImageForm; }
     virtual void SetImageForm(TCustomClImageForm* Value);
-    bool GetChangeDisabledText() const { return FParts.Options.ChangeDisabledText; }
+    bool GetChangeDisabledText() const { return FParts.Options().ChangeDisabledText; }
     void SetChangeDisabledText(bool Value);
-    TScrollStyle GetScrollBars() const { return FParts.Options.ScrollBars; }
+    TScrollStyle GetScrollBars() const { return FParts.Options().ScrollBars; }
     void SetScrollBars(TScrollStyle Value);
-    bool GetUseCustomScrollBars() const { return FParts.Options.UseCustomScrollBars; }
+    bool GetUseCustomScrollBars() const { return FParts.Options().UseCustomScrollBars; }
     void SetUseCustomScrollBars(bool Value);
-    bool GetFlatFocusedScrollBars() const { return FParts.Options.Border.FlatFocusedScrollBars; }
+    bool GetFlatFocusedScrollBars() const { return FParts.Options().Border.FlatFocusedScrollBars; }
     void SetFlatFocusedScrollBars(bool Value);
     TClScrollBarStyles* GetVertScrollBarStyles() const { return FVertScrollBarStyles.get(); }
     void SetVertScrollBarStyles(TClScrollBarStyles* Value);
@@ -320,59 +322,59 @@ public:
     void SetMaxUndoLevel(int32_t Value) {
         FParts.Mutate("SetMaxUndoLevel", pcNone, [&] { FUndoList->SetMaxUndo(Value); });
     }
-    bool GetNotifyUserChangeOnly() const { return FParts.Options.NotifyUserChangeOnly; }
+    bool GetNotifyUserChangeOnly() const { return FParts.Options().NotifyUserChangeOnly; }
     void SetNotifyUserChangeOnly(bool Value) {
-        FParts.Set(FParts.Options.NotifyUserChangeOnly, Value, "SetNotifyUserChangeOnly", pcNone);
+        FParts.Set(FParts.Options().NotifyUserChangeOnly, Value, "SetNotifyUserChangeOnly", pcNone);
     }
-    bool GetUseSystemMenu() const { return FParts.Options.UseSystemMenu; }
+    bool GetUseSystemMenu() const { return FParts.Options().UseSystemMenu; }
     void SetUseSystemMenu(bool Value) {
-        FParts.Set(FParts.Options.UseSystemMenu, Value, "SetUseSystemMenu", pcNone);
+        FParts.Set(FParts.Options().UseSystemMenu, Value, "SetUseSystemMenu", pcNone);
     }
     void SetUseXPThemes(bool Value) override;
     // The Unicode hint; the framework's ANSI hint holds its packed form.
-    const WideString& GetHint() const { return FParts.State.Text.Hint; }
+    const WideString& GetHint() const { return FParts.State().Text.Hint; }
     void SetHint(const WideString& Value);
-    bool GetModified() const { return FParts.State.Text.Modified; }
-    void SetModified(bool Value) { FParts.Set(FParts.State.Text.Modified, Value, "SetModified", pcNone); }
+    bool GetModified() const { return FParts.State().Text.Modified; }
+    void SetModified(bool Value) { FParts.Set(FParts.State().Text.Modified, Value, "SetModified", pcNone); }
 
-    const TNotifyEvent& GetOnChange() const { return FParts.Events.OnChange.Get(); }
+    const TNotifyEvent& GetOnChange() const { return FParts.Events().OnChange.Get(); }
     void SetOnChange(TNotifyEvent Value) {
-        FParts.Set(FParts.Events.OnChange, std::move(Value), "SetOnChange");
+        FParts.Set(FParts.Events().OnChange, std::move(Value), "SetOnChange");
     }
-    const TNotifyEvent& GetOnSelectionChange() const { return FParts.Events.OnSelectionChange.Get(); }
+    const TNotifyEvent& GetOnSelectionChange() const { return FParts.Events().OnSelectionChange.Get(); }
     void SetOnSelectionChange(TNotifyEvent Value) {
-        FParts.Set(FParts.Events.OnSelectionChange, std::move(Value), "SetOnSelectionChange");
+        FParts.Set(FParts.Events().OnSelectionChange, std::move(Value), "SetOnSelectionChange");
     }
-    const TNotifyEvent& GetOnResize() const { return FParts.Events.OnResize.Get(); }
+    const TNotifyEvent& GetOnResize() const { return FParts.Events().OnResize.Get(); }
     void SetOnResize(TNotifyEvent Value) {
-        FParts.Set(FParts.Events.OnResize, std::move(Value), "SetOnResize");
+        FParts.Set(FParts.Events().OnResize, std::move(Value), "SetOnResize");
     }
-    const TNotifyEvent& GetOnMouseEnter() const { return FParts.Events.OnMouseEnter.Get(); }
+    const TNotifyEvent& GetOnMouseEnter() const { return FParts.Events().OnMouseEnter.Get(); }
     void SetOnMouseEnter(TNotifyEvent Value) {
-        FParts.Set(FParts.Events.OnMouseEnter, std::move(Value), "SetOnMouseEnter");
+        FParts.Set(FParts.Events().OnMouseEnter, std::move(Value), "SetOnMouseEnter");
     }
-    const TNotifyEvent& GetOnMouseLeave() const { return FParts.Events.OnMouseLeave.Get(); }
+    const TNotifyEvent& GetOnMouseLeave() const { return FParts.Events().OnMouseLeave.Get(); }
     void SetOnMouseLeave(TNotifyEvent Value) {
-        FParts.Set(FParts.Events.OnMouseLeave, std::move(Value), "SetOnMouseLeave");
+        FParts.Set(FParts.Events().OnMouseLeave, std::move(Value), "SetOnMouseLeave");
     }
 
     // ---- State (read by painting, tests and the other concerns) ----
     const TClEditParts& GetParts() const { return FParts; }
-    const TClEditOptions& GetOptions() const { return FParts.Options; }
-    const TClEditView& GetView() const { return FParts.State.View; }
-    const TClEditSelection& GetSelection() const { return FParts.State.Sel; }
-    const TClEditInput& GetInput() const { return FParts.State.Input; }
-    const TClEditLayout& GetLayout() const { return FParts.Layout; }
-    const TClEditText& GetTextState() const { return FParts.State.Text; }
+    const TClEditOptions& GetOptions() const { return FParts.Options(); }
+    const TClEditView& GetView() const { return FParts.State().View; }
+    const TClEditSelection& GetSelection() const { return FParts.State().Sel; }
+    const TClEditInput& GetInput() const { return FParts.State().Input; }
+    const TClEditLayout& GetLayout() const { return FParts.Layout(); }
+    const TClEditText& GetTextState() const { return FParts.State().Text; }
     // The caret and the selection in display positions (the lines laid out first).
     TClEditCaret GetCaret();
     TClActionList* GetUndoList() const { return FUndoList.get(); }
-    const TRect& GetEditRect() const { return FParts.State.View.EditRect; }
-    int32_t GetTopLine() const { return FParts.State.View.TopLine; }
-    int32_t GetLeftChar() const { return FParts.State.View.LeftChar; }
-    int32_t GetLinesPerPage() const { return FParts.State.View.LinesPerPage; }
-    int32_t GetLineHeight() const { return FParts.State.View.LineHeight; }
-    bool GetResetText() const { return FParts.State.Text.ResetText; }
+    const TRect& GetEditRect() const { return FParts.State().View.EditRect; }
+    int32_t GetTopLine() const { return FParts.State().View.TopLine; }
+    int32_t GetLeftChar() const { return FParts.State().View.LeftChar; }
+    int32_t GetLinesPerPage() const { return FParts.State().View.LinesPerPage; }
+    int32_t GetLineHeight() const { return FParts.State().View.LineHeight; }
+    bool GetResetText() const { return FParts.State().Text.ResetText; }
     // Puts the caret at the start of the text, without a selection, after the store's text was replaced.
     void ResetCaret();
     // True while the edit has the focus or the mouse is over it.
@@ -673,7 +675,7 @@ private:
     TClTextPosition PosFromChar(int32_t Index) const;
     int32_t CharFromPos(TClTextPosition P) const;
     // The caret's text position.
-    TClTextPosition CaretPos() const { return FParts.State.Sel.Caret.Pos; }
+    TClTextPosition CaretPos() const { return FParts.State().Sel.Caret.Pos; }
     // -- end of Paint and layout --
 
     // Input (private helpers of the keyboard, mouse, clipboard and input-method code)

@@ -19,27 +19,27 @@ using namespace Cledits;
 TClEditCaret TCustomClEdit::GetCaret() {
     EnsureLayout(TClEditLayoutRange::Lines());
     TClEditCaret c;
-    const TPoint caret = LaidOutPoint(FParts.State.Sel.Caret);
+    const TPoint caret = LaidOutPoint(FParts.State().Sel.Caret);
     c.CaretX = caret.X;
     c.CaretY = caret.Y;
-    c.SelAnchor = LaidOutPoint(FParts.State.Sel.SelAnchor);
-    c.SelFirst = LaidOutPoint(FParts.State.Sel.SelFirst);
-    c.SelLast = LaidOutPoint(FParts.State.Sel.SelLast);
-    c.HasSelection = FParts.State.Sel.HasSelection;
-    c.EndKeyMove = FParts.State.Sel.EndKeyMove;
-    c.CaretCreated = FParts.State.Input.CaretCreated;
+    c.SelAnchor = LaidOutPoint(FParts.State().Sel.SelAnchor);
+    c.SelFirst = LaidOutPoint(FParts.State().Sel.SelFirst);
+    c.SelLast = LaidOutPoint(FParts.State().Sel.SelLast);
+    c.HasSelection = FParts.State().Sel.HasSelection;
+    c.EndKeyMove = FParts.State().Sel.EndKeyMove;
+    c.CaretCreated = FParts.State().Input.CaretCreated;
     return c;
 }
 
 TPoint TCustomClEdit::GetCaretXY() {
-    return PointOf(FParts.State.Sel.Caret);
+    return PointOf(FParts.State().Sel.Caret);
 }
 
 void TCustomClEdit::PlaceCaret(const TClEditPlace& Place, bool Anchor, bool LineInView) {
-    FParts.State.Sel.Caret = Place;
-    if (Anchor) FParts.State.Sel.SelAnchor = Place;
-    FParts.Layout.CaretColumnInView = true;
-    if (LineInView) FParts.Layout.CaretLineInView = true;
+    FParts.State().Sel.Caret = Place;
+    if (Anchor) FParts.State().Sel.SelAnchor = Place;
+    FParts.Layout().CaretColumnInView = true;
+    if (LineInView) FParts.Layout().CaretLineInView = true;
     ScheduleLayout();
 }
 
@@ -50,7 +50,7 @@ void TCustomClEdit::SetCaretXY(TPoint P) {
 
 void TCustomClEdit::MoveCaretTo(TPoint P) {
     SetCaretXY(P);
-    FParts.State.Sel.SelAnchor = FParts.State.Sel.Caret;
+    FParts.State().Sel.SelAnchor = FParts.State().Sel.Caret;
 }
 
 void TCustomClEdit::SetCaretY(int32_t Y) {
@@ -112,20 +112,20 @@ void TCustomClEdit::SetCaretX(int32_t X) {
 }
 
 void TCustomClEdit::MoveCaret(TPoint P) {
-    if (!FParts.State.Input.CaretCreated) return;
+    if (!FParts.State().Input.CaretCreated) return;
     Windows::HideCaret(GetHandle());
     if (HandleAllocated())
         Windows::SetCaretPos(P.X, P.Y - 1);
     else
-        Windows::SetCaretPos(0, FParts.State.View.EditRect.Top - 1);
-    if (FParts.Options.Transparent) RepaintText(FParts.State.View.EditRect);
+        Windows::SetCaretPos(0, FParts.State().View.EditRect.Top - 1);
+    if (FParts.Options().Transparent) RepaintText(FParts.State().View.EditRect);
     Windows::ShowCaret(GetHandle());
 }
 
 void TCustomClEdit::ResetCaret() {
     // The old places mean nothing in the new text: the selection goes too.
-    FParts.State.Sel.HasSelection = false;
-    FParts.State.Sel.SelAnchor = FParts.State.Sel.SelFirst = FParts.State.Sel.SelLast = TClEditPlace{};
+    FParts.State().Sel.HasSelection = false;
+    FParts.State().Sel.SelAnchor = FParts.State().Sel.SelFirst = FParts.State().Sel.SelLast = TClEditPlace{};
     PlaceCaret(TClEditPlace{}, false, true);
 }
 
@@ -143,16 +143,16 @@ TPoint TCustomClEdit::ClampToText(TPoint P) {
 // Selection
 
 void TCustomClEdit::SelectTo(const TClEditPlace& End) {
-    const TClEditPlace a = FParts.State.Sel.SelAnchor;
+    const TClEditPlace a = FParts.State().Sel.SelAnchor;
     if (a.Pos < End.Pos) {
-        FParts.State.Sel.SelFirst = a;
-        FParts.State.Sel.SelLast = End;
+        FParts.State().Sel.SelFirst = a;
+        FParts.State().Sel.SelLast = End;
     } else {
-        FParts.State.Sel.SelFirst = End;
-        FParts.State.Sel.SelLast = a;
+        FParts.State().Sel.SelFirst = End;
+        FParts.State().Sel.SelLast = a;
     }
     // Equal ends select nothing: the caret stays a caret for typing, deleting and MaxLength.
-    FParts.State.Sel.HasSelection = a.Pos != End.Pos;
+    FParts.State().Sel.HasSelection = a.Pos != End.Pos;
 }
 
 void TCustomClEdit::SetSelection(int32_t X, int32_t Y) {
@@ -160,43 +160,43 @@ void TCustomClEdit::SetSelection(int32_t X, int32_t Y) {
 }
 
 void TCustomClEdit::SetSelAnchor(TPoint P) {
-    FParts.Set(FParts.State.Sel.SelAnchor, PlaceAt(P), "SetSelAnchor", pcNone);
+    FParts.Set(FParts.State().Sel.SelAnchor, PlaceAt(P), "SetSelAnchor", pcNone);
 }
 
 void TCustomClEdit::UnSelect() {
-    if (!FParts.State.Sel.HasSelection) return;
-    FParts.State.Sel.SelFirst = FParts.State.Sel.SelLast = FParts.State.Sel.SelAnchor;
-    FParts.State.Sel.HasSelection = false;
+    if (!FParts.State().Sel.HasSelection) return;
+    FParts.State().Sel.SelFirst = FParts.State().Sel.SelLast = FParts.State().Sel.SelAnchor;
+    FParts.State().Sel.HasSelection = false;
     const std::weak_ptr<int> alive = FLife;
     TriggerSelectionChangeEvent();
     if (alive.expired()) return;
-    RepaintText(FParts.State.View.EditRect);
+    RepaintText(FParts.State().View.EditRect);
 }
 
 void TCustomClEdit::SelectAll() {
     EnsureLayout(TClEditLayoutRange::Lines());
     const int32_t last = LastLine();
     const TClEditPlace end = LaidOutPlace(TPoint{INT32_MAX, last});
-    FParts.State.Sel.SelAnchor = TClEditPlace{};
+    FParts.State().Sel.SelAnchor = TClEditPlace{};
     SelectTo(end);
-    if (last >= FParts.State.View.TopLine &&
-        last < FParts.State.View.TopLine + std::max(FParts.State.View.LinesPerPage, 1)) {
+    if (last >= FParts.State().View.TopLine &&
+        last < FParts.State().View.TopLine + std::max(FParts.State().View.LinesPerPage, 1)) {
         PlaceCaret(end, false, true);
     } else {
         // Without scrolling: the system caret goes out of view with the caret.
-        FParts.State.Sel.Caret = end;
+        FParts.State().Sel.Caret = end;
         ScheduleLayout();
     }
     const std::weak_ptr<int> alive = FLife;
     TriggerSelectionChangeEvent();
     if (alive.expired()) return;
-    RepaintText(FParts.State.View.EditRect);
+    RepaintText(FParts.State().View.EditRect);
 }
 
 WideString TCustomClEdit::GetSelectedText() const {
-    if (!FParts.State.Sel.HasSelection || FStrings->ParagraphCount() == 0) return WideString();
-    const TClTextPosition a = FStrings->Clamp(FParts.State.Sel.SelFirst.Pos);
-    const TClTextPosition b = FStrings->Clamp(FParts.State.Sel.SelLast.Pos);
+    if (!FParts.State().Sel.HasSelection || FStrings->ParagraphCount() == 0) return WideString();
+    const TClTextPosition a = FStrings->Clamp(FParts.State().Sel.SelFirst.Pos);
+    const TClTextPosition b = FStrings->Clamp(FParts.State().Sel.SelLast.Pos);
     if (b <= a) return WideString();
     if (a.Para == b.Para)
         return FStrings->Paragraph(a.Para)->GetTextStr().substr(static_cast<size_t>(a.Offset),
@@ -217,13 +217,13 @@ WideString TCustomClEdit::GetSelectedText() const {
 }
 
 bool TCustomClEdit::DeleteSelection() {
-    if (!FParts.State.Sel.HasSelection) return true;
+    if (!FParts.State().Sel.HasSelection) return true;
     {
         TBatch batch(this);
         const WideString text = GetSelectedText();
         const TClTextPosition before = CaretPos();
-        const TClTextPosition a = FStrings->Clamp(FParts.State.Sel.SelFirst.Pos);
-        const TClTextPosition b = FStrings->Clamp(FParts.State.Sel.SelLast.Pos);
+        const TClTextPosition a = FStrings->Clamp(FParts.State().Sel.SelFirst.Pos);
+        const TClTextPosition b = FStrings->Clamp(FParts.State().Sel.SelLast.Pos);
         FStrings->RemoveRange(a, b);
         AddUndo(atDeleteSel, before, a, text);
         MoveCaretAfterEdit(a);

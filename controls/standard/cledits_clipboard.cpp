@@ -45,7 +45,7 @@ WideString UnicodeBlockText(HANDLE Block) {
 
 void TCustomClEdit::WMCopy(TMessage& Message) {
     Message.Result = 0;
-    if (FParts.Options.PasswordChar != 0 || !FParts.State.Sel.HasSelection) return;
+    if (FParts.Options().PasswordChar != 0 || !FParts.State().Sel.HasSelection) return;
     WideString text = GetSelectedText();
     if (!Windows::OpenClipboard(HandleAllocated() ? GetHandle() : nullptr)) return;
     Windows::EmptyClipboard();
@@ -59,9 +59,9 @@ void TCustomClEdit::WMCopy(TMessage& Message) {
 
 void TCustomClEdit::WMCut(TMessage& Message) {
     Message.Result = 0;
-    if (FParts.Options.PasswordChar != 0) return;
+    if (FParts.Options().PasswordChar != 0) return;
     WMCopy(Message);
-    if (FParts.Options.ReadOnly || !FParts.State.Sel.HasSelection) return;
+    if (FParts.Options().ReadOnly || !FParts.State().Sel.HasSelection) return;
     if (!DeleteSelection()) return;
     std::weak_ptr<int> alive = FLife;
     ChangeUnlessUserOnly();
@@ -71,7 +71,7 @@ void TCustomClEdit::WMCut(TMessage& Message) {
 
 void TCustomClEdit::WMPaste(TMessage& Message) {
     Message.Result = 0;
-    if (FParts.Options.ReadOnly) return;
+    if (FParts.Options().ReadOnly) return;
     WideString text;
     if (!Windows::OpenClipboard(HandleAllocated() ? GetHandle() : nullptr)) return;
     if (HANDLE h = Windows::GetClipboardData(CF_UNICODETEXT)) {
@@ -83,7 +83,7 @@ void TCustomClEdit::WMPaste(TMessage& Message) {
     }
     if (text.empty()) return;
     // Breaks counted as they are stored (a lone CR or LF becomes CR LF).
-    if (FParts.Options.Multiline) text = ConvertBreaksFormat(text);
+    if (FParts.Options().Multiline) text = ConvertBreaksFormat(text);
     // The pasted text is cut to what MaxLength leaves (counted before the selection goes); text that
     // already fills MaxLength takes nothing, and the selection stays.
     if (!FitMaxLength(text, FStrings->GetTextLength())) return;
@@ -99,26 +99,26 @@ void TCustomClEdit::WMPaste(TMessage& Message) {
     if (alive.expired()) return;
     TriggerSelectionChangeEvent();
     if (alive.expired()) return;
-    RepaintText(FParts.State.View.EditRect);
+    RepaintText(FParts.State().View.EditRect);
 }
 
 void TCustomClEdit::WMClear(TMessage& Message) {
     Message.Result = 0;
-    if (!FParts.Options.ReadOnly) SetSelText(WideString());
+    if (!FParts.Options().ReadOnly) SetSelText(WideString());
 }
 
 // Cuts Text to what MaxLength leaves beside Length characters, never inside a surrogate pair or a line
 // break; false
 // when nothing of it fits.
 bool TCustomClEdit::FitMaxLength(WideString& Text, int32_t Length) const {
-    if (FParts.Options.MaxLength <= 0) return !Text.empty();
-    int32_t room = FParts.Options.MaxLength - Length;
+    if (FParts.Options().MaxLength <= 0) return !Text.empty();
+    int32_t room = FParts.Options().MaxLength - Length;
     if (room <= 0) return false;
     if (static_cast<int32_t>(Text.size()) > room) {
         size_t keep = static_cast<size_t>(room);
         if (Cledits::IsHighSurrogate(Text[keep - 1])) --keep;
         // Nor a line break: the CR alone would be stored as a whole break.
-        if (keep > 0 && FParts.Options.Multiline && Text[keep - 1] == u'\r') --keep;
+        if (keep > 0 && FParts.Options().Multiline && Text[keep - 1] == u'\r') --keep;
         Text.resize(keep);
     }
     return !Text.empty();

@@ -37,7 +37,7 @@ void TCustomClEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, int
     bool takeFocus = GetEnabled() && CanFocus() && !ComponentState().Contains(csDesigning) && !Focused();
     if (takeFocus) {
         MoveCaretToPos(X, Y);
-        FParts.State.Sel.SelAnchor = FParts.State.Sel.Caret;
+        FParts.State().Sel.SelAnchor = FParts.State().Sel.Caret;
     }
     if (Shift.Contains(ssDouble)) {
         // The word under the mouse and the blanks after it.
@@ -48,19 +48,19 @@ void TCustomClEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, int
         SetSelection(end.X, end.Y);
         SetCaretY(end.Y);
         SetCaretX(end.X);
-        RepaintText(FParts.State.View.EditRect);
+        RepaintText(FParts.State().View.EditRect);
     } else if (Button == mbLeft) {
         MoveCaretToPos(X, Y);
         if (Shift.Contains(ssShift)) {
-            SelectTo(FParts.State.Sel.Caret);
+            SelectTo(FParts.State().Sel.Caret);
         } else {
             DropSelection();
-            FParts.State.Sel.SelAnchor = FParts.State.Sel.Caret;
+            FParts.State().Sel.SelAnchor = FParts.State().Sel.Caret;
         }
         TriggerSelectionChangeEvent();
         if (alive.expired()) return;
-        RepaintText(FParts.State.View.EditRect);
-        FParts.State.Input.MouseSelecting = true;
+        RepaintText(FParts.State().View.EditRect);
+        FParts.State().Input.MouseSelecting = true;
     }
     if (takeFocus) SetFocus();
     if (alive.expired() || !HandleAllocated()) return;
@@ -75,7 +75,7 @@ void TCustomClEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, int
             if (!alive.expired()) Windows::ReleaseCapture();
             return;
         }
-        if (FParts.Options.UseSystemMenu) {
+        if (FParts.Options().UseSystemMenu) {
             ShowSystemMenu(screen);
             if (alive.expired()) return;
             Windows::ReleaseCapture();
@@ -86,24 +86,24 @@ void TCustomClEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, int
 
 void TCustomClEdit::MouseMove(TShiftState Shift, int X, int Y) {
     std::weak_ptr<int> alive = FLife;
-    if (FParts.Options.UseCustomScrollBars && FParts.Options.Multiline && HandleAllocated())
+    if (FParts.Options().UseCustomScrollBars && FParts.Options().Multiline && HandleAllocated())
         Perform(WM_SETCURSOR, reinterpret_cast<WPARAM>(GetHandle()), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
     if (alive.expired()) return;
-    if (Shift.Contains(ssLeft) && FParts.State.Input.MouseSelecting) {
+    if (Shift.Contains(ssLeft) && FParts.State().Input.MouseSelecting) {
         TPoint p = CaretFromPos(TPoint{X, Y});
         SetSelection(p.X, p.Y);
         SetCaretY(p.Y);
         SetCaretX(p.X);
         TriggerSelectionChangeEvent();
         if (alive.expired()) return;
-        RepaintText(FParts.State.View.EditRect);
+        RepaintText(FParts.State().View.EditRect);
     }
     TClXPThemedControl::MouseMove(Shift, X, Y);
 }
 
 void TCustomClEdit::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     Windows::ReleaseCapture();
-    FParts.State.Input.MouseSelecting = false;
+    FParts.State().Input.MouseSelecting = false;
     TClXPThemedControl::MouseUp(Button, Shift, X, Y);
 }
 
@@ -113,7 +113,7 @@ void TCustomClEdit::WMCaptureChanged(TMessage& Message) {
 
 // Over the edit's own scroll bars the cursor is the bar's.
 void TCustomClEdit::WMSetCursor(TWMSetCursor& Message) {
-    if (FParts.Options.UseCustomScrollBars && FParts.Options.Multiline && HandleAllocated() &&
+    if (FParts.Options().UseCustomScrollBars && FParts.Options().Multiline && HandleAllocated() &&
         Message.CursorWnd() == GetHandle() && Message.HitTest() == HTCLIENT) {
         TPoint p;
         Windows::GetCursorPos(p);
@@ -152,10 +152,10 @@ void TCustomClEdit::ShowSystemMenu(TPoint ScreenPoint) {
                 Windows::DeleteMenu(menu, id, MF_BYCOMMAND);
             Windows::DeleteMenu(menu, 8, MF_BYPOSITION);
         }
-        bool selected =
-            FParts.State.Sel.HasSelection && FParts.State.Sel.SelFirst.Pos != FParts.State.Sel.SelLast.Pos;
-        bool canPaste = !FParts.Options.ReadOnly && (Windows::IsClipboardFormatAvailable(CF_TEXT) ||
-                                                     Windows::IsClipboardFormatAvailable(CF_UNICODETEXT));
+        bool selected = FParts.State().Sel.HasSelection &&
+                        FParts.State().Sel.SelFirst.Pos != FParts.State().Sel.SelLast.Pos;
+        bool canPaste = !FParts.Options().ReadOnly && (Windows::IsClipboardFormatAvailable(CF_TEXT) ||
+                                                       Windows::IsClipboardFormatAvailable(CF_UNICODETEXT));
         auto grey = [menu](UINT Id, bool Enabled) {
             Windows::EnableMenuItem(menu, Id, MF_BYCOMMAND | (Enabled ? MF_ENABLED : MF_GRAYED));
         };
@@ -186,7 +186,7 @@ void TCustomClEdit::WMCommand(TMessage& Message) {
         PasteFromClipboard();
         break;
     case CmdDelete:
-        if (FParts.State.Sel.HasSelection && !FParts.Options.ReadOnly) DeleteSelection();
+        if (FParts.State().Sel.HasSelection && !FParts.Options().ReadOnly) DeleteSelection();
         break;
     case CmdUndo:
         Undo();
@@ -209,7 +209,7 @@ void TCustomClEdit::MakeCaret() {
     Windows::GetTextMetrics(dc.Get(), &tm);
     int width = Windows::GetSystemMetrics(SM_CXBORDER);
     if (GetFont()->GetStyle().Contains(fsBold)) width *= 2;
-    FParts.State.Input.CaretCreated =
+    FParts.State().Input.CaretCreated =
         Windows::CreateCaret(GetHandle(), nullptr, width, std::abs(tm.tmHeight));
 }
 
@@ -219,35 +219,35 @@ void TCustomClEdit::WMSetFocus(TMessage& Message) {
     if (alive.expired()) return;
     if (CanFocus()) {
         MakeCaret();
-        if (FParts.State.Input.CaretCreated) {
+        if (FParts.State().Input.CaretCreated) {
             ScrollCaret();
             Windows::ShowCaret(GetHandle());
         }
-        if (FParts.Options.AutoSelect) SelectAll();
-        if (FParts.Options.HideSelection) RepaintText(FParts.State.View.EditRect);
+        if (FParts.Options().AutoSelect) SelectAll();
+        if (FParts.Options().HideSelection) RepaintText(FParts.State().View.EditRect);
     }
-    if (FParts.Options.Border.Flat && !IsThemeApplied()) InvalidateBorder();
+    if (FParts.Options().Border.Flat && !IsThemeApplied()) InvalidateBorder();
 }
 
 void TCustomClEdit::WMKillFocus(TMessage& Message) {
-    if (FParts.State.Input.CaretCreated) {
+    if (FParts.State().Input.CaretCreated) {
         Windows::DestroyCaret();
-        FParts.State.Input.CaretCreated = false;
+        FParts.State().Input.CaretCreated = false;
     }
     std::weak_ptr<int> alive = FLife;
     InheritedMessage(Message);
     if (alive.expired() || !HandleAllocated()) return;
-    if (FParts.Options.HideSelection) RepaintText(FParts.State.View.EditRect);
-    if (FParts.Options.Border.Flat && !IsThemeApplied()) InvalidateBorder();
+    if (FParts.Options().HideSelection) RepaintText(FParts.State().View.EditRect);
+    if (FParts.Options().Border.Flat && !IsThemeApplied()) InvalidateBorder();
 }
 
 void TCustomClEdit::WMEnable(TMessage& Message) {
     InheritedMessage(Message);
     if (Message.WParam != 0) {
         if (HandleAllocated() && Focused()) MakeCaret();
-    } else if (FParts.State.Input.CaretCreated) {
+    } else if (FParts.State().Input.CaretCreated) {
         Windows::DestroyCaret();
-        FParts.State.Input.CaretCreated = false;
+        FParts.State().Input.CaretCreated = false;
     }
 }
 
@@ -267,9 +267,9 @@ void TCustomClEdit::WMImeStartComposition(TMessage& Message) {
             // At the caret, kept inside the text area between its margins.
             const TPoint caret = GetCaretXY();
             TPoint p = PosFromCaret(caret.X, caret.Y);
-            TRect area = FParts.State.View.EditRect;
-            area.Left += FParts.State.View.LeftMargin;
-            area.Right -= FParts.State.View.RightMargin;
+            TRect area = FParts.State().View.EditRect;
+            area.Left += FParts.State().View.LeftMargin;
+            area.Right -= FParts.State().View.RightMargin;
             COMPOSITIONFORM form;
             form.dwStyle = CFS_POINT;
             form.ptCurrentPos = TPoint{std::clamp(p.X, area.Left, std::max(area.Left, area.Right)),
@@ -304,9 +304,10 @@ void TCustomClEdit::WMImeComposition(TMessage& Message) {
         text.assign(buf.data(), std::find(buf.data(), buf.data() + units, u'\0'));
     }
     Windows::ImmReleaseContext(GetHandle(), imc);
-    if (FParts.Options.ReadOnly || text.empty()) return;
+    if (FParts.Options().ReadOnly || text.empty()) return;
     text = ConvertCharCase(text);
-    if (!FitMaxLength(text, FStrings->GetTextLength() - (FParts.State.Sel.HasSelection ? GetSelLength() : 0)))
+    if (!FitMaxLength(text,
+                      FStrings->GetTextLength() - (FParts.State().Sel.HasSelection ? GetSelLength() : 0)))
         return;
     // The step is recorded as a typed character's is, so that the older steps keep naming the text
     // they changed once this one is undone.
@@ -318,19 +319,19 @@ void TCustomClEdit::WMImeComposition(TMessage& Message) {
         AddUndo(atInsert, at, CaretPos(), text);
         AddUndo(atGroupBreak, CaretPos(), CaretPos(), WideString());
     }
-    RepaintText(FParts.State.View.EditRect);
+    RepaintText(FParts.State().View.EditRect);
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Hint
 
 void TCustomClEdit::SetHint(const WideString& Value) {
-    FParts.Set(FParts.State.Text.Hint, Value, "SetHint", pcNone);
+    FParts.Set(FParts.State().Text.Hint, Value, "SetHint", pcNone);
     TClXPThemedControl::SetHint(Clstrutils::CreateUnicodeHintString(Value));
 }
 
 void TCustomClEdit::CMHintShow(TCMHintShow& Message) {
     InheritedMessage(Message.Message);
     if (THintInfo* info = Message.HintInfo())
-        Clvclutils::ApplyUnicodeHint(*info, TClXPThemedControl::GetHint(), FParts.State.Text.Hint);
+        Clvclutils::ApplyUnicodeHint(*info, TClXPThemedControl::GetHint(), FParts.State().Text.Hint);
 }

@@ -42,19 +42,19 @@ using TToUnicodeProc = int (*)(UINT, UINT, const uint8_t*, char16_t*, int, UINT)
 void TCustomClEdit::WMGetDlgCode(TMessage& Message) {
     InheritedMessage(Message);
     LRESULT code = (Message.Result & ~DLGC_WANTALLKEYS) | DLGC_WANTARROWS | DLGC_HASSETSEL | DLGC_WANTCHARS;
-    if (FParts.Options.WantTabs) code |= DLGC_WANTTAB;
-    if (FParts.Options.HandleDialogKeys || (FParts.Options.Multiline && FParts.Options.WantReturns))
+    if (FParts.Options().WantTabs) code |= DLGC_WANTTAB;
+    if (FParts.Options().HandleDialogKeys || (FParts.Options().Multiline && FParts.Options().WantReturns))
         code |= DLGC_WANTALLKEYS;
     Message.Result = code;
 }
 
 void TCustomClEdit::WMDeadChar(TMessage& Message) {
-    FParts.State.Input.PendingDeadChar = static_cast<uint8_t>(Message.WParam & 0xFF);
+    FParts.State().Input.PendingDeadChar = static_cast<uint8_t>(Message.WParam & 0xFF);
     Message.Result = 0;
 }
 
 void TCustomClEdit::WMKeyDown(TWMKey& Message) {
-    FParts.State.Input.SkipUnits = 0;
+    FParts.State().Input.SkipUnits = 0;
     TranslateKey(Message);
     InheritedMessage(Message.Message);
 }
@@ -72,7 +72,7 @@ void TCustomClEdit::TranslateKey(TWMKey& Message) {
     char16_t buf[5] = {};
     auto toUnicode = reinterpret_cast<TToUnicodeProc>(FToUnicode);
     int n = toUnicode(vk, static_cast<UINT>(Message.KeyData()), state, buf, 5, 0);
-    TClEditInput& in = FParts.State.Input;
+    TClEditInput& in = FParts.State().Input;
     if (n >= 2) {
         in.PendingChars.assign(buf, buf + std::min(n, 5));
         if (in.PendingDeadChar == 0) {
@@ -101,13 +101,13 @@ void TCustomClEdit::TranslateKey(TWMKey& Message) {
 // text was inserted from PendingChars are not inserted again.
 void TCustomClEdit::WMChar(TWMKey& Message) {
     char16_t unit = static_cast<char16_t>(Message.CharCode());
-    if (FParts.State.Input.SkipUnits > 0 && unit >= 32) {
-        --FParts.State.Input.SkipUnits;
+    if (FParts.State().Input.SkipUnits > 0 && unit >= 32) {
+        --FParts.State().Input.SkipUnits;
         Message.Result = 0;
         return;
     }
-    bool pending = FParts.State.Input.HasPendingChars;
-    int32_t pendingUnits = static_cast<int32_t>(FParts.State.Input.PendingChars.size());
+    bool pending = FParts.State().Input.HasPendingChars;
+    int32_t pendingUnits = static_cast<int32_t>(FParts.State().Input.PendingChars.size());
     char ansi = '?';
     if (unit < 0x80)
         ansi = static_cast<char>(unit);
@@ -117,14 +117,14 @@ void TCustomClEdit::WMChar(TWMKey& Message) {
     const std::weak_ptr<int> alive = FLife;
     {
         // KeyPress reads the unit while this message is handled (a handler may free the edit).
-        FParts.State.Input.CharUnit = unit;
+        FParts.State().Input.CharUnit = unit;
         const TScopeExit done([this, &alive] {
-            if (!alive.expired()) FParts.State.Input.CharUnit = 0;
+            if (!alive.expired()) FParts.State().Input.CharUnit = 0;
         });
         InheritedMessage(Message.Message);
     }
     if (alive.expired()) return;
-    if (pending && pendingUnits >= 2) FParts.State.Input.SkipUnits = pendingUnits - 1;
+    if (pending && pendingUnits >= 2) FParts.State().Input.SkipUnits = pendingUnits - 1;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -139,8 +139,8 @@ void TCustomClEdit::KeyDown(uint16_t& Key, TShiftState Shift) {
         Key = 0;
         return;
     }
-    if (FParts.State.Input.MouseSelecting) return;
-    if (!FParts.Options.Multiline) {
+    if (FParts.State().Input.MouseSelecting) return;
+    if (!FParts.Options().Multiline) {
         switch (Key) {
         case VK_PRIOR:
             Key = VK_HOME;
@@ -161,7 +161,7 @@ void TCustomClEdit::KeyDown(uint16_t& Key, TShiftState Shift) {
             break;
         }
     }
-    if (FParts.Options.RTLContent) {
+    if (FParts.Options().RTLContent) {
         switch (Key) {
         case VK_END:
             Key = VK_HOME;
@@ -211,15 +211,15 @@ int32_t TCustomClEdit::CharStep(bool Forward) const {
 // the column on the new line's text.
 bool TCustomClEdit::NavigateKey(uint16_t Key, bool Ctrl) {
     auto toLineEnd = [this] {
-        const TFlagScope endKey(FParts.State.Sel.EndKeyMove, true);
+        const TFlagScope endKey(FParts.State().Sel.EndKeyMove, true);
         SetCaretX(CaretLineLength());
     };
     switch (Key) {
     case VK_PRIOR:
-        SetCaretY(GetCaretY() - FParts.State.View.LinesPerPage);
+        SetCaretY(GetCaretY() - FParts.State().View.LinesPerPage);
         break;
     case VK_NEXT:
-        SetCaretY(GetCaretY() + FParts.State.View.LinesPerPage);
+        SetCaretY(GetCaretY() + FParts.State().View.LinesPerPage);
         break;
     case VK_UP:
         SetCaretY(GetCaretY() - 1);
@@ -254,14 +254,14 @@ bool TCustomClEdit::NavigateKey(uint16_t Key, bool Ctrl) {
 }
 
 void TCustomClEdit::DropSelection() {
-    if (!FParts.State.Sel.HasSelection) return;
-    FParts.State.Sel.HasSelection = false;
-    FParts.State.Sel.SelFirst = FParts.State.Sel.SelLast = FParts.State.Sel.SelAnchor;
+    if (!FParts.State().Sel.HasSelection) return;
+    FParts.State().Sel.HasSelection = false;
+    FParts.State().Sel.SelFirst = FParts.State().Sel.SelLast = FParts.State().Sel.SelAnchor;
     InvalidateText();
 }
 
 void TCustomClEdit::InvalidateText() {
-    if (HandleAllocated()) Windows::InvalidateRect(GetHandle(), &FParts.State.View.EditRect, false);
+    if (HandleAllocated()) Windows::InvalidateRect(GetHandle(), &FParts.State().View.EditRect, false);
 }
 
 void TCustomClEdit::PlainKey(uint16_t& Key) {
@@ -276,7 +276,7 @@ void TCustomClEdit::PlainKey(uint16_t& Key) {
     case VK_RIGHT: {
         DropSelection();
         NavigateKey(Key, false);
-        FParts.State.Sel.SelAnchor = FParts.State.Sel.Caret;
+        FParts.State().Sel.SelAnchor = FParts.State().Sel.Caret;
         TriggerSelectionChangeEvent();
         break;
     }
@@ -284,7 +284,7 @@ void TCustomClEdit::PlainKey(uint16_t& Key) {
     case VK_DELETE:
     case VK_RETURN:
     case VK_TAB: {
-        if (FParts.Options.ReadOnly) break;
+        if (FParts.Options().ReadOnly) break;
         // Deleting a selection raises its event, whose handler may free the edit.
         const std::weak_ptr<int> alive = FLife;
         if (Key == VK_BACK) BackspaceKey();
@@ -308,8 +308,8 @@ void TCustomClEdit::ShiftKey(uint16_t& Key, bool Ctrl) {
     }
     // The selection grows from the anchor to wherever the key moves the caret.
     if (!NavigateKey(Key, Ctrl)) return;
-    SelectTo(FParts.State.Sel.Caret);
-    RepaintText(FParts.State.View.EditRect);
+    SelectTo(FParts.State().Sel.Caret);
+    RepaintText(FParts.State().View.EditRect);
 }
 
 void TCustomClEdit::CtrlKey(uint16_t& Key) {
@@ -325,11 +325,11 @@ void TCustomClEdit::CtrlKey(uint16_t& Key) {
         Key = 0;
         break;
     case 'Z':
-        if (!FParts.Options.ReadOnly) {
+        if (!FParts.Options().ReadOnly) {
             WideString before = GetText();
             std::weak_ptr<int> alive = FLife;
             Undo();
-            if (!alive.expired() && FParts.Options.NotifyUserChangeOnly && GetText() != before) Change();
+            if (!alive.expired() && FParts.Options().NotifyUserChangeOnly && GetText() != before) Change();
         }
         Key = 0;
         break;
@@ -339,7 +339,7 @@ void TCustomClEdit::CtrlKey(uint16_t& Key) {
         break;
     case VK_BACK:
     case VK_DELETE:
-        if (!FParts.Options.ReadOnly) DeleteWord(Key == VK_DELETE);
+        if (!FParts.Options().ReadOnly) DeleteWord(Key == VK_DELETE);
         break;
     case VK_HOME:
     case VK_END:
@@ -347,10 +347,10 @@ void TCustomClEdit::CtrlKey(uint16_t& Key) {
     case VK_RIGHT: {
         DropSelection();
         NavigateKey(Key, true);
-        FParts.State.Sel.SelAnchor = FParts.State.Sel.Caret;
+        FParts.State().Sel.SelAnchor = FParts.State().Sel.Caret;
         if (Key == VK_LEFT || Key == VK_RIGHT) {
             TriggerSelectionChangeEvent();
-            RepaintText(FParts.State.View.EditRect);
+            RepaintText(FParts.State().View.EditRect);
         }
         break;
     }
@@ -365,7 +365,7 @@ void TCustomClEdit::PerformChange(UINT Msg) {
     WideString before = GetText();
     std::weak_ptr<int> alive = FLife;
     Perform(Msg, 0, 0);
-    if (!alive.expired() && FParts.Options.NotifyUserChangeOnly && GetText() != before) Change();
+    if (!alive.expired() && FParts.Options().NotifyUserChangeOnly && GetText() != before) Change();
 }
 
 // Ctrl+Backspace and Ctrl+Delete: the selection, then the text to the previous word's start or to the
@@ -375,10 +375,10 @@ void TCustomClEdit::DeleteWord(bool Forward) {
     if (!DeleteSelection()) return;
     const TPoint caret = GetCaretXY();
     const TPoint to = Forward ? GetNextWord(caret) : GetPrevWord(TPoint{caret.X - 1, caret.Y});
-    FParts.State.Sel.SelAnchor = FParts.State.Sel.Caret;
+    FParts.State().Sel.SelAnchor = FParts.State().Sel.Caret;
     SetSelection(to.X, to.Y);
     if (!DeleteSelection() || GetText() == before) return;
-    FParts.State.Text.Modified = true;
+    FParts.State().Text.Modified = true;
     InvalidateText();
     Change();
 }
@@ -392,11 +392,11 @@ void TCustomClEdit::MoveCaretAfterEdit(TClTextPosition P) {
 }
 
 void TCustomClEdit::TopLineWhenAllFit() {
-    if (FStrings->GetParaCount() <= FParts.State.View.LinesPerPage) SetTopLine(0);
+    if (FStrings->GetParaCount() <= FParts.State().View.LinesPerPage) SetTopLine(0);
 }
 
 void TCustomClEdit::BackspaceKey() {
-    if (FParts.State.Sel.HasSelection) {
+    if (FParts.State().Sel.HasSelection) {
         DeleteSelection();
         return;
     }
@@ -429,7 +429,7 @@ void TCustomClEdit::BackspaceKey() {
 }
 
 void TCustomClEdit::DeleteKey() {
-    if (FParts.State.Sel.HasSelection) {
+    if (FParts.State().Sel.HasSelection) {
         DeleteSelection();
         return;
     }
@@ -452,8 +452,9 @@ void TCustomClEdit::DeleteKey() {
 // Enter splits the paragraph at the caret's text position: one break, also at the start of a wrapped
 // continuation line (where the caret's column is 0 but its offset is not).
 void TCustomClEdit::EnterKey() {
-    if (!FParts.Options.Multiline) return;
-    if (FParts.Options.MaxLength != 0 && FStrings->GetTextLength() >= FParts.Options.MaxLength - 1) return;
+    if (!FParts.Options().Multiline) return;
+    if (FParts.Options().MaxLength != 0 && FStrings->GetTextLength() >= FParts.Options().MaxLength - 1)
+        return;
     if (!DeleteSelection()) return;
     const TBatch batch(this);
     const TClTextPosition before = InsertAtCaret(u"\r\n");
@@ -461,19 +462,19 @@ void TCustomClEdit::EnterKey() {
 }
 
 void TCustomClEdit::TabKey() {
-    if (FParts.Options.MaxLength != 0 && FStrings->GetTextLength() >= FParts.Options.MaxLength) return;
+    if (FParts.Options().MaxLength != 0 && FStrings->GetTextLength() >= FParts.Options().MaxLength) return;
     if (!DeleteSelection()) return;
     const TBatch batch(this);
     const TClTextPosition before = InsertAtCaret(u"\t");
-    AddUndo(atInsert, before, CaretPos(), FParts.State.Text.TabString);
+    AddUndo(atInsert, before, CaretPos(), FParts.State().Text.TabString);
 }
 
 void TCustomClEdit::AfterEdit() {
-    if (FParts.Options.MaxLength != 0 && FStrings->GetTextLength() > FParts.Options.MaxLength) {
+    if (FParts.Options().MaxLength != 0 && FStrings->GetTextLength() > FParts.Options().MaxLength) {
         InvalidateText();
         return;
     }
-    FParts.State.Text.Modified = true;
+    FParts.State().Text.Modified = true;
     InvalidateText();
     std::weak_ptr<int> alive = FLife;
     Change();
@@ -487,7 +488,7 @@ void TCustomClEdit::AfterEdit() {
 // Typed characters
 
 WideString TCustomClEdit::ConvertCharCase(const WideString& S) const {
-    switch (FParts.Options.CharCase) {
+    switch (FParts.Options().CharCase) {
     case eecUpperCase:
         return Clstrutils::WideUpperCase(S);
     case eecLowerCase:
@@ -509,15 +510,15 @@ void TCustomClEdit::KeyPress(char& Key) {
     Key = changed;
     if (arrived == 0 || arrived == 8 || arrived == 9 || arrived == 13 || arrived == 27 || arrived == 127)
         return;
-    if (FParts.State.Input.MouseSelecting) return;
-    TClEditInput& in = FParts.State.Input;
-    if (FParts.Options.ReadOnly || static_cast<uint8_t>(changed) < 32) {
+    if (FParts.State().Input.MouseSelecting) return;
+    TClEditInput& in = FParts.State().Input;
+    if (FParts.Options().ReadOnly || static_cast<uint8_t>(changed) < 32) {
         in.PendingChars.clear();
         in.HasPendingChars = false;
         return;
     }
-    if (FParts.Options.MaxLength > 0 && FStrings->GetTextLength() >= FParts.Options.MaxLength &&
-        !FParts.State.Sel.HasSelection) {
+    if (FParts.Options().MaxLength > 0 && FStrings->GetTextLength() >= FParts.Options().MaxLength &&
+        !FParts.State().Sel.HasSelection) {
         in.PendingChars.clear();
         in.HasPendingChars = false;
         return;
@@ -529,16 +530,16 @@ void TCustomClEdit::KeyPress(char& Key) {
         text = in.PendingChars;
         in.HasPendingChars = false;
         in.PendingChars.clear();
-    } else if (FParts.State.Input.CharUnit != 0 && changed == arrived) {
-        text = WideString(1, FParts.State.Input.CharUnit);
+    } else if (FParts.State().Input.CharUnit != 0 && changed == arrived) {
+        text = WideString(1, FParts.State().Input.CharUnit);
     } else {
         text = WideString(1, Codepages::AnsiCharToWide(changed));
     }
     text = ConvertCharCase(text);
     // A key that types several units (a surrogate pair, a dead key with a letter it does not combine
     // with) goes in only as far as MaxLength leaves room, never half a pair.
-    if (text.size() > 1 &&
-        !FitMaxLength(text, FStrings->GetTextLength() - (FParts.State.Sel.HasSelection ? GetSelLength() : 0)))
+    if (text.size() > 1 && !FitMaxLength(text, FStrings->GetTextLength() -
+                                                   (FParts.State().Sel.HasSelection ? GetSelLength() : 0)))
         return;
     if (text.size() == 1 && text[0] < 0x100) Key = Codepages::WideCharToAnsi(text[0]);
     InsertTyped(text);
@@ -552,7 +553,7 @@ void TCustomClEdit::InsertTyped(const WideString& Text) {
     {
         const TBatch batch(this);
         TClTextPosition at;
-        if (FParts.Options.RTLContent) {
+        if (FParts.Options().RTLContent) {
             // Right-to-left lines are typed from their end: the text goes in at the mirrored column of
             // the caret's display line and the caret keeps its offset.
             const TPoint caret = GetCaretXY();
@@ -571,7 +572,7 @@ void TCustomClEdit::InsertTyped(const WideString& Text) {
         }
         // The group is closed before the events: a handler's own edits are steps of their own.
         AddUndo(atGroupBreak, CaretPos(), CaretPos(), WideString());
-        FParts.State.Text.Modified = true;
+        FParts.State().Text.Modified = true;
     }
     std::weak_ptr<int> alive = FLife;
     Change();

@@ -29,24 +29,25 @@ bool ShowsHorizontal(TScrollStyle S) {
 // Shared pieces of the view
 
 Cledits::TMeasureStyle TCustomClEdit::MeasureStyle() const {
-    return Cledits::TMeasureStyle{FParts.Options.PasswordChar, FParts.Options.TabSpaces};
+    return Cledits::TMeasureStyle{FParts.Options().PasswordChar, FParts.Options().TabSpaces};
 }
 
 Cledits::TLineGeometry TCustomClEdit::LineGeometry() const {
     Cledits::TLineGeometry g;
-    g.EditRect = FParts.State.View.EditRect;
-    g.LeftMargin = FParts.State.View.LeftMargin;
-    g.RightMargin = FParts.State.View.RightMargin;
-    g.TopMargin = FParts.State.View.TopMargin;
-    g.LineHeight = std::max(FParts.State.View.LineHeight, 1);
-    g.TopLine = FParts.State.View.TopLine;
+    g.EditRect = FParts.State().View.EditRect;
+    g.LeftMargin = FParts.State().View.LeftMargin;
+    g.RightMargin = FParts.State().View.RightMargin;
+    g.TopMargin = FParts.State().View.TopMargin;
+    g.LineHeight = std::max(FParts.State().View.LineHeight, 1);
+    g.TopLine = FParts.State().View.TopLine;
     g.Alignment = ShownAlignment();
     return g;
 }
 
 TAlignment TCustomClEdit::ShownAlignment() const {
-    if (!FParts.Options.RTLContent || FParts.Options.Alignment == taCenter) return FParts.Options.Alignment;
-    return FParts.Options.Alignment == taLeftJustify ? taRightJustify : taLeftJustify;
+    if (!FParts.Options().RTLContent || FParts.Options().Alignment == taCenter)
+        return FParts.Options().Alignment;
+    return FParts.Options().Alignment == taLeftJustify ? taRightJustify : taLeftJustify;
 }
 
 std::u16string_view TCustomClEdit::LineText(int32_t Line) const {
@@ -56,7 +57,7 @@ std::u16string_view TCustomClEdit::LineText(int32_t Line) const {
 }
 
 Cledits::TLineLayout TCustomClEdit::LayoutOf(HDC DC, int32_t Line, int32_t Reach) const {
-    return Cledits::LayoutLine(DC, LineText(Line), Line, FParts.State.View.LeftChar, MeasureStyle(),
+    return Cledits::LayoutLine(DC, LineText(Line), Line, FParts.State().View.LeftChar, MeasureStyle(),
                                LineGeometry(), std::max(Reach, 0));
 }
 
@@ -105,14 +106,14 @@ TPoint TCustomClEdit::PointOf(const TClEditPlace& Place) {
 
 TCustomClEdit::TBatch::TBatch(TCustomClEdit* Edit)
     : FEdit(Edit), FAlive(Edit->FLife), FExceptions(std::uncaught_exceptions()) {
-    ++FEdit->FParts.Layout.Batch;
+    ++FEdit->FParts.Layout().Batch;
 }
 
 TCustomClEdit::TBatch::~TBatch() noexcept(false) {
     if (!FOpen) return;
     if (std::uncaught_exceptions() > FExceptions) {
         // Left by an exception: the batch ends, the layout waits for the next step.
-        if (!FAlive.expired()) --FEdit->FParts.Layout.Batch;
+        if (!FAlive.expired()) --FEdit->FParts.Layout().Batch;
         return;
     }
     Close();
@@ -120,26 +121,26 @@ TCustomClEdit::TBatch::~TBatch() noexcept(false) {
 
 void TCustomClEdit::TBatch::Close() {
     if (!std::exchange(FOpen, false) || FAlive.expired()) return;
-    if (--FEdit->FParts.Layout.Batch == 0 && FEdit->FParts.LayoutDue())
+    if (--FEdit->FParts.Layout().Batch == 0 && FEdit->FParts.LayoutDue())
         FEdit->EnsureLayout(TClEditLayoutRange::View());
 }
 
 void TCustomClEdit::ScheduleLayout() {
     FParts.ScheduleLayout();
-    if (FParts.Layout.Batch == 0) EnsureLayout(TClEditLayoutRange::View());
+    if (FParts.Layout().Batch == 0) EnsureLayout(TClEditLayoutRange::View());
 }
 
 void TCustomClEdit::LinesChanged() {
     // Places a program's change of Lines left past the text come back inside it.
-    for (TClEditPlace* p : {&FParts.State.Sel.Caret, &FParts.State.Sel.SelAnchor, &FParts.State.Sel.SelFirst,
-                            &FParts.State.Sel.SelLast})
+    for (TClEditPlace* p : {&FParts.State().Sel.Caret, &FParts.State().Sel.SelAnchor,
+                            &FParts.State().Sel.SelFirst, &FParts.State().Sel.SelLast})
         p->Pos = FStrings->Clamp(p->Pos);
     InvalidateText();
     ScheduleLayout();
 }
 
 void TCustomClEdit::EnsureLayout(const TClEditLayoutRange& Range) {
-    if (!FStrings || FParts.Layout.Running) return;
+    if (!FStrings || FParts.Layout().Running) return;
     const bool view = Range.Kind == TClEditLayoutRange::lrView;
     // The lines are due when their text or the measures they were wrapped with changed; the view (scroll
     // position, bars, system caret) when the layout is due: whatever scheduled it, the edit's own changes
@@ -147,7 +148,7 @@ void TCustomClEdit::EnsureLayout(const TClEditLayoutRange& Range) {
     if (!FStrings->LinesStale() && !WrapChanged() && !(view && FParts.LayoutDue())) return;
     // The lines first; they leave the view due, which each pass below settles.
     FParts.LayingOutPart();
-    const TFlagScope running(FParts.Layout.Running, true);
+    const TFlagScope running(FParts.Layout().Running, true);
     const Cledits::TFontDC dc(GetFont(), HandleAllocated());
     LayOutLines(dc.Get());
     if (!view) return;
@@ -168,16 +169,16 @@ void TCustomClEdit::EnsureLayout(const TClEditLayoutRange& Range) {
     }
     // The view stays as the last pass left it.
     FParts.LayingOut();
-    FParts.Layout.CaretLineInView = false;
-    FParts.Layout.CaretColumnInView = false;
+    FParts.Layout().CaretLineInView = false;
+    FParts.Layout().CaretColumnInView = false;
     PlaceSystemCaret();
 }
 
 TClWrapRule TCustomClEdit::WrapRule(HDC DC) {
     TClWrapRule r;
     const TClEditStrings::TTextFit& fit = FStrings->GetTextFit();
-    r.Wrap = FParts.Options.WordWrap && (fit || DC != nullptr);
-    r.RightToLeft = FParts.Options.RTLContent;
+    r.Wrap = FParts.Options().WordWrap && (fit || DC != nullptr);
+    r.RightToLeft = FParts.Options().RTLContent;
     if (!r.Wrap) return r;
     if (fit) {
         r.Fit = [fit](const WideString& T, int32_t From) { return fit(T.substr(static_cast<size_t>(From))); };
@@ -187,7 +188,7 @@ TClWrapRule TCustomClEdit::WrapRule(HDC DC) {
     // text that holds a CR fits from its last CR.
     const int32_t width = LineGeometry().TextWidth();
     const Cledits::TMeasureStyle style = MeasureStyle();
-    const bool rtl = FParts.Options.RTLContent;
+    const bool rtl = FParts.Options().RTLContent;
     r.Fit = [DC, width, style, rtl](const WideString& T, int32_t From) {
         const int32_t n = Cledits::CharsFitRight(DC, width, T, From, style);
         if (!rtl || n >= static_cast<int32_t>(T.size()) - From) return n;
@@ -199,14 +200,14 @@ TClWrapRule TCustomClEdit::WrapRule(HDC DC) {
 }
 
 bool TCustomClEdit::WrapChanged() const {
-    const bool wrap = FParts.Options.WordWrap && (FStrings->GetTextFit() || HandleAllocated());
-    if (wrap != FParts.Layout.Wrapped) return true;
+    const bool wrap = FParts.Options().WordWrap && (FStrings->GetTextFit() || HandleAllocated());
+    if (wrap != FParts.Layout().Wrapped) return true;
     // Unwrapped lines do not depend on the measures.
     if (!wrap) return false;
-    return FParts.Layout.FontChanged || FParts.Layout.WrapWidth != LineGeometry().TextWidth() ||
-           FParts.Layout.WrapTabSpaces != FParts.Options.TabSpaces ||
-           FParts.Layout.WrapPasswordChar != FParts.Options.PasswordChar ||
-           FParts.Layout.WrapRightToLeft != FParts.Options.RTLContent;
+    return FParts.Layout().FontChanged || FParts.Layout().WrapWidth != LineGeometry().TextWidth() ||
+           FParts.Layout().WrapTabSpaces != FParts.Options().TabSpaces ||
+           FParts.Layout().WrapPasswordChar != FParts.Options().PasswordChar ||
+           FParts.Layout().WrapRightToLeft != FParts.Options().RTLContent;
 }
 
 void TCustomClEdit::LayOutLines(HDC DC) {
@@ -216,46 +217,46 @@ void TCustomClEdit::LayOutLines(HDC DC) {
     bool keepTop = false;
     TClTextPosition top{};
     if (full && !FStrings->LinesStale() && FStrings->ParagraphCount() > 0) {
-        const int32_t line = std::clamp(FParts.State.View.TopLine, 0, LineCount() - 1);
+        const int32_t line = std::clamp(FParts.State().View.TopLine, 0, LineCount() - 1);
         const TClLineLocation loc = FStrings->LaidOutLocation(line);
         top = TClTextPosition{FStrings->Paragraph(loc.Para)->LineStart(loc.Line), loc.Para};
         keepTop = true;
     }
     const TClWrapRule rule = WrapRule(DC);
-    FParts.Layout.Wrapped = rule.Wrap;
-    FParts.Layout.WrapWidth = LineGeometry().TextWidth();
-    FParts.Layout.WrapTabSpaces = FParts.Options.TabSpaces;
-    FParts.Layout.WrapPasswordChar = FParts.Options.PasswordChar;
-    FParts.Layout.WrapRightToLeft = FParts.Options.RTLContent;
-    FParts.Layout.FontChanged = false;
+    FParts.Layout().Wrapped = rule.Wrap;
+    FParts.Layout().WrapWidth = LineGeometry().TextWidth();
+    FParts.Layout().WrapTabSpaces = FParts.Options().TabSpaces;
+    FParts.Layout().WrapPasswordChar = FParts.Options().PasswordChar;
+    FParts.Layout().WrapRightToLeft = FParts.Options().RTLContent;
+    FParts.Layout().FontChanged = false;
     const bool counts = FStrings->LayOut(rule, full);
     if (keepTop) {
         const TClParagraph* p = FStrings->Paragraph(top.Para);
-        FParts.State.View.TopLine = p->FirstLine + p->LineOf(top.Offset, true);
+        FParts.State().View.TopLine = p->FirstLine + p->LineOf(top.Offset, true);
     }
     // Other line counts move the bars.
     if (full || counts) FParts.ScheduleLayout();
 }
 
 void TCustomClEdit::LayOutView(HDC DC) {
-    const int32_t oldTop = FParts.State.View.TopLine, oldLeft = FParts.State.View.LeftChar;
+    const int32_t oldTop = FParts.State().View.TopLine, oldLeft = FParts.State().View.LeftChar;
     const int32_t count = LineCount();
     // A first line past the text (lines went) is the last line; wrapped lines never scroll sideways.
-    FParts.State.View.TopLine = std::clamp(FParts.State.View.TopLine, 0, count - 1);
-    if (FParts.Options.WordWrap) FParts.State.View.LeftChar = 0;
-    if (FParts.Layout.CaretLineInView) {
-        const int32_t y = LaidOutPoint(FParts.State.Sel.Caret).Y;
-        const int32_t page = FParts.State.View.LinesPerPage;
-        if (y < FParts.State.View.TopLine) {
+    FParts.State().View.TopLine = std::clamp(FParts.State().View.TopLine, 0, count - 1);
+    if (FParts.Options().WordWrap) FParts.State().View.LeftChar = 0;
+    if (FParts.Layout().CaretLineInView) {
+        const int32_t y = LaidOutPoint(FParts.State().Sel.Caret).Y;
+        const int32_t page = FParts.State().View.LinesPerPage;
+        if (y < FParts.State().View.TopLine) {
             // Near the end the last page shows.
-            FParts.State.View.TopLine = y + page > count ? std::max(std::min(y, count - page), 0) : y;
-        } else if (page > 0 && y >= FParts.State.View.TopLine + page) {
-            FParts.State.View.TopLine = y - page + 1;
+            FParts.State().View.TopLine = y + page > count ? std::max(std::min(y, count - page), 0) : y;
+        } else if (page > 0 && y >= FParts.State().View.TopLine + page) {
+            FParts.State().View.TopLine = y - page + 1;
         }
     }
     LayOutCaretColumn(DC);
-    if (FParts.State.View.TopLine != oldTop || FParts.State.View.LeftChar != oldLeft) {
-        RepaintText(FParts.State.View.EditRect);
+    if (FParts.State().View.TopLine != oldTop || FParts.State().View.LeftChar != oldLeft) {
+        RepaintText(FParts.State().View.EditRect);
         FParts.ScheduleLayout(); // the bars follow
     }
 }
@@ -266,53 +267,53 @@ void TCustomClEdit::LayOutView(HDC DC) {
 // the caret at the right edge.
 void TCustomClEdit::LayOutCaretColumn(HDC DC) {
     const int32_t avail = LineGeometry().TextWidth();
-    const TPoint caretAt = LaidOutPoint(FParts.State.Sel.Caret);
+    const TPoint caretAt = LaidOutPoint(FParts.State().Sel.Caret);
     const std::u16string_view line = LineText(caretAt.Y);
     const int32_t caret = caretAt.X;
     const Cledits::TMeasureStyle style = MeasureStyle();
-    if (DC != nullptr) FParts.State.View.LineWiderThanArea = Cledits::WiderThan(DC, line, avail, style);
-    const bool wider = FParts.State.View.LineWiderThanArea;
-    const bool follow = FParts.Layout.CaretColumnInView;
+    if (DC != nullptr) FParts.State().View.LineWiderThanArea = Cledits::WiderThan(DC, line, avail, style);
+    const bool wider = FParts.State().View.LineWiderThanArea;
+    const bool follow = FParts.Layout().CaretColumnInView;
     const TAlignment a = ShownAlignment();
     if (a == taCenter && !wider) {
-        if (follow) FParts.State.View.LeftChar = 0;
+        if (follow) FParts.State().View.LeftChar = 0;
         return;
     }
     if (DC == nullptr) return;
-    const int32_t fit = Cledits::CharsFitRight(DC, avail, line, FParts.State.View.LeftChar, style);
-    FParts.State.View.FitChars = fit;
-    if (!follow || FParts.Options.WordWrap) return;
+    const int32_t fit = Cledits::CharsFitRight(DC, avail, line, FParts.State().View.LeftChar, style);
+    FParts.State().View.FitChars = fit;
+    if (!follow || FParts.Options().WordWrap) return;
     // Whether the text from the first visible column up to the caret fills the width.
     auto shownFills = [&] {
         const size_t from = static_cast<size_t>(
-            std::min<int32_t>(FParts.State.View.LeftChar, static_cast<int32_t>(line.size())));
+            std::min<int32_t>(FParts.State().View.LeftChar, static_cast<int32_t>(line.size())));
         return Cledits::WiderThan(
-            DC, line.substr(from, static_cast<size_t>(std::max(caret - FParts.State.View.LeftChar, 0))),
+            DC, line.substr(from, static_cast<size_t>(std::max(caret - FParts.State().View.LeftChar, 0))),
             avail - 1, style);
     };
-    int32_t left = FParts.State.View.LeftChar;
+    int32_t left = FParts.State().View.LeftChar;
     if (a == taLeftJustify || (a != taRightJustify && wider)) {
-        if (FParts.State.View.LeftChar + fit < caret) {
+        if (FParts.State().View.LeftChar + fit < caret) {
             if (shownFills()) left = caret - Cledits::CharsFitLeft(DC, avail / 4 * 3, line, caret, style);
-        } else if (caret <= FParts.State.View.LeftChar && FParts.State.View.LeftChar > 0) {
+        } else if (caret <= FParts.State().View.LeftChar && FParts.State().View.LeftChar > 0) {
             left = caret - Cledits::CharsFitLeft(DC, avail / 4, line, caret, style);
         }
     } else if (a == taRightJustify) {
         if (wider) {
-            if (FParts.State.View.LeftChar + fit < caret && shownFills())
+            if (FParts.State().View.LeftChar + fit < caret && shownFills())
                 left = caret - fit;
-            else if (caret <= FParts.State.View.LeftChar && FParts.State.View.LeftChar > 0)
+            else if (caret <= FParts.State().View.LeftChar && FParts.State().View.LeftChar > 0)
                 left = caret;
         } else {
             left = 0;
         }
     }
-    FParts.State.View.LeftChar = std::max(left, 0);
+    FParts.State().View.LeftChar = std::max(left, 0);
 }
 
 void TCustomClEdit::PlaceSystemCaret() {
-    if (!FParts.State.Input.CaretCreated || !HandleAllocated()) return;
-    const TPoint p = LaidOutPoint(FParts.State.Sel.Caret);
+    if (!FParts.State().Input.CaretCreated || !HandleAllocated()) return;
+    const TPoint p = LaidOutPoint(FParts.State().Sel.Caret);
     SetCaretPosition(p.X, p.Y);
 }
 
@@ -326,7 +327,7 @@ void TCustomClEdit::ShowBarRange(TClScrollBar* Bar, int Which, const SCROLLINFO*
     none.cbSize = sizeof(SCROLLINFO);
     none.fMask = SIF_RANGE | SIF_DISABLENOSCROLL;
     if (Info == nullptr) {
-        if (FParts.Options.UseCustomScrollBars) {
+        if (FParts.Options().UseCustomScrollBars) {
             SCROLLINFO empty{};
             empty.cbSize = sizeof(SCROLLINFO);
             empty.fMask = SIF_RANGE;
@@ -344,7 +345,7 @@ void TCustomClEdit::ShowBarRange(TClScrollBar* Bar, int Which, const SCROLLINFO*
         }
         return;
     }
-    if (FParts.Options.UseCustomScrollBars) {
+    if (FParts.Options().UseCustomScrollBars) {
         Windows::EnableScrollBar(wnd, UINT(Which), ESB_DISABLE_BOTH);
         Bar->SetVisible(true);
         Bar->SetEnabled(true);
@@ -360,13 +361,13 @@ void TCustomClEdit::ShowBarRange(TClScrollBar* Bar, int Which, const SCROLLINFO*
 void TCustomClEdit::LayOutBars(HDC DC) {
     const bool vertShown = FVertScrollBar->GetVisible(), horzShown = FHorzScrollBar->GetVisible();
     const bool custom = CustomBars();
-    const TScrollStyle bars = FParts.Options.ScrollBars;
+    const TScrollStyle bars = FParts.Options().ScrollBars;
     const int cw = GetClientWidth(), ch = GetClientHeight();
     const int vw = FVertScrollBarStyles->GetWidth(), hw = FHorzScrollBarStyles->GetWidth();
     if (custom && ShowsVertical(bars))
         FVertScrollBar->SetBounds(cw - vw, 0, vw, bars == ssBoth ? ch - hw : ch);
     if (ShowsVertical(bars)) {
-        const int32_t n = LineCount() - FParts.State.View.LinesPerPage;
+        const int32_t n = LineCount() - FParts.State().View.LinesPerPage;
         if (n < 1) {
             ShowBarRange(FVertScrollBar, SB_VERT, nullptr);
         } else {
@@ -375,8 +376,8 @@ void TCustomClEdit::LayOutBars(HDC DC) {
             info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
             info.nMin = 0;
             info.nMax = LineCount() - 1;
-            info.nPage = UINT(std::max(FParts.State.View.LinesPerPage, 0));
-            info.nPos = FParts.State.View.TopLine;
+            info.nPage = UINT(std::max(FParts.State().View.LinesPerPage, 0));
+            info.nPos = FParts.State().View.TopLine;
             ShowBarRange(FVertScrollBar, SB_VERT, &info);
         }
     } else {
@@ -388,29 +389,29 @@ void TCustomClEdit::LayOutBars(HDC DC) {
         const WideString& longest = FStrings->GetLongestText();
         const int32_t avail = LineGeometry().TextWidth();
         const Cledits::TMeasureStyle style = MeasureStyle();
-        if (!FParts.Options.WordWrap && Cledits::WiderThan(DC, longest, avail, style)) {
+        if (!FParts.Options().WordWrap && Cledits::WiderThan(DC, longest, avail, style)) {
             SCROLLINFO info{};
             info.cbSize = sizeof(SCROLLINFO);
             info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
             info.nMin = 0;
             info.nMax = FStrings->GetLongestLength();
             info.nPage = UINT(std::max(Cledits::CharsFitRight(DC, avail, longest, 0, style) - 4, 0));
-            info.nPos = FParts.State.View.LeftChar;
+            info.nPos = FParts.State().View.LeftChar;
             ShowBarRange(FHorzScrollBar, SB_HORZ, &info);
         } else {
-            if (FParts.State.View.LeftChar != 0) {
-                FParts.State.View.LeftChar = 0;
-                RepaintText(FParts.State.View.EditRect);
+            if (FParts.State().View.LeftChar != 0) {
+                FParts.State().View.LeftChar = 0;
+                RepaintText(FParts.State().View.EditRect);
             }
             ShowBarRange(FHorzScrollBar, SB_HORZ, nullptr);
         }
     } else {
         FHorzScrollBar->SetVisible(false);
     }
-    if ((FParts.Options.Border.Flat &&
+    if ((FParts.Options().Border.Flat &&
          (!IsActive() ||
-          (FParts.Options.Border.FlatFocusedScrollBars && !FParts.Options.UseCustomScrollBars) ||
-          !FParts.Options.Multiline)) ||
+          (FParts.Options().Border.FlatFocusedScrollBars && !FParts.Options().UseCustomScrollBars) ||
+          !FParts.Options().Multiline)) ||
         IsThemeApplied())
         InvalidateBorder();
     FollowBarsShown(vertShown, horzShown);
@@ -461,7 +462,7 @@ void TCustomClEdit::SetLeftChar(int32_t Value) {
 }
 
 void TCustomClEdit::CorrectLeftChar() {
-    FParts.Layout.CaretColumnInView = true;
+    FParts.Layout().CaretColumnInView = true;
     ScheduleLayout();
 }
 
@@ -479,14 +480,14 @@ void TCustomClEdit::ScrollCaret() {
 }
 
 void TCustomClEdit::OnVScroll(TObject*, TClScrollCode, int32_t& ScrollPos, bool& DoChange) {
-    if (ScrollPos == FParts.State.View.TopLine) return;
+    if (ScrollPos == FParts.State().View.TopLine) return;
     SetTopLine(ScrollPos);
     DoChange = true;
     InvalidateBorder();
 }
 
 void TCustomClEdit::OnHScroll(TObject*, TClScrollCode, int32_t& ScrollPos, bool& DoChange) {
-    if (ScrollPos == FParts.State.View.LeftChar) return;
+    if (ScrollPos == FParts.State().View.LeftChar) return;
     const int32_t page = FHorzScrollBar->GetPage();
     const int32_t longest = FStrings->GetLongestLength();
     if (ScrollPos + page > longest) ScrollPos = longest - page + 1;
@@ -548,10 +549,10 @@ int32_t ScrollTarget(const TWMScroll& Message, int32_t Current, int32_t Line, in
 
 void TCustomClEdit::WMVScroll(TWMScroll& Message) {
     EnsureLayout(TClEditLayoutRange::Lines());
-    const int32_t page = FParts.State.View.LinesPerPage;
+    const int32_t page = FParts.State().View.LinesPerPage;
     // A target beyond either end scrolls as far as it goes (a page up near the top shows line 0).
-    int32_t pos = std::clamp(ScrollTarget(Message, FParts.State.View.TopLine, 1, page, LineCount() - page), 0,
-                             LastLine());
+    int32_t pos = std::clamp(ScrollTarget(Message, FParts.State().View.TopLine, 1, page, LineCount() - page),
+                             0, LastLine());
     bool change = false;
     OnVScroll(FVertScrollBar, CodeOf(Message.ScrollCode()), pos, change);
     Message.Result = 0;
@@ -560,7 +561,7 @@ void TCustomClEdit::WMVScroll(TWMScroll& Message) {
 void TCustomClEdit::WMHScroll(TWMScroll& Message) {
     // Five columns a line; the client width in pixels taken as columns for half a page.
     const int32_t longest = FStrings->GetLongestLength();
-    int32_t pos = ScrollTarget(Message, FParts.State.View.LeftChar, 5, GetClientWidth() / 2,
+    int32_t pos = ScrollTarget(Message, FParts.State().View.LeftChar, 5, GetClientWidth() / 2,
                                longest - FHorzScrollBar->GetPage() - 1);
     pos = std::clamp(pos, 0, std::max(longest, 0));
     bool change = false;
@@ -578,23 +579,24 @@ void TCustomClEdit::WMMouseWheel(TWMMouseWheel& Message) {
     // Straight to the top line, clamped to the text: the bar follows silently through the scroll
     // information (its SetPosition would report the unclamped value back as a scroll).
     EnsureLayout(TClEditLayoutRange::Lines());
-    SetTopLine(std::clamp(FParts.State.View.TopLine - n, 0,
-                          std::max(LineCount() - FParts.State.View.LinesPerPage, 0)));
-    if (HandleAllocated()) Windows::InvalidateRect(GetHandle(), &FParts.State.View.EditRect, false);
+    SetTopLine(std::clamp(FParts.State().View.TopLine - n, 0,
+                          std::max(LineCount() - FParts.State().View.LinesPerPage, 0)));
+    if (HandleAllocated()) Windows::InvalidateRect(GetHandle(), &FParts.State().View.EditRect, false);
 }
 
 void TCustomClEdit::SBChanged(TObject*) {
-    if (FParts.Options.UseCustomScrollBars) {
+    if (FParts.Options().UseCustomScrollBars) {
         const bool v = FVertScrollBar->GetVisible(), h = FHorzScrollBar->GetVisible();
-        FParts.Options.ScrollBars = v && h ? ssBoth : v ? ssVertical : h ? ssHorizontal : ssNone;
+        FParts.Options().ScrollBars = v && h ? ssBoth : v ? ssVertical : h ? ssHorizontal : ssNone;
     }
     Invalidate();
     ScheduleLayout();
 }
 
 void TCustomClEdit::SetScrollBars(TScrollStyle Value) {
-    if (FParts.Options.ScrollBars == Value) return;
-    FParts.Set(FParts.Options.ScrollBars, FParts.Options.Multiline ? Value : ssNone, "SetScrollBars", pcNone);
+    if (FParts.Options().ScrollBars == Value) return;
+    FParts.Set(FParts.Options().ScrollBars, FParts.Options().Multiline ? Value : ssNone, "SetScrollBars",
+               pcNone);
     if (HandleAllocated()) {
         if (!ComponentState().Contains(csLoading) && !ComponentState().Contains(csReading)) RecreateWnd();
         ScheduleLayout();
@@ -602,8 +604,8 @@ void TCustomClEdit::SetScrollBars(TScrollStyle Value) {
 }
 
 void TCustomClEdit::SetUseCustomScrollBars(bool Value) {
-    if (!FParts.Set(FParts.Options.UseCustomScrollBars, Value, "SetUseCustomScrollBars", pcNone)) return;
-    if (FParts.Options.Multiline && HandleAllocated()) {
+    if (!FParts.Set(FParts.Options().UseCustomScrollBars, Value, "SetUseCustomScrollBars", pcNone)) return;
+    if (FParts.Options().Multiline && HandleAllocated()) {
         RecreateWnd();
         ScheduleLayout();
     }
@@ -618,7 +620,7 @@ void TCustomClEdit::SetHorzScrollBarStyles(TClScrollBarStyles* Value) {
 }
 
 bool TCustomClEdit::ScrollBarStylesStored() const {
-    return FParts.Options.Multiline && FParts.Options.UseCustomScrollBars;
+    return FParts.Options().Multiline && FParts.Options().UseCustomScrollBars;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -634,8 +636,8 @@ void TCustomClEdit::SetEditRect(const TRect& R) {
 }
 
 void TCustomClEdit::DoSetEditRect(const TRect& R) {
-    FParts.State.View.EditRect = R;
-    if (FParts.Options.AlignBottom) SetBottomAlign();
+    FParts.State().View.EditRect = R;
+    if (FParts.Options().AlignBottom) SetBottomAlign();
     UpdateLinesPerPage();
     // The lines wrap in the new width (the layout step sees it), and the bars follow.
     ScheduleLayout();
@@ -643,30 +645,31 @@ void TCustomClEdit::DoSetEditRect(const TRect& R) {
 
 void TCustomClEdit::FollowBarsShown(bool VertShown, bool HorzShown) {
     // A custom bar that appears takes its width from the text area; one that goes gives it back.
-    TRect r = FParts.State.View.EditRect;
+    TRect r = FParts.State().View.EditRect;
     if (FVertScrollBar->GetVisible() != VertShown)
         r.Right += VertShown ? FVertScrollBar->GetWidth() : -FVertScrollBar->GetWidth();
     if (FHorzScrollBar->GetVisible() != HorzShown)
         r.Bottom += HorzShown ? FHorzScrollBar->GetHeight() : -FHorzScrollBar->GetHeight();
-    if (r != FParts.State.View.EditRect) DoSetEditRect(r);
+    if (r != FParts.State().View.EditRect) DoSetEditRect(r);
 }
 
 void TCustomClEdit::UpdateLinesPerPage() {
     // Whole lines below the top margin; the top margin counts from the text area's top.
-    FParts.State.View.LinesPerPage =
-        std::max((FParts.State.View.EditRect.Height() - FParts.State.View.TopMargin) /
-                     std::max(FParts.State.View.LineHeight, 1),
+    FParts.State().View.LinesPerPage =
+        std::max((FParts.State().View.EditRect.Height() - FParts.State().View.TopMargin) /
+                     std::max(FParts.State().View.LineHeight, 1),
                  0);
 }
 
 void TCustomClEdit::SetBottomAlign() {
     // A single line centred vertically in the text area.
-    FParts.State.View.TopMargin = (FParts.State.View.EditRect.Height() - FParts.State.View.LineHeight) / 2;
+    FParts.State().View.TopMargin =
+        (FParts.State().View.EditRect.Height() - FParts.State().View.LineHeight) / 2;
 }
 
 void TCustomClEdit::SetAlignBottom(bool Value) {
     // A multi-line edit takes the choice, and its top margin back, even when unchanged.
-    if (!FParts.Options.Multiline && FParts.Options.AlignBottom == Value) return;
+    if (!FParts.Options().Multiline && FParts.Options().AlignBottom == Value) return;
     FParts.Mutate("SetAlignBottom", pcNone, [&](auto& parts) {
         parts.Options.AlignBottom = Value;
         TClEditView& view = parts.State.View;
@@ -678,7 +681,8 @@ void TCustomClEdit::SetAlignBottom(bool Value) {
 }
 
 void TCustomClEdit::SetTopMargin(int32_t Value) {
-    if (FParts.Options.AlignBottom || !FParts.Set(FParts.State.View.TopMargin, Value, "SetTopMargin", pcNone))
+    if (FParts.Options().AlignBottom ||
+        !FParts.Set(FParts.State().View.TopMargin, Value, "SetTopMargin", pcNone))
         return;
     UpdateLinesPerPage();
     Invalidate();
@@ -686,13 +690,13 @@ void TCustomClEdit::SetTopMargin(int32_t Value) {
 }
 
 void TCustomClEdit::SetAutoSize(bool Value) {
-    if (!FParts.Set(FParts.Options.AutoSize, Value, "SetAutoSize", pcNone)) return;
+    if (!FParts.Set(FParts.Options().AutoSize, Value, "SetAutoSize", pcNone)) return;
     UpdateHeight();
 }
 
 void TCustomClEdit::UpdateHeight() {
     TControlStyle style = GetControlStyle();
-    if (FParts.Options.AutoSize && FParts.Options.BorderStyle == bsSingle)
+    if (FParts.Options().AutoSize && FParts.Options().BorderStyle == bsSingle)
         style.Include(csFixedHeight);
     else
         style.Exclude(csFixedHeight);
@@ -700,7 +704,7 @@ void TCustomClEdit::UpdateHeight() {
 }
 
 void TCustomClEdit::AdjustHeight() {
-    if (FParts.Options.Multiline) return;
+    if (FParts.Options().Multiline) return;
     const TClientDC screen(nullptr);
     TEXTMETRICW tm{};
     {
@@ -708,7 +712,7 @@ void TCustomClEdit::AdjustHeight() {
         Windows::GetTextMetricsW(screen.Get(), &tm);
     }
     int border = 0;
-    if (FParts.Options.BorderStyle == bsSingle)
+    if (FParts.Options().BorderStyle == bsSingle)
         border = GetCtl3D() ? 4 * Windows::GetSystemMetrics(SM_CYEDGE)
                             : 6 * Windows::GetSystemMetrics(SM_CYBORDER);
     SetHeight(tm.tmHeight + border);
@@ -716,7 +720,7 @@ void TCustomClEdit::AdjustHeight() {
 
 bool TCustomClEdit::AutoHeightNow() {
     const TComponentState s = ComponentState();
-    return !FParts.Options.Multiline && FParts.Options.AutoSize && !s.Contains(csLoading) &&
+    return !FParts.Options().Multiline && FParts.Options().AutoSize && !s.Contains(csLoading) &&
            !s.Contains(csReading) && !s.Contains(csDestroying);
 }
 
@@ -732,15 +736,15 @@ void TCustomClEdit::WMSize(TWMSize& Message) {
 void TCustomClEdit::CMFontChanged(TMessage& Message) {
     InheritedMessage(Message);
     const TBatch batch(this);
-    FParts.State.View.LineHeight = std::abs(GetFont()->GetHeight()) + 2;
+    FParts.State().View.LineHeight = std::abs(GetFont()->GetHeight()) + 2;
     UpdateLinesPerPage();
     if (HandleAllocated() && AutoHeightNow()) AdjustHeight();
     // The lines wrap in the new font.
-    FParts.Layout.FontChanged = true;
-    if (FParts.State.Input.CaretCreated && HandleAllocated()) {
+    FParts.Layout().FontChanged = true;
+    if (FParts.State().Input.CaretCreated && HandleAllocated()) {
         // The caret's height follows the font: made again (MakeCaret shows it); the layout step places it.
         Windows::DestroyCaret();
-        FParts.State.Input.CaretCreated = false;
+        FParts.State().Input.CaretCreated = false;
         MakeCaret();
     }
     Invalidate();

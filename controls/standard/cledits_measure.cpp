@@ -260,11 +260,11 @@ TSize DrawTabbedText(HDC DC, int32_t X, int32_t Y, std::u16string_view S, int32_
 // while the edit has no window.
 
 WideString TCustomClEdit::StringToPassword(const WideString& S) const {
-    return Cledits::StringToPassword(S, FParts.Options.PasswordChar);
+    return Cledits::StringToPassword(S, FParts.Options().PasswordChar);
 }
 
 WideString TCustomClEdit::ExpandTabbedString(const WideString& S) const {
-    return Cledits::ExpandTabbedString(S, FParts.Options.TabSpaces);
+    return Cledits::ExpandTabbedString(S, FParts.Options().TabSpaces);
 }
 
 TSize TCustomClEdit::TextSize(const WideString& S) {
@@ -283,5 +283,5 @@ int32_t TCustomClEdit::CharsFitLeft(int32_t Width, const WideString& S, int32_t 
 }
 
 void TCustomClEdit::DrawTabbedText(HDC DC, int32_t X, int32_t Y, const WideString& S, TSize& Size) {
-    Size = Cledits::DrawTabbedText(DC, X, Y, S, FParts.Options.TabSpaces, LineGeometry().ClipRect());
+    Size = Cledits::DrawTabbedText(DC, X, Y, S, FParts.Options().TabSpaces, LineGeometry().ClipRect());
 }

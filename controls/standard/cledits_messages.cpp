@@ -27,9 +27,9 @@ int32_t TCustomClEdit::ParagraphStart(int32_t Para) const {
 void TCustomClEdit::EMGetSel(TMessage& Message) {
     // The ordered ends of the selection: the caret is the moving end and may stand at either.
     int32_t start = GetSelStart(), end = start;
-    if (FParts.State.Sel.HasSelection) {
-        start = CharFromPos(FParts.State.Sel.SelFirst.Pos);
-        end = CharFromPos(FParts.State.Sel.SelLast.Pos);
+    if (FParts.State().Sel.HasSelection) {
+        start = CharFromPos(FParts.State().Sel.SelFirst.Pos);
+        end = CharFromPos(FParts.State().Sel.SelLast.Pos);
     }
     if (Message.WParam != 0) *reinterpret_cast<DWORD*>(Message.WParam) = DWORD(start);
     if (Message.LParam != 0) *reinterpret_cast<DWORD*>(Message.LParam) = DWORD(end);
@@ -91,7 +91,7 @@ void TCustomClEdit::EMReplaceSel(TMessage& Message) {
 }
 
 void TCustomClEdit::EMGetFirstVisibleLine(TMessage& Message) {
-    Message.Result = FParts.State.View.TopLine;
+    Message.Result = FParts.State().View.TopLine;
 }
 
 void TCustomClEdit::EMScroll(TMessage& Message) {
@@ -101,7 +101,7 @@ void TCustomClEdit::EMScroll(TMessage& Message) {
 }
 
 void TCustomClEdit::EMLineScroll(TMessage& Message) {
-    SetTopLine(FParts.State.View.TopLine + int32_t(Message.LParam));
+    SetTopLine(FParts.State().View.TopLine + int32_t(Message.LParam));
     Message.Result = 1;
 }
 

@@ -160,8 +160,8 @@ void TCustomClEdit::Undo() {
             break;
         }
         if (alive.expired()) return;
-        RepaintText(FParts.State.View.EditRect);
+        RepaintText(FParts.State().View.EditRect);
     } while (inGroup);
-    FParts.State.Text.Modified = FUndoList->GetCanUndo();
+    FParts.State().Text.Modified = FUndoList->GetCanUndo();
     ChangeUnlessUserOnly();
 }

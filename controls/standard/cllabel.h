@@ -112,13 +112,13 @@ public:
 
     // --- Named parts ---
     const TClLabelParts& GetParts() const { return FParts; }
-    const TClLabelLook& GetLook() const { return FParts.Options.Look; }
-    const TClLabelEffect& GetEffects() const { return FParts.Options.Effect; }
-    const TClLabelText& GetTexts() const { return FParts.Options.Text; }
+    const TClLabelLook& GetLook() const { return FParts.Options().Look; }
+    const TClLabelEffect& GetEffects() const { return FParts.Options().Effect; }
+    const TClLabelText& GetTexts() const { return FParts.Options().Text; }
     // The measured caption for the present size and settings (brought up to date first).
     const TClLabelLayout& GetTextLayout() {
         EnsureLayout();
-        return FParts.Layout;
+        return FParts.Layout();
     }
     // Whether a change since the last layout step left the measurement to be made again.
     bool LayoutStale() const { return FParts.LayoutDue(); }
@@ -126,52 +126,52 @@ public:
     bool Painting() const { return FPaintBuffer != nullptr; }
 
     // --- Texts ---
-    const WideString& GetCaption() const { return FParts.Options.Text.Caption; }
+    const WideString& GetCaption() const { return FParts.Options().Text.Caption; }
     // Stores the caption, gives the framework its ANSI form and sizes the label again.
     virtual void SetCaption(const WideString& Value);
     // An ANSI caption, widened through the code page.
     void SetCaption(const AnsiString& Value);
     void SetCaption(const char* Value) { SetCaption(AnsiString(Value)); }
-    const WideString& GetHint() const { return FParts.Options.Text.Hint; }
+    const WideString& GetHint() const { return FParts.Options().Text.Hint; }
     // The framework's ANSI hint becomes the packed Unicode hint (ANSI text, NUL, UTF-16 text, 00 00 FE FF).
     void SetHint(const WideString& Value);
     void SetName(const AnsiString& NewName) override;
 
     // --- Text style ---
-    TClLabelTextStyle GetStyle() const { return FParts.Options.Look.Style; }
+    TClLabelTextStyle GetStyle() const { return FParts.Options().Look.Style; }
     void SetStyle(TClLabelTextStyle Value);
-    TColor GetDarkColor() const { return FParts.Options.Look.DarkColor; }
+    TColor GetDarkColor() const { return FParts.Options().Look.DarkColor; }
     void SetDarkColor(TColor Value);
-    TColor GetLightColor() const { return FParts.Options.Look.LightColor; }
+    TColor GetLightColor() const { return FParts.Options().Look.LightColor; }
     void SetLightColor(TColor Value);
-    TColor GetOutlineColor() const { return FParts.Options.Look.OutlineColor; }
+    TColor GetOutlineColor() const { return FParts.Options().Look.OutlineColor; }
     void SetOutlineColor(TColor Value);
-    TColor GetDisabledDarkColor() const { return FParts.Options.Look.DisabledDarkColor; }
+    TColor GetDisabledDarkColor() const { return FParts.Options().Look.DisabledDarkColor; }
     void SetDisabledDarkColor(TColor Value);
-    TColor GetDisabledLightColor() const { return FParts.Options.Look.DisabledLightColor; }
+    TColor GetDisabledLightColor() const { return FParts.Options().Look.DisabledLightColor; }
     void SetDisabledLightColor(TColor Value);
-    bool GetUseXPThemes() const { return FParts.Options.Look.UseXPThemes; }
+    bool GetUseXPThemes() const { return FParts.Options().Look.UseXPThemes; }
     void SetUseXPThemes(bool Value);
 
     // --- Effect ---
-    TClLabelEffectStyle GetEffect() const { return FParts.Options.Effect.Effect; }
+    TClLabelEffectStyle GetEffect() const { return FParts.Options().Effect.Effect; }
     void SetEffect(TClLabelEffectStyle Value);
-    TColor GetShadowColor() const { return FParts.Options.Effect.ShadowColor; }
+    TColor GetShadowColor() const { return FParts.Options().Effect.ShadowColor; }
     void SetShadowColor(TColor Value);
-    int32_t GetXOffset() const { return FParts.Options.Effect.XOffset; }
+    int32_t GetXOffset() const { return FParts.Options().Effect.XOffset; }
     void SetXOffset(int32_t Value);
-    int32_t GetYOffset() const { return FParts.Options.Effect.YOffset; }
+    int32_t GetYOffset() const { return FParts.Options().Effect.YOffset; }
     void SetYOffset(int32_t Value);
-    int32_t GetDepth() const { return FParts.Options.Effect.Depth; }
+    int32_t GetDepth() const { return FParts.Options().Effect.Depth; }
     // Negative values are ignored.
     void SetDepth(int32_t Value);
-    TClLabelExtrudePosition GetExtrudePosition() const { return FParts.Options.Effect.ExtrudePosition; }
+    TClLabelExtrudePosition GetExtrudePosition() const { return FParts.Options().Effect.ExtrudePosition; }
     void SetExtrudePosition(TClLabelExtrudePosition Value);
-    TColor GetNearColor() const { return FParts.Options.Effect.NearColor; }
+    TColor GetNearColor() const { return FParts.Options().Effect.NearColor; }
     void SetNearColor(TColor Value);
-    TColor GetFarColor() const { return FParts.Options.Effect.FarColor; }
+    TColor GetFarColor() const { return FParts.Options().Effect.FarColor; }
     void SetFarColor(TColor Value);
-    bool GetStriated() const { return FParts.Options.Effect.Striated; }
+    bool GetStriated() const { return FParts.Options().Effect.Striated; }
     void SetStriated(bool Value);
 
 protected:

@@ -77,7 +77,7 @@ void TClLabel::Paint() {
     FillBackground(buffer);
     buffer->GetBrush()->SetStyle(bsClear);
     TRect r = GetClientRect();
-    Types::OffsetRect(r, 0, FParts.Layout.TextTop);
+    Types::OffsetRect(r, 0, FParts.Layout().TextTop);
     DoDrawText(r, DrawFlags());
     Windows::BitBlt(GetCanvas()->GetHandle(), 0, 0, w, h, buffer->GetHandle(), 0, 0, SRCCOPY);
 }
@@ -98,7 +98,7 @@ void TClLabel::Measure(const TRect& Rect, UINT Flags, TRect& Text, TRect& Effect
         Windows::ReleaseDC(nullptr, dc);
     });
     Effect = TRect{};
-    if (FParts.Options.Effect.Effect != lesNone) {
+    if (FParts.Options().Effect.Effect != lesNone) {
         Effect = Rect;
         DrawEffect(&canvas, Effect, Flags | DtCalcRect);
     }
@@ -112,7 +112,7 @@ void TClLabel::EnsureLayout() {
     // label hearing of it: the layout remembers what it was made for.
     const UINT flags = DrawFlags() | (GetShowAccelChar() ? 0u : UINT(DT_NOPREFIX)) |
                        (UseRightToLeftReading() ? UINT(DT_RTLREADING) : 0u);
-    const TClLabelLayout& was = FParts.Layout;
+    const TClLabelLayout& was = FParts.Layout();
     if (!FParts.LayoutDue() && was.Width == w && was.Height == h && was.Flags == flags &&
         was.Enabled == GetEnabled() && was.Layout == GetLayout())
         return;
@@ -124,7 +124,7 @@ void TClLabel::EnsureLayout() {
     l.Enabled = GetEnabled();
     l.Layout = GetLayout();
     Measure(GetClientRect(), DrawFlags(), l.Text, l.Effect);
-    if (FParts.Options.Effect.Effect != lesNone)
+    if (FParts.Options().Effect.Effect != lesNone)
         Types::UnionRect(l.Bounds, l.Text, l.Effect);
     else
         l.Bounds = l.Text;
@@ -133,13 +133,13 @@ void TClLabel::EnsureLayout() {
         l.TextTop = h - l.Bounds.Bottom;
     else if (l.Layout == tlCenter)
         l.TextTop = (h - l.Bounds.Bottom) / 2;
-    FParts.Layout = l;
+    FParts.Layout() = l;
 }
 
 void TClLabel::FillBackground(TCanvas* Buffer) {
     const int32_t w = GetWidth(), h = GetHeight();
     TWinControl* parent = GetParent();
-    const bool themedParent = Cluxtheme::ThemesAvailable && FParts.Options.Look.UseXPThemes &&
+    const bool themedParent = Cluxtheme::ThemesAvailable && FParts.Options().Look.UseXPThemes &&
                               parent != nullptr && parent->HandleAllocated() &&
                               Cluxtheme::GetWindowTheme != nullptr &&
                               Cluxtheme::GetWindowTheme(parent->GetHandle()) != nullptr;
@@ -176,19 +176,19 @@ void TClLabel::DoDrawText(TRect& Rect, UINT Flags) {
         constexpr UINT sideways = DT_CENTER | DT_RIGHT;
         if (Rect == GetClientRect() && (Flags & ~(sideways | DtCalcRect)) == (DrawFlags() & ~sideways)) {
             EnsureLayout();
-            Rect = FParts.Layout.Bounds;
+            Rect = FParts.Layout().Bounds;
             return;
         }
         TRect t, e;
         Measure(Rect, Flags, t, e);
-        if (FParts.Options.Effect.Effect != lesNone)
+        if (FParts.Options().Effect.Effect != lesNone)
             Types::UnionRect(Rect, t, e);
         else
             Rect = t;
         return;
     }
     TCanvas* canvas = TargetCanvas(Flags);
-    const bool effect = FParts.Options.Effect.Effect != lesNone;
+    const bool effect = FParts.Options().Effect.Effect != lesNone;
     TRect e = Rect;
     if (effect) DrawEffect(canvas, e, Flags);
     TRect t = Rect;
@@ -200,7 +200,7 @@ void TClLabel::DoDrawText(TRect& Rect, UINT Flags) {
 }
 
 TClLabel::TPreparedText TClLabel::PrepareText(TCanvas* Canvas, UINT Flags) {
-    TPreparedText p{FParts.Options.Text.Caption, Flags};
+    TPreparedText p{FParts.Options().Text.Caption, Flags};
     // Nothing to measure would give no height: a blank keeps one line.
     if (Measuring(Flags) && (p.Text.empty() || (GetShowAccelChar() && p.Text == u"&"))) p.Text += u' ';
     if (!GetShowAccelChar()) p.Flags |= DT_NOPREFIX;
@@ -223,9 +223,9 @@ void TClLabel::Output(TCanvas* Canvas, TRect& R, const TPreparedText& T, TColor 
 
 void TClLabel::DrawEffect(TCanvas* Canvas, TRect& Rect, UINT Flags) {
     const TPreparedText text = PrepareText(Canvas, Flags);
-    if (FParts.Options.Effect.Effect == lesShadow)
+    if (FParts.Options().Effect.Effect == lesShadow)
         DrawShadow(Canvas, Rect, text);
-    else if (FParts.Options.Effect.Effect == lesExtrude)
+    else if (FParts.Options().Effect.Effect == lesExtrude)
         DrawExtrusion(Canvas, Rect, text);
 }
 
@@ -235,15 +235,15 @@ void TClLabel::DrawText(TCanvas* Canvas, TRect& Rect, UINT Flags) {
         DrawDisabledText(Canvas, Rect, text.Text, text.Flags);
         return;
     }
-    switch (FParts.Options.Look.Style) {
+    switch (FParts.Options().Look.Style) {
     case ltsNormal:
         DrawNormalText(Canvas, Rect, text);
         break;
     case ltsEmbossed:
-        DrawRaisedText(Canvas, Rect, text, FParts.Options.Look.LightColor, FParts.Options.Look.DarkColor);
+        DrawRaisedText(Canvas, Rect, text, FParts.Options().Look.LightColor, FParts.Options().Look.DarkColor);
         break;
     case ltsRecessed:
-        DrawRaisedText(Canvas, Rect, text, FParts.Options.Look.DarkColor, FParts.Options.Look.LightColor);
+        DrawRaisedText(Canvas, Rect, text, FParts.Options().Look.DarkColor, FParts.Options().Look.LightColor);
         break;
     case ltsOutlined:
         DrawOutlinedText(Canvas, Rect, text);
@@ -254,14 +254,14 @@ void TClLabel::DrawText(TCanvas* Canvas, TRect& Rect, UINT Flags) {
 void TClLabel::DrawDisabledText(TCanvas* Canvas, TRect& Rect, const WideString& Text, UINT Flags) {
     const TPreparedText text{Text, Flags};
     if (Measuring(Flags)) {
-        Output(Canvas, Rect, text, FParts.Options.Look.DisabledDarkColor);
+        Output(Canvas, Rect, text, FParts.Options().Look.DisabledDarkColor);
         return;
     }
     TRect highlight = Rect;
     Types::OffsetRect(highlight, 1, 1);
-    Output(Canvas, highlight, text, FParts.Options.Look.DisabledLightColor);
+    Output(Canvas, highlight, text, FParts.Options().Look.DisabledLightColor);
     TRect r = Rect;
-    Output(Canvas, r, text, FParts.Options.Look.DisabledDarkColor);
+    Output(Canvas, r, text, FParts.Options().Look.DisabledDarkColor);
 }
 
 void TClLabel::DrawNormalText(TCanvas* Canvas, TRect& Rect, const TPreparedText& T) {
@@ -296,23 +296,23 @@ void TClLabel::DrawOutlinedText(TCanvas* Canvas, TRect& Rect, const TPreparedTex
     for (const TPoint& d : corners) {
         TRect r = Rect;
         Types::OffsetRect(r, d.X, d.Y);
-        Output(Canvas, r, T, FParts.Options.Look.OutlineColor);
+        Output(Canvas, r, T, FParts.Options().Look.OutlineColor);
     }
     TRect r = Rect;
     Output(Canvas, r, T, GetFont()->GetColor());
 }
 
 void TClLabel::DrawShadow(TCanvas* Canvas, TRect& Rect, const TPreparedText& T) {
-    Types::OffsetRect(Rect, FParts.Options.Effect.XOffset, FParts.Options.Effect.YOffset);
-    Output(Canvas, Rect, T, FParts.Options.Effect.ShadowColor);
+    Types::OffsetRect(Rect, FParts.Options().Effect.XOffset, FParts.Options().Effect.YOffset);
+    Output(Canvas, Rect, T, FParts.Options().Effect.ShadowColor);
 }
 
 void TClLabel::DrawExtrusion(TCanvas* Canvas, TRect& Rect, const TPreparedText& T) {
-    const TPoint step = Cllabel::ExtrudeStep(FParts.Options.Effect.ExtrudePosition);
-    const int32_t depth = FParts.Options.Effect.Depth;
+    const TPoint step = Cllabel::ExtrudeStep(FParts.Options().Effect.ExtrudePosition);
+    const int32_t depth = FParts.Options().Effect.Depth;
     if (Measuring(T.Flags)) {
         // The text's own area together with that of the farthest copy.
-        Output(Canvas, Rect, T, FParts.Options.Effect.FarColor);
+        Output(Canvas, Rect, T, FParts.Options().Effect.FarColor);
         TRect far = Rect;
         Types::OffsetRect(far, step.X * depth, step.Y * depth);
         Types::UnionRect(Rect, Rect, far);
@@ -322,6 +322,6 @@ void TClLabel::DrawExtrusion(TCanvas* Canvas, TRect& Rect, const TPreparedText& 
     for (int32_t i = depth; i >= 1; --i) {
         TRect r = Rect;
         Types::OffsetRect(r, step.X * i, step.Y * i);
-        Output(Canvas, r, T, Cllabel::ExtrusionColor(FParts.Options.Effect, i));
+        Output(Canvas, r, T, Cllabel::ExtrusionColor(FParts.Options().Effect, i));
     }
 }

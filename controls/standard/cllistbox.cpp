@@ -67,7 +67,7 @@ TCustomClListBox::TCustomClListBox(TComponent* AOwner)
     FSelectedFont->SetOnChange([this](TObject* Sender) { SelectedFontChanged(Sender); });
     FImageFormLink->SetOnChange([this](TObject* Sender) { ImageFormChange(Sender); });
     FImageListLink->SetOnChange([this](TObject* Sender) { ImageListChange(Sender); });
-    FParts.Set(FParts.State.FontTextHeight, FontTextHeight(), "Create", pcNone);
+    FParts.Set(FParts.State().FontTextHeight, FontTextHeight(), "Create", pcNone);
 }
 
 TCustomClListBox::~TCustomClListBox() {
@@ -91,9 +91,9 @@ void TCustomClListBox::Loaded() {
 void TCustomClListBox::Notification(TComponent* AComponent, TOperation Operation) {
     TWinControl::Notification(AComponent, Operation);
     if (Operation != opRemove) return;
-    if (AComponent != nullptr && AComponent == FParts.Options.Images) SetImages(nullptr);
-    if (AComponent != nullptr && AComponent == FParts.Options.ImageForm) {
-        FParts.Set(FParts.Options.ImageForm, nullptr, "SetImageForm", pcPaint);
+    if (AComponent != nullptr && AComponent == FParts.Options().Images) SetImages(nullptr);
+    if (AComponent != nullptr && AComponent == FParts.Options().ImageForm) {
+        FParts.Set(FParts.Options().ImageForm, nullptr, "SetImageForm", pcPaint);
         FImageFormLink->Sender = nullptr;
     }
 }
@@ -135,7 +135,7 @@ TCanvas* TCustomClListBox::GetCanvas() const {
 }
 
 bool TCustomClListBox::IsActive() {
-    return Clflatborder::IsActive(this, FParts.State.MouseOver);
+    return Clflatborder::IsActive(this, FParts.State().MouseOver);
 }
 
 void TCustomClListBox::Clear() {
@@ -143,20 +143,20 @@ void TCustomClListBox::Clear() {
 }
 
 void TCustomClListBox::SetAllowGrayed(bool Value) {
-    if (!FParts.Set(FParts.Options.AllowGrayed, Value, "SetAllowGrayed", pcNone) || Value) return;
-    std::vector<TCheckBoxState> states = FParts.State.Rows.CheckStates;
+    if (!FParts.Set(FParts.Options().AllowGrayed, Value, "SetAllowGrayed", pcNone) || Value) return;
+    std::vector<TCheckBoxState> states = FParts.State().Rows.CheckStates;
     std::replace(states.begin(), states.end(), cbGrayed, cbUnchecked);
-    FParts.Set(FParts.State.Rows.CheckStates, std::move(states), "SetAllowGrayed",
-               FParts.Options.ShowCheckBox ? pcPaint : pcNone);
+    FParts.Set(FParts.State().Rows.CheckStates, std::move(states), "SetAllowGrayed",
+               FParts.Options().ShowCheckBox ? pcPaint : pcNone);
 }
 
 void TCustomClListBox::SetBorderStyle(TBorderStyle Value) {
-    if (FParts.Set(FParts.Options.BorderStyle, Value, "SetBorderStyle", pcNone)) RecreateWnd();
+    if (FParts.Set(FParts.Options().BorderStyle, Value, "SetBorderStyle", pcNone)) RecreateWnd();
 }
 
 void TCustomClListBox::SetColumns(int32_t Value) {
-    const bool widthOnly = FParts.Options.Columns != 0 && Value != 0;
-    if (!FParts.Set(FParts.Options.Columns, Value, "SetColumns", pcNone)) return;
+    const bool widthOnly = FParts.Options().Columns != 0 && Value != 0;
+    if (!FParts.Set(FParts.Options().Columns, Value, "SetColumns", pcNone)) return;
     if (widthOnly)
         SetColumnWidth();
     else
@@ -164,39 +164,39 @@ void TCustomClListBox::SetColumns(int32_t Value) {
 }
 
 void TCustomClListBox::SetExtendedSelect(bool Value) {
-    if (FParts.Set(FParts.Options.ExtendedSelect, Value, "SetExtendedSelect", pcNone)) RecreateWnd();
+    if (FParts.Set(FParts.Options().ExtendedSelect, Value, "SetExtendedSelect", pcNone)) RecreateWnd();
 }
 
 void TCustomClListBox::SetIntegralHeight(bool Value) {
-    if (!FParts.Set(FParts.Options.IntegralHeight, Value, "SetIntegralHeight", pcNone)) return;
+    if (!FParts.Set(FParts.Options().IntegralHeight, Value, "SetIntegralHeight", pcNone)) return;
     RecreateWnd();
     RequestAlign();
 }
 
 void TCustomClListBox::SetMultiSelect(bool Value) {
-    if (FParts.Set(FParts.Options.MultiSelect, Value, "SetMultiSelect", pcNone)) RecreateWnd();
+    if (FParts.Set(FParts.Options().MultiSelect, Value, "SetMultiSelect", pcNone)) RecreateWnd();
 }
 
 void TCustomClListBox::SetSorted(bool Value) {
     // The store sorts while Sorted is set and stops when it is cleared.
-    if (FParts.Set(FParts.Options.Sorted, Value, "SetSorted", pcNone)) FItems->SetSorted(Value);
+    if (FParts.Set(FParts.Options().Sorted, Value, "SetSorted", pcNone)) FItems->SetSorted(Value);
 }
 
 void TCustomClListBox::SetTabWidth(int32_t Value) {
-    if (FParts.Set(FParts.Options.TabWidth, std::max(0, Value), "SetTabWidth", pcNone)) RecreateWnd();
+    if (FParts.Set(FParts.Options().TabWidth, std::max(0, Value), "SetTabWidth", pcNone)) RecreateWnd();
 }
 
 void TCustomClListBox::SetShowCheckBox(bool Value) {
-    FParts.Set(FParts.Options.ShowCheckBox, Value, "SetShowCheckBox", pcPaint);
+    FParts.Set(FParts.Options().ShowCheckBox, Value, "SetShowCheckBox", pcPaint);
 }
 
 void TCustomClListBox::SetActiveBorderType(TClFlatBorderType Value) {
-    FParts.Set(FParts.Options.Border.ActiveBorderType, Value, "SetActiveBorderType",
+    FParts.Set(FParts.Options().Border.ActiveBorderType, Value, "SetActiveBorderType",
                IsActive() ? pcFrame : pcNone);
 }
 
 void TCustomClListBox::SetInactiveBorderType(TClFlatBorderType Value) {
-    FParts.Set(FParts.Options.Border.InactiveBorderType, Value, "SetInactiveBorderType",
+    FParts.Set(FParts.Options().Border.InactiveBorderType, Value, "SetInactiveBorderType",
                IsActive() ? pcNone : pcFrame);
 }
 
@@ -210,29 +210,30 @@ TBitmap* TCustomClListBox::GetBackground() {
 }
 
 void TCustomClListBox::SetBorderSides(TClBorderSides Value) {
-    if (FParts.Set(FParts.Options.Border.BorderSides, Value, "SetBorderSides", pcNone) && HandleAllocated())
+    if (FParts.Set(FParts.Options().Border.BorderSides, Value, "SetBorderSides", pcNone) && HandleAllocated())
         RecreateWnd();
 }
 
 void TCustomClListBox::SetFlat(bool Value) {
-    if (FParts.Set(FParts.Options.Border.Flat, Value, "SetFlat", pcNone) && HandleAllocated()) RecreateWnd();
+    if (FParts.Set(FParts.Options().Border.Flat, Value, "SetFlat", pcNone) && HandleAllocated())
+        RecreateWnd();
 }
 
 void TCustomClListBox::SetFlatFocusedScrollBars(bool Value) {
     // The bars' look changes while the border is active: focused, or under the mouse.
-    FParts.Set(FParts.Options.Border.FlatFocusedScrollBars, Value, "SetFlatFocusedScrollBars",
+    FParts.Set(FParts.Options().Border.FlatFocusedScrollBars, Value, "SetFlatFocusedScrollBars",
                IsActive() ? pcFrame : pcNone);
 }
 
 void TCustomClListBox::SetHorizontalScroll(bool Value) {
-    if (FParts.Set(FParts.Options.HorizontalScroll, Value, "SetHorizontalScroll", pcNone) &&
+    if (FParts.Set(FParts.Options().HorizontalScroll, Value, "SetHorizontalScroll", pcNone) &&
         HandleAllocated())
         RecreateWnd();
 }
 
 void TCustomClListBox::SetImages(TCustomImageList* Value) {
-    TCustomImageList* old = FParts.Options.Images;
-    if (!FParts.Set(FParts.Options.Images, Value, "SetImages", pcNone)) return;
+    TCustomImageList* old = FParts.Options().Images;
+    if (!FParts.Set(FParts.Options().Images, Value, "SetImages", pcNone)) return;
     if (old != nullptr) {
         old->UnRegisterChanges(FImageListLink.get());
         old->RemoveFreeNotification(this);
@@ -247,8 +248,8 @@ void TCustomClListBox::SetImages(TCustomImageList* Value) {
 }
 
 void TCustomClListBox::SetImageForm(TCustomClImageForm* Value) {
-    TCustomClImageForm* old = FParts.Options.ImageForm;
-    if (!FParts.Set(FParts.Options.ImageForm, Value, "SetImageForm", pcNone)) return;
+    TCustomClImageForm* old = FParts.Options().ImageForm;
+    if (!FParts.Set(FParts.Options().ImageForm, Value, "SetImageForm", pcNone)) return;
     if (old != nullptr) {
         old->UnregisterChanges(FImageFormLink.get());
         old->RemoveFreeNotification(this);
@@ -263,31 +264,33 @@ void TCustomClListBox::SetImageForm(TCustomClImageForm* Value) {
 }
 
 void TCustomClListBox::SetInvertSelection(bool Value) {
-    FParts.Set(FParts.Options.InvertSelection, Value, "SetInvertSelection",
+    FParts.Set(FParts.Options().InvertSelection, Value, "SetInvertSelection",
                SelectionShown() ? pcPaint : pcNone);
 }
 
 void TCustomClListBox::SetLineBorderActiveColor(TColor Value) {
     // The check boxes' flat frames show the line colour too.
-    if (FParts.Set(FParts.Options.Border.LineBorderActiveColor, Value, "SetLineBorderActiveColor", pcNone) &&
-        FParts.Options.Border.Flat && IsActive())
+    if (FParts.Set(FParts.Options().Border.LineBorderActiveColor, Value, "SetLineBorderActiveColor",
+                   pcNone) &&
+        FParts.Options().Border.Flat && IsActive())
         LineColourShown();
 }
 
 void TCustomClListBox::SetLineBorderInactiveColor(TColor Value) {
-    if (FParts.Set(FParts.Options.Border.LineBorderInactiveColor, Value, "SetLineBorderInactiveColor",
+    if (FParts.Set(FParts.Options().Border.LineBorderInactiveColor, Value, "SetLineBorderInactiveColor",
                    pcNone) &&
-        FParts.Options.Border.Flat && !IsActive())
+        FParts.Options().Border.Flat && !IsActive())
         LineColourShown();
 }
 
 void TCustomClListBox::LineColourShown() {
     Clflatborder::InvalidateFrame(this);
-    if (FParts.Options.ShowCheckBox && HandleAllocated()) Invalidate();
+    if (FParts.Options().ShowCheckBox && HandleAllocated()) Invalidate();
 }
 
 void TCustomClListBox::SetSelectedColor(TColor Value) {
-    FParts.Set(FParts.Options.SelectedColor, Value, "SetSelectedColor", SelectionShown() ? pcPaint : pcNone);
+    FParts.Set(FParts.Options().SelectedColor, Value, "SetSelectedColor",
+               SelectionShown() ? pcPaint : pcNone);
 }
 
 void TCustomClListBox::SetSelectedFont(TFont* Value) {
@@ -295,46 +298,46 @@ void TCustomClListBox::SetSelectedFont(TFont* Value) {
 }
 
 void TCustomClListBox::SetSelectedFontColor(TColor Value) {
-    FParts.Set(FParts.Options.SelectedFontColor, Value, "SetSelectedFontColor",
+    FParts.Set(FParts.Options().SelectedFontColor, Value, "SetSelectedFontColor",
                SelectionShown() ? pcPaint : pcNone);
 }
 
 void TCustomClListBox::SetShowLineHint(bool Value) {
-    FParts.Set(FParts.Options.ShowLineHint, Value, "SetShowLineHint", pcNone);
+    FParts.Set(FParts.Options().ShowLineHint, Value, "SetShowLineHint", pcNone);
 }
 
 void TCustomClListBox::SetTransparent(bool Value) {
-    if (!FParts.Set(FParts.Options.Transparent, Value, "SetTransparent", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Transparent, Value, "SetTransparent", pcNone)) return;
     RecreateWnd();
     Perform(CM_COLORCHANGED, 0, 0);
 }
 
 void TCustomClListBox::SetTransparentSelection(bool Value) {
     const bool seen = HandleAllocated() && GetItemIndex() != -1;
-    FParts.Set(FParts.Options.TransparentSelection, Value, "SetTransparentSelection",
+    FParts.Set(FParts.Options().TransparentSelection, Value, "SetTransparentSelection",
                seen ? pcPaint : pcNone);
 }
 
 void TCustomClListBox::SetUseBackground(bool Value) {
-    FParts.Set(FParts.Options.UseBackground, Value, "SetUseBackground", pcPaint);
+    FParts.Set(FParts.Options().UseBackground, Value, "SetUseBackground", pcPaint);
 }
 
 void TCustomClListBox::SetUseSelectedFont(bool Value) {
-    FParts.Set(FParts.Options.UseSelectedFont, Value, "SetUseSelectedFont",
+    FParts.Set(FParts.Options().UseSelectedFont, Value, "SetUseSelectedFont",
                HandleAllocated() ? pcPaint : pcNone);
 }
 
 void TCustomClListBox::SetUseXPThemes(bool Value) {
-    if (FParts.Set(FParts.Options.UseXPThemes, Value, "SetUseXPThemes", pcNone) && HandleAllocated())
+    if (FParts.Set(FParts.Options().UseXPThemes, Value, "SetUseXPThemes", pcNone) && HandleAllocated())
         Windows::RedrawWindow(GetHandle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_ERASE);
 }
 
 void TCustomClListBox::SetStyle(TListBoxStyle Value) {
-    if (FParts.Set(FParts.Options.Style, Value, "SetStyle", pcNone)) RecreateWnd();
+    if (FParts.Set(FParts.Options().Style, Value, "SetStyle", pcNone)) RecreateWnd();
 }
 
 void TCustomClListBox::SetHint(const WideString& Value) {
-    FParts.Set(FParts.Options.Hint, Value, "SetHint", pcNone);
+    FParts.Set(FParts.Options().Hint, Value, "SetHint", pcNone);
     TWinControl::SetHint(Clstrutils::CreateUnicodeHintString(Value));
 }
 
@@ -345,7 +348,7 @@ bool TCustomClListBox::SelectionShown() {
 void TCustomClListBox::CMHintShow(TCMHintShow& Message) {
     InheritedMessage(Message.Message);
     if (THintInfo* info = Message.HintInfo())
-        Clvclutils::ApplyUnicodeHint(*info, TWinControl::GetHint(), FParts.Options.Hint);
+        Clvclutils::ApplyUnicodeHint(*info, TWinControl::GetHint(), FParts.Options().Hint);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -369,8 +372,8 @@ template <typename T> void EraseAt(std::vector<T>& Rows, int32_t Index) {
 
 TCheckBoxState TCustomClListBox::GetState(int32_t Index) {
     if (Index < 0) return cbUnchecked;
-    GrowTo(FParts.State.Rows.CheckStates, Index + 1, cbUnchecked);
-    return FParts.State.Rows.CheckStates[static_cast<size_t>(Index)];
+    GrowTo(FParts.State().Rows.CheckStates, Index + 1, cbUnchecked);
+    return FParts.State().Rows.CheckStates[static_cast<size_t>(Index)];
 }
 
 void TCustomClListBox::SetState(int32_t Index, TCheckBoxState Value) {
@@ -384,8 +387,8 @@ void TCustomClListBox::SetState(int32_t Index, TCheckBoxState Value) {
 
 int32_t TCustomClListBox::GetImageIndex(int32_t Index) {
     if (Index < 0) return -1;
-    GrowTo(FParts.State.Rows.ImageIndexes, Index + 1, -1);
-    return FParts.State.Rows.ImageIndexes[static_cast<size_t>(Index)];
+    GrowTo(FParts.State().Rows.ImageIndexes, Index + 1, -1);
+    return FParts.State().Rows.ImageIndexes[static_cast<size_t>(Index)];
 }
 
 void TCustomClListBox::SetImageIndex(int32_t Index, int32_t Value) {
@@ -398,14 +401,14 @@ void TCustomClListBox::SetImageIndex(int32_t Index, int32_t Value) {
 }
 
 TCheckBoxState TCustomClListBox::GetStateOf(int32_t Index) const {
-    return Index >= 0 && Index < static_cast<int32_t>(FParts.State.Rows.CheckStates.size())
-               ? FParts.State.Rows.CheckStates[static_cast<size_t>(Index)]
+    return Index >= 0 && Index < static_cast<int32_t>(FParts.State().Rows.CheckStates.size())
+               ? FParts.State().Rows.CheckStates[static_cast<size_t>(Index)]
                : cbUnchecked;
 }
 
 int32_t TCustomClListBox::GetImageIndexOf(int32_t Index) const {
-    return Index >= 0 && Index < static_cast<int32_t>(FParts.State.Rows.ImageIndexes.size())
-               ? FParts.State.Rows.ImageIndexes[static_cast<size_t>(Index)]
+    return Index >= 0 && Index < static_cast<int32_t>(FParts.State().Rows.ImageIndexes.size())
+               ? FParts.State().Rows.ImageIndexes[static_cast<size_t>(Index)]
                : -1;
 }
 

@@ -264,8 +264,8 @@ public:
     void SetState(int32_t Index, TCheckBoxState Value);
     int32_t GetImageIndex(int32_t Index);
     void SetImageIndex(int32_t Index, int32_t Value);
-    const TIntArray& GetImageIndexes() const { return FParts.State.Rows.ImageIndexes; }
-    const std::vector<TCheckBoxState>& GetCheckStates() const { return FParts.State.Rows.CheckStates; }
+    const TIntArray& GetImageIndexes() const { return FParts.State().Rows.ImageIndexes; }
+    const std::vector<TCheckBoxState>& GetCheckStates() const { return FParts.State().Rows.CheckStates; }
 
     // ---- What the item store tells the box: its items moved, the rows' data and the window follow ----
     void RowInserted(int32_t Index);
@@ -279,96 +279,96 @@ public:
     void DeleteRow(int32_t Index, int32_t Width);
 
     // ---- Properties ----
-    bool GetAllowGrayed() const { return FParts.Options.AllowGrayed; }
+    bool GetAllowGrayed() const { return FParts.Options().AllowGrayed; }
     void SetAllowGrayed(bool Value);
-    TBorderStyle GetBorderStyle() const { return FParts.Options.BorderStyle; }
+    TBorderStyle GetBorderStyle() const { return FParts.Options().BorderStyle; }
     void SetBorderStyle(TBorderStyle Value);
-    int32_t GetColumns() const { return FParts.Options.Columns; }
+    int32_t GetColumns() const { return FParts.Options().Columns; }
     void SetColumns(int32_t Value);
-    bool GetExtendedSelect() const { return FParts.Options.ExtendedSelect; }
+    bool GetExtendedSelect() const { return FParts.Options().ExtendedSelect; }
     void SetExtendedSelect(bool Value);
-    bool GetIntegralHeight() const { return FParts.Options.IntegralHeight; }
+    bool GetIntegralHeight() const { return FParts.Options().IntegralHeight; }
     void SetIntegralHeight(bool Value);
     // Row 0's height from the window when one exists, else the stored value.
     int32_t GetItemHeight();
     void SetItemHeight(int32_t Value);
-    bool GetMultiSelect() const { return FParts.Options.MultiSelect; }
+    bool GetMultiSelect() const { return FParts.Options().MultiSelect; }
     void SetMultiSelect(bool Value);
-    bool GetSorted() const { return FParts.Options.Sorted; }
+    bool GetSorted() const { return FParts.Options().Sorted; }
     void SetSorted(bool Value);
-    int32_t GetTabWidth() const { return FParts.Options.TabWidth; }
+    int32_t GetTabWidth() const { return FParts.Options().TabWidth; }
     void SetTabWidth(int32_t Value);
-    bool GetShowCheckBox() const { return FParts.Options.ShowCheckBox; }
+    bool GetShowCheckBox() const { return FParts.Options().ShowCheckBox; }
     void SetShowCheckBox(bool Value);
-    TClFlatBorderType GetActiveBorderType() const { return FParts.Options.Border.ActiveBorderType; }
+    TClFlatBorderType GetActiveBorderType() const { return FParts.Options().Border.ActiveBorderType; }
     void SetActiveBorderType(TClFlatBorderType Value);
-    TClFlatBorderType GetInactiveBorderType() const { return FParts.Options.Border.InactiveBorderType; }
+    TClFlatBorderType GetInactiveBorderType() const { return FParts.Options().Border.InactiveBorderType; }
     void SetInactiveBorderType(TClFlatBorderType Value);
     // The tile picture (copied in); all drawing reads it through GetBackground.
     TBitmap* GetBackgroundBitmap() const { return FBackground.get(); }
     void SetBackground(TBitmap* Value);
-    TClBorderSides GetBorderSides() const { return FParts.Options.Border.BorderSides; }
+    TClBorderSides GetBorderSides() const { return FParts.Options().Border.BorderSides; }
     void SetBorderSides(TClBorderSides Value);
-    bool GetFlat() const { return FParts.Options.Border.Flat; }
+    bool GetFlat() const { return FParts.Options().Border.Flat; }
     void SetFlat(bool Value);
-    bool GetFlatFocusedScrollBars() const { return FParts.Options.Border.FlatFocusedScrollBars; }
+    bool GetFlatFocusedScrollBars() const { return FParts.Options().Border.FlatFocusedScrollBars; }
     void SetFlatFocusedScrollBars(bool Value);
-    bool GetHorizontalScroll() const { return FParts.Options.HorizontalScroll; }
+    bool GetHorizontalScroll() const { return FParts.Options().HorizontalScroll; }
     void SetHorizontalScroll(bool Value);
-    TCustomImageList* GetImages() const { return FParts.Options.Images; }
+    TCustomImageList* GetImages() const { return FParts.Options().Images; }
     void SetImages(TCustomImageList* Value);
-    TCustomClImageForm* GetImageForm() const { return FParts.Options.ImageForm; }
+    TCustomClImageForm* GetImageForm() const { return FParts.Options().ImageForm; }
     void SetImageForm(TCustomClImageForm* Value);
-    bool GetInvertSelection() const { return FParts.Options.InvertSelection; }
+    bool GetInvertSelection() const { return FParts.Options().InvertSelection; }
     void SetInvertSelection(bool Value);
-    TColor GetLineBorderActiveColor() const { return FParts.Options.Border.LineBorderActiveColor; }
+    TColor GetLineBorderActiveColor() const { return FParts.Options().Border.LineBorderActiveColor; }
     void SetLineBorderActiveColor(TColor Value);
-    TColor GetLineBorderInactiveColor() const { return FParts.Options.Border.LineBorderInactiveColor; }
+    TColor GetLineBorderInactiveColor() const { return FParts.Options().Border.LineBorderInactiveColor; }
     void SetLineBorderInactiveColor(TColor Value);
-    TColor GetSelectedColor() const { return FParts.Options.SelectedColor; }
+    TColor GetSelectedColor() const { return FParts.Options().SelectedColor; }
     void SetSelectedColor(TColor Value);
     TFont* GetSelectedFont() const { return FSelectedFont.get(); }
     void SetSelectedFont(TFont* Value);
-    TColor GetSelectedFontColor() const { return FParts.Options.SelectedFontColor; }
+    TColor GetSelectedFontColor() const { return FParts.Options().SelectedFontColor; }
     void SetSelectedFontColor(TColor Value);
-    bool GetShowLineHint() const { return FParts.Options.ShowLineHint; }
+    bool GetShowLineHint() const { return FParts.Options().ShowLineHint; }
     void SetShowLineHint(bool Value);
-    bool GetTransparent() const { return FParts.Options.Transparent; }
+    bool GetTransparent() const { return FParts.Options().Transparent; }
     void SetTransparent(bool Value);
-    bool GetTransparentSelection() const { return FParts.Options.TransparentSelection; }
+    bool GetTransparentSelection() const { return FParts.Options().TransparentSelection; }
     void SetTransparentSelection(bool Value);
-    bool GetUseBackground() const { return FParts.Options.UseBackground; }
+    bool GetUseBackground() const { return FParts.Options().UseBackground; }
     void SetUseBackground(bool Value);
-    bool GetUseSelectedFont() const { return FParts.Options.UseSelectedFont; }
+    bool GetUseSelectedFont() const { return FParts.Options().UseSelectedFont; }
     void SetUseSelectedFont(bool Value);
-    bool GetUseXPThemes() const { return FParts.Options.UseXPThemes; }
+    bool GetUseXPThemes() const { return FParts.Options().UseXPThemes; }
     void SetUseXPThemes(bool Value);
-    TListBoxStyle GetStyle() const { return FParts.Options.Style; }
+    TListBoxStyle GetStyle() const { return FParts.Options().Style; }
     void SetStyle(TListBoxStyle Value);
     // The Unicode hint; the framework's ANSI hint holds its packed form.
-    const WideString& GetHint() const { return FParts.Options.Hint; }
+    const WideString& GetHint() const { return FParts.Options().Hint; }
     void SetHint(const WideString& Value);
     TCanvas* GetCanvas() const;
 
-    const TDrawTextEvent& GetOnDrawText() const { return FParts.Events.OnDrawText.Get(); }
-    void SetOnDrawText(TDrawTextEvent Value) { FParts.Events.OnDrawText = std::move(Value); }
-    const TDrawItemEvent& GetOnDrawItem() const { return FParts.Events.OnDrawItem.Get(); }
-    void SetOnDrawItem(TDrawItemEvent Value) { FParts.Events.OnDrawItem = std::move(Value); }
-    const TMeasureItemEvent& GetOnMeasureItem() const { return FParts.Events.OnMeasureItem.Get(); }
-    void SetOnMeasureItem(TMeasureItemEvent Value) { FParts.Events.OnMeasureItem = std::move(Value); }
+    const TDrawTextEvent& GetOnDrawText() const { return FParts.Events().OnDrawText.Get(); }
+    void SetOnDrawText(TDrawTextEvent Value) { FParts.Events().OnDrawText = std::move(Value); }
+    const TDrawItemEvent& GetOnDrawItem() const { return FParts.Events().OnDrawItem.Get(); }
+    void SetOnDrawItem(TDrawItemEvent Value) { FParts.Events().OnDrawItem = std::move(Value); }
+    const TMeasureItemEvent& GetOnMeasureItem() const { return FParts.Events().OnMeasureItem.Get(); }
+    void SetOnMeasureItem(TMeasureItemEvent Value) { FParts.Events().OnMeasureItem = std::move(Value); }
 
     // ---- State (read by painting, tests and subclasses) ----
     const TClListBoxParts& GetParts() const { return FParts; }
-    const TClListBoxOptions& GetOptions() const { return FParts.Options; }
-    const TClListBoxState& GetBoxState() const { return FParts.State; }
-    const TClListBoxRows& GetRows() const { return FParts.State.Rows; }
+    const TClListBoxOptions& GetOptions() const { return FParts.Options(); }
+    const TClListBoxState& GetBoxState() const { return FParts.State(); }
+    const TClListBoxRows& GetRows() const { return FParts.State().Rows; }
     const TClListBoxLineHint& GetLineHint() const { return FLineHint.State(); }
     int32_t GetLineHintRow() const { return FLineHint.State().Row; }
     TClHintWindow* GetLineHintWindow() const { return static_cast<TClHintWindow*>(FLineHint.State().Window); }
     // True while the box has the focus or the mouse is over it.
     bool IsActive();
     WideString GetThemedClassName() const { return u"BUTTON"; }
-    bool IsThemeApplied() const { return FParts.Options.UseXPThemes && FParts.State.Theme != nullptr; }
+    bool IsThemeApplied() const { return FParts.Options().UseXPThemes && FParts.State().Theme != nullptr; }
     // The same as ResetHorizontalExtent, not overridable.
     void ResetHorizontalExtent1();
 

@@ -15,17 +15,17 @@
 
 void TCustomClListBox::WMLButtonDown(TWMMouse& Message) {
     const TPoint p{Message.XPos(), Message.YPos()};
-    if (FParts.Options.ShowCheckBox) {
+    if (FParts.Options().ShowCheckBox) {
         const int32_t row = ItemAtPos(p, true);
         if (row != -1) {
             // A click on the check box changes the row's state and nothing else.
             const int x = p.X - ItemRect(row).Left;
             const int imageWidth =
-                FParts.Options.Images != nullptr ? FParts.Options.Images->GetWidth() + 2 : 0;
+                FParts.Options().Images != nullptr ? FParts.Options().Images->GetWidth() + 2 : 0;
             if (x >= imageWidth + 1 && x <= imageWidth + CheckBoxSize().cx + 2) {
                 const TCheckBoxState state = GetState(row);
                 const TCheckBoxState next = state == cbUnchecked
-                                                ? (FParts.Options.AllowGrayed ? cbGrayed : cbChecked)
+                                                ? (FParts.Options().AllowGrayed ? cbGrayed : cbChecked)
                                             : state == cbChecked ? cbUnchecked
                                                                  : cbChecked;
                 SetState(row, next);
@@ -35,7 +35,7 @@ void TCustomClListBox::WMLButtonDown(TWMMouse& Message) {
     }
     const TShiftState shift = Controls::KeysToShiftState(Message.Keys());
     const bool ctrl = shift.Contains(ssCtrl), shiftKey = shift.Contains(ssShift);
-    if (GetDragMode() == dmAutomatic && FParts.Options.MultiSelect && !(shiftKey && !ctrl)) {
+    if (GetDragMode() == dmAutomatic && FParts.Options().MultiSelect && !(shiftKey && !ctrl)) {
         const int32_t row = ItemAtPos(p, true);
         if (row >= 0 && GetSelected(row)) {
             BeginDrag(false);
@@ -45,7 +45,8 @@ void TCustomClListBox::WMLButtonDown(TWMMouse& Message) {
     const std::weak_ptr<int> alive = FLife;
     InheritedMessage(Message.Message);
     if (alive.expired()) return;
-    if (GetDragMode() == dmAutomatic && !(FParts.Options.MultiSelect && (ctrl || shiftKey))) BeginDrag(false);
+    if (GetDragMode() == dmAutomatic && !(FParts.Options().MultiSelect && (ctrl || shiftKey)))
+        BeginDrag(false);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -90,10 +91,10 @@ void TCustomClListBox::SelectTypedRow(char16_t Typed) {
     HWND wnd = GetHandle();
     // The row is chosen as the arrow keys choose one: alone in an extended selection, only the focus
     // in a multiple selection, and brought into view.
-    if (!FParts.Options.MultiSelect) {
+    if (!FParts.Options().MultiSelect) {
         if (GetItemIndex() == row) return;
         Windows::SendMessage(wnd, LB_SETCURSEL, static_cast<WPARAM>(row), 0);
-    } else if (FParts.Options.ExtendedSelect) {
+    } else if (FParts.Options().ExtendedSelect) {
         Windows::SendMessage(wnd, LB_SETSEL, 0, -1);
         Windows::SendMessage(wnd, LB_SETSEL, 1, static_cast<LPARAM>(row));
         Windows::SendMessage(wnd, LB_SETCARETINDEX, static_cast<WPARAM>(row), 0);
@@ -111,32 +112,33 @@ void TCustomClListBox::SelectTypedRow(char16_t Typed) {
 
 void TCustomClListBox::CMMouseEnter(TMessage& Message) {
     InheritedMessage(Message);
-    FParts.Set(FParts.State.MouseOver, true, "CMMouseEnter", pcNone);
+    FParts.Set(FParts.State().MouseOver, true, "CMMouseEnter", pcNone);
     ActivityChanged(!HandleAllocated() || !Focused());
 }
 
 void TCustomClListBox::CMMouseLeave(TMessage& Message) {
     InheritedMessage(Message);
-    FParts.Set(FParts.State.MouseOver, false, "CMMouseLeave", pcNone);
+    FParts.Set(FParts.State().MouseOver, false, "CMMouseLeave", pcNone);
     ActivityChanged(!HandleAllocated() || !Focused());
 }
 
 void TCustomClListBox::WMSetFocus(TMessage& Message) {
     InheritedMessage(Message);
-    ActivityChanged(!FParts.State.MouseOver);
+    ActivityChanged(!FParts.State().MouseOver);
 }
 
 void TCustomClListBox::WMKillFocus(TMessage& Message) {
     InheritedMessage(Message);
-    if (HandleAllocated()) ActivityChanged(!FParts.State.MouseOver);
+    if (HandleAllocated()) ActivityChanged(!FParts.State().MouseOver);
 }
 
 void TCustomClListBox::ActivityChanged(bool BorderChanges) {
     if (!HandleAllocated()) return;
-    if (IsThemeApplied() || (FParts.Options.Border.Flat && BorderChanges))
+    if (IsThemeApplied() || (FParts.Options().Border.Flat && BorderChanges))
         FParts.Changed("ActivityChanged", pcFrame);
     // The check boxes' flat frames follow the active border type.
-    if (FParts.Options.Border.Flat && FParts.Options.ShowCheckBox) FParts.Changed("ActivityChanged", pcPaint);
+    if (FParts.Options().Border.Flat && FParts.Options().ShowCheckBox)
+        FParts.Changed("ActivityChanged", pcPaint);
 }
 
 void TCustomClListBox::TrackThumb(TWMScroll& Message, bool& Tracking) {
@@ -151,28 +153,28 @@ void TCustomClListBox::TrackThumb(TWMScroll& Message, bool& Tracking) {
 // The window drew its standard bars anew: the flat ones, in the thumbs' tracking state, go over them with
 // the next paint.
 void TCustomClListBox::TrackedBorderChanged() {
-    if (FParts.Options.Border.Flat &&
-        ((!FParts.State.MouseOver && !Focused()) || FParts.Options.Border.FlatFocusedScrollBars))
+    if (FParts.Options().Border.Flat &&
+        ((!FParts.State().MouseOver && !Focused()) || FParts.Options().Border.FlatFocusedScrollBars))
         Clflatborder::InvalidateFrame(this);
 }
 
 void TCustomClListBox::WMHScroll(TWMScroll& Message) {
-    TrackThumb(Message, FParts.State.HTracking);
+    TrackThumb(Message, FParts.State().HTracking);
 }
 
 void TCustomClListBox::WMVScroll(TWMScroll& Message) {
-    TrackThumb(Message, FParts.State.VTracking);
+    TrackThumb(Message, FParts.State().VTracking);
 }
 
 void TCustomClListBox::WMNCMouseMove(TMessage& Message) {
     InheritedMessage(Message);
-    if (FParts.State.HTracking || FParts.State.VTracking) TrackedBorderChanged();
+    if (FParts.State().HTracking || FParts.State().VTracking) TrackedBorderChanged();
 }
 
 void TCustomClListBox::WMMouseMove(TWMMouse& Message) {
     InheritedMessage(Message.Message);
-    if (FParts.State.HTracking || FParts.State.VTracking) TrackedBorderChanged();
-    if (FParts.Options.ShowLineHint) FLineHint.MouseMove(TPoint{Message.XPos(), Message.YPos()});
+    if (FParts.State().HTracking || FParts.State().VTracking) TrackedBorderChanged();
+    if (FParts.Options().ShowLineHint) FLineHint.MouseMove(TPoint{Message.XPos(), Message.YPos()});
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -65,14 +65,14 @@ TPoint ImageFormScreenToClient(TCustomClImageForm* Form, TPoint P) {
 } // namespace Cllistbox
 
 bool TCustomClListBox::ImageFormShown() const {
-    return FParts.Options.ImageForm != nullptr &&
-           FParts.Options.ImageForm->GetBackgroundType() != bgtColorFill &&
+    return FParts.Options().ImageForm != nullptr &&
+           FParts.Options().ImageForm->GetBackgroundType() != bgtColorFill &&
            !ComponentState().Contains(csDesigning);
 }
 
 bool TCustomClListBox::ShowsBackground() {
     TBitmap* picture = GetBackground();
-    return FParts.Options.UseBackground && picture != nullptr && !picture->GetEmpty();
+    return FParts.Options().UseBackground && picture != nullptr && !picture->GetEmpty();
 }
 
 uint32_t TCustomClListBox::RowTextFlags() {
@@ -85,7 +85,7 @@ uint32_t TCustomClListBox::RowTextFlags() {
 TSize TCustomClListBox::CheckBoxSize() {
     if (IsThemeApplied() && Cluxtheme::GetThemePartSize != nullptr) {
         SIZE s{};
-        if (Cluxtheme::GetThemePartSize(FParts.State.Theme, FCanvas->GetHandle(), ThemeCheckBoxPart, 1,
+        if (Cluxtheme::GetThemePartSize(FParts.State().Theme, FCanvas->GetHandle(), ThemeCheckBoxPart, 1,
                                         nullptr, TS_TRUE, &s) == S_OK)
             return TSize{s.cx, s.cy};
     }
@@ -98,11 +98,11 @@ TSize TCustomClListBox::CheckBoxSize() {
 void TCustomClListBox::DrawItem(int32_t Index, TRect Rect, TOwnerDrawState State) {
     // The drawing events run inside the paint they draw: they are called, not fired (what a handler
     // changes there is checked as any change made in a paint).
-    if (FParts.Options.Style != lbStandard && FParts.Events.OnDrawItem) {
-        FParts.Events.OnDrawItem.Get()(this, Index, Rect, State);
+    if (FParts.Options().Style != lbStandard && FParts.Events().OnDrawItem) {
+        FParts.Events().OnDrawItem.Get()(this, Index, Rect, State);
         return;
     }
-    const TClListBoxOptions& o = FParts.Options;
+    const TClListBoxOptions& o = FParts.Options();
     HDC dc = FCanvas->GetHandle();
     const COLORREF textColor = Windows::GetTextColor(dc), backColor = Windows::GetBkColor(dc);
     const bool selected = State.Contains(odSelected);
@@ -128,40 +128,40 @@ void TCustomClListBox::DrawItem(int32_t Index, TRect Rect, TOwnerDrawState State
 void TCustomClListBox::DrawRowBackground(const TRect& Rect) {
     HDC dc = FCanvas->GetHandle();
     if (ImageFormShown()) {
-        TWinControl* real = FParts.Options.ImageForm->GetRealControl();
+        TWinControl* real = FParts.Options().ImageForm->GetRealControl();
         // The image form paints the control it belongs to itself.
-        if (real == nullptr || FParts.Options.ImageForm->GetControl() == this) return;
-        Cllistbox::PaintImageFormRow(FCanvas.get(), FParts.Options.ImageForm, Rect,
+        if (real == nullptr || FParts.Options().ImageForm->GetControl() == this) return;
+        Cllistbox::PaintImageFormRow(FCanvas.get(), FParts.Options().ImageForm, Rect,
                                      RealScreenToClient(ClientToScreen(TPoint{0, 0})),
                                      TSize{GetParentCtlWidth(), GetParentCtlHeight()});
-    } else if (FParts.Options.Transparent) {
+    } else if (FParts.Options().Transparent) {
         DrawParentControlEx(dc, Rect);
     } else if (ShowsBackground()) {
         DrawBackgroundEx(dc, GetClientRect(), Rect);
-    } else if (!FParts.Options.TransparentSelection) {
+    } else if (!FParts.Options().TransparentSelection) {
         FCanvas->FillRect(Rect);
     }
 }
 
 void TCustomClListBox::DrawRowContents(int32_t Index, TRect Rect) {
     const int rowHeight = Rect.Height();
-    if (FParts.Options.Images != nullptr) {
+    if (FParts.Options().Images != nullptr) {
         const int32_t image = GetImageIndexOf(Index);
         if (image != -1)
-            FParts.Options.Images->Draw(FCanvas.get(), Rect.Left + 1,
-                                        Rect.Top + (rowHeight - FParts.Options.Images->GetHeight()) / 2,
-                                        image, true);
-        Rect.Left += FParts.Options.Images->GetWidth() + 3;
+            FParts.Options().Images->Draw(FCanvas.get(), Rect.Left + 1,
+                                          Rect.Top + (rowHeight - FParts.Options().Images->GetHeight()) / 2,
+                                          image, true);
+        Rect.Left += FParts.Options().Images->GetWidth() + 3;
     }
-    if (FParts.Options.ShowCheckBox) Rect.Left = DrawCheckBox(Index, Rect) + 1;
+    if (FParts.Options().ShowCheckBox) Rect.Left = DrawCheckBox(Index, Rect) + 1;
     TRect text = Rect;
     if (UseRightToLeftAlignment())
         text.Right -= 2;
     else
         text.Left += 2;
     const auto flags = static_cast<int32_t>(RowTextFlags());
-    if (FParts.Events.OnDrawText)
-        FParts.Events.OnDrawText.Get()(FCanvas.get(), Index, text, flags);
+    if (FParts.Events().OnDrawText)
+        FParts.Events().OnDrawText.Get()(FCanvas.get(), Index, text, flags);
     else
         DoDrawText(FCanvas.get(), FItems->Get(Index), text, flags);
 }
@@ -175,11 +175,11 @@ int TCustomClListBox::DrawCheckBox(int32_t Index, const TRect& Rect) {
     const TCheckBoxState state = GetStateOf(Index);
     if (IsThemeApplied() && Cluxtheme::DrawThemeBackground != nullptr) {
         const int themeState = CheckThemeState[state] + (GetEnabled() ? 0 : 3);
-        Cluxtheme::DrawThemeBackground(FParts.State.Theme, dc, ThemeCheckBoxPart, themeState, &box, &Rect);
+        Cluxtheme::DrawThemeBackground(FParts.State().Theme, dc, ThemeCheckBoxPart, themeState, &box, &Rect);
     } else {
         TRect frame = box;
         Windows::DrawFrameControl(dc, &frame, DFC_BUTTON, CheckFrameState[state]);
-        if (FParts.Options.Border.Flat) DrawFlatFrame(FCanvas.get(), box);
+        if (FParts.Options().Border.Flat) DrawFlatFrame(FCanvas.get(), box);
     }
     return box.Right;
 }
@@ -194,11 +194,11 @@ void TCustomClListBox::DoDrawText(TCanvas* ACanvas, const WideString& Text, TRec
 void TCustomClListBox::DrawFlatFrame(TCanvas* Canvas, const TRect& R) {
     const bool active = IsActive();
     const TClFlatBorderType kind =
-        active ? FParts.Options.Border.ActiveBorderType : FParts.Options.Border.InactiveBorderType;
+        active ? FParts.Options().Border.ActiveBorderType : FParts.Options().Border.InactiveBorderType;
     HDC dc = Canvas->GetHandle();
     if (kind == fbtColorLineBorder) {
-        const TColor line = active ? FParts.Options.Border.LineBorderActiveColor
-                                   : FParts.Options.Border.LineBorderInactiveColor;
+        const TColor line = active ? FParts.Options().Border.LineBorderActiveColor
+                                   : FParts.Options().Border.LineBorderInactiveColor;
         Clvclutils::DrawFlatFrameEx2(dc, R, line, GetEnabled() ? clWindow : clBtnFace, false, true,
                                      Clvclutils::AllBorderSides, fbtColorLineBorder);
     } else {
@@ -226,27 +226,27 @@ void TCustomClListBox::DrawParentControlEx(HDC DC, const TRect& R) {
 }
 
 int32_t TCustomClListBox::GetParentCtlHeight() {
-    return Cllistbox::ImageFormClientSize(FParts.Options.ImageForm).cy;
+    return Cllistbox::ImageFormClientSize(FParts.Options().ImageForm).cy;
 }
 
 int32_t TCustomClListBox::GetParentCtlWidth() {
-    return Cllistbox::ImageFormClientSize(FParts.Options.ImageForm).cx;
+    return Cllistbox::ImageFormClientSize(FParts.Options().ImageForm).cx;
 }
 
 TPoint TCustomClListBox::RealScreenToClient(TPoint P) {
-    return Cllistbox::ImageFormScreenToClient(FParts.Options.ImageForm, P);
+    return Cllistbox::ImageFormScreenToClient(FParts.Options().ImageForm, P);
 }
 
 // Paints the client area of an empty list: the image form's picture, the parent or the tiled picture.
 void TCustomClListBox::PaintEmptyBackground(HDC DC) {
     const TRect client = GetClientRect();
     TWinControl* real =
-        FParts.Options.ImageForm != nullptr ? FParts.Options.ImageForm->GetRealControl() : nullptr;
+        FParts.Options().ImageForm != nullptr ? FParts.Options().ImageForm->GetRealControl() : nullptr;
     if (ImageFormShown() && real != nullptr && !real->ComponentState().Contains(csDesigning)) {
-        if (FParts.Options.ImageForm->GetControl() != this)
-            FParts.Options.ImageForm->PaintBkgnd(DC, client, RealScreenToClient(ClientToScreen(TPoint{0, 0})),
-                                                 false);
-    } else if (FParts.Options.Transparent) {
+        if (FParts.Options().ImageForm->GetControl() != this)
+            FParts.Options().ImageForm->PaintBkgnd(DC, client,
+                                                   RealScreenToClient(ClientToScreen(TPoint{0, 0})), false);
+    } else if (FParts.Options().Transparent) {
         DrawParentControl(DC);
     } else if (ShowsBackground()) {
         DrawBackground(DC, client);
@@ -254,27 +254,27 @@ void TCustomClListBox::PaintEmptyBackground(HDC DC) {
 }
 
 void TCustomClListBox::WMPaint(TWMPaint& Message) {
-    const bool special = FParts.Options.Transparent || ShowsBackground() || ImageFormShown();
+    const bool special = FParts.Options().Transparent || ShowsBackground() || ImageFormShown();
     Cllistbox::PaintRows(
         this, Message, [&] { InheritedMessage(Message.Message); }, FItems->GetCount() == 0,
         special ? std::function<void(HDC)>([this](HDC DC) { PaintEmptyBackground(DC); }) : nullptr,
-        FParts.Options.Border.Flat ? std::function<void()>([this] {
+        FParts.Options().Border.Flat ? std::function<void()>([this] {
             // The flat border and bars lie in the frame.
             const TWindowDC frame(GetHandle());
-            DrawFlatBorder(frame.Get(), FParts.State.HTracking, FParts.State.VTracking);
+            DrawFlatBorder(frame.Get(), FParts.State().HTracking, FParts.State().VTracking);
         })
-                                   : nullptr);
+                                     : nullptr);
 }
 
 void TCustomClListBox::WMEraseBkgnd(TWMEraseBkgnd& Message) {
     HDC dc = Message.DC();
     if (ImageFormShown()) {
-        TWinControl* real = FParts.Options.ImageForm->GetRealControl();
-        if (real != nullptr && FParts.Options.ImageForm->GetControl() != this)
-            FParts.Options.ImageForm->PaintBkgnd(dc, GetClientRect(),
-                                                 RealScreenToClient(ClientToScreen(TPoint{0, 0})), false);
+        TWinControl* real = FParts.Options().ImageForm->GetRealControl();
+        if (real != nullptr && FParts.Options().ImageForm->GetControl() != this)
+            FParts.Options().ImageForm->PaintBkgnd(dc, GetClientRect(),
+                                                   RealScreenToClient(ClientToScreen(TPoint{0, 0})), false);
         Message.Message.Result = 1;
-    } else if (FParts.Options.Transparent) {
+    } else if (FParts.Options().Transparent) {
         DrawParentControl(dc);
         Message.Message.Result = 1;
     } else if (ShowsBackground()) {
@@ -290,15 +290,16 @@ void TCustomClListBox::WMEraseBkgnd(TWMEraseBkgnd& Message) {
 
 void TCustomClListBox::WMNCCalcSize(TWMNCCalcSize& Message) {
     InheritedMessage(Message.Message);
-    if (FParts.Options.BorderStyle != bsSingle) return;
-    const bool styled = Cluxtheme::ThemesAvailable && FParts.Options.UseXPThemes && Cluxtheme::QueryThemeData;
+    if (FParts.Options().BorderStyle != bsSingle) return;
+    const bool styled =
+        Cluxtheme::ThemesAvailable && FParts.Options().UseXPThemes && Cluxtheme::QueryThemeData;
     if (styled) return;
     TRect& r = Message.CalcValidRects() ? Message.CalcSize_Params()->rgrc[0] : *Message.Rect();
     const bool ctl3D = GetCtl3D();
     const int cx = Windows::GetSystemMetrics(ctl3D ? SM_CXEDGE : SM_CXBORDER);
     const int cy = Windows::GetSystemMetrics(ctl3D ? SM_CYEDGE : SM_CYBORDER);
-    const TClBorderSides sides = FParts.Options.Border.BorderSides;
-    if (FParts.Options.Border.Flat) {
+    const TClBorderSides sides = FParts.Options().Border.BorderSides;
+    if (FParts.Options().Border.Flat) {
         // The flat border lies on the sides that carry one.
         if (sides.Contains(ebsLeft)) r.Left += cx;
         if (sides.Contains(ebsRight)) r.Right -= cx;
@@ -317,7 +318,7 @@ void TCustomClListBox::WMNCCalcSize(TWMNCCalcSize& Message) {
 
 void TCustomClListBox::WMNCPaint(TMessage& Message) {
     InheritedMessage(Message);
-    if (!IsThemeApplied() || FParts.Options.BorderStyle != bsSingle) return;
+    if (!IsThemeApplied() || FParts.Options().BorderStyle != bsSingle) return;
     HWND wnd = GetHandle();
     HDC dc = Clvclutils::FrameDC(wnd, Message.WParam);
     if (dc == nullptr) return;
@@ -328,13 +329,13 @@ void TCustomClListBox::WMNCPaint(TMessage& Message) {
 }
 
 TClFlatBorderLook TCustomClListBox::BorderLook(bool HDragging, bool VDragging) {
-    TClFlatBorderLook look = Clflatborder::LookOf(this, FParts.Options.Border, IsActive());
+    TClFlatBorderLook look = Clflatborder::LookOf(this, FParts.Options().Border, IsActive());
     look.HTracking = HDragging;
     look.VTracking = VDragging;
     return look;
 }
 
 void TCustomClListBox::DrawFlatBorder(HDC DC, bool HDragging, bool VDragging) {
-    if (FParts.Options.BorderStyle == bsNone || IsThemeApplied()) return;
+    if (FParts.Options().BorderStyle == bsNone || IsThemeApplied()) return;
     Clflatborder::Draw(this, DC, BorderLook(HDragging, VDragging));
 }

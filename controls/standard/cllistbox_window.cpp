@@ -25,8 +25,8 @@ namespace {
 // Window creation
 
 bool TCustomClListBox::FlatFrame() const {
-    return FParts.Options.BorderStyle == bsSingle && FParts.Options.Border.Flat &&
-           !(Cluxtheme::ThemesAvailable && FParts.Options.UseXPThemes && Cluxtheme::QueryThemeData);
+    return FParts.Options().BorderStyle == bsSingle && FParts.Options().Border.Flat &&
+           !(Cluxtheme::ThemesAvailable && FParts.Options().UseXPThemes && Cluxtheme::QueryThemeData);
 }
 
 void TCustomClListBox::CreateParams(TCreateParams& Params) {
@@ -34,7 +34,7 @@ void TCustomClListBox::CreateParams(TCreateParams& Params) {
     CreateSubClass(Params, "LISTBOX");
     // Typed characters arrive as UTF-16, so that type-ahead finds rows in any script.
     Params.Unicode = true;
-    const TClListBoxOptions& o = FParts.Options;
+    const TClListBoxOptions& o = FParts.Options();
     // The rows carry no text of their own: the store holds it, and the box always draws the rows.
     Params.Style |= WS_HSCROLL | WS_VSCROLL | LBS_NOTIFY | LBS_HASSTRINGS;
     if (o.MultiSelect) Params.Style |= o.ExtendedSelect ? LBS_EXTENDEDSEL : LBS_MULTIPLESEL;
@@ -61,11 +61,11 @@ void TCustomClListBox::CreateWnd() {
     // The rows are as high as ItemHeight says (the font's text height unless a program or the images
     // asked for another).
     FCanvas->SetFont(GetFont());
-    Windows::SendMessage(GetHandle(), LB_SETITEMHEIGHT, 0, FParts.Options.ItemHeight);
-    if (FParts.Options.UseXPThemes && !IsThemeApplied()) CreateThemeHandle();
+    Windows::SendMessage(GetHandle(), LB_SETITEMHEIGHT, 0, FParts.Options().ItemHeight);
+    if (FParts.Options().UseXPThemes && !IsThemeApplied()) CreateThemeHandle();
     Windows::SetWindowPos(GetHandle(), nullptr, GetLeft(), GetTop(), w, h, SWP_NOACTIVATE | SWP_NOZORDER);
-    if (FParts.Options.TabWidth != 0) {
-        int tab = FParts.Options.TabWidth;
+    if (FParts.Options().TabWidth != 0) {
+        int tab = FParts.Options().TabWidth;
         Windows::SendMessage(GetHandle(), LB_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&tab));
     }
     SetColumnWidth();
@@ -75,19 +75,19 @@ void TCustomClListBox::CreateWnd() {
 }
 
 void TCustomClListBox::DestroyWnd() {
-    if (FParts.Options.UseXPThemes && IsThemeApplied()) FreeThemeHandle();
+    if (FParts.Options().UseXPThemes && IsThemeApplied()) FreeThemeHandle();
     TWinControl::DestroyWnd();
 }
 
 void TCustomClListBox::SetColumnWidth() {
-    if (!HandleAllocated() || FParts.Options.Columns <= 0 || GetWidth() <= 0) return;
-    const int32_t width = std::max(1, (GetWidth() + FParts.Options.Columns - 3) / FParts.Options.Columns);
+    if (!HandleAllocated() || FParts.Options().Columns <= 0 || GetWidth() <= 0) return;
+    const int32_t width = std::max(1, (GetWidth() + FParts.Options().Columns - 3) / FParts.Options().Columns);
     Windows::SendMessage(GetHandle(), LB_SETCOLUMNWIDTH, static_cast<WPARAM>(width), 0);
 }
 
 void TCustomClListBox::CreateThemeHandle() {
     const WideString classes = GetThemedClassName();
-    FParts.Set(FParts.State.Theme, Cluxtheme::OpenControlTheme(GetHandle(), classes.c_str(), true),
+    FParts.Set(FParts.State().Theme, Cluxtheme::OpenControlTheme(GetHandle(), classes.c_str(), true),
                "CreateThemeHandle", pcNone);
 }
 
@@ -97,7 +97,7 @@ void TCustomClListBox::FreeThemeHandle() {
 }
 
 void TCustomClListBox::WMThemeChanged(TMessage& Message) {
-    if (Cluxtheme::ThemesAvailable && FParts.Options.UseXPThemes) {
+    if (Cluxtheme::ThemesAvailable && FParts.Options().UseXPThemes) {
         FreeThemeHandle();
         CreateThemeHandle();
         Cluxtheme::ThemeFrameChanged(GetHandle());
@@ -119,7 +119,7 @@ void TCustomClListBox::WndProc(TMessage& Message) {
         Dispatch(Message);
         return;
     }
-    if (!FParts.Options.HorizontalScroll) {
+    if (!FParts.Options().HorizontalScroll) {
         TWinControl::WndProc(Message);
         return;
     }
@@ -134,17 +134,17 @@ void TCustomClListBox::WndProc(TMessage& Message) {
         TWinControl::WndProc(Message);
         if (Message.Result >= 0) {
             const int32_t widest =
-                std::max(FParts.State.WidestRow, GetItemWidth(static_cast<int32_t>(Message.Result)));
-            FParts.Set(FParts.State.WidestRow, widest, "LB_ADDSTRING", pcNone);
+                std::max(FParts.State().WidestRow, GetItemWidth(static_cast<int32_t>(Message.Result)));
+            FParts.Set(FParts.State().WidestRow, widest, "LB_ADDSTRING", pcNone);
             SetHorizontalExtent();
         }
         return;
     case LB_DELETESTRING: {
         const auto index = static_cast<int32_t>(Message.WParam);
-        const int32_t width = FParts.State.DeletingWidth >= 0            ? FParts.State.DeletingWidth
+        const int32_t width = FParts.State().DeletingWidth >= 0          ? FParts.State().DeletingWidth
                               : index >= 0 && index < FItems->GetCount() ? GetItemWidth(index)
                                                                          : -1;
-        if (width >= 0 && width >= FParts.State.WidestRow) {
+        if (width >= 0 && width >= FParts.State().WidestRow) {
             Perform(WM_HSCROLL, SB_TOP, 0);
             TWinControl::WndProc(Message);
             ResetHorizontalExtent();
@@ -154,7 +154,7 @@ void TCustomClListBox::WndProc(TMessage& Message) {
         return;
     }
     case LB_RESETCONTENT:
-        FParts.Set(FParts.State.WidestRow, 0, "LB_RESETCONTENT", pcNone);
+        FParts.Set(FParts.State().WidestRow, 0, "LB_RESETCONTENT", pcNone);
         SetHorizontalExtent();
         Perform(WM_HSCROLL, SB_TOP, 0);
         TWinControl::WndProc(Message);
@@ -172,14 +172,14 @@ void TCustomClListBox::ResetHorizontalExtent1() {
     int32_t widest = 0;
     for (int32_t i = 0; i < FItems->GetCount(); ++i)
         widest = std::max(widest, GetItemWidth(i));
-    FParts.Set(FParts.State.WidestRow, widest, "ResetHorizontalExtent", pcNone);
+    FParts.Set(FParts.State().WidestRow, widest, "ResetHorizontalExtent", pcNone);
     SetHorizontalExtent();
 }
 
 void TCustomClListBox::SetHorizontalExtent() {
     if (HandleAllocated())
-        Windows::SendMessage(GetHandle(), LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(FParts.State.WidestRow),
-                             0);
+        Windows::SendMessage(GetHandle(), LB_SETHORIZONTALEXTENT,
+                             static_cast<WPARAM>(FParts.State().WidestRow), 0);
 }
 
 int32_t TCustomClListBox::GetItemWidth(int32_t Index) {
@@ -187,13 +187,14 @@ int32_t TCustomClListBox::GetItemWidth(int32_t Index) {
     const WideString text = FItems->Get(Index) + u"W";
     FCanvas->SetFont(GetFont());
     HDC dc = FCanvas->GetHandle();
-    if (FParts.Options.TabWidth <= 0) {
+    if (FParts.Options().TabWidth <= 0) {
         TRect r{0, 0, 0, 0};
         Clvclutils::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), r,
                               RowTextFlags() | DT_CALCRECT);
         return r.Width();
     }
-    const int tab = static_cast<int>(System::Round(FCanvas->TextWidth("0") * FParts.Options.TabWidth * 0.25));
+    const int tab =
+        static_cast<int>(System::Round(FCanvas->TextWidth("0") * FParts.Options().TabWidth * 0.25));
     return LOWORD(Windows::GetTabbedTextExtentW(dc, text.c_str(), static_cast<int>(text.size()), 1, &tab));
 }
 
@@ -251,12 +252,12 @@ void TCustomClListBox::InvalidateRow(int32_t Index) {
 
 int32_t TCustomClListBox::GetItemIndex() {
     return static_cast<int32_t>(Windows::SendMessage(
-        GetHandle(), FParts.Options.MultiSelect ? LB_GETCARETINDEX : LB_GETCURSEL, 0, 0));
+        GetHandle(), FParts.Options().MultiSelect ? LB_GETCARETINDEX : LB_GETCURSEL, 0, 0));
 }
 
 void TCustomClListBox::SetItemIndex(int32_t Value) {
     if (GetItemIndex() == Value) return;
-    Windows::SendMessage(GetHandle(), FParts.Options.MultiSelect ? LB_SETCARETINDEX : LB_SETCURSEL,
+    Windows::SendMessage(GetHandle(), FParts.Options().MultiSelect ? LB_SETCARETINDEX : LB_SETCURSEL,
                          static_cast<WPARAM>(Value), 0);
 }
 
@@ -289,19 +290,19 @@ bool TCustomClListBox::TopIndexStored() const {
 }
 
 int32_t TCustomClListBox::GetItemHeight() {
-    if (!HandleAllocated()) return FParts.Options.ItemHeight;
+    if (!HandleAllocated()) return FParts.Options().ItemHeight;
     TRect r;
     Windows::SendMessage(GetHandle(), LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r));
     return r.Height();
 }
 
 void TCustomClListBox::SetItemHeight(int32_t Value) {
-    if (Value > 0 && FParts.Set(FParts.Options.ItemHeight, Value, "SetItemHeight", pcNone)) RecreateWnd();
+    if (Value > 0 && FParts.Set(FParts.Options().ItemHeight, Value, "SetItemHeight", pcNone)) RecreateWnd();
 }
 
 void TCustomClListBox::AdjustItemHeight() {
     int32_t h = (HandleAllocated() ? FontTextHeight() : std::abs(GetFont()->GetHeight())) + 2;
-    if (FParts.Options.Images != nullptr) h = std::max(h, FParts.Options.Images->GetHeight());
+    if (FParts.Options().Images != nullptr) h = std::max(h, FParts.Options().Images->GetHeight());
     SetItemHeight(h);
 }
 
@@ -316,7 +317,7 @@ int32_t TCustomClListBox::ItemAtPos(TPoint P, bool Existing) {
                                  reinterpret_cast<LPARAM>(&r)) == LB_ERR)
             continue;
         if (Types::PtInRect(r, P)) return i;
-        if (r.Top >= client.Bottom && FParts.Options.Columns == 0) break;
+        if (r.Top >= client.Bottom && FParts.Options().Columns == 0) break;
     }
     return Existing ? -1 : count;
 }
@@ -357,14 +358,14 @@ void TCustomClListBox::CNCommand(TWMCommand& Message) {
 void TCustomClListBox::CNMeasureItem(TWMMeasureItem& Message) {
     MEASUREITEMSTRUCT* mis = Message.MeasureItemStruct();
     if (mis == nullptr) return;
-    int h = FParts.Options.ItemHeight;
-    if (FParts.Options.Style == lbOwnerDrawVariable) MeasureItem(static_cast<int32_t>(mis->itemID), h);
+    int h = FParts.Options().ItemHeight;
+    if (FParts.Options().Style == lbOwnerDrawVariable) MeasureItem(static_cast<int32_t>(mis->itemID), h);
     mis->itemHeight = static_cast<UINT>(std::max(0, h));
     Message.Message.Result = 1;
 }
 
 void TCustomClListBox::MeasureItem(int32_t Index, int32_t& Height) {
-    FParts.Fire(FParts.Events.OnMeasureItem, "OnMeasureItem", this, Index, Height);
+    FParts.Fire(FParts.Events().OnMeasureItem, "OnMeasureItem", this, Index, Height);
 }
 
 void TCustomClListBox::CNDrawItem(TWMDrawItem& Message) {
@@ -394,11 +395,12 @@ void TCustomClListBox::CMFontChanged(TMessage& Message) {
     // A font of another text height makes rows as high as its text; a stream that is being read brings
     // its own row height.
     const int32_t height = FontTextHeight();
-    if (height == FParts.State.FontTextHeight) return;
-    FParts.Set(FParts.State.FontTextHeight, height, "CMFontChanged", pcNone);
+    if (height == FParts.State().FontTextHeight) return;
+    FParts.Set(FParts.State().FontTextHeight, height, "CMFontChanged", pcNone);
     if (ComponentState().Contains(csLoading) || ComponentState().Contains(csReading)) return;
-    FParts.Set(FParts.Options.ItemHeight, std::max(1, height), "CMFontChanged", pcNone);
-    if (HandleAllocated()) Windows::SendMessage(GetHandle(), LB_SETITEMHEIGHT, 0, FParts.Options.ItemHeight);
+    FParts.Set(FParts.Options().ItemHeight, std::max(1, height), "CMFontChanged", pcNone);
+    if (HandleAllocated())
+        Windows::SendMessage(GetHandle(), LB_SETITEMHEIGHT, 0, FParts.Options().ItemHeight);
 }
 
 void TCustomClListBox::CMParentFontChanged(TMessage& Message) {
@@ -416,11 +418,11 @@ void TCustomClListBox::CMParentFontChanged(TMessage& Message) {
 
 void TCustomClListBox::CMParentColorChanged(TMessage& Message) {
     InheritedMessage(Message);
-    if (FParts.Options.Transparent) FParts.Changed("CMParentColorChanged", pcPaint);
+    if (FParts.Options().Transparent) FParts.Changed("CMParentColorChanged", pcPaint);
 }
 
 void TCustomClListBox::CMCtl3DChanged(TMessage& Message) {
-    if (Controls::NewStyleControls && FParts.Options.BorderStyle == bsSingle && HandleAllocated())
+    if (Controls::NewStyleControls && FParts.Options().BorderStyle == bsSingle && HandleAllocated())
         RecreateWnd();
     InheritedMessage(Message);
 }

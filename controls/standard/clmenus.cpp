@@ -100,24 +100,24 @@ using namespace Clmenus;
 // Construction
 
 TClMenuItem::TClMenuItem(TComponent* AOwner) : TMenuItem(AOwner) {
-    FParts.State.Links.Command = TMenuItem::GetCommand();
+    FParts.State().Links.Command = TMenuItem::GetCommand();
     FImageChangeLink = std::make_unique<TChangeLink>();
     FImageChangeLink->SetOnChange([this](TObject* Sender) { ImageListChange(Sender); });
 }
 
 TClMenuItem::~TClMenuItem() {
     Destroying();
-    TClMenuItemLinks& links = FParts.State.Links;
+    TClMenuItemLinks& links = FParts.State().Links;
     if (links.Parent != nullptr) links.Parent->Remove(this);
-    while (!FParts.State.Items.empty())
-        delete FParts.State.Items.front();
+    while (!FParts.State().Items.empty())
+        delete FParts.State().Items.front();
     if (links.Merged != nullptr) {
-        links.Merged->FParts.State.Links.MergedWith = nullptr;
+        links.Merged->FParts.State().Links.MergedWith = nullptr;
         links.Merged = nullptr;
     }
     // An item merged into this one's menu forgets it, so that it never rebuilds a freed item.
     if (links.MergedWith != nullptr) {
-        links.MergedWith->FParts.State.Links.Merged = nullptr;
+        links.MergedWith->FParts.State().Links.Merged = nullptr;
         links.MergedWith = nullptr;
     }
     if (links.Handle != nullptr) {
@@ -125,7 +125,7 @@ TClMenuItem::~TClMenuItem() {
         Windows::DestroyMenu(links.Handle);
         links.Handle = nullptr;
     }
-    if (TCustomImageList* images = FParts.Options.SubMenuImages)
+    if (TCustomImageList* images = FParts.Options().SubMenuImages)
         images->UnRegisterChanges(FImageChangeLink.get());
 }
 
@@ -142,23 +142,23 @@ void TClMenuItem::LookChanged() {
 }
 
 void TClMenuItem::ChangeEntry(const std::function<void(HMENU Menu)>& Change) {
-    TClMenuItem* parent = FParts.State.Links.Parent;
+    TClMenuItem* parent = FParts.State().Links.Parent;
     if (parent == nullptr || !parent->HandleAllocated() || Reading()) return;
     TClMenuHost* host = Host();
     if (host != nullptr && host->Tracked())
         parent->RebuildHandle();
     else
-        Change(parent->FParts.State.Links.Handle);
+        Change(parent->FParts.State().Links.Handle);
 }
 
 // ---------------------------------------------------------------------------------------------------
 // The tree
 
 TClMenuItem* TClMenuItem::GetItem(int Index) const {
-    if (FParts.State.Items.empty()) MenuError("Index Error");
+    if (FParts.State().Items.empty()) MenuError("Index Error");
     if (Index < 0 || Index >= GetCount())
         throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
-    return FParts.State.Items[static_cast<size_t>(Index)];
+    return FParts.State().Items[static_cast<size_t>(Index)];
 }
 
 void TClMenuItem::Insert(int Index, TClMenuItem* Item) {
@@ -168,13 +168,13 @@ void TClMenuItem::Insert(int Index, TClMenuItem* Item) {
     if (Index - 1 >= 0 && Index - 1 < GetCount()) {
         const uint8_t before = GetItem(Index - 1)->GetGroupIndex();
         if (Item->GetGroupIndex() < before)
-            Item->FParts.Set(Item->FParts.Options.GroupIndex, before, "Insert", pcNone);
+            Item->FParts.Set(Item->FParts.Options().GroupIndex, before, "Insert", pcNone);
     }
     VerifyGroupIndex(Index, Item->GetGroupIndex());
     FParts.Changed("Insert");
-    FParts.State.Items.insert(FParts.State.Items.begin() + Index, Item);
-    Item->FParts.Set(Item->FParts.State.Links.Parent, this, "Insert");
-    Item->FParts.Events.OnChange = [this](TObject* Sender, TMenuItem* Source, bool Rebuild) {
+    FParts.State().Items.insert(FParts.State().Items.begin() + Index, Item);
+    Item->FParts.Set(Item->FParts.State().Links.Parent, this, "Insert");
+    Item->FParts.Events().OnChange = [this](TObject* Sender, TMenuItem* Source, bool Rebuild) {
         SubItemChanged(Sender, Source, Rebuild);
     };
     if (HandleAllocated()) RebuildHandle();
@@ -183,11 +183,11 @@ void TClMenuItem::Insert(int Index, TClMenuItem* Item) {
 
 void TClMenuItem::Delete(int Index) {
     if (Index < 0 || Index >= GetCount()) MenuError("Index Error");
-    TClMenuItem* item = FParts.State.Items[static_cast<size_t>(Index)];
+    TClMenuItem* item = FParts.State().Items[static_cast<size_t>(Index)];
     FParts.Changed("Delete");
-    FParts.State.Items.erase(FParts.State.Items.begin() + Index);
-    item->FParts.Set(item->FParts.State.Links.Parent, nullptr, "Delete");
-    item->FParts.Events.OnChange = nullptr;
+    FParts.State().Items.erase(FParts.State().Items.begin() + Index);
+    item->FParts.Set(item->FParts.State().Links.Parent, nullptr, "Delete");
+    item->FParts.Events().OnChange = nullptr;
     if (HandleAllocated()) RebuildHandle();
     MenuChanged(GetCount() == 0);
 }
@@ -203,19 +203,19 @@ void TClMenuItem::Remove(TClMenuItem* Item) {
 }
 
 void TClMenuItem::Clear() {
-    while (!FParts.State.Items.empty())
-        delete FParts.State.Items.back();
+    while (!FParts.State().Items.empty())
+        delete FParts.State().Items.back();
 }
 
 int TClMenuItem::IndexOf(const TClMenuItem* Item) const {
-    const auto& items = FParts.State.Items;
+    const auto& items = FParts.State().Items;
     auto it = std::find(items.begin(), items.end(), Item);
     return it == items.end() ? -1 : static_cast<int>(it - items.begin());
 }
 
 TClMenuItem* TClMenuItem::Find(const WideString& ACaption) const {
     const WideString wanted = ClStripHotKey(ACaption);
-    for (TClMenuItem* i : FParts.State.Items)
+    for (TClMenuItem* i : FParts.State().Items)
         if (Clstrutils::WideSameText(wanted, ClStripHotKey(i->GetCaption()))) return i;
     return nullptr;
 }
@@ -237,7 +237,7 @@ TMenu* TClMenuItem::GetParentMenu() const {
     const TClMenuItem* m = this;
     while (m->GetParent() != nullptr)
         m = m->GetParent();
-    return m->FParts.State.Links.Menu;
+    return m->FParts.State().Links.Menu;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -247,29 +247,29 @@ void TClMenuItem::VerifyGroupIndex(int Position, uint8_t Value) {
     // Group indexes never decrease along a menu: the item just before Position has the highest group
     // of those before it, and the items from Position on that are lower than Value come first. An item
     // added at the end thus looks at one item, not at all of them.
-    const std::vector<TClMenuItem*>& items = FParts.State.Items;
+    const std::vector<TClMenuItem*>& items = FParts.State().Items;
     const size_t at = static_cast<size_t>(std::clamp(Position, 0, GetCount()));
     if (at > 0 && items[at - 1]->GetGroupIndex() > Value) MenuError("Group Index Too Low");
     for (size_t i = at; i < items.size() && items[i]->GetGroupIndex() < Value; ++i)
-        items[i]->FParts.Set(items[i]->FParts.Options.GroupIndex, Value, "SetGroupIndex", pcNone);
+        items[i]->FParts.Set(items[i]->FParts.Options().GroupIndex, Value, "SetGroupIndex", pcNone);
 }
 
 void TClMenuItem::TurnSiblingsOff() {
     TClMenuItem* parent = GetParent();
     if (parent == nullptr) return;
-    for (TClMenuItem* i : std::vector<TClMenuItem*>(parent->FParts.State.Items))
+    for (TClMenuItem* i : std::vector<TClMenuItem*>(parent->FParts.State().Items))
         if (i != this && i->GetRadioItem() && i->GetGroupIndex() == GetGroupIndex()) i->SetChecked(false);
 }
 
 void TClMenuItem::SetGroupIndex(uint8_t Value) {
     if (GetGroupIndex() == Value) return;
     if (TClMenuItem* parent = GetParent()) parent->VerifyGroupIndex(parent->IndexOf(this), Value);
-    FParts.Set(FParts.Options.GroupIndex, Value, "SetGroupIndex", pcNone);
+    FParts.Set(FParts.Options().GroupIndex, Value, "SetGroupIndex", pcNone);
     if (GetRadioItem() && GetChecked()) TurnSiblingsOff();
 }
 
 void TClMenuItem::SetChecked(bool Value) {
-    if (!FParts.Set(FParts.Options.Checked, Value, "SetChecked")) return;
+    if (!FParts.Set(FParts.Options().Checked, Value, "SetChecked")) return;
     ChangeEntry([this, Value](HMENU Menu) {
         Windows::CheckMenuItem(Menu, GetCommand(), MF_BYCOMMAND | (Value ? MF_CHECKED : MF_UNCHECKED));
     });
@@ -277,13 +277,13 @@ void TClMenuItem::SetChecked(bool Value) {
 }
 
 void TClMenuItem::SetRadioItem(bool Value) {
-    if (!FParts.Set(FParts.Options.RadioItem, Value, "SetRadioItem")) return;
+    if (!FParts.Set(FParts.Options().RadioItem, Value, "SetRadioItem")) return;
     if (GetChecked() && Value) TurnSiblingsOff();
     MenuChanged(true);
 }
 
 void TClMenuItem::SetEnabled(bool Value) {
-    if (!FParts.Set(FParts.Options.Enabled, Value, "SetEnabled")) return;
+    if (!FParts.Set(FParts.Options().Enabled, Value, "SetEnabled")) return;
     TClMenuItem* p = GetParent();
     if ((Cltools::IsWinNT && GetCount() > 0) || (p != nullptr && p->GetMergedWith() != nullptr)) {
         MenuChanged(true);
@@ -320,19 +320,19 @@ void TClMenuItem::UpdateDisabledImage() {
 void TClMenuItem::SetDefault(bool Value) {
     if (GetDefault() == Value) return;
     if (Value && GetParent() != nullptr)
-        for (TClMenuItem* i : GetParent()->FParts.State.Items)
-            if (i != this) i->FParts.Set(i->FParts.Options.Default, false, "SetDefault");
-    FParts.Set(FParts.Options.Default, Value, "SetDefault");
+        for (TClMenuItem* i : GetParent()->FParts.State().Items)
+            if (i != this) i->FParts.Set(i->FParts.Options().Default, false, "SetDefault");
+    FParts.Set(FParts.Options().Default, Value, "SetDefault");
     MenuChanged(true);
 }
 
 void TClMenuItem::SetVisible(bool Value) {
-    if (!FParts.Set(FParts.Options.Visible, Value, "SetVisible")) return;
+    if (!FParts.Set(FParts.Options().Visible, Value, "SetVisible")) return;
     MenuChanged(true);
 }
 
 void TClMenuItem::SetImageIndex(int32_t Value) {
-    if (!FParts.Set(FParts.Options.ImageIndex, Value, "SetImageIndex")) return;
+    if (!FParts.Set(FParts.Options().ImageIndex, Value, "SetImageIndex")) return;
     if (!GetEnabled()) {
         FDisabledImage.reset();
         UpdateDisabledImage();
@@ -341,26 +341,26 @@ void TClMenuItem::SetImageIndex(int32_t Value) {
 }
 
 void TClMenuItem::SetBreak(TMenuBreak Value) {
-    if (!FParts.Set(FParts.Options.Break, Value, "SetBreak")) return;
+    if (!FParts.Set(FParts.Options().Break, Value, "SetBreak")) return;
     MenuChanged(true);
 }
 
 void TClMenuItem::SetShortCut(TShortCut Value) {
-    if (!FParts.Set(FParts.Options.ShortCut, Value, "SetShortCut")) return;
+    if (!FParts.Set(FParts.Options().ShortCut, Value, "SetShortCut")) return;
     MenuChanged(true);
 }
 
 void TClMenuItem::SetCaption(const WideString& Value) {
-    if (!FParts.Set(FParts.Options.Caption, Value, "SetCaption")) return;
+    if (!FParts.Set(FParts.Options().Caption, Value, "SetCaption")) return;
     {
-        TFlagScope mirroring(FParts.State.Mirroring, true);
+        TFlagScope mirroring(FParts.State().Mirroring, true);
         TMenuItem::SetCaption(Codepages::WideToAnsi(Value));
     }
     MenuChanged(true);
 }
 
 void TClMenuItem::SetHint(const WideString& Value) {
-    if (!FParts.Set(FParts.Options.Hint, Value, "SetHint", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Hint, Value, "SetHint", pcNone)) return;
     TMenuItem::SetHint(Clstrutils::CreateUnicodeHintString(Value));
 }
 
@@ -378,7 +378,7 @@ void TClMenuItem::SetBitmap(TBitmap* Value) {
 
 void TClMenuItem::SetSubMenuImages(TCustomImageList* Value) {
     TCustomImageList* old = GetSubMenuImages();
-    if (!FParts.Set(FParts.Options.SubMenuImages, Value, "SetSubMenuImages", pcNone)) return;
+    if (!FParts.Set(FParts.Options().SubMenuImages, Value, "SetSubMenuImages", pcNone)) return;
     if (old != nullptr) old->UnRegisterChanges(FImageChangeLink.get());
     if (Value != nullptr) {
         Value->RegisterChanges(FImageChangeLink.get());
@@ -392,12 +392,12 @@ void TClMenuItem::ImageListChange(TObject* Sender) {
 }
 
 void TClMenuItem::SetOnClick(TNotifyEvent Value, THandlerId Id) {
-    FParts.Events.OnClickId = Value ? Id : 0;
-    FParts.Events.OnClick = std::move(Value);
+    FParts.Events().OnClickId = Value ? Id : 0;
+    FParts.Events().OnClick = std::move(Value);
 }
 
 void TClMenuItem::SetOnMeasureItem(TMenuMeasureItemEvent Value) {
-    FParts.Events.OnMeasureItem = std::move(Value);
+    FParts.Events().OnMeasureItem = std::move(Value);
     FParts.Changed("SetOnMeasureItem");
 }
 
@@ -406,9 +406,9 @@ void TClMenuItem::SetOnMeasureItem(TMenuMeasureItemEvent Value) {
 
 void TClMenuItem::MenuChanged(bool Rebuild) {
     // The framework's ANSI caption changing with ours is one change, reported once.
-    if (FParts.State.Mirroring) return;
+    if (FParts.State().Mirroring) return;
     TMenuItem* source = (GetParent() == nullptr && IsLibraryMenu(Owner())) ? nullptr : this;
-    FParts.Fire(FParts.Events.OnChange, "OnChange", this, source, Rebuild);
+    FParts.Fire(FParts.Events().OnChange, "OnChange", this, source, Rebuild);
 }
 
 void TClMenuItem::SubItemChanged(TObject*, TMenuItem* Source, bool Rebuild) {
@@ -433,7 +433,7 @@ void TClMenuItem::DesignRebuild() {
 }
 
 void TClMenuItem::UpdateCommand() {
-    FParts.Set(FParts.State.Links.Command, TMenuItem::GetCommand(), "UpdateCommand");
+    FParts.Set(FParts.State().Links.Command, TMenuItem::GetCommand(), "UpdateCommand");
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -444,22 +444,22 @@ HMENU TClMenuItem::GetHandle() {
         HMENU h = dynamic_cast<TPopupMenu*>(Owner()) != nullptr ? Windows::CreatePopupMenu()
                                                                 : Windows::CreateMenu();
         if (h == nullptr) MenuError("Out Of Resources");
-        FParts.Set(FParts.State.Links.Handle, h, "GetHandle", pcNone);
+        FParts.Set(FParts.State().Links.Handle, h, "GetHandle", pcNone);
         PopulateMenu();
     }
-    return FParts.State.Links.Handle;
+    return FParts.State().Links.Handle;
 }
 
 void TClMenuItem::DestroyHandle() {
     if (!HandleAllocated()) return;
-    Windows::DestroyMenu(FParts.State.Links.Handle);
-    FParts.Set(FParts.State.Links.Handle, nullptr, "DestroyHandle", pcNone);
+    Windows::DestroyMenu(FParts.State().Links.Handle);
+    FParts.Set(FParts.State().Links.Handle, nullptr, "DestroyHandle", pcNone);
 }
 
 void TClMenuItem::PopulateMenu() {
-    const TMenu* menu = FParts.State.Links.Menu;
-    const bool rtl = menu != nullptr && MenuOptionsOf(FParts.State.Links.Menu).RightToLeft;
-    HMENU h = FParts.State.Links.Handle;
+    const TMenu* menu = FParts.State().Links.Menu;
+    const bool rtl = menu != nullptr && MenuOptionsOf(FParts.State().Links.Menu).RightToLeft;
+    HMENU h = FParts.State().Links.Handle;
     IterateMenus(GetMerged(), this, [h, rtl](TClMenuItem* Child) {
         Child->AppendTo(h, rtl);
         return false;
@@ -467,7 +467,7 @@ void TClMenuItem::PopulateMenu() {
 }
 
 void TClMenuItem::AppendTo(HMENU Menu, bool ARightToLeft) {
-    const TClMenuItemOptions& o = FParts.Options;
+    const TClMenuItemOptions& o = FParts.Options();
     if (!o.Visible) return;
     TMenu* menu = GetParentMenu();
     if (menu == nullptr) return;
@@ -500,7 +500,7 @@ void TClMenuItem::AppendTo(HMENU Menu, bool ARightToLeft) {
 void TClMenuItem::RebuildHandle() {
     if (ComponentState().Contains(csDestroying)) return;
     if (Reading()) {
-        FParts.Set(FParts.State.Links.RebuildPending, true, "RebuildHandle", pcNone);
+        FParts.Set(FParts.State().Links.RebuildPending, true, "RebuildHandle", pcNone);
         return;
     }
     if (GetMergedWith() != nullptr) {
@@ -511,7 +511,7 @@ void TClMenuItem::RebuildHandle() {
     // menu's layout step, once.
     TClMenuHost* host = Host();
     if (host != nullptr && host->DefersRebuilds()) {
-        FParts.Set(FParts.State.Links.RebuildPending, true, "RebuildHandle", pcNone);
+        FParts.Set(FParts.State().Links.RebuildPending, true, "RebuildHandle", pcNone);
         host->ScheduleLayout();
         return;
     }
@@ -521,17 +521,17 @@ void TClMenuItem::RebuildHandle() {
 }
 
 void TClMenuItem::FlushRebuild() {
-    if (!FParts.State.Links.RebuildPending || Reading()) return;
-    FParts.Set(FParts.State.Links.RebuildPending, false, "RebuildHandle", pcNone);
+    if (!FParts.State().Links.RebuildPending || Reading()) return;
+    FParts.Set(FParts.State().Links.RebuildPending, false, "RebuildHandle", pcNone);
     RebuildHandle();
 }
 
 void TClMenuItem::MergeWith(TClMenuItem* Item) {
     TClMenuItem* old = GetMerged();
     if (old == Item) return;
-    if (old != nullptr) old->FParts.Set(old->FParts.State.Links.MergedWith, nullptr, "MergeWith", pcNone);
-    FParts.Set(FParts.State.Links.Merged, Item, "MergeWith");
-    if (Item != nullptr) Item->FParts.Set(Item->FParts.State.Links.MergedWith, this, "MergeWith", pcNone);
+    if (old != nullptr) old->FParts.Set(old->FParts.State().Links.MergedWith, nullptr, "MergeWith", pcNone);
+    FParts.Set(FParts.State().Links.Merged, Item, "MergeWith");
+    if (Item != nullptr) Item->FParts.Set(Item->FParts.State().Links.MergedWith, this, "MergeWith", pcNone);
     RebuildHandle();
 }
 
@@ -552,7 +552,7 @@ void TClMenuItem::InitiateAction() {
 }
 
 void TClMenuItem::InitiateActions() {
-    for (TClMenuItem* i : std::vector<TClMenuItem*>(FParts.State.Items))
+    for (TClMenuItem* i : std::vector<TClMenuItem*>(FParts.State().Items))
         i->InitiateAction();
 }
 
@@ -561,8 +561,8 @@ void TClMenuItem::InitiateActions() {
 
 TComponent* TClMenuItem::GetParentComponent() const {
     TClMenuItem* parent = GetParent();
-    if (parent != nullptr && parent->FParts.State.Links.Menu != nullptr)
-        return parent->FParts.State.Links.Menu;
+    if (parent != nullptr && parent->FParts.State().Links.Menu != nullptr)
+        return parent->FParts.State().Links.Menu;
     return parent;
 }
 
@@ -577,7 +577,7 @@ void TClMenuItem::SetParentComponent(TComponent* Value) {
 }
 
 void TClMenuItem::GetChildren(const TGetChildProc& Proc, TComponent*) {
-    for (TClMenuItem* i : std::vector<TClMenuItem*>(FParts.State.Items))
+    for (TClMenuItem* i : std::vector<TClMenuItem*>(FParts.State().Items))
         Proc(i);
 }
 
@@ -603,7 +603,7 @@ void TClMenuItem::Notification(TComponent* AComponent, TOperation Operation) {
     TMenuItem::Notification(AComponent, Operation);
     if (Operation != opRemove || AComponent == nullptr) return;
     if (static_cast<void*>(AComponent) == static_cast<void*>(GetSubMenuImages()))
-        FParts.Set(FParts.Options.SubMenuImages, nullptr, "Notification", pcNone);
+        FParts.Set(FParts.Options().SubMenuImages, nullptr, "Notification", pcNone);
     if (static_cast<void*>(AComponent) == static_cast<void*>(GetAction())) SetAction(nullptr);
 }
 
@@ -637,7 +637,7 @@ void TClMenuItem::DoActionChange(TObject* Sender) {
 void TClMenuItem::ActionChange(TObject* Sender, bool CheckDefaults) {
     auto* a = dynamic_cast<TCustomAction*>(Sender);
     if (a == nullptr) return;
-    const TClMenuItemOptions& o = FParts.Options;
+    const TClMenuItemOptions& o = FParts.Options();
     if (!CheckDefaults || o.Caption.empty()) SetCaption(Codepages::AnsiToWide(a->GetCaption()));
     if (!CheckDefaults || !o.Checked) SetChecked(a->GetChecked());
     if (!CheckDefaults || o.Enabled) SetEnabled(a->GetEnabled());
@@ -655,7 +655,7 @@ void TClMenuItem::AssignTo(TPersistent* Dest) {
         TMenuItem::AssignTo(Dest);
         return;
     }
-    const TClMenuItemOptions& o = FParts.Options;
+    const TClMenuItemOptions& o = FParts.Options();
     a->SetEnabled(o.Enabled);
     a->SetHelpContext(GetHelpContext());
     a->SetHint(Codepages::WideToAnsi(o.Hint));

@@ -241,31 +241,31 @@ public:
     int IndexOf(const TClMenuItem* Item) const;
     // The child whose caption equals ACaption when both lose their "&" characters, ignoring case.
     TClMenuItem* Find(const WideString& ACaption) const;
-    int GetCount() const { return static_cast<int>(FParts.State.Items.size()); }
+    int GetCount() const { return static_cast<int>(FParts.State().Items.size()); }
     // "Index Error" without children.
     TClMenuItem* GetItem(int Index) const;
     int GetMenuIndex() const;
     // Clamped to the parent's positions; the item is moved there.
     void SetMenuIndex(int Value);
-    TClMenuItem* GetParent() const { return FParts.State.Links.Parent; }
+    TClMenuItem* GetParent() const { return FParts.State().Links.Parent; }
     // The menu of the root reached through the parents, or null.
     TMenu* GetParentMenu() const;
-    TClMenuItem* GetMerged() const { return FParts.State.Links.Merged; }
-    TClMenuItem* GetMergedWith() const { return FParts.State.Links.MergedWith; }
+    TClMenuItem* GetMerged() const { return FParts.State().Links.Merged; }
+    TClMenuItem* GetMergedWith() const { return FParts.State().Links.MergedWith; }
     const TClMenuItemParts& GetParts() const { return FParts; }
-    const TClMenuItemOptions& GetOptions() const { return FParts.Options; }
-    const TClMenuItemLinks& GetLinks() const { return FParts.State.Links; }
-    const TClMenuItemLayout& GetLayout() const { return FParts.Layout; }
+    const TClMenuItemOptions& GetOptions() const { return FParts.Options(); }
+    const TClMenuItemLinks& GetLinks() const { return FParts.State().Links; }
+    const TClMenuItemLayout& GetLayout() const { return FParts.Layout(); }
     // A menu's root: its menu (set by the menu when it makes its root).
-    void SetMenu(TMenu* Value) { FParts.State.Links.Menu = Value; }
+    void SetMenu(TMenu* Value) { FParts.State().Links.Menu = Value; }
 
     // --- The system menu ---
     // Made and filled on first use; "Out Of Resources" when the system cannot make one.
     HMENU GetHandle();
-    bool HandleAllocated() const { return FParts.State.Links.Handle != nullptr; }
+    bool HandleAllocated() const { return FParts.State().Links.Handle != nullptr; }
     // Destroys the system menu; the next GetHandle makes and fills a new one.
     void DestroyHandle();
-    uint16_t GetCommand() const { return FParts.State.Links.Command; }
+    uint16_t GetCommand() const { return FParts.State().Links.Command; }
     void UpdateCommand();
     // While the item's menu is tracked or in its update bracket, the rebuild waits for the menu's
     // layout step.
@@ -313,47 +313,47 @@ public:
     TBitmap* GetDisabledImage() const { return FDisabledImage.get(); }
 
     // --- Properties ---
-    const WideString& GetCaption() const { return FParts.Options.Caption; }
+    const WideString& GetCaption() const { return FParts.Options().Caption; }
     void SetCaption(const WideString& Value);
-    bool GetChecked() const { return FParts.Options.Checked; }
+    bool GetChecked() const { return FParts.Options().Checked; }
     void SetChecked(bool Value);
-    bool GetEnabled() const { return FParts.Options.Enabled; }
+    bool GetEnabled() const { return FParts.Options().Enabled; }
     void SetEnabled(bool Value);
-    bool GetDefault() const { return FParts.Options.Default; }
+    bool GetDefault() const { return FParts.Options().Default; }
     void SetDefault(bool Value);
-    bool GetRadioItem() const { return FParts.Options.RadioItem; }
+    bool GetRadioItem() const { return FParts.Options().RadioItem; }
     void SetRadioItem(bool Value);
-    bool GetVisible() const { return FParts.Options.Visible; }
+    bool GetVisible() const { return FParts.Options().Visible; }
     void SetVisible(bool Value);
-    uint8_t GetGroupIndex() const { return FParts.Options.GroupIndex; }
+    uint8_t GetGroupIndex() const { return FParts.Options().GroupIndex; }
     // "Group Index Too Low" when an item before this one has a higher group.
     void SetGroupIndex(uint8_t Value);
-    int32_t GetImageIndex() const { return FParts.Options.ImageIndex; }
+    int32_t GetImageIndex() const { return FParts.Options().ImageIndex; }
     void SetImageIndex(int32_t Value);
-    TMenuBreak GetBreak() const { return FParts.Options.Break; }
+    TMenuBreak GetBreak() const { return FParts.Options().Break; }
     void SetBreak(TMenuBreak Value);
-    TShortCut GetShortCut() const { return FParts.Options.ShortCut; }
+    TShortCut GetShortCut() const { return FParts.Options().ShortCut; }
     void SetShortCut(TShortCut Value);
-    const WideString& GetHint() const { return FParts.Options.Hint; }
+    const WideString& GetHint() const { return FParts.Options().Hint; }
     // The framework's ANSI hint holds the packed Unicode form.
     void SetHint(const WideString& Value);
     // Made on first use; transparent.
     TBitmap* GetBitmap();
     void SetBitmap(TBitmap* Value);
     bool HasBitmap() const { return FBitmap != nullptr; }
-    TCustomImageList* GetSubMenuImages() const { return FParts.Options.SubMenuImages; }
+    TCustomImageList* GetSubMenuImages() const { return FParts.Options().SubMenuImages; }
     void SetSubMenuImages(TCustomImageList* Value);
 
-    const TMenuChangeEvent& GetOnChange() const { return FParts.Events.OnChange.Get(); }
-    void SetOnChange(TMenuChangeEvent Value) { FParts.Events.OnChange = std::move(Value); }
-    const TNotifyEvent& GetOnClick() const { return FParts.Events.OnClick.Get(); }
+    const TMenuChangeEvent& GetOnChange() const { return FParts.Events().OnChange.Get(); }
+    void SetOnChange(TMenuChangeEvent Value) { FParts.Events().OnChange = std::move(Value); }
+    const TNotifyEvent& GetOnClick() const { return FParts.Events().OnClick.Get(); }
     void SetOnClick(TNotifyEvent Value) { SetOnClick(std::move(Value), 0); }
     // OnClick set to the handler an action assignment Id holds (see THandlerId).
     void SetOnClick(TNotifyEvent Value, THandlerId Id);
-    THandlerId GetOnClickId() const { return FParts.Events.OnClickId; }
-    const TMenuDrawItemEvent& GetOnDrawItem() const { return FParts.Events.OnDrawItem.Get(); }
-    void SetOnDrawItem(TMenuDrawItemEvent Value) { FParts.Events.OnDrawItem = std::move(Value); }
-    const TMenuMeasureItemEvent& GetOnMeasureItem() const { return FParts.Events.OnMeasureItem.Get(); }
+    THandlerId GetOnClickId() const { return FParts.Events().OnClickId; }
+    const TMenuDrawItemEvent& GetOnDrawItem() const { return FParts.Events().OnDrawItem.Get(); }
+    void SetOnDrawItem(TMenuDrawItemEvent Value) { FParts.Events().OnDrawItem = std::move(Value); }
+    const TMenuMeasureItemEvent& GetOnMeasureItem() const { return FParts.Events().OnMeasureItem.Get(); }
     void SetOnMeasureItem(TMenuMeasureItemEvent Value);
 
     // --- Streaming ---
@@ -490,20 +490,20 @@ public:
     TClMenuItem* GetItems() const { return FRoot; }
     HMENU GetHandle() override;
     const TClMenuParts& GetParts() const { return FParts; }
-    const TClMenuOptions& GetOptions() const { return FParts.Options; }
-    TDrawStyle GetDrawStyle() const { return FParts.Options.DrawStyle; }
+    const TClMenuOptions& GetOptions() const { return FParts.Options(); }
+    TDrawStyle GetDrawStyle() const { return FParts.Options().DrawStyle; }
     void SetDrawStyle(TDrawStyle Value);
-    bool GetIsHTML() const { return FParts.Options.IsHTML; }
+    bool GetIsHTML() const { return FParts.Options().IsHTML; }
     void SetIsHTML(bool Value);
-    bool GetRightToLeft() const { return FParts.Options.RightToLeft; }
+    bool GetRightToLeft() const { return FParts.Options().RightToLeft; }
     void SetRightToLeft(bool Value);
-    bool GetSystemFont() const { return FParts.Options.SystemFont; }
+    bool GetSystemFont() const { return FParts.Options().SystemFont; }
     void SetSystemFont(bool Value);
     TFont* GetFont() const override { return FFont.get(); }
     void SetFont(TFont* Value);
     TClHTMLRender* GetRender() const override { return FRender.get(); }
-    const TClHTMLImageNeededEvent& GetOnImageNeeded() const { return FParts.Events.OnImageNeeded.Get(); }
-    void SetOnImageNeeded(TClHTMLImageNeededEvent Value) { FParts.Events.OnImageNeeded = std::move(Value); }
+    const TClHTMLImageNeededEvent& GetOnImageNeeded() const { return FParts.Events().OnImageNeeded.Get(); }
+    void SetOnImageNeeded(TClHTMLImageNeededEvent Value) { FParts.Events().OnImageNeeded = std::move(Value); }
     TClHook* GetHook() const { return FHook.get(); }
     // The form (or, for a popup menu, the form or frame) whose messages the hook sees, or null.
     TWinControl* GetWindow() const { return FWindow; }
@@ -527,9 +527,9 @@ public:
     // A main menu draws its bar again once the loop runs (outside its update bracket).
     void ScheduleLayout() override;
     // The layout step itself takes the changes: while it runs, nothing waits.
-    bool Tracked() const override { return FParts.State.Tracked && !FParts.Layout.Running; }
+    bool Tracked() const override { return FParts.State().Tracked && !FParts.Layout().Running; }
     bool DefersRebuilds() const override {
-        return (FParts.State.Tracked || FParts.State.UpdateCount > 0) && !FParts.Layout.Running;
+        return (FParts.State().Tracked || FParts.State().UpdateCount > 0) && !FParts.Layout().Running;
     }
 
 protected:
@@ -569,12 +569,12 @@ public:
     ~TClMainMenu() override;
     AnsiString ClassName() const override { return "TClMainMenu"; }
 
-    bool GetOwnerDraw() const { return FParts.Options.OwnerDraw; }
+    bool GetOwnerDraw() const { return FParts.Options().OwnerDraw; }
     void SetOwnerDraw(bool Value);
-    TCustomImageList* GetImages() const { return FParts.Options.Images; }
+    TCustomImageList* GetImages() const { return FParts.Options().Images; }
     void SetImages(TCustomImageList* Value);
     TCustomForm* GetOwnerForm() const;
-    const WideString& GetMenuImage() const { return FParts.State.MenuImage; }
+    const WideString& GetMenuImage() const { return FParts.State().MenuImage; }
 
     void ItemChanged();
     // Inside the bracket, the system menus of the items that change are rebuilt at its outermost close,
@@ -582,7 +582,7 @@ public:
     void BeginUpdate();
     // The outermost close rebuilds and lays the menu out, reports the change and draws the bar at once.
     void EndUpdate();
-    bool isUpdated() const { return FParts.State.UpdateCount > 0; }
+    bool isUpdated() const { return FParts.State().UpdateCount > 0; }
     bool UpdateImage();
     int DoGetMenuString(HMENU Menu, UINT ID, char16_t* Str, int MaxCount, UINT Flag);
     // The menu's window: its bar is laid out and drawn again (Reattach: the menu set on it anew) once
@@ -615,7 +615,7 @@ public:
 
     // Rebuilds and lays the menu out, then tracks it.
     void Popup(int X, int Y) override;
-    TPoint GetPopupPoint() const { return FParts.State.PopupPoint; }
+    TPoint GetPopupPoint() const { return FParts.State().PopupPoint; }
 
 protected:
     void DoPopup(TObject* Sender) override;

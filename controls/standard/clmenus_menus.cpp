@@ -275,7 +275,7 @@ TClMenuBase<TFrameworkMenu>::TClMenuBase(TComponent* AOwner) : TFrameworkMenu(AO
     }
     FFont = std::make_unique<TFont>();
     GetSystemMenuFont();
-    FParts.Options.SystemFont = true;
+    FParts.Options().SystemFont = true;
     FFont->SetOnChange([this](TObject*) { FontChange(); });
     FHook->SetControl(FWindow);
     FHook->SetActive(true);
@@ -301,8 +301,8 @@ template <typename TFrameworkMenu> HWND TClMenuBase<TFrameworkMenu>::HookedWindo
 }
 
 template <typename TFrameworkMenu> void TClMenuBase<TFrameworkMenu>::SetDrawStyle(TDrawStyle Value) {
-    if (!FParts.Set(FParts.Options.DrawStyle, Value, "SetDrawStyle")) return;
-    FParts.Set(FParts.Options.OwnerDraw, true, "SetDrawStyle");
+    if (!FParts.Set(FParts.Options().DrawStyle, Value, "SetDrawStyle")) return;
+    FParts.Set(FParts.Options().OwnerDraw, true, "SetDrawStyle");
     if constexpr (Main)
         FRoot->DesignRebuild();
     else
@@ -310,7 +310,7 @@ template <typename TFrameworkMenu> void TClMenuBase<TFrameworkMenu>::SetDrawStyl
 }
 
 template <typename TFrameworkMenu> void TClMenuBase<TFrameworkMenu>::SetIsHTML(bool Value) {
-    if (!FParts.Set(FParts.Options.IsHTML, Value, "SetIsHTML")) return;
+    if (!FParts.Set(FParts.Options().IsHTML, Value, "SetIsHTML")) return;
     if (Value) {
         FRender = std::make_unique<TClHTMLRender>();
         FRender->SetOnImageNeeded(
@@ -321,7 +321,7 @@ template <typename TFrameworkMenu> void TClMenuBase<TFrameworkMenu>::SetIsHTML(b
 }
 
 template <typename TFrameworkMenu> void TClMenuBase<TFrameworkMenu>::SetRightToLeft(bool Value) {
-    if (!FParts.Set(FParts.Options.RightToLeft, Value, "SetRightToLeft")) return;
+    if (!FParts.Set(FParts.Options().RightToLeft, Value, "SetRightToLeft")) return;
     if constexpr (Main) {
         // The bar's first entry turns its reading order.
         HMENU h = FRoot->GetLinks().Handle;
@@ -343,7 +343,7 @@ template <typename TFrameworkMenu> void TClMenuBase<TFrameworkMenu>::SetRightToL
 
 template <typename TFrameworkMenu> void TClMenuBase<TFrameworkMenu>::SetSystemFont(bool Value) {
     // The main menu's bar is drawn again either way (the change schedules it).
-    if (!FParts.Set(FParts.Options.SystemFont, Value, "SetSystemFont")) return;
+    if (!FParts.Set(FParts.Options().SystemFont, Value, "SetSystemFont")) return;
     if (Value) GetSystemMenuFont();
 }
 
@@ -356,7 +356,7 @@ template <typename TFrameworkMenu> void TClMenuBase<TFrameworkMenu>::SetFont(TFo
 template <typename TFrameworkMenu> void TClMenuBase<TFrameworkMenu>::FontChange() {
     // The items measure again in the next layout step, which compares the font with the one it had.
     FParts.Changed("Font");
-    if (FParts.Options.SystemFont) return;
+    if (FParts.Options().SystemFont) return;
     if constexpr (Main) {
         static_cast<TClMainMenu*>(this)->ScheduleBar(true);
     } else {
@@ -414,14 +414,14 @@ template <typename TFrameworkMenu> void TClMenuBase<TFrameworkMenu>::GetSystemMe
 template <typename TFrameworkMenu>
 void TClMenuBase<TFrameworkMenu>::TriggerImageNeededEvent(TObject*, const TClFString& Src, TBitmap*& Image) {
     Image = nullptr;
-    FParts.Fire(FParts.Events.OnImageNeeded, "OnImageNeeded", static_cast<TObject*>(this), Src, Image);
+    FParts.Fire(FParts.Events().OnImageNeeded, "OnImageNeeded", static_cast<TObject*>(this), Src, Image);
 }
 
 template <typename TFrameworkMenu>
 void TClMenuBase<TFrameworkMenu>::PictureFor(const TClFString& Src, TBitmap*& Image) {
     Image = nullptr;
-    std::map<WideString, TBitmap*>& pictures = FParts.Layout.Pictures;
-    if (!FParts.Layout.Running) {
+    std::map<WideString, TBitmap*>& pictures = FParts.Layout().Pictures;
+    if (!FParts.Layout().Running) {
         auto it = pictures.find(Src);
         if (it != pictures.end()) Image = it->second;
         return;
@@ -449,9 +449,9 @@ template <typename TFrameworkMenu> void TClMenuBase<TFrameworkMenu>::ScheduleLay
 
 template <typename TFrameworkMenu> TClMenuMeasure TClMenuBase<TFrameworkMenu>::Measure() const {
     TClMenuMeasure m;
-    m.Options = FParts.Options;
+    m.Options = FParts.Options();
     if constexpr (Main) {
-        m.Images = FParts.Options.Images;
+        m.Images = FParts.Options().Images;
     } else {
         m.Images = this->GetImages();
         m.Alignment = this->GetAlignment();
@@ -471,14 +471,14 @@ template <typename TFrameworkMenu> TClMenuMeasure TClMenuBase<TFrameworkMenu>::M
 template <typename TFrameworkMenu> void TClMenuBase<TFrameworkMenu>::EnsureLayout() {
     if (FRoot == nullptr) return;
     const TClMenuMeasure measure = Measure();
-    const bool all = !(measure == FParts.Layout.MeasuredWith);
+    const bool all = !(measure == FParts.Layout().MeasuredWith);
     if (!FParts.LayoutDue() && !all) return;
     FParts.LayingOut();
     if (all) {
-        FParts.Layout.MeasuredWith = measure;
-        FParts.Layout.Pictures.clear();
+        FParts.Layout().MeasuredWith = measure;
+        FParts.Layout().Pictures.clear();
     }
-    TFlagScope running(FParts.Layout.Running, true);
+    TFlagScope running(FParts.Layout().Running, true);
     // The system menus first: what changed while the menu loop ran.
     FRoot->FlushRebuild();
     Walk(FRoot, [](TClMenuItem* I) { I->FlushRebuild(); });
@@ -502,17 +502,17 @@ template <typename TFrameworkMenu> void TClMenuBase<TFrameworkMenu>::EnsureLayou
     // The items merged into the menu belong to another menu, whose changes this one does not hear of:
     // they are laid out, never indexed.
     if (TClMenuItem* merged = FRoot->GetMerged()) Walk(merged, layOut);
-    FParts.Layout.Commands.clear();
+    FParts.Layout().Commands.clear();
     Walk(FRoot, [&](TClMenuItem* I) {
         layOut(I);
-        FParts.Layout.Commands[I->GetCommand()] = I;
+        FParts.Layout().Commands[I->GetCommand()] = I;
     });
 }
 
 template <typename TFrameworkMenu> TClMenuItem* TClMenuBase<TFrameworkMenu>::CommandItem(UINT Command) const {
     if (!FParts.LayoutDue()) {
-        auto it = FParts.Layout.Commands.find(static_cast<uint16_t>(Command));
-        if (it != FParts.Layout.Commands.end() && it->second->GetCommand() == Command) return it->second;
+        auto it = FParts.Layout().Commands.find(static_cast<uint16_t>(Command));
+        if (it != FParts.Layout().Commands.end() && it->second->GetCommand() == Command) return it->second;
     }
     return FindItem(Command, fkCommand);
 }
@@ -527,7 +527,7 @@ void TClMenuBase<TFrameworkMenu>::PaintItem(TClMenuItem* Item, const DRAWITEMSTR
     bmp.SetSize(rc.Width(), rc.Height());
     TCanvas* c = bmp.GetCanvas();
     c->GetFont()->Assign(FFont.get());
-    SetItemColours(c, TRect{0, 0, rc.Width(), rc.Height()}, FParts.Options.DrawStyle, Main, Item,
+    SetItemColours(c, TRect{0, 0, rc.Width(), rc.Height()}, FParts.Options().DrawStyle, Main, Item,
                    Dis.itemState);
     Item->DrawItem(c, TRect{0, 0, rc.Width(), rc.Height()}, (Dis.itemState & ODS_SELECTED) != 0);
     Windows::BitBlt(Dis.hDC, rc.Left, rc.Top, rc.Width(), rc.Height(), c->GetHandle(), 0, 0, SRCCOPY);
@@ -593,16 +593,16 @@ void TClMenuBase<TFrameworkMenu>::HookBefore(TMessage& Msg, bool& Handled) {
         return;
     }
     case WM_ENTERMENULOOP:
-        FParts.Set(FParts.State.Tracked, true, "WM_ENTERMENULOOP", pcNone);
+        FParts.Set(FParts.State().Tracked, true, "WM_ENTERMENULOOP", pcNone);
         return;
     case WM_EXITMENULOOP:
         // What changed while the loop ran reaches the system menus now.
-        FParts.Set(FParts.State.Tracked, false, "WM_EXITMENULOOP", pcNone);
+        FParts.Set(FParts.State().Tracked, false, "WM_EXITMENULOOP", pcNone);
         EnsureLayout();
         return;
     case WM_DESTROY:
         // A window destroyed while its loop ran hears no end of it: nothing waits for one any more.
-        FParts.Set(FParts.State.Tracked, false, "WM_DESTROY", pcNone);
+        FParts.Set(FParts.State().Tracked, false, "WM_DESTROY", pcNone);
         return;
     default:
         break;
@@ -654,13 +654,13 @@ HWND TClMainMenu::Window() const {
 }
 
 void TClMainMenu::SetOwnerDraw(bool Value) {
-    if (!FParts.Set(FParts.Options.OwnerDraw, Value, "SetOwnerDraw")) return;
+    if (!FParts.Set(FParts.Options().OwnerDraw, Value, "SetOwnerDraw")) return;
     UpdateItems();
 }
 
 void TClMainMenu::SetImages(TCustomImageList* Value) {
     if (GetImages() != nullptr) GetImages()->UnRegisterChanges(FImageChangeLink.get());
-    FParts.Set(FParts.Options.Images, Value, "SetImages");
+    FParts.Set(FParts.Options().Images, Value, "SetImages");
     if (Value != nullptr) {
         Value->RegisterChanges(FImageChangeLink.get());
         Value->FreeNotification(this);
@@ -686,21 +686,21 @@ void TClMainMenu::ImageListChange(TObject* Sender) {
 
 void TClMainMenu::ScheduleBar(bool Reattach) {
     if (Window() == nullptr) return;
-    FParts.Set(FParts.State.Reattach, FParts.State.Reattach || Reattach, "ScheduleBar", pcNone);
-    if (FParts.State.BarDue) return;
+    FParts.Set(FParts.State().Reattach, FParts.State().Reattach || Reattach, "ScheduleBar", pcNone);
+    if (FParts.State().BarDue) return;
     HWND hooked = HookedWindow();
     if (hooked == nullptr) {
         UpdateBar();
         return;
     }
-    FParts.Set(FParts.State.BarDue, true, "ScheduleBar", pcNone);
+    FParts.Set(FParts.State().BarDue, true, "ScheduleBar", pcNone);
     Windows::PostMessage(hooked, CM_CLMENUBAR, 0, 0);
 }
 
 void TClMainMenu::UpdateBar() {
-    const bool reattach = FParts.State.Reattach;
-    FParts.Set(FParts.State.BarDue, false, "UpdateBar", pcNone);
-    FParts.Set(FParts.State.Reattach, false, "UpdateBar", pcNone);
+    const bool reattach = FParts.State().Reattach;
+    FParts.Set(FParts.State().BarDue, false, "UpdateBar", pcNone);
+    FParts.Set(FParts.State().Reattach, false, "UpdateBar", pcNone);
     HWND w = Window();
     if (w == nullptr) return;
     EnsureLayout();
@@ -726,15 +726,15 @@ void TClMainMenu::MenuChanged(TObject* Sender, TMenuItem* Source, bool Rebuild) 
 }
 
 void TClMainMenu::BeginUpdate() {
-    FParts.Set(FParts.State.UpdateCount, FParts.State.UpdateCount + 1, "BeginUpdate", pcNone);
+    FParts.Set(FParts.State().UpdateCount, FParts.State().UpdateCount + 1, "BeginUpdate", pcNone);
 }
 
 void TClMainMenu::EndUpdate() {
     // The outermost close makes the rebuilds that waited while the bracket is still open, so that they
     // report no change each: the one report below covers them.
-    if (FParts.State.UpdateCount == 1) EnsureLayout();
-    if (FParts.State.UpdateCount > 0)
-        FParts.Set(FParts.State.UpdateCount, FParts.State.UpdateCount - 1, "EndUpdate", pcNone);
+    if (FParts.State().UpdateCount == 1) EnsureLayout();
+    if (FParts.State().UpdateCount > 0)
+        FParts.Set(FParts.State().UpdateCount, FParts.State().UpdateCount - 1, "EndUpdate", pcNone);
     if (HWND w = Window()) {
         Windows::SendMessage(w, CM_MENUCHANGED, 0, 0);
         Windows::DrawMenuBar(w);
@@ -758,7 +758,7 @@ bool TClMainMenu::UpdateImage() {
         image += u';';
     }
     if (!GetMenuImage().empty() && GetMenuImage() == image) return false;
-    FParts.Set(FParts.State.MenuImage, image, "UpdateImage", pcNone);
+    FParts.Set(FParts.State().MenuImage, image, "UpdateImage", pcNone);
     return true;
 }
 
@@ -791,7 +791,7 @@ void TClMainMenu::Notification(TComponent* AComponent, TOperation Operation) {
     TMainMenu::Notification(AComponent, Operation);
     if (Operation == opRemove && AComponent != nullptr &&
         static_cast<void*>(AComponent) == static_cast<void*>(GetImages()))
-        FParts.Set(FParts.Options.Images, nullptr, "Notification");
+        FParts.Set(FParts.Options().Images, nullptr, "Notification");
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -810,7 +810,7 @@ void TClPopupMenu::DoPopup(TObject* Sender) {
 void TClPopupMenu::Popup(int X, int Y) {
     static const UINT alignFlags[2][3] = {{TPM_LEFTALIGN, TPM_RIGHTALIGN, TPM_CENTERALIGN},
                                           {TPM_RIGHTALIGN, TPM_LEFTALIGN, TPM_CENTERALIGN}};
-    FParts.Set(FParts.State.PopupPoint, TPoint{X, Y}, "Popup", pcNone);
+    FParts.Set(FParts.State().PopupPoint, TPoint{X, Y}, "Popup", pcNone);
     DoPopup(this);
     FRoot->RebuildHandle();
     // Every item is measured before the menu loop shows any.

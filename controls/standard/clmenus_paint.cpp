@@ -180,7 +180,7 @@ TClMenuItemLook TClMenuItem::Look() {
     TClMenuItemLook l;
     TMenu* menu = GetParentMenu();
     const TClMenuOptions o = Clmenus::MenuOptionsOf(menu);
-    const TClMenuItemOptions& item = FParts.Options;
+    const TClMenuItemOptions& item = FParts.Options();
     l.Style = o.DrawStyle;
     l.RightToLeft = o.RightToLeft;
     l.IsHTML = o.IsHTML && RenderOf(menu) != nullptr;
@@ -210,11 +210,11 @@ int TClMenuItem::GetImageWidth() {
 void TClMenuItem::EnsureLayout(TCanvas* Canvas, TClMenuItemPictures& Pictures) {
     if (!FParts.LayoutDue()) return;
     FParts.LayingOut();
-    FParts.Layout = TClMenuItemLayout{};
-    FParts.Layout.Look = Look();
+    FParts.Layout() = TClMenuItemLayout{};
+    FParts.Layout().Look = Look();
     // The disabled look of a list image is made here, before any painting needs it.
     UpdateDisabledImage();
-    const TClMenuItemLayout& layout = FParts.Layout;
+    const TClMenuItemLayout& layout = FParts.Layout();
     // A menu measures an item from the height of a menu bar row, as the system asks.
     int w = 0, h = 0;
     auto measure = [&](const WideString& Caption) {
@@ -245,14 +245,14 @@ void TClMenuItem::EnsureLayout(TCanvas* Canvas, TClMenuItemPictures& Pictures) {
     if (w > most && !layout.Look.Separator)
         measure(ShortenedCaption(Canvas, layout.Caption.cx - (w - most), within));
     w = std::min(w, most);
-    FParts.Fire(FParts.Events.OnMeasureItem, "OnMeasureItem", this, Canvas, w, h);
-    FParts.Layout.Width = w;
-    FParts.Layout.Height = h;
+    FParts.Fire(FParts.Events().OnMeasureItem, "OnMeasureItem", this, Canvas, w, h);
+    FParts.Layout().Width = w;
+    FParts.Layout().Height = h;
     LayOutPictures(Pictures);
 }
 
 void TClMenuItem::LayOutTexts(TCanvas* Canvas, const WideString& Caption) {
-    TClMenuItemLayout& layout = FParts.Layout;
+    TClMenuItemLayout& layout = FParts.Layout();
     const TClMenuItemLook& l = layout.Look;
     if (TFont* f = FontOf(GetParentMenu())) Canvas->SetFont(f);
     if (l.Separator) {
@@ -297,7 +297,7 @@ void TClMenuItem::LayOutTexts(TCanvas* Canvas, const WideString& Caption) {
 
 WideString TClMenuItem::ShortenedCaption(TCanvas* Canvas, int Most, size_t Within) const {
     const WideString& caption = GetCaption();
-    const bool html = FParts.Layout.Look.IsHTML;
+    const bool html = FParts.Layout().Look.IsHTML;
     TClHTMLRender* render = html ? RenderOf(GetParentMenu()) : nullptr;
     auto shown = [&caption, html](size_t Length) {
         WideString s = CaptionStart(caption, Length, html);
@@ -322,7 +322,7 @@ WideString TClMenuItem::ShortenedCaption(TCanvas* Canvas, int Most, size_t Withi
 }
 
 void TClMenuItem::LayOutPictures(TClMenuItemPictures& Pictures) {
-    TClMenuItemLayout& layout = FParts.Layout;
+    TClMenuItemLayout& layout = FParts.Layout();
     const TClMenuItemLook& l = layout.Look;
     if (GetChecked() && !GetRadioItem()) {
         if (Pictures.Check == nullptr)
@@ -356,12 +356,12 @@ void TClMenuItem::LayOutPictures(TClMenuItemPictures& Pictures) {
 
 void TClMenuItem::MeasureItem(TCanvas* ACanvas, int& Width, int& Height) {
     Measure(ACanvas, Look(), GetCaption(), nullptr, Width, Height);
-    FParts.Fire(FParts.Events.OnMeasureItem, "OnMeasureItem", this, ACanvas, Width, Height);
+    FParts.Fire(FParts.Events().OnMeasureItem, "OnMeasureItem", this, ACanvas, Width, Height);
 }
 
 void TClMenuItem::Measure(TCanvas* ACanvas, const TClMenuItemLook& l, const WideString& Caption,
                           const TSize* CaptionSize, int& Width, int& Height) {
-    const TClMenuItemOptions& o = FParts.Options;
+    const TClMenuItemOptions& o = FParts.Options();
     if (l.Bar) BarItemSize(Width, Height);
     if (TFont* f = FontOf(GetParentMenu())) ACanvas->SetFont(f);
     bool picture = false;
@@ -484,7 +484,7 @@ void TClMenuItem::DrawText(TCanvas* ACanvas, const TClMenuItemLook& L, const Wid
 }
 
 TRect TClMenuItem::CaptionRect(const TRect& R, uint32_t Flags) const {
-    const TClMenuItemLayout& layout = FParts.Layout;
+    const TClMenuItemLayout& layout = FParts.Layout();
     if (layout.Look.RightToLeft) Flags |= DT_RIGHT;
     if (layout.Look.IsHTML && !layout.CaptionHTML.ByColour.empty())
         return HTMLPlace(R, layout.CaptionHTML.Size, layout.Look.Bar, Flags);
@@ -498,13 +498,13 @@ void TClMenuItem::DrawItem(TCanvas* ACanvas, const TRect& ARect, bool Selected) 
         handler(this, ACanvas, ARect, Selected);
         return;
     }
-    const TClMenuItemLook& l = FParts.Layout.Look;
-    const TClMenuItemOptions& o = FParts.Options;
+    const TClMenuItemLook& l = FParts.Layout().Look;
+    const TClMenuItemOptions& o = FParts.Options();
     const bool xp = l.Style == tdsOfficeXP;
     TRect r = ARect;
     ACanvas->FillRect(r);
     int w = ImageWidthOf(l, FBitmap.get());
-    if (w == -1) w = l.Separator ? FParts.Layout.SeparatorGutter : r.Height();
+    if (w == -1) w = l.Separator ? FParts.Layout().SeparatorGutter : r.Height();
     TRect ir{r.Left + 1, r.Top + 1, r.Left + 1, r.Top + 1};
     const TRect gr{r.Left, r.Top, r.Left + w, r.Bottom};
     if (l.Separator) {
@@ -577,8 +577,8 @@ void TClMenuItem::DrawItem(TCanvas* ACanvas, const TRect& ARect, bool Selected) 
 }
 
 void TClMenuItem::DrawPicture(TCanvas* ACanvas, const TRect& R, TRect& IR, bool Selected, bool Glyph) {
-    const TClMenuItemLook& L = FParts.Layout.Look;
-    const TClMenuItemOptions& o = FParts.Options;
+    const TClMenuItemLook& L = FParts.Layout().Look;
+    const TClMenuItemOptions& o = FParts.Options();
     const bool xp = L.Style == tdsOfficeXP;
     HDC dc = ACanvas->GetHandle();
     if ((Glyph || !L.HasBitmapObject) && L.ValidListImage) {
@@ -598,7 +598,7 @@ void TClMenuItem::DrawPicture(TCanvas* ACanvas, const TRect& R, TRect& IR, bool 
         TPoint at{IR.Left, IR.Top + (IR.Height() - list->GetHeight()) / 2};
         if (xp && Selected && !o.Checked) {
             // Raised: the shadow the layout made one pixel right and down, the picture one up and left.
-            if (TBitmap* shadow = FParts.Layout.Shadow.get()) ACanvas->Draw(at.X + 1, at.Y + 1, shadow);
+            if (TBitmap* shadow = FParts.Layout().Shadow.get()) ACanvas->Draw(at.X + 1, at.Y + 1, shadow);
             list->Draw(ACanvas, at.X - 1, at.Y - 1, o.ImageIndex, true);
         } else {
             list->Draw(ACanvas, at.X, at.Y, o.ImageIndex, true);
@@ -626,7 +626,7 @@ void TClMenuItem::DrawPicture(TCanvas* ACanvas, const TRect& R, TRect& IR, bool 
 }
 
 void TClMenuItem::DrawGlyph(TCanvas* ACanvas, const TRect& R, TRect& IR, bool Selected) {
-    const TClMenuItemLook& L = FParts.Layout.Look;
+    const TClMenuItemLook& L = FParts.Layout().Look;
     const bool xp = L.Style == tdsOfficeXP;
     const bool active = Selected && GetEnabled();
     TFont* font = ACanvas->GetFont();
@@ -669,7 +669,7 @@ void TClMenuItem::DrawGlyph(TCanvas* ACanvas, const TRect& R, TRect& IR, bool Se
             ACanvas->Draw(IR.Left + (IR.Width() - 13) / 2, IR.Top + (IR.Height() - 13) / 2 - raise, &dot);
         } else {
             // The system's check mark, which the layout loaded.
-            const TClMenuItemLayout& layout = FParts.Layout;
+            const TClMenuItemLayout& layout = FParts.Layout();
             if (HBITMAP check = layout.Check.get()) {
                 const TSize size = layout.CheckSize;
                 BlitInk(ACanvas->GetHandle(), IR.Left + (IR.Width() - size.cx) / 2,
@@ -682,7 +682,7 @@ void TClMenuItem::DrawGlyph(TCanvas* ACanvas, const TRect& R, TRect& IR, bool Se
 }
 
 void TClMenuItem::DrawTexts(TCanvas* ACanvas, TRect R, const TRect& Given, TRect IR, bool Selected, int W) {
-    const TClMenuItemLayout& layout = FParts.Layout;
+    const TClMenuItemLayout& layout = FParts.Layout();
     const TClMenuItemLook& L = layout.Look;
     const bool xp = L.Style == tdsOfficeXP;
     InflateRect(IR, 1, 1);

@@ -38,19 +38,19 @@ TCustomClPopupButton::~TCustomClPopupButton() {
 // ----- Face ------------------------------------------------------------------------------------------
 
 void TCustomClPopupButton::SetAlignment(TAlignment Value) {
-    FParts.Set(FParts.Options.Push.Alignment, Value, "SetAlignment");
+    FParts.Set(FParts.Options().Push.Alignment, Value, "SetAlignment");
 }
 
 void TCustomClPopupButton::SetLayout(TButtonLayout Value) {
-    FParts.Set(FParts.Options.Push.Layout, Value, "SetLayout");
+    FParts.Set(FParts.Options().Push.Layout, Value, "SetLayout");
 }
 
 void TCustomClPopupButton::SetMargin(int32_t Value) {
-    if (Value >= -1) FParts.Set(FParts.Options.Push.Margin, Value, "SetMargin");
+    if (Value >= -1) FParts.Set(FParts.Options().Push.Margin, Value, "SetMargin");
 }
 
 void TCustomClPopupButton::SetSpacing(int32_t Value) {
-    FParts.Set(FParts.Options.Push.Spacing, Value, "SetSpacing");
+    FParts.Set(FParts.Options().Push.Spacing, Value, "SetSpacing");
 }
 
 void TCustomClPopupButton::SetGlyph(TBitmap* Value) {
@@ -122,34 +122,34 @@ void TCustomClPopupButton::SetUseImageList(bool Value) {
 }
 
 void TCustomClPopupButton::SetImageIsAlphaBlended(bool Value) {
-    FParts.Set(FParts.Options.Push.ImageIsAlphaBlended, Value, "SetImageIsAlphaBlended");
+    FParts.Set(FParts.Options().Push.ImageIsAlphaBlended, Value, "SetImageIsAlphaBlended");
 }
 
 void TCustomClPopupButton::SetShowGlyph(bool Value) {
-    FParts.Set(FParts.Options.Push.ShowGlyph, Value, "SetShowGlyph");
+    FParts.Set(FParts.Options().Push.ShowGlyph, Value, "SetShowGlyph");
 }
 
 void TCustomClPopupButton::SetShowText(bool Value) {
-    FParts.Set(FParts.Options.Push.ShowText, Value, "SetShowText");
+    FParts.Set(FParts.Options().Push.ShowText, Value, "SetShowText");
 }
 
 void TCustomClPopupButton::SetAdjustSpaceForGlyph(bool Value) {
-    FParts.Set(FParts.Options.Push.AdjustSpaceForGlyph, Value, "SetAdjustSpaceForGlyph");
+    FParts.Set(FParts.Options().Push.AdjustSpaceForGlyph, Value, "SetAdjustSpaceForGlyph");
 }
 
 void TCustomClPopupButton::SetChangeDisabledText(bool Value) {
-    FParts.Set(FParts.Options.Push.ChangeDisabledText, Value, "SetChangeDisabledText",
+    FParts.Set(FParts.Options().Push.ChangeDisabledText, Value, "SetChangeDisabledText",
                FCore.State.State == ebsDisabled ? pcLayout : pcNone);
 }
 
 // ----- Group -----------------------------------------------------------------------------------------
 
 void TCustomClPopupButton::SetIsSwitch(bool Value) {
-    FParts.Set(FParts.Options.Push.IsSwitch, Value, "SetIsSwitch", pcNone);
+    FParts.Set(FParts.Options().Push.IsSwitch, Value, "SetIsSwitch", pcNone);
 }
 
 void TCustomClPopupButton::SetClicksSuppressed(bool Value) {
-    FParts.Set(FParts.State.Push.ClicksSuppressed, Value, "SetClicksSuppressed", pcNone);
+    FParts.Set(FParts.State().Push.ClicksSuppressed, Value, "SetClicksSuppressed", pcNone);
 }
 
 void TCustomClPopupButton::SetGroupIndex(int32_t Value) {
@@ -175,47 +175,47 @@ void TCustomClPopupButton::SetThinFrame(bool Value) {
 }
 
 void TCustomClPopupButton::SetShowBorder(bool Value) {
-    FParts.Set(FParts.Options.Push.ShowBorder, Value, "SetShowBorder");
+    FParts.Set(FParts.Options().Push.ShowBorder, Value, "SetShowBorder");
 }
 
 void TCustomClPopupButton::SetShowFocus(bool Value) {
-    FParts.Set(FParts.Options.ShowFocus, Value, "SetShowFocus");
+    FParts.Set(FParts.Options().ShowFocus, Value, "SetShowFocus");
 }
 
 void TCustomClPopupButton::SetUseArrow(bool Value) {
-    FParts.Set(FParts.Options.Push.UseArrow, Value, "SetUseArrow");
+    FParts.Set(FParts.Options().Push.UseArrow, Value, "SetUseArrow");
 }
 
 void TCustomClPopupButton::SetDrawDefaultFrame(bool Value) {
-    FParts.Set(FParts.Options.DrawDefaultFrame, Value, "SetDrawDefaultFrame",
-               FParts.Options.Default ? pcLayout : pcNone);
+    FParts.Set(FParts.Options().DrawDefaultFrame, Value, "SetDrawDefaultFrame",
+               FParts.Options().Default ? pcLayout : pcNone);
 }
 
 void TCustomClPopupButton::SetDrawFocusFrame(bool Value) {
-    FParts.Set(FParts.Options.DrawFocusFrame, Value, "SetDrawFocusFrame", Focused() ? pcLayout : pcNone);
+    FParts.Set(FParts.Options().DrawFocusFrame, Value, "SetDrawFocusFrame", Focused() ? pcLayout : pcNone);
 }
 
 void TCustomClPopupButton::SetShadowsUseCustom(bool Value) {
-    FParts.Set(FParts.Options.Push.ShadowsUseCustom, Value, "SetShadowsUseCustom");
+    FParts.Set(FParts.Options().Push.ShadowsUseCustom, Value, "SetShadowsUseCustom");
 }
 
 void TCustomClPopupButton::SetShadowFollowsColor(bool Value) {
-    FParts.Set(FParts.Options.Push.ShadowFollowsColor, Value, "SetShadowFollowsColor");
+    FParts.Set(FParts.Options().Push.ShadowFollowsColor, Value, "SetShadowFollowsColor");
 }
 
 void TCustomClPopupButton::SetShadowBtnHighlight(TColor Value) {
-    FParts.Set(FParts.Options.Push.ShadowBtnHighlight, Value, "SetShadowBtnHighlight",
-               Clpopbtn::ShadowChange(FParts.Options.Push));
+    FParts.Set(FParts.Options().Push.ShadowBtnHighlight, Value, "SetShadowBtnHighlight",
+               Clpopbtn::ShadowChange(FParts.Options().Push));
 }
 
 void TCustomClPopupButton::SetShadowBtnShadow(TColor Value) {
-    FParts.Set(FParts.Options.Push.ShadowBtnShadow, Value, "SetShadowBtnShadow",
-               Clpopbtn::ShadowChange(FParts.Options.Push));
+    FParts.Set(FParts.Options().Push.ShadowBtnShadow, Value, "SetShadowBtnShadow",
+               Clpopbtn::ShadowChange(FParts.Options().Push));
 }
 
 void TCustomClPopupButton::SetShadowBtnDkShadow(TColor Value) {
-    FParts.Set(FParts.Options.Push.ShadowBtnDkShadow, Value, "SetShadowBtnDkShadow",
-               Clpopbtn::ShadowChange(FParts.Options.Push));
+    FParts.Set(FParts.Options().Push.ShadowBtnDkShadow, Value, "SetShadowBtnDkShadow",
+               Clpopbtn::ShadowChange(FParts.Options().Push));
 }
 
 // The pictures are copied in. The button shows a new Background at once (it also decides whether the
@@ -235,12 +235,12 @@ void TCustomClPopupButton::SetDownBackground(TBitmap* Value) {
 }
 
 void TCustomClPopupButton::SetBackgroundDrawBorder(bool Value) {
-    FParts.Set(FParts.Options.Push.BackgroundDrawBorder, Value, "SetBackgroundDrawBorder",
+    FParts.Set(FParts.Options().Push.BackgroundDrawBorder, Value, "SetBackgroundDrawBorder",
                FBackground->GetEmpty() ? pcNone : pcLayout);
 }
 
 void TCustomClPopupButton::SetImageForm(TCustomClImageForm* Value) {
-    TCustomClImageForm* old = FParts.Options.Links.ImageForm;
+    TCustomClImageForm* old = FParts.Options().Links.ImageForm;
     if (Value == old) return;
     FParts.Mutate("SetImageForm", pcNone, [&](auto& parts) {
         Climgfrm::Relink(old, Value, FImageFormLink.get(), this);
@@ -254,7 +254,7 @@ void TCustomClPopupButton::ImageFormChange(TObject*) {
 }
 
 int32_t TCustomClPopupButton::GetArrowSize() {
-    if (HTHEME theme = FParts.State.ArrowTheme) {
+    if (HTHEME theme = FParts.State().ArrowTheme) {
         SIZE size{};
         if (SUCCEEDED(Cluxtheme::GetThemePartSize(theme, nullptr, 1, 1, nullptr, TS_TRUE, &size)))
             return size.cx;
@@ -266,25 +266,25 @@ int32_t TCustomClPopupButton::GetArrowSize() {
 
 void TCustomClPopupButton::SetDefault(bool Value) {
     // Stored always; the form works out its default look again even for the same value.
-    if (!FParts.Set(FParts.Options.Default, Value, "SetDefault", pcNone))
+    if (!FParts.Set(FParts.Options().Default, Value, "SetDefault", pcNone))
         FParts.Changed("SetDefault", pcNone);
     if (HandleAllocated())
         if (TCustomForm* form = Forms::GetParentForm(this))
             form->Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(form->GetActiveControl()));
-    if (FParts.Options.DrawDefaultFrame) FParts.Changed("SetDefault");
+    if (FParts.Options().DrawDefaultFrame) FParts.Changed("SetDefault");
 }
 
 void TCustomClPopupButton::SetCancel(bool Value) {
-    FParts.Set(FParts.Options.Push.Cancel, Value, "SetCancel", pcNone);
+    FParts.Set(FParts.Options().Push.Cancel, Value, "SetCancel", pcNone);
 }
 
 void TCustomClPopupButton::SetModalResult(TModalResult Value) {
-    FParts.Set(FParts.Options.Push.ModalResult, Value, "SetModalResult", pcNone);
+    FParts.Set(FParts.Options().Push.ModalResult, Value, "SetModalResult", pcNone);
 }
 
 void TCustomClPopupButton::CreateWnd() {
     TClButtonControl::CreateWnd();
-    FParts.Set(FParts.State.ActiveDefault, FParts.Options.Default, "CreateWnd", pcNone);
+    FParts.Set(FParts.State().ActiveDefault, FParts.Options().Default, "CreateWnd", pcNone);
 }
 
 // ----- Menus, HTML, sounds ---------------------------------------------------------------------------
@@ -302,11 +302,11 @@ void TCustomClPopupButton::SetSoundMap(TClSoundMap* Value) {
 }
 
 void TCustomClPopupButton::SetDisableAutoPopup(bool Value) {
-    FParts.Set(FParts.Options.Push.DisableAutoPopup, Value, "SetDisableAutoPopup", pcNone);
+    FParts.Set(FParts.Options().Push.DisableAutoPopup, Value, "SetDisableAutoPopup", pcNone);
 }
 
 void TCustomClPopupButton::SetPopupPlace(TPopupPlace Value) {
-    FParts.Set(FParts.Options.Push.PopupPlace, Value, "SetPopupPlace", pcNone);
+    FParts.Set(FParts.Options().Push.PopupPlace, Value, "SetPopupPlace", pcNone);
 }
 
 void TCustomClPopupButton::SetIsHTML(bool Value) {
@@ -322,28 +322,28 @@ void TCustomClPopupButton::SetLinkStyle(TFontStyles Value) {
 }
 
 void TCustomClPopupButton::SetDownSound(const AnsiString& Value) {
-    FParts.Set(FParts.Options.Push.Sounds.Down, Value, "SetDownSound", pcNone);
+    FParts.Set(FParts.Options().Push.Sounds.Down, Value, "SetDownSound", pcNone);
 }
 
 void TCustomClPopupButton::SetUpSound(const AnsiString& Value) {
-    FParts.Set(FParts.Options.Push.Sounds.Up, Value, "SetUpSound", pcNone);
+    FParts.Set(FParts.Options().Push.Sounds.Up, Value, "SetUpSound", pcNone);
 }
 
 void TCustomClPopupButton::SetClickSound(const AnsiString& Value) {
-    FParts.Set(FParts.Options.Push.Sounds.Click, Value, "SetClickSound", pcNone);
+    FParts.Set(FParts.Options().Push.Sounds.Click, Value, "SetClickSound", pcNone);
 }
 
 void TCustomClPopupButton::SetArrowClickSound(const AnsiString& Value) {
-    FParts.Set(FParts.Options.Push.Sounds.ArrowClick, Value, "SetArrowClickSound", pcNone);
+    FParts.Set(FParts.Options().Push.Sounds.ArrowClick, Value, "SetArrowClickSound", pcNone);
 }
 
 void TCustomClPopupButton::TriggerImageNeededEvent(TObject* Sender, const TClFString& Src, TBitmap*& Image) {
     Image = nullptr;
-    FParts.Fire(FParts.Events.OnImageNeeded, "OnImageNeeded", Sender, Src, Image);
+    FParts.Fire(FParts.Events().OnImageNeeded, "OnImageNeeded", Sender, Src, Image);
 }
 
 void TCustomClPopupButton::TriggerLinkClickEvent(const TClFString& HRef) {
-    FParts.Fire(FParts.Events.OnLinkClick, "OnLinkClick", this, HRef);
+    FParts.Fire(FParts.Events().OnLinkClick, "OnLinkClick", this, HRef);
 }
 
 void TCustomClPopupButton::Notification(TComponent* AComponent, TOperation Operation) {
@@ -386,7 +386,7 @@ void TCustomClPopupButton::CMFontChanged(TMessage& Message) {
 void TCustomClPopupButton::CMTextChanged(TMessage& Message) {
     InheritedMessage(Message);
     const WideString& caption = GetCaption();
-    FParts.Set(FParts.State.Push.MultiLine,
+    FParts.Set(FParts.State().Push.MultiLine,
                !FCore.Options.IsHTML && caption.find(u"\r\n") != WideString::npos, "CMTextChanged", pcNone);
     FParts.Changed("CMTextChanged");
 }
@@ -414,7 +414,7 @@ void TCustomClPopupButton::CMFocusChanged(TMessage& Message) {
 }
 
 void TCustomClPopupButton::SetButtonStyle(bool ADefault) {
-    const bool changed = FParts.Set(FParts.State.ActiveDefault, ADefault, "SetButtonStyle", pcNone);
+    const bool changed = FParts.Set(FParts.State().ActiveDefault, ADefault, "SetButtonStyle", pcNone);
     // The window's push-button style says which button the dialog treats as its default.
     if (HandleAllocated()) {
         const LONG_PTR style = ADefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;

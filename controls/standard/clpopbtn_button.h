@@ -74,8 +74,8 @@ public:
 
     // --- Named parts ---
     const TClPopupButtonParts& GetParts() const { return FParts; }
-    const TClPopupButtonOptions& GetOptions() const { return FParts.Options; }
-    const TClPopupButtonState& GetState() const { return FParts.State; }
+    const TClPopupButtonOptions& GetOptions() const { return FParts.Options(); }
+    const TClPopupButtonState& GetState() const { return FParts.State(); }
     const TClPushButtonCore& GetCore() const { return FCore; }
     TClButtonGlyph* GetButtonGlyph() const { return FCore.Glyph(); }
     bool GetChecked() override { return FCore.State.Down; }
@@ -146,13 +146,13 @@ public:
     void SetThinFrame(bool Value);
     bool GetShowBorder() const { return FCore.Options.ShowBorder; }
     void SetShowBorder(bool Value);
-    bool GetShowFocus() const { return FParts.Options.ShowFocus; }
+    bool GetShowFocus() const { return FParts.Options().ShowFocus; }
     void SetShowFocus(bool Value);
     bool GetUseArrow() const { return FCore.Options.UseArrow; }
     virtual void SetUseArrow(bool Value);
-    bool GetDrawDefaultFrame() const { return FParts.Options.DrawDefaultFrame; }
+    bool GetDrawDefaultFrame() const { return FParts.Options().DrawDefaultFrame; }
     void SetDrawDefaultFrame(bool Value);
-    bool GetDrawFocusFrame() const { return FParts.Options.DrawFocusFrame; }
+    bool GetDrawFocusFrame() const { return FParts.Options().DrawFocusFrame; }
     void SetDrawFocusFrame(bool Value);
     bool GetShadowsUseCustom() const { return FCore.Options.ShadowsUseCustom; }
     void SetShadowsUseCustom(bool Value);
@@ -176,7 +176,7 @@ public:
     int32_t GetArrowSize() override;
 
     // --- Dialog ---
-    bool GetDefault() const { return FParts.Options.Default; }
+    bool GetDefault() const { return FParts.Options().Default; }
     // The parent form recomputes which button is its default.
     void SetDefault(bool Value);
     bool GetCancel() const { return FCore.Options.Cancel; }
@@ -184,7 +184,7 @@ public:
     TModalResult GetModalResult() const { return FCore.Options.ModalResult; }
     void SetModalResult(TModalResult Value);
     // Whether the button is the form's current default.
-    bool GetActive() const { return FParts.State.ActiveDefault; }
+    bool GetActive() const { return FParts.State().ActiveDefault; }
 
     // --- Pull-down menu ---
     TPopupMenu* GetPullDownMenu() const { return FCore.Links.PullDownMenu; }
@@ -194,8 +194,8 @@ public:
     void SetDisableAutoPopup(bool Value);
     TPopupPlace GetPopupPlace() const { return FCore.Options.PopupPlace; }
     void SetPopupPlace(TPopupPlace Value);
-    const TNotifyEvent& GetOnArrowClick() const { return FParts.Events.OnArrowClick.Get(); }
-    void SetOnArrowClick(TNotifyEvent Value) { FParts.Events.OnArrowClick = std::move(Value); }
+    const TNotifyEvent& GetOnArrowClick() const { return FParts.Events().OnArrowClick.Get(); }
+    void SetOnArrowClick(TNotifyEvent Value) { FParts.Events().OnArrowClick = std::move(Value); }
 
     // --- HTML caption ---
     bool GetIsHTML() const { return FCore.Options.IsHTML; }
@@ -209,10 +209,10 @@ public:
     TClHTMLRender* GetRender() const { return FCore.Render(); }
     // The caption's rectangle on the face as it is laid out now (links are hit there).
     TRect CaptionRect();
-    const TClHTMLImageNeededEvent& GetOnImageNeeded() const { return FParts.Events.OnImageNeeded.Get(); }
-    void SetOnImageNeeded(TClHTMLImageNeededEvent Value) { FParts.Events.OnImageNeeded = std::move(Value); }
-    const TClHTMLLinkClickEvent& GetOnLinkClick() const { return FParts.Events.OnLinkClick.Get(); }
-    void SetOnLinkClick(TClHTMLLinkClickEvent Value) { FParts.Events.OnLinkClick = std::move(Value); }
+    const TClHTMLImageNeededEvent& GetOnImageNeeded() const { return FParts.Events().OnImageNeeded.Get(); }
+    void SetOnImageNeeded(TClHTMLImageNeededEvent Value) { FParts.Events().OnImageNeeded = std::move(Value); }
+    const TClHTMLLinkClickEvent& GetOnLinkClick() const { return FParts.Events().OnLinkClick.Get(); }
+    void SetOnLinkClick(TClHTMLLinkClickEvent Value) { FParts.Events().OnLinkClick = std::move(Value); }
 
     // --- Sounds ---
     TClSoundMap* GetSoundMap() const { return FCore.Links.SoundMap; }

@@ -51,7 +51,7 @@ void TCustomClPopupButton::AClick(bool IsArrow) {
     if (TCustomForm* form = Forms::GetParentForm(this)) form->SetModalResult(FCore.Options.ModalResult);
     if (IsArrow) {
         FCore.Play(FCore.Options.Sounds.ArrowClick);
-        FParts.Fire(FParts.Events.OnArrowClick, "OnArrowClick", this);
+        FParts.Fire(FParts.Events().OnArrowClick, "OnArrowClick", this);
     } else {
         FCore.Play(FCore.Options.Sounds.Click);
         TClButtonControl::Click();
@@ -111,8 +111,8 @@ void TCustomClPopupButton::CMExit(TMessage& Message) {
     InheritedMessage(Message);
     // The focus left while Space held the face down: the face comes up, and the key's release (which
     // goes to another control) clicks nothing.
-    if (FParts.Set(FParts.State.SpacePushed, false, "CMExit", pcNone) && !FCore.State.Tracking &&
-        FParts.Set(FParts.State.Push.State, FCore.RestState(), "CMExit", pcNone))
+    if (FParts.Set(FParts.State().SpacePushed, false, "CMExit", pcNone) && !FCore.State.Tracking &&
+        FParts.Set(FParts.State().Push.State, FCore.RestState(), "CMExit", pcNone))
         FCore.Play(FCore.Options.Sounds.Up);
     FParts.Changed("CMExit");
 }
@@ -123,8 +123,8 @@ bool TCustomClPopupButton::IntKeyDown(uint16_t Key, TShiftState Shift) {
     const bool plain = Shift == TShiftState();
     const bool ready = Focused() && plain && CanFocus();
     if (Key == VK_SPACE && ready) {
-        FParts.Set(FParts.State.SpacePushed, true, "KeyDown", pcNone);
-        if (FParts.Set(FParts.State.Push.State, ebsDown, "KeyDown")) FCore.Play(FCore.Options.Sounds.Down);
+        FParts.Set(FParts.State().SpacePushed, true, "KeyDown", pcNone);
+        if (FParts.Set(FParts.State().Push.State, ebsDown, "KeyDown")) FCore.Play(FCore.Options.Sounds.Down);
         return true;
     }
     if (Key == VK_RETURN && ready) {
@@ -147,12 +147,12 @@ bool TCustomClPopupButton::IntKeyDown(uint16_t Key, TShiftState Shift) {
 
 void TCustomClPopupButton::IntKeyUp(uint16_t Key, TShiftState Shift) {
     if (Key != VK_SPACE || !Focused() || Shift != TShiftState() || !CanFocus()) return;
-    if (!FParts.Set(FParts.State.SpacePushed, false, "KeyUp", pcNone)) return;
+    if (!FParts.Set(FParts.State().SpacePushed, false, "KeyUp", pcNone)) return;
     KeyClick();
 }
 
 void TCustomClPopupButton::KeyClick() {
-    TClPushButtonState& state = FParts.State.Push;
+    TClPushButtonState& state = FParts.State().Push;
     FParts.Mutate("KeyClick", pcNone, [&] {
         if (FCore.Options.IsSwitch) {
             state.Down = !state.Down;
@@ -183,7 +183,7 @@ void TCustomClPopupButton::WMKeyUp(TWMKey& Message) {
 
 void TCustomClPopupButton::CMDialogKey(TWMKey& Message) {
     const uint16_t key = Message.CharCode();
-    if (((key == VK_RETURN && FParts.Options.Default) || (key == VK_ESCAPE && FCore.Options.Cancel)) &&
+    if (((key == VK_RETURN && FParts.Options().Default) || (key == VK_ESCAPE && FCore.Options.Cancel)) &&
         Controls::KeyDataToShiftState(Message.KeyData()) == TShiftState() && CanFocus()) {
         Click();
         Message.Result = 1;
@@ -257,13 +257,13 @@ void TCustomClPopupButton::WndProc(TMessage& Message) {
 void TCustomClPopupButton::CreateThemeHandle() {
     TClButtonControl::CreateThemeHandle();
     if (Cluxtheme::ThemesAvailable && HandleAllocated())
-        FParts.Set(FParts.State.ArrowTheme, Cluxtheme::OpenControlTheme(GetHandle(), u"COMBOBOX", false),
+        FParts.Set(FParts.State().ArrowTheme, Cluxtheme::OpenControlTheme(GetHandle(), u"COMBOBOX", false),
                    "CreateThemeHandle", pcNone);
 }
 
 void TCustomClPopupButton::FreeThemeHandle() {
     TClButtonControl::FreeThemeHandle();
-    HTHEME theme = FParts.State.ArrowTheme;
+    HTHEME theme = FParts.State().ArrowTheme;
     if (theme != nullptr) Cluxtheme::CloseControlTheme(theme);
-    FParts.Set(FParts.State.ArrowTheme, HTHEME(nullptr), "FreeThemeHandle", pcNone);
+    FParts.Set(FParts.State().ArrowTheme, HTHEME(nullptr), "FreeThemeHandle", pcNone);
 }

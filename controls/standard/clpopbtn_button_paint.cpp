@@ -11,7 +11,7 @@
 using namespace Clvclutils;
 
 bool TCustomClPopupButton::FrameAroundFace() {
-    const TClPopupButtonOptions& o = FParts.Options;
+    const TClPopupButtonOptions& o = FParts.Options();
     return (o.Default && o.DrawDefaultFrame) || (Focused() && o.DrawFocusFrame);
 }
 
@@ -41,7 +41,7 @@ int TCustomClPopupButton::ThemedState(TClButtonState Look) {
     if (Look == ebsDisabled) return 4;
     if (FCore.PressedIn(Look)) return 3;
     if (FCore.Hot()) return 2;
-    if ((FParts.Options.Default && FParts.Options.DrawDefaultFrame) || Focused()) return 5;
+    if ((FParts.Options().Default && FParts.Options().DrawDefaultFrame) || Focused()) return 5;
     return 1;
 }
 
@@ -63,7 +63,7 @@ TRect TCustomClPopupButton::CaptionRect() {
 
 TClFrameLook TCustomClPopupButton::FrameLook(TClButtonState Look) {
     TClFrameLook l = FCore.FrameLook(Look, GetButtonOptions(), Focused(), FBackground->GetEmpty());
-    l.DefaultFrame = FParts.Options.Default && FParts.Options.DrawDefaultFrame;
+    l.DefaultFrame = FParts.Options().Default && FParts.Options().DrawDefaultFrame;
     return l;
 }
 
@@ -103,7 +103,7 @@ void TCustomClPopupButton::PaintThemedFrame(TCanvas* Canvas, const TClPushButton
     Cluxtheme::DrawThemeBackground(theme, dc, 1, ThemedState(Look), &face, nullptr);
     if (!FCore.Options.UseArrow) return;
     if (arrow == 0 && Cluxtheme::GetThemeSysSize != nullptr) {
-        arrow = Cluxtheme::GetThemeSysSize(FParts.State.ArrowTheme, SM_CXVSCROLL);
+        arrow = Cluxtheme::GetThemeSysSize(FParts.State().ArrowTheme, SM_CXVSCROLL);
         R.Right -= arrow;
     }
     RECT ar = Types::Rect(R.Right, R.Top, R.Right + arrow, R.Bottom);
@@ -111,7 +111,7 @@ void TCustomClPopupButton::PaintThemedFrame(TCanvas* Canvas, const TClPushButton
                       : Look == ebsExclusive || Look == ebsArrDown ? 3
                       : FCore.Hot()                                ? 2
                                                                    : 1;
-    Cluxtheme::DrawThemeBackground(FParts.State.ArrowTheme, dc, 1, state, &ar, nullptr);
+    Cluxtheme::DrawThemeBackground(FParts.State().ArrowTheme, dc, 1, state, &ar, nullptr);
 }
 
 void TCustomClPopupButton::Paint() {
@@ -135,12 +135,12 @@ void TCustomClPopupButton::Paint() {
                                                                : clBtnShadow);
         canvas->FrameRect(r);
     }
-    if (themed && FParts.State.ArrowTheme != nullptr)
+    if (themed && FParts.State().ArrowTheme != nullptr)
         PaintThemedFrame(canvas, layout, look);
     else
         FCore.PaintClassicFrame(canvas, layout, frameLook);
     FCore.DrawFace(canvas, layout);
-    if (Focused() && FParts.Options.ShowFocus) {
+    if (Focused() && FParts.Options().ShowFocus) {
         canvas->GetPen()->SetColor(clWindowFrame);
         canvas->GetBrush()->SetColor(clBtnFace);
         canvas->DrawFocusRect(layout.Focus);

@@ -235,8 +235,8 @@ public:
     // and Links, whose State holds Push and whose Layout is a TClPushButtonLayout).
     template <typename TParts>
     TClPushButtonCore(TControl* Button, TClPushButtonHost* Host, TParts& Parts)
-        : TClPushButtonCore(Button, Host, Parts.Options.Push, Parts.Options.Links, Parts.State.Push,
-                            Parts.Layout, std::make_unique<TMarksOf<TParts>>(Parts)) {}
+        : TClPushButtonCore(Button, Host, Parts.Options().Push, Parts.Options().Links, Parts.State().Push,
+                            Parts.Layout(), std::make_unique<TMarksOf<TParts>>(Parts)) {}
     ~TClPushButtonCore();
     TClPushButtonCore(const TClPushButtonCore&) = delete;
     TClPushButtonCore& operator=(const TClPushButtonCore&) = delete;

@@ -41,7 +41,7 @@ TCustomClGraphicButton::TCustomClGraphicButton(TComponent* AOwner)
     Clpopbtn::AddPatternUser();
     FUtilityWindow = Forms::AllocateHWnd([this](TMessage& M) { IntWndProc(M); });
     // Switched on through the setter, so that the theme data opens.
-    FParts.Options.UseXPThemes = false;
+    FParts.Options().UseXPThemes = false;
     SetUseXPThemes(true);
 }
 
@@ -83,93 +83,93 @@ void TCustomClGraphicButton::Notification(TComponent* AComponent, TOperation Ope
 
 void TCustomClGraphicButton::SetCaption(const WideString& Value) {
     // The framework's text follows; CM_TEXTCHANGED repaints.
-    if (FParts.Set(FParts.Options.Button.Caption, Value, "SetCaption", pcNone))
+    if (FParts.Set(FParts.Options().Button.Caption, Value, "SetCaption", pcNone))
         SetText(Codepages::WideToAnsi(Value));
 }
 
 void TCustomClGraphicButton::SetHint(const WideString& Value) {
-    FParts.Set(FParts.Options.Button.Hint, Value, "SetHint", pcNone);
+    FParts.Set(FParts.Options().Button.Hint, Value, "SetHint", pcNone);
     TGraphicControl::SetHint(Clstrutils::CreateUnicodeHintString(Value));
 }
 
 void TCustomClGraphicButton::CMHintShow(TCMHintShow& Message) {
     InheritedMessage(Message.Message);
     if (THintInfo* info = Message.HintInfo())
-        Clvclutils::ApplyUnicodeHint(*info, TGraphicControl::GetHint(), FParts.Options.Button.Hint);
+        Clvclutils::ApplyUnicodeHint(*info, TGraphicControl::GetHint(), FParts.Options().Button.Hint);
 }
 
 void TCustomClGraphicButton::CMTextChanged(TMessage&) {
-    FParts.Set(FParts.State.Push.MultiLine,
-               !FCore.Options.IsHTML && FParts.Options.Button.Caption.find(u"\r\n") != WideString::npos,
+    FParts.Set(FParts.State().Push.MultiLine,
+               !FCore.Options.IsHTML && FParts.Options().Button.Caption.find(u"\r\n") != WideString::npos,
                "CMTextChanged", pcNone);
     FParts.Changed("CMTextChanged");
 }
 
 void TCustomClGraphicButton::SetShortcutsEnabled(bool Value) {
     // The accelerator's underline shows only with shortcuts.
-    FParts.Set(FParts.Options.ShortcutsEnabled, Value, "SetShortcutsEnabled");
+    FParts.Set(FParts.Options().ShortcutsEnabled, Value, "SetShortcutsEnabled");
 }
 
 // ----- Face ------------------------------------------------------------------------------------------
 
 void TCustomClGraphicButton::SetAlignment(TAlignment Value) {
-    FParts.Set(FParts.Options.Push.Alignment, Value, "SetAlignment");
+    FParts.Set(FParts.Options().Push.Alignment, Value, "SetAlignment");
 }
 
 void TCustomClGraphicButton::SetLayout(TButtonLayout Value) {
-    FParts.Set(FParts.Options.Push.Layout, Value, "SetLayout");
+    FParts.Set(FParts.Options().Push.Layout, Value, "SetLayout");
 }
 
 void TCustomClGraphicButton::SetMargin(int32_t Value) {
-    if (Value >= -1) FParts.Set(FParts.Options.Push.Margin, Value, "SetMargin");
+    if (Value >= -1) FParts.Set(FParts.Options().Push.Margin, Value, "SetMargin");
 }
 
 void TCustomClGraphicButton::SetSpacing(int32_t Value) {
-    FParts.Set(FParts.Options.Push.Spacing, Value, "SetSpacing");
+    FParts.Set(FParts.Options().Push.Spacing, Value, "SetSpacing");
 }
 
 void TCustomClGraphicButton::SetShowGlyph(bool Value) {
-    FParts.Set(FParts.Options.Push.ShowGlyph, Value, "SetShowGlyph");
+    FParts.Set(FParts.Options().Push.ShowGlyph, Value, "SetShowGlyph");
 }
 
 void TCustomClGraphicButton::SetShowText(bool Value) {
-    FParts.Set(FParts.Options.Push.ShowText, Value, "SetShowText");
+    FParts.Set(FParts.Options().Push.ShowText, Value, "SetShowText");
 }
 
 void TCustomClGraphicButton::SetAdjustSpaceForGlyph(bool Value) {
-    FParts.Set(FParts.Options.Push.AdjustSpaceForGlyph, Value, "SetAdjustSpaceForGlyph");
+    FParts.Set(FParts.Options().Push.AdjustSpaceForGlyph, Value, "SetAdjustSpaceForGlyph");
 }
 
 void TCustomClGraphicButton::SetImageIsAlphaBlended(bool Value) {
-    FParts.Set(FParts.Options.Push.ImageIsAlphaBlended, Value, "SetImageIsAlphaBlended");
+    FParts.Set(FParts.Options().Push.ImageIsAlphaBlended, Value, "SetImageIsAlphaBlended");
 }
 
 void TCustomClGraphicButton::SetShowBorder(bool Value) {
-    FParts.Set(FParts.Options.Push.ShowBorder, Value, "SetShowBorder");
+    FParts.Set(FParts.Options().Push.ShowBorder, Value, "SetShowBorder");
 }
 
 void TCustomClGraphicButton::SetUseArrow(bool Value) {
-    FParts.Set(FParts.Options.Push.UseArrow, Value, "SetUseArrow");
+    FParts.Set(FParts.Options().Push.UseArrow, Value, "SetUseArrow");
 }
 
 void TCustomClGraphicButton::SetShadowsUseCustom(bool Value) {
-    FParts.Set(FParts.Options.Push.ShadowsUseCustom, Value, "SetShadowsUseCustom");
+    FParts.Set(FParts.Options().Push.ShadowsUseCustom, Value, "SetShadowsUseCustom");
 }
 
 void TCustomClGraphicButton::SetShadowFollowsColor(bool Value) {
-    FParts.Set(FParts.Options.Push.ShadowFollowsColor, Value, "SetShadowFollowsColor");
+    FParts.Set(FParts.Options().Push.ShadowFollowsColor, Value, "SetShadowFollowsColor");
 }
 
 void TCustomClGraphicButton::SetTextDrawType(TClTextDrawType Value) {
-    FParts.Set(FParts.Options.Button.TextDrawType, Value, "SetTextDrawType");
+    FParts.Set(FParts.Options().Button.TextDrawType, Value, "SetTextDrawType");
 }
 
 void TCustomClGraphicButton::SetMoneyFlat(bool Value) {
-    FParts.Set(FParts.Options.Button.MoneyFlat, Value, "SetMoneyFlat");
+    FParts.Set(FParts.Options().Button.MoneyFlat, Value, "SetMoneyFlat");
 }
 
 void TCustomClGraphicButton::SetChangeDisabledText(bool Value) {
-    FParts.Set(FParts.Options.Push.ChangeDisabledText, Value, "SetChangeDisabledText",
+    FParts.Set(FParts.Options().Push.ChangeDisabledText, Value, "SetChangeDisabledText",
                FCore.LookState() == ebsDisabled ? pcLayout : pcNone);
 }
 
@@ -190,7 +190,7 @@ void TCustomClGraphicButton::SetUseIcon(bool Value) {
 }
 
 void TCustomClGraphicButton::SetTransparent(bool Value) {
-    if (!FParts.Set(FParts.Options.Button.Transparent, Value, "SetTransparent", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Button.Transparent, Value, "SetTransparent", pcNone)) return;
     // Opaque or not before the repaint is asked: the parent then paints under the button, or not.
     UpdateOpaque();
     FParts.Changed("SetTransparent");
@@ -199,7 +199,7 @@ void TCustomClGraphicButton::SetTransparent(bool Value) {
 void TCustomClGraphicButton::UpdateOpaque() {
     // The parent paints under a button that is not opaque: a transparent one shows it, and so do the
     // transparent corners of a face drawn with the visual style.
-    if (FParts.Options.Button.Transparent || IsThemeApplied())
+    if (FParts.Options().Button.Transparent || IsThemeApplied())
         FControlStyle.Exclude(csOpaque);
     else
         FControlStyle.Include(csOpaque);
@@ -246,37 +246,37 @@ void TCustomClGraphicButton::SetThinFrame(bool Value) {
 }
 
 void TCustomClGraphicButton::SetMoneyFlatActiveColor(TColor Value) {
-    FParts.Set(FParts.Options.Button.MoneyFlatActiveColor, Value, "SetMoneyFlatActiveColor",
-               Clbtnctl::MoneyFlatChange(FParts.Options.Button));
+    FParts.Set(FParts.Options().Button.MoneyFlatActiveColor, Value, "SetMoneyFlatActiveColor",
+               Clbtnctl::MoneyFlatChange(FParts.Options().Button));
 }
 
 void TCustomClGraphicButton::SetMoneyFlatInactiveColor(TColor Value) {
-    FParts.Set(FParts.Options.Button.MoneyFlatInactiveColor, Value, "SetMoneyFlatInactiveColor",
-               Clbtnctl::MoneyFlatChange(FParts.Options.Button));
+    FParts.Set(FParts.Options().Button.MoneyFlatInactiveColor, Value, "SetMoneyFlatInactiveColor",
+               Clbtnctl::MoneyFlatChange(FParts.Options().Button));
 }
 
 void TCustomClGraphicButton::SetMoneyFlatDownColor(TColor Value) {
-    FParts.Set(FParts.Options.Button.MoneyFlatDownColor, Value, "SetMoneyFlatDownColor",
-               Clbtnctl::MoneyFlatChange(FParts.Options.Button));
+    FParts.Set(FParts.Options().Button.MoneyFlatDownColor, Value, "SetMoneyFlatDownColor",
+               Clbtnctl::MoneyFlatChange(FParts.Options().Button));
 }
 
 void TCustomClGraphicButton::SetShadowBtnHighlight(TColor Value) {
-    FParts.Set(FParts.Options.Push.ShadowBtnHighlight, Value, "SetShadowBtnHighlight",
-               Clpopbtn::ShadowChange(FParts.Options.Push));
+    FParts.Set(FParts.Options().Push.ShadowBtnHighlight, Value, "SetShadowBtnHighlight",
+               Clpopbtn::ShadowChange(FParts.Options().Push));
 }
 
 void TCustomClGraphicButton::SetShadowBtnShadow(TColor Value) {
-    FParts.Set(FParts.Options.Push.ShadowBtnShadow, Value, "SetShadowBtnShadow",
-               Clpopbtn::ShadowChange(FParts.Options.Push));
+    FParts.Set(FParts.Options().Push.ShadowBtnShadow, Value, "SetShadowBtnShadow",
+               Clpopbtn::ShadowChange(FParts.Options().Push));
 }
 
 void TCustomClGraphicButton::SetShadowBtnDkShadow(TColor Value) {
-    FParts.Set(FParts.Options.Push.ShadowBtnDkShadow, Value, "SetShadowBtnDkShadow",
-               Clpopbtn::ShadowChange(FParts.Options.Push));
+    FParts.Set(FParts.Options().Push.ShadowBtnDkShadow, Value, "SetShadowBtnDkShadow",
+               Clpopbtn::ShadowChange(FParts.Options().Push));
 }
 
 void TCustomClGraphicButton::SetBackgroundDrawBorder(bool Value) {
-    FParts.Set(FParts.Options.Push.BackgroundDrawBorder, Value, "SetBackgroundDrawBorder",
+    FParts.Set(FParts.Options().Push.BackgroundDrawBorder, Value, "SetBackgroundDrawBorder",
                FBackground->GetEmpty() ? pcNone : pcLayout);
 }
 
@@ -299,7 +299,7 @@ void TCustomClGraphicButton::SetDownBackground(TBitmap* Value) {
 // ----- Visual style ----------------------------------------------------------------------------------
 
 void TCustomClGraphicButton::SetUseXPThemes(bool Value) {
-    if (!FParts.Set(FParts.Options.UseXPThemes, Value, "SetUseXPThemes", pcNone) ||
+    if (!FParts.Set(FParts.Options().UseXPThemes, Value, "SetUseXPThemes", pcNone) ||
         !Cluxtheme::ThemesAvailable)
         return;
     if (Value)
@@ -315,21 +315,21 @@ void TCustomClGraphicButton::CreateThemeHandle() {
         themes.Button = Cluxtheme::OpenThemeData(nullptr, GetThemedClassName().c_str());
         themes.Arrow = Cluxtheme::OpenThemeData(nullptr, GetArrowThemedClassName().c_str());
     }
-    FParts.Set(FParts.State.Themes, themes, "CreateThemeHandle", pcNone);
+    FParts.Set(FParts.State().Themes, themes, "CreateThemeHandle", pcNone);
     if (Cluxtheme::ThemesAvailable && Cluxtheme::OpenThemeData != nullptr) UpdateOpaque();
 }
 
 void TCustomClGraphicButton::FreeThemeHandle() {
-    const TClGraphicButtonThemes& themes = FParts.State.Themes;
+    const TClGraphicButtonThemes& themes = FParts.State().Themes;
     if (Cluxtheme::ThemesAvailable && Cluxtheme::CloseThemeData != nullptr)
         for (HTHEME theme : {themes.Button, themes.Arrow})
             if (theme != nullptr) Cluxtheme::CloseThemeData(theme);
-    FParts.Set(FParts.State.Themes, TClGraphicButtonThemes(), "FreeThemeHandle", pcNone);
+    FParts.Set(FParts.State().Themes, TClGraphicButtonThemes(), "FreeThemeHandle", pcNone);
     UpdateOpaque();
 }
 
 void TCustomClGraphicButton::WMThemeChanged(TMessage& Message) {
-    if (Cluxtheme::ThemesAvailable && FParts.Options.UseXPThemes) {
+    if (Cluxtheme::ThemesAvailable && FParts.Options().UseXPThemes) {
         FreeThemeHandle();
         CreateThemeHandle();
         FParts.Changed("WMThemeChanged");
@@ -338,8 +338,8 @@ void TCustomClGraphicButton::WMThemeChanged(TMessage& Message) {
 }
 
 bool TCustomClGraphicButton::IsThemeApplied() const {
-    const TClGraphicButtonThemes& themes = FParts.State.Themes;
-    return FParts.Options.UseXPThemes && themes.Button != nullptr && themes.Arrow != nullptr &&
+    const TClGraphicButtonThemes& themes = FParts.State().Themes;
+    return FParts.Options().UseXPThemes && themes.Button != nullptr && themes.Arrow != nullptr &&
            Cluxtheme::QueryThemeData;
 }
 
@@ -358,10 +358,10 @@ int TCustomClGraphicButton::GetArrowThemeStateID() {
 }
 
 int32_t TCustomClGraphicButton::GetArrowSize() {
-    if (FParts.State.Themes.Arrow != nullptr && Cluxtheme::GetThemePartSize != nullptr &&
+    if (FParts.State().Themes.Arrow != nullptr && Cluxtheme::GetThemePartSize != nullptr &&
         GetParent() != nullptr) {
         SIZE size{};
-        if (SUCCEEDED(Cluxtheme::GetThemePartSize(FParts.State.Themes.Arrow, GetCanvas()->GetHandle(),
+        if (SUCCEEDED(Cluxtheme::GetThemePartSize(FParts.State().Themes.Arrow, GetCanvas()->GetHandle(),
                                                   GetArrowThemePartID(), GetArrowThemeStateID(), nullptr,
                                                   TS_TRUE, &size)))
             return size.cx;
@@ -370,28 +370,28 @@ int32_t TCustomClGraphicButton::GetArrowSize() {
 }
 
 void TCustomClGraphicButton::DrawThemedBackground(TCanvas* Canvas) {
-    if (FParts.Options.Button.Transparent || Cluxtheme::DrawThemeBackground == nullptr) return;
+    if (FParts.Options().Button.Transparent || Cluxtheme::DrawThemeBackground == nullptr) return;
     const RECT r = GetClientRect();
-    Cluxtheme::DrawThemeBackground(FParts.State.Themes.Button, Canvas->GetHandle(), GetThemePartID(), 0, &r,
+    Cluxtheme::DrawThemeBackground(FParts.State().Themes.Button, Canvas->GetHandle(), GetThemePartID(), 0, &r,
                                    nullptr);
 }
 
 // ----- Down and group --------------------------------------------------------------------------------
 
 void TCustomClGraphicButton::SetIsSwitch(bool Value) {
-    FParts.Set(FParts.Options.Push.IsSwitch, Value, "SetIsSwitch", pcNone);
+    FParts.Set(FParts.Options().Push.IsSwitch, Value, "SetIsSwitch", pcNone);
 }
 
 void TCustomClGraphicButton::SetClicksSuppressed(bool Value) {
-    FParts.Set(FParts.State.Push.ClicksSuppressed, Value, "SetClicksSuppressed", pcNone);
+    FParts.Set(FParts.State().Push.ClicksSuppressed, Value, "SetClicksSuppressed", pcNone);
 }
 
 void TCustomClGraphicButton::SetCancel(bool Value) {
-    FParts.Set(FParts.Options.Push.Cancel, Value, "SetCancel", pcNone);
+    FParts.Set(FParts.Options().Push.Cancel, Value, "SetCancel", pcNone);
 }
 
 void TCustomClGraphicButton::SetModalResult(TModalResult Value) {
-    FParts.Set(FParts.Options.Push.ModalResult, Value, "SetModalResult", pcNone);
+    FParts.Set(FParts.Options().Push.ModalResult, Value, "SetModalResult", pcNone);
 }
 
 void TCustomClGraphicButton::SetGroupIndex(int32_t Value) {
@@ -469,7 +469,7 @@ void TCustomClGraphicButton::AClick(bool IsArrow) {
     if (TCustomForm* form = Forms::GetParentForm(this)) form->SetModalResult(FCore.Options.ModalResult);
     if (IsArrow) {
         FCore.Play(FCore.Options.Sounds.ArrowClick);
-        FParts.Fire(FParts.Events.OnArrowClick, "OnArrowClick", this);
+        FParts.Fire(FParts.Events().OnArrowClick, "OnArrowClick", this);
     } else {
         FCore.Play(FCore.Options.Sounds.Click);
         TGraphicControl::Click();
@@ -491,23 +491,23 @@ void TCustomClGraphicButton::SetPullDownMenu(TPopupMenu* Value) {
 }
 
 void TCustomClGraphicButton::SetDisableAutoPopup(bool Value) {
-    FParts.Set(FParts.Options.Push.DisableAutoPopup, Value, "SetDisableAutoPopup", pcNone);
+    FParts.Set(FParts.Options().Push.DisableAutoPopup, Value, "SetDisableAutoPopup", pcNone);
 }
 
 void TCustomClGraphicButton::SetPopupPlace(TPopupPlace Value) {
-    FParts.Set(FParts.Options.Push.PopupPlace, Value, "SetPopupPlace", pcNone);
+    FParts.Set(FParts.Options().Push.PopupPlace, Value, "SetPopupPlace", pcNone);
 }
 
 void TCustomClGraphicButton::TriggerImageNeededEvent(TObject* Sender, const TClFString& Src,
                                                      TBitmap*& Image) {
     Image = nullptr;
-    FParts.Fire(FParts.Events.OnImageNeeded, "OnImageNeeded", Sender, Src, Image);
+    FParts.Fire(FParts.Events().OnImageNeeded, "OnImageNeeded", Sender, Src, Image);
 }
 
 void TCustomClGraphicButton::SetIsHTML(bool Value) {
     if (!FCore.SetIsHTML(Value)) return;
-    FParts.Set(FParts.State.Push.MultiLine,
-               !Value && FParts.Options.Button.Caption.find(u"\r\n") != WideString::npos, "SetIsHTML",
+    FParts.Set(FParts.State().Push.MultiLine,
+               !Value && FParts.Options().Button.Caption.find(u"\r\n") != WideString::npos, "SetIsHTML",
                pcNone);
 }
 
@@ -520,7 +520,7 @@ void TCustomClGraphicButton::SetLinkStyle(TFontStyles Value) {
 }
 
 void TCustomClGraphicButton::TriggerLinkClickEvent(const TClFString& HRef) {
-    FParts.Fire(FParts.Events.OnLinkClick, "OnLinkClick", this, HRef);
+    FParts.Fire(FParts.Events().OnLinkClick, "OnLinkClick", this, HRef);
 }
 
 TRect TCustomClGraphicButton::CaptionRect() {
@@ -532,19 +532,19 @@ void TCustomClGraphicButton::SetSoundMap(TClSoundMap* Value) {
 }
 
 void TCustomClGraphicButton::SetDownSound(const AnsiString& Value) {
-    FParts.Set(FParts.Options.Push.Sounds.Down, Value, "SetDownSound", pcNone);
+    FParts.Set(FParts.Options().Push.Sounds.Down, Value, "SetDownSound", pcNone);
 }
 
 void TCustomClGraphicButton::SetUpSound(const AnsiString& Value) {
-    FParts.Set(FParts.Options.Push.Sounds.Up, Value, "SetUpSound", pcNone);
+    FParts.Set(FParts.Options().Push.Sounds.Up, Value, "SetUpSound", pcNone);
 }
 
 void TCustomClGraphicButton::SetClickSound(const AnsiString& Value) {
-    FParts.Set(FParts.Options.Push.Sounds.Click, Value, "SetClickSound", pcNone);
+    FParts.Set(FParts.Options().Push.Sounds.Click, Value, "SetClickSound", pcNone);
 }
 
 void TCustomClGraphicButton::SetArrowClickSound(const AnsiString& Value) {
-    FParts.Set(FParts.Options.Push.Sounds.ArrowClick, Value, "SetArrowClickSound", pcNone);
+    FParts.Set(FParts.Options().Push.Sounds.ArrowClick, Value, "SetArrowClickSound", pcNone);
 }
 
 void TCustomClGraphicButton::WndProc(TMessage& Message) {
@@ -580,7 +580,7 @@ bool TCustomClGraphicButton::KeysReachIt() const {
 
 void TCustomClGraphicButton::CMDialogKey(TWMKey& Message) {
     // Enter never clicks a graphic button; Escape clicks the cancel one, with shortcuts only.
-    if (FParts.Options.ShortcutsEnabled && Message.CharCode() == VK_ESCAPE && FCore.Options.Cancel &&
+    if (FParts.Options().ShortcutsEnabled && Message.CharCode() == VK_ESCAPE && FCore.Options.Cancel &&
         Controls::KeyDataToShiftState(Message.KeyData()) == TShiftState() && KeysReachIt()) {
         Click();
         Message.Result = 1;
@@ -590,8 +590,8 @@ void TCustomClGraphicButton::CMDialogKey(TWMKey& Message) {
 }
 
 void TCustomClGraphicButton::CMDialogChar(TWMKey& Message) {
-    if (FParts.Options.ShortcutsEnabled &&
-        Menus::IsAccel(Message.CharCode(), Codepages::WideToAnsi(FParts.Options.Button.Caption)) &&
+    if (FParts.Options().ShortcutsEnabled &&
+        Menus::IsAccel(Message.CharCode(), Codepages::WideToAnsi(FParts.Options().Button.Caption)) &&
         KeysReachIt()) {
         Click();
         Message.Result = 1;
@@ -614,7 +614,7 @@ void TCustomClGraphicButton::MeasureButton(bool AdjustHeight, TPoint& Size) {
             // The push button's frame around a square as wide as the arrow.
             const RECT square{0, 0, arrow, arrow};
             RECT extent = square;
-            Cluxtheme::GetThemeBackgroundExtent(FParts.State.Themes.Button, dc, GetThemePartID(),
+            Cluxtheme::GetThemeBackgroundExtent(FParts.State().Themes.Button, dc, GetThemePartID(),
                                                 GetThemeStateID(), &square, &extent);
             arrow = extent.Width();
         }
@@ -623,7 +623,7 @@ void TCustomClGraphicButton::MeasureButton(bool AdjustHeight, TPoint& Size) {
     if (themed && Cluxtheme::GetThemeBackgroundContentRect != nullptr) {
         const RECT bounds{0, 0, GetWidth(), GetHeight()};
         RECT c = bounds;
-        Cluxtheme::GetThemeBackgroundContentRect(FParts.State.Themes.Button, dc, GetThemePartID(),
+        Cluxtheme::GetThemeBackgroundContentRect(FParts.State().Themes.Button, dc, GetThemePartID(),
                                                  GetThemeStateID(), &bounds, &c);
         content = TRect(c);
         if (content == TRect(bounds)) Types::InflateRect(content, -2, -2);
@@ -631,7 +631,7 @@ void TCustomClGraphicButton::MeasureButton(bool AdjustHeight, TPoint& Size) {
     }
     int32_t height = AdjustHeight ? content.Height() : 0;
     TClButtonFace face;
-    face.Caption = FParts.Options.Button.Caption;
+    face.Caption = FParts.Options().Button.Caption;
     face.Layout = FCore.Options.Layout;
     face.Margin = FCore.Options.Margin;
     face.Spacing = FCore.Options.Spacing;
@@ -640,7 +640,7 @@ void TCustomClGraphicButton::MeasureButton(bool AdjustHeight, TPoint& Size) {
     face.MultiLine = FCore.State.MultiLine;
     face.ArrowWidth = arrow;
     face.UseThemes = false;
-    face.Theme = FParts.State.Themes.Button;
+    face.Theme = FParts.State().Themes.Button;
     face.PartId = GetThemePartID();
     face.StateId = GetThemeStateID();
     face.IsHTML = FCore.Options.IsHTML;

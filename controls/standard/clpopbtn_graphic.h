@@ -73,22 +73,22 @@ public:
 
     // --- Named parts ---
     const TClGraphicButtonParts& GetParts() const { return FParts; }
-    const TClButtonControlOptions& GetButtonOptions() const { return FParts.Options.Button; }
-    const TClGraphicButtonOptions& GetOptions() const { return FParts.Options; }
-    const TClGraphicButtonThemes& GetThemes() const { return FParts.State.Themes; }
+    const TClButtonControlOptions& GetButtonOptions() const { return FParts.Options().Button; }
+    const TClGraphicButtonOptions& GetOptions() const { return FParts.Options(); }
+    const TClGraphicButtonThemes& GetThemes() const { return FParts.State().Themes; }
     const TClPushButtonCore& GetCore() const { return FCore; }
     TClButtonGlyph* GetButtonGlyph() const { return FCore.Glyph(); }
     // The hidden window that owns the pull-down menu.
     HWND GetUtilityWindow() const { return FUtilityWindow; }
 
     // --- Caption and hint ---
-    const WideString& GetCaption() const { return FParts.Options.Button.Caption; }
+    const WideString& GetCaption() const { return FParts.Options().Button.Caption; }
     // The framework's ANSI text follows (CM_TEXTCHANGED when it changes).
     void SetCaption(const WideString& Value);
-    const WideString& GetHint() const { return FParts.Options.Button.Hint; }
+    const WideString& GetHint() const { return FParts.Options().Button.Hint; }
     // The framework's hint becomes the packed Unicode hint.
     void SetHint(const WideString& Value);
-    bool GetShortcutsEnabled() const { return FParts.Options.ShortcutsEnabled; }
+    bool GetShortcutsEnabled() const { return FParts.Options().ShortcutsEnabled; }
     void SetShortcutsEnabled(bool Value);
 
     // --- Face ---
@@ -134,10 +134,10 @@ public:
     void SetUseImageList(bool Value) override;
     bool GetImageIsAlphaBlended() const { return FCore.Options.ImageIsAlphaBlended; }
     void SetImageIsAlphaBlended(bool Value);
-    bool GetTransparent() const { return FParts.Options.Button.Transparent; }
+    bool GetTransparent() const { return FParts.Options().Button.Transparent; }
     // A transparent button shows its parent's painting under it.
     virtual void SetTransparent(bool Value);
-    TClTextDrawType GetTextDrawType() const { return FParts.Options.Button.TextDrawType; }
+    TClTextDrawType GetTextDrawType() const { return FParts.Options().Button.TextDrawType; }
     void SetTextDrawType(TClTextDrawType Value);
 
     // --- Frame ---
@@ -152,13 +152,13 @@ public:
     void SetShowBorder(bool Value);
     bool GetUseArrow() const { return FCore.Options.UseArrow; }
     virtual void SetUseArrow(bool Value);
-    bool GetMoneyFlat() const { return FParts.Options.Button.MoneyFlat; }
+    bool GetMoneyFlat() const { return FParts.Options().Button.MoneyFlat; }
     void SetMoneyFlat(bool Value);
-    TColor GetMoneyFlatActiveColor() const { return FParts.Options.Button.MoneyFlatActiveColor; }
+    TColor GetMoneyFlatActiveColor() const { return FParts.Options().Button.MoneyFlatActiveColor; }
     void SetMoneyFlatActiveColor(TColor Value);
-    TColor GetMoneyFlatInactiveColor() const { return FParts.Options.Button.MoneyFlatInactiveColor; }
+    TColor GetMoneyFlatInactiveColor() const { return FParts.Options().Button.MoneyFlatInactiveColor; }
     void SetMoneyFlatInactiveColor(TColor Value);
-    TColor GetMoneyFlatDownColor() const { return FParts.Options.Button.MoneyFlatDownColor; }
+    TColor GetMoneyFlatDownColor() const { return FParts.Options().Button.MoneyFlatDownColor; }
     void SetMoneyFlatDownColor(TColor Value);
     bool GetShadowsUseCustom() const { return FCore.Options.ShadowsUseCustom; }
     void SetShadowsUseCustom(bool Value);
@@ -178,7 +178,7 @@ public:
     void SetBackgroundDrawBorder(bool Value);
 
     // --- Visual style ---
-    bool GetUseXPThemes() const { return FParts.Options.UseXPThemes; }
+    bool GetUseXPThemes() const { return FParts.Options().UseXPThemes; }
     void SetUseXPThemes(bool Value);
     // Drawn with the visual style: UseXPThemes, both theme data open and the style active.
     bool IsThemeApplied() const;
@@ -209,8 +209,8 @@ public:
     void SetDisableAutoPopup(bool Value);
     TPopupPlace GetPopupPlace() const { return FCore.Options.PopupPlace; }
     void SetPopupPlace(TPopupPlace Value);
-    const TNotifyEvent& GetOnArrowClick() const { return FParts.Events.OnArrowClick.Get(); }
-    void SetOnArrowClick(TNotifyEvent Value) { FParts.Events.OnArrowClick = std::move(Value); }
+    const TNotifyEvent& GetOnArrowClick() const { return FParts.Events().OnArrowClick.Get(); }
+    void SetOnArrowClick(TNotifyEvent Value) { FParts.Events().OnArrowClick = std::move(Value); }
 
     // --- HTML caption ---
     bool GetIsHTML() const { return FCore.Options.IsHTML; }
@@ -222,10 +222,10 @@ public:
     TClHTMLRender* GetRender() const { return FCore.Render(); }
     // The caption's rectangle on the face as it is laid out now (links are hit there).
     TRect CaptionRect();
-    const TClHTMLImageNeededEvent& GetOnImageNeeded() const { return FParts.Events.OnImageNeeded.Get(); }
-    void SetOnImageNeeded(TClHTMLImageNeededEvent Value) { FParts.Events.OnImageNeeded = std::move(Value); }
-    const TClHTMLLinkClickEvent& GetOnLinkClick() const { return FParts.Events.OnLinkClick.Get(); }
-    void SetOnLinkClick(TClHTMLLinkClickEvent Value) { FParts.Events.OnLinkClick = std::move(Value); }
+    const TClHTMLImageNeededEvent& GetOnImageNeeded() const { return FParts.Events().OnImageNeeded.Get(); }
+    void SetOnImageNeeded(TClHTMLImageNeededEvent Value) { FParts.Events().OnImageNeeded = std::move(Value); }
+    const TClHTMLLinkClickEvent& GetOnLinkClick() const { return FParts.Events().OnLinkClick.Get(); }
+    void SetOnLinkClick(TClHTMLLinkClickEvent Value) { FParts.Events().OnLinkClick = std::move(Value); }
 
     // --- Sounds ---
     TClSoundMap* GetSoundMap() const { return FCore.Links.SoundMap; }

@@ -17,7 +17,7 @@ int TCustomClGraphicButton::ThemedFaceState(TClButtonState Look) {
 
 void TCustomClGraphicButton::PaintBackground(TCanvas* Canvas, bool Pressed) {
     // A transparent button keeps the parent's pixels the bitmap started with.
-    if (FParts.Options.Button.Transparent) return;
+    if (FParts.Options().Button.Transparent) return;
     const TRect client = GetClientRect();
     Canvas->GetBrush()->SetColor(GetColor());
     TBitmap* picture = Pressed ? FDownBackground.get() : FBackground.get();
@@ -28,7 +28,7 @@ void TCustomClGraphicButton::PaintBackground(TCanvas* Canvas, bool Pressed) {
 }
 
 TClFrameLook TCustomClGraphicButton::FrameLook(TClButtonState Look) {
-    TClFrameLook l = FCore.FrameLook(Look, FParts.Options.Button, Focused(), FBackground->GetEmpty());
+    TClFrameLook l = FCore.FrameLook(Look, FParts.Options().Button, Focused(), FBackground->GetEmpty());
     l.Graphic = true;
     return l;
 }
@@ -43,11 +43,11 @@ void TCustomClGraphicButton::PaintThemedFrame(TCanvas* Canvas, const TClPushButt
     const int arrow = FCore.ArrowWidth();
     R.Right -= arrow;
     const RECT face = R;
-    Cluxtheme::DrawThemeBackground(FParts.State.Themes.Button, dc, GetThemePartID(), ThemedFaceState(Look),
+    Cluxtheme::DrawThemeBackground(FParts.State().Themes.Button, dc, GetThemePartID(), ThemedFaceState(Look),
                                    &face, &clip);
     if (!FCore.Options.UseArrow) return;
     const RECT ar = Types::Rect(R.Right, R.Top, R.Right + arrow, R.Bottom);
-    Cluxtheme::DrawThemeBackground(FParts.State.Themes.Arrow, dc, GetArrowThemePartID(),
+    Cluxtheme::DrawThemeBackground(FParts.State().Themes.Arrow, dc, GetArrowThemePartID(),
                                    GetArrowThemeStateID(), &ar, &clip);
 }
 
@@ -65,17 +65,17 @@ TClFaceRequest TCustomClGraphicButton::LayoutRequest(TClButtonState Look) {
     request.Frame = content;
     // The down list shows for the pressed looks while the image lists are in use.
     request.DownList = FCore.PressedIn(Look) && FCore.ImageListsInUse();
-    if (!themed && FParts.Options.Button.MoneyFlat) Types::InflateRect(content, -1, -1);
+    if (!themed && FParts.Options().Button.MoneyFlat) Types::InflateRect(content, -1, -1);
     TClButtonFace& face = request.Face;
     FCore.FillFace(face, content, Look);
-    face.Caption = FParts.Options.Button.Caption;
-    face.TextDrawType = FParts.Options.Button.TextDrawType;
+    face.Caption = FParts.Options().Button.Caption;
+    face.TextDrawType = FParts.Options().Button.TextDrawType;
     face.BackColor = GetColor();
     face.UseThemes = false;
-    face.Theme = FParts.State.Themes.Button;
+    face.Theme = FParts.State().Themes.Button;
     face.PartId = GetThemePartID();
     face.StateId = themed ? ThemedFaceState(Look) : 0;
-    face.ShowAccel = FParts.Options.ShortcutsEnabled;
+    face.ShowAccel = FParts.Options().ShortcutsEnabled;
     face.Render = FCore.Render();
     return request;
 }

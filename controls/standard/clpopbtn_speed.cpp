@@ -39,8 +39,8 @@ TClSpeedButton::~TClSpeedButton() {
 
 TClSpeedButtonLayout::TPicture TClSpeedButton::ShownPicture() const {
     if (!GetEnabled()) return TClSpeedButtonLayout::spDisabled;
-    if (FParts.State.Mouse.Pressed) return TClSpeedButtonLayout::spPressed;
-    if (FParts.State.Mouse.MouseIn) return TClSpeedButtonLayout::spMouseIn;
+    if (FParts.State().Mouse.Pressed) return TClSpeedButtonLayout::spPressed;
+    if (FParts.State().Mouse.MouseIn) return TClSpeedButtonLayout::spMouseIn;
     return TClSpeedButtonLayout::spNormal;
 }
 
@@ -90,43 +90,43 @@ void TClSpeedButton::SizeFrom(TBitmap* Image) {
 
 void TClSpeedButton::SetTransparentColor(TColor Value) {
     // The pictures are masked again by the layout step.
-    if (!FParts.Set(FParts.Options.TransparentColor, Value, "SetTransparentColor")) return;
+    if (!FParts.Set(FParts.Options().TransparentColor, Value, "SetTransparentColor")) return;
     for (TBitmap* b : {FNormalImage.get(), FDisabledImage.get(), FMouseInImage.get(), FPressedImage.get()})
         b->SetTransparentColor(Value);
 }
 
 void TClSpeedButton::SetAutoSize(bool Value) {
-    if (FParts.Set(FParts.Options.AutoSize, Value, "SetAutoSize", pcNone) && Value)
+    if (FParts.Set(FParts.Options().AutoSize, Value, "SetAutoSize", pcNone) && Value)
         SizeFrom(FNormalImage.get());
 }
 
 void TClSpeedButton::SetFlat(bool Value) {
-    FParts.Set(FParts.Options.Flat, Value, "SetFlat", pcPaint);
+    FParts.Set(FParts.Options().Flat, Value, "SetFlat", pcPaint);
 }
 
 void TClSpeedButton::SetDrawEdge(bool Value) {
-    FParts.Set(FParts.Options.DrawEdge, Value, "SetDrawEdge", pcPaint);
+    FParts.Set(FParts.Options().DrawEdge, Value, "SetDrawEdge", pcPaint);
 }
 
 void TClSpeedButton::SetTransparent(bool Value) {
-    FParts.Set(FParts.Options.Transparent, Value, "SetTransparent", pcPaint);
+    FParts.Set(FParts.Options().Transparent, Value, "SetTransparent", pcPaint);
 }
 
 void TClSpeedButton::SetPullDownBtn(TMouseButton Value) {
-    FParts.Set(FParts.Options.PullDownBtn, Value, "SetPullDownBtn", pcNone);
+    FParts.Set(FParts.Options().PullDownBtn, Value, "SetPullDownBtn", pcNone);
 }
 
 void TClSpeedButton::SetPullDownInterval(int32_t Value) {
-    FParts.Set(FParts.Options.PullDownInterval, Value, "SetPullDownInterval", pcNone);
+    FParts.Set(FParts.Options().PullDownInterval, Value, "SetPullDownInterval", pcNone);
 }
 
 void TClSpeedButton::SetPullDownEnabled(bool Value) {
-    FParts.Set(FParts.Options.PullDownEnabled, Value, "SetPullDownEnabled", pcNone);
+    FParts.Set(FParts.Options().PullDownEnabled, Value, "SetPullDownEnabled", pcNone);
 }
 
 void TClSpeedButton::SetPullDownMenu(TPopupMenu* Value) {
-    TPopupMenu* old = FParts.Options.PullDownMenu;
-    if (!FParts.Set(FParts.Options.PullDownMenu, Value, "SetPullDownMenu", pcNone)) return;
+    TPopupMenu* old = FParts.Options().PullDownMenu;
+    if (!FParts.Set(FParts.Options().PullDownMenu, Value, "SetPullDownMenu", pcNone)) return;
     if (old != nullptr) old->RemoveFreeNotification(this);
     if (Value != nullptr)
         Value->FreeNotification(this);
@@ -136,12 +136,12 @@ void TClSpeedButton::SetPullDownMenu(TPopupMenu* Value) {
 
 void TClSpeedButton::Notification(TComponent* AComponent, TOperation Operation) {
     TGraphicControl::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent == FParts.Options.PullDownMenu) SetPullDownMenu(nullptr);
+    if (Operation == opRemove && AComponent == FParts.Options().PullDownMenu) SetPullDownMenu(nullptr);
 }
 
 bool TClSpeedButton::InCircle(int X, int Y) {
     EnsureLayout();
-    const TClSpeedButtonLayout& l = FParts.Layout;
+    const TClSpeedButtonLayout& l = FParts.Layout();
     const int64_t r = l.CircleRadius;
     const int64_t dx = int64_t(X) - l.CircleCentre.X, dy = int64_t(Y) - l.CircleCentre.Y;
     return dx * dx + dy * dy <= r * r;
@@ -174,7 +174,7 @@ void TClSpeedButton::EnsureLayout() {
     l.RimTo = TPoint{w / 5, 4 * (h / 5)};
     l.CircleCentre = TPoint{w / 2, h / 2};
     l.CircleRadius = w / 2;
-    l.MaskedColor = FParts.Options.TransparentColor;
+    l.MaskedColor = FParts.Options().TransparentColor;
     TBitmap* images[] = {FNormalImage.get(), FDisabledImage.get(), FMouseInImage.get(), FPressedImage.get()};
     for (size_t i = 0; i < l.Pictures.size(); ++i) {
         TBitmap* image = images[i];
@@ -184,21 +184,21 @@ void TClSpeedButton::EnsureLayout() {
         l.Pictures[i] = TRect{x, y, x + iw, y + ih};
         l.Masked[i] = std::make_shared<const TClGlyphImage>(image, l.MaskedColor);
     }
-    FParts.Layout = std::move(l);
+    FParts.Layout() = std::move(l);
 }
 
 // ----- Mouse -----------------------------------------------------------------------------------------
 
 void TClSpeedButton::SetMouse(const TClSpeedButtonMouse& Value) {
-    FParts.Set(FParts.State.Mouse, Value, "SetMouse", pcPaint);
+    FParts.Set(FParts.State().Mouse, Value, "SetMouse", pcPaint);
 }
 
 void TClSpeedButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
     if (InCircle(X, Y)) {
-        TClSpeedButtonMouse m = FParts.State.Mouse;
+        TClSpeedButtonMouse m = FParts.State().Mouse;
         m.Pressed = true;
         SetMouse(m);
-        if (FParts.Options.PullDownEnabled && Button == FParts.Options.PullDownBtn)
+        if (FParts.Options().PullDownEnabled && Button == FParts.Options().PullDownBtn)
             StartTimer();
         else
             FreeTimer();
@@ -210,8 +210,8 @@ void TClSpeedButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, in
 }
 
 void TClSpeedButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
-    if (FParts.State.Mouse.Pressed) {
-        TClSpeedButtonMouse m = FParts.State.Mouse;
+    if (FParts.State().Mouse.Pressed) {
+        TClSpeedButtonMouse m = FParts.State().Mouse;
         m.Pressed = false;
         SetMouse(m);
         FreeTimer();
@@ -227,7 +227,7 @@ void TClSpeedButton::WMLButtonUp(TWMMouse& Message) {
 
 void TClSpeedButton::WMMouseMove(TWMMouse& Message) {
     const bool in = InCircle(Message.XPos(), Message.YPos());
-    TClSpeedButtonMouse m = FParts.State.Mouse;
+    TClSpeedButtonMouse m = FParts.State().Mouse;
     if (in && !m.MouseIn) {
         m.MouseIn = true;
         if ((Message.Keys() & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) != 0) m.Pressed = true;
@@ -255,7 +255,7 @@ bool TClSpeedButton::PullDownPending() const {
 }
 
 void TClSpeedButton::StartTimer() {
-    if (FParts.Options.PullDownInterval <= 0) {
+    if (FParts.Options().PullDownInterval <= 0) {
         PullMenu();
         return;
     }
@@ -264,7 +264,7 @@ void TClSpeedButton::StartTimer() {
         FTimer->SetEnabled(false);
         FTimer->SetOnTimer([this](TObject*) { PullTimerFired(); });
     }
-    FTimer->SetInterval(static_cast<uint32_t>(FParts.Options.PullDownInterval));
+    FTimer->SetInterval(static_cast<uint32_t>(FParts.Options().PullDownInterval));
     FTimer->SetEnabled(true);
 }
 
@@ -272,7 +272,7 @@ void TClSpeedButton::FreeTimer() {
     if (FTimer == nullptr) return;
     // The menu of a running timer handler may end with the button's release: the timer that is
     // calling back only stops then, and goes with the next press or the button.
-    if (FParts.State.InTimer)
+    if (FParts.State().InTimer)
         FTimer->SetEnabled(false);
     else
         FTimer.reset();
@@ -280,18 +280,18 @@ void TClSpeedButton::FreeTimer() {
 
 void TClSpeedButton::PullTimerFired() {
     FTimer->SetEnabled(false);
-    const TFlagScope inTimer(FParts.State.InTimer, true);
+    const TFlagScope inTimer(FParts.State().InTimer, true);
     PullMenu();
 }
 
 void TClSpeedButton::TriggerPullDownEvent() {
-    FParts.Fire(FParts.Events.OnPullDown, "OnPullDown", this);
+    FParts.Fire(FParts.Events().OnPullDown, "OnPullDown", this);
 }
 
 void TClSpeedButton::PullMenu() {
     TriggerPullDownEvent();
     // The handler may have changed the menu (or freed it, which clears it here).
-    TPopupMenu* menu = FParts.Options.PullDownMenu;
+    TPopupMenu* menu = FParts.Options().PullDownMenu;
     if (menu == nullptr) return;
     int x = 0;
     switch (menu->GetAlignment()) {

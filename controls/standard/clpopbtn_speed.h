@@ -94,12 +94,12 @@ public:
     AnsiString ClassName() const override { return "TClSpeedButton"; }
 
     const TClSpeedButtonParts& GetParts() const { return FParts; }
-    const TClSpeedButtonOptions& GetOptions() const { return FParts.Options; }
-    const TClSpeedButtonState& GetState() const { return FParts.State; }
+    const TClSpeedButtonOptions& GetOptions() const { return FParts.Options(); }
+    const TClSpeedButtonState& GetState() const { return FParts.State(); }
     // The face's layout for the present size and pictures (brought up to date first).
     const TClSpeedButtonLayout& GetLayout() {
         EnsureLayout();
-        return FParts.Layout;
+        return FParts.Layout();
     }
     // Whether a change since the last layout step left the layout to be made again.
     bool LayoutStale() const { return FParts.LayoutDue(); }
@@ -116,30 +116,30 @@ public:
     // The picture on show now (disabled, pressed, mouse in, or normal).
     TBitmap* ShownImage() const;
 
-    TColor GetTransparentColor() const { return FParts.Options.TransparentColor; }
+    TColor GetTransparentColor() const { return FParts.Options().TransparentColor; }
     void SetTransparentColor(TColor Value);
-    bool GetAutoSize() const { return FParts.Options.AutoSize; }
+    bool GetAutoSize() const { return FParts.Options().AutoSize; }
     // Switching it on sizes the button from NormalImage.
     void SetAutoSize(bool Value);
-    bool GetFlat() const { return FParts.Options.Flat; }
+    bool GetFlat() const { return FParts.Options().Flat; }
     void SetFlat(bool Value);
-    bool GetDrawEdge() const { return FParts.Options.DrawEdge; }
+    bool GetDrawEdge() const { return FParts.Options().DrawEdge; }
     void SetDrawEdge(bool Value);
-    bool GetTransparent() const { return FParts.Options.Transparent; }
+    bool GetTransparent() const { return FParts.Options().Transparent; }
     void SetTransparent(bool Value);
 
     // --- Pull-down menu ---
-    TMouseButton GetPullDownBtn() const { return FParts.Options.PullDownBtn; }
+    TMouseButton GetPullDownBtn() const { return FParts.Options().PullDownBtn; }
     void SetPullDownBtn(TMouseButton Value);
-    int32_t GetPullDownInterval() const { return FParts.Options.PullDownInterval; }
+    int32_t GetPullDownInterval() const { return FParts.Options().PullDownInterval; }
     void SetPullDownInterval(int32_t Value);
-    bool GetPullDownEnabled() const { return FParts.Options.PullDownEnabled; }
+    bool GetPullDownEnabled() const { return FParts.Options().PullDownEnabled; }
     void SetPullDownEnabled(bool Value);
-    TPopupMenu* GetPullDownMenu() const { return FParts.Options.PullDownMenu; }
+    TPopupMenu* GetPullDownMenu() const { return FParts.Options().PullDownMenu; }
     // Removing the menu switches PullDownEnabled off.
     void SetPullDownMenu(TPopupMenu* Value);
-    const TPullDownEvent& GetOnPullDown() const { return FParts.Events.OnPullDown.Get(); }
-    void SetOnPullDown(TPullDownEvent Value) { FParts.Events.OnPullDown = std::move(Value); }
+    const TPullDownEvent& GetOnPullDown() const { return FParts.Events().OnPullDown.Get(); }
+    void SetOnPullDown(TPullDownEvent Value) { FParts.Events().OnPullDown = std::move(Value); }
     // Whether the pull-down delay runs now (the button is held and the menu has not popped up yet).
     bool PullDownPending() const;
 

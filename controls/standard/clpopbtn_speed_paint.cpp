@@ -20,9 +20,9 @@ void DrawSpeedButtonRim(TCanvas* Canvas, const TClSpeedButtonLayout& L, TColor U
 
 void TClSpeedButton::Paint() {
     TCanvas* canvas = GetCanvas();
-    const TClSpeedButtonOptions& options = FParts.Options;
-    const TClSpeedButtonMouse& mouse = FParts.State.Mouse;
-    const TClSpeedButtonLayout& layout = FParts.Layout;
+    const TClSpeedButtonOptions& options = FParts.Options();
+    const TClSpeedButtonMouse& mouse = FParts.State().Mouse;
+    const TClSpeedButtonLayout& layout = FParts.Layout();
     if (!options.Transparent) {
         canvas->GetPen()->SetColor(GetColor());
         canvas->GetBrush()->SetColor(GetColor());

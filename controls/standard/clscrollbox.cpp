@@ -38,24 +38,24 @@ TClScrollBox::~TClScrollBox() {
     SetImageForm(nullptr);
     FImageFormLink.reset();
     FBackground.reset();
-    if (FParts.State.Theme != nullptr) FreeThemeHandle();
+    if (FParts.State().Theme != nullptr) FreeThemeHandle();
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Properties
 
 bool TClScrollBox::IsActive() {
-    return Clflatborder::IsActive(this, FParts.State.MouseOver);
+    return Clflatborder::IsActive(this, FParts.State().MouseOver);
 }
 
 // A change of the border shows in the frame while the look it sets is in force.
 void TClScrollBox::SetActiveBorderType(TClFlatBorderType Value) {
-    FParts.Set(FParts.Options.Border.ActiveBorderType, Value, "SetActiveBorderType",
+    FParts.Set(FParts.Options().Border.ActiveBorderType, Value, "SetActiveBorderType",
                IsActive() ? pcFrame : pcNone);
 }
 
 void TClScrollBox::SetInactiveBorderType(TClFlatBorderType Value) {
-    FParts.Set(FParts.Options.Border.InactiveBorderType, Value, "SetInactiveBorderType",
+    FParts.Set(FParts.Options().Border.InactiveBorderType, Value, "SetInactiveBorderType",
                IsActive() ? pcNone : pcFrame);
 }
 
@@ -73,41 +73,41 @@ void TClScrollBox::BackgroundChanged(TObject*) {
 }
 
 void TClScrollBox::SetUseBackground(bool Value) {
-    if (!FParts.Set(FParts.Options.UseBackground, Value, "SetUseBackground", pcNone)) return;
+    if (!FParts.Set(FParts.Options().UseBackground, Value, "SetUseBackground", pcNone)) return;
     RecreateWnd();
     Perform(CM_COLORCHANGED, 0, 0);
 }
 
 void TClScrollBox::SetBorderSides(TClBorderSides Value) {
-    if (FParts.Set(FParts.Options.Border.BorderSides, Value, "SetBorderSides", pcNone) && HandleAllocated())
+    if (FParts.Set(FParts.Options().Border.BorderSides, Value, "SetBorderSides", pcNone) && HandleAllocated())
         RecreateWnd();
 }
 
 void TClScrollBox::SetFlat(bool Value) {
-    FParts.Set(FParts.Options.Border.Flat, Value, "SetFlat", pcFrame);
+    FParts.Set(FParts.Options().Border.Flat, Value, "SetFlat", pcFrame);
 }
 
 void TClScrollBox::SetFlatFocusedScrollBars(bool Value) {
     // The bars' look changes while the border is active: focused, or under the mouse.
-    FParts.Set(FParts.Options.Border.FlatFocusedScrollBars, Value, "SetFlatFocusedScrollBars",
+    FParts.Set(FParts.Options().Border.FlatFocusedScrollBars, Value, "SetFlatFocusedScrollBars",
                IsActive() ? pcFrame : pcNone);
 }
 
 void TClScrollBox::SetLineBorderActiveColor(TColor Value) {
-    const bool seen = FParts.Options.Border.Flat && IsActive();
-    FParts.Set(FParts.Options.Border.LineBorderActiveColor, Value, "SetLineBorderActiveColor",
+    const bool seen = FParts.Options().Border.Flat && IsActive();
+    FParts.Set(FParts.Options().Border.LineBorderActiveColor, Value, "SetLineBorderActiveColor",
                seen ? pcFrame : pcNone);
 }
 
 void TClScrollBox::SetLineBorderInactiveColor(TColor Value) {
-    const bool seen = FParts.Options.Border.Flat && !IsActive();
-    FParts.Set(FParts.Options.Border.LineBorderInactiveColor, Value, "SetLineBorderInactiveColor",
+    const bool seen = FParts.Options().Border.Flat && !IsActive();
+    FParts.Set(FParts.Options().Border.LineBorderInactiveColor, Value, "SetLineBorderInactiveColor",
                seen ? pcFrame : pcNone);
 }
 
 void TClScrollBox::SetUseXPThemes(bool Value) {
     // Frame and client are repainted with the next paint.
-    if (FParts.Set(FParts.Options.UseXPThemes, Value, "SetUseXPThemes", pcPaint))
+    if (FParts.Set(FParts.Options().UseXPThemes, Value, "SetUseXPThemes", pcPaint))
         FParts.Changed("SetUseXPThemes", pcFrame);
 }
 
@@ -115,7 +115,7 @@ void TClScrollBox::SetUseXPThemes(bool Value) {
 // The image form
 
 void TClScrollBox::SetImageForm(TCustomClImageForm* Value) {
-    TCustomClImageForm* old = FParts.Options.ImageForm;
+    TCustomClImageForm* old = FParts.Options().ImageForm;
     if (old == Value) return;
     FParts.Mutate("SetImageForm", pcNone, [&](auto& parts) {
         Climgfrm::Relink(old, Value, FImageFormLink.get(), this);
@@ -133,10 +133,10 @@ void TClScrollBox::ImageFormChange(TObject*) {
 
 void TClScrollBox::Notification(TComponent* AComponent, TOperation Operation) {
     TScrollBox::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent != nullptr && AComponent == FParts.Options.ImageForm) {
+    if (Operation == opRemove && AComponent != nullptr && AComponent == FParts.Options().ImageForm) {
         // The departing image form has already let the link go; it is not touched again.
         const bool shown = !ComponentState().Contains(csDestroying);
-        FParts.Set(FParts.Options.ImageForm, nullptr, "SetImageForm", shown ? pcPaint : pcNone);
+        FParts.Set(FParts.Options().ImageForm, nullptr, "SetImageForm", shown ? pcPaint : pcNone);
     }
 }
 
@@ -157,17 +157,17 @@ void TClScrollBox::CreateWnd() {
     // Kelvor's framework never turns the common controls' flat scroll bars on, so there is nothing to
     // turn off before the theme handle opens.
     TScrollBox::CreateWnd();
-    if (FParts.Options.UseXPThemes && !IsThemeApplied()) CreateThemeHandle();
+    if (FParts.Options().UseXPThemes && !IsThemeApplied()) CreateThemeHandle();
 }
 
 void TClScrollBox::DestroyWnd() {
     TScrollBox::DestroyWnd();
-    if (FParts.Options.UseXPThemes && IsThemeApplied()) FreeThemeHandle();
+    if (FParts.Options().UseXPThemes && IsThemeApplied()) FreeThemeHandle();
 }
 
 void TClScrollBox::CreateThemeHandle() {
     const WideString classes = GetThemedClassName();
-    FParts.Set(FParts.State.Theme, Cluxtheme::OpenControlTheme(GetHandle(), classes.c_str(), true),
+    FParts.Set(FParts.State().Theme, Cluxtheme::OpenControlTheme(GetHandle(), classes.c_str(), true),
                "CreateThemeHandle", pcNone);
 }
 
@@ -177,7 +177,7 @@ void TClScrollBox::FreeThemeHandle() {
 }
 
 void TClScrollBox::WMThemeChanged(TMessage& Message) {
-    if (Cluxtheme::ThemesAvailable && FParts.Options.UseXPThemes) {
+    if (Cluxtheme::ThemesAvailable && FParts.Options().UseXPThemes) {
         FreeThemeHandle();
         CreateThemeHandle();
         Cluxtheme::ThemeFrameChanged(GetHandle());
@@ -188,7 +188,7 @@ void TClScrollBox::WMThemeChanged(TMessage& Message) {
 void TClScrollBox::WMWindowPosChanged(TMessage& Message) {
     InheritedMessage(Message);
     // Over a shared background, the part under the box and its children moved.
-    if (FParts.Options.ImageForm != nullptr) Perform(Climgfrm::IFMRepaintChildren, 0, 0);
+    if (FParts.Options().ImageForm != nullptr) Perform(Climgfrm::IFMRepaintChildren, 0, 0);
 }
 
 void TClScrollBox::IFMRepaintChildren(TMessage& Message) {
@@ -205,38 +205,40 @@ void TClScrollBox::ActivityChanged(const char* What, bool Shows) {
 
 void TClScrollBox::WMSetFocus(TMessage& Message) {
     InheritedMessage(Message);
-    ActivityChanged("WMSetFocus", Clflatborder::FollowsActivity(FParts.Options.Border) &&
-                                      !FParts.State.MouseOver && !IsThemeApplied());
+    ActivityChanged("WMSetFocus", Clflatborder::FollowsActivity(FParts.Options().Border) &&
+                                      !FParts.State().MouseOver && !IsThemeApplied());
 }
 
 void TClScrollBox::WMKillFocus(TMessage& Message) {
     InheritedMessage(Message);
     ActivityChanged("WMKillFocus",
-                    Clflatborder::FollowsActivity(FParts.Options.Border) && !FParts.State.MouseOver);
+                    Clflatborder::FollowsActivity(FParts.Options().Border) && !FParts.State().MouseOver);
 }
 
 void TClScrollBox::CMMouseEnter(TMessage& Message) {
     InheritedMessage(Message);
-    FParts.Set(FParts.State.MouseOver, true, "CMMouseEnter", pcNone);
+    FParts.Set(FParts.State().MouseOver, true, "CMMouseEnter", pcNone);
     ActivityChanged("CMMouseEnter",
-                    IsThemeApplied() || (Clflatborder::FollowsActivity(FParts.Options.Border) && !Focused()));
+                    IsThemeApplied() ||
+                        (Clflatborder::FollowsActivity(FParts.Options().Border) && !Focused()));
     DoMouseEnter();
 }
 
 void TClScrollBox::CMMouseLeave(TMessage& Message) {
     InheritedMessage(Message);
-    FParts.Set(FParts.State.MouseOver, false, "CMMouseLeave", pcNone);
+    FParts.Set(FParts.State().MouseOver, false, "CMMouseLeave", pcNone);
     ActivityChanged("CMMouseLeave",
-                    IsThemeApplied() || (Clflatborder::FollowsActivity(FParts.Options.Border) && !Focused()));
+                    IsThemeApplied() ||
+                        (Clflatborder::FollowsActivity(FParts.Options().Border) && !Focused()));
     DoMouseLeave();
 }
 
 void TClScrollBox::DoMouseEnter() {
-    FParts.Fire(FParts.Events.OnMouseEnter, "OnMouseEnter", this);
+    FParts.Fire(FParts.Events().OnMouseEnter, "OnMouseEnter", this);
 }
 
 void TClScrollBox::DoMouseLeave() {
-    FParts.Fire(FParts.Events.OnMouseLeave, "OnMouseLeave", this);
+    FParts.Fire(FParts.Events().OnMouseLeave, "OnMouseLeave", this);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -244,14 +246,14 @@ void TClScrollBox::DoMouseLeave() {
 
 void TClScrollBox::SetHint(const WideString& Value) {
     // The framework's hint takes the packed form even of the same text.
-    if (!FParts.Set(FParts.Options.Hint, Value, "SetHint", pcNone)) FParts.Changed("SetHint", pcNone);
+    if (!FParts.Set(FParts.Options().Hint, Value, "SetHint", pcNone)) FParts.Changed("SetHint", pcNone);
     TScrollBox::SetHint(Clstrutils::CreateUnicodeHintString(Value));
 }
 
 void TClScrollBox::CMHintShow(TCMHintShow& Message) {
     InheritedMessage(Message.Message);
     if (THintInfo* info = Message.HintInfo())
-        Clvclutils::ApplyUnicodeHint(*info, TScrollBox::GetHint(), FParts.Options.Hint);
+        Clvclutils::ApplyUnicodeHint(*info, TScrollBox::GetHint(), FParts.Options().Hint);
 }
 
 const TClassInfo& TClScrollBox::ClassTypeInfo() {

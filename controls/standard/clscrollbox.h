@@ -63,47 +63,47 @@ public:
     AnsiString ClassName() const override { return "TClScrollBox"; }
 
     // The border kinds while active (focused or under the mouse) and while not.
-    TClFlatBorderType GetActiveBorderType() const { return FParts.Options.Border.ActiveBorderType; }
+    TClFlatBorderType GetActiveBorderType() const { return FParts.Options().Border.ActiveBorderType; }
     void SetActiveBorderType(TClFlatBorderType Value);
-    TClFlatBorderType GetInactiveBorderType() const { return FParts.Options.Border.InactiveBorderType; }
+    TClFlatBorderType GetInactiveBorderType() const { return FParts.Options().Border.InactiveBorderType; }
     void SetInactiveBorderType(TClFlatBorderType Value);
     // The tile picture shown behind the contents while UseBackground is set (copied in).
     TBitmap* GetBackground() const { return FBackground.get(); }
     void SetBackground(TBitmap* Value);
-    bool GetUseBackground() const { return FParts.Options.UseBackground; }
+    bool GetUseBackground() const { return FParts.Options().UseBackground; }
     void SetUseBackground(bool Value);
     // The sides that carry a border; a change makes the window again.
-    TClBorderSides GetBorderSides() const { return FParts.Options.Border.BorderSides; }
+    TClBorderSides GetBorderSides() const { return FParts.Options().Border.BorderSides; }
     void SetBorderSides(TClBorderSides Value);
     // A flat border drawn by the box instead of the 3-D client edge (from the next window on).
-    bool GetFlat() const { return FParts.Options.Border.Flat; }
+    bool GetFlat() const { return FParts.Options().Border.Flat; }
     void SetFlat(bool Value);
     // Flat scroll bars while active too.
-    bool GetFlatFocusedScrollBars() const { return FParts.Options.Border.FlatFocusedScrollBars; }
+    bool GetFlatFocusedScrollBars() const { return FParts.Options().Border.FlatFocusedScrollBars; }
     void SetFlatFocusedScrollBars(bool Value);
-    TColor GetLineBorderActiveColor() const { return FParts.Options.Border.LineBorderActiveColor; }
+    TColor GetLineBorderActiveColor() const { return FParts.Options().Border.LineBorderActiveColor; }
     void SetLineBorderActiveColor(TColor Value);
-    TColor GetLineBorderInactiveColor() const { return FParts.Options.Border.LineBorderInactiveColor; }
+    TColor GetLineBorderInactiveColor() const { return FParts.Options().Border.LineBorderInactiveColor; }
     void SetLineBorderInactiveColor(TColor Value);
     // The shared background provider (not owned); the box forgets it when it is destroyed.
-    TCustomClImageForm* GetImageForm() const { return FParts.Options.ImageForm; }
+    TCustomClImageForm* GetImageForm() const { return FParts.Options().ImageForm; }
     void SetImageForm(TCustomClImageForm* Value);
-    bool GetUseXPThemes() const { return FParts.Options.UseXPThemes; }
+    bool GetUseXPThemes() const { return FParts.Options().UseXPThemes; }
     void SetUseXPThemes(bool Value);
     // The Unicode hint; the framework's ANSI hint holds its packed form.
-    const WideString& GetHint() const { return FParts.Options.Hint; }
+    const WideString& GetHint() const { return FParts.Options().Hint; }
     void SetHint(const WideString& Value);
-    const TNotifyEvent& GetOnMouseEnter() const { return FParts.Events.OnMouseEnter.Get(); }
-    void SetOnMouseEnter(TNotifyEvent Value) { FParts.Events.OnMouseEnter = std::move(Value); }
-    const TNotifyEvent& GetOnMouseLeave() const { return FParts.Events.OnMouseLeave.Get(); }
-    void SetOnMouseLeave(TNotifyEvent Value) { FParts.Events.OnMouseLeave = std::move(Value); }
+    const TNotifyEvent& GetOnMouseEnter() const { return FParts.Events().OnMouseEnter.Get(); }
+    void SetOnMouseEnter(TNotifyEvent Value) { FParts.Events().OnMouseEnter = std::move(Value); }
+    const TNotifyEvent& GetOnMouseLeave() const { return FParts.Events().OnMouseLeave.Get(); }
+    void SetOnMouseLeave(TNotifyEvent Value) { FParts.Events().OnMouseLeave = std::move(Value); }
 
     // True while the box has the focus or the mouse is over it.
     bool IsActive();
-    bool IsThemeApplied() const { return FParts.Options.UseXPThemes && FParts.State.Theme != nullptr; }
+    bool IsThemeApplied() const { return FParts.Options().UseXPThemes && FParts.State().Theme != nullptr; }
     const TClScrollBoxParts& GetParts() const { return FParts; }
-    const TClScrollBoxOptions& GetOptions() const { return FParts.Options; }
-    const TClScrollBoxState& GetState() const { return FParts.State; }
+    const TClScrollBoxOptions& GetOptions() const { return FParts.Options(); }
+    const TClScrollBoxState& GetState() const { return FParts.State(); }
     // Draws the flat border (and flat scroll bars) on DC, a DC of the box's whole window; nothing with a
     // theme (the themed frame is WM_NCPAINT's) or without a DC. Only painting calls it.
     void DrawFlatBorder(HDC DC);

@@ -10,13 +10,13 @@
 bool TClScrollBox::FlatFrame() const {
     // The same test that took the client edge out of the window's styles: the box then makes room
     // for its own border, also where the visual-style library is present but no theme is active.
-    return GetBorderStyle() == bsSingle && FParts.Options.Border.Flat &&
-           !(Cluxtheme::ThemesAvailable && Cluxtheme::QueryThemeData && FParts.Options.UseXPThemes);
+    return GetBorderStyle() == bsSingle && FParts.Options().Border.Flat &&
+           !(Cluxtheme::ThemesAvailable && Cluxtheme::QueryThemeData && FParts.Options().UseXPThemes);
 }
 
 bool TClScrollBox::ShowsBackground() {
-    if (FParts.Options.UseBackground && !FBackground->GetEmpty()) return true;
-    const TCustomClImageForm* form = FParts.Options.ImageForm;
+    if (FParts.Options().UseBackground && !FBackground->GetEmpty()) return true;
+    const TCustomClImageForm* form = FParts.Options().ImageForm;
     return form != nullptr && form->GetBackgroundType() != bgtColorFill &&
            !ComponentState().Contains(csDesigning);
 }
@@ -30,23 +30,23 @@ void TClScrollBox::WMNCCalcSize(TWMNCCalcSize& Message) {
     const int cx = Windows::GetSystemMetrics(SM_CXEDGE), cy = Windows::GetSystemMetrics(SM_CYEDGE);
     if (FlatFrame()) {
         // The flat border lies on the sides that carry one.
-        if (FParts.Options.Border.BorderSides.Contains(ebsLeft)) r.Left += cy;
-        if (FParts.Options.Border.BorderSides.Contains(ebsTop)) r.Top += cx;
-        if (FParts.Options.Border.BorderSides.Contains(ebsRight)) r.Right -= cy;
-        if (FParts.Options.Border.BorderSides.Contains(ebsBottom)) r.Bottom -= cx;
+        if (FParts.Options().Border.BorderSides.Contains(ebsLeft)) r.Left += cy;
+        if (FParts.Options().Border.BorderSides.Contains(ebsTop)) r.Top += cx;
+        if (FParts.Options().Border.BorderSides.Contains(ebsRight)) r.Right -= cy;
+        if (FParts.Options().Border.BorderSides.Contains(ebsBottom)) r.Bottom -= cx;
     } else if (GetBorderStyle() == bsSingle) {
         // The client edge is given back on the sides without a border.
-        if (!FParts.Options.Border.BorderSides.Contains(ebsLeft)) r.Left -= cy;
-        if (!FParts.Options.Border.BorderSides.Contains(ebsTop)) r.Top -= cx;
-        if (!FParts.Options.Border.BorderSides.Contains(ebsRight)) r.Right += cy;
-        if (!FParts.Options.Border.BorderSides.Contains(ebsBottom)) r.Bottom += cx;
+        if (!FParts.Options().Border.BorderSides.Contains(ebsLeft)) r.Left -= cy;
+        if (!FParts.Options().Border.BorderSides.Contains(ebsTop)) r.Top -= cx;
+        if (!FParts.Options().Border.BorderSides.Contains(ebsRight)) r.Right += cy;
+        if (!FParts.Options().Border.BorderSides.Contains(ebsBottom)) r.Bottom += cx;
     }
     if (r.Right < r.Left) r.Right = r.Left;
     if (r.Bottom < r.Top) r.Bottom = r.Top;
 }
 
 TClFlatBorderLook TClScrollBox::BorderLook() {
-    TClFlatBorderLook look = Clflatborder::LookOf(this, FParts.Options.Border, IsActive());
+    TClFlatBorderLook look = Clflatborder::LookOf(this, FParts.Options().Border, IsActive());
     look.Single = GetBorderStyle() == bsSingle;
     return look;
 }
@@ -85,7 +85,8 @@ void TClScrollBox::WMPaint(TWMPaint& Message) {
     if (Message.DC() == nullptr) {
         InheritedMessage(Message.Message);
         // The flat border lies in the frame, which the window's own paint has just drawn.
-        if (FParts.Options.Border.Flat && !IsThemeApplied()) Clflatborder::PaintFrame(this, 1, BorderLook());
+        if (FParts.Options().Border.Flat && !IsThemeApplied())
+            Clflatborder::PaintFrame(this, 1, BorderLook());
         return;
     }
     if (FPaintNesting.Painting || FPaintNesting.CopyPainting)
@@ -109,7 +110,7 @@ void TClScrollBox::DoPaint(HDC DC) {
         PaintTo(mem.Get(), 0, 0);
     }
     // A themed frame is the window's own (WM_NCPAINT); the flat border goes into the copy.
-    if (FParts.Options.Border.Flat && !IsThemeApplied()) DrawFlatBorder(mem.Get());
+    if (FParts.Options().Border.Flat && !IsThemeApplied()) DrawFlatBorder(mem.Get());
     const int at = GetBorderStyle() == bsNone ? 1 : -1;
     Windows::BitBlt(DC, at, at, cw, ch, mem.Get(), 1, 1, SRCCOPY);
 }
@@ -122,7 +123,7 @@ void TClScrollBox::DrawThemedBackground(HDC DC) {
 }
 
 void TClScrollBox::WMEraseBkgnd(TWMEraseBkgnd& Message) {
-    TCustomClImageForm* form = FParts.Options.ImageForm;
+    TCustomClImageForm* form = FParts.Options().ImageForm;
     if (form != nullptr && form->GetBackgroundType() != bgtColorFill) {
         TWinControl* real = form->GetRealControl();
         if (real != nullptr && !real->ComponentState().Contains(csDesigning)) {
@@ -134,7 +135,7 @@ void TClScrollBox::WMEraseBkgnd(TWMEraseBkgnd& Message) {
             return;
         }
     }
-    if (FParts.Options.UseBackground && !FBackground->GetEmpty()) {
+    if (FParts.Options().UseBackground && !FBackground->GetEmpty()) {
         DrawBackground(Message.DC(), GetClientRect());
         return;
     }
@@ -143,7 +144,7 @@ void TClScrollBox::WMEraseBkgnd(TWMEraseBkgnd& Message) {
 
 void TClScrollBox::DrawBackground(HDC DC, const TRect& R) {
     // The tiles are laid from the client rectangle's corner, not from the scrolled contents.
-    if (FParts.Options.UseBackground && !FBackground->GetEmpty())
+    if (FParts.Options().UseBackground && !FBackground->GetEmpty())
         Clvclutils::TileBitmap(DC, FBackground.get(), R);
 }
 

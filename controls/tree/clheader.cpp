@@ -43,7 +43,7 @@ auto UpdateBracket(TCustomClHeader* Header) {
 
 TClHeaderSection::TClHeaderSection(TCustomClHeader* Owner) : FOwner(Owner) {
     FLookupHistory = std::make_unique<TStringList>();
-    if (FOwner) FParts.Set(FParts.Options.Size.Width, FOwner->GetDefaultWidth(), "Create", pcNone);
+    if (FOwner) FParts.Set(FParts.Options().Size.Width, FOwner->GetDefaultWidth(), "Create", pcNone);
 }
 
 TClHeaderSection::~TClHeaderSection() = default;
@@ -118,7 +118,7 @@ bool TClHeaderSection::LinkParent(TClHeaderSection* Value) {
         // A parent from another collection, this section itself or one of its descendants is refused.
         if (!FCollection || Value->FCollection != FCollection || Value->IsSelfOrAncestor(this)) return false;
     }
-    FParts.Set(FParts.State.ParentSection, Value, "LinkParent", pcNone);
+    FParts.Set(FParts.State().ParentSection, Value, "LinkParent", pcNone);
     return true;
 }
 
@@ -172,7 +172,7 @@ void TClHeaderSection::WidthTo(int32_t Value, const char* What) {
     bool visible = GetVisible();
     bool adjusting = FOwner && FOwner->GetStickyAdjusting();
     if (!FOwner || !FOwner->GetStickySections() || !visible || adjusting || FOwner->IsLoading()) {
-        if (!FParts.Set(FParts.Options.Size.Width, Value, What, pcNone)) return;
+        if (!FParts.Set(FParts.Options().Size.Width, Value, What, pcNone)) return;
         if (FOwner && visible && !adjusting) {
             FOwner->AdjustHeaderHeight();
             FOwner->Changed();
@@ -183,15 +183,15 @@ void TClHeaderSection::WidthTo(int32_t Value, const char* What) {
 }
 
 void TClHeaderSection::StoreWidth(int32_t Value) {
-    FParts.Set(FParts.Options.Size.Width, Value, "StoreWidth", pcNone);
+    FParts.Set(FParts.Options().Size.Width, Value, "StoreWidth", pcNone);
 }
 
 void TClHeaderSection::StoreVisible(bool Value) {
-    FParts.Set(FParts.Options.Size.Visible, Value, "StoreVisible", pcNone);
+    FParts.Set(FParts.Options().Size.Visible, Value, "StoreVisible", pcNone);
 }
 
 void TClHeaderSection::LoadValues(const TClSectionValues& Values) {
-    FParts.Set(FParts.Options, Values, "LoadValues", pcNone);
+    FParts.Set(FParts.Options(), Values, "LoadValues", pcNone);
 }
 
 void TClHeaderSection::SetMinWidth(int32_t Value) {
@@ -257,7 +257,7 @@ void TClHeaderSection::SetSortMode(TClSSortMode Value) {
         if (FOwner && !FOwner->GetMultiSort())
             for (int32_t i = 0; i < SiblingCount(); ++i)
                 if (TClHeaderSection* s = Sibling(i); s != this)
-                    s->FParts.Set(s->FParts.Options.Look.SortMode, hsmNone, "SetSortMode", pcNone);
+                    s->FParts.Set(s->FParts.Options().Look.SortMode, hsmNone, "SetSortMode", pcNone);
         p.Options.Look.SortMode = Value;
         AutoSizeChanged();
         if (FOwner && GetShowSortMark()) FOwner->Changed();
@@ -401,7 +401,7 @@ void TClHeaderSection::SetExpandable(bool Value) {
         if (!Value)
             for (int32_t i = 0; i < SiblingCount(); ++i)
                 if (TClHeaderSection* s = Sibling(i); s->GetParentSection() == this) {
-                    s->FParts.Set(s->FParts.State.ParentSection, nullptr, "SetExpandable", pcNone);
+                    s->FParts.Set(s->FParts.State().ParentSection, nullptr, "SetExpandable", pcNone);
                     cut = true;
                 }
         AutoSizeChanged();
@@ -737,7 +737,7 @@ TCustomClHeader::TCustomClHeader(TComponent* AOwner) : TClXPThemedControl(AOwner
     FImageLink = std::make_unique<TChangeLink>();
     FImageLink->SetOnChange([this](TObject*) {
         if (FPainting) return;
-        if (!FParts.Options.Behaviour.LockHeight) AdjustHeaderHeight();
+        if (!FParts.Options().Behaviour.LockHeight) AdjustHeaderHeight();
         Changed();
     });
     FImageFormLink = std::make_unique<TImgFormChangeLink>();
@@ -752,8 +752,8 @@ TCustomClHeader::~TCustomClHeader() {
     FreeLookupEditor();
     // A resize that is still running takes its line away and gives the screen cursor back.
     delete std::exchange(FLineMark, nullptr);
-    if (FParts.State.Mouse.Resizing) SetHeaderCursor(false);
-    FParts.Set(FParts.State.Scroll.LockedSection, nullptr, "Destroy", pcNone);
+    if (FParts.State().Mouse.Resizing) SetHeaderCursor(false);
+    FParts.Set(FParts.State().Scroll.LockedSection, nullptr, "Destroy", pcNone);
     // The layout holds the captions' prepared HTML, which the renderer frees.
     FParts.LayingOut() = TClHeaderLayout{};
     FSections.reset();
@@ -768,19 +768,19 @@ void TCustomClHeader::Loaded() {
 
 void TCustomClHeader::Notification(TComponent* AComponent, TOperation Operation) {
     TClXPThemedControl::Notification(AComponent, Operation);
-    if (Operation == opRemove && FParts.State.Lookup.Editor &&
-        AComponent == static_cast<TComponent*>(FParts.State.Lookup.Editor))
+    if (Operation == opRemove && FParts.State().Lookup.Editor &&
+        AComponent == static_cast<TComponent*>(FParts.State().Lookup.Editor))
         FParts.Mutate("Notification", pcNone, [](auto& p) {
             p.State.Lookup.Editor = nullptr;
             p.State.Lookup.Shown = false;
         });
     if (Operation == opRemove && AComponent == FLineMark) FLineMark = nullptr;
-    if (Operation == opRemove && AComponent == FParts.Options.Look.Images)
-        FParts.Set(FParts.Options.Look.Images, nullptr, "Notification", pcPaint);
-    if (Operation == opRemove && AComponent == FParts.Options.Storage.Storage)
-        FParts.Set(FParts.Options.Storage.Storage, nullptr, "Notification", pcNone);
-    if (Operation == opRemove && AComponent == FParts.Options.Look.ImageForm)
-        FParts.Set(FParts.Options.Look.ImageForm, nullptr, "Notification", pcPaint);
+    if (Operation == opRemove && AComponent == FParts.Options().Look.Images)
+        FParts.Set(FParts.Options().Look.Images, nullptr, "Notification", pcPaint);
+    if (Operation == opRemove && AComponent == FParts.Options().Storage.Storage)
+        FParts.Set(FParts.Options().Storage.Storage, nullptr, "Notification", pcNone);
+    if (Operation == opRemove && AComponent == FParts.Options().Look.ImageForm)
+        FParts.Set(FParts.Options().Look.ImageForm, nullptr, "Notification", pcPaint);
     if (Operation == opRemove && FSections)
         for (int32_t i = 0; i < FSections->GetCount(); ++i)
             if (TClHeaderSection* s = FSections->GetSectionByPos(i); s->GetPopupMenu() == AComponent)
@@ -807,55 +807,55 @@ void TCustomClHeader::InvalidateSection(const TClHeaderSection* Section, bool To
 }
 
 void TCustomClHeader::NoteSectionDeleted(const TClHeaderSection* Section) {
-    if (FParts.State.Scroll.LockedSection == Section)
-        FParts.Set(FParts.State.Scroll.LockedSection, nullptr, "NoteSectionDeleted", pcNone);
-    FParts.Set(FParts.State.Update.DeletePending, true, "NoteSectionDeleted", pcNone);
+    if (FParts.State().Scroll.LockedSection == Section)
+        FParts.Set(FParts.State().Scroll.LockedSection, nullptr, "NoteSectionDeleted", pcNone);
+    FParts.Set(FParts.State().Update.DeletePending, true, "NoteSectionDeleted", pcNone);
 }
 
 void TCustomClHeader::NoteSectionGone(TClHeaderSection* Section) {
-    if (FParts.State.Scroll.LockedSection == Section)
-        FParts.Set(FParts.State.Scroll.LockedSection, nullptr, "NoteSectionGone", pcNone);
-    FParts.Fire(FParts.Events.OnSectionGone, "OnSectionGone", this, Section);
+    if (FParts.State().Scroll.LockedSection == Section)
+        FParts.Set(FParts.State().Scroll.LockedSection, nullptr, "NoteSectionGone", pcNone);
+    FParts.Fire(FParts.Events().OnSectionGone, "OnSectionGone", this, Section);
 }
 
 // The options change through the parts: a change is marked with the paint check and repaints the
 // header, whose Invalidate makes the layout stale.
 void TCustomClHeader::SetFlat(bool Value) {
-    if (!FParts.Set(FParts.Options.Look.Flat, Value, "SetFlat", pcPaint)) return;
+    if (!FParts.Set(FParts.Options().Look.Flat, Value, "SetFlat", pcPaint)) return;
     AdjustHeaderHeight();
 }
 
 void TCustomClHeader::SetLockHeight(bool Value) {
-    if (!FParts.Set(FParts.Options.Behaviour.LockHeight, Value, "SetLockHeight", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Behaviour.LockHeight, Value, "SetLockHeight", pcNone)) return;
     if (!Value && GetParent() && !IsLoading()) AdjustHeaderHeight();
 }
 
 void TCustomClHeader::SetWrapCaptions(bool Value) {
-    if (!FParts.Set(FParts.Options.Look.WrapCaptions, Value, "SetWrapCaptions", pcPaint)) return;
+    if (!FParts.Set(FParts.Options().Look.WrapCaptions, Value, "SetWrapCaptions", pcPaint)) return;
     AdjustHeaderHeight();
 }
 
 void TCustomClHeader::SetRightAlignedText(bool Value) {
-    if (!FParts.Set(FParts.Options.Look.RightAlignedText, Value, "SetRightAlignedText", pcPaint)) return;
+    if (!FParts.Set(FParts.Options().Look.RightAlignedText, Value, "SetRightAlignedText", pcPaint)) return;
     // The window's reading order is a style of its own.
     if (HandleAllocated()) RecreateWnd();
 }
 
 void TCustomClHeader::SetInvertSortArrows(bool Value) {
-    FParts.Set(FParts.Options.Look.InvertSortArrows, Value, "SetInvertSortArrows", pcPaint);
+    FParts.Set(FParts.Options().Look.InvertSortArrows, Value, "SetInvertSortArrows", pcPaint);
 }
 
 void TCustomClHeader::SetFilterColor(TColor Value) {
-    FParts.Set(FParts.Options.Look.FilterColor, Value, "SetFilterColor", pcPaint);
+    FParts.Set(FParts.Options().Look.FilterColor, Value, "SetFilterColor", pcPaint);
 }
 
 void TCustomClHeader::SetActiveFilterColor(TColor Value) {
-    FParts.Set(FParts.Options.Look.ActiveFilterColor, Value, "SetActiveFilterColor", pcPaint);
+    FParts.Set(FParts.Options().Look.ActiveFilterColor, Value, "SetActiveFilterColor", pcPaint);
 }
 
 void TCustomClHeader::SetImages(TCustomImageList* Value) {
-    TCustomImageList* old = FParts.Options.Look.Images;
-    if (!FParts.Set(FParts.Options.Look.Images, Value, "SetImages", pcNone)) return;
+    TCustomImageList* old = FParts.Options().Look.Images;
+    if (!FParts.Set(FParts.Options().Look.Images, Value, "SetImages", pcNone)) return;
     if (old) {
         old->RemoveFreeNotification(this);
         old->UnRegisterChanges(FImageLink.get());
@@ -864,31 +864,31 @@ void TCustomClHeader::SetImages(TCustomImageList* Value) {
         Value->FreeNotification(this);
         Value->RegisterChanges(FImageLink.get());
     }
-    if (!FParts.Options.Behaviour.LockHeight) AdjustHeaderHeight();
+    if (!FParts.Options().Behaviour.LockHeight) AdjustHeaderHeight();
     // Also run as the header is destroyed, when nothing is repainted.
     if (!FPainting) Changed();
 }
 
 void TCustomClHeader::SetLeftPos(int32_t Value) {
-    FParts.Set(FParts.State.Scroll.LeftPos, Value, "SetLeftPos", pcPaint);
+    FParts.Set(FParts.State().Scroll.LeftPos, Value, "SetLeftPos", pcPaint);
 }
 
 void TCustomClHeader::SetLockedSection(TClHeaderSection* Value) {
     if (Value && FSections->IndexOfSection(Value) < 0) return;
-    if (!FParts.Set(FParts.State.Scroll.LockedSection, Value, "SetLockedSection", pcPaint)) return;
+    if (!FParts.Set(FParts.State().Scroll.LockedSection, Value, "SetLockedSection", pcPaint)) return;
     if (Value) FSections->MoveSection(Value, 0);
 }
 
 void TCustomClHeader::EndUpdate() {
-    const int32_t count = FParts.State.Update.UpdateCount;
-    if (count > 0) FParts.Set(FParts.State.Update.UpdateCount, count - 1, "EndUpdate", pcNone);
-    if (FParts.State.Update.UpdateCount > 0) return;
-    if (FParts.Set(FParts.State.Update.DeletePending, false, "EndUpdate", pcNone)) DoSectionDelete(nullptr);
-    if (FParts.Set(FParts.State.Update.CreatePending, false, "EndUpdate", pcNone)) DoSectionCreate(nullptr);
+    const int32_t count = FParts.State().Update.UpdateCount;
+    if (count > 0) FParts.Set(FParts.State().Update.UpdateCount, count - 1, "EndUpdate", pcNone);
+    if (FParts.State().Update.UpdateCount > 0) return;
+    if (FParts.Set(FParts.State().Update.DeletePending, false, "EndUpdate", pcNone)) DoSectionDelete(nullptr);
+    if (FParts.Set(FParts.State().Update.CreatePending, false, "EndUpdate", pcNone)) DoSectionCreate(nullptr);
 }
 
 void TCustomClHeader::Update() {
-    if (FParts.State.Update.UpdateCount == 0) TClXPThemedControl::Update();
+    if (FParts.State().Update.UpdateCount == 0) TClXPThemedControl::Update();
 }
 
 TRect TCustomClHeader::GetSectionRect(int32_t Index) const {
@@ -896,9 +896,9 @@ TRect TCustomClHeader::GetSectionRect(int32_t Index) const {
     if (!section) return {};
     TRect r{section->GetLeft(), 0, 0, const_cast<TCustomClHeader*>(this)->GetClientHeight()};
     r.Right = r.Left + section->GetWidth();
-    if (section == FParts.State.Scroll.LockedSection) {
-        r.Left += FParts.State.Scroll.LeftPos;
-        r.Right += FParts.State.Scroll.LeftPos;
+    if (section == FParts.State().Scroll.LockedSection) {
+        r.Left += FParts.State().Scroll.LeftPos;
+        r.Right += FParts.State().Scroll.LeftPos;
     }
     return r;
 }
@@ -907,39 +907,39 @@ int32_t TCustomClHeader::GetColumnsWidth() const {
     int32_t count = FSections->GetCount();
     for (int32_t i = count - 1; i >= 0; --i) {
         TClHeaderSection* s = FSections->GetSectionByPos(i);
-        if (s->GetVisible() && (s != FParts.State.Scroll.LockedSection || count == 1)) return s->GetRight();
+        if (s->GetVisible() && (s != FParts.State().Scroll.LockedSection || count == 1)) return s->GetRight();
     }
     return 0;
 }
 
 void TCustomClHeader::DoSectionResize(TClHeaderSection* Section) {
-    FParts.Fire(FParts.Events.OnSectionResize, "OnSectionResize", this, Section);
+    FParts.Fire(FParts.Events().OnSectionResize, "OnSectionResize", this, Section);
 }
 
 void TCustomClHeader::DoSectionDelete(TClHeaderSection* Section) {
-    FParts.Fire(FParts.Events.OnSectionDelete, "OnSectionDelete", this, Section);
+    FParts.Fire(FParts.Events().OnSectionDelete, "OnSectionDelete", this, Section);
 }
 
 void TCustomClHeader::DoSectionCreate(TClHeaderSection* Section) {
-    FParts.Fire(FParts.Events.OnSectionCreate, "OnSectionCreate", this, Section);
+    FParts.Fire(FParts.Events().OnSectionCreate, "OnSectionCreate", this, Section);
 }
 
 // ----- Section notices -------------------------------------------------------------------------------
 
 void TCustomClHeader::DoSectionMove(TClHeaderSection* Section, int32_t OldPos, int32_t NewPos) {
-    FParts.Fire(FParts.Events.OnSectionMove, "OnSectionMove", this, Section, OldPos, NewPos);
+    FParts.Fire(FParts.Events().OnSectionMove, "OnSectionMove", this, Section, OldPos, NewPos);
 }
 
 void TCustomClHeader::DoVisChanged(TClHeaderSection* Section) {
-    FParts.Fire(FParts.Events.OnSectionShowHide, "OnSectionShowHide", this, Section);
+    FParts.Fire(FParts.Events().OnSectionShowHide, "OnSectionShowHide", this, Section);
 }
 
 void TCustomClHeader::DoNotifySectionChange(TClHeaderSection* Section, TSectionChangeMode Change) {
-    FParts.Fire(FParts.Events.OnSectionChange, "OnSectionChange", this, Section, Change);
+    FParts.Fire(FParts.Events().OnSectionChange, "OnSectionChange", this, Section, Change);
 }
 
 void TCustomClHeader::TriggerSectionAutoSizeEvent(TClHeaderSection* Section) {
-    FParts.Fire(FParts.Events.OnSectionAutoSize, "OnSectionAutoSize", this, Section);
+    FParts.Fire(FParts.Events().OnSectionAutoSize, "OnSectionAutoSize", this, Section);
 }
 
 void TCustomClHeader::InvalidateRight(int32_t Index) {

@@ -195,8 +195,8 @@ public:
     // without side effects; the parent is this collection's section with the source parent's Index.
     void Assign(TPersistent* Source) override;
 
-    const TClSectionValues& GetValues() const { return FParts.Options; }
-    const TClSectionLinks& GetLinks() const { return FParts.State; }
+    const TClSectionValues& GetValues() const { return FParts.Options(); }
+    const TClSectionLinks& GetLinks() const { return FParts.State(); }
     const TClSectionParts& GetParts() const { return FParts; }
     // Stores every value as it stands, without limits, events or repaint: the stream reader and the
     // settings store bring values back so.
@@ -207,39 +207,39 @@ public:
     TClHeaderSections* GetCollection() const { return FCollection; }
     void SetCollection(TClHeaderSections* Value) { FCollection = Value; }
     // The column's key (the tree's column number).
-    int32_t GetIndex() const { return FParts.State.Index; }
-    int32_t GetIntTag() const { return FParts.State.IntTag; }
+    int32_t GetIndex() const { return FParts.State().Index; }
+    int32_t GetIntTag() const { return FParts.State().IntTag; }
     // Sets the keys, without events (the collection numbers its sections so).
     void SetKeys(int32_t Index, int32_t IntTag);
-    int32_t GetTag() const { return FParts.Options.Column.Tag; }
-    void SetTag(int32_t Value) { FParts.Set(FParts.Options.Column.Tag, Value, "SetTag", pcNone); }
-    const WideString& GetText() const { return FParts.Options.Look.Text; }
+    int32_t GetTag() const { return FParts.Options().Column.Tag; }
+    void SetTag(int32_t Value) { FParts.Set(FParts.Options().Column.Tag, Value, "SetTag", pcNone); }
+    const WideString& GetText() const { return FParts.Options().Look.Text; }
     void SetText(const WideString& Value);
-    int32_t GetWidth() const { return FParts.Options.Size.Width; }
+    int32_t GetWidth() const { return FParts.Options().Size.Width; }
     void SetWidth(int32_t Value);
-    int32_t GetMinWidth() const { return FParts.Options.Size.MinWidth; }
+    int32_t GetMinWidth() const { return FParts.Options().Size.MinWidth; }
     void SetMinWidth(int32_t Value);
-    int32_t GetMaxWidth() const { return FParts.Options.Size.MaxWidth; }
+    int32_t GetMaxWidth() const { return FParts.Options().Size.MaxWidth; }
     void SetMaxWidth(int32_t Value);
     // The section's own visibility flag; GetVisible is the effective one.
-    bool GetVisibleFlag() const { return FParts.Options.Size.Visible; }
+    bool GetVisibleFlag() const { return FParts.Options().Size.Visible; }
     bool GetVisible() const;
     void SetVisible(bool Value);
-    bool GetAutoSize() const { return FParts.Options.Size.AutoSize; }
+    bool GetAutoSize() const { return FParts.Options().Size.AutoSize; }
     void SetAutoSize(bool Value);
-    TClSectionStyle GetStyle() const { return FParts.Options.Look.Style; }
+    TClSectionStyle GetStyle() const { return FParts.Options().Look.Style; }
     void SetStyle(TClSectionStyle Value);
-    TClSSortMode GetSortMode() const { return FParts.Options.Look.SortMode; }
+    TClSSortMode GetSortMode() const { return FParts.Options().Look.SortMode; }
     void SetSortMode(TClSSortMode Value);
-    TClSAlignment GetAlignment() const { return FParts.Options.Look.Alignment; }
+    TClSAlignment GetAlignment() const { return FParts.Options().Look.Alignment; }
     void SetAlignment(TClSAlignment Value);
-    TClFieldType GetFieldType() const { return FParts.Options.Column.FieldType; }
+    TClFieldType GetFieldType() const { return FParts.Options().Column.FieldType; }
     virtual void SetFieldType(TClFieldType Value);
-    bool GetPassword() const { return FParts.Options.Column.Password; }
+    bool GetPassword() const { return FParts.Options().Column.Password; }
     void SetPassword(bool Value);
-    bool GetUseMainStyle() const { return FParts.Options.Column.UseMainStyle; }
+    bool GetUseMainStyle() const { return FParts.Options().Column.UseMainStyle; }
     void SetUseMainStyle(bool Value);
-    int32_t GetImageIndex() const { return FParts.Options.Look.ImageIndex; }
+    int32_t GetImageIndex() const { return FParts.Options().Look.ImageIndex; }
     void SetImageIndex(int32_t Value);
 
     // Sum of the widths of the visible sections before this one in display order.
@@ -262,70 +262,70 @@ public:
     // layout writes widths so).
     void StoreWidth(int32_t Value);
     void StoreVisible(bool Value);
-    bool GetFilterIsActive() const { return FParts.Options.Look.FilterIsActive; }
+    bool GetFilterIsActive() const { return FParts.Options().Look.FilterIsActive; }
     void SetFilterIsActive(bool Value);
-    bool GetFilterEnabled() const { return FParts.Options.Look.FilterEnabled; }
+    bool GetFilterEnabled() const { return FParts.Options().Look.FilterEnabled; }
     void SetFilterEnabled(bool Value);
-    const WideString& GetHint() const { return FParts.Options.Column.Hint; }
+    const WideString& GetHint() const { return FParts.Options().Column.Hint; }
     void SetHint(const WideString& Value) {
-        FParts.Set(FParts.Options.Column.Hint, Value, "SetHint", pcNone);
+        FParts.Set(FParts.Options().Column.Hint, Value, "SetHint", pcNone);
     }
-    TTextLayout GetTextLayout() const { return FParts.Options.Look.TextLayout; }
+    TTextLayout GetTextLayout() const { return FParts.Options().Look.TextLayout; }
     void SetTextLayout(TTextLayout Value);
-    TColor GetFontColor() const { return FParts.Options.Look.FontColor; }
+    TColor GetFontColor() const { return FParts.Options().Look.FontColor; }
     void SetFontColor(TColor Value);
-    TColor GetColor() const { return FParts.Options.Look.Color; }
+    TColor GetColor() const { return FParts.Options().Look.Color; }
     void SetColor(TColor Value);
-    bool GetParentColor() const { return FParts.Options.Look.ParentColor; }
+    bool GetParentColor() const { return FParts.Options().Look.ParentColor; }
     void SetParentColor(bool Value);
-    bool GetLookupEnabled() const { return FParts.Options.Look.LookupEnabled; }
+    bool GetLookupEnabled() const { return FParts.Options().Look.LookupEnabled; }
     void SetLookupEnabled(bool Value);
-    bool GetExpandable() const { return FParts.Options.Look.Expandable; }
+    bool GetExpandable() const { return FParts.Options().Look.Expandable; }
     void SetExpandable(bool Value);
-    bool GetExpanded() const { return FParts.Options.Look.Expanded; }
+    bool GetExpanded() const { return FParts.Options().Look.Expanded; }
     void SetExpanded(bool Value);
     // The section under whose expansion this one is shown; a parent that would make a cycle is refused.
-    TClHeaderSection* GetParentSection() const { return FParts.State.ParentSection; }
+    TClHeaderSection* GetParentSection() const { return FParts.State().ParentSection; }
     void SetParentSection(TClHeaderSection* Value);
     // Sets the parent unless it would make a cycle, without events. Whether the link was made.
     bool LinkParent(TClHeaderSection* Value);
     // The parent's Index that a stream stored, kept until the collection links the parents.
     void SetStoredParentIdx(int32_t Value) {
-        FParts.Set(FParts.State.ParentIdx, Value, "SetStoredParentIdx", pcNone);
+        FParts.Set(FParts.State().ParentIdx, Value, "SetStoredParentIdx", pcNone);
     }
-    TPopupMenu* GetPopupMenu() const { return FParts.State.PopupMenu; }
+    TPopupMenu* GetPopupMenu() const { return FParts.State().PopupMenu; }
     void SetPopupMenu(TPopupMenu* Value);
-    const AnsiString& GetPopupMenuName() const { return FParts.Options.Column.PopupMenuName; }
-    bool GetResizable() const { return FParts.Options.Size.Resizable; }
+    const AnsiString& GetPopupMenuName() const { return FParts.Options().Column.PopupMenuName; }
+    bool GetResizable() const { return FParts.Options().Size.Resizable; }
     virtual void SetResizable(bool Value);
-    bool GetClickSelect() const { return FParts.Options.Column.ClickSelect; }
+    bool GetClickSelect() const { return FParts.Options().Column.ClickSelect; }
     void SetClickSelect(bool Value) {
-        FParts.Set(FParts.Options.Column.ClickSelect, Value, "SetClickSelect", pcNone);
+        FParts.Set(FParts.Options().Column.ClickSelect, Value, "SetClickSelect", pcNone);
     }
-    const AnsiString& GetFieldName() const { return FParts.Options.Column.FieldName; }
+    const AnsiString& GetFieldName() const { return FParts.Options().Column.FieldName; }
     virtual void SetFieldName(const AnsiString& Value);
-    bool GetEditable() const { return FParts.Options.Column.Editable; }
+    bool GetEditable() const { return FParts.Options().Column.Editable; }
     virtual void SetEditable(bool Value);
-    TClSAlignment GetPictureAlign() const { return FParts.Options.Look.PictureAlign; }
+    TClSAlignment GetPictureAlign() const { return FParts.Options().Look.PictureAlign; }
     void SetPictureAlign(TClSAlignment Value) {
-        FParts.Set(FParts.Options.Look.PictureAlign, Value, "SetPictureAlign", pcNone);
+        FParts.Set(FParts.Options().Look.PictureAlign, Value, "SetPictureAlign", pcNone);
     }
-    bool GetAllowClick() const { return FParts.Options.Column.AllowClick; }
+    bool GetAllowClick() const { return FParts.Options().Column.AllowClick; }
     void SetAllowClick(bool Value) {
-        FParts.Set(FParts.Options.Column.AllowClick, Value, "SetAllowClick", pcNone);
+        FParts.Set(FParts.Options().Column.AllowClick, Value, "SetAllowClick", pcNone);
     }
-    bool GetShowSortMark() const { return FParts.Options.Look.ShowSortMark; }
+    bool GetShowSortMark() const { return FParts.Options().Look.ShowSortMark; }
     void SetShowSortMark(bool Value);
     TStringList* GetLookupHistory() const { return FLookupHistory.get(); }
     // Replaces the history's lines by a copy of Value's.
     void SetLookupHistory(TStrings* Value);
-    float GetStickyRatio() const { return FParts.Options.Size.StickyRatio; }
+    float GetStickyRatio() const { return FParts.Options().Size.StickyRatio; }
     void SetStickyRatio(float Value) {
-        FParts.Set(FParts.Options.Size.StickyRatio, Value, "SetStickyRatio", pcNone);
+        FParts.Set(FParts.Options().Size.StickyRatio, Value, "SetStickyRatio", pcNone);
     }
-    int32_t GetSaveSize() const { return FParts.Options.Size.SaveSize; }
+    int32_t GetSaveSize() const { return FParts.Options().Size.SaveSize; }
     void SetSaveSize(int32_t Value) {
-        FParts.Set(FParts.Options.Size.SaveSize, Value, "SetSaveSize", pcNone);
+        FParts.Set(FParts.Options().Size.SaveSize, Value, "SetSaveSize", pcNone);
     }
     // Whether Candidate is this section or one of its ancestors.
     bool IsSelfOrAncestor(const TClHeaderSection* Candidate) const;
@@ -681,12 +681,12 @@ public:
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
     // ----- State, in named parts -----
-    const TClHeaderOptions& GetOptions() const { return FParts.Options; }
-    const TClHeaderScroll& GetScroll() const { return FParts.State.Scroll; }
-    const TClHeaderUpdateState& GetUpdateState() const { return FParts.State.Update; }
-    const TClHeaderStickyState& GetStickyState() const { return FParts.State.Sticky; }
-    const TClHeaderMouseState& GetMouseState() const { return FParts.State.Mouse; }
-    const TClHeaderLayout& GetLayout() const { return FParts.Layout; }
+    const TClHeaderOptions& GetOptions() const { return FParts.Options(); }
+    const TClHeaderScroll& GetScroll() const { return FParts.State().Scroll; }
+    const TClHeaderUpdateState& GetUpdateState() const { return FParts.State().Update; }
+    const TClHeaderStickyState& GetStickyState() const { return FParts.State().Sticky; }
+    const TClHeaderMouseState& GetMouseState() const { return FParts.State().Mouse; }
+    const TClHeaderLayout& GetLayout() const { return FParts.Layout(); }
 
     // ----- Layout, painting and hit testing -----
     // Brings the layout up to date (asking the program for the pictures of sections without an own
@@ -716,99 +716,99 @@ public:
     // Inverts Column on Canvas: the tracking line.
     static void DrawTrackingLine(TCanvas* Canvas, const TRect& Column);
     bool GetPainting() const { return FPainting; }
-    const WideString& GetWideHint() const { return FParts.Options.Hint; }
+    const WideString& GetWideHint() const { return FParts.Options().Hint; }
     void SetWideHint(const WideString& Value);
-    TCustomClImageForm* GetImageForm() const { return FParts.Options.Look.ImageForm; }
+    TCustomClImageForm* GetImageForm() const { return FParts.Options().Look.ImageForm; }
     void SetImageForm(TCustomClImageForm* Value);
     TClHTMLRender* GetHTMLRender() const { return FRender.get(); }
 
     // ----- Events -----
-    const TClHeaderEvents& GetEvents() const { return FParts.Events; }
+    const TClHeaderEvents& GetEvents() const { return FParts.Events(); }
     const TClHeaderParts& GetParts() const { return FParts; }
-    const TClHeaderSectionEvent& GetOnSectionClick() const { return FParts.Events.OnSectionClick.Get(); }
+    const TClHeaderSectionEvent& GetOnSectionClick() const { return FParts.Events().OnSectionClick.Get(); }
     void SetOnSectionClick(TClHeaderSectionEvent Value) {
-        FParts.Set(FParts.Events.OnSectionClick, std::move(Value), "SetOnSectionClick");
+        FParts.Set(FParts.Events().OnSectionClick, std::move(Value), "SetOnSectionClick");
     }
     const TClHeaderSectionResizingEvent& GetOnSectionResizing() const {
-        return FParts.Events.OnSectionResizing.Get();
+        return FParts.Events().OnSectionResizing.Get();
     }
     void SetOnSectionResizing(TClHeaderSectionResizingEvent Value) {
-        FParts.Set(FParts.Events.OnSectionResizing, std::move(Value), "SetOnSectionResizing");
+        FParts.Set(FParts.Events().OnSectionResizing, std::move(Value), "SetOnSectionResizing");
     }
-    const TClHeaderSectionDrawEvent& GetOnSectionDraw() const { return FParts.Events.OnSectionDraw.Get(); }
+    const TClHeaderSectionDrawEvent& GetOnSectionDraw() const { return FParts.Events().OnSectionDraw.Get(); }
     void SetOnSectionDraw(TClHeaderSectionDrawEvent Value) {
-        FParts.Set(FParts.Events.OnSectionDraw, std::move(Value), "SetOnSectionDraw");
+        FParts.Set(FParts.Events().OnSectionDraw, std::move(Value), "SetOnSectionDraw");
     }
     const TClHeaderPictureNeededEvent& GetOnPictureNeeded() const {
-        return FParts.Events.OnPictureNeeded.Get();
+        return FParts.Events().OnPictureNeeded.Get();
     }
     void SetOnPictureNeeded(TClHeaderPictureNeededEvent Value) {
-        FParts.Set(FParts.Events.OnPictureNeeded, std::move(Value), "SetOnPictureNeeded");
+        FParts.Set(FParts.Events().OnPictureNeeded, std::move(Value), "SetOnPictureNeeded");
     }
-    const TClHeaderSectionEvent& GetOnSectionExpand() const { return FParts.Events.OnSectionExpand.Get(); }
+    const TClHeaderSectionEvent& GetOnSectionExpand() const { return FParts.Events().OnSectionExpand.Get(); }
     void SetOnSectionExpand(TClHeaderSectionEvent Value) {
-        FParts.Set(FParts.Events.OnSectionExpand, std::move(Value), "SetOnSectionExpand");
+        FParts.Set(FParts.Events().OnSectionExpand, std::move(Value), "SetOnSectionExpand");
     }
     const TClHeaderSectionEvent& GetOnSectionCollapse() const {
-        return FParts.Events.OnSectionCollapse.Get();
+        return FParts.Events().OnSectionCollapse.Get();
     }
     void SetOnSectionCollapse(TClHeaderSectionEvent Value) {
-        FParts.Set(FParts.Events.OnSectionCollapse, std::move(Value), "SetOnSectionCollapse");
+        FParts.Set(FParts.Events().OnSectionCollapse, std::move(Value), "SetOnSectionCollapse");
     }
-    const TClHeaderSectionEvent& GetOnFilterCall() const { return FParts.Events.OnFilterCall.Get(); }
+    const TClHeaderSectionEvent& GetOnFilterCall() const { return FParts.Events().OnFilterCall.Get(); }
     void SetOnFilterCall(TClHeaderSectionEvent Value) {
-        FParts.Set(FParts.Events.OnFilterCall, std::move(Value), "SetOnFilterCall");
+        FParts.Set(FParts.Events().OnFilterCall, std::move(Value), "SetOnFilterCall");
     }
     const TClHeaderMeasureSectionEvent& GetOnMeasureSection() const {
-        return FParts.Events.OnMeasureSection.Get();
+        return FParts.Events().OnMeasureSection.Get();
     }
     void SetOnMeasureSection(TClHeaderMeasureSectionEvent Value) {
-        FParts.Set(FParts.Events.OnMeasureSection, std::move(Value), "SetOnMeasureSection");
+        FParts.Set(FParts.Events().OnMeasureSection, std::move(Value), "SetOnMeasureSection");
     }
     const TClHeaderImageNeededEvent& GetOnHTMLImageNeeded() const {
-        return FParts.Events.OnHTMLImageNeeded.Get();
+        return FParts.Events().OnHTMLImageNeeded.Get();
     }
     void SetOnHTMLImageNeeded(TClHeaderImageNeededEvent Value) {
-        FParts.Set(FParts.Events.OnHTMLImageNeeded, std::move(Value), "SetOnHTMLImageNeeded");
+        FParts.Set(FParts.Events().OnHTMLImageNeeded, std::move(Value), "SetOnHTMLImageNeeded");
     }
-    const TClHeaderSectionEvent& GetOnSectionResize() const { return FParts.Events.OnSectionResize.Get(); }
+    const TClHeaderSectionEvent& GetOnSectionResize() const { return FParts.Events().OnSectionResize.Get(); }
     void SetOnSectionResize(TClHeaderSectionEvent Value) {
-        FParts.Set(FParts.Events.OnSectionResize, std::move(Value), "SetOnSectionResize");
+        FParts.Set(FParts.Events().OnSectionResize, std::move(Value), "SetOnSectionResize");
     }
-    const TClHeaderSectionEvent& GetOnSectionCreate() const { return FParts.Events.OnSectionCreate.Get(); }
+    const TClHeaderSectionEvent& GetOnSectionCreate() const { return FParts.Events().OnSectionCreate.Get(); }
     void SetOnSectionCreate(TClHeaderSectionEvent Value) {
-        FParts.Set(FParts.Events.OnSectionCreate, std::move(Value), "SetOnSectionCreate");
+        FParts.Set(FParts.Events().OnSectionCreate, std::move(Value), "SetOnSectionCreate");
     }
-    const TClHeaderSectionEvent& GetOnSectionDelete() const { return FParts.Events.OnSectionDelete.Get(); }
+    const TClHeaderSectionEvent& GetOnSectionDelete() const { return FParts.Events().OnSectionDelete.Get(); }
     void SetOnSectionDelete(TClHeaderSectionEvent Value) {
-        FParts.Set(FParts.Events.OnSectionDelete, std::move(Value), "SetOnSectionDelete");
+        FParts.Set(FParts.Events().OnSectionDelete, std::move(Value), "SetOnSectionDelete");
     }
-    const TClHeaderSectionMoveEvent& GetOnSectionMove() const { return FParts.Events.OnSectionMove.Get(); }
+    const TClHeaderSectionMoveEvent& GetOnSectionMove() const { return FParts.Events().OnSectionMove.Get(); }
     void SetOnSectionMove(TClHeaderSectionMoveEvent Value) {
-        FParts.Set(FParts.Events.OnSectionMove, std::move(Value), "SetOnSectionMove");
+        FParts.Set(FParts.Events().OnSectionMove, std::move(Value), "SetOnSectionMove");
     }
     const TClHeaderSectionEvent& GetOnSectionShowHide() const {
-        return FParts.Events.OnSectionShowHide.Get();
+        return FParts.Events().OnSectionShowHide.Get();
     }
     void SetOnSectionShowHide(TClHeaderSectionEvent Value) {
-        FParts.Set(FParts.Events.OnSectionShowHide, std::move(Value), "SetOnSectionShowHide");
+        FParts.Set(FParts.Events().OnSectionShowHide, std::move(Value), "SetOnSectionShowHide");
     }
-    const TClSectionChangeEvent& GetOnSectionChange() const { return FParts.Events.OnSectionChange.Get(); }
+    const TClSectionChangeEvent& GetOnSectionChange() const { return FParts.Events().OnSectionChange.Get(); }
     void SetOnSectionChange(TClSectionChangeEvent Value) {
-        FParts.Set(FParts.Events.OnSectionChange, std::move(Value), "SetOnSectionChange");
+        FParts.Set(FParts.Events().OnSectionChange, std::move(Value), "SetOnSectionChange");
     }
     const TClHeaderSectionEvent& GetOnSectionAutoSize() const {
-        return FParts.Events.OnSectionAutoSize.Get();
+        return FParts.Events().OnSectionAutoSize.Get();
     }
     void SetOnSectionAutoSize(TClHeaderSectionEvent Value) {
-        FParts.Set(FParts.Events.OnSectionAutoSize, std::move(Value), "SetOnSectionAutoSize");
+        FParts.Set(FParts.Events().OnSectionAutoSize, std::move(Value), "SetOnSectionAutoSize");
     }
     // Told of every section just before it is destroyed, by whatever road it goes: deleted, cleared,
     // replaced by a stream read or a copy, or destroyed with the header. OnSectionDelete reports
     // deletions only once per update and without the sections (and a clearing not at all), so an owner
     // that keeps pointers to sections (the tree's further sort keys) drops them here.
     void SetOnSectionGone(TClHeaderSectionEvent Value) {
-        FParts.Set(FParts.Events.OnSectionGone, std::move(Value), "SetOnSectionGone");
+        FParts.Set(FParts.Events().OnSectionGone, std::move(Value), "SetOnSectionGone");
     }
 
     // ----- Options -----
@@ -817,64 +817,64 @@ public:
         FParts.Mutate("SetSections", pcNone, [&] { FSections->Assign(Value); });
     }
     int32_t GetSectionsWidth() { return GetColumnsWidth(); }
-    int32_t GetDefaultWidth() const { return FParts.Options.Behaviour.DefaultWidth; }
+    int32_t GetDefaultWidth() const { return FParts.Options().Behaviour.DefaultWidth; }
     void SetDefaultWidth(int32_t Value) {
-        FParts.Set(FParts.Options.Behaviour.DefaultWidth, Value, "SetDefaultWidth", pcNone);
+        FParts.Set(FParts.Options().Behaviour.DefaultWidth, Value, "SetDefaultWidth", pcNone);
     }
-    bool GetFlat() const { return FParts.Options.Look.Flat; }
+    bool GetFlat() const { return FParts.Options().Look.Flat; }
     void SetFlat(bool Value);
-    bool GetTracking() const { return FParts.Options.Behaviour.Tracking; }
+    bool GetTracking() const { return FParts.Options().Behaviour.Tracking; }
     void SetTracking(bool Value);
-    bool GetAllowDrag() const { return FParts.Options.Behaviour.AllowDrag; }
+    bool GetAllowDrag() const { return FParts.Options().Behaviour.AllowDrag; }
     void SetAllowDrag(bool Value) {
-        FParts.Set(FParts.Options.Behaviour.AllowDrag, Value, "SetAllowDrag", pcNone);
+        FParts.Set(FParts.Options().Behaviour.AllowDrag, Value, "SetAllowDrag", pcNone);
     }
-    bool GetMoveOnDrag() const { return FParts.Options.Behaviour.MoveOnDrag; }
+    bool GetMoveOnDrag() const { return FParts.Options().Behaviour.MoveOnDrag; }
     void SetMoveOnDrag(bool Value) {
-        FParts.Set(FParts.Options.Behaviour.MoveOnDrag, Value, "SetMoveOnDrag", pcNone);
+        FParts.Set(FParts.Options().Behaviour.MoveOnDrag, Value, "SetMoveOnDrag", pcNone);
     }
-    bool GetResizeOnDrag() const { return FParts.Options.Behaviour.ResizeOnDrag; }
+    bool GetResizeOnDrag() const { return FParts.Options().Behaviour.ResizeOnDrag; }
     void SetResizeOnDrag(bool Value) {
-        FParts.Set(FParts.Options.Behaviour.ResizeOnDrag, Value, "SetResizeOnDrag", pcNone);
+        FParts.Set(FParts.Options().Behaviour.ResizeOnDrag, Value, "SetResizeOnDrag", pcNone);
     }
-    bool GetStickySections() const { return FParts.Options.Behaviour.StickySections; }
+    bool GetStickySections() const { return FParts.Options().Behaviour.StickySections; }
     // On: the sections always fill the header's width (each resizable one keeps its share).
     void SetStickySections(bool Value);
-    bool GetLockHeight() const { return FParts.Options.Behaviour.LockHeight; }
+    bool GetLockHeight() const { return FParts.Options().Behaviour.LockHeight; }
     void SetLockHeight(bool Value);
-    bool GetWrapCaptions() const { return FParts.Options.Look.WrapCaptions; }
+    bool GetWrapCaptions() const { return FParts.Options().Look.WrapCaptions; }
     void SetWrapCaptions(bool Value);
-    bool GetRightAlignedText() const { return FParts.Options.Look.RightAlignedText; }
+    bool GetRightAlignedText() const { return FParts.Options().Look.RightAlignedText; }
     void SetRightAlignedText(bool Value);
-    bool GetRightAlignedOrder() const { return FParts.Options.Behaviour.RightAlignedOrder; }
+    bool GetRightAlignedOrder() const { return FParts.Options().Behaviour.RightAlignedOrder; }
     void SetRightAlignedOrder(bool Value);
-    bool GetInvertSortArrows() const { return FParts.Options.Look.InvertSortArrows; }
+    bool GetInvertSortArrows() const { return FParts.Options().Look.InvertSortArrows; }
     void SetInvertSortArrows(bool Value);
-    bool GetMultiSort() const { return FParts.Options.Behaviour.MultiSort; }
+    bool GetMultiSort() const { return FParts.Options().Behaviour.MultiSort; }
     void SetMultiSort(bool Value) {
-        FParts.Set(FParts.Options.Behaviour.MultiSort, Value, "SetMultiSort", pcNone);
+        FParts.Set(FParts.Options().Behaviour.MultiSort, Value, "SetMultiSort", pcNone);
     }
-    TColor GetFilterColor() const { return FParts.Options.Look.FilterColor; }
+    TColor GetFilterColor() const { return FParts.Options().Look.FilterColor; }
     void SetFilterColor(TColor Value);
-    TColor GetActiveFilterColor() const { return FParts.Options.Look.ActiveFilterColor; }
+    TColor GetActiveFilterColor() const { return FParts.Options().Look.ActiveFilterColor; }
     void SetActiveFilterColor(TColor Value);
-    TCustomImageList* GetImages() const { return FParts.Options.Look.Images; }
+    TCustomImageList* GetImages() const { return FParts.Options().Look.Images; }
     void SetImages(TCustomImageList* Value);
 
     // The horizontal scroll offset of every section but the locked one.
-    int32_t GetLeftPos() const { return FParts.State.Scroll.LeftPos; }
+    int32_t GetLeftPos() const { return FParts.State().Scroll.LeftPos; }
     void SetLeftPos(int32_t Value);
-    TClHeaderSection* GetLockedSection() const { return FParts.State.Scroll.LockedSection; }
+    TClHeaderSection* GetLockedSection() const { return FParts.State().Scroll.LockedSection; }
     void SetLockedSection(TClHeaderSection* Value);
 
     // Update bracket: what changed inside it is repainted by the loop's next paint once the outermost one
     // closes (the close draws nothing itself). Update paints at once, outside a bracket.
     void BeginUpdate() {
-        FParts.Set(FParts.State.Update.UpdateCount, FParts.State.Update.UpdateCount + 1, "BeginUpdate",
+        FParts.Set(FParts.State().Update.UpdateCount, FParts.State().Update.UpdateCount + 1, "BeginUpdate",
                    pcNone);
     }
     void EndUpdate();
-    int32_t GetUpdateCount() const { return FParts.State.Update.UpdateCount; }
+    int32_t GetUpdateCount() const { return FParts.State().Update.UpdateCount; }
     void Update() override;
     // Makes the layout stale and repaints the whole header.
     void Invalidate() override;
@@ -899,7 +899,7 @@ public:
     bool IsLoading() const {
         return ComponentState().Contains(csLoading) ||
                (Owner() &&
-                (FParts.State.Update.RestoreCount > 0 || Owner()->ComponentState().Contains(csLoading)));
+                (FParts.State().Update.RestoreCount > 0 || Owner()->ComponentState().Contains(csLoading)));
     }
 
     // ----- Notices of the sections and the collection -----
@@ -916,12 +916,12 @@ public:
     // Sections were made or deleted: OnSectionCreate and OnSectionDelete fire once the outermost update
     // ends. A deleted section stops being the locked one.
     void NoteSectionCreated() {
-        FParts.Set(FParts.State.Update.CreatePending, true, "NoteSectionCreated", pcNone);
+        FParts.Set(FParts.State().Update.CreatePending, true, "NoteSectionCreated", pcNone);
     }
     void NoteSectionDeleted(const TClHeaderSection* Section);
     // Every section is going: none is locked any more.
     void NoteSectionsCleared() {
-        FParts.Set(FParts.State.Scroll.LockedSection, nullptr, "NoteSectionsCleared", pcNone);
+        FParts.Set(FParts.State().Scroll.LockedSection, nullptr, "NoteSectionsCleared", pcNone);
     }
     // A section is about to be destroyed: it stops being the locked one and OnSectionGone is told.
     void NoteSectionGone(TClHeaderSection* Section);
@@ -933,7 +933,7 @@ public:
     void InvalidateRight(int32_t Index);
 
     // --- Sticky hooks: the sticky paths of a section's width and visibility changes ---
-    bool GetStickyAdjusting() const { return FParts.State.Sticky.Adjusting; }
+    bool GetStickyAdjusting() const { return FParts.State().Sticky.Adjusting; }
     // Recomputes the sticky ratios of the visible resizable sections.
     void MarkStickySections();
     // The sticky rules for a width or visibility change of a visible section (taken only when
@@ -957,20 +957,20 @@ public:
     // ----- Lookup editor (clheader_lookup.cpp) -----
     // Opens the editor over Section with its history, the text empty.
     void ShowLookup(TClHeaderSection* Section);
-    const TClHeaderLookupState& GetLookupState() const { return FParts.State.Lookup; }
-    bool GetLookupShown() const { return FParts.State.Lookup.Shown; }
-    TClComboBox* GetLookupEditor() const { return FParts.State.Lookup.Editor; }
+    const TClHeaderLookupState& GetLookupState() const { return FParts.State().Lookup; }
+    bool GetLookupShown() const { return FParts.State().Lookup.Shown; }
+    TClComboBox* GetLookupEditor() const { return FParts.State().Lookup.Editor; }
     // Closes an open editor without accepting its text (OnHeaderLookupDone with false).
     void CloseLookup();
-    const TClHeaderLookupEvent& GetOnHeaderLookup() const { return FParts.Events.OnHeaderLookup.Get(); }
+    const TClHeaderLookupEvent& GetOnHeaderLookup() const { return FParts.Events().OnHeaderLookup.Get(); }
     void SetOnHeaderLookup(TClHeaderLookupEvent Value) {
-        FParts.Set(FParts.Events.OnHeaderLookup, std::move(Value), "SetOnHeaderLookup");
+        FParts.Set(FParts.Events().OnHeaderLookup, std::move(Value), "SetOnHeaderLookup");
     }
     const TClHeaderLookupDoneEvent& GetOnHeaderLookupDone() const {
-        return FParts.Events.OnHeaderLookupDone.Get();
+        return FParts.Events().OnHeaderLookupDone.Get();
     }
     void SetOnHeaderLookupDone(TClHeaderLookupDoneEvent Value) {
-        FParts.Set(FParts.Events.OnHeaderLookupDone, std::move(Value), "SetOnHeaderLookupDone");
+        FParts.Set(FParts.Events().OnHeaderLookupDone, std::move(Value), "SetOnHeaderLookupDone");
     }
     virtual void DoSectionLookupEvent(TClHeaderSection* Section, AnsiString& Text);
     virtual void DoSectionLookupDoneEvent(TClHeaderSection* Section, const AnsiString& Text, bool Accepted);
@@ -982,11 +982,11 @@ public:
     // ----- Storage (clheader_storage.cpp) -----
     // The settings store that Save and Restore use, and the key below which the header keeps its
     // values: the header key is StoragePath, the store's delimiter, then "ClHeader".
-    TClIniFile* GetStorage() const { return FParts.Options.Storage.Storage; }
+    TClIniFile* GetStorage() const { return FParts.Options().Storage.Storage; }
     void SetStorage(TClIniFile* Value);
-    const AnsiString& GetStoragePath() const { return FParts.Options.Storage.StoragePath; }
+    const AnsiString& GetStoragePath() const { return FParts.Options().Storage.StoragePath; }
     void SetStoragePath(const AnsiString& Value) {
-        FParts.Set(FParts.Options.Storage.StoragePath, Value, "SetStoragePath", pcNone);
+        FParts.Set(FParts.Options().Storage.StoragePath, Value, "SetStoragePath", pcNone);
     }
     // Writes the header's width and, per section (by Index), its own visibility, expansion, width,
     // alignment and sort mark; nothing without a store.
@@ -995,7 +995,7 @@ public:
     // loading, so widths take the plain path; a resizable section of a sticky header is scaled from
     // the saved header width to the current one. Sticky shares are recomputed at the end.
     void Restore();
-    int32_t GetRestoreCount() const { return FParts.State.Update.RestoreCount; }
+    int32_t GetRestoreCount() const { return FParts.State().Update.RestoreCount; }
     // ----- end of storage -----
 
 protected:
@@ -1115,7 +1115,7 @@ private:
     // The face of a dragged section's picture: the colour a quarter darker (lightness at most Cap).
     static TColor DarkenedFace(TColor Face, int32_t Cap = 239);
 
-    // The parts: read as FParts.Options.Look.Flat, written through Set, Mutate, Hold and the layout step.
+    // The parts: read as FParts.Options().Look.Flat, written through Set, Mutate, Hold and the layout step.
     TClHeaderParts FParts{this};
     // The header paints now (no part of its state: a paint changes none).
     bool FPainting = false;

@@ -65,12 +65,12 @@ int32_t TCustomClHeader::MeasureSectionWidth(TClHeaderSection* Section, int32_t*
         if (Height) *Height = size.Y;
         return std::max(width, Section->GetMinWidth());
     }
-    if (FParts.Options.Look.Images) {
+    if (FParts.Options().Look.Images) {
         const bool listed = FSections->IndexOfSection(Section) >= 0;
         int32_t image = PictureFor(Section);
         // The picture handler may have deleted the section, or the image list.
         if (listed && FSections->IndexOfSection(Section) < 0) return 0;
-        TCustomImageList* images = FParts.Options.Look.Images;
+        TCustomImageList* images = FParts.Options().Look.Images;
         if (images && image >= 0 && image < images->GetCount()) width += images->GetWidth();
         if (Section->GetStyle() == ElhsPictureOnly) return std::max(width, Section->GetMinWidth());
     }
@@ -82,7 +82,7 @@ int32_t TCustomClHeader::MeasureSectionWidth(TClHeaderSection* Section, int32_t*
 }
 
 TSize TCustomClHeader::MeasureSectionCaption(const TClHeaderSection* Section) {
-    TSize measured = MeasureCaption(Section->GetText(), FParts.Options.Look.WrapCaptions);
+    TSize measured = MeasureCaption(Section->GetText(), FParts.Options().Look.WrapCaptions);
     if (Section->GetText().empty()) measured.cy = std::abs(GetFont()->GetHeight());
     return measured;
 }
@@ -113,12 +113,13 @@ int32_t TCustomClHeader::CalcHeaderHeight() {
         tallest = std::max(tallest, MeasureSectionCaption(s).cy);
     }
     int32_t result = std::max(17, tallest + 4);
-    if (FParts.Options.Look.Images) result = std::max(result, FParts.Options.Look.Images->GetHeight() + 4);
-    return result + (FParts.Options.Look.Flat ? 0 : 2);
+    if (FParts.Options().Look.Images)
+        result = std::max(result, FParts.Options().Look.Images->GetHeight() + 4);
+    return result + (FParts.Options().Look.Flat ? 0 : 2);
 }
 
 void TCustomClHeader::AdjustHeaderHeight() {
-    if (FParts.Options.Behaviour.LockHeight || !HandleAllocated() || IsLoading()) return;
+    if (FParts.Options().Behaviour.LockHeight || !HandleAllocated() || IsLoading()) return;
     SetClientHeight(CalcHeaderHeight());
 }
 
@@ -143,7 +144,7 @@ void TCustomClHeader::CreateHandle() {
 
 void TCustomClHeader::CreateParams(TCreateParams& Params) {
     TClXPThemedControl::CreateParams(Params);
-    if (FParts.Options.Look.RightAlignedText)
+    if (FParts.Options().Look.RightAlignedText)
         Params.ExStyle |= WS_EX_RIGHT | WS_EX_RTLREADING | WS_EX_LEFTSCROLLBAR;
 }
 
@@ -154,7 +155,7 @@ void TCustomClHeader::WMSize(TMessage& Message) {
 
 void TCustomClHeader::CMFontChanged(TMessage& Message) {
     InheritedMessage(Message);
-    if (!FParts.Options.Behaviour.LockHeight) AdjustHeaderHeight();
+    if (!FParts.Options().Behaviour.LockHeight) AdjustHeaderHeight();
     GetCanvas()->GetFont()->Assign(GetFont());
     Changed();
 }
@@ -173,7 +174,7 @@ void TCustomClHeader::IFMRepaintChildren(TMessage& Message) {
 }
 
 void TCustomClHeader::SetImageForm(TCustomClImageForm* Value) {
-    if (Value == FParts.Options.Look.ImageForm) return;
+    if (Value == FParts.Options().Look.ImageForm) return;
     FParts.Mutate("SetImageForm", pcNone, [&](auto& p) {
         Climgfrm::Relink(p.Options.Look.ImageForm, Value, FImageFormLink.get(), this);
         if (HandleAllocated() && !ComponentState().Contains(csDestroying)) {
@@ -184,64 +185,64 @@ void TCustomClHeader::SetImageForm(TCustomClImageForm* Value) {
 }
 
 void TCustomClHeader::SetWideHint(const WideString& Value) {
-    FParts.Set(FParts.Options.Hint, Value, "SetWideHint", pcNone);
+    FParts.Set(FParts.Options().Hint, Value, "SetWideHint", pcNone);
     SetHint(Clstrutils::CreateUnicodeHintString(Value));
 }
 
 // ----- Events ----------------------------------------------------------------------------------------
 
 void TCustomClHeader::DoSectionClick(TClHeaderSection* Section) {
-    FParts.Fire(FParts.Events.OnSectionClick, "OnSectionClick", this, Section);
+    FParts.Fire(FParts.Events().OnSectionClick, "OnSectionClick", this, Section);
 }
 
 void TCustomClHeader::DoSectionResizing(TClHeaderSection* Section, TClHResizingStates State, int32_t Width) {
-    FParts.Fire(FParts.Events.OnSectionResizing, "OnSectionResizing", this, Section, State, Width);
+    FParts.Fire(FParts.Events().OnSectionResizing, "OnSectionResizing", this, Section, State, Width);
 }
 
 void TCustomClHeader::DoSectionDraw(TCanvas* Canvas, TClHeaderSection* Section, const TRect& R,
                                     bool Pressed) {
-    Cldrawevent::RaiseInPaint(FParts.Events.OnSectionDraw, this, Canvas, Section, R, Pressed);
+    Cldrawevent::RaiseInPaint(FParts.Events().OnSectionDraw, this, Canvas, Section, R, Pressed);
 }
 
 int32_t TCustomClHeader::DoGetPicture(TClHeaderSection* Section) {
     // Pictures are asked for when the sections are laid out or measured, never while they paint.
     int32_t index = -1;
-    FParts.Fire(FParts.Events.OnPictureNeeded, "OnPictureNeeded", this, Section, index);
+    FParts.Fire(FParts.Events().OnPictureNeeded, "OnPictureNeeded", this, Section, index);
     return index;
 }
 
 void TCustomClHeader::DoSectionExpandEvent(TClHeaderSection* Section) {
-    FParts.Fire(FParts.Events.OnSectionExpand, "OnSectionExpand", this, Section);
+    FParts.Fire(FParts.Events().OnSectionExpand, "OnSectionExpand", this, Section);
 }
 
 void TCustomClHeader::DoSectionCollapseEvent(TClHeaderSection* Section) {
-    FParts.Fire(FParts.Events.OnSectionCollapse, "OnSectionCollapse", this, Section);
+    FParts.Fire(FParts.Events().OnSectionCollapse, "OnSectionCollapse", this, Section);
 }
 
 void TCustomClHeader::TriggerFilterCallEvent(TClHeaderSection* Section) {
-    FParts.Fire(FParts.Events.OnFilterCall, "OnFilterCall", this, Section);
+    FParts.Fire(FParts.Events().OnFilterCall, "OnFilterCall", this, Section);
 }
 
 void TCustomClHeader::TriggerMeasureSectionEvent(TClHeaderSection* Section, TPoint& Size) {
-    FParts.Fire(FParts.Events.OnMeasureSection, "OnMeasureSection", this, Section, Size);
+    FParts.Fire(FParts.Events().OnMeasureSection, "OnMeasureSection", this, Section, Size);
 }
 
 void TCustomClHeader::TriggerImageNeededEvent(const WideString& Src, TBitmap*& Image) {
     // Asked while an HTML caption is parsed, in the layout step; the paint draws what the program gave.
-    FParts.Fire(FParts.Events.OnHTMLImageNeeded, "OnHTMLImageNeeded", this, Src, Image);
+    FParts.Fire(FParts.Events().OnHTMLImageNeeded, "OnHTMLImageNeeded", this, Src, Image);
 }
 
 // ----- Options -----------------------------------------------------------------------------------------
 
 void TCustomClHeader::SetTracking(bool Value) {
-    if (!FParts.Set(FParts.Options.Behaviour.Tracking, Value, "SetTracking", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Behaviour.Tracking, Value, "SetTracking", pcNone)) return;
     // Without tracking no section is hot (a visual style tracks by itself).
     if (!Value && !IsThemeApplied())
-        FParts.Set(FParts.State.Mouse.HotSection, nullptr, "SetTracking", pcPaint);
+        FParts.Set(FParts.State().Mouse.HotSection, nullptr, "SetTracking", pcPaint);
 }
 
 void TCustomClHeader::SetRightAlignedOrder(bool Value) {
-    if (!FParts.Set(FParts.Options.Behaviour.RightAlignedOrder, Value, "SetRightAlignedOrder", pcNone))
+    if (!FParts.Set(FParts.Options().Behaviour.RightAlignedOrder, Value, "SetRightAlignedOrder", pcNone))
         return;
     if (IsLoading()) return;
     // The sections' order is reversed: no event, no repaint.
@@ -260,11 +261,11 @@ void TCustomClHeader::LoadedLinks() {
             if (auto* menu = dynamic_cast<TPopupMenu*>(form->FindComponent(s->GetPopupMenuName())))
                 s->SetPopupMenu(menu);
         }
-        if (FParts.Options.Behaviour.StickySections) {
+        if (FParts.Options().Behaviour.StickySections) {
             SetStickySections(false);
             SetStickySections(true);
         }
-        if (FParts.Options.Behaviour.RightAlignedOrder) {
+        if (FParts.Options().Behaviour.RightAlignedOrder) {
             SetRightAlignedOrder(false);
             SetRightAlignedOrder(true);
         }

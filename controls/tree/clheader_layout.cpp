@@ -61,11 +61,11 @@ TClHeaderLayoutInputs TCustomClHeader::LayoutInputs() {
     in.Font = TClCellFont{font->GetName(), font->GetHeight(), font->GetStyle(), uint8_t(font->GetCharset())};
     in.Color = GetColor();
     in.FontColor = font->GetColor();
-    in.Look = FParts.Options.Look;
-    in.Scroll = FParts.State.Scroll;
-    in.Pressed = FParts.State.Mouse.Pressed ? FParts.State.Mouse.PressedSection : nullptr;
-    in.Hot = FParts.State.Mouse.HotSection;
-    in.Dragged = FParts.State.Mouse.DragSection;
+    in.Look = FParts.Options().Look;
+    in.Scroll = FParts.State().Scroll;
+    in.Pressed = FParts.State().Mouse.Pressed ? FParts.State().Mouse.PressedSection : nullptr;
+    in.Hot = FParts.State().Mouse.HotSection;
+    in.Dragged = FParts.State().Mouse.DragSection;
     for (int32_t i = 0; i < FSections->GetCount(); ++i) {
         const TClHeaderSection* s = FSections->GetSectionByPos(i);
         in.Order.push_back(const_cast<TClHeaderSection*>(s));
@@ -77,7 +77,7 @@ TClHeaderLayoutInputs TCustomClHeader::LayoutInputs() {
 
 void TCustomClHeader::EnsureLayout() {
     const bool due = FParts.LayoutDue();
-    if (!due && LayoutInputs() == FParts.Layout.Inputs) return;
+    if (!due && LayoutInputs() == FParts.Layout().Inputs) return;
     // What a paint shows is laid out before it begins. The header finds by itself what is stale: the
     // layout is made again when it is due or anything it was made from differs. No longer due from here
     // on, so that a handler that reads the layout meanwhile does not start the asking over.
@@ -97,13 +97,13 @@ void TCustomClHeader::EnsureLayout() {
 
 const TClSectionLayout* TCustomClHeader::SectionLayout(const TClHeaderSection* Section) {
     EnsureLayout();
-    for (const TClSectionLayout& l : FParts.Layout.Sections)
+    for (const TClSectionLayout& l : FParts.Layout().Sections)
         if (l.Section == Section) return &l;
     return nullptr;
 }
 
 void TCustomClHeader::AskPictures(TClHeaderLayout& Layout) {
-    if (!FParts.Options.Look.Images) return;
+    if (!FParts.Options().Look.Images) return;
     std::vector<TClHeaderSection*> asking;
     for (int32_t i = 0; i < FSections->GetCount(); ++i)
         if (TClHeaderSection* s = FSections->GetSectionByPos(i); s->GetVisible() && s->GetImageIndex() == -1)
@@ -124,17 +124,17 @@ void TCustomClHeader::FreshenPictures(TClHeaderLayout& Layout, bool Due) {
 }
 
 const TClHeaderPicture* TCustomClHeader::KnownPicture(const TClHeaderSection* Section) const {
-    auto found = FParts.Layout.Pictures.find(Section->GetIntTag());
-    if (found == FParts.Layout.Pictures.end()) return nullptr;
+    auto found = FParts.Layout().Pictures.find(Section->GetIntTag());
+    if (found == FParts.Layout().Pictures.end()) return nullptr;
     const TClHeaderPicture& known = found->second;
-    return known.Images == FParts.Options.Look.Images && known.Look == Section->GetValues().Look ? &known
-                                                                                                 : nullptr;
+    return known.Images == FParts.Options().Look.Images && known.Look == Section->GetValues().Look ? &known
+                                                                                                   : nullptr;
 }
 
 int32_t TCustomClHeader::AskPicture(TClHeaderLayout& Layout, TClHeaderSection* Section) {
     int32_t tag = Section->GetIntTag();
     // Noted before the handler runs, so that a layout or measure inside it does not ask again.
-    Layout.Pictures[tag] = TClHeaderPicture{-1, Section->GetValues().Look, FParts.Options.Look.Images};
+    Layout.Pictures[tag] = TClHeaderPicture{-1, Section->GetValues().Look, FParts.Options().Look.Images};
     int32_t index = DoGetPicture(Section);
     if (auto found = Layout.Pictures.find(tag); found != Layout.Pictures.end()) found->second.Index = index;
     return index;
@@ -156,8 +156,8 @@ int32_t TCustomClHeader::PictureFor(TClHeaderSection* Section) {
 
 int32_t TCustomClHeader::SectionPicture(const TClHeaderSection* Section) const {
     if (Section->GetImageIndex() != -1) return Section->GetImageIndex();
-    auto found = FParts.Layout.Pictures.find(Section->GetIntTag());
-    return found != FParts.Layout.Pictures.end() ? found->second.Index : -1;
+    auto found = FParts.Layout().Pictures.find(Section->GetIntTag());
+    return found != FParts.Layout().Pictures.end() ? found->second.Index : -1;
 }
 
 void TCustomClHeader::MeasureCaptions(TClHeaderLayout& Layout) {
@@ -197,8 +197,8 @@ void TCustomClHeader::MeasureCaptions(TClHeaderLayout& Layout) {
 
 void TCustomClHeader::PlaceSections(TClHeaderLayout& Layout) {
     const TSize client = Layout.Inputs.Client;
-    const int32_t leftPos = FParts.State.Scroll.LeftPos;
-    TClHeaderSection* locked = FParts.State.Scroll.LockedSection;
+    const int32_t leftPos = FParts.State().Scroll.LeftPos;
+    TClHeaderSection* locked = FParts.State().Scroll.LockedSection;
     Layout.Sections.clear();
     auto place = [&](TClHeaderSection* Section, int32_t Shift) {
         int32_t left = Section->GetLeft() - Shift;
@@ -216,9 +216,9 @@ void TCustomClHeader::PlaceSections(TClHeaderLayout& Layout) {
 
 TClSectionLayout TCustomClHeader::LayoutSection(TClHeaderSection* Section, const TRect& R,
                                                 bool ForDragImage) const {
-    const TClHeaderMouseState& m = FParts.State.Mouse;
+    const TClHeaderMouseState& m = FParts.State().Mouse;
     const TClSectionLook& look = Section->GetValues().Look;
-    const TClHeaderLook& options = FParts.Options.Look;
+    const TClHeaderLook& options = FParts.Options().Look;
     TClSectionLayout l;
     l.Section = Section;
     l.Rect = R;
@@ -227,7 +227,7 @@ TClSectionLayout TCustomClHeader::LayoutSection(TClHeaderSection* Section, const
     l.Hot = !l.Pressed && (Section == m.HotSection || (Section == m.DragSection && ForDragImage));
     l.Face = look.ParentColor ? GetColor() : look.Color;
     if (ForDragImage) l.Face = DarkenedFace(l.Face, 252);
-    l.Room = FParts.Layout.Inputs.Themed
+    l.Room = FParts.Layout().Inputs.Themed
                  ? R
                  : FaceRoom(R, l.Pressed, options.Flat, [](const TRect&, UINT, UINT) {});
 
@@ -283,7 +283,7 @@ void TCustomClHeader::LayoutContent(TClSectionLayout& L, TRect T) const {
     L.Content = T;
     const TClHeaderSection* s = L.Section;
     const TClSectionLook& look = s->GetValues().Look;
-    TCustomImageList* images = FParts.Options.Look.Images;
+    TCustomImageList* images = FParts.Options().Look.Images;
     // A picture at T's left (vertically centred) or centred in T, as much of it as T shows; T's left
     // moves past it.
     auto placeImage = [&](bool Centred) {
@@ -313,15 +313,15 @@ void TCustomClHeader::LayoutContent(TClSectionLayout& L, TRect T) const {
     if (look.PictureAlign == hsaLeft) placeImage(false);
     if (T.Right < T.Left) return;
 
-    auto cached = FParts.Layout.Captions.find(s->GetIntTag());
+    auto cached = FParts.Layout().Captions.find(s->GetIntTag());
     TClCellText& caption = L.Caption;
-    if (cached != FParts.Layout.Captions.end()) {
+    if (cached != FParts.Layout().Captions.end()) {
         caption = cached->second;
     } else {
         caption.Text = look.Text;
         caption.HTML = Cltree::IsHTMLText(look.Text);
     }
-    const TClHeaderLook& options = FParts.Options.Look;
+    const TClHeaderLook& options = FParts.Options().Look;
     TClSAlignment align = look.Alignment;
     if (options.RightAlignedText && align != hsaCenter) align = align == hsaLeft ? hsaRight : hsaLeft;
     uint32_t flags = DT_NOPREFIX;
@@ -336,9 +336,9 @@ void TCustomClHeader::LayoutContent(TClSectionLayout& L, TRect T) const {
     caption.Place = T;
     caption.Box = T;
     caption.Shown = true;
-    L.TextColor = look.ParentColor ? FParts.Layout.Inputs.FontColor : look.FontColor;
+    L.TextColor = look.ParentColor ? FParts.Layout().Inputs.FontColor : look.FontColor;
     // The hot section's caption is highlighted and underlined, unless a visual style shows the look.
-    if (L.Hot && !FParts.Layout.Inputs.Themed) {
+    if (L.Hot && !FParts.Layout().Inputs.Themed) {
         L.TextColor = clHighlight;
         L.Underlined = true;
     }

@@ -24,7 +24,7 @@ void TClHeaderSection::ShowLookup() {
 
 void TCustomClHeader::ShowLookup(TClHeaderSection* Section) {
     if (!Section) return;
-    TClComboBox* editor = FParts.State.Lookup.Editor;
+    TClComboBox* editor = FParts.State().Lookup.Editor;
     if (editor) {
         // The handlers still point at the previous section: clearing its text reports there.
         editor->SetText(WideString());
@@ -32,8 +32,8 @@ void TCustomClHeader::ShowLookup(TClHeaderSection* Section) {
         editor = new TClComboBox(nullptr);
         // The header hears when the editor goes with its parent, and frees it otherwise.
         editor->FreeNotification(this);
-        FParts.Set(FParts.State.Lookup.Editor, editor, "ShowLookup", pcNone);
-        editor->SetFlat(FParts.Options.Look.Flat);
+        FParts.Set(FParts.State().Lookup.Editor, editor, "ShowLookup", pcNone);
+        editor->SetFlat(FParts.Options().Look.Flat);
         editor->SetActiveBorderType(fbtSunkenOuter);
         editor->SetVisible(false);
         editor->SetStyle(csDropDown);
@@ -55,11 +55,12 @@ void TCustomClHeader::ShowLookup(TClHeaderSection* Section) {
     TStringList* history = Section->GetLookupHistory();
     for (int32_t i = 0; i < history->GetCount(); ++i)
         items->Add(Codepages::AnsiToWide(history->Get(i)));
-    FParts.Set(FParts.State.Lookup.Section, Section, "ShowLookup", pcNone);
+    FParts.Set(FParts.State().Lookup.Section, Section, "ShowLookup", pcNone);
 
     TRect r = GetSectionRect(Section->GetIndex());
     Types::OffsetRect(r, GetLeft(), GetTop());
-    if (Section != FParts.State.Scroll.LockedSection) Types::OffsetRect(r, -FParts.State.Scroll.LeftPos, 0);
+    if (Section != FParts.State().Scroll.LockedSection)
+        Types::OffsetRect(r, -FParts.State().Scroll.LeftPos, 0);
     editor->SetBoundsRect(r);
     // The editor's font is the header's, two pixels smaller.
     editor->GetFont()->Assign(GetFont());
@@ -67,22 +68,22 @@ void TCustomClHeader::ShowLookup(TClHeaderSection* Section) {
     editor->GetFont()->SetHeight(height < 0 ? height + 2 : height - 2);
     editor->SetHeight(std::max(editor->GetHeight(), r.Height() - 2));
 
-    FParts.Set(FParts.State.Lookup.Shown, true, "ShowLookup", pcNone);
+    FParts.Set(FParts.State().Lookup.Shown, true, "ShowLookup", pcNone);
     editor->SetVisible(true);
-    FParts.Set(FParts.State.Lookup.FocusBefore, Windows::GetFocus(), "ShowLookup", pcNone);
+    FParts.Set(FParts.State().Lookup.FocusBefore, Windows::GetFocus(), "ShowLookup", pcNone);
     if (editor->CanFocus()) editor->SetFocus();
 }
 
 void TCustomClHeader::EditChange(TObject*) {
-    if (FParts.State.Lookup.ChangeGuard || !FParts.State.Lookup.Editor) return;
-    WideString wide = FParts.State.Lookup.Editor->GetText();
+    if (FParts.State().Lookup.ChangeGuard || !FParts.State().Lookup.Editor) return;
+    WideString wide = FParts.State().Lookup.Editor->GetText();
     AnsiString text = Codepages::WideToAnsi(wide);
     AnsiString asked = text;
-    DoSectionLookupEvent(FParts.State.Lookup.Section, text);
-    if (text == asked || !FParts.State.Lookup.Editor) return;
+    DoSectionLookupEvent(FParts.State().Lookup.Section, text);
+    if (text == asked || !FParts.State().Lookup.Editor) return;
     // The program's text replaces the typed one without a second report.
-    const auto guard = FParts.Hold(FParts.State.Lookup.ChangeGuard, true, "EditChange");
-    FParts.State.Lookup.Editor->SetText(Codepages::AnsiToWide(text));
+    const auto guard = FParts.Hold(FParts.State().Lookup.ChangeGuard, true, "EditChange");
+    FParts.State().Lookup.Editor->SetText(Codepages::AnsiToWide(text));
 }
 
 void TCustomClHeader::EditKeyDown(TObject*, uint16_t& Key, TShiftState Shift) {
@@ -101,19 +102,19 @@ void TCustomClHeader::EditKeyUp(TObject*, uint16_t& Key, TShiftState Shift) {
 }
 
 void TCustomClHeader::EditExit(TObject*) {
-    if (FParts.State.Lookup.Shown) FinishLookup(false);
+    if (FParts.State().Lookup.Shown) FinishLookup(false);
 }
 
 void TCustomClHeader::CloseLookup() {
-    if (FParts.State.Lookup.Shown) FinishLookup(false);
+    if (FParts.State().Lookup.Shown) FinishLookup(false);
 }
 
 void TCustomClHeader::FinishLookup(bool Accepted) {
-    if (!FParts.State.Lookup.Shown || !FParts.State.Lookup.Editor) return;
-    FParts.Set(FParts.State.Lookup.Shown, false, "FinishLookup", pcNone);
-    TClHeaderSection* section = FParts.State.Lookup.Section;
-    AnsiString text = Codepages::WideToAnsi(FParts.State.Lookup.Editor->GetText());
-    if (!Accepted) FParts.State.Lookup.Editor->SetVisible(false);
+    if (!FParts.State().Lookup.Shown || !FParts.State().Lookup.Editor) return;
+    FParts.Set(FParts.State().Lookup.Shown, false, "FinishLookup", pcNone);
+    TClHeaderSection* section = FParts.State().Lookup.Section;
+    AnsiString text = Codepages::WideToAnsi(FParts.State().Lookup.Editor->GetText());
+    if (!Accepted) FParts.State().Lookup.Editor->SetVisible(false);
     DoSectionLookupDoneEvent(section, text, Accepted);
     // A handler may have deleted the section.
     if (Accepted && section && FSections->IndexOfSection(section) >= 0) {
@@ -125,16 +126,16 @@ void TCustomClHeader::FinishLookup(bool Accepted) {
             }
         history->Insert(0, text);
     }
-    if (FParts.State.Lookup.Editor) FParts.State.Lookup.Editor->SetVisible(false);
+    if (FParts.State().Lookup.Editor) FParts.State().Lookup.Editor->SetVisible(false);
     // The window that had the focus may be gone: then the focus stays where it is.
-    if (HWND before = FParts.State.Lookup.FocusBefore; before && Windows::IsWindow(before))
+    if (HWND before = FParts.State().Lookup.FocusBefore; before && Windows::IsWindow(before))
         Windows::SetFocus(before);
-    FParts.Set(FParts.State.Lookup.FocusBefore, nullptr, "FinishLookup", pcNone);
+    FParts.Set(FParts.State().Lookup.FocusBefore, nullptr, "FinishLookup", pcNone);
 }
 
 void TCustomClHeader::FreeLookupEditor() {
-    TClComboBox* editor = FParts.State.Lookup.Editor;
-    FParts.Set(FParts.State.Lookup, TClHeaderLookupState{}, "FreeLookupEditor", pcNone);
+    TClComboBox* editor = FParts.State().Lookup.Editor;
+    FParts.Set(FParts.State().Lookup, TClHeaderLookupState{}, "FreeLookupEditor", pcNone);
     if (editor) {
         editor->RemoveFreeNotification(this);
         delete editor;
@@ -142,10 +143,10 @@ void TCustomClHeader::FreeLookupEditor() {
 }
 
 void TCustomClHeader::DoSectionLookupEvent(TClHeaderSection* Section, AnsiString& Text) {
-    FParts.Fire(FParts.Events.OnHeaderLookup, "OnHeaderLookup", this, Section, Text);
+    FParts.Fire(FParts.Events().OnHeaderLookup, "OnHeaderLookup", this, Section, Text);
 }
 
 void TCustomClHeader::DoSectionLookupDoneEvent(TClHeaderSection* Section, const AnsiString& Text,
                                                bool Accepted) {
-    FParts.Fire(FParts.Events.OnHeaderLookupDone, "OnHeaderLookupDone", this, Section, Text, Accepted);
+    FParts.Fire(FParts.Events().OnHeaderLookupDone, "OnHeaderLookupDone", this, Section, Text, Accepted);
 }

@@ -43,19 +43,19 @@ bool Designing(const TComponent* Component) {
 
 int32_t TCustomClHeader::ShiftedLeft(const TClHeaderSection* Section) const {
     return Section->GetLeft() -
-           (Section == FParts.State.Scroll.LockedSection ? 0 : FParts.State.Scroll.LeftPos);
+           (Section == FParts.State().Scroll.LockedSection ? 0 : FParts.State().Scroll.LeftPos);
 }
 
 TClHeaderSection* TCustomClHeader::GetSectionAt(int32_t X, int32_t Y) const {
     bool inside = Y >= 0 && Y <= GetHeight();
-    TClHeaderSection* locked = FParts.State.Scroll.LockedSection;
+    TClHeaderSection* locked = FParts.State().Scroll.LockedSection;
     if (locked && locked->GetVisible() && X >= 0 && X < locked->GetWidth()) return inside ? locked : nullptr;
     int32_t total = 0;
     for (int32_t i = 0; i < FSections->GetCount(); ++i) {
         TClHeaderSection* s = FSections->GetSectionByPos(i);
         if (!s->GetVisible()) continue;
         total += s->GetWidth();
-        if (total > X + FParts.State.Scroll.LeftPos) return inside ? s : nullptr;
+        if (total > X + FParts.State().Scroll.LeftPos) return inside ? s : nullptr;
     }
     return nullptr;
 }
@@ -133,7 +133,7 @@ void TCustomClHeader::RepaintSection(TClHeaderSection* Section) {
 // resize or drag of it ends.
 void TCustomClHeader::ForgetGoneSections() {
     auto gone = [this](TClHeaderSection* S) { return S && FSections->IndexOfSection(S) < 0; };
-    const TClHeaderMouseState& mouse = FParts.State.Mouse;
+    const TClHeaderMouseState& mouse = FParts.State().Mouse;
     if (gone(mouse.PressedSection) || gone(mouse.HotSection) || gone(mouse.HintSection) ||
         gone(mouse.DropTarget))
         FParts.Mutate("ForgetGoneSections", pcNone, [&](auto& p) {
@@ -150,7 +150,7 @@ void TCustomClHeader::ForgetGoneSections() {
         SetHeaderCursor(false);
         if (GetMouseCapture()) SetMouseCapture(false);
     }
-    if (gone(FParts.State.Mouse.DragSection)) EndDrag();
+    if (gone(FParts.State().Mouse.DragSection)) EndDrag();
 }
 
 void TCustomClHeader::SetHeaderCursor(bool Split) {
@@ -167,7 +167,7 @@ void TCustomClHeader::SetHeaderCursor(bool Split) {
 void TCustomClHeader::WMLButtonDown(TWMMouse& Message) {
     SendCancelMode(this);
     // A press on the header closes an open lookup editor, and does nothing else.
-    if (FParts.State.Lookup.Shown) {
+    if (FParts.State().Lookup.Shown) {
         CloseLookup();
         return;
     }
@@ -190,8 +190,8 @@ void TCustomClHeader::PressAt(int32_t X, int32_t Y) {
         s = GetSectionAt(X, Y);
         part = espText;
     }
-    if (part == espLookupSign && s == FParts.State.Scroll.LockedSection) part = espText;
-    TClHeaderSection* pressed = FParts.State.Mouse.PressedSection;
+    if (part == espLookupSign && s == FParts.State().Scroll.LockedSection) part = espText;
+    TClHeaderSection* pressed = FParts.State().Mouse.PressedSection;
     FParts.Mutate("PressAt", pcNone, [X, Y](auto& p) {
         p.State.Mouse.PressPoint = TPoint{X, Y};
         p.State.Mouse.Pressed = true;
@@ -205,7 +205,7 @@ void TCustomClHeader::PressAt(int32_t X, int32_t Y) {
         return;
     }
     if (!s->GetAllowClick()) return;
-    FParts.Set(FParts.State.Mouse.PressedSection, s, "PressAt", pcNone);
+    FParts.Set(FParts.State().Mouse.PressedSection, s, "PressAt", pcNone);
     RepaintSection(s);
 }
 
@@ -225,7 +225,7 @@ void TCustomClHeader::PressSign(TClHeaderSection* Section, TClSectionPart Part) 
 }
 
 void TCustomClHeader::StartResize(TClHeaderSection* Section, int32_t X) {
-    TClHeaderSection* hot = FParts.State.Mouse.HotSection;
+    TClHeaderSection* hot = FParts.State().Mouse.HotSection;
     FParts.Mutate("StartResize", pcNone, [Section](auto& p) {
         p.State.Mouse.Resizing = true;
         p.State.Mouse.ResizeSection = Section;
@@ -239,9 +239,9 @@ void TCustomClHeader::StartResize(TClHeaderSection* Section, int32_t X) {
         p.State.Mouse.LineX = edge;
         p.State.Mouse.EdgeOffset = X - edge;
     });
-    if (!FParts.Options.Behaviour.ResizeOnDrag) {
+    if (!FParts.Options().Behaviour.ResizeOnDrag) {
         SendCancelMode(this);
-        PlaceTrackingLine(true, FParts.State.Mouse.LineX);
+        PlaceTrackingLine(true, FParts.State().Mouse.LineX);
     }
     DoSectionResizing(Section, trsBegin, Section->GetWidth());
 }
@@ -249,9 +249,9 @@ void TCustomClHeader::StartResize(TClHeaderSection* Section, int32_t X) {
 // The tracking line: one pixel wide, inverted, from the header's top as high as the parent's client
 // area.
 TRect TCustomClHeader::TrackingLineIn(TControl* Control) {
-    if (!FParts.State.Mouse.LineShown || Control == nullptr || !HandleAllocated()) return TRect{};
+    if (!FParts.State().Mouse.LineShown || Control == nullptr || !HandleAllocated()) return TRect{};
     const int32_t height = GetParent() ? GetParent()->GetClientHeight() : GetClientHeight();
-    const TPoint at = Control->ScreenToClient(ClientToScreen(TPoint{FParts.State.Mouse.LineX, 0}));
+    const TPoint at = Control->ScreenToClient(ClientToScreen(TPoint{FParts.State().Mouse.LineX, 0}));
     return TRect{at.X, at.Y, at.X + 1, at.Y + height};
 }
 
@@ -306,12 +306,12 @@ void TCustomClHeader::WMMouseMove(TWMMouse& Message) {
 
 void TCustomClHeader::MoveTo(int32_t X, int32_t Y) {
     ForgetGoneSections();
-    TClHeaderSection* pressed = FParts.State.Mouse.PressedSection;
-    const TClHeaderBehaviour& behaviour = FParts.Options.Behaviour;
-    const int32_t leftPos = FParts.State.Scroll.LeftPos;
-    if (FParts.State.Mouse.Pressed && behaviour.AllowDrag && pressed &&
-        pressed != FParts.State.Scroll.LockedSection && !FParts.State.Mouse.DragSection) {
-        int32_t dx = X - FParts.State.Mouse.PressPoint.X, dy = Y - FParts.State.Mouse.PressPoint.Y;
+    TClHeaderSection* pressed = FParts.State().Mouse.PressedSection;
+    const TClHeaderBehaviour& behaviour = FParts.Options().Behaviour;
+    const int32_t leftPos = FParts.State().Scroll.LeftPos;
+    if (FParts.State().Mouse.Pressed && behaviour.AllowDrag && pressed &&
+        pressed != FParts.State().Scroll.LockedSection && !FParts.State().Mouse.DragSection) {
+        int32_t dx = X - FParts.State().Mouse.PressPoint.X, dy = Y - FParts.State().Mouse.PressPoint.Y;
         if (dx * dx + dy * dy >= DragDistance * DragDistance) {
             FParts.Mutate("MoveTo", pcNone, [pressed](auto& p) {
                 p.State.Mouse.HotSection = nullptr;
@@ -319,9 +319,9 @@ void TCustomClHeader::MoveTo(int32_t X, int32_t Y) {
                 p.State.Mouse.Pressed = false;
             });
             RepaintSection(pressed);
-            GetDragImage(FParts.State.Mouse.PressPoint.X);
-            FParts.Set(FParts.State.Mouse.PressPoint.X, FParts.State.Mouse.PressPoint.X + leftPos, "MoveTo",
-                       pcNone);
+            GetDragImage(FParts.State().Mouse.PressPoint.X);
+            FParts.Set(FParts.State().Mouse.PressPoint.X, FParts.State().Mouse.PressPoint.X + leftPos,
+                       "MoveTo", pcNone);
             SetMouseCapture(true);
             TRect dragRect = GetSectionRect(pressed->GetIndex());
             Types::OffsetRect(dragRect, -leftPos, 0);
@@ -332,23 +332,24 @@ void TCustomClHeader::MoveTo(int32_t X, int32_t Y) {
             });
         }
     }
-    if (behaviour.AllowDrag && !FParts.State.Mouse.Pressed && FParts.State.Mouse.DragSection) DragTo(X, Y);
-    bool busy = FParts.State.Mouse.Resizing || FParts.State.Mouse.DragSection;
+    if (behaviour.AllowDrag && !FParts.State().Mouse.Pressed && FParts.State().Mouse.DragSection)
+        DragTo(X, Y);
+    bool busy = FParts.State().Mouse.Resizing || FParts.State().Mouse.DragSection;
     if ((behaviour.Tracking || IsThemeApplied()) && !busy && !GetControlStyle().Contains(csNoStdEvents) &&
-        !Designing(this) && FParts.State.Mouse.MouseInside) {
+        !Designing(this) && FParts.State().Mouse.MouseInside) {
         TClHeaderSection* hot = GetSectionAt(X, Y);
-        if (TClHeaderSection* old = FParts.State.Mouse.HotSection; hot != old) {
-            FParts.Set(FParts.State.Mouse.HotSection, hot, "MoveTo", pcNone);
+        if (TClHeaderSection* old = FParts.State().Mouse.HotSection; hot != old) {
+            FParts.Set(FParts.State().Mouse.HotSection, hot, "MoveTo", pcNone);
             RepaintSection(old);
             RepaintSection(hot);
         }
     }
-    if (!FParts.State.Mouse.Pressed && !busy && FParts.State.Mouse.MouseInside) {
+    if (!FParts.State().Mouse.Pressed && !busy && FParts.State().Mouse.MouseInside) {
         TClHeaderSection* edge = nullptr;
         bool onEdge = InResizeArea(X, edge);
         SetHeaderCursor(onEdge && edge && edge->GetResizable() && !Designing(this));
         // A hint showing for another section gives way to this section's own hint.
-        if (FParts.State.Mouse.HintSection && FParts.State.Mouse.HintSection != edge && edge &&
+        if (FParts.State().Mouse.HintSection && FParts.State().Mouse.HintSection != edge && edge &&
             GetShowHint() && !edge->GetHint().empty() && Application) {
             TMessage away{WM_MOUSEMOVE, 0, MAKELPARAM(uint16_t(-10000), uint16_t(-10000)), 0};
             Application->HintMouseMessage(this, away);
@@ -356,35 +357,35 @@ void TCustomClHeader::MoveTo(int32_t X, int32_t Y) {
             Application->HintMouseMessage(this, here);
         }
     }
-    if (FParts.State.Mouse.Resizing) ResizeTo(X);
+    if (FParts.State().Mouse.Resizing) ResizeTo(X);
 }
 
 void TCustomClHeader::ResizeTo(int32_t X) {
-    TClHeaderSection* s = FParts.State.Mouse.ResizeSection;
+    TClHeaderSection* s = FParts.State().Mouse.ResizeSection;
     if (!s) return;
-    int32_t off = s == FParts.State.Scroll.LockedSection ? 0 : FParts.State.Scroll.LeftPos;
+    int32_t off = s == FParts.State().Scroll.LockedSection ? 0 : FParts.State().Scroll.LeftPos;
     int32_t left = s->GetLeft();
-    int32_t edge = X + off - FParts.State.Mouse.EdgeOffset;
+    int32_t edge = X + off - FParts.State().Mouse.EdgeOffset;
     if (edge < left) return;
-    if (FParts.Options.Behaviour.StickySections && edge >= StickyResizeLimit(s)) return;
-    int32_t w = X - left - FParts.State.Mouse.EdgeOffset + off;
+    if (FParts.Options().Behaviour.StickySections && edge >= StickyResizeLimit(s)) return;
+    int32_t w = X - left - FParts.State().Mouse.EdgeOffset + off;
     if (w < s->GetMinWidth() || w > s->GetMaxWidth()) return;
-    if (FParts.Options.Behaviour.ResizeOnDrag) {
+    if (FParts.Options().Behaviour.ResizeOnDrag) {
         s->SetWidth(w);
         if (FSections->IndexOfSection(s) < 0) return;
         InvalidateRight(s->GetIndex());
         Update();
     } else {
-        PlaceTrackingLine(FParts.State.Mouse.LineShown, left + w - off);
+        PlaceTrackingLine(FParts.State().Mouse.LineShown, left + w - off);
     }
     DoSectionResizing(s, trsMove, w);
 }
 
 void TCustomClHeader::DragTo(int32_t X, int32_t Y) {
-    TClHeaderSection* drag = FParts.State.Mouse.DragSection;
+    TClHeaderSection* drag = FParts.State().Mouse.DragSection;
     TClHeaderSection* target = GetSectionAt(X, Y);
-    FParts.Set(FParts.State.Mouse.DropTarget, target, "DragTo", pcNone);
-    if (FParts.Options.Behaviour.MoveOnDrag && target != drag) {
+    FParts.Set(FParts.State().Mouse.DropTarget, target, "DragTo", pcNone);
+    if (FParts.Options().Behaviour.MoveOnDrag && target != drag) {
         int32_t width = drag->GetWidth(), from = drag->GetPosition();
         if (!target) {
             if (from != FSections->GetCount() - 1) FSections->MoveSection(drag, FSections->GetCount() - 1);
@@ -395,19 +396,19 @@ void TCustomClHeader::DragTo(int32_t X, int32_t Y) {
                 FSections->MoveSection(drag, to);
         }
         ForgetGoneSections();
-        if (!FParts.State.Mouse.DragSection) return;
+        if (!FParts.State().Mouse.DragSection) return;
     }
-    int32_t off = drag == FParts.State.Scroll.LockedSection ? 0 : FParts.State.Scroll.LeftPos;
-    MoveDragPicture(X + off - FParts.State.Mouse.LastDragX);
-    FParts.Set(FParts.State.Mouse.LastDragX, X + off, "DragTo", pcNone);
+    int32_t off = drag == FParts.State().Scroll.LockedSection ? 0 : FParts.State().Scroll.LeftPos;
+    MoveDragPicture(X + off - FParts.State().Mouse.LastDragX);
+    FParts.Set(FParts.State().Mouse.LastDragX, X + off, "DragTo", pcNone);
 }
 
 void TCustomClHeader::MoveDragPicture(int32_t Dx) {
-    if (!FDragImage || !FParts.State.Mouse.DragSection || !HandleAllocated()) return;
-    const TRect before = FParts.State.Mouse.DragRect;
+    if (!FDragImage || !FParts.State().Mouse.DragSection || !HandleAllocated()) return;
+    const TRect before = FParts.State().Mouse.DragRect;
     TRect after = before;
     Types::OffsetRect(after, Dx, 0);
-    FParts.Set(FParts.State.Mouse.DragRect, after, "MoveDragPicture", pcNone);
+    FParts.Set(FParts.State().Mouse.DragRect, after, "MoveDragPicture", pcNone);
     Windows::InvalidateRect(GetHandle(), &before, false);
     Windows::InvalidateRect(GetHandle(), &after, false);
 }
@@ -421,25 +422,25 @@ void TCustomClHeader::WMLButtonUp(TWMMouse& Message) {
 
 void TCustomClHeader::ReleaseAt(int32_t X, int32_t Y) {
     ForgetGoneSections();
-    if (FParts.State.Mouse.Resizing) {
-        TClHeaderSection* s = FParts.State.Mouse.ResizeSection;
-        FParts.Set(FParts.State.Mouse.Resizing, false, "ReleaseAt", pcNone);
+    if (FParts.State().Mouse.Resizing) {
+        TClHeaderSection* s = FParts.State().Mouse.ResizeSection;
+        FParts.Set(FParts.State().Mouse.Resizing, false, "ReleaseAt", pcNone);
         SetHeaderCursor(false);
         SetMouseCapture(false);
-        PlaceTrackingLine(false, FParts.State.Mouse.LineX);
-        if (!FParts.Options.Behaviour.ResizeOnDrag) {
-            int32_t off = s == FParts.State.Scroll.LockedSection ? 0 : FParts.State.Scroll.LeftPos;
-            s->SetWidth(FParts.State.Mouse.LineX - s->GetLeft() + off);
+        PlaceTrackingLine(false, FParts.State().Mouse.LineX);
+        if (!FParts.Options().Behaviour.ResizeOnDrag) {
+            int32_t off = s == FParts.State().Scroll.LockedSection ? 0 : FParts.State().Scroll.LeftPos;
+            s->SetWidth(FParts.State().Mouse.LineX - s->GetLeft() + off);
         }
         if (FSections->IndexOfSection(s) >= 0) DoSectionResizing(s, trsEnd, s->GetWidth());
         if (FSections->IndexOfSection(s) >= 0) DoSectionResize(s);
-        FParts.Set(FParts.State.Mouse.ResizeSection, nullptr, "ReleaseAt", pcNone);
+        FParts.Set(FParts.State().Mouse.ResizeSection, nullptr, "ReleaseAt", pcNone);
         Invalidate();
         Update();
         return;
     }
-    if (FParts.State.Mouse.DragSection) {
-        TClHeaderSection* drag = FParts.State.Mouse.DragSection;
+    if (FParts.State().Mouse.DragSection) {
+        TClHeaderSection* drag = FParts.State().Mouse.DragSection;
         TClHeaderSection* target = GetSectionAt(X, Y);
         if (target != drag) {
             // A release above or below the header still finds a column by x.
@@ -450,7 +451,7 @@ void TCustomClHeader::ReleaseAt(int32_t X, int32_t Y) {
         EndDrag();
         return;
     }
-    TClHeaderSection* pressed = FParts.State.Mouse.PressedSection;
+    TClHeaderSection* pressed = FParts.State().Mouse.PressedSection;
     FParts.Mutate("ReleaseAt", pcNone, [](auto& p) {
         p.State.Mouse.Pressed = false;
         p.State.Mouse.PressedSection = nullptr;
@@ -458,11 +459,11 @@ void TCustomClHeader::ReleaseAt(int32_t X, int32_t Y) {
     if (!pressed) return;
     RepaintSection(pressed);
     TClHeaderSection* under = GetSectionAt(X, Y);
-    if (GetSectionAt(FParts.State.Mouse.PressPoint.X, FParts.State.Mouse.PressPoint.Y) == under)
+    if (GetSectionAt(FParts.State().Mouse.PressPoint.X, FParts.State().Mouse.PressPoint.Y) == under)
         DoSectionClick(pressed);
     ForgetGoneSections();
-    if (TClHeaderSection* hot = FParts.State.Mouse.HotSection; hot != GetSectionAt(X, Y)) {
-        FParts.Set(FParts.State.Mouse.HotSection, nullptr, "ReleaseAt", pcNone);
+    if (TClHeaderSection* hot = FParts.State().Mouse.HotSection; hot != GetSectionAt(X, Y)) {
+        FParts.Set(FParts.State().Mouse.HotSection, nullptr, "ReleaseAt", pcNone);
         RepaintSection(hot);
     }
 }
@@ -495,7 +496,7 @@ void TCustomClHeader::WMLButtonDblClk(TWMMouse& Message) {
 }
 
 void TCustomClHeader::WMRButtonDown(TWMMouse& Message) {
-    if (FParts.State.Mouse.Resizing) {
+    if (FParts.State().Mouse.Resizing) {
         Message.Message.Result = 0;
         return;
     }
@@ -512,7 +513,7 @@ void TCustomClHeader::WMRButtonDown(TWMMouse& Message) {
 }
 
 void TCustomClHeader::WMRButtonUp(TWMMouse& Message) {
-    if (FParts.State.Mouse.Resizing) {
+    if (FParts.State().Mouse.Resizing) {
         Message.Message.Result = 0;
         return;
     }
@@ -521,15 +522,16 @@ void TCustomClHeader::WMRButtonUp(TWMMouse& Message) {
 
 void TCustomClHeader::WMCancelMode(TMessage& Message) {
     // A cancelled drag leaves the section where it was; a cancelled resize keeps the last width.
-    if (FParts.Options.Behaviour.AllowDrag && !FParts.State.Mouse.Pressed && FParts.State.Mouse.DragSection)
+    if (FParts.Options().Behaviour.AllowDrag && !FParts.State().Mouse.Pressed &&
+        FParts.State().Mouse.DragSection)
         EndDrag();
-    if (FParts.State.Mouse.Resizing) ReleaseAt(-1, -1);
+    if (FParts.State().Mouse.Resizing) ReleaseAt(-1, -1);
     InheritedMessage(Message);
     Message.Result = 0;
 }
 
 void TCustomClHeader::WMKeyDown(TMessage& Message) {
-    if (Message.WParam == VK_ESCAPE && Cltools::GetShiftState().Empty() && FParts.State.Mouse.DragSection) {
+    if (Message.WParam == VK_ESCAPE && Cltools::GetShiftState().Empty() && FParts.State().Mouse.DragSection) {
         EndDrag();
         return;
     }
@@ -540,7 +542,7 @@ void TCustomClHeader::CNKeyDown(TMessage& Message) {
     // The header rarely has the focus (in a tree the view has it), but while a section drag runs it
     // holds the mouse, and the program's loop hands a key to the window holding the mouse first: Escape
     // cancels the drag wherever the focus is, and goes no further.
-    if (Message.WParam == VK_ESCAPE && Cltools::GetShiftState().Empty() && FParts.State.Mouse.DragSection) {
+    if (Message.WParam == VK_ESCAPE && Cltools::GetShiftState().Empty() && FParts.State().Mouse.DragSection) {
         EndDrag();
         Message.Result = 1;
         return;
@@ -550,16 +552,16 @@ void TCustomClHeader::CNKeyDown(TMessage& Message) {
 
 void TCustomClHeader::CMMouseEnter(TMessage& Message) {
     InheritedMessage(Message);
-    if (FParts.State.Mouse.PressedSection && !FParts.State.Mouse.DragSection) {
-        FParts.Set(FParts.State.Mouse.Pressed, true, "CMMouseEnter", pcNone);
-        RepaintSection(FParts.State.Mouse.PressedSection);
+    if (FParts.State().Mouse.PressedSection && !FParts.State().Mouse.DragSection) {
+        FParts.Set(FParts.State().Mouse.Pressed, true, "CMMouseEnter", pcNone);
+        RepaintSection(FParts.State().Mouse.PressedSection);
     }
-    FParts.Set(FParts.State.Mouse.MouseInside, true, "CMMouseEnter", pcNone);
+    FParts.Set(FParts.State().Mouse.MouseInside, true, "CMMouseEnter", pcNone);
 }
 
 void TCustomClHeader::CMMouseLeave(TMessage& Message) {
     InheritedMessage(Message);
-    TClHeaderSection* hot = FParts.State.Mouse.HotSection;
+    TClHeaderSection* hot = FParts.State().Mouse.HotSection;
     FParts.Mutate("CMMouseLeave", pcNone, [](auto& p) {
         p.State.Mouse.MouseInside = false;
         p.State.Mouse.DropTarget = nullptr;
@@ -567,15 +569,15 @@ void TCustomClHeader::CMMouseLeave(TMessage& Message) {
         p.State.Mouse.HotSection = nullptr;
     });
     // The pressed section stays pressed for a return before the release.
-    RepaintSection(FParts.State.Mouse.PressedSection);
+    RepaintSection(FParts.State().Mouse.PressedSection);
     RepaintSection(hot);
-    if (!FParts.State.Mouse.Resizing) SetHeaderCursor(false);
-    FParts.Set(FParts.State.Mouse.HintSection, nullptr, "CMMouseLeave", pcNone);
+    if (!FParts.State().Mouse.Resizing) SetHeaderCursor(false);
+    FParts.Set(FParts.State().Mouse.HintSection, nullptr, "CMMouseLeave", pcNone);
 }
 
 void TCustomClHeader::CMExit(TMessage& Message) {
     InheritedMessage(Message);
-    if (FParts.State.Mouse.Pressed || FParts.State.Mouse.Resizing || FParts.State.Mouse.DragSection) {
+    if (FParts.State().Mouse.Pressed || FParts.State().Mouse.Resizing || FParts.State().Mouse.DragSection) {
         TPoint at = ScreenToClient(Mouse.GetCursorPos());
         MouseUp(mbLeft, Cltools::GetShiftState(), at.X, at.Y);
     }
@@ -585,10 +587,10 @@ void TCustomClHeader::CMDrag(TMessage& Message) {
     InheritedMessage(Message);
     auto kind = TDragMessage(Message.WParam & 0xFF);
     if (kind == dmDragLeave || kind == dmDragDrop || kind == dmDragCancel) {
-        TClHeaderSection* target = FParts.State.Mouse.DropTarget;
-        FParts.Set(FParts.State.Mouse.DropTarget, nullptr, "CMDrag", pcNone);
+        TClHeaderSection* target = FParts.State().Mouse.DropTarget;
+        FParts.Set(FParts.State().Mouse.DropTarget, nullptr, "CMDrag", pcNone);
         RepaintSection(target);
-        if (kind == dmDragCancel) FParts.Set(FParts.State.Mouse.DragSection, nullptr, "CMDrag", pcNone);
+        if (kind == dmDragCancel) FParts.Set(FParts.State().Mouse.DragSection, nullptr, "CMDrag", pcNone);
         Update();
     }
 }
@@ -597,11 +599,11 @@ void TCustomClHeader::CMHintShow(TMessage& Message) {
     InheritedMessage(Message);
     auto* info = reinterpret_cast<THintInfo*>(Message.LParam);
     if (!info) return;
-    FParts.Set(FParts.State.Mouse.HintSection, GetSectionAt(info->CursorPos.X, info->CursorPos.Y),
+    FParts.Set(FParts.State().Mouse.HintSection, GetSectionAt(info->CursorPos.X, info->CursorPos.Y),
                "CMHintShow", pcNone);
-    TClHeaderSection* s = FParts.State.Mouse.HintSection;
+    TClHeaderSection* s = FParts.State().Mouse.HintSection;
     bool own = s && !s->GetHint().empty();
-    WideString text = own ? s->GetHint() : FParts.Options.Hint;
+    WideString text = own ? s->GetHint() : FParts.Options().Hint;
     if (own) info->HintStr = Codepages::WideToAnsi(text);
     if (text.empty()) {
         info->HintStr.clear();

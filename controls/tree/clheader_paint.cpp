@@ -58,9 +58,9 @@ void TCustomClHeader::Paint() {
 
 // The picture stands where the mouse's work put it, its face left out (the face colour is transparent).
 void TCustomClHeader::DrawDraggedPicture(TCanvas* Canvas) {
-    const TClHeaderSection* s = FParts.State.Mouse.DragSection;
+    const TClHeaderSection* s = FParts.State().Mouse.DragSection;
     if (!FDragImage || !s) return;
-    const TRect& r = FParts.State.Mouse.DragRect;
+    const TRect& r = FParts.State().Mouse.DragRect;
     const TColor face = s->GetParentColor() ? GetColor() : s->GetColor();
     Clvclutils::DrawTransparentBitmapEx(Canvas->GetHandle(), FDragImage->GetHandle(), r.Left, r.Top,
                                         TRect{0, 0, r.Width(), r.Height()}, DarkenedFace(face));
@@ -69,7 +69,7 @@ void TCustomClHeader::DrawDraggedPicture(TCanvas* Canvas) {
 void TCustomClHeader::RedrawSections() {
     TCanvas* canvas = GetCanvas();
     TRect clip = canvas->GetClipRect();
-    for (const TClSectionLayout& section : FParts.Layout.Sections)
+    for (const TClSectionLayout& section : FParts.Layout().Sections)
         if (Clvclutils::RectsIntersect(section.Rect, clip)) DrawSection(canvas, section);
     PaintEmptyArea(canvas);
 }
@@ -83,10 +83,10 @@ static TPoint BackgroundOrigin(TCustomClHeader* Header, TCustomClImageForm* Form
 }
 
 void TCustomClHeader::PaintEmptyArea(TCanvas* Canvas) {
-    TRect area = FParts.Layout.EmptyArea;
+    TRect area = FParts.Layout().EmptyArea;
     if (Types::IsRectEmpty(area)) return;
     HDC dc = Canvas->GetHandle();
-    if (FParts.Layout.Inputs.Themed) {
+    if (FParts.Layout().Inputs.Themed) {
         TRect clip = Canvas->GetClipRect();
         Cluxtheme::DrawThemeBackground(GetTheme(), dc, 0, 0, &area, &clip);
         return;
@@ -99,7 +99,7 @@ void TCustomClHeader::PaintEmptyArea(TCanvas* Canvas) {
 
 // Fills R with the canvas's brush, or with the shared background picture where the header shows one.
 void TCustomClHeader::FillBackground(TCanvas* Canvas, const TRect& R) {
-    TCustomClImageForm* form = FParts.Options.Look.ImageForm;
+    TCustomClImageForm* form = FParts.Options().Look.ImageForm;
     if (!form || form->ComponentState().Contains(csDesigning))
         Canvas->FillRect(R);
     else if (form->GetControl() != this)
@@ -111,8 +111,8 @@ void TCustomClHeader::DrawSection(TCanvas* Canvas, const TClSectionLayout& L) {
     brush->SetColor(L.Face);
     brush->SetStyle(bsSolid);
     HDC dc = Canvas->GetHandle();
-    const bool themed = FParts.Layout.Inputs.Themed;
-    TCustomClImageForm* form = FParts.Options.Look.ImageForm;
+    const bool themed = FParts.Layout().Inputs.Themed;
+    TCustomClImageForm* form = FParts.Options().Look.ImageForm;
     const bool transparent = themed || (form && !form->ComponentState().Contains(csDesigning));
     if (themed) {
         TRect r = L.Rect;
@@ -120,7 +120,7 @@ void TCustomClHeader::DrawSection(TCanvas* Canvas, const TClSectionLayout& L) {
                                        HeaderItemState(L.Pressed, L.Hot), &r, &r);
     } else {
         FillBackground(Canvas, L.Rect);
-        FaceRoom(L.Rect, L.Pressed, FParts.Options.Look.Flat, [dc](const TRect& R, UINT Edge, UINT Sides) {
+        FaceRoom(L.Rect, L.Pressed, FParts.Options().Look.Flat, [dc](const TRect& R, UINT Edge, UINT Sides) {
             TRect r = R;
             Windows::DrawEdge(dc, &r, Edge, Sides);
         });
@@ -179,7 +179,7 @@ void TCustomClHeader::DrawContent(TCanvas* Canvas, const TClSectionLayout& L) {
 // The section's picture in its box, as much of it as the room shows. The canvas under the picture is
 // copied into a bitmap first, so the picture keeps its own transparency.
 void TCustomClHeader::DrawSectionImage(TCanvas* Canvas, const TClSectionLayout& L) {
-    TCustomImageList* images = FParts.Options.Look.Images;
+    TCustomImageList* images = FParts.Options().Look.Images;
     if (!images || Types::IsRectEmpty(L.Image) || L.ImageShown <= 0) return;
     const TRect& box = L.Image;
     int32_t w = box.Width(), h = box.Height();
@@ -216,7 +216,7 @@ void TCustomClHeader::DrawCaption(TCanvas* Canvas, const TClSectionLayout& L) {
     const WideString& text = caption.Text;
     Canvas->GetBrush()->SetStyle(bsClear);
     TRect place = caption.Place;
-    if (FParts.Layout.Inputs.Themed)
+    if (FParts.Layout().Inputs.Themed)
         Cluxtheme::DrawThemeText(GetTheme(), Canvas->GetHandle(), Cltmschema::HP_HEADERITEM,
                                  HeaderItemState(L.Pressed, L.Hot), text.c_str(), int(text.size()),
                                  caption.Format, 0, &place);
@@ -230,7 +230,7 @@ void TCustomClHeader::GetDragImage(int32_t X) {
     if (!s) return;
     EnsureLayout();
     TRect r = GetSectionRect(s->GetIndex());
-    FParts.Set(FParts.State.Mouse.DragRect, r, "GetDragImage", pcNone);
+    FParts.Set(FParts.State().Mouse.DragRect, r, "GetDragImage", pcNone);
     FDragImage = std::make_unique<TBitmap>();
     FDragImage->SetWidth(r.Width() + 1);
     FDragImage->SetHeight(r.Height() + 1);

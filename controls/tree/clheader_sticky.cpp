@@ -150,7 +150,7 @@ void TCustomClHeader::StickySectionWidth(TClHeaderSection* Section, int32_t Widt
         AdjustStickySize(Section);
     }
     MarkStickySections();
-    if (Section->GetVisible() && !FParts.State.Sticky.Adjusting) InvalidateRight(Section->GetIndex());
+    if (Section->GetVisible() && !FParts.State().Sticky.Adjusting) InvalidateRight(Section->GetIndex());
 }
 
 void TCustomClHeader::StickySectionVisible(TClHeaderSection* Section, bool Visible) {
@@ -194,15 +194,15 @@ void TCustomClHeader::Resize() {
     ApplyMinimumHeight();
     // Only a header with a window adjusts its height (asking a header without one for its client height
     // would make the window).
-    if (!FParts.Options.Behaviour.LockHeight && HandleAllocated()) {
+    if (!FParts.Options().Behaviour.LockHeight && HandleAllocated()) {
         int32_t least = std::abs(GetFont()->GetHeight()) + 6;
-        if (FParts.Options.Look.Images) least = std::max(least, FParts.Options.Look.Images->GetHeight());
+        if (FParts.Options().Look.Images) least = std::max(least, FParts.Options().Look.Images->GetHeight());
         if (GetClientHeight() < least) AdjustHeaderHeight();
     }
-    if (FParts.Options.Behaviour.StickySections) {
-        const auto adjusting = FParts.Hold(FParts.State.Sticky.Adjusting, true, "Resize");
+    if (FParts.Options().Behaviour.StickySections) {
+        const auto adjusting = FParts.Hold(FParts.State().Sticky.Adjusting, true, "Resize");
         int32_t client = ClientWidthOf(this);
-        if (client > FParts.State.Sticky.ClientWidth) {
+        if (client > FParts.State().Sticky.ClientWidth) {
             for (int32_t i = FSections->GetCount() - 1; i >= 0; --i) {
                 TClHeaderSection* section = FSections->GetSectionByPos(i);
                 if (!section->GetVisible() || section->GetResizable() || section->GetSaveSize() == -1)
@@ -220,7 +220,7 @@ void TCustomClHeader::Resize() {
                     System::Round(static_cast<double>(section->GetStickyRatio()) * room)));
         }
         AdjustStickySize(nullptr);
-        FParts.Set(FParts.State.Sticky.ClientWidth, client, "Resize", pcNone);
+        FParts.Set(FParts.State().Sticky.ClientWidth, client, "Resize", pcNone);
     }
     TClXPThemedControl::Resize();
 }

@@ -35,17 +35,17 @@ int32_t ScaledWidth(int32_t Stored, int32_t SavedHeaderWidth, int32_t HeaderWidt
 } // namespace
 
 void TCustomClHeader::SetStorage(TClIniFile* Value) {
-    TClIniFile* old = FParts.Options.Storage.Storage;
-    if (!FParts.Set(FParts.Options.Storage.Storage, Value, "SetStorage", pcNone)) return;
+    TClIniFile* old = FParts.Options().Storage.Storage;
+    if (!FParts.Set(FParts.Options().Storage.Storage, Value, "SetStorage", pcNone)) return;
     if (old) old->RemoveFreeNotification(this);
     if (Value) Value->FreeNotification(this);
 }
 
 void TCustomClHeader::Save() {
-    TClIniFile* store = FParts.Options.Storage.Storage;
+    TClIniFile* store = FParts.Options().Storage.Storage;
     if (!store) return;
     Cltree::TStoreKeyBack back(store);
-    if (!store->OpenKey(HeaderKey(FParts.Options.Storage.StoragePath, store), true)) return;
+    if (!store->OpenKey(HeaderKey(FParts.Options().Storage.StoragePath, store), true)) return;
     store->WriteInteger("", "Width", GetWidth());
     for (int32_t i = 0; i < FSections->GetCount(); ++i) {
         const TClHeaderSection* section = FSections->GetSection(i);
@@ -63,13 +63,13 @@ void TCustomClHeader::Restore() {
     // While the values come back the header counts as loading: widths are stored plainly, without the
     // sticky redistribution; the shares are taken again once the count is back, however the restore
     // ends.
-    TScopeFinally shares([this] { SetStickySections(FParts.Options.Behaviour.StickySections); });
+    TScopeFinally shares([this] { SetStickySections(FParts.Options().Behaviour.StickySections); });
     const auto restoring =
-        FParts.Hold(FParts.State.Update.RestoreCount, FParts.State.Update.RestoreCount + 1, "Restore");
-    TClIniFile* store = FParts.Options.Storage.Storage;
+        FParts.Hold(FParts.State().Update.RestoreCount, FParts.State().Update.RestoreCount + 1, "Restore");
+    TClIniFile* store = FParts.Options().Storage.Storage;
     if (!store) return;
     Cltree::TStoreKeyBack back(store);
-    if (!store->OpenKey(HeaderKey(FParts.Options.Storage.StoragePath, store), false)) return;
+    if (!store->OpenKey(HeaderKey(FParts.Options().Storage.StoragePath, store), false)) return;
     int32_t savedWidth = GetWidth();
     store->ReadInteger("", "Width", GetWidth(), savedWidth);
     for (int32_t i = 0; i < FSections->GetCount(); ++i) {
@@ -89,7 +89,7 @@ void TCustomClHeader::Restore() {
         if (store->ReadBool(key, "Expanded", expanded, expanded)) section->SetExpanded(expanded);
         int32_t width = section->GetWidth();
         if (store->ReadInteger(key, "Width", width, width)) {
-            if (section->GetResizable() && FParts.Options.Behaviour.StickySections)
+            if (section->GetResizable() && FParts.Options().Behaviour.StickySections)
                 width = ScaledWidth(width, savedWidth, GetWidth());
             section->SetWidth(width);
         }

@@ -23,7 +23,7 @@
 //
 // The control's state is kept in its parts (FParts): the options, and as state the update bracket, the
 // rows' counts and height, the frame and the focus events, and the events; the view keeps the rows on
-// screen, the positions and the marked items in its own. The parts are read as FParts.Options.Look and
+// screen, the positions and the marked items in its own. The parts are read as FParts.Options().Look and
 // written only through them: each setter is one Set (pcNone: the update bracket, through RequestChanges,
 // is the apply step that redoes what the change needs), a change of more than a field is one Mutate, and
 // an item's setter runs through ChangeItem, marked as the item's own. The view reads the options through
@@ -239,24 +239,24 @@ public:
                                      bool& CanEdit);
     virtual void TriggerInplaceEditorNeeded(TClTreeItem* Item, int32_t SectionIndex,
                                             TClFieldType SupposedFieldType, TClTreeInplaceEditor*& Editor);
-    const TClTreeTryEditEvent& GetOnTryEdit() const { return FParts.Events.OnTryEdit.Get(); }
+    const TClTreeTryEditEvent& GetOnTryEdit() const { return FParts.Events().OnTryEdit.Get(); }
     void SetOnTryEdit(TClTreeTryEditEvent Value) {
-        FParts.Set(FParts.Events.OnTryEdit, std::move(Value), "SetOnTryEdit");
+        FParts.Set(FParts.Events().OnTryEdit, std::move(Value), "SetOnTryEdit");
     }
     const TClTreeEditorNeededEvent& GetOnInplaceEditorNeeded() const {
-        return FParts.Events.OnInplaceEditorNeeded.Get();
+        return FParts.Events().OnInplaceEditorNeeded.Get();
     }
     void SetOnInplaceEditorNeeded(TClTreeEditorNeededEvent Value) {
-        FParts.Set(FParts.Events.OnInplaceEditorNeeded, std::move(Value), "SetOnInplaceEditorNeeded");
+        FParts.Set(FParts.Events().OnInplaceEditorNeeded, std::move(Value), "SetOnInplaceEditorNeeded");
     }
     // Ends a running edit (ByCancel: nothing is written back).
     void EndEdit(bool ByCancel) { EndEditItem(ByCancel); }
 
     // ----- The state that the view, its layout, its painter and its hit tester read -----
-    const TClTreeOptions& GetOptions() const { return FParts.Options; }
+    const TClTreeOptions& GetOptions() const { return FParts.Options(); }
     const TClTreeParts& GetParts() const { return FParts; }
-    const TClTreeRowState& GetRowState() const { return FParts.State.Rows; }
-    const TClTreeFrameState& GetFrameState() const { return FParts.State.Frame; }
+    const TClTreeRowState& GetRowState() const { return FParts.State().Rows; }
+    const TClTreeFrameState& GetFrameState() const { return FParts.State().Frame; }
     // The one style that virtual mode fills for each use (OnVirtualStyleNeeded for Item's cell).
     TClCellStyle* VirtualStyle(TClTreeItem* Item, int32_t SectionIndex);
     // A MainTreeColumn beyond the header's sections goes back to 0; the layout asks before it places
@@ -267,8 +267,8 @@ public:
     // Update bracket: true opens one, false closes one; the outermost close does the deferred work. A
     // close without an open bracket is ignored.
     void SetUpdating(bool Value) override;
-    bool GetUpdating() const override { return FParts.State.Update.Count > 0; }
-    bool IsDestroying() const override { return FParts.State.Update.Destroying; }
+    bool GetUpdating() const override { return FParts.State().Update.Count > 0; }
+    bool IsDestroying() const override { return FParts.State().Update.Destroying; }
     void RequestChanges(TClTreeChanges Changes) override;
     // Opens a bracket, records Changes and closes it.
     void Change(TClTreeChanges Changes);
@@ -276,7 +276,7 @@ public:
     void AutoSizeColumn(int32_t SectionIndex) override;
     void UpdateView() override;
     void AdjustOwnHeightCount(int32_t Delta) override {
-        FParts.Set(FParts.State.Rows.OwnHeightCount, FParts.State.Rows.OwnHeightCount + Delta,
+        FParts.Set(FParts.State().Rows.OwnHeightCount, FParts.State().Rows.OwnHeightCount + Delta,
                    "AdjustOwnHeightCount", pcNone);
     }
     // An item's change is marked through the tree's parts, named as the item's own.
@@ -284,33 +284,33 @@ public:
         FParts.MutateAs(Item, What, pcNone, [&Change] { Change(); });
     }
     int32_t ChangeClearingCount(int32_t Delta) override {
-        FParts.Set(FParts.State.Update.ClearingCount, FParts.State.Update.ClearingCount + Delta,
+        FParts.Set(FParts.State().Update.ClearingCount, FParts.State().Update.ClearingCount + Delta,
                    "ChangeClearingCount", pcNone);
-        return FParts.State.Update.ClearingCount;
+        return FParts.State().Update.ClearingCount;
     }
     // Counts the rows that expanding allows and caches the count.
     int32_t GetTotalVisCount() override;
-    TVirtualityLevel GetVirtualityLevel() const override { return FParts.Options.Content.VirtualityLevel; }
-    bool GetFilteredVisibility() const override { return FParts.Options.Content.FilteredVisibility; }
-    bool GetShowRootButtons() const override { return FParts.Options.Look.ShowRootButtons; }
-    bool GetAdjustMultilineHeight() const override { return FParts.Options.Look.AdjustMultilineHeight; }
-    bool GetShowColumns() const override { return FParts.Options.Columns.ShowColumns; }
-    bool GetMultiSelect() const override { return FParts.Options.Selection.MultiSelect; }
+    TVirtualityLevel GetVirtualityLevel() const override { return FParts.Options().Content.VirtualityLevel; }
+    bool GetFilteredVisibility() const override { return FParts.Options().Content.FilteredVisibility; }
+    bool GetShowRootButtons() const override { return FParts.Options().Look.ShowRootButtons; }
+    bool GetAdjustMultilineHeight() const override { return FParts.Options().Look.AdjustMultilineHeight; }
+    bool GetShowColumns() const override { return FParts.Options().Columns.ShowColumns; }
+    bool GetMultiSelect() const override { return FParts.Options().Selection.MultiSelect; }
     bool GetKeepSelectionWithinLevel() const override {
-        return FParts.Options.Selection.KeepSelectionWithinLevel;
+        return FParts.Options().Selection.KeepSelectionWithinLevel;
     }
-    bool GetMoveFocusOnCollapse() const override { return FParts.Options.Selection.MoveFocusOnCollapse; }
+    bool GetMoveFocusOnCollapse() const override { return FParts.Options().Selection.MoveFocusOnCollapse; }
     bool GetDeselectChildrenOnCollapse() const override {
-        return FParts.Options.Selection.DeselectChildrenOnCollapse;
+        return FParts.Options().Selection.DeselectChildrenOnCollapse;
     }
-    bool GetAutoExpand() const override { return FParts.Options.Selection.AutoExpand; }
+    bool GetAutoExpand() const override { return FParts.Options().Selection.AutoExpand; }
     void SetAutoExpand(bool Value) override {
-        FParts.Set(FParts.Options.Selection.AutoExpand, Value, "SetAutoExpand", pcNone);
+        FParts.Set(FParts.Options().Selection.AutoExpand, Value, "SetAutoExpand", pcNone);
     }
-    int32_t GetMainTreeColumn() const override { return FParts.Options.Columns.MainTreeColumn; }
-    TSortModes GetSortMode() const override { return FParts.Options.Sorting.SortMode; }
-    int32_t GetSortSection() const override { return FParts.Options.Sorting.SortSection; }
-    bool IsSorting() const override { return FParts.State.Update.SortNesting > 0; }
+    int32_t GetMainTreeColumn() const override { return FParts.Options().Columns.MainTreeColumn; }
+    TSortModes GetSortMode() const override { return FParts.Options().Sorting.SortMode; }
+    int32_t GetSortSection() const override { return FParts.Options().Sorting.SortSection; }
+    bool IsSorting() const override { return FParts.State().Update.SortNesting > 0; }
     TClTreeItem* GetFocused() const override;
     void SetFocused(TClTreeItem* Item) override {
         if (Item != GetFocused()) FParts.Mutate("SetFocused", pcNone, [&] { DoSetFocused(Item, false); });
@@ -349,13 +349,13 @@ public:
     void TriggerVirtualTextNeeded(TClTreeItem* Item, int32_t SectionIndex, WideString& Text) override;
     void TriggerVirtualHintNeeded(TClTreeItem* Item, WideString& Hint) override;
     bool IsLoading() const override { return ComponentState().Contains(csLoading); }
-    bool GetShowImages() const override { return FParts.Options.Look.ShowImages; }
-    bool GetShowEmptyImages() const override { return FParts.Options.Look.ShowEmptyImages; }
-    bool GetShowEmptyImages2() const override { return FParts.Options.Look.ShowEmptyImages2; }
-    bool GetShowButtons() const override { return FParts.Options.Look.ShowButtons; }
-    bool GetShowLines() const override { return FParts.Options.Look.ShowLines; }
-    bool GetShowCheckboxes() const override { return FParts.Options.Look.ShowCheckboxes; }
-    int32_t GetLineHeight() const override { return FParts.State.Rows.LineHeight; }
+    bool GetShowImages() const override { return FParts.Options().Look.ShowImages; }
+    bool GetShowEmptyImages() const override { return FParts.Options().Look.ShowEmptyImages; }
+    bool GetShowEmptyImages2() const override { return FParts.Options().Look.ShowEmptyImages2; }
+    bool GetShowButtons() const override { return FParts.Options().Look.ShowButtons; }
+    bool GetShowLines() const override { return FParts.Options().Look.ShowLines; }
+    bool GetShowCheckboxes() const override { return FParts.Options().Look.ShowCheckboxes; }
+    int32_t GetLineHeight() const override { return FParts.State().Rows.LineHeight; }
     int32_t GetSectionCount() const override;
     bool GetSectionBounds(int32_t SectionIndex, int32_t& Left, int32_t& Right) override;
     void MeasureCell(TClTreeItem* Item, int32_t SectionIndex, TPoint& Size) override;
@@ -373,13 +373,13 @@ public:
     // last of a run of changes. True when the focus moved.
     bool DoSetFocusedEx(TClTreeItem* Item, bool Forced, bool Delayed);
     bool GetFireFocusEvents() const {
-        return FParts.State.Focus.EventsMuted == 0 && !FParts.State.Update.Destroying;
+        return FParts.State().Focus.EventsMuted == 0 && !FParts.State().Update.Destroying;
     }
     // False mutes OnChanging and OnItemFocused, true takes one muting back (calls nest).
     void SetFireFocusEvents(bool Value);
-    bool GetSelectionChanged() const { return FParts.State.Focus.SelectionChanged; }
+    bool GetSelectionChanged() const { return FParts.State().Focus.SelectionChanged; }
     void SetSelectionChanged(bool Value) {
-        FParts.Set(FParts.State.Focus.SelectionChanged, Value, "SetSelectionChanged", pcNone);
+        FParts.Set(FParts.State().Focus.SelectionChanged, Value, "SetSelectionChanged", pcNone);
     }
     // The selected items in selection order after Prev (nil: the first); single-select: the focused item.
     virtual TClTreeItem* GetNextSelected(TClTreeItem* Prev) const;
@@ -424,7 +424,7 @@ public:
     void AlignPieces();
     // Decides which bars show and gives them their range, page and position.
     virtual void UpdateScrollBars();
-    bool GetVertScrollBarShown() const { return FParts.State.Frame.VScrollShown; }
+    bool GetVertScrollBarShown() const { return FParts.State().Frame.VScrollShown; }
     // The border into DC, a DC of the tree's whole window; the tracking flags are those of the flat
     // standard bars. Only painting calls it.
     void DrawFlatBorderEx(HDC DC, bool HorzTracking, bool VertTracking);
@@ -436,9 +436,9 @@ public:
     void SetDoubleBuffered(bool Value);
     // The hook on the parent form that notes the form's sizing (nil without a parent form).
     TClHook* GetFormHook() const { return FFormHook.get(); }
-    bool GetHorzScrollBarShown() const { return FParts.State.Frame.HScrollShown; }
+    bool GetHorzScrollBarShown() const { return FParts.State().Frame.HScrollShown; }
     // The number of items whose rows have heights of their own.
-    int32_t GetOwnHeightCount() const { return FParts.State.Rows.OwnHeightCount; }
+    int32_t GetOwnHeightCount() const { return FParts.State().Rows.OwnHeightCount; }
 
     // ----- Line height and measuring -----
     // The row height from the fonts, the images, the indent and the check boxes.
@@ -464,36 +464,36 @@ public:
     // ----- Dragging (cltree_drag.cpp) -----
     // The view's OLE drop target while DragType is not dtDelphi (nil otherwise).
     TClDropTarget* GetOleDropTarget() const { return FOleDropTarget.get(); }
-    const TClTreeDragEvents& GetDragEvents() const { return FParts.Events.Drag; }
+    const TClTreeDragEvents& GetDragEvents() const { return FParts.Events().Drag; }
     const TClTreeDragTargetChangeEvent& GetOnDragTargetChange() const {
-        return FParts.Events.Drag.OnDragTargetChange.Get();
+        return FParts.Events().Drag.OnDragTargetChange.Get();
     }
     void SetOnDragTargetChange(TClTreeDragTargetChangeEvent Value) {
-        FParts.Set(FParts.Events.Drag.OnDragTargetChange, std::move(Value), "SetOnDragTargetChange");
+        FParts.Set(FParts.Events().Drag.OnDragTargetChange, std::move(Value), "SetOnDragTargetChange");
     }
     const TClTreeOleDragStartEvent& GetOnOleDragStart() const {
-        return FParts.Events.Drag.OnOleDragStart.Get();
+        return FParts.Events().Drag.OnOleDragStart.Get();
     }
     void SetOnOleDragStart(TClTreeOleDragStartEvent Value) {
-        FParts.Set(FParts.Events.Drag.OnOleDragStart, std::move(Value), "SetOnOleDragStart");
+        FParts.Set(FParts.Events().Drag.OnOleDragStart, std::move(Value), "SetOnOleDragStart");
     }
     const TClTreeOleDragFinishEvent& GetOnOleDragFinish() const {
-        return FParts.Events.Drag.OnOleDragFinish.Get();
+        return FParts.Events().Drag.OnOleDragFinish.Get();
     }
     void SetOnOleDragFinish(TClTreeOleDragFinishEvent Value) {
-        FParts.Set(FParts.Events.Drag.OnOleDragFinish, std::move(Value), "SetOnOleDragFinish");
+        FParts.Set(FParts.Events().Drag.OnOleDragFinish, std::move(Value), "SetOnOleDragFinish");
     }
     const TClTreeOleTargetDragEvent& GetOnOleTargetDrag() const {
-        return FParts.Events.Drag.OnOleTargetDrag.Get();
+        return FParts.Events().Drag.OnOleTargetDrag.Get();
     }
     void SetOnOleTargetDrag(TClTreeOleTargetDragEvent Value) {
-        FParts.Set(FParts.Events.Drag.OnOleTargetDrag, std::move(Value), "SetOnOleTargetDrag");
+        FParts.Set(FParts.Events().Drag.OnOleTargetDrag, std::move(Value), "SetOnOleTargetDrag");
     }
     const TClTreeOleTargetDropEvent& GetOnOleTargetDrop() const {
-        return FParts.Events.Drag.OnOleTargetDrop.Get();
+        return FParts.Events().Drag.OnOleTargetDrop.Get();
     }
     void SetOnOleTargetDrop(TClTreeOleTargetDropEvent Value) {
-        FParts.Set(FParts.Events.Drag.OnOleTargetDrop, std::move(Value), "SetOnOleTargetDrop");
+        FParts.Set(FParts.Events().Drag.OnOleTargetDrop, std::move(Value), "SetOnOleTargetDrop");
     }
     // The relays of the drag events, with points from the view turned into tree coordinates.
     virtual void TriggerOleTargetDragEvent(TDragState State, TOleDragObject* Source, TShiftState Shift, int X,
@@ -509,7 +509,7 @@ public:
 
     // ----- Storage (cltree_storage.cpp) -----
     // The settings store that Save and Restore use (forgotten when it is destroyed).
-    TClIniFile* GetStorage() const { return FParts.Options.Storage.Storage; }
+    TClIniFile* GetStorage() const { return FParts.Options().Storage.Storage; }
     void SetStorage(TClIniFile* Value);
     // The key the settings go under: the store's delimiter, then the owner form's name and a delimiter
     // when the tree's owner is a form with a name, then StoragePath without its leading delimiters (so
@@ -523,79 +523,81 @@ public:
     virtual void Restore();
 
     // ----- Options (defaults in the constructor) -----
-    TCustomClImageForm* GetImageForm() const { return FParts.Options.Look.ImageForm; }
+    TCustomClImageForm* GetImageForm() const { return FParts.Options().Look.ImageForm; }
     // The form's shared background is painted behind the rows; every change of it repaints the tree.
     void SetImageForm(TCustomClImageForm* Value);
     // An image form paints the background (it is set and neither it nor the tree is being designed).
     bool ImageFormPaints() const;
     // The tree's hint as wide text. The tree and its view both get its packed form as their framework
     // hint (the hint window shows that), also when the text is unchanged.
-    const WideString& GetWideHint() const { return FParts.Options.Hints.Hint; }
+    const WideString& GetWideHint() const { return FParts.Options().Hints.Hint; }
     void SetWideHint(const WideString& Value);
-    TClFlatBorderType GetActiveBorderType() const { return FParts.Options.Frame.Border.ActiveBorderType; }
+    TClFlatBorderType GetActiveBorderType() const { return FParts.Options().Frame.Border.ActiveBorderType; }
     void SetActiveBorderType(TClFlatBorderType Value);
-    TClFlatBorderType GetInactiveBorderType() const { return FParts.Options.Frame.Border.InactiveBorderType; }
+    TClFlatBorderType GetInactiveBorderType() const {
+        return FParts.Options().Frame.Border.InactiveBorderType;
+    }
     void SetInactiveBorderType(TClFlatBorderType Value);
     virtual void SetAdjustMultilineHeight(bool Value);
-    bool GetAlwaysKeepFocus() const { return FParts.Options.Selection.AlwaysKeepFocus; }
+    bool GetAlwaysKeepFocus() const { return FParts.Options().Selection.AlwaysKeepFocus; }
     void SetAlwaysKeepFocus(bool Value) {
-        FParts.Set(FParts.Options.Selection.AlwaysKeepFocus, Value, "SetAlwaysKeepFocus", pcNone);
+        FParts.Set(FParts.Options().Selection.AlwaysKeepFocus, Value, "SetAlwaysKeepFocus", pcNone);
     }
-    bool GetAlwaysKeepSelection() const { return FParts.Options.Selection.AlwaysKeepSelection; }
+    bool GetAlwaysKeepSelection() const { return FParts.Options().Selection.AlwaysKeepSelection; }
     void SetAlwaysKeepSelection(bool Value) {
-        FParts.Set(FParts.Options.Selection.AlwaysKeepSelection, Value, "SetAlwaysKeepSelection", pcNone);
+        FParts.Set(FParts.Options().Selection.AlwaysKeepSelection, Value, "SetAlwaysKeepSelection", pcNone);
     }
-    bool GetAutoCollapse() const { return FParts.Options.Selection.AutoCollapse; }
+    bool GetAutoCollapse() const { return FParts.Options().Selection.AutoCollapse; }
     void SetAutoCollapse(bool Value) {
-        FParts.Set(FParts.Options.Selection.AutoCollapse, Value, "SetAutoCollapse", pcNone);
+        FParts.Set(FParts.Options().Selection.AutoCollapse, Value, "SetAutoCollapse", pcNone);
     }
-    bool GetAutoLookup() const { return FParts.Options.Editing.AutoLookup; }
+    bool GetAutoLookup() const { return FParts.Options().Editing.AutoLookup; }
     void SetAutoLookup(bool Value) {
-        FParts.Set(FParts.Options.Editing.AutoLookup, Value, "SetAutoLookup", pcNone);
+        FParts.Set(FParts.Options().Editing.AutoLookup, Value, "SetAutoLookup", pcNone);
     }
-    bool GetAutoLineHeight() const { return FParts.Options.Look.AutoLineHeight; }
+    bool GetAutoLineHeight() const { return FParts.Options().Look.AutoLineHeight; }
     void SetAutoLineHeight(bool Value);
-    bool GetAutoResizeColumns() const { return FParts.Options.Columns.AutoResizeColumns; }
+    bool GetAutoResizeColumns() const { return FParts.Options().Columns.AutoResizeColumns; }
     void SetAutoResizeColumns(bool Value) {
-        FParts.Set(FParts.Options.Columns.AutoResizeColumns, Value, "SetAutoResizeColumns", pcNone);
+        FParts.Set(FParts.Options().Columns.AutoResizeColumns, Value, "SetAutoResizeColumns", pcNone);
     }
     TBitmap* GetBackground() const { return FBackground.get(); }
     void SetBackground(TBitmap* Value);
-    TClBkGndType GetBackgroundType() const { return FParts.Options.Look.BackgroundType; }
+    TClBkGndType GetBackgroundType() const { return FParts.Options().Look.BackgroundType; }
     void SetBackgroundType(TClBkGndType Value);
-    bool GetBarStyle() const { return FParts.Options.Look.BarStyle; }
+    bool GetBarStyle() const { return FParts.Options().Look.BarStyle; }
     void SetBarStyle(bool Value);
-    bool GetBarStyleVerticalLines() const { return FParts.Options.Look.BarStyleVerticalLines; }
+    bool GetBarStyleVerticalLines() const { return FParts.Options().Look.BarStyleVerticalLines; }
     void SetBarStyleVerticalLines(bool Value);
-    TColor GetBkColor() const { return FParts.Options.Look.BkColor; }
+    TColor GetBkColor() const { return FParts.Options().Look.BkColor; }
     void SetBkColor(TColor Value);
-    TColor GetTextColor() const { return FParts.Options.Look.TextColor; }
+    TColor GetTextColor() const { return FParts.Options().Look.TextColor; }
     void SetTextColor(TColor Value);
-    TClBorderSides GetBorderSides() const { return FParts.Options.Frame.Border.BorderSides; }
+    TClBorderSides GetBorderSides() const { return FParts.Options().Frame.Border.BorderSides; }
     void SetBorderSides(TClBorderSides Value);
-    TBorderStyle GetBorderStyle() const { return FParts.Options.Frame.BorderStyle; }
+    TBorderStyle GetBorderStyle() const { return FParts.Options().Frame.BorderStyle; }
     void SetBorderStyle(TBorderStyle Value);
-    int32_t GetChangeDelay() const { return FParts.Options.Selection.ChangeDelay; }
+    int32_t GetChangeDelay() const { return FParts.Options().Selection.ChangeDelay; }
     void SetChangeDelay(int32_t Value) {
-        FParts.Set(FParts.Options.Selection.ChangeDelay, Value, "SetChangeDelay", pcNone);
+        FParts.Set(FParts.Options().Selection.ChangeDelay, Value, "SetChangeDelay", pcNone);
     }
-    bool GetChangeStateImage() const { return FParts.Options.Look.ChangeStateImage; }
+    bool GetChangeStateImage() const { return FParts.Options().Look.ChangeStateImage; }
     void SetChangeStateImage(bool Value);
     TBitmap* GetCheckBoxGlyph();
     void SetCheckBoxGlyph(TBitmap* Value);
     TBitmap* GetRadioButtonGlyph();
     void SetRadioButtonGlyph(TBitmap* Value);
     void SetCheckBoxSize(int32_t Value);
-    bool GetCustomCheckboxes() const { return FParts.Options.Look.CustomCheckboxes; }
+    bool GetCustomCheckboxes() const { return FParts.Options().Look.CustomCheckboxes; }
     void SetCustomCheckboxes(bool Value);
-    bool GetCustomPlusMinus() const { return FParts.Options.Look.CustomPlusMinus; }
+    bool GetCustomPlusMinus() const { return FParts.Options().Look.CustomPlusMinus; }
     void SetCustomPlusMinus(bool Value);
     // The cursor and the drag cursor are the view's.
     TCursor GetCursor() const;
     void SetCursor(TCursor Value);
     TCursor GetDragCursor() const;
     void SetDragCursor(TCursor Value);
-    TClDblClickMode GetDblClickMode() const { return FParts.Options.Editing.DblClickMode; }
+    TClDblClickMode GetDblClickMode() const { return FParts.Options().Editing.DblClickMode; }
     void SetDblClickMode(TClDblClickMode Value);
     int32_t GetDefaultSectionWidth() const { return FHeader->GetDefaultWidth(); }
     void SetDefaultSectionWidth(int32_t Value) {
@@ -603,84 +605,84 @@ public:
                 [&] { FHeader->SetDefaultWidth(Value); });
     }
     void SetDeselectChildrenOnCollapse(bool Value) {
-        FParts.Set(FParts.Options.Selection.DeselectChildrenOnCollapse, Value,
+        FParts.Set(FParts.Options().Selection.DeselectChildrenOnCollapse, Value,
                    "SetDeselectChildrenOnCollapse", pcNone);
     }
-    bool GetDoInplaceEdit() const { return FParts.Options.Editing.DoInplaceEdit; }
+    bool GetDoInplaceEdit() const { return FParts.Options().Editing.DoInplaceEdit; }
     virtual void SetCanEdit(bool Value) {
-        FParts.Set(FParts.Options.Editing.DoInplaceEdit, Value, "SetCanEdit", pcNone);
+        FParts.Set(FParts.Options().Editing.DoInplaceEdit, Value, "SetCanEdit", pcNone);
     }
     void SetDoInplaceEdit(bool Value) { SetCanEdit(Value); }
-    bool GetDoubleBufferedOnResize() const { return FParts.Options.Frame.DoubleBufferedOnResize; }
+    bool GetDoubleBufferedOnResize() const { return FParts.Options().Frame.DoubleBufferedOnResize; }
     void SetDoubleBufferedOnResize(bool Value) {
-        FParts.Set(FParts.Options.Frame.DoubleBufferedOnResize, Value, "SetDoubleBufferedOnResize", pcNone);
+        FParts.Set(FParts.Options().Frame.DoubleBufferedOnResize, Value, "SetDoubleBufferedOnResize", pcNone);
     }
-    bool GetDragAllowed() const { return FParts.Options.Drag.DragAllowed; }
+    bool GetDragAllowed() const { return FParts.Options().Drag.DragAllowed; }
     void SetDragAllowed(bool Value) {
-        FParts.Set(FParts.Options.Drag.DragAllowed, Value, "SetDragAllowed", pcNone);
+        FParts.Set(FParts.Options().Drag.DragAllowed, Value, "SetDragAllowed", pcNone);
     }
-    int32_t GetDragExpandDelay() const { return FParts.Options.Drag.DragExpandDelay; }
+    int32_t GetDragExpandDelay() const { return FParts.Options().Drag.DragExpandDelay; }
     void SetDragExpandDelay(int32_t Value) {
-        FParts.Set(FParts.Options.Drag.DragExpandDelay, Value, "SetDragExpandDelay", pcNone);
+        FParts.Set(FParts.Options().Drag.DragExpandDelay, Value, "SetDragExpandDelay", pcNone);
     }
-    TDragImgMode GetDragImageMode() const { return FParts.Options.Drag.DragImageMode; }
+    TDragImgMode GetDragImageMode() const { return FParts.Options().Drag.DragImageMode; }
     void SetDragImageMode(TDragImgMode Value) {
-        FParts.Set(FParts.Options.Drag.DragImageMode, Value, "SetDragImageMode", pcNone);
+        FParts.Set(FParts.Options().Drag.DragImageMode, Value, "SetDragImageMode", pcNone);
     }
-    TColor GetDragRectAcceptColor() const { return FParts.Options.Drag.DragRectAcceptColor; }
+    TColor GetDragRectAcceptColor() const { return FParts.Options().Drag.DragRectAcceptColor; }
     void SetDragRectAcceptColor(TColor Value);
-    TColor GetDragRectDenyColor() const { return FParts.Options.Drag.DragRectDenyColor; }
+    TColor GetDragRectDenyColor() const { return FParts.Options().Drag.DragRectDenyColor; }
     void SetDragRectDenyColor(TColor Value);
-    int32_t GetDragScrollInterval() const { return FParts.Options.Drag.DragScrollInterval; }
+    int32_t GetDragScrollInterval() const { return FParts.Options().Drag.DragScrollInterval; }
     void SetDragScrollInterval(int32_t Value) {
-        FParts.Set(FParts.Options.Drag.DragScrollInterval, Value, "SetDragScrollInterval", pcNone);
+        FParts.Set(FParts.Options().Drag.DragScrollInterval, Value, "SetDragScrollInterval", pcNone);
     }
-    TDragTargetDraw GetDragTrgDrawMode() const { return FParts.Options.Drag.DragTrgDrawMode; }
+    TDragTargetDraw GetDragTrgDrawMode() const { return FParts.Options().Drag.DragTrgDrawMode; }
     void SetDragTrgDrawMode(TDragTargetDraw Value);
-    TClDragType GetDragType() const { return FParts.Options.Drag.DragType; }
+    TClDragType GetDragType() const { return FParts.Options().Drag.DragType; }
     // Away from dtDelphi (with the view's window, not while loading) the view becomes a drop target for
     // other programs; back to dtDelphi it stops being one.
     void SetDragType(TClDragType Value);
-    bool GetDrawFocusRect() const { return FParts.Options.Highlight.DrawFocusRect; }
+    bool GetDrawFocusRect() const { return FParts.Options().Highlight.DrawFocusRect; }
     void SetDrawFocusRect(bool Value);
-    bool GetExpandOnDblClick() const { return FParts.Options.Editing.ExpandOnDblClick; }
+    bool GetExpandOnDblClick() const { return FParts.Options().Editing.ExpandOnDblClick; }
     void SetExpandOnDblClick(bool Value);
-    bool GetExpandOnDragOver() const { return FParts.Options.Drag.ExpandOnDragOver; }
+    bool GetExpandOnDragOver() const { return FParts.Options().Drag.ExpandOnDragOver; }
     void SetExpandOnDragOver(bool Value) {
-        FParts.Set(FParts.Options.Drag.ExpandOnDragOver, Value, "SetExpandOnDragOver", pcNone);
+        FParts.Set(FParts.Options().Drag.ExpandOnDragOver, Value, "SetExpandOnDragOver", pcNone);
     }
-    bool GetExplorerEditMode() const { return FParts.Options.Editing.ExplorerEditMode; }
+    bool GetExplorerEditMode() const { return FParts.Options().Editing.ExplorerEditMode; }
     void SetExplorerEditMode(bool Value) {
-        FParts.Set(FParts.Options.Editing.ExplorerEditMode, Value, "SetExplorerEditMode", pcNone);
+        FParts.Set(FParts.Options().Editing.ExplorerEditMode, Value, "SetExplorerEditMode", pcNone);
     }
     void SetFilteredVisibility(bool Value);
-    bool GetFlat() const { return FParts.Options.Frame.Border.Flat; }
+    bool GetFlat() const { return FParts.Options().Frame.Border.Flat; }
     void SetFlat(bool Value);
-    bool GetFlatFocusedScrollbars() const { return FParts.Options.Frame.Border.FlatFocusedScrollBars; }
+    bool GetFlatFocusedScrollbars() const { return FParts.Options().Frame.Border.FlatFocusedScrollBars; }
     void SetFlatFocusedScrollbars(bool Value);
-    TColor GetFocusedSelectColor() const { return FParts.Options.Highlight.FocusedSelectColor; }
+    TColor GetFocusedSelectColor() const { return FParts.Options().Highlight.FocusedSelectColor; }
     void SetFocusedSelectColor(TColor Value);
-    TColor GetFocusedSelectTextColor() const { return FParts.Options.Highlight.FocusedSelectTextColor; }
+    TColor GetFocusedSelectTextColor() const { return FParts.Options().Highlight.FocusedSelectTextColor; }
     void SetFocusedSelectTextColor(TColor Value);
-    TColor GetHideSelectColor() const { return FParts.Options.Highlight.HideSelectColor; }
+    TColor GetHideSelectColor() const { return FParts.Options().Highlight.HideSelectColor; }
     void SetHideSelectColor(TColor Value);
-    TColor GetHideSelectTextColor() const { return FParts.Options.Highlight.HideSelectTextColor; }
+    TColor GetHideSelectTextColor() const { return FParts.Options().Highlight.HideSelectTextColor; }
     void SetHideSelectTextColor(TColor Value);
-    TScrollStyle GetForcedScrollBars() const { return FParts.Options.Frame.ForcedScrollBars; }
+    TScrollStyle GetForcedScrollBars() const { return FParts.Options().Frame.ForcedScrollBars; }
     void SetForcedScrollBars(TScrollStyle Value);
-    bool GetFullRowSelect() const { return FParts.Options.Highlight.FullRowSelect; }
+    bool GetFullRowSelect() const { return FParts.Options().Highlight.FullRowSelect; }
     void SetFullRowSelect(bool Value) {
-        FParts.Set(FParts.Options.Highlight.FullRowSelect, Value, "SetFullRowSelect", pcNone);
+        FParts.Set(FParts.Options().Highlight.FullRowSelect, Value, "SetFullRowSelect", pcNone);
     }
-    TColor GetGradientStartColor() const { return FParts.Options.Look.GradientStartColor; }
+    TColor GetGradientStartColor() const { return FParts.Options().Look.GradientStartColor; }
     void SetGradientStartColor(TColor Value);
-    TColor GetGradientEndColor() const { return FParts.Options.Look.GradientEndColor; }
+    TColor GetGradientEndColor() const { return FParts.Options().Look.GradientEndColor; }
     void SetGradientEndColor(TColor Value);
-    int32_t GetGradientSteps() const { return FParts.Options.Look.GradientSteps; }
+    int32_t GetGradientSteps() const { return FParts.Options().Look.GradientSteps; }
     void SetGradientSteps(int32_t Value);
-    bool GetHeaderHotTrack() const { return FParts.Options.Columns.HeaderHotTrack; }
+    bool GetHeaderHotTrack() const { return FParts.Options().Columns.HeaderHotTrack; }
     void SetHeaderHotTrack(bool Value);
-    bool GetHeaderUseTreeFont() const { return FParts.Options.Columns.HeaderUseTreeFont; }
+    bool GetHeaderUseTreeFont() const { return FParts.Options().Columns.HeaderUseTreeFont; }
     void SetHeaderUseTreeFont(bool Value);
     TFont* GetHeaderFont() const { return FHeaderFont.get(); }
     void SetHeaderFont(TFont* Value) {
@@ -748,61 +750,61 @@ public:
         // Set again, the header recomputes the sections' shares.
         FParts.Mutate("SetStickyHeaderSections", pcNone, [&] { FHeader->SetStickySections(Value); });
     }
-    bool GetHideFocusRect() const { return FParts.Options.Highlight.HideFocusRect; }
+    bool GetHideFocusRect() const { return FParts.Options().Highlight.HideFocusRect; }
     void SetHideFocusRect(bool Value);
-    bool GetHideSelection() const { return FParts.Options.Highlight.HideSelection; }
+    bool GetHideSelection() const { return FParts.Options().Highlight.HideSelection; }
     void SetHideSelection(bool Value);
-    bool GetHideHintOnMove() const { return FParts.Options.Hints.HideHintOnMove; }
+    bool GetHideHintOnMove() const { return FParts.Options().Hints.HideHintOnMove; }
     void SetHideHintOnMove(bool Value) {
-        FParts.Set(FParts.Options.Hints.HideHintOnMove, Value, "SetHideHintOnMove", pcNone);
+        FParts.Set(FParts.Options().Hints.HideHintOnMove, Value, "SetHideHintOnMove", pcNone);
     }
-    bool GetHideHintOnTimer() const { return FParts.Options.Hints.HideHintOnTimer; }
+    bool GetHideHintOnTimer() const { return FParts.Options().Hints.HideHintOnTimer; }
     void SetHideHintOnTimer(bool Value) {
-        FParts.Set(FParts.Options.Hints.HideHintOnTimer, Value, "SetHideHintOnTimer", pcNone);
+        FParts.Set(FParts.Options().Hints.HideHintOnTimer, Value, "SetHideHintOnTimer", pcNone);
     }
-    bool GetHideHorzScrollBar() const { return FParts.Options.Frame.HideHorzScrollBar; }
+    bool GetHideHorzScrollBar() const { return FParts.Options().Frame.HideHorzScrollBar; }
     void SetHideHorzScrollBar(bool Value);
-    bool GetHideVertScrollBar() const { return FParts.Options.Frame.HideVertScrollBar; }
+    bool GetHideVertScrollBar() const { return FParts.Options().Frame.HideVertScrollBar; }
     void SetHideVertScrollBar(bool Value);
-    TClHintType GetHintType() const { return FParts.Options.Hints.HintType; }
+    TClHintType GetHintType() const { return FParts.Options().Hints.HintType; }
     void SetHintType(TClHintType Value) {
-        FParts.Set(FParts.Options.Hints.HintType, Value, "SetHintType", pcNone);
+        FParts.Set(FParts.Options().Hints.HintType, Value, "SetHintType", pcNone);
     }
-    bool GetHorizontalLines() const { return FParts.Options.Look.HorizontalLines; }
+    bool GetHorizontalLines() const { return FParts.Options().Look.HorizontalLines; }
     void SetHorizontalLines(bool Value);
-    bool GetVerticalLines() const { return FParts.Options.Look.VerticalLines; }
+    bool GetVerticalLines() const { return FParts.Options().Look.VerticalLines; }
     void SetVerticalLines(bool Value);
-    bool GetVerticalLinesLong() const { return FParts.Options.Look.VerticalLinesLong; }
+    bool GetVerticalLinesLong() const { return FParts.Options().Look.VerticalLinesLong; }
     void SetVerticalLinesLong(bool Value);
-    TColor GetHorzDivLinesColor() const { return FParts.Options.Look.HorzDivLinesColor; }
+    TColor GetHorzDivLinesColor() const { return FParts.Options().Look.HorzDivLinesColor; }
     void SetHorzDivLinesColor(TColor Value);
-    TColor GetVertDivLinesColor() const { return FParts.Options.Look.VertDivLinesColor; }
+    TColor GetVertDivLinesColor() const { return FParts.Options().Look.VertDivLinesColor; }
     void SetVertDivLinesColor(TColor Value);
-    bool GetIgnoreEnabled() const { return FParts.Options.Selection.IgnoreEnabled; }
+    bool GetIgnoreEnabled() const { return FParts.Options().Selection.IgnoreEnabled; }
     void SetIgnoreEnabled(bool Value) {
-        FParts.Set(FParts.Options.Selection.IgnoreEnabled, Value, "SetIgnoreEnabled", pcNone);
+        FParts.Set(FParts.Options().Selection.IgnoreEnabled, Value, "SetIgnoreEnabled", pcNone);
     }
-    TCustomImageList* GetImages() const { return FParts.Options.Look.Images; }
+    TCustomImageList* GetImages() const { return FParts.Options().Look.Images; }
     void SetImages(TCustomImageList* Value);
-    TCustomImageList* GetImages2() const { return FParts.Options.Look.Images2; }
+    TCustomImageList* GetImages2() const { return FParts.Options().Look.Images2; }
     void SetImages2(TCustomImageList* Value);
-    bool GetIncrementalSearch() const { return FParts.Options.Editing.IncrementalSearch; }
+    bool GetIncrementalSearch() const { return FParts.Options().Editing.IncrementalSearch; }
     void SetIncrementalSearch(bool Value) {
-        FParts.Set(FParts.Options.Editing.IncrementalSearch, Value, "SetIncrementalSearch", pcNone);
+        FParts.Set(FParts.Options().Editing.IncrementalSearch, Value, "SetIncrementalSearch", pcNone);
     }
-    int32_t GetIncrementalSearchTimeout() const { return FParts.Options.Editing.IncrementalSearchTimeout; }
+    int32_t GetIncrementalSearchTimeout() const { return FParts.Options().Editing.IncrementalSearchTimeout; }
     void SetIncrementalSearchTimeout(int32_t Value) {
-        FParts.Set(FParts.Options.Editing.IncrementalSearchTimeout, Value, "SetIncrementalSearchTimeout",
+        FParts.Set(FParts.Options().Editing.IncrementalSearchTimeout, Value, "SetIncrementalSearchTimeout",
                    pcNone);
     }
-    int32_t GetInplaceEditorDelay() const { return FParts.Options.Editing.InplaceEditorDelay; }
+    int32_t GetInplaceEditorDelay() const { return FParts.Options().Editing.InplaceEditorDelay; }
     void SetInplaceEditorDelay(int32_t Value) {
-        FParts.Set(FParts.Options.Editing.InplaceEditorDelay, Value, "SetInplaceEditorDelay", pcNone);
+        FParts.Set(FParts.Options().Editing.InplaceEditorDelay, Value, "SetInplaceEditorDelay", pcNone);
     }
-    int32_t GetItemIndent() const { return FParts.Options.Look.ItemIndent; }
+    int32_t GetItemIndent() const { return FParts.Options().Look.ItemIndent; }
     void SetItemIndent(int32_t Value);
     void SetKeepSelectionWithinLevel(bool Value) {
-        FParts.Set(FParts.Options.Selection.KeepSelectionWithinLevel, Value, "SetKeepSelectionWithinLevel",
+        FParts.Set(FParts.Options().Selection.KeepSelectionWithinLevel, Value, "SetKeepSelectionWithinLevel",
                    pcNone);
     }
     TBitmap* GetLeafPicture();
@@ -813,107 +815,109 @@ public:
     void SetPlusPicture(TBitmap* Value);
     int32_t GetLeftPosition() const;
     void SetLeftPosition(int32_t Value) { SetHPosition(Value); }
-    TColor GetLineBorderActiveColor() const { return FParts.Options.Frame.Border.LineBorderActiveColor; }
+    TColor GetLineBorderActiveColor() const { return FParts.Options().Frame.Border.LineBorderActiveColor; }
     void SetLineBorderActiveColor(TColor Value);
-    TColor GetLineBorderInactiveColor() const { return FParts.Options.Frame.Border.LineBorderInactiveColor; }
+    TColor GetLineBorderInactiveColor() const {
+        return FParts.Options().Frame.Border.LineBorderInactiveColor;
+    }
     void SetLineBorderInactiveColor(TColor Value);
     // Ignored while AutoLineHeight is on; 0 (or below) stands for DefineLineHeight.
     void SetLineHeight(int32_t Value);
-    TColor GetLineHintColor() const { return FParts.Options.Hints.LineHintColor; }
+    TColor GetLineHintColor() const { return FParts.Options().Hints.LineHintColor; }
     void SetLineHintColor(TColor Value) {
-        FParts.Set(FParts.Options.Hints.LineHintColor, Value, "SetLineHintColor", pcNone);
+        FParts.Set(FParts.Options().Hints.LineHintColor, Value, "SetLineHintColor", pcNone);
     }
-    THintModes GetLineHintMode() const { return FParts.Options.Hints.LineHintMode; }
+    THintModes GetLineHintMode() const { return FParts.Options().Hints.LineHintMode; }
     void SetLineHintMode(THintModes Value) {
-        FParts.Set(FParts.Options.Hints.LineHintMode, Value, "SetLineHintMode", pcNone);
+        FParts.Set(FParts.Options().Hints.LineHintMode, Value, "SetLineHintMode", pcNone);
     }
-    int32_t GetLineHintTimeout() const { return FParts.Options.Hints.LineHintTimeout; }
+    int32_t GetLineHintTimeout() const { return FParts.Options().Hints.LineHintTimeout; }
     void SetLineHintTimeout(int32_t Value) {
-        FParts.Set(FParts.Options.Hints.LineHintTimeout, Value, "SetLineHintTimeout", pcNone);
+        FParts.Set(FParts.Options().Hints.LineHintTimeout, Value, "SetLineHintTimeout", pcNone);
     }
-    TLineHintType GetLineHintType() const { return FParts.Options.Hints.LineHintType; }
+    TLineHintType GetLineHintType() const { return FParts.Options().Hints.LineHintType; }
     void SetLineHintType(TLineHintType Value) {
-        FParts.Set(FParts.Options.Hints.LineHintType, Value, "SetLineHintType", pcNone);
+        FParts.Set(FParts.Options().Hints.LineHintType, Value, "SetLineHintType", pcNone);
     }
-    TColor GetLinesColor() const { return FParts.Options.Look.LinesColor; }
+    TColor GetLinesColor() const { return FParts.Options().Look.LinesColor; }
     void SetLinesColor(TColor Value);
-    TPenStyle GetLinesStyle() const { return FParts.Options.Look.LinesStyle; }
+    TPenStyle GetLinesStyle() const { return FParts.Options().Look.LinesStyle; }
     void SetLinesStyle(TPenStyle Value);
-    TColor GetLinkColor() const { return FParts.Options.Look.LinkColor; }
+    TColor GetLinkColor() const { return FParts.Options().Look.LinkColor; }
     virtual void SetLinkColor(TColor Value);
-    TCursor GetLinkCursor() const { return FParts.Options.Look.LinkCursor; }
+    TCursor GetLinkCursor() const { return FParts.Options().Look.LinkCursor; }
     void SetLinkCursor(TCursor Value) {
-        FParts.Set(FParts.Options.Look.LinkCursor, Value, "SetLinkCursor", pcNone);
+        FParts.Set(FParts.Options().Look.LinkCursor, Value, "SetLinkCursor", pcNone);
     }
-    TFontStyles GetLinkStyle() const { return FParts.Options.Look.LinkStyle; }
+    TFontStyles GetLinkStyle() const { return FParts.Options().Look.LinkStyle; }
     virtual void SetLinkStyle(TFontStyles Value);
-    TClFieldType GetMainTextType() const { return FParts.Options.Look.MainTextType; }
+    TClFieldType GetMainTextType() const { return FParts.Options().Look.MainTextType; }
     void SetMainTextType(TClFieldType Value) {
-        FParts.Set(FParts.Options.Look.MainTextType, Value, "SetMainTextType", pcNone);
+        FParts.Set(FParts.Options().Look.MainTextType, Value, "SetMainTextType", pcNone);
     }
     void SetMainTreeColumn(int32_t Value);
-    bool GetMouseFrameSelect() const { return FParts.Options.Selection.MouseFrameSelect; }
+    bool GetMouseFrameSelect() const { return FParts.Options().Selection.MouseFrameSelect; }
     void SetMouseFrameSelect(bool Value) {
-        FParts.Set(FParts.Options.Selection.MouseFrameSelect, Value, "SetMouseFrameSelect", pcNone);
+        FParts.Set(FParts.Options().Selection.MouseFrameSelect, Value, "SetMouseFrameSelect", pcNone);
     }
-    bool GetMouseFrameVisible() const { return FParts.Options.Selection.MouseFrameVisible; }
+    bool GetMouseFrameVisible() const { return FParts.Options().Selection.MouseFrameVisible; }
     void SetMouseFrameVisible(bool Value) {
-        FParts.Set(FParts.Options.Selection.MouseFrameVisible, Value, "SetMouseFrameVisible", pcNone);
+        FParts.Set(FParts.Options().Selection.MouseFrameVisible, Value, "SetMouseFrameVisible", pcNone);
     }
     void SetMoveFocusOnCollapse(bool Value) {
-        FParts.Set(FParts.Options.Selection.MoveFocusOnCollapse, Value, "SetMoveFocusOnCollapse", pcNone);
+        FParts.Set(FParts.Options().Selection.MoveFocusOnCollapse, Value, "SetMoveFocusOnCollapse", pcNone);
     }
     void SetMultiSelect(bool Value);
-    int32_t GetMultiSelectLevel() const { return FParts.Options.Selection.MultiSelectLevel; }
+    int32_t GetMultiSelectLevel() const { return FParts.Options().Selection.MultiSelectLevel; }
     void SetMultiSelectLevel(int32_t Value);
-    bool GetNoBlendSelected() const { return FParts.Options.Look.NoBlendSelected; }
+    bool GetNoBlendSelected() const { return FParts.Options().Look.NoBlendSelected; }
     void SetNoBlendSelected(bool Value);
-    bool GetOwnerDrawByColumn() const { return FParts.Options.Look.OwnerDrawByColumn; }
+    bool GetOwnerDrawByColumn() const { return FParts.Options().Look.OwnerDrawByColumn; }
     void SetOwnerDrawByColumn(bool Value);
-    const WideString& GetOwnerDrawMask() const { return FParts.Options.Look.OwnerDrawMask; }
+    const WideString& GetOwnerDrawMask() const { return FParts.Options().Look.OwnerDrawMask; }
     void SetOwnerDrawMask(const WideString& Value);
-    char GetPathSeparator() const { return FParts.Options.Storage.PathSeparator; }
+    char GetPathSeparator() const { return FParts.Options().Storage.PathSeparator; }
     void SetPathSeparator(char Value) {
-        FParts.Set(FParts.Options.Storage.PathSeparator, Value, "SetPathSeparator", pcNone);
+        FParts.Set(FParts.Options().Storage.PathSeparator, Value, "SetPathSeparator", pcNone);
     }
-    bool GetPlusMinusTransparent() const { return FParts.Options.Look.PlusMinusTransparent; }
+    bool GetPlusMinusTransparent() const { return FParts.Options().Look.PlusMinusTransparent; }
     void SetPlusMinusTransparent(bool Value);
-    bool GetQuickEditMode() const { return FParts.Options.Editing.QuickEditMode; }
+    bool GetQuickEditMode() const { return FParts.Options().Editing.QuickEditMode; }
     void SetQuickEditMode(bool Value) {
-        FParts.Set(FParts.Options.Editing.QuickEditMode, Value, "SetQuickEditMode", pcNone);
+        FParts.Set(FParts.Options().Editing.QuickEditMode, Value, "SetQuickEditMode", pcNone);
     }
-    bool GetRightAlignedText() const { return FParts.Options.Look.RightAlignedText; }
+    bool GetRightAlignedText() const { return FParts.Options().Look.RightAlignedText; }
     void SetRightAlignedText(bool Value);
-    bool GetRightAlignedTree() const { return FParts.Options.Look.RightAlignedTree; }
+    bool GetRightAlignedTree() const { return FParts.Options().Look.RightAlignedTree; }
     void SetRightAlignedTree(bool Value);
-    bool GetRightClickSelect() const { return FParts.Options.Selection.RightClickSelect; }
+    bool GetRightClickSelect() const { return FParts.Options().Selection.RightClickSelect; }
     void SetRightClickSelect(bool Value) {
-        FParts.Set(FParts.Options.Selection.RightClickSelect, Value, "SetRightClickSelect", pcNone);
+        FParts.Set(FParts.Options().Selection.RightClickSelect, Value, "SetRightClickSelect", pcNone);
     }
-    bool GetRowHotTrack() const { return FParts.Options.Highlight.RowHotTrack; }
+    bool GetRowHotTrack() const { return FParts.Options().Highlight.RowHotTrack; }
     void SetRowHotTrack(bool Value);
-    bool GetRowSelect() const { return FParts.Options.Highlight.RowSelect; }
+    bool GetRowSelect() const { return FParts.Options().Highlight.RowSelect; }
     void SetRowSelect(bool Value);
-    bool GetScrollBackground() const { return FParts.Options.Look.ScrollBackground; }
+    bool GetScrollBackground() const { return FParts.Options().Look.ScrollBackground; }
     void SetScrollBackground(bool Value) {
-        FParts.Set(FParts.Options.Look.ScrollBackground, Value, "SetScrollBackground", pcNone);
+        FParts.Set(FParts.Options().Look.ScrollBackground, Value, "SetScrollBackground", pcNone);
     }
-    bool GetScrollbarOpposite() const { return FParts.Options.Frame.ScrollbarOpposite; }
+    bool GetScrollbarOpposite() const { return FParts.Options().Frame.ScrollbarOpposite; }
     void SetScrollbarOpposite(bool Value);
-    bool GetScrollTracking() const { return FParts.Options.Frame.ScrollTracking; }
+    bool GetScrollTracking() const { return FParts.Options().Frame.ScrollTracking; }
     void SetScrollTracking(bool Value) {
-        FParts.Set(FParts.Options.Frame.ScrollTracking, Value, "SetScrollTracking", pcNone);
+        FParts.Set(FParts.Options().Frame.ScrollTracking, Value, "SetScrollTracking", pcNone);
     }
-    int32_t GetSelectColumn() const { return FParts.Options.Highlight.SelectColumn; }
+    int32_t GetSelectColumn() const { return FParts.Options().Highlight.SelectColumn; }
     void SetSelectColumn(int32_t Value);
-    TSTSelModes GetSelectionMode() const { return FParts.Options.Selection.SelectionMode; }
+    TSTSelModes GetSelectionMode() const { return FParts.Options().Selection.SelectionMode; }
     void SetSelectionMode(TSTSelModes Value) {
-        FParts.Set(FParts.Options.Selection.SelectionMode, Value, "SetSelectionMode", pcNone);
+        FParts.Set(FParts.Options().Selection.SelectionMode, Value, "SetSelectionMode", pcNone);
     }
     void SetShowButtons(bool Value);
     void SetShowLines(bool Value);
     void SetShowImages(bool Value);
-    bool GetShowRoot() const { return FParts.Options.Look.ShowRoot; }
+    bool GetShowRoot() const { return FParts.Options().Look.ShowRoot; }
     void SetShowRoot(bool Value);
     void SetShowRootButtons(bool Value);
     void SetShowCheckboxes(bool Value);
@@ -922,318 +926,319 @@ public:
     void SetShowColumns(bool Value) { SetShowHeader(Value); }
     void SetShowEmptyImages(bool Value);
     void SetShowEmptyImages2(bool Value);
-    bool GetShowLeafButton() const { return FParts.Options.Look.ShowLeafButton; }
+    bool GetShowLeafButton() const { return FParts.Options().Look.ShowLeafButton; }
     void SetShowLeafButton(bool Value);
-    TSortDirs GetSortDir() const { return FParts.Options.Sorting.SortDir; }
+    TSortDirs GetSortDir() const { return FParts.Options().Sorting.SortDir; }
     void SetSortDir(TSortDirs Value) {
-        FParts.Set(FParts.Options.Sorting.SortDir, Value, "SetSortDir", pcNone);
+        FParts.Set(FParts.Options().Sorting.SortDir, Value, "SetSortDir", pcNone);
     }
     void SetSortMode(TSortModes Value) {
-        FParts.Set(FParts.Options.Sorting.SortMode, Value, "SetSortMode", pcNone);
+        FParts.Set(FParts.Options().Sorting.SortMode, Value, "SetSortMode", pcNone);
     }
     void SetSortSection(int32_t Value);
-    TSortTypes GetSortType() const override { return FParts.Options.Sorting.SortType; }
+    TSortTypes GetSortType() const override { return FParts.Options().Sorting.SortType; }
     void SetSortType(TSortTypes Value) {
-        FParts.Set(FParts.Options.Sorting.SortType, Value, "SetSortType", pcNone);
+        FParts.Set(FParts.Options().Sorting.SortType, Value, "SetSortType", pcNone);
     }
-    bool GetSortUseCase() const override { return FParts.Options.Sorting.SortUseCase; }
+    bool GetSortUseCase() const override { return FParts.Options().Sorting.SortUseCase; }
     void SetSortUseCase(bool Value) {
-        FParts.Set(FParts.Options.Sorting.SortUseCase, Value, "SetSortUseCase", pcNone);
+        FParts.Set(FParts.Options().Sorting.SortUseCase, Value, "SetSortUseCase", pcNone);
     }
-    const AnsiString& GetStoragePath() const { return FParts.Options.Storage.StoragePath; }
+    const AnsiString& GetStoragePath() const { return FParts.Options().Storage.StoragePath; }
     void SetStoragePath(const AnsiString& Value) {
-        FParts.Set(FParts.Options.Storage.StoragePath, Value, "SetStoragePath", pcNone);
+        FParts.Set(FParts.Options().Storage.StoragePath, Value, "SetStoragePath", pcNone);
     }
-    bool GetStripedItems() const { return FParts.Options.Look.StripedItems; }
+    bool GetStripedItems() const { return FParts.Options().Look.StripedItems; }
     void SetStripedItems(bool Value);
-    TColor GetStripedEvenColor() const { return FParts.Options.Look.StripedEvenColor; }
+    TColor GetStripedEvenColor() const { return FParts.Options().Look.StripedEvenColor; }
     void SetStripedEvenColor(TColor Value);
-    TColor GetStripedOddColor() const { return FParts.Options.Look.StripedOddColor; }
+    TColor GetStripedOddColor() const { return FParts.Options().Look.StripedOddColor; }
     void SetStripedOddColor(TColor Value);
-    TColor GetTrackColor() const { return FParts.Options.Highlight.TrackColor; }
+    TColor GetTrackColor() const { return FParts.Options().Highlight.TrackColor; }
     void SetTrackColor(TColor Value);
-    bool GetTracking() const { return FParts.Options.Highlight.Tracking; }
+    bool GetTracking() const { return FParts.Options().Highlight.Tracking; }
     void SetTracking(bool Value) {
-        FParts.Set(FParts.Options.Highlight.Tracking, Value, "SetTracking", pcNone);
+        FParts.Set(FParts.Options().Highlight.Tracking, Value, "SetTracking", pcNone);
     }
-    bool GetUnderlineTracked() const { return FParts.Options.Highlight.UnderlineTracked; }
+    bool GetUnderlineTracked() const { return FParts.Options().Highlight.UnderlineTracked; }
     void SetUnderlineTracked(bool Value);
-    bool GetUseCustomScrollBars() const { return FParts.Options.Frame.UseCustomScrollBars; }
+    bool GetUseCustomScrollBars() const { return FParts.Options().Frame.UseCustomScrollBars; }
     void SetUseCustomScrollBars(bool Value);
-    bool GetUseSystemHintColors() const { return FParts.Options.Hints.UseSystemHintColors; }
+    bool GetUseSystemHintColors() const { return FParts.Options().Hints.UseSystemHintColors; }
     void SetUseSystemHintColors(bool Value) {
-        FParts.Set(FParts.Options.Hints.UseSystemHintColors, Value, "SetUseSystemHintColors", pcNone);
+        FParts.Set(FParts.Options().Hints.UseSystemHintColors, Value, "SetUseSystemHintColors", pcNone);
     }
     void SetUseXPThemes(bool Value) override;
     void SetVirtualityLevel(TVirtualityLevel Value);
 
     // ----- Events -----
-    const TClTreeChangingEvent& GetOnChanging() const { return FParts.Events.OnChanging.Get(); }
+    const TClTreeChangingEvent& GetOnChanging() const { return FParts.Events().OnChanging.Get(); }
     void SetOnChanging(TClTreeChangingEvent Value) {
-        FParts.Set(FParts.Events.OnChanging, std::move(Value), "SetOnChanging");
+        FParts.Set(FParts.Events().OnChanging, std::move(Value), "SetOnChanging");
     }
-    const TNotifyEvent& GetOnItemFocused() const { return FParts.Events.OnItemFocused.Get(); }
+    const TNotifyEvent& GetOnItemFocused() const { return FParts.Events().OnItemFocused.Get(); }
     void SetOnItemFocused(TNotifyEvent Value) {
-        FParts.Set(FParts.Events.OnItemFocused, std::move(Value), "SetOnItemFocused");
+        FParts.Set(FParts.Events().OnItemFocused, std::move(Value), "SetOnItemFocused");
     }
     const TItemSelChangeEvent& GetOnItemSelectedChange() const {
-        return FParts.Events.OnItemSelectedChange.Get();
+        return FParts.Events().OnItemSelectedChange.Get();
     }
     void SetOnItemSelectedChange(TItemSelChangeEvent Value) {
-        FParts.Set(FParts.Events.OnItemSelectedChange, std::move(Value), "SetOnItemSelectedChange");
+        FParts.Set(FParts.Events().OnItemSelectedChange, std::move(Value), "SetOnItemSelectedChange");
     }
     const TNotifyEvent& GetOnAfterSelectionChange() const {
-        return FParts.Events.OnAfterSelectionChange.Get();
+        return FParts.Events().OnAfterSelectionChange.Get();
     }
     void SetOnAfterSelectionChange(TNotifyEvent Value) {
-        FParts.Set(FParts.Events.OnAfterSelectionChange, std::move(Value), "SetOnAfterSelectionChange");
+        FParts.Set(FParts.Events().OnAfterSelectionChange, std::move(Value), "SetOnAfterSelectionChange");
     }
-    const TClTreeItemChangeEvent& GetOnItemChange() const { return FParts.Events.OnItemChange.Get(); }
+    const TClTreeItemChangeEvent& GetOnItemChange() const { return FParts.Events().OnItemChange.Get(); }
     void SetOnItemChange(TClTreeItemChangeEvent Value) {
-        FParts.Set(FParts.Events.OnItemChange, std::move(Value), "SetOnItemChange");
+        FParts.Set(FParts.Events().OnItemChange, std::move(Value), "SetOnItemChange");
     }
-    const TClTreeItemEvent& GetOnItemDeletion() const { return FParts.Events.OnItemDeletion.Get(); }
+    const TClTreeItemEvent& GetOnItemDeletion() const { return FParts.Events().OnItemDeletion.Get(); }
     void SetOnItemDeletion(TClTreeItemEvent Value) {
-        FParts.Set(FParts.Events.OnItemDeletion, std::move(Value), "SetOnItemDeletion");
+        FParts.Set(FParts.Events().OnItemDeletion, std::move(Value), "SetOnItemDeletion");
     }
-    const TClTreeItemEvent& GetOnItemExpand() const { return FParts.Events.OnItemExpand.Get(); }
+    const TClTreeItemEvent& GetOnItemExpand() const { return FParts.Events().OnItemExpand.Get(); }
     void SetOnItemExpand(TClTreeItemEvent Value) {
-        FParts.Set(FParts.Events.OnItemExpand, std::move(Value), "SetOnItemExpand");
+        FParts.Set(FParts.Events().OnItemExpand, std::move(Value), "SetOnItemExpand");
     }
-    const TClTreeItemEvent& GetOnItemCollapse() const { return FParts.Events.OnItemCollapse.Get(); }
+    const TClTreeItemEvent& GetOnItemCollapse() const { return FParts.Events().OnItemCollapse.Get(); }
     void SetOnItemCollapse(TClTreeItemEvent Value) {
-        FParts.Set(FParts.Events.OnItemCollapse, std::move(Value), "SetOnItemCollapse");
+        FParts.Set(FParts.Events().OnItemCollapse, std::move(Value), "SetOnItemCollapse");
     }
     const TClTreeItemExpandingEvent& GetOnItemExpanding() const {
-        return FParts.Events.OnItemExpanding.Get();
+        return FParts.Events().OnItemExpanding.Get();
     }
     void SetOnItemExpanding(TClTreeItemExpandingEvent Value) {
-        FParts.Set(FParts.Events.OnItemExpanding, std::move(Value), "SetOnItemExpanding");
+        FParts.Set(FParts.Events().OnItemExpanding, std::move(Value), "SetOnItemExpanding");
     }
     const TClTreeItemExpandingEvent& GetOnItemCollapsing() const {
-        return FParts.Events.OnItemCollapsing.Get();
+        return FParts.Events().OnItemCollapsing.Get();
     }
     void SetOnItemCollapsing(TClTreeItemExpandingEvent Value) {
-        FParts.Set(FParts.Events.OnItemCollapsing, std::move(Value), "SetOnItemCollapsing");
+        FParts.Set(FParts.Events().OnItemCollapsing, std::move(Value), "SetOnItemCollapsing");
     }
-    const TClTreeItemEvent& GetOnItemChecked() const { return FParts.Events.OnItemChecked.Get(); }
+    const TClTreeItemEvent& GetOnItemChecked() const { return FParts.Events().OnItemChecked.Get(); }
     void SetOnItemChecked(TClTreeItemEvent Value) {
-        FParts.Set(FParts.Events.OnItemChecked, std::move(Value), "SetOnItemChecked");
+        FParts.Set(FParts.Events().OnItemChecked, std::move(Value), "SetOnItemChecked");
     }
-    const TClTreeItemPictureEvent& GetOnItemPicDraw() const { return FParts.Events.OnItemPicDraw.Get(); }
+    const TClTreeItemPictureEvent& GetOnItemPicDraw() const { return FParts.Events().OnItemPicDraw.Get(); }
     void SetOnItemPicDraw(TClTreeItemPictureEvent Value) {
-        FParts.Set(FParts.Events.OnItemPicDraw, std::move(Value), "SetOnItemPicDraw");
+        FParts.Set(FParts.Events().OnItemPicDraw, std::move(Value), "SetOnItemPicDraw");
     }
-    const TClTreeItemPictureEvent& GetOnItemPicDraw2() const { return FParts.Events.OnItemPicDraw2.Get(); }
+    const TClTreeItemPictureEvent& GetOnItemPicDraw2() const { return FParts.Events().OnItemPicDraw2.Get(); }
     void SetOnItemPicDraw2(TClTreeItemPictureEvent Value) {
-        FParts.Set(FParts.Events.OnItemPicDraw2, std::move(Value), "SetOnItemPicDraw2");
+        FParts.Set(FParts.Events().OnItemPicDraw2, std::move(Value), "SetOnItemPicDraw2");
     }
-    const TClTreeCompareEvent& GetOnCompareItems() const { return FParts.Events.OnCompareItems.Get(); }
+    const TClTreeCompareEvent& GetOnCompareItems() const { return FParts.Events().OnCompareItems.Get(); }
     void SetOnCompareItems(TClTreeCompareEvent Value) {
-        FParts.Set(FParts.Events.OnCompareItems, std::move(Value), "SetOnCompareItems");
+        FParts.Set(FParts.Events().OnCompareItems, std::move(Value), "SetOnCompareItems");
     }
     const TClMeasureItemPartEvent& GetOnMeasureItemPart() const {
-        return FParts.Events.OnMeasureItemPart.Get();
+        return FParts.Events().OnMeasureItemPart.Get();
     }
     void SetOnMeasureItemPart(TClMeasureItemPartEvent Value) {
-        FParts.Set(FParts.Events.OnMeasureItemPart, std::move(Value), "SetOnMeasureItemPart");
+        FParts.Set(FParts.Events().OnMeasureItemPart, std::move(Value), "SetOnMeasureItemPart");
     }
     const TClVirtualTextNeededEvent& GetOnVirtualTextNeeded() const {
-        return FParts.Events.OnVirtualTextNeeded.Get();
+        return FParts.Events().OnVirtualTextNeeded.Get();
     }
     void SetOnVirtualTextNeeded(TClVirtualTextNeededEvent Value) {
-        FParts.Set(FParts.Events.OnVirtualTextNeeded, std::move(Value), "SetOnVirtualTextNeeded");
+        FParts.Set(FParts.Events().OnVirtualTextNeeded, std::move(Value), "SetOnVirtualTextNeeded");
     }
     const TClVirtualHintNeededEvent& GetOnVirtualHintNeeded() const {
-        return FParts.Events.OnVirtualHintNeeded.Get();
+        return FParts.Events().OnVirtualHintNeeded.Get();
     }
     void SetOnVirtualHintNeeded(TClVirtualHintNeededEvent Value) {
-        FParts.Set(FParts.Events.OnVirtualHintNeeded, std::move(Value), "SetOnVirtualHintNeeded");
+        FParts.Set(FParts.Events().OnVirtualHintNeeded, std::move(Value), "SetOnVirtualHintNeeded");
     }
     const TClVirtualStyleNeededEvent& GetOnVirtualStyleNeeded() const {
-        return FParts.Events.OnVirtualStyleNeeded.Get();
+        return FParts.Events().OnVirtualStyleNeeded.Get();
     }
     void SetOnVirtualStyleNeeded(TClVirtualStyleNeededEvent Value) {
-        FParts.Set(FParts.Events.OnVirtualStyleNeeded, std::move(Value), "SetOnVirtualStyleNeeded");
+        FParts.Set(FParts.Events().OnVirtualStyleNeeded, std::move(Value), "SetOnVirtualStyleNeeded");
     }
-    const TClTreeScrollEvent& GetOnScroll() const { return FParts.Events.OnScroll.Get(); }
+    const TClTreeScrollEvent& GetOnScroll() const { return FParts.Events().OnScroll.Get(); }
     void SetOnScroll(TClTreeScrollEvent Value) {
-        FParts.Set(FParts.Events.OnScroll, std::move(Value), "SetOnScroll");
+        FParts.Set(FParts.Events().OnScroll, std::move(Value), "SetOnScroll");
     }
-    const TNotifyEvent& GetOnSortBegin() const { return FParts.Events.OnSortBegin.Get(); }
+    const TNotifyEvent& GetOnSortBegin() const { return FParts.Events().OnSortBegin.Get(); }
     void SetOnSortBegin(TNotifyEvent Value) {
-        FParts.Set(FParts.Events.OnSortBegin, std::move(Value), "SetOnSortBegin");
+        FParts.Set(FParts.Events().OnSortBegin, std::move(Value), "SetOnSortBegin");
     }
-    const TNotifyEvent& GetOnSortEnd() const { return FParts.Events.OnSortEnd.Get(); }
+    const TNotifyEvent& GetOnSortEnd() const { return FParts.Events().OnSortEnd.Get(); }
     void SetOnSortEnd(TNotifyEvent Value) {
-        FParts.Set(FParts.Events.OnSortEnd, std::move(Value), "SetOnSortEnd");
+        FParts.Set(FParts.Events().OnSortEnd, std::move(Value), "SetOnSortEnd");
     }
-    const TClTreeItemDrawEvent& GetOnItemDraw() const { return FParts.Events.OnItemDraw.Get(); }
+    const TClTreeItemDrawEvent& GetOnItemDraw() const { return FParts.Events().OnItemDraw.Get(); }
     void SetOnItemDraw(TClTreeItemDrawEvent Value) {
-        FParts.Set(FParts.Events.OnItemDraw, std::move(Value), "SetOnItemDraw");
+        FParts.Set(FParts.Events().OnItemDraw, std::move(Value), "SetOnItemDraw");
     }
-    const TClTreeItemPostDrawEvent& GetOnItemPostDraw() const { return FParts.Events.OnItemPostDraw.Get(); }
+    const TClTreeItemPostDrawEvent& GetOnItemPostDraw() const { return FParts.Events().OnItemPostDraw.Get(); }
     void SetOnItemPostDraw(TClTreeItemPostDrawEvent Value) {
-        FParts.Set(FParts.Events.OnItemPostDraw, std::move(Value), "SetOnItemPostDraw");
+        FParts.Set(FParts.Events().OnItemPostDraw, std::move(Value), "SetOnItemPostDraw");
     }
-    const TClTreeShowLineHintEvent& GetOnShowLineHint() const { return FParts.Events.OnShowLineHint.Get(); }
+    const TClTreeShowLineHintEvent& GetOnShowLineHint() const { return FParts.Events().OnShowLineHint.Get(); }
     void SetOnShowLineHint(TClTreeShowLineHintEvent Value) {
-        FParts.Set(FParts.Events.OnShowLineHint, std::move(Value), "SetOnShowLineHint");
+        FParts.Set(FParts.Events().OnShowLineHint, std::move(Value), "SetOnShowLineHint");
     }
-    const TClTreeHotTrackEvent& GetOnHotTrack() const { return FParts.Events.OnHotTrack.Get(); }
+    const TClTreeHotTrackEvent& GetOnHotTrack() const { return FParts.Events().OnHotTrack.Get(); }
     void SetOnHotTrack(TClTreeHotTrackEvent Value) {
-        FParts.Set(FParts.Events.OnHotTrack, std::move(Value), "SetOnHotTrack");
+        FParts.Set(FParts.Events().OnHotTrack, std::move(Value), "SetOnHotTrack");
     }
-    const TClTreeLinkClickEvent& GetOnLinkClick() const { return FParts.Events.OnLinkClick.Get(); }
+    const TClTreeLinkClickEvent& GetOnLinkClick() const { return FParts.Events().OnLinkClick.Get(); }
     void SetOnLinkClick(TClTreeLinkClickEvent Value) {
-        FParts.Set(FParts.Events.OnLinkClick, std::move(Value), "SetOnLinkClick");
+        FParts.Set(FParts.Events().OnLinkClick, std::move(Value), "SetOnLinkClick");
     }
     const TClTreeImageNeededEvent& GetOnHTMLImageNeeded() const {
-        return FParts.Events.OnHTMLImageNeeded.Get();
+        return FParts.Events().OnHTMLImageNeeded.Get();
     }
     void SetOnHTMLImageNeeded(TClTreeImageNeededEvent Value) {
-        FParts.Set(FParts.Events.OnHTMLImageNeeded, std::move(Value), "SetOnHTMLImageNeeded");
+        FParts.Set(FParts.Events().OnHTMLImageNeeded, std::move(Value), "SetOnHTMLImageNeeded");
     }
     const TClScrollDrawPartEvent& GetOnHorzScrollDrawPart() const {
-        return FParts.Events.OnHorzScrollDrawPart.Get();
+        return FParts.Events().OnHorzScrollDrawPart.Get();
     }
     void SetOnHorzScrollDrawPart(TClScrollDrawPartEvent Value) {
-        FParts.Set(FParts.Events.OnHorzScrollDrawPart, std::move(Value), "SetOnHorzScrollDrawPart");
+        FParts.Set(FParts.Events().OnHorzScrollDrawPart, std::move(Value), "SetOnHorzScrollDrawPart");
     }
     const TClScrollDrawPartEvent& GetOnVertScrollDrawPart() const {
-        return FParts.Events.OnVertScrollDrawPart.Get();
+        return FParts.Events().OnVertScrollDrawPart.Get();
     }
     void SetOnVertScrollDrawPart(TClScrollDrawPartEvent Value) {
-        FParts.Set(FParts.Events.OnVertScrollDrawPart, std::move(Value), "SetOnVertScrollDrawPart");
+        FParts.Set(FParts.Events().OnVertScrollDrawPart, std::move(Value), "SetOnVertScrollDrawPart");
     }
     const TClScrollHintNeededEvent& GetOnHorzScrollHintNeeded() const {
-        return FParts.Events.OnHorzScrollHintNeeded.Get();
+        return FParts.Events().OnHorzScrollHintNeeded.Get();
     }
     void SetOnHorzScrollHintNeeded(TClScrollHintNeededEvent Value) {
-        FParts.Set(FParts.Events.OnHorzScrollHintNeeded, std::move(Value), "SetOnHorzScrollHintNeeded");
+        FParts.Set(FParts.Events().OnHorzScrollHintNeeded, std::move(Value), "SetOnHorzScrollHintNeeded");
     }
     const TClScrollHintNeededEvent& GetOnVertScrollHintNeeded() const {
-        return FParts.Events.OnVertScrollHintNeeded.Get();
+        return FParts.Events().OnVertScrollHintNeeded.Get();
     }
     void SetOnVertScrollHintNeeded(TClScrollHintNeededEvent Value) {
-        FParts.Set(FParts.Events.OnVertScrollHintNeeded, std::move(Value), "SetOnVertScrollHintNeeded");
+        FParts.Set(FParts.Events().OnVertScrollHintNeeded, std::move(Value), "SetOnVertScrollHintNeeded");
     }
-    const TNotifyEvent& GetOnHeaderResize() const { return FParts.Events.OnHeaderResize.Get(); }
+    const TNotifyEvent& GetOnHeaderResize() const { return FParts.Events().OnHeaderResize.Get(); }
     void SetOnHeaderResize(TNotifyEvent Value) {
-        FParts.Set(FParts.Events.OnHeaderResize, std::move(Value), "SetOnHeaderResize");
+        FParts.Set(FParts.Events().OnHeaderResize, std::move(Value), "SetOnHeaderResize");
     }
     const TClSectionIndexEvent& GetOnHeaderColumnClick() const {
-        return FParts.Events.OnHeaderColumnClick.Get();
+        return FParts.Events().OnHeaderColumnClick.Get();
     }
     void SetOnHeaderColumnClick(TClSectionIndexEvent Value) {
-        FParts.Set(FParts.Events.OnHeaderColumnClick, std::move(Value), "SetOnHeaderColumnClick");
+        FParts.Set(FParts.Events().OnHeaderColumnClick, std::move(Value), "SetOnHeaderColumnClick");
     }
     const TClSectionIndexEvent& GetOnHeaderColumnResize() const {
-        return FParts.Events.OnHeaderColumnResize.Get();
+        return FParts.Events().OnHeaderColumnResize.Get();
     }
     void SetOnHeaderColumnResize(TClSectionIndexEvent Value) {
-        FParts.Set(FParts.Events.OnHeaderColumnResize, std::move(Value), "SetOnHeaderColumnResize");
+        FParts.Set(FParts.Events().OnHeaderColumnResize, std::move(Value), "SetOnHeaderColumnResize");
     }
     const TClSectionIndexEvent& GetOnHeaderSectionAutoSize() const {
-        return FParts.Events.OnHeaderSectionAutoSize.Get();
+        return FParts.Events().OnHeaderSectionAutoSize.Get();
     }
     void SetOnHeaderSectionAutoSize(TClSectionIndexEvent Value) {
-        FParts.Set(FParts.Events.OnHeaderSectionAutoSize, std::move(Value), "SetOnHeaderSectionAutoSize");
+        FParts.Set(FParts.Events().OnHeaderSectionAutoSize, std::move(Value), "SetOnHeaderSectionAutoSize");
     }
     const TClSectionIndexEvent& GetOnHeaderSectionFilterCall() const {
-        return FParts.Events.OnHeaderSectionFilterCall.Get();
+        return FParts.Events().OnHeaderSectionFilterCall.Get();
     }
     void SetOnHeaderSectionFilterCall(TClSectionIndexEvent Value) {
-        FParts.Set(FParts.Events.OnHeaderSectionFilterCall, std::move(Value), "SetOnHeaderSectionFilterCall");
+        FParts.Set(FParts.Events().OnHeaderSectionFilterCall, std::move(Value),
+                   "SetOnHeaderSectionFilterCall");
     }
     const TClHeaderColumnDrawEvent& GetOnHeaderColumnDraw() const {
-        return FParts.Events.OnHeaderColumnDraw.Get();
+        return FParts.Events().OnHeaderColumnDraw.Get();
     }
     void SetOnHeaderColumnDraw(TClHeaderColumnDrawEvent Value) {
-        FParts.Set(FParts.Events.OnHeaderColumnDraw, std::move(Value), "SetOnHeaderColumnDraw");
+        FParts.Set(FParts.Events().OnHeaderColumnDraw, std::move(Value), "SetOnHeaderColumnDraw");
     }
     const TClHeaderColumnMoveEvent& GetOnHeaderColumnMove() const {
-        return FParts.Events.OnHeaderColumnMove.Get();
+        return FParts.Events().OnHeaderColumnMove.Get();
     }
     void SetOnHeaderColumnMove(TClHeaderColumnMoveEvent Value) {
-        FParts.Set(FParts.Events.OnHeaderColumnMove, std::move(Value), "SetOnHeaderColumnMove");
+        FParts.Set(FParts.Events().OnHeaderColumnMove, std::move(Value), "SetOnHeaderColumnMove");
     }
-    const TClHeaderLookupEvent& GetOnHeaderLookup() const { return FParts.Events.OnHeaderLookup.Get(); }
+    const TClHeaderLookupEvent& GetOnHeaderLookup() const { return FParts.Events().OnHeaderLookup.Get(); }
     void SetOnHeaderLookup(TClHeaderLookupEvent Value) {
-        FParts.Set(FParts.Events.OnHeaderLookup, std::move(Value), "SetOnHeaderLookup");
+        FParts.Set(FParts.Events().OnHeaderLookup, std::move(Value), "SetOnHeaderLookup");
     }
     const TClHeaderLookupDoneEvent& GetOnHeaderLookupDone() const {
-        return FParts.Events.OnHeaderLookupDone.Get();
+        return FParts.Events().OnHeaderLookupDone.Get();
     }
     void SetOnHeaderLookupDone(TClHeaderLookupDoneEvent Value) {
-        FParts.Set(FParts.Events.OnHeaderLookupDone, std::move(Value), "SetOnHeaderLookupDone");
+        FParts.Set(FParts.Events().OnHeaderLookupDone, std::move(Value), "SetOnHeaderLookupDone");
     }
     const TClHeaderSectionEvent& GetOnHeaderSectionExpand() const {
-        return FParts.Events.OnHeaderSectionExpand.Get();
+        return FParts.Events().OnHeaderSectionExpand.Get();
     }
     void SetOnHeaderSectionExpand(TClHeaderSectionEvent Value) {
-        FParts.Set(FParts.Events.OnHeaderSectionExpand, std::move(Value), "SetOnHeaderSectionExpand");
+        FParts.Set(FParts.Events().OnHeaderSectionExpand, std::move(Value), "SetOnHeaderSectionExpand");
     }
     const TClHeaderSectionEvent& GetOnHeaderSectionCollapse() const {
-        return FParts.Events.OnHeaderSectionCollapse.Get();
+        return FParts.Events().OnHeaderSectionCollapse.Get();
     }
     void SetOnHeaderSectionCollapse(TClHeaderSectionEvent Value) {
-        FParts.Set(FParts.Events.OnHeaderSectionCollapse, std::move(Value), "SetOnHeaderSectionCollapse");
+        FParts.Set(FParts.Events().OnHeaderSectionCollapse, std::move(Value), "SetOnHeaderSectionCollapse");
     }
     const TClHeaderSectionMeasureEvent& GetOnHeaderSectionMeasure() const {
-        return FParts.Events.OnHeaderSectionMeasure.Get();
+        return FParts.Events().OnHeaderSectionMeasure.Get();
     }
     void SetOnHeaderSectionMeasure(TClHeaderSectionMeasureEvent Value) {
-        FParts.Set(FParts.Events.OnHeaderSectionMeasure, std::move(Value), "SetOnHeaderSectionMeasure");
+        FParts.Set(FParts.Events().OnHeaderSectionMeasure, std::move(Value), "SetOnHeaderSectionMeasure");
     }
-    const TMouseEvent& GetOnHeaderMouseDown() const { return FParts.Events.OnHeaderMouseDown.Get(); }
+    const TMouseEvent& GetOnHeaderMouseDown() const { return FParts.Events().OnHeaderMouseDown.Get(); }
     void SetOnHeaderMouseDown(TMouseEvent Value) {
-        FParts.Set(FParts.Events.OnHeaderMouseDown, std::move(Value), "SetOnHeaderMouseDown");
+        FParts.Set(FParts.Events().OnHeaderMouseDown, std::move(Value), "SetOnHeaderMouseDown");
     }
-    const TEndDragEvent& GetOnViewEndDrag() const { return FParts.Events.OnViewEndDrag.Get(); }
+    const TEndDragEvent& GetOnViewEndDrag() const { return FParts.Events().OnViewEndDrag.Get(); }
     void SetOnViewEndDrag(TEndDragEvent Value) {
-        FParts.Set(FParts.Events.OnViewEndDrag, std::move(Value), "SetOnViewEndDrag");
+        FParts.Set(FParts.Events().OnViewEndDrag, std::move(Value), "SetOnViewEndDrag");
     }
-    const TClTreeFilterEvent& GetOnApplyVisFilter() const { return FParts.Events.OnApplyVisFilter.Get(); }
+    const TClTreeFilterEvent& GetOnApplyVisFilter() const { return FParts.Events().OnApplyVisFilter.Get(); }
     void SetOnApplyVisFilter(TClTreeFilterEvent Value) {
-        FParts.Set(FParts.Events.OnApplyVisFilter, std::move(Value), "SetOnApplyVisFilter");
+        FParts.Set(FParts.Events().OnApplyVisFilter, std::move(Value), "SetOnApplyVisFilter");
     }
     const TClScrollHitTestEvent& GetOnVertScrollHitTest() const {
-        return FParts.Events.OnVertScrollHitTest.Get();
+        return FParts.Events().OnVertScrollHitTest.Get();
     }
     void SetOnVertScrollHitTest(TClScrollHitTestEvent Value) {
-        FParts.Set(FParts.Events.OnVertScrollHitTest, std::move(Value), "SetOnVertScrollHitTest");
+        FParts.Set(FParts.Events().OnVertScrollHitTest, std::move(Value), "SetOnVertScrollHitTest");
     }
     const TClScrollHitTestEvent& GetOnHorzScrollHitTest() const {
-        return FParts.Events.OnHorzScrollHitTest.Get();
+        return FParts.Events().OnHorzScrollHitTest.Get();
     }
     void SetOnHorzScrollHitTest(TClScrollHitTestEvent Value) {
-        FParts.Set(FParts.Events.OnHorzScrollHitTest, std::move(Value), "SetOnHorzScrollHitTest");
+        FParts.Set(FParts.Events().OnHorzScrollHitTest, std::move(Value), "SetOnHorzScrollHitTest");
     }
 
     // ----- Stream and text exchange -----
     // OnItemSave and OnItemLoad (Sender: the tree) write and read an item's own data in the item
     // stream; a handler must read exactly what it wrote. With OnCellStyleSave assigned the cell styles
     // are written by it and read by OnCellStyleLoad (Sender: the item).
-    const TClItemSaveEvent& GetOnItemSave() const { return FParts.Events.OnItemSave.Get(); }
+    const TClItemSaveEvent& GetOnItemSave() const { return FParts.Events().OnItemSave.Get(); }
     void SetOnItemSave(TClItemSaveEvent Value) {
-        FParts.Set(FParts.Events.OnItemSave, std::move(Value), "SetOnItemSave");
+        FParts.Set(FParts.Events().OnItemSave, std::move(Value), "SetOnItemSave");
     }
-    const TClItemSaveEvent& GetOnItemLoad() const { return FParts.Events.OnItemLoad.Get(); }
+    const TClItemSaveEvent& GetOnItemLoad() const { return FParts.Events().OnItemLoad.Get(); }
     void SetOnItemLoad(TClItemSaveEvent Value) {
-        FParts.Set(FParts.Events.OnItemLoad, std::move(Value), "SetOnItemLoad");
+        FParts.Set(FParts.Events().OnItemLoad, std::move(Value), "SetOnItemLoad");
     }
-    const TClCellStyleSaveEvent& GetOnCellStyleSave() const { return FParts.Events.OnCellStyleSave.Get(); }
+    const TClCellStyleSaveEvent& GetOnCellStyleSave() const { return FParts.Events().OnCellStyleSave.Get(); }
     void SetOnCellStyleSave(TClCellStyleSaveEvent Value) {
-        FParts.Set(FParts.Events.OnCellStyleSave, std::move(Value), "SetOnCellStyleSave");
+        FParts.Set(FParts.Events().OnCellStyleSave, std::move(Value), "SetOnCellStyleSave");
     }
-    const TClCellStyleSaveEvent& GetOnCellStyleLoad() const { return FParts.Events.OnCellStyleLoad.Get(); }
+    const TClCellStyleSaveEvent& GetOnCellStyleLoad() const { return FParts.Events().OnCellStyleLoad.Get(); }
     void SetOnCellStyleLoad(TClCellStyleSaveEvent Value) {
-        FParts.Set(FParts.Events.OnCellStyleLoad, std::move(Value), "SetOnCellStyleLoad");
+        FParts.Set(FParts.Events().OnCellStyleLoad, std::move(Value), "SetOnCellStyleLoad");
     }
     void TriggerItemSaveEvent(TStream* Stream, TClTreeItem* Item) override;
     void TriggerItemLoadEvent(TStream* Stream, TClTreeItem* Item) override;
-    bool GetCellStylesByEvent() const override { return static_cast<bool>(FParts.Events.OnCellStyleSave); }
+    bool GetCellStylesByEvent() const override { return static_cast<bool>(FParts.Events().OnCellStyleSave); }
     void TriggerCellStyleSaveEvent(TClTreeItem* Item, TStream* Stream, TClCellStyle* Style) override;
     void TriggerCellStyleLoadEvent(TClTreeItem* Item, TStream* Stream, TClCellStyle* Style) override;
 
@@ -1363,7 +1368,7 @@ public:
     // TCustomClTree::Sort raises OnSortBegin, sorts the hidden root item's children and OnSortEnd.
     bool GetSectionSortSetup(int32_t SectionIndex, TClSSortMode& SM, TSortTypes& ST) override;
     void ChangeSortNesting(int32_t Delta) override {
-        FParts.Set(FParts.State.Update.SortNesting, FParts.State.Update.SortNesting + Delta,
+        FParts.Set(FParts.State().Update.SortNesting, FParts.State().Update.SortNesting + Delta,
                    "ChangeSortNesting", pcNone);
     }
     // By the prepared keys (stCustom: OnCompareItems) in the direction of SM (hsmNone: SortDir), then
@@ -1376,10 +1381,10 @@ public:
     void TriggerVirtualValueNeeded(TClTreeItem* Item, int32_t SectionIndex, int32_t VarType,
                                    Variant& Value) override;
     const TClVirtualValueNeededEvent& GetOnVirtualValueNeeded() const {
-        return FParts.Events.OnVirtualValueNeeded.Get();
+        return FParts.Events().OnVirtualValueNeeded.Get();
     }
     void SetOnVirtualValueNeeded(TClVirtualValueNeededEvent Value) {
-        FParts.Set(FParts.Events.OnVirtualValueNeeded, std::move(Value), "SetOnVirtualValueNeeded");
+        FParts.Set(FParts.Events().OnVirtualValueNeeded, std::move(Value), "SetOnVirtualValueNeeded");
     }
 
 protected:
@@ -1510,7 +1515,7 @@ private:
     std::unique_ptr<TClList> FSortSections;
     bool FSortSectionGone = false;
 
-    // The parts: read as FParts.Options.Look.BkColor, written through Set, Mutate and Hold.
+    // The parts: read as FParts.Options().Look.BkColor, written through Set, Mutate and Hold.
     TClTreeParts FParts{this};
     std::unique_ptr<TClDropTarget> FOleDropTarget;
 };

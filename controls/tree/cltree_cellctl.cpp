@@ -18,7 +18,7 @@ TClCellStyle::~TClCellStyle() {
     // The cell goes with the style: nothing is repainted.
     TClCellControl* control = GetControl();
     if (!control) return;
-    FParts.Set(FParts.State.Control, nullptr, "Destroy", pcNone);
+    FParts.Set(FParts.State().Control, nullptr, "Destroy", pcNone);
     TClTreeItemsOwner* tree = FOwner ? FOwner->GetOwner() : nullptr;
     bool owned = FOwner && (!tree || tree->GetVirtualityLevel() == vlNone);
     control->LeaveStyle();
@@ -48,7 +48,7 @@ void TClCellStyle::SetControl(TClCellControl* Value) {
 }
 
 void TClCellStyle::ControlGone(TClCellControl* Control) {
-    if (GetControl() == Control) FParts.Set(FParts.State.Control, nullptr, "ControlGone", pcNone);
+    if (GetControl() == Control) FParts.Set(FParts.State().Control, nullptr, "ControlGone", pcNone);
 }
 
 // ----- TClCellControl --------------------------------------------------------------------------------
@@ -62,8 +62,8 @@ TClCellControl::~TClCellControl() {
     FFont->SetOnChange(nullptr);
     if (TPopupMenu* menu = GetPopupMenu()) menu->RemoveFreeNotification(this);
     if (TCustomClTree* tree = GetTree(); tree && tree->GetView()) tree->GetView()->ForgetControl(this);
-    if (TClCellStyle* style = FParts.State.OwnerStyle) {
-        FParts.Set(FParts.State.OwnerStyle, nullptr, "Destroy", pcNone);
+    if (TClCellStyle* style = FParts.State().OwnerStyle) {
+        FParts.Set(FParts.State().OwnerStyle, nullptr, "Destroy", pcNone);
         style->ControlGone(this);
         style->Update();
     }
@@ -71,7 +71,7 @@ TClCellControl::~TClCellControl() {
 
 void TClCellControl::SetOwner(TClCellStyle* Value) {
     // The style repaints the cell itself.
-    FParts.Set(FParts.State.OwnerStyle, Value, "SetOwner", pcNone);
+    FParts.Set(FParts.State().OwnerStyle, Value, "SetOwner", pcNone);
 }
 
 void TClCellControl::LeaveStyle() {
@@ -93,27 +93,27 @@ void TClCellControl::FontChanged(TObject*) {
 }
 
 void TClCellControl::SetCaption(const WideString& Value) {
-    FParts.Set(FParts.Options.Caption, Value, "SetCaption");
+    FParts.Set(FParts.Options().Caption, Value, "SetCaption");
 }
 
 void TClCellControl::SetVisible(bool Value) {
-    if (!FParts.Set(FParts.Options.Visible, Value, "SetVisible")) return;
+    if (!FParts.Set(FParts.Options().Visible, Value, "SetVisible")) return;
     // Shown, the control repaints its cell through Update; hidden, it asks no more for repaints, so the
     // cell is painted again here, without it.
     if (!Value && GetOwner()) GetOwner()->Update();
 }
 
 void TClCellControl::SetEnabled(bool Value) {
-    FParts.Set(FParts.Options.Enabled, Value, "SetEnabled");
+    FParts.Set(FParts.Options().Enabled, Value, "SetEnabled");
 }
 
 void TClCellControl::SetBorderWidth(int32_t Value) {
-    FParts.Set(FParts.Options.BorderWidth, Value, "SetBorderWidth");
+    FParts.Set(FParts.Options().BorderWidth, Value, "SetBorderWidth");
 }
 
 void TClCellControl::SetPopupMenu(TPopupMenu* Value) {
     TPopupMenu* old = GetPopupMenu();
-    if (!FParts.Set(FParts.Options.PopupMenu, Value, "SetPopupMenu", pcNone)) return;
+    if (!FParts.Set(FParts.Options().PopupMenu, Value, "SetPopupMenu", pcNone)) return;
     if (old) old->RemoveFreeNotification(this);
     if (Value) Value->FreeNotification(this);
 }
@@ -121,27 +121,27 @@ void TClCellControl::SetPopupMenu(TPopupMenu* Value) {
 void TClCellControl::Notification(TComponent* AComponent, TOperation Operation) {
     TComponent::Notification(AComponent, Operation);
     if (Operation == opRemove && AComponent == GetPopupMenu())
-        FParts.Set(FParts.Options.PopupMenu, nullptr, "SetPopupMenu", pcNone);
+        FParts.Set(FParts.Options().PopupMenu, nullptr, "SetPopupMenu", pcNone);
 }
 
 void TClCellControl::TriggerClickEvent() {
-    FParts.Fire(FParts.Events.OnClick, "OnClick", this);
+    FParts.Fire(FParts.Events().OnClick, "OnClick", this);
 }
 
 void TClCellControl::TriggerMouseDownEvent(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-    FParts.Fire(FParts.Events.OnMouseDown, "OnMouseDown", this, Button, Shift, X, Y);
+    FParts.Fire(FParts.Events().OnMouseDown, "OnMouseDown", this, Button, Shift, X, Y);
 }
 
 void TClCellControl::TriggerMouseUpEvent(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-    FParts.Fire(FParts.Events.OnMouseUp, "OnMouseUp", this, Button, Shift, X, Y);
+    FParts.Fire(FParts.Events().OnMouseUp, "OnMouseUp", this, Button, Shift, X, Y);
 }
 
 void TClCellControl::TriggerDblClickEvent() {
-    FParts.Fire(FParts.Events.OnDblClick, "OnDblClick", this);
+    FParts.Fire(FParts.Events().OnDblClick, "OnDblClick", this);
 }
 
 void TClCellControl::TriggerMouseMoveEvent(TShiftState Shift, int32_t X, int32_t Y) {
-    FParts.Fire(FParts.Events.OnMouseMove, "OnMouseMove", this, Shift, X, Y);
+    FParts.Fire(FParts.Events().OnMouseMove, "OnMouseMove", this, Shift, X, Y);
 }
 
 void TClCellControl::Assign(TPersistent*) {
@@ -180,17 +180,17 @@ TClCellCheckBox::TClCellCheckBox(TComponent* AOwner) : TClCellControl(AOwner) {}
 
 void TClCellCheckBox::SetState(TCheckBoxState Value) {
     if (Value == cbGrayed && !GetAllowGrayed()) return;
-    FBoxParts.Set(FBoxParts.State.State, Value, "SetState", pcPaint);
+    FBoxParts.Set(FBoxParts.State().State, Value, "SetState", pcPaint);
 }
 
 void TClCellCheckBox::SetAllowGrayed(bool Value) {
     if (Value == GetAllowGrayed()) return;
     if (!Value && GetState() == cbGrayed) SetState(cbUnchecked);
-    FBoxParts.Set(FBoxParts.Options.AllowGrayed, Value, "SetAllowGrayed", pcNone);
+    FBoxParts.Set(FBoxParts.Options().AllowGrayed, Value, "SetAllowGrayed", pcNone);
 }
 
 void TClCellCheckBox::SetAlignment(TAlignment Value) {
-    FBoxParts.Set(FBoxParts.Options.Alignment, Value, "SetAlignment");
+    FBoxParts.Set(FBoxParts.Options().Alignment, Value, "SetAlignment");
 }
 
 void TClCellCheckBox::TriggerClickEvent() {
@@ -298,16 +298,16 @@ void TClCellButton::SetImageIndex(int32_t Value) {
 }
 
 void TClCellButton::SetLayout(TButtonLayout Value) {
-    FButtonParts.Set(FButtonParts.Options.Layout, Value, "SetLayout");
+    FButtonParts.Set(FButtonParts.Options().Layout, Value, "SetLayout");
 }
 
 void TClCellButton::SetDown(bool Value) {
-    FButtonParts.Set(FButtonParts.State.Down, Value, "SetDown");
+    FButtonParts.Set(FButtonParts.State().Down, Value, "SetDown");
 }
 
 void TClCellButton::SetStickyDown(bool Value) {
     // How the next press acts: nothing to show.
-    FButtonParts.Set(FButtonParts.Options.StickyDown, Value, "SetStickyDown", pcNone);
+    FButtonParts.Set(FButtonParts.Options().StickyDown, Value, "SetStickyDown", pcNone);
 }
 
 void TClCellButton::Notification(TComponent* AComponent, TOperation Operation) {
@@ -352,36 +352,37 @@ const TClassInfo& TClCellButton::ClassTypeInfo() {
 TClCellProgressBar::TClCellProgressBar(TComponent* AOwner) : TClCellControl(AOwner) {}
 
 void TClCellProgressBar::SetMinValue(int32_t Value) {
-    FBarParts.Set(FBarParts.Options.MinValue, Value, "SetMinValue");
+    FBarParts.Set(FBarParts.Options().MinValue, Value, "SetMinValue");
 }
 
 void TClCellProgressBar::SetMaxValue(int32_t Value) {
-    FBarParts.Set(FBarParts.Options.MaxValue, Value, "SetMaxValue");
+    FBarParts.Set(FBarParts.Options().MaxValue, Value, "SetMaxValue");
 }
 
 void TClCellProgressBar::SetValue(int32_t Value) {
     // A reversed range keeps the value at its minimum.
-    FBarParts.Set(FBarParts.State.Value, std::max(GetMinValue(), std::min(GetMaxValue(), Value)), "SetValue");
+    FBarParts.Set(FBarParts.State().Value, std::max(GetMinValue(), std::min(GetMaxValue(), Value)),
+                  "SetValue");
 }
 
 void TClCellProgressBar::SetBarColor(TColor Value) {
-    FBarParts.Set(FBarParts.Options.BarColor, Value, "SetBarColor");
+    FBarParts.Set(FBarParts.Options().BarColor, Value, "SetBarColor");
 }
 
 void TClCellProgressBar::SetColor(TColor Value) {
-    FBarParts.Set(FBarParts.Options.Color, Value, "SetColor");
+    FBarParts.Set(FBarParts.Options().Color, Value, "SetColor");
 }
 
 void TClCellProgressBar::SetFrameColor(TColor Value) {
-    FBarParts.Set(FBarParts.Options.FrameColor, Value, "SetFrameColor");
+    FBarParts.Set(FBarParts.Options().FrameColor, Value, "SetFrameColor");
 }
 
 void TClCellProgressBar::SetShowProgressText(bool Value) {
-    FBarParts.Set(FBarParts.Options.ShowProgressText, Value, "SetShowProgressText");
+    FBarParts.Set(FBarParts.Options().ShowProgressText, Value, "SetShowProgressText");
 }
 
 void TClCellProgressBar::SetTextAlignment(TAlignment Value) {
-    FBarParts.Set(FBarParts.Options.TextAlignment, Value, "SetTextAlignment");
+    FBarParts.Set(FBarParts.Options().TextAlignment, Value, "SetTextAlignment");
 }
 
 namespace {
@@ -396,14 +397,14 @@ int32_t ShareOf(int64_t Part, int64_t Scale, int64_t Whole) {
 } // namespace
 
 int32_t TClCellProgressBar::Percent() const {
-    const TClCellProgressBarOptions& o = FBarParts.Options;
+    const TClCellProgressBarOptions& o = FBarParts.Options();
     // An empty or reversed range has nothing to divide by: no progress.
     if (o.MaxValue <= o.MinValue) return 0;
     return ShareOf(int64_t(GetValue()) - o.MinValue, 100, int64_t(o.MaxValue) - o.MinValue);
 }
 
 int32_t TClCellProgressBar::FilledLength(int32_t Width) const {
-    const TClCellProgressBarOptions& o = FBarParts.Options;
+    const TClCellProgressBarOptions& o = FBarParts.Options();
     if (o.MaxValue <= o.MinValue || GetValue() <= o.MinValue || Width <= 0) return 0;
     return std::min(Width,
                     ShareOf(int64_t(GetValue()) - o.MinValue, Width, int64_t(o.MaxValue) - o.MinValue));

@@ -77,7 +77,7 @@ public:
 
     const TClCellControlParts& GetParts() const { return FParts; }
     // The style that owns the control (nil: none).
-    TClCellStyle* GetOwner() const { return FParts.State.OwnerStyle; }
+    TClCellStyle* GetOwner() const { return FParts.State().OwnerStyle; }
     // Written by the style that takes the control.
     void SetOwner(TClCellStyle* Value);
     // The owner style goes: the control leaves it (and the view forgets it) without a repaint.
@@ -85,37 +85,39 @@ public:
     // The tree of the owner style's item (nil: none).
     TCustomClTree* GetTree() const;
 
-    const WideString& GetCaption() const { return FParts.Options.Caption; }
+    const WideString& GetCaption() const { return FParts.Options().Caption; }
     virtual void SetCaption(const WideString& Value);
-    bool GetVisible() const { return FParts.Options.Visible; }
+    bool GetVisible() const { return FParts.Options().Visible; }
     virtual void SetVisible(bool Value);
-    bool GetEnabled() const { return FParts.Options.Enabled; }
+    bool GetEnabled() const { return FParts.Options().Enabled; }
     virtual void SetEnabled(bool Value);
     TFont* GetFont() const { return FFont.get(); }
     void SetFont(TFont* Value) { FFont->Assign(Value); }
     // The cell rectangle shrinks by this many pixels on every side before the control paints.
-    int32_t GetBorderWidth() const { return FParts.Options.BorderWidth; }
+    int32_t GetBorderWidth() const { return FParts.Options().BorderWidth; }
     void SetBorderWidth(int32_t Value);
-    TPopupMenu* GetPopupMenu() const { return FParts.Options.PopupMenu; }
+    TPopupMenu* GetPopupMenu() const { return FParts.Options().PopupMenu; }
     void SetPopupMenu(TPopupMenu* Value);
 
-    const TNotifyEvent& GetOnClick() const { return FParts.Events.OnClick.Get(); }
-    void SetOnClick(TNotifyEvent Value) { FParts.Set(FParts.Events.OnClick, std::move(Value), "SetOnClick"); }
-    const TNotifyEvent& GetOnDblClick() const { return FParts.Events.OnDblClick.Get(); }
+    const TNotifyEvent& GetOnClick() const { return FParts.Events().OnClick.Get(); }
+    void SetOnClick(TNotifyEvent Value) {
+        FParts.Set(FParts.Events().OnClick, std::move(Value), "SetOnClick");
+    }
+    const TNotifyEvent& GetOnDblClick() const { return FParts.Events().OnDblClick.Get(); }
     void SetOnDblClick(TNotifyEvent Value) {
-        FParts.Set(FParts.Events.OnDblClick, std::move(Value), "SetOnDblClick");
+        FParts.Set(FParts.Events().OnDblClick, std::move(Value), "SetOnDblClick");
     }
-    const TMouseEvent& GetOnMouseDown() const { return FParts.Events.OnMouseDown.Get(); }
+    const TMouseEvent& GetOnMouseDown() const { return FParts.Events().OnMouseDown.Get(); }
     void SetOnMouseDown(TMouseEvent Value) {
-        FParts.Set(FParts.Events.OnMouseDown, std::move(Value), "SetOnMouseDown");
+        FParts.Set(FParts.Events().OnMouseDown, std::move(Value), "SetOnMouseDown");
     }
-    const TMouseEvent& GetOnMouseUp() const { return FParts.Events.OnMouseUp.Get(); }
+    const TMouseEvent& GetOnMouseUp() const { return FParts.Events().OnMouseUp.Get(); }
     void SetOnMouseUp(TMouseEvent Value) {
-        FParts.Set(FParts.Events.OnMouseUp, std::move(Value), "SetOnMouseUp");
+        FParts.Set(FParts.Events().OnMouseUp, std::move(Value), "SetOnMouseUp");
     }
-    const TMouseMoveEvent& GetOnMouseMove() const { return FParts.Events.OnMouseMove.Get(); }
+    const TMouseMoveEvent& GetOnMouseMove() const { return FParts.Events().OnMouseMove.Get(); }
     void SetOnMouseMove(TMouseMoveEvent Value) {
-        FParts.Set(FParts.Events.OnMouseMove, std::move(Value), "SetOnMouseMove");
+        FParts.Set(FParts.Events().OnMouseMove, std::move(Value), "SetOnMouseMove");
     }
 
     // What the view hands over: a press and a release on the same control make a click.
@@ -192,16 +194,16 @@ public:
     AnsiString ClassName() const override { return "TClCellCheckBox"; }
 
     const TClCellCheckBoxParts& GetBoxParts() const { return FBoxParts; }
-    TCheckBoxState GetState() const { return FBoxParts.State.State; }
+    TCheckBoxState GetState() const { return FBoxParts.State().State; }
     // cbGrayed is ignored while AllowGrayed is off.
     void SetState(TCheckBoxState Value);
     bool GetChecked() const { return GetState() == cbChecked; }
     void SetChecked(bool Value) { SetState(Value ? cbChecked : cbUnchecked); }
-    bool GetAllowGrayed() const { return FBoxParts.Options.AllowGrayed; }
+    bool GetAllowGrayed() const { return FBoxParts.Options().AllowGrayed; }
     // Off turns a grayed box to unchecked first.
     void SetAllowGrayed(bool Value);
     // Where the caption stands: taRightJustify (the default) puts it right of the box.
-    TAlignment GetAlignment() const { return FBoxParts.Options.Alignment; }
+    TAlignment GetAlignment() const { return FBoxParts.Options().Alignment; }
     void SetAlignment(TAlignment Value);
 
     void TriggerClickEvent() override;
@@ -249,11 +251,11 @@ public:
     void SetImageList(TCustomImageList* Value);
     int32_t GetImageIndex() const;
     void SetImageIndex(int32_t Value);
-    TButtonLayout GetLayout() const { return FButtonParts.Options.Layout; }
+    TButtonLayout GetLayout() const { return FButtonParts.Options().Layout; }
     void SetLayout(TButtonLayout Value);
-    bool GetDown() const { return FButtonParts.State.Down; }
+    bool GetDown() const { return FButtonParts.State().Down; }
     void SetDown(bool Value);
-    bool GetStickyDown() const { return FButtonParts.Options.StickyDown; }
+    bool GetStickyDown() const { return FButtonParts.Options().StickyDown; }
     void SetStickyDown(bool Value);
 
     void TriggerMouseDownEvent(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
@@ -315,22 +317,22 @@ public:
     AnsiString ClassName() const override { return "TClCellProgressBar"; }
 
     const TClCellProgressBarParts& GetBarParts() const { return FBarParts; }
-    int32_t GetMinValue() const { return FBarParts.Options.MinValue; }
+    int32_t GetMinValue() const { return FBarParts.Options().MinValue; }
     void SetMinValue(int32_t Value);
-    int32_t GetMaxValue() const { return FBarParts.Options.MaxValue; }
+    int32_t GetMaxValue() const { return FBarParts.Options().MaxValue; }
     void SetMaxValue(int32_t Value);
-    int32_t GetValue() const { return FBarParts.State.Value; }
+    int32_t GetValue() const { return FBarParts.State().Value; }
     // Stores Value limited to MinValue..MaxValue.
     void SetValue(int32_t Value);
-    TColor GetBarColor() const { return FBarParts.Options.BarColor; }
+    TColor GetBarColor() const { return FBarParts.Options().BarColor; }
     void SetBarColor(TColor Value);
-    TColor GetColor() const { return FBarParts.Options.Color; }
+    TColor GetColor() const { return FBarParts.Options().Color; }
     void SetColor(TColor Value);
-    TColor GetFrameColor() const { return FBarParts.Options.FrameColor; }
+    TColor GetFrameColor() const { return FBarParts.Options().FrameColor; }
     void SetFrameColor(TColor Value);
-    bool GetShowProgressText() const { return FBarParts.Options.ShowProgressText; }
+    bool GetShowProgressText() const { return FBarParts.Options().ShowProgressText; }
     void SetShowProgressText(bool Value);
-    TAlignment GetTextAlignment() const { return FBarParts.Options.TextAlignment; }
+    TAlignment GetTextAlignment() const { return FBarParts.Options().TextAlignment; }
     void SetTextAlignment(TAlignment Value);
 
     // The share of the range that Value has reached, in percent (0 for an empty or reversed range).

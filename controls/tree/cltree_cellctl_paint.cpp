@@ -83,7 +83,7 @@ void TClCellCheckBox::LayOut(const TRect& Rect) {
         w = tree->GetCheckBoxGlyph()->GetWidth() / 6, h = tree->GetCheckBoxGlyph()->GetHeight();
     // The rectangle is taken one pixel larger to the right and bottom.
     const TSize cell{Rect.Width() + 1, Rect.Height() + 1};
-    const TClCellCheckBoxLayout& laid = FBoxParts.Layout;
+    const TClCellCheckBoxLayout& laid = FBoxParts.Layout();
     if (!FBoxParts.LayoutDue() && laid.Cell == cell && laid.RightAlignedText == rightText &&
         laid.Look == look && laid.Box.Width() == w && laid.Box.Height() == h)
         return;
@@ -112,7 +112,7 @@ void TClCellCheckBox::LayOut(const TRect& Rect) {
 
 void TClCellCheckBox::Paint(TCanvas* Canvas, const TRect& Rect) {
     // The places the layout made for the cell, moved to where it is painted.
-    const TClCellCheckBoxLayout& layout = FBoxParts.Layout;
+    const TClCellCheckBoxLayout& layout = FBoxParts.Layout();
     TRect box = layout.Box, caption = layout.Caption;
     Types::OffsetRect(box, Rect.Left, Rect.Top);
     Types::OffsetRect(caption, Rect.Left, Rect.Top);
@@ -218,7 +218,7 @@ void TClCellProgressBar::LayOut(const TRect&) {
     const WideString text =
         !GetCaption().empty() ? GetCaption() : Codepages::AnsiToWide(Sysutils::IntToStr(Percent()) + "%");
     const WideString side = GetCaption().empty() ? WideString(u"100%") : GetCaption();
-    const TClCellProgressBarLayout& laid = FBarParts.Layout;
+    const TClCellProgressBarLayout& laid = FBarParts.Layout();
     if (!FBarParts.LayoutDue() && laid.Font == measuredIn && laid.Text == text && laid.SideText == side)
         return;
     TClCellProgressBarLayout& layout = FBarParts.LayingOut();
@@ -248,7 +248,7 @@ void TClCellProgressBar::Paint(TCanvas* Canvas, const TRect& Rect) {
     const bool rightTree = tree && tree->GetOptions().Look.RightAlignedTree;
     const bool hasText = GetShowProgressText() || !GetCaption().empty();
     // The text and its widths as the layout measured them.
-    const TClCellProgressBarLayout& layout = FBarParts.Layout;
+    const TClCellProgressBarLayout& layout = FBarParts.Layout();
     const WideString& text = layout.Text;
     const TAlignment alignment = GetTextAlignment();
     const TColor textColor = CaptionColor();
@@ -306,7 +306,7 @@ void TClCellProgressBar::DrawCentredText(TCanvas* Canvas, const TRect& Cell, con
     // part in the fill's text colour, as a desktop progress bar shows it. The row's selection colours do
     // not reach it: the bar covers the cell.
     const uint32_t format = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
-    const WideString& text = FBarParts.Layout.Text;
+    const WideString& text = FBarParts.Layout().Text;
     HDC dc = Canvas->GetHandle();
     {
         TSaveDC kept(dc);

@@ -56,49 +56,49 @@ public:
     // The cell control (nil: none). Setting another one frees the old one when the style belongs to an
     // item of a tree that keeps its own data; in virtual mode, and for a style without an owner, the old
     // control is left to whoever made it. The style becomes the control's owner style.
-    TClCellControl* GetControl() const { return FParts.State.Control; }
+    TClCellControl* GetControl() const { return FParts.State().Control; }
     void SetControl(TClCellControl* Value);
     // The control went on its own: forgotten without freeing it.
     void ControlGone(TClCellControl* Control);
 
     TClTreeItem* GetOwner() const { return FOwner; }
-    const TClCellFormat& GetFormat() const { return FParts.Options; }
+    const TClCellFormat& GetFormat() const { return FParts.Options(); }
     const TClCellStyleParts& GetParts() const { return FParts; }
-    TColor GetCellBkColor() const { return FParts.Options.CellBkColor; }
-    void SetCellBkColor(TColor Value) { Set(FParts.Options.CellBkColor, Value, "SetCellBkColor"); }
-    TColor GetTextBkColor() const { return FParts.Options.TextBkColor; }
+    TColor GetCellBkColor() const { return FParts.Options().CellBkColor; }
+    void SetCellBkColor(TColor Value) { Set(FParts.Options().CellBkColor, Value, "SetCellBkColor"); }
+    TColor GetTextBkColor() const { return FParts.Options().TextBkColor; }
     void SetTextBkColor(TColor Value) {
-        Set(FParts.Options.TextBkColor, Value, "SetTextBkColor", FParts.Options.Style == ElhsText);
+        Set(FParts.Options().TextBkColor, Value, "SetTextBkColor", FParts.Options().Style == ElhsText);
     }
-    TColor GetTextColor() const { return FParts.Options.TextColor; }
+    TColor GetTextColor() const { return FParts.Options().TextColor; }
     void SetTextColor(TColor Value) {
-        Set(FParts.Options.TextColor, Value, "SetTextColor", FParts.Options.Style == ElhsText);
+        Set(FParts.Options().TextColor, Value, "SetTextColor", FParts.Options().Style == ElhsText);
     }
-    uint32_t GetTextFlags() const { return FParts.Options.TextFlags; }
+    uint32_t GetTextFlags() const { return FParts.Options().TextFlags; }
     void SetTextFlags(uint32_t Value) {
-        Set(FParts.Options.TextFlags, Value, "SetTextFlags", FParts.Options.Style == ElhsText);
+        Set(FParts.Options().TextFlags, Value, "SetTextFlags", FParts.Options().Style == ElhsText);
     }
-    TBitmap* GetPicture() const { return FParts.Options.Picture; }
+    TBitmap* GetPicture() const { return FParts.Options().Picture; }
     void SetPicture(TBitmap* Value) {
-        Set(FParts.Options.Picture, Value, "SetPicture", FParts.Options.Style == ElhsPictureOnly);
+        Set(FParts.Options().Picture, Value, "SetPicture", FParts.Options().Style == ElhsPictureOnly);
     }
-    TClFieldType GetCellType() const { return FParts.Options.CellType; }
-    void SetCellType(TClFieldType Value) { Set(FParts.Options.CellType, Value, "SetCellType", false); }
-    TClSectionStyle GetStyle() const { return FParts.Options.Style; }
-    void SetStyle(TClSectionStyle Value) { Set(FParts.Options.Style, Value, "SetStyle"); }
-    bool GetOwnerColors() const { return FParts.Options.OwnerColors; }
-    void SetOwnerColors(bool Value) { Set(FParts.Options.OwnerColors, Value, "SetOwnerColors"); }
-    int32_t GetFontSize() const { return FParts.Options.FontSize; }
-    void SetFontSize(int32_t Value) { SetFont(FParts.Options.FontSize, Value, "SetFontSize"); }
-    TFontStyles GetFontStyles() const { return FParts.Options.FontStyles; }
-    void SetFontStyles(TFontStyles Value) { SetFont(FParts.Options.FontStyles, Value, "SetFontStyles"); }
-    const AnsiString& GetFontName() const { return FParts.Options.FontName; }
-    void SetFontName(const AnsiString& Value) { SetFont(FParts.Options.FontName, Value, "SetFontName"); }
-    bool GetUseBkColor() const { return FParts.Options.UseBkColor; }
-    void SetUseBkColor(bool Value) { Set(FParts.Options.UseBkColor, Value, "SetUseBkColor"); }
+    TClFieldType GetCellType() const { return FParts.Options().CellType; }
+    void SetCellType(TClFieldType Value) { Set(FParts.Options().CellType, Value, "SetCellType", false); }
+    TClSectionStyle GetStyle() const { return FParts.Options().Style; }
+    void SetStyle(TClSectionStyle Value) { Set(FParts.Options().Style, Value, "SetStyle"); }
+    bool GetOwnerColors() const { return FParts.Options().OwnerColors; }
+    void SetOwnerColors(bool Value) { Set(FParts.Options().OwnerColors, Value, "SetOwnerColors"); }
+    int32_t GetFontSize() const { return FParts.Options().FontSize; }
+    void SetFontSize(int32_t Value) { SetFont(FParts.Options().FontSize, Value, "SetFontSize"); }
+    TFontStyles GetFontStyles() const { return FParts.Options().FontStyles; }
+    void SetFontStyles(TFontStyles Value) { SetFont(FParts.Options().FontStyles, Value, "SetFontStyles"); }
+    const AnsiString& GetFontName() const { return FParts.Options().FontName; }
+    void SetFontName(const AnsiString& Value) { SetFont(FParts.Options().FontName, Value, "SetFontName"); }
+    bool GetUseBkColor() const { return FParts.Options().UseBkColor; }
+    void SetUseBkColor(bool Value) { Set(FParts.Options().UseBkColor, Value, "SetUseBkColor"); }
     // The value that only the item stream carries.
-    int32_t GetStreamValue() const { return FParts.State.StreamValue; }
-    void SetStreamValue(int32_t Value) { Set(FParts.State.StreamValue, Value, "SetStreamValue", false); }
+    int32_t GetStreamValue() const { return FParts.State().StreamValue; }
+    void SetStreamValue(int32_t Value) { Set(FParts.State().StreamValue, Value, "SetStreamValue", false); }
 
 private:
     // Field := Value, repainting the owner item when the field Shows in the cell.

@@ -161,7 +161,7 @@ void TCustomClTree::Construct(TClTreeItemClass ItemClass) {
 
     FHeader = CreateHeader();
     FHeader->SetTabStop(false);
-    FHeader->SetTracking(FParts.Options.Columns.HeaderHotTrack);
+    FHeader->SetTracking(FParts.Options().Columns.HeaderHotTrack);
     FHeader->SetAlign(alNone);
     FHeader->SetVisible(false);
     FHeader->SetAllowDrag(false);
@@ -211,11 +211,11 @@ void TCustomClTree::Construct(TClTreeItemClass ItemClass) {
         HeaderSectionAutoSizeHandler(Sender, Section);
     });
 
-    FParts.Set(FParts.State.Rows.LineHeight, DefineLineHeight(), "Create", pcNone);
+    FParts.Set(FParts.State().Rows.LineHeight, DefineLineHeight(), "Create", pcNone);
     FImageChangeLink = std::make_unique<TChangeLink>();
     FImageChangeLink->SetOnChange([this](TObject* Sender) { ImageListChange(Sender); });
     SetDragMode(dmManual);
-    FParts.Set(FParts.Options.Hints.LineHintColor, FParts.Options.Look.BkColor, "Create", pcNone);
+    FParts.Set(FParts.Options().Hints.LineHintColor, FParts.Options().Look.BkColor, "Create", pcNone);
     FBackground = std::make_unique<TBitmap>();
     FBackground->SetOnChange([this](TObject* Sender) { BackgroundChange(Sender); });
     FHeaderFont = std::make_unique<TFont>();
@@ -239,11 +239,11 @@ void TCustomClTree::Construct(TClTreeItemClass ItemClass) {
     FHScrollBar->SetParent(this);
     FVScrollBar->SetParent(this);
     FHeader->SetParent(this);
-    FParts.Set(FParts.State.Frame.LastCursor, crArrow, "Create", pcNone);
+    FParts.Set(FParts.State().Frame.LastCursor, crArrow, "Create", pcNone);
 }
 
 TCustomClTree::~TCustomClTree() {
-    FParts.Set(FParts.State.Update.Destroying, true, "Destroy", pcNone);
+    FParts.Set(FParts.State().Update.Destroying, true, "Destroy", pcNone);
     Destroying();
     // The form hook lets go of the form while both still stand.
     FFormHook.reset();
@@ -270,11 +270,12 @@ TCustomClTree::~TCustomClTree() {
     delete std::exchange(FVScrollBar, nullptr);
     delete std::exchange(FHeader, nullptr);
     FHeaderFont.reset();
-    FParts.Set(FParts.State.Focus.DelayedItem, nullptr, "Destroy", pcNone);
+    FParts.Set(FParts.State().Focus.DelayedItem, nullptr, "Destroy", pcNone);
     FDelayTimer.reset();
     FSelectedList.reset();
-    if (FParts.Options.Look.Images) FParts.Options.Look.Images->UnRegisterChanges(FImageChangeLink.get());
-    if (FParts.Options.Look.Images2) FParts.Options.Look.Images2->UnRegisterChanges(FImageChangeLink.get());
+    if (FParts.Options().Look.Images) FParts.Options().Look.Images->UnRegisterChanges(FImageChangeLink.get());
+    if (FParts.Options().Look.Images2)
+        FParts.Options().Look.Images2->UnRegisterChanges(FImageChangeLink.get());
     FImageChangeLink.reset();
 }
 
@@ -332,72 +333,72 @@ void TCustomClTree::GetChildren(const TGetChildProc& Proc, TComponent* Root) {
 }
 
 void TCustomClTree::CheckMainTreeColumn() {
-    if (FParts.Options.Columns.MainTreeColumn >= GetSectionCount())
-        FParts.Set(FParts.Options.Columns.MainTreeColumn, 0, "CheckMainTreeColumn", pcNone);
+    if (FParts.Options().Columns.MainTreeColumn >= GetSectionCount())
+        FParts.Set(FParts.Options().Columns.MainTreeColumn, 0, "CheckMainTreeColumn", pcNone);
 }
 
 // ----- Update bracket --------------------------------------------------------------------------------
 
 void TCustomClTree::SetUpdating(bool Value) {
     // A bracket opened or closed by the end-of-bracket work itself counts for nothing.
-    if (FParts.State.Update.Finishing) return;
-    const int32_t count = FParts.State.Update.Count;
+    if (FParts.State().Update.Finishing) return;
+    const int32_t count = FParts.State().Update.Count;
     if (Value) {
         if (FHeader) FHeader->BeginUpdate();
-        FParts.Set(FParts.State.Update.Count, count + 1, "SetUpdating", pcNone);
+        FParts.Set(FParts.State().Update.Count, count + 1, "SetUpdating", pcNone);
     } else {
         // A close without an open bracket is ignored: a counter below 0 would make every later call,
         // opening or closing, run the end-of-bracket work.
         if (count <= 0) return;
-        FParts.Set(FParts.State.Update.Count, count - 1, "SetUpdating", pcNone);
+        FParts.Set(FParts.State().Update.Count, count - 1, "SetUpdating", pcNone);
         if (FHeader) FHeader->EndUpdate();
     }
     // Until the view exists (while the tree is being built) the work waits as it does while loading.
-    if (FParts.State.Update.Count > 0 || FParts.State.Update.Destroying || IsLoading() || !FView) return;
+    if (FParts.State().Update.Count > 0 || FParts.State().Update.Destroying || IsLoading() || !FView) return;
     FinishUpdate();
     FView->EndEditIfMoved();
 }
 
 void TCustomClTree::FinishUpdate() {
-    const auto finishing = FParts.Hold(FParts.State.Update.Finishing, true, "FinishUpdate");
+    const auto finishing = FParts.Hold(FParts.State().Update.Finishing, true, "FinishUpdate");
     // Whatever the bracket changed, the rows on screen are laid out again before they are next shown
     // or hit.
     FView->InvalidateLayout();
-    if (FParts.Options.Content.FilteredVisibility) UpdateDiffItems();
-    if (FParts.Options.Look.AutoLineHeight) {
+    if (FParts.Options().Content.FilteredVisibility) UpdateDiffItems();
+    if (FParts.Options().Look.AutoLineHeight) {
         int32_t height = DefineLineHeight();
-        if (height != FParts.State.Rows.LineHeight) {
+        if (height != FParts.State().Rows.LineHeight) {
             FView->RequestChanges({tchRebuildVisibleList});
-            FParts.Set(FParts.State.Rows.LineHeight, height, "FinishUpdate", pcNone);
+            FParts.Set(FParts.State().Rows.LineHeight, height, "FinishUpdate", pcNone);
         }
     }
-    if (FView->GetHRange() == -1 && !FParts.Options.Columns.ShowColumns) FView->DefineHRange();
-    if (FParts.State.Update.SortPending) {
+    if (FView->GetHRange() == -1 && !FParts.Options().Columns.ShowColumns) FView->DefineHRange();
+    if (FParts.State().Update.SortPending) {
         // Cleared first: a sort that fails (a comparison handler raised) is not tried again at every
         // later bracket, and the rows it may have moved are painted again all the same.
-        FParts.Set(FParts.State.Update.SortPending, false, "FinishUpdate", pcNone);
+        FParts.Set(FParts.State().Update.SortPending, false, "FinishUpdate", pcNone);
         TScopeFail repaint([this] {
-            FParts.Set(FParts.State.Update.Pending, true, "FinishUpdate", pcNone);
+            FParts.Set(FParts.State().Update.Pending, true, "FinishUpdate", pcNone);
             if (FView->HandleAllocated()) FView->Invalidate();
         });
         TriggerSortBegin();
         Sort(true);
         TriggerSortEnd();
     }
-    if (!FParts.State.Update.Pending) return;
+    if (!FParts.State().Update.Pending) return;
     bool viewReady = !FView->ComponentState().Contains(csLoading) && FView->HandleAllocated();
     if (FView->TakeChange(tchRecount)) GetTotalVisCount();
     if (viewReady) UpdateScrollBars();
     if (FView->HandleAllocated() && FView->TakeChange(tchRebuildVisibleList))
         FView->DoSetTopIndex(FView->GetTopIndex());
-    if (FParts.Options.Columns.ShowColumns && FParts.Options.Content.VirtualityLevel == vlNone &&
-        FParts.State.Update.AutoSizePending) {
-        FParts.Set(FParts.State.Update.AutoSizePending, false, "FinishUpdate", pcNone);
+    if (FParts.Options().Columns.ShowColumns && FParts.Options().Content.VirtualityLevel == vlNone &&
+        FParts.State().Update.AutoSizePending) {
+        FParts.Set(FParts.State().Update.AutoSizePending, false, "FinishUpdate", pcNone);
         AutoSizeAllColumns();
     }
     if (viewReady) UpdateScrollBars();
     // Cleared first: without a window the view keeps the work pending until it has one.
-    FParts.Set(FParts.State.Update.Pending, false, "FinishUpdate", pcNone);
+    FParts.Set(FParts.State().Update.Pending, false, "FinishUpdate", pcNone);
     FView->UpdateView();
 }
 
@@ -405,13 +406,13 @@ void TCustomClTree::RequestChanges(TClTreeChanges Changes) {
     // What a change of the tree needs is redone by the update bracket: the apply step of the tree's
     // parts, whose changes are marked by the setter, event or item operation that makes them.
     if (Changes.Contains(tchUpdatePending))
-        FParts.Set(FParts.State.Update.Pending, true, "RequestChanges", pcNone);
+        FParts.Set(FParts.State().Update.Pending, true, "RequestChanges", pcNone);
     if (Changes.Contains(tchSortPending))
-        FParts.Set(FParts.State.Update.SortPending, true, "RequestChanges", pcNone);
+        FParts.Set(FParts.State().Update.SortPending, true, "RequestChanges", pcNone);
     if (Changes.Contains(tchAutoSizePending))
-        FParts.Set(FParts.State.Update.AutoSizePending, true, "RequestChanges", pcNone);
+        FParts.Set(FParts.State().Update.AutoSizePending, true, "RequestChanges", pcNone);
     if (Changes.Contains(tchSelectionChanged))
-        FParts.Set(FParts.State.Focus.SelectionChanged, true, "RequestChanges", pcNone);
+        FParts.Set(FParts.State().Focus.SelectionChanged, true, "RequestChanges", pcNone);
     if (!FView) return;
     FView->RequestChanges(Changes);
 }
@@ -422,7 +423,7 @@ void TCustomClTree::Change(TClTreeChanges Changes) {
 }
 
 void TCustomClTree::StaleHRange() {
-    if (!FParts.Options.Columns.ShowColumns && FView) FView->SetHRange(-1);
+    if (!FParts.Options().Columns.ShowColumns && FView) FView->SetHRange(-1);
 }
 
 void TCustomClTree::UpdateView() {
@@ -440,65 +441,65 @@ void TCustomClTree::Update() {
 // ----- Counting and line height ----------------------------------------------------------------------
 
 int32_t TCustomClTree::GetTotalVisCount() {
-    FParts.Set(FParts.State.Rows.TotalVisCount, FItems ? FItems->CountVisibleItems() : 0, "GetTotalVisCount",
-               pcNone);
-    return FParts.State.Rows.TotalVisCount;
+    FParts.Set(FParts.State().Rows.TotalVisCount, FItems ? FItems->CountVisibleItems() : 0,
+               "GetTotalVisCount", pcNone);
+    return FParts.State().Rows.TotalVisCount;
 }
 
 int32_t TCustomClTree::DefineLineHeight() {
     int32_t h = 0;
-    if (FParts.Options.Look.ShowImages) {
-        if (FParts.Options.Look.Images) h = FParts.Options.Look.Images->GetHeight();
-        if (FParts.Options.Look.Images2) h = std::max(h, FParts.Options.Look.Images2->GetHeight());
+    if (FParts.Options().Look.ShowImages) {
+        if (FParts.Options().Look.Images) h = FParts.Options().Look.Images->GetHeight();
+        if (FParts.Options().Look.Images2) h = std::max(h, FParts.Options().Look.Images2->GetHeight());
     }
-    h = std::max(h, FParts.Options.Look.ItemIndent);
+    h = std::max(h, FParts.Options().Look.ItemIndent);
     int32_t f = GetFont()->GetHeight();
     h = std::max(h, f < 0 ? -f + 4 : f + 2);
-    if (FParts.Options.Look.ShowCheckboxes) {
-        if (FParts.Options.Look.CustomCheckboxes)
+    if (FParts.Options().Look.ShowCheckboxes) {
+        if (FParts.Options().Look.CustomCheckboxes)
             h = std::max({h, GetCheckBoxGlyph()->GetHeight(), GetRadioButtonGlyph()->GetHeight()});
         else
-            h = std::max(h, FParts.Options.Look.ItemIndent - 2);
+            h = std::max(h, FParts.Options().Look.ItemIndent - 2);
     }
-    if (FParts.Options.Look.BarStyle)
+    if (FParts.Options().Look.BarStyle)
         h += 2;
-    else if (FParts.Options.Look.HorizontalLines)
+    else if (FParts.Options().Look.HorizontalLines)
         h += 1;
     return h;
 }
 
 bool TCustomClTree::ApplyLineHeight(bool WholeClientWhenSmaller) {
-    if (!FParts.Options.Look.AutoLineHeight) return false;
+    if (!FParts.Options().Look.AutoLineHeight) return false;
     int32_t height = DefineLineHeight();
-    if (height == FParts.State.Rows.LineHeight) return false;
-    bool smaller = height < FParts.State.Rows.LineHeight;
-    FParts.Set(FParts.State.Rows.LineHeight, height, "ApplyLineHeight", pcNone);
+    if (height == FParts.State().Rows.LineHeight) return false;
+    bool smaller = height < FParts.State().Rows.LineHeight;
+    FParts.Set(FParts.State().Rows.LineHeight, height, "ApplyLineHeight", pcNone);
     RequestChanges({tchRebuildVisibleList});
     if (smaller || !WholeClientWhenSmaller) RequestChanges({tchInvalidateClient});
     return true;
 }
 
 void TCustomClTree::SetAutoLineHeight(bool Value) {
-    if (!FParts.Set(FParts.Options.Look.AutoLineHeight, Value, "SetAutoLineHeight", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Look.AutoLineHeight, Value, "SetAutoLineHeight", pcNone)) return;
     SetUpdating(true);
-    if (Value) FParts.Set(FParts.State.Rows.LineHeight, DefineLineHeight(), "SetAutoLineHeight", pcNone);
+    if (Value) FParts.Set(FParts.State().Rows.LineHeight, DefineLineHeight(), "SetAutoLineHeight", pcNone);
     RequestChanges({tchUpdatePending, tchInvalidateClient, tchRebuildVisibleList});
     SetUpdating(false);
 }
 
 void TCustomClTree::SetLineHeight(int32_t Value) {
-    if (FParts.Options.Look.AutoLineHeight || Value == FParts.State.Rows.LineHeight) return;
+    if (FParts.Options().Look.AutoLineHeight || Value == FParts.State().Rows.LineHeight) return;
     SetUpdating(true);
     // 0 stands for the height the fonts and images give; the rows are divided by the height, so a
     // negative one is taken as 0 too.
-    FParts.Set(FParts.State.Rows.LineHeight, Value <= 0 ? DefineLineHeight() : Value, "SetLineHeight",
+    FParts.Set(FParts.State().Rows.LineHeight, Value <= 0 ? DefineLineHeight() : Value, "SetLineHeight",
                pcNone);
     RequestChanges({tchRebuildVisibleList, tchInvalidateClient, tchUpdatePending});
     SetUpdating(false);
 }
 
 void TCustomClTree::SetItemIndent(int32_t Value) {
-    if (!FParts.Set(FParts.Options.Look.ItemIndent, Value, "SetItemIndent", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Look.ItemIndent, Value, "SetItemIndent", pcNone)) return;
     SetUpdating(true);
     ApplyLineHeight(false);
     RequestChanges({tchInvalidateClient, tchUpdatePending});
@@ -511,7 +512,7 @@ void TCustomClTree::Loaded() {
     TClXPThemedControl::Loaded();
     TUpdateBracket bracket(this);
     FHeader->Loaded();
-    if (FParts.Options.Sorting.SortMode == smAdd || FParts.Options.Sorting.SortMode == smAddClick) {
+    if (FParts.Options().Sorting.SortMode == smAdd || FParts.Options().Sorting.SortMode == smAddClick) {
         TriggerSortBegin();
         GetRoot()->Sort(true);
         TriggerSortEnd();
@@ -519,28 +520,28 @@ void TCustomClTree::Loaded() {
     RequestChanges({tchUpdatePending, tchInvalidateClient});
     if (HandleAllocated()) {
         // The OLE drop target and the font follow the window that now exists.
-        TClDragType dragType = FParts.Options.Drag.DragType;
+        TClDragType dragType = FParts.Options().Drag.DragType;
         SetDragType(dtDelphi);
         SetDragType(dragType);
     }
     ReRenderAllHTMLItems();
-    if (FParts.Options.Highlight.SelectColumn >= FHeader->GetSections()->GetCount())
-        FParts.Set(FParts.Options.Highlight.SelectColumn, -1, "Loaded", pcNone);
-    if (FParts.State.Frame.LoadedHeaderHeight >= 0 &&
-        FHeader->GetHeight() != FParts.State.Frame.LoadedHeaderHeight) {
-        FHeader->SetHeight(FParts.State.Frame.LoadedHeaderHeight);
+    if (FParts.Options().Highlight.SelectColumn >= FHeader->GetSections()->GetCount())
+        FParts.Set(FParts.Options().Highlight.SelectColumn, -1, "Loaded", pcNone);
+    if (FParts.State().Frame.LoadedHeaderHeight >= 0 &&
+        FHeader->GetHeight() != FParts.State().Frame.LoadedHeaderHeight) {
+        FHeader->SetHeight(FParts.State().Frame.LoadedHeaderHeight);
         AlignPieces();
-        if (FParts.Options.Look.BackgroundType != bgtColorFill &&
-            FParts.Options.Look.BackgroundType != bgtCenterBitmap)
+        if (FParts.Options().Look.BackgroundType != bgtColorFill &&
+            FParts.Options().Look.BackgroundType != bgtCenterBitmap)
             FView->RedoTmpBmp();
     }
-    FParts.Set(FParts.State.Frame.LoadedHeaderHeight, -1, "Loaded", pcNone);
+    FParts.Set(FParts.State().Frame.LoadedHeaderHeight, -1, "Loaded", pcNone);
     FHScrollBar->Loaded();
     FVScrollBar->Loaded();
     // Whether the tree is being designed is known now.
     UpdateFormHook();
     Resize();
-    FHeader->GetFont()->Assign(FParts.Options.Columns.HeaderUseTreeFont ? GetFont() : FHeaderFont.get());
+    FHeader->GetFont()->Assign(FParts.Options().Columns.HeaderUseTreeFont ? GetFont() : FHeaderFont.get());
     AutoSizeAllColumns();
 }
 
@@ -563,49 +564,50 @@ void TCustomClTree::Assign(TPersistent* Source) {
     if (source == this) return;
     TUpdateBracket bracket(this);
     FItems->Assign(source->FItems.get());
-    SetLinesStyle(source->FParts.Options.Look.LinesStyle);
-    SetLinesColor(source->FParts.Options.Look.LinesColor);
-    SetDeselectChildrenOnCollapse(source->FParts.Options.Selection.DeselectChildrenOnCollapse);
-    SetDrawFocusRect(source->FParts.Options.Highlight.DrawFocusRect);
-    SetBarStyle(source->FParts.Options.Look.BarStyle);
-    SetAlwaysKeepSelection(source->FParts.Options.Selection.AlwaysKeepSelection);
-    SetFullRowSelect(source->FParts.Options.Highlight.FullRowSelect);
-    FParts.Set(FParts.Options.Drag.DragType, source->FParts.Options.Drag.DragType, "Assign", pcNone);
-    SetAutoLookup(source->FParts.Options.Editing.AutoLookup);
-    SetSelectColumn(source->FParts.Options.Highlight.SelectColumn);
-    SetAutoExpand(source->FParts.Options.Selection.AutoExpand);
+    SetLinesStyle(source->FParts.Options().Look.LinesStyle);
+    SetLinesColor(source->FParts.Options().Look.LinesColor);
+    SetDeselectChildrenOnCollapse(source->FParts.Options().Selection.DeselectChildrenOnCollapse);
+    SetDrawFocusRect(source->FParts.Options().Highlight.DrawFocusRect);
+    SetBarStyle(source->FParts.Options().Look.BarStyle);
+    SetAlwaysKeepSelection(source->FParts.Options().Selection.AlwaysKeepSelection);
+    SetFullRowSelect(source->FParts.Options().Highlight.FullRowSelect);
+    FParts.Set(FParts.Options().Drag.DragType, source->FParts.Options().Drag.DragType, "Assign", pcNone);
+    SetAutoLookup(source->FParts.Options().Editing.AutoLookup);
+    SetSelectColumn(source->FParts.Options().Highlight.SelectColumn);
+    SetAutoExpand(source->FParts.Options().Selection.AutoExpand);
     GetPlusPicture()->Assign(source->FPlusPicture ? source->FPlusPicture.get() : nullptr);
     GetMinusPicture()->Assign(source->FMinusPicture ? source->FMinusPicture.get() : nullptr);
     GetLeafPicture()->Assign(source->FLeafPicture ? source->FLeafPicture.get() : nullptr);
-    SetCustomPlusMinus(source->FParts.Options.Look.CustomPlusMinus);
-    SetShowCheckboxes(source->FParts.Options.Look.ShowCheckboxes);
-    SetShowLeafButton(source->FParts.Options.Look.ShowLeafButton);
-    SetHideHorzScrollBar(source->FParts.Options.Frame.HideHorzScrollBar);
-    SetHideVertScrollBar(source->FParts.Options.Frame.HideVertScrollBar);
-    SetBkColor(source->FParts.Options.Look.BkColor);
-    SetTextColor(source->FParts.Options.Look.TextColor);
-    SetShowButtons(source->FParts.Options.Look.ShowButtons);
-    SetShowLines(source->FParts.Options.Look.ShowLines);
-    SetShowImages(source->FParts.Options.Look.ShowImages);
-    SetShowRoot(source->FParts.Options.Look.ShowRoot);
-    SetLineHintMode(source->FParts.Options.Hints.LineHintMode);
-    SetShowHeader(source->FParts.Options.Columns.ShowColumns);
-    FParts.Set(FParts.Options.Frame.BorderStyle, source->FParts.Options.Frame.BorderStyle, "Assign", pcNone);
-    SetCanEdit(source->FParts.Options.Editing.DoInplaceEdit);
-    SetHorizontalLines(source->FParts.Options.Look.HorizontalLines);
-    SetVerticalLines(source->FParts.Options.Look.VerticalLines);
-    SetScrollTracking(source->FParts.Options.Frame.ScrollTracking);
-    SetTracking(source->FParts.Options.Highlight.Tracking);
-    SetHeaderHotTrack(source->FParts.Options.Columns.HeaderHotTrack);
-    SetOwnerDrawByColumn(source->FParts.Options.Look.OwnerDrawByColumn);
-    SetOwnerDrawMask(source->FParts.Options.Look.OwnerDrawMask);
-    FParts.Set(FParts.Options.Drag.DragTrgDrawMode, source->FParts.Options.Drag.DragTrgDrawMode, "Assign",
+    SetCustomPlusMinus(source->FParts.Options().Look.CustomPlusMinus);
+    SetShowCheckboxes(source->FParts.Options().Look.ShowCheckboxes);
+    SetShowLeafButton(source->FParts.Options().Look.ShowLeafButton);
+    SetHideHorzScrollBar(source->FParts.Options().Frame.HideHorzScrollBar);
+    SetHideVertScrollBar(source->FParts.Options().Frame.HideVertScrollBar);
+    SetBkColor(source->FParts.Options().Look.BkColor);
+    SetTextColor(source->FParts.Options().Look.TextColor);
+    SetShowButtons(source->FParts.Options().Look.ShowButtons);
+    SetShowLines(source->FParts.Options().Look.ShowLines);
+    SetShowImages(source->FParts.Options().Look.ShowImages);
+    SetShowRoot(source->FParts.Options().Look.ShowRoot);
+    SetLineHintMode(source->FParts.Options().Hints.LineHintMode);
+    SetShowHeader(source->FParts.Options().Columns.ShowColumns);
+    FParts.Set(FParts.Options().Frame.BorderStyle, source->FParts.Options().Frame.BorderStyle, "Assign",
+               pcNone);
+    SetCanEdit(source->FParts.Options().Editing.DoInplaceEdit);
+    SetHorizontalLines(source->FParts.Options().Look.HorizontalLines);
+    SetVerticalLines(source->FParts.Options().Look.VerticalLines);
+    SetScrollTracking(source->FParts.Options().Frame.ScrollTracking);
+    SetTracking(source->FParts.Options().Highlight.Tracking);
+    SetHeaderHotTrack(source->FParts.Options().Columns.HeaderHotTrack);
+    SetOwnerDrawByColumn(source->FParts.Options().Look.OwnerDrawByColumn);
+    SetOwnerDrawMask(source->FParts.Options().Look.OwnerDrawMask);
+    FParts.Set(FParts.Options().Drag.DragTrgDrawMode, source->FParts.Options().Drag.DragTrgDrawMode, "Assign",
                pcNone);
     FView->SetVPosition(source->GetTopIndex());
-    SetAutoLineHeight(source->FParts.Options.Look.AutoLineHeight);
-    SetLineHeight(source->FParts.State.Rows.LineHeight);
-    SetStorage(source->FParts.Options.Storage.Storage);
-    SetStoragePath(source->FParts.Options.Storage.StoragePath);
+    SetAutoLineHeight(source->FParts.Options().Look.AutoLineHeight);
+    SetLineHeight(source->FParts.State().Rows.LineHeight);
+    SetStorage(source->FParts.Options().Storage.Storage);
+    SetStoragePath(source->FParts.Options().Storage.StoragePath);
     StaleHRange();
     RequestChanges({tchUpdatePending, tchRecount, tchRebuildVisibleList, tchInvalidateClient});
 }
@@ -613,12 +615,12 @@ void TCustomClTree::Assign(TPersistent* Source) {
 void TCustomClTree::Notification(TComponent* AComponent, TOperation Operation) {
     TClXPThemedControl::Notification(AComponent, Operation);
     if (Operation != opRemove || !AComponent) return;
-    if (AComponent == FParts.Options.Look.Images) SetImageList(false, nullptr, true);
-    if (AComponent == FParts.Options.Look.Images2) SetImageList(true, nullptr, true);
-    if (AComponent == FParts.Options.Storage.Storage)
-        FParts.Set(FParts.Options.Storage.Storage, nullptr, "Notification", pcNone);
-    if (AComponent == FParts.Options.Look.ImageForm) {
-        FParts.Set(FParts.Options.Look.ImageForm, nullptr, "Notification", pcNone);
+    if (AComponent == FParts.Options().Look.Images) SetImageList(false, nullptr, true);
+    if (AComponent == FParts.Options().Look.Images2) SetImageList(true, nullptr, true);
+    if (AComponent == FParts.Options().Storage.Storage)
+        FParts.Set(FParts.Options().Storage.Storage, nullptr, "Notification", pcNone);
+    if (AComponent == FParts.Options().Look.ImageForm) {
+        FParts.Set(FParts.Options().Look.ImageForm, nullptr, "Notification", pcNone);
         InvalidateView();
     }
 }
@@ -629,14 +631,14 @@ void TCustomClTree::CreateParams(TCreateParams& Params) {
     TClXPThemedControl::CreateParams(Params);
     // The window keeps its own bars also with the custom ones; its frame then makes no room for them.
     Params.Style |= WS_HSCROLL | WS_VSCROLL;
-    if (FParts.Options.Frame.BorderStyle == bsSingle) {
+    if (FParts.Options().Frame.BorderStyle == bsSingle) {
         if (Controls::NewStyleControls && GetCtl3D())
             Params.ExStyle |= WS_EX_CLIENTEDGE;
         else
             Params.Style |= WS_BORDER;
     }
     Params.WindowClass.style &= ~(CS_HREDRAW | CS_VREDRAW);
-    if (FParts.Options.Look.RightAlignedText) Params.ExStyle |= WS_EX_RTLREADING | WS_EX_LEFTSCROLLBAR;
+    if (FParts.Options().Look.RightAlignedText) Params.ExStyle |= WS_EX_RTLREADING | WS_EX_LEFTSCROLLBAR;
 }
 
 void TCustomClTree::CreateWindowHandle(const TCreateParams& Params) {
@@ -645,15 +647,15 @@ void TCustomClTree::CreateWindowHandle(const TCreateParams& Params) {
 }
 
 void TCustomClTree::CreateWnd() {
-    FParts.Set(FParts.State.Frame.FrameMessagePosted, false, "CreateWnd", pcNone);
+    FParts.Set(FParts.State().Frame.FrameMessagePosted, false, "CreateWnd", pcNone);
     TClXPThemedControl::CreateWnd();
     // The window is made again when a container of the tree moves to another form.
     UpdateFormHook();
     AlignPieces();
     // A new window: the OLE drop target is made for it.
-    if (FParts.Options.Drag.DragType != dtDelphi && !ComponentState().Contains(csLoading) &&
+    if (FParts.Options().Drag.DragType != dtDelphi && !ComponentState().Contains(csLoading) &&
         !ComponentState().Contains(csReading)) {
-        TClDragType dragType = FParts.Options.Drag.DragType;
+        TClDragType dragType = FParts.Options().Drag.DragType;
         SetDragType(dtDelphi);
         SetDragType(dragType);
     }
@@ -672,13 +674,13 @@ void TCustomClTree::Resize() {
 
 void TCustomClTree::SetParent(TWinControl* AParent) {
     TClXPThemedControl::SetParent(AParent);
-    FParts.Set(FParts.State.Frame.FormSizing, false, "SetParent", pcNone);
+    FParts.Set(FParts.State().Frame.FormSizing, false, "SetParent", pcNone);
     UpdateFormHook();
 }
 
 void TCustomClTree::WMSize(TMessage& Message) {
     InheritedMessage(Message);
-    if (FParts.Options.Frame.Border.Flat || FParts.Options.Frame.UseCustomScrollBars || IsThemeApplied())
+    if (FParts.Options().Frame.Border.Flat || FParts.Options().Frame.UseCustomScrollBars || IsThemeApplied())
         UpdateFrame();
 }
 
@@ -708,7 +710,7 @@ void TCustomClTree::CMEnabledChanged(TMessage& Message) {
 void TCustomClTree::CMFontChanged(TMessage& Message) {
     InheritedMessage(Message);
     GetCanvas()->GetFont()->Assign(GetFont());
-    if (FHeader && FParts.Options.Columns.HeaderUseTreeFont) {
+    if (FHeader && FParts.Options().Columns.HeaderUseTreeFont) {
         FHeaderFont->Assign(GetFont());
         FHeader->GetFont()->Assign(GetFont());
         FHeader->AdjustHeaderHeight();
@@ -726,7 +728,7 @@ void TCustomClTree::CMColorChanged(TMessage& Message) {
 
 void TCustomClTree::CMCtl3DChanged(TMessage& Message) {
     InheritedMessage(Message);
-    if (Controls::NewStyleControls && FParts.Options.Frame.BorderStyle == bsSingle && HandleAllocated())
+    if (Controls::NewStyleControls && FParts.Options().Frame.BorderStyle == bsSingle && HandleAllocated())
         RecreateWnd();
 }
 
@@ -738,7 +740,7 @@ void TCustomClTree::InvalidateItem(TClTreeItem* Item, bool DoCheck) {
     if (DoCheck && index < 0) return;
     TRect r = FView->GetItemRect(index);
     r.Bottom += 1;
-    if ((DoCheck && Types::IsRectEmpty(r)) || FParts.State.Update.Destroying) return;
+    if ((DoCheck && Types::IsRectEmpty(r)) || FParts.State().Update.Destroying) return;
     FView->InvalidateRows(r);
 }
 
@@ -755,7 +757,7 @@ void TCustomClTree::InvalidateItemPart(TClTreeItem* Item, bool DoCheck, int32_t 
 }
 
 void TCustomClTree::ForgetItem(TClTreeItem* Item) {
-    if (Item == FParts.State.Focus.DelayedItem) StopDelayedFocus();
+    if (Item == FParts.State().Focus.DelayedItem) StopDelayedFocus();
     if (!FView) return;
     FView->ForgetItem(Item);
 }
@@ -806,9 +808,9 @@ TClHTMLData* TCustomClTree::CreateHTMLData() {
     TClHTMLData* data = FRender->CreateData();
     TFont* font = GetFont();
     data->SetDefaultFont(font);
-    data->DefaultColor = FParts.Options.Look.TextColor;
-    data->LinkColor = FParts.Options.Look.LinkColor;
-    data->LinkStyle = FParts.Options.Look.LinkStyle;
+    data->DefaultColor = FParts.Options().Look.TextColor;
+    data->LinkColor = FParts.Options().Look.LinkColor;
+    data->LinkStyle = FParts.Options().Look.LinkStyle;
     return data;
 }
 

@@ -94,32 +94,33 @@ void TCustomClTree::SetDragType(TClDragType Value) {
         target->SetTarget(FView);
         FOleDropTarget = std::move(target);
     }
-    FParts.Set(FParts.Options.Drag.DragType, Value, "SetDragType", pcNone);
+    FParts.Set(FParts.Options().Drag.DragType, Value, "SetDragType", pcNone);
 }
 
 void TCustomClTree::TriggerOleTargetDragEvent(TDragState State, TOleDragObject* Source, TShiftState Shift,
                                               int X, int Y, TDragType& DragType) {
-    FParts.Fire(FParts.Events.Drag.OnOleTargetDrag, "OnOleTargetDrag", this, State, Source, Shift,
+    FParts.Fire(FParts.Events().Drag.OnOleTargetDrag, "OnOleTargetDrag", this, State, Source, Shift,
                 X + FView->GetLeft(), Y + FView->GetTop(), DragType);
 }
 
 void TCustomClTree::TriggerOleTargetDropEvent(TOleDragObject* Source, TShiftState Shift, int X, int Y,
                                               TDragType& DragType) {
-    FParts.Fire(FParts.Events.Drag.OnOleTargetDrop, "OnOleTargetDrop", this, Source, Shift,
+    FParts.Fire(FParts.Events().Drag.OnOleTargetDrop, "OnOleTargetDrop", this, Source, Shift,
                 X + FView->GetLeft(), Y + FView->GetTop(), DragType);
 }
 
 void TCustomClTree::TriggerOleDragStartEvent(IDataObject*& dataObj, IDropSource*& dropSource,
                                              TDragTypes& dwOKEffects) {
-    FParts.Fire(FParts.Events.Drag.OnOleDragStart, "OnOleDragStart", this, dataObj, dropSource, dwOKEffects);
+    FParts.Fire(FParts.Events().Drag.OnOleDragStart, "OnOleDragStart", this, dataObj, dropSource,
+                dwOKEffects);
 }
 
 void TCustomClTree::TriggerOleDragFinishEvent(TDragType dwEffect, HRESULT Result) {
-    FParts.Fire(FParts.Events.Drag.OnOleDragFinish, "OnOleDragFinish", this, dwEffect, Result);
+    FParts.Fire(FParts.Events().Drag.OnOleDragFinish, "OnOleDragFinish", this, dwEffect, Result);
 }
 
 void TCustomClTree::TriggerDragTargetChangeEvent(TClTreeItem* Item, const TRect& ItemRect, int X, int Y) {
-    FParts.Fire(FParts.Events.Drag.OnDragTargetChange, "OnDragTargetChange", this, Item, ItemRect, X, Y);
+    FParts.Fire(FParts.Events().Drag.OnDragTargetChange, "OnDragTargetChange", this, Item, ItemRect, X, Y);
 }
 
 // ----- The view: starting a drag ---------------------------------------------------------------------
@@ -136,7 +137,7 @@ void TClTreeView::StartOleDrag() {
     IDropSource* source = nullptr;
     TDragTypes effects;
     FOwner->TriggerOleDragStartEvent(data, source, effects);
-    FParts.Set(FParts.State.Mouse.ButtonHeld, false, "StartOleDrag", pcNone);
+    FParts.Set(FParts.State().Mouse.ButtonHeld, false, "StartOleDrag", pcNone);
     // The handler hands over one reference of each.
     auto heldData = TComPtr<IDataObject>::Adopt(data);
     auto heldSource = TComPtr<IDropSource>::Adopt(source);
@@ -149,18 +150,18 @@ void TClTreeView::StartOleDrag() {
 void TClTreeView::DoStartDrag(TDragObject*& DragObject) {
     TCustomClTree* tree = FOwner;
     const TClTreeOptions& options = tree->GetOptions();
-    SetDropTarget(nullptr, FParts.State.Marks.DropAccepted);
+    SetDropTarget(nullptr, FParts.State().Marks.DropAccepted);
     bool selected =
-        options.Selection.MultiSelect ? tree->GetSelCount() > 0 : FParts.State.Marks.Anchor != nullptr;
+        options.Selection.MultiSelect ? tree->GetSelCount() > 0 : FParts.State().Marks.Anchor != nullptr;
     FDragImages.reset();
     if (selected) {
         if (TDragImageList* images = FillDragImage()) {
-            int32_t x = FParts.State.Mouse.PressPoint.X + FParts.State.Rows.LeftPosition;
+            int32_t x = FParts.State().Mouse.PressPoint.X + FParts.State().Rows.LeftPosition;
             if (options.Columns.ShowColumns && tree->GetHeader())
                 if (TClHeaderSection* main =
                         tree->GetHeader()->GetSections()->GetSection(options.Columns.MainTreeColumn))
                     x -= main->GetLeft();
-            images->SetDragImage(0, x, FParts.State.Mouse.PressPoint.Y - FDragImageTop);
+            images->SetDragImage(0, x, FParts.State().Mouse.PressPoint.Y - FDragImageTop);
         }
     }
     // The tree's OnStartDrag, and the tree's drag object when that supplies none.
@@ -174,7 +175,7 @@ void TClTreeView::DoEndDrag(TObject* Target, int X, int Y) {
 
 void TClTreeView::DragFinished() {
     FDragImages.reset();
-    SetDropTarget(nullptr, FParts.State.Marks.DropAccepted);
+    SetDropTarget(nullptr, FParts.State().Marks.DropAccepted);
 }
 
 TDragImageList* TClTreeView::GetDragImages() {
@@ -185,18 +186,18 @@ TDragImageList* TClTreeView::GetDragImages() {
 
 void TClTreeView::CMDrag(TCMDrag& Message) {
     TDragRec* rec = Message.DragRec();
-    if (rec) FParts.Set(FParts.State.Drag.Object, rec->Source, "CMDrag", pcNone);
+    if (rec) FParts.Set(FParts.State().Drag.Object, rec->Source, "CMDrag", pcNone);
     InheritedMessage(Message.Message);
     if (!rec) return;
     bool allowed = FOwner->GetOptions().Drag.DragAllowed;
     auto clearTarget = [&] {
         THiddenDragImage hidden(rec->Source);
-        SetDropTarget(nullptr, FParts.State.Marks.DropAccepted);
+        SetDropTarget(nullptr, FParts.State().Marks.DropAccepted);
         if (HandleAllocated()) Update();
     };
     switch (Message.DragMessage()) {
     case dmDragEnter:
-        FParts.Set(FParts.State.Mouse.DragOver, true, "CMDrag", pcNone);
+        FParts.Set(FParts.State().Mouse.DragOver, true, "CMDrag", pcNone);
         break;
     case dmDragLeave:
         DragLeft();
@@ -230,10 +231,10 @@ void TClTreeView::DoDragOver(TObject* Source, int32_t X, int32_t Y, bool CanDrop
     TCustomClTree* tree = FOwner;
     const TClTreeDragOptions& drag = tree->GetOptions().Drag;
     DoHideLineHint();
-    int32_t count = FParts.State.Rows.Visible.GetCount();
+    int32_t count = FParts.State().Rows.Visible.GetCount();
     if (count > 0) {
-        bool up = FParts.State.Rows.TopIndex > 0 && Y <= GetItemRect(0).Height();
-        bool down = FParts.State.Rows.BottomIndex <= tree->GetTotalVisCount() &&
+        bool up = FParts.State().Rows.TopIndex > 0 && Y <= GetItemRect(0).Height();
+        bool down = FParts.State().Rows.BottomIndex <= tree->GetTotalVisCount() &&
                     Y >= GetClientHeight() - GetItemRect(count - 1).Height();
         if (up || down) {
             if (!FScrollTimer) {
@@ -247,21 +248,21 @@ void TClTreeView::DoDragOver(TObject* Source, int32_t X, int32_t Y, bool CanDrop
             }
         }
     }
-    FParts.Set(FParts.State.Marks.DropAccepted, CanDrop, "DoDragOver", pcNone);
+    FParts.Set(FParts.State().Marks.DropAccepted, CanDrop, "DoDragOver", pcNone);
     TClTreeItem* target = GetItemAtY(Y);
     if (Disabled(target)) target = nullptr;
-    if (target == FParts.State.Marks.DropTarget && !tree->GetOnDragTargetChange()) return;
+    if (target == FParts.State().Marks.DropTarget && !tree->GetOnDragTargetChange()) return;
 
     THiddenDragImage hidden(Source);
-    if (FParts.State.Marks.DropTarget) tree->InvalidateItem(FParts.State.Marks.DropTarget, true);
-    FParts.Set(FParts.State.Marks.DropTarget, target, "DoDragOver", pcNone);
+    if (FParts.State().Marks.DropTarget) tree->InvalidateItem(FParts.State().Marks.DropTarget, true);
+    FParts.Set(FParts.State().Marks.DropTarget, target, "DoDragOver", pcNone);
     {
         // The handler may delete the target: the view forgets it then.
         TClTreeItemHold hold(target);
         tree->TriggerDragTargetChangeEvent(target, target ? tree->GetItemRect(target) : TRect{}, X,
                                            Y + GetTop());
     }
-    target = FParts.State.Marks.DropTarget;
+    target = FParts.State().Marks.DropTarget;
     if (target) {
         if (drag.ExpandOnDragOver) {
             if (drag.DragExpandDelay > 0) {
@@ -277,7 +278,7 @@ void TClTreeView::DoDragOver(TObject* Source, int32_t X, int32_t Y, bool CanDrop
                 if (HandleAllocated()) Update();
             }
         }
-        if (FParts.State.Marks.DropTarget) tree->InvalidateItem(FParts.State.Marks.DropTarget, true);
+        if (FParts.State().Marks.DropTarget) tree->InvalidateItem(FParts.State().Marks.DropTarget, true);
     }
     if (HandleAllocated()) Update();
 }
@@ -285,14 +286,14 @@ void TClTreeView::DoDragOver(TObject* Source, int32_t X, int32_t Y, bool CanDrop
 bool TClTreeView::DragScroll(TObject* Source, int32_t, int32_t Y) {
     int32_t half = FOwner->GetLineHeight() / 2;
     int32_t delta = 0;
-    if (Y < half && FParts.State.Rows.TopIndex > 0)
+    if (Y < half && FParts.State().Rows.TopIndex > 0)
         delta = -1;
-    else if (Y > GetClientHeight() - half && FParts.State.Rows.BottomIndex <= FOwner->GetTotalVisCount())
+    else if (Y > GetClientHeight() - half && FParts.State().Rows.BottomIndex <= FOwner->GetTotalVisCount())
         delta = 1;
     if (delta == 0) return false;
     // The image stays hidden: the caller shows it again once the rows have moved.
     if (auto* object = dynamic_cast<TDragObject*>(Source)) object->HideDragImage();
-    SetVPosition(FParts.State.Rows.TopIndex + delta);
+    SetVPosition(FParts.State().Rows.TopIndex + delta);
     return true;
 }
 
@@ -300,29 +301,29 @@ void TClTreeView::OnScrollTimer(TObject*) {
     if (!FScrollTimer) return;
     FScrollTimer->SetEnabled(false);
     FScrollTimer->SetInterval(uint32_t(std::max(FOwner->GetOptions().Drag.DragScrollInterval, 1)));
-    int32_t count = FParts.State.Rows.Visible.GetCount();
+    int32_t count = FParts.State().Rows.Visible.GetCount();
     if (count == 0) return;
     TPoint p = ScreenToClient(Controls::Mouse.GetCursorPos());
     int32_t delta = 0;
-    if (FParts.State.Rows.TopIndex > 0 && p.Y <= GetItemRect(0).Height())
+    if (FParts.State().Rows.TopIndex > 0 && p.Y <= GetItemRect(0).Height())
         delta = -1;
-    else if (FParts.State.Rows.BottomIndex <= FOwner->GetTotalVisCount() &&
+    else if (FParts.State().Rows.BottomIndex <= FOwner->GetTotalVisCount() &&
              p.Y >= GetClientHeight() - GetItemRect(count - 1).Height())
         delta = 1;
     else
         return;
     {
-        THiddenDragImage hidden(FParts.State.Drag.Object);
-        SetVPosition(FParts.State.Rows.TopIndex + delta);
+        THiddenDragImage hidden(FParts.State().Drag.Object);
+        SetVPosition(FParts.State().Rows.TopIndex + delta);
     }
     if (FScrollTimer) FScrollTimer->SetEnabled(true);
 }
 
 void TClTreeView::OnDragExpandTimer(TObject*) {
     if (FExpandTimer) FExpandTimer->SetEnabled(false);
-    TClTreeItem* target = FParts.State.Marks.DropTarget;
+    TClTreeItem* target = FParts.State().Marks.DropTarget;
     if (!target || target->IsExpanded()) return;
-    THiddenDragImage hidden(FParts.State.Drag.Object);
+    THiddenDragImage hidden(FParts.State().Drag.Object);
     target->Expand(false);
     if (HandleAllocated()) Update();
 }
@@ -337,7 +338,7 @@ void TClTreeView::OnDropTargetDrag(TObject*, TDragState State, TOleDragObject* S
         // Gone through an edge of the view, the drag scrolls no more: the scroll timer would read a
         // pointer above or below the rows and go on scrolling.
         StopDragTimers(false);
-        SetDropTarget(nullptr, FParts.State.Marks.DropAccepted);
+        SetDropTarget(nullptr, FParts.State().Marks.DropAccepted);
         if (HandleAllocated()) Update();
     }
 }
@@ -345,7 +346,7 @@ void TClTreeView::OnDropTargetDrag(TObject*, TDragState State, TOleDragObject* S
 void TClTreeView::OnDropTargetDrop(TObject*, TOleDragObject* Source, TShiftState Shift, int X, int Y,
                                    TDragType& DragType) {
     StopDragTimers(true);
-    SetDropTarget(nullptr, FParts.State.Marks.DropAccepted);
+    SetDropTarget(nullptr, FParts.State().Marks.DropAccepted);
     if (HandleAllocated()) Update();
     FOwner->TriggerOleTargetDropEvent(Source, Shift, X, Y, DragType);
 }
@@ -366,7 +367,7 @@ void TClTreeView::DragLeft() {
 }
 
 void TClTreeView::ForgetDragItem(TClTreeItem* Item) {
-    const TClViewFrameState& frame = FParts.State.Frame;
+    const TClViewFrameState& frame = FParts.State().Frame;
     const bool held = frame.StartItem == Item || frame.Item == Item || frame.Span.FirstItem == Item ||
                       frame.Span.LastItem == Item || frame.Items.contains(Item) ||
                       frame.Widths.contains(Item);

@@ -22,14 +22,14 @@ TClTreeInplaceEditor::~TClTreeInplaceEditor() {
     TCustomClTree* tree = GetTree();
     if (tree && tree->GetView() && tree->GetView()->GetEditState().Editor == this)
         tree->GetView()->EditOperationCancelled();
-    FParts.Set(FParts.State.Editing, false, "Destroy", pcNone);
+    FParts.Set(FParts.State().Editing, false, "Destroy", pcNone);
     Unregister();
 }
 
 void TClTreeInplaceEditor::Unregister() {
     TCustomClTree* tree = GetTree();
     if (!tree) return;
-    FParts.Set(FParts.State.Tree, nullptr, "SetTree", pcNone);
+    FParts.Set(FParts.State().Tree, nullptr, "SetTree", pcNone);
     if (TClTreeInplaceManager* manager = tree->GetInplaceManager()) manager->UnregisterEditor(this);
     if (!ComponentState().Contains(csDestroying)) tree->RemoveFreeNotification(this);
 }
@@ -38,7 +38,7 @@ void TClTreeInplaceEditor::SetTree(TCustomClTree* Value) {
     if (Value == GetTree()) return;
     if (GetTree() && GetVisible()) CompleteOperation(false);
     Unregister();
-    FParts.Set(FParts.State.Tree, Value, "SetTree", pcNone);
+    FParts.Set(FParts.State().Tree, Value, "SetTree", pcNone);
     if (!Value) return;
     Value->FreeNotification(this);
     if (TClTreeInplaceManager* manager = Value->GetInplaceManager()) manager->RegisterEditor(this);
@@ -48,7 +48,7 @@ void TClTreeInplaceEditor::Notification(TComponent* AComponent, TOperation Opera
     TComponent::Notification(AComponent, Operation);
     if (Operation != opRemove || !GetTree()) return;
     // The tree goes: its view has ended the edit already.
-    if (AComponent == GetTree()) FParts.Set(FParts.State.Tree, nullptr, "SetTree", pcNone);
+    if (AComponent == GetTree()) FParts.Set(FParts.State().Tree, nullptr, "SetTree", pcNone);
 }
 
 void TClTreeInplaceEditor::ManagerGone() {
@@ -61,25 +61,25 @@ void TClTreeInplaceEditor::StartOperation() {
     bool defaultConversion = true;
     TriggerBeforeOperation(defaultConversion);
     DoStartOperation();
-    FParts.Set(FParts.State.Editing, true, "StartOperation", pcNone);
+    FParts.Set(FParts.State().Editing, true, "StartOperation", pcNone);
 }
 
 void TClTreeInplaceEditor::TriggerBeforeOperation(bool& DefaultConversion) {
     DefaultConversion = true;
-    FParts.Fire(FParts.Events.OnBeforeOperation, "OnBeforeOperation", this, DefaultConversion);
+    FParts.Fire(FParts.Events().OnBeforeOperation, "OnBeforeOperation", this, DefaultConversion);
     if (DefaultConversion && GetValueAsText().empty()) SetValueAsText(GetDefaultValueAsText());
 }
 
 void TClTreeInplaceEditor::CompleteOperation(bool Accepted) {
     // Whoever ends the edit accepted (the user's Enter, or the tree), what the editor holds is taken.
-    if (Accepted && FParts.State.Editing)
-        FParts.Set(FParts.State.ValueAsText, CurrentValueAsText(), "CompleteOperation", pcNone);
-    FParts.Set(FParts.State.Editing, false, "CompleteOperation", pcNone);
+    if (Accepted && FParts.State().Editing)
+        FParts.Set(FParts.State().ValueAsText, CurrentValueAsText(), "CompleteOperation", pcNone);
+    FParts.Set(FParts.State().Editing, false, "CompleteOperation", pcNone);
     bool defaultConversion = true;
     TriggerAfterOperation(Accepted, defaultConversion);
     // A handler may have moved the editor to another tree or none.
     TCustomForm* form = GetTree() ? Forms::GetParentForm(GetTree()) : nullptr;
-    FParts.Set(FParts.State.RefocusTree, form && form->GetActiveControl(), "CompleteOperation", pcNone);
+    FParts.Set(FParts.State().RefocusTree, form && form->GetActiveControl(), "CompleteOperation", pcNone);
     DoStopOperation(true);
     // The view ends the edit only when it is this editor's (a tree may have gone or started another).
     TClTreeView* view = GetTree() ? GetTree()->GetView() : nullptr;
@@ -92,11 +92,11 @@ void TClTreeInplaceEditor::CompleteOperation(bool Accepted) {
 
 void TClTreeInplaceEditor::TriggerAfterOperation(bool& Accepted, bool& DefaultConversion) {
     DefaultConversion = true;
-    FParts.Fire(FParts.Events.OnAfterOperation, "OnAfterOperation", this, Accepted, DefaultConversion);
+    FParts.Fire(FParts.Events().OnAfterOperation, "OnAfterOperation", this, Accepted, DefaultConversion);
 }
 
 void TClTreeInplaceEditor::TriggerValidateResult(bool& InputValid) {
-    FParts.Fire(FParts.Events.OnValidateResult, "OnValidateResult", this, InputValid);
+    FParts.Fire(FParts.Events().OnValidateResult, "OnValidateResult", this, InputValid);
 }
 
 void TClTreeInplaceEditor::DoStopOperation(bool) {
@@ -153,7 +153,7 @@ void TClTreeInplaceManager::Notification(TComponent* AComponent, TOperation Oper
 // ----- The tree --------------------------------------------------------------------------------------
 
 void TCustomClTree::EditItem(TClTreeItem* Item, int32_t SectionIndex) {
-    if (!FParts.Options.Editing.DoInplaceEdit || !FView) return;
+    if (!FParts.Options().Editing.DoInplaceEdit || !FView) return;
     if (FView->IsEditing()) {
         // Whatever the running editor raises on the way out does not stop the new edit.
         try {
@@ -166,21 +166,21 @@ void TCustomClTree::EditItem(TClTreeItem* Item, int32_t SectionIndex) {
 
 void TCustomClTree::TriggerTryEditEvent(TClTreeItem* Item, int32_t SectionIndex, TClFieldType& CellType,
                                         bool& CanEdit) {
-    FParts.Fire(FParts.Events.OnTryEdit, "OnTryEdit", this, Item, SectionIndex, CellType, CanEdit);
+    FParts.Fire(FParts.Events().OnTryEdit, "OnTryEdit", this, Item, SectionIndex, CellType, CanEdit);
 }
 
 void TCustomClTree::TriggerInplaceEditorNeeded(TClTreeItem* Item, int32_t SectionIndex,
                                                TClFieldType SupposedFieldType,
                                                TClTreeInplaceEditor*& Editor) {
     Editor = FInplaceManager ? FInplaceManager->GetSuitableEditor(SupposedFieldType) : nullptr;
-    FParts.Fire(FParts.Events.OnInplaceEditorNeeded, "OnInplaceEditorNeeded", this, Item, SectionIndex,
+    FParts.Fire(FParts.Events().OnInplaceEditorNeeded, "OnInplaceEditorNeeded", this, Item, SectionIndex,
                 SupposedFieldType, Editor);
 }
 
 // ----- The view --------------------------------------------------------------------------------------
 
 bool TClTreeView::IsEditing() const {
-    return FParts.State.Edit.Editor && FParts.State.Edit.Editor->GetVisible();
+    return FParts.State().Edit.Editor && FParts.State().Edit.Editor->GetVisible();
 }
 
 void TClTreeView::StopEditTimer() {
@@ -193,7 +193,7 @@ void TClTreeView::InitiateEditOp(TClTreeItem* Item, int32_t SectionIndex, bool I
     if (options.Columns.ShowColumns) {
         TClHeaderSections* sections = FOwner->GetHeader()->GetSections();
         TClHeaderSection* section = sections->GetSection(SectionIndex);
-        TClHeaderSection* clicked = sections->GetSectionByPos(FParts.State.Mouse.ClickColumn);
+        TClHeaderSection* clicked = sections->GetSectionByPos(FParts.State().Mouse.ClickColumn);
         if (!section || (section != clicked && !options.Editing.QuickEditMode) || !section->GetEditable())
             return;
     } else {
@@ -216,10 +216,10 @@ void TClTreeView::InitiateEditOp(TClTreeItem* Item, int32_t SectionIndex, bool I
 
 void TClTreeView::OnEditTimer(TObject*) {
     StopEditTimer();
-    TClTreeItem* item = FParts.State.Edit.PendingItem;
-    FParts.Set(FParts.State.Edit.PendingItem, nullptr, "OnEditTimer", pcNone);
-    if (FParts.State.Mouse.FrameSelecting || !item) return;
-    DoEditItem(item, FParts.State.Edit.PendingColumn);
+    TClTreeItem* item = FParts.State().Edit.PendingItem;
+    FParts.Set(FParts.State().Edit.PendingItem, nullptr, "OnEditTimer", pcNone);
+    if (FParts.State().Mouse.FrameSelecting || !item) return;
+    DoEditItem(item, FParts.State().Edit.PendingColumn);
 }
 
 namespace {
@@ -251,8 +251,8 @@ void TClTreeView::DoEditItem(TClTreeItem* Item, int32_t SectionIndex) {
     if (!Item) throw EClTreeError("ClTree item not specified");
     TClTreeItemHold hold(Item);
     // The running edit ends cancelled before the scroll to the new item, which would end it accepted.
-    if (FParts.State.Edit.Editor) DoEndEdit(true);
-    if (FParts.State.Rows.Visible.IndexOf(Item) < 0) tree->EnsureVisible(Item);
+    if (FParts.State().Edit.Editor) DoEndEdit(true);
+    if (FParts.State().Rows.Visible.IndexOf(Item) < 0) tree->EnsureVisible(Item);
     if (options.Columns.ShowColumns && SectionIndex == -1) SectionIndex = options.Columns.MainTreeColumn;
     TClHeaderSection* section = SectionIndex != -1 && tree->GetHeader()
                                     ? tree->GetHeader()->GetSections()->GetSection(SectionIndex)
@@ -284,33 +284,34 @@ void TClTreeView::DoEditItem(TClTreeItem* Item, int32_t SectionIndex) {
     // Where the editor goes: the item's row, from the main text or the column's cell on, scrolled into
     // sight first.
     EnsureLayout();
-    int32_t index = FParts.State.Rows.Visible.IndexOf(Item);
+    int32_t index = FParts.State().Rows.Visible.IndexOf(Item);
     TRect row = index >= 0 ? GetItemRect(index) : TRect{};
     const TRect& text = Item->GetTextRect();
     int32_t width = GetClientWidth();
     auto scrollTo = [&](int32_t X) {
-        if (X < FParts.State.Rows.LeftPosition || X > FParts.State.Rows.LeftPosition + width) SetHPosition(X);
+        if (X < FParts.State().Rows.LeftPosition || X > FParts.State().Rows.LeftPosition + width)
+            SetHPosition(X);
     };
     TRect cell{0, row.Top, 0, row.Bottom};
     if (!section || !options.Columns.ShowColumns) {
         scrollTo(text.Left);
         if (options.Look.RightAlignedTree) {
             cell.Left = 0;
-            cell.Right = text.Right - FParts.State.Rows.LeftPosition;
+            cell.Right = text.Right - FParts.State().Rows.LeftPosition;
         } else {
-            cell.Left = text.Left - FParts.State.Rows.LeftPosition;
+            cell.Left = text.Left - FParts.State().Rows.LeftPosition;
             cell.Right = width - 1;
         }
     } else if (options.Look.RightAlignedTree) {
         int32_t p = (SectionIndex == main ? text.Right : section->GetRight()) - width;
         scrollTo(p);
-        cell.Right = width + p - FParts.State.Rows.LeftPosition;
-        cell.Left = std::max(0, section->GetLeft() - FParts.State.Rows.LeftPosition);
+        cell.Right = width + p - FParts.State().Rows.LeftPosition;
+        cell.Left = std::max(0, section->GetLeft() - FParts.State().Rows.LeftPosition);
     } else {
         int32_t p = SectionIndex == main ? text.Left : section->GetLeft();
         scrollTo(p);
-        cell.Left = p - FParts.State.Rows.LeftPosition;
-        cell.Right = std::min(section->GetRight() - FParts.State.Rows.LeftPosition, width - 1);
+        cell.Left = p - FParts.State().Rows.LeftPosition;
+        cell.Right = std::min(section->GetRight() - FParts.State().Rows.LeftPosition, width - 1);
     }
 
     FParts.Mutate("DoEditItem", pcNone, [&](auto& p) {
@@ -327,21 +328,21 @@ void TClTreeView::DoEditItem(TClTreeItem* Item, int32_t SectionIndex) {
 }
 
 void TClTreeView::DoEndEdit(bool ByCancel) {
-    if (FParts.State.Edit.Editor) FParts.State.Edit.Editor->CompleteOperation(!ByCancel);
+    if (FParts.State().Edit.Editor) FParts.State().Edit.Editor->CompleteOperation(!ByCancel);
 }
 
 void TClTreeView::EndEditIfMoved() {
-    if (!IsEditing() || !FParts.State.Edit.Item) return;
+    if (!IsEditing() || !FParts.State().Edit.Item) return;
     EnsureLayout();
-    const int32_t index = FParts.State.Rows.Visible.IndexOf(FParts.State.Edit.Item);
+    const int32_t index = FParts.State().Rows.Visible.IndexOf(FParts.State().Edit.Item);
     const TRect row = index >= 0 ? GetItemRect(index) : TRect{};
-    const TRect& cell = FParts.State.Edit.Editor->GetCellRect();
+    const TRect& cell = FParts.State().Edit.Editor->GetCellRect();
     if (index < 0 || row.Top != cell.Top || row.Bottom != cell.Bottom) DoEndEdit(false);
 }
 
 void TClTreeView::EditOperationAccepted() {
-    TClTreeInplaceEditor* editor = FParts.State.Edit.Editor;
-    TClTreeItem* item = FParts.State.Edit.Item;
+    TClTreeInplaceEditor* editor = FParts.State().Edit.Editor;
+    TClTreeItem* item = FParts.State().Edit.Item;
     EditOperationCancelled();
     const TClTreeOptions& options = FOwner->GetOptions();
     if (!editor || !item || options.Content.VirtualityLevel != vlNone) return;

@@ -78,53 +78,55 @@ public:
 
     // The tree the editor serves; setting it moves the editor's registration to that tree.
     const TClTreeInplaceEditorParts& GetParts() const { return FParts; }
-    TCustomClTree* GetTree() const { return FParts.State.Tree; }
+    TCustomClTree* GetTree() const { return FParts.State().Tree; }
     void SetTree(TCustomClTree* Value);
-    TClFieldTypes GetTypes() const { return FParts.Options.Types; }
-    void SetTypes(TClFieldTypes Value) { FParts.Set(FParts.Options.Types, Value, "SetTypes", pcNone); }
-    const WideString& GetDefaultValueAsText() const { return FParts.Options.DefaultValueAsText; }
+    TClFieldTypes GetTypes() const { return FParts.Options().Types; }
+    void SetTypes(TClFieldTypes Value) { FParts.Set(FParts.Options().Types, Value, "SetTypes", pcNone); }
+    const WideString& GetDefaultValueAsText() const { return FParts.Options().DefaultValueAsText; }
     void SetDefaultValueAsText(const WideString& Value) {
-        FParts.Set(FParts.Options.DefaultValueAsText, Value, "SetDefaultValueAsText", pcNone);
+        FParts.Set(FParts.Options().DefaultValueAsText, Value, "SetDefaultValueAsText", pcNone);
     }
 
     // The edit in hand (set by the tree before StartOperation).
-    bool GetEditing() const { return FParts.State.Editing; }
-    TClTreeItem* GetItem() const { return FParts.State.Item; }
-    void SetItem(TClTreeItem* Value) { FParts.Set(FParts.State.Item, Value, "SetItem", pcNone); }
-    const WideString& GetValueAsText() const { return FParts.State.ValueAsText; }
+    bool GetEditing() const { return FParts.State().Editing; }
+    TClTreeItem* GetItem() const { return FParts.State().Item; }
+    void SetItem(TClTreeItem* Value) { FParts.Set(FParts.State().Item, Value, "SetItem", pcNone); }
+    const WideString& GetValueAsText() const { return FParts.State().ValueAsText; }
     void SetValueAsText(const WideString& Value) {
-        FParts.Set(FParts.State.ValueAsText, Value, "SetValueAsText", pcNone);
+        FParts.Set(FParts.State().ValueAsText, Value, "SetValueAsText", pcNone);
     }
-    int32_t GetSectionIndex() const { return FParts.State.SectionIndex; }
+    int32_t GetSectionIndex() const { return FParts.State().SectionIndex; }
     void SetSectionIndex(int32_t Value) {
-        FParts.Set(FParts.State.SectionIndex, Value, "SetSectionIndex", pcNone);
+        FParts.Set(FParts.State().SectionIndex, Value, "SetSectionIndex", pcNone);
     }
-    TClFieldType GetFieldType() const { return FParts.State.FieldType; }
+    TClFieldType GetFieldType() const { return FParts.State().FieldType; }
     void SetFieldType(TClFieldType Value) {
-        FParts.Set(FParts.State.FieldType, Value, "SetFieldType", pcNone);
+        FParts.Set(FParts.State().FieldType, Value, "SetFieldType", pcNone);
     }
     // Where the editor shows, in the view's client coordinates.
-    const TRect& GetCellRect() const { return FParts.State.CellRect; }
-    void SetCellRect(const TRect& Value) { FParts.Set(FParts.State.CellRect, Value, "SetCellRect", pcNone); }
-    bool GetRefocusTree() const { return FParts.State.RefocusTree; }
+    const TRect& GetCellRect() const { return FParts.State().CellRect; }
+    void SetCellRect(const TRect& Value) {
+        FParts.Set(FParts.State().CellRect, Value, "SetCellRect", pcNone);
+    }
+    bool GetRefocusTree() const { return FParts.State().RefocusTree; }
 
     const TInplaceOperationEvent& GetOnBeforeOperation() const {
-        return FParts.Events.OnBeforeOperation.Get();
+        return FParts.Events().OnBeforeOperation.Get();
     }
     void SetOnBeforeOperation(TInplaceOperationEvent Value) {
-        FParts.Set(FParts.Events.OnBeforeOperation, std::move(Value), "SetOnBeforeOperation");
+        FParts.Set(FParts.Events().OnBeforeOperation, std::move(Value), "SetOnBeforeOperation");
     }
     const TInplaceAfterOperationEvent& GetOnAfterOperation() const {
-        return FParts.Events.OnAfterOperation.Get();
+        return FParts.Events().OnAfterOperation.Get();
     }
     void SetOnAfterOperation(TInplaceAfterOperationEvent Value) {
-        FParts.Set(FParts.Events.OnAfterOperation, std::move(Value), "SetOnAfterOperation");
+        FParts.Set(FParts.Events().OnAfterOperation, std::move(Value), "SetOnAfterOperation");
     }
     const TInplaceValidationEvent& GetOnValidateResult() const {
-        return FParts.Events.OnValidateResult.Get();
+        return FParts.Events().OnValidateResult.Get();
     }
     void SetOnValidateResult(TInplaceValidationEvent Value) {
-        FParts.Set(FParts.Events.OnValidateResult, std::move(Value), "SetOnValidateResult");
+        FParts.Set(FParts.Events().OnValidateResult, std::move(Value), "SetOnValidateResult");
     }
 
     // Whether the editor is shown.

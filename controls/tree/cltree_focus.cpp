@@ -28,7 +28,7 @@ bool TCustomClTree::DoSetFocusedEx(TClTreeItem* Item, bool Forced, bool Delayed)
     DoChanging(Item, allowChange);
     old = GetFocused();
     if (!Forced && !allowChange) {
-        if (FParts.Options.Selection.MultiSelect && FView) FView->DoSetSelected(old);
+        if (FParts.Options().Selection.MultiSelect && FView) FView->DoSetSelected(old);
         return false;
     }
     if (Item == old) return false;
@@ -38,8 +38,8 @@ bool TCustomClTree::DoSetFocusedEx(TClTreeItem* Item, bool Forced, bool Delayed)
             old->SetStateBit(StateFocused, false);
             old->RedrawItem(true);
             FView->SetFocusedItem(nullptr);
-            if (FParts.Options.Selection.AutoExpand && Item) {
-                if (FParts.Options.Selection.AutoCollapse)
+            if (FParts.Options().Selection.AutoExpand && Item) {
+                if (FParts.Options().Selection.AutoCollapse)
                     for (TClTreeItem* p = old; p && !Item->IsUnder(p); p = p->GetParent())
                         p->Collapse(false);
                 RequestChanges({tchUpdatePending});
@@ -50,8 +50,8 @@ bool TCustomClTree::DoSetFocusedEx(TClTreeItem* Item, bool Forced, bool Delayed)
         if (Item && FView->GetFocusedItem() == Item) {
             Item->SetStateBit(StateFocused, true);
             Item->RedrawItem(true);
-            if (FParts.Options.Selection.AutoExpand) Item->Expand(false);
-            if (!FParts.State.Update.Destroying) {
+            if (FParts.Options().Selection.AutoExpand) Item->Expand(false);
+            if (!FParts.State().Update.Destroying) {
                 // The last row, cut off at the bottom, moves up into full view.
                 const TClList& rows = FView->GetVisibleList();
                 if (rows.GetCount() > 1 && rows.Last() == Item &&
@@ -59,7 +59,7 @@ bool TCustomClTree::DoSetFocusedEx(TClTreeItem* Item, bool Forced, bool Delayed)
                     FView->SetVPosition(FView->GetTopIndex() + 1);
             }
         }
-        if (FParts.Options.Selection.ChangeDelay != 0 && Delayed) {
+        if (FParts.Options().Selection.ChangeDelay != 0 && Delayed) {
             StopDelayedFocus();
             StartDelayedFocus(GetFocused());
         } else {
@@ -72,8 +72,8 @@ bool TCustomClTree::DoSetFocusedEx(TClTreeItem* Item, bool Forced, bool Delayed)
 
 void TCustomClTree::DoChanging(TClTreeItem* Item, bool& AllowChange) {
     // While items are cleared, or while focus events are muted, every change is allowed unasked.
-    if (FParts.Events.OnChanging && GetFireFocusEvents() && FParts.State.Update.ClearingCount == 0) {
-        FParts.Fire(FParts.Events.OnChanging, "OnChanging", this, Item, AllowChange);
+    if (FParts.Events().OnChanging && GetFireFocusEvents() && FParts.State().Update.ClearingCount == 0) {
+        FParts.Fire(FParts.Events().OnChanging, "OnChanging", this, Item, AllowChange);
     } else {
         // Allowed unasked, as the event it stands for.
         FParts.Raise("OnChanging", [&] { AllowChange = true; });
@@ -82,44 +82,44 @@ void TCustomClTree::DoChanging(TClTreeItem* Item, bool& AllowChange) {
 
 void TCustomClTree::DoItemFocused() {
     if (GetFireFocusEvents())
-        FParts.Fire(FParts.Events.OnItemFocused, "OnItemFocused", this);
+        FParts.Fire(FParts.Events().OnItemFocused, "OnItemFocused", this);
     else
         FParts.Raise("OnItemFocused", [] {});
 }
 
 void TCustomClTree::DoAfterSelectionChange() {
-    FParts.Fire(FParts.Events.OnAfterSelectionChange, "OnAfterSelectionChange", this);
+    FParts.Fire(FParts.Events().OnAfterSelectionChange, "OnAfterSelectionChange", this);
 }
 
 void TCustomClTree::TriggerItemSelectedChangeEvent(TClTreeItem* Item) {
-    if (!FParts.State.Update.Destroying)
-        FParts.Fire(FParts.Events.OnItemSelectedChange, "OnItemSelectedChange", this, Item);
+    if (!FParts.State().Update.Destroying)
+        FParts.Fire(FParts.Events().OnItemSelectedChange, "OnItemSelectedChange", this, Item);
     else
         FParts.Raise("OnItemSelectedChange", [] {});
 }
 
 void TCustomClTree::SetFireFocusEvents(bool Value) {
-    FParts.Set(FParts.State.Focus.EventsMuted, FParts.State.Focus.EventsMuted + (Value ? -1 : 1),
+    FParts.Set(FParts.State().Focus.EventsMuted, FParts.State().Focus.EventsMuted + (Value ? -1 : 1),
                "SetFireFocusEvents", pcNone);
 }
 
 void TCustomClTree::StartDelayedFocus(TClTreeItem* Item) {
     if (!FDelayTimer) return;
     FDelayTimer->SetEnabled(false);
-    FParts.Set(FParts.State.Focus.DelayedItem, Item, "StartDelayedFocus", pcNone);
-    FDelayTimer->SetInterval(static_cast<uint32_t>(std::max(FParts.Options.Selection.ChangeDelay, 1)));
+    FParts.Set(FParts.State().Focus.DelayedItem, Item, "StartDelayedFocus", pcNone);
+    FDelayTimer->SetInterval(static_cast<uint32_t>(std::max(FParts.Options().Selection.ChangeDelay, 1)));
     FDelayTimer->SetEnabled(true);
 }
 
 void TCustomClTree::StopDelayedFocus() {
     if (FDelayTimer) FDelayTimer->SetEnabled(false);
-    FParts.Set(FParts.State.Focus.DelayedItem, nullptr, "StopDelayedFocus", pcNone);
+    FParts.Set(FParts.State().Focus.DelayedItem, nullptr, "StopDelayedFocus", pcNone);
 }
 
 void TCustomClTree::OnDelayTimer(TObject*) {
     FDelayTimer->SetEnabled(false);
-    TClTreeItem* armed = FParts.State.Focus.DelayedItem;
-    FParts.Set(FParts.State.Focus.DelayedItem, nullptr, "OnDelayTimer", pcNone);
+    TClTreeItem* armed = FParts.State().Focus.DelayedItem;
+    FParts.Set(FParts.State().Focus.DelayedItem, nullptr, "OnDelayTimer", pcNone);
     // A deleted item is forgotten as it goes, so a match is the same item still focused.
     if (armed && armed == GetFocused()) DoItemFocused();
 }
@@ -132,7 +132,7 @@ TClTreeItem* TCustomClTree::GetSelected() const {
 
 void TCustomClTree::SetSelected(TClTreeItem* Item) {
     FParts.Mutate("SetSelected", pcNone, [&] {
-        if (!FParts.Options.Selection.MultiSelect)
+        if (!FParts.Options().Selection.MultiSelect)
             SetFocused(Item);
         else if (FView)
             FView->SetSelectedItem(Item);
@@ -144,12 +144,12 @@ void TCustomClTree::ForgetSelected(TClTreeItem* Item) {
 }
 
 int32_t TCustomClTree::GetSelCount() const {
-    if (FParts.Options.Selection.MultiSelect) return FSelectedList ? FSelectedList->GetCount() : 0;
+    if (FParts.Options().Selection.MultiSelect) return FSelectedList ? FSelectedList->GetCount() : 0;
     return GetFocused() ? 1 : 0;
 }
 
 TClTreeItem* TCustomClTree::GetNextSelected(TClTreeItem* Prev) const {
-    if (!FParts.Options.Selection.MultiSelect) return Prev ? nullptr : GetFocused();
+    if (!FParts.Options().Selection.MultiSelect) return Prev ? nullptr : GetFocused();
     if (!FSelectedList || FSelectedList->GetCount() == 0) return nullptr;
     if (!Prev) return static_cast<TClTreeItem*>(FSelectedList->First());
     int32_t i = FSelectedList->IndexOf(Prev);
@@ -159,7 +159,7 @@ TClTreeItem* TCustomClTree::GetNextSelected(TClTreeItem* Prev) const {
 
 void TCustomClTree::AllSelected(TClList* List) const {
     if (!List) return;
-    if (FParts.Options.Selection.MultiSelect && FSelectedList) {
+    if (FParts.Options().Selection.MultiSelect && FSelectedList) {
         List->Assign(FSelectedList.get());
         return;
     }
@@ -181,7 +181,7 @@ void TCustomClTree::AllSelectedEx(TClList* List, bool Order) const {
 }
 
 void TCustomClTree::DeselectOne(TClTreeItem* Item) {
-    FParts.Set(FParts.State.Focus.SelectionChanged, true, "DeselectOne", pcNone);
+    FParts.Set(FParts.State().Focus.SelectionChanged, true, "DeselectOne", pcNone);
     Item->SetStateBit(StateSelected, false);
     Item->SetSelectionWord(Item->GetSelectionWord() & ~2u);
     ForgetSelected(Item);
@@ -194,9 +194,9 @@ void TCustomClTree::DeselectAll() {
 }
 
 void TCustomClTree::DeselectAllEx(bool IncludeHidden) {
-    if (!FParts.Options.Selection.MultiSelect || !FSelectedList) return;
+    if (!FParts.Options().Selection.MultiSelect || !FSelectedList) return;
     TUpdateBracket bracket(this);
-    if (IncludeHidden || !FParts.Options.Content.FilteredVisibility) {
+    if (IncludeHidden || !FParts.Options().Content.FilteredVisibility) {
         // Every item is deselected while the list still holds them all, then the list is emptied.
         std::vector<TClTreeItem*> selected;
         selected.reserve(static_cast<size_t>(FSelectedList->GetCount()));
@@ -233,7 +233,7 @@ void TCustomClTree::ReserveSelection(int32_t More) {
 }
 
 bool TCustomClTree::HiddenByFilter(const TClTreeItem* Item) const {
-    return FParts.Options.Content.FilteredVisibility && !Item->GetFullyVisible();
+    return FParts.Options().Content.FilteredVisibility && !Item->GetFullyVisible();
 }
 
 namespace {
@@ -258,10 +258,10 @@ template <typename F> void WalkItems(TClTreeItems* Items, bool SkipHidden, bool 
 } // namespace
 
 void TCustomClTree::WalkSelection(bool Invert, bool SkipHidden, bool SkipCollapsed) {
-    if (!FParts.Options.Selection.MultiSelect) return;
+    if (!FParts.Options().Selection.MultiSelect) return;
     TUpdateBracket bracket(this);
     ReserveSelection(FItems->GetCount());
-    bool skipHidden = SkipHidden && FParts.Options.Content.FilteredVisibility;
+    bool skipHidden = SkipHidden && FParts.Options().Content.FilteredVisibility;
     if (!Invert) {
         WalkItems(FItems.get(), skipHidden, SkipCollapsed, [](TClTreeItem* Item) {
             if (!Item->GetSelected()) Item->SetSelected(true);
@@ -292,7 +292,7 @@ void TCustomClTree::WalkSelection(bool Invert, bool SkipHidden, bool SkipCollaps
 }
 
 void TCustomClTree::SelectAll() {
-    WalkSelection(false, true, FParts.Options.Content.FilteredVisibility);
+    WalkSelection(false, true, FParts.Options().Content.FilteredVisibility);
 }
 
 void TCustomClTree::SelectAllEx(bool IncludeHidden) {
@@ -300,7 +300,7 @@ void TCustomClTree::SelectAllEx(bool IncludeHidden) {
 }
 
 void TCustomClTree::InvertSelection() {
-    WalkSelection(true, true, FParts.Options.Content.FilteredVisibility);
+    WalkSelection(true, true, FParts.Options().Content.FilteredVisibility);
 }
 
 void TCustomClTree::InvertSelectionEx(bool IncludeHidden) {
@@ -326,7 +326,7 @@ void TCustomClTree::WalkRange(TClTreeItem* From, TClTreeItem* To, bool IncludeCo
         int32_t next = !item->IsExpanded() && !IncludeCollapsed
                            ? FItems->GetAbsIndex(item->GetLastSubItem()) + 1
                            : i + 1;
-        if (SelectDisabled || FParts.Options.Selection.IgnoreEnabled || item->GetEnabled())
+        if (SelectDisabled || FParts.Options().Selection.IgnoreEnabled || item->GetEnabled())
             item->SetSelected(true);
         i = std::max(next, i + 1);
     }
@@ -338,7 +338,7 @@ void TCustomClTree::SelectRange(TClTreeItem* From, TClTreeItem* To) {
 
 void TCustomClTree::SelectRange2(TClTreeItem* From, TClTreeItem* To, bool IncludeCollapsed,
                                  bool SelectDisabled) {
-    if (!FParts.Options.Selection.MultiSelect || From == To) return;
+    if (!FParts.Options().Selection.MultiSelect || From == To) return;
     WalkRange(From, To, IncludeCollapsed, SelectDisabled, false);
 }
 
@@ -348,8 +348,8 @@ void TCustomClTree::SelectRangeEx(TClTreeItem* From, TClTreeItem* To, bool Inclu
 
 void TCustomClTree::SelectRangeEx2(TClTreeItem* From, TClTreeItem* To, bool IncludeCollapsed,
                                    bool SelectDisabled, bool IncludeHidden) {
-    if (!FParts.Options.Selection.MultiSelect || From == To) return;
-    if (IncludeHidden || !FParts.Options.Content.FilteredVisibility) {
+    if (!FParts.Options().Selection.MultiSelect || From == To) return;
+    if (IncludeHidden || !FParts.Options().Content.FilteredVisibility) {
         SelectRange2(From, To, IncludeCollapsed, SelectDisabled);
         return;
     }
@@ -372,11 +372,11 @@ void TCustomClTree::RefocusAndSelect() {
 }
 
 void TCustomClTree::SetMultiSelect(bool Value) {
-    if (Value == FParts.Options.Selection.MultiSelect) return;
+    if (Value == FParts.Options().Selection.MultiSelect) return;
     TUpdateBracket bracket(this);
     RequestChanges({tchUpdatePending});
     if (Value) {
-        FParts.Set(FParts.Options.Selection.MultiSelect, true, "SetMultiSelect", pcNone);
+        FParts.Set(FParts.Options().Selection.MultiSelect, true, "SetMultiSelect", pcNone);
         FSelectedList = std::make_unique<TClList>();
         if (TClTreeItem* selected = GetSelected()) {
             selected->SetSelectionWord(selected->GetSelectionWord() | 2u);
@@ -386,7 +386,7 @@ void TCustomClTree::SetMultiSelect(bool Value) {
         return;
     }
     DeselectAllEx(true);
-    FParts.Set(FParts.Options.Selection.MultiSelect, false, "SetMultiSelect", pcNone);
+    FParts.Set(FParts.Options().Selection.MultiSelect, false, "SetMultiSelect", pcNone);
     FSelectedList.reset();
     // The single-select view keeps its selected item in step with the focus.
     if (TClTreeItem* selected = GetSelected()) {
@@ -398,10 +398,10 @@ void TCustomClTree::SetMultiSelect(bool Value) {
 }
 
 void TCustomClTree::SetMultiSelectLevel(int32_t Value) {
-    if (Value == FParts.Options.Selection.MultiSelectLevel) return;
+    if (Value == FParts.Options().Selection.MultiSelectLevel) return;
     TUpdateBracket bracket(this);
     RequestChanges({tchUpdatePending});
-    FParts.Set(FParts.Options.Selection.MultiSelectLevel, Value, "SetMultiSelectLevel", pcNone);
+    FParts.Set(FParts.Options().Selection.MultiSelectLevel, Value, "SetMultiSelectLevel", pcNone);
     DeselectAllEx(true);
     RefocusAndSelect();
 }
@@ -499,8 +499,8 @@ void TCustomClTree::WMKillFocus(TMessage& Message) {
 }
 
 void TCustomClTree::ViewFocusChanged() {
-    if (Clflatborder::FollowsActivity(FParts.Options.Frame.Border) ||
-        FParts.Options.Frame.UseCustomScrollBars)
+    if (Clflatborder::FollowsActivity(FParts.Options().Frame.Border) ||
+        FParts.Options().Frame.UseCustomScrollBars)
         UpdateFrame();
 }
 

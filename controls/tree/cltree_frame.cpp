@@ -21,23 +21,23 @@ using namespace Cltree;
 
 void TCustomClTree::WMNCCalcSize(TWMNCCalcSize& Message) {
     TRect& r = Message.CalcValidRects() ? Message.CalcSize_Params()->rgrc[0] : *Message.Rect();
-    if (!FParts.Options.Frame.UseCustomScrollBars) InheritedMessage(Message.Message);
-    if (FParts.Options.Frame.BorderStyle != bsSingle) return;
+    if (!FParts.Options().Frame.UseCustomScrollBars) InheritedMessage(Message.Message);
+    if (FParts.Options().Frame.BorderStyle != bsSingle) return;
     bool ctl3D = GetCtl3D();
     const int cx = Windows::GetSystemMetrics(ctl3D ? SM_CXEDGE : SM_CXBORDER);
     const int cy = Windows::GetSystemMetrics(ctl3D ? SM_CYEDGE : SM_CYBORDER);
     // With the custom bars the border is all the frame holds: the window's own bars get no room.
-    if (FParts.Options.Frame.UseCustomScrollBars) {
+    if (FParts.Options().Frame.UseCustomScrollBars) {
         r.Left += cx;
         r.Top += cy;
         r.Right -= cx;
         r.Bottom -= cy;
         Message.Message.Result = 0;
     }
-    if (!FParts.Options.Frame.Border.BorderSides.Contains(ebsLeft)) r.Left -= cx;
-    if (!FParts.Options.Frame.Border.BorderSides.Contains(ebsTop)) r.Top -= cy;
-    if (!FParts.Options.Frame.Border.BorderSides.Contains(ebsRight)) r.Right += cx;
-    if (!FParts.Options.Frame.Border.BorderSides.Contains(ebsBottom)) r.Bottom += cy;
+    if (!FParts.Options().Frame.Border.BorderSides.Contains(ebsLeft)) r.Left -= cx;
+    if (!FParts.Options().Frame.Border.BorderSides.Contains(ebsTop)) r.Top -= cy;
+    if (!FParts.Options().Frame.Border.BorderSides.Contains(ebsRight)) r.Right += cx;
+    if (!FParts.Options().Frame.Border.BorderSides.Contains(ebsBottom)) r.Bottom += cy;
     if (r.Right < r.Left) r.Right = r.Left;
     if (r.Bottom < r.Top) r.Bottom = r.Top;
 }
@@ -45,7 +45,7 @@ void TCustomClTree::WMNCCalcSize(TWMNCCalcSize& Message) {
 void TCustomClTree::WMNCHitTest(TMessage& Message) {
     InheritedMessage(Message);
     // Where the window's own bars would lie, the custom bars' host has only its border.
-    if (FParts.Options.Frame.UseCustomScrollBars &&
+    if (FParts.Options().Frame.UseCustomScrollBars &&
         (Message.Result == HTHSCROLL || Message.Result == HTVSCROLL))
         Message.Result = HTBORDER;
 }
@@ -53,19 +53,19 @@ void TCustomClTree::WMNCHitTest(TMessage& Message) {
 // ----- The border ------------------------------------------------------------------------------------
 
 bool TCustomClTree::BorderActive() {
-    return Focused() || FParts.State.Frame.MouseInside;
+    return Focused() || FParts.State().Frame.MouseInside;
 }
 
 TScrollStyle TCustomClTree::ShownScrollStyle() const {
-    if (FParts.State.Frame.HScrollShown && FParts.State.Frame.VScrollShown) return ssBoth;
-    if (FParts.State.Frame.HScrollShown) return ssHorizontal;
-    if (FParts.State.Frame.VScrollShown) return ssVertical;
+    if (FParts.State().Frame.HScrollShown && FParts.State().Frame.VScrollShown) return ssBoth;
+    if (FParts.State().Frame.HScrollShown) return ssHorizontal;
+    if (FParts.State().Frame.VScrollShown) return ssVertical;
     return ssNone;
 }
 
 void TCustomClTree::DrawFlatBorderEx(HDC DC, bool HorzTracking, bool VertTracking) {
     if (!HandleAllocated() || !DC) return;
-    const TClTreeFrameOptions& f = FParts.Options.Frame;
+    const TClTreeFrameOptions& f = FParts.Options().Frame;
     const bool themed = IsThemeApplied();
     const bool single = f.BorderStyle == bsSingle;
     if (themed && single) {
@@ -89,7 +89,7 @@ void TCustomClTree::DrawFlatBorderEx(HDC DC, bool HorzTracking, bool VertTrackin
     }
     TClFlatBorderLook look = Clflatborder::LookOf(this, f.Border, BorderActive());
     look.Single = single && !themed;
-    look.BackColor = FParts.Options.Look.BkColor;
+    look.BackColor = FParts.Options().Look.BkColor;
     if (!f.Border.Flat && f.UseCustomScrollBars) look.Kind = fbtSunken;
     if (look.Kind == fbtRaised) look.Kind = fbtRaisedOuter;
     // The window's own bars, when they serve, are drawn flat over what the window drew, at their own size.
@@ -103,19 +103,19 @@ void TCustomClTree::DrawFlatBorderEx(HDC DC, bool HorzTracking, bool VertTrackin
 }
 
 void TCustomClTree::UpdateFrame() {
-    if (FParts.Options.Frame.BorderStyle == bsSingle) Clflatborder::InvalidateFrame(this);
+    if (FParts.Options().Frame.BorderStyle == bsSingle) Clflatborder::InvalidateFrame(this);
 }
 
 void TCustomClTree::Paint() {
-    if (((FParts.Options.Frame.Border.Flat || FParts.Options.Frame.UseCustomScrollBars) &&
-         FParts.Options.Frame.BorderStyle == bsSingle) ||
+    if (((FParts.Options().Frame.Border.Flat || FParts.Options().Frame.UseCustomScrollBars) &&
+         FParts.Options().Frame.BorderStyle == bsSingle) ||
         IsThemeApplied()) {
         const TWindowDC frame(GetHandle());
         DrawFlatBorderEx(frame.Get(), false, false);
     }
     // Only the corner between two shown bars is the tree's own; the children cover the rest.
-    if (!FParts.State.Frame.VScrollShown || !FParts.State.Frame.HScrollShown ||
-        !FParts.Options.Frame.UseCustomScrollBars)
+    if (!FParts.State().Frame.VScrollShown || !FParts.State().Frame.HScrollShown ||
+        !FParts.Options().Frame.UseCustomScrollBars)
         return;
     TRect v = FVScrollBar->GetBoundsRect();
     TRect corner{v.Left, v.Bottom, v.Right, FHScrollBar->GetBoundsRect().Bottom};
@@ -131,9 +131,10 @@ void TCustomClTree::Paint() {
 }
 
 void TCustomClTree::WMNCPaint(TMessage& Message) {
-    if (!FParts.Options.Frame.UseCustomScrollBars) TClXPThemedControl::WMNCPaint(Message);
-    if ((FParts.Options.Frame.Border.Flat || FParts.Options.Frame.UseCustomScrollBars || IsThemeApplied()) &&
-        FParts.Options.Frame.BorderStyle == bsSingle) {
+    if (!FParts.Options().Frame.UseCustomScrollBars) TClXPThemedControl::WMNCPaint(Message);
+    if ((FParts.Options().Frame.Border.Flat || FParts.Options().Frame.UseCustomScrollBars ||
+         IsThemeApplied()) &&
+        FParts.Options().Frame.BorderStyle == bsSingle) {
         TWindowDC dc(GetHandle());
         if (dc.Get()) DrawFlatBorderEx(dc.Get(), false, false);
         Message.Result = 0;
@@ -142,21 +143,22 @@ void TCustomClTree::WMNCPaint(TMessage& Message) {
 
 void TCustomClTree::WMEnable(TMessage& Message) {
     InheritedMessage(Message);
-    if ((FParts.Options.Frame.Border.Flat || FParts.Options.Frame.UseCustomScrollBars) && !IsThemeApplied())
+    if ((FParts.Options().Frame.Border.Flat || FParts.Options().Frame.UseCustomScrollBars) &&
+        !IsThemeApplied())
         Clflatborder::InvalidateFrame(this);
 }
 
 void TCustomClTree::CMMouseEnter(TMessage& Message) {
     InheritedMessage(Message);
-    FParts.Set(FParts.State.Frame.MouseInside, true, "CMMouseEnter", pcNone);
-    if (Clflatborder::FollowsActivity(FParts.Options.Frame.Border) && !Focused() && !IsThemeApplied())
+    FParts.Set(FParts.State().Frame.MouseInside, true, "CMMouseEnter", pcNone);
+    if (Clflatborder::FollowsActivity(FParts.Options().Frame.Border) && !Focused() && !IsThemeApplied())
         Clflatborder::InvalidateFrame(this);
 }
 
 void TCustomClTree::CMMouseLeave(TMessage& Message) {
-    FParts.Set(FParts.State.Frame.MouseInside, false, "CMMouseLeave", pcNone);
+    FParts.Set(FParts.State().Frame.MouseInside, false, "CMMouseLeave", pcNone);
     InheritedMessage(Message);
-    if (Clflatborder::FollowsActivity(FParts.Options.Frame.Border) && !Focused() && !IsThemeApplied())
+    if (Clflatborder::FollowsActivity(FParts.Options().Frame.Border) && !Focused() && !IsThemeApplied())
         Clflatborder::InvalidateFrame(this);
 }
 
@@ -182,7 +184,7 @@ int32_t TCustomClTree::GetCheckBoxSize() {
                                                        TS_TRUE, &size) == S_OK)
             return std::max<int32_t>(size.cx, size.cy);
     }
-    return FParts.Options.Look.CheckBoxSize;
+    return FParts.Options().Look.CheckBoxSize;
 }
 
 // ----- The form hook ---------------------------------------------------------------------------------
@@ -192,7 +194,7 @@ void TCustomClTree::UpdateFormHook() {
     if (FFormHook && (!form || FFormHook->GetControl() != form)) {
         // The tree left the form the hook watches: what that form was doing no longer concerns it.
         FFormHook.reset();
-        FParts.Set(FParts.State.Frame.FormSizing, false, "UpdateFormHook", pcNone);
+        FParts.Set(FParts.State().Frame.FormSizing, false, "UpdateFormHook", pcNone);
     }
     if (!form) return;
     if (!FFormHook) {
@@ -211,7 +213,7 @@ void TCustomClTree::OnBeforeHook(TObject*, TMessage& Message, bool&) {
     // A container that moved the tree to another form without the tree's window being made again leaves
     // the hook on the old form until the window is made: that form's sizing is not the tree's.
     if (!FFormHook || FFormHook->GetControl() != Forms::GetParentForm(this)) return;
-    FParts.Set(FParts.State.Frame.FormSizing, Message.Msg == WM_ENTERSIZEMOVE, "OnBeforeHook", pcNone);
+    FParts.Set(FParts.State().Frame.FormSizing, Message.Msg == WM_ENTERSIZEMOVE, "OnBeforeHook", pcNone);
 }
 
 void TCustomClTree::SetDoubleBuffered(bool Value) {
@@ -242,53 +244,53 @@ void TCustomClTree::WMWindowPosChanged(TMessage& Message) {
 // ----- Border options --------------------------------------------------------------------------------
 
 void TCustomClTree::SetFlat(bool Value) {
-    if (!FParts.Set(FParts.Options.Frame.Border.Flat, Value, "SetFlat", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Frame.Border.Flat, Value, "SetFlat", pcNone)) return;
     if (Value) SetCtl3D(true);
     UpdateFrame();
 }
 
 void TCustomClTree::SetFlatFocusedScrollbars(bool Value) {
-    if (!FParts.Set(FParts.Options.Frame.Border.FlatFocusedScrollBars, Value, "SetFlatFocusedScrollbars",
+    if (!FParts.Set(FParts.Options().Frame.Border.FlatFocusedScrollBars, Value, "SetFlatFocusedScrollbars",
                     pcNone))
         return;
-    if (Focused() && !FParts.Options.Frame.UseCustomScrollBars && !IsThemeApplied())
+    if (Focused() && !FParts.Options().Frame.UseCustomScrollBars && !IsThemeApplied())
         Clflatborder::InvalidateFrame(this);
 }
 
 void TCustomClTree::SetActiveBorderType(TClFlatBorderType Value) {
-    if (!FParts.Set(FParts.Options.Frame.Border.ActiveBorderType, Value, "SetActiveBorderType", pcNone))
+    if (!FParts.Set(FParts.Options().Frame.Border.ActiveBorderType, Value, "SetActiveBorderType", pcNone))
         return;
-    if (Focused() || FParts.State.Frame.MouseInside || FParts.Options.Frame.UseCustomScrollBars)
+    if (Focused() || FParts.State().Frame.MouseInside || FParts.Options().Frame.UseCustomScrollBars)
         UpdateFrame();
 }
 
 void TCustomClTree::SetInactiveBorderType(TClFlatBorderType Value) {
-    if (!FParts.Set(FParts.Options.Frame.Border.InactiveBorderType, Value, "SetInactiveBorderType", pcNone))
+    if (!FParts.Set(FParts.Options().Frame.Border.InactiveBorderType, Value, "SetInactiveBorderType", pcNone))
         return;
-    if ((!Focused() && !FParts.State.Frame.MouseInside) || FParts.Options.Frame.UseCustomScrollBars)
+    if ((!Focused() && !FParts.State().Frame.MouseInside) || FParts.Options().Frame.UseCustomScrollBars)
         UpdateFrame();
 }
 
 void TCustomClTree::SetLineBorderActiveColor(TColor Value) {
-    if (!FParts.Set(FParts.Options.Frame.Border.LineBorderActiveColor, Value, "SetLineBorderActiveColor",
+    if (!FParts.Set(FParts.Options().Frame.Border.LineBorderActiveColor, Value, "SetLineBorderActiveColor",
                     pcNone))
         return;
-    if (FParts.Options.Frame.Border.Flat && (Focused() || FParts.State.Frame.MouseInside)) UpdateFrame();
+    if (FParts.Options().Frame.Border.Flat && (Focused() || FParts.State().Frame.MouseInside)) UpdateFrame();
 }
 
 void TCustomClTree::SetLineBorderInactiveColor(TColor Value) {
-    if (!FParts.Set(FParts.Options.Frame.Border.LineBorderInactiveColor, Value, "SetLineBorderInactiveColor",
-                    pcNone))
+    if (!FParts.Set(FParts.Options().Frame.Border.LineBorderInactiveColor, Value,
+                    "SetLineBorderInactiveColor", pcNone))
         return;
-    if (FParts.Options.Frame.Border.Flat && !Focused() && !FParts.State.Frame.MouseInside) UpdateFrame();
+    if (FParts.Options().Frame.Border.Flat && !Focused() && !FParts.State().Frame.MouseInside) UpdateFrame();
 }
 
 void TCustomClTree::SetBorderSides(TClBorderSides Value) {
-    if (!FParts.Set(FParts.Options.Frame.Border.BorderSides, Value, "SetBorderSides", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Frame.Border.BorderSides, Value, "SetBorderSides", pcNone)) return;
     if (HandleAllocated()) RecreateWnd();
 }
 
 void TCustomClTree::SetBorderStyle(TBorderStyle Value) {
-    if (!FParts.Set(FParts.Options.Frame.BorderStyle, Value, "SetBorderStyle", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Frame.BorderStyle, Value, "SetBorderStyle", pcNone)) return;
     if (HandleAllocated()) RecreateWnd();
 }

@@ -28,13 +28,13 @@ void TCustomClTree::OnHeaderSectionResize(TObject*, TClHeaderSection* Section) {
     TUpdateBracket bracket(this);
     if (Section) DoOnColumnResize(Section->GetIndex());
     RequestChanges({tchUpdatePending, tchInvalidateRows, tchRebuildVisibleList});
-    if (FParts.Options.Look.VerticalLines) RequestChanges({tchInvalidateClient});
+    if (FParts.Options().Look.VerticalLines) RequestChanges({tchInvalidateClient});
 }
 
 void TCustomClTree::OnHeaderSectionClick(TObject*, TClHeaderSection* Section) {
     if (!Section || !FHeader) return;
     DoColumnClick(Section->GetIndex());
-    if (!SortsOnClick(FParts.Options.Sorting.SortMode)) return;
+    if (!SortsOnClick(FParts.Options().Sorting.SortMode)) return;
     // The click handler may have deleted the section.
     if (FHeader->GetSections()->IndexOfSection(Section) < 0) return;
     TUpdateBracket bracket(this);
@@ -61,7 +61,7 @@ void TCustomClTree::OnHeaderSectionClick(TObject*, TClHeaderSection* Section) {
         SetSortSection(Section->GetIndex());
         switch (Section->GetSortMode()) {
         case hsmNone:
-            Section->SetSortMode(FParts.Options.Sorting.SortDir == sdAscend ? hsmAscend : hsmDescend);
+            Section->SetSortMode(FParts.Options().Sorting.SortDir == sdAscend ? hsmAscend : hsmDescend);
             break;
         case hsmAscend:
             Section->SetSortMode(hsmDescend);
@@ -86,12 +86,12 @@ void TCustomClTree::OnHeaderSectionDelete(TObject*, TClHeaderSection*) {
     TClHeaderSections* sections = FHeader->GetSections();
     if (sections->GetCount() == 0) SetShowHeader(false);
     TUpdateBracket bracket(this);
-    RequestChanges({FParts.Options.Columns.ShowColumns ? tchRebuildVisibleList : tchStaleHRange});
+    RequestChanges({FParts.Options().Columns.ShowColumns ? tchRebuildVisibleList : tchStaleHRange});
     AlignPieces();
-    if (FParts.Options.Sorting.SortSection >= sections->GetCount()) SetSortSection(-1);
+    if (FParts.Options().Sorting.SortSection >= sections->GetCount()) SetSortSection(-1);
     // The sections that went have left the further sort keys already (HeaderSectionGone); with click
     // sorting the order they gave is made again without them.
-    if (std::exchange(FSortSectionGone, false) && SortsOnClick(FParts.Options.Sorting.SortMode))
+    if (std::exchange(FSortSectionGone, false) && SortsOnClick(FParts.Options().Sorting.SortMode))
         RequestChanges({tchSortPending});
     RequestChanges({tchUpdatePending});
 }
@@ -119,7 +119,7 @@ void TCustomClTree::OnHeaderSectionCreate(TObject*, TClHeaderSection*) {
 
 void TCustomClTree::OnHeaderSectionChange(TObject*, TClHeaderSection* Section, TSectionChangeMode Change) {
     if (!Section || !Section->GetVisible()) return;
-    if (Change == scmAlign || (Change == scmStyle && FParts.Options.Look.OwnerDrawByColumn))
+    if (Change == scmAlign || (Change == scmStyle && FParts.Options().Look.OwnerDrawByColumn))
         this->Change({tchInvalidateClient, tchUpdatePending});
     else if (Change == scmPassword)
         InvalidateView();
@@ -137,7 +137,7 @@ void TCustomClTree::OnHeaderCollapse(TObject*, TClHeaderSection* Section) {
 
 void TCustomClTree::OnHeaderSectionLookup(TObject*, TClHeaderSection* Section, AnsiString& Text) {
     TriggerHeaderLookupEvent(Section, Text);
-    if (!FParts.Options.Editing.AutoLookup || !Section) return;
+    if (!FParts.Options().Editing.AutoLookup || !Section) return;
     // The handler may have deleted the section.
     if (FHeader->GetSections()->IndexOfSection(Section) < 0) return;
     int32_t column = Section->GetIndex();
@@ -166,7 +166,7 @@ void TCustomClTree::DoHeaderResize() {
     if (!FView || FView->GetPainting()) return;
     TUpdateBracket bracket(this);
     RequestChanges({tchUpdatePending, tchInvalidateRows, tchRebuildVisibleList});
-    if (FHeader->GetHeight() != FParts.State.Frame.LayoutHeaderHeight) {
+    if (FHeader->GetHeight() != FParts.State().Frame.LayoutHeaderHeight) {
         RequestChanges({tchInvalidateClient, tchRecount});
         AlignPieces();
     }
@@ -177,7 +177,7 @@ void TCustomClTree::HeaderSectionAutoSizeHandler(TObject* Header, TClHeaderSecti
     if (!Section) return;
     if (Section->GetAutoSize()) {
         AutoSizeColumn(Section->GetIndex());
-    } else if (FParts.Options.Columns.AutoResizeColumns) {
+    } else if (FParts.Options().Columns.AutoResizeColumns) {
         // The header reports the new width through its resize event, which reaches
         // OnHeaderSectionResize.
         Section->SetWidth(
@@ -213,7 +213,7 @@ TSortTypes TCustomClTree::SectionTypeToSortType(TClFieldType FieldType) {
 }
 
 void TCustomClTree::SetSortSection(int32_t Value) {
-    FParts.Set(FParts.Options.Sorting.SortSection, Value, "SetSortSection", pcNone);
+    FParts.Set(FParts.Options().Sorting.SortSection, Value, "SetSortSection", pcNone);
     if (FSortSections) FSortSections->Clear();
 }
 

@@ -33,9 +33,9 @@ bool IsHideMessage(UINT Msg) {
 } // namespace
 
 void TClTreeView::ArmLineHint(int32_t X, int32_t Y) {
-    if (FOwner->GetOptions().Hints.LineHintMode == shmNone || FParts.State.Mouse.FrameSelecting) return;
+    if (FOwner->GetOptions().Hints.LineHintMode == shmNone || FParts.State().Mouse.FrameSelecting) return;
     DoHideLineHint();
-    FParts.Set(FParts.State.Hint.Point, TPoint{X, Y}, "ArmLineHint", pcNone);
+    FParts.Set(FParts.State().Hint.Point, TPoint{X, Y}, "ArmLineHint", pcNone);
     if (!FHintTimer) {
         FHintTimer = std::make_unique<TTimer>(nullptr);
         FHintTimer->SetEnabled(false);
@@ -47,14 +47,14 @@ void TClTreeView::ArmLineHint(int32_t X, int32_t Y) {
 
 void TClTreeView::OnHintTimer(TObject*) {
     const TClTreeOptions& options = FOwner->GetOptions();
-    if (FParts.State.Hint.Item) {
+    if (FParts.State().Hint.Item) {
         DoHideLineHint();
         return;
     }
     if (IsEditing()) return;
     if (FHintTimer) FHintTimer->SetEnabled(false);
     if (!FOwner->HandleAllocated() || FOwner->ComponentState().Contains(csDesigning)) return;
-    TryStartHint(FParts.State.Hint.Point.X, FParts.State.Hint.Point.Y);
+    TryStartHint(FParts.State().Hint.Point.X, FParts.State().Hint.Point.Y);
     if (options.Hints.HideHintOnTimer && FHintTimer) {
         int32_t timeout = options.Hints.LineHintTimeout;
         FHintTimer->SetInterval(
@@ -87,9 +87,9 @@ void TClTreeView::TryStartHint(int32_t X, int32_t Y) {
                 : nullptr;
         int32_t locked = FOwner->GetHeader() && FOwner->GetHeader()->GetVisible() && main &&
                                  main == FOwner->GetHeader()->GetLockedSection()
-                             ? -FParts.State.Rows.LeftPosition
+                             ? -FParts.State().Rows.LeftPosition
                              : 0;
-        int32_t edge = FParts.State.Rows.LeftPosition + locked;
+        int32_t edge = FParts.State().Rows.LeftPosition + locked;
         const TRect& t = item->GetTextRect();
         int32_t clientWidth = GetClientWidth();
         bool outside = clientWidth + edge < t.Right || edge > t.Left;
@@ -112,7 +112,7 @@ void TClTreeView::TryStartHint(int32_t X, int32_t Y) {
             }
         }
     }
-    if (!FParts.State.Hint.Item && due) DoShowLineHint(item, section);
+    if (!FParts.State().Hint.Item && due) DoShowLineHint(item, section);
 }
 
 void TClTreeView::GetHintText(TClTreeItem* Item, TClHeaderSection*& Section, WideString& Text) {
@@ -172,8 +172,8 @@ void TClTreeView::GetHintText(TClTreeItem* Item, TClHeaderSection*& Section, Wid
 void TClTreeView::DoShowLineHint(TClTreeItem* Item, TClHeaderSection* Section) {
     TCustomClTree* tree = FOwner;
     const TClTreeOptions& options = tree->GetOptions();
-    if (IsEditing() || FParts.State.Mouse.FrameSelecting) return;
-    TRect row = GetItemRect(FParts.State.Rows.Visible.IndexOf(Item));
+    if (IsEditing() || FParts.State().Mouse.FrameSelecting) return;
+    TRect row = GetItemRect(FParts.State().Rows.Visible.IndexOf(Item));
     if (Types::IsRectEmpty(row)) return;
     if (!FHintWindow) FHintWindow = new TClHintWindow(this);
     WideString text;
@@ -195,14 +195,14 @@ void TClTreeView::DoShowLineHint(TClTreeItem* Item, TClHeaderSection* Section) {
                             : nullptr;
     int32_t locked = FOwner->GetHeader() && FOwner->GetHeader()->GetVisible() && main &&
                              main == FOwner->GetHeader()->GetLockedSection()
-                         ? -FParts.State.Rows.LeftPosition
+                         ? -FParts.State().Rows.LeftPosition
                          : 0;
     int32_t x;
     if (options.Columns.ShowColumns && Section && Section->GetIndex() != options.Columns.MainTreeColumn)
-        x = std::max(0, Section->GetLeft() + options.Look.ItemIndent / 5 - FParts.State.Rows.LeftPosition -
+        x = std::max(0, Section->GetLeft() + options.Look.ItemIndent / 5 - FParts.State().Rows.LeftPosition -
                             locked);
     else
-        x = std::max(0, Item->GetTextRect().Left - FParts.State.Rows.LeftPosition - locked);
+        x = std::max(0, Item->GetTextRect().Left - FParts.State().Rows.LeftPosition - locked);
 
     auto place = [&](const WideString& Text) {
         TRect r = hint->CalcHintRectW(10000, Text, nullptr);
@@ -213,7 +213,7 @@ void TClTreeView::DoShowLineHint(TClTreeItem* Item, TClHeaderSection* Section) {
     };
     TRect bounds = place(text);
     bool show = true;
-    TPoint mousePos = FParts.State.Hint.Point;
+    TPoint mousePos = FParts.State().Hint.Point;
     if (options.Columns.ShowColumns) mousePos.Y += tree->GetHeaderHeight();
     WideString shown = text;
     {
@@ -223,12 +223,12 @@ void TClTreeView::DoShowLineHint(TClTreeItem* Item, TClHeaderSection* Section) {
     }
     if (!show || FHintWindow != hint) return;
     if (shown != text) bounds = place(shown);
-    FParts.Set(FParts.State.Hint.Item, Item, "DoShowLineHint", pcNone);
+    FParts.Set(FParts.State().Hint.Item, Item, "DoShowLineHint", pcNone);
     hint->ActivateHintW(bounds, shown);
 }
 
 void TClTreeView::DoHideLineHint() {
-    FParts.Set(FParts.State.Hint.Item, nullptr, "DoHideLineHint", pcNone);
+    FParts.Set(FParts.State().Hint.Item, nullptr, "DoHideLineHint", pcNone);
     // The timer object stays (a tick may be running it); stopped, it is as good as gone.
     if (FHintTimer) FHintTimer->SetEnabled(false);
     if (FHintWindow) {
@@ -239,19 +239,19 @@ void TClTreeView::DoHideLineHint() {
 
 void TClTreeView::WndProc(TMessage& Message) {
     UINT msg = Message.Msg;
-    if (FParts.State.Hint.Item && FOwner->GetOptions().Hints.HideHintOnMove) {
+    if (FParts.State().Hint.Item && FOwner->GetOptions().Hints.HideHintOnMove) {
         if ((msg >= WM_MOUSEFIRST && msg <= WM_MOUSEWHEEL) || msg == WM_NCMOUSEMOVE) {
             // The wheel and the frame's messages carry screen points, the others client points.
             TPoint p = LParamToPoint(Message.LParam);
             if (msg == WM_MOUSEWHEEL || msg == WM_NCMOUSEMOVE) p = ScreenToClient(p);
             TSTItemPart part;
             int32_t column;
-            if (GetItemAt(p.X, p.Y, part, column) != FParts.State.Hint.Item) DoHideLineHint();
+            if (GetItemAt(p.X, p.Y, part, column) != FParts.State().Hint.Item) DoHideLineHint();
         } else if (IsHideMessage(msg)) {
             DoHideLineHint();
         }
     }
-    if (FParts.State.Hint.Item && (msg == CM_ACTIVATE || msg == CM_DEACTIVATE)) DoHideLineHint();
+    if (FParts.State().Hint.Item && (msg == CM_ACTIVATE || msg == CM_DEACTIVATE)) DoHideLineHint();
     if (msg == WM_NCMOUSEMOVE) DoHideLineHint();
     TCustomControl::WndProc(Message);
 }

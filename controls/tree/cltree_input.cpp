@@ -121,9 +121,9 @@ TClHTMLData* TClTreeView::CellHTMLData(TClTreeItem* Item, TSTItemPart Part, int3
     if (!Item || !Item->GetIsHTML() || tree->GetOptions().Content.VirtualityLevel != vlNone) return nullptr;
     // The row as it is laid out now (nothing when the hit test before has laid it out already).
     LayOut([Item](const TClRowLayout& Row) { return Row.Item == Item; });
-    auto row = std::find_if(FParts.Layout.Rows.begin(), FParts.Layout.Rows.end(),
+    auto row = std::find_if(FParts.Layout().Rows.begin(), FParts.Layout().Rows.end(),
                             [Item](const TClRowLayout& Row) { return Row.Item == Item; });
-    if (row == FParts.Layout.Rows.end()) return nullptr;
+    if (row == FParts.Layout().Rows.end()) return nullptr;
     const TClCellText* text = nullptr;
     if (Part == ipMainText) {
         text = &row->MainText;
@@ -148,8 +148,8 @@ void TClTreeView::WMLButtonDown(TWMMouse& Message) {
 void TClTreeView::IntLButtonDown(int32_t X, int32_t Y, TShiftState) {
     StopEditTimer();
     DoHideLineHint();
-    FParts.Set(FParts.State.Mouse.NoClickEdit, false, "IntLButtonDown", pcNone);
-    if (!ComponentState().Contains(csDesigning) && !FParts.State.Marks.HasFocus && CanFocus()) SetFocus();
+    FParts.Set(FParts.State().Mouse.NoClickEdit, false, "IntLButtonDown", pcNone);
+    if (!ComponentState().Contains(csDesigning) && !FParts.State().Marks.HasFocus && CanFocus()) SetFocus();
     FParts.Mutate("IntLButtonDown", pcNone, [X, Y](auto& p) {
         p.State.Mouse.PressPoint = TPoint{X, Y};
         p.State.Mouse.ButtonHeld = true;
@@ -177,11 +177,11 @@ void TClTreeView::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
     bool onPart = item && ((part != ipInside && part != ipOutside) || options.Highlight.RowSelect);
     // Shift: the range from the anchor (kept) to the item, and nothing else.
     auto selectRange = [&] {
-        TClTreeItem* anchor = FParts.State.Marks.Anchor;
+        TClTreeItem* anchor = FParts.State().Marks.Anchor;
         tree->DeselectAll();
         SetSelectedItem(anchor);
         if (anchor) anchor->SetSelected(true);
-        tree->SelectRangeEx2(item, FParts.State.Marks.Anchor, true, false, false);
+        tree->SelectRangeEx2(item, FParts.State().Marks.Anchor, true, false, false);
     };
     auto closePress = [&](TUpdateBracket& Bracket) {
         Bracket.Close();
@@ -198,9 +198,9 @@ void TClTreeView::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
     if (part == ipButton && right) part = ipMainText;
     if (part == ipButton) {
         if (item->IsExpanded()) {
-            TClTreeItem* focused = FParts.State.Marks.Focused;
+            TClTreeItem* focused = FParts.State().Marks.Focused;
             item->SetExpanded(false);
-            if (options.Selection.MoveFocusOnCollapse && FParts.State.Marks.Focused != focused) {
+            if (options.Selection.MoveFocusOnCollapse && FParts.State().Marks.Focused != focused) {
                 tree->DoAfterSelectionChange();
                 tree->DoItemFocused();
             }
@@ -216,9 +216,9 @@ void TClTreeView::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
         // A cell control takes the press; one that passes clicks lets the row be selected as well.
         TRect cell;
         if (TClCellControl* control = ControlAt(item, column, &cell)) {
-            FParts.Set(FParts.State.Mouse.CapturedControl, control, "MouseDown", pcNone);
+            FParts.Set(FParts.State().Mouse.CapturedControl, control, "MouseDown", pcNone);
             control->TriggerMouseDownEvent(Button, Shift, X - cell.Left, Y - cell.Top);
-            if (FParts.State.Mouse.CapturedControl != control || !control->PassClicks()) {
+            if (FParts.State().Mouse.CapturedControl != control || !control->PassClicks()) {
                 TCustomControl::MouseDown(Button, Shift, X, Y);
                 return;
             }
@@ -230,7 +230,7 @@ void TClTreeView::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
     if (left && part != ipCheckBox) {
         TUpdateBracket bracket(multi ? tree : nullptr);
         if (onPart) {
-            int32_t count = multi ? tree->GetSelCount() : (FParts.State.Marks.Anchor ? 1 : 0);
+            int32_t count = multi ? tree->GetSelCount() : (FParts.State().Marks.Anchor ? 1 : 0);
             if (multi && item->GetSelected() && !ctrl) {
                 // The rest waits for the release (or goes with a drag).
                 FParts.Mutate("MouseDown", pcNone, [&](auto& p) {
@@ -247,18 +247,18 @@ void TClTreeView::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
                         tree->DeselectAll();
                     } else if (shift) {
                         selectRange();
-                        if (item != FParts.State.Marks.Focused && item->GetSelected())
+                        if (item != FParts.State().Marks.Focused && item->GetSelected())
                             item->SetSelected(false);
                     }
                 }
-                if (item != FParts.State.Marks.Focused)
+                if (item != FParts.State().Marks.Focused)
                     tree->SetFocused(item);
                 else if (!item->GetSelected() || !options.Selection.AlwaysKeepSelection || count > 1)
                     DoSetSelected(item);
-                if ((!multi || (!ctrl && !shift)) && FParts.State.Marks.Focused == item)
+                if ((!multi || (!ctrl && !shift)) && FParts.State().Marks.Focused == item)
                     SetSelectedItem(item);
                 if (ctrl && count <= 1 && multi && tree->GetSelCount() == 0 &&
-                    FParts.State.Marks.Focused == item)
+                    FParts.State().Marks.Focused == item)
                     DoSetSelected(item);
             }
         } else if (!item) {
@@ -281,7 +281,7 @@ void TClTreeView::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
                     else if (shift)
                         selectRange();
                 }
-                if (item != FParts.State.Marks.Focused)
+                if (item != FParts.State().Marks.Focused)
                     tree->SetFocused(item);
                 else if (!item->GetSelected())
                     DoSetSelected(item);
@@ -307,23 +307,23 @@ bool TClTreeView::IntLButtonUp(int32_t X, int32_t Y, TShiftState) {
     const TClTreeOptions& options = tree->GetOptions();
     StopEditTimer();
     DoHideLineHint();
-    FParts.Set(FParts.State.Mouse.ButtonHeld, false, "IntLButtonUp", pcNone);
-    if (FParts.State.Mouse.FrameSelecting) {
+    FParts.Set(FParts.State().Mouse.ButtonHeld, false, "IntLButtonUp", pcNone);
+    if (FParts.State().Mouse.FrameSelecting) {
         CancelMouseSel();
-        FParts.Set(FParts.State.Mouse.NoClickEdit, false, "IntLButtonUp", pcNone);
+        FParts.Set(FParts.State().Mouse.NoClickEdit, false, "IntLButtonUp", pcNone);
         return false;
     }
     TSTItemPart part;
     int32_t column;
     TClTreeItem* item = GetItemAt(X, Y, part, column);
     if (Disabled(item)) return false;
-    if (X == FParts.State.Mouse.PressPoint.X && Y == FParts.State.Mouse.PressPoint.Y && part != ipInside &&
-        part != ipOutside && part != ipButton && !FParts.State.Mouse.NoClickEdit) {
+    if (X == FParts.State().Mouse.PressPoint.X && Y == FParts.State().Mouse.PressPoint.Y &&
+        part != ipInside && part != ipOutside && part != ipButton && !FParts.State().Mouse.NoClickEdit) {
         // A second click on the same cell edits it once the delay has passed.
         const TClTreeEditOptions& editing = options.Editing;
         if ((part == ipMainText || part == ipColumn) && item &&
-            (item == FParts.State.Mouse.ClickItem || editing.QuickEditMode) && item->GetAllowEdit() &&
-            editing.DoInplaceEdit && (FParts.State.Mouse.ClickedOnce || editing.QuickEditMode) &&
+            (item == FParts.State().Mouse.ClickItem || editing.QuickEditMode) && item->GetAllowEdit() &&
+            editing.DoInplaceEdit && (FParts.State().Mouse.ClickedOnce || editing.QuickEditMode) &&
             editing.DblClickMode != dcmEdit)
             InitiateEditOp(item, part == ipColumn ? SectionIndexAt(column) : options.Columns.MainTreeColumn,
                            false);
@@ -334,8 +334,8 @@ bool TClTreeView::IntLButtonUp(int32_t X, int32_t Y, TShiftState) {
             p.State.Mouse.ClickColumn = column;
         });
     }
-    if (!item) FParts.Set(FParts.State.Mouse.ClickItem, nullptr, "IntLButtonUp", pcNone);
-    FParts.Set(FParts.State.Mouse.NoClickEdit, false, "IntLButtonUp", pcNone);
+    if (!item) FParts.Set(FParts.State().Mouse.ClickItem, nullptr, "IntLButtonUp", pcNone);
+    FParts.Set(FParts.State().Mouse.NoClickEdit, false, "IntLButtonUp", pcNone);
     // A link of an HTML text, wherever the press was.
     TRect where;
     if (TClHTMLData* data = CellHTMLData(item, part, column, where); data && FOwner->GetHTMLRender()) {
@@ -368,8 +368,8 @@ TClCellControl* TClTreeView::ReleaseControl(TMouseButton Button, int32_t X, int3
     TRect cell;
     TClCellControl* control = part == ipColumn && item ? ControlAt(item, column, &cell) : nullptr;
     // The control that had the press comes up wherever the button does (a button would stay down).
-    TClCellControl* captured = FParts.State.Mouse.CapturedControl;
-    FParts.Set(FParts.State.Mouse.CapturedControl, nullptr, "ReleaseControl", pcNone);
+    TClCellControl* captured = FParts.State().Mouse.CapturedControl;
+    FParts.Set(FParts.State().Mouse.CapturedControl, nullptr, "ReleaseControl", pcNone);
     if (captured && captured != control) {
         captured->TriggerMouseUpEvent(Button, shift, -1, -1);
         // Its handler may have changed the cells.
@@ -378,10 +378,10 @@ TClCellControl* TClTreeView::ReleaseControl(TMouseButton Button, int32_t X, int3
     }
     if (!control) return nullptr;
     // The view notices when a handler frees the control (ForgetControl).
-    FParts.Set(FParts.State.Mouse.CapturedControl, control, "ReleaseControl", pcNone);
+    FParts.Set(FParts.State().Mouse.CapturedControl, control, "ReleaseControl", pcNone);
     control->TriggerMouseUpEvent(Button, shift, X - cell.Left, Y - cell.Top);
-    bool alive = FParts.State.Mouse.CapturedControl == control;
-    FParts.Set(FParts.State.Mouse.CapturedControl, nullptr, "ReleaseControl", pcNone);
+    bool alive = FParts.State().Mouse.CapturedControl == control;
+    FParts.Set(FParts.State().Mouse.CapturedControl, nullptr, "ReleaseControl", pcNone);
     if (alive && control == captured) control->TriggerClickEvent();
     return alive ? control : nullptr;
 }
@@ -391,7 +391,7 @@ TClCellControl* TClTreeView::ControlAt(TClTreeItem* Item, int32_t Column, TRect*
     if (!Item || !header || !FOwner->GetOptions().Columns.ShowColumns) return nullptr;
     TClHeaderSection* section = header->GetSections()->GetSectionByPos(Column);
     EnsureLayout();
-    for (const TClRowLayout& row : FParts.Layout.Rows) {
+    for (const TClRowLayout& row : FParts.Layout().Rows) {
         if (row.Item != Item) continue;
         for (const TClColumnCell& cell : row.Columns) {
             if (cell.Section != section || cell.Content != ccControl || !cell.Control->GetVisible() ||
@@ -405,8 +405,8 @@ TClCellControl* TClTreeView::ControlAt(TClTreeItem* Item, int32_t Column, TRect*
 }
 
 void TClTreeView::ForgetControl(TClCellControl* Control) {
-    if (FParts.State.Mouse.CapturedControl == Control)
-        FParts.Set(FParts.State.Mouse.CapturedControl, nullptr, "ForgetControl", pcNone);
+    if (FParts.State().Mouse.CapturedControl == Control)
+        FParts.Set(FParts.State().Mouse.CapturedControl, nullptr, "ForgetControl", pcNone);
     InvalidateLayout();
 }
 
@@ -432,35 +432,36 @@ void TClTreeView::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) 
         tree->DoItemChecked(item);
         tree->DoItemChange(item, icmCheckState);
     }
-    if (FParts.State.Mouse.PendingClick) ProcessPassedClick();
+    if (FParts.State().Mouse.PendingClick) ProcessPassedClick();
 }
 
 void TClTreeView::ProcessPassedClick() {
     TCustomClTree* tree = FOwner;
     const TClTreeOptions& options = tree->GetOptions();
-    FParts.Set(FParts.State.Mouse.PendingClick, false, "ProcessPassedClick", pcNone);
-    TClTreeItem* item = FParts.State.Mouse.PendingItem;
+    FParts.Set(FParts.State().Mouse.PendingClick, false, "ProcessPassedClick", pcNone);
+    TClTreeItem* item = FParts.State().Mouse.PendingItem;
     if (IsEditing() || !item) return;
     TClTreeItemHold hold(item);
     bool multi = options.Selection.MultiSelect, usual = options.Selection.SelectionMode == smUsual;
-    bool ctrl = FParts.State.Mouse.PendingShift.Contains(ssCtrl),
-         shift = FParts.State.Mouse.PendingShift.Contains(ssShift);
+    bool ctrl = FParts.State().Mouse.PendingShift.Contains(ssCtrl),
+         shift = FParts.State().Mouse.PendingShift.Contains(ssShift);
     {
         TUpdateBracket bracket(multi ? tree : nullptr);
         bool focusedWasSelected = false;
         if (usual && multi) {
             if (!ctrl && !shift) {
-                focusedWasSelected = FParts.State.Marks.Focused && FParts.State.Marks.Focused->GetSelected();
+                focusedWasSelected =
+                    FParts.State().Marks.Focused && FParts.State().Marks.Focused->GetSelected();
                 tree->DeselectAll();
             } else if (shift) {
-                TClTreeItem* anchor = FParts.State.Marks.Anchor;
+                TClTreeItem* anchor = FParts.State().Marks.Anchor;
                 tree->DeselectAll();
                 SetSelectedItem(anchor);
                 if (anchor) anchor->SetSelected(true);
                 tree->SelectRangeEx2(item, anchor, true, false, false);
             }
         }
-        if (FParts.State.Marks.Focused != item)
+        if (FParts.State().Marks.Focused != item)
             tree->SetFocused(item);
         else if (!item->GetSelected() && usual &&
                  (!focusedWasSelected || options.Selection.AlwaysKeepSelection))
@@ -487,7 +488,7 @@ bool TClTreeView::IntLButtonDblClick(int32_t X, int32_t Y, TShiftState) {
     const TClTreeEditOptions& editing = options.Editing;
     if (editing.DblClickMode == dcmEdit && editing.DoInplaceEdit && item && item->GetAllowEdit() &&
         (part == ipMainText || part == ipColumn) &&
-        (item == FParts.State.Mouse.ClickItem || editing.QuickEditMode)) {
+        (item == FParts.State().Mouse.ClickItem || editing.QuickEditMode)) {
         InitiateEditOp(item, part == ipColumn ? SectionIndexAt(column) : options.Columns.MainTreeColumn,
                        true);
     } else if ((part == ipMainText || (item && options.Highlight.FullRowSelect && part != ipCheckBox)) &&
@@ -519,7 +520,7 @@ bool TClTreeView::IntLButtonDblClick(int32_t X, int32_t Y, TShiftState) {
 void TClTreeView::WMRButtonDown(TWMMouse& Message) {
     StopEditTimer();
     DoHideLineHint();
-    if (FParts.State.Mouse.FrameSelecting) CancelMouseSel();
+    if (FParts.State().Mouse.FrameSelecting) CancelMouseSel();
     IntRButtonDown(Message.XPos(), Message.YPos(), Controls::KeysToShiftState(Message.Keys()));
     InheritedMessage(Message.Message);
 }
@@ -617,14 +618,14 @@ void TClTreeView::IntMouseMove(int32_t X, int32_t Y, TShiftState) {
     if (GetCursor() != cursor) TCustomControl::SetCursor(cursor);
 
     // A drag starts once the held button has moved 5 pixels from the press over a row.
-    if (FParts.State.Mouse.ButtonHeld && !Dragging() && !FParts.State.Mouse.FrameSelecting &&
+    if (FParts.State().Mouse.ButtonHeld && !Dragging() && !FParts.State().Mouse.FrameSelecting &&
         options.Drag.DragAllowed) {
         TSTItemPart part;
         int32_t column;
         GetItemAt(X, Y, part, column);
         bool selected =
-            options.Selection.MultiSelect ? tree->GetSelCount() > 0 : FParts.State.Marks.Anchor != nullptr;
-        double dx = X - FParts.State.Mouse.PressPoint.X, dy = Y - FParts.State.Mouse.PressPoint.Y;
+            options.Selection.MultiSelect ? tree->GetSelCount() > 0 : FParts.State().Marks.Anchor != nullptr;
+        double dx = X - FParts.State().Mouse.PressPoint.X, dy = Y - FParts.State().Mouse.PressPoint.Y;
         if (part != ipOutside && selected && std::sqrt(dx * dx + dy * dy) >= 5.0) {
             StopEditTimer();
             FParts.Mutate("IntMouseMove", pcNone, [](auto& p) {
@@ -639,43 +640,43 @@ void TClTreeView::IntMouseMove(int32_t X, int32_t Y, TShiftState) {
         row = GetItemAtY(Y);
     }
     // Without a drag the held button draws the mouse selection frame.
-    if (FParts.State.Mouse.ButtonHeld && !Dragging() && FrameMouseMove(X, Y)) row = GetItemAtY(Y);
+    if (FParts.State().Mouse.ButtonHeld && !Dragging() && FrameMouseMove(X, Y)) row = GetItemAtY(Y);
 
     // Item hints: an item with a hint of its own shows it in place of the tree's.
-    if ((FParts.State.Mouse.HintedItem || !GetShowHint()) && !FParts.State.Mouse.FrameSelecting &&
+    if ((FParts.State().Mouse.HintedItem || !GetShowHint()) && !FParts.State().Mouse.FrameSelecting &&
         Forms::Application) {
         Forms::Application->SetHint(tree->GetHint());
         SetHint(tree->GetHint());
-        if (row && row != FParts.State.Mouse.HintedItem) {
+        if (row && row != FParts.State().Mouse.HintedItem) {
             WideString hint = row->GetHint();
             if (!hint.empty()) {
                 AnsiString narrow = Codepages::WideToAnsi(hint);
                 Forms::Application->SetHint(narrow);
                 SetHint(narrow);
             }
-            if (GetShowHint() && !FParts.State.Mouse.DragOver)
+            if (GetShowHint() && !FParts.State().Mouse.DragOver)
                 Forms::Application->ActivateHint(ClientToScreen(TPoint{X, Y}));
         }
     }
 
     // Line hints wait for the mouse to rest; a hint shown stays while the mouse is over its row.
-    if (options.Hints.LineHintMode != shmNone && !FParts.State.Mouse.FrameSelecting &&
-        (X != FParts.State.Hint.Point.X || Y != FParts.State.Hint.Point.Y) &&
-        !(FParts.State.Hint.Item && row == FParts.State.Hint.Item))
+    if (options.Hints.LineHintMode != shmNone && !FParts.State().Mouse.FrameSelecting &&
+        (X != FParts.State().Hint.Point.X || Y != FParts.State().Hint.Point.Y) &&
+        !(FParts.State().Hint.Item && row == FParts.State().Hint.Item))
         ArmLineHint(X, Y);
 
-    if (options.Highlight.Tracking && !FParts.State.Mouse.FrameSelecting) TrackItemAt(IsEditing() ? -1 : Y);
+    if (options.Highlight.Tracking && !FParts.State().Mouse.FrameSelecting) TrackItemAt(IsEditing() ? -1 : Y);
 }
 
 void TClTreeView::TrackItemAt(int32_t Y) {
     TCustomClTree* tree = FOwner;
     const TClTreeOptions& options = tree->GetOptions();
     TClTreeItem* candidate = Y >= 0 ? GetItemAtY(Y) : nullptr;
-    if (candidate == FParts.State.Marks.Hot) return;
+    if (candidate == FParts.State().Marks.Hot) return;
     if (Disabled(candidate)) candidate = nullptr;
-    if (candidate == FParts.State.Marks.Hot) return;
-    TClTreeItem* old = FParts.State.Marks.Hot;
-    FParts.Set(FParts.State.Marks.Hot, candidate, "TrackItemAt", pcNone);
+    if (candidate == FParts.State().Marks.Hot) return;
+    TClTreeItem* old = FParts.State().Marks.Hot;
+    FParts.Set(FParts.State().Marks.Hot, candidate, "TrackItemAt", pcNone);
     // The whole row, or only the main cell where the hot item shows.
     TClHeaderSection* main =
         options.Columns.ShowColumns && FOwner->GetHeader()
@@ -696,11 +697,11 @@ void TClTreeView::TrackItemAt(int32_t Y) {
 void TClTreeView::FitMostChildren(TClTreeItem* Item) {
     TCustomClTree* tree = FOwner;
     if (!Item || !Item->GetFullExpand() || !Item->GetFullyVisible() ||
-        FParts.State.Rows.Visible.GetCount() == 0)
+        FParts.State().Rows.Visible.GetCount() == 0)
         return;
-    int32_t index = FParts.State.Rows.Visible.IndexOf(Item);
+    int32_t index = FParts.State().Rows.Visible.IndexOf(Item);
     if (index < 0) return;
-    int32_t first = FParts.State.Rows.TopIndex;
+    int32_t first = FParts.State().Rows.TopIndex;
     int32_t at = Item->GetVisIndex();
     if (first >= at) return;
     int32_t below = Item->CalcSubItemsHeight();
@@ -708,13 +709,13 @@ void TClTreeView::FitMostChildren(TClTreeItem* Item) {
     int32_t height = GetClientHeight();
     int32_t dropped = 0;
     while (bottom + below >= height && first < at && dropped < index) {
-        bottom -= static_cast<TClTreeItem*>(FParts.State.Rows.Visible.FastGet(dropped))->GetHeight();
+        bottom -= static_cast<TClTreeItem*>(FParts.State().Rows.Visible.FastGet(dropped))->GetHeight();
         ++dropped;
         ++first;
     }
     if (dropped == 0) return;
     tree->GetTotalVisCount();
-    tree->SetVPosition(FParts.State.Rows.TopIndex + dropped);
+    tree->SetVPosition(FParts.State().Rows.TopIndex + dropped);
 }
 
 // ----- Hints, leaving, focus and activation ----------------------------------------------------------
@@ -724,7 +725,7 @@ void TClTreeView::CMHintShow(TCMHintShow& Message) {
     if (!info) return;
     TCustomClTree* tree = FOwner;
     TClTreeItem* item = GetItemAtY(info->CursorPos.Y);
-    FParts.Set(FParts.State.Mouse.HintedItem, item, "CMHintShow", pcNone);
+    FParts.Set(FParts.State().Mouse.HintedItem, item, "CMHintShow", pcNone);
     WideString itemHint = item ? item->GetHint() : WideString();
     if (!itemHint.empty()) info->HintStr = Codepages::WideToAnsi(itemHint);
     WideString text = !itemHint.empty() ? itemHint : Codepages::AnsiToWide(tree->GetHint());
@@ -738,15 +739,15 @@ void TClTreeView::CMHintShow(TCMHintShow& Message) {
 
 void TClTreeView::CMMouseLeave(TMessage& Message) {
     if (!IsEditing()) {
-        if (TClTreeItem* old = FParts.State.Marks.Hot) {
-            FParts.Set(FParts.State.Marks.Hot, nullptr, "CMMouseLeave", pcNone);
+        if (TClTreeItem* old = FParts.State().Marks.Hot) {
+            FParts.Set(FParts.State().Marks.Hot, nullptr, "CMMouseLeave", pcNone);
             old->RedrawItem(true);
             if (HandleAllocated()) Update();
         }
-        FParts.Set(FParts.State.Mouse.HintedItem, nullptr, "CMMouseLeave", pcNone);
+        FParts.Set(FParts.State().Mouse.HintedItem, nullptr, "CMMouseLeave", pcNone);
         DoHideLineHint();
-        if (TClCellControl* captured = FParts.State.Mouse.CapturedControl) {
-            FParts.Set(FParts.State.Mouse.CapturedControl, nullptr, "CMMouseLeave", pcNone);
+        if (TClCellControl* captured = FParts.State().Mouse.CapturedControl) {
+            FParts.Set(FParts.State().Mouse.CapturedControl, nullptr, "CMMouseLeave", pcNone);
             captured->TriggerMouseUpEvent(mbLeft, Cltools::GetShiftState(), -1, -1);
         }
     }
@@ -765,11 +766,11 @@ void TClTreeView::WMSetFocus(TMessage& Message) {
 
 void TClTreeView::WMKillFocus(TMessage& Message) {
     const TClTreeOptions& options = FOwner->GetOptions();
-    if (FParts.State.Mouse.FrameSelecting) CancelMouseSel();
-    FParts.Set(FParts.State.Mouse.ButtonHeld, false, "WMKillFocus", pcNone);
+    if (FParts.State().Mouse.FrameSelecting) CancelMouseSel();
+    FParts.Set(FParts.State().Mouse.ButtonHeld, false, "WMKillFocus", pcNone);
     SetHasFocus(false);
     InheritedMessage(Message);
-    FParts.Set(FParts.State.Mouse.HintedItem, nullptr, "WMKillFocus", pcNone);
+    FParts.Set(FParts.State().Mouse.HintedItem, nullptr, "WMKillFocus", pcNone);
     DoHideLineHint();
     if (HandleAllocated() && (options.Highlight.HideSelection || options.Highlight.HideFocusRect))
         Invalidate();

@@ -65,7 +65,7 @@ TClTreeItem* TClTreeView::WalkUsable(TClTreeItem* From, bool Forward, bool Inclu
 
 TClTreeItem* TClTreeView::FindNewFocused(uint16_t Key, int32_t* IndexOut, bool& Selected) {
     TCustomClTree* tree = FOwner;
-    TClTreeItem* focused = FParts.State.Marks.Focused;
+    TClTreeItem* focused = FParts.State().Marks.Focused;
     TClTreeItem* result = nullptr;
     int32_t index = -1;
     Selected = false;
@@ -89,7 +89,7 @@ TClTreeItem* TClTreeView::FindNewFocused(uint16_t Key, int32_t* IndexOut, bool& 
         bool down = Key == VK_NEXT;
         int32_t n = GetVisCount() - 1;
         if (IndividualHeights()) {
-            int32_t top = FParts.State.Rows.TopIndex;
+            int32_t top = FParts.State().Rows.TopIndex;
             int32_t v = focused->GetVisIndex();
             n = down ? CalcPageDownPos(top) - top : v - CalcPageUpPos(v);
         }
@@ -116,14 +116,14 @@ TClTreeItem* TClTreeView::FindNewFocused(uint16_t Key, int32_t* IndexOut, bool& 
 void TClTreeView::KeyDown(uint16_t& Key, TShiftState Shift) {
     const TClTreeOptions& options = FOwner->GetOptions();
     TCustomControl::KeyDown(Key, Shift);
-    if (Key == 0 || GetControlStyle().Contains(csNoStdEvents) || FParts.State.Mouse.FrameSelecting) return;
+    if (Key == 0 || GetControlStyle().Contains(csNoStdEvents) || FParts.State().Mouse.FrameSelecting) return;
     TCustomClTree* tree = FOwner;
     tree->SetSelectionChanged(false);
     bool multi = options.Selection.MultiSelect;
     TUpdateBracket bracket(multi ? tree : nullptr);
     if (Shift.Contains(ssCtrl) && Shift.Contains(ssShift)) Shift.Exclude(ssCtrl);
     bool ctrl = Shift.Contains(ssCtrl), shift = Shift.Contains(ssShift);
-    TClTreeItem* focused = FParts.State.Marks.Focused;
+    TClTreeItem* focused = FParts.State().Marks.Focused;
     // Handlers of the events below may delete the focused item: that waits until the key is handled.
     TClTreeItemHold hold(focused);
     bool usable = Usable(focused);
@@ -144,7 +144,7 @@ void TClTreeView::KeyDown(uint16_t& Key, TShiftState Shift) {
         case VK_BACK:
             if (focused && Usable(focused->GetParent())) {
                 tree->DoSetFocusedEx(focused->GetParent(), false, true);
-                if (FParts.State.Marks.Focused) tree->EnsureVisible(FParts.State.Marks.Focused);
+                if (FParts.State().Marks.Focused) tree->EnsureVisible(FParts.State().Marks.Focused);
             }
             break;
         case VK_SPACE:
@@ -209,7 +209,7 @@ bool TClTreeView::NavigationKey(uint16_t& Key, bool Ctrl, bool Shift) {
         else if (Key == VK_RIGHT)
             Key = VK_LEFT;
     }
-    TClTreeItem* focused = FParts.State.Marks.Focused;
+    TClTreeItem* focused = FParts.State().Marks.Focused;
     if (Key == VK_LEFT && Usable(focused) && focused->IsExpanded()) {
         focused->SetExpanded(false);
         return false;
@@ -235,10 +235,10 @@ bool TClTreeView::NavigationKey(uint16_t& Key, bool Ctrl, bool Shift) {
             previousSelected = focused->GetSelected();
         }
         if (Shift) {
-            anchor = FParts.State.Marks.Anchor;
+            anchor = FParts.State().Marks.Anchor;
             anchorSelected = anchor && anchor->GetSelected();
         }
-        savedAnchor = FParts.State.Marks.Anchor;
+        savedAnchor = FParts.State().Marks.Anchor;
         if (usual && !Ctrl) tree->DeselectAll();
     }
     TClTreeItemHold holdPrevious(previous);
@@ -282,10 +282,10 @@ bool TClTreeView::NavigationKey(uint16_t& Key, bool Ctrl, bool Shift) {
     if (next) {
         if (multi) {
             if (keepPrevious && next != previous) next->SetSelected(!nextSelected);
-            if (Shift && next != FParts.State.Marks.Focused) next->SetSelected(false);
+            if (Shift && next != FParts.State().Marks.Focused) next->SetSelected(false);
         }
-        if (next == FParts.State.Marks.Focused) {
-            if (multi && !FParts.State.Marks.Anchor) SetSelectedItem(savedAnchor);
+        if (next == FParts.State().Marks.Focused) {
+            if (multi && !FParts.State().Marks.Anchor) SetSelectedItem(savedAnchor);
             next->SetSelected(true);
         } else {
             tree->DoSetFocusedEx(next, false, true);
@@ -293,12 +293,12 @@ bool TClTreeView::NavigationKey(uint16_t& Key, bool Ctrl, bool Shift) {
         }
     }
     if ((!Ctrl && !Shift) || !multi) {
-        if (FParts.State.Marks.Focused) {
-            SetSelectedItem(FParts.State.Marks.Focused);
-            if (multi && usual) FParts.State.Marks.Focused->SetSelected(true);
+        if (FParts.State().Marks.Focused) {
+            SetSelectedItem(FParts.State().Marks.Focused);
+            if (multi && usual) FParts.State().Marks.Focused->SetSelected(true);
         }
     }
-    if (FParts.State.Marks.Focused && FParts.State.Rows.Visible.IndexOf(FParts.State.Marks.Focused) < 0)
+    if (FParts.State().Marks.Focused && FParts.State().Rows.Visible.IndexOf(FParts.State().Marks.Focused) < 0)
         ScrollToFocused(Key, index);
     return true;
 }
@@ -306,7 +306,7 @@ bool TClTreeView::NavigationKey(uint16_t& Key, bool Ctrl, bool Shift) {
 void TClTreeView::ScrollToFocused(uint16_t Key, int32_t Index) {
     TCustomClTree* tree = FOwner;
     bool own = IndividualHeights();
-    int32_t top = FParts.State.Rows.TopIndex;
+    int32_t top = FParts.State().Rows.TopIndex;
     int32_t to = top;
     switch (Key) {
     case VK_UP:
@@ -316,10 +316,10 @@ void TClTreeView::ScrollToFocused(uint16_t Key, int32_t Index) {
         to = own ? CalcPageUpPos(Index) : Index - (GetVisCount() - 2);
         break;
     case VK_LEFT:
-        to = FParts.State.Marks.Focused->GetVisIndex();
+        to = FParts.State().Marks.Focused->GetVisIndex();
         break;
     case VK_RIGHT:
-        tree->EnsureVisibleBottom(FParts.State.Marks.Focused);
+        tree->EnsureVisibleBottom(FParts.State().Marks.Focused);
         break;
     case VK_PRIOR:
         to = own ? CalcPageUpPos(top) : top - (GetVisCount() - 1);

@@ -23,54 +23,55 @@ bool Forced(TScrollStyle Style, TScrollStyle Axis) {
 } // namespace
 
 void TCustomClTree::AlignPieces() {
-    if (!HandleAllocated() || !FView || FParts.State.Frame.Aligning) return;
-    const auto aligning = FParts.Hold(FParts.State.Frame.Aligning, true, "AlignPieces");
+    if (!HandleAllocated() || !FView || FParts.State().Frame.Aligning) return;
+    const auto aligning = FParts.Hold(FParts.State().Frame.Aligning, true, "AlignPieces");
     TRect r = GetClientRect();
     TRect header{};
-    if (FParts.Options.Columns.ShowColumns) {
+    if (FParts.Options().Columns.ShowColumns) {
         FHeader->AdjustHeaderHeight();
         int32_t h = FHeader->GetHeight();
-        FParts.Set(FParts.State.Frame.LayoutHeaderHeight, h, "AlignPieces", pcNone);
+        FParts.Set(FParts.State().Frame.LayoutHeaderHeight, h, "AlignPieces", pcNone);
         header = TRect{0, 0, r.Right + (FHeader->GetStickySections() ? 1 : 0), h};
         r.Top = h;
     }
     TRect corner{};
     TRect hbar{};
     TRect vbar{};
-    bool custom = FParts.Options.Frame.UseCustomScrollBars;
-    if (FParts.State.Frame.HScrollShown && custom) {
+    bool custom = FParts.Options().Frame.UseCustomScrollBars;
+    if (FParts.State().Frame.HScrollShown && custom) {
         int32_t t = FHorzScrollBarStyles->GetWidth();
         r.Bottom -= t;
         hbar = TRect{0, r.Bottom, r.Right, r.Bottom + t};
     }
-    if (FParts.State.Frame.VScrollShown && custom) {
+    if (FParts.State().Frame.VScrollShown && custom) {
         int32_t w = FVertScrollBarStyles->GetWidth();
-        if (FParts.Options.Look.RightAlignedText == FParts.Options.Frame.ScrollbarOpposite) {
+        if (FParts.Options().Look.RightAlignedText == FParts.Options().Frame.ScrollbarOpposite) {
             vbar = TRect{r.Right - w, 0, r.Right, r.Bottom};
             header.Right -= w;
             r.Right -= w;
             hbar.Right -= w;
-            if (FParts.State.Frame.HScrollShown)
+            if (FParts.State().Frame.HScrollShown)
                 corner = TRect{vbar.Left, vbar.Bottom + 1, vbar.Right, hbar.Bottom};
         } else {
             vbar = TRect{r.Left, 0, r.Left + w, r.Bottom};
             header.Left += w;
             r.Left += w;
             hbar.Left += w;
-            if (FParts.State.Frame.HScrollShown) corner = TRect{0, vbar.Bottom + 1, vbar.Right, hbar.Bottom};
+            if (FParts.State().Frame.HScrollShown)
+                corner = TRect{0, vbar.Bottom + 1, vbar.Right, hbar.Bottom};
         }
     }
-    if (FParts.Options.Columns.ShowColumns) FHeader->SetBoundsRect(header);
-    FHeader->SetVisible(FParts.Options.Columns.ShowColumns);
+    if (FParts.Options().Columns.ShowColumns) FHeader->SetBoundsRect(header);
+    FHeader->SetVisible(FParts.Options().Columns.ShowColumns);
     FView->SetBoundsRect(r);
     FView->SetVisible(true);
-    if (FParts.State.Frame.HScrollShown && custom) FHScrollBar->SetBoundsRect(hbar);
-    FHScrollBar->SetVisible(FParts.State.Frame.HScrollShown && custom);
-    if (FParts.State.Frame.VScrollShown && custom) {
+    if (FParts.State().Frame.HScrollShown && custom) FHScrollBar->SetBoundsRect(hbar);
+    FHScrollBar->SetVisible(FParts.State().Frame.HScrollShown && custom);
+    if (FParts.State().Frame.VScrollShown && custom) {
         FVScrollBar->SetBoundsRect(vbar);
         FVScrollBar->BringToFront();
     }
-    FVScrollBar->SetVisible(FParts.State.Frame.VScrollShown && custom);
+    FVScrollBar->SetVisible(FParts.State().Frame.VScrollShown && custom);
     if (!Types::IsRectEmpty(corner)) Windows::InvalidateRect(GetHandle(), &corner, true);
 }
 
@@ -78,9 +79,9 @@ void TCustomClTree::AlignPieces() {
 // frame makes no room for them, so they stay out of sight.
 void TCustomClTree::UpdateScrollBars() {
     auto horizontalStep = [this] {
-        bool old = FParts.State.Frame.HScrollShown;
+        bool old = FParts.State().Frame.HScrollShown;
         int32_t range;
-        if (FParts.Options.Columns.ShowColumns) {
+        if (FParts.Options().Columns.ShowColumns) {
             range = FHeader->GetSections()->GetCount() > 0 ? FHeader->GetColumnsWidth() : 0;
             FView->SetHRange(range);
         } else {
@@ -88,9 +89,9 @@ void TCustomClTree::UpdateScrollBars() {
         }
         range = std::max(range, 0);
         int32_t page = FView->GetWidth() + 1;
-        bool shown = range - page > 0 && !FParts.Options.Frame.HideHorzScrollBar;
+        bool shown = range - page > 0 && !FParts.Options().Frame.HideHorzScrollBar;
         if (!shown) range = 0;
-        bool changed = shown != old && !Forced(FParts.Options.Frame.ForcedScrollBars, ssHorizontal);
+        bool changed = shown != old && !Forced(FParts.Options().Frame.ForcedScrollBars, ssHorizontal);
         FView->LimitLeftPosition(range);
         SCROLLINFO info;
         info.fMask = SIF_ALL;
@@ -100,27 +101,27 @@ void TCustomClTree::UpdateScrollBars() {
         info.nPos = FView->GetLeftPosition();
         info.nTrackPos = FView->GetLeftPosition();
         FHScrollBar->SetScrollInfo(info, true);
-        if (FParts.Options.Frame.UseCustomScrollBars ||
-            Forced(FParts.Options.Frame.ForcedScrollBars, ssHorizontal))
+        if (FParts.Options().Frame.UseCustomScrollBars ||
+            Forced(FParts.Options().Frame.ForcedScrollBars, ssHorizontal))
             info.fMask |= SIF_DISABLENOSCROLL;
         Windows::SetScrollInfo(GetHandle(), SB_HORZ, info, true);
         if (FHeader->GetLeftPos() != FView->GetLeftPosition()) FHeader->SetLeftPos(FView->GetLeftPosition());
-        FParts.Set(FParts.State.Frame.HScrollShown,
-                   shown || Forced(FParts.Options.Frame.ForcedScrollBars, ssHorizontal), "UpdateScrollBars",
+        FParts.Set(FParts.State().Frame.HScrollShown,
+                   shown || Forced(FParts.Options().Frame.ForcedScrollBars, ssHorizontal), "UpdateScrollBars",
                    pcNone);
         return changed;
     };
     auto verticalStep = [this] {
-        if (FParts.State.Rows.TotalVisCount == 0) GetTotalVisCount();
-        int32_t total = FParts.State.Rows.TotalVisCount;
+        if (FParts.State().Rows.TotalVisCount == 0) GetTotalVisCount();
+        int32_t total = FParts.State().Rows.TotalVisCount;
         int32_t max = total - 1;
-        if (FParts.State.Rows.OwnHeightCount > 0) max = FView->CalcPageUpPos(total - 1);
-        bool old = FParts.State.Frame.VScrollShown;
+        if (FParts.State().Rows.OwnHeightCount > 0) max = FView->CalcPageUpPos(total - 1);
+        bool old = FParts.State().Frame.VScrollShown;
         int32_t rows = FView->GetVisibleList().GetCount();
-        bool shown = !FParts.Options.Frame.HideVertScrollBar &&
+        bool shown = !FParts.Options().Frame.HideVertScrollBar &&
                      (FView->GetTopIndex() > 0 || FView->GetVisiblesHeight() > FView->GetHeight() ||
                       (rows >= 1 && rows < max));
-        int32_t page = FParts.State.Rows.OwnHeightCount > 0 ? 1 : FView->GetVisCount() - 1;
+        int32_t page = FParts.State().Rows.OwnHeightCount > 0 ? 1 : FView->GetVisCount() - 1;
         if (!shown) {
             max = 0;
             page = 1;
@@ -133,13 +134,13 @@ void TCustomClTree::UpdateScrollBars() {
         info.nPos = FView->GetTopIndex();
         info.nTrackPos = FView->GetTopIndex();
         FVScrollBar->SetScrollInfo(info, true);
-        if (FParts.Options.Frame.UseCustomScrollBars ||
-            Forced(FParts.Options.Frame.ForcedScrollBars, ssVertical))
+        if (FParts.Options().Frame.UseCustomScrollBars ||
+            Forced(FParts.Options().Frame.ForcedScrollBars, ssVertical))
             info.fMask |= SIF_DISABLENOSCROLL;
         Windows::SetScrollInfo(GetHandle(), SB_VERT, info, true);
-        bool changed = shown != old && !Forced(FParts.Options.Frame.ForcedScrollBars, ssVertical);
-        FParts.Set(FParts.State.Frame.VScrollShown,
-                   shown || Forced(FParts.Options.Frame.ForcedScrollBars, ssVertical), "UpdateScrollBars",
+        bool changed = shown != old && !Forced(FParts.Options().Frame.ForcedScrollBars, ssVertical);
+        FParts.Set(FParts.State().Frame.VScrollShown,
+                   shown || Forced(FParts.Options().Frame.ForcedScrollBars, ssVertical), "UpdateScrollBars",
                    pcNone);
         return changed;
     };
@@ -157,15 +158,15 @@ void TCustomClTree::UpdateScrollBars() {
         }
         break;
     }
-    if (FParts.Set(FParts.State.Frame.FrameMessagePosted, true, "UpdateScrollBars", pcNone)) {
-        if (FParts.Options.Frame.UseCustomScrollBars)
+    if (FParts.Set(FParts.State().Frame.FrameMessagePosted, true, "UpdateScrollBars", pcNone)) {
+        if (FParts.Options().Frame.UseCustomScrollBars)
             Windows::PostMessage(GetHandle(), WM_UPDATESBFRAME, 0, 0);
     }
-    if (FParts.Options.Frame.UseCustomScrollBars) UpdateFrame();
+    if (FParts.Options().Frame.UseCustomScrollBars) UpdateFrame();
 }
 
 void TCustomClTree::SBChanged(TObject*) {
-    if (FParts.State.Frame.Aligning || IsLoading()) return;
+    if (FParts.State().Frame.Aligning || IsLoading()) return;
     AlignPieces();
     UpdateScrollBars();
 }
@@ -179,7 +180,7 @@ void TCustomClTree::WMVScroll(TMessage& Message) {
     if (code > escEndScroll) return;
     SCROLLINFO info;
     info.fMask = SIF_ALL;
-    if (FParts.Options.Frame.UseCustomScrollBars)
+    if (FParts.Options().Frame.UseCustomScrollBars)
         FVScrollBar->GetScrollInfo(info);
     else
         Windows::GetScrollInfo(GetHandle(), SB_VERT, info);
@@ -240,7 +241,7 @@ TClTreeItem* TCustomClTree::GetItemAtY(int32_t Y) {
 // ----- Options of the layout -------------------------------------------------------------------------
 
 void TCustomClTree::SetHideHorzScrollBar(bool Value) {
-    if (!FParts.Set(FParts.Options.Frame.HideHorzScrollBar, Value, "SetHideHorzScrollBar", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Frame.HideHorzScrollBar, Value, "SetHideHorzScrollBar", pcNone)) return;
     {
         TUpdateBracket bracket(this);
         RequestChanges({tchRecount, tchInvalidateClient, tchRebuildVisibleList, tchUpdatePending});
@@ -249,7 +250,7 @@ void TCustomClTree::SetHideHorzScrollBar(bool Value) {
 }
 
 void TCustomClTree::SetHideVertScrollBar(bool Value) {
-    if (!FParts.Set(FParts.Options.Frame.HideVertScrollBar, Value, "SetHideVertScrollBar", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Frame.HideVertScrollBar, Value, "SetHideVertScrollBar", pcNone)) return;
     {
         TUpdateBracket bracket(this);
         RequestChanges({tchRecount, tchInvalidateClient, tchRebuildVisibleList, tchUpdatePending});
@@ -258,25 +259,25 @@ void TCustomClTree::SetHideVertScrollBar(bool Value) {
 }
 
 void TCustomClTree::SetForcedScrollBars(TScrollStyle Value) {
-    if (!FParts.Set(FParts.Options.Frame.ForcedScrollBars, Value, "SetForcedScrollBars", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Frame.ForcedScrollBars, Value, "SetForcedScrollBars", pcNone)) return;
     if (!HandleAllocated()) return;
-    if (!FParts.Options.Frame.UseCustomScrollBars) RecreateWnd();
+    if (!FParts.Options().Frame.UseCustomScrollBars) RecreateWnd();
     Change({tchUpdatePending});
     // A forced bar never asks for a new layout by itself, so the layout takes it in here, and the
     // bars learn the room that is left.
-    if (FParts.Options.Frame.UseCustomScrollBars) {
+    if (FParts.Options().Frame.UseCustomScrollBars) {
         AlignPieces();
         UpdateScrollBars();
     }
 }
 
 void TCustomClTree::SetScrollbarOpposite(bool Value) {
-    if (!FParts.Set(FParts.Options.Frame.ScrollbarOpposite, Value, "SetScrollbarOpposite", pcNone)) return;
-    if (FParts.Options.Frame.UseCustomScrollBars) AlignPieces();
+    if (!FParts.Set(FParts.Options().Frame.ScrollbarOpposite, Value, "SetScrollbarOpposite", pcNone)) return;
+    if (FParts.Options().Frame.UseCustomScrollBars) AlignPieces();
 }
 
 void TCustomClTree::SetUseCustomScrollBars(bool Value) {
-    if (!FParts.Set(FParts.Options.Frame.UseCustomScrollBars, Value, "SetUseCustomScrollBars", pcNone))
+    if (!FParts.Set(FParts.Options().Frame.UseCustomScrollBars, Value, "SetUseCustomScrollBars", pcNone))
         return;
     if (HandleAllocated()) RecreateWnd();
 }

@@ -41,58 +41,59 @@ TClCellStyle* TCustomClTree::VirtualStyle(TClTreeItem* Item, int32_t SectionInde
 }
 
 void TCustomClTree::MeasureCell(TClTreeItem* Item, int32_t SectionIndex, TPoint& Size) {
-    Size = TPoint{0, FParts.State.Rows.LineHeight};
+    Size = TPoint{0, FParts.State().Rows.LineHeight};
     if (!Item) return;
-    if (SectionIndex == -1 || SectionIndex == FParts.Options.Columns.MainTreeColumn) {
-        int32_t x = (FParts.Options.Look.ShowRoot && FParts.Options.Look.ShowLines) ||
-                            (FParts.Options.Look.ShowButtons && FParts.Options.Look.ShowRootButtons)
-                        ? FParts.Options.Look.ItemIndent
-                        : FParts.Options.Look.ItemIndent / 5;
-        x += Item->GetLevel() * FParts.Options.Look.ItemIndent;
-        bool checkBox = FParts.Options.Look.ShowCheckboxes && Item->GetShowCheckBox();
+    if (SectionIndex == -1 || SectionIndex == FParts.Options().Columns.MainTreeColumn) {
+        int32_t x = (FParts.Options().Look.ShowRoot && FParts.Options().Look.ShowLines) ||
+                            (FParts.Options().Look.ShowButtons && FParts.Options().Look.ShowRootButtons)
+                        ? FParts.Options().Look.ItemIndent
+                        : FParts.Options().Look.ItemIndent / 5;
+        x += Item->GetLevel() * FParts.Options().Look.ItemIndent;
+        bool checkBox = FParts.Options().Look.ShowCheckboxes && Item->GetShowCheckBox();
         if (checkBox)
-            x += FParts.Options.Look.CustomCheckboxes ? GetRadioButtonGlyph()->GetWidth() / 6
-                                                      : GetCheckBoxSize();
-        if (FParts.Options.Look.ShowImages) {
+            x += FParts.Options().Look.CustomCheckboxes ? GetRadioButtonGlyph()->GetWidth() / 6
+                                                        : GetCheckBoxSize();
+        if (FParts.Options().Look.ShowImages) {
             bool stateImage = Item->GetState(StateFocused) || Item->GetState(StateSelected) ||
                               Item->GetState(StateCut) ||
                               (Item->IsExpanded() && Item->GetHasVisibleChildren());
             bool second = false;
             TCustomImageList* list2 =
-                FParts.Options.Look.Images2 ? FParts.Options.Look.Images2 : FParts.Options.Look.Images;
+                FParts.Options().Look.Images2 ? FParts.Options().Look.Images2 : FParts.Options().Look.Images;
             int32_t index2 = stateImage ? Item->GetStImageIndex2() : Item->GetImageIndex2();
             if (index2 == -1) index2 = DoGetPicture2(Item);
-            if (PictureCounts(list2, index2, FParts.Options.Look.ShowEmptyImages2)) {
+            if (PictureCounts(list2, index2, FParts.Options().Look.ShowEmptyImages2)) {
                 x += list2->GetWidth();
-                if (checkBox) x += FParts.Options.Look.ItemIndent / 3;
+                if (checkBox) x += FParts.Options().Look.ItemIndent / 3;
                 second = true;
             }
-            if (FParts.Options.Look.Images) {
+            if (FParts.Options().Look.Images) {
                 int32_t index = stateImage ? Item->GetStImageIndex() : Item->GetImageIndex();
                 if (index == -1) index = DoGetPicture(Item);
-                if (PictureCounts(FParts.Options.Look.Images, index, FParts.Options.Look.ShowEmptyImages)) {
-                    x += FParts.Options.Look.Images->GetWidth();
-                    if (second || checkBox) x += FParts.Options.Look.ItemIndent / 3;
+                if (PictureCounts(FParts.Options().Look.Images, index,
+                                  FParts.Options().Look.ShowEmptyImages)) {
+                    x += FParts.Options().Look.Images->GetWidth();
+                    if (second || checkBox) x += FParts.Options().Look.ItemIndent / 3;
                 }
             }
         }
         Size.X = x;
     }
     TPoint text;
-    if (MeasureCellText(Item, SectionIndex, text)) Size.X += FParts.Options.Look.ItemIndent * 3 / 5;
+    if (MeasureCellText(Item, SectionIndex, text)) Size.X += FParts.Options().Look.ItemIndent * 3 / 5;
     Size.X += text.X;
     Size.Y = text.Y;
 }
 
 bool TCustomClTree::MeasureCellText(TClTreeItem* Item, int32_t SectionIndex, TPoint& Size) {
-    Size = TPoint{0, FParts.State.Rows.LineHeight};
+    Size = TPoint{0, FParts.State().Rows.LineHeight};
     if (!Item) return false;
-    bool virtualTree = FParts.Options.Content.VirtualityLevel != vlNone;
+    bool virtualTree = FParts.Options().Content.VirtualityLevel != vlNone;
     TClHeaderSections* sections = FHeader ? FHeader->GetSections() : nullptr;
     TCanvas* canvas = MeasureCanvas();
     TFont* font = canvas->GetFont();
-    uint32_t flags =
-        DT_CALCRECT | DT_NOPREFIX | DT_VCENTER | (FParts.Options.Look.RightAlignedText ? DT_RTLREADING : 0u);
+    uint32_t flags = DT_CALCRECT | DT_NOPREFIX | DT_VCENTER |
+                     (FParts.Options().Look.RightAlignedText ? DT_RTLREADING : 0u);
     auto measureText = [&](const WideString& Text, TRect& R) {
         R = TRect{};
         if (Item->GetIsHTML() && IsHTMLText(Text) && FRender) {
@@ -108,16 +109,16 @@ bool TCustomClTree::MeasureCellText(TClTreeItem* Item, int32_t SectionIndex, TPo
         Clvclutils::DrawTextW(canvas->GetHandle(), text, R, flags);
     };
 
-    if (SectionIndex == -1 || SectionIndex == FParts.Options.Columns.MainTreeColumn) {
+    if (SectionIndex == -1 || SectionIndex == FParts.Options().Columns.MainTreeColumn) {
         TClCellStyle* style = nullptr;
         if (Item->GetUseStyles())
             style = virtualTree ? VirtualStyle(Item, SectionIndex) : Item->GetMainStyle();
         TClHeaderSection* mainSection =
-            sections ? sections->GetSection(FParts.Options.Columns.MainTreeColumn) : nullptr;
-        bool ownerDrawn = (FParts.Options.Look.OwnerDrawByColumn && sections && sections->GetCount() > 0 &&
+            sections ? sections->GetSection(FParts.Options().Columns.MainTreeColumn) : nullptr;
+        bool ownerDrawn = (FParts.Options().Look.OwnerDrawByColumn && sections && sections->GetCount() > 0 &&
                            mainSection && mainSection->GetStyle() == ElhsOwnerDraw) ||
-                          (!FParts.Options.Look.OwnerDrawByColumn &&
-                           Item->GetText() == FParts.Options.Look.OwnerDrawMask) ||
+                          (!FParts.Options().Look.OwnerDrawByColumn &&
+                           Item->GetText() == FParts.Options().Look.OwnerDrawMask) ||
                           (style && style->GetStyle() == ElhsOwnerDraw);
         if (ownerDrawn) {
             TPoint part;
@@ -141,14 +142,14 @@ bool TCustomClTree::MeasureCellText(TClTreeItem* Item, int32_t SectionIndex, TPo
         flags |= MultiLineFlags(Item->GetMultiline());
         TRect r;
         measureText(Item->GetText(), r);
-        Size.Y = std::max(FParts.State.Rows.LineHeight, r.Height() + 1);
+        Size.Y = std::max(FParts.State().Rows.LineHeight, r.Height() + 1);
         Size.X += r.Width();
         return true;
     }
 
     TClHeaderSection* section = sections ? sections->GetSection(SectionIndex) : nullptr;
     if (!section) return false;
-    int32_t index = SectionIndex > FParts.Options.Columns.MainTreeColumn ? SectionIndex - 1 : SectionIndex;
+    int32_t index = SectionIndex > FParts.Options().Columns.MainTreeColumn ? SectionIndex - 1 : SectionIndex;
     TClCellStyle* style = nullptr;
     WideString text;
     if (virtualTree) {
@@ -162,16 +163,17 @@ bool TCustomClTree::MeasureCellText(TClTreeItem* Item, int32_t SectionIndex, TPo
         TClWideStringList* texts = Item->GetColText();
         if (texts && index >= 0 && index < texts->GetCount()) text = texts->Get(index);
     }
-    bool ownerDrawn = (FParts.Options.Look.OwnerDrawByColumn && section->GetStyle() == ElhsOwnerDraw) ||
-                      (!FParts.Options.Look.OwnerDrawByColumn && text == FParts.Options.Look.OwnerDrawMask) ||
-                      (style && style->GetStyle() == ElhsOwnerDraw);
+    bool ownerDrawn =
+        (FParts.Options().Look.OwnerDrawByColumn && section->GetStyle() == ElhsOwnerDraw) ||
+        (!FParts.Options().Look.OwnerDrawByColumn && text == FParts.Options().Look.OwnerDrawMask) ||
+        (style && style->GetStyle() == ElhsOwnerDraw);
     if (ownerDrawn) {
         TriggerMeasureItemPartEvent(Item, SectionIndex, Size);
         return false;
     }
     if (style && style->GetControl()) {
         // A cell control fills whatever width its column has.
-        Size = TPoint{section->GetWidth(), FParts.State.Rows.LineHeight};
+        Size = TPoint{section->GetWidth(), FParts.State().Rows.LineHeight};
         return false;
     }
     if (style && style->GetStyle() == ElhsPictureOnly && style->GetPicture()) {
@@ -179,7 +181,7 @@ bool TCustomClTree::MeasureCellText(TClTreeItem* Item, int32_t SectionIndex, TPo
         return false;
     }
     if (style && style->GetStyle() != ElhsText) {
-        Size = TPoint{0, FParts.State.Rows.LineHeight};
+        Size = TPoint{0, FParts.State().Rows.LineHeight};
         return false;
     }
     font->Assign(GetFont());
@@ -191,7 +193,7 @@ bool TCustomClTree::MeasureCellText(TClTreeItem* Item, int32_t SectionIndex, TPo
     flags |= MultiLineFlags(Item->GetMultiline());
     TRect r;
     measureText(section->GetPassword() ? WideString(u"******") : text, r);
-    Size = TPoint{r.Width() + 2 + 2, std::max(FParts.State.Rows.LineHeight, r.Height() + 2 + 1)};
+    Size = TPoint{r.Width() + 2 + 2, std::max(FParts.State().Rows.LineHeight, r.Height() + 2 + 1)};
     return true;
 }
 
@@ -200,7 +202,7 @@ int32_t TCustomClTree::MeasureColumnWidth(int32_t SectionIndex, bool VisibleOnly
     int32_t widest = 0;
     for (int32_t i = 0; i < FItems->GetCount();) {
         TClTreeItem* item = FItems->GetItem(i);
-        if (VisibleOnly && FParts.Options.Content.FilteredVisibility && item->GetHidden()) {
+        if (VisibleOnly && FParts.Options().Content.FilteredVisibility && item->GetHidden()) {
             i = FItems->GetAbsIndex(item->GetLastSubItem()) + 1;
             continue;
         }
@@ -226,13 +228,13 @@ void TCustomClTree::AutoSizeColumn(int32_t SectionIndex) {
         std::max(FHeader->MeasureSectionWidth(section), MeasureColumnWidth(SectionIndex, true)));
     TUpdateBracket bracket(this);
     RequestChanges({tchUpdatePending, tchInvalidateRows, tchRebuildVisibleList});
-    if (FParts.Options.Look.VerticalLines) RequestChanges({tchInvalidateClient});
+    if (FParts.Options().Look.VerticalLines) RequestChanges({tchInvalidateClient});
 }
 
 void TCustomClTree::AutoSizeAllColumns() {
-    if (FParts.State.Update.AutoSizing) return;
+    if (FParts.State().Update.AutoSizing) return;
     if (AutoSizeLater()) return;
-    const auto sizing = FParts.Hold(FParts.State.Update.AutoSizing, true, "AutoSizeAllColumns");
+    const auto sizing = FParts.Hold(FParts.State().Update.AutoSizing, true, "AutoSizeAllColumns");
     for (int32_t index = 0; index < GetSectionCount(); ++index)
         AutoSizeColumn(index);
 }

@@ -20,28 +20,28 @@ using namespace Cltree;
 
 TClTreeItem* TClTreeView::FrameRowAt(int32_t Y, int32_t& Top) {
     Top = 0;
-    int32_t count = FParts.State.Rows.Visible.GetCount();
+    int32_t count = FParts.State().Rows.Visible.GetCount();
     if (count == 0) return nullptr;
     for (int32_t i = 0; i < count; ++i) {
         TRect r = GetItemRect(i);
         if (Y >= r.Top && Y < r.Bottom) {
             Top = r.Top;
-            return static_cast<TClTreeItem*>(FParts.State.Rows.Visible.FastGet(i));
+            return static_cast<TClTreeItem*>(FParts.State().Rows.Visible.FastGet(i));
         }
     }
     // Below the rows (or above, which a point in the view cannot be): the last row.
     Top = GetItemRect(count - 1).Top;
-    return static_cast<TClTreeItem*>(FParts.State.Rows.Visible.FastGet(count - 1));
+    return static_cast<TClTreeItem*>(FParts.State().Rows.Visible.FastGet(count - 1));
 }
 
 bool TClTreeView::FrameMouseMove(int32_t X, int32_t Y) {
     TCustomClTree* tree = FOwner;
     const TClTreeSelectionOptions& selection = tree->GetOptions().Selection;
-    if (!FParts.State.Mouse.ButtonHeld || !selection.MouseFrameSelect || !selection.MultiSelect ||
-        FParts.State.Rows.Visible.GetCount() == 0)
+    if (!FParts.State().Mouse.ButtonHeld || !selection.MouseFrameSelect || !selection.MultiSelect ||
+        FParts.State().Rows.Visible.GetCount() == 0)
         return false;
-    if (!FParts.State.Mouse.FrameSelecting) {
-        double dx = X - FParts.State.Mouse.PressPoint.X, dy = Y - FParts.State.Mouse.PressPoint.Y;
+    if (!FParts.State().Mouse.FrameSelecting) {
+        double dx = X - FParts.State().Mouse.PressPoint.X, dy = Y - FParts.State().Mouse.PressPoint.Y;
         if (std::sqrt(dx * dx + dy * dy) < 5.0) return false;
         FParts.Mutate("FrameMouseMove", pcNone, [this](auto& p) {
             const TPoint press = p.State.Mouse.PressPoint;
@@ -61,7 +61,7 @@ bool TClTreeView::FrameMouseMove(int32_t X, int32_t Y) {
             tree->DoAfterSelectionChange();
         }
         SetMouseCapture(true);
-        FParts.Set(FParts.State.Mouse.FrameSelecting, true, "FrameMouseMove", pcNone);
+        FParts.Set(FParts.State().Mouse.FrameSelecting, true, "FrameMouseMove", pcNone);
         PlaceMouseSelectFrame();
         if (HandleAllocated()) Update();
         return true;
@@ -79,13 +79,13 @@ bool TClTreeView::FrameMouseMove(int32_t X, int32_t Y) {
     } else {
         // Outside the view each move scrolls one step towards the pointer; the corner stays.
         if (Y >= GetClientHeight())
-            SetVPosition(FParts.State.Rows.TopIndex + 1);
+            SetVPosition(FParts.State().Rows.TopIndex + 1);
         else if (Y < 0)
-            SetVPosition(FParts.State.Rows.TopIndex - 1);
+            SetVPosition(FParts.State().Rows.TopIndex - 1);
         else if (X >= GetClientWidth())
-            SetHPosition(FParts.State.Rows.LeftPosition + 4);
+            SetHPosition(FParts.State().Rows.LeftPosition + 4);
         else if (X < 0)
-            SetHPosition(FParts.State.Rows.LeftPosition - 4);
+            SetHPosition(FParts.State().Rows.LeftPosition - 4);
     }
     // A handler may have ended the frame (taken the focus, for one): then it is placed nowhere.
     PlaceMouseSelectFrame();
@@ -95,18 +95,18 @@ bool TClTreeView::FrameMouseMove(int32_t X, int32_t Y) {
 
 void TClTreeView::PlaceMouseSelectFrame() {
     TRect rect{};
-    if (FParts.State.Mouse.FrameSelecting && FOwner->GetOptions().Selection.MouseFrameVisible &&
+    if (FParts.State().Mouse.FrameSelecting && FOwner->GetOptions().Selection.MouseFrameVisible &&
         HandleAllocated()) {
         int32_t left =
-            std::min(FParts.State.Frame.StartX, FParts.State.Frame.X) - FParts.State.Rows.LeftPosition;
+            std::min(FParts.State().Frame.StartX, FParts.State().Frame.X) - FParts.State().Rows.LeftPosition;
         int32_t right =
-            std::max(FParts.State.Frame.StartX, FParts.State.Frame.X) - FParts.State.Rows.LeftPosition;
+            std::max(FParts.State().Frame.StartX, FParts.State().Frame.X) - FParts.State().Rows.LeftPosition;
         auto cornerY = [&](TClTreeItem* Item, int32_t DY) {
-            int32_t index = Item ? FParts.State.Rows.Visible.IndexOf(Item) : -1;
+            int32_t index = Item ? FParts.State().Rows.Visible.IndexOf(Item) : -1;
             return index >= 0 ? GetItemRect(index).Top + DY : -1;
         };
-        int32_t y1 = cornerY(FParts.State.Frame.StartItem, FParts.State.Frame.StartDY);
-        int32_t y2 = cornerY(FParts.State.Frame.Item, FParts.State.Frame.DY);
+        int32_t y1 = cornerY(FParts.State().Frame.StartItem, FParts.State().Frame.StartDY);
+        int32_t y2 = cornerY(FParts.State().Frame.Item, FParts.State().Frame.DY);
         int32_t below = GetClientHeight() + 1;
         // A corner whose row scrolled away lies above the view when its item comes before the other
         // corner's item, else below it.
@@ -118,14 +118,14 @@ void TClTreeView::PlaceMouseSelectFrame() {
         } else if (y1 < 0 && y2 < 0) {
             rect = TRect{left, -1, right, below};
         } else if (y2 >= 0) {
-            bool up = before(FParts.State.Frame.Item, FParts.State.Frame.StartItem);
+            bool up = before(FParts.State().Frame.Item, FParts.State().Frame.StartItem);
             rect = TRect{left, up ? y2 : -1, right, up ? below : y2};
         } else {
-            bool up = before(FParts.State.Frame.Item, FParts.State.Frame.StartItem);
+            bool up = before(FParts.State().Frame.Item, FParts.State().Frame.StartItem);
             rect = TRect{left, up ? -1 : y1, right, up ? y1 : below};
         }
     }
-    if (rect == FParts.State.Frame.Rect) return;
+    if (rect == FParts.State().Frame.Rect) return;
     // The paint draws the frame's outline, one pixel wide: only the outlines it leaves and takes are
     // painted again.
     FParts.Mutate("PlaceMouseSelectFrame", pcNone, [&](auto& p) {
@@ -144,27 +144,27 @@ void TClTreeView::SelectMouseSelectItems() {
     TCustomClTree* tree = FOwner;
     const TClTreeOptions& options = tree->GetOptions();
     TClTreeItems* items = tree->GetItems();
-    TClTreeItem* start = FParts.State.Frame.StartItem;
-    TClTreeItem* current = FParts.State.Frame.Item;
+    TClTreeItem* start = FParts.State().Frame.StartItem;
+    TClTreeItem* current = FParts.State().Frame.Item;
     // The new span: the range of absolute indexes between the corners' items.
     TClViewFrameSpan span;
-    span.Left = std::min(FParts.State.Frame.StartX, FParts.State.Frame.X);
+    span.Left = std::min(FParts.State().Frame.StartX, FParts.State().Frame.X);
     span.ItemCount = items->GetCount();
     span.RowCount = tree->GetRowState().TotalVisCount;
     if (start && current) {
         int32_t lo = start->GetAbsIndex(), hi = current->GetAbsIndex();
         bool empty = false;
-        if (start == current && FParts.State.Rows.Visible.GetCount() > 0 &&
-            FParts.State.Rows.Visible.Last() == static_cast<void*>(start)) {
+        if (start == current && FParts.State().Rows.Visible.GetCount() > 0 &&
+            FParts.State().Rows.Visible.Last() == static_cast<void*>(start)) {
             // Both corners below the last row span nothing.
-            TRect row = GetItemRect(FParts.State.Rows.Visible.GetCount() - 1);
+            TRect row = GetItemRect(FParts.State().Rows.Visible.GetCount() - 1);
             auto onRow = [&](int32_t X, int32_t DY) {
                 TSTItemPart part;
                 int32_t column;
-                return GetItemAt(X - FParts.State.Rows.LeftPosition, row.Top + DY, part, column) != nullptr;
+                return GetItemAt(X - FParts.State().Rows.LeftPosition, row.Top + DY, part, column) != nullptr;
             };
-            empty = !onRow(FParts.State.Frame.StartX, FParts.State.Frame.StartDY) &&
-                    !onRow(FParts.State.Frame.X, FParts.State.Frame.DY);
+            empty = !onRow(FParts.State().Frame.StartX, FParts.State().Frame.StartDY) &&
+                    !onRow(FParts.State().Frame.X, FParts.State().Frame.DY);
         }
         if (lo > hi) std::swap(lo, hi);
         if (!empty && lo >= 0) {
@@ -244,13 +244,13 @@ void TClTreeView::SelectMouseSelectItems() {
 }
 
 void TClTreeView::CancelMouseSel() {
-    FParts.Set(FParts.State.Mouse.FrameSelecting, false, "CancelMouseSel", pcNone);
+    FParts.Set(FParts.State().Mouse.FrameSelecting, false, "CancelMouseSel", pcNone);
     PlaceMouseSelectFrame();
-    FParts.Set(FParts.State.Frame, TClViewFrameState{}, "CancelMouseSel", pcNone);
+    FParts.Set(FParts.State().Frame, TClViewFrameState{}, "CancelMouseSel", pcNone);
     if (GetMouseCapture()) SetMouseCapture(false);
 }
 
 void TClTreeView::WMCancelMode(TMessage& Message) {
-    if (FParts.State.Mouse.FrameSelecting) CancelMouseSel();
+    if (FParts.State().Mouse.FrameSelecting) CancelMouseSel();
     InheritedMessage(Message);
 }

@@ -250,7 +250,7 @@ TBitmap* TCustomClTree::LazyBitmap(std::unique_ptr<TBitmap>& Bitmap,
 // ----- Border and frame ------------------------------------------------------------------------------
 
 void TCustomClTree::SetRightAlignedText(bool Value) {
-    if (!FParts.Set(FParts.Options.Look.RightAlignedText, Value, "SetRightAlignedText", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Look.RightAlignedText, Value, "SetRightAlignedText", pcNone)) return;
     FHeader->SetRightAlignedText(Value);
     if (HandleAllocated()) RecreateWnd();
 }
@@ -267,7 +267,7 @@ void TCustomClTree::SetUseXPThemes(bool Value) {
 // ----- Rows, lines and images ------------------------------------------------------------------------
 
 void TCustomClTree::SetAdjustMultilineHeight(bool Value) {
-    if (Value == FParts.Options.Look.AdjustMultilineHeight) return;
+    if (Value == FParts.Options().Look.AdjustMultilineHeight) return;
     // Every multi-line item changes its contribution to the count of rows of their own height.
     FParts.Mutate("SetAdjustMultilineHeight", pcNone, [&](auto& p) {
         const int32_t before = FItems->CountOwnHeightItems();
@@ -280,58 +280,58 @@ void TCustomClTree::SetAdjustMultilineHeight(bool Value) {
 }
 
 void TCustomClTree::SetShowButtons(bool Value) {
-    if (!FParts.Set(FParts.Options.Look.ShowButtons, Value, "SetShowButtons", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Look.ShowButtons, Value, "SetShowButtons", pcNone)) return;
     TUpdateBracket bracket(this);
     StaleHRange();
     RequestChanges(RowsChanged);
 }
 
 void TCustomClTree::SetShowLines(bool Value) {
-    if (!FParts.Set(FParts.Options.Look.ShowLines, Value, "SetShowLines", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Look.ShowLines, Value, "SetShowLines", pcNone)) return;
     TUpdateBracket bracket(this);
     StaleHRange();
     RequestChanges(RowsChanged);
 }
 
 void TCustomClTree::SetShowRoot(bool Value) {
-    if (!FParts.Set(FParts.Options.Look.ShowRoot, Value, "SetShowRoot", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Look.ShowRoot, Value, "SetShowRoot", pcNone)) return;
     TUpdateBracket bracket(this);
     StaleHRange();
     RequestChanges(RowsChanged);
 }
 
 void TCustomClTree::SetShowRootButtons(bool Value) {
-    if (!FParts.Set(FParts.Options.Look.ShowRootButtons, Value, "SetShowRootButtons", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Look.ShowRootButtons, Value, "SetShowRootButtons", pcNone)) return;
     TUpdateBracket bracket(this);
     StaleHRange();
     RequestChanges(RowsChanged);
 }
 
 void TCustomClTree::SetShowLeafButton(bool Value) {
-    if (!FParts.Set(FParts.Options.Look.ShowLeafButton, Value, "SetShowLeafButton", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Look.ShowLeafButton, Value, "SetShowLeafButton", pcNone)) return;
     TUpdateBracket bracket(this);
     StaleHRange();
     RequestChanges(RowsChanged);
 }
 
 void TCustomClTree::SetShowEmptyImages(bool Value) {
-    if (!FParts.Set(FParts.Options.Look.ShowEmptyImages, Value, "SetShowEmptyImages", pcNone)) return;
-    if (!FParts.Options.Look.ShowImages || !FParts.Options.Look.Images) return;
+    if (!FParts.Set(FParts.Options().Look.ShowEmptyImages, Value, "SetShowEmptyImages", pcNone)) return;
+    if (!FParts.Options().Look.ShowImages || !FParts.Options().Look.Images) return;
     TUpdateBracket bracket(this);
     StaleHRange();
     RequestChanges(RowsChanged);
 }
 
 void TCustomClTree::SetShowEmptyImages2(bool Value) {
-    if (!FParts.Set(FParts.Options.Look.ShowEmptyImages2, Value, "SetShowEmptyImages2", pcNone)) return;
-    if (!FParts.Options.Look.ShowImages || !FParts.Options.Look.Images) return;
+    if (!FParts.Set(FParts.Options().Look.ShowEmptyImages2, Value, "SetShowEmptyImages2", pcNone)) return;
+    if (!FParts.Options().Look.ShowImages || !FParts.Options().Look.Images) return;
     TUpdateBracket bracket(this);
     StaleHRange();
     RequestChanges(RowsChanged);
 }
 
 void TCustomClTree::SetShowImages(bool Value) {
-    if (!FParts.Set(FParts.Options.Look.ShowImages, Value, "SetShowImages", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Look.ShowImages, Value, "SetShowImages", pcNone)) return;
     TUpdateBracket bracket(this);
     StaleHRange();
     if (ApplyLineHeight(false)) RequestChanges({tchInvalidateClient});
@@ -339,7 +339,7 @@ void TCustomClTree::SetShowImages(bool Value) {
 }
 
 void TCustomClTree::SetShowCheckboxes(bool Value) {
-    if (!FParts.Set(FParts.Options.Look.ShowCheckboxes, Value, "SetShowCheckboxes", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Look.ShowCheckboxes, Value, "SetShowCheckboxes", pcNone)) return;
     TUpdateBracket bracket(this);
     StaleHRange();
     ApplyLineHeight(false);
@@ -347,21 +347,21 @@ void TCustomClTree::SetShowCheckboxes(bool Value) {
 }
 
 void TCustomClTree::SetCustomCheckboxes(bool Value) {
-    if (!FParts.Set(FParts.Options.Look.CustomCheckboxes, Value, "SetCustomCheckboxes", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Look.CustomCheckboxes, Value, "SetCustomCheckboxes", pcNone)) return;
     if (Value) {
         GetCheckBoxGlyph();
         GetRadioButtonGlyph();
     }
-    if (!FParts.Options.Look.ShowCheckboxes) return;
+    if (!FParts.Options().Look.ShowCheckboxes) return;
     TUpdateBracket bracket(this);
     ApplyLineHeight(false);
     RequestChanges(ClientChanged);
 }
 
 void TCustomClTree::SetCheckBoxSize(int32_t Value) {
-    if (!FParts.Set(FParts.Options.Look.CheckBoxSize, Value, "SetCheckBoxSize", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Look.CheckBoxSize, Value, "SetCheckBoxSize", pcNone)) return;
     TUpdateBracket bracket(this);
-    if (FParts.Options.Look.ShowCheckboxes) {
+    if (FParts.Options().Look.ShowCheckboxes) {
         StaleHRange();
         RequestChanges({tchInvalidateClient});
     }
@@ -369,7 +369,7 @@ void TCustomClTree::SetCheckBoxSize(int32_t Value) {
 }
 
 void TCustomClTree::SetCustomPlusMinus(bool Value) {
-    if (!FParts.Set(FParts.Options.Look.CustomPlusMinus, Value, "SetCustomPlusMinus", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Look.CustomPlusMinus, Value, "SetCustomPlusMinus", pcNone)) return;
     TUpdateBracket bracket(this);
     if (Value) {
         GetPlusPicture();
@@ -381,82 +381,82 @@ void TCustomClTree::SetCustomPlusMinus(bool Value) {
 }
 
 void TCustomClTree::SetPlusMinusTransparent(bool Value) {
-    if (!FParts.Set(FParts.Options.Look.PlusMinusTransparent, Value, "SetPlusMinusTransparent", pcNone))
+    if (!FParts.Set(FParts.Options().Look.PlusMinusTransparent, Value, "SetPlusMinusTransparent", pcNone))
         return;
-    if (FParts.Options.Look.ShowButtons) Change(RowsChanged);
+    if (FParts.Options().Look.ShowButtons) Change(RowsChanged);
 }
 
 void TCustomClTree::SetChangeStateImage(bool Value) {
-    if (!FParts.Set(FParts.Options.Look.ChangeStateImage, Value, "SetChangeStateImage", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Look.ChangeStateImage, Value, "SetChangeStateImage", pcNone)) return;
     TUpdateBracket bracket(this);
     RequestChanges(RowsChanged);
 }
 
 void TCustomClTree::SetHorizontalLines(bool Value) {
-    if (!FParts.Set(FParts.Options.Look.HorizontalLines, Value, "SetHorizontalLines", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Look.HorizontalLines, Value, "SetHorizontalLines", pcNone)) return;
     TUpdateBracket bracket(this);
     if (ApplyLineHeight(false)) RequestChanges({tchInvalidateClient});
     RequestChanges(RowsChanged);
 }
 
 void TCustomClTree::SetVerticalLines(bool Value) {
-    if (!FParts.Set(FParts.Options.Look.VerticalLines, Value, "SetVerticalLines", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Look.VerticalLines, Value, "SetVerticalLines", pcNone)) return;
     TUpdateBracket bracket(this);
     RequestChanges(ClientChanged);
 }
 
 void TCustomClTree::SetVerticalLinesLong(bool Value) {
-    if (!FParts.Set(FParts.Options.Look.VerticalLinesLong, Value, "SetVerticalLinesLong", pcNone)) return;
-    if (FParts.Options.Look.VerticalLines) InvalidateView();
+    if (!FParts.Set(FParts.Options().Look.VerticalLinesLong, Value, "SetVerticalLinesLong", pcNone)) return;
+    if (FParts.Options().Look.VerticalLines) InvalidateView();
 }
 
 void TCustomClTree::SetHorzDivLinesColor(TColor Value) {
-    if (!FParts.Set(FParts.Options.Look.HorzDivLinesColor, Value, "SetHorzDivLinesColor", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Look.HorzDivLinesColor, Value, "SetHorzDivLinesColor", pcNone)) return;
     TUpdateBracket bracket(this);
-    if (FParts.Options.Look.HorizontalLines) RequestChanges(ClientChanged);
+    if (FParts.Options().Look.HorizontalLines) RequestChanges(ClientChanged);
 }
 
 void TCustomClTree::SetVertDivLinesColor(TColor Value) {
-    if (!FParts.Set(FParts.Options.Look.VertDivLinesColor, Value, "SetVertDivLinesColor", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Look.VertDivLinesColor, Value, "SetVertDivLinesColor", pcNone)) return;
     TUpdateBracket bracket(this);
-    if (FParts.Options.Look.VerticalLines) RequestChanges(ClientChanged);
+    if (FParts.Options().Look.VerticalLines) RequestChanges(ClientChanged);
 }
 
 void TCustomClTree::SetLinesColor(TColor Value) {
-    if (!FParts.Set(FParts.Options.Look.LinesColor, Value, "SetLinesColor", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Look.LinesColor, Value, "SetLinesColor", pcNone)) return;
     TUpdateBracket bracket(this);
-    if (FParts.Options.Look.ShowLines) RequestChanges(ClientChanged);
+    if (FParts.Options().Look.ShowLines) RequestChanges(ClientChanged);
 }
 
 void TCustomClTree::SetLinesStyle(TPenStyle Value) {
-    if (!FParts.Set(FParts.Options.Look.LinesStyle, Value, "SetLinesStyle", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Look.LinesStyle, Value, "SetLinesStyle", pcNone)) return;
     TUpdateBracket bracket(this);
-    if (FParts.Options.Look.ShowLines) RequestChanges(ClientChanged);
+    if (FParts.Options().Look.ShowLines) RequestChanges(ClientChanged);
 }
 
 void TCustomClTree::SetBarStyle(bool Value) {
-    if (!FParts.Set(FParts.Options.Look.BarStyle, Value, "SetBarStyle", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Look.BarStyle, Value, "SetBarStyle", pcNone)) return;
     TUpdateBracket bracket(this);
     if (Value) {
         SetBkColor(clBtnFace);
         SetTextColor(clBtnText);
         SetLinesColor(clBtnShadow);
     }
-    if (FParts.Options.Look.AutoLineHeight)
-        FParts.Set(FParts.State.Rows.LineHeight, DefineLineHeight(), "SetBarStyle", pcNone);
+    if (FParts.Options().Look.AutoLineHeight)
+        FParts.Set(FParts.State().Rows.LineHeight, DefineLineHeight(), "SetBarStyle", pcNone);
     StaleHRange();
     RequestChanges({tchRebuildVisibleList, tchInvalidateClient, tchUpdatePending});
 }
 
 void TCustomClTree::SetBarStyleVerticalLines(bool Value) {
-    if (!FParts.Set(FParts.Options.Look.BarStyleVerticalLines, Value, "SetBarStyleVerticalLines", pcNone))
+    if (!FParts.Set(FParts.Options().Look.BarStyleVerticalLines, Value, "SetBarStyleVerticalLines", pcNone))
         return;
     TUpdateBracket bracket(this);
-    if (FParts.Options.Look.BarStyle) RequestChanges(ClientChanged);
+    if (FParts.Options().Look.BarStyle) RequestChanges(ClientChanged);
 }
 
 void TCustomClTree::SetImageList(bool Second, TCustomImageList* Value, bool Going) {
-    TCustomImageList* old = Second ? FParts.Options.Look.Images2 : FParts.Options.Look.Images;
+    TCustomImageList* old = Second ? FParts.Options().Look.Images2 : FParts.Options().Look.Images;
     if (Value == old) return;
     TUpdateBracket bracket(this);
     // A list that is being destroyed has dropped its links already and is not touched again.
@@ -464,23 +464,23 @@ void TCustomClTree::SetImageList(bool Second, TCustomImageList* Value, bool Goin
         old->UnRegisterChanges(FImageChangeLink.get());
         old->RemoveFreeNotification(this);
     }
-    FParts.Set(Second ? FParts.Options.Look.Images2 : FParts.Options.Look.Images, Value,
+    FParts.Set(Second ? FParts.Options().Look.Images2 : FParts.Options().Look.Images, Value,
                Second ? "SetImages2" : "SetImages", pcNone);
-    if (FParts.State.Update.Destroying) return;
+    if (FParts.State().Update.Destroying) return;
     if (Value) {
         Value->RegisterChanges(FImageChangeLink.get());
         Value->FreeNotification(this);
     }
     if (ApplyLineHeight(false)) RequestChanges({tchInvalidateClient});
-    if (!FParts.Options.Columns.ShowColumns) {
+    if (!FParts.Options().Columns.ShowColumns) {
         FView->DefineHRange();
         // A right-aligned tree takes its place again from the new range.
-        if (FParts.Options.Look.RightAlignedTree) {
+        if (FParts.Options().Look.RightAlignedTree) {
             SetRightAlignedTree(false);
             SetRightAlignedTree(true);
         }
     } else if (!Second) {
-        AutoSizeColumn(FParts.Options.Columns.MainTreeColumn);
+        AutoSizeColumn(FParts.Options().Columns.MainTreeColumn);
     }
     RequestChanges(RowsChanged);
 }
@@ -503,14 +503,14 @@ void TCustomClTree::ImageListChange(TObject*) {
 }
 
 void TCustomClTree::OnSignChange(TObject*) {
-    if (!FParts.Options.Look.CustomPlusMinus) return;
+    if (!FParts.Options().Look.CustomPlusMinus) return;
     TUpdateBracket bracket(this);
     ApplyLineHeight(true);
     RequestChanges({tchRecount, tchInvalidateRows, tchUpdatePending});
 }
 
 void TCustomClTree::OnCheckSignChange(TObject*) {
-    if (!FParts.Options.Look.CustomCheckboxes || (FView && FView->GetPainting())) return;
+    if (!FParts.Options().Look.CustomCheckboxes || (FView && FView->GetPainting())) return;
     TUpdateBracket bracket(this);
     ApplyLineHeight(true);
     RequestChanges({tchRecount, tchInvalidateRows, tchUpdatePending});
@@ -528,7 +528,7 @@ void TCustomClTree::SetCheckBoxGlyph(TBitmap* Value) {
     FParts.Mutate("SetCheckBoxGlyph", pcNone, [&] {
         GetCheckBoxGlyph()->Assign(Value);
         if (!Value) SetCustomCheckboxes(false);
-        if (FParts.Options.Look.ShowCheckboxes) Change(ClientChanged);
+        if (FParts.Options().Look.ShowCheckboxes) Change(ClientChanged);
     });
 }
 
@@ -536,7 +536,7 @@ void TCustomClTree::SetRadioButtonGlyph(TBitmap* Value) {
     FParts.Mutate("SetRadioButtonGlyph", pcNone, [&] {
         GetRadioButtonGlyph()->Assign(Value);
         if (!Value) SetCustomCheckboxes(false);
-        if (FParts.Options.Look.ShowCheckboxes) Change(ClientChanged);
+        if (FParts.Options().Look.ShowCheckboxes) Change(ClientChanged);
     });
 }
 
@@ -567,89 +567,90 @@ void TCustomClTree::SetLeafPicture(TBitmap* Value) {
 // ----- Colours ---------------------------------------------------------------------------------------
 
 void TCustomClTree::SetBkColor(TColor Value) {
-    if (!FParts.Set(FParts.Options.Look.BkColor, Value, "SetBkColor", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Look.BkColor, Value, "SetBkColor", pcNone)) return;
     Change({tchUpdatePending, tchRecount, tchRebuildVisibleList, tchInvalidateClient});
 }
 
 void TCustomClTree::SetTextColor(TColor Value) {
-    if (!FParts.Set(FParts.Options.Look.TextColor, Value, "SetTextColor", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Look.TextColor, Value, "SetTextColor", pcNone)) return;
     Change({tchUpdatePending, tchRecount, tchRebuildVisibleList, tchInvalidateClient});
 }
 
 void TCustomClTree::SetFocusedSelectColor(TColor Value) {
-    if (!FParts.Set(FParts.Options.Highlight.FocusedSelectColor, Value, "SetFocusedSelectColor", pcNone))
+    if (!FParts.Set(FParts.Options().Highlight.FocusedSelectColor, Value, "SetFocusedSelectColor", pcNone))
         return;
-    if (Focused() || !FParts.Options.Highlight.HideSelection) InvalidateView();
+    if (Focused() || !FParts.Options().Highlight.HideSelection) InvalidateView();
 }
 
 void TCustomClTree::SetFocusedSelectTextColor(TColor Value) {
-    if (!FParts.Set(FParts.Options.Highlight.FocusedSelectTextColor, Value, "SetFocusedSelectTextColor",
+    if (!FParts.Set(FParts.Options().Highlight.FocusedSelectTextColor, Value, "SetFocusedSelectTextColor",
                     pcNone))
         return;
-    if (Focused() || !FParts.Options.Highlight.HideSelection) InvalidateView();
+    if (Focused() || !FParts.Options().Highlight.HideSelection) InvalidateView();
 }
 
 void TCustomClTree::SetHideSelectColor(TColor Value) {
-    if (!FParts.Set(FParts.Options.Highlight.HideSelectColor, Value, "SetHideSelectColor", pcNone)) return;
-    if (Focused() && FParts.Options.Highlight.HideSelection) InvalidateView();
+    if (!FParts.Set(FParts.Options().Highlight.HideSelectColor, Value, "SetHideSelectColor", pcNone)) return;
+    if (Focused() && FParts.Options().Highlight.HideSelection) InvalidateView();
 }
 
 void TCustomClTree::SetHideSelectTextColor(TColor Value) {
-    if (!FParts.Set(FParts.Options.Highlight.HideSelectTextColor, Value, "SetHideSelectTextColor", pcNone))
+    if (!FParts.Set(FParts.Options().Highlight.HideSelectTextColor, Value, "SetHideSelectTextColor", pcNone))
         return;
-    if (Focused() && FParts.Options.Highlight.HideSelection) InvalidateView();
+    if (Focused() && FParts.Options().Highlight.HideSelection) InvalidateView();
 }
 
 void TCustomClTree::SetHideSelection(bool Value) {
-    if (!FParts.Set(FParts.Options.Highlight.HideSelection, Value, "SetHideSelection", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Highlight.HideSelection, Value, "SetHideSelection", pcNone)) return;
     if (!Focused() && HandleAllocated()) Change(RowsChanged);
 }
 
 void TCustomClTree::SetHideFocusRect(bool Value) {
-    if (!FParts.Set(FParts.Options.Highlight.HideFocusRect, Value, "SetHideFocusRect", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Highlight.HideFocusRect, Value, "SetHideFocusRect", pcNone)) return;
     if (!Focused() && HandleAllocated()) Change(RowsChanged);
 }
 
 void TCustomClTree::SetNoBlendSelected(bool Value) {
-    if (!FParts.Set(FParts.Options.Look.NoBlendSelected, Value, "SetNoBlendSelected", pcNone)) return;
-    if (FParts.Options.Look.BackgroundType != bgtColorFill) InvalidateView();
+    if (!FParts.Set(FParts.Options().Look.NoBlendSelected, Value, "SetNoBlendSelected", pcNone)) return;
+    if (FParts.Options().Look.BackgroundType != bgtColorFill) InvalidateView();
 }
 
 void TCustomClTree::SetRowHotTrack(bool Value) {
-    if (!FParts.Set(FParts.Options.Highlight.RowHotTrack, Value, "SetRowHotTrack", pcNone)) return;
-    if (FParts.Options.Highlight.Tracking && FView && FView->GetHotItem())
+    if (!FParts.Set(FParts.Options().Highlight.RowHotTrack, Value, "SetRowHotTrack", pcNone)) return;
+    if (FParts.Options().Highlight.Tracking && FView && FView->GetHotItem())
         FView->GetHotItem()->RedrawItem(true);
 }
 
 void TCustomClTree::SetUnderlineTracked(bool Value) {
-    if (!FParts.Set(FParts.Options.Highlight.UnderlineTracked, Value, "SetUnderlineTracked", pcNone)) return;
-    if (FParts.Options.Highlight.Tracking && FView && FView->GetHotItem())
+    if (!FParts.Set(FParts.Options().Highlight.UnderlineTracked, Value, "SetUnderlineTracked", pcNone))
+        return;
+    if (FParts.Options().Highlight.Tracking && FView && FView->GetHotItem())
         FView->GetHotItem()->RedrawItem(true);
 }
 
 void TCustomClTree::SetTrackColor(TColor Value) {
-    if (!FParts.Set(FParts.Options.Highlight.TrackColor, Value, "SetTrackColor", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Highlight.TrackColor, Value, "SetTrackColor", pcNone)) return;
     if (FView && FView->GetHotItem()) FView->GetHotItem()->RedrawItem(true);
 }
 
 void TCustomClTree::SetDrawFocusRect(bool Value) {
-    if (!FParts.Set(FParts.Options.Highlight.DrawFocusRect, Value, "SetDrawFocusRect", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Highlight.DrawFocusRect, Value, "SetDrawFocusRect", pcNone)) return;
     if (TClTreeItem* focused = GetFocused()) focused->RedrawItem(true);
 }
 
 void TCustomClTree::SetStripedItems(bool Value) {
-    if (!FParts.Set(FParts.Options.Look.StripedItems, Value, "SetStripedItems", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Look.StripedItems, Value, "SetStripedItems", pcNone)) return;
     InvalidateView();
 }
 
 void TCustomClTree::SetStripedEvenColor(TColor Value) {
-    if (!FParts.Set(FParts.Options.Look.StripedEvenColor, Value, "SetStripedEvenColor", pcNone)) return;
-    if (FParts.Options.Look.StripedItems) InvalidateView();
+    if (!FParts.Set(FParts.Options().Look.StripedEvenColor, Value, "SetStripedEvenColor", pcNone)) return;
+    if (FParts.Options().Look.StripedItems) InvalidateView();
 }
 
 void TCustomClTree::SetStripedOddColor(TColor Value) {
-    if (!FParts.Set(FParts.Options.Look.StripedOddColor, Value, "SetStripedOddColor", pcNone)) return;
-    if (FParts.Options.Look.StripedItems) InvalidateView();
+    if (!FParts.Set(FParts.Options().Look.StripedOddColor, Value, "SetStripedOddColor", pcNone)) return;
+    if (FParts.Options().Look.StripedItems) InvalidateView();
 }
 
 void TCustomClTree::SetRowSelect(bool Value) {
@@ -662,25 +663,26 @@ void TCustomClTree::SetRowSelect(bool Value) {
 }
 
 void TCustomClTree::DropColourChanged() {
-    bool coloured = FParts.Options.Drag.DragTrgDrawMode == ColorFrame ||
-                    FParts.Options.Drag.DragTrgDrawMode == ColorRect ||
-                    FParts.Options.Drag.DragTrgDrawMode == dtdUpColorLine ||
-                    FParts.Options.Drag.DragTrgDrawMode == dtdDownColorLine;
+    bool coloured = FParts.Options().Drag.DragTrgDrawMode == ColorFrame ||
+                    FParts.Options().Drag.DragTrgDrawMode == ColorRect ||
+                    FParts.Options().Drag.DragTrgDrawMode == dtdUpColorLine ||
+                    FParts.Options().Drag.DragTrgDrawMode == dtdDownColorLine;
     if (coloured && FView && FView->GetDropTargetItem()) FView->GetDropTargetItem()->RedrawItem(true);
 }
 
 void TCustomClTree::SetDragRectAcceptColor(TColor Value) {
-    if (!FParts.Set(FParts.Options.Drag.DragRectAcceptColor, Value, "SetDragRectAcceptColor", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Drag.DragRectAcceptColor, Value, "SetDragRectAcceptColor", pcNone))
+        return;
     DropColourChanged();
 }
 
 void TCustomClTree::SetDragRectDenyColor(TColor Value) {
-    if (!FParts.Set(FParts.Options.Drag.DragRectDenyColor, Value, "SetDragRectDenyColor", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Drag.DragRectDenyColor, Value, "SetDragRectDenyColor", pcNone)) return;
     DropColourChanged();
 }
 
 void TCustomClTree::SetDragTrgDrawMode(TDragTargetDraw Value) {
-    if (!FParts.Set(FParts.Options.Drag.DragTrgDrawMode, Value, "SetDragTrgDrawMode", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Drag.DragTrgDrawMode, Value, "SetDragTrgDrawMode", pcNone)) return;
     if (FView && FView->GetDropTargetItem()) FView->GetDropTargetItem()->RedrawItem(true);
 }
 
@@ -697,21 +699,21 @@ void TCustomClTree::BackgroundChange(TObject*) {
     }
     if (!FView) return;
     FView->RedoTmpBmp();
-    if (FParts.Options.Look.BackgroundType != bgtColorFill && !IsLoading()) InvalidateView();
+    if (FParts.Options().Look.BackgroundType != bgtColorFill && !IsLoading()) InvalidateView();
 }
 
 void TCustomClTree::SetBackgroundType(TClBkGndType Value) {
     bool picture = Value == bgtTileBitmap || Value == bgtStretchBitmap || Value == bgtCenterBitmap;
     if (picture && FBackground->GetEmpty()) Value = bgtColorFill;
-    if (!FParts.Set(FParts.Options.Look.BackgroundType, Value, "SetBackgroundType", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Look.BackgroundType, Value, "SetBackgroundType", pcNone)) return;
     if (!FView) return;
     FView->RedoTmpBmp();
     if (!IsLoading()) InvalidateView();
 }
 
 void TCustomClTree::GradientChanged() {
-    if ((FParts.Options.Look.BackgroundType == bgtHorzGradient ||
-         FParts.Options.Look.BackgroundType == bgtVertGradient) &&
+    if ((FParts.Options().Look.BackgroundType == bgtHorzGradient ||
+         FParts.Options().Look.BackgroundType == bgtVertGradient) &&
         !GetUpdating()) {
         FView->RedoTmpBmp();
         InvalidateView();
@@ -719,23 +721,23 @@ void TCustomClTree::GradientChanged() {
 }
 
 void TCustomClTree::SetGradientStartColor(TColor Value) {
-    if (!FParts.Set(FParts.Options.Look.GradientStartColor, Value, "SetGradientStartColor", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Look.GradientStartColor, Value, "SetGradientStartColor", pcNone)) return;
     GradientChanged();
 }
 
 void TCustomClTree::SetGradientEndColor(TColor Value) {
-    if (!FParts.Set(FParts.Options.Look.GradientEndColor, Value, "SetGradientEndColor", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Look.GradientEndColor, Value, "SetGradientEndColor", pcNone)) return;
     GradientChanged();
 }
 
 void TCustomClTree::SetGradientSteps(int32_t Value) {
-    if (Value < 1 || !FParts.Set(FParts.Options.Look.GradientSteps, Value, "SetGradientSteps", pcNone))
+    if (Value < 1 || !FParts.Set(FParts.Options().Look.GradientSteps, Value, "SetGradientSteps", pcNone))
         return;
     GradientChanged();
 }
 
 void TCustomClTree::SetImageForm(TCustomClImageForm* Value) {
-    if (Value == FParts.Options.Look.ImageForm) return;
+    if (Value == FParts.Options().Look.ImageForm) return;
     if (!FImageFormLink) {
         FImageFormLink = std::make_unique<TImgFormChangeLink>();
         FImageFormLink->SetOnChange([this](TObject*) { InvalidateView(); });
@@ -747,49 +749,51 @@ void TCustomClTree::SetImageForm(TCustomClImageForm* Value) {
 }
 
 void TCustomClTree::SetWideHint(const WideString& Value) {
-    FParts.Set(FParts.Options.Hints.Hint, Value, "SetWideHint", pcNone);
+    FParts.Set(FParts.Options().Hints.Hint, Value, "SetWideHint", pcNone);
     const AnsiString packed = Clstrutils::CreateUnicodeHintString(Value);
     SetHint(packed);
     if (FView) FView->SetHint(packed);
 }
 
 bool TCustomClTree::ImageFormPaints() const {
-    const TCustomClImageForm* form = FParts.Options.Look.ImageForm;
+    const TCustomClImageForm* form = FParts.Options().Look.ImageForm;
     return form && !form->ComponentState().Contains(csDesigning) && !ComponentState().Contains(csDesigning);
 }
 
 // ----- Header and columns ----------------------------------------------------------------------------
 
 void TCustomClTree::SetHeaderHotTrack(bool Value) {
-    FParts.Set(FParts.Options.Columns.HeaderHotTrack, Value, "SetHeaderHotTrack", pcNone);
+    FParts.Set(FParts.Options().Columns.HeaderHotTrack, Value, "SetHeaderHotTrack", pcNone);
     if (FHeader) FHeader->SetTracking(Value);
 }
 
 void TCustomClTree::SetHeaderUseTreeFont(bool Value) {
-    if (!FParts.Set(FParts.Options.Columns.HeaderUseTreeFont, Value, "SetHeaderUseTreeFont", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Columns.HeaderUseTreeFont, Value, "SetHeaderUseTreeFont", pcNone))
+        return;
     FHeader->GetFont()->Assign(Value ? GetFont() : FHeaderFont.get());
 }
 
 void TCustomClTree::HeaderFontChanged(TObject*) {
-    if (!FParts.Options.Columns.HeaderUseTreeFont && FHeader) FHeader->GetFont()->Assign(FHeaderFont.get());
+    if (!FParts.Options().Columns.HeaderUseTreeFont && FHeader) FHeader->GetFont()->Assign(FHeaderFont.get());
 }
 
 int32_t TCustomClTree::GetHeaderHeight() const {
-    return IsLoading() && FParts.State.Frame.LoadedHeaderHeight >= 0 ? FParts.State.Frame.LoadedHeaderHeight
-                                                                     : FHeader->GetHeight();
+    return IsLoading() && FParts.State().Frame.LoadedHeaderHeight >= 0
+               ? FParts.State().Frame.LoadedHeaderHeight
+               : FHeader->GetHeight();
 }
 
 void TCustomClTree::SetHeaderHeight(int32_t Value) {
     TUpdateBracket bracket(this);
     if (IsLoading()) {
-        FParts.Set(FParts.State.Frame.LoadedHeaderHeight, Value, "SetHeaderHeight", pcNone);
+        FParts.Set(FParts.State().Frame.LoadedHeaderHeight, Value, "SetHeaderHeight", pcNone);
         return;
     }
     FParts.Mutate("SetHeaderHeight", pcNone, [&] {
         FHeader->SetHeight(Value);
         AlignPieces();
-        if (FParts.Options.Look.BackgroundType != bgtColorFill &&
-            FParts.Options.Look.BackgroundType != bgtCenterBitmap)
+        if (FParts.Options().Look.BackgroundType != bgtColorFill &&
+            FParts.Options().Look.BackgroundType != bgtCenterBitmap)
             FView->RedoTmpBmp();
         RequestChanges({tchInvalidateClient, tchRebuildVisibleList, tchUpdatePending});
     });
@@ -804,32 +808,32 @@ void TCustomClTree::SetHeaderSections(TClHeaderSections* Value) {
 }
 
 void TCustomClTree::SetShowHeader(bool Value) {
-    if (!FHeader || Value == FParts.Options.Columns.ShowColumns) return;
+    if (!FHeader || Value == FParts.Options().Columns.ShowColumns) return;
     if (Value && !ComponentState().Contains(csReading) && FHeader->GetSections()->GetCount() == 0) return;
-    FParts.Set(FParts.Options.Columns.ShowColumns, Value, "SetShowColumns", pcNone);
+    FParts.Set(FParts.Options().Columns.ShowColumns, Value, "SetShowColumns", pcNone);
     if (!Value) FView->SetHRange(-1);
     TUpdateBracket bracket(this);
     RequestChanges({tchUpdatePending, tchRecount, tchInvalidateClient, tchRebuildVisibleList});
-    if (FParts.Options.Look.BackgroundType != bgtColorFill &&
-        FParts.Options.Look.BackgroundType != bgtCenterBitmap)
+    if (FParts.Options().Look.BackgroundType != bgtColorFill &&
+        FParts.Options().Look.BackgroundType != bgtCenterBitmap)
         FView->RedoTmpBmp();
     AlignPieces();
 }
 
 void TCustomClTree::SetMainTreeColumn(int32_t Value) {
-    if (Value == FParts.Options.Columns.MainTreeColumn || Value < 0) return;
+    if (Value == FParts.Options().Columns.MainTreeColumn || Value < 0) return;
     if (Value >= GetSectionCount()) Value = 0;
     TUpdateBracket bracket(this);
-    FParts.Set(FParts.Options.Columns.MainTreeColumn, Value, "SetMainTreeColumn", pcNone);
+    FParts.Set(FParts.Options().Columns.MainTreeColumn, Value, "SetMainTreeColumn", pcNone);
     RequestChanges(RowsChanged);
 }
 
 void TCustomClTree::SetSelectColumn(int32_t Value) {
-    if (Value == FParts.Options.Highlight.SelectColumn || Value < -1) return;
+    if (Value == FParts.Options().Highlight.SelectColumn || Value < -1) return;
     if (Value >= GetSectionCount() && !IsLoading()) return;
-    FParts.Set(FParts.Options.Highlight.SelectColumn, Value, "SetSelectColumn", pcNone);
-    if (FParts.Options.Highlight.RowSelect) return;
-    if (FParts.Options.Selection.MultiSelect) {
+    FParts.Set(FParts.Options().Highlight.SelectColumn, Value, "SetSelectColumn", pcNone);
+    if (FParts.Options().Highlight.RowSelect) return;
+    if (FParts.Options().Selection.MultiSelect) {
         Change(ClientChanged);
     } else if (TClTreeItem* focused = GetFocused()) {
         focused->RedrawItem(true);
@@ -837,12 +841,12 @@ void TCustomClTree::SetSelectColumn(int32_t Value) {
 }
 
 void TCustomClTree::SetOwnerDrawByColumn(bool Value) {
-    if (!FParts.Set(FParts.Options.Look.OwnerDrawByColumn, Value, "SetOwnerDrawByColumn", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Look.OwnerDrawByColumn, Value, "SetOwnerDrawByColumn", pcNone)) return;
     Change(ClientChanged);
 }
 
 void TCustomClTree::SetOwnerDrawMask(const WideString& Value) {
-    if (!FParts.Set(FParts.Options.Look.OwnerDrawMask, Value, "SetOwnerDrawMask", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Look.OwnerDrawMask, Value, "SetOwnerDrawMask", pcNone)) return;
     Change(ClientChanged);
 }
 
@@ -884,7 +888,7 @@ void TCustomClTree::SetExpandOnDblClick(bool Value) {
 }
 
 void TCustomClTree::SetFilteredVisibility(bool Value) {
-    if (!FParts.Set(FParts.Options.Content.FilteredVisibility, Value, "SetFilteredVisibility", pcNone))
+    if (!FParts.Set(FParts.Options().Content.FilteredVisibility, Value, "SetFilteredVisibility", pcNone))
         return;
     TUpdateBracket bracket(this);
     if (Value) UpdateDiffItems();
@@ -894,21 +898,21 @@ void TCustomClTree::SetFilteredVisibility(bool Value) {
 }
 
 void TCustomClTree::SetLinkColor(TColor Value) {
-    if (!FParts.Set(FParts.Options.Look.LinkColor, Value, "SetLinkColor", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Look.LinkColor, Value, "SetLinkColor", pcNone)) return;
     ReRenderAllHTMLItems();
     InvalidateView();
 }
 
 void TCustomClTree::SetLinkStyle(TFontStyles Value) {
-    if (!FParts.Set(FParts.Options.Look.LinkStyle, Value, "SetLinkStyle", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Look.LinkStyle, Value, "SetLinkStyle", pcNone)) return;
     ReRenderAllHTMLItems();
     InvalidateView();
 }
 
 void TCustomClTree::SetRightAlignedTree(bool Value) {
-    if (!FParts.Set(FParts.Options.Look.RightAlignedTree, Value, "SetRightAlignedTree", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Look.RightAlignedTree, Value, "SetRightAlignedTree", pcNone)) return;
     FHeader->SetRightAlignedOrder(Value);
-    if (!FParts.Options.Columns.ShowColumns) {
+    if (!FParts.Options().Columns.ShowColumns) {
         if (FView->GetHRange() == -1) FView->DefineHRange();
         FView->SetHPosition(Value ? FView->GetHRange() - FView->GetLeftPosition() : 0);
     }
@@ -916,7 +920,7 @@ void TCustomClTree::SetRightAlignedTree(bool Value) {
 }
 
 void TCustomClTree::SetVirtualityLevel(TVirtualityLevel Value) {
-    if (Value == FParts.Options.Content.VirtualityLevel) return;
+    if (Value == FParts.Options().Content.VirtualityLevel) return;
     // At design time the items' data would be lost: the designer is asked first.
     const TComponentState state = ComponentState();
     if (FItems->GetCount() > 0 && Value != vlNone && state.Contains(csDesigning) &&
@@ -925,7 +929,7 @@ void TCustomClTree::SetVirtualityLevel(TVirtualityLevel Value) {
             "Changing Virtuality Level will clear all data of the items. Continue?", "Warning",
             MB_OKCANCEL | MB_ICONWARNING) == IDCANCEL)
         return;
-    FParts.Set(FParts.Options.Content.VirtualityLevel, Value, "SetVirtualityLevel", pcNone);
+    FParts.Set(FParts.Options().Content.VirtualityLevel, Value, "SetVirtualityLevel", pcNone);
     TUpdateBracket bracket(this);
     if (Value == vlTextAndStyles)
         FVirtualStyle = std::make_unique<TClCellStyle>(nullptr);

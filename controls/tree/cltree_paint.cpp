@@ -227,13 +227,13 @@ void TClTreeView::RedrawTree(TCanvas* Canvas) {
 
 void TClTreeView::SelectionColors(TColor& Background, TColor& Text) const {
     const TClTreeHighlight& highlight = FOwner->GetOptions().Highlight;
-    bool focusedPair = FParts.State.Marks.HasFocus || !highlight.HideSelection;
+    bool focusedPair = FParts.State().Marks.HasFocus || !highlight.HideSelection;
     Background = focusedPair ? highlight.FocusedSelectColor : highlight.HideSelectColor;
     Text = focusedPair ? highlight.FocusedSelectTextColor : highlight.HideSelectTextColor;
 }
 
 void TClTreeView::SetDropTarget(TClTreeItem* Item, bool Accepted) {
-    if (Item == FParts.State.Marks.DropTarget && Accepted == FParts.State.Marks.DropAccepted) return;
+    if (Item == FParts.State().Marks.DropTarget && Accepted == FParts.State().Marks.DropAccepted) return;
     // The rows of the old and the new target are painted again, nothing else.
     FParts.Mutate("SetDropTarget", pcNone, [&](auto& p) {
         TClViewMarks& marks = p.State.Marks;
@@ -251,7 +251,7 @@ bool TClTreeView::DividerShown() const {
 
 TColor TClTreeView::DropColor() const {
     const TClTreeDragOptions& drag = FOwner->GetOptions().Drag;
-    return FParts.State.Marks.DropAccepted ? drag.DragRectAcceptColor : drag.DragRectDenyColor;
+    return FParts.State().Marks.DropAccepted ? drag.DragRectAcceptColor : drag.DragRectDenyColor;
 }
 
 // ----- The painter: rows -----------------------------------------------------------------------------
@@ -787,8 +787,9 @@ TDragImageList* TClTreeView::FillDragImage() {
     // The selected rows on screen with their rectangles, kept alive while they are drawn (an
     // owner-draw handler may ask to delete one).
     std::vector<std::pair<TClTreeItem*, TRect>> selected;
-    for (int32_t p = 0; p < FParts.State.Rows.Visible.GetCount(); ++p)
-        if (auto* item = static_cast<TClTreeItem*>(FParts.State.Rows.Visible.FastGet(p)); item->GetSelected())
+    for (int32_t p = 0; p < FParts.State().Rows.Visible.GetCount(); ++p)
+        if (auto* item = static_cast<TClTreeItem*>(FParts.State().Rows.Visible.FastGet(p));
+            item->GetSelected())
             selected.emplace_back(item, GetItemRect(p));
     if (tree->GetOptions().Drag.DragImageMode == dimOne && selected.size() > 1) return nullptr;
     int32_t top = -1, bottom = -1;
@@ -808,7 +809,7 @@ TDragImageList* TClTreeView::FillDragImage() {
             : nullptr;
     int32_t width = tree->GetOptions().Columns.ShowColumns && main
                         ? main->GetWidth()
-                        : std::max(FParts.State.Rows.HRange, FParts.State.Rows.LeftPosition + GetWidth());
+                        : std::max(FParts.State().Rows.HRange, FParts.State().Rows.LeftPosition + GetWidth());
     width = std::max(width, 1);
 
     auto list = std::make_unique<TDragImageList>(nullptr);

@@ -79,7 +79,7 @@ bool Cltree::ThemedCheckSize(TCustomClTree* Tree, const TClTreeItem* Item, SIZE&
 
 int32_t TClTreeView::MainContentOffset() const {
     const TClTreeOptions& options = FOwner->GetOptions();
-    int32_t offset = FParts.State.Rows.LeftPosition;
+    int32_t offset = FParts.State().Rows.LeftPosition;
     if (options.Columns.ShowColumns && FOwner->GetHeader())
         offset +=
             LockedOffset(FOwner->GetHeader()->GetSections()->GetSection(options.Columns.MainTreeColumn));
@@ -88,20 +88,20 @@ int32_t TClTreeView::MainContentOffset() const {
 
 TRect TClTreeView::PaintedItemRect(int32_t Index) {
     TRect row = GetItemRect(Index);
-    if (Index < 0 || Index >= FParts.State.Rows.Visible.GetCount()) return row;
+    if (Index < 0 || Index >= FParts.State().Rows.Visible.GetCount()) return row;
     const TClTreeLook& look = FOwner->GetOptions().Look;
-    auto* item = static_cast<TClTreeItem*>(FParts.State.Rows.Visible.FastGet(Index));
+    auto* item = static_cast<TClTreeItem*>(FParts.State().Rows.Visible.FastGet(Index));
     bool plain = !look.BarStyle && item->GetBorderStyle() == ibsNone;
     if (look.HorizontalLines && plain) row.Bottom -= 1;
     if (!FOwner->GetOptions().Columns.ShowColumns)
-        row.Right = std::max(FParts.State.Rows.HRange, GetWidth() + FParts.State.Rows.LeftPosition);
+        row.Right = std::max(FParts.State().Rows.HRange, GetWidth() + FParts.State().Rows.LeftPosition);
     if (!plain) Types::InflateRect(row, -1, -1);
     return row;
 }
 
 const TClRowLayout* TClTreeView::RowAt(int32_t Y) const {
     if (Y < 0) return nullptr;
-    for (const TClRowLayout& row : FParts.Layout.Rows)
+    for (const TClRowLayout& row : FParts.Layout().Rows)
         if (Y < row.Row.Bottom) return Y >= row.Row.Top ? &row : nullptr;
     return nullptr;
 }
@@ -152,7 +152,7 @@ TClMainCellLayout TClTreeView::MainCellLayout(TClTreeItem* Item, const TRect& It
     TClMainCellLayout layout;
     layout.RightAligned = look.RightAlignedTree;
     int32_t indent = layout.Indent = look.ItemIndent;
-    int32_t lp = FParts.State.Rows.LeftPosition;
+    int32_t lp = FParts.State().Rows.LeftPosition;
     TRect r{ItemRect.Left - lp, ItemRect.Top, ItemRect.Right - lp, ItemRect.Bottom};
     if (options.Columns.ShowColumns && header) {
         if (TClHeaderSection* main = header->GetSections()->GetSection(options.Columns.MainTreeColumn)) {
@@ -227,17 +227,17 @@ std::vector<TClHeaderSection*> TClTreeView::SectionsInPaintOrder() const {
 void TClTreeView::PlaceRows(TClTreeLayout& Layout, TRowHolds& Holds) {
     FOwner->CheckMainTreeColumn();
     if (TClHeader* header = FOwner->GetHeader();
-        header && header->GetLeftPos() != FParts.State.Rows.LeftPosition)
-        header->SetLeftPos(FParts.State.Rows.LeftPosition);
+        header && header->GetLeftPos() != FParts.State().Rows.LeftPosition)
+        header->SetLeftPos(FParts.State().Rows.LeftPosition);
     const TClTreeOptions& options = FOwner->GetOptions();
     const TClTreeLook& look = options.Look;
     // Measuring a row's height may raise the tree's events; the rows stay meanwhile.
     TFlagScope busy(FLayoutBusy, true);
-    Layout.Rows.assign(size_t(FParts.State.Rows.Visible.GetCount()), TClRowLayout{});
+    Layout.Rows.assign(size_t(FParts.State().Rows.Visible.GetCount()), TClRowLayout{});
     int32_t y = 0;
     for (size_t i = 0; i < Layout.Rows.size(); ++i) {
         TClRowLayout& row = Layout.Rows[i];
-        row.Item = static_cast<TClTreeItem*>(FParts.State.Rows.Visible.FastGet(int32_t(i)));
+        row.Item = static_cast<TClTreeItem*>(FParts.State().Rows.Visible.FastGet(int32_t(i)));
         Holds.Hold(row.Item);
         int32_t height = row.Item->GetHeight();
         row.Row = TRect{0, y, GetWidth(), y + height};
@@ -247,7 +247,7 @@ void TClTreeView::PlaceRows(TClTreeLayout& Layout, TRowHolds& Holds) {
         if (look.HorizontalLines && plain) row.Painted.Bottom -= 1;
         if (!options.Columns.ShowColumns)
             row.Painted.Right =
-                std::max(FParts.State.Rows.HRange, GetWidth() + FParts.State.Rows.LeftPosition);
+                std::max(FParts.State().Rows.HRange, GetWidth() + FParts.State().Rows.LeftPosition);
         if (!plain) Types::InflateRect(row.Painted, -1, -1);
     }
 }
@@ -274,8 +274,8 @@ void TClTreeView::LayOut(const std::function<bool(const TClRowLayout&)>& Wanted)
         // Each row's cells are laid out the first time the row is shown or hit.
         std::vector<size_t> due;
         if (!FParts.LayoutDue())
-            for (size_t i = 0; i < FParts.Layout.Rows.size(); ++i)
-                if (!FParts.Layout.Rows[i].Valid && Wanted(FParts.Layout.Rows[i])) due.push_back(i);
+            for (size_t i = 0; i < FParts.Layout().Rows.size(); ++i)
+                if (!FParts.Layout().Rows[i].Valid && Wanted(FParts.Layout().Rows[i])) due.push_back(i);
         if (!due.empty()) {
             TClTreeLayout& layout = FParts.LayingOutPart();
             TFlagScope busy(FLayoutBusy, true);
@@ -466,7 +466,7 @@ void TClTreeView::LayoutMainText(TClRowLayout& Row) {
         if (!multiline) flags |= DT_SINGLELINE | DT_END_ELLIPSIS;
     }
     const TClTreeHighlight& highlight = options.Highlight;
-    bool underline = highlight.Tracking && item == FParts.State.Marks.Hot && highlight.UnderlineTracked;
+    bool underline = highlight.Tracking && item == FParts.State().Marks.Hot && highlight.UnderlineTracked;
     cell.HTML = item->GetIsHTML() && IsHTMLText(cell.Text);
     MeasureText(cell, style, ItemFontStyle(item, tree->GetFont()), underline, multiline,
                 item->GetMainHTMLData());
@@ -604,7 +604,7 @@ void TClTreeView::LayoutColumnText(const TClRowLayout& Row, TClColumnCell& Cell,
         if (!multiline) flags |= DT_SINGLELINE | DT_END_ELLIPSIS;
     }
     const TClTreeHighlight& highlight = options.Highlight;
-    bool underline = highlight.Tracking && item == FParts.State.Marks.Hot && highlight.UnderlineTracked &&
+    bool underline = highlight.Tracking && item == FParts.State().Marks.Hot && highlight.UnderlineTracked &&
                      highlight.RowHotTrack;
     text.HTML = item->GetIsHTML() && IsHTMLText(text.Text);
     MeasureText(text, Cell.Look, tree->GetFont()->GetStyle(), underline, multiline,

@@ -28,28 +28,29 @@ bool TClTreeView::ProcessSearch(char Key) {
     const auto code = static_cast<unsigned char>(Key);
     if (code == 27) {
         // The time-out runs on and ends by itself.
-        FParts.Set(FParts.State.Search.Text, AnsiString(), "ProcessSearch", pcNone);
+        FParts.Set(FParts.State().Search.Text, AnsiString(), "ProcessSearch", pcNone);
         tree->DeselectAll();
         tree->DoAfterSelectionChange();
         return false;
     }
     if (code == 8) {
-        const AnsiString& typed = FParts.State.Search.Text;
+        const AnsiString& typed = FParts.State().Search.Text;
         if (!typed.empty())
-            FParts.Set(FParts.State.Search.Text, typed.substr(0, typed.size() - 1), "ProcessSearch", pcNone);
+            FParts.Set(FParts.State().Search.Text, typed.substr(0, typed.size() - 1), "ProcessSearch",
+                       pcNone);
     } else if (code <= 32) {
         return false;
     } else {
-        FParts.Set(FParts.State.Search.Text, FParts.State.Search.Text + Key, "ProcessSearch", pcNone);
+        FParts.Set(FParts.State().Search.Text, FParts.State().Search.Text + Key, "ProcessSearch", pcNone);
     }
-    if (FParts.State.Search.Text.empty()) return false;
+    if (FParts.State().Search.Text.empty()) return false;
 
-    const size_t n = FParts.State.Search.Text.size();
+    const size_t n = FParts.State().Search.Text.size();
     TClTreeItems* items = tree->GetItems();
     for (int32_t i = 0; i < items->GetCount(); ++i) {
         TClTreeItem* item = items->GetItem(i);
         AnsiString text = Codepages::WideToAnsi(item->GetText());
-        if (!Clstrutils::AnsiSameText(text.substr(0, n), FParts.State.Search.Text)) continue;
+        if (!Clstrutils::AnsiSameText(text.substr(0, n), FParts.State().Search.Text)) continue;
         TClTreeItemHold hold(item);
         tree->EnsureVisible(item);
         tree->SetFocused(item);
@@ -64,7 +65,7 @@ bool TClTreeView::ProcessSearch(char Key) {
 void TClTreeView::StartClearSearchTimeoutThread() {
     auto interval = static_cast<uint32_t>(std::max(1, FOwner->GetOptions().Editing.IncrementalSearchTimeout));
     if (FSearchTimer && FSearchTimer->GetEnabled()) {
-        FParts.Set(FParts.State.Search.KeepAlive, true, "StartClearSearchTimeoutThread", pcNone);
+        FParts.Set(FParts.State().Search.KeepAlive, true, "StartClearSearchTimeoutThread", pcNone);
         // A changed time-out takes effect with a new period.
         if (FSearchTimer->GetInterval() != interval) FSearchTimer->SetInterval(interval);
         return;
@@ -74,18 +75,18 @@ void TClTreeView::StartClearSearchTimeoutThread() {
         FSearchTimer->SetEnabled(false);
         FSearchTimer->SetOnTimer([this](TObject* Sender) { SearchTextTimeout(Sender); });
     }
-    FParts.Set(FParts.State.Search.KeepAlive, false, "StartClearSearchTimeoutThread", pcNone);
+    FParts.Set(FParts.State().Search.KeepAlive, false, "StartClearSearchTimeoutThread", pcNone);
     FSearchTimer->SetInterval(interval);
     FSearchTimer->SetEnabled(true);
 }
 
 void TClTreeView::StopClearSearchTimeoutThread() {
     if (FSearchTimer) FSearchTimer->SetEnabled(false);
-    FParts.Set(FParts.State.Search.KeepAlive, false, "StopClearSearchTimeoutThread", pcNone);
+    FParts.Set(FParts.State().Search.KeepAlive, false, "StopClearSearchTimeoutThread", pcNone);
 }
 
 void TClTreeView::SearchTextTimeout(TObject*) {
-    if (FParts.Set(FParts.State.Search.KeepAlive, false, "SearchTextTimeout", pcNone)) return;
+    if (FParts.Set(FParts.State().Search.KeepAlive, false, "SearchTextTimeout", pcNone)) return;
     FSearchTimer->SetEnabled(false);
-    FParts.Set(FParts.State.Search.Text, AnsiString(), "SearchTextTimeout", pcNone);
+    FParts.Set(FParts.State().Search.Text, AnsiString(), "SearchTextTimeout", pcNone);
 }

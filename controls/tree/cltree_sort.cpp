@@ -470,8 +470,8 @@ bool TCustomClTree::GetSectionSortSetup(int32_t SectionIndex, TClSSortMode& SM, 
 void TCustomClTree::TriggerVirtualValueNeeded(TClTreeItem* Item, int32_t SectionIndex, int32_t VarType,
                                               Variant& Value) {
     Value = Variant();
-    FParts.Fire(FParts.Events.OnVirtualValueNeeded, "OnVirtualValueNeeded", this, Item, SectionIndex, VarType,
-                Value);
+    FParts.Fire(FParts.Events().OnVirtualValueNeeded, "OnVirtualValueNeeded", this, Item, SectionIndex,
+                VarType, Value);
 }
 
 int32_t TCustomClTree::CompareItems(TClTreeItem* Item1, TClTreeItem* Item2, TClSSortMode SM, TSortTypes ST,
@@ -481,7 +481,7 @@ int32_t TCustomClTree::CompareItems(TClTreeItem* Item1, TClTreeItem* Item2, TClS
         DoCompareItems(Item1, Item2, r);
     else
         r = CompareKeys(KeyOf(Item1), KeyOf(Item2), ST);
-    bool descend = SM == hsmDescend || (SM == hsmNone && FParts.Options.Sorting.SortDir == sdDescend);
+    bool descend = SM == hsmDescend || (SM == hsmNone && FParts.Options().Sorting.SortDir == sdDescend);
     if (descend) r = -r;
     if (r == 0 && FSortSections) {
         for (int32_t i = 0; i < FSortSections->GetCount() && r == 0; ++i)
@@ -497,12 +497,12 @@ void TCustomClTree::SlowCompareItems(TClTreeItem* Item1, TClTreeItem* Item2, TCl
     if (!Section) return;
     int32_t column = Section->GetIndex();
     TSortTypes st = SectionTypeToSortType(Section->GetFieldType());
-    bool useCase = FParts.Options.Sorting.SortUseCase;
+    bool useCase = FParts.Options().Sorting.SortUseCase;
     if (st == stCustom) {
         DoCompareItems(Item1, Item2, Result);
     } else {
         bool done = false;
-        if (FParts.Options.Content.VirtualityLevel != vlNone && FParts.Events.OnVirtualValueNeeded) {
+        if (FParts.Options().Content.VirtualityLevel != vlNone && FParts.Events().OnVirtualValueNeeded) {
             // The values as the program gives them (both are asked for); one that does not convert lets
             // the texts decide.
             TMadeKey a, b;

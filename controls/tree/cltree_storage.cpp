@@ -34,29 +34,29 @@ template <typename E> void ReadOrdinal(TClIniFile* Store, const char* Name, E La
 } // namespace
 
 void TCustomClTree::SetStorage(TClIniFile* Value) {
-    TClIniFile* old = FParts.Options.Storage.Storage;
+    TClIniFile* old = FParts.Options().Storage.Storage;
     if (Value == old) return;
     if (old) old->RemoveFreeNotification(this);
-    FParts.Set(FParts.Options.Storage.Storage, Value, "SetStorage", pcNone);
+    FParts.Set(FParts.Options().Storage.Storage, Value, "SetStorage", pcNone);
     if (Value) Value->FreeNotification(this);
 }
 
 AnsiString TCustomClTree::GetStorageKey() const {
-    TClIniFile* storage = FParts.Options.Storage.Storage;
+    TClIniFile* storage = FParts.Options().Storage.Storage;
     const char delimiter = storage ? storage->GetDelimiter() : '\\';
     AnsiString key(1, delimiter);
     if (auto* form = dynamic_cast<TCustomForm*>(Owner()); form && !form->Name().empty())
         key += form->Name() + delimiter;
     // The default path starts with the delimiter: joined as it stands it would make an empty key part,
     // which the store refuses, and nothing would ever be saved or restored.
-    const AnsiString& path = FParts.Options.Storage.StoragePath;
+    const AnsiString& path = FParts.Options().Storage.StoragePath;
     const size_t start = path.find_first_not_of(delimiter);
     if (start != AnsiString::npos) key += path.substr(start);
     return key;
 }
 
 void TCustomClTree::Save() {
-    TClIniFile* storage = FParts.Options.Storage.Storage;
+    TClIniFile* storage = FParts.Options().Storage.Storage;
     if (!storage) return;
     TStoreKeyBack back(storage);
     const AnsiString key = GetStorageKey();
@@ -70,15 +70,15 @@ void TCustomClTree::Save() {
     storage->WriteString("", "FontName", font->GetName());
     for (const TStyleValue& v : StyleValues)
         storage->WriteBool("", v.Name, font->GetStyle().Contains(v.Style));
-    storage->WriteInteger("", "SortType", FParts.Options.Sorting.SortType);
-    storage->WriteInteger("", "SortMode", FParts.Options.Sorting.SortMode);
-    storage->WriteInteger("", "SortDir", FParts.Options.Sorting.SortDir);
-    storage->WriteInteger("", "SortSection", FParts.Options.Sorting.SortSection);
+    storage->WriteInteger("", "SortType", FParts.Options().Sorting.SortType);
+    storage->WriteInteger("", "SortMode", FParts.Options().Sorting.SortMode);
+    storage->WriteInteger("", "SortDir", FParts.Options().Sorting.SortDir);
+    storage->WriteInteger("", "SortSection", FParts.Options().Sorting.SortSection);
 }
 
 void TCustomClTree::Restore() {
     TUpdateBracket bracket(this);
-    TClIniFile* storage = FParts.Options.Storage.Storage;
+    TClIniFile* storage = FParts.Options().Storage.Storage;
     if (!storage) return;
     const AnsiString key = GetStorageKey();
     FHeader->SetStorage(storage);

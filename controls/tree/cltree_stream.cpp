@@ -499,17 +499,17 @@ void TClTreeItems::DefineProperties(TFiler* Filer) {
 // ----- The tree's events -----------------------------------------------------------------------------
 
 void TCustomClTree::TriggerItemSaveEvent(TStream* Stream, TClTreeItem* Item) {
-    FParts.Fire(FParts.Events.OnItemSave, "OnItemSave", this, Stream, Item);
+    FParts.Fire(FParts.Events().OnItemSave, "OnItemSave", this, Stream, Item);
 }
 
 void TCustomClTree::TriggerItemLoadEvent(TStream* Stream, TClTreeItem* Item) {
-    FParts.Fire(FParts.Events.OnItemLoad, "OnItemLoad", this, Stream, Item);
+    FParts.Fire(FParts.Events().OnItemLoad, "OnItemLoad", this, Stream, Item);
 }
 
 void TCustomClTree::TriggerCellStyleSaveEvent(TClTreeItem* Item, TStream* Stream, TClCellStyle* Style) {
-    FParts.Fire(FParts.Events.OnCellStyleSave, "OnCellStyleSave", Item, Stream, Style);
+    FParts.Fire(FParts.Events().OnCellStyleSave, "OnCellStyleSave", Item, Stream, Style);
 }
 
 void TCustomClTree::TriggerCellStyleLoadEvent(TClTreeItem* Item, TStream* Stream, TClCellStyle* Style) {
-    FParts.Fire(FParts.Events.OnCellStyleLoad, "OnCellStyleLoad", Item, Stream, Style);
+    FParts.Fire(FParts.Events().OnCellStyleLoad, "OnCellStyleLoad", Item, Stream, Style);
 }

@@ -134,18 +134,18 @@ bool TClTreeView::TakeChange(TClTreeChange Change) {
 }
 
 void TClTreeView::SetHRange(int32_t Value) {
-    if (FParts.Set(FParts.State.Rows.HRange, Value, "SetHRange", pcNone)) InvalidateLayout();
+    if (FParts.Set(FParts.State().Rows.HRange, Value, "SetHRange", pcNone)) InvalidateLayout();
 }
 
 void TClTreeView::LimitLeftPosition(int32_t Range) {
-    if (FParts.State.Rows.LeftPosition <= Range) return;
-    FParts.Set(FParts.State.Rows.LeftPosition, Range, "LimitLeftPosition", pcNone);
+    if (FParts.State().Rows.LeftPosition <= Range) return;
+    FParts.Set(FParts.State().Rows.LeftPosition, Range, "LimitLeftPosition", pcNone);
     InvalidateLayout();
 }
 
 void TClTreeView::ForgetItem(TClTreeItem* Item) {
     if (!Item) return;
-    const TClViewState& s = FParts.State;
+    const TClViewState& s = FParts.State();
     const bool marked = s.Marks.Hot == Item || s.Marks.DropTarget == Item || s.Marks.Anchor == Item ||
                         s.Mouse.PendingItem == Item || s.Mouse.ClickItem == Item ||
                         s.Mouse.HintedItem == Item;
@@ -164,20 +164,20 @@ void TClTreeView::ForgetItem(TClTreeItem* Item) {
             if (mouse.HintedItem == Item) mouse.HintedItem = nullptr;
         });
     if (s.Edit.PendingItem == Item) {
-        FParts.Set(FParts.State.Edit.PendingItem, nullptr, "ForgetItem", pcNone);
+        FParts.Set(FParts.State().Edit.PendingItem, nullptr, "ForgetItem", pcNone);
         StopEditTimer();
     }
     if (s.Edit.Item == Item) {
-        FParts.Set(FParts.State.Edit.Item, nullptr, "ForgetItem", pcNone);
+        FParts.Set(FParts.State().Edit.Item, nullptr, "ForgetItem", pcNone);
         DoEndEdit(true);
     }
-    if (FParts.State.Hint.Item == Item) DoHideLineHint();
+    if (FParts.State().Hint.Item == Item) DoHideLineHint();
     ForgetDragItem(Item);
     InvalidateLayout();
 }
 
 void TClTreeView::RemoveFromVisibleList(TClTreeItem* Item) {
-    const TClList& visible = FParts.State.Rows.Visible;
+    const TClList& visible = FParts.State().Rows.Visible;
     if (visible.GetCount() > 0)
         if (int32_t i = visible.IndexOfBack(visible.GetCount() - 1, Item); i >= 0)
             FParts.Mutate("RemoveFromVisibleList", pcNone, [i](auto& p) { p.State.Rows.Visible.Delete(i); });
@@ -185,7 +185,7 @@ void TClTreeView::RemoveFromVisibleList(TClTreeItem* Item) {
 }
 
 void TClTreeView::ClearVisibleList() {
-    if (FParts.State.Rows.Visible.GetCount() > 0)
+    if (FParts.State().Rows.Visible.GetCount() > 0)
         FParts.Mutate("ClearVisibleList", pcNone, [](auto& p) { p.State.Rows.Visible.Clear(); });
     InvalidateLayout();
 }
@@ -270,12 +270,12 @@ void TClTreeView::DoSetTopIndex(int32_t Value) {
 // show, once.
 void TClTreeView::SetVPosition(int32_t Value) {
     TUpdateBracket bracket(FOwner);
-    FParts.Set(FParts.State.Marks.Hot, nullptr, "SetVPosition", pcNone);
+    FParts.Set(FParts.State().Marks.Hot, nullptr, "SetVPosition", pcNone);
     if (ComponentState().Contains(csReading)) {
-        FParts.Set(FParts.State.Rows.TopIndex, Value, "SetVPosition", pcNone);
+        FParts.Set(FParts.State().Rows.TopIndex, Value, "SetVPosition", pcNone);
     } else {
         Value = std::max(std::min(Value, LastTop()), 0);
-        if (Value != FParts.State.Rows.TopIndex) {
+        if (Value != FParts.State().Rows.TopIndex) {
             FParts.Changed("SetVPosition", pcNone);
             FOwner->RequestChanges({tchUpdatePending, tchRebuildVisibleList, tchInvalidateClient});
             DoSetTopIndex(Value);
@@ -284,18 +284,18 @@ void TClTreeView::SetVPosition(int32_t Value) {
     if (TClScrollBar* bar = FOwner->GetVScrollBar()) {
         SCROLLINFO info;
         info.fMask = SIF_POS;
-        info.nPos = FParts.State.Rows.TopIndex;
-        if (bar->GetPosition() != FParts.State.Rows.TopIndex) bar->SetScrollInfo(info, true);
+        info.nPos = FParts.State().Rows.TopIndex;
+        if (bar->GetPosition() != FParts.State().Rows.TopIndex) bar->SetScrollInfo(info, true);
     }
 }
 
 void TClTreeView::SetHPosition(int32_t Value) {
     TUpdateBracket bracket(FOwner);
     if (ComponentState().Contains(csReading)) {
-        FParts.Set(FParts.State.Rows.LeftPosition, Value, "SetHPosition", pcNone);
+        FParts.Set(FParts.State().Rows.LeftPosition, Value, "SetHPosition", pcNone);
     } else {
-        Value = std::max(std::min(Value, FParts.State.Rows.HRange - GetWidth()), 0);
-        if (FParts.Set(FParts.State.Rows.LeftPosition, Value, "SetHPosition", pcNone)) {
+        Value = std::max(std::min(Value, FParts.State().Rows.HRange - GetWidth()), 0);
+        if (FParts.Set(FParts.State().Rows.LeftPosition, Value, "SetHPosition", pcNone)) {
             InvalidateLayout();
             if (FOwner->GetHeader()) FOwner->GetHeader()->SetLeftPos(Value);
             FOwner->RequestChanges({tchInvalidateClient, tchUpdatePending, tchInvalidateRows});
@@ -304,8 +304,8 @@ void TClTreeView::SetHPosition(int32_t Value) {
     if (TClScrollBar* bar = FOwner->GetHScrollBar()) {
         SCROLLINFO info;
         info.fMask = SIF_POS;
-        info.nPos = FParts.State.Rows.LeftPosition;
-        if (bar->GetPosition() != FParts.State.Rows.LeftPosition) bar->SetScrollInfo(info, true);
+        info.nPos = FParts.State().Rows.LeftPosition;
+        if (bar->GetPosition() != FParts.State().Rows.LeftPosition) bar->SetScrollInfo(info, true);
     }
 }
 
@@ -322,25 +322,25 @@ int32_t TClTreeView::GetVisCount2() {
 
 int32_t TClTreeView::GetVisiblesHeight() {
     int32_t sum = 0;
-    for (int32_t i = 0; i < FParts.State.Rows.Visible.GetCount(); ++i)
-        sum += static_cast<TClTreeItem*>(FParts.State.Rows.Visible.FastGet(i))->GetHeight();
+    for (int32_t i = 0; i < FParts.State().Rows.Visible.GetCount(); ++i)
+        sum += static_cast<TClTreeItem*>(FParts.State().Rows.Visible.FastGet(i))->GetHeight();
     return sum;
 }
 
 TRect TClTreeView::GetItemRect(int32_t Index) {
-    if (Index < 0 || Index >= FParts.State.Rows.Visible.GetCount() || FOwner->IsDestroying()) return {};
+    if (Index < 0 || Index >= FParts.State().Rows.Visible.GetCount() || FOwner->IsDestroying()) return {};
     int32_t y = 0;
     for (int32_t i = 0; i < Index; ++i)
-        y += static_cast<TClTreeItem*>(FParts.State.Rows.Visible.FastGet(i))->GetHeight();
-    int32_t h = static_cast<TClTreeItem*>(FParts.State.Rows.Visible.FastGet(Index))->GetHeight();
+        y += static_cast<TClTreeItem*>(FParts.State().Rows.Visible.FastGet(i))->GetHeight();
+    int32_t h = static_cast<TClTreeItem*>(FParts.State().Rows.Visible.FastGet(Index))->GetHeight();
     return TRect{0, y, GetWidth(), y + h};
 }
 
 TClTreeItem* TClTreeView::GetItemAtY(int32_t Y) {
     if (Y < 0) return nullptr;
     int32_t y = 0;
-    for (int32_t i = 0; i < FParts.State.Rows.Visible.GetCount(); ++i) {
-        auto* item = static_cast<TClTreeItem*>(FParts.State.Rows.Visible.FastGet(i));
+    for (int32_t i = 0; i < FParts.State().Rows.Visible.GetCount(); ++i) {
+        auto* item = static_cast<TClTreeItem*>(FParts.State().Rows.Visible.FastGet(i));
         y += item->GetHeight();
         if (Y < y) return item;
     }
@@ -348,7 +348,7 @@ TClTreeItem* TClTreeView::GetItemAtY(int32_t Y) {
 }
 
 int32_t TClTreeView::CalcPagePos(int32_t Index, bool Up) {
-    if (FParts.State.Rows.Visible.GetCount() == 0 || !FOwner->GetItems() || (Up && Index <= 0)) return 0;
+    if (FParts.State().Rows.Visible.GetCount() == 0 || !FOwner->GetItems() || (Up && Index <= 0)) return 0;
     TClTreeItem* start = FOwner->GetItems()->GetVisItem(Index);
     if (!start) return 0;
     int32_t limit = GetClientHeight();
@@ -382,7 +382,7 @@ void TClTreeView::DefineHRange() {
             i = item->IsExpanded() ? i + 1 : items->GetAbsIndex(item->GetLastSubItem()) + 1;
         }
     }
-    FParts.Set(FParts.State.Rows.HRange, range, "DefineHRange", pcNone);
+    FParts.Set(FParts.State().Rows.HRange, range, "DefineHRange", pcNone);
     InvalidateLayout();
 }
 
@@ -390,12 +390,12 @@ void TClTreeView::DefineHRange() {
 
 int32_t TClTreeView::LockedOffset(const TClHeaderSection* Section) const {
     return Section && FOwner->GetHeader() && FOwner->GetHeader()->GetLockedSection() == Section
-               ? -FParts.State.Rows.LeftPosition
+               ? -FParts.State().Rows.LeftPosition
                : 0;
 }
 
 void TClTreeView::CellSpan(const TClHeaderSection* Section, int32_t& Left, int32_t& Right) const {
-    int32_t shift = FParts.State.Rows.LeftPosition + LockedOffset(Section);
+    int32_t shift = FParts.State().Rows.LeftPosition + LockedOffset(Section);
     Left = Section->GetLeft() - shift;
     Right = Section->GetRight() - shift;
 }
@@ -406,7 +406,7 @@ void TClTreeView::WMSize(TMessage& Message) {
     {
         TUpdateBracket bracket(FOwner);
         FOwner->RequestChanges({tchUpdatePending, tchRebuildVisibleList, tchInvalidateClient, tchRecount});
-        DoSetTopIndex(FParts.State.Rows.TopIndex);
+        DoSetTopIndex(FParts.State().Rows.TopIndex);
     }
     if (options.Look.BackgroundType != bgtColorFill && options.Look.BackgroundType != bgtCenterBitmap)
         RedoTmpBmp();
@@ -450,8 +450,8 @@ void TClTreeView::CMMouseWheel(TMessage& Message) {
         if (moved) endEdit();
         TUpdateBracket bracket(FOwner);
         for (int32_t i = 0; i < std::abs(notches); ++i)
-            SetVPosition(notches > 0 ? PageUpFrom(FParts.State.Rows.TopIndex)
-                                     : PageDownFrom(FParts.State.Rows.TopIndex));
+            SetVPosition(notches > 0 ? PageUpFrom(FParts.State().Rows.TopIndex)
+                                     : PageDownFrom(FParts.State().Rows.TopIndex));
     } else {
         // Lines per notch above 120 scroll one row per unit of the wheel's delta.
         int32_t perNotch = int32_t(std::max<UINT>(lines, 1));
@@ -459,7 +459,7 @@ void TClTreeView::CMMouseWheel(TMessage& Message) {
         moved = steps != 0;
         if (moved) {
             endEdit();
-            SetVPosition(FParts.State.Rows.TopIndex - steps);
+            SetVPosition(FParts.State().Rows.TopIndex - steps);
         }
     }
     if (!moved || !HandleAllocated()) return;
@@ -491,7 +491,7 @@ void TClTreeView::SelectItem(TClTreeItem* Item, bool Value) {
         else if (list->GetCount() > 0)
             if (int32_t i = list->IndexOfBack(list->GetCount() - 1, Item); i >= 0) list->Delete(i);
     }
-    if (!Value && FParts.State.Marks.Anchor == Item) SetSelectedItem(nullptr);
+    if (!Value && FParts.State().Marks.Anchor == Item) SetSelectedItem(nullptr);
     FOwner->SetSelectionChanged(true);
     FOwner->TriggerItemSelectedChangeEvent(Item);
 }
@@ -520,7 +520,7 @@ void TClTreeView::DoSetSelected(TClTreeItem* Item) {
         Item->RedrawItem(true);
         return;
     }
-    if (TClTreeItem* previous = FParts.State.Marks.Anchor) {
+    if (TClTreeItem* previous = FParts.State().Marks.Anchor) {
         TClTreeItemHold holdPrevious(previous);
         SelectItem(previous, false);
         previous->RedrawItem(true);
@@ -558,7 +558,7 @@ int32_t TClTreeView::PageUpFrom(int32_t Top) {
 int32_t TClTreeView::PageDownFrom(int32_t Top) {
     int32_t pos = IndividualHeights() ? CalcPageDownPos(Top) : Top + GetVisCount() - 1;
     // A single row taller than the view would never be left behind.
-    if (pos == Top && FParts.State.Rows.Visible.GetCount() == 1 && FOwner->GetRowState().TotalVisCount != 1)
+    if (pos == Top && FParts.State().Rows.Visible.GetCount() == 1 && FOwner->GetRowState().TotalVisCount != 1)
         ++pos;
     return pos;
 }
@@ -566,9 +566,9 @@ int32_t TClTreeView::PageDownFrom(int32_t Top) {
 void TClTreeView::OnVScroll(TObject* Sender, TClScrollCode ScrollCode, int32_t& ScrollPos, bool& DoChange) {
     // Scrolling takes the running edit as it stands.
     if (IsEditing() && ScrollCode != escEndScroll) DoEndEdit(false);
-    FParts.Set(FParts.State.Mouse.ScrollToggle, false, "OnVScroll", pcNone);
+    FParts.Set(FParts.State().Mouse.ScrollToggle, false, "OnVScroll", pcNone);
     TClScrollCode code = Translate(ScrollCode, dynamic_cast<TCustomClScrollBar*>(Sender));
-    int32_t top = FParts.State.Rows.TopIndex;
+    int32_t top = FParts.State().Rows.TopIndex;
     switch (code) {
     case escLineUp:
         SetVPosition(top - 1);
@@ -598,7 +598,7 @@ void TClTreeView::OnVScroll(TObject* Sender, TClScrollCode ScrollCode, int32_t& 
         break;
     }
     FOwner->TriggerScrollEvent(sbVertical, ScrollCode);
-    if (FParts.State.Mouse.FrameSelecting && HandleAllocated()) {
+    if (FParts.State().Mouse.FrameSelecting && HandleAllocated()) {
         // The selection frame follows the rows that scrolled under the mouse.
         TPoint p;
         Windows::GetCursorPos(p);
@@ -611,7 +611,7 @@ void TClTreeView::OnVScroll(TObject* Sender, TClScrollCode ScrollCode, int32_t& 
 void TClTreeView::OnHScroll(TObject* Sender, TClScrollCode ScrollCode, int32_t& ScrollPos, bool& DoChange) {
     if (IsEditing()) DoEndEdit(false);
     TClScrollCode code = Translate(ScrollCode, dynamic_cast<TCustomClScrollBar*>(Sender));
-    int32_t left = FParts.State.Rows.LeftPosition;
+    int32_t left = FParts.State().Rows.LeftPosition;
     switch (code) {
     case escLineUp:
         SetHPosition(left - 4);
@@ -635,7 +635,7 @@ void TClTreeView::OnHScroll(TObject* Sender, TClScrollCode ScrollCode, int32_t& 
         SetHPosition(0);
         break;
     case escBottom:
-        SetHPosition(FParts.State.Rows.HRange);
+        SetHPosition(FParts.State().Rows.HRange);
         break;
     default:
         break;

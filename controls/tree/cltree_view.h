@@ -166,38 +166,38 @@ public:
 
     TCustomClTree* GetOwnerTree() const { return FOwner; }
     // ----- State, in named parts -----
-    const TClViewRows& GetRows() const { return FParts.State.Rows; }
-    const TClViewMarks& GetMarks() const { return FParts.State.Marks; }
-    const TClViewMouseState& GetMouseState() const { return FParts.State.Mouse; }
-    const TClViewHintState& GetHintState() const { return FParts.State.Hint; }
-    const TClTreeLayout& GetLayout() const { return FParts.Layout; }
+    const TClViewRows& GetRows() const { return FParts.State().Rows; }
+    const TClViewMarks& GetMarks() const { return FParts.State().Marks; }
+    const TClViewMouseState& GetMouseState() const { return FParts.State().Mouse; }
+    const TClViewHintState& GetHintState() const { return FParts.State().Hint; }
+    const TClTreeLayout& GetLayout() const { return FParts.Layout(); }
     const TClViewParts& GetParts() const { return FParts; }
     // The items of the rows on screen, top row first.
-    const TClList& GetVisibleList() const { return FParts.State.Rows.Visible; }
-    int32_t GetTopIndex() const { return FParts.State.Rows.TopIndex; }
-    int32_t GetBottomIndex() const { return FParts.State.Rows.BottomIndex; }
-    int32_t GetLeftPosition() const { return FParts.State.Rows.LeftPosition; }
-    TClTreeItem* GetFocusedItem() const { return FParts.State.Marks.Focused; }
+    const TClList& GetVisibleList() const { return FParts.State().Rows.Visible; }
+    int32_t GetTopIndex() const { return FParts.State().Rows.TopIndex; }
+    int32_t GetBottomIndex() const { return FParts.State().Rows.BottomIndex; }
+    int32_t GetLeftPosition() const { return FParts.State().Rows.LeftPosition; }
+    TClTreeItem* GetFocusedItem() const { return FParts.State().Marks.Focused; }
     // The selected item: the only one in single-select mode, the anchor of ranges in multi-select mode.
-    TClTreeItem* GetSelectedItem() const { return FParts.State.Marks.Anchor; }
+    TClTreeItem* GetSelectedItem() const { return FParts.State().Marks.Anchor; }
     // The hot-tracked item (the row under the mouse while Tracking is on).
-    TClTreeItem* GetHotItem() const { return FParts.State.Marks.Hot; }
-    TClTreeItem* GetDropTargetItem() const { return FParts.State.Marks.DropTarget; }
-    bool GetDropAccepted() const { return FParts.State.Marks.DropAccepted; }
+    TClTreeItem* GetHotItem() const { return FParts.State().Marks.Hot; }
+    TClTreeItem* GetDropTargetItem() const { return FParts.State().Marks.DropTarget; }
+    bool GetDropAccepted() const { return FParts.State().Marks.DropAccepted; }
     // The row shown as the target of a drag (nil: none) and whether the drop is accepted; the rows
     // that change are repainted.
     void SetDropTarget(TClTreeItem* Item, bool Accepted);
-    bool GetHasFocus() const { return FParts.State.Marks.HasFocus; }
+    bool GetHasFocus() const { return FParts.State().Marks.HasFocus; }
     bool GetPainting() const { return FPainting; }
 
     // ----- What the tree changes in the view -----
     // The focused and the selected item as the tree's focus and selection bookkeeping sets them (no
     // events, no repaint).
     void SetFocusedItem(TClTreeItem* Item) {
-        FParts.Set(FParts.State.Marks.Focused, Item, "SetFocusedItem", pcNone);
+        FParts.Set(FParts.State().Marks.Focused, Item, "SetFocusedItem", pcNone);
     }
     void SetSelectedItem(TClTreeItem* Item) {
-        FParts.Set(FParts.State.Marks.Anchor, Item, "SetSelectedItem", pcNone);
+        FParts.Set(FParts.State().Marks.Anchor, Item, "SetSelectedItem", pcNone);
     }
     // Records the view's share of the work an update bracket defers (repaint the rows or the client,
     // recount, rebuild the visible list, a stale horizontal range).
@@ -214,12 +214,12 @@ public:
     void RemoveFromVisibleList(TClTreeItem* Item);
     void ClearVisibleList();
     // The hot item and the drop target are forgotten (the filter hid them), without a repaint.
-    void ForgetHotItem() { FParts.Set(FParts.State.Marks.Hot, nullptr, "ForgetHotItem", pcNone); }
+    void ForgetHotItem() { FParts.Set(FParts.State().Marks.Hot, nullptr, "ForgetHotItem", pcNone); }
     void ForgetDropTarget() {
-        FParts.Set(FParts.State.Marks.DropTarget, nullptr, "ForgetDropTarget", pcNone);
+        FParts.Set(FParts.State().Marks.DropTarget, nullptr, "ForgetDropTarget", pcNone);
     }
     // The view has the keyboard focus (the tree's enter and exit, the view's focus messages).
-    void SetHasFocus(bool Value) { FParts.Set(FParts.State.Marks.HasFocus, Value, "SetHasFocus", pcNone); }
+    void SetHasFocus(bool Value) { FParts.Set(FParts.State().Marks.HasFocus, Value, "SetHasFocus", pcNone); }
     // Repaints the part R of the client (the rows changed there) with the next paint.
     void InvalidateRows(const TRect& R);
     void Invalidate() override;
@@ -266,7 +266,7 @@ public:
     int32_t CalcPageUpPos(int32_t Index) { return CalcPagePos(Index, true); }
     int32_t CalcPageDownPos(int32_t Index) { return CalcPagePos(Index, false); }
     // The widest shown row, in content pixels; -1 while stale.
-    int32_t GetHRange() const { return FParts.State.Rows.HRange; }
+    int32_t GetHRange() const { return FParts.State().Rows.HRange; }
     void DefineHRange();
     // The client x span [Left, Right) of a header section's cell: its Left and Right less the scroll
     // position, except for the locked section, which does not scroll.
@@ -309,7 +309,7 @@ public:
     void DoHideLineHint();
     void OnHintTimer(TObject* Sender);
     TClHintWindow* GetHintWindow() const { return FHintWindow; }
-    TClTreeItem* GetHintItem() const { return FParts.State.Hint.Item; }
+    TClTreeItem* GetHintItem() const { return FParts.State().Hint.Item; }
     TTimer* GetHintTimer() const { return FHintTimer.get(); }
 
     // ----- Selection -----
@@ -328,15 +328,15 @@ public:
     virtual TClTreeItem* FindNewFocused(uint16_t Key, int32_t* IndexOut, bool& Selected);
 
     // ----- Mouse state -----
-    const TPoint& GetPressPoint() const { return FParts.State.Mouse.PressPoint; }
-    bool GetButtonHeld() const { return FParts.State.Mouse.ButtonHeld; }
-    bool GetPendingClick() const { return FParts.State.Mouse.PendingClick; }
-    TClTreeItem* GetPendingItem() const { return FParts.State.Mouse.PendingItem; }
-    TClTreeItem* GetClickItem() const { return FParts.State.Mouse.ClickItem; }
-    int32_t GetClickColumn() const { return FParts.State.Mouse.ClickColumn; }
-    bool GetClickedOnce() const { return FParts.State.Mouse.ClickedOnce; }
-    TClTreeItem* GetHintedItem() const { return FParts.State.Mouse.HintedItem; }
-    TClCellControl* GetCapturedControl() const { return FParts.State.Mouse.CapturedControl; }
+    const TPoint& GetPressPoint() const { return FParts.State().Mouse.PressPoint; }
+    bool GetButtonHeld() const { return FParts.State().Mouse.ButtonHeld; }
+    bool GetPendingClick() const { return FParts.State().Mouse.PendingClick; }
+    TClTreeItem* GetPendingItem() const { return FParts.State().Mouse.PendingItem; }
+    TClTreeItem* GetClickItem() const { return FParts.State().Mouse.ClickItem; }
+    int32_t GetClickColumn() const { return FParts.State().Mouse.ClickColumn; }
+    bool GetClickedOnce() const { return FParts.State().Mouse.ClickedOnce; }
+    TClTreeItem* GetHintedItem() const { return FParts.State().Mouse.HintedItem; }
+    TClCellControl* GetCapturedControl() const { return FParts.State().Mouse.CapturedControl; }
     // A cell control goes: the view forgets it.
     void ForgetControl(TClCellControl* Control);
     // The cell control that takes the mouse in the column cell of Item at header position Column as the
@@ -345,7 +345,7 @@ public:
     TClCellControl* ControlAt(TClTreeItem* Item, int32_t Column, TRect* Cell = nullptr);
 
     // ----- In-place editing (cltree_edit.cpp) -----
-    const TClViewEditState& GetEditState() const { return FParts.State.Edit; }
+    const TClViewEditState& GetEditState() const { return FParts.State().Edit; }
     // An in-place editor is running and shown.
     bool IsEditing() const;
     // Arms the edit timer for Item's cell under header section SectionIndex (Immediate: 1 ms, else
@@ -367,7 +367,7 @@ public:
     virtual void EditOperationCancelled();
 
     // ----- Incremental search (cltree_search.cpp) -----
-    const TClViewSearchState& GetSearchState() const { return FParts.State.Search; }
+    const TClViewSearchState& GetSearchState() const { return FParts.State().Search; }
     // One typed character: Escape clears the search and the selection, Backspace takes a character
     // back, other control characters are ignored; the first item (of all, in tree order) whose text
     // begins with the search text becomes the focused item. Always false: the character goes on to
@@ -381,7 +381,7 @@ public:
     TTimer* GetSearchTimer() const { return FSearchTimer.get(); }
 
     // ----- Drag and drop (cltree_drag.cpp) -----
-    const TClViewDragState& GetDragState() const { return FParts.State.Drag; }
+    const TClViewDragState& GetDragState() const { return FParts.State().Drag; }
     TTimer* GetScrollTimer() const { return FScrollTimer.get(); }
     TTimer* GetExpandTimer() const { return FExpandTimer.get(); }
     // The drag image made when the drag started, nil when it holds none.
@@ -405,7 +405,7 @@ public:
     void StopDragTimers(bool Free);
 
     // ----- Mouse selection frame (cltree_mouseframe.cpp) -----
-    const TClViewFrameState& GetFrameState() const { return FParts.State.Frame; }
+    const TClViewFrameState& GetFrameState() const { return FParts.State().Frame; }
     // Places the frame where its corners now lie on the screen (nowhere once it ended or while it is
     // not to be seen), and has the paint draw it again where it moved.
     void PlaceMouseSelectFrame();
@@ -539,7 +539,7 @@ protected:
                      bool Multiline, TClHTMLData* Data);
 
     TCustomClTree* FOwner;
-    // The parts: read as FParts.State.Rows.TopIndex, written through Set, Mutate and the layout step.
+    // The parts: read as FParts.State().Rows.TopIndex, written through Set, Mutate and the layout step.
     TClViewParts FParts{this};
     // The delay before an edit starts, and the search text's time-out.
     std::unique_ptr<TTimer> FEditTimer;

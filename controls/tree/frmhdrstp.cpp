@@ -134,7 +134,7 @@ void TfrmHeaderSetup::LoadHeaderSections(TClHeaderSections* Sections) {
             available->AddObject(text, section);
         }
     }
-    FParts.Set(FParts.State.ShownAtLoad, std::move(shownAtLoad), "LoadHeaderSections", pcNone);
+    FParts.Set(FParts.State().ShownAtLoad, std::move(shownAtLoad), "LoadHeaderSections", pcNone);
     shown->EndUpdate();
     available->EndUpdate();
 }
@@ -167,7 +167,7 @@ void TfrmHeaderSetup::SaveHeaderSections(TClHeaderSections* Sections) {
         // A section that stayed on the left keeps its own flag while its closed parent hides it: it shows
         // again when the parent opens. One that was shown, or that a parent opened above would show, is
         // hidden.
-        if (FParts.State.ShownAtLoad.count(section) || section->GetVisible()) section->SetVisible(false);
+        if (FParts.State().ShownAtLoad.count(section) || section->GetVisible()) section->SetVisible(false);
     }
 }
 

@@ -53,50 +53,50 @@ THistogramBox::THistogramBox(TComponent* AOwner) : TCustomControl(AOwner) {
 }
 
 THistogramBox::~THistogramBox() {
-    if (TPxImageProc* proc = FParts.Options.AttachedPxImageProc) proc->RemoveFreeNotification(this);
+    if (TPxImageProc* proc = FParts.Options().AttachedPxImageProc) proc->RemoveFreeNotification(this);
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Properties
 
 void THistogramBox::SetAttachedPxImageProc(TPxImageProc* Value) {
-    TPxImageProc* old = FParts.Options.AttachedPxImageProc;
+    TPxImageProc* old = FParts.Options().AttachedPxImageProc;
     // Attaching alone draws nothing: the owner calls Update once the processor's picture is ready.
-    if (!FParts.Set(FParts.Options.AttachedPxImageProc, Value, "SetAttachedPxImageProc", pcNone)) return;
+    if (!FParts.Set(FParts.Options().AttachedPxImageProc, Value, "SetAttachedPxImageProc", pcNone)) return;
     if (old != nullptr) old->RemoveFreeNotification(this);
     if (Value != nullptr) Value->FreeNotification(this);
 }
 
 void THistogramBox::Notification(TComponent* AComponent, TOperation Operation) {
     TCustomControl::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent == FParts.Options.AttachedPxImageProc)
-        FParts.Set(FParts.Options.AttachedPxImageProc, nullptr, "SetAttachedPxImageProc", pcNone);
+    if (Operation == opRemove && AComponent == FParts.Options().AttachedPxImageProc)
+        FParts.Set(FParts.Options().AttachedPxImageProc, nullptr, "SetAttachedPxImageProc", pcNone);
 }
 
 void THistogramBox::SetBackground(TColor Value) {
     // Always redrawn, as a program setting the background expects to see it.
-    if (!FParts.Set(FParts.Options.Background, Value, "SetBackground")) FParts.Changed("SetBackground");
+    if (!FParts.Set(FParts.Options().Background, Value, "SetBackground")) FParts.Changed("SetBackground");
 }
 
 void THistogramBox::SetHistogramKind(THistogramKind Value) {
-    FParts.Set(FParts.Options.HistogramKind, Value, "SetHistogramKind");
+    FParts.Set(FParts.Options().HistogramKind, Value, "SetHistogramKind");
 }
 
 void THistogramBox::SetLabels(THistogramLabels Value) {
-    FParts.Set(FParts.Options.Labels, Value, "SetLabels");
+    FParts.Set(FParts.Options().Labels, Value, "SetLabels");
 }
 
 void THistogramBox::SetCompBar(bool Value) {
-    FParts.Set(FParts.Options.CompBar, Value, "SetCompBar");
+    FParts.Set(FParts.Options().CompBar, Value, "SetCompBar");
 }
 
 void THistogramBox::SetHistogramStyle(THistogramStyle Value) {
-    FParts.Set(FParts.Options.HistogramStyle, Value, "SetHistogramStyle");
+    FParts.Set(FParts.Options().HistogramStyle, Value, "SetHistogramStyle");
 }
 
 int32_t THistogramBox::GetGraphLeft() {
     EnsureLayout();
-    return FParts.Layout.GraphLeft;
+    return FParts.Layout().GraphLeft;
 }
 
 void THistogramBox::Update() {
@@ -112,7 +112,7 @@ void THistogramBox::LayOutUpdateArea(const TRect&) {
 
 void THistogramBox::EnsureLayout() {
     const int32_t w = std::max(GetWidth(), 0), h = std::max(GetHeight(), 0);
-    THistogramBoxLayout& layout = FParts.Layout;
+    THistogramBoxLayout& layout = FParts.Layout();
     if (!FParts.LayoutDue() && layout.Width == w && layout.Height == h) return;
     FParts.LayingOut();
     layout.Width = w;
@@ -129,7 +129,7 @@ bool THistogramBox::Measure(THistogram& Hist) const {
                     uint32_t(System::Random(256)), uint32_t(System::Random(256))};
         return true;
     }
-    TPxImageProc* proc = FParts.Options.AttachedPxImageProc;
+    TPxImageProc* proc = FParts.Options().AttachedPxImageProc;
     if (proc == nullptr || proc->GetPxBitmap() == nullptr || proc->GetPxBitmap()->GetWidth() <= 0 ||
         proc->GetPxBitmap()->GetHeight() <= 0)
         return false;
@@ -138,8 +138,8 @@ bool THistogramBox::Measure(THistogram& Hist) const {
 }
 
 void THistogramBox::Render() {
-    const THistogramBoxOptions& options = FParts.Options;
-    THistogramBoxLayout& layout = FParts.Layout;
+    const THistogramBoxOptions& options = FParts.Options();
+    THistogramBoxLayout& layout = FParts.Layout();
     TCanvas* c = FPicture->GetCanvas();
     c->GetBrush()->SetStyle(bsSolid);
     c->GetBrush()->SetColor(options.Background);
@@ -198,7 +198,7 @@ void THistogramBox::Render() {
 }
 
 void THistogramBox::DrawColourBar(int32_t L, int32_t W, int32_t BarH) {
-    const THistogramKind k = FParts.Options.HistogramKind;
+    const THistogramKind k = FParts.Options().HistogramKind;
     const bool red = k.Contains(hkRed) || k.Contains(hkGray);
     const bool green = k.Contains(hkGreen) || k.Contains(hkGray);
     const bool blue = k.Contains(hkBlue) || k.Contains(hkGray);
@@ -220,11 +220,11 @@ void THistogramBox::DrawGraph(const THistogram& Hist, int32_t L, int32_t W, int3
     TCanvas* c = FPicture->GetCanvas();
     auto level = [W](int32_t x) { return size_t(System::Trunc(double(x) / W * 256)); };
     auto height = [H, Max](uint32_t n) { return int32_t(System::Round(double(n) / Max * H)); };
-    if (FParts.Options.HistogramStyle == hsBars) {
+    if (FParts.Options().HistogramStyle == hsBars) {
         for (int32_t x = 0; x < W; ++x) {
             const THistogramItem& item = Hist[level(x)];
             for (int ch = 0; ch < 4; ++ch) {
-                if (!FParts.Options.HistogramKind.Contains(Channels[ch])) continue;
+                if (!FParts.Options().HistogramKind.Contains(Channels[ch])) continue;
                 c->GetPen()->SetColor(ChannelColours[ch]);
                 c->MoveTo(L + x, H - 1);
                 c->LineTo(L + x, H - height(Count(item, ch)) - 2);
@@ -233,7 +233,7 @@ void THistogramBox::DrawGraph(const THistogram& Hist, int32_t L, int32_t W, int3
         return;
     }
     for (int ch = 0; ch < 4; ++ch) {
-        if (!FParts.Options.HistogramKind.Contains(Channels[ch])) continue;
+        if (!FParts.Options().HistogramKind.Contains(Channels[ch])) continue;
         c->GetPen()->SetColor(ChannelColours[ch]);
         c->MoveTo(L, H - 1);
         for (int32_t x = 0; x < W; ++x)

@@ -71,17 +71,17 @@ public:
 
     // Not owned; attaching does not redraw (the owner calls Update once the processor's picture is
     // ready).
-    TPxImageProc* GetAttachedPxImageProc() const { return FParts.Options.AttachedPxImageProc; }
+    TPxImageProc* GetAttachedPxImageProc() const { return FParts.Options().AttachedPxImageProc; }
     void SetAttachedPxImageProc(TPxImageProc* Value);
-    TColor GetBackground() const { return FParts.Options.Background; }
+    TColor GetBackground() const { return FParts.Options().Background; }
     void SetBackground(TColor Value);
-    THistogramKind GetHistogramKind() const { return FParts.Options.HistogramKind; }
+    THistogramKind GetHistogramKind() const { return FParts.Options().HistogramKind; }
     void SetHistogramKind(THistogramKind Value);
-    THistogramLabels GetLabels() const { return FParts.Options.Labels; }
+    THistogramLabels GetLabels() const { return FParts.Options().Labels; }
     void SetLabels(THistogramLabels Value);
-    bool GetCompBar() const { return FParts.Options.CompBar; }
+    bool GetCompBar() const { return FParts.Options().CompBar; }
     void SetCompBar(bool Value);
-    THistogramStyle GetHistogramStyle() const { return FParts.Options.HistogramStyle; }
+    THistogramStyle GetHistogramStyle() const { return FParts.Options().HistogramStyle; }
     void SetHistogramStyle(THistogramStyle Value);
     // The x position, in the parent's coordinates, of the graph's first column (lays the box out).
     int32_t GetGraphLeft();
@@ -94,8 +94,8 @@ public:
     void EnsureLayout();
 
     const THistogramBoxParts& GetParts() const { return FParts; }
-    const THistogramBoxOptions& GetOptions() const { return FParts.Options; }
-    const THistogramBoxLayout& GetLayout() const { return FParts.Layout; }
+    const THistogramBoxOptions& GetOptions() const { return FParts.Options(); }
+    const THistogramBoxLayout& GetLayout() const { return FParts.Layout(); }
     // The off-screen picture the paint copies (24-bit, the control's size once laid out).
     TBitmap* GetPicture() const { return FPicture.get(); }
 

@@ -72,46 +72,46 @@ THSVBoxColour THSVBox::FromBytes(uint8_t R, uint8_t G, uint8_t B, TColor Color) 
 // to render again.
 
 void THSVBox::SetHue(int32_t Value) {
-    const THSVBoxColour& c = FParts.State.Colour;
-    FParts.Set(FParts.State.Colour, FromHSV(std::clamp(Value, 0, 359), c.Sat, c.Val), "SetHue", pcPaint);
+    const THSVBoxColour& c = FParts.State().Colour;
+    FParts.Set(FParts.State().Colour, FromHSV(std::clamp(Value, 0, 359), c.Sat, c.Val), "SetHue", pcPaint);
 }
 
 void THSVBox::SetSat(int32_t Value) {
-    const THSVBoxColour& c = FParts.State.Colour;
-    FParts.Set(FParts.State.Colour, FromHSV(c.Hue, std::clamp(Value, 0, 99), c.Val), "SetSat", pcPaint);
+    const THSVBoxColour& c = FParts.State().Colour;
+    FParts.Set(FParts.State().Colour, FromHSV(c.Hue, std::clamp(Value, 0, 99), c.Val), "SetSat", pcPaint);
 }
 
 void THSVBox::SetVal(int32_t Value) {
-    const THSVBoxColour& c = FParts.State.Colour;
-    FParts.Set(FParts.State.Colour, FromHSV(c.Hue, c.Sat, std::clamp(Value, 0, 99)), "SetVal", pcPaint);
+    const THSVBoxColour& c = FParts.State().Colour;
+    FParts.Set(FParts.State().Colour, FromHSV(c.Hue, c.Sat, std::clamp(Value, 0, 99)), "SetVal", pcPaint);
 }
 
 void THSVBox::SetRGB(uint8_t R, uint8_t G, uint8_t B) {
-    FParts.Set(FParts.State.Colour, FromBytes(R, G, B, TRGB2TColor(TRGB{B, G, R})), "SetRGB", pcPaint);
+    FParts.Set(FParts.State().Colour, FromBytes(R, G, B, TRGB2TColor(TRGB{B, G, R})), "SetRGB", pcPaint);
 }
 
 void THSVBox::SetColor(TColor C) {
     const TRGB rgb = TColor2TRGB(C);
-    FParts.Set(FParts.State.Colour, FromBytes(rgb.r, rgb.g, rgb.b, C), "SetColor", pcPaint);
+    FParts.Set(FParts.State().Colour, FromBytes(rgb.r, rgb.g, rgb.b, C), "SetColor", pcPaint);
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Geometry: the bar (and gap) must be rendered again, and with it the square.
 
 void THSVBox::SetBackground(TColor Value) {
-    if (!FParts.Set(FParts.Options.Background, Value, "SetBackground")) FParts.Changed("SetBackground");
+    if (!FParts.Set(FParts.Options().Background, Value, "SetBackground")) FParts.Changed("SetBackground");
 }
 
 void THSVBox::SetHueBarWidth(int32_t Value) {
-    if (Value >= 0) FParts.Set(FParts.Options.HueBarWidth, Value, "SetHueBarWidth");
+    if (Value >= 0) FParts.Set(FParts.Options().HueBarWidth, Value, "SetHueBarWidth");
 }
 
 void THSVBox::SetBarsDistance(int32_t Value) {
-    if (Value >= 0) FParts.Set(FParts.Options.BarsDistance, Value, "SetBarsDistance");
+    if (Value >= 0) FParts.Set(FParts.Options().BarsDistance, Value, "SetBarsDistance");
 }
 
 void THSVBox::PlaceGrips(THSVBoxLayout& L) const {
-    const THSVBoxColour& c = FParts.State.Colour;
+    const THSVBoxColour& c = FParts.State().Colour;
     const int32_t bh = L.Height, sqw = L.SquareWidth;
     L.HueGripY = int32_t(System::Round((bh - 1) * ((359 - c.Hue) / 360.0)));
     L.SquareGripX = int32_t(System::Round(c.Sat / 99.0 * (sqw - 1)));
@@ -123,17 +123,17 @@ void THSVBox::LayOutUpdateArea(const TRect&) {
 }
 
 void THSVBox::EnsureLayout() {
-    THSVBoxLayout& layout = FParts.Layout;
+    THSVBoxLayout& layout = FParts.Layout();
     THSVBoxLayout next = layout;
     next.Width = std::max(GetWidth(), 0);
     next.Height = std::max(GetHeight(), 0);
-    next.SquareWidth = next.Width - FParts.Options.BarsDistance - FParts.Options.HueBarWidth;
+    next.SquareWidth = next.Width - FParts.Options().BarsDistance - FParts.Options().HueBarWidth;
     // Picking divides by the square's width and the box's height less one.
     next.Degenerate = next.SquareWidth < 2 || next.Height < 2;
     PlaceGrips(next);
     const bool resized = next.Width != layout.Width || next.Height != layout.Height;
     const bool geometry = resized || FParts.LayoutDue() || next.SquareWidth != layout.SquareWidth;
-    const bool square = geometry || layout.SquareHue != FParts.State.Colour.Hue;
+    const bool square = geometry || layout.SquareHue != FParts.State().Colour.Hue;
     const bool grips =
         square || (!next.Degenerate &&
                    (!layout.GripsDrawn || next.HueGripY != layout.HueGripY ||
@@ -155,9 +155,9 @@ void THSVBox::EnsureLayout() {
 }
 
 void THSVBox::RenderBar() {
-    const THSVBoxLayout& l = FParts.Layout;
+    const THSVBoxLayout& l = FParts.Layout();
     const int32_t bw = l.Width, bh = l.Height, sqw = l.SquareWidth;
-    const TRGB background = TColor2TRGB(FParts.Options.Background);
+    const TRGB background = TColor2TRGB(FParts.Options().Background);
     if (l.Degenerate) {
         // No room to pick in: the background only.
         for (int32_t y = 0; y < bh; ++y) {
@@ -168,7 +168,7 @@ void THSVBox::RenderBar() {
         return;
     }
     const float fh = 360.0f / float(bh);
-    const int32_t barLeft = std::min(sqw + FParts.Options.BarsDistance, bw);
+    const int32_t barLeft = std::min(sqw + FParts.Options().BarsDistance, bw);
     for (int32_t i = 0; i < bh; ++i) {
         auto* row = static_cast<uint8_t*>(FPicture->ScanLine(bh - 1 - i));
         for (int32_t x = sqw; x < barLeft; ++x)
@@ -181,8 +181,8 @@ void THSVBox::RenderBar() {
 }
 
 void THSVBox::RenderSquare() {
-    THSVBoxLayout& l = FParts.Layout;
-    const int32_t hue = FParts.State.Colour.Hue;
+    THSVBoxLayout& l = FParts.Layout();
+    const int32_t hue = FParts.State().Colour.Hue;
     l.SquareHue = hue;
     if (l.Degenerate) return;
     const int32_t bh = l.Height, sqw = l.SquareWidth;
@@ -199,7 +199,7 @@ void THSVBox::RenderSquare() {
 }
 
 void THSVBox::InvertGrips() {
-    const THSVBoxLayout& l = FParts.Layout;
+    const THSVBoxLayout& l = FParts.Layout();
     TCanvas* c = FPicture->GetCanvas();
     TPen* pen = c->GetPen();
     pen->SetStyle(psSolid);
@@ -207,7 +207,7 @@ void THSVBox::InvertGrips() {
     pen->SetMode(pmNot);
     c->GetBrush()->SetStyle(bsClear);
     const int32_t y = l.HueGripY;
-    c->Rectangle(l.SquareWidth + FParts.Options.BarsDistance, y - 2, l.Width, y + 2);
+    c->Rectangle(l.SquareWidth + FParts.Options().BarsDistance, y - 2, l.Width, y + 2);
     const int32_t sx = l.SquareGripX, sy = l.SquareGripY;
     c->Rectangle(sx - 3, sy - 3, sx + 3, sy + 3);
     pen->SetMode(pmCopy);
@@ -218,22 +218,22 @@ void THSVBox::InvertGrips() {
 
 void THSVBox::Pick(int X, int Y) {
     EnsureLayout();
-    const THSVBoxLayout& l = FParts.Layout;
+    const THSVBoxLayout& l = FParts.Layout();
     // A square narrower than two pixels or a box lower than two has no scale to pick on.
     if (l.Degenerate) return;
-    const THSVBoxColour& c = FParts.State.Colour;
+    const THSVBoxColour& c = FParts.State().Colour;
     THSVBoxColour picked;
     if (X < l.SquareWidth) {
         picked = FromHSV(c.Hue, int32_t(System::Round(double(X) / (l.SquareWidth - 1) * 99)),
                          99 - int32_t(System::Round(double(Y) / (l.Height - 1) * 99)));
-    } else if (X >= l.SquareWidth + FParts.Options.BarsDistance) {
+    } else if (X >= l.SquareWidth + FParts.Options().BarsDistance) {
         picked = FromHSV(359 - int32_t(System::Round(double(Y) / (l.Height - 1) * 359)), c.Sat, c.Val);
     } else {
         return;
     }
-    FParts.Set(FParts.State.Colour, picked, "Pick", pcPaint);
+    FParts.Set(FParts.State().Colour, picked, "Pick", pcPaint);
     // Every pick is announced, a repeated one too.
-    FParts.Fire(FParts.Events.OnChange, "OnChange", this);
+    FParts.Fire(FParts.Events().OnChange, "OnChange", this);
     // Shown at once while the mouse moves.
     TWinControl::Update();
 }
@@ -242,36 +242,36 @@ void THSVBox::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TCustomControl::MouseDown(Button, Shift, X, Y);
     if (Button != mbLeft) return;
     EnsureLayout();
-    const THSVBoxLayout& l = FParts.Layout;
+    const THSVBoxLayout& l = FParts.Layout();
     THSVDragArea area = hdaNone;
     if (X < l.SquareWidth)
         area = hdaSquare;
-    else if (X >= l.SquareWidth + FParts.Options.BarsDistance)
+    else if (X >= l.SquareWidth + FParts.Options().BarsDistance)
         area = hdaHueBar;
     else
         return;
-    FParts.Set(FParts.State.Mouse.Drag, area, "MouseDown", pcNone);
+    FParts.Set(FParts.State().Mouse.Drag, area, "MouseDown", pcNone);
     Pick(X, Y);
 }
 
 void THSVBox::MouseMove(TShiftState Shift, int X, int Y) {
     TCustomControl::MouseMove(Shift, X, Y);
-    const THSVDragArea drag = FParts.State.Mouse.Drag;
+    const THSVDragArea drag = FParts.State().Mouse.Drag;
     if (!GetMouseCapture() || drag == hdaNone) return;
     EnsureLayout();
-    const THSVBoxLayout& l = FParts.Layout;
+    const THSVBoxLayout& l = FParts.Layout();
     X = std::max(X, 0);
     Y = std::min(std::max(Y, 0), l.Height - 1);
     if (drag == hdaSquare)
         X = std::min(X, l.SquareWidth - 1);
     else
-        X = std::min(std::max(X, l.SquareWidth + FParts.Options.BarsDistance), l.Width - 1);
+        X = std::min(std::max(X, l.SquareWidth + FParts.Options().BarsDistance), l.Width - 1);
     Pick(X, Y);
 }
 
 void THSVBox::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TCustomControl::MouseUp(Button, Shift, X, Y);
-    FParts.Set(FParts.State.Mouse.Drag, hdaNone, "MouseUp", pcNone);
+    FParts.Set(FParts.State().Mouse.Drag, hdaNone, "MouseUp", pcNone);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -85,40 +85,40 @@ public:
     AnsiString ClassName() const override { return "THSVBox"; }
 
     // Clamped to 0..359; the colour follows. Never raises OnChange.
-    int32_t GetHue() const { return FParts.State.Colour.Hue; }
+    int32_t GetHue() const { return FParts.State().Colour.Hue; }
     void SetHue(int32_t Value);
     // Clamped to 0..99; the colour follows. Never raise OnChange.
-    int32_t GetSat() const { return FParts.State.Colour.Sat; }
+    int32_t GetSat() const { return FParts.State().Colour.Sat; }
     void SetSat(int32_t Value);
-    int32_t GetVal() const { return FParts.State.Colour.Val; }
+    int32_t GetVal() const { return FParts.State().Colour.Val; }
     void SetVal(int32_t Value);
-    uint8_t GetRed() const { return FParts.State.Colour.Red; }
-    uint8_t GetGreen() const { return FParts.State.Colour.Green; }
-    uint8_t GetBlue() const { return FParts.State.Colour.Blue; }
+    uint8_t GetRed() const { return FParts.State().Colour.Red; }
+    uint8_t GetGreen() const { return FParts.State().Colour.Green; }
+    uint8_t GetBlue() const { return FParts.State().Colour.Blue; }
     // The picked colour (this hides the control's own colour, which the box never shows).
-    TColor GetColor() const { return FParts.State.Colour.Color; }
+    TColor GetColor() const { return FParts.State().Colour.Color; }
     // The bytes as given; hue, saturation and value from them.
     void SetRGB(uint8_t R, uint8_t G, uint8_t B);
     // A system colour is resolved for the bytes and kept as it is in GetColor.
     void SetColor(TColor C);
-    TColor GetBackground() const { return FParts.Options.Background; }
+    TColor GetBackground() const { return FParts.Options().Background; }
     void SetBackground(TColor Value);
     // Negative widths are ignored.
-    int32_t GetHueBarWidth() const { return FParts.Options.HueBarWidth; }
+    int32_t GetHueBarWidth() const { return FParts.Options().HueBarWidth; }
     void SetHueBarWidth(int32_t Value);
-    int32_t GetBarsDistance() const { return FParts.Options.BarsDistance; }
+    int32_t GetBarsDistance() const { return FParts.Options().BarsDistance; }
     void SetBarsDistance(int32_t Value);
-    const TNotifyEvent& GetOnChange() const { return FParts.Events.OnChange.Get(); }
-    void SetOnChange(TNotifyEvent Value) { FParts.Events.OnChange = std::move(Value); }
+    const TNotifyEvent& GetOnChange() const { return FParts.Events().OnChange.Get(); }
+    void SetOnChange(TNotifyEvent Value) { FParts.Events().OnChange = std::move(Value); }
 
     // Brings the bitmap up to date with the size, the geometry, the hue and the grips.
     void EnsureLayout();
 
     const THSVBoxParts& GetParts() const { return FParts; }
-    const THSVBoxOptions& GetOptions() const { return FParts.Options; }
-    const THSVBoxColour& GetColour() const { return FParts.State.Colour; }
-    const THSVBoxMouse& GetMouseState() const { return FParts.State.Mouse; }
-    const THSVBoxLayout& GetLayout() const { return FParts.Layout; }
+    const THSVBoxOptions& GetOptions() const { return FParts.Options(); }
+    const THSVBoxColour& GetColour() const { return FParts.State().Colour; }
+    const THSVBoxMouse& GetMouseState() const { return FParts.State().Mouse; }
+    const THSVBoxLayout& GetLayout() const { return FParts.Layout(); }
     TBitmap* GetPicture() const { return FPicture.get(); }
 
 protected:

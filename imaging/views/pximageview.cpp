@@ -99,7 +99,7 @@ TPxImageView::TPxImageView(TComponent* AOwner)
 
 TPxImageView::~TPxImageView() {
     // The layers own every picture, the current one with the legacy bitmap.
-    FLayers[size_t(FParts.State.LayersCurrent)]->Bitmap = FImage;
+    FLayers[size_t(FParts.State().LayersCurrent)]->Bitmap = FImage;
     FLayers.clear();
     FImage = nullptr;
     FLegacy = nullptr;
@@ -192,7 +192,7 @@ TPxImageIO* TPxImageView::GetPxImageIO() {
     if (FImageIO == nullptr) {
         FImageIO = new TPxImageIO(this);
         FImageIO->SetAttachedPxImage(this);
-        FImageIO->SetOnProgress(FParts.Events.OnProgress.Get());
+        FImageIO->SetOnProgress(FParts.Events().OnProgress.Get());
     }
     return FImageIO;
 }
@@ -201,15 +201,15 @@ TPxImageProc* TPxImageView::GetPxImageProc() {
     if (FImageProc == nullptr) {
         FImageProc = new TPxImageProc(this);
         FImageProc->SetAttachedPxImage(this);
-        FImageProc->SetOnProgress(FParts.Events.OnProgress.Get());
+        FImageProc->SetOnProgress(FParts.Events().OnProgress.Get());
     }
     return FImageProc;
 }
 
 void TPxImageView::SetOnProgress(TPxProgressEvent Value) {
-    FParts.Events.OnProgress = std::move(Value);
-    if (FImageIO != nullptr) FImageIO->SetOnProgress(FParts.Events.OnProgress.Get());
-    if (FImageProc != nullptr) FImageProc->SetOnProgress(FParts.Events.OnProgress.Get());
+    FParts.Events().OnProgress = std::move(Value);
+    if (FImageIO != nullptr) FImageIO->SetOnProgress(FParts.Events().OnProgress.Get());
+    if (FImageProc != nullptr) FImageProc->SetOnProgress(FParts.Events().OnProgress.Get());
 }
 
 void TPxImageView::SetLegacyBitmap(bool Value) {
@@ -238,7 +238,7 @@ void TPxImageView::SetLegacyBitmap(bool Value) {
 }
 
 void TPxImageView::SetEnableAlphaChannel(bool Value) {
-    if (!FParts.Set(FParts.Options.EnableAlphaChannel, Value, "SetEnableAlphaChannel", pcNone)) return;
+    if (!FParts.Set(FParts.Options().EnableAlphaChannel, Value, "SetEnableAlphaChannel", pcNone)) return;
     Update();
 }
 
@@ -292,7 +292,7 @@ void TPxImageView::LayersSync() {
     // Changes made directly to the legacy bitmap (size, format) are picked up again, and so are those
     // of the framework bitmaps the other layers wrap.
     if (FLegacy) FImage->EncapsulateTBitmap(FLegacy, false);
-    FLayers[size_t(FParts.State.LayersCurrent)]->Bitmap = FImage;
+    FLayers[size_t(FParts.State().LayersCurrent)]->Bitmap = FImage;
     for (const auto& layer : FLayers) {
         TBitmap* framework = layer->GetFrameworkBitmap();
         if (layer->Bitmap != FImage && framework != nullptr && layer->Bitmap->GetTBitmap() == framework)
@@ -323,40 +323,40 @@ void TPxImageView::LayersSync() {
 // Properties
 
 void TPxImageView::SetCenter(bool Value) {
-    if (!FParts.Set(FParts.Options.Center, Value, "SetCenter", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Center, Value, "SetCenter", pcNone)) return;
     Update();
 }
 
 void TPxImageView::SetZoomFilter(TResampleFilter Value) {
-    if (!FParts.Set(FParts.Options.ZoomFilter, Value, "SetZoomFilter", pcNone)) return;
+    if (!FParts.Set(FParts.Options().ZoomFilter, Value, "SetZoomFilter", pcNone)) return;
     Update();
 }
 
 void TPxImageView::SetBackgroundStyle(TPxBackgroundStyle Value) {
-    if (!FParts.Set(FParts.Options.BackgroundStyle, Value, "SetBackgroundStyle", pcNone)) return;
+    if (!FParts.Set(FParts.Options().BackgroundStyle, Value, "SetBackgroundStyle", pcNone)) return;
     Invalidate();
     Update();
 }
 
 void TPxImageView::SetChessboardStyle(int32_t Size, TBrushStyle BrushStyle) {
-    const bool size = FParts.Set(FParts.Options.ChessboardSize, Size, "SetChessboardStyle", pcNone);
+    const bool size = FParts.Set(FParts.Options().ChessboardSize, Size, "SetChessboardStyle", pcNone);
     const bool brush =
-        FParts.Set(FParts.Options.ChessboardBrushStyle, BrushStyle, "SetChessboardStyle", pcNone);
+        FParts.Set(FParts.Options().ChessboardBrushStyle, BrushStyle, "SetChessboardStyle", pcNone);
     if (size || brush) RenderChanged();
 }
 
 void TPxImageView::SetGradientEndColor(TColor Value) {
-    if (!FParts.Set(FParts.Options.GradientEndColor, Value, "SetGradientEndColor", pcNone)) return;
+    if (!FParts.Set(FParts.Options().GradientEndColor, Value, "SetGradientEndColor", pcNone)) return;
     Update();
 }
 
 void TPxImageView::SetDisplayGrid(bool Value) {
-    if (!FParts.Set(FParts.Options.DisplayGrid, Value, "SetDisplayGrid", pcNone)) return;
+    if (!FParts.Set(FParts.Options().DisplayGrid, Value, "SetDisplayGrid", pcNone)) return;
     Update();
 }
 
 void TPxImageView::SetScrollBarsAlwaysVisible(bool Value) {
-    if (!FParts.Set(FParts.Options.ScrollBarsAlwaysVisible, Value, "SetScrollBarsAlwaysVisible", pcNone))
+    if (!FParts.Set(FParts.Options().ScrollBarsAlwaysVisible, Value, "SetScrollBarsAlwaysVisible", pcNone))
         return;
     Update();
 }
@@ -399,14 +399,14 @@ bool TPxImageView::HasParentWindow() {
 }
 
 void TPxImageView::ViewChange(int32_t Change) {
-    FParts.Fire(FParts.Events.OnViewChange, "OnViewChange", this, Change);
+    FParts.Fire(FParts.Events().OnViewChange, "OnViewChange", this, Change);
 }
 
 // ---------------------------------------------------------------------------------------------------
 // The paint lock
 
 void TPxImageView::UpdateNoPaint() {
-    TFlagScope noPaint(FParts.State.UpdateNoPaint, true);
+    TFlagScope noPaint(FParts.State().UpdateNoPaint, true);
     Update();
 }
 

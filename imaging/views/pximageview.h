@@ -298,11 +298,11 @@ public:
     TPxImageIO* GetPxImageIO();
     TPxImageProc* GetPxImageProc();
     virtual void SetOnProgress(TPxProgressEvent Value);
-    virtual TPxProgressEvent GetOnProgress() { return FParts.Events.OnProgress.Get(); }
+    virtual TPxProgressEvent GetOnProgress() { return FParts.Events().OnProgress.Get(); }
     // True: the picture wraps a 24-bit framework bitmap (GetFBitmap); false: it keeps its own pixels.
     bool GetLegacyBitmap() const { return FLegacy != nullptr; }
     virtual void SetLegacyBitmap(bool Value);
-    bool GetEnableAlphaChannel() const { return FParts.Options.EnableAlphaChannel; }
+    bool GetEnableAlphaChannel() const { return FParts.Options().EnableAlphaChannel; }
     void SetEnableAlphaChannel(bool Value);
     // Every pixel of a 24-bit picture whose alpha lies in Min .. Max becomes Color.
     void SetAlphaRangePixelsColor(int32_t Min, int32_t Max, TRGB Color);
@@ -316,7 +316,7 @@ public:
     int32_t GetLayersCount() const { return int32_t(FLayers.size()); }
     // Raises EListError for an index outside the stack.
     TPxLayer* GetLayer(int32_t Index) const;
-    int32_t GetLayersCurrent() const { return FParts.State.LayersCurrent; }
+    int32_t GetLayersCurrent() const { return FParts.State().LayersCurrent; }
     // Makes layer Index the picture: the attached components follow it, the view updates. An index
     // outside the stack is ignored.
     virtual void SetLayersCurrent(int32_t Index);
@@ -337,7 +337,7 @@ public:
     void LayersMerge(int32_t I, int32_t J);
 
     // ---- Zoom ----
-    double GetZoom() const override { return FParts.State.View.Zoom; }
+    double GetZoom() const override { return FParts.State().View.Zoom; }
     // Values <= 0 and the current zoom are ignored; values whose zoomed picture would exceed
     // MaxZoomedSize are cut down. Keeps the picture point at the middle of the client area in place.
     void SetZoom(double Value);
@@ -356,27 +356,29 @@ public:
     int32_t GetIdealComponentHeight();
     // The edge widths that the fitting leaves around the picture.
     void CalcEdges(int32_t& X, int32_t& Y);
-    bool GetAutoFit() const { return FParts.Options.AutoFit; }
-    void SetAutoFit(bool Value) { FParts.Set(FParts.Options.AutoFit, Value, "SetAutoFit", pcNone); }
-    bool GetAutoStretch() const { return FParts.Options.AutoStretch; }
+    bool GetAutoFit() const { return FParts.Options().AutoFit; }
+    void SetAutoFit(bool Value) { FParts.Set(FParts.Options().AutoFit, Value, "SetAutoFit", pcNone); }
+    bool GetAutoStretch() const { return FParts.Options().AutoStretch; }
     void SetAutoStretch(bool Value) {
-        FParts.Set(FParts.Options.AutoStretch, Value, "SetAutoStretch", pcNone);
+        FParts.Set(FParts.Options().AutoStretch, Value, "SetAutoStretch", pcNone);
     }
-    bool GetAutoShrink() const { return FParts.Options.AutoShrink; }
-    void SetAutoShrink(bool Value) { FParts.Set(FParts.Options.AutoShrink, Value, "SetAutoShrink", pcNone); }
-    TResampleFilter GetZoomFilter() const { return FParts.Options.ZoomFilter; }
+    bool GetAutoShrink() const { return FParts.Options().AutoShrink; }
+    void SetAutoShrink(bool Value) {
+        FParts.Set(FParts.Options().AutoShrink, Value, "SetAutoShrink", pcNone);
+    }
+    TResampleFilter GetZoomFilter() const { return FParts.Options().ZoomFilter; }
     void SetZoomFilter(TResampleFilter Value);
-    bool GetDelayZoomFilter() const { return FParts.Options.DelayZoomFilter; }
+    bool GetDelayZoomFilter() const { return FParts.Options().DelayZoomFilter; }
     void SetDelayZoomFilter(bool Value) {
-        FParts.Set(FParts.Options.DelayZoomFilter, Value, "SetDelayZoomFilter", pcNone);
+        FParts.Set(FParts.Options().DelayZoomFilter, Value, "SetDelayZoomFilter", pcNone);
     }
-    bool GetCenter() const { return FParts.Options.Center; }
+    bool GetCenter() const { return FParts.Options().Center; }
     void SetCenter(bool Value);
     void CenterImage();
 
     // ---- Scroll position ----
-    int32_t GetViewX() const { return FParts.State.View.ViewX; }
-    int32_t GetViewY() const { return FParts.State.View.ViewY; }
+    int32_t GetViewX() const { return FParts.State().View.ViewX; }
+    int32_t GetViewY() const { return FParts.State().View.ViewY; }
     void SetViewX(int32_t Value);
     void SetViewY(int32_t Value);
     void SetViewXY(int32_t X, int32_t Y);
@@ -386,12 +388,12 @@ public:
     int32_t QuantizeViewY(int32_t Y);
 
     // ---- Scroll bars and wheel ----
-    TScrollStyle GetScrollBars() const { return FParts.Options.ScrollBars; }
+    TScrollStyle GetScrollBars() const { return FParts.Options().ScrollBars; }
     virtual void SetScrollBars(TScrollStyle Value);
     void HideHorizScrollBar();
     void HideVertScrollBar();
     bool RequiresScrollBars();
-    bool GetScrollBarsAlwaysVisible() const { return FParts.Options.ScrollBarsAlwaysVisible; }
+    bool GetScrollBarsAlwaysVisible() const { return FParts.Options().ScrollBarsAlwaysVisible; }
     void SetScrollBarsAlwaysVisible(bool Value);
     TPxScrollBarParams* GetHScrollBarParams() const { return FHScrollBarParams.get(); }
     TPxScrollBarParams* GetVScrollBarParams() const { return FVScrollBarParams.get(); }
@@ -407,9 +409,9 @@ public:
     // The selection the processing component reads: the mask at the picture's size, the polygon in
     // picture coordinates (sub-polygons separated by (SelBreak, SelBreak)).
     TPxMask* GetSelectionMask() override { return &FSelectionMask; }
-    bool GetSelected() override { return FParts.State.Selection.Selected; }
-    const TPoint* GetPolySelArray() override { return FParts.State.Selection.Polygon.Points.data(); }
-    int32_t GetPolySelCount() override { return FParts.State.Selection.Polygon.Count(); }
+    bool GetSelected() override { return FParts.State().Selection.Selected; }
+    const TPoint* GetPolySelArray() override { return FParts.State().Selection.Polygon.Points.data(); }
+    int32_t GetPolySelCount() override { return FParts.State().Selection.Polygon.Count(); }
     // Point Index of the polygon; (0, 0) outside 0 .. count - 1.
     TPoint GetPolySel(int32_t Index) const;
     void SaveSelectionToStream(TStream* Stream) override;
@@ -417,12 +419,12 @@ public:
     // Pushes the selection on the saved-selection stack; RestoreSelection pops it (false when empty).
     void SaveSelection();
     bool RestoreSelection();
-    TPxSelectionBase GetSelectionBase() const override { return FParts.State.Selection.SelectionBase; }
+    TPxSelectionBase GetSelectionBase() const override { return FParts.State().Selection.SelectionBase; }
     void SetSelectionBase(TPxSelectionBase Value) {
-        FParts.Set(FParts.State.Selection.SelectionBase, Value, "SetSelectionBase", pcNone);
+        FParts.Set(FParts.State().Selection.SelectionBase, Value, "SetSelectionBase", pcNone);
     }
-    const TPxViewSelection& GetSelection() const { return FParts.State.Selection; }
-    const TPxViewMouse& GetMouseState() const { return FParts.State.Mouse; }
+    const TPxViewSelection& GetSelection() const { return FParts.State().Selection; }
+    const TPxViewMouse& GetMouseState() const { return FParts.State().Mouse; }
     // The outline records made with AnimPolygonNew (the selection polygon is not among them).
     std::vector<TPxAnimPolygon> GetOutlines() const;
 
@@ -450,13 +452,13 @@ public:
     int32_t SelectResizeEx(int32_t Grip, int32_t X, int32_t Y, bool KeepAspect);
     void ShowSelectionEx(bool Redraw);
     void HideSelectionEx(bool Repaint);
-    bool GetVisibleSelection() const { return FParts.State.Selection.Polygon.Visible; }
+    bool GetVisibleSelection() const { return FParts.State().Selection.Polygon.Visible; }
     void SetVisibleSelection(bool Value);
-    TPxSelectionOptions GetSelectionOptions() const { return FParts.State.Selection.Options; }
+    TPxSelectionOptions GetSelectionOptions() const { return FParts.State().Selection.Options; }
     void SetSelectionOptions(TPxSelectionOptions Value);
-    TColor GetSelColor1() const { return FParts.State.Selection.SelColor1; }
+    TColor GetSelColor1() const { return FParts.State().Selection.SelColor1; }
     void SetSelColor1(TColor Value);
-    TColor GetSelColor2() const { return FParts.State.Selection.SelColor2; }
+    TColor GetSelColor2() const { return FParts.State().Selection.SelColor2; }
     void SetSelColor2(TColor Value);
     void SetSelectionGripStyle(TColor PenColor, TColor FillColor, TBrushStyle BrushStyle, int32_t HalfSize,
                                bool Extended);
@@ -478,17 +480,17 @@ public:
     void CopyFromPolygon(TBitmap* Bitmap, const TPoint* Points, int32_t Count, const TPoint& Position);
     void CopyToPolygon(TBitmap* Bitmap, const TPoint* Points, int32_t Count, const TPoint& Position);
     void SetSelectedPixelsColor(TRGB Color);
-    TPxMagicWandMode GetMagicWandMode() const { return FParts.State.Selection.MagicWandMode; }
+    TPxMagicWandMode GetMagicWandMode() const { return FParts.State().Selection.MagicWandMode; }
     void SetMagicWandMode(TPxMagicWandMode Value) {
-        FParts.Set(FParts.State.Selection.MagicWandMode, Value, "SetMagicWandMode", pcNone);
+        FParts.Set(FParts.State().Selection.MagicWandMode, Value, "SetMagicWandMode", pcNone);
     }
-    int32_t GetMagicWandTolerance() const { return FParts.State.Selection.MagicWandTolerance; }
+    int32_t GetMagicWandTolerance() const { return FParts.State().Selection.MagicWandTolerance; }
     void SetMagicWandTolerance(int32_t Value) {
-        FParts.Set(FParts.State.Selection.MagicWandTolerance, Value, "SetMagicWandTolerance", pcNone);
+        FParts.Set(FParts.State().Selection.MagicWandTolerance, Value, "SetMagicWandTolerance", pcNone);
     }
-    bool GetMagicWandMaxFilter() const { return FParts.State.Selection.MagicWandMaxFilter; }
+    bool GetMagicWandMaxFilter() const { return FParts.State().Selection.MagicWandMaxFilter; }
     void SetMagicWandMaxFilter(bool Value) {
-        FParts.Set(FParts.State.Selection.MagicWandMaxFilter, Value, "SetMagicWandMaxFilter", pcNone);
+        FParts.Set(FParts.State().Selection.MagicWandMaxFilter, Value, "SetMagicWandMaxFilter", pcNone);
     }
 
     // Outline records beside the selection polygon, owned by the view.
@@ -513,36 +515,38 @@ public:
     int32_t GetResizingGrip(int32_t X, int32_t Y, TShiftState Shift);
     int32_t GetMovingGrip(int32_t X, int32_t Y, TShiftState Shift);
 
-    TPxMouseInteract GetMouseInteract() const { return FParts.State.Mouse.MouseInteract; }
+    TPxMouseInteract GetMouseInteract() const { return FParts.State().Mouse.MouseInteract; }
     virtual void SetMouseInteract(TPxMouseInteract Value);
     // Scrolls while the pointer (read through the window layer each round) lies outside the picture
     // area; whether the view moved.
     bool MouseMoveScroll();
     virtual void SubMouseMoveScroll(int32_t DX, int32_t DY);
     // The view's cursor (1785 by default) and the one shown for the moment (grips, Shift, dragging).
-    TCursor GetCursor() const { return FParts.State.Mouse.Cursor; }
+    TCursor GetCursor() const { return FParts.State().Mouse.Cursor; }
     void SetCursor(TCursor Value);
     void SetTempCursor(TCursor Value);
     void SaveCursor(TCursor Value);
     void RestoreCursor();
 
-    const TNotifyEvent& GetOnSelectionChanging() const { return FParts.Events.OnSelectionChanging.Get(); }
-    void SetOnSelectionChanging(TNotifyEvent Value) { FParts.Events.OnSelectionChanging = std::move(Value); }
-    const TNotifyEvent& GetOnSelectionChange() const { return FParts.Events.OnSelectionChange.Get(); }
-    void SetOnSelectionChange(TNotifyEvent Value) { FParts.Events.OnSelectionChange = std::move(Value); }
+    const TNotifyEvent& GetOnSelectionChanging() const { return FParts.Events().OnSelectionChanging.Get(); }
+    void SetOnSelectionChanging(TNotifyEvent Value) {
+        FParts.Events().OnSelectionChanging = std::move(Value);
+    }
+    const TNotifyEvent& GetOnSelectionChange() const { return FParts.Events().OnSelectionChange.Get(); }
+    void SetOnSelectionChange(TNotifyEvent Value) { FParts.Events().OnSelectionChange = std::move(Value); }
     const TNotifyEvent& GetOnBeforeSelectionChange() const {
-        return FParts.Events.OnBeforeSelectionChange.Get();
+        return FParts.Events().OnBeforeSelectionChange.Get();
     }
     void SetOnBeforeSelectionChange(TNotifyEvent Value) {
-        FParts.Events.OnBeforeSelectionChange = std::move(Value);
+        FParts.Events().OnBeforeSelectionChange = std::move(Value);
     }
-    const TNotifyEvent& GetOnMouseInSel() const { return FParts.Events.OnMouseInSel.Get(); }
-    void SetOnMouseInSel(TNotifyEvent Value) { FParts.Events.OnMouseInSel = std::move(Value); }
+    const TNotifyEvent& GetOnMouseInSel() const { return FParts.Events().OnMouseInSel.Get(); }
+    void SetOnMouseInSel(TNotifyEvent Value) { FParts.Events().OnMouseInSel = std::move(Value); }
     const TPxMouseInResizingGripEvent& GetOnMouseInResizingGrip() const {
-        return FParts.Events.OnMouseInResizingGrip.Get();
+        return FParts.Events().OnMouseInResizingGrip.Get();
     }
     void SetOnMouseInResizingGrip(TPxMouseInResizingGripEvent Value) {
-        FParts.Events.OnMouseInResizingGrip = std::move(Value);
+        FParts.Events().OnMouseInResizingGrip = std::move(Value);
     }
 
 protected:
@@ -588,20 +592,20 @@ private:
 
 public:
     // ---- Geometry, read-only ----
-    int32_t GetBitmapWidth() const { return FParts.Layout.Geometry.BitmapWidth; }
-    int32_t GetBitmapHeight() const { return FParts.Layout.Geometry.BitmapHeight; }
-    int32_t GetZoomedWidth() const { return FParts.Layout.Geometry.ZoomedWidth; }
-    int32_t GetZoomedHeight() const { return FParts.Layout.Geometry.ZoomedHeight; }
-    int32_t GetVisibleWidth() const { return FParts.Layout.Geometry.VisibleWidth; }
-    int32_t GetVisibleHeight() const { return FParts.Layout.Geometry.VisibleHeight; }
-    int32_t GetOffsetX() const { return FParts.Layout.Geometry.OffsetX; }
-    int32_t GetOffsetY() const { return FParts.Layout.Geometry.OffsetY; }
+    int32_t GetBitmapWidth() const { return FParts.Layout().Geometry.BitmapWidth; }
+    int32_t GetBitmapHeight() const { return FParts.Layout().Geometry.BitmapHeight; }
+    int32_t GetZoomedWidth() const { return FParts.Layout().Geometry.ZoomedWidth; }
+    int32_t GetZoomedHeight() const { return FParts.Layout().Geometry.ZoomedHeight; }
+    int32_t GetVisibleWidth() const { return FParts.Layout().Geometry.VisibleWidth; }
+    int32_t GetVisibleHeight() const { return FParts.Layout().Geometry.VisibleHeight; }
+    int32_t GetOffsetX() const { return FParts.Layout().Geometry.OffsetX; }
+    int32_t GetOffsetY() const { return FParts.Layout().Geometry.OffsetY; }
     TRect GetSourceRect() const {
-        return Types::Bounds(FParts.Layout.Geometry.SrcX, FParts.Layout.Geometry.SrcY,
-                             FParts.Layout.Geometry.SrcWidth, FParts.Layout.Geometry.SrcHeight);
+        return Types::Bounds(FParts.Layout().Geometry.SrcX, FParts.Layout().Geometry.SrcY,
+                             FParts.Layout().Geometry.SrcWidth, FParts.Layout().Geometry.SrcHeight);
     }
-    int32_t GetDestWidth() const { return FParts.Layout.Geometry.DestWidth; }
-    int32_t GetDestHeight() const { return FParts.Layout.Geometry.DestHeight; }
+    int32_t GetDestWidth() const { return FParts.Layout().Geometry.DestWidth; }
+    int32_t GetDestHeight() const { return FParts.Layout().Geometry.DestHeight; }
     // The client size, or 50 without a parent window.
     virtual int32_t GetClientWidth();
     virtual int32_t GetClientHeight();
@@ -609,10 +613,10 @@ public:
 
     // ---- The named parts of the state (read-only) ----
     const TPxViewParts& GetParts() const { return FParts; }
-    const TPxViewOptions& GetOptions() const { return FParts.Options; }
-    const TPxViewState& GetViewState() const { return FParts.State.View; }
-    const TPxViewLayout& GetLayout() const { return FParts.Layout.Geometry; }
-    const TPxViewTables& GetTables() const { return FParts.Layout.Tables; }
+    const TPxViewOptions& GetOptions() const { return FParts.Options(); }
+    const TPxViewState& GetViewState() const { return FParts.State().View; }
+    const TPxViewLayout& GetLayout() const { return FParts.Layout().Geometry; }
+    const TPxViewTables& GetTables() const { return FParts.Layout().Tables; }
 
     // ---- Layout, update and painting ----
     // The layout step: brings the geometry, the coordinate tables and the scroll bars up to date with
@@ -643,32 +647,32 @@ public:
     void PaintRect(const TRect& R);
     // Draws the visible part of the picture onto another canvas at (0, 0).
     void DrawTo(TCanvas* Canvas);
-    TPxBackgroundStyle GetBackgroundStyle() const { return FParts.Options.BackgroundStyle; }
+    TPxBackgroundStyle GetBackgroundStyle() const { return FParts.Options().BackgroundStyle; }
     void SetBackgroundStyle(TPxBackgroundStyle Value);
     void SetChessboardStyle(int32_t Size, TBrushStyle BrushStyle);
-    TColor GetGradientEndColor() const { return FParts.Options.GradientEndColor; }
+    TColor GetGradientEndColor() const { return FParts.Options().GradientEndColor; }
     void SetGradientEndColor(TColor Value);
-    bool GetDisplayGrid() const { return FParts.Options.DisplayGrid; }
+    bool GetDisplayGrid() const { return FParts.Options().DisplayGrid; }
     void SetDisplayGrid(bool Value);
-    bool GetDoubleBuffer() const { return FParts.Options.DoubleBuffer; }
+    bool GetDoubleBuffer() const { return FParts.Options().DoubleBuffer; }
     void SetDoubleBuffer(bool Value) {
-        FParts.Set(FParts.Options.DoubleBuffer, Value, "SetDoubleBuffer", pcNone);
+        FParts.Set(FParts.Options().DoubleBuffer, Value, "SetDoubleBuffer", pcNone);
     }
     // The interval of the timer that runs the delayed filter.
     void SetDelayTimer(uint32_t Milliseconds);
     uint32_t GetDelayTimer() const;
 
     // ---- Events ----
-    const TViewChangeEvent& GetOnViewChange() const { return FParts.Events.OnViewChange.Get(); }
-    void SetOnViewChange(TViewChangeEvent Value) { FParts.Events.OnViewChange = std::move(Value); }
-    const TNotifyEvent& GetOnImageChange() const { return FParts.Events.OnImageChange.Get(); }
-    void SetOnImageChange(TNotifyEvent Value) { FParts.Events.OnImageChange = std::move(Value); }
-    const TNotifyEvent& GetOnPaint() const { return FParts.Events.OnPaint.Get(); }
-    void SetOnPaint(TNotifyEvent Value) { FParts.Events.OnPaint = std::move(Value); }
-    const TPxZoomEvent& GetOnZoomIn() const { return FParts.Events.OnZoomIn.Get(); }
-    void SetOnZoomIn(TPxZoomEvent Value) { FParts.Events.OnZoomIn = std::move(Value); }
-    const TPxZoomEvent& GetOnZoomOut() const { return FParts.Events.OnZoomOut.Get(); }
-    void SetOnZoomOut(TPxZoomEvent Value) { FParts.Events.OnZoomOut = std::move(Value); }
+    const TViewChangeEvent& GetOnViewChange() const { return FParts.Events().OnViewChange.Get(); }
+    void SetOnViewChange(TViewChangeEvent Value) { FParts.Events().OnViewChange = std::move(Value); }
+    const TNotifyEvent& GetOnImageChange() const { return FParts.Events().OnImageChange.Get(); }
+    void SetOnImageChange(TNotifyEvent Value) { FParts.Events().OnImageChange = std::move(Value); }
+    const TNotifyEvent& GetOnPaint() const { return FParts.Events().OnPaint.Get(); }
+    void SetOnPaint(TNotifyEvent Value) { FParts.Events().OnPaint = std::move(Value); }
+    const TPxZoomEvent& GetOnZoomIn() const { return FParts.Events().OnZoomIn.Get(); }
+    void SetOnZoomIn(TPxZoomEvent Value) { FParts.Events().OnZoomIn = std::move(Value); }
+    const TPxZoomEvent& GetOnZoomOut() const { return FParts.Events().OnZoomOut.Get(); }
+    void SetOnZoomOut(TPxZoomEvent Value) { FParts.Events().OnZoomOut = std::move(Value); }
 
 protected:
     // Fires OnViewChange.

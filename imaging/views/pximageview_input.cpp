@@ -18,14 +18,14 @@ void TPxImageView::SetScrollBars(TScrollStyle Value) {
 
 void TPxImageView::HideHorizScrollBar() {
     FParts.Mutate("HideHorizScrollBar", pcNone, [&] {
-        FParts.Layout.Geometry.HScrollShown = false;
+        FParts.Layout().Geometry.HScrollShown = false;
         if (HandleAllocated()) Windows::ShowScrollBar(GetHandle(), SB_HORZ, false);
     });
 }
 
 void TPxImageView::HideVertScrollBar() {
     FParts.Mutate("HideVertScrollBar", pcNone, [&] {
-        FParts.Layout.Geometry.VScrollShown = false;
+        FParts.Layout().Geometry.VScrollShown = false;
         if (HandleAllocated()) Windows::ShowScrollBar(GetHandle(), SB_VERT, false);
     });
 }
@@ -38,9 +38,9 @@ bool TPxImageView::RequiresScrollBars() {
 
 void TPxImageView::ScrollMessage(TWMScroll& Message, bool Vertical) {
     const TPxScrollBarParams& p = Vertical ? *FVScrollBarParams : *FHScrollBarParams;
-    const int32_t current = Vertical ? FParts.State.View.ViewY : FParts.State.View.ViewX;
+    const int32_t current = Vertical ? FParts.State().View.ViewY : FParts.State().View.ViewX;
     const int32_t client = Vertical ? GetClientHeight() : GetClientWidth();
-    const int32_t step = std::max(int32_t(System::Trunc(FParts.State.View.Zoom / 100)), 1);
+    const int32_t step = std::max(int32_t(System::Trunc(FParts.State().View.Zoom / 100)), 1);
     const int32_t line = p.LineStep == -1 ? step : step * p.LineStep;
     const int32_t page = p.PageStep == -1 ? client : step * p.PageStep;
     int32_t target = current;
@@ -62,9 +62,9 @@ void TPxImageView::ScrollMessage(TWMScroll& Message, bool Vertical) {
         [[fallthrough]];
     case SB_THUMBPOSITION:
         // The message carries a 16-bit position; the bar's range is 0 .. 65535 units.
-        target =
-            int32_t(System::Trunc(uint16_t(Message.Pos()) * (Vertical ? FParts.Layout.Geometry.VScrollUnit
-                                                                      : FParts.Layout.Geometry.HScrollUnit)));
+        target = int32_t(
+            System::Trunc(uint16_t(Message.Pos()) * (Vertical ? FParts.Layout().Geometry.VScrollUnit
+                                                              : FParts.Layout().Geometry.HScrollUnit)));
         break;
     case SB_TOP:
         target = 0;
@@ -105,21 +105,22 @@ void TPxImageView::WMMouseWheel(TWMMouseWheel& Message) {
     Message.Message.Result = 1;
     if (p.Action == pxmwVScroll) {
         if (p.Variation == pxmwAbsolute)
-            SetViewY(FParts.State.View.ViewY +
-                     direction * p.Value * std::max(int32_t(System::Trunc(FParts.State.View.Zoom / 100)), 1));
+            SetViewY(FParts.State().View.ViewY +
+                     direction * p.Value *
+                         std::max(int32_t(System::Trunc(FParts.State().View.Zoom / 100)), 1));
         else
-            SetViewY(FParts.State.View.ViewY +
+            SetViewY(FParts.State().View.ViewY +
                      direction *
                          std::max(int32_t(System::Round(GetClientHeight() * double(p.Value) / 100)), 1));
         return;
     }
     double zoom =
         p.Variation == pxmwAbsolute
-            ? FParts.State.View.Zoom + direction * p.Value
-            : FParts.State.View.Zoom +
-                  direction * std::max<int64_t>(System::Round(p.Value * FParts.State.View.Zoom / 100), 1);
-    if (zoom > FParts.State.View.Zoom) FParts.Fire(FParts.Events.OnZoomIn, "OnZoomIn", this, zoom);
-    if (zoom < FParts.State.View.Zoom) FParts.Fire(FParts.Events.OnZoomOut, "OnZoomOut", this, zoom);
+            ? FParts.State().View.Zoom + direction * p.Value
+            : FParts.State().View.Zoom +
+                  direction * std::max<int64_t>(System::Round(p.Value * FParts.State().View.Zoom / 100), 1);
+    if (zoom > FParts.State().View.Zoom) FParts.Fire(FParts.Events().OnZoomIn, "OnZoomIn", this, zoom);
+    if (zoom < FParts.State().View.Zoom) FParts.Fire(FParts.Events().OnZoomOut, "OnZoomOut", this, zoom);
     if (p.ZoomPosition == pxmwCenter) {
         SetZoom(zoom);
     } else {

@@ -46,22 +46,23 @@ int32_t Quantize(int32_t V, int32_t Zoomed, bool HaveWindow, const std::vector<i
 // Zoom
 
 double TPxImageView::ClampZoom(double Value) const {
-    const int32_t side = std::max(FParts.Layout.Geometry.BitmapWidth, FParts.Layout.Geometry.BitmapHeight);
+    const int32_t side =
+        std::max(FParts.Layout().Geometry.BitmapWidth, FParts.Layout().Geometry.BitmapHeight);
     if (side <= 0) return Value;
     return std::min(Value, double(MaxZoomedSize) * 100 / side);
 }
 
 void TPxImageView::SetZoomValue(double Value) {
-    FParts.State.View.Zoom = ClampZoom(Value);
-    FParts.State.View.ZoomD100 = FParts.State.View.Zoom / 100;
-    FParts.State.View.D100Zoom = 100 / FParts.State.View.Zoom;
+    FParts.State().View.Zoom = ClampZoom(Value);
+    FParts.State().View.ZoomD100 = FParts.State().View.Zoom / 100;
+    FParts.State().View.D100Zoom = 100 / FParts.State().View.Zoom;
 }
 
 void TPxImageView::StartDelayedFilter() {
-    if (FParts.Options.DelayZoomFilter && FParts.Options.ZoomFilter != rfNone &&
-        FParts.State.View.Zoom != 100)
-        FParts.State.View.FilterDelay = 4;
-    FParts.State.View.OutlineDelay = 2;
+    if (FParts.Options().DelayZoomFilter && FParts.Options().ZoomFilter != rfNone &&
+        FParts.State().View.Zoom != 100)
+        FParts.State().View.FilterDelay = 4;
+    FParts.State().View.OutlineDelay = 2;
     DelayTimer()->SetEnabled(true);
 }
 
@@ -70,10 +71,10 @@ void TPxImageView::SetZoomNoUpdate(double Value) {
         const int32_t halfX = int32_t(uint32_t(GetClientWidth()) >> 1);
         const int32_t halfY = int32_t(uint32_t(GetClientHeight()) >> 1);
         const int32_t centreX =
-            RoundI((double(parts.State.View.ViewX) + halfX - FParts.Layout.Geometry.OffsetX) *
+            RoundI((double(parts.State.View.ViewX) + halfX - FParts.Layout().Geometry.OffsetX) *
                    parts.State.View.D100Zoom);
         const int32_t centreY =
-            RoundI((double(parts.State.View.ViewY) + halfY - FParts.Layout.Geometry.OffsetY) *
+            RoundI((double(parts.State.View.ViewY) + halfY - FParts.Layout().Geometry.OffsetY) *
                    parts.State.View.D100Zoom);
         int32_t newX = TruncI(centreX * Value / 100 - halfX);
         int32_t newY = TruncI(centreY * Value / 100 - halfY);
@@ -91,7 +92,7 @@ void TPxImageView::SetZoom(double Value) {
     // The picture's current size limits the zoom.
     EnsureGeometry();
     Value = ClampZoom(Value);
-    if (Value == FParts.State.View.Zoom) return;
+    if (Value == FParts.State().View.Zoom) return;
     FParts.Mutate("SetZoom", pcNone, [&](auto& parts) {
         const TPxViewState before = parts.State.View;
         {
@@ -129,10 +130,10 @@ void TPxImageView::ZoomAt(int32_t X, int32_t Y, double Value) {
 }
 
 void TPxImageView::CalcEdges(int32_t& X, int32_t& Y) {
-    if (FParts.Options.BackgroundStyle == pxbsCropped) {
+    if (FParts.Options().BackgroundStyle == pxbsCropped) {
         X = gEdgeX;
         Y = gEdgeY;
-    } else if (FParts.Options.BackgroundStyle == pxbsCropShadow) {
+    } else if (FParts.Options().BackgroundStyle == pxbsCropShadow) {
         X = 5;
         Y = 5;
     } else {
@@ -144,8 +145,8 @@ void TPxImageView::CalcEdges(int32_t& X, int32_t& Y) {
 double TPxImageView::GetFitValue() {
     int32_t ex = 0, ey = 0;
     CalcEdges(ex, ey);
-    return std::min((GetHeight() - 2.0 * ey) / (FParts.Layout.Geometry.BitmapHeight / 100.0),
-                    (GetWidth() - 2.0 * ex) / (FParts.Layout.Geometry.BitmapWidth / 100.0));
+    return std::min((GetHeight() - 2.0 * ey) / (FParts.Layout().Geometry.BitmapHeight / 100.0),
+                    (GetWidth() - 2.0 * ex) / (FParts.Layout().Geometry.BitmapWidth / 100.0));
 }
 
 double TPxImageView::GetOptimalZoom(int32_t BmpWidth, int32_t BmpHeight, int32_t AvailWidth,
@@ -163,7 +164,7 @@ double TPxImageView::GetOptimalZoom(int32_t BmpWidth, int32_t BmpHeight, int32_t
 
 void TPxImageView::Fit() {
     FParts.Mutate("Fit", pcNone, [&] {
-        if (FParts.Layout.Geometry.BitmapWidth == 0 || FParts.Layout.Geometry.BitmapHeight == 0) return;
+        if (FParts.Layout().Geometry.BitmapWidth == 0 || FParts.Layout().Geometry.BitmapHeight == 0) return;
         HideHorizScrollBar();
         HideVertScrollBar();
         SetZoom(GetFitValue());
@@ -171,10 +172,11 @@ void TPxImageView::Fit() {
 }
 
 void TPxImageView::FitToSide(bool Vertical) {
-    if (FParts.Layout.Geometry.BitmapWidth == 0 || FParts.Layout.Geometry.BitmapHeight == 0) return;
+    if (FParts.Layout().Geometry.BitmapWidth == 0 || FParts.Layout().Geometry.BitmapHeight == 0) return;
     int32_t ex = 0, ey = 0;
     CalcEdges(ex, ey);
-    const double size = Vertical ? FParts.Layout.Geometry.BitmapHeight : FParts.Layout.Geometry.BitmapWidth;
+    const double size =
+        Vertical ? FParts.Layout().Geometry.BitmapHeight : FParts.Layout().Geometry.BitmapWidth;
     LockPaint();
     SetZoom((Vertical ? GetHeight() - 2.0 * ey : GetWidth() - 2.0 * ex) * 100 / size);
     // Once more: a scroll bar may have appeared or vanished with the first zoom.
@@ -196,15 +198,15 @@ int32_t TPxImageView::GetIdealZoom() {
 }
 
 int32_t TPxImageView::GetIdealComponentWidth() {
-    int32_t w = TruncI(FParts.Layout.Geometry.BitmapWidth / 100.0 * FParts.State.View.Zoom) + 1;
-    if (FParts.Options.ScrollBars == ssHorizontal || FParts.Options.ScrollBars == ssBoth)
+    int32_t w = TruncI(FParts.Layout().Geometry.BitmapWidth / 100.0 * FParts.State().View.Zoom) + 1;
+    if (FParts.Options().ScrollBars == ssHorizontal || FParts.Options().ScrollBars == ssBoth)
         w += GetWidth() - GetClientWidth();
     return w;
 }
 
 int32_t TPxImageView::GetIdealComponentHeight() {
-    int32_t h = TruncI(FParts.Layout.Geometry.BitmapHeight / 100.0 * FParts.State.View.Zoom) + 1;
-    if (FParts.Options.ScrollBars == ssVertical || FParts.Options.ScrollBars == ssBoth)
+    int32_t h = TruncI(FParts.Layout().Geometry.BitmapHeight / 100.0 * FParts.State().View.Zoom) + 1;
+    if (FParts.Options().ScrollBars == ssVertical || FParts.Options().ScrollBars == ssBoth)
         h += GetHeight() - GetClientHeight();
     return h;
 }
@@ -221,8 +223,8 @@ void TPxImageView::CenterImage() {
 void TPxImageView::GetMaxViewXY(int32_t& MaxX, int32_t& MaxY) {
     MaxX = 0;
     MaxY = 0;
-    const int32_t zw = TruncI((FParts.Layout.Geometry.BitmapWidth + 0.5) * FParts.State.View.ZoomD100);
-    const int32_t zh = TruncI((FParts.Layout.Geometry.BitmapHeight + 0.5) * FParts.State.View.ZoomD100);
+    const int32_t zw = TruncI((FParts.Layout().Geometry.BitmapWidth + 0.5) * FParts.State().View.ZoomD100);
+    const int32_t zh = TruncI((FParts.Layout().Geometry.BitmapHeight + 0.5) * FParts.State().View.ZoomD100);
     if (zw <= 0 || zh <= 0) return;
     MaxX = zw - GetClientWidth();
     MaxY = zh - GetClientHeight();
@@ -235,36 +237,37 @@ void TPxImageView::GetMaxViewXY(int32_t& MaxX, int32_t& MaxY) {
 }
 
 int32_t TPxImageView::QuantizeViewX(int32_t X) {
-    return Quantize(X, FParts.Layout.Geometry.ZoomedWidth, FParts.Layout.Tables.ScrToBmpXWin.Length > 0,
-                    FParts.Layout.Tables.ScrToBmpX, FParts.Layout.Tables.BmpToScrX);
+    return Quantize(X, FParts.Layout().Geometry.ZoomedWidth, FParts.Layout().Tables.ScrToBmpXWin.Length > 0,
+                    FParts.Layout().Tables.ScrToBmpX, FParts.Layout().Tables.BmpToScrX);
 }
 
 int32_t TPxImageView::QuantizeViewY(int32_t Y) {
-    return Quantize(Y, FParts.Layout.Geometry.ZoomedHeight, FParts.Layout.Tables.ScrToBmpYWin.Length > 0,
-                    FParts.Layout.Tables.ScrToBmpY, FParts.Layout.Tables.BmpToScrY);
+    return Quantize(Y, FParts.Layout().Geometry.ZoomedHeight, FParts.Layout().Tables.ScrToBmpYWin.Length > 0,
+                    FParts.Layout().Tables.ScrToBmpY, FParts.Layout().Tables.BmpToScrY);
 }
 
 void TPxImageView::AfterScroll(const TPxViewState& Before, bool Horizontal, bool Vertical) {
-    FParts.Layout.Geometry.CoefStale = true;
+    FParts.Layout().Geometry.CoefStale = true;
     if (ShowsNow()) EnsureLayout();
     RenderChanged();
     // The thumbs move now; the platform draws them with the frame by the loop's next paint.
-    if (Horizontal && (FParts.Options.ScrollBars == ssHorizontal || FParts.Options.ScrollBars == ssBoth) &&
+    if (Horizontal &&
+        (FParts.Options().ScrollBars == ssHorizontal || FParts.Options().ScrollBars == ssBoth) &&
         HandleAllocated())
         Windows::SetScrollPos(GetHandle(), SB_HORZ,
-                              TruncI(FParts.State.View.ViewX / FParts.Layout.Geometry.HScrollUnit), true);
-    if (Vertical && (FParts.Options.ScrollBars == ssVertical || FParts.Options.ScrollBars == ssBoth) &&
+                              TruncI(FParts.State().View.ViewX / FParts.Layout().Geometry.HScrollUnit), true);
+    if (Vertical && (FParts.Options().ScrollBars == ssVertical || FParts.Options().ScrollBars == ssBoth) &&
         HandleAllocated())
         Windows::SetScrollPos(GetHandle(), SB_VERT,
-                              TruncI(FParts.State.View.ViewY / FParts.Layout.Geometry.VScrollUnit), true);
+                              TruncI(FParts.State().View.ViewY / FParts.Layout().Geometry.VScrollUnit), true);
     AnnounceViewChange(Before);
 }
 
 void TPxImageView::AnnounceViewChange(const TPxViewState& Before) {
-    if (FParts.State.ViewChangeHeld) return;
-    if (FParts.State.View.Zoom != Before.Zoom)
+    if (FParts.State().ViewChangeHeld) return;
+    if (FParts.State().View.Zoom != Before.Zoom)
         ViewChange(1);
-    else if (FParts.State.View.ViewX != Before.ViewX || FParts.State.View.ViewY != Before.ViewY)
+    else if (FParts.State().View.ViewX != Before.ViewX || FParts.State().View.ViewY != Before.ViewY)
         ViewChange(0);
 }
 
@@ -282,20 +285,20 @@ void TPxImageView::SetViewPosition(int32_t& Field, int32_t Value, bool Vertical)
 }
 
 void TPxImageView::SetViewX(int32_t Value) {
-    SetViewPosition(FParts.State.View.ViewX, Value, false);
+    SetViewPosition(FParts.State().View.ViewX, Value, false);
 }
 
 void TPxImageView::SetViewY(int32_t Value) {
-    SetViewPosition(FParts.State.View.ViewY, Value, true);
+    SetViewPosition(FParts.State().View.ViewY, Value, true);
 }
 
 void TPxImageView::SetViewXY(int32_t X, int32_t Y) {
-    if (X == FParts.State.View.ViewX && Y == FParts.State.View.ViewY) return;
+    if (X == FParts.State().View.ViewX && Y == FParts.State().View.ViewY) return;
     int32_t maxX = 0, maxY = 0;
     GetMaxViewXY(maxX, maxY);
     X = std::clamp(X, 0, std::max(maxX, 0));
     Y = std::clamp(Y, 0, std::max(maxY, 0));
-    if (X == FParts.State.View.ViewX && Y == FParts.State.View.ViewY) return;
+    if (X == FParts.State().View.ViewX && Y == FParts.State().View.ViewY) return;
     FParts.Mutate("SetViewXY", pcNone, [&](auto& parts) {
         const TPxViewState before = parts.State.View;
         parts.State.View.ViewX = QuantizeViewX(X);
@@ -317,8 +320,8 @@ bool TPxImageView::LayoutAllowed() {
 
 bool TPxImageView::LayersMeasured() const {
     for (const auto& layer : FLayers)
-        if (layer->Bitmap->GetWidth() != FParts.Layout.Geometry.BitmapWidth ||
-            layer->Bitmap->GetHeight() != FParts.Layout.Geometry.BitmapHeight)
+        if (layer->Bitmap->GetWidth() != FParts.Layout().Geometry.BitmapWidth ||
+            layer->Bitmap->GetHeight() != FParts.Layout().Geometry.BitmapHeight)
             return false;
     return true;
 }
@@ -346,18 +349,18 @@ bool TPxImageView::PictureReadable() const {
 }
 
 void TPxImageView::MeasureLayers() {
-    FParts.Layout.Geometry.BitmapWidth = FLayers[0]->Bitmap->GetWidth();
-    FParts.Layout.Geometry.BitmapHeight = FLayers[0]->Bitmap->GetHeight();
+    FParts.Layout().Geometry.BitmapWidth = FLayers[0]->Bitmap->GetWidth();
+    FParts.Layout().Geometry.BitmapHeight = FLayers[0]->Bitmap->GetHeight();
     for (const auto& layer : FLayers) {
-        FParts.Layout.Geometry.BitmapWidth =
-            std::max(FParts.Layout.Geometry.BitmapWidth, layer->Bitmap->GetWidth());
-        FParts.Layout.Geometry.BitmapHeight =
-            std::max(FParts.Layout.Geometry.BitmapHeight, layer->Bitmap->GetHeight());
+        FParts.Layout().Geometry.BitmapWidth =
+            std::max(FParts.Layout().Geometry.BitmapWidth, layer->Bitmap->GetWidth());
+        FParts.Layout().Geometry.BitmapHeight =
+            std::max(FParts.Layout().Geometry.BitmapHeight, layer->Bitmap->GetHeight());
     }
 }
 
 void TPxImageView::EnsureGeometry() {
-    if (!FParts.LayoutDue() && !FParts.Layout.Geometry.Stale && LayersMeasured()) return;
+    if (!FParts.LayoutDue() && !FParts.Layout().Geometry.Stale && LayersMeasured()) return;
     FParts.LayingOut();
     if (LayoutAllowed())
         Relayout();
@@ -366,8 +369,8 @@ void TPxImageView::EnsureGeometry() {
 }
 
 void TPxImageView::EnsureLayout() {
-    const bool stale = FParts.LayoutDue() || FParts.Layout.Geometry.Stale ||
-                       FParts.Layout.Geometry.CoefStale || !LayersMeasured();
+    const bool stale = FParts.LayoutDue() || FParts.Layout().Geometry.Stale ||
+                       FParts.Layout().Geometry.CoefStale || !LayersMeasured();
     if (!stale && LayoutAllowed()) return;
     EnsureGeometry();
     CalcPaintCoef();
@@ -377,13 +380,13 @@ void TPxImageView::EnsureLayout() {
 }
 
 bool TPxImageView::ShowsNow() {
-    return FParts.State.View.LockPaint == 0 && FPaint.BackBuffer && !Designing() && HasParentWindow() &&
+    return FParts.State().View.LockPaint == 0 && FPaint.BackBuffer && !Designing() && HasParentWindow() &&
            HandleAllocated() && GetClientWidth() > 0 && GetClientHeight() > 0;
 }
 
 void TPxImageView::Update() {
     FParts.Mutate("Update", pcNone, [&](auto& parts) {
-        FParts.Layout.Geometry.Stale = true;
+        FParts.Layout().Geometry.Stale = true;
         if (!LayoutAllowed()) return;
         const TPxViewState before = parts.State.View;
         LayersSync();
@@ -396,28 +399,28 @@ void TPxImageView::Update() {
 void TPxImageView::RenderChanged() {
     FPaint.NeedRender = true;
     FPaint.FullRepaint = true;
-    if (HasParentWindow() && !FParts.State.UpdateNoPaint && HandleAllocated()) Invalidate();
+    if (HasParentWindow() && !FParts.State().UpdateNoPaint && HandleAllocated()) Invalidate();
 }
 
 void TPxImageView::Relayout() {
     FParts.LayingOut();
-    FParts.Layout.Geometry.Stale = false;
+    FParts.Layout().Geometry.Stale = false;
     MeasureLayers();
-    const TPxViewOptions& o = FParts.Options;
-    if ((o.AutoStretch || o.AutoShrink || o.AutoFit) && FParts.Layout.Geometry.BitmapWidth != 0 &&
-        FParts.Layout.Geometry.BitmapHeight != 0) {
+    const TPxViewOptions& o = FParts.Options();
+    if ((o.AutoStretch || o.AutoShrink || o.AutoFit) && FParts.Layout().Geometry.BitmapWidth != 0 &&
+        FParts.Layout().Geometry.BitmapHeight != 0) {
         int32_t ex = 0, ey = 0;
         CalcEdges(ex, ey);
         double z = 100;
-        if (FParts.Layout.Geometry.BitmapWidth > 1 || FParts.Layout.Geometry.BitmapHeight > 1)
-            z = GetOptimalZoom(FParts.Layout.Geometry.BitmapWidth, FParts.Layout.Geometry.BitmapHeight,
+        if (FParts.Layout().Geometry.BitmapWidth > 1 || FParts.Layout().Geometry.BitmapHeight > 1)
+            z = GetOptimalZoom(FParts.Layout().Geometry.BitmapWidth, FParts.Layout().Geometry.BitmapHeight,
                                GetClientWidth() - 2 * ex, GetClientHeight() - 2 * ey,
                                o.AutoStretch || o.AutoFit, o.AutoShrink || o.AutoFit);
         SetZoomValue(std::max(z, 1.0));
         CalcPaintCoef();
-        FParts.State.View.ViewX = QuantizeViewX(FParts.State.View.ViewX);
-        FParts.State.View.ViewY = QuantizeViewY(FParts.State.View.ViewY);
-    } else if (double z = ClampZoom(FParts.State.View.Zoom); z != FParts.State.View.Zoom) {
+        FParts.State().View.ViewX = QuantizeViewX(FParts.State().View.ViewX);
+        FParts.State().View.ViewY = QuantizeViewY(FParts.State().View.ViewY);
+    } else if (double z = ClampZoom(FParts.State().View.Zoom); z != FParts.State().View.Zoom) {
         // A larger picture under a kept zoom: the zoomed size is cut to what the view can hold.
         SetZoomValue(z);
     }
@@ -425,20 +428,20 @@ void TPxImageView::Relayout() {
         const int32_t cw = GetClientWidth(), ch = GetClientHeight();
         int32_t maxX = 0, maxY = 0;
         GetMaxViewXY(maxX, maxY);
-        FParts.State.View.ViewX = std::min(FParts.State.View.ViewX, maxX);
-        FParts.State.View.ViewY = std::min(FParts.State.View.ViewY, maxY);
+        FParts.State().View.ViewX = std::min(FParts.State().View.ViewX, maxX);
+        FParts.State().View.ViewY = std::min(FParts.State().View.ViewY, maxY);
         if (HasParentWindow() && HandleAllocated()) {
             if (o.ScrollBars == ssHorizontal || o.ScrollBars == ssBoth)
-                UpdateScrollBar(SB_HORZ, cw, maxX, FParts.State.View.ViewX);
+                UpdateScrollBar(SB_HORZ, cw, maxX, FParts.State().View.ViewX);
             if (o.ScrollBars == ssVertical || o.ScrollBars == ssBoth)
-                UpdateScrollBar(SB_VERT, ch, maxY, FParts.State.View.ViewY);
+                UpdateScrollBar(SB_VERT, ch, maxY, FParts.State().View.ViewY);
         }
         // A bar that appeared or vanished changed the client area: once more with the new size.
         if (GetClientWidth() != cw || GetClientHeight() != ch) Relayout();
     }
     UpdateLimits();
     // The drawn rectangle and the table windows follow when the view is next shown or hit.
-    FParts.Layout.Geometry.CoefStale = true;
+    FParts.Layout().Geometry.CoefStale = true;
 }
 
 void TPxImageView::UpdateScrollBar(int Bar, int32_t ClientSize, int32_t Max, int32_t Position) {
@@ -447,8 +450,9 @@ void TPxImageView::UpdateScrollBar(int Bar, int32_t ClientSize, int32_t Max, int
     // The platform draws a bar's changes (shown, arrows, range, page and thumb) with the frame by the
     // loop's next paint, nothing inside the call.
     if (Max < 1) {
-        if (FParts.Options.ScrollBarsAlwaysVisible) {
-            (horizontal ? FParts.Layout.Geometry.HScrollShown : FParts.Layout.Geometry.VScrollShown) = true;
+        if (FParts.Options().ScrollBarsAlwaysVisible) {
+            (horizontal ? FParts.Layout().Geometry.HScrollShown : FParts.Layout().Geometry.VScrollShown) =
+                true;
             Windows::EnableScrollBar(h, UINT(Bar), ESB_DISABLE_BOTH);
             Windows::ShowScrollBar(h, Bar, true);
         } else if (horizontal) {
@@ -458,8 +462,8 @@ void TPxImageView::UpdateScrollBar(int Bar, int32_t ClientSize, int32_t Max, int
         }
         return;
     }
-    (horizontal ? FParts.Layout.Geometry.HScrollShown : FParts.Layout.Geometry.VScrollShown) = true;
-    double& unit = horizontal ? FParts.Layout.Geometry.HScrollUnit : FParts.Layout.Geometry.VScrollUnit;
+    (horizontal ? FParts.Layout().Geometry.HScrollShown : FParts.Layout().Geometry.VScrollShown) = true;
+    double& unit = horizontal ? FParts.Layout().Geometry.HScrollUnit : FParts.Layout().Geometry.VScrollUnit;
     unit = (double(ClientSize) + Max) / 65536;
     Windows::SetScrollRange(h, Bar, 0, 65535, true);
     SetSBPageSize(h, Bar, int32_t(System::Trunc(ClientSize / unit)), true);
@@ -472,32 +476,33 @@ void TPxImageView::UpdateScrollBar(int Bar, int32_t ClientSize, int32_t Max, int
 // Paint geometry
 
 void TPxImageView::UpdateLimits() {
-    FParts.Layout.Geometry.ZoomedWidth =
-        RoundI(FParts.Layout.Geometry.BitmapWidth * FParts.State.View.ZoomD100);
-    FParts.Layout.Geometry.ZoomedHeight =
-        RoundI(FParts.State.View.ZoomD100 * FParts.Layout.Geometry.BitmapHeight);
-    FParts.Layout.Geometry.OffsetX = 0;
-    FParts.Layout.Geometry.OffsetY = 0;
+    FParts.Layout().Geometry.ZoomedWidth =
+        RoundI(FParts.Layout().Geometry.BitmapWidth * FParts.State().View.ZoomD100);
+    FParts.Layout().Geometry.ZoomedHeight =
+        RoundI(FParts.State().View.ZoomD100 * FParts.Layout().Geometry.BitmapHeight);
+    FParts.Layout().Geometry.OffsetX = 0;
+    FParts.Layout().Geometry.OffsetY = 0;
     if (Designing()) {
-        FParts.Layout.Geometry.VisibleWidth = std::min(FParts.Layout.Geometry.ZoomedWidth, GetWidth());
-        FParts.Layout.Geometry.VisibleHeight = std::min(FParts.Layout.Geometry.ZoomedHeight, GetHeight());
+        FParts.Layout().Geometry.VisibleWidth = std::min(FParts.Layout().Geometry.ZoomedWidth, GetWidth());
+        FParts.Layout().Geometry.VisibleHeight = std::min(FParts.Layout().Geometry.ZoomedHeight, GetHeight());
         return;
     }
     const int32_t cw = GetClientWidth(), ch = GetClientHeight();
-    FParts.Layout.Geometry.VisibleWidth = std::min(FParts.Layout.Geometry.ZoomedWidth, cw);
-    FParts.Layout.Geometry.VisibleHeight = std::min(FParts.Layout.Geometry.ZoomedHeight, ch);
-    if (FParts.Options.Center) {
-        if (FParts.Layout.Geometry.VisibleWidth < cw)
-            FParts.Layout.Geometry.OffsetX = int32_t(uint32_t(cw - FParts.Layout.Geometry.VisibleWidth) >> 1);
-        if (FParts.Layout.Geometry.VisibleHeight < ch)
-            FParts.Layout.Geometry.OffsetY =
-                int32_t(uint32_t(ch - FParts.Layout.Geometry.VisibleHeight) >> 1);
+    FParts.Layout().Geometry.VisibleWidth = std::min(FParts.Layout().Geometry.ZoomedWidth, cw);
+    FParts.Layout().Geometry.VisibleHeight = std::min(FParts.Layout().Geometry.ZoomedHeight, ch);
+    if (FParts.Options().Center) {
+        if (FParts.Layout().Geometry.VisibleWidth < cw)
+            FParts.Layout().Geometry.OffsetX =
+                int32_t(uint32_t(cw - FParts.Layout().Geometry.VisibleWidth) >> 1);
+        if (FParts.Layout().Geometry.VisibleHeight < ch)
+            FParts.Layout().Geometry.OffsetY =
+                int32_t(uint32_t(ch - FParts.Layout().Geometry.VisibleHeight) >> 1);
     }
 }
 
 void TPxImageView::CalcPaintCoef() {
     FParts.LayingOut();
-    FParts.Layout.Geometry.CoefStale = false;
+    FParts.Layout().Geometry.CoefStale = false;
     // One axis: the picture pixels shown (Src, SrcSize) and the zoomed size they are drawn at (Dest).
     const auto axis = [this](int32_t Bitmap, int32_t Zoomed, int32_t View, int32_t Visible, int32_t& Src,
                              int32_t& SrcSize, int32_t& Dest) {
@@ -509,104 +514,105 @@ void TPxImageView::CalcPaintCoef() {
             SrcSize = RoundI(Visible * r);
             if (int64_t(Src) + SrcSize > Bitmap) --SrcSize;
         }
-        if (FParts.State.View.Zoom > 100) {
+        if (FParts.State().View.Zoom > 100) {
             // The partly visible last pixel is drawn too.
-            Dest = TruncI(SrcSize * FParts.State.View.ZoomD100);
+            Dest = TruncI(SrcSize * FParts.State().View.ZoomD100);
             if (Dest < Visible && int64_t(Src) + SrcSize + 1 <= Bitmap) {
                 ++SrcSize;
-                Dest = TruncI(SrcSize * FParts.State.View.ZoomD100);
+                Dest = TruncI(SrcSize * FParts.State().View.ZoomD100);
             }
         } else {
             Dest = Visible;
         }
     };
-    axis(FParts.Layout.Geometry.BitmapWidth, FParts.Layout.Geometry.ZoomedWidth, FParts.State.View.ViewX,
-         FParts.Layout.Geometry.VisibleWidth, FParts.Layout.Geometry.SrcX, FParts.Layout.Geometry.SrcWidth,
-         FParts.Layout.Geometry.DestWidth);
-    axis(FParts.Layout.Geometry.BitmapHeight, FParts.Layout.Geometry.ZoomedHeight, FParts.State.View.ViewY,
-         FParts.Layout.Geometry.VisibleHeight, FParts.Layout.Geometry.SrcY, FParts.Layout.Geometry.SrcHeight,
-         FParts.Layout.Geometry.DestHeight);
+    axis(FParts.Layout().Geometry.BitmapWidth, FParts.Layout().Geometry.ZoomedWidth,
+         FParts.State().View.ViewX, FParts.Layout().Geometry.VisibleWidth, FParts.Layout().Geometry.SrcX,
+         FParts.Layout().Geometry.SrcWidth, FParts.Layout().Geometry.DestWidth);
+    axis(FParts.Layout().Geometry.BitmapHeight, FParts.Layout().Geometry.ZoomedHeight,
+         FParts.State().View.ViewY, FParts.Layout().Geometry.VisibleHeight, FParts.Layout().Geometry.SrcY,
+         FParts.Layout().Geometry.SrcHeight, FParts.Layout().Geometry.DestHeight);
     CreateCoordConvLUT();
 }
 
 void TPxImageView::ClearLut() {
-    FParts.Layout.Tables.ScrToBmpX.clear();
-    FParts.Layout.Tables.ScrToBmpY.clear();
-    FParts.Layout.Tables.BmpToScrX.clear();
-    FParts.Layout.Tables.BmpToScrY.clear();
-    FParts.Layout.Tables.ScrToBmpXWin = FParts.Layout.Tables.ScrToBmpYWin =
-        FParts.Layout.Tables.BmpToScrXWin = FParts.Layout.Tables.BmpToScrYWin = TPxLutWindow{};
+    FParts.Layout().Tables.ScrToBmpX.clear();
+    FParts.Layout().Tables.ScrToBmpY.clear();
+    FParts.Layout().Tables.BmpToScrX.clear();
+    FParts.Layout().Tables.BmpToScrY.clear();
+    FParts.Layout().Tables.ScrToBmpXWin = FParts.Layout().Tables.ScrToBmpYWin =
+        FParts.Layout().Tables.BmpToScrXWin = FParts.Layout().Tables.BmpToScrYWin = TPxLutWindow{};
 }
 
 void TPxImageView::CreateCoordConvLUT() {
-    if (FParts.State.View.Zoom != FParts.Layout.Tables.KeyZoom ||
-        FParts.Layout.Geometry.DestWidth != FParts.Layout.Tables.KeyDestWidth ||
-        FParts.Layout.Geometry.DestHeight != FParts.Layout.Tables.KeyDestHeight ||
-        FParts.Layout.Geometry.BitmapWidth != FParts.Layout.Tables.KeyBitmapWidth ||
-        FParts.Layout.Geometry.BitmapHeight != FParts.Layout.Tables.KeyBitmapHeight) {
+    if (FParts.State().View.Zoom != FParts.Layout().Tables.KeyZoom ||
+        FParts.Layout().Geometry.DestWidth != FParts.Layout().Tables.KeyDestWidth ||
+        FParts.Layout().Geometry.DestHeight != FParts.Layout().Tables.KeyDestHeight ||
+        FParts.Layout().Geometry.BitmapWidth != FParts.Layout().Tables.KeyBitmapWidth ||
+        FParts.Layout().Geometry.BitmapHeight != FParts.Layout().Tables.KeyBitmapHeight) {
         ClearLut();
-        if (FParts.Layout.Geometry.DestWidth <= 0 || FParts.Layout.Geometry.DestHeight <= 0 ||
+        if (FParts.Layout().Geometry.DestWidth <= 0 || FParts.Layout().Geometry.DestHeight <= 0 ||
             FImage->GetWidth() == 0 || FImage->GetHeight() == 0)
             return;
         // Sizes in 64 bits: the zoom limit keeps them small, the arithmetic keeps them honest.
-        const int64_t nX = int64_t(FParts.Layout.Geometry.ZoomedWidth) + FParts.Layout.Geometry.DestWidth + 1,
-                      nY = int64_t(FParts.Layout.Geometry.ZoomedHeight) + FParts.Layout.Geometry.DestHeight +
-                           1;
-        const int64_t mX = int64_t(std::trunc(nX * FParts.State.View.D100Zoom)) + 1,
-                      mY = int64_t(std::trunc(nY * FParts.State.View.D100Zoom)) + 1;
-        FParts.Layout.Tables.ScrToBmpX.assign(size_t(nX + 1), 0);
-        FParts.Layout.Tables.ScrToBmpY.assign(size_t(nY + 1), 0);
-        FParts.Layout.Tables.BmpToScrX.assign(size_t(mX + 1), 0);
-        FParts.Layout.Tables.BmpToScrY.assign(size_t(mY + 1), 0);
+        const int64_t nX = int64_t(FParts.Layout().Geometry.ZoomedWidth) +
+                           FParts.Layout().Geometry.DestWidth + 1,
+                      nY = int64_t(FParts.Layout().Geometry.ZoomedHeight) +
+                           FParts.Layout().Geometry.DestHeight + 1;
+        const int64_t mX = int64_t(std::trunc(nX * FParts.State().View.D100Zoom)) + 1,
+                      mY = int64_t(std::trunc(nY * FParts.State().View.D100Zoom)) + 1;
+        FParts.Layout().Tables.ScrToBmpX.assign(size_t(nX + 1), 0);
+        FParts.Layout().Tables.ScrToBmpY.assign(size_t(nY + 1), 0);
+        FParts.Layout().Tables.BmpToScrX.assign(size_t(mX + 1), 0);
+        FParts.Layout().Tables.BmpToScrY.assign(size_t(mY + 1), 0);
         auto build = [this](std::vector<int32_t>& scr, std::vector<int32_t>& bmp, int64_t n, int64_t m,
                             int32_t bitmapSize) {
             const int32_t last = std::max(bitmapSize - 1, 0);
-            if (FParts.State.View.Zoom > 100) {
+            if (FParts.State().View.Zoom > 100) {
                 // Each picture pixel keeps its first screen pixel.
                 for (int64_t s = n - 1; s >= 0; --s) {
-                    const int64_t b = int64_t(std::trunc(double(s) * FParts.State.View.D100Zoom));
+                    const int64_t b = int64_t(std::trunc(double(s) * FParts.State().View.D100Zoom));
                     if (size_t(b) < bmp.size()) bmp[size_t(b)] = int32_t(s);
                     scr[size_t(s)] = int32_t(std::min<int64_t>(b, last));
                 }
             } else {
                 // Each screen pixel keeps the first picture pixel that lands on it.
                 for (int64_t b = m - 1; b >= 0; --b) {
-                    const int64_t s = int64_t(std::trunc(double(b) * FParts.State.View.ZoomD100));
+                    const int64_t s = int64_t(std::trunc(double(b) * FParts.State().View.ZoomD100));
                     bmp[size_t(b)] = int32_t(s);
                     if (size_t(s) < scr.size()) scr[size_t(s)] = int32_t(std::min<int64_t>(b, last));
                 }
             }
         };
-        build(FParts.Layout.Tables.ScrToBmpX, FParts.Layout.Tables.BmpToScrX, nX, mX,
-              FParts.Layout.Geometry.BitmapWidth);
-        build(FParts.Layout.Tables.ScrToBmpY, FParts.Layout.Tables.BmpToScrY, nY, mY,
-              FParts.Layout.Geometry.BitmapHeight);
-        FParts.Layout.Tables.KeyZoom = FParts.State.View.Zoom;
-        FParts.Layout.Tables.KeyDestWidth = FParts.Layout.Geometry.DestWidth;
-        FParts.Layout.Tables.KeyDestHeight = FParts.Layout.Geometry.DestHeight;
-        FParts.Layout.Tables.KeyBitmapWidth = FParts.Layout.Geometry.BitmapWidth;
-        FParts.Layout.Tables.KeyBitmapHeight = FParts.Layout.Geometry.BitmapHeight;
+        build(FParts.Layout().Tables.ScrToBmpX, FParts.Layout().Tables.BmpToScrX, nX, mX,
+              FParts.Layout().Geometry.BitmapWidth);
+        build(FParts.Layout().Tables.ScrToBmpY, FParts.Layout().Tables.BmpToScrY, nY, mY,
+              FParts.Layout().Geometry.BitmapHeight);
+        FParts.Layout().Tables.KeyZoom = FParts.State().View.Zoom;
+        FParts.Layout().Tables.KeyDestWidth = FParts.Layout().Geometry.DestWidth;
+        FParts.Layout().Tables.KeyDestHeight = FParts.Layout().Geometry.DestHeight;
+        FParts.Layout().Tables.KeyBitmapWidth = FParts.Layout().Geometry.BitmapWidth;
+        FParts.Layout().Tables.KeyBitmapHeight = FParts.Layout().Geometry.BitmapHeight;
     }
     PlaceLutWindows();
 }
 
 void TPxImageView::PlaceLutWindows() {
-    if (FParts.Layout.Geometry.DestWidth <= 0 || FParts.Layout.Tables.ScrToBmpX.empty() ||
-        FParts.Layout.Tables.ScrToBmpY.empty())
+    if (FParts.Layout().Geometry.DestWidth <= 0 || FParts.Layout().Tables.ScrToBmpX.empty() ||
+        FParts.Layout().Tables.ScrToBmpY.empty())
         return;
-    FParts.Layout.Tables.ScrToBmpXWin = TPxLutWindow{&FParts.Layout.Tables.ScrToBmpX, FParts.State.View.ViewX,
-                                                     FParts.Layout.Geometry.DestWidth};
-    FParts.Layout.Tables.ScrToBmpYWin = TPxLutWindow{&FParts.Layout.Tables.ScrToBmpY, FParts.State.View.ViewY,
-                                                     FParts.Layout.Geometry.DestHeight};
+    FParts.Layout().Tables.ScrToBmpXWin = TPxLutWindow{
+        &FParts.Layout().Tables.ScrToBmpX, FParts.State().View.ViewX, FParts.Layout().Geometry.DestWidth};
+    FParts.Layout().Tables.ScrToBmpYWin = TPxLutWindow{
+        &FParts.Layout().Tables.ScrToBmpY, FParts.State().View.ViewY, FParts.Layout().Geometry.DestHeight};
     int32_t bx = 0, by = 0;
-    FParts.Layout.Tables.ScrToBmpXWin.Get(0, bx);
-    FParts.Layout.Tables.ScrToBmpYWin.Get(0, by);
-    FParts.Layout.Tables.BmpToScrXWin =
-        TPxLutWindow{&FParts.Layout.Tables.BmpToScrX, int64_t(bx) - FParts.Layout.Geometry.SrcX,
-                     TruncI(FParts.Layout.Geometry.DestWidth * FParts.State.View.D100Zoom)};
-    FParts.Layout.Tables.BmpToScrYWin =
-        TPxLutWindow{&FParts.Layout.Tables.BmpToScrY, int64_t(by) - FParts.Layout.Geometry.SrcY,
-                     TruncI(FParts.Layout.Geometry.DestHeight * FParts.State.View.D100Zoom)};
+    FParts.Layout().Tables.ScrToBmpXWin.Get(0, bx);
+    FParts.Layout().Tables.ScrToBmpYWin.Get(0, by);
+    FParts.Layout().Tables.BmpToScrXWin =
+        TPxLutWindow{&FParts.Layout().Tables.BmpToScrX, int64_t(bx) - FParts.Layout().Geometry.SrcX,
+                     TruncI(FParts.Layout().Geometry.DestWidth * FParts.State().View.D100Zoom)};
+    FParts.Layout().Tables.BmpToScrYWin =
+        TPxLutWindow{&FParts.Layout().Tables.BmpToScrY, int64_t(by) - FParts.Layout().Geometry.SrcY,
+                     TruncI(FParts.Layout().Geometry.DestHeight * FParts.State().View.D100Zoom)};
 }
 
 bool TPxLutWindow::Get(int64_t I, int32_t& Value) const {
@@ -622,22 +628,22 @@ bool TPxLutWindow::Get(int64_t I, int32_t& Value) const {
 
 int32_t TPxImageView::ScrToBmp(int32_t V, bool Vertical) const {
     const int64_t d =
-        int64_t(V) - (Vertical ? FParts.Layout.Geometry.OffsetY : FParts.Layout.Geometry.OffsetX);
+        int64_t(V) - (Vertical ? FParts.Layout().Geometry.OffsetY : FParts.Layout().Geometry.OffsetX);
     if (int32_t v = 0;
-        (Vertical ? FParts.Layout.Tables.ScrToBmpYWin : FParts.Layout.Tables.ScrToBmpXWin).Get(d, v))
+        (Vertical ? FParts.Layout().Tables.ScrToBmpYWin : FParts.Layout().Tables.ScrToBmpXWin).Get(d, v))
         return v;
-    return TruncI(d * FParts.State.View.D100Zoom +
-                  (Vertical ? FParts.Layout.Geometry.SrcY : FParts.Layout.Geometry.SrcX));
+    return TruncI(d * FParts.State().View.D100Zoom +
+                  (Vertical ? FParts.Layout().Geometry.SrcY : FParts.Layout().Geometry.SrcX));
 }
 
 int32_t TPxImageView::BmpToScr(int32_t V, bool Vertical) const {
-    const int32_t offset = Vertical ? FParts.Layout.Geometry.OffsetY : FParts.Layout.Geometry.OffsetX;
-    const int32_t src = Vertical ? FParts.Layout.Geometry.SrcY : FParts.Layout.Geometry.SrcX;
-    if (int32_t v = 0; (Vertical ? FParts.Layout.Tables.BmpToScrYWin : FParts.Layout.Tables.BmpToScrXWin)
+    const int32_t offset = Vertical ? FParts.Layout().Geometry.OffsetY : FParts.Layout().Geometry.OffsetX;
+    const int32_t src = Vertical ? FParts.Layout().Geometry.SrcY : FParts.Layout().Geometry.SrcX;
+    if (int32_t v = 0; (Vertical ? FParts.Layout().Tables.BmpToScrYWin : FParts.Layout().Tables.BmpToScrXWin)
                            .Get(int64_t(V) - src, v))
         return v + offset;
-    const int32_t view = Vertical ? FParts.State.View.ViewY : FParts.State.View.ViewX;
-    return RoundI((double(RoundI(-view * FParts.State.View.D100Zoom)) + V) * FParts.State.View.ZoomD100 +
+    const int32_t view = Vertical ? FParts.State().View.ViewY : FParts.State().View.ViewX;
+    return RoundI((double(RoundI(-view * FParts.State().View.D100Zoom)) + V) * FParts.State().View.ZoomD100 +
                   offset);
 }
 

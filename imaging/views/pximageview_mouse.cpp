@@ -67,7 +67,7 @@ TPoint TPxImageView::ClampToPicture(int X, int Y) const {
 }
 
 TPoint TPxImageView::CastToLastPoint(int X, int Y) {
-    const TPxAnimPolygon& p = FParts.State.Selection.Polygon;
+    const TPxAnimPolygon& p = FParts.State().Selection.Polygon;
     if (p.Points.empty() || p.IsBreak(p.Count() - 1)) return TPoint{X, Y};
     const TPoint& last = p.Points.back();
     int32_t x = X, y = Y;
@@ -76,24 +76,24 @@ TPoint TPxImageView::CastToLastPoint(int X, int Y) {
 }
 
 void TPxImageView::DoSelectionChanging() {
-    FParts.Fire(FParts.Events.OnSelectionChanging, "OnSelectionChanging", this);
+    FParts.Fire(FParts.Events().OnSelectionChanging, "OnSelectionChanging", this);
 }
 
 void TPxImageView::DoSelectionChange() {
-    FParts.Fire(FParts.Events.OnSelectionChange, "OnSelectionChange", this);
+    FParts.Fire(FParts.Events().OnSelectionChange, "OnSelectionChange", this);
 }
 
 void TPxImageView::DoBeforeSelectionChange() {
-    FParts.Fire(FParts.Events.OnBeforeSelectionChange, "OnBeforeSelectionChange", this);
+    FParts.Fire(FParts.Events().OnBeforeSelectionChange, "OnBeforeSelectionChange", this);
 }
 
 int32_t TPxImageView::GetResizingGrip(int32_t X, int32_t Y, TShiftState Shift) {
-    const TPxAnimPolygon& p = FParts.State.Selection.Polygon;
+    const TPxAnimPolygon& p = FParts.State().Selection.Polygon;
     if (Shift.Contains(ssShift) || !p.Visible || !p.Sizeable || !p.IsRectangle() ||
-        FParts.State.Mouse.DraggingRect)
+        FParts.State().Mouse.DraggingRect)
         return -1;
     EnsureLayout();
-    const int32_t s = FParts.State.Selection.Grips.HalfSize;
+    const int32_t s = FParts.State().Selection.Grips.HalfSize;
     for (int32_t i = 0; i < 4; ++i) {
         const int32_t px = XBmp2Scr(p.Points[size_t(i)].X), py = YBmp2Scr(p.Points[size_t(i)].Y);
         if (std::abs(X - px) <= s && std::abs(Y - py) <= s) return i;
@@ -108,12 +108,12 @@ int32_t TPxImageView::GetResizingGrip(int32_t X, int32_t Y, TShiftState Shift) {
 }
 
 int32_t TPxImageView::GetMovingGrip(int32_t X, int32_t Y, TShiftState Shift) {
-    if (Shift.Contains(ssShift) || FSelectionMask.IsEmpty() || FParts.State.Mouse.DraggingRect ||
-        FParts.State.Mouse.DrawingPolygon || FParts.State.Mouse.DraggingEllipse)
+    if (Shift.Contains(ssShift) || FSelectionMask.IsEmpty() || FParts.State().Mouse.DraggingRect ||
+        FParts.State().Mouse.DrawingPolygon || FParts.State().Mouse.DraggingEllipse)
         return -1;
     EnsureLayout();
     if (FSelectionMask.GetPixel(XScr2Bmp(X), YScr2Bmp(Y)) == 0) return -1;
-    return FParts.State.Selection.Options.Contains(pxsoMoveable) ? 0 : -1;
+    return FParts.State().Selection.Options.Contains(pxsoMoveable) ? 0 : -1;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -121,7 +121,7 @@ int32_t TPxImageView::GetMovingGrip(int32_t X, int32_t Y, TShiftState Shift) {
 
 bool TPxImageView::MouseMoveScroll() {
     bool moved = false;
-    const TFlagScope scrolling(FParts.State.Mouse.ScrollingUnderMouse, true);
+    const TFlagScope scrolling(FParts.State().Mouse.ScrollingUnderMouse, true);
     for (;;) {
         EnsureLayout();
         TPoint pointer;
@@ -144,18 +144,18 @@ bool TPxImageView::MouseMoveScroll() {
         if (mx == 0 && my == 0) break;
         moved = true;
         // What the drag measures from stays on the same picture point.
-        FParts.State.Mouse.Press.X -= mx;
-        FParts.State.Mouse.Press.Y -= my;
+        FParts.State().Mouse.Press.X -= mx;
+        FParts.State().Mouse.Press.Y -= my;
         SubMouseMoveScroll(mx, my);
     }
     return moved;
 }
 
 void TPxImageView::SubMouseMoveScroll(int32_t DX, int32_t DY) {
-    FParts.State.Mouse.RubberEnd.X -= DX;
-    FParts.State.Mouse.RubberEnd.Y -= DY;
-    FParts.State.Mouse.PrevMove.X -= DX;
-    FParts.State.Mouse.PrevMove.Y -= DY;
+    FParts.State().Mouse.RubberEnd.X -= DX;
+    FParts.State().Mouse.RubberEnd.Y -= DY;
+    FParts.State().Mouse.PrevMove.X -= DX;
+    FParts.State().Mouse.PrevMove.Y -= DY;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -164,70 +164,71 @@ void TPxImageView::SubMouseMoveScroll(int32_t DX, int32_t DY) {
 void TPxImageView::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TPxView::MouseDown(Button, Shift, X, Y);
     if (GetParent() != nullptr && CanFocus()) SetFocus();
-    const TPxMouseInteract mi = FParts.State.Mouse.MouseInteract;
+    const TPxMouseInteract mi = FParts.State().Mouse.MouseInteract;
     if (Button != mbLeft && !mi.Contains(miZoom)) return;
-    const TValueScope<TPxSelectionBase> base(FParts.State.Selection.SelectionBase, pxsbClientArea);
+    const TValueScope<TPxSelectionBase> base(FParts.State().Selection.SelectionBase, pxsbClientArea);
     EnsureLayout();
-    FParts.State.Mouse.SavedZoomFilter = FParts.Options.ZoomFilter;
-    FParts.State.Mouse.ZoomFilterSaved = true;
+    FParts.State().Mouse.SavedZoomFilter = FParts.Options().ZoomFilter;
+    FParts.State().Mouse.ZoomFilterSaved = true;
     // The picture is drawn unfiltered (fast) while the button is down.
-    if (!mi.Contains(miScroll) && FParts.Options.DelayZoomFilter) FParts.Options.ZoomFilter = rfNone;
+    if (!mi.Contains(miScroll) && FParts.Options().DelayZoomFilter) FParts.Options().ZoomFilter = rfNone;
     const TPoint p = ClampToPicture(X, Y);
-    FParts.State.Mouse.Press = FParts.State.Mouse.PrevMove = FParts.State.Mouse.RubberEnd = p;
-    FParts.State.Mouse.PressViewX = GetViewX();
-    FParts.State.Mouse.PressViewY = GetViewY();
-    FParts.State.Mouse.PressPolyCount = FParts.State.Selection.Polygon.Count();
+    FParts.State().Mouse.Press = FParts.State().Mouse.PrevMove = FParts.State().Mouse.RubberEnd = p;
+    FParts.State().Mouse.PressViewX = GetViewX();
+    FParts.State().Mouse.PressViewY = GetViewY();
+    FParts.State().Mouse.PressPolyCount = FParts.State().Selection.Polygon.Count();
     if (Button == mbLeft) MouseDownSelect(Shift, p.X, p.Y);
     if (Button == mbLeft && mi.Contains(miScroll) && RequiresScrollBars()) SaveCursor(crPxHand);
 }
 
 void TPxImageView::MouseDownSelect(TShiftState Shift, int X, int Y) {
-    const TPxMouseInteract mi = FParts.State.Mouse.MouseInteract;
+    const TPxMouseInteract mi = FParts.State().Mouse.MouseInteract;
     if (mi.Contains(miSelectPolygon) || mi.Contains(miSelectLasso)) {
         DoBeforeSelectionChange();
-        FParts.State.Mouse.MovingGrip = GetMovingGrip(X, Y, Shift);
-        if (FParts.State.Mouse.MovingGrip >= 0) return;
+        FParts.State().Mouse.MovingGrip = GetMovingGrip(X, Y, Shift);
+        if (FParts.State().Mouse.MovingGrip >= 0) return;
         TPoint p{X, Y};
         if (Shift.Contains(ssAlt)) p = CastToLastPoint(X, Y);
-        if (!FParts.State.Mouse.DrawingPolygon) {
+        if (!FParts.State().Mouse.DrawingPolygon) {
             if (Shift.Contains(ssShift))
                 AddSelBreakEx();
             else
                 DeSelect();
         }
         AddSelPointEx(p.X, p.Y);
-        FParts.State.Mouse.RubberEnd = p;
-        FParts.State.Mouse.DrawingPolygon = true;
-        FParts.State.Mouse.DrawingLasso = mi.Contains(miSelectLasso);
+        FParts.State().Mouse.RubberEnd = p;
+        FParts.State().Mouse.DrawingPolygon = true;
+        FParts.State().Mouse.DrawingLasso = mi.Contains(miSelectLasso);
         DoSelectionChanging();
     } else if (mi.Contains(miSelect)) {
         DoBeforeSelectionChange();
-        FParts.State.Mouse.ResizingGrip = GetResizingGrip(X, Y, Shift);
-        if (FParts.State.Mouse.ResizingGrip < 0) FParts.State.Mouse.MovingGrip = GetMovingGrip(X, Y, Shift);
-        if (FParts.State.Mouse.ResizingGrip < 0 && FParts.State.Mouse.MovingGrip < 0) {
-            FParts.State.Mouse.DraggingRect = true;
+        FParts.State().Mouse.ResizingGrip = GetResizingGrip(X, Y, Shift);
+        if (FParts.State().Mouse.ResizingGrip < 0)
+            FParts.State().Mouse.MovingGrip = GetMovingGrip(X, Y, Shift);
+        if (FParts.State().Mouse.ResizingGrip < 0 && FParts.State().Mouse.MovingGrip < 0) {
+            FParts.State().Mouse.DraggingRect = true;
             DoSelectionChanging();
         }
-        if (FParts.State.Mouse.ResizingGrip >= 0) {
+        if (FParts.State().Mouse.ResizingGrip >= 0) {
             // The box at the press, inclusive, from which a drag with Alt keeps the proportions.
-            const TRect& b = FParts.State.Selection.Polygon.Box;
-            FParts.State.Mouse.PressBox = TRect{b.Left, b.Top, b.Right - 1, b.Bottom - 1};
+            const TRect& b = FParts.State().Selection.Polygon.Box;
+            FParts.State().Mouse.PressBox = TRect{b.Left, b.Top, b.Right - 1, b.Bottom - 1};
         }
     } else if (mi.Contains(miSelectZoom)) {
-        FParts.State.Mouse.DraggingRect = true;
+        FParts.State().Mouse.DraggingRect = true;
         DoSelectionChanging();
         SaveSelection();
     } else if (mi.Contains(miSelectCircle)) {
         DoBeforeSelectionChange();
-        FParts.State.Mouse.MovingGrip = GetMovingGrip(X, Y, Shift);
-        if (FParts.State.Mouse.MovingGrip < 0) {
-            FParts.State.Mouse.DraggingEllipse = true;
-            FParts.State.Selection.Polygon.Visible = true;
+        FParts.State().Mouse.MovingGrip = GetMovingGrip(X, Y, Shift);
+        if (FParts.State().Mouse.MovingGrip < 0) {
+            FParts.State().Mouse.DraggingEllipse = true;
+            FParts.State().Selection.Polygon.Visible = true;
             DoSelectionChanging();
         }
     } else if (mi.Contains(miSelectMagicWand)) {
         DoBeforeSelectionChange();
-        FParts.State.Mouse.MovingGrip = GetMovingGrip(X, Y, Shift);
+        FParts.State().Mouse.MovingGrip = GetMovingGrip(X, Y, Shift);
     }
 }
 
@@ -236,35 +237,35 @@ void TPxImageView::MouseDownSelect(TShiftState Shift, int X, int Y) {
 
 void TPxImageView::MouseMove(TShiftState Shift, int X, int Y) {
     TPxView::MouseMove(Shift, X, Y);
-    const TValueScope<TPxSelectionBase> base(FParts.State.Selection.SelectionBase, pxsbClientArea);
+    const TValueScope<TPxSelectionBase> base(FParts.State().Selection.SelectionBase, pxsbClientArea);
     EnsureLayout();
     TPoint p = ClampToPicture(X, Y);
-    const TPxMouseInteract mi = FParts.State.Mouse.MouseInteract;
+    const TPxMouseInteract mi = FParts.State().Mouse.MouseInteract;
     if (GetMouseCapture()) {
         MouseMoveCaptured(Shift, X, Y);
-    } else if ((!FParts.State.Mouse.DrawingPolygon || FParts.State.Mouse.DrawingLasso) &&
+    } else if ((!FParts.State().Mouse.DrawingPolygon || FParts.State().Mouse.DrawingLasso) &&
                !(mi * TPxMouseInteract{miSelect, miSelectPolygon, miSelectCircle, miSelectMagicWand,
                                        miSelectLasso})
                     .Empty()) {
         MouseMoveFree(Shift, p.X, p.Y);
-    } else if (FParts.State.Mouse.DrawingPolygon) {
+    } else if (FParts.State().Mouse.DrawingPolygon) {
         // The rubber band follows the pointer (painting inverts it from its new end).
         if (Shift.Contains(ssAlt)) p = CastToLastPoint(p.X, p.Y);
-        FParts.State.Mouse.RubberEnd = p;
+        FParts.State().Mouse.RubberEnd = p;
         RedrawOutlines();
         DoSelectionChanging();
     }
     if (FSelectionMask.GetPixel(XScr2Bmp(p.X), YScr2Bmp(p.Y)) != 0)
-        FParts.Fire(FParts.Events.OnMouseInSel, "OnMouseInSel", this);
-    FParts.State.Mouse.RubberEnd = FParts.State.Mouse.PrevMove = p;
+        FParts.Fire(FParts.Events().OnMouseInSel, "OnMouseInSel", this);
+    FParts.State().Mouse.RubberEnd = FParts.State().Mouse.PrevMove = p;
 }
 
 void TPxImageView::MouseMoveFree(TShiftState Shift, int X, int Y) {
     const int32_t g = GetResizingGrip(X, Y, Shift);
-    FParts.Fire(FParts.Events.OnMouseInResizingGrip, "OnMouseInResizingGrip", this, g);
+    FParts.Fire(FParts.Events().OnMouseInResizingGrip, "OnMouseInResizingGrip", this, g);
     switch (g) {
     case -1:
-        SetTempCursor(GetMovingGrip(X, Y, Shift) >= 0 ? crPxMove : FParts.State.Mouse.Cursor);
+        SetTempCursor(GetMovingGrip(X, Y, Shift) >= 0 ? crPxMove : FParts.State().Mouse.Cursor);
         break;
     case 0:
     case 2:
@@ -287,40 +288,40 @@ void TPxImageView::MouseMoveFree(TShiftState Shift, int X, int Y) {
 void TPxImageView::MouseMoveCaptured(TShiftState Shift, int X, int Y) {
     const TPoint p = ClampToPicture(X, Y);
     const bool alt = Shift.Contains(ssAlt);
-    if (FParts.State.Mouse.MouseInteract.Contains(miScroll)) {
+    if (FParts.State().Mouse.MouseInteract.Contains(miScroll)) {
         // Dragging the picture uses the pointer as it is, inside the picture or not.
-        SetViewXY(FParts.State.Mouse.PressViewX + FParts.State.Mouse.Press.X - X,
-                  FParts.State.Mouse.PressViewY + FParts.State.Mouse.Press.Y - Y);
-    } else if (FParts.State.Mouse.ResizingGrip >= 0) {
+        SetViewXY(FParts.State().Mouse.PressViewX + FParts.State().Mouse.Press.X - X,
+                  FParts.State().Mouse.PressViewY + FParts.State().Mouse.Press.Y - Y);
+    } else if (FParts.State().Mouse.ResizingGrip >= 0) {
         MouseMoveScroll();
-        FParts.State.Mouse.ResizingGrip = SelectResizeEx(FParts.State.Mouse.ResizingGrip, p.X, p.Y, alt);
+        FParts.State().Mouse.ResizingGrip = SelectResizeEx(FParts.State().Mouse.ResizingGrip, p.X, p.Y, alt);
         DoSelectionChanging();
-    } else if (FParts.State.Mouse.MovingGrip >= 0) {
-        if (FParts.State.Selection.Options.Contains(pxsoCanScroll)) MouseMoveScroll();
+    } else if (FParts.State().Mouse.MovingGrip >= 0) {
+        if (FParts.State().Selection.Options.Contains(pxsoCanScroll)) MouseMoveScroll();
         EnsureLayout();
-        FParts.State.Mouse.MovingGrip = SelectMoveEx(FParts.State.Mouse.MovingGrip,
-                                                     XScr2Bmp(p.X) - XScr2Bmp(FParts.State.Mouse.PrevMove.X),
-                                                     YScr2Bmp(p.Y) - YScr2Bmp(FParts.State.Mouse.PrevMove.Y));
+        FParts.State().Mouse.MovingGrip = SelectMoveEx(
+            FParts.State().Mouse.MovingGrip, XScr2Bmp(p.X) - XScr2Bmp(FParts.State().Mouse.PrevMove.X),
+            YScr2Bmp(p.Y) - YScr2Bmp(FParts.State().Mouse.PrevMove.Y));
         DoSelectionChanging();
-    } else if (FParts.State.Mouse.DraggingRect) {
+    } else if (FParts.State().Mouse.DraggingRect) {
         MouseMoveScroll();
         if (Shift.Contains(ssShift)) {
             // Added to what was selected before the press: the rectangle replaces only its own
             // sub-polygon.
-            if (FParts.State.Selection.Polygon.Count() > FParts.State.Mouse.PressPolyCount)
-                AnimPolygonRemoveLast(&FParts.State.Selection.Polygon);
-            SelectEx(FParts.State.Mouse.Press.X, FParts.State.Mouse.Press.Y, p.X, p.Y, pxspAdd, alt);
+            if (FParts.State().Selection.Polygon.Count() > FParts.State().Mouse.PressPolyCount)
+                AnimPolygonRemoveLast(&FParts.State().Selection.Polygon);
+            SelectEx(FParts.State().Mouse.Press.X, FParts.State().Mouse.Press.Y, p.X, p.Y, pxspAdd, alt);
         } else {
-            SelectEx(FParts.State.Mouse.Press.X, FParts.State.Mouse.Press.Y, p.X, p.Y, pxspReplace, alt);
+            SelectEx(FParts.State().Mouse.Press.X, FParts.State().Mouse.Press.Y, p.X, p.Y, pxspReplace, alt);
         }
         DoSelectionChanging();
-    } else if (FParts.State.Mouse.DrawingPolygon) {
+    } else if (FParts.State().Mouse.DrawingPolygon) {
         MouseMoveScroll();
         EnsureLayout();
-        AnimPolygonAddPtEx(&FParts.State.Selection.Polygon, XScr2Bmp(p.X), YScr2Bmp(p.Y));
+        AnimPolygonAddPtEx(&FParts.State().Selection.Polygon, XScr2Bmp(p.X), YScr2Bmp(p.Y));
         RedrawOutlines();
         DoSelectionChanging();
-    } else if (FParts.State.Mouse.DraggingEllipse) {
+    } else if (FParts.State().Mouse.DraggingEllipse) {
         DragEllipse(Shift, p.X, p.Y);
         DoSelectionChanging();
     }
@@ -331,34 +332,34 @@ void TPxImageView::MouseMoveCaptured(TShiftState Shift, int X, int Y) {
 
 void TPxImageView::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TPxView::MouseUp(Button, Shift, X, Y);
-    const TValueScope<TPxSelectionBase> base(FParts.State.Selection.SelectionBase, pxsbClientArea);
+    const TValueScope<TPxSelectionBase> base(FParts.State().Selection.SelectionBase, pxsbClientArea);
     EnsureLayout();
     const TPoint p = ClampToPicture(X, Y);
-    const TPxMouseInteract mi = FParts.State.Mouse.MouseInteract;
-    if (mi.Contains(miZoom) && p == FParts.State.Mouse.Press) {
+    const TPxMouseInteract mi = FParts.State().Mouse.MouseInteract;
+    if (mi.Contains(miZoom) && p == FParts.State().Mouse.Press) {
         MouseUpZoom(Button, X, Y);
-        FParts.State.Mouse.DrawingPolygon = false;
+        FParts.State().Mouse.DrawingPolygon = false;
     } else if (Button == mbLeft && mi.Contains(miScroll) && RequiresScrollBars()) {
-        SetViewXY(FParts.State.Mouse.PressViewX + FParts.State.Mouse.Press.X - X,
-                  FParts.State.Mouse.PressViewY + FParts.State.Mouse.Press.Y - Y);
+        SetViewXY(FParts.State().Mouse.PressViewX + FParts.State().Mouse.Press.X - X,
+                  FParts.State().Mouse.PressViewY + FParts.State().Mouse.Press.Y - Y);
         RestoreCursor();
     } else if (Button == mbLeft) {
         MouseUpSelect(Shift, p.X, p.Y);
     }
-    if (FParts.State.Mouse.MovingRect) {
+    if (FParts.State().Mouse.MovingRect) {
         // The mask follows the moved rectangle.
         FSelectionMask.Empty();
-        FParts.State.Mouse.MovingRect = false;
+        FParts.State().Mouse.MovingRect = false;
         EndSelect();
         SelectionChanged();
     }
-    if (FParts.State.Mouse.ZoomFilterSaved) {
-        FParts.Options.ZoomFilter = FParts.State.Mouse.SavedZoomFilter;
-        FParts.State.Mouse.ZoomFilterSaved = false;
+    if (FParts.State().Mouse.ZoomFilterSaved) {
+        FParts.Options().ZoomFilter = FParts.State().Mouse.SavedZoomFilter;
+        FParts.State().Mouse.ZoomFilterSaved = false;
     }
-    FParts.State.Mouse.ResizingGrip = FParts.State.Mouse.MovingGrip = -1;
-    FParts.State.Mouse.DraggingRect = FParts.State.Mouse.DraggingEllipse = FParts.State.Mouse.DrawingLasso =
-        false;
+    FParts.State().Mouse.ResizingGrip = FParts.State().Mouse.MovingGrip = -1;
+    FParts.State().Mouse.DraggingRect = FParts.State().Mouse.DraggingEllipse =
+        FParts.State().Mouse.DrawingLasso = false;
     RedrawOutlines();
 }
 
@@ -372,7 +373,7 @@ void TPxImageView::MouseUpZoom(TMouseButton Button, int X, int Y) {
             z = *std::find_if(std::begin(ZoomSteps), std::end(ZoomSteps),
                               [zoom](double S) { return S > zoom; });
         }
-        if (FParts.State.Mouse.MouseInteract.Contains(miScroll)) RestoreCursor();
+        if (FParts.State().Mouse.MouseInteract.Contains(miScroll)) RestoreCursor();
         if (GetOnZoomIn()) GetOnZoomIn()(this, z);
     } else if (Button == mbRight) {
         if (zoom >= 200) {
@@ -388,9 +389,9 @@ void TPxImageView::MouseUpZoom(TMouseButton Button, int X, int Y) {
 }
 
 void TPxImageView::MouseUpSelect(TShiftState Shift, int X, int Y) {
-    const TPxMouseInteract mi = FParts.State.Mouse.MouseInteract;
-    const bool atPress = TPoint{X, Y} == FParts.State.Mouse.Press;
-    const bool noGrip = FParts.State.Mouse.ResizingGrip < 0 && FParts.State.Mouse.MovingGrip < 0;
+    const TPxMouseInteract mi = FParts.State().Mouse.MouseInteract;
+    const bool atPress = TPoint{X, Y} == FParts.State().Mouse.Press;
+    const bool noGrip = FParts.State().Mouse.ResizingGrip < 0 && FParts.State().Mouse.MovingGrip < 0;
     // A drag that made a shape fills it into the mask (added to the old one with Shift); a click
     // without a drag drops the selection.
     const auto finish = [&](bool Dragged) {
@@ -400,41 +401,41 @@ void TPxImageView::MouseUpSelect(TShiftState Shift, int X, int Y) {
             if (!Shift.Contains(ssShift)) FSelectionMask.Empty();
             EndSelect();
         }
-        FParts.State.Mouse.ResizingGrip = FParts.State.Mouse.MovingGrip = -1;
+        FParts.State().Mouse.ResizingGrip = FParts.State().Mouse.MovingGrip = -1;
         SelectionChanged();
         DoSelectionChange();
         Update();
     };
     if (mi.Contains(miSelectZoom)) {
         ZoomSelection();
-        FParts.State.Mouse.DraggingRect = false;
+        FParts.State().Mouse.DraggingRect = false;
         RestoreSelection();
     } else if (mi.Contains(miSelect)) {
-        const bool dragged = FParts.State.Mouse.DraggingRect || FParts.State.Mouse.ResizingGrip >= 0;
-        FParts.State.Mouse.DraggingRect = false;
+        const bool dragged = FParts.State().Mouse.DraggingRect || FParts.State().Mouse.ResizingGrip >= 0;
+        FParts.State().Mouse.DraggingRect = false;
         finish(dragged);
     } else if (mi.Contains(miSelectCircle)) {
-        const bool dragged = FParts.State.Mouse.DraggingEllipse;
-        FParts.State.Mouse.DraggingEllipse = false;
+        const bool dragged = FParts.State().Mouse.DraggingEllipse;
+        FParts.State().Mouse.DraggingEllipse = false;
         finish(dragged);
     } else if (mi.Contains(miSelectLasso)) {
-        const bool dragged = FParts.State.Mouse.DrawingLasso;
-        FParts.State.Mouse.DrawingLasso = FParts.State.Mouse.DrawingPolygon = false;
+        const bool dragged = FParts.State().Mouse.DrawingLasso;
+        FParts.State().Mouse.DrawingLasso = FParts.State().Mouse.DrawingPolygon = false;
         finish(dragged);
     } else if (mi.Contains(miSelectPolygon)) {
         // The polygon itself is finished by a double click.
-        if (FParts.State.Mouse.MovingGrip >= 0) {
-            FParts.State.Mouse.MovingGrip = -1;
+        if (FParts.State().Mouse.MovingGrip >= 0) {
+            FParts.State().Mouse.MovingGrip = -1;
             DoSelectionChange();
         }
         Update();
     } else if (mi.Contains(miSelectMagicWand)) {
-        if (FParts.State.Mouse.MovingGrip < 0) {
+        if (FParts.State().Mouse.MovingGrip < 0) {
             SetTempCursor(crHourGlass);
             SelectMagicWand(X, Y, Shift.Contains(ssShift) ? pxspAdd : pxspReplace);
-            SetTempCursor(FParts.State.Mouse.Cursor);
+            SetTempCursor(FParts.State().Mouse.Cursor);
         } else {
-            FParts.State.Mouse.MovingGrip = -1;
+            FParts.State().Mouse.MovingGrip = -1;
         }
         DoSelectionChange();
         Update();
@@ -443,12 +444,12 @@ void TPxImageView::MouseUpSelect(TShiftState Shift, int X, int Y) {
 
 void TPxImageView::WMLButtonDblClk(TWMMouse& Message) {
     InheritedMessage(Message.Message);
-    if (!FParts.State.Mouse.DrawingPolygon || FParts.State.Mouse.DrawingLasso) return;
+    if (!FParts.State().Mouse.DrawingPolygon || FParts.State().Mouse.DrawingLasso) return;
     // The double click's own press added a point: the polygon ends at the click before it.
-    AnimPolygonRemoveLastPoint(&FParts.State.Selection.Polygon);
+    AnimPolygonRemoveLastPoint(&FParts.State().Selection.Polygon);
     if (!Controls::KeysToShiftState(Message.Keys()).Contains(ssShift)) FSelectionMask.Empty();
     EndSelect();
-    FParts.State.Mouse.DrawingPolygon = false;
+    FParts.State().Mouse.DrawingPolygon = false;
     SelectionChanged();
     Update();
     DoSelectionChange();
@@ -460,15 +461,15 @@ void TPxImageView::WMLButtonDblClk(TWMMouse& Message) {
 void TPxImageView::KeyDown(uint16_t& Key, TShiftState Shift) {
     TPxView::KeyDown(Key, Shift);
     if (!Shift.Contains(ssShift)) return;
-    if (FParts.State.Mouse.Cursor == crPxCross3)
+    if (FParts.State().Mouse.Cursor == crPxCross3)
         SetTempCursor(crPxCross3Plus);
-    else if (FParts.State.Mouse.Cursor == crPxCross2)
+    else if (FParts.State().Mouse.Cursor == crPxCross2)
         SetTempCursor(crPxCross2Plus);
 }
 
 void TPxImageView::KeyUp(uint16_t& Key, TShiftState Shift) {
     TPxView::KeyUp(Key, Shift);
-    if (!Shift.Contains(ssShift)) SetTempCursor(FParts.State.Mouse.Cursor);
+    if (!Shift.Contains(ssShift)) SetTempCursor(FParts.State().Mouse.Cursor);
 }
 
 void TPxImageView::CMWantSpecialKey(TMessage& Message) {

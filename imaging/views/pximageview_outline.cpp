@@ -44,7 +44,7 @@ void TPxImageView::UpdateOutlineTimer() {
     const auto check = [&](const TPxAnimPolygon& P, bool HasMask) {
         if (P.Visible && P.Animated && (!P.Points.empty() || HasMask)) animated = true;
     };
-    check(FParts.State.Selection.Polygon, !FSelectionMask.IsEmpty());
+    check(FParts.State().Selection.Polygon, !FSelectionMask.IsEmpty());
     for (const auto& p : FOutlines)
         check(*p, false);
     const TPxViewState& v = GetViewState();
@@ -83,14 +83,14 @@ void TPxImageView::TimerEvent(TObject*) {
 void TPxImageView::RedrawOutlines() {
     UpdateOutlineTimer();
     // The outlines lie over the cached picture: a repaint copies it and draws them anew.
-    if (HandleAllocated() && FParts.State.View.LockPaint == 0)
+    if (HandleAllocated() && FParts.State().View.LockPaint == 0)
         Windows::InvalidateRect(GetHandle(), nullptr, false);
 }
 
 TRect TPxImageView::OutlinesRect() const {
     TRect r;
     bool any = false;
-    const int32_t margin = std::max(FParts.State.Selection.Grips.HalfSize, 0) + 2;
+    const int32_t margin = std::max(FParts.State().Selection.Grips.HalfSize, 0) + 2;
     const auto add = [&](const TRect& Box) {
         const TRect c{BmpToScr(Box.Left, false) - margin, BmpToScr(Box.Top, true) - margin,
                       BmpToScr(Box.Right, false) + margin + 1, BmpToScr(Box.Bottom, true) + margin + 1};
@@ -102,7 +102,7 @@ TRect TPxImageView::OutlinesRect() const {
                       std::max(r.Bottom, c.Bottom)};
         }
     };
-    const TPxAnimPolygon& s = FParts.State.Selection.Polygon;
+    const TPxAnimPolygon& s = FParts.State().Selection.Polygon;
     if (s.Visible && !s.Points.empty()) add(s.Box);
     if (s.Visible && !FSelectionMask.IsEmpty())
         add(TRect{FSelectionMask.x1, FSelectionMask.y1, FSelectionMask.x2 + 1, FSelectionMask.y2 + 1});
@@ -115,15 +115,15 @@ TRect TPxImageView::OutlinesRect() const {
 // Drawing
 
 void TPxImageView::DrawOutlines(TCanvas* Canvas) const {
-    if (Canvas == nullptr || FParts.State.View.LockPaint > 0 || FParts.State.Mouse.ScrollingUnderMouse)
+    if (Canvas == nullptr || FParts.State().View.LockPaint > 0 || FParts.State().Mouse.ScrollingUnderMouse)
         return;
-    DrawOutline(Canvas, FParts.State.Selection.Polygon, true);
+    DrawOutline(Canvas, FParts.State().Selection.Polygon, true);
     for (const auto& p : FOutlines)
         DrawOutline(Canvas, *p, false);
 }
 
 void TPxImageView::DrawGrips(TCanvas* Canvas, const TPxAnimPolygon& Polygon) const {
-    const TPxGripStyle& g = FParts.State.Selection.Grips;
+    const TPxGripStyle& g = FParts.State().Selection.Grips;
     TBrush* brush = Canvas->GetBrush();
     TPen* pen = Canvas->GetPen();
     brush->SetStyle(g.BrushStyle);
@@ -154,18 +154,20 @@ void TPxImageView::DrawGrips(TCanvas* Canvas, const TPxAnimPolygon& Polygon) con
 void TPxImageView::DrawOutline(TCanvas* Canvas, const TPxAnimPolygon& Polygon, bool IsSelection) const {
     if (!Polygon.Visible) return;
     const bool rectangle = Polygon.IsRectangle();
-    if (Polygon.Sizeable && rectangle && !FParts.State.Mouse.DraggingRect && !FParts.State.Mouse.MovingRect)
+    if (Polygon.Sizeable && rectangle && !FParts.State().Mouse.DraggingRect &&
+        !FParts.State().Mouse.MovingRect)
         DrawGrips(Canvas, Polygon);
-    if (IsSelection && !FSelectionMask.IsEmpty() && !FParts.State.Mouse.InProgress()) {
+    if (IsSelection && !FSelectionMask.IsEmpty() && !FParts.State().Mouse.InProgress()) {
         // A finished selection shows the outline of its mask; not in the two ticks after a zoom or a
         // scroll, while the view settles.
-        if (FParts.State.View.OutlineDelay > 0) return;
-        const TPxViewLayout& l = FParts.Layout.Geometry;
+        if (FParts.State().View.OutlineDelay > 0) return;
+        const TPxViewLayout& l = FParts.Layout().Geometry;
         // The mask keeps a scaled copy of itself for drawing: painting's own, not the selection.
         const_cast<TPxMask&>(FSelectionMask)
             .DrawOutline(Canvas, l.OffsetX, l.OffsetY, l.DestWidth, l.DestHeight, l.SrcX, l.SrcY, l.SrcWidth,
-                         l.SrcHeight, FParts.State.Selection.AnimCounter, FParts.State.Selection.SelColor2,
-                         FParts.State.Selection.SelColor1, FParts.State.View.Zoom);
+                         l.SrcHeight, FParts.State().Selection.AnimCounter,
+                         FParts.State().Selection.SelColor2, FParts.State().Selection.SelColor1,
+                         FParts.State().View.Zoom);
         return;
     }
     if (Polygon.Points.empty()) return;
@@ -192,7 +194,7 @@ void TPxImageView::DrawOutline(TCanvas* Canvas, const TPxAnimPolygon& Polygon, b
     }
     counter = Polygon.Phase & 7;
     // Each sub-polygon closes back to its first point; the last one stays open while it is drawn.
-    const bool drawing = IsSelection && FParts.State.Mouse.DrawingPolygon;
+    const bool drawing = IsSelection && FParts.State().Mouse.DrawingPolygon;
     const int32_t n = Polygon.Count();
     int32_t start = 0;
     while (start < n) {
@@ -212,8 +214,8 @@ void TPxImageView::DrawOutline(TCanvas* Canvas, const TPxAnimPolygon& Polygon, b
 }
 
 void TPxImageView::PolyDraw1(TCanvas* Canvas) const {
-    const TPxAnimPolygon& p = FParts.State.Selection.Polygon;
-    if (Canvas == nullptr || !FParts.State.Mouse.DrawingPolygon || FParts.State.Mouse.DrawingLasso ||
+    const TPxAnimPolygon& p = FParts.State().Selection.Polygon;
+    if (Canvas == nullptr || !FParts.State().Mouse.DrawingPolygon || FParts.State().Mouse.DrawingLasso ||
         p.Points.empty() || p.IsBreak(p.Count() - 1))
         return;
     TPen* pen = Canvas->GetPen();
@@ -221,19 +223,19 @@ void TPxImageView::PolyDraw1(TCanvas* Canvas) const {
     pen->SetMode(pmNot);
     pen->SetStyle(psSolid);
     pen->SetWidth(1);
-    Canvas->MoveTo(FParts.State.Mouse.RubberEnd.X, FParts.State.Mouse.RubberEnd.Y);
+    Canvas->MoveTo(FParts.State().Mouse.RubberEnd.X, FParts.State().Mouse.RubberEnd.Y);
     Canvas->LineTo(BmpToScr(p.Points.back().X, false), BmpToScr(p.Points.back().Y, true));
 }
 
 void TPxImageView::PaintSelection(TBitmap* Target) const {
-    if (!FParts.State.Selection.Polygon.Visible || FSelectionMask.IsEmpty()) return;
-    const TPxViewLayout& l = FParts.Layout.Geometry;
+    if (!FParts.State().Selection.Polygon.Visible || FSelectionMask.IsEmpty()) return;
+    const TPxViewLayout& l = FParts.Layout().Geometry;
     // The mask keeps a scaled copy of itself for drawing: painting's own, not the selection.
     auto& mask = const_cast<TPxMask&>(FSelectionMask);
-    if (FParts.State.Selection.Options.Contains(pxsoFilled))
+    if (FParts.State().Selection.Options.Contains(pxsoFilled))
         mask.InvertCanvas(Target->GetCanvas(), l.OffsetX, l.OffsetY, l.DestWidth, l.DestHeight, l.SrcX,
                           l.SrcY, l.SrcWidth, l.SrcHeight);
-    if (FParts.State.Selection.Options.Contains(pxsoMarkOuter))
+    if (FParts.State().Selection.Options.Contains(pxsoMarkOuter))
         mask.DrawOuter(Target, l.OffsetX, l.OffsetY, l.DestWidth, l.DestHeight, l.SrcX, l.SrcY, l.SrcWidth,
                        l.SrcHeight);
 }

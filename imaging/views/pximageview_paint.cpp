@@ -91,7 +91,7 @@ void TPxImageView::WMEraseBkgnd(TMessage& Message) {
 
 void TPxImageView::LayOutUpdateArea(const TRect&) {
     // What is rendered for the paint shows the current layout.
-    if (FParts.State.View.LockPaint == 0 && FPaint.NeedRender && !Designing()) EnsureLayout();
+    if (FParts.State().View.LockPaint == 0 && FPaint.NeedRender && !Designing()) EnsureLayout();
 }
 
 void TPxImageView::Paint() {
@@ -100,7 +100,7 @@ void TPxImageView::Paint() {
         DrawBackground(GetCanvas(), GetWidth(), GetHeight(), TRect{});
         return;
     }
-    if (FParts.State.View.LockPaint == 0) {
+    if (FParts.State().View.LockPaint == 0) {
         TRect r;
         if (FPaint.FullRepaint) {
             r = TRect{0, 0, GetClientWidth(), GetClientHeight()};
@@ -118,7 +118,7 @@ void TPxImageView::Paint() {
     FPaint.FullRepaint = false;
     DrawOutlines(GetCanvas());
     // The program draws over the view in its paint: called directly, as part of the paint.
-    if (const auto& paint = FParts.Events.OnPaint) paint.Get()(this);
+    if (const auto& paint = FParts.Events().OnPaint) paint.Get()(this);
 }
 
 void TPxImageView::ResizeBackBuffer() {
@@ -179,24 +179,24 @@ TPxRenderTables TPxImageView::TablesFor(TBitmap* Target, const std::vector<uint8
     t.TargetBits = Target->ScanLine(0);
     t.TargetWidth = tw;
     t.TargetHeight = th;
-    t.Geometry = {FParts.Layout.Geometry.OffsetX,
-                  FParts.Layout.Geometry.OffsetY,
-                  FParts.Layout.Geometry.DestWidth,
-                  FParts.Layout.Geometry.DestHeight,
-                  FParts.Layout.Geometry.SrcX,
-                  FParts.Layout.Geometry.SrcY,
-                  FParts.Layout.Geometry.SrcWidth,
-                  FParts.Layout.Geometry.SrcHeight,
+    t.Geometry = {FParts.Layout().Geometry.OffsetX,
+                  FParts.Layout().Geometry.OffsetY,
+                  FParts.Layout().Geometry.DestWidth,
+                  FParts.Layout().Geometry.DestHeight,
+                  FParts.Layout().Geometry.SrcX,
+                  FParts.Layout().Geometry.SrcY,
+                  FParts.Layout().Geometry.SrcWidth,
+                  FParts.Layout().Geometry.SrcHeight,
                   Layer->GetWidth(),
                   Layer->GetHeight()};
     // The drawn rectangle starts at the scroll position of the zoomed picture; a filter resamples in
     // the whole picture's coordinates when the rectangle lies inside it.
-    if (int64_t(FParts.State.View.ViewX) + FParts.Layout.Geometry.DestWidth <=
-            FParts.Layout.Geometry.ZoomedWidth &&
-        int64_t(FParts.State.View.ViewY) + FParts.Layout.Geometry.DestHeight <=
-            FParts.Layout.Geometry.ZoomedHeight)
-        t.Zoomed = {FParts.Layout.Geometry.ZoomedWidth, FParts.Layout.Geometry.ZoomedHeight,
-                    FParts.State.View.ViewX, FParts.State.View.ViewY};
+    if (int64_t(FParts.State().View.ViewX) + FParts.Layout().Geometry.DestWidth <=
+            FParts.Layout().Geometry.ZoomedWidth &&
+        int64_t(FParts.State().View.ViewY) + FParts.Layout().Geometry.DestHeight <=
+            FParts.Layout().Geometry.ZoomedHeight)
+        t.Zoomed = {FParts.Layout().Geometry.ZoomedWidth, FParts.Layout().Geometry.ZoomedHeight,
+                    FParts.State().View.ViewX, FParts.State().View.ViewY};
     if (Rows != nullptr && int32_t(Rows->size()) == th) {
         t.Rows = *Rows;
     } else {
@@ -215,11 +215,11 @@ TPxRenderTables TPxImageView::TablesFor(TBitmap* Target, const std::vector<uint8
             table.push_back(std::clamp(v, 0, std::max(size - 1, 0)));
         }
     };
-    fill(t.XTable, t.XFirst, FParts.Layout.Geometry.OffsetX, FParts.Layout.Geometry.DestWidth, tw,
-         FParts.Layout.Tables.ScrToBmpXWin, FParts.State.View.D100Zoom, FParts.Layout.Geometry.SrcX,
+    fill(t.XTable, t.XFirst, FParts.Layout().Geometry.OffsetX, FParts.Layout().Geometry.DestWidth, tw,
+         FParts.Layout().Tables.ScrToBmpXWin, FParts.State().View.D100Zoom, FParts.Layout().Geometry.SrcX,
          Layer->GetWidth());
-    fill(t.YTable, t.YFirst, FParts.Layout.Geometry.OffsetY, FParts.Layout.Geometry.DestHeight, th,
-         FParts.Layout.Tables.ScrToBmpYWin, FParts.State.View.D100Zoom, FParts.Layout.Geometry.SrcY,
+    fill(t.YTable, t.YFirst, FParts.Layout().Geometry.OffsetY, FParts.Layout().Geometry.DestHeight, th,
+         FParts.Layout().Tables.ScrToBmpYWin, FParts.State().View.D100Zoom, FParts.Layout().Geometry.SrcY,
          Layer->GetHeight());
     return t;
 }
@@ -231,8 +231,8 @@ void TPxImageView::PaintToEx(TBitmap* ABitmap, const std::vector<uint8_t*>* Rows
 }
 
 void TPxImageView::Render(TBitmap* ABitmap, const std::vector<uint8_t*>* Rows, const TRect* Rect) const {
-    const TPxViewOptions& o = FParts.Options;
-    const TPxViewLayout& l = FParts.Layout.Geometry;
+    const TPxViewOptions& o = FParts.Options();
+    const TPxViewLayout& l = FParts.Layout().Geometry;
     // A picture changed behind the view's back that the view has not taken over (Update) is not read.
     if (Designing() || FImage->GetWidth() == 0 || FImage->GetHeight() == 0 || !PictureReadable()) return;
     ABitmap->SetPixelFormat(pf24bit);
@@ -249,7 +249,7 @@ void TPxImageView::Render(TBitmap* ABitmap, const std::vector<uint8_t*>* Rows, c
             if (!covers) PaintBackground(ABitmap, Rect);
         }
         const TResampleFilter filter =
-            FParts.State.View.FilterDelay > 0 || FParts.State.View.Zoom == 100 ? rfNone : o.ZoomFilter;
+            FParts.State().View.FilterDelay > 0 || FParts.State().View.Zoom == 100 ? rfNone : o.ZoomFilter;
         TPxRenderTables tables = TablesFor(ABitmap, Rows, b);
         b->RenderToTBitmap(ABitmap, &tables, Rect, l.OffsetX, l.OffsetY, l.DestWidth, l.DestHeight, l.SrcX,
                            l.SrcY, l.SrcWidth, l.SrcHeight, o.EnableAlphaChannel,
@@ -272,7 +272,7 @@ void TPxImageView::PaintBackground(TBitmap* Target, const TRect* Rect) const {
     const TScopeExit unclip([&] {
         if (Rect != nullptr) Windows::SelectClipRgn(dc, nullptr);
     });
-    const TPxViewLayout& l = FParts.Layout.Geometry;
+    const TPxViewLayout& l = FParts.Layout().Geometry;
     DrawBackground(canvas, Target->GetWidth(), Target->GetHeight(),
                    TRect{l.OffsetX, l.OffsetY, l.OffsetX + l.DestWidth, l.OffsetY + l.DestHeight});
 }
@@ -285,7 +285,7 @@ void TPxImageView::DrawBackground(TCanvas* Canvas, int32_t Width, int32_t Height
         brush->SetStyle(Style);
         Canvas->FillRect(area);
     };
-    TPxBackgroundStyle style = FParts.Options.BackgroundStyle;
+    TPxBackgroundStyle style = FParts.Options().BackgroundStyle;
     if (Designing() && (style == pxbsCropped || style == pxbsCropShadow)) style = pxbsSolid;
     switch (style) {
     case pxbsSolid:
@@ -303,8 +303,8 @@ void TPxImageView::DrawBackground(TCanvas* Canvas, int32_t Width, int32_t Height
         break;
     }
     case pxbsChessboard: {
-        brush->SetStyle(FParts.Options.ChessboardBrushStyle);
-        const int32_t box = std::max(FParts.Options.ChessboardSize, 1);
+        brush->SetStyle(FParts.Options().ChessboardBrushStyle);
+        const int32_t box = std::max(FParts.Options().ChessboardSize, 1);
         const TColor colours[2] = {Complement(GetBackground()), GetBackground()};
         int32_t rowStart = 0;
         for (int32_t y = 0; y < Height; y += box, rowStart ^= 1) {
@@ -346,20 +346,20 @@ void TPxImageView::DrawBackground(TCanvas* Canvas, int32_t Width, int32_t Height
         }
         break;
     case pxbsGradient:
-        PxDrawGradient(area, Canvas->GetHandle(), GetBackground(), true, FParts.Options.GradientEndColor);
+        PxDrawGradient(area, Canvas->GetHandle(), GetBackground(), true, FParts.Options().GradientEndColor);
         break;
     }
 }
 
 void TPxImageView::PaintGrid(TBitmap* Target) const {
-    if (!FParts.Options.DisplayGrid || FParts.State.View.Zoom < 400) return;
+    if (!FParts.Options().DisplayGrid || FParts.State().View.Zoom < 400) return;
     TCanvas* canvas = Target->GetCanvas();
     TPen* pen = canvas->GetPen();
     const TScopeExit restoreMode([pen, oldMode = pen->GetMode()] { pen->SetMode(oldMode); });
     pen->SetMode(pmNot);
     pen->SetStyle(psSolid);
     pen->SetWidth(1);
-    const TPxViewLayout& l = FParts.Layout.Geometry;
+    const TPxViewLayout& l = FParts.Layout().Geometry;
     const int32_t x0 = BmpToScr(l.SrcX, false), x1 = BmpToScr(l.SrcX + l.SrcWidth, false);
     const int32_t y0 = BmpToScr(l.SrcY, true), y1 = BmpToScr(l.SrcY + l.SrcHeight, true);
     for (int32_t r = l.SrcY; r <= l.SrcY + l.SrcHeight; ++r) {
@@ -408,34 +408,35 @@ void TPxImageView::DrawTo(TCanvas* Canvas) {
         if (Canvas == nullptr || FImage->GetLocation() == pxFile || FImage->GetRowLen() == 0) return;
         const int32_t iw = FImage->GetWidth(), ih = FImage->GetHeight();
         int32_t sx = 0, sw = 0, sy = 0, sh = 0;
-        if (FParts.Layout.Geometry.ZoomedWidth != 0) {
+        if (FParts.Layout().Geometry.ZoomedWidth != 0) {
             sx = int32_t(
-                System::Round(double(FParts.State.View.ViewX) * iw / FParts.Layout.Geometry.ZoomedWidth));
-            sw = int32_t(System::Round(double(FParts.Layout.Geometry.VisibleWidth) * iw /
-                                       FParts.Layout.Geometry.ZoomedWidth));
+                System::Round(double(FParts.State().View.ViewX) * iw / FParts.Layout().Geometry.ZoomedWidth));
+            sw = int32_t(System::Round(double(FParts.Layout().Geometry.VisibleWidth) * iw /
+                                       FParts.Layout().Geometry.ZoomedWidth));
         }
-        if (FParts.Layout.Geometry.ZoomedHeight != 0) {
-            sy = int32_t(
-                System::Round(double(FParts.State.View.ViewY) * ih / FParts.Layout.Geometry.ZoomedHeight));
-            sh = int32_t(System::Round(double(FParts.Layout.Geometry.VisibleHeight) * ih /
-                                       FParts.Layout.Geometry.ZoomedHeight));
+        if (FParts.Layout().Geometry.ZoomedHeight != 0) {
+            sy = int32_t(System::Round(double(FParts.State().View.ViewY) * ih /
+                                       FParts.Layout().Geometry.ZoomedHeight));
+            sh = int32_t(System::Round(double(FParts.Layout().Geometry.VisibleHeight) * ih /
+                                       FParts.Layout().Geometry.ZoomedHeight));
         }
         sw = std::min(sw, iw - sx);
         sh = std::min(sh, ih - sy);
-        if (sw <= 0 || sh <= 0 || FParts.Layout.Geometry.VisibleWidth <= 0 ||
-            FParts.Layout.Geometry.VisibleHeight <= 0)
+        if (sw <= 0 || sh <= 0 || FParts.Layout().Geometry.VisibleWidth <= 0 ||
+            FParts.Layout().Geometry.VisibleHeight <= 0)
             return;
         TPxBitmap part;
-        const bool filtered = FParts.Options.ZoomFilter != rfNone && FParts.State.View.Zoom != 100;
+        const bool filtered = FParts.Options().ZoomFilter != rfNone && FParts.State().View.Zoom != 100;
         if (filtered) {
             // Resampled with the filter to the visible size, then drawn 1:1.
-            part.Allocate(FParts.Layout.Geometry.VisibleWidth, FParts.Layout.Geometry.VisibleHeight, px24RGB);
-            FImage->StretchRectTo(&part, 0, 0, FParts.Layout.Geometry.VisibleWidth,
-                                  FParts.Layout.Geometry.VisibleHeight, sx, sy, sw, sh,
-                                  FParts.Options.ZoomFilter, 255);
+            part.Allocate(FParts.Layout().Geometry.VisibleWidth, FParts.Layout().Geometry.VisibleHeight,
+                          px24RGB);
+            FImage->StretchRectTo(&part, 0, 0, FParts.Layout().Geometry.VisibleWidth,
+                                  FParts.Layout().Geometry.VisibleHeight, sx, sy, sw, sh,
+                                  FParts.Options().ZoomFilter, 255);
             part.RemoveAlphaChannel();
-            sw = FParts.Layout.Geometry.VisibleWidth;
-            sh = FParts.Layout.Geometry.VisibleHeight;
+            sw = FParts.Layout().Geometry.VisibleWidth;
+            sh = FParts.Layout().Geometry.VisibleHeight;
         } else {
             part.Allocate(sw, sh, FImage->GetPixelFormat() == px1g ? px1g : px24RGB);
             if (FImage->GetPixelFormat() == px1g || FImage->GetPixelFormat() == px24RGB) {
@@ -446,9 +447,9 @@ void TPxImageView::DrawTo(TCanvas* Canvas) {
             }
         }
         TDib dib = DibOf(part);
-        Pxutils::PxDrawDibDraw(FDrawDib, Canvas->GetHandle(), 0, 0, FParts.Layout.Geometry.VisibleWidth,
-                               FParts.Layout.Geometry.VisibleHeight, &dib.Info.Header, dib.Bits.data(), 0, 0,
-                               sw, sh, 0);
+        Pxutils::PxDrawDibDraw(FDrawDib, Canvas->GetHandle(), 0, 0, FParts.Layout().Geometry.VisibleWidth,
+                               FParts.Layout().Geometry.VisibleHeight, &dib.Info.Header, dib.Bits.data(), 0,
+                               0, sw, sh, 0);
     } catch (const std::exception& e) {
         Windows::OutputDebugString(("[DrawTo] " + AnsiString(e.what()) + "\r\n").c_str());
     }

@@ -221,26 +221,26 @@ void TPxImageView::AnimPolygonMove(TPxAnimPolygon* Polygon, int32_t DX, int32_t 
 // Selection operations
 
 TPoint TPxImageView::SelToBmp(int32_t X, int32_t Y) {
-    if (FParts.State.Selection.SelectionBase == pxsbBitmap) return TPoint{X, Y};
+    if (FParts.State().Selection.SelectionBase == pxsbBitmap) return TPoint{X, Y};
     EnsureLayout();
     return TPoint{XScr2Bmp(X), YScr2Bmp(Y)};
 }
 
 TPoint TPxImageView::GetPolySel(int32_t Index) const {
-    if (Index < 0 || Index >= FParts.State.Selection.Polygon.Count()) return TPoint{0, 0};
-    return FParts.State.Selection.Polygon.Points[size_t(Index)];
+    if (Index < 0 || Index >= FParts.State().Selection.Polygon.Count()) return TPoint{0, 0};
+    return FParts.State().Selection.Polygon.Points[size_t(Index)];
 }
 
 void TPxImageView::StartSelectionPolygon(TPxSelOp Op) {
-    FParts.State.Selection.Selected = true;
-    if (Op == pxspAdd && !FParts.State.Selection.Polygon.Points.empty())
-        AnimPolygonAddBreak(&FParts.State.Selection.Polygon);
+    FParts.State().Selection.Selected = true;
+    if (Op == pxspAdd && !FParts.State().Selection.Polygon.Points.empty())
+        AnimPolygonAddBreak(&FParts.State().Selection.Polygon);
     else
-        AnimPolygonClear(&FParts.State.Selection.Polygon);
+        AnimPolygonClear(&FParts.State().Selection.Polygon);
 }
 
 void TPxImageView::AppendClamped(int32_t X, int32_t Y, int32_t MaxX, int32_t MaxY) {
-    AnimPolygonAddPtEx(&FParts.State.Selection.Polygon, std::clamp(X, 0, std::max(MaxX, 0)),
+    AnimPolygonAddPtEx(&FParts.State().Selection.Polygon, std::clamp(X, 0, std::max(MaxX, 0)),
                        std::clamp(Y, 0, std::max(MaxY, 0)));
 }
 
@@ -311,20 +311,20 @@ void TPxImageView::DragEllipse(TShiftState Shift, int X, int Y) {
     MouseMoveScroll();
     EnsureLayout();
     if (!Shift.Contains(ssShift)) {
-        AnimPolygonClear(&FParts.State.Selection.Polygon);
+        AnimPolygonClear(&FParts.State().Selection.Polygon);
     } else {
         // Added to the selection before the press: the ellipse replaces only its own sub-polygon.
-        if (FParts.State.Selection.Polygon.Count() > FParts.State.Mouse.PressPolyCount)
-            AnimPolygonRemoveLast(&FParts.State.Selection.Polygon);
-        AnimPolygonAddBreak(&FParts.State.Selection.Polygon);
+        if (FParts.State().Selection.Polygon.Count() > FParts.State().Mouse.PressPolyCount)
+            AnimPolygonRemoveLast(&FParts.State().Selection.Polygon);
+        AnimPolygonAddBreak(&FParts.State().Selection.Polygon);
     }
-    int32_t rx = std::abs(FParts.State.Mouse.Press.X - X), ry = std::abs(FParts.State.Mouse.Press.Y - Y);
+    int32_t rx = std::abs(FParts.State().Mouse.Press.X - X), ry = std::abs(FParts.State().Mouse.Press.Y - Y);
     // With Alt a circle of the larger radius.
     if (Shift.Contains(ssAlt)) rx = ry = std::max(rx, ry);
     rx = int32_t(System::Trunc(rx * 100.0 / GetZoom()));
     ry = int32_t(System::Trunc(ry * 100.0 / GetZoom()));
     const int32_t n = EllipsePoints(rx, ry);
-    const int32_t cx = XScr2Bmp(FParts.State.Mouse.Press.X), cy = YScr2Bmp(FParts.State.Mouse.Press.Y);
+    const int32_t cx = XScr2Bmp(FParts.State().Mouse.Press.X), cy = YScr2Bmp(FParts.State().Mouse.Press.Y);
     const int32_t w = GetPxBitmap()->GetWidth(), h = GetPxBitmap()->GetHeight();
     for (int32_t i = 0; i < n; ++i) {
         const double t = 2 * std::numbers::pi * i / n;
@@ -598,20 +598,21 @@ void TPxImageView::SetSelectionGripStyle(TColor PenColor, TColor FillColor, TBru
 }
 
 int32_t TPxImageView::GetSelX1() {
-    return FParts.State.Mouse.InProgress() ? FParts.State.Selection.Polygon.Box.Left : FSelectionMask.x1;
+    return FParts.State().Mouse.InProgress() ? FParts.State().Selection.Polygon.Box.Left : FSelectionMask.x1;
 }
 
 int32_t TPxImageView::GetSelY1() {
-    return FParts.State.Mouse.InProgress() ? FParts.State.Selection.Polygon.Box.Top : FSelectionMask.y1;
+    return FParts.State().Mouse.InProgress() ? FParts.State().Selection.Polygon.Box.Top : FSelectionMask.y1;
 }
 
 int32_t TPxImageView::GetSelX2() {
-    return FParts.State.Mouse.InProgress() ? FParts.State.Selection.Polygon.Box.Right - 1 : FSelectionMask.x2;
+    return FParts.State().Mouse.InProgress() ? FParts.State().Selection.Polygon.Box.Right - 1
+                                             : FSelectionMask.x2;
 }
 
 int32_t TPxImageView::GetSelY2() {
-    return FParts.State.Mouse.InProgress() ? FParts.State.Selection.Polygon.Box.Bottom - 1
-                                           : FSelectionMask.y2;
+    return FParts.State().Mouse.InProgress() ? FParts.State().Selection.Polygon.Box.Bottom - 1
+                                             : FSelectionMask.y2;
 }
 
 bool TPxImageView::IsPointInsideSelection(int32_t X, int32_t Y) {
@@ -620,7 +621,7 @@ bool TPxImageView::IsPointInsideSelection(int32_t X, int32_t Y) {
 }
 
 void TPxImageView::ZoomSelection() {
-    if (!FParts.State.Selection.Selected) return;
+    if (!FParts.State().Selection.Selected) return;
     const int32_t x1 = GetSelX1(), y1 = GetSelY1();
     const int32_t w = GetSelX2() - x1 + 1, h = GetSelY2() - y1 + 1;
     if (x1 < 0 || y1 < 0 || w < 2 || h < 2) return;
@@ -634,8 +635,8 @@ void TPxImageView::ZoomSelection() {
 
 void TPxImageView::CopySelectionToPxBitmap(TPxBitmap* Target) {
     if (Target == nullptr) return;
-    if (FParts.State.Mouse.DraggingRect || FParts.State.Mouse.ResizingGrip >= 0 ||
-        FParts.State.Mouse.MovingRect) {
+    if (FParts.State().Mouse.DraggingRect || FParts.State().Mouse.ResizingGrip >= 0 ||
+        FParts.State().Mouse.MovingRect) {
         // The mask has not caught up with the rectangle being dragged.
         FSelectionMask.Empty();
         EndSelect();
@@ -732,10 +733,10 @@ void TPxImageView::SelectionFollowsPicture() {
     if (FSelectionMask.GetWidth() == image->GetWidth() && FSelectionMask.GetHeight() == image->GetHeight())
         return;
     // A selection is made on the picture: one of a new size starts without it.
-    FParts.State.Selection.Selected = false;
-    FParts.State.Selection.Polygon.Points.clear();
-    FParts.State.Selection.Polygon.Box = TRect{};
-    FParts.State.Selection.Polygon.Visible = false;
+    FParts.State().Selection.Selected = false;
+    FParts.State().Selection.Polygon.Points.clear();
+    FParts.State().Selection.Polygon.Box = TRect{};
+    FParts.State().Selection.Polygon.Visible = false;
     FSelectionMask.AllocateBits(image->GetWidth(), image->GetHeight(), 1);
     UpdateOutlineTimer();
 }
@@ -754,14 +755,14 @@ void TPxImageView::SaveSelectionToStream(TStream* Stream) {
     WriteSelInt(Stream, FSelectionMask.GetWidth());
     WriteSelInt(Stream, FSelectionMask.GetHeight());
     WriteSelInt(Stream, GetPolySelCount());
-    for (const TPoint& p : FParts.State.Selection.Polygon.Points) {
+    for (const TPoint& p : FParts.State().Selection.Polygon.Points) {
         WriteSelInt(Stream, p.X);
         WriteSelInt(Stream, p.Y);
     }
-    const TRect& b = FParts.State.Selection.Polygon.Box;
+    const TRect& b = FParts.State().Selection.Polygon.Box;
     for (int32_t v : {b.Left, b.Top, b.Right, b.Bottom})
         WriteSelInt(Stream, v);
-    const uint8_t selected = FParts.State.Selection.Selected ? 1 : 0;
+    const uint8_t selected = FParts.State().Selection.Selected ? 1 : 0;
     Stream->WriteBuffer(&selected, 1);
     WriteSelInt(Stream, FSelectionMask.GetBitsPerPixel());
     for (int32_t v : {FSelectionMask.x1, FSelectionMask.y1, FSelectionMask.x2, FSelectionMask.y2})

@@ -96,7 +96,7 @@ TPxImageMView::~TPxImageMView() {
     // The loads end before anything they store into goes.
     ClearThreadsAndRequests();
     FLoader.reset();
-    FParts.State.Activity.Destroying = true;
+    FParts.State().Activity.Destroying = true;
     {
         Pxdefs::TThreadLock lock;
         for (auto& info : FImages)
@@ -124,16 +124,16 @@ void TPxImageMView::FreeImage(TPxImageInfo& Info) {
 }
 
 void TPxImageMView::ReportListOp(int32_t Op, int32_t Index, int32_t NewIndex) {
-    FParts.State.LastOp = Op;
-    FParts.State.LastOpIdx = Index;
-    FParts.State.LastOpNewIdx = NewIndex;
+    FParts.State().LastOp = Op;
+    FParts.State().LastOpIdx = Index;
+    FParts.State().LastOpNewIdx = NewIndex;
     CallBitmapChangeEvents();
 }
 
 void TPxImageMView::ListChanged(const char* What) {
     FParts.Changed(What, pcNone);
     FParts.ScheduleLayout();
-    FParts.Layout.PicturesStale = true;
+    FParts.Layout().PicturesStale = true;
 }
 
 void TPxImageMView::InsertImageEx(int32_t Index) {
@@ -161,7 +161,7 @@ void TPxImageMView::InsertImage(int32_t Index) {
     }
     ListChanged("InsertImage");
     SetSelectedItemNU(at);
-    ReportListOp(1, FParts.State.SelectedItem);
+    ReportListOp(1, FParts.State().SelectedItem);
     Update();
 }
 
@@ -174,7 +174,7 @@ int32_t TPxImageMView::AppendImage() {
 bool TPxImageMView::DeleteImageNU(int32_t Index) {
     if (Index < 0 || Index >= GetImageCount()) return false;
     StopPlayingForList();
-    const int32_t s = FParts.State.SelectedItem;
+    const int32_t s = FParts.State().SelectedItem;
     DeselectNU();
     {
         Pxdefs::TThreadLock lock;
@@ -199,7 +199,7 @@ void TPxImageMView::DeleteImage(int32_t Index) {
 
 void TPxImageMView::DeleteSelectedImages() {
     MultiSelectSortList();
-    const std::vector<int32_t> doomed = FParts.State.Selection.List;
+    const std::vector<int32_t> doomed = FParts.State().Selection.List;
     for (auto i = doomed.rbegin(); i != doomed.rend(); ++i)
         DeleteImageNU(*i);
     Update();
@@ -208,7 +208,7 @@ void TPxImageMView::DeleteSelectedImages() {
 void TPxImageMView::MoveImage(int32_t Index, int32_t NewIndex) {
     if (Index < 0 || Index >= GetImageCount() || NewIndex < 0 || Index == NewIndex) return;
     StopPlayingForList();
-    const int32_t s = FParts.State.SelectedItem;
+    const int32_t s = FParts.State().SelectedItem;
     DeselectNU();
     // An index past the end appends the image.
     const int32_t to = std::min(NewIndex, GetImageCount() - 1);
@@ -234,7 +234,7 @@ void TPxImageMView::Clear() {
             FreeImage(*info);
         FImages.clear();
         FImageStore = std::make_unique<TPxVirtualDIBList>();
-        FImageStore->SetMappedLimit(FParts.Options.Store.ImageCacheSize);
+        FImageStore->SetMappedLimit(FParts.Options().Store.ImageCacheSize);
         FRenderCache = std::make_unique<TPxVirtualDIBList>();
     }
     ListChanged("Clear");
@@ -320,7 +320,7 @@ void TPxImageMView::SetImageFileName(int32_t Index, const AnsiString& Value) {
     Pxdefs::TThreadLock lock;
     info->FileName = Value;
     info->ID = -1;
-    FParts.Mutate("SetImageFileName", pcNone, [&] { FParts.Layout.PicturesStale = true; });
+    FParts.Mutate("SetImageFileName", pcNone, [&] { FParts.Layout().PicturesStale = true; });
 }
 
 int32_t TPxImageMView::GetImageID(int32_t Index) const {
@@ -334,7 +334,7 @@ void TPxImageMView::SetImageID(int32_t Index, int32_t Value) {
     Pxdefs::TThreadLock lock;
     info->ID = Value;
     info->FileName.clear();
-    FParts.Mutate("SetImageID", pcNone, [&] { FParts.Layout.PicturesStale = true; });
+    FParts.Mutate("SetImageID", pcNone, [&] { FParts.Layout().PicturesStale = true; });
 }
 
 TColor TPxImageMView::GetImageBackground(int32_t Index) const {
@@ -385,7 +385,7 @@ TPxImageMIO* TPxImageMView::GetPxImageMIO() {
     if (FImageMIO == nullptr) {
         FImageMIO = new TPxImageMIO(this);
         FImageMIO->SetAttachedMView(this);
-        FImageMIO->SetOnProgress(FParts.Events.OnProgress.Get());
+        FImageMIO->SetOnProgress(FParts.Events().OnProgress.Get());
     }
     return FImageMIO;
 }
@@ -394,19 +394,19 @@ TPxImageProc* TPxImageMView::GetPxImageProc() {
     if (FImageProc == nullptr) {
         FImageProc = new TPxImageProc(this);
         FImageProc->SetAttachedPxImage(this);
-        FImageProc->SetOnProgress(FParts.Events.OnProgress.Get());
+        FImageProc->SetOnProgress(FParts.Events().OnProgress.Get());
     }
     return FImageProc;
 }
 
 void TPxImageMView::SetOnProgress(TPxProgressEvent Value) {
-    FParts.Events.OnProgress = std::move(Value);
-    if (FImageMIO != nullptr) FImageMIO->SetOnProgress(FParts.Events.OnProgress.Get());
-    if (FImageProc != nullptr) FImageProc->SetOnProgress(FParts.Events.OnProgress.Get());
+    FParts.Events().OnProgress = std::move(Value);
+    if (FImageMIO != nullptr) FImageMIO->SetOnProgress(FParts.Events().OnProgress.Get());
+    if (FImageProc != nullptr) FImageProc->SetOnProgress(FParts.Events().OnProgress.Get());
 }
 
 void TPxImageMView::ViewChange(int32_t Change) {
-    FParts.Fire(FParts.Events.OnViewChange, "OnViewChange", this, Change);
+    FParts.Fire(FParts.Events().OnViewChange, "OnViewChange", this, Change);
 }
 
 // Each setter stores through the parts (returning at once on an unchanged value) and then runs Update,
@@ -420,11 +420,11 @@ void TPxImageMView::SetScrollBars(TScrollStyle Value) {
             // The bars the style names are hidden; the layout shows them again as the content needs.
             if (Value == ssHorizontal || Value == ssBoth) {
                 Windows::ShowScrollBar(GetHandle(), SB_HORZ, false);
-                FParts.Layout.HScrollShown = false;
+                FParts.Layout().HScrollShown = false;
             }
             if (Value == ssVertical || Value == ssBoth) {
                 Windows::ShowScrollBar(GetHandle(), SB_VERT, false);
-                FParts.Layout.VScrollShown = false;
+                FParts.Layout().VScrollShown = false;
             }
         }
         Update();
@@ -432,22 +432,22 @@ void TPxImageMView::SetScrollBars(TScrollStyle Value) {
 }
 
 void TPxImageMView::SetScrollBarsAlwaysVisible(bool Value) {
-    if (FParts.Set(FParts.Options.ScrollBarsAlwaysVisible, Value, "SetScrollBarsAlwaysVisible", pcNone))
+    if (FParts.Set(FParts.Options().ScrollBarsAlwaysVisible, Value, "SetScrollBarsAlwaysVisible", pcNone))
         Update();
 }
 
 void TPxImageMView::SetStoreType(TPxStoreType Value) {
-    FParts.Set(FParts.Options.Store.StoreType, Value, "SetStoreType", pcNone);
+    FParts.Set(FParts.Options().Store.StoreType, Value, "SetStoreType", pcNone);
 }
 
 void TPxImageMView::SetThumbWidth(int32_t Value) {
-    if (!FParts.Set(FParts.Options.Store.ThumbWidth, Value, "SetThumbWidth", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Store.ThumbWidth, Value, "SetThumbWidth", pcNone)) return;
     ClearCache();
     Update();
 }
 
 void TPxImageMView::SetThumbHeight(int32_t Value) {
-    if (!FParts.Set(FParts.Options.Store.ThumbHeight, Value, "SetThumbHeight", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Store.ThumbHeight, Value, "SetThumbHeight", pcNone)) return;
     ClearCache();
     Update();
 }
@@ -457,34 +457,34 @@ void TPxImageMView::SetThumbHeight(int32_t Value) {
         if (FParts.Set(Part.Name, Value, "Set" #Name, pcNone)) Update();                                     \
     }
 
-KELVOR_MVIEW_SETTER(HorizBorder, FParts.Options, int32_t)
-KELVOR_MVIEW_SETTER(VertBorder, FParts.Options, int32_t)
-KELVOR_MVIEW_SETTER(BottomGap, FParts.Options, int32_t)
-KELVOR_MVIEW_SETTER(UpperGap, FParts.Options, int32_t)
-KELVOR_MVIEW_SETTER(VisibleSelection, FParts.Options, bool)
-KELVOR_MVIEW_SETTER(GridWidth, FParts.Options, int32_t)
-KELVOR_MVIEW_SETTER(SelectionWidth, FParts.Options, int32_t)
-KELVOR_MVIEW_SETTER(SelectionColor, FParts.Options, TColor)
-KELVOR_MVIEW_SETTER(RemoveCorrupted, FParts.Options.Store, bool)
-KELVOR_MVIEW_SETTER(DrawImageBackground, FParts.Options, bool)
-KELVOR_MVIEW_SETTER(Style, FParts.Options, TPxMStyle)
-KELVOR_MVIEW_SETTER(SelectionStyle, FParts.Options, TPxSStyle)
-KELVOR_MVIEW_SETTER(ThumbnailsBackground, FParts.Options, TColor)
-KELVOR_MVIEW_SETTER(EnableMultiSelect, FParts.Options, bool)
-KELVOR_MVIEW_SETTER(ThumbnailsBorderWidth, FParts.Options, int32_t)
-KELVOR_MVIEW_SETTER(ThumbnailsBorderColor, FParts.Options, TColor)
-KELVOR_MVIEW_SETTER(WallPaperStyle, FParts.Options, TPxWallPaperStyle)
-KELVOR_MVIEW_SETTER(EnableResamplingOnMinor, FParts.Options.Store, bool)
+KELVOR_MVIEW_SETTER(HorizBorder, FParts.Options(), int32_t)
+KELVOR_MVIEW_SETTER(VertBorder, FParts.Options(), int32_t)
+KELVOR_MVIEW_SETTER(BottomGap, FParts.Options(), int32_t)
+KELVOR_MVIEW_SETTER(UpperGap, FParts.Options(), int32_t)
+KELVOR_MVIEW_SETTER(VisibleSelection, FParts.Options(), bool)
+KELVOR_MVIEW_SETTER(GridWidth, FParts.Options(), int32_t)
+KELVOR_MVIEW_SETTER(SelectionWidth, FParts.Options(), int32_t)
+KELVOR_MVIEW_SETTER(SelectionColor, FParts.Options(), TColor)
+KELVOR_MVIEW_SETTER(RemoveCorrupted, FParts.Options().Store, bool)
+KELVOR_MVIEW_SETTER(DrawImageBackground, FParts.Options(), bool)
+KELVOR_MVIEW_SETTER(Style, FParts.Options(), TPxMStyle)
+KELVOR_MVIEW_SETTER(SelectionStyle, FParts.Options(), TPxSStyle)
+KELVOR_MVIEW_SETTER(ThumbnailsBackground, FParts.Options(), TColor)
+KELVOR_MVIEW_SETTER(EnableMultiSelect, FParts.Options(), bool)
+KELVOR_MVIEW_SETTER(ThumbnailsBorderWidth, FParts.Options(), int32_t)
+KELVOR_MVIEW_SETTER(ThumbnailsBorderColor, FParts.Options(), TColor)
+KELVOR_MVIEW_SETTER(WallPaperStyle, FParts.Options(), TPxWallPaperStyle)
+KELVOR_MVIEW_SETTER(EnableResamplingOnMinor, FParts.Options().Store, bool)
 
 #undef KELVOR_MVIEW_SETTER
 
 void TPxImageMView::SetDisplayMode(TPxMDisplayMode Value) {
     // While playing the mode is only remembered for the end of playing.
-    if (FParts.State.Playing) {
-        FParts.Set(FParts.State.SavedDisplayMode, Value, "SetDisplayMode", pcNone);
+    if (FParts.State().Playing) {
+        FParts.Set(FParts.State().SavedDisplayMode, Value, "SetDisplayMode", pcNone);
         return;
     }
-    if (FParts.Set(FParts.Options.DisplayMode, Value, "SetDisplayMode", pcNone)) Update();
+    if (FParts.Set(FParts.Options().DisplayMode, Value, "SetDisplayMode", pcNone)) Update();
 }
 
 void TPxImageMView::SetWallPaper(TPicture* Value) {
@@ -501,23 +501,23 @@ void TPxImageMView::SetBackGround(TColor Value) {
 }
 
 void TPxImageMView::LockPaint() {
-    ++FParts.State.LockPaint;
+    ++FParts.State().LockPaint;
 }
 
 int32_t TPxImageMView::UnLockPaint() {
-    if (FParts.State.LockPaint > 0) --FParts.State.LockPaint;
-    if (FParts.State.LockPaint == 0) Update();
-    return FParts.State.LockPaint;
+    if (FParts.State().LockPaint > 0) --FParts.State().LockPaint;
+    if (FParts.State().LockPaint == 0) Update();
+    return FParts.State().LockPaint;
 }
 
 int32_t TPxImageMView::NPUnLockPaint() {
-    if (FParts.State.LockPaint > 0) --FParts.State.LockPaint;
-    return FParts.State.LockPaint;
+    if (FParts.State().LockPaint > 0) --FParts.State().LockPaint;
+    return FParts.State().LockPaint;
 }
 
 void TPxImageMView::CallBitmapChangeEvents() {
     TPxView::CallBitmapChangeEvents();
-    FParts.State.LastOp = 0;
+    FParts.State().LastOp = 0;
 }
 
 int32_t TPxImageMView::GetClientWidth() {

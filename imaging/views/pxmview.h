@@ -341,8 +341,8 @@ public:
     int32_t IndexOfSerial(uint64_t Serial) const;
 
     // ---- The view position and hit tests ----
-    int32_t GetViewX() const { return FParts.State.ViewX; }
-    int32_t GetViewY() const { return FParts.State.ViewY; }
+    int32_t GetViewX() const { return FParts.State().ViewX; }
+    int32_t GetViewY() const { return FParts.State().ViewY; }
     void SetViewX(int32_t Value);
     void SetViewY(int32_t Value);
     void SetViewXY(int32_t X, int32_t Y);
@@ -376,21 +376,21 @@ public:
     // Draws the view as it is laid out onto Canvas.
     void DrawTo(TCanvas* Canvas);
     void CallBitmapChangeEvents() override;
-    int32_t GetLastOp() const override { return FParts.State.LastOp; }
-    int32_t GetLastOpIdx() const override { return FParts.State.LastOpIdx; }
-    int32_t GetLastOpNewIdx() const override { return FParts.State.LastOpNewIdx; }
+    int32_t GetLastOp() const override { return FParts.State().LastOp; }
+    int32_t GetLastOpIdx() const override { return FParts.State().LastOpIdx; }
+    int32_t GetLastOpNewIdx() const override { return FParts.State().LastOpNewIdx; }
 
     // ---- Playing ----
-    bool GetPlaying() const { return FParts.State.Playing; }
+    bool GetPlaying() const { return FParts.State().Playing; }
     void SetPlaying(bool Value);
-    int32_t GetVisibleFrame() const { return FParts.State.VisibleFrame; }
+    int32_t GetVisibleFrame() const { return FParts.State().VisibleFrame; }
     void SetVisibleFrame(int32_t Value);
-    bool GetPlayLoop() const { return FParts.State.PlayLoop; }
-    void SetPlayLoop(bool Value) { FParts.Set(FParts.State.PlayLoop, Value, "SetPlayLoop", pcNone); }
+    bool GetPlayLoop() const { return FParts.State().PlayLoop; }
+    void SetPlayLoop(bool Value) { FParts.Set(FParts.State().PlayLoop, Value, "SetPlayLoop", pcNone); }
     bool GetTransitionRunning() const;
 
     // ---- Selection (pxmview_select.cpp) ----
-    int32_t GetSelectedItem() const override { return FParts.State.SelectedItem; }
+    int32_t GetSelectedItem() const override { return FParts.State().SelectedItem; }
     void SetSelectedItem(int32_t Value) override;
     void SetSelectedItemNU(int32_t Value);
     void Deselect();
@@ -401,7 +401,7 @@ public:
     void SelectAll();
     bool IsSelected(int32_t Index) const;
     int32_t GetMultiSelectedImages(int32_t Index) const;
-    int32_t GetMultiSelectedImagesCount() const { return int32_t(FParts.State.Selection.List.size()); }
+    int32_t GetMultiSelectedImagesCount() const { return int32_t(FParts.State().Selection.List.size()); }
     void MultiSelectSortList();
     void SelectAtPos(int32_t X, int32_t Y, TShiftState Shift);
     void SelectSeek(TPxSeek Step);
@@ -423,10 +423,10 @@ public:
     void RemoveAlphaChannel(bool) override {}
     void PrepareSpaceFor(int32_t Width, int32_t Height, int32_t BitCount, int32_t Count) override;
     void SetImageCacheSize(int32_t Value);
-    int32_t GetImageCacheSize() const { return FParts.Options.Store.ImageCacheSize; }
+    int32_t GetImageCacheSize() const { return FParts.Options().Store.ImageCacheSize; }
     void ClearImageCache(int32_t Index);
     void ClearCache();
-    bool GetEnableImageCaching() const { return FParts.Options.Store.EnableImageCaching; }
+    bool GetEnableImageCaching() const { return FParts.Options().Store.EnableImageCaching; }
     void SetEnableImageCaching(bool Value);
     // The picture of Index now, on this thread; false when it could not be obtained.
     bool ObtainImageNow(int32_t Index);
@@ -445,115 +445,121 @@ public:
     TPxImageMIO* GetPxImageMIO();
     TPxImageProc* GetPxImageProc();
     virtual void SetOnProgress(TPxProgressEvent Value);
-    virtual TPxProgressEvent GetOnProgress() { return FParts.Events.OnProgress.Get(); }
+    virtual TPxProgressEvent GetOnProgress() { return FParts.Events().OnProgress.Get(); }
     TPxScrollBarParams* GetHScrollBarParams() const { return FHScrollBarParams.get(); }
     TPxScrollBarParams* GetVScrollBarParams() const { return FVScrollBarParams.get(); }
 
     // ---- Properties ----
-    TScrollStyle GetScrollBars() const { return FParts.Options.ScrollBars; }
+    TScrollStyle GetScrollBars() const { return FParts.Options().ScrollBars; }
     virtual void SetScrollBars(TScrollStyle Value);
-    bool GetScrollBarsAlwaysVisible() const { return FParts.Options.ScrollBarsAlwaysVisible; }
+    bool GetScrollBarsAlwaysVisible() const { return FParts.Options().ScrollBarsAlwaysVisible; }
     void SetScrollBarsAlwaysVisible(bool Value);
-    TPxStoreType GetStoreType() const { return FParts.Options.Store.StoreType; }
+    TPxStoreType GetStoreType() const { return FParts.Options().Store.StoreType; }
     void SetStoreType(TPxStoreType Value);
-    int32_t GetThumbWidth() const { return FParts.Options.Store.ThumbWidth; }
+    int32_t GetThumbWidth() const { return FParts.Options().Store.ThumbWidth; }
     void SetThumbWidth(int32_t Value);
-    int32_t GetThumbHeight() const { return FParts.Options.Store.ThumbHeight; }
+    int32_t GetThumbHeight() const { return FParts.Options().Store.ThumbHeight; }
     void SetThumbHeight(int32_t Value);
-    int32_t GetHorizBorder() const { return FParts.Options.HorizBorder; }
+    int32_t GetHorizBorder() const { return FParts.Options().HorizBorder; }
     void SetHorizBorder(int32_t Value);
-    int32_t GetVertBorder() const { return FParts.Options.VertBorder; }
+    int32_t GetVertBorder() const { return FParts.Options().VertBorder; }
     void SetVertBorder(int32_t Value);
-    int32_t GetBottomGap() const { return FParts.Options.BottomGap; }
+    int32_t GetBottomGap() const { return FParts.Options().BottomGap; }
     void SetBottomGap(int32_t Value);
-    int32_t GetUpperGap() const { return FParts.Options.UpperGap; }
+    int32_t GetUpperGap() const { return FParts.Options().UpperGap; }
     void SetUpperGap(int32_t Value);
-    bool GetVisibleSelection() const { return FParts.Options.VisibleSelection; }
+    bool GetVisibleSelection() const { return FParts.Options().VisibleSelection; }
     void SetVisibleSelection(bool Value);
-    TPxMMouseInteract GetMouseInteract() const { return FParts.Options.MouseInteract; }
+    TPxMMouseInteract GetMouseInteract() const { return FParts.Options().MouseInteract; }
     virtual void SetMouseInteract(TPxMMouseInteract Value) {
-        FParts.Set(FParts.Options.MouseInteract, Value, "SetMouseInteract", pcNone);
+        FParts.Set(FParts.Options().MouseInteract, Value, "SetMouseInteract", pcNone);
     }
-    TPxMKeyInteract GetKeyInteract() const { return FParts.Options.KeyInteract; }
+    TPxMKeyInteract GetKeyInteract() const { return FParts.Options().KeyInteract; }
     virtual void SetKeyInteract(TPxMKeyInteract Value) {
-        FParts.Set(FParts.Options.KeyInteract, Value, "SetKeyInteract", pcNone);
+        FParts.Set(FParts.Options().KeyInteract, Value, "SetKeyInteract", pcNone);
     }
-    TPxMDisplayMode GetDisplayMode() const { return FParts.Options.DisplayMode; }
+    TPxMDisplayMode GetDisplayMode() const { return FParts.Options().DisplayMode; }
     void SetDisplayMode(TPxMDisplayMode Value);
-    int32_t GetGridWidth() const { return FParts.Options.GridWidth; }
+    int32_t GetGridWidth() const { return FParts.Options().GridWidth; }
     void SetGridWidth(int32_t Value);
-    int32_t GetSelectionWidth() const { return FParts.Options.SelectionWidth; }
+    int32_t GetSelectionWidth() const { return FParts.Options().SelectionWidth; }
     void SetSelectionWidth(int32_t Value);
-    TColor GetSelectionColor() const { return FParts.Options.SelectionColor; }
+    TColor GetSelectionColor() const { return FParts.Options().SelectionColor; }
     void SetSelectionColor(TColor Value);
-    bool GetRemoveCorrupted() const { return FParts.Options.Store.RemoveCorrupted; }
+    bool GetRemoveCorrupted() const { return FParts.Options().Store.RemoveCorrupted; }
     void SetRemoveCorrupted(bool Value);
-    bool GetDrawImageBackground() const { return FParts.Options.DrawImageBackground; }
+    bool GetDrawImageBackground() const { return FParts.Options().DrawImageBackground; }
     void SetDrawImageBackground(bool Value);
-    TPxTransitionType GetTransitionEffect() const { return FParts.Options.TransitionEffect; }
+    TPxTransitionType GetTransitionEffect() const { return FParts.Options().TransitionEffect; }
     void SetTransitionEffect(TPxTransitionType Value) {
-        FParts.Set(FParts.Options.TransitionEffect, Value, "SetTransitionEffect", pcNone);
+        FParts.Set(FParts.Options().TransitionEffect, Value, "SetTransitionEffect", pcNone);
     }
-    int32_t GetTransitionDuration() const { return FParts.Options.TransitionDuration; }
+    int32_t GetTransitionDuration() const { return FParts.Options().TransitionDuration; }
     void SetTransitionDuration(int32_t Value) {
-        FParts.Set(FParts.Options.TransitionDuration, Value, "SetTransitionDuration", pcNone);
+        FParts.Set(FParts.Options().TransitionDuration, Value, "SetTransitionDuration", pcNone);
     }
-    TPxMStyle GetStyle() const { return FParts.Options.Style; }
+    TPxMStyle GetStyle() const { return FParts.Options().Style; }
     void SetStyle(TPxMStyle Value);
-    TPxSStyle GetSelectionStyle() const { return FParts.Options.SelectionStyle; }
+    TPxSStyle GetSelectionStyle() const { return FParts.Options().SelectionStyle; }
     void SetSelectionStyle(TPxSStyle Value);
-    TColor GetThumbnailsBackground() const { return FParts.Options.ThumbnailsBackground; }
+    TColor GetThumbnailsBackground() const { return FParts.Options().ThumbnailsBackground; }
     void SetThumbnailsBackground(TColor Value);
-    bool GetEnableMultiSelect() const { return FParts.Options.EnableMultiSelect; }
+    bool GetEnableMultiSelect() const { return FParts.Options().EnableMultiSelect; }
     void SetEnableMultiSelect(bool Value);
-    TPxMultiSelectionOptions GetMultiSelectionOptions() const { return FParts.Options.MultiSelectionOptions; }
-    void SetMultiSelectionOptions(TPxMultiSelectionOptions Value) {
-        FParts.Set(FParts.Options.MultiSelectionOptions, Value, "SetMultiSelectionOptions", pcNone);
+    TPxMultiSelectionOptions GetMultiSelectionOptions() const {
+        return FParts.Options().MultiSelectionOptions;
     }
-    int32_t GetThumbnailsBorderWidth() const { return FParts.Options.ThumbnailsBorderWidth; }
+    void SetMultiSelectionOptions(TPxMultiSelectionOptions Value) {
+        FParts.Set(FParts.Options().MultiSelectionOptions, Value, "SetMultiSelectionOptions", pcNone);
+    }
+    int32_t GetThumbnailsBorderWidth() const { return FParts.Options().ThumbnailsBorderWidth; }
     void SetThumbnailsBorderWidth(int32_t Value);
-    TColor GetThumbnailsBorderColor() const { return FParts.Options.ThumbnailsBorderColor; }
+    TColor GetThumbnailsBorderColor() const { return FParts.Options().ThumbnailsBorderColor; }
     void SetThumbnailsBorderColor(TColor Value);
     TPicture* GetWallPaper() const { return FWallPaper.get(); }
     void SetWallPaper(TPicture* Value);
-    TPxWallPaperStyle GetWallPaperStyle() const { return FParts.Options.WallPaperStyle; }
+    TPxWallPaperStyle GetWallPaperStyle() const { return FParts.Options().WallPaperStyle; }
     void SetWallPaperStyle(TPxWallPaperStyle Value);
-    int32_t GetThreadPoolSize() const { return FParts.Options.Store.ThreadPoolSize; }
+    int32_t GetThreadPoolSize() const { return FParts.Options().Store.ThreadPoolSize; }
     void SetThreadPoolSize(int32_t Value) {
-        FParts.Set(FParts.Options.Store.ThreadPoolSize, Value, "SetThreadPoolSize", pcNone);
+        FParts.Set(FParts.Options().Store.ThreadPoolSize, Value, "SetThreadPoolSize", pcNone);
     }
-    bool GetEnableResamplingOnMinor() const { return FParts.Options.Store.EnableResamplingOnMinor; }
+    bool GetEnableResamplingOnMinor() const { return FParts.Options().Store.EnableResamplingOnMinor; }
     void SetEnableResamplingOnMinor(bool Value);
-    TResampleFilter GetThumbResampleFilter() const { return FParts.Options.Store.ThumbResampleFilter; }
+    TResampleFilter GetThumbResampleFilter() const { return FParts.Options().Store.ThumbResampleFilter; }
     void SetBackGround(TColor Value) override;
 
     // ---- The named parts of the state (read-only) ----
     const TPxMViewParts& GetParts() const { return FParts; }
-    const TPxMViewStoreOptions& GetStoreOptions() const { return FParts.Options.Store; }
-    const TPxMViewOptions& GetOptions() const { return FParts.Options; }
-    const TPxMViewState& GetViewState() const { return FParts.State; }
-    const TPxMViewLayout& GetLayout() const { return FParts.Layout; }
-    const TPxMViewSelection& GetSelection() const { return FParts.State.Selection; }
+    const TPxMViewStoreOptions& GetStoreOptions() const { return FParts.Options().Store; }
+    const TPxMViewOptions& GetOptions() const { return FParts.Options(); }
+    const TPxMViewState& GetViewState() const { return FParts.State(); }
+    const TPxMViewLayout& GetLayout() const { return FParts.Layout(); }
+    const TPxMViewSelection& GetSelection() const { return FParts.State().Selection; }
 
     // ---- Events ----
-    const TPxMViewChangeEvent& GetOnViewChange() const { return FParts.Events.OnViewChange.Get(); }
-    void SetOnViewChange(TPxMViewChangeEvent Value) { FParts.Events.OnViewChange = std::move(Value); }
-    const TPxImageIDRequestEvent& GetOnImageIDRequest() const { return FParts.Events.OnImageIDRequest.Get(); }
-    void SetOnImageIDRequest(TPxImageIDRequestEvent Value) {
-        FParts.Events.OnImageIDRequest = std::move(Value);
+    const TPxMViewChangeEvent& GetOnViewChange() const { return FParts.Events().OnViewChange.Get(); }
+    void SetOnViewChange(TPxMViewChangeEvent Value) { FParts.Events().OnViewChange = std::move(Value); }
+    const TPxImageIDRequestEvent& GetOnImageIDRequest() const {
+        return FParts.Events().OnImageIDRequest.Get();
     }
-    const TPxImageDrawEvent& GetOnBeforeImageDraw() const { return FParts.Events.OnBeforeImageDraw.Get(); }
-    void SetOnBeforeImageDraw(TPxImageDrawEvent Value) { FParts.Events.OnBeforeImageDraw = std::move(Value); }
-    const TPxImageDrawEvent& GetOnImageDraw() const { return FParts.Events.OnImageDraw.Get(); }
-    void SetOnImageDraw(TPxImageDrawEvent Value) { FParts.Events.OnImageDraw = std::move(Value); }
-    const TPxImageSelectEvent& GetOnImageSelect() const { return FParts.Events.OnImageSelect.Get(); }
-    void SetOnImageSelect(TPxImageSelectEvent Value) { FParts.Events.OnImageSelect = std::move(Value); }
-    const TPxProgressEvent& GetOnIOProgress() const { return FParts.Events.OnIOProgress.Get(); }
-    void SetOnIOProgress(TPxProgressEvent Value) { FParts.Events.OnIOProgress = std::move(Value); }
-    const TPxDrawProgressEvent& GetOnDrawProgress() const { return FParts.Events.OnDrawProgress.Get(); }
-    void SetOnDrawProgress(TPxDrawProgressEvent Value) { FParts.Events.OnDrawProgress = std::move(Value); }
-    const TPxWrongImageEvent& GetOnWrongImage() const { return FParts.Events.OnWrongImage.Get(); }
-    void SetOnWrongImage(TPxWrongImageEvent Value) { FParts.Events.OnWrongImage = std::move(Value); }
+    void SetOnImageIDRequest(TPxImageIDRequestEvent Value) {
+        FParts.Events().OnImageIDRequest = std::move(Value);
+    }
+    const TPxImageDrawEvent& GetOnBeforeImageDraw() const { return FParts.Events().OnBeforeImageDraw.Get(); }
+    void SetOnBeforeImageDraw(TPxImageDrawEvent Value) {
+        FParts.Events().OnBeforeImageDraw = std::move(Value);
+    }
+    const TPxImageDrawEvent& GetOnImageDraw() const { return FParts.Events().OnImageDraw.Get(); }
+    void SetOnImageDraw(TPxImageDrawEvent Value) { FParts.Events().OnImageDraw = std::move(Value); }
+    const TPxImageSelectEvent& GetOnImageSelect() const { return FParts.Events().OnImageSelect.Get(); }
+    void SetOnImageSelect(TPxImageSelectEvent Value) { FParts.Events().OnImageSelect = std::move(Value); }
+    const TPxProgressEvent& GetOnIOProgress() const { return FParts.Events().OnIOProgress.Get(); }
+    void SetOnIOProgress(TPxProgressEvent Value) { FParts.Events().OnIOProgress = std::move(Value); }
+    const TPxDrawProgressEvent& GetOnDrawProgress() const { return FParts.Events().OnDrawProgress.Get(); }
+    void SetOnDrawProgress(TPxDrawProgressEvent Value) { FParts.Events().OnDrawProgress = std::move(Value); }
+    const TPxWrongImageEvent& GetOnWrongImage() const { return FParts.Events().OnWrongImage.Get(); }
+    void SetOnWrongImage(TPxWrongImageEvent Value) { FParts.Events().OnWrongImage = std::move(Value); }
 
     // The client size, or 0 without a window.
     int32_t GetClientWidth();

@@ -17,7 +17,7 @@ constexpr UINT_PTR FrameTimer = 1;
 
 void TPxImageMView::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TPxView::MouseDown(Button, Shift, X, Y);
-    TPxMViewSelection& s = FParts.State.Selection;
+    TPxMViewSelection& s = FParts.State().Selection;
     // The press that belongs to a double click neither selects nor starts a drag.
     if (s.DoubleClick) {
         s.DoubleClick = false;
@@ -25,7 +25,7 @@ void TPxImageMView::MouseDown(TMouseButton Button, TShiftState Shift, int X, int
     }
     if (CanFocus()) SetFocus();
     s.Press = TPoint{X, Y};
-    s.ViewAtPress = TPoint{FParts.State.ViewX, FParts.State.ViewY};
+    s.ViewAtPress = TPoint{FParts.State().ViewX, FParts.State().ViewY};
     s.PressImage = ImageAtPos(X, Y);
     s.PointerImage = s.PressImage;
     s.Dragged = false;
@@ -34,8 +34,8 @@ void TPxImageMView::MouseDown(TMouseButton Button, TShiftState Shift, int X, int
 void TPxImageMView::MouseMove(TShiftState Shift, int X, int Y) {
     TPxView::MouseMove(Shift, X, Y);
     if (!GetMouseCapture()) return;
-    TPxMViewSelection& s = FParts.State.Selection;
-    if (FParts.Options.MouseInteract.Contains(mmiSelect) && FParts.Options.EnableMultiSelect) {
+    TPxMViewSelection& s = FParts.State().Selection;
+    if (FParts.Options().MouseInteract.Contains(mmiSelect) && FParts.Options().EnableMultiSelect) {
         const int32_t at = ImageAtPos(X, Y);
         if (at != s.PointerImage) {
             s.PointerImage = at;
@@ -52,21 +52,21 @@ void TPxImageMView::MouseMove(TShiftState Shift, int X, int Y) {
             s.Dragged = true;
         }
     }
-    if (FParts.Options.MouseInteract.Contains(mmiScroll))
+    if (FParts.Options().MouseInteract.Contains(mmiScroll))
         SetViewXY(s.ViewAtPress.X + s.Press.X - X, s.ViewAtPress.Y + s.Press.Y - Y);
 }
 
 void TPxImageMView::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TPxView::MouseUp(Button, Shift, X, Y);
-    if (FParts.State.Playing || Button != mbLeft) return;
-    TPxMViewSelection& s = FParts.State.Selection;
-    if (!s.Dragged && FParts.Options.MouseInteract.Contains(mmiSelect)) SelectAtPos(X, Y, Shift);
-    if (FParts.Options.MouseInteract.Contains(mmiScroll))
+    if (FParts.State().Playing || Button != mbLeft) return;
+    TPxMViewSelection& s = FParts.State().Selection;
+    if (!s.Dragged && FParts.Options().MouseInteract.Contains(mmiSelect)) SelectAtPos(X, Y, Shift);
+    if (FParts.Options().MouseInteract.Contains(mmiScroll))
         SetViewXY(s.ViewAtPress.X + s.Press.X - X, s.ViewAtPress.Y + s.Press.Y - Y);
 }
 
 void TPxImageMView::WMLButtonDblClk(TWMMouse& Message) {
-    FParts.State.Selection.DoubleClick = true;
+    FParts.State().Selection.DoubleClick = true;
     InheritedMessage(Message.Message);
 }
 
@@ -91,10 +91,10 @@ void TPxImageMView::CMWantSpecialKey(TMessage& Message) {
 
 void TPxImageMView::KeyDown(uint16_t& Key, TShiftState Shift) {
     TPxView::KeyDown(Key, Shift);
-    if (FParts.State.Playing || !FParts.Options.KeyInteract.Contains(mkiMoveSelected)) return;
-    TPxMViewSelection& s = FParts.State.Selection;
+    if (FParts.State().Playing || !FParts.Options().KeyInteract.Contains(mkiMoveSelected)) return;
+    TPxMViewSelection& s = FParts.State().Selection;
     const bool extend =
-        FParts.Options.EnableMultiSelect && (Shift.Contains(ssCtrl) || Shift.Contains(ssShift));
+        FParts.Options().EnableMultiSelect && (Shift.Contains(ssCtrl) || Shift.Contains(ssShift));
     TFlagScope multi(s.MultiSelecting, extend || s.MultiSelecting);
     TFlagScope keep(s.KeepSelected, extend || s.KeepSelected);
     TPxSeek step;
@@ -134,12 +134,12 @@ void TPxImageMView::KeyDown(uint16_t& Key, TShiftState Shift) {
 // Playing
 
 void TPxImageMView::KillFrameTimer() {
-    if (FParts.State.Activity.FrameTimer && HandleAllocated()) Windows::KillTimer(GetHandle(), FrameTimer);
-    FParts.State.Activity.FrameTimer = false;
+    if (FParts.State().Activity.FrameTimer && HandleAllocated()) Windows::KillTimer(GetHandle(), FrameTimer);
+    FParts.State().Activity.FrameTimer = false;
 }
 
 void TPxImageMView::SetPlaying(bool Value) {
-    if (Value == FParts.State.Playing) return;
+    if (Value == FParts.State().Playing) return;
     FParts.Mutate("SetPlaying", pcNone, [&](auto& parts) {
         if (Value) {
             parts.State.SavedDisplayMode = parts.Options.DisplayMode;
@@ -157,43 +157,43 @@ void TPxImageMView::SetPlaying(bool Value) {
 }
 
 void TPxImageMView::PlayFrame() {
-    if (FParts.State.Activity.PlayingFrame || FParts.State.Activity.Destroying) return;
-    TFlagScope running(FParts.State.Activity.PlayingFrame, true);
+    if (FParts.State().Activity.PlayingFrame || FParts.State().Activity.Destroying) return;
+    TFlagScope running(FParts.State().Activity.PlayingFrame, true);
     KillFrameTimer();
-    if (!FParts.State.Playing) return;
-    if (FParts.Options.DisplayMode != mdSingle) {
-        FParts.Options.DisplayMode = mdSingle;
+    if (!FParts.State().Playing) return;
+    if (FParts.Options().DisplayMode != mdSingle) {
+        FParts.Options().DisplayMode = mdSingle;
         Update();
     }
-    FParts.State.VisibleFrame = std::min(FParts.State.VisibleFrame, GetImageCount() - 1);
-    if (FParts.State.VisibleFrame < 0) {
+    FParts.State().VisibleFrame = std::min(FParts.State().VisibleFrame, GetImageCount() - 1);
+    if (FParts.State().VisibleFrame < 0) {
         // Nothing to play: no frame, no timer; images inserted later can be played again.
-        FParts.State.VisibleFrame = 0;
+        FParts.State().VisibleFrame = 0;
         return;
     }
-    const int32_t shown = FParts.State.VisibleFrame;
-    FParts.Layout.PicturesStale = true;
+    const int32_t shown = FParts.State().VisibleFrame;
+    FParts.Layout().PicturesStale = true;
     if (HandleAllocated()) {
         // The frame is shown now: the window repaints at once, and the loop need not come round first.
         Invalidate();
         Windows::UpdateWindow(GetHandle());
     }
-    if (FParts.State.VisibleFrame >= GetImageCount() - 1) {
-        FParts.State.VisibleFrame = 0;
+    if (FParts.State().VisibleFrame >= GetImageCount() - 1) {
+        FParts.State().VisibleFrame = 0;
         CallBitmapChangeEvents();
-        if (!FParts.State.PlayLoop) {
+        if (!FParts.State().PlayLoop) {
             // The last frame ends playing, leaving the single view and no selection.
-            FParts.State.Playing = false;
+            FParts.State().Playing = false;
             return;
         }
     } else {
-        ++FParts.State.VisibleFrame;
+        ++FParts.State().VisibleFrame;
     }
     if (HandleAllocated()) {
         const TPxImageInfo* info = GetImageInfo(shown);
         const int32_t delay = std::max(info != nullptr ? info->DelayTime : 0, 10);
         Windows::SetTimer(GetHandle(), FrameTimer, UINT(delay), nullptr);
-        FParts.State.Activity.FrameTimer = true;
+        FParts.State().Activity.FrameTimer = true;
     }
 }
 
@@ -205,7 +205,7 @@ void TPxImageMView::WMTimer(TMessage& Message) {
 }
 
 void TPxImageMView::SetVisibleFrame(int32_t Value) {
-    if (Value == FParts.State.VisibleFrame || Value < 0 || Value >= GetImageCount()) return;
+    if (Value == FParts.State().VisibleFrame || Value < 0 || Value >= GetImageCount()) return;
     FParts.Mutate("SetVisibleFrame", pcNone, [&](auto& parts) {
         if (parts.Options.TransitionEffect == pxttNone || !HandleAllocated()) {
             parts.State.VisibleFrame = Value;
@@ -217,7 +217,7 @@ void TPxImageMView::SetVisibleFrame(int32_t Value) {
         FTransition->SetSizes(parts.Options.Store.ThumbWidth, parts.Options.Store.ThumbHeight);
         PaintTo(FTransition->GetSourceShot()->GetCanvas());
         parts.State.VisibleFrame = Value;
-        FParts.Layout.PicturesStale = true;
+        FParts.Layout().PicturesStale = true;
         PaintTo(FTransition->GetTargetShot()->GetCanvas());
         FTransition->Run(true);
     });

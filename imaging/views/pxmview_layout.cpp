@@ -13,19 +13,19 @@
 // The layout step
 
 int32_t TPxImageMView::ColumnsFor(int32_t ClientWidth) const {
-    const TPxMViewOptions& o = FParts.Options;
+    const TPxMViewOptions& o = FParts.Options();
     if (o.GridWidth != -1) return std::max(o.GridWidth, 0);
-    const int32_t cell = o.HorizBorder + FParts.Options.Store.ThumbWidth;
+    const int32_t cell = o.HorizBorder + FParts.Options().Store.ThumbWidth;
     // A client narrower than one cell and its border gives no column: then all images form one row.
     return cell > 0 ? std::max((ClientWidth - o.HorizBorder) / cell, 0) : 0;
 }
 
 void TPxImageMView::LayoutCells() {
-    const TPxMViewOptions& o = FParts.Options;
-    const int32_t tw = FParts.Options.Store.ThumbWidth, th = FParts.Options.Store.ThumbHeight;
+    const TPxMViewOptions& o = FParts.Options();
+    const int32_t tw = FParts.Options().Store.ThumbWidth, th = FParts.Options().Store.ThumbHeight;
     const bool grid = o.DisplayMode == mdGrid;
     const int32_t cols = ColumnsFor(GetClientWidth());
-    FParts.Layout.Columns = cols;
+    FParts.Layout().Columns = cols;
     int32_t c = 0, r = 0, maxX = 0, maxY = 0;
     for (auto& info : FImages) {
         info->X = c * (tw + o.HorizBorder) + (grid ? o.HorizBorder : 0);
@@ -43,8 +43,8 @@ void TPxImageMView::LayoutCells() {
             ++r;
         }
     }
-    FParts.Layout.ContentWidth = maxX + tw + o.HorizBorder;
-    FParts.Layout.ContentHeight = maxY + th + o.VertBorder;
+    FParts.Layout().ContentWidth = maxX + tw + o.HorizBorder;
+    FParts.Layout().ContentHeight = maxY + th + o.VertBorder;
 }
 
 void TPxImageMView::SetUpScrollBar(int Bar, int32_t ClientSize, int32_t Max, int32_t View, double& Scale,
@@ -61,7 +61,7 @@ void TPxImageMView::SetUpScrollBar(int Bar, int32_t ClientSize, int32_t Max, int
         Windows::SetScrollPos(h, Bar, int32_t(System::Trunc(View / Scale)), true);
     }
     // A bar that content fits is shown disabled (with ScrollBarsAlwaysVisible) or hidden.
-    Shown = scrolls || FParts.Options.ScrollBarsAlwaysVisible;
+    Shown = scrolls || FParts.Options().ScrollBarsAlwaysVisible;
     if (!Shown) {
         Windows::ShowScrollBar(h, Bar, false);
         return;
@@ -73,7 +73,7 @@ void TPxImageMView::SetUpScrollBar(int Bar, int32_t ClientSize, int32_t Max, int
 bool TPxImageMView::UpdateAllowed() {
     // Nothing is laid out while the component is read, loaded, written or destroyed, nor without a
     // window to show in.
-    if (FParts.State.Activity.Destroying) return false;
+    if (FParts.State().Activity.Destroying) return false;
     const TComponentState state = ComponentState();
     if (!(state.Empty() || state == TComponentState{csDesigning} ||
           state == TComponentState{csFreeNotification}))
@@ -82,36 +82,36 @@ bool TPxImageMView::UpdateAllowed() {
 }
 
 void TPxImageMView::EnsureLayout(bool WithPictures) {
-    if (FParts.State.Activity.Destroying) return;
-    if (FParts.LayoutDue() || FParts.Layout.ClientWidth != GetClientWidth() ||
-        FParts.Layout.ClientHeight != GetClientHeight()) {
+    if (FParts.State().Activity.Destroying) return;
+    if (FParts.LayoutDue() || FParts.Layout().ClientWidth != GetClientWidth() ||
+        FParts.Layout().ClientHeight != GetClientHeight()) {
         // What a paint shows is laid out before it begins.
         FParts.LayingOut();
-        FParts.Layout.PicturesStale = true;
-        const TPxMViewOptions& o = FParts.Options;
+        FParts.Layout().PicturesStale = true;
+        const TPxMViewOptions& o = FParts.Options();
         // A bar shown or hidden changes the client area: the grid and the bars are set up again, a few
         // times at most.
         for (int pass = 0; pass < 9; ++pass) {
             const int32_t cw = GetClientWidth(), ch = GetClientHeight();
             LayoutCells();
-            FParts.State.ViewX =
-                std::clamp(FParts.State.ViewX, 0, std::max(FParts.Layout.ContentWidth - cw, 0));
-            FParts.State.ViewY =
-                std::clamp(FParts.State.ViewY, 0, std::max(FParts.Layout.ContentHeight - ch, 0));
+            FParts.State().ViewX =
+                std::clamp(FParts.State().ViewX, 0, std::max(FParts.Layout().ContentWidth - cw, 0));
+            FParts.State().ViewY =
+                std::clamp(FParts.State().ViewY, 0, std::max(FParts.Layout().ContentHeight - ch, 0));
             if (HandleAllocated() && !ComponentState().Contains(csDesigning)) {
                 if (o.ScrollBars == ssHorizontal || o.ScrollBars == ssBoth)
-                    SetUpScrollBar(SB_HORZ, cw, FParts.Layout.ContentWidth - cw, FParts.State.ViewX,
-                                   FParts.Layout.HScale, FParts.Layout.HScrollShown);
+                    SetUpScrollBar(SB_HORZ, cw, FParts.Layout().ContentWidth - cw, FParts.State().ViewX,
+                                   FParts.Layout().HScale, FParts.Layout().HScrollShown);
                 if (o.ScrollBars == ssVertical || o.ScrollBars == ssBoth)
-                    SetUpScrollBar(SB_VERT, ch, FParts.Layout.ContentHeight - ch, FParts.State.ViewY,
-                                   FParts.Layout.VScale, FParts.Layout.VScrollShown);
+                    SetUpScrollBar(SB_VERT, ch, FParts.Layout().ContentHeight - ch, FParts.State().ViewY,
+                                   FParts.Layout().VScale, FParts.Layout().VScrollShown);
             }
-            FParts.Layout.ClientWidth = cw;
-            FParts.Layout.ClientHeight = ch;
+            FParts.Layout().ClientWidth = cw;
+            FParts.Layout().ClientHeight = ch;
             if (GetClientWidth() == cw && GetClientHeight() == ch) break;
         }
     }
-    if (WithPictures && FParts.Layout.PicturesStale) {
+    if (WithPictures && FParts.Layout().PicturesStale) {
         FParts.Mutate("pictures", pcNone, [&] { RequestPictures(); });
     }
 }
@@ -119,9 +119,9 @@ void TPxImageMView::EnsureLayout(bool WithPictures) {
 TPxImageMView::TCellOrder TPxImageMView::CellOrder() const {
     const int32_t n = GetImageCount();
     TCellOrder r;
-    r.Count = FParts.Options.DisplayMode == mdSingle && n > 0 ? 1 : n;
-    if ((FParts.State.Playing || FParts.Options.DisplayMode == mdSingle) && n > 0)
-        r.First = std::clamp(FParts.State.VisibleFrame, 0, n - 1);
+    r.Count = FParts.Options().DisplayMode == mdSingle && n > 0 ? 1 : n;
+    if ((FParts.State().Playing || FParts.Options().DisplayMode == mdSingle) && n > 0)
+        r.First = std::clamp(FParts.State().VisibleFrame, 0, n - 1);
     return r;
 }
 
@@ -133,7 +133,7 @@ void TPxImageMView::RequestPictures() {
     // (loading), and a paint raises no events.
     for (bool restart = true; restart;) {
         restart = false;
-        FParts.Layout.PicturesStale = false;
+        FParts.Layout().PicturesStale = false;
         const int32_t n = GetImageCount();
         const TCellOrder order = CellOrder();
         const int32_t count = order.Count;
@@ -145,8 +145,8 @@ void TPxImageMView::RequestPictures() {
             restart = true;
         };
         for (int32_t k = 0; k < count; ++k, p = (p + 1) % n) {
-            if (FParts.Events.OnDrawProgress && count > 1) {
-                FParts.Fire(FParts.Events.OnDrawProgress, "OnDrawProgress", this,
+            if (FParts.Events().OnDrawProgress && count > 1) {
+                FParts.Fire(FParts.Events().OnDrawProgress, "OnDrawProgress", this,
                             int32_t(System::Trunc(double(k) / count * 100)), p);
                 // The handler may have changed the list.
                 if (GetImageCount() != n) {
@@ -161,7 +161,7 @@ void TPxImageMView::RequestPictures() {
                 Pxdefs::TThreadLock lock;
                 have = info->Image != nullptr;
             }
-            if (!have && p != FParts.State.SelectedItem && FParts.Options.Store.ThreadPoolSize != 0)
+            if (!have && p != FParts.State().SelectedItem && FParts.Options().Store.ThreadPoolSize != 0)
                 have = ObtainImageThreaded(p);
             if (!have) have = ObtainImageNow(p);
             // The program's handlers (the picture request, OnWrongImage) may have changed the list, the
@@ -171,37 +171,37 @@ void TPxImageMView::RequestPictures() {
                 break;
             }
             if (have) CachePicture(*info);
-            if (!have && FParts.Options.Store.RemoveCorrupted) {
+            if (!have && FParts.Options().Store.RemoveCorrupted) {
                 // The image cannot be shown: it leaves the list and the pass starts over.
                 DeleteImageNU(p);
                 startOver();
                 break;
             }
         }
-        if (!restart && FParts.Events.OnDrawProgress && count > 1)
-            FParts.Fire(FParts.Events.OnDrawProgress, "OnDrawProgress", this, 100, 0);
+        if (!restart && FParts.Events().OnDrawProgress && count > 1)
+            FParts.Fire(FParts.Events().OnDrawProgress, "OnDrawProgress", this, 100, 0);
     }
 }
 
 void TPxImageMView::InvalidatePictures() {
-    FParts.Layout.PicturesStale = true;
+    FParts.Layout().PicturesStale = true;
     if (HandleAllocated()) Invalidate();
 }
 
 void TPxImageMView::Update() {
     FParts.ScheduleLayout();
-    FParts.Layout.PicturesStale = true;
-    if (FParts.State.Activity.Updating || FParts.State.LockPaint > 0 || !UpdateAllowed()) return;
+    FParts.Layout().PicturesStale = true;
+    if (FParts.State().Activity.Updating || FParts.State().LockPaint > 0 || !UpdateAllowed()) return;
     if (ComponentState().Contains(csDesigning)) {
         Invalidate();
         return;
     }
     FParts.Changed("Update", pcNone);
-    TFlagScope updating(FParts.State.Activity.Updating, true);
+    TFlagScope updating(FParts.State().Activity.Updating, true);
     ClearCache();
-    const int32_t x = FParts.State.ViewX, y = FParts.State.ViewY;
+    const int32_t x = FParts.State().ViewX, y = FParts.State().ViewY;
     EnsureLayout(false);
-    if (FParts.State.ViewX != x || FParts.State.ViewY != y) ViewChange(0);
+    if (FParts.State().ViewX != x || FParts.State().ViewY != y) ViewChange(0);
     CallBitmapChangeEvents();
     if (HandleAllocated()) Invalidate();
 }
@@ -221,86 +221,86 @@ void TPxImageMView::UpdateImage(int32_t Index) {
 
 int32_t TPxImageMView::GetMaximumViewX() {
     EnsureLayout();
-    return std::max(FParts.Layout.ContentWidth - GetClientWidth(), 0);
+    return std::max(FParts.Layout().ContentWidth - GetClientWidth(), 0);
 }
 
 int32_t TPxImageMView::GetMaximumViewY() {
     EnsureLayout();
-    return std::max(FParts.Layout.ContentHeight - GetClientHeight(), 0);
+    return std::max(FParts.Layout().ContentHeight - GetClientHeight(), 0);
 }
 
 void TPxImageMView::MoveView(int32_t X, int32_t Y, bool MoveX, bool MoveY) {
     EnsureLayout();
-    const int32_t x = MoveX ? std::clamp(X, 0, GetMaximumViewX()) : FParts.State.ViewX;
-    const int32_t y = MoveY ? std::clamp(Y, 0, GetMaximumViewY()) : FParts.State.ViewY;
-    if (x == FParts.State.ViewX && y == FParts.State.ViewY) return;
+    const int32_t x = MoveX ? std::clamp(X, 0, GetMaximumViewX()) : FParts.State().ViewX;
+    const int32_t y = MoveY ? std::clamp(Y, 0, GetMaximumViewY()) : FParts.State().ViewY;
+    if (x == FParts.State().ViewX && y == FParts.State().ViewY) return;
     FParts.Mutate("SetViewXY", pcNone, [&](auto& parts) {
         const bool horizontal = x != parts.State.ViewX, vertical = y != parts.State.ViewY;
         parts.State.ViewX = x;
         parts.State.ViewY = y;
-        FParts.Layout.PicturesStale = true;
+        FParts.Layout().PicturesStale = true;
         if (!HandleAllocated()) return;
         Invalidate();
         const TScrollStyle bars = parts.Options.ScrollBars;
         // The thumbs move now and are drawn with the frame by the loop's next paint.
         if (horizontal && (bars == ssHorizontal || bars == ssBoth))
-            Windows::SetScrollPos(GetHandle(), SB_HORZ, int32_t(System::Trunc(x / FParts.Layout.HScale)),
+            Windows::SetScrollPos(GetHandle(), SB_HORZ, int32_t(System::Trunc(x / FParts.Layout().HScale)),
                                   true);
         if (vertical && (bars == ssVertical || bars == ssBoth))
-            Windows::SetScrollPos(GetHandle(), SB_VERT, int32_t(System::Trunc(y / FParts.Layout.VScale)),
+            Windows::SetScrollPos(GetHandle(), SB_VERT, int32_t(System::Trunc(y / FParts.Layout().VScale)),
                                   true);
     });
 }
 
 void TPxImageMView::SetViewX(int32_t Value) {
-    if (Value != FParts.State.ViewX) MoveView(Value, 0, true, false);
+    if (Value != FParts.State().ViewX) MoveView(Value, 0, true, false);
 }
 
 void TPxImageMView::SetViewY(int32_t Value) {
-    if (Value != FParts.State.ViewY) MoveView(0, Value, false, true);
+    if (Value != FParts.State().ViewY) MoveView(0, Value, false, true);
 }
 
 void TPxImageMView::SetViewXY(int32_t X, int32_t Y) {
-    if (X != FParts.State.ViewX || Y != FParts.State.ViewY) MoveView(X, Y, true, true);
+    if (X != FParts.State().ViewX || Y != FParts.State().ViewY) MoveView(X, Y, true, true);
 }
 
 void TPxImageMView::CenterSelected() {
-    const TPxImageInfo* info = GetImageInfo(FParts.State.SelectedItem);
+    const TPxImageInfo* info = GetImageInfo(FParts.State().SelectedItem);
     if (info == nullptr) return;
     EnsureLayout();
-    SetViewXY(info->X - (GetClientWidth() - FParts.Options.Store.ThumbWidth) / 2,
-              info->Y - (GetClientHeight() - FParts.Options.Store.ThumbHeight) / 2);
+    SetViewXY(info->X - (GetClientWidth() - FParts.Options().Store.ThumbWidth) / 2,
+              info->Y - (GetClientHeight() - FParts.Options().Store.ThumbHeight) / 2);
 }
 
 void TPxImageMView::CenterFrame() {
-    if (FParts.State.SelectedItem < 0) return;
-    const TPxImageInfo* info = GetImageInfo(FParts.State.VisibleFrame);
+    if (FParts.State().SelectedItem < 0) return;
+    const TPxImageInfo* info = GetImageInfo(FParts.State().VisibleFrame);
     if (info == nullptr) return;
     EnsureLayout();
-    SetViewXY(info->X - (GetClientWidth() - FParts.Options.Store.ThumbWidth) / 2,
-              info->Y - (GetClientHeight() - FParts.Options.Store.ThumbHeight) / 2);
+    SetViewXY(info->X - (GetClientWidth() - FParts.Options().Store.ThumbWidth) / 2,
+              info->Y - (GetClientHeight() - FParts.Options().Store.ThumbHeight) / 2);
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Hit tests
 
 TRect TPxImageMView::CellRect(const TPxImageInfo& Info) const {
-    const int32_t l = Info.X - FParts.State.ViewX, t = Info.Y - FParts.State.ViewY;
-    return TRect{l, t, l + FParts.Options.Store.ThumbWidth, t + FParts.Options.Store.ThumbHeight};
+    const int32_t l = Info.X - FParts.State().ViewX, t = Info.Y - FParts.State().ViewY;
+    return TRect{l, t, l + FParts.Options().Store.ThumbWidth, t + FParts.Options().Store.ThumbHeight};
 }
 
 int32_t TPxImageMView::ImageAtGridPos(int32_t Row, int32_t Col) {
     EnsureLayout();
-    return Col + Row * FParts.Layout.Columns;
+    return Col + Row * FParts.Layout().Columns;
 }
 
 int32_t TPxImageMView::ImageAtPos(int32_t X, int32_t Y) {
     EnsureLayout();
-    const int32_t rowStep = FParts.Options.VertBorder + FParts.Options.Store.ThumbHeight;
-    const int32_t colStep = FParts.Options.HorizBorder + FParts.Options.Store.ThumbWidth;
+    const int32_t rowStep = FParts.Options().VertBorder + FParts.Options().Store.ThumbHeight;
+    const int32_t colStep = FParts.Options().HorizBorder + FParts.Options().Store.ThumbWidth;
     if (rowStep <= 0 || colStep <= 0) return -1;
     const int32_t idx =
-        ImageAtGridPos((Y + FParts.State.ViewY) / rowStep, (X + FParts.State.ViewX) / colStep);
+        ImageAtGridPos((Y + FParts.State().ViewY) / rowStep, (X + FParts.State().ViewX) / colStep);
     // A point left of or above the grid names a negative index: no image either.
     if (idx < 0 || idx >= GetImageCount()) return -1;
     const TRect cell = CellRect(*FImages[size_t(idx)]);
@@ -310,12 +310,12 @@ int32_t TPxImageMView::ImageAtPos(int32_t X, int32_t Y) {
 
 int32_t TPxImageMView::InsertingPoint(int32_t X, int32_t Y) {
     EnsureLayout();
-    const int32_t rowStep = FParts.Options.VertBorder + FParts.Options.Store.ThumbHeight;
-    const int32_t colStep = FParts.Options.HorizBorder + FParts.Options.Store.ThumbWidth;
+    const int32_t rowStep = FParts.Options().VertBorder + FParts.Options().Store.ThumbHeight;
+    const int32_t colStep = FParts.Options().HorizBorder + FParts.Options().Store.ThumbWidth;
     if (rowStep <= 0 || colStep <= 0) return GetImageCount();
-    int32_t col = (X + FParts.State.ViewX) / colStep;
-    const int32_t row = (Y + FParts.State.ViewY) / rowStep;
-    const int32_t cols = FParts.Layout.Columns;
+    int32_t col = (X + FParts.State().ViewX) / colStep;
+    const int32_t row = (Y + FParts.State().ViewY) / rowStep;
+    const int32_t cols = FParts.Layout().Columns;
     if (cols > 0 && col > cols) col = cols;
     return std::min(col + row * cols, GetImageCount());
 }
@@ -347,10 +347,10 @@ int32_t TPxImageMView::GetImageVisibility(int32_t Index) {
 void TPxImageMView::ScrollMessage(TWMScroll& Message, bool Vertical) {
     EnsureLayout();
     const TPxScrollBarParams& p = Vertical ? *FVScrollBarParams : *FHScrollBarParams;
-    const int32_t current = Vertical ? FParts.State.ViewY : FParts.State.ViewX;
+    const int32_t current = Vertical ? FParts.State().ViewY : FParts.State().ViewX;
     const int32_t client = Vertical ? GetClientHeight() : GetClientWidth();
-    const int32_t cell = Vertical ? FParts.Options.Store.ThumbHeight + FParts.Options.VertBorder
-                                  : FParts.Options.Store.ThumbWidth + FParts.Options.HorizBorder;
+    const int32_t cell = Vertical ? FParts.Options().Store.ThumbHeight + FParts.Options().VertBorder
+                                  : FParts.Options().Store.ThumbWidth + FParts.Options().HorizBorder;
     const int32_t line = p.LineStep == -1 ? cell : p.LineStep;
     const int32_t page = p.PageStep == -1 ? client : p.PageStep;
     int32_t target = current;
@@ -372,7 +372,7 @@ void TPxImageMView::ScrollMessage(TWMScroll& Message, bool Vertical) {
         [[fallthrough]];
     case SB_THUMBPOSITION:
         target = int32_t(System::Trunc(uint16_t(Message.Pos()) *
-                                       (Vertical ? FParts.Layout.VScale : FParts.Layout.HScale)));
+                                       (Vertical ? FParts.Layout().VScale : FParts.Layout().HScale)));
         break;
     case SB_TOP:
         target = 0;
@@ -402,8 +402,8 @@ void TPxImageMView::WMVScroll(TWMScroll& Message) {
 void TPxImageMView::WMMouseWheel(TWMMouseWheel& Message) {
     InheritedMessage(Message.Message);
     // One notch moves one row: forward (a positive delta) up, backward down.
-    const int32_t row = FParts.Options.Store.ThumbHeight + FParts.Options.VertBorder;
-    SetViewY(Message.WheelDelta() > 0 ? FParts.State.ViewY - row : FParts.State.ViewY + row);
+    const int32_t row = FParts.Options().Store.ThumbHeight + FParts.Options().VertBorder;
+    SetViewY(Message.WheelDelta() > 0 ? FParts.State().ViewY - row : FParts.State().ViewY + row);
     Message.Message.Result = 1;
 }
 
@@ -418,5 +418,5 @@ void TPxImageMView::WMEraseBkgnd(TMessage& Message) {
 }
 
 void TPxImageMView::LayOutUpdateArea(const TRect&) {
-    if (FParts.State.LockPaint == 0) EnsureLayout(true);
+    if (FParts.State().LockPaint == 0) EnsureLayout(true);
 }

@@ -125,7 +125,7 @@ void TPxImageMView::SetPxBitmapEx(int32_t Index, TPxBaseBitmap* Bitmap) {
             FImageStore->SetImageOriginalHeight(info->Image, h);
         }
     }
-    if (Index == FParts.State.SelectedItem) {
+    if (Index == FParts.State().SelectedItem) {
         FSelectedBitmap = nullptr;
         CallBitmapChangeEvents();
     }
@@ -170,7 +170,7 @@ void TPxImageMView::SetImageRect(int32_t Index, TBitmap* Bitmap, int32_t x1, int
         FImageStore->SetImageOriginalWidth(image, Bitmap->GetWidth());
         FImageStore->SetImageOriginalHeight(image, Bitmap->GetHeight());
     }
-    if (Index == FParts.State.SelectedItem) {
+    if (Index == FParts.State().SelectedItem) {
         FSelectedBitmap = nullptr;
         CallBitmapChangeEvents();
     }
@@ -181,7 +181,7 @@ bool TPxImageMView::LoadNowAndStore(int32_t Index, const AnsiString* FileName, T
     TPxImageInfo* info = GetImageInfo(Index);
     TPxBitmap bitmap;
     TPxImageIO* io = FLoader->GetSyncLoader();
-    io->SetOnProgress(FParts.Events.OnIOProgress.Get());
+    io->SetOnProgress(FParts.Events().OnIOProgress.Get());
     const bool ok = PxMViewLoadNow(io, &bitmap, info->Background, FLoader->Storage(), FileName, Stream);
     if (!ok) DoWrongImage(&bitmap, Index);
     // A handler may have changed the list.
@@ -234,13 +234,13 @@ void TPxImageMView::ReleaseBitmap(int32_t Index) {
         Pxdefs::TThreadLock lock;
         FImageStore->ReleaseBitmapByImage(info->Image, true);
     }
-    if (Index == FParts.State.SelectedItem) FSelectedBitmap = nullptr;
+    if (Index == FParts.State().SelectedItem) FSelectedBitmap = nullptr;
     ClearImageCache(Index);
 }
 
 TBitmap* TPxImageMView::GetFBitmap() {
-    if (FParts.State.SelectedItem < 0) return nullptr;
-    if (FSelectedBitmap == nullptr) FSelectedBitmap = GetBitmap(FParts.State.SelectedItem);
+    if (FParts.State().SelectedItem < 0) return nullptr;
+    if (FSelectedBitmap == nullptr) FSelectedBitmap = GetBitmap(FParts.State().SelectedItem);
     return FSelectedBitmap;
 }
 
@@ -272,7 +272,8 @@ void TPxImageMView::ClearCache() {
 }
 
 void TPxImageMView::SetEnableImageCaching(bool Value) {
-    if (!FParts.Set(FParts.Options.Store.EnableImageCaching, Value, "SetEnableImageCaching", pcNone)) return;
+    if (!FParts.Set(FParts.Options().Store.EnableImageCaching, Value, "SetEnableImageCaching", pcNone))
+        return;
     if (!Value) {
         ClearCache();
         Update();
@@ -285,10 +286,10 @@ void TPxImageMView::SetEnableImageCaching(bool Value) {
 bool TPxImageMView::ObtainImageNow(int32_t Index) {
     TPxImageInfo* info = GetImageInfo(Index);
     if (info == nullptr) return false;
-    if (info->ID >= 0 && FParts.Events.OnImageIDRequest) {
+    if (info->ID >= 0 && FParts.Events().OnImageIDRequest) {
         // Fired with no lock held: the handler may do anything, this view's lists included.
         TBitmap* bitmap = nullptr;
-        FParts.Fire(FParts.Events.OnImageIDRequest, "OnImageIDRequest", this, info->ID, bitmap);
+        FParts.Fire(FParts.Events().OnImageIDRequest, "OnImageIDRequest", this, info->ID, bitmap);
         if (GetImageInfo(Index) == info) SetImageEx(Index, bitmap);
         return true;
     }
@@ -301,7 +302,7 @@ bool TPxImageMView::ObtainImageNow(int32_t Index) {
 bool TPxImageMView::ObtainImageThreaded(int32_t Index) {
     TPxImageInfo* info = GetImageInfo(Index);
     // Without loaders (a pool size of 0 or below) every picture is loaded by the caller.
-    if (info == nullptr || FParts.Options.Store.ThreadPoolSize <= 0) return false;
+    if (info == nullptr || FParts.Options().Store.ThreadPoolSize <= 0) return false;
     TPxThumbLoaderPool& pool = FLoader->GetPool();
     {
         Pxdefs::TThreadLock lock;
@@ -310,10 +311,10 @@ bool TPxImageMView::ObtainImageThreaded(int32_t Index) {
     // Requests and loads of cells that left the view go.
     pool.Purge();
     if (pool.IsPending(info->Serial)) return true;
-    if ((info->ID >= 0 && FParts.Events.OnImageIDRequest) || info->FileName.empty()) return false;
+    if ((info->ID >= 0 && FParts.Events().OnImageIDRequest) || info->FileName.empty()) return false;
     // A background load of it failed: the caller loads it now and meets the failure itself.
     if (FLoader->TakeFailed(info->Serial)) return false;
-    pool.SetPoolSize(FParts.Options.Store.ThreadPoolSize);
+    pool.SetPoolSize(FParts.Options().Store.ThreadPoolSize);
     pool.SetStorage(FLoader->Storage());
     TPxThumbRequest r;
     r.Key = info->Serial;
@@ -330,14 +331,14 @@ void TPxImageMView::ClearThreadsAndRequests() {
 
 void TPxImageMView::DoWrongImage(TPxBitmap* Bitmap, int32_t idx) {
     if (Bitmap == nullptr) return;
-    if (FParts.Events.OnWrongImage) {
-        Bitmap->Allocate(FParts.Options.Store.ThumbWidth, FParts.Options.Store.ThumbHeight, px24RGB);
+    if (FParts.Events().OnWrongImage) {
+        Bitmap->Allocate(FParts.Options().Store.ThumbWidth, FParts.Options().Store.ThumbHeight, px24RGB);
         bool handled = false;
-        FParts.Fire(FParts.Events.OnWrongImage, "OnWrongImage", this, Bitmap, idx, handled);
+        FParts.Fire(FParts.Events().OnWrongImage, "OnWrongImage", this, Bitmap, idx, handled);
         if (handled) return;
     }
-    Pximagemview::DrawMissingPicture(Bitmap, FParts.Options.Store.ThumbWidth,
-                                     FParts.Options.Store.ThumbHeight);
+    Pximagemview::DrawMissingPicture(Bitmap, FParts.Options().Store.ThumbWidth,
+                                     FParts.Options().Store.ThumbHeight);
 }
 
 void TPxImageMView::PXMUpdate(TMessage&) {

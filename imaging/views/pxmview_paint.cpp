@@ -43,7 +43,7 @@ void Fill(TCanvas* Canvas, const TRect& R, TColor Color) {
 } // namespace
 
 void TPxImageMView::Paint() {
-    if (FParts.State.LockPaint == 0) DrawTo(GetCanvas());
+    if (FParts.State().LockPaint == 0) DrawTo(GetCanvas());
 }
 
 void TPxImageMView::PaintTo(TCanvas* Canvas) {
@@ -64,21 +64,21 @@ void TPxImageMView::DrawCells(TCanvas* Canvas) {
     for (int32_t k = 0; k < order.Count; ++k, p = (p + 1) % n) {
         if (!IsVisible(p)) continue;
         const bool selected =
-            p == FParts.State.SelectedItem || (FParts.Options.EnableMultiSelect && IsSelected(p));
+            p == FParts.State().SelectedItem || (FParts.Options().EnableMultiSelect && IsSelected(p));
         DrawImage(Canvas, *FImages[size_t(p)], p,
-                  selected && FParts.Options.VisibleSelection && FParts.Options.DisplayMode == mdGrid);
+                  selected && FParts.Options().VisibleSelection && FParts.Options().DisplayMode == mdGrid);
     }
 }
 
 void TPxImageMView::DrawImage(TCanvas* Canvas, TPxImageInfo& Info, int32_t Index, bool Selected) {
-    const TPxMViewOptions& o = FParts.Options;
-    const int32_t tw = FParts.Options.Store.ThumbWidth, th = FParts.Options.Store.ThumbHeight;
-    const int32_t L = Info.X - FParts.State.ViewX, T = Info.Y - FParts.State.ViewY;
+    const TPxMViewOptions& o = FParts.Options();
+    const int32_t tw = FParts.Options().Store.ThumbWidth, th = FParts.Options().Store.ThumbHeight;
+    const int32_t L = Info.X - FParts.State().ViewX, T = Info.Y - FParts.State().ViewY;
     HDC dc = Canvas->GetHandle();
     // The program's drawing runs outside the loaders' lock, so that a handler that waits for a load
     // cannot stop it.
     // The draw events belong to the paint: the program draws with the cell, and is called directly.
-    if (const auto& before = FParts.Events.OnBeforeImageDraw) before.Get()(this, Index, L, T, Canvas);
+    if (const auto& before = FParts.Events().OnBeforeImageDraw) before.Get()(this, Index, L, T, Canvas);
     const int32_t i = InfoHeight(Info, Canvas);
     const int32_t a = th - o.BottomGap - o.UpperGap - i;
     const bool highlight = Selected && o.SelectionStyle == pxssACD;
@@ -150,7 +150,7 @@ void TPxImageMView::DrawImage(TCanvas* Canvas, TPxImageInfo& Info, int32_t Index
             Frame3D(Canvas, L, T, L + tw - 1, T + th - 1 - hb, clWhite, clBlack);
         if (hb > 0) Frame3D(Canvas, L, T + th - hb + 2, L + tw - 1, T + th - 1, Grey, clWhite);
     }
-    if (const auto& after = FParts.Events.OnImageDraw) after.Get()(this, Index, L, T, Canvas);
+    if (const auto& after = FParts.Events().OnImageDraw) after.Get()(this, Index, L, T, Canvas);
     // The selection frame, then the border; each keeps what it drew from the background.
     auto frames = [&](TColor Color, int32_t N) {
         Canvas->GetPen()->SetWidth(1);
@@ -172,11 +172,11 @@ int32_t TPxImageMView::InfoHeight(const TPxImageInfo& Info, TCanvas* Canvas) con
 }
 
 TRect TPxImageMView::PictureRect(int32_t W, int32_t H, int32_t InfoHeight, int32_t L, int32_t T) const {
-    const TPxMViewOptions& o = FParts.Options;
-    const int32_t tw = FParts.Options.Store.ThumbWidth;
-    const int32_t a = FParts.Options.Store.ThumbHeight - o.BottomGap - o.UpperGap - InfoHeight;
+    const TPxMViewOptions& o = FParts.Options();
+    const int32_t tw = FParts.Options().Store.ThumbWidth;
+    const int32_t a = FParts.Options().Store.ThumbHeight - o.BottomGap - o.UpperGap - InfoHeight;
     int32_t w = W, h = H;
-    if (!(W <= tw && H <= a && !FParts.Options.Store.EnableResamplingOnMinor) && a > 0 && tw > 0) {
+    if (!(W <= tw && H <= a && !FParts.Options().Store.EnableResamplingOnMinor) && a > 0 && tw > 0) {
         const double f = std::min(double(a) / H, double(tw) / W);
         w = std::max(int32_t(System::Trunc(W * f)), 1);
         h = std::max(int32_t(System::Trunc(H * f)), 1);
@@ -208,7 +208,7 @@ void TPxImageMView::DrawStored(TPxVirtualDIBList& List, PPxVirtualImageInfo Imag
 }
 
 void TPxImageMView::CachePicture(TPxImageInfo& Info) {
-    if (!FParts.Options.Store.EnableImageCaching) return;
+    if (!FParts.Options().Store.EnableImageCaching) return;
     TBitmap copy;
     const int32_t i = InfoHeight(Info, copy.GetCanvas());
     Pxdefs::TThreadLock lock;
@@ -231,7 +231,7 @@ void TPxImageMView::DrawBackground(TCanvas* Canvas) {
         Fill(Canvas, client, GetBackground());
         return;
     }
-    switch (FParts.Options.WallPaperStyle) {
+    switch (FParts.Options().WallPaperStyle) {
     case pxwoNormal:
         Canvas->Draw(0, 0, paper);
         Windows::ExcludeClipRect(Canvas->GetHandle(), 0, 0, paper->GetWidth(), paper->GetHeight());

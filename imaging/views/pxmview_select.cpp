@@ -20,14 +20,14 @@ void Unlist(std::vector<int32_t>& List, int32_t Index) {
 
 void TPxImageMView::ReleaseSelectedBitmap() {
     // The current image's framework bitmap goes back to the store, and its reduced copy with it.
-    if (FParts.State.SelectedItem < 0) return;
-    if (FSelectedBitmap != nullptr) ReleaseBitmap(FParts.State.SelectedItem);
+    if (FParts.State().SelectedItem < 0) return;
+    if (FSelectedBitmap != nullptr) ReleaseBitmap(FParts.State().SelectedItem);
     FSelectedBitmap = nullptr;
-    ClearImageCache(FParts.State.SelectedItem);
+    ClearImageCache(FParts.State().SelectedItem);
 }
 
 void TPxImageMView::SetSelectedItemNU(int32_t Value) {
-    if (FParts.State.Playing || Value < 0 || Value >= GetImageCount()) return;
+    if (FParts.State().Playing || Value < 0 || Value >= GetImageCount()) return;
     FParts.Mutate("SetSelectedItem", pcNone, [&](auto& parts) {
         ReleaseSelectedBitmap();
         TPxMViewSelection& s = parts.State.Selection;
@@ -57,11 +57,11 @@ void TPxImageMView::SetSelectedItemNU(int32_t Value) {
 }
 
 void TPxImageMView::SetSelectedItem(int32_t Value) {
-    if (FParts.State.Playing) return;
+    if (FParts.State().Playing) return;
     SetSelectedItemNU(Value);
-    if (FParts.State.Selection.BatchSelecting) return;
+    if (FParts.State().Selection.BatchSelecting) return;
     Update();
-    FParts.Fire(FParts.Events.OnImageSelect, "OnImageSelect", this, FParts.State.SelectedItem);
+    FParts.Fire(FParts.Events().OnImageSelect, "OnImageSelect", this, FParts.State().SelectedItem);
 }
 
 void TPxImageMView::DeselectNU() {
@@ -79,25 +79,25 @@ void TPxImageMView::Deselect() {
 
 void TPxImageMView::UnSelectImage(int32_t Index) {
     if (Index < 0 || Index >= GetImageCount()) return;
-    if (Index == FParts.State.SelectedItem) {
+    if (Index == FParts.State().SelectedItem) {
         ReleaseSelectedBitmap();
-        FParts.State.SelectedItem = -1;
+        FParts.State().SelectedItem = -1;
     }
-    Unlist(FParts.State.Selection.List, Index);
+    Unlist(FParts.State().Selection.List, Index);
     Update();
 }
 
 void TPxImageMView::BeginSelectImages() {
     DeselectNU();
-    FParts.State.Selection.BatchSelecting = true;
-    FParts.State.Selection.MultiSelecting = true;
+    FParts.State().Selection.BatchSelecting = true;
+    FParts.State().Selection.MultiSelecting = true;
 }
 
 void TPxImageMView::EndSelectImages() {
-    FParts.State.Selection.BatchSelecting = false;
-    FParts.State.Selection.MultiSelecting = false;
-    if (!FParts.State.Selection.List.empty()) {
-        FParts.State.SelectedItem = FParts.State.Selection.List.back();
+    FParts.State().Selection.BatchSelecting = false;
+    FParts.State().Selection.MultiSelecting = false;
+    if (!FParts.State().Selection.List.empty()) {
+        FParts.State().SelectedItem = FParts.State().Selection.List.back();
         FSelectedBitmap = nullptr;
     }
     CallBitmapChangeEvents();
@@ -105,47 +105,47 @@ void TPxImageMView::EndSelectImages() {
 }
 
 void TPxImageMView::SelectAll() {
-    if (!FParts.Options.EnableMultiSelect) return;
+    if (!FParts.Options().EnableMultiSelect) return;
     DeselectNU();
     {
-        TFlagScope multi(FParts.State.Selection.MultiSelecting, true);
+        TFlagScope multi(FParts.State().Selection.MultiSelecting, true);
         for (int32_t i = 0; i + 1 < GetImageCount(); ++i)
-            FParts.State.Selection.List.push_back(i);
+            FParts.State().Selection.List.push_back(i);
         SetSelectedItemNU(GetImageCount() - 1);
     }
     Update();
 }
 
 bool TPxImageMView::IsSelected(int32_t Index) const {
-    return Listed(FParts.State.Selection.List, Index);
+    return Listed(FParts.State().Selection.List, Index);
 }
 
 int32_t TPxImageMView::GetMultiSelectedImages(int32_t Index) const {
-    return Index >= 0 && Index < GetMultiSelectedImagesCount() ? FParts.State.Selection.List[size_t(Index)]
+    return Index >= 0 && Index < GetMultiSelectedImagesCount() ? FParts.State().Selection.List[size_t(Index)]
                                                                : -1;
 }
 
 void TPxImageMView::MultiSelectSortList() {
-    std::sort(FParts.State.Selection.List.begin(), FParts.State.Selection.List.end());
+    std::sort(FParts.State().Selection.List.begin(), FParts.State().Selection.List.end());
 }
 
 void TPxImageMView::SelectAtPos(int32_t X, int32_t Y, TShiftState Shift) {
-    TPxMViewSelection& s = FParts.State.Selection;
+    TPxMViewSelection& s = FParts.State().Selection;
     const bool multi = s.MultiSelecting;
     TScopeExit restore([&] { s.MultiSelecting = multi; });
     if (Shift.Contains(ssCtrl) || Shift.Contains(ssShift)) s.MultiSelecting = true;
     const int32_t idx = ImageAtPos(X, Y);
     if (idx < 0) return;
-    const int32_t cur = FParts.State.SelectedItem;
-    if (Shift.Contains(ssShift) && (idx != cur || (s.MultiSelecting && FParts.Options.EnableMultiSelect))) {
-        if (FParts.Options.MultiSelectionOptions.Contains(pxmoRegion)) {
+    const int32_t cur = FParts.State().SelectedItem;
+    if (Shift.Contains(ssShift) && (idx != cur || (s.MultiSelecting && FParts.Options().EnableMultiSelect))) {
+        if (FParts.Options().MultiSelectionOptions.Contains(pxmoRegion)) {
             // The rectangle of the grid between the current image (row and column 0 without one) and idx.
             const int32_t r0 = std::max(GetImageRow(cur), 0), c0 = std::max(GetImageCol(cur), 0);
             const int32_t r1 = GetImageRow(idx), c1 = GetImageCol(idx);
             for (int32_t r = std::min(r0, r1); r <= std::max(r0, r1); ++r)
                 for (int32_t c = std::min(c0, c1); c <= std::max(c0, c1); ++c) {
                     const int32_t k = ImageAtGridPos(r, c);
-                    if (k != FParts.State.SelectedItem && k != idx && !IsSelected(k)) SetSelectedItemNU(k);
+                    if (k != FParts.State().SelectedItem && k != idx && !IsSelected(k)) SetSelectedItemNU(k);
                 }
         } else {
             const int32_t step = idx > cur ? 1 : -1;
@@ -154,8 +154,8 @@ void TPxImageMView::SelectAtPos(int32_t X, int32_t Y, TShiftState Shift) {
         }
     }
     SetSelectedItemNU(idx);
-    if (FParts.Options.VisibleSelection) Update();
-    FParts.Fire(FParts.Events.OnImageSelect, "OnImageSelect", this, FParts.State.SelectedItem);
+    if (FParts.Options().VisibleSelection) Update();
+    FParts.Fire(FParts.Events().OnImageSelect, "OnImageSelect", this, FParts.State().SelectedItem);
     CallBitmapChangeEvents();
 }
 
@@ -164,12 +164,12 @@ void TPxImageMView::ScrollIntoView(int32_t Index, bool Forward) {
     if (info == nullptr || GetImageVisibility(Index) == 2) return;
     const int32_t x = info->X, y = info->Y;
     if (Forward) {
-        SetViewY(y + FParts.Options.Store.ThumbHeight + FParts.Options.VertBorder - GetClientHeight());
+        SetViewY(y + FParts.Options().Store.ThumbHeight + FParts.Options().VertBorder - GetClientHeight());
         if (GetImageVisibility(Index) != 2)
-            SetViewX(x + FParts.Options.Store.ThumbWidth + FParts.Options.HorizBorder - GetClientWidth());
+            SetViewX(x + FParts.Options().Store.ThumbWidth + FParts.Options().HorizBorder - GetClientWidth());
     } else {
-        SetViewY(y - FParts.Options.VertBorder);
-        if (GetImageVisibility(Index) != 2) SetViewX(x - FParts.Options.HorizBorder);
+        SetViewY(y - FParts.Options().VertBorder);
+        if (GetImageVisibility(Index) != 2) SetViewX(x - FParts.Options().HorizBorder);
     }
 }
 
@@ -177,16 +177,16 @@ void TPxImageMView::SelectSeek(TPxSeek Step) {
     const int32_t n = GetImageCount();
     if (n == 0) return;
     EnsureLayout();
-    const TPxMViewOptions& o = FParts.Options;
-    const int32_t cols = o.GridWidth == -1 ? FParts.Layout.Columns : o.GridWidth;
-    const int32_t rowStep = o.VertBorder + FParts.Options.Store.ThumbHeight;
+    const TPxMViewOptions& o = FParts.Options();
+    const int32_t cols = o.GridWidth == -1 ? FParts.Layout().Columns : o.GridWidth;
+    const int32_t rowStep = o.VertBorder + FParts.Options().Store.ThumbHeight;
     const int32_t rows = rowStep > 0 ? (GetClientHeight() - o.VertBorder) / rowStep : 0;
-    const int32_t s = FParts.State.SelectedItem;
+    const int32_t s = FParts.State().SelectedItem;
     // Each move selects as a program would (an index out of range changes nothing), then brings the new
     // current image into view.
     auto select = [&](int32_t Target) {
         SetSelectedItem(Target);
-        return FParts.State.SelectedItem;
+        return FParts.State().SelectedItem;
     };
     switch (Step) {
     case iskLeft:
@@ -200,8 +200,9 @@ void TPxImageMView::SelectSeek(TPxSeek Step) {
         if (s >= -1) {
             const int32_t c = select(s + 1);
             if (GetImageVisibility(c) != 2)
-                SetViewXY(GetImageX(c) + FParts.Options.Store.ThumbWidth + o.HorizBorder - GetClientWidth(),
-                          GetImageY(c) + FParts.Options.Store.ThumbHeight + o.VertBorder - GetClientHeight());
+                SetViewXY(GetImageX(c) + FParts.Options().Store.ThumbWidth + o.HorizBorder - GetClientWidth(),
+                          GetImageY(c) + FParts.Options().Store.ThumbHeight + o.VertBorder -
+                              GetClientHeight());
         }
         break;
     case iskUp:

@@ -38,12 +38,12 @@ void TRulerBox::PaintNow() {
 }
 
 bool TRulerBox::ScaleUsable() const {
-    const double dpu = FParts.State.View.DotPerUnit;
+    const double dpu = FParts.State().View.DotPerUnit;
     return dpu > 0 && std::isfinite(dpu);
 }
 
 int32_t TRulerBox::Extent() const {
-    return std::max(FParts.Options.RulerDir == rdHorizontal ? GetWidth() : GetHeight(), 0);
+    return std::max(FParts.Options().RulerDir == rdHorizontal ? GetWidth() : GetHeight(), 0);
 }
 
 void TRulerBox::Loaded() {
@@ -52,12 +52,12 @@ void TRulerBox::Loaded() {
 }
 
 void TRulerBox::Update() {
-    const TRulerBoxOptions& o = FParts.Options;
+    const TRulerBoxOptions& o = FParts.Options();
     if (o.FitInView && !ComponentState().Contains(csLoading)) {
         // An empty or reversed range has no scale to fit: the one there is stays.
         const double dpu = GetWidth() / (o.ViewMax - o.ViewMin);
         if (dpu > 0 && std::isfinite(dpu))
-            FParts.Set(FParts.State.View.DotPerUnit, dpu, "SetDotPerUnit", pcNone);
+            FParts.Set(FParts.State().View.DotPerUnit, dpu, "SetDotPerUnit", pcNone);
         AdjustViewLimits();
     }
     FParts.Changed("Update");
@@ -67,14 +67,14 @@ void TRulerBox::AdjustViewLimits() {
     // A stored ruler comes back as it was written: the limits are not applied to values read one by one
     // (a range narrower than the view gives each order of reading another position).
     if (ComponentState().Contains(csLoading)) return;
-    const TRulerBoxOptions& o = FParts.Options;
+    const TRulerBoxOptions& o = FParts.Options();
     if (o.ViewMin >= o.ViewMax || !ScaleUsable()) return;
-    double pos = FParts.State.View.ViewPos;
+    double pos = FParts.State().View.ViewPos;
     if (pos < o.ViewMin)
         pos = o.ViewMin;
     else if (pos > o.ViewMax - GetWidthInUnit())
         pos = o.ViewMax - GetWidthInUnit();
-    FParts.Set(FParts.State.View.ViewPos, pos, "SetViewPos", pcNone);
+    FParts.Set(FParts.State().View.ViewPos, pos, "SetViewPos", pcNone);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -82,72 +82,72 @@ void TRulerBox::AdjustViewLimits() {
 // next paint.
 
 void TRulerBox::SetViewPos(double Value) {
-    if (!FParts.Set(FParts.State.View.ViewPos, Value, "SetViewPos", pcNone)) return;
+    if (!FParts.Set(FParts.State().View.ViewPos, Value, "SetViewPos", pcNone)) return;
     AdjustViewLimits();
     Update();
 }
 
 void TRulerBox::SetBackground(TColor Value) {
-    if (FParts.Set(FParts.Options.Background, Value, "SetBackground", pcNone)) Update();
+    if (FParts.Set(FParts.Options().Background, Value, "SetBackground", pcNone)) Update();
 }
 
 void TRulerBox::SetGripBaseDim(int32_t Value) {
-    if (FParts.Set(FParts.Options.GripBaseDim, Value, "SetGripBaseDim", pcNone)) Update();
+    if (FParts.Set(FParts.Options().GripBaseDim, Value, "SetGripBaseDim", pcNone)) Update();
 }
 
 void TRulerBox::SetGripsDir(TGripsDir Value) {
-    if (FParts.Set(FParts.Options.GripsDir, Value, "SetGripsDir", pcNone)) Update();
+    if (FParts.Set(FParts.Options().GripsDir, Value, "SetGripsDir", pcNone)) Update();
 }
 
 void TRulerBox::SetRuler(bool Value) {
-    if (FParts.Set(FParts.Options.Ruler, Value, "SetRuler", pcNone)) Update();
+    if (FParts.Set(FParts.Options().Ruler, Value, "SetRuler", pcNone)) Update();
 }
 
 void TRulerBox::SetDotPerUnit(double Value) {
-    if (Value == FParts.State.View.DotPerUnit) return;
-    if (FParts.Options.FitInView && ComponentState().Contains(csDesigning)) return;
-    FParts.Set(FParts.State.View.DotPerUnit, Value, "SetDotPerUnit", pcNone);
+    if (Value == FParts.State().View.DotPerUnit) return;
+    if (FParts.Options().FitInView && ComponentState().Contains(csDesigning)) return;
+    FParts.Set(FParts.State().View.DotPerUnit, Value, "SetDotPerUnit", pcNone);
     Update();
 }
 
 void TRulerBox::SetFrequency(double Value) {
-    if (FParts.Set(FParts.Options.Frequency, Value, "SetFrequency", pcNone)) Update();
+    if (FParts.Set(FParts.Options().Frequency, Value, "SetFrequency", pcNone)) Update();
 }
 
 void TRulerBox::SetLabelFreq(double Value) {
-    if (FParts.Set(FParts.Options.LabelFreq, Value, "SetLabelFreq", pcNone)) Update();
+    if (FParts.Set(FParts.Options().LabelFreq, Value, "SetLabelFreq", pcNone)) Update();
 }
 
 void TRulerBox::SetRulerColor(TColor Value) {
-    if (FParts.Set(FParts.Options.RulerColor, Value, "SetRulerColor", pcNone)) Update();
+    if (FParts.Set(FParts.Options().RulerColor, Value, "SetRulerColor", pcNone)) Update();
 }
 
 void TRulerBox::SetRulerDir(TRulerDir Value) {
-    if (FParts.Set(FParts.Options.RulerDir, Value, "SetRulerDir", pcNone)) Update();
+    if (FParts.Set(FParts.Options().RulerDir, Value, "SetRulerDir", pcNone)) Update();
 }
 
 void TRulerBox::SetViewMin(double Value) {
-    if (!FParts.Set(FParts.Options.ViewMin, Value, "SetViewMin", pcNone)) return;
+    if (!FParts.Set(FParts.Options().ViewMin, Value, "SetViewMin", pcNone)) return;
     AdjustViewLimits();
-    for (TRulerGrip& g : FParts.State.Grips)
+    for (TRulerGrip& g : FParts.State().Grips)
         FParts.Set(g.Min, Value, "SetViewMin", pcNone);
     Update();
 }
 
 void TRulerBox::SetViewMax(double Value) {
-    if (!FParts.Set(FParts.Options.ViewMax, Value, "SetViewMax", pcNone)) return;
+    if (!FParts.Set(FParts.Options().ViewMax, Value, "SetViewMax", pcNone)) return;
     AdjustViewLimits();
-    for (TRulerGrip& g : FParts.State.Grips)
+    for (TRulerGrip& g : FParts.State().Grips)
         FParts.Set(g.Max, Value, "SetViewMax", pcNone);
     Update();
 }
 
 void TRulerBox::SetFitInView(bool Value) {
-    if (FParts.Set(FParts.Options.FitInView, Value, "SetFitInView", pcNone)) Update();
+    if (FParts.Set(FParts.Options().FitInView, Value, "SetFitInView", pcNone)) Update();
 }
 
 void TRulerBox::SetHexLabels(bool Value) {
-    if (FParts.Set(FParts.Options.HexLabels, Value, "SetHexLabels", pcNone)) Update();
+    if (FParts.Set(FParts.Options().HexLabels, Value, "SetHexLabels", pcNone)) Update();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -162,25 +162,25 @@ void TRulerBox::SetGripsCount(int32_t Value) {
     Value = std::max(Value, 0);
     if (Value == GetGripsCount()) return;
     TRulerGrip fresh;
-    fresh.Color = FParts.Options.Background;
-    fresh.Min = FParts.Options.ViewMin;
-    fresh.Max = FParts.Options.ViewMax;
-    std::vector<TRulerGrip> grips = FParts.State.Grips;
+    fresh.Color = FParts.Options().Background;
+    fresh.Min = FParts.Options().ViewMin;
+    fresh.Max = FParts.Options().ViewMax;
+    std::vector<TRulerGrip> grips = FParts.State().Grips;
     grips.resize(size_t(Value), fresh);
-    FParts.Set(FParts.State.Grips, std::move(grips), "SetGripsCount", pcNone);
-    if (FParts.State.Mouse.DraggedGrip >= Value) {
-        FParts.Set(FParts.State.Mouse.DraggedGrip, -1, "SetGripsCount", pcNone);
+    FParts.Set(FParts.State().Grips, std::move(grips), "SetGripsCount", pcNone);
+    if (FParts.State().Mouse.DraggedGrip >= Value) {
+        FParts.Set(FParts.State().Mouse.DraggedGrip, -1, "SetGripsCount", pcNone);
         StopAutoScroll();
     }
     Update();
 }
 
 double TRulerBox::GetGripsPos(int32_t Index) const {
-    return GripIndex(Index) ? FParts.State.Grips[size_t(Index)].Pos : 0;
+    return GripIndex(Index) ? FParts.State().Grips[size_t(Index)].Pos : 0;
 }
 
 void TRulerBox::RaisePosChange(int32_t Grip) {
-    FParts.Fire(FParts.Events.OnRulerPosChange, "OnRulerPosChange", this, Grip);
+    FParts.Fire(FParts.Events().OnRulerPosChange, "OnRulerPosChange", this, Grip);
 }
 
 void TRulerBox::SetGripsPos(int32_t Index, double Value) {
@@ -197,44 +197,44 @@ void TRulerBox::SetGripsPos(int32_t Index, double Value) {
 }
 
 TColor TRulerBox::GetGripsCol(int32_t Index) const {
-    return GripIndex(Index) ? FParts.State.Grips[size_t(Index)].Color : TColor(0);
+    return GripIndex(Index) ? FParts.State().Grips[size_t(Index)].Color : TColor(0);
 }
 
 void TRulerBox::SetGripsCol(int32_t Index, TColor Value) {
     if (!GripIndex(Index)) return;
-    FParts.Set(FParts.State.Grips[size_t(Index)].Color, Value, "SetGripsCol", pcNone);
+    FParts.Set(FParts.State().Grips[size_t(Index)].Color, Value, "SetGripsCol", pcNone);
     Update();
 }
 
 TGripKind TRulerBox::GetGripsKind(int32_t Index) const {
-    return GripIndex(Index) ? FParts.State.Grips[size_t(Index)].Kind : gkTriangle;
+    return GripIndex(Index) ? FParts.State().Grips[size_t(Index)].Kind : gkTriangle;
 }
 
 void TRulerBox::SetGripsKind(int32_t Index, TGripKind Value) {
     if (!GripIndex(Index)) return;
-    FParts.Set(FParts.State.Grips[size_t(Index)].Kind, Value, "SetGripsKind", pcNone);
+    FParts.Set(FParts.State().Grips[size_t(Index)].Kind, Value, "SetGripsKind", pcNone);
     Update();
 }
 
 double TRulerBox::GetGripsMin(int32_t Index) const {
-    return GripIndex(Index) ? FParts.State.Grips[size_t(Index)].Min : 0;
+    return GripIndex(Index) ? FParts.State().Grips[size_t(Index)].Min : 0;
 }
 
 void TRulerBox::SetGripsMin(int32_t Index, double Value) {
     if (!GripIndex(Index)) return;
-    FParts.Set(FParts.State.Grips[size_t(Index)].Min, Value, "SetGripsMin", pcNone);
+    FParts.Set(FParts.State().Grips[size_t(Index)].Min, Value, "SetGripsMin", pcNone);
     for (int32_t i = 0; i < GetGripsCount(); ++i)
         AdjustGripLimits(i);
     Update();
 }
 
 double TRulerBox::GetGripsMax(int32_t Index) const {
-    return GripIndex(Index) ? FParts.State.Grips[size_t(Index)].Max : 0;
+    return GripIndex(Index) ? FParts.State().Grips[size_t(Index)].Max : 0;
 }
 
 void TRulerBox::SetGripsMax(int32_t Index, double Value) {
     if (!GripIndex(Index)) return;
-    FParts.Set(FParts.State.Grips[size_t(Index)].Max, Value, "SetGripsMax", pcNone);
+    FParts.Set(FParts.State().Grips[size_t(Index)].Max, Value, "SetGripsMax", pcNone);
     for (int32_t i = 0; i < GetGripsCount(); ++i)
         AdjustGripLimits(i);
     Update();
@@ -242,7 +242,7 @@ void TRulerBox::SetGripsMax(int32_t Index, double Value) {
 
 void TRulerBox::AdjustGripLimits(int32_t Index) {
     if (Index < 0 || Index >= GetGripsCount()) return;
-    const TRulerGrip& g = FParts.State.Grips[size_t(Index)];
+    const TRulerGrip& g = FParts.State().Grips[size_t(Index)];
     if (g.Max <= g.Min) return;
     if (g.Pos < g.Min)
         SetGripsPos(Index, g.Min);
@@ -254,36 +254,36 @@ void TRulerBox::AdjustGripLimits(int32_t Index) {
 // Geometry
 
 int32_t TRulerBox::GetRulerHeight() const {
-    return FParts.Options.Ruler ? int32_t(System::Trunc(std::abs(GetFont()->GetHeight()) * 1.7)) + 3 : 0;
+    return FParts.Options().Ruler ? int32_t(System::Trunc(std::abs(GetFont()->GetHeight()) * 1.7)) + 3 : 0;
 }
 
 double TRulerBox::GetWidthInUnit() const {
-    return GetWidth() / FParts.State.View.DotPerUnit;
+    return GetWidth() / FParts.State().View.DotPerUnit;
 }
 
 int32_t TRulerBox::GetXGripPos(int32_t Index) const {
     if (!GripIndex(Index)) return 0;
-    const double a = System::Round((FParts.State.Grips[size_t(Index)].Pos - FParts.State.View.ViewPos) *
-                                   FParts.State.View.DotPerUnit);
+    const double a = System::Round((FParts.State().Grips[size_t(Index)].Pos - FParts.State().View.ViewPos) *
+                                   FParts.State().View.DotPerUnit);
     return int32_t(std::clamp(a, double(INT32_MIN / 2), double(INT32_MAX / 2)));
 }
 
 std::vector<TPoint> TRulerBox::GetGripPoly(int32_t Index) {
     if (!GripIndex(Index)) return {};
     EnsureLayout();
-    return FParts.Layout.Grips[size_t(Index)].Points;
+    return FParts.Layout().Grips[size_t(Index)].Points;
 }
 
 TRect TRulerBox::GetGripRect(int32_t Index) {
     if (!GripIndex(Index)) return TRect{};
     EnsureLayout();
-    return FParts.Layout.Grips[size_t(Index)].Bounds;
+    return FParts.Layout().Grips[size_t(Index)].Bounds;
 }
 
 int32_t TRulerBox::GetClickedGrip(int32_t X, int32_t Y) {
     EnsureLayout();
-    for (size_t i = FParts.Layout.Grips.size(); i-- > 0;) {
-        const TRect& r = FParts.Layout.Grips[i].Bounds;
+    for (size_t i = FParts.Layout().Grips.size(); i-- > 0;) {
+        const TRect& r = FParts.Layout().Grips[i].Bounds;
         if (X >= r.Left && X < r.Right && Y >= r.Top && Y < r.Bottom) return int32_t(i);
     }
     return -1;

@@ -151,55 +151,55 @@ public:
     AnsiString ClassName() const override { return "TRulerBox"; }
 
     // ---- Properties ----
-    double GetViewPos() const { return FParts.State.View.ViewPos; }
+    double GetViewPos() const { return FParts.State().View.ViewPos; }
     void SetViewPos(double Value);
-    TColor GetBackground() const { return FParts.Options.Background; }
+    TColor GetBackground() const { return FParts.Options().Background; }
     void SetBackground(TColor Value);
-    int32_t GetGripBaseDim() const { return FParts.Options.GripBaseDim; }
+    int32_t GetGripBaseDim() const { return FParts.Options().GripBaseDim; }
     void SetGripBaseDim(int32_t Value);
-    TGripsDir GetGripsDir() const { return FParts.Options.GripsDir; }
+    TGripsDir GetGripsDir() const { return FParts.Options().GripsDir; }
     void SetGripsDir(TGripsDir Value);
-    bool GetRuler() const { return FParts.Options.Ruler; }
+    bool GetRuler() const { return FParts.Options().Ruler; }
     void SetRuler(bool Value);
-    double GetDotPerUnit() const { return FParts.State.View.DotPerUnit; }
+    double GetDotPerUnit() const { return FParts.State().View.DotPerUnit; }
     void SetDotPerUnit(double Value);
-    double GetFrequency() const { return FParts.Options.Frequency; }
+    double GetFrequency() const { return FParts.Options().Frequency; }
     void SetFrequency(double Value);
-    double GetLabelFreq() const { return FParts.Options.LabelFreq; }
+    double GetLabelFreq() const { return FParts.Options().LabelFreq; }
     void SetLabelFreq(double Value);
-    TColor GetRulerColor() const { return FParts.Options.RulerColor; }
+    TColor GetRulerColor() const { return FParts.Options().RulerColor; }
     void SetRulerColor(TColor Value);
-    TRulerDir GetRulerDir() const { return FParts.Options.RulerDir; }
+    TRulerDir GetRulerDir() const { return FParts.Options().RulerDir; }
     void SetRulerDir(TRulerDir Value);
-    double GetViewMin() const { return FParts.Options.ViewMin; }
+    double GetViewMin() const { return FParts.Options().ViewMin; }
     void SetViewMin(double Value);
-    double GetViewMax() const { return FParts.Options.ViewMax; }
+    double GetViewMax() const { return FParts.Options().ViewMax; }
     void SetViewMax(double Value);
-    bool GetFitInView() const { return FParts.Options.FitInView; }
+    bool GetFitInView() const { return FParts.Options().FitInView; }
     void SetFitInView(bool Value);
-    bool GetHexLabels() const { return FParts.Options.HexLabels; }
+    bool GetHexLabels() const { return FParts.Options().HexLabels; }
     void SetHexLabels(bool Value);
 
-    const TRulerPosChangeEvent& GetOnRulerPosChange() const { return FParts.Events.OnRulerPosChange.Get(); }
+    const TRulerPosChangeEvent& GetOnRulerPosChange() const { return FParts.Events().OnRulerPosChange.Get(); }
     void SetOnRulerPosChange(TRulerPosChangeEvent Value) {
-        FParts.Events.OnRulerPosChange = std::move(Value);
+        FParts.Events().OnRulerPosChange = std::move(Value);
     }
-    const TRulerGripClickEvent& GetOnRulerGripClick() const { return FParts.Events.OnRulerGripClick.Get(); }
+    const TRulerGripClickEvent& GetOnRulerGripClick() const { return FParts.Events().OnRulerGripClick.Get(); }
     void SetOnRulerGripClick(TRulerGripClickEvent Value) {
-        FParts.Events.OnRulerGripClick = std::move(Value);
+        FParts.Events().OnRulerGripClick = std::move(Value);
     }
     const TRulerGripDblClickEvent& GetOnRulerGripDblClick() const {
-        return FParts.Events.OnRulerGripDblClick.Get();
+        return FParts.Events().OnRulerGripDblClick.Get();
     }
     void SetOnRulerGripDblClick(TRulerGripDblClickEvent Value) {
-        FParts.Events.OnRulerGripDblClick = std::move(Value);
+        FParts.Events().OnRulerGripDblClick = std::move(Value);
     }
-    const TRulerClickEvent& GetOnRulerClick() const { return FParts.Events.OnRulerClick.Get(); }
-    void SetOnRulerClick(TRulerClickEvent Value) { FParts.Events.OnRulerClick = std::move(Value); }
+    const TRulerClickEvent& GetOnRulerClick() const { return FParts.Events().OnRulerClick.Get(); }
+    void SetOnRulerClick(TRulerClickEvent Value) { FParts.Events().OnRulerClick = std::move(Value); }
 
     // ---- Grips (an index at or past the count is ignored, getters then answer 0; a negative index
     // raises EListError) ----
-    int32_t GetGripsCount() const { return int32_t(FParts.State.Grips.size()); }
+    int32_t GetGripsCount() const { return int32_t(FParts.State().Grips.size()); }
     // Fewer: the grips past the count go; more: new grips at 0 in the background colour.
     void SetGripsCount(int32_t Value);
     double GetGripsPos(int32_t Index) const;
@@ -234,11 +234,11 @@ public:
     void EnsureLayout();
 
     const TRulerBoxParts& GetParts() const { return FParts; }
-    const TRulerBoxOptions& GetOptions() const { return FParts.Options; }
-    const TRulerBoxView& GetViewState() const { return FParts.State.View; }
-    const std::vector<TRulerGrip>& GetGrips() const { return FParts.State.Grips; }
-    const TRulerBoxMouse& GetMouseState() const { return FParts.State.Mouse; }
-    const TRulerBoxLayout& GetLayout() const { return FParts.Layout; }
+    const TRulerBoxOptions& GetOptions() const { return FParts.Options(); }
+    const TRulerBoxView& GetViewState() const { return FParts.State().View; }
+    const std::vector<TRulerGrip>& GetGrips() const { return FParts.State().Grips; }
+    const TRulerBoxMouse& GetMouseState() const { return FParts.State().Mouse; }
+    const TRulerBoxLayout& GetLayout() const { return FParts.Layout(); }
     TBitmap* GetPicture() const { return FPicture.get(); }
     // The auto-scroll timer's interval: one pixel each tick.
     static constexpr uint32_t AutoScrollInterval = 10;
@@ -273,7 +273,7 @@ private:
     void ScrollStep(int32_t Dir);
     void StartAutoScroll(int32_t Dir);
     void StopAutoScroll();
-    int32_t Along(int X, int Y) const { return FParts.Options.RulerDir == rdHorizontal ? X : Y; }
+    int32_t Along(int X, int Y) const { return FParts.Options().RulerDir == rdHorizontal ? X : Y; }
     int32_t Extent() const;
 
     TRulerBoxParts FParts{this};

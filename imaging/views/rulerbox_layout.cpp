@@ -42,28 +42,28 @@ int64_t TickCount(int32_t Extent, double DotPerUnit, double Step) {
 
 void TRulerBox::EnsureLayout() {
     const int32_t w = std::max(GetWidth(), 0), h = std::max(GetHeight(), 0);
-    if (!FParts.LayoutDue() && FParts.Layout.Width == w && FParts.Layout.Height == h) return;
+    if (!FParts.LayoutDue() && FParts.Layout().Width == w && FParts.Layout().Height == h) return;
     FParts.LayingOut();
-    FParts.Layout.Width = w;
-    FParts.Layout.Height = h;
-    FParts.Layout.RulerHeight = GetRulerHeight();
-    FParts.Layout.Ticks.clear();
-    FParts.Layout.Grips.clear();
+    FParts.Layout().Width = w;
+    FParts.Layout().Height = h;
+    FParts.Layout().RulerHeight = GetRulerHeight();
+    FParts.Layout().Ticks.clear();
+    FParts.Layout().Grips.clear();
     FPicture->SetSize(w, h);
     TCanvas* c = FPicture->GetCanvas();
     c->SetFont(GetFont());
-    if (FParts.Options.Ruler) {
-        MeasureTicks(FParts.Options.Frequency, false, Extent(), c);
-        MeasureTicks(FParts.Options.LabelFreq, true, Extent(), c);
+    if (FParts.Options().Ruler) {
+        MeasureTicks(FParts.Options().Frequency, false, Extent(), c);
+        MeasureTicks(FParts.Options().LabelFreq, true, Extent(), c);
     }
     for (int32_t i = 0; i < GetGripsCount(); ++i)
-        FParts.Layout.Grips.push_back(MeasureGrip(i));
+        FParts.Layout().Grips.push_back(MeasureGrip(i));
     RenderGrips();
     RenderRuler();
 }
 
 void TRulerBox::MeasureTicks(double Step, bool Labels, int32_t ExtentPx, TCanvas* Canvas) {
-    const double dpu = FParts.State.View.DotPerUnit, pos = FParts.State.View.ViewPos;
+    const double dpu = FParts.State().View.DotPerUnit, pos = FParts.State().View.ViewPos;
     const int64_t count = Rulerbox::TickCount(ExtentPx, dpu, Step);
     if (count == 0 || !std::isfinite(pos)) return;
     // The first tick is at the multiple of Step at or before ViewPos (toward zero for negative values,
@@ -75,18 +75,18 @@ void TRulerBox::MeasureTicks(double Step, bool Labels, int32_t ExtentPx, TCanvas
         t.Pixel = ClampPixel(double(System::Round((t.Value - pos) * dpu)));
         t.Label = Labels;
         if (Labels) {
-            t.Text = LabelText(t.Value, FParts.Options.HexLabels);
+            t.Text = LabelText(t.Value, FParts.Options().HexLabels);
             t.TextWidth = Canvas->TextWidth(t.Text);
             PlaceLabel(t, ExtentPx);
         }
-        FParts.Layout.Ticks.push_back(std::move(t));
+        FParts.Layout().Ticks.push_back(std::move(t));
     }
 }
 
 void TRulerBox::PlaceLabel(TRulerTick& Tick, int32_t ExtentPx) const {
     // Turned text reading upward is drawn from its far end: its first pixel along the ruler lies one
     // short of its width before the point it is drawn at.
-    const bool upward = FParts.Options.RulerDir == rdVertical && FParts.Options.GripsDir == gdUp;
+    const bool upward = FParts.Options().RulerDir == rdVertical && FParts.Options().GripsDir == gdUp;
     const int32_t w = Tick.TextWidth, centred = upward ? Tick.Pixel + w / 2 - w + 1 : Tick.Pixel - w / 2;
     Tick.TextShown = Tick.Pixel >= 0 && Tick.Pixel <= ExtentPx;
     // A label at either end is moved inside, as far as its width lets it; wider than the ruler, it
@@ -95,18 +95,18 @@ void TRulerBox::PlaceLabel(TRulerTick& Tick, int32_t ExtentPx) const {
 }
 
 TRulerGripShape TRulerBox::MeasureGrip(int32_t Index) const {
-    const int32_t dim = FParts.Options.GripBaseDim;
+    const int32_t dim = FParts.Options().GripBaseDim;
     const int32_t p = ComponentState().Contains(csDesigning) ? Index * (dim + 5) : GetXGripPos(Index);
-    const bool horizontal = FParts.Options.RulerDir == rdHorizontal;
+    const bool horizontal = FParts.Options().RulerDir == rdHorizontal;
     const int32_t e = (horizontal ? GetHeight() : GetWidth()) - 1;
     const int32_t rh = GetRulerHeight();
-    const bool up = FParts.Options.GripsDir == gdUp;
+    const bool up = FParts.Options().GripsDir == gdUp;
     const int32_t b = up ? e : 0, t = up ? rh : e - rh;
     const int32_t d = dim / 2, q = dim / 4;
     const int32_t m = up ? t + (b - t) / 3 : b + ((t - b) / 3) * 2;
     const int32_t m2 = up ? t + (b - t) / 2 : b + (t - b) / 2;
     std::vector<TPoint> along;
-    switch (FParts.State.Grips[size_t(Index)].Kind) {
+    switch (FParts.State().Grips[size_t(Index)].Kind) {
     case gkTriangle:
         along = {{p - d, b}, {p + d, b}, {p, t}};
         break;
@@ -140,11 +140,11 @@ TRulerGripShape TRulerBox::MeasureGrip(int32_t Index) const {
 
 void TRulerBox::RenderGrips() {
     TCanvas* c = FPicture->GetCanvas();
-    const int32_t w = FParts.Layout.Width, h = FParts.Layout.Height, rh = FParts.Layout.RulerHeight;
-    const bool up = FParts.Options.GripsDir == gdUp;
+    const int32_t w = FParts.Layout().Width, h = FParts.Layout().Height, rh = FParts.Layout().RulerHeight;
+    const bool up = FParts.Options().GripsDir == gdUp;
     c->GetBrush()->SetStyle(bsSolid);
-    c->GetBrush()->SetColor(FParts.Options.Background);
-    if (FParts.Options.RulerDir == rdHorizontal)
+    c->GetBrush()->SetColor(FParts.Options().Background);
+    if (FParts.Options().RulerDir == rdHorizontal)
         c->FillRect(up ? TRect{0, rh, w, h} : TRect{0, 0, w, h - rh});
     else
         c->FillRect(up ? TRect{rh, 0, w, h} : TRect{0, 0, w - rh, h});
@@ -153,19 +153,19 @@ void TRulerBox::RenderGrips() {
     pen->SetStyle(psSolid);
     pen->SetWidth(1);
     pen->SetColor(clBlack);
-    for (size_t i = 0; i < FParts.Layout.Grips.size(); ++i) {
-        c->GetBrush()->SetColor(FParts.State.Grips[i].Color);
-        c->Polygon(FParts.Layout.Grips[i].Points);
+    for (size_t i = 0; i < FParts.Layout().Grips.size(); ++i) {
+        c->GetBrush()->SetColor(FParts.State().Grips[i].Color);
+        c->Polygon(FParts.Layout().Grips[i].Points);
     }
 }
 
 void TRulerBox::RenderRuler() {
-    if (!FParts.Options.Ruler) return;
+    if (!FParts.Options().Ruler) return;
     TCanvas* c = FPicture->GetCanvas();
-    const int32_t w = FParts.Layout.Width, h = FParts.Layout.Height, rh = FParts.Layout.RulerHeight;
-    const bool up = FParts.Options.GripsDir == gdUp, horizontal = FParts.Options.RulerDir == rdHorizontal;
+    const int32_t w = FParts.Layout().Width, h = FParts.Layout().Height, rh = FParts.Layout().RulerHeight;
+    const bool up = FParts.Options().GripsDir == gdUp, horizontal = FParts.Options().RulerDir == rdHorizontal;
     c->GetBrush()->SetStyle(bsSolid);
-    c->GetBrush()->SetColor(FParts.Options.RulerColor);
+    c->GetBrush()->SetColor(FParts.Options().RulerColor);
     if (horizontal)
         c->FillRect(up ? TRect{0, 0, w, rh + 1} : TRect{0, h - rh, w, h});
     else
@@ -175,7 +175,7 @@ void TRulerBox::RenderRuler() {
     // Labels along a vertical ruler read upward (band on the left) or downward (band on the right).
     if (!horizontal) c->GetFont()->SetOrientation(up ? 900 : -900);
     const int32_t fh = std::abs(GetFont()->GetHeight());
-    for (const TRulerTick& t : FParts.Layout.Ticks) {
+    for (const TRulerTick& t : FParts.Layout().Ticks) {
         const int32_t len = t.Label ? rh / 2 : rh / 4, a = t.Pixel;
         if (horizontal) {
             const int32_t base = up ? rh : h - rh, tip = up ? rh - len : h - rh + len;

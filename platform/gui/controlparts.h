@@ -2,14 +2,14 @@
 // fields in named structs by concern - Options (what its published properties choose), State (what the
 // program and the user change: values, selection, view position, mouse), Layout (what its layout step
 // measured) and Events (the handlers a program assigned) - and holds them in one TControlParts. The parts
-// are read as FParts.Options.X and written only through the parts' own routes, each of which marks the
+// are read as FParts.Options().X and written only through the parts' own routes, each of which marks the
 // change with the paint check (a paint that reaches it is reported naming the control and the change):
 //
-//   - Set(FParts.Options.X, V, "SetX", Change): returns at once on an unchanged value, otherwise marks,
+//   - Set(FParts.Options().X, V, "SetX", Change): returns at once on an unchanged value, otherwise marks,
 //     stores, and applies Change: pcLayout schedules the layout and invalidates the control, pcPaint
 //     only invalidates, pcFrame draws the frame again (a change of the border), pcNone does nothing more
 //     (a behaviour flag that draws nothing). An event's handler is set the same way:
-//     Set(FParts.Events.OnChange, V, "SetOnChange").
+//     Set(FParts.Events().OnChange, V, "SetOnChange").
 //   - Mutate("What", Change, [&](auto& p) { p.State.A = ...; p.State.B = ...; }): a change of more than
 //     one field, or of what the control holds beside its parts (a picture, a list): marked before it
 //     runs, so that what it invalidates and raises meanwhile is reported as its ("by What of TClass"),
@@ -58,21 +58,21 @@
 //     using TDialParts = TControlParts<TDialOptions, TDialState, TDialLayout, TDialEvents>;
 //     TDialParts FParts{this};                              // the member, in the control
 //
-//     void TDial::SetMax(int32_t V) { FParts.Set(FParts.Options.Max, V, "SetMax"); }
+//     void TDial::SetMax(int32_t V) { FParts.Set(FParts.Options().Max, V, "SetMax"); }
 //     void TDial::SetValue(int32_t V) {
-//         if (!FParts.Set(FParts.State.Value, V, "SetValue")) return;
-//         FParts.Fire(FParts.Events.OnChange, "OnChange", this);
+//         if (!FParts.Set(FParts.State().Value, V, "SetValue")) return;
+//         FParts.Fire(FParts.Events().OnChange, "OnChange", this);
 //     }
 //     void TDial::SetOnChange(TNotifyEvent V) {
-//         FParts.Set(FParts.Events.OnChange, std::move(V), "SetOnChange");
+//         FParts.Set(FParts.Events().OnChange, std::move(V), "SetOnChange");
 //     }
 //     void TDial::LayOutUpdateArea(const TRect&) { EnsureLayout(); }
 //     void TDial::EnsureLayout() {
-//         if (!FParts.LayoutDue() && FParts.Layout.Width == GetWidth()) return;
+//         if (!FParts.LayoutDue() && FParts.Layout().Width == GetWidth()) return;
 //         TDialLayout& layout = FParts.LayingOut();
 //         layout.Width = GetWidth();                        // the only place Layout changes
 //     }
-//     void TDial::Paint() { DrawDial(GetCanvas(), FParts.Options, FParts.State, FParts.Layout); }
+//     void TDial::Paint() { DrawDial(GetCanvas(), FParts.Options(), FParts.State(), FParts.Layout()); }
 //
 // and its read-only test, in every visual state that matters:
 //
@@ -193,17 +193,22 @@ public:
     TControlParts(const TControlParts&) = delete;
     TControlParts& operator=(const TControlParts&) = delete;
 
-    // The parts, read as FParts.Options.Max. Options, State and Events change through Set, Mutate or
-    // Changed, Layout only in the layout step (through what LayingOut returns).
+    // The parts, read as FParts.Options().Max. Options, State and Events change through Set, Mutate or
+    // Changed, Layout only in the layout step (through what LayingOut returns). Accessors, not
+    // reference members: reading a part costs nothing, in time or in the parts' size.
+    const TOptions& Options() const { return FOptions; }
+    const TState& State() const { return FState; }
+    const TLayout& Layout() const { return FLayout; }
+    const TEvents& Events() const { return FEvents; }
     // Still writable while the older controls move to those routes (a write here is deprecated; see
     // Controlparts::ReadOnly).
-    Controlparts::TPartRef<TOptions> Options = FOptions;
-    Controlparts::TPartRef<TState> State = FState;
-    Controlparts::TPartRef<TLayout> Layout = FLayout;
-    Controlparts::TPartRef<TEvents> Events = FEvents;
+    Controlparts::TPartRef<TOptions> Options() requires(!Controlparts::ReadOnly) { return FOptions; }
+    Controlparts::TPartRef<TState> State() requires(!Controlparts::ReadOnly) { return FState; }
+    Controlparts::TPartRef<TLayout> Layout() requires(!Controlparts::ReadOnly) { return FLayout; }
+    Controlparts::TPartRef<TEvents> Events() requires(!Controlparts::ReadOnly) { return FEvents; }
 
     // Field := Value unless it holds Value already; true when it changed. Field is a field of Options,
-    // State or Events (or one of them whole), named as it is read: Set(FParts.Options.Max, V, "SetMax").
+    // State or Events (or one of them whole), named as it is read: Set(FParts.Options().Max, V, "SetMax").
     // What names the change in a report ("SetHue").
     template <typename T, typename V>
     bool Set(const T& Field, V&& Value, const char* What, TPartChange Change = pcLayout) {
@@ -242,7 +247,7 @@ public:
     }
     // Field holds Value for the length of the returned scope and then what it held before, both set
     // as Set sets them with pcNone (a flag that a member raises while it runs):
-    //     const auto held = FParts.Hold(FParts.State.ViewChangeHeld, true, "SetZoom");
+    //     const auto held = FParts.Hold(FParts.State().ViewChangeHeld, true, "SetZoom");
     template <typename T>
     [[nodiscard]] auto Hold(const T& Field, std::type_identity_t<T> Value, const char* What) {
         class THeld {

@@ -168,7 +168,7 @@ TEST_F(ClScrollBarPartsTest, TheLayoutPlacesThePartsThatHitTestingFinds) {
     TClScrollBar* bar = NewBar();
     bar->SetSecondaryButtons(true);
     Show();
-    const TClScrollBarLayout& layout = bar->GetParts().Layout;
+    const TClScrollBarLayout& layout = bar->GetParts().Layout();
     ASSERT_FALSE(bar->GetParts().LayoutDue());
     for (TClScrollBarPart part : {sbpLeftArrow, sbpLeftSndArrow, sbpLeftTop, sbpThumb, sbpRightBottom,
                                   sbpRightSndArrow, sbpRightArrow}) {

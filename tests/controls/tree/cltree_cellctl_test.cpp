@@ -585,7 +585,7 @@ TEST_F(ClTreeCells, TheCheckBoxIsPlacedByTheLayoutAndPaintedThere) {
         box->SetState(c.State);
         Tree->SetRightAlignedText(c.RightAlignedText);
         Pump();
-        const TClCellCheckBoxLayout& layout = box->GetBoxParts().Layout;
+        const TClCellCheckBoxLayout& layout = box->GetBoxParts().Layout();
         ASSERT_EQ(layout.Look, cblFrame);
         const TRect cell = PaintedIn(box);
         const int32_t width = cell.Width() + 1, height = cell.Height() + 1;
@@ -649,7 +649,7 @@ TEST_F(ClTreeCells, TheProgressBarIsMeasuredByTheLayoutAndPaintedFromIt) {
         SCOPED_TRACE(c.Name);
         c.Change();
         Pump();
-        const TClCellProgressBarLayout& layout = bar->GetBarParts().Layout;
+        const TClCellProgressBarLayout& layout = bar->GetBarParts().Layout();
         EXPECT_EQ(layout.Text, c.Text);
         EXPECT_EQ(layout.TextWidth, widthOf(c.Text));
         EXPECT_EQ(layout.SideWidth, widthOf(c.Side));

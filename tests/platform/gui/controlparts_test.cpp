@@ -55,11 +55,11 @@ public:
         this->SetBounds(10, 10, 100, 40);
     }
 
-    void SetMax(int32_t V) { FParts.Set(FParts.Options.Max, V, "SetMax"); }
-    void SetBorder(int32_t V) { FParts.Set(FParts.Options.Border, V, "SetBorder", pcFrame); }
+    void SetMax(int32_t V) { FParts.Set(FParts.Options().Max, V, "SetMax"); }
+    void SetBorder(int32_t V) { FParts.Set(FParts.Options().Border, V, "SetBorder", pcFrame); }
     void SetValue(int32_t V) {
-        if (FParts.Set(FParts.State.Value, V, "SetValue"))
-            FParts.Fire(FParts.Events.OnChange, "OnChange", this);
+        if (FParts.Set(FParts.State().Value, V, "SetValue"))
+            FParts.Fire(FParts.Events().OnChange, "OnChange", this);
     }
     // Both at once, as one change: nothing happens when neither differs.
     void SetRange(int32_t Max, int32_t Value) {
@@ -70,19 +70,19 @@ public:
             return true;
         });
     }
-    void SetOnChange(TNotifyEvent V) { FParts.Set(FParts.Events.OnChange, std::move(V), "SetOnChange"); }
+    void SetOnChange(TNotifyEvent V) { FParts.Set(FParts.Events().OnChange, std::move(V), "SetOnChange"); }
     // A field of the layout, handed to Set outside the layout step (a fault Set refuses).
-    void SetTipOutsideTheLayoutStep(int32_t V) { FParts.Set(FParts.Layout.Tip, V, "SetTip"); }
+    void SetTipOutsideTheLayoutStep(int32_t V) { FParts.Set(FParts.Layout().Tip, V, "SetTip"); }
     const TDialParts& GetParts() const { return FParts; }
     // Writes a part past its setter (a fault the snapshot finds).
     TDialParts& PartsForFault() { return FParts; }
 
     void EnsureLayout() {
         const int32_t w = this->GetWidth();
-        if (!FParts.LayoutDue() && FParts.Layout.Width == w) return;
+        if (!FParts.LayoutDue() && FParts.Layout().Width == w) return;
         TDialLayout& layout = FParts.LayingOut();
         layout.Width = w;
-        layout.Tip = FParts.Options.Max > 0 ? FParts.State.Value * (w - 1) / FParts.Options.Max : 0;
+        layout.Tip = FParts.Options().Max > 0 ? FParts.State().Value * (w - 1) / FParts.Options().Max : 0;
         ++layout.Runs;
     }
 
@@ -103,8 +103,8 @@ protected:
         TCanvas* c = this->GetCanvas();
         c->GetBrush()->SetColor(clWhite);
         c->FillRect(TRect{0, 0, this->GetWidth(), this->GetHeight()});
-        c->GetBrush()->SetColor(FParts.Options.Needle);
-        c->FillRect(TRect{FParts.Layout.Tip, 0, FParts.Layout.Tip + 1, this->GetHeight()});
+        c->GetBrush()->SetColor(FParts.Options().Needle);
+        c->FillRect(TRect{FParts.Layout().Tip, 0, FParts.Layout().Tip + 1, this->GetHeight()});
         if (auto run = std::move(InPaint)) {
             InPaint = nullptr;
             run();
@@ -163,14 +163,14 @@ TEST_F(ControlPartsTest, SettersReturnOnTheSameValueAndOtherwiseScheduleLayoutAn
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         Pump();
-        const int runs = Control->GetParts().Layout.Runs;
+        const int runs = Control->GetParts().Layout().Runs;
         EXPECT_EQ(ControlTest::PixelsDrawnBy(Control, c.Change), 0);
         EXPECT_EQ(Control->GetParts().LayoutDue(), c.Changes);
         EXPECT_EQ(Invalid(), c.Changes);
         Pump();
         EXPECT_FALSE(Control->GetParts().LayoutDue());
         EXPECT_FALSE(Control->DueInPaint);
-        EXPECT_EQ(Control->GetParts().Layout.Runs, runs + (c.Changes ? 1 : 0));
+        EXPECT_EQ(Control->GetParts().Layout().Runs, runs + (c.Changes ? 1 : 0));
     }
     // 30 of 60 on a dial 100 wide: the needle in column 49.
     EXPECT_EQ(PixelAt(Control, 49, 5), Rgb(clRed));
@@ -190,7 +190,7 @@ TEST_F(ControlPartsTest, ABorderChangeSchedulesTheFrameOnly) {
 TEST_F(ControlPartsTest, EventsAreRaisedAndTheirSlotsCompareByAssignment) {
     std::vector<int32_t> seen;
     Control->SetOnChange(
-        [&](TObject* Sender) { seen.push_back(static_cast<TDial*>(Sender)->GetParts().State.Value); });
+        [&](TObject* Sender) { seen.push_back(static_cast<TDial*>(Sender)->GetParts().State().Value); });
     Control->SetValue(10);
     Control->SetValue(10);
     Control->SetValue(20);
@@ -198,7 +198,7 @@ TEST_F(ControlPartsTest, EventsAreRaisedAndTheirSlotsCompareByAssignment) {
     Pump();
     const TDialParts::TSnapshot before = Control->GetParts().Snapshot();
     EXPECT_EQ(Control->GetParts().Snapshot(), before);
-    Control->SetOnChange(Control->GetParts().Events.OnChange.Get());
+    Control->SetOnChange(Control->GetParts().Events().OnChange.Get());
     const TDialParts::TSnapshot after = Control->GetParts().Snapshot();
     EXPECT_NE(after, before);
     EXPECT_EQ(before.Difference(after), "Events");
@@ -354,9 +354,9 @@ TEST_F(ControlPartsTest, InheritedSettersInsideAPaintAreReportedByName) {
 // unchanged.
 TEST_F(ControlPartsTest, SetRefusesAFieldOfTheLayout) {
     Pump();
-    const int32_t tip = Control->GetParts().Layout.Tip;
+    const int32_t tip = Control->GetParts().Layout().Tip;
     EXPECT_THROW(Control->SetTipOutsideTheLayoutStep(tip + 5), EInvalidOperation);
-    EXPECT_EQ(Control->GetParts().Layout.Tip, tip);
+    EXPECT_EQ(Control->GetParts().Layout().Tip, tip);
 }
 
 // The generic read-only check: a paint that writes a part past its setter fails it, naming the part;
@@ -364,7 +364,7 @@ TEST_F(ControlPartsTest, SetRefusesAFieldOfTheLayout) {
 TEST_F(ControlPartsTest, PaintKeepsPartsFindsAPaintThatChangesAPart) {
     EXPECT_TRUE(ControlTest::PaintKeepsParts(Control, Control->GetParts()));
     EXPECT_TRUE(ControlTest::PaintKeepsParts(Shape, Shape->GetParts()));
-    Control->InPaint = [this] { ++Control->PartsForFault().Options.Max; };
+    Control->InPaint = [this] { ++Control->PartsForFault().Options().Max; };
     const ::testing::AssertionResult r = ControlTest::PaintKeepsParts(Control, Control->GetParts());
     EXPECT_FALSE(r);
     EXPECT_EQ(std::string(r.message()), "painting TDial changed its Options");
@@ -412,21 +412,21 @@ TEST_F(ControlPartsTest, APieceDrawnByAnotherControlShowsItsChangesThroughItsRep
         TDial* FDial;
     } needle(Control);
     Pump();
-    EXPECT_FALSE(needle.Parts.Set(needle.Parts.Options.Max, 100, "SetMax"));
+    EXPECT_FALSE(needle.Parts.Set(needle.Parts.Options().Max, 100, "SetMax"));
     EXPECT_EQ(needle.Repaints, 0);
     EXPECT_EQ(ControlTest::PixelsDrawnBy(Control,
-                                         [&] { needle.Parts.Set(needle.Parts.Options.Max, 90, "SetMax"); }),
+                                         [&] { needle.Parts.Set(needle.Parts.Options().Max, 90, "SetMax"); }),
               0);
     EXPECT_EQ(needle.Repaints, 1);
     EXPECT_TRUE(Invalid());
     EXPECT_TRUE(needle.Parts.LayoutDue());
-    needle.Parts.Set(needle.Parts.Options.Border, 2, "SetBorder", pcFrame);
+    needle.Parts.Set(needle.Parts.Options().Border, 2, "SetBorder", pcFrame);
     EXPECT_EQ(needle.Repaints, 2);
-    needle.Parts.Set(needle.Parts.Options.Needle, clBlue, "SetNeedle", pcNone);
+    needle.Parts.Set(needle.Parts.Options().Needle, clBlue, "SetNeedle", pcNone);
     EXPECT_EQ(needle.Repaints, 2);
     Pump();
     if constexpr (!Paintcheck::Enabled) return;
-    Control->InPaint = [&] { needle.Parts.Set(needle.Parts.Options.Max, 80, "SetMax"); };
+    Control->InPaint = [&] { needle.Parts.Set(needle.Parts.Options().Max, 80, "SetMax"); };
     const std::vector<std::string> reports = ControlTest::ReportsDuring([this] {
         Control->Invalidate();
         Pump();
