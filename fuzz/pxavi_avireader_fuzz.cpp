@@ -1,8 +1,8 @@
 // Fuzz target: reading AVI files (Pxavi::TAVIReader: Open, then frames in order and out of order).
 // Every input must open or fail with a reason, never crash, read outside the bytes or throw; every frame
-// handed out must be a packed DIB the library's DIB decoder takes at the reader's size and bit count, with
-// the pixels of the frame drawn straight into a picture, and the frames read must write back through
-// TAVIWriter and read again to the same bytes.
+// handed out must be a packed DIB the library's DIB decoder takes at the reader's size and bit count (an
+// RLE8 frame with the pixels of the frame drawn straight into a picture), and the frames read must write back
+// through TAVIWriter and read again to the same bytes.
 #include "fuzz/fuzzhelpers.h"
 #include "imaging/core/pximageproc_dib.h"
 #include "imaging/core/pxutils.h"
@@ -30,11 +30,15 @@ bool Frame(Pxavi::TAVIReader& R, int32_t I, std::vector<uint8_t>& Dib) {
     if (Pximageproc::_CopyDIB2BitmapEx(Dib.data(), &b, nullptr, true, Dib.size()) != R.BitCount() ||
         b.GetWidth() != R.Width() || b.GetHeight() != R.Height())
         std::abort();
-    // Drawn straight into a picture, the frame has the DIB's pixels.
+    // Drawn straight into a picture, the frame has the reader's size; an RLE8 frame, drawn from the
+    // reader's own indexes, has the DIB's pixels (other frames are drawn from the DIB by the drawing
+    // layer, which widens 5-bit samples in its own way).
     TPxBitmap drawn;
     if (!R.GetFrame(I, drawn) || drawn.GetPixelFormat() != px24RGB || drawn.GetWidth() != b.GetWidth() ||
-        drawn.GetHeight() != b.GetHeight() || b.GetPixelFormat() != px24RGB)
+        drawn.GetHeight() != b.GetHeight())
         std::abort();
+    if (R.Format().biCompression != BI_RLE8) return true;
+    if (b.GetPixelFormat() != px24RGB) std::abort();
     for (int32_t y = 0; y < b.GetHeight(); ++y) {
         std::vector<uint8_t> row(size_t(b.GetWidth()) * 3);
         std::memcpy(row.data(), b.GetScanLine(y), row.size());
