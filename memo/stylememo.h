@@ -514,6 +514,8 @@ struct TStyleMemoLayout {
 // of what is unformatted or modified, so the parts' due flag is not what the step asks.
 using TStyleMemoParts =
     TControlParts<TStyleMemoPublished, TStyleMemoState, TStyleMemoLayout, TStyleMemoEvents>;
+// Some of its helpers still write its parts in place (see controlparts.h).
+template <> inline constexpr bool Controlparts::WritesLeft<TStyleMemoParts> = true;
 
 class TStyleMemo : public TCustomControl, public TStyleMemoModel, public IpmEditAction {
     KELVOR_MESSAGES(TStyleMemo, TCustomControl)
@@ -937,25 +939,45 @@ public:
 
     // --- Events ---
     const TNotifyEvent& GetOnChange() const { return FParts.Events().OnChange.Get(); }
-    void SetOnChange(TNotifyEvent Value) { FParts.Events().OnChange = std::move(Value); }
+    void SetOnChange(TNotifyEvent Value) {
+        FParts.Set(FParts.Events().OnChange, std::move(Value), "SetOnChange");
+    }
     const TNotifyEvent& GetOnSelMove() const { return FParts.Events().OnSelMove.Get(); }
-    void SetOnSelMove(TNotifyEvent Value) { FParts.Events().OnSelMove = std::move(Value); }
+    void SetOnSelMove(TNotifyEvent Value) {
+        FParts.Set(FParts.Events().OnSelMove, std::move(Value), "SetOnSelMove");
+    }
     const TNotifyEvent& GetOnStyleChange() const { return FParts.Events().OnStyleChange.Get(); }
-    void SetOnStyleChange(TNotifyEvent Value) { FParts.Events().OnStyleChange = std::move(Value); }
+    void SetOnStyleChange(TNotifyEvent Value) {
+        FParts.Set(FParts.Events().OnStyleChange, std::move(Value), "SetOnStyleChange");
+    }
     const TNotifyEvent& GetOnVScroll() const { return FParts.Events().OnVScroll.Get(); }
-    void SetOnVScroll(TNotifyEvent Value) { FParts.Events().OnVScroll = std::move(Value); }
+    void SetOnVScroll(TNotifyEvent Value) {
+        FParts.Set(FParts.Events().OnVScroll, std::move(Value), "SetOnVScroll");
+    }
     const TNotifyEvent& GetOnHScroll() const { return FParts.Events().OnHScroll.Get(); }
-    void SetOnHScroll(TNotifyEvent Value) { FParts.Events().OnHScroll = std::move(Value); }
+    void SetOnHScroll(TNotifyEvent Value) {
+        FParts.Set(FParts.Events().OnHScroll, std::move(Value), "SetOnHScroll");
+    }
     const TNotifyEvent& GetOnInternalPopup() const { return FParts.Events().OnInternalPopup.Get(); }
-    void SetOnInternalPopup(TNotifyEvent Value) { FParts.Events().OnInternalPopup = std::move(Value); }
+    void SetOnInternalPopup(TNotifyEvent Value) {
+        FParts.Set(FParts.Events().OnInternalPopup, std::move(Value), "SetOnInternalPopup");
+    }
     const TParseEvent& GetOnParse() const { return FParts.Events().OnParse.Get(); }
-    void SetOnParse(TParseEvent Value) { FParts.Events().OnParse = std::move(Value); }
+    void SetOnParse(TParseEvent Value) {
+        FParts.Set(FParts.Events().OnParse, std::move(Value), "SetOnParse");
+    }
     const TContextEvent& GetOnContext() const { return FParts.Events().OnContext.Get(); }
-    void SetOnContext(TContextEvent Value) { FParts.Events().OnContext = std::move(Value); }
+    void SetOnContext(TContextEvent Value) {
+        FParts.Set(FParts.Events().OnContext, std::move(Value), "SetOnContext");
+    }
     const TpmBeforeChangeEvent& GetOnBeforeChange() const { return FParts.Events().OnBeforeChange.Get(); }
-    void SetOnBeforeChange(TpmBeforeChangeEvent Value) { FParts.Events().OnBeforeChange = std::move(Value); }
+    void SetOnBeforeChange(TpmBeforeChangeEvent Value) {
+        FParts.Set(FParts.Events().OnBeforeChange, std::move(Value), "SetOnBeforeChange");
+    }
     const TMouseEvent& GetOnAfterMouseDown() const { return FParts.Events().OnAfterMouseDown.Get(); }
-    void SetOnAfterMouseDown(TMouseEvent Value) { FParts.Events().OnAfterMouseDown = std::move(Value); }
+    void SetOnAfterMouseDown(TMouseEvent Value) {
+        FParts.Set(FParts.Events().OnAfterMouseDown, std::move(Value), "SetOnAfterMouseDown");
+    }
 
     TObject* ProgressSender() override { return this; }
 

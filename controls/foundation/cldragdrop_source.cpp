@@ -64,7 +64,8 @@ const TClassInfo& TClDragDrop::ClassTypeInfo() {
 
 TClDragDrop::TClDragDrop(TComponent* AOwner)
     : TClXPThemedControl(AOwner), FPicture(std::make_unique<TPicture>()) {
-    FParts.State().Content.Data = std::calloc(InitialBlockSize, 1);
+    FParts.Mutate("Create", pcNone,
+                  [&](auto& p) { p.State.Content.Data = std::calloc(InitialBlockSize, 1); });
     SetWidth(100);
     SetHeight(50);
     LoadCursors();
@@ -119,8 +120,7 @@ void TClDragDrop::EnsureLayout() {
     const TGraphic* graphic = FPicture->GetGraphic();
     const bool shows = graphic != nullptr && !graphic->GetEmpty();
     if (!FParts.LayoutDue() && FParts.Layout().ShowsPicture == shows) return;
-    FParts.LayingOut();
-    FParts.Layout().ShowsPicture = shows;
+    FParts.LayingOut().ShowsPicture = shows;
 }
 
 void TClDragDrop::SetContentLength(int32_t Value) {
@@ -224,8 +224,10 @@ void TClDragDrop::WMMouseMove(TMessage& Message) {
     }
     FreeContent();
     // The handler supplies the block, its format and its size (marked as the event's changes).
-    TClDragDropContent& content = FParts.State().Content;
-    TriggerOleStartDragEvent(content.Data, content.Type, content.Length);
+    FParts.Mutate("OnOleStartDrag", pcNone, [&](auto& p) {
+        TriggerOleStartDragEvent(p.State.Content.Data, p.State.Content.Type, p.State.Content.Length);
+    });
+    const TClDragDropContent& content = FParts.State().Content;
     if (content.Data == nullptr) return;
     if (content.Length < 0) FParts.Set(content.Length, 0, "OnOleStartDrag", pcNone);
     DWORD allowed = DROPEFFECT_NONE;

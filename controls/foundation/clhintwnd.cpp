@@ -101,22 +101,23 @@ void TClHintWindow::LayOutUpdateArea(const TRect&) {
     EnsureLayout();
 }
 
-void TClHintWindow::Prepare(const WideString& Text) {
+TClHintWindowLayout& TClHintWindow::Prepare(const WideString& Text) {
     // A refused text leaves the layout unprepared (the renderer keeps what it had), so that the next
     // step tries again.
-    FParts.LayingOut();
-    FParts.Layout() = TClHintWindowLayout();
+    TClHintWindowLayout& layout = FParts.LayingOut();
+    layout = TClHintWindowLayout();
     SetRendererDefaults();
     FRender->PrepareText(Text, 0, false);
+    return layout;
 }
 
 void TClHintWindow::EnsureLayout() {
     if (!FParts.Options().IsHTML) return;
     TClHintWindowText wanted = LayoutWanted();
     if (!FParts.LayoutDue() && FParts.Layout().Prepared && FParts.Layout().From == wanted) return;
-    Prepare(wanted.Text);
-    FParts.Layout().Prepared = true;
-    FParts.Layout().From = std::move(wanted);
+    TClHintWindowLayout& layout = Prepare(wanted.Text);
+    layout.Prepared = true;
+    layout.From = std::move(wanted);
 }
 
 TRect TClHintWindow::CalcHintRectW(int MaxWidth, const WideString& Text, void*) {

@@ -78,9 +78,13 @@ public:
     const TClHintWindowParts& GetParts() const { return FParts; }
 
     const TClHTMLImageNeededEvent& GetOnImageNeeded() const { return FParts.Events().OnImageNeeded.Get(); }
-    void SetOnImageNeeded(TClHTMLImageNeededEvent Value) { FParts.Events().OnImageNeeded = std::move(Value); }
+    void SetOnImageNeeded(TClHTMLImageNeededEvent Value) {
+        FParts.Set(FParts.Events().OnImageNeeded, std::move(Value), "SetOnImageNeeded");
+    }
     const TClHTMLLinkClickEvent& GetOnLinkClick() const { return FParts.Events().OnLinkClick.Get(); }
-    void SetOnLinkClick(TClHTMLLinkClickEvent Value) { FParts.Events().OnLinkClick = std::move(Value); }
+    void SetOnLinkClick(TClHTMLLinkClickEvent Value) {
+        FParts.Set(FParts.Events().OnLinkClick, std::move(Value), "SetOnLinkClick");
+    }
 
     // The rectangle (0, 0, width + 6, height + 2) that Text needs in the hint's font: plain text word
     // wrapped within MaxWidth when WordWrap is on; HTML text (IsHTML) at its own size whatever MaxWidth
@@ -116,7 +120,7 @@ private:
     // What an HTML caption is laid out from now.
     TClHintWindowText LayoutWanted();
     // Parses and lays Text out in the renderer (the owner asked for its pictures, which the layout keeps).
-    void Prepare(const WideString& Text);
+    TClHintWindowLayout& Prepare(const WideString& Text);
     // Width and height for the current text, unless a hint is being placed.
     void FitToCaption();
     // The target of the link under a client point of an HTML hint; false when there is none.

@@ -368,8 +368,7 @@ TClScrollBarLayout TCustomClScrollBar::Measure() const {
 void TCustomClScrollBar::EnsureLayout() {
     TClScrollBarLayout layout = Measure();
     if (!FParts.LayoutDue() && layout == FParts.Layout()) return;
-    FParts.LayingOut();
-    FParts.Layout() = layout;
+    FParts.LayingOut() = layout;
 }
 
 void TCustomClScrollBar::LayOutUpdateArea(const TRect&) {

@@ -372,19 +372,27 @@ public:
     TClHintWindow* GetHintWindow() const { return FHintWnd.get(); }
 
     const TClScrollEvent& GetOnScroll() const { return FParts.Events().OnScroll.Get(); }
-    void SetOnScroll(TClScrollEvent Value) { FParts.Events().OnScroll = std::move(Value); }
+    void SetOnScroll(TClScrollEvent Value) {
+        FParts.Set(FParts.Events().OnScroll, std::move(Value), "SetOnScroll");
+    }
     const TNotifyEvent& GetOnChange() const { return FParts.Events().OnChange.Get(); }
-    void SetOnChange(TNotifyEvent Value) { FParts.Events().OnChange = std::move(Value); }
+    void SetOnChange(TNotifyEvent Value) {
+        FParts.Set(FParts.Events().OnChange, std::move(Value), "SetOnChange");
+    }
     const TClScrollHintNeededEvent& GetOnScrollHintNeeded() const {
         return FParts.Events().OnScrollHintNeeded.Get();
     }
     void SetOnScrollHintNeeded(TClScrollHintNeededEvent Value) {
-        FParts.Events().OnScrollHintNeeded = std::move(Value);
+        FParts.Set(FParts.Events().OnScrollHintNeeded, std::move(Value), "SetOnScrollHintNeeded");
     }
     const TClScrollHitTestEvent& GetOnHitTest() const { return FParts.Events().OnHitTest.Get(); }
-    void SetOnHitTest(TClScrollHitTestEvent Value) { FParts.Events().OnHitTest = std::move(Value); }
+    void SetOnHitTest(TClScrollHitTestEvent Value) {
+        FParts.Set(FParts.Events().OnHitTest, std::move(Value), "SetOnHitTest");
+    }
     const TClScrollDrawPartEvent& GetOnDrawPart() const { return FParts.Events().OnDrawPart.Get(); }
-    void SetOnDrawPart(TClScrollDrawPartEvent Value) { FParts.Events().OnDrawPart = std::move(Value); }
+    void SetOnDrawPart(TClScrollDrawPartEvent Value) {
+        FParts.Set(FParts.Events().OnDrawPart, std::move(Value), "SetOnDrawPart");
+    }
 
 protected:
     WideString GetThemedClassName() override { return u"SCROLLBAR"; }

@@ -36,7 +36,7 @@ void TClXPThemedControl::CreateThemeHandle() {
 
 void TClXPThemedControl::FreeThemeHandle() {
     FThemeParts.Mutate("FreeThemeHandle", pcNone,
-                       [&] { Cluxtheme::CloseControlTheme(FThemeParts.State().Theme); });
+                       [](auto& p) { Cluxtheme::CloseControlTheme(p.State.Theme); });
 }
 
 void TClXPThemedControl::CreateWnd() {

@@ -197,24 +197,29 @@ void TCustomClAdvancedComboBox::WMThemeChanged(TMessage& Message) {
 }
 
 void TCustomClAdvancedComboBox::ForgetEdit() {
-    ForgetChild(FParts.State().EditWnd, FParts.State().EditDefProc, EditOwners(), "ForgetEdit");
+    ForgetChild(&TClAdvancedComboState::EditWnd, &TClAdvancedComboState::EditDefProc, EditOwners(),
+                "ForgetEdit");
 }
 
 void TCustomClAdvancedComboBox::ForgetList() {
-    ForgetChild(FParts.State().ListWnd, FParts.State().ListDefProc, ListOwners(), "ForgetList");
+    ForgetChild(&TClAdvancedComboState::ListWnd, &TClAdvancedComboState::ListDefProc, ListOwners(),
+                "ForgetList");
 }
 
-void TCustomClAdvancedComboBox::ForgetChild(HWND& Wnd, WNDPROC& DefProc,
+void TCustomClAdvancedComboBox::ForgetChild(HWND TClAdvancedComboState::*Wnd,
+                                            WNDPROC TClAdvancedComboState::*DefProc,
                                             std::map<HWND, TCustomClAdvancedComboBox*>& Owners,
                                             const char* What) {
-    if (Wnd == nullptr) return;
-    FParts.Mutate(What, pcNone, [&] {
+    const HWND wnd = FParts.State().*Wnd;
+    if (wnd == nullptr) return;
+    FParts.Mutate(What, pcNone, [&](auto& p) {
         // The window gets its own procedure back, when it is still there.
-        if (Windows::IsWindow(Wnd) && DefProc != nullptr)
-            Windows::SetWindowLong(Wnd, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(DefProc));
-        Owners.erase(Wnd);
-        Wnd = nullptr;
-        DefProc = nullptr;
+        const WNDPROC defProc = p.State.*DefProc;
+        if (Windows::IsWindow(wnd) && defProc != nullptr)
+            Windows::SetWindowLong(wnd, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(defProc));
+        Owners.erase(wnd);
+        p.State.*Wnd = nullptr;
+        p.State.*DefProc = nullptr;
     });
 }
 
@@ -312,7 +317,7 @@ void TCustomClAdvancedComboBox::ListWndProc(TMessage& Message) {
     case WM_HSCROLL:
     case WM_VSCROLL: {
         Message.Result = CallSaved(own, list, Message);
-        bool& tracking =
+        const bool& tracking =
             Message.Msg == WM_HSCROLL ? FParts.State().ListHTracking : FParts.State().ListVTracking;
         if (LOWORD(Message.WParam) == SB_THUMBTRACK) FParts.Set(tracking, true, "ListScroll", pcNone);
         if (LOWORD(Message.WParam) == SB_THUMBPOSITION) FParts.Set(tracking, false, "ListScroll", pcNone);

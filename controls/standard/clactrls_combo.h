@@ -101,9 +101,13 @@ public:
     // Every message of the drop-down list window / of the edit window (see the class's notes for the
     // few that do not pass by).
     const TWndMethod& GetOnListMessage() const { return FParts.Events().OnListMessage.Get(); }
-    void SetOnListMessage(TWndMethod Value) { FParts.Events().OnListMessage = std::move(Value); }
+    void SetOnListMessage(TWndMethod Value) {
+        FParts.Set(FParts.Events().OnListMessage, std::move(Value), "SetOnListMessage");
+    }
     const TWndMethod& GetOnEditMessage() const { return FParts.Events().OnEditMessage.Get(); }
-    void SetOnEditMessage(TWndMethod Value) { FParts.Events().OnEditMessage = std::move(Value); }
+    void SetOnEditMessage(TWndMethod Value) {
+        FParts.Set(FParts.Events().OnEditMessage, std::move(Value), "SetOnEditMessage");
+    }
 
     const TClAdvancedComboParts& GetParts() const { return FParts; }
     const TClAdvancedComboOptions& GetOptions() const { return FParts.Options(); }
@@ -165,8 +169,8 @@ private:
     void ForgetEdit();
     void ForgetList();
     // Gives a subclassed child its own procedure back and forgets it.
-    void ForgetChild(HWND& Wnd, WNDPROC& DefProc, std::map<HWND, TCustomClAdvancedComboBox*>& Owners,
-                     const char* What);
+    void ForgetChild(HWND TClAdvancedComboState::*Wnd, WNDPROC TClAdvancedComboState::*DefProc,
+                     std::map<HWND, TCustomClAdvancedComboBox*>& Owners, const char* What);
     std::unique_ptr<TCanvas> FFrameCanvas;
 };
 

@@ -40,9 +40,11 @@ TCustomClAdvancedEdit::~TCustomClAdvancedEdit() {
 
 void TCustomClAdvancedEdit::Notification(TComponent* AComponent, TOperation Operation) {
     TCustomEdit::Notification(AComponent, Operation);
-    if (Clactrls::ImageFormRemoved(AComponent, Operation, FParts.Options().Background.ImageForm,
-                                   FImageFormLink.get()))
-        FParts.Changed("SetImageForm", pcPaint);
+    if (AComponent != nullptr && AComponent == FParts.Options().Background.ImageForm)
+        FParts.Mutate("SetImageForm", pcPaint, [&](auto& p) {
+            return Clactrls::ImageFormRemoved(AComponent, Operation, p.Options.Background.ImageForm,
+                                              FImageFormLink.get());
+        });
 }
 
 void TCustomClAdvancedEdit::BackgroundChanged(TObject*) {
@@ -128,9 +130,10 @@ void TCustomClAdvancedEdit::SetHandleDialogKeys(bool Value) {
 }
 
 void TCustomClAdvancedEdit::SetImageForm(TCustomClImageForm* Value) {
-    if (!Clactrls::LinkImageForm(this, FParts.Options().Background.ImageForm, Value, FImageFormLink.get()))
-        return;
-    FParts.Changed("SetImageForm", pcNone);
+    if (FParts.Options().Background.ImageForm == Value) return;
+    FParts.Mutate("SetImageForm", pcNone, [&](auto& p) {
+        Clactrls::LinkImageForm(this, p.Options.Background.ImageForm, Value, FImageFormLink.get());
+    });
     if (ComponentState().Contains(csDestroying) || !HandleAllocated()) return;
     RecreateWnd();
     Perform(CM_COLORCHANGED, 0, 0);

@@ -91,9 +91,13 @@ public:
     const WideString& GetHint() const { return FParts.Options().Hint; }
     void SetHint(const WideString& Value);
     const TNotifyEvent& GetOnMouseEnter() const { return FParts.Events().OnMouseEnter.Get(); }
-    void SetOnMouseEnter(TNotifyEvent Value) { FParts.Events().OnMouseEnter = std::move(Value); }
+    void SetOnMouseEnter(TNotifyEvent Value) {
+        FParts.Set(FParts.Events().OnMouseEnter, std::move(Value), "SetOnMouseEnter");
+    }
     const TNotifyEvent& GetOnMouseLeave() const { return FParts.Events().OnMouseLeave.Get(); }
-    void SetOnMouseLeave(TNotifyEvent Value) { FParts.Events().OnMouseLeave = std::move(Value); }
+    void SetOnMouseLeave(TNotifyEvent Value) {
+        FParts.Set(FParts.Events().OnMouseLeave, std::move(Value), "SetOnMouseLeave");
+    }
 
     const TClAdvancedEditParts& GetParts() const { return FParts; }
     const TClAdvancedEditOptions& GetOptions() const { return FParts.Options(); }
@@ -214,9 +218,13 @@ public:
     const WideString& GetHint() const { return FParts.Options().Hint; }
     void SetHint(const WideString& Value);
     const TNotifyEvent& GetOnMouseEnter() const { return FParts.Events().OnMouseEnter.Get(); }
-    void SetOnMouseEnter(TNotifyEvent Value) { FParts.Events().OnMouseEnter = std::move(Value); }
+    void SetOnMouseEnter(TNotifyEvent Value) {
+        FParts.Set(FParts.Events().OnMouseEnter, std::move(Value), "SetOnMouseEnter");
+    }
     const TNotifyEvent& GetOnMouseLeave() const { return FParts.Events().OnMouseLeave.Get(); }
-    void SetOnMouseLeave(TNotifyEvent Value) { FParts.Events().OnMouseLeave = std::move(Value); }
+    void SetOnMouseLeave(TNotifyEvent Value) {
+        FParts.Set(FParts.Events().OnMouseLeave, std::move(Value), "SetOnMouseLeave");
+    }
 
     const TClAdvancedMemoParts& GetParts() const { return FParts; }
     const TClAdvancedMemoOptions& GetOptions() const { return FParts.Options(); }

@@ -38,9 +38,11 @@ TClAdvancedMemo::~TClAdvancedMemo() {
 
 void TClAdvancedMemo::Notification(TComponent* AComponent, TOperation Operation) {
     TMemo::Notification(AComponent, Operation);
-    if (Clactrls::ImageFormRemoved(AComponent, Operation, FParts.Options().Background.ImageForm,
-                                   FImageFormLink.get()))
-        FParts.Changed("SetImageForm", pcPaint);
+    if (AComponent != nullptr && AComponent == FParts.Options().Background.ImageForm)
+        FParts.Mutate("SetImageForm", pcPaint, [&](auto& p) {
+            return Clactrls::ImageFormRemoved(AComponent, Operation, p.Options.Background.ImageForm,
+                                              FImageFormLink.get());
+        });
 }
 
 void TClAdvancedMemo::BackgroundChanged(TObject*) {
@@ -127,9 +129,10 @@ void TClAdvancedMemo::SetHandleDialogKeys(bool Value) {
 }
 
 void TClAdvancedMemo::SetImageForm(TCustomClImageForm* Value) {
-    if (!Clactrls::LinkImageForm(this, FParts.Options().Background.ImageForm, Value, FImageFormLink.get()))
-        return;
-    FParts.Changed("SetImageForm", pcNone);
+    if (FParts.Options().Background.ImageForm == Value) return;
+    FParts.Mutate("SetImageForm", pcNone, [&](auto& p) {
+        Clactrls::LinkImageForm(this, p.Options.Background.ImageForm, Value, FImageFormLink.get());
+    });
     if (ComponentState().Contains(csDestroying)) return;
     RecreateWnd();
     Perform(CM_COLORCHANGED, 0, 0);

@@ -37,7 +37,7 @@ const TMessageTable& TClComboBox::ClassMessages() {
 // Life cycle
 
 TClComboBox::TClComboBox(TComponent* AOwner) : TCustomClEdit(AOwner) {
-    FComboParts.State().OwnerDraw.DrawCanvas = GetCanvas();
+    FComboParts.Set(FComboParts.State().OwnerDraw.DrawCanvas, GetCanvas(), "Create", pcNone);
     SetNotifyUserChangeOnly(true);
     SetMultiline(false);
     FControlStyle.Exclude(csCaptureMouse);
@@ -56,7 +56,7 @@ TClComboBox::TClComboBox(TComponent* AOwner) : TCustomClEdit(AOwner) {
     FAltButton = makeButton(&TClComboBox::AltButtonClick);
     FAltButton->SetVisible(false);
     FAltButton->SetUseGlyph(true);
-    FComboParts.Options().AltBtnWidth = FAltButton->GetWidth();
+    FComboParts.Set(FComboParts.Options().AltBtnWidth, FAltButton->GetWidth(), "Create", pcNone);
     FDropDownForm = std::make_unique<TTrickyForm>(nullptr);
     FDropDownForm->SetVisible(false);
     FDropDownForm->SetBorderStyle(bsNone);
@@ -174,7 +174,7 @@ void TClComboBox::CMTextChanged(TMessage& Message) {
         FComboParts.State().Selection.ItemIndex != -1 &&
         FComboParts.State().Selection.ItemIndex < GetItems()->GetCount())
         SetText(GetItems()->Get(FComboParts.State().Selection.ItemIndex));
-    const TFlagScope noTextSync(FComboParts.State().Selection.NoTextSync, true);
+    const auto noTextSync = FComboParts.Hold(FComboParts.State().Selection.NoTextSync, true, "CMTextChanged");
     SetItemIndex(GetItems()->IndexOf(GetText()));
 }
 
@@ -217,7 +217,8 @@ void TClComboBox::EMSetReadOnly(TMessage& Message) {
     if (Message.WParam == 0) return;
     if (Focused()) Windows::HideCaret(GetHandle());
     if (TextIsNoItem()) {
-        const TFlagScope noTextSync(FComboParts.State().Selection.NoTextSync, true);
+        const auto noTextSync =
+            FComboParts.Hold(FComboParts.State().Selection.NoTextSync, true, "EMSetReadOnly");
         SetText(u"");
     }
 }
@@ -516,9 +517,9 @@ TColor TClComboBox::TextColor() {
 }
 
 void TClComboBox::DrawItemOn(TCanvas* Canvas, int32_t Index, const TRect& Rect, TOwnerDrawState State) {
-    // The handler reads the canvas while it draws; afterwards the combo holds what it held before, so
-    // that painting leaves the combo as it was.
-    const TValueScope<TCanvas*> canvas(FComboParts.State().OwnerDraw.DrawCanvas, Canvas);
+    // The handler reads the canvas while it draws; the parts are not written, so that painting leaves
+    // the combo as it was.
+    const TValueScope<TCanvas*> canvas(FDrawingOn, Canvas);
     DrawItem(Index, Rect, State);
 }
 

@@ -245,7 +245,9 @@ public:
     virtual void MeasureItem(int32_t Index, int32_t& Height);
     virtual void DrawItem(int32_t Index, const TRect& Rect, TOwnerDrawState State);
     // The canvas an owner-draw handler draws on (the combo's own, or the list's).
-    TCanvas* GetDrawCanvas() const { return FComboParts.State().OwnerDraw.DrawCanvas; }
+    TCanvas* GetDrawCanvas() const {
+        return FDrawingOn != nullptr ? FDrawingOn : FComboParts.State().OwnerDraw.DrawCanvas;
+    }
     void SetDrawCanvas(TCanvas* Value);
     // DrawItem with Canvas as the draw canvas while it runs (the combo's and the list's paint).
     void DrawItemOn(TCanvas* Canvas, int32_t Index, const TRect& Rect, TOwnerDrawState State);
@@ -335,13 +337,21 @@ public:
     void SetEditRect(const TRect& R) override;
 
     const TNotifyEvent& GetOnDropDown() const { return FComboParts.Events().OnDropDown.Get(); }
-    void SetOnDropDown(TNotifyEvent Value) { FComboParts.Events().OnDropDown = std::move(Value); }
+    void SetOnDropDown(TNotifyEvent Value) {
+        FComboParts.Set(FComboParts.Events().OnDropDown, std::move(Value), "SetOnDropDown");
+    }
     const TNotifyEvent& GetOnAltButtonClick() const { return FComboParts.Events().OnAltButtonClick.Get(); }
-    void SetOnAltButtonClick(TNotifyEvent Value) { FComboParts.Events().OnAltButtonClick = std::move(Value); }
+    void SetOnAltButtonClick(TNotifyEvent Value) {
+        FComboParts.Set(FComboParts.Events().OnAltButtonClick, std::move(Value), "SetOnAltButtonClick");
+    }
     const TDrawItemEvent& GetOnDrawItem() const { return FComboParts.Events().OnDrawItem.Get(); }
-    void SetOnDrawItem(TDrawItemEvent Value) { FComboParts.Events().OnDrawItem = std::move(Value); }
+    void SetOnDrawItem(TDrawItemEvent Value) {
+        FComboParts.Set(FComboParts.Events().OnDrawItem, std::move(Value), "SetOnDrawItem");
+    }
     const TMeasureItemEvent& GetOnMeasureItem() const { return FComboParts.Events().OnMeasureItem.Get(); }
-    void SetOnMeasureItem(TMeasureItemEvent Value) { FComboParts.Events().OnMeasureItem = std::move(Value); }
+    void SetOnMeasureItem(TMeasureItemEvent Value) {
+        FComboParts.Set(FComboParts.Events().OnMeasureItem, std::move(Value), "SetOnMeasureItem");
+    }
 
     // ---- Parts and state (read by the parts, painting and tests) ----
     TClComboButton* GetDropButton() const { return FDropButton; }
@@ -414,6 +424,10 @@ private:
     void UpdateDropButtonState();
 
     TClComboParts FComboParts{this};
+
+    // The canvas a paint hands an OnDrawItem handler while it runs (the parts keep DrawCanvas as set).
+
+    TCanvas* FDrawingOn = nullptr;
     TClComboButton* FAltButton = nullptr; // owned as components of the combo
     TClComboButton* FDropButton = nullptr;
     TClComboListBox* FListBox = nullptr;

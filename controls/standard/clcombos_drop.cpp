@@ -14,8 +14,10 @@ int32_t TClComboBox::DropDownHeight() {
     // The guards keep the list's answers from moving the text while the rows are counted.
     int32_t count = 0;
     {
-        const TFlagScope noTextSync(FComboParts.State().Selection.NoTextSync, true);
-        const TFlagScope inListClick(FComboParts.State().Selection.InListClick, true);
+        const auto noTextSync =
+            FComboParts.Hold(FComboParts.State().Selection.NoTextSync, true, "DropDownHeight");
+        const auto inListClick =
+            FComboParts.Hold(FComboParts.State().Selection.InListClick, true, "DropDownHeight");
         count = GetItems()->GetCount();
     }
     const int32_t itemHeight = GetItemHeight();

@@ -63,24 +63,26 @@ const TMessageTable& TCustomClEdit::ClassMessages() {
 TCustomClEdit::TCustomClEdit(TComponent* AOwner)
     : TClXPThemedControl(AOwner), FBackground(std::make_unique<TBitmap>()),
       FImageFormLink(std::make_unique<TImgFormChangeLink>()), FUndoList(std::make_unique<TClActionList>()) {
-    FParts.Options().NotifyUserChangeOnly = true;
+    FParts.Set(FParts.Options().NotifyUserChangeOnly, true, "Create", pcNone);
     // The edit paints its own background (a colour, a picture or what lies under it).
     FControlStyle.Exclude(csCaptureMouse);
     FControlStyle.Exclude(csOpaque);
     FControlStyle.Include(csFixedHeight);
     SetCtl3D(true);
-    FParts.State().View.LeftMargin = 1;
-    FParts.State().View.RightMargin = 1;
+    FParts.Mutate("Create", pcNone, [&](auto& p) {
+        p.State.View.LeftMargin = 1;
+        p.State.View.RightMargin = 1;
+    });
     SetBounds(GetLeft(), GetTop(), 200, 100);
     FBackground->SetOnChange([this](TObject* Sender) { BackgroundChanged(Sender); });
-    FParts.State().View.LineHeight = std::abs(GetFont()->GetHeight()) + 2;
-    FParts.State().View.EditRect.Right = 100 - Windows::GetSystemMetrics(SM_CXBORDER);
-    FParts.State().View.EditRect.Bottom = GetHeight() - Windows::GetSystemMetrics(SM_CYBORDER);
-    FParts.State().View.LinesPerPage =
-        FParts.State().View.LineHeight > 0
-            ? (FParts.State().View.EditRect.Bottom - FParts.State().View.TopMargin) /
-                  FParts.State().View.LineHeight
-            : 0;
+    FParts.Mutate("Create", pcNone, [&](auto& p) {
+        TClEditView& view = p.State.View;
+        view.LineHeight = std::abs(GetFont()->GetHeight()) + 2;
+        view.EditRect.Right = 100 - Windows::GetSystemMetrics(SM_CXBORDER);
+        view.EditRect.Bottom = GetHeight() - Windows::GetSystemMetrics(SM_CYBORDER);
+        view.LinesPerPage =
+            view.LineHeight > 0 ? (view.EditRect.Bottom - view.TopMargin) / view.LineHeight : 0;
+    });
     FStrings = std::make_unique<TClEditStrings>();
     FStrings->SetEdit(this);
     SetParentColor(false);
@@ -98,7 +100,7 @@ TCustomClEdit::TCustomClEdit(TComponent* AOwner)
 TCustomClEdit::~TCustomClEdit() {
     if (FParts.State().Input.CaretCreated) {
         Windows::DestroyCaret();
-        FParts.State().Input.CaretCreated = false;
+        FParts.Set(FParts.State().Input.CaretCreated, false, "Destroy", pcNone);
     }
     SetImageForm(nullptr);
     FBackground.reset();
@@ -138,7 +140,7 @@ TClScrollBar* TCustomClEdit::MakeScrollBar(TScrollBarKind Kind, std::unique_ptr<
 void TCustomClEdit::CreateWnd() {
     TClXPThemedControl::CreateWnd();
     const TBatch batch(this);
-    FParts.State().View.FitChars = 0;
+    FParts.Set(FParts.State().View.FitChars, 0, "CreateWnd", pcNone);
     UpdateHeight();
     if (!ComponentState().Contains(csLoading) && !FParts.Options().Multiline && FParts.Options().AutoSize)
         AdjustHeight();
@@ -334,7 +336,7 @@ void TCustomClEdit::SetMultiline(bool Value) {
     // The text again: single-line keeps one paragraph, multi-line splits at the line breaks.
     const WideString text = GetText();
     {
-        TFlagScope reset(FParts.State().Text.ResetText, true);
+        const auto reset = FParts.Hold(FParts.State().Text.ResetText, true, "SetMultiline");
         FStrings->SetTextStr(text);
     }
     if (HandleAllocated()) SetEditRect(GetClientRect());
@@ -393,7 +395,8 @@ void TCustomClEdit::SetHideSelection(bool Value) {
 
 void TCustomClEdit::SetTabSpaces(int32_t Value) {
     if (Value <= 0 || !FParts.Set(FParts.Options().TabSpaces, Value, "SetTabSpaces", pcNone)) return;
-    FParts.State().Text.TabString.assign(static_cast<size_t>(Value), u' ');
+    FParts.Set(FParts.State().Text.TabString, WideString(static_cast<size_t>(Value), u' '), "SetTabSpaces",
+               pcNone);
     // Tabs are measured: wrapped lines wrap anew; the caret is placed again.
     RepaintText(FParts.State().View.EditRect);
     CorrectLeftChar();

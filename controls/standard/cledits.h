@@ -137,14 +137,19 @@ struct TClEditCaret {
     bool operator==(const TClEditCaret&) const = default;
 };
 
-// What the layout step has still to do, and the measures the lines were wrapped with (another width,
-// mask, tab width, font or wrapping mode wraps every paragraph anew).
-struct TClEditLayout {
+// What the layout step has still to do: kept beside the parts, as the layout's due flag is, since the
+// edit's own changes ask for it and the step answers it.
+struct TClEditLayoutRequests {
     int32_t Batch = 0;              // open batches: the layout step waits for the end of the outermost
     bool Running = false;           // the layout step is running (it does not start again inside)
     bool CaretLineInView = false;   // the layout step scrolls the caret's line into view
     bool CaretColumnInView = false; // the layout step scrolls the caret's column into view
     bool FontChanged = false;       // the font changed since the lines were wrapped
+};
+
+// The measures the lines were wrapped with (another width, mask, tab width, font or wrapping mode wraps
+// every paragraph anew).
+struct TClEditLayout {
     bool Wrapped = false;           // the lines were wrapped (a window or a fit function measured them)
     int32_t WrapWidth = 0;
     int32_t WrapTabSpaces = 0;
@@ -593,6 +598,7 @@ protected:
     }
 
     TClEditParts FParts{this};
+    TClEditLayoutRequests FRequests;
     std::unique_ptr<TBitmap> FBackground;
     std::unique_ptr<TImgFormChangeLink> FImageFormLink;
     std::unique_ptr<TClEditStrings> FStrings;
@@ -651,7 +657,7 @@ private:
     // lines; the view (top line, caret in view, the caret line's measures); the bars; the system caret.
     TClWrapRule WrapRule(HDC DC);
     bool WrapChanged() const;
-    void LayOutLines(HDC DC);
+    void LayOutLines(HDC DC, TClEditLayout& Layout);
     void LayOutView(HDC DC);
     void LayOutCaretColumn(HDC DC);
     void LayOutBars(HDC DC);

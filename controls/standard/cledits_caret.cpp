@@ -36,10 +36,12 @@ TPoint TCustomClEdit::GetCaretXY() {
 }
 
 void TCustomClEdit::PlaceCaret(const TClEditPlace& Place, bool Anchor, bool LineInView) {
-    FParts.State().Sel.Caret = Place;
-    if (Anchor) FParts.State().Sel.SelAnchor = Place;
-    FParts.Layout().CaretColumnInView = true;
-    if (LineInView) FParts.Layout().CaretLineInView = true;
+    FParts.Mutate("PlaceCaret", pcNone, [&](auto& p) {
+        p.State.Sel.Caret = Place;
+        if (Anchor) p.State.Sel.SelAnchor = Place;
+    });
+    FRequests.CaretColumnInView = true;
+    if (LineInView) FRequests.CaretLineInView = true;
     ScheduleLayout();
 }
 
@@ -50,7 +52,7 @@ void TCustomClEdit::SetCaretXY(TPoint P) {
 
 void TCustomClEdit::MoveCaretTo(TPoint P) {
     SetCaretXY(P);
-    FParts.State().Sel.SelAnchor = FParts.State().Sel.Caret;
+    FParts.Set(FParts.State().Sel.SelAnchor, FParts.State().Sel.Caret, "MoveCaretTo", pcNone);
 }
 
 void TCustomClEdit::SetCaretY(int32_t Y) {
@@ -124,8 +126,10 @@ void TCustomClEdit::MoveCaret(TPoint P) {
 
 void TCustomClEdit::ResetCaret() {
     // The old places mean nothing in the new text: the selection goes too.
-    FParts.State().Sel.HasSelection = false;
-    FParts.State().Sel.SelAnchor = FParts.State().Sel.SelFirst = FParts.State().Sel.SelLast = TClEditPlace{};
+    FParts.Mutate("ResetCaret", pcNone, [](auto& p) {
+        p.State.Sel.HasSelection = false;
+        p.State.Sel.SelAnchor = p.State.Sel.SelFirst = p.State.Sel.SelLast = TClEditPlace{};
+    });
     PlaceCaret(TClEditPlace{}, false, true);
 }
 
@@ -143,16 +147,19 @@ TPoint TCustomClEdit::ClampToText(TPoint P) {
 // Selection
 
 void TCustomClEdit::SelectTo(const TClEditPlace& End) {
-    const TClEditPlace a = FParts.State().Sel.SelAnchor;
-    if (a.Pos < End.Pos) {
-        FParts.State().Sel.SelFirst = a;
-        FParts.State().Sel.SelLast = End;
-    } else {
-        FParts.State().Sel.SelFirst = End;
-        FParts.State().Sel.SelLast = a;
-    }
-    // Equal ends select nothing: the caret stays a caret for typing, deleting and MaxLength.
-    FParts.State().Sel.HasSelection = a.Pos != End.Pos;
+    FParts.Mutate("SelectTo", pcNone, [&](auto& p) {
+        TClEditSelection& sel = p.State.Sel;
+        const TClEditPlace a = sel.SelAnchor;
+        if (a.Pos < End.Pos) {
+            sel.SelFirst = a;
+            sel.SelLast = End;
+        } else {
+            sel.SelFirst = End;
+            sel.SelLast = a;
+        }
+        // Equal ends select nothing: the caret stays a caret for typing, deleting and MaxLength.
+        sel.HasSelection = a.Pos != End.Pos;
+    });
 }
 
 void TCustomClEdit::SetSelection(int32_t X, int32_t Y) {
@@ -165,8 +172,10 @@ void TCustomClEdit::SetSelAnchor(TPoint P) {
 
 void TCustomClEdit::UnSelect() {
     if (!FParts.State().Sel.HasSelection) return;
-    FParts.State().Sel.SelFirst = FParts.State().Sel.SelLast = FParts.State().Sel.SelAnchor;
-    FParts.State().Sel.HasSelection = false;
+    FParts.Mutate("UnSelect", pcNone, [](auto& p) {
+        p.State.Sel.SelFirst = p.State.Sel.SelLast = p.State.Sel.SelAnchor;
+        p.State.Sel.HasSelection = false;
+    });
     const std::weak_ptr<int> alive = FLife;
     TriggerSelectionChangeEvent();
     if (alive.expired()) return;
@@ -177,14 +186,14 @@ void TCustomClEdit::SelectAll() {
     EnsureLayout(TClEditLayoutRange::Lines());
     const int32_t last = LastLine();
     const TClEditPlace end = LaidOutPlace(TPoint{INT32_MAX, last});
-    FParts.State().Sel.SelAnchor = TClEditPlace{};
+    FParts.Set(FParts.State().Sel.SelAnchor, TClEditPlace{}, "SelectAll", pcNone);
     SelectTo(end);
     if (last >= FParts.State().View.TopLine &&
         last < FParts.State().View.TopLine + std::max(FParts.State().View.LinesPerPage, 1)) {
         PlaceCaret(end, false, true);
     } else {
         // Without scrolling: the system caret goes out of view with the caret.
-        FParts.State().Sel.Caret = end;
+        FParts.Set(FParts.State().Sel.Caret, end, "SelectAll", pcNone);
         ScheduleLayout();
     }
     const std::weak_ptr<int> alive = FLife;

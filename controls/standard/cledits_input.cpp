@@ -37,7 +37,7 @@ void TCustomClEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, int
     bool takeFocus = GetEnabled() && CanFocus() && !ComponentState().Contains(csDesigning) && !Focused();
     if (takeFocus) {
         MoveCaretToPos(X, Y);
-        FParts.State().Sel.SelAnchor = FParts.State().Sel.Caret;
+        FParts.Set(FParts.State().Sel.SelAnchor, FParts.State().Sel.Caret, "MouseDown", pcNone);
     }
     if (Shift.Contains(ssDouble)) {
         // The word under the mouse and the blanks after it.
@@ -55,12 +55,12 @@ void TCustomClEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, int
             SelectTo(FParts.State().Sel.Caret);
         } else {
             DropSelection();
-            FParts.State().Sel.SelAnchor = FParts.State().Sel.Caret;
+            FParts.Set(FParts.State().Sel.SelAnchor, FParts.State().Sel.Caret, "MouseDown", pcNone);
         }
         TriggerSelectionChangeEvent();
         if (alive.expired()) return;
         RepaintText(FParts.State().View.EditRect);
-        FParts.State().Input.MouseSelecting = true;
+        FParts.Set(FParts.State().Input.MouseSelecting, true, "MouseDown", pcNone);
     }
     if (takeFocus) SetFocus();
     if (alive.expired() || !HandleAllocated()) return;
@@ -103,7 +103,7 @@ void TCustomClEdit::MouseMove(TShiftState Shift, int X, int Y) {
 
 void TCustomClEdit::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     Windows::ReleaseCapture();
-    FParts.State().Input.MouseSelecting = false;
+    FParts.Set(FParts.State().Input.MouseSelecting, false, "MouseUp", pcNone);
     TClXPThemedControl::MouseUp(Button, Shift, X, Y);
 }
 
@@ -209,8 +209,9 @@ void TCustomClEdit::MakeCaret() {
     Windows::GetTextMetrics(dc.Get(), &tm);
     int width = Windows::GetSystemMetrics(SM_CXBORDER);
     if (GetFont()->GetStyle().Contains(fsBold)) width *= 2;
-    FParts.State().Input.CaretCreated =
-        Windows::CreateCaret(GetHandle(), nullptr, width, std::abs(tm.tmHeight));
+    FParts.Set(FParts.State().Input.CaretCreated,
+               Windows::CreateCaret(GetHandle(), nullptr, width, std::abs(tm.tmHeight)) != 0, "MakeCaret",
+               pcNone);
 }
 
 void TCustomClEdit::WMSetFocus(TMessage& Message) {
@@ -232,7 +233,7 @@ void TCustomClEdit::WMSetFocus(TMessage& Message) {
 void TCustomClEdit::WMKillFocus(TMessage& Message) {
     if (FParts.State().Input.CaretCreated) {
         Windows::DestroyCaret();
-        FParts.State().Input.CaretCreated = false;
+        FParts.Set(FParts.State().Input.CaretCreated, false, "WMKillFocus", pcNone);
     }
     std::weak_ptr<int> alive = FLife;
     InheritedMessage(Message);
@@ -247,7 +248,7 @@ void TCustomClEdit::WMEnable(TMessage& Message) {
         if (HandleAllocated() && Focused()) MakeCaret();
     } else if (FParts.State().Input.CaretCreated) {
         Windows::DestroyCaret();
-        FParts.State().Input.CaretCreated = false;
+        FParts.Set(FParts.State().Input.CaretCreated, false, "WMEnable", pcNone);
     }
 }
 

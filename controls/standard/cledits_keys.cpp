@@ -49,12 +49,13 @@ void TCustomClEdit::WMGetDlgCode(TMessage& Message) {
 }
 
 void TCustomClEdit::WMDeadChar(TMessage& Message) {
-    FParts.State().Input.PendingDeadChar = static_cast<uint8_t>(Message.WParam & 0xFF);
+    FParts.Set(FParts.State().Input.PendingDeadChar, static_cast<uint8_t>(Message.WParam & 0xFF),
+               "WMDeadChar", pcNone);
     Message.Result = 0;
 }
 
 void TCustomClEdit::WMKeyDown(TWMKey& Message) {
-    FParts.State().Input.SkipUnits = 0;
+    FParts.Set(FParts.State().Input.SkipUnits, 0, "WMKeyDown", pcNone);
     TranslateKey(Message);
     InheritedMessage(Message.Message);
 }
@@ -72,28 +73,33 @@ void TCustomClEdit::TranslateKey(TWMKey& Message) {
     char16_t buf[5] = {};
     auto toUnicode = reinterpret_cast<TToUnicodeProc>(FToUnicode);
     int n = toUnicode(vk, static_cast<UINT>(Message.KeyData()), state, buf, 5, 0);
-    TClEditInput& in = FParts.State().Input;
-    if (n >= 2) {
-        in.PendingChars.assign(buf, buf + std::min(n, 5));
-        if (in.PendingDeadChar == 0) {
-            in.HasPendingChars = true;
-        } else if (in.DeadKeyCount >= 1) {
-            in.HasPendingChars = true;
-            uint8_t dead = in.PendingDeadChar;
+    uint8_t dead = 0;
+    FParts.Mutate("TranslateKey", pcNone, [&](auto& p) {
+        TClEditInput& in = p.State.Input;
+        if (n >= 2) {
+            in.PendingChars.assign(buf, buf + std::min(n, 5));
+            if (in.PendingDeadChar == 0) {
+                in.HasPendingChars = true;
+            } else if (in.DeadKeyCount >= 1) {
+                in.HasPendingChars = true;
+                dead = in.PendingDeadChar;
+                in.PendingDeadChar = 0;
+                in.DeadKeyCount = 0;
+            } else {
+                ++in.DeadKeyCount;
+            }
+        } else if (n == 1 && in.PendingDeadChar != 0) {
+            if (!ComposesWithDeadChar(in.PendingDeadChar, buf[0])) {
+                in.PendingChars =
+                    WideString(1, Codepages::AnsiCharToWide(static_cast<char>(in.PendingDeadChar)));
+                in.PendingChars.push_back(buf[0]);
+                in.HasPendingChars = true;
+            }
             in.PendingDeadChar = 0;
-            in.DeadKeyCount = 0;
-            Perform(WM_CHAR, dead, 0);
-        } else {
-            ++in.DeadKeyCount;
         }
-    } else if (n == 1 && in.PendingDeadChar != 0) {
-        if (!ComposesWithDeadChar(in.PendingDeadChar, buf[0])) {
-            in.PendingChars = WideString(1, Codepages::AnsiCharToWide(static_cast<char>(in.PendingDeadChar)));
-            in.PendingChars.push_back(buf[0]);
-            in.HasPendingChars = true;
-        }
-        in.PendingDeadChar = 0;
-    }
+    });
+    // The dead key's character is sent on once what the key types is stored.
+    if (dead != 0) Perform(WM_CHAR, dead, 0);
 }
 
 // The window takes typed text as UTF-16 units: KeyPress sees the unit's ANSI form (as handlers expect)
@@ -102,7 +108,7 @@ void TCustomClEdit::TranslateKey(TWMKey& Message) {
 void TCustomClEdit::WMChar(TWMKey& Message) {
     char16_t unit = static_cast<char16_t>(Message.CharCode());
     if (FParts.State().Input.SkipUnits > 0 && unit >= 32) {
-        --FParts.State().Input.SkipUnits;
+        FParts.Set(FParts.State().Input.SkipUnits, FParts.State().Input.SkipUnits - 1, "WMChar", pcNone);
         Message.Result = 0;
         return;
     }
@@ -117,14 +123,15 @@ void TCustomClEdit::WMChar(TWMKey& Message) {
     const std::weak_ptr<int> alive = FLife;
     {
         // KeyPress reads the unit while this message is handled (a handler may free the edit).
-        FParts.State().Input.CharUnit = unit;
+        FParts.Set(FParts.State().Input.CharUnit, unit, "WMChar", pcNone);
         const TScopeExit done([this, &alive] {
-            if (!alive.expired()) FParts.State().Input.CharUnit = 0;
+            if (!alive.expired()) FParts.Set(FParts.State().Input.CharUnit, 0, "WMChar", pcNone);
         });
         InheritedMessage(Message.Message);
     }
     if (alive.expired()) return;
-    if (pending && pendingUnits >= 2) FParts.State().Input.SkipUnits = pendingUnits - 1;
+    if (pending && pendingUnits >= 2)
+        FParts.Set(FParts.State().Input.SkipUnits, pendingUnits - 1, "WMChar", pcNone);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -211,7 +218,7 @@ int32_t TCustomClEdit::CharStep(bool Forward) const {
 // the column on the new line's text.
 bool TCustomClEdit::NavigateKey(uint16_t Key, bool Ctrl) {
     auto toLineEnd = [this] {
-        const TFlagScope endKey(FParts.State().Sel.EndKeyMove, true);
+        const auto endKey = FParts.Hold(FParts.State().Sel.EndKeyMove, true, "NavigateKey");
         SetCaretX(CaretLineLength());
     };
     switch (Key) {
@@ -255,8 +262,10 @@ bool TCustomClEdit::NavigateKey(uint16_t Key, bool Ctrl) {
 
 void TCustomClEdit::DropSelection() {
     if (!FParts.State().Sel.HasSelection) return;
-    FParts.State().Sel.HasSelection = false;
-    FParts.State().Sel.SelFirst = FParts.State().Sel.SelLast = FParts.State().Sel.SelAnchor;
+    FParts.Mutate("DropSelection", pcNone, [](auto& p) {
+        p.State.Sel.HasSelection = false;
+        p.State.Sel.SelFirst = p.State.Sel.SelLast = p.State.Sel.SelAnchor;
+    });
     InvalidateText();
 }
 
@@ -276,7 +285,7 @@ void TCustomClEdit::PlainKey(uint16_t& Key) {
     case VK_RIGHT: {
         DropSelection();
         NavigateKey(Key, false);
-        FParts.State().Sel.SelAnchor = FParts.State().Sel.Caret;
+        FParts.Set(FParts.State().Sel.SelAnchor, FParts.State().Sel.Caret, "PlainKey", pcNone);
         TriggerSelectionChangeEvent();
         break;
     }
@@ -347,7 +356,7 @@ void TCustomClEdit::CtrlKey(uint16_t& Key) {
     case VK_RIGHT: {
         DropSelection();
         NavigateKey(Key, true);
-        FParts.State().Sel.SelAnchor = FParts.State().Sel.Caret;
+        FParts.Set(FParts.State().Sel.SelAnchor, FParts.State().Sel.Caret, "CtrlKey", pcNone);
         if (Key == VK_LEFT || Key == VK_RIGHT) {
             TriggerSelectionChangeEvent();
             RepaintText(FParts.State().View.EditRect);
@@ -375,10 +384,10 @@ void TCustomClEdit::DeleteWord(bool Forward) {
     if (!DeleteSelection()) return;
     const TPoint caret = GetCaretXY();
     const TPoint to = Forward ? GetNextWord(caret) : GetPrevWord(TPoint{caret.X - 1, caret.Y});
-    FParts.State().Sel.SelAnchor = FParts.State().Sel.Caret;
+    FParts.Set(FParts.State().Sel.SelAnchor, FParts.State().Sel.Caret, "DeleteWord", pcNone);
     SetSelection(to.X, to.Y);
     if (!DeleteSelection() || GetText() == before) return;
-    FParts.State().Text.Modified = true;
+    FParts.Set(FParts.State().Text.Modified, true, "DeleteWord", pcNone);
     InvalidateText();
     Change();
 }
@@ -474,7 +483,7 @@ void TCustomClEdit::AfterEdit() {
         InvalidateText();
         return;
     }
-    FParts.State().Text.Modified = true;
+    FParts.Set(FParts.State().Text.Modified, true, "AfterEdit", pcNone);
     InvalidateText();
     std::weak_ptr<int> alive = FLife;
     Change();
@@ -511,16 +520,20 @@ void TCustomClEdit::KeyPress(char& Key) {
     if (arrived == 0 || arrived == 8 || arrived == 9 || arrived == 13 || arrived == 27 || arrived == 127)
         return;
     if (FParts.State().Input.MouseSelecting) return;
-    TClEditInput& in = FParts.State().Input;
+    const TClEditInput& in = FParts.State().Input;
+    auto dropPending = [this] {
+        FParts.Mutate("KeyPress", pcNone, [](auto& p) {
+            p.State.Input.PendingChars.clear();
+            p.State.Input.HasPendingChars = false;
+        });
+    };
     if (FParts.Options().ReadOnly || static_cast<uint8_t>(changed) < 32) {
-        in.PendingChars.clear();
-        in.HasPendingChars = false;
+        dropPending();
         return;
     }
     if (FParts.Options().MaxLength > 0 && FStrings->GetTextLength() >= FParts.Options().MaxLength &&
         !FParts.State().Sel.HasSelection) {
-        in.PendingChars.clear();
-        in.HasPendingChars = false;
+        dropPending();
         return;
     }
     // The text: the keyboard translation's, else the typed UTF-16 unit (unless a handler changed the
@@ -528,8 +541,7 @@ void TCustomClEdit::KeyPress(char& Key) {
     WideString text;
     if (Cltools::IsWinNTUp && in.HasPendingChars) {
         text = in.PendingChars;
-        in.HasPendingChars = false;
-        in.PendingChars.clear();
+        dropPending();
     } else if (FParts.State().Input.CharUnit != 0 && changed == arrived) {
         text = WideString(1, FParts.State().Input.CharUnit);
     } else {
@@ -572,7 +584,7 @@ void TCustomClEdit::InsertTyped(const WideString& Text) {
         }
         // The group is closed before the events: a handler's own edits are steps of their own.
         AddUndo(atGroupBreak, CaretPos(), CaretPos(), WideString());
-        FParts.State().Text.Modified = true;
+        FParts.Set(FParts.State().Text.Modified, true, "InsertTyped", pcNone);
     }
     std::weak_ptr<int> alive = FLife;
     Change();

@@ -106,14 +106,14 @@ TPoint TCustomClEdit::PointOf(const TClEditPlace& Place) {
 
 TCustomClEdit::TBatch::TBatch(TCustomClEdit* Edit)
     : FEdit(Edit), FAlive(Edit->FLife), FExceptions(std::uncaught_exceptions()) {
-    ++FEdit->FParts.Layout().Batch;
+    ++FEdit->FRequests.Batch;
 }
 
 TCustomClEdit::TBatch::~TBatch() noexcept(false) {
     if (!FOpen) return;
     if (std::uncaught_exceptions() > FExceptions) {
         // Left by an exception: the batch ends, the layout waits for the next step.
-        if (!FAlive.expired()) --FEdit->FParts.Layout().Batch;
+        if (!FAlive.expired()) --FEdit->FRequests.Batch;
         return;
     }
     Close();
@@ -121,36 +121,38 @@ TCustomClEdit::TBatch::~TBatch() noexcept(false) {
 
 void TCustomClEdit::TBatch::Close() {
     if (!std::exchange(FOpen, false) || FAlive.expired()) return;
-    if (--FEdit->FParts.Layout().Batch == 0 && FEdit->FParts.LayoutDue())
+    if (--FEdit->FRequests.Batch == 0 && FEdit->FParts.LayoutDue())
         FEdit->EnsureLayout(TClEditLayoutRange::View());
 }
 
 void TCustomClEdit::ScheduleLayout() {
     FParts.ScheduleLayout();
-    if (FParts.Layout().Batch == 0) EnsureLayout(TClEditLayoutRange::View());
+    if (FRequests.Batch == 0) EnsureLayout(TClEditLayoutRange::View());
 }
 
 void TCustomClEdit::LinesChanged() {
     // Places a program's change of Lines left past the text come back inside it.
-    for (TClEditPlace* p : {&FParts.State().Sel.Caret, &FParts.State().Sel.SelAnchor,
-                            &FParts.State().Sel.SelFirst, &FParts.State().Sel.SelLast})
-        p->Pos = FStrings->Clamp(p->Pos);
+    FParts.Mutate("LinesChanged", pcNone, [&](auto& parts) {
+        TClEditSelection& sel = parts.State.Sel;
+        for (TClEditPlace* p : {&sel.Caret, &sel.SelAnchor, &sel.SelFirst, &sel.SelLast})
+            p->Pos = FStrings->Clamp(p->Pos);
+    });
     InvalidateText();
     ScheduleLayout();
 }
 
 void TCustomClEdit::EnsureLayout(const TClEditLayoutRange& Range) {
-    if (!FStrings || FParts.Layout().Running) return;
+    if (!FStrings || FRequests.Running) return;
     const bool view = Range.Kind == TClEditLayoutRange::lrView;
     // The lines are due when their text or the measures they were wrapped with changed; the view (scroll
     // position, bars, system caret) when the layout is due: whatever scheduled it, the edit's own changes
     // or a change of its parts.
     if (!FStrings->LinesStale() && !WrapChanged() && !(view && FParts.LayoutDue())) return;
     // The lines first; they leave the view due, which each pass below settles.
-    FParts.LayingOutPart();
-    const TFlagScope running(FParts.Layout().Running, true);
+    TClEditLayout& layout = FParts.LayingOutPart();
+    const TFlagScope running(FRequests.Running, true);
     const Cledits::TFontDC dc(GetFont(), HandleAllocated());
-    LayOutLines(dc.Get());
+    LayOutLines(dc.Get(), layout);
     if (!view) return;
     // A bar that comes or goes takes width from the text area or gives it back, which wraps the lines
     // again, and a moved view moves the bars: that settles in a pass or two. A bar that would come and go
@@ -158,19 +160,19 @@ void TCustomClEdit::EnsureLayout(const TClEditLayoutRange& Range) {
     // A pass that moves the view or changes the line count schedules the next.
     for (int pass = 0; pass < 4; ++pass) {
         FParts.LayingOut();
-        LayOutLines(dc.Get());
+        LayOutLines(dc.Get(), layout);
         LayOutView(dc.Get());
         if (HandleAllocated()) LayOutBars(dc.Get());
         if (!FParts.LayoutDue() && !WrapChanged()) break;
     }
     if (WrapChanged() || FStrings->LinesStale()) {
-        LayOutLines(dc.Get());
+        LayOutLines(dc.Get(), layout);
         LayOutView(dc.Get());
     }
     // The view stays as the last pass left it.
     FParts.LayingOut();
-    FParts.Layout().CaretLineInView = false;
-    FParts.Layout().CaretColumnInView = false;
+    FRequests.CaretLineInView = false;
+    FRequests.CaretColumnInView = false;
     PlaceSystemCaret();
 }
 
@@ -204,13 +206,13 @@ bool TCustomClEdit::WrapChanged() const {
     if (wrap != FParts.Layout().Wrapped) return true;
     // Unwrapped lines do not depend on the measures.
     if (!wrap) return false;
-    return FParts.Layout().FontChanged || FParts.Layout().WrapWidth != LineGeometry().TextWidth() ||
+    return FRequests.FontChanged || FParts.Layout().WrapWidth != LineGeometry().TextWidth() ||
            FParts.Layout().WrapTabSpaces != FParts.Options().TabSpaces ||
            FParts.Layout().WrapPasswordChar != FParts.Options().PasswordChar ||
            FParts.Layout().WrapRightToLeft != FParts.Options().RTLContent;
 }
 
-void TCustomClEdit::LayOutLines(HDC DC) {
+void TCustomClEdit::LayOutLines(HDC DC, TClEditLayout& Layout) {
     const bool full = WrapChanged();
     if (!full && !FStrings->LinesStale()) return;
     // Through a rewrap the first visible line stays on its text.
@@ -223,16 +225,17 @@ void TCustomClEdit::LayOutLines(HDC DC) {
         keepTop = true;
     }
     const TClWrapRule rule = WrapRule(DC);
-    FParts.Layout().Wrapped = rule.Wrap;
-    FParts.Layout().WrapWidth = LineGeometry().TextWidth();
-    FParts.Layout().WrapTabSpaces = FParts.Options().TabSpaces;
-    FParts.Layout().WrapPasswordChar = FParts.Options().PasswordChar;
-    FParts.Layout().WrapRightToLeft = FParts.Options().RTLContent;
-    FParts.Layout().FontChanged = false;
+    Layout.Wrapped = rule.Wrap;
+    Layout.WrapWidth = LineGeometry().TextWidth();
+    Layout.WrapTabSpaces = FParts.Options().TabSpaces;
+    Layout.WrapPasswordChar = FParts.Options().PasswordChar;
+    Layout.WrapRightToLeft = FParts.Options().RTLContent;
+    FRequests.FontChanged = false;
     const bool counts = FStrings->LayOut(rule, full);
     if (keepTop) {
         const TClParagraph* p = FStrings->Paragraph(top.Para);
-        FParts.State().View.TopLine = p->FirstLine + p->LineOf(top.Offset, true);
+        FParts.Set(FParts.State().View.TopLine, p->FirstLine + p->LineOf(top.Offset, true), "LayOutLines",
+                   pcNone);
     }
     // Other line counts move the bars.
     if (full || counts) FParts.ScheduleLayout();
@@ -242,16 +245,18 @@ void TCustomClEdit::LayOutView(HDC DC) {
     const int32_t oldTop = FParts.State().View.TopLine, oldLeft = FParts.State().View.LeftChar;
     const int32_t count = LineCount();
     // A first line past the text (lines went) is the last line; wrapped lines never scroll sideways.
-    FParts.State().View.TopLine = std::clamp(FParts.State().View.TopLine, 0, count - 1);
-    if (FParts.Options().WordWrap) FParts.State().View.LeftChar = 0;
-    if (FParts.Layout().CaretLineInView) {
+    FParts.Set(FParts.State().View.TopLine, std::clamp(FParts.State().View.TopLine, 0, count - 1),
+               "LayOutView", pcNone);
+    if (FParts.Options().WordWrap) FParts.Set(FParts.State().View.LeftChar, 0, "LayOutView", pcNone);
+    if (FRequests.CaretLineInView) {
         const int32_t y = LaidOutPoint(FParts.State().Sel.Caret).Y;
         const int32_t page = FParts.State().View.LinesPerPage;
         if (y < FParts.State().View.TopLine) {
             // Near the end the last page shows.
-            FParts.State().View.TopLine = y + page > count ? std::max(std::min(y, count - page), 0) : y;
+            FParts.Set(FParts.State().View.TopLine,
+                       y + page > count ? std::max(std::min(y, count - page), 0) : y, "LayOutView", pcNone);
         } else if (page > 0 && y >= FParts.State().View.TopLine + page) {
-            FParts.State().View.TopLine = y - page + 1;
+            FParts.Set(FParts.State().View.TopLine, y - page + 1, "LayOutView", pcNone);
         }
     }
     LayOutCaretColumn(DC);
@@ -271,17 +276,19 @@ void TCustomClEdit::LayOutCaretColumn(HDC DC) {
     const std::u16string_view line = LineText(caretAt.Y);
     const int32_t caret = caretAt.X;
     const Cledits::TMeasureStyle style = MeasureStyle();
-    if (DC != nullptr) FParts.State().View.LineWiderThanArea = Cledits::WiderThan(DC, line, avail, style);
+    if (DC != nullptr)
+        FParts.Set(FParts.State().View.LineWiderThanArea, Cledits::WiderThan(DC, line, avail, style),
+                   "LayOutCaretColumn", pcNone);
     const bool wider = FParts.State().View.LineWiderThanArea;
-    const bool follow = FParts.Layout().CaretColumnInView;
+    const bool follow = FRequests.CaretColumnInView;
     const TAlignment a = ShownAlignment();
     if (a == taCenter && !wider) {
-        if (follow) FParts.State().View.LeftChar = 0;
+        if (follow) FParts.Set(FParts.State().View.LeftChar, 0, "LayOutCaretColumn", pcNone);
         return;
     }
     if (DC == nullptr) return;
     const int32_t fit = Cledits::CharsFitRight(DC, avail, line, FParts.State().View.LeftChar, style);
-    FParts.State().View.FitChars = fit;
+    FParts.Set(FParts.State().View.FitChars, fit, "LayOutCaretColumn", pcNone);
     if (!follow || FParts.Options().WordWrap) return;
     // Whether the text from the first visible column up to the caret fills the width.
     auto shownFills = [&] {
@@ -308,7 +315,7 @@ void TCustomClEdit::LayOutCaretColumn(HDC DC) {
             left = 0;
         }
     }
-    FParts.State().View.LeftChar = std::max(left, 0);
+    FParts.Set(FParts.State().View.LeftChar, std::max(left, 0), "LayOutCaretColumn", pcNone);
 }
 
 void TCustomClEdit::PlaceSystemCaret() {
@@ -400,7 +407,7 @@ void TCustomClEdit::LayOutBars(HDC DC) {
             ShowBarRange(FHorzScrollBar, SB_HORZ, &info);
         } else {
             if (FParts.State().View.LeftChar != 0) {
-                FParts.State().View.LeftChar = 0;
+                FParts.Set(FParts.State().View.LeftChar, 0, "LayOutBars", pcNone);
                 RepaintText(FParts.State().View.EditRect);
             }
             ShowBarRange(FHorzScrollBar, SB_HORZ, nullptr);
@@ -462,7 +469,7 @@ void TCustomClEdit::SetLeftChar(int32_t Value) {
 }
 
 void TCustomClEdit::CorrectLeftChar() {
-    FParts.Layout().CaretColumnInView = true;
+    FRequests.CaretColumnInView = true;
     ScheduleLayout();
 }
 
@@ -587,7 +594,12 @@ void TCustomClEdit::WMMouseWheel(TWMMouseWheel& Message) {
 void TCustomClEdit::SBChanged(TObject*) {
     if (FParts.Options().UseCustomScrollBars) {
         const bool v = FVertScrollBar->GetVisible(), h = FHorzScrollBar->GetVisible();
-        FParts.Options().ScrollBars = v && h ? ssBoth : v ? ssVertical : h ? ssHorizontal : ssNone;
+        FParts.Set(FParts.Options().ScrollBars,
+                   v && h ? ssBoth
+                   : v    ? ssVertical
+                   : h    ? ssHorizontal
+                          : ssNone,
+                   "SBChanged", pcNone);
     }
     Invalidate();
     ScheduleLayout();
@@ -636,7 +648,7 @@ void TCustomClEdit::SetEditRect(const TRect& R) {
 }
 
 void TCustomClEdit::DoSetEditRect(const TRect& R) {
-    FParts.State().View.EditRect = R;
+    FParts.Set(FParts.State().View.EditRect, R, "DoSetEditRect", pcNone);
     if (FParts.Options().AlignBottom) SetBottomAlign();
     UpdateLinesPerPage();
     // The lines wrap in the new width (the layout step sees it), and the bars follow.
@@ -655,16 +667,16 @@ void TCustomClEdit::FollowBarsShown(bool VertShown, bool HorzShown) {
 
 void TCustomClEdit::UpdateLinesPerPage() {
     // Whole lines below the top margin; the top margin counts from the text area's top.
-    FParts.State().View.LinesPerPage =
-        std::max((FParts.State().View.EditRect.Height() - FParts.State().View.TopMargin) /
-                     std::max(FParts.State().View.LineHeight, 1),
-                 0);
+    const TClEditView& view = FParts.State().View;
+    FParts.Set(view.LinesPerPage,
+               std::max((view.EditRect.Height() - view.TopMargin) / std::max(view.LineHeight, 1), 0),
+               "UpdateLinesPerPage", pcNone);
 }
 
 void TCustomClEdit::SetBottomAlign() {
     // A single line centred vertically in the text area.
-    FParts.State().View.TopMargin =
-        (FParts.State().View.EditRect.Height() - FParts.State().View.LineHeight) / 2;
+    const TClEditView& view = FParts.State().View;
+    FParts.Set(view.TopMargin, (view.EditRect.Height() - view.LineHeight) / 2, "SetBottomAlign", pcNone);
 }
 
 void TCustomClEdit::SetAlignBottom(bool Value) {
@@ -736,15 +748,15 @@ void TCustomClEdit::WMSize(TWMSize& Message) {
 void TCustomClEdit::CMFontChanged(TMessage& Message) {
     InheritedMessage(Message);
     const TBatch batch(this);
-    FParts.State().View.LineHeight = std::abs(GetFont()->GetHeight()) + 2;
+    FParts.Set(FParts.State().View.LineHeight, std::abs(GetFont()->GetHeight()) + 2, "CMFontChanged", pcNone);
     UpdateLinesPerPage();
     if (HandleAllocated() && AutoHeightNow()) AdjustHeight();
     // The lines wrap in the new font.
-    FParts.Layout().FontChanged = true;
+    FRequests.FontChanged = true;
     if (FParts.State().Input.CaretCreated && HandleAllocated()) {
         // The caret's height follows the font: made again (MakeCaret shows it); the layout step places it.
         Windows::DestroyCaret();
-        FParts.State().Input.CaretCreated = false;
+        FParts.Set(FParts.State().Input.CaretCreated, false, "CMFontChanged", pcNone);
         MakeCaret();
     }
     Invalidate();

@@ -456,14 +456,14 @@ void TCustomClEdit::CMEnabledChanged(TMessage& Message) {
 
 void TCustomClEdit::CMMouseEnter(TMessage& Message) {
     InheritedMessage(Message);
-    FParts.State().Input.MouseOver = true;
+    FParts.Set(FParts.State().Input.MouseOver, true, "CMMouseEnter", pcNone);
     if (FParts.Options().Border.Flat && !IsThemeApplied() && !Focused()) InvalidateBorder();
     DoMouseEnter();
 }
 
 void TCustomClEdit::CMMouseLeave(TMessage& Message) {
     InheritedMessage(Message);
-    FParts.State().Input.MouseOver = false;
+    FParts.Set(FParts.State().Input.MouseOver, false, "CMMouseLeave", pcNone);
     if (FParts.Options().Border.Flat && !IsThemeApplied() && !Focused()) InvalidateBorder();
     DoMouseLeave();
 }

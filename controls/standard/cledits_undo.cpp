@@ -162,6 +162,6 @@ void TCustomClEdit::Undo() {
         if (alive.expired()) return;
         RepaintText(FParts.State().View.EditRect);
     } while (inGroup);
-    FParts.State().Text.Modified = FUndoList->GetCanUndo();
+    FParts.Set(FParts.State().Text.Modified, FUndoList->GetCanUndo(), "Undo", pcNone);
     ChangeUnlessUserOnly();
 }

@@ -116,7 +116,7 @@ void TClLabel::EnsureLayout() {
     if (!FParts.LayoutDue() && was.Width == w && was.Height == h && was.Flags == flags &&
         was.Enabled == GetEnabled() && was.Layout == GetLayout())
         return;
-    FParts.LayingOut();
+    TClLabelLayout& layout = FParts.LayingOut();
     TClLabelLayout l;
     l.Width = w;
     l.Height = h;
@@ -133,7 +133,7 @@ void TClLabel::EnsureLayout() {
         l.TextTop = h - l.Bounds.Bottom;
     else if (l.Layout == tlCenter)
         l.TextTop = (h - l.Bounds.Bottom) / 2;
-    FParts.Layout() = l;
+    layout = l;
 }
 
 void TClLabel::FillBackground(TCanvas* Buffer) {

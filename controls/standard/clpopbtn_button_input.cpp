@@ -152,8 +152,8 @@ void TCustomClPopupButton::IntKeyUp(uint16_t Key, TShiftState Shift) {
 }
 
 void TCustomClPopupButton::KeyClick() {
-    TClPushButtonState& state = FParts.State().Push;
-    FParts.Mutate("KeyClick", pcNone, [&] {
+    FParts.Mutate("KeyClick", pcNone, [&](auto& p) {
+        TClPushButtonState& state = p.State.Push;
         if (FCore.Options.IsSwitch) {
             state.Down = !state.Down;
             if (!state.Down) {

@@ -13,12 +13,11 @@
 
 KELVOR_ENUM_TYPEINFO(TPopupPlace, "ppDown", "ppRight", "ppTop")
 
-TClPushButtonCore::TClPushButtonCore(TControl* Button, TClPushButtonHost* Host, TClPushButtonOptions& Options,
-                                     TClPushButtonLinks& Links, TClPushButtonState& State,
+TClPushButtonCore::TClPushButtonCore(TControl* Button, TClPushButtonHost* Host, const TShared& Shared,
                                      TClPushButtonLayout& Layout, std::unique_ptr<TClPushButtonMarks> Marks)
-    : Options(Options), Links(Links), State(State), FButton(Button), FHost(Host), FOptions(Options),
-      FLinks(Links), FState(State), FLayout(Layout), FMarks(std::move(Marks)),
-      FGlyph(std::make_unique<TClButtonGlyph>()) {
+    : Options(Shared.Options), Links(Shared.Links), State(Shared.State), FButton(Button), FHost(Host),
+      FOptions(Shared.Options), FLinks(Shared.Links), FState(Shared.State), FLayout(Layout),
+      FMarks(std::move(Marks)), FGlyph(std::make_unique<TClButtonGlyph>()) {
     FGlyph->SetOnChange([this](TObject*) { GlyphChanged(); });
     for (TChangeLink* link : {&FImagesLink, &FHotImagesLink, &FDownImagesLink, &FDisabledImagesLink})
         link->SetOnChange([this](TObject* Sender) { ImagesChanged(Sender); });

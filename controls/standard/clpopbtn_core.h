@@ -233,10 +233,16 @@ class TClPushButtonCore {
 public:
     // The core of Button, working on the shared fields in Parts (a TControlParts whose Options hold Push
     // and Links, whose State holds Push and whose Layout is a TClPushButtonLayout).
+    // The core keeps the shared fields writable: it writes them only inside its own marked changes (Set,
+    // Mutate through the button's parts) and Layout only in its layout step.
     template <typename TParts>
     TClPushButtonCore(TControl* Button, TClPushButtonHost* Host, TParts& Parts)
-        : TClPushButtonCore(Button, Host, Parts.Options().Push, Parts.Options().Links, Parts.State().Push,
-                            Parts.Layout(), std::make_unique<TMarksOf<TParts>>(Parts)) {}
+        : TClPushButtonCore(Button, Host,
+                            Parts.Mutate("Create", pcNone,
+                                         [](auto& p) {
+                                             return TShared{p.Options.Push, p.Options.Links, p.State.Push};
+                                         }),
+                            Parts.LayingOutPart(), std::make_unique<TMarksOf<TParts>>(Parts)) {}
     ~TClPushButtonCore();
     TClPushButtonCore(const TClPushButtonCore&) = delete;
     TClPushButtonCore& operator=(const TClPushButtonCore&) = delete;
@@ -441,9 +447,14 @@ private:
     private:
         TParts& FParts;
     };
-    TClPushButtonCore(TControl* Button, TClPushButtonHost* Host, TClPushButtonOptions& Options,
-                      TClPushButtonLinks& Links, TClPushButtonState& State, TClPushButtonLayout& Layout,
-                      std::unique_ptr<TClPushButtonMarks> Marks);
+    // The fields of the button's parts the core works on.
+    struct TShared {
+        TClPushButtonOptions& Options;
+        TClPushButtonLinks& Links;
+        TClPushButtonState& State;
+    };
+    TClPushButtonCore(TControl* Button, TClPushButtonHost* Host, const TShared& Shared,
+                      TClPushButtonLayout& Layout, std::unique_ptr<TClPushButtonMarks> Marks);
     // The parts' Set on a shared field: Field := Value unless it holds Value already, marked and shown
     // as Change asks (the button's invalidation by default); true when it changed. What names the change
     // in a report.

@@ -41,7 +41,7 @@ TCustomClGraphicButton::TCustomClGraphicButton(TComponent* AOwner)
     Clpopbtn::AddPatternUser();
     FUtilityWindow = Forms::AllocateHWnd([this](TMessage& M) { IntWndProc(M); });
     // Switched on through the setter, so that the theme data opens.
-    FParts.Options().UseXPThemes = false;
+    FParts.Set(FParts.Options().UseXPThemes, false, "Create", pcNone);
     SetUseXPThemes(true);
 }
 

@@ -210,7 +210,9 @@ public:
     TPopupPlace GetPopupPlace() const { return FCore.Options.PopupPlace; }
     void SetPopupPlace(TPopupPlace Value);
     const TNotifyEvent& GetOnArrowClick() const { return FParts.Events().OnArrowClick.Get(); }
-    void SetOnArrowClick(TNotifyEvent Value) { FParts.Events().OnArrowClick = std::move(Value); }
+    void SetOnArrowClick(TNotifyEvent Value) {
+        FParts.Set(FParts.Events().OnArrowClick, std::move(Value), "SetOnArrowClick");
+    }
 
     // --- HTML caption ---
     bool GetIsHTML() const { return FCore.Options.IsHTML; }
@@ -223,9 +225,13 @@ public:
     // The caption's rectangle on the face as it is laid out now (links are hit there).
     TRect CaptionRect();
     const TClHTMLImageNeededEvent& GetOnImageNeeded() const { return FParts.Events().OnImageNeeded.Get(); }
-    void SetOnImageNeeded(TClHTMLImageNeededEvent Value) { FParts.Events().OnImageNeeded = std::move(Value); }
+    void SetOnImageNeeded(TClHTMLImageNeededEvent Value) {
+        FParts.Set(FParts.Events().OnImageNeeded, std::move(Value), "SetOnImageNeeded");
+    }
     const TClHTMLLinkClickEvent& GetOnLinkClick() const { return FParts.Events().OnLinkClick.Get(); }
-    void SetOnLinkClick(TClHTMLLinkClickEvent Value) { FParts.Events().OnLinkClick = std::move(Value); }
+    void SetOnLinkClick(TClHTMLLinkClickEvent Value) {
+        FParts.Set(FParts.Events().OnLinkClick, std::move(Value), "SetOnLinkClick");
+    }
 
     // --- Sounds ---
     TClSoundMap* GetSoundMap() const { return FCore.Links.SoundMap; }

@@ -165,7 +165,7 @@ void TClSpeedButton::LayOutUpdateArea(const TRect&) {
 // transparent colour once here rather than on every paint.
 void TClSpeedButton::EnsureLayout() {
     if (!FParts.LayoutDue()) return;
-    FParts.LayingOut();
+    TClSpeedButtonLayout& layout = FParts.LayingOut();
     const int w = GetClientWidth(), h = GetClientHeight();
     TClSpeedButtonLayout l;
     l.Disc = TRect{1, 1, w - 2, h - 2};
@@ -184,7 +184,7 @@ void TClSpeedButton::EnsureLayout() {
         l.Pictures[i] = TRect{x, y, x + iw, y + ih};
         l.Masked[i] = std::make_shared<const TClGlyphImage>(image, l.MaskedColor);
     }
-    FParts.Layout() = std::move(l);
+    layout = std::move(l);
 }
 
 // ----- Mouse -----------------------------------------------------------------------------------------
@@ -280,7 +280,7 @@ void TClSpeedButton::FreeTimer() {
 
 void TClSpeedButton::PullTimerFired() {
     FTimer->SetEnabled(false);
-    const TFlagScope inTimer(FParts.State().InTimer, true);
+    const auto inTimer = FParts.Hold(FParts.State().InTimer, true, "PullTimerFired");
     PullMenu();
 }
 

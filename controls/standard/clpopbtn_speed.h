@@ -139,7 +139,9 @@ public:
     // Removing the menu switches PullDownEnabled off.
     void SetPullDownMenu(TPopupMenu* Value);
     const TPullDownEvent& GetOnPullDown() const { return FParts.Events().OnPullDown.Get(); }
-    void SetOnPullDown(TPullDownEvent Value) { FParts.Events().OnPullDown = std::move(Value); }
+    void SetOnPullDown(TPullDownEvent Value) {
+        FParts.Set(FParts.Events().OnPullDown, std::move(Value), "SetOnPullDown");
+    }
     // Whether the pull-down delay runs now (the button is held and the menu has not popped up yet).
     bool PullDownPending() const;
 

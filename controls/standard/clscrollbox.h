@@ -94,9 +94,13 @@ public:
     const WideString& GetHint() const { return FParts.Options().Hint; }
     void SetHint(const WideString& Value);
     const TNotifyEvent& GetOnMouseEnter() const { return FParts.Events().OnMouseEnter.Get(); }
-    void SetOnMouseEnter(TNotifyEvent Value) { FParts.Events().OnMouseEnter = std::move(Value); }
+    void SetOnMouseEnter(TNotifyEvent Value) {
+        FParts.Set(FParts.Events().OnMouseEnter, std::move(Value), "SetOnMouseEnter");
+    }
     const TNotifyEvent& GetOnMouseLeave() const { return FParts.Events().OnMouseLeave.Get(); }
-    void SetOnMouseLeave(TNotifyEvent Value) { FParts.Events().OnMouseLeave = std::move(Value); }
+    void SetOnMouseLeave(TNotifyEvent Value) {
+        FParts.Set(FParts.Events().OnMouseLeave, std::move(Value), "SetOnMouseLeave");
+    }
 
     // True while the box has the focus or the mouse is over it.
     bool IsActive();

@@ -112,13 +112,13 @@ void THistogramBox::LayOutUpdateArea(const TRect&) {
 
 void THistogramBox::EnsureLayout() {
     const int32_t w = std::max(GetWidth(), 0), h = std::max(GetHeight(), 0);
-    THistogramBoxLayout& layout = FParts.Layout();
-    if (!FParts.LayoutDue() && layout.Width == w && layout.Height == h) return;
-    FParts.LayingOut();
+    const THistogramBoxLayout& was = FParts.Layout();
+    if (!FParts.LayoutDue() && was.Width == w && was.Height == h) return;
+    THistogramBoxLayout& layout = FParts.LayingOut();
     layout.Width = w;
     layout.Height = h;
     FPicture->SetSize(w, h);
-    Render();
+    Render(layout);
 }
 
 bool THistogramBox::Measure(THistogram& Hist) const {
@@ -137,9 +137,8 @@ bool THistogramBox::Measure(THistogram& Hist) const {
     return true;
 }
 
-void THistogramBox::Render() {
+void THistogramBox::Render(THistogramBoxLayout& layout) {
     const THistogramBoxOptions& options = FParts.Options();
-    THistogramBoxLayout& layout = FParts.Layout();
     TCanvas* c = FPicture->GetCanvas();
     c->GetBrush()->SetStyle(bsSolid);
     c->GetBrush()->SetColor(options.Background);

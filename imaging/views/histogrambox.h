@@ -107,7 +107,7 @@ protected:
     void WMEraseBkgnd(TMessage& Message);
 
 private:
-    void Render();
+    void Render(THistogramBoxLayout& Layout);
     // Fills Hist from the processor (random counts in design mode); false when there is nothing to
     // measure.
     bool Measure(THistogram& Hist) const;

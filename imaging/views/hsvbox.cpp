@@ -123,23 +123,22 @@ void THSVBox::LayOutUpdateArea(const TRect&) {
 }
 
 void THSVBox::EnsureLayout() {
-    THSVBoxLayout& layout = FParts.Layout();
-    THSVBoxLayout next = layout;
+    const THSVBoxLayout& was = FParts.Layout();
+    THSVBoxLayout next = was;
     next.Width = std::max(GetWidth(), 0);
     next.Height = std::max(GetHeight(), 0);
     next.SquareWidth = next.Width - FParts.Options().BarsDistance - FParts.Options().HueBarWidth;
     // Picking divides by the square's width and the box's height less one.
     next.Degenerate = next.SquareWidth < 2 || next.Height < 2;
     PlaceGrips(next);
-    const bool resized = next.Width != layout.Width || next.Height != layout.Height;
-    const bool geometry = resized || FParts.LayoutDue() || next.SquareWidth != layout.SquareWidth;
-    const bool square = geometry || layout.SquareHue != FParts.State().Colour.Hue;
-    const bool grips =
-        square || (!next.Degenerate &&
-                   (!layout.GripsDrawn || next.HueGripY != layout.HueGripY ||
-                    next.SquareGripX != layout.SquareGripX || next.SquareGripY != layout.SquareGripY));
+    const bool resized = next.Width != was.Width || next.Height != was.Height;
+    const bool geometry = resized || FParts.LayoutDue() || next.SquareWidth != was.SquareWidth;
+    const bool square = geometry || was.SquareHue != FParts.State().Colour.Hue;
+    const bool grips = square || (!next.Degenerate && (!was.GripsDrawn || next.HueGripY != was.HueGripY ||
+                                                       next.SquareGripX != was.SquareGripX ||
+                                                       next.SquareGripY != was.SquareGripY));
     if (!grips) return;
-    FParts.LayingOut();
+    THSVBoxLayout& layout = FParts.LayingOut();
     if (resized)
         FPicture->SetSize(next.Width, next.Height);
     else if (layout.GripsDrawn)
@@ -147,7 +146,7 @@ void THSVBox::EnsureLayout() {
     next.GripsDrawn = false;
     layout = next;
     if (geometry) RenderBar();
-    if (square) RenderSquare();
+    if (square) RenderSquare(layout);
     if (!layout.Degenerate) {
         InvertGrips();
         layout.GripsDrawn = true;
@@ -180,8 +179,7 @@ void THSVBox::RenderBar() {
     }
 }
 
-void THSVBox::RenderSquare() {
-    THSVBoxLayout& l = FParts.Layout();
+void THSVBox::RenderSquare(THSVBoxLayout& l) {
     const int32_t hue = FParts.State().Colour.Hue;
     l.SquareHue = hue;
     if (l.Degenerate) return;

@@ -109,7 +109,9 @@ public:
     int32_t GetBarsDistance() const { return FParts.Options().BarsDistance; }
     void SetBarsDistance(int32_t Value);
     const TNotifyEvent& GetOnChange() const { return FParts.Events().OnChange.Get(); }
-    void SetOnChange(TNotifyEvent Value) { FParts.Events().OnChange = std::move(Value); }
+    void SetOnChange(TNotifyEvent Value) {
+        FParts.Set(FParts.Events().OnChange, std::move(Value), "SetOnChange");
+    }
 
     // Brings the bitmap up to date with the size, the geometry, the hue and the grips.
     void EnsureLayout();
@@ -136,7 +138,7 @@ private:
     static THSVBoxColour FromBytes(uint8_t R, uint8_t G, uint8_t B, TColor Color);
     void Pick(int X, int Y);
     void RenderBar();
-    void RenderSquare();
+    void RenderSquare(THSVBoxLayout& Layout);
     // Inverts the grips at the layout's recorded place.
     void InvertGrips();
     // The grips' places for the colour in a layout of L's geometry.

@@ -207,7 +207,7 @@ TPxImageProc* TPxImageView::GetPxImageProc() {
 }
 
 void TPxImageView::SetOnProgress(TPxProgressEvent Value) {
-    FParts.Events().OnProgress = std::move(Value);
+    FParts.Set(FParts.Events().OnProgress, std::move(Value), "SetOnProgress");
     if (FImageIO != nullptr) FImageIO->SetOnProgress(FParts.Events().OnProgress.Get());
     if (FImageProc != nullptr) FImageProc->SetOnProgress(FParts.Events().OnProgress.Get());
 }

@@ -267,6 +267,8 @@ struct TPxViewEvents {
 };
 
 using TPxViewParts = TControlParts<TPxViewOptions, TPxViewStateParts, TPxViewLayoutParts, TPxViewEvents>;
+// Some of its helpers still write its parts in place (see controlparts.h).
+template <> inline constexpr bool Controlparts::WritesLeft<TPxViewParts> = true;
 
 class TPxImageView : public TPxView, public TPxSelectionView {
     KELVOR_MESSAGES(TPxImageView, TPxView)
@@ -530,23 +532,27 @@ public:
 
     const TNotifyEvent& GetOnSelectionChanging() const { return FParts.Events().OnSelectionChanging.Get(); }
     void SetOnSelectionChanging(TNotifyEvent Value) {
-        FParts.Events().OnSelectionChanging = std::move(Value);
+        FParts.Set(FParts.Events().OnSelectionChanging, std::move(Value), "SetOnSelectionChanging");
     }
     const TNotifyEvent& GetOnSelectionChange() const { return FParts.Events().OnSelectionChange.Get(); }
-    void SetOnSelectionChange(TNotifyEvent Value) { FParts.Events().OnSelectionChange = std::move(Value); }
+    void SetOnSelectionChange(TNotifyEvent Value) {
+        FParts.Set(FParts.Events().OnSelectionChange, std::move(Value), "SetOnSelectionChange");
+    }
     const TNotifyEvent& GetOnBeforeSelectionChange() const {
         return FParts.Events().OnBeforeSelectionChange.Get();
     }
     void SetOnBeforeSelectionChange(TNotifyEvent Value) {
-        FParts.Events().OnBeforeSelectionChange = std::move(Value);
+        FParts.Set(FParts.Events().OnBeforeSelectionChange, std::move(Value), "SetOnBeforeSelectionChange");
     }
     const TNotifyEvent& GetOnMouseInSel() const { return FParts.Events().OnMouseInSel.Get(); }
-    void SetOnMouseInSel(TNotifyEvent Value) { FParts.Events().OnMouseInSel = std::move(Value); }
+    void SetOnMouseInSel(TNotifyEvent Value) {
+        FParts.Set(FParts.Events().OnMouseInSel, std::move(Value), "SetOnMouseInSel");
+    }
     const TPxMouseInResizingGripEvent& GetOnMouseInResizingGrip() const {
         return FParts.Events().OnMouseInResizingGrip.Get();
     }
     void SetOnMouseInResizingGrip(TPxMouseInResizingGripEvent Value) {
-        FParts.Events().OnMouseInResizingGrip = std::move(Value);
+        FParts.Set(FParts.Events().OnMouseInResizingGrip, std::move(Value), "SetOnMouseInResizingGrip");
     }
 
 protected:
@@ -664,15 +670,25 @@ public:
 
     // ---- Events ----
     const TViewChangeEvent& GetOnViewChange() const { return FParts.Events().OnViewChange.Get(); }
-    void SetOnViewChange(TViewChangeEvent Value) { FParts.Events().OnViewChange = std::move(Value); }
+    void SetOnViewChange(TViewChangeEvent Value) {
+        FParts.Set(FParts.Events().OnViewChange, std::move(Value), "SetOnViewChange");
+    }
     const TNotifyEvent& GetOnImageChange() const { return FParts.Events().OnImageChange.Get(); }
-    void SetOnImageChange(TNotifyEvent Value) { FParts.Events().OnImageChange = std::move(Value); }
+    void SetOnImageChange(TNotifyEvent Value) {
+        FParts.Set(FParts.Events().OnImageChange, std::move(Value), "SetOnImageChange");
+    }
     const TNotifyEvent& GetOnPaint() const { return FParts.Events().OnPaint.Get(); }
-    void SetOnPaint(TNotifyEvent Value) { FParts.Events().OnPaint = std::move(Value); }
+    void SetOnPaint(TNotifyEvent Value) {
+        FParts.Set(FParts.Events().OnPaint, std::move(Value), "SetOnPaint");
+    }
     const TPxZoomEvent& GetOnZoomIn() const { return FParts.Events().OnZoomIn.Get(); }
-    void SetOnZoomIn(TPxZoomEvent Value) { FParts.Events().OnZoomIn = std::move(Value); }
+    void SetOnZoomIn(TPxZoomEvent Value) {
+        FParts.Set(FParts.Events().OnZoomIn, std::move(Value), "SetOnZoomIn");
+    }
     const TPxZoomEvent& GetOnZoomOut() const { return FParts.Events().OnZoomOut.Get(); }
-    void SetOnZoomOut(TPxZoomEvent Value) { FParts.Events().OnZoomOut = std::move(Value); }
+    void SetOnZoomOut(TPxZoomEvent Value) {
+        FParts.Set(FParts.Events().OnZoomOut, std::move(Value), "SetOnZoomOut");
+    }
 
 protected:
     // Fires OnViewChange.

@@ -400,7 +400,7 @@ TPxImageProc* TPxImageMView::GetPxImageProc() {
 }
 
 void TPxImageMView::SetOnProgress(TPxProgressEvent Value) {
-    FParts.Events().OnProgress = std::move(Value);
+    FParts.Set(FParts.Events().OnProgress, std::move(Value), "SetOnProgress");
     if (FImageMIO != nullptr) FImageMIO->SetOnProgress(FParts.Events().OnProgress.Get());
     if (FImageProc != nullptr) FImageProc->SetOnProgress(FParts.Events().OnProgress.Get());
 }

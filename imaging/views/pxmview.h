@@ -288,6 +288,8 @@ struct TPxMViewEvents {
 };
 
 using TPxMViewParts = TControlParts<TPxMViewOptions, TPxMViewState, TPxMViewLayout, TPxMViewEvents>;
+// Some of its helpers still write its parts in place (see controlparts.h).
+template <> inline constexpr bool Controlparts::WritesLeft<TPxMViewParts> = true;
 
 class TPxImageMView : public TPxView, public TPxMultiImageView {
     KELVOR_MESSAGES(TPxImageMView, TPxView)
@@ -539,27 +541,39 @@ public:
 
     // ---- Events ----
     const TPxMViewChangeEvent& GetOnViewChange() const { return FParts.Events().OnViewChange.Get(); }
-    void SetOnViewChange(TPxMViewChangeEvent Value) { FParts.Events().OnViewChange = std::move(Value); }
+    void SetOnViewChange(TPxMViewChangeEvent Value) {
+        FParts.Set(FParts.Events().OnViewChange, std::move(Value), "SetOnViewChange");
+    }
     const TPxImageIDRequestEvent& GetOnImageIDRequest() const {
         return FParts.Events().OnImageIDRequest.Get();
     }
     void SetOnImageIDRequest(TPxImageIDRequestEvent Value) {
-        FParts.Events().OnImageIDRequest = std::move(Value);
+        FParts.Set(FParts.Events().OnImageIDRequest, std::move(Value), "SetOnImageIDRequest");
     }
     const TPxImageDrawEvent& GetOnBeforeImageDraw() const { return FParts.Events().OnBeforeImageDraw.Get(); }
     void SetOnBeforeImageDraw(TPxImageDrawEvent Value) {
-        FParts.Events().OnBeforeImageDraw = std::move(Value);
+        FParts.Set(FParts.Events().OnBeforeImageDraw, std::move(Value), "SetOnBeforeImageDraw");
     }
     const TPxImageDrawEvent& GetOnImageDraw() const { return FParts.Events().OnImageDraw.Get(); }
-    void SetOnImageDraw(TPxImageDrawEvent Value) { FParts.Events().OnImageDraw = std::move(Value); }
+    void SetOnImageDraw(TPxImageDrawEvent Value) {
+        FParts.Set(FParts.Events().OnImageDraw, std::move(Value), "SetOnImageDraw");
+    }
     const TPxImageSelectEvent& GetOnImageSelect() const { return FParts.Events().OnImageSelect.Get(); }
-    void SetOnImageSelect(TPxImageSelectEvent Value) { FParts.Events().OnImageSelect = std::move(Value); }
+    void SetOnImageSelect(TPxImageSelectEvent Value) {
+        FParts.Set(FParts.Events().OnImageSelect, std::move(Value), "SetOnImageSelect");
+    }
     const TPxProgressEvent& GetOnIOProgress() const { return FParts.Events().OnIOProgress.Get(); }
-    void SetOnIOProgress(TPxProgressEvent Value) { FParts.Events().OnIOProgress = std::move(Value); }
+    void SetOnIOProgress(TPxProgressEvent Value) {
+        FParts.Set(FParts.Events().OnIOProgress, std::move(Value), "SetOnIOProgress");
+    }
     const TPxDrawProgressEvent& GetOnDrawProgress() const { return FParts.Events().OnDrawProgress.Get(); }
-    void SetOnDrawProgress(TPxDrawProgressEvent Value) { FParts.Events().OnDrawProgress = std::move(Value); }
+    void SetOnDrawProgress(TPxDrawProgressEvent Value) {
+        FParts.Set(FParts.Events().OnDrawProgress, std::move(Value), "SetOnDrawProgress");
+    }
     const TPxWrongImageEvent& GetOnWrongImage() const { return FParts.Events().OnWrongImage.Get(); }
-    void SetOnWrongImage(TPxWrongImageEvent Value) { FParts.Events().OnWrongImage = std::move(Value); }
+    void SetOnWrongImage(TPxWrongImageEvent Value) {
+        FParts.Set(FParts.Events().OnWrongImage, std::move(Value), "SetOnWrongImage");
+    }
 
     // The client size, or 0 without a window.
     int32_t GetClientWidth();

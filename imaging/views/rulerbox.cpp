@@ -129,7 +129,7 @@ void TRulerBox::SetRulerDir(TRulerDir Value) {
 void TRulerBox::SetViewMin(double Value) {
     if (!FParts.Set(FParts.Options().ViewMin, Value, "SetViewMin", pcNone)) return;
     AdjustViewLimits();
-    for (TRulerGrip& g : FParts.State().Grips)
+    for (const TRulerGrip& g : FParts.State().Grips)
         FParts.Set(g.Min, Value, "SetViewMin", pcNone);
     Update();
 }
@@ -137,7 +137,7 @@ void TRulerBox::SetViewMin(double Value) {
 void TRulerBox::SetViewMax(double Value) {
     if (!FParts.Set(FParts.Options().ViewMax, Value, "SetViewMax", pcNone)) return;
     AdjustViewLimits();
-    for (TRulerGrip& g : FParts.State().Grips)
+    for (const TRulerGrip& g : FParts.State().Grips)
         FParts.Set(g.Max, Value, "SetViewMax", pcNone);
     Update();
 }

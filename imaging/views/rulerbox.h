@@ -182,20 +182,22 @@ public:
 
     const TRulerPosChangeEvent& GetOnRulerPosChange() const { return FParts.Events().OnRulerPosChange.Get(); }
     void SetOnRulerPosChange(TRulerPosChangeEvent Value) {
-        FParts.Events().OnRulerPosChange = std::move(Value);
+        FParts.Set(FParts.Events().OnRulerPosChange, std::move(Value), "SetOnRulerPosChange");
     }
     const TRulerGripClickEvent& GetOnRulerGripClick() const { return FParts.Events().OnRulerGripClick.Get(); }
     void SetOnRulerGripClick(TRulerGripClickEvent Value) {
-        FParts.Events().OnRulerGripClick = std::move(Value);
+        FParts.Set(FParts.Events().OnRulerGripClick, std::move(Value), "SetOnRulerGripClick");
     }
     const TRulerGripDblClickEvent& GetOnRulerGripDblClick() const {
         return FParts.Events().OnRulerGripDblClick.Get();
     }
     void SetOnRulerGripDblClick(TRulerGripDblClickEvent Value) {
-        FParts.Events().OnRulerGripDblClick = std::move(Value);
+        FParts.Set(FParts.Events().OnRulerGripDblClick, std::move(Value), "SetOnRulerGripDblClick");
     }
     const TRulerClickEvent& GetOnRulerClick() const { return FParts.Events().OnRulerClick.Get(); }
-    void SetOnRulerClick(TRulerClickEvent Value) { FParts.Events().OnRulerClick = std::move(Value); }
+    void SetOnRulerClick(TRulerClickEvent Value) {
+        FParts.Set(FParts.Events().OnRulerClick, std::move(Value), "SetOnRulerClick");
+    }
 
     // ---- Grips (an index at or past the count is ignored, getters then answer 0; a negative index
     // raises EListError) ----
@@ -264,7 +266,7 @@ private:
     bool GripIndex(int32_t Index) const;
     bool ScaleUsable() const;
     void RaisePosChange(int32_t Grip);
-    void MeasureTicks(double Step, bool Labels, int32_t Extent, TCanvas* Canvas);
+    void MeasureTicks(TRulerBoxLayout& Layout, double Step, bool Labels, int32_t Extent, TCanvas* Canvas);
     void PlaceLabel(TRulerTick& Tick, int32_t ExtentPx) const;
     TRulerGripShape MeasureGrip(int32_t Index) const;
     void RenderGrips();

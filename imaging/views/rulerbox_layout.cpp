@@ -43,26 +43,27 @@ int64_t TickCount(int32_t Extent, double DotPerUnit, double Step) {
 void TRulerBox::EnsureLayout() {
     const int32_t w = std::max(GetWidth(), 0), h = std::max(GetHeight(), 0);
     if (!FParts.LayoutDue() && FParts.Layout().Width == w && FParts.Layout().Height == h) return;
-    FParts.LayingOut();
-    FParts.Layout().Width = w;
-    FParts.Layout().Height = h;
-    FParts.Layout().RulerHeight = GetRulerHeight();
-    FParts.Layout().Ticks.clear();
-    FParts.Layout().Grips.clear();
+    TRulerBoxLayout& layout = FParts.LayingOut();
+    layout.Width = w;
+    layout.Height = h;
+    layout.RulerHeight = GetRulerHeight();
+    layout.Ticks.clear();
+    layout.Grips.clear();
     FPicture->SetSize(w, h);
     TCanvas* c = FPicture->GetCanvas();
     c->SetFont(GetFont());
     if (FParts.Options().Ruler) {
-        MeasureTicks(FParts.Options().Frequency, false, Extent(), c);
-        MeasureTicks(FParts.Options().LabelFreq, true, Extent(), c);
+        MeasureTicks(layout, FParts.Options().Frequency, false, Extent(), c);
+        MeasureTicks(layout, FParts.Options().LabelFreq, true, Extent(), c);
     }
     for (int32_t i = 0; i < GetGripsCount(); ++i)
-        FParts.Layout().Grips.push_back(MeasureGrip(i));
+        layout.Grips.push_back(MeasureGrip(i));
     RenderGrips();
     RenderRuler();
 }
 
-void TRulerBox::MeasureTicks(double Step, bool Labels, int32_t ExtentPx, TCanvas* Canvas) {
+void TRulerBox::MeasureTicks(TRulerBoxLayout& Layout, double Step, bool Labels, int32_t ExtentPx,
+                             TCanvas* Canvas) {
     const double dpu = FParts.State().View.DotPerUnit, pos = FParts.State().View.ViewPos;
     const int64_t count = Rulerbox::TickCount(ExtentPx, dpu, Step);
     if (count == 0 || !std::isfinite(pos)) return;
@@ -79,7 +80,7 @@ void TRulerBox::MeasureTicks(double Step, bool Labels, int32_t ExtentPx, TCanvas
             t.TextWidth = Canvas->TextWidth(t.Text);
             PlaceLabel(t, ExtentPx);
         }
-        FParts.Layout().Ticks.push_back(std::move(t));
+        Layout.Ticks.push_back(std::move(t));
     }
 }
 

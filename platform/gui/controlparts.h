@@ -3,7 +3,16 @@
 // program and the user change: values, selection, view position, mouse), Layout (what its layout step
 // measured) and Events (the handlers a program assigned) - and holds them in one TControlParts. The parts
 // are read as FParts.Options().X and written only through the parts' own routes, each of which marks the
-// change with the paint check (a paint that reaches it is reported naming the control and the change):
+// change with the paint check (a paint that reaches it is reported naming the control and the change).
+// The compiler holds a control to it: Options(), State(), Layout() and Events() return const references,
+// so a direct write (FParts.State().X = V, ++, a non-const reference or pointer into a part, a TFlagScope
+// on a field, a part handed to a function that writes it) does not compile, and there is no bare mark to
+// call by hand (the paint check's Changing is the platform's). The only writable views are the ones the
+// routes hand out: Mutate's parts, inside its marked change, and LayingOut's Layout, inside the layout
+// step. The partswrite check (tests/platform/gui/partswrite) compiles a file whose direct writes must
+// fail. The controls whose helpers still write in place are listed as Controlparts::WritesLeft right
+// after their parts type (the edit, the styled memo, the image views, the list boxes and the menus); for
+// them alone the accessors are writable too, until they move to the routes.
 //
 //   - Set(FParts.Options().X, V, "SetX", Change): returns at once on an unchanged value, otherwise marks,
 //     stores, and applies Change: pcLayout schedules the layout and invalidates the control, pcPaint
@@ -38,7 +47,8 @@
 //     Layout, never asked in the paint. Positions the user owns (caret, selection) are kept in State as
 //     positions in the data, never as display coordinates.
 //   - Parts are the control's own: another class reads them through const getters (GetParts()), never
-//     through friendship, and no reference alias to a part's field is kept.
+//     through friendship, and no reference alias to a part's field is kept (the accessors cost nothing,
+//     and the parts cost what their fields cost).
 //   - Something that is no control of its own holds the parts the same way: a piece drawn inside
 //     another control (a tree's cell control) is built with the repaint that shows its changes (its
 //     cell's), a component that draws nothing (an editor's bookkeeping, a dialog's state) with none.
@@ -99,15 +109,12 @@ struct TNoPart {
 namespace Controlparts {
 // The serial of the last handler assignment of any event slot.
 inline uint64_t LastAssignment = 0;
-// Whether the parts are read-only outside their routes (Set, Mutate, Changed, the layout step). Not yet
-// while the older controls move to those routes; a build with KELVOR_PARTS_READ_ONLY defined has them
-// so already, and finds the writes left.
-#ifdef KELVOR_PARTS_READ_ONLY
-inline constexpr bool ReadOnly = true;
-#else
-inline constexpr bool ReadOnly = false;
-#endif
-template <typename T> using TPartRef = std::conditional_t<ReadOnly, const T&, T&>;
+// The parts of the few controls whose older helpers still write their fields in place (listed in
+// controlparts.h's header comment): for them, and only for them, FParts.Options() and the others are
+// writable as well. Declared true right after the control's parts type, before its parts are used:
+//     template <> inline constexpr bool Controlparts::WritesLeft<TClEditParts> = true;
+// Every other parts object is read-only outside its routes; a write to it does not compile.
+template <typename TParts> inline constexpr bool WritesLeft = false;
 } // namespace Controlparts
 
 // One event of an Events part: the handler a program assigned (TNotifyEvent and the like) and the serial
@@ -200,12 +207,11 @@ public:
     const TState& State() const { return FState; }
     const TLayout& Layout() const { return FLayout; }
     const TEvents& Events() const { return FEvents; }
-    // Still writable while the older controls move to those routes (a write here is deprecated; see
-    // Controlparts::ReadOnly).
-    Controlparts::TPartRef<TOptions> Options() requires(!Controlparts::ReadOnly) { return FOptions; }
-    Controlparts::TPartRef<TState> State() requires(!Controlparts::ReadOnly) { return FState; }
-    Controlparts::TPartRef<TLayout> Layout() requires(!Controlparts::ReadOnly) { return FLayout; }
-    Controlparts::TPartRef<TEvents> Events() requires(!Controlparts::ReadOnly) { return FEvents; }
+    // Writable only for the controls still listed in Controlparts::WritesLeft.
+    TOptions& Options() requires Controlparts::WritesLeft<TControlParts> { return FOptions; }
+    TState& State() requires Controlparts::WritesLeft<TControlParts> { return FState; }
+    TLayout& Layout() requires Controlparts::WritesLeft<TControlParts> { return FLayout; }
+    TEvents& Events() requires Controlparts::WritesLeft<TControlParts> { return FEvents; }
 
     // Field := Value unless it holds Value already; true when it changed. Field is a field of Options,
     // State or Events (or one of them whole), named as it is read: Set(FParts.Options().Max, V, "SetMax").
@@ -274,12 +280,6 @@ public:
         const Paintcheck::TChangeScope change(FAuthor, What);
         if (Change != pcNone) Apply(Change);
     }
-    // Marks a change about to be made with the paint check. Deprecated: the controls that still call it
-    // move to Mutate, which marks the change and applies it.
-    void Changing(const char* What) const requires(!Controlparts::ReadOnly) {
-        Paintcheck::Changing(FAuthor, What);
-    }
-
     // Raises an event: marked as What ("OnChange") before the handler runs, and named as the author of
     // what the handler changes. After it, re-check what the control held.
     template <typename TEvent, typename... A>

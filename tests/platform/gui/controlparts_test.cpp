@@ -74,8 +74,6 @@ public:
     // A field of the layout, handed to Set outside the layout step (a fault Set refuses).
     void SetTipOutsideTheLayoutStep(int32_t V) { FParts.Set(FParts.Layout().Tip, V, "SetTip"); }
     const TDialParts& GetParts() const { return FParts; }
-    // Writes a part past its setter (a fault the snapshot finds).
-    TDialParts& PartsForFault() { return FParts; }
 
     void EnsureLayout() {
         const int32_t w = this->GetWidth();
@@ -364,7 +362,8 @@ TEST_F(ControlPartsTest, SetRefusesAFieldOfTheLayout) {
 TEST_F(ControlPartsTest, PaintKeepsPartsFindsAPaintThatChangesAPart) {
     EXPECT_TRUE(ControlTest::PaintKeepsParts(Control, Control->GetParts()));
     EXPECT_TRUE(ControlTest::PaintKeepsParts(Shape, Shape->GetParts()));
-    Control->InPaint = [this] { ++Control->PartsForFault().Options().Max; };
+    // A write past the routes no longer compiles; a cast that forces one is still found.
+    Control->InPaint = [this] { ++const_cast<TDialOptions&>(Control->GetParts().Options()).Max; };
     const ::testing::AssertionResult r = ControlTest::PaintKeepsParts(Control, Control->GetParts());
     EXPECT_FALSE(r);
     EXPECT_EQ(std::string(r.message()), "painting TDial changed its Options");
@@ -372,6 +371,19 @@ TEST_F(ControlPartsTest, PaintKeepsPartsFindsAPaintThatChangesAPart) {
 
 // What a call draws at once is counted in the window's retained image, without the loop: a paint
 // through a window DC inside the call counts, a setter draws nothing.
+// Reading the parts takes no storage: a control's parts cost what their fields cost beside what every
+// parts object holds (its author, its control, its repaint and the layout's due flag).
+TEST(ControlPartsSize, PartsCostTheirFieldsAndNothingMore) {
+    struct TFieldsBeside {
+        TDialOptions Options;
+        TDialState State;
+        TDialLayout Layout;
+        TDialEvents Events;
+        TControlParts<TNoPart> Bare;
+    };
+    EXPECT_LE(sizeof(TDialParts), sizeof(TFieldsBeside));
+}
+
 TEST_F(ControlPartsTest, PixelsDrawnByCountsWhatACallDrawsAtOnce) {
     Pump();
     EXPECT_EQ(ControlTest::PixelsDrawnBy(Control, [this] { Control->SetValue(60); }), 0);
