@@ -96,7 +96,7 @@ TPxImageMView::~TPxImageMView() {
     // The loads end before anything they store into goes.
     ClearThreadsAndRequests();
     FLoader.reset();
-    FParts.State().Activity.Destroying = true;
+    FParts.Set(FParts.State().Activity.Destroying, true, "Destroy", pcNone);
     {
         Pxdefs::TThreadLock lock;
         for (auto& info : FImages)
@@ -124,16 +124,16 @@ void TPxImageMView::FreeImage(TPxImageInfo& Info) {
 }
 
 void TPxImageMView::ReportListOp(int32_t Op, int32_t Index, int32_t NewIndex) {
-    FParts.State().LastOp = Op;
-    FParts.State().LastOpIdx = Index;
-    FParts.State().LastOpNewIdx = NewIndex;
+    FParts.Set(FParts.State().LastOp, Op, "ReportListOp", pcNone);
+    FParts.Set(FParts.State().LastOpIdx, Index, "ReportListOp", pcNone);
+    FParts.Set(FParts.State().LastOpNewIdx, NewIndex, "ReportListOp", pcNone);
     CallBitmapChangeEvents();
 }
 
 void TPxImageMView::ListChanged(const char* What) {
     FParts.Changed(What, pcNone);
     FParts.ScheduleLayout();
-    FParts.Layout().PicturesStale = true;
+    FPicturesStale = true;
 }
 
 void TPxImageMView::InsertImageEx(int32_t Index) {
@@ -320,7 +320,7 @@ void TPxImageMView::SetImageFileName(int32_t Index, const AnsiString& Value) {
     Pxdefs::TThreadLock lock;
     info->FileName = Value;
     info->ID = -1;
-    FParts.Mutate("SetImageFileName", pcNone, [&] { FParts.Layout().PicturesStale = true; });
+    FParts.Mutate("SetImageFileName", pcNone, [&] { FPicturesStale = true; });
 }
 
 int32_t TPxImageMView::GetImageID(int32_t Index) const {
@@ -334,7 +334,7 @@ void TPxImageMView::SetImageID(int32_t Index, int32_t Value) {
     Pxdefs::TThreadLock lock;
     info->ID = Value;
     info->FileName.clear();
-    FParts.Mutate("SetImageID", pcNone, [&] { FParts.Layout().PicturesStale = true; });
+    FParts.Mutate("SetImageID", pcNone, [&] { FPicturesStale = true; });
 }
 
 TColor TPxImageMView::GetImageBackground(int32_t Index) const {
@@ -420,11 +420,11 @@ void TPxImageMView::SetScrollBars(TScrollStyle Value) {
             // The bars the style names are hidden; the layout shows them again as the content needs.
             if (Value == ssHorizontal || Value == ssBoth) {
                 Windows::ShowScrollBar(GetHandle(), SB_HORZ, false);
-                FParts.Layout().HScrollShown = false;
+                FParts.LayingOutPart().HScrollShown = false;
             }
             if (Value == ssVertical || Value == ssBoth) {
                 Windows::ShowScrollBar(GetHandle(), SB_VERT, false);
-                FParts.Layout().VScrollShown = false;
+                FParts.LayingOutPart().VScrollShown = false;
             }
         }
         Update();
@@ -501,23 +501,25 @@ void TPxImageMView::SetBackGround(TColor Value) {
 }
 
 void TPxImageMView::LockPaint() {
-    ++FParts.State().LockPaint;
+    FParts.Set(FParts.State().LockPaint, FParts.State().LockPaint + 1, "LockPaint", pcNone);
 }
 
 int32_t TPxImageMView::UnLockPaint() {
-    if (FParts.State().LockPaint > 0) --FParts.State().LockPaint;
+    if (FParts.State().LockPaint > 0)
+        FParts.Set(FParts.State().LockPaint, FParts.State().LockPaint - 1, "UnLockPaint", pcNone);
     if (FParts.State().LockPaint == 0) Update();
     return FParts.State().LockPaint;
 }
 
 int32_t TPxImageMView::NPUnLockPaint() {
-    if (FParts.State().LockPaint > 0) --FParts.State().LockPaint;
+    if (FParts.State().LockPaint > 0)
+        FParts.Set(FParts.State().LockPaint, FParts.State().LockPaint - 1, "NPUnLockPaint", pcNone);
     return FParts.State().LockPaint;
 }
 
 void TPxImageMView::CallBitmapChangeEvents() {
     TPxView::CallBitmapChangeEvents();
-    FParts.State().LastOp = 0;
+    FParts.Set(FParts.State().LastOp, 0, "CallBitmapChangeEvents", pcNone);
 }
 
 int32_t TPxImageMView::GetClientWidth() {

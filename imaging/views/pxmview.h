@@ -267,7 +267,6 @@ struct TPxMViewLayout {
     // The client size the layout was made for.
     int32_t ClientWidth = -1;
     int32_t ClientHeight = -1;
-    bool PicturesStale = true;
     bool operator==(const TPxMViewLayout&) const = default;
 };
 
@@ -288,8 +287,6 @@ struct TPxMViewEvents {
 };
 
 using TPxMViewParts = TControlParts<TPxMViewOptions, TPxMViewState, TPxMViewLayout, TPxMViewEvents>;
-// Some of its helpers still write its parts in place (see controlparts.h).
-template <> inline constexpr bool Controlparts::WritesLeft<TPxMViewParts> = true;
 
 class TPxImageMView : public TPxView, public TPxMultiImageView {
     KELVOR_MESSAGES(TPxImageMView, TPxView)
@@ -606,7 +603,7 @@ protected:
 private:
     // Layout (pxmview_layout.cpp).
     int32_t ColumnsFor(int32_t ClientWidth) const;
-    void LayoutCells();
+    void LayoutCells(TPxMViewLayout& Layout);
     void SetUpScrollBar(int Bar, int32_t ClientSize, int32_t Max, int32_t View, double& Scale, bool& Shown);
     void RequestPictures();
     void ScrollMessage(TWMScroll& Message, bool Vertical);
@@ -665,5 +662,8 @@ private:
     TBitmap* FSelectedBitmap = nullptr;
 
     TPxMViewParts FParts{this};
+    // The visible cells' pictures are to be asked for again (kept beside the parts, as the layout's due
+    // flag is: the view's changes ask for it, the layout step answers it).
+    bool FPicturesStale = true;
     uint64_t FNextSerial = 1;
 };

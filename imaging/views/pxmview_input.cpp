@@ -17,39 +17,38 @@ constexpr UINT_PTR FrameTimer = 1;
 
 void TPxImageMView::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TPxView::MouseDown(Button, Shift, X, Y);
-    TPxMViewSelection& s = FParts.State().Selection;
     // The press that belongs to a double click neither selects nor starts a drag.
-    if (s.DoubleClick) {
-        s.DoubleClick = false;
-        return;
-    }
+    if (FParts.Set(FParts.State().Selection.DoubleClick, false, "MouseDown", pcNone)) return;
     if (CanFocus()) SetFocus();
-    s.Press = TPoint{X, Y};
-    s.ViewAtPress = TPoint{FParts.State().ViewX, FParts.State().ViewY};
-    s.PressImage = ImageAtPos(X, Y);
-    s.PointerImage = s.PressImage;
-    s.Dragged = false;
+    const TPoint viewAtPress{FParts.State().ViewX, FParts.State().ViewY};
+    const int32_t pressed = ImageAtPos(X, Y);
+    FParts.Mutate("MouseDown", pcNone, [&](auto& p) {
+        TPxMViewSelection& s = p.State.Selection;
+        s.Press = TPoint{X, Y};
+        s.ViewAtPress = viewAtPress;
+        s.PressImage = pressed;
+        s.PointerImage = s.PressImage;
+        s.Dragged = false;
+    });
 }
 
 void TPxImageMView::MouseMove(TShiftState Shift, int X, int Y) {
     TPxView::MouseMove(Shift, X, Y);
     if (!GetMouseCapture()) return;
-    TPxMViewSelection& s = FParts.State().Selection;
+    const TPxMViewSelection& s = FParts.State().Selection;
     if (FParts.Options().MouseInteract.Contains(mmiSelect) && FParts.Options().EnableMultiSelect) {
         const int32_t at = ImageAtPos(X, Y);
         if (at != s.PointerImage) {
-            s.PointerImage = at;
+            FParts.Set(s.PointerImage, at, "MouseMove", pcNone);
             // A drag selects the range from the pressed image to the pointer, replacing the selection.
-            const bool keep = s.KeepSelected;
-            s.KeepSelected = true;
+            const auto keep = FParts.Hold(s.KeepSelected, true, "MouseMove");
             {
-                TFlagScope single(s.MultiSelecting, false);
+                const auto single = FParts.Hold(s.MultiSelecting, false, "MouseMove");
                 DeselectNU();
                 SetSelectedItemNU(std::max(s.PressImage, 0));
             }
             SelectAtPos(X, Y, TShiftState{ssShift});
-            s.KeepSelected = keep;
-            s.Dragged = true;
+            FParts.Set(s.Dragged, true, "MouseMove", pcNone);
         }
     }
     if (FParts.Options().MouseInteract.Contains(mmiScroll))
@@ -59,14 +58,14 @@ void TPxImageMView::MouseMove(TShiftState Shift, int X, int Y) {
 void TPxImageMView::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TPxView::MouseUp(Button, Shift, X, Y);
     if (FParts.State().Playing || Button != mbLeft) return;
-    TPxMViewSelection& s = FParts.State().Selection;
+    const TPxMViewSelection& s = FParts.State().Selection;
     if (!s.Dragged && FParts.Options().MouseInteract.Contains(mmiSelect)) SelectAtPos(X, Y, Shift);
     if (FParts.Options().MouseInteract.Contains(mmiScroll))
         SetViewXY(s.ViewAtPress.X + s.Press.X - X, s.ViewAtPress.Y + s.Press.Y - Y);
 }
 
 void TPxImageMView::WMLButtonDblClk(TWMMouse& Message) {
-    FParts.State().Selection.DoubleClick = true;
+    FParts.Set(FParts.State().Selection.DoubleClick, true, "WMLButtonDblClk", pcNone);
     InheritedMessage(Message.Message);
 }
 
@@ -92,11 +91,11 @@ void TPxImageMView::CMWantSpecialKey(TMessage& Message) {
 void TPxImageMView::KeyDown(uint16_t& Key, TShiftState Shift) {
     TPxView::KeyDown(Key, Shift);
     if (FParts.State().Playing || !FParts.Options().KeyInteract.Contains(mkiMoveSelected)) return;
-    TPxMViewSelection& s = FParts.State().Selection;
+    const TPxMViewSelection& s = FParts.State().Selection;
     const bool extend =
         FParts.Options().EnableMultiSelect && (Shift.Contains(ssCtrl) || Shift.Contains(ssShift));
-    TFlagScope multi(s.MultiSelecting, extend || s.MultiSelecting);
-    TFlagScope keep(s.KeepSelected, extend || s.KeepSelected);
+    const auto multi = FParts.Hold(s.MultiSelecting, extend || s.MultiSelecting, "KeyDown");
+    const auto keep = FParts.Hold(s.KeepSelected, extend || s.KeepSelected, "KeyDown");
     TPxSeek step;
     switch (Key) {
     case VK_PRIOR:
@@ -135,7 +134,7 @@ void TPxImageMView::KeyDown(uint16_t& Key, TShiftState Shift) {
 
 void TPxImageMView::KillFrameTimer() {
     if (FParts.State().Activity.FrameTimer && HandleAllocated()) Windows::KillTimer(GetHandle(), FrameTimer);
-    FParts.State().Activity.FrameTimer = false;
+    FParts.Set(FParts.State().Activity.FrameTimer, false, "KillFrameTimer", pcNone);
 }
 
 void TPxImageMView::SetPlaying(bool Value) {
@@ -158,42 +157,43 @@ void TPxImageMView::SetPlaying(bool Value) {
 
 void TPxImageMView::PlayFrame() {
     if (FParts.State().Activity.PlayingFrame || FParts.State().Activity.Destroying) return;
-    TFlagScope running(FParts.State().Activity.PlayingFrame, true);
+    const auto running = FParts.Hold(FParts.State().Activity.PlayingFrame, true, "PlayFrame");
     KillFrameTimer();
     if (!FParts.State().Playing) return;
     if (FParts.Options().DisplayMode != mdSingle) {
-        FParts.Options().DisplayMode = mdSingle;
+        FParts.Set(FParts.Options().DisplayMode, mdSingle, "PlayFrame", pcNone);
         Update();
     }
-    FParts.State().VisibleFrame = std::min(FParts.State().VisibleFrame, GetImageCount() - 1);
+    FParts.Set(FParts.State().VisibleFrame, std::min(FParts.State().VisibleFrame, GetImageCount() - 1),
+               "PlayFrame", pcNone);
     if (FParts.State().VisibleFrame < 0) {
         // Nothing to play: no frame, no timer; images inserted later can be played again.
-        FParts.State().VisibleFrame = 0;
+        FParts.Set(FParts.State().VisibleFrame, 0, "PlayFrame", pcNone);
         return;
     }
     const int32_t shown = FParts.State().VisibleFrame;
-    FParts.Layout().PicturesStale = true;
+    FPicturesStale = true;
     if (HandleAllocated()) {
         // The frame is shown now: the window repaints at once, and the loop need not come round first.
         Invalidate();
         Windows::UpdateWindow(GetHandle());
     }
     if (FParts.State().VisibleFrame >= GetImageCount() - 1) {
-        FParts.State().VisibleFrame = 0;
+        FParts.Set(FParts.State().VisibleFrame, 0, "PlayFrame", pcNone);
         CallBitmapChangeEvents();
         if (!FParts.State().PlayLoop) {
             // The last frame ends playing, leaving the single view and no selection.
-            FParts.State().Playing = false;
+            FParts.Set(FParts.State().Playing, false, "PlayFrame", pcNone);
             return;
         }
     } else {
-        ++FParts.State().VisibleFrame;
+        FParts.Set(FParts.State().VisibleFrame, FParts.State().VisibleFrame + 1, "PlayFrame", pcNone);
     }
     if (HandleAllocated()) {
         const TPxImageInfo* info = GetImageInfo(shown);
         const int32_t delay = std::max(info != nullptr ? info->DelayTime : 0, 10);
         Windows::SetTimer(GetHandle(), FrameTimer, UINT(delay), nullptr);
-        FParts.State().Activity.FrameTimer = true;
+        FParts.Set(FParts.State().Activity.FrameTimer, true, "PlayFrame", pcNone);
     }
 }
 
@@ -217,7 +217,7 @@ void TPxImageMView::SetVisibleFrame(int32_t Value) {
         FTransition->SetSizes(parts.Options.Store.ThumbWidth, parts.Options.Store.ThumbHeight);
         PaintTo(FTransition->GetSourceShot()->GetCanvas());
         parts.State.VisibleFrame = Value;
-        FParts.Layout().PicturesStale = true;
+        FPicturesStale = true;
         PaintTo(FTransition->GetTargetShot()->GetCanvas());
         FTransition->Run(true);
     });

@@ -20,12 +20,12 @@ int32_t TPxImageMView::ColumnsFor(int32_t ClientWidth) const {
     return cell > 0 ? std::max((ClientWidth - o.HorizBorder) / cell, 0) : 0;
 }
 
-void TPxImageMView::LayoutCells() {
+void TPxImageMView::LayoutCells(TPxMViewLayout& Layout) {
     const TPxMViewOptions& o = FParts.Options();
     const int32_t tw = FParts.Options().Store.ThumbWidth, th = FParts.Options().Store.ThumbHeight;
     const bool grid = o.DisplayMode == mdGrid;
     const int32_t cols = ColumnsFor(GetClientWidth());
-    FParts.Layout().Columns = cols;
+    Layout.Columns = cols;
     int32_t c = 0, r = 0, maxX = 0, maxY = 0;
     for (auto& info : FImages) {
         info->X = c * (tw + o.HorizBorder) + (grid ? o.HorizBorder : 0);
@@ -43,8 +43,8 @@ void TPxImageMView::LayoutCells() {
             ++r;
         }
     }
-    FParts.Layout().ContentWidth = maxX + tw + o.HorizBorder;
-    FParts.Layout().ContentHeight = maxY + th + o.VertBorder;
+    Layout.ContentWidth = maxX + tw + o.HorizBorder;
+    Layout.ContentHeight = maxY + th + o.VertBorder;
 }
 
 void TPxImageMView::SetUpScrollBar(int Bar, int32_t ClientSize, int32_t Max, int32_t View, double& Scale,
@@ -86,32 +86,33 @@ void TPxImageMView::EnsureLayout(bool WithPictures) {
     if (FParts.LayoutDue() || FParts.Layout().ClientWidth != GetClientWidth() ||
         FParts.Layout().ClientHeight != GetClientHeight()) {
         // What a paint shows is laid out before it begins.
-        FParts.LayingOut();
-        FParts.Layout().PicturesStale = true;
+        TPxMViewLayout& layout = FParts.LayingOut();
+        FPicturesStale = true;
         const TPxMViewOptions& o = FParts.Options();
         // A bar shown or hidden changes the client area: the grid and the bars are set up again, a few
         // times at most.
         for (int pass = 0; pass < 9; ++pass) {
             const int32_t cw = GetClientWidth(), ch = GetClientHeight();
-            LayoutCells();
-            FParts.State().ViewX =
-                std::clamp(FParts.State().ViewX, 0, std::max(FParts.Layout().ContentWidth - cw, 0));
-            FParts.State().ViewY =
-                std::clamp(FParts.State().ViewY, 0, std::max(FParts.Layout().ContentHeight - ch, 0));
+            LayoutCells(layout);
+            // The view stays inside the content.
+            FParts.Mutate("layout", pcNone, [&](auto& p) {
+                p.State.ViewX = std::clamp(p.State.ViewX, 0, std::max(layout.ContentWidth - cw, 0));
+                p.State.ViewY = std::clamp(p.State.ViewY, 0, std::max(layout.ContentHeight - ch, 0));
+            });
             if (HandleAllocated() && !ComponentState().Contains(csDesigning)) {
                 if (o.ScrollBars == ssHorizontal || o.ScrollBars == ssBoth)
-                    SetUpScrollBar(SB_HORZ, cw, FParts.Layout().ContentWidth - cw, FParts.State().ViewX,
-                                   FParts.Layout().HScale, FParts.Layout().HScrollShown);
+                    SetUpScrollBar(SB_HORZ, cw, layout.ContentWidth - cw, FParts.State().ViewX, layout.HScale,
+                                   layout.HScrollShown);
                 if (o.ScrollBars == ssVertical || o.ScrollBars == ssBoth)
-                    SetUpScrollBar(SB_VERT, ch, FParts.Layout().ContentHeight - ch, FParts.State().ViewY,
-                                   FParts.Layout().VScale, FParts.Layout().VScrollShown);
+                    SetUpScrollBar(SB_VERT, ch, layout.ContentHeight - ch, FParts.State().ViewY,
+                                   layout.VScale, layout.VScrollShown);
             }
-            FParts.Layout().ClientWidth = cw;
-            FParts.Layout().ClientHeight = ch;
+            layout.ClientWidth = cw;
+            layout.ClientHeight = ch;
             if (GetClientWidth() == cw && GetClientHeight() == ch) break;
         }
     }
-    if (WithPictures && FParts.Layout().PicturesStale) {
+    if (WithPictures && FPicturesStale) {
         FParts.Mutate("pictures", pcNone, [&] { RequestPictures(); });
     }
 }
@@ -133,7 +134,7 @@ void TPxImageMView::RequestPictures() {
     // (loading), and a paint raises no events.
     for (bool restart = true; restart;) {
         restart = false;
-        FParts.Layout().PicturesStale = false;
+        FPicturesStale = false;
         const int32_t n = GetImageCount();
         const TCellOrder order = CellOrder();
         const int32_t count = order.Count;
@@ -184,20 +185,20 @@ void TPxImageMView::RequestPictures() {
 }
 
 void TPxImageMView::InvalidatePictures() {
-    FParts.Layout().PicturesStale = true;
+    FPicturesStale = true;
     if (HandleAllocated()) Invalidate();
 }
 
 void TPxImageMView::Update() {
     FParts.ScheduleLayout();
-    FParts.Layout().PicturesStale = true;
+    FPicturesStale = true;
     if (FParts.State().Activity.Updating || FParts.State().LockPaint > 0 || !UpdateAllowed()) return;
     if (ComponentState().Contains(csDesigning)) {
         Invalidate();
         return;
     }
     FParts.Changed("Update", pcNone);
-    TFlagScope updating(FParts.State().Activity.Updating, true);
+    const auto updating = FParts.Hold(FParts.State().Activity.Updating, true, "Update");
     ClearCache();
     const int32_t x = FParts.State().ViewX, y = FParts.State().ViewY;
     EnsureLayout(false);
@@ -238,7 +239,7 @@ void TPxImageMView::MoveView(int32_t X, int32_t Y, bool MoveX, bool MoveY) {
         const bool horizontal = x != parts.State.ViewX, vertical = y != parts.State.ViewY;
         parts.State.ViewX = x;
         parts.State.ViewY = y;
-        FParts.Layout().PicturesStale = true;
+        FPicturesStale = true;
         if (!HandleAllocated()) return;
         Invalidate();
         const TScrollStyle bars = parts.Options.ScrollBars;

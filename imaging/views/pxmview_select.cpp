@@ -81,23 +81,24 @@ void TPxImageMView::UnSelectImage(int32_t Index) {
     if (Index < 0 || Index >= GetImageCount()) return;
     if (Index == FParts.State().SelectedItem) {
         ReleaseSelectedBitmap();
-        FParts.State().SelectedItem = -1;
+        FParts.Set(FParts.State().SelectedItem, -1, "UnSelectImage", pcNone);
     }
-    Unlist(FParts.State().Selection.List, Index);
+    FParts.Mutate("UnSelectImage", pcNone, [&](auto& p) { Unlist(p.State.Selection.List, Index); });
     Update();
 }
 
 void TPxImageMView::BeginSelectImages() {
     DeselectNU();
-    FParts.State().Selection.BatchSelecting = true;
-    FParts.State().Selection.MultiSelecting = true;
+    FParts.Set(FParts.State().Selection.BatchSelecting, true, "BeginSelectImages", pcNone);
+    FParts.Set(FParts.State().Selection.MultiSelecting, true, "BeginSelectImages", pcNone);
 }
 
 void TPxImageMView::EndSelectImages() {
-    FParts.State().Selection.BatchSelecting = false;
-    FParts.State().Selection.MultiSelecting = false;
+    FParts.Set(FParts.State().Selection.BatchSelecting, false, "EndSelectImages", pcNone);
+    FParts.Set(FParts.State().Selection.MultiSelecting, false, "EndSelectImages", pcNone);
     if (!FParts.State().Selection.List.empty()) {
-        FParts.State().SelectedItem = FParts.State().Selection.List.back();
+        FParts.Set(FParts.State().SelectedItem, FParts.State().Selection.List.back(), "EndSelectImages",
+                   pcNone);
         FSelectedBitmap = nullptr;
     }
     CallBitmapChangeEvents();
@@ -108,9 +109,11 @@ void TPxImageMView::SelectAll() {
     if (!FParts.Options().EnableMultiSelect) return;
     DeselectNU();
     {
-        TFlagScope multi(FParts.State().Selection.MultiSelecting, true);
-        for (int32_t i = 0; i + 1 < GetImageCount(); ++i)
-            FParts.State().Selection.List.push_back(i);
+        const auto multi = FParts.Hold(FParts.State().Selection.MultiSelecting, true, "SelectAll");
+        FParts.Mutate("SelectAll", pcNone, [&](auto& p) {
+            for (int32_t i = 0; i + 1 < GetImageCount(); ++i)
+                p.State.Selection.List.push_back(i);
+        });
         SetSelectedItemNU(GetImageCount() - 1);
     }
     Update();
@@ -126,14 +129,15 @@ int32_t TPxImageMView::GetMultiSelectedImages(int32_t Index) const {
 }
 
 void TPxImageMView::MultiSelectSortList() {
-    std::sort(FParts.State().Selection.List.begin(), FParts.State().Selection.List.end());
+    FParts.Mutate("MultiSelectSortList", pcNone,
+                  [](auto& p) { std::sort(p.State.Selection.List.begin(), p.State.Selection.List.end()); });
 }
 
 void TPxImageMView::SelectAtPos(int32_t X, int32_t Y, TShiftState Shift) {
-    TPxMViewSelection& s = FParts.State().Selection;
-    const bool multi = s.MultiSelecting;
-    TScopeExit restore([&] { s.MultiSelecting = multi; });
-    if (Shift.Contains(ssCtrl) || Shift.Contains(ssShift)) s.MultiSelecting = true;
+    const TPxMViewSelection& s = FParts.State().Selection;
+    const auto multi =
+        FParts.Hold(s.MultiSelecting, Shift.Contains(ssCtrl) || Shift.Contains(ssShift) || s.MultiSelecting,
+                    "SelectAtPos");
     const int32_t idx = ImageAtPos(X, Y);
     if (idx < 0) return;
     const int32_t cur = FParts.State().SelectedItem;

@@ -11,8 +11,8 @@
 // routes hand out: Mutate's parts, inside its marked change, and LayingOut's Layout, inside the layout
 // step. The partswrite check (tests/platform/gui/partswrite) compiles a file whose direct writes must
 // fail. The controls whose helpers still write in place are listed as Controlparts::WritesLeft right
-// after their parts type (the edit, the styled memo, the image views, the list boxes and the menus); for
-// them alone the accessors are writable too, until they move to the routes.
+// after their parts type (the styled memo, the image view, the list boxes and the menus); for them
+// alone the accessors are writable too, until they move to the routes.
 //
 //   - Set(FParts.Options().X, V, "SetX", Change): returns at once on an unchanged value, otherwise marks,
 //     stores, and applies Change: pcLayout schedules the layout and invalidates the control, pcPaint
@@ -109,10 +109,10 @@ struct TNoPart {
 namespace Controlparts {
 // The serial of the last handler assignment of any event slot.
 inline uint64_t LastAssignment = 0;
-// The parts of the few controls whose older helpers still write their fields in place (listed in
-// controlparts.h's header comment): for them, and only for them, FParts.Options() and the others are
+// The parts of the few controls whose older helpers still write their fields in place (listed in the
+// header comment above): for them, and only for them, FParts.Options() and the others are
 // writable as well. Declared true right after the control's parts type, before its parts are used:
-//     template <> inline constexpr bool Controlparts::WritesLeft<TClEditParts> = true;
+//     template <> inline constexpr bool Controlparts::WritesLeft<TStyleMemoParts> = true;
 // Every other parts object is read-only outside its routes; a write to it does not compile.
 template <typename TParts> inline constexpr bool WritesLeft = false;
 } // namespace Controlparts
