@@ -406,7 +406,7 @@ void TPxImageView::ViewChange(int32_t Change) {
 // The paint lock
 
 void TPxImageView::UpdateNoPaint() {
-    TFlagScope noPaint(FParts.State().UpdateNoPaint, true);
+    const auto noPaint = FParts.Hold(FParts.State().UpdateNoPaint, true, "UpdateNoPaint");
     Update();
 }
 

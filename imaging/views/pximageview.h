@@ -171,9 +171,16 @@ struct TPxViewState {
     bool operator==(const TPxViewState&) const = default;
 };
 
+// What the layout step has still to do, kept beside the parts as the layout's due flag is (the view's
+// changes ask for it, the step answers it). Stale: the whole step must run again; CoefStale: only the
+// drawn rectangle and the table windows (the scroll position moved).
+struct TPxViewLayoutDue {
+    bool Stale = true;
+    bool CoefStale = true;
+};
+
 // The geometry the layout step derives from the picture, the state and the client area, and the
-// scroll bars it set. Stale: the whole step must run again; CoefStale: only the drawn rectangle and the
-// table windows (the scroll position moved).
+// scroll bars it set.
 struct TPxViewLayout {
     int32_t BitmapWidth = 0;
     int32_t BitmapHeight = 0;
@@ -193,8 +200,6 @@ struct TPxViewLayout {
     double VScrollUnit = 1.0;
     bool HScrollShown = false;
     bool VScrollShown = false;
-    bool Stale = true;
-    bool CoefStale = true;
     bool operator==(const TPxViewLayout&) const = default;
 };
 
@@ -267,8 +272,6 @@ struct TPxViewEvents {
 };
 
 using TPxViewParts = TControlParts<TPxViewOptions, TPxViewStateParts, TPxViewLayoutParts, TPxViewEvents>;
-// Some of its helpers still write its parts in place (see controlparts.h).
-template <> inline constexpr bool Controlparts::WritesLeft<TPxViewParts> = true;
 
 class TPxImageView : public TPxView, public TPxSelectionView {
     KELVOR_MESSAGES(TPxImageView, TPxView)
@@ -719,7 +722,7 @@ private:
     void StartDelayedFilter();
     void UpdateScrollBar(int Bar, int32_t ClientSize, int32_t Max, int32_t Position);
     void ScrollMessage(TWMScroll& Message, bool Vertical);
-    void SetViewPosition(int32_t& Field, int32_t Value, bool Vertical);
+    void SetViewPosition(int32_t TPxViewState::*Field, int32_t Value, bool Vertical);
     // After a scroll position change: lays the new position out, schedules the repaint, moves the bars
     // and raises OnViewChange when the position differs from Before.
     void AfterScroll(const TPxViewState& Before, bool Horizontal, bool Vertical);
@@ -773,6 +776,7 @@ private:
 
     // The named parts, and what the paint keeps for itself.
     TPxViewParts FParts{this};
+    TPxViewLayoutDue FDue;
     TPxViewPaintCache FPaint;
 
     TTimer* FDelayTimer = nullptr; // owned as a component, made on first use

@@ -18,14 +18,14 @@ void TPxImageView::SetScrollBars(TScrollStyle Value) {
 
 void TPxImageView::HideHorizScrollBar() {
     FParts.Mutate("HideHorizScrollBar", pcNone, [&] {
-        FParts.Layout().Geometry.HScrollShown = false;
+        FParts.LayingOutPart().Geometry.HScrollShown = false;
         if (HandleAllocated()) Windows::ShowScrollBar(GetHandle(), SB_HORZ, false);
     });
 }
 
 void TPxImageView::HideVertScrollBar() {
     FParts.Mutate("HideVertScrollBar", pcNone, [&] {
-        FParts.Layout().Geometry.VScrollShown = false;
+        FParts.LayingOutPart().Geometry.VScrollShown = false;
         if (HandleAllocated()) Windows::ShowScrollBar(GetHandle(), SB_VERT, false);
     });
 }

@@ -53,16 +53,16 @@ double TPxImageView::ClampZoom(double Value) const {
 }
 
 void TPxImageView::SetZoomValue(double Value) {
-    FParts.State().View.Zoom = ClampZoom(Value);
-    FParts.State().View.ZoomD100 = FParts.State().View.Zoom / 100;
-    FParts.State().View.D100Zoom = 100 / FParts.State().View.Zoom;
+    FParts.Set(FParts.State().View.Zoom, ClampZoom(Value), "SetZoomValue", pcNone);
+    FParts.Set(FParts.State().View.ZoomD100, FParts.State().View.Zoom / 100, "SetZoomValue", pcNone);
+    FParts.Set(FParts.State().View.D100Zoom, 100 / FParts.State().View.Zoom, "SetZoomValue", pcNone);
 }
 
 void TPxImageView::StartDelayedFilter() {
     if (FParts.Options().DelayZoomFilter && FParts.Options().ZoomFilter != rfNone &&
         FParts.State().View.Zoom != 100)
-        FParts.State().View.FilterDelay = 4;
-    FParts.State().View.OutlineDelay = 2;
+        FParts.Set(FParts.State().View.FilterDelay, 4, "StartDelayedFilter", pcNone);
+    FParts.Set(FParts.State().View.OutlineDelay, 2, "StartDelayedFilter", pcNone);
     DelayTimer()->SetEnabled(true);
 }
 
@@ -247,7 +247,7 @@ int32_t TPxImageView::QuantizeViewY(int32_t Y) {
 }
 
 void TPxImageView::AfterScroll(const TPxViewState& Before, bool Horizontal, bool Vertical) {
-    FParts.Layout().Geometry.CoefStale = true;
+    FDue.CoefStale = true;
     if (ShowsNow()) EnsureLayout();
     RenderChanged();
     // The thumbs move now; the platform draws them with the frame by the loop's next paint.
@@ -271,25 +271,25 @@ void TPxImageView::AnnounceViewChange(const TPxViewState& Before) {
         ViewChange(0);
 }
 
-void TPxImageView::SetViewPosition(int32_t& Field, int32_t Value, bool Vertical) {
-    if (Value == Field) return;
+void TPxImageView::SetViewPosition(int32_t TPxViewState::*Field, int32_t Value, bool Vertical) {
+    if (Value == FParts.State().View.*Field) return;
     FParts.Mutate(Vertical ? "SetViewY" : "SetViewX", pcNone, [&](auto& parts) {
         const TPxViewState before = parts.State.View;
         StartDelayedFilter();
         int32_t maxX = 0, maxY = 0;
         GetMaxViewXY(maxX, maxY);
         const int32_t v = std::clamp(Value, 0, std::max(Vertical ? maxY : maxX, 0));
-        Field = Vertical ? QuantizeViewY(v) : QuantizeViewX(v);
+        parts.State.View.*Field = Vertical ? QuantizeViewY(v) : QuantizeViewX(v);
         AfterScroll(before, !Vertical, Vertical);
     });
 }
 
 void TPxImageView::SetViewX(int32_t Value) {
-    SetViewPosition(FParts.State().View.ViewX, Value, false);
+    SetViewPosition(&TPxViewState::ViewX, Value, false);
 }
 
 void TPxImageView::SetViewY(int32_t Value) {
-    SetViewPosition(FParts.State().View.ViewY, Value, true);
+    SetViewPosition(&TPxViewState::ViewY, Value, true);
 }
 
 void TPxImageView::SetViewXY(int32_t X, int32_t Y) {
@@ -349,18 +349,17 @@ bool TPxImageView::PictureReadable() const {
 }
 
 void TPxImageView::MeasureLayers() {
-    FParts.Layout().Geometry.BitmapWidth = FLayers[0]->Bitmap->GetWidth();
-    FParts.Layout().Geometry.BitmapHeight = FLayers[0]->Bitmap->GetHeight();
+    TPxViewLayoutParts& layout = FParts.LayingOutPart();
+    layout.Geometry.BitmapWidth = FLayers[0]->Bitmap->GetWidth();
+    layout.Geometry.BitmapHeight = FLayers[0]->Bitmap->GetHeight();
     for (const auto& layer : FLayers) {
-        FParts.Layout().Geometry.BitmapWidth =
-            std::max(FParts.Layout().Geometry.BitmapWidth, layer->Bitmap->GetWidth());
-        FParts.Layout().Geometry.BitmapHeight =
-            std::max(FParts.Layout().Geometry.BitmapHeight, layer->Bitmap->GetHeight());
+        layout.Geometry.BitmapWidth = std::max(layout.Geometry.BitmapWidth, layer->Bitmap->GetWidth());
+        layout.Geometry.BitmapHeight = std::max(layout.Geometry.BitmapHeight, layer->Bitmap->GetHeight());
     }
 }
 
 void TPxImageView::EnsureGeometry() {
-    if (!FParts.LayoutDue() && !FParts.Layout().Geometry.Stale && LayersMeasured()) return;
+    if (!FParts.LayoutDue() && !FDue.Stale && LayersMeasured()) return;
     FParts.LayingOut();
     if (LayoutAllowed())
         Relayout();
@@ -369,8 +368,7 @@ void TPxImageView::EnsureGeometry() {
 }
 
 void TPxImageView::EnsureLayout() {
-    const bool stale = FParts.LayoutDue() || FParts.Layout().Geometry.Stale ||
-                       FParts.Layout().Geometry.CoefStale || !LayersMeasured();
+    const bool stale = FParts.LayoutDue() || FDue.Stale || FDue.CoefStale || !LayersMeasured();
     if (!stale && LayoutAllowed()) return;
     EnsureGeometry();
     CalcPaintCoef();
@@ -386,7 +384,7 @@ bool TPxImageView::ShowsNow() {
 
 void TPxImageView::Update() {
     FParts.Mutate("Update", pcNone, [&](auto& parts) {
-        FParts.Layout().Geometry.Stale = true;
+        FDue.Stale = true;
         if (!LayoutAllowed()) return;
         const TPxViewState before = parts.State.View;
         LayersSync();
@@ -404,7 +402,7 @@ void TPxImageView::RenderChanged() {
 
 void TPxImageView::Relayout() {
     FParts.LayingOut();
-    FParts.Layout().Geometry.Stale = false;
+    FDue.Stale = false;
     MeasureLayers();
     const TPxViewOptions& o = FParts.Options();
     if ((o.AutoStretch || o.AutoShrink || o.AutoFit) && FParts.Layout().Geometry.BitmapWidth != 0 &&
@@ -418,8 +416,8 @@ void TPxImageView::Relayout() {
                                o.AutoStretch || o.AutoFit, o.AutoShrink || o.AutoFit);
         SetZoomValue(std::max(z, 1.0));
         CalcPaintCoef();
-        FParts.State().View.ViewX = QuantizeViewX(FParts.State().View.ViewX);
-        FParts.State().View.ViewY = QuantizeViewY(FParts.State().View.ViewY);
+        FParts.Set(FParts.State().View.ViewX, QuantizeViewX(FParts.State().View.ViewX), "Relayout", pcNone);
+        FParts.Set(FParts.State().View.ViewY, QuantizeViewY(FParts.State().View.ViewY), "Relayout", pcNone);
     } else if (double z = ClampZoom(FParts.State().View.Zoom); z != FParts.State().View.Zoom) {
         // A larger picture under a kept zoom: the zoomed size is cut to what the view can hold.
         SetZoomValue(z);
@@ -428,8 +426,8 @@ void TPxImageView::Relayout() {
         const int32_t cw = GetClientWidth(), ch = GetClientHeight();
         int32_t maxX = 0, maxY = 0;
         GetMaxViewXY(maxX, maxY);
-        FParts.State().View.ViewX = std::min(FParts.State().View.ViewX, maxX);
-        FParts.State().View.ViewY = std::min(FParts.State().View.ViewY, maxY);
+        FParts.Set(FParts.State().View.ViewX, std::min(FParts.State().View.ViewX, maxX), "Relayout", pcNone);
+        FParts.Set(FParts.State().View.ViewY, std::min(FParts.State().View.ViewY, maxY), "Relayout", pcNone);
         if (HasParentWindow() && HandleAllocated()) {
             if (o.ScrollBars == ssHorizontal || o.ScrollBars == ssBoth)
                 UpdateScrollBar(SB_HORZ, cw, maxX, FParts.State().View.ViewX);
@@ -441,18 +439,18 @@ void TPxImageView::Relayout() {
     }
     UpdateLimits();
     // The drawn rectangle and the table windows follow when the view is next shown or hit.
-    FParts.Layout().Geometry.CoefStale = true;
+    FDue.CoefStale = true;
 }
 
 void TPxImageView::UpdateScrollBar(int Bar, int32_t ClientSize, int32_t Max, int32_t Position) {
+    TPxViewLayoutParts& layout = FParts.LayingOutPart();
     HWND h = GetHandle();
     const bool horizontal = Bar == SB_HORZ;
     // The platform draws a bar's changes (shown, arrows, range, page and thumb) with the frame by the
     // loop's next paint, nothing inside the call.
     if (Max < 1) {
         if (FParts.Options().ScrollBarsAlwaysVisible) {
-            (horizontal ? FParts.Layout().Geometry.HScrollShown : FParts.Layout().Geometry.VScrollShown) =
-                true;
+            (horizontal ? layout.Geometry.HScrollShown : layout.Geometry.VScrollShown) = true;
             Windows::EnableScrollBar(h, UINT(Bar), ESB_DISABLE_BOTH);
             Windows::ShowScrollBar(h, Bar, true);
         } else if (horizontal) {
@@ -462,8 +460,8 @@ void TPxImageView::UpdateScrollBar(int Bar, int32_t ClientSize, int32_t Max, int
         }
         return;
     }
-    (horizontal ? FParts.Layout().Geometry.HScrollShown : FParts.Layout().Geometry.VScrollShown) = true;
-    double& unit = horizontal ? FParts.Layout().Geometry.HScrollUnit : FParts.Layout().Geometry.VScrollUnit;
+    (horizontal ? layout.Geometry.HScrollShown : layout.Geometry.VScrollShown) = true;
+    double& unit = horizontal ? layout.Geometry.HScrollUnit : layout.Geometry.VScrollUnit;
     unit = (double(ClientSize) + Max) / 65536;
     Windows::SetScrollRange(h, Bar, 0, 65535, true);
     SetSBPageSize(h, Bar, int32_t(System::Trunc(ClientSize / unit)), true);
@@ -476,33 +474,30 @@ void TPxImageView::UpdateScrollBar(int Bar, int32_t ClientSize, int32_t Max, int
 // Paint geometry
 
 void TPxImageView::UpdateLimits() {
-    FParts.Layout().Geometry.ZoomedWidth =
-        RoundI(FParts.Layout().Geometry.BitmapWidth * FParts.State().View.ZoomD100);
-    FParts.Layout().Geometry.ZoomedHeight =
-        RoundI(FParts.State().View.ZoomD100 * FParts.Layout().Geometry.BitmapHeight);
-    FParts.Layout().Geometry.OffsetX = 0;
-    FParts.Layout().Geometry.OffsetY = 0;
+    TPxViewLayoutParts& layout = FParts.LayingOutPart();
+    layout.Geometry.ZoomedWidth = RoundI(layout.Geometry.BitmapWidth * FParts.State().View.ZoomD100);
+    layout.Geometry.ZoomedHeight = RoundI(FParts.State().View.ZoomD100 * layout.Geometry.BitmapHeight);
+    layout.Geometry.OffsetX = 0;
+    layout.Geometry.OffsetY = 0;
     if (Designing()) {
-        FParts.Layout().Geometry.VisibleWidth = std::min(FParts.Layout().Geometry.ZoomedWidth, GetWidth());
-        FParts.Layout().Geometry.VisibleHeight = std::min(FParts.Layout().Geometry.ZoomedHeight, GetHeight());
+        layout.Geometry.VisibleWidth = std::min(layout.Geometry.ZoomedWidth, GetWidth());
+        layout.Geometry.VisibleHeight = std::min(layout.Geometry.ZoomedHeight, GetHeight());
         return;
     }
     const int32_t cw = GetClientWidth(), ch = GetClientHeight();
-    FParts.Layout().Geometry.VisibleWidth = std::min(FParts.Layout().Geometry.ZoomedWidth, cw);
-    FParts.Layout().Geometry.VisibleHeight = std::min(FParts.Layout().Geometry.ZoomedHeight, ch);
+    layout.Geometry.VisibleWidth = std::min(layout.Geometry.ZoomedWidth, cw);
+    layout.Geometry.VisibleHeight = std::min(layout.Geometry.ZoomedHeight, ch);
     if (FParts.Options().Center) {
-        if (FParts.Layout().Geometry.VisibleWidth < cw)
-            FParts.Layout().Geometry.OffsetX =
-                int32_t(uint32_t(cw - FParts.Layout().Geometry.VisibleWidth) >> 1);
-        if (FParts.Layout().Geometry.VisibleHeight < ch)
-            FParts.Layout().Geometry.OffsetY =
-                int32_t(uint32_t(ch - FParts.Layout().Geometry.VisibleHeight) >> 1);
+        if (layout.Geometry.VisibleWidth < cw)
+            layout.Geometry.OffsetX = int32_t(uint32_t(cw - layout.Geometry.VisibleWidth) >> 1);
+        if (layout.Geometry.VisibleHeight < ch)
+            layout.Geometry.OffsetY = int32_t(uint32_t(ch - layout.Geometry.VisibleHeight) >> 1);
     }
 }
 
 void TPxImageView::CalcPaintCoef() {
-    FParts.LayingOut();
-    FParts.Layout().Geometry.CoefStale = false;
+    TPxViewLayoutParts& layout = FParts.LayingOut();
+    FDue.CoefStale = false;
     // One axis: the picture pixels shown (Src, SrcSize) and the zoomed size they are drawn at (Dest).
     const auto axis = [this](int32_t Bitmap, int32_t Zoomed, int32_t View, int32_t Visible, int32_t& Src,
                              int32_t& SrcSize, int32_t& Dest) {
@@ -525,45 +520,47 @@ void TPxImageView::CalcPaintCoef() {
             Dest = Visible;
         }
     };
-    axis(FParts.Layout().Geometry.BitmapWidth, FParts.Layout().Geometry.ZoomedWidth,
-         FParts.State().View.ViewX, FParts.Layout().Geometry.VisibleWidth, FParts.Layout().Geometry.SrcX,
-         FParts.Layout().Geometry.SrcWidth, FParts.Layout().Geometry.DestWidth);
-    axis(FParts.Layout().Geometry.BitmapHeight, FParts.Layout().Geometry.ZoomedHeight,
-         FParts.State().View.ViewY, FParts.Layout().Geometry.VisibleHeight, FParts.Layout().Geometry.SrcY,
-         FParts.Layout().Geometry.SrcHeight, FParts.Layout().Geometry.DestHeight);
+    axis(layout.Geometry.BitmapWidth, layout.Geometry.ZoomedWidth, FParts.State().View.ViewX,
+         layout.Geometry.VisibleWidth, layout.Geometry.SrcX, layout.Geometry.SrcWidth,
+         layout.Geometry.DestWidth);
+    axis(layout.Geometry.BitmapHeight, layout.Geometry.ZoomedHeight, FParts.State().View.ViewY,
+         layout.Geometry.VisibleHeight, layout.Geometry.SrcY, layout.Geometry.SrcHeight,
+         layout.Geometry.DestHeight);
     CreateCoordConvLUT();
 }
 
 void TPxImageView::ClearLut() {
-    FParts.Layout().Tables.ScrToBmpX.clear();
-    FParts.Layout().Tables.ScrToBmpY.clear();
-    FParts.Layout().Tables.BmpToScrX.clear();
-    FParts.Layout().Tables.BmpToScrY.clear();
-    FParts.Layout().Tables.ScrToBmpXWin = FParts.Layout().Tables.ScrToBmpYWin =
-        FParts.Layout().Tables.BmpToScrXWin = FParts.Layout().Tables.BmpToScrYWin = TPxLutWindow{};
+    // A part of the layout step (the paint geometry's).
+    TPxViewLayoutParts& layout = FParts.LayingOutPart();
+    layout.Tables.ScrToBmpX.clear();
+    layout.Tables.ScrToBmpY.clear();
+    layout.Tables.BmpToScrX.clear();
+    layout.Tables.BmpToScrY.clear();
+    layout.Tables.ScrToBmpXWin = layout.Tables.ScrToBmpYWin = layout.Tables.BmpToScrXWin =
+        layout.Tables.BmpToScrYWin = TPxLutWindow{};
 }
 
 void TPxImageView::CreateCoordConvLUT() {
-    if (FParts.State().View.Zoom != FParts.Layout().Tables.KeyZoom ||
-        FParts.Layout().Geometry.DestWidth != FParts.Layout().Tables.KeyDestWidth ||
-        FParts.Layout().Geometry.DestHeight != FParts.Layout().Tables.KeyDestHeight ||
-        FParts.Layout().Geometry.BitmapWidth != FParts.Layout().Tables.KeyBitmapWidth ||
-        FParts.Layout().Geometry.BitmapHeight != FParts.Layout().Tables.KeyBitmapHeight) {
+    // A part of the layout step (the paint geometry's).
+    TPxViewLayoutParts& layout = FParts.LayingOutPart();
+    if (FParts.State().View.Zoom != layout.Tables.KeyZoom ||
+        layout.Geometry.DestWidth != layout.Tables.KeyDestWidth ||
+        layout.Geometry.DestHeight != layout.Tables.KeyDestHeight ||
+        layout.Geometry.BitmapWidth != layout.Tables.KeyBitmapWidth ||
+        layout.Geometry.BitmapHeight != layout.Tables.KeyBitmapHeight) {
         ClearLut();
-        if (FParts.Layout().Geometry.DestWidth <= 0 || FParts.Layout().Geometry.DestHeight <= 0 ||
-            FImage->GetWidth() == 0 || FImage->GetHeight() == 0)
+        if (layout.Geometry.DestWidth <= 0 || layout.Geometry.DestHeight <= 0 || FImage->GetWidth() == 0 ||
+            FImage->GetHeight() == 0)
             return;
         // Sizes in 64 bits: the zoom limit keeps them small, the arithmetic keeps them honest.
-        const int64_t nX = int64_t(FParts.Layout().Geometry.ZoomedWidth) +
-                           FParts.Layout().Geometry.DestWidth + 1,
-                      nY = int64_t(FParts.Layout().Geometry.ZoomedHeight) +
-                           FParts.Layout().Geometry.DestHeight + 1;
+        const int64_t nX = int64_t(layout.Geometry.ZoomedWidth) + layout.Geometry.DestWidth + 1,
+                      nY = int64_t(layout.Geometry.ZoomedHeight) + layout.Geometry.DestHeight + 1;
         const int64_t mX = int64_t(std::trunc(nX * FParts.State().View.D100Zoom)) + 1,
                       mY = int64_t(std::trunc(nY * FParts.State().View.D100Zoom)) + 1;
-        FParts.Layout().Tables.ScrToBmpX.assign(size_t(nX + 1), 0);
-        FParts.Layout().Tables.ScrToBmpY.assign(size_t(nY + 1), 0);
-        FParts.Layout().Tables.BmpToScrX.assign(size_t(mX + 1), 0);
-        FParts.Layout().Tables.BmpToScrY.assign(size_t(mY + 1), 0);
+        layout.Tables.ScrToBmpX.assign(size_t(nX + 1), 0);
+        layout.Tables.ScrToBmpY.assign(size_t(nY + 1), 0);
+        layout.Tables.BmpToScrX.assign(size_t(mX + 1), 0);
+        layout.Tables.BmpToScrY.assign(size_t(mY + 1), 0);
         auto build = [this](std::vector<int32_t>& scr, std::vector<int32_t>& bmp, int64_t n, int64_t m,
                             int32_t bitmapSize) {
             const int32_t last = std::max(bitmapSize - 1, 0);
@@ -583,36 +580,35 @@ void TPxImageView::CreateCoordConvLUT() {
                 }
             }
         };
-        build(FParts.Layout().Tables.ScrToBmpX, FParts.Layout().Tables.BmpToScrX, nX, mX,
-              FParts.Layout().Geometry.BitmapWidth);
-        build(FParts.Layout().Tables.ScrToBmpY, FParts.Layout().Tables.BmpToScrY, nY, mY,
-              FParts.Layout().Geometry.BitmapHeight);
-        FParts.Layout().Tables.KeyZoom = FParts.State().View.Zoom;
-        FParts.Layout().Tables.KeyDestWidth = FParts.Layout().Geometry.DestWidth;
-        FParts.Layout().Tables.KeyDestHeight = FParts.Layout().Geometry.DestHeight;
-        FParts.Layout().Tables.KeyBitmapWidth = FParts.Layout().Geometry.BitmapWidth;
-        FParts.Layout().Tables.KeyBitmapHeight = FParts.Layout().Geometry.BitmapHeight;
+        build(layout.Tables.ScrToBmpX, layout.Tables.BmpToScrX, nX, mX, layout.Geometry.BitmapWidth);
+        build(layout.Tables.ScrToBmpY, layout.Tables.BmpToScrY, nY, mY, layout.Geometry.BitmapHeight);
+        layout.Tables.KeyZoom = FParts.State().View.Zoom;
+        layout.Tables.KeyDestWidth = layout.Geometry.DestWidth;
+        layout.Tables.KeyDestHeight = layout.Geometry.DestHeight;
+        layout.Tables.KeyBitmapWidth = layout.Geometry.BitmapWidth;
+        layout.Tables.KeyBitmapHeight = layout.Geometry.BitmapHeight;
     }
     PlaceLutWindows();
 }
 
 void TPxImageView::PlaceLutWindows() {
-    if (FParts.Layout().Geometry.DestWidth <= 0 || FParts.Layout().Tables.ScrToBmpX.empty() ||
-        FParts.Layout().Tables.ScrToBmpY.empty())
+    // A part of the layout step (the paint geometry's).
+    TPxViewLayoutParts& layout = FParts.LayingOutPart();
+    if (layout.Geometry.DestWidth <= 0 || layout.Tables.ScrToBmpX.empty() || layout.Tables.ScrToBmpY.empty())
         return;
-    FParts.Layout().Tables.ScrToBmpXWin = TPxLutWindow{
-        &FParts.Layout().Tables.ScrToBmpX, FParts.State().View.ViewX, FParts.Layout().Geometry.DestWidth};
-    FParts.Layout().Tables.ScrToBmpYWin = TPxLutWindow{
-        &FParts.Layout().Tables.ScrToBmpY, FParts.State().View.ViewY, FParts.Layout().Geometry.DestHeight};
+    layout.Tables.ScrToBmpXWin =
+        TPxLutWindow{&layout.Tables.ScrToBmpX, FParts.State().View.ViewX, layout.Geometry.DestWidth};
+    layout.Tables.ScrToBmpYWin =
+        TPxLutWindow{&layout.Tables.ScrToBmpY, FParts.State().View.ViewY, layout.Geometry.DestHeight};
     int32_t bx = 0, by = 0;
-    FParts.Layout().Tables.ScrToBmpXWin.Get(0, bx);
-    FParts.Layout().Tables.ScrToBmpYWin.Get(0, by);
-    FParts.Layout().Tables.BmpToScrXWin =
-        TPxLutWindow{&FParts.Layout().Tables.BmpToScrX, int64_t(bx) - FParts.Layout().Geometry.SrcX,
-                     TruncI(FParts.Layout().Geometry.DestWidth * FParts.State().View.D100Zoom)};
-    FParts.Layout().Tables.BmpToScrYWin =
-        TPxLutWindow{&FParts.Layout().Tables.BmpToScrY, int64_t(by) - FParts.Layout().Geometry.SrcY,
-                     TruncI(FParts.Layout().Geometry.DestHeight * FParts.State().View.D100Zoom)};
+    layout.Tables.ScrToBmpXWin.Get(0, bx);
+    layout.Tables.ScrToBmpYWin.Get(0, by);
+    layout.Tables.BmpToScrXWin =
+        TPxLutWindow{&layout.Tables.BmpToScrX, int64_t(bx) - layout.Geometry.SrcX,
+                     TruncI(layout.Geometry.DestWidth * FParts.State().View.D100Zoom)};
+    layout.Tables.BmpToScrYWin =
+        TPxLutWindow{&layout.Tables.BmpToScrY, int64_t(by) - layout.Geometry.SrcY,
+                     TruncI(layout.Geometry.DestHeight * FParts.State().View.D100Zoom)};
 }
 
 bool TPxLutWindow::Get(int64_t I, int32_t& Value) const {

@@ -121,7 +121,7 @@ int32_t TPxImageView::GetMovingGrip(int32_t X, int32_t Y, TShiftState Shift) {
 
 bool TPxImageView::MouseMoveScroll() {
     bool moved = false;
-    const TFlagScope scrolling(FParts.State().Mouse.ScrollingUnderMouse, true);
+    const auto scrolling = FParts.Hold(FParts.State().Mouse.ScrollingUnderMouse, true, "MouseMoveScroll");
     for (;;) {
         EnsureLayout();
         TPoint pointer;
@@ -144,18 +144,22 @@ bool TPxImageView::MouseMoveScroll() {
         if (mx == 0 && my == 0) break;
         moved = true;
         // What the drag measures from stays on the same picture point.
-        FParts.State().Mouse.Press.X -= mx;
-        FParts.State().Mouse.Press.Y -= my;
+        FParts.Mutate("MouseMoveScroll", pcNone, [&](auto& p) {
+            p.State.Mouse.Press.X -= mx;
+            p.State.Mouse.Press.Y -= my;
+        });
         SubMouseMoveScroll(mx, my);
     }
     return moved;
 }
 
 void TPxImageView::SubMouseMoveScroll(int32_t DX, int32_t DY) {
-    FParts.State().Mouse.RubberEnd.X -= DX;
-    FParts.State().Mouse.RubberEnd.Y -= DY;
-    FParts.State().Mouse.PrevMove.X -= DX;
-    FParts.State().Mouse.PrevMove.Y -= DY;
+    FParts.Mutate("SubMouseMoveScroll", pcNone, [&](auto& p) {
+        p.State.Mouse.RubberEnd.X -= DX;
+        p.State.Mouse.RubberEnd.Y -= DY;
+        p.State.Mouse.PrevMove.X -= DX;
+        p.State.Mouse.PrevMove.Y -= DY;
+    });
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -166,17 +170,21 @@ void TPxImageView::MouseDown(TMouseButton Button, TShiftState Shift, int X, int 
     if (GetParent() != nullptr && CanFocus()) SetFocus();
     const TPxMouseInteract mi = FParts.State().Mouse.MouseInteract;
     if (Button != mbLeft && !mi.Contains(miZoom)) return;
-    const TValueScope<TPxSelectionBase> base(FParts.State().Selection.SelectionBase, pxsbClientArea);
+    const auto base = FParts.Hold(FParts.State().Selection.SelectionBase, pxsbClientArea, "MouseDown");
     EnsureLayout();
-    FParts.State().Mouse.SavedZoomFilter = FParts.Options().ZoomFilter;
-    FParts.State().Mouse.ZoomFilterSaved = true;
+    FParts.Set(FParts.State().Mouse.SavedZoomFilter, FParts.Options().ZoomFilter, "MouseDown", pcNone);
+    FParts.Set(FParts.State().Mouse.ZoomFilterSaved, true, "MouseDown", pcNone);
     // The picture is drawn unfiltered (fast) while the button is down.
-    if (!mi.Contains(miScroll) && FParts.Options().DelayZoomFilter) FParts.Options().ZoomFilter = rfNone;
+    if (!mi.Contains(miScroll) && FParts.Options().DelayZoomFilter)
+        FParts.Set(FParts.Options().ZoomFilter, rfNone, "MouseDown", pcNone);
     const TPoint p = ClampToPicture(X, Y);
-    FParts.State().Mouse.Press = FParts.State().Mouse.PrevMove = FParts.State().Mouse.RubberEnd = p;
-    FParts.State().Mouse.PressViewX = GetViewX();
-    FParts.State().Mouse.PressViewY = GetViewY();
-    FParts.State().Mouse.PressPolyCount = FParts.State().Selection.Polygon.Count();
+    FParts.Mutate("MouseDown", pcNone, [&](auto& parts) {
+        parts.State.Mouse.Press = parts.State.Mouse.PrevMove = parts.State.Mouse.RubberEnd = p;
+    });
+    FParts.Set(FParts.State().Mouse.PressViewX, GetViewX(), "MouseDown", pcNone);
+    FParts.Set(FParts.State().Mouse.PressViewY, GetViewY(), "MouseDown", pcNone);
+    FParts.Set(FParts.State().Mouse.PressPolyCount, FParts.State().Selection.Polygon.Count(), "MouseDown",
+               pcNone);
     if (Button == mbLeft) MouseDownSelect(Shift, p.X, p.Y);
     if (Button == mbLeft && mi.Contains(miScroll) && RequiresScrollBars()) SaveCursor(crPxHand);
 }
@@ -185,7 +193,7 @@ void TPxImageView::MouseDownSelect(TShiftState Shift, int X, int Y) {
     const TPxMouseInteract mi = FParts.State().Mouse.MouseInteract;
     if (mi.Contains(miSelectPolygon) || mi.Contains(miSelectLasso)) {
         DoBeforeSelectionChange();
-        FParts.State().Mouse.MovingGrip = GetMovingGrip(X, Y, Shift);
+        FParts.Set(FParts.State().Mouse.MovingGrip, GetMovingGrip(X, Y, Shift), "MouseDownSelect", pcNone);
         if (FParts.State().Mouse.MovingGrip >= 0) return;
         TPoint p{X, Y};
         if (Shift.Contains(ssAlt)) p = CastToLastPoint(X, Y);
@@ -196,39 +204,42 @@ void TPxImageView::MouseDownSelect(TShiftState Shift, int X, int Y) {
                 DeSelect();
         }
         AddSelPointEx(p.X, p.Y);
-        FParts.State().Mouse.RubberEnd = p;
-        FParts.State().Mouse.DrawingPolygon = true;
-        FParts.State().Mouse.DrawingLasso = mi.Contains(miSelectLasso);
+        FParts.Set(FParts.State().Mouse.RubberEnd, p, "MouseDownSelect", pcNone);
+        FParts.Set(FParts.State().Mouse.DrawingPolygon, true, "MouseDownSelect", pcNone);
+        FParts.Set(FParts.State().Mouse.DrawingLasso, mi.Contains(miSelectLasso), "MouseDownSelect", pcNone);
         DoSelectionChanging();
     } else if (mi.Contains(miSelect)) {
         DoBeforeSelectionChange();
-        FParts.State().Mouse.ResizingGrip = GetResizingGrip(X, Y, Shift);
+        FParts.Set(FParts.State().Mouse.ResizingGrip, GetResizingGrip(X, Y, Shift), "MouseDownSelect",
+                   pcNone);
         if (FParts.State().Mouse.ResizingGrip < 0)
-            FParts.State().Mouse.MovingGrip = GetMovingGrip(X, Y, Shift);
+            FParts.Set(FParts.State().Mouse.MovingGrip, GetMovingGrip(X, Y, Shift), "MouseDownSelect",
+                       pcNone);
         if (FParts.State().Mouse.ResizingGrip < 0 && FParts.State().Mouse.MovingGrip < 0) {
-            FParts.State().Mouse.DraggingRect = true;
+            FParts.Set(FParts.State().Mouse.DraggingRect, true, "MouseDownSelect", pcNone);
             DoSelectionChanging();
         }
         if (FParts.State().Mouse.ResizingGrip >= 0) {
             // The box at the press, inclusive, from which a drag with Alt keeps the proportions.
             const TRect& b = FParts.State().Selection.Polygon.Box;
-            FParts.State().Mouse.PressBox = TRect{b.Left, b.Top, b.Right - 1, b.Bottom - 1};
+            FParts.Set(FParts.State().Mouse.PressBox, TRect{b.Left, b.Top, b.Right - 1, b.Bottom - 1},
+                       "MouseDownSelect", pcNone);
         }
     } else if (mi.Contains(miSelectZoom)) {
-        FParts.State().Mouse.DraggingRect = true;
+        FParts.Set(FParts.State().Mouse.DraggingRect, true, "MouseDownSelect", pcNone);
         DoSelectionChanging();
         SaveSelection();
     } else if (mi.Contains(miSelectCircle)) {
         DoBeforeSelectionChange();
-        FParts.State().Mouse.MovingGrip = GetMovingGrip(X, Y, Shift);
+        FParts.Set(FParts.State().Mouse.MovingGrip, GetMovingGrip(X, Y, Shift), "MouseDownSelect", pcNone);
         if (FParts.State().Mouse.MovingGrip < 0) {
-            FParts.State().Mouse.DraggingEllipse = true;
-            FParts.State().Selection.Polygon.Visible = true;
+            FParts.Set(FParts.State().Mouse.DraggingEllipse, true, "MouseDownSelect", pcNone);
+            FParts.Set(FParts.State().Selection.Polygon.Visible, true, "MouseDownSelect", pcNone);
             DoSelectionChanging();
         }
     } else if (mi.Contains(miSelectMagicWand)) {
         DoBeforeSelectionChange();
-        FParts.State().Mouse.MovingGrip = GetMovingGrip(X, Y, Shift);
+        FParts.Set(FParts.State().Mouse.MovingGrip, GetMovingGrip(X, Y, Shift), "MouseDownSelect", pcNone);
     }
 }
 
@@ -237,7 +248,7 @@ void TPxImageView::MouseDownSelect(TShiftState Shift, int X, int Y) {
 
 void TPxImageView::MouseMove(TShiftState Shift, int X, int Y) {
     TPxView::MouseMove(Shift, X, Y);
-    const TValueScope<TPxSelectionBase> base(FParts.State().Selection.SelectionBase, pxsbClientArea);
+    const auto base = FParts.Hold(FParts.State().Selection.SelectionBase, pxsbClientArea, "MouseMove");
     EnsureLayout();
     TPoint p = ClampToPicture(X, Y);
     const TPxMouseInteract mi = FParts.State().Mouse.MouseInteract;
@@ -251,13 +262,14 @@ void TPxImageView::MouseMove(TShiftState Shift, int X, int Y) {
     } else if (FParts.State().Mouse.DrawingPolygon) {
         // The rubber band follows the pointer (painting inverts it from its new end).
         if (Shift.Contains(ssAlt)) p = CastToLastPoint(p.X, p.Y);
-        FParts.State().Mouse.RubberEnd = p;
+        FParts.Set(FParts.State().Mouse.RubberEnd, p, "MouseMove", pcNone);
         RedrawOutlines();
         DoSelectionChanging();
     }
     if (FSelectionMask.GetPixel(XScr2Bmp(p.X), YScr2Bmp(p.Y)) != 0)
         FParts.Fire(FParts.Events().OnMouseInSel, "OnMouseInSel", this);
-    FParts.State().Mouse.RubberEnd = FParts.State().Mouse.PrevMove = p;
+    FParts.Mutate("MouseMove", pcNone,
+                  [&](auto& parts) { parts.State.Mouse.RubberEnd = parts.State.Mouse.PrevMove = p; });
 }
 
 void TPxImageView::MouseMoveFree(TShiftState Shift, int X, int Y) {
@@ -294,14 +306,18 @@ void TPxImageView::MouseMoveCaptured(TShiftState Shift, int X, int Y) {
                   FParts.State().Mouse.PressViewY + FParts.State().Mouse.Press.Y - Y);
     } else if (FParts.State().Mouse.ResizingGrip >= 0) {
         MouseMoveScroll();
-        FParts.State().Mouse.ResizingGrip = SelectResizeEx(FParts.State().Mouse.ResizingGrip, p.X, p.Y, alt);
+        FParts.Set(FParts.State().Mouse.ResizingGrip,
+                   SelectResizeEx(FParts.State().Mouse.ResizingGrip, p.X, p.Y, alt), "MouseMoveCaptured",
+                   pcNone);
         DoSelectionChanging();
     } else if (FParts.State().Mouse.MovingGrip >= 0) {
         if (FParts.State().Selection.Options.Contains(pxsoCanScroll)) MouseMoveScroll();
         EnsureLayout();
-        FParts.State().Mouse.MovingGrip = SelectMoveEx(
-            FParts.State().Mouse.MovingGrip, XScr2Bmp(p.X) - XScr2Bmp(FParts.State().Mouse.PrevMove.X),
-            YScr2Bmp(p.Y) - YScr2Bmp(FParts.State().Mouse.PrevMove.Y));
+        FParts.Set(FParts.State().Mouse.MovingGrip,
+                   SelectMoveEx(FParts.State().Mouse.MovingGrip,
+                                XScr2Bmp(p.X) - XScr2Bmp(FParts.State().Mouse.PrevMove.X),
+                                YScr2Bmp(p.Y) - YScr2Bmp(FParts.State().Mouse.PrevMove.Y)),
+                   "MouseMove", pcNone);
         DoSelectionChanging();
     } else if (FParts.State().Mouse.DraggingRect) {
         MouseMoveScroll();
@@ -309,7 +325,8 @@ void TPxImageView::MouseMoveCaptured(TShiftState Shift, int X, int Y) {
             // Added to what was selected before the press: the rectangle replaces only its own
             // sub-polygon.
             if (FParts.State().Selection.Polygon.Count() > FParts.State().Mouse.PressPolyCount)
-                AnimPolygonRemoveLast(&FParts.State().Selection.Polygon);
+                FParts.Mutate("MouseMoveCaptured", pcNone,
+                              [&](auto& parts) { AnimPolygonRemoveLast(&parts.State.Selection.Polygon); });
             SelectEx(FParts.State().Mouse.Press.X, FParts.State().Mouse.Press.Y, p.X, p.Y, pxspAdd, alt);
         } else {
             SelectEx(FParts.State().Mouse.Press.X, FParts.State().Mouse.Press.Y, p.X, p.Y, pxspReplace, alt);
@@ -318,7 +335,9 @@ void TPxImageView::MouseMoveCaptured(TShiftState Shift, int X, int Y) {
     } else if (FParts.State().Mouse.DrawingPolygon) {
         MouseMoveScroll();
         EnsureLayout();
-        AnimPolygonAddPtEx(&FParts.State().Selection.Polygon, XScr2Bmp(p.X), YScr2Bmp(p.Y));
+        FParts.Mutate("MouseMoveCaptured", pcNone, [&](auto& parts) {
+            AnimPolygonAddPtEx(&parts.State.Selection.Polygon, XScr2Bmp(p.X), YScr2Bmp(p.Y));
+        });
         RedrawOutlines();
         DoSelectionChanging();
     } else if (FParts.State().Mouse.DraggingEllipse) {
@@ -332,13 +351,13 @@ void TPxImageView::MouseMoveCaptured(TShiftState Shift, int X, int Y) {
 
 void TPxImageView::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TPxView::MouseUp(Button, Shift, X, Y);
-    const TValueScope<TPxSelectionBase> base(FParts.State().Selection.SelectionBase, pxsbClientArea);
+    const auto base = FParts.Hold(FParts.State().Selection.SelectionBase, pxsbClientArea, "MouseUp");
     EnsureLayout();
     const TPoint p = ClampToPicture(X, Y);
     const TPxMouseInteract mi = FParts.State().Mouse.MouseInteract;
     if (mi.Contains(miZoom) && p == FParts.State().Mouse.Press) {
         MouseUpZoom(Button, X, Y);
-        FParts.State().Mouse.DrawingPolygon = false;
+        FParts.Set(FParts.State().Mouse.DrawingPolygon, false, "MouseUp", pcNone);
     } else if (Button == mbLeft && mi.Contains(miScroll) && RequiresScrollBars()) {
         SetViewXY(FParts.State().Mouse.PressViewX + FParts.State().Mouse.Press.X - X,
                   FParts.State().Mouse.PressViewY + FParts.State().Mouse.Press.Y - Y);
@@ -349,17 +368,19 @@ void TPxImageView::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
     if (FParts.State().Mouse.MovingRect) {
         // The mask follows the moved rectangle.
         FSelectionMask.Empty();
-        FParts.State().Mouse.MovingRect = false;
+        FParts.Set(FParts.State().Mouse.MovingRect, false, "MouseUp", pcNone);
         EndSelect();
         SelectionChanged();
     }
     if (FParts.State().Mouse.ZoomFilterSaved) {
-        FParts.Options().ZoomFilter = FParts.State().Mouse.SavedZoomFilter;
-        FParts.State().Mouse.ZoomFilterSaved = false;
+        FParts.Set(FParts.Options().ZoomFilter, FParts.State().Mouse.SavedZoomFilter, "MouseUp", pcNone);
+        FParts.Set(FParts.State().Mouse.ZoomFilterSaved, false, "MouseUp", pcNone);
     }
-    FParts.State().Mouse.ResizingGrip = FParts.State().Mouse.MovingGrip = -1;
-    FParts.State().Mouse.DraggingRect = FParts.State().Mouse.DraggingEllipse =
-        FParts.State().Mouse.DrawingLasso = false;
+    FParts.Mutate("MouseUp", pcNone, [](auto& parts) {
+        TPxViewMouse& mouse = parts.State.Mouse;
+        mouse.ResizingGrip = mouse.MovingGrip = -1;
+        mouse.DraggingRect = mouse.DraggingEllipse = mouse.DrawingLasso = false;
+    });
     RedrawOutlines();
 }
 
@@ -401,31 +422,35 @@ void TPxImageView::MouseUpSelect(TShiftState Shift, int X, int Y) {
             if (!Shift.Contains(ssShift)) FSelectionMask.Empty();
             EndSelect();
         }
-        FParts.State().Mouse.ResizingGrip = FParts.State().Mouse.MovingGrip = -1;
+        FParts.Mutate("MouseUpSelect", pcNone, [](auto& parts) {
+            parts.State.Mouse.ResizingGrip = parts.State.Mouse.MovingGrip = -1;
+        });
         SelectionChanged();
         DoSelectionChange();
         Update();
     };
     if (mi.Contains(miSelectZoom)) {
         ZoomSelection();
-        FParts.State().Mouse.DraggingRect = false;
+        FParts.Set(FParts.State().Mouse.DraggingRect, false, "MouseUpSelect", pcNone);
         RestoreSelection();
     } else if (mi.Contains(miSelect)) {
         const bool dragged = FParts.State().Mouse.DraggingRect || FParts.State().Mouse.ResizingGrip >= 0;
-        FParts.State().Mouse.DraggingRect = false;
+        FParts.Set(FParts.State().Mouse.DraggingRect, false, "MouseUpSelect", pcNone);
         finish(dragged);
     } else if (mi.Contains(miSelectCircle)) {
         const bool dragged = FParts.State().Mouse.DraggingEllipse;
-        FParts.State().Mouse.DraggingEllipse = false;
+        FParts.Set(FParts.State().Mouse.DraggingEllipse, false, "MouseUpSelect", pcNone);
         finish(dragged);
     } else if (mi.Contains(miSelectLasso)) {
         const bool dragged = FParts.State().Mouse.DrawingLasso;
-        FParts.State().Mouse.DrawingLasso = FParts.State().Mouse.DrawingPolygon = false;
+        FParts.Mutate("MouseUpSelect", pcNone, [](auto& parts) {
+            parts.State.Mouse.DrawingLasso = parts.State.Mouse.DrawingPolygon = false;
+        });
         finish(dragged);
     } else if (mi.Contains(miSelectPolygon)) {
         // The polygon itself is finished by a double click.
         if (FParts.State().Mouse.MovingGrip >= 0) {
-            FParts.State().Mouse.MovingGrip = -1;
+            FParts.Set(FParts.State().Mouse.MovingGrip, -1, "MouseUpSelect", pcNone);
             DoSelectionChange();
         }
         Update();
@@ -435,7 +460,7 @@ void TPxImageView::MouseUpSelect(TShiftState Shift, int X, int Y) {
             SelectMagicWand(X, Y, Shift.Contains(ssShift) ? pxspAdd : pxspReplace);
             SetTempCursor(FParts.State().Mouse.Cursor);
         } else {
-            FParts.State().Mouse.MovingGrip = -1;
+            FParts.Set(FParts.State().Mouse.MovingGrip, -1, "MouseUpSelect", pcNone);
         }
         DoSelectionChange();
         Update();
@@ -446,10 +471,11 @@ void TPxImageView::WMLButtonDblClk(TWMMouse& Message) {
     InheritedMessage(Message.Message);
     if (!FParts.State().Mouse.DrawingPolygon || FParts.State().Mouse.DrawingLasso) return;
     // The double click's own press added a point: the polygon ends at the click before it.
-    AnimPolygonRemoveLastPoint(&FParts.State().Selection.Polygon);
+    FParts.Mutate("WMLButtonDblClk", pcNone,
+                  [&](auto& parts) { AnimPolygonRemoveLastPoint(&parts.State.Selection.Polygon); });
     if (!Controls::KeysToShiftState(Message.Keys()).Contains(ssShift)) FSelectionMask.Empty();
     EndSelect();
-    FParts.State().Mouse.DrawingPolygon = false;
+    FParts.Set(FParts.State().Mouse.DrawingPolygon, false, "WMLButtonDblClk", pcNone);
     SelectionChanged();
     Update();
     DoSelectionChange();

@@ -232,16 +232,20 @@ TPoint TPxImageView::GetPolySel(int32_t Index) const {
 }
 
 void TPxImageView::StartSelectionPolygon(TPxSelOp Op) {
-    FParts.State().Selection.Selected = true;
+    FParts.Set(FParts.State().Selection.Selected, true, "StartSelectionPolygon", pcNone);
     if (Op == pxspAdd && !FParts.State().Selection.Polygon.Points.empty())
-        AnimPolygonAddBreak(&FParts.State().Selection.Polygon);
+        FParts.Mutate("StartSelectionPolygon", pcNone,
+                      [&](auto& parts) { AnimPolygonAddBreak(&parts.State.Selection.Polygon); });
     else
-        AnimPolygonClear(&FParts.State().Selection.Polygon);
+        FParts.Mutate("StartSelectionPolygon", pcNone,
+                      [&](auto& parts) { AnimPolygonClear(&parts.State.Selection.Polygon); });
 }
 
 void TPxImageView::AppendClamped(int32_t X, int32_t Y, int32_t MaxX, int32_t MaxY) {
-    AnimPolygonAddPtEx(&FParts.State().Selection.Polygon, std::clamp(X, 0, std::max(MaxX, 0)),
-                       std::clamp(Y, 0, std::max(MaxY, 0)));
+    FParts.Mutate("AppendClamped", pcNone, [&](auto& p) {
+        AnimPolygonAddPtEx(&p.State.Selection.Polygon, std::clamp(X, 0, std::max(MaxX, 0)),
+                           std::clamp(Y, 0, std::max(MaxY, 0)));
+    });
 }
 
 void TPxImageView::Select(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TPxSelOp Op) {
@@ -311,12 +315,15 @@ void TPxImageView::DragEllipse(TShiftState Shift, int X, int Y) {
     MouseMoveScroll();
     EnsureLayout();
     if (!Shift.Contains(ssShift)) {
-        AnimPolygonClear(&FParts.State().Selection.Polygon);
+        FParts.Mutate("DragEllipse", pcNone,
+                      [&](auto& parts) { AnimPolygonClear(&parts.State.Selection.Polygon); });
     } else {
         // Added to the selection before the press: the ellipse replaces only its own sub-polygon.
         if (FParts.State().Selection.Polygon.Count() > FParts.State().Mouse.PressPolyCount)
-            AnimPolygonRemoveLast(&FParts.State().Selection.Polygon);
-        AnimPolygonAddBreak(&FParts.State().Selection.Polygon);
+            FParts.Mutate("DragEllipse", pcNone,
+                          [&](auto& parts) { AnimPolygonRemoveLast(&parts.State.Selection.Polygon); });
+        FParts.Mutate("DragEllipse", pcNone,
+                      [&](auto& parts) { AnimPolygonAddBreak(&parts.State.Selection.Polygon); });
     }
     int32_t rx = std::abs(FParts.State().Mouse.Press.X - X), ry = std::abs(FParts.State().Mouse.Press.Y - Y);
     // With Alt a circle of the larger radius.
@@ -733,10 +740,12 @@ void TPxImageView::SelectionFollowsPicture() {
     if (FSelectionMask.GetWidth() == image->GetWidth() && FSelectionMask.GetHeight() == image->GetHeight())
         return;
     // A selection is made on the picture: one of a new size starts without it.
-    FParts.State().Selection.Selected = false;
-    FParts.State().Selection.Polygon.Points.clear();
-    FParts.State().Selection.Polygon.Box = TRect{};
-    FParts.State().Selection.Polygon.Visible = false;
+    FParts.Mutate("SelectionFollowsPicture", pcNone, [](auto& p) {
+        p.State.Selection.Selected = false;
+        p.State.Selection.Polygon.Points.clear();
+        p.State.Selection.Polygon.Box = TRect{};
+        p.State.Selection.Polygon.Visible = false;
+    });
     FSelectionMask.AllocateBits(image->GetWidth(), image->GetHeight(), 1);
     UpdateOutlineTimer();
 }
