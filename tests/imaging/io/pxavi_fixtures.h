@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Little-endian fields appended to / overwritten in a byte vector.
@@ -70,6 +71,18 @@ struct TAviSpec {
     bool Index = true;                        // an idx1 after the frames
     const char* Name = nullptr;               // a "strn" chunk
 };
+
+// An RLE8 video of W x H pixels with the colour table Palette; its frames are the caller's.
+inline TAviSpec Rle8Video(int32_t W, int32_t H, std::vector<TRGB> Palette) {
+    TAviSpec s;
+    s.Bits = 8;
+    s.Compression = BI_RLE8;
+    s.Width = W;
+    s.Height = H;
+    s.ClrUsed = uint32_t(Palette.size());
+    s.Palette = std::move(Palette);
+    return s;
+}
 
 inline std::vector<uint8_t> BuildAvi(const TAviSpec& S) {
     std::vector<uint8_t> avih;

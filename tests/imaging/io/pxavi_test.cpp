@@ -132,13 +132,7 @@ TEST_F(PxAvi, PaletteAnd555FramesRead) {
 TEST_F(PxAvi, Rle8FramesDrawOverTheFrameBefore) {
     const std::vector<TRGB> palette = {{0, 0, 0},   {0, 0, 255}, {0, 255, 0},
                                        {255, 0, 0}, {9, 9, 9},   {255, 255, 255}};
-    TAviSpec s;
-    s.Bits = 8;
-    s.Compression = BI_RLE8;
-    s.Width = 4;
-    s.Height = 2;
-    s.ClrUsed = 6;
-    s.Palette = palette;
+    TAviSpec s = Rle8Video(4, 2, palette);
     // Frame 0: bottom row a run of four 1s; top row an absolute run 2 3 2, one 1; end of bitmap.
     // Frame 1 changes two pixels of the top row and leaves the rest: move (1, 1), a run of two 5s.
     // Frame 2 is an empty chunk (the frame repeats).
@@ -179,13 +173,7 @@ TEST_F(PxAvi, Rle8FramesMustBeCodedInTheirOwnBytes) {
     while (tiny.size() < 498)
         tiny.insert(tiny.end(), {255, 2});
     tiny.insert(tiny.end(), {0, 1});
-    TAviSpec s;
-    s.Bits = 8;
-    s.Compression = BI_RLE8;
-    s.Width = W;
-    s.Height = H;
-    s.ClrUsed = 3;
-    s.Palette = {{0, 0, 0}, {10, 20, 30}, {200, 100, 50}};
+    TAviSpec s = Rle8Video(W, H, {{0, 0, 0}, {10, 20, 30}, {200, 100, 50}});
     s.Frames = {key, same, tiny, {}};
     TOpened o(BuildAvi(s));
     ASSERT_TRUE(o.Ok) << o.Reader.ErrorText();

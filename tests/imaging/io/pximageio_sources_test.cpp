@@ -732,13 +732,7 @@ TEST_F(PxSources, AviFramesLoadWithTheirTimeAndSamples) {
 TEST_F(PxSources, Rle8AviFramesLoadAsTheirCodesDraw) {
     const std::vector<TRGB> palette = {{7, 7, 7},   {0, 0, 255}, {0, 255, 0},
                                        {255, 0, 0}, {9, 90, 9},  {255, 255, 255}};
-    TAviSpec s;
-    s.Bits = 8;
-    s.Compression = BI_RLE8;
-    s.Width = 6;
-    s.Height = 4;
-    s.ClrUsed = uint32_t(palette.size());
-    s.Palette = palette;
+    TAviSpec s = Rle8Video(6, 4, palette);
     s.Frames = {
         // Bottom row: three 1s, then 2 3 4 absolute; the row above is skipped by a move of 2 right and
         // 1 up, two 5s there; the top row 5 4 3 2 absolute, two 1s; end of bitmap.
@@ -780,13 +774,7 @@ TEST_F(PxSources, Rle8AviFramesLoadAsTheirCodesDraw) {
 // way: about 9 bytes a pixel.
 TEST_F(PxSources, ALargeRle8AviFrameCostsItsPictureAndItsIndexes) {
     constexpr int32_t Side = 4096;
-    TAviSpec s;
-    s.Bits = 8;
-    s.Compression = BI_RLE8;
-    s.Width = Side;
-    s.Height = Side;
-    s.ClrUsed = 2;
-    s.Palette = {{1, 2, 3}, {200, 100, 50}};
+    TAviSpec s = Rle8Video(Side, Side, {{1, 2, 3}, {200, 100, 50}});
     // Each row: 200 pixels of colour 1, the rest left at 0, end of line.
     std::vector<uint8_t> codes;
     for (int32_t y = 0; y < Side; ++y)
