@@ -61,8 +61,11 @@ TEST(ClMenuTree, FindMenuIndexAndErrors) {
     root.Add(Item(u"OPEN"));
     root.Add(Item(u"Op&&en"));
     EXPECT_EQ(root.Find(u"Open"), root.GetItem(0));
+    // Delete takes an item out without freeing it: it is the caller's again.
+    std::unique_ptr<TClMenuItem> first(root.GetItem(0));
     root.Delete(0);
     EXPECT_EQ(root.Find(u"open"), root.GetItem(0)) << "OPEN matches ignoring case";
+    std::unique_ptr<TClMenuItem> second(root.GetItem(0));
     root.Delete(0);
     EXPECT_EQ(root.Find(u"Open"), nullptr) << "Op&&en is compared as Op&en";
     EXPECT_EQ(root.Find(u"Op&&en"), root.GetItem(0));

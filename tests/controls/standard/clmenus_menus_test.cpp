@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -196,6 +197,7 @@ TEST_F(ClMenus, TheUpdateBracketRebuildsEachChangedSystemMenuAtItsClose) {
         expected.push_back(caption);
         ASSERT_TRUE(marked(sub, 0) && marked(bar, 1)) << "rebuilt inside the bracket, at message " << i;
     }
+    std::unique_ptr<TClMenuItem> deleted(file->GetItem(1)); // Delete leaves the item to its caller
     file->Delete(1);
     expected.erase(expected.begin() + 1);
     edit->SetCaption(u"&Edits");

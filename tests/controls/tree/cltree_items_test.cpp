@@ -310,6 +310,7 @@ TEST(ClTreeItems, RemovalReportsTheLastChildFirstAndASubTreeBeforeItsRoot) {
     EXPECT_EQ(tree.Shape(), "g");
     EXPECT_EQ(TTestTree::ShapeOf(a), "b(d) e(f)");
     tree.ExpectSound();
+    tree.Items.DeleteItem(a); // the sub-tree taken out is the caller's to free
 }
 
 TEST(ClTreeItems, AllocateStorageRoundsAsDocumentedAndNeverShrinks) {
