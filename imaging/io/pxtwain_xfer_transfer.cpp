@@ -230,8 +230,10 @@ uint32_t BufferSize(TPxTWConnection& C, const TXferKind& K) {
     TW_SETUPMEMXFER setup{};
     const bool ok = PXTW_DS(C, DG_CONTROL, DAT_SETUPMEMXFER, MSG_GET, &setup);
     Trace(C, AnsiString("  ") + K.Name + (ok ? " : DAT_SETUPMEMXFER Ok" : " : DAT_SETUPMEMXFER FAILED!"));
-    if (!ok || setup.Preferred == 0 || setup.Preferred == TWON_DONTCARE32) return DefaultMemXferBufferSize;
-    return std::min(setup.Preferred, MaxMemXferBufferSize);
+    // Read by value: std::min takes references, and the packed structure's fields are not aligned.
+    const uint32_t preferred = setup.Preferred;
+    if (!ok || preferred == 0 || preferred == TWON_DONTCARE32) return DefaultMemXferBufferSize;
+    return std::min(preferred, MaxMemXferBufferSize);
 }
 
 // The strips of one image. Deferred strips are kept and placed once the second
@@ -277,7 +279,8 @@ bool BufferedTransfer(TPxTWConnection& C, const TXferKind& K, TW_IMAGEINFO& Info
                 origin = x.YOffset;
             }
             if (Deferred) {
-                const uint32_t bytes = std::min(x.BytesWritten, size);
+                const uint32_t written = x.BytesWritten; // a packed field: read by value
+                const uint32_t bytes = std::min(written, size);
                 keptBytes += bytes;
                 if (keptBytes > MaxDeferredStripBytes) {
                     Refuse(C, K);

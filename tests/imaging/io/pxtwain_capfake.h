@@ -178,13 +178,16 @@ private:
             if (it == Caps.end()) return TWRC_FAILURE;
             // The source allocates the container through the manager; the application frees it.
             auto block = std::make_unique<std::vector<uint8_t>>(it->second.Bytes);
-            cap->hContainer = block.get();
+            TW_HANDLE h = block.get();
+            FBlocks[h] = std::move(block);
+            cap->hContainer = h;
             cap->ConType = it->second.ConType;
-            FBlocks[cap->hContainer] = std::move(block);
             return TWRC_SUCCESS;
         }
         if (MSG == MSG_SET) {
-            auto b = FBlocks.find(cap->hContainer);
+            // Copied out first: the packed structure's handle is not aligned for a reference.
+            const TW_HANDLE container = cap->hContainer;
+            auto b = FBlocks.find(container);
             TFakeContainer sent{cap->ConType, b == FBlocks.end() ? std::vector<uint8_t>() : *b->second};
             Sets.push_back({cap->Cap, sent});
             if (RefuseSet.count(cap->Cap) != 0 || it == Caps.end()) return TWRC_FAILURE;

@@ -94,10 +94,11 @@ TW_UINT16 ScriptEntry(TW_IDENTITY*, TW_IDENTITY*, TW_UINT32 DG, TW_UINT16 DAT, T
     case DAT_IMAGEMEMXFER: {
         if (!InState(s, DG, DAT, Msg, twsTransferReady, twsTransferring) || s.ImageDone) return TWRC_FAILURE;
         auto* x = static_cast<TW_IMAGEMEMXFER*>(Data);
-        s.BufferLengths.push_back(x->Memory.Length);
+        // Copied out first: the packed structure's fields are not aligned for a reference.
+        const TW_MEMORY mem = x->Memory;
+        s.BufferLengths.push_back(mem.Length);
         if (s.StripIndex >= s.Strips.size()) return TWRC_FAILURE;
         const TSentStrip& st = s.Strips[s.StripIndex++];
-        const TW_MEMORY mem = x->Memory;
         *x = st.Xfer;
         x->Memory = mem;
         auto* p = static_cast<uint8_t*>(Imscan::PXTW_MemLock(mem.TheMem));
