@@ -301,8 +301,11 @@ TEST_F(ClTreeEdit, WhatMovesTheEditedRowOrPressesTheHeaderEndsTheEditAccepted) {
         int Edited; // in Made: R0 R0.0 R0.1 R1 R1.0 R1.1 R2 R2.0 R2.1
         std::function<void()> Act;
         bool Ends = true;
-        std::function<void()> Prepare = [] {};
-        std::function<void()> Undo = [] {};
+        // A named function, not two empty lambdas: clang gives the lambdas of a local class's member
+        // initialisers one mangled name and cannot compile both.
+        std::function<void()> Prepare = Nothing;
+        std::function<void()> Undo = Nothing;
+        static void Nothing() {}
     };
     const auto removeAdded = [&] { items->Delete(std::exchange(added, nullptr)); };
     const TCase cases[] = {
