@@ -82,4 +82,10 @@ done
 
 export QT_QPA_PLATFORM=xcb
 export XDG_RUNTIME_DIR="$work"
+# On an X display the window system layer connects to the message bus and reads the font
+# configuration; both libraries keep allocations for the life of the process. A sanitizer build's leak
+# checker would report them in every program run here (the test programs and Kelvor itself), so it is
+# told they are not ours.
+printf 'leak:libdbus-1.so\nleak:libfontconfig.so\n' >"$work/leaks.supp"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$work/leaks.supp"
 timeout -k 10 300 "$@"
