@@ -18,6 +18,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Under AddressSanitizer most of the child's memory is the checker's own (shadow memory, freed blocks
+// held back in quarantine), so the memory bounds are checked only in builds without it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool MemoryIsTheProgramsOwn = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool MemoryIsTheProgramsOwn = false;
+#else
+constexpr bool MemoryIsTheProgramsOwn = true;
+#endif
+#else
+constexpr bool MemoryIsTheProgramsOwn = true;
+#endif
+
 // One minute of RTTY (50 Bd, 450 Hz shift about 1700 Hz): a telex message among idle.
 std::vector<int16_t> MinuteOfTraffic() {
     using namespace Signalgen;
@@ -117,11 +131,13 @@ TEST(LongRun, AReadOnlyMessageFolderShowsOneBoxAndReceptionGoesOn) {
     EXPECT_GE(after, size_t(minutes - 1));
     std::printf("peak memory %ld kB, %ld kB after the first message\n", peakKb, firstPeakKb);
     EXPECT_GT(peakKb, 0);
-    EXPECT_LT(peakKb, 100 * 1024);
-    // Nothing grows with the time left alone (a few kB in an hour): keeping a minute's samples (1.3 MB)
-    // for each minute of input shows within ten minutes, where the ceiling above would not.
     EXPECT_GT(firstPeakKb, 0);
-    EXPECT_LT(peakKb - firstPeakKb, 8 * 1024);
+    if (MemoryIsTheProgramsOwn) {
+        EXPECT_LT(peakKb, 100 * 1024);
+        // Nothing grows with the time left alone (a few kB in an hour): keeping a minute's samples
+        // (1.3 MB) for each minute of input shows within ten minutes, where the ceiling above would not.
+        EXPECT_LT(peakKb - firstPeakKb, 8 * 1024);
+    }
     // A signal closes the program with its box still open.
     ASSERT_NE(status, -1);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
