@@ -374,6 +374,13 @@ TEST_F(ControlPartsTest, PaintKeepsPartsFindsAPaintThatChangesAPart) {
 // Reading the parts takes no storage: a control's parts cost what their fields cost beside what every
 // parts object holds (its author, its control, its repaint and the layout's due flag).
 TEST(ControlPartsSize, PartsCostTheirFieldsAndNothingMore) {
+    struct TWhatEveryPartsHolds {
+        TObject* Author;
+        TControl* Owner;
+        std::function<void()> Repaint;
+        bool LayoutDue;
+    };
+    EXPECT_EQ(sizeof(TControlParts<TNoPart>), sizeof(TWhatEveryPartsHolds));
     struct TFieldsBeside {
         TDialOptions Options;
         TDialState State;
