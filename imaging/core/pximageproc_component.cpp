@@ -249,8 +249,9 @@ bool TPxImageProc::RunPreviews(TPxPreviewsDialog& Dialog, TPreviewEffects Effect
     TPxReSel sel;
     const bool selected = GetReSel(sel);
     Dialog.SetDefaultLockPreview(FPreviewsParams.Contains(prppDefaultLockPreview));
-    Dialog.SetLanguage(FMsgLanguage);
+    // The font first: the words then set the character set they are drawn in.
     Dialog.SetFont(FPreviewFont.get());
+    Dialog.SetLanguage(FMsgLanguage);
     Dialog.SetOnProgress(FOnProgress);
     Dialog.SetImageProc(this);
     Dialog.SetPreviewBackground(GetReBackground());

@@ -40,12 +40,20 @@ enum TPxVAlign : uint8_t { pxvTop, pxvCenter, pxvBottom };
 
 // Dialog words (the table is Pxdefs::pxMessages).
 namespace Pxutils {
-// The word of a language, in UTF-8. msSystem takes the row of the system locale's primary language
-// (English for a language without a row) as it stands; any other language falls back to the English
-// word where its own is empty.
+// The word of a language, in the language's ANSI code page (PxLanguageCodePage). msSystem takes the row
+// of the system locale's primary language (English for a language without a row) as it stands; any
+// other language falls back to the English word where its own is empty.
 AnsiString pxmsg(TMsgLanguageWords Word, TMsgLanguage Language);
-// Stores Text (UTF-8) as the word of Language's row; msSystem names no row and is ignored.
+// Stores Text (bytes in the language's code page) as the word of Language's row; msSystem names no row
+// and is ignored.
 void PxSetTranslationWord(TMsgLanguage Language, TMsgLanguageWords Word, const AnsiString& Text);
+// The ANSI code page a language's words are kept in: Windows-1250 for Polish, 1251 for Russian, 1253
+// for Greek, the system's code page (1252) for the other languages and the application's own row;
+// msSystem: that of the row pxmsg reads for it.
+uint32_t PxLanguageCodePage(TMsgLanguage Language);
+// The font character set that draws a language's words as written (a dialog's font takes it when the
+// dialog takes its words): EASTEUROPE_CHARSET, RUSSIAN_CHARSET, GREEK_CHARSET or DEFAULT_CHARSET.
+uint8_t PxLanguageCharset(TMsgLanguage Language);
 } // namespace Pxutils
 
 namespace Pxutils {

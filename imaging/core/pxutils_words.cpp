@@ -1,6 +1,8 @@
 // The reader and writer of the dialog word table, and the table's start-up filling.
 #include "imaging/core/pxutils.h"
 #include "imaging/core/pxwords.h"
+#include "platform/gui/gdi.h"
+#include "platform/rtl/codepages.h"
 #include "platform/rtl/syslocale.h"
 #include "platform/rtl/sysutils.h"
 
@@ -54,6 +56,32 @@ AnsiString Pxutils::pxmsg(TMsgLanguageWords Word, TMsgLanguage Language) {
     if (Language == msSystem) return Row(SystemLanguage())[Word];
     const AnsiString& Text = Row(Language)[Word];
     return Text.empty() ? Row(msEnglish)[Word] : Text;
+}
+
+uint32_t Pxutils::PxLanguageCodePage(TMsgLanguage Language) {
+    switch (Language == msSystem ? SystemLanguage() : Language) {
+    case msPolish:
+        return Codepages::CP_WINDOWS_1250;
+    case msRussian:
+        return Codepages::CP_WINDOWS_1251;
+    case msGreek:
+        return Codepages::CP_WINDOWS_1253;
+    default:
+        return Codepages::CP_ACP;
+    }
+}
+
+uint8_t Pxutils::PxLanguageCharset(TMsgLanguage Language) {
+    switch (PxLanguageCodePage(Language)) {
+    case Codepages::CP_WINDOWS_1250:
+        return EASTEUROPE_CHARSET;
+    case Codepages::CP_WINDOWS_1251:
+        return RUSSIAN_CHARSET;
+    case Codepages::CP_WINDOWS_1253:
+        return GREEK_CHARSET;
+    default:
+        return DEFAULT_CHARSET;
+    }
 }
 
 void Pxutils::PxSetTranslationWord(TMsgLanguage Language, TMsgLanguageWords Word, const AnsiString& Text) {

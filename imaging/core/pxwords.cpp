@@ -2,6 +2,7 @@
 #include "imaging/core/pxwords.h"
 
 #include "imaging/core/pxutils.h"
+#include "platform/rtl/codepages.h"
 
 #include <array>
 
@@ -18,7 +19,8 @@ struct TWordRow {
 
 // Every word in the sense its dialog gives it: PXMSG_CLOSE is the morphological closing, PXMSG_CLOSE2
 // the button; PXMSG_VALUE the V of HSV, PXMSG_VALUE2 the gamma value of the print dialogs; PXMSG_RATE
-// the compression rate of JPEG 2000. UTF-8 throughout.
+// the compression rate of JPEG 2000. Written here in UTF-8; the table keeps each language in its own
+// code page.
 constexpr TWordRow Words[] = {
     {PXMSG_PREVIEW,
      {"Preview", "Anteprima", "Vorschau", "Vista Previa", "Prévisualisation", "Visualizar", "Προεπισκόπηση",
@@ -433,9 +435,18 @@ static_assert(RowsInWordOrder(), "one row per dialog word, in the order of TMsgL
 
 } // namespace
 
+const char* Pxwords::PxBuiltInWord(TMsgLanguage Language, TMsgLanguageWords Word) {
+    if (Language < msEnglish || Language > msPolish || Word >= Pxdefs::PxMsgWordCount) return nullptr;
+    return Words[Word].Texts[size_t(Language - msEnglish)];
+}
+
 void Pxwords::PxSetDefaultTranslationWords() {
-    for (int32_t Language = msEnglish; Language <= msPolish; ++Language)
+    for (int32_t Language = msEnglish; Language <= msPolish; ++Language) {
+        // Each language in its own ANSI code page: the dialogs draw it in a font of that character set.
+        const uint32_t CodePage = Pxutils::PxLanguageCodePage(TMsgLanguage(Language));
         for (const TWordRow& Row : Words)
             if (const char* Text = Row.Texts[size_t(Language - msEnglish)])
-                Pxutils::PxSetTranslationWord(TMsgLanguage(Language), Row.Word, Text);
+                Pxutils::PxSetTranslationWord(TMsgLanguage(Language), Row.Word,
+                                              Codepages::Utf8ToAnsi(Text, CodePage));
+    }
 }

@@ -113,6 +113,8 @@ tfieprnform1::tfieprnform1(TComponent* AOwner) : TForm(AOwner) {
 }
 
 void tfieprnform1::SetLanguage(TMsgLanguage Language) {
+    // The words are drawn as written in a font of their language's character set.
+    GetFont()->SetCharset(Pxutils::PxLanguageCharset(Language));
     const auto w = [Language](TMsgLanguageWords Word) { return Pxutils::pxmsg(Word, Language); };
     SetCaption(w(PXMSG_PRINT));
     Edit1->SetHint(w(PXMSG_LEFTMARGIN));
@@ -200,8 +202,9 @@ namespace {
 template <typename TDialog> bool RunPrintForm(TPxImageIO* IO, TDialog& Form, const AnsiString& Title) {
     Form.io = IO;
     Form.DialogsMeasureUnit = IO->GetDialogsMeasureUnit();
-    Form.SetLanguage(IO->GetMsgLanguage());
+    // The font first: the words then set the character set they are drawn in.
     Form.GetFont()->Assign(IO->GetPreviewFont());
+    Form.SetLanguage(IO->GetMsgLanguage());
     Form.PrintTitle = Title;
     if (IO->GetOnIOPreview()) IO->GetOnIOPreview()(IO, &Form);
     return Form.ShowModal() == mrOk;

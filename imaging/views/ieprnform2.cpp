@@ -229,6 +229,8 @@ Tfieprnform2::Tfieprnform2(TComponent* AOwner) : TForm(AOwner) {
 
 void Tfieprnform2::SetLanguage(TMsgLanguage Value) {
     Language = Value;
+    // The words are drawn as written in a font of their language's character set.
+    GetFont()->SetCharset(Pxutils::PxLanguageCharset(Value));
     const auto w = [Value](TMsgLanguageWords Word) { return Pxutils::pxmsg(Word, Value); };
     SetCaption(w(PXMSG_PRINT));
     Labels[0]->SetCaption(w(PXMSG_TOP));

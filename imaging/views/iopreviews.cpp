@@ -578,6 +578,8 @@ TTabSheet* TfIOPreviews::PageSheet(TIOPreviewsPage Page) const {
 // Words
 
 void TfIOPreviews::SetLanguage(TMsgLanguage Language) {
+    // The words are drawn as written in a font of their language's character set.
+    GetFont()->SetCharset(Pxutils::PxLanguageCharset(Language));
     auto w = [Language](TMsgLanguageWords Word) { return Pxutils::pxmsg(Word, Language); };
     auto colon = [&](TMsgLanguageWords Word) { return w(Word) + ":"; };
     auto blanks = [&](TMsgLanguageWords Word) { return " " + w(Word) + " "; };
@@ -647,8 +649,9 @@ bool RunIOPreviews(TComponent* Owner, const TIOPreviewsOpening& Opening,
     form->IOParams = Opening.Params;
     form->SimplifiedDialog = Opening.Simplified;
     form->DitherMethod = Opening.DitherMethod;
-    form->SetLanguage(Opening.Language);
+    // The font first: the words then set the character set they are drawn in.
     if (Opening.Font != nullptr) form->GetFont()->Assign(Opening.Font);
+    form->SetLanguage(Opening.Language);
     form->PxImage1->GetPxBitmap()->Assign(Opening.Picture);
     form->PxImage1->Update();
     if (!form->SetPreviewParams(Opening.Pages)) return false;

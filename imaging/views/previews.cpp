@@ -396,6 +396,8 @@ void TfPreviews::BuildFFTPage() {
 // Words
 
 void TfPreviews::SetLanguage(TMsgLanguage Language) {
+    // The words are drawn as written in a font of their language's character set.
+    GetFont()->SetCharset(Pxutils::PxLanguageCharset(Language));
     auto w = [Language](TMsgLanguageWords Word) { return Pxutils::pxmsg(Word, Language); };
     auto colon = [&](TMsgLanguageWords Word) { return w(Word) + ":"; };
     auto blanks = [&](TMsgLanguageWords Word) { return " " + w(Word) + " "; };

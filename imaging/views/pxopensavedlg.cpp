@@ -200,6 +200,9 @@ TRect TOpenPxImageDialog::GetStaticRect() const {
 
 void TOpenPxImageDialog::SetDialogTexts() {
     const TMsgLanguage lang = GetMsgLanguage();
+    // The words are drawn as written in a font of their language's character set.
+    for (TPanel* p : {InfoPanel, PicturePanel})
+        p->GetFont()->SetCharset(Pxutils::PxLanguageCharset(lang));
     PreviewButton->SetHint(Pxutils::pxmsg(PXMSG_PREVIEW, lang));
     PreviewCheck->SetCaption(Pxutils::pxmsg(PXMSG_PREVIEW, lang));
     AdvancedButton->SetCaption(Pxutils::pxmsg(PXMSG_ADVANCED, lang) + "...");

@@ -240,6 +240,8 @@ void TApplication::ActivateHint(const TPoint& CursorPos) {
         if (!FHintWindow && info.HintWindowClass) FHintWindow.reset(info.HintWindowClass(nullptr));
         if (!FHintWindow) return;
         FHintWindow->SetBiDiMode(control->GetBiDiMode());
+        // The hint is read in the character set of the control it describes, as the control's own text.
+        FHintWindow->GetCanvas()->GetFont()->SetCharset(control->GetFont()->GetCharset());
         TRect r = FHintWindow->CalcHintRect(info.HintMaxWidth, info.HintStr, info.HintData);
         r = Types::Bounds(info.HintPos.X, info.HintPos.Y, r.Width(), r.Height());
         TPoint tl = control->ClientToScreen(TPoint{info.CursorRect.Left, info.CursorRect.Top});

@@ -807,8 +807,8 @@ void SetScreensOverride(std::vector<TScreenDesc> Screens);
 std::vector<TScreenDesc> Screens();
 // The DejaVu family a face name is drawn with ("MS Sans Serif" -> "DejaVu Sans" …).
 std::string MapFontName(const std::string& FaceName, uint8_t PitchAndFamily);
-// The ANSI code page of text in a font of character set Charset: Windows-1251 for the Cyrillic set, the
-// system's code page otherwise.
+// The ANSI code page of text in a font of character set Charset: Windows-1250 for the Central European
+// set, 1251 for the Cyrillic set, 1253 for the Greek set, the system's code page otherwise.
 uint32_t CharsetCodePage(uint8_t Charset);
 // Number of live GDI objects and device contexts (leak checks in tests).
 int ObjectCount();

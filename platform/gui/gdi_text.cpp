@@ -284,15 +284,25 @@ TFontFace& CurrentFace(TDC& D) {
     return *FaceOf(D.S.Font);
 }
 
-// ANSI text is drawn and measured in the code page of the selected font's character set: Windows-1251
-// for the Cyrillic set, the system's code page otherwise.
+// ANSI text is drawn and measured in the code page of the selected font's character set: Windows-1250
+// for the Central European set, 1251 for the Cyrillic set, 1253 for the Greek set, the system's code
+// page otherwise.
 uint32_t TextCodePage(HDC DC) {
     TDC* d = LookupDC(DC);
     return CharsetCodePage(d != nullptr ? CurrentFace(*d).CharSet : DEFAULT_CHARSET);
 }
 
 uint32_t CharsetCodePage(uint8_t Charset) {
-    return Charset == RUSSIAN_CHARSET ? Codepages::CP_WINDOWS_1251 : Codepages::CP_ACP;
+    switch (Charset) {
+    case EASTEUROPE_CHARSET:
+        return Codepages::CP_WINDOWS_1250;
+    case RUSSIAN_CHARSET:
+        return Codepages::CP_WINDOWS_1251;
+    case GREEK_CHARSET:
+        return Codepages::CP_WINDOWS_1253;
+    default:
+        return Codepages::CP_ACP;
+    }
 }
 
 std::u16string TextToWide(HDC DC, const char* Text, int Count) {

@@ -299,6 +299,11 @@ uint64_t NativeWindowId(HWND TopLevel) {
     return w != nullptr ? static_cast<uint64_t>(w->winId()) : 0;
 }
 
+std::u16string WindowTitle(HWND TopLevel) {
+    QWidget* w = TopWidget(TopLevel);
+    return w != nullptr ? Winint::WideOfQt(w->windowTitle()) : std::u16string();
+}
+
 bool DesktopFrame(HWND TopLevel, TRect& Frame) {
     HWND top = Winint::TopLevelOf(TopLevel);
     if (top == nullptr || !top->NativeFrame) return false;

@@ -85,6 +85,8 @@ TPixels GrabRealWindow(HWND TopLevel);
 TPixels GrabScreen();
 // The window system's identifier of a top-level window (an X window id under xcb; 0 when none).
 uint64_t NativeWindowId(HWND TopLevel);
+// The title the window system shows for a top-level window.
+std::u16string WindowTitle(HWND TopLevel);
 // The widths of the desktop's frame around a top-level window (Left, Top, Right, Bottom): true once
 // the window manager has told them, false for a window without a desktop frame or before it is framed.
 bool DesktopFrame(HWND TopLevel, TRect& Frame);

@@ -128,6 +128,10 @@ namespace Winint {
 // Returns the number copied; nothing is written to a null buffer or for MaxCount <= 0.
 int CopyToBuffer(const std::string& Text, char* Buffer, int MaxCount);
 
+// Gives a top-level window's text to the window system as its title: ANSI text in the code page of the
+// window's font (WM_SETFONT), the system's without one, as the window's own painting reads its text.
+void ShowTitle(HWND Wnd);
+
 // UTF-16 text to and from Qt's strings (both hold UTF-16 units, so nothing is lost either way).
 inline QString QtOfWide(std::u16string_view W) {
     return QString::fromUtf16(W.data(), static_cast<qsizetype>(W.size()));

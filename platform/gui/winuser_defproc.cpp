@@ -38,6 +38,17 @@ HBRUSH ClassBrush(HWND W) {
 
 } // namespace
 
+void Winint::ShowTitle(HWND W) {
+    if (W->Parent != nullptr || W->Widget == nullptr) return;
+    uint8_t charset = DEFAULT_CHARSET;
+    if (auto it = W->Props.find("\x01WM_SETFONT"); it != W->Props.end() && it->second != nullptr) {
+        LOGFONTA f{};
+        if (Windows::GetObject(reinterpret_cast<HFONT>(it->second), sizeof(f), &f) != 0)
+            charset = f.lfCharSet;
+    }
+    W->Widget->setWindowTitle(QtOfWide(Codepages::AnsiToWide(W->Text, Gdi::CharsetCodePage(charset))));
+}
+
 namespace Windows {
 
 LRESULT DefWindowProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
@@ -85,8 +96,7 @@ LRESULT DefWindowProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
     case WM_SETTEXT: {
         const char* t = reinterpret_cast<const char*>(LParam);
         w->Text = t != nullptr ? t : "";
-        if (w->Parent == nullptr && w->Widget != nullptr)
-            w->Widget->setWindowTitle(QString::fromStdString(w->Text));
+        ShowTitle(w);
         if ((w->Style & WS_CAPTION) == WS_CAPTION && IsVisibleChain(w)) DefaultNCPaint(w);
         return 1;
     }
@@ -272,6 +282,8 @@ LRESULT DefWindowProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
         return 0;
     case WM_SETFONT:
         w->Props["\x01WM_SETFONT"] = reinterpret_cast<HANDLE>(WParam);
+        // The title is read in the code page of the new font.
+        ShowTitle(w);
         return 0;
     case WM_GETFONT: {
         auto it = w->Props.find("\x01WM_SETFONT");

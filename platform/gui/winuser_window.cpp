@@ -510,7 +510,7 @@ HWND CreateWindowEx(DWORD ExStyle, const char* ClassName, const char* WindowName
             if ((ExStyle & WS_EX_TOOLWINDOW) != 0) w->Widget->setWindowFlag(Qt::Tool, true);
             if ((ExStyle & WS_EX_TOPMOST) != 0) w->Widget->setWindowFlag(Qt::WindowStaysOnTopHint, true);
         }
-        w->Widget->setWindowTitle(QString::fromStdString(w->Text));
+        ShowTitle(w);
     }
 
     CREATESTRUCT cs;

@@ -17,6 +17,11 @@ namespace {
 constexpr TMsgLanguage BuiltIn[] = {msEnglish, msItalian, msGerman, msSpanish, msFrench, msPortuguese,
                                     msGreek,   msRussian, msDutch,  msSwedish, msPolish};
 
+// A word as a dialog draws it: read in its language's code page, given here in UTF-8.
+std::string Shown(TMsgLanguageWords Word, TMsgLanguage Language) {
+    return Codepages::AnsiToUtf8(pxmsg(Word, Language), PxLanguageCodePage(Language));
+}
+
 // Every test leaves the table and the system locale as it found them.
 class PxWords : public ::testing::Test {
 protected:
@@ -61,7 +66,7 @@ TEST_F(PxWords, TheWordsDialogsTellApartAreInPlaceAtStartUp) {
                                         msFrench,  msPortuguese, msDutch,  msSwedish};
     for (const Case& c : cases)
         for (size_t i = 0; i < std::size(Western); ++i)
-            EXPECT_EQ(pxmsg(c.Word, Western[i]), c.Western[i])
+            EXPECT_EQ(Shown(c.Word, Western[i]), c.Western[i])
                 << int(c.Word) << " in language " << int(Western[i]);
     EXPECT_EQ(pxmsg(PXMSG_ADVANCED, msEnglish), "Advanced");
     EXPECT_EQ(pxmsg(PXMSG_COLORS, msEnglish), "Colors");
@@ -69,7 +74,7 @@ TEST_F(PxWords, TheWordsDialogsTellApartAreInPlaceAtStartUp) {
     EXPECT_EQ(pxmsg(PXMSG_SCANNDEDDOCUMENTINFO, msEnglish), "Scanned document info");
 }
 
-TEST_F(PxWords, EveryBuiltInRowIsCompleteReadableUtf8) {
+TEST_F(PxWords, EveryBuiltInRowIsCompleteInItsLanguagesCodePage) {
     int32_t Stored = 0;
     for (TMsgLanguage Language : BuiltIn) {
         int32_t UnlikeEnglish = 0;
@@ -81,7 +86,11 @@ TEST_F(PxWords, EveryBuiltInRowIsCompleteReadableUtf8) {
             }
             ++Stored;
             EXPECT_FALSE(Text.empty()) << "word " << w << " of language " << int(Language);
-            EXPECT_TRUE(Codepages::IsValidUtf8(Text)) << "word " << w << " of language " << int(Language);
+            // Kept in the language's code page without a character lost: read back, it is the word as
+            // written.
+            EXPECT_EQ(Codepages::AnsiToUtf8(Text, PxLanguageCodePage(Language)),
+                      Pxwords::PxBuiltInWord(Language, TMsgLanguageWords(w)))
+                << "word " << w << " of language " << int(Language);
             // Dialogs add their own colons and blanks around a word.
             EXPECT_TRUE(!Text.empty() && Text.front() != ' ' && Text.back() != ' ' && Text.back() != ':')
                 << Text;
@@ -98,9 +107,47 @@ TEST_F(PxWords, EveryBuiltInRowIsCompleteReadableUtf8) {
     // Russian keeps the button words OK and Close in English; the morphological closing is translated.
     EXPECT_EQ(pxmsg(PXMSG_OK, msRussian), "OK");
     EXPECT_EQ(pxmsg(PXMSG_CLOSE2, msRussian), "Close");
-    EXPECT_EQ(pxmsg(PXMSG_CLOSE, msRussian), "Замыкание");
-    EXPECT_EQ(pxmsg(PXMSG_CANCEL, msGreek), "Άκυρο");
+    EXPECT_EQ(Shown(PXMSG_CLOSE, msRussian), "Замыкание");
+    EXPECT_EQ(Shown(PXMSG_CANCEL, msGreek), "Άκυρο");
     EXPECT_EQ(pxmsg(PXMSG_SATURATION, msPolish), "Nasycenie");
+}
+
+// Each language is kept in the ANSI code page its dialogs draw it in, with the font character set of
+// that code page: the bytes of a few words in each, as the code pages define them.
+TEST_F(PxWords, EachLanguageIsKeptInTheCodePageOfItsCharacterSet) {
+    struct Case {
+        TMsgLanguage Language;
+        TMsgLanguageWords Word;
+        const char* Bytes;
+        uint32_t CodePage;
+        uint8_t Charset;
+    } cases[] = {
+        {msEnglish, PXMSG_CANCEL, "Cancel", 0, DEFAULT_CHARSET},
+        {msFrench, PXMSG_RESULT, "R\xE9sultat", 0, DEFAULT_CHARSET},
+        {msGerman, PXMSG_APPLY,
+         "\xDC"
+         "bernehmen",
+         0, DEFAULT_CHARSET},
+        {msSwedish, PXMSG_MEASUREUNITS, "M\xE5ttenheter", 0, DEFAULT_CHARSET},
+        {msGreek, PXMSG_CANCEL, "\xA2\xEA\xF5\xF1\xEF", 1253, GREEK_CHARSET},
+        {msRussian, PXMSG_CANCEL, "\xCE\xF2\xEC\xE5\xED\xE0", 1251, RUSSIAN_CHARSET},
+        {msPolish, PXMSG_PREVIEW,
+         "Podgl\xB9"
+         "d",
+         1250, EASTEUROPE_CHARSET},
+        {msPolish, PXMSG_BRIGHTNESS, "Jasno\x9C\xE6", 1250, EASTEUROPE_CHARSET},
+        {msUser, PXMSG_CANCEL, "Cancel", 0, DEFAULT_CHARSET},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(pxmsg(c.Word, c.Language), c.Bytes) << int(c.Language);
+        EXPECT_EQ(PxLanguageCodePage(c.Language), c.CodePage) << int(c.Language);
+        EXPECT_EQ(PxLanguageCharset(c.Language), c.Charset) << int(c.Language);
+    }
+    // The system's language brings its row's code page.
+    SetSystemLanguage(0x08);
+    EXPECT_EQ(PxLanguageCharset(msSystem), GREEK_CHARSET);
+    SetSystemLanguage(0x15); // Polish reads the English row
+    EXPECT_EQ(PxLanguageCharset(msSystem), DEFAULT_CHARSET);
 }
 
 TEST_F(PxWords, TwoWordsThatReadAlikeInEnglishAreSeparateEntries) {
@@ -118,7 +165,7 @@ TEST_F(PxWords, TwoWordsThatReadAlikeInEnglishAreSeparateEntries) {
 
 TEST_F(PxWords, AChosenLanguageWithoutTheWordReadsEnglish) {
     EXPECT_EQ(pxmsg(PXMSG_RATE, msPolish), "Rate");
-    EXPECT_EQ(pxmsg(PXMSG_RATE, msItalian), "Qualità");
+    EXPECT_EQ(Shown(PXMSG_RATE, msItalian), "Qualità");
     PxSetTranslationWord(msEnglish, PXMSG_RATE, "Ratio");
     EXPECT_EQ(pxmsg(PXMSG_RATE, msPolish), "Ratio");
     // A word emptied by the application falls back too.
@@ -157,7 +204,7 @@ TEST_F(PxWords, TheSystemLanguageChoosesTheRow) {
     };
     for (const Case& c : cases) {
         SetSystemLanguage(c.PriLangID);
-        EXPECT_EQ(pxmsg(PXMSG_PREVIEW, msSystem), c.Preview) << "language id " << c.PriLangID;
+        EXPECT_EQ(Shown(PXMSG_PREVIEW, msSystem), c.Preview) << "language id " << c.PriLangID;
     }
     SetSystemLanguage(0x0a);
     EXPECT_EQ(pxmsg(PXMSG_OK, msSystem), "Aceptar");

@@ -8,6 +8,7 @@
 
 #include "tests/imaging/io/pxio_fixtures.h"
 #include "tests/imaging/io/pxtiff_fixtures.h"
+#include "tests/imaging/views/dialogwords.h"
 #include "tests/support/controltest.h"
 
 #include "platform/gui/dialogs.h"
@@ -197,6 +198,28 @@ TEST_F(OpenSaveDialogs, TheInfoLinesDescribeTheSelectedFile) {
     EXPECT_FALSE(playEnabled);
     EXPECT_TRUE(viewShown);
     EXPECT_FALSE(mviewShown);
+}
+
+// The dialog's own words (the preview check box, Advanced, the colour count, the buttons' hints) show
+// every language as written, read in the character set of the font that draws them: a language of each
+// code page (a showing of the dialog takes a tenth of a second; the other dialogs' tests take all eleven).
+TEST_F(OpenSaveDialogs, ItsWordsShowEveryLanguageAsWritten) {
+    const std::string picture = Write("small.png", 16, 16, px24RGB);
+    Dialogwords::ExpectEveryLanguageAsWritten(
+        [&](TMsgLanguage Language) {
+            TOpenPxImageDialog dlg(nullptr);
+            dlg.SetMsgLanguage(Language);
+            dlg.SetInitialDir(Folder.File(""));
+            Dialogwords::TShown shown;
+            TScript script({[&] { Running()->ChooseFile(picture); },
+                            [&] {
+                                shown = Dialogwords::ShownTexts(&dlg);
+                                Running()->PressCancel();
+                            }});
+            EXPECT_FALSE(dlg.Execute());
+            return shown;
+        },
+        5, {msFrench, msPolish, msRussian, msGreek});
 }
 
 // A ".tif" of one page previews in the image view; of two pages in the thumbnail view, with the play

@@ -26,6 +26,35 @@ TEST_F(FormsTest, ShowRaisesOnShowAndActivatesTheForm) {
     EXPECT_EQ(Forms::Screen->GetActiveForm(), Form);
 }
 
+// The window system's title of a form is its caption read in the code page of the form's font, as the
+// form's own controls read their text: French in the system's code page, Greek and Polish in a font of
+// their character sets (set before or after the caption).
+TEST_F(FormsTest, TheTitleReadsTheCaptionInTheCodePageOfTheFormsFont) {
+    struct Case {
+        uint8_t Charset;
+        const char* Caption;
+        const char16_t* Title;
+        bool FontFirst;
+    } cases[] = {
+        {DEFAULT_CHARSET, "R\xE9sultat", u"R\u00E9sultat", true},
+        {GREEK_CHARSET, "\xA2\xEA\xF5\xF1\xEF", u"\u0386\u03BA\u03C5\u03C1\u03BF", true},
+        {GREEK_CHARSET, "\xA2\xEA\xF5\xF1\xEF", u"\u0386\u03BA\u03C5\u03C1\u03BF", false},
+        {EASTEUROPE_CHARSET,
+         "Podgl\xB9"
+         "d",
+         u"Podgl\u0105d", false},
+    };
+    Show();
+    for (const Case& c : cases) {
+        Form->GetFont()->SetCharset(DEFAULT_CHARSET);
+        if (c.FontFirst) Form->GetFont()->SetCharset(c.Charset);
+        Form->SetCaption(c.Caption);
+        if (!c.FontFirst) Form->GetFont()->SetCharset(c.Charset);
+        GuiTest::PumpUntilIdle();
+        EXPECT_EQ(GuiTest::WindowTitle(Top()), c.Title) << c.Caption;
+    }
+}
+
 // The screen forgets its active control when that control goes, wherever it lies then: destroyed on
 // its form, or taken off its form as the form closes (as the file dialogs take their preview panels off
 // the dialog window) and destroyed later. A control it kept would be read when any form goes.

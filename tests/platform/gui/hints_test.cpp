@@ -1,6 +1,8 @@
 // Application hints: the pauses, CM_HINTSHOW and OnShowHint, cancelling, and the hint window.
 #include "win_testutil.h"
 
+#include "platform/rtl/codepages.h"
+
 namespace hints_test {
 
 using namespace WinTest;
@@ -61,6 +63,31 @@ TEST_F(HintsTest, AHintShowsAfterHintPauseAndHidesAfterHintHidePause) {
     EXPECT_TRUE(HintShowing()) << "the hint stays for HintHidePause";
     Clock.Advance(1);
     EXPECT_FALSE(HintShowing());
+}
+
+// The hint is read in the character set of the control it describes, as the control reads its own text:
+// a Greek hint of a control in a Greek font shows Greek letters.
+TEST_F(HintsTest, AHintIsReadInTheCharacterSetOfItsControl) {
+    Tip->GetFont()->SetCharset(GREEK_CHARSET);
+    Tip->SetHint("\xA2\xEA\xF5\xF1\xEF");
+    Show();
+    GuiTest::QtMouseMove(Top(), 30, 20);
+    GuiTest::PumpUntilIdle();
+    Clock.Advance(150);
+    ASSERT_TRUE(HintShowing());
+    THintWindow* w = App->GetHintWindow();
+    const uint8_t charset = w->GetCanvas()->GetFont()->GetCharset();
+    EXPECT_EQ(Codepages::AnsiToWide(w->GetCaption(), Gdi::CharsetCodePage(charset)),
+              u"\u0386\u03BA\u03C5\u03C1\u03BF");
+    // The next control's hint in the system's code page again.
+    App->CancelHint();
+    Plain->SetHint("R\xE9sultat");
+    Plain->SetShowHint(true);
+    GuiTest::QtMouseMove(Top(), 170, 20);
+    GuiTest::PumpUntilIdle();
+    Clock.Advance(150);
+    ASSERT_TRUE(HintShowing());
+    EXPECT_EQ(w->GetCanvas()->GetFont()->GetCharset(), DEFAULT_CHARSET);
 }
 
 TEST_F(HintsTest, ControlsWithoutShowHintAndAPressCancel) {

@@ -22,7 +22,7 @@ AnsiString AllBytes() {
 
 TEST(Codepages, EveryByteRoundTripsThroughUtf16) {
     const AnsiString all = AllBytes();
-    for (uint32_t cp : {CP_WINDOWS_1252, CP_WINDOWS_1251, CP_ACP}) {
+    for (uint32_t cp : {CP_WINDOWS_1252, CP_WINDOWS_1251, CP_WINDOWS_1250, CP_WINDOWS_1253, CP_ACP}) {
         WideString w = AnsiToWide(all, cp);
         ASSERT_EQ(w.size(), 256u);
         // No two bytes share a character, so the way back is unique.
@@ -46,12 +46,54 @@ TEST(Codepages, KnownCharacters) {
         char16_t Code;
     };
     const Case cases[] = {
-        {1252, 0x41, u'A'},   {1252, 0x80, 0x20AC}, {1252, 0x81, 0x0081}, {1252, 0x8D, 0x008D},
-        {1252, 0x8F, 0x008F}, {1252, 0x90, 0x0090}, {1252, 0x9D, 0x009D}, {1252, 0x9F, 0x0178},
-        {1252, 0x8A, 0x0160}, {1252, 0x99, 0x2122}, {1252, 0xA0, 0x00A0}, {1252, 0xE9, 0x00E9},
-        {1252, 0xFF, 0x00FF}, {1251, 0xC0, 0x0410}, {1251, 0xFF, 0x044F}, {1251, 0xA8, 0x0401},
-        {1251, 0xB8, 0x0451}, {1251, 0xB9, 0x2116}, {1251, 0x88, 0x20AC}, {1251, 0x98, 0x0098},
-        {1251, 0x80, 0x0402}, {1251, 0xA5, 0x0490}, {1251, 0xB4, 0x0491}, {1251, 0x41, u'A'},
+        {1252, 0x41, u'A'},
+        {1252, 0x80, 0x20AC},
+        {1252, 0x81, 0x0081},
+        {1252, 0x8D, 0x008D},
+        {1252, 0x8F, 0x008F},
+        {1252, 0x90, 0x0090},
+        {1252, 0x9D, 0x009D},
+        {1252, 0x9F, 0x0178},
+        {1252, 0x8A, 0x0160},
+        {1252, 0x99, 0x2122},
+        {1252, 0xA0, 0x00A0},
+        {1252, 0xE9, 0x00E9},
+        {1252, 0xFF, 0x00FF},
+        {1251, 0xC0, 0x0410},
+        {1251, 0xFF, 0x044F},
+        {1251, 0xA8, 0x0401},
+        {1251, 0xB8, 0x0451},
+        {1251, 0xB9, 0x2116},
+        {1251, 0x88, 0x20AC},
+        {1251, 0x98, 0x0098},
+        {1251, 0x80, 0x0402},
+        {1251, 0xA5, 0x0490},
+        {1251, 0xB4, 0x0491},
+        {1251, 0x41, u'A'},
+        // Central European: Polish, Czech and Hungarian letters; the undefined 0x81 as its C1 control.
+        {1250, 0xA5, 0x0104},
+        {1250, 0xB9, 0x0105},
+        {1250, 0x8C, 0x015A},
+        {1250, 0x9C, 0x015B},
+        {1250, 0xA3, 0x0141},
+        {1250, 0xB3, 0x0142},
+        {1250, 0xE6, 0x0107},
+        {1250, 0xBF, 0x017C},
+        {1250, 0x8A, 0x0160},
+        {1250, 0xF5, 0x0151},
+        {1250, 0xFB, 0x0171},
+        {1250, 0x81, 0x0081},
+        // Greek: capitals, small letters, tonos; the undefined 0x98 as its C1 control.
+        {1253, 0xC1, 0x0391},
+        {1253, 0xD9, 0x03A9},
+        {1253, 0xE1, 0x03B1},
+        {1253, 0xF9, 0x03C9},
+        {1253, 0xF2, 0x03C2},
+        {1253, 0xA2, 0x0386},
+        {1253, 0xDC, 0x03AC},
+        {1253, 0xB4, 0x0384},
+        {1253, 0x80, 0x20AC},
+        {1253, 0x98, 0x0098},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(AnsiCharToWide(static_cast<char>(c.Byte), c.CodePage), c.Code)
@@ -61,6 +103,9 @@ TEST(Codepages, KnownCharacters) {
     EXPECT_EQ(AnsiToWide("Z\xfcrich"), u"Z\u00fcrich");
     EXPECT_EQ(AnsiToWide("\xcf\xf0\xe8\xe2\xe5\xf2", CP_WINDOWS_1251),
               u"\u041f\u0440\u0438\u0432\u0435\u0442");
+    EXPECT_EQ(Utf8ToAnsi("Zażółć gęślą jaźń", CP_WINDOWS_1250),
+              "Za\xbf\xf3\xb3\xe6 g\xea\x9cl\xb9 ja\x9f\xf1");
+    EXPECT_EQ(Utf8ToAnsi("Καλημέρα", CP_WINDOWS_1253), "\xca\xe1\xeb\xe7\xec\xdd\xf1\xe1");
 }
 
 TEST(Codepages, UnmappableCharactersBecomeQuestionMarks) {
