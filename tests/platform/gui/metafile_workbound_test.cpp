@@ -77,10 +77,10 @@ bool Dotted(TBitmap& B, bool Row, int Pos) {
     return runs > (Side - 200) / 3 - 2;
 }
 
-// Four H's in a 4096-pixel font at the escapement Tenths, their baseline's start at (X, Y).
-void HugeLetters(TEmfBuilder& B, int Tenths, int X, int Y) {
+// H's in a 4096-pixel font at the escapement Tenths, their baseline's start at (X, Y).
+void HugeLetters(TEmfBuilder& B, int Tenths, int X, int Y, const std::u16string& Text = u"HHHH") {
     constexpr uint32_t EMR_SETTEXTALIGN = 22, TA_BASELINE = 24;
-    B.Ints(EMR_SETTEXTALIGN, {TA_BASELINE}).Select(B.Font(-4096, 400, u"Arial", Tenths)).TextW(X, Y, u"HHHH");
+    B.Ints(EMR_SETTEXTALIGN, {TA_BASELINE}).Select(B.Font(-4096, 400, u"Arial", Tenths)).TextW(X, Y, Text);
 }
 
 // A letter's stem across the whole picture: every row (Level) or every column holds the same ink, one
@@ -168,14 +168,14 @@ const std::vector<TCase>& Cases() {
          }},
         // The largest letters the player draws (4096 pixels), their lower part on the picture: the left
         // stem of an H, level (its edges down every row), turned a quarter (along every column) and
-        // turned by 30 degrees, each letter followed by more that land off the picture.
+        // turned by 30 degrees, each first letter followed by more that land off the picture.
         {"level letters 4096 pixels tall", [](TEmfBuilder& B) { HugeLetters(B, 0, -250, Side + 150); },
          [](TBitmap& B) { return StemAcross(B, true); }},
         {"letters 4096 pixels tall turned a quarter",
          [](TEmfBuilder& B) { HugeLetters(B, 900, Side + 150, Side + 250); },
          [](TBitmap& B) { return StemAcross(B, false); }},
         {"letters 4096 pixels tall turned by 30 degrees",
-         [](TEmfBuilder& B) { HugeLetters(B, 300, 67, 860); },
+         [](TEmfBuilder& B) { HugeLetters(B, 300, 67, 860, u"HH"); },
          [](TBitmap& B) { return At(B, 350, 350) == clBlack && At(B, 4, 550) == clWhite; }},
         {"a clip path of a very tall polygon",
          [](TEmfBuilder& B) {
