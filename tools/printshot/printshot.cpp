@@ -1,15 +1,17 @@
 // printshot: shows the compact print dialog and the full-window print preview on a colourful test
 // picture (top-left position, margins of 1, 0.5, 1, 0.5, fit to page; the compact one in centimetres) and
-// writes <prefix>-dialog.png and <prefix>-maxi.png.
+// writes <prefix>-dialog.png and <prefix>-maxi.png. A second argument names the language of the dialogs'
+// words (english, italian, german, spanish, french, portuguese, greek, russian, dutch, swedish, polish).
 //
 //   QT_QPA_PLATFORM=offscreen build/tools/printshot/printshot /tmp/print
-//   tests/platform/gui/desktop/with_desktop.sh build/tools/printshot/printshot /tmp/print
+//   tests/platform/gui/desktop/with_desktop.sh build/tools/printshot/printshot /tmp/print-greek greek
 #include "imaging/views/ieprnform1.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/testsupport.h"
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -29,9 +31,19 @@ void DrawPicture(TPxBitmap* b, int32_t W, int32_t H) {
     }
 }
 
-template <typename TDialog> void Shoot(TDialog* d, TPxImageIO* IO, const std::string& Out) {
+// The language a name gives, English for any other name.
+TMsgLanguage LanguageNamed(const std::string& Name) {
+    const char* names[] = {"english", "italian", "german", "spanish", "french", "portuguese",
+                           "greek",   "russian", "dutch",  "swedish", "polish"};
+    for (size_t i = 0; i < std::size(names); ++i)
+        if (Name == names[i]) return TMsgLanguage(msEnglish + i);
+    return msEnglish;
+}
+
+template <typename TDialog>
+void Shoot(TDialog* d, TPxImageIO* IO, TMsgLanguage Language, const std::string& Out) {
     d->io = IO;
-    d->SetLanguage(msEnglish);
+    d->SetLanguage(Language);
     d->PrintTitle = "printshot";
     GuiTest::ShowAndPaint(d);
     d->FormActivate(d);
@@ -48,6 +60,7 @@ template <typename TDialog> void Shoot(TDialog* d, TPxImageIO* IO, const std::st
 
 int main(int argc, char** argv) {
     const std::string prefix = argc > 1 ? argv[1] : "print";
+    const TMsgLanguage language = LanguageNamed(argc > 2 ? argv[2] : "");
     GuiTest::StartHeadless(argc, argv);
     Forms::Application->Initialize();
     auto io = std::make_unique<TPxImageIO>(nullptr);
@@ -57,12 +70,12 @@ int main(int argc, char** argv) {
         // The compact dialog in centimetres with the unit choice shown.
         auto d = std::make_unique<Tfieprnform2>(nullptr);
         d->DialogsMeasureUnit = pxduSelectableDefCm;
-        Shoot(d.get(), io.get(), prefix + "-dialog.png");
+        Shoot(d.get(), io.get(), language, prefix + "-dialog.png");
     }
     {
         auto d = std::make_unique<tfieprnform1>(nullptr);
         d->SetBounds(0, 0, 854, 534);
-        Shoot(d.get(), io.get(), prefix + "-maxi.png");
+        Shoot(d.get(), io.get(), language, prefix + "-maxi.png");
     }
     return 0;
 }
