@@ -32,7 +32,17 @@ TClAdvancedListBox::TClAdvancedListBox(TComponent* AOwner)
       FLineHint(
           {this, [this](TPoint P) { return ItemAtPos(P, true); }, [this] { return GetItems()->GetCount(); },
            [this](int32_t Row) { return GetItemWidth(Row) < GetClientWidth(); },
-           [this](int32_t Row) { return ShowLineHintWindow(Row); }, Clactrls::CM_RELEASELISTHINT, true}) {
+           [this](int32_t Row) { return ShowLineHintWindow(Row); }, Clactrls::CM_RELEASELISTHINT, true}),
+      FListWindow({this, &FParts, &FLineHint, [this](TMessage& M) { TListBox::WndProc(M); },
+                   [this](TMessage& M) { InheritedMessage(M); }, [this] { return GetItems()->GetCount(); },
+                   [this](int32_t Row) { return GetItemWidth(Row); },
+                   [this](int32_t Row) {
+                       const auto count =
+                           static_cast<int32_t>(Windows::SendMessage(GetHandle(), LB_GETCOUNT, 0, 0));
+                       return Row >= 0 && Row < count ? GetItemWidth(Row) : -1;
+                   },
+                   [this] { GetCanvas()->SetFont(GetFont()); }, [this] { ResetHorizontalExtent(); },
+                   [this] { SetHorizontalExtent(); }, nullptr, [this] { return GetItemIndex(); }}) {
     FBackground->SetOnChange([this](TObject*) { FParts.Changed("SetBackground", pcPaint); });
     FSelectedFont->SetColor(clHighlightText);
     FSelectedFont->SetOnChange([this](TObject*) { SetParentFont(false); });
@@ -53,13 +63,12 @@ void TClAdvancedListBox::Loaded() {
 
 void TClAdvancedListBox::Notification(TComponent* AComponent, TOperation Operation) {
     TListBox::Notification(AComponent, Operation);
-    if (Clactrls::ImageFormRemoved(AComponent, Operation, FParts.Options().Background.ImageForm,
-                                   FImageFormLink.get()))
-        FParts.Changed("SetImageForm", pcPaint);
-}
-
-bool TClAdvancedListBox::IsActive() {
-    return Clflatborder::IsActive(this, FParts.State().MouseOver);
+    if (Operation != opRemove || AComponent == nullptr || AComponent != FParts.Options().Background.ImageForm)
+        return;
+    FParts.Mutate("SetImageForm", pcPaint, [&](auto& parts) {
+        return Clactrls::ImageFormRemoved(AComponent, Operation, parts.Options.Background.ImageForm,
+                                          FImageFormLink.get());
+    });
 }
 
 bool TClAdvancedListBox::FlatFrame() const {
@@ -75,49 +84,15 @@ bool TClAdvancedListBox::ShowsBackground() {
 // ---------------------------------------------------------------------------------------------------
 // Properties
 
-void TClAdvancedListBox::SetActiveBorderType(TClFlatBorderType Value) {
-    FParts.Set(FParts.Options().Border.ActiveBorderType, Value, "SetActiveBorderType",
-               IsActive() ? pcFrame : pcNone);
-}
-
-void TClAdvancedListBox::SetInactiveBorderType(TClFlatBorderType Value) {
-    FParts.Set(FParts.Options().Border.InactiveBorderType, Value, "SetInactiveBorderType",
-               IsActive() ? pcNone : pcFrame);
-}
-
 void TClAdvancedListBox::SetBackground(TBitmap* Value) {
     FBackground->Assign(Value);
 }
 
-TBitmap* TClAdvancedListBox::GetBackground() {
-    return FBackground.get();
-}
-
-void TClAdvancedListBox::SetBorderSides(TClBorderSides Value) {
-    if (FParts.Set(FParts.Options().Border.BorderSides, Value, "SetBorderSides", pcNone) && HandleAllocated())
-        RecreateWnd();
-}
-
-void TClAdvancedListBox::SetFlat(bool Value) {
-    if (FParts.Set(FParts.Options().Border.Flat, Value, "SetFlat", pcNone)) RecreateWnd();
-}
-
-void TClAdvancedListBox::SetFlatFocusedScrollBars(bool Value) {
-    // The bars' look changes while the border is active: focused, or under the mouse.
-    FParts.Set(FParts.Options().Border.FlatFocusedScrollBars, Value, "SetFlatFocusedScrollBars",
-               IsActive() ? pcFrame : pcNone);
-}
-
-void TClAdvancedListBox::SetHorizontalScroll(bool Value) {
-    if (FParts.Set(FParts.Options().HorizontalScroll, Value, "SetHorizontalScroll", pcNone) &&
-        HandleAllocated())
-        RecreateWnd();
-}
-
 void TClAdvancedListBox::SetImageForm(TCustomClImageForm* Value) {
-    if (!Clactrls::LinkImageForm(this, FParts.Options().Background.ImageForm, Value, FImageFormLink.get()))
-        return;
-    FParts.Changed("SetImageForm", pcNone);
+    if (Value == FParts.Options().Background.ImageForm) return;
+    FParts.Mutate("SetImageForm", pcNone, [&](auto& parts) {
+        Clactrls::LinkImageForm(this, parts.Options.Background.ImageForm, Value, FImageFormLink.get());
+    });
     if (ComponentState().Contains(csDestroying)) return;
     RecreateWnd();
     Perform(CM_COLORCHANGED, 0, 0);
@@ -128,18 +103,6 @@ void TClAdvancedListBox::SetInvertSelection(bool Value) {
     FParts.Set(FParts.Options().InvertSelection, Value, "SetInvertSelection", seen ? pcPaint : pcNone);
 }
 
-void TClAdvancedListBox::SetLineBorderActiveColor(TColor Value) {
-    const bool seen = FParts.Options().Border.Flat && IsActive();
-    FParts.Set(FParts.Options().Border.LineBorderActiveColor, Value, "SetLineBorderActiveColor",
-               seen ? pcFrame : pcNone);
-}
-
-void TClAdvancedListBox::SetLineBorderInactiveColor(TColor Value) {
-    const bool seen = FParts.Options().Border.Flat && !IsActive();
-    FParts.Set(FParts.Options().Border.LineBorderInactiveColor, Value, "SetLineBorderInactiveColor",
-               seen ? pcFrame : pcNone);
-}
-
 void TClAdvancedListBox::SetSelectedColor(TColor Value) {
     const bool seen = HandleAllocated() && GetSelCount() != 0;
     FParts.Set(FParts.Options().SelectedColor, Value, "SetSelectedColor", seen ? pcPaint : pcNone);
@@ -147,10 +110,6 @@ void TClAdvancedListBox::SetSelectedColor(TColor Value) {
 
 void TClAdvancedListBox::SetSelectedFont(TFont* Value) {
     FSelectedFont->Assign(Value);
-}
-
-void TClAdvancedListBox::SetShowLineHint(bool Value) {
-    FParts.Set(FParts.Options().ShowLineHint, Value, "SetShowLineHint", pcNone);
 }
 
 void TClAdvancedListBox::SetStyle(TListBoxStyle Value) {
@@ -163,12 +122,6 @@ void TClAdvancedListBox::SetTransparent(bool Value) {
     if (!FParts.Set(FParts.Options().Background.Transparent, Value, "SetTransparent", pcNone)) return;
     RecreateWnd();
     Perform(CM_COLORCHANGED, 0, 0);
-}
-
-void TClAdvancedListBox::SetTransparentSelection(bool Value) {
-    const bool seen = HandleAllocated() && GetItemIndex() != -1;
-    FParts.Set(FParts.Options().TransparentSelection, Value, "SetTransparentSelection",
-               seen ? pcPaint : pcNone);
 }
 
 void TClAdvancedListBox::SetUseBackground(bool Value) {
@@ -238,68 +191,6 @@ void TClAdvancedListBox::CMFontChanged(TMessage& Message) {
         height = size.cy;
     }
     Windows::SendMessage(GetHandle(), LB_SETITEMHEIGHT, 0, std::max(1, height));
-}
-
-void TClAdvancedListBox::WndProc(TMessage& Message) {
-    if (!FParts.Options().HorizontalScroll) {
-        TListBox::WndProc(Message);
-        return;
-    }
-    switch (Message.Msg) {
-    case WM_SETFONT:
-        TListBox::WndProc(Message);
-        GetCanvas()->SetFont(GetFont());
-        ResetHorizontalExtent();
-        return;
-    case LB_ADDSTRING:
-    case LB_INSERTSTRING:
-        TListBox::WndProc(Message);
-        if (Message.Result >= 0) {
-            const int32_t widest =
-                std::max(FParts.State().WidestRow, GetItemWidth(static_cast<int32_t>(Message.Result)));
-            FParts.Set(FParts.State().WidestRow, widest, "LB_ADDSTRING", pcNone);
-            SetHorizontalExtent();
-        }
-        return;
-    case LB_DELETESTRING: {
-        // The row is measured while the window still holds it: the widest one going takes the view
-        // back to the left and the extent down to the next widest.
-        const auto index = static_cast<int32_t>(Message.WParam);
-        const int32_t count = static_cast<int32_t>(Windows::SendMessage(GetHandle(), LB_GETCOUNT, 0, 0));
-        const int32_t width = index >= 0 && index < count ? GetItemWidth(index) : -1;
-        if (width >= 0 && width >= FParts.State().WidestRow) {
-            Perform(WM_HSCROLL, SB_TOP, 0);
-            TListBox::WndProc(Message);
-            ResetHorizontalExtent();
-        } else {
-            TListBox::WndProc(Message);
-        }
-        return;
-    }
-    case LB_RESETCONTENT:
-        FParts.Set(FParts.State().WidestRow, 0, "LB_RESETCONTENT", pcNone);
-        SetHorizontalExtent();
-        Perform(WM_HSCROLL, SB_TOP, 0);
-        TListBox::WndProc(Message);
-        return;
-    default:
-        TListBox::WndProc(Message);
-    }
-}
-
-void TClAdvancedListBox::ResetHorizontalExtent() {
-    int32_t widest = 0;
-    const int32_t count = GetItems()->GetCount();
-    for (int32_t i = 0; i < count; ++i)
-        widest = std::max(widest, GetItemWidth(i));
-    FParts.Set(FParts.State().WidestRow, widest, "ResetHorizontalExtent", pcNone);
-    SetHorizontalExtent();
-}
-
-void TClAdvancedListBox::SetHorizontalExtent() {
-    if (HandleAllocated())
-        Windows::SendMessage(GetHandle(), LB_SETHORIZONTALEXTENT,
-                             static_cast<WPARAM>(FParts.State().WidestRow), 0);
 }
 
 int32_t TClAdvancedListBox::GetItemWidth(int32_t Index) {
@@ -374,34 +265,6 @@ void TClAdvancedListBox::DrawRowBackground(const TRect& Rect) {
     }
 }
 
-void TClAdvancedListBox::DrawBackground(HDC DC, const TRect& R) {
-    Clvclutils::TileBitmap(DC, GetBackground(), R);
-}
-
-void TClAdvancedListBox::DrawBackgroundEx(HDC DC, const TRect& R, const TRect& ClipRect) {
-    Cllistbox::DrawClipped(DC, ClipRect, [&] { DrawBackground(DC, R); });
-}
-
-void TClAdvancedListBox::DrawParentControl(HDC DC) {
-    Clvclutils::PaintParentUnder(this, DC);
-}
-
-void TClAdvancedListBox::DrawParentControlEx(HDC DC, const TRect& R) {
-    Cllistbox::DrawClipped(DC, R, [&] { DrawParentControl(DC); });
-}
-
-int32_t TClAdvancedListBox::GetParentCtlHeight() {
-    return Cllistbox::ImageFormClientSize(FParts.Options().Background.ImageForm).cy;
-}
-
-int32_t TClAdvancedListBox::GetParentCtlWidth() {
-    return Cllistbox::ImageFormClientSize(FParts.Options().Background.ImageForm).cx;
-}
-
-TPoint TClAdvancedListBox::RealScreenToClient(TPoint P) {
-    return Cllistbox::ImageFormScreenToClient(FParts.Options().Background.ImageForm, P);
-}
-
 void TClAdvancedListBox::WMPaint(TWMPaint& Message) {
     const bool special = Clactrls::InBackgroundMode(this, FParts.Options().Background, GetBackground());
     Cllistbox::PaintRows(
@@ -454,84 +317,9 @@ void TClAdvancedListBox::DrawFlatBorder(HDC DC, bool HDragging, bool VDragging) 
 // ---------------------------------------------------------------------------------------------------
 // Focus, the mouse and the thumbs: the border follows
 
-void TClAdvancedListBox::ActivityChanged(bool BorderChanges) {
-    if (!HandleAllocated()) return;
-    if (IsThemeApplied() || (FParts.Options().Border.Flat && BorderChanges))
-        FParts.Changed("ActivityChanged", pcFrame);
-}
-
-void TClAdvancedListBox::CMMouseEnter(TMessage& Message) {
-    InheritedMessage(Message);
-    FParts.Set(FParts.State().MouseOver, true, "CMMouseEnter", pcNone);
-    ActivityChanged(!HandleAllocated() || !Focused());
-}
-
-void TClAdvancedListBox::CMMouseLeave(TMessage& Message) {
-    InheritedMessage(Message);
-    FParts.Set(FParts.State().MouseOver, false, "CMMouseLeave", pcNone);
-    ActivityChanged(!HandleAllocated() || !Focused());
-}
-
-void TClAdvancedListBox::WMSetFocus(TMessage& Message) {
-    InheritedMessage(Message);
-    ActivityChanged(!FParts.State().MouseOver);
-}
-
-void TClAdvancedListBox::WMKillFocus(TMessage& Message) {
-    InheritedMessage(Message);
-    if (HandleAllocated()) ActivityChanged(!FParts.State().MouseOver);
-}
-
-void TClAdvancedListBox::TrackThumb(TWMScroll& Message, bool& Tracking) {
-    if (Message.ScrollCode() == SB_THUMBTRACK)
-        FParts.Set(Tracking, true, "TrackThumb", pcNone);
-    else if (Message.ScrollCode() == SB_THUMBPOSITION)
-        FParts.Set(Tracking, false, "TrackThumb", pcNone);
-    InheritedMessage(Message.Message);
-    TrackedBorderChanged();
-}
-
-void TClAdvancedListBox::TrackedBorderChanged() {
-    const TClFlatBorderOptions& b = FParts.Options().Border;
-    if (b.Flat && ((!FParts.State().MouseOver && !Focused()) || b.FlatFocusedScrollBars))
-        FParts.Changed("TrackedBorderChanged", pcFrame);
-}
-
-void TClAdvancedListBox::WMHScroll(TWMScroll& Message) {
-    TrackThumb(Message, FParts.State().HTracking);
-}
-
-void TClAdvancedListBox::WMVScroll(TWMScroll& Message) {
-    TrackThumb(Message, FParts.State().VTracking);
-}
-
-void TClAdvancedListBox::WMNCMouseMove(TMessage& Message) {
-    InheritedMessage(Message);
-    if (FParts.State().HTracking || FParts.State().VTracking) TrackedBorderChanged();
-}
-
-void TClAdvancedListBox::WMMouseMove(TWMMouse& Message) {
-    InheritedMessage(Message.Message);
-    if (FParts.State().HTracking || FParts.State().VTracking) TrackedBorderChanged();
-    if (FParts.Options().ShowLineHint) FLineHint.MouseMove(TPoint{Message.XPos(), Message.YPos()});
-}
-
 void TClAdvancedListBox::CMParentColorChanged(TMessage& Message) {
     InheritedMessage(Message);
     if (FParts.Options().Background.Transparent) FParts.Changed("CMParentColorChanged", pcPaint);
-}
-
-void TClAdvancedListBox::CMParentFontChanged(TMessage& Message) {
-    InheritedMessage(Message);
-    if (!GetParentFont()) return;
-    TFont* source = Message.WParam != 0 ? reinterpret_cast<TFont*>(Message.LParam) : GetFont();
-    if (source == nullptr) return;
-    // Taken without the change handler, which would clear ParentFont.
-    TNotifyEvent handler = FSelectedFont->GetOnChange();
-    FSelectedFont->SetOnChange(nullptr);
-    FSelectedFont->Assign(source);
-    FSelectedFont->SetColor(clHighlightText);
-    FSelectedFont->SetOnChange(std::move(handler));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -545,18 +333,6 @@ THintWindow* TClAdvancedListBox::ShowLineHintWindow(int32_t Row) {
     Types::OffsetRect(r, at.X - 3, at.Y - 3);
     hint->ActivateHint(r, text);
     return hint;
-}
-
-TListBoxHintWindow* TClAdvancedListBox::CreateHintWindow() {
-    return new TListBoxHintWindow(nullptr);
-}
-
-void TClAdvancedListBox::CMReleaseListHint(TMessage&) {
-    FLineHint.Release();
-}
-
-void TClAdvancedListBox::CancelLineHint() {
-    FLineHint.Cancel();
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 // Threads: window thread only.
 #pragma once
 
+#include "controls/foundation/clvclutils.h"
 #include "controls/standard/clactrls_common.h"
 #include "controls/standard/cllistbox.h"
 #include "platform/gui/forms.h"
@@ -78,39 +79,39 @@ public:
     AnsiString ClassName() const override { return "TClAdvancedListBox"; }
 
     TClFlatBorderType GetActiveBorderType() const { return FParts.Options().Border.ActiveBorderType; }
-    void SetActiveBorderType(TClFlatBorderType Value);
+    void SetActiveBorderType(TClFlatBorderType Value) { FListWindow.SetActiveBorderType(Value); }
     TClFlatBorderType GetInactiveBorderType() const { return FParts.Options().Border.InactiveBorderType; }
-    void SetInactiveBorderType(TClFlatBorderType Value);
+    void SetInactiveBorderType(TClFlatBorderType Value) { FListWindow.SetInactiveBorderType(Value); }
     TBitmap* GetBackgroundBitmap() const { return FBackground.get(); }
     void SetBackground(TBitmap* Value);
     TClBorderSides GetBorderSides() const { return FParts.Options().Border.BorderSides; }
-    void SetBorderSides(TClBorderSides Value);
+    void SetBorderSides(TClBorderSides Value) { FListWindow.SetBorderSides(Value); }
     bool GetFlat() const { return FParts.Options().Border.Flat; }
-    void SetFlat(bool Value);
+    void SetFlat(bool Value) { FListWindow.SetFlat(Value); }
     bool GetFlatFocusedScrollBars() const { return FParts.Options().Border.FlatFocusedScrollBars; }
-    void SetFlatFocusedScrollBars(bool Value);
+    void SetFlatFocusedScrollBars(bool Value) { FListWindow.SetFlatFocusedScrollBars(Value); }
     bool GetHorizontalScroll() const { return FParts.Options().HorizontalScroll; }
-    void SetHorizontalScroll(bool Value);
+    void SetHorizontalScroll(bool Value) { FListWindow.SetHorizontalScroll(Value); }
     TCustomClImageForm* GetImageForm() const { return FParts.Options().Background.ImageForm; }
     void SetImageForm(TCustomClImageForm* Value);
     bool GetInvertSelection() const { return FParts.Options().InvertSelection; }
     void SetInvertSelection(bool Value);
     TColor GetLineBorderActiveColor() const { return FParts.Options().Border.LineBorderActiveColor; }
-    void SetLineBorderActiveColor(TColor Value);
+    void SetLineBorderActiveColor(TColor Value) { FListWindow.SetLineBorderColor(true, Value); }
     TColor GetLineBorderInactiveColor() const { return FParts.Options().Border.LineBorderInactiveColor; }
-    void SetLineBorderInactiveColor(TColor Value);
+    void SetLineBorderInactiveColor(TColor Value) { FListWindow.SetLineBorderColor(false, Value); }
     TColor GetSelectedColor() const { return FParts.Options().SelectedColor; }
     void SetSelectedColor(TColor Value);
     TFont* GetSelectedFont() const { return FSelectedFont.get(); }
     void SetSelectedFont(TFont* Value);
     bool GetShowLineHint() const { return FParts.Options().ShowLineHint; }
-    void SetShowLineHint(bool Value);
+    void SetShowLineHint(bool Value) { FListWindow.SetShowLineHint(Value); }
     TListBoxStyle GetStyle() const { return FParts.Options().Style; }
     void SetStyle(TListBoxStyle Value);
     bool GetTransparent() const { return FParts.Options().Background.Transparent; }
     void SetTransparent(bool Value);
     bool GetTransparentSelection() const { return FParts.Options().TransparentSelection; }
-    void SetTransparentSelection(bool Value);
+    void SetTransparentSelection(bool Value) { FListWindow.SetTransparentSelection(Value); }
     bool GetUseBackground() const { return FParts.Options().Background.UseBackground; }
     void SetUseBackground(bool Value);
     bool GetUseXPThemes() const { return FParts.Options().UseXPThemes; }
@@ -122,55 +123,63 @@ public:
     const TClAdvancedListOptions& GetOptions() const { return FParts.Options(); }
     const TClAdvancedListState& GetBoxState() const { return FParts.State(); }
     const TClListBoxLineHint& GetLineHint() const { return FLineHint.State(); }
-    bool IsActive();
-    bool IsThemeApplied() const { return FParts.Options().UseXPThemes && FParts.State().Theme != nullptr; }
+    bool IsActive() { return FListWindow.IsActive(); }
+    bool IsThemeApplied() const { return FListWindow.IsThemeApplied(); }
     WideString GetThemedClassName() const { return u"EDIT"; }
 
-    void CancelLineHint();
+    void CancelLineHint() { FLineHint.Cancel(); }
     // The flat border and bars on DC, a DC of the whole window (only painting calls it).
     void DrawFlatBorder(HDC DC, bool HDragging, bool VDragging);
-    void DrawBackground(HDC DC, const TRect& R);
-    void DrawBackgroundEx(HDC DC, const TRect& R, const TRect& ClipRect);
-    void DrawParentControl(HDC DC);
-    void DrawParentControlEx(HDC DC, const TRect& R);
-    void ResetHorizontalExtent();
-    void SetHorizontalExtent();
+    void DrawBackground(HDC DC, const TRect& R) { Clvclutils::TileBitmap(DC, GetBackground(), R); }
+    void DrawBackgroundEx(HDC DC, const TRect& R, const TRect& ClipRect) {
+        Cllistbox::DrawClipped(DC, ClipRect, [&] { DrawBackground(DC, R); });
+    }
+    void DrawParentControl(HDC DC) { Clvclutils::PaintParentUnder(this, DC); }
+    void DrawParentControlEx(HDC DC, const TRect& R) {
+        Cllistbox::DrawClipped(DC, R, [&] { DrawParentControl(DC); });
+    }
+    void ResetHorizontalExtent() { FListWindow.ResetHorizontalExtent(); }
+    void SetHorizontalExtent() { FListWindow.SetHorizontalExtent(); }
 
     // The width of a row's text as it is drawn, with a "W" of slack.
     virtual int32_t GetItemWidth(int32_t Index);
-    virtual int32_t GetParentCtlWidth();
-    virtual int32_t GetParentCtlHeight();
-    virtual TPoint RealScreenToClient(TPoint P);
-    virtual TBitmap* GetBackground();
-    virtual TListBoxHintWindow* CreateHintWindow();
+    virtual int32_t GetParentCtlWidth() { return Cllistbox::ImageFormClientSize(GetImageForm()).cx; }
+    virtual int32_t GetParentCtlHeight() { return Cllistbox::ImageFormClientSize(GetImageForm()).cy; }
+    virtual TPoint RealScreenToClient(TPoint P) {
+        return Cllistbox::ImageFormScreenToClient(GetImageForm(), P);
+    }
+    virtual TBitmap* GetBackground() { return FBackground.get(); }
+    virtual TListBoxHintWindow* CreateHintWindow() { return new TListBoxHintWindow(nullptr); }
     void FreeThemeHandle() override;
     void CreateThemeHandle() override;
 
 protected:
     void Loaded() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
-    void WndProc(TMessage& Message) override;
+    void WndProc(TMessage& Message) override { FListWindow.WndProc(Message); }
     void CreateParams(TCreateParams& Params) override;
     void CreateWnd() override;
     void DestroyWnd() override;
     void DrawItem(int Index, const TRect& Rect, TOwnerDrawState State) override;
 
     void CMFontChanged(TMessage& Message);
-    void CMMouseEnter(TMessage& Message);
-    void CMMouseLeave(TMessage& Message);
+    void CMMouseEnter(TMessage& Message) { FListWindow.MouseEnter(Message); }
+    void CMMouseLeave(TMessage& Message) { FListWindow.MouseLeave(Message); }
     void CMParentColorChanged(TMessage& Message);
-    void CMParentFontChanged(TMessage& Message);
-    void WMKillFocus(TMessage& Message);
+    void CMParentFontChanged(TMessage& Message) {
+        FListWindow.ParentFontChanged(Message, FSelectedFont.get());
+    }
+    void WMKillFocus(TMessage& Message) { FListWindow.KillFocus(Message); }
     void WMPaint(TWMPaint& Message);
-    void WMSetFocus(TMessage& Message);
-    void WMVScroll(TWMScroll& Message);
-    void WMHScroll(TWMScroll& Message);
-    void WMNCMouseMove(TMessage& Message);
-    void WMMouseMove(TWMMouse& Message);
+    void WMSetFocus(TMessage& Message) { FListWindow.SetFocus(Message); }
+    void WMVScroll(TWMScroll& Message) { FListWindow.VScroll(Message); }
+    void WMHScroll(TWMScroll& Message) { FListWindow.HScroll(Message); }
+    void WMNCMouseMove(TMessage& Message) { FListWindow.NCMouseMove(Message); }
+    void WMMouseMove(TWMMouse& Message) { FListWindow.MouseMove(Message); }
     void WMNCCalcSize(TWMNCCalcSize& Message);
     void WMNCPaint(TMessage& Message);
     // Frees a hidden line-hint window once its own message has returned.
-    void CMReleaseListHint(TMessage& Message);
+    void CMReleaseListHint(TMessage&) { FLineHint.Release(); }
 
     TClAdvancedListParts FParts{this};
 
@@ -179,13 +188,11 @@ private:
     bool ShowsBackground();
     TClFlatBorderLook BorderLook(bool HDragging, bool VDragging);
     void DrawRowBackground(const TRect& Rect);
-    void ActivityChanged(bool BorderChanges);
-    void TrackThumb(TWMScroll& Message, bool& Tracking);
-    void TrackedBorderChanged();
     THintWindow* ShowLineHintWindow(int32_t Row);
 
     std::unique_ptr<TBitmap> FBackground;
     std::unique_ptr<TFont> FSelectedFont;
     std::unique_ptr<TImgFormChangeLink> FImageFormLink;
     TClLineHint FLineHint;
+    TClListWindow<TClAdvancedListParts> FListWindow;
 };

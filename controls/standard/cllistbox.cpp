@@ -54,7 +54,18 @@ TCustomClListBox::TCustomClListBox(TComponent* AOwner)
       FLineHint({this, [this](TPoint P) { return ItemAtPos(P, true); }, [this] { return FItems->GetCount(); },
                  [this](int32_t Row) { return GetItemWidth(Row) < GetClientWidth(); },
                  [this](int32_t Row) { return ShowLineHintWindow(Row); }, Cllistbox::CM_RELEASELINEHINT,
-                 false}) {
+                 false}),
+      FListWindow({this, &FParts, &FLineHint, [this](TMessage& M) { TWinControl::WndProc(M); },
+                   [this](TMessage& M) { InheritedMessage(M); }, [this] { return FItems->GetCount(); },
+                   [this](int32_t Row) { return GetItemWidth(Row); },
+                   [this](int32_t Row) {
+                       // The store drops an item before its row: DeleteRow measured it.
+                       if (FParts.State().DeletingWidth >= 0) return FParts.State().DeletingWidth;
+                       return Row >= 0 && Row < FItems->GetCount() ? GetItemWidth(Row) : -1;
+                   },
+                   [this] { FCanvas->SetFont(GetFont()); }, [this] { ResetHorizontalExtent(); },
+                   [this] { SetHorizontalExtent(); }, [this] { CheckBoxesFollowActivity("ActivityChanged"); },
+                   [this] { return GetItemIndex(); }}) {
     SetBounds(GetLeft(), GetTop(), 121, 97);
     SetTabStop(true);
     SetParentColor(false);
@@ -135,7 +146,7 @@ TCanvas* TCustomClListBox::GetCanvas() const {
 }
 
 bool TCustomClListBox::IsActive() {
-    return Clflatborder::IsActive(this, FParts.State().MouseOver);
+    return FListWindow.IsActive();
 }
 
 void TCustomClListBox::Clear() {
@@ -191,13 +202,11 @@ void TCustomClListBox::SetShowCheckBox(bool Value) {
 }
 
 void TCustomClListBox::SetActiveBorderType(TClFlatBorderType Value) {
-    FParts.Set(FParts.Options().Border.ActiveBorderType, Value, "SetActiveBorderType",
-               IsActive() ? pcFrame : pcNone);
+    FListWindow.SetActiveBorderType(Value);
 }
 
 void TCustomClListBox::SetInactiveBorderType(TClFlatBorderType Value) {
-    FParts.Set(FParts.Options().Border.InactiveBorderType, Value, "SetInactiveBorderType",
-               IsActive() ? pcNone : pcFrame);
+    FListWindow.SetInactiveBorderType(Value);
 }
 
 void TCustomClListBox::SetBackground(TBitmap* Value) {
@@ -210,25 +219,19 @@ TBitmap* TCustomClListBox::GetBackground() {
 }
 
 void TCustomClListBox::SetBorderSides(TClBorderSides Value) {
-    if (FParts.Set(FParts.Options().Border.BorderSides, Value, "SetBorderSides", pcNone) && HandleAllocated())
-        RecreateWnd();
+    FListWindow.SetBorderSides(Value);
 }
 
 void TCustomClListBox::SetFlat(bool Value) {
-    if (FParts.Set(FParts.Options().Border.Flat, Value, "SetFlat", pcNone) && HandleAllocated())
-        RecreateWnd();
+    FListWindow.SetFlat(Value);
 }
 
 void TCustomClListBox::SetFlatFocusedScrollBars(bool Value) {
-    // The bars' look changes while the border is active: focused, or under the mouse.
-    FParts.Set(FParts.Options().Border.FlatFocusedScrollBars, Value, "SetFlatFocusedScrollBars",
-               IsActive() ? pcFrame : pcNone);
+    FListWindow.SetFlatFocusedScrollBars(Value);
 }
 
 void TCustomClListBox::SetHorizontalScroll(bool Value) {
-    if (FParts.Set(FParts.Options().HorizontalScroll, Value, "SetHorizontalScroll", pcNone) &&
-        HandleAllocated())
-        RecreateWnd();
+    FListWindow.SetHorizontalScroll(Value);
 }
 
 void TCustomClListBox::SetImages(TCustomImageList* Value) {
@@ -269,23 +272,16 @@ void TCustomClListBox::SetInvertSelection(bool Value) {
 }
 
 void TCustomClListBox::SetLineBorderActiveColor(TColor Value) {
-    // The check boxes' flat frames show the line colour too.
-    if (FParts.Set(FParts.Options().Border.LineBorderActiveColor, Value, "SetLineBorderActiveColor",
-                   pcNone) &&
-        FParts.Options().Border.Flat && IsActive())
-        LineColourShown();
+    if (FListWindow.SetLineBorderColor(true, Value)) CheckBoxesFollowActivity("SetLineBorderActiveColor");
 }
 
 void TCustomClListBox::SetLineBorderInactiveColor(TColor Value) {
-    if (FParts.Set(FParts.Options().Border.LineBorderInactiveColor, Value, "SetLineBorderInactiveColor",
-                   pcNone) &&
-        FParts.Options().Border.Flat && !IsActive())
-        LineColourShown();
+    if (FListWindow.SetLineBorderColor(false, Value)) CheckBoxesFollowActivity("SetLineBorderInactiveColor");
 }
 
-void TCustomClListBox::LineColourShown() {
-    Clflatborder::InvalidateFrame(this);
-    if (FParts.Options().ShowCheckBox && HandleAllocated()) Invalidate();
+void TCustomClListBox::CheckBoxesFollowActivity(const char* What) {
+    if (FParts.Options().Border.Flat && FParts.Options().ShowCheckBox && HandleAllocated())
+        FParts.Changed(What, pcPaint);
 }
 
 void TCustomClListBox::SetSelectedColor(TColor Value) {
@@ -303,7 +299,7 @@ void TCustomClListBox::SetSelectedFontColor(TColor Value) {
 }
 
 void TCustomClListBox::SetShowLineHint(bool Value) {
-    FParts.Set(FParts.Options().ShowLineHint, Value, "SetShowLineHint", pcNone);
+    FListWindow.SetShowLineHint(Value);
 }
 
 void TCustomClListBox::SetTransparent(bool Value) {
@@ -313,9 +309,7 @@ void TCustomClListBox::SetTransparent(bool Value) {
 }
 
 void TCustomClListBox::SetTransparentSelection(bool Value) {
-    const bool seen = HandleAllocated() && GetItemIndex() != -1;
-    FParts.Set(FParts.Options().TransparentSelection, Value, "SetTransparentSelection",
-               seen ? pcPaint : pcNone);
+    FListWindow.SetTransparentSelection(Value);
 }
 
 void TCustomClListBox::SetUseBackground(bool Value) {
@@ -371,9 +365,7 @@ template <typename T> void EraseAt(std::vector<T>& Rows, int32_t Index) {
 } // namespace
 
 TCheckBoxState TCustomClListBox::GetState(int32_t Index) {
-    if (Index < 0) return cbUnchecked;
-    GrowTo(FParts.State().Rows.CheckStates, Index + 1, cbUnchecked);
-    return FParts.State().Rows.CheckStates[static_cast<size_t>(Index)];
+    return GetStateOf(Index);
 }
 
 void TCustomClListBox::SetState(int32_t Index, TCheckBoxState Value) {
@@ -386,9 +378,7 @@ void TCustomClListBox::SetState(int32_t Index, TCheckBoxState Value) {
 }
 
 int32_t TCustomClListBox::GetImageIndex(int32_t Index) {
-    if (Index < 0) return -1;
-    GrowTo(FParts.State().Rows.ImageIndexes, Index + 1, -1);
-    return FParts.State().Rows.ImageIndexes[static_cast<size_t>(Index)];
+    return GetImageIndexOf(Index);
 }
 
 void TCustomClListBox::SetImageIndex(int32_t Index, int32_t Value) {

@@ -31,6 +31,7 @@
 #include "platform/gui/uxtheme.h"
 #include "platform/gui/winctrls.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -122,6 +123,234 @@ private:
     // The window methods of the shown and the hidden window, given back before they are freed.
     TWndMethod FSavedProc;
     TWndMethod FReleasedProc;
+};
+
+// The window code both of the library's list boxes run (TCustomClListBox and TClAdvancedListBox each
+// hold one and hand it their messages): the horizontal extent kept equal to the widest row while
+// HorizontalScroll, the border's setters, the border that follows the focus and the mouse, the scroll
+// thumbs' tracking and the mouse moves that start line hints. Parts are the box's parts: its options
+// have Border, HorizontalScroll, ShowLineHint and UseXPThemes, its state Theme, MouseOver, HTracking,
+// VTracking and WidestRow. Every change goes through them, named as the box's; what only the frame
+// shows changes with pcFrame, the one route that draws the frame again.
+template <typename TParts> class TClListWindow {
+public:
+    struct TBox {
+        TWinControl* Control = nullptr;
+        TParts* Parts = nullptr;
+        TClLineHint* LineHint = nullptr;
+        // Below the box's own handling: its base class's window procedure (Default) and the inherited
+        // handler of a message (Inherited).
+        std::function<void(TMessage&)> Default;
+        std::function<void(TMessage&)> Inherited;
+        // The number of rows, and the width of a row's text as it is drawn (the box's GetItemWidth).
+        std::function<int32_t()> RowCount;
+        std::function<int32_t(int32_t Row)> ItemWidth;
+        // The width of a row that is about to leave the window (-1: no such row).
+        std::function<int32_t(int32_t Row)> DeletingWidth;
+        // The box's canvas takes the box's font again.
+        std::function<void()> FontChanged;
+        // The box's ResetHorizontalExtent and SetHorizontalExtent (a subclass may override them).
+        std::function<void()> ResetExtent;
+        std::function<void()> SetExtent;
+        // What else the box shows differently while active (none: the border alone).
+        std::function<void()> ActivityShown;
+        // The box's item index, -1 for none.
+        std::function<int32_t()> ItemIndex;
+    };
+
+    explicit TClListWindow(TBox Box) : FBox(std::move(Box)) {}
+    TClListWindow(const TClListWindow&) = delete;
+    TClListWindow& operator=(const TClListWindow&) = delete;
+
+    // True while the box has the focus or the mouse is over it.
+    bool IsActive() const { return Clflatborder::IsActive(FBox.Control, GetBoxParts().State().MouseOver); }
+    bool IsThemeApplied() const {
+        return GetBoxParts().Options().UseXPThemes && GetBoxParts().State().Theme != nullptr;
+    }
+
+    // ---- The extent ----
+    // The box's window procedure after what the box handles itself: while HorizontalScroll the extent
+    // follows the rows added, deleted and cleared, and the font.
+    void WndProc(TMessage& Message) {
+        if (!GetBoxParts().Options().HorizontalScroll) {
+            FBox.Default(Message);
+            return;
+        }
+        switch (Message.Msg) {
+        case WM_SETFONT:
+            FBox.Default(Message);
+            FBox.FontChanged();
+            FBox.ResetExtent();
+            return;
+        case LB_ADDSTRING:
+        case LB_INSERTSTRING:
+            FBox.Default(Message);
+            if (Message.Result >= 0) {
+                const int32_t widest = std::max(GetBoxParts().State().WidestRow,
+                                                FBox.ItemWidth(static_cast<int32_t>(Message.Result)));
+                FBox.Parts->Set(GetBoxParts().State().WidestRow, widest, "LB_ADDSTRING", pcNone);
+                FBox.SetExtent();
+            }
+            return;
+        case LB_DELETESTRING: {
+            // The row is measured while the window still holds it: the widest one going takes the view
+            // back to the left and the extent down to the next widest.
+            const int32_t width = FBox.DeletingWidth(static_cast<int32_t>(Message.WParam));
+            if (width >= 0 && width >= GetBoxParts().State().WidestRow) {
+                FBox.Control->Perform(WM_HSCROLL, SB_TOP, 0);
+                FBox.Default(Message);
+                FBox.ResetExtent();
+            } else {
+                FBox.Default(Message);
+            }
+            return;
+        }
+        case LB_RESETCONTENT:
+            FBox.Parts->Set(GetBoxParts().State().WidestRow, 0, "LB_RESETCONTENT", pcNone);
+            FBox.SetExtent();
+            FBox.Control->Perform(WM_HSCROLL, SB_TOP, 0);
+            FBox.Default(Message);
+            return;
+        default:
+            FBox.Default(Message);
+        }
+    }
+    // The extent measured again from every row.
+    void ResetHorizontalExtent() {
+        int32_t widest = 0;
+        for (int32_t i = 0; i < FBox.RowCount(); ++i)
+            widest = std::max(widest, FBox.ItemWidth(i));
+        FBox.Parts->Set(GetBoxParts().State().WidestRow, widest, "ResetHorizontalExtent", pcNone);
+        FBox.SetExtent();
+    }
+    // The window takes the widest row's width as its extent.
+    void SetHorizontalExtent() {
+        if (FBox.Control->HandleAllocated())
+            Windows::SendMessage(FBox.Control->GetHandle(), LB_SETHORIZONTALEXTENT,
+                                 static_cast<WPARAM>(GetBoxParts().State().WidestRow), 0);
+    }
+
+    // ---- The border's setters ----
+    void SetActiveBorderType(TClFlatBorderType Value) {
+        FBox.Parts->Set(GetBoxParts().Options().Border.ActiveBorderType, Value, "SetActiveBorderType",
+                        IsActive() ? pcFrame : pcNone);
+    }
+    void SetInactiveBorderType(TClFlatBorderType Value) {
+        FBox.Parts->Set(GetBoxParts().Options().Border.InactiveBorderType, Value, "SetInactiveBorderType",
+                        IsActive() ? pcNone : pcFrame);
+    }
+    // True when the line in force changed colour (the frame is drawn again).
+    bool SetLineBorderColor(bool Active, TColor Value) {
+        const TClFlatBorderOptions& border = GetBoxParts().Options().Border;
+        const bool shown = border.Flat && IsActive() == Active;
+        return FBox.Parts->Set(Active ? border.LineBorderActiveColor : border.LineBorderInactiveColor, Value,
+                               Active ? "SetLineBorderActiveColor" : "SetLineBorderInactiveColor",
+                               shown ? pcFrame : pcNone) &&
+               shown;
+    }
+    void SetBorderSides(TClBorderSides Value) {
+        if (FBox.Parts->Set(GetBoxParts().Options().Border.BorderSides, Value, "SetBorderSides", pcNone))
+            FBox.Control->RecreateWnd();
+    }
+    void SetFlat(bool Value) {
+        if (FBox.Parts->Set(GetBoxParts().Options().Border.Flat, Value, "SetFlat", pcNone))
+            FBox.Control->RecreateWnd();
+    }
+    void SetFlatFocusedScrollBars(bool Value) {
+        // The bars' look changes while the border is active: focused, or under the mouse.
+        FBox.Parts->Set(GetBoxParts().Options().Border.FlatFocusedScrollBars, Value,
+                        "SetFlatFocusedScrollBars", IsActive() ? pcFrame : pcNone);
+    }
+    void SetHorizontalScroll(bool Value) {
+        if (FBox.Parts->Set(GetBoxParts().Options().HorizontalScroll, Value, "SetHorizontalScroll", pcNone))
+            FBox.Control->RecreateWnd();
+    }
+    void SetShowLineHint(bool Value) {
+        FBox.Parts->Set(GetBoxParts().Options().ShowLineHint, Value, "SetShowLineHint", pcNone);
+    }
+    // The selection's look shows while a row is selected.
+    void SetTransparentSelection(bool Value) {
+        const bool seen = FBox.Control->HandleAllocated() && RowSelected();
+        FBox.Parts->Set(GetBoxParts().Options().TransparentSelection, Value, "SetTransparentSelection",
+                        seen ? pcPaint : pcNone);
+    }
+
+    // ---- Focus, the mouse and the thumbs: the border follows ----
+    void MouseEnter(TMessage& Message) { MouseOver(Message, true, "CMMouseEnter"); }
+    void MouseLeave(TMessage& Message) { MouseOver(Message, false, "CMMouseLeave"); }
+    void SetFocus(TMessage& Message) {
+        FBox.Inherited(Message);
+        ActivityChanged(!GetBoxParts().State().MouseOver);
+    }
+    void KillFocus(TMessage& Message) {
+        FBox.Inherited(Message);
+        if (FBox.Control->HandleAllocated()) ActivityChanged(!GetBoxParts().State().MouseOver);
+    }
+    void HScroll(TWMScroll& Message) { TrackThumb(Message, true); }
+    void VScroll(TWMScroll& Message) { TrackThumb(Message, false); }
+    void NCMouseMove(TMessage& Message) {
+        FBox.Inherited(Message);
+        if (Tracking()) TrackedBorderChanged();
+    }
+    void MouseMove(TWMMouse& Message) {
+        FBox.Inherited(Message.Message);
+        if (Tracking()) TrackedBorderChanged();
+        if (GetBoxParts().Options().ShowLineHint)
+            FBox.LineHint->MouseMove(TPoint{Message.XPos(), Message.YPos()});
+    }
+    // The parent's font: the selected font takes it too (with the selection's text colour), without its
+    // change handler, which would clear ParentFont.
+    void ParentFontChanged(TMessage& Message, TFont* SelectedFont) {
+        FBox.Inherited(Message);
+        if (!FBox.Control->GetParentFont()) return;
+        TFont* source =
+            Message.WParam != 0 ? reinterpret_cast<TFont*>(Message.LParam) : FBox.Control->GetFont();
+        if (source == nullptr) return;
+        TNotifyEvent handler = SelectedFont->GetOnChange();
+        SelectedFont->SetOnChange(nullptr);
+        SelectedFont->Assign(source);
+        SelectedFont->SetColor(clHighlightText);
+        SelectedFont->SetOnChange(std::move(handler));
+    }
+
+private:
+    const TParts& GetBoxParts() const { return *FBox.Parts; }
+    bool RowSelected() const { return FBox.ItemIndex() != -1; }
+    bool Tracking() const { return GetBoxParts().State().HTracking || GetBoxParts().State().VTracking; }
+
+    void MouseOver(TMessage& Message, bool Over, const char* What) {
+        FBox.Inherited(Message);
+        FBox.Parts->Set(GetBoxParts().State().MouseOver, Over, What, pcNone);
+        ActivityChanged(!FBox.Control->HandleAllocated() || !FBox.Control->Focused());
+    }
+    // After the focus or the mouse came or went: the border follows. BorderChanges tells whether the
+    // border's look changes (it does not while the other reason stays).
+    void ActivityChanged(bool BorderChanges) {
+        if (!FBox.Control->HandleAllocated()) return;
+        if (IsThemeApplied() || (GetBoxParts().Options().Border.Flat && BorderChanges))
+            FBox.Parts->Changed("ActivityChanged", pcFrame);
+        if (FBox.ActivityShown) FBox.ActivityShown();
+    }
+    // A scroll message: the thumb's tracking flag, then the flat bars follow.
+    void TrackThumb(TWMScroll& Message, bool Horizontal) {
+        const bool& tracking = Horizontal ? GetBoxParts().State().HTracking : GetBoxParts().State().VTracking;
+        if (Message.ScrollCode() == SB_THUMBTRACK)
+            FBox.Parts->Set(tracking, true, "TrackThumb", pcNone);
+        else if (Message.ScrollCode() == SB_THUMBPOSITION)
+            FBox.Parts->Set(tracking, false, "TrackThumb", pcNone);
+        FBox.Inherited(Message.Message);
+        TrackedBorderChanged();
+    }
+    // The window drew its standard bars anew: the flat ones, in the thumbs' tracking state, go over them
+    // with the next paint.
+    void TrackedBorderChanged() {
+        const TClFlatBorderOptions& border = GetBoxParts().Options().Border;
+        if (border.Flat &&
+            ((!GetBoxParts().State().MouseOver && !FBox.Control->Focused()) || border.FlatFocusedScrollBars))
+            FBox.Parts->Changed("TrackedBorderChanged", pcFrame);
+    }
+
+    TBox FBox;
 };
 
 // Replaces the default text drawing of a row.
@@ -353,11 +582,17 @@ public:
     TCanvas* GetCanvas() const;
 
     const TDrawTextEvent& GetOnDrawText() const { return FParts.Events().OnDrawText.Get(); }
-    void SetOnDrawText(TDrawTextEvent Value) { FParts.Events().OnDrawText = std::move(Value); }
+    void SetOnDrawText(TDrawTextEvent Value) {
+        FParts.Set(FParts.Events().OnDrawText, std::move(Value), "SetOnDrawText");
+    }
     const TDrawItemEvent& GetOnDrawItem() const { return FParts.Events().OnDrawItem.Get(); }
-    void SetOnDrawItem(TDrawItemEvent Value) { FParts.Events().OnDrawItem = std::move(Value); }
+    void SetOnDrawItem(TDrawItemEvent Value) {
+        FParts.Set(FParts.Events().OnDrawItem, std::move(Value), "SetOnDrawItem");
+    }
     const TMeasureItemEvent& GetOnMeasureItem() const { return FParts.Events().OnMeasureItem.Get(); }
-    void SetOnMeasureItem(TMeasureItemEvent Value) { FParts.Events().OnMeasureItem = std::move(Value); }
+    void SetOnMeasureItem(TMeasureItemEvent Value) {
+        FParts.Set(FParts.Events().OnMeasureItem, std::move(Value), "SetOnMeasureItem");
+    }
 
     // ---- State (read by painting, tests and subclasses) ----
     const TClListBoxParts& GetParts() const { return FParts; }
@@ -370,7 +605,7 @@ public:
     // True while the box has the focus or the mouse is over it.
     bool IsActive();
     WideString GetThemedClassName() const { return u"BUTTON"; }
-    bool IsThemeApplied() const { return FParts.Options().UseXPThemes && FParts.State().Theme != nullptr; }
+    bool IsThemeApplied() const { return FListWindow.IsThemeApplied(); }
     // The same as ResetHorizontalExtent, not overridable.
     void ResetHorizontalExtent1();
 
@@ -462,8 +697,6 @@ private:
     void SetColumnWidth();
     // Rows are selected: the selection's look shows.
     bool SelectionShown();
-    // The line colour in force changed: the frame and flat check boxes show it.
-    void LineColourShown();
     // The height of a line of text in the box's font.
     int32_t FontTextHeight();
     // Whether the box draws its own flat frame inside its own non-client area.
@@ -489,12 +722,8 @@ private:
     uint32_t RowTextFlags();
     // A line hint's window for the row, shown over it.
     THintWindow* ShowLineHintWindow(int32_t Row);
-    // After the focus or the mouse came or went: the border, and flat check boxes, follow. BorderChanges
-    // tells whether the border's look changes (it does not while the other reason stays).
-    void ActivityChanged(bool BorderChanges);
-    // A scroll message: the thumb's tracking flag, then the flat bars follow.
-    void TrackThumb(TWMScroll& Message, bool& Tracking);
-    void TrackedBorderChanged();
+    // The check boxes' flat frames follow the active border type and line colour.
+    void CheckBoxesFollowActivity(const char* What);
     // Type-ahead: the row a typed character leads to after row From (-1: none), and choosing it.
     int32_t FindTypedRow(char16_t Typed, int32_t From) const;
     void SelectTypedRow(char16_t Typed);
@@ -506,6 +735,7 @@ private:
     std::unique_ptr<TImgFormChangeLink> FImageFormLink;
     std::unique_ptr<TChangeLink> FImageListLink;
     TClLineHint FLineHint;
+    TClListWindow<TClListBoxParts> FListWindow;
     // Expires when the box is freed: code checks it after raising an event.
     std::shared_ptr<int> FLife = std::make_shared<int>(0);
 };

@@ -111,70 +111,35 @@ void TCustomClListBox::SelectTypedRow(char16_t Typed) {
 // Focus, the mouse and the scroll thumbs: the border follows
 
 void TCustomClListBox::CMMouseEnter(TMessage& Message) {
-    InheritedMessage(Message);
-    FParts.Set(FParts.State().MouseOver, true, "CMMouseEnter", pcNone);
-    ActivityChanged(!HandleAllocated() || !Focused());
+    FListWindow.MouseEnter(Message);
 }
 
 void TCustomClListBox::CMMouseLeave(TMessage& Message) {
-    InheritedMessage(Message);
-    FParts.Set(FParts.State().MouseOver, false, "CMMouseLeave", pcNone);
-    ActivityChanged(!HandleAllocated() || !Focused());
+    FListWindow.MouseLeave(Message);
 }
 
 void TCustomClListBox::WMSetFocus(TMessage& Message) {
-    InheritedMessage(Message);
-    ActivityChanged(!FParts.State().MouseOver);
+    FListWindow.SetFocus(Message);
 }
 
 void TCustomClListBox::WMKillFocus(TMessage& Message) {
-    InheritedMessage(Message);
-    if (HandleAllocated()) ActivityChanged(!FParts.State().MouseOver);
-}
-
-void TCustomClListBox::ActivityChanged(bool BorderChanges) {
-    if (!HandleAllocated()) return;
-    if (IsThemeApplied() || (FParts.Options().Border.Flat && BorderChanges))
-        FParts.Changed("ActivityChanged", pcFrame);
-    // The check boxes' flat frames follow the active border type.
-    if (FParts.Options().Border.Flat && FParts.Options().ShowCheckBox)
-        FParts.Changed("ActivityChanged", pcPaint);
-}
-
-void TCustomClListBox::TrackThumb(TWMScroll& Message, bool& Tracking) {
-    if (Message.ScrollCode() == SB_THUMBTRACK)
-        FParts.Set(Tracking, true, "TrackThumb", pcNone);
-    else if (Message.ScrollCode() == SB_THUMBPOSITION)
-        FParts.Set(Tracking, false, "TrackThumb", pcNone);
-    InheritedMessage(Message.Message);
-    TrackedBorderChanged();
-}
-
-// The window drew its standard bars anew: the flat ones, in the thumbs' tracking state, go over them with
-// the next paint.
-void TCustomClListBox::TrackedBorderChanged() {
-    if (FParts.Options().Border.Flat &&
-        ((!FParts.State().MouseOver && !Focused()) || FParts.Options().Border.FlatFocusedScrollBars))
-        Clflatborder::InvalidateFrame(this);
+    FListWindow.KillFocus(Message);
 }
 
 void TCustomClListBox::WMHScroll(TWMScroll& Message) {
-    TrackThumb(Message, FParts.State().HTracking);
+    FListWindow.HScroll(Message);
 }
 
 void TCustomClListBox::WMVScroll(TWMScroll& Message) {
-    TrackThumb(Message, FParts.State().VTracking);
+    FListWindow.VScroll(Message);
 }
 
 void TCustomClListBox::WMNCMouseMove(TMessage& Message) {
-    InheritedMessage(Message);
-    if (FParts.State().HTracking || FParts.State().VTracking) TrackedBorderChanged();
+    FListWindow.NCMouseMove(Message);
 }
 
 void TCustomClListBox::WMMouseMove(TWMMouse& Message) {
-    InheritedMessage(Message.Message);
-    if (FParts.State().HTracking || FParts.State().VTracking) TrackedBorderChanged();
-    if (FParts.Options().ShowLineHint) FLineHint.MouseMove(TPoint{Message.XPos(), Message.YPos()});
+    FListWindow.MouseMove(Message);
 }
 
 // ---------------------------------------------------------------------------------------------------

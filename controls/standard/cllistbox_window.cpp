@@ -119,49 +119,7 @@ void TCustomClListBox::WndProc(TMessage& Message) {
         Dispatch(Message);
         return;
     }
-    if (!FParts.Options().HorizontalScroll) {
-        TWinControl::WndProc(Message);
-        return;
-    }
-    switch (msg) {
-    case WM_SETFONT:
-        TWinControl::WndProc(Message);
-        FCanvas->SetFont(GetFont());
-        ResetHorizontalExtent();
-        return;
-    case LB_ADDSTRING:
-    case LB_INSERTSTRING:
-        TWinControl::WndProc(Message);
-        if (Message.Result >= 0) {
-            const int32_t widest =
-                std::max(FParts.State().WidestRow, GetItemWidth(static_cast<int32_t>(Message.Result)));
-            FParts.Set(FParts.State().WidestRow, widest, "LB_ADDSTRING", pcNone);
-            SetHorizontalExtent();
-        }
-        return;
-    case LB_DELETESTRING: {
-        const auto index = static_cast<int32_t>(Message.WParam);
-        const int32_t width = FParts.State().DeletingWidth >= 0          ? FParts.State().DeletingWidth
-                              : index >= 0 && index < FItems->GetCount() ? GetItemWidth(index)
-                                                                         : -1;
-        if (width >= 0 && width >= FParts.State().WidestRow) {
-            Perform(WM_HSCROLL, SB_TOP, 0);
-            TWinControl::WndProc(Message);
-            ResetHorizontalExtent();
-        } else {
-            TWinControl::WndProc(Message);
-        }
-        return;
-    }
-    case LB_RESETCONTENT:
-        FParts.Set(FParts.State().WidestRow, 0, "LB_RESETCONTENT", pcNone);
-        SetHorizontalExtent();
-        Perform(WM_HSCROLL, SB_TOP, 0);
-        TWinControl::WndProc(Message);
-        return;
-    default:
-        TWinControl::WndProc(Message);
-    }
+    FListWindow.WndProc(Message);
 }
 
 void TCustomClListBox::ResetHorizontalExtent() {
@@ -169,17 +127,11 @@ void TCustomClListBox::ResetHorizontalExtent() {
 }
 
 void TCustomClListBox::ResetHorizontalExtent1() {
-    int32_t widest = 0;
-    for (int32_t i = 0; i < FItems->GetCount(); ++i)
-        widest = std::max(widest, GetItemWidth(i));
-    FParts.Set(FParts.State().WidestRow, widest, "ResetHorizontalExtent", pcNone);
-    SetHorizontalExtent();
+    FListWindow.ResetHorizontalExtent();
 }
 
 void TCustomClListBox::SetHorizontalExtent() {
-    if (HandleAllocated())
-        Windows::SendMessage(GetHandle(), LB_SETHORIZONTALEXTENT,
-                             static_cast<WPARAM>(FParts.State().WidestRow), 0);
+    FListWindow.SetHorizontalExtent();
 }
 
 int32_t TCustomClListBox::GetItemWidth(int32_t Index) {
@@ -404,16 +356,7 @@ void TCustomClListBox::CMFontChanged(TMessage& Message) {
 }
 
 void TCustomClListBox::CMParentFontChanged(TMessage& Message) {
-    InheritedMessage(Message);
-    if (!GetParentFont()) return;
-    TFont* source = Message.WParam != 0 ? reinterpret_cast<TFont*>(Message.LParam) : GetFont();
-    if (source == nullptr) return;
-    // Taken without the change handler, which would clear ParentFont.
-    TNotifyEvent handler = FSelectedFont->GetOnChange();
-    FSelectedFont->SetOnChange(nullptr);
-    FSelectedFont->Assign(source);
-    FSelectedFont->SetColor(clHighlightText);
-    FSelectedFont->SetOnChange(std::move(handler));
+    FListWindow.ParentFontChanged(Message, FSelectedFont.get());
 }
 
 void TCustomClListBox::CMParentColorChanged(TMessage& Message) {

@@ -3,6 +3,7 @@
 // picture anchored to the client area however the rows scroll, and painting that leaves every visual
 // state of the box as it was. Expected pixels are drawn in the test with the platform's
 // own primitives at the places the row layout gives.
+#include "controls/standard/clactrls_list.h"
 #include "controls/standard/cllistbox.h"
 
 #include "controls/foundation/climgfrm.h"
@@ -364,6 +365,26 @@ TEST_F(ClListBoxPaint, SettersOnlyScheduleAndAreReportedInsideAPaint) {
     for (const TCase& c : inPaint)
         EXPECT_TRUE(ControlTest::Reported(ControlTest::ReportsOfChangeInPaint(painting, c.Change),
                                           std::string(c.Call) + " of TClListBox"));
+}
+
+// Both list boxes' flat bars follow a dragged thumb through the frame's one route, named as the box's
+// own change when a paint reaches it.
+TEST_F(ClListBoxPaint, AThumbDraggedInsideAPaintRedrawsTheFrameAsTheBoxs) {
+    if constexpr (!Paintcheck::Enabled) GTEST_SKIP() << "a Release build has no paint check";
+    auto* painting = Add<ControlTest::TChangeInPaint>(180, 10, 40, 40);
+    auto* advanced = Add<TClAdvancedListBox>(10, 110, 100, 40);
+    const std::pair<TWinControl*, const char*> boxes[] = {{Control, "TClListBox"},
+                                                          {advanced, "TClAdvancedListBox"}};
+    Control->SetFlat(true);
+    advanced->SetFlat(true);
+    ShowAway();
+    for (const auto& [box, name] : boxes) {
+        SCOPED_TRACE(name);
+        const std::vector<std::string> reports = ControlTest::ReportsOfChangeInPaint(
+            painting, [box = box] { box->Perform(WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 0), 0); });
+        EXPECT_TRUE(ControlTest::Reported(reports, std::string("TrackedBorderChanged of ") + name));
+        box->Perform(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 0), 0);
+    }
 }
 
 // The frame of the box as its window shows it: the window's pixels with the client area blanked.

@@ -158,6 +158,22 @@ TEST_F(ClListBoxTest, DeletingRowTwoOfFiveKeepsEachItemsState) {
     EXPECT_EQ(l->GetImageIndex(4), -1);
 }
 
+TEST_F(ClListBoxTest, ReadingARowsDataChangesNothing) {
+    TClListBox* l = MakeList(6);
+    l->SetState(1, cbChecked);
+    l->SetImageIndex(1, 4);
+    const auto before = l->GetParts().Snapshot();
+    // Rows past those that were ever given data read as defaults, and reading them grows nothing.
+    EXPECT_EQ(l->GetState(5), cbUnchecked);
+    EXPECT_EQ(l->GetImageIndex(5), -1);
+    EXPECT_EQ(l->GetState(1), cbChecked);
+    EXPECT_EQ(l->GetImageIndex(1), 4);
+    EXPECT_EQ(l->GetState(-1), cbUnchecked);
+    EXPECT_EQ(l->GetImageIndex(-1), -1);
+    const auto after = l->GetParts().Snapshot();
+    EXPECT_EQ(after, before) << after.Difference(before);
+}
+
 TEST_F(ClListBoxTest, SortedSetBackToFalseStopsSorting) {
     TClListBox* l = MakeList();
     TClWideStrings* items = l->GetItems();
