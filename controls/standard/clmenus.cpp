@@ -100,30 +100,32 @@ using namespace Clmenus;
 // Construction
 
 TClMenuItem::TClMenuItem(TComponent* AOwner) : TMenuItem(AOwner) {
-    FParts.State().Links.Command = TMenuItem::GetCommand();
+    FParts.Set(FParts.State().Links.Command, TMenuItem::GetCommand(), "Create", pcNone);
     FImageChangeLink = std::make_unique<TChangeLink>();
     FImageChangeLink->SetOnChange([this](TObject* Sender) { ImageListChange(Sender); });
 }
 
 TClMenuItem::~TClMenuItem() {
     Destroying();
-    TClMenuItemLinks& links = FParts.State().Links;
+    const TClMenuItemLinks& links = FParts.State().Links;
     if (links.Parent != nullptr) links.Parent->Remove(this);
     while (!FParts.State().Items.empty())
         delete FParts.State().Items.front();
-    if (links.Merged != nullptr) {
-        links.Merged->FParts.State().Links.MergedWith = nullptr;
-        links.Merged = nullptr;
+    if (TClMenuItem* merged = links.Merged) {
+        merged->FParts.Set(merged->FParts.State().Links.MergedWith, nullptr, "Destroy", pcNone);
+        FParts.Set(links.Merged, nullptr, "Destroy", pcNone);
     }
     // An item merged into this one's menu forgets it, so that it never rebuilds a freed item.
-    if (links.MergedWith != nullptr) {
-        links.MergedWith->FParts.State().Links.Merged = nullptr;
-        links.MergedWith = nullptr;
+    if (TClMenuItem* with = links.MergedWith) {
+        with->FParts.Set(with->FParts.State().Links.Merged, nullptr, "Destroy", pcNone);
+        FParts.Set(links.MergedWith, nullptr, "Destroy", pcNone);
     }
     if (links.Handle != nullptr) {
-        RemoveEntries(links.Handle);
-        Windows::DestroyMenu(links.Handle);
-        links.Handle = nullptr;
+        FParts.Mutate("Destroy", pcNone, [&](auto& parts) {
+            RemoveEntries(parts.State.Links.Handle);
+            Windows::DestroyMenu(parts.State.Links.Handle);
+            parts.State.Links.Handle = nullptr;
+        });
     }
     if (TCustomImageList* images = FParts.Options().SubMenuImages)
         images->UnRegisterChanges(FImageChangeLink.get());
@@ -171,40 +173,50 @@ void TClMenuItem::Insert(int Index, TClMenuItem* Item) {
             Item->FParts.Set(Item->FParts.Options().GroupIndex, before, "Insert", pcNone);
     }
     VerifyGroupIndex(Index, Item->GetGroupIndex());
-    FParts.Changed("Insert");
-    FParts.State().Items.insert(FParts.State().Items.begin() + Index, Item);
-    Item->FParts.Set(Item->FParts.State().Links.Parent, this, "Insert");
-    Item->FParts.Events().OnChange = [this](TObject* Sender, TMenuItem* Source, bool Rebuild) {
-        SubItemChanged(Sender, Source, Rebuild);
-    };
-    if (HandleAllocated()) RebuildHandle();
-    MenuChanged(GetCount() == 1);
+    ChangeShown(
+        "Insert", [&](auto& parts) { parts.State.Items.insert(parts.State.Items.begin() + Index, Item); },
+        [&] {
+            Item->FParts.Set(Item->FParts.State().Links.Parent, this, "Insert");
+            Item->FParts.Set(
+                Item->FParts.Events().OnChange,
+                [this](TObject* Sender, TMenuItem* Source, bool Rebuild) {
+                    SubItemChanged(Sender, Source, Rebuild);
+                },
+                "Insert");
+            if (HandleAllocated()) RebuildHandle();
+            MenuChanged(GetCount() == 1);
+        });
 }
 
 void TClMenuItem::Delete(int Index) {
     if (Index < 0 || Index >= GetCount()) MenuError("Index Error");
     TClMenuItem* item = FParts.State().Items[static_cast<size_t>(Index)];
-    FParts.Changed("Delete");
-    FParts.State().Items.erase(FParts.State().Items.begin() + Index);
-    item->FParts.Set(item->FParts.State().Links.Parent, nullptr, "Delete");
-    item->FParts.Events().OnChange = nullptr;
-    if (HandleAllocated()) RebuildHandle();
-    MenuChanged(GetCount() == 0);
+    ChangeShown(
+        "Delete", [&](auto& parts) { parts.State.Items.erase(parts.State.Items.begin() + Index); },
+        [&] {
+            item->FParts.Set(item->FParts.State().Links.Parent, nullptr, "Delete");
+            item->FParts.Set(item->FParts.Events().OnChange, nullptr, "Delete");
+            if (HandleAllocated()) RebuildHandle();
+            MenuChanged(GetCount() == 0);
+        });
 }
 
 void TClMenuItem::Add(TClMenuItem* Item) {
-    Insert(GetCount(), Item);
+    FParts.Mutate("Add", pcNone, [&] { Insert(GetCount(), Item); });
 }
 
 void TClMenuItem::Remove(TClMenuItem* Item) {
     int i = IndexOf(Item);
     if (i < 0) MenuError("Menu Not Found");
-    Delete(i);
+    FParts.Mutate("Remove", pcNone, [&] { Delete(i); });
 }
 
 void TClMenuItem::Clear() {
-    while (!FParts.State().Items.empty())
-        delete FParts.State().Items.back();
+    if (FParts.State().Items.empty()) return;
+    FParts.Mutate("Clear", pcNone, [&] {
+        while (!FParts.State().Items.empty())
+            delete FParts.State().Items.back();
+    });
 }
 
 int TClMenuItem::IndexOf(const TClMenuItem* Item) const {
@@ -229,8 +241,10 @@ void TClMenuItem::SetMenuIndex(int Value) {
     if (p == nullptr) return;
     Value = std::clamp(Value, 0, p->GetCount() - 1);
     if (Value == GetMenuIndex()) return;
-    p->Remove(this);
-    p->Insert(Value, this);
+    FParts.Mutate("SetMenuIndex", pcNone, [&] {
+        p->Remove(this);
+        p->Insert(Value, this);
+    });
 }
 
 TMenu* TClMenuItem::GetParentMenu() const {
@@ -269,11 +283,16 @@ void TClMenuItem::SetGroupIndex(uint8_t Value) {
 }
 
 void TClMenuItem::SetChecked(bool Value) {
-    if (!FParts.Set(FParts.Options().Checked, Value, "SetChecked")) return;
-    ChangeEntry([this, Value](HMENU Menu) {
-        Windows::CheckMenuItem(Menu, GetCommand(), MF_BYCOMMAND | (Value ? MF_CHECKED : MF_UNCHECKED));
-    });
-    if (Value && GetRadioItem()) TurnSiblingsOff();
+    if (GetChecked() == Value) return;
+    ChangeShown(
+        "SetChecked", [&](auto& parts) { parts.Options.Checked = Value; },
+        [&] {
+            ChangeEntry([this, Value](HMENU Menu) {
+                Windows::CheckMenuItem(Menu, GetCommand(),
+                                       MF_BYCOMMAND | (Value ? MF_CHECKED : MF_UNCHECKED));
+            });
+            if (Value && GetRadioItem()) TurnSiblingsOff();
+        });
 }
 
 void TClMenuItem::SetRadioItem(bool Value) {
@@ -283,18 +302,22 @@ void TClMenuItem::SetRadioItem(bool Value) {
 }
 
 void TClMenuItem::SetEnabled(bool Value) {
-    if (!FParts.Set(FParts.Options().Enabled, Value, "SetEnabled")) return;
-    TClMenuItem* p = GetParent();
-    if ((Cltools::IsWinNT && GetCount() > 0) || (p != nullptr && p->GetMergedWith() != nullptr)) {
-        MenuChanged(true);
-    } else {
-        ChangeEntry([this, Value](HMENU Menu) {
-            Windows::EnableMenuItem(Menu, GetCommand(),
-                                    MF_BYCOMMAND | (Value ? MF_ENABLED : MF_DISABLED | MF_GRAYED));
+    if (GetEnabled() == Value) return;
+    ChangeShown(
+        "SetEnabled", [&](auto& parts) { parts.Options.Enabled = Value; },
+        [&] {
+            TClMenuItem* p = GetParent();
+            if ((Cltools::IsWinNT && GetCount() > 0) || (p != nullptr && p->GetMergedWith() != nullptr)) {
+                MenuChanged(true);
+            } else {
+                ChangeEntry([this, Value](HMENU Menu) {
+                    Windows::EnableMenuItem(Menu, GetCommand(),
+                                            MF_BYCOMMAND | (Value ? MF_ENABLED : MF_DISABLED | MF_GRAYED));
+                });
+                MenuChanged(false);
+            }
+            UpdateDisabledImage();
         });
-        MenuChanged(false);
-    }
-    UpdateDisabledImage();
 }
 
 void TClMenuItem::UpdateDisabledImage() {
@@ -353,7 +376,7 @@ void TClMenuItem::SetShortCut(TShortCut Value) {
 void TClMenuItem::SetCaption(const WideString& Value) {
     if (!FParts.Set(FParts.Options().Caption, Value, "SetCaption")) return;
     {
-        TFlagScope mirroring(FParts.State().Mirroring, true);
+        const auto mirroring = FParts.Hold(FParts.State().Mirroring, true, "SetCaption");
         TMenuItem::SetCaption(Codepages::WideToAnsi(Value));
     }
     MenuChanged(true);
@@ -392,13 +415,15 @@ void TClMenuItem::ImageListChange(TObject* Sender) {
 }
 
 void TClMenuItem::SetOnClick(TNotifyEvent Value, THandlerId Id) {
-    FParts.Events().OnClickId = Value ? Id : 0;
-    FParts.Events().OnClick = std::move(Value);
+    FParts.Mutate("SetOnClick", pcNone, [&](auto& parts) {
+        parts.Events.OnClickId = Value ? Id : 0;
+        parts.Events.OnClick = std::move(Value);
+    });
 }
 
 void TClMenuItem::SetOnMeasureItem(TMenuMeasureItemEvent Value) {
-    FParts.Events().OnMeasureItem = std::move(Value);
-    FParts.Changed("SetOnMeasureItem");
+    // The item measures again with the new handler.
+    FParts.Set(FParts.Events().OnMeasureItem, std::move(Value), "SetOnMeasureItem", pcLayout);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -441,19 +466,23 @@ void TClMenuItem::UpdateCommand() {
 
 HMENU TClMenuItem::GetHandle() {
     if (!HandleAllocated()) {
-        HMENU h = dynamic_cast<TPopupMenu*>(Owner()) != nullptr ? Windows::CreatePopupMenu()
-                                                                : Windows::CreateMenu();
-        if (h == nullptr) MenuError("Out Of Resources");
-        FParts.Set(FParts.State().Links.Handle, h, "GetHandle", pcNone);
-        PopulateMenu();
+        FParts.Mutate("GetHandle", pcNone, [&](auto& parts) {
+            HMENU h = dynamic_cast<TPopupMenu*>(Owner()) != nullptr ? Windows::CreatePopupMenu()
+                                                                    : Windows::CreateMenu();
+            if (h == nullptr) MenuError("Out Of Resources");
+            parts.State.Links.Handle = h;
+            PopulateMenu();
+        });
     }
     return FParts.State().Links.Handle;
 }
 
 void TClMenuItem::DestroyHandle() {
     if (!HandleAllocated()) return;
-    Windows::DestroyMenu(FParts.State().Links.Handle);
-    FParts.Set(FParts.State().Links.Handle, nullptr, "DestroyHandle", pcNone);
+    FParts.Mutate("DestroyHandle", pcNone, [&](auto& parts) {
+        Windows::DestroyMenu(parts.State.Links.Handle);
+        parts.State.Links.Handle = nullptr;
+    });
 }
 
 void TClMenuItem::PopulateMenu() {
@@ -515,9 +544,11 @@ void TClMenuItem::RebuildHandle() {
         host->ScheduleLayout();
         return;
     }
-    RemoveEntries(GetHandle());
-    PopulateMenu();
-    MenuChanged(false);
+    FParts.Mutate("RebuildHandle", pcNone, [&] {
+        RemoveEntries(GetHandle());
+        PopulateMenu();
+        MenuChanged(false);
+    });
 }
 
 void TClMenuItem::FlushRebuild() {
@@ -615,15 +646,18 @@ TBasicAction* TClMenuItem::GetAction() const {
 }
 
 void TClMenuItem::SetAction(TBasicAction* Value) {
-    if (Value == nullptr) {
-        FActionLink.reset();
-        return;
-    }
-    if (Value == GetAction()) return;
-    Actnlist::LinkTo(this, FActionLink, GetActionLinkClass(), Value,
-                     [this](TObject* Sender) { DoActionChange(Sender); });
-    ActionChange(Value, Value->ComponentState().Contains(csLoading));
-    Value->FreeNotification(this);
+    if (Value == nullptr ? FActionLink == nullptr : Value == GetAction()) return;
+    // What the action gives the item is the item's change, named after SetAction.
+    FParts.Mutate("SetAction", pcNone, [&] {
+        if (Value == nullptr) {
+            FActionLink.reset();
+            return;
+        }
+        Actnlist::LinkTo(this, FActionLink, GetActionLinkClass(), Value,
+                         [this](TObject* Sender) { DoActionChange(Sender); });
+        ActionChange(Value, Value->ComponentState().Contains(csLoading));
+        Value->FreeNotification(this);
+    });
 }
 
 TActionLinkClass TClMenuItem::GetActionLinkClass() {

@@ -259,7 +259,7 @@ public:
     const TClMenuItemLinks& GetLinks() const { return FParts.State().Links; }
     const TClMenuItemLayout& GetLayout() const { return FParts.Layout(); }
     // A menu's root: its menu (set by the menu when it makes its root).
-    void SetMenu(TMenu* Value) { FParts.State().Links.Menu = Value; }
+    void SetMenu(TMenu* Value) { FParts.Set(FParts.State().Links.Menu, Value, "SetMenu", pcNone); }
 
     // --- The system menu ---
     // Made and filled on first use; "Out Of Resources" when the system cannot make one.
@@ -347,14 +347,18 @@ public:
     void SetSubMenuImages(TCustomImageList* Value);
 
     const TMenuChangeEvent& GetOnChange() const { return FParts.Events().OnChange.Get(); }
-    void SetOnChange(TMenuChangeEvent Value) { FParts.Events().OnChange = std::move(Value); }
+    void SetOnChange(TMenuChangeEvent Value) {
+        FParts.Set(FParts.Events().OnChange, std::move(Value), "SetOnChange");
+    }
     const TNotifyEvent& GetOnClick() const { return FParts.Events().OnClick.Get(); }
     void SetOnClick(TNotifyEvent Value) { SetOnClick(std::move(Value), 0); }
     // OnClick set to the handler an action assignment Id holds (see THandlerId).
     void SetOnClick(TNotifyEvent Value, THandlerId Id);
     THandlerId GetOnClickId() const { return FParts.Events().OnClickId; }
     const TMenuDrawItemEvent& GetOnDrawItem() const { return FParts.Events().OnDrawItem.Get(); }
-    void SetOnDrawItem(TMenuDrawItemEvent Value) { FParts.Events().OnDrawItem = std::move(Value); }
+    void SetOnDrawItem(TMenuDrawItemEvent Value) {
+        FParts.Set(FParts.Events().OnDrawItem, std::move(Value), "SetOnDrawItem");
+    }
     const TMenuMeasureItemEvent& GetOnMeasureItem() const { return FParts.Events().OnMeasureItem.Get(); }
     void SetOnMeasureItem(TMenuMeasureItemEvent Value);
 
@@ -383,6 +387,18 @@ private:
     TClMenuHost* Host() const;
     // A change of what the item shows: its layout and its menu's are due.
     void LookChanged();
+    // One change What of what the item shows: Store writes the item's parts, the item lays out again
+    // in its menu's next step (as a setter's change makes it), then Then runs, so that what Then changes
+    // (the system menu, the events it raises) is reported as What's.
+    template <typename TStore, typename TThen>
+    void ChangeShown(const char* What, TStore&& Store, TThen&& Then) {
+        FParts.Mutate(What, pcNone, [&](auto& Parts) {
+            Store(Parts);
+            FParts.ScheduleLayout();
+            LookChanged();
+            Then();
+        });
+    }
     // Applies a change of the item's own entry in its parent's system menu: at once, or while the
     // menu is tracked by the parent's rebuild in the menu's layout step.
     void ChangeEntry(const std::function<void(HMENU Menu)>& Change);
@@ -393,10 +409,10 @@ private:
     void ImageListChange(TObject* Sender);
     void UpdateDisabledImage();
     bool Reading() const;
-    // Layout steps (clmenus_paint.cpp).
+    // Layout steps (clmenus_paint.cpp), writing the Layout that the item's layout step began.
     // Lays out Caption as the item's caption shows (the item's own, or its start cut short).
-    void LayOutTexts(TCanvas* Canvas, const WideString& Caption);
-    void LayOutPictures(TClMenuItemPictures& Pictures);
+    void LayOutTexts(TClMenuItemLayout& Layout, TCanvas* Canvas, const WideString& Caption);
+    void LayOutPictures(TClMenuItemLayout& Layout, TClMenuItemPictures& Pictures);
     // MeasureItem's sizes in the look L (without its event) for the caption Caption; CaptionSize, when
     // given, is that caption's measured size.
     void Measure(TCanvas* ACanvas, const TClMenuItemLook& L, const WideString& Caption,
@@ -507,7 +523,9 @@ public:
     void SetFont(TFont* Value);
     TClHTMLRender* GetRender() const override { return FRender.get(); }
     const TClHTMLImageNeededEvent& GetOnImageNeeded() const { return FParts.Events().OnImageNeeded.Get(); }
-    void SetOnImageNeeded(TClHTMLImageNeededEvent Value) { FParts.Events().OnImageNeeded = std::move(Value); }
+    void SetOnImageNeeded(TClHTMLImageNeededEvent Value) {
+        FParts.Set(FParts.Events().OnImageNeeded, std::move(Value), "SetOnImageNeeded");
+    }
     TClHook* GetHook() const { return FHook.get(); }
     // The form (or, for a popup menu, the form or frame) whose messages the hook sees, or null.
     TWinControl* GetWindow() const { return FWindow; }
@@ -556,6 +574,8 @@ private:
     TClMenuItem* CommandItem(UINT Command) const;
     void PaintItem(TClMenuItem* Item, const DRAWITEMSTRUCT& Dis);
     void FontChange();
+    // The bar's first entry turns its reading order (a main menu's).
+    void BarReadingOrder(bool Value);
     // The picture an HTML caption asks for: from the program while the menu lays out, from what it
     // gave then while an item paints.
     void PictureFor(const TClFString& Src, TBitmap*& Image);

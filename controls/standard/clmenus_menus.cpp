@@ -8,12 +8,14 @@
 #include "controls/foundation/cluxtheme.h"
 #include "controls/foundation/clvclutils.h"
 #include "platform/gui/forms.h"
+#include "platform/gui/paintcheck.h"
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/scopeguard.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/typinfo.h"
 
 #include <algorithm>
+#include <optional>
 
 using namespace Types;
 using Clcolor::BrightColor;
@@ -275,7 +277,7 @@ TClMenuBase<TFrameworkMenu>::TClMenuBase(TComponent* AOwner) : TFrameworkMenu(AO
     }
     FFont = std::make_unique<TFont>();
     GetSystemMenuFont();
-    FParts.Options().SystemFont = true;
+    FParts.Set(FParts.Options().SystemFont, true, "Create", pcNone);
     FFont->SetOnChange([this](TObject*) { FontChange(); });
     FHook->SetControl(FWindow);
     FHook->SetActive(true);
@@ -321,24 +323,29 @@ template <typename TFrameworkMenu> void TClMenuBase<TFrameworkMenu>::SetIsHTML(b
 }
 
 template <typename TFrameworkMenu> void TClMenuBase<TFrameworkMenu>::SetRightToLeft(bool Value) {
-    if (!FParts.Set(FParts.Options().RightToLeft, Value, "SetRightToLeft")) return;
-    if constexpr (Main) {
-        // The bar's first entry turns its reading order.
-        HMENU h = FRoot->GetLinks().Handle;
-        if (h == nullptr || Windows::GetMenuItemCount(h) <= 0) return;
-        MENUITEMINFOA mii;
-        mii.cbSize = 48;
-        mii.fMask = MIIM_TYPE;
-        char text[512] = {};
-        mii.dwTypeData = text;
-        mii.cch = sizeof text;
-        Windows::GetMenuItemInfoA(h, 0, true, &mii);
-        if (Value)
-            mii.fType |= MFT_RIGHTORDER | MFT_RIGHTJUSTIFY;
-        else
-            mii.fType &= ~(MFT_RIGHTORDER | MFT_RIGHTJUSTIFY);
-        Windows::SetMenuItemInfoA(h, 0, true, &mii);
-    }
+    if (GetRightToLeft() == Value) return;
+    FParts.Mutate("SetRightToLeft", pcNone, [&](auto& parts) {
+        parts.Options.RightToLeft = Value;
+        ScheduleLayout();
+        if constexpr (Main) BarReadingOrder(Value);
+    });
+}
+
+template <typename TFrameworkMenu> void TClMenuBase<TFrameworkMenu>::BarReadingOrder(bool Value) {
+    HMENU h = FRoot->GetLinks().Handle;
+    if (h == nullptr || Windows::GetMenuItemCount(h) <= 0) return;
+    MENUITEMINFOA mii;
+    mii.cbSize = 48;
+    mii.fMask = MIIM_TYPE;
+    char text[512] = {};
+    mii.dwTypeData = text;
+    mii.cch = sizeof text;
+    Windows::GetMenuItemInfoA(h, 0, true, &mii);
+    if (Value)
+        mii.fType |= MFT_RIGHTORDER | MFT_RIGHTJUSTIFY;
+    else
+        mii.fType &= ~(MFT_RIGHTORDER | MFT_RIGHTJUSTIFY);
+    Windows::SetMenuItemInfoA(h, 0, true, &mii);
 }
 
 template <typename TFrameworkMenu> void TClMenuBase<TFrameworkMenu>::SetSystemFont(bool Value) {
@@ -348,9 +355,11 @@ template <typename TFrameworkMenu> void TClMenuBase<TFrameworkMenu>::SetSystemFo
 }
 
 template <typename TFrameworkMenu> void TClMenuBase<TFrameworkMenu>::SetFont(TFont* Value) {
-    FFont->Assign(Value);
-    UpdateItems();
-    if constexpr (Main) static_cast<TClMainMenu*>(this)->ScheduleBar(true);
+    FParts.Mutate("SetFont", pcNone, [&] {
+        FFont->Assign(Value);
+        UpdateItems();
+        if constexpr (Main) static_cast<TClMainMenu*>(this)->ScheduleBar(true);
+    });
 }
 
 template <typename TFrameworkMenu> void TClMenuBase<TFrameworkMenu>::FontChange() {
@@ -399,7 +408,7 @@ LRESULT TClMenuBase<TFrameworkMenu>::ProcessMenuChar(TWMMenuChar& Message) {
 }
 
 template <typename TFrameworkMenu> void TClMenuBase<TFrameworkMenu>::UpdateItems() {
-    FRoot->UpdateItems();
+    FParts.Mutate("UpdateItems", pcNone, [&] { FRoot->UpdateItems(); });
 }
 
 template <typename TFrameworkMenu> void TClMenuBase<TFrameworkMenu>::UpdateCommands() {
@@ -420,14 +429,15 @@ void TClMenuBase<TFrameworkMenu>::TriggerImageNeededEvent(TObject*, const TClFSt
 template <typename TFrameworkMenu>
 void TClMenuBase<TFrameworkMenu>::PictureFor(const TClFString& Src, TBitmap*& Image) {
     Image = nullptr;
-    std::map<WideString, TBitmap*>& pictures = FParts.Layout().Pictures;
     if (!FParts.Layout().Running) {
+        const std::map<WideString, TBitmap*>& pictures = FParts.Layout().Pictures;
         auto it = pictures.find(Src);
         if (it != pictures.end()) Image = it->second;
         return;
     }
+    // Asked while the layout step runs: what the program gives is kept for the paint.
     TriggerImageNeededEvent(this, Src, Image);
-    pictures[Src] = Image;
+    FParts.LayingOutPart().Pictures[Src] = Image;
 }
 
 template <typename TFrameworkMenu>
@@ -473,12 +483,12 @@ template <typename TFrameworkMenu> void TClMenuBase<TFrameworkMenu>::EnsureLayou
     const TClMenuMeasure measure = Measure();
     const bool all = !(measure == FParts.Layout().MeasuredWith);
     if (!FParts.LayoutDue() && !all) return;
-    FParts.LayingOut();
+    TClMenuLayout& layout = FParts.LayingOut();
     if (all) {
-        FParts.Layout().MeasuredWith = measure;
-        FParts.Layout().Pictures.clear();
+        layout.MeasuredWith = measure;
+        layout.Pictures.clear();
     }
-    TFlagScope running(FParts.Layout().Running, true);
+    TFlagScope running(layout.Running, true);
     // The system menus first: what changed while the menu loop ran.
     FRoot->FlushRebuild();
     Walk(FRoot, [](TClMenuItem* I) { I->FlushRebuild(); });
@@ -502,10 +512,10 @@ template <typename TFrameworkMenu> void TClMenuBase<TFrameworkMenu>::EnsureLayou
     // The items merged into the menu belong to another menu, whose changes this one does not hear of:
     // they are laid out, never indexed.
     if (TClMenuItem* merged = FRoot->GetMerged()) Walk(merged, layOut);
-    FParts.Layout().Commands.clear();
+    layout.Commands.clear();
     Walk(FRoot, [&](TClMenuItem* I) {
         layOut(I);
-        FParts.Layout().Commands[I->GetCommand()] = I;
+        layout.Commands[I->GetCommand()] = I;
     });
 }
 
@@ -547,6 +557,10 @@ void TClMenuBase<TFrameworkMenu>::HookBefore(TMessage& Msg, bool& Handled) {
         Msg.Result = 1;
         Handled = true;
         if (updating) return;
+        // The item is painted as the menu's own: a change made meanwhile is reported while the menu's
+        // window paints, not the window that owns the menu.
+        std::optional<Paintcheck::TPaintScope> painting;
+        if (Paintcheck::Painting()) painting.emplace(nullptr, static_cast<TObject*>(this), "WM_DRAWITEM");
         // Laid out before the menu showed; a layout due now is a change made meanwhile, which the
         // paint check reports.
         EnsureLayout();
@@ -558,6 +572,8 @@ void TClMenuBase<TFrameworkMenu>::HookBefore(TMessage& Msg, bool& Handled) {
         if (mis == nullptr || mis->CtlType != ODT_MENU) return;
         TClMenuItem* item = CommandItem(mis->itemID);
         if (item == nullptr) return;
+        std::optional<Paintcheck::TPaintScope> measuring;
+        if (Paintcheck::Painting()) measuring.emplace(nullptr, static_cast<TObject*>(this), "WM_MEASUREITEM");
         if (!updating) EnsureLayout();
         mis->itemWidth = static_cast<UINT>(std::max(0, item->GetLayout().Width));
         mis->itemHeight = static_cast<UINT>(std::max(0, item->GetLayout().Height));
@@ -732,13 +748,14 @@ void TClMainMenu::BeginUpdate() {
 void TClMainMenu::EndUpdate() {
     // The outermost close makes the rebuilds that waited while the bracket is still open, so that they
     // report no change each: the one report below covers them.
-    if (FParts.State().UpdateCount == 1) EnsureLayout();
-    if (FParts.State().UpdateCount > 0)
-        FParts.Set(FParts.State().UpdateCount, FParts.State().UpdateCount - 1, "EndUpdate", pcNone);
-    if (HWND w = Window()) {
-        Windows::SendMessage(w, CM_MENUCHANGED, 0, 0);
-        Windows::DrawMenuBar(w);
-    }
+    FParts.Mutate("EndUpdate", pcNone, [&](auto& parts) {
+        if (parts.State.UpdateCount == 1) EnsureLayout();
+        if (parts.State.UpdateCount > 0) --parts.State.UpdateCount;
+        if (HWND w = Window()) {
+            Windows::SendMessage(w, CM_MENUCHANGED, 0, 0);
+            Windows::DrawMenuBar(w);
+        }
+    });
 }
 
 bool TClMainMenu::UpdateImage() {

@@ -209,16 +209,15 @@ int TClMenuItem::GetImageWidth() {
 
 void TClMenuItem::EnsureLayout(TCanvas* Canvas, TClMenuItemPictures& Pictures) {
     if (!FParts.LayoutDue()) return;
-    FParts.LayingOut();
-    FParts.Layout() = TClMenuItemLayout{};
-    FParts.Layout().Look = Look();
+    TClMenuItemLayout& layout = FParts.LayingOut();
+    layout = TClMenuItemLayout{};
+    layout.Look = Look();
     // The disabled look of a list image is made here, before any painting needs it.
     UpdateDisabledImage();
-    const TClMenuItemLayout& layout = FParts.Layout();
     // A menu measures an item from the height of a menu bar row, as the system asks.
     int w = 0, h = 0;
     auto measure = [&](const WideString& Caption) {
-        LayOutTexts(Canvas, Caption);
+        LayOutTexts(layout, Canvas, Caption);
         w = 0;
         h = Metric(SM_CYMENU);
         Measure(Canvas, layout.Look, layout.ShownCaption, &layout.Caption, w, h);
@@ -246,32 +245,31 @@ void TClMenuItem::EnsureLayout(TCanvas* Canvas, TClMenuItemPictures& Pictures) {
         measure(ShortenedCaption(Canvas, layout.Caption.cx - (w - most), within));
     w = std::min(w, most);
     FParts.Fire(FParts.Events().OnMeasureItem, "OnMeasureItem", this, Canvas, w, h);
-    FParts.Layout().Width = w;
-    FParts.Layout().Height = h;
-    LayOutPictures(Pictures);
+    layout.Width = w;
+    layout.Height = h;
+    LayOutPictures(layout, Pictures);
 }
 
-void TClMenuItem::LayOutTexts(TCanvas* Canvas, const WideString& Caption) {
-    TClMenuItemLayout& layout = FParts.Layout();
-    const TClMenuItemLook& l = layout.Look;
+void TClMenuItem::LayOutTexts(TClMenuItemLayout& Layout, TCanvas* Canvas, const WideString& Caption) {
+    const TClMenuItemLook& l = Layout.Look;
     if (TFont* f = FontOf(GetParentMenu())) Canvas->SetFont(f);
     if (l.Separator) {
         if (l.Style == tdsOfficeXP) {
             int barW = 0, barH = 0;
             BarItemSize(barW, barH);
-            layout.SeparatorGutter = std::max(barH + 1, Canvas->TextHeight("W"));
+            Layout.SeparatorGutter = std::max(barH + 1, Canvas->TextHeight("W"));
         }
         return;
     }
     TFont* font = Canvas->GetFont();
     if (GetDefault()) font->SetStyle(font->GetStyle() + TFontStyles{fsBold});
-    layout.CaptionHTML = TClMenuItemHTML{};
-    layout.ShortCutHTML = TClMenuItemHTML{};
-    layout.ShownCaption = Caption;
+    Layout.CaptionHTML = TClMenuItemHTML{};
+    Layout.ShortCutHTML = TClMenuItemHTML{};
+    Layout.ShownCaption = Caption;
     const WideString measured = TextToShow(Caption, true, l.IsHTML);
     TClHTMLRender* render = l.IsHTML ? RenderOf(GetParentMenu()) : nullptr;
     if (render == nullptr) {
-        layout.Caption = CaptionSize(Canvas->GetHandle(), measured);
+        Layout.Caption = CaptionSize(Canvas->GetHandle(), measured);
         return;
     }
     auto prepared = [&](const WideString& Text, TColor Colour) {
@@ -283,15 +281,15 @@ void TClMenuItem::LayOutTexts(TCanvas* Canvas, const WideString& Caption) {
             Into.ByColour.emplace_back(colour, prepared(Text, colour));
     };
     const WideString shown = TextToShow(Caption, false, true);
-    prepare(shown, layout.CaptionHTML);
+    prepare(shown, Layout.CaptionHTML);
     // The caption is measured as drawn, but for an empty one (or a lone "&"), which measures a space.
-    const TClHTMLData* size = layout.CaptionHTML.ByColour.front().second.get();
+    const TClHTMLData* size = Layout.CaptionHTML.ByColour.front().second.get();
     std::shared_ptr<TClHTMLData> space;
     if (measured != shown) size = (space = prepared(measured, colours.front())).get();
-    layout.Caption = layout.CaptionHTML.Size = TSize{size->TextWidth, size->TextHeight};
+    Layout.Caption = Layout.CaptionHTML.Size = TSize{size->TextWidth, size->TextHeight};
     if (!l.Bar && !l.ShortCutText.empty()) {
         const WideString shortcut = l.RightToLeft ? l.ShortCutText : u"<p align=\"right\">" + l.ShortCutText;
-        prepare(TextToShow(shortcut, false, true), layout.ShortCutHTML);
+        prepare(TextToShow(shortcut, false, true), Layout.ShortCutHTML);
     }
 }
 
@@ -321,17 +319,16 @@ WideString TClMenuItem::ShortenedCaption(TCanvas* Canvas, int Most, size_t Withi
     return shown(fits);
 }
 
-void TClMenuItem::LayOutPictures(TClMenuItemPictures& Pictures) {
-    TClMenuItemLayout& layout = FParts.Layout();
-    const TClMenuItemLook& l = layout.Look;
+void TClMenuItem::LayOutPictures(TClMenuItemLayout& Layout, TClMenuItemPictures& Pictures) {
+    const TClMenuItemLook& l = Layout.Look;
     if (GetChecked() && !GetRadioItem()) {
         if (Pictures.Check == nullptr)
             Pictures.Check = TClSharedBitmap(Windows::LoadBitmap(nullptr, OBM_CHECK),
                                              [](HBITMAP B) { Windows::DeleteObject(B); });
-        layout.Check = Pictures.Check;
+        Layout.Check = Pictures.Check;
         BITMAP bm;
-        Windows::GetObject(layout.Check.get(), sizeof bm, &bm);
-        layout.CheckSize = TSize{bm.bmWidth, bm.bmHeight};
+        Windows::GetObject(Layout.Check.get(), sizeof bm, &bm);
+        Layout.CheckSize = TSize{bm.bmWidth, bm.bmHeight};
     }
     if (l.Style != tdsOfficeXP || !l.ValidListImage || !GetEnabled() || GetChecked()) return;
     std::shared_ptr<TBitmap>& shadow = Pictures.Shadows[GetImageIndex()];
@@ -351,7 +348,7 @@ void TClMenuItem::LayOutPictures(TClMenuItemPictures& Pictures) {
         shadow->SetTransparentColor(clear);
         shadow->SetTransparent(true);
     }
-    layout.Shadow = shadow;
+    Layout.Shadow = shadow;
 }
 
 void TClMenuItem::MeasureItem(TCanvas* ACanvas, int& Width, int& Height) {

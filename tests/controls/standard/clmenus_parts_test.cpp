@@ -2,6 +2,8 @@
 // is reported naming the item that made it (and a layout step it leaves due, naming the menu); while
 // the menu loop runs, items' changes reach the system menu only in the menu's layout step; and setters
 // of a main menu and its items draw nothing inside the call, the bar being drawn by the loop.
+#include "platform/gui/actnlist.h"
+#include "platform/gui/imglist.h"
 #include "platform/gui/paintcheck.h"
 #include "tests/controls/standard/clmenus_fixtures.h"
 
@@ -127,6 +129,139 @@ TEST_F(ClMenuParts, SettersOfAMainMenuAndItsItemsDrawNothingAtOnce) {
         EXPECT_TRUE(ControlTest::DrawnByTheLoopOnly(Form, c.Change)) << c.Name;
     EXPECT_EQ(Windows::GetMenuItemCount(Windows::GetMenu(Top())), 2);
     EXPECT_EQ(menu->GetMenuImage(), u"&Files and folders;&Edit$#;");
+}
+
+// Whether a report names a library menu or item as what changed or as the change's author: the words
+// before " while " hold "<Call> of TClMenuItem" or "(by <Setter> of TClMainMenu)" and the like.
+bool NamesAMenuAuthor(const std::string& Report) {
+    const std::string head = Report.substr(0, Report.find(" while "));
+    for (const char* name : {" of TClMenuItem", " of TClMainMenu", " of TClPopupMenu"})
+        if (head.find(name) != std::string::npos) return true;
+    return false;
+}
+
+// Every call that changes a menu or an item, made inside another control's paint, is reported under
+// its own name and class, and so is each window call it makes (the system menu, the bar): no report
+// of it lacks its author.
+TEST_F(ClMenuParts, EveryMenuCallInsideAPaintIsReportedWithItsAuthor) {
+    if constexpr (!Paintcheck::Enabled) GTEST_SKIP() << "a Release build has no paint check";
+    auto* menu = new TClMainMenu(Form);
+    TClMenuItem* file = Item(u"&File");
+    TClMenuItem* open = Item(u"&Open");
+    TClMenuItem* save = Item(u"&Save");
+    TClMenuItem* edit = Item(u"&Edit");
+    ClInitMenuItems(menu, {file, edit});
+    file->Add(open);
+    file->Add(save);
+    auto* popup = new TClPopupMenu(Form);
+    TClMenuItem* cut = Item(u"Cu&t");
+    ClInitMenuItems(popup, {cut, Item(u"&Copy")});
+    Form->SetBorderStyle(bsSizeable);
+    Form->SetMenu(menu);
+    auto* painting = Add<ControlTest::TChangeInPaint>(10, 10, 40, 40);
+    Show();
+    file->GetHandle();
+    popup->GetHandle();
+    TImageList images(nullptr);
+    images.SetSize(16, 16);
+    TBitmap picture;
+    picture.SetSize(16, 16);
+    TFont big;
+    big.Assign(menu->GetFont());
+    big.SetHeight(-20);
+    TClMenuItem* spare = nullptr;
+    auto* action = new TAction(Form);
+    action->SetCaption("&Edit all");
+    action->SetChecked(true);
+    struct TCase {
+        const char* Author;
+        std::function<void()> Change;
+    };
+    const TCase cases[] = {
+        {"SetCaption of TClMenuItem", [&] { open->SetCaption(u"&Open..."); }},
+        {"SetChecked of TClMenuItem", [&] { open->SetChecked(true); }},
+        {"SetEnabled of TClMenuItem", [&] { save->SetEnabled(false); }},
+        {"SetDefault of TClMenuItem", [&] { open->SetDefault(true); }},
+        {"SetRadioItem of TClMenuItem", [&] { save->SetRadioItem(true); }},
+        {"SetVisible of TClMenuItem", [&] { save->SetVisible(false); }},
+        {"SetGroupIndex of TClMenuItem", [&] { edit->SetGroupIndex(2); }},
+        {"SetImageIndex of TClMenuItem", [&] { open->SetImageIndex(3); }},
+        {"SetBreak of TClMenuItem", [&] { save->SetBreak(mbBreak); }},
+        {"SetShortCut of TClMenuItem", [&] { open->SetShortCut(Menus::ShortCut('O', {ssCtrl})); }},
+        {"SetHint of TClMenuItem", [&] { open->SetHint(u"Opens a file"); }},
+        {"SetBitmap of TClMenuItem", [&] { cut->SetBitmap(&picture); }},
+        {"SetSubMenuImages of TClMenuItem", [&] { file->SetSubMenuImages(&images); }},
+        {"SetOnClick of TClMenuItem", [&] { open->SetOnClick([](TObject*) {}); }},
+        {"SetOnChange of TClMenuItem", [&] { cut->SetOnChange(nullptr); }},
+        {"SetOnDrawItem of TClMenuItem",
+         [&] { cut->SetOnDrawItem([](TObject*, TCanvas*, const TRect&, bool) {}); }},
+        {"SetOnMeasureItem of TClMenuItem",
+         [&] { cut->SetOnMeasureItem([](TObject*, TCanvas*, int&, int&) {}); }},
+        {"SetMenuIndex of TClMenuItem", [&] { save->SetMenuIndex(0); }},
+        {"Insert of TClMenuItem", [&] { file->Insert(1, spare = Item(u"&New")); }},
+        {"Remove of TClMenuItem", [&] { file->Remove(spare); }},
+        {"Add of TClMenuItem", [&] { file->Add(spare); }},
+        {"Delete of TClMenuItem", [&] { file->Delete(file->IndexOf(spare)); }},
+        {"Clear of TClMenuItem",
+         [&] {
+             spare->Add(Item(u"&Recent"));
+             spare->Clear();
+         }},
+        {"DestroyHandle of TClMenuItem", [&] { file->DestroyHandle(); }},
+        {"GetHandle of TClMenuItem", [&] { file->GetHandle(); }},
+        {"RebuildHandle of TClMenuItem", [&] { file->RebuildHandle(); }},
+        {"UpdateItems of TClMenuItem", [&] { file->UpdateItems(); }},
+        {"MergeWith of TClMenuItem", [&] { edit->MergeWith(popup->GetItems()); }},
+        {"SetMenu of TClMenuItem", [&] { spare->SetMenu(popup); }},
+        {"SetAction of TClMenuItem", [&] { edit->SetAction(action); }},
+        {"SetDrawStyle of TClMainMenu", [&] { menu->SetDrawStyle(tdsOfficeXP); }},
+        {"SetIsHTML of TClMainMenu", [&] { menu->SetIsHTML(true); }},
+        {"SetRightToLeft of TClMainMenu", [&] { menu->SetRightToLeft(true); }},
+        {"SetSystemFont of TClMainMenu", [&] { menu->SetSystemFont(false); }},
+        {"SetFont of TClMainMenu", [&] { menu->SetFont(&big); }},
+        {"SetOwnerDraw of TClMainMenu", [&] { menu->SetOwnerDraw(false); }},
+        {"SetImages of TClMainMenu", [&] { menu->SetImages(&images); }},
+        {"SetOnImageNeeded of TClMainMenu",
+         [&] { menu->SetOnImageNeeded([](TObject*, const TClFString&, TBitmap*&) {}); }},
+        {"UpdateItems of TClMainMenu", [&] { menu->UpdateItems(); }},
+        {"EndUpdate of TClMainMenu",
+         [&] {
+             menu->BeginUpdate();
+             edit->SetCaption(u"&Edit it");
+             menu->EndUpdate();
+         }},
+        {"SetDrawStyle of TClPopupMenu", [&] { popup->SetDrawStyle(tdsWindowsXP); }},
+        {"UpdateItems of TClPopupMenu", [&] { popup->UpdateItems(); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Author);
+        const std::vector<std::string> reports = ControlTest::ReportsOfChangeInPaint(painting, c.Change);
+        EXPECT_TRUE(ControlTest::Reported(reports, c.Author));
+        for (const std::string& r : reports)
+            EXPECT_TRUE(NamesAMenuAuthor(r)) << r;
+    }
+    edit->MergeWith(nullptr);
+    delete spare;
+    menu->SetImages(nullptr);
+    file->SetSubMenuImages(nullptr);
+}
+
+// A tracked popup menu's items are painted as the popup menu's own: a change made then is reported
+// while the popup menu's window paints, not the form that owns it.
+TEST_F(ClMenuParts, ATrackedPopupsPaintIsNamedAfterThePopupMenu) {
+    if constexpr (!Paintcheck::Enabled) GTEST_SKIP() << "a Release build has no paint check";
+    auto* popup = new TClPopupMenu(Form);
+    TClMenuItem* painter = Item(u"Painter");
+    ClInitMenuItems(popup, {painter, Item(u"Next")});
+    painter->SetOnDrawItem([&](TObject*, TCanvas* C, const TRect& R, bool) {
+        C->FillRect(R);
+        painter->SetChecked(!painter->GetChecked());
+    });
+    Show();
+    const std::vector<std::string> reports = Open(popup);
+    ASSERT_FALSE(reports.empty());
+    for (const std::string& r : reports)
+        EXPECT_NE(r.find(" while TClPopupMenu's window paints (WM_DRAWITEM)"), std::string::npos) << r;
 }
 
 } // namespace
