@@ -63,8 +63,6 @@ struct TClAdvancedListState {
 
 // The framework's list box draws its rows as its window asks: the box has nothing to lay out.
 using TClAdvancedListParts = TControlParts<TClAdvancedListOptions, TClAdvancedListState>;
-// Some of its helpers still write its parts in place (see controlparts.h).
-template <> inline constexpr bool Controlparts::WritesLeft<TClAdvancedListParts> = true;
 
 class TClAdvancedListBox;
 using TClAdvancedListBase = TClAdvancedControl<TClAdvancedListBox, TListBox, false>;

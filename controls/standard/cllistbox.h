@@ -457,8 +457,6 @@ struct TClListBoxEvents {
 
 // The window places the rows: the box has nothing to lay out.
 using TClListBoxParts = TControlParts<TClListBoxOptions, TClListBoxState, TNoPart, TClListBoxEvents>;
-// Some of its helpers still write its parts in place (see controlparts.h).
-template <> inline constexpr bool Controlparts::WritesLeft<TClListBoxParts> = true;
 
 class TCustomClListBox : public TWinControl {
     KELVOR_MESSAGES(TCustomClListBox, TWinControl)

@@ -164,8 +164,6 @@ struct TClMenuItemEvents {
 
 using TClMenuItemParts =
     TControlParts<TClMenuItemOptions, TClMenuItemState, TClMenuItemLayout, TClMenuItemEvents>;
-// Some of its helpers still write its parts in place (see controlparts.h).
-template <> inline constexpr bool Controlparts::WritesLeft<TClMenuItemParts> = true;
 
 // What a library menu does for its items: it lays them out before it shows them, and while its menu
 // loop runs (or a main menu's update bracket is open) it takes their changes of the system menu into
@@ -492,8 +490,6 @@ struct TClMenuEvents {
 };
 
 using TClMenuParts = TControlParts<TClMenuOptions, TClMenuState, TClMenuLayout, TClMenuEvents>;
-// Some of its helpers still write its parts in place (see controlparts.h).
-template <> inline constexpr bool Controlparts::WritesLeft<TClMenuParts> = true;
 
 // What the library's main menu and popup menu share (TFrameworkMenu is TMainMenu or TPopupMenu): the
 // root item, the hook on the window that owns the menu, the font, the HTML renderer, the parts and

@@ -11,8 +11,8 @@
 // routes hand out: Mutate's parts, inside its marked change, and LayingOut's Layout, inside the layout
 // step. The partswrite check (tests/platform/gui/partswrite) compiles a file whose direct writes must
 // fail. The controls whose helpers still write in place are listed as Controlparts::WritesLeft right
-// after their parts type (the styled memo, the list boxes and the menus); for them alone the accessors
-// are writable too, until they move to the routes.
+// after their parts type (the styled memo); for them alone the accessors are writable too, until they
+// move to the routes.
 //
 //   - Set(FParts.Options().X, V, "SetX", Change): returns at once on an unchanged value, otherwise marks,
 //     stores, and applies Change: pcLayout schedules the layout and invalidates the control, pcPaint
