@@ -166,14 +166,11 @@ void TClAdvancedListBox::DestroyWnd() {
 }
 
 void TClAdvancedListBox::CreateThemeHandle() {
-    const WideString classes = GetThemedClassName();
-    FParts.Set(FParts.State().Theme, Cluxtheme::OpenControlTheme(GetHandle(), classes.c_str(), true),
-               "CreateThemeHandle", pcNone);
+    FListWindow.CreateThemeHandle(GetThemedClassName());
 }
 
 void TClAdvancedListBox::FreeThemeHandle() {
-    FParts.Mutate("FreeThemeHandle", pcNone,
-                  [&](auto& parts) { Cluxtheme::CloseControlTheme(parts.State.Theme); });
+    FListWindow.FreeThemeHandle();
 }
 
 void TClAdvancedListBox::CMFontChanged(TMessage& Message) {

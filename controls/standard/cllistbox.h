@@ -24,6 +24,7 @@
 #include "controls/foundation/clflatborder.h"
 #include "controls/foundation/clhintwnd.h"
 #include "controls/foundation/clunicodestrings.h"
+#include "controls/foundation/cluxtheme.h"
 #include "controls/foundation/clvclutils.h"
 #include "platform/gui/controlparts.h"
 #include "platform/gui/graphics.h"
@@ -166,6 +167,18 @@ public:
     bool IsActive() const { return Clflatborder::IsActive(FBox.Control, GetBoxParts().State().MouseOver); }
     bool IsThemeApplied() const {
         return GetBoxParts().Options().UseXPThemes && GetBoxParts().State().Theme != nullptr;
+    }
+
+    // ---- The theme ----
+    // The window's theme data for Classes ("EDIT", "BUTTON"), and its release.
+    void CreateThemeHandle(const WideString& Classes) {
+        FBox.Parts->Set(GetBoxParts().State().Theme,
+                        Cluxtheme::OpenControlTheme(FBox.Control->GetHandle(), Classes.c_str(), true),
+                        "CreateThemeHandle", pcNone);
+    }
+    void FreeThemeHandle() {
+        FBox.Parts->Mutate("FreeThemeHandle", pcNone,
+                           [&](auto& Parts) { Cluxtheme::CloseControlTheme(Parts.State.Theme); });
     }
 
     // ---- The extent ----

@@ -86,14 +86,11 @@ void TCustomClListBox::SetColumnWidth() {
 }
 
 void TCustomClListBox::CreateThemeHandle() {
-    const WideString classes = GetThemedClassName();
-    FParts.Set(FParts.State().Theme, Cluxtheme::OpenControlTheme(GetHandle(), classes.c_str(), true),
-               "CreateThemeHandle", pcNone);
+    FListWindow.CreateThemeHandle(GetThemedClassName());
 }
 
 void TCustomClListBox::FreeThemeHandle() {
-    FParts.Mutate("FreeThemeHandle", pcNone,
-                  [&](auto& parts) { Cluxtheme::CloseControlTheme(parts.State.Theme); });
+    FListWindow.FreeThemeHandle();
 }
 
 void TCustomClListBox::WMThemeChanged(TMessage& Message) {
