@@ -162,14 +162,16 @@ TStyleMemo::TStyleMemo(TComponent* AOwner) : TCustomControl(AOwner) {
     FObjects.BackgroundBmp = std::make_unique<TPicture>();
     FObjects.BackgroundBmp->SetOnChange([this](TObject* Sender) { BackgroundChange(Sender); });
     auto nav = [this]() { return new TStyleNavigator(static_cast<TStyleMemoModel*>(this)); };
-    FParts.State().Nav.Top = nav();
-    FParts.State().Nav.SelStart = nav();
-    FParts.State().Nav.SelEnd = nav();
-    FParts.State().Nav.Caret = FParts.State().Nav.SelStart;
-    FParts.State().Nav.FreeCaret = nav();
-    for (TStyleNavigator*& w : FParts.State().Nav.Work)
-        w = nav();
-    FParts.State().Nav.Mouse = nav();
+    FParts.Set(FParts.State().Nav.Top, nav(), "TStyleMemo", pcNone);
+    FParts.Set(FParts.State().Nav.SelStart, nav(), "TStyleMemo", pcNone);
+    FParts.Set(FParts.State().Nav.SelEnd, nav(), "TStyleMemo", pcNone);
+    FParts.Set(FParts.State().Nav.Caret, FParts.State().Nav.SelStart, "TStyleMemo", pcNone);
+    FParts.Set(FParts.State().Nav.FreeCaret, nav(), "TStyleMemo", pcNone);
+    FParts.Mutate("TStyleMemo", pcNone, [&](auto& p) {
+        for (TStyleNavigator*& w : p.State.Nav.Work)
+            w = nav();
+    });
+    FParts.Set(FParts.State().Nav.Mouse, nav(), "TStyleMemo", pcNone);
     for (auto& n : FScan.Navs) {
         n = std::make_unique<TStyleNavigator>();
         n->SetMemo(this);
@@ -191,7 +193,7 @@ TStyleMemo::TStyleMemo(TComponent* AOwner) : TCustomControl(AOwner) {
     FObjects.LinesList = std::make_unique<TLinesList>();
     FObjects.AltFont = std::make_unique<TFont>();
     FObjects.AltFont->SetOnChange([this](TObject*) { AltFontChanged(); });
-    FParts.Options().Settings.Delimiters = DefaultDelimiters();
+    FParts.Set(FParts.Options().Settings.Delimiters, DefaultDelimiters(), "TStyleMemo", pcNone);
     if (GMemoCount++ == 0) RegisterCursors();
 
     SetCursor(crIBeam);
@@ -216,10 +218,10 @@ TStyleMemo::~TStyleMemo() {
     StopFormatThread();
     FParagraphs->CleanUp();
     FParagraphs->AddEmpty();
-    FParts.Layout().UpperCache = TUpperCache{};
+    FParts.LayingOutPart().UpperCache = TUpperCache{};
     ClearUndo();
     --GMemoCount;
-    FParts.State().Sel.Length = 0;
+    FParts.Set(FParts.State().Sel.Length, 0, "~TStyleMemo", pcNone);
 }
 
 void TStyleMemo::Loaded() {
@@ -945,7 +947,7 @@ void TStyleMemo::SetStaticFormat(bool Value) {
 
 void TStyleMemo::SetUpperCaseType(TpmUpperCase Value) {
     if (!FParts.Set(FParts.Options().Settings.UpperCaseType, Value, "SetUpperCaseType", pcNone)) return;
-    FParts.Layout().UpperCache = TUpperCache{};
+    FParts.LayingOutPart().UpperCache = TUpperCache{};
     FObjects.Keywords->setUpperCaseType(Value);
     FObjects.StartStopKeys->setUpperCaseType(Value);
     if (ComponentState().Contains(csDesigning)) ReApplyKeywords();

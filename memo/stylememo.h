@@ -300,8 +300,8 @@ struct TStyleMemoKeys {
 
 // The window's view of the text: the scroll bars shown, the display lines that fit the client height,
 // the pixels per scroll-bar unit, keyboard scrolling and its end, the wheel's remainder, the client
-// width (the formatting width is the foreign canvas's while one is set), the foreign canvas (printing),
-// and the area a paint inside a batch or a formatting run left undrawn (empty: none).
+// width (the formatting width is the foreign canvas's while one is set), the foreign canvas (printing)
+// and whether painting waits for a batch or a formatting run to end.
 struct TStyleMemoView {
     bool ShowHScroll = false;
     bool ShowVScroll = true;
@@ -316,7 +316,6 @@ struct TStyleMemoView {
     TCanvas* PrintCanvas = nullptr;
     int32_t PrintWidth = 0;
     bool PaintSuppressed = false;
-    TRect DeferredPaint{0, 0, 0, 0};
     bool operator==(const TStyleMemoView&) const = default;
 };
 
@@ -514,8 +513,6 @@ struct TStyleMemoLayout {
 // of what is unformatted or modified, so the parts' due flag is not what the step asks.
 using TStyleMemoParts =
     TControlParts<TStyleMemoPublished, TStyleMemoState, TStyleMemoLayout, TStyleMemoEvents>;
-// Some of its helpers still write its parts in place (see controlparts.h).
-template <> inline constexpr bool Controlparts::WritesLeft<TStyleMemoParts> = true;
 
 class TStyleMemo : public TCustomControl, public TStyleMemoModel, public IpmEditAction {
     KELVOR_MESSAGES(TStyleMemo, TCustomControl)
@@ -1096,7 +1093,7 @@ private:
     void ForgetWidest() {
         FWidest.Width = 0;
         FWidest.Par = -1;
-        FParts.State().Sel.LineSelectLine = -1;
+        FParts.Set(FParts.State().Sel.LineSelectLine, -1, "ForgetWidest", pcNone);
     }
     // Formatting on demand before line access: a scratch navigator on display line Line.
     TStyleNavigator* NavOnLine(int32_t Line);
@@ -1183,6 +1180,9 @@ private:
     TStyleMemoObservers FObservers;
     TStyleMemoScan FScan;
     TStyleMemoDispatch FDispatch;
+    // The area a paint found the text not ready to draw (inside a batch or a formatting run), painted
+    // once that ends. Kept beside the parts: a paint adds to it, and a paint writes no part.
+    TRect FDeferredPaint{0, 0, 0, 0};
 };
 
 namespace Stylememo {

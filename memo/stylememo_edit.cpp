@@ -30,14 +30,15 @@ void TStyleMemo::SetSelTextBuf(const char* Buffer) {
     }
     {
         const int32_t len = FParts.State().Nav.SelEnd->GetPos() - FParts.State().Nav.SelStart->GetPos();
-        FParts.State().Sel.Length = FParts.State().Sel.Length < 0 ? -len : len;
+        FParts.Set(FParts.State().Sel.Length, FParts.State().Sel.Length < 0 ? -len : len, "SetSelTextBuf",
+                   pcNone);
     }
     const bool empty = Buffer == nullptr || *Buffer == 0;
     if (FParts.State().Sel.Length == 0 && empty) return;
 
     if (FParts.State().Sel.ColumnBlock) {
         // The block's piece of every paragraph goes; the new text then goes in at the caret.
-        FParts.State().Sel.ColumnBlock = false;
+        FParts.Set(FParts.State().Sel.ColumnBlock, false, "SetSelTextBuf", pcNone);
         const int32_t p1 = FParts.State().Nav.SelStart->GetParNb();
         const int32_t p2 = FParts.State().Nav.SelEnd->GetParNb();
         const int32_t c1 = std::min(FParts.State().Sel.BlockCol1, FParts.State().Sel.BlockCol2);
@@ -57,8 +58,8 @@ void TStyleMemo::SetSelTextBuf(const char* Buffer) {
         return;
     }
 
-    FParts.State().Sel.PadSpaces.clear();
-    FParts.State().Sel.KeepX = NoKeepX;
+    FParts.Mutate("SetSelTextBuf", pcNone, [&](auto& p) { p.State.Sel.PadSpaces.clear(); });
+    FParts.Set(FParts.State().Sel.KeepX, NoKeepX, "SetSelTextBuf", pcNone);
     Modified = true;
     const bool discard =
         FParts.Options().Settings.Options.Contains(pmoDiscardTrailingSpaces) && !FParts.State().Undo.InUndo;
@@ -79,7 +80,8 @@ void TStyleMemo::SetSelTextBuf(const char* Buffer) {
                 FParts.State().Nav.SelStart->SetParPos(FParts.State().Nav.SelStart->GetParNb(), o);
                 const int32_t len =
                     FParts.State().Nav.SelEnd->GetPos() - FParts.State().Nav.SelStart->GetPos();
-                FParts.State().Sel.Length = FParts.State().Sel.Length < 0 ? -len : len;
+                FParts.Set(FParts.State().Sel.Length, FParts.State().Sel.Length < 0 ? -len : len,
+                           "SetSelTextBuf", pcNone);
             }
         }
     }
@@ -92,12 +94,12 @@ void TStyleMemo::SetSelTextBuf(const char* Buffer) {
         TStyleNavigator* w = FParts.State().Nav.Work[2];
         w->Assign(FParts.State().Nav.SelEnd);
         w->RightOfDyn();
-        FParts.State().Edit.StyleAtEnd = w->GetDynInfo();
+        FParts.Set(FParts.State().Edit.StyleAtEnd, w->GetDynInfo(), "SetSelTextBuf", pcNone);
     }
     if (FWidest.Par >= 0 && FWidest.Par >= FParts.State().Nav.SelStart->GetPar()->FirstLine &&
         FWidest.Par <= LineOf(FParts.State().Nav.SelEnd))
         FWidest.Par = -1;
-    FParts.State().Sel.LineSelectLine = -1;
+    FParts.Set(FParts.State().Sel.LineSelectLine, -1, "SetSelTextBuf", pcNone);
 
     bool extended = false;
     const bool recorded = RecordUndo(extended);
@@ -121,15 +123,17 @@ void TStyleMemo::SetSelTextBuf(const char* Buffer) {
     }
     const int32_t parDelta = GetParCount() - parsBefore;
     if (recorded && FParts.State().Undo.Pos > 0)
-        FParts.State().Undo.List[static_cast<size_t>(FParts.State().Undo.Pos - 1)].EndPos =
-            FParts.State().Nav.SelEnd->GetPos();
+        FParts.Mutate("SetSelTextBuf", pcNone, [&](auto& p) {
+            p.State.Undo.List[static_cast<size_t>(p.State.Undo.Pos - 1)].EndPos =
+                p.State.Nav.SelEnd->GetPos();
+        });
     if (FUpdateCount > 0) ExcludeState(FParts.State().Nav.SelStart->GetPar(), pmpFormatted);
 
     // The upper-case cache follows the paragraphs, or goes with its paragraph.
     if (FParts.Layout().UpperCache.Par >= lowerPar && FParts.Layout().UpperCache.Par <= upperPar)
-        FParts.Layout().UpperCache = TUpperCache{};
+        FParts.LayingOutPart().UpperCache = TUpperCache{};
     else if (FParts.Layout().UpperCache.Par > upperPar)
-        FParts.Layout().UpperCache.Par += parDelta;
+        FParts.LayingOutPart().UpperCache.Par += parDelta;
 
     // The other navigators follow the edit.
     {
@@ -222,9 +226,9 @@ void TStyleMemo::SetSelTextBuf(const char* Buffer) {
         }
     }
 
-    FParts.State().Sel.PadSpaces.clear();
-    FParts.State().Sel.Length = 0;
-    FParts.State().Sel.ColumnBlock = false;
+    FParts.Mutate("SetSelTextBuf", pcNone, [&](auto& p) { p.State.Sel.PadSpaces.clear(); });
+    FParts.Set(FParts.State().Sel.Length, 0, "SetSelTextBuf", pcNone);
+    FParts.Set(FParts.State().Sel.ColumnBlock, false, "SetSelTextBuf", pcNone);
     if (FParts.State().Edit.NoCleanup) return;
 
     if (GetStaticFormat() && !FParts.State().Undo.InUndo) {
@@ -237,26 +241,29 @@ void TStyleMemo::SetSelTextBuf(const char* Buffer) {
         const bool outer = FUpdateCount == 0;
         const int32_t recordsBefore = FParts.State().Undo.Pos;
         if (outer)
-            FParts.State().Undo.BracketSerial =
-                FParts.State().Undo.BracketSerial == INT32_MAX ? 1 : FParts.State().Undo.BracketSerial + 1;
+            FParts.Set(FParts.State().Undo.BracketSerial,
+                       FParts.State().Undo.BracketSerial == INT32_MAX ? 1
+                                                                      : FParts.State().Undo.BracketSerial + 1,
+                       "SetSelTextBuf", pcNone);
         {
             ++FUpdateCount;
             TScopeExit lower([this] { --FUpdateCount; });
             CleanCodePairs(FParts.State().Nav.SelStart->GetParNb(), FParts.State().Nav.SelEnd->GetParNb());
         }
         if (outer && recorded && FParts.State().Undo.Pos > recordsBefore && recordsBefore > 0)
-            FParts.State().Undo.List[static_cast<size_t>(recordsBefore - 1)].Group =
-                FParts.State().Undo.BracketSerial;
+            FParts.Mutate("SetSelTextBuf", pcNone, [&](auto& p) {
+                p.State.Undo.List[static_cast<size_t>(recordsBefore - 1)].Group = p.State.Undo.BracketSerial;
+            });
         FParts.State().Nav.SelEnd->SetPos(keep.GetPos());
     }
     FParts.State().Nav.SelStart->Assign(FParts.State().Nav.SelEnd);
-    FParts.State().Nav.Caret = FParts.State().Nav.SelStart;
+    FParts.Set(FParts.State().Nav.Caret, FParts.State().Nav.SelStart, "SetSelTextBuf", pcNone);
     if (FUpdateCount == 0) EndModifications();
 }
 
 void TStyleMemo::CleanCodePairs(int32_t FromPar, int32_t ToPar) {
-    TFlagScope noCleanup(FParts.State().Edit.NoCleanup, true);
-    TFlagScope noBalance(FParts.State().Edit.NoBalance, true);
+    const auto noCleanup = FParts.Hold(FParts.State().Edit.NoCleanup, true, "CleanCodePairs");
+    const auto noBalance = FParts.Hold(FParts.State().Edit.NoBalance, true, "CleanCodePairs");
     const int32_t count = GetParCount();
     ToPar = std::min(ToPar, count - 1);
     for (int32_t par = std::max(FromPar, 0); par <= ToPar; ++par) {
@@ -279,7 +286,7 @@ void TStyleMemo::CleanCodePairs(int32_t FromPar, int32_t ToPar) {
                 for (int32_t at : {base + k, base + j}) {
                     FParts.State().Nav.SelStart->SetPos(at);
                     FParts.State().Nav.SelEnd->SetPos(at + 1);
-                    FParts.State().Sel.Length = 1;
+                    FParts.Set(FParts.State().Sel.Length, 1, "CleanCodePairs", pcNone);
                     SetSelTextBuf(nullptr);
                 }
                 continue;
@@ -303,12 +310,12 @@ bool TStyleMemo::RecordUndo(bool& Extended) {
     if (FParts.State().Sel.Length == 0 && FParts.State().Undo.Pos > 0 && !FParts.State().Sel.Moved) {
         const TUndoRecord& r = FParts.State().Undo.List[static_cast<size_t>(FParts.State().Undo.Pos - 1)];
         if (caret == r.EndPos && caret != r.StartPos && UndoGroup() == r.Group) {
-            FParts.State().Sel.Moved = false;
+            FParts.Set(FParts.State().Sel.Moved, false, "RecordUndo", pcNone);
             Extended = true;
             return true;
         }
     }
-    FParts.State().Sel.Moved = false;
+    FParts.Set(FParts.State().Sel.Moved, false, "RecordUndo", pcNone);
     TUndoRecord r;
     r.Text = getSelText();
     r.Group = UndoGroup();
@@ -317,9 +324,9 @@ bool TStyleMemo::RecordUndo(bool& Extended) {
     if (FParts.State().Undo.MaxLevel > 0)
         while (FParts.State().Undo.Pos >= FParts.State().Undo.MaxLevel && FParts.State().Undo.Pos > 0)
             RemoveUndo(0);
-    FParts.State().Undo.Bytes += r.Size();
-    FParts.State().Undo.List.push_back(std::move(r));
-    ++FParts.State().Undo.Pos;
+    FParts.Mutate("RecordUndo", pcNone, [&](auto& p) { p.State.Undo.Bytes += r.Size(); });
+    FParts.Mutate("RecordUndo", pcNone, [&](auto& p) { p.State.Undo.List.push_back(std::move(r)); });
+    FParts.Mutate("RecordUndo", pcNone, [&](auto& p) { ++p.State.Undo.Pos; });
     LimitUndoSpace();
     return FParts.State().Undo.Pos > 0;
 }
@@ -334,17 +341,19 @@ void TStyleMemo::LimitUndoSpace() {
 }
 
 void TStyleMemo::ClearUndo() {
-    FParts.State().Undo.List.clear();
-    FParts.State().Undo.Pos = 0;
-    FParts.State().Undo.Bytes = 0;
+    FParts.Mutate("ClearUndo", pcNone, [&](auto& p) { p.State.Undo.List.clear(); });
+    FParts.Set(FParts.State().Undo.Pos, 0, "ClearUndo", pcNone);
+    FParts.Set(FParts.State().Undo.Bytes, 0, "ClearUndo", pcNone);
 }
 
 void TStyleMemo::RemoveUndo(int32_t Index) {
     if (Index < 0 || Index >= static_cast<int32_t>(FParts.State().Undo.List.size()))
         throw EListError("List index out of bounds");
-    FParts.State().Undo.Bytes -= FParts.State().Undo.List[static_cast<size_t>(Index)].Size();
-    FParts.State().Undo.List.erase(FParts.State().Undo.List.begin() + Index);
-    if (Index < FParts.State().Undo.Pos) --FParts.State().Undo.Pos;
+    FParts.Mutate("RemoveUndo", pcNone, [&](auto& p) {
+        p.State.Undo.Bytes -= p.State.Undo.List[static_cast<size_t>(Index)].Size();
+        p.State.Undo.List.erase(p.State.Undo.List.begin() + Index);
+        if (Index < p.State.Undo.Pos) --p.State.Undo.Pos;
+    });
 }
 
 const TUndoRecord& TStyleMemo::getUndoList(int32_t Index) const {
@@ -355,25 +364,29 @@ const TUndoRecord& TStyleMemo::getUndoList(int32_t Index) const {
 
 int32_t TStyleMemo::TurnUndoRecord(int32_t Index) {
     const TUndoRecord r = FParts.State().Undo.List[static_cast<size_t>(Index)];
-    FParts.State().Undo.Bytes -= r.Size();
+    FParts.Mutate("TurnUndoRecord", pcNone, [&](auto& p) { p.State.Undo.Bytes -= r.Size(); });
     setSelStart(r.StartPos);
     setSelLength(r.EndPos - r.StartPos);
     // The record turns round: it keeps the text the edit put in, so that it can be done or undone again.
-    TUndoRecord& back = FParts.State().Undo.List[static_cast<size_t>(Index)];
-    back.Text = getSelText();
-    back.StartPos = FParts.State().Nav.SelStart->GetPos();
-    back.EndPos = back.StartPos + static_cast<int32_t>(r.Text.size());
-    back.Group = r.Group;
-    FParts.State().Undo.Bytes += back.Size();
+    AnsiString text = getSelText();
+    FParts.Mutate("TurnUndoRecord", pcNone, [&](auto& p) {
+        TUndoRecord& back = p.State.Undo.List[static_cast<size_t>(Index)];
+        back.Text = std::move(text);
+        back.StartPos = p.State.Nav.SelStart->GetPos();
+        back.EndPos = back.StartPos + static_cast<int32_t>(r.Text.size());
+        back.Group = r.Group;
+        p.State.Undo.Bytes += back.Size();
+    });
     SetSelTextBuf(r.Text.c_str());
     return r.Group;
 }
 
 void TStyleMemo::Undo() {
-    TFlagScope inUndo(FParts.State().Undo.InUndo, true);
+    const auto inUndo = FParts.Hold(FParts.State().Undo.InUndo, true, "Undo");
     TUpdateBracket bracket(this);
     while (FParts.State().Undo.Pos > 0) {
-        const int32_t group = TurnUndoRecord(--FParts.State().Undo.Pos);
+        FParts.Mutate("Undo", pcNone, [&](auto& p) { --p.State.Undo.Pos; });
+        const int32_t group = TurnUndoRecord(FParts.State().Undo.Pos);
         if (!(FParts.State().Undo.Pos > 0 && group != 0 &&
               FParts.State().Undo.List[static_cast<size_t>(FParts.State().Undo.Pos - 1)].Group == group))
             break;
@@ -381,10 +394,12 @@ void TStyleMemo::Undo() {
 }
 
 void TStyleMemo::Redo() {
-    TFlagScope inUndo(FParts.State().Undo.InUndo, true);
+    const auto inUndo = FParts.Hold(FParts.State().Undo.InUndo, true, "Redo");
     TUpdateBracket bracket(this);
     while (FParts.State().Undo.Pos < static_cast<int32_t>(FParts.State().Undo.List.size())) {
-        const int32_t group = TurnUndoRecord(FParts.State().Undo.Pos++);
+        const int32_t at = FParts.State().Undo.Pos;
+        FParts.Mutate("Redo", pcNone, [&](auto& p) { ++p.State.Undo.Pos; });
+        const int32_t group = TurnUndoRecord(at);
         if (!(FParts.State().Undo.Pos < static_cast<int32_t>(FParts.State().Undo.List.size()) && group != 0 &&
               FParts.State().Undo.List[static_cast<size_t>(FParts.State().Undo.Pos)].Group == group))
             break;
@@ -435,14 +450,16 @@ void TStyleMemo::LoadUndo(TStream* Stream) {
     ClearUndo();
     {
         TScopeFail refused([this] { ClearUndo(); });
-        ReadUndo(Stream, FParts.State().Undo.List, FParts.State().Undo.Pos);
+        FParts.Mutate("LoadUndo", pcNone,
+                      [&](auto& p) { ReadUndo(Stream, p.State.Undo.List, p.State.Undo.Pos); });
     }
     // The byte total is the memo's own figure, counted from what was read. The brackets that follow are
     // numbered past the groups read, so that none of them is taken for one of the loaded groups.
-    FParts.State().Undo.Bytes = 0;
+    FParts.Set(FParts.State().Undo.Bytes, 0, "LoadUndo", pcNone);
     for (const TUndoRecord& r : FParts.State().Undo.List) {
-        FParts.State().Undo.Bytes += r.Size();
-        FParts.State().Undo.BracketSerial = std::max(FParts.State().Undo.BracketSerial, r.Group);
+        FParts.Mutate("LoadUndo", pcNone, [&](auto& p) { p.State.Undo.Bytes += r.Size(); });
+        FParts.Set(FParts.State().Undo.BracketSerial, std::max(FParts.State().Undo.BracketSerial, r.Group),
+                   "LoadUndo", pcNone);
     }
 }
 
@@ -459,8 +476,9 @@ void TStyleMemo::SetSelAttrib(char Code) {
     text += getSelText();
     text.push_back(Code);
     {
-        TFlagScope noBalance(FParts.State().Edit.NoBalance, true);
-        TFlagScope noCleanup(FParts.State().Edit.NoCleanup, l == 0 || FParts.State().Edit.NoCleanup);
+        const auto noBalance = FParts.Hold(FParts.State().Edit.NoBalance, true, "SetSelAttrib");
+        const auto noCleanup = FParts.Hold(FParts.State().Edit.NoCleanup,
+                                           l == 0 || FParts.State().Edit.NoCleanup, "SetSelAttrib");
         setSelText(text);
     }
     if (l == 0) {
@@ -481,54 +499,61 @@ void TStyleMemo::SetSelAttrib(char Code) {
 
 void TStyleMemo::PrepareKeepBlock() {
     // A bracket inside another (a paste that inserts a column block) leaves the block to the outer one.
-    if (FParts.State().Edit.KeepDepth++ > 0) return;
+    if (FParts.Mutate("PrepareKeepBlock", pcNone, [&](auto& p) { return p.State.Edit.KeepDepth++ > 0; }))
+        return;
     if (!FParts.Options().Settings.Options.Contains(pmoPersistentBlocks)) {
         setSelLength(0);
         return;
     }
-    FParts.State().Edit.KeepColumn = FParts.State().Sel.ColumnBlock;
+    FParts.Set(FParts.State().Edit.KeepColumn, FParts.State().Sel.ColumnBlock, "PrepareKeepBlock", pcNone);
     if (FParts.State().Sel.ColumnBlock) {
-        FParts.State().Edit.KeepCols[0] =
-            FParts.State().Sel.BlockCol1 - FParts.State().Nav.SelStart->GetColNb();
-        FParts.State().Edit.KeepCols[1] =
-            FParts.State().Sel.BlockCol2 - FParts.State().Nav.SelEnd->GetColNb();
+        FParts.Mutate("PrepareKeepBlock", pcNone, [&](auto& p) {
+            p.State.Edit.KeepCols[0] = p.State.Sel.BlockCol1 - p.State.Nav.SelStart->GetColNb();
+            p.State.Edit.KeepCols[1] = p.State.Sel.BlockCol2 - p.State.Nav.SelEnd->GetColNb();
+        });
     }
-    FParts.State().Sel.ColumnBlock = false;
-    FParts.State().Edit.KeepNavs[0] = new TStyleNavigator(static_cast<TStyleMemoModel*>(this));
-    FParts.State().Edit.KeepNavs[1] = new TStyleNavigator(static_cast<TStyleMemoModel*>(this));
+    FParts.Set(FParts.State().Sel.ColumnBlock, false, "PrepareKeepBlock", pcNone);
+    FParts.Set(FParts.State().Edit.KeepNavs[0], new TStyleNavigator(static_cast<TStyleMemoModel*>(this)),
+               "PrepareKeepBlock", pcNone);
+    FParts.Set(FParts.State().Edit.KeepNavs[1], new TStyleNavigator(static_cast<TStyleMemoModel*>(this)),
+               "PrepareKeepBlock", pcNone);
     FParts.State().Edit.KeepNavs[0]->SetPos(FParts.State().Nav.SelStart->GetPos());
     FParts.State().Edit.KeepNavs[1]->SetPos(FParts.State().Nav.SelEnd->GetPos());
     FParts.State().Edit.KeepNavs[1]->Forward = true;
     const int32_t caret = FParts.State().Nav.Caret->GetPos();
     FParts.State().Nav.SelStart->SetPos(caret);
     FParts.State().Nav.SelEnd->SetPos(caret);
-    FParts.State().Nav.Caret = FParts.State().Nav.SelStart;
-    FParts.State().Sel.Length = 0;
-    FParts.State().Edit.KeepOpen = true;
+    FParts.Set(FParts.State().Nav.Caret, FParts.State().Nav.SelStart, "PrepareKeepBlock", pcNone);
+    FParts.Set(FParts.State().Sel.Length, 0, "PrepareKeepBlock", pcNone);
+    FParts.Set(FParts.State().Edit.KeepOpen, true, "PrepareKeepBlock", pcNone);
     BeginUpdate();
 }
 
 void TStyleMemo::EndKeepBlock() {
-    if (FParts.State().Edit.KeepDepth == 0 || --FParts.State().Edit.KeepDepth > 0 ||
+    if (FParts.State().Edit.KeepDepth == 0 ||
+        FParts.Mutate("EndKeepBlock", pcNone, [&](auto& p) { return --p.State.Edit.KeepDepth > 0; }) ||
         !FParts.State().Edit.KeepOpen)
         return;
-    FParts.State().Edit.KeepOpen = false;
+    FParts.Set(FParts.State().Edit.KeepOpen, false, "EndKeepBlock", pcNone);
     FParts.State().Nav.FreeCaret->SetPos(FParts.State().Nav.SelStart->GetPos());
     FParts.State().Nav.SelStart->SetPos(FParts.State().Edit.KeepNavs[0]->GetPos());
     FParts.State().Nav.SelEnd->SetPos(FParts.State().Edit.KeepNavs[1]->GetPos());
     delete FParts.State().Edit.KeepNavs[0];
     delete FParts.State().Edit.KeepNavs[1];
-    FParts.State().Edit.KeepNavs[0] = FParts.State().Edit.KeepNavs[1] = nullptr;
+    FParts.Mutate("EndKeepBlock", pcNone,
+                  [&](auto& p) { p.State.Edit.KeepNavs[0] = p.State.Edit.KeepNavs[1] = nullptr; });
     if (FParts.State().Edit.KeepColumn) {
-        FParts.State().Sel.BlockCol1 =
-            FParts.State().Nav.SelStart->GetColNb() + FParts.State().Edit.KeepCols[0];
-        FParts.State().Sel.BlockCol2 =
-            FParts.State().Nav.SelEnd->GetColNb() + FParts.State().Edit.KeepCols[1];
-        FParts.State().Sel.ColumnBlock = true;
+        FParts.Mutate("EndKeepBlock", pcNone, [&](auto& p) {
+            p.State.Sel.BlockCol1 = p.State.Nav.SelStart->GetColNb() + p.State.Edit.KeepCols[0];
+            p.State.Sel.BlockCol2 = p.State.Nav.SelEnd->GetColNb() + p.State.Edit.KeepCols[1];
+        });
+        FParts.Set(FParts.State().Sel.ColumnBlock, true, "EndKeepBlock", pcNone);
     }
-    FParts.State().Sel.Length = FParts.State().Nav.SelEnd->GetPos() - FParts.State().Nav.SelStart->GetPos();
-    FParts.State().Sel.PadSpaces.clear();
-    FParts.State().Nav.Caret = FParts.State().Nav.FreeCaret;
+    FParts.Set(FParts.State().Sel.Length,
+               FParts.State().Nav.SelEnd->GetPos() - FParts.State().Nav.SelStart->GetPos(), "EndKeepBlock",
+               pcNone);
+    FParts.Mutate("EndKeepBlock", pcNone, [&](auto& p) { p.State.Sel.PadSpaces.clear(); });
+    FParts.Set(FParts.State().Nav.Caret, FParts.State().Nav.FreeCaret, "EndKeepBlock", pcNone);
     EndUpdate();
     if (FUpdateCount == 0) ScrollInView();
 }
@@ -550,10 +575,10 @@ void TStyleMemo::LoadFromStream(TStream* Stream) {
     const int32_t linesBefore = FParagraphs->TotalLines;
     auto finish = [&]() {
         ForgetWidest();
-        FParts.State().Sel.Length = 0;
-        FParts.State().Sel.PadSpaces.clear();
-        FParts.State().Nav.Caret = FParts.State().Nav.SelStart;
-        FParts.State().Sel.KeepX = NoKeepX;
+        FParts.Set(FParts.State().Sel.Length, 0, "EndKeepBlock", pcNone);
+        FParts.Mutate("EndKeepBlock", pcNone, [&](auto& p) { p.State.Sel.PadSpaces.clear(); });
+        FParts.Set(FParts.State().Nav.Caret, FParts.State().Nav.SelStart, "EndKeepBlock", pcNone);
+        FParts.Set(FParts.State().Sel.KeepX, NoKeepX, "EndKeepBlock", pcNone);
         for (TStyleNavigator* n : GetNavigators()) {
             n->Invalidate();
             n->SetPos(0);
@@ -562,7 +587,7 @@ void TStyleMemo::LoadFromStream(TStream* Stream) {
         --FUpdateCount;
         FViewport.TopOrigin = 0;
         FViewport.DisplayLeft = 0;
-        FParts.State().Anim.X = FParts.State().Anim.Y = 0;
+        FParts.Mutate("EndKeepBlock", pcNone, [&](auto& p) { p.State.Anim.X = p.State.Anim.Y = 0; });
         if (FProgress.OnProgress) FProgress.OnProgress(this);
         TParagraphsList* s = FParagraphs.get();
         if (FUpdateCount > 0) {
@@ -595,14 +620,15 @@ void TStyleMemo::LoadFromStream(TStream* Stream) {
             if (FParagraphs->GetCount() == 0) FParagraphs->AddEmpty();
         });
         FParagraphs->CleanUp();
-        FParts.Layout().UpperCache = TUpperCache{};
+        FParts.LayingOutPart().UpperCache = TUpperCache{};
         ClearUndo();
         TpmsLineBreak found = psbCRLF;
         FParagraphs->LoadFromStream(Stream, FParts.Options().Settings.NullReplacement,
                                     FParts.Options().Settings.Options.Contains(pmoDiscardTrailingSpaces),
                                     found, ProgressRelay(), FProgress.Interval);
         if (FParts.Options().Settings.Options.Contains(pmoAutoLineBreak))
-            FParts.Options().Settings.LineBreak = static_cast<TStyleLineBreak>(found);
+            FParts.Set(FParts.Options().Settings.LineBreak, static_cast<TStyleLineBreak>(found),
+                       "LoadFromStream", pcNone);
     }
     Change();
 }

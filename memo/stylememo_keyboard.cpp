@@ -56,7 +56,7 @@ void TStyleMemo::CollapseForKey() {
         const int32_t caret = FParts.State().Nav.Caret->GetPos();
         SetSelection(caret, caret);
     }
-    FParts.State().Sel.ColumnBlock = false;
+    FParts.Set(FParts.State().Sel.ColumnBlock, false, "CollapseForKey", pcNone);
 }
 
 void TStyleMemo::UpdateCaretInKeep() {
@@ -92,7 +92,7 @@ void TStyleMemo::MoveByKey(TStyleNavigator* Target, TShiftState Shift, int32_t N
                FParts.Options().Settings.Options.Contains(pmoPersistentBlocks)) {
         // The block stays; the free caret moves.
         FParts.State().Nav.FreeCaret->SetPos(t);
-        FParts.State().Nav.Caret = FParts.State().Nav.FreeCaret;
+        FParts.Set(FParts.State().Nav.Caret, FParts.State().Nav.FreeCaret, "MoveByKey", pcNone);
     } else {
         SetSelection(t, t);
     }
@@ -101,35 +101,39 @@ void TStyleMemo::MoveByKey(TStyleNavigator* Target, TShiftState Shift, int32_t N
 }
 
 void TStyleMemo::FinishKey(TShiftState Shift) {
-    FParts.State().Sel.Moved = true;
+    FParts.Set(FParts.State().Sel.Moved, true, "FinishKey", pcNone);
     UpdateCaret();
     if (FParts.State().Sel.ColumnBlock && Shift.Contains(ssShift))
-        FParts.State().Sel.BlockCol2 = (FParts.State().Caret.X + FViewport.DisplayLeft - FFormat.LeftMargin) /
-                                       std::max(FMetrics.CharWidth, 1);
+        FParts.Set(FParts.State().Sel.BlockCol2,
+                   (FParts.State().Caret.X + FViewport.DisplayLeft - FFormat.LeftMargin) /
+                       std::max(FMetrics.CharWidth, 1),
+                   "FinishKey", pcNone);
     ScrollInView();
-    FParts.State().Keys.KeyUp = false;
+    FParts.Set(FParts.State().Keys.KeyUp, false, "FinishKey", pcNone);
     if (HandleAllocated()) Update();
 }
 
 void TStyleMemo::VerticalMove(TStyleNavigator* Target, TShiftState Shift, int32_t NotedLine) {
-    FParts.State().Sel.PadSpaces.clear();
+    FParts.Mutate("VerticalMove", pcNone, [&](auto& p) { p.State.Sel.PadSpaces.clear(); });
     const bool shift = Shift.Contains(ssShift);
     const bool persistent = FParts.Options().Settings.Options.Contains(pmoPersistentBlocks);
     if (!persistent && !shift) CollapseForKey();
     if (FParts.State().Sel.KeepX == NoKeepX ||
         (!FFormat.WordWrap && FParts.Options().Settings.Options.Contains(pmoPutExtraSpaces) &&
          !FParts.Options().Settings.Options.Contains(pmoKeepColumnPos)))
-        FParts.State().Sel.KeepX = FParts.State().Caret.X + FViewport.DisplayLeft;
+        FParts.Set(FParts.State().Sel.KeepX, FParts.State().Caret.X + FViewport.DisplayLeft, "VerticalMove",
+                   pcNone);
     Target->SetDisplayX(FParts.State().Sel.KeepX - FViewport.DisplayLeft);
     if ((FParts.State().Sel.ColumnBlock || FParts.Options().Settings.Options.Contains(pmoKeepColumnPos)) &&
         (AtParEnd(*Target) || CharAt(*Target) == '\t') &&
         (!shift || FParts.State().Sel.ColumnBlock || persistent)) {
         const int32_t x = Target->GetDisplayX();
         if (x + FViewport.DisplayLeft < FParts.State().Sel.KeepX)
-            FParts.State().Sel.PadSpaces.assign(
-                static_cast<size_t>((FParts.State().Sel.KeepX - FViewport.DisplayLeft - x) /
-                                    std::max(FMetrics.CharWidth, 1)),
-                ' ');
+            FParts.Set(FParts.State().Sel.PadSpaces,
+                       AnsiString(static_cast<size_t>((FParts.State().Sel.KeepX - FViewport.DisplayLeft - x) /
+                                                      std::max(FMetrics.CharWidth, 1)),
+                                  ' '),
+                       "VerticalMove", pcNone);
     }
     MoveByKey(Target, Shift, NotedLine);
 }
@@ -140,8 +144,9 @@ void TStyleMemo::VerticalMove(TStyleNavigator* Target, TShiftState Shift, int32_
 void TStyleMemo::KeyDown(uint16_t& Key, TShiftState Shift) {
     TCustomControl::KeyDown(Key, Shift);
     const TShiftState mods = Modifiers(Shift);
-    FParts.State().Keys.SwallowChar =
-        (FParts.State().Keys.SwallowChar && mods.Contains(ssAlt)) || mods == ShiftAlt;
+    FParts.Set(FParts.State().Keys.SwallowChar,
+               (FParts.State().Keys.SwallowChar && mods.Contains(ssAlt)) || mods == ShiftAlt, "KeyDown",
+               pcNone);
     if (FUpdateCount > 0 || Key == 0) return;
     if (FParts.State().Mouse.Dragging) {
         if (Key == VK_CONTROL && !FParts.State().Mouse.NoDrop) SetScreenCursor(DragCopyCursor());
@@ -149,24 +154,26 @@ void TStyleMemo::KeyDown(uint16_t& Key, TShiftState Shift) {
             // The drag is cancelled: the caret goes where the mouse is.
             SetScreenCursor(crDefault);
             RestoreCursor();
-            FParts.State().Mouse.Dragging = false;
-            FParts.State().Mouse.LeftDown = false;
-            FParts.State().Nav.Caret =
-                FParts.State().Sel.Length <= 0 ? FParts.State().Nav.SelEnd : FParts.State().Nav.SelStart;
+            FParts.Set(FParts.State().Mouse.Dragging, false, "KeyDown", pcNone);
+            FParts.Set(FParts.State().Mouse.LeftDown, false, "KeyDown", pcNone);
+            FParts.Set(FParts.State().Nav.Caret,
+                       FParts.State().Sel.Length <= 0 ? FParts.State().Nav.SelEnd
+                                                      : FParts.State().Nav.SelStart,
+                       "KeyDown", pcNone);
             setSelStart(FParts.State().Nav.Mouse->GetPos());
             Key = 0;
         }
         return;
     }
-    TFlagScope scrolling(FParts.State().View.KeyScrolling, true);
+    const auto scrolling = FParts.Hold(FParts.State().View.KeyScrolling, true, "KeyDown");
     if (FParts.Options().Settings.DisplayOnly) {
         DisplayOnlyKey(Key, mods);
         return;
     }
     if (mods.Contains(ssCtrl) && !mods.Contains(ssAlt)) {
         // The style shown after a toggle is compared with the one at the caret now.
-        FParts.State().Caret.LastStyle = getCurrentStyle();
-        FParts.State().Caret.LastPos = FParts.State().Nav.Caret->GetPos();
+        FParts.Set(FParts.State().Caret.LastStyle, getCurrentStyle(), "KeyDown", pcNone);
+        FParts.Set(FParts.State().Caret.LastPos, FParts.State().Nav.Caret->GetPos(), "KeyDown", pcNone);
         if (!FParts.Options().Settings.ReadOnly && FParts.Options().Settings.EnableHotKeys &&
             HotKey(Key, mods)) {
             ScrollInView();
@@ -280,9 +287,11 @@ void TStyleMemo::EditingKey(uint16_t& Key, TShiftState Shift) {
     const int32_t notedLine = LineOf(FParts.State().Nav.Caret);
     if (mods == ShiftAlt && FParts.Options().Settings.Options.Contains(pmoBlockSelection) &&
         !FFormat.WordWrap && !FParts.State().Sel.ColumnBlock && IsArrow(key)) {
-        FParts.State().Sel.ColumnBlock = true;
-        FParts.State().Sel.BlockCol1 = FParts.State().Sel.BlockCol2 =
-            FParts.State().Nav.Caret->GetOffset() + static_cast<int32_t>(FParts.State().Sel.PadSpaces.size());
+        FParts.Set(FParts.State().Sel.ColumnBlock, true, "EditingKey", pcNone);
+        FParts.Mutate("EditingKey", pcNone, [&](auto& p) {
+            p.State.Sel.BlockCol1 = p.State.Sel.BlockCol2 =
+                p.State.Nav.Caret->GetOffset() + static_cast<int32_t>(p.State.Sel.PadSpaces.size());
+        });
     }
     const bool arrowsAllowed = !alt || FParts.State().Sel.ColumnBlock;
     switch (key) {
@@ -330,12 +339,12 @@ void TStyleMemo::EditingKey(uint16_t& Key, TShiftState Shift) {
             giveBack();
             return;
         }
-        FParts.State().Sel.PadSpaces.clear();
+        FParts.Mutate("EditingKey", pcNone, [&](auto& p) { p.State.Sel.PadSpaces.clear(); });
         if (!FParts.Options().Settings.Options.Contains(pmoPersistentBlocks)) {
-            FParts.State().Sel.ColumnBlock = false;
+            FParts.Set(FParts.State().Sel.ColumnBlock, false, "EditingKey", pcNone);
             if (!shift) CollapseForKey();
         }
-        FParts.State().Sel.KeepX = NoKeepX;
+        FParts.Set(FParts.State().Sel.KeepX, NoKeepX, "EditingKey", pcNone);
         if (ctrl) {
             t.SetPos(key == VK_END ? getCharCount() : 0);
         } else {
@@ -418,15 +427,15 @@ void TStyleMemo::EditingKey(uint16_t& Key, TShiftState Shift) {
 }
 
 bool TStyleMemo::LeftKey(TStyleNavigator& t, TShiftState Shift) {
-    FParts.State().Sel.KeepX = NoKeepX;
+    FParts.Set(FParts.State().Sel.KeepX, NoKeepX, "LeftKey", pcNone);
     if (!Shift.Contains(ssShift) && !FParts.Options().Settings.Options.Contains(pmoPersistentBlocks))
         CollapseForKey();
     if (t.GetPos() == 0 && FParts.State().Sel.PadSpaces.empty()) return false;
     if (Shift.Contains(ssCtrl)) {
-        FParts.State().Sel.PadSpaces.clear();
+        FParts.Mutate("LeftKey", pcNone, [&](auto& p) { p.State.Sel.PadSpaces.clear(); });
         t.ToPreviousWord(FParts.Options().Settings.Delimiters);
     } else if (!FParts.State().Sel.PadSpaces.empty()) {
-        FParts.State().Sel.PadSpaces.pop_back();
+        FParts.Mutate("LeftKey", pcNone, [&](auto& p) { p.State.Sel.PadSpaces.pop_back(); });
     } else {
         bool left = false;
         if (!AtParStart(t)) {
@@ -459,20 +468,20 @@ bool TStyleMemo::LeftKey(TStyleNavigator& t, TShiftState Shift) {
 }
 
 void TStyleMemo::RightKey(TStyleNavigator& t, TShiftState Shift) {
-    FParts.State().Sel.KeepX = NoKeepX;
+    FParts.Set(FParts.State().Sel.KeepX, NoKeepX, "RightKey", pcNone);
     if (!Shift.Contains(ssShift) && !FParts.Options().Settings.Options.Contains(pmoPersistentBlocks))
         CollapseForKey();
     const int32_t count = getCharCount();
     if (Shift.Contains(ssCtrl)) {
-        FParts.State().Sel.PadSpaces.clear();
+        FParts.Mutate("RightKey", pcNone, [&](auto& p) { p.State.Sel.PadSpaces.clear(); });
         t.ToNextWord(FParts.Options().Settings.Delimiters);
     } else if (AtParEnd(t) && ((FParts.Options().Settings.Options.Contains(pmoKeepColumnPos) &&
                                 !FParts.Options().Settings.Options.Contains(pmoWrapCaret)) ||
                                FParts.State().Sel.ColumnBlock)) {
         // Into the virtual space beyond the line's end.
-        FParts.State().Sel.PadSpaces.push_back(' ');
+        FParts.Mutate("RightKey", pcNone, [&](auto& p) { p.State.Sel.PadSpaces.push_back(' '); });
     } else if (t.GetPos() < count) {
-        FParts.State().Sel.PadSpaces.clear();
+        FParts.Mutate("RightKey", pcNone, [&](auto& p) { p.State.Sel.PadSpaces.clear(); });
         if (GetStaticFormat() && FParts.Options().Settings.PassOverCodes)
             while (!AtParEnd(t) && IsStyleCode(CharAt(t)))
                 t.SetPos(t.GetPos() + 1);
@@ -489,7 +498,7 @@ void TStyleMemo::RightKey(TStyleNavigator& t, TShiftState Shift) {
 }
 
 void TStyleMemo::BackspaceKey(bool Ctrl) {
-    FParts.State().Sel.KeepX = NoKeepX;
+    FParts.Set(FParts.State().Sel.KeepX, NoKeepX, "BackspaceKey", pcNone);
     if (FParts.Options().Settings.ReadOnly) return;
     {
         TKeepBlockScope<TStyleMemo> keep(this,
@@ -504,8 +513,9 @@ void TStyleMemo::BackspaceKey(bool Ctrl) {
                 FParts.State().Nav.Caret->GetParNb() == par &&
                 FParts.State().Nav.Caret->GetParLine() == parLine &&
                 FParts.State().Nav.Caret->GetColNb() < col)
-                FParts.State().Sel.PadSpaces.assign(
-                    static_cast<size_t>(col - FParts.State().Nav.Caret->GetColNb()), ' ');
+                FParts.Set(FParts.State().Sel.PadSpaces,
+                           AnsiString(static_cast<size_t>(col - FParts.State().Nav.Caret->GetColNb()), ' '),
+                           "BackspaceKey", pcNone);
         } else {
             UpdateCaretInKeep();
         }
@@ -514,7 +524,7 @@ void TStyleMemo::BackspaceKey(bool Ctrl) {
 }
 
 void TStyleMemo::BackspaceSelect(bool Ctrl) {
-    TFlagScope noPaint(FParts.State().View.PaintSuppressed, true);
+    const auto noPaint = FParts.Hold(FParts.State().View.PaintSuppressed, true, "BackspaceSelect");
     {
         const int32_t caret = FParts.State().Nav.Caret->GetPos();
         if (FParts.State().Sel.Length == 0) {
@@ -550,7 +560,8 @@ void TStyleMemo::BackspaceSelect(bool Ctrl) {
                 }
                 if (FParts.State().Sel.Length == 0) {
                     if (!FParts.State().Sel.PadSpaces.empty()) {
-                        FParts.State().Sel.PadSpaces.pop_back();
+                        FParts.Mutate("BackspaceSelect", pcNone,
+                                      [&](auto& p) { p.State.Sel.PadSpaces.pop_back(); });
                     } else {
                         setSelLength(-1);
                         if (GetStaticFormat()) {
@@ -604,7 +615,7 @@ bool TStyleMemo::DeleteKey(bool Shift, bool Ctrl) {
         TKeepBlockScope<TStyleMemo> keep(this,
                                          FParts.Options().Settings.Options.Contains(pmoNoOverwriteBlocks));
         {
-            TFlagScope noPaint(FParts.State().View.PaintSuppressed, true);
+            const auto noPaint = FParts.Hold(FParts.State().View.PaintSuppressed, true, "DeleteKey");
             if (FParts.State().Sel.Length == 0) {
                 TTarget w(this);
                 w.Assign(FParts.State().Nav.Caret);
@@ -623,9 +634,11 @@ bool TStyleMemo::DeleteKey(bool Shift, bool Ctrl) {
         ClearSelection();
         if (!FFormat.WordWrap && FParts.Options().Settings.Options.Contains(pmoKeepColumnPos) &&
             before != NoKeepX && FParts.State().Caret.X < before)
-            FParts.State().Sel.PadSpaces.assign(
-                static_cast<size_t>((before - FParts.State().Caret.X) / std::max(FMetrics.CharWidth, 1)),
-                ' ');
+            FParts.Set(FParts.State().Sel.PadSpaces,
+                       AnsiString(static_cast<size_t>((before - FParts.State().Caret.X) /
+                                                      std::max(FMetrics.CharWidth, 1)),
+                                  ' '),
+                       "DeleteKey", pcNone);
     }
     ScrollInView();
     return true;
@@ -638,7 +651,7 @@ void TStyleMemo::KeyPress(char& Key) {
     TCustomControl::KeyPress(Key);
     if (FParts.State().Keys.SwallowChar) {
         // A character typed while Alt and Shift are held (a keyboard layout switch) is not text.
-        FParts.State().Keys.SwallowChar = false;
+        FParts.Set(FParts.State().Keys.SwallowChar, false, "KeyPress", pcNone);
         Key = 0;
         return;
     }
@@ -646,7 +659,7 @@ void TStyleMemo::KeyPress(char& Key) {
     if (Key == 0 || FUpdateCount > 0 || FParts.State().Mouse.Dragging ||
         FParts.Options().Settings.DisplayOnly || (FParts.Options().Settings.ReadOnly && c != 3))
         return;
-    TFlagScope scrolling(FParts.State().View.KeyScrolling, true);
+    const auto scrolling = FParts.Hold(FParts.State().View.KeyScrolling, true, "KeyPress");
     if (c == 3) {
         CopyToClipboard();
         return;
@@ -658,7 +671,7 @@ void TStyleMemo::KeyPress(char& Key) {
     }
     ScrollInView();
     if (FParts.State().Keys.KeyUp)
-        FParts.State().Keys.KeyUp = false;
+        FParts.Set(FParts.State().Keys.KeyUp, false, "KeyPress", pcNone);
     else if (HandleAllocated())
         Update();
 }
@@ -679,7 +692,8 @@ void TStyleMemo::TypedCharacter(char Key) {
             } else if (FParts.State().Sel.Length == 0 &&
                        FParts.Options().Settings.Options.Contains(pmoDiscardTrailingSpaces) && atParEnd) {
                 // A virtual tab: it becomes text when something is typed after it.
-                FParts.State().Sel.PadSpaces.push_back('\t');
+                FParts.Mutate("TypedCharacter", pcNone,
+                              [&](auto& p) { p.State.Sel.PadSpaces.push_back('\t'); });
                 UpdateCaretInKeep();
             } else {
                 setSelText("\t");
@@ -699,7 +713,7 @@ void TStyleMemo::TypedCharacter(char Key) {
         }
     } else if (Key == ' ' && FParts.State().Sel.Length == 0 &&
                FParts.Options().Settings.Options.Contains(pmoDiscardTrailingSpaces) && atParEnd) {
-        FParts.State().Sel.PadSpaces.push_back(' ');
+        FParts.Mutate("TypedCharacter", pcNone, [&](auto& p) { p.State.Sel.PadSpaces.push_back(' '); });
         UpdateCaretInKeep();
     } else {
         if (FParts.Options().Settings.Overwrite && FParts.State().Sel.Length == 0 && !atParEnd)
@@ -740,7 +754,7 @@ void TStyleMemo::EnterKey() {
                 pad += c == '\t' && FFormat.TabStops > 0
                            ? AnsiString(static_cast<size_t>(FFormat.TabStops), ' ')
                            : " ";
-            FParts.State().Sel.PadSpaces = pad;
+            FParts.Set(FParts.State().Sel.PadSpaces, pad, "EnterKey", pcNone);
             UpdateCaretInKeep();
         } else {
             setSelText("\r\n" + indent);
@@ -775,7 +789,7 @@ AnsiString TStyleMemo::SmartTabText() {
 }
 
 void TStyleMemo::KeyUp(uint16_t& Key, TShiftState Shift) {
-    FParts.State().Keys.KeyUp = true;
+    FParts.Set(FParts.State().Keys.KeyUp, true, "KeyUp", pcNone);
     TCustomControl::KeyUp(Key, Shift);
     if (FParts.State().Mouse.Dragging && !FParts.State().Mouse.NoDrop && Key == VK_CONTROL)
         SetScreenCursor(crDrag);

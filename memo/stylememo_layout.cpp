@@ -119,7 +119,7 @@ TStyleMemo::TFormatRun TStyleMemo::RunFormatting(const std::function<TpmFormatRe
     run.MaxWidth = FWidest.Width;
     {
         // A paint that comes while the lines change (a progress handler may pump) waits for the end.
-        TFlagScope noPaint(FParts.State().View.PaintSuppressed, true);
+        const auto noPaint = FParts.Hold(FParts.State().View.PaintSuppressed, true, "RunFormatting");
         run.Result = Format();
     }
     FlushDeferredPaint();
@@ -132,9 +132,10 @@ TpmFormatResult TStyleMemo::LayoutPars(int32_t FromPar, int32_t ToPar, bool Prog
         RunFormatting([&] { return TStyleMemoModel::FormatNow(FromPar, ToPar, Progress, All); });
     if (!r.Formatted) return r;
     if (FParts.State().Sel.LineSelectLine > r.LastLine)
-        FParts.State().Sel.LineSelectLine += r.VisibleDelta;
+        FParts.Set(FParts.State().Sel.LineSelectLine, FParts.State().Sel.LineSelectLine + r.VisibleDelta,
+                   "LayoutPars", pcNone);
     else
-        FParts.State().Sel.LineSelectLine = -1;
+        FParts.Set(FParts.State().Sel.LineSelectLine, -1, "LayoutPars", pcNone);
     if (r.VisibleDelta != 0 && screen) {
         // The first visible line stays at the top.
         if (topPar >= r.FirstPar && HasWindow()) KeepTopLine();
@@ -265,7 +266,9 @@ TpmFormatResult TStyleMemo::LayoutModified() {
         TValueScope<int32_t> batch(FUpdateCount, FUpdateCount + 1);
         r = FormatModified(topPar, bottomLine);
     }
-    if (FParts.State().Sel.LineSelectLine > r.LastLine) FParts.State().Sel.LineSelectLine += r.LinesMoved;
+    if (FParts.State().Sel.LineSelectLine > r.LastLine)
+        FParts.Set(FParts.State().Sel.LineSelectLine, FParts.State().Sel.LineSelectLine + r.LinesMoved,
+                   "LayoutModified", pcNone);
     if (!HasWindow()) return r;
     const bool widthChanged = MoveLinesBelow(r);
     if (!WrapsToWindow() && FWidest.Par < 0) {
@@ -369,7 +372,9 @@ TpmFormatResult TStyleMemo::LayoutSlice() {
     if (FUpdateCount > 0 || s->UnformattedFirst > s->GetCount() - 1) return {};
     const auto [caretPar, topPar, maxWidth, r] = RunFormatting([this] { return FormatSlice(25); });
     if (!r.Formatted) return r;
-    if (FParts.State().Sel.LineSelectLine > r.LastLine) FParts.State().Sel.LineSelectLine += r.VisibleDelta;
+    if (FParts.State().Sel.LineSelectLine > r.LastLine)
+        FParts.Set(FParts.State().Sel.LineSelectLine, FParts.State().Sel.LineSelectLine + r.VisibleDelta,
+                   "LayoutSlice", pcNone);
     if (!WrapsToWindow() && FWidest.Par > r.LastLine - r.VisibleDelta) FWidest.Par += r.VisibleDelta;
     if (!HasWindow()) return r;
     if (r.VisibleDelta != 0) setVScrollParams();
@@ -456,8 +461,8 @@ void TStyleMemo::ReApplyKeywords() {
 }
 
 void TStyleMemo::FormatText(TCanvas* Canvas, int32_t Width) {
-    FParts.State().View.PrintCanvas = Canvas;
-    FParts.State().View.PrintWidth = Width;
+    FParts.Set(FParts.State().View.PrintCanvas, Canvas, "FormatText", pcNone);
+    FParts.Set(FParts.State().View.PrintWidth, Width, "FormatText", pcNone);
     FObjects.ForeignCanvas.reset();
     if (Canvas == nullptr && HasWindow()) FViewport.EditWidth = GetClientWidth();
     if (Canvas != nullptr || HandleAllocated()) {
@@ -492,20 +497,21 @@ void TStyleMemo::UpdateFontDependantFields() {
         if (FMetrics.Baseline < height - tm.tmDescent - tm.tmInternalLeading)
             FMetrics.Baseline = FMetrics.LineHeight;
     }
-    FParts.Layout().FontMeasures.UnderlineRow = FMetrics.Baseline + tm.tmDescent;
+    TStyleMemoFontMeasures& fm = FParts.LayingOutPart().FontMeasures;
+    fm.UnderlineRow = FMetrics.Baseline + tm.tmDescent;
     if (HasWindow()) {
-        FParts.State().View.VisibleLines = GetClientHeight() / FMetrics.LineHeight + 1;
+        FParts.Set(FParts.State().View.VisibleLines, GetClientHeight() / FMetrics.LineHeight + 1,
+                   "UpdateFontDependantFields", pcNone);
         FObjects.Offscreen->SetHeight(OffscreenHeight());
     }
     FMetrics.CharWidth = std::max(canvas->TextWidth(" "), 1);
-    FParts.Layout().FontMeasures.Chunk = 16384 / std::max<int32_t>(tm.tmMaxCharWidth, 1);
-    if (FObjects.ScreenCanvas) FObjects.ScreenCanvas->SetChunk(FParts.Layout().FontMeasures.Chunk);
-    if (FObjects.ForeignCanvas) FObjects.ForeignCanvas->SetChunk(FParts.Layout().FontMeasures.Chunk);
-    FParts.Layout().FontMeasures.WavyRow = FParts.Layout().FontMeasures.UnderlineRow;
-    FParts.Layout().FontMeasures.WavyHeight = FObjects.SpecUnderline->GetWidth() * 3 / 2 + 1;
-    if (FParts.Layout().FontMeasures.WavyRow >= FMetrics.LineHeight - FParts.Layout().FontMeasures.WavyHeight)
-        FParts.Layout().FontMeasures.WavyRow =
-            FMetrics.LineHeight - FParts.Layout().FontMeasures.WavyHeight - 1;
+    fm.Chunk = 16384 / std::max<int32_t>(tm.tmMaxCharWidth, 1);
+    if (FObjects.ScreenCanvas) FObjects.ScreenCanvas->SetChunk(fm.Chunk);
+    if (FObjects.ForeignCanvas) FObjects.ForeignCanvas->SetChunk(fm.Chunk);
+    fm.WavyRow = fm.UnderlineRow;
+    fm.WavyHeight = FObjects.SpecUnderline->GetWidth() * 3 / 2 + 1;
+    if (fm.WavyRow >= FMetrics.LineHeight - fm.WavyHeight)
+        fm.WavyRow = FMetrics.LineHeight - fm.WavyHeight - 1;
     ForgetFontKey();
 }
 
@@ -559,7 +565,8 @@ void TStyleMemo::FontChanged() {
 
 void TStyleMemo::setHScrollParams() {
     const int64_t w = static_cast<int64_t>(FWidest.Width) + FFormat.LeftMargin + FFormat.RightMargin;
-    FParts.State().View.HScrollUnit = static_cast<int32_t>(w / ScrollUnits + 1);
+    FParts.Set(FParts.State().View.HScrollUnit, static_cast<int32_t>(w / ScrollUnits + 1), "setHScrollParams",
+               pcNone);
     const int64_t beyond =
         std::max<int64_t>(0, (w - FParts.State().View.ScreenWidth) / FParts.State().View.HScrollUnit);
     if (FParts.State().View.ShowHScroll && HasWindow()) {
@@ -576,20 +583,22 @@ void TStyleMemo::setHScrollParams() {
         si.nMax = static_cast<int>(std::max<int64_t>(max, 0));
         si.nPage = static_cast<UINT>(page);
         {
-            TFlagScope computing(FParts.State().View.ComputingScroll, true);
+            const auto computing = FParts.Hold(FParts.State().View.ComputingScroll, true, "setHScrollParams");
             Windows::SetScrollInfo(GetHandle(), SB_HORZ, si, false);
         }
         if (max < page) setDisplayLeft(0);
     }
-    FParts.State().View.VisibleLines =
-        FMetrics.LineHeight > 0 && HasWindow() ? GetClientHeight() / FMetrics.LineHeight + 1 : 1;
+    FParts.Set(FParts.State().View.VisibleLines,
+               FMetrics.LineHeight > 0 && HasWindow() ? GetClientHeight() / FMetrics.LineHeight + 1 : 1,
+               "setHScrollParams", pcNone);
 }
 
 bool TStyleMemo::setVScrollParams() {
     if (!HasWindow()) return false;
     const int32_t h = GetClientHeight();
     const int64_t total = static_cast<int64_t>(FParagraphs->VisibleLines) * FMetrics.LineHeight;
-    FParts.State().View.VScrollUnit = static_cast<int32_t>(total / ScrollUnits + 1);
+    FParts.Set(FParts.State().View.VScrollUnit, static_cast<int32_t>(total / ScrollUnits + 1),
+               "setVScrollParams", pcNone);
     bool needed = false;
     if (FParts.State().View.ShowVScroll) {
         SCROLLINFO cur{};
@@ -607,11 +616,11 @@ bool TStyleMemo::setVScrollParams() {
             si.nMin = 0;
             si.nMax = static_cast<int>(max);
             si.nPage = static_cast<UINT>(page);
-            TFlagScope computing(FParts.State().View.ComputingScroll, true);
+            const auto computing = FParts.Hold(FParts.State().View.ComputingScroll, true, "setVScrollParams");
             Windows::SetScrollInfo(GetHandle(), SB_VERT, si, true);
         }
     }
-    FParts.State().View.ScreenWidth = GetClientWidth();
+    FParts.Set(FParts.State().View.ScreenWidth, GetClientWidth(), "setVScrollParams", pcNone);
     if (FParts.State().View.PrintCanvas == nullptr) FViewport.EditWidth = FParts.State().View.ScreenWidth;
     if (FObjects.Offscreen->GetWidth() == std::max(FParts.State().View.ScreenWidth, 1)) return false;
     FObjects.Offscreen->SetWidth(std::max(FParts.State().View.ScreenWidth, 1));
@@ -620,7 +629,8 @@ bool TStyleMemo::setVScrollParams() {
             setHScrollParams();
         } else if (FParts.State().View.PrintCanvas != nullptr) {
             FParagraphs->MarkUnformatted();
-            FParts.State().View.PrintWidth = FParts.State().View.ScreenWidth;
+            FParts.Set(FParts.State().View.PrintWidth, FParts.State().View.ScreenWidth, "setVScrollParams",
+                       pcNone);
         } else {
             Reformat();
             Invalidate();

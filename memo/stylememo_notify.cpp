@@ -152,7 +152,7 @@ const char* TStyleMemo::GetUpText(const ParInfo* Info, int32_t Par, int32_t Star
         UpperCaseText(FParts.Options().Settings.UpperCaseType, s.data(), static_cast<int32_t>(s.size()));
         return s;
     };
-    TUpperCache& c = FParts.Layout().UpperCache;
+    TUpperCache& c = FParts.LayingOutPart().UpperCache;
     const int32_t cachedEnd = c.Start + static_cast<int32_t>(c.Text.size());
     if (c.Par == Par && Start <= cachedEnd && Start + Len >= c.Start) {
         if (Start < c.Start) {

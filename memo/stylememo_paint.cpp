@@ -502,7 +502,7 @@ void TLinePainter::PaintLine(int32_t K, const TpmLineFrame& Frame, int32_t Top, 
 
 void TStyleMemo::DeferPaint(const TRect& Area) {
     if (Area.Left >= Area.Right || Area.Top >= Area.Bottom) return;
-    TRect& d = FParts.State().View.DeferredPaint;
+    TRect& d = FDeferredPaint;
     if (d.Left >= d.Right || d.Top >= d.Bottom) {
         d = Area;
         return;
@@ -512,9 +512,9 @@ void TStyleMemo::DeferPaint(const TRect& Area) {
 }
 
 void TStyleMemo::FlushDeferredPaint() {
-    TRect d = FParts.State().View.DeferredPaint;
+    const TRect d = FDeferredPaint;
     if (d.Left >= d.Right || d.Top >= d.Bottom) return;
-    FParts.State().View.DeferredPaint = TRect{0, 0, 0, 0};
+    FDeferredPaint = TRect{0, 0, 0, 0};
     if (HandleAllocated()) Windows::InvalidateRect(GetHandle(), &d, false);
 }
 

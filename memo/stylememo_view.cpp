@@ -42,9 +42,9 @@ void TStyleMemo::CMCtl3Dchanged(TMessage& Message) {
 void TStyleMemo::CreateHandle() {
     if (HandleAllocated()) return;
     TCustomControl::CreateHandle();
-    FParts.State().Sel.PadSpaces.clear();
-    FParts.State().Sel.KeepX = NoKeepX;
-    FParts.State().View.ScreenWidth = GetClientWidth();
+    FParts.Mutate("CreateHandle", pcNone, [&](auto& p) { p.State.Sel.PadSpaces.clear(); });
+    FParts.Set(FParts.State().Sel.KeepX, NoKeepX, "CreateHandle", pcNone);
+    FParts.Set(FParts.State().View.ScreenWidth, GetClientWidth(), "CreateHandle", pcNone);
     FObjects.Offscreen = std::make_unique<TBitmap>();
     FObjects.Offscreen->SetSize(std::max(FParts.State().View.ScreenWidth, 1), OffscreenHeight());
     FObjects.ScreenCanvas =
@@ -55,7 +55,7 @@ void TStyleMemo::CreateHandle() {
     Reformat();
     FViewport.TopOrigin = 0;
     FViewport.DisplayLeft = 0;
-    FParts.State().Anim.X = FParts.State().Anim.Y = 0;
+    FParts.Mutate("CreateHandle", pcNone, [&](auto& p) { p.State.Anim.X = p.State.Anim.Y = 0; });
     FParts.State().Nav.Top->SetPos(0);
     setVScrollParams();
     setHScrollParams();
@@ -76,7 +76,7 @@ void TStyleMemo::DestroyWidget() {
 
 void TStyleMemo::DestroyWindowHandle() {
     if (HandleAllocated()) Windows::KillTimer(GetHandle(), AnimTimer);
-    FParts.State().Anim.X = FParts.State().Anim.Y = 0;
+    FParts.Mutate("DestroyWindowHandle", pcNone, [&](auto& p) { p.State.Anim.X = p.State.Anim.Y = 0; });
     FObjects.Offscreen.reset();
     StopFormatThread();
     SetCanvas(nullptr);
@@ -247,15 +247,16 @@ void TStyleMemo::AnimationStep() {
     };
     const int32_t sx = step(FParts.State().Anim.TotalX, FParts.State().Anim.X);
     const int32_t sy = step(FParts.State().Anim.TotalY, FParts.State().Anim.Y);
-    FParts.State().Anim.X -= sx;
-    FParts.State().Anim.Y -= sy;
-    FParts.State().Anim.Last = g;
+    FParts.Mutate("AnimationStep", pcNone, [&](auto& p) { p.State.Anim.X -= sx; });
+    FParts.Mutate("AnimationStep", pcNone, [&](auto& p) { p.State.Anim.Y -= sy; });
+    FParts.Set(FParts.State().Anim.Last, g, "AnimationStep", pcNone);
     ScrollContents(sx, sy);
     if (FParts.State().Caret.Focused) PlaceCaret();
     Update();
     if (!Scrolling()) {
         Windows::KillTimer(GetHandle(), AnimTimer);
-        if (FParts.State().Anim.ByKey) FParts.State().View.ScrollEndTick = g;
+        if (FParts.State().Anim.ByKey)
+            FParts.Set(FParts.State().View.ScrollEndTick, g, "AnimationStep", pcNone);
     }
 }
 
@@ -263,8 +264,9 @@ void TStyleMemo::FinishAnimation() {
     if (!Scrolling()) return;
     const int32_t sx = FParts.State().Anim.X;
     const int32_t sy = FParts.State().Anim.Y;
-    FParts.State().Anim.X = FParts.State().Anim.Y = 0;
-    if (FParts.State().Anim.ByKey) FParts.State().View.ScrollEndTick = Ticks();
+    FParts.Mutate("FinishAnimation", pcNone, [&](auto& p) { p.State.Anim.X = p.State.Anim.Y = 0; });
+    if (FParts.State().Anim.ByKey)
+        FParts.Set(FParts.State().View.ScrollEndTick, Ticks(), "FinishAnimation", pcNone);
     if (HandleAllocated()) {
         Windows::KillTimer(GetHandle(), AnimTimer);
         ScrollContents(sx, sy);
@@ -339,7 +341,7 @@ void TStyleMemo::WMVSCROLL(TWMScroll& Message) {
     Message.Message.Result = 0;
     if (FUpdateCount > 0) return;
     const bool keyScrolling = FParts.State().View.KeyScrolling;
-    FParts.State().View.KeyScrolling = true;
+    FParts.Set(FParts.State().View.KeyScrolling, true, "WMVSCROLL", pcNone);
     const int32_t top = TopVisibleLine();
     const int32_t lines = FParagraphs->VisibleLines;
     switch (Message.ScrollCode()) {
@@ -383,14 +385,14 @@ void TStyleMemo::WMVSCROLL(TWMScroll& Message) {
         break;
     }
     Update();
-    FParts.State().View.KeyScrolling = keyScrolling;
+    FParts.Set(FParts.State().View.KeyScrolling, keyScrolling, "WMVSCROLL", pcNone);
 }
 
 void TStyleMemo::WMHSCROLL(TWMScroll& Message) {
     Message.Message.Result = 0;
     if (FUpdateCount > 0) return;
     const bool keyScrolling = FParts.State().View.KeyScrolling;
-    FParts.State().View.KeyScrolling = true;
+    FParts.Set(FParts.State().View.KeyScrolling, true, "WMHSCROLL", pcNone);
     const int32_t c = GetClientWidth();
     switch (Message.ScrollCode()) {
     case SB_LINELEFT:
@@ -413,7 +415,7 @@ void TStyleMemo::WMHSCROLL(TWMScroll& Message) {
         break;
     }
     Update();
-    FParts.State().View.KeyScrolling = keyScrolling;
+    FParts.Set(FParts.State().View.KeyScrolling, keyScrolling, "WMHSCROLL", pcNone);
 }
 
 bool TStyleMemo::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
@@ -425,14 +427,14 @@ bool TStyleMemo::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos
         n = lines == static_cast<UINT>(-1) ? std::max(1, FParts.State().View.VisibleLines - 2)
                                            : static_cast<int32_t>(lines);
     }
-    FParts.State().View.WheelRemainder += WheelDelta * n;
+    FParts.Mutate("DoMouseWheel", pcNone, [&](auto& p) { p.State.View.WheelRemainder += WheelDelta * n; });
     int64_t l = TopVisibleLine();
     while (FParts.State().View.WheelRemainder < -119) {
-        FParts.State().View.WheelRemainder += 120;
+        FParts.Mutate("DoMouseWheel", pcNone, [&](auto& p) { p.State.View.WheelRemainder += 120; });
         ++l;
     }
     while (FParts.State().View.WheelRemainder > 119) {
-        FParts.State().View.WheelRemainder -= 120;
+        FParts.Mutate("DoMouseWheel", pcNone, [&](auto& p) { p.State.View.WheelRemainder -= 120; });
         --l;
     }
     const int32_t lines = FParagraphs->VisibleLines;
@@ -475,21 +477,24 @@ void TStyleMemo::UpdateCaret(bool Recreate) {
                 HasState(FParts.State().Nav.Caret->GetPar(), pmpFormatted))
                 return;
         }
-        FParts.State().Caret.X = FParts.State().Nav.Caret->GetDisplayX();
+        FParts.Set(FParts.State().Caret.X, FParts.State().Nav.Caret->GetDisplayX(), "UpdateCaret", pcNone);
         for (char c : FParts.State().Sel.PadSpaces) {
             if (c == ' ') {
-                FParts.State().Caret.X += FMetrics.CharWidth;
+                FParts.Mutate("UpdateCaret", pcNone, [&](auto& p) { p.State.Caret.X += FMetrics.CharWidth; });
             } else if (c == '\t' && FFormat.TabStops != 0) {
                 const int32_t u =
                     FFormat.TabStops > 0 ? FFormat.TabStops * FMetrics.CharWidth : -FFormat.TabStops;
-                FParts.State().Caret.X =
+                FParts.Set(
+                    FParts.State().Caret.X,
                     u * ((FParts.State().Caret.X + FViewport.DisplayLeft - FFormat.LeftMargin) / u + 1) +
-                    FFormat.LeftMargin - FViewport.DisplayLeft;
+                        FFormat.LeftMargin - FViewport.DisplayLeft,
+                    "UpdateCaret", pcNone);
             }
         }
     }
-    FParts.State().Caret.Y =
-        FParts.State().Nav.Caret->getVisibleLineNumber() * FMetrics.LineHeight - FViewport.TopOrigin;
+    FParts.Set(FParts.State().Caret.Y,
+               FParts.State().Nav.Caret->getVisibleLineNumber() * FMetrics.LineHeight - FViewport.TopOrigin,
+               "UpdateCaret", pcNone);
     if (FParts.State().Caret.Focused && HasWindow() && !FParts.Options().Settings.DisplayOnly) {
         if (Recreate || (FParts.Options().Settings.Overwrite &&
                          FParts.Options().Settings.Options.Contains(pmoWideOverwriteCaret))) {
@@ -503,13 +508,13 @@ void TStyleMemo::UpdateCaret(bool Recreate) {
     const int32_t style = getCurrentStyle();
     TpmEvents events;
     if (pos != FParts.State().Caret.LastPos || FParts.State().Sel.PadSpaces != FParts.State().Caret.LastPad) {
-        FParts.State().Caret.LastPos = pos;
-        FParts.State().Caret.LastPad = FParts.State().Sel.PadSpaces;
+        FParts.Set(FParts.State().Caret.LastPos, pos, "UpdateCaret", pcNone);
+        FParts.Set(FParts.State().Caret.LastPad, FParts.State().Sel.PadSpaces, "UpdateCaret", pcNone);
         FParts.Fire(FParts.Events().OnSelMove, "OnSelMove", this);
         events += pmeSelMove;
     }
     if (style != FParts.State().Caret.LastStyle) {
-        FParts.State().Caret.LastStyle = style;
+        FParts.Set(FParts.State().Caret.LastStyle, style, "UpdateCaret", pcNone);
         events += pmeStyleChange;
         FParts.Fire(FParts.Events().OnStyleChange, "OnStyleChange", this);
     }
@@ -518,7 +523,7 @@ void TStyleMemo::UpdateCaret(bool Recreate) {
 
 void TStyleMemo::WMSetFocus(TWMSetFocus& Message) {
     InheritedMessage(Message.Message);
-    FParts.State().Caret.Focused = true;
+    FParts.Set(FParts.State().Caret.Focused, true, "WMSetFocus", pcNone);
     if (!FParts.Options().Settings.DisplayOnly && HasWindow()) {
         Windows::CreateCaret(GetHandle(), nullptr, std::max(1, GetCaretWidth()), FMetrics.LineHeight);
         PlaceCaret();
@@ -530,7 +535,7 @@ void TStyleMemo::WMSetFocus(TWMSetFocus& Message) {
 
 void TStyleMemo::WMKillFocus(TWMKillFocus& Message) {
     InheritedMessage(Message.Message);
-    FParts.State().Caret.Focused = false;
+    FParts.Set(FParts.State().Caret.Focused, false, "WMKillFocus", pcNone);
     if (!FParts.Options().Settings.DisplayOnly && HandleAllocated()) Windows::DestroyCaret();
     if (FParts.Options().Look.HideSelection && FParts.State().Sel.Length != 0 && FUpdateCount == 0)
         InvalidateLines(LineOf(FParts.State().Nav.SelStart), LineOf(FParts.State().Nav.SelEnd), false);

@@ -10,9 +10,9 @@
 // call by hand (the paint check's Changing is the platform's). The only writable views are the ones the
 // routes hand out: Mutate's parts, inside its marked change, and LayingOut's Layout, inside the layout
 // step. The partswrite check (tests/platform/gui/partswrite) compiles a file whose direct writes must
-// fail. The controls whose helpers still write in place are listed as Controlparts::WritesLeft right
-// after their parts type (the styled memo); for them alone the accessors are writable too, until they
-// move to the routes.
+// fail. A control whose helpers still wrote in place would be listed as Controlparts::WritesLeft right
+// after its parts type, and for it alone the accessors would be writable too; no control is listed: every
+// control writes its parts through the routes.
 //
 //   - Set(FParts.Options().X, V, "SetX", Change): returns at once on an unchanged value, otherwise marks,
 //     stores, and applies Change: pcLayout schedules the layout and invalidates the control, pcPaint
@@ -109,10 +109,10 @@ struct TNoPart {
 namespace Controlparts {
 // The serial of the last handler assignment of any event slot.
 inline uint64_t LastAssignment = 0;
-// The parts of the few controls whose older helpers still write their fields in place (listed in the
-// header comment above): for them, and only for them, FParts.Options() and the others are
-// writable as well. Declared true right after the control's parts type, before its parts are used:
-//     template <> inline constexpr bool Controlparts::WritesLeft<TStyleMemoParts> = true;
+// The parts of a control whose older helpers still write their fields in place (none is listed now):
+// for it, and only for it, FParts.Options() and the others are writable as well. Declared true right
+// after the control's parts type, before its parts are used:
+//     template <> inline constexpr bool Controlparts::WritesLeft<TDialParts> = true;
 // Every other parts object is read-only outside its routes; a write to it does not compile.
 template <typename TParts> inline constexpr bool WritesLeft = false;
 } // namespace Controlparts
