@@ -132,6 +132,9 @@ int CopyToBuffer(const std::string& Text, char* Buffer, int MaxCount);
 // window's font (WM_SETFONT), the system's without one, as the window's own painting reads its text.
 void ShowTitle(HWND Wnd);
 
+// The character set of the font a window was given (WM_SETFONT); DEFAULT_CHARSET without one.
+uint8_t WindowCharset(HWND Wnd);
+
 // UTF-16 text to and from Qt's strings (both hold UTF-16 units, so nothing is lost either way).
 inline QString QtOfWide(std::u16string_view W) {
     return QString::fromUtf16(W.data(), static_cast<qsizetype>(W.size()));

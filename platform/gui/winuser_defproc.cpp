@@ -38,15 +38,18 @@ HBRUSH ClassBrush(HWND W) {
 
 } // namespace
 
-void Winint::ShowTitle(HWND W) {
-    if (W->Parent != nullptr || W->Widget == nullptr) return;
-    uint8_t charset = DEFAULT_CHARSET;
+uint8_t Winint::WindowCharset(HWND W) {
     if (auto it = W->Props.find("\x01WM_SETFONT"); it != W->Props.end() && it->second != nullptr) {
         LOGFONTA f{};
-        if (Windows::GetObject(reinterpret_cast<HFONT>(it->second), sizeof(f), &f) != 0)
-            charset = f.lfCharSet;
+        if (Windows::GetObject(reinterpret_cast<HFONT>(it->second), sizeof(f), &f) != 0) return f.lfCharSet;
     }
-    W->Widget->setWindowTitle(QtOfWide(Codepages::AnsiToWide(W->Text, Gdi::CharsetCodePage(charset))));
+    return DEFAULT_CHARSET;
+}
+
+void Winint::ShowTitle(HWND W) {
+    if (W->Parent != nullptr || W->Widget == nullptr) return;
+    W->Widget->setWindowTitle(
+        QtOfWide(Codepages::AnsiToWide(W->Text, Gdi::CharsetCodePage(WindowCharset(W)))));
 }
 
 namespace Windows {

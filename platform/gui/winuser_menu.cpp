@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -124,18 +125,24 @@ bool Separator(const TMenuEntry& E) {
 // ---------------------------------------------------------------------------------------------------
 // Fonts and measuring.
 
-HFONT MenuFont(bool Bold) {
-    static HFONT normal = nullptr, bold = nullptr;
-    if (normal == nullptr) {
-        NONCLIENTMETRICS ncm;
-        ncm.cbSize = sizeof ncm;
-        Windows::SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0);
-        normal = Windows::CreateFontIndirect(&ncm.lfMenuFont);
+// The menu font in the character set of the font of the window that owns the menu, so that a menu's
+// ANSI item texts are read in the code page its window's texts are written in (a Greek form's menu
+// shows its Greek words). A window without a font of its own keeps the system menu font as it is.
+HFONT MenuFont(bool Bold, HWND Owner) {
+    static std::map<std::pair<int, bool>, HFONT> fonts;
+    NONCLIENTMETRICS ncm;
+    ncm.cbSize = sizeof ncm;
+    Windows::SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0);
+    int charset = Windows::IsWindow(Owner) ? Winint::WindowCharset(Owner) : DEFAULT_CHARSET;
+    if (charset == DEFAULT_CHARSET) charset = ncm.lfMenuFont.lfCharSet;
+    HFONT& font = fonts[{charset, Bold}];
+    if (font == nullptr) {
         LOGFONT lf = ncm.lfMenuFont;
-        lf.lfWeight = FW_BOLD;
-        bold = Windows::CreateFontIndirect(&lf);
+        lf.lfCharSet = static_cast<BYTE>(charset);
+        if (Bold) lf.lfWeight = FW_BOLD;
+        font = Windows::CreateFontIndirect(&lf);
     }
-    return Bold ? bold : normal;
+    return font;
 }
 
 struct TTextParts {
@@ -214,7 +221,7 @@ TPopupLayout LayoutPopup(HMENU Menu, HWND Owner) {
     TScreenDC sdc;
     int textH = 0;
     {
-        HGDIOBJ old = Windows::SelectObject(sdc.DC, MenuFont(false));
+        HGDIOBJ old = Windows::SelectObject(sdc.DC, MenuFont(false, Owner));
         textH = TextSize(sdc.DC, "Wg").cy;
         Windows::SelectObject(sdc.DC, old);
     }
@@ -241,7 +248,7 @@ TPopupLayout LayoutPopup(HMENU Menu, HWND Owner) {
             c.W = bm.bmWidth + CheckColumn() + ArrowColumn();
             c.H = std::max<int>(bm.bmHeight + 2, textH + 4);
         } else {
-            HGDIOBJ old = Windows::SelectObject(sdc.DC, MenuFont((e.State & MFS_DEFAULT) != 0));
+            HGDIOBJ old = Windows::SelectObject(sdc.DC, MenuFont((e.State & MFS_DEFAULT) != 0, Owner));
             TTextParts p = SplitText(e.Text);
             leftMax = std::max<int>(leftMax, TextSize(sdc.DC, p.Left).cx);
             if (!p.Right.empty()) rightMax = std::max<int>(rightMax, TextSize(sdc.DC, p.Right).cx);
@@ -320,7 +327,7 @@ TBarLayout LayoutBar(HMENU Menu, HWND Owner, int Width) {
     int rowH = Windows::GetSystemMetrics(SM_CYMENU);
     if (m == nullptr) return l;
     TScreenDC sdc;
-    HGDIOBJ old = Windows::SelectObject(sdc.DC, MenuFont(false));
+    HGDIOBJ old = Windows::SelectObject(sdc.DC, MenuFont(false, Owner));
     std::vector<SIZE> sizes;
     for (const TMenuEntry& e : m->Items) {
         // An owner-drawn entry gets the room around its measure that a plain entry has around its text,
@@ -444,7 +451,7 @@ void SendDrawItem(HWND Owner, HMENU Menu, const TMenuEntry& E, HDC DC, const TRe
     dis.itemData = E.Data;
     int saved = Windows::SaveDC(DC);
     Windows::IntersectClipRect(DC, R.Left, R.Top, R.Right, R.Bottom);
-    Windows::SelectObject(DC, MenuFont(false));
+    Windows::SelectObject(DC, MenuFont(false, Owner));
     Windows::SetTextColor(
         DC, Windows::GetSysColor((State & ODS_SELECTED) != 0 ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
     Windows::SetBkColor(DC, Windows::GetSysColor((State & ODS_SELECTED) != 0 ? COLOR_HIGHLIGHT : COLOR_MENU));
@@ -515,7 +522,7 @@ void DrawPopupItem(HDC DC, HMENU Menu, HWND Owner, int Index, const TRect& R, co
         Windows::SelectObject(mem, old);
         Windows::DeleteDC(mem);
     } else {
-        HGDIOBJ oldFont = Windows::SelectObject(DC, MenuFont((e.State & MFS_DEFAULT) != 0));
+        HGDIOBJ oldFont = Windows::SelectObject(DC, MenuFont((e.State & MFS_DEFAULT) != 0, Owner));
         TTextParts p = SplitText(e.Text);
         TRect t{check.Right, R.Top, R.Right - ArrowColumn(), R.Bottom};
         DrawMenuText(DC, p.Left, t, DT_SINGLELINE | DT_VCENTER | DT_LEFT, disabled, Selected);
@@ -1382,7 +1389,7 @@ void PaintMenuBar(HWND Wnd, HDC DC, const TRect& Bar) {
     Windows::FillRect(DC, &Bar, Windows::GetSysColorBrush(COLOR_MENU));
     TBarLayout l = LayoutBar(m, w, Bar.Width());
     bool tracking = Active != nullptr && Active->Bar && Active->BarWnd == w;
-    HGDIOBJ oldFont = Windows::SelectObject(DC, MenuFont(false));
+    HGDIOBJ oldFont = Windows::SelectObject(DC, MenuFont(false, w));
     for (size_t i = 0; i < l.Rects.size() && i < m->Items.size(); ++i) {
         TRect r = l.Rects[i];
         OffsetRect(r, Bar.Left, Bar.Top);

@@ -1,6 +1,7 @@
 // Menus: the item tree and its errors, shortcuts and their texts, the menu handles built from the
 // items, the form's menu bar, shortcut dispatch, pop-up menus opened and clicked headless, keyboard
 // navigation, submenus and owner-drawn items.
+#include "gdi_testutil.h"
 #include "stdctrls_testutil.h"
 
 #include "platform/gui/libraries.h"
@@ -193,6 +194,55 @@ TEST_F(MenuFormTest, TheFormShowsTheMenuBarItsItemsBuild) {
     Form->SetMenu(nullptr);
     EXPECT_EQ(Windows::GetMenu(Top()), nullptr);
     EXPECT_EQ(Form->GetClientHeight(), before + item.Height());
+}
+
+TEST_F(MenuFormTest, TheBarReadsItsWordsInTheCharacterSetOfTheFormsFont) {
+    // Each word in the ANSI code page of its character set: the bar must draw it as a text in a menu
+    // font of that set would, not as the same bytes read in the system's code page.
+    struct TCase {
+        uint8_t Charset;
+        const char* Word;
+    };
+    const TCase cases[] = {
+        {GREEK_CHARSET, "\xC1\xF1\xF7\xE5\xDF\xEF"},   // Greek "file", code page 1253
+        {RUSSIAN_CHARSET, "\xD4\xE0\xE9\xEB"},           // Russian "file", 1251
+        {EASTEUROPE_CHARSET, "Zako\xF1\x63z"},             // Polish "close", 1250
+    };
+    Show();
+    NONCLIENTMETRICS ncm;
+    ncm.cbSize = sizeof ncm;
+    Windows::SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Word);
+        Form->GetFont()->SetCharset(c.Charset);
+        File->SetCaption(c.Word);
+        GuiTest::PumpUntilIdle();
+        HMENU bar = Windows::GetMenu(Top());
+        TRect wr, item;
+        Windows::GetWindowRect(Top(), wr);
+        ASSERT_TRUE(Windows::GetMenuItemRect(Top(), bar, 0, item));
+        GdiTest::TMemSurface want(item.Width(), item.Height());
+        want.Fill(Rgb(clMenu));
+        LOGFONT lf = ncm.lfMenuFont;
+        lf.lfCharSet = c.Charset;
+        HFONT font = Windows::CreateFontIndirect(&lf);
+        HGDIOBJ old = Windows::SelectObject(want.DC, font);
+        Windows::SetBkMode(want.DC, TRANSPARENT);
+        Windows::SetTextColor(want.DC, Windows::GetSysColor(COLOR_MENUTEXT));
+        TRect r{0, 0, item.Width(), item.Height()};
+        Windows::DrawText(want.DC, c.Word, -1, &r, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+        Windows::SelectObject(want.DC, old);
+        Windows::DeleteObject(font);
+        GuiTest::TPixels px = Screen();
+        int differ = 0, ink = 0;
+        for (int y = 0; y < item.Height(); ++y)
+            for (int x = 0; x < item.Width(); ++x) {
+                ink += want.At(x, y) != Rgb(clMenu);
+                differ += px.At(item.Left - wr.Left + x, item.Top - wr.Top + y) != want.At(x, y);
+            }
+        EXPECT_GT(ink, 10);
+        EXPECT_EQ(differ, 0) << "the bar's word is drawn as written";
+    }
 }
 
 TEST_F(MenuFormTest, ShortCutsAndMenuCommandsClickTheirItems) {
