@@ -3,6 +3,8 @@
 // failure, instead of taking the machine's memory or the test run's time.
 #pragma once
 
+#include "tests/support/sanitizers.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -21,17 +23,7 @@
 namespace Pxlimits {
 
 // AddressSanitizer reserves terabytes of address space up front, so a cap on it cannot work there.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool AddressCapWorks = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool AddressCapWorks = false;
-#else
-constexpr bool AddressCapWorks = true;
-#endif
-#else
-constexpr bool AddressCapWorks = true;
-#endif
+constexpr bool AddressCapWorks = !Sanitizers::Address;
 
 constexpr uint64_t MB = uint64_t(1) << 20;
 

@@ -10,6 +10,7 @@
 #include "platform/gui/testsupport.h"
 #include "receiver/audio/wavwrite.h"
 #include "tests/receiver/decoders/signalgen.h"
+#include "tests/support/sanitizers.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -20,17 +21,7 @@ namespace {
 
 // Under AddressSanitizer most of the child's memory is the checker's own (shadow memory, freed blocks
 // held back in quarantine), so the memory bounds are checked only in builds without it.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool MemoryIsTheProgramsOwn = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool MemoryIsTheProgramsOwn = false;
-#else
-constexpr bool MemoryIsTheProgramsOwn = true;
-#endif
-#else
-constexpr bool MemoryIsTheProgramsOwn = true;
-#endif
+constexpr bool MemoryIsTheProgramsOwn = !Sanitizers::Address;
 
 // One minute of RTTY (50 Bd, 450 Hz shift about 1700 Hz): a telex message among idle.
 std::vector<int16_t> MinuteOfTraffic() {
