@@ -23,6 +23,15 @@ using Goldenimage::TImageData;
 
 namespace {
 
+// The memo's parts are written through their routes only: a write in place to any of them does not
+// compile.
+template <typename TParts>
+concept WritableInPlace = requires(TParts& p) { p.Options().Look.RightLinePos = 1; } ||
+                          requires(TParts& p) { p.State().Sel.Length = 1; } ||
+                          requires(TParts& p) { p.Layout().FontMeasures = {}; } ||
+                          requires(TParts& p) { p.Events().OnChange = TNotifyEvent(); };
+static_assert(!WritableInPlace<TStyleMemoParts>, "the memo's parts can be written around the parts' routes");
+
 // One paragraph as the store keeps it.
 struct TParRecord {
     std::string Text;
