@@ -1,6 +1,7 @@
 // printshot: shows the compact print dialog and the full-window print preview on a colourful test
 // picture (top-left position, margins of 1, 0.5, 1, 0.5, fit to page; the compact one in centimetres) and
-// writes <prefix>-dialog.png and <prefix>-maxi.png. A second argument names the language of the dialogs'
+// writes <prefix>-dialog.png, <prefix>-maxi.png and <prefix>-menu.png (the full-window preview's File menu
+// opened). A second argument names the language of the dialogs'
 // words (english, italian, german, spanish, french, portuguese, greek, russian, dutch, swedish, polish).
 //
 //   QT_QPA_PLATFORM=offscreen build/tools/printshot/printshot /tmp/print
@@ -8,6 +9,7 @@
 #include "imaging/views/ieprnform1.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/testsupport.h"
+#include "platform/gui/winmenu.h"
 
 #include <cmath>
 #include <cstdio>
@@ -76,6 +78,16 @@ int main(int argc, char** argv) {
         auto d = std::make_unique<tfieprnform1>(nullptr);
         d->SetBounds(0, 0, 854, 534);
         Shoot(d.get(), io.get(), language, prefix + "-maxi.png");
+        // The File menu as it opens from the bar, drawn in the form's font's character set.
+        const std::string menuOut = prefix + "-menu.png";
+        Winmenu::SetPopupShownHook([&menuOut](HWND Popup, HMENU) {
+            GuiTest::SavePng(GuiTest::ReadWindow(Popup), menuOut);
+            std::printf("printshot: %s\n", menuOut.c_str());
+            Windows::EndMenu();
+        });
+        HWND form = d->GetHandle();
+        Windows::TrackPopupMenu(Windows::GetSubMenu(Windows::GetMenu(form), 0), 0, 40, 40, 0, form, nullptr);
+        Winmenu::SetPopupShownHook(nullptr);
     }
     return 0;
 }
