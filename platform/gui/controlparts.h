@@ -10,9 +10,8 @@
 // call by hand (the paint check's Changing is the platform's). The only writable views are the ones the
 // routes hand out: Mutate's parts, inside its marked change, and LayingOut's Layout, inside the layout
 // step. The partswrite check (tests/platform/gui/partswrite) compiles a file whose direct writes must
-// fail. A control whose helpers still wrote in place would be listed as Controlparts::WritesLeft right
-// after its parts type, and for it alone the accessors would be writable too; no control is listed: every
-// control writes its parts through the routes.
+// fail. There is no way around it for a single control: every control writes its parts through the
+// routes.
 //
 //   - Set(FParts.Options().X, V, "SetX", Change): returns at once on an unchanged value, otherwise marks,
 //     stores, and applies Change: pcLayout schedules the layout and invalidates the control, pcPaint
@@ -109,12 +108,6 @@ struct TNoPart {
 namespace Controlparts {
 // The serial of the last handler assignment of any event slot.
 inline uint64_t LastAssignment = 0;
-// The parts of a control whose older helpers still write their fields in place (none is listed now):
-// for it, and only for it, FParts.Options() and the others are writable as well. Declared true right
-// after the control's parts type, before its parts are used:
-//     template <> inline constexpr bool Controlparts::WritesLeft<TDialParts> = true;
-// Every other parts object is read-only outside its routes; a write to it does not compile.
-template <typename TParts> inline constexpr bool WritesLeft = false;
 } // namespace Controlparts
 
 // One event of an Events part: the handler a program assigned (TNotifyEvent and the like) and the serial
@@ -207,11 +200,6 @@ public:
     const TState& State() const { return FState; }
     const TLayout& Layout() const { return FLayout; }
     const TEvents& Events() const { return FEvents; }
-    // Writable only for the controls still listed in Controlparts::WritesLeft.
-    TOptions& Options() requires Controlparts::WritesLeft<TControlParts> { return FOptions; }
-    TState& State() requires Controlparts::WritesLeft<TControlParts> { return FState; }
-    TLayout& Layout() requires Controlparts::WritesLeft<TControlParts> { return FLayout; }
-    TEvents& Events() requires Controlparts::WritesLeft<TControlParts> { return FEvents; }
 
     // Field := Value unless it holds Value already; true when it changed. Field is a field of Options,
     // State or Events (or one of them whole), named as it is read: Set(FParts.Options().Max, V, "SetMax").
