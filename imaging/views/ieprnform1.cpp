@@ -3,8 +3,10 @@
 #include "imaging/views/ieprnform1.h"
 
 #include "imaging/core/pxutils.h"
+#include "imaging/views/dialogfit.h"
 #include "platform/gui/graphics.h"
 
+#include <algorithm>
 #include <memory>
 
 using namespace Ieprnform2;
@@ -136,6 +138,23 @@ void tfieprnform1::SetLanguage(TMsgLanguage Language) {
     Print1->SetCaption(w(PXMSG_PRINT));
     PrintSetup1->SetCaption(w(PXMSG_PRINTSETUP) + "...");
     Exit1->SetCaption(w(PXMSG_CLOSE2));
+    FitBar();
+}
+
+void tfieprnform1::FitBar() {
+    // The size list as wide as its longest choice, the tool bar after it moving along.
+    constexpr int ListWidth = 104, CloseWidth = 60;
+    int list = ListWidth;
+    for (int i = 0; i < ComboBox1->GetItems()->GetCount(); ++i)
+        list = std::max(list, Dialogfit::TextWidthIn(ComboBox1, ComboBox1->GetItems()->Get(i)) + 6 +
+                                  Windows::GetSystemMetrics(SM_CXVSCROLL));
+    const int more = list - ComboBox1->GetWidth();
+    for (int i = 0; i < Panel1->GetControlCount(); ++i)
+        if (TControl* c = Panel1->GetControls(i); c->GetLeft() > ComboBox1->GetLeft())
+            c->SetLeft(c->GetLeft() + more);
+    ComboBox1->SetWidth(list);
+    // Close as wide as its word.
+    Dialogfit::FitButtons({SpeedButtons[11]}, CloseWidth);
 }
 
 TPrintLayout tfieprnform1::ReadLayout() {

@@ -61,6 +61,8 @@ public:
     int32_t Previews = 0;
 
 private:
+    // Fits the tool bar's list and Close button to their words.
+    void FitBar();
     bool FLive = false;
 };
 

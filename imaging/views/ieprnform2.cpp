@@ -3,6 +3,7 @@
 #include "imaging/views/ieprnform2.h"
 
 #include "imaging/core/pxutils.h"
+#include "imaging/views/dialogfit.h"
 #include "platform/gui/graphics.h"
 #include "platform/rtl/sysutils.h"
 
@@ -268,6 +269,45 @@ void Tfieprnform2::SetLanguage_units() {
     GroupBox1->SetCaption(" " + Pxutils::pxmsg(PXMSG_MARGINS, Language) + " (" + unit + ") ");
     Labels[6]->SetCaption(unit);
     Labels[7]->SetCaption(unit);
+    Arrange();
+}
+
+namespace {
+
+// The designed sizes the words of a language may widen: the column of group boxes on the left, the
+// gamma group, the buttons and the form's client area.
+constexpr int ColumnRight = 228;
+constexpr int GammaWidth = 120;
+constexpr int ButtonWidth = 80;
+constexpr int DesignedClientWidth = 664;
+
+} // namespace
+
+void Tfieprnform2::Arrange() {
+    using namespace Dialogfit;
+    const auto cell = [this](int Label, TEdit* Edit, int Index) {
+        return TCell{Labels[size_t(Label)], {Edit, UpDowns[size_t(Index)]}};
+    };
+    // Each group's captions and fields in their columns, the group enclosing them and its caption.
+    int right = ColumnRight;
+    right = std::max(right, Enclose(GroupBox1, Columns({{cell(0, Edit1, 0), cell(3, Edit4, 3)},
+                                                        {cell(1, Edit2, 1), cell(2, Edit3, 2)}},
+                                                       {8, 108}, {42, 152})));
+    const int size = Columns({{cell(4, Edit5, 4), {Labels[6], {}}}, {cell(5, Edit6, 5), {Labels[7], {}}}},
+                             {10, 130}, {60, 130});
+    right = std::max(right, Enclose(GroupBox3, std::max(size, ComboBox1->GetLeft() + ComboBox1->GetWidth())));
+    right = std::max(right, Enclose(GroupBox6, Columns({{{Labels[9], {ComboBox2}}}}, {10}, {60})));
+    const int gamma = std::max(Labels[8]->GetLeft() + Labels[8]->GetWidth(), Edit7->GetLeft() + 60);
+    right = std::max(right, Enclose(GroupBox4, std::max(gamma, GammaWidth - Inset)));
+    // The left column's groups share one right edge; the preview and the buttons follow it.
+    for (TGroupBox* g : {GroupBox1, GroupBox3, GroupBox6, GroupBox4})
+        g->SetWidth(right - g->GetLeft());
+    const int more = right - ColumnRight;
+    GroupBox5->SetLeft(ColumnRight + 6 + more);
+    const int buttons = FitButtons({Button1, Button2, Button4}, ButtonWidth);
+    for (TButton* b : {Button1, Button2, Button4})
+        b->SetLeft(GroupBox5->GetLeft() + GroupBox5->GetWidth() + 8);
+    SetClientWidth(DesignedClientWidth + more + buttons - ButtonWidth);
 }
 
 TPrintLayout Tfieprnform2::ReadLayout() {

@@ -134,6 +134,8 @@ public:
 
 private:
     void EnableSpecifiedSize();
+    // Fits the controls to the words of the language: the designed places wherever the words fit them.
+    void Arrange();
     // The edits' change events refresh the preview only once the form is built and active.
     bool FLive = false;
 };

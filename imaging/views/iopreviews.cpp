@@ -2,6 +2,7 @@
 // opener the I/O components show it through.
 #include "imaging/views/iopreviews.h"
 
+#include "imaging/views/dialogfit.h"
 #include "imaging/views/previewform.h"
 
 #include "imaging/core/pxutils.h"
@@ -14,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+using namespace Dialogfit;
 using namespace Previewform;
 
 namespace {
@@ -68,81 +70,6 @@ TTrackBar* Bar(TWinControl* Parent, TComponent* Owner, int Left, int Top, int Wi
     bar->SetFrequency(Frequency);
     bar->SetThumbLength(10);
     return bar;
-}
-
-// The arrangement's spacing: between a caption and its field, between one column's fields and the next
-// column's captions, and around the controls of a page or group box.
-constexpr int CaptionGap = 6;
-constexpr int ColumnGap = 12;
-constexpr int Inset = 8;
-
-int TextWidthIn(TControl* Control, const AnsiString& Text) {
-    TBitmap measure;
-    measure.GetCanvas()->SetFont(Control->GetFont());
-    return measure.GetCanvas()->TextWidth(Menus::StripHotkey(Text));
-}
-
-// A control's width in the arrangement; a check box is first made as wide as its box and caption.
-int FittedWidth(TControl* Control) {
-    if (auto* box = dynamic_cast<TCheckBox*>(Control))
-        box->SetWidth(Windows::GetSystemMetrics(SM_CXMENUCHECK) + 4 + TextWidthIn(box, box->GetCaption()) +
-                      6);
-    return Control->GetWidth();
-}
-
-// One cell of a row: a caption (a label or a check box; none) and the fields that follow it, an up-down
-// button touching its edit.
-struct TCell {
-    TControl* Caption = nullptr;
-    std::vector<TControl*> Fields;
-};
-using TGridRow = std::vector<TCell>;
-
-int FieldsWidth(const std::vector<TControl*>& Fields) {
-    int w = 0;
-    for (size_t i = 0; i < Fields.size(); ++i)
-        w += (i > 0 && dynamic_cast<TUpDown*>(Fields[i]) == nullptr ? CaptionGap : 0) + Fields[i]->GetWidth();
-    return w;
-}
-
-void PlaceFields(const std::vector<TControl*>& Fields, int Left) {
-    for (size_t i = 0; i < Fields.size(); ++i) {
-        if (i > 0 && dynamic_cast<TUpDown*>(Fields[i]) == nullptr) Left += CaptionGap;
-        Fields[i]->SetLeft(Left);
-        Left += Fields[i]->GetWidth();
-    }
-}
-
-// Places the rows' cells in columns from Left: the captions of a column one under another, their fields
-// after the widest of them. The right edge of what was placed.
-int Grid(int Left, const std::vector<TGridRow>& Rows) {
-    size_t columns = 0;
-    for (const TGridRow& r : Rows)
-        columns = std::max(columns, r.size());
-    int x = Left, right = Left;
-    for (size_t c = 0; c < columns; ++c) {
-        int caption = 0, fields = 0;
-        for (const TGridRow& r : Rows)
-            if (c < r.size()) {
-                if (r[c].Caption != nullptr) caption = std::max(caption, FittedWidth(r[c].Caption));
-                fields = std::max(fields, FieldsWidth(r[c].Fields));
-            }
-        const int fieldLeft = x + caption + (caption > 0 && fields > 0 ? CaptionGap : 0);
-        for (const TGridRow& r : Rows)
-            if (c < r.size()) {
-                if (r[c].Caption != nullptr) r[c].Caption->SetLeft(x);
-                PlaceFields(r[c].Fields, fieldLeft);
-            }
-        right = fieldLeft + fields;
-        x = right + ColumnGap;
-    }
-    return right;
-}
-
-// A group box made as wide as its controls (reaching to Right inside it) and its caption; its right edge.
-int Enclose(TGroupBox* Group, int Right) {
-    Group->SetWidth(std::max(Right + Inset, TextWidthIn(Group, Group->GetCaption()) + 2 * Inset));
-    return Group->GetLeft() + Group->GetWidth();
 }
 
 TPanel* Swatch(TWinControl* Parent, TComponent* Owner, int Left, int Top) {
@@ -545,6 +472,7 @@ int TfIOPreviews::PlaceSizeLabels(TIOPreviewsSizeLabels& Sizes, int Left, const 
 }
 
 void TfIOPreviews::ArrangePages() {
+    FitButtonColumn(this, {Button1, Button2, Button3, Button4, SpeedButton1});
     std::array<TPageArrangement, 12> arranged{};
     auto page = [this] {
         const TRect r = PageControl1->DisplayRect();

@@ -2,6 +2,7 @@
 // the processing component opens it through.
 #include "imaging/views/previews.h"
 
+#include "imaging/views/dialogfit.h"
 #include "imaging/views/previewform.h"
 
 #include "imaging/core/pxfft.h"
@@ -403,6 +404,7 @@ void TfPreviews::SetLanguage(TMsgLanguage Language) {
     auto blanks = [&](TMsgLanguageWords Word) { return " " + w(Word) + " "; };
     SetCaption(w(PXMSG_PREVIEW));
     SetFrameWords({Label1, Label2, Button1, Button2, Button3, SpeedButton1}, Language);
+    Dialogfit::FitButtonColumn(this, {Button1, Button2, Button3, SpeedButton1});
     Button6->SetHint(w(PXMSG_COPYRESULTTOSOURCE));
     TabSheet1->SetCaption(w(PXMSG_CONTRAST));
     LabelContrast->SetCaption(w(PXMSG_CONTRAST));

@@ -1,10 +1,13 @@
 // The print dialogs, opened through the image I/O component and driven from their modal loop: the
 // measure units reaching the printing members in inches, the unit choice converting the length fields
 // there and back, the steppers stopping at 0, the preview drawn on activation, Close and Cancel, and a
-// print that fails keeping the compact dialog open instead of closing it with OK.
+// print that fails keeping the compact dialog open instead of closing it with OK, and every caption of
+// the print and processing dialogs fitting its control in every language.
 #include "imaging/views/ieprnform1.h"
 
 #include "imaging/io/pximageio.h"
+#include "imaging/views/previews.h"
+#include "layoutfaults.h"
 #include "tests/support/controltest.h"
 
 #include "platform/gui/forms.h"
@@ -201,6 +204,38 @@ TEST(PrintDialogs, OkPrintsAndAFailedPrintKeepsTheDialogOpen) {
     EXPECT_TRUE(std::filesystem::exists(out));
     EXPECT_EQ(printer.P->GetTitle(), "Print test");
     std::filesystem::remove_all(dir);
+}
+
+// In every language of the dialogs' words each caption fits its control (the compact dialog's margin
+// labels and buttons, the full-window preview's tool bar, the processing dialog's frame), nothing overlaps
+// and nothing lies outside its parent.
+TEST(PrintDialogs, EveryCaptionFitsItsControlInEveryLanguage) {
+    // Each form is built once and takes the languages one after another, as a program switching
+    // languages has it.
+    Tfieprnform2 compact(nullptr);
+    tfieprnform1 full(nullptr);
+    TfPreviews previews(nullptr);
+    const auto check = [](const char* Form, TWinControl* Parent) {
+        for (const std::string& fault : Layoutfaults::LayoutFaults(Parent))
+            ADD_FAILURE() << Form << ": " << fault;
+    };
+    for (int language = msEnglish; language <= msPolish; ++language) {
+        SCOPED_TRACE(std::to_string(language));
+        compact.SetLanguage(TMsgLanguage(language));
+        check("compact", &compact);
+        if (language == msEnglish) {
+            // English words fit the places the dialog was drawn with: the fields stay there (the gamma
+            // group's caption alone needs a wider column).
+            const std::pair<TControl*, int> designed[] = {
+                {compact.Edit1, 42}, {compact.Edit4, 152}, {compact.Edit5, 60}, {compact.ComboBox2, 60}};
+            for (const auto& [control, left] : designed)
+                EXPECT_EQ(control->GetLeft(), left) << control->Name();
+        }
+        full.SetLanguage(TMsgLanguage(language));
+        check("full window", full.Panel1);
+        previews.SetLanguage(TMsgLanguage(language));
+        check("processing", &previews);
+    }
 }
 
 } // namespace ieprnform_test
