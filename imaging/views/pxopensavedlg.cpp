@@ -83,26 +83,26 @@ TForm* TPxCommonDialog::GetDialogForm() const {
 }
 
 void TPxCommonDialog::DoClose() {
-    if (FCommonEvents.OnClose) FCommonEvents.OnClose.Get()(this);
+    if (FCommonParts.Events().OnClose) FCommonParts.Events().OnClose.Get()(this);
 }
 
 void TPxCommonDialog::DoShow() {
-    if (FCommonEvents.OnShow) FCommonEvents.OnShow.Get()(this);
+    if (FCommonParts.Events().OnShow) FCommonParts.Events().OnShow.Get()(this);
 }
 
 // ---------------------------------------------------------------------------------------------------
 // TOpenPxImageDialog: settings and filter
 
 AnsiString TOpenPxImageDialog::GetFileName() const {
-    return FRunning != nullptr ? FRunning->GetFilePath() : FSettings.FileName;
+    return FRunning != nullptr ? FRunning->GetFilePath() : FParts.Options().FileName;
 }
 
 AnsiString TOpenPxImageDialog::GetFileName2() const {
-    return FRunning != nullptr ? FRunning->GetSpec() : FSettings.FileName;
+    return FRunning != nullptr ? FRunning->GetSpec() : FParts.Options().FileName;
 }
 
 int32_t TOpenPxImageDialog::GetFilterIndex() const {
-    return FRunning != nullptr ? FRun.FilterIndex : FSettings.FilterIndex;
+    return FRunning != nullptr ? FRun.FilterIndex : FParts.Options().FilterIndex;
 }
 
 void TOpenPxImageDialog::SetInitialDir(const AnsiString& Value) {
@@ -110,7 +110,7 @@ void TOpenPxImageDialog::SetInitialDir(const AnsiString& Value) {
     // A root folder keeps its delimiter ("/", or a drive's "C:\").
     const bool root = dir.size() == 1 || (dir.size() == 3 && dir[1] == ':');
     if (!dir.empty() && !root && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
-    FSettings.InitialDir = dir;
+    FParts.Set(FParts.Options().InitialDir, dir, "SetInitialDir", pcNone);
 }
 
 void TOpenPxImageDialog::SetHistoryList(TStrings* Value) {
@@ -122,11 +122,20 @@ TResampleFilter TOpenPxImageDialog::GetZoomFilter() const {
 }
 
 void TOpenPxImageDialog::SetZoomFilter(TResampleFilter Value) {
-    PxImageView->SetZoomFilter(Value);
+    // The preview view keeps the filter: what it repaints is named after this setter.
+    FParts.Mutate("SetZoomFilter", pcNone, [&] { PxImageView->SetZoomFilter(Value); });
 }
 
 void TOpenPxImageDialog::SetPreviewBorderStyle(TPxDBorderStyle Value) {
-    FSettings.PreviewBorderStyle = Value;
+    // The preview view is styled again even when the value stays (a program may have styled the view
+    // itself); what it repaints is named after this setter.
+    FParts.Mutate("SetPreviewBorderStyle", pcNone, [&](auto& p) {
+        p.Options.PreviewBorderStyle = Value;
+        ApplyPreviewBorderStyle(Value);
+    });
+}
+
+void TOpenPxImageDialog::ApplyPreviewBorderStyle(TPxDBorderStyle Value) {
     switch (Value) {
     case pxpsDefault:
         PxImageView->SetBackgroundStyle(pxbsSolid);
@@ -166,14 +175,14 @@ AnsiString TOpenPxImageDialog::BuildStrFilter() {
         if (r + 1 < rows.size()) all += ";";
         list += "|" + row.FullName + " (" + names + ")|" + patterns;
     }
-    if (FSettings.ShowAVIFilter) {
+    if (FParts.Options().ShowAVIFilter) {
         all += ";*.avi";
         list += "|Video for Windows (AVI)|*.avi";
     }
     AnsiString extra, extraPatterns;
-    if (!FSettings.ExtraFilter.empty()) {
-        extra = FSettings.ExtraFilter;
-        std::vector<AnsiString> parts = SplitBars(FSettings.ExtraFilter);
+    if (!FParts.Options().ExtraFilter.empty()) {
+        extra = FParts.Options().ExtraFilter;
+        std::vector<AnsiString> parts = SplitBars(FParts.Options().ExtraFilter);
         for (size_t i = 1; i < parts.size(); i += 2) {
             if (parts[i].empty()) continue;
             if (!extraPatterns.empty()) extraPatterns += ";";
@@ -189,7 +198,7 @@ AnsiString TOpenPxImageDialog::BuildStrFilter() {
 }
 
 AnsiString TOpenPxImageDialog::FilterPatterns(int32_t Index) const {
-    std::vector<AnsiString> parts = SplitBars(FSettings.Filter);
+    std::vector<AnsiString> parts = SplitBars(FParts.Options().Filter);
     const size_t i = static_cast<size_t>(std::max(Index, 1) - 1) * 2 + 1;
     return i < parts.size() ? parts[i] : AnsiString();
 }
@@ -216,26 +225,27 @@ bool TOpenPxImageDialog::Execute() {
     FTemplateName = "IDD_PXTEMPLATE";
     SetDialogTexts();
     PreviewCheck->SetVisible(true);
-    if (FSettings.AutoSetFilter) FSettings.Filter = BuildStrFilter();
+    if (FParts.Options().AutoSetFilter)
+        FParts.Mutate("Execute", pcNone, [&](auto& p) { p.Options.Filter = BuildStrFilter(); });
     return DoExecute(false);
 }
 
 bool TOpenPxImageDialog::DoExecute(bool Save) {
-    PlayButton->SetVisible(!FSettings.AlwaysAnimate);
+    PlayButton->SetVisible(!FParts.Options().AlwaysAnimate);
     FFiles->Clear();
     TPanelFileDialog dialog(Save);
     const size_t buffer =
-        FSettings.Options.Contains(ofAllowMultiSelect) ? MultiFileBufferChars : FileBufferChars;
-    dialog.SetFileName(FSettings.FileName.substr(0, buffer - 1));
-    dialog.SetInitialDir(FSettings.InitialDir);
-    dialog.SetTitle(FSettings.Title);
-    dialog.SetFilter(FSettings.Filter);
-    dialog.SetFilterIndex(FSettings.FilterIndex);
-    dialog.SetOptions(FSettings.Options);
+        FParts.Options().Options.Contains(ofAllowMultiSelect) ? MultiFileBufferChars : FileBufferChars;
+    dialog.SetFileName(FParts.Options().FileName.substr(0, buffer - 1));
+    dialog.SetInitialDir(FParts.Options().InitialDir);
+    dialog.SetTitle(FParts.Options().Title);
+    dialog.SetFilter(FParts.Options().Filter);
+    dialog.SetFilterIndex(FParts.Options().FilterIndex);
+    dialog.SetOptions(FParts.Options().Options);
     dialog.SetShowPlacesBar(GetShowPlacesBar());
-    FRun.FilterIndex = FSettings.FilterIndex;
+    FRun.FilterIndex = FParts.Options().FilterIndex;
     // The dialog is Explorer-style: without DefaultExt, the first pattern of the current filter.
-    AnsiString ext = FSettings.DefaultExt;
+    AnsiString ext = FParts.Options().DefaultExt;
     if (ext.empty()) ext = DefaultExtOf(FilterPatterns(FRun.FilterIndex));
     if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
     dialog.SetDefaultExt(ext);
@@ -268,10 +278,12 @@ bool TOpenPxImageDialog::DoExecute(bool Save) {
     }
     if (ok) {
         CollectFiles(dialog);
-        FSettings.Options = FSettings.Options - TOpenOptions{ofExtensionDifferent, ofReadOnly};
-        FSettings.Options =
-            FSettings.Options + (dialog.GetOptions() * TOpenOptions{ofExtensionDifferent, ofReadOnly});
-        FSettings.FilterIndex = dialog.GetFilterIndex();
+        // The options the user's choice sets, and the file type chosen, are kept for the next run.
+        FParts.Mutate("Execute", pcNone, [&](auto& p) {
+            const TOpenOptions chosen{ofExtensionDifferent, ofReadOnly};
+            p.Options.Options = (p.Options.Options - chosen) + (dialog.GetOptions() * chosen);
+            p.Options.FilterIndex = dialog.GetFilterIndex();
+        });
     }
     return ok;
 }
@@ -280,7 +292,7 @@ void TOpenPxImageDialog::CollectFiles(TPanelFileDialog& Dialog) {
     FFiles->Clear();
     for (const AnsiString& f : Dialog.GetFiles())
         FFiles->Add(f);
-    if (FFiles->GetCount() > 0) FSettings.FileName = FFiles->Get(0);
+    if (FFiles->GetCount() > 0) FParts.Set(FParts.Options().FileName, FFiles->Get(0), "CollectFiles", pcNone);
 }
 
 bool TOpenPxImageDialog::FileOk() {
@@ -303,15 +315,15 @@ void TOpenPxImageDialog::TypeChanged() {
 }
 
 void TOpenPxImageDialog::DoCanClose(bool& CanClose) {
-    if (FEvents.OnCanClose) FEvents.OnCanClose.Get()(this, CanClose);
+    if (FParts.Events().OnCanClose) FParts.Events().OnCanClose.Get()(this, CanClose);
 }
 
 void TOpenPxImageDialog::DoFolderChange() {
-    if (FEvents.OnFolderChange) FEvents.OnFolderChange.Get()(this);
+    if (FParts.Events().OnFolderChange) FParts.Events().OnFolderChange.Get()(this);
 }
 
 void TOpenPxImageDialog::DoTypeChange() {
-    if (FEvents.OnTypeChange) FEvents.OnTypeChange.Get()(this);
+    if (FParts.Events().OnTypeChange) FParts.Events().OnTypeChange.Get()(this);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -68,20 +68,32 @@ public:
 
     virtual bool Execute() = 0;
 
-    bool GetCtl3D() const { return FCommon.Ctl3D; }
-    void SetCtl3D(bool Value) { FCommon.Ctl3D = Value; }
-    int32_t GetHelpContext() const { return FCommon.HelpContext; }
-    void SetHelpContext(int32_t Value) { FCommon.HelpContext = Value; }
-    const TNotifyEvent& GetOnClose() const { return FCommonEvents.OnClose.Get(); }
-    void SetOnClose(TNotifyEvent Value) { FCommonEvents.OnClose = std::move(Value); }
-    const TNotifyEvent& GetOnShow() const { return FCommonEvents.OnShow.Get(); }
-    void SetOnShow(TNotifyEvent Value) { FCommonEvents.OnShow = std::move(Value); }
-    TMsgLanguage GetMsgLanguage() const { return FCommon.MsgLanguage; }
-    void SetMsgLanguage(TMsgLanguage Value) { FCommon.MsgLanguage = Value; }
-    bool GetShowPlacesBar() const { return FCommon.ShowPlacesBar; }
-    void SetShowPlacesBar(bool Value) { FCommon.ShowPlacesBar = Value; }
-    bool GetExtendedDialog() const { return FCommon.ExtendedDialog; }
-    void SetExtendedDialog(bool Value) { FCommon.ExtendedDialog = Value; }
+    bool GetCtl3D() const { return FCommonParts.Options().Ctl3D; }
+    void SetCtl3D(bool Value) { FCommonParts.Set(FCommonParts.Options().Ctl3D, Value, "SetCtl3D", pcNone); }
+    int32_t GetHelpContext() const { return FCommonParts.Options().HelpContext; }
+    void SetHelpContext(int32_t Value) {
+        FCommonParts.Set(FCommonParts.Options().HelpContext, Value, "SetHelpContext", pcNone);
+    }
+    const TNotifyEvent& GetOnClose() const { return FCommonParts.Events().OnClose.Get(); }
+    void SetOnClose(TNotifyEvent Value) {
+        FCommonParts.Set(FCommonParts.Events().OnClose, std::move(Value), "SetOnClose");
+    }
+    const TNotifyEvent& GetOnShow() const { return FCommonParts.Events().OnShow.Get(); }
+    void SetOnShow(TNotifyEvent Value) {
+        FCommonParts.Set(FCommonParts.Events().OnShow, std::move(Value), "SetOnShow");
+    }
+    TMsgLanguage GetMsgLanguage() const { return FCommonParts.Options().MsgLanguage; }
+    void SetMsgLanguage(TMsgLanguage Value) {
+        FCommonParts.Set(FCommonParts.Options().MsgLanguage, Value, "SetMsgLanguage", pcNone);
+    }
+    bool GetShowPlacesBar() const { return FCommonParts.Options().ShowPlacesBar; }
+    void SetShowPlacesBar(bool Value) {
+        FCommonParts.Set(FCommonParts.Options().ShowPlacesBar, Value, "SetShowPlacesBar", pcNone);
+    }
+    bool GetExtendedDialog() const { return FCommonParts.Options().ExtendedDialog; }
+    void SetExtendedDialog(bool Value) {
+        FCommonParts.Set(FCommonParts.Options().ExtendedDialog, Value, "SetExtendedDialog", pcNone);
+    }
 
     // The platform dialog while it runs (null otherwise), for tests and automation.
     TPanelFileDialog* GetRunningDialog() const { return FRunning; }
@@ -97,8 +109,9 @@ protected:
     AnsiString FTemplateName;
 
 private:
-    TPxCommonDialogOptions FCommon;
-    TPxCommonDialogEvents FCommonEvents;
+    // The settings and handlers every image file dialog has. The dialog draws nothing until it runs:
+    // its parts have no repaint, and the setters change nothing shown.
+    TControlParts<TPxCommonDialogOptions, TNoPart, TNoPart, TPxCommonDialogEvents> FCommonParts{this, {}};
 };
 
 // What the open dialog's published properties choose (the save dialog's too).
@@ -155,58 +168,88 @@ public:
     bool Execute() override;
 
     // ---- Settings ----
-    const AnsiString& GetDefaultExt() const { return FSettings.DefaultExt; }
-    void SetDefaultExt(const AnsiString& Value) { FSettings.DefaultExt = Value; }
+    const AnsiString& GetDefaultExt() const { return FParts.Options().DefaultExt; }
+    void SetDefaultExt(const AnsiString& Value) {
+        FParts.Set(FParts.Options().DefaultExt, Value, "SetDefaultExt", pcNone);
+    }
     // While the dialog runs, the current path in the platform dialog; otherwise FileName.
     AnsiString GetFileName() const;
     // While the dialog runs, the text of the file name field; otherwise FileName.
     AnsiString GetFileName2() const;
-    void SetFileName(const AnsiString& Value) { FSettings.FileName = Value; }
-    const AnsiString& GetFilter() const { return FSettings.Filter; }
-    void SetFilter(const AnsiString& Value) { FSettings.Filter = Value; }
+    void SetFileName(const AnsiString& Value) {
+        FParts.Set(FParts.Options().FileName, Value, "SetFileName", pcNone);
+    }
+    const AnsiString& GetFilter() const { return FParts.Options().Filter; }
+    void SetFilter(const AnsiString& Value) {
+        FParts.Set(FParts.Options().Filter, Value, "SetFilter", pcNone);
+    }
     // While the dialog runs, the file type in use; otherwise FilterIndex.
     int32_t GetFilterIndex() const;
-    void SetFilterIndex(int32_t Value) { FSettings.FilterIndex = Value; }
-    const AnsiString& GetInitialDir() const { return FSettings.InitialDir; }
+    void SetFilterIndex(int32_t Value) {
+        FParts.Set(FParts.Options().FilterIndex, Value, "SetFilterIndex", pcNone);
+    }
+    const AnsiString& GetInitialDir() const { return FParts.Options().InitialDir; }
     // Drops one trailing path delimiter (not the one of a root folder).
     void SetInitialDir(const AnsiString& Value);
-    TOpenOptions GetOptions() const { return FSettings.Options; }
-    void SetOptions(TOpenOptions Value) { FSettings.Options = Value; }
-    const AnsiString& GetTitle() const { return FSettings.Title; }
-    void SetTitle(const AnsiString& Value) { FSettings.Title = Value; }
-    bool GetAutoSetFilter() const { return FSettings.AutoSetFilter; }
-    void SetAutoSetFilter(bool Value) { FSettings.AutoSetFilter = Value; }
-    bool GetAlwaysAnimate() const { return FSettings.AlwaysAnimate; }
-    void SetAlwaysAnimate(bool Value) { FSettings.AlwaysAnimate = Value; }
-    TPxDBorderStyle GetPreviewBorderStyle() const { return FSettings.PreviewBorderStyle; }
+    TOpenOptions GetOptions() const { return FParts.Options().Options; }
+    void SetOptions(TOpenOptions Value) { FParts.Set(FParts.Options().Options, Value, "SetOptions", pcNone); }
+    const AnsiString& GetTitle() const { return FParts.Options().Title; }
+    void SetTitle(const AnsiString& Value) { FParts.Set(FParts.Options().Title, Value, "SetTitle", pcNone); }
+    bool GetAutoSetFilter() const { return FParts.Options().AutoSetFilter; }
+    void SetAutoSetFilter(bool Value) {
+        FParts.Set(FParts.Options().AutoSetFilter, Value, "SetAutoSetFilter", pcNone);
+    }
+    bool GetAlwaysAnimate() const { return FParts.Options().AlwaysAnimate; }
+    void SetAlwaysAnimate(bool Value) {
+        FParts.Set(FParts.Options().AlwaysAnimate, Value, "SetAlwaysAnimate", pcNone);
+    }
+    TPxDBorderStyle GetPreviewBorderStyle() const { return FParts.Options().PreviewBorderStyle; }
     void SetPreviewBorderStyle(TPxDBorderStyle Value);
-    bool GetAutoAdjustDPI() const { return FSettings.AutoAdjustDPI; }
-    void SetAutoAdjustDPI(bool Value) { FSettings.AutoAdjustDPI = Value; }
-    bool GetFilteredAdjustDPI() const { return FSettings.FilteredAdjustDPI; }
-    void SetFilteredAdjustDPI(bool Value) { FSettings.FilteredAdjustDPI = Value; }
+    bool GetAutoAdjustDPI() const { return FParts.Options().AutoAdjustDPI; }
+    void SetAutoAdjustDPI(bool Value) {
+        FParts.Set(FParts.Options().AutoAdjustDPI, Value, "SetAutoAdjustDPI", pcNone);
+    }
+    bool GetFilteredAdjustDPI() const { return FParts.Options().FilteredAdjustDPI; }
+    void SetFilteredAdjustDPI(bool Value) {
+        FParts.Set(FParts.Options().FilteredAdjustDPI, Value, "SetFilteredAdjustDPI", pcNone);
+    }
     TResampleFilter GetZoomFilter() const;
     void SetZoomFilter(TResampleFilter Value);
 
-    const TCloseQueryEvent& GetOnCanClose() const { return FEvents.OnCanClose.Get(); }
-    void SetOnCanClose(TCloseQueryEvent Value) { FEvents.OnCanClose = std::move(Value); }
-    const TNotifyEvent& GetOnFolderChange() const { return FEvents.OnFolderChange.Get(); }
-    void SetOnFolderChange(TNotifyEvent Value) { FEvents.OnFolderChange = std::move(Value); }
-    const TNotifyEvent& GetOnSelectionChange() const { return FEvents.OnSelectionChange.Get(); }
-    void SetOnSelectionChange(TNotifyEvent Value) { FEvents.OnSelectionChange = std::move(Value); }
-    const TNotifyEvent& GetOnTypeChange() const { return FEvents.OnTypeChange.Get(); }
-    void SetOnTypeChange(TNotifyEvent Value) { FEvents.OnTypeChange = std::move(Value); }
+    const TCloseQueryEvent& GetOnCanClose() const { return FParts.Events().OnCanClose.Get(); }
+    void SetOnCanClose(TCloseQueryEvent Value) {
+        FParts.Set(FParts.Events().OnCanClose, std::move(Value), "SetOnCanClose");
+    }
+    const TNotifyEvent& GetOnFolderChange() const { return FParts.Events().OnFolderChange.Get(); }
+    void SetOnFolderChange(TNotifyEvent Value) {
+        FParts.Set(FParts.Events().OnFolderChange, std::move(Value), "SetOnFolderChange");
+    }
+    const TNotifyEvent& GetOnSelectionChange() const { return FParts.Events().OnSelectionChange.Get(); }
+    void SetOnSelectionChange(TNotifyEvent Value) {
+        FParts.Set(FParts.Events().OnSelectionChange, std::move(Value), "SetOnSelectionChange");
+    }
+    const TNotifyEvent& GetOnTypeChange() const { return FParts.Events().OnTypeChange.Get(); }
+    void SetOnTypeChange(TNotifyEvent Value) {
+        FParts.Set(FParts.Events().OnTypeChange, std::move(Value), "SetOnTypeChange");
+    }
 
     // ---- Public state ----
     TStringList* GetHistoryList() const { return FHistoryList.get(); }
     void SetHistoryList(TStrings* Value);
     // The chosen files, filled when OK is accepted.
     TStringList* GetFiles() const { return FFiles.get(); }
-    const AnsiString& GetExtraFilter() const { return FSettings.ExtraFilter; }
-    void SetExtraFilter(const AnsiString& Value) { FSettings.ExtraFilter = Value; }
-    bool GetShowAVIFilter() const { return FSettings.ShowAVIFilter; }
-    void SetShowAVIFilter(bool Value) { FSettings.ShowAVIFilter = Value; }
-    bool GetPreviewEnabled() const { return FSettings.PreviewEnabled; }
-    void SetPreviewEnabled(bool Value) { FSettings.PreviewEnabled = Value; }
+    const AnsiString& GetExtraFilter() const { return FParts.Options().ExtraFilter; }
+    void SetExtraFilter(const AnsiString& Value) {
+        FParts.Set(FParts.Options().ExtraFilter, Value, "SetExtraFilter", pcNone);
+    }
+    bool GetShowAVIFilter() const { return FParts.Options().ShowAVIFilter; }
+    void SetShowAVIFilter(bool Value) {
+        FParts.Set(FParts.Options().ShowAVIFilter, Value, "SetShowAVIFilter", pcNone);
+    }
+    bool GetPreviewEnabled() const { return FParts.Options().PreviewEnabled; }
+    void SetPreviewEnabled(bool Value) {
+        FParts.Set(FParts.Options().PreviewEnabled, Value, "SetPreviewEnabled", pcNone);
+    }
 
     // The filter list from the format registry: readable rows for the open dialog (after an "All
     // graphics" entry with every pattern), writable rows for the save dialog.
@@ -274,9 +317,12 @@ private:
     void PreviewFrames(const AnsiString& Name, const AnsiString& Ext);
     static bool GifReadable();
     void EmptyPreview();
+    // Styles the preview view for a border style.
+    void ApplyPreviewBorderStyle(TPxDBorderStyle Value);
 
-    TPxOpenDialogOptions FSettings;
-    TPxOpenDialogEvents FEvents;
+    // The published settings and the handlers of the open (and save) dialog; like the common ones,
+    // parts with no repaint.
+    TControlParts<TPxOpenDialogOptions, TNoPart, TNoPart, TPxOpenDialogEvents> FParts{this, {}};
     TPxOpenDialogRun FRun;
     std::unique_ptr<TStringList> FHistoryList;
     std::unique_ptr<TStringList> FFiles;

@@ -156,7 +156,8 @@ TOpenPxImageDialog::TOpenPxImageDialog(TComponent* AOwner)
     FPxImageIO->SetAttachedPxImage(PxImageView);
     FPxImageIO->SetOnProgress([this](TObject* Sender, int32_t per) { PxImageIOProgress(Sender, per); });
 
-    if (!IsSaveDialog()) FSettings.Filter = BuildStrFilter();
+    if (!IsSaveDialog())
+        FParts.Mutate("Create", pcNone, [&](auto& p) { p.Options.Filter = BuildStrFilter(); });
 }
 
 TOpenPxImageDialog::~TOpenPxImageDialog() = default;
@@ -168,7 +169,7 @@ void TOpenPxImageDialog::DoShow() {
     TForm* form = GetDialogForm();
     const TRect c = form->GetClientRect();
     const TRect s = GetStaticRect();
-    if (FSettings.PreviewEnabled) {
+    if (FParts.Options().PreviewEnabled) {
         PicturePanel->SetBounds(s.Right, s.Top, c.Right - s.Right, s.Bottom - s.Top);
         PicturePanel->SetParent(form);
         // Every showing starts the list afresh (a dialog object may run several times).
@@ -219,8 +220,8 @@ void TOpenPxImageDialog::EmptyPreview() {
 
 void TOpenPxImageDialog::DoSelectionChange() {
     if (FRun.Busy) return;
-    if (!FSettings.PreviewEnabled) {
-        if (FEvents.OnSelectionChange) FEvents.OnSelectionChange.Get()(this);
+    if (!FParts.Options().PreviewEnabled) {
+        if (FParts.Events().OnSelectionChange) FParts.Events().OnSelectionChange.Get()(this);
         return;
     }
     FRun.Busy = true;
@@ -248,7 +249,7 @@ void TOpenPxImageDialog::DoSelectionChange() {
             InfoLabel1->SetCaption("This file cannot be read" + (why.empty() ? AnsiString() : ": " + why));
         }
     }
-    if (FEvents.OnSelectionChange) FEvents.OnSelectionChange.Get()(this);
+    if (FParts.Events().OnSelectionChange) FParts.Events().OnSelectionChange.Get()(this);
 }
 
 bool TOpenPxImageDialog::MakePreview(const AnsiString& Name, AnsiString& Why) {
@@ -378,12 +379,12 @@ void TOpenPxImageDialog::PreviewFrames(const AnsiString& Name, const AnsiString&
     ProgressBar->SetParent(PxImageMView);
     ProgressBar->SetPosition(0);
     ProgressBar->SetVisible(true);
-    FPxImageMIO->SetAutoAdjustDPI(FSettings.AutoAdjustDPI);
-    FPxImageMIO->SetFilteredAdjustDPI(FSettings.FilteredAdjustDPI);
+    FPxImageMIO->SetAutoAdjustDPI(FParts.Options().AutoAdjustDPI);
+    FPxImageMIO->SetFilteredAdjustDPI(FParts.Options().FilteredAdjustDPI);
     FPxImageMIO->LoadFromFile(Name);
     FRun.FrameCount = FPxImageMIO->GetParamsCount();
     PxImageMView->SelectSeek(iskFirst);
-    if (FSettings.AlwaysAnimate && (Ext == ".avi" || (Ext == ".gif" && GifReadable()))) {
+    if (FParts.Options().AlwaysAnimate && (Ext == ".avi" || (Ext == ".gif" && GifReadable()))) {
         PlayButton->SetDown(true);
         PlayClick(PlayButton);
     }
