@@ -10,7 +10,11 @@
 #include "imaging/core/pxutils.h"
 #include "platform/gui/graphics.h"
 
+#include <algorithm>
+#include <array>
+#include <initializer_list>
 #include <utility>
+#include <vector>
 
 using namespace Previewform;
 
@@ -48,6 +52,22 @@ TEdit* UpDownEdit(TWinControl* Parent, TComponent* Owner, int Left, int Top, int
     updown->SetThousands(false);
     updown->SetAssociate(edit);
     return edit;
+}
+
+// An edit and the up-down button associated with it (the two move together).
+std::vector<TControl*> WithUpDown(TEdit* Edit) {
+    std::vector<TControl*> fields{Edit};
+    TWinControl* parent = Edit->GetParent();
+    for (int i = 0; i < parent->GetControlCount(); ++i)
+        if (auto* updown = dynamic_cast<TUpDown*>(parent->GetControls(i));
+            updown != nullptr && updown->GetAssociate() == Edit)
+            fields.push_back(updown);
+    return fields;
+}
+
+// A caption placed just before the control it names, never right of where it was designed.
+void CaptionBefore(TLabel* Caption, TControl* Field, int DesignedLeft) {
+    Caption->SetLeft(std::min(DesignedLeft, Field->GetLeft() - Dialogfit::TightGap - Caption->GetWidth()));
 }
 
 } // namespace
@@ -263,8 +283,9 @@ void TfPreviews::BuildEqualizationPage() {
     LabelThreshold = LongCaption(TabSheet6, this, 316, 140, "Threshold");
     Label16 = LongCaption(TabSheet6, this, 316, 156, "0");
     Label17 = LongCaption(TabSheet6, this, 356, 156, "255");
+    // The level labels keep clear of each other (the "255" a few pixels after the "0").
     for (TLabel* l : {Label20, Label21, Label16, Label17})
-        l->SetWidth(36);
+        l->SetWidth(32);
     SpeedButton3 = Place<TSpeedButton>(TabSheet6, this, 400, 150, 90, 25);
     SpeedButton3->SetCaption("Equalize");
     SpeedButton3->SetGroupIndex(4);
@@ -478,6 +499,90 @@ void TfPreviews::SetLanguage(TMsgLanguage Language) {
     Clear->SetCaption(w(PXMSG_CLEAR));
     Button7->SetCaption(w(PXMSG_RESET));
     CheckBox1->SetCaption(w(PXMSG_GRAYSCALE));
+    FitPages();
+}
+
+void TfPreviews::FitPages() {
+    using Dialogfit::TCell;
+    // The HSV, HSL and RGB pages: a column of captions, their track bars and the value edits.
+    const std::array<std::array<std::pair<TLabel*, std::array<TControl*, 2>>, 3>, 3> bars = {{
+        {{{LabelHsvHue, {TrackBar9, Edit19}},
+          {LabelHsvSat, {TrackBar10, Edit18}},
+          {LabelHsvVal, {TrackBar11, Edit17}}}},
+        {{{LabelHslHue, {TrackBar2, Edit4}},
+          {LabelHslSat, {TrackBar3, Edit2}},
+          {LabelHslLum, {TrackBar5, Edit3}}}},
+        {{{LabelRed, {TrackBar6, Edit7}}, {LabelGreen, {TrackBar7, Edit6}}, {LabelBlue, {TrackBar8, Edit5}}}},
+    }};
+    for (const auto& page : bars) {
+        std::vector<Dialogfit::TGridRow> rows;
+        for (const auto& [caption, fields] : page)
+            rows.push_back({TCell{caption, {fields[0]}}, TCell{nullptr, {fields[1]}}});
+        Dialogfit::Columns(rows, {8, 430}, {120, 430});
+    }
+    // The HSV page's colour boxes keep to the right edge; their captions go left where they need room.
+    CaptionBefore(LabelNewColor, Panel4, 310);
+    Panel3->SetLeft(std::min(200, LabelNewColor->GetLeft() - Dialogfit::CaptionGap - Panel3->GetWidth()));
+    CaptionBefore(LabelBaseColor, Panel3, 120);
+
+    // Equalization: the captions over the rulers' value labels, then the histogram group and the
+    // Equalize button in a column after the widest of them.
+    const int labelsRight = std::max(LabelEqualization->GetLeft() + LabelEqualization->GetWidth(),
+                                     LabelThreshold->GetLeft() + LabelThreshold->GetWidth());
+    const int column = std::max(400, labelsRight + Dialogfit::TightGap);
+    Dialogfit::Enclose(GroupBoxHistogram, CheckListBox1->GetLeft() + CheckListBox1->GetWidth());
+    const int columnWidth =
+        std::max(GroupBoxHistogram->GetWidth(), Dialogfit::FitButtons({SpeedButton3}, 90));
+    for (TControl* c : std::initializer_list<TControl*>{GroupBoxHistogram, SpeedButton3}) {
+        c->SetLeft(column);
+        c->SetWidth(columnWidth);
+    }
+
+    // Bump map, lens, wave and morph filters: captions and their edits.
+    Dialogfit::Columns({{TCell{LabelQuantity, WithUpDown(Edit26)}}}, {8}, {180});
+    std::vector<Dialogfit::TGridRow> lens;
+    for (TEdit* e : {Edit27, Edit28, Edit29, Edit30, Edit31})
+        lens.push_back({TCell{nullptr, WithUpDown(e)}});
+    for (size_t i = 0; i < 4; ++i)
+        lens[i][0].Caption = LensLabels[i];
+    lens[4][0].Caption = LabelRefraction;
+    Dialogfit::Columns(lens, {12}, {80});
+    Dialogfit::Columns({{TCell{LabelAmplitude, WithUpDown(Edit32)}},
+                        {TCell{LabelWaveLength, WithUpDown(Edit33)}},
+                        {TCell{LabelPhase, WithUpDown(Edit34)}}},
+                       {12}, {110});
+    Dialogfit::Columns({{TCell{LabelWindowSize, WithUpDown(Edit35)}}}, {12}, {110});
+
+    // Rotate: the flip buttons as wide as their words, side by side.
+    Dialogfit::FitButtons({SpeedButtonFlipHor, SpeedButtonFlipVer}, 100);
+    Dialogfit::Columns({{TCell{LabelRotate, {TrackBarRotate}}, TCell{nullptr, {EditRotate}}},
+                        {TCell{LabelFlip, {SpeedButtonFlipHor}}}},
+                       {8, 390}, {80, 390});
+    SpeedButtonFlipVer->SetLeft(SpeedButtonFlipHor->GetLeft() + SpeedButtonFlipHor->GetWidth() + 10);
+
+    // FFT: the group (200 pixels as designed) encloses its caption; the buttons and check box follow it.
+    const int fftRight = Dialogfit::Enclose(GroupBoxFFT, 200 - Dialogfit::Inset);
+    Dialogfit::FitButtons({Clear, Button7}, 75);
+    for (TControl* c : std::initializer_list<TControl*>{Clear, Button7, CheckBox1})
+        c->SetLeft(std::max(220, fftRight + Dialogfit::ColumnGap));
+
+    // A page that needs more room than the page control has widens the dialog (it never narrows), the
+    // button column keeping to its right edge. A page not yet shown has no size of its own: the page
+    // control's display area is what it gets.
+    const int pageWidth = PageControl1->DisplayRect().Width();
+    int needed = 0;
+    for (int i = 0; i < PageControl1->GetPageCount(); ++i) {
+        TTabSheet* sheet = PageControl1->GetPages(i);
+        for (int c = 0; c < sheet->GetControlCount(); ++c)
+            needed = std::max(needed, sheet->GetControls(c)->GetLeft() + sheet->GetControls(c)->GetWidth() -
+                                          pageWidth);
+    }
+    if (needed > 0) {
+        SetClientWidth(GetClientWidth() + needed);
+        PageControl1->SetWidth(PageControl1->GetWidth() + needed);
+        for (TControl* b : std::initializer_list<TControl*>{Button1, Button2, Button3, SpeedButton1})
+            b->SetLeft(b->GetLeft() + needed);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------

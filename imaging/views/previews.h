@@ -337,6 +337,9 @@ private:
     // The Equalization page's reset values: grips at 0 and 255, Gray only, "Equalize" up.
     void ResetEqualization();
     void BuildFFTPage();
+    // The pages' controls fitted to the words of the language: captions push their fields right, group
+    // boxes and buttons grow to their captions, and the dialog widens where a page needs more room.
+    void FitPages();
     // The reset values of one page into the working parameters and its controls.
     void InitializePage(TPreviewsPage Page);
     // The source view's mouse interaction by the page: zoom on the colour pages, none (and fitted)

@@ -235,6 +235,23 @@ TEST(PrintDialogs, EveryCaptionFitsItsControlInEveryLanguage) {
         check("full window", full.Panel1);
         previews.SetLanguage(TMsgLanguage(language));
         check("processing", &previews);
+        if (language == msEnglish) {
+            // The processing dialog's pages keep their designed places in English.
+            const std::pair<TControl*, int> designed[] = {
+                {previews.TrackBar10, 120}, {previews.Panel3, 200},        {previews.SpeedButton3, 400},
+                {previews.Edit26, 180},     {previews.Edit31, 80},         {previews.Edit33, 110},
+                {previews.Edit35, 110},     {previews.TrackBarRotate, 80}, {previews.Clear, 220}};
+            for (const auto& [control, left] : designed)
+                EXPECT_EQ(control->GetLeft(), left) << control->Name();
+            EXPECT_EQ(previews.GroupBoxFFT->GetWidth(), 200);
+            EXPECT_EQ(previews.GetClientWidth(), 521);
+        }
+        // Each page of the processing dialog is checked as it shows when chosen.
+        TPageControl* pages = previews.PageControl1;
+        for (int i = 0; i < pages->GetPageCount(); ++i) {
+            pages->SetActivePage(pages->GetPages(i));
+            check(("page " + std::to_string(i + 1)).c_str(), pages->GetPages(i));
+        }
     }
 }
 
