@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <iterator>
+#include <string>
 
 namespace Shotpicture {
 
@@ -21,6 +23,16 @@ inline void DrawPicture(TPxBitmap* b, int32_t W, int32_t H) {
             row[3 * x + 2] = disc ? 60 : uint8_t(255 * x / W);
         }
     }
+}
+
+// The language a name gives (english, italian, german, spanish, french, portuguese, greek, russian, dutch,
+// swedish, polish), English for any other name.
+inline TMsgLanguage LanguageNamed(const std::string& Name) {
+    const char* names[] = {"english", "italian", "german", "spanish", "french", "portuguese",
+                           "greek",   "russian", "dutch",  "swedish", "polish"};
+    for (size_t i = 0; i < std::size(names); ++i)
+        if (Name == names[i]) return TMsgLanguage(msEnglish + i);
+    return msEnglish;
 }
 
 } // namespace Shotpicture

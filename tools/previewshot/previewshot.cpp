@@ -1,14 +1,17 @@
 // previewshot: shows the processing preview dialog on a colourful test picture with the lock down and
 // writes what it shows on the pages named on the command line (all pages without names), one PNG per
 // page: <prefix>-<tag>.png. Each page gets a value changed, so that the result view shows the effect.
+// A language's name among the arguments (greek, french, …) shows the dialog in its words.
 //
 //   QT_QPA_PLATFORM=offscreen build/tools/previewshot/previewshot /tmp/previews
 //   tests/platform/gui/desktop/with_desktop.sh build/tools/previewshot/previewshot /tmp/previews 2 8
+//   tests/platform/gui/desktop/with_desktop.sh build/tools/previewshot/previewshot /tmp/previews-greek greek
 #include "imaging/views/previews.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/testsupport.h"
 #include "tools/shotpicture.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -60,8 +63,12 @@ void Touch(TfPreviews* d, TPreviewsPage Page) {
 int main(int argc, char** argv) {
     const std::string prefix = argc > 1 ? argv[1] : "previews";
     std::vector<int> pages;
+    TMsgLanguage language = msEnglish;
     for (int i = 2; i < argc; ++i)
-        pages.push_back(std::atoi(argv[i]));
+        if (std::isdigit(static_cast<unsigned char>(argv[i][0])))
+            pages.push_back(std::atoi(argv[i]));
+        else
+            language = Shotpicture::LanguageNamed(argv[i]);
     if (pages.empty())
         for (int p = ppgContrast; p <= ppgFFT; ++p)
             pages.push_back(p);
@@ -69,7 +76,7 @@ int main(int argc, char** argv) {
     Forms::Application->Initialize();
 
     auto* d = new TfPreviews(nullptr);
-    d->SetLanguage(msEnglish);
+    d->SetLanguage(language);
     d->LockPreviewOnOpen = true;
     d->Effects = {peAll};
     Shotpicture::DrawPicture(d->PxImage1->GetPxBitmap(), 320, 240);

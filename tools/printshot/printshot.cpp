@@ -10,10 +10,10 @@
 #include "platform/gui/forms.h"
 #include "platform/gui/testsupport.h"
 #include "platform/gui/winmenu.h"
+#include "tools/shotpicture.h"
 
 #include <cmath>
 #include <cstdio>
-#include <iterator>
 #include <memory>
 #include <string>
 
@@ -31,15 +31,6 @@ void DrawPicture(TPxBitmap* b, int32_t W, int32_t H) {
             row[3 * x + 2] = disc ? 60 : uint8_t(255 * x / W);
         }
     }
-}
-
-// The language a name gives, English for any other name.
-TMsgLanguage LanguageNamed(const std::string& Name) {
-    const char* names[] = {"english", "italian", "german", "spanish", "french", "portuguese",
-                           "greek",   "russian", "dutch",  "swedish", "polish"};
-    for (size_t i = 0; i < std::size(names); ++i)
-        if (Name == names[i]) return TMsgLanguage(msEnglish + i);
-    return msEnglish;
 }
 
 template <typename TDialog>
@@ -62,7 +53,7 @@ void Shoot(TDialog* d, TPxImageIO* IO, TMsgLanguage Language, const std::string&
 
 int main(int argc, char** argv) {
     const std::string prefix = argc > 1 ? argv[1] : "print";
-    const TMsgLanguage language = LanguageNamed(argc > 2 ? argv[2] : "");
+    const TMsgLanguage language = Shotpicture::LanguageNamed(argc > 2 ? argv[2] : "");
     GuiTest::StartHeadless(argc, argv);
     Forms::Application->Initialize();
     auto io = std::make_unique<TPxImageIO>(nullptr);
