@@ -35,11 +35,15 @@ int64_t CheckedStride(int64_t Width, int64_t Height, int BitCount) {
     return stride * Height > MaxBitmapBytes ? 0 : stride;
 }
 
-// Whether the 16-bit colour masks that follow a DIB header (red, green, blue; at any byte offset,
-// since the header's size comes from the caller) give green six bits (5-6-5) rather than five.
-bool MasksAre565(const uint8_t* Masks) {
+// Whether a 16-bit DIB's colour masks (red, green, blue) give green six bits (5-6-5) rather than five.
+// A 40-byte header is followed by its masks; a larger header (52 bytes and up) holds them itself, at
+// the place the 40-byte header's masks would have, and nothing of them lies after it. The masks are
+// read at any byte offset, since the header comes from the caller.
+bool MasksAre565(const BITMAPINFOHEADER& Header) {
+    const auto* base = reinterpret_cast<const uint8_t*>(&Header);
+    const uint8_t* masks = base + (Header.biSize >= 52 ? 40 : Header.biSize);
     uint32_t green;
-    std::memcpy(&green, Masks + 4, sizeof(green));
+    std::memcpy(&green, masks + 4, sizeof(green));
     return green == 0x07E0;
 }
 
@@ -350,7 +354,7 @@ bool DIBSurface(const BITMAPINFO* Info, const void* Bits, UINT Usage, TDC* PalDC
         Out.Palette = PalOut.data();
         Out.PaletteSize = int(PalOut.size());
     } else if (bpp == 16 && comp == BI_BITFIELDS) {
-        Out.Is565 = MasksAre565(after);
+        Out.Is565 = MasksAre565(h);
     }
     const uint8_t* base = static_cast<const uint8_t*>(Bits);
     if (comp == BI_RLE8 || comp == BI_RLE4) {
@@ -591,7 +595,7 @@ HBRUSH CreateDIBPatternBrushPt(const void* PackedDIB, UINT Usage) {
     size_t colours = h.biBitCount <= 8 ? (h.biClrUsed != 0 ? h.biClrUsed : (1u << h.biBitCount)) : 0;
     size_t entry = Usage == DIB_PAL_COLORS ? 2 : 4;
     const uint8_t* bits = reinterpret_cast<const uint8_t*>(info) + h.biSize + colours * entry +
-                          (h.biCompression == BI_BITFIELDS ? 12 : 0);
+                          (h.biCompression == BI_BITFIELDS && h.biSize == 40 ? 12 : 0);
     if (!DIBSurface(info, bits, Usage, nullptr, s, pal, dec)) return nullptr;
     auto bmp = std::make_shared<TBitmapObject>();
     if (!AllocateBitmap(*bmp, s.Width, s.Height, 32, false)) return nullptr;
@@ -839,7 +843,7 @@ HBITMAP CreateDIBSection(HDC DC, const BITMAPINFO* Info, UINT Usage, void** Bits
         if (DIBSurface(Info, dummy, Usage, LookupDC(DC), s, pal, dec)) b->Colors = pal;
         b->Colors.resize(size_t(1) << h.biBitCount, 0);
     } else if (h.biBitCount == 16 && h.biCompression == BI_BITFIELDS) {
-        b->Is565 = MasksAre565(reinterpret_cast<const uint8_t*>(Info) + h.biSize);
+        b->Is565 = MasksAre565(h);
     }
     if (Bits != nullptr) *Bits = b->Bits;
     return Register(b);
@@ -963,7 +967,7 @@ int GetDIBits(HDC, HBITMAP Bitmap, UINT Start, UINT Lines, void* Bits, BITMAPINF
         dst.Palette = pal.data();
         dst.PaletteSize = int(pal.size());
     } else if (bpp == 16 && h.biCompression == BI_BITFIELDS) {
-        dst.Is565 = reinterpret_cast<const uint32_t*>(Info->bmiColors)[1] == 0x07E0;
+        dst.Is565 = MasksAre565(h);
     }
     auto* out = static_cast<uint8_t*>(Bits);
     // Rows of the output in memory order: DIB row Start + k.

@@ -3,6 +3,7 @@
 #include "platform/gui/winuser.h"
 #include "tests/platform/gui/gdi_testutil.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace gdi_raster_test {
@@ -295,6 +296,31 @@ TEST(GdiRaster, DibSectionsAndGetSetDIBits) {
     EXPECT_EQ(u.At(1, 0), 0x0000FFu);
     StretchDIBits(u.DC, 0, 0, 3, 1, 0, 1, 3, 1, px, pi, DIB_RGB_COLORS, SRCCOPY);
     EXPECT_EQ(u.Count(0x0000FF), 3); // the top row: all blue
+}
+
+TEST(GdiRaster, FiveSixFiveMasksAreReadWhereTheHeaderKeepsThem) {
+    // A 16-bit 5-6-5 DIB of two pixels, green then red. A 40-byte header is followed by its masks; a
+    // 56-byte header holds them itself, and what lies after it is not theirs (zeroes here, which read
+    // as masks would make the pixels 5-5-5).
+    for (const DWORD headerSize : {DWORD(40), DWORD(56)}) {
+        std::vector<uint8_t> buf(headerSize + 12 + 12, 0);
+        auto* h = reinterpret_cast<BITMAPINFOHEADER*>(buf.data());
+        *h = BITMAPINFOHEADER();
+        h->biSize = headerSize;
+        h->biWidth = 2;
+        h->biHeight = 1;
+        h->biPlanes = 1;
+        h->biBitCount = 16;
+        h->biCompression = BI_BITFIELDS;
+        const uint32_t masks[3] = {0xF800, 0x07E0, 0x001F};
+        std::memcpy(buf.data() + 40, masks, sizeof(masks));
+        const uint16_t px[2] = {0x07E0, 0xF800};
+        TMemSurface u(2, 1);
+        StretchDIBits(u.DC, 0, 0, 2, 1, 0, 0, 2, 1, px, reinterpret_cast<BITMAPINFO*>(buf.data()),
+                      DIB_RGB_COLORS, SRCCOPY);
+        EXPECT_EQ(u.At(0, 0), 0x00FF00u) << "header of " << headerSize << " bytes";
+        EXPECT_EQ(u.At(1, 0), 0xFF0000u) << "header of " << headerSize << " bytes";
+    }
 }
 
 TEST(GdiRaster, SetDIBitsAcceptsTheCoreHeader) {
