@@ -6,7 +6,7 @@
 #include "imaging/core/pximageproc.h"
 #include "imaging/core/pximageproc_reduce.h"
 #include "imaging/io/pximageio.h"
-#include "imaging/views/ieprnform1.h"
+#include "imaging/views/pxprnform1.h"
 #include "imaging/views/iopreviews.h"
 #include "imaging/views/previews.h"
 #include "imaging/views/pxopensavedlg.h"
@@ -50,7 +50,7 @@ const bool Measured = [] {
         // And the I/O components their save parameters dialog, and the image I/O component its print
         // dialogs.
         Iopreviews::InstallIOPreviewsDialog();
-        Ieprnform1::InstallPrintDialogs();
+        Pxprnform1::InstallPrintDialogs();
     });
     return true;
 }();

@@ -6,7 +6,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/tools/printshot/printshot /tmp/print
 //   tests/platform/gui/desktop/with_desktop.sh build/tools/printshot/printshot /tmp/print-greek greek
-#include "imaging/views/ieprnform1.h"
+#include "imaging/views/pxprnform1.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/testsupport.h"
 #include "platform/gui/winmenu.h"
@@ -61,12 +61,12 @@ int main(int argc, char** argv) {
     io->GetParams()->SetDpi(100);
     {
         // The compact dialog in centimetres with the unit choice shown.
-        auto d = std::make_unique<Tfieprnform2>(nullptr);
+        auto d = std::make_unique<TPxPrnForm2>(nullptr);
         d->DialogsMeasureUnit = pxduSelectableDefCm;
         Shoot(d.get(), io.get(), language, prefix + "-dialog.png");
     }
     {
-        auto d = std::make_unique<tfieprnform1>(nullptr);
+        auto d = std::make_unique<TPxPrnForm1>(nullptr);
         d->SetBounds(0, 0, 854, 534);
         Shoot(d.get(), io.get(), language, prefix + "-maxi.png");
         // The File menu as it opens from the bar, drawn in the form's font's character set.

@@ -3,8 +3,8 @@
 // the font that draws them equal the word table (the words are kept in their language's code page and
 // the dialog's font takes that code page's character set).
 #include "imaging/io/pximageio.h"
-#include "imaging/views/ieprnform1.h"
-#include "imaging/views/ieprnform2.h"
+#include "imaging/views/pxprnform1.h"
+#include "imaging/views/pxprnform2.h"
 #include "imaging/views/iopreviews.h"
 #include "imaging/views/previews.h"
 #include "tests/imaging/views/dialogwords.h"
@@ -45,14 +45,14 @@ TEST(DialogWords, TheSaveParametersDialogShowsEveryLanguageAsWritten) {
 TEST(DialogWords, ThePrintDialogsShowEveryLanguageAsWritten) {
     ExpectEveryLanguageAsWritten(
         [](TMsgLanguage Language) {
-            tfieprnform1 form(nullptr);
+            TPxPrnForm1 form(nullptr);
             form.SetLanguage(Language);
             return ShownTexts(&form);
         },
         21);
     ExpectEveryLanguageAsWritten(
         [](TMsgLanguage Language) {
-            Tfieprnform2 form(nullptr);
+            TPxPrnForm2 form(nullptr);
             form.SetLanguage(Language);
             return ShownTexts(&form);
         },

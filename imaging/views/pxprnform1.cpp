@@ -1,6 +1,6 @@
 // The full-window print preview: its tool bar and menu, reading its fields, the preview and the print,
 // and the opener of both print dialogs.
-#include "imaging/views/ieprnform1.h"
+#include "imaging/views/pxprnform1.h"
 
 #include "imaging/core/pxutils.h"
 #include "imaging/views/dialogfit.h"
@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <memory>
 
-using namespace Ieprnform2;
+using namespace Pxprnform2;
 
 namespace {
 
@@ -23,8 +23,8 @@ template <typename T> T* OnBar(TWinControl* Parent, TComponent* Owner, int& Left
 
 } // namespace
 
-tfieprnform1::tfieprnform1(TComponent* AOwner) : TForm(AOwner) {
-    SetName("fieprnform1");
+TPxPrnForm1::TPxPrnForm1(TComponent* AOwner) : TForm(AOwner) {
+    SetName("PxPrnForm1");
     SetPosition(poScreenCenter);
     SetWidth(854);
     SetHeight(534);
@@ -114,7 +114,7 @@ tfieprnform1::tfieprnform1(TComponent* AOwner) : TForm(AOwner) {
     SetLanguage(msEnglish);
 }
 
-void tfieprnform1::SetLanguage(TMsgLanguage Language) {
+void TPxPrnForm1::SetLanguage(TMsgLanguage Language) {
     // The words are drawn as written in a font of their language's character set.
     GetFont()->SetCharset(Pxutils::PxLanguageCharset(Language));
     const auto w = [Language](TMsgLanguageWords Word) { return Pxutils::pxmsg(Word, Language); };
@@ -141,7 +141,7 @@ void tfieprnform1::SetLanguage(TMsgLanguage Language) {
     FitBar();
 }
 
-void tfieprnform1::FitBar() {
+void TPxPrnForm1::FitBar() {
     // The size list as wide as its longest choice, the tool bar after it moving along.
     constexpr int ListWidth = 104, CloseWidth = 60;
     int list = ListWidth;
@@ -157,35 +157,35 @@ void tfieprnform1::FitBar() {
     Dialogfit::FitButtons({SpeedButtons[11]}, CloseWidth);
 }
 
-TPrintLayout tfieprnform1::ReadLayout() {
+TPrintLayout TPxPrnForm1::ReadLayout() {
     return ReadPrintLayout(
         {SpeedButtons.data(), ComboBox1, {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7}},
         DialogsMeasureUnit);
 }
 
-void tfieprnform1::PrintPreview(TObject*) {
+void TPxPrnForm1::PrintPreview(TObject*) {
     if (!FLive || io == nullptr) return;
     if (GetWidth() < 100 || GetHeight() < 100) return;
     PreviewPrintLayout(io, PxImageView1, ReadLayout());
     ++Previews;
 }
 
-void tfieprnform1::PrintNow() {
+void TPxPrnForm1::PrintNow() {
     if (io != nullptr) PrintOnPrinter(io, PrintTitle, ReadLayout());
 }
 
-void tfieprnform1::FormActivate(TObject*) {
+void TPxPrnForm1::FormActivate(TObject*) {
     ComboBox1->SetItemIndex(1);
     ComboBox1Change(ComboBox1);
     FLive = true;
     PrintPreview(this);
 }
 
-void tfieprnform1::FormResize(TObject* Sender) {
+void TPxPrnForm1::FormResize(TObject* Sender) {
     PrintPreview(Sender);
 }
 
-void tfieprnform1::ComboBox1Change(TObject* Sender) {
+void TPxPrnForm1::ComboBox1Change(TObject* Sender) {
     const bool on = ComboBox1->GetItemIndex() == 3;
     for (TControl* c : {static_cast<TControl*>(Edit5), static_cast<TControl*>(Edit6),
                         static_cast<TControl*>(UpDowns[4]), static_cast<TControl*>(UpDowns[5])})
@@ -193,28 +193,28 @@ void tfieprnform1::ComboBox1Change(TObject* Sender) {
     PrintPreview(Sender);
 }
 
-void tfieprnform1::incdecmargins(TObject* Sender, TUDBtnType Button) {
+void TPxPrnForm1::incdecmargins(TObject* Sender, TUDBtnType Button) {
     StepPrintField({Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7}, UpDowns, Sender, Button);
 }
 
-void tfieprnform1::Print1Click(TObject*) {
+void TPxPrnForm1::Print1Click(TObject*) {
     PrintNow();
 }
 
-void tfieprnform1::SpeedButton10Click(TObject* Sender) {
+void TPxPrnForm1::SpeedButton10Click(TObject* Sender) {
     PrinterSetupDialog1->Execute();
     PrintPreview(Sender);
 }
 
-void tfieprnform1::SpeedButton12Click(TObject*) {
+void TPxPrnForm1::SpeedButton12Click(TObject*) {
     SetModalResult(mrOk);
 }
 
-void tfieprnform1::Exit1Click(TObject*) {
+void TPxPrnForm1::Exit1Click(TObject*) {
     SetModalResult(mrOk);
 }
 
-namespace Ieprnform1 {
+namespace Pxprnform1 {
 
 namespace {
 
@@ -234,10 +234,10 @@ template <typename TDialog> bool RunPrintForm(TPxImageIO* IO, TDialog& Form, con
 void InstallPrintDialogs() {
     Pximageio::PxIOPrintDialog = [](TPxImageIO* IO, TPxDialogType DialogType, const AnsiString& Title) {
         if (DialogType == pxdtDialog) {
-            auto form = std::make_unique<Tfieprnform2>(nullptr);
+            auto form = std::make_unique<TPxPrnForm2>(nullptr);
             return RunPrintForm(IO, *form, Title);
         }
-        auto form = std::make_unique<tfieprnform1>(nullptr);
+        auto form = std::make_unique<TPxPrnForm1>(nullptr);
         form->SetLeft(0);
         form->SetTop(0);
         form->SetWindowState(wsMaximized);
@@ -245,4 +245,4 @@ void InstallPrintDialogs() {
     };
 }
 
-} // namespace Ieprnform1
+} // namespace Pxprnform1

@@ -1,8 +1,8 @@
-// Kelvor image library: the full-window print preview (tfieprnform1), which the image I/O component
+// Kelvor image library: the full-window print preview (TPxPrnForm1), which the image I/O component
 // opens for pxdtMaxi: a maximised form with the printed page in a view under a tool bar of margin, size,
 // position and gamma fields, and a File menu (Print, Print Setup..., Exit).
 //
-// The fields work as in the compact dialog (Ieprnform2), in inches always; the preview follows every
+// The fields work as in the compact dialog (Pxprnform2), in inches always; the preview follows every
 // change and every resize (not while the form is smaller than 100 x 100). Closing through the Close
 // button or Exit answers OK whether or not anything was printed; a failed print raises to the caller
 // of the handler (the platform reports it).
@@ -10,13 +10,13 @@
 // Threads: window thread only.
 #pragma once
 
-#include "imaging/views/ieprnform2.h"
+#include "imaging/views/pxprnform2.h"
 #include "platform/gui/menus.h"
 
-class tfieprnform1 : public TForm {
+class TPxPrnForm1 : public TForm {
 public:
-    explicit tfieprnform1(TComponent* AOwner);
-    AnsiString ClassName() const override { return "tfieprnform1"; }
+    explicit TPxPrnForm1(TComponent* AOwner);
+    AnsiString ClassName() const override { return "TPxPrnForm1"; }
 
     // ---- Set by the opener before ShowModal ----
     TPxImageIO* io = nullptr;
@@ -66,7 +66,7 @@ private:
     bool FLive = false;
 };
 
-namespace Ieprnform1 {
+namespace Pxprnform1 {
 // Installs the opener of both print dialogs into Pximageio::PxIOPrintDialog.
 void InstallPrintDialogs();
-} // namespace Ieprnform1
+} // namespace Pxprnform1

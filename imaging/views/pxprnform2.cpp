@@ -1,6 +1,6 @@
 // The compact print dialog: its controls and captions, reading its fields, the preview and the print,
 // and the helpers the full-window preview shares.
-#include "imaging/views/ieprnform2.h"
+#include "imaging/views/pxprnform2.h"
 
 #include "imaging/core/pxutils.h"
 #include "imaging/views/dialogfit.h"
@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace Ieprnform2 {
+namespace Pxprnform2 {
 
 bool IsCentimetres(TPxDialogsMeasureUnit Unit) {
     return Unit == pxduCm || Unit == pxduSelectableDefCm;
@@ -121,9 +121,9 @@ void DrawPositionGlyph(TBitmap* Glyph, int32_t Button) {
     c->FillRect(TRect{4 + col * 3, 3 + row * 4, 7 + col * 3, 6 + row * 4});
 }
 
-} // namespace Ieprnform2
+} // namespace Pxprnform2
 
-using namespace Ieprnform2;
+using namespace Pxprnform2;
 
 namespace {
 
@@ -137,8 +137,8 @@ T* PlaceIn(TWinControl* Parent, TComponent* Owner, int Left, int Top, int Width,
 
 } // namespace
 
-Tfieprnform2::Tfieprnform2(TComponent* AOwner) : TForm(AOwner) {
-    SetName("fieprnform2");
+TPxPrnForm2::TPxPrnForm2(TComponent* AOwner) : TForm(AOwner) {
+    SetName("PxPrnForm2");
     SetBorderStyle(bsDialog);
     SetPosition(poScreenCenter);
     SetClientWidth(664);
@@ -228,7 +228,7 @@ Tfieprnform2::Tfieprnform2(TComponent* AOwner) : TForm(AOwner) {
     SetLanguage(msEnglish);
 }
 
-void Tfieprnform2::SetLanguage(TMsgLanguage Value) {
+void TPxPrnForm2::SetLanguage(TMsgLanguage Value) {
     Language = Value;
     // The words are drawn as written in a font of their language's character set.
     GetFont()->SetCharset(Pxutils::PxLanguageCharset(Value));
@@ -263,7 +263,7 @@ void Tfieprnform2::SetLanguage(TMsgLanguage Value) {
     SetLanguage_units();
 }
 
-void Tfieprnform2::SetLanguage_units() {
+void TPxPrnForm2::SetLanguage_units() {
     const bool cm = IsCentimetres(DialogsMeasureUnit);
     const AnsiString unit = cm ? AnsiString("cm") : Pxutils::pxmsg(PXMSG_INCHES, Language);
     GroupBox1->SetCaption(" " + Pxutils::pxmsg(PXMSG_MARGINS, Language) + " (" + unit + ") ");
@@ -283,7 +283,7 @@ constexpr int DesignedClientWidth = 664;
 
 } // namespace
 
-void Tfieprnform2::Arrange() {
+void TPxPrnForm2::Arrange() {
     using namespace Dialogfit;
     const auto cell = [this](int Label, TEdit* Edit, int Index) {
         return TCell{Labels[size_t(Label)], {Edit, UpDowns[size_t(Index)]}};
@@ -310,24 +310,24 @@ void Tfieprnform2::Arrange() {
     SetClientWidth(DesignedClientWidth + more + buttons - ButtonWidth);
 }
 
-TPrintLayout Tfieprnform2::ReadLayout() {
+TPrintLayout TPxPrnForm2::ReadLayout() {
     // Edit1 holds the top margin and Edit2 the left one.
     return ReadPrintLayout(
         {SpeedButtons.data(), ComboBox1, {Edit2, Edit1, Edit3, Edit4, Edit5, Edit6, Edit7}},
         DialogsMeasureUnit);
 }
 
-void Tfieprnform2::printpreview(TObject*) {
+void TPxPrnForm2::printpreview(TObject*) {
     if (!FLive || io == nullptr) return;
     PreviewPrintLayout(io, PxImageView1, ReadLayout());
     ++Previews;
 }
 
-void Tfieprnform2::PrintNow() {
+void TPxPrnForm2::PrintNow() {
     if (io != nullptr) PrintOnPrinter(io, PrintTitle, ReadLayout());
 }
 
-void Tfieprnform2::EnableSpecifiedSize() {
+void TPxPrnForm2::EnableSpecifiedSize() {
     const bool on = ComboBox1->GetItemIndex() == 3;
     for (TControl* c : {static_cast<TControl*>(Edit5), static_cast<TControl*>(Edit6),
                         static_cast<TControl*>(UpDowns[4]), static_cast<TControl*>(UpDowns[5]),
@@ -336,7 +336,7 @@ void Tfieprnform2::EnableSpecifiedSize() {
         c->SetEnabled(on);
 }
 
-void Tfieprnform2::FormActivate(TObject*) {
+void TPxPrnForm2::FormActivate(TObject*) {
     ComboBox1->SetItemIndex(1);
     EnableSpecifiedSize();
     const bool selectable =
@@ -348,26 +348,26 @@ void Tfieprnform2::FormActivate(TObject*) {
     printpreview(this);
 }
 
-void Tfieprnform2::ComboBox1Change(TObject* Sender) {
+void TPxPrnForm2::ComboBox1Change(TObject* Sender) {
     EnableSpecifiedSize();
     printpreview(Sender);
 }
 
-void Tfieprnform2::incdecmargins(TObject* Sender, TUDBtnType Button) {
+void TPxPrnForm2::incdecmargins(TObject* Sender, TUDBtnType Button) {
     StepPrintField({Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7}, UpDowns, Sender, Button);
 }
 
-void Tfieprnform2::Button1Click(TObject*) {
+void TPxPrnForm2::Button1Click(TObject*) {
     PrintNow();
     SetModalResult(mrOk);
 }
 
-void Tfieprnform2::Button4Click(TObject* Sender) {
+void TPxPrnForm2::Button4Click(TObject* Sender) {
     PrinterSetupDialog1->Execute();
     printpreview(Sender);
 }
 
-void Tfieprnform2::ComboBox2Change(TObject* Sender) {
+void TPxPrnForm2::ComboBox2Change(TObject* Sender) {
     const TPxDialogsMeasureUnit unit =
         ComboBox2->GetItemIndex() == 1 ? pxduSelectableDefCm : pxduSelectableDefInches;
     if (unit == DialogsMeasureUnit) return;

@@ -3,7 +3,7 @@
 // there and back, the steppers stopping at 0, the preview drawn on activation, Close and Cancel, and a
 // print that fails keeping the compact dialog open instead of closing it with OK, and every caption of
 // the print and processing dialogs fitting its control in every language.
-#include "imaging/views/ieprnform1.h"
+#include "imaging/views/pxprnform1.h"
 
 #include "imaging/io/pximageio.h"
 #include "imaging/views/previews.h"
@@ -20,7 +20,7 @@
 #include <functional>
 #include <memory>
 
-namespace ieprnform_test {
+namespace pxprnform_test {
 
 namespace {
 
@@ -73,7 +73,7 @@ TEST(PrintDialogs, CentimetresReachThePrintingMembersInInches) {
     Picture(io);
     io.SetDialogsMeasureUnit(pxduCm);
     EXPECT_FALSE(RunDialog(io, pxdtDialog, [](TForm* F) {
-        auto* d = dynamic_cast<Tfieprnform2*>(F);
+        auto* d = dynamic_cast<TPxPrnForm2*>(F);
         ASSERT_NE(d, nullptr);
         const TPrintLayout l = d->ReadLayout();
         EXPECT_DOUBLE_EQ(l.MarginTop, 1 / 2.54);
@@ -100,7 +100,7 @@ TEST(PrintDialogs, UnitChoiceConvertsTheLengthFieldsThereAndBack) {
     Picture(io);
     io.SetDialogsMeasureUnit(pxduSelectableDefInches);
     RunDialog(io, pxdtDialog, [](TForm* F) {
-        auto* d = dynamic_cast<Tfieprnform2*>(F);
+        auto* d = dynamic_cast<TPxPrnForm2*>(F);
         ASSERT_NE(d, nullptr);
         EXPECT_TRUE(d->GroupBox6->GetVisible());
         EXPECT_EQ(d->ComboBox2->GetItemIndex(), 0);
@@ -131,9 +131,9 @@ TEST(PrintDialogs, SteppersMoveByHundredthsAndStopAtZero) {
             TUpDown* stepper = nullptr;
             TEdit* gamma = nullptr;
             TUpDown* gammaStepper = nullptr;
-            if (auto* d = dynamic_cast<Tfieprnform2*>(F)) {
+            if (auto* d = dynamic_cast<TPxPrnForm2*>(F)) {
                 margin = d->Edit1, stepper = d->UpDowns[0], gamma = d->Edit7, gammaStepper = d->UpDowns[6];
-            } else if (auto* m = dynamic_cast<tfieprnform1*>(F)) {
+            } else if (auto* m = dynamic_cast<TPxPrnForm1*>(F)) {
                 margin = m->Edit1, stepper = m->UpDowns[0], gamma = m->Edit7, gammaStepper = m->UpDowns[6];
             }
             ASSERT_NE(margin, nullptr) << int(type);
@@ -157,7 +157,7 @@ TEST(PrintDialogs, FullWindowCloseAnswersTrueAndSmallWindowsStopPreviewing) {
     TPxImageIO io(nullptr);
     Picture(io);
     EXPECT_TRUE(RunDialog(io, pxdtMaxi, [](TForm* F) {
-        auto* m = dynamic_cast<tfieprnform1*>(F);
+        auto* m = dynamic_cast<TPxPrnForm1*>(F);
         ASSERT_NE(m, nullptr);
         EXPECT_EQ(m->ComboBox1->GetItemIndex(), 1);
         EXPECT_GE(m->Previews, 1);
@@ -175,7 +175,7 @@ TEST(PrintDialogs, FullWindowCloseAnswersTrueAndSmallWindowsStopPreviewing) {
         m->SpeedButton12Click(m->SpeedButtons[11]);
     })) << "Close answers true though nothing was printed";
     EXPECT_TRUE(
-        RunDialog(io, pxdtMaxi, [](TForm* F) { dynamic_cast<tfieprnform1*>(F)->Exit1Click(nullptr); }));
+        RunDialog(io, pxdtMaxi, [](TForm* F) { dynamic_cast<TPxPrnForm1*>(F)->Exit1Click(nullptr); }));
 }
 
 TEST(PrintDialogs, OkPrintsAndAFailedPrintKeepsTheDialogOpen) {
@@ -188,7 +188,7 @@ TEST(PrintDialogs, OkPrintsAndAFailedPrintKeepsTheDialogOpen) {
     // A folder that does not exist: the print fails, the dialog says so and stays.
     printer.P->SetOutputFileName((dir / "missing" / "out.pdf").string());
     EXPECT_FALSE(RunDialog(io, pxdtDialog, [&](TForm* F) {
-        auto* d = dynamic_cast<Tfieprnform2*>(F);
+        auto* d = dynamic_cast<TPxPrnForm2*>(F);
         ASSERT_NE(d, nullptr);
         EXPECT_THROW(d->Button1Click(d->Button1), EPrinter);
         EXPECT_EQ(d->GetModalResult(), mrNone);
@@ -198,7 +198,7 @@ TEST(PrintDialogs, OkPrintsAndAFailedPrintKeepsTheDialogOpen) {
     const auto out = dir / "out.pdf";
     printer.P->SetOutputFileName(out.string());
     EXPECT_TRUE(RunDialog(io, pxdtDialog, [](TForm* F) {
-        auto* d = dynamic_cast<Tfieprnform2*>(F);
+        auto* d = dynamic_cast<TPxPrnForm2*>(F);
         d->Button1Click(d->Button1);
     }));
     EXPECT_TRUE(std::filesystem::exists(out));
@@ -212,8 +212,8 @@ TEST(PrintDialogs, OkPrintsAndAFailedPrintKeepsTheDialogOpen) {
 TEST(PrintDialogs, EveryCaptionFitsItsControlInEveryLanguage) {
     // Each form is built once and takes the languages one after another, as a program switching
     // languages has it.
-    Tfieprnform2 compact(nullptr);
-    tfieprnform1 full(nullptr);
+    TPxPrnForm2 compact(nullptr);
+    TPxPrnForm1 full(nullptr);
     TfPreviews previews(nullptr);
     const auto check = [](const char* Form, TWinControl* Parent) {
         for (const std::string& fault : Layoutfaults::LayoutFaults(Parent))
@@ -255,4 +255,4 @@ TEST(PrintDialogs, EveryCaptionFitsItsControlInEveryLanguage) {
     }
 }
 
-} // namespace ieprnform_test
+} // namespace pxprnform_test

@@ -1,5 +1,5 @@
-// Kelvor image library: the compact print dialog (Tfieprnform2), which the image I/O component opens for
-// pxdtDialog, and what it shares with the full-window print preview (Ieprnform1).
+// Kelvor image library: the compact print dialog (TPxPrnForm2), which the image I/O component opens for
+// pxdtDialog, and what it shares with the full-window print preview (Pxprnform1).
 //
 // The user sets the margins, the position (a 3 x 3 grid of grouped buttons), the size and the gamma; the
 // view on the right shows the printed page through TPxImageIO::PreviewPrintImage each time one of them
@@ -8,7 +8,7 @@
 // printing members. OK prints on the program's printer and closes the dialog; when printing fails the
 // error is raised to the caller of the handler (the platform reports it) and the dialog stays open.
 //
-// The component opens the dialog through the opener Ieprnform1::InstallPrintDialogs puts into
+// The component opens the dialog through the opener Pxprnform1::InstallPrintDialogs puts into
 // Pximageio::PxIOPrintDialog (the image view unit does so at start-up):
 //
 //     if (io->DoPrintPreviewDialog(pxdtDialog, "Fax")) { /* printed */ }
@@ -39,7 +39,7 @@ struct TPrintLayout {
     bool operator==(const TPrintLayout&) const = default;
 };
 
-namespace Ieprnform2 {
+namespace Pxprnform2 {
 
 // Centimetres for pxduCm and pxduSelectableDefCm, inches otherwise.
 bool IsCentimetres(TPxDialogsMeasureUnit Unit);
@@ -76,12 +76,12 @@ void PreviewPrintLayout(TPxImageIO* IO, TPxImageView* View, const TPrintLayout& 
 void StepPrintField(const std::array<TEdit*, 7>& Numbers, const std::array<TUpDown*, 7>& UpDowns,
                     TObject* Sender, TUDBtnType Button);
 
-} // namespace Ieprnform2
+} // namespace Pxprnform2
 
-class Tfieprnform2 : public TForm {
+class TPxPrnForm2 : public TForm {
 public:
-    explicit Tfieprnform2(TComponent* AOwner);
-    AnsiString ClassName() const override { return "Tfieprnform2"; }
+    explicit TPxPrnForm2(TComponent* AOwner);
+    AnsiString ClassName() const override { return "TPxPrnForm2"; }
 
     // ---- Set by the opener before ShowModal ----
     TPxImageIO* io = nullptr;
