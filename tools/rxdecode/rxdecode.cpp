@@ -9,9 +9,10 @@
 // --spectrum prints one line per block: the block number, the peak bin of the smoothed spectrum
 // (bins 55..557), its frequency and its level.
 // --mode sets the chain up as the receiver's mode switch does and decodes: navtex, pactor, dsc-hf,
-// dsc-vhf, same, fax (rtty below). --centre tunes the modes that can be tuned (rtty, navtex, pactor,
-// dsc-hf, fax) to a centre other than the receiver's default 1700 Hz (fax: 1900 Hz); dsc-vhf and
-// same have fixed tones and refuse it. --reverse sets the Normal/Reverse switch to Reverse.
+// dsc-vhf, same, fax (rtty below); without it (and without --spectrum) the tool refuses to run.
+// --centre tunes the modes that can be tuned (rtty, navtex, pactor, dsc-hf, fax) to a centre other
+// than the receiver's default 1700 Hz (fax: 1900 Hz); dsc-vhf and same have fixed tones and refuse
+// it. --reverse sets the Normal/Reverse switch to Reverse.
 // --mode fax receives weather fax with automatic start and stop as the fax window does, with --shift
 // 300, 800 or 1000 Hz (default 800): each picture is saved as "Messages/YYMMDD-hhmmss.PNG" when its
 // stop tone (or a new start tone, or the longest picture) ends it, and a picture still being
@@ -37,7 +38,7 @@
 //
 // Exit codes: 0 the file was decoded; 1 the input could not be read (no file, not a WAV file, a
 // format or rate the receiver does not decode) or the working folder could not be used; 2 bad
-// arguments.
+// arguments, or neither --mode nor --spectrum.
 #include "receiver/app/rxfaxhost.h"
 #include "receiver/app/rxreceiver.h"
 #include "receiver/app/rxsettings.h"
@@ -153,7 +154,7 @@ void Usage(FILE* Out = stderr) {
                  "  --afc       automatic frequency control on (A&FC down)\n"
                  "  --afc-local HZ, --afc-global HZ  its deviations, 5-3000 in steps of 5 (50, 300)\n"
                  "  --squelch LEVEL  squelch on at the threshold LEVEL (1-99)\n"
-                 "exit codes: 0 decoded, 1 input not readable, 2 bad arguments\n");
+                 "exit codes: 0 decoded, 1 input not readable, 2 bad arguments or no mode\n");
 }
 
 bool ParseOptions(int argc, char** argv, TOptions& o) {
@@ -414,6 +415,14 @@ int main(int argc, char** argv) {
         }
     if (!ParseOptions(argc, argv, options)) {
         Usage();
+        return 2;
+    }
+    // Without a mode nothing is decoded, and a run that prints nothing and reports success reads as a
+    // file without a signal. The window's start mode is one of its settings, which the tool does not
+    // read, so it names none for itself.
+    if (options.Mode.empty() && !options.Spectrum) {
+        std::fprintf(stderr, "rxdecode: no mode: say what to decode with --mode MODE (rtty, navtex, pactor, "
+                             "dsc-hf, dsc-vhf, same, fax), or give --spectrum\n");
         return 2;
     }
     // Names given relative to where the tool was started, before the working folder changes.

@@ -115,6 +115,24 @@ TEST_F(RxDecode, BaudInAnyDecimalFormAndBadArguments) {
     }
 }
 
+// A file given without a mode: refused with exit code 2 and a message that asks for one, nothing on
+// standard output (before, the tool decoded nothing, printed nothing and exited 0, as for a file
+// without a signal). --spectrum alone needs no mode.
+TEST_F(RxDecode, AModeIsNeeded) {
+    const std::string wav = WriteWav("rtty.wav", Rtty(Text, 1700, 0));
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {wav}, {"--centre", "1700", wav}, {"--afc", "--squelch", "10", wav}}) {
+        const TResult r = Run(args);
+        EXPECT_EQ(r.Code, 2) << args.size() << " arguments";
+        EXPECT_EQ(r.Out, "");
+        EXPECT_NE(r.Err.find("rxdecode: no mode: say what to decode with --mode MODE"), std::string::npos)
+            << r.Err;
+    }
+    const TResult spectrum = Run({"--spectrum", wav});
+    EXPECT_EQ(spectrum.Code, 0) << spectrum.Err;
+    EXPECT_EQ(spectrum.Out.rfind("block 0: peak bin ", 0), 0u) << spectrum.Out.substr(0, 200);
+}
+
 // --centre tunes DSC HF as it tunes RTTY, NAVTEX and PACTOR: a call 200 Hz below the default
 // centre decodes only with it.
 TEST_F(RxDecode, CentreTunesDscHf) {
