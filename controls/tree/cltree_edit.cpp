@@ -9,6 +9,7 @@
 #include "platform/gui/forms.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 using namespace Cltree;
@@ -284,46 +285,32 @@ void TClTreeView::DoEditItem(TClTreeItem* Item, int32_t SectionIndex) {
     // Where the editor goes: the item's row, from the main text or the column's cell on, scrolled into
     // sight first.
     EnsureLayout();
-    int32_t index = FParts.State().Rows.Visible.IndexOf(Item);
-    TRect row = index >= 0 ? GetItemRect(index) : TRect{};
     const TRect& text = Item->GetTextRect();
-    int32_t width = GetClientWidth();
-    auto scrollTo = [&](int32_t X) {
-        if (X < FParts.State().Rows.LeftPosition || X > FParts.State().Rows.LeftPosition + width)
-            SetHPosition(X);
-    };
-    TRect cell{0, row.Top, 0, row.Bottom};
-    if (!section || !options.Columns.ShowColumns) {
-        scrollTo(text.Left);
-        if (options.Look.RightAlignedTree) {
-            cell.Left = 0;
-            cell.Right = text.Right - FParts.State().Rows.LeftPosition;
-        } else {
-            cell.Left = text.Left - FParts.State().Rows.LeftPosition;
-            cell.Right = width - 1;
-        }
-    } else if (options.Look.RightAlignedTree) {
-        int32_t p = (SectionIndex == main ? text.Right : section->GetRight()) - width;
-        scrollTo(p);
-        cell.Right = width + p - FParts.State().Rows.LeftPosition;
-        cell.Left = std::max(0, section->GetLeft() - FParts.State().Rows.LeftPosition);
-    } else {
-        int32_t p = SectionIndex == main ? text.Left : section->GetLeft();
-        scrollTo(p);
-        cell.Left = p - FParts.State().Rows.LeftPosition;
-        cell.Right = std::min(section->GetRight() - FParts.State().Rows.LeftPosition, width - 1);
-    }
+    const int32_t width = GetClientWidth();
+    const bool columns = section && options.Columns.ShowColumns;
+    int32_t target;
+    if (!columns)
+        target = text.Left;
+    else if (options.Look.RightAlignedTree)
+        target = (SectionIndex == main ? text.Right : section->GetRight()) - width;
+    else
+        target = SectionIndex == main ? text.Left : section->GetLeft();
+    if (target < FParts.State().Rows.LeftPosition || target > FParts.State().Rows.LeftPosition + width)
+        SetHPosition(target);
+    const TEditCell cell = EditCell(Item, SectionIndex);
 
     FParts.Mutate("DoEditItem", pcNone, [&](auto& p) {
         p.State.Edit.Editor = editor;
         p.State.Edit.Item = Item;
+        p.State.Edit.CellLeft = cell.Left;
+        p.State.Edit.CellRight = cell.Right;
     });
     editor->SetTree(tree);
     editor->SetValueAsText(value);
     editor->SetItem(Item);
     editor->SetSectionIndex(SectionIndex);
     editor->SetFieldType(cellType);
-    editor->SetCellRect(cell);
+    editor->SetCellRect(cell.Box);
     editor->StartOperation();
 }
 
@@ -331,13 +318,47 @@ void TClTreeView::DoEndEdit(bool ByCancel) {
     if (FParts.State().Edit.Editor) FParts.State().Edit.Editor->CompleteOperation(!ByCancel);
 }
 
+TClTreeView::TEditCell TClTreeView::EditCell(TClTreeItem* Item, int32_t SectionIndex) {
+    const TClTreeOptions& options = FOwner->GetOptions();
+    TClHeaderSection* section = SectionIndex != -1 && FOwner->GetHeader()
+                                    ? FOwner->GetHeader()->GetSections()->GetSection(SectionIndex)
+                                    : nullptr;
+    const int32_t index = FParts.State().Rows.Visible.IndexOf(Item);
+    const TRect row = index >= 0 ? GetItemRect(index) : TRect{};
+    const TRect& text = Item->GetTextRect();
+    const int32_t left = FParts.State().Rows.LeftPosition;
+    const int32_t main = options.Columns.MainTreeColumn;
+    const bool rightAligned = options.Look.RightAlignedTree;
+    // Without columns the cell runs from the text to the view's edge, whatever the view's width.
+    constexpr int32_t edge = std::numeric_limits<int32_t>::max() / 2;
+    TEditCell cell;
+    if (!section || !options.Columns.ShowColumns) {
+        cell.Left = rightAligned ? -edge : text.Left - left;
+        cell.Right = rightAligned ? text.Right - left : edge;
+    } else if (!section->GetVisible()) {
+        cell.Left = cell.Right = -edge;
+    } else {
+        cell.Left = (!rightAligned && SectionIndex == main ? text.Left : section->GetLeft()) - left;
+        cell.Right = (rightAligned && SectionIndex == main ? text.Right : section->GetRight()) - left;
+    }
+    // The box is the cell kept inside the view on the side the tree's text starts from.
+    cell.Box = TRect{rightAligned ? std::max(0, cell.Left) : cell.Left, row.Top,
+                     rightAligned ? cell.Right : std::min(cell.Right, GetClientWidth() - 1), row.Bottom};
+    return cell;
+}
+
 void TClTreeView::EndEditIfMoved() {
     if (!IsEditing() || !FParts.State().Edit.Item) return;
     EnsureLayout();
-    const int32_t index = FParts.State().Rows.Visible.IndexOf(FParts.State().Edit.Item);
-    const TRect row = index >= 0 ? GetItemRect(index) : TRect{};
-    const TRect& cell = FParts.State().Edit.Editor->GetCellRect();
-    if (index < 0 || row.Top != cell.Top || row.Bottom != cell.Bottom) DoEndEdit(false);
+    const TClViewEditState& edit = FParts.State().Edit;
+    const int32_t index = FParts.State().Rows.Visible.IndexOf(edit.Item);
+    const TEditCell now = EditCell(edit.Item, edit.Editor->GetSectionIndex());
+    const TRect& box = edit.Editor->GetCellRect();
+    // The row moved up or down, or the cell sideways (a scroll, a column before it resized, moved or
+    // hidden, the cell's own column resized, moved or hidden): the box is no longer over the cell.
+    if (index < 0 || now.Box.Top != box.Top || now.Box.Bottom != box.Bottom || now.Left != edit.CellLeft ||
+        now.Right != edit.CellRight)
+        DoEndEdit(false);
 }
 
 void TClTreeView::EditOperationAccepted() {
@@ -367,5 +388,7 @@ void TClTreeView::EditOperationCancelled() {
     FParts.Mutate("EndEdit", pcNone, [](auto& p) {
         p.State.Edit.Editor = nullptr;
         p.State.Edit.Item = nullptr;
+        p.State.Edit.CellLeft = 0;
+        p.State.Edit.CellRight = 0;
     });
 }

@@ -191,6 +191,10 @@ private:
 struct TClViewEditState {
     TClTreeInplaceEditor* Editor = nullptr;
     TClTreeItem* Item = nullptr;
+    // The edited cell's left and right edges in the view when the edit started (past the view's
+    // edges where the cell runs to them): the box was put there.
+    int32_t CellLeft = 0;
+    int32_t CellRight = 0;
     TClTreeItem* PendingItem = nullptr;
     int32_t PendingColumn = -1;
     bool operator==(const TClViewEditState&) const = default;

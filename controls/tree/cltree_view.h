@@ -360,7 +360,9 @@ public:
     virtual void DoEndEdit(bool ByCancel);
     // A change of the rows (items inserted, deleted, moved or sorted above the edited one, a scroll the
     // program asked for) that moved the edited row from under the editor, or took it off the screen,
-    // ends the edit, accepted, as the user's scroll does: the editor never shows over another item.
+    // and a change that moved the edited cell sideways (a scroll, a column before it or its own resized,
+    // moved or hidden) end the edit, accepted, as the user's scroll does: the editor never shows over
+    // another item or column.
     void EndEditIfMoved();
     // The editor's end of an edit.
     virtual void EditOperationAccepted();
@@ -423,6 +425,16 @@ public:
     void FollowMouse(TShiftState Shift, int X, int Y) { MouseMove(Shift, X, Y); }
 
 protected:
+    // Where the cell of Item under header section SectionIndex (-1: the main text without columns) lies
+    // now: its left and right edges in the view (far past the view's edges where the cell runs to
+    // them, both far left for a hidden column) and the box an editor takes over it, on the item's row.
+    struct TEditCell {
+        int32_t Left = 0;
+        int32_t Right = 0;
+        TRect Box;
+    };
+    TEditCell EditCell(TClTreeItem* Item, int32_t SectionIndex);
+
     void DestroyWnd() override;
     void Paint() override;
     void DoPaintBkgnd(HDC DC, const TRect& R);

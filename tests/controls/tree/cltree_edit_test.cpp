@@ -3,8 +3,8 @@
 // the click memory, the value and the place handed to the editor, what an accepted edit writes back
 // (main text, column texts grown to the edited column), the events that refuse or redirect an edit,
 // the default value, an after-operation handler that cancels, what ends an edit accepted (the header,
-// the wheel, rows opening or closing above the edited one), and the edited item or the tree going while
-// the editor shows. Time comes from the test clock.
+// the wheel, rows opening or closing above the edited one, the edited cell moving sideways), and the edited
+// item or the tree going while the editor shows. Time comes from the test clock.
 #include "cltree_control_fixture.h"
 
 #include "platform/rtl/testclock.h"
@@ -389,6 +389,97 @@ TEST_F(ClTreeEdit, WhatMovesTheEditedRowOrPressesTheHeaderEndsTheEditAccepted) {
             EXPECT_EQ(Made[i]->GetText(), texts[i]);
         edited->SetText(text);
         c.Undo();
+    }
+}
+
+// Whatever moves the edited cell sideways while the editor shows over it - the program scrolling the
+// view sideways, an earlier column widened, narrowed or hidden, the edited column moved - ends the edit
+// first, accepted, as a move of its row does: the text typed so far goes into the edited column, and the
+// editor's Enter afterwards writes into no column of any item. A change that leaves the cell where it was
+// (a later column widened, the tree narrowed) leaves the edit open, the box over the edited cell, and
+// Enter writes there.
+TEST_F(ClTreeEdit, WhatMovesTheEditedCellSidewaysEndsTheEditAccepted) {
+    AddColumns();
+    TClHeaderSections* sections = Tree->GetHeaderSections();
+    for (int i = 0; i < 4; ++i)
+        sections->GetSection(i)->SetWidth(90);
+    Pump();
+    struct TCase {
+        const char* Name;
+        int32_t Column; // the edited column; column 0 is the main one, 1 the first column text
+        std::function<void()> Act;
+        bool Ends = true;
+        bool ShowColumns = true;
+    };
+    TClTreeItem* edited = Made[1];
+    edited->SetText(std::u16string(60, u'W'));
+    const auto widen = [&](int32_t Index, int32_t Width) { sections->GetSection(Index)->SetWidth(Width); };
+    const TCase cases[] = {
+        {"the program scrolling sideways", 2, [&] { Tree->SetLeftPosition(40); }},
+        {"the program scrolling sideways, the main column edited", 0, [&] { Tree->SetLeftPosition(30); }},
+        {"an earlier column widened", 2, [&] { widen(0, 130); }},
+        {"an earlier column narrowed", 2, [&] { widen(1, 50); }},
+        {"an earlier column hidden", 2, [&] { sections->GetSection(1)->SetVisible(false); }},
+        {"the edited column moved first", 2, [&] { sections->MoveSection(sections->GetSection(2), 0); }},
+        {"the edited column moved last", 1, [&] { sections->MoveSection(sections->GetSection(1), 3); }},
+        {"the edited column hidden", 1, [&] { sections->GetSection(1)->SetVisible(false); }},
+        {"the edited column narrowed", 1, [&] { widen(1, 40); }},
+        {"the program scrolling a tree without columns", 0, [&] { Tree->SetLeftPosition(50); }, true, false},
+        {"a later column widened", 1, [&] { widen(2, 150); }, false},
+        {"a later column moved", 1, [&] { sections->MoveSection(sections->GetSection(3), 2); }, false},
+        {"the tree narrowed", 1, [&] { Tree->SetWidth(220); }, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // Columns in their first order and widths, every one shown, the view scrolled to the left.
+        for (int32_t i = 0; i < 4; ++i) {
+            sections->MoveSection(sections->GetSection(i), i);
+            sections->GetSection(i)->SetVisible(true);
+            widen(i, 90);
+        }
+        Tree->SetShowColumns(c.ShowColumns);
+        Tree->SetWidth(260);
+        Tree->SetLeftPosition(0);
+        edited->GetColText()->Clear();
+        for (const char16_t* text : {u"n1", u"n2", u"n3"})
+            edited->GetColText()->Add(text);
+        const WideString mainText = edited->GetText();
+        Pump();
+        ASSERT_EQ(Tree->GetLeftPosition(), 0);
+
+        Tree->EditItem(edited, c.ShowColumns ? c.Column : -1);
+        ASSERT_TRUE(Tree->IsEditing());
+        Editor->Type(u"typed");
+        c.Act();
+        Pump();
+        // What each column of the edited item holds (main text first), and what the edit left there.
+        const auto cellsNow = [&] {
+            std::vector<WideString> cells{edited->GetText()};
+            for (int32_t i = 0; i < edited->GetColText()->GetCount(); ++i)
+                cells.push_back(edited->GetColText()->Get(i));
+            return cells;
+        };
+        std::vector<WideString> expected{mainText, u"n1", u"n2", u"n3"};
+        if (c.Ends) {
+            EXPECT_FALSE(Tree->IsEditing());
+            EXPECT_EQ(Tree->GetView()->GetEditState(), TClViewEditState{});
+            expected[static_cast<size_t>(c.Column)] = u"typed";
+            EXPECT_EQ(cellsNow(), expected);
+            Editor->Finish(true, u"entered");
+            EXPECT_EQ(cellsNow(), expected);
+        } else {
+            ASSERT_TRUE(Tree->IsEditing());
+            // The box is still over the edited cell as it lies now.
+            TClHeaderSection* section = sections->GetSection(c.Column);
+            const int32_t left = Tree->GetLeftPosition();
+            EXPECT_EQ(Editor->GetCellRect().Left, section->GetLeft() - left);
+            EXPECT_EQ(Editor->GetCellRect().Right,
+                      std::min(section->GetRight() - left, Tree->GetView()->GetClientWidth() - 1));
+            Editor->Finish(true, u"entered");
+            expected[static_cast<size_t>(c.Column)] = u"entered";
+            EXPECT_EQ(cellsNow(), expected);
+        }
+        edited->SetText(mainText);
     }
 }
 
