@@ -115,6 +115,7 @@ inline uint64_t LastAssignment = 0;
 // between them, which is what a snapshot taken before and after a paint asks.
 template <typename TEvent> class TEventSlot {
 public:
+    using THandler = TEvent;
     TEventSlot() = default;
     TEventSlot& operator=(TEvent Handler) {
         FHandler = std::move(Handler);
@@ -171,6 +172,37 @@ template <typename TOptions, typename TState, typename TEvents> struct TWritable
     TEvents& Events;
 };
 
+namespace Controlparts {
+template <typename T> inline constexpr bool IsEventSlot = false;
+template <typename TEvent> inline constexpr bool IsEventSlot<TEventSlot<TEvent>> = true;
+
+// The field that a selector selects in the writable parts TWritable.
+template <typename TSelect, typename TWritable>
+using TSelected = std::remove_reference_t<std::invoke_result_t<TSelect&, TWritable&>>;
+// A selector of a field of the parts whose writable parts are TWritable: applied to them, it answers a
+// writable field. One that answers anything else (a field read through other parts, which is const)
+// selects no field of theirs.
+template <typename TSelect, typename TWritable>
+concept FieldOf = std::is_invocable_v<TSelect&, TWritable&> &&
+    std::is_lvalue_reference_v<std::invoke_result_t<TSelect&, TWritable&>> &&
+    !std::is_const_v<TSelected<TSelect, TWritable>>;
+template <typename TSelect, typename TWritable>
+concept ValueFieldOf = FieldOf<TSelect, TWritable> && !IsEventSlot<TSelected<TSelect, TWritable>>;
+template <typename TSelect, typename TWritable>
+concept EventFieldOf = FieldOf<TSelect, TWritable> && IsEventSlot<TSelected<TSelect, TWritable>>;
+template <typename T, typename TWritable>
+concept NoSelectorOf = !std::is_invocable_v<const T&, TWritable&>;
+} // namespace Controlparts
+
+// A field of a control's own parts, named by its path in them as it is read: the selector that Set and
+// Hold apply to the parts they belong to. FParts.Set(KELVOR_PART(Options.Look.Color), V, "SetColor")
+// sets FParts.Options().Look.Color. Only Options, State and Events are reachable (not Layout), and
+// only through the parts the selector is handed.
+#define KELVOR_PART(...)                                                                                     \
+    [&](auto& Parts_) -> auto& {                                                                             \
+        return Parts_.__VA_ARGS__;                                                                           \
+    }
+
 template <typename TOptions, typename TState = TNoPart, typename TLayout = TNoPart,
           typename TEvents = TNoPart>
 class TControlParts {
@@ -204,12 +236,37 @@ public:
     // Field := Value unless it holds Value already; true when it changed. Field is a field of Options,
     // State or Events (or one of them whole), named as it is read: Set(FParts.Options().Max, V, "SetMax").
     // What names the change in a report ("SetHue").
-    template <typename T, typename V>
+    template <Controlparts::NoSelectorOf<TWritable> T, typename V>
     bool Set(const T& Field, V&& Value, const char* What, TPartChange Change = pcLayout) {
         T& field = Writable(Field, What);
         if (field == Value) return false;
         const Paintcheck::TChangeScope change(FAuthor, What);
         field = std::forward<V>(Value);
+        if (Change != pcNone) Apply(Change);
+        return true;
+    }
+    // Field := Value unless it holds Value already; true when it changed. Field is selected in these
+    // parts, named by its path in them: Set(KELVOR_PART(Options.Max), V, "SetMax"). What names the
+    // change in a report ("SetHue").
+    template <Controlparts::ValueFieldOf<TWritable> TSelect, typename V>
+    bool Set(TSelect&& Select, V&& Value, const char* What, TPartChange Change = pcLayout) {
+        TWritable parts = WritableParts();
+        auto& field = Select(parts);
+        if (field == Value) return false;
+        const Paintcheck::TChangeScope change(FAuthor, What);
+        field = std::forward<V>(Value);
+        if (Change != pcNone) Apply(Change);
+        return true;
+    }
+    // Assigns the handler of an event selected in these parts: Set(KELVOR_PART(Events.OnChange), V,
+    // "SetOnChange"). An event has no value to compare: it is always stored; it draws nothing, so
+    // nothing follows unless Change asks.
+    template <Controlparts::EventFieldOf<TWritable> TSelect, typename V>
+    bool Set(TSelect&& Select, V&& Handler, const char* What, TPartChange Change = pcNone) {
+        TWritable parts = WritableParts();
+        auto& slot = Select(parts);
+        const Paintcheck::TChangeScope change(FAuthor, What);
+        slot = typename std::remove_reference_t<decltype(slot)>::THandler(std::forward<V>(Handler));
         if (Change != pcNone) Apply(Change);
         return true;
     }
@@ -242,7 +299,7 @@ public:
     // Field holds Value for the length of the returned scope and then what it held before, both set
     // as Set sets them with pcNone (a flag that a member raises while it runs):
     //     const auto held = FParts.Hold(FParts.State().ViewChangeHeld, true, "SetZoom");
-    template <typename T>
+    template <Controlparts::NoSelectorOf<TWritable> T>
     [[nodiscard]] auto Hold(const T& Field, std::type_identity_t<T> Value, const char* What) {
         class THeld {
         public:
@@ -261,6 +318,32 @@ public:
             const char* FWhat;
         };
         return THeld(*this, Field, std::move(Value), What);
+    }
+    // The field selected in these parts holds Value for the length of the returned scope and then what
+    // it held before, both set as Set sets them with pcNone (a flag that a member raises while it runs):
+    //     const auto held = FParts.Hold(KELVOR_PART(State.ViewChangeHeld), true, "SetZoom");
+    template <Controlparts::FieldOf<TWritable> TSelect>
+    [[nodiscard]] auto Hold(TSelect&& Select, Controlparts::TSelected<TSelect, TWritable> Value,
+                            const char* What) {
+        using T = Controlparts::TSelected<TSelect, TWritable>;
+        class THeld {
+        public:
+            THeld(TControlParts& Parts, TSelect&& Select, T Value, const char* What)
+                : FParts(Parts), FSelect(std::forward<TSelect>(Select)), FOld(Parts.Read(FSelect)),
+                  FWhat(What) {
+                FParts.Set(FSelect, std::move(Value), FWhat, pcNone);
+            }
+            ~THeld() { FParts.Set(FSelect, std::move(FOld), FWhat, pcNone); }
+            THeld(const THeld&) = delete;
+            THeld& operator=(const THeld&) = delete;
+
+        private:
+            TControlParts& FParts;
+            std::decay_t<TSelect> FSelect;
+            T FOld;
+            const char* FWhat;
+        };
+        return THeld(*this, std::forward<TSelect>(Select), std::move(Value), What);
     }
     // A change made by the caller that is not one field (or that is made however it compares): marked
     // and applied after the change. Mutate, which marks before, is the route for a new change.
@@ -306,6 +389,13 @@ public:
     TSnapshot Snapshot() const { return TSnapshot{FOptions, FState, FLayout, FEvents, FLayoutDue}; }
 
 private:
+    // The parts as Set, Hold and Mutate write them.
+    TWritable WritableParts() { return TWritable{FOptions, FState, FEvents}; }
+    // What the field Select selects holds now.
+    template <typename TSelect> Controlparts::TSelected<TSelect, TWritable> Read(TSelect& Select) {
+        TWritable parts = WritableParts();
+        return Select(parts);
+    }
     // The field Set was handed, writable. It is read through Options, State or Events (or is an element
     // of a container there): the parts hold it writable, and it is written here, marked. A field of
     // Layout is refused: only the layout step writes Layout.
