@@ -162,16 +162,16 @@ TStyleMemo::TStyleMemo(TComponent* AOwner) : TCustomControl(AOwner) {
     FObjects.BackgroundBmp = std::make_unique<TPicture>();
     FObjects.BackgroundBmp->SetOnChange([this](TObject* Sender) { BackgroundChange(Sender); });
     auto nav = [this]() { return new TStyleNavigator(static_cast<TStyleMemoModel*>(this)); };
-    FParts.Set(FParts.State().Nav.Top, nav(), "TStyleMemo", pcNone);
-    FParts.Set(FParts.State().Nav.SelStart, nav(), "TStyleMemo", pcNone);
-    FParts.Set(FParts.State().Nav.SelEnd, nav(), "TStyleMemo", pcNone);
-    FParts.Set(FParts.State().Nav.Caret, FParts.State().Nav.SelStart, "TStyleMemo", pcNone);
-    FParts.Set(FParts.State().Nav.FreeCaret, nav(), "TStyleMemo", pcNone);
+    FParts.Set(KELVOR_PART(State.Nav.Top), nav(), "TStyleMemo", pcNone);
+    FParts.Set(KELVOR_PART(State.Nav.SelStart), nav(), "TStyleMemo", pcNone);
+    FParts.Set(KELVOR_PART(State.Nav.SelEnd), nav(), "TStyleMemo", pcNone);
+    FParts.Set(KELVOR_PART(State.Nav.Caret), FParts.State().Nav.SelStart, "TStyleMemo", pcNone);
+    FParts.Set(KELVOR_PART(State.Nav.FreeCaret), nav(), "TStyleMemo", pcNone);
     FParts.Mutate("TStyleMemo", pcNone, [&](auto& p) {
         for (TStyleNavigator*& w : p.State.Nav.Work)
             w = nav();
     });
-    FParts.Set(FParts.State().Nav.Mouse, nav(), "TStyleMemo", pcNone);
+    FParts.Set(KELVOR_PART(State.Nav.Mouse), nav(), "TStyleMemo", pcNone);
     for (auto& n : FScan.Navs) {
         n = std::make_unique<TStyleNavigator>();
         n->SetMemo(this);
@@ -193,7 +193,7 @@ TStyleMemo::TStyleMemo(TComponent* AOwner) : TCustomControl(AOwner) {
     FObjects.LinesList = std::make_unique<TLinesList>();
     FObjects.AltFont = std::make_unique<TFont>();
     FObjects.AltFont->SetOnChange([this](TObject*) { AltFontChanged(); });
-    FParts.Set(FParts.Options().Settings.Delimiters, DefaultDelimiters(), "TStyleMemo", pcNone);
+    FParts.Set(KELVOR_PART(Options.Settings.Delimiters), DefaultDelimiters(), "TStyleMemo", pcNone);
     if (GMemoCount++ == 0) RegisterCursors();
 
     SetCursor(crIBeam);
@@ -221,7 +221,7 @@ TStyleMemo::~TStyleMemo() {
     FParts.LayingOutPart().UpperCache = TUpperCache{};
     ClearUndo();
     --GMemoCount;
-    FParts.Set(FParts.State().Sel.Length, 0, "~TStyleMemo", pcNone);
+    FParts.Set(KELVOR_PART(State.Sel.Length), 0, "~TStyleMemo", pcNone);
 }
 
 void TStyleMemo::Loaded() {
@@ -637,7 +637,7 @@ void TStyleMemo::EndUpdate() {
 
 void TStyleMemo::SetAlignment(TAlignment Value) {
     const TAlignment old = FFormat.Alignment;
-    if (!FParts.Set(FFormat.Alignment, Value, "SetAlignment", pcNone)) return;
+    if (!SetBeside(FFormat.Alignment, Value, "SetAlignment")) return;
     FViewport.DisplayLeft = 0;
     auto wraps = [](TAlignment A) { return A == taRightJustify || A == taCenter; };
     if (FFormat.WordWrap || (!wraps(old) && !wraps(Value))) {
@@ -651,11 +651,11 @@ void TStyleMemo::SetAlignment(TAlignment Value) {
 }
 
 void TStyleMemo::SetBorderStyle(TBorderStyle Value) {
-    if (FParts.Set(FParts.Options().Look.BorderStyle, Value, "SetBorderStyle", pcNone)) RecreateWnd();
+    if (FParts.Set(KELVOR_PART(Options.Look.BorderStyle), Value, "SetBorderStyle", pcNone)) RecreateWnd();
 }
 
 void TStyleMemo::SetHideSelection(bool Value) {
-    if (!FParts.Set(FParts.Options().Look.HideSelection, Value, "SetHideSelection", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Look.HideSelection), Value, "SetHideSelection", pcNone)) return;
     if (HasWindow() && !FParts.State().Caret.Focused && FParts.State().Sel.Length != 0)
         InvalidateLines(LineOf(FParts.State().Nav.SelStart), LineOf(FParts.State().Nav.SelEnd), false);
 }
@@ -669,14 +669,14 @@ void TStyleMemo::SetScrollBars(TScrollStyle Value) {
     const bool v = Value == ssVertical || Value == ssBoth;
     const bool h = Value == ssHorizontal || Value == ssBoth;
     if (v == FParts.State().View.ShowVScroll && h == FParts.State().View.ShowHScroll) return;
-    const bool vChanged = FParts.Set(FParts.State().View.ShowVScroll, v, "SetScrollBars", pcNone);
-    FParts.Set(FParts.State().View.ShowHScroll, h, "SetScrollBars", pcNone);
+    const bool vChanged = FParts.Set(KELVOR_PART(State.View.ShowVScroll), v, "SetScrollBars", pcNone);
+    FParts.Set(KELVOR_PART(State.View.ShowHScroll), h, "SetScrollBars", pcNone);
     if (HandleAllocated()) RecreateWnd();
     if (vChanged && FFormat.WordWrap) Reformat();
 }
 
 void TStyleMemo::SetWordWrap(bool Value) {
-    if (!FParts.Set(FFormat.WordWrap, Value, "SetWordWrap", pcNone)) return;
+    if (!SetBeside(FFormat.WordWrap, Value, "SetWordWrap")) return;
     Reformat();
     if (HasWindow()) RefreshView();
 }
@@ -697,13 +697,14 @@ void TStyleMemo::AltFontChanged() {
 }
 
 void TStyleMemo::SetApplyKeyWords(bool Value) {
-    if (FParts.Set(FParts.Options().Settings.ApplyKeyWords, Value, "SetApplyKeyWords", pcNone) &&
+    if (FParts.Set(KELVOR_PART(Options.Settings.ApplyKeyWords), Value, "SetApplyKeyWords", pcNone) &&
         ComponentState().Contains(csDesigning))
         ReApplyKeywords();
 }
 
 void TStyleMemo::SetApplyStartStopKeys(bool Value) {
-    if (FParts.Set(FParts.Options().Settings.ApplyStartStopKeys, Value, "SetApplyStartStopKeys", pcNone) &&
+    if (FParts.Set(KELVOR_PART(Options.Settings.ApplyStartStopKeys), Value, "SetApplyStartStopKeys",
+                   pcNone) &&
         ComponentState().Contains(csDesigning))
         ReApplyKeywords();
 }
@@ -732,8 +733,8 @@ void TStyleMemo::SetBackgroundBmp(TPicture* Value) {
 void TStyleMemo::SetCaretWidth(int32_t Value) {
     // Also the same width again makes the caret anew.
     FParts.Mutate("SetCaretWidth", pcNone, [&](auto& parts) {
-        FParts.Set(parts.State.Caret.AutoWidth, Value == 0, "SetCaretWidth", pcNone);
-        if (Value > 0) FParts.Set(parts.State.Caret.WidthValue, Value, "SetCaretWidth", pcNone);
+        FParts.Set(KELVOR_PART(State.Caret.AutoWidth), Value == 0, "SetCaretWidth", pcNone);
+        if (Value > 0) FParts.Set(KELVOR_PART(State.Caret.WidthValue), Value, "SetCaretWidth", pcNone);
         if (parts.State.Caret.Focused && !parts.Options.Settings.DisplayOnly && HasWindow()) {
             Windows::DestroyCaret();
             Windows::CreateCaret(GetHandle(), nullptr, std::max(1, GetCaretWidth()),
@@ -763,7 +764,7 @@ void TStyleMemo::setCollpsHandler(TpmsCollapseHandler* Value) {
 }
 
 void TStyleMemo::SetColumnWrap(int32_t Value) {
-    if (!FParts.Set(FFormat.ColumnWrap, Value, "SetColumnWrap", pcNone)) return;
+    if (!SetBeside(FFormat.ColumnWrap, Value, "SetColumnWrap")) return;
     if (FFormat.WordWrap) {
         Reformat();
         RefreshView();
@@ -771,7 +772,7 @@ void TStyleMemo::SetColumnWrap(int32_t Value) {
 }
 
 void TStyleMemo::SetDisplayOnly(bool Value) {
-    if (!FParts.Set(FParts.Options().Settings.DisplayOnly, Value, "SetDisplayOnly", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Settings.DisplayOnly), Value, "SetDisplayOnly", pcNone)) return;
     if (!FParts.State().Caret.Focused || !HasWindow()) return;
     if (Value) {
         Windows::DestroyCaret();
@@ -787,17 +788,17 @@ void TStyleMemo::SetEndOfTextMark(TPen* Value) {
 }
 
 void TStyleMemo::setHBColor(TColor Value) {
-    FParts.Set(FParts.Options().Look.HighlightBackgnd, Value, "setHBColor",
+    FParts.Set(KELVOR_PART(Options.Look.HighlightBackgnd), Value, "setHBColor",
                HandleAllocated() ? pcPaint : pcNone);
 }
 
 void TStyleMemo::setHTColor(TColor Value) {
-    FParts.Set(FParts.Options().Look.HighlightColor, Value, "setHTColor",
+    FParts.Set(KELVOR_PART(Options.Look.HighlightColor), Value, "setHTColor",
                HandleAllocated() ? pcPaint : pcNone);
 }
 
 void TStyleMemo::SetJustified(bool Value) {
-    if (!FParts.Set(FFormat.Justified, Value, "SetJustified", pcNone)) return;
+    if (!SetBeside(FFormat.Justified, Value, "SetJustified")) return;
     FViewport.DisplayLeft = 0;
     if (HasWindow()) {
         UpdateCaret();
@@ -806,19 +807,19 @@ void TStyleMemo::SetJustified(bool Value) {
 }
 
 void TStyleMemo::SetLeftMargin(int32_t Value) {
-    if (!FParts.Set(FFormat.LeftMargin, Value, "SetLeftMargin", pcNone)) return;
+    if (!SetBeside(FFormat.LeftMargin, Value, "SetLeftMargin")) return;
     if (FFormat.WordWrap) Reformat();
     if (HasWindow()) RefreshView();
 }
 
 void TStyleMemo::SetRightMargin(int32_t Value) {
-    if (!FParts.Set(FFormat.RightMargin, Value, "SetRightMargin", pcNone)) return;
+    if (!SetBeside(FFormat.RightMargin, Value, "SetRightMargin")) return;
     if (FFormat.WordWrap) Reformat();
     if (HasWindow()) RefreshView();
 }
 
 void TStyleMemo::SetTabStops(int32_t Value) {
-    if (!FParts.Set(FFormat.TabStops, Value, "SetTabStops", pcNone)) return;
+    if (!SetBeside(FFormat.TabStops, Value, "SetTabStops")) return;
     if (FFormat.WordWrap) Reformat();
     if (HasWindow()) RefreshView();
 }
@@ -827,8 +828,8 @@ void TStyleMemo::setLineHeight(int32_t Value) {
     Value = std::min(Value, 65535);
     // Also the same height again measures the font anew.
     FParts.Changed("setLineHeight", pcNone);
-    FParts.Set(FParts.Options().Look.AutoLineHeight, Value <= 0, "setLineHeight", pcNone);
-    if (Value > 0) FParts.Set(FParts.Options().Look.FixedLineHeight, Value, "setLineHeight", pcNone);
+    FParts.Set(KELVOR_PART(Options.Look.AutoLineHeight), Value <= 0, "setLineHeight", pcNone);
+    if (Value > 0) FParts.Set(KELVOR_PART(Options.Look.FixedLineHeight), Value, "setLineHeight", pcNone);
     // Without a window the height is simply taken; with one the measures follow, and the view keeps its
     // top line at the new height.
     if (!HasWindow()) {
@@ -840,7 +841,7 @@ void TStyleMemo::setLineHeight(int32_t Value) {
 
 void TStyleMemo::SetOptions(TStyleMemoOptions Value) {
     const TStyleMemoOptions old = FParts.Options().Settings.Options;
-    if (!FParts.Set(FParts.Options().Settings.Options, Value, "SetOptions", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Settings.Options), Value, "SetOptions", pcNone)) return;
     if (Value.Contains(pmoDiscardTrailingSpaces) && !old.Contains(pmoDiscardTrailingSpaces)) {
         // Reloading the text drops the trailing blanks of every paragraph.
         const bool modified = Modified;
@@ -864,7 +865,7 @@ void TStyleMemo::SetOptions(TStyleMemoOptions Value) {
 }
 
 void TStyleMemo::SetOverwrite(bool Value) {
-    if (!FParts.Set(FParts.Options().Settings.Overwrite, Value, "SetOverwrite", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Settings.Overwrite), Value, "SetOverwrite", pcNone)) return;
     if (FParts.State().Caret.Focused && !FParts.Options().Settings.DisplayOnly && HasWindow())
         UpdateCaret(true);
 }
@@ -874,17 +875,17 @@ void TStyleMemo::SetRightLinePen(TPen* Value) {
 }
 
 void TStyleMemo::SetRightLinePos(int32_t Value) {
-    FParts.Set(FParts.Options().Look.RightLinePos, Value, "SetRightLinePos", pcPaint);
+    FParts.Set(KELVOR_PART(Options.Look.RightLinePos), Value, "SetRightLinePos", pcPaint);
 }
 
 void TStyleMemo::setSelBackColor(TColor Value) {
-    if (!FParts.Set(FParts.Options().Look.SelBackColor, Value, "setSelBackColor", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Look.SelBackColor), Value, "setSelBackColor", pcNone)) return;
     if (HasWindow() && FParts.State().Sel.Length != 0)
         InvalidateLines(LineOf(FParts.State().Nav.SelStart), LineOf(FParts.State().Nav.SelEnd), false);
 }
 
 void TStyleMemo::setSelTextColor(TColor Value) {
-    if (!FParts.Set(FParts.Options().Look.SelTextColor, Value, "setSelTextColor", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Look.SelTextColor), Value, "setSelTextColor", pcNone)) return;
     if (HasWindow() && FParts.State().Sel.Length != 0)
         InvalidateLines(LineOf(FParts.State().Nav.SelStart), LineOf(FParts.State().Nav.SelEnd), false);
 }
@@ -910,15 +911,15 @@ void TStyleMemo::setDelimiters(const TpmCharSet& Value) {
     delimiters.Include(10);
     delimiters.Include(13);
     // Also the same separators again prepare the keys anew.
-    FParts.Mutate("setDelimiters", pcNone, [&](auto& parts) {
-        FParts.Set(parts.Options.Settings.Delimiters, delimiters, "setDelimiters", pcNone);
+    FParts.Mutate("setDelimiters", pcNone, [&] {
+        FParts.Set(KELVOR_PART(Options.Settings.Delimiters), delimiters, "setDelimiters", pcNone);
         FObjects.StartStopKeys->Unprepare();
         if (ComponentState().Contains(csDesigning)) ReApplyKeywords();
     });
 }
 
 void TStyleMemo::SetShowNonPrintChars(TpmNonPrintChars Value) {
-    FParts.Set(FParts.Options().Look.ShowNonPrintChars, Value, "SetShowNonPrintChars",
+    FParts.Set(KELVOR_PART(Options.Look.ShowNonPrintChars), Value, "SetShowNonPrintChars",
                HandleAllocated() ? pcPaint : pcNone);
 }
 
@@ -946,7 +947,7 @@ void TStyleMemo::SetStaticFormat(bool Value) {
 }
 
 void TStyleMemo::SetUpperCaseType(TpmUpperCase Value) {
-    if (!FParts.Set(FParts.Options().Settings.UpperCaseType, Value, "SetUpperCaseType", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Settings.UpperCaseType), Value, "SetUpperCaseType", pcNone)) return;
     FParts.LayingOutPart().UpperCache = TUpperCache{};
     FObjects.Keywords->setUpperCaseType(Value);
     FObjects.StartStopKeys->setUpperCaseType(Value);
@@ -954,6 +955,6 @@ void TStyleMemo::SetUpperCaseType(TpmUpperCase Value) {
 }
 
 void TStyleMemo::SetWordWrapChars(const AnsiString& Value) {
-    if (!FParts.Set(FFormat.WordWrapChars, Value, "SetWordWrapChars", pcNone)) return;
+    if (!SetBeside(FFormat.WordWrapChars, Value, "SetWordWrapChars")) return;
     if (FFormat.WordWrap && !ComponentState().Contains(csReading)) Reformat();
 }

@@ -817,9 +817,7 @@ public:
     int32_t GetTabStops() const { return FFormat.TabStops; }
     bool GetStaticFormat() const { return TStyleMemoModel::GetStaticFormat(); }
     uint32_t GetProgressInterval() const { return FProgress.Interval; }
-    void SetProgressInterval(uint32_t Value) {
-        FParts.Set(FProgress.Interval, Value, "SetProgressInterval", pcNone);
-    }
+    void SetProgressInterval(uint32_t Value) { SetBeside(FProgress.Interval, Value, "SetProgressInterval"); }
     const AnsiString& GetWordWrapChars() const { return FFormat.WordWrapChars; }
     TBorderStyle GetBorderStyle() const { return FParts.Options().Look.BorderStyle; }
     void SetBorderStyle(TBorderStyle Value);
@@ -829,7 +827,7 @@ public:
     void SetScrollBars(TScrollStyle Value);
     bool GetWantTabs() const { return FParts.Options().Settings.WantTabs; }
     void SetWantTabs(bool Value) {
-        FParts.Set(FParts.Options().Settings.WantTabs, Value, "SetWantTabs", pcNone);
+        FParts.Set(KELVOR_PART(Options.Settings.WantTabs), Value, "SetWantTabs", pcNone);
     }
     void SetWordWrap(bool Value);
     TFont* GetAltFont() const { return FObjects.AltFont.get(); }
@@ -857,7 +855,7 @@ public:
     void SetDisplayOnly(bool Value);
     bool GetEnableHotKeys() const { return FParts.Options().Settings.EnableHotKeys; }
     void SetEnableHotKeys(bool Value) {
-        FParts.Set(FParts.Options().Settings.EnableHotKeys, Value, "SetEnableHotKeys", pcNone);
+        FParts.Set(KELVOR_PART(Options.Settings.EnableHotKeys), Value, "SetEnableHotKeys", pcNone);
     }
     TPen* GetEndOfTextMark() const { return FObjects.EndOfTextMark.get(); }
     void SetEndOfTextMark(TPen* Value);
@@ -869,7 +867,7 @@ public:
     void SetLeftMargin(int32_t Value);
     TStyleLineBreak GetLineBreak() const { return FParts.Options().Settings.LineBreak; }
     void SetLineBreak(TStyleLineBreak Value) {
-        FParts.Set(FParts.Options().Settings.LineBreak, Value, "SetLineBreak", pcNone);
+        FParts.Set(KELVOR_PART(Options.Settings.LineBreak), Value, "SetLineBreak", pcNone);
     }
     int32_t GetLineHeightProp() const {
         return FParts.Options().Look.AutoLineHeight ? 0 : FParts.Options().Look.FixedLineHeight;
@@ -877,11 +875,11 @@ public:
     void setLineHeight(int32_t Value);
     int32_t GetMouseWheelFactor() const { return FParts.Options().Settings.MouseWheelFactor; }
     void SetMouseWheelFactor(int32_t Value) {
-        FParts.Set(FParts.Options().Settings.MouseWheelFactor, Value, "SetMouseWheelFactor", pcNone);
+        FParts.Set(KELVOR_PART(Options.Settings.MouseWheelFactor), Value, "SetMouseWheelFactor", pcNone);
     }
     char GetNullReplacement() const { return FParts.Options().Settings.NullReplacement; }
     void SetNullReplacement(char Value) {
-        FParts.Set(FParts.Options().Settings.NullReplacement, Value, "SetNullReplacement", pcNone);
+        FParts.Set(KELVOR_PART(Options.Settings.NullReplacement), Value, "SetNullReplacement", pcNone);
     }
     TStyleMemoOptions GetOptions() const { return FParts.Options().Settings.Options; }
     void SetOptions(TStyleMemoOptions Value);
@@ -889,11 +887,11 @@ public:
     void SetOverwrite(bool Value);
     bool GetPassOverCodes() const { return FParts.Options().Settings.PassOverCodes; }
     void SetPassOverCodes(bool Value) {
-        FParts.Set(FParts.Options().Settings.PassOverCodes, Value, "SetPassOverCodes", pcNone);
+        FParts.Set(KELVOR_PART(Options.Settings.PassOverCodes), Value, "SetPassOverCodes", pcNone);
     }
     bool GetReadOnly() const { return FParts.Options().Settings.ReadOnly; }
     void SetReadOnly(bool Value) {
-        FParts.Set(FParts.Options().Settings.ReadOnly, Value, "SetReadOnly", pcNone);
+        FParts.Set(KELVOR_PART(Options.Settings.ReadOnly), Value, "SetReadOnly", pcNone);
     }
     TPen* GetRightLinePen() const { return FObjects.RightLinePen.get(); }
     void SetRightLinePen(TPen* Value);
@@ -902,7 +900,7 @@ public:
     void SetRightMargin(int32_t Value);
     int32_t GetScrollTime() const { return FParts.Options().Settings.ScrollTime; }
     void SetScrollTime(int32_t Value) {
-        FParts.Set(FParts.Options().Settings.ScrollTime, Value, "SetScrollTime", pcNone);
+        FParts.Set(KELVOR_PART(Options.Settings.ScrollTime), Value, "SetScrollTime", pcNone);
     }
     TColor GetSelBackColor() const { return FParts.Options().Look.SelBackColor; }
     void setSelBackColor(TColor Value);
@@ -914,7 +912,7 @@ public:
     void setDelimiters(const TpmCharSet& Value);
     bool GetShowEndParSelected() const { return FParts.Options().Look.ShowEndParSelected; }
     void SetShowEndParSelected(bool Value) {
-        FParts.Set(FParts.Options().Look.ShowEndParSelected, Value, "SetShowEndParSelected", pcNone);
+        FParts.Set(KELVOR_PART(Options.Look.ShowEndParSelected), Value, "SetShowEndParSelected", pcNone);
     }
     TpmNonPrintChars GetShowNonPrintChars() const { return FParts.Options().Look.ShowNonPrintChars; }
     void SetShowNonPrintChars(TpmNonPrintChars Value);
@@ -937,43 +935,43 @@ public:
     // --- Events ---
     const TNotifyEvent& GetOnChange() const { return FParts.Events().OnChange.Get(); }
     void SetOnChange(TNotifyEvent Value) {
-        FParts.Set(FParts.Events().OnChange, std::move(Value), "SetOnChange");
+        FParts.Set(KELVOR_PART(Events.OnChange), std::move(Value), "SetOnChange");
     }
     const TNotifyEvent& GetOnSelMove() const { return FParts.Events().OnSelMove.Get(); }
     void SetOnSelMove(TNotifyEvent Value) {
-        FParts.Set(FParts.Events().OnSelMove, std::move(Value), "SetOnSelMove");
+        FParts.Set(KELVOR_PART(Events.OnSelMove), std::move(Value), "SetOnSelMove");
     }
     const TNotifyEvent& GetOnStyleChange() const { return FParts.Events().OnStyleChange.Get(); }
     void SetOnStyleChange(TNotifyEvent Value) {
-        FParts.Set(FParts.Events().OnStyleChange, std::move(Value), "SetOnStyleChange");
+        FParts.Set(KELVOR_PART(Events.OnStyleChange), std::move(Value), "SetOnStyleChange");
     }
     const TNotifyEvent& GetOnVScroll() const { return FParts.Events().OnVScroll.Get(); }
     void SetOnVScroll(TNotifyEvent Value) {
-        FParts.Set(FParts.Events().OnVScroll, std::move(Value), "SetOnVScroll");
+        FParts.Set(KELVOR_PART(Events.OnVScroll), std::move(Value), "SetOnVScroll");
     }
     const TNotifyEvent& GetOnHScroll() const { return FParts.Events().OnHScroll.Get(); }
     void SetOnHScroll(TNotifyEvent Value) {
-        FParts.Set(FParts.Events().OnHScroll, std::move(Value), "SetOnHScroll");
+        FParts.Set(KELVOR_PART(Events.OnHScroll), std::move(Value), "SetOnHScroll");
     }
     const TNotifyEvent& GetOnInternalPopup() const { return FParts.Events().OnInternalPopup.Get(); }
     void SetOnInternalPopup(TNotifyEvent Value) {
-        FParts.Set(FParts.Events().OnInternalPopup, std::move(Value), "SetOnInternalPopup");
+        FParts.Set(KELVOR_PART(Events.OnInternalPopup), std::move(Value), "SetOnInternalPopup");
     }
     const TParseEvent& GetOnParse() const { return FParts.Events().OnParse.Get(); }
     void SetOnParse(TParseEvent Value) {
-        FParts.Set(FParts.Events().OnParse, std::move(Value), "SetOnParse");
+        FParts.Set(KELVOR_PART(Events.OnParse), std::move(Value), "SetOnParse");
     }
     const TContextEvent& GetOnContext() const { return FParts.Events().OnContext.Get(); }
     void SetOnContext(TContextEvent Value) {
-        FParts.Set(FParts.Events().OnContext, std::move(Value), "SetOnContext");
+        FParts.Set(KELVOR_PART(Events.OnContext), std::move(Value), "SetOnContext");
     }
     const TpmBeforeChangeEvent& GetOnBeforeChange() const { return FParts.Events().OnBeforeChange.Get(); }
     void SetOnBeforeChange(TpmBeforeChangeEvent Value) {
-        FParts.Set(FParts.Events().OnBeforeChange, std::move(Value), "SetOnBeforeChange");
+        FParts.Set(KELVOR_PART(Events.OnBeforeChange), std::move(Value), "SetOnBeforeChange");
     }
     const TMouseEvent& GetOnAfterMouseDown() const { return FParts.Events().OnAfterMouseDown.Get(); }
     void SetOnAfterMouseDown(TMouseEvent Value) {
-        FParts.Set(FParts.Events().OnAfterMouseDown, std::move(Value), "SetOnAfterMouseDown");
+        FParts.Set(KELVOR_PART(Events.OnAfterMouseDown), std::move(Value), "SetOnAfterMouseDown");
     }
 
     TObject* ProgressSender() override { return this; }
@@ -1019,6 +1017,13 @@ protected:
     void WMSetCursor(TWMSetCursor& Message);
 
 private:
+    // Field (a setting the model holds beside the parts) := Value unless it holds Value already, marked
+    // as the change What; true when it changed.
+    template <typename T> bool SetBeside(T& Field, const T& Value, const char* What) {
+        if (Field == Value) return false;
+        FParts.Mutate(What, pcNone, [&] { Field = Value; });
+        return true;
+    }
     // What DrawLines hands the painter: the lines, where they go and the canvas.
     struct TPaintRequest {
         int32_t FirstLine;
@@ -1093,7 +1098,7 @@ private:
     void ForgetWidest() {
         FWidest.Width = 0;
         FWidest.Par = -1;
-        FParts.Set(FParts.State().Sel.LineSelectLine, -1, "ForgetWidest", pcNone);
+        FParts.Set(KELVOR_PART(State.Sel.LineSelectLine), -1, "ForgetWidest", pcNone);
     }
     // Formatting on demand before line access: a scratch navigator on display line Line.
     TStyleNavigator* NavOnLine(int32_t Line);

@@ -73,14 +73,14 @@ void TStyleMemo::PasteFromClipboard() {
     const bool column =
         FParts.Options().Settings.Options.Contains(pmoBlockSelection) && ClipboardHoldsColumnBlock();
     if (!Clipbrd::Clipboard()->HasFormat(CF_TEXT)) return;
-    FParts.Set(FParts.State().Sel.Moved, true, "PasteFromClipboard", pcNone);
+    FParts.Set(KELVOR_PART(State.Sel.Moved), true, "PasteFromClipboard", pcNone);
     const AnsiString text = Clipbrd::Clipboard()->GetAsText(ClipboardCodePage());
     if (column)
         InsertBlock(text);
     else
         setSelText(text);
     // The next typing starts an undo record of its own.
-    FParts.Set(FParts.State().Sel.Moved, true, "PasteFromClipboard", pcNone);
+    FParts.Set(KELVOR_PART(State.Sel.Moved), true, "PasteFromClipboard", pcNone);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -30,7 +30,7 @@ void TStyleMemo::SetSelTextBuf(const char* Buffer) {
     }
     {
         const int32_t len = FParts.State().Nav.SelEnd->GetPos() - FParts.State().Nav.SelStart->GetPos();
-        FParts.Set(FParts.State().Sel.Length, FParts.State().Sel.Length < 0 ? -len : len, "SetSelTextBuf",
+        FParts.Set(KELVOR_PART(State.Sel.Length), FParts.State().Sel.Length < 0 ? -len : len, "SetSelTextBuf",
                    pcNone);
     }
     const bool empty = Buffer == nullptr || *Buffer == 0;
@@ -38,7 +38,7 @@ void TStyleMemo::SetSelTextBuf(const char* Buffer) {
 
     if (FParts.State().Sel.ColumnBlock) {
         // The block's piece of every paragraph goes; the new text then goes in at the caret.
-        FParts.Set(FParts.State().Sel.ColumnBlock, false, "SetSelTextBuf", pcNone);
+        FParts.Set(KELVOR_PART(State.Sel.ColumnBlock), false, "SetSelTextBuf", pcNone);
         const int32_t p1 = FParts.State().Nav.SelStart->GetParNb();
         const int32_t p2 = FParts.State().Nav.SelEnd->GetParNb();
         const int32_t c1 = std::min(FParts.State().Sel.BlockCol1, FParts.State().Sel.BlockCol2);
@@ -59,7 +59,7 @@ void TStyleMemo::SetSelTextBuf(const char* Buffer) {
     }
 
     FParts.Mutate("SetSelTextBuf", pcNone, [&](auto& p) { p.State.Sel.PadSpaces.clear(); });
-    FParts.Set(FParts.State().Sel.KeepX, NoKeepX, "SetSelTextBuf", pcNone);
+    FParts.Set(KELVOR_PART(State.Sel.KeepX), NoKeepX, "SetSelTextBuf", pcNone);
     Modified = true;
     const bool discard =
         FParts.Options().Settings.Options.Contains(pmoDiscardTrailingSpaces) && !FParts.State().Undo.InUndo;
@@ -80,7 +80,7 @@ void TStyleMemo::SetSelTextBuf(const char* Buffer) {
                 FParts.State().Nav.SelStart->SetParPos(FParts.State().Nav.SelStart->GetParNb(), o);
                 const int32_t len =
                     FParts.State().Nav.SelEnd->GetPos() - FParts.State().Nav.SelStart->GetPos();
-                FParts.Set(FParts.State().Sel.Length, FParts.State().Sel.Length < 0 ? -len : len,
+                FParts.Set(KELVOR_PART(State.Sel.Length), FParts.State().Sel.Length < 0 ? -len : len,
                            "SetSelTextBuf", pcNone);
             }
         }
@@ -94,12 +94,12 @@ void TStyleMemo::SetSelTextBuf(const char* Buffer) {
         TStyleNavigator* w = FParts.State().Nav.Work[2];
         w->Assign(FParts.State().Nav.SelEnd);
         w->RightOfDyn();
-        FParts.Set(FParts.State().Edit.StyleAtEnd, w->GetDynInfo(), "SetSelTextBuf", pcNone);
+        FParts.Set(KELVOR_PART(State.Edit.StyleAtEnd), w->GetDynInfo(), "SetSelTextBuf", pcNone);
     }
     if (FWidest.Par >= 0 && FWidest.Par >= FParts.State().Nav.SelStart->GetPar()->FirstLine &&
         FWidest.Par <= LineOf(FParts.State().Nav.SelEnd))
         FWidest.Par = -1;
-    FParts.Set(FParts.State().Sel.LineSelectLine, -1, "SetSelTextBuf", pcNone);
+    FParts.Set(KELVOR_PART(State.Sel.LineSelectLine), -1, "SetSelTextBuf", pcNone);
 
     bool extended = false;
     const bool recorded = RecordUndo(extended);
@@ -227,8 +227,8 @@ void TStyleMemo::SetSelTextBuf(const char* Buffer) {
     }
 
     FParts.Mutate("SetSelTextBuf", pcNone, [&](auto& p) { p.State.Sel.PadSpaces.clear(); });
-    FParts.Set(FParts.State().Sel.Length, 0, "SetSelTextBuf", pcNone);
-    FParts.Set(FParts.State().Sel.ColumnBlock, false, "SetSelTextBuf", pcNone);
+    FParts.Set(KELVOR_PART(State.Sel.Length), 0, "SetSelTextBuf", pcNone);
+    FParts.Set(KELVOR_PART(State.Sel.ColumnBlock), false, "SetSelTextBuf", pcNone);
     if (FParts.State().Edit.NoCleanup) return;
 
     if (GetStaticFormat() && !FParts.State().Undo.InUndo) {
@@ -241,7 +241,7 @@ void TStyleMemo::SetSelTextBuf(const char* Buffer) {
         const bool outer = FUpdateCount == 0;
         const int32_t recordsBefore = FParts.State().Undo.Pos;
         if (outer)
-            FParts.Set(FParts.State().Undo.BracketSerial,
+            FParts.Set(KELVOR_PART(State.Undo.BracketSerial),
                        FParts.State().Undo.BracketSerial == INT32_MAX ? 1
                                                                       : FParts.State().Undo.BracketSerial + 1,
                        "SetSelTextBuf", pcNone);
@@ -257,13 +257,13 @@ void TStyleMemo::SetSelTextBuf(const char* Buffer) {
         FParts.State().Nav.SelEnd->SetPos(keep.GetPos());
     }
     FParts.State().Nav.SelStart->Assign(FParts.State().Nav.SelEnd);
-    FParts.Set(FParts.State().Nav.Caret, FParts.State().Nav.SelStart, "SetSelTextBuf", pcNone);
+    FParts.Set(KELVOR_PART(State.Nav.Caret), FParts.State().Nav.SelStart, "SetSelTextBuf", pcNone);
     if (FUpdateCount == 0) EndModifications();
 }
 
 void TStyleMemo::CleanCodePairs(int32_t FromPar, int32_t ToPar) {
-    const auto noCleanup = FParts.Hold(FParts.State().Edit.NoCleanup, true, "CleanCodePairs");
-    const auto noBalance = FParts.Hold(FParts.State().Edit.NoBalance, true, "CleanCodePairs");
+    const auto noCleanup = FParts.Hold(KELVOR_PART(State.Edit.NoCleanup), true, "CleanCodePairs");
+    const auto noBalance = FParts.Hold(KELVOR_PART(State.Edit.NoBalance), true, "CleanCodePairs");
     const int32_t count = GetParCount();
     ToPar = std::min(ToPar, count - 1);
     for (int32_t par = std::max(FromPar, 0); par <= ToPar; ++par) {
@@ -286,7 +286,7 @@ void TStyleMemo::CleanCodePairs(int32_t FromPar, int32_t ToPar) {
                 for (int32_t at : {base + k, base + j}) {
                     FParts.State().Nav.SelStart->SetPos(at);
                     FParts.State().Nav.SelEnd->SetPos(at + 1);
-                    FParts.Set(FParts.State().Sel.Length, 1, "CleanCodePairs", pcNone);
+                    FParts.Set(KELVOR_PART(State.Sel.Length), 1, "CleanCodePairs", pcNone);
                     SetSelTextBuf(nullptr);
                 }
                 continue;
@@ -310,12 +310,12 @@ bool TStyleMemo::RecordUndo(bool& Extended) {
     if (FParts.State().Sel.Length == 0 && FParts.State().Undo.Pos > 0 && !FParts.State().Sel.Moved) {
         const TUndoRecord& r = FParts.State().Undo.List[static_cast<size_t>(FParts.State().Undo.Pos - 1)];
         if (caret == r.EndPos && caret != r.StartPos && UndoGroup() == r.Group) {
-            FParts.Set(FParts.State().Sel.Moved, false, "RecordUndo", pcNone);
+            FParts.Set(KELVOR_PART(State.Sel.Moved), false, "RecordUndo", pcNone);
             Extended = true;
             return true;
         }
     }
-    FParts.Set(FParts.State().Sel.Moved, false, "RecordUndo", pcNone);
+    FParts.Set(KELVOR_PART(State.Sel.Moved), false, "RecordUndo", pcNone);
     TUndoRecord r;
     r.Text = getSelText();
     r.Group = UndoGroup();
@@ -342,8 +342,8 @@ void TStyleMemo::LimitUndoSpace() {
 
 void TStyleMemo::ClearUndo() {
     FParts.Mutate("ClearUndo", pcNone, [&](auto& p) { p.State.Undo.List.clear(); });
-    FParts.Set(FParts.State().Undo.Pos, 0, "ClearUndo", pcNone);
-    FParts.Set(FParts.State().Undo.Bytes, 0, "ClearUndo", pcNone);
+    FParts.Set(KELVOR_PART(State.Undo.Pos), 0, "ClearUndo", pcNone);
+    FParts.Set(KELVOR_PART(State.Undo.Bytes), 0, "ClearUndo", pcNone);
 }
 
 void TStyleMemo::RemoveUndo(int32_t Index) {
@@ -382,7 +382,7 @@ int32_t TStyleMemo::TurnUndoRecord(int32_t Index) {
 }
 
 void TStyleMemo::Undo() {
-    const auto inUndo = FParts.Hold(FParts.State().Undo.InUndo, true, "Undo");
+    const auto inUndo = FParts.Hold(KELVOR_PART(State.Undo.InUndo), true, "Undo");
     TUpdateBracket bracket(this);
     while (FParts.State().Undo.Pos > 0) {
         FParts.Mutate("Undo", pcNone, [&](auto& p) { --p.State.Undo.Pos; });
@@ -394,7 +394,7 @@ void TStyleMemo::Undo() {
 }
 
 void TStyleMemo::Redo() {
-    const auto inUndo = FParts.Hold(FParts.State().Undo.InUndo, true, "Redo");
+    const auto inUndo = FParts.Hold(KELVOR_PART(State.Undo.InUndo), true, "Redo");
     TUpdateBracket bracket(this);
     while (FParts.State().Undo.Pos < static_cast<int32_t>(FParts.State().Undo.List.size())) {
         const int32_t at = FParts.State().Undo.Pos;
@@ -425,7 +425,7 @@ void TStyleMemo::setUndoMaxLevel(int32_t Value) {
             while (Value < parts.State.Undo.Pos)
                 RemoveUndo(0);
         }
-        FParts.Set(parts.State.Undo.MaxLevel, Value, "setUndoMaxLevel", pcNone);
+        FParts.Set(KELVOR_PART(State.Undo.MaxLevel), Value, "setUndoMaxLevel", pcNone);
     });
 }
 
@@ -438,7 +438,7 @@ void TStyleMemo::setUndoMaxSpace(int32_t Value) {
             while (Value < parts.State.Undo.Bytes && !parts.State.Undo.List.empty())
                 RemoveUndo(0);
         }
-        FParts.Set(parts.State.Undo.MaxSpace, Value, "setUndoMaxSpace", pcNone);
+        FParts.Set(KELVOR_PART(State.Undo.MaxSpace), Value, "setUndoMaxSpace", pcNone);
     });
 }
 
@@ -455,11 +455,11 @@ void TStyleMemo::LoadUndo(TStream* Stream) {
     }
     // The byte total is the memo's own figure, counted from what was read. The brackets that follow are
     // numbered past the groups read, so that none of them is taken for one of the loaded groups.
-    FParts.Set(FParts.State().Undo.Bytes, 0, "LoadUndo", pcNone);
+    FParts.Set(KELVOR_PART(State.Undo.Bytes), 0, "LoadUndo", pcNone);
     for (const TUndoRecord& r : FParts.State().Undo.List) {
         FParts.Mutate("LoadUndo", pcNone, [&](auto& p) { p.State.Undo.Bytes += r.Size(); });
-        FParts.Set(FParts.State().Undo.BracketSerial, std::max(FParts.State().Undo.BracketSerial, r.Group),
-                   "LoadUndo", pcNone);
+        FParts.Set(KELVOR_PART(State.Undo.BracketSerial),
+                   std::max(FParts.State().Undo.BracketSerial, r.Group), "LoadUndo", pcNone);
     }
 }
 
@@ -476,8 +476,8 @@ void TStyleMemo::SetSelAttrib(char Code) {
     text += getSelText();
     text.push_back(Code);
     {
-        const auto noBalance = FParts.Hold(FParts.State().Edit.NoBalance, true, "SetSelAttrib");
-        const auto noCleanup = FParts.Hold(FParts.State().Edit.NoCleanup,
+        const auto noBalance = FParts.Hold(KELVOR_PART(State.Edit.NoBalance), true, "SetSelAttrib");
+        const auto noCleanup = FParts.Hold(KELVOR_PART(State.Edit.NoCleanup),
                                            l == 0 || FParts.State().Edit.NoCleanup, "SetSelAttrib");
         setSelText(text);
     }
@@ -505,17 +505,18 @@ void TStyleMemo::PrepareKeepBlock() {
         setSelLength(0);
         return;
     }
-    FParts.Set(FParts.State().Edit.KeepColumn, FParts.State().Sel.ColumnBlock, "PrepareKeepBlock", pcNone);
+    FParts.Set(KELVOR_PART(State.Edit.KeepColumn), FParts.State().Sel.ColumnBlock, "PrepareKeepBlock",
+               pcNone);
     if (FParts.State().Sel.ColumnBlock) {
         FParts.Mutate("PrepareKeepBlock", pcNone, [&](auto& p) {
             p.State.Edit.KeepCols[0] = p.State.Sel.BlockCol1 - p.State.Nav.SelStart->GetColNb();
             p.State.Edit.KeepCols[1] = p.State.Sel.BlockCol2 - p.State.Nav.SelEnd->GetColNb();
         });
     }
-    FParts.Set(FParts.State().Sel.ColumnBlock, false, "PrepareKeepBlock", pcNone);
-    FParts.Set(FParts.State().Edit.KeepNavs[0], new TStyleNavigator(static_cast<TStyleMemoModel*>(this)),
+    FParts.Set(KELVOR_PART(State.Sel.ColumnBlock), false, "PrepareKeepBlock", pcNone);
+    FParts.Set(KELVOR_PART(State.Edit.KeepNavs[0]), new TStyleNavigator(static_cast<TStyleMemoModel*>(this)),
                "PrepareKeepBlock", pcNone);
-    FParts.Set(FParts.State().Edit.KeepNavs[1], new TStyleNavigator(static_cast<TStyleMemoModel*>(this)),
+    FParts.Set(KELVOR_PART(State.Edit.KeepNavs[1]), new TStyleNavigator(static_cast<TStyleMemoModel*>(this)),
                "PrepareKeepBlock", pcNone);
     FParts.State().Edit.KeepNavs[0]->SetPos(FParts.State().Nav.SelStart->GetPos());
     FParts.State().Edit.KeepNavs[1]->SetPos(FParts.State().Nav.SelEnd->GetPos());
@@ -523,9 +524,9 @@ void TStyleMemo::PrepareKeepBlock() {
     const int32_t caret = FParts.State().Nav.Caret->GetPos();
     FParts.State().Nav.SelStart->SetPos(caret);
     FParts.State().Nav.SelEnd->SetPos(caret);
-    FParts.Set(FParts.State().Nav.Caret, FParts.State().Nav.SelStart, "PrepareKeepBlock", pcNone);
-    FParts.Set(FParts.State().Sel.Length, 0, "PrepareKeepBlock", pcNone);
-    FParts.Set(FParts.State().Edit.KeepOpen, true, "PrepareKeepBlock", pcNone);
+    FParts.Set(KELVOR_PART(State.Nav.Caret), FParts.State().Nav.SelStart, "PrepareKeepBlock", pcNone);
+    FParts.Set(KELVOR_PART(State.Sel.Length), 0, "PrepareKeepBlock", pcNone);
+    FParts.Set(KELVOR_PART(State.Edit.KeepOpen), true, "PrepareKeepBlock", pcNone);
     BeginUpdate();
 }
 
@@ -534,7 +535,7 @@ void TStyleMemo::EndKeepBlock() {
         FParts.Mutate("EndKeepBlock", pcNone, [&](auto& p) { return --p.State.Edit.KeepDepth > 0; }) ||
         !FParts.State().Edit.KeepOpen)
         return;
-    FParts.Set(FParts.State().Edit.KeepOpen, false, "EndKeepBlock", pcNone);
+    FParts.Set(KELVOR_PART(State.Edit.KeepOpen), false, "EndKeepBlock", pcNone);
     FParts.State().Nav.FreeCaret->SetPos(FParts.State().Nav.SelStart->GetPos());
     FParts.State().Nav.SelStart->SetPos(FParts.State().Edit.KeepNavs[0]->GetPos());
     FParts.State().Nav.SelEnd->SetPos(FParts.State().Edit.KeepNavs[1]->GetPos());
@@ -547,13 +548,13 @@ void TStyleMemo::EndKeepBlock() {
             p.State.Sel.BlockCol1 = p.State.Nav.SelStart->GetColNb() + p.State.Edit.KeepCols[0];
             p.State.Sel.BlockCol2 = p.State.Nav.SelEnd->GetColNb() + p.State.Edit.KeepCols[1];
         });
-        FParts.Set(FParts.State().Sel.ColumnBlock, true, "EndKeepBlock", pcNone);
+        FParts.Set(KELVOR_PART(State.Sel.ColumnBlock), true, "EndKeepBlock", pcNone);
     }
-    FParts.Set(FParts.State().Sel.Length,
+    FParts.Set(KELVOR_PART(State.Sel.Length),
                FParts.State().Nav.SelEnd->GetPos() - FParts.State().Nav.SelStart->GetPos(), "EndKeepBlock",
                pcNone);
     FParts.Mutate("EndKeepBlock", pcNone, [&](auto& p) { p.State.Sel.PadSpaces.clear(); });
-    FParts.Set(FParts.State().Nav.Caret, FParts.State().Nav.FreeCaret, "EndKeepBlock", pcNone);
+    FParts.Set(KELVOR_PART(State.Nav.Caret), FParts.State().Nav.FreeCaret, "EndKeepBlock", pcNone);
     EndUpdate();
     if (FUpdateCount == 0) ScrollInView();
 }
@@ -575,10 +576,10 @@ void TStyleMemo::LoadFromStream(TStream* Stream) {
     const int32_t linesBefore = FParagraphs->TotalLines;
     auto finish = [&]() {
         ForgetWidest();
-        FParts.Set(FParts.State().Sel.Length, 0, "EndKeepBlock", pcNone);
+        FParts.Set(KELVOR_PART(State.Sel.Length), 0, "EndKeepBlock", pcNone);
         FParts.Mutate("EndKeepBlock", pcNone, [&](auto& p) { p.State.Sel.PadSpaces.clear(); });
-        FParts.Set(FParts.State().Nav.Caret, FParts.State().Nav.SelStart, "EndKeepBlock", pcNone);
-        FParts.Set(FParts.State().Sel.KeepX, NoKeepX, "EndKeepBlock", pcNone);
+        FParts.Set(KELVOR_PART(State.Nav.Caret), FParts.State().Nav.SelStart, "EndKeepBlock", pcNone);
+        FParts.Set(KELVOR_PART(State.Sel.KeepX), NoKeepX, "EndKeepBlock", pcNone);
         for (TStyleNavigator* n : GetNavigators()) {
             n->Invalidate();
             n->SetPos(0);
@@ -627,7 +628,7 @@ void TStyleMemo::LoadFromStream(TStream* Stream) {
                                     FParts.Options().Settings.Options.Contains(pmoDiscardTrailingSpaces),
                                     found, ProgressRelay(), FProgress.Interval);
         if (FParts.Options().Settings.Options.Contains(pmoAutoLineBreak))
-            FParts.Set(FParts.Options().Settings.LineBreak, static_cast<TStyleLineBreak>(found),
+            FParts.Set(KELVOR_PART(Options.Settings.LineBreak), static_cast<TStyleLineBreak>(found),
                        "LoadFromStream", pcNone);
     }
     Change();

@@ -64,14 +64,14 @@ void TStyleMemo::WMSetCursor(TWMSetCursor& Message) {
 
 void TStyleMemo::SaveCursor() {
     if (FParts.State().Mouse.CursorSaved) return;
-    FParts.Set(FParts.State().Mouse.SavedCursor, GetCursor(), "SaveCursor", pcNone);
-    FParts.Set(FParts.State().Mouse.CursorSaved, true, "SaveCursor", pcNone);
+    FParts.Set(KELVOR_PART(State.Mouse.SavedCursor), GetCursor(), "SaveCursor", pcNone);
+    FParts.Set(KELVOR_PART(State.Mouse.CursorSaved), true, "SaveCursor", pcNone);
 }
 
 void TStyleMemo::RestoreCursor() {
     if (FParts.State().Mouse.CursorSaved) SetCursor(FParts.State().Mouse.SavedCursor);
-    FParts.Set(FParts.State().Mouse.CursorSaved, false, "RestoreCursor", pcNone);
-    FParts.Set(FParts.State().Mouse.RunCursor, false, "RestoreCursor", pcNone);
+    FParts.Set(KELVOR_PART(State.Mouse.CursorSaved), false, "RestoreCursor", pcNone);
+    FParts.Set(KELVOR_PART(State.Mouse.RunCursor), false, "RestoreCursor", pcNone);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -141,11 +141,11 @@ void TStyleMemo::SelectWords(bool ToEnd) {
             InvalidateLines(oldLine, LineOf(FParts.State().Nav.SelEnd), false);
         }
     }
-    FParts.Set(FParts.State().Sel.Length, caretLow ? hi - lo : lo - hi, "SelectWords", pcNone);
-    FParts.Set(FParts.State().Nav.Caret,
+    FParts.Set(KELVOR_PART(State.Sel.Length), caretLow ? hi - lo : lo - hi, "SelectWords", pcNone);
+    FParts.Set(KELVOR_PART(State.Nav.Caret),
                FParts.State().Sel.Length < 0 ? FParts.State().Nav.SelEnd : FParts.State().Nav.SelStart,
                "SelectWords", pcNone);
-    FParts.Set(FParts.State().Sel.Moved, true, "SelectWords", pcNone);
+    FParts.Set(KELVOR_PART(State.Sel.Moved), true, "SelectWords", pcNone);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -175,7 +175,7 @@ bool TStyleMemo::PlaceMouseNav(int X, int Y, int32_t& Line) {
 }
 
 void TStyleMemo::MouseMove(TShiftState Shift, int X, int Y) {
-    FParts.Set(FParts.State().Mouse.Last, TPoint{X, Y}, "MouseMove", pcNone);
+    FParts.Set(KELVOR_PART(State.Mouse.Last), TPoint{X, Y}, "MouseMove", pcNone);
     if (FUpdateCount > 0 || !HasWindow()) {
         TCustomControl::MouseMove(Shift, X, Y);
         return;
@@ -192,7 +192,7 @@ void TStyleMemo::MouseMove(TShiftState Shift, int X, int Y) {
             const TMouseScrollType old = FParts.State().Mouse.ScrollType;
             const int32_t cw = GetClientWidth();
             const int32_t ch = GetClientHeight();
-            FParts.Set(FParts.State().Mouse.ScrollType, msNoScroll, "MouseMove", pcNone);
+            FParts.Set(KELVOR_PART(State.Mouse.ScrollType), msNoScroll, "MouseMove", pcNone);
             FParts.Mutate("MouseMove", pcNone, [&](auto& p) {
                 if (X < 0) p.State.Mouse.ScrollType = msLeft;
                 if (X > cw) p.State.Mouse.ScrollType = msRight;
@@ -206,23 +206,23 @@ void TStyleMemo::MouseMove(TShiftState Shift, int X, int Y) {
                     (FParts.State().Mouse.ScrollType == msRight && X > cw + 23) ||
                     (FParts.State().Mouse.ScrollType == msDown && (ly > ch + 23 || sideways)) ||
                     (FParts.State().Mouse.ScrollType == msUp && (ly < -26 || sideways)))
-                    FParts.Set(FParts.State().Mouse.ScrollType, msNoScroll, "MouseMove", pcNone);
+                    FParts.Set(KELVOR_PART(State.Mouse.ScrollType), msNoScroll, "MouseMove", pcNone);
             }
             switch (FParts.State().Mouse.ScrollType) {
             case msUp:
-                FParts.Set(FParts.State().Mouse.ScrollSpeed, -ly / 3, "MouseMove", pcNone);
+                FParts.Set(KELVOR_PART(State.Mouse.ScrollSpeed), -ly / 3, "MouseMove", pcNone);
                 break;
             case msDown:
-                FParts.Set(FParts.State().Mouse.ScrollSpeed, (ly - ch) / 3, "MouseMove", pcNone);
+                FParts.Set(KELVOR_PART(State.Mouse.ScrollSpeed), (ly - ch) / 3, "MouseMove", pcNone);
                 break;
             case msLeft:
-                FParts.Set(FParts.State().Mouse.ScrollSpeed, -X / 3, "MouseMove", pcNone);
+                FParts.Set(KELVOR_PART(State.Mouse.ScrollSpeed), -X / 3, "MouseMove", pcNone);
                 break;
             case msRight:
-                FParts.Set(FParts.State().Mouse.ScrollSpeed, (X - cw) / 3, "MouseMove", pcNone);
+                FParts.Set(KELVOR_PART(State.Mouse.ScrollSpeed), (X - cw) / 3, "MouseMove", pcNone);
                 break;
             default:
-                FParts.Set(FParts.State().Mouse.ScrollSpeed, 0, "MouseMove", pcNone);
+                FParts.Set(KELVOR_PART(State.Mouse.ScrollSpeed), 0, "MouseMove", pcNone);
             }
             if (FParts.State().Mouse.ScrollType != msNoScroll && FParts.State().Mouse.ScrollType != old) {
                 AutoScroll();
@@ -240,7 +240,7 @@ void TStyleMemo::TrackCursor(int X, int32_t Line) {
     const bool inMargin = X < FFormat.LeftMargin - GetShownDisplayLeft() - 2;
     if (!inMargin || FParts.Options().Settings.Options.Contains(pmoNoLineSelection)) {
         if (FParts.State().Sel.LineSelectLine >= 0) {
-            FParts.Set(FParts.State().Sel.LineSelectLine, -1, "TrackCursor", pcNone);
+            FParts.Set(KELVOR_PART(State.Sel.LineSelectLine), -1, "TrackCursor", pcNone);
             RestoreCursor();
         }
         if (!FParts.Options().Settings.Options.Contains(pmoNoDragnDrop)) {
@@ -251,21 +251,21 @@ void TStyleMemo::TrackCursor(int X, int32_t Line) {
             if (inside && !FParts.State().Sel.ColumnBlock && !FParts.Options().Settings.ReadOnly &&
                 !FParts.Options().Settings.DisplayOnly) {
                 if (!FParts.State().Mouse.OverSelection) {
-                    FParts.Set(FParts.State().Mouse.OverSelection, true, "TrackCursor", pcNone);
+                    FParts.Set(KELVOR_PART(State.Mouse.OverSelection), true, "TrackCursor", pcNone);
                     SaveCursor();
-                    FParts.Set(FParts.State().Mouse.RunCursor, false, "TrackCursor", pcNone);
+                    FParts.Set(KELVOR_PART(State.Mouse.RunCursor), false, "TrackCursor", pcNone);
                     SetCursor(crArrow);
                 }
             } else if (FParts.State().Mouse.OverSelection) {
-                FParts.Set(FParts.State().Mouse.OverSelection, false, "TrackCursor", pcNone);
+                FParts.Set(KELVOR_PART(State.Mouse.OverSelection), false, "TrackCursor", pcNone);
                 RestoreCursor();
             }
         }
     } else {
-        FParts.Set(FParts.State().Sel.LineSelectLine, Line, "TrackCursor", pcNone);
+        FParts.Set(KELVOR_PART(State.Sel.LineSelectLine), Line, "TrackCursor", pcNone);
         SaveCursor();
-        FParts.Set(FParts.State().Mouse.OverSelection, false, "TrackCursor", pcNone);
-        FParts.Set(FParts.State().Mouse.RunCursor, false, "TrackCursor", pcNone);
+        FParts.Set(KELVOR_PART(State.Mouse.OverSelection), false, "TrackCursor", pcNone);
+        FParts.Set(KELVOR_PART(State.Mouse.RunCursor), false, "TrackCursor", pcNone);
     }
     if (FParts.State().Mouse.OverSelection || FParts.State().Sel.LineSelectLine >= 0) return;
     // The cursor of a style run that has a context.
@@ -273,7 +273,7 @@ void TStyleMemo::TrackCursor(int X, int32_t Line) {
     if (FParts.State().Nav.Mouse->GetPos() < getCharCount() && DynToContext(*run) != 0 &&
         run->RunCursor != 0) {
         SaveCursor();
-        FParts.Set(FParts.State().Mouse.RunCursor, true, "TrackCursor", pcNone);
+        FParts.Set(KELVOR_PART(State.Mouse.RunCursor), true, "TrackCursor", pcNone);
         SetCursor(run->RunCursor);
     } else if (FParts.State().Mouse.RunCursor) {
         RestoreCursor();
@@ -310,11 +310,11 @@ void TStyleMemo::ExtendByMouse(TShiftState Shift, int X, int Y) {
         if (p.X >= 0 && p.Y >= 0 && p.X < GetClientWidth() && p.Y < GetClientHeight()) {
             UpdateCaret();
             if (FParts.State().Mouse.NoDrop) {
-                FParts.Set(FParts.State().Mouse.NoDrop, false, "ExtendByMouse", pcNone);
+                FParts.Set(KELVOR_PART(State.Mouse.NoDrop), false, "ExtendByMouse", pcNone);
                 SetScreenCursor(Shift.Contains(ssCtrl) ? DragCopyCursor() : crDrag);
             }
         } else if (FParts.State().Mouse.ScrollType == msNoScroll && !FParts.State().Mouse.NoDrop) {
-            FParts.Set(FParts.State().Mouse.NoDrop, true, "ExtendByMouse", pcNone);
+            FParts.Set(KELVOR_PART(State.Mouse.NoDrop), true, "ExtendByMouse", pcNone);
             SetScreenCursor(crNoDrop);
         }
         return;
@@ -346,13 +346,13 @@ void TStyleMemo::ExtendByMouse(TShiftState Shift, int X, int Y) {
     const int32_t pos = FParts.State().Nav.Mouse->GetPos();
     if (pos != FParts.State().Nav.Caret->GetPos() || pad != FParts.State().Sel.PadSpaces) {
         const int32_t other = FParts.State().Nav.Caret->GetPos() + FParts.State().Sel.Length;
-        FParts.Set(FParts.State().Sel.PadSpaces, pad, "ExtendByMouse", pcNone);
+        FParts.Set(KELVOR_PART(State.Sel.PadSpaces), pad, "ExtendByMouse", pcNone);
         SetSelection(pos, other);
     }
     if (pos != FParts.State().Caret.LastPos || FParts.State().Sel.PadSpaces != FParts.State().Caret.LastPad) {
         UpdateCaret();
         if (FParts.State().Sel.ColumnBlock)
-            FParts.Set(FParts.State().Sel.BlockCol2,
+            FParts.Set(KELVOR_PART(State.Sel.BlockCol2),
                        (FParts.State().Caret.X + FViewport.DisplayLeft - FFormat.LeftMargin) /
                            std::max(FMetrics.CharWidth, 1),
                        "ExtendByMouse", pcNone);
@@ -407,18 +407,18 @@ void TStyleMemo::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
         // The text under the press (a press may come without a move to its place before it).
         int32_t line = 0;
         if (FUpdateCount == 0) PlaceMouseNav(X, Y, line);
-        FParts.Set(FParts.State().Sel.ColumnBlock, false, "MouseDown", pcNone);
-        FParts.Set(FParts.State().Mouse.Anchor, FParts.State().Nav.Mouse->GetPos(), "MouseDown", pcNone);
-        FParts.Set(FParts.State().Sel.KeepX, NoKeepX, "MouseDown", pcNone);
+        FParts.Set(KELVOR_PART(State.Sel.ColumnBlock), false, "MouseDown", pcNone);
+        FParts.Set(KELVOR_PART(State.Mouse.Anchor), FParts.State().Nav.Mouse->GetPos(), "MouseDown", pcNone);
+        FParts.Set(KELVOR_PART(State.Sel.KeepX), NoKeepX, "MouseDown", pcNone);
         if (!FParts.Options().Settings.DisplayOnly) {
-            FParts.Set(FParts.State().Mouse.LeftDown, true, "MouseDown", pcNone);
+            FParts.Set(KELVOR_PART(State.Mouse.LeftDown), true, "MouseDown", pcNone);
             if (FParts.State().Mouse.WordMode) return;
             FParts.Mutate("MouseDown", pcNone, [&](auto& p) { p.State.Sel.PadSpaces.clear(); });
             if (FParts.State().Mouse.OverSelection && !FParts.Options().Settings.ReadOnly) {
                 // A text drag: the caret shows where the text would go.
-                FParts.Set(FParts.State().Mouse.Dragging, true, "MouseDown", pcNone);
-                FParts.Set(FParts.State().Mouse.NoDrop, false, "MouseDown", pcNone);
-                FParts.Set(FParts.State().Nav.Caret, FParts.State().Nav.Mouse, "MouseDown", pcNone);
+                FParts.Set(KELVOR_PART(State.Mouse.Dragging), true, "MouseDown", pcNone);
+                FParts.Set(KELVOR_PART(State.Mouse.NoDrop), false, "MouseDown", pcNone);
+                FParts.Set(KELVOR_PART(State.Nav.Caret), FParts.State().Nav.Mouse, "MouseDown", pcNone);
                 SetScreenCursor(crDrag);
                 Windows::ShowCursor(true);
                 UpdateCaret(true);
@@ -429,7 +429,7 @@ void TStyleMemo::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
                     column = Shift == TShiftState{ssAlt, ssLeft} &&
                              FParts.Options().Settings.Options.Contains(pmoBlockSelection) &&
                              !FFormat.WordWrap;
-                    FParts.Set(FParts.State().Sel.ColumnBlock, column, "MouseDown", pcNone);
+                    FParts.Set(KELVOR_PART(State.Sel.ColumnBlock), column, "MouseDown", pcNone);
                     const int32_t oldCaret = FParts.State().Nav.Caret->GetPos();
                     const int32_t oldLength = FParts.State().Sel.Length;
                     TStyleNavigator* w = FParts.State().Nav.Work[3];
@@ -445,7 +445,7 @@ void TStyleMemo::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
                                 const int32_t gap = X - w->GetDisplayX();
                                 if (gap > 0)
                                     FParts.Set(
-                                        FParts.State().Sel.PadSpaces,
+                                        KELVOR_PART(State.Sel.PadSpaces),
                                         AnsiString(static_cast<size_t>(gap / std::max(FMetrics.CharWidth, 1)),
                                                    ' '),
                                         "MouseDown", pcNone);
@@ -462,7 +462,7 @@ void TStyleMemo::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
                 } else {
                     SelectLine(FParts.State().Sel.LineSelectLine);
                 }
-                FParts.Set(FParts.State().Sel.Moved, true, "MouseDown", pcNone);
+                FParts.Set(KELVOR_PART(State.Sel.Moved), true, "MouseDown", pcNone);
                 UpdateCaret();
                 if (column)
                     FParts.Mutate("MouseDown", pcNone, [&](auto& p) {
@@ -479,7 +479,7 @@ void TStyleMemo::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
 
 void TStyleMemo::DblClick() {
     if (!FParts.Options().Settings.DisplayOnly && HasWindow()) {
-        FParts.Set(FParts.State().Mouse.WordMode, true, "DblClick", pcNone);
+        FParts.Set(KELVOR_PART(State.Mouse.WordMode), true, "DblClick", pcNone);
         SelectWords(true);
         UpdateCaret();
     }
@@ -487,10 +487,10 @@ void TStyleMemo::DblClick() {
 }
 
 void TStyleMemo::EndTextDrag(TShiftState Shift) {
-    FParts.Set(FParts.State().Mouse.Dragging, false, "EndTextDrag", pcNone);
+    FParts.Set(KELVOR_PART(State.Mouse.Dragging), false, "EndTextDrag", pcNone);
     SetScreenCursor(crDefault);
     RestoreCursor();
-    FParts.Set(FParts.State().Nav.Caret,
+    FParts.Set(KELVOR_PART(State.Nav.Caret),
                FParts.State().Sel.Length <= 0 ? FParts.State().Nav.SelEnd : FParts.State().Nav.SelStart,
                "EndTextDrag", pcNone);
     if (FParts.State().Mouse.NoDrop) return;
@@ -521,11 +521,11 @@ void TStyleMemo::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
         FParts.Mutate("MouseUp", pcNone, [&](auto& p) { p.State.Sel.PadSpaces.clear(); });
         UpdateCaret();
     }
-    FParts.Set(FParts.State().Mouse.LeftDown, false, "MouseUp", pcNone);
-    FParts.Set(FParts.State().Mouse.WordMode, false, "MouseUp", pcNone);
-    FParts.Set(FParts.State().Mouse.ScrollType, msNoScroll, "MouseUp", pcNone);
+    FParts.Set(KELVOR_PART(State.Mouse.LeftDown), false, "MouseUp", pcNone);
+    FParts.Set(KELVOR_PART(State.Mouse.WordMode), false, "MouseUp", pcNone);
+    FParts.Set(KELVOR_PART(State.Mouse.ScrollType), msNoScroll, "MouseUp", pcNone);
     if (Button == mbRight && FParts.State().Mouse.OverSelection) {
-        FParts.Set(FParts.State().Mouse.OverSelection, false, "MouseUp", pcNone);
+        FParts.Set(KELVOR_PART(State.Mouse.OverSelection), false, "MouseUp", pcNone);
         RestoreCursor();
     }
     bool dragEnded = false;
@@ -534,7 +534,7 @@ void TStyleMemo::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
         EndTextDrag(Shift);
         UpdateCaret(true);
         ScrollInView();
-        FParts.Set(FParts.State().Mouse.OverSelection, false, "MouseUp", pcNone);
+        FParts.Set(KELVOR_PART(State.Mouse.OverSelection), false, "MouseUp", pcNone);
         MouseMove(Shift, X, Y);
     } else if (HasWindow() &&
                (Button == mbRight || FParts.State().Nav.Mouse->GetPos() == FParts.State().Mouse.Anchor) &&
@@ -543,7 +543,7 @@ void TStyleMemo::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
         const DynInfoRec* run = FParts.State().Nav.Mouse->GetpDynInfo();
         const int32_t context = DynToContext(*run);
         if (context != 0) {
-            FParts.Set(FParts.State().Mouse.ContextNo, context, "MouseUp", pcNone);
+            FParts.Set(KELVOR_PART(State.Mouse.ContextNo), context, "MouseUp", pcNone);
             DoNotify(FObservers.Changes, TpmEvents{Button == mbRight ? pmeRightContext : pmeContext});
             TStyleNavigator* a = FParts.State().Nav.Work[3];
             a->Assign(FParts.State().Nav.Mouse);

@@ -56,7 +56,7 @@ void TStyleMemo::CollapseForKey() {
         const int32_t caret = FParts.State().Nav.Caret->GetPos();
         SetSelection(caret, caret);
     }
-    FParts.Set(FParts.State().Sel.ColumnBlock, false, "CollapseForKey", pcNone);
+    FParts.Set(KELVOR_PART(State.Sel.ColumnBlock), false, "CollapseForKey", pcNone);
 }
 
 void TStyleMemo::UpdateCaretInKeep() {
@@ -92,7 +92,7 @@ void TStyleMemo::MoveByKey(TStyleNavigator* Target, TShiftState Shift, int32_t N
                FParts.Options().Settings.Options.Contains(pmoPersistentBlocks)) {
         // The block stays; the free caret moves.
         FParts.State().Nav.FreeCaret->SetPos(t);
-        FParts.Set(FParts.State().Nav.Caret, FParts.State().Nav.FreeCaret, "MoveByKey", pcNone);
+        FParts.Set(KELVOR_PART(State.Nav.Caret), FParts.State().Nav.FreeCaret, "MoveByKey", pcNone);
     } else {
         SetSelection(t, t);
     }
@@ -101,15 +101,15 @@ void TStyleMemo::MoveByKey(TStyleNavigator* Target, TShiftState Shift, int32_t N
 }
 
 void TStyleMemo::FinishKey(TShiftState Shift) {
-    FParts.Set(FParts.State().Sel.Moved, true, "FinishKey", pcNone);
+    FParts.Set(KELVOR_PART(State.Sel.Moved), true, "FinishKey", pcNone);
     UpdateCaret();
     if (FParts.State().Sel.ColumnBlock && Shift.Contains(ssShift))
-        FParts.Set(FParts.State().Sel.BlockCol2,
+        FParts.Set(KELVOR_PART(State.Sel.BlockCol2),
                    (FParts.State().Caret.X + FViewport.DisplayLeft - FFormat.LeftMargin) /
                        std::max(FMetrics.CharWidth, 1),
                    "FinishKey", pcNone);
     ScrollInView();
-    FParts.Set(FParts.State().Keys.KeyUp, false, "FinishKey", pcNone);
+    FParts.Set(KELVOR_PART(State.Keys.KeyUp), false, "FinishKey", pcNone);
     if (HandleAllocated()) Update();
 }
 
@@ -121,15 +121,15 @@ void TStyleMemo::VerticalMove(TStyleNavigator* Target, TShiftState Shift, int32_
     if (FParts.State().Sel.KeepX == NoKeepX ||
         (!FFormat.WordWrap && FParts.Options().Settings.Options.Contains(pmoPutExtraSpaces) &&
          !FParts.Options().Settings.Options.Contains(pmoKeepColumnPos)))
-        FParts.Set(FParts.State().Sel.KeepX, FParts.State().Caret.X + FViewport.DisplayLeft, "VerticalMove",
-                   pcNone);
+        FParts.Set(KELVOR_PART(State.Sel.KeepX), FParts.State().Caret.X + FViewport.DisplayLeft,
+                   "VerticalMove", pcNone);
     Target->SetDisplayX(FParts.State().Sel.KeepX - FViewport.DisplayLeft);
     if ((FParts.State().Sel.ColumnBlock || FParts.Options().Settings.Options.Contains(pmoKeepColumnPos)) &&
         (AtParEnd(*Target) || CharAt(*Target) == '\t') &&
         (!shift || FParts.State().Sel.ColumnBlock || persistent)) {
         const int32_t x = Target->GetDisplayX();
         if (x + FViewport.DisplayLeft < FParts.State().Sel.KeepX)
-            FParts.Set(FParts.State().Sel.PadSpaces,
+            FParts.Set(KELVOR_PART(State.Sel.PadSpaces),
                        AnsiString(static_cast<size_t>((FParts.State().Sel.KeepX - FViewport.DisplayLeft - x) /
                                                       std::max(FMetrics.CharWidth, 1)),
                                   ' '),
@@ -144,7 +144,7 @@ void TStyleMemo::VerticalMove(TStyleNavigator* Target, TShiftState Shift, int32_
 void TStyleMemo::KeyDown(uint16_t& Key, TShiftState Shift) {
     TCustomControl::KeyDown(Key, Shift);
     const TShiftState mods = Modifiers(Shift);
-    FParts.Set(FParts.State().Keys.SwallowChar,
+    FParts.Set(KELVOR_PART(State.Keys.SwallowChar),
                (FParts.State().Keys.SwallowChar && mods.Contains(ssAlt)) || mods == ShiftAlt, "KeyDown",
                pcNone);
     if (FUpdateCount > 0 || Key == 0) return;
@@ -154,9 +154,9 @@ void TStyleMemo::KeyDown(uint16_t& Key, TShiftState Shift) {
             // The drag is cancelled: the caret goes where the mouse is.
             SetScreenCursor(crDefault);
             RestoreCursor();
-            FParts.Set(FParts.State().Mouse.Dragging, false, "KeyDown", pcNone);
-            FParts.Set(FParts.State().Mouse.LeftDown, false, "KeyDown", pcNone);
-            FParts.Set(FParts.State().Nav.Caret,
+            FParts.Set(KELVOR_PART(State.Mouse.Dragging), false, "KeyDown", pcNone);
+            FParts.Set(KELVOR_PART(State.Mouse.LeftDown), false, "KeyDown", pcNone);
+            FParts.Set(KELVOR_PART(State.Nav.Caret),
                        FParts.State().Sel.Length <= 0 ? FParts.State().Nav.SelEnd
                                                       : FParts.State().Nav.SelStart,
                        "KeyDown", pcNone);
@@ -165,15 +165,15 @@ void TStyleMemo::KeyDown(uint16_t& Key, TShiftState Shift) {
         }
         return;
     }
-    const auto scrolling = FParts.Hold(FParts.State().View.KeyScrolling, true, "KeyDown");
+    const auto scrolling = FParts.Hold(KELVOR_PART(State.View.KeyScrolling), true, "KeyDown");
     if (FParts.Options().Settings.DisplayOnly) {
         DisplayOnlyKey(Key, mods);
         return;
     }
     if (mods.Contains(ssCtrl) && !mods.Contains(ssAlt)) {
         // The style shown after a toggle is compared with the one at the caret now.
-        FParts.Set(FParts.State().Caret.LastStyle, getCurrentStyle(), "KeyDown", pcNone);
-        FParts.Set(FParts.State().Caret.LastPos, FParts.State().Nav.Caret->GetPos(), "KeyDown", pcNone);
+        FParts.Set(KELVOR_PART(State.Caret.LastStyle), getCurrentStyle(), "KeyDown", pcNone);
+        FParts.Set(KELVOR_PART(State.Caret.LastPos), FParts.State().Nav.Caret->GetPos(), "KeyDown", pcNone);
         if (!FParts.Options().Settings.ReadOnly && FParts.Options().Settings.EnableHotKeys &&
             HotKey(Key, mods)) {
             ScrollInView();
@@ -287,7 +287,7 @@ void TStyleMemo::EditingKey(uint16_t& Key, TShiftState Shift) {
     const int32_t notedLine = LineOf(FParts.State().Nav.Caret);
     if (mods == ShiftAlt && FParts.Options().Settings.Options.Contains(pmoBlockSelection) &&
         !FFormat.WordWrap && !FParts.State().Sel.ColumnBlock && IsArrow(key)) {
-        FParts.Set(FParts.State().Sel.ColumnBlock, true, "EditingKey", pcNone);
+        FParts.Set(KELVOR_PART(State.Sel.ColumnBlock), true, "EditingKey", pcNone);
         FParts.Mutate("EditingKey", pcNone, [&](auto& p) {
             p.State.Sel.BlockCol1 = p.State.Sel.BlockCol2 =
                 p.State.Nav.Caret->GetOffset() + static_cast<int32_t>(p.State.Sel.PadSpaces.size());
@@ -341,10 +341,10 @@ void TStyleMemo::EditingKey(uint16_t& Key, TShiftState Shift) {
         }
         FParts.Mutate("EditingKey", pcNone, [&](auto& p) { p.State.Sel.PadSpaces.clear(); });
         if (!FParts.Options().Settings.Options.Contains(pmoPersistentBlocks)) {
-            FParts.Set(FParts.State().Sel.ColumnBlock, false, "EditingKey", pcNone);
+            FParts.Set(KELVOR_PART(State.Sel.ColumnBlock), false, "EditingKey", pcNone);
             if (!shift) CollapseForKey();
         }
-        FParts.Set(FParts.State().Sel.KeepX, NoKeepX, "EditingKey", pcNone);
+        FParts.Set(KELVOR_PART(State.Sel.KeepX), NoKeepX, "EditingKey", pcNone);
         if (ctrl) {
             t.SetPos(key == VK_END ? getCharCount() : 0);
         } else {
@@ -427,7 +427,7 @@ void TStyleMemo::EditingKey(uint16_t& Key, TShiftState Shift) {
 }
 
 bool TStyleMemo::LeftKey(TStyleNavigator& t, TShiftState Shift) {
-    FParts.Set(FParts.State().Sel.KeepX, NoKeepX, "LeftKey", pcNone);
+    FParts.Set(KELVOR_PART(State.Sel.KeepX), NoKeepX, "LeftKey", pcNone);
     if (!Shift.Contains(ssShift) && !FParts.Options().Settings.Options.Contains(pmoPersistentBlocks))
         CollapseForKey();
     if (t.GetPos() == 0 && FParts.State().Sel.PadSpaces.empty()) return false;
@@ -468,7 +468,7 @@ bool TStyleMemo::LeftKey(TStyleNavigator& t, TShiftState Shift) {
 }
 
 void TStyleMemo::RightKey(TStyleNavigator& t, TShiftState Shift) {
-    FParts.Set(FParts.State().Sel.KeepX, NoKeepX, "RightKey", pcNone);
+    FParts.Set(KELVOR_PART(State.Sel.KeepX), NoKeepX, "RightKey", pcNone);
     if (!Shift.Contains(ssShift) && !FParts.Options().Settings.Options.Contains(pmoPersistentBlocks))
         CollapseForKey();
     const int32_t count = getCharCount();
@@ -498,7 +498,7 @@ void TStyleMemo::RightKey(TStyleNavigator& t, TShiftState Shift) {
 }
 
 void TStyleMemo::BackspaceKey(bool Ctrl) {
-    FParts.Set(FParts.State().Sel.KeepX, NoKeepX, "BackspaceKey", pcNone);
+    FParts.Set(KELVOR_PART(State.Sel.KeepX), NoKeepX, "BackspaceKey", pcNone);
     if (FParts.Options().Settings.ReadOnly) return;
     {
         TKeepBlockScope<TStyleMemo> keep(this,
@@ -513,7 +513,7 @@ void TStyleMemo::BackspaceKey(bool Ctrl) {
                 FParts.State().Nav.Caret->GetParNb() == par &&
                 FParts.State().Nav.Caret->GetParLine() == parLine &&
                 FParts.State().Nav.Caret->GetColNb() < col)
-                FParts.Set(FParts.State().Sel.PadSpaces,
+                FParts.Set(KELVOR_PART(State.Sel.PadSpaces),
                            AnsiString(static_cast<size_t>(col - FParts.State().Nav.Caret->GetColNb()), ' '),
                            "BackspaceKey", pcNone);
         } else {
@@ -524,7 +524,7 @@ void TStyleMemo::BackspaceKey(bool Ctrl) {
 }
 
 void TStyleMemo::BackspaceSelect(bool Ctrl) {
-    const auto noPaint = FParts.Hold(FParts.State().View.PaintSuppressed, true, "BackspaceSelect");
+    const auto noPaint = FParts.Hold(KELVOR_PART(State.View.PaintSuppressed), true, "BackspaceSelect");
     {
         const int32_t caret = FParts.State().Nav.Caret->GetPos();
         if (FParts.State().Sel.Length == 0) {
@@ -615,7 +615,7 @@ bool TStyleMemo::DeleteKey(bool Shift, bool Ctrl) {
         TKeepBlockScope<TStyleMemo> keep(this,
                                          FParts.Options().Settings.Options.Contains(pmoNoOverwriteBlocks));
         {
-            const auto noPaint = FParts.Hold(FParts.State().View.PaintSuppressed, true, "DeleteKey");
+            const auto noPaint = FParts.Hold(KELVOR_PART(State.View.PaintSuppressed), true, "DeleteKey");
             if (FParts.State().Sel.Length == 0) {
                 TTarget w(this);
                 w.Assign(FParts.State().Nav.Caret);
@@ -634,7 +634,7 @@ bool TStyleMemo::DeleteKey(bool Shift, bool Ctrl) {
         ClearSelection();
         if (!FFormat.WordWrap && FParts.Options().Settings.Options.Contains(pmoKeepColumnPos) &&
             before != NoKeepX && FParts.State().Caret.X < before)
-            FParts.Set(FParts.State().Sel.PadSpaces,
+            FParts.Set(KELVOR_PART(State.Sel.PadSpaces),
                        AnsiString(static_cast<size_t>((before - FParts.State().Caret.X) /
                                                       std::max(FMetrics.CharWidth, 1)),
                                   ' '),
@@ -651,7 +651,7 @@ void TStyleMemo::KeyPress(char& Key) {
     TCustomControl::KeyPress(Key);
     if (FParts.State().Keys.SwallowChar) {
         // A character typed while Alt and Shift are held (a keyboard layout switch) is not text.
-        FParts.Set(FParts.State().Keys.SwallowChar, false, "KeyPress", pcNone);
+        FParts.Set(KELVOR_PART(State.Keys.SwallowChar), false, "KeyPress", pcNone);
         Key = 0;
         return;
     }
@@ -659,7 +659,7 @@ void TStyleMemo::KeyPress(char& Key) {
     if (Key == 0 || FUpdateCount > 0 || FParts.State().Mouse.Dragging ||
         FParts.Options().Settings.DisplayOnly || (FParts.Options().Settings.ReadOnly && c != 3))
         return;
-    const auto scrolling = FParts.Hold(FParts.State().View.KeyScrolling, true, "KeyPress");
+    const auto scrolling = FParts.Hold(KELVOR_PART(State.View.KeyScrolling), true, "KeyPress");
     if (c == 3) {
         CopyToClipboard();
         return;
@@ -671,7 +671,7 @@ void TStyleMemo::KeyPress(char& Key) {
     }
     ScrollInView();
     if (FParts.State().Keys.KeyUp)
-        FParts.Set(FParts.State().Keys.KeyUp, false, "KeyPress", pcNone);
+        FParts.Set(KELVOR_PART(State.Keys.KeyUp), false, "KeyPress", pcNone);
     else if (HandleAllocated())
         Update();
 }
@@ -754,7 +754,7 @@ void TStyleMemo::EnterKey() {
                 pad += c == '\t' && FFormat.TabStops > 0
                            ? AnsiString(static_cast<size_t>(FFormat.TabStops), ' ')
                            : " ";
-            FParts.Set(FParts.State().Sel.PadSpaces, pad, "EnterKey", pcNone);
+            FParts.Set(KELVOR_PART(State.Sel.PadSpaces), pad, "EnterKey", pcNone);
             UpdateCaretInKeep();
         } else {
             setSelText("\r\n" + indent);
@@ -789,7 +789,7 @@ AnsiString TStyleMemo::SmartTabText() {
 }
 
 void TStyleMemo::KeyUp(uint16_t& Key, TShiftState Shift) {
-    FParts.Set(FParts.State().Keys.KeyUp, true, "KeyUp", pcNone);
+    FParts.Set(KELVOR_PART(State.Keys.KeyUp), true, "KeyUp", pcNone);
     TCustomControl::KeyUp(Key, Shift);
     if (FParts.State().Mouse.Dragging && !FParts.State().Mouse.NoDrop && Key == VK_CONTROL)
         SetScreenCursor(crDrag);

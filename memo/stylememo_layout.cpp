@@ -119,7 +119,7 @@ TStyleMemo::TFormatRun TStyleMemo::RunFormatting(const std::function<TpmFormatRe
     run.MaxWidth = FWidest.Width;
     {
         // A paint that comes while the lines change (a progress handler may pump) waits for the end.
-        const auto noPaint = FParts.Hold(FParts.State().View.PaintSuppressed, true, "RunFormatting");
+        const auto noPaint = FParts.Hold(KELVOR_PART(State.View.PaintSuppressed), true, "RunFormatting");
         run.Result = Format();
     }
     FlushDeferredPaint();
@@ -132,10 +132,10 @@ TpmFormatResult TStyleMemo::LayoutPars(int32_t FromPar, int32_t ToPar, bool Prog
         RunFormatting([&] { return TStyleMemoModel::FormatNow(FromPar, ToPar, Progress, All); });
     if (!r.Formatted) return r;
     if (FParts.State().Sel.LineSelectLine > r.LastLine)
-        FParts.Set(FParts.State().Sel.LineSelectLine, FParts.State().Sel.LineSelectLine + r.VisibleDelta,
+        FParts.Set(KELVOR_PART(State.Sel.LineSelectLine), FParts.State().Sel.LineSelectLine + r.VisibleDelta,
                    "LayoutPars", pcNone);
     else
-        FParts.Set(FParts.State().Sel.LineSelectLine, -1, "LayoutPars", pcNone);
+        FParts.Set(KELVOR_PART(State.Sel.LineSelectLine), -1, "LayoutPars", pcNone);
     if (r.VisibleDelta != 0 && screen) {
         // The first visible line stays at the top.
         if (topPar >= r.FirstPar && HasWindow()) KeepTopLine();
@@ -267,7 +267,7 @@ TpmFormatResult TStyleMemo::LayoutModified() {
         r = FormatModified(topPar, bottomLine);
     }
     if (FParts.State().Sel.LineSelectLine > r.LastLine)
-        FParts.Set(FParts.State().Sel.LineSelectLine, FParts.State().Sel.LineSelectLine + r.LinesMoved,
+        FParts.Set(KELVOR_PART(State.Sel.LineSelectLine), FParts.State().Sel.LineSelectLine + r.LinesMoved,
                    "LayoutModified", pcNone);
     if (!HasWindow()) return r;
     const bool widthChanged = MoveLinesBelow(r);
@@ -373,7 +373,7 @@ TpmFormatResult TStyleMemo::LayoutSlice() {
     const auto [caretPar, topPar, maxWidth, r] = RunFormatting([this] { return FormatSlice(25); });
     if (!r.Formatted) return r;
     if (FParts.State().Sel.LineSelectLine > r.LastLine)
-        FParts.Set(FParts.State().Sel.LineSelectLine, FParts.State().Sel.LineSelectLine + r.VisibleDelta,
+        FParts.Set(KELVOR_PART(State.Sel.LineSelectLine), FParts.State().Sel.LineSelectLine + r.VisibleDelta,
                    "LayoutSlice", pcNone);
     if (!WrapsToWindow() && FWidest.Par > r.LastLine - r.VisibleDelta) FWidest.Par += r.VisibleDelta;
     if (!HasWindow()) return r;
@@ -428,9 +428,9 @@ void TStyleMemo::WakeFormatThread() {
 
 void TStyleMemo::setUpdateMode(TpmUpdateMode Value) {
     if (Value == FParts.Options().Settings.UpdateMode) return;
-    FParts.Mutate("setUpdateMode", pcNone, [&](auto& parts) {
+    FParts.Mutate("setUpdateMode", pcNone, [&] {
         StopFormatThread();
-        FParts.Set(parts.Options.Settings.UpdateMode, Value, "setUpdateMode", pcNone);
+        FParts.Set(KELVOR_PART(Options.Settings.UpdateMode), Value, "setUpdateMode", pcNone);
         if (ComponentState().Contains(csDesigning) || !HasWindow()) return;
         TParagraphsList* s = FParagraphs.get();
         if (Value == umImmediate) {
@@ -461,8 +461,8 @@ void TStyleMemo::ReApplyKeywords() {
 }
 
 void TStyleMemo::FormatText(TCanvas* Canvas, int32_t Width) {
-    FParts.Set(FParts.State().View.PrintCanvas, Canvas, "FormatText", pcNone);
-    FParts.Set(FParts.State().View.PrintWidth, Width, "FormatText", pcNone);
+    FParts.Set(KELVOR_PART(State.View.PrintCanvas), Canvas, "FormatText", pcNone);
+    FParts.Set(KELVOR_PART(State.View.PrintWidth), Width, "FormatText", pcNone);
     FObjects.ForeignCanvas.reset();
     if (Canvas == nullptr && HasWindow()) FViewport.EditWidth = GetClientWidth();
     if (Canvas != nullptr || HandleAllocated()) {
@@ -500,7 +500,7 @@ void TStyleMemo::UpdateFontDependantFields() {
     TStyleMemoFontMeasures& fm = FParts.LayingOutPart().FontMeasures;
     fm.UnderlineRow = FMetrics.Baseline + tm.tmDescent;
     if (HasWindow()) {
-        FParts.Set(FParts.State().View.VisibleLines, GetClientHeight() / FMetrics.LineHeight + 1,
+        FParts.Set(KELVOR_PART(State.View.VisibleLines), GetClientHeight() / FMetrics.LineHeight + 1,
                    "UpdateFontDependantFields", pcNone);
         FObjects.Offscreen->SetHeight(OffscreenHeight());
     }
@@ -565,8 +565,8 @@ void TStyleMemo::FontChanged() {
 
 void TStyleMemo::setHScrollParams() {
     const int64_t w = static_cast<int64_t>(FWidest.Width) + FFormat.LeftMargin + FFormat.RightMargin;
-    FParts.Set(FParts.State().View.HScrollUnit, static_cast<int32_t>(w / ScrollUnits + 1), "setHScrollParams",
-               pcNone);
+    FParts.Set(KELVOR_PART(State.View.HScrollUnit), static_cast<int32_t>(w / ScrollUnits + 1),
+               "setHScrollParams", pcNone);
     const int64_t beyond =
         std::max<int64_t>(0, (w - FParts.State().View.ScreenWidth) / FParts.State().View.HScrollUnit);
     if (FParts.State().View.ShowHScroll && HasWindow()) {
@@ -583,12 +583,13 @@ void TStyleMemo::setHScrollParams() {
         si.nMax = static_cast<int>(std::max<int64_t>(max, 0));
         si.nPage = static_cast<UINT>(page);
         {
-            const auto computing = FParts.Hold(FParts.State().View.ComputingScroll, true, "setHScrollParams");
+            const auto computing =
+                FParts.Hold(KELVOR_PART(State.View.ComputingScroll), true, "setHScrollParams");
             Windows::SetScrollInfo(GetHandle(), SB_HORZ, si, false);
         }
         if (max < page) setDisplayLeft(0);
     }
-    FParts.Set(FParts.State().View.VisibleLines,
+    FParts.Set(KELVOR_PART(State.View.VisibleLines),
                FMetrics.LineHeight > 0 && HasWindow() ? GetClientHeight() / FMetrics.LineHeight + 1 : 1,
                "setHScrollParams", pcNone);
 }
@@ -597,7 +598,7 @@ bool TStyleMemo::setVScrollParams() {
     if (!HasWindow()) return false;
     const int32_t h = GetClientHeight();
     const int64_t total = static_cast<int64_t>(FParagraphs->VisibleLines) * FMetrics.LineHeight;
-    FParts.Set(FParts.State().View.VScrollUnit, static_cast<int32_t>(total / ScrollUnits + 1),
+    FParts.Set(KELVOR_PART(State.View.VScrollUnit), static_cast<int32_t>(total / ScrollUnits + 1),
                "setVScrollParams", pcNone);
     bool needed = false;
     if (FParts.State().View.ShowVScroll) {
@@ -616,11 +617,12 @@ bool TStyleMemo::setVScrollParams() {
             si.nMin = 0;
             si.nMax = static_cast<int>(max);
             si.nPage = static_cast<UINT>(page);
-            const auto computing = FParts.Hold(FParts.State().View.ComputingScroll, true, "setVScrollParams");
+            const auto computing =
+                FParts.Hold(KELVOR_PART(State.View.ComputingScroll), true, "setVScrollParams");
             Windows::SetScrollInfo(GetHandle(), SB_VERT, si, true);
         }
     }
-    FParts.Set(FParts.State().View.ScreenWidth, GetClientWidth(), "setVScrollParams", pcNone);
+    FParts.Set(KELVOR_PART(State.View.ScreenWidth), GetClientWidth(), "setVScrollParams", pcNone);
     if (FParts.State().View.PrintCanvas == nullptr) FViewport.EditWidth = FParts.State().View.ScreenWidth;
     if (FObjects.Offscreen->GetWidth() == std::max(FParts.State().View.ScreenWidth, 1)) return false;
     FObjects.Offscreen->SetWidth(std::max(FParts.State().View.ScreenWidth, 1));
@@ -629,8 +631,8 @@ bool TStyleMemo::setVScrollParams() {
             setHScrollParams();
         } else if (FParts.State().View.PrintCanvas != nullptr) {
             FParagraphs->MarkUnformatted();
-            FParts.Set(FParts.State().View.PrintWidth, FParts.State().View.ScreenWidth, "setVScrollParams",
-                       pcNone);
+            FParts.Set(KELVOR_PART(State.View.PrintWidth), FParts.State().View.ScreenWidth,
+                       "setVScrollParams", pcNone);
         } else {
             Reformat();
             Invalidate();

@@ -43,8 +43,8 @@ void TStyleMemo::CreateHandle() {
     if (HandleAllocated()) return;
     TCustomControl::CreateHandle();
     FParts.Mutate("CreateHandle", pcNone, [&](auto& p) { p.State.Sel.PadSpaces.clear(); });
-    FParts.Set(FParts.State().Sel.KeepX, NoKeepX, "CreateHandle", pcNone);
-    FParts.Set(FParts.State().View.ScreenWidth, GetClientWidth(), "CreateHandle", pcNone);
+    FParts.Set(KELVOR_PART(State.Sel.KeepX), NoKeepX, "CreateHandle", pcNone);
+    FParts.Set(KELVOR_PART(State.View.ScreenWidth), GetClientWidth(), "CreateHandle", pcNone);
     FObjects.Offscreen = std::make_unique<TBitmap>();
     FObjects.Offscreen->SetSize(std::max(FParts.State().View.ScreenWidth, 1), OffscreenHeight());
     FObjects.ScreenCanvas =
@@ -249,14 +249,14 @@ void TStyleMemo::AnimationStep() {
     const int32_t sy = step(FParts.State().Anim.TotalY, FParts.State().Anim.Y);
     FParts.Mutate("AnimationStep", pcNone, [&](auto& p) { p.State.Anim.X -= sx; });
     FParts.Mutate("AnimationStep", pcNone, [&](auto& p) { p.State.Anim.Y -= sy; });
-    FParts.Set(FParts.State().Anim.Last, g, "AnimationStep", pcNone);
+    FParts.Set(KELVOR_PART(State.Anim.Last), g, "AnimationStep", pcNone);
     ScrollContents(sx, sy);
     if (FParts.State().Caret.Focused) PlaceCaret();
     Update();
     if (!Scrolling()) {
         Windows::KillTimer(GetHandle(), AnimTimer);
         if (FParts.State().Anim.ByKey)
-            FParts.Set(FParts.State().View.ScrollEndTick, g, "AnimationStep", pcNone);
+            FParts.Set(KELVOR_PART(State.View.ScrollEndTick), g, "AnimationStep", pcNone);
     }
 }
 
@@ -266,7 +266,7 @@ void TStyleMemo::FinishAnimation() {
     const int32_t sy = FParts.State().Anim.Y;
     FParts.Mutate("FinishAnimation", pcNone, [&](auto& p) { p.State.Anim.X = p.State.Anim.Y = 0; });
     if (FParts.State().Anim.ByKey)
-        FParts.Set(FParts.State().View.ScrollEndTick, Ticks(), "FinishAnimation", pcNone);
+        FParts.Set(KELVOR_PART(State.View.ScrollEndTick), Ticks(), "FinishAnimation", pcNone);
     if (HandleAllocated()) {
         Windows::KillTimer(GetHandle(), AnimTimer);
         ScrollContents(sx, sy);
@@ -341,7 +341,7 @@ void TStyleMemo::WMVSCROLL(TWMScroll& Message) {
     Message.Message.Result = 0;
     if (FUpdateCount > 0) return;
     const bool keyScrolling = FParts.State().View.KeyScrolling;
-    FParts.Set(FParts.State().View.KeyScrolling, true, "WMVSCROLL", pcNone);
+    FParts.Set(KELVOR_PART(State.View.KeyScrolling), true, "WMVSCROLL", pcNone);
     const int32_t top = TopVisibleLine();
     const int32_t lines = FParagraphs->VisibleLines;
     switch (Message.ScrollCode()) {
@@ -385,14 +385,14 @@ void TStyleMemo::WMVSCROLL(TWMScroll& Message) {
         break;
     }
     Update();
-    FParts.Set(FParts.State().View.KeyScrolling, keyScrolling, "WMVSCROLL", pcNone);
+    FParts.Set(KELVOR_PART(State.View.KeyScrolling), keyScrolling, "WMVSCROLL", pcNone);
 }
 
 void TStyleMemo::WMHSCROLL(TWMScroll& Message) {
     Message.Message.Result = 0;
     if (FUpdateCount > 0) return;
     const bool keyScrolling = FParts.State().View.KeyScrolling;
-    FParts.Set(FParts.State().View.KeyScrolling, true, "WMHSCROLL", pcNone);
+    FParts.Set(KELVOR_PART(State.View.KeyScrolling), true, "WMHSCROLL", pcNone);
     const int32_t c = GetClientWidth();
     switch (Message.ScrollCode()) {
     case SB_LINELEFT:
@@ -415,7 +415,7 @@ void TStyleMemo::WMHSCROLL(TWMScroll& Message) {
         break;
     }
     Update();
-    FParts.Set(FParts.State().View.KeyScrolling, keyScrolling, "WMHSCROLL", pcNone);
+    FParts.Set(KELVOR_PART(State.View.KeyScrolling), keyScrolling, "WMHSCROLL", pcNone);
 }
 
 bool TStyleMemo::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
@@ -477,7 +477,8 @@ void TStyleMemo::UpdateCaret(bool Recreate) {
                 HasState(FParts.State().Nav.Caret->GetPar(), pmpFormatted))
                 return;
         }
-        FParts.Set(FParts.State().Caret.X, FParts.State().Nav.Caret->GetDisplayX(), "UpdateCaret", pcNone);
+        FParts.Set(KELVOR_PART(State.Caret.X), FParts.State().Nav.Caret->GetDisplayX(), "UpdateCaret",
+                   pcNone);
         for (char c : FParts.State().Sel.PadSpaces) {
             if (c == ' ') {
                 FParts.Mutate("UpdateCaret", pcNone, [&](auto& p) { p.State.Caret.X += FMetrics.CharWidth; });
@@ -485,14 +486,14 @@ void TStyleMemo::UpdateCaret(bool Recreate) {
                 const int32_t u =
                     FFormat.TabStops > 0 ? FFormat.TabStops * FMetrics.CharWidth : -FFormat.TabStops;
                 FParts.Set(
-                    FParts.State().Caret.X,
+                    KELVOR_PART(State.Caret.X),
                     u * ((FParts.State().Caret.X + FViewport.DisplayLeft - FFormat.LeftMargin) / u + 1) +
                         FFormat.LeftMargin - FViewport.DisplayLeft,
                     "UpdateCaret", pcNone);
             }
         }
     }
-    FParts.Set(FParts.State().Caret.Y,
+    FParts.Set(KELVOR_PART(State.Caret.Y),
                FParts.State().Nav.Caret->getVisibleLineNumber() * FMetrics.LineHeight - FViewport.TopOrigin,
                "UpdateCaret", pcNone);
     if (FParts.State().Caret.Focused && HasWindow() && !FParts.Options().Settings.DisplayOnly) {
@@ -508,13 +509,13 @@ void TStyleMemo::UpdateCaret(bool Recreate) {
     const int32_t style = getCurrentStyle();
     TpmEvents events;
     if (pos != FParts.State().Caret.LastPos || FParts.State().Sel.PadSpaces != FParts.State().Caret.LastPad) {
-        FParts.Set(FParts.State().Caret.LastPos, pos, "UpdateCaret", pcNone);
-        FParts.Set(FParts.State().Caret.LastPad, FParts.State().Sel.PadSpaces, "UpdateCaret", pcNone);
+        FParts.Set(KELVOR_PART(State.Caret.LastPos), pos, "UpdateCaret", pcNone);
+        FParts.Set(KELVOR_PART(State.Caret.LastPad), FParts.State().Sel.PadSpaces, "UpdateCaret", pcNone);
         FParts.Fire(FParts.Events().OnSelMove, "OnSelMove", this);
         events += pmeSelMove;
     }
     if (style != FParts.State().Caret.LastStyle) {
-        FParts.Set(FParts.State().Caret.LastStyle, style, "UpdateCaret", pcNone);
+        FParts.Set(KELVOR_PART(State.Caret.LastStyle), style, "UpdateCaret", pcNone);
         events += pmeStyleChange;
         FParts.Fire(FParts.Events().OnStyleChange, "OnStyleChange", this);
     }
@@ -523,7 +524,7 @@ void TStyleMemo::UpdateCaret(bool Recreate) {
 
 void TStyleMemo::WMSetFocus(TWMSetFocus& Message) {
     InheritedMessage(Message.Message);
-    FParts.Set(FParts.State().Caret.Focused, true, "WMSetFocus", pcNone);
+    FParts.Set(KELVOR_PART(State.Caret.Focused), true, "WMSetFocus", pcNone);
     if (!FParts.Options().Settings.DisplayOnly && HasWindow()) {
         Windows::CreateCaret(GetHandle(), nullptr, std::max(1, GetCaretWidth()), FMetrics.LineHeight);
         PlaceCaret();
@@ -535,7 +536,7 @@ void TStyleMemo::WMSetFocus(TWMSetFocus& Message) {
 
 void TStyleMemo::WMKillFocus(TWMKillFocus& Message) {
     InheritedMessage(Message.Message);
-    FParts.Set(FParts.State().Caret.Focused, false, "WMKillFocus", pcNone);
+    FParts.Set(KELVOR_PART(State.Caret.Focused), false, "WMKillFocus", pcNone);
     if (!FParts.Options().Settings.DisplayOnly && HandleAllocated()) Windows::DestroyCaret();
     if (FParts.Options().Look.HideSelection && FParts.State().Sel.Length != 0 && FUpdateCount == 0)
         InvalidateLines(LineOf(FParts.State().Nav.SelStart), LineOf(FParts.State().Nav.SelEnd), false);

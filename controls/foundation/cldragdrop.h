@@ -249,27 +249,27 @@ public:
 
     const TOleStartDragEvent& GetOnOleStartDrag() const { return FParts.Events().OnOleStartDrag.Get(); }
     void SetOnOleStartDrag(TOleStartDragEvent Value) {
-        FParts.Set(FParts.Events().OnOleStartDrag, std::move(Value), "SetOnOleStartDrag");
+        FParts.Set(KELVOR_PART(Events.OnOleStartDrag), std::move(Value), "SetOnOleStartDrag");
     }
     const TSourceDragEvent& GetOnOleSourceDrag() const { return FParts.Events().OnOleSourceDrag.Get(); }
     void SetOnOleSourceDrag(TSourceDragEvent Value) {
-        FParts.Set(FParts.Events().OnOleSourceDrag, std::move(Value), "SetOnOleSourceDrag");
+        FParts.Set(KELVOR_PART(Events.OnOleSourceDrag), std::move(Value), "SetOnOleSourceDrag");
     }
     const TSourceDropEvent& GetOnSourceDrop() const { return FParts.Events().OnSourceDrop.Get(); }
     void SetOnSourceDrop(TSourceDropEvent Value) {
-        FParts.Set(FParts.Events().OnSourceDrop, std::move(Value), "SetOnSourceDrop");
+        FParts.Set(KELVOR_PART(Events.OnSourceDrop), std::move(Value), "SetOnSourceDrop");
     }
     const TNotifyEvent& GetOnPaint() const { return FParts.Events().OnPaint.Get(); }
     void SetOnPaint(TNotifyEvent Value) {
-        FParts.Set(FParts.Events().OnPaint, std::move(Value), "SetOnPaint");
+        FParts.Set(KELVOR_PART(Events.OnPaint), std::move(Value), "SetOnPaint");
     }
     const TTargetDragEvent& GetOnTargetDrag() const { return FParts.Events().OnTargetDrag.Get(); }
     void SetOnTargetDrag(TTargetDragEvent Value) {
-        FParts.Set(FParts.Events().OnTargetDrag, std::move(Value), "SetOnTargetDrag");
+        FParts.Set(KELVOR_PART(Events.OnTargetDrag), std::move(Value), "SetOnTargetDrag");
     }
     const TTargetDropEvent& GetOnTargetDrop() const { return FParts.Events().OnTargetDrop.Get(); }
     void SetOnTargetDrop(TTargetDropEvent Value) {
-        FParts.Set(FParts.Events().OnTargetDrop, std::move(Value), "SetOnTargetDrop");
+        FParts.Set(KELVOR_PART(Events.OnTargetDrop), std::move(Value), "SetOnTargetDrop");
     }
 
     const TClDragDropParts& GetParts() const { return FParts; }

@@ -86,19 +86,19 @@ void TClDragDrop::SetPicture(TPicture* Value) {
 }
 
 void TClDragDrop::SetDragTypes(TDragTypes Value) {
-    FParts.Set(FParts.Options().DragTypes, Value, "SetDragTypes", pcNone);
+    FParts.Set(KELVOR_PART(Options.DragTypes), Value, "SetDragTypes", pcNone);
 }
 
 void TClDragDrop::SetIsDropSource(bool Value) {
-    FParts.Set(FParts.Options().IsDropSource, Value, "SetIsDropSource", pcNone);
+    FParts.Set(KELVOR_PART(Options.IsDropSource), Value, "SetIsDropSource", pcNone);
 }
 
 void TClDragDrop::SetContentType(int32_t Value) {
-    FParts.Set(FParts.State().Content.Type, Value, "SetContentType", pcNone);
+    FParts.Set(KELVOR_PART(State.Content.Type), Value, "SetContentType", pcNone);
 }
 
 void TClDragDrop::SetAutoSize(bool Value) {
-    if (!FParts.Set(FParts.Options().AutoSize, Value, "SetAutoSize", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.AutoSize), Value, "SetAutoSize", pcNone)) return;
     if (Value) FitPicture();
 }
 
@@ -130,7 +130,7 @@ void TClDragDrop::SetContentLength(int32_t Value) {
     if (block == nullptr) throw EOutOfMemory("Out of memory");
     content.Data = block;
     content.Length = Value;
-    FParts.Set(FParts.State().Content, content, "SetContentLength", pcNone);
+    FParts.Set(KELVOR_PART(State.Content), content, "SetContentLength", pcNone);
 }
 
 void TClDragDrop::FreeContent() {
@@ -138,22 +138,22 @@ void TClDragDrop::FreeContent() {
     TClDragDropContent content = FParts.State().Content;
     content.Data = nullptr;
     content.Length = 0;
-    FParts.Set(FParts.State().Content, content, "MouseMove", pcNone);
+    FParts.Set(KELVOR_PART(State.Content), content, "MouseMove", pcNone);
 }
 
 void TClDragDrop::SetIsDropTarget(bool Value) {
-    if (!FParts.Set(FParts.Options().IsDropTarget, Value, "SetIsDropTarget", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.IsDropTarget), Value, "SetIsDropTarget", pcNone)) return;
     IClDropTarget* target = FParts.State().DropTarget;
     if (Value) {
         if (target == nullptr) {
             target = new IClDropTarget(this);
-            FParts.Set(FParts.State().DropTarget, target, "SetIsDropTarget", pcNone);
+            FParts.Set(KELVOR_PART(State.DropTarget), target, "SetIsDropTarget", pcNone);
         }
         if (HandleAllocated()) Cldragdrop::Register(GetHandle(), target);
     } else {
         if (HandleAllocated()) Windows::RevokeDragDrop(GetHandle());
         if (target != nullptr) {
-            FParts.Set(FParts.State().DropTarget, nullptr, "SetIsDropTarget", pcNone);
+            FParts.Set(KELVOR_PART(State.DropTarget), nullptr, "SetIsDropTarget", pcNone);
             target->Detach();
             target->Release();
         }
@@ -191,7 +191,7 @@ void TClDragDrop::WMLButtonDown(TMessage& Message) {
         TClDragDropState state = FParts.State();
         state.SavedCursor = Forms::Screen->GetCursor();
         state.CursorChanged = true;
-        FParts.Set(FParts.State(), state, "MouseDown", pcNone);
+        FParts.Set(KELVOR_PART(State), state, "MouseDown", pcNone);
         Forms::Screen->SetCursor(DragDropCursor);
     }
     InheritedMessage(Message);
@@ -200,7 +200,7 @@ void TClDragDrop::WMLButtonDown(TMessage& Message) {
 void TClDragDrop::RestoreCursor(const char* What) {
     if (FParts.State().CursorChanged && Forms::Screen != nullptr)
         Forms::Screen->SetCursor(FParts.State().SavedCursor);
-    FParts.Set(FParts.State().CursorChanged, false, What, pcNone);
+    FParts.Set(KELVOR_PART(State.CursorChanged), false, What, pcNone);
 }
 
 void TClDragDrop::WMLButtonUp(TMessage& Message) {
@@ -229,7 +229,7 @@ void TClDragDrop::WMMouseMove(TMessage& Message) {
     });
     const TClDragDropContent& content = FParts.State().Content;
     if (content.Data == nullptr) return;
-    if (content.Length < 0) FParts.Set(content.Length, 0, "OnOleStartDrag", pcNone);
+    if (content.Length < 0) FParts.Set(KELVOR_PART(State.Content.Length), 0, "OnOleStartDrag", pcNone);
     DWORD allowed = DROPEFFECT_NONE;
     for (TDragType t : {dtCopy, dtMove, dtLink})
         if (FParts.Options().DragTypes.Contains(t)) allowed |= Cldragdrop::DropEffectOf(t);
@@ -237,11 +237,11 @@ void TClDragDrop::WMMouseMove(TMessage& Message) {
     HRESULT hr;
     {
         TComPtr<IClDropSource> source = MakeDropSource();
-        FParts.Set(FParts.State().DragSource, source.Get(), "MouseMove", pcNone);
+        FParts.Set(KELVOR_PART(State.DragSource), source.Get(), "MouseMove", pcNone);
         hr = Windows::DoDragDrop(source.Get(), source.Get(), allowed, effect);
         // A handler freed the control during the drag: nothing of it is left to touch.
         if (source->GetOwner() == nullptr) return;
-        FParts.Set(FParts.State().DragSource, nullptr, "MouseMove", pcNone);
+        FParts.Set(KELVOR_PART(State.DragSource), nullptr, "MouseMove", pcNone);
     }
     RestoreCursor("MouseMove");
     TriggerSourceDropEvent(Cldragdrop::DragResultOf(hr, effect, allowed));

@@ -9,7 +9,7 @@
 //
 //     void TMyControl::SetInactiveBorderType(TClFlatBorderType Value) {
 //         // The parts' pcFrame schedules the frame alone (controlparts.h).
-//         FParts.Set(FParts.Options().Border.InactiveBorderType, Value, "SetInactiveBorderType",
+//         FParts.Set(KELVOR_PART(Options.Border.InactiveBorderType), Value, "SetInactiveBorderType",
 //                    IsActive() ? pcNone : pcFrame);
 //     }
 //     void TMyControl::WMNCPaint(TMessage& Message) {

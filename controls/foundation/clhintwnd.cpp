@@ -49,15 +49,15 @@ TClHintWindow::TClHintWindow(TComponent* AOwner)
 TClHintWindow::~TClHintWindow() = default;
 
 void TClHintWindow::SetWordWrap(bool Value) {
-    if (FParts.Set(FParts.Options().WordWrap, Value, "SetWordWrap")) FitToCaption();
+    if (FParts.Set(KELVOR_PART(Options.WordWrap), Value, "SetWordWrap")) FitToCaption();
 }
 
 void TClHintWindow::SetWideCaption(const WideString& Value) {
-    if (FParts.Set(FParts.Options().WideCaption, Value, "SetWideCaption")) Perform(CM_TEXTCHANGED, 0, 0);
+    if (FParts.Set(KELVOR_PART(Options.WideCaption), Value, "SetWideCaption")) Perform(CM_TEXTCHANGED, 0, 0);
 }
 
 void TClHintWindow::SetIsHTML(bool Value) {
-    FParts.Set(FParts.Options().IsHTML, Value, "SetIsHTML");
+    FParts.Set(KELVOR_PART(Options.IsHTML), Value, "SetIsHTML");
 }
 
 void TClHintWindow::CMTextChanged(TMessage& Message) {

@@ -79,11 +79,11 @@ public:
 
     const TClHTMLImageNeededEvent& GetOnImageNeeded() const { return FParts.Events().OnImageNeeded.Get(); }
     void SetOnImageNeeded(TClHTMLImageNeededEvent Value) {
-        FParts.Set(FParts.Events().OnImageNeeded, std::move(Value), "SetOnImageNeeded");
+        FParts.Set(KELVOR_PART(Events.OnImageNeeded), std::move(Value), "SetOnImageNeeded");
     }
     const TClHTMLLinkClickEvent& GetOnLinkClick() const { return FParts.Events().OnLinkClick.Get(); }
     void SetOnLinkClick(TClHTMLLinkClickEvent Value) {
-        FParts.Set(FParts.Events().OnLinkClick, std::move(Value), "SetOnLinkClick");
+        FParts.Set(KELVOR_PART(Events.OnLinkClick), std::move(Value), "SetOnLinkClick");
     }
 
     // The rectangle (0, 0, width + 6, height + 2) that Text needs in the hint's font: plain text word

@@ -216,7 +216,7 @@ void TCustomClScrollBar::Loaded() {
     if (range.Min >= range.Max) range.Max = range.Min;
     range.Page = std::min(range.Page, range.Max - range.Min + 1);
     range.Position = std::clamp(range.Position, range.Min, range.Max);
-    FParts.Set(FParts.State().Range, range, "Loaded");
+    FParts.Set(KELVOR_PART(State.Range), range, "Loaded");
     if (FParts.Options().Buttons.UseSystemMetrics) ApplySystemMetrics("Loaded");
     FParts.Changed("Loaded");
 }
@@ -439,7 +439,7 @@ void TCustomClScrollBar::InvalidateTrack(const char* What) {
 // ----- The model -------------------------------------------------------------------------------------
 
 void TCustomClScrollBar::SetKind(TScrollBarKind Value) {
-    if (!FParts.Set(FParts.Options().Buttons.Kind, Value, "SetKind")) return;
+    if (!FParts.Set(KELVOR_PART(Options.Buttons.Kind), Value, "SetKind")) return;
     if (IsLoading()) return;
     SetBounds(GetLeft(), GetTop(), GetHeight(), GetWidth());
     if (HandleAllocated() && FParts.Options().Buttons.UseSystemMetrics) ApplySystemMetrics("SetKind");
@@ -453,7 +453,7 @@ void TCustomClScrollBar::SetMin(int32_t Value) {
         if (range.Min >= range.Max) range.Max = range.Min;
         range.Page = std::min(range.Page, range.Max - range.Min + 1);
     }
-    FParts.Set(FParts.State().Range, range, "SetMin");
+    FParts.Set(KELVOR_PART(State.Range), range, "SetMin");
     if (range.Position < range.Min) SetPosition(range.Min);
 }
 
@@ -465,13 +465,13 @@ void TCustomClScrollBar::SetMax(int32_t Value) {
         if (range.Max < range.Min) range.Max = range.Min;
         range.Page = std::min(range.Page, range.Max - range.Min + 1);
     }
-    FParts.Set(FParts.State().Range, range, "SetMax");
+    FParts.Set(KELVOR_PART(State.Range), range, "SetMax");
     if (range.Position > range.Max) SetPosition(range.Max);
 }
 
 void TCustomClScrollBar::SetPage(int32_t Value) {
     if (Value < 0) return;
-    FParts.Set(FParts.State().Range.Page, Value, "SetPage");
+    FParts.Set(KELVOR_PART(State.Range.Page), Value, "SetPage");
 }
 
 void TCustomClScrollBar::SetPosition(int32_t Value) {
@@ -480,7 +480,7 @@ void TCustomClScrollBar::SetPosition(int32_t Value) {
     const int32_t old = range.Position;
     const bool loading = IsLoading();
     const int32_t taken = loading ? Value : std::clamp(Value, range.Min, std::max(range.Min, range.Max));
-    if (FParts.Set(FParts.State().Range.Position, taken, "SetPosition", pcNone) && !loading) {
+    if (FParts.Set(KELVOR_PART(State.Range.Position), taken, "SetPosition", pcNone) && !loading) {
         FParts.ScheduleLayout();
         // Only the track shows the move, unless an end button enables or disables with it.
         auto inner = [&range](int32_t P) { return P >= range.Min + 1 && P <= range.Max - 1; };
@@ -497,24 +497,24 @@ void TCustomClScrollBar::SetPosition(int32_t Value) {
 
 void TCustomClScrollBar::SetStep(int32_t Value) {
     // Only input reads the step: nothing shows it.
-    FParts.Set(FParts.State().Range.Step, Value, "SetStep", pcNone);
+    FParts.Set(KELVOR_PART(State.Range.Step), Value, "SetStep", pcNone);
 }
 
 void TCustomClScrollBar::SetSecondaryButtons(bool Value) {
-    FParts.Set(FParts.Options().Buttons.SecondaryButtons, Value, "SetSecondaryButtons");
+    FParts.Set(KELVOR_PART(Options.Buttons.SecondaryButtons), Value, "SetSecondaryButtons");
 }
 
 void TCustomClScrollBar::SetSecondBtnKind(TClSecButtonsKind Value) {
-    FParts.Set(FParts.Options().Buttons.SecondBtnKind, Value, "SetSecondBtnKind",
+    FParts.Set(KELVOR_PART(Options.Buttons.SecondBtnKind), Value, "SetSecondBtnKind",
                FParts.Options().Buttons.SecondaryButtons ? pcPaint : pcNone);
 }
 
 void TCustomClScrollBar::SetShowLeftArrows(bool Value) {
-    FParts.Set(FParts.Options().Buttons.ShowLeftArrows, Value, "SetShowLeftArrows");
+    FParts.Set(KELVOR_PART(Options.Buttons.ShowLeftArrows), Value, "SetShowLeftArrows");
 }
 
 void TCustomClScrollBar::SetShowRightArrows(bool Value) {
-    FParts.Set(FParts.Options().Buttons.ShowRightArrows, Value, "SetShowRightArrows");
+    FParts.Set(KELVOR_PART(Options.Buttons.ShowRightArrows), Value, "SetShowRightArrows");
 }
 
 void TCustomClScrollBar::SetThumbMode(TClScrollThumbMode Value) {
@@ -524,25 +524,25 @@ void TCustomClScrollBar::SetThumbMode(TClScrollThumbMode Value) {
     if (Value == etmFixed && buttons.UseSystemMetrics)
         buttons.ThumbSize =
             Windows::GetSystemMetrics(buttons.Kind == sbHorizontal ? SM_CXHTHUMB : SM_CYVTHUMB);
-    FParts.Set(FParts.Options().Buttons, buttons, "SetThumbMode");
+    FParts.Set(KELVOR_PART(Options.Buttons), buttons, "SetThumbMode");
 }
 
 void TCustomClScrollBar::SetThumbSize(int32_t Value) {
     if (Value <= 0) return;
-    FParts.Set(FParts.Options().Buttons.ThumbSize, Value, "SetThumbSize");
+    FParts.Set(KELVOR_PART(Options.Buttons.ThumbSize), Value, "SetThumbSize");
 }
 
 void TCustomClScrollBar::SetMinThumbSize(int32_t Value) {
     if (Value <= 0) return;
     // A fixed thumb does not show it.
-    FParts.Set(FParts.Options().Buttons.MinThumbSize, Value, "SetMinThumbSize",
+    FParts.Set(KELVOR_PART(Options.Buttons.MinThumbSize), Value, "SetMinThumbSize",
                FParts.Options().Buttons.ThumbMode == etmAuto ? pcLayout : pcNone);
 }
 
 void TCustomClScrollBar::SetButtonSize(int32_t Value) {
     if (Value == FParts.Options().Buttons.ButtonSize || Value <= 0) return;
     if (HandleAllocated() && Length() < 2 * Value) return;
-    FParts.Set(FParts.Options().Buttons.ButtonSize, Value, "SetButtonSize");
+    FParts.Set(KELVOR_PART(Options.Buttons.ButtonSize), Value, "SetButtonSize");
 }
 
 void TCustomClScrollBar::ApplySystemMetrics(const char* What) {
@@ -561,7 +561,7 @@ void TCustomClScrollBar::ApplySystemMetrics(const char* What) {
         arrowWidth = Windows::GetSystemMetrics(SM_CYHSCROLL);
         arrowHeight = Windows::GetSystemMetrics(SM_CYVSCROLL);
     }
-    FParts.Set(FParts.Options().Buttons.ButtonSize, horizontal ? arrowWidth : arrowHeight, What);
+    FParts.Set(KELVOR_PART(Options.Buttons.ButtonSize), horizontal ? arrowWidth : arrowHeight, What);
     if (horizontal)
         SetHeight(arrowHeight);
     else
@@ -569,47 +569,47 @@ void TCustomClScrollBar::ApplySystemMetrics(const char* What) {
 }
 
 void TCustomClScrollBar::SetUseSystemMetrics(bool Value) {
-    if (!FParts.Set(FParts.Options().Buttons.UseSystemMetrics, Value, "SetUseSystemMetrics")) return;
+    if (!FParts.Set(KELVOR_PART(Options.Buttons.UseSystemMetrics), Value, "SetUseSystemMetrics")) return;
     if (IsLoading() || !Value) return;
     ApplySystemMetrics("SetUseSystemMetrics");
 }
 
 void TCustomClScrollBar::SetNoDisableButtons(bool Value) {
-    FParts.Set(FParts.Options().Buttons.NoDisableButtons, Value, "SetNoDisableButtons", pcPaint);
+    FParts.Set(KELVOR_PART(Options.Buttons.NoDisableButtons), Value, "SetNoDisableButtons", pcPaint);
 }
 
 void TCustomClScrollBar::SetAltDisablingArrows(bool Value) {
-    FParts.Set(FParts.Options().Buttons.AltDisablingArrows, Value, "SetAltDisablingArrows", pcPaint);
+    FParts.Set(KELVOR_PART(Options.Buttons.AltDisablingArrows), Value, "SetAltDisablingArrows", pcPaint);
 }
 
 // ----- Look ------------------------------------------------------------------------------------------
 
 void TCustomClScrollBar::SetFlat(bool Value) {
-    FParts.Set(FParts.Options().Look.Flat, Value, "SetFlat", pcPaint);
+    FParts.Set(KELVOR_PART(Options.Look.Flat), Value, "SetFlat", pcPaint);
 }
 
 void TCustomClScrollBar::SetActiveFlat(bool Value) {
     // It changes the look of a bar under the mouse or focused only.
     const bool shown = FParts.State().Input.MouseInControl || (HandleAllocated() && Focused());
-    FParts.Set(FParts.Options().Look.ActiveFlat, Value, "SetActiveFlat", shown ? pcPaint : pcNone);
+    FParts.Set(KELVOR_PART(Options.Look.ActiveFlat), Value, "SetActiveFlat", shown ? pcPaint : pcNone);
 }
 
 void TCustomClScrollBar::SetChangeColorsOnScroll(bool Value) {
     // It changes the look of a pressed page area only.
-    FParts.Set(FParts.Options().Look.ChangeColorsOnScroll, Value, "SetChangeColorsOnScroll",
+    FParts.Set(KELVOR_PART(Options.Look.ChangeColorsOnScroll), Value, "SetChangeColorsOnScroll",
                FParts.State().Input.Pressed ? pcPaint : pcNone);
 }
 
 void TCustomClScrollBar::SetOwnerDraw(bool Value) {
-    FParts.Set(FParts.Options().Look.OwnerDraw, Value, "SetOwnerDraw", pcPaint);
+    FParts.Set(KELVOR_PART(Options.Look.OwnerDraw), Value, "SetOwnerDraw", pcPaint);
 }
 
 void TCustomClScrollBar::SetBlendBackground(bool Value) {
-    FParts.Set(FParts.Options().Look.BlendBackground, Value, "SetBlendBackground", pcPaint);
+    FParts.Set(KELVOR_PART(Options.Look.BlendBackground), Value, "SetBlendBackground", pcPaint);
 }
 
 void TCustomClScrollBar::SetSystemBkColor(bool Value) {
-    FParts.Set(FParts.Options().Look.SystemBkColor, Value, "SetSystemBkColor", pcPaint);
+    FParts.Set(KELVOR_PART(Options.Look.SystemBkColor), Value, "SetSystemBkColor", pcPaint);
 }
 
 void TCustomClScrollBar::SetDrawFrames(bool Value) {
@@ -617,41 +617,41 @@ void TCustomClScrollBar::SetDrawFrames(bool Value) {
     if (Value == look.DrawFrames) return;
     look.DrawFrames = Value;
     if (!Value) look.DrawArrowFrames = false;
-    FParts.Set(FParts.Options().Look, look, "SetDrawFrames", pcPaint);
+    FParts.Set(KELVOR_PART(Options.Look), look, "SetDrawFrames", pcPaint);
 }
 
 void TCustomClScrollBar::SetDrawArrowFrames(bool Value) {
-    FParts.Set(FParts.Options().Look.DrawArrowFrames, Value, "SetDrawArrowFrames", pcPaint);
+    FParts.Set(KELVOR_PART(Options.Look.DrawArrowFrames), Value, "SetDrawArrowFrames", pcPaint);
 }
 
 void TCustomClScrollBar::SetThinFrames(bool Value) {
-    FParts.Set(FParts.Options().Look.ThinFrames, Value, "SetThinFrames", pcPaint);
+    FParts.Set(KELVOR_PART(Options.Look.ThinFrames), Value, "SetThinFrames", pcPaint);
 }
 
 void TCustomClScrollBar::SetDrawBars(bool Value) {
-    FParts.Set(FParts.Options().Look.DrawBars, Value, "SetDrawBars", pcPaint);
+    FParts.Set(KELVOR_PART(Options.Look.DrawBars), Value, "SetDrawBars", pcPaint);
 }
 
 void TCustomClScrollBar::SetNoSunkenThumb(bool Value) {
     // It changes the look of a dragged thumb only.
-    FParts.Set(FParts.Options().Look.NoSunkenThumb, Value, "SetNoSunkenThumb",
+    FParts.Set(KELVOR_PART(Options.Look.NoSunkenThumb), Value, "SetNoSunkenThumb",
                ThumbDragged() ? pcPaint : pcNone);
 }
 
 void TCustomClScrollBar::SetBarOffset(uint32_t Value) {
-    FParts.Set(FParts.Options().Look.BarOffset, Value, "SetBarOffset", pcPaint);
+    FParts.Set(KELVOR_PART(Options.Look.BarOffset), Value, "SetBarOffset", pcPaint);
 }
 
 void TCustomClScrollBar::SetBarColor(TColor Value) {
-    FParts.Set(FParts.Options().Look.BarColor, Value, "SetBarColor", pcPaint);
+    FParts.Set(KELVOR_PART(Options.Look.BarColor), Value, "SetBarColor", pcPaint);
 }
 
 void TCustomClScrollBar::SetArrowColor(TColor Value) {
-    FParts.Set(FParts.Options().Look.ArrowColor, Value, "SetArrowColor", pcPaint);
+    FParts.Set(KELVOR_PART(Options.Look.ArrowColor), Value, "SetArrowColor", pcPaint);
 }
 
 void TCustomClScrollBar::SetArrowHotTrackColor(TColor Value) {
-    FParts.Set(FParts.Options().Look.ArrowHotTrackColor, Value, "SetArrowHotTrackColor", pcPaint);
+    FParts.Set(KELVOR_PART(Options.Look.ArrowHotTrackColor), Value, "SetArrowHotTrackColor", pcPaint);
 }
 
 TColor TCustomClScrollBar::ShadowColor() const {
@@ -688,9 +688,9 @@ void TCustomClScrollBar::RebuildBackground() {
 void TCustomClScrollBar::SetImageForm(TCustomClImageForm* Value) {
     TCustomClImageForm* old = FParts.Options().ImageForm;
     if (Value == old) return;
-    FParts.Mutate("SetImageForm", pcNone, [&](auto& parts) {
+    FParts.Mutate("SetImageForm", pcNone, [&] {
         Climgfrm::Relink(old, Value, FImageFormLink.get(), this);
-        FParts.Set(parts.Options.ImageForm, Value, "SetImageForm",
+        FParts.Set(KELVOR_PART(Options.ImageForm), Value, "SetImageForm",
                    ComponentState().Contains(csDestroying) ? pcNone : pcPaint);
     });
 }
@@ -736,7 +736,7 @@ int32_t TCustomClScrollBar::SetScrollInfo(const SCROLLINFO& Info, bool Redraw) {
     }
     // Without Redraw the change shows with the bar's next paint. A drag in progress keeps its thumb
     // where the mouse holds it (the layout places a dragged thumb there).
-    if (FParts.Set(FParts.State().Range, range, "SetScrollInfo", Redraw ? pcLayout : pcNone))
+    if (FParts.Set(KELVOR_PART(State.Range), range, "SetScrollInfo", Redraw ? pcLayout : pcNone))
         FParts.ScheduleLayout();
     return FParts.State().Range.Position;
 }
@@ -841,34 +841,34 @@ void TCustomClScrollBar::CMExit(TMessage& Message) {
 // ----- The Unicode hint ------------------------------------------------------------------------------
 
 void TCustomClScrollBar::SetHint(const WideString& Value) {
-    if (!FParts.Set(FParts.Options().Hints.WideHint, Value, "SetHint", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Hints.WideHint), Value, "SetHint", pcNone)) return;
     TClXPThemedControl::SetHint(Clstrutils::CreateUnicodeHintString(Value));
 }
 
 // The track hint's and the host's options: nothing of the bar shows them.
 
 void TCustomClScrollBar::SetShowTrackHint(bool Value) {
-    FParts.Set(FParts.Options().Hints.ShowTrackHint, Value, "SetShowTrackHint", pcNone);
+    FParts.Set(KELVOR_PART(Options.Hints.ShowTrackHint), Value, "SetShowTrackHint", pcNone);
 }
 
 void TCustomClScrollBar::SetIsHTML(bool Value) {
-    FParts.Set(FParts.Options().Hints.IsHTML, Value, "SetIsHTML", pcNone);
+    FParts.Set(KELVOR_PART(Options.Hints.IsHTML), Value, "SetIsHTML", pcNone);
 }
 
 void TCustomClScrollBar::SetHintColor(TColor Value) {
-    FParts.Set(FParts.Options().Hints.HintColor, Value, "SetHintColor", pcNone);
+    FParts.Set(KELVOR_PART(Options.Hints.HintColor), Value, "SetHintColor", pcNone);
 }
 
 void TCustomClScrollBar::SetHintTextColor(TColor Value) {
-    FParts.Set(FParts.Options().Hints.HintTextColor, Value, "SetHintTextColor", pcNone);
+    FParts.Set(KELVOR_PART(Options.Hints.HintTextColor), Value, "SetHintTextColor", pcNone);
 }
 
 void TCustomClScrollBar::SetNoScrollMessages(bool Value) {
-    FParts.Set(FParts.Options().Host.NoScrollMessages, Value, "SetNoScrollMessages", pcNone);
+    FParts.Set(KELVOR_PART(Options.Host.NoScrollMessages), Value, "SetNoScrollMessages", pcNone);
 }
 
 void TCustomClScrollBar::SetOwnedByControl(bool Value) {
-    FParts.Set(FParts.Options().Host.OwnedByControl, Value, "SetOwnedByControl", pcNone);
+    FParts.Set(KELVOR_PART(Options.Host.OwnedByControl), Value, "SetOwnedByControl", pcNone);
 }
 
 void TCustomClScrollBar::CMHintShow(TCMHintShow& Message) {

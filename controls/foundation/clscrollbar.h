@@ -373,25 +373,25 @@ public:
 
     const TClScrollEvent& GetOnScroll() const { return FParts.Events().OnScroll.Get(); }
     void SetOnScroll(TClScrollEvent Value) {
-        FParts.Set(FParts.Events().OnScroll, std::move(Value), "SetOnScroll");
+        FParts.Set(KELVOR_PART(Events.OnScroll), std::move(Value), "SetOnScroll");
     }
     const TNotifyEvent& GetOnChange() const { return FParts.Events().OnChange.Get(); }
     void SetOnChange(TNotifyEvent Value) {
-        FParts.Set(FParts.Events().OnChange, std::move(Value), "SetOnChange");
+        FParts.Set(KELVOR_PART(Events.OnChange), std::move(Value), "SetOnChange");
     }
     const TClScrollHintNeededEvent& GetOnScrollHintNeeded() const {
         return FParts.Events().OnScrollHintNeeded.Get();
     }
     void SetOnScrollHintNeeded(TClScrollHintNeededEvent Value) {
-        FParts.Set(FParts.Events().OnScrollHintNeeded, std::move(Value), "SetOnScrollHintNeeded");
+        FParts.Set(KELVOR_PART(Events.OnScrollHintNeeded), std::move(Value), "SetOnScrollHintNeeded");
     }
     const TClScrollHitTestEvent& GetOnHitTest() const { return FParts.Events().OnHitTest.Get(); }
     void SetOnHitTest(TClScrollHitTestEvent Value) {
-        FParts.Set(FParts.Events().OnHitTest, std::move(Value), "SetOnHitTest");
+        FParts.Set(KELVOR_PART(Events.OnHitTest), std::move(Value), "SetOnHitTest");
     }
     const TClScrollDrawPartEvent& GetOnDrawPart() const { return FParts.Events().OnDrawPart.Get(); }
     void SetOnDrawPart(TClScrollDrawPartEvent Value) {
-        FParts.Set(FParts.Events().OnDrawPart, std::move(Value), "SetOnDrawPart");
+        FParts.Set(KELVOR_PART(Events.OnDrawPart), std::move(Value), "SetOnDrawPart");
     }
 
 protected:
@@ -454,7 +454,7 @@ private:
     void InvalidateTrack(const char* What);
     // The mouse's press becomes Value, marked as What; Change says what is invalidated.
     bool ChangeInput(const TClScrollBarInput& Value, const char* What, TPartChange Change = pcPaint) {
-        return FParts.Set(FParts.State().Input, Value, What, Change);
+        return FParts.Set(KELVOR_PART(State.Input), Value, What, Change);
     }
     // The system's (or the theme's) button length and thickness, marked as What.
     void ApplySystemMetrics(const char* What);

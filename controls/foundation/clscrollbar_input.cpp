@@ -203,14 +203,14 @@ void TCustomClScrollBar::MoveTo(int32_t X, int32_t Y) {
     // The press as it is now (a hit-test handler may change it).
     const TClScrollBarInput& now = FParts.State().Input;
     if (!now.Pressed) {
-        FParts.Set(FParts.State().Input.HotPart, GetHitTest(X, Y), "MouseMove", pcPaint);
+        FParts.Set(KELVOR_PART(State.Input.HotPart), GetHitTest(X, Y), "MouseMove", pcPaint);
         return;
     }
     if (now.PressedPart != sbpThumb) {
         TClScrollBarPart hot = GetHitTest(X, Y);
         if (hot == now.HotPart) return;
         bool wasAway = now.HotPart != now.PressedPart;
-        FParts.Set(FParts.State().Input.HotPart, hot, "MouseMove", pcPaint);
+        FParts.Set(KELVOR_PART(State.Input.HotPart), hot, "MouseMove", pcPaint);
         if (hot != now.PressedPart)
             FScrollTimer->SetEnabled(false);
         else if (wasAway)
@@ -227,7 +227,7 @@ void TCustomClScrollBar::MoveTo(int32_t X, int32_t Y) {
         place = std::clamp(c - now.DragOffset, StartButtons() * bs,
                            std::max(StartButtons() * bs, length - EndButtons() * bs - ThumbLength()));
     }
-    if (FParts.Set(FParts.State().Input.DragThumbPos, place, "MouseMove", pcNone)) {
+    if (FParts.Set(KELVOR_PART(State.Input.DragThumbPos), place, "MouseMove", pcNone)) {
         FParts.ScheduleLayout();
         InvalidateTrack("MouseMove");
     }
@@ -246,7 +246,7 @@ void TCustomClScrollBar::MoveTo(int32_t X, int32_t Y) {
 
 void TCustomClScrollBar::GiveCaptureBack() {
     HWND saved = FParts.State().Input.SaveCapture;
-    FParts.Set(FParts.State().Input.SaveCapture, nullptr, "MouseUp", pcNone);
+    FParts.Set(KELVOR_PART(State.Input.SaveCapture), nullptr, "MouseUp", pcNone);
     if (saved && Windows::IsWindow(saved))
         Windows::SetCapture(saved);
     else if (HandleAllocated() && Windows::GetCapture() == GetHandle())
@@ -263,14 +263,14 @@ void TCustomClScrollBar::Release() {
     const bool thumb = FParts.State().Input.PressedPart == sbpThumb;
     // The position the dragged thumb stands for, read while it is still held.
     int32_t newPos = thumb ? UpdateThumbPos() : FParts.State().Range.Position;
-    FParts.Set(FParts.State().Input.Pressed, false, "MouseUp", pcNone);
+    FParts.Set(KELVOR_PART(State.Input.Pressed), false, "MouseUp", pcNone);
     if (thumb) FHintWnd.reset();
     if (Scroll(thumb ? escPosition : escEndScroll, newPos)) {
         SetPosition(newPos);
         TriggerChangeEvent();
     }
     // The thumb goes to the position actually taken.
-    FParts.Set(FParts.State().Input.PressedPart, sbpNowhere, "MouseUp", pcNone);
+    FParts.Set(KELVOR_PART(State.Input.PressedPart), sbpNowhere, "MouseUp", pcNone);
     FParts.Changed("MouseUp");
 }
 
@@ -357,7 +357,7 @@ void TCustomClScrollBar::CMMouseEnter(TMessage& Message) {
     InheritedMessage(Message);
     const TClScrollBarLook& look = FParts.Options().Look;
     const bool shown = (look.Flat && !look.ActiveFlat) || IsThemeApplied();
-    FParts.Set(FParts.State().Input.MouseInControl, true, "MouseEnter", shown ? pcPaint : pcNone);
+    FParts.Set(KELVOR_PART(State.Input.MouseInControl), true, "MouseEnter", shown ? pcPaint : pcNone);
 }
 
 void TCustomClScrollBar::CMMouseLeave(TMessage& Message) {

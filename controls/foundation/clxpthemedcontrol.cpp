@@ -18,7 +18,7 @@ TClXPThemedControl::~TClXPThemedControl() {
 }
 
 void TClXPThemedControl::SetUseXPThemes(bool Value) {
-    if (!FThemeParts.Set(FThemeParts.Options().UseXPThemes, Value, "SetUseXPThemes", pcNone)) return;
+    if (!FThemeParts.Set(KELVOR_PART(Options.UseXPThemes), Value, "SetUseXPThemes", pcNone)) return;
     if (!Cluxtheme::ThemesAvailable || !HandleAllocated() || ComponentState().Contains(csDestroying)) return;
     if (Value)
         CreateThemeHandle();
@@ -29,7 +29,7 @@ void TClXPThemedControl::SetUseXPThemes(bool Value) {
 
 void TClXPThemedControl::CreateThemeHandle() {
     const WideString classes = GetThemedClassName();
-    FThemeParts.Set(FThemeParts.State().Theme,
+    FThemeParts.Set(KELVOR_PART(State.Theme),
                     Cluxtheme::OpenControlTheme(GetHandle(), classes.c_str(), false), "CreateThemeHandle",
                     pcNone);
 }

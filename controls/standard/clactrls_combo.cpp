@@ -91,65 +91,67 @@ TCustomClAdvancedComboBox::~TCustomClAdvancedComboBox() {
 
 void TCustomClAdvancedComboBox::SetActiveBorderType(TClFlatBorderType Value) {
     const bool seen = FParts.Options().Border.Flat && (IsFocused() || FParts.State().MouseOver);
-    if (FParts.Set(FParts.Options().Border.ActiveBorderType, Value, "SetActiveBorderType", pcNone) && seen)
+    if (FParts.Set(KELVOR_PART(Options.Border.ActiveBorderType), Value, "SetActiveBorderType", pcNone) &&
+        seen)
         UpdateFrame();
 }
 
 void TCustomClAdvancedComboBox::SetInactiveBorderType(TClFlatBorderType Value) {
     const bool seen = FParts.Options().Border.Flat && !IsFocused() && !FParts.State().MouseOver;
-    if (FParts.Set(FParts.Options().Border.InactiveBorderType, Value, "SetInactiveBorderType", pcNone) &&
+    if (FParts.Set(KELVOR_PART(Options.Border.InactiveBorderType), Value, "SetInactiveBorderType", pcNone) &&
         seen)
         UpdateFrame();
 }
 
 void TCustomClAdvancedComboBox::SetFlat(bool Value) {
-    if (FParts.Set(FParts.Options().Border.Flat, Value, "SetFlat", pcNone)) UpdateFrame();
+    if (FParts.Set(KELVOR_PART(Options.Border.Flat), Value, "SetFlat", pcNone)) UpdateFrame();
 }
 
 void TCustomClAdvancedComboBox::SetLineBorderActiveColor(TColor Value) {
-    FParts.Set(FParts.Options().Border.LineBorderActiveColor, Value, "SetLineBorderActiveColor", pcPaint);
+    FParts.Set(KELVOR_PART(Options.Border.LineBorderActiveColor), Value, "SetLineBorderActiveColor", pcPaint);
 }
 
 void TCustomClAdvancedComboBox::SetLineBorderInactiveColor(TColor Value) {
-    FParts.Set(FParts.Options().Border.LineBorderInactiveColor, Value, "SetLineBorderInactiveColor", pcPaint);
+    FParts.Set(KELVOR_PART(Options.Border.LineBorderInactiveColor), Value, "SetLineBorderInactiveColor",
+               pcPaint);
 }
 
 void TCustomClAdvancedComboBox::SetDropDownWidth(int32_t Value) {
-    FParts.Set(FParts.Options().DropDownWidth, Value, "SetDropDownWidth", pcNone);
+    FParts.Set(KELVOR_PART(Options.DropDownWidth), Value, "SetDropDownWidth", pcNone);
 }
 
 void TCustomClAdvancedComboBox::SetAutoCompletion(bool Value) {
-    FParts.Set(FParts.Options().AutoCompletion, Value, "SetAutoCompletion", pcNone);
+    FParts.Set(KELVOR_PART(Options.AutoCompletion), Value, "SetAutoCompletion", pcNone);
 }
 
 void TCustomClAdvancedComboBox::SetHorizontalScroll(bool Value) {
-    if (FParts.Set(FParts.Options().HorizontalScroll, Value, "SetHorizontalScroll", pcNone) &&
+    if (FParts.Set(KELVOR_PART(Options.HorizontalScroll), Value, "SetHorizontalScroll", pcNone) &&
         HandleAllocated())
         RecreateWnd();
 }
 
 void TCustomClAdvancedComboBox::SetBtnFlat(bool Value) {
-    FParts.Set(FParts.Options().BtnFlat, Value, "SetBtnFlat", pcPaint);
+    FParts.Set(KELVOR_PART(Options.BtnFlat), Value, "SetBtnFlat", pcPaint);
 }
 
 void TCustomClAdvancedComboBox::SetBtnTransparent(bool Value) {
-    FParts.Set(FParts.Options().BtnTransparent, Value, "SetBtnTransparent", pcPaint);
+    FParts.Set(KELVOR_PART(Options.BtnTransparent), Value, "SetBtnTransparent", pcPaint);
 }
 
 void TCustomClAdvancedComboBox::SetBtnThinFrame(bool Value) {
-    FParts.Set(FParts.Options().BtnThinFrame, Value, "SetBtnThinFrame", pcPaint);
+    FParts.Set(KELVOR_PART(Options.BtnThinFrame), Value, "SetBtnThinFrame", pcPaint);
 }
 
 void TCustomClAdvancedComboBox::SetUseXPThemes(bool Value) {
-    FParts.Set(FParts.Options().UseXPThemes, Value, "SetUseXPThemes", pcPaint);
+    FParts.Set(KELVOR_PART(Options.UseXPThemes), Value, "SetUseXPThemes", pcPaint);
 }
 
 void TCustomClAdvancedComboBox::SetHandleDialogKeys(bool Value) {
-    FParts.Set(FParts.Options().HandleDialogKeys, Value, "SetHandleDialogKeys", pcNone);
+    FParts.Set(KELVOR_PART(Options.HandleDialogKeys), Value, "SetHandleDialogKeys", pcNone);
 }
 
 void TCustomClAdvancedComboBox::SetHint(const WideString& Value) {
-    FParts.Set(FParts.Options().Hint, Value, "SetHint", pcNone);
+    FParts.Set(KELVOR_PART(Options.Hint), Value, "SetHint", pcNone);
     TWinControl::SetHint(Clstrutils::CreateUnicodeHintString(Value));
 }
 
@@ -182,7 +184,7 @@ void TCustomClAdvancedComboBox::DestroyWnd() {
 
 void TCustomClAdvancedComboBox::CreateThemeHandle() {
     const WideString classes = GetThemedClassName();
-    FParts.Set(FParts.State().Theme, Cluxtheme::OpenControlTheme(GetHandle(), classes.c_str(), true),
+    FParts.Set(KELVOR_PART(State.Theme), Cluxtheme::OpenControlTheme(GetHandle(), classes.c_str(), true),
                "CreateThemeHandle", pcNone);
 }
 
@@ -317,8 +319,9 @@ void TCustomClAdvancedComboBox::ListWndProc(TMessage& Message) {
     case WM_HSCROLL:
     case WM_VSCROLL: {
         Message.Result = CallSaved(own, list, Message);
-        const bool& tracking =
-            Message.Msg == WM_HSCROLL ? FParts.State().ListHTracking : FParts.State().ListVTracking;
+        auto tracking = [&](auto& p) -> auto& {
+            return Message.Msg == WM_HSCROLL ? p.State.ListHTracking : p.State.ListVTracking;
+        };
         if (LOWORD(Message.WParam) == SB_THUMBTRACK) FParts.Set(tracking, true, "ListScroll", pcNone);
         if (LOWORD(Message.WParam) == SB_THUMBPOSITION) FParts.Set(tracking, false, "ListScroll", pcNone);
         // The list drew its standard bars: the flat ones follow with its next frame.
@@ -341,7 +344,7 @@ void TCustomClAdvancedComboBox::ListWndProc(TMessage& Message) {
             if (Message.Result >= 0) {
                 const int32_t widest =
                     std::max(FParts.State().WidestItem, GetItemWidth(static_cast<int32_t>(Message.Result)));
-                FParts.Set(FParts.State().WidestItem, widest, "LB_ADDSTRING", pcNone);
+                FParts.Set(KELVOR_PART(State.WidestItem), widest, "LB_ADDSTRING", pcNone);
                 SetHorizontalExtent();
             }
             return;
@@ -354,7 +357,7 @@ void TCustomClAdvancedComboBox::ListWndProc(TMessage& Message) {
             }
             return;
         case LB_RESETCONTENT:
-            FParts.Set(FParts.State().WidestItem, 0, "LB_RESETCONTENT", pcNone);
+            FParts.Set(KELVOR_PART(State.WidestItem), 0, "LB_RESETCONTENT", pcNone);
             SetHorizontalExtent();
             Message.Result = CallSaved(own, list, Message);
             return;
@@ -410,7 +413,7 @@ void TCustomClAdvancedComboBox::ResetHorizontalExtent() {
     int32_t widest = 0;
     for (int32_t i = 0; i < GetItems()->GetCount(); ++i)
         widest = std::max(widest, GetItemWidth(i));
-    FParts.Set(FParts.State().WidestItem, widest, "ResetHorizontalExtent", pcNone);
+    FParts.Set(KELVOR_PART(State.WidestItem), widest, "ResetHorizontalExtent", pcNone);
     SetHorizontalExtent();
 }
 
@@ -459,7 +462,7 @@ void TCustomClAdvancedComboBox::UpdateFrame() {
 
 void TCustomClAdvancedComboBox::CMMouseEnter(TMessage& Message) {
     InheritedMessage(Message);
-    FParts.Set(FParts.State().MouseOver, true, "CMMouseEnter", pcNone);
+    FParts.Set(KELVOR_PART(State.MouseOver), true, "CMMouseEnter", pcNone);
     const TClFlatBorderOptions& b = FParts.Options().Border;
     if ((Cluxtheme::ThemesAvailable && Cluxtheme::IsThemeActive != nullptr && Cluxtheme::IsThemeActive()) ||
         (b.Flat && !IsFocused() && b.ActiveBorderType != b.InactiveBorderType) ||
@@ -469,7 +472,7 @@ void TCustomClAdvancedComboBox::CMMouseEnter(TMessage& Message) {
 
 void TCustomClAdvancedComboBox::CMMouseLeave(TMessage& Message) {
     InheritedMessage(Message);
-    FParts.Set(FParts.State().MouseOver, false, "CMMouseLeave", pcNone);
+    FParts.Set(KELVOR_PART(State.MouseOver), false, "CMMouseLeave", pcNone);
     const TClFlatBorderOptions& b = FParts.Options().Border;
     if ((Cluxtheme::ThemesAvailable && Cluxtheme::IsThemeActive != nullptr && Cluxtheme::IsThemeActive()) ||
         (b.Flat && !IsFocused() && b.ActiveBorderType != b.InactiveBorderType) ||

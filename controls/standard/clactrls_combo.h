@@ -102,11 +102,11 @@ public:
     // few that do not pass by).
     const TWndMethod& GetOnListMessage() const { return FParts.Events().OnListMessage.Get(); }
     void SetOnListMessage(TWndMethod Value) {
-        FParts.Set(FParts.Events().OnListMessage, std::move(Value), "SetOnListMessage");
+        FParts.Set(KELVOR_PART(Events.OnListMessage), std::move(Value), "SetOnListMessage");
     }
     const TWndMethod& GetOnEditMessage() const { return FParts.Events().OnEditMessage.Get(); }
     void SetOnEditMessage(TWndMethod Value) {
-        FParts.Set(FParts.Events().OnEditMessage, std::move(Value), "SetOnEditMessage");
+        FParts.Set(KELVOR_PART(Events.OnEditMessage), std::move(Value), "SetOnEditMessage");
     }
 
     const TClAdvancedComboParts& GetParts() const { return FParts; }

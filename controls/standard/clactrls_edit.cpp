@@ -78,7 +78,7 @@ void TCustomClAdvancedEdit::DestroyWnd() {
 
 void TCustomClAdvancedEdit::CreateThemeHandle() {
     const WideString classes = GetThemedClassName();
-    FParts.Set(FParts.State().Theme, Cluxtheme::OpenControlTheme(GetHandle(), classes.c_str(), true),
+    FParts.Set(KELVOR_PART(State.Theme), Cluxtheme::OpenControlTheme(GetHandle(), classes.c_str(), true),
                "CreateThemeHandle", pcNone);
 }
 
@@ -92,18 +92,18 @@ void TCustomClAdvancedEdit::FreeThemeHandle() {
 
 void TCustomClAdvancedEdit::SetActiveBorderType(TClFlatBorderType Value) {
     const bool seen = IsActive() && !IsThemeApplied();
-    FParts.Set(FParts.Options().Border.ActiveBorderType, Value, "SetActiveBorderType",
+    FParts.Set(KELVOR_PART(Options.Border.ActiveBorderType), Value, "SetActiveBorderType",
                seen ? pcFrame : pcNone);
 }
 
 void TCustomClAdvancedEdit::SetInactiveBorderType(TClFlatBorderType Value) {
     const bool seen = !IsActive() && !IsThemeApplied();
-    FParts.Set(FParts.Options().Border.InactiveBorderType, Value, "SetInactiveBorderType",
+    FParts.Set(KELVOR_PART(Options.Border.InactiveBorderType), Value, "SetInactiveBorderType",
                seen ? pcFrame : pcNone);
 }
 
 void TCustomClAdvancedEdit::SetAlignment(TAlignment Value) {
-    if (FParts.Set(FParts.Options().Alignment, Value, "SetAlignment", pcNone)) RecreateWnd();
+    if (FParts.Set(KELVOR_PART(Options.Alignment), Value, "SetAlignment", pcNone)) RecreateWnd();
 }
 
 void TCustomClAdvancedEdit::SetBackground(TBitmap* Value) {
@@ -112,13 +112,14 @@ void TCustomClAdvancedEdit::SetBackground(TBitmap* Value) {
 }
 
 void TCustomClAdvancedEdit::SetBorderSides(TClBorderSides Value) {
-    if (FParts.Set(FParts.Options().Border.BorderSides, Value, "SetBorderSides", pcNone) && HandleAllocated())
+    if (FParts.Set(KELVOR_PART(Options.Border.BorderSides), Value, "SetBorderSides", pcNone) &&
+        HandleAllocated())
         RecreateWnd();
 }
 
 void TCustomClAdvancedEdit::SetFlat(bool Value) {
     // The flat border is drawn over the window's edge; without it the window draws its edge anew.
-    if (!FParts.Set(FParts.Options().Border.Flat, Value, "SetFlat", Value ? pcFrame : pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Border.Flat), Value, "SetFlat", Value ? pcFrame : pcNone)) return;
     if (Value)
         Invalidate();
     else
@@ -126,7 +127,7 @@ void TCustomClAdvancedEdit::SetFlat(bool Value) {
 }
 
 void TCustomClAdvancedEdit::SetHandleDialogKeys(bool Value) {
-    FParts.Set(FParts.Options().HandleDialogKeys, Value, "SetHandleDialogKeys", pcNone);
+    FParts.Set(KELVOR_PART(Options.HandleDialogKeys), Value, "SetHandleDialogKeys", pcNone);
 }
 
 void TCustomClAdvancedEdit::SetImageForm(TCustomClImageForm* Value) {
@@ -141,13 +142,13 @@ void TCustomClAdvancedEdit::SetImageForm(TCustomClImageForm* Value) {
 
 void TCustomClAdvancedEdit::SetLineBorderActiveColor(TColor Value) {
     const bool seen = FParts.Options().Border.Flat && IsActive();
-    FParts.Set(FParts.Options().Border.LineBorderActiveColor, Value, "SetLineBorderActiveColor",
+    FParts.Set(KELVOR_PART(Options.Border.LineBorderActiveColor), Value, "SetLineBorderActiveColor",
                seen ? pcFrame : pcNone);
 }
 
 void TCustomClAdvancedEdit::SetLineBorderInactiveColor(TColor Value) {
     const bool seen = FParts.Options().Border.Flat && !IsActive();
-    FParts.Set(FParts.Options().Border.LineBorderInactiveColor, Value, "SetLineBorderInactiveColor",
+    FParts.Set(KELVOR_PART(Options.Border.LineBorderInactiveColor), Value, "SetLineBorderInactiveColor",
                seen ? pcFrame : pcNone);
 }
 
@@ -159,24 +160,24 @@ void TCustomClAdvancedEdit::SetPasswordChar(char Value) {
 }
 
 void TCustomClAdvancedEdit::SetTransparent(bool Value) {
-    if (!FParts.Set(FParts.Options().Background.Transparent, Value, "SetTransparent", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Background.Transparent), Value, "SetTransparent", pcNone)) return;
     RecreateWnd();
     Perform(CM_COLORCHANGED, 0, 0);
 }
 
 void TCustomClAdvancedEdit::SetUseBackground(bool Value) {
-    if (!FParts.Set(FParts.Options().Background.UseBackground, Value, "SetUseBackground", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Background.UseBackground), Value, "SetUseBackground", pcNone)) return;
     RecreateWnd();
     Perform(CM_COLORCHANGED, 0, 0);
 }
 
 void TCustomClAdvancedEdit::SetUseXPThemes(bool Value) {
-    if (!FParts.Set(FParts.Options().UseXPThemes, Value, "SetUseXPThemes", pcFrame)) return;
+    if (!FParts.Set(KELVOR_PART(Options.UseXPThemes), Value, "SetUseXPThemes", pcFrame)) return;
     if (HandleAllocated()) Invalidate();
 }
 
 void TCustomClAdvancedEdit::SetHint(const WideString& Value) {
-    FParts.Set(FParts.Options().Hint, Value, "SetHint", pcNone);
+    FParts.Set(KELVOR_PART(Options.Hint), Value, "SetHint", pcNone);
     TWinControl::SetHint(Clstrutils::CreateUnicodeHintString(Value));
 }
 
@@ -195,7 +196,7 @@ void TCustomClAdvancedEdit::KeyDown(uint16_t& Key, TShiftState Shift) {
     TCustomEdit::KeyDown(Key, Shift);
     const bool swallow = (Key == VK_RETURN && Shift == TShiftState{ssCtrl}) || Key == VK_UP ||
                          Key == VK_DOWN || Key == VK_PRIOR || Key == VK_NEXT;
-    FParts.Set(FParts.State().SwallowNext, swallow, "KeyDown", pcNone);
+    FParts.Set(KELVOR_PART(State.SwallowNext), swallow, "KeyDown", pcNone);
 }
 
 void TCustomClAdvancedEdit::KeyPress(char& Key) {
@@ -242,14 +243,14 @@ void TCustomClAdvancedEdit::WMKillFocus(TMessage& Message) {
 
 void TCustomClAdvancedEdit::CMMouseEnter(TMessage& Message) {
     InheritedMessage(Message);
-    FParts.Set(FParts.State().MouseOver, true, "CMMouseEnter", pcNone);
+    FParts.Set(KELVOR_PART(State.MouseOver), true, "CMMouseEnter", pcNone);
     if (!HandleAllocated() || !Focused()) ActivityChanged();
     DoMouseEnter();
 }
 
 void TCustomClAdvancedEdit::CMMouseLeave(TMessage& Message) {
     InheritedMessage(Message);
-    FParts.Set(FParts.State().MouseOver, false, "CMMouseLeave", pcNone);
+    FParts.Set(KELVOR_PART(State.MouseOver), false, "CMMouseLeave", pcNone);
     if (!HandleAllocated() || !Focused()) ActivityChanged();
     DoMouseLeave();
 }

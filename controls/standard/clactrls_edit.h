@@ -92,11 +92,11 @@ public:
     void SetHint(const WideString& Value);
     const TNotifyEvent& GetOnMouseEnter() const { return FParts.Events().OnMouseEnter.Get(); }
     void SetOnMouseEnter(TNotifyEvent Value) {
-        FParts.Set(FParts.Events().OnMouseEnter, std::move(Value), "SetOnMouseEnter");
+        FParts.Set(KELVOR_PART(Events.OnMouseEnter), std::move(Value), "SetOnMouseEnter");
     }
     const TNotifyEvent& GetOnMouseLeave() const { return FParts.Events().OnMouseLeave.Get(); }
     void SetOnMouseLeave(TNotifyEvent Value) {
-        FParts.Set(FParts.Events().OnMouseLeave, std::move(Value), "SetOnMouseLeave");
+        FParts.Set(KELVOR_PART(Events.OnMouseLeave), std::move(Value), "SetOnMouseLeave");
     }
 
     const TClAdvancedEditParts& GetParts() const { return FParts; }
@@ -219,11 +219,11 @@ public:
     void SetHint(const WideString& Value);
     const TNotifyEvent& GetOnMouseEnter() const { return FParts.Events().OnMouseEnter.Get(); }
     void SetOnMouseEnter(TNotifyEvent Value) {
-        FParts.Set(FParts.Events().OnMouseEnter, std::move(Value), "SetOnMouseEnter");
+        FParts.Set(KELVOR_PART(Events.OnMouseEnter), std::move(Value), "SetOnMouseEnter");
     }
     const TNotifyEvent& GetOnMouseLeave() const { return FParts.Events().OnMouseLeave.Get(); }
     void SetOnMouseLeave(TNotifyEvent Value) {
-        FParts.Set(FParts.Events().OnMouseLeave, std::move(Value), "SetOnMouseLeave");
+        FParts.Set(KELVOR_PART(Events.OnMouseLeave), std::move(Value), "SetOnMouseLeave");
     }
 
     const TClAdvancedMemoParts& GetParts() const { return FParts; }

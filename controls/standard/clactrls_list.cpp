@@ -100,12 +100,12 @@ void TClAdvancedListBox::SetImageForm(TCustomClImageForm* Value) {
 
 void TClAdvancedListBox::SetInvertSelection(bool Value) {
     const bool seen = HandleAllocated() && GetSelCount() != 0;
-    FParts.Set(FParts.Options().InvertSelection, Value, "SetInvertSelection", seen ? pcPaint : pcNone);
+    FParts.Set(KELVOR_PART(Options.InvertSelection), Value, "SetInvertSelection", seen ? pcPaint : pcNone);
 }
 
 void TClAdvancedListBox::SetSelectedColor(TColor Value) {
     const bool seen = HandleAllocated() && GetSelCount() != 0;
-    FParts.Set(FParts.Options().SelectedColor, Value, "SetSelectedColor", seen ? pcPaint : pcNone);
+    FParts.Set(KELVOR_PART(Options.SelectedColor), Value, "SetSelectedColor", seen ? pcPaint : pcNone);
 }
 
 void TClAdvancedListBox::SetSelectedFont(TFont* Value) {
@@ -113,28 +113,28 @@ void TClAdvancedListBox::SetSelectedFont(TFont* Value) {
 }
 
 void TClAdvancedListBox::SetStyle(TListBoxStyle Value) {
-    if (!FParts.Set(FParts.Options().Style, Value, "SetStyle", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Style), Value, "SetStyle", pcNone)) return;
     FLineHint.Forget();
     TListBox::SetStyle(Value);
 }
 
 void TClAdvancedListBox::SetTransparent(bool Value) {
-    if (!FParts.Set(FParts.Options().Background.Transparent, Value, "SetTransparent", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Background.Transparent), Value, "SetTransparent", pcNone)) return;
     RecreateWnd();
     Perform(CM_COLORCHANGED, 0, 0);
 }
 
 void TClAdvancedListBox::SetUseBackground(bool Value) {
-    FParts.Set(FParts.Options().Background.UseBackground, Value, "SetUseBackground", pcPaint);
+    FParts.Set(KELVOR_PART(Options.Background.UseBackground), Value, "SetUseBackground", pcPaint);
 }
 
 void TClAdvancedListBox::SetUseXPThemes(bool Value) {
-    if (!FParts.Set(FParts.Options().UseXPThemes, Value, "SetUseXPThemes", pcFrame)) return;
+    if (!FParts.Set(KELVOR_PART(Options.UseXPThemes), Value, "SetUseXPThemes", pcFrame)) return;
     if (HandleAllocated()) Invalidate();
 }
 
 void TClAdvancedListBox::SetHint(const WideString& Value) {
-    FParts.Set(FParts.Options().Hint, Value, "SetHint", pcNone);
+    FParts.Set(KELVOR_PART(Options.Hint), Value, "SetHint", pcNone);
     TWinControl::SetHint(Clstrutils::CreateUnicodeHintString(Value));
 }
 

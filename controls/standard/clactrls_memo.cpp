@@ -83,7 +83,7 @@ void TClAdvancedMemo::DestroyWnd() {
 
 void TClAdvancedMemo::CreateThemeHandle() {
     const WideString classes = GetThemedClassName();
-    FParts.Set(FParts.State().Theme, Cluxtheme::OpenControlTheme(GetHandle(), classes.c_str(), true),
+    FParts.Set(KELVOR_PART(State.Theme), Cluxtheme::OpenControlTheme(GetHandle(), classes.c_str(), true),
                "CreateThemeHandle", pcNone);
 }
 
@@ -96,12 +96,12 @@ void TClAdvancedMemo::FreeThemeHandle() {
 // Properties
 
 void TClAdvancedMemo::SetActiveBorderType(TClFlatBorderType Value) {
-    FParts.Set(FParts.Options().Border.ActiveBorderType, Value, "SetActiveBorderType",
+    FParts.Set(KELVOR_PART(Options.Border.ActiveBorderType), Value, "SetActiveBorderType",
                IsActive() ? pcFrame : pcNone);
 }
 
 void TClAdvancedMemo::SetInactiveBorderType(TClFlatBorderType Value) {
-    FParts.Set(FParts.Options().Border.InactiveBorderType, Value, "SetInactiveBorderType",
+    FParts.Set(KELVOR_PART(Options.Border.InactiveBorderType), Value, "SetInactiveBorderType",
                IsActive() ? pcNone : pcFrame);
 }
 
@@ -110,22 +110,23 @@ void TClAdvancedMemo::SetBackground(TBitmap* Value) {
 }
 
 void TClAdvancedMemo::SetBorderSides(TClBorderSides Value) {
-    if (FParts.Set(FParts.Options().Border.BorderSides, Value, "SetBorderSides", pcNone) && HandleAllocated())
+    if (FParts.Set(KELVOR_PART(Options.Border.BorderSides), Value, "SetBorderSides", pcNone) &&
+        HandleAllocated())
         RecreateWnd();
 }
 
 void TClAdvancedMemo::SetFlat(bool Value) {
-    if (FParts.Set(FParts.Options().Border.Flat, Value, "SetFlat", pcNone)) RecreateWnd();
+    if (FParts.Set(KELVOR_PART(Options.Border.Flat), Value, "SetFlat", pcNone)) RecreateWnd();
 }
 
 void TClAdvancedMemo::SetFlatFocusedScrollBars(bool Value) {
     // The bars' look changes while the border is active: focused, or under the mouse.
-    FParts.Set(FParts.Options().Border.FlatFocusedScrollBars, Value, "SetFlatFocusedScrollBars",
+    FParts.Set(KELVOR_PART(Options.Border.FlatFocusedScrollBars), Value, "SetFlatFocusedScrollBars",
                IsActive() ? pcFrame : pcNone);
 }
 
 void TClAdvancedMemo::SetHandleDialogKeys(bool Value) {
-    FParts.Set(FParts.Options().HandleDialogKeys, Value, "SetHandleDialogKeys", pcNone);
+    FParts.Set(KELVOR_PART(Options.HandleDialogKeys), Value, "SetHandleDialogKeys", pcNone);
 }
 
 void TClAdvancedMemo::SetImageForm(TCustomClImageForm* Value) {
@@ -140,35 +141,35 @@ void TClAdvancedMemo::SetImageForm(TCustomClImageForm* Value) {
 
 void TClAdvancedMemo::SetLineBorderActiveColor(TColor Value) {
     const bool seen = FParts.Options().Border.Flat && IsActive();
-    FParts.Set(FParts.Options().Border.LineBorderActiveColor, Value, "SetLineBorderActiveColor",
+    FParts.Set(KELVOR_PART(Options.Border.LineBorderActiveColor), Value, "SetLineBorderActiveColor",
                seen ? pcFrame : pcNone);
 }
 
 void TClAdvancedMemo::SetLineBorderInactiveColor(TColor Value) {
     const bool seen = FParts.Options().Border.Flat && !IsActive();
-    FParts.Set(FParts.Options().Border.LineBorderInactiveColor, Value, "SetLineBorderInactiveColor",
+    FParts.Set(KELVOR_PART(Options.Border.LineBorderInactiveColor), Value, "SetLineBorderInactiveColor",
                seen ? pcFrame : pcNone);
 }
 
 void TClAdvancedMemo::SetTransparent(bool Value) {
-    if (!FParts.Set(FParts.Options().Background.Transparent, Value, "SetTransparent", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Background.Transparent), Value, "SetTransparent", pcNone)) return;
     RecreateWnd();
     Perform(CM_COLORCHANGED, 0, 0);
 }
 
 void TClAdvancedMemo::SetUseBackground(bool Value) {
-    if (!FParts.Set(FParts.Options().Background.UseBackground, Value, "SetUseBackground", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Background.UseBackground), Value, "SetUseBackground", pcNone)) return;
     RecreateWnd();
     Perform(CM_COLORCHANGED, 0, 0);
 }
 
 void TClAdvancedMemo::SetUseXPThemes(bool Value) {
-    if (!FParts.Set(FParts.Options().UseXPThemes, Value, "SetUseXPThemes", pcFrame)) return;
+    if (!FParts.Set(KELVOR_PART(Options.UseXPThemes), Value, "SetUseXPThemes", pcFrame)) return;
     if (HandleAllocated()) Invalidate();
 }
 
 void TClAdvancedMemo::SetHint(const WideString& Value) {
-    FParts.Set(FParts.Options().Hint, Value, "SetHint", pcNone);
+    FParts.Set(KELVOR_PART(Options.Hint), Value, "SetHint", pcNone);
     TWinControl::SetHint(Clstrutils::CreateUnicodeHintString(Value));
 }
 
@@ -213,14 +214,14 @@ void TClAdvancedMemo::WMKillFocus(TMessage& Message) {
 
 void TClAdvancedMemo::CMMouseEnter(TMessage& Message) {
     InheritedMessage(Message);
-    FParts.Set(FParts.State().MouseOver, true, "CMMouseEnter", pcNone);
+    FParts.Set(KELVOR_PART(State.MouseOver), true, "CMMouseEnter", pcNone);
     if (!HandleAllocated() || !Focused()) ActivityChanged();
     DoMouseEnter();
 }
 
 void TClAdvancedMemo::CMMouseLeave(TMessage& Message) {
     InheritedMessage(Message);
-    FParts.Set(FParts.State().MouseOver, false, "CMMouseLeave", pcNone);
+    FParts.Set(KELVOR_PART(State.MouseOver), false, "CMMouseLeave", pcNone);
     if (!HandleAllocated() || !Focused()) ActivityChanged();
     DoMouseLeave();
 }

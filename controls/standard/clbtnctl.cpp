@@ -28,7 +28,7 @@ TClButtonControl::~TClButtonControl() = default;
 
 void TClButtonControl::SetCaption(const WideString& Value) {
     // Descendants repaint on CM_TEXTCHANGED.
-    if (FButtonParts.Set(FButtonParts.Options().Caption, Value, "SetCaption", pcNone))
+    if (FButtonParts.Set(KELVOR_PART(Options.Caption), Value, "SetCaption", pcNone))
         Perform(CM_TEXTCHANGED, 0, 0);
 }
 
@@ -37,7 +37,7 @@ void TClButtonControl::SetCaption(const AnsiString& Value) {
 }
 
 void TClButtonControl::SetHint(const WideString& Value) {
-    FButtonParts.Set(FButtonParts.Options().Hint, Value, "SetHint", pcNone);
+    FButtonParts.Set(KELVOR_PART(Options.Hint), Value, "SetHint", pcNone);
     TClXPThemedControl::SetHint(Clstrutils::CreateUnicodeHintString(Value));
 }
 
@@ -60,7 +60,7 @@ void TClButtonActionLink::SetChecked(bool Value) {
 // ----- Appearance ------------------------------------------------------------------------------------
 
 void TClButtonControl::SetTransparent(bool Value) {
-    if (!FButtonParts.Set(FButtonParts.Options().Transparent, Value, "SetTransparent", pcNone)) return;
+    if (!FButtonParts.Set(KELVOR_PART(Options.Transparent), Value, "SetTransparent", pcNone)) return;
     if (Value)
         FControlStyle.Exclude(csOpaque);
     else
@@ -77,25 +77,25 @@ void TClButtonControl::CreateParams(TCreateParams& Params) {
 }
 
 void TClButtonControl::SetTextDrawType(TClTextDrawType Value) {
-    FButtonParts.Set(FButtonParts.Options().TextDrawType, Value, "SetTextDrawType");
+    FButtonParts.Set(KELVOR_PART(Options.TextDrawType), Value, "SetTextDrawType");
 }
 
 void TClButtonControl::SetMoneyFlat(bool Value) {
-    FButtonParts.Set(FButtonParts.Options().MoneyFlat, Value, "SetMoneyFlat");
+    FButtonParts.Set(KELVOR_PART(Options.MoneyFlat), Value, "SetMoneyFlat");
 }
 
 void TClButtonControl::SetMoneyFlatActiveColor(TColor Value) {
-    FButtonParts.Set(FButtonParts.Options().MoneyFlatActiveColor, Value, "SetMoneyFlatActiveColor",
+    FButtonParts.Set(KELVOR_PART(Options.MoneyFlatActiveColor), Value, "SetMoneyFlatActiveColor",
                      Clbtnctl::MoneyFlatChange(FButtonParts.Options()));
 }
 
 void TClButtonControl::SetMoneyFlatInactiveColor(TColor Value) {
-    FButtonParts.Set(FButtonParts.Options().MoneyFlatInactiveColor, Value, "SetMoneyFlatInactiveColor",
+    FButtonParts.Set(KELVOR_PART(Options.MoneyFlatInactiveColor), Value, "SetMoneyFlatInactiveColor",
                      Clbtnctl::MoneyFlatChange(FButtonParts.Options()));
 }
 
 void TClButtonControl::SetMoneyFlatDownColor(TColor Value) {
-    FButtonParts.Set(FButtonParts.Options().MoneyFlatDownColor, Value, "SetMoneyFlatDownColor",
+    FButtonParts.Set(KELVOR_PART(Options.MoneyFlatDownColor), Value, "SetMoneyFlatDownColor",
                      Clbtnctl::MoneyFlatChange(FButtonParts.Options()));
 }
 

@@ -13,7 +13,8 @@
 //
 //     class TMyButton : public TClButtonControl {
 //         bool GetChecked() override { return FParts.State().Checked; }
-//         void SetChecked(bool Value) override { FParts.Set(FParts.State().Checked, Value, "SetChecked"); }
+//         void SetChecked(bool Value) override { FParts.Set(KELVOR_PART(State.Checked), Value, "SetChecked");
+//         }
 //     };
 #pragma once
 

@@ -37,7 +37,7 @@ const TMessageTable& TClComboBox::ClassMessages() {
 // Life cycle
 
 TClComboBox::TClComboBox(TComponent* AOwner) : TCustomClEdit(AOwner) {
-    FComboParts.Set(FComboParts.State().OwnerDraw.DrawCanvas, GetCanvas(), "Create", pcNone);
+    FComboParts.Set(KELVOR_PART(State.OwnerDraw.DrawCanvas), GetCanvas(), "Create", pcNone);
     SetNotifyUserChangeOnly(true);
     SetMultiline(false);
     FControlStyle.Exclude(csCaptureMouse);
@@ -56,7 +56,7 @@ TClComboBox::TClComboBox(TComponent* AOwner) : TCustomClEdit(AOwner) {
     FAltButton = makeButton(&TClComboBox::AltButtonClick);
     FAltButton->SetVisible(false);
     FAltButton->SetUseGlyph(true);
-    FComboParts.Set(FComboParts.Options().AltBtnWidth, FAltButton->GetWidth(), "Create", pcNone);
+    FComboParts.Set(KELVOR_PART(Options.AltBtnWidth), FAltButton->GetWidth(), "Create", pcNone);
     FDropDownForm = std::make_unique<TTrickyForm>(nullptr);
     FDropDownForm->SetVisible(false);
     FDropDownForm->SetBorderStyle(bsNone);
@@ -94,7 +94,7 @@ void TClComboBox::Loaded() {
     FListBox->RecreateWnd();
     // The field differs from any index, so that the setter acts.
     const int32_t index = FComboParts.State().Selection.ItemIndex;
-    FComboParts.Set(FComboParts.State().Selection.ItemIndex, -2, "Loaded", pcNone);
+    FComboParts.Set(KELVOR_PART(State.Selection.ItemIndex), -2, "Loaded", pcNone);
     SetItemIndex(index);
 }
 
@@ -121,7 +121,7 @@ int32_t TClComboBox::GetDroppedIndex() const {
 void TClComboBox::SetItemIndex(int32_t Value) {
     const TComponentState state = ComponentState();
     if (state.Contains(csLoading) || state.Contains(csReading)) {
-        FComboParts.Set(FComboParts.State().Selection.ItemIndex, Value, "SetItemIndex", pcNone);
+        FComboParts.Set(KELVOR_PART(State.Selection.ItemIndex), Value, "SetItemIndex", pcNone);
         return;
     }
     const bool userChange = FComboParts.State().Selection.UserListChange;
@@ -132,7 +132,7 @@ void TClComboBox::SetItemIndex(int32_t Value) {
         FListBox->SetItemIndex(Value);
         FListBox->SetOnClick(std::move(onClick));
     }
-    FComboParts.Set(FComboParts.State().Selection.ItemIndex, Value, "SetItemIndex", pcNone);
+    FComboParts.Set(KELVOR_PART(State.Selection.ItemIndex), Value, "SetItemIndex", pcNone);
     if (!FComboParts.State().Selection.NoTextSync) {
         std::weak_ptr<int> alive = FComboLife;
         if (Value >= 0 && Value < GetItems()->GetCount())
@@ -174,7 +174,7 @@ void TClComboBox::CMTextChanged(TMessage& Message) {
         FComboParts.State().Selection.ItemIndex != -1 &&
         FComboParts.State().Selection.ItemIndex < GetItems()->GetCount())
         SetText(GetItems()->Get(FComboParts.State().Selection.ItemIndex));
-    const auto noTextSync = FComboParts.Hold(FComboParts.State().Selection.NoTextSync, true, "CMTextChanged");
+    const auto noTextSync = FComboParts.Hold(KELVOR_PART(State.Selection.NoTextSync), true, "CMTextChanged");
     SetItemIndex(GetItems()->IndexOf(GetText()));
 }
 
@@ -195,7 +195,7 @@ void TClComboBox::GetDropDownValue() {
 // Style and read-only mode
 
 void TClComboBox::SetStyle(TComboBoxStyle Value) {
-    if (!FComboParts.Set(FComboParts.Options().Style, Value, "SetStyle", pcNone)) return;
+    if (!FComboParts.Set(KELVOR_PART(Options.Style), Value, "SetStyle", pcNone)) return;
     SetReadOnly(Value != csDropDown);
     FListBox->SetStyle(Value == csOwnerDrawVariable ? lbOwnerDrawVariable : lbOwnerDrawFixed);
     RecreateWnd();
@@ -218,7 +218,7 @@ void TClComboBox::EMSetReadOnly(TMessage& Message) {
     if (Focused()) Windows::HideCaret(GetHandle());
     if (TextIsNoItem()) {
         const auto noTextSync =
-            FComboParts.Hold(FComboParts.State().Selection.NoTextSync, true, "EMSetReadOnly");
+            FComboParts.Hold(KELVOR_PART(State.Selection.NoTextSync), true, "EMSetReadOnly");
         SetText(u"");
     }
 }
@@ -243,40 +243,40 @@ void TClComboBox::SetSorted(bool Value) {
 }
 
 void TClComboBox::SetDropDownCount(int32_t Value) {
-    if (Value > 0) FComboParts.Set(FComboParts.Options().DropDownCount, Value, "SetDropDownCount", pcNone);
+    if (Value > 0) FComboParts.Set(KELVOR_PART(Options.DropDownCount), Value, "SetDropDownCount", pcNone);
 }
 
 void TClComboBox::SetDropDownWidth(int32_t Value) {
-    FComboParts.Set(FComboParts.Options().DropDownWidth, Value > 0 ? Value : -1, "SetDropDownWidth", pcNone);
+    FComboParts.Set(KELVOR_PART(Options.DropDownWidth), Value > 0 ? Value : -1, "SetDropDownWidth", pcNone);
 }
 
 void TClComboBox::SetDropDownAlignment(TAlignment Value) {
     if (Value != taCenter)
-        FComboParts.Set(FComboParts.Options().DropDownAlignment, Value, "SetDropDownAlignment", pcNone);
+        FComboParts.Set(KELVOR_PART(Options.DropDownAlignment), Value, "SetDropDownAlignment", pcNone);
 }
 
 void TClComboBox::SetAdjustDropDownPos(bool Value) {
-    FComboParts.Set(FComboParts.Options().AdjustDropDownPos, Value, "SetAdjustDropDownPos", pcNone);
+    FComboParts.Set(KELVOR_PART(Options.AdjustDropDownPos), Value, "SetAdjustDropDownPos", pcNone);
 }
 
 void TClComboBox::SetAutoCompletion(bool Value) {
-    FComboParts.Set(FComboParts.Options().AutoCompletion, Value, "SetAutoCompletion", pcNone);
+    FComboParts.Set(KELVOR_PART(Options.AutoCompletion), Value, "SetAutoCompletion", pcNone);
 }
 
 void TClComboBox::SetButtonShortcut(TShortCut Value) {
-    FComboParts.Set(FComboParts.Options().ButtonShortcut, Value, "SetButtonShortcut", pcNone);
+    FComboParts.Set(KELVOR_PART(Options.ButtonShortcut), Value, "SetButtonShortcut", pcNone);
 }
 
 void TClComboBox::SetAltButtonShortcut(TShortCut Value) {
-    FComboParts.Set(FComboParts.Options().AltButtonShortcut, Value, "SetAltButtonShortcut", pcNone);
+    FComboParts.Set(KELVOR_PART(Options.AltButtonShortcut), Value, "SetAltButtonShortcut", pcNone);
 }
 
 void TClComboBox::SetDrawCanvas(TCanvas* Value) {
-    FComboParts.Set(FComboParts.State().OwnerDraw.DrawCanvas, Value, "SetDrawCanvas", pcNone);
+    FComboParts.Set(KELVOR_PART(State.OwnerDraw.DrawCanvas), Value, "SetDrawCanvas", pcNone);
 }
 
 void TClComboBox::SetCanDrop(bool Value) {
-    if (!FComboParts.Set(FComboParts.Options().CanDrop, Value, "SetCanDrop", pcNone)) return;
+    if (!FComboParts.Set(KELVOR_PART(Options.CanDrop), Value, "SetCanDrop", pcNone)) return;
     UpdateDropButtonState();
     if (!Value && FComboParts.State().Selection.DroppedDown) CloseUp(false);
 }
@@ -297,13 +297,13 @@ void TClComboBox::SetBtnColor(TColor Value) {
 }
 
 void TClComboBox::SetBtnTransparent(bool Value) {
-    FComboParts.Set(FComboParts.Options().BtnTransparent, Value, "SetBtnTransparent", pcNone);
+    FComboParts.Set(KELVOR_PART(Options.BtnTransparent), Value, "SetBtnTransparent", pcNone);
     FDropButton->SetTransparent(Value);
     Invalidate();
 }
 
 void TClComboBox::SetBtnFlat(bool Value) {
-    FComboParts.Set(FComboParts.Options().BtnFlat, Value, "SetBtnFlat", pcNone);
+    FComboParts.Set(KELVOR_PART(Options.BtnFlat), Value, "SetBtnFlat", pcNone);
     FDropButton->SetFlat(Value);
     Invalidate();
 }
@@ -336,13 +336,13 @@ void TClComboBox::SetAltBtnVisible(bool Value) {
 }
 
 void TClComboBox::SetAltBtnWidth(int32_t Value) {
-    FComboParts.Set(FComboParts.Options().AltBtnWidth, Value, "SetAltBtnWidth", pcNone);
+    FComboParts.Set(KELVOR_PART(Options.AltBtnWidth), Value, "SetAltBtnWidth", pcNone);
     FAltButton->SetWidth(Value);
     SetEditRect(GetClientRect());
 }
 
 void TClComboBox::SetAltBtnPosition(TLeftRight Value) {
-    FComboParts.Set(FComboParts.Options().AltBtnPosition, Value, "SetAltBtnPosition", pcNone);
+    FComboParts.Set(KELVOR_PART(Options.AltBtnPosition), Value, "SetAltBtnPosition", pcNone);
     SetEditRect(GetClientRect());
 }
 

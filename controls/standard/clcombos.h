@@ -338,19 +338,19 @@ public:
 
     const TNotifyEvent& GetOnDropDown() const { return FComboParts.Events().OnDropDown.Get(); }
     void SetOnDropDown(TNotifyEvent Value) {
-        FComboParts.Set(FComboParts.Events().OnDropDown, std::move(Value), "SetOnDropDown");
+        FComboParts.Set(KELVOR_PART(Events.OnDropDown), std::move(Value), "SetOnDropDown");
     }
     const TNotifyEvent& GetOnAltButtonClick() const { return FComboParts.Events().OnAltButtonClick.Get(); }
     void SetOnAltButtonClick(TNotifyEvent Value) {
-        FComboParts.Set(FComboParts.Events().OnAltButtonClick, std::move(Value), "SetOnAltButtonClick");
+        FComboParts.Set(KELVOR_PART(Events.OnAltButtonClick), std::move(Value), "SetOnAltButtonClick");
     }
     const TDrawItemEvent& GetOnDrawItem() const { return FComboParts.Events().OnDrawItem.Get(); }
     void SetOnDrawItem(TDrawItemEvent Value) {
-        FComboParts.Set(FComboParts.Events().OnDrawItem, std::move(Value), "SetOnDrawItem");
+        FComboParts.Set(KELVOR_PART(Events.OnDrawItem), std::move(Value), "SetOnDrawItem");
     }
     const TMeasureItemEvent& GetOnMeasureItem() const { return FComboParts.Events().OnMeasureItem.Get(); }
     void SetOnMeasureItem(TMeasureItemEvent Value) {
-        FComboParts.Set(FComboParts.Events().OnMeasureItem, std::move(Value), "SetOnMeasureItem");
+        FComboParts.Set(KELVOR_PART(Events.OnMeasureItem), std::move(Value), "SetOnMeasureItem");
     }
 
     // ---- Parts and state (read by the parts, painting and tests) ----
@@ -367,10 +367,10 @@ public:
     TRect DropDownBounds();
     // Raises and lowers the guard flags around a call.
     void SetUserListChange(bool Value) {
-        FComboParts.Set(FComboParts.State().Selection.UserListChange, Value, "SetUserListChange", pcNone);
+        FComboParts.Set(KELVOR_PART(State.Selection.UserListChange), Value, "SetUserListChange", pcNone);
     }
     void SetNoTextSync(bool Value) {
-        FComboParts.Set(FComboParts.State().Selection.NoTextSync, Value, "SetNoTextSync", pcNone);
+        FComboParts.Set(KELVOR_PART(State.Selection.NoTextSync), Value, "SetNoTextSync", pcNone);
     }
     // Expires when the combo is freed (its parts check it after raising an event).
     std::weak_ptr<int> GetLife() const { return FComboLife; }

@@ -15,9 +15,9 @@ int32_t TClComboBox::DropDownHeight() {
     int32_t count = 0;
     {
         const auto noTextSync =
-            FComboParts.Hold(FComboParts.State().Selection.NoTextSync, true, "DropDownHeight");
+            FComboParts.Hold(KELVOR_PART(State.Selection.NoTextSync), true, "DropDownHeight");
         const auto inListClick =
-            FComboParts.Hold(FComboParts.State().Selection.InListClick, true, "DropDownHeight");
+            FComboParts.Hold(KELVOR_PART(State.Selection.InListClick), true, "DropDownHeight");
         count = GetItems()->GetCount();
     }
     const int32_t itemHeight = GetItemHeight();
@@ -76,7 +76,7 @@ void TClComboBox::DropDown() {
     if (!Focused() && CanFocus()) SetFocus();
     if (alive.expired()) return;
     if (GetReadOnly()) HideSelectionAndCaret();
-    FComboParts.Set(FComboParts.State().Selection.DroppedDown, true, "DropDown", pcNone);
+    FComboParts.Set(KELVOR_PART(State.Selection.DroppedDown), true, "DropDown", pcNone);
     DoDropDown();
     if (alive.expired() || !FComboParts.State().Selection.DroppedDown) return;
     const TRect r = DropDownBounds();
@@ -98,7 +98,7 @@ void TClComboBox::CloseUp(bool Accept) {
             Windows::SetWindowPos(FDropDownForm->GetHandle(), nullptr, 0, 0, 0, 0,
                                   SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
         FDropDownForm->SetVisible(false);
-        FComboParts.Set(FComboParts.State().Selection.DroppedDown, false, "CloseUp", pcNone);
+        FComboParts.Set(KELVOR_PART(State.Selection.DroppedDown), false, "CloseUp", pcNone);
     }
     if (Accept) {
         GetDropDownValue();
@@ -112,8 +112,7 @@ void TClComboBox::CloseUp(bool Accept) {
 }
 
 void TClComboBox::SetHorizontalScroll(bool Value) {
-    if (!FComboParts.Set(FComboParts.Options().HorizontalScroll, Value, "SetHorizontalScroll", pcNone))
-        return;
+    if (!FComboParts.Set(KELVOR_PART(Options.HorizontalScroll), Value, "SetHorizontalScroll", pcNone)) return;
     FListBox->SetHorizontalScroll(Value);
     if (FDropDownForm->GetVisible()) {
         const int32_t bar = Windows::GetSystemMetrics(SM_CYHSCROLL);

@@ -32,35 +32,35 @@ TClComboBox* TClComboButton::Combo() const {
 }
 
 void TClComboButton::SetDown(bool Value) {
-    FParts.Set(FParts.State().Down, Value, "SetDown", pcPaint);
+    FParts.Set(KELVOR_PART(State.Down), Value, "SetDown", pcPaint);
 }
 
 void TClComboButton::SetFocused(bool Value) {
-    FParts.Set(FParts.State().Focused, Value, "SetFocused", pcPaint);
+    FParts.Set(KELVOR_PART(State.Focused), Value, "SetFocused", pcPaint);
 }
 
 void TClComboButton::SetDrawFrame(bool Value) {
-    FParts.Set(FParts.Options().DrawFrame, Value, "SetDrawFrame", pcPaint);
+    FParts.Set(KELVOR_PART(Options.DrawFrame), Value, "SetDrawFrame", pcPaint);
 }
 
 void TClComboButton::SetFlat(bool Value) {
-    FParts.Set(FParts.Options().Flat, Value, "SetFlat", pcNone);
+    FParts.Set(KELVOR_PART(Options.Flat), Value, "SetFlat", pcNone);
 }
 
 void TClComboButton::SetArrowColor(TColor Value) {
-    FParts.Set(FParts.Options().ArrowColor, Value, "SetArrowColor", pcNone);
+    FParts.Set(KELVOR_PART(Options.ArrowColor), Value, "SetArrowColor", pcNone);
 }
 
 void TClComboButton::SetUseGlyph(bool Value) {
-    FParts.Set(FParts.Options().UseGlyph, Value, "SetUseGlyph", pcNone);
+    FParts.Set(KELVOR_PART(Options.UseGlyph), Value, "SetUseGlyph", pcNone);
 }
 
 void TClComboButton::SetKeepArrowColor(bool Value) {
-    FParts.Set(FParts.Options().KeepArrowColor, Value, "SetKeepArrowColor", pcNone);
+    FParts.Set(KELVOR_PART(Options.KeepArrowColor), Value, "SetKeepArrowColor", pcNone);
 }
 
 void TClComboButton::SetTransparent(bool Value) {
-    FParts.Set(FParts.Options().Transparent, Value, "SetTransparent", pcNone);
+    FParts.Set(KELVOR_PART(Options.Transparent), Value, "SetTransparent", pcNone);
     if (Value)
         FControlStyle.Exclude(csOpaque);
     else
@@ -86,12 +86,12 @@ TColor TClComboButton::CurrentArrowColor() const {
 }
 
 void TClComboButton::CMMouseEnter(TMessage&) {
-    FParts.Set(FParts.State().MouseOver, true, "CMMouseEnter", pcNone);
+    FParts.Set(KELVOR_PART(State.MouseOver), true, "CMMouseEnter", pcNone);
     if (!FParts.State().Focused) Invalidate();
 }
 
 void TClComboButton::CMMouseLeave(TMessage&) {
-    FParts.Set(FParts.State().MouseOver, false, "CMMouseLeave", pcNone);
+    FParts.Set(KELVOR_PART(State.MouseOver), false, "CMMouseLeave", pcNone);
     if (!FParts.State().Focused) Invalidate();
 }
 
@@ -102,14 +102,14 @@ void TClComboButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, in
     // The combo's window receives the release and hands it back (its WM_LBUTTONUP).
     if (GetParent() != nullptr && GetParent()->HandleAllocated())
         Windows::SetCapture(GetParent()->GetHandle());
-    FParts.Set(FParts.State().Pressed, true, "MouseDown", pcNone);
+    FParts.Set(KELVOR_PART(State.Pressed), true, "MouseDown", pcNone);
     Invalidate();
 }
 
 void TClComboButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TGraphicControl::MouseUp(Button, Shift, X, Y);
     if (Button != mbLeft || !GetEnabled()) return;
-    FParts.Set(FParts.State().Pressed, false, "MouseUp", pcNone);
+    FParts.Set(KELVOR_PART(State.Pressed), false, "MouseUp", pcNone);
     Windows::ReleaseCapture();
     Click();
 }

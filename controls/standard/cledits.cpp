@@ -63,7 +63,7 @@ const TMessageTable& TCustomClEdit::ClassMessages() {
 TCustomClEdit::TCustomClEdit(TComponent* AOwner)
     : TClXPThemedControl(AOwner), FBackground(std::make_unique<TBitmap>()),
       FImageFormLink(std::make_unique<TImgFormChangeLink>()), FUndoList(std::make_unique<TClActionList>()) {
-    FParts.Set(FParts.Options().NotifyUserChangeOnly, true, "Create", pcNone);
+    FParts.Set(KELVOR_PART(Options.NotifyUserChangeOnly), true, "Create", pcNone);
     // The edit paints its own background (a colour, a picture or what lies under it).
     FControlStyle.Exclude(csCaptureMouse);
     FControlStyle.Exclude(csOpaque);
@@ -100,7 +100,7 @@ TCustomClEdit::TCustomClEdit(TComponent* AOwner)
 TCustomClEdit::~TCustomClEdit() {
     if (FParts.State().Input.CaretCreated) {
         Windows::DestroyCaret();
-        FParts.Set(FParts.State().Input.CaretCreated, false, "Destroy", pcNone);
+        FParts.Set(KELVOR_PART(State.Input.CaretCreated), false, "Destroy", pcNone);
     }
     SetImageForm(nullptr);
     FBackground.reset();
@@ -140,7 +140,7 @@ TClScrollBar* TCustomClEdit::MakeScrollBar(TScrollBarKind Kind, std::unique_ptr<
 void TCustomClEdit::CreateWnd() {
     TClXPThemedControl::CreateWnd();
     const TBatch batch(this);
-    FParts.Set(FParts.State().View.FitChars, 0, "CreateWnd", pcNone);
+    FParts.Set(KELVOR_PART(State.View.FitChars), 0, "CreateWnd", pcNone);
     UpdateHeight();
     if (!ComponentState().Contains(csLoading) && !FParts.Options().Multiline && FParts.Options().AutoSize)
         AdjustHeight();
@@ -323,7 +323,7 @@ void TCustomClEdit::DoMouseLeave() {
 // Properties
 
 void TCustomClEdit::SetMultiline(bool Value) {
-    if (!FParts.Set(FParts.Options().Multiline, Value, "SetMultiline", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Multiline), Value, "SetMultiline", pcNone)) return;
     if (Value)
         SetAlignBottom(false);
     else
@@ -336,20 +336,20 @@ void TCustomClEdit::SetMultiline(bool Value) {
     // The text again: single-line keeps one paragraph, multi-line splits at the line breaks.
     const WideString text = GetText();
     {
-        const auto reset = FParts.Hold(FParts.State().Text.ResetText, true, "SetMultiline");
+        const auto reset = FParts.Hold(KELVOR_PART(State.Text.ResetText), true, "SetMultiline");
         FStrings->SetTextStr(text);
     }
     if (HandleAllocated()) SetEditRect(GetClientRect());
 }
 
 void TCustomClEdit::SetWordWrap(bool Value) {
-    if (!FParts.Set(FParts.Options().WordWrap, Value, "SetWordWrap", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.WordWrap), Value, "SetWordWrap", pcNone)) return;
     Invalidate();
     ScheduleLayout();
 }
 
 void TCustomClEdit::SetMaxLength(int32_t Value) {
-    FParts.Set(FParts.Options().MaxLength, Value, "SetMaxLength", pcNone);
+    FParts.Set(KELVOR_PART(Options.MaxLength), Value, "SetMaxLength", pcNone);
 }
 
 TClFString TCustomClEdit::GetPasswordChar() const {
@@ -358,14 +358,14 @@ TClFString TCustomClEdit::GetPasswordChar() const {
 
 void TCustomClEdit::SetPasswordChar(const TClFString& Value) {
     const WideChar c = Value.empty() ? WideChar(0) : Value[0];
-    if (!FParts.Set(FParts.Options().PasswordChar, c, "SetPasswordChar", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.PasswordChar), c, "SetPasswordChar", pcNone)) return;
     // The mask is measured: wrapped lines wrap anew.
     Invalidate();
     ScheduleLayout();
 }
 
 void TCustomClEdit::SetCharCase(TClEditCharCase Value) {
-    if (!FParts.Set(FParts.Options().CharCase, Value, "SetCharCase", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.CharCase), Value, "SetCharCase", pcNone)) return;
     if (Value != eecNormal) {
         // SetText converts to the new case; an unchanged text stays as it is.
         SetText(GetText());
@@ -375,7 +375,7 @@ void TCustomClEdit::SetCharCase(TClEditCharCase Value) {
 void TCustomClEdit::SetAlignment(TAlignment Value) {
     if (FParts.Options().Alignment == Value) return;
     const TBatch batch(this);
-    FParts.Set(FParts.Options().Alignment, Value, "SetAlignment", pcNone);
+    FParts.Set(KELVOR_PART(Options.Alignment), Value, "SetAlignment", pcNone);
     if (Value != taLeftJustify && !FParts.Options().RTLContent) SetWordWrap(true);
     Invalidate();
     // The caret is placed again, its column in view.
@@ -383,32 +383,32 @@ void TCustomClEdit::SetAlignment(TAlignment Value) {
 }
 
 void TCustomClEdit::SetRTLContent(bool Value) {
-    if (!FParts.Set(FParts.Options().RTLContent, Value, "SetRTLContent", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.RTLContent), Value, "SetRTLContent", pcNone)) return;
     Invalidate();
     ScheduleLayout();
 }
 
 void TCustomClEdit::SetHideSelection(bool Value) {
-    if (!FParts.Set(FParts.Options().HideSelection, Value, "SetHideSelection", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.HideSelection), Value, "SetHideSelection", pcNone)) return;
     if (!HandleAllocated() || !Focused()) Invalidate();
 }
 
 void TCustomClEdit::SetTabSpaces(int32_t Value) {
-    if (Value <= 0 || !FParts.Set(FParts.Options().TabSpaces, Value, "SetTabSpaces", pcNone)) return;
-    FParts.Set(FParts.State().Text.TabString, WideString(static_cast<size_t>(Value), u' '), "SetTabSpaces",
-               pcNone);
+    if (Value <= 0 || !FParts.Set(KELVOR_PART(Options.TabSpaces), Value, "SetTabSpaces", pcNone)) return;
+    FParts.Set(KELVOR_PART(State.Text.TabString), WideString(static_cast<size_t>(Value), u' '),
+               "SetTabSpaces", pcNone);
     // Tabs are measured: wrapped lines wrap anew; the caret is placed again.
     RepaintText(FParts.State().View.EditRect);
     CorrectLeftChar();
 }
 
 void TCustomClEdit::SetLeftMargin(int32_t Value) {
-    if (!FParts.Set(FParts.State().View.LeftMargin, Value, "SetLeftMargin", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(State.View.LeftMargin), Value, "SetLeftMargin", pcNone)) return;
     MarginChanged();
 }
 
 void TCustomClEdit::SetRightMargin(int32_t Value) {
-    if (!FParts.Set(FParts.State().View.RightMargin, Value, "SetRightMargin", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(State.View.RightMargin), Value, "SetRightMargin", pcNone)) return;
     MarginChanged();
 }
 
@@ -425,7 +425,7 @@ void TCustomClEdit::SetBackground(TBitmap* Value) {
 }
 
 void TCustomClEdit::SetUseBackground(bool Value) {
-    if (!FParts.Set(FParts.Options().UseBackground, Value, "SetUseBackground", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.UseBackground), Value, "SetUseBackground", pcNone)) return;
     if (HandleAllocated()) RecreateWnd();
     Perform(CM_COLORCHANGED, 0, 0);
 }

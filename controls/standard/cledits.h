@@ -241,17 +241,17 @@ public:
     void SetWordWrap(bool Value);
     bool GetWantReturns() const { return FParts.Options().WantReturns; }
     void SetWantReturns(bool Value) {
-        FParts.Set(FParts.Options().WantReturns, Value, "SetWantReturns", pcNone);
+        FParts.Set(KELVOR_PART(Options.WantReturns), Value, "SetWantReturns", pcNone);
     }
     bool GetWantTabs() const { return FParts.Options().WantTabs; }
-    void SetWantTabs(bool Value) { FParts.Set(FParts.Options().WantTabs, Value, "SetWantTabs", pcNone); }
+    void SetWantTabs(bool Value) { FParts.Set(KELVOR_PART(Options.WantTabs), Value, "SetWantTabs", pcNone); }
     bool GetHandleDialogKeys() const { return FParts.Options().HandleDialogKeys; }
     void SetHandleDialogKeys(bool Value) {
-        FParts.Set(FParts.Options().HandleDialogKeys, Value, "SetHandleDialogKeys", pcNone);
+        FParts.Set(KELVOR_PART(Options.HandleDialogKeys), Value, "SetHandleDialogKeys", pcNone);
     }
     bool GetReadOnly() const { return FParts.Options().ReadOnly; }
     // A themed edit draws its read-only background.
-    void SetReadOnly(bool Value) { FParts.Set(FParts.Options().ReadOnly, Value, "SetReadOnly", pcPaint); }
+    void SetReadOnly(bool Value) { FParts.Set(KELVOR_PART(Options.ReadOnly), Value, "SetReadOnly", pcPaint); }
     int32_t GetMaxLength() const { return FParts.Options().MaxLength; }
     virtual void SetMaxLength(int32_t Value);
     // The mask as a string: empty, or the one masking character.
@@ -266,7 +266,7 @@ public:
     void SetRTLContent(bool Value);
     bool GetAutoSelect() const { return FParts.Options().AutoSelect; }
     void SetAutoSelect(bool Value) {
-        FParts.Set(FParts.Options().AutoSelect, Value, "SetAutoSelect", pcNone);
+        FParts.Set(KELVOR_PART(Options.AutoSelect), Value, "SetAutoSelect", pcNone);
     }
     bool GetHideSelection() const { return FParts.Options().HideSelection; }
     void SetHideSelection(bool Value);
@@ -329,38 +329,40 @@ public:
     }
     bool GetNotifyUserChangeOnly() const { return FParts.Options().NotifyUserChangeOnly; }
     void SetNotifyUserChangeOnly(bool Value) {
-        FParts.Set(FParts.Options().NotifyUserChangeOnly, Value, "SetNotifyUserChangeOnly", pcNone);
+        FParts.Set(KELVOR_PART(Options.NotifyUserChangeOnly), Value, "SetNotifyUserChangeOnly", pcNone);
     }
     bool GetUseSystemMenu() const { return FParts.Options().UseSystemMenu; }
     void SetUseSystemMenu(bool Value) {
-        FParts.Set(FParts.Options().UseSystemMenu, Value, "SetUseSystemMenu", pcNone);
+        FParts.Set(KELVOR_PART(Options.UseSystemMenu), Value, "SetUseSystemMenu", pcNone);
     }
     void SetUseXPThemes(bool Value) override;
     // The Unicode hint; the framework's ANSI hint holds its packed form.
     const WideString& GetHint() const { return FParts.State().Text.Hint; }
     void SetHint(const WideString& Value);
     bool GetModified() const { return FParts.State().Text.Modified; }
-    void SetModified(bool Value) { FParts.Set(FParts.State().Text.Modified, Value, "SetModified", pcNone); }
+    void SetModified(bool Value) {
+        FParts.Set(KELVOR_PART(State.Text.Modified), Value, "SetModified", pcNone);
+    }
 
     const TNotifyEvent& GetOnChange() const { return FParts.Events().OnChange.Get(); }
     void SetOnChange(TNotifyEvent Value) {
-        FParts.Set(FParts.Events().OnChange, std::move(Value), "SetOnChange");
+        FParts.Set(KELVOR_PART(Events.OnChange), std::move(Value), "SetOnChange");
     }
     const TNotifyEvent& GetOnSelectionChange() const { return FParts.Events().OnSelectionChange.Get(); }
     void SetOnSelectionChange(TNotifyEvent Value) {
-        FParts.Set(FParts.Events().OnSelectionChange, std::move(Value), "SetOnSelectionChange");
+        FParts.Set(KELVOR_PART(Events.OnSelectionChange), std::move(Value), "SetOnSelectionChange");
     }
     const TNotifyEvent& GetOnResize() const { return FParts.Events().OnResize.Get(); }
     void SetOnResize(TNotifyEvent Value) {
-        FParts.Set(FParts.Events().OnResize, std::move(Value), "SetOnResize");
+        FParts.Set(KELVOR_PART(Events.OnResize), std::move(Value), "SetOnResize");
     }
     const TNotifyEvent& GetOnMouseEnter() const { return FParts.Events().OnMouseEnter.Get(); }
     void SetOnMouseEnter(TNotifyEvent Value) {
-        FParts.Set(FParts.Events().OnMouseEnter, std::move(Value), "SetOnMouseEnter");
+        FParts.Set(KELVOR_PART(Events.OnMouseEnter), std::move(Value), "SetOnMouseEnter");
     }
     const TNotifyEvent& GetOnMouseLeave() const { return FParts.Events().OnMouseLeave.Get(); }
     void SetOnMouseLeave(TNotifyEvent Value) {
-        FParts.Set(FParts.Events().OnMouseLeave, std::move(Value), "SetOnMouseLeave");
+        FParts.Set(KELVOR_PART(Events.OnMouseLeave), std::move(Value), "SetOnMouseLeave");
     }
 
     // ---- State (read by painting, tests and the other concerns) ----

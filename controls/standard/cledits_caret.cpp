@@ -52,7 +52,7 @@ void TCustomClEdit::SetCaretXY(TPoint P) {
 
 void TCustomClEdit::MoveCaretTo(TPoint P) {
     SetCaretXY(P);
-    FParts.Set(FParts.State().Sel.SelAnchor, FParts.State().Sel.Caret, "MoveCaretTo", pcNone);
+    FParts.Set(KELVOR_PART(State.Sel.SelAnchor), FParts.State().Sel.Caret, "MoveCaretTo", pcNone);
 }
 
 void TCustomClEdit::SetCaretY(int32_t Y) {
@@ -167,7 +167,7 @@ void TCustomClEdit::SetSelection(int32_t X, int32_t Y) {
 }
 
 void TCustomClEdit::SetSelAnchor(TPoint P) {
-    FParts.Set(FParts.State().Sel.SelAnchor, PlaceAt(P), "SetSelAnchor", pcNone);
+    FParts.Set(KELVOR_PART(State.Sel.SelAnchor), PlaceAt(P), "SetSelAnchor", pcNone);
 }
 
 void TCustomClEdit::UnSelect() {
@@ -186,14 +186,14 @@ void TCustomClEdit::SelectAll() {
     EnsureLayout(TClEditLayoutRange::Lines());
     const int32_t last = LastLine();
     const TClEditPlace end = LaidOutPlace(TPoint{INT32_MAX, last});
-    FParts.Set(FParts.State().Sel.SelAnchor, TClEditPlace{}, "SelectAll", pcNone);
+    FParts.Set(KELVOR_PART(State.Sel.SelAnchor), TClEditPlace{}, "SelectAll", pcNone);
     SelectTo(end);
     if (last >= FParts.State().View.TopLine &&
         last < FParts.State().View.TopLine + std::max(FParts.State().View.LinesPerPage, 1)) {
         PlaceCaret(end, false, true);
     } else {
         // Without scrolling: the system caret goes out of view with the caret.
-        FParts.Set(FParts.State().Sel.Caret, end, "SelectAll", pcNone);
+        FParts.Set(KELVOR_PART(State.Sel.Caret), end, "SelectAll", pcNone);
         ScheduleLayout();
     }
     const std::weak_ptr<int> alive = FLife;

@@ -37,7 +37,7 @@ void TCustomClEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, int
     bool takeFocus = GetEnabled() && CanFocus() && !ComponentState().Contains(csDesigning) && !Focused();
     if (takeFocus) {
         MoveCaretToPos(X, Y);
-        FParts.Set(FParts.State().Sel.SelAnchor, FParts.State().Sel.Caret, "MouseDown", pcNone);
+        FParts.Set(KELVOR_PART(State.Sel.SelAnchor), FParts.State().Sel.Caret, "MouseDown", pcNone);
     }
     if (Shift.Contains(ssDouble)) {
         // The word under the mouse and the blanks after it.
@@ -55,12 +55,12 @@ void TCustomClEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, int
             SelectTo(FParts.State().Sel.Caret);
         } else {
             DropSelection();
-            FParts.Set(FParts.State().Sel.SelAnchor, FParts.State().Sel.Caret, "MouseDown", pcNone);
+            FParts.Set(KELVOR_PART(State.Sel.SelAnchor), FParts.State().Sel.Caret, "MouseDown", pcNone);
         }
         TriggerSelectionChangeEvent();
         if (alive.expired()) return;
         RepaintText(FParts.State().View.EditRect);
-        FParts.Set(FParts.State().Input.MouseSelecting, true, "MouseDown", pcNone);
+        FParts.Set(KELVOR_PART(State.Input.MouseSelecting), true, "MouseDown", pcNone);
     }
     if (takeFocus) SetFocus();
     if (alive.expired() || !HandleAllocated()) return;
@@ -103,7 +103,7 @@ void TCustomClEdit::MouseMove(TShiftState Shift, int X, int Y) {
 
 void TCustomClEdit::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     Windows::ReleaseCapture();
-    FParts.Set(FParts.State().Input.MouseSelecting, false, "MouseUp", pcNone);
+    FParts.Set(KELVOR_PART(State.Input.MouseSelecting), false, "MouseUp", pcNone);
     TClXPThemedControl::MouseUp(Button, Shift, X, Y);
 }
 
@@ -209,7 +209,7 @@ void TCustomClEdit::MakeCaret() {
     Windows::GetTextMetrics(dc.Get(), &tm);
     int width = Windows::GetSystemMetrics(SM_CXBORDER);
     if (GetFont()->GetStyle().Contains(fsBold)) width *= 2;
-    FParts.Set(FParts.State().Input.CaretCreated,
+    FParts.Set(KELVOR_PART(State.Input.CaretCreated),
                Windows::CreateCaret(GetHandle(), nullptr, width, std::abs(tm.tmHeight)) != 0, "MakeCaret",
                pcNone);
 }
@@ -233,7 +233,7 @@ void TCustomClEdit::WMSetFocus(TMessage& Message) {
 void TCustomClEdit::WMKillFocus(TMessage& Message) {
     if (FParts.State().Input.CaretCreated) {
         Windows::DestroyCaret();
-        FParts.Set(FParts.State().Input.CaretCreated, false, "WMKillFocus", pcNone);
+        FParts.Set(KELVOR_PART(State.Input.CaretCreated), false, "WMKillFocus", pcNone);
     }
     std::weak_ptr<int> alive = FLife;
     InheritedMessage(Message);
@@ -248,7 +248,7 @@ void TCustomClEdit::WMEnable(TMessage& Message) {
         if (HandleAllocated() && Focused()) MakeCaret();
     } else if (FParts.State().Input.CaretCreated) {
         Windows::DestroyCaret();
-        FParts.Set(FParts.State().Input.CaretCreated, false, "WMEnable", pcNone);
+        FParts.Set(KELVOR_PART(State.Input.CaretCreated), false, "WMEnable", pcNone);
     }
 }
 
@@ -327,7 +327,7 @@ void TCustomClEdit::WMImeComposition(TMessage& Message) {
 // Hint
 
 void TCustomClEdit::SetHint(const WideString& Value) {
-    FParts.Set(FParts.State().Text.Hint, Value, "SetHint", pcNone);
+    FParts.Set(KELVOR_PART(State.Text.Hint), Value, "SetHint", pcNone);
     TClXPThemedControl::SetHint(Clstrutils::CreateUnicodeHintString(Value));
 }
 

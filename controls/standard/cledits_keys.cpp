@@ -49,13 +49,13 @@ void TCustomClEdit::WMGetDlgCode(TMessage& Message) {
 }
 
 void TCustomClEdit::WMDeadChar(TMessage& Message) {
-    FParts.Set(FParts.State().Input.PendingDeadChar, static_cast<uint8_t>(Message.WParam & 0xFF),
+    FParts.Set(KELVOR_PART(State.Input.PendingDeadChar), static_cast<uint8_t>(Message.WParam & 0xFF),
                "WMDeadChar", pcNone);
     Message.Result = 0;
 }
 
 void TCustomClEdit::WMKeyDown(TWMKey& Message) {
-    FParts.Set(FParts.State().Input.SkipUnits, 0, "WMKeyDown", pcNone);
+    FParts.Set(KELVOR_PART(State.Input.SkipUnits), 0, "WMKeyDown", pcNone);
     TranslateKey(Message);
     InheritedMessage(Message.Message);
 }
@@ -108,7 +108,7 @@ void TCustomClEdit::TranslateKey(TWMKey& Message) {
 void TCustomClEdit::WMChar(TWMKey& Message) {
     char16_t unit = static_cast<char16_t>(Message.CharCode());
     if (FParts.State().Input.SkipUnits > 0 && unit >= 32) {
-        FParts.Set(FParts.State().Input.SkipUnits, FParts.State().Input.SkipUnits - 1, "WMChar", pcNone);
+        FParts.Set(KELVOR_PART(State.Input.SkipUnits), FParts.State().Input.SkipUnits - 1, "WMChar", pcNone);
         Message.Result = 0;
         return;
     }
@@ -123,15 +123,15 @@ void TCustomClEdit::WMChar(TWMKey& Message) {
     const std::weak_ptr<int> alive = FLife;
     {
         // KeyPress reads the unit while this message is handled (a handler may free the edit).
-        FParts.Set(FParts.State().Input.CharUnit, unit, "WMChar", pcNone);
+        FParts.Set(KELVOR_PART(State.Input.CharUnit), unit, "WMChar", pcNone);
         const TScopeExit done([this, &alive] {
-            if (!alive.expired()) FParts.Set(FParts.State().Input.CharUnit, 0, "WMChar", pcNone);
+            if (!alive.expired()) FParts.Set(KELVOR_PART(State.Input.CharUnit), 0, "WMChar", pcNone);
         });
         InheritedMessage(Message.Message);
     }
     if (alive.expired()) return;
     if (pending && pendingUnits >= 2)
-        FParts.Set(FParts.State().Input.SkipUnits, pendingUnits - 1, "WMChar", pcNone);
+        FParts.Set(KELVOR_PART(State.Input.SkipUnits), pendingUnits - 1, "WMChar", pcNone);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -218,7 +218,7 @@ int32_t TCustomClEdit::CharStep(bool Forward) const {
 // the column on the new line's text.
 bool TCustomClEdit::NavigateKey(uint16_t Key, bool Ctrl) {
     auto toLineEnd = [this] {
-        const auto endKey = FParts.Hold(FParts.State().Sel.EndKeyMove, true, "NavigateKey");
+        const auto endKey = FParts.Hold(KELVOR_PART(State.Sel.EndKeyMove), true, "NavigateKey");
         SetCaretX(CaretLineLength());
     };
     switch (Key) {
@@ -285,7 +285,7 @@ void TCustomClEdit::PlainKey(uint16_t& Key) {
     case VK_RIGHT: {
         DropSelection();
         NavigateKey(Key, false);
-        FParts.Set(FParts.State().Sel.SelAnchor, FParts.State().Sel.Caret, "PlainKey", pcNone);
+        FParts.Set(KELVOR_PART(State.Sel.SelAnchor), FParts.State().Sel.Caret, "PlainKey", pcNone);
         TriggerSelectionChangeEvent();
         break;
     }
@@ -356,7 +356,7 @@ void TCustomClEdit::CtrlKey(uint16_t& Key) {
     case VK_RIGHT: {
         DropSelection();
         NavigateKey(Key, true);
-        FParts.Set(FParts.State().Sel.SelAnchor, FParts.State().Sel.Caret, "CtrlKey", pcNone);
+        FParts.Set(KELVOR_PART(State.Sel.SelAnchor), FParts.State().Sel.Caret, "CtrlKey", pcNone);
         if (Key == VK_LEFT || Key == VK_RIGHT) {
             TriggerSelectionChangeEvent();
             RepaintText(FParts.State().View.EditRect);
@@ -384,10 +384,10 @@ void TCustomClEdit::DeleteWord(bool Forward) {
     if (!DeleteSelection()) return;
     const TPoint caret = GetCaretXY();
     const TPoint to = Forward ? GetNextWord(caret) : GetPrevWord(TPoint{caret.X - 1, caret.Y});
-    FParts.Set(FParts.State().Sel.SelAnchor, FParts.State().Sel.Caret, "DeleteWord", pcNone);
+    FParts.Set(KELVOR_PART(State.Sel.SelAnchor), FParts.State().Sel.Caret, "DeleteWord", pcNone);
     SetSelection(to.X, to.Y);
     if (!DeleteSelection() || GetText() == before) return;
-    FParts.Set(FParts.State().Text.Modified, true, "DeleteWord", pcNone);
+    FParts.Set(KELVOR_PART(State.Text.Modified), true, "DeleteWord", pcNone);
     InvalidateText();
     Change();
 }
@@ -483,7 +483,7 @@ void TCustomClEdit::AfterEdit() {
         InvalidateText();
         return;
     }
-    FParts.Set(FParts.State().Text.Modified, true, "AfterEdit", pcNone);
+    FParts.Set(KELVOR_PART(State.Text.Modified), true, "AfterEdit", pcNone);
     InvalidateText();
     std::weak_ptr<int> alive = FLife;
     Change();
@@ -584,7 +584,7 @@ void TCustomClEdit::InsertTyped(const WideString& Text) {
         }
         // The group is closed before the events: a handler's own edits are steps of their own.
         AddUndo(atGroupBreak, CaretPos(), CaretPos(), WideString());
-        FParts.Set(FParts.State().Text.Modified, true, "InsertTyped", pcNone);
+        FParts.Set(KELVOR_PART(State.Text.Modified), true, "InsertTyped", pcNone);
     }
     std::weak_ptr<int> alive = FLife;
     Change();

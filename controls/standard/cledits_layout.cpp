@@ -234,7 +234,7 @@ void TCustomClEdit::LayOutLines(HDC DC, TClEditLayout& Layout) {
     const bool counts = FStrings->LayOut(rule, full);
     if (keepTop) {
         const TClParagraph* p = FStrings->Paragraph(top.Para);
-        FParts.Set(FParts.State().View.TopLine, p->FirstLine + p->LineOf(top.Offset, true), "LayOutLines",
+        FParts.Set(KELVOR_PART(State.View.TopLine), p->FirstLine + p->LineOf(top.Offset, true), "LayOutLines",
                    pcNone);
     }
     // Other line counts move the bars.
@@ -245,18 +245,18 @@ void TCustomClEdit::LayOutView(HDC DC) {
     const int32_t oldTop = FParts.State().View.TopLine, oldLeft = FParts.State().View.LeftChar;
     const int32_t count = LineCount();
     // A first line past the text (lines went) is the last line; wrapped lines never scroll sideways.
-    FParts.Set(FParts.State().View.TopLine, std::clamp(FParts.State().View.TopLine, 0, count - 1),
+    FParts.Set(KELVOR_PART(State.View.TopLine), std::clamp(FParts.State().View.TopLine, 0, count - 1),
                "LayOutView", pcNone);
-    if (FParts.Options().WordWrap) FParts.Set(FParts.State().View.LeftChar, 0, "LayOutView", pcNone);
+    if (FParts.Options().WordWrap) FParts.Set(KELVOR_PART(State.View.LeftChar), 0, "LayOutView", pcNone);
     if (FRequests.CaretLineInView) {
         const int32_t y = LaidOutPoint(FParts.State().Sel.Caret).Y;
         const int32_t page = FParts.State().View.LinesPerPage;
         if (y < FParts.State().View.TopLine) {
             // Near the end the last page shows.
-            FParts.Set(FParts.State().View.TopLine,
+            FParts.Set(KELVOR_PART(State.View.TopLine),
                        y + page > count ? std::max(std::min(y, count - page), 0) : y, "LayOutView", pcNone);
         } else if (page > 0 && y >= FParts.State().View.TopLine + page) {
-            FParts.Set(FParts.State().View.TopLine, y - page + 1, "LayOutView", pcNone);
+            FParts.Set(KELVOR_PART(State.View.TopLine), y - page + 1, "LayOutView", pcNone);
         }
     }
     LayOutCaretColumn(DC);
@@ -277,18 +277,18 @@ void TCustomClEdit::LayOutCaretColumn(HDC DC) {
     const int32_t caret = caretAt.X;
     const Cledits::TMeasureStyle style = MeasureStyle();
     if (DC != nullptr)
-        FParts.Set(FParts.State().View.LineWiderThanArea, Cledits::WiderThan(DC, line, avail, style),
+        FParts.Set(KELVOR_PART(State.View.LineWiderThanArea), Cledits::WiderThan(DC, line, avail, style),
                    "LayOutCaretColumn", pcNone);
     const bool wider = FParts.State().View.LineWiderThanArea;
     const bool follow = FRequests.CaretColumnInView;
     const TAlignment a = ShownAlignment();
     if (a == taCenter && !wider) {
-        if (follow) FParts.Set(FParts.State().View.LeftChar, 0, "LayOutCaretColumn", pcNone);
+        if (follow) FParts.Set(KELVOR_PART(State.View.LeftChar), 0, "LayOutCaretColumn", pcNone);
         return;
     }
     if (DC == nullptr) return;
     const int32_t fit = Cledits::CharsFitRight(DC, avail, line, FParts.State().View.LeftChar, style);
-    FParts.Set(FParts.State().View.FitChars, fit, "LayOutCaretColumn", pcNone);
+    FParts.Set(KELVOR_PART(State.View.FitChars), fit, "LayOutCaretColumn", pcNone);
     if (!follow || FParts.Options().WordWrap) return;
     // Whether the text from the first visible column up to the caret fills the width.
     auto shownFills = [&] {
@@ -315,7 +315,7 @@ void TCustomClEdit::LayOutCaretColumn(HDC DC) {
             left = 0;
         }
     }
-    FParts.Set(FParts.State().View.LeftChar, std::max(left, 0), "LayOutCaretColumn", pcNone);
+    FParts.Set(KELVOR_PART(State.View.LeftChar), std::max(left, 0), "LayOutCaretColumn", pcNone);
 }
 
 void TCustomClEdit::PlaceSystemCaret() {
@@ -407,7 +407,7 @@ void TCustomClEdit::LayOutBars(HDC DC) {
             ShowBarRange(FHorzScrollBar, SB_HORZ, &info);
         } else {
             if (FParts.State().View.LeftChar != 0) {
-                FParts.Set(FParts.State().View.LeftChar, 0, "LayOutBars", pcNone);
+                FParts.Set(KELVOR_PART(State.View.LeftChar), 0, "LayOutBars", pcNone);
                 RepaintText(FParts.State().View.EditRect);
             }
             ShowBarRange(FHorzScrollBar, SB_HORZ, nullptr);
@@ -594,7 +594,7 @@ void TCustomClEdit::WMMouseWheel(TWMMouseWheel& Message) {
 void TCustomClEdit::SBChanged(TObject*) {
     if (FParts.Options().UseCustomScrollBars) {
         const bool v = FVertScrollBar->GetVisible(), h = FHorzScrollBar->GetVisible();
-        FParts.Set(FParts.Options().ScrollBars,
+        FParts.Set(KELVOR_PART(Options.ScrollBars),
                    v && h ? ssBoth
                    : v    ? ssVertical
                    : h    ? ssHorizontal
@@ -607,7 +607,7 @@ void TCustomClEdit::SBChanged(TObject*) {
 
 void TCustomClEdit::SetScrollBars(TScrollStyle Value) {
     if (FParts.Options().ScrollBars == Value) return;
-    FParts.Set(FParts.Options().ScrollBars, FParts.Options().Multiline ? Value : ssNone, "SetScrollBars",
+    FParts.Set(KELVOR_PART(Options.ScrollBars), FParts.Options().Multiline ? Value : ssNone, "SetScrollBars",
                pcNone);
     if (HandleAllocated()) {
         if (!ComponentState().Contains(csLoading) && !ComponentState().Contains(csReading)) RecreateWnd();
@@ -616,7 +616,8 @@ void TCustomClEdit::SetScrollBars(TScrollStyle Value) {
 }
 
 void TCustomClEdit::SetUseCustomScrollBars(bool Value) {
-    if (!FParts.Set(FParts.Options().UseCustomScrollBars, Value, "SetUseCustomScrollBars", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.UseCustomScrollBars), Value, "SetUseCustomScrollBars", pcNone))
+        return;
     if (FParts.Options().Multiline && HandleAllocated()) {
         RecreateWnd();
         ScheduleLayout();
@@ -648,7 +649,7 @@ void TCustomClEdit::SetEditRect(const TRect& R) {
 }
 
 void TCustomClEdit::DoSetEditRect(const TRect& R) {
-    FParts.Set(FParts.State().View.EditRect, R, "DoSetEditRect", pcNone);
+    FParts.Set(KELVOR_PART(State.View.EditRect), R, "DoSetEditRect", pcNone);
     if (FParts.Options().AlignBottom) SetBottomAlign();
     UpdateLinesPerPage();
     // The lines wrap in the new width (the layout step sees it), and the bars follow.
@@ -668,7 +669,7 @@ void TCustomClEdit::FollowBarsShown(bool VertShown, bool HorzShown) {
 void TCustomClEdit::UpdateLinesPerPage() {
     // Whole lines below the top margin; the top margin counts from the text area's top.
     const TClEditView& view = FParts.State().View;
-    FParts.Set(view.LinesPerPage,
+    FParts.Set(KELVOR_PART(State.View.LinesPerPage),
                std::max((view.EditRect.Height() - view.TopMargin) / std::max(view.LineHeight, 1), 0),
                "UpdateLinesPerPage", pcNone);
 }
@@ -676,7 +677,8 @@ void TCustomClEdit::UpdateLinesPerPage() {
 void TCustomClEdit::SetBottomAlign() {
     // A single line centred vertically in the text area.
     const TClEditView& view = FParts.State().View;
-    FParts.Set(view.TopMargin, (view.EditRect.Height() - view.LineHeight) / 2, "SetBottomAlign", pcNone);
+    FParts.Set(KELVOR_PART(State.View.TopMargin), (view.EditRect.Height() - view.LineHeight) / 2,
+               "SetBottomAlign", pcNone);
 }
 
 void TCustomClEdit::SetAlignBottom(bool Value) {
@@ -694,7 +696,7 @@ void TCustomClEdit::SetAlignBottom(bool Value) {
 
 void TCustomClEdit::SetTopMargin(int32_t Value) {
     if (FParts.Options().AlignBottom ||
-        !FParts.Set(FParts.State().View.TopMargin, Value, "SetTopMargin", pcNone))
+        !FParts.Set(KELVOR_PART(State.View.TopMargin), Value, "SetTopMargin", pcNone))
         return;
     UpdateLinesPerPage();
     Invalidate();
@@ -702,7 +704,7 @@ void TCustomClEdit::SetTopMargin(int32_t Value) {
 }
 
 void TCustomClEdit::SetAutoSize(bool Value) {
-    if (!FParts.Set(FParts.Options().AutoSize, Value, "SetAutoSize", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.AutoSize), Value, "SetAutoSize", pcNone)) return;
     UpdateHeight();
 }
 
@@ -748,7 +750,8 @@ void TCustomClEdit::WMSize(TWMSize& Message) {
 void TCustomClEdit::CMFontChanged(TMessage& Message) {
     InheritedMessage(Message);
     const TBatch batch(this);
-    FParts.Set(FParts.State().View.LineHeight, std::abs(GetFont()->GetHeight()) + 2, "CMFontChanged", pcNone);
+    FParts.Set(KELVOR_PART(State.View.LineHeight), std::abs(GetFont()->GetHeight()) + 2, "CMFontChanged",
+               pcNone);
     UpdateLinesPerPage();
     if (HandleAllocated() && AutoHeightNow()) AdjustHeight();
     // The lines wrap in the new font.
@@ -756,7 +759,7 @@ void TCustomClEdit::CMFontChanged(TMessage& Message) {
     if (FParts.State().Input.CaretCreated && HandleAllocated()) {
         // The caret's height follows the font: made again (MakeCaret shows it); the layout step places it.
         Windows::DestroyCaret();
-        FParts.Set(FParts.State().Input.CaretCreated, false, "CMFontChanged", pcNone);
+        FParts.Set(KELVOR_PART(State.Input.CaretCreated), false, "CMFontChanged", pcNone);
         MakeCaret();
     }
     Invalidate();

@@ -361,7 +361,7 @@ void TCustomClEdit::RepaintText(const TRect& R) {
 // Look setters
 
 void TCustomClEdit::SetFlat(bool Value) {
-    if (!FParts.Set(FParts.Options().Border.Flat, Value, "SetFlat", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Border.Flat), Value, "SetFlat", pcNone)) return;
     if (HandleAllocated()) {
         if (Value)
             Invalidate();
@@ -372,31 +372,34 @@ void TCustomClEdit::SetFlat(bool Value) {
 }
 
 void TCustomClEdit::SetActiveBorderType(TClFlatBorderType Value) {
-    if (!FParts.Set(FParts.Options().Border.ActiveBorderType, Value, "SetActiveBorderType", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Border.ActiveBorderType), Value, "SetActiveBorderType", pcNone))
+        return;
     if (IsActive()) InvalidateBorder();
 }
 
 void TCustomClEdit::SetInactiveBorderType(TClFlatBorderType Value) {
-    if (!FParts.Set(FParts.Options().Border.InactiveBorderType, Value, "SetInactiveBorderType", pcNone))
+    if (!FParts.Set(KELVOR_PART(Options.Border.InactiveBorderType), Value, "SetInactiveBorderType", pcNone))
         return;
     if (!IsActive()) InvalidateBorder();
 }
 
 void TCustomClEdit::SetLineBorderActiveColor(TColor Value) {
-    if (!FParts.Set(FParts.Options().Border.LineBorderActiveColor, Value, "SetLineBorderActiveColor", pcNone))
+    if (!FParts.Set(KELVOR_PART(Options.Border.LineBorderActiveColor), Value, "SetLineBorderActiveColor",
+                    pcNone))
         return;
     if (FParts.Options().Border.Flat && IsActive()) InvalidateBorder();
 }
 
 void TCustomClEdit::SetLineBorderInactiveColor(TColor Value) {
-    if (!FParts.Set(FParts.Options().Border.LineBorderInactiveColor, Value, "SetLineBorderInactiveColor",
+    if (!FParts.Set(KELVOR_PART(Options.Border.LineBorderInactiveColor), Value, "SetLineBorderInactiveColor",
                     pcNone))
         return;
     if (FParts.Options().Border.Flat && !IsActive()) InvalidateBorder();
 }
 
 void TCustomClEdit::SetFlatFocusedScrollBars(bool Value) {
-    if (!FParts.Set(FParts.Options().Border.FlatFocusedScrollBars, Value, "SetFlatFocusedScrollBars", pcNone))
+    if (!FParts.Set(KELVOR_PART(Options.Border.FlatFocusedScrollBars), Value, "SetFlatFocusedScrollBars",
+                    pcNone))
         return;
     // The bars' look changes while the border is active: focused, or under the mouse.
     if (IsActive() && !FParts.Options().UseCustomScrollBars && FParts.Options().Multiline) InvalidateBorder();
@@ -414,18 +417,18 @@ void TCustomClEdit::SetImageForm(TCustomClImageForm* Value) {
 }
 
 void TCustomClEdit::SetTransparent(bool Value) {
-    if (!FParts.Set(FParts.Options().Transparent, Value, "SetTransparent", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Transparent), Value, "SetTransparent", pcNone)) return;
     if (HandleAllocated()) RecreateWnd();
 }
 
 void TCustomClEdit::SetBorderStyle(TBorderStyle Value) {
-    if (!FParts.Set(FParts.Options().BorderStyle, Value, "SetBorderStyle", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.BorderStyle), Value, "SetBorderStyle", pcNone)) return;
     UpdateHeight();
     if (HandleAllocated()) RecreateWnd();
 }
 
 void TCustomClEdit::SetBorderSides(TClBorderSides Value) {
-    if (!FParts.Set(FParts.Options().Border.BorderSides, Value, "SetBorderSides", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Border.BorderSides), Value, "SetBorderSides", pcNone)) return;
     if (HandleAllocated()) RecreateWnd();
 }
 
@@ -436,7 +439,7 @@ void TCustomClEdit::SetUseXPThemes(bool Value) {
 }
 
 void TCustomClEdit::SetChangeDisabledText(bool Value) {
-    if (!FParts.Set(FParts.Options().ChangeDisabledText, Value, "SetChangeDisabledText", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.ChangeDisabledText), Value, "SetChangeDisabledText", pcNone)) return;
     if (!GetEnabled()) RepaintText(FParts.State().View.EditRect);
 }
 
@@ -456,14 +459,14 @@ void TCustomClEdit::CMEnabledChanged(TMessage& Message) {
 
 void TCustomClEdit::CMMouseEnter(TMessage& Message) {
     InheritedMessage(Message);
-    FParts.Set(FParts.State().Input.MouseOver, true, "CMMouseEnter", pcNone);
+    FParts.Set(KELVOR_PART(State.Input.MouseOver), true, "CMMouseEnter", pcNone);
     if (FParts.Options().Border.Flat && !IsThemeApplied() && !Focused()) InvalidateBorder();
     DoMouseEnter();
 }
 
 void TCustomClEdit::CMMouseLeave(TMessage& Message) {
     InheritedMessage(Message);
-    FParts.Set(FParts.State().Input.MouseOver, false, "CMMouseLeave", pcNone);
+    FParts.Set(KELVOR_PART(State.Input.MouseOver), false, "CMMouseLeave", pcNone);
     if (FParts.Options().Border.Flat && !IsThemeApplied() && !Focused()) InvalidateBorder();
     DoMouseLeave();
 }

@@ -162,6 +162,6 @@ void TCustomClEdit::Undo() {
         if (alive.expired()) return;
         RepaintText(FParts.State().View.EditRect);
     } while (inGroup);
-    FParts.Set(FParts.State().Text.Modified, FUndoList->GetCanUndo(), "Undo", pcNone);
+    FParts.Set(KELVOR_PART(State.Text.Modified), FUndoList->GetCanUndo(), "Undo", pcNone);
     ChangeUnlessUserOnly();
 }

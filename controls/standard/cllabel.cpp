@@ -32,7 +32,8 @@ TClLabel::~TClLabel() = default;
 
 void TClLabel::SetCaption(const WideString& Value) {
     // The same caption again still goes to the framework and sizes the label, as the framework's does.
-    if (!FParts.Set(FParts.Options().Text.Caption, Value, "SetCaption")) FParts.Changed("SetCaption", pcNone);
+    if (!FParts.Set(KELVOR_PART(Options.Text.Caption), Value, "SetCaption"))
+        FParts.Changed("SetCaption", pcNone);
     // Two captions may share their ANSI form (letters outside the code page become '?'): the framework
     // sees no change then, and the label repaints through its own change above.
     TClCustomLabel::SetCaption(Codepages::WideToAnsi(Value));
@@ -44,7 +45,7 @@ void TClLabel::SetCaption(const AnsiString& Value) {
 }
 
 void TClLabel::SetHint(const WideString& Value) {
-    FParts.Set(FParts.Options().Text.Hint, Value, "SetHint", pcNone);
+    FParts.Set(KELVOR_PART(Options.Text.Hint), Value, "SetHint", pcNone);
     TClCustomLabel::SetHint(Clstrutils::CreateUnicodeHintString(Value));
 }
 
@@ -96,88 +97,91 @@ TPartChange Shown(bool Shows, TPartChange Change = pcPaint) {
 } // namespace
 
 void TClLabel::SetStyle(TClLabelTextStyle Value) {
-    if (FParts.Set(FParts.Options().Look.Style, Value, "SetStyle")) AdjustBounds();
+    if (FParts.Set(KELVOR_PART(Options.Look.Style), Value, "SetStyle")) AdjustBounds();
 }
 
 void TClLabel::SetDarkColor(TColor Value) {
     const TClLabelTextStyle style = FParts.Options().Look.Style;
-    FParts.Set(FParts.Options().Look.DarkColor, Value, "SetDarkColor",
+    FParts.Set(KELVOR_PART(Options.Look.DarkColor), Value, "SetDarkColor",
                Shown(style == ltsEmbossed || style == ltsRecessed));
 }
 
 void TClLabel::SetLightColor(TColor Value) {
     const TClLabelTextStyle style = FParts.Options().Look.Style;
-    FParts.Set(FParts.Options().Look.LightColor, Value, "SetLightColor",
+    FParts.Set(KELVOR_PART(Options.Look.LightColor), Value, "SetLightColor",
                Shown(style == ltsEmbossed || style == ltsRecessed));
 }
 
 void TClLabel::SetOutlineColor(TColor Value) {
-    FParts.Set(FParts.Options().Look.OutlineColor, Value, "SetOutlineColor",
+    FParts.Set(KELVOR_PART(Options.Look.OutlineColor), Value, "SetOutlineColor",
                Shown(FParts.Options().Look.Style == ltsOutlined));
 }
 
 void TClLabel::SetDisabledDarkColor(TColor Value) {
-    FParts.Set(FParts.Options().Look.DisabledDarkColor, Value, "SetDisabledDarkColor", Shown(!GetEnabled()));
+    FParts.Set(KELVOR_PART(Options.Look.DisabledDarkColor), Value, "SetDisabledDarkColor",
+               Shown(!GetEnabled()));
 }
 
 void TClLabel::SetDisabledLightColor(TColor Value) {
-    FParts.Set(FParts.Options().Look.DisabledLightColor, Value, "SetDisabledLightColor",
+    FParts.Set(KELVOR_PART(Options.Look.DisabledLightColor), Value, "SetDisabledLightColor",
                Shown(!GetEnabled()));
 }
 
 void TClLabel::SetUseXPThemes(bool Value) {
-    FParts.Set(FParts.Options().Look.UseXPThemes, Value, "SetUseXPThemes", Shown(Cluxtheme::ThemesAvailable));
+    FParts.Set(KELVOR_PART(Options.Look.UseXPThemes), Value, "SetUseXPThemes",
+               Shown(Cluxtheme::ThemesAvailable));
 }
 
 // ----- Effect -----
 
 void TClLabel::SetEffect(TClLabelEffectStyle Value) {
-    if (FParts.Set(FParts.Options().Effect.Effect, Value, "SetEffect")) AdjustBounds();
+    if (FParts.Set(KELVOR_PART(Options.Effect.Effect), Value, "SetEffect")) AdjustBounds();
 }
 
 void TClLabel::SetShadowColor(TColor Value) {
-    FParts.Set(FParts.Options().Effect.ShadowColor, Value, "SetShadowColor",
+    FParts.Set(KELVOR_PART(Options.Effect.ShadowColor), Value, "SetShadowColor",
                Shown(FParts.Options().Effect.Effect == lesShadow));
 }
 
 // The offsets move the shadow's measured area and repaint it there, but leave the size alone.
 void TClLabel::SetXOffset(int32_t Value) {
-    FParts.Set(FParts.Options().Effect.XOffset, Value, "SetXOffset",
+    FParts.Set(KELVOR_PART(Options.Effect.XOffset), Value, "SetXOffset",
                Shown(FParts.Options().Effect.Effect == lesShadow, pcLayout));
 }
 
 void TClLabel::SetYOffset(int32_t Value) {
-    FParts.Set(FParts.Options().Effect.YOffset, Value, "SetYOffset",
+    FParts.Set(KELVOR_PART(Options.Effect.YOffset), Value, "SetYOffset",
                Shown(FParts.Options().Effect.Effect == lesShadow, pcLayout));
 }
 
 void TClLabel::SetDepth(int32_t Value) {
     if (Value < 0) return;
     const bool extruded = FParts.Options().Effect.Effect == lesExtrude;
-    if (FParts.Set(FParts.Options().Effect.Depth, Value, "SetDepth", Shown(extruded, pcLayout)) && extruded)
+    if (FParts.Set(KELVOR_PART(Options.Effect.Depth), Value, "SetDepth", Shown(extruded, pcLayout)) &&
+        extruded)
         AdjustBounds();
 }
 
 void TClLabel::SetExtrudePosition(TClLabelExtrudePosition Value) {
     const bool extruded = FParts.Options().Effect.Effect == lesExtrude;
-    if (FParts.Set(FParts.Options().Effect.ExtrudePosition, Value, "SetExtrudePosition",
+    if (FParts.Set(KELVOR_PART(Options.Effect.ExtrudePosition), Value, "SetExtrudePosition",
                    Shown(extruded, pcLayout)) &&
         extruded)
         AdjustBounds();
 }
 
 void TClLabel::SetNearColor(TColor Value) {
-    FParts.Set(FParts.Options().Effect.NearColor, Value, "SetNearColor",
+    FParts.Set(KELVOR_PART(Options.Effect.NearColor), Value, "SetNearColor",
                Shown(FParts.Options().Effect.Effect == lesExtrude));
 }
 
 void TClLabel::SetFarColor(TColor Value) {
-    FParts.Set(FParts.Options().Effect.FarColor, Value, "SetFarColor",
+    FParts.Set(KELVOR_PART(Options.Effect.FarColor), Value, "SetFarColor",
                Shown(FParts.Options().Effect.Effect == lesExtrude));
 }
 
 void TClLabel::SetStriated(bool Value) {
-    FParts.Set(FParts.Options().Effect.Striated, Value, "SetStriated",
+    FParts.Set(KELVOR_PART(Options.Effect.Striated), Value, "SetStriated",
                Shown(FParts.Options().Effect.Effect == lesExtrude));
 }
 

@@ -78,7 +78,7 @@ TCustomClListBox::TCustomClListBox(TComponent* AOwner)
     FSelectedFont->SetOnChange([this](TObject* Sender) { SelectedFontChanged(Sender); });
     FImageFormLink->SetOnChange([this](TObject* Sender) { ImageFormChange(Sender); });
     FImageListLink->SetOnChange([this](TObject* Sender) { ImageListChange(Sender); });
-    FParts.Set(FParts.State().FontTextHeight, FontTextHeight(), "Create", pcNone);
+    FParts.Set(KELVOR_PART(State.FontTextHeight), FontTextHeight(), "Create", pcNone);
 }
 
 TCustomClListBox::~TCustomClListBox() {
@@ -104,7 +104,7 @@ void TCustomClListBox::Notification(TComponent* AComponent, TOperation Operation
     if (Operation != opRemove) return;
     if (AComponent != nullptr && AComponent == FParts.Options().Images) SetImages(nullptr);
     if (AComponent != nullptr && AComponent == FParts.Options().ImageForm) {
-        FParts.Set(FParts.Options().ImageForm, nullptr, "SetImageForm", pcPaint);
+        FParts.Set(KELVOR_PART(Options.ImageForm), nullptr, "SetImageForm", pcPaint);
         FImageFormLink->Sender = nullptr;
     }
 }
@@ -154,20 +154,20 @@ void TCustomClListBox::Clear() {
 }
 
 void TCustomClListBox::SetAllowGrayed(bool Value) {
-    if (!FParts.Set(FParts.Options().AllowGrayed, Value, "SetAllowGrayed", pcNone) || Value) return;
+    if (!FParts.Set(KELVOR_PART(Options.AllowGrayed), Value, "SetAllowGrayed", pcNone) || Value) return;
     std::vector<TCheckBoxState> states = FParts.State().Rows.CheckStates;
     std::replace(states.begin(), states.end(), cbGrayed, cbUnchecked);
-    FParts.Set(FParts.State().Rows.CheckStates, std::move(states), "SetAllowGrayed",
+    FParts.Set(KELVOR_PART(State.Rows.CheckStates), std::move(states), "SetAllowGrayed",
                FParts.Options().ShowCheckBox ? pcPaint : pcNone);
 }
 
 void TCustomClListBox::SetBorderStyle(TBorderStyle Value) {
-    if (FParts.Set(FParts.Options().BorderStyle, Value, "SetBorderStyle", pcNone)) RecreateWnd();
+    if (FParts.Set(KELVOR_PART(Options.BorderStyle), Value, "SetBorderStyle", pcNone)) RecreateWnd();
 }
 
 void TCustomClListBox::SetColumns(int32_t Value) {
     const bool widthOnly = FParts.Options().Columns != 0 && Value != 0;
-    if (!FParts.Set(FParts.Options().Columns, Value, "SetColumns", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Columns), Value, "SetColumns", pcNone)) return;
     if (widthOnly)
         SetColumnWidth();
     else
@@ -175,30 +175,30 @@ void TCustomClListBox::SetColumns(int32_t Value) {
 }
 
 void TCustomClListBox::SetExtendedSelect(bool Value) {
-    if (FParts.Set(FParts.Options().ExtendedSelect, Value, "SetExtendedSelect", pcNone)) RecreateWnd();
+    if (FParts.Set(KELVOR_PART(Options.ExtendedSelect), Value, "SetExtendedSelect", pcNone)) RecreateWnd();
 }
 
 void TCustomClListBox::SetIntegralHeight(bool Value) {
-    if (!FParts.Set(FParts.Options().IntegralHeight, Value, "SetIntegralHeight", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.IntegralHeight), Value, "SetIntegralHeight", pcNone)) return;
     RecreateWnd();
     RequestAlign();
 }
 
 void TCustomClListBox::SetMultiSelect(bool Value) {
-    if (FParts.Set(FParts.Options().MultiSelect, Value, "SetMultiSelect", pcNone)) RecreateWnd();
+    if (FParts.Set(KELVOR_PART(Options.MultiSelect), Value, "SetMultiSelect", pcNone)) RecreateWnd();
 }
 
 void TCustomClListBox::SetSorted(bool Value) {
     // The store sorts while Sorted is set and stops when it is cleared.
-    if (FParts.Set(FParts.Options().Sorted, Value, "SetSorted", pcNone)) FItems->SetSorted(Value);
+    if (FParts.Set(KELVOR_PART(Options.Sorted), Value, "SetSorted", pcNone)) FItems->SetSorted(Value);
 }
 
 void TCustomClListBox::SetTabWidth(int32_t Value) {
-    if (FParts.Set(FParts.Options().TabWidth, std::max(0, Value), "SetTabWidth", pcNone)) RecreateWnd();
+    if (FParts.Set(KELVOR_PART(Options.TabWidth), std::max(0, Value), "SetTabWidth", pcNone)) RecreateWnd();
 }
 
 void TCustomClListBox::SetShowCheckBox(bool Value) {
-    FParts.Set(FParts.Options().ShowCheckBox, Value, "SetShowCheckBox", pcPaint);
+    FParts.Set(KELVOR_PART(Options.ShowCheckBox), Value, "SetShowCheckBox", pcPaint);
 }
 
 void TCustomClListBox::SetActiveBorderType(TClFlatBorderType Value) {
@@ -236,7 +236,7 @@ void TCustomClListBox::SetHorizontalScroll(bool Value) {
 
 void TCustomClListBox::SetImages(TCustomImageList* Value) {
     TCustomImageList* old = FParts.Options().Images;
-    if (!FParts.Set(FParts.Options().Images, Value, "SetImages", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Images), Value, "SetImages", pcNone)) return;
     if (old != nullptr) {
         old->UnRegisterChanges(FImageListLink.get());
         old->RemoveFreeNotification(this);
@@ -252,7 +252,7 @@ void TCustomClListBox::SetImages(TCustomImageList* Value) {
 
 void TCustomClListBox::SetImageForm(TCustomClImageForm* Value) {
     TCustomClImageForm* old = FParts.Options().ImageForm;
-    if (!FParts.Set(FParts.Options().ImageForm, Value, "SetImageForm", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.ImageForm), Value, "SetImageForm", pcNone)) return;
     if (old != nullptr) {
         old->UnregisterChanges(FImageFormLink.get());
         old->RemoveFreeNotification(this);
@@ -267,7 +267,7 @@ void TCustomClListBox::SetImageForm(TCustomClImageForm* Value) {
 }
 
 void TCustomClListBox::SetInvertSelection(bool Value) {
-    FParts.Set(FParts.Options().InvertSelection, Value, "SetInvertSelection",
+    FParts.Set(KELVOR_PART(Options.InvertSelection), Value, "SetInvertSelection",
                SelectionShown() ? pcPaint : pcNone);
 }
 
@@ -285,7 +285,7 @@ void TCustomClListBox::CheckBoxesFollowActivity(const char* What) {
 }
 
 void TCustomClListBox::SetSelectedColor(TColor Value) {
-    FParts.Set(FParts.Options().SelectedColor, Value, "SetSelectedColor",
+    FParts.Set(KELVOR_PART(Options.SelectedColor), Value, "SetSelectedColor",
                SelectionShown() ? pcPaint : pcNone);
 }
 
@@ -294,7 +294,7 @@ void TCustomClListBox::SetSelectedFont(TFont* Value) {
 }
 
 void TCustomClListBox::SetSelectedFontColor(TColor Value) {
-    FParts.Set(FParts.Options().SelectedFontColor, Value, "SetSelectedFontColor",
+    FParts.Set(KELVOR_PART(Options.SelectedFontColor), Value, "SetSelectedFontColor",
                SelectionShown() ? pcPaint : pcNone);
 }
 
@@ -303,7 +303,7 @@ void TCustomClListBox::SetShowLineHint(bool Value) {
 }
 
 void TCustomClListBox::SetTransparent(bool Value) {
-    if (!FParts.Set(FParts.Options().Transparent, Value, "SetTransparent", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Transparent), Value, "SetTransparent", pcNone)) return;
     RecreateWnd();
     Perform(CM_COLORCHANGED, 0, 0);
 }
@@ -313,25 +313,25 @@ void TCustomClListBox::SetTransparentSelection(bool Value) {
 }
 
 void TCustomClListBox::SetUseBackground(bool Value) {
-    FParts.Set(FParts.Options().UseBackground, Value, "SetUseBackground", pcPaint);
+    FParts.Set(KELVOR_PART(Options.UseBackground), Value, "SetUseBackground", pcPaint);
 }
 
 void TCustomClListBox::SetUseSelectedFont(bool Value) {
-    FParts.Set(FParts.Options().UseSelectedFont, Value, "SetUseSelectedFont",
+    FParts.Set(KELVOR_PART(Options.UseSelectedFont), Value, "SetUseSelectedFont",
                HandleAllocated() ? pcPaint : pcNone);
 }
 
 void TCustomClListBox::SetUseXPThemes(bool Value) {
-    if (FParts.Set(FParts.Options().UseXPThemes, Value, "SetUseXPThemes", pcNone) && HandleAllocated())
+    if (FParts.Set(KELVOR_PART(Options.UseXPThemes), Value, "SetUseXPThemes", pcNone) && HandleAllocated())
         Windows::RedrawWindow(GetHandle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_ERASE);
 }
 
 void TCustomClListBox::SetStyle(TListBoxStyle Value) {
-    if (FParts.Set(FParts.Options().Style, Value, "SetStyle", pcNone)) RecreateWnd();
+    if (FParts.Set(KELVOR_PART(Options.Style), Value, "SetStyle", pcNone)) RecreateWnd();
 }
 
 void TCustomClListBox::SetHint(const WideString& Value) {
-    FParts.Set(FParts.Options().Hint, Value, "SetHint", pcNone);
+    FParts.Set(KELVOR_PART(Options.Hint), Value, "SetHint", pcNone);
     TWinControl::SetHint(Clstrutils::CreateUnicodeHintString(Value));
 }
 

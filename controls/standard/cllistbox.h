@@ -172,7 +172,7 @@ public:
     // ---- The theme ----
     // The window's theme data for Classes ("EDIT", "BUTTON"), and its release.
     void CreateThemeHandle(const WideString& Classes) {
-        FBox.Parts->Set(GetBoxParts().State().Theme,
+        FBox.Parts->Set(KELVOR_PART(State.Theme),
                         Cluxtheme::OpenControlTheme(FBox.Control->GetHandle(), Classes.c_str(), true),
                         "CreateThemeHandle", pcNone);
     }
@@ -201,7 +201,7 @@ public:
             if (Message.Result >= 0) {
                 const int32_t widest = std::max(GetBoxParts().State().WidestRow,
                                                 FBox.ItemWidth(static_cast<int32_t>(Message.Result)));
-                FBox.Parts->Set(GetBoxParts().State().WidestRow, widest, "LB_ADDSTRING", pcNone);
+                FBox.Parts->Set(KELVOR_PART(State.WidestRow), widest, "LB_ADDSTRING", pcNone);
                 FBox.SetExtent();
             }
             return;
@@ -219,7 +219,7 @@ public:
             return;
         }
         case LB_RESETCONTENT:
-            FBox.Parts->Set(GetBoxParts().State().WidestRow, 0, "LB_RESETCONTENT", pcNone);
+            FBox.Parts->Set(KELVOR_PART(State.WidestRow), 0, "LB_RESETCONTENT", pcNone);
             FBox.SetExtent();
             FBox.Control->Perform(WM_HSCROLL, SB_TOP, 0);
             FBox.Default(Message);
@@ -233,7 +233,7 @@ public:
         int32_t widest = 0;
         for (int32_t i = 0; i < FBox.RowCount(); ++i)
             widest = std::max(widest, FBox.ItemWidth(i));
-        FBox.Parts->Set(GetBoxParts().State().WidestRow, widest, "ResetHorizontalExtent", pcNone);
+        FBox.Parts->Set(KELVOR_PART(State.WidestRow), widest, "ResetHorizontalExtent", pcNone);
         FBox.SetExtent();
     }
     // The window takes the widest row's width as its extent.
@@ -245,46 +245,48 @@ public:
 
     // ---- The border's setters ----
     void SetActiveBorderType(TClFlatBorderType Value) {
-        FBox.Parts->Set(GetBoxParts().Options().Border.ActiveBorderType, Value, "SetActiveBorderType",
+        FBox.Parts->Set(KELVOR_PART(Options.Border.ActiveBorderType), Value, "SetActiveBorderType",
                         IsActive() ? pcFrame : pcNone);
     }
     void SetInactiveBorderType(TClFlatBorderType Value) {
-        FBox.Parts->Set(GetBoxParts().Options().Border.InactiveBorderType, Value, "SetInactiveBorderType",
+        FBox.Parts->Set(KELVOR_PART(Options.Border.InactiveBorderType), Value, "SetInactiveBorderType",
                         IsActive() ? pcNone : pcFrame);
     }
     // True when the line in force changed colour (the frame is drawn again).
     bool SetLineBorderColor(bool Active, TColor Value) {
-        const TClFlatBorderOptions& border = GetBoxParts().Options().Border;
-        const bool shown = border.Flat && IsActive() == Active;
-        return FBox.Parts->Set(Active ? border.LineBorderActiveColor : border.LineBorderInactiveColor, Value,
+        const bool shown = GetBoxParts().Options().Border.Flat && IsActive() == Active;
+        auto line = [&](auto& p) -> auto& {
+            return Active ? p.Options.Border.LineBorderActiveColor : p.Options.Border.LineBorderInactiveColor;
+        };
+        return FBox.Parts->Set(line, Value,
                                Active ? "SetLineBorderActiveColor" : "SetLineBorderInactiveColor",
                                shown ? pcFrame : pcNone) &&
                shown;
     }
     void SetBorderSides(TClBorderSides Value) {
-        if (FBox.Parts->Set(GetBoxParts().Options().Border.BorderSides, Value, "SetBorderSides", pcNone))
+        if (FBox.Parts->Set(KELVOR_PART(Options.Border.BorderSides), Value, "SetBorderSides", pcNone))
             FBox.Control->RecreateWnd();
     }
     void SetFlat(bool Value) {
-        if (FBox.Parts->Set(GetBoxParts().Options().Border.Flat, Value, "SetFlat", pcNone))
+        if (FBox.Parts->Set(KELVOR_PART(Options.Border.Flat), Value, "SetFlat", pcNone))
             FBox.Control->RecreateWnd();
     }
     void SetFlatFocusedScrollBars(bool Value) {
         // The bars' look changes while the border is active: focused, or under the mouse.
-        FBox.Parts->Set(GetBoxParts().Options().Border.FlatFocusedScrollBars, Value,
-                        "SetFlatFocusedScrollBars", IsActive() ? pcFrame : pcNone);
+        FBox.Parts->Set(KELVOR_PART(Options.Border.FlatFocusedScrollBars), Value, "SetFlatFocusedScrollBars",
+                        IsActive() ? pcFrame : pcNone);
     }
     void SetHorizontalScroll(bool Value) {
-        if (FBox.Parts->Set(GetBoxParts().Options().HorizontalScroll, Value, "SetHorizontalScroll", pcNone))
+        if (FBox.Parts->Set(KELVOR_PART(Options.HorizontalScroll), Value, "SetHorizontalScroll", pcNone))
             FBox.Control->RecreateWnd();
     }
     void SetShowLineHint(bool Value) {
-        FBox.Parts->Set(GetBoxParts().Options().ShowLineHint, Value, "SetShowLineHint", pcNone);
+        FBox.Parts->Set(KELVOR_PART(Options.ShowLineHint), Value, "SetShowLineHint", pcNone);
     }
     // The selection's look shows while a row is selected.
     void SetTransparentSelection(bool Value) {
         const bool seen = FBox.Control->HandleAllocated() && RowSelected();
-        FBox.Parts->Set(GetBoxParts().Options().TransparentSelection, Value, "SetTransparentSelection",
+        FBox.Parts->Set(KELVOR_PART(Options.TransparentSelection), Value, "SetTransparentSelection",
                         seen ? pcPaint : pcNone);
     }
 
@@ -333,7 +335,7 @@ private:
 
     void MouseOver(TMessage& Message, bool Over, const char* What) {
         FBox.Inherited(Message);
-        FBox.Parts->Set(GetBoxParts().State().MouseOver, Over, What, pcNone);
+        FBox.Parts->Set(KELVOR_PART(State.MouseOver), Over, What, pcNone);
         ActivityChanged(!FBox.Control->HandleAllocated() || !FBox.Control->Focused());
     }
     // After the focus or the mouse came or went: the border follows. BorderChanges tells whether the
@@ -346,7 +348,9 @@ private:
     }
     // A scroll message: the thumb's tracking flag, then the flat bars follow.
     void TrackThumb(TWMScroll& Message, bool Horizontal) {
-        const bool& tracking = Horizontal ? GetBoxParts().State().HTracking : GetBoxParts().State().VTracking;
+        auto tracking = [&](auto& p) -> auto& {
+            return Horizontal ? p.State.HTracking : p.State.VTracking;
+        };
         if (Message.ScrollCode() == SB_THUMBTRACK)
             FBox.Parts->Set(tracking, true, "TrackThumb", pcNone);
         else if (Message.ScrollCode() == SB_THUMBPOSITION)
@@ -594,15 +598,15 @@ public:
 
     const TDrawTextEvent& GetOnDrawText() const { return FParts.Events().OnDrawText.Get(); }
     void SetOnDrawText(TDrawTextEvent Value) {
-        FParts.Set(FParts.Events().OnDrawText, std::move(Value), "SetOnDrawText");
+        FParts.Set(KELVOR_PART(Events.OnDrawText), std::move(Value), "SetOnDrawText");
     }
     const TDrawItemEvent& GetOnDrawItem() const { return FParts.Events().OnDrawItem.Get(); }
     void SetOnDrawItem(TDrawItemEvent Value) {
-        FParts.Set(FParts.Events().OnDrawItem, std::move(Value), "SetOnDrawItem");
+        FParts.Set(KELVOR_PART(Events.OnDrawItem), std::move(Value), "SetOnDrawItem");
     }
     const TMeasureItemEvent& GetOnMeasureItem() const { return FParts.Events().OnMeasureItem.Get(); }
     void SetOnMeasureItem(TMeasureItemEvent Value) {
-        FParts.Set(FParts.Events().OnMeasureItem, std::move(Value), "SetOnMeasureItem");
+        FParts.Set(KELVOR_PART(Events.OnMeasureItem), std::move(Value), "SetOnMeasureItem");
     }
 
     // ---- State (read by painting, tests and subclasses) ----

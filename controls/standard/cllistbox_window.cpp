@@ -246,7 +246,8 @@ int32_t TCustomClListBox::GetItemHeight() {
 }
 
 void TCustomClListBox::SetItemHeight(int32_t Value) {
-    if (Value > 0 && FParts.Set(FParts.Options().ItemHeight, Value, "SetItemHeight", pcNone)) RecreateWnd();
+    if (Value > 0 && FParts.Set(KELVOR_PART(Options.ItemHeight), Value, "SetItemHeight", pcNone))
+        RecreateWnd();
 }
 
 void TCustomClListBox::AdjustItemHeight() {
@@ -345,9 +346,9 @@ void TCustomClListBox::CMFontChanged(TMessage& Message) {
     // its own row height.
     const int32_t height = FontTextHeight();
     if (height == FParts.State().FontTextHeight) return;
-    FParts.Set(FParts.State().FontTextHeight, height, "CMFontChanged", pcNone);
+    FParts.Set(KELVOR_PART(State.FontTextHeight), height, "CMFontChanged", pcNone);
     if (ComponentState().Contains(csLoading) || ComponentState().Contains(csReading)) return;
-    FParts.Set(FParts.Options().ItemHeight, std::max(1, height), "CMFontChanged", pcNone);
+    FParts.Set(KELVOR_PART(Options.ItemHeight), std::max(1, height), "CMFontChanged", pcNone);
     if (HandleAllocated())
         Windows::SendMessage(GetHandle(), LB_SETITEMHEIGHT, 0, FParts.Options().ItemHeight);
 }

@@ -100,7 +100,7 @@ using namespace Clmenus;
 // Construction
 
 TClMenuItem::TClMenuItem(TComponent* AOwner) : TMenuItem(AOwner) {
-    FParts.Set(FParts.State().Links.Command, TMenuItem::GetCommand(), "Create", pcNone);
+    FParts.Set(KELVOR_PART(State.Links.Command), TMenuItem::GetCommand(), "Create", pcNone);
     FImageChangeLink = std::make_unique<TChangeLink>();
     FImageChangeLink->SetOnChange([this](TObject* Sender) { ImageListChange(Sender); });
 }
@@ -112,13 +112,13 @@ TClMenuItem::~TClMenuItem() {
     while (!FParts.State().Items.empty())
         delete FParts.State().Items.front();
     if (TClMenuItem* merged = links.Merged) {
-        merged->FParts.Set(merged->FParts.State().Links.MergedWith, nullptr, "Destroy", pcNone);
-        FParts.Set(links.Merged, nullptr, "Destroy", pcNone);
+        merged->FParts.Set(KELVOR_PART(State.Links.MergedWith), nullptr, "Destroy", pcNone);
+        FParts.Set(KELVOR_PART(State.Links.Merged), nullptr, "Destroy", pcNone);
     }
     // An item merged into this one's menu forgets it, so that it never rebuilds a freed item.
     if (TClMenuItem* with = links.MergedWith) {
-        with->FParts.Set(with->FParts.State().Links.Merged, nullptr, "Destroy", pcNone);
-        FParts.Set(links.MergedWith, nullptr, "Destroy", pcNone);
+        with->FParts.Set(KELVOR_PART(State.Links.Merged), nullptr, "Destroy", pcNone);
+        FParts.Set(KELVOR_PART(State.Links.MergedWith), nullptr, "Destroy", pcNone);
     }
     if (links.Handle != nullptr) {
         FParts.Mutate("Destroy", pcNone, [&](auto& parts) {
@@ -170,15 +170,15 @@ void TClMenuItem::Insert(int Index, TClMenuItem* Item) {
     if (Index - 1 >= 0 && Index - 1 < GetCount()) {
         const uint8_t before = GetItem(Index - 1)->GetGroupIndex();
         if (Item->GetGroupIndex() < before)
-            Item->FParts.Set(Item->FParts.Options().GroupIndex, before, "Insert", pcNone);
+            Item->FParts.Set(KELVOR_PART(Options.GroupIndex), before, "Insert", pcNone);
     }
     VerifyGroupIndex(Index, Item->GetGroupIndex());
     ChangeShown(
         "Insert", [&](auto& parts) { parts.State.Items.insert(parts.State.Items.begin() + Index, Item); },
         [&] {
-            Item->FParts.Set(Item->FParts.State().Links.Parent, this, "Insert");
+            Item->FParts.Set(KELVOR_PART(State.Links.Parent), this, "Insert");
             Item->FParts.Set(
-                Item->FParts.Events().OnChange,
+                KELVOR_PART(Events.OnChange),
                 [this](TObject* Sender, TMenuItem* Source, bool Rebuild) {
                     SubItemChanged(Sender, Source, Rebuild);
                 },
@@ -194,8 +194,8 @@ void TClMenuItem::Delete(int Index) {
     ChangeShown(
         "Delete", [&](auto& parts) { parts.State.Items.erase(parts.State.Items.begin() + Index); },
         [&] {
-            item->FParts.Set(item->FParts.State().Links.Parent, nullptr, "Delete");
-            item->FParts.Set(item->FParts.Events().OnChange, nullptr, "Delete");
+            item->FParts.Set(KELVOR_PART(State.Links.Parent), nullptr, "Delete");
+            item->FParts.Set(KELVOR_PART(Events.OnChange), nullptr, "Delete");
             if (HandleAllocated()) RebuildHandle();
             MenuChanged(GetCount() == 0);
         });
@@ -265,7 +265,7 @@ void TClMenuItem::VerifyGroupIndex(int Position, uint8_t Value) {
     const size_t at = static_cast<size_t>(std::clamp(Position, 0, GetCount()));
     if (at > 0 && items[at - 1]->GetGroupIndex() > Value) MenuError("Group Index Too Low");
     for (size_t i = at; i < items.size() && items[i]->GetGroupIndex() < Value; ++i)
-        items[i]->FParts.Set(items[i]->FParts.Options().GroupIndex, Value, "SetGroupIndex", pcNone);
+        items[i]->FParts.Set(KELVOR_PART(Options.GroupIndex), Value, "SetGroupIndex", pcNone);
 }
 
 void TClMenuItem::TurnSiblingsOff() {
@@ -278,7 +278,7 @@ void TClMenuItem::TurnSiblingsOff() {
 void TClMenuItem::SetGroupIndex(uint8_t Value) {
     if (GetGroupIndex() == Value) return;
     if (TClMenuItem* parent = GetParent()) parent->VerifyGroupIndex(parent->IndexOf(this), Value);
-    FParts.Set(FParts.Options().GroupIndex, Value, "SetGroupIndex", pcNone);
+    FParts.Set(KELVOR_PART(Options.GroupIndex), Value, "SetGroupIndex", pcNone);
     if (GetRadioItem() && GetChecked()) TurnSiblingsOff();
 }
 
@@ -296,7 +296,7 @@ void TClMenuItem::SetChecked(bool Value) {
 }
 
 void TClMenuItem::SetRadioItem(bool Value) {
-    if (!FParts.Set(FParts.Options().RadioItem, Value, "SetRadioItem")) return;
+    if (!FParts.Set(KELVOR_PART(Options.RadioItem), Value, "SetRadioItem")) return;
     if (GetChecked() && Value) TurnSiblingsOff();
     MenuChanged(true);
 }
@@ -344,18 +344,18 @@ void TClMenuItem::SetDefault(bool Value) {
     if (GetDefault() == Value) return;
     if (Value && GetParent() != nullptr)
         for (TClMenuItem* i : GetParent()->FParts.State().Items)
-            if (i != this) i->FParts.Set(i->FParts.Options().Default, false, "SetDefault");
-    FParts.Set(FParts.Options().Default, Value, "SetDefault");
+            if (i != this) i->FParts.Set(KELVOR_PART(Options.Default), false, "SetDefault");
+    FParts.Set(KELVOR_PART(Options.Default), Value, "SetDefault");
     MenuChanged(true);
 }
 
 void TClMenuItem::SetVisible(bool Value) {
-    if (!FParts.Set(FParts.Options().Visible, Value, "SetVisible")) return;
+    if (!FParts.Set(KELVOR_PART(Options.Visible), Value, "SetVisible")) return;
     MenuChanged(true);
 }
 
 void TClMenuItem::SetImageIndex(int32_t Value) {
-    if (!FParts.Set(FParts.Options().ImageIndex, Value, "SetImageIndex")) return;
+    if (!FParts.Set(KELVOR_PART(Options.ImageIndex), Value, "SetImageIndex")) return;
     if (!GetEnabled()) {
         FDisabledImage.reset();
         UpdateDisabledImage();
@@ -364,26 +364,26 @@ void TClMenuItem::SetImageIndex(int32_t Value) {
 }
 
 void TClMenuItem::SetBreak(TMenuBreak Value) {
-    if (!FParts.Set(FParts.Options().Break, Value, "SetBreak")) return;
+    if (!FParts.Set(KELVOR_PART(Options.Break), Value, "SetBreak")) return;
     MenuChanged(true);
 }
 
 void TClMenuItem::SetShortCut(TShortCut Value) {
-    if (!FParts.Set(FParts.Options().ShortCut, Value, "SetShortCut")) return;
+    if (!FParts.Set(KELVOR_PART(Options.ShortCut), Value, "SetShortCut")) return;
     MenuChanged(true);
 }
 
 void TClMenuItem::SetCaption(const WideString& Value) {
-    if (!FParts.Set(FParts.Options().Caption, Value, "SetCaption")) return;
+    if (!FParts.Set(KELVOR_PART(Options.Caption), Value, "SetCaption")) return;
     {
-        const auto mirroring = FParts.Hold(FParts.State().Mirroring, true, "SetCaption");
+        const auto mirroring = FParts.Hold(KELVOR_PART(State.Mirroring), true, "SetCaption");
         TMenuItem::SetCaption(Codepages::WideToAnsi(Value));
     }
     MenuChanged(true);
 }
 
 void TClMenuItem::SetHint(const WideString& Value) {
-    if (!FParts.Set(FParts.Options().Hint, Value, "SetHint", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Hint), Value, "SetHint", pcNone)) return;
     TMenuItem::SetHint(Clstrutils::CreateUnicodeHintString(Value));
 }
 
@@ -401,7 +401,7 @@ void TClMenuItem::SetBitmap(TBitmap* Value) {
 
 void TClMenuItem::SetSubMenuImages(TCustomImageList* Value) {
     TCustomImageList* old = GetSubMenuImages();
-    if (!FParts.Set(FParts.Options().SubMenuImages, Value, "SetSubMenuImages", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.SubMenuImages), Value, "SetSubMenuImages", pcNone)) return;
     if (old != nullptr) old->UnRegisterChanges(FImageChangeLink.get());
     if (Value != nullptr) {
         Value->RegisterChanges(FImageChangeLink.get());
@@ -423,7 +423,7 @@ void TClMenuItem::SetOnClick(TNotifyEvent Value, THandlerId Id) {
 
 void TClMenuItem::SetOnMeasureItem(TMenuMeasureItemEvent Value) {
     // The item measures again with the new handler.
-    FParts.Set(FParts.Events().OnMeasureItem, std::move(Value), "SetOnMeasureItem", pcLayout);
+    FParts.Set(KELVOR_PART(Events.OnMeasureItem), std::move(Value), "SetOnMeasureItem", pcLayout);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -458,7 +458,7 @@ void TClMenuItem::DesignRebuild() {
 }
 
 void TClMenuItem::UpdateCommand() {
-    FParts.Set(FParts.State().Links.Command, TMenuItem::GetCommand(), "UpdateCommand");
+    FParts.Set(KELVOR_PART(State.Links.Command), TMenuItem::GetCommand(), "UpdateCommand");
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -529,7 +529,7 @@ void TClMenuItem::AppendTo(HMENU Menu, bool ARightToLeft) {
 void TClMenuItem::RebuildHandle() {
     if (ComponentState().Contains(csDestroying)) return;
     if (Reading()) {
-        FParts.Set(FParts.State().Links.RebuildPending, true, "RebuildHandle", pcNone);
+        FParts.Set(KELVOR_PART(State.Links.RebuildPending), true, "RebuildHandle", pcNone);
         return;
     }
     if (GetMergedWith() != nullptr) {
@@ -540,7 +540,7 @@ void TClMenuItem::RebuildHandle() {
     // menu's layout step, once.
     TClMenuHost* host = Host();
     if (host != nullptr && host->DefersRebuilds()) {
-        FParts.Set(FParts.State().Links.RebuildPending, true, "RebuildHandle", pcNone);
+        FParts.Set(KELVOR_PART(State.Links.RebuildPending), true, "RebuildHandle", pcNone);
         host->ScheduleLayout();
         return;
     }
@@ -553,16 +553,16 @@ void TClMenuItem::RebuildHandle() {
 
 void TClMenuItem::FlushRebuild() {
     if (!FParts.State().Links.RebuildPending || Reading()) return;
-    FParts.Set(FParts.State().Links.RebuildPending, false, "RebuildHandle", pcNone);
+    FParts.Set(KELVOR_PART(State.Links.RebuildPending), false, "RebuildHandle", pcNone);
     RebuildHandle();
 }
 
 void TClMenuItem::MergeWith(TClMenuItem* Item) {
     TClMenuItem* old = GetMerged();
     if (old == Item) return;
-    if (old != nullptr) old->FParts.Set(old->FParts.State().Links.MergedWith, nullptr, "MergeWith", pcNone);
-    FParts.Set(FParts.State().Links.Merged, Item, "MergeWith");
-    if (Item != nullptr) Item->FParts.Set(Item->FParts.State().Links.MergedWith, this, "MergeWith", pcNone);
+    if (old != nullptr) old->FParts.Set(KELVOR_PART(State.Links.MergedWith), nullptr, "MergeWith", pcNone);
+    FParts.Set(KELVOR_PART(State.Links.Merged), Item, "MergeWith");
+    if (Item != nullptr) Item->FParts.Set(KELVOR_PART(State.Links.MergedWith), this, "MergeWith", pcNone);
     RebuildHandle();
 }
 
@@ -634,7 +634,7 @@ void TClMenuItem::Notification(TComponent* AComponent, TOperation Operation) {
     TMenuItem::Notification(AComponent, Operation);
     if (Operation != opRemove || AComponent == nullptr) return;
     if (static_cast<void*>(AComponent) == static_cast<void*>(GetSubMenuImages()))
-        FParts.Set(FParts.Options().SubMenuImages, nullptr, "Notification", pcNone);
+        FParts.Set(KELVOR_PART(Options.SubMenuImages), nullptr, "Notification", pcNone);
     if (static_cast<void*>(AComponent) == static_cast<void*>(GetAction())) SetAction(nullptr);
 }
 

@@ -257,7 +257,7 @@ public:
     const TClMenuItemLinks& GetLinks() const { return FParts.State().Links; }
     const TClMenuItemLayout& GetLayout() const { return FParts.Layout(); }
     // A menu's root: its menu (set by the menu when it makes its root).
-    void SetMenu(TMenu* Value) { FParts.Set(FParts.State().Links.Menu, Value, "SetMenu", pcNone); }
+    void SetMenu(TMenu* Value) { FParts.Set(KELVOR_PART(State.Links.Menu), Value, "SetMenu", pcNone); }
 
     // --- The system menu ---
     // Made and filled on first use; "Out Of Resources" when the system cannot make one.
@@ -346,7 +346,7 @@ public:
 
     const TMenuChangeEvent& GetOnChange() const { return FParts.Events().OnChange.Get(); }
     void SetOnChange(TMenuChangeEvent Value) {
-        FParts.Set(FParts.Events().OnChange, std::move(Value), "SetOnChange");
+        FParts.Set(KELVOR_PART(Events.OnChange), std::move(Value), "SetOnChange");
     }
     const TNotifyEvent& GetOnClick() const { return FParts.Events().OnClick.Get(); }
     void SetOnClick(TNotifyEvent Value) { SetOnClick(std::move(Value), 0); }
@@ -355,7 +355,7 @@ public:
     THandlerId GetOnClickId() const { return FParts.Events().OnClickId; }
     const TMenuDrawItemEvent& GetOnDrawItem() const { return FParts.Events().OnDrawItem.Get(); }
     void SetOnDrawItem(TMenuDrawItemEvent Value) {
-        FParts.Set(FParts.Events().OnDrawItem, std::move(Value), "SetOnDrawItem");
+        FParts.Set(KELVOR_PART(Events.OnDrawItem), std::move(Value), "SetOnDrawItem");
     }
     const TMenuMeasureItemEvent& GetOnMeasureItem() const { return FParts.Events().OnMeasureItem.Get(); }
     void SetOnMeasureItem(TMenuMeasureItemEvent Value);
@@ -520,7 +520,7 @@ public:
     TClHTMLRender* GetRender() const override { return FRender.get(); }
     const TClHTMLImageNeededEvent& GetOnImageNeeded() const { return FParts.Events().OnImageNeeded.Get(); }
     void SetOnImageNeeded(TClHTMLImageNeededEvent Value) {
-        FParts.Set(FParts.Events().OnImageNeeded, std::move(Value), "SetOnImageNeeded");
+        FParts.Set(KELVOR_PART(Events.OnImageNeeded), std::move(Value), "SetOnImageNeeded");
     }
     TClHook* GetHook() const { return FHook.get(); }
     // The form (or, for a popup menu, the form or frame) whose messages the hook sees, or null.

@@ -277,7 +277,7 @@ TClMenuBase<TFrameworkMenu>::TClMenuBase(TComponent* AOwner) : TFrameworkMenu(AO
     }
     FFont = std::make_unique<TFont>();
     GetSystemMenuFont();
-    FParts.Set(FParts.Options().SystemFont, true, "Create", pcNone);
+    FParts.Set(KELVOR_PART(Options.SystemFont), true, "Create", pcNone);
     FFont->SetOnChange([this](TObject*) { FontChange(); });
     FHook->SetControl(FWindow);
     FHook->SetActive(true);
@@ -303,8 +303,8 @@ template <typename TFrameworkMenu> HWND TClMenuBase<TFrameworkMenu>::HookedWindo
 }
 
 template <typename TFrameworkMenu> void TClMenuBase<TFrameworkMenu>::SetDrawStyle(TDrawStyle Value) {
-    if (!FParts.Set(FParts.Options().DrawStyle, Value, "SetDrawStyle")) return;
-    FParts.Set(FParts.Options().OwnerDraw, true, "SetDrawStyle");
+    if (!FParts.Set(KELVOR_PART(Options.DrawStyle), Value, "SetDrawStyle")) return;
+    FParts.Set(KELVOR_PART(Options.OwnerDraw), true, "SetDrawStyle");
     if constexpr (Main)
         FRoot->DesignRebuild();
     else
@@ -312,7 +312,7 @@ template <typename TFrameworkMenu> void TClMenuBase<TFrameworkMenu>::SetDrawStyl
 }
 
 template <typename TFrameworkMenu> void TClMenuBase<TFrameworkMenu>::SetIsHTML(bool Value) {
-    if (!FParts.Set(FParts.Options().IsHTML, Value, "SetIsHTML")) return;
+    if (!FParts.Set(KELVOR_PART(Options.IsHTML), Value, "SetIsHTML")) return;
     if (Value) {
         FRender = std::make_unique<TClHTMLRender>();
         FRender->SetOnImageNeeded(
@@ -350,7 +350,7 @@ template <typename TFrameworkMenu> void TClMenuBase<TFrameworkMenu>::BarReadingO
 
 template <typename TFrameworkMenu> void TClMenuBase<TFrameworkMenu>::SetSystemFont(bool Value) {
     // The main menu's bar is drawn again either way (the change schedules it).
-    if (!FParts.Set(FParts.Options().SystemFont, Value, "SetSystemFont")) return;
+    if (!FParts.Set(KELVOR_PART(Options.SystemFont), Value, "SetSystemFont")) return;
     if (Value) GetSystemMenuFont();
 }
 
@@ -609,16 +609,16 @@ void TClMenuBase<TFrameworkMenu>::HookBefore(TMessage& Msg, bool& Handled) {
         return;
     }
     case WM_ENTERMENULOOP:
-        FParts.Set(FParts.State().Tracked, true, "WM_ENTERMENULOOP", pcNone);
+        FParts.Set(KELVOR_PART(State.Tracked), true, "WM_ENTERMENULOOP", pcNone);
         return;
     case WM_EXITMENULOOP:
         // What changed while the loop ran reaches the system menus now.
-        FParts.Set(FParts.State().Tracked, false, "WM_EXITMENULOOP", pcNone);
+        FParts.Set(KELVOR_PART(State.Tracked), false, "WM_EXITMENULOOP", pcNone);
         EnsureLayout();
         return;
     case WM_DESTROY:
         // A window destroyed while its loop ran hears no end of it: nothing waits for one any more.
-        FParts.Set(FParts.State().Tracked, false, "WM_DESTROY", pcNone);
+        FParts.Set(KELVOR_PART(State.Tracked), false, "WM_DESTROY", pcNone);
         return;
     default:
         break;
@@ -670,13 +670,13 @@ HWND TClMainMenu::Window() const {
 }
 
 void TClMainMenu::SetOwnerDraw(bool Value) {
-    if (!FParts.Set(FParts.Options().OwnerDraw, Value, "SetOwnerDraw")) return;
+    if (!FParts.Set(KELVOR_PART(Options.OwnerDraw), Value, "SetOwnerDraw")) return;
     UpdateItems();
 }
 
 void TClMainMenu::SetImages(TCustomImageList* Value) {
     if (GetImages() != nullptr) GetImages()->UnRegisterChanges(FImageChangeLink.get());
-    FParts.Set(FParts.Options().Images, Value, "SetImages");
+    FParts.Set(KELVOR_PART(Options.Images), Value, "SetImages");
     if (Value != nullptr) {
         Value->RegisterChanges(FImageChangeLink.get());
         Value->FreeNotification(this);
@@ -702,21 +702,21 @@ void TClMainMenu::ImageListChange(TObject* Sender) {
 
 void TClMainMenu::ScheduleBar(bool Reattach) {
     if (Window() == nullptr) return;
-    FParts.Set(FParts.State().Reattach, FParts.State().Reattach || Reattach, "ScheduleBar", pcNone);
+    FParts.Set(KELVOR_PART(State.Reattach), FParts.State().Reattach || Reattach, "ScheduleBar", pcNone);
     if (FParts.State().BarDue) return;
     HWND hooked = HookedWindow();
     if (hooked == nullptr) {
         UpdateBar();
         return;
     }
-    FParts.Set(FParts.State().BarDue, true, "ScheduleBar", pcNone);
+    FParts.Set(KELVOR_PART(State.BarDue), true, "ScheduleBar", pcNone);
     Windows::PostMessage(hooked, CM_CLMENUBAR, 0, 0);
 }
 
 void TClMainMenu::UpdateBar() {
     const bool reattach = FParts.State().Reattach;
-    FParts.Set(FParts.State().BarDue, false, "UpdateBar", pcNone);
-    FParts.Set(FParts.State().Reattach, false, "UpdateBar", pcNone);
+    FParts.Set(KELVOR_PART(State.BarDue), false, "UpdateBar", pcNone);
+    FParts.Set(KELVOR_PART(State.Reattach), false, "UpdateBar", pcNone);
     HWND w = Window();
     if (w == nullptr) return;
     EnsureLayout();
@@ -742,7 +742,7 @@ void TClMainMenu::MenuChanged(TObject* Sender, TMenuItem* Source, bool Rebuild) 
 }
 
 void TClMainMenu::BeginUpdate() {
-    FParts.Set(FParts.State().UpdateCount, FParts.State().UpdateCount + 1, "BeginUpdate", pcNone);
+    FParts.Set(KELVOR_PART(State.UpdateCount), FParts.State().UpdateCount + 1, "BeginUpdate", pcNone);
 }
 
 void TClMainMenu::EndUpdate() {
@@ -775,7 +775,7 @@ bool TClMainMenu::UpdateImage() {
         image += u';';
     }
     if (!GetMenuImage().empty() && GetMenuImage() == image) return false;
-    FParts.Set(FParts.State().MenuImage, image, "UpdateImage", pcNone);
+    FParts.Set(KELVOR_PART(State.MenuImage), image, "UpdateImage", pcNone);
     return true;
 }
 
@@ -808,7 +808,7 @@ void TClMainMenu::Notification(TComponent* AComponent, TOperation Operation) {
     TMainMenu::Notification(AComponent, Operation);
     if (Operation == opRemove && AComponent != nullptr &&
         static_cast<void*>(AComponent) == static_cast<void*>(GetImages()))
-        FParts.Set(FParts.Options().Images, nullptr, "Notification");
+        FParts.Set(KELVOR_PART(Options.Images), nullptr, "Notification");
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -827,7 +827,7 @@ void TClPopupMenu::DoPopup(TObject* Sender) {
 void TClPopupMenu::Popup(int X, int Y) {
     static const UINT alignFlags[2][3] = {{TPM_LEFTALIGN, TPM_RIGHTALIGN, TPM_CENTERALIGN},
                                           {TPM_RIGHTALIGN, TPM_LEFTALIGN, TPM_CENTERALIGN}};
-    FParts.Set(FParts.State().PopupPoint, TPoint{X, Y}, "Popup", pcNone);
+    FParts.Set(KELVOR_PART(State.PopupPoint), TPoint{X, Y}, "Popup", pcNone);
     DoPopup(this);
     FRoot->RebuildHandle();
     // Every item is measured before the menu loop shows any.

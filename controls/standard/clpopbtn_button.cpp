@@ -38,19 +38,19 @@ TCustomClPopupButton::~TCustomClPopupButton() {
 // ----- Face ------------------------------------------------------------------------------------------
 
 void TCustomClPopupButton::SetAlignment(TAlignment Value) {
-    FParts.Set(FParts.Options().Push.Alignment, Value, "SetAlignment");
+    FParts.Set(KELVOR_PART(Options.Push.Alignment), Value, "SetAlignment");
 }
 
 void TCustomClPopupButton::SetLayout(TButtonLayout Value) {
-    FParts.Set(FParts.Options().Push.Layout, Value, "SetLayout");
+    FParts.Set(KELVOR_PART(Options.Push.Layout), Value, "SetLayout");
 }
 
 void TCustomClPopupButton::SetMargin(int32_t Value) {
-    if (Value >= -1) FParts.Set(FParts.Options().Push.Margin, Value, "SetMargin");
+    if (Value >= -1) FParts.Set(KELVOR_PART(Options.Push.Margin), Value, "SetMargin");
 }
 
 void TCustomClPopupButton::SetSpacing(int32_t Value) {
-    FParts.Set(FParts.Options().Push.Spacing, Value, "SetSpacing");
+    FParts.Set(KELVOR_PART(Options.Push.Spacing), Value, "SetSpacing");
 }
 
 void TCustomClPopupButton::SetGlyph(TBitmap* Value) {
@@ -122,34 +122,34 @@ void TCustomClPopupButton::SetUseImageList(bool Value) {
 }
 
 void TCustomClPopupButton::SetImageIsAlphaBlended(bool Value) {
-    FParts.Set(FParts.Options().Push.ImageIsAlphaBlended, Value, "SetImageIsAlphaBlended");
+    FParts.Set(KELVOR_PART(Options.Push.ImageIsAlphaBlended), Value, "SetImageIsAlphaBlended");
 }
 
 void TCustomClPopupButton::SetShowGlyph(bool Value) {
-    FParts.Set(FParts.Options().Push.ShowGlyph, Value, "SetShowGlyph");
+    FParts.Set(KELVOR_PART(Options.Push.ShowGlyph), Value, "SetShowGlyph");
 }
 
 void TCustomClPopupButton::SetShowText(bool Value) {
-    FParts.Set(FParts.Options().Push.ShowText, Value, "SetShowText");
+    FParts.Set(KELVOR_PART(Options.Push.ShowText), Value, "SetShowText");
 }
 
 void TCustomClPopupButton::SetAdjustSpaceForGlyph(bool Value) {
-    FParts.Set(FParts.Options().Push.AdjustSpaceForGlyph, Value, "SetAdjustSpaceForGlyph");
+    FParts.Set(KELVOR_PART(Options.Push.AdjustSpaceForGlyph), Value, "SetAdjustSpaceForGlyph");
 }
 
 void TCustomClPopupButton::SetChangeDisabledText(bool Value) {
-    FParts.Set(FParts.Options().Push.ChangeDisabledText, Value, "SetChangeDisabledText",
+    FParts.Set(KELVOR_PART(Options.Push.ChangeDisabledText), Value, "SetChangeDisabledText",
                FCore.State.State == ebsDisabled ? pcLayout : pcNone);
 }
 
 // ----- Group -----------------------------------------------------------------------------------------
 
 void TCustomClPopupButton::SetIsSwitch(bool Value) {
-    FParts.Set(FParts.Options().Push.IsSwitch, Value, "SetIsSwitch", pcNone);
+    FParts.Set(KELVOR_PART(Options.Push.IsSwitch), Value, "SetIsSwitch", pcNone);
 }
 
 void TCustomClPopupButton::SetClicksSuppressed(bool Value) {
-    FParts.Set(FParts.State().Push.ClicksSuppressed, Value, "SetClicksSuppressed", pcNone);
+    FParts.Set(KELVOR_PART(State.Push.ClicksSuppressed), Value, "SetClicksSuppressed", pcNone);
 }
 
 void TCustomClPopupButton::SetGroupIndex(int32_t Value) {
@@ -175,46 +175,47 @@ void TCustomClPopupButton::SetThinFrame(bool Value) {
 }
 
 void TCustomClPopupButton::SetShowBorder(bool Value) {
-    FParts.Set(FParts.Options().Push.ShowBorder, Value, "SetShowBorder");
+    FParts.Set(KELVOR_PART(Options.Push.ShowBorder), Value, "SetShowBorder");
 }
 
 void TCustomClPopupButton::SetShowFocus(bool Value) {
-    FParts.Set(FParts.Options().ShowFocus, Value, "SetShowFocus");
+    FParts.Set(KELVOR_PART(Options.ShowFocus), Value, "SetShowFocus");
 }
 
 void TCustomClPopupButton::SetUseArrow(bool Value) {
-    FParts.Set(FParts.Options().Push.UseArrow, Value, "SetUseArrow");
+    FParts.Set(KELVOR_PART(Options.Push.UseArrow), Value, "SetUseArrow");
 }
 
 void TCustomClPopupButton::SetDrawDefaultFrame(bool Value) {
-    FParts.Set(FParts.Options().DrawDefaultFrame, Value, "SetDrawDefaultFrame",
+    FParts.Set(KELVOR_PART(Options.DrawDefaultFrame), Value, "SetDrawDefaultFrame",
                FParts.Options().Default ? pcLayout : pcNone);
 }
 
 void TCustomClPopupButton::SetDrawFocusFrame(bool Value) {
-    FParts.Set(FParts.Options().DrawFocusFrame, Value, "SetDrawFocusFrame", Focused() ? pcLayout : pcNone);
+    FParts.Set(KELVOR_PART(Options.DrawFocusFrame), Value, "SetDrawFocusFrame",
+               Focused() ? pcLayout : pcNone);
 }
 
 void TCustomClPopupButton::SetShadowsUseCustom(bool Value) {
-    FParts.Set(FParts.Options().Push.ShadowsUseCustom, Value, "SetShadowsUseCustom");
+    FParts.Set(KELVOR_PART(Options.Push.ShadowsUseCustom), Value, "SetShadowsUseCustom");
 }
 
 void TCustomClPopupButton::SetShadowFollowsColor(bool Value) {
-    FParts.Set(FParts.Options().Push.ShadowFollowsColor, Value, "SetShadowFollowsColor");
+    FParts.Set(KELVOR_PART(Options.Push.ShadowFollowsColor), Value, "SetShadowFollowsColor");
 }
 
 void TCustomClPopupButton::SetShadowBtnHighlight(TColor Value) {
-    FParts.Set(FParts.Options().Push.ShadowBtnHighlight, Value, "SetShadowBtnHighlight",
+    FParts.Set(KELVOR_PART(Options.Push.ShadowBtnHighlight), Value, "SetShadowBtnHighlight",
                Clpopbtn::ShadowChange(FParts.Options().Push));
 }
 
 void TCustomClPopupButton::SetShadowBtnShadow(TColor Value) {
-    FParts.Set(FParts.Options().Push.ShadowBtnShadow, Value, "SetShadowBtnShadow",
+    FParts.Set(KELVOR_PART(Options.Push.ShadowBtnShadow), Value, "SetShadowBtnShadow",
                Clpopbtn::ShadowChange(FParts.Options().Push));
 }
 
 void TCustomClPopupButton::SetShadowBtnDkShadow(TColor Value) {
-    FParts.Set(FParts.Options().Push.ShadowBtnDkShadow, Value, "SetShadowBtnDkShadow",
+    FParts.Set(KELVOR_PART(Options.Push.ShadowBtnDkShadow), Value, "SetShadowBtnDkShadow",
                Clpopbtn::ShadowChange(FParts.Options().Push));
 }
 
@@ -235,16 +236,16 @@ void TCustomClPopupButton::SetDownBackground(TBitmap* Value) {
 }
 
 void TCustomClPopupButton::SetBackgroundDrawBorder(bool Value) {
-    FParts.Set(FParts.Options().Push.BackgroundDrawBorder, Value, "SetBackgroundDrawBorder",
+    FParts.Set(KELVOR_PART(Options.Push.BackgroundDrawBorder), Value, "SetBackgroundDrawBorder",
                FBackground->GetEmpty() ? pcNone : pcLayout);
 }
 
 void TCustomClPopupButton::SetImageForm(TCustomClImageForm* Value) {
     TCustomClImageForm* old = FParts.Options().Links.ImageForm;
     if (Value == old) return;
-    FParts.Mutate("SetImageForm", pcNone, [&](auto& parts) {
+    FParts.Mutate("SetImageForm", pcNone, [&] {
         Climgfrm::Relink(old, Value, FImageFormLink.get(), this);
-        FParts.Set(parts.Options.Links.ImageForm, Value, "SetImageForm",
+        FParts.Set(KELVOR_PART(Options.Links.ImageForm), Value, "SetImageForm",
                    HandleAllocated() ? pcLayout : pcNone);
     });
 }
@@ -266,7 +267,7 @@ int32_t TCustomClPopupButton::GetArrowSize() {
 
 void TCustomClPopupButton::SetDefault(bool Value) {
     // Stored always; the form works out its default look again even for the same value.
-    if (!FParts.Set(FParts.Options().Default, Value, "SetDefault", pcNone))
+    if (!FParts.Set(KELVOR_PART(Options.Default), Value, "SetDefault", pcNone))
         FParts.Changed("SetDefault", pcNone);
     if (HandleAllocated())
         if (TCustomForm* form = Forms::GetParentForm(this))
@@ -275,16 +276,16 @@ void TCustomClPopupButton::SetDefault(bool Value) {
 }
 
 void TCustomClPopupButton::SetCancel(bool Value) {
-    FParts.Set(FParts.Options().Push.Cancel, Value, "SetCancel", pcNone);
+    FParts.Set(KELVOR_PART(Options.Push.Cancel), Value, "SetCancel", pcNone);
 }
 
 void TCustomClPopupButton::SetModalResult(TModalResult Value) {
-    FParts.Set(FParts.Options().Push.ModalResult, Value, "SetModalResult", pcNone);
+    FParts.Set(KELVOR_PART(Options.Push.ModalResult), Value, "SetModalResult", pcNone);
 }
 
 void TCustomClPopupButton::CreateWnd() {
     TClButtonControl::CreateWnd();
-    FParts.Set(FParts.State().ActiveDefault, FParts.Options().Default, "CreateWnd", pcNone);
+    FParts.Set(KELVOR_PART(State.ActiveDefault), FParts.Options().Default, "CreateWnd", pcNone);
 }
 
 // ----- Menus, HTML, sounds ---------------------------------------------------------------------------
@@ -302,11 +303,11 @@ void TCustomClPopupButton::SetSoundMap(TClSoundMap* Value) {
 }
 
 void TCustomClPopupButton::SetDisableAutoPopup(bool Value) {
-    FParts.Set(FParts.Options().Push.DisableAutoPopup, Value, "SetDisableAutoPopup", pcNone);
+    FParts.Set(KELVOR_PART(Options.Push.DisableAutoPopup), Value, "SetDisableAutoPopup", pcNone);
 }
 
 void TCustomClPopupButton::SetPopupPlace(TPopupPlace Value) {
-    FParts.Set(FParts.Options().Push.PopupPlace, Value, "SetPopupPlace", pcNone);
+    FParts.Set(KELVOR_PART(Options.Push.PopupPlace), Value, "SetPopupPlace", pcNone);
 }
 
 void TCustomClPopupButton::SetIsHTML(bool Value) {
@@ -322,19 +323,19 @@ void TCustomClPopupButton::SetLinkStyle(TFontStyles Value) {
 }
 
 void TCustomClPopupButton::SetDownSound(const AnsiString& Value) {
-    FParts.Set(FParts.Options().Push.Sounds.Down, Value, "SetDownSound", pcNone);
+    FParts.Set(KELVOR_PART(Options.Push.Sounds.Down), Value, "SetDownSound", pcNone);
 }
 
 void TCustomClPopupButton::SetUpSound(const AnsiString& Value) {
-    FParts.Set(FParts.Options().Push.Sounds.Up, Value, "SetUpSound", pcNone);
+    FParts.Set(KELVOR_PART(Options.Push.Sounds.Up), Value, "SetUpSound", pcNone);
 }
 
 void TCustomClPopupButton::SetClickSound(const AnsiString& Value) {
-    FParts.Set(FParts.Options().Push.Sounds.Click, Value, "SetClickSound", pcNone);
+    FParts.Set(KELVOR_PART(Options.Push.Sounds.Click), Value, "SetClickSound", pcNone);
 }
 
 void TCustomClPopupButton::SetArrowClickSound(const AnsiString& Value) {
-    FParts.Set(FParts.Options().Push.Sounds.ArrowClick, Value, "SetArrowClickSound", pcNone);
+    FParts.Set(KELVOR_PART(Options.Push.Sounds.ArrowClick), Value, "SetArrowClickSound", pcNone);
 }
 
 void TCustomClPopupButton::TriggerImageNeededEvent(TObject* Sender, const TClFString& Src, TBitmap*& Image) {
@@ -386,7 +387,7 @@ void TCustomClPopupButton::CMFontChanged(TMessage& Message) {
 void TCustomClPopupButton::CMTextChanged(TMessage& Message) {
     InheritedMessage(Message);
     const WideString& caption = GetCaption();
-    FParts.Set(FParts.State().Push.MultiLine,
+    FParts.Set(KELVOR_PART(State.Push.MultiLine),
                !FCore.Options.IsHTML && caption.find(u"\r\n") != WideString::npos, "CMTextChanged", pcNone);
     FParts.Changed("CMTextChanged");
 }
@@ -414,7 +415,7 @@ void TCustomClPopupButton::CMFocusChanged(TMessage& Message) {
 }
 
 void TCustomClPopupButton::SetButtonStyle(bool ADefault) {
-    const bool changed = FParts.Set(FParts.State().ActiveDefault, ADefault, "SetButtonStyle", pcNone);
+    const bool changed = FParts.Set(KELVOR_PART(State.ActiveDefault), ADefault, "SetButtonStyle", pcNone);
     // The window's push-button style says which button the dialog treats as its default.
     if (HandleAllocated()) {
         const LONG_PTR style = ADefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;

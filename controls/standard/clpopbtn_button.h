@@ -196,7 +196,7 @@ public:
     void SetPopupPlace(TPopupPlace Value);
     const TNotifyEvent& GetOnArrowClick() const { return FParts.Events().OnArrowClick.Get(); }
     void SetOnArrowClick(TNotifyEvent Value) {
-        FParts.Set(FParts.Events().OnArrowClick, std::move(Value), "SetOnArrowClick");
+        FParts.Set(KELVOR_PART(Events.OnArrowClick), std::move(Value), "SetOnArrowClick");
     }
 
     // --- HTML caption ---
@@ -213,11 +213,11 @@ public:
     TRect CaptionRect();
     const TClHTMLImageNeededEvent& GetOnImageNeeded() const { return FParts.Events().OnImageNeeded.Get(); }
     void SetOnImageNeeded(TClHTMLImageNeededEvent Value) {
-        FParts.Set(FParts.Events().OnImageNeeded, std::move(Value), "SetOnImageNeeded");
+        FParts.Set(KELVOR_PART(Events.OnImageNeeded), std::move(Value), "SetOnImageNeeded");
     }
     const TClHTMLLinkClickEvent& GetOnLinkClick() const { return FParts.Events().OnLinkClick.Get(); }
     void SetOnLinkClick(TClHTMLLinkClickEvent Value) {
-        FParts.Set(FParts.Events().OnLinkClick, std::move(Value), "SetOnLinkClick");
+        FParts.Set(KELVOR_PART(Events.OnLinkClick), std::move(Value), "SetOnLinkClick");
     }
 
     // --- Sounds ---

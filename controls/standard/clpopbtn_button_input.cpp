@@ -111,8 +111,8 @@ void TCustomClPopupButton::CMExit(TMessage& Message) {
     InheritedMessage(Message);
     // The focus left while Space held the face down: the face comes up, and the key's release (which
     // goes to another control) clicks nothing.
-    if (FParts.Set(FParts.State().SpacePushed, false, "CMExit", pcNone) && !FCore.State.Tracking &&
-        FParts.Set(FParts.State().Push.State, FCore.RestState(), "CMExit", pcNone))
+    if (FParts.Set(KELVOR_PART(State.SpacePushed), false, "CMExit", pcNone) && !FCore.State.Tracking &&
+        FParts.Set(KELVOR_PART(State.Push.State), FCore.RestState(), "CMExit", pcNone))
         FCore.Play(FCore.Options.Sounds.Up);
     FParts.Changed("CMExit");
 }
@@ -123,8 +123,9 @@ bool TCustomClPopupButton::IntKeyDown(uint16_t Key, TShiftState Shift) {
     const bool plain = Shift == TShiftState();
     const bool ready = Focused() && plain && CanFocus();
     if (Key == VK_SPACE && ready) {
-        FParts.Set(FParts.State().SpacePushed, true, "KeyDown", pcNone);
-        if (FParts.Set(FParts.State().Push.State, ebsDown, "KeyDown")) FCore.Play(FCore.Options.Sounds.Down);
+        FParts.Set(KELVOR_PART(State.SpacePushed), true, "KeyDown", pcNone);
+        if (FParts.Set(KELVOR_PART(State.Push.State), ebsDown, "KeyDown"))
+            FCore.Play(FCore.Options.Sounds.Down);
         return true;
     }
     if (Key == VK_RETURN && ready) {
@@ -147,7 +148,7 @@ bool TCustomClPopupButton::IntKeyDown(uint16_t Key, TShiftState Shift) {
 
 void TCustomClPopupButton::IntKeyUp(uint16_t Key, TShiftState Shift) {
     if (Key != VK_SPACE || !Focused() || Shift != TShiftState() || !CanFocus()) return;
-    if (!FParts.Set(FParts.State().SpacePushed, false, "KeyUp", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(State.SpacePushed), false, "KeyUp", pcNone)) return;
     KeyClick();
 }
 
@@ -257,13 +258,13 @@ void TCustomClPopupButton::WndProc(TMessage& Message) {
 void TCustomClPopupButton::CreateThemeHandle() {
     TClButtonControl::CreateThemeHandle();
     if (Cluxtheme::ThemesAvailable && HandleAllocated())
-        FParts.Set(FParts.State().ArrowTheme, Cluxtheme::OpenControlTheme(GetHandle(), u"COMBOBOX", false),
-                   "CreateThemeHandle", pcNone);
+        FParts.Set(KELVOR_PART(State.ArrowTheme),
+                   Cluxtheme::OpenControlTheme(GetHandle(), u"COMBOBOX", false), "CreateThemeHandle", pcNone);
 }
 
 void TCustomClPopupButton::FreeThemeHandle() {
     TClButtonControl::FreeThemeHandle();
     HTHEME theme = FParts.State().ArrowTheme;
     if (theme != nullptr) Cluxtheme::CloseControlTheme(theme);
-    FParts.Set(FParts.State().ArrowTheme, HTHEME(nullptr), "FreeThemeHandle", pcNone);
+    FParts.Set(KELVOR_PART(State.ArrowTheme), HTHEME(nullptr), "FreeThemeHandle", pcNone);
 }

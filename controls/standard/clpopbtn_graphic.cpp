@@ -41,7 +41,7 @@ TCustomClGraphicButton::TCustomClGraphicButton(TComponent* AOwner)
     Clpopbtn::AddPatternUser();
     FUtilityWindow = Forms::AllocateHWnd([this](TMessage& M) { IntWndProc(M); });
     // Switched on through the setter, so that the theme data opens.
-    FParts.Set(FParts.Options().UseXPThemes, false, "Create", pcNone);
+    FParts.Set(KELVOR_PART(Options.UseXPThemes), false, "Create", pcNone);
     SetUseXPThemes(true);
 }
 
@@ -83,12 +83,12 @@ void TCustomClGraphicButton::Notification(TComponent* AComponent, TOperation Ope
 
 void TCustomClGraphicButton::SetCaption(const WideString& Value) {
     // The framework's text follows; CM_TEXTCHANGED repaints.
-    if (FParts.Set(FParts.Options().Button.Caption, Value, "SetCaption", pcNone))
+    if (FParts.Set(KELVOR_PART(Options.Button.Caption), Value, "SetCaption", pcNone))
         SetText(Codepages::WideToAnsi(Value));
 }
 
 void TCustomClGraphicButton::SetHint(const WideString& Value) {
-    FParts.Set(FParts.Options().Button.Hint, Value, "SetHint", pcNone);
+    FParts.Set(KELVOR_PART(Options.Button.Hint), Value, "SetHint", pcNone);
     TGraphicControl::SetHint(Clstrutils::CreateUnicodeHintString(Value));
 }
 
@@ -99,7 +99,7 @@ void TCustomClGraphicButton::CMHintShow(TCMHintShow& Message) {
 }
 
 void TCustomClGraphicButton::CMTextChanged(TMessage&) {
-    FParts.Set(FParts.State().Push.MultiLine,
+    FParts.Set(KELVOR_PART(State.Push.MultiLine),
                !FCore.Options.IsHTML && FParts.Options().Button.Caption.find(u"\r\n") != WideString::npos,
                "CMTextChanged", pcNone);
     FParts.Changed("CMTextChanged");
@@ -107,69 +107,69 @@ void TCustomClGraphicButton::CMTextChanged(TMessage&) {
 
 void TCustomClGraphicButton::SetShortcutsEnabled(bool Value) {
     // The accelerator's underline shows only with shortcuts.
-    FParts.Set(FParts.Options().ShortcutsEnabled, Value, "SetShortcutsEnabled");
+    FParts.Set(KELVOR_PART(Options.ShortcutsEnabled), Value, "SetShortcutsEnabled");
 }
 
 // ----- Face ------------------------------------------------------------------------------------------
 
 void TCustomClGraphicButton::SetAlignment(TAlignment Value) {
-    FParts.Set(FParts.Options().Push.Alignment, Value, "SetAlignment");
+    FParts.Set(KELVOR_PART(Options.Push.Alignment), Value, "SetAlignment");
 }
 
 void TCustomClGraphicButton::SetLayout(TButtonLayout Value) {
-    FParts.Set(FParts.Options().Push.Layout, Value, "SetLayout");
+    FParts.Set(KELVOR_PART(Options.Push.Layout), Value, "SetLayout");
 }
 
 void TCustomClGraphicButton::SetMargin(int32_t Value) {
-    if (Value >= -1) FParts.Set(FParts.Options().Push.Margin, Value, "SetMargin");
+    if (Value >= -1) FParts.Set(KELVOR_PART(Options.Push.Margin), Value, "SetMargin");
 }
 
 void TCustomClGraphicButton::SetSpacing(int32_t Value) {
-    FParts.Set(FParts.Options().Push.Spacing, Value, "SetSpacing");
+    FParts.Set(KELVOR_PART(Options.Push.Spacing), Value, "SetSpacing");
 }
 
 void TCustomClGraphicButton::SetShowGlyph(bool Value) {
-    FParts.Set(FParts.Options().Push.ShowGlyph, Value, "SetShowGlyph");
+    FParts.Set(KELVOR_PART(Options.Push.ShowGlyph), Value, "SetShowGlyph");
 }
 
 void TCustomClGraphicButton::SetShowText(bool Value) {
-    FParts.Set(FParts.Options().Push.ShowText, Value, "SetShowText");
+    FParts.Set(KELVOR_PART(Options.Push.ShowText), Value, "SetShowText");
 }
 
 void TCustomClGraphicButton::SetAdjustSpaceForGlyph(bool Value) {
-    FParts.Set(FParts.Options().Push.AdjustSpaceForGlyph, Value, "SetAdjustSpaceForGlyph");
+    FParts.Set(KELVOR_PART(Options.Push.AdjustSpaceForGlyph), Value, "SetAdjustSpaceForGlyph");
 }
 
 void TCustomClGraphicButton::SetImageIsAlphaBlended(bool Value) {
-    FParts.Set(FParts.Options().Push.ImageIsAlphaBlended, Value, "SetImageIsAlphaBlended");
+    FParts.Set(KELVOR_PART(Options.Push.ImageIsAlphaBlended), Value, "SetImageIsAlphaBlended");
 }
 
 void TCustomClGraphicButton::SetShowBorder(bool Value) {
-    FParts.Set(FParts.Options().Push.ShowBorder, Value, "SetShowBorder");
+    FParts.Set(KELVOR_PART(Options.Push.ShowBorder), Value, "SetShowBorder");
 }
 
 void TCustomClGraphicButton::SetUseArrow(bool Value) {
-    FParts.Set(FParts.Options().Push.UseArrow, Value, "SetUseArrow");
+    FParts.Set(KELVOR_PART(Options.Push.UseArrow), Value, "SetUseArrow");
 }
 
 void TCustomClGraphicButton::SetShadowsUseCustom(bool Value) {
-    FParts.Set(FParts.Options().Push.ShadowsUseCustom, Value, "SetShadowsUseCustom");
+    FParts.Set(KELVOR_PART(Options.Push.ShadowsUseCustom), Value, "SetShadowsUseCustom");
 }
 
 void TCustomClGraphicButton::SetShadowFollowsColor(bool Value) {
-    FParts.Set(FParts.Options().Push.ShadowFollowsColor, Value, "SetShadowFollowsColor");
+    FParts.Set(KELVOR_PART(Options.Push.ShadowFollowsColor), Value, "SetShadowFollowsColor");
 }
 
 void TCustomClGraphicButton::SetTextDrawType(TClTextDrawType Value) {
-    FParts.Set(FParts.Options().Button.TextDrawType, Value, "SetTextDrawType");
+    FParts.Set(KELVOR_PART(Options.Button.TextDrawType), Value, "SetTextDrawType");
 }
 
 void TCustomClGraphicButton::SetMoneyFlat(bool Value) {
-    FParts.Set(FParts.Options().Button.MoneyFlat, Value, "SetMoneyFlat");
+    FParts.Set(KELVOR_PART(Options.Button.MoneyFlat), Value, "SetMoneyFlat");
 }
 
 void TCustomClGraphicButton::SetChangeDisabledText(bool Value) {
-    FParts.Set(FParts.Options().Push.ChangeDisabledText, Value, "SetChangeDisabledText",
+    FParts.Set(KELVOR_PART(Options.Push.ChangeDisabledText), Value, "SetChangeDisabledText",
                FCore.LookState() == ebsDisabled ? pcLayout : pcNone);
 }
 
@@ -190,7 +190,7 @@ void TCustomClGraphicButton::SetUseIcon(bool Value) {
 }
 
 void TCustomClGraphicButton::SetTransparent(bool Value) {
-    if (!FParts.Set(FParts.Options().Button.Transparent, Value, "SetTransparent", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Button.Transparent), Value, "SetTransparent", pcNone)) return;
     // Opaque or not before the repaint is asked: the parent then paints under the button, or not.
     UpdateOpaque();
     FParts.Changed("SetTransparent");
@@ -246,37 +246,37 @@ void TCustomClGraphicButton::SetThinFrame(bool Value) {
 }
 
 void TCustomClGraphicButton::SetMoneyFlatActiveColor(TColor Value) {
-    FParts.Set(FParts.Options().Button.MoneyFlatActiveColor, Value, "SetMoneyFlatActiveColor",
+    FParts.Set(KELVOR_PART(Options.Button.MoneyFlatActiveColor), Value, "SetMoneyFlatActiveColor",
                Clbtnctl::MoneyFlatChange(FParts.Options().Button));
 }
 
 void TCustomClGraphicButton::SetMoneyFlatInactiveColor(TColor Value) {
-    FParts.Set(FParts.Options().Button.MoneyFlatInactiveColor, Value, "SetMoneyFlatInactiveColor",
+    FParts.Set(KELVOR_PART(Options.Button.MoneyFlatInactiveColor), Value, "SetMoneyFlatInactiveColor",
                Clbtnctl::MoneyFlatChange(FParts.Options().Button));
 }
 
 void TCustomClGraphicButton::SetMoneyFlatDownColor(TColor Value) {
-    FParts.Set(FParts.Options().Button.MoneyFlatDownColor, Value, "SetMoneyFlatDownColor",
+    FParts.Set(KELVOR_PART(Options.Button.MoneyFlatDownColor), Value, "SetMoneyFlatDownColor",
                Clbtnctl::MoneyFlatChange(FParts.Options().Button));
 }
 
 void TCustomClGraphicButton::SetShadowBtnHighlight(TColor Value) {
-    FParts.Set(FParts.Options().Push.ShadowBtnHighlight, Value, "SetShadowBtnHighlight",
+    FParts.Set(KELVOR_PART(Options.Push.ShadowBtnHighlight), Value, "SetShadowBtnHighlight",
                Clpopbtn::ShadowChange(FParts.Options().Push));
 }
 
 void TCustomClGraphicButton::SetShadowBtnShadow(TColor Value) {
-    FParts.Set(FParts.Options().Push.ShadowBtnShadow, Value, "SetShadowBtnShadow",
+    FParts.Set(KELVOR_PART(Options.Push.ShadowBtnShadow), Value, "SetShadowBtnShadow",
                Clpopbtn::ShadowChange(FParts.Options().Push));
 }
 
 void TCustomClGraphicButton::SetShadowBtnDkShadow(TColor Value) {
-    FParts.Set(FParts.Options().Push.ShadowBtnDkShadow, Value, "SetShadowBtnDkShadow",
+    FParts.Set(KELVOR_PART(Options.Push.ShadowBtnDkShadow), Value, "SetShadowBtnDkShadow",
                Clpopbtn::ShadowChange(FParts.Options().Push));
 }
 
 void TCustomClGraphicButton::SetBackgroundDrawBorder(bool Value) {
-    FParts.Set(FParts.Options().Push.BackgroundDrawBorder, Value, "SetBackgroundDrawBorder",
+    FParts.Set(KELVOR_PART(Options.Push.BackgroundDrawBorder), Value, "SetBackgroundDrawBorder",
                FBackground->GetEmpty() ? pcNone : pcLayout);
 }
 
@@ -299,7 +299,7 @@ void TCustomClGraphicButton::SetDownBackground(TBitmap* Value) {
 // ----- Visual style ----------------------------------------------------------------------------------
 
 void TCustomClGraphicButton::SetUseXPThemes(bool Value) {
-    if (!FParts.Set(FParts.Options().UseXPThemes, Value, "SetUseXPThemes", pcNone) ||
+    if (!FParts.Set(KELVOR_PART(Options.UseXPThemes), Value, "SetUseXPThemes", pcNone) ||
         !Cluxtheme::ThemesAvailable)
         return;
     if (Value)
@@ -315,7 +315,7 @@ void TCustomClGraphicButton::CreateThemeHandle() {
         themes.Button = Cluxtheme::OpenThemeData(nullptr, GetThemedClassName().c_str());
         themes.Arrow = Cluxtheme::OpenThemeData(nullptr, GetArrowThemedClassName().c_str());
     }
-    FParts.Set(FParts.State().Themes, themes, "CreateThemeHandle", pcNone);
+    FParts.Set(KELVOR_PART(State.Themes), themes, "CreateThemeHandle", pcNone);
     if (Cluxtheme::ThemesAvailable && Cluxtheme::OpenThemeData != nullptr) UpdateOpaque();
 }
 
@@ -324,7 +324,7 @@ void TCustomClGraphicButton::FreeThemeHandle() {
     if (Cluxtheme::ThemesAvailable && Cluxtheme::CloseThemeData != nullptr)
         for (HTHEME theme : {themes.Button, themes.Arrow})
             if (theme != nullptr) Cluxtheme::CloseThemeData(theme);
-    FParts.Set(FParts.State().Themes, TClGraphicButtonThemes(), "FreeThemeHandle", pcNone);
+    FParts.Set(KELVOR_PART(State.Themes), TClGraphicButtonThemes(), "FreeThemeHandle", pcNone);
     UpdateOpaque();
 }
 
@@ -379,19 +379,19 @@ void TCustomClGraphicButton::DrawThemedBackground(TCanvas* Canvas) {
 // ----- Down and group --------------------------------------------------------------------------------
 
 void TCustomClGraphicButton::SetIsSwitch(bool Value) {
-    FParts.Set(FParts.Options().Push.IsSwitch, Value, "SetIsSwitch", pcNone);
+    FParts.Set(KELVOR_PART(Options.Push.IsSwitch), Value, "SetIsSwitch", pcNone);
 }
 
 void TCustomClGraphicButton::SetClicksSuppressed(bool Value) {
-    FParts.Set(FParts.State().Push.ClicksSuppressed, Value, "SetClicksSuppressed", pcNone);
+    FParts.Set(KELVOR_PART(State.Push.ClicksSuppressed), Value, "SetClicksSuppressed", pcNone);
 }
 
 void TCustomClGraphicButton::SetCancel(bool Value) {
-    FParts.Set(FParts.Options().Push.Cancel, Value, "SetCancel", pcNone);
+    FParts.Set(KELVOR_PART(Options.Push.Cancel), Value, "SetCancel", pcNone);
 }
 
 void TCustomClGraphicButton::SetModalResult(TModalResult Value) {
-    FParts.Set(FParts.Options().Push.ModalResult, Value, "SetModalResult", pcNone);
+    FParts.Set(KELVOR_PART(Options.Push.ModalResult), Value, "SetModalResult", pcNone);
 }
 
 void TCustomClGraphicButton::SetGroupIndex(int32_t Value) {
@@ -491,11 +491,11 @@ void TCustomClGraphicButton::SetPullDownMenu(TPopupMenu* Value) {
 }
 
 void TCustomClGraphicButton::SetDisableAutoPopup(bool Value) {
-    FParts.Set(FParts.Options().Push.DisableAutoPopup, Value, "SetDisableAutoPopup", pcNone);
+    FParts.Set(KELVOR_PART(Options.Push.DisableAutoPopup), Value, "SetDisableAutoPopup", pcNone);
 }
 
 void TCustomClGraphicButton::SetPopupPlace(TPopupPlace Value) {
-    FParts.Set(FParts.Options().Push.PopupPlace, Value, "SetPopupPlace", pcNone);
+    FParts.Set(KELVOR_PART(Options.Push.PopupPlace), Value, "SetPopupPlace", pcNone);
 }
 
 void TCustomClGraphicButton::TriggerImageNeededEvent(TObject* Sender, const TClFString& Src,
@@ -506,7 +506,7 @@ void TCustomClGraphicButton::TriggerImageNeededEvent(TObject* Sender, const TClF
 
 void TCustomClGraphicButton::SetIsHTML(bool Value) {
     if (!FCore.SetIsHTML(Value)) return;
-    FParts.Set(FParts.State().Push.MultiLine,
+    FParts.Set(KELVOR_PART(State.Push.MultiLine),
                !Value && FParts.Options().Button.Caption.find(u"\r\n") != WideString::npos, "SetIsHTML",
                pcNone);
 }
@@ -532,19 +532,19 @@ void TCustomClGraphicButton::SetSoundMap(TClSoundMap* Value) {
 }
 
 void TCustomClGraphicButton::SetDownSound(const AnsiString& Value) {
-    FParts.Set(FParts.Options().Push.Sounds.Down, Value, "SetDownSound", pcNone);
+    FParts.Set(KELVOR_PART(Options.Push.Sounds.Down), Value, "SetDownSound", pcNone);
 }
 
 void TCustomClGraphicButton::SetUpSound(const AnsiString& Value) {
-    FParts.Set(FParts.Options().Push.Sounds.Up, Value, "SetUpSound", pcNone);
+    FParts.Set(KELVOR_PART(Options.Push.Sounds.Up), Value, "SetUpSound", pcNone);
 }
 
 void TCustomClGraphicButton::SetClickSound(const AnsiString& Value) {
-    FParts.Set(FParts.Options().Push.Sounds.Click, Value, "SetClickSound", pcNone);
+    FParts.Set(KELVOR_PART(Options.Push.Sounds.Click), Value, "SetClickSound", pcNone);
 }
 
 void TCustomClGraphicButton::SetArrowClickSound(const AnsiString& Value) {
-    FParts.Set(FParts.Options().Push.Sounds.ArrowClick, Value, "SetArrowClickSound", pcNone);
+    FParts.Set(KELVOR_PART(Options.Push.Sounds.ArrowClick), Value, "SetArrowClickSound", pcNone);
 }
 
 void TCustomClGraphicButton::WndProc(TMessage& Message) {

@@ -90,43 +90,43 @@ void TClSpeedButton::SizeFrom(TBitmap* Image) {
 
 void TClSpeedButton::SetTransparentColor(TColor Value) {
     // The pictures are masked again by the layout step.
-    if (!FParts.Set(FParts.Options().TransparentColor, Value, "SetTransparentColor")) return;
+    if (!FParts.Set(KELVOR_PART(Options.TransparentColor), Value, "SetTransparentColor")) return;
     for (TBitmap* b : {FNormalImage.get(), FDisabledImage.get(), FMouseInImage.get(), FPressedImage.get()})
         b->SetTransparentColor(Value);
 }
 
 void TClSpeedButton::SetAutoSize(bool Value) {
-    if (FParts.Set(FParts.Options().AutoSize, Value, "SetAutoSize", pcNone) && Value)
+    if (FParts.Set(KELVOR_PART(Options.AutoSize), Value, "SetAutoSize", pcNone) && Value)
         SizeFrom(FNormalImage.get());
 }
 
 void TClSpeedButton::SetFlat(bool Value) {
-    FParts.Set(FParts.Options().Flat, Value, "SetFlat", pcPaint);
+    FParts.Set(KELVOR_PART(Options.Flat), Value, "SetFlat", pcPaint);
 }
 
 void TClSpeedButton::SetDrawEdge(bool Value) {
-    FParts.Set(FParts.Options().DrawEdge, Value, "SetDrawEdge", pcPaint);
+    FParts.Set(KELVOR_PART(Options.DrawEdge), Value, "SetDrawEdge", pcPaint);
 }
 
 void TClSpeedButton::SetTransparent(bool Value) {
-    FParts.Set(FParts.Options().Transparent, Value, "SetTransparent", pcPaint);
+    FParts.Set(KELVOR_PART(Options.Transparent), Value, "SetTransparent", pcPaint);
 }
 
 void TClSpeedButton::SetPullDownBtn(TMouseButton Value) {
-    FParts.Set(FParts.Options().PullDownBtn, Value, "SetPullDownBtn", pcNone);
+    FParts.Set(KELVOR_PART(Options.PullDownBtn), Value, "SetPullDownBtn", pcNone);
 }
 
 void TClSpeedButton::SetPullDownInterval(int32_t Value) {
-    FParts.Set(FParts.Options().PullDownInterval, Value, "SetPullDownInterval", pcNone);
+    FParts.Set(KELVOR_PART(Options.PullDownInterval), Value, "SetPullDownInterval", pcNone);
 }
 
 void TClSpeedButton::SetPullDownEnabled(bool Value) {
-    FParts.Set(FParts.Options().PullDownEnabled, Value, "SetPullDownEnabled", pcNone);
+    FParts.Set(KELVOR_PART(Options.PullDownEnabled), Value, "SetPullDownEnabled", pcNone);
 }
 
 void TClSpeedButton::SetPullDownMenu(TPopupMenu* Value) {
     TPopupMenu* old = FParts.Options().PullDownMenu;
-    if (!FParts.Set(FParts.Options().PullDownMenu, Value, "SetPullDownMenu", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.PullDownMenu), Value, "SetPullDownMenu", pcNone)) return;
     if (old != nullptr) old->RemoveFreeNotification(this);
     if (Value != nullptr)
         Value->FreeNotification(this);
@@ -190,7 +190,7 @@ void TClSpeedButton::EnsureLayout() {
 // ----- Mouse -----------------------------------------------------------------------------------------
 
 void TClSpeedButton::SetMouse(const TClSpeedButtonMouse& Value) {
-    FParts.Set(FParts.State().Mouse, Value, "SetMouse", pcPaint);
+    FParts.Set(KELVOR_PART(State.Mouse), Value, "SetMouse", pcPaint);
 }
 
 void TClSpeedButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
@@ -280,7 +280,7 @@ void TClSpeedButton::FreeTimer() {
 
 void TClSpeedButton::PullTimerFired() {
     FTimer->SetEnabled(false);
-    const auto inTimer = FParts.Hold(FParts.State().InTimer, true, "PullTimerFired");
+    const auto inTimer = FParts.Hold(KELVOR_PART(State.InTimer), true, "PullTimerFired");
     PullMenu();
 }
 

@@ -140,7 +140,7 @@ public:
     void SetPullDownMenu(TPopupMenu* Value);
     const TPullDownEvent& GetOnPullDown() const { return FParts.Events().OnPullDown.Get(); }
     void SetOnPullDown(TPullDownEvent Value) {
-        FParts.Set(FParts.Events().OnPullDown, std::move(Value), "SetOnPullDown");
+        FParts.Set(KELVOR_PART(Events.OnPullDown), std::move(Value), "SetOnPullDown");
     }
     // Whether the pull-down delay runs now (the button is held and the menu has not popped up yet).
     bool PullDownPending() const;

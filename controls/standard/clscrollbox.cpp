@@ -50,12 +50,12 @@ bool TClScrollBox::IsActive() {
 
 // A change of the border shows in the frame while the look it sets is in force.
 void TClScrollBox::SetActiveBorderType(TClFlatBorderType Value) {
-    FParts.Set(FParts.Options().Border.ActiveBorderType, Value, "SetActiveBorderType",
+    FParts.Set(KELVOR_PART(Options.Border.ActiveBorderType), Value, "SetActiveBorderType",
                IsActive() ? pcFrame : pcNone);
 }
 
 void TClScrollBox::SetInactiveBorderType(TClFlatBorderType Value) {
-    FParts.Set(FParts.Options().Border.InactiveBorderType, Value, "SetInactiveBorderType",
+    FParts.Set(KELVOR_PART(Options.Border.InactiveBorderType), Value, "SetInactiveBorderType",
                IsActive() ? pcNone : pcFrame);
 }
 
@@ -73,41 +73,42 @@ void TClScrollBox::BackgroundChanged(TObject*) {
 }
 
 void TClScrollBox::SetUseBackground(bool Value) {
-    if (!FParts.Set(FParts.Options().UseBackground, Value, "SetUseBackground", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.UseBackground), Value, "SetUseBackground", pcNone)) return;
     RecreateWnd();
     Perform(CM_COLORCHANGED, 0, 0);
 }
 
 void TClScrollBox::SetBorderSides(TClBorderSides Value) {
-    if (FParts.Set(FParts.Options().Border.BorderSides, Value, "SetBorderSides", pcNone) && HandleAllocated())
+    if (FParts.Set(KELVOR_PART(Options.Border.BorderSides), Value, "SetBorderSides", pcNone) &&
+        HandleAllocated())
         RecreateWnd();
 }
 
 void TClScrollBox::SetFlat(bool Value) {
-    FParts.Set(FParts.Options().Border.Flat, Value, "SetFlat", pcFrame);
+    FParts.Set(KELVOR_PART(Options.Border.Flat), Value, "SetFlat", pcFrame);
 }
 
 void TClScrollBox::SetFlatFocusedScrollBars(bool Value) {
     // The bars' look changes while the border is active: focused, or under the mouse.
-    FParts.Set(FParts.Options().Border.FlatFocusedScrollBars, Value, "SetFlatFocusedScrollBars",
+    FParts.Set(KELVOR_PART(Options.Border.FlatFocusedScrollBars), Value, "SetFlatFocusedScrollBars",
                IsActive() ? pcFrame : pcNone);
 }
 
 void TClScrollBox::SetLineBorderActiveColor(TColor Value) {
     const bool seen = FParts.Options().Border.Flat && IsActive();
-    FParts.Set(FParts.Options().Border.LineBorderActiveColor, Value, "SetLineBorderActiveColor",
+    FParts.Set(KELVOR_PART(Options.Border.LineBorderActiveColor), Value, "SetLineBorderActiveColor",
                seen ? pcFrame : pcNone);
 }
 
 void TClScrollBox::SetLineBorderInactiveColor(TColor Value) {
     const bool seen = FParts.Options().Border.Flat && !IsActive();
-    FParts.Set(FParts.Options().Border.LineBorderInactiveColor, Value, "SetLineBorderInactiveColor",
+    FParts.Set(KELVOR_PART(Options.Border.LineBorderInactiveColor), Value, "SetLineBorderInactiveColor",
                seen ? pcFrame : pcNone);
 }
 
 void TClScrollBox::SetUseXPThemes(bool Value) {
     // Frame and client are repainted with the next paint.
-    if (FParts.Set(FParts.Options().UseXPThemes, Value, "SetUseXPThemes", pcPaint))
+    if (FParts.Set(KELVOR_PART(Options.UseXPThemes), Value, "SetUseXPThemes", pcPaint))
         FParts.Changed("SetUseXPThemes", pcFrame);
 }
 
@@ -117,9 +118,9 @@ void TClScrollBox::SetUseXPThemes(bool Value) {
 void TClScrollBox::SetImageForm(TCustomClImageForm* Value) {
     TCustomClImageForm* old = FParts.Options().ImageForm;
     if (old == Value) return;
-    FParts.Mutate("SetImageForm", pcNone, [&](auto& parts) {
+    FParts.Mutate("SetImageForm", pcNone, [&] {
         Climgfrm::Relink(old, Value, FImageFormLink.get(), this);
-        FParts.Set(parts.Options.ImageForm, Value, "SetImageForm", pcNone);
+        FParts.Set(KELVOR_PART(Options.ImageForm), Value, "SetImageForm", pcNone);
         if (!ComponentState().Contains(csDestroying)) {
             RecreateWnd();
             Perform(CM_COLORCHANGED, 0, 0);
@@ -136,7 +137,7 @@ void TClScrollBox::Notification(TComponent* AComponent, TOperation Operation) {
     if (Operation == opRemove && AComponent != nullptr && AComponent == FParts.Options().ImageForm) {
         // The departing image form has already let the link go; it is not touched again.
         const bool shown = !ComponentState().Contains(csDestroying);
-        FParts.Set(FParts.Options().ImageForm, nullptr, "SetImageForm", shown ? pcPaint : pcNone);
+        FParts.Set(KELVOR_PART(Options.ImageForm), nullptr, "SetImageForm", shown ? pcPaint : pcNone);
     }
 }
 
@@ -167,7 +168,7 @@ void TClScrollBox::DestroyWnd() {
 
 void TClScrollBox::CreateThemeHandle() {
     const WideString classes = GetThemedClassName();
-    FParts.Set(FParts.State().Theme, Cluxtheme::OpenControlTheme(GetHandle(), classes.c_str(), true),
+    FParts.Set(KELVOR_PART(State.Theme), Cluxtheme::OpenControlTheme(GetHandle(), classes.c_str(), true),
                "CreateThemeHandle", pcNone);
 }
 
@@ -217,7 +218,7 @@ void TClScrollBox::WMKillFocus(TMessage& Message) {
 
 void TClScrollBox::CMMouseEnter(TMessage& Message) {
     InheritedMessage(Message);
-    FParts.Set(FParts.State().MouseOver, true, "CMMouseEnter", pcNone);
+    FParts.Set(KELVOR_PART(State.MouseOver), true, "CMMouseEnter", pcNone);
     ActivityChanged("CMMouseEnter",
                     IsThemeApplied() ||
                         (Clflatborder::FollowsActivity(FParts.Options().Border) && !Focused()));
@@ -226,7 +227,7 @@ void TClScrollBox::CMMouseEnter(TMessage& Message) {
 
 void TClScrollBox::CMMouseLeave(TMessage& Message) {
     InheritedMessage(Message);
-    FParts.Set(FParts.State().MouseOver, false, "CMMouseLeave", pcNone);
+    FParts.Set(KELVOR_PART(State.MouseOver), false, "CMMouseLeave", pcNone);
     ActivityChanged("CMMouseLeave",
                     IsThemeApplied() ||
                         (Clflatborder::FollowsActivity(FParts.Options().Border) && !Focused()));
@@ -246,7 +247,7 @@ void TClScrollBox::DoMouseLeave() {
 
 void TClScrollBox::SetHint(const WideString& Value) {
     // The framework's hint takes the packed form even of the same text.
-    if (!FParts.Set(FParts.Options().Hint, Value, "SetHint", pcNone)) FParts.Changed("SetHint", pcNone);
+    if (!FParts.Set(KELVOR_PART(Options.Hint), Value, "SetHint", pcNone)) FParts.Changed("SetHint", pcNone);
     TScrollBox::SetHint(Clstrutils::CreateUnicodeHintString(Value));
 }
 

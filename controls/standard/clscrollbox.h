@@ -95,11 +95,11 @@ public:
     void SetHint(const WideString& Value);
     const TNotifyEvent& GetOnMouseEnter() const { return FParts.Events().OnMouseEnter.Get(); }
     void SetOnMouseEnter(TNotifyEvent Value) {
-        FParts.Set(FParts.Events().OnMouseEnter, std::move(Value), "SetOnMouseEnter");
+        FParts.Set(KELVOR_PART(Events.OnMouseEnter), std::move(Value), "SetOnMouseEnter");
     }
     const TNotifyEvent& GetOnMouseLeave() const { return FParts.Events().OnMouseLeave.Get(); }
     void SetOnMouseLeave(TNotifyEvent Value) {
-        FParts.Set(FParts.Events().OnMouseLeave, std::move(Value), "SetOnMouseLeave");
+        FParts.Set(KELVOR_PART(Events.OnMouseLeave), std::move(Value), "SetOnMouseLeave");
     }
 
     // True while the box has the focus or the mouse is over it.

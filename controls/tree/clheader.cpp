@@ -43,7 +43,7 @@ auto UpdateBracket(TCustomClHeader* Header) {
 
 TClHeaderSection::TClHeaderSection(TCustomClHeader* Owner) : FOwner(Owner) {
     FLookupHistory = std::make_unique<TStringList>();
-    if (FOwner) FParts.Set(FParts.Options().Size.Width, FOwner->GetDefaultWidth(), "Create", pcNone);
+    if (FOwner) FParts.Set(KELVOR_PART(Options.Size.Width), FOwner->GetDefaultWidth(), "Create", pcNone);
 }
 
 TClHeaderSection::~TClHeaderSection() = default;
@@ -118,7 +118,7 @@ bool TClHeaderSection::LinkParent(TClHeaderSection* Value) {
         // A parent from another collection, this section itself or one of its descendants is refused.
         if (!FCollection || Value->FCollection != FCollection || Value->IsSelfOrAncestor(this)) return false;
     }
-    FParts.Set(FParts.State().ParentSection, Value, "LinkParent", pcNone);
+    FParts.Set(KELVOR_PART(State.ParentSection), Value, "LinkParent", pcNone);
     return true;
 }
 
@@ -172,7 +172,7 @@ void TClHeaderSection::WidthTo(int32_t Value, const char* What) {
     bool visible = GetVisible();
     bool adjusting = FOwner && FOwner->GetStickyAdjusting();
     if (!FOwner || !FOwner->GetStickySections() || !visible || adjusting || FOwner->IsLoading()) {
-        if (!FParts.Set(FParts.Options().Size.Width, Value, What, pcNone)) return;
+        if (!FParts.Set(KELVOR_PART(Options.Size.Width), Value, What, pcNone)) return;
         if (FOwner && visible && !adjusting) {
             FOwner->AdjustHeaderHeight();
             FOwner->Changed();
@@ -183,15 +183,15 @@ void TClHeaderSection::WidthTo(int32_t Value, const char* What) {
 }
 
 void TClHeaderSection::StoreWidth(int32_t Value) {
-    FParts.Set(FParts.Options().Size.Width, Value, "StoreWidth", pcNone);
+    FParts.Set(KELVOR_PART(Options.Size.Width), Value, "StoreWidth", pcNone);
 }
 
 void TClHeaderSection::StoreVisible(bool Value) {
-    FParts.Set(FParts.Options().Size.Visible, Value, "StoreVisible", pcNone);
+    FParts.Set(KELVOR_PART(Options.Size.Visible), Value, "StoreVisible", pcNone);
 }
 
 void TClHeaderSection::LoadValues(const TClSectionValues& Values) {
-    FParts.Set(FParts.Options(), Values, "LoadValues", pcNone);
+    FParts.Set(KELVOR_PART(Options), Values, "LoadValues", pcNone);
 }
 
 void TClHeaderSection::SetMinWidth(int32_t Value) {
@@ -257,7 +257,7 @@ void TClHeaderSection::SetSortMode(TClSSortMode Value) {
         if (FOwner && !FOwner->GetMultiSort())
             for (int32_t i = 0; i < SiblingCount(); ++i)
                 if (TClHeaderSection* s = Sibling(i); s != this)
-                    s->FParts.Set(s->FParts.Options().Look.SortMode, hsmNone, "SetSortMode", pcNone);
+                    s->FParts.Set(KELVOR_PART(Options.Look.SortMode), hsmNone, "SetSortMode", pcNone);
         p.Options.Look.SortMode = Value;
         AutoSizeChanged();
         if (FOwner && GetShowSortMark()) FOwner->Changed();
@@ -401,7 +401,7 @@ void TClHeaderSection::SetExpandable(bool Value) {
         if (!Value)
             for (int32_t i = 0; i < SiblingCount(); ++i)
                 if (TClHeaderSection* s = Sibling(i); s->GetParentSection() == this) {
-                    s->FParts.Set(s->FParts.State().ParentSection, nullptr, "SetExpandable", pcNone);
+                    s->FParts.Set(KELVOR_PART(State.ParentSection), nullptr, "SetExpandable", pcNone);
                     cut = true;
                 }
         AutoSizeChanged();
@@ -753,7 +753,7 @@ TCustomClHeader::~TCustomClHeader() {
     // A resize that is still running takes its line away and gives the screen cursor back.
     delete std::exchange(FLineMark, nullptr);
     if (FParts.State().Mouse.Resizing) SetHeaderCursor(false);
-    FParts.Set(FParts.State().Scroll.LockedSection, nullptr, "Destroy", pcNone);
+    FParts.Set(KELVOR_PART(State.Scroll.LockedSection), nullptr, "Destroy", pcNone);
     // The layout holds the captions' prepared HTML, which the renderer frees.
     FParts.LayingOut() = TClHeaderLayout{};
     FSections.reset();
@@ -776,11 +776,11 @@ void TCustomClHeader::Notification(TComponent* AComponent, TOperation Operation)
         });
     if (Operation == opRemove && AComponent == FLineMark) FLineMark = nullptr;
     if (Operation == opRemove && AComponent == FParts.Options().Look.Images)
-        FParts.Set(FParts.Options().Look.Images, nullptr, "Notification", pcPaint);
+        FParts.Set(KELVOR_PART(Options.Look.Images), nullptr, "Notification", pcPaint);
     if (Operation == opRemove && AComponent == FParts.Options().Storage.Storage)
-        FParts.Set(FParts.Options().Storage.Storage, nullptr, "Notification", pcNone);
+        FParts.Set(KELVOR_PART(Options.Storage.Storage), nullptr, "Notification", pcNone);
     if (Operation == opRemove && AComponent == FParts.Options().Look.ImageForm)
-        FParts.Set(FParts.Options().Look.ImageForm, nullptr, "Notification", pcPaint);
+        FParts.Set(KELVOR_PART(Options.Look.ImageForm), nullptr, "Notification", pcPaint);
     if (Operation == opRemove && FSections)
         for (int32_t i = 0; i < FSections->GetCount(); ++i)
             if (TClHeaderSection* s = FSections->GetSectionByPos(i); s->GetPopupMenu() == AComponent)
@@ -808,54 +808,55 @@ void TCustomClHeader::InvalidateSection(const TClHeaderSection* Section, bool To
 
 void TCustomClHeader::NoteSectionDeleted(const TClHeaderSection* Section) {
     if (FParts.State().Scroll.LockedSection == Section)
-        FParts.Set(FParts.State().Scroll.LockedSection, nullptr, "NoteSectionDeleted", pcNone);
-    FParts.Set(FParts.State().Update.DeletePending, true, "NoteSectionDeleted", pcNone);
+        FParts.Set(KELVOR_PART(State.Scroll.LockedSection), nullptr, "NoteSectionDeleted", pcNone);
+    FParts.Set(KELVOR_PART(State.Update.DeletePending), true, "NoteSectionDeleted", pcNone);
 }
 
 void TCustomClHeader::NoteSectionGone(TClHeaderSection* Section) {
     if (FParts.State().Scroll.LockedSection == Section)
-        FParts.Set(FParts.State().Scroll.LockedSection, nullptr, "NoteSectionGone", pcNone);
+        FParts.Set(KELVOR_PART(State.Scroll.LockedSection), nullptr, "NoteSectionGone", pcNone);
     FParts.Fire(FParts.Events().OnSectionGone, "OnSectionGone", this, Section);
 }
 
 // The options change through the parts: a change is marked with the paint check and repaints the
 // header, whose Invalidate makes the layout stale.
 void TCustomClHeader::SetFlat(bool Value) {
-    if (!FParts.Set(FParts.Options().Look.Flat, Value, "SetFlat", pcPaint)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Look.Flat), Value, "SetFlat", pcPaint)) return;
     AdjustHeaderHeight();
 }
 
 void TCustomClHeader::SetLockHeight(bool Value) {
-    if (!FParts.Set(FParts.Options().Behaviour.LockHeight, Value, "SetLockHeight", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Behaviour.LockHeight), Value, "SetLockHeight", pcNone)) return;
     if (!Value && GetParent() && !IsLoading()) AdjustHeaderHeight();
 }
 
 void TCustomClHeader::SetWrapCaptions(bool Value) {
-    if (!FParts.Set(FParts.Options().Look.WrapCaptions, Value, "SetWrapCaptions", pcPaint)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Look.WrapCaptions), Value, "SetWrapCaptions", pcPaint)) return;
     AdjustHeaderHeight();
 }
 
 void TCustomClHeader::SetRightAlignedText(bool Value) {
-    if (!FParts.Set(FParts.Options().Look.RightAlignedText, Value, "SetRightAlignedText", pcPaint)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Look.RightAlignedText), Value, "SetRightAlignedText", pcPaint))
+        return;
     // The window's reading order is a style of its own.
     if (HandleAllocated()) RecreateWnd();
 }
 
 void TCustomClHeader::SetInvertSortArrows(bool Value) {
-    FParts.Set(FParts.Options().Look.InvertSortArrows, Value, "SetInvertSortArrows", pcPaint);
+    FParts.Set(KELVOR_PART(Options.Look.InvertSortArrows), Value, "SetInvertSortArrows", pcPaint);
 }
 
 void TCustomClHeader::SetFilterColor(TColor Value) {
-    FParts.Set(FParts.Options().Look.FilterColor, Value, "SetFilterColor", pcPaint);
+    FParts.Set(KELVOR_PART(Options.Look.FilterColor), Value, "SetFilterColor", pcPaint);
 }
 
 void TCustomClHeader::SetActiveFilterColor(TColor Value) {
-    FParts.Set(FParts.Options().Look.ActiveFilterColor, Value, "SetActiveFilterColor", pcPaint);
+    FParts.Set(KELVOR_PART(Options.Look.ActiveFilterColor), Value, "SetActiveFilterColor", pcPaint);
 }
 
 void TCustomClHeader::SetImages(TCustomImageList* Value) {
     TCustomImageList* old = FParts.Options().Look.Images;
-    if (!FParts.Set(FParts.Options().Look.Images, Value, "SetImages", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Look.Images), Value, "SetImages", pcNone)) return;
     if (old) {
         old->RemoveFreeNotification(this);
         old->UnRegisterChanges(FImageLink.get());
@@ -870,21 +871,23 @@ void TCustomClHeader::SetImages(TCustomImageList* Value) {
 }
 
 void TCustomClHeader::SetLeftPos(int32_t Value) {
-    FParts.Set(FParts.State().Scroll.LeftPos, Value, "SetLeftPos", pcPaint);
+    FParts.Set(KELVOR_PART(State.Scroll.LeftPos), Value, "SetLeftPos", pcPaint);
 }
 
 void TCustomClHeader::SetLockedSection(TClHeaderSection* Value) {
     if (Value && FSections->IndexOfSection(Value) < 0) return;
-    if (!FParts.Set(FParts.State().Scroll.LockedSection, Value, "SetLockedSection", pcPaint)) return;
+    if (!FParts.Set(KELVOR_PART(State.Scroll.LockedSection), Value, "SetLockedSection", pcPaint)) return;
     if (Value) FSections->MoveSection(Value, 0);
 }
 
 void TCustomClHeader::EndUpdate() {
     const int32_t count = FParts.State().Update.UpdateCount;
-    if (count > 0) FParts.Set(FParts.State().Update.UpdateCount, count - 1, "EndUpdate", pcNone);
+    if (count > 0) FParts.Set(KELVOR_PART(State.Update.UpdateCount), count - 1, "EndUpdate", pcNone);
     if (FParts.State().Update.UpdateCount > 0) return;
-    if (FParts.Set(FParts.State().Update.DeletePending, false, "EndUpdate", pcNone)) DoSectionDelete(nullptr);
-    if (FParts.Set(FParts.State().Update.CreatePending, false, "EndUpdate", pcNone)) DoSectionCreate(nullptr);
+    if (FParts.Set(KELVOR_PART(State.Update.DeletePending), false, "EndUpdate", pcNone))
+        DoSectionDelete(nullptr);
+    if (FParts.Set(KELVOR_PART(State.Update.CreatePending), false, "EndUpdate", pcNone))
+        DoSectionCreate(nullptr);
 }
 
 void TCustomClHeader::Update() {

@@ -212,7 +212,7 @@ public:
     // Sets the keys, without events (the collection numbers its sections so).
     void SetKeys(int32_t Index, int32_t IntTag);
     int32_t GetTag() const { return FParts.Options().Column.Tag; }
-    void SetTag(int32_t Value) { FParts.Set(FParts.Options().Column.Tag, Value, "SetTag", pcNone); }
+    void SetTag(int32_t Value) { FParts.Set(KELVOR_PART(Options.Column.Tag), Value, "SetTag", pcNone); }
     const WideString& GetText() const { return FParts.Options().Look.Text; }
     void SetText(const WideString& Value);
     int32_t GetWidth() const { return FParts.Options().Size.Width; }
@@ -268,7 +268,7 @@ public:
     void SetFilterEnabled(bool Value);
     const WideString& GetHint() const { return FParts.Options().Column.Hint; }
     void SetHint(const WideString& Value) {
-        FParts.Set(FParts.Options().Column.Hint, Value, "SetHint", pcNone);
+        FParts.Set(KELVOR_PART(Options.Column.Hint), Value, "SetHint", pcNone);
     }
     TTextLayout GetTextLayout() const { return FParts.Options().Look.TextLayout; }
     void SetTextLayout(TTextLayout Value);
@@ -291,7 +291,7 @@ public:
     bool LinkParent(TClHeaderSection* Value);
     // The parent's Index that a stream stored, kept until the collection links the parents.
     void SetStoredParentIdx(int32_t Value) {
-        FParts.Set(FParts.State().ParentIdx, Value, "SetStoredParentIdx", pcNone);
+        FParts.Set(KELVOR_PART(State.ParentIdx), Value, "SetStoredParentIdx", pcNone);
     }
     TPopupMenu* GetPopupMenu() const { return FParts.State().PopupMenu; }
     void SetPopupMenu(TPopupMenu* Value);
@@ -300,7 +300,7 @@ public:
     virtual void SetResizable(bool Value);
     bool GetClickSelect() const { return FParts.Options().Column.ClickSelect; }
     void SetClickSelect(bool Value) {
-        FParts.Set(FParts.Options().Column.ClickSelect, Value, "SetClickSelect", pcNone);
+        FParts.Set(KELVOR_PART(Options.Column.ClickSelect), Value, "SetClickSelect", pcNone);
     }
     const AnsiString& GetFieldName() const { return FParts.Options().Column.FieldName; }
     virtual void SetFieldName(const AnsiString& Value);
@@ -308,11 +308,11 @@ public:
     virtual void SetEditable(bool Value);
     TClSAlignment GetPictureAlign() const { return FParts.Options().Look.PictureAlign; }
     void SetPictureAlign(TClSAlignment Value) {
-        FParts.Set(FParts.Options().Look.PictureAlign, Value, "SetPictureAlign", pcNone);
+        FParts.Set(KELVOR_PART(Options.Look.PictureAlign), Value, "SetPictureAlign", pcNone);
     }
     bool GetAllowClick() const { return FParts.Options().Column.AllowClick; }
     void SetAllowClick(bool Value) {
-        FParts.Set(FParts.Options().Column.AllowClick, Value, "SetAllowClick", pcNone);
+        FParts.Set(KELVOR_PART(Options.Column.AllowClick), Value, "SetAllowClick", pcNone);
     }
     bool GetShowSortMark() const { return FParts.Options().Look.ShowSortMark; }
     void SetShowSortMark(bool Value);
@@ -321,11 +321,11 @@ public:
     void SetLookupHistory(TStrings* Value);
     float GetStickyRatio() const { return FParts.Options().Size.StickyRatio; }
     void SetStickyRatio(float Value) {
-        FParts.Set(FParts.Options().Size.StickyRatio, Value, "SetStickyRatio", pcNone);
+        FParts.Set(KELVOR_PART(Options.Size.StickyRatio), Value, "SetStickyRatio", pcNone);
     }
     int32_t GetSaveSize() const { return FParts.Options().Size.SaveSize; }
     void SetSaveSize(int32_t Value) {
-        FParts.Set(FParts.Options().Size.SaveSize, Value, "SetSaveSize", pcNone);
+        FParts.Set(KELVOR_PART(Options.Size.SaveSize), Value, "SetSaveSize", pcNone);
     }
     // Whether Candidate is this section or one of its ancestors.
     bool IsSelfOrAncestor(const TClHeaderSection* Candidate) const;
@@ -727,88 +727,88 @@ public:
     const TClHeaderParts& GetParts() const { return FParts; }
     const TClHeaderSectionEvent& GetOnSectionClick() const { return FParts.Events().OnSectionClick.Get(); }
     void SetOnSectionClick(TClHeaderSectionEvent Value) {
-        FParts.Set(FParts.Events().OnSectionClick, std::move(Value), "SetOnSectionClick");
+        FParts.Set(KELVOR_PART(Events.OnSectionClick), std::move(Value), "SetOnSectionClick");
     }
     const TClHeaderSectionResizingEvent& GetOnSectionResizing() const {
         return FParts.Events().OnSectionResizing.Get();
     }
     void SetOnSectionResizing(TClHeaderSectionResizingEvent Value) {
-        FParts.Set(FParts.Events().OnSectionResizing, std::move(Value), "SetOnSectionResizing");
+        FParts.Set(KELVOR_PART(Events.OnSectionResizing), std::move(Value), "SetOnSectionResizing");
     }
     const TClHeaderSectionDrawEvent& GetOnSectionDraw() const { return FParts.Events().OnSectionDraw.Get(); }
     void SetOnSectionDraw(TClHeaderSectionDrawEvent Value) {
-        FParts.Set(FParts.Events().OnSectionDraw, std::move(Value), "SetOnSectionDraw");
+        FParts.Set(KELVOR_PART(Events.OnSectionDraw), std::move(Value), "SetOnSectionDraw");
     }
     const TClHeaderPictureNeededEvent& GetOnPictureNeeded() const {
         return FParts.Events().OnPictureNeeded.Get();
     }
     void SetOnPictureNeeded(TClHeaderPictureNeededEvent Value) {
-        FParts.Set(FParts.Events().OnPictureNeeded, std::move(Value), "SetOnPictureNeeded");
+        FParts.Set(KELVOR_PART(Events.OnPictureNeeded), std::move(Value), "SetOnPictureNeeded");
     }
     const TClHeaderSectionEvent& GetOnSectionExpand() const { return FParts.Events().OnSectionExpand.Get(); }
     void SetOnSectionExpand(TClHeaderSectionEvent Value) {
-        FParts.Set(FParts.Events().OnSectionExpand, std::move(Value), "SetOnSectionExpand");
+        FParts.Set(KELVOR_PART(Events.OnSectionExpand), std::move(Value), "SetOnSectionExpand");
     }
     const TClHeaderSectionEvent& GetOnSectionCollapse() const {
         return FParts.Events().OnSectionCollapse.Get();
     }
     void SetOnSectionCollapse(TClHeaderSectionEvent Value) {
-        FParts.Set(FParts.Events().OnSectionCollapse, std::move(Value), "SetOnSectionCollapse");
+        FParts.Set(KELVOR_PART(Events.OnSectionCollapse), std::move(Value), "SetOnSectionCollapse");
     }
     const TClHeaderSectionEvent& GetOnFilterCall() const { return FParts.Events().OnFilterCall.Get(); }
     void SetOnFilterCall(TClHeaderSectionEvent Value) {
-        FParts.Set(FParts.Events().OnFilterCall, std::move(Value), "SetOnFilterCall");
+        FParts.Set(KELVOR_PART(Events.OnFilterCall), std::move(Value), "SetOnFilterCall");
     }
     const TClHeaderMeasureSectionEvent& GetOnMeasureSection() const {
         return FParts.Events().OnMeasureSection.Get();
     }
     void SetOnMeasureSection(TClHeaderMeasureSectionEvent Value) {
-        FParts.Set(FParts.Events().OnMeasureSection, std::move(Value), "SetOnMeasureSection");
+        FParts.Set(KELVOR_PART(Events.OnMeasureSection), std::move(Value), "SetOnMeasureSection");
     }
     const TClHeaderImageNeededEvent& GetOnHTMLImageNeeded() const {
         return FParts.Events().OnHTMLImageNeeded.Get();
     }
     void SetOnHTMLImageNeeded(TClHeaderImageNeededEvent Value) {
-        FParts.Set(FParts.Events().OnHTMLImageNeeded, std::move(Value), "SetOnHTMLImageNeeded");
+        FParts.Set(KELVOR_PART(Events.OnHTMLImageNeeded), std::move(Value), "SetOnHTMLImageNeeded");
     }
     const TClHeaderSectionEvent& GetOnSectionResize() const { return FParts.Events().OnSectionResize.Get(); }
     void SetOnSectionResize(TClHeaderSectionEvent Value) {
-        FParts.Set(FParts.Events().OnSectionResize, std::move(Value), "SetOnSectionResize");
+        FParts.Set(KELVOR_PART(Events.OnSectionResize), std::move(Value), "SetOnSectionResize");
     }
     const TClHeaderSectionEvent& GetOnSectionCreate() const { return FParts.Events().OnSectionCreate.Get(); }
     void SetOnSectionCreate(TClHeaderSectionEvent Value) {
-        FParts.Set(FParts.Events().OnSectionCreate, std::move(Value), "SetOnSectionCreate");
+        FParts.Set(KELVOR_PART(Events.OnSectionCreate), std::move(Value), "SetOnSectionCreate");
     }
     const TClHeaderSectionEvent& GetOnSectionDelete() const { return FParts.Events().OnSectionDelete.Get(); }
     void SetOnSectionDelete(TClHeaderSectionEvent Value) {
-        FParts.Set(FParts.Events().OnSectionDelete, std::move(Value), "SetOnSectionDelete");
+        FParts.Set(KELVOR_PART(Events.OnSectionDelete), std::move(Value), "SetOnSectionDelete");
     }
     const TClHeaderSectionMoveEvent& GetOnSectionMove() const { return FParts.Events().OnSectionMove.Get(); }
     void SetOnSectionMove(TClHeaderSectionMoveEvent Value) {
-        FParts.Set(FParts.Events().OnSectionMove, std::move(Value), "SetOnSectionMove");
+        FParts.Set(KELVOR_PART(Events.OnSectionMove), std::move(Value), "SetOnSectionMove");
     }
     const TClHeaderSectionEvent& GetOnSectionShowHide() const {
         return FParts.Events().OnSectionShowHide.Get();
     }
     void SetOnSectionShowHide(TClHeaderSectionEvent Value) {
-        FParts.Set(FParts.Events().OnSectionShowHide, std::move(Value), "SetOnSectionShowHide");
+        FParts.Set(KELVOR_PART(Events.OnSectionShowHide), std::move(Value), "SetOnSectionShowHide");
     }
     const TClSectionChangeEvent& GetOnSectionChange() const { return FParts.Events().OnSectionChange.Get(); }
     void SetOnSectionChange(TClSectionChangeEvent Value) {
-        FParts.Set(FParts.Events().OnSectionChange, std::move(Value), "SetOnSectionChange");
+        FParts.Set(KELVOR_PART(Events.OnSectionChange), std::move(Value), "SetOnSectionChange");
     }
     const TClHeaderSectionEvent& GetOnSectionAutoSize() const {
         return FParts.Events().OnSectionAutoSize.Get();
     }
     void SetOnSectionAutoSize(TClHeaderSectionEvent Value) {
-        FParts.Set(FParts.Events().OnSectionAutoSize, std::move(Value), "SetOnSectionAutoSize");
+        FParts.Set(KELVOR_PART(Events.OnSectionAutoSize), std::move(Value), "SetOnSectionAutoSize");
     }
     // Told of every section just before it is destroyed, by whatever road it goes: deleted, cleared,
     // replaced by a stream read or a copy, or destroyed with the header. OnSectionDelete reports
     // deletions only once per update and without the sections (and a clearing not at all), so an owner
     // that keeps pointers to sections (the tree's further sort keys) drops them here.
     void SetOnSectionGone(TClHeaderSectionEvent Value) {
-        FParts.Set(FParts.Events().OnSectionGone, std::move(Value), "SetOnSectionGone");
+        FParts.Set(KELVOR_PART(Events.OnSectionGone), std::move(Value), "SetOnSectionGone");
     }
 
     // ----- Options -----
@@ -819,7 +819,7 @@ public:
     int32_t GetSectionsWidth() { return GetColumnsWidth(); }
     int32_t GetDefaultWidth() const { return FParts.Options().Behaviour.DefaultWidth; }
     void SetDefaultWidth(int32_t Value) {
-        FParts.Set(FParts.Options().Behaviour.DefaultWidth, Value, "SetDefaultWidth", pcNone);
+        FParts.Set(KELVOR_PART(Options.Behaviour.DefaultWidth), Value, "SetDefaultWidth", pcNone);
     }
     bool GetFlat() const { return FParts.Options().Look.Flat; }
     void SetFlat(bool Value);
@@ -827,15 +827,15 @@ public:
     void SetTracking(bool Value);
     bool GetAllowDrag() const { return FParts.Options().Behaviour.AllowDrag; }
     void SetAllowDrag(bool Value) {
-        FParts.Set(FParts.Options().Behaviour.AllowDrag, Value, "SetAllowDrag", pcNone);
+        FParts.Set(KELVOR_PART(Options.Behaviour.AllowDrag), Value, "SetAllowDrag", pcNone);
     }
     bool GetMoveOnDrag() const { return FParts.Options().Behaviour.MoveOnDrag; }
     void SetMoveOnDrag(bool Value) {
-        FParts.Set(FParts.Options().Behaviour.MoveOnDrag, Value, "SetMoveOnDrag", pcNone);
+        FParts.Set(KELVOR_PART(Options.Behaviour.MoveOnDrag), Value, "SetMoveOnDrag", pcNone);
     }
     bool GetResizeOnDrag() const { return FParts.Options().Behaviour.ResizeOnDrag; }
     void SetResizeOnDrag(bool Value) {
-        FParts.Set(FParts.Options().Behaviour.ResizeOnDrag, Value, "SetResizeOnDrag", pcNone);
+        FParts.Set(KELVOR_PART(Options.Behaviour.ResizeOnDrag), Value, "SetResizeOnDrag", pcNone);
     }
     bool GetStickySections() const { return FParts.Options().Behaviour.StickySections; }
     // On: the sections always fill the header's width (each resizable one keeps its share).
@@ -852,7 +852,7 @@ public:
     void SetInvertSortArrows(bool Value);
     bool GetMultiSort() const { return FParts.Options().Behaviour.MultiSort; }
     void SetMultiSort(bool Value) {
-        FParts.Set(FParts.Options().Behaviour.MultiSort, Value, "SetMultiSort", pcNone);
+        FParts.Set(KELVOR_PART(Options.Behaviour.MultiSort), Value, "SetMultiSort", pcNone);
     }
     TColor GetFilterColor() const { return FParts.Options().Look.FilterColor; }
     void SetFilterColor(TColor Value);
@@ -870,8 +870,8 @@ public:
     // Update bracket: what changed inside it is repainted by the loop's next paint once the outermost one
     // closes (the close draws nothing itself). Update paints at once, outside a bracket.
     void BeginUpdate() {
-        FParts.Set(FParts.State().Update.UpdateCount, FParts.State().Update.UpdateCount + 1, "BeginUpdate",
-                   pcNone);
+        FParts.Set(KELVOR_PART(State.Update.UpdateCount), FParts.State().Update.UpdateCount + 1,
+                   "BeginUpdate", pcNone);
     }
     void EndUpdate();
     int32_t GetUpdateCount() const { return FParts.State().Update.UpdateCount; }
@@ -916,12 +916,12 @@ public:
     // Sections were made or deleted: OnSectionCreate and OnSectionDelete fire once the outermost update
     // ends. A deleted section stops being the locked one.
     void NoteSectionCreated() {
-        FParts.Set(FParts.State().Update.CreatePending, true, "NoteSectionCreated", pcNone);
+        FParts.Set(KELVOR_PART(State.Update.CreatePending), true, "NoteSectionCreated", pcNone);
     }
     void NoteSectionDeleted(const TClHeaderSection* Section);
     // Every section is going: none is locked any more.
     void NoteSectionsCleared() {
-        FParts.Set(FParts.State().Scroll.LockedSection, nullptr, "NoteSectionsCleared", pcNone);
+        FParts.Set(KELVOR_PART(State.Scroll.LockedSection), nullptr, "NoteSectionsCleared", pcNone);
     }
     // A section is about to be destroyed: it stops being the locked one and OnSectionGone is told.
     void NoteSectionGone(TClHeaderSection* Section);
@@ -964,13 +964,13 @@ public:
     void CloseLookup();
     const TClHeaderLookupEvent& GetOnHeaderLookup() const { return FParts.Events().OnHeaderLookup.Get(); }
     void SetOnHeaderLookup(TClHeaderLookupEvent Value) {
-        FParts.Set(FParts.Events().OnHeaderLookup, std::move(Value), "SetOnHeaderLookup");
+        FParts.Set(KELVOR_PART(Events.OnHeaderLookup), std::move(Value), "SetOnHeaderLookup");
     }
     const TClHeaderLookupDoneEvent& GetOnHeaderLookupDone() const {
         return FParts.Events().OnHeaderLookupDone.Get();
     }
     void SetOnHeaderLookupDone(TClHeaderLookupDoneEvent Value) {
-        FParts.Set(FParts.Events().OnHeaderLookupDone, std::move(Value), "SetOnHeaderLookupDone");
+        FParts.Set(KELVOR_PART(Events.OnHeaderLookupDone), std::move(Value), "SetOnHeaderLookupDone");
     }
     virtual void DoSectionLookupEvent(TClHeaderSection* Section, AnsiString& Text);
     virtual void DoSectionLookupDoneEvent(TClHeaderSection* Section, const AnsiString& Text, bool Accepted);
@@ -986,7 +986,7 @@ public:
     void SetStorage(TClIniFile* Value);
     const AnsiString& GetStoragePath() const { return FParts.Options().Storage.StoragePath; }
     void SetStoragePath(const AnsiString& Value) {
-        FParts.Set(FParts.Options().Storage.StoragePath, Value, "SetStoragePath", pcNone);
+        FParts.Set(KELVOR_PART(Options.Storage.StoragePath), Value, "SetStoragePath", pcNone);
     }
     // Writes the header's width and, per section (by Index), its own visibility, expansion, width,
     // alignment and sort mark; nothing without a store.

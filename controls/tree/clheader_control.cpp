@@ -185,7 +185,7 @@ void TCustomClHeader::SetImageForm(TCustomClImageForm* Value) {
 }
 
 void TCustomClHeader::SetWideHint(const WideString& Value) {
-    FParts.Set(FParts.Options().Hint, Value, "SetWideHint", pcNone);
+    FParts.Set(KELVOR_PART(Options.Hint), Value, "SetWideHint", pcNone);
     SetHint(Clstrutils::CreateUnicodeHintString(Value));
 }
 
@@ -235,14 +235,14 @@ void TCustomClHeader::TriggerImageNeededEvent(const WideString& Src, TBitmap*& I
 // ----- Options -----------------------------------------------------------------------------------------
 
 void TCustomClHeader::SetTracking(bool Value) {
-    if (!FParts.Set(FParts.Options().Behaviour.Tracking, Value, "SetTracking", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Behaviour.Tracking), Value, "SetTracking", pcNone)) return;
     // Without tracking no section is hot (a visual style tracks by itself).
     if (!Value && !IsThemeApplied())
-        FParts.Set(FParts.State().Mouse.HotSection, nullptr, "SetTracking", pcPaint);
+        FParts.Set(KELVOR_PART(State.Mouse.HotSection), nullptr, "SetTracking", pcPaint);
 }
 
 void TCustomClHeader::SetRightAlignedOrder(bool Value) {
-    if (!FParts.Set(FParts.Options().Behaviour.RightAlignedOrder, Value, "SetRightAlignedOrder", pcNone))
+    if (!FParts.Set(KELVOR_PART(Options.Behaviour.RightAlignedOrder), Value, "SetRightAlignedOrder", pcNone))
         return;
     if (IsLoading()) return;
     // The sections' order is reversed: no event, no repaint.

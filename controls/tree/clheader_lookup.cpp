@@ -32,7 +32,7 @@ void TCustomClHeader::ShowLookup(TClHeaderSection* Section) {
         editor = new TClComboBox(nullptr);
         // The header hears when the editor goes with its parent, and frees it otherwise.
         editor->FreeNotification(this);
-        FParts.Set(FParts.State().Lookup.Editor, editor, "ShowLookup", pcNone);
+        FParts.Set(KELVOR_PART(State.Lookup.Editor), editor, "ShowLookup", pcNone);
         editor->SetFlat(FParts.Options().Look.Flat);
         editor->SetActiveBorderType(fbtSunkenOuter);
         editor->SetVisible(false);
@@ -55,7 +55,7 @@ void TCustomClHeader::ShowLookup(TClHeaderSection* Section) {
     TStringList* history = Section->GetLookupHistory();
     for (int32_t i = 0; i < history->GetCount(); ++i)
         items->Add(Codepages::AnsiToWide(history->Get(i)));
-    FParts.Set(FParts.State().Lookup.Section, Section, "ShowLookup", pcNone);
+    FParts.Set(KELVOR_PART(State.Lookup.Section), Section, "ShowLookup", pcNone);
 
     TRect r = GetSectionRect(Section->GetIndex());
     Types::OffsetRect(r, GetLeft(), GetTop());
@@ -68,9 +68,9 @@ void TCustomClHeader::ShowLookup(TClHeaderSection* Section) {
     editor->GetFont()->SetHeight(height < 0 ? height + 2 : height - 2);
     editor->SetHeight(std::max(editor->GetHeight(), r.Height() - 2));
 
-    FParts.Set(FParts.State().Lookup.Shown, true, "ShowLookup", pcNone);
+    FParts.Set(KELVOR_PART(State.Lookup.Shown), true, "ShowLookup", pcNone);
     editor->SetVisible(true);
-    FParts.Set(FParts.State().Lookup.FocusBefore, Windows::GetFocus(), "ShowLookup", pcNone);
+    FParts.Set(KELVOR_PART(State.Lookup.FocusBefore), Windows::GetFocus(), "ShowLookup", pcNone);
     if (editor->CanFocus()) editor->SetFocus();
 }
 
@@ -82,7 +82,7 @@ void TCustomClHeader::EditChange(TObject*) {
     DoSectionLookupEvent(FParts.State().Lookup.Section, text);
     if (text == asked || !FParts.State().Lookup.Editor) return;
     // The program's text replaces the typed one without a second report.
-    const auto guard = FParts.Hold(FParts.State().Lookup.ChangeGuard, true, "EditChange");
+    const auto guard = FParts.Hold(KELVOR_PART(State.Lookup.ChangeGuard), true, "EditChange");
     FParts.State().Lookup.Editor->SetText(Codepages::AnsiToWide(text));
 }
 
@@ -111,7 +111,7 @@ void TCustomClHeader::CloseLookup() {
 
 void TCustomClHeader::FinishLookup(bool Accepted) {
     if (!FParts.State().Lookup.Shown || !FParts.State().Lookup.Editor) return;
-    FParts.Set(FParts.State().Lookup.Shown, false, "FinishLookup", pcNone);
+    FParts.Set(KELVOR_PART(State.Lookup.Shown), false, "FinishLookup", pcNone);
     TClHeaderSection* section = FParts.State().Lookup.Section;
     AnsiString text = Codepages::WideToAnsi(FParts.State().Lookup.Editor->GetText());
     if (!Accepted) FParts.State().Lookup.Editor->SetVisible(false);
@@ -130,12 +130,12 @@ void TCustomClHeader::FinishLookup(bool Accepted) {
     // The window that had the focus may be gone: then the focus stays where it is.
     if (HWND before = FParts.State().Lookup.FocusBefore; before && Windows::IsWindow(before))
         Windows::SetFocus(before);
-    FParts.Set(FParts.State().Lookup.FocusBefore, nullptr, "FinishLookup", pcNone);
+    FParts.Set(KELVOR_PART(State.Lookup.FocusBefore), nullptr, "FinishLookup", pcNone);
 }
 
 void TCustomClHeader::FreeLookupEditor() {
     TClComboBox* editor = FParts.State().Lookup.Editor;
-    FParts.Set(FParts.State().Lookup, TClHeaderLookupState{}, "FreeLookupEditor", pcNone);
+    FParts.Set(KELVOR_PART(State.Lookup), TClHeaderLookupState{}, "FreeLookupEditor", pcNone);
     if (editor) {
         editor->RemoveFreeNotification(this);
         delete editor;

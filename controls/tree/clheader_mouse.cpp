@@ -205,7 +205,7 @@ void TCustomClHeader::PressAt(int32_t X, int32_t Y) {
         return;
     }
     if (!s->GetAllowClick()) return;
-    FParts.Set(FParts.State().Mouse.PressedSection, s, "PressAt", pcNone);
+    FParts.Set(KELVOR_PART(State.Mouse.PressedSection), s, "PressAt", pcNone);
     RepaintSection(s);
 }
 
@@ -320,7 +320,7 @@ void TCustomClHeader::MoveTo(int32_t X, int32_t Y) {
             });
             RepaintSection(pressed);
             GetDragImage(FParts.State().Mouse.PressPoint.X);
-            FParts.Set(FParts.State().Mouse.PressPoint.X, FParts.State().Mouse.PressPoint.X + leftPos,
+            FParts.Set(KELVOR_PART(State.Mouse.PressPoint.X), FParts.State().Mouse.PressPoint.X + leftPos,
                        "MoveTo", pcNone);
             SetMouseCapture(true);
             TRect dragRect = GetSectionRect(pressed->GetIndex());
@@ -339,7 +339,7 @@ void TCustomClHeader::MoveTo(int32_t X, int32_t Y) {
         !Designing(this) && FParts.State().Mouse.MouseInside) {
         TClHeaderSection* hot = GetSectionAt(X, Y);
         if (TClHeaderSection* old = FParts.State().Mouse.HotSection; hot != old) {
-            FParts.Set(FParts.State().Mouse.HotSection, hot, "MoveTo", pcNone);
+            FParts.Set(KELVOR_PART(State.Mouse.HotSection), hot, "MoveTo", pcNone);
             RepaintSection(old);
             RepaintSection(hot);
         }
@@ -384,7 +384,7 @@ void TCustomClHeader::ResizeTo(int32_t X) {
 void TCustomClHeader::DragTo(int32_t X, int32_t Y) {
     TClHeaderSection* drag = FParts.State().Mouse.DragSection;
     TClHeaderSection* target = GetSectionAt(X, Y);
-    FParts.Set(FParts.State().Mouse.DropTarget, target, "DragTo", pcNone);
+    FParts.Set(KELVOR_PART(State.Mouse.DropTarget), target, "DragTo", pcNone);
     if (FParts.Options().Behaviour.MoveOnDrag && target != drag) {
         int32_t width = drag->GetWidth(), from = drag->GetPosition();
         if (!target) {
@@ -400,7 +400,7 @@ void TCustomClHeader::DragTo(int32_t X, int32_t Y) {
     }
     int32_t off = drag == FParts.State().Scroll.LockedSection ? 0 : FParts.State().Scroll.LeftPos;
     MoveDragPicture(X + off - FParts.State().Mouse.LastDragX);
-    FParts.Set(FParts.State().Mouse.LastDragX, X + off, "DragTo", pcNone);
+    FParts.Set(KELVOR_PART(State.Mouse.LastDragX), X + off, "DragTo", pcNone);
 }
 
 void TCustomClHeader::MoveDragPicture(int32_t Dx) {
@@ -408,7 +408,7 @@ void TCustomClHeader::MoveDragPicture(int32_t Dx) {
     const TRect before = FParts.State().Mouse.DragRect;
     TRect after = before;
     Types::OffsetRect(after, Dx, 0);
-    FParts.Set(FParts.State().Mouse.DragRect, after, "MoveDragPicture", pcNone);
+    FParts.Set(KELVOR_PART(State.Mouse.DragRect), after, "MoveDragPicture", pcNone);
     Windows::InvalidateRect(GetHandle(), &before, false);
     Windows::InvalidateRect(GetHandle(), &after, false);
 }
@@ -424,7 +424,7 @@ void TCustomClHeader::ReleaseAt(int32_t X, int32_t Y) {
     ForgetGoneSections();
     if (FParts.State().Mouse.Resizing) {
         TClHeaderSection* s = FParts.State().Mouse.ResizeSection;
-        FParts.Set(FParts.State().Mouse.Resizing, false, "ReleaseAt", pcNone);
+        FParts.Set(KELVOR_PART(State.Mouse.Resizing), false, "ReleaseAt", pcNone);
         SetHeaderCursor(false);
         SetMouseCapture(false);
         PlaceTrackingLine(false, FParts.State().Mouse.LineX);
@@ -434,7 +434,7 @@ void TCustomClHeader::ReleaseAt(int32_t X, int32_t Y) {
         }
         if (FSections->IndexOfSection(s) >= 0) DoSectionResizing(s, trsEnd, s->GetWidth());
         if (FSections->IndexOfSection(s) >= 0) DoSectionResize(s);
-        FParts.Set(FParts.State().Mouse.ResizeSection, nullptr, "ReleaseAt", pcNone);
+        FParts.Set(KELVOR_PART(State.Mouse.ResizeSection), nullptr, "ReleaseAt", pcNone);
         Invalidate();
         Update();
         return;
@@ -463,7 +463,7 @@ void TCustomClHeader::ReleaseAt(int32_t X, int32_t Y) {
         DoSectionClick(pressed);
     ForgetGoneSections();
     if (TClHeaderSection* hot = FParts.State().Mouse.HotSection; hot != GetSectionAt(X, Y)) {
-        FParts.Set(FParts.State().Mouse.HotSection, nullptr, "ReleaseAt", pcNone);
+        FParts.Set(KELVOR_PART(State.Mouse.HotSection), nullptr, "ReleaseAt", pcNone);
         RepaintSection(hot);
     }
 }
@@ -553,10 +553,10 @@ void TCustomClHeader::CNKeyDown(TMessage& Message) {
 void TCustomClHeader::CMMouseEnter(TMessage& Message) {
     InheritedMessage(Message);
     if (FParts.State().Mouse.PressedSection && !FParts.State().Mouse.DragSection) {
-        FParts.Set(FParts.State().Mouse.Pressed, true, "CMMouseEnter", pcNone);
+        FParts.Set(KELVOR_PART(State.Mouse.Pressed), true, "CMMouseEnter", pcNone);
         RepaintSection(FParts.State().Mouse.PressedSection);
     }
-    FParts.Set(FParts.State().Mouse.MouseInside, true, "CMMouseEnter", pcNone);
+    FParts.Set(KELVOR_PART(State.Mouse.MouseInside), true, "CMMouseEnter", pcNone);
 }
 
 void TCustomClHeader::CMMouseLeave(TMessage& Message) {
@@ -572,7 +572,7 @@ void TCustomClHeader::CMMouseLeave(TMessage& Message) {
     RepaintSection(FParts.State().Mouse.PressedSection);
     RepaintSection(hot);
     if (!FParts.State().Mouse.Resizing) SetHeaderCursor(false);
-    FParts.Set(FParts.State().Mouse.HintSection, nullptr, "CMMouseLeave", pcNone);
+    FParts.Set(KELVOR_PART(State.Mouse.HintSection), nullptr, "CMMouseLeave", pcNone);
 }
 
 void TCustomClHeader::CMExit(TMessage& Message) {
@@ -588,9 +588,9 @@ void TCustomClHeader::CMDrag(TMessage& Message) {
     auto kind = TDragMessage(Message.WParam & 0xFF);
     if (kind == dmDragLeave || kind == dmDragDrop || kind == dmDragCancel) {
         TClHeaderSection* target = FParts.State().Mouse.DropTarget;
-        FParts.Set(FParts.State().Mouse.DropTarget, nullptr, "CMDrag", pcNone);
+        FParts.Set(KELVOR_PART(State.Mouse.DropTarget), nullptr, "CMDrag", pcNone);
         RepaintSection(target);
-        if (kind == dmDragCancel) FParts.Set(FParts.State().Mouse.DragSection, nullptr, "CMDrag", pcNone);
+        if (kind == dmDragCancel) FParts.Set(KELVOR_PART(State.Mouse.DragSection), nullptr, "CMDrag", pcNone);
         Update();
     }
 }
@@ -599,7 +599,7 @@ void TCustomClHeader::CMHintShow(TMessage& Message) {
     InheritedMessage(Message);
     auto* info = reinterpret_cast<THintInfo*>(Message.LParam);
     if (!info) return;
-    FParts.Set(FParts.State().Mouse.HintSection, GetSectionAt(info->CursorPos.X, info->CursorPos.Y),
+    FParts.Set(KELVOR_PART(State.Mouse.HintSection), GetSectionAt(info->CursorPos.X, info->CursorPos.Y),
                "CMHintShow", pcNone);
     TClHeaderSection* s = FParts.State().Mouse.HintSection;
     bool own = s && !s->GetHint().empty();

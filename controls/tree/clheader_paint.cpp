@@ -230,7 +230,7 @@ void TCustomClHeader::GetDragImage(int32_t X) {
     if (!s) return;
     EnsureLayout();
     TRect r = GetSectionRect(s->GetIndex());
-    FParts.Set(FParts.State().Mouse.DragRect, r, "GetDragImage", pcNone);
+    FParts.Set(KELVOR_PART(State.Mouse.DragRect), r, "GetDragImage", pcNone);
     FDragImage = std::make_unique<TBitmap>();
     FDragImage->SetWidth(r.Width() + 1);
     FDragImage->SetHeight(r.Height() + 1);

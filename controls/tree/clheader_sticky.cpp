@@ -200,7 +200,7 @@ void TCustomClHeader::Resize() {
         if (GetClientHeight() < least) AdjustHeaderHeight();
     }
     if (FParts.Options().Behaviour.StickySections) {
-        const auto adjusting = FParts.Hold(FParts.State().Sticky.Adjusting, true, "Resize");
+        const auto adjusting = FParts.Hold(KELVOR_PART(State.Sticky.Adjusting), true, "Resize");
         int32_t client = ClientWidthOf(this);
         if (client > FParts.State().Sticky.ClientWidth) {
             for (int32_t i = FSections->GetCount() - 1; i >= 0; --i) {
@@ -220,7 +220,7 @@ void TCustomClHeader::Resize() {
                     System::Round(static_cast<double>(section->GetStickyRatio()) * room)));
         }
         AdjustStickySize(nullptr);
-        FParts.Set(FParts.State().Sticky.ClientWidth, client, "Resize", pcNone);
+        FParts.Set(KELVOR_PART(State.Sticky.ClientWidth), client, "Resize", pcNone);
     }
     TClXPThemedControl::Resize();
 }

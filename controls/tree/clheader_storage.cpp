@@ -36,7 +36,7 @@ int32_t ScaledWidth(int32_t Stored, int32_t SavedHeaderWidth, int32_t HeaderWidt
 
 void TCustomClHeader::SetStorage(TClIniFile* Value) {
     TClIniFile* old = FParts.Options().Storage.Storage;
-    if (!FParts.Set(FParts.Options().Storage.Storage, Value, "SetStorage", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Storage.Storage), Value, "SetStorage", pcNone)) return;
     if (old) old->RemoveFreeNotification(this);
     if (Value) Value->FreeNotification(this);
 }
@@ -64,8 +64,8 @@ void TCustomClHeader::Restore() {
     // sticky redistribution; the shares are taken again once the count is back, however the restore
     // ends.
     TScopeFinally shares([this] { SetStickySections(FParts.Options().Behaviour.StickySections); });
-    const auto restoring =
-        FParts.Hold(FParts.State().Update.RestoreCount, FParts.State().Update.RestoreCount + 1, "Restore");
+    const auto restoring = FParts.Hold(KELVOR_PART(State.Update.RestoreCount),
+                                       FParts.State().Update.RestoreCount + 1, "Restore");
     TClIniFile* store = FParts.Options().Storage.Storage;
     if (!store) return;
     Cltree::TStoreKeyBack back(store);

@@ -241,13 +241,13 @@ public:
                                             TClFieldType SupposedFieldType, TClTreeInplaceEditor*& Editor);
     const TClTreeTryEditEvent& GetOnTryEdit() const { return FParts.Events().OnTryEdit.Get(); }
     void SetOnTryEdit(TClTreeTryEditEvent Value) {
-        FParts.Set(FParts.Events().OnTryEdit, std::move(Value), "SetOnTryEdit");
+        FParts.Set(KELVOR_PART(Events.OnTryEdit), std::move(Value), "SetOnTryEdit");
     }
     const TClTreeEditorNeededEvent& GetOnInplaceEditorNeeded() const {
         return FParts.Events().OnInplaceEditorNeeded.Get();
     }
     void SetOnInplaceEditorNeeded(TClTreeEditorNeededEvent Value) {
-        FParts.Set(FParts.Events().OnInplaceEditorNeeded, std::move(Value), "SetOnInplaceEditorNeeded");
+        FParts.Set(KELVOR_PART(Events.OnInplaceEditorNeeded), std::move(Value), "SetOnInplaceEditorNeeded");
     }
     // Ends a running edit (ByCancel: nothing is written back).
     void EndEdit(bool ByCancel) { EndEditItem(ByCancel); }
@@ -276,7 +276,7 @@ public:
     void AutoSizeColumn(int32_t SectionIndex) override;
     void UpdateView() override;
     void AdjustOwnHeightCount(int32_t Delta) override {
-        FParts.Set(FParts.State().Rows.OwnHeightCount, FParts.State().Rows.OwnHeightCount + Delta,
+        FParts.Set(KELVOR_PART(State.Rows.OwnHeightCount), FParts.State().Rows.OwnHeightCount + Delta,
                    "AdjustOwnHeightCount", pcNone);
     }
     // An item's change is marked through the tree's parts, named as the item's own.
@@ -284,7 +284,7 @@ public:
         FParts.MutateAs(Item, What, pcNone, [&Change] { Change(); });
     }
     int32_t ChangeClearingCount(int32_t Delta) override {
-        FParts.Set(FParts.State().Update.ClearingCount, FParts.State().Update.ClearingCount + Delta,
+        FParts.Set(KELVOR_PART(State.Update.ClearingCount), FParts.State().Update.ClearingCount + Delta,
                    "ChangeClearingCount", pcNone);
         return FParts.State().Update.ClearingCount;
     }
@@ -305,7 +305,7 @@ public:
     }
     bool GetAutoExpand() const override { return FParts.Options().Selection.AutoExpand; }
     void SetAutoExpand(bool Value) override {
-        FParts.Set(FParts.Options().Selection.AutoExpand, Value, "SetAutoExpand", pcNone);
+        FParts.Set(KELVOR_PART(Options.Selection.AutoExpand), Value, "SetAutoExpand", pcNone);
     }
     int32_t GetMainTreeColumn() const override { return FParts.Options().Columns.MainTreeColumn; }
     TSortModes GetSortMode() const override { return FParts.Options().Sorting.SortMode; }
@@ -379,7 +379,7 @@ public:
     void SetFireFocusEvents(bool Value);
     bool GetSelectionChanged() const { return FParts.State().Focus.SelectionChanged; }
     void SetSelectionChanged(bool Value) {
-        FParts.Set(FParts.State().Focus.SelectionChanged, Value, "SetSelectionChanged", pcNone);
+        FParts.Set(KELVOR_PART(State.Focus.SelectionChanged), Value, "SetSelectionChanged", pcNone);
     }
     // The selected items in selection order after Prev (nil: the first); single-select: the focused item.
     virtual TClTreeItem* GetNextSelected(TClTreeItem* Prev) const;
@@ -469,31 +469,31 @@ public:
         return FParts.Events().Drag.OnDragTargetChange.Get();
     }
     void SetOnDragTargetChange(TClTreeDragTargetChangeEvent Value) {
-        FParts.Set(FParts.Events().Drag.OnDragTargetChange, std::move(Value), "SetOnDragTargetChange");
+        FParts.Set(KELVOR_PART(Events.Drag.OnDragTargetChange), std::move(Value), "SetOnDragTargetChange");
     }
     const TClTreeOleDragStartEvent& GetOnOleDragStart() const {
         return FParts.Events().Drag.OnOleDragStart.Get();
     }
     void SetOnOleDragStart(TClTreeOleDragStartEvent Value) {
-        FParts.Set(FParts.Events().Drag.OnOleDragStart, std::move(Value), "SetOnOleDragStart");
+        FParts.Set(KELVOR_PART(Events.Drag.OnOleDragStart), std::move(Value), "SetOnOleDragStart");
     }
     const TClTreeOleDragFinishEvent& GetOnOleDragFinish() const {
         return FParts.Events().Drag.OnOleDragFinish.Get();
     }
     void SetOnOleDragFinish(TClTreeOleDragFinishEvent Value) {
-        FParts.Set(FParts.Events().Drag.OnOleDragFinish, std::move(Value), "SetOnOleDragFinish");
+        FParts.Set(KELVOR_PART(Events.Drag.OnOleDragFinish), std::move(Value), "SetOnOleDragFinish");
     }
     const TClTreeOleTargetDragEvent& GetOnOleTargetDrag() const {
         return FParts.Events().Drag.OnOleTargetDrag.Get();
     }
     void SetOnOleTargetDrag(TClTreeOleTargetDragEvent Value) {
-        FParts.Set(FParts.Events().Drag.OnOleTargetDrag, std::move(Value), "SetOnOleTargetDrag");
+        FParts.Set(KELVOR_PART(Events.Drag.OnOleTargetDrag), std::move(Value), "SetOnOleTargetDrag");
     }
     const TClTreeOleTargetDropEvent& GetOnOleTargetDrop() const {
         return FParts.Events().Drag.OnOleTargetDrop.Get();
     }
     void SetOnOleTargetDrop(TClTreeOleTargetDropEvent Value) {
-        FParts.Set(FParts.Events().Drag.OnOleTargetDrop, std::move(Value), "SetOnOleTargetDrop");
+        FParts.Set(KELVOR_PART(Events.Drag.OnOleTargetDrop), std::move(Value), "SetOnOleTargetDrop");
     }
     // The relays of the drag events, with points from the view turned into tree coordinates.
     virtual void TriggerOleTargetDragEvent(TDragState State, TOleDragObject* Source, TShiftState Shift, int X,
@@ -541,25 +541,26 @@ public:
     virtual void SetAdjustMultilineHeight(bool Value);
     bool GetAlwaysKeepFocus() const { return FParts.Options().Selection.AlwaysKeepFocus; }
     void SetAlwaysKeepFocus(bool Value) {
-        FParts.Set(FParts.Options().Selection.AlwaysKeepFocus, Value, "SetAlwaysKeepFocus", pcNone);
+        FParts.Set(KELVOR_PART(Options.Selection.AlwaysKeepFocus), Value, "SetAlwaysKeepFocus", pcNone);
     }
     bool GetAlwaysKeepSelection() const { return FParts.Options().Selection.AlwaysKeepSelection; }
     void SetAlwaysKeepSelection(bool Value) {
-        FParts.Set(FParts.Options().Selection.AlwaysKeepSelection, Value, "SetAlwaysKeepSelection", pcNone);
+        FParts.Set(KELVOR_PART(Options.Selection.AlwaysKeepSelection), Value, "SetAlwaysKeepSelection",
+                   pcNone);
     }
     bool GetAutoCollapse() const { return FParts.Options().Selection.AutoCollapse; }
     void SetAutoCollapse(bool Value) {
-        FParts.Set(FParts.Options().Selection.AutoCollapse, Value, "SetAutoCollapse", pcNone);
+        FParts.Set(KELVOR_PART(Options.Selection.AutoCollapse), Value, "SetAutoCollapse", pcNone);
     }
     bool GetAutoLookup() const { return FParts.Options().Editing.AutoLookup; }
     void SetAutoLookup(bool Value) {
-        FParts.Set(FParts.Options().Editing.AutoLookup, Value, "SetAutoLookup", pcNone);
+        FParts.Set(KELVOR_PART(Options.Editing.AutoLookup), Value, "SetAutoLookup", pcNone);
     }
     bool GetAutoLineHeight() const { return FParts.Options().Look.AutoLineHeight; }
     void SetAutoLineHeight(bool Value);
     bool GetAutoResizeColumns() const { return FParts.Options().Columns.AutoResizeColumns; }
     void SetAutoResizeColumns(bool Value) {
-        FParts.Set(FParts.Options().Columns.AutoResizeColumns, Value, "SetAutoResizeColumns", pcNone);
+        FParts.Set(KELVOR_PART(Options.Columns.AutoResizeColumns), Value, "SetAutoResizeColumns", pcNone);
     }
     TBitmap* GetBackground() const { return FBackground.get(); }
     void SetBackground(TBitmap* Value);
@@ -579,7 +580,7 @@ public:
     void SetBorderStyle(TBorderStyle Value);
     int32_t GetChangeDelay() const { return FParts.Options().Selection.ChangeDelay; }
     void SetChangeDelay(int32_t Value) {
-        FParts.Set(FParts.Options().Selection.ChangeDelay, Value, "SetChangeDelay", pcNone);
+        FParts.Set(KELVOR_PART(Options.Selection.ChangeDelay), Value, "SetChangeDelay", pcNone);
     }
     bool GetChangeStateImage() const { return FParts.Options().Look.ChangeStateImage; }
     void SetChangeStateImage(bool Value);
@@ -605,29 +606,30 @@ public:
                 [&] { FHeader->SetDefaultWidth(Value); });
     }
     void SetDeselectChildrenOnCollapse(bool Value) {
-        FParts.Set(FParts.Options().Selection.DeselectChildrenOnCollapse, Value,
+        FParts.Set(KELVOR_PART(Options.Selection.DeselectChildrenOnCollapse), Value,
                    "SetDeselectChildrenOnCollapse", pcNone);
     }
     bool GetDoInplaceEdit() const { return FParts.Options().Editing.DoInplaceEdit; }
     virtual void SetCanEdit(bool Value) {
-        FParts.Set(FParts.Options().Editing.DoInplaceEdit, Value, "SetCanEdit", pcNone);
+        FParts.Set(KELVOR_PART(Options.Editing.DoInplaceEdit), Value, "SetCanEdit", pcNone);
     }
     void SetDoInplaceEdit(bool Value) { SetCanEdit(Value); }
     bool GetDoubleBufferedOnResize() const { return FParts.Options().Frame.DoubleBufferedOnResize; }
     void SetDoubleBufferedOnResize(bool Value) {
-        FParts.Set(FParts.Options().Frame.DoubleBufferedOnResize, Value, "SetDoubleBufferedOnResize", pcNone);
+        FParts.Set(KELVOR_PART(Options.Frame.DoubleBufferedOnResize), Value, "SetDoubleBufferedOnResize",
+                   pcNone);
     }
     bool GetDragAllowed() const { return FParts.Options().Drag.DragAllowed; }
     void SetDragAllowed(bool Value) {
-        FParts.Set(FParts.Options().Drag.DragAllowed, Value, "SetDragAllowed", pcNone);
+        FParts.Set(KELVOR_PART(Options.Drag.DragAllowed), Value, "SetDragAllowed", pcNone);
     }
     int32_t GetDragExpandDelay() const { return FParts.Options().Drag.DragExpandDelay; }
     void SetDragExpandDelay(int32_t Value) {
-        FParts.Set(FParts.Options().Drag.DragExpandDelay, Value, "SetDragExpandDelay", pcNone);
+        FParts.Set(KELVOR_PART(Options.Drag.DragExpandDelay), Value, "SetDragExpandDelay", pcNone);
     }
     TDragImgMode GetDragImageMode() const { return FParts.Options().Drag.DragImageMode; }
     void SetDragImageMode(TDragImgMode Value) {
-        FParts.Set(FParts.Options().Drag.DragImageMode, Value, "SetDragImageMode", pcNone);
+        FParts.Set(KELVOR_PART(Options.Drag.DragImageMode), Value, "SetDragImageMode", pcNone);
     }
     TColor GetDragRectAcceptColor() const { return FParts.Options().Drag.DragRectAcceptColor; }
     void SetDragRectAcceptColor(TColor Value);
@@ -635,7 +637,7 @@ public:
     void SetDragRectDenyColor(TColor Value);
     int32_t GetDragScrollInterval() const { return FParts.Options().Drag.DragScrollInterval; }
     void SetDragScrollInterval(int32_t Value) {
-        FParts.Set(FParts.Options().Drag.DragScrollInterval, Value, "SetDragScrollInterval", pcNone);
+        FParts.Set(KELVOR_PART(Options.Drag.DragScrollInterval), Value, "SetDragScrollInterval", pcNone);
     }
     TDragTargetDraw GetDragTrgDrawMode() const { return FParts.Options().Drag.DragTrgDrawMode; }
     void SetDragTrgDrawMode(TDragTargetDraw Value);
@@ -649,11 +651,11 @@ public:
     void SetExpandOnDblClick(bool Value);
     bool GetExpandOnDragOver() const { return FParts.Options().Drag.ExpandOnDragOver; }
     void SetExpandOnDragOver(bool Value) {
-        FParts.Set(FParts.Options().Drag.ExpandOnDragOver, Value, "SetExpandOnDragOver", pcNone);
+        FParts.Set(KELVOR_PART(Options.Drag.ExpandOnDragOver), Value, "SetExpandOnDragOver", pcNone);
     }
     bool GetExplorerEditMode() const { return FParts.Options().Editing.ExplorerEditMode; }
     void SetExplorerEditMode(bool Value) {
-        FParts.Set(FParts.Options().Editing.ExplorerEditMode, Value, "SetExplorerEditMode", pcNone);
+        FParts.Set(KELVOR_PART(Options.Editing.ExplorerEditMode), Value, "SetExplorerEditMode", pcNone);
     }
     void SetFilteredVisibility(bool Value);
     bool GetFlat() const { return FParts.Options().Frame.Border.Flat; }
@@ -672,7 +674,7 @@ public:
     void SetForcedScrollBars(TScrollStyle Value);
     bool GetFullRowSelect() const { return FParts.Options().Highlight.FullRowSelect; }
     void SetFullRowSelect(bool Value) {
-        FParts.Set(FParts.Options().Highlight.FullRowSelect, Value, "SetFullRowSelect", pcNone);
+        FParts.Set(KELVOR_PART(Options.Highlight.FullRowSelect), Value, "SetFullRowSelect", pcNone);
     }
     TColor GetGradientStartColor() const { return FParts.Options().Look.GradientStartColor; }
     void SetGradientStartColor(TColor Value);
@@ -756,11 +758,11 @@ public:
     void SetHideSelection(bool Value);
     bool GetHideHintOnMove() const { return FParts.Options().Hints.HideHintOnMove; }
     void SetHideHintOnMove(bool Value) {
-        FParts.Set(FParts.Options().Hints.HideHintOnMove, Value, "SetHideHintOnMove", pcNone);
+        FParts.Set(KELVOR_PART(Options.Hints.HideHintOnMove), Value, "SetHideHintOnMove", pcNone);
     }
     bool GetHideHintOnTimer() const { return FParts.Options().Hints.HideHintOnTimer; }
     void SetHideHintOnTimer(bool Value) {
-        FParts.Set(FParts.Options().Hints.HideHintOnTimer, Value, "SetHideHintOnTimer", pcNone);
+        FParts.Set(KELVOR_PART(Options.Hints.HideHintOnTimer), Value, "SetHideHintOnTimer", pcNone);
     }
     bool GetHideHorzScrollBar() const { return FParts.Options().Frame.HideHorzScrollBar; }
     void SetHideHorzScrollBar(bool Value);
@@ -768,7 +770,7 @@ public:
     void SetHideVertScrollBar(bool Value);
     TClHintType GetHintType() const { return FParts.Options().Hints.HintType; }
     void SetHintType(TClHintType Value) {
-        FParts.Set(FParts.Options().Hints.HintType, Value, "SetHintType", pcNone);
+        FParts.Set(KELVOR_PART(Options.Hints.HintType), Value, "SetHintType", pcNone);
     }
     bool GetHorizontalLines() const { return FParts.Options().Look.HorizontalLines; }
     void SetHorizontalLines(bool Value);
@@ -782,7 +784,7 @@ public:
     void SetVertDivLinesColor(TColor Value);
     bool GetIgnoreEnabled() const { return FParts.Options().Selection.IgnoreEnabled; }
     void SetIgnoreEnabled(bool Value) {
-        FParts.Set(FParts.Options().Selection.IgnoreEnabled, Value, "SetIgnoreEnabled", pcNone);
+        FParts.Set(KELVOR_PART(Options.Selection.IgnoreEnabled), Value, "SetIgnoreEnabled", pcNone);
     }
     TCustomImageList* GetImages() const { return FParts.Options().Look.Images; }
     void SetImages(TCustomImageList* Value);
@@ -790,22 +792,22 @@ public:
     void SetImages2(TCustomImageList* Value);
     bool GetIncrementalSearch() const { return FParts.Options().Editing.IncrementalSearch; }
     void SetIncrementalSearch(bool Value) {
-        FParts.Set(FParts.Options().Editing.IncrementalSearch, Value, "SetIncrementalSearch", pcNone);
+        FParts.Set(KELVOR_PART(Options.Editing.IncrementalSearch), Value, "SetIncrementalSearch", pcNone);
     }
     int32_t GetIncrementalSearchTimeout() const { return FParts.Options().Editing.IncrementalSearchTimeout; }
     void SetIncrementalSearchTimeout(int32_t Value) {
-        FParts.Set(FParts.Options().Editing.IncrementalSearchTimeout, Value, "SetIncrementalSearchTimeout",
-                   pcNone);
+        FParts.Set(KELVOR_PART(Options.Editing.IncrementalSearchTimeout), Value,
+                   "SetIncrementalSearchTimeout", pcNone);
     }
     int32_t GetInplaceEditorDelay() const { return FParts.Options().Editing.InplaceEditorDelay; }
     void SetInplaceEditorDelay(int32_t Value) {
-        FParts.Set(FParts.Options().Editing.InplaceEditorDelay, Value, "SetInplaceEditorDelay", pcNone);
+        FParts.Set(KELVOR_PART(Options.Editing.InplaceEditorDelay), Value, "SetInplaceEditorDelay", pcNone);
     }
     int32_t GetItemIndent() const { return FParts.Options().Look.ItemIndent; }
     void SetItemIndent(int32_t Value);
     void SetKeepSelectionWithinLevel(bool Value) {
-        FParts.Set(FParts.Options().Selection.KeepSelectionWithinLevel, Value, "SetKeepSelectionWithinLevel",
-                   pcNone);
+        FParts.Set(KELVOR_PART(Options.Selection.KeepSelectionWithinLevel), Value,
+                   "SetKeepSelectionWithinLevel", pcNone);
     }
     TBitmap* GetLeafPicture();
     void SetLeafPicture(TBitmap* Value);
@@ -825,19 +827,19 @@ public:
     void SetLineHeight(int32_t Value);
     TColor GetLineHintColor() const { return FParts.Options().Hints.LineHintColor; }
     void SetLineHintColor(TColor Value) {
-        FParts.Set(FParts.Options().Hints.LineHintColor, Value, "SetLineHintColor", pcNone);
+        FParts.Set(KELVOR_PART(Options.Hints.LineHintColor), Value, "SetLineHintColor", pcNone);
     }
     THintModes GetLineHintMode() const { return FParts.Options().Hints.LineHintMode; }
     void SetLineHintMode(THintModes Value) {
-        FParts.Set(FParts.Options().Hints.LineHintMode, Value, "SetLineHintMode", pcNone);
+        FParts.Set(KELVOR_PART(Options.Hints.LineHintMode), Value, "SetLineHintMode", pcNone);
     }
     int32_t GetLineHintTimeout() const { return FParts.Options().Hints.LineHintTimeout; }
     void SetLineHintTimeout(int32_t Value) {
-        FParts.Set(FParts.Options().Hints.LineHintTimeout, Value, "SetLineHintTimeout", pcNone);
+        FParts.Set(KELVOR_PART(Options.Hints.LineHintTimeout), Value, "SetLineHintTimeout", pcNone);
     }
     TLineHintType GetLineHintType() const { return FParts.Options().Hints.LineHintType; }
     void SetLineHintType(TLineHintType Value) {
-        FParts.Set(FParts.Options().Hints.LineHintType, Value, "SetLineHintType", pcNone);
+        FParts.Set(KELVOR_PART(Options.Hints.LineHintType), Value, "SetLineHintType", pcNone);
     }
     TColor GetLinesColor() const { return FParts.Options().Look.LinesColor; }
     void SetLinesColor(TColor Value);
@@ -847,25 +849,26 @@ public:
     virtual void SetLinkColor(TColor Value);
     TCursor GetLinkCursor() const { return FParts.Options().Look.LinkCursor; }
     void SetLinkCursor(TCursor Value) {
-        FParts.Set(FParts.Options().Look.LinkCursor, Value, "SetLinkCursor", pcNone);
+        FParts.Set(KELVOR_PART(Options.Look.LinkCursor), Value, "SetLinkCursor", pcNone);
     }
     TFontStyles GetLinkStyle() const { return FParts.Options().Look.LinkStyle; }
     virtual void SetLinkStyle(TFontStyles Value);
     TClFieldType GetMainTextType() const { return FParts.Options().Look.MainTextType; }
     void SetMainTextType(TClFieldType Value) {
-        FParts.Set(FParts.Options().Look.MainTextType, Value, "SetMainTextType", pcNone);
+        FParts.Set(KELVOR_PART(Options.Look.MainTextType), Value, "SetMainTextType", pcNone);
     }
     void SetMainTreeColumn(int32_t Value);
     bool GetMouseFrameSelect() const { return FParts.Options().Selection.MouseFrameSelect; }
     void SetMouseFrameSelect(bool Value) {
-        FParts.Set(FParts.Options().Selection.MouseFrameSelect, Value, "SetMouseFrameSelect", pcNone);
+        FParts.Set(KELVOR_PART(Options.Selection.MouseFrameSelect), Value, "SetMouseFrameSelect", pcNone);
     }
     bool GetMouseFrameVisible() const { return FParts.Options().Selection.MouseFrameVisible; }
     void SetMouseFrameVisible(bool Value) {
-        FParts.Set(FParts.Options().Selection.MouseFrameVisible, Value, "SetMouseFrameVisible", pcNone);
+        FParts.Set(KELVOR_PART(Options.Selection.MouseFrameVisible), Value, "SetMouseFrameVisible", pcNone);
     }
     void SetMoveFocusOnCollapse(bool Value) {
-        FParts.Set(FParts.Options().Selection.MoveFocusOnCollapse, Value, "SetMoveFocusOnCollapse", pcNone);
+        FParts.Set(KELVOR_PART(Options.Selection.MoveFocusOnCollapse), Value, "SetMoveFocusOnCollapse",
+                   pcNone);
     }
     void SetMultiSelect(bool Value);
     int32_t GetMultiSelectLevel() const { return FParts.Options().Selection.MultiSelectLevel; }
@@ -878,13 +881,13 @@ public:
     void SetOwnerDrawMask(const WideString& Value);
     char GetPathSeparator() const { return FParts.Options().Storage.PathSeparator; }
     void SetPathSeparator(char Value) {
-        FParts.Set(FParts.Options().Storage.PathSeparator, Value, "SetPathSeparator", pcNone);
+        FParts.Set(KELVOR_PART(Options.Storage.PathSeparator), Value, "SetPathSeparator", pcNone);
     }
     bool GetPlusMinusTransparent() const { return FParts.Options().Look.PlusMinusTransparent; }
     void SetPlusMinusTransparent(bool Value);
     bool GetQuickEditMode() const { return FParts.Options().Editing.QuickEditMode; }
     void SetQuickEditMode(bool Value) {
-        FParts.Set(FParts.Options().Editing.QuickEditMode, Value, "SetQuickEditMode", pcNone);
+        FParts.Set(KELVOR_PART(Options.Editing.QuickEditMode), Value, "SetQuickEditMode", pcNone);
     }
     bool GetRightAlignedText() const { return FParts.Options().Look.RightAlignedText; }
     void SetRightAlignedText(bool Value);
@@ -892,7 +895,7 @@ public:
     void SetRightAlignedTree(bool Value);
     bool GetRightClickSelect() const { return FParts.Options().Selection.RightClickSelect; }
     void SetRightClickSelect(bool Value) {
-        FParts.Set(FParts.Options().Selection.RightClickSelect, Value, "SetRightClickSelect", pcNone);
+        FParts.Set(KELVOR_PART(Options.Selection.RightClickSelect), Value, "SetRightClickSelect", pcNone);
     }
     bool GetRowHotTrack() const { return FParts.Options().Highlight.RowHotTrack; }
     void SetRowHotTrack(bool Value);
@@ -900,19 +903,19 @@ public:
     void SetRowSelect(bool Value);
     bool GetScrollBackground() const { return FParts.Options().Look.ScrollBackground; }
     void SetScrollBackground(bool Value) {
-        FParts.Set(FParts.Options().Look.ScrollBackground, Value, "SetScrollBackground", pcNone);
+        FParts.Set(KELVOR_PART(Options.Look.ScrollBackground), Value, "SetScrollBackground", pcNone);
     }
     bool GetScrollbarOpposite() const { return FParts.Options().Frame.ScrollbarOpposite; }
     void SetScrollbarOpposite(bool Value);
     bool GetScrollTracking() const { return FParts.Options().Frame.ScrollTracking; }
     void SetScrollTracking(bool Value) {
-        FParts.Set(FParts.Options().Frame.ScrollTracking, Value, "SetScrollTracking", pcNone);
+        FParts.Set(KELVOR_PART(Options.Frame.ScrollTracking), Value, "SetScrollTracking", pcNone);
     }
     int32_t GetSelectColumn() const { return FParts.Options().Highlight.SelectColumn; }
     void SetSelectColumn(int32_t Value);
     TSTSelModes GetSelectionMode() const { return FParts.Options().Selection.SelectionMode; }
     void SetSelectionMode(TSTSelModes Value) {
-        FParts.Set(FParts.Options().Selection.SelectionMode, Value, "SetSelectionMode", pcNone);
+        FParts.Set(KELVOR_PART(Options.Selection.SelectionMode), Value, "SetSelectionMode", pcNone);
     }
     void SetShowButtons(bool Value);
     void SetShowLines(bool Value);
@@ -930,23 +933,23 @@ public:
     void SetShowLeafButton(bool Value);
     TSortDirs GetSortDir() const { return FParts.Options().Sorting.SortDir; }
     void SetSortDir(TSortDirs Value) {
-        FParts.Set(FParts.Options().Sorting.SortDir, Value, "SetSortDir", pcNone);
+        FParts.Set(KELVOR_PART(Options.Sorting.SortDir), Value, "SetSortDir", pcNone);
     }
     void SetSortMode(TSortModes Value) {
-        FParts.Set(FParts.Options().Sorting.SortMode, Value, "SetSortMode", pcNone);
+        FParts.Set(KELVOR_PART(Options.Sorting.SortMode), Value, "SetSortMode", pcNone);
     }
     void SetSortSection(int32_t Value);
     TSortTypes GetSortType() const override { return FParts.Options().Sorting.SortType; }
     void SetSortType(TSortTypes Value) {
-        FParts.Set(FParts.Options().Sorting.SortType, Value, "SetSortType", pcNone);
+        FParts.Set(KELVOR_PART(Options.Sorting.SortType), Value, "SetSortType", pcNone);
     }
     bool GetSortUseCase() const override { return FParts.Options().Sorting.SortUseCase; }
     void SetSortUseCase(bool Value) {
-        FParts.Set(FParts.Options().Sorting.SortUseCase, Value, "SetSortUseCase", pcNone);
+        FParts.Set(KELVOR_PART(Options.Sorting.SortUseCase), Value, "SetSortUseCase", pcNone);
     }
     const AnsiString& GetStoragePath() const { return FParts.Options().Storage.StoragePath; }
     void SetStoragePath(const AnsiString& Value) {
-        FParts.Set(FParts.Options().Storage.StoragePath, Value, "SetStoragePath", pcNone);
+        FParts.Set(KELVOR_PART(Options.Storage.StoragePath), Value, "SetStoragePath", pcNone);
     }
     bool GetStripedItems() const { return FParts.Options().Look.StripedItems; }
     void SetStripedItems(bool Value);
@@ -958,7 +961,7 @@ public:
     void SetTrackColor(TColor Value);
     bool GetTracking() const { return FParts.Options().Highlight.Tracking; }
     void SetTracking(bool Value) {
-        FParts.Set(FParts.Options().Highlight.Tracking, Value, "SetTracking", pcNone);
+        FParts.Set(KELVOR_PART(Options.Highlight.Tracking), Value, "SetTracking", pcNone);
     }
     bool GetUnderlineTracked() const { return FParts.Options().Highlight.UnderlineTracked; }
     void SetUnderlineTracked(bool Value);
@@ -966,7 +969,7 @@ public:
     void SetUseCustomScrollBars(bool Value);
     bool GetUseSystemHintColors() const { return FParts.Options().Hints.UseSystemHintColors; }
     void SetUseSystemHintColors(bool Value) {
-        FParts.Set(FParts.Options().Hints.UseSystemHintColors, Value, "SetUseSystemHintColors", pcNone);
+        FParts.Set(KELVOR_PART(Options.Hints.UseSystemHintColors), Value, "SetUseSystemHintColors", pcNone);
     }
     void SetUseXPThemes(bool Value) override;
     void SetVirtualityLevel(TVirtualityLevel Value);
@@ -974,246 +977,248 @@ public:
     // ----- Events -----
     const TClTreeChangingEvent& GetOnChanging() const { return FParts.Events().OnChanging.Get(); }
     void SetOnChanging(TClTreeChangingEvent Value) {
-        FParts.Set(FParts.Events().OnChanging, std::move(Value), "SetOnChanging");
+        FParts.Set(KELVOR_PART(Events.OnChanging), std::move(Value), "SetOnChanging");
     }
     const TNotifyEvent& GetOnItemFocused() const { return FParts.Events().OnItemFocused.Get(); }
     void SetOnItemFocused(TNotifyEvent Value) {
-        FParts.Set(FParts.Events().OnItemFocused, std::move(Value), "SetOnItemFocused");
+        FParts.Set(KELVOR_PART(Events.OnItemFocused), std::move(Value), "SetOnItemFocused");
     }
     const TItemSelChangeEvent& GetOnItemSelectedChange() const {
         return FParts.Events().OnItemSelectedChange.Get();
     }
     void SetOnItemSelectedChange(TItemSelChangeEvent Value) {
-        FParts.Set(FParts.Events().OnItemSelectedChange, std::move(Value), "SetOnItemSelectedChange");
+        FParts.Set(KELVOR_PART(Events.OnItemSelectedChange), std::move(Value), "SetOnItemSelectedChange");
     }
     const TNotifyEvent& GetOnAfterSelectionChange() const {
         return FParts.Events().OnAfterSelectionChange.Get();
     }
     void SetOnAfterSelectionChange(TNotifyEvent Value) {
-        FParts.Set(FParts.Events().OnAfterSelectionChange, std::move(Value), "SetOnAfterSelectionChange");
+        FParts.Set(KELVOR_PART(Events.OnAfterSelectionChange), std::move(Value), "SetOnAfterSelectionChange");
     }
     const TClTreeItemChangeEvent& GetOnItemChange() const { return FParts.Events().OnItemChange.Get(); }
     void SetOnItemChange(TClTreeItemChangeEvent Value) {
-        FParts.Set(FParts.Events().OnItemChange, std::move(Value), "SetOnItemChange");
+        FParts.Set(KELVOR_PART(Events.OnItemChange), std::move(Value), "SetOnItemChange");
     }
     const TClTreeItemEvent& GetOnItemDeletion() const { return FParts.Events().OnItemDeletion.Get(); }
     void SetOnItemDeletion(TClTreeItemEvent Value) {
-        FParts.Set(FParts.Events().OnItemDeletion, std::move(Value), "SetOnItemDeletion");
+        FParts.Set(KELVOR_PART(Events.OnItemDeletion), std::move(Value), "SetOnItemDeletion");
     }
     const TClTreeItemEvent& GetOnItemExpand() const { return FParts.Events().OnItemExpand.Get(); }
     void SetOnItemExpand(TClTreeItemEvent Value) {
-        FParts.Set(FParts.Events().OnItemExpand, std::move(Value), "SetOnItemExpand");
+        FParts.Set(KELVOR_PART(Events.OnItemExpand), std::move(Value), "SetOnItemExpand");
     }
     const TClTreeItemEvent& GetOnItemCollapse() const { return FParts.Events().OnItemCollapse.Get(); }
     void SetOnItemCollapse(TClTreeItemEvent Value) {
-        FParts.Set(FParts.Events().OnItemCollapse, std::move(Value), "SetOnItemCollapse");
+        FParts.Set(KELVOR_PART(Events.OnItemCollapse), std::move(Value), "SetOnItemCollapse");
     }
     const TClTreeItemExpandingEvent& GetOnItemExpanding() const {
         return FParts.Events().OnItemExpanding.Get();
     }
     void SetOnItemExpanding(TClTreeItemExpandingEvent Value) {
-        FParts.Set(FParts.Events().OnItemExpanding, std::move(Value), "SetOnItemExpanding");
+        FParts.Set(KELVOR_PART(Events.OnItemExpanding), std::move(Value), "SetOnItemExpanding");
     }
     const TClTreeItemExpandingEvent& GetOnItemCollapsing() const {
         return FParts.Events().OnItemCollapsing.Get();
     }
     void SetOnItemCollapsing(TClTreeItemExpandingEvent Value) {
-        FParts.Set(FParts.Events().OnItemCollapsing, std::move(Value), "SetOnItemCollapsing");
+        FParts.Set(KELVOR_PART(Events.OnItemCollapsing), std::move(Value), "SetOnItemCollapsing");
     }
     const TClTreeItemEvent& GetOnItemChecked() const { return FParts.Events().OnItemChecked.Get(); }
     void SetOnItemChecked(TClTreeItemEvent Value) {
-        FParts.Set(FParts.Events().OnItemChecked, std::move(Value), "SetOnItemChecked");
+        FParts.Set(KELVOR_PART(Events.OnItemChecked), std::move(Value), "SetOnItemChecked");
     }
     const TClTreeItemPictureEvent& GetOnItemPicDraw() const { return FParts.Events().OnItemPicDraw.Get(); }
     void SetOnItemPicDraw(TClTreeItemPictureEvent Value) {
-        FParts.Set(FParts.Events().OnItemPicDraw, std::move(Value), "SetOnItemPicDraw");
+        FParts.Set(KELVOR_PART(Events.OnItemPicDraw), std::move(Value), "SetOnItemPicDraw");
     }
     const TClTreeItemPictureEvent& GetOnItemPicDraw2() const { return FParts.Events().OnItemPicDraw2.Get(); }
     void SetOnItemPicDraw2(TClTreeItemPictureEvent Value) {
-        FParts.Set(FParts.Events().OnItemPicDraw2, std::move(Value), "SetOnItemPicDraw2");
+        FParts.Set(KELVOR_PART(Events.OnItemPicDraw2), std::move(Value), "SetOnItemPicDraw2");
     }
     const TClTreeCompareEvent& GetOnCompareItems() const { return FParts.Events().OnCompareItems.Get(); }
     void SetOnCompareItems(TClTreeCompareEvent Value) {
-        FParts.Set(FParts.Events().OnCompareItems, std::move(Value), "SetOnCompareItems");
+        FParts.Set(KELVOR_PART(Events.OnCompareItems), std::move(Value), "SetOnCompareItems");
     }
     const TClMeasureItemPartEvent& GetOnMeasureItemPart() const {
         return FParts.Events().OnMeasureItemPart.Get();
     }
     void SetOnMeasureItemPart(TClMeasureItemPartEvent Value) {
-        FParts.Set(FParts.Events().OnMeasureItemPart, std::move(Value), "SetOnMeasureItemPart");
+        FParts.Set(KELVOR_PART(Events.OnMeasureItemPart), std::move(Value), "SetOnMeasureItemPart");
     }
     const TClVirtualTextNeededEvent& GetOnVirtualTextNeeded() const {
         return FParts.Events().OnVirtualTextNeeded.Get();
     }
     void SetOnVirtualTextNeeded(TClVirtualTextNeededEvent Value) {
-        FParts.Set(FParts.Events().OnVirtualTextNeeded, std::move(Value), "SetOnVirtualTextNeeded");
+        FParts.Set(KELVOR_PART(Events.OnVirtualTextNeeded), std::move(Value), "SetOnVirtualTextNeeded");
     }
     const TClVirtualHintNeededEvent& GetOnVirtualHintNeeded() const {
         return FParts.Events().OnVirtualHintNeeded.Get();
     }
     void SetOnVirtualHintNeeded(TClVirtualHintNeededEvent Value) {
-        FParts.Set(FParts.Events().OnVirtualHintNeeded, std::move(Value), "SetOnVirtualHintNeeded");
+        FParts.Set(KELVOR_PART(Events.OnVirtualHintNeeded), std::move(Value), "SetOnVirtualHintNeeded");
     }
     const TClVirtualStyleNeededEvent& GetOnVirtualStyleNeeded() const {
         return FParts.Events().OnVirtualStyleNeeded.Get();
     }
     void SetOnVirtualStyleNeeded(TClVirtualStyleNeededEvent Value) {
-        FParts.Set(FParts.Events().OnVirtualStyleNeeded, std::move(Value), "SetOnVirtualStyleNeeded");
+        FParts.Set(KELVOR_PART(Events.OnVirtualStyleNeeded), std::move(Value), "SetOnVirtualStyleNeeded");
     }
     const TClTreeScrollEvent& GetOnScroll() const { return FParts.Events().OnScroll.Get(); }
     void SetOnScroll(TClTreeScrollEvent Value) {
-        FParts.Set(FParts.Events().OnScroll, std::move(Value), "SetOnScroll");
+        FParts.Set(KELVOR_PART(Events.OnScroll), std::move(Value), "SetOnScroll");
     }
     const TNotifyEvent& GetOnSortBegin() const { return FParts.Events().OnSortBegin.Get(); }
     void SetOnSortBegin(TNotifyEvent Value) {
-        FParts.Set(FParts.Events().OnSortBegin, std::move(Value), "SetOnSortBegin");
+        FParts.Set(KELVOR_PART(Events.OnSortBegin), std::move(Value), "SetOnSortBegin");
     }
     const TNotifyEvent& GetOnSortEnd() const { return FParts.Events().OnSortEnd.Get(); }
     void SetOnSortEnd(TNotifyEvent Value) {
-        FParts.Set(FParts.Events().OnSortEnd, std::move(Value), "SetOnSortEnd");
+        FParts.Set(KELVOR_PART(Events.OnSortEnd), std::move(Value), "SetOnSortEnd");
     }
     const TClTreeItemDrawEvent& GetOnItemDraw() const { return FParts.Events().OnItemDraw.Get(); }
     void SetOnItemDraw(TClTreeItemDrawEvent Value) {
-        FParts.Set(FParts.Events().OnItemDraw, std::move(Value), "SetOnItemDraw");
+        FParts.Set(KELVOR_PART(Events.OnItemDraw), std::move(Value), "SetOnItemDraw");
     }
     const TClTreeItemPostDrawEvent& GetOnItemPostDraw() const { return FParts.Events().OnItemPostDraw.Get(); }
     void SetOnItemPostDraw(TClTreeItemPostDrawEvent Value) {
-        FParts.Set(FParts.Events().OnItemPostDraw, std::move(Value), "SetOnItemPostDraw");
+        FParts.Set(KELVOR_PART(Events.OnItemPostDraw), std::move(Value), "SetOnItemPostDraw");
     }
     const TClTreeShowLineHintEvent& GetOnShowLineHint() const { return FParts.Events().OnShowLineHint.Get(); }
     void SetOnShowLineHint(TClTreeShowLineHintEvent Value) {
-        FParts.Set(FParts.Events().OnShowLineHint, std::move(Value), "SetOnShowLineHint");
+        FParts.Set(KELVOR_PART(Events.OnShowLineHint), std::move(Value), "SetOnShowLineHint");
     }
     const TClTreeHotTrackEvent& GetOnHotTrack() const { return FParts.Events().OnHotTrack.Get(); }
     void SetOnHotTrack(TClTreeHotTrackEvent Value) {
-        FParts.Set(FParts.Events().OnHotTrack, std::move(Value), "SetOnHotTrack");
+        FParts.Set(KELVOR_PART(Events.OnHotTrack), std::move(Value), "SetOnHotTrack");
     }
     const TClTreeLinkClickEvent& GetOnLinkClick() const { return FParts.Events().OnLinkClick.Get(); }
     void SetOnLinkClick(TClTreeLinkClickEvent Value) {
-        FParts.Set(FParts.Events().OnLinkClick, std::move(Value), "SetOnLinkClick");
+        FParts.Set(KELVOR_PART(Events.OnLinkClick), std::move(Value), "SetOnLinkClick");
     }
     const TClTreeImageNeededEvent& GetOnHTMLImageNeeded() const {
         return FParts.Events().OnHTMLImageNeeded.Get();
     }
     void SetOnHTMLImageNeeded(TClTreeImageNeededEvent Value) {
-        FParts.Set(FParts.Events().OnHTMLImageNeeded, std::move(Value), "SetOnHTMLImageNeeded");
+        FParts.Set(KELVOR_PART(Events.OnHTMLImageNeeded), std::move(Value), "SetOnHTMLImageNeeded");
     }
     const TClScrollDrawPartEvent& GetOnHorzScrollDrawPart() const {
         return FParts.Events().OnHorzScrollDrawPart.Get();
     }
     void SetOnHorzScrollDrawPart(TClScrollDrawPartEvent Value) {
-        FParts.Set(FParts.Events().OnHorzScrollDrawPart, std::move(Value), "SetOnHorzScrollDrawPart");
+        FParts.Set(KELVOR_PART(Events.OnHorzScrollDrawPart), std::move(Value), "SetOnHorzScrollDrawPart");
     }
     const TClScrollDrawPartEvent& GetOnVertScrollDrawPart() const {
         return FParts.Events().OnVertScrollDrawPart.Get();
     }
     void SetOnVertScrollDrawPart(TClScrollDrawPartEvent Value) {
-        FParts.Set(FParts.Events().OnVertScrollDrawPart, std::move(Value), "SetOnVertScrollDrawPart");
+        FParts.Set(KELVOR_PART(Events.OnVertScrollDrawPart), std::move(Value), "SetOnVertScrollDrawPart");
     }
     const TClScrollHintNeededEvent& GetOnHorzScrollHintNeeded() const {
         return FParts.Events().OnHorzScrollHintNeeded.Get();
     }
     void SetOnHorzScrollHintNeeded(TClScrollHintNeededEvent Value) {
-        FParts.Set(FParts.Events().OnHorzScrollHintNeeded, std::move(Value), "SetOnHorzScrollHintNeeded");
+        FParts.Set(KELVOR_PART(Events.OnHorzScrollHintNeeded), std::move(Value), "SetOnHorzScrollHintNeeded");
     }
     const TClScrollHintNeededEvent& GetOnVertScrollHintNeeded() const {
         return FParts.Events().OnVertScrollHintNeeded.Get();
     }
     void SetOnVertScrollHintNeeded(TClScrollHintNeededEvent Value) {
-        FParts.Set(FParts.Events().OnVertScrollHintNeeded, std::move(Value), "SetOnVertScrollHintNeeded");
+        FParts.Set(KELVOR_PART(Events.OnVertScrollHintNeeded), std::move(Value), "SetOnVertScrollHintNeeded");
     }
     const TNotifyEvent& GetOnHeaderResize() const { return FParts.Events().OnHeaderResize.Get(); }
     void SetOnHeaderResize(TNotifyEvent Value) {
-        FParts.Set(FParts.Events().OnHeaderResize, std::move(Value), "SetOnHeaderResize");
+        FParts.Set(KELVOR_PART(Events.OnHeaderResize), std::move(Value), "SetOnHeaderResize");
     }
     const TClSectionIndexEvent& GetOnHeaderColumnClick() const {
         return FParts.Events().OnHeaderColumnClick.Get();
     }
     void SetOnHeaderColumnClick(TClSectionIndexEvent Value) {
-        FParts.Set(FParts.Events().OnHeaderColumnClick, std::move(Value), "SetOnHeaderColumnClick");
+        FParts.Set(KELVOR_PART(Events.OnHeaderColumnClick), std::move(Value), "SetOnHeaderColumnClick");
     }
     const TClSectionIndexEvent& GetOnHeaderColumnResize() const {
         return FParts.Events().OnHeaderColumnResize.Get();
     }
     void SetOnHeaderColumnResize(TClSectionIndexEvent Value) {
-        FParts.Set(FParts.Events().OnHeaderColumnResize, std::move(Value), "SetOnHeaderColumnResize");
+        FParts.Set(KELVOR_PART(Events.OnHeaderColumnResize), std::move(Value), "SetOnHeaderColumnResize");
     }
     const TClSectionIndexEvent& GetOnHeaderSectionAutoSize() const {
         return FParts.Events().OnHeaderSectionAutoSize.Get();
     }
     void SetOnHeaderSectionAutoSize(TClSectionIndexEvent Value) {
-        FParts.Set(FParts.Events().OnHeaderSectionAutoSize, std::move(Value), "SetOnHeaderSectionAutoSize");
+        FParts.Set(KELVOR_PART(Events.OnHeaderSectionAutoSize), std::move(Value),
+                   "SetOnHeaderSectionAutoSize");
     }
     const TClSectionIndexEvent& GetOnHeaderSectionFilterCall() const {
         return FParts.Events().OnHeaderSectionFilterCall.Get();
     }
     void SetOnHeaderSectionFilterCall(TClSectionIndexEvent Value) {
-        FParts.Set(FParts.Events().OnHeaderSectionFilterCall, std::move(Value),
+        FParts.Set(KELVOR_PART(Events.OnHeaderSectionFilterCall), std::move(Value),
                    "SetOnHeaderSectionFilterCall");
     }
     const TClHeaderColumnDrawEvent& GetOnHeaderColumnDraw() const {
         return FParts.Events().OnHeaderColumnDraw.Get();
     }
     void SetOnHeaderColumnDraw(TClHeaderColumnDrawEvent Value) {
-        FParts.Set(FParts.Events().OnHeaderColumnDraw, std::move(Value), "SetOnHeaderColumnDraw");
+        FParts.Set(KELVOR_PART(Events.OnHeaderColumnDraw), std::move(Value), "SetOnHeaderColumnDraw");
     }
     const TClHeaderColumnMoveEvent& GetOnHeaderColumnMove() const {
         return FParts.Events().OnHeaderColumnMove.Get();
     }
     void SetOnHeaderColumnMove(TClHeaderColumnMoveEvent Value) {
-        FParts.Set(FParts.Events().OnHeaderColumnMove, std::move(Value), "SetOnHeaderColumnMove");
+        FParts.Set(KELVOR_PART(Events.OnHeaderColumnMove), std::move(Value), "SetOnHeaderColumnMove");
     }
     const TClHeaderLookupEvent& GetOnHeaderLookup() const { return FParts.Events().OnHeaderLookup.Get(); }
     void SetOnHeaderLookup(TClHeaderLookupEvent Value) {
-        FParts.Set(FParts.Events().OnHeaderLookup, std::move(Value), "SetOnHeaderLookup");
+        FParts.Set(KELVOR_PART(Events.OnHeaderLookup), std::move(Value), "SetOnHeaderLookup");
     }
     const TClHeaderLookupDoneEvent& GetOnHeaderLookupDone() const {
         return FParts.Events().OnHeaderLookupDone.Get();
     }
     void SetOnHeaderLookupDone(TClHeaderLookupDoneEvent Value) {
-        FParts.Set(FParts.Events().OnHeaderLookupDone, std::move(Value), "SetOnHeaderLookupDone");
+        FParts.Set(KELVOR_PART(Events.OnHeaderLookupDone), std::move(Value), "SetOnHeaderLookupDone");
     }
     const TClHeaderSectionEvent& GetOnHeaderSectionExpand() const {
         return FParts.Events().OnHeaderSectionExpand.Get();
     }
     void SetOnHeaderSectionExpand(TClHeaderSectionEvent Value) {
-        FParts.Set(FParts.Events().OnHeaderSectionExpand, std::move(Value), "SetOnHeaderSectionExpand");
+        FParts.Set(KELVOR_PART(Events.OnHeaderSectionExpand), std::move(Value), "SetOnHeaderSectionExpand");
     }
     const TClHeaderSectionEvent& GetOnHeaderSectionCollapse() const {
         return FParts.Events().OnHeaderSectionCollapse.Get();
     }
     void SetOnHeaderSectionCollapse(TClHeaderSectionEvent Value) {
-        FParts.Set(FParts.Events().OnHeaderSectionCollapse, std::move(Value), "SetOnHeaderSectionCollapse");
+        FParts.Set(KELVOR_PART(Events.OnHeaderSectionCollapse), std::move(Value),
+                   "SetOnHeaderSectionCollapse");
     }
     const TClHeaderSectionMeasureEvent& GetOnHeaderSectionMeasure() const {
         return FParts.Events().OnHeaderSectionMeasure.Get();
     }
     void SetOnHeaderSectionMeasure(TClHeaderSectionMeasureEvent Value) {
-        FParts.Set(FParts.Events().OnHeaderSectionMeasure, std::move(Value), "SetOnHeaderSectionMeasure");
+        FParts.Set(KELVOR_PART(Events.OnHeaderSectionMeasure), std::move(Value), "SetOnHeaderSectionMeasure");
     }
     const TMouseEvent& GetOnHeaderMouseDown() const { return FParts.Events().OnHeaderMouseDown.Get(); }
     void SetOnHeaderMouseDown(TMouseEvent Value) {
-        FParts.Set(FParts.Events().OnHeaderMouseDown, std::move(Value), "SetOnHeaderMouseDown");
+        FParts.Set(KELVOR_PART(Events.OnHeaderMouseDown), std::move(Value), "SetOnHeaderMouseDown");
     }
     const TEndDragEvent& GetOnViewEndDrag() const { return FParts.Events().OnViewEndDrag.Get(); }
     void SetOnViewEndDrag(TEndDragEvent Value) {
-        FParts.Set(FParts.Events().OnViewEndDrag, std::move(Value), "SetOnViewEndDrag");
+        FParts.Set(KELVOR_PART(Events.OnViewEndDrag), std::move(Value), "SetOnViewEndDrag");
     }
     const TClTreeFilterEvent& GetOnApplyVisFilter() const { return FParts.Events().OnApplyVisFilter.Get(); }
     void SetOnApplyVisFilter(TClTreeFilterEvent Value) {
-        FParts.Set(FParts.Events().OnApplyVisFilter, std::move(Value), "SetOnApplyVisFilter");
+        FParts.Set(KELVOR_PART(Events.OnApplyVisFilter), std::move(Value), "SetOnApplyVisFilter");
     }
     const TClScrollHitTestEvent& GetOnVertScrollHitTest() const {
         return FParts.Events().OnVertScrollHitTest.Get();
     }
     void SetOnVertScrollHitTest(TClScrollHitTestEvent Value) {
-        FParts.Set(FParts.Events().OnVertScrollHitTest, std::move(Value), "SetOnVertScrollHitTest");
+        FParts.Set(KELVOR_PART(Events.OnVertScrollHitTest), std::move(Value), "SetOnVertScrollHitTest");
     }
     const TClScrollHitTestEvent& GetOnHorzScrollHitTest() const {
         return FParts.Events().OnHorzScrollHitTest.Get();
     }
     void SetOnHorzScrollHitTest(TClScrollHitTestEvent Value) {
-        FParts.Set(FParts.Events().OnHorzScrollHitTest, std::move(Value), "SetOnHorzScrollHitTest");
+        FParts.Set(KELVOR_PART(Events.OnHorzScrollHitTest), std::move(Value), "SetOnHorzScrollHitTest");
     }
 
     // ----- Stream and text exchange -----
@@ -1222,19 +1227,19 @@ public:
     // are written by it and read by OnCellStyleLoad (Sender: the item).
     const TClItemSaveEvent& GetOnItemSave() const { return FParts.Events().OnItemSave.Get(); }
     void SetOnItemSave(TClItemSaveEvent Value) {
-        FParts.Set(FParts.Events().OnItemSave, std::move(Value), "SetOnItemSave");
+        FParts.Set(KELVOR_PART(Events.OnItemSave), std::move(Value), "SetOnItemSave");
     }
     const TClItemSaveEvent& GetOnItemLoad() const { return FParts.Events().OnItemLoad.Get(); }
     void SetOnItemLoad(TClItemSaveEvent Value) {
-        FParts.Set(FParts.Events().OnItemLoad, std::move(Value), "SetOnItemLoad");
+        FParts.Set(KELVOR_PART(Events.OnItemLoad), std::move(Value), "SetOnItemLoad");
     }
     const TClCellStyleSaveEvent& GetOnCellStyleSave() const { return FParts.Events().OnCellStyleSave.Get(); }
     void SetOnCellStyleSave(TClCellStyleSaveEvent Value) {
-        FParts.Set(FParts.Events().OnCellStyleSave, std::move(Value), "SetOnCellStyleSave");
+        FParts.Set(KELVOR_PART(Events.OnCellStyleSave), std::move(Value), "SetOnCellStyleSave");
     }
     const TClCellStyleSaveEvent& GetOnCellStyleLoad() const { return FParts.Events().OnCellStyleLoad.Get(); }
     void SetOnCellStyleLoad(TClCellStyleSaveEvent Value) {
-        FParts.Set(FParts.Events().OnCellStyleLoad, std::move(Value), "SetOnCellStyleLoad");
+        FParts.Set(KELVOR_PART(Events.OnCellStyleLoad), std::move(Value), "SetOnCellStyleLoad");
     }
     void TriggerItemSaveEvent(TStream* Stream, TClTreeItem* Item) override;
     void TriggerItemLoadEvent(TStream* Stream, TClTreeItem* Item) override;
@@ -1368,7 +1373,7 @@ public:
     // TCustomClTree::Sort raises OnSortBegin, sorts the hidden root item's children and OnSortEnd.
     bool GetSectionSortSetup(int32_t SectionIndex, TClSSortMode& SM, TSortTypes& ST) override;
     void ChangeSortNesting(int32_t Delta) override {
-        FParts.Set(FParts.State().Update.SortNesting, FParts.State().Update.SortNesting + Delta,
+        FParts.Set(KELVOR_PART(State.Update.SortNesting), FParts.State().Update.SortNesting + Delta,
                    "ChangeSortNesting", pcNone);
     }
     // By the prepared keys (stCustom: OnCompareItems) in the direction of SM (hsmNone: SortDir), then
@@ -1384,7 +1389,7 @@ public:
         return FParts.Events().OnVirtualValueNeeded.Get();
     }
     void SetOnVirtualValueNeeded(TClVirtualValueNeededEvent Value) {
-        FParts.Set(FParts.Events().OnVirtualValueNeeded, std::move(Value), "SetOnVirtualValueNeeded");
+        FParts.Set(KELVOR_PART(Events.OnVirtualValueNeeded), std::move(Value), "SetOnVirtualValueNeeded");
     }
 
 protected:

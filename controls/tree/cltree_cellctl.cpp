@@ -18,7 +18,7 @@ TClCellStyle::~TClCellStyle() {
     // The cell goes with the style: nothing is repainted.
     TClCellControl* control = GetControl();
     if (!control) return;
-    FParts.Set(FParts.State().Control, nullptr, "Destroy", pcNone);
+    FParts.Set(KELVOR_PART(State.Control), nullptr, "Destroy", pcNone);
     TClTreeItemsOwner* tree = FOwner ? FOwner->GetOwner() : nullptr;
     bool owned = FOwner && (!tree || tree->GetVirtualityLevel() == vlNone);
     control->LeaveStyle();
@@ -48,7 +48,7 @@ void TClCellStyle::SetControl(TClCellControl* Value) {
 }
 
 void TClCellStyle::ControlGone(TClCellControl* Control) {
-    if (GetControl() == Control) FParts.Set(FParts.State().Control, nullptr, "ControlGone", pcNone);
+    if (GetControl() == Control) FParts.Set(KELVOR_PART(State.Control), nullptr, "ControlGone", pcNone);
 }
 
 // ----- TClCellControl --------------------------------------------------------------------------------
@@ -63,7 +63,7 @@ TClCellControl::~TClCellControl() {
     if (TPopupMenu* menu = GetPopupMenu()) menu->RemoveFreeNotification(this);
     if (TCustomClTree* tree = GetTree(); tree && tree->GetView()) tree->GetView()->ForgetControl(this);
     if (TClCellStyle* style = FParts.State().OwnerStyle) {
-        FParts.Set(FParts.State().OwnerStyle, nullptr, "Destroy", pcNone);
+        FParts.Set(KELVOR_PART(State.OwnerStyle), nullptr, "Destroy", pcNone);
         style->ControlGone(this);
         style->Update();
     }
@@ -71,7 +71,7 @@ TClCellControl::~TClCellControl() {
 
 void TClCellControl::SetOwner(TClCellStyle* Value) {
     // The style repaints the cell itself.
-    FParts.Set(FParts.State().OwnerStyle, Value, "SetOwner", pcNone);
+    FParts.Set(KELVOR_PART(State.OwnerStyle), Value, "SetOwner", pcNone);
 }
 
 void TClCellControl::LeaveStyle() {
@@ -93,27 +93,27 @@ void TClCellControl::FontChanged(TObject*) {
 }
 
 void TClCellControl::SetCaption(const WideString& Value) {
-    FParts.Set(FParts.Options().Caption, Value, "SetCaption");
+    FParts.Set(KELVOR_PART(Options.Caption), Value, "SetCaption");
 }
 
 void TClCellControl::SetVisible(bool Value) {
-    if (!FParts.Set(FParts.Options().Visible, Value, "SetVisible")) return;
+    if (!FParts.Set(KELVOR_PART(Options.Visible), Value, "SetVisible")) return;
     // Shown, the control repaints its cell through Update; hidden, it asks no more for repaints, so the
     // cell is painted again here, without it.
     if (!Value && GetOwner()) GetOwner()->Update();
 }
 
 void TClCellControl::SetEnabled(bool Value) {
-    FParts.Set(FParts.Options().Enabled, Value, "SetEnabled");
+    FParts.Set(KELVOR_PART(Options.Enabled), Value, "SetEnabled");
 }
 
 void TClCellControl::SetBorderWidth(int32_t Value) {
-    FParts.Set(FParts.Options().BorderWidth, Value, "SetBorderWidth");
+    FParts.Set(KELVOR_PART(Options.BorderWidth), Value, "SetBorderWidth");
 }
 
 void TClCellControl::SetPopupMenu(TPopupMenu* Value) {
     TPopupMenu* old = GetPopupMenu();
-    if (!FParts.Set(FParts.Options().PopupMenu, Value, "SetPopupMenu", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.PopupMenu), Value, "SetPopupMenu", pcNone)) return;
     if (old) old->RemoveFreeNotification(this);
     if (Value) Value->FreeNotification(this);
 }
@@ -121,7 +121,7 @@ void TClCellControl::SetPopupMenu(TPopupMenu* Value) {
 void TClCellControl::Notification(TComponent* AComponent, TOperation Operation) {
     TComponent::Notification(AComponent, Operation);
     if (Operation == opRemove && AComponent == GetPopupMenu())
-        FParts.Set(FParts.Options().PopupMenu, nullptr, "SetPopupMenu", pcNone);
+        FParts.Set(KELVOR_PART(Options.PopupMenu), nullptr, "SetPopupMenu", pcNone);
 }
 
 void TClCellControl::TriggerClickEvent() {
@@ -180,17 +180,17 @@ TClCellCheckBox::TClCellCheckBox(TComponent* AOwner) : TClCellControl(AOwner) {}
 
 void TClCellCheckBox::SetState(TCheckBoxState Value) {
     if (Value == cbGrayed && !GetAllowGrayed()) return;
-    FBoxParts.Set(FBoxParts.State().State, Value, "SetState", pcPaint);
+    FBoxParts.Set(KELVOR_PART(State.State), Value, "SetState", pcPaint);
 }
 
 void TClCellCheckBox::SetAllowGrayed(bool Value) {
     if (Value == GetAllowGrayed()) return;
     if (!Value && GetState() == cbGrayed) SetState(cbUnchecked);
-    FBoxParts.Set(FBoxParts.Options().AllowGrayed, Value, "SetAllowGrayed", pcNone);
+    FBoxParts.Set(KELVOR_PART(Options.AllowGrayed), Value, "SetAllowGrayed", pcNone);
 }
 
 void TClCellCheckBox::SetAlignment(TAlignment Value) {
-    FBoxParts.Set(FBoxParts.Options().Alignment, Value, "SetAlignment");
+    FBoxParts.Set(KELVOR_PART(Options.Alignment), Value, "SetAlignment");
 }
 
 void TClCellCheckBox::TriggerClickEvent() {
@@ -298,16 +298,16 @@ void TClCellButton::SetImageIndex(int32_t Value) {
 }
 
 void TClCellButton::SetLayout(TButtonLayout Value) {
-    FButtonParts.Set(FButtonParts.Options().Layout, Value, "SetLayout");
+    FButtonParts.Set(KELVOR_PART(Options.Layout), Value, "SetLayout");
 }
 
 void TClCellButton::SetDown(bool Value) {
-    FButtonParts.Set(FButtonParts.State().Down, Value, "SetDown");
+    FButtonParts.Set(KELVOR_PART(State.Down), Value, "SetDown");
 }
 
 void TClCellButton::SetStickyDown(bool Value) {
     // How the next press acts: nothing to show.
-    FButtonParts.Set(FButtonParts.Options().StickyDown, Value, "SetStickyDown", pcNone);
+    FButtonParts.Set(KELVOR_PART(Options.StickyDown), Value, "SetStickyDown", pcNone);
 }
 
 void TClCellButton::Notification(TComponent* AComponent, TOperation Operation) {
@@ -352,37 +352,37 @@ const TClassInfo& TClCellButton::ClassTypeInfo() {
 TClCellProgressBar::TClCellProgressBar(TComponent* AOwner) : TClCellControl(AOwner) {}
 
 void TClCellProgressBar::SetMinValue(int32_t Value) {
-    FBarParts.Set(FBarParts.Options().MinValue, Value, "SetMinValue");
+    FBarParts.Set(KELVOR_PART(Options.MinValue), Value, "SetMinValue");
 }
 
 void TClCellProgressBar::SetMaxValue(int32_t Value) {
-    FBarParts.Set(FBarParts.Options().MaxValue, Value, "SetMaxValue");
+    FBarParts.Set(KELVOR_PART(Options.MaxValue), Value, "SetMaxValue");
 }
 
 void TClCellProgressBar::SetValue(int32_t Value) {
     // A reversed range keeps the value at its minimum.
-    FBarParts.Set(FBarParts.State().Value, std::max(GetMinValue(), std::min(GetMaxValue(), Value)),
+    FBarParts.Set(KELVOR_PART(State.Value), std::max(GetMinValue(), std::min(GetMaxValue(), Value)),
                   "SetValue");
 }
 
 void TClCellProgressBar::SetBarColor(TColor Value) {
-    FBarParts.Set(FBarParts.Options().BarColor, Value, "SetBarColor");
+    FBarParts.Set(KELVOR_PART(Options.BarColor), Value, "SetBarColor");
 }
 
 void TClCellProgressBar::SetColor(TColor Value) {
-    FBarParts.Set(FBarParts.Options().Color, Value, "SetColor");
+    FBarParts.Set(KELVOR_PART(Options.Color), Value, "SetColor");
 }
 
 void TClCellProgressBar::SetFrameColor(TColor Value) {
-    FBarParts.Set(FBarParts.Options().FrameColor, Value, "SetFrameColor");
+    FBarParts.Set(KELVOR_PART(Options.FrameColor), Value, "SetFrameColor");
 }
 
 void TClCellProgressBar::SetShowProgressText(bool Value) {
-    FBarParts.Set(FBarParts.Options().ShowProgressText, Value, "SetShowProgressText");
+    FBarParts.Set(KELVOR_PART(Options.ShowProgressText), Value, "SetShowProgressText");
 }
 
 void TClCellProgressBar::SetTextAlignment(TAlignment Value) {
-    FBarParts.Set(FBarParts.Options().TextAlignment, Value, "SetTextAlignment");
+    FBarParts.Set(KELVOR_PART(Options.TextAlignment), Value, "SetTextAlignment");
 }
 
 namespace {

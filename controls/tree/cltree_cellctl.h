@@ -101,23 +101,23 @@ public:
 
     const TNotifyEvent& GetOnClick() const { return FParts.Events().OnClick.Get(); }
     void SetOnClick(TNotifyEvent Value) {
-        FParts.Set(FParts.Events().OnClick, std::move(Value), "SetOnClick");
+        FParts.Set(KELVOR_PART(Events.OnClick), std::move(Value), "SetOnClick");
     }
     const TNotifyEvent& GetOnDblClick() const { return FParts.Events().OnDblClick.Get(); }
     void SetOnDblClick(TNotifyEvent Value) {
-        FParts.Set(FParts.Events().OnDblClick, std::move(Value), "SetOnDblClick");
+        FParts.Set(KELVOR_PART(Events.OnDblClick), std::move(Value), "SetOnDblClick");
     }
     const TMouseEvent& GetOnMouseDown() const { return FParts.Events().OnMouseDown.Get(); }
     void SetOnMouseDown(TMouseEvent Value) {
-        FParts.Set(FParts.Events().OnMouseDown, std::move(Value), "SetOnMouseDown");
+        FParts.Set(KELVOR_PART(Events.OnMouseDown), std::move(Value), "SetOnMouseDown");
     }
     const TMouseEvent& GetOnMouseUp() const { return FParts.Events().OnMouseUp.Get(); }
     void SetOnMouseUp(TMouseEvent Value) {
-        FParts.Set(FParts.Events().OnMouseUp, std::move(Value), "SetOnMouseUp");
+        FParts.Set(KELVOR_PART(Events.OnMouseUp), std::move(Value), "SetOnMouseUp");
     }
     const TMouseMoveEvent& GetOnMouseMove() const { return FParts.Events().OnMouseMove.Get(); }
     void SetOnMouseMove(TMouseMoveEvent Value) {
-        FParts.Set(FParts.Events().OnMouseMove, std::move(Value), "SetOnMouseMove");
+        FParts.Set(KELVOR_PART(Events.OnMouseMove), std::move(Value), "SetOnMouseMove");
     }
 
     // What the view hands over: a press and a release on the same control make a click.

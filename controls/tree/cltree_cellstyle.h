@@ -65,48 +65,55 @@ public:
     const TClCellFormat& GetFormat() const { return FParts.Options(); }
     const TClCellStyleParts& GetParts() const { return FParts; }
     TColor GetCellBkColor() const { return FParts.Options().CellBkColor; }
-    void SetCellBkColor(TColor Value) { Set(FParts.Options().CellBkColor, Value, "SetCellBkColor"); }
+    void SetCellBkColor(TColor Value) { Set(KELVOR_PART(Options.CellBkColor), Value, "SetCellBkColor"); }
     TColor GetTextBkColor() const { return FParts.Options().TextBkColor; }
     void SetTextBkColor(TColor Value) {
-        Set(FParts.Options().TextBkColor, Value, "SetTextBkColor", FParts.Options().Style == ElhsText);
+        Set(KELVOR_PART(Options.TextBkColor), Value, "SetTextBkColor", FParts.Options().Style == ElhsText);
     }
     TColor GetTextColor() const { return FParts.Options().TextColor; }
     void SetTextColor(TColor Value) {
-        Set(FParts.Options().TextColor, Value, "SetTextColor", FParts.Options().Style == ElhsText);
+        Set(KELVOR_PART(Options.TextColor), Value, "SetTextColor", FParts.Options().Style == ElhsText);
     }
     uint32_t GetTextFlags() const { return FParts.Options().TextFlags; }
     void SetTextFlags(uint32_t Value) {
-        Set(FParts.Options().TextFlags, Value, "SetTextFlags", FParts.Options().Style == ElhsText);
+        Set(KELVOR_PART(Options.TextFlags), Value, "SetTextFlags", FParts.Options().Style == ElhsText);
     }
     TBitmap* GetPicture() const { return FParts.Options().Picture; }
     void SetPicture(TBitmap* Value) {
-        Set(FParts.Options().Picture, Value, "SetPicture", FParts.Options().Style == ElhsPictureOnly);
+        Set(KELVOR_PART(Options.Picture), Value, "SetPicture", FParts.Options().Style == ElhsPictureOnly);
     }
     TClFieldType GetCellType() const { return FParts.Options().CellType; }
-    void SetCellType(TClFieldType Value) { Set(FParts.Options().CellType, Value, "SetCellType", false); }
+    void SetCellType(TClFieldType Value) { Set(KELVOR_PART(Options.CellType), Value, "SetCellType", false); }
     TClSectionStyle GetStyle() const { return FParts.Options().Style; }
-    void SetStyle(TClSectionStyle Value) { Set(FParts.Options().Style, Value, "SetStyle"); }
+    void SetStyle(TClSectionStyle Value) { Set(KELVOR_PART(Options.Style), Value, "SetStyle"); }
     bool GetOwnerColors() const { return FParts.Options().OwnerColors; }
-    void SetOwnerColors(bool Value) { Set(FParts.Options().OwnerColors, Value, "SetOwnerColors"); }
+    void SetOwnerColors(bool Value) { Set(KELVOR_PART(Options.OwnerColors), Value, "SetOwnerColors"); }
     int32_t GetFontSize() const { return FParts.Options().FontSize; }
-    void SetFontSize(int32_t Value) { SetFont(FParts.Options().FontSize, Value, "SetFontSize"); }
+    void SetFontSize(int32_t Value) { SetFont(KELVOR_PART(Options.FontSize), Value, "SetFontSize"); }
     TFontStyles GetFontStyles() const { return FParts.Options().FontStyles; }
-    void SetFontStyles(TFontStyles Value) { SetFont(FParts.Options().FontStyles, Value, "SetFontStyles"); }
+    void SetFontStyles(TFontStyles Value) {
+        SetFont(KELVOR_PART(Options.FontStyles), Value, "SetFontStyles");
+    }
     const AnsiString& GetFontName() const { return FParts.Options().FontName; }
-    void SetFontName(const AnsiString& Value) { SetFont(FParts.Options().FontName, Value, "SetFontName"); }
+    void SetFontName(const AnsiString& Value) {
+        SetFont(KELVOR_PART(Options.FontName), Value, "SetFontName");
+    }
     bool GetUseBkColor() const { return FParts.Options().UseBkColor; }
-    void SetUseBkColor(bool Value) { Set(FParts.Options().UseBkColor, Value, "SetUseBkColor"); }
+    void SetUseBkColor(bool Value) { Set(KELVOR_PART(Options.UseBkColor), Value, "SetUseBkColor"); }
     // The value that only the item stream carries.
     int32_t GetStreamValue() const { return FParts.State().StreamValue; }
-    void SetStreamValue(int32_t Value) { Set(FParts.State().StreamValue, Value, "SetStreamValue", false); }
+    void SetStreamValue(int32_t Value) {
+        Set(KELVOR_PART(State.StreamValue), Value, "SetStreamValue", false);
+    }
 
 private:
     // Field := Value, repainting the owner item when the field Shows in the cell.
-    template <typename T> void Set(const T& Field, const T& Value, const char* What, bool Shows = true) {
-        FParts.Set(Field, Value, What, Shows ? pcPaint : pcNone);
+    template <typename TSelect, typename T>
+    void Set(TSelect&& Field, const T& Value, const char* What, bool Shows = true) {
+        FParts.Set(std::forward<TSelect>(Field), Value, What, Shows ? pcPaint : pcNone);
     }
-    template <typename T> void SetFont(const T& Field, const T& Value, const char* What) {
-        if (FParts.Set(Field, Value, What, pcNone)) FontChanged();
+    template <typename TSelect, typename T> void SetFont(TSelect&& Field, const T& Value, const char* What) {
+        if (FParts.Set(std::forward<TSelect>(Field), Value, What, pcNone)) FontChanged();
     }
     // Repaints the owner item when it uses styles.
     void UpdateItem();

@@ -24,7 +24,7 @@ void TClCellStyle::Assign(TPersistent* Source) {
         TPersistent::Assign(Source);
         return;
     }
-    FParts.Set(FParts.Options(), source->FParts.Options(), "Assign", pcNone);
+    FParts.Set(KELVOR_PART(Options), source->FParts.Options(), "Assign", pcNone);
 }
 
 void TClCellStyle::Update() {

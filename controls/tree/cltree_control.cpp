@@ -211,11 +211,11 @@ void TCustomClTree::Construct(TClTreeItemClass ItemClass) {
         HeaderSectionAutoSizeHandler(Sender, Section);
     });
 
-    FParts.Set(FParts.State().Rows.LineHeight, DefineLineHeight(), "Create", pcNone);
+    FParts.Set(KELVOR_PART(State.Rows.LineHeight), DefineLineHeight(), "Create", pcNone);
     FImageChangeLink = std::make_unique<TChangeLink>();
     FImageChangeLink->SetOnChange([this](TObject* Sender) { ImageListChange(Sender); });
     SetDragMode(dmManual);
-    FParts.Set(FParts.Options().Hints.LineHintColor, FParts.Options().Look.BkColor, "Create", pcNone);
+    FParts.Set(KELVOR_PART(Options.Hints.LineHintColor), FParts.Options().Look.BkColor, "Create", pcNone);
     FBackground = std::make_unique<TBitmap>();
     FBackground->SetOnChange([this](TObject* Sender) { BackgroundChange(Sender); });
     FHeaderFont = std::make_unique<TFont>();
@@ -239,11 +239,11 @@ void TCustomClTree::Construct(TClTreeItemClass ItemClass) {
     FHScrollBar->SetParent(this);
     FVScrollBar->SetParent(this);
     FHeader->SetParent(this);
-    FParts.Set(FParts.State().Frame.LastCursor, crArrow, "Create", pcNone);
+    FParts.Set(KELVOR_PART(State.Frame.LastCursor), crArrow, "Create", pcNone);
 }
 
 TCustomClTree::~TCustomClTree() {
-    FParts.Set(FParts.State().Update.Destroying, true, "Destroy", pcNone);
+    FParts.Set(KELVOR_PART(State.Update.Destroying), true, "Destroy", pcNone);
     Destroying();
     // The form hook lets go of the form while both still stand.
     FFormHook.reset();
@@ -270,7 +270,7 @@ TCustomClTree::~TCustomClTree() {
     delete std::exchange(FVScrollBar, nullptr);
     delete std::exchange(FHeader, nullptr);
     FHeaderFont.reset();
-    FParts.Set(FParts.State().Focus.DelayedItem, nullptr, "Destroy", pcNone);
+    FParts.Set(KELVOR_PART(State.Focus.DelayedItem), nullptr, "Destroy", pcNone);
     FDelayTimer.reset();
     FSelectedList.reset();
     if (FParts.Options().Look.Images) FParts.Options().Look.Images->UnRegisterChanges(FImageChangeLink.get());
@@ -334,7 +334,7 @@ void TCustomClTree::GetChildren(const TGetChildProc& Proc, TComponent* Root) {
 
 void TCustomClTree::CheckMainTreeColumn() {
     if (FParts.Options().Columns.MainTreeColumn >= GetSectionCount())
-        FParts.Set(FParts.Options().Columns.MainTreeColumn, 0, "CheckMainTreeColumn", pcNone);
+        FParts.Set(KELVOR_PART(Options.Columns.MainTreeColumn), 0, "CheckMainTreeColumn", pcNone);
 }
 
 // ----- Update bracket --------------------------------------------------------------------------------
@@ -345,12 +345,12 @@ void TCustomClTree::SetUpdating(bool Value) {
     const int32_t count = FParts.State().Update.Count;
     if (Value) {
         if (FHeader) FHeader->BeginUpdate();
-        FParts.Set(FParts.State().Update.Count, count + 1, "SetUpdating", pcNone);
+        FParts.Set(KELVOR_PART(State.Update.Count), count + 1, "SetUpdating", pcNone);
     } else {
         // A close without an open bracket is ignored: a counter below 0 would make every later call,
         // opening or closing, run the end-of-bracket work.
         if (count <= 0) return;
-        FParts.Set(FParts.State().Update.Count, count - 1, "SetUpdating", pcNone);
+        FParts.Set(KELVOR_PART(State.Update.Count), count - 1, "SetUpdating", pcNone);
         if (FHeader) FHeader->EndUpdate();
     }
     // Until the view exists (while the tree is being built) the work waits as it does while loading.
@@ -360,7 +360,7 @@ void TCustomClTree::SetUpdating(bool Value) {
 }
 
 void TCustomClTree::FinishUpdate() {
-    const auto finishing = FParts.Hold(FParts.State().Update.Finishing, true, "FinishUpdate");
+    const auto finishing = FParts.Hold(KELVOR_PART(State.Update.Finishing), true, "FinishUpdate");
     // Whatever the bracket changed, the rows on screen are laid out again before they are next shown
     // or hit.
     FView->InvalidateLayout();
@@ -369,16 +369,16 @@ void TCustomClTree::FinishUpdate() {
         int32_t height = DefineLineHeight();
         if (height != FParts.State().Rows.LineHeight) {
             FView->RequestChanges({tchRebuildVisibleList});
-            FParts.Set(FParts.State().Rows.LineHeight, height, "FinishUpdate", pcNone);
+            FParts.Set(KELVOR_PART(State.Rows.LineHeight), height, "FinishUpdate", pcNone);
         }
     }
     if (FView->GetHRange() == -1 && !FParts.Options().Columns.ShowColumns) FView->DefineHRange();
     if (FParts.State().Update.SortPending) {
         // Cleared first: a sort that fails (a comparison handler raised) is not tried again at every
         // later bracket, and the rows it may have moved are painted again all the same.
-        FParts.Set(FParts.State().Update.SortPending, false, "FinishUpdate", pcNone);
+        FParts.Set(KELVOR_PART(State.Update.SortPending), false, "FinishUpdate", pcNone);
         TScopeFail repaint([this] {
-            FParts.Set(FParts.State().Update.Pending, true, "FinishUpdate", pcNone);
+            FParts.Set(KELVOR_PART(State.Update.Pending), true, "FinishUpdate", pcNone);
             if (FView->HandleAllocated()) FView->Invalidate();
         });
         TriggerSortBegin();
@@ -393,12 +393,12 @@ void TCustomClTree::FinishUpdate() {
         FView->DoSetTopIndex(FView->GetTopIndex());
     if (FParts.Options().Columns.ShowColumns && FParts.Options().Content.VirtualityLevel == vlNone &&
         FParts.State().Update.AutoSizePending) {
-        FParts.Set(FParts.State().Update.AutoSizePending, false, "FinishUpdate", pcNone);
+        FParts.Set(KELVOR_PART(State.Update.AutoSizePending), false, "FinishUpdate", pcNone);
         AutoSizeAllColumns();
     }
     if (viewReady) UpdateScrollBars();
     // Cleared first: without a window the view keeps the work pending until it has one.
-    FParts.Set(FParts.State().Update.Pending, false, "FinishUpdate", pcNone);
+    FParts.Set(KELVOR_PART(State.Update.Pending), false, "FinishUpdate", pcNone);
     FView->UpdateView();
 }
 
@@ -406,13 +406,13 @@ void TCustomClTree::RequestChanges(TClTreeChanges Changes) {
     // What a change of the tree needs is redone by the update bracket: the apply step of the tree's
     // parts, whose changes are marked by the setter, event or item operation that makes them.
     if (Changes.Contains(tchUpdatePending))
-        FParts.Set(FParts.State().Update.Pending, true, "RequestChanges", pcNone);
+        FParts.Set(KELVOR_PART(State.Update.Pending), true, "RequestChanges", pcNone);
     if (Changes.Contains(tchSortPending))
-        FParts.Set(FParts.State().Update.SortPending, true, "RequestChanges", pcNone);
+        FParts.Set(KELVOR_PART(State.Update.SortPending), true, "RequestChanges", pcNone);
     if (Changes.Contains(tchAutoSizePending))
-        FParts.Set(FParts.State().Update.AutoSizePending, true, "RequestChanges", pcNone);
+        FParts.Set(KELVOR_PART(State.Update.AutoSizePending), true, "RequestChanges", pcNone);
     if (Changes.Contains(tchSelectionChanged))
-        FParts.Set(FParts.State().Focus.SelectionChanged, true, "RequestChanges", pcNone);
+        FParts.Set(KELVOR_PART(State.Focus.SelectionChanged), true, "RequestChanges", pcNone);
     if (!FView) return;
     FView->RequestChanges(Changes);
 }
@@ -441,7 +441,7 @@ void TCustomClTree::Update() {
 // ----- Counting and line height ----------------------------------------------------------------------
 
 int32_t TCustomClTree::GetTotalVisCount() {
-    FParts.Set(FParts.State().Rows.TotalVisCount, FItems ? FItems->CountVisibleItems() : 0,
+    FParts.Set(KELVOR_PART(State.Rows.TotalVisCount), FItems ? FItems->CountVisibleItems() : 0,
                "GetTotalVisCount", pcNone);
     return FParts.State().Rows.TotalVisCount;
 }
@@ -473,16 +473,17 @@ bool TCustomClTree::ApplyLineHeight(bool WholeClientWhenSmaller) {
     int32_t height = DefineLineHeight();
     if (height == FParts.State().Rows.LineHeight) return false;
     bool smaller = height < FParts.State().Rows.LineHeight;
-    FParts.Set(FParts.State().Rows.LineHeight, height, "ApplyLineHeight", pcNone);
+    FParts.Set(KELVOR_PART(State.Rows.LineHeight), height, "ApplyLineHeight", pcNone);
     RequestChanges({tchRebuildVisibleList});
     if (smaller || !WholeClientWhenSmaller) RequestChanges({tchInvalidateClient});
     return true;
 }
 
 void TCustomClTree::SetAutoLineHeight(bool Value) {
-    if (!FParts.Set(FParts.Options().Look.AutoLineHeight, Value, "SetAutoLineHeight", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Look.AutoLineHeight), Value, "SetAutoLineHeight", pcNone)) return;
     SetUpdating(true);
-    if (Value) FParts.Set(FParts.State().Rows.LineHeight, DefineLineHeight(), "SetAutoLineHeight", pcNone);
+    if (Value)
+        FParts.Set(KELVOR_PART(State.Rows.LineHeight), DefineLineHeight(), "SetAutoLineHeight", pcNone);
     RequestChanges({tchUpdatePending, tchInvalidateClient, tchRebuildVisibleList});
     SetUpdating(false);
 }
@@ -492,14 +493,14 @@ void TCustomClTree::SetLineHeight(int32_t Value) {
     SetUpdating(true);
     // 0 stands for the height the fonts and images give; the rows are divided by the height, so a
     // negative one is taken as 0 too.
-    FParts.Set(FParts.State().Rows.LineHeight, Value <= 0 ? DefineLineHeight() : Value, "SetLineHeight",
+    FParts.Set(KELVOR_PART(State.Rows.LineHeight), Value <= 0 ? DefineLineHeight() : Value, "SetLineHeight",
                pcNone);
     RequestChanges({tchRebuildVisibleList, tchInvalidateClient, tchUpdatePending});
     SetUpdating(false);
 }
 
 void TCustomClTree::SetItemIndent(int32_t Value) {
-    if (!FParts.Set(FParts.Options().Look.ItemIndent, Value, "SetItemIndent", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Look.ItemIndent), Value, "SetItemIndent", pcNone)) return;
     SetUpdating(true);
     ApplyLineHeight(false);
     RequestChanges({tchInvalidateClient, tchUpdatePending});
@@ -526,7 +527,7 @@ void TCustomClTree::Loaded() {
     }
     ReRenderAllHTMLItems();
     if (FParts.Options().Highlight.SelectColumn >= FHeader->GetSections()->GetCount())
-        FParts.Set(FParts.Options().Highlight.SelectColumn, -1, "Loaded", pcNone);
+        FParts.Set(KELVOR_PART(Options.Highlight.SelectColumn), -1, "Loaded", pcNone);
     if (FParts.State().Frame.LoadedHeaderHeight >= 0 &&
         FHeader->GetHeight() != FParts.State().Frame.LoadedHeaderHeight) {
         FHeader->SetHeight(FParts.State().Frame.LoadedHeaderHeight);
@@ -535,7 +536,7 @@ void TCustomClTree::Loaded() {
             FParts.Options().Look.BackgroundType != bgtCenterBitmap)
             FView->RedoTmpBmp();
     }
-    FParts.Set(FParts.State().Frame.LoadedHeaderHeight, -1, "Loaded", pcNone);
+    FParts.Set(KELVOR_PART(State.Frame.LoadedHeaderHeight), -1, "Loaded", pcNone);
     FHScrollBar->Loaded();
     FVScrollBar->Loaded();
     // Whether the tree is being designed is known now.
@@ -571,7 +572,7 @@ void TCustomClTree::Assign(TPersistent* Source) {
     SetBarStyle(source->FParts.Options().Look.BarStyle);
     SetAlwaysKeepSelection(source->FParts.Options().Selection.AlwaysKeepSelection);
     SetFullRowSelect(source->FParts.Options().Highlight.FullRowSelect);
-    FParts.Set(FParts.Options().Drag.DragType, source->FParts.Options().Drag.DragType, "Assign", pcNone);
+    FParts.Set(KELVOR_PART(Options.Drag.DragType), source->FParts.Options().Drag.DragType, "Assign", pcNone);
     SetAutoLookup(source->FParts.Options().Editing.AutoLookup);
     SetSelectColumn(source->FParts.Options().Highlight.SelectColumn);
     SetAutoExpand(source->FParts.Options().Selection.AutoExpand);
@@ -591,7 +592,7 @@ void TCustomClTree::Assign(TPersistent* Source) {
     SetShowRoot(source->FParts.Options().Look.ShowRoot);
     SetLineHintMode(source->FParts.Options().Hints.LineHintMode);
     SetShowHeader(source->FParts.Options().Columns.ShowColumns);
-    FParts.Set(FParts.Options().Frame.BorderStyle, source->FParts.Options().Frame.BorderStyle, "Assign",
+    FParts.Set(KELVOR_PART(Options.Frame.BorderStyle), source->FParts.Options().Frame.BorderStyle, "Assign",
                pcNone);
     SetCanEdit(source->FParts.Options().Editing.DoInplaceEdit);
     SetHorizontalLines(source->FParts.Options().Look.HorizontalLines);
@@ -601,8 +602,8 @@ void TCustomClTree::Assign(TPersistent* Source) {
     SetHeaderHotTrack(source->FParts.Options().Columns.HeaderHotTrack);
     SetOwnerDrawByColumn(source->FParts.Options().Look.OwnerDrawByColumn);
     SetOwnerDrawMask(source->FParts.Options().Look.OwnerDrawMask);
-    FParts.Set(FParts.Options().Drag.DragTrgDrawMode, source->FParts.Options().Drag.DragTrgDrawMode, "Assign",
-               pcNone);
+    FParts.Set(KELVOR_PART(Options.Drag.DragTrgDrawMode), source->FParts.Options().Drag.DragTrgDrawMode,
+               "Assign", pcNone);
     FView->SetVPosition(source->GetTopIndex());
     SetAutoLineHeight(source->FParts.Options().Look.AutoLineHeight);
     SetLineHeight(source->FParts.State().Rows.LineHeight);
@@ -618,9 +619,9 @@ void TCustomClTree::Notification(TComponent* AComponent, TOperation Operation) {
     if (AComponent == FParts.Options().Look.Images) SetImageList(false, nullptr, true);
     if (AComponent == FParts.Options().Look.Images2) SetImageList(true, nullptr, true);
     if (AComponent == FParts.Options().Storage.Storage)
-        FParts.Set(FParts.Options().Storage.Storage, nullptr, "Notification", pcNone);
+        FParts.Set(KELVOR_PART(Options.Storage.Storage), nullptr, "Notification", pcNone);
     if (AComponent == FParts.Options().Look.ImageForm) {
-        FParts.Set(FParts.Options().Look.ImageForm, nullptr, "Notification", pcNone);
+        FParts.Set(KELVOR_PART(Options.Look.ImageForm), nullptr, "Notification", pcNone);
         InvalidateView();
     }
 }
@@ -647,7 +648,7 @@ void TCustomClTree::CreateWindowHandle(const TCreateParams& Params) {
 }
 
 void TCustomClTree::CreateWnd() {
-    FParts.Set(FParts.State().Frame.FrameMessagePosted, false, "CreateWnd", pcNone);
+    FParts.Set(KELVOR_PART(State.Frame.FrameMessagePosted), false, "CreateWnd", pcNone);
     TClXPThemedControl::CreateWnd();
     // The window is made again when a container of the tree moves to another form.
     UpdateFormHook();
@@ -674,7 +675,7 @@ void TCustomClTree::Resize() {
 
 void TCustomClTree::SetParent(TWinControl* AParent) {
     TClXPThemedControl::SetParent(AParent);
-    FParts.Set(FParts.State().Frame.FormSizing, false, "SetParent", pcNone);
+    FParts.Set(KELVOR_PART(State.Frame.FormSizing), false, "SetParent", pcNone);
     UpdateFormHook();
 }
 

@@ -94,7 +94,7 @@ void TCustomClTree::SetDragType(TClDragType Value) {
         target->SetTarget(FView);
         FOleDropTarget = std::move(target);
     }
-    FParts.Set(FParts.Options().Drag.DragType, Value, "SetDragType", pcNone);
+    FParts.Set(KELVOR_PART(Options.Drag.DragType), Value, "SetDragType", pcNone);
 }
 
 void TCustomClTree::TriggerOleTargetDragEvent(TDragState State, TOleDragObject* Source, TShiftState Shift,
@@ -137,7 +137,7 @@ void TClTreeView::StartOleDrag() {
     IDropSource* source = nullptr;
     TDragTypes effects;
     FOwner->TriggerOleDragStartEvent(data, source, effects);
-    FParts.Set(FParts.State().Mouse.ButtonHeld, false, "StartOleDrag", pcNone);
+    FParts.Set(KELVOR_PART(State.Mouse.ButtonHeld), false, "StartOleDrag", pcNone);
     // The handler hands over one reference of each.
     auto heldData = TComPtr<IDataObject>::Adopt(data);
     auto heldSource = TComPtr<IDropSource>::Adopt(source);
@@ -186,7 +186,7 @@ TDragImageList* TClTreeView::GetDragImages() {
 
 void TClTreeView::CMDrag(TCMDrag& Message) {
     TDragRec* rec = Message.DragRec();
-    if (rec) FParts.Set(FParts.State().Drag.Object, rec->Source, "CMDrag", pcNone);
+    if (rec) FParts.Set(KELVOR_PART(State.Drag.Object), rec->Source, "CMDrag", pcNone);
     InheritedMessage(Message.Message);
     if (!rec) return;
     bool allowed = FOwner->GetOptions().Drag.DragAllowed;
@@ -197,7 +197,7 @@ void TClTreeView::CMDrag(TCMDrag& Message) {
     };
     switch (Message.DragMessage()) {
     case dmDragEnter:
-        FParts.Set(FParts.State().Mouse.DragOver, true, "CMDrag", pcNone);
+        FParts.Set(KELVOR_PART(State.Mouse.DragOver), true, "CMDrag", pcNone);
         break;
     case dmDragLeave:
         DragLeft();
@@ -248,14 +248,14 @@ void TClTreeView::DoDragOver(TObject* Source, int32_t X, int32_t Y, bool CanDrop
             }
         }
     }
-    FParts.Set(FParts.State().Marks.DropAccepted, CanDrop, "DoDragOver", pcNone);
+    FParts.Set(KELVOR_PART(State.Marks.DropAccepted), CanDrop, "DoDragOver", pcNone);
     TClTreeItem* target = GetItemAtY(Y);
     if (Disabled(target)) target = nullptr;
     if (target == FParts.State().Marks.DropTarget && !tree->GetOnDragTargetChange()) return;
 
     THiddenDragImage hidden(Source);
     if (FParts.State().Marks.DropTarget) tree->InvalidateItem(FParts.State().Marks.DropTarget, true);
-    FParts.Set(FParts.State().Marks.DropTarget, target, "DoDragOver", pcNone);
+    FParts.Set(KELVOR_PART(State.Marks.DropTarget), target, "DoDragOver", pcNone);
     {
         // The handler may delete the target: the view forgets it then.
         TClTreeItemHold hold(target);

@@ -23,14 +23,14 @@ TClTreeInplaceEditor::~TClTreeInplaceEditor() {
     TCustomClTree* tree = GetTree();
     if (tree && tree->GetView() && tree->GetView()->GetEditState().Editor == this)
         tree->GetView()->EditOperationCancelled();
-    FParts.Set(FParts.State().Editing, false, "Destroy", pcNone);
+    FParts.Set(KELVOR_PART(State.Editing), false, "Destroy", pcNone);
     Unregister();
 }
 
 void TClTreeInplaceEditor::Unregister() {
     TCustomClTree* tree = GetTree();
     if (!tree) return;
-    FParts.Set(FParts.State().Tree, nullptr, "SetTree", pcNone);
+    FParts.Set(KELVOR_PART(State.Tree), nullptr, "SetTree", pcNone);
     if (TClTreeInplaceManager* manager = tree->GetInplaceManager()) manager->UnregisterEditor(this);
     if (!ComponentState().Contains(csDestroying)) tree->RemoveFreeNotification(this);
 }
@@ -39,7 +39,7 @@ void TClTreeInplaceEditor::SetTree(TCustomClTree* Value) {
     if (Value == GetTree()) return;
     if (GetTree() && GetVisible()) CompleteOperation(false);
     Unregister();
-    FParts.Set(FParts.State().Tree, Value, "SetTree", pcNone);
+    FParts.Set(KELVOR_PART(State.Tree), Value, "SetTree", pcNone);
     if (!Value) return;
     Value->FreeNotification(this);
     if (TClTreeInplaceManager* manager = Value->GetInplaceManager()) manager->RegisterEditor(this);
@@ -49,7 +49,7 @@ void TClTreeInplaceEditor::Notification(TComponent* AComponent, TOperation Opera
     TComponent::Notification(AComponent, Operation);
     if (Operation != opRemove || !GetTree()) return;
     // The tree goes: its view has ended the edit already.
-    if (AComponent == GetTree()) FParts.Set(FParts.State().Tree, nullptr, "SetTree", pcNone);
+    if (AComponent == GetTree()) FParts.Set(KELVOR_PART(State.Tree), nullptr, "SetTree", pcNone);
 }
 
 void TClTreeInplaceEditor::ManagerGone() {
@@ -62,7 +62,7 @@ void TClTreeInplaceEditor::StartOperation() {
     bool defaultConversion = true;
     TriggerBeforeOperation(defaultConversion);
     DoStartOperation();
-    FParts.Set(FParts.State().Editing, true, "StartOperation", pcNone);
+    FParts.Set(KELVOR_PART(State.Editing), true, "StartOperation", pcNone);
 }
 
 void TClTreeInplaceEditor::TriggerBeforeOperation(bool& DefaultConversion) {
@@ -74,13 +74,13 @@ void TClTreeInplaceEditor::TriggerBeforeOperation(bool& DefaultConversion) {
 void TClTreeInplaceEditor::CompleteOperation(bool Accepted) {
     // Whoever ends the edit accepted (the user's Enter, or the tree), what the editor holds is taken.
     if (Accepted && FParts.State().Editing)
-        FParts.Set(FParts.State().ValueAsText, CurrentValueAsText(), "CompleteOperation", pcNone);
-    FParts.Set(FParts.State().Editing, false, "CompleteOperation", pcNone);
+        FParts.Set(KELVOR_PART(State.ValueAsText), CurrentValueAsText(), "CompleteOperation", pcNone);
+    FParts.Set(KELVOR_PART(State.Editing), false, "CompleteOperation", pcNone);
     bool defaultConversion = true;
     TriggerAfterOperation(Accepted, defaultConversion);
     // A handler may have moved the editor to another tree or none.
     TCustomForm* form = GetTree() ? Forms::GetParentForm(GetTree()) : nullptr;
-    FParts.Set(FParts.State().RefocusTree, form && form->GetActiveControl(), "CompleteOperation", pcNone);
+    FParts.Set(KELVOR_PART(State.RefocusTree), form && form->GetActiveControl(), "CompleteOperation", pcNone);
     DoStopOperation(true);
     // The view ends the edit only when it is this editor's (a tree may have gone or started another).
     TClTreeView* view = GetTree() ? GetTree()->GetView() : nullptr;
@@ -218,7 +218,7 @@ void TClTreeView::InitiateEditOp(TClTreeItem* Item, int32_t SectionIndex, bool I
 void TClTreeView::OnEditTimer(TObject*) {
     StopEditTimer();
     TClTreeItem* item = FParts.State().Edit.PendingItem;
-    FParts.Set(FParts.State().Edit.PendingItem, nullptr, "OnEditTimer", pcNone);
+    FParts.Set(KELVOR_PART(State.Edit.PendingItem), nullptr, "OnEditTimer", pcNone);
     if (FParts.State().Mouse.FrameSelecting || !item) return;
     DoEditItem(item, FParts.State().Edit.PendingColumn);
 }

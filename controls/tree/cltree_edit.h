@@ -81,32 +81,32 @@ public:
     TCustomClTree* GetTree() const { return FParts.State().Tree; }
     void SetTree(TCustomClTree* Value);
     TClFieldTypes GetTypes() const { return FParts.Options().Types; }
-    void SetTypes(TClFieldTypes Value) { FParts.Set(FParts.Options().Types, Value, "SetTypes", pcNone); }
+    void SetTypes(TClFieldTypes Value) { FParts.Set(KELVOR_PART(Options.Types), Value, "SetTypes", pcNone); }
     const WideString& GetDefaultValueAsText() const { return FParts.Options().DefaultValueAsText; }
     void SetDefaultValueAsText(const WideString& Value) {
-        FParts.Set(FParts.Options().DefaultValueAsText, Value, "SetDefaultValueAsText", pcNone);
+        FParts.Set(KELVOR_PART(Options.DefaultValueAsText), Value, "SetDefaultValueAsText", pcNone);
     }
 
     // The edit in hand (set by the tree before StartOperation).
     bool GetEditing() const { return FParts.State().Editing; }
     TClTreeItem* GetItem() const { return FParts.State().Item; }
-    void SetItem(TClTreeItem* Value) { FParts.Set(FParts.State().Item, Value, "SetItem", pcNone); }
+    void SetItem(TClTreeItem* Value) { FParts.Set(KELVOR_PART(State.Item), Value, "SetItem", pcNone); }
     const WideString& GetValueAsText() const { return FParts.State().ValueAsText; }
     void SetValueAsText(const WideString& Value) {
-        FParts.Set(FParts.State().ValueAsText, Value, "SetValueAsText", pcNone);
+        FParts.Set(KELVOR_PART(State.ValueAsText), Value, "SetValueAsText", pcNone);
     }
     int32_t GetSectionIndex() const { return FParts.State().SectionIndex; }
     void SetSectionIndex(int32_t Value) {
-        FParts.Set(FParts.State().SectionIndex, Value, "SetSectionIndex", pcNone);
+        FParts.Set(KELVOR_PART(State.SectionIndex), Value, "SetSectionIndex", pcNone);
     }
     TClFieldType GetFieldType() const { return FParts.State().FieldType; }
     void SetFieldType(TClFieldType Value) {
-        FParts.Set(FParts.State().FieldType, Value, "SetFieldType", pcNone);
+        FParts.Set(KELVOR_PART(State.FieldType), Value, "SetFieldType", pcNone);
     }
     // Where the editor shows, in the view's client coordinates.
     const TRect& GetCellRect() const { return FParts.State().CellRect; }
     void SetCellRect(const TRect& Value) {
-        FParts.Set(FParts.State().CellRect, Value, "SetCellRect", pcNone);
+        FParts.Set(KELVOR_PART(State.CellRect), Value, "SetCellRect", pcNone);
     }
     bool GetRefocusTree() const { return FParts.State().RefocusTree; }
 
@@ -114,19 +114,19 @@ public:
         return FParts.Events().OnBeforeOperation.Get();
     }
     void SetOnBeforeOperation(TInplaceOperationEvent Value) {
-        FParts.Set(FParts.Events().OnBeforeOperation, std::move(Value), "SetOnBeforeOperation");
+        FParts.Set(KELVOR_PART(Events.OnBeforeOperation), std::move(Value), "SetOnBeforeOperation");
     }
     const TInplaceAfterOperationEvent& GetOnAfterOperation() const {
         return FParts.Events().OnAfterOperation.Get();
     }
     void SetOnAfterOperation(TInplaceAfterOperationEvent Value) {
-        FParts.Set(FParts.Events().OnAfterOperation, std::move(Value), "SetOnAfterOperation");
+        FParts.Set(KELVOR_PART(Events.OnAfterOperation), std::move(Value), "SetOnAfterOperation");
     }
     const TInplaceValidationEvent& GetOnValidateResult() const {
         return FParts.Events().OnValidateResult.Get();
     }
     void SetOnValidateResult(TInplaceValidationEvent Value) {
-        FParts.Set(FParts.Events().OnValidateResult, std::move(Value), "SetOnValidateResult");
+        FParts.Set(KELVOR_PART(Events.OnValidateResult), std::move(Value), "SetOnValidateResult");
     }
 
     // Whether the editor is shown.

@@ -99,27 +99,27 @@ void TCustomClTree::TriggerItemSelectedChangeEvent(TClTreeItem* Item) {
 }
 
 void TCustomClTree::SetFireFocusEvents(bool Value) {
-    FParts.Set(FParts.State().Focus.EventsMuted, FParts.State().Focus.EventsMuted + (Value ? -1 : 1),
+    FParts.Set(KELVOR_PART(State.Focus.EventsMuted), FParts.State().Focus.EventsMuted + (Value ? -1 : 1),
                "SetFireFocusEvents", pcNone);
 }
 
 void TCustomClTree::StartDelayedFocus(TClTreeItem* Item) {
     if (!FDelayTimer) return;
     FDelayTimer->SetEnabled(false);
-    FParts.Set(FParts.State().Focus.DelayedItem, Item, "StartDelayedFocus", pcNone);
+    FParts.Set(KELVOR_PART(State.Focus.DelayedItem), Item, "StartDelayedFocus", pcNone);
     FDelayTimer->SetInterval(static_cast<uint32_t>(std::max(FParts.Options().Selection.ChangeDelay, 1)));
     FDelayTimer->SetEnabled(true);
 }
 
 void TCustomClTree::StopDelayedFocus() {
     if (FDelayTimer) FDelayTimer->SetEnabled(false);
-    FParts.Set(FParts.State().Focus.DelayedItem, nullptr, "StopDelayedFocus", pcNone);
+    FParts.Set(KELVOR_PART(State.Focus.DelayedItem), nullptr, "StopDelayedFocus", pcNone);
 }
 
 void TCustomClTree::OnDelayTimer(TObject*) {
     FDelayTimer->SetEnabled(false);
     TClTreeItem* armed = FParts.State().Focus.DelayedItem;
-    FParts.Set(FParts.State().Focus.DelayedItem, nullptr, "OnDelayTimer", pcNone);
+    FParts.Set(KELVOR_PART(State.Focus.DelayedItem), nullptr, "OnDelayTimer", pcNone);
     // A deleted item is forgotten as it goes, so a match is the same item still focused.
     if (armed && armed == GetFocused()) DoItemFocused();
 }
@@ -181,7 +181,7 @@ void TCustomClTree::AllSelectedEx(TClList* List, bool Order) const {
 }
 
 void TCustomClTree::DeselectOne(TClTreeItem* Item) {
-    FParts.Set(FParts.State().Focus.SelectionChanged, true, "DeselectOne", pcNone);
+    FParts.Set(KELVOR_PART(State.Focus.SelectionChanged), true, "DeselectOne", pcNone);
     Item->SetStateBit(StateSelected, false);
     Item->SetSelectionWord(Item->GetSelectionWord() & ~2u);
     ForgetSelected(Item);
@@ -376,7 +376,7 @@ void TCustomClTree::SetMultiSelect(bool Value) {
     TUpdateBracket bracket(this);
     RequestChanges({tchUpdatePending});
     if (Value) {
-        FParts.Set(FParts.Options().Selection.MultiSelect, true, "SetMultiSelect", pcNone);
+        FParts.Set(KELVOR_PART(Options.Selection.MultiSelect), true, "SetMultiSelect", pcNone);
         FSelectedList = std::make_unique<TClList>();
         if (TClTreeItem* selected = GetSelected()) {
             selected->SetSelectionWord(selected->GetSelectionWord() | 2u);
@@ -386,7 +386,7 @@ void TCustomClTree::SetMultiSelect(bool Value) {
         return;
     }
     DeselectAllEx(true);
-    FParts.Set(FParts.Options().Selection.MultiSelect, false, "SetMultiSelect", pcNone);
+    FParts.Set(KELVOR_PART(Options.Selection.MultiSelect), false, "SetMultiSelect", pcNone);
     FSelectedList.reset();
     // The single-select view keeps its selected item in step with the focus.
     if (TClTreeItem* selected = GetSelected()) {
@@ -401,7 +401,7 @@ void TCustomClTree::SetMultiSelectLevel(int32_t Value) {
     if (Value == FParts.Options().Selection.MultiSelectLevel) return;
     TUpdateBracket bracket(this);
     RequestChanges({tchUpdatePending});
-    FParts.Set(FParts.Options().Selection.MultiSelectLevel, Value, "SetMultiSelectLevel", pcNone);
+    FParts.Set(KELVOR_PART(Options.Selection.MultiSelectLevel), Value, "SetMultiSelectLevel", pcNone);
     DeselectAllEx(true);
     RefocusAndSelect();
 }

@@ -150,13 +150,13 @@ void TCustomClTree::WMEnable(TMessage& Message) {
 
 void TCustomClTree::CMMouseEnter(TMessage& Message) {
     InheritedMessage(Message);
-    FParts.Set(FParts.State().Frame.MouseInside, true, "CMMouseEnter", pcNone);
+    FParts.Set(KELVOR_PART(State.Frame.MouseInside), true, "CMMouseEnter", pcNone);
     if (Clflatborder::FollowsActivity(FParts.Options().Frame.Border) && !Focused() && !IsThemeApplied())
         Clflatborder::InvalidateFrame(this);
 }
 
 void TCustomClTree::CMMouseLeave(TMessage& Message) {
-    FParts.Set(FParts.State().Frame.MouseInside, false, "CMMouseLeave", pcNone);
+    FParts.Set(KELVOR_PART(State.Frame.MouseInside), false, "CMMouseLeave", pcNone);
     InheritedMessage(Message);
     if (Clflatborder::FollowsActivity(FParts.Options().Frame.Border) && !Focused() && !IsThemeApplied())
         Clflatborder::InvalidateFrame(this);
@@ -194,7 +194,7 @@ void TCustomClTree::UpdateFormHook() {
     if (FFormHook && (!form || FFormHook->GetControl() != form)) {
         // The tree left the form the hook watches: what that form was doing no longer concerns it.
         FFormHook.reset();
-        FParts.Set(FParts.State().Frame.FormSizing, false, "UpdateFormHook", pcNone);
+        FParts.Set(KELVOR_PART(State.Frame.FormSizing), false, "UpdateFormHook", pcNone);
     }
     if (!form) return;
     if (!FFormHook) {
@@ -213,7 +213,7 @@ void TCustomClTree::OnBeforeHook(TObject*, TMessage& Message, bool&) {
     // A container that moved the tree to another form without the tree's window being made again leaves
     // the hook on the old form until the window is made: that form's sizing is not the tree's.
     if (!FFormHook || FFormHook->GetControl() != Forms::GetParentForm(this)) return;
-    FParts.Set(FParts.State().Frame.FormSizing, Message.Msg == WM_ENTERSIZEMOVE, "OnBeforeHook", pcNone);
+    FParts.Set(KELVOR_PART(State.Frame.FormSizing), Message.Msg == WM_ENTERSIZEMOVE, "OnBeforeHook", pcNone);
 }
 
 void TCustomClTree::SetDoubleBuffered(bool Value) {
@@ -244,53 +244,54 @@ void TCustomClTree::WMWindowPosChanged(TMessage& Message) {
 // ----- Border options --------------------------------------------------------------------------------
 
 void TCustomClTree::SetFlat(bool Value) {
-    if (!FParts.Set(FParts.Options().Frame.Border.Flat, Value, "SetFlat", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Frame.Border.Flat), Value, "SetFlat", pcNone)) return;
     if (Value) SetCtl3D(true);
     UpdateFrame();
 }
 
 void TCustomClTree::SetFlatFocusedScrollbars(bool Value) {
-    if (!FParts.Set(FParts.Options().Frame.Border.FlatFocusedScrollBars, Value, "SetFlatFocusedScrollbars",
-                    pcNone))
+    if (!FParts.Set(KELVOR_PART(Options.Frame.Border.FlatFocusedScrollBars), Value,
+                    "SetFlatFocusedScrollbars", pcNone))
         return;
     if (Focused() && !FParts.Options().Frame.UseCustomScrollBars && !IsThemeApplied())
         Clflatborder::InvalidateFrame(this);
 }
 
 void TCustomClTree::SetActiveBorderType(TClFlatBorderType Value) {
-    if (!FParts.Set(FParts.Options().Frame.Border.ActiveBorderType, Value, "SetActiveBorderType", pcNone))
+    if (!FParts.Set(KELVOR_PART(Options.Frame.Border.ActiveBorderType), Value, "SetActiveBorderType", pcNone))
         return;
     if (Focused() || FParts.State().Frame.MouseInside || FParts.Options().Frame.UseCustomScrollBars)
         UpdateFrame();
 }
 
 void TCustomClTree::SetInactiveBorderType(TClFlatBorderType Value) {
-    if (!FParts.Set(FParts.Options().Frame.Border.InactiveBorderType, Value, "SetInactiveBorderType", pcNone))
+    if (!FParts.Set(KELVOR_PART(Options.Frame.Border.InactiveBorderType), Value, "SetInactiveBorderType",
+                    pcNone))
         return;
     if ((!Focused() && !FParts.State().Frame.MouseInside) || FParts.Options().Frame.UseCustomScrollBars)
         UpdateFrame();
 }
 
 void TCustomClTree::SetLineBorderActiveColor(TColor Value) {
-    if (!FParts.Set(FParts.Options().Frame.Border.LineBorderActiveColor, Value, "SetLineBorderActiveColor",
-                    pcNone))
+    if (!FParts.Set(KELVOR_PART(Options.Frame.Border.LineBorderActiveColor), Value,
+                    "SetLineBorderActiveColor", pcNone))
         return;
     if (FParts.Options().Frame.Border.Flat && (Focused() || FParts.State().Frame.MouseInside)) UpdateFrame();
 }
 
 void TCustomClTree::SetLineBorderInactiveColor(TColor Value) {
-    if (!FParts.Set(FParts.Options().Frame.Border.LineBorderInactiveColor, Value,
+    if (!FParts.Set(KELVOR_PART(Options.Frame.Border.LineBorderInactiveColor), Value,
                     "SetLineBorderInactiveColor", pcNone))
         return;
     if (FParts.Options().Frame.Border.Flat && !Focused() && !FParts.State().Frame.MouseInside) UpdateFrame();
 }
 
 void TCustomClTree::SetBorderSides(TClBorderSides Value) {
-    if (!FParts.Set(FParts.Options().Frame.Border.BorderSides, Value, "SetBorderSides", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Frame.Border.BorderSides), Value, "SetBorderSides", pcNone)) return;
     if (HandleAllocated()) RecreateWnd();
 }
 
 void TCustomClTree::SetBorderStyle(TBorderStyle Value) {
-    if (!FParts.Set(FParts.Options().Frame.BorderStyle, Value, "SetBorderStyle", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Frame.BorderStyle), Value, "SetBorderStyle", pcNone)) return;
     if (HandleAllocated()) RecreateWnd();
 }

@@ -213,7 +213,7 @@ TSortTypes TCustomClTree::SectionTypeToSortType(TClFieldType FieldType) {
 }
 
 void TCustomClTree::SetSortSection(int32_t Value) {
-    FParts.Set(FParts.Options().Sorting.SortSection, Value, "SetSortSection", pcNone);
+    FParts.Set(KELVOR_PART(Options.Sorting.SortSection), Value, "SetSortSection", pcNone);
     if (FSortSections) FSortSections->Clear();
 }
 

@@ -35,7 +35,7 @@ bool IsHideMessage(UINT Msg) {
 void TClTreeView::ArmLineHint(int32_t X, int32_t Y) {
     if (FOwner->GetOptions().Hints.LineHintMode == shmNone || FParts.State().Mouse.FrameSelecting) return;
     DoHideLineHint();
-    FParts.Set(FParts.State().Hint.Point, TPoint{X, Y}, "ArmLineHint", pcNone);
+    FParts.Set(KELVOR_PART(State.Hint.Point), TPoint{X, Y}, "ArmLineHint", pcNone);
     if (!FHintTimer) {
         FHintTimer = std::make_unique<TTimer>(nullptr);
         FHintTimer->SetEnabled(false);
@@ -223,12 +223,12 @@ void TClTreeView::DoShowLineHint(TClTreeItem* Item, TClHeaderSection* Section) {
     }
     if (!show || FHintWindow != hint) return;
     if (shown != text) bounds = place(shown);
-    FParts.Set(FParts.State().Hint.Item, Item, "DoShowLineHint", pcNone);
+    FParts.Set(KELVOR_PART(State.Hint.Item), Item, "DoShowLineHint", pcNone);
     hint->ActivateHintW(bounds, shown);
 }
 
 void TClTreeView::DoHideLineHint() {
-    FParts.Set(FParts.State().Hint.Item, nullptr, "DoHideLineHint", pcNone);
+    FParts.Set(KELVOR_PART(State.Hint.Item), nullptr, "DoHideLineHint", pcNone);
     // The timer object stays (a tick may be running it); stopped, it is as good as gone.
     if (FHintTimer) FHintTimer->SetEnabled(false);
     if (FHintWindow) {

@@ -148,7 +148,7 @@ void TClTreeView::WMLButtonDown(TWMMouse& Message) {
 void TClTreeView::IntLButtonDown(int32_t X, int32_t Y, TShiftState) {
     StopEditTimer();
     DoHideLineHint();
-    FParts.Set(FParts.State().Mouse.NoClickEdit, false, "IntLButtonDown", pcNone);
+    FParts.Set(KELVOR_PART(State.Mouse.NoClickEdit), false, "IntLButtonDown", pcNone);
     if (!ComponentState().Contains(csDesigning) && !FParts.State().Marks.HasFocus && CanFocus()) SetFocus();
     FParts.Mutate("IntLButtonDown", pcNone, [X, Y](auto& p) {
         p.State.Mouse.PressPoint = TPoint{X, Y};
@@ -216,7 +216,7 @@ void TClTreeView::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
         // A cell control takes the press; one that passes clicks lets the row be selected as well.
         TRect cell;
         if (TClCellControl* control = ControlAt(item, column, &cell)) {
-            FParts.Set(FParts.State().Mouse.CapturedControl, control, "MouseDown", pcNone);
+            FParts.Set(KELVOR_PART(State.Mouse.CapturedControl), control, "MouseDown", pcNone);
             control->TriggerMouseDownEvent(Button, Shift, X - cell.Left, Y - cell.Top);
             if (FParts.State().Mouse.CapturedControl != control || !control->PassClicks()) {
                 TCustomControl::MouseDown(Button, Shift, X, Y);
@@ -307,10 +307,10 @@ bool TClTreeView::IntLButtonUp(int32_t X, int32_t Y, TShiftState) {
     const TClTreeOptions& options = tree->GetOptions();
     StopEditTimer();
     DoHideLineHint();
-    FParts.Set(FParts.State().Mouse.ButtonHeld, false, "IntLButtonUp", pcNone);
+    FParts.Set(KELVOR_PART(State.Mouse.ButtonHeld), false, "IntLButtonUp", pcNone);
     if (FParts.State().Mouse.FrameSelecting) {
         CancelMouseSel();
-        FParts.Set(FParts.State().Mouse.NoClickEdit, false, "IntLButtonUp", pcNone);
+        FParts.Set(KELVOR_PART(State.Mouse.NoClickEdit), false, "IntLButtonUp", pcNone);
         return false;
     }
     TSTItemPart part;
@@ -334,8 +334,8 @@ bool TClTreeView::IntLButtonUp(int32_t X, int32_t Y, TShiftState) {
             p.State.Mouse.ClickColumn = column;
         });
     }
-    if (!item) FParts.Set(FParts.State().Mouse.ClickItem, nullptr, "IntLButtonUp", pcNone);
-    FParts.Set(FParts.State().Mouse.NoClickEdit, false, "IntLButtonUp", pcNone);
+    if (!item) FParts.Set(KELVOR_PART(State.Mouse.ClickItem), nullptr, "IntLButtonUp", pcNone);
+    FParts.Set(KELVOR_PART(State.Mouse.NoClickEdit), false, "IntLButtonUp", pcNone);
     // A link of an HTML text, wherever the press was.
     TRect where;
     if (TClHTMLData* data = CellHTMLData(item, part, column, where); data && FOwner->GetHTMLRender()) {
@@ -369,7 +369,7 @@ TClCellControl* TClTreeView::ReleaseControl(TMouseButton Button, int32_t X, int3
     TClCellControl* control = part == ipColumn && item ? ControlAt(item, column, &cell) : nullptr;
     // The control that had the press comes up wherever the button does (a button would stay down).
     TClCellControl* captured = FParts.State().Mouse.CapturedControl;
-    FParts.Set(FParts.State().Mouse.CapturedControl, nullptr, "ReleaseControl", pcNone);
+    FParts.Set(KELVOR_PART(State.Mouse.CapturedControl), nullptr, "ReleaseControl", pcNone);
     if (captured && captured != control) {
         captured->TriggerMouseUpEvent(Button, shift, -1, -1);
         // Its handler may have changed the cells.
@@ -378,10 +378,10 @@ TClCellControl* TClTreeView::ReleaseControl(TMouseButton Button, int32_t X, int3
     }
     if (!control) return nullptr;
     // The view notices when a handler frees the control (ForgetControl).
-    FParts.Set(FParts.State().Mouse.CapturedControl, control, "ReleaseControl", pcNone);
+    FParts.Set(KELVOR_PART(State.Mouse.CapturedControl), control, "ReleaseControl", pcNone);
     control->TriggerMouseUpEvent(Button, shift, X - cell.Left, Y - cell.Top);
     bool alive = FParts.State().Mouse.CapturedControl == control;
-    FParts.Set(FParts.State().Mouse.CapturedControl, nullptr, "ReleaseControl", pcNone);
+    FParts.Set(KELVOR_PART(State.Mouse.CapturedControl), nullptr, "ReleaseControl", pcNone);
     if (alive && control == captured) control->TriggerClickEvent();
     return alive ? control : nullptr;
 }
@@ -406,7 +406,7 @@ TClCellControl* TClTreeView::ControlAt(TClTreeItem* Item, int32_t Column, TRect*
 
 void TClTreeView::ForgetControl(TClCellControl* Control) {
     if (FParts.State().Mouse.CapturedControl == Control)
-        FParts.Set(FParts.State().Mouse.CapturedControl, nullptr, "ForgetControl", pcNone);
+        FParts.Set(KELVOR_PART(State.Mouse.CapturedControl), nullptr, "ForgetControl", pcNone);
     InvalidateLayout();
 }
 
@@ -438,7 +438,7 @@ void TClTreeView::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) 
 void TClTreeView::ProcessPassedClick() {
     TCustomClTree* tree = FOwner;
     const TClTreeOptions& options = tree->GetOptions();
-    FParts.Set(FParts.State().Mouse.PendingClick, false, "ProcessPassedClick", pcNone);
+    FParts.Set(KELVOR_PART(State.Mouse.PendingClick), false, "ProcessPassedClick", pcNone);
     TClTreeItem* item = FParts.State().Mouse.PendingItem;
     if (IsEditing() || !item) return;
     TClTreeItemHold hold(item);
@@ -676,7 +676,7 @@ void TClTreeView::TrackItemAt(int32_t Y) {
     if (Disabled(candidate)) candidate = nullptr;
     if (candidate == FParts.State().Marks.Hot) return;
     TClTreeItem* old = FParts.State().Marks.Hot;
-    FParts.Set(FParts.State().Marks.Hot, candidate, "TrackItemAt", pcNone);
+    FParts.Set(KELVOR_PART(State.Marks.Hot), candidate, "TrackItemAt", pcNone);
     // The whole row, or only the main cell where the hot item shows.
     TClHeaderSection* main =
         options.Columns.ShowColumns && FOwner->GetHeader()
@@ -725,7 +725,7 @@ void TClTreeView::CMHintShow(TCMHintShow& Message) {
     if (!info) return;
     TCustomClTree* tree = FOwner;
     TClTreeItem* item = GetItemAtY(info->CursorPos.Y);
-    FParts.Set(FParts.State().Mouse.HintedItem, item, "CMHintShow", pcNone);
+    FParts.Set(KELVOR_PART(State.Mouse.HintedItem), item, "CMHintShow", pcNone);
     WideString itemHint = item ? item->GetHint() : WideString();
     if (!itemHint.empty()) info->HintStr = Codepages::WideToAnsi(itemHint);
     WideString text = !itemHint.empty() ? itemHint : Codepages::AnsiToWide(tree->GetHint());
@@ -740,14 +740,14 @@ void TClTreeView::CMHintShow(TCMHintShow& Message) {
 void TClTreeView::CMMouseLeave(TMessage& Message) {
     if (!IsEditing()) {
         if (TClTreeItem* old = FParts.State().Marks.Hot) {
-            FParts.Set(FParts.State().Marks.Hot, nullptr, "CMMouseLeave", pcNone);
+            FParts.Set(KELVOR_PART(State.Marks.Hot), nullptr, "CMMouseLeave", pcNone);
             old->RedrawItem(true);
             if (HandleAllocated()) Update();
         }
-        FParts.Set(FParts.State().Mouse.HintedItem, nullptr, "CMMouseLeave", pcNone);
+        FParts.Set(KELVOR_PART(State.Mouse.HintedItem), nullptr, "CMMouseLeave", pcNone);
         DoHideLineHint();
         if (TClCellControl* captured = FParts.State().Mouse.CapturedControl) {
-            FParts.Set(FParts.State().Mouse.CapturedControl, nullptr, "CMMouseLeave", pcNone);
+            FParts.Set(KELVOR_PART(State.Mouse.CapturedControl), nullptr, "CMMouseLeave", pcNone);
             captured->TriggerMouseUpEvent(mbLeft, Cltools::GetShiftState(), -1, -1);
         }
     }
@@ -767,10 +767,10 @@ void TClTreeView::WMSetFocus(TMessage& Message) {
 void TClTreeView::WMKillFocus(TMessage& Message) {
     const TClTreeOptions& options = FOwner->GetOptions();
     if (FParts.State().Mouse.FrameSelecting) CancelMouseSel();
-    FParts.Set(FParts.State().Mouse.ButtonHeld, false, "WMKillFocus", pcNone);
+    FParts.Set(KELVOR_PART(State.Mouse.ButtonHeld), false, "WMKillFocus", pcNone);
     SetHasFocus(false);
     InheritedMessage(Message);
-    FParts.Set(FParts.State().Mouse.HintedItem, nullptr, "WMKillFocus", pcNone);
+    FParts.Set(KELVOR_PART(State.Mouse.HintedItem), nullptr, "WMKillFocus", pcNone);
     DoHideLineHint();
     if (HandleAllocated() && (options.Highlight.HideSelection || options.Highlight.HideFocusRect))
         Invalidate();

@@ -24,13 +24,13 @@ bool Forced(TScrollStyle Style, TScrollStyle Axis) {
 
 void TCustomClTree::AlignPieces() {
     if (!HandleAllocated() || !FView || FParts.State().Frame.Aligning) return;
-    const auto aligning = FParts.Hold(FParts.State().Frame.Aligning, true, "AlignPieces");
+    const auto aligning = FParts.Hold(KELVOR_PART(State.Frame.Aligning), true, "AlignPieces");
     TRect r = GetClientRect();
     TRect header{};
     if (FParts.Options().Columns.ShowColumns) {
         FHeader->AdjustHeaderHeight();
         int32_t h = FHeader->GetHeight();
-        FParts.Set(FParts.State().Frame.LayoutHeaderHeight, h, "AlignPieces", pcNone);
+        FParts.Set(KELVOR_PART(State.Frame.LayoutHeaderHeight), h, "AlignPieces", pcNone);
         header = TRect{0, 0, r.Right + (FHeader->GetStickySections() ? 1 : 0), h};
         r.Top = h;
     }
@@ -106,7 +106,7 @@ void TCustomClTree::UpdateScrollBars() {
             info.fMask |= SIF_DISABLENOSCROLL;
         Windows::SetScrollInfo(GetHandle(), SB_HORZ, info, true);
         if (FHeader->GetLeftPos() != FView->GetLeftPosition()) FHeader->SetLeftPos(FView->GetLeftPosition());
-        FParts.Set(FParts.State().Frame.HScrollShown,
+        FParts.Set(KELVOR_PART(State.Frame.HScrollShown),
                    shown || Forced(FParts.Options().Frame.ForcedScrollBars, ssHorizontal), "UpdateScrollBars",
                    pcNone);
         return changed;
@@ -139,7 +139,7 @@ void TCustomClTree::UpdateScrollBars() {
             info.fMask |= SIF_DISABLENOSCROLL;
         Windows::SetScrollInfo(GetHandle(), SB_VERT, info, true);
         bool changed = shown != old && !Forced(FParts.Options().Frame.ForcedScrollBars, ssVertical);
-        FParts.Set(FParts.State().Frame.VScrollShown,
+        FParts.Set(KELVOR_PART(State.Frame.VScrollShown),
                    shown || Forced(FParts.Options().Frame.ForcedScrollBars, ssVertical), "UpdateScrollBars",
                    pcNone);
         return changed;
@@ -158,7 +158,7 @@ void TCustomClTree::UpdateScrollBars() {
         }
         break;
     }
-    if (FParts.Set(FParts.State().Frame.FrameMessagePosted, true, "UpdateScrollBars", pcNone)) {
+    if (FParts.Set(KELVOR_PART(State.Frame.FrameMessagePosted), true, "UpdateScrollBars", pcNone)) {
         if (FParts.Options().Frame.UseCustomScrollBars)
             Windows::PostMessage(GetHandle(), WM_UPDATESBFRAME, 0, 0);
     }
@@ -241,7 +241,8 @@ TClTreeItem* TCustomClTree::GetItemAtY(int32_t Y) {
 // ----- Options of the layout -------------------------------------------------------------------------
 
 void TCustomClTree::SetHideHorzScrollBar(bool Value) {
-    if (!FParts.Set(FParts.Options().Frame.HideHorzScrollBar, Value, "SetHideHorzScrollBar", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Frame.HideHorzScrollBar), Value, "SetHideHorzScrollBar", pcNone))
+        return;
     {
         TUpdateBracket bracket(this);
         RequestChanges({tchRecount, tchInvalidateClient, tchRebuildVisibleList, tchUpdatePending});
@@ -250,7 +251,8 @@ void TCustomClTree::SetHideHorzScrollBar(bool Value) {
 }
 
 void TCustomClTree::SetHideVertScrollBar(bool Value) {
-    if (!FParts.Set(FParts.Options().Frame.HideVertScrollBar, Value, "SetHideVertScrollBar", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Frame.HideVertScrollBar), Value, "SetHideVertScrollBar", pcNone))
+        return;
     {
         TUpdateBracket bracket(this);
         RequestChanges({tchRecount, tchInvalidateClient, tchRebuildVisibleList, tchUpdatePending});
@@ -259,7 +261,8 @@ void TCustomClTree::SetHideVertScrollBar(bool Value) {
 }
 
 void TCustomClTree::SetForcedScrollBars(TScrollStyle Value) {
-    if (!FParts.Set(FParts.Options().Frame.ForcedScrollBars, Value, "SetForcedScrollBars", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Frame.ForcedScrollBars), Value, "SetForcedScrollBars", pcNone))
+        return;
     if (!HandleAllocated()) return;
     if (!FParts.Options().Frame.UseCustomScrollBars) RecreateWnd();
     Change({tchUpdatePending});
@@ -272,12 +275,13 @@ void TCustomClTree::SetForcedScrollBars(TScrollStyle Value) {
 }
 
 void TCustomClTree::SetScrollbarOpposite(bool Value) {
-    if (!FParts.Set(FParts.Options().Frame.ScrollbarOpposite, Value, "SetScrollbarOpposite", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Frame.ScrollbarOpposite), Value, "SetScrollbarOpposite", pcNone))
+        return;
     if (FParts.Options().Frame.UseCustomScrollBars) AlignPieces();
 }
 
 void TCustomClTree::SetUseCustomScrollBars(bool Value) {
-    if (!FParts.Set(FParts.Options().Frame.UseCustomScrollBars, Value, "SetUseCustomScrollBars", pcNone))
+    if (!FParts.Set(KELVOR_PART(Options.Frame.UseCustomScrollBars), Value, "SetUseCustomScrollBars", pcNone))
         return;
     if (HandleAllocated()) RecreateWnd();
 }

@@ -234,7 +234,7 @@ void TCustomClTree::AutoSizeColumn(int32_t SectionIndex) {
 void TCustomClTree::AutoSizeAllColumns() {
     if (FParts.State().Update.AutoSizing) return;
     if (AutoSizeLater()) return;
-    const auto sizing = FParts.Hold(FParts.State().Update.AutoSizing, true, "AutoSizeAllColumns");
+    const auto sizing = FParts.Hold(KELVOR_PART(State.Update.AutoSizing), true, "AutoSizeAllColumns");
     for (int32_t index = 0; index < GetSectionCount(); ++index)
         AutoSizeColumn(index);
 }

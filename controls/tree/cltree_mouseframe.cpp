@@ -61,7 +61,7 @@ bool TClTreeView::FrameMouseMove(int32_t X, int32_t Y) {
             tree->DoAfterSelectionChange();
         }
         SetMouseCapture(true);
-        FParts.Set(FParts.State().Mouse.FrameSelecting, true, "FrameMouseMove", pcNone);
+        FParts.Set(KELVOR_PART(State.Mouse.FrameSelecting), true, "FrameMouseMove", pcNone);
         PlaceMouseSelectFrame();
         if (HandleAllocated()) Update();
         return true;
@@ -244,9 +244,9 @@ void TClTreeView::SelectMouseSelectItems() {
 }
 
 void TClTreeView::CancelMouseSel() {
-    FParts.Set(FParts.State().Mouse.FrameSelecting, false, "CancelMouseSel", pcNone);
+    FParts.Set(KELVOR_PART(State.Mouse.FrameSelecting), false, "CancelMouseSel", pcNone);
     PlaceMouseSelectFrame();
-    FParts.Set(FParts.State().Frame, TClViewFrameState{}, "CancelMouseSel", pcNone);
+    FParts.Set(KELVOR_PART(State.Frame), TClViewFrameState{}, "CancelMouseSel", pcNone);
     if (GetMouseCapture()) SetMouseCapture(false);
 }
 

@@ -250,7 +250,7 @@ TBitmap* TCustomClTree::LazyBitmap(std::unique_ptr<TBitmap>& Bitmap,
 // ----- Border and frame ------------------------------------------------------------------------------
 
 void TCustomClTree::SetRightAlignedText(bool Value) {
-    if (!FParts.Set(FParts.Options().Look.RightAlignedText, Value, "SetRightAlignedText", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Look.RightAlignedText), Value, "SetRightAlignedText", pcNone)) return;
     FHeader->SetRightAlignedText(Value);
     if (HandleAllocated()) RecreateWnd();
 }
@@ -280,42 +280,42 @@ void TCustomClTree::SetAdjustMultilineHeight(bool Value) {
 }
 
 void TCustomClTree::SetShowButtons(bool Value) {
-    if (!FParts.Set(FParts.Options().Look.ShowButtons, Value, "SetShowButtons", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Look.ShowButtons), Value, "SetShowButtons", pcNone)) return;
     TUpdateBracket bracket(this);
     StaleHRange();
     RequestChanges(RowsChanged);
 }
 
 void TCustomClTree::SetShowLines(bool Value) {
-    if (!FParts.Set(FParts.Options().Look.ShowLines, Value, "SetShowLines", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Look.ShowLines), Value, "SetShowLines", pcNone)) return;
     TUpdateBracket bracket(this);
     StaleHRange();
     RequestChanges(RowsChanged);
 }
 
 void TCustomClTree::SetShowRoot(bool Value) {
-    if (!FParts.Set(FParts.Options().Look.ShowRoot, Value, "SetShowRoot", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Look.ShowRoot), Value, "SetShowRoot", pcNone)) return;
     TUpdateBracket bracket(this);
     StaleHRange();
     RequestChanges(RowsChanged);
 }
 
 void TCustomClTree::SetShowRootButtons(bool Value) {
-    if (!FParts.Set(FParts.Options().Look.ShowRootButtons, Value, "SetShowRootButtons", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Look.ShowRootButtons), Value, "SetShowRootButtons", pcNone)) return;
     TUpdateBracket bracket(this);
     StaleHRange();
     RequestChanges(RowsChanged);
 }
 
 void TCustomClTree::SetShowLeafButton(bool Value) {
-    if (!FParts.Set(FParts.Options().Look.ShowLeafButton, Value, "SetShowLeafButton", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Look.ShowLeafButton), Value, "SetShowLeafButton", pcNone)) return;
     TUpdateBracket bracket(this);
     StaleHRange();
     RequestChanges(RowsChanged);
 }
 
 void TCustomClTree::SetShowEmptyImages(bool Value) {
-    if (!FParts.Set(FParts.Options().Look.ShowEmptyImages, Value, "SetShowEmptyImages", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Look.ShowEmptyImages), Value, "SetShowEmptyImages", pcNone)) return;
     if (!FParts.Options().Look.ShowImages || !FParts.Options().Look.Images) return;
     TUpdateBracket bracket(this);
     StaleHRange();
@@ -323,7 +323,7 @@ void TCustomClTree::SetShowEmptyImages(bool Value) {
 }
 
 void TCustomClTree::SetShowEmptyImages2(bool Value) {
-    if (!FParts.Set(FParts.Options().Look.ShowEmptyImages2, Value, "SetShowEmptyImages2", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Look.ShowEmptyImages2), Value, "SetShowEmptyImages2", pcNone)) return;
     if (!FParts.Options().Look.ShowImages || !FParts.Options().Look.Images) return;
     TUpdateBracket bracket(this);
     StaleHRange();
@@ -331,7 +331,7 @@ void TCustomClTree::SetShowEmptyImages2(bool Value) {
 }
 
 void TCustomClTree::SetShowImages(bool Value) {
-    if (!FParts.Set(FParts.Options().Look.ShowImages, Value, "SetShowImages", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Look.ShowImages), Value, "SetShowImages", pcNone)) return;
     TUpdateBracket bracket(this);
     StaleHRange();
     if (ApplyLineHeight(false)) RequestChanges({tchInvalidateClient});
@@ -339,7 +339,7 @@ void TCustomClTree::SetShowImages(bool Value) {
 }
 
 void TCustomClTree::SetShowCheckboxes(bool Value) {
-    if (!FParts.Set(FParts.Options().Look.ShowCheckboxes, Value, "SetShowCheckboxes", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Look.ShowCheckboxes), Value, "SetShowCheckboxes", pcNone)) return;
     TUpdateBracket bracket(this);
     StaleHRange();
     ApplyLineHeight(false);
@@ -347,7 +347,7 @@ void TCustomClTree::SetShowCheckboxes(bool Value) {
 }
 
 void TCustomClTree::SetCustomCheckboxes(bool Value) {
-    if (!FParts.Set(FParts.Options().Look.CustomCheckboxes, Value, "SetCustomCheckboxes", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Look.CustomCheckboxes), Value, "SetCustomCheckboxes", pcNone)) return;
     if (Value) {
         GetCheckBoxGlyph();
         GetRadioButtonGlyph();
@@ -359,7 +359,7 @@ void TCustomClTree::SetCustomCheckboxes(bool Value) {
 }
 
 void TCustomClTree::SetCheckBoxSize(int32_t Value) {
-    if (!FParts.Set(FParts.Options().Look.CheckBoxSize, Value, "SetCheckBoxSize", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Look.CheckBoxSize), Value, "SetCheckBoxSize", pcNone)) return;
     TUpdateBracket bracket(this);
     if (FParts.Options().Look.ShowCheckboxes) {
         StaleHRange();
@@ -369,7 +369,7 @@ void TCustomClTree::SetCheckBoxSize(int32_t Value) {
 }
 
 void TCustomClTree::SetCustomPlusMinus(bool Value) {
-    if (!FParts.Set(FParts.Options().Look.CustomPlusMinus, Value, "SetCustomPlusMinus", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Look.CustomPlusMinus), Value, "SetCustomPlusMinus", pcNone)) return;
     TUpdateBracket bracket(this);
     if (Value) {
         GetPlusPicture();
@@ -381,61 +381,64 @@ void TCustomClTree::SetCustomPlusMinus(bool Value) {
 }
 
 void TCustomClTree::SetPlusMinusTransparent(bool Value) {
-    if (!FParts.Set(FParts.Options().Look.PlusMinusTransparent, Value, "SetPlusMinusTransparent", pcNone))
+    if (!FParts.Set(KELVOR_PART(Options.Look.PlusMinusTransparent), Value, "SetPlusMinusTransparent", pcNone))
         return;
     if (FParts.Options().Look.ShowButtons) Change(RowsChanged);
 }
 
 void TCustomClTree::SetChangeStateImage(bool Value) {
-    if (!FParts.Set(FParts.Options().Look.ChangeStateImage, Value, "SetChangeStateImage", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Look.ChangeStateImage), Value, "SetChangeStateImage", pcNone)) return;
     TUpdateBracket bracket(this);
     RequestChanges(RowsChanged);
 }
 
 void TCustomClTree::SetHorizontalLines(bool Value) {
-    if (!FParts.Set(FParts.Options().Look.HorizontalLines, Value, "SetHorizontalLines", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Look.HorizontalLines), Value, "SetHorizontalLines", pcNone)) return;
     TUpdateBracket bracket(this);
     if (ApplyLineHeight(false)) RequestChanges({tchInvalidateClient});
     RequestChanges(RowsChanged);
 }
 
 void TCustomClTree::SetVerticalLines(bool Value) {
-    if (!FParts.Set(FParts.Options().Look.VerticalLines, Value, "SetVerticalLines", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Look.VerticalLines), Value, "SetVerticalLines", pcNone)) return;
     TUpdateBracket bracket(this);
     RequestChanges(ClientChanged);
 }
 
 void TCustomClTree::SetVerticalLinesLong(bool Value) {
-    if (!FParts.Set(FParts.Options().Look.VerticalLinesLong, Value, "SetVerticalLinesLong", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Look.VerticalLinesLong), Value, "SetVerticalLinesLong", pcNone))
+        return;
     if (FParts.Options().Look.VerticalLines) InvalidateView();
 }
 
 void TCustomClTree::SetHorzDivLinesColor(TColor Value) {
-    if (!FParts.Set(FParts.Options().Look.HorzDivLinesColor, Value, "SetHorzDivLinesColor", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Look.HorzDivLinesColor), Value, "SetHorzDivLinesColor", pcNone))
+        return;
     TUpdateBracket bracket(this);
     if (FParts.Options().Look.HorizontalLines) RequestChanges(ClientChanged);
 }
 
 void TCustomClTree::SetVertDivLinesColor(TColor Value) {
-    if (!FParts.Set(FParts.Options().Look.VertDivLinesColor, Value, "SetVertDivLinesColor", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Look.VertDivLinesColor), Value, "SetVertDivLinesColor", pcNone))
+        return;
     TUpdateBracket bracket(this);
     if (FParts.Options().Look.VerticalLines) RequestChanges(ClientChanged);
 }
 
 void TCustomClTree::SetLinesColor(TColor Value) {
-    if (!FParts.Set(FParts.Options().Look.LinesColor, Value, "SetLinesColor", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Look.LinesColor), Value, "SetLinesColor", pcNone)) return;
     TUpdateBracket bracket(this);
     if (FParts.Options().Look.ShowLines) RequestChanges(ClientChanged);
 }
 
 void TCustomClTree::SetLinesStyle(TPenStyle Value) {
-    if (!FParts.Set(FParts.Options().Look.LinesStyle, Value, "SetLinesStyle", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Look.LinesStyle), Value, "SetLinesStyle", pcNone)) return;
     TUpdateBracket bracket(this);
     if (FParts.Options().Look.ShowLines) RequestChanges(ClientChanged);
 }
 
 void TCustomClTree::SetBarStyle(bool Value) {
-    if (!FParts.Set(FParts.Options().Look.BarStyle, Value, "SetBarStyle", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Look.BarStyle), Value, "SetBarStyle", pcNone)) return;
     TUpdateBracket bracket(this);
     if (Value) {
         SetBkColor(clBtnFace);
@@ -443,13 +446,14 @@ void TCustomClTree::SetBarStyle(bool Value) {
         SetLinesColor(clBtnShadow);
     }
     if (FParts.Options().Look.AutoLineHeight)
-        FParts.Set(FParts.State().Rows.LineHeight, DefineLineHeight(), "SetBarStyle", pcNone);
+        FParts.Set(KELVOR_PART(State.Rows.LineHeight), DefineLineHeight(), "SetBarStyle", pcNone);
     StaleHRange();
     RequestChanges({tchRebuildVisibleList, tchInvalidateClient, tchUpdatePending});
 }
 
 void TCustomClTree::SetBarStyleVerticalLines(bool Value) {
-    if (!FParts.Set(FParts.Options().Look.BarStyleVerticalLines, Value, "SetBarStyleVerticalLines", pcNone))
+    if (!FParts.Set(KELVOR_PART(Options.Look.BarStyleVerticalLines), Value, "SetBarStyleVerticalLines",
+                    pcNone))
         return;
     TUpdateBracket bracket(this);
     if (FParts.Options().Look.BarStyle) RequestChanges(ClientChanged);
@@ -464,8 +468,9 @@ void TCustomClTree::SetImageList(bool Second, TCustomImageList* Value, bool Goin
         old->UnRegisterChanges(FImageChangeLink.get());
         old->RemoveFreeNotification(this);
     }
-    FParts.Set(Second ? FParts.Options().Look.Images2 : FParts.Options().Look.Images, Value,
-               Second ? "SetImages2" : "SetImages", pcNone);
+    FParts.Set(
+        [&](auto& p) -> auto& { return Second ? p.Options.Look.Images2 : p.Options.Look.Images; }, Value,
+        Second ? "SetImages2" : "SetImages", pcNone);
     if (FParts.State().Update.Destroying) return;
     if (Value) {
         Value->RegisterChanges(FImageChangeLink.get());
@@ -567,89 +572,92 @@ void TCustomClTree::SetLeafPicture(TBitmap* Value) {
 // ----- Colours ---------------------------------------------------------------------------------------
 
 void TCustomClTree::SetBkColor(TColor Value) {
-    if (!FParts.Set(FParts.Options().Look.BkColor, Value, "SetBkColor", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Look.BkColor), Value, "SetBkColor", pcNone)) return;
     Change({tchUpdatePending, tchRecount, tchRebuildVisibleList, tchInvalidateClient});
 }
 
 void TCustomClTree::SetTextColor(TColor Value) {
-    if (!FParts.Set(FParts.Options().Look.TextColor, Value, "SetTextColor", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Look.TextColor), Value, "SetTextColor", pcNone)) return;
     Change({tchUpdatePending, tchRecount, tchRebuildVisibleList, tchInvalidateClient});
 }
 
 void TCustomClTree::SetFocusedSelectColor(TColor Value) {
-    if (!FParts.Set(FParts.Options().Highlight.FocusedSelectColor, Value, "SetFocusedSelectColor", pcNone))
+    if (!FParts.Set(KELVOR_PART(Options.Highlight.FocusedSelectColor), Value, "SetFocusedSelectColor",
+                    pcNone))
         return;
     if (Focused() || !FParts.Options().Highlight.HideSelection) InvalidateView();
 }
 
 void TCustomClTree::SetFocusedSelectTextColor(TColor Value) {
-    if (!FParts.Set(FParts.Options().Highlight.FocusedSelectTextColor, Value, "SetFocusedSelectTextColor",
+    if (!FParts.Set(KELVOR_PART(Options.Highlight.FocusedSelectTextColor), Value, "SetFocusedSelectTextColor",
                     pcNone))
         return;
     if (Focused() || !FParts.Options().Highlight.HideSelection) InvalidateView();
 }
 
 void TCustomClTree::SetHideSelectColor(TColor Value) {
-    if (!FParts.Set(FParts.Options().Highlight.HideSelectColor, Value, "SetHideSelectColor", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Highlight.HideSelectColor), Value, "SetHideSelectColor", pcNone))
+        return;
     if (Focused() && FParts.Options().Highlight.HideSelection) InvalidateView();
 }
 
 void TCustomClTree::SetHideSelectTextColor(TColor Value) {
-    if (!FParts.Set(FParts.Options().Highlight.HideSelectTextColor, Value, "SetHideSelectTextColor", pcNone))
+    if (!FParts.Set(KELVOR_PART(Options.Highlight.HideSelectTextColor), Value, "SetHideSelectTextColor",
+                    pcNone))
         return;
     if (Focused() && FParts.Options().Highlight.HideSelection) InvalidateView();
 }
 
 void TCustomClTree::SetHideSelection(bool Value) {
-    if (!FParts.Set(FParts.Options().Highlight.HideSelection, Value, "SetHideSelection", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Highlight.HideSelection), Value, "SetHideSelection", pcNone)) return;
     if (!Focused() && HandleAllocated()) Change(RowsChanged);
 }
 
 void TCustomClTree::SetHideFocusRect(bool Value) {
-    if (!FParts.Set(FParts.Options().Highlight.HideFocusRect, Value, "SetHideFocusRect", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Highlight.HideFocusRect), Value, "SetHideFocusRect", pcNone)) return;
     if (!Focused() && HandleAllocated()) Change(RowsChanged);
 }
 
 void TCustomClTree::SetNoBlendSelected(bool Value) {
-    if (!FParts.Set(FParts.Options().Look.NoBlendSelected, Value, "SetNoBlendSelected", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Look.NoBlendSelected), Value, "SetNoBlendSelected", pcNone)) return;
     if (FParts.Options().Look.BackgroundType != bgtColorFill) InvalidateView();
 }
 
 void TCustomClTree::SetRowHotTrack(bool Value) {
-    if (!FParts.Set(FParts.Options().Highlight.RowHotTrack, Value, "SetRowHotTrack", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Highlight.RowHotTrack), Value, "SetRowHotTrack", pcNone)) return;
     if (FParts.Options().Highlight.Tracking && FView && FView->GetHotItem())
         FView->GetHotItem()->RedrawItem(true);
 }
 
 void TCustomClTree::SetUnderlineTracked(bool Value) {
-    if (!FParts.Set(FParts.Options().Highlight.UnderlineTracked, Value, "SetUnderlineTracked", pcNone))
+    if (!FParts.Set(KELVOR_PART(Options.Highlight.UnderlineTracked), Value, "SetUnderlineTracked", pcNone))
         return;
     if (FParts.Options().Highlight.Tracking && FView && FView->GetHotItem())
         FView->GetHotItem()->RedrawItem(true);
 }
 
 void TCustomClTree::SetTrackColor(TColor Value) {
-    if (!FParts.Set(FParts.Options().Highlight.TrackColor, Value, "SetTrackColor", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Highlight.TrackColor), Value, "SetTrackColor", pcNone)) return;
     if (FView && FView->GetHotItem()) FView->GetHotItem()->RedrawItem(true);
 }
 
 void TCustomClTree::SetDrawFocusRect(bool Value) {
-    if (!FParts.Set(FParts.Options().Highlight.DrawFocusRect, Value, "SetDrawFocusRect", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Highlight.DrawFocusRect), Value, "SetDrawFocusRect", pcNone)) return;
     if (TClTreeItem* focused = GetFocused()) focused->RedrawItem(true);
 }
 
 void TCustomClTree::SetStripedItems(bool Value) {
-    if (!FParts.Set(FParts.Options().Look.StripedItems, Value, "SetStripedItems", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Look.StripedItems), Value, "SetStripedItems", pcNone)) return;
     InvalidateView();
 }
 
 void TCustomClTree::SetStripedEvenColor(TColor Value) {
-    if (!FParts.Set(FParts.Options().Look.StripedEvenColor, Value, "SetStripedEvenColor", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Look.StripedEvenColor), Value, "SetStripedEvenColor", pcNone)) return;
     if (FParts.Options().Look.StripedItems) InvalidateView();
 }
 
 void TCustomClTree::SetStripedOddColor(TColor Value) {
-    if (!FParts.Set(FParts.Options().Look.StripedOddColor, Value, "SetStripedOddColor", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Look.StripedOddColor), Value, "SetStripedOddColor", pcNone)) return;
     if (FParts.Options().Look.StripedItems) InvalidateView();
 }
 
@@ -671,18 +679,19 @@ void TCustomClTree::DropColourChanged() {
 }
 
 void TCustomClTree::SetDragRectAcceptColor(TColor Value) {
-    if (!FParts.Set(FParts.Options().Drag.DragRectAcceptColor, Value, "SetDragRectAcceptColor", pcNone))
+    if (!FParts.Set(KELVOR_PART(Options.Drag.DragRectAcceptColor), Value, "SetDragRectAcceptColor", pcNone))
         return;
     DropColourChanged();
 }
 
 void TCustomClTree::SetDragRectDenyColor(TColor Value) {
-    if (!FParts.Set(FParts.Options().Drag.DragRectDenyColor, Value, "SetDragRectDenyColor", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Drag.DragRectDenyColor), Value, "SetDragRectDenyColor", pcNone))
+        return;
     DropColourChanged();
 }
 
 void TCustomClTree::SetDragTrgDrawMode(TDragTargetDraw Value) {
-    if (!FParts.Set(FParts.Options().Drag.DragTrgDrawMode, Value, "SetDragTrgDrawMode", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Drag.DragTrgDrawMode), Value, "SetDragTrgDrawMode", pcNone)) return;
     if (FView && FView->GetDropTargetItem()) FView->GetDropTargetItem()->RedrawItem(true);
 }
 
@@ -705,7 +714,7 @@ void TCustomClTree::BackgroundChange(TObject*) {
 void TCustomClTree::SetBackgroundType(TClBkGndType Value) {
     bool picture = Value == bgtTileBitmap || Value == bgtStretchBitmap || Value == bgtCenterBitmap;
     if (picture && FBackground->GetEmpty()) Value = bgtColorFill;
-    if (!FParts.Set(FParts.Options().Look.BackgroundType, Value, "SetBackgroundType", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Look.BackgroundType), Value, "SetBackgroundType", pcNone)) return;
     if (!FView) return;
     FView->RedoTmpBmp();
     if (!IsLoading()) InvalidateView();
@@ -721,17 +730,18 @@ void TCustomClTree::GradientChanged() {
 }
 
 void TCustomClTree::SetGradientStartColor(TColor Value) {
-    if (!FParts.Set(FParts.Options().Look.GradientStartColor, Value, "SetGradientStartColor", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Look.GradientStartColor), Value, "SetGradientStartColor", pcNone))
+        return;
     GradientChanged();
 }
 
 void TCustomClTree::SetGradientEndColor(TColor Value) {
-    if (!FParts.Set(FParts.Options().Look.GradientEndColor, Value, "SetGradientEndColor", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Look.GradientEndColor), Value, "SetGradientEndColor", pcNone)) return;
     GradientChanged();
 }
 
 void TCustomClTree::SetGradientSteps(int32_t Value) {
-    if (Value < 1 || !FParts.Set(FParts.Options().Look.GradientSteps, Value, "SetGradientSteps", pcNone))
+    if (Value < 1 || !FParts.Set(KELVOR_PART(Options.Look.GradientSteps), Value, "SetGradientSteps", pcNone))
         return;
     GradientChanged();
 }
@@ -749,7 +759,7 @@ void TCustomClTree::SetImageForm(TCustomClImageForm* Value) {
 }
 
 void TCustomClTree::SetWideHint(const WideString& Value) {
-    FParts.Set(FParts.Options().Hints.Hint, Value, "SetWideHint", pcNone);
+    FParts.Set(KELVOR_PART(Options.Hints.Hint), Value, "SetWideHint", pcNone);
     const AnsiString packed = Clstrutils::CreateUnicodeHintString(Value);
     SetHint(packed);
     if (FView) FView->SetHint(packed);
@@ -763,12 +773,12 @@ bool TCustomClTree::ImageFormPaints() const {
 // ----- Header and columns ----------------------------------------------------------------------------
 
 void TCustomClTree::SetHeaderHotTrack(bool Value) {
-    FParts.Set(FParts.Options().Columns.HeaderHotTrack, Value, "SetHeaderHotTrack", pcNone);
+    FParts.Set(KELVOR_PART(Options.Columns.HeaderHotTrack), Value, "SetHeaderHotTrack", pcNone);
     if (FHeader) FHeader->SetTracking(Value);
 }
 
 void TCustomClTree::SetHeaderUseTreeFont(bool Value) {
-    if (!FParts.Set(FParts.Options().Columns.HeaderUseTreeFont, Value, "SetHeaderUseTreeFont", pcNone))
+    if (!FParts.Set(KELVOR_PART(Options.Columns.HeaderUseTreeFont), Value, "SetHeaderUseTreeFont", pcNone))
         return;
     FHeader->GetFont()->Assign(Value ? GetFont() : FHeaderFont.get());
 }
@@ -786,7 +796,7 @@ int32_t TCustomClTree::GetHeaderHeight() const {
 void TCustomClTree::SetHeaderHeight(int32_t Value) {
     TUpdateBracket bracket(this);
     if (IsLoading()) {
-        FParts.Set(FParts.State().Frame.LoadedHeaderHeight, Value, "SetHeaderHeight", pcNone);
+        FParts.Set(KELVOR_PART(State.Frame.LoadedHeaderHeight), Value, "SetHeaderHeight", pcNone);
         return;
     }
     FParts.Mutate("SetHeaderHeight", pcNone, [&] {
@@ -810,7 +820,7 @@ void TCustomClTree::SetHeaderSections(TClHeaderSections* Value) {
 void TCustomClTree::SetShowHeader(bool Value) {
     if (!FHeader || Value == FParts.Options().Columns.ShowColumns) return;
     if (Value && !ComponentState().Contains(csReading) && FHeader->GetSections()->GetCount() == 0) return;
-    FParts.Set(FParts.Options().Columns.ShowColumns, Value, "SetShowColumns", pcNone);
+    FParts.Set(KELVOR_PART(Options.Columns.ShowColumns), Value, "SetShowColumns", pcNone);
     if (!Value) FView->SetHRange(-1);
     TUpdateBracket bracket(this);
     RequestChanges({tchUpdatePending, tchRecount, tchInvalidateClient, tchRebuildVisibleList});
@@ -824,14 +834,14 @@ void TCustomClTree::SetMainTreeColumn(int32_t Value) {
     if (Value == FParts.Options().Columns.MainTreeColumn || Value < 0) return;
     if (Value >= GetSectionCount()) Value = 0;
     TUpdateBracket bracket(this);
-    FParts.Set(FParts.Options().Columns.MainTreeColumn, Value, "SetMainTreeColumn", pcNone);
+    FParts.Set(KELVOR_PART(Options.Columns.MainTreeColumn), Value, "SetMainTreeColumn", pcNone);
     RequestChanges(RowsChanged);
 }
 
 void TCustomClTree::SetSelectColumn(int32_t Value) {
     if (Value == FParts.Options().Highlight.SelectColumn || Value < -1) return;
     if (Value >= GetSectionCount() && !IsLoading()) return;
-    FParts.Set(FParts.Options().Highlight.SelectColumn, Value, "SetSelectColumn", pcNone);
+    FParts.Set(KELVOR_PART(Options.Highlight.SelectColumn), Value, "SetSelectColumn", pcNone);
     if (FParts.Options().Highlight.RowSelect) return;
     if (FParts.Options().Selection.MultiSelect) {
         Change(ClientChanged);
@@ -841,12 +851,13 @@ void TCustomClTree::SetSelectColumn(int32_t Value) {
 }
 
 void TCustomClTree::SetOwnerDrawByColumn(bool Value) {
-    if (!FParts.Set(FParts.Options().Look.OwnerDrawByColumn, Value, "SetOwnerDrawByColumn", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Look.OwnerDrawByColumn), Value, "SetOwnerDrawByColumn", pcNone))
+        return;
     Change(ClientChanged);
 }
 
 void TCustomClTree::SetOwnerDrawMask(const WideString& Value) {
-    if (!FParts.Set(FParts.Options().Look.OwnerDrawMask, Value, "SetOwnerDrawMask", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Look.OwnerDrawMask), Value, "SetOwnerDrawMask", pcNone)) return;
     Change(ClientChanged);
 }
 
@@ -888,7 +899,7 @@ void TCustomClTree::SetExpandOnDblClick(bool Value) {
 }
 
 void TCustomClTree::SetFilteredVisibility(bool Value) {
-    if (!FParts.Set(FParts.Options().Content.FilteredVisibility, Value, "SetFilteredVisibility", pcNone))
+    if (!FParts.Set(KELVOR_PART(Options.Content.FilteredVisibility), Value, "SetFilteredVisibility", pcNone))
         return;
     TUpdateBracket bracket(this);
     if (Value) UpdateDiffItems();
@@ -898,19 +909,19 @@ void TCustomClTree::SetFilteredVisibility(bool Value) {
 }
 
 void TCustomClTree::SetLinkColor(TColor Value) {
-    if (!FParts.Set(FParts.Options().Look.LinkColor, Value, "SetLinkColor", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Look.LinkColor), Value, "SetLinkColor", pcNone)) return;
     ReRenderAllHTMLItems();
     InvalidateView();
 }
 
 void TCustomClTree::SetLinkStyle(TFontStyles Value) {
-    if (!FParts.Set(FParts.Options().Look.LinkStyle, Value, "SetLinkStyle", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Look.LinkStyle), Value, "SetLinkStyle", pcNone)) return;
     ReRenderAllHTMLItems();
     InvalidateView();
 }
 
 void TCustomClTree::SetRightAlignedTree(bool Value) {
-    if (!FParts.Set(FParts.Options().Look.RightAlignedTree, Value, "SetRightAlignedTree", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Look.RightAlignedTree), Value, "SetRightAlignedTree", pcNone)) return;
     FHeader->SetRightAlignedOrder(Value);
     if (!FParts.Options().Columns.ShowColumns) {
         if (FView->GetHRange() == -1) FView->DefineHRange();
@@ -929,7 +940,7 @@ void TCustomClTree::SetVirtualityLevel(TVirtualityLevel Value) {
             "Changing Virtuality Level will clear all data of the items. Continue?", "Warning",
             MB_OKCANCEL | MB_ICONWARNING) == IDCANCEL)
         return;
-    FParts.Set(FParts.Options().Content.VirtualityLevel, Value, "SetVirtualityLevel", pcNone);
+    FParts.Set(KELVOR_PART(Options.Content.VirtualityLevel), Value, "SetVirtualityLevel", pcNone);
     TUpdateBracket bracket(this);
     if (Value == vlTextAndStyles)
         FVirtualStyle = std::make_unique<TClCellStyle>(nullptr);

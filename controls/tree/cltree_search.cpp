@@ -28,7 +28,7 @@ bool TClTreeView::ProcessSearch(char Key) {
     const auto code = static_cast<unsigned char>(Key);
     if (code == 27) {
         // The time-out runs on and ends by itself.
-        FParts.Set(FParts.State().Search.Text, AnsiString(), "ProcessSearch", pcNone);
+        FParts.Set(KELVOR_PART(State.Search.Text), AnsiString(), "ProcessSearch", pcNone);
         tree->DeselectAll();
         tree->DoAfterSelectionChange();
         return false;
@@ -36,12 +36,12 @@ bool TClTreeView::ProcessSearch(char Key) {
     if (code == 8) {
         const AnsiString& typed = FParts.State().Search.Text;
         if (!typed.empty())
-            FParts.Set(FParts.State().Search.Text, typed.substr(0, typed.size() - 1), "ProcessSearch",
+            FParts.Set(KELVOR_PART(State.Search.Text), typed.substr(0, typed.size() - 1), "ProcessSearch",
                        pcNone);
     } else if (code <= 32) {
         return false;
     } else {
-        FParts.Set(FParts.State().Search.Text, FParts.State().Search.Text + Key, "ProcessSearch", pcNone);
+        FParts.Set(KELVOR_PART(State.Search.Text), FParts.State().Search.Text + Key, "ProcessSearch", pcNone);
     }
     if (FParts.State().Search.Text.empty()) return false;
 
@@ -65,7 +65,7 @@ bool TClTreeView::ProcessSearch(char Key) {
 void TClTreeView::StartClearSearchTimeoutThread() {
     auto interval = static_cast<uint32_t>(std::max(1, FOwner->GetOptions().Editing.IncrementalSearchTimeout));
     if (FSearchTimer && FSearchTimer->GetEnabled()) {
-        FParts.Set(FParts.State().Search.KeepAlive, true, "StartClearSearchTimeoutThread", pcNone);
+        FParts.Set(KELVOR_PART(State.Search.KeepAlive), true, "StartClearSearchTimeoutThread", pcNone);
         // A changed time-out takes effect with a new period.
         if (FSearchTimer->GetInterval() != interval) FSearchTimer->SetInterval(interval);
         return;
@@ -75,18 +75,18 @@ void TClTreeView::StartClearSearchTimeoutThread() {
         FSearchTimer->SetEnabled(false);
         FSearchTimer->SetOnTimer([this](TObject* Sender) { SearchTextTimeout(Sender); });
     }
-    FParts.Set(FParts.State().Search.KeepAlive, false, "StartClearSearchTimeoutThread", pcNone);
+    FParts.Set(KELVOR_PART(State.Search.KeepAlive), false, "StartClearSearchTimeoutThread", pcNone);
     FSearchTimer->SetInterval(interval);
     FSearchTimer->SetEnabled(true);
 }
 
 void TClTreeView::StopClearSearchTimeoutThread() {
     if (FSearchTimer) FSearchTimer->SetEnabled(false);
-    FParts.Set(FParts.State().Search.KeepAlive, false, "StopClearSearchTimeoutThread", pcNone);
+    FParts.Set(KELVOR_PART(State.Search.KeepAlive), false, "StopClearSearchTimeoutThread", pcNone);
 }
 
 void TClTreeView::SearchTextTimeout(TObject*) {
-    if (FParts.Set(FParts.State().Search.KeepAlive, false, "SearchTextTimeout", pcNone)) return;
+    if (FParts.Set(KELVOR_PART(State.Search.KeepAlive), false, "SearchTextTimeout", pcNone)) return;
     FSearchTimer->SetEnabled(false);
-    FParts.Set(FParts.State().Search.Text, AnsiString(), "SearchTextTimeout", pcNone);
+    FParts.Set(KELVOR_PART(State.Search.Text), AnsiString(), "SearchTextTimeout", pcNone);
 }

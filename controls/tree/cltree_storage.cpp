@@ -37,7 +37,7 @@ void TCustomClTree::SetStorage(TClIniFile* Value) {
     TClIniFile* old = FParts.Options().Storage.Storage;
     if (Value == old) return;
     if (old) old->RemoveFreeNotification(this);
-    FParts.Set(FParts.Options().Storage.Storage, Value, "SetStorage", pcNone);
+    FParts.Set(KELVOR_PART(Options.Storage.Storage), Value, "SetStorage", pcNone);
     if (Value) Value->FreeNotification(this);
 }
 

@@ -134,12 +134,12 @@ bool TClTreeView::TakeChange(TClTreeChange Change) {
 }
 
 void TClTreeView::SetHRange(int32_t Value) {
-    if (FParts.Set(FParts.State().Rows.HRange, Value, "SetHRange", pcNone)) InvalidateLayout();
+    if (FParts.Set(KELVOR_PART(State.Rows.HRange), Value, "SetHRange", pcNone)) InvalidateLayout();
 }
 
 void TClTreeView::LimitLeftPosition(int32_t Range) {
     if (FParts.State().Rows.LeftPosition <= Range) return;
-    FParts.Set(FParts.State().Rows.LeftPosition, Range, "LimitLeftPosition", pcNone);
+    FParts.Set(KELVOR_PART(State.Rows.LeftPosition), Range, "LimitLeftPosition", pcNone);
     InvalidateLayout();
 }
 
@@ -164,11 +164,11 @@ void TClTreeView::ForgetItem(TClTreeItem* Item) {
             if (mouse.HintedItem == Item) mouse.HintedItem = nullptr;
         });
     if (s.Edit.PendingItem == Item) {
-        FParts.Set(FParts.State().Edit.PendingItem, nullptr, "ForgetItem", pcNone);
+        FParts.Set(KELVOR_PART(State.Edit.PendingItem), nullptr, "ForgetItem", pcNone);
         StopEditTimer();
     }
     if (s.Edit.Item == Item) {
-        FParts.Set(FParts.State().Edit.Item, nullptr, "ForgetItem", pcNone);
+        FParts.Set(KELVOR_PART(State.Edit.Item), nullptr, "ForgetItem", pcNone);
         DoEndEdit(true);
     }
     if (FParts.State().Hint.Item == Item) DoHideLineHint();
@@ -270,9 +270,9 @@ void TClTreeView::DoSetTopIndex(int32_t Value) {
 // show, once.
 void TClTreeView::SetVPosition(int32_t Value) {
     TUpdateBracket bracket(FOwner);
-    FParts.Set(FParts.State().Marks.Hot, nullptr, "SetVPosition", pcNone);
+    FParts.Set(KELVOR_PART(State.Marks.Hot), nullptr, "SetVPosition", pcNone);
     if (ComponentState().Contains(csReading)) {
-        FParts.Set(FParts.State().Rows.TopIndex, Value, "SetVPosition", pcNone);
+        FParts.Set(KELVOR_PART(State.Rows.TopIndex), Value, "SetVPosition", pcNone);
     } else {
         Value = std::max(std::min(Value, LastTop()), 0);
         if (Value != FParts.State().Rows.TopIndex) {
@@ -292,10 +292,10 @@ void TClTreeView::SetVPosition(int32_t Value) {
 void TClTreeView::SetHPosition(int32_t Value) {
     TUpdateBracket bracket(FOwner);
     if (ComponentState().Contains(csReading)) {
-        FParts.Set(FParts.State().Rows.LeftPosition, Value, "SetHPosition", pcNone);
+        FParts.Set(KELVOR_PART(State.Rows.LeftPosition), Value, "SetHPosition", pcNone);
     } else {
         Value = std::max(std::min(Value, FParts.State().Rows.HRange - GetWidth()), 0);
-        if (FParts.Set(FParts.State().Rows.LeftPosition, Value, "SetHPosition", pcNone)) {
+        if (FParts.Set(KELVOR_PART(State.Rows.LeftPosition), Value, "SetHPosition", pcNone)) {
             InvalidateLayout();
             if (FOwner->GetHeader()) FOwner->GetHeader()->SetLeftPos(Value);
             FOwner->RequestChanges({tchInvalidateClient, tchUpdatePending, tchInvalidateRows});
@@ -382,7 +382,7 @@ void TClTreeView::DefineHRange() {
             i = item->IsExpanded() ? i + 1 : items->GetAbsIndex(item->GetLastSubItem()) + 1;
         }
     }
-    FParts.Set(FParts.State().Rows.HRange, range, "DefineHRange", pcNone);
+    FParts.Set(KELVOR_PART(State.Rows.HRange), range, "DefineHRange", pcNone);
     InvalidateLayout();
 }
 
@@ -566,7 +566,7 @@ int32_t TClTreeView::PageDownFrom(int32_t Top) {
 void TClTreeView::OnVScroll(TObject* Sender, TClScrollCode ScrollCode, int32_t& ScrollPos, bool& DoChange) {
     // Scrolling takes the running edit as it stands.
     if (IsEditing() && ScrollCode != escEndScroll) DoEndEdit(false);
-    FParts.Set(FParts.State().Mouse.ScrollToggle, false, "OnVScroll", pcNone);
+    FParts.Set(KELVOR_PART(State.Mouse.ScrollToggle), false, "OnVScroll", pcNone);
     TClScrollCode code = Translate(ScrollCode, dynamic_cast<TCustomClScrollBar*>(Sender));
     int32_t top = FParts.State().Rows.TopIndex;
     switch (code) {

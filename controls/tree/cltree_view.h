@@ -194,10 +194,10 @@ public:
     // The focused and the selected item as the tree's focus and selection bookkeeping sets them (no
     // events, no repaint).
     void SetFocusedItem(TClTreeItem* Item) {
-        FParts.Set(FParts.State().Marks.Focused, Item, "SetFocusedItem", pcNone);
+        FParts.Set(KELVOR_PART(State.Marks.Focused), Item, "SetFocusedItem", pcNone);
     }
     void SetSelectedItem(TClTreeItem* Item) {
-        FParts.Set(FParts.State().Marks.Anchor, Item, "SetSelectedItem", pcNone);
+        FParts.Set(KELVOR_PART(State.Marks.Anchor), Item, "SetSelectedItem", pcNone);
     }
     // Records the view's share of the work an update bracket defers (repaint the rows or the client,
     // recount, rebuild the visible list, a stale horizontal range).
@@ -214,12 +214,14 @@ public:
     void RemoveFromVisibleList(TClTreeItem* Item);
     void ClearVisibleList();
     // The hot item and the drop target are forgotten (the filter hid them), without a repaint.
-    void ForgetHotItem() { FParts.Set(FParts.State().Marks.Hot, nullptr, "ForgetHotItem", pcNone); }
+    void ForgetHotItem() { FParts.Set(KELVOR_PART(State.Marks.Hot), nullptr, "ForgetHotItem", pcNone); }
     void ForgetDropTarget() {
-        FParts.Set(FParts.State().Marks.DropTarget, nullptr, "ForgetDropTarget", pcNone);
+        FParts.Set(KELVOR_PART(State.Marks.DropTarget), nullptr, "ForgetDropTarget", pcNone);
     }
     // The view has the keyboard focus (the tree's enter and exit, the view's focus messages).
-    void SetHasFocus(bool Value) { FParts.Set(FParts.State().Marks.HasFocus, Value, "SetHasFocus", pcNone); }
+    void SetHasFocus(bool Value) {
+        FParts.Set(KELVOR_PART(State.Marks.HasFocus), Value, "SetHasFocus", pcNone);
+    }
     // Repaints the part R of the client (the rows changed there) with the next paint.
     void InvalidateRows(const TRect& R);
     void Invalidate() override;

@@ -134,7 +134,7 @@ void TfrmHeaderSetup::LoadHeaderSections(TClHeaderSections* Sections) {
             available->AddObject(text, section);
         }
     }
-    FParts.Set(FParts.State().ShownAtLoad, std::move(shownAtLoad), "LoadHeaderSections", pcNone);
+    FParts.Set(KELVOR_PART(State.ShownAtLoad), std::move(shownAtLoad), "LoadHeaderSections", pcNone);
     shown->EndUpdate();
     available->EndUpdate();
 }

@@ -62,7 +62,8 @@ THistogramBox::~THistogramBox() {
 void THistogramBox::SetAttachedPxImageProc(TPxImageProc* Value) {
     TPxImageProc* old = FParts.Options().AttachedPxImageProc;
     // Attaching alone draws nothing: the owner calls Update once the processor's picture is ready.
-    if (!FParts.Set(FParts.Options().AttachedPxImageProc, Value, "SetAttachedPxImageProc", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.AttachedPxImageProc), Value, "SetAttachedPxImageProc", pcNone))
+        return;
     if (old != nullptr) old->RemoveFreeNotification(this);
     if (Value != nullptr) Value->FreeNotification(this);
 }
@@ -70,28 +71,28 @@ void THistogramBox::SetAttachedPxImageProc(TPxImageProc* Value) {
 void THistogramBox::Notification(TComponent* AComponent, TOperation Operation) {
     TCustomControl::Notification(AComponent, Operation);
     if (Operation == opRemove && AComponent == FParts.Options().AttachedPxImageProc)
-        FParts.Set(FParts.Options().AttachedPxImageProc, nullptr, "SetAttachedPxImageProc", pcNone);
+        FParts.Set(KELVOR_PART(Options.AttachedPxImageProc), nullptr, "SetAttachedPxImageProc", pcNone);
 }
 
 void THistogramBox::SetBackground(TColor Value) {
     // Always redrawn, as a program setting the background expects to see it.
-    if (!FParts.Set(FParts.Options().Background, Value, "SetBackground")) FParts.Changed("SetBackground");
+    if (!FParts.Set(KELVOR_PART(Options.Background), Value, "SetBackground")) FParts.Changed("SetBackground");
 }
 
 void THistogramBox::SetHistogramKind(THistogramKind Value) {
-    FParts.Set(FParts.Options().HistogramKind, Value, "SetHistogramKind");
+    FParts.Set(KELVOR_PART(Options.HistogramKind), Value, "SetHistogramKind");
 }
 
 void THistogramBox::SetLabels(THistogramLabels Value) {
-    FParts.Set(FParts.Options().Labels, Value, "SetLabels");
+    FParts.Set(KELVOR_PART(Options.Labels), Value, "SetLabels");
 }
 
 void THistogramBox::SetCompBar(bool Value) {
-    FParts.Set(FParts.Options().CompBar, Value, "SetCompBar");
+    FParts.Set(KELVOR_PART(Options.CompBar), Value, "SetCompBar");
 }
 
 void THistogramBox::SetHistogramStyle(THistogramStyle Value) {
-    FParts.Set(FParts.Options().HistogramStyle, Value, "SetHistogramStyle");
+    FParts.Set(KELVOR_PART(Options.HistogramStyle), Value, "SetHistogramStyle");
 }
 
 int32_t THistogramBox::GetGraphLeft() {

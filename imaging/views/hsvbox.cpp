@@ -73,41 +73,42 @@ THSVBoxColour THSVBox::FromBytes(uint8_t R, uint8_t G, uint8_t B, TColor Color) 
 
 void THSVBox::SetHue(int32_t Value) {
     const THSVBoxColour& c = FParts.State().Colour;
-    FParts.Set(FParts.State().Colour, FromHSV(std::clamp(Value, 0, 359), c.Sat, c.Val), "SetHue", pcPaint);
+    FParts.Set(KELVOR_PART(State.Colour), FromHSV(std::clamp(Value, 0, 359), c.Sat, c.Val), "SetHue",
+               pcPaint);
 }
 
 void THSVBox::SetSat(int32_t Value) {
     const THSVBoxColour& c = FParts.State().Colour;
-    FParts.Set(FParts.State().Colour, FromHSV(c.Hue, std::clamp(Value, 0, 99), c.Val), "SetSat", pcPaint);
+    FParts.Set(KELVOR_PART(State.Colour), FromHSV(c.Hue, std::clamp(Value, 0, 99), c.Val), "SetSat", pcPaint);
 }
 
 void THSVBox::SetVal(int32_t Value) {
     const THSVBoxColour& c = FParts.State().Colour;
-    FParts.Set(FParts.State().Colour, FromHSV(c.Hue, c.Sat, std::clamp(Value, 0, 99)), "SetVal", pcPaint);
+    FParts.Set(KELVOR_PART(State.Colour), FromHSV(c.Hue, c.Sat, std::clamp(Value, 0, 99)), "SetVal", pcPaint);
 }
 
 void THSVBox::SetRGB(uint8_t R, uint8_t G, uint8_t B) {
-    FParts.Set(FParts.State().Colour, FromBytes(R, G, B, TRGB2TColor(TRGB{B, G, R})), "SetRGB", pcPaint);
+    FParts.Set(KELVOR_PART(State.Colour), FromBytes(R, G, B, TRGB2TColor(TRGB{B, G, R})), "SetRGB", pcPaint);
 }
 
 void THSVBox::SetColor(TColor C) {
     const TRGB rgb = TColor2TRGB(C);
-    FParts.Set(FParts.State().Colour, FromBytes(rgb.r, rgb.g, rgb.b, C), "SetColor", pcPaint);
+    FParts.Set(KELVOR_PART(State.Colour), FromBytes(rgb.r, rgb.g, rgb.b, C), "SetColor", pcPaint);
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Geometry: the bar (and gap) must be rendered again, and with it the square.
 
 void THSVBox::SetBackground(TColor Value) {
-    if (!FParts.Set(FParts.Options().Background, Value, "SetBackground")) FParts.Changed("SetBackground");
+    if (!FParts.Set(KELVOR_PART(Options.Background), Value, "SetBackground")) FParts.Changed("SetBackground");
 }
 
 void THSVBox::SetHueBarWidth(int32_t Value) {
-    if (Value >= 0) FParts.Set(FParts.Options().HueBarWidth, Value, "SetHueBarWidth");
+    if (Value >= 0) FParts.Set(KELVOR_PART(Options.HueBarWidth), Value, "SetHueBarWidth");
 }
 
 void THSVBox::SetBarsDistance(int32_t Value) {
-    if (Value >= 0) FParts.Set(FParts.Options().BarsDistance, Value, "SetBarsDistance");
+    if (Value >= 0) FParts.Set(KELVOR_PART(Options.BarsDistance), Value, "SetBarsDistance");
 }
 
 void THSVBox::PlaceGrips(THSVBoxLayout& L) const {
@@ -229,7 +230,7 @@ void THSVBox::Pick(int X, int Y) {
     } else {
         return;
     }
-    FParts.Set(FParts.State().Colour, picked, "Pick", pcPaint);
+    FParts.Set(KELVOR_PART(State.Colour), picked, "Pick", pcPaint);
     // Every pick is announced, a repeated one too.
     FParts.Fire(FParts.Events().OnChange, "OnChange", this);
     // Shown at once while the mouse moves.
@@ -248,7 +249,7 @@ void THSVBox::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
         area = hdaHueBar;
     else
         return;
-    FParts.Set(FParts.State().Mouse.Drag, area, "MouseDown", pcNone);
+    FParts.Set(KELVOR_PART(State.Mouse.Drag), area, "MouseDown", pcNone);
     Pick(X, Y);
 }
 
@@ -269,7 +270,7 @@ void THSVBox::MouseMove(TShiftState Shift, int X, int Y) {
 
 void THSVBox::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TCustomControl::MouseUp(Button, Shift, X, Y);
-    FParts.Set(FParts.State().Mouse.Drag, hdaNone, "MouseUp", pcNone);
+    FParts.Set(KELVOR_PART(State.Mouse.Drag), hdaNone, "MouseUp", pcNone);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -110,7 +110,7 @@ public:
     void SetBarsDistance(int32_t Value);
     const TNotifyEvent& GetOnChange() const { return FParts.Events().OnChange.Get(); }
     void SetOnChange(TNotifyEvent Value) {
-        FParts.Set(FParts.Events().OnChange, std::move(Value), "SetOnChange");
+        FParts.Set(KELVOR_PART(Events.OnChange), std::move(Value), "SetOnChange");
     }
 
     // Brings the bitmap up to date with the size, the geometry, the hue and the grips.

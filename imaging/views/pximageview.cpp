@@ -207,7 +207,7 @@ TPxImageProc* TPxImageView::GetPxImageProc() {
 }
 
 void TPxImageView::SetOnProgress(TPxProgressEvent Value) {
-    FParts.Set(FParts.Events().OnProgress, std::move(Value), "SetOnProgress");
+    FParts.Set(KELVOR_PART(Events.OnProgress), std::move(Value), "SetOnProgress");
     if (FImageIO != nullptr) FImageIO->SetOnProgress(FParts.Events().OnProgress.Get());
     if (FImageProc != nullptr) FImageProc->SetOnProgress(FParts.Events().OnProgress.Get());
 }
@@ -238,7 +238,7 @@ void TPxImageView::SetLegacyBitmap(bool Value) {
 }
 
 void TPxImageView::SetEnableAlphaChannel(bool Value) {
-    if (!FParts.Set(FParts.Options().EnableAlphaChannel, Value, "SetEnableAlphaChannel", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.EnableAlphaChannel), Value, "SetEnableAlphaChannel", pcNone)) return;
     Update();
 }
 
@@ -323,40 +323,41 @@ void TPxImageView::LayersSync() {
 // Properties
 
 void TPxImageView::SetCenter(bool Value) {
-    if (!FParts.Set(FParts.Options().Center, Value, "SetCenter", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Center), Value, "SetCenter", pcNone)) return;
     Update();
 }
 
 void TPxImageView::SetZoomFilter(TResampleFilter Value) {
-    if (!FParts.Set(FParts.Options().ZoomFilter, Value, "SetZoomFilter", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.ZoomFilter), Value, "SetZoomFilter", pcNone)) return;
     Update();
 }
 
 void TPxImageView::SetBackgroundStyle(TPxBackgroundStyle Value) {
-    if (!FParts.Set(FParts.Options().BackgroundStyle, Value, "SetBackgroundStyle", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.BackgroundStyle), Value, "SetBackgroundStyle", pcNone)) return;
     Invalidate();
     Update();
 }
 
 void TPxImageView::SetChessboardStyle(int32_t Size, TBrushStyle BrushStyle) {
-    const bool size = FParts.Set(FParts.Options().ChessboardSize, Size, "SetChessboardStyle", pcNone);
+    const bool size = FParts.Set(KELVOR_PART(Options.ChessboardSize), Size, "SetChessboardStyle", pcNone);
     const bool brush =
-        FParts.Set(FParts.Options().ChessboardBrushStyle, BrushStyle, "SetChessboardStyle", pcNone);
+        FParts.Set(KELVOR_PART(Options.ChessboardBrushStyle), BrushStyle, "SetChessboardStyle", pcNone);
     if (size || brush) RenderChanged();
 }
 
 void TPxImageView::SetGradientEndColor(TColor Value) {
-    if (!FParts.Set(FParts.Options().GradientEndColor, Value, "SetGradientEndColor", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.GradientEndColor), Value, "SetGradientEndColor", pcNone)) return;
     Update();
 }
 
 void TPxImageView::SetDisplayGrid(bool Value) {
-    if (!FParts.Set(FParts.Options().DisplayGrid, Value, "SetDisplayGrid", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.DisplayGrid), Value, "SetDisplayGrid", pcNone)) return;
     Update();
 }
 
 void TPxImageView::SetScrollBarsAlwaysVisible(bool Value) {
-    if (!FParts.Set(FParts.Options().ScrollBarsAlwaysVisible, Value, "SetScrollBarsAlwaysVisible", pcNone))
+    if (!FParts.Set(KELVOR_PART(Options.ScrollBarsAlwaysVisible), Value, "SetScrollBarsAlwaysVisible",
+                    pcNone))
         return;
     Update();
 }
@@ -406,7 +407,7 @@ void TPxImageView::ViewChange(int32_t Change) {
 // The paint lock
 
 void TPxImageView::UpdateNoPaint() {
-    const auto noPaint = FParts.Hold(FParts.State().UpdateNoPaint, true, "UpdateNoPaint");
+    const auto noPaint = FParts.Hold(KELVOR_PART(State.UpdateNoPaint), true, "UpdateNoPaint");
     Update();
 }
 

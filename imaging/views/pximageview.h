@@ -362,20 +362,20 @@ public:
     // The edge widths that the fitting leaves around the picture.
     void CalcEdges(int32_t& X, int32_t& Y);
     bool GetAutoFit() const { return FParts.Options().AutoFit; }
-    void SetAutoFit(bool Value) { FParts.Set(FParts.Options().AutoFit, Value, "SetAutoFit", pcNone); }
+    void SetAutoFit(bool Value) { FParts.Set(KELVOR_PART(Options.AutoFit), Value, "SetAutoFit", pcNone); }
     bool GetAutoStretch() const { return FParts.Options().AutoStretch; }
     void SetAutoStretch(bool Value) {
-        FParts.Set(FParts.Options().AutoStretch, Value, "SetAutoStretch", pcNone);
+        FParts.Set(KELVOR_PART(Options.AutoStretch), Value, "SetAutoStretch", pcNone);
     }
     bool GetAutoShrink() const { return FParts.Options().AutoShrink; }
     void SetAutoShrink(bool Value) {
-        FParts.Set(FParts.Options().AutoShrink, Value, "SetAutoShrink", pcNone);
+        FParts.Set(KELVOR_PART(Options.AutoShrink), Value, "SetAutoShrink", pcNone);
     }
     TResampleFilter GetZoomFilter() const { return FParts.Options().ZoomFilter; }
     void SetZoomFilter(TResampleFilter Value);
     bool GetDelayZoomFilter() const { return FParts.Options().DelayZoomFilter; }
     void SetDelayZoomFilter(bool Value) {
-        FParts.Set(FParts.Options().DelayZoomFilter, Value, "SetDelayZoomFilter", pcNone);
+        FParts.Set(KELVOR_PART(Options.DelayZoomFilter), Value, "SetDelayZoomFilter", pcNone);
     }
     bool GetCenter() const { return FParts.Options().Center; }
     void SetCenter(bool Value);
@@ -426,7 +426,7 @@ public:
     bool RestoreSelection();
     TPxSelectionBase GetSelectionBase() const override { return FParts.State().Selection.SelectionBase; }
     void SetSelectionBase(TPxSelectionBase Value) {
-        FParts.Set(FParts.State().Selection.SelectionBase, Value, "SetSelectionBase", pcNone);
+        FParts.Set(KELVOR_PART(State.Selection.SelectionBase), Value, "SetSelectionBase", pcNone);
     }
     const TPxViewSelection& GetSelection() const { return FParts.State().Selection; }
     const TPxViewMouse& GetMouseState() const { return FParts.State().Mouse; }
@@ -487,15 +487,15 @@ public:
     void SetSelectedPixelsColor(TRGB Color);
     TPxMagicWandMode GetMagicWandMode() const { return FParts.State().Selection.MagicWandMode; }
     void SetMagicWandMode(TPxMagicWandMode Value) {
-        FParts.Set(FParts.State().Selection.MagicWandMode, Value, "SetMagicWandMode", pcNone);
+        FParts.Set(KELVOR_PART(State.Selection.MagicWandMode), Value, "SetMagicWandMode", pcNone);
     }
     int32_t GetMagicWandTolerance() const { return FParts.State().Selection.MagicWandTolerance; }
     void SetMagicWandTolerance(int32_t Value) {
-        FParts.Set(FParts.State().Selection.MagicWandTolerance, Value, "SetMagicWandTolerance", pcNone);
+        FParts.Set(KELVOR_PART(State.Selection.MagicWandTolerance), Value, "SetMagicWandTolerance", pcNone);
     }
     bool GetMagicWandMaxFilter() const { return FParts.State().Selection.MagicWandMaxFilter; }
     void SetMagicWandMaxFilter(bool Value) {
-        FParts.Set(FParts.State().Selection.MagicWandMaxFilter, Value, "SetMagicWandMaxFilter", pcNone);
+        FParts.Set(KELVOR_PART(State.Selection.MagicWandMaxFilter), Value, "SetMagicWandMaxFilter", pcNone);
     }
 
     // Outline records beside the selection polygon, owned by the view.
@@ -535,27 +535,28 @@ public:
 
     const TNotifyEvent& GetOnSelectionChanging() const { return FParts.Events().OnSelectionChanging.Get(); }
     void SetOnSelectionChanging(TNotifyEvent Value) {
-        FParts.Set(FParts.Events().OnSelectionChanging, std::move(Value), "SetOnSelectionChanging");
+        FParts.Set(KELVOR_PART(Events.OnSelectionChanging), std::move(Value), "SetOnSelectionChanging");
     }
     const TNotifyEvent& GetOnSelectionChange() const { return FParts.Events().OnSelectionChange.Get(); }
     void SetOnSelectionChange(TNotifyEvent Value) {
-        FParts.Set(FParts.Events().OnSelectionChange, std::move(Value), "SetOnSelectionChange");
+        FParts.Set(KELVOR_PART(Events.OnSelectionChange), std::move(Value), "SetOnSelectionChange");
     }
     const TNotifyEvent& GetOnBeforeSelectionChange() const {
         return FParts.Events().OnBeforeSelectionChange.Get();
     }
     void SetOnBeforeSelectionChange(TNotifyEvent Value) {
-        FParts.Set(FParts.Events().OnBeforeSelectionChange, std::move(Value), "SetOnBeforeSelectionChange");
+        FParts.Set(KELVOR_PART(Events.OnBeforeSelectionChange), std::move(Value),
+                   "SetOnBeforeSelectionChange");
     }
     const TNotifyEvent& GetOnMouseInSel() const { return FParts.Events().OnMouseInSel.Get(); }
     void SetOnMouseInSel(TNotifyEvent Value) {
-        FParts.Set(FParts.Events().OnMouseInSel, std::move(Value), "SetOnMouseInSel");
+        FParts.Set(KELVOR_PART(Events.OnMouseInSel), std::move(Value), "SetOnMouseInSel");
     }
     const TPxMouseInResizingGripEvent& GetOnMouseInResizingGrip() const {
         return FParts.Events().OnMouseInResizingGrip.Get();
     }
     void SetOnMouseInResizingGrip(TPxMouseInResizingGripEvent Value) {
-        FParts.Set(FParts.Events().OnMouseInResizingGrip, std::move(Value), "SetOnMouseInResizingGrip");
+        FParts.Set(KELVOR_PART(Events.OnMouseInResizingGrip), std::move(Value), "SetOnMouseInResizingGrip");
     }
 
 protected:
@@ -665,7 +666,7 @@ public:
     void SetDisplayGrid(bool Value);
     bool GetDoubleBuffer() const { return FParts.Options().DoubleBuffer; }
     void SetDoubleBuffer(bool Value) {
-        FParts.Set(FParts.Options().DoubleBuffer, Value, "SetDoubleBuffer", pcNone);
+        FParts.Set(KELVOR_PART(Options.DoubleBuffer), Value, "SetDoubleBuffer", pcNone);
     }
     // The interval of the timer that runs the delayed filter.
     void SetDelayTimer(uint32_t Milliseconds);
@@ -674,23 +675,23 @@ public:
     // ---- Events ----
     const TViewChangeEvent& GetOnViewChange() const { return FParts.Events().OnViewChange.Get(); }
     void SetOnViewChange(TViewChangeEvent Value) {
-        FParts.Set(FParts.Events().OnViewChange, std::move(Value), "SetOnViewChange");
+        FParts.Set(KELVOR_PART(Events.OnViewChange), std::move(Value), "SetOnViewChange");
     }
     const TNotifyEvent& GetOnImageChange() const { return FParts.Events().OnImageChange.Get(); }
     void SetOnImageChange(TNotifyEvent Value) {
-        FParts.Set(FParts.Events().OnImageChange, std::move(Value), "SetOnImageChange");
+        FParts.Set(KELVOR_PART(Events.OnImageChange), std::move(Value), "SetOnImageChange");
     }
     const TNotifyEvent& GetOnPaint() const { return FParts.Events().OnPaint.Get(); }
     void SetOnPaint(TNotifyEvent Value) {
-        FParts.Set(FParts.Events().OnPaint, std::move(Value), "SetOnPaint");
+        FParts.Set(KELVOR_PART(Events.OnPaint), std::move(Value), "SetOnPaint");
     }
     const TPxZoomEvent& GetOnZoomIn() const { return FParts.Events().OnZoomIn.Get(); }
     void SetOnZoomIn(TPxZoomEvent Value) {
-        FParts.Set(FParts.Events().OnZoomIn, std::move(Value), "SetOnZoomIn");
+        FParts.Set(KELVOR_PART(Events.OnZoomIn), std::move(Value), "SetOnZoomIn");
     }
     const TPxZoomEvent& GetOnZoomOut() const { return FParts.Events().OnZoomOut.Get(); }
     void SetOnZoomOut(TPxZoomEvent Value) {
-        FParts.Set(FParts.Events().OnZoomOut, std::move(Value), "SetOnZoomOut");
+        FParts.Set(KELVOR_PART(Events.OnZoomOut), std::move(Value), "SetOnZoomOut");
     }
 
 protected:

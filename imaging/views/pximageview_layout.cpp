@@ -53,16 +53,16 @@ double TPxImageView::ClampZoom(double Value) const {
 }
 
 void TPxImageView::SetZoomValue(double Value) {
-    FParts.Set(FParts.State().View.Zoom, ClampZoom(Value), "SetZoomValue", pcNone);
-    FParts.Set(FParts.State().View.ZoomD100, FParts.State().View.Zoom / 100, "SetZoomValue", pcNone);
-    FParts.Set(FParts.State().View.D100Zoom, 100 / FParts.State().View.Zoom, "SetZoomValue", pcNone);
+    FParts.Set(KELVOR_PART(State.View.Zoom), ClampZoom(Value), "SetZoomValue", pcNone);
+    FParts.Set(KELVOR_PART(State.View.ZoomD100), FParts.State().View.Zoom / 100, "SetZoomValue", pcNone);
+    FParts.Set(KELVOR_PART(State.View.D100Zoom), 100 / FParts.State().View.Zoom, "SetZoomValue", pcNone);
 }
 
 void TPxImageView::StartDelayedFilter() {
     if (FParts.Options().DelayZoomFilter && FParts.Options().ZoomFilter != rfNone &&
         FParts.State().View.Zoom != 100)
-        FParts.Set(FParts.State().View.FilterDelay, 4, "StartDelayedFilter", pcNone);
-    FParts.Set(FParts.State().View.OutlineDelay, 2, "StartDelayedFilter", pcNone);
+        FParts.Set(KELVOR_PART(State.View.FilterDelay), 4, "StartDelayedFilter", pcNone);
+    FParts.Set(KELVOR_PART(State.View.OutlineDelay), 2, "StartDelayedFilter", pcNone);
     DelayTimer()->SetEnabled(true);
 }
 
@@ -416,8 +416,10 @@ void TPxImageView::Relayout() {
                                o.AutoStretch || o.AutoFit, o.AutoShrink || o.AutoFit);
         SetZoomValue(std::max(z, 1.0));
         CalcPaintCoef();
-        FParts.Set(FParts.State().View.ViewX, QuantizeViewX(FParts.State().View.ViewX), "Relayout", pcNone);
-        FParts.Set(FParts.State().View.ViewY, QuantizeViewY(FParts.State().View.ViewY), "Relayout", pcNone);
+        FParts.Set(KELVOR_PART(State.View.ViewX), QuantizeViewX(FParts.State().View.ViewX), "Relayout",
+                   pcNone);
+        FParts.Set(KELVOR_PART(State.View.ViewY), QuantizeViewY(FParts.State().View.ViewY), "Relayout",
+                   pcNone);
     } else if (double z = ClampZoom(FParts.State().View.Zoom); z != FParts.State().View.Zoom) {
         // A larger picture under a kept zoom: the zoomed size is cut to what the view can hold.
         SetZoomValue(z);
@@ -426,8 +428,10 @@ void TPxImageView::Relayout() {
         const int32_t cw = GetClientWidth(), ch = GetClientHeight();
         int32_t maxX = 0, maxY = 0;
         GetMaxViewXY(maxX, maxY);
-        FParts.Set(FParts.State().View.ViewX, std::min(FParts.State().View.ViewX, maxX), "Relayout", pcNone);
-        FParts.Set(FParts.State().View.ViewY, std::min(FParts.State().View.ViewY, maxY), "Relayout", pcNone);
+        FParts.Set(KELVOR_PART(State.View.ViewX), std::min(FParts.State().View.ViewX, maxX), "Relayout",
+                   pcNone);
+        FParts.Set(KELVOR_PART(State.View.ViewY), std::min(FParts.State().View.ViewY, maxY), "Relayout",
+                   pcNone);
         if (HasParentWindow() && HandleAllocated()) {
             if (o.ScrollBars == ssHorizontal || o.ScrollBars == ssBoth)
                 UpdateScrollBar(SB_HORZ, cw, maxX, FParts.State().View.ViewX);

@@ -121,7 +121,7 @@ int32_t TPxImageView::GetMovingGrip(int32_t X, int32_t Y, TShiftState Shift) {
 
 bool TPxImageView::MouseMoveScroll() {
     bool moved = false;
-    const auto scrolling = FParts.Hold(FParts.State().Mouse.ScrollingUnderMouse, true, "MouseMoveScroll");
+    const auto scrolling = FParts.Hold(KELVOR_PART(State.Mouse.ScrollingUnderMouse), true, "MouseMoveScroll");
     for (;;) {
         EnsureLayout();
         TPoint pointer;
@@ -170,20 +170,20 @@ void TPxImageView::MouseDown(TMouseButton Button, TShiftState Shift, int X, int 
     if (GetParent() != nullptr && CanFocus()) SetFocus();
     const TPxMouseInteract mi = FParts.State().Mouse.MouseInteract;
     if (Button != mbLeft && !mi.Contains(miZoom)) return;
-    const auto base = FParts.Hold(FParts.State().Selection.SelectionBase, pxsbClientArea, "MouseDown");
+    const auto base = FParts.Hold(KELVOR_PART(State.Selection.SelectionBase), pxsbClientArea, "MouseDown");
     EnsureLayout();
-    FParts.Set(FParts.State().Mouse.SavedZoomFilter, FParts.Options().ZoomFilter, "MouseDown", pcNone);
-    FParts.Set(FParts.State().Mouse.ZoomFilterSaved, true, "MouseDown", pcNone);
+    FParts.Set(KELVOR_PART(State.Mouse.SavedZoomFilter), FParts.Options().ZoomFilter, "MouseDown", pcNone);
+    FParts.Set(KELVOR_PART(State.Mouse.ZoomFilterSaved), true, "MouseDown", pcNone);
     // The picture is drawn unfiltered (fast) while the button is down.
     if (!mi.Contains(miScroll) && FParts.Options().DelayZoomFilter)
-        FParts.Set(FParts.Options().ZoomFilter, rfNone, "MouseDown", pcNone);
+        FParts.Set(KELVOR_PART(Options.ZoomFilter), rfNone, "MouseDown", pcNone);
     const TPoint p = ClampToPicture(X, Y);
     FParts.Mutate("MouseDown", pcNone, [&](auto& parts) {
         parts.State.Mouse.Press = parts.State.Mouse.PrevMove = parts.State.Mouse.RubberEnd = p;
     });
-    FParts.Set(FParts.State().Mouse.PressViewX, GetViewX(), "MouseDown", pcNone);
-    FParts.Set(FParts.State().Mouse.PressViewY, GetViewY(), "MouseDown", pcNone);
-    FParts.Set(FParts.State().Mouse.PressPolyCount, FParts.State().Selection.Polygon.Count(), "MouseDown",
+    FParts.Set(KELVOR_PART(State.Mouse.PressViewX), GetViewX(), "MouseDown", pcNone);
+    FParts.Set(KELVOR_PART(State.Mouse.PressViewY), GetViewY(), "MouseDown", pcNone);
+    FParts.Set(KELVOR_PART(State.Mouse.PressPolyCount), FParts.State().Selection.Polygon.Count(), "MouseDown",
                pcNone);
     if (Button == mbLeft) MouseDownSelect(Shift, p.X, p.Y);
     if (Button == mbLeft && mi.Contains(miScroll) && RequiresScrollBars()) SaveCursor(crPxHand);
@@ -193,7 +193,8 @@ void TPxImageView::MouseDownSelect(TShiftState Shift, int X, int Y) {
     const TPxMouseInteract mi = FParts.State().Mouse.MouseInteract;
     if (mi.Contains(miSelectPolygon) || mi.Contains(miSelectLasso)) {
         DoBeforeSelectionChange();
-        FParts.Set(FParts.State().Mouse.MovingGrip, GetMovingGrip(X, Y, Shift), "MouseDownSelect", pcNone);
+        FParts.Set(KELVOR_PART(State.Mouse.MovingGrip), GetMovingGrip(X, Y, Shift), "MouseDownSelect",
+                   pcNone);
         if (FParts.State().Mouse.MovingGrip >= 0) return;
         TPoint p{X, Y};
         if (Shift.Contains(ssAlt)) p = CastToLastPoint(X, Y);
@@ -204,42 +205,45 @@ void TPxImageView::MouseDownSelect(TShiftState Shift, int X, int Y) {
                 DeSelect();
         }
         AddSelPointEx(p.X, p.Y);
-        FParts.Set(FParts.State().Mouse.RubberEnd, p, "MouseDownSelect", pcNone);
-        FParts.Set(FParts.State().Mouse.DrawingPolygon, true, "MouseDownSelect", pcNone);
-        FParts.Set(FParts.State().Mouse.DrawingLasso, mi.Contains(miSelectLasso), "MouseDownSelect", pcNone);
+        FParts.Set(KELVOR_PART(State.Mouse.RubberEnd), p, "MouseDownSelect", pcNone);
+        FParts.Set(KELVOR_PART(State.Mouse.DrawingPolygon), true, "MouseDownSelect", pcNone);
+        FParts.Set(KELVOR_PART(State.Mouse.DrawingLasso), mi.Contains(miSelectLasso), "MouseDownSelect",
+                   pcNone);
         DoSelectionChanging();
     } else if (mi.Contains(miSelect)) {
         DoBeforeSelectionChange();
-        FParts.Set(FParts.State().Mouse.ResizingGrip, GetResizingGrip(X, Y, Shift), "MouseDownSelect",
+        FParts.Set(KELVOR_PART(State.Mouse.ResizingGrip), GetResizingGrip(X, Y, Shift), "MouseDownSelect",
                    pcNone);
         if (FParts.State().Mouse.ResizingGrip < 0)
-            FParts.Set(FParts.State().Mouse.MovingGrip, GetMovingGrip(X, Y, Shift), "MouseDownSelect",
+            FParts.Set(KELVOR_PART(State.Mouse.MovingGrip), GetMovingGrip(X, Y, Shift), "MouseDownSelect",
                        pcNone);
         if (FParts.State().Mouse.ResizingGrip < 0 && FParts.State().Mouse.MovingGrip < 0) {
-            FParts.Set(FParts.State().Mouse.DraggingRect, true, "MouseDownSelect", pcNone);
+            FParts.Set(KELVOR_PART(State.Mouse.DraggingRect), true, "MouseDownSelect", pcNone);
             DoSelectionChanging();
         }
         if (FParts.State().Mouse.ResizingGrip >= 0) {
             // The box at the press, inclusive, from which a drag with Alt keeps the proportions.
             const TRect& b = FParts.State().Selection.Polygon.Box;
-            FParts.Set(FParts.State().Mouse.PressBox, TRect{b.Left, b.Top, b.Right - 1, b.Bottom - 1},
+            FParts.Set(KELVOR_PART(State.Mouse.PressBox), TRect{b.Left, b.Top, b.Right - 1, b.Bottom - 1},
                        "MouseDownSelect", pcNone);
         }
     } else if (mi.Contains(miSelectZoom)) {
-        FParts.Set(FParts.State().Mouse.DraggingRect, true, "MouseDownSelect", pcNone);
+        FParts.Set(KELVOR_PART(State.Mouse.DraggingRect), true, "MouseDownSelect", pcNone);
         DoSelectionChanging();
         SaveSelection();
     } else if (mi.Contains(miSelectCircle)) {
         DoBeforeSelectionChange();
-        FParts.Set(FParts.State().Mouse.MovingGrip, GetMovingGrip(X, Y, Shift), "MouseDownSelect", pcNone);
+        FParts.Set(KELVOR_PART(State.Mouse.MovingGrip), GetMovingGrip(X, Y, Shift), "MouseDownSelect",
+                   pcNone);
         if (FParts.State().Mouse.MovingGrip < 0) {
-            FParts.Set(FParts.State().Mouse.DraggingEllipse, true, "MouseDownSelect", pcNone);
-            FParts.Set(FParts.State().Selection.Polygon.Visible, true, "MouseDownSelect", pcNone);
+            FParts.Set(KELVOR_PART(State.Mouse.DraggingEllipse), true, "MouseDownSelect", pcNone);
+            FParts.Set(KELVOR_PART(State.Selection.Polygon.Visible), true, "MouseDownSelect", pcNone);
             DoSelectionChanging();
         }
     } else if (mi.Contains(miSelectMagicWand)) {
         DoBeforeSelectionChange();
-        FParts.Set(FParts.State().Mouse.MovingGrip, GetMovingGrip(X, Y, Shift), "MouseDownSelect", pcNone);
+        FParts.Set(KELVOR_PART(State.Mouse.MovingGrip), GetMovingGrip(X, Y, Shift), "MouseDownSelect",
+                   pcNone);
     }
 }
 
@@ -248,7 +252,7 @@ void TPxImageView::MouseDownSelect(TShiftState Shift, int X, int Y) {
 
 void TPxImageView::MouseMove(TShiftState Shift, int X, int Y) {
     TPxView::MouseMove(Shift, X, Y);
-    const auto base = FParts.Hold(FParts.State().Selection.SelectionBase, pxsbClientArea, "MouseMove");
+    const auto base = FParts.Hold(KELVOR_PART(State.Selection.SelectionBase), pxsbClientArea, "MouseMove");
     EnsureLayout();
     TPoint p = ClampToPicture(X, Y);
     const TPxMouseInteract mi = FParts.State().Mouse.MouseInteract;
@@ -262,7 +266,7 @@ void TPxImageView::MouseMove(TShiftState Shift, int X, int Y) {
     } else if (FParts.State().Mouse.DrawingPolygon) {
         // The rubber band follows the pointer (painting inverts it from its new end).
         if (Shift.Contains(ssAlt)) p = CastToLastPoint(p.X, p.Y);
-        FParts.Set(FParts.State().Mouse.RubberEnd, p, "MouseMove", pcNone);
+        FParts.Set(KELVOR_PART(State.Mouse.RubberEnd), p, "MouseMove", pcNone);
         RedrawOutlines();
         DoSelectionChanging();
     }
@@ -306,14 +310,14 @@ void TPxImageView::MouseMoveCaptured(TShiftState Shift, int X, int Y) {
                   FParts.State().Mouse.PressViewY + FParts.State().Mouse.Press.Y - Y);
     } else if (FParts.State().Mouse.ResizingGrip >= 0) {
         MouseMoveScroll();
-        FParts.Set(FParts.State().Mouse.ResizingGrip,
+        FParts.Set(KELVOR_PART(State.Mouse.ResizingGrip),
                    SelectResizeEx(FParts.State().Mouse.ResizingGrip, p.X, p.Y, alt), "MouseMoveCaptured",
                    pcNone);
         DoSelectionChanging();
     } else if (FParts.State().Mouse.MovingGrip >= 0) {
         if (FParts.State().Selection.Options.Contains(pxsoCanScroll)) MouseMoveScroll();
         EnsureLayout();
-        FParts.Set(FParts.State().Mouse.MovingGrip,
+        FParts.Set(KELVOR_PART(State.Mouse.MovingGrip),
                    SelectMoveEx(FParts.State().Mouse.MovingGrip,
                                 XScr2Bmp(p.X) - XScr2Bmp(FParts.State().Mouse.PrevMove.X),
                                 YScr2Bmp(p.Y) - YScr2Bmp(FParts.State().Mouse.PrevMove.Y)),
@@ -351,13 +355,13 @@ void TPxImageView::MouseMoveCaptured(TShiftState Shift, int X, int Y) {
 
 void TPxImageView::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TPxView::MouseUp(Button, Shift, X, Y);
-    const auto base = FParts.Hold(FParts.State().Selection.SelectionBase, pxsbClientArea, "MouseUp");
+    const auto base = FParts.Hold(KELVOR_PART(State.Selection.SelectionBase), pxsbClientArea, "MouseUp");
     EnsureLayout();
     const TPoint p = ClampToPicture(X, Y);
     const TPxMouseInteract mi = FParts.State().Mouse.MouseInteract;
     if (mi.Contains(miZoom) && p == FParts.State().Mouse.Press) {
         MouseUpZoom(Button, X, Y);
-        FParts.Set(FParts.State().Mouse.DrawingPolygon, false, "MouseUp", pcNone);
+        FParts.Set(KELVOR_PART(State.Mouse.DrawingPolygon), false, "MouseUp", pcNone);
     } else if (Button == mbLeft && mi.Contains(miScroll) && RequiresScrollBars()) {
         SetViewXY(FParts.State().Mouse.PressViewX + FParts.State().Mouse.Press.X - X,
                   FParts.State().Mouse.PressViewY + FParts.State().Mouse.Press.Y - Y);
@@ -368,13 +372,13 @@ void TPxImageView::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
     if (FParts.State().Mouse.MovingRect) {
         // The mask follows the moved rectangle.
         FSelectionMask.Empty();
-        FParts.Set(FParts.State().Mouse.MovingRect, false, "MouseUp", pcNone);
+        FParts.Set(KELVOR_PART(State.Mouse.MovingRect), false, "MouseUp", pcNone);
         EndSelect();
         SelectionChanged();
     }
     if (FParts.State().Mouse.ZoomFilterSaved) {
-        FParts.Set(FParts.Options().ZoomFilter, FParts.State().Mouse.SavedZoomFilter, "MouseUp", pcNone);
-        FParts.Set(FParts.State().Mouse.ZoomFilterSaved, false, "MouseUp", pcNone);
+        FParts.Set(KELVOR_PART(Options.ZoomFilter), FParts.State().Mouse.SavedZoomFilter, "MouseUp", pcNone);
+        FParts.Set(KELVOR_PART(State.Mouse.ZoomFilterSaved), false, "MouseUp", pcNone);
     }
     FParts.Mutate("MouseUp", pcNone, [](auto& parts) {
         TPxViewMouse& mouse = parts.State.Mouse;
@@ -431,15 +435,15 @@ void TPxImageView::MouseUpSelect(TShiftState Shift, int X, int Y) {
     };
     if (mi.Contains(miSelectZoom)) {
         ZoomSelection();
-        FParts.Set(FParts.State().Mouse.DraggingRect, false, "MouseUpSelect", pcNone);
+        FParts.Set(KELVOR_PART(State.Mouse.DraggingRect), false, "MouseUpSelect", pcNone);
         RestoreSelection();
     } else if (mi.Contains(miSelect)) {
         const bool dragged = FParts.State().Mouse.DraggingRect || FParts.State().Mouse.ResizingGrip >= 0;
-        FParts.Set(FParts.State().Mouse.DraggingRect, false, "MouseUpSelect", pcNone);
+        FParts.Set(KELVOR_PART(State.Mouse.DraggingRect), false, "MouseUpSelect", pcNone);
         finish(dragged);
     } else if (mi.Contains(miSelectCircle)) {
         const bool dragged = FParts.State().Mouse.DraggingEllipse;
-        FParts.Set(FParts.State().Mouse.DraggingEllipse, false, "MouseUpSelect", pcNone);
+        FParts.Set(KELVOR_PART(State.Mouse.DraggingEllipse), false, "MouseUpSelect", pcNone);
         finish(dragged);
     } else if (mi.Contains(miSelectLasso)) {
         const bool dragged = FParts.State().Mouse.DrawingLasso;
@@ -450,7 +454,7 @@ void TPxImageView::MouseUpSelect(TShiftState Shift, int X, int Y) {
     } else if (mi.Contains(miSelectPolygon)) {
         // The polygon itself is finished by a double click.
         if (FParts.State().Mouse.MovingGrip >= 0) {
-            FParts.Set(FParts.State().Mouse.MovingGrip, -1, "MouseUpSelect", pcNone);
+            FParts.Set(KELVOR_PART(State.Mouse.MovingGrip), -1, "MouseUpSelect", pcNone);
             DoSelectionChange();
         }
         Update();
@@ -460,7 +464,7 @@ void TPxImageView::MouseUpSelect(TShiftState Shift, int X, int Y) {
             SelectMagicWand(X, Y, Shift.Contains(ssShift) ? pxspAdd : pxspReplace);
             SetTempCursor(FParts.State().Mouse.Cursor);
         } else {
-            FParts.Set(FParts.State().Mouse.MovingGrip, -1, "MouseUpSelect", pcNone);
+            FParts.Set(KELVOR_PART(State.Mouse.MovingGrip), -1, "MouseUpSelect", pcNone);
         }
         DoSelectionChange();
         Update();
@@ -475,7 +479,7 @@ void TPxImageView::WMLButtonDblClk(TWMMouse& Message) {
                   [&](auto& parts) { AnimPolygonRemoveLastPoint(&parts.State.Selection.Polygon); });
     if (!Controls::KeysToShiftState(Message.Keys()).Contains(ssShift)) FSelectionMask.Empty();
     EndSelect();
-    FParts.Set(FParts.State().Mouse.DrawingPolygon, false, "WMLButtonDblClk", pcNone);
+    FParts.Set(KELVOR_PART(State.Mouse.DrawingPolygon), false, "WMLButtonDblClk", pcNone);
     SelectionChanged();
     Update();
     DoSelectionChange();

@@ -232,7 +232,7 @@ TPoint TPxImageView::GetPolySel(int32_t Index) const {
 }
 
 void TPxImageView::StartSelectionPolygon(TPxSelOp Op) {
-    FParts.Set(FParts.State().Selection.Selected, true, "StartSelectionPolygon", pcNone);
+    FParts.Set(KELVOR_PART(State.Selection.Selected), true, "StartSelectionPolygon", pcNone);
     if (Op == pxspAdd && !FParts.State().Selection.Polygon.Points.empty())
         FParts.Mutate("StartSelectionPolygon", pcNone,
                       [&](auto& parts) { AnimPolygonAddBreak(&parts.State.Selection.Polygon); });

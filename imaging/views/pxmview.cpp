@@ -96,7 +96,7 @@ TPxImageMView::~TPxImageMView() {
     // The loads end before anything they store into goes.
     ClearThreadsAndRequests();
     FLoader.reset();
-    FParts.Set(FParts.State().Activity.Destroying, true, "Destroy", pcNone);
+    FParts.Set(KELVOR_PART(State.Activity.Destroying), true, "Destroy", pcNone);
     {
         Pxdefs::TThreadLock lock;
         for (auto& info : FImages)
@@ -124,9 +124,9 @@ void TPxImageMView::FreeImage(TPxImageInfo& Info) {
 }
 
 void TPxImageMView::ReportListOp(int32_t Op, int32_t Index, int32_t NewIndex) {
-    FParts.Set(FParts.State().LastOp, Op, "ReportListOp", pcNone);
-    FParts.Set(FParts.State().LastOpIdx, Index, "ReportListOp", pcNone);
-    FParts.Set(FParts.State().LastOpNewIdx, NewIndex, "ReportListOp", pcNone);
+    FParts.Set(KELVOR_PART(State.LastOp), Op, "ReportListOp", pcNone);
+    FParts.Set(KELVOR_PART(State.LastOpIdx), Index, "ReportListOp", pcNone);
+    FParts.Set(KELVOR_PART(State.LastOpNewIdx), NewIndex, "ReportListOp", pcNone);
     CallBitmapChangeEvents();
 }
 
@@ -400,7 +400,7 @@ TPxImageProc* TPxImageMView::GetPxImageProc() {
 }
 
 void TPxImageMView::SetOnProgress(TPxProgressEvent Value) {
-    FParts.Set(FParts.Events().OnProgress, std::move(Value), "SetOnProgress");
+    FParts.Set(KELVOR_PART(Events.OnProgress), std::move(Value), "SetOnProgress");
     if (FImageMIO != nullptr) FImageMIO->SetOnProgress(FParts.Events().OnProgress.Get());
     if (FImageProc != nullptr) FImageProc->SetOnProgress(FParts.Events().OnProgress.Get());
 }
@@ -432,59 +432,59 @@ void TPxImageMView::SetScrollBars(TScrollStyle Value) {
 }
 
 void TPxImageMView::SetScrollBarsAlwaysVisible(bool Value) {
-    if (FParts.Set(FParts.Options().ScrollBarsAlwaysVisible, Value, "SetScrollBarsAlwaysVisible", pcNone))
+    if (FParts.Set(KELVOR_PART(Options.ScrollBarsAlwaysVisible), Value, "SetScrollBarsAlwaysVisible", pcNone))
         Update();
 }
 
 void TPxImageMView::SetStoreType(TPxStoreType Value) {
-    FParts.Set(FParts.Options().Store.StoreType, Value, "SetStoreType", pcNone);
+    FParts.Set(KELVOR_PART(Options.Store.StoreType), Value, "SetStoreType", pcNone);
 }
 
 void TPxImageMView::SetThumbWidth(int32_t Value) {
-    if (!FParts.Set(FParts.Options().Store.ThumbWidth, Value, "SetThumbWidth", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Store.ThumbWidth), Value, "SetThumbWidth", pcNone)) return;
     ClearCache();
     Update();
 }
 
 void TPxImageMView::SetThumbHeight(int32_t Value) {
-    if (!FParts.Set(FParts.Options().Store.ThumbHeight, Value, "SetThumbHeight", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.Store.ThumbHeight), Value, "SetThumbHeight", pcNone)) return;
     ClearCache();
     Update();
 }
 
 #define KELVOR_MVIEW_SETTER(Name, Part, Type)                                                                \
     void TPxImageMView::Set##Name(Type Value) {                                                              \
-        if (FParts.Set(Part.Name, Value, "Set" #Name, pcNone)) Update();                                     \
+        if (FParts.Set(KELVOR_PART(Part.Name), Value, "Set" #Name, pcNone)) Update();                        \
     }
 
-KELVOR_MVIEW_SETTER(HorizBorder, FParts.Options(), int32_t)
-KELVOR_MVIEW_SETTER(VertBorder, FParts.Options(), int32_t)
-KELVOR_MVIEW_SETTER(BottomGap, FParts.Options(), int32_t)
-KELVOR_MVIEW_SETTER(UpperGap, FParts.Options(), int32_t)
-KELVOR_MVIEW_SETTER(VisibleSelection, FParts.Options(), bool)
-KELVOR_MVIEW_SETTER(GridWidth, FParts.Options(), int32_t)
-KELVOR_MVIEW_SETTER(SelectionWidth, FParts.Options(), int32_t)
-KELVOR_MVIEW_SETTER(SelectionColor, FParts.Options(), TColor)
-KELVOR_MVIEW_SETTER(RemoveCorrupted, FParts.Options().Store, bool)
-KELVOR_MVIEW_SETTER(DrawImageBackground, FParts.Options(), bool)
-KELVOR_MVIEW_SETTER(Style, FParts.Options(), TPxMStyle)
-KELVOR_MVIEW_SETTER(SelectionStyle, FParts.Options(), TPxSStyle)
-KELVOR_MVIEW_SETTER(ThumbnailsBackground, FParts.Options(), TColor)
-KELVOR_MVIEW_SETTER(EnableMultiSelect, FParts.Options(), bool)
-KELVOR_MVIEW_SETTER(ThumbnailsBorderWidth, FParts.Options(), int32_t)
-KELVOR_MVIEW_SETTER(ThumbnailsBorderColor, FParts.Options(), TColor)
-KELVOR_MVIEW_SETTER(WallPaperStyle, FParts.Options(), TPxWallPaperStyle)
-KELVOR_MVIEW_SETTER(EnableResamplingOnMinor, FParts.Options().Store, bool)
+KELVOR_MVIEW_SETTER(HorizBorder, Options, int32_t)
+KELVOR_MVIEW_SETTER(VertBorder, Options, int32_t)
+KELVOR_MVIEW_SETTER(BottomGap, Options, int32_t)
+KELVOR_MVIEW_SETTER(UpperGap, Options, int32_t)
+KELVOR_MVIEW_SETTER(VisibleSelection, Options, bool)
+KELVOR_MVIEW_SETTER(GridWidth, Options, int32_t)
+KELVOR_MVIEW_SETTER(SelectionWidth, Options, int32_t)
+KELVOR_MVIEW_SETTER(SelectionColor, Options, TColor)
+KELVOR_MVIEW_SETTER(RemoveCorrupted, Options.Store, bool)
+KELVOR_MVIEW_SETTER(DrawImageBackground, Options, bool)
+KELVOR_MVIEW_SETTER(Style, Options, TPxMStyle)
+KELVOR_MVIEW_SETTER(SelectionStyle, Options, TPxSStyle)
+KELVOR_MVIEW_SETTER(ThumbnailsBackground, Options, TColor)
+KELVOR_MVIEW_SETTER(EnableMultiSelect, Options, bool)
+KELVOR_MVIEW_SETTER(ThumbnailsBorderWidth, Options, int32_t)
+KELVOR_MVIEW_SETTER(ThumbnailsBorderColor, Options, TColor)
+KELVOR_MVIEW_SETTER(WallPaperStyle, Options, TPxWallPaperStyle)
+KELVOR_MVIEW_SETTER(EnableResamplingOnMinor, Options.Store, bool)
 
 #undef KELVOR_MVIEW_SETTER
 
 void TPxImageMView::SetDisplayMode(TPxMDisplayMode Value) {
     // While playing the mode is only remembered for the end of playing.
     if (FParts.State().Playing) {
-        FParts.Set(FParts.State().SavedDisplayMode, Value, "SetDisplayMode", pcNone);
+        FParts.Set(KELVOR_PART(State.SavedDisplayMode), Value, "SetDisplayMode", pcNone);
         return;
     }
-    if (FParts.Set(FParts.Options().DisplayMode, Value, "SetDisplayMode", pcNone)) Update();
+    if (FParts.Set(KELVOR_PART(Options.DisplayMode), Value, "SetDisplayMode", pcNone)) Update();
 }
 
 void TPxImageMView::SetWallPaper(TPicture* Value) {
@@ -501,25 +501,25 @@ void TPxImageMView::SetBackGround(TColor Value) {
 }
 
 void TPxImageMView::LockPaint() {
-    FParts.Set(FParts.State().LockPaint, FParts.State().LockPaint + 1, "LockPaint", pcNone);
+    FParts.Set(KELVOR_PART(State.LockPaint), FParts.State().LockPaint + 1, "LockPaint", pcNone);
 }
 
 int32_t TPxImageMView::UnLockPaint() {
     if (FParts.State().LockPaint > 0)
-        FParts.Set(FParts.State().LockPaint, FParts.State().LockPaint - 1, "UnLockPaint", pcNone);
+        FParts.Set(KELVOR_PART(State.LockPaint), FParts.State().LockPaint - 1, "UnLockPaint", pcNone);
     if (FParts.State().LockPaint == 0) Update();
     return FParts.State().LockPaint;
 }
 
 int32_t TPxImageMView::NPUnLockPaint() {
     if (FParts.State().LockPaint > 0)
-        FParts.Set(FParts.State().LockPaint, FParts.State().LockPaint - 1, "NPUnLockPaint", pcNone);
+        FParts.Set(KELVOR_PART(State.LockPaint), FParts.State().LockPaint - 1, "NPUnLockPaint", pcNone);
     return FParts.State().LockPaint;
 }
 
 void TPxImageMView::CallBitmapChangeEvents() {
     TPxView::CallBitmapChangeEvents();
-    FParts.Set(FParts.State().LastOp, 0, "CallBitmapChangeEvents", pcNone);
+    FParts.Set(KELVOR_PART(State.LastOp), 0, "CallBitmapChangeEvents", pcNone);
 }
 
 int32_t TPxImageMView::GetClientWidth() {

@@ -385,7 +385,7 @@ public:
     int32_t GetVisibleFrame() const { return FParts.State().VisibleFrame; }
     void SetVisibleFrame(int32_t Value);
     bool GetPlayLoop() const { return FParts.State().PlayLoop; }
-    void SetPlayLoop(bool Value) { FParts.Set(FParts.State().PlayLoop, Value, "SetPlayLoop", pcNone); }
+    void SetPlayLoop(bool Value) { FParts.Set(KELVOR_PART(State.PlayLoop), Value, "SetPlayLoop", pcNone); }
     bool GetTransitionRunning() const;
 
     // ---- Selection (pxmview_select.cpp) ----
@@ -471,11 +471,11 @@ public:
     void SetVisibleSelection(bool Value);
     TPxMMouseInteract GetMouseInteract() const { return FParts.Options().MouseInteract; }
     virtual void SetMouseInteract(TPxMMouseInteract Value) {
-        FParts.Set(FParts.Options().MouseInteract, Value, "SetMouseInteract", pcNone);
+        FParts.Set(KELVOR_PART(Options.MouseInteract), Value, "SetMouseInteract", pcNone);
     }
     TPxMKeyInteract GetKeyInteract() const { return FParts.Options().KeyInteract; }
     virtual void SetKeyInteract(TPxMKeyInteract Value) {
-        FParts.Set(FParts.Options().KeyInteract, Value, "SetKeyInteract", pcNone);
+        FParts.Set(KELVOR_PART(Options.KeyInteract), Value, "SetKeyInteract", pcNone);
     }
     TPxMDisplayMode GetDisplayMode() const { return FParts.Options().DisplayMode; }
     void SetDisplayMode(TPxMDisplayMode Value);
@@ -491,11 +491,11 @@ public:
     void SetDrawImageBackground(bool Value);
     TPxTransitionType GetTransitionEffect() const { return FParts.Options().TransitionEffect; }
     void SetTransitionEffect(TPxTransitionType Value) {
-        FParts.Set(FParts.Options().TransitionEffect, Value, "SetTransitionEffect", pcNone);
+        FParts.Set(KELVOR_PART(Options.TransitionEffect), Value, "SetTransitionEffect", pcNone);
     }
     int32_t GetTransitionDuration() const { return FParts.Options().TransitionDuration; }
     void SetTransitionDuration(int32_t Value) {
-        FParts.Set(FParts.Options().TransitionDuration, Value, "SetTransitionDuration", pcNone);
+        FParts.Set(KELVOR_PART(Options.TransitionDuration), Value, "SetTransitionDuration", pcNone);
     }
     TPxMStyle GetStyle() const { return FParts.Options().Style; }
     void SetStyle(TPxMStyle Value);
@@ -509,7 +509,7 @@ public:
         return FParts.Options().MultiSelectionOptions;
     }
     void SetMultiSelectionOptions(TPxMultiSelectionOptions Value) {
-        FParts.Set(FParts.Options().MultiSelectionOptions, Value, "SetMultiSelectionOptions", pcNone);
+        FParts.Set(KELVOR_PART(Options.MultiSelectionOptions), Value, "SetMultiSelectionOptions", pcNone);
     }
     int32_t GetThumbnailsBorderWidth() const { return FParts.Options().ThumbnailsBorderWidth; }
     void SetThumbnailsBorderWidth(int32_t Value);
@@ -521,7 +521,7 @@ public:
     void SetWallPaperStyle(TPxWallPaperStyle Value);
     int32_t GetThreadPoolSize() const { return FParts.Options().Store.ThreadPoolSize; }
     void SetThreadPoolSize(int32_t Value) {
-        FParts.Set(FParts.Options().Store.ThreadPoolSize, Value, "SetThreadPoolSize", pcNone);
+        FParts.Set(KELVOR_PART(Options.Store.ThreadPoolSize), Value, "SetThreadPoolSize", pcNone);
     }
     bool GetEnableResamplingOnMinor() const { return FParts.Options().Store.EnableResamplingOnMinor; }
     void SetEnableResamplingOnMinor(bool Value);
@@ -539,37 +539,37 @@ public:
     // ---- Events ----
     const TPxMViewChangeEvent& GetOnViewChange() const { return FParts.Events().OnViewChange.Get(); }
     void SetOnViewChange(TPxMViewChangeEvent Value) {
-        FParts.Set(FParts.Events().OnViewChange, std::move(Value), "SetOnViewChange");
+        FParts.Set(KELVOR_PART(Events.OnViewChange), std::move(Value), "SetOnViewChange");
     }
     const TPxImageIDRequestEvent& GetOnImageIDRequest() const {
         return FParts.Events().OnImageIDRequest.Get();
     }
     void SetOnImageIDRequest(TPxImageIDRequestEvent Value) {
-        FParts.Set(FParts.Events().OnImageIDRequest, std::move(Value), "SetOnImageIDRequest");
+        FParts.Set(KELVOR_PART(Events.OnImageIDRequest), std::move(Value), "SetOnImageIDRequest");
     }
     const TPxImageDrawEvent& GetOnBeforeImageDraw() const { return FParts.Events().OnBeforeImageDraw.Get(); }
     void SetOnBeforeImageDraw(TPxImageDrawEvent Value) {
-        FParts.Set(FParts.Events().OnBeforeImageDraw, std::move(Value), "SetOnBeforeImageDraw");
+        FParts.Set(KELVOR_PART(Events.OnBeforeImageDraw), std::move(Value), "SetOnBeforeImageDraw");
     }
     const TPxImageDrawEvent& GetOnImageDraw() const { return FParts.Events().OnImageDraw.Get(); }
     void SetOnImageDraw(TPxImageDrawEvent Value) {
-        FParts.Set(FParts.Events().OnImageDraw, std::move(Value), "SetOnImageDraw");
+        FParts.Set(KELVOR_PART(Events.OnImageDraw), std::move(Value), "SetOnImageDraw");
     }
     const TPxImageSelectEvent& GetOnImageSelect() const { return FParts.Events().OnImageSelect.Get(); }
     void SetOnImageSelect(TPxImageSelectEvent Value) {
-        FParts.Set(FParts.Events().OnImageSelect, std::move(Value), "SetOnImageSelect");
+        FParts.Set(KELVOR_PART(Events.OnImageSelect), std::move(Value), "SetOnImageSelect");
     }
     const TPxProgressEvent& GetOnIOProgress() const { return FParts.Events().OnIOProgress.Get(); }
     void SetOnIOProgress(TPxProgressEvent Value) {
-        FParts.Set(FParts.Events().OnIOProgress, std::move(Value), "SetOnIOProgress");
+        FParts.Set(KELVOR_PART(Events.OnIOProgress), std::move(Value), "SetOnIOProgress");
     }
     const TPxDrawProgressEvent& GetOnDrawProgress() const { return FParts.Events().OnDrawProgress.Get(); }
     void SetOnDrawProgress(TPxDrawProgressEvent Value) {
-        FParts.Set(FParts.Events().OnDrawProgress, std::move(Value), "SetOnDrawProgress");
+        FParts.Set(KELVOR_PART(Events.OnDrawProgress), std::move(Value), "SetOnDrawProgress");
     }
     const TPxWrongImageEvent& GetOnWrongImage() const { return FParts.Events().OnWrongImage.Get(); }
     void SetOnWrongImage(TPxWrongImageEvent Value) {
-        FParts.Set(FParts.Events().OnWrongImage, std::move(Value), "SetOnWrongImage");
+        FParts.Set(KELVOR_PART(Events.OnWrongImage), std::move(Value), "SetOnWrongImage");
     }
 
     // The client size, or 0 without a window.

@@ -18,7 +18,7 @@ constexpr UINT_PTR FrameTimer = 1;
 void TPxImageMView::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TPxView::MouseDown(Button, Shift, X, Y);
     // The press that belongs to a double click neither selects nor starts a drag.
-    if (FParts.Set(FParts.State().Selection.DoubleClick, false, "MouseDown", pcNone)) return;
+    if (FParts.Set(KELVOR_PART(State.Selection.DoubleClick), false, "MouseDown", pcNone)) return;
     if (CanFocus()) SetFocus();
     const TPoint viewAtPress{FParts.State().ViewX, FParts.State().ViewY};
     const int32_t pressed = ImageAtPos(X, Y);
@@ -39,16 +39,17 @@ void TPxImageMView::MouseMove(TShiftState Shift, int X, int Y) {
     if (FParts.Options().MouseInteract.Contains(mmiSelect) && FParts.Options().EnableMultiSelect) {
         const int32_t at = ImageAtPos(X, Y);
         if (at != s.PointerImage) {
-            FParts.Set(s.PointerImage, at, "MouseMove", pcNone);
+            FParts.Set(KELVOR_PART(State.Selection.PointerImage), at, "MouseMove", pcNone);
             // A drag selects the range from the pressed image to the pointer, replacing the selection.
-            const auto keep = FParts.Hold(s.KeepSelected, true, "MouseMove");
+            const auto keep = FParts.Hold(KELVOR_PART(State.Selection.KeepSelected), true, "MouseMove");
             {
-                const auto single = FParts.Hold(s.MultiSelecting, false, "MouseMove");
+                const auto single =
+                    FParts.Hold(KELVOR_PART(State.Selection.MultiSelecting), false, "MouseMove");
                 DeselectNU();
                 SetSelectedItemNU(std::max(s.PressImage, 0));
             }
             SelectAtPos(X, Y, TShiftState{ssShift});
-            FParts.Set(s.Dragged, true, "MouseMove", pcNone);
+            FParts.Set(KELVOR_PART(State.Selection.Dragged), true, "MouseMove", pcNone);
         }
     }
     if (FParts.Options().MouseInteract.Contains(mmiScroll))
@@ -65,7 +66,7 @@ void TPxImageMView::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y
 }
 
 void TPxImageMView::WMLButtonDblClk(TWMMouse& Message) {
-    FParts.Set(FParts.State().Selection.DoubleClick, true, "WMLButtonDblClk", pcNone);
+    FParts.Set(KELVOR_PART(State.Selection.DoubleClick), true, "WMLButtonDblClk", pcNone);
     InheritedMessage(Message.Message);
 }
 
@@ -94,8 +95,10 @@ void TPxImageMView::KeyDown(uint16_t& Key, TShiftState Shift) {
     const TPxMViewSelection& s = FParts.State().Selection;
     const bool extend =
         FParts.Options().EnableMultiSelect && (Shift.Contains(ssCtrl) || Shift.Contains(ssShift));
-    const auto multi = FParts.Hold(s.MultiSelecting, extend || s.MultiSelecting, "KeyDown");
-    const auto keep = FParts.Hold(s.KeepSelected, extend || s.KeepSelected, "KeyDown");
+    const auto multi =
+        FParts.Hold(KELVOR_PART(State.Selection.MultiSelecting), extend || s.MultiSelecting, "KeyDown");
+    const auto keep =
+        FParts.Hold(KELVOR_PART(State.Selection.KeepSelected), extend || s.KeepSelected, "KeyDown");
     TPxSeek step;
     switch (Key) {
     case VK_PRIOR:
@@ -134,7 +137,7 @@ void TPxImageMView::KeyDown(uint16_t& Key, TShiftState Shift) {
 
 void TPxImageMView::KillFrameTimer() {
     if (FParts.State().Activity.FrameTimer && HandleAllocated()) Windows::KillTimer(GetHandle(), FrameTimer);
-    FParts.Set(FParts.State().Activity.FrameTimer, false, "KillFrameTimer", pcNone);
+    FParts.Set(KELVOR_PART(State.Activity.FrameTimer), false, "KillFrameTimer", pcNone);
 }
 
 void TPxImageMView::SetPlaying(bool Value) {
@@ -157,18 +160,18 @@ void TPxImageMView::SetPlaying(bool Value) {
 
 void TPxImageMView::PlayFrame() {
     if (FParts.State().Activity.PlayingFrame || FParts.State().Activity.Destroying) return;
-    const auto running = FParts.Hold(FParts.State().Activity.PlayingFrame, true, "PlayFrame");
+    const auto running = FParts.Hold(KELVOR_PART(State.Activity.PlayingFrame), true, "PlayFrame");
     KillFrameTimer();
     if (!FParts.State().Playing) return;
     if (FParts.Options().DisplayMode != mdSingle) {
-        FParts.Set(FParts.Options().DisplayMode, mdSingle, "PlayFrame", pcNone);
+        FParts.Set(KELVOR_PART(Options.DisplayMode), mdSingle, "PlayFrame", pcNone);
         Update();
     }
-    FParts.Set(FParts.State().VisibleFrame, std::min(FParts.State().VisibleFrame, GetImageCount() - 1),
+    FParts.Set(KELVOR_PART(State.VisibleFrame), std::min(FParts.State().VisibleFrame, GetImageCount() - 1),
                "PlayFrame", pcNone);
     if (FParts.State().VisibleFrame < 0) {
         // Nothing to play: no frame, no timer; images inserted later can be played again.
-        FParts.Set(FParts.State().VisibleFrame, 0, "PlayFrame", pcNone);
+        FParts.Set(KELVOR_PART(State.VisibleFrame), 0, "PlayFrame", pcNone);
         return;
     }
     const int32_t shown = FParts.State().VisibleFrame;
@@ -179,21 +182,21 @@ void TPxImageMView::PlayFrame() {
         Windows::UpdateWindow(GetHandle());
     }
     if (FParts.State().VisibleFrame >= GetImageCount() - 1) {
-        FParts.Set(FParts.State().VisibleFrame, 0, "PlayFrame", pcNone);
+        FParts.Set(KELVOR_PART(State.VisibleFrame), 0, "PlayFrame", pcNone);
         CallBitmapChangeEvents();
         if (!FParts.State().PlayLoop) {
             // The last frame ends playing, leaving the single view and no selection.
-            FParts.Set(FParts.State().Playing, false, "PlayFrame", pcNone);
+            FParts.Set(KELVOR_PART(State.Playing), false, "PlayFrame", pcNone);
             return;
         }
     } else {
-        FParts.Set(FParts.State().VisibleFrame, FParts.State().VisibleFrame + 1, "PlayFrame", pcNone);
+        FParts.Set(KELVOR_PART(State.VisibleFrame), FParts.State().VisibleFrame + 1, "PlayFrame", pcNone);
     }
     if (HandleAllocated()) {
         const TPxImageInfo* info = GetImageInfo(shown);
         const int32_t delay = std::max(info != nullptr ? info->DelayTime : 0, 10);
         Windows::SetTimer(GetHandle(), FrameTimer, UINT(delay), nullptr);
-        FParts.Set(FParts.State().Activity.FrameTimer, true, "PlayFrame", pcNone);
+        FParts.Set(KELVOR_PART(State.Activity.FrameTimer), true, "PlayFrame", pcNone);
     }
 }
 

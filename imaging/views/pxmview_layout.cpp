@@ -198,7 +198,7 @@ void TPxImageMView::Update() {
         return;
     }
     FParts.Changed("Update", pcNone);
-    const auto updating = FParts.Hold(FParts.State().Activity.Updating, true, "Update");
+    const auto updating = FParts.Hold(KELVOR_PART(State.Activity.Updating), true, "Update");
     ClearCache();
     const int32_t x = FParts.State().ViewX, y = FParts.State().ViewY;
     EnsureLayout(false);

@@ -272,7 +272,7 @@ void TPxImageMView::ClearCache() {
 }
 
 void TPxImageMView::SetEnableImageCaching(bool Value) {
-    if (!FParts.Set(FParts.Options().Store.EnableImageCaching, Value, "SetEnableImageCaching", pcNone))
+    if (!FParts.Set(KELVOR_PART(Options.Store.EnableImageCaching), Value, "SetEnableImageCaching", pcNone))
         return;
     if (!Value) {
         ClearCache();

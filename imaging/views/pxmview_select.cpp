@@ -81,7 +81,7 @@ void TPxImageMView::UnSelectImage(int32_t Index) {
     if (Index < 0 || Index >= GetImageCount()) return;
     if (Index == FParts.State().SelectedItem) {
         ReleaseSelectedBitmap();
-        FParts.Set(FParts.State().SelectedItem, -1, "UnSelectImage", pcNone);
+        FParts.Set(KELVOR_PART(State.SelectedItem), -1, "UnSelectImage", pcNone);
     }
     FParts.Mutate("UnSelectImage", pcNone, [&](auto& p) { Unlist(p.State.Selection.List, Index); });
     Update();
@@ -89,15 +89,15 @@ void TPxImageMView::UnSelectImage(int32_t Index) {
 
 void TPxImageMView::BeginSelectImages() {
     DeselectNU();
-    FParts.Set(FParts.State().Selection.BatchSelecting, true, "BeginSelectImages", pcNone);
-    FParts.Set(FParts.State().Selection.MultiSelecting, true, "BeginSelectImages", pcNone);
+    FParts.Set(KELVOR_PART(State.Selection.BatchSelecting), true, "BeginSelectImages", pcNone);
+    FParts.Set(KELVOR_PART(State.Selection.MultiSelecting), true, "BeginSelectImages", pcNone);
 }
 
 void TPxImageMView::EndSelectImages() {
-    FParts.Set(FParts.State().Selection.BatchSelecting, false, "EndSelectImages", pcNone);
-    FParts.Set(FParts.State().Selection.MultiSelecting, false, "EndSelectImages", pcNone);
+    FParts.Set(KELVOR_PART(State.Selection.BatchSelecting), false, "EndSelectImages", pcNone);
+    FParts.Set(KELVOR_PART(State.Selection.MultiSelecting), false, "EndSelectImages", pcNone);
     if (!FParts.State().Selection.List.empty()) {
-        FParts.Set(FParts.State().SelectedItem, FParts.State().Selection.List.back(), "EndSelectImages",
+        FParts.Set(KELVOR_PART(State.SelectedItem), FParts.State().Selection.List.back(), "EndSelectImages",
                    pcNone);
         FSelectedBitmap = nullptr;
     }
@@ -109,7 +109,7 @@ void TPxImageMView::SelectAll() {
     if (!FParts.Options().EnableMultiSelect) return;
     DeselectNU();
     {
-        const auto multi = FParts.Hold(FParts.State().Selection.MultiSelecting, true, "SelectAll");
+        const auto multi = FParts.Hold(KELVOR_PART(State.Selection.MultiSelecting), true, "SelectAll");
         FParts.Mutate("SelectAll", pcNone, [&](auto& p) {
             for (int32_t i = 0; i + 1 < GetImageCount(); ++i)
                 p.State.Selection.List.push_back(i);
@@ -136,8 +136,8 @@ void TPxImageMView::MultiSelectSortList() {
 void TPxImageMView::SelectAtPos(int32_t X, int32_t Y, TShiftState Shift) {
     const TPxMViewSelection& s = FParts.State().Selection;
     const auto multi =
-        FParts.Hold(s.MultiSelecting, Shift.Contains(ssCtrl) || Shift.Contains(ssShift) || s.MultiSelecting,
-                    "SelectAtPos");
+        FParts.Hold(KELVOR_PART(State.Selection.MultiSelecting),
+                    Shift.Contains(ssCtrl) || Shift.Contains(ssShift) || s.MultiSelecting, "SelectAtPos");
     const int32_t idx = ImageAtPos(X, Y);
     if (idx < 0) return;
     const int32_t cur = FParts.State().SelectedItem;

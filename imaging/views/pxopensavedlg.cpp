@@ -110,7 +110,7 @@ void TOpenPxImageDialog::SetInitialDir(const AnsiString& Value) {
     // A root folder keeps its delimiter ("/", or a drive's "C:\").
     const bool root = dir.size() == 1 || (dir.size() == 3 && dir[1] == ':');
     if (!dir.empty() && !root && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
-    FParts.Set(FParts.Options().InitialDir, dir, "SetInitialDir", pcNone);
+    FParts.Set(KELVOR_PART(Options.InitialDir), dir, "SetInitialDir", pcNone);
 }
 
 void TOpenPxImageDialog::SetHistoryList(TStrings* Value) {
@@ -292,7 +292,8 @@ void TOpenPxImageDialog::CollectFiles(TPanelFileDialog& Dialog) {
     FFiles->Clear();
     for (const AnsiString& f : Dialog.GetFiles())
         FFiles->Add(f);
-    if (FFiles->GetCount() > 0) FParts.Set(FParts.Options().FileName, FFiles->Get(0), "CollectFiles", pcNone);
+    if (FFiles->GetCount() > 0)
+        FParts.Set(KELVOR_PART(Options.FileName), FFiles->Get(0), "CollectFiles", pcNone);
 }
 
 bool TOpenPxImageDialog::FileOk() {

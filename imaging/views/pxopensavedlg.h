@@ -69,30 +69,30 @@ public:
     virtual bool Execute() = 0;
 
     bool GetCtl3D() const { return FCommonParts.Options().Ctl3D; }
-    void SetCtl3D(bool Value) { FCommonParts.Set(FCommonParts.Options().Ctl3D, Value, "SetCtl3D", pcNone); }
+    void SetCtl3D(bool Value) { FCommonParts.Set(KELVOR_PART(Options.Ctl3D), Value, "SetCtl3D", pcNone); }
     int32_t GetHelpContext() const { return FCommonParts.Options().HelpContext; }
     void SetHelpContext(int32_t Value) {
-        FCommonParts.Set(FCommonParts.Options().HelpContext, Value, "SetHelpContext", pcNone);
+        FCommonParts.Set(KELVOR_PART(Options.HelpContext), Value, "SetHelpContext", pcNone);
     }
     const TNotifyEvent& GetOnClose() const { return FCommonParts.Events().OnClose.Get(); }
     void SetOnClose(TNotifyEvent Value) {
-        FCommonParts.Set(FCommonParts.Events().OnClose, std::move(Value), "SetOnClose");
+        FCommonParts.Set(KELVOR_PART(Events.OnClose), std::move(Value), "SetOnClose");
     }
     const TNotifyEvent& GetOnShow() const { return FCommonParts.Events().OnShow.Get(); }
     void SetOnShow(TNotifyEvent Value) {
-        FCommonParts.Set(FCommonParts.Events().OnShow, std::move(Value), "SetOnShow");
+        FCommonParts.Set(KELVOR_PART(Events.OnShow), std::move(Value), "SetOnShow");
     }
     TMsgLanguage GetMsgLanguage() const { return FCommonParts.Options().MsgLanguage; }
     void SetMsgLanguage(TMsgLanguage Value) {
-        FCommonParts.Set(FCommonParts.Options().MsgLanguage, Value, "SetMsgLanguage", pcNone);
+        FCommonParts.Set(KELVOR_PART(Options.MsgLanguage), Value, "SetMsgLanguage", pcNone);
     }
     bool GetShowPlacesBar() const { return FCommonParts.Options().ShowPlacesBar; }
     void SetShowPlacesBar(bool Value) {
-        FCommonParts.Set(FCommonParts.Options().ShowPlacesBar, Value, "SetShowPlacesBar", pcNone);
+        FCommonParts.Set(KELVOR_PART(Options.ShowPlacesBar), Value, "SetShowPlacesBar", pcNone);
     }
     bool GetExtendedDialog() const { return FCommonParts.Options().ExtendedDialog; }
     void SetExtendedDialog(bool Value) {
-        FCommonParts.Set(FCommonParts.Options().ExtendedDialog, Value, "SetExtendedDialog", pcNone);
+        FCommonParts.Set(KELVOR_PART(Options.ExtendedDialog), Value, "SetExtendedDialog", pcNone);
     }
 
     // The platform dialog while it runs (null otherwise), for tests and automation.
@@ -170,67 +170,71 @@ public:
     // ---- Settings ----
     const AnsiString& GetDefaultExt() const { return FParts.Options().DefaultExt; }
     void SetDefaultExt(const AnsiString& Value) {
-        FParts.Set(FParts.Options().DefaultExt, Value, "SetDefaultExt", pcNone);
+        FParts.Set(KELVOR_PART(Options.DefaultExt), Value, "SetDefaultExt", pcNone);
     }
     // While the dialog runs, the current path in the platform dialog; otherwise FileName.
     AnsiString GetFileName() const;
     // While the dialog runs, the text of the file name field; otherwise FileName.
     AnsiString GetFileName2() const;
     void SetFileName(const AnsiString& Value) {
-        FParts.Set(FParts.Options().FileName, Value, "SetFileName", pcNone);
+        FParts.Set(KELVOR_PART(Options.FileName), Value, "SetFileName", pcNone);
     }
     const AnsiString& GetFilter() const { return FParts.Options().Filter; }
     void SetFilter(const AnsiString& Value) {
-        FParts.Set(FParts.Options().Filter, Value, "SetFilter", pcNone);
+        FParts.Set(KELVOR_PART(Options.Filter), Value, "SetFilter", pcNone);
     }
     // While the dialog runs, the file type in use; otherwise FilterIndex.
     int32_t GetFilterIndex() const;
     void SetFilterIndex(int32_t Value) {
-        FParts.Set(FParts.Options().FilterIndex, Value, "SetFilterIndex", pcNone);
+        FParts.Set(KELVOR_PART(Options.FilterIndex), Value, "SetFilterIndex", pcNone);
     }
     const AnsiString& GetInitialDir() const { return FParts.Options().InitialDir; }
     // Drops one trailing path delimiter (not the one of a root folder).
     void SetInitialDir(const AnsiString& Value);
     TOpenOptions GetOptions() const { return FParts.Options().Options; }
-    void SetOptions(TOpenOptions Value) { FParts.Set(FParts.Options().Options, Value, "SetOptions", pcNone); }
+    void SetOptions(TOpenOptions Value) {
+        FParts.Set(KELVOR_PART(Options.Options), Value, "SetOptions", pcNone);
+    }
     const AnsiString& GetTitle() const { return FParts.Options().Title; }
-    void SetTitle(const AnsiString& Value) { FParts.Set(FParts.Options().Title, Value, "SetTitle", pcNone); }
+    void SetTitle(const AnsiString& Value) {
+        FParts.Set(KELVOR_PART(Options.Title), Value, "SetTitle", pcNone);
+    }
     bool GetAutoSetFilter() const { return FParts.Options().AutoSetFilter; }
     void SetAutoSetFilter(bool Value) {
-        FParts.Set(FParts.Options().AutoSetFilter, Value, "SetAutoSetFilter", pcNone);
+        FParts.Set(KELVOR_PART(Options.AutoSetFilter), Value, "SetAutoSetFilter", pcNone);
     }
     bool GetAlwaysAnimate() const { return FParts.Options().AlwaysAnimate; }
     void SetAlwaysAnimate(bool Value) {
-        FParts.Set(FParts.Options().AlwaysAnimate, Value, "SetAlwaysAnimate", pcNone);
+        FParts.Set(KELVOR_PART(Options.AlwaysAnimate), Value, "SetAlwaysAnimate", pcNone);
     }
     TPxDBorderStyle GetPreviewBorderStyle() const { return FParts.Options().PreviewBorderStyle; }
     void SetPreviewBorderStyle(TPxDBorderStyle Value);
     bool GetAutoAdjustDPI() const { return FParts.Options().AutoAdjustDPI; }
     void SetAutoAdjustDPI(bool Value) {
-        FParts.Set(FParts.Options().AutoAdjustDPI, Value, "SetAutoAdjustDPI", pcNone);
+        FParts.Set(KELVOR_PART(Options.AutoAdjustDPI), Value, "SetAutoAdjustDPI", pcNone);
     }
     bool GetFilteredAdjustDPI() const { return FParts.Options().FilteredAdjustDPI; }
     void SetFilteredAdjustDPI(bool Value) {
-        FParts.Set(FParts.Options().FilteredAdjustDPI, Value, "SetFilteredAdjustDPI", pcNone);
+        FParts.Set(KELVOR_PART(Options.FilteredAdjustDPI), Value, "SetFilteredAdjustDPI", pcNone);
     }
     TResampleFilter GetZoomFilter() const;
     void SetZoomFilter(TResampleFilter Value);
 
     const TCloseQueryEvent& GetOnCanClose() const { return FParts.Events().OnCanClose.Get(); }
     void SetOnCanClose(TCloseQueryEvent Value) {
-        FParts.Set(FParts.Events().OnCanClose, std::move(Value), "SetOnCanClose");
+        FParts.Set(KELVOR_PART(Events.OnCanClose), std::move(Value), "SetOnCanClose");
     }
     const TNotifyEvent& GetOnFolderChange() const { return FParts.Events().OnFolderChange.Get(); }
     void SetOnFolderChange(TNotifyEvent Value) {
-        FParts.Set(FParts.Events().OnFolderChange, std::move(Value), "SetOnFolderChange");
+        FParts.Set(KELVOR_PART(Events.OnFolderChange), std::move(Value), "SetOnFolderChange");
     }
     const TNotifyEvent& GetOnSelectionChange() const { return FParts.Events().OnSelectionChange.Get(); }
     void SetOnSelectionChange(TNotifyEvent Value) {
-        FParts.Set(FParts.Events().OnSelectionChange, std::move(Value), "SetOnSelectionChange");
+        FParts.Set(KELVOR_PART(Events.OnSelectionChange), std::move(Value), "SetOnSelectionChange");
     }
     const TNotifyEvent& GetOnTypeChange() const { return FParts.Events().OnTypeChange.Get(); }
     void SetOnTypeChange(TNotifyEvent Value) {
-        FParts.Set(FParts.Events().OnTypeChange, std::move(Value), "SetOnTypeChange");
+        FParts.Set(KELVOR_PART(Events.OnTypeChange), std::move(Value), "SetOnTypeChange");
     }
 
     // ---- Public state ----
@@ -240,15 +244,15 @@ public:
     TStringList* GetFiles() const { return FFiles.get(); }
     const AnsiString& GetExtraFilter() const { return FParts.Options().ExtraFilter; }
     void SetExtraFilter(const AnsiString& Value) {
-        FParts.Set(FParts.Options().ExtraFilter, Value, "SetExtraFilter", pcNone);
+        FParts.Set(KELVOR_PART(Options.ExtraFilter), Value, "SetExtraFilter", pcNone);
     }
     bool GetShowAVIFilter() const { return FParts.Options().ShowAVIFilter; }
     void SetShowAVIFilter(bool Value) {
-        FParts.Set(FParts.Options().ShowAVIFilter, Value, "SetShowAVIFilter", pcNone);
+        FParts.Set(KELVOR_PART(Options.ShowAVIFilter), Value, "SetShowAVIFilter", pcNone);
     }
     bool GetPreviewEnabled() const { return FParts.Options().PreviewEnabled; }
     void SetPreviewEnabled(bool Value) {
-        FParts.Set(FParts.Options().PreviewEnabled, Value, "SetPreviewEnabled", pcNone);
+        FParts.Set(KELVOR_PART(Options.PreviewEnabled), Value, "SetPreviewEnabled", pcNone);
     }
 
     // The filter list from the format registry: readable rows for the open dialog (after an "All

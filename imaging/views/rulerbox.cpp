@@ -57,7 +57,7 @@ void TRulerBox::Update() {
         // An empty or reversed range has no scale to fit: the one there is stays.
         const double dpu = GetWidth() / (o.ViewMax - o.ViewMin);
         if (dpu > 0 && std::isfinite(dpu))
-            FParts.Set(FParts.State().View.DotPerUnit, dpu, "SetDotPerUnit", pcNone);
+            FParts.Set(KELVOR_PART(State.View.DotPerUnit), dpu, "SetDotPerUnit", pcNone);
         AdjustViewLimits();
     }
     FParts.Changed("Update");
@@ -74,7 +74,7 @@ void TRulerBox::AdjustViewLimits() {
         pos = o.ViewMin;
     else if (pos > o.ViewMax - GetWidthInUnit())
         pos = o.ViewMax - GetWidthInUnit();
-    FParts.Set(FParts.State().View.ViewPos, pos, "SetViewPos", pcNone);
+    FParts.Set(KELVOR_PART(State.View.ViewPos), pos, "SetViewPos", pcNone);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -82,72 +82,72 @@ void TRulerBox::AdjustViewLimits() {
 // next paint.
 
 void TRulerBox::SetViewPos(double Value) {
-    if (!FParts.Set(FParts.State().View.ViewPos, Value, "SetViewPos", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(State.View.ViewPos), Value, "SetViewPos", pcNone)) return;
     AdjustViewLimits();
     Update();
 }
 
 void TRulerBox::SetBackground(TColor Value) {
-    if (FParts.Set(FParts.Options().Background, Value, "SetBackground", pcNone)) Update();
+    if (FParts.Set(KELVOR_PART(Options.Background), Value, "SetBackground", pcNone)) Update();
 }
 
 void TRulerBox::SetGripBaseDim(int32_t Value) {
-    if (FParts.Set(FParts.Options().GripBaseDim, Value, "SetGripBaseDim", pcNone)) Update();
+    if (FParts.Set(KELVOR_PART(Options.GripBaseDim), Value, "SetGripBaseDim", pcNone)) Update();
 }
 
 void TRulerBox::SetGripsDir(TGripsDir Value) {
-    if (FParts.Set(FParts.Options().GripsDir, Value, "SetGripsDir", pcNone)) Update();
+    if (FParts.Set(KELVOR_PART(Options.GripsDir), Value, "SetGripsDir", pcNone)) Update();
 }
 
 void TRulerBox::SetRuler(bool Value) {
-    if (FParts.Set(FParts.Options().Ruler, Value, "SetRuler", pcNone)) Update();
+    if (FParts.Set(KELVOR_PART(Options.Ruler), Value, "SetRuler", pcNone)) Update();
 }
 
 void TRulerBox::SetDotPerUnit(double Value) {
     if (Value == FParts.State().View.DotPerUnit) return;
     if (FParts.Options().FitInView && ComponentState().Contains(csDesigning)) return;
-    FParts.Set(FParts.State().View.DotPerUnit, Value, "SetDotPerUnit", pcNone);
+    FParts.Set(KELVOR_PART(State.View.DotPerUnit), Value, "SetDotPerUnit", pcNone);
     Update();
 }
 
 void TRulerBox::SetFrequency(double Value) {
-    if (FParts.Set(FParts.Options().Frequency, Value, "SetFrequency", pcNone)) Update();
+    if (FParts.Set(KELVOR_PART(Options.Frequency), Value, "SetFrequency", pcNone)) Update();
 }
 
 void TRulerBox::SetLabelFreq(double Value) {
-    if (FParts.Set(FParts.Options().LabelFreq, Value, "SetLabelFreq", pcNone)) Update();
+    if (FParts.Set(KELVOR_PART(Options.LabelFreq), Value, "SetLabelFreq", pcNone)) Update();
 }
 
 void TRulerBox::SetRulerColor(TColor Value) {
-    if (FParts.Set(FParts.Options().RulerColor, Value, "SetRulerColor", pcNone)) Update();
+    if (FParts.Set(KELVOR_PART(Options.RulerColor), Value, "SetRulerColor", pcNone)) Update();
 }
 
 void TRulerBox::SetRulerDir(TRulerDir Value) {
-    if (FParts.Set(FParts.Options().RulerDir, Value, "SetRulerDir", pcNone)) Update();
+    if (FParts.Set(KELVOR_PART(Options.RulerDir), Value, "SetRulerDir", pcNone)) Update();
 }
 
 void TRulerBox::SetViewMin(double Value) {
-    if (!FParts.Set(FParts.Options().ViewMin, Value, "SetViewMin", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.ViewMin), Value, "SetViewMin", pcNone)) return;
     AdjustViewLimits();
-    for (const TRulerGrip& g : FParts.State().Grips)
-        FParts.Set(g.Min, Value, "SetViewMin", pcNone);
+    for (size_t i = 0; i < FParts.State().Grips.size(); ++i)
+        FParts.Set(KELVOR_PART(State.Grips[i].Min), Value, "SetViewMin", pcNone);
     Update();
 }
 
 void TRulerBox::SetViewMax(double Value) {
-    if (!FParts.Set(FParts.Options().ViewMax, Value, "SetViewMax", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(Options.ViewMax), Value, "SetViewMax", pcNone)) return;
     AdjustViewLimits();
-    for (const TRulerGrip& g : FParts.State().Grips)
-        FParts.Set(g.Max, Value, "SetViewMax", pcNone);
+    for (size_t i = 0; i < FParts.State().Grips.size(); ++i)
+        FParts.Set(KELVOR_PART(State.Grips[i].Max), Value, "SetViewMax", pcNone);
     Update();
 }
 
 void TRulerBox::SetFitInView(bool Value) {
-    if (FParts.Set(FParts.Options().FitInView, Value, "SetFitInView", pcNone)) Update();
+    if (FParts.Set(KELVOR_PART(Options.FitInView), Value, "SetFitInView", pcNone)) Update();
 }
 
 void TRulerBox::SetHexLabels(bool Value) {
-    if (FParts.Set(FParts.Options().HexLabels, Value, "SetHexLabels", pcNone)) Update();
+    if (FParts.Set(KELVOR_PART(Options.HexLabels), Value, "SetHexLabels", pcNone)) Update();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -167,9 +167,9 @@ void TRulerBox::SetGripsCount(int32_t Value) {
     fresh.Max = FParts.Options().ViewMax;
     std::vector<TRulerGrip> grips = FParts.State().Grips;
     grips.resize(size_t(Value), fresh);
-    FParts.Set(FParts.State().Grips, std::move(grips), "SetGripsCount", pcNone);
+    FParts.Set(KELVOR_PART(State.Grips), std::move(grips), "SetGripsCount", pcNone);
     if (FParts.State().Mouse.DraggedGrip >= Value) {
-        FParts.Set(FParts.State().Mouse.DraggedGrip, -1, "SetGripsCount", pcNone);
+        FParts.Set(KELVOR_PART(State.Mouse.DraggedGrip), -1, "SetGripsCount", pcNone);
         StopAutoScroll();
     }
     Update();
@@ -186,8 +186,8 @@ void TRulerBox::RaisePosChange(int32_t Grip) {
 void TRulerBox::SetGripsPos(int32_t Index, double Value) {
     if (!GripIndex(Index)) return;
     // Stored, limited and announced even when it holds the value already.
-    FParts.Mutate("SetGripsPos", pcNone, [&](auto& parts) {
-        FParts.Set(parts.State.Grips[size_t(Index)].Pos, Value, "SetGripsPos", pcNone);
+    FParts.Mutate("SetGripsPos", pcNone, [&] {
+        FParts.Set(KELVOR_PART(State.Grips[size_t(Index)].Pos), Value, "SetGripsPos", pcNone);
         AdjustGripLimits(Index);
         // A handler of the limited value's announcement may have taken the grip away.
         if (Index >= GetGripsCount()) return;
@@ -202,7 +202,7 @@ TColor TRulerBox::GetGripsCol(int32_t Index) const {
 
 void TRulerBox::SetGripsCol(int32_t Index, TColor Value) {
     if (!GripIndex(Index)) return;
-    FParts.Set(FParts.State().Grips[size_t(Index)].Color, Value, "SetGripsCol", pcNone);
+    FParts.Set(KELVOR_PART(State.Grips[size_t(Index)].Color), Value, "SetGripsCol", pcNone);
     Update();
 }
 
@@ -212,7 +212,7 @@ TGripKind TRulerBox::GetGripsKind(int32_t Index) const {
 
 void TRulerBox::SetGripsKind(int32_t Index, TGripKind Value) {
     if (!GripIndex(Index)) return;
-    FParts.Set(FParts.State().Grips[size_t(Index)].Kind, Value, "SetGripsKind", pcNone);
+    FParts.Set(KELVOR_PART(State.Grips[size_t(Index)].Kind), Value, "SetGripsKind", pcNone);
     Update();
 }
 
@@ -222,7 +222,7 @@ double TRulerBox::GetGripsMin(int32_t Index) const {
 
 void TRulerBox::SetGripsMin(int32_t Index, double Value) {
     if (!GripIndex(Index)) return;
-    FParts.Set(FParts.State().Grips[size_t(Index)].Min, Value, "SetGripsMin", pcNone);
+    FParts.Set(KELVOR_PART(State.Grips[size_t(Index)].Min), Value, "SetGripsMin", pcNone);
     for (int32_t i = 0; i < GetGripsCount(); ++i)
         AdjustGripLimits(i);
     Update();
@@ -234,7 +234,7 @@ double TRulerBox::GetGripsMax(int32_t Index) const {
 
 void TRulerBox::SetGripsMax(int32_t Index, double Value) {
     if (!GripIndex(Index)) return;
-    FParts.Set(FParts.State().Grips[size_t(Index)].Max, Value, "SetGripsMax", pcNone);
+    FParts.Set(KELVOR_PART(State.Grips[size_t(Index)].Max), Value, "SetGripsMax", pcNone);
     for (int32_t i = 0; i < GetGripsCount(); ++i)
         AdjustGripLimits(i);
     Update();

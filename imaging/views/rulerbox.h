@@ -182,21 +182,21 @@ public:
 
     const TRulerPosChangeEvent& GetOnRulerPosChange() const { return FParts.Events().OnRulerPosChange.Get(); }
     void SetOnRulerPosChange(TRulerPosChangeEvent Value) {
-        FParts.Set(FParts.Events().OnRulerPosChange, std::move(Value), "SetOnRulerPosChange");
+        FParts.Set(KELVOR_PART(Events.OnRulerPosChange), std::move(Value), "SetOnRulerPosChange");
     }
     const TRulerGripClickEvent& GetOnRulerGripClick() const { return FParts.Events().OnRulerGripClick.Get(); }
     void SetOnRulerGripClick(TRulerGripClickEvent Value) {
-        FParts.Set(FParts.Events().OnRulerGripClick, std::move(Value), "SetOnRulerGripClick");
+        FParts.Set(KELVOR_PART(Events.OnRulerGripClick), std::move(Value), "SetOnRulerGripClick");
     }
     const TRulerGripDblClickEvent& GetOnRulerGripDblClick() const {
         return FParts.Events().OnRulerGripDblClick.Get();
     }
     void SetOnRulerGripDblClick(TRulerGripDblClickEvent Value) {
-        FParts.Set(FParts.Events().OnRulerGripDblClick, std::move(Value), "SetOnRulerGripDblClick");
+        FParts.Set(KELVOR_PART(Events.OnRulerGripDblClick), std::move(Value), "SetOnRulerGripDblClick");
     }
     const TRulerClickEvent& GetOnRulerClick() const { return FParts.Events().OnRulerClick.Get(); }
     void SetOnRulerClick(TRulerClickEvent Value) {
-        FParts.Set(FParts.Events().OnRulerClick, std::move(Value), "SetOnRulerClick");
+        FParts.Set(KELVOR_PART(Events.OnRulerClick), std::move(Value), "SetOnRulerClick");
     }
 
     // ---- Grips (an index at or past the count is ignored, getters then answer 0; a negative index

@@ -17,14 +17,14 @@ void TRulerBox::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) 
     press.DraggedGrip = GetClickedGrip(X, Y);
     press.Press = TPoint{X, Y};
     if (press.DraggedGrip >= 0) press.GripStartPixel = GetXGripPos(press.DraggedGrip);
-    FParts.Set(FParts.State().Mouse, press, "MouseDown", pcNone);
+    FParts.Set(KELVOR_PART(State.Mouse), press, "MouseDown", pcNone);
     const TRulerBoxView& view = FParts.State().View;
     if (press.DraggedGrip >= 0) {
         if (Shift.Contains(ssDouble))
             FParts.Fire(FParts.Events().OnRulerGripDblClick, "OnRulerGripDblClick", this, press.DraggedGrip);
         // The handler may have taken the grip away.
         if (FParts.State().Mouse.DraggedGrip >= GetGripsCount())
-            FParts.Set(FParts.State().Mouse.DraggedGrip, -1, "MouseDown", pcNone);
+            FParts.Set(KELVOR_PART(State.Mouse.DraggedGrip), -1, "MouseDown", pcNone);
         return;
     }
     // A ruler without a usable scale has no value under the mouse.
@@ -74,9 +74,10 @@ void TRulerBox::ScrollStep(int32_t Dir) {
     // The grip stays at the end it is held beyond while the ruler moves under it by one pixel.
     const double pos = Dir < 0 ? (s - c0) / view.DotPerUnit + view.ViewPos - unit
                                : (Extent() + s - c0 - 1) / view.DotPerUnit + view.ViewPos + unit;
-    FParts.Set(FParts.State().Grips[size_t(grip)].Pos, pos, "ScrollStep", pcNone);
+    FParts.Set(KELVOR_PART(State.Grips[size_t(grip)].Pos), pos, "ScrollStep", pcNone);
     AdjustGripLimits(grip);
-    FParts.Set(FParts.State().View.ViewPos, view.ViewPos + (Dir < 0 ? -unit : unit), "ScrollStep", pcNone);
+    FParts.Set(KELVOR_PART(State.View.ViewPos), view.ViewPos + (Dir < 0 ? -unit : unit), "ScrollStep",
+               pcNone);
     AdjustViewLimits();
     FParts.Changed("ScrollStep");
     PaintNow();
@@ -84,12 +85,12 @@ void TRulerBox::ScrollStep(int32_t Dir) {
 }
 
 void TRulerBox::StartAutoScroll(int32_t Dir) {
-    if (!FParts.Set(FParts.State().Mouse.ScrollDir, Dir, "StartAutoScroll", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(State.Mouse.ScrollDir), Dir, "StartAutoScroll", pcNone)) return;
     Windows::SetTimer(GetHandle(), AutoScrollTimer, AutoScrollInterval, nullptr);
 }
 
 void TRulerBox::StopAutoScroll() {
-    if (!FParts.Set(FParts.State().Mouse.ScrollDir, 0, "StopAutoScroll", pcNone)) return;
+    if (!FParts.Set(KELVOR_PART(State.Mouse.ScrollDir), 0, "StopAutoScroll", pcNone)) return;
     if (HandleAllocated()) Windows::KillTimer(GetHandle(), AutoScrollTimer);
 }
 

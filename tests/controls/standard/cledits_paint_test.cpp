@@ -510,7 +510,7 @@ class TPartChangedEdit : public TClEdit {
 public:
     using TClEdit::TClEdit;
     void PutTopLinePastTheText(int32_t Line) {
-        FParts.Set(FParts.State().View.TopLine, Line, "SetTopLine", pcLayout);
+        FParts.Set(KELVOR_PART(State.View.TopLine), Line, "SetTopLine", pcLayout);
     }
     void ScheduleTheLayout() { ScheduleLayout(); }
 };

@@ -55,10 +55,10 @@ public:
         this->SetBounds(10, 10, 100, 40);
     }
 
-    void SetMax(int32_t V) { FParts.Set(FParts.Options().Max, V, "SetMax"); }
-    void SetBorder(int32_t V) { FParts.Set(FParts.Options().Border, V, "SetBorder", pcFrame); }
+    void SetMax(int32_t V) { FParts.Set(KELVOR_PART(Options.Max), V, "SetMax"); }
+    void SetBorder(int32_t V) { FParts.Set(KELVOR_PART(Options.Border), V, "SetBorder", pcFrame); }
     void SetValue(int32_t V) {
-        if (FParts.Set(FParts.State().Value, V, "SetValue"))
+        if (FParts.Set(KELVOR_PART(State.Value), V, "SetValue"))
             FParts.Fire(FParts.Events().OnChange, "OnChange", this);
     }
     // Both at once, as one change: nothing happens when neither differs.
@@ -70,7 +70,9 @@ public:
             return true;
         });
     }
-    void SetOnChange(TNotifyEvent V) { FParts.Set(FParts.Events().OnChange, std::move(V), "SetOnChange"); }
+    void SetOnChange(TNotifyEvent V) {
+        FParts.Set(KELVOR_PART(Events.OnChange), std::move(V), "SetOnChange");
+    }
     // A field of the layout, handed to Set outside the layout step (a fault Set refuses).
     void SetTipOutsideTheLayoutStep(int32_t V) { FParts.Set(FParts.Layout().Tip, V, "SetTip"); }
     const TDialParts& GetParts() const { return FParts; }
@@ -431,21 +433,21 @@ TEST_F(ControlPartsTest, APieceDrawnByAnotherControlShowsItsChangesThroughItsRep
         TDial* FDial;
     } needle(Control);
     Pump();
-    EXPECT_FALSE(needle.Parts.Set(needle.Parts.Options().Max, 100, "SetMax"));
+    EXPECT_FALSE(needle.Parts.Set(KELVOR_PART(Options.Max), 100, "SetMax"));
     EXPECT_EQ(needle.Repaints, 0);
     EXPECT_EQ(ControlTest::PixelsDrawnBy(Control,
-                                         [&] { needle.Parts.Set(needle.Parts.Options().Max, 90, "SetMax"); }),
+                                         [&] { needle.Parts.Set(KELVOR_PART(Options.Max), 90, "SetMax"); }),
               0);
     EXPECT_EQ(needle.Repaints, 1);
     EXPECT_TRUE(Invalid());
     EXPECT_TRUE(needle.Parts.LayoutDue());
-    needle.Parts.Set(needle.Parts.Options().Border, 2, "SetBorder", pcFrame);
+    needle.Parts.Set(KELVOR_PART(Options.Border), 2, "SetBorder", pcFrame);
     EXPECT_EQ(needle.Repaints, 2);
-    needle.Parts.Set(needle.Parts.Options().Needle, clBlue, "SetNeedle", pcNone);
+    needle.Parts.Set(KELVOR_PART(Options.Needle), clBlue, "SetNeedle", pcNone);
     EXPECT_EQ(needle.Repaints, 2);
     Pump();
     if constexpr (!Paintcheck::Enabled) return;
-    Control->InPaint = [&] { needle.Parts.Set(needle.Parts.Options().Max, 80, "SetMax"); };
+    Control->InPaint = [&] { needle.Parts.Set(KELVOR_PART(Options.Max), 80, "SetMax"); };
     const std::vector<std::string> reports = ControlTest::ReportsDuring([this] {
         Control->Invalidate();
         Pump();

@@ -16,7 +16,7 @@ struct TGaugeState {
 using TGaugeParts = TControlParts<TGaugeOptions, TGaugeState>;
 
 void ThroughTheRoutes(TGaugeParts& Parts) {
-    Parts.Set(Parts.Options().Max, 50, "SetMax");                           // compiles
+    Parts.Set(KELVOR_PART(Options.Max), 50, "SetMax");                      // compiles
     Parts.Mutate("SetValue", pcPaint, [](auto& p) { p.State.Value = 10; }); // compiles
 }
 
