@@ -139,7 +139,7 @@ void TCustomClPopupButton::SetAdjustSpaceForGlyph(bool Value) {
 
 void TCustomClPopupButton::SetChangeDisabledText(bool Value) {
     FParts.Set(KELVOR_PART(Options.Push.ChangeDisabledText), Value, "SetChangeDisabledText",
-               FCore.State.State == ebsDisabled ? pcLayout : pcNone);
+               FCore.State().State == ebsDisabled ? pcLayout : pcNone);
 }
 
 // ----- Group -----------------------------------------------------------------------------------------
@@ -350,7 +350,7 @@ void TCustomClPopupButton::TriggerLinkClickEvent(const TClFString& HRef) {
 void TCustomClPopupButton::Notification(TComponent* AComponent, TOperation Operation) {
     TClButtonControl::Notification(AComponent, Operation);
     if (Operation != opRemove || AComponent == nullptr) return;
-    const TClPushButtonLinks& l = FCore.Links;
+    const TClPushButtonLinks& l = FCore.Links();
     if (AComponent == l.SoundMap) SetSoundMap(nullptr);
     if (AComponent == l.Images) SetImages(nullptr);
     if (AComponent == l.HotImages) SetHotImages(nullptr);
@@ -388,7 +388,7 @@ void TCustomClPopupButton::CMTextChanged(TMessage& Message) {
     InheritedMessage(Message);
     const WideString& caption = GetCaption();
     FParts.Set(KELVOR_PART(State.Push.MultiLine),
-               !FCore.Options.IsHTML && caption.find(u"\r\n") != WideString::npos, "CMTextChanged", pcNone);
+               !FCore.Options().IsHTML && caption.find(u"\r\n") != WideString::npos, "CMTextChanged", pcNone);
     FParts.Changed("CMTextChanged");
 }
 
@@ -430,7 +430,7 @@ void TCustomClPopupButton::SetButtonStyle(bool ADefault) {
 namespace {
 
 bool StoresShadows(TObject* O) {
-    const TClPushButtonOptions& o = static_cast<TClPopupButton*>(O)->GetCore().Options;
+    const TClPushButtonOptions& o = static_cast<TClPopupButton*>(O)->GetCore().Options();
     return o.ShadowsUseCustom && !o.ShadowFollowsColor;
 }
 

@@ -48,12 +48,12 @@ void TCustomClPopupButton::Click() {
 }
 
 void TCustomClPopupButton::AClick(bool IsArrow) {
-    if (TCustomForm* form = Forms::GetParentForm(this)) form->SetModalResult(FCore.Options.ModalResult);
+    if (TCustomForm* form = Forms::GetParentForm(this)) form->SetModalResult(FCore.Options().ModalResult);
     if (IsArrow) {
-        FCore.Play(FCore.Options.Sounds.ArrowClick);
+        FCore.Play(FCore.Options().Sounds.ArrowClick);
         FParts.Fire(FParts.Events().OnArrowClick, "OnArrowClick", this);
     } else {
-        FCore.Play(FCore.Options.Sounds.Click);
+        FCore.Play(FCore.Options().Sounds.Click);
         TClButtonControl::Click();
         FParts.Changed("Click");
     }
@@ -89,7 +89,7 @@ void TClPopupButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, in
 
 void TCustomClPopupButton::WMLButtonDblClk(TMessage& Message) {
     InheritedMessage(Message);
-    if (FCore.State.Down) DblClick();
+    if (FCore.State().Down) DblClick();
 }
 
 void TCustomClPopupButton::CMMouseEnter(TMessage& Message) {
@@ -111,9 +111,9 @@ void TCustomClPopupButton::CMExit(TMessage& Message) {
     InheritedMessage(Message);
     // The focus left while Space held the face down: the face comes up, and the key's release (which
     // goes to another control) clicks nothing.
-    if (FParts.Set(KELVOR_PART(State.SpacePushed), false, "CMExit", pcNone) && !FCore.State.Tracking &&
+    if (FParts.Set(KELVOR_PART(State.SpacePushed), false, "CMExit", pcNone) && !FCore.State().Tracking &&
         FParts.Set(KELVOR_PART(State.Push.State), FCore.RestState(), "CMExit", pcNone))
-        FCore.Play(FCore.Options.Sounds.Up);
+        FCore.Play(FCore.Options().Sounds.Up);
     FParts.Changed("CMExit");
 }
 
@@ -125,7 +125,7 @@ bool TCustomClPopupButton::IntKeyDown(uint16_t Key, TShiftState Shift) {
     if (Key == VK_SPACE && ready) {
         FParts.Set(KELVOR_PART(State.SpacePushed), true, "KeyDown", pcNone);
         if (FParts.Set(KELVOR_PART(State.Push.State), ebsDown, "KeyDown"))
-            FCore.Play(FCore.Options.Sounds.Down);
+            FCore.Play(FCore.Options().Sounds.Down);
         return true;
     }
     if (Key == VK_RETURN && ready) {
@@ -138,8 +138,8 @@ bool TCustomClPopupButton::IntKeyDown(uint16_t Key, TShiftState Shift) {
             form->Perform(CM_DIALOGKEY, Key, Clvclutils::ShiftStateToKeyData(Shift));
         return true;
     }
-    if (Key == VK_DOWN && Shift == TShiftState{ssAlt} && GetEnabled() && FCore.Options.UseArrow &&
-        FCore.Links.PullDownMenu != nullptr && FCore.Links.PullDownMenu->GetAutoPopup()) {
+    if (Key == VK_DOWN && Shift == TShiftState{ssAlt} && GetEnabled() && FCore.Options().UseArrow &&
+        FCore.Links().PullDownMenu != nullptr && FCore.Links().PullDownMenu->GetAutoPopup()) {
         AClick(true);
         return true;
     }
@@ -155,17 +155,17 @@ void TCustomClPopupButton::IntKeyUp(uint16_t Key, TShiftState Shift) {
 void TCustomClPopupButton::KeyClick() {
     FParts.Mutate("KeyClick", pcNone, [&](auto& p) {
         TClPushButtonState& state = p.State.Push;
-        if (FCore.Options.IsSwitch) {
+        if (FCore.Options().IsSwitch) {
             state.Down = !state.Down;
             if (!state.Down) {
                 state.State = ebsUp;
-                FCore.Play(FCore.Options.Sounds.Up);
+                FCore.Play(FCore.Options().Sounds.Up);
             }
-        } else if (FCore.Options.GroupIndex != 0) {
+        } else if (FCore.Options().GroupIndex != 0) {
             FCore.ToggleGroupDown("KeyClick");
         } else {
             state.State = ebsUp;
-            FCore.Play(FCore.Options.Sounds.Up);
+            FCore.Play(FCore.Options().Sounds.Up);
         }
         FParts.Changed("KeyClick");
         Click();
@@ -184,7 +184,7 @@ void TCustomClPopupButton::WMKeyUp(TWMKey& Message) {
 
 void TCustomClPopupButton::CMDialogKey(TWMKey& Message) {
     const uint16_t key = Message.CharCode();
-    if (((key == VK_RETURN && FParts.Options().Default) || (key == VK_ESCAPE && FCore.Options.Cancel)) &&
+    if (((key == VK_RETURN && FParts.Options().Default) || (key == VK_ESCAPE && FCore.Options().Cancel)) &&
         Controls::KeyDataToShiftState(Message.KeyData()) == TShiftState() && CanFocus()) {
         Click();
         Message.Result = 1;
@@ -205,8 +205,8 @@ void TCustomClPopupButton::CNCommand(TMessage& Message) {
 // ----- Link menu -------------------------------------------------------------------------------------
 
 void TCustomClPopupButton::WMContextMenu(TMessage& Message) {
-    TPopupMenu* menu = FCore.Links.LinkPopupMenu;
-    if (!Designing() && FCore.Options.IsHTML && menu != nullptr) {
+    TPopupMenu* menu = FCore.Links().LinkPopupMenu;
+    if (!Designing() && FCore.Options().IsHTML && menu != nullptr) {
         const TPoint screen{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
         const TPoint p = ScreenToClient(screen);
         WideString href;
@@ -222,7 +222,7 @@ void TCustomClPopupButton::WMContextMenu(TMessage& Message) {
 }
 
 void TCustomClPopupButton::DoLinkPopup(TPoint P) {
-    TPopupMenu* menu = FCore.Links.LinkPopupMenu;
+    TPopupMenu* menu = FCore.Links().LinkPopupMenu;
     if (menu == nullptr || !menu->GetAutoPopup()) return;
     SendCancelMode(nullptr);
     menu->SetPopupComponent(this);
@@ -251,7 +251,7 @@ void TCustomClPopupButton::WndProc(TMessage& Message) {
         Forms::Application->HandleException(this);
     }
     // An item's command while the action link changes Down is not a click.
-    if (Message.Msg == CN_COMMAND && FCore.State.ClicksSuppressed) return;
+    if (Message.Msg == CN_COMMAND && FCore.State().ClicksSuppressed) return;
     TClButtonControl::WndProc(Message);
 }
 

@@ -17,7 +17,7 @@ bool TCustomClPopupButton::FrameAroundFace() {
 
 TClFaceRequest TCustomClPopupButton::LayoutRequest(TClButtonState Look) {
     TRect r = GetClientRect();
-    if (!IsThemeApplied() && FrameAroundFace() && !FCore.Options.UseArrow) Types::InflateRect(r, -1, -1);
+    if (!IsThemeApplied() && FrameAroundFace() && !FCore.Options().UseArrow) Types::InflateRect(r, -1, -1);
     TClFaceRequest request;
     request.Frame = r;
     // The down list shows for the pressed looks.
@@ -74,7 +74,7 @@ void TCustomClPopupButton::PaintBackground(TCanvas* Canvas, bool Pressed) {
         PaintParentUnder(this, Canvas->GetHandle());
         return;
     }
-    TCustomClImageForm* imageForm = FCore.Links.ImageForm;
+    TCustomClImageForm* imageForm = FCore.Links().ImageForm;
     TWinControl* real = imageForm != nullptr ? imageForm->GetRealControl() : nullptr;
     const bool realDesigning = real != nullptr && real->ComponentState().Contains(csDesigning);
     if (real != nullptr && !realDesigning && imageForm->GetControl() != this) {
@@ -101,7 +101,7 @@ void TCustomClPopupButton::PaintThemedFrame(TCanvas* Canvas, const TClPushButton
     R.Right -= arrow;
     RECT face = R;
     Cluxtheme::DrawThemeBackground(theme, dc, 1, ThemedState(Look), &face, nullptr);
-    if (!FCore.Options.UseArrow) return;
+    if (!FCore.Options().UseArrow) return;
     if (arrow == 0 && Cluxtheme::GetThemeSysSize != nullptr) {
         arrow = Cluxtheme::GetThemeSysSize(FParts.State().ArrowTheme, SM_CXVSCROLL);
         R.Right -= arrow;
@@ -130,9 +130,9 @@ void TCustomClPopupButton::Paint() {
     if (!themed && FrameAroundFace()) {
         TRect r = client;
         r.Right -= FCore.ArrowWidth();
-        canvas->GetBrush()->SetColor(GetMoneyFlat()            ? FCore.MoneyFlatColor(frameLook)
-                                     : FCore.Options.OldStyled ? cl3DDkShadow
-                                                               : clBtnShadow);
+        canvas->GetBrush()->SetColor(GetMoneyFlat()              ? FCore.MoneyFlatColor(frameLook)
+                                     : FCore.Options().OldStyled ? cl3DDkShadow
+                                                                 : clBtnShadow);
         canvas->FrameRect(r);
     }
     if (themed && FParts.State().ArrowTheme != nullptr)

@@ -13,11 +13,9 @@
 
 KELVOR_ENUM_TYPEINFO(TPopupPlace, "ppDown", "ppRight", "ppTop")
 
-TClPushButtonCore::TClPushButtonCore(TControl* Button, TClPushButtonHost* Host, const TShared& Shared,
-                                     TClPushButtonLayout& Layout, std::unique_ptr<TClPushButtonMarks> Marks)
-    : Options(Shared.Options), Links(Shared.Links), State(Shared.State), FButton(Button), FHost(Host),
-      FOptions(Shared.Options), FLinks(Shared.Links), FState(Shared.State), FLayout(Layout),
-      FMarks(std::move(Marks)), FGlyph(std::make_unique<TClButtonGlyph>()) {
+TClPushButtonCore::TClPushButtonCore(TControl* Button, TClPushButtonHost* Host,
+                                     std::unique_ptr<TClPushButtonMarks> Marks)
+    : FButton(Button), FHost(Host), FMarks(std::move(Marks)), FGlyph(std::make_unique<TClButtonGlyph>()) {
     FGlyph->SetOnChange([this](TObject*) { GlyphChanged(); });
     for (TChangeLink* link : {&FImagesLink, &FHotImagesLink, &FDownImagesLink, &FDisabledImagesLink})
         link->SetOnChange([this](TObject* Sender) { ImagesChanged(Sender); });
@@ -26,15 +24,15 @@ TClPushButtonCore::TClPushButtonCore(TControl* Button, TClPushButtonHost* Host, 
 TClPushButtonCore::~TClPushButtonCore() = default;
 
 bool TClPushButtonCore::Pressed() const {
-    return PressedIn(FState.State);
+    return PressedIn(State().State);
 }
 
 int32_t TClPushButtonCore::ArrowWidth() const {
-    return FOptions.UseArrow ? FHost->GetArrowSize() : 0;
+    return Options().UseArrow ? FHost->GetArrowSize() : 0;
 }
 
 void TClPushButtonCore::Play(const AnsiString& Sound) const {
-    if (FLinks.SoundMap != nullptr) FLinks.SoundMap->Play(Sound);
+    if (Links().SoundMap != nullptr) Links().SoundMap->Play(Sound);
 }
 
 // ----- Setters ---------------------------------------------------------------------------------------
@@ -56,29 +54,29 @@ bool TClPushButtonCore::Loading() const {
 }
 
 void TClPushButtonCore::SetFlat(bool Value) {
-    if (!Set(FOptions.Flat, Value, "SetFlat")) return;
-    if (Value) Set(FOptions.OldStyled, false, "SetFlat");
+    if (!Set(KELVOR_PART(Options.Flat), Value, "SetFlat")) return;
+    if (Value) Set(KELVOR_PART(Options.OldStyled), false, "SetFlat");
 }
 
 void TClPushButtonCore::SetOldStyled(bool Value) {
-    if (Value && FOptions.Flat) return;
-    Set(FOptions.OldStyled, Value, "SetOldStyled");
+    if (Value && Options().Flat) return;
+    Set(KELVOR_PART(Options.OldStyled), Value, "SetOldStyled");
 }
 
 void TClPushButtonCore::SetThinFrame(bool Value, bool Focused) {
-    const bool oldStyled = FOptions.OldStyled;
+    const bool oldStyled = Options().OldStyled;
     // The thin frame shows on an old-styled face, or on a raised face under the mouse or focused.
-    const bool shown = oldStyled || ((FState.MouseOverFace || Focused) && !Pressed());
-    if (!Set(FOptions.ThinFrame, Value, "SetThinFrame", shown ? pcLayout : pcNone)) return;
-    if (Value) Set(FOptions.OldStyled, false, "SetThinFrame", pcNone);
+    const bool shown = oldStyled || ((State().MouseOverFace || Focused) && !Pressed());
+    if (!Set(KELVOR_PART(Options.ThinFrame), Value, "SetThinFrame", shown ? pcLayout : pcNone)) return;
+    if (Value) Set(KELVOR_PART(Options.OldStyled), false, "SetThinFrame", pcNone);
 }
 
 void TClPushButtonCore::SetGroupIndex(int32_t Value) {
-    if (Set(FOptions.GroupIndex, Value, "SetGroupIndex", pcNone)) UpdateExclusive();
+    if (Set(KELVOR_PART(Options.GroupIndex), Value, "SetGroupIndex", pcNone)) UpdateExclusive();
 }
 
 void TClPushButtonCore::SetAllowAllUp(bool Value) {
-    if (Set(FOptions.AllowAllUp, Value, "SetAllowAllUp", pcNone)) UpdateExclusive();
+    if (Set(KELVOR_PART(Options.AllowAllUp), Value, "SetAllowAllUp", pcNone)) UpdateExclusive();
 }
 
 void TClPushButtonCore::SetGlyph(TBitmap* Value) {
@@ -93,7 +91,7 @@ void TClPushButtonCore::SetNumGlyphs(TNumGlyphs Value) {
     Value = std::min(Value, 4);
     if (Value < 1) return;
     // The value asked for is kept for Loaded even when the glyph engine has it already.
-    Set(FOptions.RequestedNumGlyphs, static_cast<uint8_t>(Value), "SetNumGlyphs", pcNone);
+    Set(KELVOR_PART(Options.RequestedNumGlyphs), static_cast<uint8_t>(Value), "SetNumGlyphs", pcNone);
     if (Loading()) return;
     FGlyph->SetNumGlyphs(Value);
     FMarks->Changed("SetNumGlyphs", pcLayout);
@@ -104,7 +102,7 @@ void TClPushButtonCore::SetIcon(TIcon* Value) {
 }
 
 void TClPushButtonCore::SetUseIcon(bool Value) {
-    if (!Set(FOptions.UseIcon, Value, "SetUseIcon", pcNone)) return;
+    if (!Set(KELVOR_PART(Options.UseIcon), Value, "SetUseIcon", pcNone)) return;
     FGlyph->SetUseIcon(Value);
     if (!ImageListsInUse()) FMarks->Changed("SetUseIcon", pcLayout);
 }
@@ -118,7 +116,7 @@ void TClPushButtonCore::SetImageIndex(int32_t Value) {
 }
 
 void TClPushButtonCore::SetUseImageList(bool Value) {
-    if (!Set(FOptions.UseImageList, Value, "SetUseImageList", pcNone) || Loading()) return;
+    if (!Set(KELVOR_PART(Options.UseImageList), Value, "SetUseImageList", pcNone) || Loading()) return;
     FGlyph->SetUseImageList(Value);
     FMarks->Changed("SetUseImageList", pcLayout);
 }
@@ -136,10 +134,10 @@ void TClPushButtonCore::RelinkImages(TCustomImageList*& Field, TCustomImageList*
 }
 
 void TClPushButtonCore::SetImages(TCustomImageList* Value) {
-    if (Value == FLinks.Images) return;
-    FMarks->Mutate("SetImages", pcNone, [&] {
-        const bool first = FLinks.Images == nullptr;
-        RelinkImages(FLinks.Images, Value, FImagesLink);
+    if (Value == Links().Images) return;
+    FMarks->Mutate("SetImages", pcNone, [&](TClPushButtonShared& shared) {
+        const bool first = shared.Links.Images == nullptr;
+        RelinkImages(shared.Links.Images, Value, FImagesLink);
         FGlyph->SetImageList(Value);
         if (Value == nullptr)
             FHost->SetUseImageList(false);
@@ -150,79 +148,82 @@ void TClPushButtonCore::SetImages(TCustomImageList* Value) {
 }
 
 void TClPushButtonCore::SetHotImages(TCustomImageList* Value) {
-    if (Value == FLinks.HotImages) return;
-    FMarks->Mutate("SetHotImages", pcNone, [&] {
-        RelinkImages(FLinks.HotImages, Value, FHotImagesLink);
-        if (FState.MouseOverFace && SelectImages()) FMarks->Changed("SetHotImages", pcLayout);
+    if (Value == Links().HotImages) return;
+    FMarks->Mutate("SetHotImages", pcNone, [&](TClPushButtonShared& shared) {
+        RelinkImages(shared.Links.HotImages, Value, FHotImagesLink);
+        if (shared.State.MouseOverFace && SelectImages()) FMarks->Changed("SetHotImages", pcLayout);
     });
 }
 
 void TClPushButtonCore::SetDownImages(TCustomImageList* Value) {
-    if (Value == FLinks.DownImages) return;
-    FMarks->Mutate("SetDownImages", pcNone, [&] {
-        RelinkImages(FLinks.DownImages, Value, FDownImagesLink);
+    if (Value == Links().DownImages) return;
+    FMarks->Mutate("SetDownImages", pcNone, [&](TClPushButtonShared& shared) {
+        RelinkImages(shared.Links.DownImages, Value, FDownImagesLink);
         // The paint takes the down list for the pressed looks.
         if (Pressed()) FMarks->Changed("SetDownImages", pcLayout);
     });
 }
 
 void TClPushButtonCore::SetDisabledImages(TCustomImageList* Value) {
-    if (Value == FLinks.DisabledImages) return;
-    FMarks->Mutate("SetDisabledImages", pcNone, [&] {
-        RelinkImages(FLinks.DisabledImages, Value, FDisabledImagesLink);
+    if (Value == Links().DisabledImages) return;
+    FMarks->Mutate("SetDisabledImages", pcNone, [&](TClPushButtonShared& shared) {
+        RelinkImages(shared.Links.DisabledImages, Value, FDisabledImagesLink);
         if (!FButton->GetEnabled() && SelectImages()) FMarks->Changed("SetDisabledImages", pcLayout);
     });
 }
 
 void TClPushButtonCore::ImagesChanged(TObject* Sender) {
     if (!ImageListsInUse()) {
-        if (FState.State == ebsDown || FState.State == ebsExclusive)
+        if (State().State == ebsDown || State().State == ebsExclusive)
             FMarks->Changed("ImagesChanged", pcLayout);
         return;
     }
     const TCustomImageList* list = dynamic_cast<TCustomImageList*>(Sender);
-    if (list == FLinks.Images || (list == FLinks.DisabledImages && !FButton->GetEnabled()) ||
-        (list == FLinks.DownImages && Pressed()))
+    if (list == Links().Images || (list == Links().DisabledImages && !FButton->GetEnabled()) ||
+        (list == Links().DownImages && Pressed()))
         FMarks->Changed("ImagesChanged", pcLayout);
 }
 
 void TClPushButtonCore::SetPullDownMenu(TPopupMenu* Value) {
-    if (Value == FLinks.PullDownMenu) return;
-    FMarks->Mutate("SetPullDownMenu", pcNone, [&] {
-        RelinkCoreComponent(FLinks.PullDownMenu, Value, FButton);
-        Set(FOptions.DisableAutoPopup, Value == nullptr, "SetPullDownMenu", pcNone);
+    if (Value == Links().PullDownMenu) return;
+    FMarks->Mutate("SetPullDownMenu", pcNone, [&](TClPushButtonShared& shared) {
+        RelinkCoreComponent(shared.Links.PullDownMenu, Value, FButton);
+        Set(KELVOR_PART(Options.DisableAutoPopup), Value == nullptr, "SetPullDownMenu", pcNone);
     });
 }
 
 void TClPushButtonCore::SetLinkPopupMenu(TPopupMenu* Value) {
-    if (Value == FLinks.LinkPopupMenu) return;
-    FMarks->Mutate("SetLinkPopupMenu", pcNone,
-                   [&] { RelinkCoreComponent(FLinks.LinkPopupMenu, Value, FButton); });
+    if (Value == Links().LinkPopupMenu) return;
+    FMarks->Mutate("SetLinkPopupMenu", pcNone, [&](TClPushButtonShared& shared) {
+        RelinkCoreComponent(shared.Links.LinkPopupMenu, Value, FButton);
+    });
 }
 
 void TClPushButtonCore::SetSoundMap(TClSoundMap* Value) {
-    if (Value == FLinks.SoundMap) return;
-    FMarks->Mutate("SetSoundMap", pcNone, [&] { RelinkCoreComponent(FLinks.SoundMap, Value, FButton); });
+    if (Value == Links().SoundMap) return;
+    FMarks->Mutate("SetSoundMap", pcNone, [&](TClPushButtonShared& shared) {
+        RelinkCoreComponent(shared.Links.SoundMap, Value, FButton);
+    });
 }
 
 void TClPushButtonCore::GlyphChanged() {
-    if (Loading() || FOptions.UseIcon || ImageListsInUse()) return;
+    if (Loading() || Options().UseIcon || ImageListsInUse()) return;
     FMarks->Changed("GlyphChanged", pcLayout);
 }
 
 void TClPushButtonCore::Loaded() {
-    if (FOptions.UseImageList) FGlyph->SetUseImageList(true);
+    if (Options().UseImageList) FGlyph->SetUseImageList(true);
     FGlyph->CreateButtonGlyph(FButton->GetEnabled() ? ebsUp : ebsDisabled);
-    if (FOptions.RequestedNumGlyphs != 0) FGlyph->SetNumGlyphs(FOptions.RequestedNumGlyphs);
+    if (Options().RequestedNumGlyphs != 0) FGlyph->SetNumGlyphs(Options().RequestedNumGlyphs);
     ApplyStreamedDown();
 }
 
 void TClPushButtonCore::FollowColor(TColor Color) {
-    if (FOptions.ShadowsUseCustom) return;
+    if (Options().ShadowsUseCustom) return;
     const Clpopbtn::TClShadowColors shadows = Clpopbtn::ShadowsFromColor(Color);
-    Set(FOptions.ShadowBtnHighlight, shadows.Highlight, "FollowColor", pcNone);
-    Set(FOptions.ShadowBtnShadow, shadows.Shadow, "FollowColor", pcNone);
-    Set(FOptions.ShadowBtnDkShadow, shadows.DkShadow, "FollowColor", pcNone);
+    Set(KELVOR_PART(Options.ShadowBtnHighlight), shadows.Highlight, "FollowColor", pcNone);
+    Set(KELVOR_PART(Options.ShadowBtnShadow), shadows.Shadow, "FollowColor", pcNone);
+    Set(KELVOR_PART(Options.ShadowBtnDkShadow), shadows.DkShadow, "FollowColor", pcNone);
     FMarks->Changed("FollowColor", pcLayout);
 }
 
@@ -230,17 +231,17 @@ void TClPushButtonCore::FollowColor(TColor Color) {
 
 void TClPushButtonCore::SetDown(bool Value) {
     if (FButton->ComponentState().Contains(csLoading)) {
-        Set(FState.Down, Value, "SetDown", pcNone);
+        Set(KELVOR_PART(State.Down), Value, "SetDown", pcNone);
         return;
     }
-    FMarks->Mutate("SetDown", pcNone, [&] {
-        if (FOptions.GroupIndex == 0 && !FOptions.IsSwitch) Value = false;
+    FMarks->Mutate("SetDown", pcNone, [&](TClPushButtonShared& shared) {
+        if (shared.Options.GroupIndex == 0 && !shared.Options.IsSwitch) Value = false;
         // A down group button goes up only when another button of its group goes down.
-        if (FState.Down && !FOptions.AllowAllUp && !FOptions.IsSwitch) return;
+        if (shared.State.Down && !shared.Options.AllowAllUp && !shared.Options.IsSwitch) return;
         // The same value again repeats the sound and the repaint.
-        FState.Down = Value;
-        Play(Value ? FOptions.Sounds.Down : FOptions.Sounds.Up);
-        FState.State = !Value ? ebsUp : FOptions.IsSwitch ? ebsDown : ebsExclusive;
+        shared.State.Down = Value;
+        Play(Value ? shared.Options.Sounds.Down : shared.Options.Sounds.Up);
+        shared.State.State = !Value ? ebsUp : shared.Options.IsSwitch ? ebsDown : ebsExclusive;
         FMarks->Changed("SetDown", pcLayout);
         if (Value) UpdateExclusive();
     });
@@ -248,53 +249,53 @@ void TClPushButtonCore::SetDown(bool Value) {
 
 void TClPushButtonCore::UpdateExclusive() {
     TWinControl* parent = FButton->GetParent();
-    if (FOptions.GroupIndex == 0 || parent == nullptr) return;
-    TMessage message{CM_BUTTONPRESSED, WPARAM(FOptions.GroupIndex), reinterpret_cast<LPARAM>(FButton), 0};
+    if (Options().GroupIndex == 0 || parent == nullptr) return;
+    TMessage message{CM_BUTTONPRESSED, WPARAM(Options().GroupIndex), reinterpret_cast<LPARAM>(FButton), 0};
     parent->Broadcast(message);
 }
 
 void TClPushButtonCore::ButtonPressed(int32_t Group, TControl* Sender) {
-    if (Group != FOptions.GroupIndex || Sender == nullptr || Sender == FButton) return;
+    if (Group != Options().GroupIndex || Sender == nullptr || Sender == FButton) return;
     auto* other = dynamic_cast<TClPushButtonHost*>(Sender);
     if (other == nullptr) return;
     const TClPushButtonCore& sender = other->ButtonCore();
-    if (sender.State.Down && FState.Down) {
-        FMarks->Mutate("ButtonPressed", pcNone, [&] {
-            FState.Down = false;
-            Play(FOptions.Sounds.Up);
-            FState.State = ebsUp;
+    if (sender.State().Down && State().Down) {
+        FMarks->Mutate("ButtonPressed", pcNone, [&](TClPushButtonShared& shared) {
+            shared.State.Down = false;
+            Play(shared.Options.Sounds.Up);
+            shared.State.State = ebsUp;
             FMarks->Changed("ButtonPressed", pcLayout);
         });
     }
-    Set(FOptions.AllowAllUp, sender.Options.AllowAllUp, "ButtonPressed", pcNone);
+    Set(KELVOR_PART(Options.AllowAllUp), sender.Options().AllowAllUp, "ButtonPressed", pcNone);
 }
 
 void TClPushButtonCore::ApplyStreamedDown() {
-    if (!Set(FState.Down, false, "Loaded", pcNone)) return;
+    if (!Set(KELVOR_PART(State.Down), false, "Loaded", pcNone)) return;
     SetDown(true);
 }
 
 TClButtonState TClPushButtonCore::EnabledState() const {
-    return FState.Down && FOptions.GroupIndex != 0 ? ebsExclusive : ebsUp;
+    return State().Down && Options().GroupIndex != 0 ? ebsExclusive : ebsUp;
 }
 
 TClButtonState TClPushButtonCore::RestState() const {
-    if (!FState.Down) return ebsUp;
-    return FOptions.IsSwitch ? ebsDown : FOptions.GroupIndex != 0 ? ebsExclusive : ebsUp;
+    if (!State().Down) return ebsUp;
+    return Options().IsSwitch ? ebsDown : Options().GroupIndex != 0 ? ebsExclusive : ebsUp;
 }
 
 void TClPushButtonCore::ToggleGroupDown(const char* What) {
     // A down button without AllowAllUp refuses to go up; either way the face shows what Down is now.
-    SetDown(!FState.Down);
-    Set(FState.State, RestState(), What);
+    SetDown(!State().Down);
+    Set(KELVOR_PART(State.State), RestState(), What);
 }
 
 // ----- Clicks ----------------------------------------------------------------------------------------
 
 void TClPushButtonCore::ButtonClick() {
-    FMarks->Mutate("ButtonClick", pcNone, [&] {
-        if (!FState.Down) {
-            FState.State = ebsDown;
+    FMarks->Mutate("ButtonClick", pcNone, [&](TClPushButtonShared& shared) {
+        if (!shared.State.Down) {
+            shared.State.State = ebsDown;
             // The pressed face is drawn at once: the click shows it while it waits.
             FMarks->ScheduleLayout();
             FButton->Repaint();
@@ -303,11 +304,11 @@ void TClPushButtonCore::ButtonClick() {
         const uint32_t start = Windows::GetTickCount();
         for (uint32_t now = start; now - start < 25 && now >= start; now = Windows::GetTickCount())
             Windows::Sleep(1);
-        if (FOptions.GroupIndex != 0) {
+        if (shared.Options.GroupIndex != 0) {
             ToggleGroupDown("ButtonClick");
             FButton->Click();
         } else {
-            FState.State = ebsUp;
+            shared.State.State = ebsUp;
             FButton->Click();
             FMarks->ScheduleLayout();
             FButton->Repaint();
@@ -316,14 +317,14 @@ void TClPushButtonCore::ButtonClick() {
 }
 
 void TClPushButtonCore::EnabledChanged(bool DisabledState) {
-    FMarks->Mutate("CMEnabledChanged", pcNone, [&] {
+    FMarks->Mutate("CMEnabledChanged", pcNone, [&](TClPushButtonShared& shared) {
         const bool enabled = FButton->GetEnabled();
         SelectImages();
         if (!enabled) {
-            if (DisabledState) FState.State = ebsDisabled;
-            FState.Tracking = false;
-        } else if (FState.State == ebsDisabled) {
-            FState.State = EnabledState();
+            if (DisabledState) shared.State.State = ebsDisabled;
+            shared.State.Tracking = false;
+        } else if (shared.State.State == ebsDisabled) {
+            shared.State.State = EnabledState();
         }
         UpdateTracking();
         FMarks->Changed("CMEnabledChanged", pcLayout);
@@ -334,7 +335,7 @@ void TClPushButtonCore::EnabledChanged(bool DisabledState) {
 
 bool TClPushButtonCore::InArrowPressZone(int X) const {
     const int w = FButton->GetWidth();
-    return X >= w - (FOptions.Flat ? 11 : 15) && X <= w;
+    return X >= w - (Options().Flat ? 11 : 15) && X <= w;
 }
 
 bool TClPushButtonCore::Inside(int X, int Y) const {
@@ -349,80 +350,80 @@ bool TClPushButtonCore::LinkAt(TClHTMLRender* Render, const TRect& Caption, TPoi
 }
 
 void TClPushButtonCore::MouseDown(TMouseButton Button, int X, int) {
-    FMarks->Mutate("MouseDown", pcNone, [&] {
+    FMarks->Mutate("MouseDown", pcNone, [&](TClPushButtonShared& shared) {
         if (Button != mbLeft) {
-            FState.MenuClosedOnArrow = false;
+            shared.State.MenuClosedOnArrow = false;
             return;
         }
         if (!FButton->GetEnabled()) return;
-        const bool arrowPress = FOptions.UseArrow && InArrowPressZone(X);
-        if (!FState.Down && !arrowPress) {
-            FState.State = ebsDown;
-            Play(FOptions.Sounds.Down);
+        const bool arrowPress = shared.Options.UseArrow && InArrowPressZone(X);
+        if (!shared.State.Down && !arrowPress) {
+            shared.State.State = ebsDown;
+            Play(shared.Options.Sounds.Down);
             FMarks->Changed("MouseDown", pcLayout);
-            FState.Tracking = true;
-            FState.MouseOverFace = true;
+            shared.State.Tracking = true;
+            shared.State.MouseOverFace = true;
             return;
         }
         if (arrowPress) {
-            Play(FOptions.Sounds.Down);
+            Play(shared.Options.Sounds.Down);
             // The press that closed the menu over the arrow does not open it again.
-            if (FState.MenuClosedOnArrow) {
-                FState.MenuClosedOnArrow = false;
+            if (shared.State.MenuClosedOnArrow) {
+                shared.State.MenuClosedOnArrow = false;
                 return;
             }
-            FState.State = ebsArrDown;
+            shared.State.State = ebsArrDown;
             FMarks->Changed("MouseDown", pcLayout);
-            FState.MenuState = ebsArrDown;
+            shared.State.MenuState = ebsArrDown;
             FHost->AClick(true);
-            if (!FState.MenuOpen) FState.Tracking = true;
+            if (!shared.State.MenuOpen) shared.State.Tracking = true;
             return;
         }
-        FState.Tracking = true;
-        FState.MouseOverFace = true;
+        shared.State.Tracking = true;
+        shared.State.MouseOverFace = true;
     });
 }
 
 void TClPushButtonCore::MouseMove(int X, int Y) {
-    FMarks->Mutate("MouseMove", pcNone, [&] {
+    FMarks->Mutate("MouseMove", pcNone, [&](TClPushButtonShared& shared) {
         const int arrow = ArrowWidth();
-        if (FState.Tracking) {
+        if (shared.State.Tracking) {
             // The face shows what a release here will do: the part that was pressed, pressed, over the whole
             // button after a press on the face (its release anywhere inside clicks the face), over the arrow
             // part only after a press on the arrow (which clicked already; its release clicks nothing).
-            TClButtonState next = FState.Down ? ebsExclusive : ebsUp;
+            TClButtonState next = shared.State.Down ? ebsExclusive : ebsUp;
             if (Inside(X, Y)) {
                 const int w = FButton->GetWidth();
-                const bool arrowPressed = FState.MenuState == ebsArrDown;
-                next = FState.Down                ? ebsExclusive
+                const bool arrowPressed = shared.State.MenuState == ebsArrDown;
+                next = shared.State.Down          ? ebsExclusive
                        : !arrowPressed            ? ebsDown
                        : X >= w - arrow && X <= w ? ebsArrDown
                                                   : ebsUp;
-            } else if (FOptions.UseArrow) {
-                FState.MouseOverArrow = false;
+            } else if (shared.Options.UseArrow) {
+                shared.State.MouseOverArrow = false;
                 FMarks->Changed("MouseMove", pcLayout);
             }
-            if (next != FState.State) {
-                FState.State = next;
-                if (next == ebsDown) Play(FOptions.Sounds.Down);
-                if (next == ebsUp) Play(FOptions.Sounds.Up);
+            if (next != shared.State.State) {
+                shared.State.State = next;
+                if (next == ebsDown) Play(shared.Options.Sounds.Down);
+                if (next == ebsUp) Play(shared.Options.Sounds.Up);
                 UpdateTracking();
                 FMarks->Changed("MouseMove", pcLayout);
             }
             return;
         }
-        if (!FOptions.UseArrow) return;
-        const bool overFace = FState.MouseOverFace;
-        FState.MouseOverArrow = X > FButton->GetClientWidth() - arrow;
-        FState.MouseOverFace = !FState.MouseOverArrow;
-        if (overFace != FState.MouseOverFace) FMarks->Changed("MouseMove", pcLayout);
+        if (!shared.Options.UseArrow) return;
+        const bool overFace = shared.State.MouseOverFace;
+        shared.State.MouseOverArrow = X > FButton->GetClientWidth() - arrow;
+        shared.State.MouseOverFace = !shared.State.MouseOverArrow;
+        if (overFace != shared.State.MouseOverFace) FMarks->Changed("MouseMove", pcLayout);
     });
 }
 
 bool TClPushButtonCore::PressGoesOn(int X, int Y) {
     WideString href;
     if (LinkAt(TPoint{X, Y}, href)) return false;
-    Set(FState.MenuState, ebsUp, "MouseDown", pcNone);
+    Set(KELVOR_PART(State.MenuState), ebsUp, "MouseDown", pcNone);
     const TWinControl* parent = FButton->GetParent();
     return !FButton->ComponentState().Contains(csDesigning) &&
            !(parent != nullptr && parent->ComponentState().Contains(csDesigning));
@@ -434,43 +435,43 @@ void TClPushButtonCore::MouseUp(TMouseButton Button, int X, int Y) {
         FHost->TriggerLinkClickEvent(href);
         return;
     }
-    if (!FState.Tracking || Button != mbLeft) return;
-    FMarks->Mutate("MouseUp", pcNone, [&] {
-        FState.Tracking = false;
+    if (!State().Tracking || Button != mbLeft) return;
+    FMarks->Mutate("MouseUp", pcNone, [&](TClPushButtonShared& shared) {
+        shared.State.Tracking = false;
         bool inside = Inside(X, Y);
-        const bool onArrow = FOptions.UseArrow && InArrowPressZone(X);
+        const bool onArrow = shared.Options.UseArrow && InArrowPressZone(X);
         // One press, one click, of the part pressed: a press on the arrow part clicked it already, so its
         // release clicks nothing wherever it is; a press on the face clicks the face when it is released
         // anywhere inside, over the arrow part too.
-        const bool arrowClicked = FState.MenuState == ebsArrDown;
-        if (FOptions.GroupIndex != 0) {
+        const bool arrowClicked = shared.State.MenuState == ebsArrDown;
+        if (shared.Options.GroupIndex != 0) {
             if (inside && !arrowClicked) {
                 ToggleGroupDown("MouseUp");
             } else {
                 // The face a press held down comes up (also when no move took it up before the release).
-                FState.State = RestState();
+                shared.State.State = RestState();
                 FMarks->Changed("MouseUp", pcLayout);
             }
         } else {
             // A switch released outside stays as it was (no click, so no change either).
-            if (FOptions.IsSwitch && inside && !(onArrow && arrowClicked)) {
-                if (FState.MenuState == ebsArrDown) {
-                    FState.State = ebsUp;
-                    Play(FOptions.Sounds.Up);
+            if (shared.Options.IsSwitch && inside && !(onArrow && arrowClicked)) {
+                if (shared.State.MenuState == ebsArrDown) {
+                    shared.State.State = ebsUp;
+                    Play(shared.Options.Sounds.Up);
                 } else {
-                    FState.Down = !FState.Down;
-                    FState.State = FState.Down ? ebsDown : ebsUp;
-                    Play(FState.Down ? FOptions.Sounds.Down : FOptions.Sounds.Up);
+                    shared.State.Down = !shared.State.Down;
+                    shared.State.State = shared.State.Down ? ebsDown : ebsUp;
+                    Play(shared.State.Down ? shared.Options.Sounds.Down : shared.Options.Sounds.Up);
                 }
-            } else if (onArrow && FState.MenuOpen) {
+            } else if (onArrow && shared.State.MenuOpen) {
                 inside = false;
             } else {
-                FState.State = RestState();
-                Play(FOptions.Sounds.Up);
+                shared.State.State = RestState();
+                Play(shared.Options.Sounds.Up);
             }
-            FState.MouseOverFace = Types::PtInRect(FButton->GetClientRect(), TPoint{X, Y});
-            if (!FState.MouseOverFace) IntMouseLeave();
-            if (FState.State == RestState() || FState.State == ebsDisabled)
+            shared.State.MouseOverFace = Types::PtInRect(FButton->GetClientRect(), TPoint{X, Y});
+            if (!shared.State.MouseOverFace) IntMouseLeave();
+            if (shared.State.State == RestState() || shared.State.State == ebsDisabled)
                 FMarks->Changed("MouseUp", pcLayout);
         }
         if (inside && !arrowClicked) FHost->AClick(false);
@@ -479,12 +480,12 @@ void TClPushButtonCore::MouseUp(TMouseButton Button, int X, int Y) {
 
 bool TClPushButtonCore::SelectImages() {
     if (!ImageListsInUse()) return false;
-    return FMarks->Mutate("SelectImages", pcNone, [&] {
-        TCustomImageList* list = FLinks.Images;
-        if (!FButton->GetEnabled() && FLinks.DisabledImages != nullptr)
-            list = FLinks.DisabledImages;
-        else if (FButton->GetEnabled() && FState.MouseOverFace && FLinks.HotImages != nullptr)
-            list = FLinks.HotImages;
+    return FMarks->Mutate("SelectImages", pcNone, [&](TClPushButtonShared& shared) {
+        TCustomImageList* list = shared.Links.Images;
+        if (!FButton->GetEnabled() && shared.Links.DisabledImages != nullptr)
+            list = shared.Links.DisabledImages;
+        else if (FButton->GetEnabled() && shared.State.MouseOverFace && shared.Links.HotImages != nullptr)
+            list = shared.Links.HotImages;
         if (FGlyph->GetImageList() == list) return false;
         FGlyph->SetImageList(list);
         return true;
@@ -493,19 +494,20 @@ bool TClPushButtonCore::SelectImages() {
 
 void TClPushButtonCore::IntMouseEnter() {
     if (!FButton->GetEnabled()) return;
-    FMarks->Mutate("CMMouseEnter", pcNone, [&] {
-        bool repaint = !(FOptions.OldStyled && !FHost->ButtonThemed());
-        if (FOptions.UseArrow) {
+    FMarks->Mutate("CMMouseEnter", pcNone, [&](TClPushButtonShared& shared) {
+        bool repaint = !(shared.Options.OldStyled && !FHost->ButtonThemed());
+        if (shared.Options.UseArrow) {
             TPoint p;
             Windows::GetCursorPos(p);
             p = FButton->ScreenToClient(p);
-            FState.MouseOverArrow = p.X > FButton->GetClientWidth() - FHost->GetArrowSize();
-            FState.MouseOverFace = !FState.MouseOverArrow;
+            shared.State.MouseOverArrow = p.X > FButton->GetClientWidth() - FHost->GetArrowSize();
+            shared.State.MouseOverFace = !shared.State.MouseOverArrow;
         } else {
-            FState.MouseOverFace = true;
+            shared.State.MouseOverFace = true;
         }
         if (ImageListsInUse()) {
-            TCustomImageList* list = FLinks.HotImages != nullptr ? FLinks.HotImages : FLinks.Images;
+            TCustomImageList* list =
+                shared.Links.HotImages != nullptr ? shared.Links.HotImages : shared.Links.Images;
             if (FGlyph->GetImageList() != list) {
                 FGlyph->SetImageList(list);
                 repaint = true;
@@ -516,23 +518,23 @@ void TClPushButtonCore::IntMouseEnter() {
 }
 
 void TClPushButtonCore::IntMouseLeave() {
-    FMarks->Mutate("CMMouseLeave", pcNone, [&] {
-        bool repaint = !(FOptions.OldStyled && !FHost->ButtonThemed());
-        if (FButton->GetEnabled() && !FState.Tracking && ImageListsInUse() && FLinks.HotImages != nullptr &&
-            FGlyph->GetImageList() != FLinks.Images) {
-            FGlyph->SetImageList(FLinks.Images);
+    FMarks->Mutate("CMMouseLeave", pcNone, [&](TClPushButtonShared& shared) {
+        bool repaint = !(shared.Options.OldStyled && !FHost->ButtonThemed());
+        if (FButton->GetEnabled() && !shared.State.Tracking && ImageListsInUse() &&
+            shared.Links.HotImages != nullptr && FGlyph->GetImageList() != shared.Links.Images) {
+            FGlyph->SetImageList(shared.Links.Images);
             repaint = true;
         }
-        if (FState.MouseOverFace || FState.MouseOverArrow) repaint = true;
-        FState.MouseOverFace = false;
-        FState.MouseOverArrow = false;
+        if (shared.State.MouseOverFace || shared.State.MouseOverArrow) repaint = true;
+        shared.State.MouseOverFace = false;
+        shared.State.MouseOverArrow = false;
         if (repaint) FMarks->Changed("CMMouseLeave", pcLayout);
     });
 }
 
 void TClPushButtonCore::UpdateTracking() {
-    if (!FButton->GetEnabled()) Set(FState.MouseOverFace, false, "UpdateTracking", pcNone);
-    if (!FOptions.Flat || !FButton->GetEnabled()) return;
+    if (!FButton->GetEnabled()) Set(KELVOR_PART(State.MouseOverFace), false, "UpdateTracking", pcNone);
+    if (!Options().Flat || !FButton->GetEnabled()) return;
     TPoint p;
     Windows::GetCursorPos(p);
     if (Controls::FindDragTarget(p, true) != FButton)
@@ -583,37 +585,37 @@ UINT TClPushButtonCore::MenuCancelMsg() {
 }
 
 void TClPushButtonCore::DropMenu(bool IsArrow, HWND Owner, bool Graphic) {
-    TPopupMenu* menu = FLinks.PullDownMenu;
-    if (menu == nullptr || FOptions.DisableAutoPopup || (!IsArrow && FOptions.UseArrow)) return;
-    FMarks->Mutate("DropMenu", pcNone, [&] {
+    TPopupMenu* menu = Links().PullDownMenu;
+    if (menu == nullptr || Options().DisableAutoPopup || (!IsArrow && Options().UseArrow)) return;
+    FMarks->Mutate("DropMenu", pcNone, [&](TClPushButtonShared& shared) {
         menu->SetPopupComponent(FButton);
         menu->SetAutoPopup(true);
         const TPoint corner = FButton->ClientToScreen(TPoint{0, 0});
-        const TPoint at = PullDownPoint(FOptions.PopupPlace, corner, FButton->GetWidth(),
+        const TPoint at = PullDownPoint(shared.Options.PopupPlace, corner, FButton->GetWidth(),
                                         FButton->GetHeight(), MenuItemCount(menu), Graphic);
-        if (!FOptions.UseArrow) {
+        if (!shared.Options.UseArrow) {
             // The face stays pressed while the menu is open.
-            FState.State = ebsDown;
-            FState.MenuState = ebsDown;
+            shared.State.State = ebsDown;
+            shared.State.MenuState = ebsDown;
             FMarks->Changed("DropMenu", pcLayout);
         }
-        FState.MenuOpen = true;
+        shared.State.MenuOpen = true;
         if (menu->GetOnPopup()) menu->GetOnPopup()(menu);
         Windows::TrackPopupMenu(GetMenuHandle(menu), TPM_RIGHTBUTTON, at.X, at.Y, 0, Owner, nullptr);
-        FState.State = ebsUp;
+        shared.State.State = ebsUp;
     });
 }
 
 void TClPushButtonCore::MenuCancel() {
-    FMarks->Mutate("MenuCancel", pcNone, [&] {
+    FMarks->Mutate("MenuCancel", pcNone, [&](TClPushButtonShared& shared) {
         // A press that closed the menu over the arrow part and reached the button came before this message
         // (it was queued first); any later press is the user's next one and opens the menu again.
-        FState.MenuClosedOnArrow = false;
-        FState.MenuOpen = false;
-        FState.Tracking = false;
-        FState.MouseOverFace = false;
-        FState.MouseOverArrow = false;
-        FState.State = ebsUp;
+        shared.State.MenuClosedOnArrow = false;
+        shared.State.MenuOpen = false;
+        shared.State.Tracking = false;
+        shared.State.MouseOverFace = false;
+        shared.State.MouseOverArrow = false;
+        shared.State.State = ebsUp;
         FMarks->Changed("MenuCancel", pcLayout);
     });
 }
@@ -631,7 +633,7 @@ bool TClPushButtonCore::ForwardMenuMessage(TMessage& Message) {
     default:
         return false;
     }
-    TPopupMenu* menu = FLinks.PullDownMenu;
+    TPopupMenu* menu = Links().PullDownMenu;
     if (menu == nullptr) return false;
     HWND target = Menus::PopupListWindow();
     if (dynamic_cast<TClPopupMenu*>(menu) != nullptr) {
@@ -644,15 +646,15 @@ bool TClPushButtonCore::ForwardMenuMessage(TMessage& Message) {
 }
 
 void TClPushButtonCore::ExitMenuLoop(TMessage& Message, HWND CancelTo) {
-    FMarks->Mutate("ExitMenuLoop", pcNone, [&] {
-        FState.Tracking = true;
+    FMarks->Mutate("ExitMenuLoop", pcNone, [&](TClPushButtonShared& shared) {
+        shared.State.Tracking = true;
         Windows::PostMessage(CancelTo, MenuCancelMsg(), 0, 0);
         TPoint p;
         Windows::GetCursorPos(p);
         p = FButton->ScreenToClient(p);
         const int w = FButton->GetClientWidth();
         if (p.X >= w - FHost->GetArrowSize() && p.X <= w && p.Y >= 0 && p.Y <= FButton->GetClientHeight())
-            FState.MenuClosedOnArrow = true;
+            shared.State.MenuClosedOnArrow = true;
         Message.Result =
             Windows::SendMessage(Menus::PopupListWindow(), Message.Msg, Message.WParam, Message.LParam);
     });
@@ -687,7 +689,7 @@ void TClPushButtonCore::NewRender() {
 }
 
 bool TClPushButtonCore::SetIsHTML(bool Value) {
-    if (!Set(FOptions.IsHTML, Value, "SetIsHTML")) return false;
+    if (!Set(KELVOR_PART(Options.IsHTML), Value, "SetIsHTML")) return false;
     if (Value)
         NewRender();
     else
@@ -696,13 +698,13 @@ bool TClPushButtonCore::SetIsHTML(bool Value) {
 }
 
 void TClPushButtonCore::SetLinkColor(TColor Value) {
-    if (Set(FOptions.LinkColor, Value, "SetLinkColor", FOptions.IsHTML ? pcLayout : pcNone) &&
-        FOptions.IsHTML)
+    if (Set(KELVOR_PART(Options.LinkColor), Value, "SetLinkColor", Options().IsHTML ? pcLayout : pcNone) &&
+        Options().IsHTML)
         NewRender();
 }
 
 void TClPushButtonCore::SetLinkStyle(TFontStyles Value) {
-    if (Set(FOptions.LinkStyle, Value, "SetLinkStyle", FOptions.IsHTML ? pcLayout : pcNone) &&
-        FOptions.IsHTML)
+    if (Set(KELVOR_PART(Options.LinkStyle), Value, "SetLinkStyle", Options().IsHTML ? pcLayout : pcNone) &&
+        Options().IsHTML)
         NewRender();
 }

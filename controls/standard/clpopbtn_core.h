@@ -203,62 +203,89 @@ protected:
     ~TClPushButtonHost() = default;
 };
 
-// What the core asks of the parts of the button it works for: a change marked, scheduled and shown as
-// the button's, and the layout step's due flag and mark.
+// The fields of the button's parts that the core works on, writable: what a change of the core is handed
+// inside the button's marked change (TClPushButtonMarks::Mutate), for the length of that change.
+struct TClPushButtonShared {
+    TClPushButtonOptions& Options;
+    TClPushButtonLinks& Links;
+    TClPushButtonState& State;
+};
+// The same fields as they are read.
+struct TClPushButtonSharedView {
+    const TClPushButtonOptions& Options;
+    const TClPushButtonLinks& Links;
+    const TClPushButtonState& State;
+};
+
+// What the core asks of the parts of the button it works for: the shared fields and the face's layout
+// read, a change of them marked, scheduled and shown as the button's, and the layout step's due flag and
+// mark. The core keeps no reference into the parts: it reads them here each time and writes them only
+// inside a change of the button's parts.
 class TClPushButtonMarks {
 public:
     virtual ~TClPushButtonMarks() = default;
+    virtual const TClPushButtonOptions& Options() const = 0;
+    virtual const TClPushButtonLinks& Links() const = 0;
+    virtual const TClPushButtonState& State() const = 0;
+    virtual const TClPushButtonLayout& Layout() const = 0;
     virtual void Changed(const char* What, TPartChange Change) = 0;
-    // Runs Fn as one change named What (marked before it runs, the author of what it does meanwhile),
-    // then applies Change; what Fn returns is returned.
+    // Runs Fn as one change of the button's parts named What (marked before it runs, the author of what
+    // it does meanwhile), handing it the shared fields writable (TClPushButtonShared&) when it takes
+    // them, then applies Change; the flag Fn returns, if any, is returned.
     template <typename TFn> auto Mutate(const char* What, TPartChange Change, TFn&& Fn) {
-        using TResult = decltype(Fn());
+        auto run = [&](TClPushButtonShared& Shared) {
+            if constexpr (std::is_invocable_v<TFn&, TClPushButtonShared&>)
+                return Fn(Shared);
+            else
+                return Fn();
+        };
+        using TResult = decltype(run(std::declval<TClPushButtonShared&>()));
+        static_assert(std::is_void_v<TResult> || std::is_same_v<TResult, bool>,
+                      "a change of the core hands back nothing or a flag");
         if constexpr (std::is_void_v<TResult>) {
-            Run(What, Change, std::function<void()>(std::forward<TFn>(Fn)));
+            Run(What, Change, run);
         } else {
-            std::optional<TResult> result;
-            Run(What, Change, [&] { result.emplace(Fn()); });
-            return std::move(*result);
+            bool result = false;
+            Run(What, Change, [&](TClPushButtonShared& Shared) { result = run(Shared); });
+            return result;
         }
     }
     virtual bool LayoutDue() const = 0;
     virtual void ScheduleLayout() = 0;
-    virtual void LayingOut() = 0;
+    // The layout step begins (marked "layout"): the face's layout, for the step to write.
+    virtual TClPushButtonLayout& LayingOut() = 0;
 
 protected:
-    virtual void Run(const char* What, TPartChange Change, const std::function<void()>& Fn) = 0;
+    virtual void Run(const char* What, TPartChange Change,
+                     const std::function<void(TClPushButtonShared&)>& Fn) = 0;
 };
 
 class TClPushButtonCore {
 public:
     // The core of Button, working on the shared fields in Parts (a TControlParts whose Options hold Push
-    // and Links, whose State holds Push and whose Layout is a TClPushButtonLayout).
-    // The core keeps the shared fields writable: it writes them only inside its own marked changes (Set,
-    // Mutate through the button's parts) and Layout only in its layout step.
+    // and Links, whose State holds Push and whose Layout is a TClPushButtonLayout). It reads them through
+    // the parts and writes them only through their routes: its own changes are changes of the button's
+    // parts (Set, Mutate), named by the function that makes them, and Layout is written only in its
+    // layout step.
     template <typename TParts>
     TClPushButtonCore(TControl* Button, TClPushButtonHost* Host, TParts& Parts)
-        : TClPushButtonCore(Button, Host,
-                            Parts.Mutate("Create", pcNone,
-                                         [](auto& p) {
-                                             return TShared{p.Options.Push, p.Options.Links, p.State.Push};
-                                         }),
-                            Parts.LayingOutPart(), std::make_unique<TMarksOf<TParts>>(Parts)) {}
+        : TClPushButtonCore(Button, Host, std::make_unique<TMarksOf<TParts>>(Parts)) {}
     ~TClPushButtonCore();
     TClPushButtonCore(const TClPushButtonCore&) = delete;
     TClPushButtonCore& operator=(const TClPushButtonCore&) = delete;
 
     // The shared fields, read-only: they change through the button's setters and the core's rules.
-    const TClPushButtonOptions& Options;
-    const TClPushButtonLinks& Links;
-    const TClPushButtonState& State;
+    const TClPushButtonOptions& Options() const { return FMarks->Options(); }
+    const TClPushButtonLinks& Links() const { return FMarks->Links(); }
+    const TClPushButtonState& State() const { return FMarks->State(); }
     TClButtonGlyph* Glyph() const { return FGlyph.get(); }
 
     // --- Looks the paint and the rules read ---
     // Shown pressed: a down switch, or the state ebsDown or ebsExclusive.
     bool Pressed() const;
     // The mouse is over the face or the arrow part.
-    bool Hot() const { return State.MouseOverFace || State.MouseOverArrow; }
-    bool ImageListsInUse() const { return Options.UseImageList && Links.Images != nullptr; }
+    bool Hot() const { return State().MouseOverFace || State().MouseOverArrow; }
+    bool ImageListsInUse() const { return Options().UseImageList && Links().Images != nullptr; }
     // The arrow part's width when it shows, else 0.
     int32_t ArrowWidth() const;
 
@@ -273,7 +300,7 @@ public:
     // yet) nothing is measured: the answer has an empty caption and the layout stays due.
     const TClPushButtonLayout& EnsureLayout();
     // The layout as the last step left it.
-    const TClPushButtonLayout& Layout() const { return FLayout; }
+    const TClPushButtonLayout& Layout() const { return FMarks->Layout(); }
     // Whether a change (of the settings, size, font, caption or picture) left the layout to be made again.
     bool LayoutStale() const { return FMarks->LayoutDue(); }
 
@@ -434,35 +461,37 @@ private:
     template <typename TParts> class TMarksOf final : public TClPushButtonMarks {
     public:
         explicit TMarksOf(TParts& Parts) : FParts(Parts) {}
+        const TClPushButtonOptions& Options() const override { return FParts.Options().Push; }
+        const TClPushButtonLinks& Links() const override { return FParts.Options().Links; }
+        const TClPushButtonState& State() const override { return FParts.State().Push; }
+        const TClPushButtonLayout& Layout() const override { return FParts.Layout(); }
         void Changed(const char* What, TPartChange Change) override { FParts.Changed(What, Change); }
         bool LayoutDue() const override { return FParts.LayoutDue(); }
         void ScheduleLayout() override { FParts.ScheduleLayout(); }
-        void LayingOut() override { FParts.LayingOut(); }
+        TClPushButtonLayout& LayingOut() override { return FParts.LayingOut(); }
 
     protected:
-        void Run(const char* What, TPartChange Change, const std::function<void()>& Fn) override {
-            FParts.Mutate(What, Change, Fn);
+        void Run(const char* What, TPartChange Change,
+                 const std::function<void(TClPushButtonShared&)>& Fn) override {
+            FParts.Mutate(What, Change, [&](auto& p) {
+                TClPushButtonShared shared{p.Options.Push, p.Options.Links, p.State.Push};
+                Fn(shared);
+            });
         }
 
     private:
         TParts& FParts;
     };
-    // The fields of the button's parts the core works on.
-    struct TShared {
-        TClPushButtonOptions& Options;
-        TClPushButtonLinks& Links;
-        TClPushButtonState& State;
-    };
-    TClPushButtonCore(TControl* Button, TClPushButtonHost* Host, const TShared& Shared,
-                      TClPushButtonLayout& Layout, std::unique_ptr<TClPushButtonMarks> Marks);
-    // The parts' Set on a shared field: Field := Value unless it holds Value already, marked and shown
-    // as Change asks (the button's invalidation by default); true when it changed. What names the change
-    // in a report.
-    template <typename T>
-    bool Set(T& Field, const std::type_identity_t<T>& Value, const char* What,
-             TPartChange Change = pcLayout) {
-        if (Field == Value) return false;
-        FMarks->Mutate(What, Change, [&] { Field = Value; });
+    TClPushButtonCore(TControl* Button, TClPushButtonHost* Host, std::unique_ptr<TClPushButtonMarks> Marks);
+    // The parts' Set on a shared field, selected as a field of the shared fields
+    // (Set(KELVOR_PART(Options.Flat), V, "SetFlat")): Field := Value unless it holds Value already, marked
+    // and shown as Change asks (the button's invalidation by default); true when it changed. What names
+    // the change in a report.
+    template <typename TSelect, typename V>
+    bool Set(TSelect&& Select, const V& Value, const char* What, TPartChange Change = pcLayout) {
+        TClPushButtonSharedView now{Options(), Links(), State()};
+        if (Select(now) == Value) return false;
+        FMarks->Mutate(What, Change, [&](TClPushButtonShared& Shared) { Select(Shared) = Value; });
         return true;
     }
 
@@ -477,10 +506,6 @@ private:
 
     TControl* FButton;
     TClPushButtonHost* FHost;
-    TClPushButtonOptions& FOptions;
-    TClPushButtonLinks& FLinks;
-    TClPushButtonState& FState;
-    TClPushButtonLayout& FLayout;
     std::unique_ptr<TClPushButtonMarks> FMarks;
     std::unique_ptr<TClButtonGlyph> FGlyph;
     // The change links of Images, HotImages, DownImages and DisabledImages (each leaves its list when

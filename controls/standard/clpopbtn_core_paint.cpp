@@ -7,7 +7,7 @@
 using namespace Clvclutils;
 
 bool TClPushButtonCore::PressedIn(TClButtonState Look) const {
-    return (FState.Down && FOptions.IsSwitch) || Look == ebsDown || Look == ebsExclusive;
+    return (State().Down && Options().IsSwitch) || Look == ebsDown || Look == ebsExclusive;
 }
 
 TColor TClPushButtonCore::MoneyFlatColor(const TClFrameLook& L) const {
@@ -37,7 +37,7 @@ void OneColourFrame(TCanvas* Canvas, const TRect& R, TColor Color) {
 
 void TClPushButtonCore::PaintClassicFrame(TCanvas* Canvas, const TClPushButtonLayout& Layout,
                                           const TClFrameLook& L) const {
-    const TClPushButtonOptions& o = Options;
+    const TClPushButtonOptions& o = Options();
     HDC dc = Canvas->GetHandle();
     const TColor face = o.ShadowFollowsColor ? L.Color : clBtnFace;
     const bool pressed = PressedIn(L.Look);
@@ -49,7 +49,7 @@ void TClPushButtonCore::PaintClassicFrame(TCanvas* Canvas, const TClPushButtonLa
         if (bordered && (o.ShowBorder || (L.Designing && !L.Graphic))) {
             if (L.MoneyFlat)
                 OneColourFrame(Canvas, R, MoneyFlatColor(L));
-            else if (o.OldStyled || ((FState.MouseOverFace || L.Focused) && !pressed))
+            else if (o.OldStyled || ((State().MouseOverFace || L.Focused) && !pressed))
                 DrawFrame(dc, R, !o.ThinFrame, pressed, face, o, L.Color);
             else
                 DrawFrame(dc, R, false, pressed, face, o, L.Color);
@@ -75,21 +75,21 @@ void TClPushButtonCore::PaintClassicFrame(TCanvas* Canvas, const TClPushButtonLa
                                                                    : L.MoneyFlatInactiveColor;
         OneColourFrame(Canvas, ar, c);
     } else if (!o.Flat || hot || L.Look == ebsExclusive || L.Look == ebsArrDown || L.Designing) {
-        const bool overArrow = FState.MouseOverArrow && !L.Graphic;
-        const bool deep = (overArrow || o.OldStyled) && !o.ThinFrame && !FState.Down;
+        const bool overArrow = State().MouseOverArrow && !L.Graphic;
+        const bool deep = (overArrow || o.OldStyled) && !o.ThinFrame && !State().Down;
         DrawFrame(dc, ar, deep, L.Look == ebsDown || L.Look == ebsArrDown, face, o, L.Color);
     }
     DrawArrow(Canvas, eadDown, ar, L.FontColor, L.Look != ebsDisabled);
 }
 
 void TClPushButtonCore::FillFace(TClButtonFace& Face, TRect R, TClButtonState Look) const {
-    const TClPushButtonOptions& o = Options;
+    const TClPushButtonOptions& o = Options();
     // The face's rectangle spans the arrow part too: the glyph engine leaves the arrow's width out.
     if (o.AdjustSpaceForGlyph) Types::InflateRect(R, o.ThinFrame ? -1 : -2, o.ThinFrame ? -1 : -2);
     Face.Client = R;
     // A pressed face moves its content in, except a glyph bitmap's own down image in ebsDown.
     const bool listsMoved =
-        ImageListsInUse() && (FLinks.DownImages == nullptr || FLinks.DownImages == FLinks.Images);
+        ImageListsInUse() && (Links().DownImages == nullptr || Links().DownImages == Links().Images);
     Face.Offset = PressedIn(Look) && (Look == ebsExclusive || listsMoved || FGlyph->GetUseIcon())
                       ? TPoint{1, 1}
                       : TPoint{0, 0};
@@ -99,11 +99,11 @@ void TClPushButtonCore::FillFace(TClButtonFace& Face, TRect R, TClButtonState Lo
     Face.TextState = Look;
     // A disabled list holds disabled pictures already.
     const bool disabledList =
-        FLinks.DisabledImages != nullptr && FGlyph->GetImageList() == FLinks.DisabledImages;
+        Links().DisabledImages != nullptr && FGlyph->GetImageList() == Links().DisabledImages;
     Face.GlyphState = disabledList && Look == ebsDisabled ? ebsUp : Look;
     Face.Alignment = o.Alignment;
     Face.Transparent = true;
-    Face.MultiLine = FState.MultiLine;
+    Face.MultiLine = State().MultiLine;
     Face.ShowGlyph = o.ShowGlyph;
     Face.ShowText = o.ShowText;
     Face.ArrowWidth = ArrowWidth();
@@ -113,13 +113,13 @@ void TClPushButtonCore::FillFace(TClButtonFace& Face, TRect R, TClButtonState Lo
 }
 
 void TClPushButtonCore::SetHTMLDefaults(TClHTMLRender* Render, TFont* Font) const {
-    if (Render == nullptr || !FOptions.IsHTML) return;
+    if (Render == nullptr || !Options().IsHTML) return;
     TClHTMLData* data = Render->GetCurrentData();
     data->DefaultColor = Font->GetColor();
     data->SetDefaultFont(Font);
     data->DefaultBgColor = clNone;
-    data->LinkColor = FOptions.LinkColor;
-    data->LinkStyle = FOptions.LinkStyle;
+    data->LinkColor = Options().LinkColor;
+    data->LinkStyle = Options().LinkStyle;
 }
 
 namespace {
@@ -165,7 +165,7 @@ void TClPushButtonCore::DrawFace(TCanvas* Canvas, const TClPushButtonLayout& Lay
     if (face.ShowGlyph)
         FGlyph->DrawButtonGlyph(Canvas, Layout.GlyphPos, face.GlyphState, face.Transparent, face.BackColor,
                                 face.AlphaBlended,
-                                DownListOf(FGlyph.get(), FLinks.DownImages, Layout.Request.DownList));
+                                DownListOf(FGlyph.get(), Links().DownImages, Layout.Request.DownList));
     if (face.ShowText) FGlyph->DrawButtonText(Canvas, face, Layout.Caption);
 }
 
@@ -176,39 +176,40 @@ TClButtonState TClPushButtonCore::LookState() const {
     const TWinControl* parent = FButton->GetParent();
     const bool parentEnabled = parent == nullptr || parent->GetEnabled();
     if (!FButton->GetEnabled() || !parentEnabled) return ebsDisabled;
-    return FState.State == ebsDisabled ? EnabledState() : FState.State;
+    return State().State == ebsDisabled ? EnabledState() : State().State;
 }
 
 const TClPushButtonLayout& TClPushButtonCore::EnsureLayout() {
     TClFaceRequest request = FHost->LayoutRequest(LookState());
     // Another measurement of the glyph engine (the graphic button's MeasureButton) may have left another
     // shrunk picture size than the one this layout drew at.
-    const bool scaleKept = FLayout.Scaled == FGlyph->GetScaled() &&
-                           FLayout.ScaledSize == TPoint{FGlyph->GetScaledWidth(), FGlyph->GetScaledHeight()};
-    if (!FMarks->LayoutDue() && scaleKept && FLayout.Request == request) return FLayout;
-    FMarks->LayingOut();
-    FLayout = TClPushButtonLayout{};
-    FLayout.Request = std::move(request);
-    const TClButtonFace& face = FLayout.Request.Face;
-    const TRect& frame = FLayout.Request.Frame;
-    if (FOptions.UseArrow)
-        FLayout.Arrow = Types::Rect(frame.Right - ArrowWidth(), frame.Top, frame.Right, frame.Bottom);
-    FLayout.Focus = face.Client;
-    FLayout.Focus.Right -= face.ArrowWidth;
-    Types::InflateRect(FLayout.Focus, -2, -2);
+    const TClPushButtonLayout& laid = Layout();
+    const bool scaleKept = laid.Scaled == FGlyph->GetScaled() &&
+                           laid.ScaledSize == TPoint{FGlyph->GetScaledWidth(), FGlyph->GetScaledHeight()};
+    if (!FMarks->LayoutDue() && scaleKept && laid.Request == request) return laid;
+    TClPushButtonLayout& layout = FMarks->LayingOut();
+    layout = TClPushButtonLayout{};
+    layout.Request = std::move(request);
+    const TClButtonFace& face = layout.Request.Face;
+    const TRect& frame = layout.Request.Frame;
+    if (Options().UseArrow)
+        layout.Arrow = Types::Rect(frame.Right - ArrowWidth(), frame.Top, frame.Right, frame.Bottom);
+    layout.Focus = face.Client;
+    layout.Focus.Right -= face.ArrowWidth;
+    Types::InflateRect(layout.Focus, -2, -2);
     TCanvas* canvas = FHost->LayoutCanvas();
     if (canvas == nullptr) {
         FMarks->ScheduleLayout();
-        return FLayout;
+        return layout;
     }
     SetHTMLDefaults(face.Render, FButton->GetFont());
-    const TDownListScope down(FGlyph.get(), FLinks.DownImages, FLayout.Request.DownList);
+    const TDownListScope down(FGlyph.get(), Links().DownImages, layout.Request.DownList);
     const TClButtonPlacement p = FGlyph->CalcButtonLayout(canvas, face);
-    FLayout.GlyphPos = p.GlyphPos;
-    FLayout.Caption = p.TextBounds;
-    FLayout.Scaled = FGlyph->GetScaled();
-    FLayout.ScaledSize = TPoint{FGlyph->GetScaledWidth(), FGlyph->GetScaledHeight()};
-    return FLayout;
+    layout.GlyphPos = p.GlyphPos;
+    layout.Caption = p.TextBounds;
+    layout.Scaled = FGlyph->GetScaled();
+    layout.ScaledSize = TPoint{FGlyph->GetScaledWidth(), FGlyph->GetScaledHeight()};
+    return layout;
 }
 
 TClFrameLook TClPushButtonCore::FrameLook(TClButtonState Look, const TClButtonControlOptions& Button,
@@ -228,7 +229,7 @@ TClFrameLook TClPushButtonCore::FrameLook(TClButtonState Look, const TClButtonCo
 }
 
 bool TClPushButtonCore::LinkAt(TPoint P, WideString& HRef) {
-    if (!FOptions.IsHTML) return false;
+    if (!Options().IsHTML) return false;
     const TClPushButtonLayout& l = EnsureLayout();
     TClHTMLRender* render = l.Request.Face.Render;
     return render != nullptr && LinkAt(render, l.Caption, P, HRef);

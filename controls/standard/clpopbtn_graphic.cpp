@@ -70,7 +70,7 @@ void TCustomClGraphicButton::Loaded() {
 void TCustomClGraphicButton::Notification(TComponent* AComponent, TOperation Operation) {
     TGraphicControl::Notification(AComponent, Operation);
     if (Operation != opRemove) return;
-    const TClPushButtonLinks& l = FCore.Links;
+    const TClPushButtonLinks& l = FCore.Links();
     if (AComponent == l.SoundMap) SetSoundMap(nullptr);
     if (AComponent == l.Images) SetImageList(nullptr);
     if (AComponent == l.HotImages) SetHotImages(nullptr);
@@ -100,7 +100,7 @@ void TCustomClGraphicButton::CMHintShow(TCMHintShow& Message) {
 
 void TCustomClGraphicButton::CMTextChanged(TMessage&) {
     FParts.Set(KELVOR_PART(State.Push.MultiLine),
-               !FCore.Options.IsHTML && FParts.Options().Button.Caption.find(u"\r\n") != WideString::npos,
+               !FCore.Options().IsHTML && FParts.Options().Button.Caption.find(u"\r\n") != WideString::npos,
                "CMTextChanged", pcNone);
     FParts.Changed("CMTextChanged");
 }
@@ -352,7 +352,7 @@ int TCustomClGraphicButton::GetThemeStateID() {
 
 int TCustomClGraphicButton::GetArrowThemeStateID() {
     if (!GetEnabled()) return 4;
-    if (FCore.State.State == ebsExclusive || FCore.State.State == ebsArrDown) return 3;
+    if (FCore.State().State == ebsExclusive || FCore.State().State == ebsArrDown) return 3;
     if (FCore.Hot() || Focused()) return 2;
     return 1;
 }
@@ -466,12 +466,12 @@ void TCustomClGraphicButton::Click() {
 }
 
 void TCustomClGraphicButton::AClick(bool IsArrow) {
-    if (TCustomForm* form = Forms::GetParentForm(this)) form->SetModalResult(FCore.Options.ModalResult);
+    if (TCustomForm* form = Forms::GetParentForm(this)) form->SetModalResult(FCore.Options().ModalResult);
     if (IsArrow) {
-        FCore.Play(FCore.Options.Sounds.ArrowClick);
+        FCore.Play(FCore.Options().Sounds.ArrowClick);
         FParts.Fire(FParts.Events().OnArrowClick, "OnArrowClick", this);
     } else {
-        FCore.Play(FCore.Options.Sounds.Click);
+        FCore.Play(FCore.Options().Sounds.Click);
         TGraphicControl::Click();
         FParts.Changed("Click");
     }
@@ -565,7 +565,7 @@ void TCustomClGraphicButton::WndProc(TMessage& Message) {
     bool forwarded = false;
     Controls::Reported(this, [&] { forwarded = FCore.ForwardMenuMessage(Message); });
     if (forwarded) return;
-    if (Message.Msg == CN_COMMAND && FCore.State.ClicksSuppressed) return;
+    if (Message.Msg == CN_COMMAND && FCore.State().ClicksSuppressed) return;
     TGraphicControl::WndProc(Message);
 }
 
@@ -580,7 +580,7 @@ bool TCustomClGraphicButton::KeysReachIt() const {
 
 void TCustomClGraphicButton::CMDialogKey(TWMKey& Message) {
     // Enter never clicks a graphic button; Escape clicks the cancel one, with shortcuts only.
-    if (FParts.Options().ShortcutsEnabled && Message.CharCode() == VK_ESCAPE && FCore.Options.Cancel &&
+    if (FParts.Options().ShortcutsEnabled && Message.CharCode() == VK_ESCAPE && FCore.Options().Cancel &&
         Controls::KeyDataToShiftState(Message.KeyData()) == TShiftState() && KeysReachIt()) {
         Click();
         Message.Result = 1;
@@ -608,7 +608,7 @@ void TCustomClGraphicButton::MeasureButton(bool AdjustHeight, TPoint& Size) {
     const bool themed = IsThemeApplied();
     HDC dc = canvas->GetHandle();
     int32_t arrow = 0;
-    if (FCore.Options.UseArrow) {
+    if (FCore.Options().UseArrow) {
         arrow = GetArrowSize();
         if (themed && Cluxtheme::GetThemeBackgroundExtent != nullptr) {
             // The push button's frame around a square as wide as the arrow.
@@ -632,18 +632,18 @@ void TCustomClGraphicButton::MeasureButton(bool AdjustHeight, TPoint& Size) {
     int32_t height = AdjustHeight ? content.Height() : 0;
     TClButtonFace face;
     face.Caption = FParts.Options().Button.Caption;
-    face.Layout = FCore.Options.Layout;
-    face.Margin = FCore.Options.Margin;
-    face.Spacing = FCore.Options.Spacing;
-    face.ShowGlyph = FCore.Options.ShowGlyph;
-    face.ShowText = FCore.Options.ShowText;
-    face.MultiLine = FCore.State.MultiLine;
+    face.Layout = FCore.Options().Layout;
+    face.Margin = FCore.Options().Margin;
+    face.Spacing = FCore.Options().Spacing;
+    face.ShowGlyph = FCore.Options().ShowGlyph;
+    face.ShowText = FCore.Options().ShowText;
+    face.MultiLine = FCore.State().MultiLine;
     face.ArrowWidth = arrow;
     face.UseThemes = false;
     face.Theme = FParts.State().Themes.Button;
     face.PartId = GetThemePartID();
     face.StateId = GetThemeStateID();
-    face.IsHTML = FCore.Options.IsHTML;
+    face.IsHTML = FCore.Options().IsHTML;
     const int32_t width = FCore.Glyph()->CalcButtonWidth(canvas, height, face);
     Size = TPoint{width + (GetWidth() - content.Width()), height + (GetHeight() - content.Height())};
 }
@@ -680,7 +680,7 @@ namespace {
 
 // The shadow colours are stored only when they are the button's own (not worked out from its colour).
 bool StoresGraphicShadows(TObject* O) {
-    const TClPushButtonOptions& o = static_cast<TClGraphicButton*>(O)->GetCore().Options;
+    const TClPushButtonOptions& o = static_cast<TClGraphicButton*>(O)->GetCore().Options();
     return o.ShadowsUseCustom && !o.ShadowFollowsColor;
 }
 

@@ -92,47 +92,47 @@ public:
     void SetShortcutsEnabled(bool Value);
 
     // --- Face ---
-    TAlignment GetAlignment() const { return FCore.Options.Alignment; }
+    TAlignment GetAlignment() const { return FCore.Options().Alignment; }
     void SetAlignment(TAlignment Value);
-    TButtonLayout GetLayout() const { return FCore.Options.Layout; }
+    TButtonLayout GetLayout() const { return FCore.Options().Layout; }
     virtual void SetLayout(TButtonLayout Value);
-    int32_t GetMargin() const { return FCore.Options.Margin; }
+    int32_t GetMargin() const { return FCore.Options().Margin; }
     // Values below -1 are ignored.
     virtual void SetMargin(int32_t Value);
-    int32_t GetSpacing() const { return FCore.Options.Spacing; }
+    int32_t GetSpacing() const { return FCore.Options().Spacing; }
     virtual void SetSpacing(int32_t Value);
     TBitmap* GetGlyph() const { return FCore.Glyph()->GetGlyph(); }
     void SetGlyph(TBitmap* Value);
     TNumGlyphs GetNumGlyphs() const { return FCore.Glyph()->GetNumGlyphs(); }
     // At most 4; while the form loads the value waits for Loaded.
     void SetNumGlyphs(TNumGlyphs Value);
-    bool GetShowGlyph() const { return FCore.Options.ShowGlyph; }
+    bool GetShowGlyph() const { return FCore.Options().ShowGlyph; }
     virtual void SetShowGlyph(bool Value);
-    bool GetShowText() const { return FCore.Options.ShowText; }
+    bool GetShowText() const { return FCore.Options().ShowText; }
     virtual void SetShowText(bool Value);
-    bool GetAdjustSpaceForGlyph() const { return FCore.Options.AdjustSpaceForGlyph; }
+    bool GetAdjustSpaceForGlyph() const { return FCore.Options().AdjustSpaceForGlyph; }
     void SetAdjustSpaceForGlyph(bool Value);
-    bool GetChangeDisabledText() const { return FCore.Options.ChangeDisabledText; }
+    bool GetChangeDisabledText() const { return FCore.Options().ChangeDisabledText; }
     void SetChangeDisabledText(bool Value);
     TIcon* GetIcon() const { return FCore.Glyph()->GetIcon(); }
     void SetIcon(TIcon* Value);
-    bool GetUseIcon() const { return FCore.Options.UseIcon; }
+    bool GetUseIcon() const { return FCore.Options().UseIcon; }
     virtual void SetUseIcon(bool Value);
-    TCustomImageList* GetImages() const { return FCore.Links.Images; }
+    TCustomImageList* GetImages() const { return FCore.Links().Images; }
     // A first list switches UseImageList on (not while loading); removing it switches it off.
     virtual void SetImageList(TCustomImageList* Value);
     void SetImages(TCustomImageList* Value) { SetImageList(Value); }
-    TCustomImageList* GetHotImages() const { return FCore.Links.HotImages; }
+    TCustomImageList* GetHotImages() const { return FCore.Links().HotImages; }
     void SetHotImages(TCustomImageList* Value);
-    TCustomImageList* GetDownImages() const { return FCore.Links.DownImages; }
+    TCustomImageList* GetDownImages() const { return FCore.Links().DownImages; }
     void SetDownImages(TCustomImageList* Value);
-    TCustomImageList* GetDisabledImages() const { return FCore.Links.DisabledImages; }
+    TCustomImageList* GetDisabledImages() const { return FCore.Links().DisabledImages; }
     void SetDisabledImages(TCustomImageList* Value);
     int32_t GetImageIndex() const { return FCore.Glyph()->GetImageIndex(); }
     virtual void SetImageIndex(int32_t Value);
-    bool GetUseImageList() const { return FCore.Options.UseImageList; }
+    bool GetUseImageList() const { return FCore.Options().UseImageList; }
     void SetUseImageList(bool Value) override;
-    bool GetImageIsAlphaBlended() const { return FCore.Options.ImageIsAlphaBlended; }
+    bool GetImageIsAlphaBlended() const { return FCore.Options().ImageIsAlphaBlended; }
     void SetImageIsAlphaBlended(bool Value);
     bool GetTransparent() const { return FParts.Options().Button.Transparent; }
     // A transparent button shows its parent's painting under it.
@@ -141,16 +141,16 @@ public:
     void SetTextDrawType(TClTextDrawType Value);
 
     // --- Frame ---
-    bool GetFlat() const { return FCore.Options.Flat; }
+    bool GetFlat() const { return FCore.Options().Flat; }
     virtual void SetFlat(bool Value);
-    bool GetOldStyled() const { return FCore.Options.OldStyled; }
+    bool GetOldStyled() const { return FCore.Options().OldStyled; }
     // Refused while Flat is set.
     void SetOldStyled(bool Value);
-    bool GetThinFrame() const { return FCore.Options.ThinFrame; }
+    bool GetThinFrame() const { return FCore.Options().ThinFrame; }
     void SetThinFrame(bool Value);
-    bool GetShowBorder() const { return FCore.Options.ShowBorder; }
+    bool GetShowBorder() const { return FCore.Options().ShowBorder; }
     void SetShowBorder(bool Value);
-    bool GetUseArrow() const { return FCore.Options.UseArrow; }
+    bool GetUseArrow() const { return FCore.Options().UseArrow; }
     virtual void SetUseArrow(bool Value);
     bool GetMoneyFlat() const { return FParts.Options().Button.MoneyFlat; }
     void SetMoneyFlat(bool Value);
@@ -160,21 +160,21 @@ public:
     void SetMoneyFlatInactiveColor(TColor Value);
     TColor GetMoneyFlatDownColor() const { return FParts.Options().Button.MoneyFlatDownColor; }
     void SetMoneyFlatDownColor(TColor Value);
-    bool GetShadowsUseCustom() const { return FCore.Options.ShadowsUseCustom; }
+    bool GetShadowsUseCustom() const { return FCore.Options().ShadowsUseCustom; }
     void SetShadowsUseCustom(bool Value);
-    bool GetShadowFollowsColor() const { return FCore.Options.ShadowFollowsColor; }
+    bool GetShadowFollowsColor() const { return FCore.Options().ShadowFollowsColor; }
     void SetShadowFollowsColor(bool Value);
-    TColor GetShadowBtnHighlight() const { return FCore.Options.ShadowBtnHighlight; }
+    TColor GetShadowBtnHighlight() const { return FCore.Options().ShadowBtnHighlight; }
     void SetShadowBtnHighlight(TColor Value);
-    TColor GetShadowBtnShadow() const { return FCore.Options.ShadowBtnShadow; }
+    TColor GetShadowBtnShadow() const { return FCore.Options().ShadowBtnShadow; }
     void SetShadowBtnShadow(TColor Value);
-    TColor GetShadowBtnDkShadow() const { return FCore.Options.ShadowBtnDkShadow; }
+    TColor GetShadowBtnDkShadow() const { return FCore.Options().ShadowBtnDkShadow; }
     void SetShadowBtnDkShadow(TColor Value);
     TBitmap* GetBackground() const { return FBackground.get(); }
     void SetBackground(TBitmap* Value);
     TBitmap* GetDownBackground() const { return FDownBackground.get(); }
     void SetDownBackground(TBitmap* Value);
-    bool GetBackgroundDrawBorder() const { return FCore.Options.BackgroundDrawBorder; }
+    bool GetBackgroundDrawBorder() const { return FCore.Options().BackgroundDrawBorder; }
     void SetBackgroundDrawBorder(bool Value);
 
     // --- Visual style ---
@@ -184,30 +184,30 @@ public:
     bool IsThemeApplied() const;
 
     // --- Down, switch and group ---
-    bool GetDown() const { return FCore.State.Down; }
+    bool GetDown() const { return FCore.State().Down; }
     void SetDown(bool Value) { FCore.SetDown(Value); }
-    virtual bool GetChecked() { return FCore.State.Down; }
+    virtual bool GetChecked() { return FCore.State().Down; }
     virtual void SetChecked(bool Value) { SetDown(Value); }
     // While set, CN_COMMAND is not handled: the action link is changing Down.
     void SetClicksSuppressed(bool Value);
-    int32_t GetGroupIndex() const { return FCore.Options.GroupIndex; }
+    int32_t GetGroupIndex() const { return FCore.Options().GroupIndex; }
     void SetGroupIndex(int32_t Value);
-    bool GetAllowAllUp() const { return FCore.Options.AllowAllUp; }
+    bool GetAllowAllUp() const { return FCore.Options().AllowAllUp; }
     void SetAllowAllUp(bool Value);
-    bool GetIsSwitch() const { return FCore.Options.IsSwitch; }
+    bool GetIsSwitch() const { return FCore.Options().IsSwitch; }
     void SetIsSwitch(bool Value);
-    bool GetCancel() const { return FCore.Options.Cancel; }
+    bool GetCancel() const { return FCore.Options().Cancel; }
     void SetCancel(bool Value);
-    TModalResult GetModalResult() const { return FCore.Options.ModalResult; }
+    TModalResult GetModalResult() const { return FCore.Options().ModalResult; }
     void SetModalResult(TModalResult Value);
 
     // --- Pull-down menu ---
-    TPopupMenu* GetPullDownMenu() const { return FCore.Links.PullDownMenu; }
+    TPopupMenu* GetPullDownMenu() const { return FCore.Links().PullDownMenu; }
     // A menu clears DisableAutoPopup; none sets it.
     void SetPullDownMenu(TPopupMenu* Value);
-    bool GetDisableAutoPopup() const { return FCore.Options.DisableAutoPopup; }
+    bool GetDisableAutoPopup() const { return FCore.Options().DisableAutoPopup; }
     void SetDisableAutoPopup(bool Value);
-    TPopupPlace GetPopupPlace() const { return FCore.Options.PopupPlace; }
+    TPopupPlace GetPopupPlace() const { return FCore.Options().PopupPlace; }
     void SetPopupPlace(TPopupPlace Value);
     const TNotifyEvent& GetOnArrowClick() const { return FParts.Events().OnArrowClick.Get(); }
     void SetOnArrowClick(TNotifyEvent Value) {
@@ -215,11 +215,11 @@ public:
     }
 
     // --- HTML caption ---
-    bool GetIsHTML() const { return FCore.Options.IsHTML; }
+    bool GetIsHTML() const { return FCore.Options().IsHTML; }
     void SetIsHTML(bool Value);
-    TColor GetLinkColor() const { return FCore.Options.LinkColor; }
+    TColor GetLinkColor() const { return FCore.Options().LinkColor; }
     virtual void SetLinkColor(TColor Value);
-    TFontStyles GetLinkStyle() const { return FCore.Options.LinkStyle; }
+    TFontStyles GetLinkStyle() const { return FCore.Options().LinkStyle; }
     virtual void SetLinkStyle(TFontStyles Value);
     TClHTMLRender* GetRender() const { return FCore.Render(); }
     // The caption's rectangle on the face as it is laid out now (links are hit there).
@@ -234,15 +234,15 @@ public:
     }
 
     // --- Sounds ---
-    TClSoundMap* GetSoundMap() const { return FCore.Links.SoundMap; }
+    TClSoundMap* GetSoundMap() const { return FCore.Links().SoundMap; }
     void SetSoundMap(TClSoundMap* Value);
-    AnsiString GetDownSound() const { return FCore.Options.Sounds.Down; }
+    AnsiString GetDownSound() const { return FCore.Options().Sounds.Down; }
     void SetDownSound(const AnsiString& Value);
-    AnsiString GetUpSound() const { return FCore.Options.Sounds.Up; }
+    AnsiString GetUpSound() const { return FCore.Options().Sounds.Up; }
     void SetUpSound(const AnsiString& Value);
-    AnsiString GetClickSound() const { return FCore.Options.Sounds.Click; }
+    AnsiString GetClickSound() const { return FCore.Options().Sounds.Click; }
     void SetClickSound(const AnsiString& Value);
-    AnsiString GetArrowClickSound() const { return FCore.Options.Sounds.ArrowClick; }
+    AnsiString GetArrowClickSound() const { return FCore.Options().Sounds.ArrowClick; }
     void SetArrowClickSound(const AnsiString& Value);
 
     // --- What the host answers the core ---

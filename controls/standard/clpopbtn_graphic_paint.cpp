@@ -45,7 +45,7 @@ void TCustomClGraphicButton::PaintThemedFrame(TCanvas* Canvas, const TClPushButt
     const RECT face = R;
     Cluxtheme::DrawThemeBackground(FParts.State().Themes.Button, dc, GetThemePartID(), ThemedFaceState(Look),
                                    &face, &clip);
-    if (!FCore.Options.UseArrow) return;
+    if (!FCore.Options().UseArrow) return;
     const RECT ar = Types::Rect(R.Right, R.Top, R.Right + arrow, R.Bottom);
     Cluxtheme::DrawThemeBackground(FParts.State().Themes.Arrow, dc, GetArrowThemePartID(),
                                    GetArrowThemeStateID(), &ar, &clip);

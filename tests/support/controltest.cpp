@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <iomanip>
+#include <set>
 #include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -206,6 +208,32 @@ std::vector<std::string> ReportsDuring(const std::function<void()>& Run) {
     for (const std::string& r : Reports)
         failure << "\n  " << r;
     return failure;
+}
+
+::testing::AssertionResult WindowCallsNamed(const std::vector<std::string>& Reports,
+                                            const std::string& Change) {
+    // The window functions the paint check reports (platform/gui/winuser_*.cpp).
+    static const std::set<std::string> windowCalls = {
+        "AppendMenu",         "CheckMenuItem",   "CheckMenuRadioItem",
+        "CreateCaret",        "DeleteMenu",      "DestroyCaret",
+        "DestroyMenu",        "DrawMenuBar",     "EnableMenuItem",
+        "EnableScrollBar",    "HideCaret",       "HiliteMenuItem",
+        "InsertMenu",         "InsertMenuItem",  "InvalidateRect",
+        "InvalidateRgn",      "KillTimer",       "ModifyMenu",
+        "RedrawWindow",       "RemoveMenu",      "ScrollWindowEx",
+        "SetCaretPos",        "SetMenu",         "SetMenuDefaultItem",
+        "SetMenuItemBitmaps", "SetMenuItemInfo", "SetScrollInfo",
+        "SetTimer",           "SetWindowLong",   "SetWindowPos",
+        "SetWindowText",      "ShowCaret",       "ShowScrollBar",
+    };
+    if (!Reported(Reports, Change + " ")) return Reported(Reports, Change + " ");
+    for (const std::string& r : Reports) {
+        const std::string call = r.substr(0, r.find_first_of(" ("));
+        if (windowCalls.count(call) != 0 && r.find(" (by ") == std::string::npos)
+            return ::testing::AssertionFailure()
+                   << "a window call made with " << Change << " names no author: " << r;
+    }
+    return ::testing::AssertionSuccess();
 }
 
 std::unique_ptr<TForm> NewBorderlessForm(const TRect& Bounds, std::optional<TColor> Color) {

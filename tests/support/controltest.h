@@ -128,6 +128,12 @@ std::vector<std::string> ReportsOfChangeInPaint(TChangeInPaint* Painter, const s
 std::vector<std::string> ReportsDuring(const std::function<void()>& Run);
 // Whether one of the reports begins with Text ("SetFlat of TClScrollBox").
 ::testing::AssertionResult Reported(const std::vector<std::string>& Reports, const std::string& Text);
+// Whether a report begins with Change ("SetFlat of TClScrollBox") and every window call reported with it
+// names the change it is made for: each report of a window function (an invalidation, a scroll bar's, a
+// window's, a timer's, the caret's or a menu's change) has its author ("InvalidateRect of TClScrollBox
+// (by SetFlat of TClScrollBox) ..."), none is unnamed.
+::testing::AssertionResult WindowCallsNamed(const std::vector<std::string>& Reports,
+                                            const std::string& Change);
 
 // --- Forms ---
 

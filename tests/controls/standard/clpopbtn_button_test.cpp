@@ -78,12 +78,12 @@ TEST_F(ClPopupButtonTest, MouseSpaceAndAcceleratorClick) {
     TPoint in = At(Add1, 20, 10);
     GuiTest::QtMousePress(Top(), in.X, in.Y, GuiTest::LeftButton, 0, NextTime());
     Pump();
-    EXPECT_EQ(Add1->GetCore().State.State, ebsDown);
+    EXPECT_EQ(Add1->GetCore().State().State, ebsDown);
     EXPECT_TRUE(Add1->Focused()) << "a tab stop takes the focus on a press";
     TPoint out = At(Add1, 120, 10);
     GuiTest::QtMouseMove(Top(), out.X, out.Y, GuiTest::LeftButton);
     Pump();
-    EXPECT_EQ(Add1->GetCore().State.State, ebsUp);
+    EXPECT_EQ(Add1->GetCore().State().State, ebsUp);
     GuiTest::QtMouseRelease(Top(), out.X, out.Y, GuiTest::LeftButton, 0, NextTime());
     Pump();
     EXPECT_EQ(AddClicks, 0);

@@ -96,7 +96,7 @@ TEST_F(ClPushButtonDesktop, HoldingSpaceRepeatsItsKeyDownAndClicksOnce) {
     auto count = [&](UINT Msg) { return probe.Count(Msg); };
     RunCommand({"xdotool", "keydown", "space"});
     const bool repeated = WaitFor([&] { return count(WM_KEYDOWN) >= 4; }, 8000);
-    const bool heldDown = button->GetCore().State.State == ebsDown;
+    const bool heldDown = button->GetCore().State().State == ebsDown;
     const int clicksWhileHeld = clicks;
     RunCommand({"xdotool", "keyup", "space"});
     ASSERT_TRUE(repeated) << "the X server repeats a held key";
@@ -106,7 +106,7 @@ TEST_F(ClPushButtonDesktop, HoldingSpaceRepeatsItsKeyDownAndClicksOnce) {
     EXPECT_TRUE(heldDown) << "the face shows pressed while the key is held";
     EXPECT_EQ(count(WM_KEYUP), 1) << "one key-up, when the key is let go";
     EXPECT_EQ(clicks, 1);
-    EXPECT_EQ(button->GetCore().State.State, ebsUp);
+    EXPECT_EQ(button->GetCore().State().State, ebsUp);
     ASSERT_FALSE(keys.empty());
     EXPECT_EQ(keys.front().Msg, UINT(WM_KEYDOWN));
     EXPECT_EQ((keys.front().Data >> 30) & 1, 0u) << "the first press: the key was up before";
@@ -198,7 +198,7 @@ TEST_F(ClPushButtonDesktop, APressOnTheArrowAfterItsMenuClosedOpensItAgain) {
             for (pid_t p : Helpers)
                 Reap(p);
             Helpers.clear();
-            return WaitFor([&] { return !core->State.MenuOpen && !Winmenu::IsTracking(); });
+            return WaitFor([&] { return !core->State().MenuOpen && !Winmenu::IsTracking(); });
         };
         // Two points of the arrow part far enough apart that two presses make no double click.
         for (const int x : {78, 86}) {

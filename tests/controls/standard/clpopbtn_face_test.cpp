@@ -184,7 +184,7 @@ TEST_F(ClPopupButtonFaceTest, APressedGlyphBitmapMovesOnlyInTheExclusiveLook) {
     const TPoint in = At(held, 20, 5);
     GuiTest::QtMousePress(Top(), in.X, in.Y, GuiTest::LeftButton, 0, NextTime());
     Pump();
-    ASSERT_EQ(held->GetCore().State.State, ebsDown);
+    ASSERT_EQ(held->GetCore().State().State, ebsDown);
     EXPECT_EQ(BoxOf(ControlTest::Client(held), Rgb(clRed)), atRest);
     PaintIsReadOnly(held);
     GuiTest::QtMouseRelease(Top(), in.X, in.Y, GuiTest::LeftButton, 0, NextTime());
@@ -192,7 +192,7 @@ TEST_F(ClPopupButtonFaceTest, APressedGlyphBitmapMovesOnlyInTheExclusiveLook) {
     // Down in a group: ebsExclusive, moved by (1, 1).
     grouped->SetDown(true);
     Pump();
-    ASSERT_EQ(grouped->GetCore().State.State, ebsExclusive);
+    ASSERT_EQ(grouped->GetCore().State().State, ebsExclusive);
     EXPECT_EQ(BoxOf(ControlTest::Client(grouped), Rgb(clRed)), Types::Rect(34, 9, 42, 17));
     PaintIsReadOnly(grouped);
 }
@@ -236,7 +236,7 @@ TEST_F(ClPopupButtonFaceTest, APressedIconMoves) {
     const TPoint in = At(b, 20, 5);
     GuiTest::QtMousePress(Top(), in.X, in.Y, GuiTest::LeftButton, 0, NextTime());
     Pump();
-    ASSERT_EQ(b->GetCore().State.State, ebsDown);
+    ASSERT_EQ(b->GetCore().State().State, ebsDown);
     EXPECT_EQ(BoxOf(ControlTest::Client(b), Rgb(clBlue)), Types::Rect(34, 9, 42, 17));
     GuiTest::QtMouseRelease(Top(), in.X, in.Y, GuiTest::LeftButton, 0, NextTime());
     Pump();
@@ -253,14 +253,14 @@ TEST_F(ClPopupButtonFaceTest, HotAndFocusLooksRepaintWhenTheyChange) {
     const TPoint over = At(flat, 20, 10);
     GuiTest::QtMouseMove(Top(), over.X, over.Y, 0);
     Pump();
-    EXPECT_TRUE(flat->GetCore().State.MouseOverFace);
+    EXPECT_TRUE(flat->GetCore().State().MouseOverFace);
     TExpected hot(75, 25, clBtnFace);
     hot.Raised(Types::Rect(0, 0, 75, 25));
     EXPECT_TRUE(Shows(flat, hot));
     PaintIsReadOnly(flat);
     GuiTest::QtMouseLeave(Top());
     Pump();
-    EXPECT_FALSE(flat->GetCore().State.MouseOverFace);
+    EXPECT_FALSE(flat->GetCore().State().MouseOverFace);
     EXPECT_TRUE(Shows(flat, TExpected(75, 25, clBtnFace)));
     ASSERT_FALSE(pending());
     flat->Perform(CM_ENTER, 0, 0);

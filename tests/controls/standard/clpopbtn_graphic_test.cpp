@@ -36,12 +36,12 @@ std::string Snapshot(TCustomClGraphicButton* B) {
     const TClButtonControlOptions& b = B->GetButtonOptions();
     out << "base " << b.Transparent << int(b.TextDrawType) << Codepages::WideToUtf8(b.Caption) << '|'
         << b.MoneyFlat << ' ' << b.MoneyFlatActiveColor << ' ' << b.MoneyFlatDownColor << '\n';
-    const TClPushButtonOptions& o = B->GetCore().Options;
+    const TClPushButtonOptions& o = B->GetCore().Options();
     out << "options " << int(o.Layout) << ' ' << o.Margin << ' ' << o.Spacing << o.ShowGlyph << o.ShowText
         << o.UseImageList << o.Flat << o.OldStyled << o.ThinFrame << o.ShowBorder << o.UseArrow << ' '
         << o.ShadowBtnHighlight << ' ' << o.ShadowBtnShadow << ' ' << o.GroupIndex << o.AllowAllUp
         << o.IsSwitch << o.Cancel << o.DisableAutoPopup << int(o.PopupPlace) << '\n';
-    const TClPushButtonState& s = B->GetCore().State;
+    const TClPushButtonState& s = B->GetCore().State();
     out << "state " << s.Down << int(s.State) << int(s.MenuState) << s.MenuOpen << s.MenuClosedOnArrow
         << s.Tracking << s.MouseOverArrow << s.MouseOverFace << s.MultiLine << '\n';
     out << "own " << B->GetOptions().ShortcutsEnabled << B->GetOptions().UseXPThemes << ' '
@@ -323,7 +323,7 @@ TEST_F(ClGraphicButton, TheMenuIsOwnedByTheUtilityWindowAndTheButtonRestsAfterIt
     bool openWhileShown = false;
     Winmenu::SetPopupShownHook([&](HWND, HMENU Menu) {
         ++shown;
-        openWhileShown = Button->GetCore().State.MenuOpen;
+        openWhileShown = Button->GetCore().State().MenuOpen;
         Winmenu::Highlight(Menu, 0);
         Winmenu::ChooseHighlighted();
     });
@@ -334,7 +334,7 @@ TEST_F(ClGraphicButton, TheMenuIsOwnedByTheUtilityWindowAndTheButtonRestsAfterIt
     EXPECT_EQ(shown, 1);
     EXPECT_TRUE(openWhileShown);
     EXPECT_EQ(chosen, 1) << "the chosen item's command came back through the utility window";
-    const TClPushButtonState& s = Button->GetCore().State;
+    const TClPushButtonState& s = Button->GetCore().State();
     EXPECT_FALSE(s.MenuOpen);
     EXPECT_FALSE(s.Tracking);
     EXPECT_EQ(s.State, ebsUp);

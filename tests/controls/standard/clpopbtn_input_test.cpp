@@ -87,9 +87,9 @@ protected:
 TEST_F(ClPopupButtonInputTest, AReleaseOutsideGivesNoClick) {
     Show();
     Press(20, 10);
-    EXPECT_EQ(Button->GetCore().State.State, ebsDown);
+    EXPECT_EQ(Button->GetCore().State().State, ebsDown);
     Move(20, 60);
-    EXPECT_EQ(Button->GetCore().State.State, ebsUp);
+    EXPECT_EQ(Button->GetCore().State().State, ebsUp);
     Release(20, 60);
     EXPECT_EQ(Clicks, 0);
     Press(20, 10);
@@ -103,7 +103,7 @@ TEST_F(ClPopupButtonInputTest, AReleaseOutsideGivesNoClick) {
     Release(120, 10);
     EXPECT_EQ(Clicks, 1);
     EXPECT_TRUE(Button->GetDown());
-    EXPECT_EQ(Button->GetCore().State.State, ebsExclusive);
+    EXPECT_EQ(Button->GetCore().State().State, ebsExclusive);
 }
 
 TEST_F(ClPopupButtonInputTest, ThePressOnTheArrowRaisesOnArrowClickBeforeTheRelease) {
@@ -116,7 +116,7 @@ TEST_F(ClPopupButtonInputTest, ThePressOnTheArrowRaisesOnArrowClickBeforeTheRele
     EXPECT_EQ(Clicks, 1);
     Press(60, 10);
     EXPECT_EQ(ArrowClicks, 1) << "without a menu too";
-    EXPECT_EQ(Button->GetCore().State.State, ebsArrDown);
+    EXPECT_EQ(Button->GetCore().State().State, ebsArrDown);
     Release(60, 10);
     EXPECT_EQ(Clicks, 1) << "the arrow part does not click the face";
     EXPECT_EQ(ArrowClicks, 1) << "the release does not click the arrow part again";
@@ -151,7 +151,7 @@ TEST_F(ClPopupButtonInputTest, APressReleasedOnTheOtherPartClicksOnlyThePartPres
         Clicks = ArrowClicks = 0;
         Press(c.PressX, 10);
         Move(c.ReleaseX, 10);
-        EXPECT_EQ(Button->GetCore().State.State, c.Moved);
+        EXPECT_EQ(Button->GetCore().State().State, c.Moved);
         Release(c.ReleaseX, 10);
         EXPECT_EQ(Clicks, c.Clicks);
         EXPECT_EQ(ArrowClicks, c.ArrowClicks);
@@ -203,7 +203,7 @@ TEST_F(ClPopupButtonInputTest, AClickOnTheArrowThatClosesItsMenuDoesNotReopenIt)
         Press(70, 10); // the menu opens on the press
         Release(70, 10);
         EXPECT_EQ(shown, 1) << "closing the menu opened nothing";
-        const TClPushButtonState& s = Button->GetCore().State;
+        const TClPushButtonState& s = Button->GetCore().State();
         EXPECT_FALSE(s.MenuOpen);
         EXPECT_FALSE(s.MenuClosedOnArrow);
         EXPECT_FALSE(s.Tracking);
@@ -264,8 +264,8 @@ TEST_F(ClPopupButtonInputTest, AnItemChosenFromThePullDownMenuRunsItsOnClick) {
         Release(20, 10);
     }
     EXPECT_EQ(chosen, 11);
-    EXPECT_FALSE(Button->GetCore().State.MenuOpen);
-    EXPECT_EQ(Button->GetCore().State.State, ebsUp);
+    EXPECT_FALSE(Button->GetCore().State().MenuOpen);
+    EXPECT_EQ(Button->GetCore().State().State, ebsUp);
 }
 
 // An HTML caption's link acts on the release and the button does not click; elsewhere the face clicks.
@@ -392,7 +392,7 @@ TEST_F(ClPopupButtonInputTest, EveryWayOfClickingSelectsAGroupButtonAlike) {
             way.Click();
             EXPECT_EQ(Clicks, 1);
             EXPECT_EQ(Button->GetDown(), c.DownAfter);
-            EXPECT_EQ(Button->GetCore().State.State, c.DownAfter ? ebsExclusive : ebsUp);
+            EXPECT_EQ(Button->GetCore().State().State, c.DownAfter ? ebsExclusive : ebsUp);
             EXPECT_TRUE(c.DownAfter ? DrawnDown(Button) : DrawnUp(Button));
             Button->SetGroupIndex(0);
         }
@@ -425,13 +425,13 @@ TEST_F(ClPopupButtonInputTest, AFaceLeftPressedComesUpWithoutAClick) {
         Pump();
         GuiTest::QtKeyRelease(Top(), GuiTest::QtKeys::Space);
         Pump();
-        EXPECT_EQ(Button->GetCore().State.State, ebsUp) << "the focus left during Space";
+        EXPECT_EQ(Button->GetCore().State().State, ebsUp) << "the focus left during Space";
         EXPECT_TRUE(DrawnUp(Button));
         EXPECT_EQ(otherClicks, 0) << "the key-up of a press made elsewhere";
         Press(20, 10);
         EXPECT_TRUE(DrawnDown(Button)) << "the mouse holds the face down";
         Release(20, 60);
-        EXPECT_EQ(Button->GetCore().State.State, ebsUp) << "released outside with no move";
+        EXPECT_EQ(Button->GetCore().State().State, ebsUp) << "released outside with no move";
         EXPECT_TRUE(DrawnUp(Button));
         EXPECT_FALSE(Button->GetDown());
         EXPECT_EQ(Clicks, 0);
@@ -447,7 +447,7 @@ TEST_F(ClPopupButtonInputTest, TheProgrammaticClickPressesFor25Milliseconds) {
     Button->ButtonClick();
     EXPECT_GE(Testclock::Ticks() - start, 25u);
     EXPECT_EQ(Clicks, 1);
-    EXPECT_EQ(Button->GetCore().State.State, ebsUp);
+    EXPECT_EQ(Button->GetCore().State().State, ebsUp);
     Button->SetGroupIndex(2);
     Button->ButtonClick();
     EXPECT_TRUE(Button->GetDown());

@@ -3,9 +3,11 @@
 // call and, made while a window paints, is reported under its name and the button's class, as is the
 // layout step run inside a paint; the pictures of an HTML caption are asked of the program while the face
 // is laid out, never while it paints.
+#include "controls/foundation/clsndmap.h"
 #include "controls/standard/clpopbtn_button.h"
 #include "controls/standard/clpopbtn_graphic.h"
 #include "controls/standard/clpopbtn_speed.h"
+#include "platform/gui/imglist.h"
 #include "platform/gui/menus.h"
 #include "platform/gui/paintcheck.h"
 #include "tests/controls/standard/clpopbtn_fixtures.h"
@@ -269,6 +271,86 @@ TEST_F(ClButtonPartsTest, APopupButtonsChangesInsideAPaintAreReported) {
         {"OnImageNeeded", imageNeeded, layOut},
     });
     ExpectSettersReported(setters, Types::Bounds(10, 10, 120, 40), "TClPopupButton");
+}
+
+// The setters both push buttons run through their shared core, made while another control paints: each
+// is reported under its name and the button's class, and so is every call it makes (an invalidation, a
+// change of another button of its group), none unnamed.
+template <typename T> void ExpectCoreSettersNamed(TForm* Form, const char* Class) {
+    auto* painting = new ControlTest::TChangeInPaint(Form);
+    painting->SetParent(Form);
+    painting->SetBounds(270, 10, 40, 40);
+    auto* images = new TImageList(Form);
+    images->SetSize(16, 16);
+    images->Add(Picture().get(), nullptr);
+    images->Add(Picture().get(), nullptr);
+    auto* menu = new TPopupMenu(Form);
+    auto* sounds = new TClSoundMap(Form);
+    auto* other = new T(Form);
+    other->SetParent(Form);
+    other->SetBounds(10, 60, 80, 30);
+    other->SetGroupIndex(5);
+    other->SetDown(true);
+    TIcon icon;
+    const auto none = [](T*) {};
+    const auto imageList = [images](T* B) {
+        B->SetImages(images);
+        B->SetUseImageList(true);
+    };
+    std::vector<TSetter<T>> setters = {
+        {"SetFlat", none, [](T* B) { B->SetFlat(true); }},
+        {"SetOldStyled", none, [](T* B) { B->SetOldStyled(true); }},
+        {"SetThinFrame", none, [](T* B) { B->SetThinFrame(true); }},
+        {"SetGroupIndex", [](T* B) { B->SetDown(false); }, [](T* B) { B->SetGroupIndex(5); }},
+        {"SetAllowAllUp", [](T* B) { B->SetGroupIndex(5); }, [](T* B) { B->SetAllowAllUp(true); }},
+        {"SetGlyph", none, [](T* B) { B->SetGlyph(Picture().get()); }},
+        {"SetNumGlyphs", none, [](T* B) { B->SetNumGlyphs(2); }},
+        {"SetIcon", none, [&icon](T* B) { B->SetIcon(&icon); }},
+        {"SetUseIcon", none, [](T* B) { B->SetUseIcon(true); }},
+        {"SetImageIndex", imageList, [](T* B) { B->SetImageIndex(1); }},
+        {"SetUseImageList", [images](T* B) { B->SetImages(images); },
+         [](T* B) { B->SetUseImageList(false); }},
+        {"SetImages", none, [images](T* B) { B->SetImages(images); }},
+        {"SetHotImages", imageList, [images](T* B) { B->SetHotImages(images); }},
+        {"SetDownImages", imageList, [images](T* B) { B->SetDownImages(images); }},
+        {"SetDisabledImages", imageList, [images](T* B) { B->SetDisabledImages(images); }},
+        {"SetPullDownMenu", none, [menu](T* B) { B->SetPullDownMenu(menu); }},
+        {"SetSoundMap", none, [sounds](T* B) { B->SetSoundMap(sounds); }},
+        {"SetIsHTML", none, [](T* B) { B->SetIsHTML(true); }},
+        {"SetLinkColor", [](T* B) { B->SetIsHTML(true); }, [](T* B) { B->SetLinkColor(clRed); }},
+        {"SetLinkStyle", [](T* B) { B->SetIsHTML(true); },
+         [](T* B) { B->SetLinkStyle(TFontStyles{fsBold}); }},
+        {"SetDown", [](T* B) { B->SetGroupIndex(5); }, [](T* B) { B->SetDown(true); }},
+    };
+    // The popup button's HTML caption has a menu of its own for its links.
+    if constexpr (std::is_same_v<T, TClPopupButton>)
+        setters.push_back({"SetLinkPopupMenu", none, [menu](T* B) { B->SetLinkPopupMenu(menu); }});
+    for (const TSetter<T>& s : setters) {
+        SCOPED_TRACE(s.Name);
+        T* b = new T(Form);
+        b->SetParent(Form);
+        b->SetBounds(10, 10, 120, 40);
+        Dress(b);
+        s.Prepare(b);
+        GuiTest::PumpUntilIdle();
+        const std::vector<std::string> reports =
+            ControlTest::ReportsOfChangeInPaint(painting, [&] { s.Set(b); });
+        EXPECT_TRUE(ControlTest::WindowCallsNamed(reports, std::string(s.Name) + " of " + Class));
+        delete b;
+        GuiTest::PumpUntilIdle();
+    }
+}
+
+TEST_F(ClButtonPartsTest, EveryCoreSetterOfAPopupButtonNamesWhatItChangesInAPaint) {
+    if constexpr (!Paintcheck::Enabled) GTEST_SKIP() << "a Release build has no paint check";
+    Show();
+    ExpectCoreSettersNamed<TClPopupButton>(Form, "TClPopupButton");
+}
+
+TEST_F(ClButtonPartsTest, EveryCoreSetterOfAGraphicButtonNamesWhatItChangesInAPaint) {
+    if constexpr (!Paintcheck::Enabled) GTEST_SKIP() << "a Release build has no paint check";
+    Show();
+    ExpectCoreSettersNamed<TClGraphicButton>(Form, "TClGraphicButton");
 }
 
 // The program gives the pictures of an HTML caption when the face is laid out; painting the face

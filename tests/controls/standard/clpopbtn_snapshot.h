@@ -18,7 +18,7 @@ inline std::string Text(TCustomClPopupButton* B) {
     out << "base " << b.Transparent << int(b.TextDrawType) << Codepages::WideToUtf8(b.Caption) << '|'
         << Codepages::WideToUtf8(b.Hint) << '|' << b.MoneyFlat << ' ' << b.MoneyFlatActiveColor << ' '
         << b.MoneyFlatInactiveColor << ' ' << b.MoneyFlatDownColor << '\n';
-    const TClPushButtonOptions& o = B->GetCore().Options;
+    const TClPushButtonOptions& o = B->GetCore().Options();
     out << "options " << int(o.Alignment) << int(o.Layout) << ' ' << o.Margin << ' ' << o.Spacing << ' '
         << int(o.RequestedNumGlyphs) << o.ShowGlyph << o.ShowText << o.AdjustSpaceForGlyph << o.UseIcon
         << o.UseImageList << o.ImageIsAlphaBlended << o.IsHTML << ' ' << o.LinkColor << ' '
@@ -28,10 +28,10 @@ inline std::string Text(TCustomClPopupButton* B) {
         << o.GroupIndex << o.AllowAllUp << o.IsSwitch << o.Cancel << ' ' << o.ModalResult
         << o.DisableAutoPopup << int(o.PopupPlace) << ' ' << o.Sounds.Down << '|' << o.Sounds.Up << '|'
         << o.Sounds.Click << '|' << o.Sounds.ArrowClick << '\n';
-    const TClPushButtonLinks& l = B->GetCore().Links;
+    const TClPushButtonLinks& l = B->GetCore().Links();
     out << "links " << l.Images << ' ' << l.HotImages << ' ' << l.DownImages << ' ' << l.DisabledImages << ' '
         << l.PullDownMenu << ' ' << l.LinkPopupMenu << ' ' << l.SoundMap << ' ' << l.ImageForm << '\n';
-    const TClPushButtonState& s = B->GetCore().State;
+    const TClPushButtonState& s = B->GetCore().State();
     out << "state " << s.Down << int(s.State) << int(s.MenuState) << s.MenuOpen << s.MenuClosedOnArrow
         << s.Tracking << s.MouseOverArrow << s.MouseOverFace << s.ClicksSuppressed << s.MultiLine << '\n';
     const TClPopupButtonOptions& p = B->GetOptions();

@@ -59,7 +59,7 @@ TEST_F(ClPopupButtonStateTest, DownFollowsTheSwitchAndGroupRules) {
         ASSERT_EQ(b->GetDown(), c.From) << c.Kind;
         b->SetDown(c.Value);
         EXPECT_EQ(b->GetDown(), c.Down) << c.Kind;
-        EXPECT_EQ(b->GetCore().State.State, c.State) << c.Kind;
+        EXPECT_EQ(b->GetCore().State().State, c.State) << c.Kind;
         EXPECT_EQ(b->GetChecked(), c.Down) << c.Kind;
     }
 }
@@ -73,7 +73,7 @@ TEST_F(ClPopupButtonStateTest, AGroupKeepsOneButtonDown) {
     other->SetDown(true);
     second->SetDown(true);
     EXPECT_FALSE(first->GetDown()) << "setting the second down releases the first";
-    EXPECT_EQ(first->GetCore().State.State, ebsUp);
+    EXPECT_EQ(first->GetCore().State().State, ebsUp);
     EXPECT_TRUE(second->GetDown());
     EXPECT_TRUE(other->GetDown()) << "another group is not touched";
     second->SetDown(false);
@@ -110,7 +110,7 @@ TEST_F(ClPopupButtonStateTest, AStreamedDownTakesEffectAtLoadedAndReleasesTheGro
     auto* streamed = dynamic_cast<TClPopupButton*>(Form->FindComponent("Streamed"));
     ASSERT_NE(streamed, nullptr);
     EXPECT_TRUE(streamed->GetDown());
-    EXPECT_EQ(streamed->GetCore().State.State, ebsExclusive);
+    EXPECT_EQ(streamed->GetCore().State().State, ebsExclusive);
     EXPECT_FALSE(here->GetDown());
 }
 
@@ -189,9 +189,9 @@ TEST_F(ClPopupButtonStateTest, LinkColourKeepsOneRenderer) {
 TEST_F(ClPopupButtonStateTest, ACaptionWithALineBreakIsMultiLine) {
     TClPopupButton* b = NewButton(10);
     b->SetCaption(u"Two\r\nlines");
-    EXPECT_TRUE(b->GetCore().State.MultiLine);
+    EXPECT_TRUE(b->GetCore().State().MultiLine);
     b->SetCaption(u"One line");
-    EXPECT_FALSE(b->GetCore().State.MultiLine);
+    EXPECT_FALSE(b->GetCore().State().MultiLine);
 }
 
 TEST_F(ClPopupButtonStateTest, EveryButtonCountsItself) {
