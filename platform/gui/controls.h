@@ -286,21 +286,25 @@ public:
     explicit TSizeConstraints(TControl* Control) : FControl(Control) {}
     AnsiString ClassName() const override { return "TSizeConstraints"; }
     void Assign(TPersistent* Source) override;
+    // Each limit's setter is marked under its own name (a paint that sets one is reported).
     int GetMaxHeight() const { return FMaxHeight; }
-    void SetMaxHeight(int Value) { SetLimit(FMaxHeight, Value); }
+    void SetMaxHeight(int Value) { SetLimit(FMaxHeight, Value, "SetMaxHeight"); }
     int GetMaxWidth() const { return FMaxWidth; }
-    void SetMaxWidth(int Value) { SetLimit(FMaxWidth, Value); }
+    void SetMaxWidth(int Value) { SetLimit(FMaxWidth, Value, "SetMaxWidth"); }
     int GetMinHeight() const { return FMinHeight; }
-    void SetMinHeight(int Value) { SetLimit(FMinHeight, Value); }
+    void SetMinHeight(int Value) { SetLimit(FMinHeight, Value, "SetMinHeight"); }
     int GetMinWidth() const { return FMinWidth; }
-    void SetMinWidth(int Value) { SetLimit(FMinWidth, Value); }
+    void SetMinWidth(int Value) { SetLimit(FMinWidth, Value, "SetMinWidth"); }
     // A size kept inside the limits.
     void Constrain(int& Width, int& Height) const;
     const TNotifyEvent& GetOnChange() const { return FOnChange; }
-    void SetOnChange(TNotifyEvent Value) { FOnChange = std::move(Value); }
+    void SetOnChange(TNotifyEvent Value) {
+        const Paintcheck::TChangeScope change(this, "SetOnChange");
+        FOnChange = std::move(Value);
+    }
 
 private:
-    void SetLimit(int& Field, int Value);
+    void SetLimit(int& Field, int Value, const char* What);
     void Changed();
     TControl* FControl;
     int FMaxHeight = 0;
@@ -343,13 +347,14 @@ public:
     int GetTop() const { return FTop; }
     int GetWidth() const { return FWidth; }
     int GetHeight() const { return FHeight; }
-    void SetLeft(int Value) { SetBounds(Value, FTop, FWidth, FHeight); }
-    void SetTop(int Value) { SetBounds(FLeft, Value, FWidth, FHeight); }
-    void SetWidth(int Value) { SetBounds(FLeft, FTop, Value, FHeight); }
-    void SetHeight(int Value) { SetBounds(FLeft, FTop, FWidth, Value); }
+    // Each marked under its own name when it moves or sizes the control; SetBounds does the work.
+    void SetLeft(int Value) { SetBoundsAs(Value, FTop, FWidth, FHeight, "SetLeft"); }
+    void SetTop(int Value) { SetBoundsAs(FLeft, Value, FWidth, FHeight, "SetTop"); }
+    void SetWidth(int Value) { SetBoundsAs(FLeft, FTop, Value, FHeight, "SetWidth"); }
+    void SetHeight(int Value) { SetBoundsAs(FLeft, FTop, FWidth, Value, "SetHeight"); }
     virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
     TRect GetBoundsRect() const { return Types::Bounds(FLeft, FTop, FWidth, FHeight); }
-    void SetBoundsRect(const TRect& R) { SetBounds(R.Left, R.Top, R.Width(), R.Height()); }
+    void SetBoundsRect(const TRect& R) { SetBoundsAs(R.Left, R.Top, R.Width(), R.Height(), "SetBoundsRect"); }
     virtual TRect GetClientRect();
     int GetClientWidth() { return GetClientRect().Right; }
     int GetClientHeight() { return GetClientRect().Bottom; }
@@ -361,7 +366,7 @@ public:
     TAlign GetAlign() const { return FAlign; }
     void SetAlign(TAlign Value);
     TSizeConstraints* GetConstraints() const { return FConstraints.get(); }
-    void SetConstraints(TSizeConstraints* Value) { FConstraints->Assign(Value); }
+    void SetConstraints(TSizeConstraints* Value);
     TAnchors GetAnchors() const { return FAnchors; }
     void SetAnchors(TAnchors Value);
 
@@ -392,13 +397,13 @@ public:
     // The control forgets the menu when the menu is destroyed.
     void SetPopupMenu(TPopupMenu* Value);
     TControlStyle GetControlStyle() const { return FControlStyle; }
-    void SetControlStyle(TControlStyle Value) { FControlStyle = Value; }
+    void SetControlStyle(TControlStyle Value);
     TControlState GetControlState() const { return FControlState; }
-    void SetControlState(TControlState Value) { FControlState = Value; }
+    void SetControlState(TControlState Value);
     TDragMode GetDragMode() const { return FDragMode; }
-    virtual void SetDragMode(TDragMode Value) { FDragMode = Value; }
+    virtual void SetDragMode(TDragMode Value);
     TCursor GetDragCursor() const { return FDragCursor; }
-    void SetDragCursor(TCursor Value) { FDragCursor = Value; }
+    void SetDragCursor(TCursor Value);
     AnsiString GetText();
     void SetText(const AnsiString& Value);
     AnsiString GetCaption() { return GetText(); }
@@ -406,7 +411,8 @@ public:
     bool GetMouseCapture();
     void SetMouseCapture(bool Value);
     TBiDiMode GetBiDiMode() const { return FBiDiMode; }
-    void SetBiDiMode(TBiDiMode Value) { FBiDiMode = Value; }
+    // Tells the control (CM_BIDIMODECHANGED), which shows its text in the new direction.
+    void SetBiDiMode(TBiDiMode Value);
     bool UseRightToLeftReading() const { return FBiDiMode != bdLeftToRight; }
     bool UseRightToLeftAlignment() const { return FBiDiMode == bdRightToLeft; }
 
@@ -434,35 +440,45 @@ public:
     virtual HDC GetDeviceContext(HWND& WindowHandle);
 
     // --- Events ---
+    // Each handler's setter is marked under its own name, as every setter is (a handler is stored
+    // whatever it holds).
     const TNotifyEvent& GetOnClick() const { return FOnClick; }
-    void SetOnClick(TNotifyEvent Value) {
-        FOnClick = std::move(Value);
-        FOnClickId = 0;
-    }
+    void SetOnClick(TNotifyEvent Value) { SetOnClick(std::move(Value), 0); }
     // OnClick set to the handler an action assignment Id holds (see THandlerId).
     void SetOnClick(TNotifyEvent Value, THandlerId Id) {
+        const Paintcheck::TChangeScope change(this, "SetOnClick");
         FOnClick = std::move(Value);
         FOnClickId = FOnClick ? Id : 0;
     }
     THandlerId GetOnClickId() const { return FOnClickId; }
     const TNotifyEvent& GetOnDblClick() const { return FOnDblClick; }
-    void SetOnDblClick(TNotifyEvent Value) { FOnDblClick = std::move(Value); }
+    void SetOnDblClick(TNotifyEvent Value) { SetHandler(FOnDblClick, std::move(Value), "SetOnDblClick"); }
     const TMouseEvent& GetOnMouseDown() const { return FOnMouseDown; }
-    void SetOnMouseDown(TMouseEvent Value) { FOnMouseDown = std::move(Value); }
+    void SetOnMouseDown(TMouseEvent Value) { SetHandler(FOnMouseDown, std::move(Value), "SetOnMouseDown"); }
     const TMouseEvent& GetOnMouseUp() const { return FOnMouseUp; }
-    void SetOnMouseUp(TMouseEvent Value) { FOnMouseUp = std::move(Value); }
+    void SetOnMouseUp(TMouseEvent Value) { SetHandler(FOnMouseUp, std::move(Value), "SetOnMouseUp"); }
     const TMouseMoveEvent& GetOnMouseMove() const { return FOnMouseMove; }
-    void SetOnMouseMove(TMouseMoveEvent Value) { FOnMouseMove = std::move(Value); }
+    void SetOnMouseMove(TMouseMoveEvent Value) {
+        SetHandler(FOnMouseMove, std::move(Value), "SetOnMouseMove");
+    }
     const TNotifyEvent& GetOnResize() const { return FOnResize; }
-    void SetOnResize(TNotifyEvent Value) { FOnResize = std::move(Value); }
+    void SetOnResize(TNotifyEvent Value) { SetHandler(FOnResize, std::move(Value), "SetOnResize"); }
     const TMouseWheelEvent& GetOnMouseWheel() const { return FOnMouseWheel; }
-    void SetOnMouseWheel(TMouseWheelEvent Value) { FOnMouseWheel = std::move(Value); }
+    void SetOnMouseWheel(TMouseWheelEvent Value) {
+        SetHandler(FOnMouseWheel, std::move(Value), "SetOnMouseWheel");
+    }
     const TMouseWheelUpDownEvent& GetOnMouseWheelDown() const { return FOnMouseWheelDown; }
-    void SetOnMouseWheelDown(TMouseWheelUpDownEvent Value) { FOnMouseWheelDown = std::move(Value); }
+    void SetOnMouseWheelDown(TMouseWheelUpDownEvent Value) {
+        SetHandler(FOnMouseWheelDown, std::move(Value), "SetOnMouseWheelDown");
+    }
     const TMouseWheelUpDownEvent& GetOnMouseWheelUp() const { return FOnMouseWheelUp; }
-    void SetOnMouseWheelUp(TMouseWheelUpDownEvent Value) { FOnMouseWheelUp = std::move(Value); }
+    void SetOnMouseWheelUp(TMouseWheelUpDownEvent Value) {
+        SetHandler(FOnMouseWheelUp, std::move(Value), "SetOnMouseWheelUp");
+    }
     const TContextPopupEvent& GetOnContextPopup() const { return FOnContextPopup; }
-    void SetOnContextPopup(TContextPopupEvent Value) { FOnContextPopup = std::move(Value); }
+    void SetOnContextPopup(TContextPopupEvent Value) {
+        SetHandler(FOnContextPopup, std::move(Value), "SetOnContextPopup");
+    }
 
     // --- Actions (platform/gui/actnlist.h) ---
     // The action the control shows and runs on a click (null: none). Setting one makes the control's
@@ -474,7 +490,7 @@ public:
     // Updates the action (the application's idle step calls it for the visible controls).
     virtual void InitiateAction();
     int GetHelpContext() const { return FHelpContext; }
-    void SetHelpContext(int Value) { FHelpContext = Value; }
+    void SetHelpContext(int Value);
 
     // --- Filing ---
     TComponent* GetParentComponent() const override;
@@ -494,15 +510,24 @@ public:
     virtual TDragImageList* GetDragImages() { return nullptr; }
     virtual void DragDrop(TObject* Source, int X, int Y);
     const TDragOverEvent& GetOnDragOver() const { return FOnDragOver; }
-    void SetOnDragOver(TDragOverEvent Value) { FOnDragOver = std::move(Value); }
+    void SetOnDragOver(TDragOverEvent Value) { SetHandler(FOnDragOver, std::move(Value), "SetOnDragOver"); }
     const TDragDropEvent& GetOnDragDrop() const { return FOnDragDrop; }
-    void SetOnDragDrop(TDragDropEvent Value) { FOnDragDrop = std::move(Value); }
+    void SetOnDragDrop(TDragDropEvent Value) { SetHandler(FOnDragDrop, std::move(Value), "SetOnDragDrop"); }
     const TStartDragEvent& GetOnStartDrag() const { return FOnStartDrag; }
-    void SetOnStartDrag(TStartDragEvent Value) { FOnStartDrag = std::move(Value); }
+    void SetOnStartDrag(TStartDragEvent Value) {
+        SetHandler(FOnStartDrag, std::move(Value), "SetOnStartDrag");
+    }
     const TEndDragEvent& GetOnEndDrag() const { return FOnEndDrag; }
-    void SetOnEndDrag(TEndDragEvent Value) { FOnEndDrag = std::move(Value); }
+    void SetOnEndDrag(TEndDragEvent Value) { SetHandler(FOnEndDrag, std::move(Value), "SetOnEndDrag"); }
 
 protected:
+    // Handler := Value, marked with the paint check as the setter What of this control.
+    template <typename TEvent> void SetHandler(TEvent& Handler, TEvent Value, const char* What) {
+        const Paintcheck::TChangeScope change(this, What);
+        Handler = std::move(Value);
+    }
+    // SetBounds, marked as What ("SetLeft") when the bounds it asks for differ from the control's.
+    void SetBoundsAs(int ALeft, int ATop, int AWidth, int AHeight, const char* What);
     // Perform without the paint check's mark: for a setter that marked the change under its own name.
     LRESULT DeliverMessage(UINT Msg, WPARAM WParam, LPARAM LParam);
     // SetText, marked as What ("SetText", "SetCaption").
@@ -572,6 +597,7 @@ protected:
     void CMParentFontChanged(TMessage& Message);
     void CMParentColorChanged(TMessage& Message);
     void CMParentShowHintChanged(TMessage& Message);
+    void CMBiDiModeChanged(TMessage& Message);
     void CMHitTest(TMessage& Message);
     void CMMouseWheel(TCMMouseWheel& Message);
 
@@ -703,7 +729,7 @@ public:
     int GetBorderWidth() const { return FBorderWidth; }
     void SetBorderWidth(int Value);
     bool GetDoubleBuffered() const { return FDoubleBuffered; }
-    void SetDoubleBuffered(bool Value) { FDoubleBuffered = Value; }
+    void SetDoubleBuffered(bool Value);
     // The bevel of the non-client border: drawn when BevelKind is not bkNone, BevelWidth pixels for each of
     // an inner and an outer cut that is not bvNone, on the sides in BevelEdges.
     TBevelKind GetBevelKind() const { return FBevelKind; }
@@ -734,15 +760,15 @@ public:
 
     // --- Events ---
     const TKeyEvent& GetOnKeyDown() const { return FOnKeyDown; }
-    void SetOnKeyDown(TKeyEvent Value) { FOnKeyDown = std::move(Value); }
+    void SetOnKeyDown(TKeyEvent Value) { SetHandler(FOnKeyDown, std::move(Value), "SetOnKeyDown"); }
     const TKeyEvent& GetOnKeyUp() const { return FOnKeyUp; }
-    void SetOnKeyUp(TKeyEvent Value) { FOnKeyUp = std::move(Value); }
+    void SetOnKeyUp(TKeyEvent Value) { SetHandler(FOnKeyUp, std::move(Value), "SetOnKeyUp"); }
     const TKeyPressEvent& GetOnKeyPress() const { return FOnKeyPress; }
-    void SetOnKeyPress(TKeyPressEvent Value) { FOnKeyPress = std::move(Value); }
+    void SetOnKeyPress(TKeyPressEvent Value) { SetHandler(FOnKeyPress, std::move(Value), "SetOnKeyPress"); }
     const TNotifyEvent& GetOnEnter() const { return FOnEnter; }
-    void SetOnEnter(TNotifyEvent Value) { FOnEnter = std::move(Value); }
+    void SetOnEnter(TNotifyEvent Value) { SetHandler(FOnEnter, std::move(Value), "SetOnEnter"); }
     const TNotifyEvent& GetOnExit() const { return FOnExit; }
-    void SetOnExit(TNotifyEvent Value) { FOnExit = std::move(Value); }
+    void SetOnExit(TNotifyEvent Value) { SetHandler(FOnExit, std::move(Value), "SetOnExit"); }
 
 protected:
     friend class TControl;
@@ -839,6 +865,7 @@ protected:
     void CMInvalidate(TMessage& Message);
     void CMCtl3DChanged(TMessage& Message);
     void CMParentCtl3DChanged(TMessage& Message);
+    void CMBiDiModeChanged(TMessage& Message);
     void CMRecreateWnd(TMessage& Message);
     void CMSysColorChange(TMessage& Message);
 

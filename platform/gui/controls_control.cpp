@@ -6,6 +6,7 @@
 #include "platform/gui/menus.h"
 
 #include <cstring>
+#include <optional>
 
 using namespace Controls;
 using namespace Types;
@@ -49,6 +50,7 @@ const TMessageTable& TControl::ClassMessages() {
                                      KELVOR_ON(CM_PARENTFONTCHANGED, TControl::CMParentFontChanged),
                                      KELVOR_ON(CM_PARENTCOLORCHANGED, TControl::CMParentColorChanged),
                                      KELVOR_ON(CM_PARENTSHOWHINTCHANGED, TControl::CMParentShowHintChanged),
+                                     KELVOR_ON(CM_BIDIMODECHANGED, TControl::CMBiDiModeChanged),
                                      KELVOR_ON(CM_HITTEST, TControl::CMHitTest),
                                      KELVOR_ON(CM_MOUSEWHEEL, TControl::CMMouseWheel),
                                      KELVOR_ON(CM_DRAG, TControl::CMDrag),
@@ -104,6 +106,7 @@ LRESULT TControl::DeliverMessage(UINT Msg, WPARAM WParam, LPARAM LParam) {
 }
 
 void TControl::SetWindowProc(TWndMethod Value) {
+    const Paintcheck::TChangeScope change(this, "SetWindowProc");
     if (Value)
         FWindowProc = std::move(Value);
     else
@@ -194,6 +197,7 @@ void TControl::DefaultHandler(TMessage& Message) {
 void TControl::SetParent(TWinControl* AParent) {
     if (FParent == AParent) return;
     if (AParent == this) throw EInvalidOperation("A control cannot have itself as its parent");
+    const Paintcheck::TChangeScope change(this, "SetParent");
     if (FParent != nullptr) FParent->RemoveControl(this);
     if (AParent != nullptr) AParent->InsertControl(this);
 }
@@ -211,9 +215,10 @@ void TSizeConstraints::Assign(TPersistent* Source) {
     Changed();
 }
 
-void TSizeConstraints::SetLimit(int& Field, int Value) {
+void TSizeConstraints::SetLimit(int& Field, int Value, const char* What) {
     Value = std::max(Value, 0);
     if (Field == Value) return;
+    const Paintcheck::TChangeScope change(this, What);
     Field = Value;
     Changed();
 }
@@ -237,12 +242,27 @@ void TControl::ConstraintsChanged() {
     SetBounds(FLeft, FTop, FWidth, FHeight);
 }
 
+void TControl::SetConstraints(TSizeConstraints* Value) {
+    const Paintcheck::TChangeScope change(this, "SetConstraints");
+    FConstraints->Assign(Value);
+}
+
+void TControl::SetBoundsAs(int ALeft, int ATop, int AWidth, int AHeight, const char* What) {
+    int width = AWidth;
+    int height = AHeight;
+    FConstraints->Constrain(width, height);
+    std::optional<Paintcheck::TChangeScope> change;
+    if (ALeft != FLeft || ATop != FTop || std::max(width, 0) != FWidth || std::max(height, 0) != FHeight)
+        change.emplace(this, What);
+    SetBounds(ALeft, ATop, AWidth, AHeight);
+}
+
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     FConstraints->Constrain(AWidth, AHeight);
     if (AWidth < 0) AWidth = 0;
     if (AHeight < 0) AHeight = 0;
     if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) return;
-    Paintcheck::Changing(this, "SetBounds");
+    const Paintcheck::TChangeScope change(this, "SetBounds");
     InvalidateControl(FVisible, false);
     bool sized = AWidth != FWidth || AHeight != FHeight;
     FLeft = ALeft;
@@ -261,11 +281,11 @@ TRect TControl::GetClientRect() {
 }
 
 void TControl::SetClientWidth(int Value) {
-    SetWidth(FWidth - GetClientWidth() + Value);
+    SetBoundsAs(FLeft, FTop, FWidth - GetClientWidth() + Value, FHeight, "SetClientWidth");
 }
 
 void TControl::SetClientHeight(int Value) {
-    SetHeight(FHeight - GetClientHeight() + Value);
+    SetBoundsAs(FLeft, FTop, FWidth, FHeight - GetClientHeight() + Value, "SetClientHeight");
 }
 
 TPoint TControl::GetClientOrigin() {
@@ -286,6 +306,7 @@ TPoint TControl::ScreenToClient(const TPoint& Point) {
 
 void TControl::SetAlign(TAlign Value) {
     if (FAlign == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetAlign");
     FAlign = Value;
     FAnchors = AnchorAlign[Value];
     RequestAlign();
@@ -293,6 +314,7 @@ void TControl::SetAlign(TAlign Value) {
 
 void TControl::SetAnchors(TAnchors Value) {
     if (FAnchors == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetAnchors");
     FAnchors = Value;
     if (!ComponentState().Contains(csLoading)) UpdateAnchorRules();
 }
@@ -331,7 +353,7 @@ void TControl::RequestAlign() {
 
 void TControl::SetVisible(bool Value) {
     if (FVisible == Value) return;
-    Paintcheck::Changing(this, "SetVisible");
+    const Paintcheck::TChangeScope change(this, "SetVisible");
     VisibleChanging();
     FVisible = Value;
     Perform(CM_VISIBLECHANGED, Value ? 1 : 0, 0);
@@ -392,17 +414,22 @@ void TControl::FontChanged(TObject*) {
 
 void TControl::SetParentFont(bool Value) {
     if (FParentFont == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetParentFont");
     FParentFont = Value;
     if (FParent != nullptr && !ComponentState().Contains(csReading)) Perform(CM_PARENTFONTCHANGED, 0, 0);
 }
 
 void TControl::SetCursor(TCursor Value) {
     if (FCursor == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetCursor");
     FCursor = Value;
     Perform(CM_CURSORCHANGED, 0, 0);
 }
 
 void TControl::SetShowHint(bool Value) {
+    if (FShowHint == Value && !FParentShowHint) return;
+    const Paintcheck::TChangeScope change(this, "SetShowHint");
+    // A value set on the control, even the one it has, stops it following its parent's.
     FParentShowHint = false;
     if (FShowHint == Value) return;
     FShowHint = Value;
@@ -411,6 +438,7 @@ void TControl::SetShowHint(bool Value) {
 
 void TControl::SetParentShowHint(bool Value) {
     if (FParentShowHint == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetParentShowHint");
     FParentShowHint = Value;
     if (FParent != nullptr && !ComponentState().Contains(csReading)) Perform(CM_PARENTSHOWHINTCHANGED, 0, 0);
 }
@@ -448,7 +476,39 @@ bool TControl::GetMouseCapture() {
 
 void TControl::SetMouseCapture(bool Value) {
     if (GetMouseCapture() == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetMouseCapture");
     SetCaptureControl(Value ? this : nullptr);
+}
+
+void TControl::SetControlStyle(TControlStyle Value) {
+    if (FControlStyle == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetControlStyle");
+    FControlStyle = Value;
+}
+
+void TControl::SetControlState(TControlState Value) {
+    if (FControlState == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetControlState");
+    FControlState = Value;
+}
+
+void TControl::SetDragMode(TDragMode Value) {
+    if (FDragMode == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetDragMode");
+    FDragMode = Value;
+}
+
+void TControl::SetDragCursor(TCursor Value) {
+    if (FDragCursor == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetDragCursor");
+    FDragCursor = Value;
+}
+
+void TControl::SetBiDiMode(TBiDiMode Value) {
+    if (FBiDiMode == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetBiDiMode");
+    FBiDiMode = Value;
+    Perform(CM_BIDIMODECHANGED, 0, 0);
 }
 
 bool TControl::IsShowing() {
@@ -540,11 +600,14 @@ TBasicAction* TControl::GetAction() const {
 
 void TControl::SetAction(TBasicAction* Value) {
     if (Value == nullptr) {
+        if (FActionLink == nullptr && !FControlStyle.Contains(csActionClient)) return;
+        const Paintcheck::TChangeScope change(this, "SetAction");
         FActionLink.reset();
         FControlStyle.Exclude(csActionClient);
         return;
     }
     if (Value == GetAction()) return;
+    const Paintcheck::TChangeScope change(this, "SetAction");
     Actnlist::LinkTo(this, FActionLink, GetActionLinkClass(), Value,
                      [this](TObject* Sender) { DoActionChange(Sender); });
     ActionChange(Value, Value->ComponentState().Contains(csLoading));
@@ -575,8 +638,15 @@ void TControl::InitiateAction() {
     if (FActionLink != nullptr) FActionLink->Update();
 }
 
+void TControl::SetHelpContext(int Value) {
+    if (FHelpContext == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetHelpContext");
+    FHelpContext = Value;
+}
+
 void TControl::SetPopupMenu(TPopupMenu* Value) {
     if (FPopupMenu == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetPopupMenu");
     FPopupMenu = Value;
     if (Value != nullptr) Value->FreeNotification(this);
 }
@@ -798,6 +868,10 @@ void TControl::CMFontChanged(TMessage&) {
 }
 
 void TControl::CMColorChanged(TMessage&) {
+    Invalidate();
+}
+
+void TControl::CMBiDiModeChanged(TMessage&) {
     Invalidate();
 }
 

@@ -108,6 +108,7 @@ const TMessageTable& TWinControl::ClassMessages() {
                                      KELVOR_ON(CM_INVALIDATE, TWinControl::CMInvalidate),
                                      KELVOR_ON(CM_CTL3DCHANGED, TWinControl::CMCtl3DChanged),
                                      KELVOR_ON(CM_PARENTCTL3DCHANGED, TWinControl::CMParentCtl3DChanged),
+                                     KELVOR_ON(CM_BIDIMODECHANGED, TWinControl::CMBiDiModeChanged),
                                      KELVOR_ON(CM_RECREATEWND, TWinControl::CMRecreateWnd),
                                      KELVOR_ON(CM_SYSCOLORCHANGE, TWinControl::CMSysColorChange),
                                      KELVOR_ON(WM_COMMAND, TWinControl::WMCommand),
@@ -391,6 +392,7 @@ void TWinControl::RecreateWnd() {
 
 void TWinControl::SetParentWindow(HWND Value) {
     if (FParent != nullptr || FParentWindow == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetParentWindow");
     if (FHandle != nullptr && FParentWindow != nullptr && Value != nullptr) {
         FParentWindow = Value;
         Windows::SetParent(FHandle, Value);
@@ -444,7 +446,7 @@ void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     if (AWidth < 0) AWidth = 0;
     if (AHeight < 0) AHeight = 0;
     if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) return;
-    Paintcheck::Changing(this, "SetBounds");
+    const Paintcheck::TChangeScope change(this, "SetBounds");
     if (FHandle != nullptr && !Windows::IsIconic(FHandle)) {
         Windows::SetWindowPos(FHandle, nullptr, ALeft, ATop, AWidth, AHeight, SWP_NOZORDER | SWP_NOACTIVATE);
     } else {
@@ -495,6 +497,7 @@ void TWinControl::Update() {
 
 void TWinControl::SetParent(TWinControl* AParent) {
     if (FParent == nullptr && AParent != nullptr && FParentWindow != nullptr) {
+        const Paintcheck::TChangeScope change(this, "SetParent");
         DestroyHandle();
         FParentWindow = nullptr;
     }
@@ -1264,14 +1267,17 @@ void TWinControl::SetTabOrder(int Value) {
     auto& l = FParent->FTabList;
     auto it = std::find(l.begin(), l.end(), this);
     if (it == l.end()) return;
-    l.erase(it);
-    int n = static_cast<int>(l.size());
+    const int n = static_cast<int>(l.size()) - 1;
     if (Value < 0 || Value > n) Value = n;
+    if (Value == static_cast<int>(it - l.begin())) return;
+    const Paintcheck::TChangeScope change(this, "SetTabOrder");
+    l.erase(it);
     l.insert(l.begin() + Value, this);
 }
 
 void TWinControl::SetTabStop(bool Value) {
     if (FTabStop == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetTabStop");
     FTabStop = Value;
     if (FHandle != nullptr) {
         LONG_PTR s = Windows::GetWindowLong(FHandle, GWL_STYLE);
@@ -1327,6 +1333,9 @@ void TWinControl::SelectFirst() {
 // Appearance and state changes.
 
 void TWinControl::SetCtl3D(bool Value) {
+    if (FCtl3D == Value && !FParentCtl3D) return;
+    const Paintcheck::TChangeScope change(this, "SetCtl3D");
+    // A value set on the control, even the one it has, stops it following its parent's.
     FParentCtl3D = false;
     if (FCtl3D == Value) return;
     FCtl3D = Value;
@@ -1335,6 +1344,7 @@ void TWinControl::SetCtl3D(bool Value) {
 
 void TWinControl::SetParentCtl3D(bool Value) {
     if (FParentCtl3D == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetParentCtl3D");
     FParentCtl3D = Value;
     if (FParent != nullptr && !ComponentState().Contains(csReading)) Perform(CM_PARENTCTL3DCHANGED, 0, 0);
 }
@@ -1342,30 +1352,35 @@ void TWinControl::SetParentCtl3D(bool Value) {
 void TWinControl::SetBorderWidth(int Value) {
     if (Value < 0) Value = 0;
     if (FBorderWidth == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetBorderWidth");
     FBorderWidth = Value;
     BorderChanged();
 }
 
 void TWinControl::SetBevelKind(TBevelKind Value) {
     if (FBevelKind == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetBevelKind");
     FBevelKind = Value;
     BorderChanged();
 }
 
 void TWinControl::SetBevelInner(TBevelCut Value) {
     if (FBevelInner == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetBevelInner");
     FBevelInner = Value;
     BorderChanged();
 }
 
 void TWinControl::SetBevelOuter(TBevelCut Value) {
     if (FBevelOuter == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetBevelOuter");
     FBevelOuter = Value;
     BorderChanged();
 }
 
 void TWinControl::SetBevelEdges(TBevelEdges Value) {
     if (FBevelEdges == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetBevelEdges");
     FBevelEdges = Value;
     BorderChanged();
 }
@@ -1373,8 +1388,15 @@ void TWinControl::SetBevelEdges(TBevelEdges Value) {
 void TWinControl::SetBevelWidth(int Value) {
     if (Value < 1) Value = 1;
     if (FBevelWidth == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetBevelWidth");
     FBevelWidth = Value;
     BorderChanged();
+}
+
+void TWinControl::SetDoubleBuffered(bool Value) {
+    if (FDoubleBuffered == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetDoubleBuffered");
+    FDoubleBuffered = Value;
 }
 
 int TWinControl::BevelEdgeSize() const {
@@ -1427,6 +1449,13 @@ void TWinControl::CMInvalidate(TMessage& Message) {
 
 void TWinControl::CMCtl3DChanged(TMessage&) {
     NotifyControls(CM_PARENTCTL3DCHANGED);
+}
+
+// The window takes the reading order and alignment its window styles give for the new direction (the
+// styles a new window gets from CreateParams).
+void TWinControl::CMBiDiModeChanged(TMessage& Message) {
+    InheritedMessage(Message);
+    RecreateWnd();
 }
 
 void TWinControl::CMParentCtl3DChanged(TMessage& Message) {

@@ -308,6 +308,9 @@ void KillInternalTimer(HWND Wnd, uintptr_t Id);
 // none without timers. The test clock steps from one to the next.
 std::optional<uint64_t> NextTimerDue();
 void WakeLoop();
+// SendMessage without the paint check's mark of the text and font it sends: for a window function
+// that marked the change under its own name (SetWindowText).
+LRESULT SendUnmarked(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
 // Sends a message to every window (top-level windows and all their descendants).
 void BroadcastToAll(UINT Msg, WPARAM WParam, LPARAM LParam);
 

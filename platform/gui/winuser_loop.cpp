@@ -157,6 +157,18 @@ bool TimerAlive(HWND Wnd, UINT_PTR Id) {
 
 namespace Winint {
 
+LRESULT SendUnmarked(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
+    if (!IsWindowThread()) {
+        // The window thread runs the call; the caller waits, as the platform makes it wait.
+        LRESULT result = 0;
+        TThread::Synchronize(nullptr, [&] { result = SendUnmarked(Wnd, Msg, WParam, LParam); });
+        return result;
+    }
+    HWND w = Valid(Wnd);
+    if (w == nullptr) return 0;
+    return Windows::CallWindowProc(w->WndProc, w, Msg, WParam, LParam);
+}
+
 void EnsureStarted() {
     if (Agent != nullptr) return;
     if (QApplication::instance() == nullptr) {
@@ -423,9 +435,11 @@ LRESULT SendMessage(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
         TThread::Synchronize(nullptr, [&] { result = SendMessage(Wnd, Msg, WParam, LParam); });
         return result;
     }
-    HWND w = Valid(Wnd);
-    if (w == nullptr) return 0;
-    return CallWindowProc(w->WndProc, w, Msg, WParam, LParam);
+    // Text and a font sent to a window change what it shows: marked as Perform marks them on a control.
+    if (Msg == WM_SETTEXT || Msg == WM_SETFONT)
+        if (HWND w = Valid(Wnd); w != nullptr)
+            Paintcheck::Changing(w, Msg == WM_SETTEXT ? "WM_SETTEXT" : "WM_SETFONT");
+    return SendUnmarked(Wnd, Msg, WParam, LParam);
 }
 
 LRESULT CallWindowProc(WNDPROC Proc, HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {

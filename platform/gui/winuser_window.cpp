@@ -1027,7 +1027,7 @@ LONG_PTR SetWindowLong(HWND Wnd, int Index, LONG_PTR NewLong) {
 bool SetWindowText(HWND Wnd, const char* Text) {
     if (HWND w = Valid(Wnd); w != nullptr && w->Text != (Text != nullptr ? Text : ""))
         Paintcheck::Changing(w, "SetWindowText");
-    return SendMessage(Wnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Text != nullptr ? Text : "")) != 0;
+    return SendUnmarked(Wnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Text != nullptr ? Text : "")) != 0;
 }
 
 int GetWindowText(HWND Wnd, char* Buffer, int MaxCount) {

@@ -226,6 +226,26 @@ TEST_F(ClLabelPaintTest, LayoutMovesTheTextByTheFreeHeight) {
     }
 }
 
+// A right-to-left label on the screen is drawn again at once in its new direction: its text, left-aligned,
+// stands at the label's right edge (a word of Latin letters reads the same in either order), and back.
+TEST_F(ClLabelPaintTest, ANewDirectionShowsAtOnce) {
+    const WideString word = u"Gale";
+    TClLabel* l = NewLabel();
+    l->SetCaption(word);
+    l->SetAutoSize(false);
+    const TPoint size = ClLabelFixtures::TextSize(l, word);
+    constexpr int Free = 17;
+    l->SetBounds(20, 20, size.X + Free, size.Y);
+    Show();
+    const ClLabelFixtures::TInk ink = ClLabelFixtures::InkOf(l, word, l->GetWidth(), l->GetHeight());
+    ASSERT_GT(ink.Count(), 20);
+    ExpectShows(l, Compose(ink, Rgb(FormColour), {{0, 0, Rgb(Ink)}}));
+    l->SetBiDiMode(bdRightToLeft);
+    ExpectShows(l, Compose(ink, Rgb(FormColour), {{Free, 0, Rgb(Ink)}}));
+    l->SetBiDiMode(bdLeftToRight);
+    ExpectShows(l, Compose(ink, Rgb(FormColour), {{0, 0, Rgb(Ink)}}));
+}
+
 // An opaque label fills itself with Color; a transparent one (the default) shows the parent.
 TEST_F(ClLabelPaintTest, AnOpaqueLabelFillsItselfWithItsColour) {
     TClLabel* l = NewLabel();

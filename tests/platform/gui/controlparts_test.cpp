@@ -4,8 +4,10 @@
 // event reached inside a paint is reported naming the control; snapshots of the parts compare with ==.
 #include "win_testutil.h"
 
+#include "platform/gui/actnlist.h"
 #include "platform/gui/controlparts.h"
 #include "platform/gui/gdiguards.h"
+#include "platform/gui/menus.h"
 
 #include <gtest/gtest.h>
 
@@ -297,40 +299,139 @@ TEST_F(ControlPartsTest, LayoutSettersAndEventsInsideAPaintAreReportedNamingTheC
     }
 }
 
-// The setters every control inherits, and the text and font set through Perform, are named when a paint
-// reaches them, on a windowed and on a graphic control; the same value again changes nothing and is
-// not reported.
+// The setters every control inherits, and the text and font set through Perform or sent to its window,
+// are named when a paint reaches them, on a windowed and on a graphic control (the window's own on the
+// windowed one); the same value again changes nothing and is not reported.
 TEST_F(ControlPartsTest, InheritedSettersInsideAPaintAreReportedByName) {
     if constexpr (!Paintcheck::Enabled) GTEST_SKIP() << "a Release build has no paint check";
     auto* dial = Add<TDial>(150, 10, 100, 40);
     auto* shape = Add<TDialShape>(150, 80, 100, 40);
+    auto* box = Add<TDial>(10, 130, 260, 60);
+    box->SetControlStyle(box->GetControlStyle() + csAcceptsControls);
     Pump();
     TFont font;
     font.SetSize(20);
     const std::string text = "changed";
+    TSizeConstraints limits(nullptr);
+    limits.SetMaxWidth(300);
+    TPopupMenu* menu = new TPopupMenu(Form);
+    TActionList* actions = new TActionList(Form);
+    TAction* action = new TAction(Form);
+    action->SetActionList(actions);
+    auto win = [](TControl* C) { return static_cast<TWinControl*>(C); };
     struct TCase {
         const char* Name;
         std::function<void(TControl*)> Change;
         const char* Call;
+        // Only a windowed control has it; a change whatever it holds (a handler, a message, an object's
+        // values); the class named when not the control's; what puts the control back after the case.
+        bool WindowedOnly = false;
+        bool Always = false;
+        const char* Of = nullptr;
+        std::function<void(TControl*)> Undo = nullptr;
     };
     const TCase cases[] = {
         {"Color", [](TControl* c) { c->SetColor(clLime); }, "SetColor"},
         {"ParentColor", [](TControl* c) { c->SetParentColor(true); }, "SetParentColor"},
-        {"Font", [&](TControl* c) { c->SetFont(&font); }, "SetFont"},
+        {"Font", [&](TControl* c) { c->SetFont(&font); }, "SetFont", false, true},
         {"a font's own change", [](TControl* c) { c->GetFont()->SetStyle(TFontStyles{fsBold}); }, "SetFont"},
+        {"ParentFont", [](TControl* c) { c->SetParentFont(true); }, "SetParentFont"},
         {"Enabled", [](TControl* c) { c->SetEnabled(false); }, "SetEnabled"},
         {"Caption", [](TControl* c) { c->SetCaption("caption"); }, "SetCaption"},
         {"Text", [](TControl* c) { c->SetText("text"); }, "SetText"},
         {"Hint", [](TControl* c) { c->SetHint("hint"); }, "SetHint"},
         {"WM_SETTEXT",
          [&](TControl* c) { c->Perform(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str())); },
-         "WM_SETTEXT"},
+         "WM_SETTEXT", false, true},
         {"WM_SETFONT",
          [&](TControl* c) { c->Perform(WM_SETFONT, reinterpret_cast<WPARAM>(font.GetHandle()), 0); },
-         "WM_SETFONT"},
+         "WM_SETFONT", false, true},
+        {"WM_SETTEXT sent to the window",
+         [&](TControl* c) {
+             Windows::SendMessage(win(c)->GetHandle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("sent"));
+         },
+         "WM_SETTEXT", true, true},
+        {"WM_SETFONT sent to the window",
+         [&](TControl* c) {
+             Windows::SendMessage(win(c)->GetHandle(), WM_SETFONT, reinterpret_cast<WPARAM>(font.GetHandle()),
+                                  0);
+         },
+         "WM_SETFONT", true, true},
+        {"Left", [](TControl* c) { c->SetLeft(161); }, "SetLeft"},
+        {"Top", [](TControl* c) { c->SetTop(33); }, "SetTop"},
+        {"Width", [](TControl* c) { c->SetWidth(91); }, "SetWidth"},
+        {"Height", [](TControl* c) { c->SetHeight(31); }, "SetHeight"},
+        {"BoundsRect", [](TControl* c) { c->SetBoundsRect(Types::Bounds(150, 40, 90, 30)); },
+         "SetBoundsRect"},
+        {"ClientWidth", [](TControl* c) { c->SetClientWidth(80); }, "SetClientWidth"},
+        {"ClientHeight", [](TControl* c) { c->SetClientHeight(20); }, "SetClientHeight"},
+        {"Anchors",
+         [](TControl* c) {
+             c->SetAnchors(TAnchors{akLeft, akTop, akRight});
+         },
+         "SetAnchors"},
+        {"Constraints", [&](TControl* c) { c->SetConstraints(&limits); }, "SetConstraints", false, true},
+        {"a limit of the constraints", [](TControl* c) { c->GetConstraints()->SetMinHeight(12); },
+         "SetMinHeight", false, false, "TSizeConstraints"},
+        {"the constraints' handler", [](TControl* c) { c->GetConstraints()->SetOnChange(nullptr); },
+         "SetOnChange", false, true, "TSizeConstraints"},
+        {"Align", [](TControl* c) { c->SetAlign(alCustom); }, "SetAlign"},
+        {"Parent", [&](TControl* c) { c->SetParent(box); }, "SetParent", false, false, nullptr,
+         [&](TControl* c) { c->SetParent(Form); }},
+        {"Cursor", [](TControl* c) { c->SetCursor(crHandPoint); }, "SetCursor"},
+        {"ParentShowHint", [](TControl* c) { c->SetParentShowHint(false); }, "SetParentShowHint"},
+        {"ShowHint", [](TControl* c) { c->SetShowHint(true); }, "SetShowHint"},
+        {"PopupMenu", [&](TControl* c) { c->SetPopupMenu(menu); }, "SetPopupMenu"},
+        {"DragMode", [](TControl* c) { c->SetDragMode(dmAutomatic); }, "SetDragMode"},
+        {"DragCursor", [](TControl* c) { c->SetDragCursor(crHandPoint); }, "SetDragCursor"},
+        {"BiDiMode", [](TControl* c) { c->SetBiDiMode(bdRightToLeft); }, "SetBiDiMode"},
+        {"HelpContext", [](TControl* c) { c->SetHelpContext(7); }, "SetHelpContext"},
+        {"Action", [&](TControl* c) { c->SetAction(action); }, "SetAction"},
+        {"ControlStyle", [](TControl* c) { c->SetControlStyle(c->GetControlStyle() + csFramed); },
+         "SetControlStyle"},
+        {"ControlState", [](TControl* c) { c->SetControlState(TControlState{csCustomPaint}); },
+         "SetControlState", false, false, nullptr, [](TControl* c) { c->SetControlState(TControlState{}); }},
+        {"MouseCapture", [](TControl* c) { c->SetMouseCapture(true); }, "SetMouseCapture", false, false,
+         nullptr, [](TControl* c) { c->SetMouseCapture(false); }},
+        {"WindowProc", [](TControl* c) { c->SetWindowProc(nullptr); }, "SetWindowProc", false, true},
+        {"OnClick", [](TControl* c) { c->SetOnClick(nullptr); }, "SetOnClick", false, true},
+        {"OnDblClick", [](TControl* c) { c->SetOnDblClick(nullptr); }, "SetOnDblClick", false, true},
+        {"OnMouseDown", [](TControl* c) { c->SetOnMouseDown(nullptr); }, "SetOnMouseDown", false, true},
+        {"OnMouseUp", [](TControl* c) { c->SetOnMouseUp(nullptr); }, "SetOnMouseUp", false, true},
+        {"OnMouseMove", [](TControl* c) { c->SetOnMouseMove(nullptr); }, "SetOnMouseMove", false, true},
+        {"OnResize", [](TControl* c) { c->SetOnResize(nullptr); }, "SetOnResize", false, true},
+        {"OnMouseWheel", [](TControl* c) { c->SetOnMouseWheel(nullptr); }, "SetOnMouseWheel", false, true},
+        {"OnMouseWheelDown", [](TControl* c) { c->SetOnMouseWheelDown(nullptr); }, "SetOnMouseWheelDown",
+         false, true},
+        {"OnMouseWheelUp", [](TControl* c) { c->SetOnMouseWheelUp(nullptr); }, "SetOnMouseWheelUp", false,
+         true},
+        {"OnContextPopup", [](TControl* c) { c->SetOnContextPopup(nullptr); }, "SetOnContextPopup", false,
+         true},
+        {"OnDragOver", [](TControl* c) { c->SetOnDragOver(nullptr); }, "SetOnDragOver", false, true},
+        {"OnDragDrop", [](TControl* c) { c->SetOnDragDrop(nullptr); }, "SetOnDragDrop", false, true},
+        {"OnStartDrag", [](TControl* c) { c->SetOnStartDrag(nullptr); }, "SetOnStartDrag", false, true},
+        {"OnEndDrag", [](TControl* c) { c->SetOnEndDrag(nullptr); }, "SetOnEndDrag", false, true},
+        {"TabOrder", [&](TControl* c) { win(c)->SetTabOrder(0); }, "SetTabOrder", true},
+        {"TabStop", [&](TControl* c) { win(c)->SetTabStop(true); }, "SetTabStop", true},
+        {"ParentCtl3D", [&](TControl* c) { win(c)->SetParentCtl3D(false); }, "SetParentCtl3D", true},
+        {"Ctl3D", [&](TControl* c) { win(c)->SetCtl3D(false); }, "SetCtl3D", true},
+        {"BorderWidth", [&](TControl* c) { win(c)->SetBorderWidth(2); }, "SetBorderWidth", true},
+        {"DoubleBuffered", [&](TControl* c) { win(c)->SetDoubleBuffered(true); }, "SetDoubleBuffered", true},
+        {"BevelKind", [&](TControl* c) { win(c)->SetBevelKind(bkFlat); }, "SetBevelKind", true},
+        {"BevelInner", [&](TControl* c) { win(c)->SetBevelInner(bvLowered); }, "SetBevelInner", true},
+        {"BevelOuter", [&](TControl* c) { win(c)->SetBevelOuter(bvRaised); }, "SetBevelOuter", true},
+        {"BevelEdges", [&](TControl* c) { win(c)->SetBevelEdges(TBevelEdges{beLeft}); }, "SetBevelEdges",
+         true},
+        {"BevelWidth", [&](TControl* c) { win(c)->SetBevelWidth(2); }, "SetBevelWidth", true},
+        {"OnKeyDown", [&](TControl* c) { win(c)->SetOnKeyDown(nullptr); }, "SetOnKeyDown", true, true},
+        {"OnKeyUp", [&](TControl* c) { win(c)->SetOnKeyUp(nullptr); }, "SetOnKeyUp", true, true},
+        {"OnKeyPress", [&](TControl* c) { win(c)->SetOnKeyPress(nullptr); }, "SetOnKeyPress", true, true},
+        {"OnEnter", [&](TControl* c) { win(c)->SetOnEnter(nullptr); }, "SetOnEnter", true, true},
+        {"OnExit", [&](TControl* c) { win(c)->SetOnExit(nullptr); }, "SetOnExit", true, true},
     };
     for (TControl* target : std::vector<TControl*>{dial, shape}) {
         for (const TCase& c : cases) {
+            if (c.WindowedOnly && target != dial) continue;
             SCOPED_TRACE(std::string(c.Name) + " of " + target->ClassName());
             Control->InPaint = [&] { c.Change(target); };
             auto paint = [this] {
@@ -338,14 +439,17 @@ TEST_F(ControlPartsTest, InheritedSettersInsideAPaintAreReportedByName) {
                 Pump();
             };
             const std::vector<std::string> reports = ControlTest::ReportsDuring(paint);
-            EXPECT_TRUE(ControlTest::Reported(reports, std::string(c.Call) + " of " + target->ClassName() +
+            const std::string of = c.Of != nullptr ? c.Of : target->ClassName();
+            EXPECT_TRUE(ControlTest::Reported(reports, std::string(c.Call) + " of " + of +
                                                            " while TDial paints (WM_PAINT)"))
                 << ::testing::PrintToString(reports);
-            // The same value again is no change (a font assigned and a message sent are changes whatever
-            // they hold).
-            if (std::string(c.Call).rfind("WM_", 0) == 0 || std::string(c.Call) == "SetFont") continue;
-            Control->InPaint = [&] { c.Change(target); };
-            EXPECT_EQ(ControlTest::ReportsDuring(paint), std::vector<std::string>{});
+            // The same value again is no change.
+            if (!c.Always) {
+                Control->InPaint = [&] { c.Change(target); };
+                EXPECT_EQ(ControlTest::ReportsDuring(paint), std::vector<std::string>{});
+            }
+            if (c.Undo) c.Undo(target);
+            Pump();
         }
     }
 }
