@@ -35,7 +35,7 @@ bool TCustomClTree::DoSetFocusedEx(TClTreeItem* Item, bool Forced, bool Delayed)
     {
         TUpdateBracket bracket(this);
         if (old) {
-            old->SetStateBit(StateFocused, false);
+            old->SetFocusedState(false);
             old->RedrawItem(true);
             FView->SetFocusedItem(nullptr);
             if (FParts.Options().Selection.AutoExpand && Item) {
@@ -48,7 +48,7 @@ bool TCustomClTree::DoSetFocusedEx(TClTreeItem* Item, bool Forced, bool Delayed)
         FView->SetFocusedItem(Item);
         FView->DoSetSelected(Item);
         if (Item && FView->GetFocusedItem() == Item) {
-            Item->SetStateBit(StateFocused, true);
+            Item->SetFocusedState(true);
             Item->RedrawItem(true);
             if (FParts.Options().Selection.AutoExpand) Item->Expand(false);
             if (!FParts.State().Update.Destroying) {
@@ -182,8 +182,7 @@ void TCustomClTree::AllSelectedEx(TClList* List, bool Order) const {
 
 void TCustomClTree::DeselectOne(TClTreeItem* Item) {
     FParts.Set(KELVOR_PART(State.Focus.SelectionChanged), true, "DeselectOne", pcNone);
-    Item->SetStateBit(StateSelected, false);
-    Item->SetSelectionWord(Item->GetSelectionWord() & ~2u);
+    Item->SetSelectedState(false);
     ForgetSelected(Item);
     TriggerItemSelectedChangeEvent(Item);
     Item->RedrawItem(true);
@@ -364,7 +363,7 @@ void TCustomClTree::RefocusAndSelect() {
     TClTreeItemHold hold(focused);
     // Focused again from nothing, so that the view selects it.
     FView->SetFocusedItem(nullptr);
-    focused->SetStateBit(StateFocused, false);
+    focused->SetFocusedState(false);
     SetFireFocusEvents(false);
     TScopeExit unmute([this] { SetFireFocusEvents(true); });
     DoSetFocusedEx(focused, true, false);
@@ -379,8 +378,7 @@ void TCustomClTree::SetMultiSelect(bool Value) {
         FParts.Set(KELVOR_PART(Options.Selection.MultiSelect), true, "SetMultiSelect", pcNone);
         FSelectedList = std::make_unique<TClList>();
         if (TClTreeItem* selected = GetSelected()) {
-            selected->SetSelectionWord(selected->GetSelectionWord() | 2u);
-            selected->SetStateBit(StateSelected, true);
+            selected->SetSelectedState(true);
             FSelectedList->Add(selected);
         }
         return;
@@ -390,8 +388,7 @@ void TCustomClTree::SetMultiSelect(bool Value) {
     FSelectedList.reset();
     // The single-select view keeps its selected item in step with the focus.
     if (TClTreeItem* selected = GetSelected()) {
-        selected->SetStateBit(StateSelected, false);
-        selected->SetSelectionWord(selected->GetSelectionWord() & ~2u);
+        selected->SetSelectedState(false);
         FView->SetSelectedItem(nullptr);
     }
     RefocusAndSelect();

@@ -318,6 +318,19 @@ void TClTreeItem::SetStateBit(int32_t Index, bool Value) {
     FState = static_cast<uint16_t>(Value ? FState | bit : FState & ~bit);
 }
 
+void TClTreeItem::SetFocusedState(bool Value) {
+    if (GetState(StateFocused) == Value) return;
+    Change("SetFocusedState", [&] { SetStateBit(StateFocused, Value); });
+}
+
+void TClTreeItem::SetSelectedState(bool Value) {
+    if (GetState(StateSelected) == Value && GetSelected() == Value) return;
+    Change("SetSelectedState", [&] {
+        SetStateBit(StateSelected, Value);
+        FSelectionWord = Value ? FSelectionWord | 2u : FSelectionWord & ~2u;
+    });
+}
+
 void TClTreeItem::SetState(int32_t Index, bool Value) {
     Change("SetState", [&] {
         TClTreeItemHold hold(this);

@@ -115,11 +115,13 @@ public:
     TRect DisplayRect(bool TextOnly) const;
     int32_t GetTextDim(int32_t Index) const;
 
-    // Raw state for the tree's focus and selection bookkeeping: no events, no repaint.
+    // The tree's focus and selection bookkeeping: the focused state, or the selected state with the
+    // selection word's bit, set raw (no event, no repaint: the tree raises and repaints what follows),
+    // each a change of the item under its own name, marked through the tree's parts.
     uint16_t GetStateWord() const { return FState; }
-    void SetStateBit(int32_t Index, bool Value);
     uint32_t GetSelectionWord() const { return FSelectionWord; }
-    void SetSelectionWord(uint32_t Value) { FSelectionWord = Value; }
+    void SetFocusedState(bool Value);
+    void SetSelectedState(bool Value);
 
     // ----- Structure -----
     int32_t AddChild(TClTreeItem* Child);
@@ -400,6 +402,8 @@ private:
     friend class TClTreeItemHold;
 
     void SetFlag(uint32_t Mask, bool Value) { FFlags = Value ? FFlags | Mask : FFlags & ~Mask; }
+    // A state bit, raw: for the item's own changes, which mark themselves.
+    void SetStateBit(int32_t Index, bool Value);
     // After a change of the item's width: the main column is sized now, at the end of the bracket or
     // not at all; then the view's horizontal range is recomputed (outside a bracket; stale inside
     // one), made stale, or left alone; then the row is repainted.

@@ -72,8 +72,8 @@ public:
     // A sort is running.
     virtual bool IsSorting() const = 0;
 
-    // Focus and selection. The tree sets and clears the items' focused and selected state bits
-    // (TClTreeItem::SetStateBit).
+    // Focus and selection. The tree sets and clears the items' focused and selected states
+    // (TClTreeItem::SetFocusedState, SetSelectedState).
     virtual TClTreeItem* GetFocused() const = 0;
     virtual void SetFocused(TClTreeItem* Item) = 0;
     // Moves the focus; with Forced an OnChanging veto does not keep it. True when it moved.

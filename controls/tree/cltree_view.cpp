@@ -483,8 +483,7 @@ void TClTreeView::WMGetDlgCode(TMessage& Message) {
 
 void TClTreeView::SelectItem(TClTreeItem* Item, bool Value) {
     TClList* list = FOwner->GetOptions().Selection.MultiSelect ? FOwner->GetSelectionList() : nullptr;
-    Item->SetStateBit(StateSelected, Value);
-    Item->SetSelectionWord(Value ? Item->GetSelectionWord() | 2u : Item->GetSelectionWord() & ~2u);
+    Item->SetSelectedState(Value);
     if (list) {
         if (Value)
             list->Add(Item);

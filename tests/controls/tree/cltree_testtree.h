@@ -79,9 +79,9 @@ public:
             TClTreeItems& Items;
             ~Close() noexcept(false) { Items.EndUpdate(); }
         } close{Items};
-        if (Focused) Focused->SetStateBit(Cltree::StateFocused, false);
+        if (Focused) Focused->SetFocusedState(false);
         Focused = Item;
-        if (Item) Item->SetStateBit(Cltree::StateFocused, true);
+        if (Item) Item->SetFocusedState(true);
         DoItemFocused();
         return true;
     }
