@@ -114,7 +114,8 @@ void TOpenPxImageDialog::SetInitialDir(const AnsiString& Value) {
 }
 
 void TOpenPxImageDialog::SetHistoryList(TStrings* Value) {
-    FHistoryList->Assign(Value);
+    // The list is kept beside the parts.
+    FParts.Mutate("SetHistoryList", pcNone, [&] { FHistoryList->Assign(Value); });
 }
 
 TResampleFilter TOpenPxImageDialog::GetZoomFilter() const {
@@ -345,46 +346,51 @@ TSavePxImageDialog::TSavePxImageDialog(TComponent* AOwner)
 TSavePxImageDialog::~TSavePxImageDialog() = default;
 
 void TSavePxImageDialog::SetAttachedPxImageIO(TComponent* Value) {
-    if (Value == nullptr || Value == FAttached) return;
+    if (Value == nullptr || Value == FSaveParts.Options().Attached) return;
     auto* io = dynamic_cast<TPxImageIO*>(Value);
     auto* mio = dynamic_cast<TPxImageMIO*>(Value);
     if (io == nullptr && mio == nullptr && dynamic_cast<TPxImageView*>(Value) == nullptr &&
         dynamic_cast<TPxImageMView*>(Value) == nullptr)
         return;
-    if (FAttached != nullptr) FAttached->RemoveFreeNotification(this);
-    FAttached = Value;
-    Value->FreeNotification(this);
-    if (io != nullptr) SetMsgLanguage(io->GetMsgLanguage());
-    if (mio != nullptr) SetMsgLanguage(mio->GetMsgLanguage());
+    FSaveParts.Mutate("SetAttachedPxImageIO", pcNone, [&](auto& p) {
+        if (p.Options.Attached != nullptr) p.Options.Attached->RemoveFreeNotification(this);
+        p.Options.Attached = Value;
+        Value->FreeNotification(this);
+        if (io != nullptr) SetMsgLanguage(io->GetMsgLanguage());
+        if (mio != nullptr) SetMsgLanguage(mio->GetMsgLanguage());
+    });
 }
 
 void TSavePxImageDialog::Notification(TComponent* AComponent, TOperation Operation) {
     TOpenPxImageDialog::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent == FAttached) FAttached = nullptr;
+    if (Operation == opRemove && AComponent == FSaveParts.Options().Attached)
+        FSaveParts.Set(KELVOR_PART(Options.Attached), nullptr, "Notification", pcNone);
 }
 
 TPxImageMIO* TSavePxImageDialog::AttachedMIO() const {
-    if (auto* mio = dynamic_cast<TPxImageMIO*>(FAttached)) return mio;
-    if (auto* mview = dynamic_cast<TPxImageMView*>(FAttached)) return mview->GetPxImageMIO();
+    if (auto* mio = dynamic_cast<TPxImageMIO*>(FSaveParts.Options().Attached)) return mio;
+    if (auto* mview = dynamic_cast<TPxImageMView*>(FSaveParts.Options().Attached))
+        return mview->GetPxImageMIO();
     return nullptr;
 }
 
 TIOParamsVals* TSavePxImageDialog::AttachedParams() const {
-    if (auto* io = dynamic_cast<TPxImageIO*>(FAttached)) return io->GetParams();
+    if (auto* io = dynamic_cast<TPxImageIO*>(FSaveParts.Options().Attached)) return io->GetParams();
     if (TPxImageMIO* mio = AttachedMIO()) return mio->GetParams(0);
-    if (auto* view = dynamic_cast<TPxImageView*>(FAttached)) return view->GetPxImageIO()->GetParams();
+    if (auto* view = dynamic_cast<TPxImageView*>(FSaveParts.Options().Attached))
+        return view->GetPxImageIO()->GetParams();
     return nullptr;
 }
 
 bool TSavePxImageDialog::Execute() {
-    SetPreviewEnabled(FExOptions.Contains(sdShowPreview));
+    SetPreviewEnabled(FSaveParts.Options().ExOptions.Contains(sdShowPreview));
     FTemplateName = GetPreviewEnabled() ? "IDD_PXTEMPLATE" : "IDD_PXTEMPLATE1";
     if (GetAutoSetFilter()) SetFilter(BuildStrFilter());
     AdvancedButton->SetOnClick([this](TObject* Sender) { DoAdvanced(Sender); });
-    AdvancedButton->SetVisible(FExOptions.Contains(sdShowAdvanced));
+    AdvancedButton->SetVisible(FSaveParts.Options().ExOptions.Contains(sdShowAdvanced));
     SetDialogTexts();
     AdvancedButton->SetBounds(GetShowPlacesBar() ? 474 : 333, 0, 75, 23);
-    PreviewCheck->SetVisible(FExOptions.Contains(sdShowPreview));
+    PreviewCheck->SetVisible(FSaveParts.Options().ExOptions.Contains(sdShowPreview));
     // A multi-image component without images has nothing to save.
     if (TPxImageMIO* mio = AttachedMIO(); mio != nullptr && mio->GetParamsCount() == 0) return false;
     TIOParamsVals* params = AttachedParams();
@@ -440,11 +446,11 @@ void TSavePxImageDialog::DoAdvanced(TObject*) {
         if (gif == nullptr || gif->WriteFunction == nullptr) pp = TPreviewParams();
     }
     if (pp.Empty()) return;
-    if (auto* io = dynamic_cast<TPxImageIO*>(FAttached))
+    if (auto* io = dynamic_cast<TPxImageIO*>(FSaveParts.Options().Attached))
         io->DoPreviews(pp);
     else if (TPxImageMIO* mio = AttachedMIO())
         mio->DoPreviews(-1, pp);
-    else if (auto* view = dynamic_cast<TPxImageView*>(FAttached))
+    else if (auto* view = dynamic_cast<TPxImageView*>(FSaveParts.Options().Attached))
         view->GetPxImageIO()->DoPreviews(pp);
 }
 

@@ -335,6 +335,14 @@ private:
     TPxImageMIO* FPxImageMIO;
 };
 
+// The save dialog's own settings: what it shows beside the open dialog's controls, and the component whose
+// picture and parameters it saves (its I/O component, or a view's).
+struct TPxSaveDialogOptions {
+    TPxSaveDlgOpt ExOptions{sdShowPreview, sdShowAdvanced};
+    TComponent* Attached = nullptr;
+    bool operator==(const TPxSaveDialogOptions&) const = default;
+};
+
 class TSavePxImageDialog : public TOpenPxImageDialog {
     KELVOR_PUBLISHED(TSavePxImageDialog)
 
@@ -345,9 +353,11 @@ public:
 
     bool Execute() override;
 
-    TPxSaveDlgOpt GetExOptions() const { return FExOptions; }
-    void SetExOptions(TPxSaveDlgOpt Value) { FExOptions = Value; }
-    TComponent* GetAttachedPxImageIO() const { return FAttached; }
+    TPxSaveDlgOpt GetExOptions() const { return FSaveParts.Options().ExOptions; }
+    void SetExOptions(TPxSaveDlgOpt Value) {
+        FSaveParts.Set(KELVOR_PART(Options.ExOptions), Value, "SetExOptions", pcNone);
+    }
+    TComponent* GetAttachedPxImageIO() const { return FSaveParts.Options().Attached; }
     // Takes a TPxImageIO, a TPxImageMIO, a TPxImageView or a TPxImageMView; anything else (and null) is
     // ignored.
     void SetAttachedPxImageIO(TComponent* Value);
@@ -368,8 +378,8 @@ private:
     // The attached object's parameters (of image 0 for a multi-image one); null when it has none.
     TIOParamsVals* AttachedParams() const;
 
-    TPxSaveDlgOpt FExOptions{sdShowPreview, sdShowAdvanced};
-    TComponent* FAttached = nullptr;
+    // The save dialog's settings; like the open dialog's, parts with no repaint.
+    TControlParts<TPxSaveDialogOptions> FSaveParts{this, {}};
     std::unique_ptr<TIOParamsVals> FParamsCopy;
 };
 

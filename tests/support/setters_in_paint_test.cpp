@@ -1,5 +1,6 @@
 // Changes that are no published property, made while another window paints, are reported naming the
-// change and its class: the tree's focus and selection bookkeeping on its items.
+// change and its class: the tree's focus and selection bookkeeping on its items, and the image dialogs'
+// history list, options and attached component.
 #include "tests/support/controltest.h"
 
 #include "controls/tree/cltree.h"
@@ -70,6 +71,23 @@ TEST_F(SettersInPaintTest, TheTreesFocusAndSelectionOfItsItemsAreReportedByName)
          "SetSelectedState of TClTreeItem"},
         {"the focus moved", [&] { Tree->SetFocused(first); }, "SetFocusedState of TClTreeItem"},
         {"the focus moved on", [&] { Tree->SetFocused(second); }, "SetFocusedState of TClTreeItem"},
+    });
+}
+
+TEST_F(SettersInPaintTest, TheImageDialogsSettersAreReportedByName) {
+    if constexpr (!Paintcheck::Enabled) GTEST_SKIP() << "a Release build has no paint check";
+    auto* open = new TOpenPxImageDialog(Form);
+    auto* save = new TSavePxImageDialog(Form);
+    auto* io = new TPxImageIO(Form);
+    TStringList history;
+    history.Add("/tmp/chart.png");
+    ExpectReported({
+        {"the open dialog's history", [&] { open->SetHistoryList(&history); },
+         "SetHistoryList of TOpenPxImageDialog"},
+        {"the save dialog's options", [&] { save->SetExOptions(TPxSaveDlgOpt{sdShowPreview}); },
+         "SetExOptions of TSavePxImageDialog"},
+        {"the save dialog's component", [&] { save->SetAttachedPxImageIO(io); },
+         "SetAttachedPxImageIO of TSavePxImageDialog"},
     });
 }
 
