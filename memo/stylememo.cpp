@@ -792,6 +792,15 @@ void TStyleMemo::setHBColor(TColor Value) {
                HandleAllocated() ? pcPaint : pcNone);
 }
 
+void TStyleMemo::MoveNavigator(TStyleNavigator* Nav, const char* What, TStyleNavMove Move) {
+    const TStyleMemoNavs& n = FParts.State().Nav;
+    if (Nav == n.Top || Nav == n.SelStart || Nav == n.SelEnd || Nav == n.Caret || Nav == n.FreeCaret ||
+        Nav == n.Mouse)
+        FParts.MutateAs(Nav, What, pcNone, [&] { Move(); });
+    else
+        Move();
+}
+
 void TStyleMemo::setHTColor(TColor Value) {
     FParts.Set(KELVOR_PART(Options.Look.HighlightColor), Value, "setHTColor",
                HandleAllocated() ? pcPaint : pcNone);

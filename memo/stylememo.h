@@ -975,6 +975,10 @@ public:
     }
 
     TObject* ProgressSender() override { return this; }
+    // A move of the view's top line, of a selection end, of the caret or of the navigator under the
+    // mouse is a change of the memo's state: marked through its parts as the navigator's own, under the
+    // move's name ("SetPos of TStyleNavigator").
+    void MoveNavigator(TStyleNavigator* Nav, const char* What, TStyleNavMove Move) override;
 
 protected:
     void Loaded() override;

@@ -18,6 +18,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 class TEvent;
@@ -128,6 +129,20 @@ struct TpmProgress {
 // in background slices. TStyleMemo derives from it; without a control it is a window-less memo.
 //
 // The plain setters store only; the control's own setters add reformatting and repainting.
+// A navigator's move, handed to its model to run (TStyleMemoModel::MoveNavigator): the move function's
+// body, referred to without a copy.
+class TStyleNavMove {
+public:
+    template <typename TFn>
+    requires(!std::is_same_v<std::remove_cvref_t<TFn>, TStyleNavMove>) explicit TStyleNavMove(TFn& Fn)
+        : FFn(static_cast<void*>(std::addressof(Fn))), FCall([](void* F) { (*static_cast<TFn*>(F))(); }) {}
+    void operator()() const { FCall(FFn); }
+
+private:
+    void* FFn;
+    void (*FCall)(void*);
+};
+
 class TStyleMemoModel {
 public:
     TStyleMemoModel();
@@ -257,6 +272,10 @@ public:
     static const char* Version();
     // Sender of the progress event (the control passes itself).
     virtual TObject* ProgressSender() { return nullptr; }
+    // Nav, registered with this model, moves: Move is the body of its move function What ("SetPos"). The
+    // control marks the move of a navigator its state holds (the caret, the selection's ends, the top
+    // line) through its parts under that name; the model has nothing to mark.
+    virtual void MoveNavigator(TStyleNavigator* /*Nav*/, const char* /*What*/, TStyleNavMove Move) { Move(); }
 
 protected:
     std::unique_ptr<TParagraphsList> FParagraphs;

@@ -1,9 +1,11 @@
 // Kelvor styled-text memo: the text navigator and the view of a paragraph's display lines.
 #include "memo/stylememo_model.h"
 #include "memo/stylememo_pieces.h"
+#include "platform/gui/paintcheck.h"
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 using namespace Pmsupport;
 using namespace Stylememo;
@@ -91,6 +93,26 @@ TStyleNavigator::~TStyleNavigator() {
     if (OnFree) OnFree(this);
 }
 
+// A move of the navigator: its memo runs Body, marked under the move's name when the navigator is one
+// its state holds (only where the paint check is built in: elsewhere there is nothing to mark).
+template <typename TFn> auto TStyleNavigator::Move(const char* What, TFn&& Body) {
+    using TResult = decltype(Body());
+    if constexpr (Paintcheck::Enabled) {
+        if (FMemo != nullptr) {
+            if constexpr (std::is_void_v<TResult>) {
+                FMemo->MoveNavigator(this, What, TStyleNavMove(Body));
+                return;
+            } else {
+                TResult result{};
+                auto run = [&] { result = Body(); };
+                FMemo->MoveNavigator(this, What, TStyleNavMove(run));
+                return result;
+            }
+        }
+    }
+    return Body();
+}
+
 void TStyleNavigator::SetMemo(TStyleMemoModel* AMemo) {
     if (FRegistered && FMemo != nullptr) FMemo->UnregisterNavigator(this);
     FRegistered = false;
@@ -105,12 +127,14 @@ TParagraphsList* TStyleNavigator::Store() const {
 }
 
 void TStyleNavigator::Assign(const TStyleNavigator* Other) {
-    if (Other == nullptr || Other == this) return;
-    FPos = Other->FPos;
-    FParNb = Other->FParNb;
-    FParOffset = Other->FParOffset;
-    FDynNb = Other->FDynNb;
-    FParLine = Other->FParLine;
+    Move("Assign", [&] {
+        if (Other == nullptr || Other == this) return;
+        FPos = Other->FPos;
+        FParNb = Other->FParNb;
+        FParOffset = Other->FParOffset;
+        FDynNb = Other->FDynNb;
+        FParLine = Other->FParLine;
+    });
 }
 
 void TStyleNavigator::Invalidate() {
@@ -152,49 +176,53 @@ void TStyleNavigator::ResolvePar() {
 }
 
 void TStyleNavigator::SetPos(int32_t P) {
-    TParagraphsList* s = Store();
-    P = std::clamp(P, 0, s->CharCount);
-    if (FParNb >= 0 && FParNb < s->GetCount()) {
-        ResolvePar();
-        const ParInfo* p = s->getParPointers(FParNb);
-        bool inside = ParHolds(s, FParNb, p, P);
-        if (inside && P >= FPos) {
-            FParOffset = P - p->StartPos;
-            if (FDynNb >= 0) {
-                const TDynInfoArray& d = GetDynArray(p);
-                while (FDynNb < static_cast<int32_t>(d.size()) &&
-                       d[static_cast<size_t>(FDynNb)].RunPos < FParOffset)
-                    ++FDynNb;
-            }
-            if (FParLine >= 0) {
-                int32_t lines = GetLineCount(p);
-                while (FParLine < lines - 1 && FParOffset >= GetLineInfo(p, FParLine).Stop)
-                    ++FParLine;
+    Move("SetPos", [&] {
+        TParagraphsList* s = Store();
+        P = std::clamp(P, 0, s->CharCount);
+        if (FParNb >= 0 && FParNb < s->GetCount()) {
+            ResolvePar();
+            const ParInfo* p = s->getParPointers(FParNb);
+            bool inside = ParHolds(s, FParNb, p, P);
+            if (inside && P >= FPos) {
+                FParOffset = P - p->StartPos;
+                if (FDynNb >= 0) {
+                    const TDynInfoArray& d = GetDynArray(p);
+                    while (FDynNb < static_cast<int32_t>(d.size()) &&
+                           d[static_cast<size_t>(FDynNb)].RunPos < FParOffset)
+                        ++FDynNb;
+                }
+                if (FParLine >= 0) {
+                    int32_t lines = GetLineCount(p);
+                    while (FParLine < lines - 1 && FParOffset >= GetLineInfo(p, FParLine).Stop)
+                        ++FParLine;
+                }
+            } else {
+                FDynNb = -1;
+                FParLine = -1;
+                if (inside)
+                    FParOffset = P - p->StartPos;
+                else
+                    FParNb = -1;
             }
         } else {
-            FDynNb = -1;
-            FParLine = -1;
-            if (inside)
-                FParOffset = P - p->StartPos;
-            else
-                FParNb = -1;
+            Invalidate();
         }
-    } else {
-        Invalidate();
-    }
-    FPos = P;
+        FPos = P;
+    });
 }
 
 void TStyleNavigator::SetParPos(int32_t Par, int32_t Offset) {
-    TParagraphsList* s = Store();
-    Par = std::clamp(Par, 0, s->GetCount() - 1);
-    const ParInfo* p = s->getParPointers(Par);
-    Offset = std::clamp(Offset, 0, GetParLength(p));
-    FParNb = Par;
-    FParOffset = Offset;
-    FPos = p->StartPos + Offset;
-    FDynNb = -1;
-    FParLine = -1;
+    Move("SetParPos", [&] {
+        TParagraphsList* s = Store();
+        Par = std::clamp(Par, 0, s->GetCount() - 1);
+        const ParInfo* p = s->getParPointers(Par);
+        Offset = std::clamp(Offset, 0, GetParLength(p));
+        FParNb = Par;
+        FParOffset = Offset;
+        FPos = p->StartPos + Offset;
+        FDynNb = -1;
+        FParLine = -1;
+    });
 }
 
 int32_t TStyleNavigator::GetParNb() {
@@ -203,12 +231,14 @@ int32_t TStyleNavigator::GetParNb() {
 }
 
 void TStyleNavigator::setParNb(int32_t N) {
-    const ParInfo* p = Store()->getParPointers(N);
-    FParNb = N;
-    FPos = p->StartPos;
-    FParOffset = 0;
-    FDynNb = 0;
-    FParLine = 0;
+    Move("setParNb", [&] {
+        const ParInfo* p = Store()->getParPointers(N);
+        FParNb = N;
+        FPos = p->StartPos;
+        FParOffset = 0;
+        FDynNb = 0;
+        FParLine = 0;
+    });
 }
 
 ParInfo* TStyleNavigator::GetPar() {
@@ -222,18 +252,20 @@ int32_t TStyleNavigator::GetOffset() {
 }
 
 void TStyleNavigator::setParOffset(int32_t Offset) {
-    ParInfo* p = GetPar();
-    Offset = std::clamp(Offset, 0, GetParLength(p));
-    FParOffset = Offset;
-    FPos = p->StartPos + Offset;
-    if (FDynNb >= 0) FDynNb = RunAtOrAfter(p, Offset);
-    if (FParLine >= 0) {
-        int32_t lines = GetLineCount(p);
-        int32_t k = 0;
-        while (k + 1 < lines && GetLineInfo(p, k + 1).Start < Offset)
-            ++k;
-        FParLine = k;
-    }
+    Move("setParOffset", [&] {
+        ParInfo* p = GetPar();
+        Offset = std::clamp(Offset, 0, GetParLength(p));
+        FParOffset = Offset;
+        FPos = p->StartPos + Offset;
+        if (FDynNb >= 0) FDynNb = RunAtOrAfter(p, Offset);
+        if (FParLine >= 0) {
+            int32_t lines = GetLineCount(p);
+            int32_t k = 0;
+            while (k + 1 < lines && GetLineInfo(p, k + 1).Start < Offset)
+                ++k;
+            FParLine = k;
+        }
+    });
 }
 
 int32_t TStyleNavigator::GetDynNb() {
@@ -243,13 +275,15 @@ int32_t TStyleNavigator::GetDynNb() {
 }
 
 void TStyleNavigator::setDynNb(int32_t N) {
-    ParInfo* p = GetPar();
-    if (N < 0 || N > GetDynCount(p)) return;
-    int32_t off = N == 0 ? 0 : GetDynArray(p)[static_cast<size_t>(N - 1)].RunPos;
-    FParOffset = off;
-    FPos = p->StartPos + off;
-    FDynNb = N;
-    FParLine = -1;
+    Move("setDynNb", [&] {
+        ParInfo* p = GetPar();
+        if (N < 0 || N > GetDynCount(p)) return;
+        int32_t off = N == 0 ? 0 : GetDynArray(p)[static_cast<size_t>(N - 1)].RunPos;
+        FParOffset = off;
+        FPos = p->StartPos + off;
+        FDynNb = N;
+        FParLine = -1;
+    });
 }
 
 int32_t TStyleNavigator::GetParLine() {
@@ -259,12 +293,14 @@ int32_t TStyleNavigator::GetParLine() {
 }
 
 void TStyleNavigator::SetParLine(int32_t N) {
-    ParInfo* p = GetPar();
-    N = std::clamp(N, 0, GetLineCount(p) - 1);
-    FParOffset = GetLineInfo(p, N).Start;
-    FPos = p->StartPos + FParOffset;
-    FParLine = N;
-    FDynNb = -1;
+    Move("SetParLine", [&] {
+        ParInfo* p = GetPar();
+        N = std::clamp(N, 0, GetLineCount(p) - 1);
+        FParOffset = GetLineInfo(p, N).Start;
+        FPos = p->StartPos + FParOffset;
+        FParLine = N;
+        FDynNb = -1;
+    });
 }
 
 TLinesList* TStyleNavigator::GetNavLines() {
@@ -283,16 +319,18 @@ int32_t TStyleNavigator::GetLineNb() {
 }
 
 void TStyleNavigator::SetLineNb(int32_t Line) {
-    TParagraphsList* s = Store();
-    int32_t n = s->GetCount();
-    if (FMemo->OneLinePerPar()) {
-        setParNb(std::clamp(Line, 0, n - 1));
-        return;
-    }
-    Line = std::clamp(Line, 0, std::max(0, s->VisibleLines - 1));
-    int64_t guess = s->TotalLines > 0 ? static_cast<int64_t>(n) * Line / s->TotalLines : 0;
-    int32_t k = s->ParOfLine(Line, static_cast<int32_t>(std::min<int64_t>(guess, n - 1)));
-    GoToParLine(k, Line);
+    Move("SetLineNb", [&] {
+        TParagraphsList* s = Store();
+        int32_t n = s->GetCount();
+        if (FMemo->OneLinePerPar()) {
+            setParNb(std::clamp(Line, 0, n - 1));
+            return;
+        }
+        Line = std::clamp(Line, 0, std::max(0, s->VisibleLines - 1));
+        int64_t guess = s->TotalLines > 0 ? static_cast<int64_t>(n) * Line / s->TotalLines : 0;
+        int32_t k = s->ParOfLine(Line, static_cast<int32_t>(std::min<int64_t>(guess, n - 1)));
+        GoToParLine(k, Line);
+    });
 }
 
 void TStyleNavigator::GoToParLine(int32_t ParNb, int32_t Line) {
@@ -312,24 +350,26 @@ int32_t TStyleNavigator::getVisibleLineNumber() {
 }
 
 void TStyleNavigator::setVisibleLineNumber(int32_t Line) {
-    TParagraphsList* s = Store();
-    int32_t n = s->GetCount();
-    if (FMemo->OneLinePerPar()) {
-        int32_t k = std::clamp(Line, 0, n - 1);
-        const ParInfo* p = s->getParPointers(k);
-        if (!HasState(p, pmpHidden) && p->FirstLine == Line) {
-            setParNb(k);
-            return;
+    Move("setVisibleLineNumber", [&] {
+        TParagraphsList* s = Store();
+        int32_t n = s->GetCount();
+        if (FMemo->OneLinePerPar()) {
+            int32_t k = std::clamp(Line, 0, n - 1);
+            const ParInfo* p = s->getParPointers(k);
+            if (!HasState(p, pmpHidden) && p->FirstLine == Line) {
+                setParNb(k);
+                return;
+            }
         }
-    }
-    Line = std::clamp(Line, 0, std::max(0, s->VisibleLines - 1));
-    int32_t cur = FParNb >= 0 && FParNb < n ? FParNb : 0;
-    int32_t curLine = s->getParPointers(cur)->FirstLine;
-    int64_t guess = cur;
-    if (s->VisibleLines - curLine > 0)
-        guess = cur + static_cast<int64_t>(n - cur) * (Line - curLine) / (s->VisibleLines - curLine);
-    int32_t k = s->ParOfLine(Line, static_cast<int32_t>(std::clamp<int64_t>(guess, 0, n - 1)));
-    GoToParLine(k, Line);
+        Line = std::clamp(Line, 0, std::max(0, s->VisibleLines - 1));
+        int32_t cur = FParNb >= 0 && FParNb < n ? FParNb : 0;
+        int32_t curLine = s->getParPointers(cur)->FirstLine;
+        int64_t guess = cur;
+        if (s->VisibleLines - curLine > 0)
+            guess = cur + static_cast<int64_t>(n - cur) * (Line - curLine) / (s->VisibleLines - curLine);
+        int32_t k = s->ParOfLine(Line, static_cast<int32_t>(std::clamp<int64_t>(guess, 0, n - 1)));
+        GoToParLine(k, Line);
+    });
 }
 
 int32_t TStyleNavigator::GetColNb() {
@@ -338,12 +378,14 @@ int32_t TStyleNavigator::GetColNb() {
 }
 
 void TStyleNavigator::SetColNb(int32_t N) {
-    ParInfo* p = GetPar();
-    int32_t line = GetParLine();
-    LineInfo l = GetLineInfo(p, line);
-    N = std::clamp(N, 0, l.Stop - l.Start);
-    setParOffset(l.Start + N);
-    if (FParLine < 0) FParLine = line;
+    Move("SetColNb", [&] {
+        ParInfo* p = GetPar();
+        int32_t line = GetParLine();
+        LineInfo l = GetLineInfo(p, line);
+        N = std::clamp(N, 0, l.Stop - l.Start);
+        setParOffset(l.Start + N);
+        if (FParLine < 0) FParLine = line;
+    });
 }
 
 bool TStyleNavigator::getIsVisible() {
@@ -377,12 +419,14 @@ int32_t TStyleNavigator::GetDisplayX() {
 }
 
 void TStyleNavigator::SetDisplayX(int32_t X) {
-    const int32_t line = GetParLine();
-    TpmLinePieces pieces = LinePieces();
-    const int32_t col = pieces.OffsetAt(X) - pieces.Line().Start;
-    if (pieces.FontTouched()) FMemo->ForgetFontKey();
-    FParLine = line;
-    SetColNb(col);
+    Move("SetDisplayX", [&] {
+        const int32_t line = GetParLine();
+        TpmLinePieces pieces = LinePieces();
+        const int32_t col = pieces.OffsetAt(X) - pieces.Line().Start;
+        if (pieces.FontTouched()) FMemo->ForgetFontKey();
+        FParLine = line;
+        SetColNb(col);
+    });
 }
 
 int32_t TStyleNavigator::GetDisplayY() {
@@ -390,11 +434,13 @@ int32_t TStyleNavigator::GetDisplayY() {
 }
 
 void TStyleNavigator::setDisplayY(int32_t Y) {
-    int32_t line = (Y + FMemo->GetTopOrigin()) / FMemo->GetLineHeight();
-    if (line < Store()->VisibleLines)
-        setVisibleLineNumber(std::max(line, 0));
-    else
-        SetPos(Store()->CharCount);
+    Move("setDisplayY", [&] {
+        int32_t line = (Y + FMemo->GetTopOrigin()) / FMemo->GetLineHeight();
+        if (line < Store()->VisibleLines)
+            setVisibleLineNumber(std::max(line, 0));
+        else
+            SetPos(Store()->CharCount);
+    });
 }
 
 TPoint TStyleNavigator::GetDisplayPos() {
@@ -402,8 +448,10 @@ TPoint TStyleNavigator::GetDisplayPos() {
 }
 
 void TStyleNavigator::SetDisplayPos(const TPoint& P) {
-    setDisplayY(P.Y);
-    SetDisplayX(P.X);
+    Move("SetDisplayPos", [&] {
+        setDisplayY(P.Y);
+        SetDisplayX(P.X);
+    });
 }
 
 int32_t TStyleNavigator::getDisplayWidth() {
@@ -533,18 +581,22 @@ void TStyleNavigator::RemoveDyn() {
 }
 
 void TStyleNavigator::RightOfDyn() {
-    while (AdvanceDyn()) {
-    }
+    Move("RightOfDyn", [&] {
+        while (AdvanceDyn()) {
+        }
+    });
 }
 
 bool TStyleNavigator::AdvanceDyn() {
-    ParInfo* p = GetPar();
-    int32_t idx = GetDynNb();
-    if (idx < GetDynCount(p) && GetDynArray(p)[static_cast<size_t>(idx)].RunPos <= FParOffset) {
-        ++FDynNb;
-        return true;
-    }
-    return false;
+    return Move("AdvanceDyn", [&] {
+        ParInfo* p = GetPar();
+        int32_t idx = GetDynNb();
+        if (idx < GetDynCount(p) && GetDynArray(p)[static_cast<size_t>(idx)].RunPos <= FParOffset) {
+            ++FDynNb;
+            return true;
+        }
+        return false;
+    });
 }
 
 void TStyleNavigator::GoToRun(int32_t ParNb, const ParInfo* P, int32_t Idx) {
@@ -556,126 +608,142 @@ void TStyleNavigator::GoToRun(int32_t ParNb, const ParInfo* P, int32_t Idx) {
 }
 
 bool TStyleNavigator::BackToDyn(int32_t Limit) {
-    TParagraphsList* s = Store();
-    ResolvePar();
-    int32_t par = FParNb;
-    const ParInfo* p = s->getParPointers(par);
-    int32_t idx = RunAfter(p, FParOffset) - 1;
-    for (;;) {
-        if (idx >= 0) {
-            if (p->StartPos + GetDynArray(p)[static_cast<size_t>(idx)].RunPos < Limit) return false;
-            GoToRun(par, p, idx);
-            return true;
+    return Move("BackToDyn", [&] {
+        TParagraphsList* s = Store();
+        ResolvePar();
+        int32_t par = FParNb;
+        const ParInfo* p = s->getParPointers(par);
+        int32_t idx = RunAfter(p, FParOffset) - 1;
+        for (;;) {
+            if (idx >= 0) {
+                if (p->StartPos + GetDynArray(p)[static_cast<size_t>(idx)].RunPos < Limit) return false;
+                GoToRun(par, p, idx);
+                return true;
+            }
+            if (par == 0) return false;
+            --par;
+            p = s->getParPointers(par);
+            if (p->StartPos + GetParLength(p) < Limit) return false;
+            idx = GetDynCount(p) - 1;
         }
-        if (par == 0) return false;
-        --par;
-        p = s->getParPointers(par);
-        if (p->StartPos + GetParLength(p) < Limit) return false;
-        idx = GetDynCount(p) - 1;
-    }
+    });
 }
 
 bool TStyleNavigator::ForwardToDyn(int32_t Limit) {
-    TParagraphsList* s = Store();
-    ResolvePar();
-    int32_t par = FParNb;
-    const ParInfo* p = s->getParPointers(par);
-    int32_t idx = RunAtOrAfter(p, FParOffset);
-    for (;;) {
-        if (idx < GetDynCount(p)) {
-            if (p->StartPos + GetDynArray(p)[static_cast<size_t>(idx)].RunPos > Limit) return false;
-            GoToRun(par, p, idx);
-            return true;
+    return Move("ForwardToDyn", [&] {
+        TParagraphsList* s = Store();
+        ResolvePar();
+        int32_t par = FParNb;
+        const ParInfo* p = s->getParPointers(par);
+        int32_t idx = RunAtOrAfter(p, FParOffset);
+        for (;;) {
+            if (idx < GetDynCount(p)) {
+                if (p->StartPos + GetDynArray(p)[static_cast<size_t>(idx)].RunPos > Limit) return false;
+                GoToRun(par, p, idx);
+                return true;
+            }
+            if (p->StartPos + GetParLength(p) >= Limit || par + 1 >= s->GetCount()) return false;
+            ++par;
+            p = s->getParPointers(par);
+            idx = 0;
         }
-        if (p->StartPos + GetParLength(p) >= Limit || par + 1 >= s->GetCount()) return false;
-        ++par;
-        p = s->getParPointers(par);
-        idx = 0;
-    }
+    });
 }
 
 bool TStyleNavigator::PreviousDyn() {
-    ParInfo* p = GetPar();
-    int32_t idx = RunAtOrAfter(p, FParOffset) - 1;
-    if (idx >= 0) {
-        GoToRun(FParNb, p, idx);
-        RightOfDyn();
-        return true;
-    }
-    if (FParNb == 0) return false;
-    int32_t save = FPos;
-    SetParPos(FParNb - 1, GetParLength(Store()->getParPointers(FParNb - 1)));
-    if (BackToDyn(0)) {
-        RightOfDyn();
-        return true;
-    }
-    SetPos(save);
-    return false;
+    return Move("PreviousDyn", [&] {
+        ParInfo* p = GetPar();
+        int32_t idx = RunAtOrAfter(p, FParOffset) - 1;
+        if (idx >= 0) {
+            GoToRun(FParNb, p, idx);
+            RightOfDyn();
+            return true;
+        }
+        if (FParNb == 0) return false;
+        int32_t save = FPos;
+        SetParPos(FParNb - 1, GetParLength(Store()->getParPointers(FParNb - 1)));
+        if (BackToDyn(0)) {
+            RightOfDyn();
+            return true;
+        }
+        SetPos(save);
+        return false;
+    });
 }
 
 bool TStyleNavigator::NextDyn() {
-    ParInfo* p = GetPar();
-    int32_t idx = RunAfter(p, FParOffset);
-    if (idx < GetDynCount(p)) {
-        GoToRun(FParNb, p, idx);
-        RightOfDyn();
-        return true;
-    }
-    if (FParNb + 1 >= Store()->GetCount()) return false;
-    int32_t save = FPos;
-    SetParPos(FParNb + 1, 0);
-    if (ForwardToDyn(INT32_MAX)) {
-        RightOfDyn();
-        return true;
-    }
-    SetPos(save);
-    return false;
+    return Move("NextDyn", [&] {
+        ParInfo* p = GetPar();
+        int32_t idx = RunAfter(p, FParOffset);
+        if (idx < GetDynCount(p)) {
+            GoToRun(FParNb, p, idx);
+            RightOfDyn();
+            return true;
+        }
+        if (FParNb + 1 >= Store()->GetCount()) return false;
+        int32_t save = FPos;
+        SetParPos(FParNb + 1, 0);
+        if (ForwardToDyn(INT32_MAX)) {
+            RightOfDyn();
+            return true;
+        }
+        SetPos(save);
+        return false;
+    });
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Words
 
 void TStyleNavigator::ToPreviousWord(const TpmCharSet& Separators) {
-    if (FPos == 0) return;
-    SetPos(FPos - 1);
-    while (FPos > 0 && IsSep(Separators, GetText()))
+    Move("ToPreviousWord", [&] {
+        if (FPos == 0) return;
         SetPos(FPos - 1);
-    while (FPos > 0 && !IsSep(Separators, GetText()))
-        SetPos(FPos - 1);
-    if (IsSep(Separators, GetText())) SetPos(FPos + 1);
+        while (FPos > 0 && IsSep(Separators, GetText()))
+            SetPos(FPos - 1);
+        while (FPos > 0 && !IsSep(Separators, GetText()))
+            SetPos(FPos - 1);
+        if (IsSep(Separators, GetText())) SetPos(FPos + 1);
+    });
 }
 
 void TStyleNavigator::ToNextWord(const TpmCharSet& Separators) {
-    TParagraphsList* s = Store();
-    ParInfo* p = GetPar();
-    int32_t len = GetParLength(p);
-    if (FParOffset >= len) {
-        SetPos(std::min(p->StartPos + len + 2, s->CharCount));
-        return;
-    }
-    while (FPos < s->CharCount && GetOffset() < GetParLength(GetPar()) && !IsSep(Separators, GetText()))
-        SetPos(FPos + 1);
-    while (FPos < s->CharCount && IsSep(Separators, GetText()))
-        SetPos(FPos + 1);
+    Move("ToNextWord", [&] {
+        TParagraphsList* s = Store();
+        ParInfo* p = GetPar();
+        int32_t len = GetParLength(p);
+        if (FParOffset >= len) {
+            SetPos(std::min(p->StartPos + len + 2, s->CharCount));
+            return;
+        }
+        while (FPos < s->CharCount && GetOffset() < GetParLength(GetPar()) && !IsSep(Separators, GetText()))
+            SetPos(FPos + 1);
+        while (FPos < s->CharCount && IsSep(Separators, GetText()))
+            SetPos(FPos + 1);
+    });
 }
 
 void TStyleNavigator::ToEndOfWord(const TpmCharSet& Separators) {
-    ParInfo* p = GetPar();
-    int32_t len = GetParLength(p);
-    int32_t o = std::min(FParOffset, len);
-    while (o < len && !IsSep(Separators, p->ParText[o]))
-        ++o;
-    SetPos(p->StartPos + o);
+    Move("ToEndOfWord", [&] {
+        ParInfo* p = GetPar();
+        int32_t len = GetParLength(p);
+        int32_t o = std::min(FParOffset, len);
+        while (o < len && !IsSep(Separators, p->ParText[o]))
+            ++o;
+        SetPos(p->StartPos + o);
+    });
 }
 
 void TStyleNavigator::ToStartOfWord(const TpmCharSet& Separators) {
-    ParInfo* p = GetPar();
-    const int32_t len = GetParLength(p);
-    auto at = [&](int32_t O) { return O < len ? p->ParText[O] : '\r'; };
-    int32_t o = std::min(FParOffset, len);
-    while (o > 0 && IsSep(Separators, at(o)))
-        --o;
-    while (o > 0 && !IsSep(Separators, p->ParText[o - 1]))
-        --o;
-    SetPos(p->StartPos + o);
+    Move("ToStartOfWord", [&] {
+        ParInfo* p = GetPar();
+        const int32_t len = GetParLength(p);
+        auto at = [&](int32_t O) { return O < len ? p->ParText[O] : '\r'; };
+        int32_t o = std::min(FParOffset, len);
+        while (o > 0 && IsSep(Separators, at(o)))
+            --o;
+        while (o > 0 && !IsSep(Separators, p->ParText[o - 1]))
+            --o;
+        SetPos(p->StartPos + o);
+    });
 }

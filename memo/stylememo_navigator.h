@@ -100,6 +100,8 @@ public:
     bool ExpandAllLevels();
 
 private:
+    // Runs Body, the move What of the navigator, through its memo (TStyleMemoModel::MoveNavigator).
+    template <typename TFn> auto Move(const char* What, TFn&& Body);
     TParagraphsList* Store() const;
     void ResolvePar();
     // The pieces of the navigator's display line in the memo's window.

@@ -1,6 +1,8 @@
 // Changes that are no published property, made while another window paints, are reported naming the
-// change and its class: the tree's focus and selection bookkeeping on its items, and the image dialogs'
-// history list, options and attached component.
+// change and its class: the moves of the styled memo's caret, selection ends and top line (navigators
+// its state holds), the tree's focus and selection bookkeeping on its items, and the image dialogs'
+// history list and attached component. A navigator of the program's own moves unreported: it is no
+// state of the memo.
 #include "tests/support/controltest.h"
 
 #include "controls/tree/cltree.h"
@@ -57,6 +59,39 @@ protected:
 };
 
 } // namespace
+
+TEST_F(SettersInPaintTest, MovesOfTheMemosNavigatorsAreReportedByName) {
+    if constexpr (!Paintcheck::Enabled) GTEST_SKIP() << "a Release build has no paint check";
+    const TStyleMemoNavs& navs = Memo->GetParts().State().Nav;
+    TpmCharSet separators;
+    separators.Include(uint8_t(' '));
+    ExpectReported({
+        {"the caret", [&] { Memo->GetCaretNav()->SetPos(7); }, "SetPos of TStyleNavigator"},
+        {"the caret by paragraph", [&] { Memo->GetCaretNav()->SetParPos(2, 3); },
+         "SetParPos of TStyleNavigator"},
+        {"the caret by line", [&] { Memo->GetCaretNav()->SetLineNb(3); }, "SetLineNb of TStyleNavigator"},
+        {"the caret by column", [&] { Memo->GetCaretNav()->SetColNb(2); }, "SetColNb of TStyleNavigator"},
+        {"the caret to a point",
+         [&] {
+             Memo->GetCaretNav()->SetDisplayPos(TPoint{30, 20});
+         },
+         "SetDisplayPos of TStyleNavigator"},
+        {"the caret a word on", [&] { Memo->GetCaretNav()->ToNextWord(separators); },
+         "ToNextWord of TStyleNavigator"},
+        {"the selection's start",
+         [&] { Memo->GetSelStartNav()->SetPos(Memo->GetSelStartNav()->GetPos() + 1); },
+         "SetPos of TStyleNavigator"},
+        {"the selection's end", [&] { Memo->GetSelEndNav()->Assign(Memo->GetSelStartNav()); },
+         "Assign of TStyleNavigator"},
+        {"the top line", [&] { navs.Top->SetLineNb(2); }, "SetLineNb of TStyleNavigator"},
+    });
+    // A navigator of the program's own, registered with the memo, is no state of the memo.
+    auto* own = new TStyleNavigator(static_cast<TComponent*>(Memo));
+    const std::vector<std::string> reports =
+        ControlTest::ReportsOfChangeInPaint(Painting, [&] { own->SetPos(5); });
+    EXPECT_EQ(reports, std::vector<std::string>{});
+    EXPECT_EQ(own->GetPos(), 5);
+}
 
 TEST_F(SettersInPaintTest, TheTreesFocusAndSelectionOfItsItemsAreReportedByName) {
     if constexpr (!Paintcheck::Enabled) GTEST_SKIP() << "a Release build has no paint check";
