@@ -1,7 +1,8 @@
 // Fuzz target: the TIFF tag directory (Pxtiff::TIFFLoadTags and every tag accessor on every entry). Every
 // input must load or refuse without a crash, a read outside the bytes, an allocation beyond what the input
-// holds or an exception; the page count stays within the chain cap and counts the page loaded; the array
-// of a tag agrees value by value with the indexed reads, and its raw bytes with its count and type.
+// holds or an exception; the page count stays within what the bytes can hold and counts the page
+// loaded; the array of a tag agrees value by value with the indexed reads, and its raw bytes with its
+// count and type.
 #include "fuzz/fuzzhelpers.h"
 #include "imaging/io/pxtiff_exif.h"
 
@@ -54,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         TTIFFEnv env;
         int32_t pages = -1;
         const bool loaded = TIFFLoadTags(&in, pages, index, env);
-        if (pages < 0 || pages > MaxIFDs || (loaded && pages <= index)) std::abort();
+        if (pages < 0 || pages > MaxIFDsIn(int64_t(Size)) || (loaded && pages <= index)) std::abort();
         if (count >= 0 && pages != count) std::abort(); // the count does not depend on the page asked for
         count = pages;
         if (!loaded && !env.Entries.empty()) std::abort();

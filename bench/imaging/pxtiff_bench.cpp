@@ -5,6 +5,9 @@
 // farm-bench with tools/pxconvert (a load and a save of the same page in one run).
 #include "bench/imaging/pxcodec_bench.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace {
 
 using namespace Pxcodecbench;
@@ -83,5 +86,63 @@ void BM_MagickLoadFaxTIFFRGB(benchmark::State& State) {
     ConvertLoad(State, FaxFile("fax_rgb.tif"));
 }
 BENCHMARK(BM_MagickLoadFaxTIFFRGB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A file of 70,000 pages of 1 x 1 pixel, each page its directory of six entries, all on one byte of
+// strip (5.5 MB): counting the pages walks every directory; loading the last page walks them and
+// decodes one. Items are the pages walked.
+constexpr uint32_t ManyPages = 70000;
+
+const std::string& ManyPagesFile() {
+    static const std::string name = [] {
+        const std::string n = Scratch("pages70000.tif");
+        std::vector<uint8_t> f{'I', 'I', 42, 0, 0, 0, 0, 0, 0xFF, 0};
+        auto put = [&](uint32_t V, int Bytes) {
+            for (int k = 0; k < Bytes; ++k)
+                f.push_back(uint8_t(V >> (8 * k)));
+        };
+        size_t link = 4;
+        for (uint32_t k = 0; k < ManyPages; ++k) {
+            const uint32_t at = uint32_t(f.size());
+            for (int b = 0; b < 4; ++b)
+                f[link + size_t(b)] = uint8_t(at >> (8 * b));
+            put(6, 2);
+            const uint32_t entries[6][3] = {{256, 4, 1}, {257, 4, 1}, {262, 3, 1},
+                                            {273, 4, 8}, {279, 4, 1}, {297, 3, k & 0xFFFF}};
+            for (const auto& e : entries) {
+                put(e[0], 2);
+                put(e[1], 2);
+                put(1, 4);
+                put(e[2], 4);
+            }
+            link = f.size();
+            put(0, 4);
+        }
+        std::ofstream(n, std::ios::binary)
+            .write(reinterpret_cast<const char*>(f.data()), std::streamsize(f.size()));
+        return n;
+    }();
+    return name;
+}
+
+void BM_CountPagesOf70000(benchmark::State& State) {
+    const std::string& file = ManyPagesFile();
+    for (auto _ : State)
+        if (Pximageio::EnumTIFFIm(file) != int32_t(ManyPages))
+            State.SkipWithError("the pages were not counted");
+    State.SetItemsProcessed(State.iterations() * ManyPages);
+}
+BENCHMARK(BM_CountPagesOf70000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LoadLastPageOf70000(benchmark::State& State) {
+    const std::string& file = ManyPagesFile();
+    TPxImageIO io(nullptr);
+    for (auto _ : State) {
+        io.GetParams()->TIFF_ImageIndex = int32_t(ManyPages) - 1;
+        if (io.LoadFromFileTIFF(file) != int32_t(ManyPages) || io.GetAborting())
+            State.SkipWithError("the last page was not loaded");
+    }
+    State.SetItemsProcessed(State.iterations() * ManyPages);
+}
+BENCHMARK(BM_LoadLastPageOf70000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

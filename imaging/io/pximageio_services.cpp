@@ -62,8 +62,12 @@ int32_t InsertTIFFImageStream(TStream* Source, TStream* Insert, TStream* Dest, i
 
 int32_t InsertTIFFImageFile(const AnsiString& SourceFile, const AnsiString& InsertFile,
                             const AnsiString& DestFile, int32_t Index) {
-    TFileStream in(SourceFile, fmOpenRead | fmShareDenyWrite);
-    TFileStream insert(InsertFile, fmOpenRead | fmShareDenyWrite);
+    // The new file is built in memory before it is written; its sources are read there too, as the
+    // page deletions read theirs, so that the pages, values and strips of a file of many pages are not
+    // each a seek and a read of the file.
+    TMemoryStream in, insert;
+    in.LoadFromFile(SourceFile);
+    insert.LoadFromFile(InsertFile);
     int32_t inserted = -1;
     WriteAside(DestFile, [&](TStream* Out) {
         inserted = InsertTIFFImageStream(&in, &insert, Out, Index);

@@ -3,7 +3,9 @@
 
 #include "imaging/io/pxcodecio.h"
 
-#include <unordered_set>
+#include <algorithm>
+#include <cstring>
+#include <utility>
 
 namespace Pxtiff {
 
@@ -137,35 +139,122 @@ bool TIFFReadHeader(TStream* Stream, TTIFFEnv& Env, uint32_t& FirstIFD) {
 
 namespace {
 
-// The IFD at Offset: its entry count and next-IFD offset (0 when the stream ends before it). False when the
-// offset lies outside the stream or the entries reach the stream's end.
-bool IFDAt(const TTIFFEnv& Env, uint32_t Offset, int64_t& Count, uint32_t& Next) {
+// The reads of one chain walk or directory load go through a window of the file, so that the
+// directories of a file of many pages, which mostly lie close together, take one read for many of them
+// instead of a seek and a read for each value.
+class TWindow {
+public:
+    // Bytes: how much one read takes at least.
+    TWindow(const TTIFFEnv& Env, int64_t Bytes) : FEnv(Env), FBytes(Bytes) {}
+    // Copies what the stream holds of Count bytes at file offset Offset into Buffer; returns the bytes
+    // copied (fewer where the stream ends, 0 for an offset outside it).
+    int64_t Read(int64_t Offset, void* Buffer, int64_t Count);
+
+private:
+    const TTIFFEnv& FEnv;
+    const int64_t FBytes;
+    // The window: FLength bytes of FBuffer from stream position FAt.
+    int64_t FAt = -1;
+    int64_t FLength = 0;
+    // The window reaches the stream's end.
+    bool FToEnd = false;
+    std::vector<uint8_t> FBuffer;
+};
+
+int64_t TWindow::Read(int64_t Offset, void* Buffer, int64_t Count) {
+    const int64_t position = FEnv.BaseOffset + Offset;
+    if (FEnv.Stream == nullptr || Offset < 0 || position < 0 || Count <= 0) return 0;
+    const int64_t end = FAt + FLength;
+    const bool held = FAt >= 0 && position >= FAt && (position + Count <= end || (FToEnd && position <= end));
+    if (!held) {
+        FAt = -1;
+        const int64_t want = std::max(Count, FBytes);
+        if (int64_t(FBuffer.size()) < want) FBuffer.resize(size_t(want));
+        if (FEnv.Stream->Seek(position, soBeginning) != position) return 0;
+        FLength = 0;
+        while (FLength < want) {
+            const int32_t n = FEnv.Stream->Read(FBuffer.data() + FLength,
+                                                int32_t(std::min<int64_t>(want - FLength, 1 << 30)));
+            if (n <= 0) break;
+            FLength += n;
+        }
+        FToEnd = FLength < want;
+        FAt = position;
+    }
+    const int64_t n = std::clamp<int64_t>(FAt + FLength - position, 0, Count);
+    if (n > 0) std::memcpy(Buffer, FBuffer.data() + (position - FAt), size_t(n));
+    return n;
+}
+
+// The IFD at Offset: its entry count and next-IFD offset (0 when the stream ends before it). False when
+// the offset lies outside the stream or the entries reach the stream's end.
+bool IFDAt(TWindow& In, const TTIFFEnv& Env, uint32_t Offset, int64_t& Count, uint32_t& Next) {
     uint8_t word[4];
-    if (!TIFFReadAt(Env, Offset, word, 2)) return false;
+    if (In.Read(Offset, word, 2) != 2) return false;
     TByteReader count(word, 2);
     Count = Read16(count, Env.IntelOrder);
-    const int64_t entriesEnd = 2 + Count * EntryBytes;
-    if (TIFFBytesAt(Env, Offset) <= entriesEnd) return false;
+    const int64_t got = In.Read(int64_t(Offset) + 2 + Count * EntryBytes, word, 4);
+    if (got == 0) return false;
     Next = 0;
-    if (TIFFReadAt(Env, int64_t(Offset) + entriesEnd, word, 4)) {
+    if (got == 4) {
         TByteReader next(word, 4);
         Next = Read32(next, Env.IntelOrder);
     }
     return true;
 }
 
+// Cuts Offsets before the first offset that comes round again (an offset visited twice).
+void CutAtFirstRepeat(std::vector<uint32_t>& Offsets) {
+    std::vector<std::pair<uint32_t, uint32_t>> sorted(Offsets.size());
+    for (size_t i = 0; i < Offsets.size(); ++i)
+        sorted[i] = {Offsets[i], uint32_t(i)};
+    std::sort(sorted.begin(), sorted.end());
+    size_t cut = Offsets.size();
+    for (size_t i = 1; i < sorted.size(); ++i)
+        if (sorted[i].first == sorted[i - 1].first) cut = std::min<size_t>(cut, sorted[i].second);
+    Offsets.resize(cut);
+}
+
 } // namespace
+
+int32_t MaxIFDsIn(int64_t Bytes) {
+    return int32_t(std::clamp<int64_t>(Bytes / MinIFDBytes, 0, INT32_MAX));
+}
 
 bool TIFFChainOffsets(const TTIFFEnv& Env, uint32_t FirstIFD, std::vector<uint32_t>& Offsets) {
     Offsets.clear();
-    std::unordered_set<uint32_t> visited;
+    if (Env.Stream == nullptr) return FirstIFD == 0;
+    // Directories of many pages mostly lie close together: one read serves many.
+    TWindow in(Env, 4096);
+    const size_t limit = size_t(MaxIFDsIn(TIFFBytesAt(Env, 0)));
+    // A cycle is found as Brent finds one, keeping nothing but the list: the offset at the last step whose
+    // number is a power of two is kept, and meeting it again closes a cycle of the steps walked since.
+    size_t mark = 0, power = 1;
     for (uint32_t offset = FirstIFD; offset != 0;) {
-        // A revisited offset closes a cycle: the chain ends there.
-        if (int32_t(Offsets.size()) >= MaxIFDs || !visited.insert(offset).second) return false;
+        const size_t k = Offsets.size();
+        if (k > 0 && offset == Offsets[mark]) {
+            // The chain ends before the first offset that comes round again.
+            const size_t cycle = k - mark;
+            size_t first = 0;
+            while ((first + cycle < k ? Offsets[first + cycle] : offset) != Offsets[first])
+                ++first;
+            Offsets.resize(first + cycle);
+            return false;
+        }
+        // More directories than the file can hold: a chain that overlaps itself, or a cycle not yet
+        // closed (its offsets come round again in the list).
+        if (k >= limit) {
+            CutAtFirstRepeat(Offsets);
+            return false;
+        }
         int64_t count = 0;
         uint32_t next = 0;
-        if (!IFDAt(Env, offset, count, next)) return false;
+        if (!IFDAt(in, Env, offset, count, next)) return false;
         Offsets.push_back(offset);
+        if (k - mark == power) {
+            mark = k;
+            power *= 2;
+        }
         // An IFD naming itself as its successor ends the chain as 0 would.
         offset = next == offset ? 0 : next;
     }
@@ -174,11 +263,14 @@ bool TIFFChainOffsets(const TTIFFEnv& Env, uint32_t FirstIFD, std::vector<uint32
 
 bool TIFFLoadIFD(TTIFFEnv& Env, uint32_t Offset) {
     TIFFFreeTags(Env);
+    // One read takes the entry count, the entries and the next offset of a small directory.
+    TWindow window(Env, 256);
     int64_t count = 0;
     uint32_t next = 0;
-    if (!IFDAt(Env, Offset, count, next)) return false;
+    if (!IFDAt(window, Env, Offset, count, next)) return false;
     std::vector<uint8_t> raw(size_t(count * EntryBytes));
-    if (!TIFFReadAt(Env, int64_t(Offset) + 2, raw.data(), int64_t(raw.size()))) return false;
+    if (window.Read(int64_t(Offset) + 2, raw.data(), int64_t(raw.size())) != int64_t(raw.size()))
+        return false;
     TByteReader in(raw);
     Env.Entries.resize(size_t(count));
     for (TTIFFEntry& e : Env.Entries) {

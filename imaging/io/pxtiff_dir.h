@@ -8,9 +8,10 @@
 //
 // Untrusted input: every offset is checked against the stream's size before a seek, every count against
 // the bytes that remain at its offset before anything is allocated (a value cannot claim more bytes than
-// the file holds), and the chain walk keeps the offsets it has visited and stops at MaxIFDs, so a cycle of
-// any length ends. A value of 4 bytes or less lies in the entry itself (the value field), whatever its
-// type, as TIFF 6.0 stores it; longer values lie at the offset the value field holds.
+// the file holds), and the chain walk finds a cycle of any length and stops at the most directories the
+// file's bytes can hold (MaxIFDsIn), so that no file is cut short at a fixed page count. A value of 4 bytes
+// or less lies in the entry itself (the value field), whatever its type, as TIFF 6.0 stores it; longer values
+// lie at the offset the value field holds.
 //
 // Offsets: every file offset is taken relative to Env.BaseOffset (the position of the TIFF header in the
 // stream: 0 for a plain file, the header's position in an Exif block or after a stream header).
@@ -63,8 +64,12 @@ struct TTIFFEnv {
 
 namespace Pxtiff {
 
-// The most IFDs a chain walk visits (pages of one file); a longer or cyclic chain ends there.
-constexpr int32_t MaxIFDs = 65536;
+// The fewest bytes an IFD takes without overlapping another: its entry count and its next offset. A
+// chain of more IFDs than its file's bytes hold so overlaps itself, and a walk ends there.
+constexpr int64_t MinIFDBytes = 6;
+// The most IFDs (pages) the chain of a file of Bytes bytes from its header on can hold: Bytes /
+// MinIFDBytes, within Int32.
+int32_t MaxIFDsIn(int64_t Bytes);
 // The most bytes one tag value may take (far above any real table of strip offsets or colour map);
 // larger values read as absent.
 constexpr uint64_t MaxValueBytes = uint64_t(1) << 28;
@@ -109,8 +114,10 @@ bool TIFFReadHeader(TStream* Stream, TTIFFEnv& Env, uint32_t& FirstIFD);
 
 // The offsets of the IFDs of the chain from FirstIFD, one per IFD counted, with the stop rules of
 // TIFFWalkChain. True when the chain ends with a next offset of 0 or an IFD naming itself (or FirstIFD is
-// 0); false when it stopped early: a longer cycle, an offset outside the stream, an IFD whose entries reach
-// the stream's end (not listed) or MaxIFDs reached.
+// 0); false when it stopped early: a longer cycle (listed up to the first IFD that comes round again), an
+// offset outside the stream, an IFD whose entries reach the stream's end (not listed) or more IFDs than
+// MaxIFDsIn the bytes from the header on. A cycle costs no more than a few times its length in steps,
+// and nothing but the list is kept.
 bool TIFFChainOffsets(const TTIFFEnv& Env, uint32_t FirstIFD, std::vector<uint32_t>& Offsets);
 // Loads the IFD at Offset into Env.Entries / EntryCount (cleared first); false when it lies outside the
 // stream or its entries reach the stream's end.
@@ -119,7 +126,8 @@ bool TIFFLoadIFD(TTIFFEnv& Env, uint32_t Offset);
 // Walks the IFD chain from FirstIFD (relative to Env.BaseOffset, in Env's byte order) and loads IFD number
 // Index into Env.Entries / EntryCount (cleared first). PageCount := the IFDs counted. The walk runs to the
 // chain's end also after the wanted IFD: it stops at a next offset of 0, an offset already visited, an
-// offset outside the stream, an IFD whose entries reach the stream's end (not counted) and after MaxIFDs.
+// offset outside the stream, an IFD whose entries reach the stream's end (not counted) and after MaxIFDsIn
+// the bytes from the header on.
 // True only when IFD Index was loaded. Index -1 only counts.
 bool TIFFWalkChain(TTIFFEnv& Env, uint32_t FirstIFD, int32_t Index, int32_t& PageCount);
 

@@ -8,12 +8,12 @@
 // Untrusted input: the editing routines read a file's directories, values and strips only where the
 // stream holds them: a directory that does not fit ends the chain, a value outside the stream drops
 // its entry, a strip that runs past the end is copied as far as it goes (its byte count follows); the
-// chain of directories is walked once per offset and at most MaxIFDs long, nested directories at
-// most MaxNesting deep, and a new file never grows past about twice the bytes of its sources (pages
-// that all point at the same bytes are cut there). Offsets that point into the page (Exif, GPS and
-// interoperability directories, sub-images, an embedded JPEG) are copied along and pointed at their
-// copy; offsets into data a page copy does not carry (free space, old-style JPEG tables) and tags of
-// an unknown type are dropped.
+// chain of directories is walked once per offset and no further than the file's bytes can hold
+// directories, nested directories at most MaxNesting deep, and a new file never grows past about twice
+// the bytes of its sources (pages that all point at the same bytes are cut there). Offsets that point into
+// the page (Exif, GPS and interoperability directories, sub-images, an embedded JPEG) are copied along and
+// pointed at their copy; offsets into data a page copy does not carry (free space, old-style JPEG tables) and
+// tags of an unknown type are dropped.
 //
 // Threads: every call keeps its state to itself.
 #pragma once

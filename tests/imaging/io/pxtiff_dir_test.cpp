@@ -200,6 +200,48 @@ TEST(PxTiffDir, ChainsThatLoopOrBreakEnd) {
     }
 }
 
+// Chains of many directories whose last one leads back into the chain: each directory is counted once,
+// up to the first that comes round again, however long the cycle and however close the directories lie
+// (directories of no entries take 6 bytes each, as many as the file's bytes can hold).
+TEST(PxTiffDir, LongCyclesEndBeforeTheFirstDirectoryThatComesRoundAgain) {
+    struct TCase {
+        uint32_t Pages;
+        uint32_t Back; // the page the last one leads to
+        uint32_t Entries;
+    };
+    for (const TCase& c : {TCase{1000, 0, 0}, TCase{1000, 500, 0}, TCase{1000, 998, 0}, TCase{1000, 999, 0},
+                           TCase{1000, 333, 1}, TCase{4097, 1, 1}, TCase{3, 1, 0}}) {
+        SCOPED_TRACE(std::to_string(c.Pages) + " pages back to " + std::to_string(c.Back) + ", " +
+                     std::to_string(c.Entries) + " entries");
+        const uint32_t size = 6 + 12 * c.Entries;
+        std::vector<uint8_t> f{'I', 'I', 42, 0, 8, 0, 0, 0};
+        std::vector<uint32_t> offsets;
+        for (uint32_t k = 0; k < c.Pages; ++k) {
+            offsets.push_back(uint32_t(f.size()));
+            const uint32_t next = k + 1 < c.Pages ? 8 + (k + 1) * size : 8 + c.Back * size;
+            std::vector<uint8_t> ifd(size, 0);
+            ifd[0] = uint8_t(c.Entries);
+            for (uint32_t e = 0; e < c.Entries; ++e)
+                ifd[2 + 12 * e] = 1; // tag 1, no type: skipped by every reader
+            for (int b = 0; b < 4; ++b)
+                ifd[size - 4 + size_t(b)] = uint8_t(next >> (8 * b));
+            f.insert(f.end(), ifd.begin(), ifd.end());
+        }
+        TMemoryStream s;
+        LoadStream(s, f);
+        TTIFFEnv env;
+        uint32_t first = 0;
+        ASSERT_TRUE(TIFFReadHeader(&s, env, first));
+        std::vector<uint32_t> walked;
+        EXPECT_EQ(TIFFChainOffsets(env, first, walked),
+                  c.Back == c.Pages - 1); // a directory naming itself ends a chain
+        EXPECT_EQ(walked, offsets);
+        TLoaded counted(f, int32_t(c.Pages) - 1);
+        EXPECT_EQ(counted.Pages, int32_t(c.Pages));
+        EXPECT_TRUE(counted.Ok);
+    }
+}
+
 TEST(PxTiffDir, RefusesHeadersWithoutAByteOrder) {
     for (const std::vector<uint8_t>& bytes : std::vector<std::vector<uint8_t>>{
              {}, {'I', 'I', 42}, {'I', 'M', 42, 0, 8, 0, 0, 0}, {'m', 'm', 0, 42, 0, 0, 0, 8}}) {

@@ -11,7 +11,9 @@
 
 #include <cmath>
 #include <map>
+#include <numeric>
 #include <regex>
+#include <tuple>
 
 namespace pxtiff_write_test {
 
@@ -913,6 +915,156 @@ TEST_F(PxTiffWrite, FileEditsReplaceTheFileInOneStep) {
     EXPECT_EQ(ReadAll(name), three);
     EXPECT_EQ(Dir.Names(), (std::vector<std::string>{"link.tif", "pages.tif"}))
         << "no temporary file is left";
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Files of very many pages
+
+// A private tag that numbers the pages of the files below.
+constexpr uint16_t TagPageMark = 65000;
+
+// Pages pages of 1 x 1 white pixel, little-endian, all on one byte of strip; page k carries k in
+// TagPageMark. Built directly: a page is its directory of 6 entries (82 bytes).
+std::vector<uint8_t> MarkedPages(uint32_t Pages, uint32_t FirstMark = 0) {
+    std::vector<uint8_t> f{'I', 'I', 42, 0, 0, 0, 0, 0, 0xFF, 0};
+    auto put = [&](uint32_t V, int N) {
+        for (int k = 0; k < N; ++k)
+            f.push_back(uint8_t(V >> (8 * k)));
+    };
+    auto set32 = [&](size_t At, uint32_t V) {
+        for (int k = 0; k < 4; ++k)
+            f[At + size_t(k)] = uint8_t(V >> (8 * k));
+    };
+    f.reserve(10 + 82 * size_t(Pages));
+    size_t link = 4;
+    for (uint32_t k = 0; k < Pages; ++k) {
+        set32(link, uint32_t(f.size()));
+        put(6, 2);
+        for (const auto& [tag, type, value] : std::initializer_list<std::tuple<uint16_t, uint16_t, uint32_t>>{
+                 {256, 4, 1},
+                 {257, 4, 1},
+                 {262, 3, 1},
+                 {273, 4, 8},
+                 {279, 4, 1},
+                 {TagPageMark, 4, FirstMark + k}}) {
+            put(tag, 2);
+            put(type, 2);
+            put(1, 4);
+            put(value, 4);
+        }
+        link = f.size();
+        put(0, 4);
+    }
+    return f;
+}
+
+// The pages of a file: how many, and the marks of those near its start and end, near page 65,536
+// and every 997th (reading all of them costs a second under the sanitizers).
+struct TMarks {
+    size_t Count = 0;
+    std::map<size_t, uint32_t> At;
+    bool operator==(const TMarks&) const = default;
+};
+bool Sampled(size_t I, size_t Count) {
+    return I < 3 || I + 3 >= Count || (I + 3 >= 65536 && I < 65536 + 3) || I % 997 == 0;
+}
+TMarks PageMarks(const std::string& File) {
+    TMemoryStream s;
+    s.LoadFromFile(File);
+    TTIFFEnv env;
+    uint32_t first = 0;
+    std::vector<uint32_t> offsets;
+    TMarks r;
+    if (!Pxtiff::TIFFReadHeader(&s, env, first)) return r;
+    Pxtiff::TIFFChainOffsets(env, first, offsets);
+    r.Count = offsets.size();
+    for (size_t i = 0; i < offsets.size(); ++i) {
+        if (!Sampled(i, offsets.size())) continue;
+        TTIFFEnv page = env;
+        r.At[i] = Pxtiff::TIFFLoadIFD(page, offsets[i])
+                      ? uint32_t(Pxtiff::TIFFReadSingleValDef(page, TagPageMark, -1))
+                      : UINT32_MAX;
+    }
+    return r;
+}
+// The same of a file whose pages carry these marks.
+TMarks Expected(const std::vector<uint32_t>& Marks) {
+    TMarks r;
+    r.Count = Marks.size();
+    for (size_t i = 0; i < Marks.size(); ++i)
+        if (Sampled(i, Marks.size())) r.At[i] = Marks[i];
+    return r;
+}
+
+// Marks First, First + 1, ..., First + Count - 1.
+std::vector<uint32_t> Marks(uint32_t First, uint32_t Count) {
+    std::vector<uint32_t> m(Count);
+    std::iota(m.begin(), m.end(), First);
+    return m;
+}
+
+// A file holds as many pages as its bytes can: 70,000 pages are counted, read, deleted from and added to
+// page for page, by every service. Before, every walk of the pages stopped at 65,536 without a word: the
+// file counted 65,536 pages, its last pages could not be read, a deletion of page 0 left 65,535 pages
+// and an insertion of 5 pages wrote 65,541 of the 70,005.
+TEST_F(PxTiffWrite, EveryPageOfAFileOf70000PagesIsKept) {
+    constexpr uint32_t N = 70000;
+    const std::string file = Dir.File("many.tif"), five = Dir.File("five.tif"), out = Dir.File("out.tif");
+    WriteAll(file, MarkedPages(N));
+    WriteAll(five, MarkedPages(5, 1000000));
+
+    EXPECT_EQ(Pximageio::EnumTIFFIm(file), int32_t(N));
+    // The last page reads, and the count it reports is the file's.
+    TPxImageIO io(nullptr);
+    io.GetParams()->TIFF_ImageIndex = int32_t(N) - 1;
+    EXPECT_EQ(io.LoadFromFileTIFF(file), int32_t(N));
+    EXPECT_FALSE(io.GetAborting()) << io.GetErrorText();
+    EXPECT_EQ(io.GetPxBitmap()->GetWidth(), 1);
+    EXPECT_EQ(io.GetParams()->TIFF_ImageCount, int32_t(N));
+    // So does it one page after the other with the pages kept between them, as the multi-image load
+    // reads.
+    {
+        TMemoryStream s;
+        s.LoadFromFile(file);
+        TPxFrameCursor cursor;
+        for (int32_t index : {0, int32_t(N) - 1}) {
+            TPxBitmap b;
+            TIOParamsVals p(nullptr);
+            p.TIFF_ImageIndex = index;
+            TProgressRun pr;
+            int32_t pages = 0;
+            std::unique_ptr<TPxMask> mask;
+            s.SetPosition(0);
+            Pxtiff::TIFFReadStream(&b, &s, pages, &p, pr.Rec, false, mask, true, true, &cursor);
+            EXPECT_EQ(pages, int32_t(N));
+            EXPECT_EQ(b.GetWidth(), 1) << index << ": " << pr.Rec.ErrorText;
+        }
+    }
+
+    // Five pages go in before page 69,998: all 70,005 are written, in order.
+    EXPECT_EQ(Pximageio::InsertTIFFImageFile(file, five, out, int32_t(N) - 2), 5);
+    std::vector<uint32_t> want = Marks(0, N - 2), tail = Marks(1000000, 5);
+    want.insert(want.end(), tail.begin(), tail.end());
+    want.push_back(N - 2);
+    want.push_back(N - 1);
+    EXPECT_EQ(PageMarks(out), Expected(want));
+
+    // Page 0 deleted: 69,999 pages stay.
+    EXPECT_EQ(Pximageio::DeleteTIFFIm(file, 0), int32_t(N) - 1);
+    EXPECT_EQ(PageMarks(file), Expected(Marks(1, N - 1)));
+
+    // A page added after the last one.
+    TPxBitmap page;
+    FillBilevel(page, 4, 4);
+    io.SetAttachedPxBitmap(&page);
+    io.GetParams()->TIFF_ImageIndex = int32_t(N);
+    EXPECT_EQ(io.InsertToFileTIFF(file), int32_t(N));
+    EXPECT_FALSE(io.GetAborting()) << io.GetErrorText();
+    EXPECT_EQ(Pximageio::EnumTIFFIm(file), int32_t(N));
+    TPxImageIO last(nullptr);
+    last.GetParams()->TIFF_ImageIndex = int32_t(N) - 1;
+    EXPECT_EQ(last.LoadFromFileTIFF(file), int32_t(N));
+    EXPECT_EQ(last.GetPxBitmap()->GetWidth(), 4);
 }
 
 } // namespace
