@@ -232,17 +232,21 @@ private:
     // The selected image, else the end of the view; 0 without a view.
     int32_t FirstInsertPosition() const;
     // Pages First .. Count - 1 of the TIFF file FileName, which a load left unread (it stopped at a
-    // page it could not decode, or was stopped); Stamp tells the file as it was then (size and time).
-    // A save over that file copies them in after the view's pages, so they are not lost with it.
+    // page it could not decode, or was stopped), and the file's bytes as they were then: their number
+    // and their CRC-32. A save over that file copies them in after the view's pages, so they are not
+    // lost with it; only from those very bytes, so that a file changed since gives none of its pages.
     struct TUnreadPages {
         AnsiString FileName;
         int32_t First = 0;
         int32_t Count = 0;
-        AnsiString Stamp;
+        int64_t Size = -1;
+        uint32_t Crc = 0;
     };
-    void NoteUnreadPages(const AnsiString& FileName, int32_t First, int32_t Count);
+    // File: the file just loaded, open.
+    void NoteUnreadPages(const AnsiString& FileName, TStream* File, int32_t First, int32_t Count);
     // Copies the unread pages of FileName into the TIFF just written to Stream (as many pages as the
-    // view has); false, with the reason, when they cannot be.
+    // view has); false, with the reason, when they cannot be: the file is gone or no longer holds the
+    // bytes the load read, or its pages cannot be copied whole.
     bool KeepUnreadPages(const AnsiString& FileName, TStream* Stream, std::vector<TUnreadPages>& Kept);
 
     TPxView* FAttachedMView = nullptr;

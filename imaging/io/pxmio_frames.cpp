@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <vector>
+#include <zlib.h>
 
 using namespace Pximageio;
 using namespace Pxmio;
@@ -24,23 +26,36 @@ const TPxFormat& FramesFormat(int32_t FileType) {
     return *f;
 }
 
-// The file as it is now (size and time of its last change); empty when it cannot be looked at.
-AnsiString FileStamp(const AnsiString& FileName) {
-    std::error_code e;
-    const auto path = std::filesystem::path(Sysutils::NativePath(FileName));
-    const auto size = std::filesystem::file_size(path, e);
-    if (e) return {};
-    const auto time = std::filesystem::last_write_time(path, e);
-    if (e) return {};
-    return Sysutils::IntToStr(int64_t(size)) + "/" +
-           Sysutils::IntToStr(int64_t(time.time_since_epoch().count()));
+// The bytes of a file read from its start: their number and their CRC-32.
+struct TContent {
+    int64_t Size = -1;
+    uint32_t Crc = 0;
+    bool operator==(const TContent&) const = default;
+};
+TContent ContentOf(TStream* File) {
+    TContent c{0, uint32_t(::crc32(0, nullptr, 0))};
+    File->SetPosition(0);
+    std::vector<uint8_t> chunk(size_t(1) << 16);
+    for (;;) {
+        const int32_t n = File->Read(chunk.data(), int32_t(chunk.size()));
+        if (n <= 0) break;
+        c.Crc = uint32_t(::crc32(c.Crc, chunk.data(), uInt(n)));
+        c.Size += n;
+    }
+    return c;
 }
 
+// Whether two names name one file: the same file where both are there, the same path where one is
+// gone (a file deleted since it was loaded is still the one a save to its name goes over).
 bool SameFile(const AnsiString& A, const AnsiString& B) {
     std::error_code e;
-    return std::filesystem::equivalent(std::filesystem::path(Sysutils::NativePath(A)),
-                                       std::filesystem::path(Sysutils::NativePath(B)), e) &&
-           !e;
+    const auto a = std::filesystem::path(Sysutils::NativePath(A)),
+               b = std::filesystem::path(Sysutils::NativePath(B));
+    if (std::filesystem::equivalent(a, b, e) && !e) return true;
+    const auto ca = std::filesystem::weakly_canonical(a, e);
+    if (e) return false;
+    const auto cb = std::filesystem::weakly_canonical(b, e);
+    return !e && ca == cb;
 }
 
 AnsiString Pages(int32_t N) {
@@ -52,35 +67,56 @@ AnsiString Pages(int32_t N) {
 // ---------------------------------------------------------------------------------------------------
 // Pages a load left unread
 
-void TPxImageMIO::NoteUnreadPages(const AnsiString& FileName, int32_t First, int32_t Count) {
+void TPxImageMIO::NoteUnreadPages(const AnsiString& FileName, TStream* File, int32_t First, int32_t Count) {
     std::erase_if(FUnread, [&](const TUnreadPages& u) { return SameFile(u.FileName, FileName); });
-    if (First < Count) FUnread.push_back({FileName, First, Count, FileStamp(FileName)});
+    if (First >= Count) return;
+    const TContent c = ContentOf(File);
+    FUnread.push_back({FileName, First, Count, c.Size, c.Crc});
 }
 
 bool TPxImageMIO::KeepUnreadPages(const AnsiString& FileName, TStream* Stream,
                                   std::vector<TUnreadPages>& Kept) {
     int32_t pages = MView().GetImageCount();
     for (const TUnreadPages& u : FUnread) {
-        // Pages of another file, or of a file that has changed since (they are no longer there).
-        if (!SameFile(u.FileName, FileName) || FileStamp(u.FileName) != u.Stamp) continue;
+        if (!SameFile(u.FileName, FileName)) continue;
+        const int32_t unread = u.Count - u.First;
+        const AnsiString lost =
+            Pages(unread) + " of \"" + u.FileName + "\" were never read and cannot be kept: ";
+        // The pages are copied only from the bytes the load read: a file changed since holds other
+        // pages, or none, where they were (a save of its time alone changes nothing of them). The file
+        // is looked at again after the copy, so that a change while it is copied is seen too.
+        std::error_code e;
+        if (!std::filesystem::exists(std::filesystem::path(Sysutils::NativePath(u.FileName)), e)) {
+            FProgress.SetAborting(lost + "the file was deleted or moved after it was loaded");
+            return false;
+        }
         TFileStream source(u.FileName, fmOpenRead | fmShareDenyWrite);
+        const TContent loaded{u.Size, u.Crc};
+        const AnsiString changed =
+            lost + "the file has changed since it was loaded; load it again, or save under another name";
+        if (ContentOf(&source) != loaded) {
+            FProgress.SetAborting(changed);
+            return false;
+        }
         const int32_t copied = Pxtiff::_AppendTIFFImStream(Stream, &source, u.First);
         if (copied < 0) {
-            FProgress.SetAborting(Pages(u.Count - u.First) + " of \"" + u.FileName +
-                                  "\" were never read and cannot be kept: the pages of a big-endian file are "
-                                  "not copied into the little-endian file written");
+            FProgress.SetAborting(
+                lost + "the pages of a big-endian file are not copied into the little-endian file written");
             return false;
         }
         // Every unread page goes along, or the save is refused: a file saved with pages left out or cut
         // short would lose them for good.
-        const int32_t unread = u.Count - u.First;
         if (copied < unread) {
             FProgress.SetAborting(Pages(unread) + " of \"" + u.FileName +
                                   "\" were never read and cannot all be kept: page " +
                                   Sysutils::IntToStr(u.First + copied + 1) + " cannot be copied whole");
             return false;
         }
-        Kept.push_back({u.FileName, pages, pages + copied, AnsiString()});
+        if (ContentOf(&source) != loaded) {
+            FProgress.SetAborting(changed);
+            return false;
+        }
+        Kept.push_back({u.FileName, pages, pages + copied});
         pages += copied;
     }
     return true;
@@ -157,7 +193,7 @@ void TPxImageMIO::LoadFrames(int32_t FileType, TStream* Stream, const AnsiString
                 FrameProgress(i, n);
                 if (FAborting.load() || i + 1 >= n) break;
             }
-            if (fs && FileType == ioTIFF) NoteUnreadPages(FileName, unread, frames);
+            if (fs && FileType == ioTIFF) NoteUnreadPages(FileName, &*fs, unread, frames);
             // A frame's record held the frame's place in the file while it was read.
             Renumber();
             Update();
@@ -249,9 +285,9 @@ void TPxImageMIO::SaveFile(int32_t FileType, const AnsiString& FileName) {
             out.Commit();
             // The kept pages now lie in the new file, after the view's.
             std::erase_if(FUnread, [&](const TUnreadPages& u) { return SameFile(u.FileName, FileName); });
-            for (TUnreadPages& k : kept) {
-                k.Stamp = FileStamp(k.FileName);
-                FUnread.push_back(k);
+            for (const TUnreadPages& k : kept) {
+                TFileStream saved(k.FileName, fmOpenRead | fmShareDenyWrite);
+                NoteUnreadPages(k.FileName, &saved, k.First, k.Count);
             }
         },
         true);

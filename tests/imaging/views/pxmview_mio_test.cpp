@@ -443,6 +443,74 @@ TEST(PxImageMIO, UnreadPagesThatShareAStripAreAllKept) {
     }
 }
 
+// The pages a load left unread are kept only from the file as the load read it. Its time alone may
+// change (the pages are still the ones loaded, and go along); when its bytes changed, or it was
+// replaced or deleted, the save is refused with the reason and the file stays as it is now. Before,
+// every such save but the one of unchanged time and size wrote the view's one page and reported
+// success (6 pages -> 1), and that one mixed the loaded page with pages of the changed file.
+TEST(PxImageMIO, ASaveOverAFileChangedSinceItsLoadKeepsNoPagesOfAnotherFile) {
+    TScratchFolder dir;
+    const std::string file = dir.File("six.tif");
+    namespace fs = std::filesystem;
+    const std::vector<uint8_t> six = SixPages(true, 1);
+    struct TCase {
+        const char* What;
+        std::function<void()> Change;
+        const char* Why; // empty: the save keeps every page
+    };
+    const std::vector<TCase> cases{
+        {"touched", [&] { fs::last_write_time(file, fs::last_write_time(file) + std::chrono::hours(1)); },
+         ""},
+        {"rewritten in place, time kept",
+         [&] {
+             const auto time = fs::last_write_time(file);
+             std::vector<uint8_t> b = six;
+             b[b.size() / 2] ^= 0xFF;
+             WriteAll(file, b);
+             fs::last_write_time(file, time);
+         },
+         "has changed since"},
+        {"rewritten with other pages", [&] { WriteAll(file, SixPages(true, 2)); }, "has changed since"},
+        {"replaced by another file",
+         [&] {
+             WriteAll(dir.File("new.tif"), SixPages(true, 3));
+             fs::rename(dir.File("new.tif"), file);
+         },
+         "has changed since"},
+        {"deleted", [&] { fs::remove(file); }, "deleted or moved"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        WriteAll(file, six);
+        TPxImageMView view(nullptr);
+        TPxImageMIO mio(nullptr);
+        mio.SetAttachedMView(&view);
+        mio.LoadFromFile(file);
+        ASSERT_EQ(view.GetImageCount(), 1);
+        c.Change();
+        const bool existed = fs::exists(file);
+        const std::vector<uint8_t> now = existed ? ReadAll(file) : std::vector<uint8_t>{};
+        mio.SaveToFile(file);
+        if (c.Why[0] == 0) {
+            ASSERT_FALSE(mio.GetAborting()) << mio.GetErrorText();
+            EXPECT_EQ(PageNames(ReadAll(file)), PageNames(six));
+            continue;
+        }
+        EXPECT_TRUE(mio.GetAborting());
+        EXPECT_NE(mio.GetErrorText().find("5 pages of \"" + file + "\" were never read"), std::string::npos)
+            << mio.GetErrorText();
+        EXPECT_NE(mio.GetErrorText().find(c.Why), std::string::npos) << mio.GetErrorText();
+        EXPECT_EQ(fs::exists(file), existed);
+        if (existed) {
+            EXPECT_EQ(ReadAll(file), now);
+        }
+        // Saved under another name, the pages read are kept.
+        mio.SaveToFile(dir.File("other.tif"));
+        EXPECT_FALSE(mio.GetAborting()) << mio.GetErrorText();
+        EXPECT_EQ(PageNames(ReadAll(dir.File("other.tif"))).size(), 1u);
+    }
+}
+
 namespace {
 
 // A stream that counts the calls a reader or writer makes on it (each is a system call on a file).
