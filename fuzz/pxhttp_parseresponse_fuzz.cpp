@@ -2,9 +2,10 @@
 // reply, a wish for more bytes or a refusal with a reason, never a crash or a read outside the bytes;
 // a body never passes the cap; a reply complete while the connection is open stays the same once it
 // has closed, and bytes after it change nothing. The input as a redirect's Location resolves to a path
-// from "/" or to nothing.
+// from "/" that a request line can carry (no space, control or byte above 127), or to nothing.
 #include "imaging/io/pxhttp.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -34,7 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     const Pxhttp::TPxURL from{"host", 80, "/a/b/c?q"};
     Pxhttp::TPxURL to;
     if (Pxhttp::PxRedirectTarget(from, AnsiString(reinterpret_cast<const char*>(Data), Size), to) &&
-        (to.Path.empty() || to.Path[0] != '/' || to.Path.find('#') != AnsiString::npos))
+        (to.Path.empty() || to.Path[0] != '/' || to.Path.find('#') != AnsiString::npos ||
+         std::any_of(to.Path.begin(), to.Path.end(),
+                     [](char c) { return uint8_t(c) <= 0x20 || uint8_t(c) >= 0x7F; })))
         std::abort();
     Pxhttp::TPxHttpResponse open, closed, longer;
     const auto r = Parse(Data, Size, false, open);

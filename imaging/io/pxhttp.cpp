@@ -52,6 +52,30 @@ void SplitHostPort(const AnsiString& HostPart, AnsiString& Host, int32_t& Port) 
     Port = colon == AnsiString::npos ? 80 : PortOf(HostPart.substr(colon + 1), 80);
 }
 
+// The path as a request line carries it: every byte a request target cannot hold (controls, the space,
+// bytes above 127 and the characters URLs keep out, such as '"' and '<') as "%" and two hex digits, and
+// a "%" that starts no such escape as "%25". An escape already there stays, so that an address encoded
+// once is not encoded again.
+AnsiString EncodedPath(const AnsiString& Path) {
+    static const char Hex[] = "0123456789ABCDEF";
+    AnsiString out;
+    for (size_t i = 0; i < Path.size(); ++i) {
+        const uint8_t c = uint8_t(Path[i]);
+        const bool escape = c == '%' && i + 2 < Path.size() && std::isxdigit(uint8_t(Path[i + 1])) &&
+                            std::isxdigit(uint8_t(Path[i + 2]));
+        const bool plain =
+            c > 0x20 && c < 0x7F && std::strchr("\"<>\\^`{|}", c) == nullptr && (c != '%' || escape);
+        if (plain) {
+            out.push_back(char(c));
+        } else {
+            out.push_back('%');
+            out.push_back(Hex[c >> 4]);
+            out.push_back(Hex[c & 15]);
+        }
+    }
+    return out;
+}
+
 // One line ending in CRLF (a bare LF is taken too); NeedMore when the line has not ended yet.
 bool ReadLine(TByteReader& R, AnsiString& Line, size_t Limit) {
     Line.clear();
@@ -258,6 +282,17 @@ AnsiString AddressText(const TPxURL& U) {
     return "http://" + U.Host + (U.Port == 80 ? AnsiString() : ":" + std::to_string(U.Port)) + U.Path;
 }
 
+// An address as it may be shown: without the user name and password in front of its host ("//user:
+// password@host" gives "//host").
+AnsiString WithoutUserInfo(const AnsiString& Address) {
+    const size_t slashes = Address.find("//");
+    if (slashes == AnsiString::npos || Address.find_first_of("/?#") < slashes) return Address;
+    const size_t host = slashes + 2;
+    const size_t at = Address.substr(0, Address.find_first_of("/?#", host)).rfind('@');
+    if (at == AnsiString::npos || at < host) return Address;
+    return Address.substr(0, host) + Address.substr(at + 1);
+}
+
 bool IsRedirect(int32_t Status) {
     return Status == 301 || Status == 302 || Status == 303 || Status == 307 || Status == 308;
 }
@@ -349,7 +384,7 @@ TPxURLCheck PxParseURL(const AnsiString& URL, TPxURL& Out) {
     if (slash == AnsiString::npos) return TPxURLCheck::NoPath;
     SplitHostPort(rest.substr(0, slash), Out.Host, Out.Port);
     // A fragment belongs to the reader of the page and is not sent.
-    Out.Path = rest.substr(slash, rest.find('#', slash) - slash);
+    Out.Path = EncodedPath(rest.substr(slash, rest.find('#', slash) - slash));
     return TPxURLCheck::Ok;
 }
 
@@ -469,6 +504,8 @@ bool PxRedirectTarget(const TPxURL& From, const AnsiString& Location, TPxURL& To
     } else {
         To.Path = WithoutDotSegments(fromPath.substr(0, fromPath.rfind('/') + 1) + path) + queryPart;
     }
+    // A Location may hold what a request line cannot (a space ends the target there).
+    To.Path = EncodedPath(To.Path);
     return true;
 }
 
@@ -482,7 +519,11 @@ bool PxHttpGet(const TPxHttpRequest& Request, TPxHttpResponse& Out, AnsiString& 
         if (!IsRedirect(Out.Status) || Out.Location.empty()) return true;
         TPxURL next;
         if (!PxRedirectTarget(hop.URL, Out.Location, next)) {
-            Error = "HTTP: redirected to an address that is not loaded: \"" + Out.Location + "\"";
+            // A password the server put into the address is not shown, as a typed one is not.
+            const AnsiString shown = WithoutUserInfo(Out.Location);
+            const char* what = shown != Out.Location ? "an address with a user name and password, which is"
+                                                     : "an address that is";
+            Error = AnsiString("HTTP: redirected to ") + what + " not loaded: \"" + shown + "\"";
             break;
         }
         const AnsiString address = AddressText(next);

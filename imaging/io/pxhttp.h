@@ -36,7 +36,8 @@ constexpr size_t MaxHeaderBytes = 64 * 1024;
 struct TPxURL {
     AnsiString Host;
     int32_t Port = 80;
-    // From the first "/" after the host on, slash included.
+    // From the first "/" after the host on, slash included, as the request line sends it: bytes it
+    // cannot carry (a space, controls, bytes above 127) are percent-encoded.
     AnsiString Path;
     bool operator==(const TPxURL&) const = default;
 };
@@ -49,7 +50,8 @@ enum class TPxURLCheck {
 };
 
 // Splits URL. A ":" in the host part separates the port, taken as a decimal number; a port that is no
-// number (or outside 1..65535) means 80.
+// number (or outside 1..65535) means 80. The path is percent-encoded where a request line needs it ("a
+// b" gives "a%20b"); escapes already there stay as they are.
 TPxURLCheck PxParseURL(const AnsiString& URL, TPxURL& Out);
 
 struct TPxHttpResponse {
@@ -100,8 +102,8 @@ AnsiString PxBase64(const AnsiString& Text);
 // Where a redirect's Location leads from the address it was given for, resolved against that address as
 // a reference in a web page is: an "http://" address, "//host/path" (the same scheme), a path from "/"
 // on the same host, a path beside the one that answered ("ok.png", "../ok.png"), or another query
-// ("?x=1"); "." and ".." segments are taken out and a fragment is dropped. False for an address of
-// another scheme or one with a user name.
+// ("?x=1"); "." and ".." segments are taken out, a fragment is dropped and the path is encoded as
+// PxParseURL encodes it. False for an address of another scheme or one with a user name.
 bool PxRedirectTarget(const TPxURL& From, const AnsiString& Location, TPxURL& To);
 
 // Sends the GET, follows redirects, and reads the whole last reply. False, with the reason in Error,

@@ -290,6 +290,10 @@ TEST_F(PxSources, UrlsSplitIntoHostPortAndPath) {
         {"http:/", TPxURLCheck::NotHttp, {}},
         {"http://host/a.png#part", TPxURLCheck::Ok, {"host", 80, "/a.png"}},
         {"http://host/a.png?at=x@y", TPxURLCheck::Ok, {"host", 80, "/a.png?at=x@y"}},
+        // What a request line cannot carry is encoded; escapes already there stay.
+        {"http://host/a b/c.png?x=1 2", TPxURLCheck::Ok, {"host", 80, "/a%20b/c.png?x=1%202"}},
+        {"http://host/%41%2f%zz%4", TPxURLCheck::Ok, {"host", 80, "/%41%2f%25zz%254"}},
+        {"http://host/caf\xE9\r\n\"<>", TPxURLCheck::Ok, {"host", 80, "/caf%E9%0D%0A%22%3C%3E"}},
         {"http://u:p@host/a.png", TPxURLCheck::UserInfo, {}},
         {"http://u@host", TPxURLCheck::UserInfo, {}},
     };
@@ -462,6 +466,10 @@ TEST_F(PxSources, RedirectsAreFollowedFiveAtMost) {
             redirect(302, origin + "/loop/a");
         } else if (path == "/away") {
             redirect(301, "https://127.0.0.1/pic.png");
+        } else if (path == "/login") {
+            redirect(302, "http://user:secret@" + origin.substr(7) + "/pic.png");
+        } else if (path == "/login2") {
+            redirect(302, "//user:secret@" + origin.substr(7) + "/pic.png");
         } else {
             Send(Fd, Ok(Png));
         }
@@ -470,7 +478,7 @@ TEST_F(PxSources, RedirectsAreFollowedFiveAtMost) {
     origin = "http://127.0.0.1:" + std::to_string(server.Port());
     struct TCase {
         std::string Path;
-        const char* Error; // empty: the picture loads
+        std::string Error; // empty: the picture loads
     };
     const std::vector<TCase> cases = {
         {"/go/301/0", ""},
@@ -481,18 +489,25 @@ TEST_F(PxSources, RedirectsAreFollowedFiveAtMost) {
         {"/go/302/5", "HTTP: more than 5 redirects from \""},
         {"/loop/a", "HTTP: the redirects go round in a loop at \""},
         {"/away", "HTTP: redirected to an address that is not loaded: \"https://127.0.0.1/pic.png\""},
+        // The password is not shown, and the reason is given.
+        {"/login", "HTTP: redirected to an address with a user name and password, which is not loaded: \"" +
+                       origin + "/pic.png\""},
+        {"/login2",
+         "HTTP: redirected to an address with a user name and password, which is not loaded: \"//" +
+             origin.substr(7) + "/pic.png\""},
     };
     for (const TCase& c : cases) {
         FillPattern24(*IO.GetPxBitmap(), 3, 2);
         const size_t before = server.Requests().size();
         IO.LoadFromURL(origin + c.Path);
-        if (c.Error[0] == 0) {
+        if (c.Error.empty()) {
             EXPECT_FALSE(IO.GetAborting()) << c.Path << ": " << IO.GetErrorText();
             ExpectPattern();
             EXPECT_EQ(PathOf(server.Requests().back()), "/pic.png") << c.Path;
         } else {
             EXPECT_TRUE(IO.GetAborting()) << c.Path;
             EXPECT_EQ(IO.GetErrorText().rfind(c.Error, 0), 0u) << c.Path << ": " << IO.GetErrorText();
+            EXPECT_EQ(IO.GetErrorText().find("secret"), std::string::npos) << IO.GetErrorText();
             EXPECT_EQ(IO.GetPxBitmap()->GetWidth(), 3) << c.Path;
             // A loop is seen at its first return; five redirects are followed before the sixth is refused.
             const size_t asked = server.Requests().size() - before;
@@ -532,6 +547,11 @@ TEST_F(PxSources, RelativeRedirectsAreResolvedAgainstTheAddressThatAnswered) {
         {"/d/e/a?y=2", "?x=1", "/d/e/a?x=1"},
         {"/d/e/a", "//" + host + "/ok.png", "/ok.png"},
         {"/d/e/a", "HTTP://" + host + "/x/./ok.png", "/x/./ok.png"},
+        // Spaces and other bytes a request line cannot carry are encoded, in the path and the query.
+        {"/d/e/a", "ok file.png", "/d/e/ok%20file.png"},
+        {"/d/e/a", "/x y/ok.png?n=a b", "/x%20y/ok.png?n=a%20b"},
+        {"/d/e/a", "../caf\xE9%20ok.png", "/d/caf%E9%20ok.png"},
+        {"/d/e/a", "//" + host + "/a b.png", "/a%20b.png"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Location);
