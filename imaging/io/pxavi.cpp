@@ -139,6 +139,7 @@ void TAVIReader::Close() {
     FStreamNumber = -1;
     FFrames.clear();
     FCutShort = TChunk{};
+    FShortfall.clear();
     FRleRows.clear();
     FRleFrame = -1;
 }
@@ -236,12 +237,21 @@ void TAVIReader::ReadFile() {
         first = false;
     }
     if (!FError.empty()) return;
-    // A file whose first frame already claims more than the file holds has no picture at all: opened, it
-    // would show nothing and say nothing.
-    if (FFrames.empty() && FCutShort.Size != 0) {
-        Fail("the first frame claims " + std::to_string(FCutShort.Size) + " bytes, but the file holds " +
-             std::to_string(std::max<int64_t>(0, FFileSize - FCutShort.Offset)) + " after its start");
-        return;
+    if (FCutShort.Size != 0) {
+        const AnsiString why = " claims " + std::to_string(FCutShort.Size) + " bytes, but the file holds " +
+                               std::to_string(std::max<int64_t>(0, FFileSize - FCutShort.Offset)) +
+                               " after its start";
+        // A file whose first frame already claims more than the file holds has no picture at all:
+        // opened, it would show nothing and say nothing. Later, the frames before it open, and the
+        // reason the others are missing is told.
+        if (FFrames.empty()) {
+            Fail("the first frame" + why);
+            return;
+        }
+        const size_t n = FFrames.size();
+        FShortfall = "AVI: frame " + std::to_string(n) + why + ": " +
+                     (n == 1 ? AnsiString("the frame before it is read")
+                             : "the " + std::to_string(n) + " frames before it are read");
     }
     FInfo.dwLength = uint32_t(FFrames.size());
 }
@@ -368,6 +378,8 @@ void TAVIReader::CheckFormat() {
 // Lists the frame chunks of the video stream between Offset and End (a "movi" list's contents; "rec "
 // lists inside are entered).
 void TAVIReader::ScanFrames(int64_t Offset, int64_t End) {
+    // The list ended early: frames in later lists would take the places of those missing.
+    if (FCutShort.Size != 0 || !FShortfall.empty()) return;
     int64_t at = Offset;
     while (at + 8 <= End) {
         uint8_t b[12];
@@ -386,7 +398,11 @@ void TAVIReader::ScanFrames(int64_t Offset, int64_t End) {
                 FCutShort = TChunk{at + 8, size};
                 return;
             }
-            if (FFrames.size() >= MaxFrames) return;
+            if (FFrames.size() >= MaxFrames) {
+                FShortfall = "AVI: the file holds more than " + std::to_string(MaxFrames) +
+                             " frames: the first " + std::to_string(MaxFrames) + " are read";
+                return;
+            }
             FFrames.push_back(TChunk{at + 8, size});
         }
         at += 8 + int64_t(size) + (size & 1);

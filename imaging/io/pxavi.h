@@ -11,7 +11,7 @@
 // sizes against the limits below before anything is allocated. The frames are found by walking the "movi"
 // lists (the index is not needed), also those of the extension parts ("AVIX") of large files; a frame chunk
 // cut short by the end of the file ends the list, so a file whose recording stopped early gives the frames it
-// holds.
+// holds, and says so (Shortfall).
 //
 // TAVIWriter writes one uncompressed video stream (hdrl with avih, strl with strh and strf, a movi list
 // with one key-frame chunk per frame, and an idx1 index) to a stream or, through the program's safe
@@ -138,6 +138,11 @@ public:
     // that cannot be read leaves Into as it was.
     bool GetFrame(int32_t Index, TPxBitmap& Into);
     const AnsiString& ErrorText() const { return FError; }
+    // Why the frames listed end before the frames the file holds, as "AVI: " and the reason; empty when
+    // they do not. An open file whose frame chunk claims more bytes than its list or the file holds
+    // lists the frames before it (a recording stopped early: its first frame cut short fails the
+    // open instead), and one of more than MaxFrames frames lists the first MaxFrames.
+    const AnsiString& Shortfall() const { return FShortfall; }
 
 private:
     struct TChunk {
@@ -169,6 +174,7 @@ private:
     // The frame chunk that ended the frames found by claiming more than its list or the file holds (a
     // size of 0: none did).
     TChunk FCutShort;
+    AnsiString FShortfall;
     // RLE8: the indexes of the last frame decoded (bottom-up rows padded to 4 bytes), over which the next
     // one is drawn in place.
     std::vector<uint8_t> FRleRows;

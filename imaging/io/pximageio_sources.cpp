@@ -60,6 +60,11 @@ int32_t TPxImageIO::OpenAVIFile(const AnsiString& nf) {
     FAVI = std::move(avi);
     FParams->AVI_FrameCount = FAVI->FrameCount();
     FParams->AVI_FrameDelayTime = 0;
+    // The file opens with the frames before one that is missing, and says why the others are not there.
+    if (!FAVI->Shortfall().empty()) {
+        FProgress.ErrorText = FAVI->Shortfall();
+        FAborting.store(true);
+    }
     return FAVI->FrameCount();
 }
 

@@ -58,6 +58,8 @@ void TPxImageMIO::LoadFromFileAVI(const AnsiString& FileName) {
                 FrameProgress(i, n);
                 if (FAborting.load()) break;
             }
+            // Frames the file holds but could not be listed: the load is short of them, and says why.
+            if (!FAborting.load() && !avi.Shortfall().empty()) FProgress.SetAborting(avi.Shortfall());
             Update();
         },
         true);

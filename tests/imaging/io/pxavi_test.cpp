@@ -505,8 +505,9 @@ TEST_F(PxAvi, DamagedFilesFailCleanly) {
 }
 
 // A file whose only frame chunk claims more than the file holds has no picture: its open fails and says
-// so, where before it opened with 0 frames and no word. With a whole frame before it, such a chunk is
-// a recording stopped early and the file opens with what it holds.
+// so, where before it opened with 0 frames and no word. With whole frames before it, such a chunk is
+// a recording stopped early: the file opens with what it holds and says why the rest is missing, where
+// before it said nothing. A whole file has nothing to say.
 TEST_F(PxAvi, AFirstFrameClaimingMoreThanTheFileIsReported) {
     TAviSpec one;
     one.Frames = {FrameRows(Picture(5, 3, 0), 24)};
@@ -519,13 +520,44 @@ TEST_F(PxAvi, AFirstFrameClaimingMoreThanTheFileIsReported) {
     EXPECT_EQ(o.Reader.ErrorText(), "AVI: the first frame claims 1000000 bytes, but the file holds " +
                                         std::to_string(bytes.size() - frame - 8) + " after its start");
 
-    TAviSpec two = one;
-    two.Frames.push_back(FrameRows(Picture(5, 3, 1), 24));
-    bytes = BuildAvi(two);
-    Set32At(bytes, FindCode(bytes, "00db", FindCode(bytes, "00db") + 4) + 4, 1000000);
-    TOpened kept(bytes);
-    ASSERT_TRUE(kept.Ok) << kept.Reader.ErrorText();
-    EXPECT_EQ(kept.Reader.FrameCount(), 1);
+    TAviSpec three = one;
+    three.Frames.push_back(FrameRows(Picture(5, 3, 1), 24));
+    three.Frames.push_back(FrameRows(Picture(5, 3, 2), 24));
+    const std::vector<uint8_t> whole = BuildAvi(three);
+    TOpened all(whole);
+    ASSERT_TRUE(all.Ok) << all.Reader.ErrorText();
+    EXPECT_EQ(all.Reader.FrameCount(), 3);
+    EXPECT_EQ(all.Reader.Shortfall(), "");
+    const size_t second = FindCode(whole, "00db", FindCode(whole, "00db") + 4);
+    const size_t third = FindCode(whole, "00db", second + 4);
+    struct TCase {
+        const char* What;
+        size_t Chunk;
+        bool Cut; // the file ends inside the chunk; else its size claims 1000000 bytes
+        int32_t Frames;
+        const char* Rest;
+    };
+    for (const TCase& c :
+         {TCase{"second frame too long", second, false, 1, "the frame before it is read"},
+          TCase{"file ends in the third frame", third, true, 2, "the 2 frames before it are read"},
+          TCase{"third frame too long", third, false, 2, "the 2 frames before it are read"}}) {
+        SCOPED_TRACE(c.What);
+        bytes = whole;
+        if (c.Cut)
+            bytes.resize(c.Chunk + 8 + 20);
+        else
+            Set32At(bytes, c.Chunk + 4, 1000000);
+        const uint32_t claims = c.Cut ? uint32_t(whole[c.Chunk + 4] | whole[c.Chunk + 5] << 8) : 1000000u;
+        TOpened kept(bytes);
+        ASSERT_TRUE(kept.Ok) << kept.Reader.ErrorText();
+        EXPECT_EQ(kept.Reader.FrameCount(), c.Frames);
+        EXPECT_EQ(kept.Reader.Shortfall(), "AVI: frame " + std::to_string(c.Frames) + " claims " +
+                                               std::to_string(claims) + " bytes, but the file holds " +
+                                               std::to_string(bytes.size() - c.Chunk - 8) +
+                                               " after its start: " + c.Rest);
+        std::vector<uint8_t> dib;
+        EXPECT_TRUE(kept.Reader.GetFrame(c.Frames - 1, dib)) << kept.Reader.ErrorText();
+    }
 }
 
 // Frames written by ffmpeg as uncompressed 24-bit video at 25 frames a second read with their pixels

@@ -744,6 +744,26 @@ TEST_F(PxSources, AviFramesLoadWithTheirTimeAndSamples) {
     EXPECT_TRUE(IO.GetAborting());
     EXPECT_EQ(IO.OpenAVIFile(dir.File("missing.avi")), 0);
     EXPECT_TRUE(IO.GetAborting());
+
+    // A file that ends inside its third frame opens with the two before it and says why the third is
+    // missing, as a file cut in its first frame says why it has none. Before, it opened with two frames
+    // and no word.
+    TAviSpec s;
+    s.Width = 2;
+    s.Height = 2;
+    s.Frames.assign(3, std::vector<uint8_t>(16, 0x33));
+    std::vector<uint8_t> bytes = BuildAvi(s);
+    const size_t third = FindCode(bytes, "00db", FindCode(bytes, "00db", FindCode(bytes, "00db") + 4) + 4);
+    bytes.resize(third + 8 + 10);
+    WriteAll(dir.File("cut.avi"), bytes);
+    IO.SetAborting(false);
+    EXPECT_EQ(IO.OpenAVIFile(dir.File("cut.avi")), 2);
+    EXPECT_TRUE(IO.GetAborting());
+    EXPECT_EQ(IO.GetErrorText(), "AVI: frame 2 claims 16 bytes, but the file holds 10 after its start: the 2 "
+                                 "frames before it are read");
+    IO.LoadFromAVI(1);
+    EXPECT_FALSE(IO.GetAborting()) << IO.GetErrorText();
+    EXPECT_EQ(IO.GetPxBitmap()->GetWidth(), 2);
 }
 
 // RLE8 frames are drawn into the picture from the codes: runs, absolute runs (padded to an even

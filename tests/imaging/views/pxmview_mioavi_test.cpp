@@ -279,6 +279,23 @@ TEST_F(PxImageMIOAvi, FailuresSetAbortingAndFinish) {
     EXPECT_EQ(PictureOf(View, at + 1), Frame(5, 3, 1));
     EXPECT_EQ(ev.Finished, ++finished);
     ExpectNumbered(Mio, View);
+    // A file that ends inside its third frame: the frames before it stay, and the load says why the
+    // others are missing. Before, it loaded two frames and reported success.
+    TAviSpec ended;
+    ended.Frames = {FrameRows(Frame(5, 3, 0), 24), FrameRows(Frame(5, 3, 1), 24),
+                    FrameRows(Frame(5, 3, 2), 24)};
+    std::vector<uint8_t> bytes = BuildAvi(ended);
+    const size_t third = FindCode(bytes, "00db", FindCode(bytes, "00db", FindCode(bytes, "00db") + 4) + 4);
+    bytes.resize(third + 8 + 10);
+    WriteAll(Dir.File("ended.avi"), bytes);
+    const int32_t images = View.GetImageCount();
+    Mio.LoadFromFileAVI(Dir.File("ended.avi"));
+    EXPECT_TRUE(Mio.GetAborting());
+    EXPECT_EQ(Mio.GetErrorText(),
+              "AVI: frame 2 claims 48 bytes, but the file holds 10 after its start: the 2 "
+              "frames before it are read");
+    EXPECT_EQ(View.GetImageCount(), images + 2);
+    EXPECT_EQ(ev.Finished, ++finished);
 
     // A file that cannot be made: the error goes on to the caller after completion; nothing is written.
     EXPECT_THROW(
