@@ -59,12 +59,14 @@ void TPactorFecDecoder::SetBaud(int32_t baud) {
     Detector.SetupBaud(Baud);
     SkipCount = 0;
     LastCounter = -1;
-    OutputCounter = -1;
-    std::fill(std::begin(OutputData), std::end(OutputData), uint8_t(0));
-    Discrimination = 0.0;
-    Presence = 0.0;
-    GoneSamples = 0;
-    SinceHeader = 0;
+    std::fill(std::begin(LastData), std::end(LastData), uint8_t(0));
+    Transmission = TTransmission();
+    Copies = 0;
+    CopiesSeen = 0;
+    for (TCandidate& c : Candidates)
+        c = TCandidate();
+    NextCandidate = 0;
+    Pushed = 0;
     Kept = 0;
     NextCheckpoint = 0;
     LastPacketSample = -HistorySize;
@@ -160,18 +162,10 @@ void TPactorFecDecoder::ReadAgain() {
 }
 
 inline void TPactorFecDecoder::TakeOutput(const double* o) {
-    const double upper = UpperAmplitude(o), lower = LowerAmplitude(o);
-    Soft = upper - lower;
-    Discrimination = upper + lower > SilenceFloor ? std::fabs(Soft) / (upper + lower) : 0.0;
+    Soft = UpperAmplitude(o) - LowerAmplitude(o);
 }
 
 inline void TPactorFecDecoder::Step() {
-    // The end of the transmission: the squelch closed, no signal for SignalGoneSamples, or no header
-    // for HeaderGoneSamples.
-    Presence += (Discrimination - Presence) * PresenceWeight;
-    GoneSamples = Presence >= PresenceThreshold ? 0 : std::min(GoneSamples + 1, SignalGoneSamples);
-    SinceHeader = std::min(SinceHeader + 1, HeaderGoneSamples);
-    if (!SquelchOpen || GoneSamples == SignalGoneSamples || SinceHeader == HeaderGoneSamples) LastCounter = -1;
     if (Baud == 200 && ++OscCount >= OscInterval) {
         OscCount = 0;
         Chain.AppendOsc(Soft * OscScale);
@@ -206,6 +200,7 @@ void TPactorFecDecoder::ProcessBlockPair(TPactorFecDecoder& first, TPactorFecDec
 
 void TPactorFecDecoder::Push(float value) {
     Store(value);
+    ++Pushed;
     // The header under test lies a whole packet plus one byte behind the newest value, so that the
     // packet and the timing slack of its bytes are already in the ring.
     Search(RingIndex - (ByteLength * LastByte() + 2 * ByteLength));
@@ -233,7 +228,6 @@ void TPactorFecDecoder::Search(int32_t a) {
         }
     }
     if (run < MinHeaderRun) return;
-    SinceHeader = 0;
     ReadPacket(best);
 }
 
@@ -284,34 +278,157 @@ void TPactorFecDecoder::ReadPacket(int32_t p) {
     for (int32_t i = 0; i <= L; ++i)
         Packet[i] = ReadByte(x, x, nullptr);
     TPolarity polarity = CheckCrc();
+    const bool direct = polarity != poFailed;
     if (polarity == poFailed) {
         SkipCount = FailedSkip;
         polarity = MemoryArq(p);
         if (polarity == poFailed) return;
     }
-    // The rest of this packet holds no header.
-    SkipCount = ByteLength * L + 66;
     LastPacketSample = Kept;
     if (polarity == poInverted)
         for (int32_t i = 1; i <= L; ++i)
             Packet[i] = uint8_t(~Packet[i]);
+    const int64_t at = PositionOf(p);
     const int32_t counter = Packet[L - 2] & 3;
-    if (counter == LastCounter) return; // a repetition
-    const int32_t dataBytes = L - 3;
-    // After the end of a transmission: the last packet output, sent again, is still a repetition.
-    if (LastCounter < 0 && counter == OutputCounter &&
-        std::equal(Packet + 1, Packet + 1 + dataBytes, OutputData)) {
-        LastCounter = counter;
+    const uint8_t* data = Packet + 1;
+    // The rest of a packet that continues a transmission, or confirms a waiting one, holds no header.
+    // A waiting packet heard again is asked first: when it lies on the grid of the transmission
+    // followed, the station began again there with a count of its own.
+    const int32_t skip = ByteLength * L + 66;
+    SkipCount = skip;
+    if (Confirm(true, at, counter, direct)) return;
+    if (Transmission.Followed) {
+        const TFit fit = Fit(Transmission, LastCounter, LastData, at, counter, data);
+        if (fit.Slots > 0) {
+            for (TCandidate& c : Candidates)
+                c.Grid.Followed = false;
+            Follow(at, counter, fit, direct);
+            return;
+        }
+    }
+    if (Confirm(false, at, counter, direct)) return;
+    // A packet that continues nothing waits; the search goes on after its header, in case it is a
+    // false one that hides a true one. The last packet put out, sent again, is not put out again and
+    // begins nothing (memory ARQ gives it from the noise after a transmission, where the copy it last
+    // came in is the strongest match), so it does not wait.
+    SkipCount = ByteLength;
+    if (counter == LastCounter && std::equal(data, data + L - 3, LastData)) return;
+    TCandidate& c = Candidates[NextCandidate];
+    NextCandidate = (NextCandidate + 1) % CandidateCount;
+    c.Grid = TTransmission();
+    c.Grid.Followed = true;
+    c.Grid.FirstPosition = c.Grid.LastPosition = at;
+    c.Grid.CountFrom = -(MaxCopies - 1);
+    c.Counter = counter;
+    std::copy(data, data + L - 3, c.Data);
+}
+
+bool TPactorFecDecoder::Confirm(bool HeardAgain, int64_t At, int32_t Counter, bool Direct) {
+    // A waiting packet is confirmed by a later, other packet on its grid; a copy of it only shows the
+    // grid's period (a false packet read from a signal of the other speed comes again from each copy
+    // of the packet it was read from). The newest first: a station's packets come close together, a
+    // false one's grid is met by chance.
+    const uint8_t* data = Packet + 1;
+    for (int32_t k = 1; k <= CandidateCount; ++k) {
+        TCandidate& c = Candidates[(NextCandidate + CandidateCount - k) % CandidateCount];
+        if (!c.Grid.Followed || (HeardAgain && c.Grid.LastSlot == 0)) continue;
+        const TFit fit = Fit(c.Grid, c.Counter, c.Data, At, Counter, data);
+        if (fit.Slots == 0) continue;
+        if (fit.Advance == 0) {
+            c.Grid.LastPosition = At;
+            c.Grid.LastSlot += fit.Slots;
+            if (Direct) c.Grid.HeardTo = c.Grid.LastSlot;
+            return true;
+        }
+        const TCandidate first = c;
+        for (TCandidate& other : Candidates)
+            other.Grid.Followed = false;
+        Begin(first);
+        Follow(At, Counter, fit, Direct);
+        return true;
+    }
+    return false;
+}
+
+TPactorFecDecoder::TFit TPactorFecDecoder::Fit(const TTransmission& t, int32_t LastCount,
+                                               const uint8_t* LastSent, int64_t At, int32_t Counter,
+                                               const uint8_t* Data) const {
+    const int64_t delta = At - t.LastPosition;
+    const double nominal = PacketValues();
+    int64_t slots;
+    if (t.LastSlot > 0) {
+        const double period = double(t.LastPosition - t.FirstPosition) / double(t.LastSlot);
+        slots = std::llround(double(delta) / period);
+        // The period is known to the jitter of two positions over the slots it spans.
+        const double slack = GridSlack * (1.0 + double(slots) / double(t.LastSlot));
+        if (slots < 1 || std::fabs(double(delta) - double(slots) * period) > slack) return {};
+    } else if (delta >= nominal - GridSlack && delta <= nominal * 3 / 2) {
+        // One packet so far: the next may follow after a pause of the station's own.
+        slots = 1;
+    } else {
+        slots = std::llround(double(delta) / nominal);
+        if (slots < 2 || std::fabs(double(delta) - double(slots) * nominal) > GridSlack) return {};
+    }
+    if (slots > MaxGapSlots + 1) return {};
+    const int64_t step = (Counter - LastCount) & 3;
+    // Right after the last packet the count alone decides.
+    if (slots == 1) return {1, step, step > 1};
+    // The advances the slots since the last count was first heard can have brought: each count lasts
+    // as many slots as the station sends copies (Copies, or while that is not known anything from
+    // the slots the last count has been heard over to MaxCopies), and the last one began no earlier
+    // than CountFrom and no earlier than its copies allow.
+    const int64_t slot = t.LastSlot + slots;
+    const int64_t heard = std::min<int64_t>(t.HeardTo - t.CountSeen + 1, MaxCopies);
+    const int64_t fewest = Copies > 0 ? std::max<int64_t>(Copies, heard) : heard;
+    const int64_t most = Copies > 0 ? fewest : MaxCopies;
+    const int64_t low = (slot - t.CountSeen) / most;
+    int64_t high = 0;
+    for (int64_t copies = fewest; copies <= most; ++copies)
+        high = std::max(high, (slot - std::max(t.CountFrom, t.CountSeen - copies + 1)) / copies);
+    // The least advance that gives the count (a copy of the last packet carries its data); packets
+    // were lost when it is two or more, and may have been when a longer one gives the count too.
+    int64_t advance = low + ((step - low) & 3);
+    const int32_t dataBytes = LastByte() - 3;
+    if (advance == 0 && !std::equal(Data, Data + dataBytes, LastSent)) advance = 4;
+    if (advance > high) return {};
+    return {slots, advance, advance > 1 || advance + 4 <= high};
+}
+
+void TPactorFecDecoder::Follow(int64_t At, int32_t Counter, const TFit& Fit, bool Direct) {
+    TTransmission& t = Transmission;
+    const int64_t slot = t.LastSlot + Fit.Slots;
+    t.LastPosition = At;
+    t.LastSlot = slot;
+    if (Fit.Advance == 0) {
+        if (Direct) t.HeardTo = slot;
         return;
     }
-    // A count that does not step by one: one packet's worth of "_", however many were lost.
-    if (LastCounter >= 0 && ((counter - LastCounter) & 3) != 1)
+    // A count heard from its first copy to the first copy of the next: the station's copies, once
+    // two counts in a row show the same.
+    if (Fit.Advance == 1 && t.CountFrom == t.CountSeen && t.HeardTo == slot - 1) {
+        const int64_t span = slot - t.CountSeen;
+        if (span == CopiesSeen) Copies = int32_t(span);
+        CopiesSeen = span <= MaxCopies ? int32_t(span) : 0;
+    }
+    t.CountFrom = t.HeardTo + 1;
+    t.CountSeen = t.HeardTo = slot;
+    Output(Counter, Packet + 1, Fit.Mark);
+}
+
+void TPactorFecDecoder::Begin(const TCandidate& c) {
+    Transmission = c.Grid;
+    Output(c.Counter, c.Data, false);
+}
+
+void TPactorFecDecoder::Output(int32_t Counter, const uint8_t* Data, bool Mark) {
+    const int32_t dataBytes = LastByte() - 3;
+    if (Mark)
         for (int32_t i = 0; i < dataBytes; ++i)
             Put('_');
-    LastCounter = OutputCounter = counter;
-    std::copy(Packet + 1, Packet + 1 + dataBytes, OutputData);
-    for (int32_t i = 1; i <= dataBytes; ++i)
-        Put(Packet[i]);
+    LastCounter = Counter;
+    std::copy(Data, Data + dataBytes, LastData);
+    for (int32_t i = 0; i < dataBytes; ++i)
+        Put(Data[i]);
 }
 
 TPactorFecDecoder::TPolarity TPactorFecDecoder::MemoryArq(int32_t p) {

@@ -18,15 +18,41 @@
 // reads them again with the new tones into the ring, and searches for headers again where the
 // search had already passed.
 //
-// The packet count tells a repeat from a new packet only within one transmission. A station's next
-// bulletin may start with the count its last one ended on, so the count is forgotten when the
-// transmission ends: when the squelch closes, when the tones have shown no signal for half a second
-// (the difference of the two tones' amplitudes stays a small share of their sum, as in noise or
-// silence), or when no header has been found for two and a half seconds (a carrier or idle keying,
-// where a packet comes about every second). A fade that leaves the signal standing keeps the count, and a
-// gap in it shows as ever. The first packet after the end is output without "_"; should it be the
-// last packet output sent again (a fade deep enough to end the transmission swallowed the copies
-// between), it is still known for a repeat by its data.
+// The packet count tells a repeat from a new packet, and a jump in it a loss, only within one
+// transmission; a station's next bulletin may start with any count. A pause between two bulletins can
+// be as short as a fade, so the length of a gap cannot tell them apart; what the gap predicts can. A
+// station sends its packets at a steady period, each the same number of times (its copies), and keeps
+// counting and keeping its period while the signal fades; a new transmission starts at a moment of
+// its own. So the decoder keeps the grid of the transmission it follows (the position of its first
+// and last packet and the slots, packet periods, between them, which give the period), the slots in
+// which the last count may have begun and was heard, and how many copies the station sends (learnt
+// where two counts in a row were each heard from their first copy to the next count's first).
+//
+// One slot after the last packet the count alone decides, as ever: a repeat, the next packet, or a
+// jump marked by one packet's worth of "_". After empty slots (a fade, or a pause) a packet continues
+// the transmission when it lies on the grid, within about half a bit, and carries a count that the
+// slots since the last count was first heard can have brought: the last count again only with the
+// same data (a copy), the next without a mark, one further on after one packet's worth of "_" (also
+// when the copies are not known yet and the slots could have brought the count round to this one
+// again). Any other packet begins a new transmission and is put out without "_"; so is one after
+// more than MaxGapSlots empty slots, which no fade is taken to last. A new bulletin therefore keeps
+// its first packet whatever its count, unless it starts where the grid and the count of the last
+// one both say the station went on (then a run of "_" stands before it, outside its message).
+//
+// A packet that begins a transmission is not put out at once. Random bytes pass the 16-bit CRC about
+// once in 30000 reads, and the header search reads many (noise, and the other speed's signal, whose
+// packet period is the same: a false packet read from it comes again from every copy of the packet it
+// was read from), so a packet that continues nothing waits until another packet on its grid shows
+// that a station sends there: a packet with another count, one slot on with any count or after empty
+// slots with one they can bring. Copies of the waiting packet only give its grid its period. Then it
+// is put out and the transmission it begins is followed, the confirming packet in it. Up to
+// CandidateCount packets wait at a time, and the header search goes on through a waiting packet,
+// so that a false one hides no true one. A waiting packet that has been heard again is asked before
+// the transmission followed: on that transmission's grid it means that the station began again
+// there with a count of its own. The last packet put out, sent again, waits for nothing (memory ARQ
+// gives it again from the noise after a transmission, the copy it last came in being the strongest
+// match). A transmission of which only one packet sent once is heard has nothing to confirm it and
+// is not put out.
 //
 // The receive chain owns two instances (Pactor100Decoder, Pactor200Decoder) and feeds both every
 // sample in PACTOR mode; only the 200 Bd one writes the oscillogram. Window thread only; fixed
@@ -62,17 +88,39 @@ public:
     // new reading meets its outputs where the first did).
     static constexpr int32_t HistorySize = 32768;
     static constexpr int32_t CheckpointSpacing = 1536;
-    // The end of a transmission: the samples for which the tones show no signal, or no header is
-    // found. A signal is there while the difference of the tones' amplitudes keeps, on average over
-    // about a fifth of a second, PresenceThreshold of their sum: noise alone keeps about 0.3 (at
-    // most about 0.42 over minutes of it), an FSK signal 0.6 to 0.8, one that still decodes under
-    // noise of its own power 0.5 or more. Below SilenceFloor (the sum of the amplitudes of a tone a
-    // few steps of the input high) the tones hold nothing.
-    static constexpr int32_t SignalGoneSamples = 11025 / 2;
-    static constexpr int32_t HeaderGoneSamples = 5 * 11025 / 2;
-    static constexpr double PresenceThreshold = 0.5;
-    static constexpr double PresenceWeight = 1.0 / 2205.0;
-    static constexpr double SilenceFloor = 1e5;
+    // The packet grid: how far (in ring values, about half a bit) a packet may lie from where the grid
+    // puts it, once the period is known over many slots (the positions of a packet's header jitter by
+    // a value or two); the most copies of a packet a station is taken to send; the empty slots after
+    // which a packet no longer continues a transmission; the packets that may wait at a time.
+    static constexpr int32_t GridSlack = SubSamples / 2 + 1;
+    static constexpr int32_t MaxCopies = 8;
+    static constexpr int32_t MaxGapSlots = 16;
+    static constexpr int32_t CandidateCount = 4;
+    static constexpr int32_t DataBytesMax = MaxPacketBytes - 4;
+
+    // The transmission followed. Positions count ring values from SetBaud; slots count packet
+    // periods from its first packet (slot 0). CountSeen is the slot in which the last count was first
+    // heard and HeardTo the last (not counting copies that memory ARQ made: when a copy is lost in a
+    // fade, the sum with the copy before it gives that one again, which is no sign that the count
+    // lasted another slot); CountFrom is the earliest slot in which the count may have been sent first
+    // (the slot after the last one heard with another count; CountSeen - MaxCopies + 1 when none was).
+    struct TTransmission {
+        bool Followed = false;
+        int64_t FirstPosition = 0;
+        int64_t LastPosition = 0;
+        int64_t LastSlot = 0;
+        int64_t CountSeen = 0;
+        int64_t HeardTo = 0;
+        int64_t CountFrom = 0;
+    };
+    // A packet that passed the CRC but continues no transmission, waiting for confirmation: the
+    // transmission it would begin (with the copies of it heard since; Grid.Followed false: none),
+    // its count and data.
+    struct TCandidate {
+        TTransmission Grid;
+        int32_t Counter = 0;
+        uint8_t Data[DataBytesMax] = {};
+    };
 
     // Runs the decoder at 100 Bd on the start tuning.
     void Start();
@@ -98,19 +146,20 @@ public:
     int32_t Baud = 100;
     // Ring values left before the header search resumes.
     int32_t SkipCount = 0;
-    // Packet count (0..3) of the last packet output; -1 when none, or once its transmission ended.
+    // Packet count (0..3) of the last packet of the transmission followed, and its data (the last
+    // packet put out); -1 when none.
     int32_t LastCounter = -1;
-    // The count and data of the last packet output (the count -1 when none), kept when the
-    // transmission ends.
-    int32_t OutputCounter = -1;
-    uint8_t OutputData[MaxPacketBytes - 4] = {};
-    // The tones' difference as a share of their sum in the latest outputs, its average, and the
-    // samples since a signal was last there and since a header was last found (both at most their
-    // limits).
-    double Discrimination = 0.0;
-    double Presence = 0.0;
-    int32_t GoneSamples = 0;
-    int32_t SinceHeader = 0;
+    uint8_t LastData[DataBytesMax] = {};
+    // The transmission followed, the copies its station sends of each packet (0 while not known) and
+    // the packets that wait for confirmation (the next to replace at NextCandidate).
+    TTransmission Transmission;
+    int32_t Copies = 0;
+    // The copies the last count heard whole showed (0 none).
+    int32_t CopiesSeen = 0;
+    TCandidate Candidates[CandidateCount];
+    int32_t NextCandidate = 0;
+    // Ring values stored since SetBaud.
+    int64_t Pushed = 0;
     // Memory ARQ: the bit sums (eight per byte) of the earlier and the current transmission.
     float EarlierSums[200] = {};
     float CurrentSums[200] = {};
@@ -146,6 +195,36 @@ private:
     uint8_t ReadByte(int32_t x, int32_t& next, float* sums) const;
     // Reads, checks and outputs the packet whose header starts at ring position p.
     void ReadPacket(int32_t p);
+    // Where a packet read at position At with count Counter and data Data stands against transmission
+    // t, whose last count is LastCount with data LastSent: the slots since t's last packet and the
+    // count's advance over them (0: a copy of the last packet), or Slots 0 when it does not continue
+    // t. A packet one slot on continues t whatever its count.
+    struct TFit {
+        int64_t Slots = 0;
+        int64_t Advance = 0;
+        // Packets were or may have been lost on the way: a run of "_" goes before this one.
+        bool Mark = false;
+    };
+    TFit Fit(const TTransmission& t, int32_t LastCount, const uint8_t* LastSent, int64_t At, int32_t Counter,
+             const uint8_t* Data) const;
+    // Takes the packet in Packet, at position At and Fit.Slots slots on, into the transmission followed;
+    // Direct when it passed the CRC without memory ARQ.
+    void Follow(int64_t At, int32_t Counter, const TFit& Fit, bool Direct);
+    // Whether the packet in Packet, at position At, is a copy of a waiting packet (its grid then
+    // takes it) or confirms one (whose transmission is then followed, this packet in it); only the
+    // waiting packets heard more than once when HeardAgain.
+    bool Confirm(bool HeardAgain, int64_t At, int32_t Counter, bool Direct);
+    // Follows the transmission that the waiting packet c begins, and puts c out unless it is the last
+    // packet put out, sent again.
+    void Begin(const TCandidate& c);
+    // Puts the data bytes of a packet out, after one packet's worth of "_" when Mark, and keeps them
+    // with its count as the last packet.
+    void Output(int32_t Counter, const uint8_t* Data, bool Mark);
+    // The position (ring values since SetBaud) of ring index p, which lies within the ring's length
+    // behind the newest value.
+    int64_t PositionOf(int32_t p) const { return Pushed - ((RingIndex - p) & (RingSize - 1)); }
+    // The packet's length in ring values.
+    int32_t PacketValues() const { return ByteLength * (LastByte() + 1); }
     // Combines the packet at p with its earlier transmission; the polarity the CRC then shows.
     TPolarity MemoryArq(int32_t p);
     // The polarity that the CRC of Packet shows.

@@ -3,6 +3,7 @@
 // bulletins.
 #include "rxreceiver_fixtures.h"
 
+#include "receiver/app/rxsettings.h"
 #include "receiver/decoders/pactordecoder.h"
 #include "tests/receiver/decoders/navpac_support.h"
 
@@ -20,22 +21,35 @@ struct TNext {
     double PauseSeconds;
 };
 
-class PactorRoad : public ReceiverTest, public testing::WithParamInterface<int32_t> {};
+// The speed, and whether the A&FC button is down and the squelch on.
+struct TRoadCase {
+    int32_t Baud;
+    bool Afc;
+    bool Squelch;
+};
+
+class PactorRoad : public ReceiverTest, public testing::WithParamInterface<TRoadCase> {};
 
 // Bulletins one after another, each starting with every possible count against the last one heard,
-// after a pause of 1 to 12 s: of silence, or of the noise the bulletins are heard in. Each is shown
-// once and stored once, and no "_" stands for a gap that is none. Before, the packet count was kept
-// from one bulletin to the next: a bulletin whose first count was the last one heard lost its first
-// packet ("ZCZC PB0") taken for a repeat, and was not stored; a count two or three ahead put a run of
-// "_" before it.
+// after a pause of 1 to 12 s: of silence, or of the noise the bulletins are heard in; with the A&FC
+// button up and down, the squelch off and on. Each is shown once and stored once, and no "_" stands
+// for a gap that is none. Before, the packet count was kept from one bulletin to the next: a bulletin
+// whose first count was the last one heard lost its first packet ("ZCZC PB0") taken for a repeat,
+// and was not stored; a count two or three ahead put a run of "_" before it.
 TEST_P(PactorRoad, EveryBulletinAfterAPauseIsStored) {
-    const int32_t baud = GetParam();
-    const std::vector<TNext> pauses = {{0, 1}, {2, 1}, {3, 1}, {1, 2}, {0, 12}, {3, 4}};
+    const int32_t baud = GetParam().Baud;
+    const std::vector<TNext> pauses = {{0, 1}, {2, 1}, {3, 1}, {1, 2}, {0, 12},
+                                       {3, 4}, {1, 7}, {2, 3}, {0, 5}};
     for (const bool noisy : {false, true}) {
         SCOPED_TRACE(noisy ? "in noise" : "with silence between");
         TearDown();
         SetUp();
         Rx->ClearRxDaily = 0;
+        Rx->AfcOn = GetParam().Afc ? 1 : 0;
+        if (GetParam().Squelch) {
+            Chain->IsSquelch = 1;
+            Chain->SquelchLevel = Rxsettings::SquelchLevelOf(Rx->SquelchThreshold);
+        }
         Chain->CurrentMode = rmPactor;
         Chain->TuneCentre(Signalgen::HzToToneUnits(2200.0), 200);
         Chain->Pactor100Decoder.Start();
@@ -77,9 +91,14 @@ TEST_P(PactorRoad, EveryBulletinAfterAPauseIsStored) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Speeds, PactorRoad, testing::Values(100, 200),
-                         [](const testing::TestParamInfo<int32_t>& Info) {
-                             return std::to_string(Info.param) + "Bd";
+INSTANTIATE_TEST_SUITE_P(Speeds, PactorRoad,
+                         testing::Values(TRoadCase{100, false, false}, TRoadCase{200, false, false},
+                                         TRoadCase{100, true, false}, TRoadCase{200, true, false},
+                                         TRoadCase{100, false, true}, TRoadCase{200, false, true},
+                                         TRoadCase{100, true, true}, TRoadCase{200, true, true}),
+                         [](const testing::TestParamInfo<TRoadCase>& Info) {
+                             return std::to_string(Info.param.Baud) + "Bd" + (Info.param.Afc ? "Afc" : "") +
+                                    (Info.param.Squelch ? "Squelch" : "");
                          });
 
 } // namespace

@@ -3,12 +3,14 @@
 // hand to the host.
 #include "receiver/decoders/pactordecoder.h"
 #include "tests/receiver/decoders/navpac_support.h"
+#include "tests/receiver/decoders/pactor_traffic.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <random>
 
@@ -169,8 +171,8 @@ std::vector<int16_t> Faded(const TPactorCase& Case, const std::vector<uint8_t>& 
 } // namespace
 
 // A fade inside a transmission that loses both copies of a packet, the signal coming back within it
-// each time: the count is kept and the gap shows as one packet's worth of "_". One that takes the
-// signal for longer ends the transmission; the last packet's copy after it is still a repeat.
+// each time: the count is kept and the gap shows as one packet's worth of "_". After one that takes
+// a packet's second copy away, its third copy is the packet already shown.
 TEST(PactorDecoder, AFadeKeepsTheCountAndARepeatAfterItIsNoNewPacket) {
     for (int32_t baud : {100, 200}) {
         SCOPED_TRACE(testing::Message() << baud << " Bd");
@@ -192,8 +194,8 @@ TEST(PactorDecoder, AFadeKeepsTheCountAndARepeatAfterItIsNoNewPacket) {
                   text.substr(0, 2 * n) + std::string(n, '_') + text.substr(3 * n))
             << "seed " << c.Seed;
 
-        // Sent three times: packet 1's second copy falls silent, which ends the transmission; its third
-        // copy, whole, is the packet already shown.
+        // Sent three times: packet 1's second copy falls silent; its third copy, whole, is the packet
+        // already shown.
         TPactorCase clean;
         clean.Baud = baud;
         const std::vector<uint8_t> thrice = PactorBits(baud, PactorStream(baud, text, 3));
@@ -202,27 +204,60 @@ TEST(PactorDecoder, AFadeKeepsTheCountAndARepeatAfterItIsNoNewPacket) {
     }
 }
 
-// The end of a transmission, when the count is forgotten: the squelch closing, or two and a half
-// seconds without a header (idle keying, which keeps the tones busy). A second of idle keying between
-// two bulletins does not end it: the second bulletin's first packet, sent with the count the first one
-// ended on, passes for a repeat there.
-TEST(PactorDecoder, TheSquelchClosingOrSecondsWithoutAHeaderEndTheTransmission) {
+// Fades of 0.7 to 2.5 s inside a bulletin, and of 0.3 s in both copies of a packet, to silence or
+// below the noise, at both speeds, plain and with A&FC and the squelch on: every loss is marked by one
+// packet's worth of "_" and nothing else is (pactormeasure fades runs them at two more places). The station
+// goes on counting through a fade, and the decoder finds its packets on their grid afterwards with the count
+// the gap predicts. Before, half a second without a signal ended the transmission, and the loss of every case
+// that lost a packet went unmarked ("...SEA AREA FOUR: SW 8 TO 9, VEERING NW LATER..." without "FOUR: SW 8"
+// and without "_").
+TEST(PactorDecoder, EveryFadeMarksItsLoss) {
+    using namespace Pactortraffic;
+    std::map<std::string, int32_t> lossesOf;
+    for (const TTraffic& c : FadeCases({0.8})) {
+        const TTally t = Judge(c, Decode(c));
+        EXPECT_EQ(t.LostSilently + t.LostAtStart + t.LostAtEnd, 0) << c.Describe << t.Notes;
+        EXPECT_EQ(t.FalseMarks, 0) << c.Describe << t.Notes;
+        EXPECT_EQ(t.GarbageBytes + t.Duplicated, 0) << c.Describe;
+        lossesOf[c.Describe.substr(0, c.Describe.find(" at "))] += t.LostMarked > 0;
+    }
+    // Every kind of fade takes a packet.
+    for (const auto& [kind, losses] : lossesOf)
+        EXPECT_GT(losses, 0) << kind;
+}
+
+// After a pause the next packet continues the transmission only where the station's packet grid and
+// count would have brought it: an idle of whole packet periods whose count has gone on as the station
+// counts is a fade (its loss marked), and a second bulletin after a pause of another length, or with
+// another count, is a new transmission whose first packet is put out without "_", even when it
+// carries the count the first bulletin ended on (before, the count was kept through a second of idle
+// keying and that packet passed for a repeat). A shut squelch in the pause changes nothing.
+TEST(PactorDecoder, AGapReadsAsAFadeOnlyWherePeriodsAndCountSaySo) {
     for (int32_t baud : {100, 200}) {
         SCOPED_TRACE(testing::Message() << baud << " Bd");
         const size_t n = size_t(PactorDataBytes(baud));
+        const size_t packetBits = size_t(8 * (PactorLastByte(baud) + 1));
         const std::string first = Padded("ZCZC PB01\r\nGALE\r\nNNNN\r\n", baud);
         const std::string second = Padded("ZCZC PB02\r\nFOG\r\nNNNN\r\n", baud);
         const std::vector<TPactorSend> a = PactorStream(baud, first, 2, false, 1);
-        const std::vector<TPactorSend> b = PactorStream(baud, second, 2, false, a.back().Counter);
+        const int32_t last = a.back().Counter;
+        // Four empty packet periods take two packets, each sent twice: the count goes on by three.
         const struct {
             const char* What;
-            double IdleSeconds;
+            size_t IdleBits;
             bool Squelch;
+            int32_t FirstCount;
             std::string Expected;
         } cases[] = {
-            {"a second of idle", 1, false, first + second.substr(n)},
-            {"a second of idle, the squelch closed in it", 1, true, first + second},
-            {"three seconds of idle", 3, false, first + second},
+            {"a second of idle, the last count again", size_t(baud), false, last, first + second},
+            {"a second of idle, the squelch shut in it", size_t(baud), true, last, first + second},
+            {"three seconds of idle, the next count", size_t(3 * baud), false, (last + 1) & 3,
+             first + second},
+            {"four packet periods of idle, the count gone on", 4 * packetBits, false, (last + 3) & 3,
+             first + std::string(n, '_') + second},
+            {"four packet periods of idle, the squelch shut in it", 4 * packetBits, true, (last + 3) & 3,
+             first + std::string(n, '_') + second},
+            {"four packet periods of idle, another count", 4 * packetBits, false, last, first + second},
         };
         for (const auto& k : cases) {
             SCOPED_TRACE(k.What);
@@ -230,12 +265,13 @@ TEST(PactorDecoder, TheSquelchClosingOrSecondsWithoutAHeaderEndTheTransmission) 
             c.Baud = baud;
             std::vector<uint8_t> bits = PactorBits(baud, a, 120, 0);
             const size_t idleFrom = bits.size();
-            AppendIdle(bits, size_t(k.IdleSeconds * baud));
-            const std::vector<uint8_t> rest = PactorBits(baud, b, 0, 300);
+            AppendIdle(bits, k.IdleBits);
+            const std::vector<uint8_t> rest =
+                PactorBits(baud, PactorStream(baud, second, 2, false, k.FirstCount), 0, 300);
             bits.insert(bits.end(), rest.begin(), rest.end());
             TPactorRig rig(c);
             // One block in the middle of the idle with the squelch shut.
-            const size_t shut = size_t((double(idleFrom) / baud + k.IdleSeconds / 2) * Signalgen::WorkRate) /
+            const size_t shut = size_t((double(idleFrom) + k.IdleBits / 2.0) / baud * Signalgen::WorkRate) /
                                 TRxChain::BlockSize * TRxChain::BlockSize;
             Signalgen::RunBlocks(*rig.Chain, Keyed(c, bits), [&](size_t At) {
                 rig.Chain->IsSquelch = k.Squelch && At == shut ? 1 : 0;
@@ -243,6 +279,21 @@ TEST(PactorDecoder, TheSquelchClosingOrSecondsWithoutAHeaderEndTheTransmission) 
             });
             EXPECT_EQ(rig.Host.Text, k.Expected);
         }
+    }
+}
+
+// Sequences of three bulletins (noise, mistuning, fades, pauses, A&FC, squelch) in which a false
+// packet passed the CRC and put 8 or 20 garbage bytes among the text before: a packet that begins a
+// transmission now waits for another packet on its grid, and none of them comes out. Every packet
+// lost is marked. The seeds are those of pactormeasure sequences.
+TEST(PactorDecoder, FalsePacketsOfGeneratedTrafficStayOut) {
+    using namespace Pactortraffic;
+    for (uint32_t seed : {83u, 285u, 455u, 771u, 968u, 1374u}) {
+        const TTraffic c = SequenceCase(seed);
+        const std::string out = Decode(c);
+        const TTally t = Judge(c, out);
+        EXPECT_EQ(t.GarbageBytes, 0) << c.Describe << "\n" << out;
+        EXPECT_EQ(t.LostSilently + t.LostAtStart + t.LostAtEnd + t.Duplicated, 0) << c.Describe << t.Notes;
     }
 }
 
