@@ -10,6 +10,7 @@
 #include "imaging/core/pximageproc_yuv.h"
 #include "imaging/core/pxutils.h"
 #include "imaging/core/pxutils_internal.h"
+#include "platform/gui/dibmasks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -67,14 +68,15 @@ bool ParseDib(const uint8_t* Dib, size_t Size, const uint8_t* Pixels, size_t Pix
     const int32_t b = L.BitCount;
     const bool known = b == 1 || b == 4 || b == 8 || b == 16 || b == 24 || b == 32;
     L.RowLen = ((int64_t(b) * w + 31) / 32) * 4;
-    // Where the colour table begins: after the header, and after the three masks that follow a
-    // 40-byte header of a BI_BITFIELDS DIB (larger headers hold them).
+    // Where the colour table begins: after the header, and after the three masks that follow a short
+    // header of a BI_BITFIELDS DIB (the longer headers hold them).
     uint64_t offset = h.biSize;
     if (L.Compression == BI_BITFIELDS) {
-        if (Size < sizeof(BITMAPINFOHEADER) + 12) return false;
+        const uint32_t at = Gdi::DibMasksOffset(h.biSize);
+        if (Size < uint64_t(at) + 12) return false;
         for (int i = 0; i < 3; ++i)
-            L.Masks[i] = Load32(Dib + sizeof(BITMAPINFOHEADER) + 4 * i);
-        if (h.biSize == sizeof(BITMAPINFOHEADER)) offset += 12;
+            L.Masks[i] = Load32(Dib + at + 4 * i);
+        offset += Gdi::DibMasksAfterHeader(h.biSize);
     }
     if (h.biClrUsed > MaxDibColours || (b <= 8 && h.biClrUsed > (uint32_t(1) << b))) return false;
     L.ColourCount = h.biClrUsed != 0 ? h.biClrUsed : (b <= 8 && known ? uint32_t(1) << b : 0);
@@ -86,14 +88,8 @@ bool ParseDib(const uint8_t* Dib, size_t Size, const uint8_t* Pixels, size_t Pix
         if (!known) return false;
         if (L.Compression == BI_BITFIELDS) {
             if (b != 16 && b != 32) return false;
-            if (b == 16) {
-                const int32_t rb = Pxutils::_GetBitCount(L.Masks[0]), gb = Pxutils::_GetBitCount(L.Masks[1]),
-                              bb = Pxutils::_GetBitCount(L.Masks[2]);
-                // The decoding shifts each channel down to 8 bits; masks it cannot take are refused.
-                if (L.Masks[0] == 0 || L.Masks[1] == 0 || L.Masks[2] == 0 || bb > 8 || gb + bb < 8 ||
-                    rb + gb + bb - 8 > 31)
-                    return false;
-            }
+            // A 16-bit DIB without one of its colours is refused; any layout of them is decoded.
+            if (b == 16 && (L.Masks[0] == 0 || L.Masks[1] == 0 || L.Masks[2] == 0)) return false;
         }
         if (Pixels != nullptr) {
             if (PixelsSize != SIZE_MAX && need > PixelsSize) return false;
@@ -169,7 +165,6 @@ void DecodeRows(const TDibLayout& L, TPxBaseBitmap* Bitmap) {
     f.BitCount = b;
     f.Colours = colours;
     f.ColourCount = L.ColourCount;
-    f.FullRange = false;
     // 32-bit DIBs are taken as blue, green, red and an unused byte whatever their masks say.
     if (b == 16 && L.Compression == BI_BITFIELDS) std::copy(L.Masks, L.Masks + 3, f.Masks);
     for (int32_t i = 0; i < h; ++i) {
@@ -187,36 +182,6 @@ void DecodeRows(const TDibLayout& L, TPxBaseBitmap* Bitmap) {
         else
             std::memcpy(d, s, n);
     }
-}
-
-// One masked channel of a pixel value, as the routine below takes it.
-struct TChannel {
-    uint32_t Mask = 0;
-    int32_t Shift = 0; // to bring the channel's lowest bit to bit 0
-    int32_t Bits = 0;  // the channel's width
-};
-
-TChannel Channel(uint32_t Mask) {
-    TChannel c;
-    c.Mask = Mask;
-    if (Mask == 0) return c;
-    while (((Mask >> c.Shift) & 1) == 0)
-        ++c.Shift;
-    c.Bits = std::min(Pxutils::_GetBitCount(Mask), 32 - c.Shift);
-    return c;
-}
-
-// The channel's value as a byte: wide channels keep their top 8 bits; narrow ones span the whole range,
-// their bits repeated below themselves (5 bits of 31 give 255, of 16 give 132).
-inline uint8_t Scaled(const TChannel& C, uint32_t V) {
-    if (C.Bits == 0) return 0;
-    uint32_t c = (V & C.Mask) >> C.Shift;
-    if (C.Bits < 32) c &= (uint32_t(1) << C.Bits) - 1;
-    if (C.Bits >= 8) return uint8_t(c >> (C.Bits - 8));
-    uint32_t out = 0;
-    for (int32_t at = 8 - C.Bits; at > -C.Bits; at -= C.Bits)
-        out |= at >= 0 ? c << at : c >> -at;
-    return uint8_t(out);
 }
 
 } // namespace
@@ -249,29 +214,16 @@ void _DibRowTo24(const TDibRowFormat& F, const uint8_t* S, uint8_t* D, int32_t W
                 std::memcpy(D + 3 * size_t(x), S + 4 * size_t(x), 3);
             break;
         }
-        if (F.BitCount == 16 && !F.FullRange) {
-            const int32_t rb = Pxutils::_GetBitCount(rm), gb = Pxutils::_GetBitCount(gm),
-                          bb = Pxutils::_GetBitCount(bm);
-            // The caller vouches that the widths allow these shifts (rb + gb + bb - 8 within 0..31).
-            for (int32_t x = 0; x < W; ++x) {
-                const uint32_t v = uint32_t(S[2 * x]) | uint32_t(S[2 * x + 1]) << 8;
-                uint8_t* p = D + 3 * size_t(x);
-                p[2] = uint8_t((v & rm) >> (rb + gb + bb - 8));
-                p[1] = uint8_t((v & gm) >> (gb + bb - 8));
-                p[0] = uint8_t(((v & 0xFF) & (bm & 0xFF)) << (8 - bb));
-            }
-            break;
-        }
-        const TChannel r = Channel(rm), g = Channel(gm), b = Channel(bm);
+        const Gdi::TColorMasks masks = Gdi::TColorMasks::Of(rm, gm, bm);
         const size_t step = size_t(F.BitCount / 8);
         for (int32_t x = 0; x < W; ++x) {
             const uint8_t* s = S + step * size_t(x);
             uint32_t v = uint32_t(s[0]) | uint32_t(s[1]) << 8;
             if (step == 4) v |= uint32_t(s[2]) << 16 | uint32_t(s[3]) << 24;
             uint8_t* p = D + 3 * size_t(x);
-            p[0] = Scaled(b, v);
-            p[1] = Scaled(g, v);
-            p[2] = Scaled(r, v);
+            p[0] = masks.Blue.Get(v);
+            p[1] = masks.Green.Get(v);
+            p[2] = masks.Red.Get(v);
         }
         break;
     }

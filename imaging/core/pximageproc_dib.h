@@ -43,13 +43,10 @@ struct TDibRowFormat {
     const TRGB* Colours = nullptr;
     uint32_t ColourCount = 0;
     // 16 and 32 bits: the red, green and blue masks. All 0: 5-5-5 for 16 bits, and blue, green, red
-    // and an unused byte for 32 bits.
+    // and an unused byte for 32 bits. Masked channels are read by the drawing layer's mask decoder
+    // (Gdi::TColorMasks): each found where its mask puts it, a channel narrower than a byte widened
+    // over the whole byte (31 of 5 bits gives 255), as the platform draws the same pixels.
     uint32_t Masks[3] = {0, 0, 0};
-    // Masked channels. True finds each channel's place and width on its own, whatever the layout, and
-    // widens a narrow channel over the whole byte (5 bits of 31 give 255); false takes 16-bit channels
-    // as lying red above green above blue with no gap, each moved to the top of its byte (31 gives
-    // 248), as clipboard DIBs are read.
-    bool FullRange = true;
 };
 // Decodes Width pixels of one DIB row into 24-bit pixels (blue, green, red).
 void _DibRowTo24(const TDibRowFormat& Format, const uint8_t* Src, uint8_t* Dest, int32_t Width);

@@ -206,7 +206,6 @@ Pximageproc::TDibRowFormat RowFormat(const TRead& R) {
     f.Colours = R.Params.ColorMap.data();
     f.ColourCount = uint32_t(R.Params.ColorMap.size());
     std::copy(R.H.Masks, R.H.Masks + 3, f.Masks);
-    f.FullRange = true;
     return f;
 }
 

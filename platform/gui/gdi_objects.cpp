@@ -35,16 +35,13 @@ int64_t CheckedStride(int64_t Width, int64_t Height, int BitCount) {
     return stride * Height > MaxBitmapBytes ? 0 : stride;
 }
 
-// Whether a 16-bit DIB's colour masks (red, green, blue) give green six bits (5-6-5) rather than five.
-// A 40-byte header is followed by its masks; a larger header (52 bytes and up) holds them itself, at
-// the place the 40-byte header's masks would have, and nothing of them lies after it. The masks are
-// read at any byte offset, since the header comes from the caller.
-bool MasksAre565(const BITMAPINFOHEADER& Header) {
-    const auto* base = reinterpret_cast<const uint8_t*>(&Header);
-    const uint8_t* masks = base + (Header.biSize >= 52 ? 40 : Header.biSize);
-    uint32_t green;
-    std::memcpy(&green, masks + 4, sizeof(green));
-    return green == 0x07E0;
+// A 16-bit BI_BITFIELDS DIB's colour masks (red, green, blue), read where its header keeps them. The
+// masks are read at any byte offset, since the header comes from the caller.
+TColorMasks DibMasks(const BITMAPINFOHEADER& Header) {
+    const auto* masks = reinterpret_cast<const uint8_t*>(&Header) + DibMasksOffset(Header.biSize);
+    uint32_t m[3];
+    std::memcpy(m, masks, sizeof m);
+    return TColorMasks::Of(m[0], m[1], m[2]);
 }
 
 // Palette entries of a table of 0x00RRGGBB colours.
@@ -146,7 +143,7 @@ std::shared_ptr<TBitmapObject> CloneBitmap(const TBitmapObject& B) {
     c->BottomUp = B.BottomUp;
     c->IsDIB = B.IsDIB;
     c->MonoDDB = B.MonoDDB;
-    c->Is565 = B.Is565;
+    c->Masks = B.Masks;
     c->Colors = B.Colors;
     c->Storage.assign(size_t(int64_t(B.Stride) * B.Height / 4), 0u);
     c->Bits = reinterpret_cast<uint8_t*>(c->Storage.data());
@@ -174,7 +171,7 @@ TSurface SurfaceOf(TBitmapObject& B) {
     s.Width = B.Width;
     s.Height = B.Height;
     s.Bpp = B.BitCount;
-    s.Is565 = B.Is565;
+    s.Masks = B.Masks;
     s.MonoDDB = B.MonoDDB;
     s.Bits = B.Row(0);
     s.Stride = B.BottomUp ? -ptrdiff_t(B.Stride) : ptrdiff_t(B.Stride);
@@ -277,8 +274,8 @@ size_t DIBInfoSize(const BITMAPINFO* Info, UINT Usage) {
         size_t entries = h.biClrUsed != 0 ? std::min<size_t>(h.biClrUsed, size_t(1) << h.biBitCount)
                                           : size_t(1) << h.biBitCount;
         n += entries * (Usage == DIB_PAL_COLORS ? 2 : 4);
-    } else if (h.biCompression == BI_BITFIELDS && h.biSize == 40) {
-        n += 12;
+    } else if (h.biCompression == BI_BITFIELDS) {
+        n += DibMasksAfterHeader(h.biSize);
     }
     return n;
 }
@@ -354,7 +351,7 @@ bool DIBSurface(const BITMAPINFO* Info, const void* Bits, UINT Usage, TDC* PalDC
         Out.Palette = PalOut.data();
         Out.PaletteSize = int(PalOut.size());
     } else if (bpp == 16 && comp == BI_BITFIELDS) {
-        Out.Is565 = MasksAre565(h);
+        Out.Masks = DibMasks(h);
     }
     const uint8_t* base = static_cast<const uint8_t*>(Bits);
     if (comp == BI_RLE8 || comp == BI_RLE4) {
@@ -595,7 +592,7 @@ HBRUSH CreateDIBPatternBrushPt(const void* PackedDIB, UINT Usage) {
     size_t colours = h.biBitCount <= 8 ? (h.biClrUsed != 0 ? h.biClrUsed : (1u << h.biBitCount)) : 0;
     size_t entry = Usage == DIB_PAL_COLORS ? 2 : 4;
     const uint8_t* bits = reinterpret_cast<const uint8_t*>(info) + h.biSize + colours * entry +
-                          (h.biCompression == BI_BITFIELDS && h.biSize == 40 ? 12 : 0);
+                          (h.biCompression == BI_BITFIELDS ? DibMasksAfterHeader(h.biSize) : 0);
     if (!DIBSurface(info, bits, Usage, nullptr, s, pal, dec)) return nullptr;
     auto bmp = std::make_shared<TBitmapObject>();
     if (!AllocateBitmap(*bmp, s.Width, s.Height, 32, false)) return nullptr;
@@ -738,13 +735,13 @@ static int GetObjectImpl(HGDIOBJ Obj, int Size, void* Buffer, bool Wide) {
             ds.dsBmih.biWidth = b->Width;
             ds.dsBmih.biHeight = b->BottomUp ? b->Height : -b->Height;
             ds.dsBmih.biBitCount = WORD(b->BitCount);
-            ds.dsBmih.biCompression = (b->BitCount == 16 && b->Is565) ? BI_BITFIELDS : BI_RGB;
+            ds.dsBmih.biCompression = (b->BitCount == 16 && b->Masks != Masks555) ? BI_BITFIELDS : BI_RGB;
             ds.dsBmih.biSizeImage = DWORD(b->Stride * b->Height);
             ds.dsBmih.biClrUsed = DWORD(b->Colors.size());
             if (b->BitCount == 16) {
-                ds.dsBitfields[0] = b->Is565 ? 0xF800 : 0x7C00;
-                ds.dsBitfields[1] = b->Is565 ? 0x07E0 : 0x03E0;
-                ds.dsBitfields[2] = 0x001F;
+                ds.dsBitfields[0] = b->Masks.Red.Mask();
+                ds.dsBitfields[1] = b->Masks.Green.Mask();
+                ds.dsBitfields[2] = b->Masks.Blue.Mask();
             } else if (b->BitCount == 32) {
                 ds.dsBitfields[0] = 0xFF0000;
                 ds.dsBitfields[1] = 0x00FF00;
@@ -843,7 +840,7 @@ HBITMAP CreateDIBSection(HDC DC, const BITMAPINFO* Info, UINT Usage, void** Bits
         if (DIBSurface(Info, dummy, Usage, LookupDC(DC), s, pal, dec)) b->Colors = pal;
         b->Colors.resize(size_t(1) << h.biBitCount, 0);
     } else if (h.biBitCount == 16 && h.biCompression == BI_BITFIELDS) {
-        b->Is565 = MasksAre565(h);
+        b->Masks = DibMasks(h);
     }
     if (Bits != nullptr) *Bits = b->Bits;
     return Register(b);
@@ -936,7 +933,7 @@ int GetDIBits(HDC, HBITMAP Bitmap, UINT Start, UINT Lines, void* Bits, BITMAPINF
             h.biHeight = b->Height;
             h.biPlanes = 1;
             h.biBitCount = WORD(b->BitCount);
-            h.biCompression = (b->BitCount == 16 && b->Is565) ? BI_BITFIELDS : BI_RGB;
+            h.biCompression = (b->BitCount == 16 && b->Masks != Masks555) ? BI_BITFIELDS : BI_RGB;
             h.biSizeImage = DWORD(((b->Width * b->BitCount + 31) / 32) * 4 * b->Height);
             h.biClrUsed = 0;
             return b->Height;
@@ -967,7 +964,7 @@ int GetDIBits(HDC, HBITMAP Bitmap, UINT Start, UINT Lines, void* Bits, BITMAPINF
         dst.Palette = pal.data();
         dst.PaletteSize = int(pal.size());
     } else if (bpp == 16 && h.biCompression == BI_BITFIELDS) {
-        dst.Is565 = MasksAre565(h);
+        dst.Masks = DibMasks(h);
     }
     auto* out = static_cast<uint8_t*>(Bits);
     // Rows of the output in memory order: DIB row Start + k.

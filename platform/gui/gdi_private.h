@@ -2,6 +2,7 @@
 // the gdi_*.cpp sources. Only the drawing sources of platform/gui include this header.
 #pragma once
 
+#include "platform/gui/dibmasks.h"
 #include "platform/gui/dibrle.h"
 #include "platform/gui/gdi.h"
 #include "platform/gui/gdiinternal.h"
@@ -78,7 +79,7 @@ struct TBitmapObject : TDrawObject {
     bool BottomUp = false;
     bool IsDIB = false;           // a DIB section (its memory is the caller's to read and write)
     bool MonoDDB = false;         // a monochrome device bitmap: text/background colour rules in blits
-    bool Is565 = false;           // 16-bit pixels as 5-6-5 (else 5-5-5)
+    TColorMasks Masks = Masks555; // where a 16-bit pixel keeps red, green and blue
     std::vector<uint32_t> Colors; // colour table as 0x00RRGGBB (bit depths up to 8)
     std::vector<uint32_t> Storage;
     uint8_t* Bits = nullptr;
@@ -203,7 +204,7 @@ struct TSurface {
     int Height = 0;
     ptrdiff_t Stride = 0;
     int Bpp = 32;
-    bool Is565 = false;
+    TColorMasks Masks = Masks555; // 16-bit pixels
     bool MonoDDB = false;
     const uint32_t* Palette = nullptr; // 0x00RRGGBB, for Bpp <= 8
     int PaletteSize = 0;

@@ -9,22 +9,13 @@ namespace Gdi {
 
 namespace {
 
-inline uint32_t Expand5(uint32_t v) {
-    return (v << 3) | (v >> 2);
-}
-inline uint32_t Expand6(uint32_t v) {
-    return (v << 2) | (v >> 4);
+// 16-bit pixels are read and written through the surface's colour masks, whatever their layout.
+inline uint32_t From16(uint16_t v, const TColorMasks& Masks) {
+    return Masks.Rgb(v);
 }
 
-inline uint32_t From16(uint16_t v, bool Is565) {
-    if (Is565) return Expand5((v >> 11) & 31) << 16 | Expand6((v >> 5) & 63) << 8 | Expand5(v & 31);
-    return Expand5((v >> 10) & 31) << 16 | Expand5((v >> 5) & 31) << 8 | Expand5(v & 31);
-}
-
-inline uint16_t To16(uint32_t c, bool Is565) {
-    uint32_t r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
-    if (Is565) return uint16_t((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
-    return uint16_t((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3));
+inline uint16_t To16(uint32_t c, const TColorMasks& Masks) {
+    return uint16_t(Masks.Value(c));
 }
 
 } // namespace
@@ -59,7 +50,7 @@ uint32_t ColorToValue(const TSurface& S, COLORREF C) {
         }
         return uint32_t(NearestIndex(S.Palette, S.PaletteSize, rgb));
     }
-    if (S.Bpp == 16) return From16(To16(rgb, S.Is565), S.Is565);
+    if (S.Bpp == 16) return From16(To16(rgb, S.Masks), S.Masks);
     return rgb;
 }
 
@@ -89,7 +80,7 @@ void LoadSpan(const TSurface& S, int X, int Y, int N, uint32_t* Out) {
     case 16: {
         auto* p = reinterpret_cast<const uint16_t*>(row) + X;
         for (int i = 0; i < N; ++i)
-            Out[i] = From16(p[i], S.Is565);
+            Out[i] = From16(p[i], S.Masks);
         break;
     }
     case 8: {
@@ -137,7 +128,7 @@ void StoreSpan(const TSurface& S, int X, int Y, int N, const uint32_t* In) {
     case 16: {
         auto* p = reinterpret_cast<uint16_t*>(row) + X;
         for (int i = 0; i < N; ++i)
-            p[i] = To16(In[i], S.Is565);
+            p[i] = To16(In[i], S.Masks);
         break;
     }
     case 8: {
@@ -494,7 +485,8 @@ void FillSpansRop2(TDC& D, const TSurface& S, std::vector<TSpan>& Spans, const T
         for (size_t i = 0; i < row.size(); i += bytes)
             std::memcpy(row.data() + i, &v, bytes);
         for (const TSpan& s : Spans)
-            if (s.N > 0) std::memcpy(S.Row(s.Y) + ptrdiff_t(s.X) * ptrdiff_t(bytes), row.data(), size_t(s.N) * bytes);
+            if (s.N > 0)
+                std::memcpy(S.Row(s.Y) + ptrdiff_t(s.X) * ptrdiff_t(bytes), row.data(), size_t(s.N) * bytes);
         return;
     }
     for (const TSpan& s : Spans) {

@@ -54,7 +54,7 @@ HBITMAP MakeDIB(int W, int H, TPixelFormat F, bool MonoDDB, const std::vector<ui
     }
     b->IsDIB = F != pfDevice && !MonoDDB;
     b->MonoDDB = MonoDDB;
-    b->Is565 = F == pf16bit;
+    b->Masks = F == pf16bit ? Gdi::Masks565 : Gdi::Masks555;
     if (bpp <= 8) {
         b->Colors = Colors != nullptr ? *Colors : Gdi::DefaultColors(bpp);
         b->Colors.resize(size_t(1) << bpp, 0);
@@ -314,7 +314,10 @@ void TBitmap::SetHandle(HBITMAP Value) {
             FPixelFormat = pf8bit;
             break;
         case 16:
-            FPixelFormat = b->Is565 ? pf16bit : pf15bit;
+            // A DIB section of other masks has no format of its own.
+            FPixelFormat = b->Masks == Gdi::Masks555   ? pf15bit
+                           : b->Masks == Gdi::Masks565 ? pf16bit
+                                                       : pfCustom;
             break;
         case 24:
             FPixelFormat = pf24bit;
@@ -459,37 +462,6 @@ void TBitmap::Draw(TCanvas* ACanvas, const TRect& Rect) {
 
 // ---- BMP files -------------------------------------------------------------------------------------
 
-namespace {
-
-uint32_t MaskShift(uint32_t Mask) {
-    uint32_t s = 0;
-    while (Mask != 0 && (Mask & 1) == 0) {
-        Mask >>= 1;
-        ++s;
-    }
-    return s;
-}
-
-uint32_t MaskBits(uint32_t Mask) {
-    Mask >>= MaskShift(Mask);
-    uint32_t n = 0;
-    while (Mask & 1) {
-        Mask >>= 1;
-        ++n;
-    }
-    return n;
-}
-
-// A channel value of Bits bits scaled to 8 bits.
-uint32_t Scale(uint32_t V, uint32_t Bits) {
-    if (Bits == 0) return 0;
-    if (Bits >= 8) return V >> (Bits - 8);
-    uint32_t max = (1u << Bits) - 1;
-    return (V * 255 + max / 2) / max;
-}
-
-} // namespace
-
 void TBitmap::LoadFromBytes(const uint8_t* Data, size_t Size) {
     using Bytereader::CheckedMul;
     TByteReader r(Data, Size);
@@ -518,17 +490,13 @@ void TBitmap::LoadFromBytes(const uint8_t* Data, size_t Size) {
             r.Skip(8);
             clrUsed = r.ReadU32LE();
             r.Skip(4);
-            if (hsize >= 52) {
+            if (comp == BI_BITFIELDS) {
+                r.Seek(14 + uint64_t(Gdi::DibMasksOffset(hsize)));
                 masks[0] = r.ReadU32LE();
                 masks[1] = r.ReadU32LE();
                 masks[2] = r.ReadU32LE();
             }
-            r.Seek(14 + uint64_t(hsize));
-            if (hsize == 40 && comp == BI_BITFIELDS) {
-                masks[0] = r.ReadU32LE();
-                masks[1] = r.ReadU32LE();
-                masks[2] = r.ReadU32LE();
-            }
+            r.Seek(14 + uint64_t(hsize) + (comp == BI_BITFIELDS ? Gdi::DibMasksAfterHeader(hsize) : 0));
         }
         bool topDown = h < 0;
         if (h < 0) h = -h;
@@ -612,12 +580,7 @@ void TBitmap::LoadFromBytes(const uint8_t* Data, size_t Size) {
                 src = pixels.data();
             }
         }
-        // Position and width of each channel's mask, for converting bit fields.
-        uint32_t shift[3], bits[3];
-        for (int c = 0; c < 3; ++c) {
-            shift[c] = MaskShift(masks[c]);
-            bits[c] = MaskBits(masks[c]);
-        }
+        const Gdi::TColorMasks fields = Gdi::TColorMasks::Of(masks[0], masks[1], masks[2]);
         FreeContext();
         HBITMAP bmp = MakeDIB(int(w), int(h), pf, false, bpp <= 8 ? &colors : nullptr);
         Gdi::TBitmapObject* b = Gdi::AsBitmap(bmp);
@@ -633,13 +596,10 @@ void TBitmap::LoadFromBytes(const uint8_t* Data, size_t Size) {
                 uint32_t v = bpp == 16 ? uint32_t(in[2 * x] | in[2 * x + 1] << 8)
                                        : uint32_t(in[4 * x] | in[4 * x + 1] << 8 | in[4 * x + 2] << 16 |
                                                   uint32_t(in[4 * x + 3]) << 24);
-                uint32_t ch[3];
-                for (int c = 0; c < 3; ++c)
-                    ch[c] = Scale((v & masks[c]) >> shift[c], bits[c]);
                 uint8_t* p = out + (bpp == 16 ? 3 : 4) * x;
-                p[0] = uint8_t(ch[2]);
-                p[1] = uint8_t(ch[1]);
-                p[2] = uint8_t(ch[0]);
+                p[0] = fields.Blue.Get(v);
+                p[1] = fields.Green.Get(v);
+                p[2] = fields.Red.Get(v);
                 if (bpp == 32) p[3] = 0;
             }
         }
@@ -705,7 +665,7 @@ void TBitmap::SaveToStream(TStream* Stream) {
     Gdi::TBitmapObject* b = Gdi::AsBitmap(FHandle);
     if (b == nullptr || Stream == nullptr) return;
     int bpp = b->BitCount;
-    bool fields = bpp == 16 && b->Is565;
+    bool fields = bpp == 16 && b->Masks != Gdi::Masks555;
     uint32_t colors = bpp <= 8 ? (1u << bpp) : 0;
     uint32_t headers = 14 + 40 + (fields ? 12 : 0) + colors * 4;
     uint32_t image = uint32_t(b->Stride) * uint32_t(b->Height);
@@ -735,9 +695,9 @@ void TBitmap::SaveToStream(TStream* Stream) {
     u32(colors);
     u32(0);
     if (fields) {
-        u32(0xF800);
-        u32(0x07E0);
-        u32(0x001F);
+        u32(b->Masks.Red.Mask());
+        u32(b->Masks.Green.Mask());
+        u32(b->Masks.Blue.Mask());
     }
     for (uint32_t i = 0; i < colors; ++i) {
         uint32_t c = i < b->Colors.size() ? b->Colors[i] : 0;

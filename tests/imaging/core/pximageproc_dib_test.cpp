@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -272,16 +273,17 @@ TEST(PxPackedDib, DecodesEveryDepth) {
         EXPECT_EQ(_CopyDIB2BitmapEx(d.data(), &b, nullptr, true, d.size()), 8);
         EXPECT_EQ(b.GetPixels_ie24RGB(0, 0), (TRGB{0xCC, 0xBB, 0xAA}));
     }
-    // 16 bits: 0x7FFF in 5-5-5 is (248, 248, 248); 5-6-5 through masks.
+    // 16 bits: 5-5-5, or 5-6-5 through masks; a full channel is a full byte as the platform draws it
+    // (0x7FFF in 5-5-5 is white, not (248, 248, 248)).
     {
         auto d = MakeDib(2, 1, 16, BI_RGB, {}, {0xFF, 0x7F, 0x00, 0x7C});
         TPxBitmap b;
         EXPECT_EQ(_CopyDIB2BitmapEx(d.data(), &b, nullptr, true, d.size()), 16);
-        EXPECT_EQ(b.GetPixels_ie24RGB(0, 0), (TRGB{248, 248, 248}));
-        EXPECT_EQ(b.GetPixels_ie24RGB(1, 0), (TRGB{0, 0, 248}));
+        EXPECT_EQ(b.GetPixels_ie24RGB(0, 0), (TRGB{255, 255, 255}));
+        EXPECT_EQ(b.GetPixels_ie24RGB(1, 0), (TRGB{0, 0, 255}));
         auto m = MakeDib(1, 1, 16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}, {0xE0, 0x07, 0, 0});
         EXPECT_EQ(_CopyDIB2BitmapEx(m.data(), &b, nullptr, true, m.size()), 16);
-        EXPECT_EQ(b.GetPixels_ie24RGB(0, 0), (TRGB{0, 252, 0}));
+        EXPECT_EQ(b.GetPixels_ie24RGB(0, 0), (TRGB{0, 255, 0}));
     }
     // 32 bits, plain and with masks.
     for (uint32_t comp : {BI_RGB, BI_BITFIELDS}) {
@@ -329,6 +331,222 @@ TEST(PxPackedDib, MalformedDibsAreRefusedAndChangeNothing) {
         ++files;
     }
     EXPECT_GE(files, 15);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// 16-bit DIBs of any colour masks
+
+// A 16-bit BI_BITFIELDS DIB of one row of Pixels behind a header of HeaderSize bytes: a 40-byte header
+// is followed by the masks, a longer one holds them at byte 40.
+std::vector<uint8_t> MaskedDib(uint32_t HeaderSize, const uint32_t (&Masks)[3],
+                               const std::vector<uint16_t>& Pixels) {
+    std::vector<uint8_t> d(HeaderSize + (HeaderSize == 40 ? 12 : 0), 0);
+    BITMAPINFOHEADER h;
+    h.biSize = HeaderSize;
+    h.biWidth = LONG(Pixels.size());
+    h.biHeight = 1;
+    h.biBitCount = 16;
+    h.biCompression = BI_BITFIELDS;
+    std::memcpy(d.data(), &h, sizeof h);
+    std::memcpy(d.data() + 40, Masks, 12);
+    for (uint16_t v : Pixels) {
+        d.push_back(uint8_t(v));
+        d.push_back(uint8_t(v >> 8));
+    }
+    d.resize(d.size() + (4 - d.size() % 4) % 4, 0);
+    return d;
+}
+
+// Where a mask's channel lies: its lowest bit and its width.
+std::pair<int, int> ChannelOf(uint32_t Mask) {
+    int low = 0, width = 0;
+    while (((Mask >> low) & 1) == 0)
+        ++low;
+    while (((Mask >> (low + width)) & 1) != 0)
+        ++width;
+    return {low, width};
+}
+
+// The byte a channel of V shows: the channel's bits written out and repeated until they fill eight
+// places, so that a channel of any width spans black to full (all ones give 255).
+uint32_t ExpectedChannel(uint32_t Mask, uint32_t V) {
+    const auto [low, width] = ChannelOf(Mask);
+    const uint32_t c = (V & Mask) >> low;
+    std::string digits;
+    while (digits.size() < 8)
+        for (int i = width - 1; i >= 0; --i)
+            digits += ((c >> i) & 1) != 0 ? '1' : '0';
+    return uint32_t(std::stoul(digits.substr(0, 8), nullptr, 2));
+}
+
+uint32_t ExpectedRgb(const uint32_t (&Masks)[3], uint32_t V) {
+    return ExpectedChannel(Masks[0], V) << 16 | ExpectedChannel(Masks[1], V) << 8 |
+           ExpectedChannel(Masks[2], V);
+}
+
+// The pixel value a colour is stored as: each channel's top bits, where its mask puts them.
+uint32_t ExpectedValue(const uint32_t (&Masks)[3], uint32_t Rgb) {
+    uint32_t v = 0;
+    for (int k = 0; k < 3; ++k) {
+        const auto [low, width] = ChannelOf(Masks[k]);
+        v |= ((Rgb >> (16 - 8 * k)) & 0xFF) >> (8 - width) << low;
+    }
+    return v;
+}
+
+// The colours (0x00RRGGBB) of a 24-bit DIB section's first row.
+std::vector<uint32_t> RowColours(TPxDibbitmap& D) {
+    std::vector<uint32_t> r;
+    const auto* p = static_cast<const TRGB*>(D.GetScanLine(0));
+    for (int32_t x = 0; x < D.GetWidth(); ++x)
+        r.push_back(uint32_t(p[x].r) << 16 | uint32_t(p[x].g) << 8 | p[x].b);
+    return r;
+}
+
+// Colours or pixel values as hexadecimal numbers, for messages that can be read.
+template <typename T> std::string Hex(const std::vector<T>& Values) {
+    std::string r;
+    char buf[16];
+    for (T v : Values) {
+        std::snprintf(buf, sizeof buf, r.empty() ? "%06X" : " %06X", unsigned(v));
+        r += buf;
+    }
+    return r;
+}
+
+struct TMaskLayout {
+    const char* Name;
+    uint32_t Masks[3]; // red, green, blue
+};
+
+const TMaskLayout MaskLayouts[] = {
+    {"5-6-5", {0xF800, 0x07E0, 0x001F}},
+    {"5-5-5", {0x7C00, 0x03E0, 0x001F}},
+    {"5-6-5 blue on top", {0x001F, 0x07E0, 0xF800}},
+    {"5-5-5 blue on top", {0x001F, 0x03E0, 0x7C00}},
+    {"4-4-4", {0x0F00, 0x00F0, 0x000F}},
+    {"4-4-4 at the top", {0xF000, 0x0F00, 0x00F0}},
+    {"6-6-4", {0xFC00, 0x03F0, 0x000F}},
+};
+// 40 bytes with the masks after it; the V2, V3, V4 and V5 headers hold them.
+const uint32_t MaskedHeaderSizes[] = {40, 52, 56, 108, 124};
+
+// Pixels that test each channel on its own, all together, in between and not at all: full red,
+// green and blue, white, a middle grey pattern, and every bit the masks leave unused (black).
+std::vector<uint16_t> MaskTestPixels(const uint32_t (&M)[3]) {
+    const uint32_t all = M[0] | M[1] | M[2];
+    return {uint16_t(M[0]),         uint16_t(M[1]),         uint16_t(M[2]),         uint16_t(all),
+            uint16_t(all & 0x9A6C), uint16_t(all & 0x4C93), uint16_t(~all & 0xFFFF)};
+}
+
+TEST(PxMaskedDibs, EveryPathDrawsTheColoursTheMasksGive) {
+    // Four ways a 16-bit DIB is shown: drawn by the platform, held in a DIB section, drawn into the
+    // pixel store's DIB section (video frames) and decoded into the pixel store (clipboard paste, a
+    // scanner's native transfer); and the framework bitmap's reading of the same DIB as a BMP file.
+    const std::vector<std::string> paths = {"StretchDIBits", "DIB section", "_PxCopyDIB2Bitmap2Ex",
+                                            "_CopyDIB2BitmapEx", "framework bitmap"};
+    for (const TMaskLayout& layout : MaskLayouts) {
+        const std::vector<uint16_t> pixels = MaskTestPixels(layout.Masks);
+        const int32_t w = int32_t(pixels.size());
+        std::vector<uint32_t> expected;
+        for (uint16_t v : pixels)
+            expected.push_back(ExpectedRgb(layout.Masks, v));
+        for (uint32_t headerSize : MaskedHeaderSizes) {
+            const std::vector<uint8_t> dib = MaskedDib(headerSize, layout.Masks, pixels);
+            const auto* info = reinterpret_cast<const BITMAPINFO*>(dib.data());
+            const uint8_t* bits = dib.data() + headerSize + (headerSize == 40 ? 12 : 0);
+            for (const std::string& path : paths) {
+                SCOPED_TRACE(std::string(layout.Name) + ", header of " + std::to_string(headerSize) +
+                             " bytes, " + path);
+                TPxDibbitmap out;
+                if (path == "StretchDIBits") {
+                    out.AllocateBits(w, 1, 24);
+                    Windows::StretchDIBits(out.GetHDC(), 0, 0, w, 1, 0, 0, w, 1, bits, info, DIB_RGB_COLORS,
+                                           SRCCOPY);
+                } else if (path == "DIB section") {
+                    void* sectionBits = nullptr;
+                    HBITMAP section =
+                        Windows::CreateDIBSection(nullptr, info, DIB_RGB_COLORS, &sectionBits, nullptr, 0);
+                    ASSERT_NE(section, nullptr);
+                    std::memcpy(sectionBits, bits, 2 * pixels.size());
+                    HDC dc = Windows::CreateCompatibleDC(nullptr);
+                    HGDIOBJ old = Windows::SelectObject(dc, section);
+                    out.AllocateBits(w, 1, 24);
+                    Windows::BitBlt(out.GetHDC(), 0, 0, w, 1, dc, 0, 0, SRCCOPY);
+                    Windows::SelectObject(dc, old);
+                    Windows::DeleteDC(dc);
+                    Windows::DeleteObject(section);
+                } else if (path == "_PxCopyDIB2Bitmap2Ex") {
+                    ASSERT_EQ(_PxCopyDIB2Bitmap2Ex(dib.data(), &out, nullptr, true, dib.size()), 16);
+                } else if (path == "_CopyDIB2BitmapEx") {
+                    TPxBitmap px;
+                    ASSERT_EQ(_CopyDIB2BitmapEx(dib.data(), &px, nullptr, true, dib.size()), 16);
+                    ASSERT_EQ(px.GetWidth(), w);
+                    out.AllocateBits(w, 1, 24);
+                    px.CopyToTDibBitmap(&out, 0, 0, w, 1);
+                } else {
+                    // The BMP file of the DIB ("BM", the file's size, the pixels' offset), read by the
+                    // framework bitmap as the clipboard reads a DIB, and drawn.
+                    std::vector<uint8_t> file(14, 0);
+                    const uint32_t size = uint32_t(14 + dib.size()),
+                                   offset = uint32_t(14 + (bits - dib.data()));
+                    file[0] = 'B';
+                    file[1] = 'M';
+                    std::memcpy(file.data() + 2, &size, 4);
+                    std::memcpy(file.data() + 10, &offset, 4);
+                    file.insert(file.end(), dib.begin(), dib.end());
+                    TBitmap fb;
+                    fb.LoadFromBytes(file.data(), file.size());
+                    ASSERT_EQ(fb.GetWidth(), w);
+                    out.AllocateBits(w, 1, 24);
+                    Windows::BitBlt(out.GetHDC(), 0, 0, w, 1, fb.GetCanvas()->GetHandle(), 0, 0, SRCCOPY);
+                }
+                EXPECT_EQ(Hex(RowColours(out)), Hex(expected));
+            }
+        }
+    }
+}
+
+TEST(PxMaskedDibs, DrawingIntoAMaskedDibWritesItsLayout) {
+    // A DIB section of the masks drawn into, and a bitmap's pixels read out through GetDIBits with a
+    // header of the masks: each colour lands as the masks lay the channels out.
+    const uint32_t colours[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x9C5A31, 0x000000};
+    const int32_t w = int32_t(std::size(colours));
+    for (const TMaskLayout& layout : MaskLayouts) {
+        std::vector<uint16_t> expected;
+        for (uint32_t c : colours)
+            expected.push_back(uint16_t(ExpectedValue(layout.Masks, c)));
+        for (uint32_t headerSize : MaskedHeaderSizes) {
+            SCOPED_TRACE(std::string(layout.Name) + ", header of " + std::to_string(headerSize) + " bytes");
+            std::vector<uint8_t> dib = MaskedDib(headerSize, layout.Masks, std::vector<uint16_t>(w, 0));
+            auto* info = reinterpret_cast<BITMAPINFO*>(dib.data());
+            void* sectionBits = nullptr;
+            HBITMAP section =
+                Windows::CreateDIBSection(nullptr, info, DIB_RGB_COLORS, &sectionBits, nullptr, 0);
+            ASSERT_NE(section, nullptr);
+            HDC dc = Windows::CreateCompatibleDC(nullptr);
+            HGDIOBJ old = Windows::SelectObject(dc, section);
+            for (int32_t x = 0; x < w; ++x)
+                Windows::SetPixel(dc, x, 0,
+                                  RGB(colours[x] >> 16, (colours[x] >> 8) & 0xFF, colours[x] & 0xFF));
+            std::vector<uint16_t> drawn(w);
+            std::memcpy(drawn.data(), sectionBits, 2 * size_t(w));
+            EXPECT_EQ(Hex(drawn), Hex(expected)) << "SetPixel into the DIB section";
+            // The same colours held in a 24-bit bitmap, read out in the layout of the masks.
+            TPxDibbitmap src;
+            src.AllocateBits(w, 1, 24);
+            for (int32_t x = 0; x < w; ++x)
+                Windows::SetPixel(src.GetHDC(), x, 0,
+                                  RGB(colours[x] >> 16, (colours[x] >> 8) & 0xFF, colours[x] & 0xFF));
+            std::vector<uint16_t> read(size_t(w) + 2, 0);
+            Windows::SelectObject(dc, old);
+            ASSERT_EQ(Windows::GetDIBits(dc, src.GetHandle(), 0, 1, read.data(), info, DIB_RGB_COLORS), 1);
+            read.resize(size_t(w));
+            EXPECT_EQ(Hex(read), Hex(expected)) << "GetDIBits";
+            Windows::DeleteDC(dc);
+            Windows::DeleteObject(section);
+        }
+    }
 }
 
 TEST(PxBits, CopyBitsKeepsTheBitsAroundTheRun) {

@@ -114,7 +114,8 @@ TEST_F(PxAvi, PaletteAnd555FramesRead) {
     const TRaw want8{3, 2, {palette[0], palette[1], palette[2], palette[3], palette[2], palette[1]}};
     EXPECT_EQ(p8, want8) << FirstDifference(p8, want8);
 
-    // 16 bits, 5-5-5: red above green above blue; each 5-bit value stands at the top of its byte.
+    // 16 bits, 5-5-5: red above green above blue; each 5-bit value spans its byte, its top bits
+    // repeated below it (31 is 255), as the frames are drawn.
     TAviSpec s16;
     s16.Bits = 16;
     s16.Width = 2;
@@ -125,7 +126,8 @@ TEST_F(PxAvi, PaletteAnd555FramesRead) {
     ASSERT_TRUE(o16.Ok) << o16.Reader.ErrorText();
     EXPECT_EQ(o16.Reader.BitCount(), 16);
     const TRaw p16 = FramePicture(o16.Reader, 0);
-    const TRaw want16{2, 1, {TRGB{16 << 3, 1 << 3, 31 << 3}, TRGB{0, 30 << 3, 3 << 3}}};
+    auto widen = [](int V) { return uint8_t(V << 3 | V >> 2); };
+    const TRaw want16{2, 1, {TRGB{widen(16), widen(1), widen(31)}, TRGB{0, widen(30), widen(3)}}};
     EXPECT_EQ(p16, want16) << FirstDifference(p16, want16);
 }
 

@@ -142,6 +142,55 @@ TEST(GraphicsBitmap, ReadsTopDownCoreRleAndBitfieldFiles) {
     EXPECT_EQ(static_cast<uint8_t*>(c.ScanLine(1))[3], 2);
 }
 
+// A 16-bit DIB section made with masks other than 5-5-5 and 5-6-5 keeps them: it tells them, a
+// framework bitmap holding it has no standard format, and its file holds them and reads back the same.
+TEST(GraphicsBitmap, ADibSectionOfOtherMasksKeepsThem) {
+    struct TCase {
+        const char* Name;
+        DWORD HeaderSize;
+        uint32_t Masks[3];
+        TPixelFormat Format;
+    };
+    for (const TCase& c : {TCase{"4-4-4 after the header", 40, {0x0F00, 0x00F0, 0x000F}, pfCustom},
+                           TCase{"5-6-5 blue on top inside it", 124, {0x001F, 0x07E0, 0xF800}, pfCustom},
+                           TCase{"5-6-5 inside it", 56, {0xF800, 0x07E0, 0x001F}, pf16bit}}) {
+        SCOPED_TRACE(c.Name);
+        std::vector<uint8_t> info(c.HeaderSize + 12, 0);
+        BITMAPINFOHEADER h;
+        h.biSize = c.HeaderSize;
+        h.biWidth = 3;
+        h.biHeight = 1;
+        h.biBitCount = 16;
+        h.biCompression = BI_BITFIELDS;
+        std::memcpy(info.data(), &h, sizeof h);
+        std::memcpy(info.data() + 40, c.Masks, 12);
+        void* bits = nullptr;
+        HBITMAP section = Windows::CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(info.data()),
+                                                    DIB_RGB_COLORS, &bits, nullptr, 0);
+        ASSERT_NE(section, nullptr);
+        // Full red, full blue and black, as the masks lay them out.
+        const uint16_t px[3] = {uint16_t(c.Masks[0]), uint16_t(c.Masks[2]), 0};
+        std::memcpy(bits, px, sizeof px);
+        DIBSECTION ds;
+        ASSERT_EQ(Windows::GetObject(section, sizeof ds, &ds), int(sizeof ds));
+        EXPECT_EQ(ds.dsBmih.biCompression, DWORD(BI_BITFIELDS));
+        EXPECT_EQ(ds.dsBitfields[0], c.Masks[0]);
+        EXPECT_EQ(ds.dsBitfields[1], c.Masks[1]);
+        EXPECT_EQ(ds.dsBitfields[2], c.Masks[2]);
+        TBitmap b;
+        b.SetHandle(section);
+        EXPECT_EQ(b.GetPixelFormat(), c.Format);
+        EXPECT_EQ(b.GetCanvas()->GetPixel(0, 0), TColor(RGB(255, 0, 0)));
+        EXPECT_EQ(b.GetCanvas()->GetPixel(1, 0), TColor(RGB(0, 0, 255)));
+        const std::vector<uint8_t> file = Save(b);
+        TBitmap back;
+        back.LoadFromBytes(file.data(), file.size());
+        EXPECT_EQ(back.GetCanvas()->GetPixel(0, 0), TColor(RGB(255, 0, 0)));
+        EXPECT_EQ(back.GetCanvas()->GetPixel(1, 0), TColor(RGB(0, 0, 255)));
+        EXPECT_EQ(back.GetCanvas()->GetPixel(2, 0), TColor(RGB(0, 0, 0)));
+    }
+}
+
 // Damaged files give EInvalidGraphic and never read outside the bytes.
 TEST(GraphicsBitmap, MalformedFilesRaiseCleanly) {
     std::filesystem::path dir = std::filesystem::path(KELVOR_SOURCE_DIR) / "tests/data/malformed/graphics";
