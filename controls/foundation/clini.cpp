@@ -85,8 +85,8 @@ KELVOR_ENUM_TYPEINFO(TClValueType, "evtUnknown", "evtBoolean", "evtInt", "evtStr
 KELVOR_ENUM_TYPEINFO(TRegRootType, "rrtUnknown", "rrtHKEY_CLASSES_ROOT", "rrtHKEY_CURRENT_USER",
                      "rrtHKEY_LOCAL_MACHINE", "rrtHKEY_USERS", "rrtHKEY_CURRENT_CONFIG")
 
-bool Clini::HasLineBreak(const AnsiString& Name) {
-    return Name.find_first_of(std::string_view("\0\r\n", 3)) != AnsiString::npos;
+bool Clini::CannotBeInLine(const AnsiString& Text) {
+    return std::any_of(Text.begin(), Text.end(), [](char C) { return CannotBeInLine(C); });
 }
 
 bool Clini::TreeIsConsistent(const TClIniEntry& Root) {
@@ -374,7 +374,7 @@ bool TClIniFile::OpenFileKey(const AnsiString& Key, bool CanCreate) {
         if (part.empty()) return false;
         TClIniEntry* child = FCurrentEntry->GetValue(part);
         if (child == nullptr) {
-            if (!CanCreate || depth >= MaxKeyDepth || Clini::HasLineBreak(part)) return false;
+            if (!CanCreate || depth >= MaxKeyDepth || Clini::CannotBeInLine(part)) return false;
             child = FCurrentEntry->AddChild(part, true);
             Changed();
         } else if (!child->GetIsKey()) {
@@ -398,7 +398,7 @@ bool TClIniFile::OpenSimpleKey(const AnsiString& Key, bool CanCreate) {
     if (name.empty()) return true;
     TClIniEntry* entry = FRoot->GetValue(name);
     if (entry == nullptr) {
-        if (!CanCreate || Clini::HasLineBreak(name)) return false;
+        if (!CanCreate || Clini::CannotBeInLine(name)) return false;
         entry = FRoot->AddChild(name, true);
         Changed();
     } else if (!entry->GetIsKey()) {
@@ -458,7 +458,7 @@ TClIniEntry* TClIniFile::GetValueEntry(const AnsiString& Key, const AnsiString& 
 
 TClIniEntry* TClIniFile::CreateValue(const AnsiString& Key, const AnsiString& ValueName) {
     CheckFileMode("CreateValue method is not available when using registry.");
-    if (Clini::HasLineBreak(ValueName)) return nullptr;
+    if (Clini::CannotBeInLine(ValueName)) return nullptr;
     TKeyRestore restore(*this);
     if (!OpenKey(Key, true)) return nullptr;
     TClIniEntry* entry = nullptr;
@@ -758,7 +758,7 @@ bool TClIniFile::Clear() {
 bool TClIniFile::RenameKey(const AnsiString& Key, const AnsiString& NewName) {
     CheckFileMode("Key can not be renamed when using registry.");
     TClIniEntry* entry = GetValueEntry(Key, AnsiString());
-    if (entry == nullptr || NewName.find(FDelimiter) != AnsiString::npos || Clini::HasLineBreak(NewName))
+    if (entry == nullptr || NewName.find(FDelimiter) != AnsiString::npos || Clini::CannotBeInLine(NewName))
         return false;
     // Keys and values of one key share one namespace: a value of that name would hide the key.
     const TClIniEntry* same = entry->GetParent()->GetValue(NewName);
@@ -775,7 +775,7 @@ bool TClIniFile::RenameKey(const AnsiString& Key, const AnsiString& NewName) {
 bool TClIniFile::RenameValue(const AnsiString& Key, const AnsiString& ValueName, const AnsiString& NewName) {
     if (FUseRegistry) return RegRenameValue(Key, ValueName, NewName);
     TClIniEntry* entry = GetValueEntry(Key, ValueName);
-    if (entry == nullptr || NewName.find(FDelimiter) != AnsiString::npos || Clini::HasLineBreak(NewName))
+    if (entry == nullptr || NewName.find(FDelimiter) != AnsiString::npos || Clini::CannotBeInLine(NewName))
         return false;
     if (entry->GetParent()->GetValue(NewName) != nullptr) return false;
     entry->SetName(NewName);

@@ -368,9 +368,14 @@ private:
 
 namespace Clini {
 
-// True when a name holds a character that ends a line of the text format (NUL, CR or LF): no key or
-// value is made with such a name.
-bool HasLineBreak(const AnsiString& Name);
+// True when a text holds a byte that a line of the text format cannot carry as it stands: one that ends
+// a line (NUL, CR, LF) or another control character but tab. No key or value is made with such a name,
+// a string value holding one is written escaped, and a line of a file that holds one cannot be read.
+bool CannotBeInLine(const AnsiString& Text);
+inline bool CannotBeInLine(char C) {
+    const auto b = static_cast<unsigned char>(C);
+    return (b < 0x20 && b != '\t') || b == 0x7F;
+}
 
 // The text form of a value of the text file format (the multi-string has one line per list line and
 // is not covered here): what ReadString gives for it.

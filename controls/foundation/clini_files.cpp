@@ -370,35 +370,37 @@ void TClIniFile::LoadWith(TStream* Stream) {
 
 namespace {
 
-// A line that holds NUL bytes. Header: a part of it (its start, or what follows NUL bytes, which may
-// have taken the line end before a header) opens a section.
-struct TNulLine {
+// A line that cannot be read: it holds a NUL byte or another byte no line of the format carries (binary
+// data). Header: a part of it (its start, or what follows such bytes, which may have taken the line
+// end before a header) opens a section.
+struct TDamagedLine {
     int32_t Index = 0;
+    bool Nul = false;
     bool Header = false;
 };
 
 bool HoldsHeader(const AnsiString& Text, size_t Start, size_t End) {
     for (size_t i = Start; i < End; ++i)
-        if (Text[i] == '[' && (i == Start || Text[i - 1] == '\0')) return true;
+        if (Text[i] == '[' && (i == Start || Clini::CannotBeInLine(Text[i - 1]))) return true;
     return false;
 }
 
-// The text with every line that holds a NUL byte emptied (a line ends at CR or LF), which the line
-// split would otherwise take for the end of the whole text; Damaged gets those lines (0-based, as the
-// split numbers them).
-AnsiString WithoutNulLines(const AnsiString& Text, std::vector<TNulLine>& Damaged) {
+// The text with every line that cannot be read emptied (a line ends at CR or LF; a NUL would otherwise
+// end the whole text for the line split); Damaged gets those lines (0-based, as the split numbers them).
+AnsiString WithoutDamagedLines(const AnsiString& Text, std::vector<TDamagedLine>& Damaged) {
     Damaged.clear();
-    if (Text.find('\0') == AnsiString::npos) return Text;
+    if (!Clini::CannotBeInLine(Text)) return Text;
     AnsiString r;
     r.reserve(Text.size());
     int32_t line = 0;
     for (size_t start = 0; start < Text.size();) {
         size_t end = Text.find_first_of("\r\n", start);
         if (end == AnsiString::npos) end = Text.size();
-        if (Text.find('\0', start) < end)
-            Damaged.push_back({line, HoldsHeader(Text, start, end)});
+        const AnsiString content = Text.substr(start, end - start);
+        if (Clini::CannotBeInLine(content))
+            Damaged.push_back({line, content.find('\0') != AnsiString::npos, HoldsHeader(Text, start, end)});
         else
-            r.append(Text, start, end - start);
+            r += content;
         // The line's end as it stands (CR LF counts as one).
         size_t next = end;
         if (next < Text.size()) next += Text.compare(next, 2, "\r\n") == 0 ? 2 : 1;
@@ -409,27 +411,52 @@ AnsiString WithoutNulLines(const AnsiString& Text, std::vector<TNulLine>& Damage
     return r;
 }
 
+AnsiString Lines(int32_t N) {
+    return IntToStr(N) + (N == 1 ? " line" : " lines");
+}
+
+// What a load could not read, for the report: the first line that cannot be read, how many there are,
+// and how many lines after them were skipped.
+AnsiString DamageReport(const std::vector<TDamagedLine>& Damaged, int32_t Skipped) {
+    const int32_t n = int32_t(Damaged.size());
+    const bool allNul =
+        std::all_of(Damaged.begin(), Damaged.end(), [](const TDamagedLine& d) { return d.Nul; });
+    AnsiString lost = "line " + IntToStr(Damaged[0].Index + 1) +
+                      (Damaged[0].Nul ? " holds a NUL byte" : " holds binary data");
+    if (n > 1)
+        lost += allNul ? " (" + IntToStr(n) + " lines do)" : " (" + IntToStr(n) + " lines cannot be read)";
+    const bool header =
+        std::any_of(Damaged.begin(), Damaged.end(), [](const TDamagedLine& d) { return d.Header; });
+    if (header)
+        lost += "; " + Lines(Skipped) + " under a damaged section header" +
+                (Skipped == 1 ? " was skipped" : " were skipped");
+    else if (Skipped > 0)
+        lost += "; " + Lines(Skipped) + " after a line that cannot be read" +
+                (Skipped == 1 ? " was skipped" : " were skipped");
+    return lost;
+}
+
 } // namespace
 
 AnsiString TClIniFile::ReadTextData(const AnsiString& Text) {
-    std::vector<TNulLine> damaged;
+    std::vector<TDamagedLine> damaged;
     TStringList lines;
-    lines.SetTextStr(WithoutNulLines(Text, damaged));
+    lines.SetTextStr(WithoutDamagedLines(Text, damaged));
     FDropped += int32_t(damaged.size());
     TClIniEntry* section = FRoot.get();
     bool skipping = false;
-    // Under a section header that was damaged, and the lines left out there.
-    bool inDamaged = false;
-    int32_t underDamaged = 0;
+    // After a line that cannot be read, up to the next header, and the lines left out there.
+    bool afterDamaged = false;
+    int32_t skippedAfterDamaged = 0;
     auto nextDamaged = damaged.begin();
     for (int i = 0; i < lines.GetCount(); ++i) {
         if (nextDamaged != damaged.end() && nextDamaged->Index == i) {
-            // A section whose header cannot be read: its values belong to no section that is known, and
-            // filing them under the section before would give that one values it never had.
-            if ((nextDamaged++)->Header) {
-                skipping = inDamaged = true;
-                section = nullptr;
-            }
+            // A line that cannot be read may have been (or held) a section header: the lines after it
+            // belong to no section that is known, and filing them under the section before would give
+            // that one values it never had (over its own ones).
+            ++nextDamaged;
+            skipping = afterDamaged = true;
+            section = nullptr;
             continue;
         }
         const AnsiString line = lines.Get(i);
@@ -441,13 +468,13 @@ AnsiString TClIniFile::ReadTextData(const AnsiString& Text) {
             MakeRootCurrent();
             skipping = !(UpperCase(path) == UpperCase(FCurrentPath) || OpenKey(path, true));
             section = skipping ? nullptr : FCurrentEntry;
-            inDamaged = false;
+            afterDamaged = false;
             MakeRootCurrent();
             continue;
         }
         if (skipping) {
             ++FDropped;
-            if (inDamaged) ++underDamaged;
+            if (afterDamaged) ++skippedAfterDamaged;
             continue;
         }
         AnsiString name, value;
@@ -481,15 +508,7 @@ AnsiString TClIniFile::ReadTextData(const AnsiString& Text) {
     }
     // Lines that could not be read: what is lost, for the report. (A section the store refuses, a key
     // path it cannot open, drops its lines without a report; the file is kept aside all the same.)
-    if (damaged.empty()) return AnsiString();
-    const int32_t n = int32_t(damaged.size());
-    AnsiString lost = "line " + IntToStr(damaged[0].Index + 1) + " holds a NUL byte" +
-                      (n > 1 ? " (" + IntToStr(n) + " lines do)" : AnsiString());
-    if (std::any_of(damaged.begin(), damaged.end(), [](const TNulLine& d) { return d.Header; }))
-        lost += "; " + IntToStr(underDamaged) +
-                (underDamaged == 1 ? " line under a damaged section header was skipped"
-                                   : " lines under a damaged section header were skipped");
-    return lost;
+    return damaged.empty() ? AnsiString() : DamageReport(damaged, skippedAfterDamaged);
 }
 
 void TClIniFile::ReadBinaryData(const std::vector<uint8_t>& Data) {
@@ -514,7 +533,7 @@ void TClIniFile::ReadBinaryData(const std::vector<uint8_t>& Data) {
         // The record's data, checked against what remains; a type this store does not know is
         // passed over by its length.
         TByteReader record = reader.Sub(static_cast<uint64_t>(length));
-        if (skipping || type == evtUnknown || type > evtDouble || Clini::HasLineBreak(name)) {
+        if (skipping || type == evtUnknown || type > evtDouble || Clini::CannotBeInLine(name)) {
             ++FDropped;
             continue;
         }
@@ -618,7 +637,7 @@ void TClIniFile::WriteTextKey(TStream* Stream, const TClIniEntry& Key, const Ans
 
 AnsiString TClIniFile::LineText(const AnsiString& Name, const AnsiString& Text, bool Bare) {
     AnsiString unescaped;
-    bool escape = Clini::HasLineBreak(Text) || UnescapeText(Text, unescaped);
+    bool escape = Clini::CannotBeInLine(Text) || UnescapeText(Text, unescaped);
     if (!escape) {
         // What the loader's parser makes of the line must be the text again.
         AnsiString name, value;

@@ -42,11 +42,21 @@ bool SameName(std::string_view A, std::string_view B) {
 
 enum TLineKind : uint8_t { lkOther, lkSection, lkKey };
 
+// A byte no line of a settings file holds as text: NUL and the other control characters but tab.
+bool IsBinaryByte(char C) {
+    const auto b = static_cast<unsigned char>(C);
+    return (b < 0x20 && b != '\t') || b == 0x7F;
+}
+
 // One line of the file with its line end ("" for a last line without one).
 struct TIniLine {
     AnsiString Text;
     AnsiString LineEnd;
     TLineKind Kind = lkOther;
+    // The line cannot be read whole, and what it lost may have been a section header (binary bytes that
+    // are no key, no comment and no header, or a key whose binary bytes are followed by a "["): the
+    // lines after it, up to the next header, belong to no section, rather than to the one before.
+    bool EndsSection = false;
 
     // The section or key name (blanks around it dropped).
     std::string_view Name() const { return std::string_view(Text).substr(FNameStart, FNameLength); }
@@ -67,6 +77,10 @@ struct TIniLine {
         }
         FNameStart = name.empty() ? 0 : static_cast<size_t>(name.data() - text.data());
         FNameLength = name.size();
+        const size_t binary =
+            static_cast<size_t>(std::find_if(text.begin(), text.end(), IsBinaryByte) - text.begin());
+        EndsSection = binary < text.size() && ((Kind == lkOther && (t.empty() || t[0] != ';')) ||
+                                               (Kind == lkKey && text.find('[', binary) != text.npos));
     }
     // The value as the profile rules read it: blanks dropped, then one pair of enclosing quotes.
     AnsiString Value() const {
@@ -138,11 +152,12 @@ struct TIniText {
         return -1;
     }
 
-    // The end (exclusive) of the section whose header is at Header.
+    // The end (exclusive) of the section whose header is at Header: the next header, or a line that
+    // cannot be read (a key of the section holding binary bytes stays in it).
     size_t SectionEnd(int Header) const {
         size_t i = static_cast<size_t>(Header) + 1;
-        while (i < Lines.size() && Lines[i].Kind != lkSection)
-            ++i;
+        for (; i < Lines.size() && Lines[i].Kind != lkSection; ++i)
+            if (Lines[i].EndsSection) return Lines[i].Kind == lkKey ? i + 1 : i;
         return i;
     }
 
@@ -420,10 +435,10 @@ void TIniFile::WriteString(const AnsiString& Section, const AnsiString& Ident, c
                    int header = text.FindSection(section);
                    if (header >= 0) {
                        // After the section's last key, so that blank lines and comments before the next
-                       // section stay where they are.
+                       // section stay where they are; before a key line that ends the section.
                        size_t at = static_cast<size_t>(header) + 1;
                        for (size_t i = at; i < text.SectionEnd(header); ++i)
-                           if (text.Lines[i].Kind == lkKey) at = i + 1;
+                           if (text.Lines[i].Kind == lkKey && !text.Lines[i].EndsSection) at = i + 1;
                        text.InsertLine(at, AnsiString(ident) + "=" + Value);
                        return true;
                    }
@@ -578,12 +593,14 @@ void TIniFile::DeleteKey(const AnsiString& Section, const AnsiString& Ident) {
             for (size_t i = 0; i < text.Lines.size();) {
                 const TIniLine& line = text.Lines[i];
                 if (line.Kind == lkSection) inSection = SameName(line.Name(), section);
+                const bool ends = line.EndsSection;
                 if (inSection && line.Kind == lkKey && SameName(line.Name(), ident)) {
                     text.Lines.erase(text.Lines.begin() + static_cast<std::ptrdiff_t>(i));
                     changed = true;
                 } else {
                     ++i;
                 }
+                if (ends) inSection = false;
             }
             return changed;
         });

@@ -569,8 +569,10 @@ TEST_F(ClIniFileOnDisk, ADamagedFileIsKeptBeforeItIsWrittenOver) {
 }
 
 // A text file that cannot be read whole (NUL bytes inside, which would end the text for the line
-// split) loads every line but those that hold them, and then reports the damage naming the file; a save
-// keeps the file aside before it writes the values that loaded. A stream's data are reported too.
+// split) loads the lines before the first line that holds them (the lines after it, up to a section
+// header, may be another section's, whose header the damage took), and then reports the damage naming
+// the file and what was skipped; a save keeps the file aside before it writes the values that loaded.
+// A stream's data are reported too.
 TEST_F(ClIniFileOnDisk, ATextFileThatCannotBeReadWholeIsReportedAndKeptAside) {
     std::string bytes = Warning;
     for (int i = 0; i < 30; ++i)
@@ -580,13 +582,13 @@ TEST_F(ClIniFileOnDisk, ATextFileThatCannotBeReadWholeIsReportedAndKeptAside) {
     bytes.replace(97, 4, std::string(4, '\0'));
     WriteWhole(FFolder / "s.ini", bytes);
     TClIniFile ini(nullptr);
-    LoadDamaged(ini, "s.ini", "line 5 holds a NUL byte");
+    LoadDamaged(ini, "s.ini", "line 5 holds a NUL byte; 25 lines after a line that cannot be read were skipped");
     TStringList names;
     ini.EnumValues("\\", &names);
-    EXPECT_EQ(names.GetCount(), 28);
+    EXPECT_EQ(names.GetCount(), 3);
     for (int i = 0; i < 30; ++i) {
         int32_t v = 0;
-        const bool lost = i == 3 || i == 4;
+        const bool lost = i >= 3;
         EXPECT_EQ(ini.ReadInteger("\\", "Value" + std::to_string(i), -1, v), !lost) << i;
         EXPECT_EQ(v, lost ? -1 : 1000 + i) << i;
     }
@@ -597,7 +599,7 @@ TEST_F(ClIniFileOnDisk, ATextFileThatCannotBeReadWholeIsReportedAndKeptAside) {
     TClIniFile again(nullptr);
     again.SetPath(File("s.ini"));
     EXPECT_TRUE(again.Load());
-    EXPECT_EQ(again.ValuesCount("\\"), 28);
+    EXPECT_EQ(again.ValuesCount("\\"), 3);
 
     TClIniFile fromStream(nullptr);
     TStringStream stream(std::string("A=1\r\nB=\0\r\nC=3\r\nD=\0\0\r\n", 21));
@@ -605,9 +607,10 @@ TEST_F(ClIniFileOnDisk, ATextFileThatCannotBeReadWholeIsReportedAndKeptAside) {
         fromStream.LoadFromStream(&stream);
         FAIL() << "loaded without a word";
     } catch (const EReadError& e) {
-        EXPECT_EQ(e.Message(), "Settings data are damaged: line 2 holds a NUL byte (2 lines do)");
+        EXPECT_EQ(e.Message(), "Settings data are damaged: line 2 holds a NUL byte (2 lines do); 1 line after a "
+                               "line that cannot be read was skipped");
     }
-    EXPECT_EQ(fromStream.ValuesCount("\\"), 2);
+    EXPECT_EQ(fromStream.ValuesCount("\\"), 1);
 }
 
 // A NUL byte in a section header (inside it, or where it took the line end before the header): the
@@ -640,6 +643,118 @@ TEST_F(ClIniFileOnDisk, ValuesUnderADamagedSectionHeaderAreSkippedAndReported) {
         EXPECT_TRUE(ini.ReadInteger("\\Fonts", "D", -1, v));
         EXPECT_EQ(v, 4);
     }
+}
+
+// A section header lost to damage (NUL bytes over it, a NUL before it, cut short, binary data over it
+// or beside it) never puts the lines after it into the section before: they are skipped up to the next
+// header and counted in the report, each section keeps its own values, and a save writes them so. A
+// header cut short of its "]" still names its section.
+TEST_F(ClIniFileOnDisk, LinesAfterALineThatCannotBeReadStayOutOfTheSectionBefore) {
+    const std::string key0 = "[Key0]\r\nName0=value0_0\r\nName1=value0_1\r\n";
+    const std::string key1 = "Name0=value1_0\r\nName2=value1_2\r\n";
+    const std::string key2 = "[Key2]\r\nName0=value2_0\r\n";
+    const struct {
+        const char* What;
+        std::string Bytes;
+        const char* Report; // "": the file loads whole
+        std::vector<std::string> Key0; // the names Key0 holds
+        bool Key1;                     // Key1 holds its two values
+    } cases[] = {
+        {"header as four NUL bytes", key0 + "\0\0\0\0\r\n"s + key1 + key2,
+         "line 4 holds a NUL byte; 2 lines after a line that cannot be read were skipped",
+         {"Name0", "Name1"},
+         false},
+        {"header wholly NUL", key0 + std::string(6, '\0') + "\r\n" + key1 + key2,
+         "line 4 holds a NUL byte; 2 lines after a line that cannot be read were skipped",
+         {"Name0", "Name1"},
+         false},
+        {"a NUL for the bracket", key0 + "\0Key1]\r\n"s + key1 + key2,
+         "line 4 holds a NUL byte; 2 lines after a line that cannot be read were skipped",
+         {"Name0", "Name1"},
+         false},
+        {"header cut by NUL bytes", key0 + "[Ke\0\0\0\r\n"s + key1 + key2,
+         "line 4 holds a NUL byte; 2 lines under a damaged section header were skipped",
+         {"Name0", "Name1"},
+         false},
+        {"header cut short of its bracket", key0 + "[Key1\r\n" + key1 + key2, "", {"Name0", "Name1"}, true},
+        {"binary data over the header", key0 + "\x8F\x01\xFE\x1B=\xC3\x02\r\n" + key1 + key2,
+         "line 4 holds binary data; 2 lines after a line that cannot be read were skipped",
+         {"Name0", "Name1"},
+         false},
+        {"binary lines over the header", key0 + "\x13\xEE\x02\xB7\r\n\xFF\x10" "ab\x7F\r\n" + key1 + key2,
+         "line 4 holds binary data (2 lines cannot be read); 2 lines after a line that cannot be read were "
+         "skipped",
+         {"Name0", "Name1"},
+         false},
+        {"binary data inside the section before",
+         "[Key0]\r\nName0=value0_0\r\n\x13\xEE\x02\xB7\r\nName1=value0_1\r\n[Key1]\r\n" + key1 + key2,
+         "line 3 holds binary data; 1 line after a line that cannot be read was skipped",
+         {"Name0"},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        WriteWhole(FFolder / "s.ini", c.Bytes);
+        // What a store of the file holds, and what it saves is read back the same.
+        auto read = [](TClIniFile& Ini, const char* Key, const std::string& Name) {
+            AnsiString v;
+            return Ini.ReadString(Key, Name, "missing", v) ? v : AnsiString("missing");
+        };
+        auto check = [&](TClIniFile& Ini) {
+            TStringList names;
+            Ini.EnumValues("\\Key0", &names);
+            EXPECT_EQ(names.GetCount(), int(c.Key0.size()));
+            for (const std::string& name : c.Key0)
+                EXPECT_EQ(read(Ini, "\\Key0", name), "value0_" + name.substr(4)) << name;
+            EXPECT_FALSE(Ini.ValueExists("\\Key0", "Name2"));
+            EXPECT_EQ(read(Ini, "\\Key1", "Name0"), c.Key1 ? "value1_0" : "missing");
+            EXPECT_EQ(read(Ini, "\\Key1", "Name2"), c.Key1 ? "value1_2" : "missing");
+            EXPECT_EQ(Ini.ValuesCount("\\Key1"), c.Key1 ? 2 : 0);
+            EXPECT_EQ(read(Ini, "\\Key2", "Name0"), "value2_0");
+            EXPECT_EQ(Ini.ValuesCount("\\"), 0) << "nothing lands in the root";
+        };
+        TClIniFile ini(nullptr);
+        if (*c.Report == '\0') {
+            ini.SetPath(File("s.ini"));
+            EXPECT_TRUE(ini.Load());
+        } else {
+            LoadDamaged(ini, "s.ini", c.Report);
+        }
+        check(ini);
+        ini.WriteInteger("\\Key2", "Saved", 1);
+        ASSERT_TRUE(ini.Save());
+        TClIniFile again(nullptr);
+        again.SetPath(File("s.ini"));
+        EXPECT_TRUE(again.Load());
+        check(again);
+    }
+}
+
+// Text that a line cannot carry as it stands is written so that it loads back the same, and no key or
+// value takes a name that no line could hold.
+TEST_F(ClIniFileOnDisk, ControlCharactersNeverMakeALineThatCannotBeRead) {
+    const std::string text = "a\x01" "b\x1B[0m\x7F\tc";
+    TClIniFile ini(nullptr);
+    ini.SetPath(File("s.ini"));
+    ASSERT_TRUE(ini.WriteString("\\K", "Text", text));
+    TStringList lines;
+    lines.Add(text);
+    ASSERT_TRUE(ini.WriteMultiString("\\K", "List", &lines));
+    EXPECT_FALSE(ini.WriteString("\\K", "Na\x02me", "x"));
+    EXPECT_FALSE(ini.WriteString("\\K\x1F" "K", "Name", "x"));
+    EXPECT_FALSE(ini.RenameValue("\\K", "Text", "Te\x7Fxt"));
+    ASSERT_TRUE(ini.Save());
+    TClIniFile again(nullptr);
+    again.SetPath(File("s.ini"));
+    EXPECT_TRUE(again.Load());
+    AnsiString read;
+    EXPECT_TRUE(again.ReadString("\\K", "Text", "", read));
+    EXPECT_EQ(read, text);
+    TStringList back;
+    again.ReadMultiString("\\K", "List", &back);
+    ASSERT_EQ(back.GetCount(), 1);
+    EXPECT_EQ(back.Get(0), text);
+    EXPECT_EQ(again.ValuesCount("\\K"), 2);
 }
 
 // Saves that were killed leave temporary files; the next save or load of the store removes them, but

@@ -203,6 +203,68 @@ TEST_F(IniFiles, AValueEndsAtANulByte) {
     EXPECT_EQ(Get(), "[Main]\r\nCommentText=ab\r\nQuoted=Arial\r\nLead=\0rest\r\nNext=1\r\n"s);
 }
 
+// A section header lost to damage (NUL bytes over it or before it, binary data over it or beside it, a
+// NUL that took the line end before it) never gives its keys to the section before: reads of that
+// section see only its own keys, and a write to it neither changes nor lands after the lost section's
+// lines, which stay in the file as they were.
+TEST_F(IniFiles, KeysAfterALineThatCannotBeReadAreNoneOfTheSectionBefore) {
+    using namespace std::string_literals;
+    const std::string key0 = "[Key0]\r\nName0=value0_0\r\nName1=value0_1\r\n";
+    const std::string key1 = "Name0=value1_0\r\nName2=value1_2\r\n";
+    const std::string key2 = "[Key2]\r\nName0=value2_0\r\n";
+    const struct {
+        const char* What;
+        std::string Damaged; // the line that cannot be read, with its line end
+        std::string File;
+        Strings Key0; // the keys of Key0
+    } cases[] = {
+        {"header as four NUL bytes",
+         "\0\0\0\0\r\n"s,
+         key0 + "\0\0\0\0\r\n"s + key1 + key2,
+         {"Name0", "Name1"}},
+        {"header wholly NUL",
+         std::string(6, '\0') + "\r\n",
+         key0 + std::string(6, '\0') + "\r\n" + key1 + key2,
+         {"Name0", "Name1"}},
+        {"a NUL for the bracket", "\0Key1]\r\n"s, key0 + "\0Key1]\r\n"s + key1 + key2, {"Name0", "Name1"}},
+        {"binary data over the header",
+         "\x8F\x01\xFE\x1B\xC3\x02\r\n",
+         key0 + "\x8F\x01\xFE\x1B\xC3\x02\r\n" + key1 + key2,
+         {"Name0", "Name1"}},
+        {"the line end before it",
+         "Name1=value0_1\0\0[Key1]\r\n"s,
+         "[Key0]\r\nName0=value0_0\r\nName1=value0_1\0\0[Key1]\r\n"s + key1 + key2,
+         {"Name0", "Name1"}},
+        {"binary data inside the section",
+         "\x13\xEE\x02\xB7\r\n",
+         "[Key0]\r\nName0=value0_0\r\n\x13\xEE\x02\xB7\r\nName1=value0_1\r\n" + key2,
+         {"Name0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        Put(c.File);
+        // The lines after the damaged one, up to the next header, that no section owns.
+        const size_t after = c.File.find(c.Damaged) + c.Damaged.size();
+        const std::string orphans = c.File.substr(after, c.File.find("[Key2]") - after);
+        TIniFile ini(Name);
+        TStringList names;
+        ini.ReadSection("Key0", &names);
+        EXPECT_EQ(Items(names), c.Key0);
+        EXPECT_EQ(ini.ReadString("Key0", "Name0", "d"), "value0_0");
+        EXPECT_EQ(ini.ReadString("Key0", "Name2", "d"), "d");
+        EXPECT_FALSE(ini.ValueExists("Key0", "Name2"));
+        EXPECT_EQ(ini.ReadString("Key2", "Name0", "d"), "value2_0");
+        // A write to the section stays inside it, before the lines it cannot own, which stay as they were.
+        ini.WriteString("Key0", "Name2", "new");
+        EXPECT_EQ(ini.ReadString("Key0", "Name2", "d"), "new");
+        std::string file = Get();
+        EXPECT_LT(file.find("Name2=new"), file.find(c.Damaged));
+        EXPECT_NE(file.find(c.Damaged + orphans + "[Key2]"), std::string::npos);
+        ini.DeleteKey("Key0", "Name2");
+        EXPECT_EQ(Get(), c.File) << "deleting the key takes only the one written";
+    }
+}
+
 // Reads of a large file look at the file as it is now (that they parse it only once while its bytes
 // stay the same is measured in bench/platform/inifiles_bench.cpp).
 TEST_F(IniFiles, ReadsOfALargeFileSeeEveryChangeAtOnce) {
