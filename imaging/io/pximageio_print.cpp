@@ -4,8 +4,8 @@
 
 #include "platform/gui/gdi.h"
 #include "platform/rtl/classes.h"
-#include "platform/rtl/sysutils.h"
 #include "platform/rtl/system.h"
+#include "platform/rtl/sysutils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +18,27 @@ int32_t DevicePixels(int32_t Dpi, double Inches) {
     return int32_t(System::Trunc(double(Dpi) * Inches));
 }
 
+AnsiString APrintOf(double X, double Y, double Width, double Height) {
+    return "A print of " + Sysutils::FloatToStr(Width) + " x " + Sysutils::FloatToStr(Height) +
+           " inches at " + Sysutils::FloatToStr(X) + ", " + Sysutils::FloatToStr(Y) + " inches";
+}
+
+// A place or size that would print a blank page as if it had printed is refused with the reason, and
+// the caller's print job with it: one the device's coordinates cannot hold (1e300 inches, a number
+// that is none), and a size that covers no dot of the device (none, negative, or below a dot).
+void RefuseUnprintable(int32_t DpiX, int32_t DpiY, double X, double Y, double Width, double Height) {
+    const auto holds = [](int32_t Dpi, double Inches) {
+        const double pixels = double(Dpi) * Inches;
+        return std::isfinite(pixels) && std::fabs(pixels) <= double(std::numeric_limits<int32_t>::max() / 2);
+    };
+    if (!holds(DpiX, X) || !holds(DpiY, Y) || !holds(DpiX, Width) || !holds(DpiY, Height))
+        throw EInvalidOperation(APrintOf(X, Y, Width, Height) + " is beyond what a printer's page can place");
+    if (DevicePixels(DpiX, Width) < 1 || DevicePixels(DpiY, Height) < 1)
+        throw EInvalidOperation(APrintOf(X, Y, Width, Height) + " covers no dot of the page at " +
+                                Sysutils::IntToStr(DpiX) + " x " + Sysutils::IntToStr(DpiY) +
+                                " dots per inch");
+}
+
 } // namespace
 
 void TPxImageIO::PrintImagePosEx(TCanvas* Canvas, int32_t DpiX, int32_t DpiY, double X, double Y,
@@ -25,16 +46,7 @@ void TPxImageIO::PrintImagePosEx(TCanvas* Canvas, int32_t DpiX, int32_t DpiY, do
     ReWrap();
     if (Canvas == nullptr || FWorking == nullptr || FWorking->GetWidth() <= 0 || FWorking->GetHeight() <= 0)
         return;
-    // A place or size the device's coordinates cannot hold (1e300 inches, a number that is none) would
-    // print a blank page as if it had printed: it is refused, and the caller's print job with it.
-    const auto holds = [](int32_t Dpi, double Inches) {
-        const double pixels = double(Dpi) * Inches;
-        return std::isfinite(pixels) && std::fabs(pixels) <= double(std::numeric_limits<int32_t>::max() / 2);
-    };
-    if (!holds(DpiX, X) || !holds(DpiY, Y) || !holds(DpiX, Width) || !holds(DpiY, Height))
-        throw EInvalidOperation("A print of " + Sysutils::FloatToStr(Width) + " x " + Sysutils::FloatToStr(Height) +
-                                " inches at " + Sysutils::FloatToStr(X) + ", " + Sysutils::FloatToStr(Y) +
-                                " inches is beyond what a printer's page can place");
+    RefuseUnprintable(DpiX, DpiY, X, Y, Width, Height);
     const int32_t x = DevicePixels(DpiX, X), y = DevicePixels(DpiY, Y);
     const int32_t width = DevicePixels(DpiX, Width), height = DevicePixels(DpiY, Height);
     const TResampleFilter filter = FFilteredPrint && width < FWorking->GetWidth() ? rfFastLinear : rfNone;
@@ -105,6 +117,22 @@ void TPxImageIO::PrintImageEx(TCanvas* Canvas, int32_t DpiX, int32_t DpiY, doubl
         y = MarginTop + (availH - h) / 2;
     else if (VerticalPos == pxvpBOTTOM)
         y = MarginTop + availH - h;
+    // Margins that leave the page no room for a fitted picture, and a picture the margins or its place
+    // put wholly off the page, would print a blank page: refused with the reason, as a size is.
+    if ((Size == pxsFITTOPAGE || Size == pxsFITTOPAGESTRETCH) &&
+        (DevicePixels(DpiX, availW) < 1 || DevicePixels(DpiY, availH) < 1))
+        throw EInvalidOperation("Margins of " + Sysutils::FloatToStr(MarginLeft) + ", " +
+                                Sysutils::FloatToStr(MarginTop) + ", " + Sysutils::FloatToStr(MarginRight) +
+                                ", " + Sysutils::FloatToStr(MarginBottom) +
+                                " inches leave no room on a page of " + Sysutils::FloatToStr(PageWidth) +
+                                " x " + Sysutils::FloatToStr(PageHeight) + " inches");
+    RefuseUnprintable(DpiX, DpiY, x, y, w, h);
+    const int64_t left = DevicePixels(DpiX, x), top = DevicePixels(DpiY, y);
+    if (left >= DevicePixels(DpiX, PageWidth) || top >= DevicePixels(DpiY, PageHeight) ||
+        left + DevicePixels(DpiX, w) <= 0 || top + DevicePixels(DpiY, h) <= 0)
+        throw EInvalidOperation(APrintOf(x, y, w, h) + " lies off a page of " +
+                                Sysutils::FloatToStr(PageWidth) + " x " + Sysutils::FloatToStr(PageHeight) +
+                                " inches");
     PrintImagePosEx(Canvas, DpiX, DpiY, x, y, w, h, Gamma);
 }
 

@@ -194,7 +194,8 @@ void TPxPrnForm1::ComboBox1Change(TObject* Sender) {
 }
 
 void TPxPrnForm1::incdecmargins(TObject* Sender, TUDBtnType Button) {
-    StepPrintField({Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7}, UpDowns, Sender, Button);
+    StepPrintField({Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7}, UpDowns, Sender, Button,
+                   DialogsMeasureUnit);
 }
 
 void TPxPrnForm1::Print1Click(TObject*) {

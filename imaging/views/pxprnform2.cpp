@@ -49,11 +49,25 @@ AnsiString NumberText(double Value) {
     return Sysutils::FloatToStr(Value);
 }
 
-AnsiString SteppedText(const AnsiString& Text, TUDBtnType Button, double Step) {
+AnsiString SteppedText(const AnsiString& Text, TUDBtnType Button, double Step, double Floor) {
     double v = NumberOf(Text, 0) + (Button == btNext ? Step : -Step);
     // Rounded to the step's hundredths so that repeated steps do not gather binary noise.
     v = std::round(v * 100) / 100;
-    return NumberText(std::max(0.0, v));
+    return NumberText(std::max(Floor, v));
+}
+
+double SmallestPrintedSize(TPxDialogsMeasureUnit Unit) {
+    const HDC dc = Printers::Printer()->GetHandle();
+    // The coarser of the two directions: a size that covers a dot there covers one in the other.
+    const int32_t dpi =
+        std::min(Windows::GetDeviceCaps(dc, LOGPIXELSX), Windows::GetDeviceCaps(dc, LOGPIXELSY));
+    const double divisor = IsCentimetres(Unit) ? 2.54 : 1;
+    if (dpi <= 0) return 0.01;
+    // The print takes a size to whole dots toward zero: the fewest hundredths that make one dot.
+    int32_t hundredths = std::max(1, int32_t(std::floor(100 * divisor / dpi)));
+    while (std::trunc(dpi * (hundredths / 100.0) / divisor) < 1)
+        ++hundredths;
+    return hundredths / 100.0;
 }
 
 TPrintLayout ReadPrintLayout(const TPrintFields& Fields, TPxDialogsMeasureUnit Unit) {
@@ -86,10 +100,13 @@ void PreviewPrintLayout(TPxImageIO* IO, TPxImageView* View, const TPrintLayout& 
 }
 
 void StepPrintField(const std::array<TEdit*, 7>& Numbers, const std::array<TUpDown*, 7>& UpDowns,
-                    TObject* Sender, TUDBtnType Button) {
+                    TObject* Sender, TUDBtnType Button, TPxDialogsMeasureUnit Unit) {
     for (size_t i = 0; i < UpDowns.size(); ++i)
-        if (UpDowns[i] == Sender)
-            Numbers[i]->SetText(SteppedText(Numbers[i]->GetText(), Button, i == 6 ? 0.1 : 0.01));
+        if (UpDowns[i] == Sender) {
+            // A width or height of nothing would print a blank page, which the print refuses.
+            const double floor = i == 4 || i == 5 ? SmallestPrintedSize(Unit) : 0;
+            Numbers[i]->SetText(SteppedText(Numbers[i]->GetText(), Button, i == 6 ? 0.1 : 0.01, floor));
+        }
 }
 
 void PrintOnPrinter(TPxImageIO* IO, const AnsiString& Title, const TPrintLayout& L) {
@@ -354,7 +371,8 @@ void TPxPrnForm2::ComboBox1Change(TObject* Sender) {
 }
 
 void TPxPrnForm2::incdecmargins(TObject* Sender, TUDBtnType Button) {
-    StepPrintField({Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7}, UpDowns, Sender, Button);
+    StepPrintField({Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7}, UpDowns, Sender, Button,
+                   DialogsMeasureUnit);
 }
 
 void TPxPrnForm2::Button1Click(TObject*) {

@@ -52,8 +52,11 @@ TPxSize SizeOf(int32_t ItemIndex);
 double NumberOf(const AnsiString& Text, double Default);
 // A number as the fields show it (up to 15 significant digits, no exponent for usual lengths).
 AnsiString NumberText(double Value);
-// The field's number one Step up or down, never below 0.
-AnsiString SteppedText(const AnsiString& Text, TUDBtnType Button, double Step);
+// The field's number one Step up or down, never below Floor.
+AnsiString SteppedText(const AnsiString& Text, TUDBtnType Button, double Step, double Floor = 0);
+// The smallest printed width or height the size fields step down to, in the dialogs' unit: the fewest
+// hundredths of it that cover a dot of the program's printer (a smaller size prints nothing).
+double SmallestPrintedSize(TPxDialogsMeasureUnit Unit);
 // Prints the working bitmap of IO on the program's printer as one job named Title. When anything fails
 // the job is abandoned and the error raised.
 void PrintOnPrinter(TPxImageIO* IO, const AnsiString& Title, const TPrintLayout& Layout);
@@ -72,9 +75,10 @@ struct TPrintFields {
 TPrintLayout ReadPrintLayout(const TPrintFields& Fields, TPxDialogsMeasureUnit Unit);
 // Draws the printed page of Layout into the view.
 void PreviewPrintLayout(TPxImageIO* IO, TPxImageView* View, const TPrintLayout& Layout);
-// Steps the field whose up-down control Sender is (gamma by 0.1, lengths by 0.01).
+// Steps the field whose up-down control Sender is (gamma by 0.1, lengths by 0.01; margins and gamma
+// stop at 0, the specified width and height at the smallest size that prints, in Unit).
 void StepPrintField(const std::array<TEdit*, 7>& Numbers, const std::array<TUpDown*, 7>& UpDowns,
-                    TObject* Sender, TUDBtnType Button);
+                    TObject* Sender, TUDBtnType Button, TPxDialogsMeasureUnit Unit);
 
 } // namespace Pxprnform2
 

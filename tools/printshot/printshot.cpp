@@ -1,7 +1,8 @@
 // printshot: shows the compact print dialog and the full-window print preview on a colourful test
 // picture (top-left position, margins of 1, 0.5, 1, 0.5, fit to page; the compact one in centimetres) and
 // writes <prefix>-dialog.png, <prefix>-maxi.png and <prefix>-menu.png (the full-window preview's File menu
-// opened). A second argument names the language of the dialogs'
+// opened), and <prefix>-smallest.png: the compact dialog with a specified size whose width and height
+// arrows were pressed down as far as they go. A second argument names the language of the dialogs'
 // words (english, italian, german, spanish, french, portuguese, greek, russian, dutch, swedish, polish).
 //
 //   QT_QPA_PLATFORM=offscreen build/tools/printshot/printshot /tmp/print
@@ -14,6 +15,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -34,7 +36,8 @@ void DrawPicture(TPxBitmap* b, int32_t W, int32_t H) {
 }
 
 template <typename TDialog>
-void Shoot(TDialog* d, TPxImageIO* IO, TMsgLanguage Language, const std::string& Out) {
+void Shoot(TDialog* d, TPxImageIO* IO, TMsgLanguage Language, const std::string& Out,
+           const std::function<void(TDialog*)>& Then = nullptr) {
     d->io = IO;
     d->SetLanguage(Language);
     d->PrintTitle = "printshot";
@@ -44,6 +47,7 @@ void Shoot(TDialog* d, TPxImageIO* IO, TMsgLanguage Language, const std::string&
     d->Edit2->SetText("0.5");
     d->Edit4->SetText("0.5");
     d->SpeedButtons[0]->Click();
+    if (Then) Then(d);
     GuiTest::PumpUntilIdle();
     GuiTest::SavePng(GuiTest::ReadScreen(d->GetHandle()), Out);
     std::printf("printshot: %s\n", Out.c_str());
@@ -64,6 +68,19 @@ int main(int argc, char** argv) {
         auto d = std::make_unique<TPxPrnForm2>(nullptr);
         d->DialogsMeasureUnit = pxduSelectableDefCm;
         Shoot(d.get(), io.get(), language, prefix + "-dialog.png");
+    }
+    {
+        // The compact dialog with a specified size whose width and height arrows were pressed down to
+        // their stop: the smallest size that covers a dot of the printer.
+        auto d = std::make_unique<TPxPrnForm2>(nullptr);
+        Shoot<TPxPrnForm2>(d.get(), io.get(), language, prefix + "-smallest.png", [](TPxPrnForm2* D) {
+            D->ComboBox1->SetItemIndex(3);
+            D->ComboBox1Change(D->ComboBox1);
+            for (int i = 0; i < 700; ++i) {
+                D->UpDowns[4]->Step(btPrev);
+                D->UpDowns[5]->Step(btPrev);
+            }
+        });
     }
     {
         auto d = std::make_unique<TPxPrnForm1>(nullptr);

@@ -370,11 +370,13 @@ TEST(PxPrint, NegativeMarginsCountAsZeroAndMarginsWiderThanThePageLeaveNoRoom) {
         EXPECT_EQ(paper.Inked(), Box(210, 0, 250, 20));
     }
     {
-        // Stretched or fitted into no room: nothing.
+        // Stretched or fitted into no room: nothing, and the print says why.
         for (TPxSize size : {pxsFITTOPAGESTRETCH, pxsFITTOPAGE}) {
             TPaper paper(400, 300);
-            io.PrintImageEx(paper.Bitmap.GetCanvas(), 100, 100, 4, 3, 3, 1, 3, 1, pxvpTOP, pxhpLEFT, size, 0,
-                            0, 1);
+            EXPECT_THROW(io.PrintImageEx(paper.Bitmap.GetCanvas(), 100, 100, 4, 3, 3, 1, 3, 1, pxvpTOP,
+                                         pxhpLEFT, size, 0, 0, 1),
+                         EInvalidOperation)
+                << int(size);
             EXPECT_EQ(paper.Inked(), Box(0, 0, 0, 0)) << int(size);
         }
     }
@@ -513,7 +515,8 @@ TEST(PxPrint, AnAbsurdPrintSizeIsRefusedWithTheReason) {
         printer.P->SetOutputFileName(pdf);
         printer.P->BeginDoc();
         try {
-            io.PrintImage(nullptr, c.Margin, c.Margin, 0, 0, c.V, pxhpLEFT, pxsSPECIFIEDSIZE, c.Width, c.Height, 1);
+            io.PrintImage(nullptr, c.Margin, c.Margin, 0, 0, c.V, pxhpLEFT, pxsSPECIFIEDSIZE, c.Width,
+                          c.Height, 1);
             ADD_FAILURE() << "printed";
         } catch (const EInvalidOperation& e) {
             EXPECT_EQ(e.Message(), std::string(c.Reason) + " is beyond what a printer's page can place");
@@ -526,6 +529,79 @@ TEST(PxPrint, AnAbsurdPrintSizeIsRefusedWithTheReason) {
     io.PrintImageEx(paper.Bitmap.GetCanvas(), 600, 600, 4, 3, 0, 0, 0, 0, pxvpTOP, pxhpLEFT, pxsSPECIFIEDSIZE,
                     1e6, 1e6, 1);
     EXPECT_EQ(paper.Inked(), Box(0, 0, 400, 300));
+}
+
+// A print that would leave the page blank (a size of nothing, a negative one, one below a dot, margins
+// that leave a fitted picture no room or put the picture off the page) is refused with the reason, so
+// that the job is abandoned and leaves no file, as a size beyond the page's coordinates is. Before, each
+// printed a blank page and reported success.
+TEST(PxPrint, APrintThatWouldLeaveThePageBlankIsRefusedWithTheReason) {
+    TTempDir dir;
+    TTestPrinter printer(600, 8, 10);
+    TPxImageIO io(nullptr);
+    PaintHalves(io.GetPxBitmap(), 40, 20);
+    io.GetParams()->SetDpi(100); // 0.4 x 0.2 inches at its own size
+    const struct {
+        double Left, Top, Right, Bottom;
+        TPxVerticalPos V;
+        TPxHorizontalPos H;
+        TPxSize Size;
+        double Width, Height;
+        const char* Reason;
+    } cases[] = {
+        {0, 0, 0, 0, pxvpTOP, pxhpLEFT, pxsSPECIFIEDSIZE, -3, -1,
+         "A print of -3 x -1 inches at 0, 0 inches covers no dot of the page at 600 x 600 dots per inch"},
+        {0, 0, 0, 0, pxvpTOP, pxhpLEFT, pxsSPECIFIEDSIZE, 0, 0,
+         "A print of 0 x 0 inches at 0, 0 inches covers no dot of the page at 600 x 600 dots per inch"},
+        {0, 0, 0, 0, pxvpTOP, pxhpLEFT, pxsSPECIFIEDSIZE, 1e-300, 1e-300,
+         "A print of 1E-300 x 1E-300 inches at 0, 0 inches covers no dot of the page at 600 x 600 dots per "
+         "inch"},
+        {1, 1, 0, 0, pxvpTOP, pxhpLEFT, pxsSPECIFIEDSIZE, 2, 0.001,
+         "A print of 2 x 0.001 inches at 1, 1 inches covers no dot of the page at 600 x 600 dots per inch"},
+        {9, 0, 0, 0, pxvpTOP, pxhpLEFT, pxsNORMAL, 0, 0,
+         "A print of 0.4 x 0.2 inches at 9, 0 inches lies off a page of 8 x 10 inches"},
+        {0, 12, 0, 0, pxvpCENTER, pxhpCENTER, pxsSPECIFIEDSIZE, 1, 1,
+         "A print of 1 x 1 inches at 3.5, 11.5 inches lies off a page of 8 x 10 inches"},
+        {0, 0, 10, 0, pxvpTOP, pxhpRIGHT, pxsNORMAL, 0, 0,
+         "A print of 0.4 x 0.2 inches at -0.4, 0 inches lies off a page of 8 x 10 inches"},
+        {4, 0, 4, 0, pxvpCENTER, pxhpCENTER, pxsFITTOPAGE, 0, 0,
+         "Margins of 4, 0, 4, 0 inches leave no room on a page of 8 x 10 inches"},
+        {0, 5, 0, 6, pxvpCENTER, pxhpCENTER, pxsFITTOPAGESTRETCH, 0, 0,
+         "Margins of 0, 5, 0, 6 inches leave no room on a page of 8 x 10 inches"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Reason);
+        const std::string pdf = (dir.Path / "page.pdf").string();
+        printer.P->SetOutputFileName(pdf);
+        printer.P->BeginDoc();
+        try {
+            io.PrintImage(nullptr, c.Left, c.Top, c.Right, c.Bottom, c.V, c.H, c.Size, c.Width, c.Height, 1);
+            ADD_FAILURE() << "printed";
+        } catch (const EInvalidOperation& e) {
+            EXPECT_EQ(e.Message(), c.Reason);
+        }
+        printer.P->Abort();
+        EXPECT_FALSE(fs::exists(pdf));
+    }
+    // What covers a dot of the page still prints: a size of one dot, a picture reaching in from beyond
+    // any edge, a picture stretched into margins that leave it a few dots of room.
+    const struct {
+        double X, Y, W, H;
+        TRect Inked;
+    } prints[] = {
+        {1, 1, 0.012, 0.012, Box(100, 100, 101, 101)},
+        {-0.395, -0.195, 0.4, 0.2, Box(0, 0, 1, 1)},
+        {3.99, 2.99, 5, 5, Box(399, 299, 400, 300)},
+    };
+    for (const auto& p : prints) {
+        TPaper paper(400, 300);
+        io.PrintImagePosEx(paper.Bitmap.GetCanvas(), 100, 100, p.X, p.Y, p.W, p.H, 1);
+        EXPECT_EQ(paper.Inked(), p.Inked) << p.X << ", " << p.Y;
+    }
+    TPaper paper(400, 300);
+    io.PrintImageEx(paper.Bitmap.GetCanvas(), 100, 100, 4, 3, 1.5, 0, 2.4375, 0, pxvpTOP, pxhpLEFT,
+                    pxsFITTOPAGESTRETCH, 0, 0, 1);
+    EXPECT_EQ(paper.Inked(), Box(150, 0, 156, 300));
 }
 
 TEST(PxPrint, PrinterCanvasAnswersThePageAndResolution) {

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -152,6 +153,60 @@ TEST(PrintDialogs, SteppersMoveByHundredthsAndStopAtZero) {
     }
 }
 
+// The width and height arrows stop at the smallest size that covers a dot of the printer (at 100 dpi,
+// 0.01 inch, or 0.03 cm where 0.02 cm is 0.79 dots), so the arrows never reach a size that prints a
+// blank page (before, they stepped down to 0), and what they reach prints.
+TEST(PrintDialogs, SizeArrowsStopAtTheSmallestSizeThatPrints) {
+    TSmallPrinter printer;
+    TPxImageIO io(nullptr);
+    Picture(io);
+    for (TPxDialogsMeasureUnit unit : {pxduInches, pxduCm})
+        for (TPxDialogType type : {pxdtDialog, pxdtMaxi}) {
+            io.SetDialogsMeasureUnit(unit);
+            RunDialog(io, type, [&](TForm* F) {
+                SCOPED_TRACE(std::string(unit == pxduCm ? "cm, " : "inches, ") +
+                             (type == pxdtDialog ? "dialog" : "full window"));
+                std::array<TEdit*, 2> sizes{};
+                std::array<TUpDown*, 2> arrows{};
+                std::function<TPrintLayout()> layout;
+                if (auto* d = dynamic_cast<TPxPrnForm2*>(F)) {
+                    sizes = {d->Edit5, d->Edit6}, arrows = {d->UpDowns[4], d->UpDowns[5]};
+                    layout = [d] { return d->ReadLayout(); };
+                } else if (auto* m = dynamic_cast<TPxPrnForm1*>(F)) {
+                    sizes = {m->Edit5, m->Edit6}, arrows = {m->UpDowns[4], m->UpDowns[5]};
+                    layout = [m] { return m->ReadLayout(); };
+                }
+                ASSERT_NE(sizes[0], nullptr);
+                const char* smallest = unit == pxduCm ? "0.03" : "0.01";
+                for (size_t k = 0; k < 2; ++k) {
+                    sizes[k]->SetText("0.05");
+                    for (int i = 0; i < 8; ++i)
+                        arrows[k]->Step(btPrev);
+                    EXPECT_EQ(sizes[k]->GetText(), smallest) << k;
+                    arrows[k]->Step(btNext);
+                    EXPECT_EQ(sizes[k]->GetText(), unit == pxduCm ? "0.04" : "0.02") << k;
+                    arrows[k]->Step(btPrev);
+                    arrows[k]->Step(btPrev);
+                    EXPECT_EQ(sizes[k]->GetText(), smallest) << k;
+                }
+                // The smallest size prints one dot at the printer's resolution.
+                TPrintLayout l = layout();
+                l.Size = pxsSPECIFIEDSIZE;
+                TBitmap paper;
+                paper.SetPixelFormat(pf24bit);
+                paper.SetSize(200, 200);
+                paper.GetCanvas()->GetBrush()->SetColor(clWhite);
+                paper.GetCanvas()->FillRect(TRect{0, 0, 200, 200});
+                EXPECT_NO_THROW(io.PrintImageEx(paper.GetCanvas(), 100, 100, 2, 2, 0, 0, 0, 0, pxvpTOP,
+                                                pxhpLEFT, l.Size, l.SpecWidth, l.SpecHeight, 1));
+                EXPECT_EQ(paper.GetCanvas()->GetPixel(0, 0), TColor(clBlack))
+                    << "the dot of the black picture";
+                EXPECT_EQ(paper.GetCanvas()->GetPixel(1, 1), TColor(clWhite)) << "one dot only";
+                F->SetModalResult(mrCancel);
+            });
+        }
+}
+
 TEST(PrintDialogs, FullWindowCloseAnswersTrueAndSmallWindowsStopPreviewing) {
     TSmallPrinter printer;
     TPxImageIO io(nullptr);
@@ -187,9 +242,16 @@ TEST(PrintDialogs, OkPrintsAndAFailedPrintKeepsTheDialogOpen) {
     Picture(io);
     // A folder that does not exist: the print fails, the dialog says so and stays.
     printer.P->SetOutputFileName((dir / "missing" / "out.pdf").string());
+    // Margins of a quarter inch: the 1-inch ones the dialog starts with leave the 2-inch page no room,
+    // which the print refuses.
+    const auto printable = [](TPxPrnForm2* D) {
+        for (TEdit* margin : {D->Edit1, D->Edit2, D->Edit3, D->Edit4})
+            margin->SetText("0.25");
+    };
     EXPECT_FALSE(RunDialog(io, pxdtDialog, [&](TForm* F) {
         auto* d = dynamic_cast<TPxPrnForm2*>(F);
         ASSERT_NE(d, nullptr);
+        printable(d);
         EXPECT_THROW(d->Button1Click(d->Button1), EPrinter);
         EXPECT_EQ(d->GetModalResult(), mrNone);
         EXPECT_FALSE(Printers::Printer()->GetPrinting());
@@ -197,8 +259,9 @@ TEST(PrintDialogs, OkPrintsAndAFailedPrintKeepsTheDialogOpen) {
     }));
     const auto out = dir / "out.pdf";
     printer.P->SetOutputFileName(out.string());
-    EXPECT_TRUE(RunDialog(io, pxdtDialog, [](TForm* F) {
+    EXPECT_TRUE(RunDialog(io, pxdtDialog, [&](TForm* F) {
         auto* d = dynamic_cast<TPxPrnForm2*>(F);
+        printable(d);
         d->Button1Click(d->Button1);
     }));
     EXPECT_TRUE(std::filesystem::exists(out));
