@@ -5,6 +5,7 @@
 // right and bottom edges excluded); curves, polygons and wide pens are scan-converted by Qt into a
 // coverage mask without antialiasing and then painted with the DC's raster operation.
 #include "platform/gui/gdi_private.h"
+#include "platform/gui/gdiwork.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -154,26 +155,32 @@ struct TLineBuilder {
             return int64_t(CeilDiv(first + inc * (I - 1) - threshold, dec));
         };
         // Steps whose major coordinate lies in Bounds.
-        const int64_t lo = xMajor ? Bounds.left() : Bounds.top(), hi = xMajor ? Bounds.right() : Bounds.bottom();
+        const int64_t lo = xMajor ? Bounds.left() : Bounds.top(),
+                      hi = xMajor ? Bounds.right() : Bounds.bottom();
         int64_t i0 = sMajor > 0 ? lo - m0 : m0 - hi, i1 = sMajor > 0 ? hi - m0 : m0 - lo;
         i0 = std::max<int64_t>(i0, 0);
         i1 = std::min<int64_t>(i1, n - 1);
         // ... and whose minor coordinate does: Minor(i) never decreases, so two searches find them.
-        const int64_t mlo = xMajor ? Bounds.top() : Bounds.left(), mhi = xMajor ? Bounds.bottom() : Bounds.right();
+        const int64_t mlo = xMajor ? Bounds.top() : Bounds.left(),
+                      mhi = xMajor ? Bounds.bottom() : Bounds.right();
         const int64_t kLo = sMinor > 0 ? mlo - k0 : k0 - mhi, kHi = sMinor > 0 ? mhi - k0 : k0 - mlo;
         if (i0 <= i1) {
             int64_t a = i0, b = i1 + 1; // first step with Minor >= kLo
             while (a < b) {
                 const int64_t mid = a + (b - a) / 2;
-                if (minorAt(mid) >= kLo) b = mid;
-                else a = mid + 1;
+                if (minorAt(mid) >= kLo)
+                    b = mid;
+                else
+                    a = mid + 1;
             }
             const int64_t start = a;
             a = start, b = i1 + 1; // first step with Minor > kHi
             while (a < b) {
                 const int64_t mid = a + (b - a) / 2;
-                if (minorAt(mid) > kHi) b = mid;
-                else a = mid + 1;
+                if (minorAt(mid) > kHi)
+                    b = mid;
+                else
+                    a = mid + 1;
             }
             i0 = start;
             i1 = a - 1;
@@ -217,6 +224,7 @@ QImage PathMask(const QPainterPath& Path, const QPen* Pen, bool Fill, Qt::FillRu
         return QImage();
     QImage m(b.size(), QImage::Format_Grayscale8);
     m.fill(0);
+    DrawWork().PixelSteps += uint64_t(b.width()) * uint64_t(b.height());
     QPainter p(&m);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.translate(-At);
@@ -313,6 +321,7 @@ void FillAndStroke(TDC& D, const QPainterPath& Path, Qt::FillRule Rule, bool Fil
         fill = PathMask(Path, nullptr, true, Rule, s, fat);
         if (!outline.isNull() && !fill.isNull()) {
             // Remove outline pixels from the fill.
+            DrawWork().PixelSteps += uint64_t(fill.width()) * uint64_t(fill.height());
             for (int y = 0; y < fill.height(); ++y) {
                 uchar* f = fill.scanLine(y);
                 int oy = y + fat.y() - at.y();
@@ -935,6 +944,7 @@ bool StretchBltCore(TDC& D, int X, int Y, int W, int H, const TBlitSource* Src, 
                 auto* dp = reinterpret_cast<uint32_t*>(dst.Row(y)) + r.left();
                 auto* sp = reinterpret_cast<const uint32_t*>(Src->S.Row(SY + (y - Y))) + SX + (r.left() - X);
                 if (dp == sp) continue;
+                DrawWork().PixelSteps += uint64_t(r.width());
                 // Rows of one surface may overlap: copy backwards when the target lies ahead.
                 uint32_t a = dst.AlphaFill;
                 if (dp > sp && dp < sp + r.width())

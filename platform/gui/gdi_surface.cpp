@@ -1,11 +1,17 @@
 // Kelvor GUI layer: pixel access for every bitmap depth, colour and index conversion, the binary and
 // ternary raster operations, brush patterns and the span filler all drawing calls end in.
 #include "platform/gui/gdi_private.h"
+#include "platform/gui/gdiwork.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace Gdi {
+
+TDrawWork& DrawWork() {
+    thread_local TDrawWork work;
+    return work;
+}
 
 namespace {
 
@@ -63,6 +69,7 @@ COLORREF ValueToColor(const TSurface& S, uint32_t V) {
 }
 
 void LoadSpan(const TSurface& S, int X, int Y, int N, uint32_t* Out) {
+    DrawWork().PixelSteps += uint64_t(std::max(N, 0));
     const uint8_t* row = S.Row(Y);
     switch (S.Bpp) {
     case 32: {
@@ -108,6 +115,7 @@ void LoadSpan(const TSurface& S, int X, int Y, int N, uint32_t* Out) {
 }
 
 void StoreSpan(const TSurface& S, int X, int Y, int N, const uint32_t* In) {
+    DrawWork().PixelSteps += uint64_t(std::max(N, 0));
     uint8_t* row = S.Row(Y);
     switch (S.Bpp) {
     case 32: {
@@ -183,6 +191,7 @@ bool RopUsesDest(uint8_t Rop) {
 }
 
 void Rop3Span(uint8_t Rop, uint32_t* D, const uint32_t* S, const uint32_t* P, int N, uint32_t Mask) {
+    DrawWork().PixelSteps += uint64_t(std::max(N, 0));
     switch (Rop) {
     case 0x00:
         std::fill(D, D + N, 0u);
@@ -298,6 +307,7 @@ TPattern SolidPattern(uint32_t Value) {
 }
 
 void TPattern::Row(int X, int Y, int N, uint32_t* Out, uint8_t* SkipOut) const {
+    DrawWork().PixelSteps += uint64_t(std::max(N, 0));
     if (Solid) {
         std::fill(Out, Out + N, Value);
         if (SkipOut != nullptr) std::memset(SkipOut, 0, size_t(N));
@@ -401,6 +411,7 @@ void FillRectRop3(TDC& D, const TSurface& S, const QRect& R, const TPattern& P, 
         int n = r.width();
         if (S.Bpp == 32 && Rop == 0xF0 && P.Solid) {
             uint32_t v = (P.Value & 0xFFFFFF) | S.AlphaFill;
+            DrawWork().PixelSteps += uint64_t(n) * uint64_t(r.height());
             for (int y = r.top(); y <= r.bottom(); ++y) {
                 auto* row = reinterpret_cast<uint32_t*>(S.Row(y)) + r.left();
                 std::fill(row, row + n, v);
@@ -485,6 +496,8 @@ void FillSpansRop2(TDC& D, const TSurface& S, std::vector<TSpan>& Spans, const T
         for (size_t i = 0; i < row.size(); i += bytes)
             std::memcpy(row.data() + i, &v, bytes);
         for (const TSpan& s : Spans)
+            DrawWork().PixelSteps += uint64_t(std::max(s.N, 0));
+        for (const TSpan& s : Spans)
             if (s.N > 0)
                 std::memcpy(S.Row(s.Y) + ptrdiff_t(s.X) * ptrdiff_t(bytes), row.data(), size_t(s.N) * bytes);
         return;
@@ -511,6 +524,7 @@ void FillSpansRop2(TDC& D, const TSurface& S, std::vector<TSpan>& Spans, const T
 }
 
 void MaskToSpans(const QImage& Mask, QPoint At, std::vector<TSpan>& Out) {
+    DrawWork().PixelSteps += uint64_t(Mask.width()) * uint64_t(std::max(Mask.height(), 0));
     for (int y = 0; y < Mask.height(); ++y) {
         const uchar* row = Mask.constScanLine(y);
         int x = 0, w = Mask.width();

@@ -3,6 +3,7 @@
 // every measurement is the sum of whole-pixel advances, so text looks and measures the same on every
 // run and the extents always agree with what is drawn.
 #include "platform/gui/gdi_private.h"
+#include "platform/gui/gdiwork.h"
 #include "platform/rtl/codepages.h"
 
 #include <QApplication>
@@ -218,6 +219,9 @@ void TFontFace::Rasterise(char32_t C, const QRect& Area, TGlyph& Into) const {
     Into.Bits.clear();
     if (C <= 0x20 || C == 0xA0 || Area.isEmpty()) return;
     const QString s = QString::fromUcs4(&C, 1);
+    const uint64_t pixels = uint64_t(Area.width()) * uint64_t(Area.height());
+    DrawWork().GlyphPixels += pixels;
+    DrawWork().PixelSteps += pixels;
     QImage img(Area.width(), Area.height(), QImage::Format_RGB32);
     img.fill(0xFF000000u);
     {
@@ -476,6 +480,7 @@ void PaintRun(TDC& D, const TSurface& S, TFontFace& F, const TTextRun& Run, int 
             TGlyph part;
             const TGlyph& g = F.GlyphShown(Run.Chars[i], reach.translated(-pen, -Baseline), part);
             int gx = pen + g.Left, gy = Baseline + g.Top;
+            DrawWork().PixelSteps += uint64_t(g.W) * uint64_t(g.H);
             for (int y = 0; y < g.H; ++y) {
                 const uint8_t* bits = g.Bits.data() + size_t(y) * size_t(g.W);
                 int iy = gy + y;
@@ -566,6 +571,7 @@ void PaintTurnedRun(TDC& D, const TSurface& S, TFontFace& F, const TTextRun& Run
         TGlyph part;
         const TGlyph& g = F.GlyphShown(Run.Chars[i], shows.translated(-pen, -Baseline), part);
         const int gx = pen + g.Left, gy = Baseline + g.Top;
+        DrawWork().PixelSteps += uint64_t(g.W) * uint64_t(g.H);
         for (int y = 0; y < g.H; ++y) {
             const uint8_t* bits = g.Bits.data() + size_t(y) * size_t(g.W);
             for (int x = 0; x < g.W; ++x)
@@ -607,6 +613,7 @@ void PaintRotatedRun(TDC& D, const TSurface& S, TFontFace& F, const TTextRun& Ru
     // The level text's ink, cell-relative; a glyph whose turned cell (with its overhang) misses the
     // surface is not rendered.
     std::vector<uint8_t> ink(size_t(w) * size_t(h), 0);
+    DrawWork().PixelSteps += uint64_t(w) * uint64_t(h);
     // What of the level cell the surface's pixels come from: all a glyph can show of itself.
     double lx0 = 1e300, ly0 = 1e300, lx1 = -1e300, ly1 = -1e300;
     for (const auto& [px, py] :
@@ -635,6 +642,7 @@ void PaintRotatedRun(TDC& D, const TSurface& S, TFontFace& F, const TTextRun& Ru
         TGlyph part;
         const TGlyph& g = F.GlyphShown(Run.Chars[i], shows.translated(-pen, -Baseline), part);
         const int gx = pen + g.Left - Left, gy = F.Ascent + g.Top;
+        DrawWork().PixelSteps += uint64_t(g.W) * uint64_t(g.H);
         for (int y = 0; y < g.H; ++y)
             for (int x = 0; x < g.W; ++x)
                 if (g.Bits[size_t(y) * size_t(g.W) + size_t(x)] && gx + x >= 0 && gx + x < w && gy + y >= 0 &&
@@ -656,6 +664,7 @@ void PaintRotatedRun(TDC& D, const TSurface& S, TFontFace& F, const TTextRun& Ru
                           .intersected(QRect(0, 0, S.Width, S.Height));
     std::vector<TSpan> text, back;
     const bool opaque = D.S.BkMode == OPAQUE;
+    if (!box.isEmpty()) DrawWork().PixelSteps += uint64_t(box.width()) * uint64_t(box.height());
     for (int py = box.top(); py <= box.bottom(); ++py)
         for (int px = box.left(); px <= box.right(); ++px) {
             // The level point this pixel's centre comes from.
