@@ -2,8 +2,8 @@
 // TransparentBlt, StretchDIBits, AlphaBlend, GradientFill).
 //
 // One-pixel lines and rectangles are rasterised here with the platform's rules (end point excluded,
-// right and bottom edges excluded); curves, polygons and wide pens are scan-converted by Qt into a
-// coverage mask without antialiasing and then painted with the DC's raster operation.
+// right and bottom edges excluded); curves, polygons and wide pens are scan-converted into spans by
+// Qt's rules without antialiasing (gdi_scan.cpp) and then painted with the DC's raster operation.
 #include "platform/gui/gdi_private.h"
 #include "platform/gui/gdiwork.h"
 
@@ -209,33 +209,6 @@ struct TLineBuilder {
     }
 };
 
-// Renders a path into a coverage mask; returns the mask's image position in At. Only the part over
-// the surface S is rendered (nothing outside it could be drawn), so that a shape far larger than its
-// target costs no more than the target.
-QImage PathMask(const QPainterPath& Path, const QPen* Pen, bool Fill, Qt::FillRule Rule, const TSurface& S,
-                QPoint& At) {
-    QRectF br = Path.controlPointRect();
-    int margin = Pen != nullptr ? int(std::ceil(Pen->widthF())) + 2 : 2;
-    QRect b = br.toAlignedRect()
-                  .adjusted(-margin, -margin, margin, margin)
-                  .intersected(QRect(0, 0, S.Width, S.Height));
-    At = b.topLeft();
-    if (b.width() <= 0 || b.height() <= 0 || int64_t(b.width()) * b.height() > (int64_t(1) << 28))
-        return QImage();
-    QImage m(b.size(), QImage::Format_Grayscale8);
-    m.fill(0);
-    DrawWork().PixelSteps += uint64_t(b.width()) * uint64_t(b.height());
-    QPainter p(&m);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.translate(-At);
-    QPainterPath path = Path;
-    path.setFillRule(Rule);
-    if (Fill) p.fillPath(path, Qt::white);
-    if (Pen != nullptr) p.strokePath(path, *Pen);
-    p.end();
-    return m;
-}
-
 // The pen of a wide outline as Qt draws it.
 QPen WidePen(const TPenInfo& P) {
     QPen pen(Qt::white);
@@ -288,11 +261,8 @@ void StrokePolylines(TDC& D, const std::vector<std::vector<POINT>>& Lines, bool 
             path.lineTo(pts[i].X + off.x() + 0.5, pts[i].Y + off.y() + 0.5);
         if (Closed) path.closeSubpath();
     }
-    QPen qp = WidePen(pen);
-    QPoint at;
-    QImage m = PathMask(path, &qp, false, Qt::OddEvenFill, s, at);
     std::vector<TSpan> spans;
-    MaskToSpans(m, at, spans);
+    PathStrokeSpans(path, WidePen(pen), QRect(0, 0, s.Width, s.Height), spans);
     FillSpansRop2(D, s, spans, SolidPattern(ColorToValue(s, pen.Color)), D.S.Rop2);
     Touch(D, SpanBounds(spans));
 }
@@ -304,46 +274,29 @@ void FillAndStroke(TDC& D, const QPainterPath& Path, Qt::FillRule Rule, bool Fil
     if (!s.Valid()) return;
     TPenInfo pen = PenOf(D);
     TPattern brush = FillInterior ? RealizeBrush(D, s, D.S.Brush, true) : TPattern();
-    QPen qp(Qt::white);
+    const QRect surface(0, 0, s.Width, s.Height);
+    std::vector<TSpan> outline;
     if (!pen.Null) {
+        QPen qp(Qt::white);
         if (pen.Cosmetic) {
             qp.setWidth(0);
             qp.setCosmetic(true);
         } else {
             qp = WidePen(pen);
         }
+        PathStrokeSpans(Path, qp, surface, outline);
     }
-    QPoint at;
-    QImage outline = pen.Null ? QImage() : PathMask(Path, &qp, false, Rule, s, at);
-    QImage fill;
-    QPoint fat;
     if (!brush.Null) {
-        fill = PathMask(Path, nullptr, true, Rule, s, fat);
-        if (!outline.isNull() && !fill.isNull()) {
-            // Remove outline pixels from the fill.
-            DrawWork().PixelSteps += uint64_t(fill.width()) * uint64_t(fill.height());
-            for (int y = 0; y < fill.height(); ++y) {
-                uchar* f = fill.scanLine(y);
-                int oy = y + fat.y() - at.y();
-                if (oy < 0 || oy >= outline.height()) continue;
-                const uchar* o = outline.constScanLine(oy);
-                for (int x = 0; x < fill.width(); ++x) {
-                    int ox = x + fat.x() - at.x();
-                    if (ox >= 0 && ox < outline.width() && o[ox] >= 128) f[x] = 0;
-                }
-            }
-        }
         std::vector<TSpan> spans;
-        MaskToSpans(fill, fat, spans);
+        PathFillSpans(Path, Rule, surface, spans);
+        SubtractSpans(spans, outline);
         FillSpansRop2(D, s, spans, brush, D.S.Rop2);
         Touch(D, SpanBounds(spans));
     }
     // Curves are outlined solid whatever the pen's dash style.
-    if (!pen.Null && !outline.isNull()) {
-        std::vector<TSpan> spans;
-        MaskToSpans(outline, at, spans);
-        FillSpansRop2(D, s, spans, SolidPattern(ColorToValue(s, pen.Color)), D.S.Rop2);
-        Touch(D, SpanBounds(spans));
+    if (!outline.empty()) {
+        FillSpansRop2(D, s, outline, SolidPattern(ColorToValue(s, pen.Color)), D.S.Rop2);
+        Touch(D, SpanBounds(outline));
     }
 }
 

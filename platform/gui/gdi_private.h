@@ -9,6 +9,8 @@
 
 #include <QFont>
 #include <QImage>
+#include <QPainterPath>
+#include <QPen>
 #include <QRegion>
 
 #include <memory>
@@ -289,6 +291,17 @@ void ClipSpans(const QRect& Clip, std::vector<TSpan>& Spans);
 
 // Spans of the set pixels of an 8-bit coverage mask placed at image position At.
 void MaskToSpans(const QImage& Mask, QPoint At, std::vector<TSpan>& Out);
+
+// The pixels a path (image coordinates) covers filled without antialiasing by Rule, as Qt's raster
+// engine takes them, appended to Out as spans cut to Box, row by row from the top, each row's left to
+// right. All the path's figures share one edge list: the cost is the rows and edges crossed and the
+// spans made, not the path's box.
+void PathFillSpans(const QPainterPath& Path, Qt::FillRule Rule, const QRect& Box, std::vector<TSpan>& Out);
+// The pixels of a path's outline drawn with Pen (one-pixel cosmetic or wide), as Qt's raster engine
+// draws it without antialiasing, appended to Out as spans cut to Box (in no particular order).
+void PathStrokeSpans(const QPainterPath& Path, const QPen& Pen, const QRect& Box, std::vector<TSpan>& Out);
+// Takes the pixels of What out of the spans of From (keeping From's order).
+void SubtractSpans(std::vector<TSpan>& From, std::vector<TSpan> What);
 
 // ---- Fonts -----------------------------------------------------------------------------------------
 

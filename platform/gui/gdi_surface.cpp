@@ -399,8 +399,85 @@ TPattern RealizeBrush(TDC& D, const TSurface& S, HBRUSH Brush, bool ForShapes) {
 
 // ---- Span filling ----------------------------------------------------------------------------------
 
+namespace Gdisurface {
+
+// Fills spans (already clipped) of a true-colour surface in one pass over their pixels: the pattern's
+// rows are laid out once in the surface's own bytes, as long as the longest span plus a tile, and the
+// binary operation Table (bit P << 1 | D of the result, for each bit of P and D) works on the bytes
+// as they lie. False, doing nothing, for surfaces of other depths.
+bool FillSpansDirect(const TSurface& S, const std::vector<TSpan>& Spans, const TPattern& P, int Table) {
+    if ((S.Bpp != 24 && S.Bpp != 32) || S.Indexed()) return false;
+    int longest = 0;
+    for (const TSpan& s : Spans)
+        longest = std::max(longest, s.N);
+    if (longest <= 0) return true;
+    const size_t bytes = size_t(S.Bpp / 8);
+    const int tw = P.Solid ? 1 : P.W, th = P.Solid ? 1 : P.H;
+    if (tw <= 0 || th <= 0) return true;
+    // Tile row r, pixel i holds the tile's pixel (i mod tw) of that row.
+    const size_t rowPixels = size_t(longest) + size_t(tw);
+    std::vector<uint8_t> rows(size_t(th) * rowPixels * bytes);
+    std::vector<uint8_t> skips(P.HasSkip() ? size_t(th) * rowPixels : 0);
+    for (int r = 0; r < th; ++r)
+        for (size_t i = 0; i < rowPixels; ++i) {
+            const size_t t = size_t(r) * size_t(tw) + i % size_t(tw);
+            const uint32_t v = P.Solid ? P.Value : P.Tile[t];
+            const uint32_t stored = S.Bpp == 32 ? (v & 0xFFFFFFu) | S.AlphaFill : v;
+            std::memcpy(rows.data() + (size_t(r) * rowPixels + i) * bytes, &stored, bytes);
+            if (!skips.empty()) skips[size_t(r) * rowPixels + i] = P.Skip[t];
+        }
+    DrawWork().PixelSteps += uint64_t(th) * rowPixels;
+    // The operation's result bits as masks: all ones where the table's entry is set.
+    const uint8_t m0 = (Table & 1) ? 0xFF : 0, m1 = (Table & 2) ? 0xFF : 0, m2 = (Table & 4) ? 0xFF : 0,
+                  m3 = (Table & 8) ? 0xFF : 0;
+    const bool copy = Table == 0xC, skip = !skips.empty();
+    uint64_t steps = 0;
+    for (const TSpan& s : Spans) {
+        if (s.N <= 0) continue;
+        steps += uint64_t(s.N);
+        const int ty = P.Solid ? 0 : System::PosMod(s.Y - P.Origin.y(), th);
+        const int tx = P.Solid ? 0 : System::PosMod(s.X - P.Origin.x(), tw);
+        const uint8_t* src = rows.data() + (size_t(ty) * rowPixels + size_t(tx)) * bytes;
+        const uint8_t* skipRow = skip ? skips.data() + size_t(ty) * rowPixels + size_t(tx) : nullptr;
+        uint8_t* dst = S.Row(s.Y) + ptrdiff_t(s.X) * ptrdiff_t(bytes);
+        if (copy && !skip) {
+            std::memcpy(dst, src, size_t(s.N) * bytes);
+            continue;
+        }
+        for (int i = 0; i < s.N; ++i, src += bytes, dst += bytes) {
+            if (skip && skipRow[i]) continue;
+            if (copy) {
+                std::memcpy(dst, src, bytes);
+                continue;
+            }
+            for (size_t k = 0; k < 3; ++k) {
+                const uint8_t pv = src[k], dv = dst[k];
+                dst[k] = uint8_t((m0 & ~pv & ~dv) | (m1 & ~pv & dv) | (m2 & pv & ~dv) | (m3 & pv & dv));
+            }
+            if (bytes == 4) dst[3] = uint8_t(S.AlphaFill >> 24);
+        }
+    }
+    DrawWork().PixelSteps += steps;
+    return true;
+}
+
+} // namespace Gdisurface
+
 void FillRectRop3(TDC& D, const TSurface& S, const QRect& R, const TPattern& P, uint8_t Rop) {
     if (R.isEmpty()) return;
+    if (!RopUsesSource(Rop) && (S.Bpp == 24 || S.Bpp == 32) && !S.Indexed()) {
+        // An operation of the pattern and the target alone: bit P << 1 | D of its table is bit
+        // P << 2 | D of the ternary one.
+        const int table =
+            ((Rop >> 0) & 1) | ((Rop >> 1) & 1) << 1 | ((Rop >> 4) & 1) << 2 | ((Rop >> 5) & 1) << 3;
+        std::vector<TSpan> spans;
+        for (const QRect& c : ClipRects(D)) {
+            const QRect r = c.intersected(R);
+            for (int y = r.top(); y <= r.bottom() && !r.isEmpty(); ++y)
+                spans.push_back(TSpan{r.left(), y, r.width()});
+        }
+        if (Gdisurface::FillSpansDirect(S, spans, P.Null ? SolidPattern(0) : P, table)) return;
+    }
     const bool useD = RopUsesDest(Rop) || P.HasSkip();
     const uint32_t mask = S.ValueMask();
     std::vector<uint32_t> d, pat, orig;
@@ -483,6 +560,9 @@ void FillSpansRop2(TDC& D, const TSurface& S, std::vector<TSpan>& Spans, const T
     std::vector<uint8_t> skip;
     // Copying the pen replaces the pixels: nothing to read first (most lines and fills).
     const bool copy = (Rop2 == R2_COPYPEN || Rop2 < R2_BLACK || Rop2 > R2_WHITE) && !P.HasSkip();
+    if (!(copy && P.Solid) &&
+        Gdisurface::FillSpansDirect(S, Spans, P, Rop2 < R2_BLACK || Rop2 > R2_WHITE ? 0xC : (Rop2 - 1) & 15))
+        return;
     if (copy && P.Solid && (S.Bpp == 24 || S.Bpp == 32)) {
         // One colour copied over true-colour pixels: its bytes are laid out once, as long as the longest
         // span, and copied into each span (a picture-wide fill then costs a copy of its rows).

@@ -349,9 +349,12 @@ public:
         if (Mode >= 0) p.U32(uint32_t(Mode));
         return Record(Type, p.B);
     }
-    TEmfBuilder& TextW(int X, int Y, const std::u16string& Text, uint32_t Options = 0) {
+    // Dx, when given, holds the advance of each character (logical units).
+    TEmfBuilder& TextW(int X, int Y, const std::u16string& Text, uint32_t Options = 0,
+                       const std::vector<int32_t>& Dx = {}) {
         TBytes p;
         const uint32_t offString = 8 + 16 + 12 + 40;
+        const uint32_t offDx = Dx.empty() ? 0 : uint32_t(offString + (Text.size() * 2 + 3) / 4 * 4);
         p.I32(0).I32(0).I32(FW).I32(FH).U32(1).F32(1).F32(1);
         p.I32(X)
             .I32(Y)
@@ -362,9 +365,12 @@ public:
             .I32(0)
             .I32(FW)
             .I32(FH)
-            .U32(0);
+            .U32(offDx);
         for (char16_t c : Text)
             p.U16(c);
+        p.Pad(4);
+        for (int32_t d : Dx)
+            p.I32(d);
         return Record(84, p.B);
     }
     TEmfBuilder& StretchDIBits(int X, int Y, int W, int H, const std::vector<uint8_t>& PackedDib, int SW,

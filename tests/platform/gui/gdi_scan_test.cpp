@@ -1,0 +1,198 @@
+// The span filler takes exactly the pixels Qt's raster engine takes without antialiasing, which drew
+// every curve, polygon and wide outline before: random polygons (on pixel centres and anywhere),
+// ellipses, rounded rectangles, pies, chords, many crossing triangles in one path and wide outlines
+// with every cap and join, each partly outside the target, under both fill rules, against Qt drawing
+// the same path into a mask; and the spans come out cut to the target and ordered as promised.
+#include "platform/gui/gdi_private.h"
+#include "platform/gui/gdiwork.h"
+#include "platform/gui/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QPainter>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace gdi_scan_test {
+
+using Gdi::TSpan;
+
+constexpr int W = 72, H = 60;
+
+// The pixels of spans, one byte each; false when a span leaves the target or covers a pixel twice.
+bool Paint(const std::vector<TSpan>& Spans, std::vector<uint8_t>& Out) {
+    Out.assign(size_t(W) * H, 0);
+    for (const TSpan& s : Spans) {
+        if (s.Y < 0 || s.Y >= H || s.X < 0 || s.N <= 0 || s.X + s.N > W) return false;
+        for (int x = s.X; x < s.X + s.N; ++x) {
+            uint8_t& p = Out[size_t(s.Y) * W + size_t(x)];
+            if (p != 0) return false;
+            p = 1;
+        }
+    }
+    return true;
+}
+
+// What Qt's raster engine draws of the path, without antialiasing.
+std::vector<uint8_t> QtDraws(const QPainterPath& Path, const QPen* Pen, Qt::FillRule Rule) {
+    QImage m(W, H, QImage::Format_Grayscale8);
+    m.fill(0);
+    {
+        QPainter p(&m);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        QPainterPath path = Path;
+        path.setFillRule(Rule);
+        if (Pen != nullptr)
+            p.strokePath(path, *Pen);
+        else
+            p.fillPath(path, Qt::white);
+    }
+    std::vector<uint8_t> out(size_t(W) * H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            out[size_t(y) * W + size_t(x)] = m.constScanLine(y)[x] >= 128 ? 1 : 0;
+    return out;
+}
+
+// A random shape of kind Kind reaching up to a third beyond the target on every side.
+QPainterPath Shape(int Kind, std::mt19937& Rng) {
+    const auto coord = [&](int Span) { return double(int(Rng() % uint32_t(Span)) - Span / 6); };
+    const auto real = [&] { return double(Rng() % 10000) / 100.0 - 12; };
+    QPainterPath p;
+    const QRectF box(coord(W + 20) + 0.5, coord(H + 20) + 0.5, Rng() % 80, Rng() % 70);
+    switch (Kind) {
+    case 0:
+    case 1: {
+        // Vertices on pixel centres, as the drawing calls place them, or anywhere.
+        const int n = 3 + int(Rng() % 7);
+        for (int i = 0; i < n; ++i) {
+            const QPointF q =
+                Kind == 0 ? QPointF(coord(W + 20) + 0.5, coord(H + 20) + 0.5) : QPointF(real(), real());
+            i == 0 ? p.moveTo(q) : p.lineTo(q);
+        }
+        p.closeSubpath();
+        break;
+    }
+    case 2:
+        p.addEllipse(box);
+        break;
+    case 3:
+        p.addRoundedRect(box, (Rng() % 40) / 2.0, (Rng() % 40) / 2.0);
+        break;
+    case 4:
+    case 5: {
+        const double from = (Rng() % 3600) / 10.0, sweep = (Rng() % 3600) / 10.0 + 0.1;
+        if (Kind == 4) {
+            p.moveTo(box.center());
+            p.arcTo(box, from, sweep);
+        } else {
+            p.arcMoveTo(box, from);
+            p.arcTo(box, from, sweep);
+        }
+        p.closeSubpath();
+        break;
+    }
+    default:
+        // Crossing triangles, many figures in one path.
+        for (int i = 0; i < 25; ++i) {
+            p.moveTo(real(), real());
+            p.lineTo(real(), real());
+            p.lineTo(real(), real());
+            p.closeSubpath();
+        }
+        break;
+    }
+    return p;
+}
+
+TEST(GdiScan, FillsTakeThePixelsQtsRasterEngineTakes) {
+    std::mt19937 rng(20261215);
+    int different = 0;
+    std::string first;
+    for (int t = 0; t < 1400; ++t) {
+        const int kind = t % 7;
+        const QPainterPath path = Shape(kind, rng);
+        const Qt::FillRule rule = (t / 7) % 2 ? Qt::WindingFill : Qt::OddEvenFill;
+        std::vector<TSpan> spans;
+        Gdi::PathFillSpans(path, rule, QRect(0, 0, W, H), spans);
+        std::vector<uint8_t> mine;
+        ASSERT_TRUE(Paint(spans, mine)) << "shape " << t << ": spans outside the target or overlapping";
+        for (size_t i = 1; i < spans.size(); ++i)
+            ASSERT_TRUE(spans[i - 1].Y < spans[i].Y ||
+                        (spans[i - 1].Y == spans[i].Y && spans[i - 1].X + spans[i - 1].N < spans[i].X))
+                << "shape " << t << ": spans in order, each row's apart";
+        if (mine != QtDraws(path, nullptr, rule) && different++ == 0) first = "shape " + std::to_string(t);
+    }
+    EXPECT_EQ(different, 0) << "shapes filled otherwise than Qt fills them, the first " << first;
+}
+
+TEST(GdiScan, OutlinesTakeThePixelsQtsRasterEngineTakes) {
+    std::mt19937 rng(1512);
+    const Qt::PenCapStyle caps[] = {Qt::FlatCap, Qt::SquareCap, Qt::RoundCap};
+    const Qt::PenJoinStyle joins[] = {Qt::MiterJoin, Qt::BevelJoin, Qt::RoundJoin};
+    int different = 0;
+    std::string first;
+    for (int t = 0; t < 700; ++t) {
+        QPainterPath path = Shape(t % 6, rng);
+        if (t % 4 == 0) {
+            // An open figure: the caps show.
+            QPainterPath open;
+            open.moveTo(path.elementAt(0).x, path.elementAt(0).y);
+            for (int i = 1; i < path.elementCount(); ++i)
+                if (path.elementAt(i).isLineTo()) open.lineTo(path.elementAt(i).x, path.elementAt(i).y);
+            path = open;
+        }
+        QPen pen(Qt::white);
+        if (t % 3 == 0) {
+            pen.setWidth(0);
+            pen.setCosmetic(true);
+        } else {
+            pen.setWidth(2 + int(rng() % 14));
+            pen.setCapStyle(caps[rng() % 3]);
+            pen.setJoinStyle(joins[rng() % 3]);
+        }
+        std::vector<TSpan> spans;
+        Gdi::PathStrokeSpans(path, pen, QRect(0, 0, W, H), spans);
+        std::vector<uint8_t> mine;
+        ASSERT_TRUE(Paint(spans, mine)) << "outline " << t << ": spans outside the target or overlapping";
+        if (mine != QtDraws(path, &pen, Qt::OddEvenFill) && different++ == 0)
+            first = "outline " + std::to_string(t);
+    }
+    EXPECT_EQ(different, 0) << "outlines drawn otherwise than Qt draws them, the first " << first;
+}
+
+// A fill costs its rows, the edges active in them and the pixels it covers: a disc a million pixels
+// across over a small target costs the target, and a path of a thousand figures costs each edge once
+// per row it crosses.
+TEST(GdiScan, FillsCostTheRowsEdgesAndPixelsOfTheTarget) {
+    struct TCase {
+        const char* What;
+        QPainterPath Path;
+        uint64_t MostSteps;
+    };
+    QPainterPath disc;
+    disc.addEllipse(QRectF(-5e5, -5e5, 1e6, 1e6));
+    QPainterPath slivers;
+    for (int i = 0; i < 1000; ++i) {
+        slivers.moveTo(i % W + 0.5, -10);
+        slivers.lineTo(i % W + 2.5, -10);
+        slivers.lineTo(W - i % W, H + 10);
+        slivers.closeSubpath();
+    }
+    const TCase cases[] = {
+        {"a disc a million pixels across", disc, uint64_t(H) * 2},
+        {"a thousand slivers across the target", slivers, uint64_t(H) * 2000},
+    };
+    for (const TCase& c : cases) {
+        std::vector<TSpan> spans;
+        const uint64_t before = Gdi::DrawWork().PixelSteps;
+        Gdi::PathFillSpans(c.Path, Qt::OddEvenFill, QRect(0, 0, W, H), spans);
+        EXPECT_LE(Gdi::DrawWork().PixelSteps - before, c.MostSteps) << c.What;
+        EXPECT_FALSE(spans.empty()) << c.What;
+    }
+}
+
+} // namespace gdi_scan_test

@@ -1,0 +1,169 @@
+// What drawing a metafile costs, counted in the drawing layer's pixel steps (the same on every machine
+// and every run) against the pixels the picture has: a fill costs about one pass over the pixels it
+// covers, whatever its brush, raster operation or shape; a curve costs what lands on the picture; a
+// poly-polygon costs its rows and edges once. Each file is a few kilobytes, as the files that once held a
+// conversion for seconds to a minute were.
+#include "platform/gui/gdiwork.h"
+#include "platform/gui/metafile.h"
+#include "platform/gui/testsupport.h"
+#include "tests/platform/gui/metafile_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace metafile_work_test {
+
+using namespace Mftest;
+
+constexpr int Side = 320;
+constexpr uint64_t Area = uint64_t(Side) * Side;
+
+constexpr uint32_t EMR_POLYPOLYGON = 8, EMR_SETBKMODE = 18, EMR_SETROP2 = 20, EMR_ELLIPSE = 42,
+                   EMR_RECTANGLE = 43, EMR_ARC = 45, EMR_BITBLT = 76;
+constexpr uint32_t NullPen = 0x80000008u, BlackPen = 0x80000007u;
+constexpr int TRANSPARENT = 1, R2_XORPEN = 7, HS_DIAGCROSS = 5, BS_HATCHED = 2;
+constexpr uint32_t PATINVERT = 0x005A0049u;
+
+// A picture of Side x Side pixels with a one-pixel black pen and a red brush selected.
+TEmfBuilder Picture() {
+    TEmfBuilder b(Side, Side);
+    b.Select(BlackPen).Select(b.Brush(0, 0x0000FF));
+    return b;
+}
+
+// A block transfer without a source: the brush combined with the picture by Rop over X, Y, W, H.
+void PatBlt(TEmfBuilder& B, int X, int Y, int W, int H, uint32_t Rop) {
+    TBytes p;
+    p.I32(X).I32(Y).I32(X + W).I32(Y + H).I32(X).I32(Y).I32(W).I32(H).U32(Rop).I32(0).I32(0);
+    p.F32(1).F32(0).F32(0).F32(1).F32(0).F32(0).U32(0).U32(0);
+    p.U32(0).U32(0).U32(0).U32(0);
+    B.Record(EMR_BITBLT, p.B);
+}
+
+struct TDrawn {
+    Gdi::TDrawWork Work;
+    TBitmap Picture;
+};
+
+// Draws a metafile over a white Side x Side picture and counts the work of the drawing.
+void Draw(const std::vector<uint8_t>& Bytes, TDrawn& Out) {
+    TMetafile m;
+    m.LoadFromBytes(Bytes.data(), Bytes.size());
+    Out.Picture.SetPixelFormat(pf24bit);
+    Out.Picture.SetSize(Side, Side);
+    Out.Picture.GetCanvas()->GetBrush()->SetColor(clWhite);
+    Out.Picture.GetCanvas()->FillRect(TRect{0, 0, Side, Side});
+    const Gdi::TDrawWork before = Gdi::DrawWork();
+    Out.Picture.GetCanvas()->StretchDraw(TRect{0, 0, Side, Side}, &m);
+    Out.Work.PixelSteps = Gdi::DrawWork().PixelSteps - before.PixelSteps;
+    Out.Work.GlyphPixels = Gdi::DrawWork().GlyphPixels - before.GlyphPixels;
+}
+
+TColor At(TBitmap& B, int X, int Y) {
+    return B.GetCanvas()->GetPixel(X, Y);
+}
+
+struct TCase {
+    const char* What;
+    int Shapes;
+    std::function<void(TEmfBuilder&, int)> Shape;
+    // The most pixel steps one shape may take: about the pixels it covers, plus its rows and edges.
+    uint64_t StepsPerShape;
+    uint64_t GlyphPixels;
+    std::function<bool(TBitmap&)> Drawn;
+};
+
+bool Red(TBitmap& B, int X, int Y) {
+    return At(B, X, Y) == clRed;
+}
+
+const std::vector<TCase>& Cases() {
+    static const std::vector<TCase> cases = {
+        {"a hundred ellipses filling the picture", 100,
+         [](TEmfBuilder& B, int) {
+             B.Ints(EMR_ELLIPSE, {0, 0, Side, Side});
+         },
+         Area + 16 * Side, 0,
+         [](TBitmap& B) { return Red(B, Side / 2, Side / 2) && At(B, 2, 2) == clWhite; }},
+        {"ellipses with a pen twenty pixels wide", 100,
+         [](TEmfBuilder& B, int I) {
+             if (I == 0) B.Select(B.WidePen(20, 0x00FF00));
+             B.Ints(EMR_ELLIPSE, {10, 10, Side - 10, Side - 10});
+         },
+         Area + 64 * Side, 0,
+         [](TBitmap& B) { return Red(B, Side / 2, Side / 2) && At(B, Side / 2, 12) == clLime; }},
+        {"hatched rectangles on a transparent background", 300,
+         [](TEmfBuilder& B, int I) {
+             if (I == 0)
+                 B.Ints(EMR_SETBKMODE, {TRANSPARENT})
+                     .Select(NullPen)
+                     .Select(B.Brush(BS_HATCHED, 0, HS_DIAGCROSS));
+             B.Ints(EMR_RECTANGLE, {0, 0, Side + 1, Side + 1});
+         },
+         Area + 4 * Side, 0, [](TBitmap& B) { return At(B, 8, 8) == clBlack && At(B, 8, 9) == clWhite; }},
+        {"hatched rectangles on an opaque background", 300,
+         [](TEmfBuilder& B, int I) {
+             if (I == 0) B.Select(NullPen).Select(B.Brush(BS_HATCHED, 0, HS_DIAGCROSS));
+             B.Ints(EMR_RECTANGLE, {0, 0, Side + 1, Side + 1});
+         },
+         Area + 4 * Side, 0, [](TBitmap& B) { return At(B, 8, 8) == clBlack && At(B, 8, 9) == clWhite; }},
+        {"rectangles filled with an exclusive-or pen", 301,
+         [](TEmfBuilder& B, int I) {
+             if (I == 0) B.Ints(EMR_SETROP2, {R2_XORPEN}).Select(NullPen);
+             B.Ints(EMR_RECTANGLE, {0, 0, Side + 1, Side + 1});
+         },
+         Area + 4 * Side, 0, [](TBitmap& B) { return At(B, Side / 2, Side / 2) == clAqua; }},
+        {"pattern inversions over the picture", 301,
+         [](TEmfBuilder& B, int) { PatBlt(B, 0, 0, Side, Side, PATINVERT); }, Area + 4 * Side, 0,
+         [](TBitmap& B) { return At(B, Side / 2, Side / 2) == clAqua; }},
+        {"arcs of radius 2^30 across the picture", 1000,
+         [](TEmfBuilder& B, int I) {
+             // The lowest point of a circle of radius 2^30 - 1, on the picture's middle column.
+             constexpr int R = (1 << 30) - 1;
+             const int bottom = Side / 2 + I % 100, cx = Side / 2;
+             B.Ints(EMR_ARC,
+                    {cx - R, bottom - 2 * R, cx + R, bottom, cx - R, bottom - R, cx + R, bottom - R});
+         },
+         Area / 16 + 16 * Side, 0, [](TBitmap& B) { return At(B, Side / 2, Side / 2) == clBlack; }},
+        // The thin triangles reach across the picture and cross one another.
+        {"one poly-polygon of two thousand thin triangles", 1,
+         [](TEmfBuilder& B, int) {
+             std::vector<std::vector<std::pair<int, int>>> triangles;
+             for (int i = 0; i < 2000; ++i) {
+                 const int x = i * 7 % Side;
+                 triangles.push_back({{x, 0}, {x + 3, 0}, {Side - x, Side}});
+             }
+             B.Select(NullPen).PolyPoly(EMR_POLYPOLYGON, triangles, false);
+         },
+         // Every row holds all 4000 edges.
+         uint64_t(Side) * 4200 + 2 * Area, 0,
+         [](TBitmap& B) {
+             int red = 0;
+             for (int y = 0; y < Side; y += 3)
+                 for (int x = 0; x < Side; x += 3)
+                     red += Red(B, x, y);
+             return red > Side * Side / 90;
+         }},
+    };
+    return cases;
+}
+
+TEST(MetafileWork, FillsCostAboutThePixelsTheyCover) {
+    for (const TCase& c : Cases()) {
+        TEmfBuilder b = Picture();
+        for (int i = 0; i < c.Shapes; ++i)
+            c.Shape(b, i);
+        TDrawn d;
+        Draw(b.Bytes(), d);
+        EXPECT_TRUE(c.Drawn(d.Picture)) << c.What << ": drawn right";
+        EXPECT_LE(d.Work.PixelSteps, c.StepsPerShape * uint64_t(c.Shapes) + 8 * Area)
+            << c.What << ": " << double(d.Work.PixelSteps) / double(c.Shapes) / double(Area)
+            << " steps a shape for each pixel of the picture";
+    }
+}
+
+} // namespace metafile_work_test
