@@ -13,6 +13,7 @@
 #include <QPen>
 #include <QRegion>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -305,17 +306,24 @@ void SubtractSpans(std::vector<TSpan>& From, std::vector<TSpan> What);
 
 // ---- Fonts -----------------------------------------------------------------------------------------
 
+// A glyph's image: its ink, one byte a pixel.
 struct TGlyph {
-    int Advance = 0;
-    // Whether the image below is made: measuring needs only the advance, and a glyph that is never
-    // drawn (text measured, or drawn outside the clip) is never rasterised.
-    bool Drawn = false;
     int Left = 0; // offset of the image from the pen position
     int Top = 0;  // offset of the image from the baseline (negative: above)
     int W = 0;
     int H = 0;
     std::vector<uint8_t> Bits; // W*H, 1 = ink
 };
+
+// The most bytes of glyph images the process keeps for later drawings (all faces together); the
+// images used least recently are let go first.
+constexpr uint64_t GlyphCacheMaxBytes = uint64_t(16) << 20;
+// The faces kept for fonts that no font object uses any more (their metrics and advances), the
+// least recently realised let go first.
+constexpr size_t UnusedFacesKept = 64;
+// The bytes of glyph images kept now, and the faces realised and kept now (in use or not).
+uint64_t GlyphCacheBytes();
+size_t FacesKept();
 
 struct TFontFace {
     QFont Font;
@@ -337,24 +345,32 @@ struct TFontFace {
     bool FixedPitch = false;
     uint8_t CharSet = DEFAULT_CHARSET;
     std::mutex Lock;
-    std::unordered_map<char32_t, std::unique_ptr<TGlyph>> Glyphs;
-    // The glyph with its image, made on first use.
-    const TGlyph& Glyph(char32_t C);
-    // The glyph's advance alone: the image is left to the first paint.
+    // The advances measured so far (measuring needs no image).
+    std::unordered_map<char32_t, int> Advances;
+
+    TFontFace() = default;
+    ~TFontFace();
+    TFontFace(const TFontFace&) = delete;
+    TFontFace& operator=(const TFontFace&) = delete;
+    // The glyph's advance.
     int Advance(char32_t C);
     // The image of C for a drawing that shows only Visible (relative to the pen and the baseline): the
-    // kept whole image of an ordinary glyph, or, for a glyph too large to keep whole (a huge font, whose
-    // image would take hundreds of megabytes), only its part inside Visible, made into Part. A huge
-    // letter thus costs what shows of it.
-    const TGlyph& GlyphShown(char32_t C, const QRect& Visible, TGlyph& Part);
+    // whole image of an ordinary glyph, made once and kept in the glyph cache for the next drawing, or,
+    // for a glyph too large to keep (a font over a few hundred pixels), only its ink inside Visible,
+    // made for this drawing alone. A huge letter thus costs what shows of it. The image stays valid
+    // while the caller holds it, whatever the cache lets go meanwhile.
+    std::shared_ptr<const TGlyph> GlyphShown(char32_t C, const QRect& Visible);
+    // The glyph images this face has rendered, whole or in part.
+    uint64_t ImagesMade() const { return FImagesMade.load(); }
 
 private:
-    TGlyph& Entry(char32_t C); // the cached glyph, with its advance; the caller holds Lock
+    std::atomic<uint64_t> FImagesMade{0};
+    int AdvanceLocked(char32_t C); // the caller holds Lock
     // The area a glyph's image is looked for in, relative to the pen and the baseline: its advance
     // widened on every side by a pad that holds any overhang.
     QRect ImageArea(int Advance) const;
     // Rasterises the ink of C that lies in Area (relative to the pen and the baseline) into Into.
-    void Rasterise(char32_t C, const QRect& Area, TGlyph& Into) const;
+    void Rasterise(char32_t C, const QRect& Area, TGlyph& Into);
 };
 
 std::shared_ptr<TFontFace> FaceOf(HFONT Font);

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <list>
 #include <map>
 
 using namespace Gdi;
@@ -119,9 +120,59 @@ std::mutex& FaceCacheLock() {
     return m;
 }
 
-std::map<std::string, std::shared_ptr<TFontFace>>& FaceCache() {
-    static auto* c = new std::map<std::string, std::shared_ptr<TFontFace>>;
+// Realised faces by their font's key, with the tick of their last realisation.
+struct TKeptFace {
+    std::shared_ptr<TFontFace> Face;
+    uint64_t Used = 0;
+};
+
+std::map<std::string, TKeptFace>& FaceCache() {
+    static auto* c = new std::map<std::string, TKeptFace>;
     return *c;
+}
+
+// Lets go of the faces no font object holds any more beyond the UnusedFacesKept realised last (the
+// caller holds FaceCacheLock).
+void TrimFaces() {
+    auto& cache = FaceCache();
+    std::vector<std::pair<uint64_t, std::string>> unused;
+    for (const auto& [key, kept] : cache)
+        if (kept.Face.use_count() == 1) unused.emplace_back(kept.Used, key);
+    if (unused.size() <= UnusedFacesKept) return;
+    std::sort(unused.begin(), unused.end());
+    for (size_t i = 0; i + UnusedFacesKept < unused.size(); ++i)
+        cache.erase(unused[i].second);
+}
+
+// The glyph images kept for later drawings, the most recently used first, with their bytes.
+struct TGlyphKey {
+    const TFontFace* Face;
+    char32_t C;
+    bool operator==(const TGlyphKey&) const = default;
+};
+
+struct TGlyphKeyHash {
+    size_t operator()(const TGlyphKey& K) const {
+        return std::hash<const void*>()(K.Face) ^
+               (std::hash<uint32_t>()(uint32_t(K.C)) * 0x9E3779B97F4A7C15ull);
+    }
+};
+
+struct TGlyphCache {
+    std::mutex Lock;
+    std::list<std::pair<TGlyphKey, std::shared_ptr<const TGlyph>>> Order;
+    std::unordered_map<TGlyphKey, decltype(Order)::iterator, TGlyphKeyHash> Index;
+    uint64_t Bytes = 0;
+};
+
+TGlyphCache& GlyphCache() {
+    static auto* c = new TGlyphCache;
+    return *c;
+}
+
+uint64_t ImageBytes(const TGlyph& G) {
+    // The pixels and what holds them.
+    return G.Bits.size() + sizeof(TGlyph) + 64;
 }
 
 // Qt's fonts need an application object. A program that draws text into bitmaps before it has any
@@ -150,8 +201,12 @@ std::shared_ptr<TFontFace> Realize(const LOGFONTW& L) {
                       (L.lfUnderline ? "u" : "") + (L.lfStrikeOut ? "s" : "") + "|" +
                       std::to_string(L.lfCharSet);
     std::lock_guard<std::mutex> g(FaceCacheLock());
+    static uint64_t tick = 0;
     auto it = FaceCache().find(key);
-    if (it != FaceCache().end()) return it->second;
+    if (it != FaceCache().end()) {
+        it->second.Used = ++tick;
+        return it->second.Face;
+    }
     int px;
     if (height < 0) {
         px = -height;
@@ -186,27 +241,52 @@ std::shared_ptr<TFontFace> Realize(const LOGFONTW& L) {
     f->LineWidth = std::max(1, m.lineWidth());
     f->FixedPitch = family == "DejaVu Sans Mono";
     f->CharSet = L.lfCharSet;
-    FaceCache()[key] = f;
+    FaceCache()[key] = TKeptFace{f, ++tick};
+    TrimFaces();
     return f;
 }
 
 } // namespace
 
-TGlyph& TFontFace::Entry(char32_t C) {
-    auto it = Glyphs.find(C);
-    if (it != Glyphs.end()) return *it->second;
-    auto gl = std::make_unique<TGlyph>();
+uint64_t GlyphCacheBytes() {
+    TGlyphCache& c = GlyphCache();
+    std::lock_guard<std::mutex> g(c.Lock);
+    return c.Bytes;
+}
+
+size_t FacesKept() {
+    std::lock_guard<std::mutex> g(FaceCacheLock());
+    return FaceCache().size();
+}
+
+TFontFace::~TFontFace() {
+    // Its images go with it: a face made later at the same address must not find them.
+    TGlyphCache& c = GlyphCache();
+    std::lock_guard<std::mutex> g(c.Lock);
+    for (auto it = c.Order.begin(); it != c.Order.end();) {
+        if (it->first.Face != this) {
+            ++it;
+            continue;
+        }
+        c.Bytes -= ImageBytes(*it->second);
+        c.Index.erase(it->first);
+        it = c.Order.erase(it);
+    }
+}
+
+int TFontFace::AdvanceLocked(char32_t C) {
+    auto it = Advances.find(C);
+    if (it != Advances.end()) return it->second;
     char32_t cp = C;
     QFontMetrics m(Font);
-    gl->Advance = C < 0x20 ? 0 : m.horizontalAdvance(QString::fromUcs4(&cp, 1));
-    TGlyph& ref = *gl;
-    Glyphs.emplace(C, std::move(gl));
-    return ref;
+    const int advance = C < 0x20 ? 0 : m.horizontalAdvance(QString::fromUcs4(&cp, 1));
+    Advances.emplace(C, advance);
+    return advance;
 }
 
 int TFontFace::Advance(char32_t C) {
     std::lock_guard<std::mutex> g(Lock);
-    return Entry(C).Advance;
+    return AdvanceLocked(C);
 }
 
 QRect TFontFace::ImageArea(int Advance) const {
@@ -214,10 +294,11 @@ QRect TFontFace::ImageArea(int Advance) const {
     return QRect(-pad, -Ascent - pad, std::max(1, Advance) + 2 * pad, Ascent + Descent + 2 * pad);
 }
 
-void TFontFace::Rasterise(char32_t C, const QRect& Area, TGlyph& Into) const {
+void TFontFace::Rasterise(char32_t C, const QRect& Area, TGlyph& Into) {
     Into.Left = Into.Top = Into.W = Into.H = 0;
     Into.Bits.clear();
     if (C <= 0x20 || C == 0xA0 || Area.isEmpty()) return;
+    ++FImagesMade;
     const QString s = QString::fromUcs4(&C, 1);
     const uint64_t pixels = uint64_t(Area.width()) * uint64_t(Area.height());
     DrawWork().GlyphPixels += pixels;
@@ -255,25 +336,49 @@ void TFontFace::Rasterise(char32_t C, const QRect& Area, TGlyph& Into) const {
     }
 }
 
-const TGlyph& TFontFace::Glyph(char32_t C) {
-    std::lock_guard<std::mutex> g(Lock);
-    TGlyph& gl = Entry(C);
-    if (gl.Drawn) return gl;
-    // Once drawn a glyph is only read, so callers read it without the lock.
-    gl.Drawn = true;
-    Rasterise(C, ImageArea(gl.Advance), gl);
-    return gl;
-}
-
-const TGlyph& TFontFace::GlyphShown(char32_t C, const QRect& Visible, TGlyph& Part) {
-    // Whole images up to 16 Mi pixels (a glyph of about 1300 pixels) are made once and kept for the
-    // next drawing; one of the largest fonts (4096 pixels) would take 160 Mi.
-    constexpr int64_t KeptPixels = int64_t(1) << 24;
+std::shared_ptr<const TGlyph> TFontFace::GlyphShown(char32_t C, const QRect& Visible) {
+    // Whole images of up to a million pixels with their pad (a glyph of about 350 pixels) are made once
+    // and kept for the next drawing; a larger one is rendered for each drawing, only within its ink's
+    // box and where it shows.
+    constexpr int64_t KeptPixels = int64_t(1) << 20;
     const QRect area = ImageArea(Advance(C));
-    if (int64_t(area.width()) * area.height() <= KeptPixels) return Glyph(C);
-    std::lock_guard<std::mutex> g(Lock);
-    Rasterise(C, area.intersected(Visible), Part);
-    return Part;
+    if (int64_t(area.width()) * area.height() > KeptPixels) {
+        auto part = std::make_shared<TGlyph>();
+        std::lock_guard<std::mutex> g(Lock);
+        const QRect ink = QFontMetrics(Font).boundingRect(QString::fromUcs4(&C, 1));
+        const int margin = PixelSize / 16 + 4;
+        Rasterise(C, ink.adjusted(-margin, -margin, margin, margin).intersected(area).intersected(Visible),
+                  *part);
+        return part;
+    }
+    TGlyphCache& c = GlyphCache();
+    const TGlyphKey key{this, C};
+    {
+        std::lock_guard<std::mutex> g(c.Lock);
+        auto it = c.Index.find(key);
+        if (it != c.Index.end()) {
+            c.Order.splice(c.Order.begin(), c.Order, it->second);
+            return it->second->second;
+        }
+    }
+    auto made = std::make_shared<TGlyph>();
+    {
+        std::lock_guard<std::mutex> g(Lock);
+        Rasterise(C, area, *made);
+    }
+    std::lock_guard<std::mutex> g(c.Lock);
+    // Another drawing may have made it meanwhile.
+    auto it = c.Index.find(key);
+    if (it != c.Index.end()) return it->second->second;
+    c.Order.emplace_front(key, made);
+    c.Index.emplace(key, c.Order.begin());
+    c.Bytes += ImageBytes(*made);
+    while (c.Bytes > GlyphCacheMaxBytes && c.Order.size() > 1) {
+        c.Bytes -= ImageBytes(*c.Order.back().second);
+        c.Index.erase(c.Order.back().first);
+        c.Order.pop_back();
+    }
+    return made;
 }
 
 std::shared_ptr<TFontFace> FaceOf(HFONT Font) {
@@ -477,8 +582,9 @@ void PaintRun(TDC& D, const TSurface& S, TFontFace& F, const TTextRun& Run, int 
                 pen += Run.Advances[i];
                 continue;
             }
-            TGlyph part;
-            const TGlyph& g = F.GlyphShown(Run.Chars[i], reach.translated(-pen, -Baseline), part);
+            const std::shared_ptr<const TGlyph> shown =
+                F.GlyphShown(Run.Chars[i], reach.translated(-pen, -Baseline));
+            const TGlyph& g = *shown;
             int gx = pen + g.Left, gy = Baseline + g.Top;
             DrawWork().PixelSteps += uint64_t(g.W) * uint64_t(g.H);
             for (int y = 0; y < g.H; ++y) {
@@ -568,8 +674,9 @@ void PaintTurnedRun(TDC& D, const TSurface& S, TFontFace& F, const TTextRun& Run
             pen += Run.Advances[i];
             continue;
         }
-        TGlyph part;
-        const TGlyph& g = F.GlyphShown(Run.Chars[i], shows.translated(-pen, -Baseline), part);
+        const std::shared_ptr<const TGlyph> shown =
+            F.GlyphShown(Run.Chars[i], shows.translated(-pen, -Baseline));
+        const TGlyph& g = *shown;
         const int gx = pen + g.Left, gy = Baseline + g.Top;
         DrawWork().PixelSteps += uint64_t(g.W) * uint64_t(g.H);
         for (int y = 0; y < g.H; ++y) {
@@ -639,8 +746,9 @@ void PaintRotatedRun(TDC& D, const TSurface& S, TFontFace& F, const TTextRun& Ru
             pen += Run.Advances[i];
             continue;
         }
-        TGlyph part;
-        const TGlyph& g = F.GlyphShown(Run.Chars[i], shows.translated(-pen, -Baseline), part);
+        const std::shared_ptr<const TGlyph> shown =
+            F.GlyphShown(Run.Chars[i], shows.translated(-pen, -Baseline));
+        const TGlyph& g = *shown;
         const int gx = pen + g.Left - Left, gy = F.Ascent + g.Top;
         DrawWork().PixelSteps += uint64_t(g.W) * uint64_t(g.H);
         for (int y = 0; y < g.H; ++y)

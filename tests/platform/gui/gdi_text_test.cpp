@@ -81,13 +81,7 @@ TEST(GdiText, GlyphImagesAreMadeOnlyForWhatShows) {
     TTextSurface s(200, 60, "Arial", -997); // a size no other test uses: a face of its own
     const std::u16string text = u"HIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyzABCDEFG";
     const std::shared_ptr<Gdi::TFontFace> face = Gdi::FaceOf(s.Font);
-    auto imagesMade = [&] {
-        std::lock_guard<std::mutex> guard(face->Lock);
-        int n = 0;
-        for (const auto& [c, glyph] : face->Glyphs)
-            n += glyph->Bits.empty() ? 0 : 1;
-        return n;
-    };
+    auto imagesMade = [&] { return int(face->ImagesMade()); };
     SIZE size{};
     ASSERT_TRUE(GetTextExtentPoint32W(s.DC, text.c_str(), int(text.size()), &size));
     EXPECT_GT(size.cx, 200 * int(text.size())) << "measured at its size";
@@ -98,6 +92,24 @@ TEST(GdiText, GlyphImagesAreMadeOnlyForWhatShows) {
     EXPECT_NE(InkBox(s, 0xFFFFFF).Right, 0) << "the first glyph is drawn";
     EXPECT_GE(imagesMade(), 1);
     EXPECT_LE(imagesMade(), 4);
+}
+
+// A program meeting many font sizes (a thumbnail view of metafiles, a long run) keeps a bounded glyph
+// cache: the images' bytes stay within their bound and the faces no font uses any more within theirs,
+// where every size once kept its face and all its images for the life of the process.
+TEST(GdiText, TheGlyphCacheStaysWithinItsBoundsOverManySizes) {
+    TTextSurface s(300, 300);
+    for (int height = 30; height < 190; ++height) {
+        HFONT font = MakeFont("Arial", -height);
+        HGDIOBJ old = SelectObject(s.DC, font);
+        ASSERT_TRUE(TextOutW(s.DC, 0, 0, u"MWQ", 3));
+        SelectObject(s.DC, old);
+        DeleteObject(font);
+        EXPECT_LE(Gdi::GlyphCacheBytes(), Gdi::GlyphCacheMaxBytes) << height;
+    }
+    EXPECT_GT(InkBox(s, 0xFFFFFF).Right, 0) << "the letters are drawn";
+    // The faces of fonts still in use elsewhere (stock fonts, other tests' fonts) come on top.
+    EXPECT_LE(Gdi::FacesKept(), Gdi::UnusedFacesKept + 32);
 }
 
 TEST(GdiText, MetricsFollowTheRequestedHeight) {

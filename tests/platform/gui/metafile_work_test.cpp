@@ -1,8 +1,8 @@
 // What drawing a metafile costs, counted in the drawing layer's pixel steps (the same on every machine
 // and every run) against the pixels the picture has: a fill costs about one pass over the pixels it
-// covers, whatever its brush, raster operation or shape; a curve costs what lands on the picture; a
-// poly-polygon costs its rows and edges once. Each file is a few kilobytes, as the files that once held a
-// conversion for seconds to a minute were.
+// covers, whatever its brush, raster operation or shape; a curve or a huge letter costs what lands on
+// the picture; a poly-polygon costs its rows and edges once. Each file is a few kilobytes, as the
+// files that once held a conversion for seconds to a minute were.
 #include "platform/gui/gdiwork.h"
 #include "platform/gui/metafile.h"
 #include "platform/gui/testsupport.h"
@@ -164,6 +164,28 @@ TEST(MetafileWork, FillsCostAboutThePixelsTheyCover) {
             << c.What << ": " << double(d.Work.PixelSteps) / double(c.Shapes) / double(Area)
             << " steps a shape for each pixel of the picture";
     }
+}
+
+// Fifty different letters in a font 1250 pixels tall, laid 5 pixels apart so that all of them land on
+// the picture: each costs what shows of it, where a letter of that size was once rendered whole (its
+// image with a pad as tall as the font on every side, about 12 million pixels) and kept.
+TEST(MetafileWork, HugeLettersCostWhatLandsOnThePicture) {
+    TEmfBuilder b = Picture();
+    std::u16string text;
+    for (char16_t c = u'A'; c < u'A' + 25; ++c)
+        text += c;
+    for (char16_t c = u'a'; c < u'a' + 25; ++c)
+        text += c;
+    b.Select(b.Font(-1250, 400, u"Arial")).TextW(-300, -700, text, 0, std::vector<int32_t>(text.size(), 5));
+    TDrawn d;
+    Draw(b.Bytes(), d);
+    bool ink = false;
+    for (int y = 0; y < Side && !ink; y += 5)
+        for (int x = 0; x < Side && !ink; x += 5)
+            ink = At(d.Picture, x, y) == clBlack;
+    EXPECT_TRUE(ink) << "the letters' ink on the picture";
+    EXPECT_LE(d.Work.GlyphPixels, 50 * Area)
+        << double(d.Work.GlyphPixels) / double(Area) << " pictures of glyph pixels";
 }
 
 } // namespace metafile_work_test
