@@ -528,10 +528,11 @@ void TPxImageIO::ImportMetafile(const AnsiString& nf, int32_t Width, int32_t Hei
                     FAttachedPxImage->SetDPI(FParams->DpiX, FParams->DpiY);
             }
             const TColor background = GetBackground();
-            Pximageio::DrawMetafileOn(metafile, drawn, &background);
+            const bool whole = Pximageio::DrawMetafileOn(metafile, drawn, &background);
             into->RemoveAlphaChannel();
             into->CopyFromTDibBitmap(&drawn);
             Update();
+            if (!whole) FProgress.SetAborting(Pximageio::MetafileStopped(nf));
         },
         nullptr);
 }

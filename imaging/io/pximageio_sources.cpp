@@ -154,7 +154,7 @@ TSize MetafileDrawSize(const TMetafile& Metafile, int32_t Width, int32_t Height)
     return TSize{int32_t(w), int32_t(h)};
 }
 
-void DrawMetafileOn(TMetafile& Metafile, TPxDibbitmap& Dib, const TColor* Background) {
+bool DrawMetafileOn(TMetafile& Metafile, TPxDibbitmap& Dib, const TColor* Background) {
     TCanvas canvas;
     canvas.SetHandle(Dib.GetHDC());
     const TRect all{0, 0, Dib.GetWidth(), Dib.GetHeight()};
@@ -164,6 +164,13 @@ void DrawMetafileOn(TMetafile& Metafile, TPxDibbitmap& Dib, const TColor* Backgr
     }
     canvas.StretchDraw(all, &Metafile);
     canvas.SetHandle(nullptr);
+    return !Metafile.GetDrawStopped();
+}
+
+AnsiString MetafileStopped(const AnsiString& nf) {
+    return "The metafile's drawing was stopped: it asks for more work than a picture of its size may take "
+           "(the part drawn is kept): \"" +
+           nf + "\"";
 }
 
 } // namespace Pximageio
@@ -200,9 +207,10 @@ void TPxImageIO::MergeMetafile(const AnsiString& nf, int32_t X, int32_t Y, int32
                 return;
             }
             FWorking->CopyToTDibBitmap(&drawn, X, Y, size.cx, size.cy);
-            Pximageio::DrawMetafileOn(metafile, drawn, nullptr);
+            const bool whole = Pximageio::DrawMetafileOn(metafile, drawn, nullptr);
             FWorking->MergeFromTDibBitmap(&drawn, X, Y);
             Update();
+            if (!whole) FProgress.SetAborting(Pximageio::MetafileStopped(nf));
         },
         nullptr);
 }

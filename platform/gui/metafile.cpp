@@ -249,6 +249,8 @@ void TMetafile::SaveToStream(TStream* Stream) {
 }
 
 void TMetafile::Draw(TCanvas* ACanvas, const TRect& Rect) {
+    FDrawStopped = false;
+    FRecordsDrawn = 0;
     if (ACanvas == nullptr || FData.empty()) return;
     HDC dc = ACanvas->GetHandle();
     const QRectF dest(Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top);
@@ -257,12 +259,15 @@ void TMetafile::Draw(TCanvas* ACanvas, const TRect& Rect) {
         Windows::FillRect(dc, &Rect, white);
         Windows::DeleteObject(white);
     }
+    TPlayed played;
     if (FEnhanced) {
-        PlayEmf(dc, FData.data(), FData.size(), dest);
-        return;
+        played = PlayEmf(dc, FData.data(), FData.size(), dest);
+    } else {
+        const size_t start =
+            FInch > 0 && FData.size() >= 4 && FData[0] == 0xD7 && FData[1] == 0xCD ? PlaceableSize : 0;
+        const QRect frame(FFrame.Left, FFrame.Top, FFrame.Right - FFrame.Left, FFrame.Bottom - FFrame.Top);
+        played = PlayWmf(dc, FData.data() + start, FData.size() - start, frame, FInch, dest);
     }
-    const size_t start =
-        FInch > 0 && FData.size() >= 4 && FData[0] == 0xD7 && FData[1] == 0xCD ? PlaceableSize : 0;
-    const QRect frame(FFrame.Left, FFrame.Top, FFrame.Right - FFrame.Left, FFrame.Bottom - FFrame.Top);
-    PlayWmf(dc, FData.data() + start, FData.size() - start, frame, FInch, dest);
+    FDrawStopped = played.Stopped;
+    FRecordsDrawn = played.Records;
 }

@@ -30,6 +30,15 @@ constexpr size_t MaxSavedStates = 1024;
 // The widest picture frame accepted, in hundredths of a millimetre (about 100 metres).
 constexpr int64_t MaxFrameHmm = int64_t(1) << 23;
 
+// The work one drawing of a metafile may take, in the drawing layer's pixel steps (see gdiwork.h): this
+// many for each pixel of the picture it is drawn into, and at least MinDrawWork; each record played
+// counts RecordWork besides what it draws. A drawing that has spent it stops after the record that
+// did, keeping what it drew, so that no file holds a view or a conversion for long: a picture of 2800
+// x 2800 pixels gets about two thousand million steps, a second or so of filling.
+constexpr uint64_t DrawWorkPerPixel = 256;
+constexpr uint64_t MinDrawWork = uint64_t(1) << 26;
+constexpr uint64_t RecordWork = 16;
+
 // "Invalid metafile" and the reason, as EInvalidGraphic carries it.
 constexpr const char* InvalidMetafile = "Invalid metafile";
 
@@ -69,6 +78,10 @@ public:
     void SetTransparent(bool Value) override;
     // The number of records of the file (its header included).
     uint32_t GetRecordCount() const { return FRecordCount; }
+    // Whether the last drawing stopped at its work budget before the file's end (what it drew stays),
+    // and the records it played.
+    bool GetDrawStopped() const { return FDrawStopped; }
+    uint32_t GetRecordsDrawn() const { return FRecordsDrawn; }
 
     void Clear();
     // Reads a WMF (placeable or plain) or EMF file from the stream's position to its end; raises
@@ -91,6 +104,8 @@ private:
     int FMMHeight = 0;
     int FInch = 0;
     uint32_t FRecordCount = 0;
+    bool FDrawStopped = false;
+    uint32_t FRecordsDrawn = 0;
     // The frame in the file's own units: a WMF's logical units, an EMF's hundredths of a millimetre.
     TRect FFrame;
 };

@@ -179,6 +179,7 @@ public:
             } catch (const EReadError&) {
                 // A record shorter than its fields: left out.
             }
+            if (!Played()) return;
         }
     }
 
@@ -706,7 +707,7 @@ void TEmfPlayer::Record(uint32_t Type, TByteReader& P, const TByteReader& Whole)
 
 } // namespace Emfrecords
 
-void PlayEmf(HDC DC, const uint8_t* Data, size_t Size, const QRectF& Dest) try {
+TPlayed PlayEmf(HDC DC, const uint8_t* Data, size_t Size, const QRectF& Dest) try {
     TByteReader h(Data, Size);
     h.Skip(8 + 16);
     const double fl = h.ReadI32LE(), ft = h.ReadI32LE(), fr = h.ReadI32LE(), fb = h.ReadI32LE();
@@ -720,8 +721,10 @@ void PlayEmf(HDC DC, const uint8_t* Data, size_t Size, const QRectF& Dest) try {
                            QPointF(fr * perMmX / 100, fb * perMmY / 100));
     Emfrecords::TEmfPlayer p(DC, reference, Dest, perMmX, perMmY);
     p.Play(TByteReader(Data, Size));
+    return p.Result();
 } catch (const EReadError&) {
     // A header cut short (the file check lets none through): nothing to draw.
+    return TPlayed();
 }
 
 } // namespace Metafile

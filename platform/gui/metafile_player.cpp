@@ -1,6 +1,7 @@
 // Kelvor GUI layer: the metafile player's drawing state, transform, objects and drawing in target
 // pixels, shared by the WMF and EMF record readers.
 #include "platform/gui/metafile_player.h"
+#include "platform/gui/gdiwork.h"
 
 #include <QPolygonF>
 
@@ -267,6 +268,19 @@ TPlayer::TPlayer(HDC DC, const QRectF& Reference, const QRectF& Dest) : FDC(DC) 
                      ? QRectF()
                      : QRectF(QPointF(box.Left, box.Top), QPointF(box.Right, box.Bottom)).adjusted(-2, -2, 2, 2);
     SetMapMode(MmText);
+    const QRectF picture = Dest.normalized().intersected(FTargetBox);
+    const double pixels = std::max(0.0, picture.width()) * std::max(0.0, picture.height());
+    FBudget = std::max<uint64_t>(MinDrawWork, uint64_t(std::min(pixels, 1e12)) * DrawWorkPerPixel);
+    FWorkStart = Gdi::DrawWork().PixelSteps;
+}
+
+bool TPlayer::Played() {
+    ++FResult.Records;
+    if (FMeasuring) return true;
+    const uint64_t spent = Gdi::DrawWork().PixelSteps - FWorkStart + uint64_t(FResult.Records) * RecordWork;
+    if (spent <= FBudget) return true;
+    FResult.Stopped = true;
+    return false;
 }
 
 TPlayer::~TPlayer() {

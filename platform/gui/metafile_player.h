@@ -96,6 +96,12 @@ struct TState {
     QRegion Clip; // in the target's pixels
 };
 
+// What a drawing did: the records it played, and whether it stopped at its work budget.
+struct TPlayed {
+    uint32_t Records = 0;
+    bool Stopped = false;
+};
+
 // What the record readers share: the state, the object table and the drawing in target pixels.
 class TPlayer {
 public:
@@ -108,6 +114,9 @@ public:
 
     // The bounds of what a measuring player saw, in the metafile's device units.
     QRectF Bounds() const { return FBounds; }
+    // Counts a record played; false once the drawing has spent its work budget (it stops there).
+    bool Played();
+    TPlayed Result() const { return FResult; }
 
 protected:
     // Device units per millimetre, for the metric mapping modes.
@@ -187,6 +196,10 @@ private:
     HDC FDC;
     QTransform FBase;
     bool FMeasuring = false;
+    TPlayed FResult;
+    // The drawing layer's steps when playing began, and the most it may take.
+    uint64_t FWorkStart = 0;
+    uint64_t FBudget = 0;
     QRectF FBounds;
     QTransform FInverseBase;
     std::vector<TState> FSaved;
@@ -228,10 +241,10 @@ private:
 
 // Plays a Windows metafile's records (Data from the standard header on) onto DC; Frame is the
 // picture's box in the file's logical units and Inch its units per inch.
-void PlayWmf(HDC DC, const uint8_t* Data, size_t Size, const QRect& Frame, int Inch, const QRectF& Dest);
+TPlayed PlayWmf(HDC DC, const uint8_t* Data, size_t Size, const QRect& Frame, int Inch, const QRectF& Dest);
 // Measures a plain Windows metafile: the window its records set, else the bounds of what it draws.
 QRect MeasureWmf(const uint8_t* Data, size_t Size);
 // Plays an enhanced metafile onto DC so that its frame fills Dest.
-void PlayEmf(HDC DC, const uint8_t* Data, size_t Size, const QRectF& Dest);
+TPlayed PlayEmf(HDC DC, const uint8_t* Data, size_t Size, const QRectF& Dest);
 
 } // namespace Metafile

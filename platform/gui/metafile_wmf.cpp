@@ -139,6 +139,7 @@ public:
             } catch (const EReadError&) {
                 // A record shorter than its fields: left out.
             }
+            if (!Played()) return;
         }
     }
 
@@ -536,13 +537,14 @@ void TWmfPlayer::Record(uint16_t Function, TByteReader& P, uint64_t Words) {
 
 } // namespace Wmfrecords
 
-void PlayWmf(HDC DC, const uint8_t* Data, size_t Size, const QRect& Frame, int Inch, const QRectF& Dest) {
+TPlayed PlayWmf(HDC DC, const uint8_t* Data, size_t Size, const QRect& Frame, int Inch, const QRectF& Dest) {
     Wmfrecords::TWmfPlayer p(DC, Frame, Inch, Dest);
     try {
         p.Play(TByteReader(Data, Size));
     } catch (const EReadError&) {
         // A header cut short: nothing more to draw.
     }
+    return p.Result();
 }
 
 QRect MeasureWmf(const uint8_t* Data, size_t Size) {

@@ -123,6 +123,38 @@ TEST_F(PxMetafile, ImportFailuresKeepTheImage) {
     EXPECT_EQ(Image().GetWidth(), 6);
 }
 
+// A metafile of a few kilobytes whose drawing asks for far more work than its picture may take (a
+// thousand rectangles over the whole picture, red and blue by turns): the drawing stops at its budget,
+// the picture is kept as far as it was drawn, and the members say so with Aborting and the reason.
+TEST_F(PxMetafile, ADrawingStoppedAtItsBudgetIsKeptWithTheReason) {
+    constexpr int Side = 400;
+    TEmfBuilder b(Side, Side);
+    const uint32_t red = b.Brush(0, Red), blue = b.Brush(0, 0xFF0000);
+    b.Select(0x80000008u);
+    for (int i = 0; i < 1000; ++i)
+        b.Select(i % 2 ? blue : red).Ints(43, {0, 0, Side + 1, Side + 1});
+    const std::string nf = Write("busy.emf", b.Bytes());
+    const auto drawn = [&](int32_t X, int32_t Y) {
+        const TRGB p = Image().GetPixels_ie24RGB(X, Y);
+        return p == TRGB{0, 0, 255} || p == TRGB{255, 0, 0};
+    };
+    IO.ImportMetafile(nf, -1, -1);
+    EXPECT_TRUE(IO.GetAborting());
+    EXPECT_NE(IO.GetErrorText().find("drawing was stopped"), AnsiString::npos) << IO.GetErrorText();
+    EXPECT_EQ(Counter.Finished, 1);
+    ASSERT_EQ(Image().GetWidth(), Side) << "the picture drawn so far is the image";
+    EXPECT_TRUE(drawn(0, 0) && drawn(Side - 1, Side - 1));
+
+    FillPattern24(Image(), 2 * Side, Side);
+    IO.SetAborting(false);
+    IO.MergeMetafile(nf, Side, 0, Side, Side);
+    EXPECT_TRUE(IO.GetAborting());
+    EXPECT_NE(IO.GetErrorText().find("drawing was stopped"), AnsiString::npos) << IO.GetErrorText();
+    EXPECT_EQ(Counter.Finished, 2);
+    EXPECT_TRUE(drawn(Side, 0) && drawn(2 * Side - 2, Side - 2)) << "merged as far as it was drawn";
+    EXPECT_FALSE(drawn(Side / 2, Side / 2)) << "the image beside it is kept";
+}
+
 // The metafile rows' file loads draw the file at its own size, whatever the case of the extension;
 // their streams go through the registry rows, which read nothing.
 TEST_F(PxMetafile, FileLoadsDrawAtTheOwnSize) {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -84,6 +85,12 @@ bool Red(TBitmap& B, int X, int Y) {
 const std::vector<TCase>& Cases() {
     static const std::vector<TCase> cases = {
         {"a hundred ellipses filling the picture", 100,
+         [](TEmfBuilder& B, int) {
+             B.Ints(EMR_ELLIPSE, {0, 0, Side, Side});
+         },
+         Area + 16 * Side, 0,
+         [](TBitmap& B) { return Red(B, Side / 2, Side / 2) && At(B, 2, 2) == clWhite; }},
+        {"a thousand ellipses filling the picture", 1000,
          [](TEmfBuilder& B, int) {
              B.Ints(EMR_ELLIPSE, {0, 0, Side, Side});
          },
@@ -186,6 +193,45 @@ TEST(MetafileWork, HugeLettersCostWhatLandsOnThePicture) {
     EXPECT_TRUE(ink) << "the letters' ink on the picture";
     EXPECT_LE(d.Work.GlyphPixels, 50 * Area)
         << double(d.Work.GlyphPixels) / double(Area) << " pictures of glyph pixels";
+}
+
+// A file that asks for more work than its picture may take (a thousand rectangles over the whole
+// picture, red and blue by turns) is drawn until it has spent its budget, and stops after the record
+// that spent it: the picture keeps what was drawn (the colour of the last rectangle played), and the
+// metafile says that it stopped and how far it went.
+TEST(MetafileWork, APictureStopsAtItsBudgetKeepingWhatItDrew) {
+    TEmfBuilder b(Side, Side);
+    const uint32_t red = b.Brush(0, 0x0000FF), blue = b.Brush(0, 0xFF0000);
+    b.Select(NullPen);
+    constexpr int Rectangles = 1000;
+    for (int i = 0; i < Rectangles; ++i)
+        b.Select(i % 2 ? blue : red).Ints(EMR_RECTANGLE, {0, 0, Side + 1, Side + 1});
+    const std::vector<uint8_t> bytes = b.Bytes();
+    TMetafile m;
+    m.LoadFromBytes(bytes.data(), bytes.size());
+    TDrawn d;
+    Draw(bytes, d);
+    // Drawn again through the same object, for its account of the drawing.
+    d.Picture.GetCanvas()->StretchDraw(TRect{0, 0, Side, Side}, &m);
+    ASSERT_TRUE(m.GetDrawStopped());
+    const uint64_t budget = std::max(Metafile::MinDrawWork, Area * Metafile::DrawWorkPerPixel);
+    EXPECT_LE(d.Work.PixelSteps, budget + 2 * Area) << "at most one record past the budget";
+    EXPECT_GE(d.Work.PixelSteps, budget - 2 * Area);
+    // Records: the header, two brushes, the pen, then a selection and a rectangle for each.
+    const int records = int(m.GetRecordsDrawn());
+    ASSERT_GT(records, 6);
+    EXPECT_LT(records, 4 + 2 * Rectangles);
+    const int last = (records - 1 - 5) / 2;
+    EXPECT_EQ(At(d.Picture, Side / 2, Side / 2), last % 2 ? clBlue : clRed)
+        << "the last rectangle drawn, " << last;
+    // A whole drawing says so.
+    TEmfBuilder small(Side, Side);
+    small.Select(small.Brush(0, 0x0000FF)).Ints(EMR_RECTANGLE, {0, 0, Side, Side});
+    const std::vector<uint8_t> few = small.Bytes();
+    m.LoadFromBytes(few.data(), few.size());
+    d.Picture.GetCanvas()->StretchDraw(TRect{0, 0, Side, Side}, &m);
+    EXPECT_FALSE(m.GetDrawStopped());
+    EXPECT_EQ(m.GetRecordsDrawn(), 4u) << "the header, the brush, its selection and the rectangle";
 }
 
 } // namespace metafile_work_test
