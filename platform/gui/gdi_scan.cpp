@@ -125,7 +125,9 @@ public:
         }
     }
 
-    // The spans of the rows crossed, by the fill rule, cut to the box.
+    // The spans of the rows crossed, by the fill rule, cut to the box. The edges active in a row are
+    // kept in the order of their crossings: from one row to the next only edges that cross each other
+    // change places, so a row costs its edges and their crossings, and a sort of its edges at most.
     void Spans(bool Winding, std::vector<TSpan>& Out) {
         if (FEdges.empty()) return;
         std::sort(FEdges.begin(), FEdges.end(), [](const TEdge& A, const TEdge& B) { return A.Top < B.Top; });
@@ -133,36 +135,47 @@ public:
         for (const TEdge& e : FEdges)
             bottom = std::max(bottom, e.Bottom);
         std::vector<TEdge*> active;
-        std::vector<std::pair<int64_t, int>> xs;
         size_t next = 0;
         uint64_t steps = 0;
         for (int y = FEdges.front().Top; y <= bottom; ++y) {
             if (active.empty() && next < FEdges.size() && FEdges[next].Top > y) y = FEdges[next].Top;
+            size_t kept = 0;
+            for (TEdge* e : active)
+                if (e->Bottom >= y) active[kept++] = e;
+            active.resize(kept);
             while (next < FEdges.size() && FEdges[next].Top <= y)
                 active.push_back(&FEdges[next++]);
-            xs.clear();
-            size_t kept = 0;
-            for (TEdge* e : active) {
-                if (e->Bottom < y) continue;
-                active[kept++] = e;
-                xs.emplace_back(e->X >> 16, e->Winding);
-                e->X += e->Delta;
+            // Insertion sort by the crossing's x from the last row's order; a row where many edges cross
+            // (more moves than a few for each edge) is sorted whole instead.
+            const size_t n = active.size(), most = 4 * n + 16;
+            size_t moves = 0;
+            for (size_t i = 1; i < n && moves <= most; ++i) {
+                TEdge* e = active[i];
+                size_t j = i;
+                for (; j > 0 && active[j - 1]->X > e->X && moves <= most; --j, ++moves)
+                    active[j] = active[j - 1];
+                active[j] = e;
             }
-            active.resize(kept);
-            steps += kept;
-            std::sort(xs.begin(), xs.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+            if (moves > most) {
+                std::sort(active.begin(), active.end(),
+                          [](const TEdge* A, const TEdge* B) { return A->X < B->X; });
+                moves += n * size_t(std::bit_width(n));
+            }
+            steps += n + moves;
             int winding = 0;
-            for (size_t i = 0; i + 1 < xs.size(); ++i) {
-                winding += xs[i].second;
+            for (size_t i = 0; i + 1 < active.size(); ++i) {
+                winding += active[i]->Winding;
                 if (Winding ? winding == 0 : (winding & 1) == 0) continue;
-                const int64_t a = std::max<int64_t>(xs[i].first, FLeft),
-                              b = std::min<int64_t>(xs[i + 1].first, int64_t(FRight) + 1);
+                const int64_t a = std::max<int64_t>(active[i]->X >> 16, FLeft),
+                              b = std::min<int64_t>(active[i + 1]->X >> 16, int64_t(FRight) + 1);
                 if (b <= a) continue;
                 if (!Out.empty() && Out.back().Y == y && Out.back().X + Out.back().N == int(a))
                     Out.back().N += int(b - a);
                 else
                     Out.push_back(TSpan{int(a), y, int(b - a)});
             }
+            for (TEdge* e : active)
+                e->X += e->Delta;
         }
         DrawWork().PixelSteps += steps;
     }
@@ -302,13 +315,19 @@ void MonoMaskToSpans(const QImage& Mask, QPoint At, std::vector<TSpan>& Out) {
             uint64_t v = 0;
             std::memcpy(&v, row + k * 8, size_t(std::min(8, bytes - k * 8)));
             ++steps;
-            if (runStart < 0 && v == 0) continue;
-            if (runStart >= 0 && v == ~uint64_t(0)) continue;
-            for (int b = 0; b < 64 && k * 64 + b < w; ++b) {
-                const bool on = (v >> b) & 1;
+            // Runs end where the bits change: found a change at a time, not a bit at a time.
+            int b = 0;
+            while (b < 64) {
+                const uint64_t rest = v >> b;
+                const int same = runStart < 0 ? (rest == 0 ? 64 - b : std::countr_zero(rest))
+                                              : (~rest == 0 ? 64 - b : std::countr_one(rest));
+                b += same;
+                if (b >= 64) break;
                 const int x = k * 64 + b;
-                if (on && runStart < 0) runStart = x;
-                if (!on && runStart >= 0) {
+                if (x >= w) break;
+                if (runStart < 0) {
+                    runStart = x;
+                } else {
                     Out.push_back(TSpan{At.x() + runStart, At.y() + y, x - runStart});
                     runStart = -1;
                 }
@@ -352,13 +371,19 @@ void PathStrokeSpans(const QPainterPath& Path, const QPen& Pen, const QRect& Box
     // target the path's box covers.
     const QRect b = path.controlPointRect().toAlignedRect().adjusted(-2, -2, 2, 2).intersected(Box);
     if (b.isEmpty()) return;
-    QImage mask(b.size(), QImage::Format_MonoLSB);
-    if (mask.isNull()) return;
+    // The mask's memory is kept for the thread's next outline: a fresh one for each would cost the
+    // system's page handling more than the drawing.
+    thread_local std::vector<uint64_t> store;
+    const size_t rowBytes = size_t((b.width() + 63) / 64) * 8;
+    const size_t words = rowBytes / 8 * size_t(b.height());
+    if (store.size() < words) store.assign(words, 0);
+    std::memset(store.data(), 0, words * 8);
+    DrawWork().PixelSteps += words;
+    QImage mask(reinterpret_cast<uchar*>(store.data()), b.width(), b.height(), qsizetype(rowBytes),
+                QImage::Format_MonoLSB);
     mask.setColorCount(2);
     mask.setColor(0, 0xFF000000u);
     mask.setColor(1, 0xFFFFFFFFu);
-    mask.fill(0);
-    DrawWork().PixelSteps += uint64_t(mask.bytesPerLine()) * uint64_t(mask.height()) / 8;
     {
         QPainter p(&mask);
         p.setRenderHint(QPainter::Antialiasing, false);

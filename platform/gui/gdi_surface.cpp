@@ -401,6 +401,27 @@ TPattern RealizeBrush(TDC& D, const TSurface& S, HBRUSH Brush, bool ForShapes) {
 
 namespace Gdisurface {
 
+// Dst := the binary operation of Src and Dst, byte by byte; M0 … M3 are the result where the bits of
+// Src and Dst are (0, 0), (0, 1), (1, 0) and (1, 1), all ones or all zeros.
+void CombineBytes(uint8_t* __restrict Dst, const uint8_t* __restrict Src, size_t N, uint8_t M0, uint8_t M1,
+                  uint8_t M2, uint8_t M3) {
+    // The operation works bit by bit: eight bytes at a time, then the rest.
+    const uint64_t w0 = M0 ? ~uint64_t(0) : 0, w1 = M1 ? ~uint64_t(0) : 0, w2 = M2 ? ~uint64_t(0) : 0,
+                   w3 = M3 ? ~uint64_t(0) : 0;
+    size_t k = 0;
+    for (; k + 8 <= N; k += 8) {
+        uint64_t pv, dv;
+        std::memcpy(&pv, Src + k, 8);
+        std::memcpy(&dv, Dst + k, 8);
+        const uint64_t r = (w0 & ~pv & ~dv) | (w1 & ~pv & dv) | (w2 & pv & ~dv) | (w3 & pv & dv);
+        std::memcpy(Dst + k, &r, 8);
+    }
+    for (; k < N; ++k) {
+        const uint8_t pv = Src[k], dv = Dst[k];
+        Dst[k] = uint8_t((M0 & ~pv & ~dv) | (M1 & ~pv & dv) | (M2 & pv & ~dv) | (M3 & pv & dv));
+    }
+}
+
 // Fills spans (already clipped) of a true-colour surface in one pass over their pixels: the pattern's
 // rows are laid out once in the surface's own bytes, as long as the longest span plus a tile, and the
 // binary operation Table (bit P << 1 | D of the result, for each bit of P and D) works on the bytes
@@ -442,6 +463,25 @@ bool FillSpansDirect(const TSurface& S, const std::vector<TSpan>& Spans, const T
         uint8_t* dst = S.Row(s.Y) + ptrdiff_t(s.X) * ptrdiff_t(bytes);
         if (copy && !skip) {
             std::memcpy(dst, src, size_t(s.N) * bytes);
+            continue;
+        }
+        if (!skip && bytes == 3) {
+            // Every byte of the span under the operation, as it lies.
+            CombineBytes(dst, src, size_t(s.N) * 3, m0, m1, m2, m3);
+            continue;
+        }
+        if (!skip) {
+            const uint32_t w0 = m0 * 0x01010101u, w1 = m1 * 0x01010101u, w2 = m2 * 0x01010101u,
+                           w3 = m3 * 0x01010101u;
+            const int n = s.N;
+            for (int i = 0; i < n; ++i) {
+                uint32_t pv, dv;
+                std::memcpy(&pv, src + size_t(i) * 4, 4);
+                std::memcpy(&dv, dst + size_t(i) * 4, 4);
+                const uint32_t r = (w0 & ~pv & ~dv) | (w1 & ~pv & dv) | (w2 & pv & ~dv) | (w3 & pv & dv);
+                const uint32_t out = (r & 0xFFFFFFu) | S.AlphaFill;
+                std::memcpy(dst + size_t(i) * 4, &out, 4);
+            }
             continue;
         }
         for (int i = 0; i < s.N; ++i, src += bytes, dst += bytes) {

@@ -165,8 +165,8 @@ TEST(GdiScan, OutlinesTakeThePixelsQtsRasterEngineTakes) {
 }
 
 // A fill costs its rows, the edges active in them and the pixels it covers: a disc a million pixels
-// across over a small target costs the target, and a path of a thousand figures costs each edge once
-// per row it crosses.
+// across over a small target costs the target, and a path of a thousand crossing figures costs its
+// edges' order in each row it crosses (a sort at most), not each figure against all the others.
 TEST(GdiScan, FillsCostTheRowsEdgesAndPixelsOfTheTarget) {
     struct TCase {
         const char* What;
@@ -183,8 +183,8 @@ TEST(GdiScan, FillsCostTheRowsEdgesAndPixelsOfTheTarget) {
         slivers.closeSubpath();
     }
     const TCase cases[] = {
-        {"a disc a million pixels across", disc, uint64_t(H) * 2},
-        {"a thousand slivers across the target", slivers, uint64_t(H) * 2000},
+        {"a disc a million pixels across", disc, uint64_t(H) * 4},
+        {"a thousand slivers across the target", slivers, uint64_t(H) * 2000 * 16},
     };
     for (const TCase& c : cases) {
         std::vector<TSpan> spans;

@@ -146,8 +146,8 @@ const std::vector<TCase>& Cases() {
              }
              B.Select(NullPen).PolyPoly(EMR_POLYPOLYGON, triangles, false);
          },
-         // Every row holds all 4000 edges.
-         uint64_t(Side) * 4200 + 2 * Area, 0,
+         // Every row holds all 4000 edges, in the order of their crossings (a sort at most).
+         uint64_t(Side) * 4000 * 16 + 2 * Area, 0,
          [](TBitmap& B) {
              int red = 0;
              for (int y = 0; y < Side; y += 3)
