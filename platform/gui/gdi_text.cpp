@@ -708,7 +708,7 @@ int EscapementOf(const TDC& D) {
 void PaintRotatedRun(TDC& D, const TSurface& S, TFontFace& F, const TTextRun& Run, int Tenths, int X, int Y,
                      int Left, int Baseline) {
     const int w = Run.Width, h = F.Ascent + F.Descent;
-    if (w <= 0 || h <= 0 || int64_t(w) * h > (int64_t(1) << 26)) return;
+    if (w <= 0 || h <= 0) return;
     const double a = Tenths * M_PI / 1800, c = std::cos(a), sn = std::sin(a);
     const double top = Baseline - F.Ascent;
     const QPoint off = ImageOffset(D);
@@ -717,10 +717,6 @@ void PaintRotatedRun(TDC& D, const TSurface& S, TFontFace& F, const TTextRun& Ru
         const double dx = UX - X, dy = UY - Y;
         return QPointF(X + dx * c + dy * sn + off.x(), Y - dx * sn + dy * c + off.y());
     };
-    // The level text's ink, cell-relative; a glyph whose turned cell (with its overhang) misses the
-    // surface is not rendered.
-    std::vector<uint8_t> ink(size_t(w) * size_t(h), 0);
-    DrawWork().PixelSteps += uint64_t(w) * uint64_t(h);
     // What of the level cell the surface's pixels come from: all a glyph can show of itself.
     double lx0 = 1e300, ly0 = 1e300, lx1 = -1e300, ly1 = -1e300;
     for (const auto& [px, py] :
@@ -733,6 +729,12 @@ void PaintRotatedRun(TDC& D, const TSurface& S, TFontFace& F, const TTextRun& Ru
     const QRect shows =
         cellRect.intersected(QRect(QPoint(int(std::max(lx0, -1e9)) - 2, int(std::max(ly0, -1e9)) - 2),
                                    QPoint(int(std::min(lx1, 1e9)) + 2, int(std::min(ly1, 1e9)) + 2)));
+    // The level text's ink over that part of the cell (however long the run, the part that can show);
+    // a glyph whose turned cell (with its overhang) misses the surface is not rendered.
+    const int sw = std::max(0, shows.width()), sh = std::max(0, shows.height());
+    std::vector<uint8_t> ink(size_t(sw) * size_t(sh), 0);
+    DrawWork().PixelSteps += uint64_t(sw) * uint64_t(sh);
+    const int inkLeft = shows.left() - Left, inkTop = shows.top() - int(top);
     int pen = Left;
     for (size_t i = 0; i < Run.Chars.size(); ++i) {
         const int m = F.PixelSize + 4;
@@ -752,10 +754,11 @@ void PaintRotatedRun(TDC& D, const TSurface& S, TFontFace& F, const TTextRun& Ru
         const int gx = pen + g.Left - Left, gy = F.Ascent + g.Top;
         DrawWork().PixelSteps += uint64_t(g.W) * uint64_t(g.H);
         for (int y = 0; y < g.H; ++y)
-            for (int x = 0; x < g.W; ++x)
-                if (g.Bits[size_t(y) * size_t(g.W) + size_t(x)] && gx + x >= 0 && gx + x < w && gy + y >= 0 &&
-                    gy + y < h)
-                    ink[size_t(gy + y) * size_t(w) + size_t(gx + x)] = 1;
+            for (int x = 0; x < g.W; ++x) {
+                const int ix = gx + x - inkLeft, iy = gy + y - inkTop;
+                if (g.Bits[size_t(y) * size_t(g.W) + size_t(x)] && ix >= 0 && ix < sw && iy >= 0 && iy < sh)
+                    ink[size_t(iy) * size_t(sw) + size_t(ix)] = 1;
+            }
         pen += Run.Advances[i];
     }
     // The turned cell's box, in logical pixels, cut to the surface.
@@ -779,7 +782,9 @@ void PaintRotatedRun(TDC& D, const TSurface& S, TFontFace& F, const TTextRun& Ru
             const double tx = px - off.x() + 0.5 - X, ty = py - off.y() + 0.5 - Y;
             const double lx = X + tx * c - ty * sn - Left, ly = Y + tx * sn + ty * c - top;
             if (lx < 0 || ly < 0 || lx >= w || ly >= h) continue;
-            const bool on = ink[size_t(ly) * size_t(w) + size_t(lx)] != 0;
+            const int ix = int(lx) - inkLeft, iy = int(ly) - inkTop;
+            const bool on =
+                ix >= 0 && ix < sw && iy >= 0 && iy < sh && ink[size_t(iy) * size_t(sw) + size_t(ix)] != 0;
             if (!on && !opaque) continue;
             std::vector<TSpan>& v = on ? text : back;
             if (!v.empty() && v.back().Y == py && v.back().X + v.back().N == px)

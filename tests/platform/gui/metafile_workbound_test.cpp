@@ -1,9 +1,10 @@
 // Drawing a metafile costs what lands on the picture: shapes, lines and dash patterns that reach far
 // beyond the target (coordinates near the ends of 32 bits, a one-unit shape under a huge viewport, a
 // clip path of a very tall polygon, two hundred huge letters, letters of the largest size level and
-// turned) draw the part that shows, correctly, within a small processor time
-// and memory cap. The pictures are smaller than the 2800 pixels a metafile is imported at, to keep the
-// test quick: what the shapes cost beyond the picture does not depend on its size.
+// turned) draw the part that shows, correctly, at a cost bounded by the picture and within a memory
+// cap. The pictures are smaller than the 2800 pixels a metafile is imported at, to keep the test quick:
+// what the shapes cost beyond the picture does not depend on its size.
+#include "platform/gui/gdiwork.h"
 #include "platform/gui/metafile.h"
 #include "platform/gui/testsupport.h"
 #include "tests/imaging/core/pxlimits.h"
@@ -191,12 +192,16 @@ const std::vector<TCase>& Cases() {
     return cases;
 }
 
-// The files draw within a processor-time and memory cap, in a process of this program started afresh
-// for the test: a draw that rasterised the whole shape took seconds and hundreds of megabytes, and is
-// stopped by the cap.
+// Each file costs at most a few passes over the picture in the drawing layer's steps and glyph pixels
+// (counted the same on every machine), and all of them draw within a memory cap, in a process of this
+// program started afresh for the test: a draw that rasterised the whole shape took seconds and hundreds
+// of megabytes. The processor-time cap is only a far guard against a draw that never ends, ten times
+// what the files need under the address sanitizer on a busy machine: time on a loaded machine is no
+// measure of the work done.
 TEST(MetafileWorkBound, FarReachingShapesCostWhatLandsOnThePicture) {
-    PX_EXPECT_IN_FRESH_PROCESS(200 * Pxlimits::MB, 3, [] {
+    PX_EXPECT_IN_FRESH_PROCESS(200 * Pxlimits::MB, 60, [] {
         Pxlimits::TChildChecks checks;
+        constexpr uint64_t Area = uint64_t(Side) * Side;
         for (const TCase& c : Cases()) {
             TEmfBuilder b = Picture();
             c.Records(b);
@@ -208,8 +213,18 @@ TEST(MetafileWorkBound, FarReachingShapesCostWhatLandsOnThePicture) {
             out.SetSize(Side, Side);
             out.GetCanvas()->GetBrush()->SetColor(clWhite);
             out.GetCanvas()->FillRect(TRect{0, 0, Side, Side});
+            const Gdi::TDrawWork before = Gdi::DrawWork();
             out.GetCanvas()->StretchDraw(TRect{0, 0, Side, Side}, &m);
+            const uint64_t steps = Gdi::DrawWork().PixelSteps - before.PixelSteps;
+            const uint64_t glyphs = Gdi::DrawWork().GlyphPixels - before.GlyphPixels;
             checks.Check(c.Drawn(out), std::string(c.What) + ": the part on the picture is drawn right");
+            // A few passes over the picture, and a few rows for each record (the thousand rectangles
+            // that each draw a strip).
+            const uint64_t most = 8 * Area + 8 * uint64_t(Side) * m.GetRecordsDrawn();
+            checks.Check(steps <= most && glyphs <= 8 * Area,
+                         std::string(c.What) + ": " + std::to_string(steps) + " steps and " +
+                             std::to_string(glyphs) + " glyph pixels for a picture of " +
+                             std::to_string(Area));
         }
         return checks.Result();
     });
