@@ -1,0 +1,41 @@
+// Writes the metafiles whose drawing is measured and draws files through the I/O component in one
+// process (a measurement tool for the figures of the closing notes: pxconvert converts one file, under
+// /usr/bin/time -v for its time; "play" draws many in one process, for the peak memory of a long run).
+//
+//   metafilecases write DIR     the cases at 2800 x 2800 pixels, and DIR/heights/h000.emf … h199.emf,
+//                               about 700 bytes each, a line of text in a font height of its own
+//   metafilecases play FILE...  imports each file at its own size; prints how many drew whole
+#include "bench/platform/metafile_cases.h"
+#include "imaging/io/pximageio.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+int main(int argc, char** argv) {
+    if (argc >= 3 && std::strcmp(argv[1], "write") == 0) {
+        const std::filesystem::path dir = argv[2];
+        std::filesystem::create_directories(dir / "heights");
+        for (const Mfcases::TCase& c : Mfcases::Cases(2800))
+            Mftest::WriteFile((dir / (c.Name + ".emf")).string(), c.Bytes);
+        for (int i = 0; i < 200; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "h%03d.emf", i);
+            Mftest::WriteFile((dir / "heights" / name).string(), Mfcases::TextOfHeight(20 + 3 * i));
+        }
+        return 0;
+    }
+    if (argc >= 3 && std::strcmp(argv[1], "play") == 0) {
+        TPxImageIO io(nullptr);
+        int whole = 0;
+        for (int i = 2; i < argc; ++i) {
+            io.ImportMetafile(argv[i], -1, -1);
+            whole += io.GetAborting() ? 0 : 1;
+        }
+        std::printf("%d of %d drawn whole\n", whole, argc - 2);
+        return 0;
+    }
+    std::fprintf(stderr, "usage: metafilecases write DIR | metafilecases play FILE...\n");
+    return 2;
+}
