@@ -103,6 +103,14 @@ int64_t To26Dot6(double V) {
     return int64_t(f >= 0 ? std::floor(f + 0.5) : std::ceil(f - 0.5));
 }
 
+// Products of 16.16 values that may reach beyond 64 bits for far points, held back to a bound no
+// point inside the target comes near.
+__extension__ using TWide = __int128;
+int64_t Held(TWide V) {
+    constexpr int64_t Most = int64_t(1) << 62;
+    return int64_t(V < -Most ? -Most : V > Most ? Most : V);
+}
+
 // An edge in the rows it crosses: its x (16.16, half a pixel added) at row Top and its step per row.
 struct TEdge {
     int64_t X;
@@ -195,24 +203,28 @@ private:
             FEdges.push_back(TEdge{Edge, 0, Top, Bottom, Winding});
             return true;
         }
-        const int64_t last = X + Slope * (Bottom - Top);
+        const int64_t last = Held(TWide(X) + TWide(Slope) * (Bottom - Top));
         if (last == Edge) {
             if ((Slope < 0) ^ right) return false;
             FEdges.push_back(TEdge{Edge, 0, Top, Bottom, Winding});
             return true;
         }
         if ((last < Edge) ^ (X < Edge)) {
-            const int64_t rows = int64_t(double(Edge - X) / (double(Slope) / 65536.));
+            const int64_t rows =
+                int64_t(std::clamp(double(Edge - X) / (double(Slope) / 65536.), -4e18, 4e18));
+            const auto heightOf = [&](int64_t R) {
+                return int(std::clamp<int64_t>(R >> 16, 0, Bottom - Top));
+            };
             if ((X < Edge) ^ right) {
                 // The top part lies beyond the side.
-                const int height = int((rows + 1) >> 16), middle = Top + height;
+                const int height = heightOf(rows + 1), middle = Top + height;
                 FEdges.push_back(TEdge{Edge, 0, Top, middle, Winding});
                 if (middle == Bottom) return true;
-                X += Slope * (height + 1);
+                X = Held(TWide(X) + TWide(Slope) * (height + 1));
                 Top = middle + 1;
             } else {
                 // The bottom part does.
-                const int middle = Top + int(rows >> 16);
+                const int middle = Top + heightOf(rows);
                 if (middle != Bottom) {
                     FEdges.push_back(TEdge{Edge, 0, middle + 1, Bottom, Winding});
                     Bottom = middle;
@@ -246,7 +258,7 @@ private:
             return;
         }
         const int64_t slope = int64_t(double(BX - AX) / double(BY - AY) * 65536.);
-        int64_t x = aFP + ((slope * ((int64_t(rowTop) << 16) + 32768 - AY * 1024)) >> 16);
+        int64_t x = Held(TWide(aFP) + ((TWide(slope) * ((int64_t(rowTop) << 16) + 32768 - AY * 1024)) >> 16));
         if (Cut(x, rowTop, rowBottom, slope, FLeftFP, winding)) return;
         if (Cut(x, rowTop, rowBottom, slope, FRightFP, winding)) return;
         FEdges.push_back(TEdge{x, slope, rowTop, rowBottom, winding});

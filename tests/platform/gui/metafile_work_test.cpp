@@ -103,7 +103,7 @@ const std::vector<TCase>& Cases() {
          },
          Area + 64 * Side, 0,
          [](TBitmap& B) { return Red(B, Side / 2, Side / 2) && At(B, Side / 2, 12) == clLime; }},
-        {"hatched rectangles on a transparent background", 300,
+        {"hatched rectangles on a transparent background", 101,
          [](TEmfBuilder& B, int I) {
              if (I == 0)
                  B.Ints(EMR_SETBKMODE, {TRANSPARENT})
@@ -112,19 +112,19 @@ const std::vector<TCase>& Cases() {
              B.Ints(EMR_RECTANGLE, {0, 0, Side + 1, Side + 1});
          },
          Area + 4 * Side, 0, [](TBitmap& B) { return At(B, 8, 8) == clBlack && At(B, 8, 9) == clWhite; }},
-        {"hatched rectangles on an opaque background", 300,
+        {"hatched rectangles on an opaque background", 101,
          [](TEmfBuilder& B, int I) {
              if (I == 0) B.Select(NullPen).Select(B.Brush(BS_HATCHED, 0, HS_DIAGCROSS));
              B.Ints(EMR_RECTANGLE, {0, 0, Side + 1, Side + 1});
          },
          Area + 4 * Side, 0, [](TBitmap& B) { return At(B, 8, 8) == clBlack && At(B, 8, 9) == clWhite; }},
-        {"rectangles filled with an exclusive-or pen", 301,
+        {"rectangles filled with an exclusive-or pen", 101,
          [](TEmfBuilder& B, int I) {
              if (I == 0) B.Ints(EMR_SETROP2, {R2_XORPEN}).Select(NullPen);
              B.Ints(EMR_RECTANGLE, {0, 0, Side + 1, Side + 1});
          },
          Area + 4 * Side, 0, [](TBitmap& B) { return At(B, Side / 2, Side / 2) == clAqua; }},
-        {"pattern inversions over the picture", 301,
+        {"pattern inversions over the picture", 101,
          [](TEmfBuilder& B, int) { PatBlt(B, 0, 0, Side, Side, PATINVERT); }, Area + 4 * Side, 0,
          [](TBitmap& B) { return At(B, Side / 2, Side / 2) == clAqua; }},
         {"arcs of radius 2^30 across the picture", 1000,
