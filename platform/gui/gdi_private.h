@@ -290,9 +290,6 @@ void FillSpansRop2(TDC& D, const TSurface& S, std::vector<TSpan>& Spans, const T
 // Clips a span list to one rectangle.
 void ClipSpans(const QRect& Clip, std::vector<TSpan>& Spans);
 
-// Spans of the set pixels of an 8-bit coverage mask placed at image position At.
-void MaskToSpans(const QImage& Mask, QPoint At, std::vector<TSpan>& Out);
-
 // The pixels a path (image coordinates) covers filled without antialiasing by Rule, as Qt's raster
 // engine takes them, appended to Out as spans cut to Box, row by row from the top, each row's left to
 // right. All the path's figures share one edge list: the cost is the rows and edges crossed and the

@@ -643,20 +643,4 @@ void FillSpansRop2(TDC& D, const TSurface& S, std::vector<TSpan>& Spans, const T
     }
 }
 
-void MaskToSpans(const QImage& Mask, QPoint At, std::vector<TSpan>& Out) {
-    DrawWork().PixelSteps += uint64_t(Mask.width()) * uint64_t(std::max(Mask.height(), 0));
-    for (int y = 0; y < Mask.height(); ++y) {
-        const uchar* row = Mask.constScanLine(y);
-        int x = 0, w = Mask.width();
-        while (x < w) {
-            while (x < w && row[x] < 128)
-                ++x;
-            int s = x;
-            while (x < w && row[x] >= 128)
-                ++x;
-            if (x > s) Out.push_back(TSpan{At.x() + s, At.y() + y, x - s});
-        }
-    }
-}
-
 } // namespace Gdi
