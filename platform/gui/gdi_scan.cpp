@@ -379,30 +379,51 @@ void PathStrokeSpans(const QPainterPath& Path, const QPen& Pen, const QRect& Box
         PathFillSpans(stroker.createStroke(path), Qt::WindingFill, Box, Out);
         return;
     }
-    // One-pixel outlines: drawn by Qt's cosmetic stroker into a one-bit mask over the part of the
-    // target the path's box covers.
+    // One-pixel outlines: drawn by Qt's cosmetic stroker into a mask over the part of the target the
+    // path's box covers. Its memory is kept for the thread's next outline (a fresh one for each would
+    // cost the system's page handling more than the drawing). A mask not much larger than an outline
+    // can cover (a few dozen pixels for each pixel of its box's sides: a small shape, or a long thin
+    // one) is one of 32-bit pixels, which Qt draws long lines into fastest; a larger one has a bit a
+    // pixel, read a word at a time.
     const QRect b = path.controlPointRect().toAlignedRect().adjusted(-2, -2, 2, 2).intersected(Box);
     if (b.isEmpty()) return;
-    // The mask's memory is kept for the thread's next outline: a fresh one for each would cost the
-    // system's page handling more than the drawing.
     thread_local std::vector<uint64_t> store;
-    const size_t rowBytes = size_t((b.width() + 63) / 64) * 8;
-    const size_t words = rowBytes / 8 * size_t(b.height());
+    const bool small = int64_t(b.width()) * b.height() <= 32 * (int64_t(b.width()) + b.height());
+    const size_t rowBytes = small ? size_t(b.width()) * 4 : size_t((b.width() + 63) / 64) * 8;
+    const size_t words = (rowBytes * size_t(b.height()) + 7) / 8;
     if (store.size() < words) store.assign(words, 0);
     std::memset(store.data(), 0, words * 8);
     DrawWork().PixelSteps += words;
     QImage mask(reinterpret_cast<uchar*>(store.data()), b.width(), b.height(), qsizetype(rowBytes),
-                QImage::Format_MonoLSB);
-    mask.setColorCount(2);
-    mask.setColor(0, 0xFF000000u);
-    mask.setColor(1, 0xFFFFFFFFu);
+                small ? QImage::Format_RGB32 : QImage::Format_MonoLSB);
+    if (!small) {
+        mask.setColorCount(2);
+        mask.setColor(0, 0xFF000000u);
+        mask.setColor(1, 0xFFFFFFFFu);
+    }
     {
         QPainter p(&mask);
         p.setRenderHint(QPainter::Antialiasing, false);
         p.translate(-b.topLeft());
         p.strokePath(path, Pen);
     }
-    MonoMaskToSpans(mask, b.topLeft(), Out);
+    if (!small) {
+        MonoMaskToSpans(mask, b.topLeft(), Out);
+        return;
+    }
+    DrawWork().PixelSteps += uint64_t(b.width()) * uint64_t(b.height());
+    for (int y = 0; y < b.height(); ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(mask.constScanLine(y));
+        int x = 0;
+        while (x < b.width()) {
+            while (x < b.width() && (row[x] & 0xFF) < 128)
+                ++x;
+            const int from = x;
+            while (x < b.width() && (row[x] & 0xFF) >= 128)
+                ++x;
+            if (x > from) Out.push_back(TSpan{b.left() + from, b.top() + y, x - from});
+        }
+    }
 }
 
 void SubtractSpans(std::vector<TSpan>& From, std::vector<TSpan> What) {
