@@ -298,6 +298,11 @@ void PathFillSpans(const QPainterPath& Path, Qt::FillRule Rule, const QRect& Box
 // The pixels of a path's outline drawn with Pen (one-pixel cosmetic or wide), as Qt's raster engine
 // draws it without antialiasing, appended to Out as spans cut to Box (in no particular order).
 void PathStrokeSpans(const QPainterPath& Path, const QPen& Pen, const QRect& Box, std::vector<TSpan>& Out);
+// What Qt's raster engine itself draws of a path without antialiasing (filled by Rule, or outlined
+// with Pen when one is given), as spans cut to Box: the drawing whose pixels the two above take, for
+// tests to compare them with.
+void QtPathSpans(const QPainterPath& Path, const QPen* Pen, Qt::FillRule Rule, const QRect& Box,
+                 std::vector<TSpan>& Out);
 // Takes the pixels of What out of the spans of From (keeping From's order).
 void SubtractSpans(std::vector<TSpan>& From, std::vector<TSpan> What);
 

@@ -426,6 +426,35 @@ void PathStrokeSpans(const QPainterPath& Path, const QPen& Pen, const QRect& Box
     }
 }
 
+void QtPathSpans(const QPainterPath& Path, const QPen* Pen, Qt::FillRule Rule, const QRect& Box,
+                 std::vector<TSpan>& Out) {
+    if (Box.isEmpty()) return;
+    QImage m(Box.size(), QImage::Format_Grayscale8);
+    m.fill(0);
+    {
+        QPainter p(&m);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.translate(-Box.topLeft());
+        QPainterPath path = Path;
+        path.setFillRule(Rule);
+        if (Pen != nullptr)
+            p.strokePath(path, *Pen);
+        else
+            p.fillPath(path, Qt::white);
+    }
+    for (int y = 0; y < m.height(); ++y) {
+        const uchar* row = m.constScanLine(y);
+        for (int x = 0; x < m.width();) {
+            while (x < m.width() && row[x] < 128)
+                ++x;
+            const int from = x;
+            while (x < m.width() && row[x] >= 128)
+                ++x;
+            if (x > from) Out.push_back(TSpan{Box.left() + from, Box.top() + y, x - from});
+        }
+    }
+}
+
 void SubtractSpans(std::vector<TSpan>& From, std::vector<TSpan> What) {
     if (From.empty() || What.empty()) return;
     const auto byRow = [](const TSpan& A, const TSpan& B) { return A.Y != B.Y ? A.Y < B.Y : A.X < B.X; };

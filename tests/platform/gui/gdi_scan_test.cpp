@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QPainter>
-
 #include <cstdint>
 #include <random>
 #include <string>
@@ -38,22 +36,10 @@ bool Paint(const std::vector<TSpan>& Spans, std::vector<uint8_t>& Out) {
 
 // What Qt's raster engine draws of the path, without antialiasing.
 std::vector<uint8_t> QtDraws(const QPainterPath& Path, const QPen* Pen, Qt::FillRule Rule) {
-    QImage m(W, H, QImage::Format_Grayscale8);
-    m.fill(0);
-    {
-        QPainter p(&m);
-        p.setRenderHint(QPainter::Antialiasing, false);
-        QPainterPath path = Path;
-        path.setFillRule(Rule);
-        if (Pen != nullptr)
-            p.strokePath(path, *Pen);
-        else
-            p.fillPath(path, Qt::white);
-    }
-    std::vector<uint8_t> out(size_t(W) * H);
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x)
-            out[size_t(y) * W + size_t(x)] = m.constScanLine(y)[x] >= 128 ? 1 : 0;
+    std::vector<TSpan> spans;
+    Gdi::QtPathSpans(Path, Pen, Rule, QRect(0, 0, W, H), spans);
+    std::vector<uint8_t> out;
+    Paint(spans, out);
     return out;
 }
 
