@@ -80,11 +80,11 @@ inline std::vector<TCase> Cases(int Side) {
         for (int i = 0; i < 100; ++i)
             B.Ints(EMR_ELLIPSE, {20, 20, Side - 20, Side - 20});
     });
-    // Thin triangles from the top edge to the bottom, crossing one another: one poly-polygon, and the
-    // same as 2,000 polygons.
+    // Thin triangles from the top edge to the bottom, side by side from left to right: one poly-polygon,
+    // and the same as 2,000 polygons; then 2,000 that cross one another, in one poly-polygon.
     const auto triangle = [&](int I) {
-        const int x = int(int64_t(I) * 7919 % Side);
-        return std::vector<std::pair<int, int>>{{x, 0}, {x + 3, 0}, {Side - x, Side}};
+        const int x = int(int64_t(I) * (Side - 4) / 2000);
+        return std::vector<std::pair<int, int>>{{x, 0}, {x + 3, 0}, {x + 1, Side}};
     };
     add("polypolygon2000", [&](TEmfBuilder& B) {
         std::vector<std::vector<std::pair<int, int>>> t;
@@ -96,6 +96,14 @@ inline std::vector<TCase> Cases(int Side) {
         B.Select(NullPen);
         for (int i = 0; i < 2000; ++i)
             B.Points(EMR_POLYGON, triangle(i), false);
+    });
+    add("crossing2000", [&](TEmfBuilder& B) {
+        std::vector<std::vector<std::pair<int, int>>> t;
+        for (int i = 0; i < 2000; ++i) {
+            const int x = int(int64_t(i) * 7919 % Side);
+            t.push_back({{x, 0}, {x + 3, 0}, {Side - x, Side}});
+        }
+        B.Select(NullPen).PolyPoly(EMR_POLYPOLYGON, t, false);
     });
     add("letters50", [&](TEmfBuilder& B) {
         // Fifty different letters in a font 1250 pixels tall, 40 pixels apart: all on the picture.
