@@ -30,14 +30,13 @@ bool Frame(Pxavi::TAVIReader& R, int32_t I, std::vector<uint8_t>& Dib) {
     if (Pximageproc::_CopyDIB2BitmapEx(Dib.data(), &b, nullptr, true, Dib.size()) != R.BitCount() ||
         b.GetWidth() != R.Width() || b.GetHeight() != R.Height())
         std::abort();
-    // Drawn straight into a picture, the frame has the reader's size; an RLE8 frame, drawn from the
-    // reader's own indexes, has the DIB's pixels (other frames are drawn from the DIB by the drawing
-    // layer, which widens 5-bit samples in its own way).
+    // Drawn straight into a picture, the frame has the reader's size and the DIB's pixels: an RLE8
+    // frame is drawn from the reader's own indexes, the others from the DIB by the drawing layer, which
+    // reads 16-bit samples through the same mask decoder as the DIB copy.
     TPxBitmap drawn;
     if (!R.GetFrame(I, drawn) || drawn.GetPixelFormat() != px24RGB || drawn.GetWidth() != b.GetWidth() ||
         drawn.GetHeight() != b.GetHeight())
         std::abort();
-    if (R.Format().biCompression != BI_RLE8) return true;
     if (b.GetPixelFormat() != px24RGB) std::abort();
     for (int32_t y = 0; y < b.GetHeight(); ++y) {
         std::vector<uint8_t> row(size_t(b.GetWidth()) * 3);
