@@ -109,8 +109,10 @@ TClMenuItem::~TClMenuItem() {
     Destroying();
     const TClMenuItemLinks& links = FParts.State().Links;
     if (links.Parent != nullptr) links.Parent->Remove(this);
+    // The last item first: each one then leaves this list and its owner's at their ends, so that
+    // freeing many items costs in proportion to them.
     while (!FParts.State().Items.empty())
-        delete FParts.State().Items.front();
+        delete FParts.State().Items.back();
     if (TClMenuItem* merged = links.Merged) {
         merged->FParts.Set(KELVOR_PART(State.Links.MergedWith), nullptr, "Destroy", pcNone);
         FParts.Set(KELVOR_PART(State.Links.Merged), nullptr, "Destroy", pcNone);
@@ -221,6 +223,8 @@ void TClMenuItem::Clear() {
 
 int TClMenuItem::IndexOf(const TClMenuItem* Item) const {
     const auto& items = FParts.State().Items;
+    // The last item is where an item that goes is found when its parent frees its items.
+    if (!items.empty() && items.back() == Item) return static_cast<int>(items.size()) - 1;
     auto it = std::find(items.begin(), items.end(), Item);
     return it == items.end() ? -1 : static_cast<int>(it - items.begin());
 }

@@ -7,6 +7,7 @@
 #include "platform/rtl/typinfo.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <set>
 
@@ -285,16 +286,19 @@ TMenuItem::~TMenuItem() {
     Destroying();
     if (FParent != nullptr) {
         TMenuItem* p = FParent;
-        auto it = std::find(p->FItems.begin(), p->FItems.end(), this);
-        if (it != p->FItems.end()) p->FItems.erase(it);
+        // Looked for from the end, where a parent that goes frees its items.
+        auto it = std::find(p->FItems.rbegin(), p->FItems.rend(), this);
+        if (it != p->FItems.rend()) p->FItems.erase(std::next(it).base());
         FParent = nullptr;
         if (p->FHandle != nullptr && !p->ComponentState().Contains(csDestroying)) {
             p->RebuildHandle();
             p->MenuChanged(p->FItems.empty());
         }
     }
+    // The last item first: each one then leaves its list and its owner's at their ends, so that
+    // freeing many items costs in proportion to them.
     while (!FItems.empty())
-        delete FItems.front();
+        delete FItems.back();
     if (FSubMenuImages != nullptr) FSubMenuImages->UnRegisterChanges(FImageChangeLink.get());
     if (FHandle != nullptr) {
         // The handles of the children went with them; only this menu's own is left.

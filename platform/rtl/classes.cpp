@@ -3,6 +3,7 @@
 #include "platform/rtl/sysutils_internal.h"
 
 #include <algorithm>
+#include <iterator>
 
 // The framework's assignment error: "Cannot assign a <source class> to a <destination class>".
 static void AssignError(const TPersistent* Source, const TPersistent* Dest) {
@@ -115,7 +116,12 @@ void TComponent::Insert(TComponent* AComponent) {
 }
 
 void TComponent::Remove(TComponent* AComponent) {
-    FComponents.erase(std::remove(FComponents.begin(), FComponents.end(), AComponent), FComponents.end());
+    // A component is held once. It is looked for from the end: components mostly go in the reverse
+    // order they came (an owner frees its last one first, a menu its items from the last), and each
+    // then goes at once, where a search of the whole list for each made freeing many cost the square
+    // of their number.
+    const auto it = std::find(FComponents.rbegin(), FComponents.rend(), AComponent);
+    if (it != FComponents.rend()) FComponents.erase(std::next(it).base());
     AComponent->FOwner = nullptr;
     if (AComponent->FJoinedTo != nullptr) {
         AComponent->FJoinedTo->ForgetJoined(AComponent);
@@ -171,6 +177,13 @@ void TComponent::RemoveFreeNotification(TComponent* AComponent) {
 void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
     if (Operation != opRemove) return;
     if (AComponent != nullptr) RemoveFreeNotification(AComponent);
+    // While this owner is being destroyed, a component of its own that no one watches leaves without
+    // word to the others, as DestroyComponents lets it: they go with the owner, and none of them asked
+    // to hear of it. Telling each of them of each one that goes (a menu freeing its thousands of
+    // items) cost the square of their number.
+    if (AComponent != nullptr && AComponent->FOwner == this && FComponentState.Contains(csDestroying) &&
+        !AComponent->FComponentState.Contains(csFreeNotification))
+        return;
     // A handler may remove components from the list while it is walked.
     for (size_t i = FComponents.size(); i-- > 0;) {
         if (i < FComponents.size()) FComponents[i]->Notification(AComponent, Operation);

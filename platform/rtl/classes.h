@@ -649,7 +649,9 @@ protected:
     // Told of components inserted into or removed from this one's ownership and of components going
     // that asked for FreeNotification. A removal is passed on to the owned components (one of them may
     // hold the one going); an insert is not: it takes nothing from them, and passing each one on made
-    // filling an owner of many components cost the square of their number.
+    // filling an owner of many components cost the square of their number. Nor is the removal of an
+    // owned component that no one watches (no FreeNotification) while this owner is being destroyed:
+    // the others go with it, as DestroyComponents frees such a one without word.
     virtual void Notification(TComponent* AComponent, TOperation Operation);
     // Tells every component that asked (FreeNotification) that this one is going. The destructor does
     // it; a class whose clients must still see it whole when they are told calls it first in its own.

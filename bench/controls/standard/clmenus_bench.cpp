@@ -1,7 +1,8 @@
 // The library's popup menu with many items as a user opens it: the time from Popup until the menu loop
 // has shown the popup with its first paint (the loop is then cancelled), for a menu made anew before
 // each opening, in each draw style, with plain and with HTML captions. Opening should cost measuring
-// each item once and drawing it once, never formatting or building pictures per draw.
+// each item once and drawing it once, never formatting or building pictures per draw. Then stored items
+// loaded into a menu and freed with it, and a long caption measured.
 #include "controls/standard/clmenus.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/imglist.h"
@@ -86,22 +87,18 @@ BENCHMARK(OpenUntilFirstPaint)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// Stored items loaded (LoadItemsFromFiles) as a program loads a stored tree of menu items: one file of
-// Count items, whose top item holds messages, every tenth a submenu of five parts, into a main menu
-// shown on its form's bar (Menu 0) or into a popup menu that has shown (Menu 1). Loading should cost
-// in proportion to the items, each system menu filled once.
-void LoadStoredItems(benchmark::State& State) {
-    const TMenuForm f;
-    f.Form->SetBorderStyle(bsSizeable);
-    const bool main = State.range(1) == 0;
-    const AnsiString file =
-        (std::filesystem::temp_directory_path() / ("clmenus_bench_" + std::to_string(::getpid()) + ".stored"))
-            .string();
-    {
+// A stored tree of Count menu items, as a program keeps one: the top item holds messages, every tenth a
+// submenu of five parts. Written into a temporary file that goes with the object.
+struct TStoredItems {
+    AnsiString File;
+    explicit TStoredItems(int64_t Count)
+        : File((std::filesystem::temp_directory_path() /
+                ("clmenus_bench_" + std::to_string(::getpid()) + "_" + std::to_string(Count) + ".stored"))
+                   .string()) {
         TClMenuItem top(nullptr);
         top.SetCaption(u"&Messages");
         // Ten messages with their five parts make fifteen items.
-        for (int64_t i = 0; i < State.range(0) * 2 / 3; ++i) {
+        for (int64_t i = 0; i < Count * 2 / 3; ++i) {
             const WideString n = Codepages::AnsiToWide(std::to_string(i));
             TClMenuItem* item =
                 Clmenus::ClNewItem(u"NAVTEX message &" + n, i % 5 == 0 ? Menus::ShortCut('N', {ssCtrl}) : 0,
@@ -112,28 +109,48 @@ void LoadStoredItems(benchmark::State& State) {
                                                  false, true, nullptr, 0, u""));
             top.Add(item);
         }
-        TFileStream out(file, fmCreate);
+        TFileStream out(File, fmCreate);
         out.WriteComponent(&top);
     }
+    ~TStoredItems() { std::filesystem::remove(File); }
+    TStoredItems(const TStoredItems&) = delete;
+    TStoredItems& operator=(const TStoredItems&) = delete;
+};
+
+// A menu of the form with one item: a main menu shown on the form's bar (Main) or a popup menu that
+// has shown.
+std::unique_ptr<TMenu> ShownMenu(const TMenuForm& F, bool Main) {
+    std::unique_ptr<TMenu> menu;
+    if (Main) {
+        auto* m = new TClMainMenu(F.Form.get());
+        menu.reset(m);
+        Clmenus::ClInitMenuItems(m, {Clmenus::ClNewItem(u"&File", 0, false, true, nullptr, 0, u"")});
+        F.Form->SetMenu(m);
+    } else {
+        auto* p = new TClPopupMenu(F.Form.get());
+        menu.reset(p);
+        Clmenus::ClInitMenuItems(p, {Clmenus::ClNewItem(u"&Copy", 0, false, true, nullptr, 0, u"")});
+        Winmenu::SetPopupShownHook([](HWND, HMENU) { Winmenu::Cancel(); });
+        p->Popup(10, 10);
+        Winmenu::SetPopupShownHook(nullptr);
+    }
+    GuiTest::PumpUntilIdle();
+    return menu;
+}
+
+// Stored items loaded (LoadItemsFromFiles) as a program loads a stored tree of menu items: one file of
+// Count items into a main menu shown on its form's bar (Menu 0) or into a popup menu that has shown
+// (Menu 1). Loading should cost in proportion to the items, each system menu filled once.
+void LoadStoredItems(benchmark::State& State) {
+    const TMenuForm f;
+    f.Form->SetBorderStyle(bsSizeable);
+    const bool main = State.range(1) == 0;
+    const TStoredItems stored(State.range(0));
     for (auto _ : State) {
         State.PauseTiming();
-        std::unique_ptr<TMenu> menu;
-        if (main) {
-            auto* m = new TClMainMenu(f.Form.get());
-            menu.reset(m);
-            Clmenus::ClInitMenuItems(m, {Clmenus::ClNewItem(u"&File", 0, false, true, nullptr, 0, u"")});
-            f.Form->SetMenu(m);
-        } else {
-            auto* p = new TClPopupMenu(f.Form.get());
-            menu.reset(p);
-            Clmenus::ClInitMenuItems(p, {Clmenus::ClNewItem(u"&Copy", 0, false, true, nullptr, 0, u"")});
-            Winmenu::SetPopupShownHook([](HWND, HMENU) { Winmenu::Cancel(); });
-            p->Popup(10, 10);
-            Winmenu::SetPopupShownHook(nullptr);
-        }
-        GuiTest::PumpUntilIdle();
+        std::unique_ptr<TMenu> menu = ShownMenu(f, main);
         State.ResumeTiming();
-        Clmenus::LoadItemsFromFiles(menu.get(), {file});
+        Clmenus::LoadItemsFromFiles(menu.get(), {stored.File});
         GuiTest::PumpUntilIdle();
         State.PauseTiming();
         if (main) f.Form->SetMenu(nullptr);
@@ -141,12 +158,33 @@ void LoadStoredItems(benchmark::State& State) {
         GuiTest::PumpUntilIdle();
         State.ResumeTiming();
     }
-    std::filesystem::remove(file);
     State.SetItemsProcessed(State.iterations() * State.range(0));
 }
 BENCHMARK(LoadStoredItems)
     ->ArgsProduct({{300, 1000, 3000, 8000, 16000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
+
+// A menu that holds Count loaded items (as LoadStoredItems leaves it: a main menu on its form's bar,
+// Menu 0, or a popup menu that has shown, Menu 1) freed: freeing should cost in proportion to the
+// items, as loading does. Alone, one freeing a run: --benchmark_filter=FreeLoadedItems/16000/0
+// --benchmark_min_time=0 frees one menu of 16,000 items.
+void FreeLoadedItems(benchmark::State& State) {
+    const TMenuForm f;
+    f.Form->SetBorderStyle(bsSizeable);
+    const bool main = State.range(1) == 0;
+    const TStoredItems stored(State.range(0));
+    for (auto _ : State) {
+        State.PauseTiming();
+        std::unique_ptr<TMenu> menu = ShownMenu(f, main);
+        Clmenus::LoadItemsFromFiles(menu.get(), {stored.File});
+        GuiTest::PumpUntilIdle();
+        State.ResumeTiming();
+        menu.reset();
+        GuiTest::PumpUntilIdle();
+    }
+    State.SetItemsProcessed(State.iterations() * State.range(0));
+}
+BENCHMARK(FreeLoadedItems)->ArgsProduct({{1000, 6000, 16000, 32000}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // A popup menu whose one item has a caption of Count characters (a stored file may hold any), plain
 // (0) or HTML (1), as the menu loop measures it before it shows: the cost should follow what fits on the

@@ -40,6 +40,32 @@ protected:
     }
 };
 
+// A component that counts what it is told of other components going (its owner's going aside), and
+// whether one of them was Watched. Its counts outlive it.
+class TWatcher : public TComponent {
+public:
+    struct TCounts {
+        int Told = 0;
+        int Heard = 0;
+    };
+    TWatcher(TComponent* AOwner, TComponent* AWatched, TCounts& ACounts)
+        : TComponent(AOwner), Watched(AWatched), Counts(ACounts) {
+        Watched->FreeNotification(this);
+    }
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override {
+        TComponent::Notification(AComponent, Operation);
+        if (Operation != opRemove || AComponent == Owner()) return;
+        ++Counts.Told;
+        if (AComponent == Watched) ++Counts.Heard;
+    }
+
+private:
+    TComponent* Watched;
+    TCounts& Counts;
+};
+
 class ClMenuBuild : public ControlTest::FormTest {
 protected:
     void TearDown() override {
@@ -200,6 +226,54 @@ TEST_F(ClMenuBuild, LoadingStoredItemsTellsTheMenusOtherComponentsNothing) {
     EXPECT_EQ(listener->Told, 0);
     delete loaded->GetItem(0);
     EXPECT_EQ(listener->Told, 1);
+}
+
+// Freeing a menu of loaded items costs in proportion to them: a component of the menu is told of none of
+// the items that go with it (each component told of each item going grew the work with the square of
+// the items: 16,000 took seconds), but a component that watches one of them (FreeNotification), of the
+// menu or of another owner, still hears of that one, once. So for a main menu on its form's bar and for
+// a popup menu that has shown.
+TEST_F(ClMenuBuild, FreeingAMenuOfLoadedItemsTellsOnlyWhoWatchesThem) {
+    TClMenuItem top(nullptr);
+    top.SetCaption(u"&Messages");
+    for (int i = 0; i < 400; ++i) {
+        TClMenuItem* item = ClNewItem(u"Message", 0, false, true, nullptr, 0, u"");
+        if (i % 10 == 9)
+            for (int k = 0; k < 3; ++k)
+                item->Add(ClNewItem(u"Part", 0, false, true, nullptr, 0, u""));
+        top.Add(item);
+    }
+    const AnsiString file = Stored(&top);
+    for (const bool main : {true, false}) {
+        SCOPED_TRACE(main ? "a main menu" : "a popup menu");
+        TMenu* menu = nullptr;
+        TClMenuItem* root = nullptr;
+        if (main) {
+            auto* m = new TClMainMenu(Form);
+            Form->SetMenu(m);
+            menu = m;
+            root = m->GetItems();
+        } else {
+            auto* p = new TClPopupMenu(Form);
+            menu = p;
+            root = p->GetItems();
+        }
+        LoadItemsFromFiles(menu, {file});
+        Pump();
+        ASSERT_EQ(root->GetCount(), 1);
+        TClMenuItem* loaded = root->GetItem(0);
+        ASSERT_EQ(loaded->GetCount(), 400);
+        TClMenuItem* watched = loaded->GetItem(199)->GetItem(1);
+        TWatcher::TCounts inMenu, outside;
+        new TWatcher(menu, watched, inMenu);
+        TWatcher other(nullptr, watched, outside);
+        delete menu;
+        EXPECT_EQ(inMenu.Heard, 1);
+        EXPECT_EQ(inMenu.Told, 1);
+        EXPECT_EQ(outside.Heard, 1);
+        EXPECT_EQ(outside.Told, 1);
+        EXPECT_EQ(Form->GetMenu(), nullptr);
+    }
 }
 
 TEST_F(ClMenuBuild, FilesOfOtherClassesAndDamagedFilesLeaveTheMenuAsItWas) {

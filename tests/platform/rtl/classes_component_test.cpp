@@ -37,6 +37,18 @@ private:
     Log& FLog;
 };
 
+// An owner that frees its components itself, the first one first, once it is being destroyed (as a menu
+// frees its items before its base frees the rest).
+class TFreeingOwner : public TProbe {
+public:
+    using TProbe::TProbe;
+    ~TFreeingOwner() override {
+        Destroying();
+        while (ComponentCount() > 0)
+            delete Components(0);
+    }
+};
+
 int Count(const std::vector<std::string>& V, const std::string& S) {
     return static_cast<int>(std::count(V.begin(), V.end(), S));
 }
@@ -68,6 +80,32 @@ TEST(TComponent, DeletingAComponentTakesItOutOfItsOwner) {
     EXPECT_EQ(form.Components(0)->Name(), "B");
     EXPECT_EQ(Count(log.Notes, "Form: remove A"), 1);
     EXPECT_EQ(Count(log.Notes, "B: remove A"), 1); // passed on to the other owned components
+}
+
+// While an owner is being destroyed, a component of its own that no one watches goes without word to
+// the other components (they go with it; telling each of them of each one going cost the square of
+// their number), though the owner itself hears of it; one that another component watches is still
+// passed on to every other one, and told to its watcher of another owner.
+TEST(TComponent, AnOwnerBeingDestroyedPassesOnOnlyTheWatchedOnesGoing) {
+    TProbe::Log log;
+    TProbe elsewhere(nullptr, "Elsewhere", log);
+    auto* owner = new TFreeingOwner(nullptr, "Owner", log);
+    new TProbe(owner, "A", log);
+    auto* watched = new TProbe(owner, "Watched", log);
+    auto* sibling = new TProbe(owner, "Sibling", log);
+    new TProbe(owner, "B", log);
+    watched->FreeNotification(sibling);
+    watched->FreeNotification(&elsewhere);
+    log.Notes.clear();
+    delete owner;
+    EXPECT_EQ(log.Destroyed, (std::vector<std::string>{"A", "Watched", "Sibling", "B", "Owner"}));
+    for (const char* gone : {"A", "Watched", "Sibling", "B"})
+        EXPECT_EQ(Count(log.Notes, "Owner: remove " + std::string(gone)), 1) << gone;
+    EXPECT_EQ(Count(log.Notes, "Sibling: remove Watched"), 1);
+    EXPECT_EQ(Count(log.Notes, "B: remove Watched"), 1);
+    EXPECT_EQ(Count(log.Notes, "Elsewhere: remove Watched"), 1);
+    // Nothing else: no word of A, Sibling or B to the others.
+    EXPECT_EQ(log.Notes.size(), 7u) << ::testing::PrintToString(log.Notes);
 }
 
 TEST(TComponent, FreeNotificationTellsTheWatcherOnce) {
