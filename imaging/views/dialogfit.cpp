@@ -34,10 +34,12 @@ int TextWidthIn(TControl* Control, const AnsiString& Text) {
     return measure.GetCanvas()->TextWidth(Menus::StripHotkey(Text));
 }
 
+int CheckBoxWidth(TCheckBox* Box) {
+    return Windows::GetSystemMetrics(SM_CXMENUCHECK) + 4 + TextWidthIn(Box, Box->GetCaption()) + 6;
+}
+
 int FittedWidth(TControl* Control) {
-    if (auto* box = dynamic_cast<TCheckBox*>(Control))
-        box->SetWidth(Windows::GetSystemMetrics(SM_CXMENUCHECK) + 4 + TextWidthIn(box, box->GetCaption()) +
-                      6);
+    if (auto* box = dynamic_cast<TCheckBox*>(Control)) box->SetWidth(CheckBoxWidth(box));
     return Control->GetWidth();
 }
 

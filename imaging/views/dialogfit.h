@@ -21,6 +21,9 @@ constexpr int TightGap = 3;
 // The width Text takes in Control's font (a menu hot-key marker takes none).
 int TextWidthIn(TControl* Control, const AnsiString& Text);
 
+// The width a check box needs for its box and caption.
+int CheckBoxWidth(TCheckBox* Box);
+
 // A control's width in the arrangement; a check box is first made as wide as its box and caption.
 int FittedWidth(TControl* Control);
 

@@ -3,6 +3,7 @@
 #include "imaging/views/pxopensavedlg.h"
 
 #include "imaging/core/pxutils.h"
+#include "imaging/views/dialogfit.h"
 #include "platform/rtl/scopeguard.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/typinfo.h"
@@ -217,6 +218,10 @@ void TOpenPxImageDialog::SetDialogTexts() {
     PreviewCheck->SetCaption(Pxutils::pxmsg(PXMSG_PREVIEW, lang));
     AdvancedButton->SetCaption(Pxutils::pxmsg(PXMSG_ADVANCED, lang) + "...");
     PlayButton->SetHint(Pxutils::pxmsg(PXMSG_ANIMATE, lang));
+    // The check box and the Advanced button hold their words in every language ("Προεπισκόπηση" needs
+    // more room than the check box was drawn with), never narrower than they were drawn.
+    PreviewCheck->SetWidth(std::max(PreviewCheckWidth, Dialogfit::CheckBoxWidth(PreviewCheck)));
+    Dialogfit::FitButtons({AdvancedButton}, AdvancedWidth);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -389,7 +394,9 @@ bool TSavePxImageDialog::Execute() {
     AdvancedButton->SetOnClick([this](TObject* Sender) { DoAdvanced(Sender); });
     AdvancedButton->SetVisible(FSaveParts.Options().ExOptions.Contains(sdShowAdvanced));
     SetDialogTexts();
-    AdvancedButton->SetBounds(GetShowPlacesBar() ? 474 : 333, 0, 75, 23);
+    // Grown to its words, the Advanced button keeps its right edge where it was drawn.
+    const int advanced = AdvancedButton->GetWidth();
+    AdvancedButton->SetBounds((GetShowPlacesBar() ? 474 : 333) + AdvancedWidth - advanced, 0, advanced, 23);
     PreviewCheck->SetVisible(FSaveParts.Options().ExOptions.Contains(sdShowPreview));
     // A multi-image component without images has nothing to save.
     if (TPxImageMIO* mio = AttachedMIO(); mio != nullptr && mio->GetParamsCount() == 0) return false;

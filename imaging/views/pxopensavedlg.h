@@ -291,7 +291,11 @@ protected:
     virtual bool IsSaveDialog() const { return false; }
     // Runs the platform dialog; true when the user chose OK.
     bool DoExecute(bool Save);
+    // Puts the words of the dialog's language on its controls, and fits the controls to them.
     void SetDialogTexts();
+    // The widths the preview check box and the Advanced button were drawn with; they grow to their words.
+    static constexpr int PreviewCheckWidth = 80;
+    static constexpr int AdvancedWidth = 75;
     virtual void DoCanClose(bool& CanClose);
     virtual void DoSelectionChange();
     virtual void DoFolderChange();

@@ -80,9 +80,9 @@ TOpenPxImageDialog::TOpenPxImageDialog(TComponent* AOwner)
     InfoPanel = MakePanel(this, "InfoPanel");
     InfoLabel1 = MakeLabel(this, InfoPanel, "InfoLabel1", 6, 6);
     InfoLabel2 = MakeLabel(this, InfoPanel, "InfoLabel2", 6, 29);
-    AdvancedButton = MakeControl<TButton>(this, InfoPanel, "AdvancedButton", 474, 0, 75, 23);
+    AdvancedButton = MakeControl<TButton>(this, InfoPanel, "AdvancedButton", 474, 0, AdvancedWidth, 23);
     AdvancedButton->SetVisible(false);
-    PreviewCheck = MakeControl<TCheckBox>(this, InfoPanel, "PreviewCheck", 195, 24, 80, 23);
+    PreviewCheck = MakeControl<TCheckBox>(this, InfoPanel, "PreviewCheck", 195, 24, PreviewCheckWidth, 23);
     PreviewCheck->SetChecked(true);
     PreviewCheck->SetVisible(false);
     PreviewCheck->SetOnClick([this](TObject* Sender) { DoCheckPreview(Sender); });

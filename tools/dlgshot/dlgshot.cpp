@@ -1,10 +1,13 @@
 // dlgshot: writes a colourful picture (PNG) into a scratch folder, runs the image open dialog in that
 // folder, selects the picture so that the dialog previews and describes it, and writes a screenshot of
 // the dialog to the file named on the command line. With "unreadable" after the file name it selects
-// a file of noise named .jpg instead, which the dialog says it cannot read.
+// a file of noise named .jpg instead, which the dialog says it cannot read. A language's name after the
+// file name (english, italian, german, spanish, french, portuguese, greek, russian, dutch, swedish,
+// polish) shows the dialog's own words in that language (English without one).
 //
 //   tests/platform/gui/desktop/with_desktop.sh build/tools/dlgshot/dlgshot /tmp/opendialog.png
 //   tests/platform/gui/desktop/with_desktop.sh build/tools/dlgshot/dlgshot /tmp/noise.png unreadable
+//   tests/platform/gui/desktop/with_desktop.sh build/tools/dlgshot/dlgshot /tmp/opendialog-greek.png greek
 #include "imaging/views/pxopensavedlg.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/testsupport.h"
@@ -34,7 +37,15 @@ int main(int argc, char** argv) {
         view.Update();
         view.GetPxImageIO()->SaveToFile(picture);
     }
-    if (argc > 2 && std::string(argv[2]) == "unreadable") {
+    bool unreadable = false;
+    TMsgLanguage language = msEnglish;
+    for (int i = 2; i < argc; ++i) {
+        if (std::string(argv[i]) == "unreadable")
+            unreadable = true;
+        else
+            language = Shotpicture::LanguageNamed(argv[i]);
+    }
+    if (unreadable) {
         picture = (folder / "noise.jpg").string();
         std::ofstream noise(picture, std::ios::binary);
         for (int i = 0; i < 3000; ++i)
@@ -42,7 +53,7 @@ int main(int argc, char** argv) {
     }
 
     TOpenPxImageDialog dialog(nullptr);
-    dialog.SetMsgLanguage(msEnglish);
+    dialog.SetMsgLanguage(language);
     dialog.SetInitialDir(folder.string());
     int status = 1;
     // The steps run from the dialog's own loop, posted to a window of this program.

@@ -9,6 +9,7 @@
 #include "tests/imaging/io/pxio_fixtures.h"
 #include "tests/imaging/io/pxtiff_fixtures.h"
 #include "tests/imaging/views/dialogwords.h"
+#include "tests/imaging/views/layoutfaults.h"
 #include "tests/support/controltest.h"
 
 #include "platform/gui/dialogs.h"
@@ -220,6 +221,41 @@ TEST_F(OpenSaveDialogs, ItsWordsShowEveryLanguageAsWritten) {
             return shown;
         },
         5, {msFrench, msPolish, msRussian, msGreek});
+}
+
+// In every language the words below the file list fit their controls as the dialog shows them: the
+// Preview check box holds its caption (80 pixels cut "Προεπισκόπηση", "Prévisualisation" and "Vista
+// Previa"), in the save dialog the Advanced button too, and nothing there overlaps or lies outside its
+// panel. English keeps the check box as it was drawn.
+TEST_F(OpenSaveDialogs, EveryCaptionFitsItsControlInEveryLanguage) {
+    for (const bool save : {false, true}) {
+        for (int language = msEnglish; language <= msPolish; ++language) {
+            SCOPED_TRACE(std::string(save ? "save " : "open ") + std::to_string(language));
+            std::unique_ptr<TOpenPxImageDialog> dlg;
+            if (save)
+                dlg = std::make_unique<TSavePxImageDialog>(nullptr);
+            else
+                dlg = std::make_unique<TOpenPxImageDialog>(nullptr);
+            dlg->SetMsgLanguage(TMsgLanguage(language));
+            dlg->SetInitialDir(Folder.File(""));
+            std::vector<std::string> faults;
+            int checkWidth = 0;
+            bool shown = false;
+            TScript script({[&] {
+                shown = dlg->PreviewCheck->GetVisible() && (!save || dlg->AdvancedButton->GetVisible());
+                checkWidth = dlg->PreviewCheck->GetWidth();
+                faults = Layoutfaults::LayoutFaults(dlg->InfoPanel);
+                Running()->PressCancel();
+            }});
+            EXPECT_FALSE(dlg->Execute());
+            EXPECT_TRUE(shown);
+            for (const std::string& fault : faults)
+                ADD_FAILURE() << fault;
+            if (language == msEnglish) {
+                EXPECT_EQ(checkWidth, 80);
+            }
+        }
+    }
 }
 
 // A ".tif" of one page previews in the image view; of two pages in the thumbnail view, with the play
