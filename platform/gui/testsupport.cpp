@@ -29,6 +29,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 static_assert(GuiTest::QtKeys::Escape == Qt::Key_Escape && GuiTest::QtKeys::Menu == Qt::Key_Menu &&
                   GuiTest::QtKeys::F12 == Qt::Key_F12 && GuiTest::QtKeys::Enter == Qt::Key_Enter,
@@ -452,6 +453,25 @@ TRect QtImeCursorRect(HWND TopLevel) {
 void QtMouseLeave(HWND TopLevel) {
     QEvent e(QEvent::Leave);
     Deliver(TopLevel, &e);
+}
+
+void QtInputTakenBySystem(HWND TopLevel, bool Keyboard) {
+    HWND w = Winint::TopLevelOf(TopLevel);
+    if (w == nullptr || w->Widget == nullptr) return;
+    const auto window = static_cast<xcb_window_t>(w->Widget->winId());
+    if (Keyboard) {
+        xcb_focus_out_event_t e{};
+        e.response_type = XCB_FOCUS_OUT;
+        e.mode = XCB_NOTIFY_MODE_GRAB;
+        e.event = window;
+        Winint::NativeInput(&e);
+    } else {
+        xcb_leave_notify_event_t e{};
+        e.response_type = XCB_LEAVE_NOTIFY;
+        e.mode = XCB_NOTIFY_MODE_GRAB;
+        e.event = window;
+        Winint::NativeInput(&e);
+    }
 }
 
 int DesktopWheelScrollLines() {

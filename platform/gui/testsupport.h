@@ -124,6 +124,10 @@ void QtImeCommit(HWND TopLevel, const std::u16string& Text);
 // place the focus window set (ImmSetCompositionWindow), else the window system's default.
 TRect QtImeCursorRect(HWND TopLevel);
 void QtMouseLeave(HWND TopLevel);
+// The word an X server gives a top-level window when another client grabs the pointer (or the keyboard)
+// from it, as a window manager does when it takes Alt and a click to move the window: the click itself
+// never reaches the program.
+void QtInputTakenBySystem(HWND TopLevel, bool Keyboard = false);
 
 // Key codes of the window system for the keys the tests use.
 namespace QtKeys {
@@ -137,7 +141,7 @@ constexpr int Escape = 0x01000000, Tab = 0x01000001, Backtab = 0x01000002, Backs
               Asterisk = 0x2a, Plus = 0x2b, Comma = 0x2c, Minus = 0x2d, Period = 0x2e, Slash = 0x2f,
               Key0 = 0x30, Key1 = 0x31, Key5 = 0x35, Key9 = 0x39, Semicolon = 0x3b, Equal = 0x3d, A = 0x41,
               C = 0x43, Z = 0x5a, BracketLeft = 0x5b, Backslash = 0x5c, Exclam = 0x21, QuoteLeft = 0x60,
-              Apostrophe = 0x27, Colon = 0x3a;
+              Apostrophe = 0x27, Colon = 0x3a, AltGr = 0x01001103;
 } // namespace QtKeys
 
 // A drag of the window system arriving over a top-level window, as another program's drag arrives: the

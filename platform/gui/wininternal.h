@@ -244,9 +244,16 @@ QRect ImeCursorRect(HWND TopLevel);
 // The WM_CHAR parameters that typed text gives a window (UTF-16 units or ANSI bytes).
 std::vector<WPARAM> TypedChars(HWND Wnd, const std::u16string& Text);
 void UpdateStateFromMessage(const MSG& Msg);
-// Whether the Alt key was tapped: pressed and released with no other key or mouse button pressed in
-// between, as of the messages taken. Asking ends the tap.
+// Whether the Alt key was tapped: pressed alone and released with no other key or mouse button pressed
+// or released in between, as of the messages taken. Asking ends the tap.
 bool TakeAltTap();
+// The window system took the pointer or the keyboard from the program's windows (another client's grab):
+// an Alt held meanwhile taps nothing when it comes up.
+void InputTakenBySystem();
+// Reads the X server's events (an xcb_generic_event_t each) before Qt handles them, for what Qt passes
+// no word of: another client's grab of the pointer or the keyboard from one of the top-level windows.
+void WatchNativeInput();
+void NativeInput(const void* XcbEvent);
 void WindowDestroyed(HWND Wnd);
 void CaretBeforePaint(HWND Wnd);
 void CaretAfterPaint(HWND Wnd);

@@ -8,7 +8,9 @@
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/sysutils.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QBitmap>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -55,10 +57,17 @@ struct TInputState {
     HCURSOR Cursor_ = nullptr;
     int ShowCount = 0;
     HWND CursorTop = nullptr;
-    // Alt went down and no other key or button since, as of the last message taken: its release taps
-    // the menu bar.
+    // Alt went down alone and no other key or button since, as of the last message taken: its release
+    // taps the menu bar.
     bool AltTapped = false;
+    // As input arrives: the window system took the pointer or the keyboard from the program since Alt
+    // last went down (a window manager's Alt+click or Alt+drag, whose press never reaches the program).
+    bool SystemTookInput = false;
 };
+
+// The flag of a key's input record: the window system took the pointer or the keyboard while the key
+// was held (beside the MK_ flags of a mouse message's record).
+constexpr WPARAM KeysTakenBySystem = 0x10000;
 
 TInputState& In() {
     static TInputState s;
@@ -154,21 +163,38 @@ bool TakeInputRecord(const MSG& Msg, WPARAM& Keys) {
     return true;
 }
 
-// The key state after a key or mouse message; InputKeys: the flags of a window-system mouse message.
+// Whether a modifier other than Alt or a mouse button is held in a key-state table.
+bool OtherThanAltHeld(const uint8_t* Table) {
+    for (int vk : {VK_SHIFT, VK_CONTROL, VK_LWIN, VK_RWIN, VK_LBUTTON, VK_RBUTTON, VK_MBUTTON})
+        if ((Table[vk] & 0x80) != 0) return true;
+    return false;
+}
+
+// The key state after a key or mouse message; InputKeys: the flags of its input record (a window-system
+// mouse message's buttons and modifiers, KeysTakenBySystem).
 void ApplyKeyState(UINT M, WPARAM WParam, LPARAM LParam, const WPARAM* InputKeys) {
     uint8_t* sync = In().Sync;
     if (M == WM_KEYDOWN || M == WM_SYSKEYDOWN || M == WM_KEYUP || M == WM_SYSKEYUP) {
         bool down = M == WM_KEYDOWN || M == WM_SYSKEYDOWN;
         bool ext = ((LParam >> 24) & 1) != 0;
         const int vk = static_cast<int>(WParam & 0xFF);
-        // Alt held down repeats without ending its tap; any other key pressed meanwhile ends it.
-        if (down && (vk != VK_MENU || (LParam & (1 << 30)) == 0)) In().AltTapped = vk == VK_MENU;
+        // Alt taps the menu bar only when it is pressed and let go alone. It starts a tap going down
+        // with no other modifier or button held (Ctrl and Alt pressed together are a shortcut's start
+        // however they come up), unless it is AltGr (the right Alt that the platform marks extended:
+        // it chooses characters); held down it repeats without ending it. Any other key pressed or let
+        // go before Alt comes up ends it, and so does the window system taking a click or the keyboard
+        // meanwhile (a window manager's Alt+click or Alt+drag, which moves the window).
+        if (vk != VK_MENU)
+            In().AltTapped = false;
+        else if (down && (LParam & (1 << 30)) == 0)
+            In().AltTapped = !ext && !OtherThanAltHeld(sync);
+        else if (!down && InputKeys != nullptr && (*InputKeys & KeysTakenBySystem) != 0)
+            In().AltTapped = false;
         SetKeyWithSides(sync, vk, down, ext);
         return;
     }
-    if (M == WM_LBUTTONDOWN || M == WM_RBUTTONDOWN || M == WM_MBUTTONDOWN || M == WM_LBUTTONDBLCLK ||
-        M == WM_RBUTTONDBLCLK || M == WM_MBUTTONDBLCLK || M == WM_NCLBUTTONDOWN || M == WM_NCRBUTTONDOWN ||
-        M == WM_NCMBUTTONDOWN)
+    // A button pressed or let go ends a tap of Alt too.
+    if ((M >= WM_LBUTTONDOWN && M <= WM_MBUTTONDBLCLK) || (M >= WM_NCLBUTTONDOWN && M <= WM_NCMBUTTONDBLCLK))
         In().AltTapped = false;
     if (InputKeys != nullptr) {
         WPARAM k = *InputKeys;
@@ -849,7 +875,15 @@ void KeyInput(HWND TopLevel, bool Down, int QtKey, uint32_t Modifiers, const std
     bool typing = !((vk >= VK_PRIOR && vk <= VK_HELP) || (vk >= VK_F1 && vk <= VK_F24) || vk == VK_CLEAR ||
                     vk == VK_PAUSE || vk == VK_APPS || vk == VK_LWIN);
     if (Down) PendingTexts().push_back({target, vk, typing ? Text : std::u16string()});
-    PostInput(target, msg, vk, static_cast<LPARAM>(static_cast<int32_t>(lp)), 0);
+    // Alt's release tells whether the window system took the pointer or the keyboard while it was down.
+    WPARAM keys = 0;
+    if (vk == VK_MENU && Down && !wasDown) s.SystemTookInput = false;
+    if (vk == VK_MENU && !Down && std::exchange(s.SystemTookInput, false)) keys = KeysTakenBySystem;
+    PostInput(target, msg, vk, static_cast<LPARAM>(static_cast<int32_t>(lp)), keys);
+}
+
+void InputTakenBySystem() {
+    In().SystemTookInput = true;
 }
 
 // The window that keyboard input goes to: the focus window, else the active one, else the top level.
@@ -919,7 +953,7 @@ void UpdateStateFromMessage(const MSG& Msg) {
     WPARAM inputKeys = 0;
     bool input = TakeInputRecord(Msg, inputKeys);
     if (key) {
-        ApplyKeyState(m, Msg.wParam, Msg.lParam, nullptr);
+        ApplyKeyState(m, Msg.wParam, Msg.lParam, input ? &inputKeys : nullptr);
         return;
     }
     HWND w = Valid(Msg.hwnd);
@@ -1205,6 +1239,51 @@ void TWindowWidget::keyReleaseEvent(QKeyEvent* Event) {
 void TWindowWidget::leaveEvent(QEvent*) {
     if (Valid(Wnd) != nullptr) Guarded([&] { LeaveInput(Wnd); });
 }
+
+namespace {
+
+// Reads the X server's events before Qt handles them, for what Qt passes no word of.
+class TNativeInputFilter : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray& EventType, void* Message, qintptr*) override {
+        if (EventType == "xcb_generic_event_t" && Message != nullptr) Winint::NativeInput(Message);
+        return false;
+    }
+};
+
+} // namespace
+
+namespace Winint {
+
+void WatchNativeInput() {
+    static TNativeInputFilter filter;
+    if (QCoreApplication::instance() != nullptr)
+        QCoreApplication::instance()->installNativeEventFilter(&filter);
+}
+
+void NativeInput(const void* XcbEvent) {
+    // The program grabs neither the pointer nor the keyboard: a grab that takes them from one of its
+    // windows is another client's, most often the window manager's taking a press it is bound to (Alt
+    // and a click or a drag, which moves the window). The program never sees that press.
+    const auto* e = static_cast<const xcb_generic_event_t*>(XcbEvent);
+    const uint8_t type = e->response_type & 0x7F;
+    xcb_window_t window = XCB_WINDOW_NONE;
+    if (type == XCB_LEAVE_NOTIFY) {
+        const auto* leave = static_cast<const xcb_leave_notify_event_t*>(XcbEvent);
+        if (leave->mode == XCB_NOTIFY_MODE_GRAB) window = leave->event;
+    } else if (type == XCB_FOCUS_OUT) {
+        const auto* focus = static_cast<const xcb_focus_out_event_t*>(XcbEvent);
+        if (focus->mode == XCB_NOTIFY_MODE_GRAB) window = focus->event;
+    }
+    if (window == XCB_WINDOW_NONE) return;
+    for (HWND w : TopLevels())
+        if (w->Widget != nullptr && w->Widget->internalWinId() == WId(window)) {
+            InputTakenBySystem();
+            return;
+        }
+}
+
+} // namespace Winint
 
 // ---------------------------------------------------------------------------------------------------
 

@@ -193,6 +193,7 @@ void EnsureStarted() {
     Gdi::SetScreensChangeHook([] { PlaceAllSurfaces(); });
     RegisterSystemClasses();
     WatchScreens();
+    WatchNativeInput();
     LastQtPump = TClock::now();
 }
 

@@ -204,9 +204,9 @@ TEST_F(MenuFormTest, TheBarReadsItsWordsInTheCharacterSetOfTheFormsFont) {
         const char* Word;
     };
     const TCase cases[] = {
-        {GREEK_CHARSET, "\xC1\xF1\xF7\xE5\xDF\xEF"},   // Greek "file", code page 1253
-        {RUSSIAN_CHARSET, "\xD4\xE0\xE9\xEB"},           // Russian "file", 1251
-        {EASTEUROPE_CHARSET, "Zako\xF1\x63z"},             // Polish "close", 1250
+        {GREEK_CHARSET, "\xC1\xF1\xF7\xE5\xDF\xEF"}, // Greek "file", code page 1253
+        {RUSSIAN_CHARSET, "\xD4\xE0\xE9\xEB"},       // Russian "file", 1251
+        {EASTEUROPE_CHARSET, "Zako\xF1\x63z"},       // Polish "close", 1250
     };
     Show();
     NONCLIENTMETRICS ncm;
@@ -340,7 +340,10 @@ TEST_F(MenuFormTest, AltHeldThenALetterOpensTheMenuWithThatLetter) {
 }
 
 // Alt pressed and let go alone enters the bar with its first entry highlighted (the loop then waits for
-// keys: an Esc queued as it starts ends it); Alt with a click or a key before its release does not.
+// keys: an Esc queued as it starts ends it). Alt with a click or a key before its release does not, nor
+// Alt pressed with Ctrl already held (Ctrl let go first or last), AltGr alone (which chooses characters)
+// or Alt held while the window system takes a click or the keyboard (a window manager's Alt+click or
+// Alt+drag, which moves the window: the press never reaches the program).
 TEST_F(MenuFormTest, ATapOfAltAloneEntersTheBar) {
     Show();
     Edit->SetFocus();
@@ -358,31 +361,101 @@ TEST_F(MenuFormTest, ATapOfAltAloneEntersTheBar) {
         formProc(M);
     });
     const TPoint at{Edit->GetLeft() + 5, Edit->GetTop() + 5};
+    using namespace GuiTest;
+    const auto press = [this](int Key, uint32_t Modifiers) { QtKeyPress(Top(), Key, Modifiers); };
+    const auto release = [this](int Key, uint32_t Modifiers) { QtKeyRelease(Top(), Key, Modifiers); };
+    const std::vector<std::string> entered{"enter", "bar 0"};
     const struct {
         const char* What;
-        std::function<void()> Between;
+        std::function<void()> Keys;
         std::vector<std::string> Seen;
     } cases[] = {
-        {"alone", [] {}, {"enter", "bar 0"}},
+        {"alone",
+         [&] {
+             press(QtKeys::Alt, AltModifier);
+             release(QtKeys::Alt, 0);
+         },
+         entered},
+        {"held, repeating",
+         [&] {
+             press(QtKeys::Alt, AltModifier);
+             QtKeyPress(Top(), QtKeys::Alt, AltModifier, u"", true);
+             release(QtKeys::Alt, 0);
+         },
+         entered},
         {"a click between",
          [&] {
-             GuiTest::QtMousePress(Top(), at.X, at.Y, GuiTest::LeftButton, GuiTest::AltModifier);
-             GuiTest::QtMouseRelease(Top(), at.X, at.Y, GuiTest::LeftButton, GuiTest::AltModifier);
+             press(QtKeys::Alt, AltModifier);
+             QtMousePress(Top(), at.X, at.Y, LeftButton, AltModifier);
+             QtMouseRelease(Top(), at.X, at.Y, LeftButton, AltModifier);
+             release(QtKeys::Alt, 0);
          },
          {}},
         {"Shift pressed between",
          [&] {
-             GuiTest::QtKeyPress(Top(), GuiTest::QtKeys::Shift, GuiTest::AltModifier | GuiTest::ShiftModifier);
-             GuiTest::QtKeyRelease(Top(), GuiTest::QtKeys::Shift, GuiTest::AltModifier);
+             press(QtKeys::Alt, AltModifier);
+             press(QtKeys::Shift, AltModifier | ShiftModifier);
+             release(QtKeys::Shift, AltModifier);
+             release(QtKeys::Alt, 0);
          },
          {}},
+        {"Ctrl and Alt pressed together, Ctrl let go first",
+         [&] {
+             press(QtKeys::Control, ControlModifier);
+             press(QtKeys::Alt, ControlModifier | AltModifier);
+             release(QtKeys::Control, AltModifier);
+             release(QtKeys::Alt, 0);
+         },
+         {}},
+        {"Ctrl and Alt pressed together, Alt let go first",
+         [&] {
+             press(QtKeys::Control, ControlModifier);
+             press(QtKeys::Alt, ControlModifier | AltModifier);
+             release(QtKeys::Alt, ControlModifier);
+             release(QtKeys::Control, 0);
+         },
+         {}},
+        {"a key held from before let go between",
+         [&] {
+             press('A', 0);
+             press(QtKeys::Alt, AltModifier);
+             release('A', AltModifier);
+             release(QtKeys::Alt, 0);
+         },
+         {}},
+        {"AltGr alone",
+         [&] {
+             press(QtKeys::AltGr, 0);
+             release(QtKeys::AltGr, 0);
+         },
+         {}},
+        {"the window manager taking a click",
+         [&] {
+             press(QtKeys::Alt, AltModifier);
+             QtInputTakenBySystem(Top());
+             release(QtKeys::Alt, 0);
+         },
+         {}},
+        {"the window manager taking the keyboard to move the window",
+         [&] {
+             press(QtKeys::Alt, AltModifier);
+             QtInputTakenBySystem(Top(), true);
+             release(QtKeys::Alt, 0);
+         },
+         {}},
+        // What the window system took before Alt went down spoils nothing.
+        {"alone after the window manager took a click",
+         [&] {
+             QtInputTakenBySystem(Top());
+             press(QtKeys::Alt, AltModifier);
+             release(QtKeys::Alt, 0);
+         },
+         entered},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
         seen.clear();
-        GuiTest::QtKeyPress(Top(), GuiTest::QtKeys::Alt, GuiTest::AltModifier);
-        c.Between();
-        GuiTest::QtKeyRelease(Top(), GuiTest::QtKeys::Alt, 0);
+        c.Keys();
         GuiTest::PumpUntilIdle();
         EXPECT_EQ(seen, c.Seen);
         EXPECT_FALSE(Winmenu::IsTracking());

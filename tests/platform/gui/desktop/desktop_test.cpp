@@ -565,10 +565,11 @@ TEST_F(DesktopTest, CtrlAltShortcutsRunOnce) {
     auto* menu = new TMainMenu(Form);
     menu->GetItems()->Add(Menus::NewSubMenu(
         "&File", 0, "File1",
-        {Menus::NewItem("&Go", Menus::ShortCut('G', {ssCtrl, ssAlt}), false, true, [&](TObject*) { ++go; }, 0,
-                        "Go1"),
-         Menus::NewItem("&Hold", Menus::ShortCut('H', {ssCtrl, ssAlt, ssShift}), false, true,
-                        [&](TObject*) { ++hold; }, 0, "Hold1")}));
+        {Menus::NewItem(
+             "&Go", Menus::ShortCut('G', {ssCtrl, ssAlt}), false, true, [&](TObject*) { ++go; }, 0, "Go1"),
+         Menus::NewItem(
+             "&Hold", Menus::ShortCut('H', {ssCtrl, ssAlt, ssShift}), false, true, [&](TObject*) { ++hold; },
+             0, "Hold1")}));
     Form->SetMenu(menu);
     auto* list = new TActionList(Form);
     auto* action = new TAction(Form);
@@ -602,12 +603,15 @@ TEST_F(DesktopTest, CtrlAltShortcutsRunOnce) {
 // Alt pressed and let go on its own enters the menu bar with its first entry highlighted; from there the
 // arrows move along the bar and open its menu, a letter opens the entry of that letter, Enter opens the
 // highlighted entry and chooses in its menu, and Escape steps back and leaves. Alt used with another key
-// between its press and release is no tap.
+// between its press and release, or with Ctrl, AltGr, or a click or drag the window manager takes, is no
+// tap.
 TEST_F(DesktopTest, TappingAltEntersTheMenuBar) {
     int opens = 0;
     auto* menu = new TMainMenu(Form);
-    menu->GetItems()->Add(Menus::NewSubMenu(
-        "&File", 0, "File1", {Menus::NewItem("&Open", 0, false, true, [&](TObject*) { ++opens; }, 0, "Open1")}));
+    menu->GetItems()->Add(
+        Menus::NewSubMenu("&File", 0, "File1",
+                          {Menus::NewItem(
+                              "&Open", 0, false, true, [&](TObject*) { ++opens; }, 0, "Open1")}));
     menu->GetItems()->Add(
         Menus::NewSubMenu("&Mode", 0, "Mode1", {Menus::NewItem("&Fax", 0, false, true, nullptr, 0, "Fax1")}));
     Form->SetMenu(menu);
@@ -644,7 +648,9 @@ TEST_F(DesktopTest, TappingAltEntersTheMenuBar) {
     } cases[] = {
         {{"alt", "Escape"}, {"bar 0", "end"}, 0},
         // Escape closes the open menu and keeps the bar: Left then moves along it.
-        {{"alt", "Right", "Down", "Escape", "Left", "Escape"}, {"bar 0", "bar 1", "open &Fax", "bar 0", "end"}, 0},
+        {{"alt", "Right", "Down", "Escape", "Left", "Escape"},
+         {"bar 0", "bar 1", "open &Fax", "bar 0", "end"},
+         0},
         {{"alt", "Right", "Right", "Escape"}, {"bar 0", "bar 1", "bar 0", "end"}, 0},
         {{"alt", "m", "Escape", "Escape"}, {"bar 0", "bar 1", "open &Fax", "end"}, 0},
         {{"alt", "Return", "Return"}, {"bar 0", "open &Open", "end"}, 1},
@@ -669,6 +675,46 @@ TEST_F(DesktopTest, TappingAltEntersTheMenuBar) {
         GuiTest::PumpUntilIdle();
         EXPECT_EQ(seen, c.Seen);
         EXPECT_EQ(opens, c.Opens);
+        EXPECT_FALSE(Winmenu::IsTracking());
+        if (Winmenu::IsTracking()) Windows::EndMenu();
+        GuiTest::PumpUntilIdle();
+    }
+    // Alt that was not tapped alone enters no bar: Ctrl and Alt pressed together (either let go first),
+    // AltGr (the key that chooses characters; a keyboard without one gets it on a spare key), and Alt
+    // held while the window manager takes a click or a drag on the window (openbox moves a window with
+    // Alt and the left button: the press never reaches the program). Each is followed by Escape, which
+    // would end a bar it entered, and a tap of Alt alone, which enters the bar and is left with Escape:
+    // the bar shows once, for that tap alone.
+    const TPoint inside{60, 150};
+    const std::string x = std::to_string(inside.X), y = std::to_string(inside.Y);
+    const struct {
+        const char* What;
+        std::vector<std::string> Input;
+    } notTaps[] = {
+        {"Ctrl let go first", {"keydown", "ctrl", "keydown", "alt", "keyup", "ctrl", "keyup", "alt"}},
+        {"Alt let go first", {"keydown", "ctrl", "keydown", "alt", "keyup", "alt", "keyup", "ctrl"}},
+        {"AltGr", {"key", "ISO_Level3_Shift"}},
+        {"an Alt+click of the window manager",
+         {"mousemove", "--window", Id(Self()), x, y, "keydown", "alt", "sleep", "0.1", "mousedown", "1",
+          "sleep", "0.1", "mouseup", "1", "sleep", "0.1", "keyup", "alt"}},
+        {"an Alt+drag of the window manager",
+         {"mousemove", "--window", Id(Self()),  x,     y,         "keydown", "alt",
+          "sleep",     "0.1",      "mousedown", "1",   "sleep",   "0.1",     "mousemove_relative",
+          "30",        "20",       "sleep",     "0.1", "mouseup", "1",       "sleep",
+          "0.1",       "keyup",    "alt"}},
+    };
+    for (const auto& c : notTaps) {
+        SCOPED_TRACE(c.What);
+        seen.clear();
+        std::vector<std::string> args{"xdotool"};
+        args.insert(args.end(), c.Input.begin(), c.Input.end());
+        for (const char* k : {"sleep", "0.2", "key", "--delay", "40", "Escape", "alt", "Escape"})
+            args.push_back(k);
+        const pid_t typing = Spawn(args);
+        DesktopProcess::Reap(typing);
+        WaitFor([&] { return seen.size() >= 2; });
+        GuiTest::PumpUntilIdle();
+        EXPECT_EQ(seen, (std::vector<std::string>{"bar 0", "end"}));
         EXPECT_FALSE(Winmenu::IsTracking());
         if (Winmenu::IsTracking()) Windows::EndMenu();
         GuiTest::PumpUntilIdle();
