@@ -1,6 +1,7 @@
 // Kelvor GUI layer: the metafile player's drawing state, transform, objects and drawing in target
 // pixels, shared by the WMF and EMF record readers.
 #include "platform/gui/metafile_player.h"
+#include "platform/gui/dibmasks.h"
 #include "platform/gui/gdiwork.h"
 
 #include <QPolygonF>
@@ -120,14 +121,14 @@ bool ReadDib(TByteReader Header, TByteReader Bits, uint32_t Usage, const std::ve
             sizeImage = Header.ReadU32LE();
             Header.Skip(8);
             used = Header.ReadU32LE();
-            if (comp == BI_BITFIELDS && size >= 52) {
+            if (comp == BI_BITFIELDS && size >= Gdi::MaskedHeaderSize) {
                 // Version 2 to 5 headers carry the masks right after their first 40 bytes.
                 Header.Skip(4);
                 Header.Read(masks, 12);
                 Header.Skip(size - 52);
             } else {
                 Header.Skip(size - 36);
-                // A 40-byte header's masks follow it.
+                // A shorter header's masks follow it.
                 if (comp == BI_BITFIELDS) Header.Read(masks, 12);
             }
         } else {
@@ -221,7 +222,7 @@ bool ReadPackedDib(TByteReader Packed, uint32_t Usage, const std::vector<PALETTE
             const uint32_t comp = h.ReadU32LE();
             h.Skip(12);
             const uint32_t used = h.ReadU32LE();
-            if (comp == BI_BITFIELDS && size == 40) at += 12;
+            if (comp == BI_BITFIELDS) at += Gdi::DibMasksAfterHeader(size);
             if (bpp <= 8) {
                 const uint64_t n = used != 0 && used < (1u << bpp) ? used : uint64_t(1) << bpp;
                 at += n * (Usage == DIB_PAL_COLORS ? 2 : 4);

@@ -2,6 +2,7 @@
 // global memory handles, registered formats and the formats the platform makes from others.
 #include "platform/gui/winuser.h"
 
+#include "platform/gui/dibmasks.h"
 #include "platform/gui/graphics.h"
 #include "platform/gui/wininternal.h"
 #include "platform/rtl/bytereader.h"
@@ -277,7 +278,7 @@ std::vector<uint8_t> BmpFileOfDib(const uint8_t* Dib, size_t Size) {
         in.Seek(32);
         uint32_t used = in.ReadU32LE();
         uint32_t colours = used != 0 ? used : bitCount <= 8 ? (1u << bitCount) : 0;
-        if (compression == BI_BITFIELDS && headerSize == 40) colours = 3; // the bit-field masks
+        if (compression == BI_BITFIELDS) colours = Gdi::DibMasksAfterHeader(headerSize) / 4; // the masks
         offset += std::min<uint32_t>(colours, 256) * 4;
     }
     std::vector<uint8_t> r(FileHeaderSize + Size);

@@ -336,11 +336,12 @@ TEST(PxPackedDib, MalformedDibsAreRefusedAndChangeNothing) {
 // ---------------------------------------------------------------------------------------------------
 // 16-bit DIBs of any colour masks
 
-// A 16-bit BI_BITFIELDS DIB of one row of Pixels behind a header of HeaderSize bytes: a 40-byte header
-// is followed by the masks, a longer one holds them at byte 40.
+// A 16-bit BI_BITFIELDS DIB of one row of Pixels behind a header of HeaderSize bytes: a header shorter
+// than 52 bytes is followed by the masks, a longer one holds them at byte 40.
 std::vector<uint8_t> MaskedDib(uint32_t HeaderSize, const uint32_t (&Masks)[3],
                                const std::vector<uint16_t>& Pixels) {
-    std::vector<uint8_t> d(HeaderSize + (HeaderSize == 40 ? 12 : 0), 0);
+    const bool after = HeaderSize < 52;
+    std::vector<uint8_t> d(HeaderSize + (after ? 12 : 0), 0);
     BITMAPINFOHEADER h;
     h.biSize = HeaderSize;
     h.biWidth = LONG(Pixels.size());
@@ -348,7 +349,7 @@ std::vector<uint8_t> MaskedDib(uint32_t HeaderSize, const uint32_t (&Masks)[3],
     h.biBitCount = 16;
     h.biCompression = BI_BITFIELDS;
     std::memcpy(d.data(), &h, sizeof h);
-    std::memcpy(d.data() + 40, Masks, 12);
+    std::memcpy(d.data() + (after ? HeaderSize : 40), Masks, 12);
     for (uint16_t v : Pixels) {
         d.push_back(uint8_t(v));
         d.push_back(uint8_t(v >> 8));
@@ -428,8 +429,9 @@ const TMaskLayout MaskLayouts[] = {
     {"4-4-4 at the top", {0xF000, 0x0F00, 0x00F0}},
     {"6-6-4", {0xFC00, 0x03F0, 0x000F}},
 };
-// 40 bytes with the masks after it; the V2, V3, V4 and V5 headers hold them.
-const uint32_t MaskedHeaderSizes[] = {40, 52, 56, 108, 124};
+// 40 bytes (and a longer header of no known kind) with the masks after it; the V2, V3, V4 and V5 headers
+// hold them.
+const uint32_t MaskedHeaderSizes[] = {40, 44, 52, 56, 108, 124};
 
 // Pixels that test each channel on its own, all together, in between and not at all: full red,
 // green and blue, white, a middle grey pattern, and every bit the masks leave unused (black).
@@ -454,7 +456,7 @@ TEST(PxMaskedDibs, EveryPathDrawsTheColoursTheMasksGive) {
         for (uint32_t headerSize : MaskedHeaderSizes) {
             const std::vector<uint8_t> dib = MaskedDib(headerSize, layout.Masks, pixels);
             const auto* info = reinterpret_cast<const BITMAPINFO*>(dib.data());
-            const uint8_t* bits = dib.data() + headerSize + (headerSize == 40 ? 12 : 0);
+            const uint8_t* bits = dib.data() + headerSize + (headerSize < 52 ? 12 : 0);
             for (const std::string& path : paths) {
                 SCOPED_TRACE(std::string(layout.Name) + ", header of " + std::to_string(headerSize) +
                              " bytes, " + path);
