@@ -6,8 +6,6 @@
 #include <cmath>
 #include <cstring>
 
-using namespace Metafile;
-
 namespace Metafile {
 
 namespace Metafilefile {
@@ -237,8 +235,8 @@ void TMetafile::LoadFromBytes(const uint8_t* Data, size_t Size) {
 
 void TMetafile::LoadFromStream(TStream* Stream) {
     const int64_t avail = Stream->GetSize() - Stream->GetPosition();
-    if (avail < 0 || uint64_t(avail) > MaxFileBytes)
-        Refuse("larger than " + std::to_string(MaxFileBytes >> 20) + " MB");
+    if (avail < 0 || uint64_t(avail) > Metafile::MaxFileBytes)
+        Refuse("larger than " + std::to_string(Metafile::MaxFileBytes >> 20) + " MB");
     std::vector<uint8_t> bytes(static_cast<size_t>(avail));
     if (avail > 0) Stream->ReadBuffer(bytes.data(), avail);
     LoadFromBytes(bytes.data(), bytes.size());
@@ -259,14 +257,14 @@ void TMetafile::Draw(TCanvas* ACanvas, const TRect& Rect) {
         Windows::FillRect(dc, &Rect, white);
         Windows::DeleteObject(white);
     }
-    TPlayed played;
+    Metafile::TPlayed played;
     if (FEnhanced) {
-        played = PlayEmf(dc, FData.data(), FData.size(), dest);
+        played = Metafile::PlayEmf(dc, FData.data(), FData.size(), dest);
     } else {
         const size_t start =
             FInch > 0 && FData.size() >= 4 && FData[0] == 0xD7 && FData[1] == 0xCD ? PlaceableSize : 0;
         const QRect frame(FFrame.Left, FFrame.Top, FFrame.Right - FFrame.Left, FFrame.Bottom - FFrame.Top);
-        played = PlayWmf(dc, FData.data() + start, FData.size() - start, frame, FInch, dest);
+        played = Metafile::PlayWmf(dc, FData.data() + start, FData.size() - start, frame, FInch, dest);
     }
     FDrawStopped = played.Stopped;
     FRecordsDrawn = played.Records;
