@@ -23,7 +23,9 @@ if(result EQUAL 0)
 endif()
 
 get_filename_component(name ${SOURCE} NAME)
-string(REGEX MATCHALL "[^\n]*: error:[^\n]*" errors "${out}\n${err}")
+# A message may hold a semicolon (clang's "did you mean"), which would split it as a list item.
+string(REPLACE ";" "," output "${out}\n${err}")
+string(REGEX MATCHALL "[^\n]*: error:[^\n]*" errors "${output}")
 set(found "")
 set(elsewhere "")
 foreach(e IN LISTS errors)

@@ -86,18 +86,21 @@ bool TPxAnimPolygon::IsRectangle() const {
 // Outline records
 
 TPxAnimPolygon* TPxImageView::AnimPolygonNew(TColor Color1, TColor Color2, bool Animated, bool Sizeable) {
-    return FParts.Mutate("AnimPolygonNew", pcNone, [&] {
+    // The outline is held beside the parts; the change hands back nothing of them.
+    TPxAnimPolygon* made = nullptr;
+    FParts.Mutate("AnimPolygonNew", pcNone, [&] {
         auto p = std::make_unique<TPxAnimPolygon>();
         p->Color1 = Color1;
         p->Color2 = Color2;
         p->Animated = Animated;
         p->Sizeable = Sizeable;
         p->Visible = true;
+        made = p.get();
         FOutlines.push_back(std::move(p));
         UpdateOutlineTimer();
         RedrawOutlines();
-        return FOutlines.back().get();
     });
+    return made;
 }
 
 void TPxImageView::AnimPolygonDel(TPxAnimPolygon* Polygon) {

@@ -4,27 +4,37 @@
 // measured) and Events (the handlers a program assigned) - and holds them in one TControlParts. The parts
 // are read as FParts.Options().X and written only through the parts' own routes, each of which marks the
 // change with the paint check (a paint that reaches it is reported naming the control and the change).
-// The compiler holds a control to it: Options(), State(), Layout() and Events() return const references,
-// so a direct write (FParts.State().X = V, ++, a non-const reference or pointer into a part, a TFlagScope
-// on a field, a part handed to a function that writes it) does not compile, and there is no bare mark to
-// call by hand (the paint check's Changing is the platform's). The only writable views are the ones the
-// routes hand out: Mutate's parts, inside its marked change, and LayingOut's Layout, inside the layout
-// step. The partswrite check (tests/platform/gui/partswrite) compiles a file whose direct writes must
-// fail. There is no way around it for a single control: every control writes its parts through the
-// routes.
+// The compiler holds a control to it:
+//   - Options(), State(), Layout() and Events() return const references, so a direct write
+//     (FParts.State().X = V, ++, a non-const reference or pointer into a part, a TFlagScope on a field,
+//     a part handed to a function that writes it) does not compile;
+//   - Set and Hold write a field they select in their own parts (KELVOR_PART below): a field of other
+//     parts, or of Layout, handed to them does not compile;
+//   - the function Mutate runs hands back no reference or pointer into the writable parts it was given
+//     (only nothing, a flag, a number or a component it points to);
+//   - the paint check's marks are the platform's (platform/gui/paintmarks.h, which no file outside
+//     platform/ includes: the layering check layering.paint_marks_in_platform), so no control marks a
+//     change, names an author or leaves a paint by hand: the routes are its only way to the marks.
+// The only writable views are the ones the routes hand out: Mutate's parts, inside its function, and
+// LayingOut's Layout, inside the layout step. The partswrite check (tests/platform/gui/partswrite)
+// compiles a file whose writes around the routes must each fail, and only those. What the compiler
+// cannot see is a const_cast, and a writable view a function stores outside itself (a pointer into
+// Mutate's parts assigned to a captured variable, LayingOut's Layout kept past the step); no control
+// does either, and PaintKeepsParts (below) finds a paint that writes a part so.
 //
-//   - Set(FParts.Options().X, V, "SetX", Change): returns at once on an unchanged value, otherwise marks,
-//     stores, and applies Change: pcLayout schedules the layout and invalidates the control, pcPaint
-//     only invalidates, pcFrame draws the frame again (a change of the border), pcNone does nothing more
-//     (a behaviour flag that draws nothing). An event's handler is set the same way:
-//     Set(FParts.Events().OnChange, V, "SetOnChange").
+//   - Set(KELVOR_PART(Options.X), V, "SetX", Change): the field Options().X of these parts; returns at
+//     once on an unchanged value, otherwise marks, stores, and applies Change: pcLayout schedules the
+//     layout and invalidates the control, pcPaint only invalidates, pcFrame draws the frame again (a
+//     change of the border), pcNone does nothing more (a behaviour flag that draws nothing). An event's
+//     handler is set the same way: Set(KELVOR_PART(Events.OnChange), V, "SetOnChange"). A field chosen
+//     at run time is selected by a selector written out: [&](auto& p) -> auto& { return p.State.A; }.
 //   - Mutate("What", Change, [&](auto& p) { p.State.A = ...; p.State.B = ...; }): a change of more than
 //     one field, or of what the control holds beside its parts (a picture, a list): marked before it
 //     runs, so that what it invalidates and raises meanwhile is reported as its ("by What of TClass"),
 //     then Change is applied; a function returning false changed nothing. MutateAs names another author
 //     (an item written through its control's parts).
-//   - Changed("What", Change) marks and applies a change made some other way; Hold sets a flag for the
-//     length of a scope.
+//   - Changed("What", Change) marks and applies a change made some other way; Hold(KELVOR_PART(State.F),
+//     V, "What") sets a flag for the length of a scope.
 //   - Events are raised through Fire (or Raise), which marks the event the same way before the handler
 //     runs. After it, re-check whatever the control held: a handler may have freed it.
 //   - One layout step: the control overrides TControl::LayOutUpdateArea to call its EnsureLayout, which
@@ -38,7 +48,8 @@
 //     writes pixels. ControlTest::PaintKeepsParts (tests/support/controltest.h) checks it for every
 //     control by comparing Snapshot() before and after a paint with ==; every part has its operator==
 //     defaulted (events compare by TEventSlot's assignment serial), so no field is left out.
-//   - No control calls the paint check itself: the routes above are its only callers.
+//   - No control calls the paint check's marks itself: the routes above are their only callers outside
+//     platform/.
 //   - What only the frame shows (border, flat look) changes with pcFrame and is drawn in WM_NCPAINT or
 //     WM_PAINT; no control draws through a window or client DC outside its paint. A setter draws
 //     nothing inside its call: ControlTest::DrawnByTheLoopOnly checks it (PixelsDrawnBy counts).
@@ -67,13 +78,13 @@
 //     using TDialParts = TControlParts<TDialOptions, TDialState, TDialLayout, TDialEvents>;
 //     TDialParts FParts{this};                              // the member, in the control
 //
-//     void TDial::SetMax(int32_t V) { FParts.Set(FParts.Options().Max, V, "SetMax"); }
+//     void TDial::SetMax(int32_t V) { FParts.Set(KELVOR_PART(Options.Max), V, "SetMax"); }
 //     void TDial::SetValue(int32_t V) {
-//         if (!FParts.Set(FParts.State().Value, V, "SetValue")) return;
+//         if (!FParts.Set(KELVOR_PART(State.Value), V, "SetValue")) return;
 //         FParts.Fire(FParts.Events().OnChange, "OnChange", this);
 //     }
 //     void TDial::SetOnChange(TNotifyEvent V) {
-//         FParts.Set(FParts.Events().OnChange, std::move(V), "SetOnChange");
+//         FParts.Set(KELVOR_PART(Events.OnChange), std::move(V), "SetOnChange");
 //     }
 //     void TDial::LayOutUpdateArea(const TRect&) { EnsureLayout(); }
 //     void TDial::EnsureLayout() {
@@ -190,8 +201,18 @@ template <typename TSelect, typename TWritable>
 concept ValueFieldOf = FieldOf<TSelect, TWritable> && !IsEventSlot<TSelected<TSelect, TWritable>>;
 template <typename TSelect, typename TWritable>
 concept EventFieldOf = FieldOf<TSelect, TWritable> && IsEventSlot<TSelected<TSelect, TWritable>>;
-template <typename T, typename TWritable>
-concept NoSelectorOf = !std::is_invocable_v<const T&, TWritable&>;
+
+// What a function run by Mutate may hand back: nothing, a flag, a number, or a component or item it
+// points to - never a reference or a pointer into the writable parts it was handed, and no class that
+// could hold one (a struct of references, a tuple, a span).
+template <typename R>
+concept KeepsNoPart = std::is_void_v<R> || std::is_arithmetic_v<R> || std::is_enum_v<R> ||
+    (std::is_pointer_v<R>&& std::is_base_of_v<TObject, std::remove_cv_t<std::remove_pointer_t<R>>>);
+// A function Mutate runs: it takes the writable parts TWritable, or nothing, and keeps no part.
+template <typename TFn, typename TWritable>
+concept MutationOf = (std::is_invocable_v<TFn&, TWritable&> &&
+                      KeepsNoPart<std::invoke_result_t<TFn&, TWritable&>>) ||
+                     (std::is_invocable_v<TFn&> && KeepsNoPart<std::invoke_result_t<TFn&>>);
 } // namespace Controlparts
 
 // A field of a control's own parts, named by its path in them as it is read: the selector that Set and
@@ -202,6 +223,41 @@ concept NoSelectorOf = !std::is_invocable_v<const T&, TWritable&>;
     [&](auto& Parts_) -> auto& {                                                                             \
         return Parts_.__VA_ARGS__;                                                                           \
     }
+
+template <typename TOptions, typename TState, typename TLayout, typename TEvents> class TControlParts;
+
+// The paint check's mark (paintcheck.h) as the parts' routes make it: the marks are the platform's, and
+// a control reaches them only through the routes of its parts.
+class TPartsMark {
+    template <typename TOptions, typename TState, typename TLayout, typename TEvents>
+    friend class TControlParts;
+
+    // The change What of Author is about to be made: reported when a window paints.
+    static void Changing(TObject* Author, const char* What) {
+        if constexpr (Paintcheck::Enabled) Mark(Author, What);
+    }
+    // A change that Author makes now, for the length of the scope: marked, and the author of what is
+    // changed meanwhile.
+    class TChange {
+    public:
+        TChange(TObject* Author, const char* What) {
+            if constexpr (Paintcheck::Enabled) {
+                BeginAuthor(Author, What);
+                Mark(Author, What);
+            }
+        }
+        ~TChange() {
+            if constexpr (Paintcheck::Enabled) EndAuthor();
+        }
+        TChange(const TChange&) = delete;
+        TChange& operator=(const TChange&) = delete;
+    };
+
+    // The paint check's own marks (controlparts.cpp).
+    static void Mark(TObject* Author, const char* What);
+    static void BeginAuthor(TObject* Author, const char* What);
+    static void EndAuthor();
+};
 
 template <typename TOptions, typename TState = TNoPart, typename TLayout = TNoPart,
           typename TEvents = TNoPart>
@@ -233,18 +289,6 @@ public:
     const TLayout& Layout() const { return FLayout; }
     const TEvents& Events() const { return FEvents; }
 
-    // Field := Value unless it holds Value already; true when it changed. Field is a field of Options,
-    // State or Events (or one of them whole), named as it is read: Set(FParts.Options().Max, V, "SetMax").
-    // What names the change in a report ("SetHue").
-    template <Controlparts::NoSelectorOf<TWritable> T, typename V>
-    bool Set(const T& Field, V&& Value, const char* What, TPartChange Change = pcLayout) {
-        T& field = Writable(Field, What);
-        if (field == Value) return false;
-        const Paintcheck::TChangeScope change(FAuthor, What);
-        field = std::forward<V>(Value);
-        if (Change != pcNone) Apply(Change);
-        return true;
-    }
     // Field := Value unless it holds Value already; true when it changed. Field is selected in these
     // parts, named by its path in them: Set(KELVOR_PART(Options.Max), V, "SetMax"). What names the
     // change in a report ("SetHue").
@@ -253,7 +297,7 @@ public:
         TWritable parts = WritableParts();
         auto& field = Select(parts);
         if (field == Value) return false;
-        const Paintcheck::TChangeScope change(FAuthor, What);
+        const TPartsMark::TChange change(FAuthor, What);
         field = std::forward<V>(Value);
         if (Change != pcNone) Apply(Change);
         return true;
@@ -265,22 +309,11 @@ public:
     bool Set(TSelect&& Select, V&& Handler, const char* What, TPartChange Change = pcNone) {
         TWritable parts = WritableParts();
         auto& slot = Select(parts);
-        const Paintcheck::TChangeScope change(FAuthor, What);
+        const TPartsMark::TChange change(FAuthor, What);
         slot = typename std::remove_reference_t<decltype(slot)>::THandler(std::forward<V>(Handler));
         if (Change != pcNone) Apply(Change);
         return true;
     }
-    // Assigns the handler of an event (an event has no value to compare: it is always stored). What
-    // names the setter ("SetOnChange"); an event draws nothing, so nothing follows unless Change asks.
-    template <typename TEvent, typename V>
-    bool Set(const TEventSlot<TEvent>& Slot, V&& Handler, const char* What, TPartChange Change = pcNone) {
-        TEventSlot<TEvent>& slot = Writable(Slot, What);
-        const Paintcheck::TChangeScope change(FAuthor, What);
-        slot = TEvent(std::forward<V>(Handler));
-        if (Change != pcNone) Apply(Change);
-        return true;
-    }
-
     // A change that is more than one field: marked as What, the author of what Fn does meanwhile (its
     // invalidations and the events it raises are named after What), then Change is applied. Fn takes
     // the writable parts (TWritable: Options, State, Events) or nothing, for a change of what the control
@@ -288,36 +321,15 @@ public:
     // changed: nothing is applied, and Mutate returns it; any other result is returned after Change is
     // applied (a function that marks its whole body: return FParts.Mutate("Add", pcNone, [&] { ... });).
     //     FParts.Mutate("SetLines", pcLayout, [&](auto& p) { p.State.Lines = V; p.State.Top = 0; });
-    template <typename TFn> auto Mutate(const char* What, TPartChange Change, TFn&& Fn) {
+    template <Controlparts::MutationOf<TWritable> TFn>
+    auto Mutate(const char* What, TPartChange Change, TFn&& Fn) {
         return MutateBy(FAuthor, What, Change, std::forward<TFn>(Fn));
     }
     // Mutate for a change that Author makes through these parts (an item of the control, which holds
     // no parts of its own): marked and named as Author's ("SetText of TClTreeItem").
-    template <typename TFn> auto MutateAs(TObject* Author, const char* What, TPartChange Change, TFn&& Fn) {
+    template <Controlparts::MutationOf<TWritable> TFn>
+    auto MutateAs(TObject* Author, const char* What, TPartChange Change, TFn&& Fn) {
         return MutateBy(Author, What, Change, std::forward<TFn>(Fn));
-    }
-    // Field holds Value for the length of the returned scope and then what it held before, both set
-    // as Set sets them with pcNone (a flag that a member raises while it runs):
-    //     const auto held = FParts.Hold(FParts.State().ViewChangeHeld, true, "SetZoom");
-    template <Controlparts::NoSelectorOf<TWritable> T>
-    [[nodiscard]] auto Hold(const T& Field, std::type_identity_t<T> Value, const char* What) {
-        class THeld {
-        public:
-            THeld(TControlParts& Parts, const T& Field, T Value, const char* What)
-                : FParts(Parts), FField(Field), FOld(Field), FWhat(What) {
-                FParts.Set(FField, std::move(Value), FWhat, pcNone);
-            }
-            ~THeld() { FParts.Set(FField, std::move(FOld), FWhat, pcNone); }
-            THeld(const THeld&) = delete;
-            THeld& operator=(const THeld&) = delete;
-
-        private:
-            TControlParts& FParts;
-            const T& FField;
-            T FOld;
-            const char* FWhat;
-        };
-        return THeld(*this, Field, std::move(Value), What);
     }
     // The field selected in these parts holds Value for the length of the returned scope and then what
     // it held before, both set as Set sets them with pcNone (a flag that a member raises while it runs):
@@ -348,14 +360,14 @@ public:
     // A change made by the caller that is not one field (or that is made however it compares): marked
     // and applied after the change. Mutate, which marks before, is the route for a new change.
     void Changed(const char* What, TPartChange Change = pcLayout) {
-        const Paintcheck::TChangeScope change(FAuthor, What);
+        const TPartsMark::TChange change(FAuthor, What);
         if (Change != pcNone) Apply(Change);
     }
     // Raises an event: marked as What ("OnChange") before the handler runs, and named as the author of
     // what the handler changes. After it, re-check what the control held.
     template <typename TEvent, typename... A>
     void Fire(const TEventSlot<TEvent>& Slot, const char* What, A&&... Args) {
-        const Paintcheck::TChangeScope change(FAuthor, What);
+        const TPartsMark::TChange change(FAuthor, What);
         if (!Slot) return;
         // A handler may assign the event again: the one that runs is the one assigned now.
         const TEvent handler = Slot.Get();
@@ -365,7 +377,7 @@ public:
     // Raises an event that is no slot of the Events part (a click that the owner's action may run
     // instead of its handler): marked and named as Fire marks it while Run runs.
     template <typename TRun> void Raise(const char* What, TRun&& Run) {
-        const Paintcheck::TChangeScope change(FAuthor, What);
+        const TPartsMark::TChange change(FAuthor, What);
         std::forward<TRun>(Run)();
     }
 
@@ -375,14 +387,14 @@ public:
     // The layout step begins: marked "layout" (a layout inside a paint is reported), no longer due.
     // What it returns is the Layout the step writes.
     TLayout& LayingOut() {
-        Paintcheck::Changing(FAuthor, "layout");
+        TPartsMark::Changing(FAuthor, "layout");
         FLayoutDue = false;
         return FLayout;
     }
     // A step that brings only a part of the layout up to date (the lines a hit test reads, not the
     // view): marked as LayingOut marks it; what is due stays due.
     TLayout& LayingOutPart() {
-        Paintcheck::Changing(FAuthor, "layout");
+        TPartsMark::Changing(FAuthor, "layout");
         return FLayout;
     }
 
@@ -396,20 +408,8 @@ private:
         TWritable parts = WritableParts();
         return Select(parts);
     }
-    // The field Set was handed, writable. It is read through Options, State or Events (or is an element
-    // of a container there): the parts hold it writable, and it is written here, marked. A field of
-    // Layout is refused: only the layout step writes Layout.
-    template <typename T> T& Writable(const T& Field, const char* What) {
-        const auto at = reinterpret_cast<uintptr_t>(&Field);
-        const auto layout = reinterpret_cast<uintptr_t>(&FLayout);
-        if (!std::is_empty_v<TLayout> && at >= layout && at < layout + sizeof(TLayout))
-            throw EInvalidOperation(std::string(What) +
-                                    " sets a field of the layout outside the layout step");
-        return const_cast<T&>(Field);
-    }
-
     template <typename TFn> auto MutateBy(TObject* Author, const char* What, TPartChange Change, TFn&& Fn) {
-        const Paintcheck::TChangeScope change(Author, What);
+        const TPartsMark::TChange change(Author, What);
         // Half a change is laid out again all the same.
         const TScopeFail halfDone([this] { FLayoutDue = true; });
         TWritable parts{FOptions, FState, FEvents};

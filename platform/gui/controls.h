@@ -298,10 +298,7 @@ public:
     // A size kept inside the limits.
     void Constrain(int& Width, int& Height) const;
     const TNotifyEvent& GetOnChange() const { return FOnChange; }
-    void SetOnChange(TNotifyEvent Value) {
-        const Paintcheck::TChangeScope change(this, "SetOnChange");
-        FOnChange = std::move(Value);
-    }
+    void SetOnChange(TNotifyEvent Value);
 
 private:
     void SetLimit(int& Field, int Value, const char* What);
@@ -445,11 +442,7 @@ public:
     const TNotifyEvent& GetOnClick() const { return FOnClick; }
     void SetOnClick(TNotifyEvent Value) { SetOnClick(std::move(Value), 0); }
     // OnClick set to the handler an action assignment Id holds (see THandlerId).
-    void SetOnClick(TNotifyEvent Value, THandlerId Id) {
-        const Paintcheck::TChangeScope change(this, "SetOnClick");
-        FOnClick = std::move(Value);
-        FOnClickId = FOnClick ? Id : 0;
-    }
+    void SetOnClick(TNotifyEvent Value, THandlerId Id);
     THandlerId GetOnClickId() const { return FOnClickId; }
     const TNotifyEvent& GetOnDblClick() const { return FOnDblClick; }
     void SetOnDblClick(TNotifyEvent Value) { SetHandler(FOnDblClick, std::move(Value), "SetOnDblClick"); }
@@ -523,7 +516,7 @@ public:
 protected:
     // Handler := Value, marked with the paint check as the setter What of this control.
     template <typename TEvent> void SetHandler(TEvent& Handler, TEvent Value, const char* What) {
-        const Paintcheck::TChangeScope change(this, What);
+        MarkHandler(What);
         Handler = std::move(Value);
     }
     // SetBounds, marked as What ("SetLeft") when the bounds it asks for differ from the control's.
@@ -633,6 +626,10 @@ protected:
     int FHelpContext = 0;
 
 private:
+    // The paint check's mark of SetHandler's change What (the marks are the platform's: a control that
+    // derives from this one sets a handler through SetHandler, and cannot mark by hand).
+    void MarkHandler(const char* What);
+
     TWndMethod FWindowProc;
     std::unique_ptr<TBasicActionLink> FActionLink;
     TNotifyEvent FOnClick;

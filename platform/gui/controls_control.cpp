@@ -4,6 +4,7 @@
 #include "platform/gui/actnlist.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/menus.h"
+#include "platform/gui/paintmarks.h"
 
 #include <cstring>
 #include <optional>
@@ -221,6 +222,11 @@ void TSizeConstraints::SetLimit(int& Field, int Value, const char* What) {
     const Paintcheck::TChangeScope change(this, What);
     Field = Value;
     Changed();
+}
+
+void TSizeConstraints::SetOnChange(TNotifyEvent Value) {
+    const Paintcheck::TChangeScope change(this, "SetOnChange");
+    FOnChange = std::move(Value);
 }
 
 void TSizeConstraints::Changed() {
@@ -660,6 +666,16 @@ void TControl::Notification(TComponent* AComponent, TOperation Operation) {
 
 // ---------------------------------------------------------------------------------------------------
 // Mouse.
+
+void TControl::SetOnClick(TNotifyEvent Value, THandlerId Id) {
+    const Paintcheck::TChangeScope change(this, "SetOnClick");
+    FOnClick = std::move(Value);
+    FOnClickId = FOnClick ? Id : 0;
+}
+
+void TControl::MarkHandler(const char* What) {
+    Paintcheck::Changing(this, What);
+}
 
 void TControl::Click() {
     Paintcheck::Changing(this, "OnClick");

@@ -4,7 +4,7 @@
 #include "platform/gui/actnlist.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/gdiguards.h"
-#include "platform/gui/paintcheck.h"
+#include "platform/gui/paintmarks.h"
 #include "platform/gui/winctrls.h"
 #include "platform/gui/wininternal.h"
 #include "platform/rtl/scopeguard.h"

@@ -3,6 +3,7 @@
 #include "platform/gui/menus.h"
 
 #include "platform/gui/forms.h"
+#include "platform/gui/paintmarks.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/typinfo.h"
 

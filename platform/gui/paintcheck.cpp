@@ -2,6 +2,7 @@
 #include "platform/gui/paintcheck.h"
 
 #include "platform/gui/controls.h"
+#include "platform/gui/paintmarks.h"
 #include "platform/gui/wininternal.h"
 #include "platform/rtl/scopeguard.h"
 
@@ -107,7 +108,19 @@ void ReportIn(const TFrame& Painting, HWND Target, TObject* Changed, const char*
 
 } // namespace
 
+Paintcheck::TPaintScope::TPaintScope(HWND Wnd, TObject* Control, const char* Kind) : FWnd(Wnd), FKind(Kind) {
+    if constexpr (Enabled) Detail::Enter(Wnd, Control, Kind);
+}
+
+Paintcheck::TPaintScope::~TPaintScope() {
+    if constexpr (Enabled) Detail::Leave(FWnd, FKind);
+}
+
 namespace Paintcheck::Detail {
+
+bool Running() {
+    return Depth > 0;
+}
 
 void Enter(HWND Wnd, TObject* Control, const char* Kind) {
     if (Control == nullptr) Control = Controls::FindControl(Wnd);

@@ -8,11 +8,16 @@
 // (Controls::ReportException, with an EPaintPhaseError): invalidation, scroll-bar state, window
 // position, size, style, text and visibility, menus, timers, the caret (created, moved, or left shown or
 // hidden), a control's layout or option state and the raising of a program event. The window functions
-// check themselves; a control marks its own changes through its parts (controlparts.h: its setters,
-// its layout step and its event triggers), which call Changing.
+// check themselves; a control's changes are marked by its parts (controlparts.h: its setters, its
+// layout step and its event triggers).
+//
+// The marks themselves - the calls that report a change, name its author and begin or end a paint - are
+// the platform's: they are declared in paintmarks.h, which only platform/ includes (the layering check
+// layering.paint_marks_in_platform holds the rest of the tree to it), and a control reaches them only
+// through its parts' routes. What is here only reads or adds to the check.
 //
 // A report names the call, what it changes, the control whose setter, event or layout step made it (the
-// innermost TAuthorScope, when that is another call) and the window being painted:
+// innermost author, when that is another call) and the window being painted:
 //     "InvalidateRect of TForm (by SetHue of THSVBox) while TClLabel paints (WM_PAINT): ..."
 //     "SetImageIndex of TMenuItem while TPopupMenu's window paints (WM_DRAWITEM): ..."
 //
@@ -41,34 +46,24 @@ inline constexpr bool Enabled = false;
 #endif
 
 namespace Detail {
-// Paints running now, nested (a paint may send a paint).
-inline int Depth = 0;
-void Enter(HWND Wnd, TObject* Control, const char* Kind);
-void Leave(HWND Wnd, const char* Kind);
-void Report(HWND Target, TObject* Changed, const char* Call);
-void PushAuthor(TObject* Control, const char* Call);
-void PopAuthor();
-void CaretShown(int Delta);
+bool Running();
 } // namespace Detail
 
 // Whether a paint runs now (always false without the check).
 inline bool Painting() {
     if constexpr (Enabled)
-        return Detail::Depth > 0;
+        return Detail::Running();
     else
         return false;
 }
 
 // A paint of Wnd (or of Control, a graphic control without a window) for the length of the scope; Kind
-// names it in reports ("WM_PAINT", "WM_NCPAINT", ...). Entered by the platform only.
+// names it in reports ("WM_PAINT", "WM_NCPAINT", ...). The platform enters one for every paint message;
+// what paints on behalf of another (a menu drawing its items in its owner's paint) enters its own.
 class TPaintScope {
 public:
-    TPaintScope(HWND Wnd, TObject* Control, const char* Kind) : FWnd(Wnd), FKind(Kind) {
-        if constexpr (Enabled) Detail::Enter(Wnd, Control, Kind);
-    }
-    ~TPaintScope() {
-        if constexpr (Enabled) Detail::Leave(FWnd, FKind);
-    }
+    TPaintScope(HWND Wnd, TObject* Control, const char* Kind);
+    ~TPaintScope();
     TPaintScope(const TPaintScope&) = delete;
     TPaintScope& operator=(const TPaintScope&) = delete;
 
@@ -100,59 +95,5 @@ inline const char* PaintMessageName(UINT Msg, WPARAM WParam) {
         return nullptr;
     }
 }
-
-// The paint of a window that BeginPaint started and EndPaint ends (they are no scope of their own).
-inline void BeginWindowPaint(HWND Wnd) {
-    if constexpr (Enabled) Detail::Enter(Wnd, nullptr, "WM_PAINT");
-}
-inline void EndWindowPaint(HWND Wnd) {
-    if constexpr (Enabled) Detail::Leave(Wnd, "WM_PAINT");
-}
-
-// A window function is about to change what a later paint of Target shows; Call is its name.
-inline void Changing(HWND Target, const char* Call) {
-    if constexpr (Enabled)
-        if (Detail::Depth > 0) Detail::Report(Target, nullptr, Call);
-}
-// A control is about to change its layout or option state, or to raise a program event; Call names
-// the change ("SetFlat", "OnChange", "layout"). Controls reach it through their parts
-// (TControlParts::Changing), the platform's own classes directly.
-inline void Changing(TObject* Control, const char* Call) {
-    if constexpr (Enabled)
-        if (Detail::Depth > 0) Detail::Report(nullptr, Control, Call);
-}
-// A menu function is about to change a menu (its items, their text, state or look): Call is its name.
-inline void ChangingMenu(const char* Call) {
-    if constexpr (Enabled)
-        if (Detail::Depth > 0) Detail::Report(nullptr, nullptr, Call);
-}
-// The caret was shown (+1) or hidden (-1): a paint that leaves it otherwise than it found it is
-// reported when it ends, as ShowCaret or HideCaret (a paint may hide and show it again).
-inline void CaretShown(int Delta) {
-    if constexpr (Enabled)
-        if (Detail::Depth > 0) Detail::CaretShown(Delta);
-}
-
-// A change that Control makes now (a setter, an event it raises, its layout step; Call names it): for
-// the length of the scope, a report of a change made meanwhile names Control and Call as its author.
-class TAuthorScope {
-public:
-    TAuthorScope(TObject* Control, const char* Call) {
-        if constexpr (Enabled) Detail::PushAuthor(Control, Call);
-    }
-    ~TAuthorScope() {
-        if constexpr (Enabled) Detail::PopAuthor();
-    }
-    TAuthorScope(const TAuthorScope&) = delete;
-    TAuthorScope& operator=(const TAuthorScope&) = delete;
-};
-
-// A change Control makes now: marked with Changing, and the author of what it changes meanwhile.
-class TChangeScope : public TAuthorScope {
-public:
-    TChangeScope(TObject* Control, const char* Call) : TAuthorScope(Control, Call) {
-        Changing(Control, Call);
-    }
-};
 
 } // namespace Paintcheck

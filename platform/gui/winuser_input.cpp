@@ -2,7 +2,7 @@
 // focus and activation, mouse-leave tracking, cursors and the caret.
 #include "platform/gui/wininternal.h"
 
-#include "platform/gui/paintcheck.h"
+#include "platform/gui/paintmarks.h"
 #include "platform/gui/testsupport.h"
 
 #include "platform/rtl/codepages.h"

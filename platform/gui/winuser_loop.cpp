@@ -3,7 +3,7 @@
 // dispatcher for calls handed over by worker threads.
 #include "platform/gui/wininternal.h"
 
-#include "platform/gui/paintcheck.h"
+#include "platform/gui/paintmarks.h"
 
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/testclock.h"

@@ -1,7 +1,7 @@
 // Menus: the HMENU objects and their items, menu bars drawn in the non-client area, pop-up menu windows
 // and the menu loop (mouse and keyboard tracking, owner drawing, mnemonics).
 #include "platform/gui/libraries.h"
-#include "platform/gui/paintcheck.h"
+#include "platform/gui/paintmarks.h"
 #include "platform/gui/wininternal.h"
 #include "platform/gui/winmenu.h"
 

@@ -2,7 +2,7 @@
 // window scroll bars with their tracking.
 #include "platform/gui/wininternal.h"
 
-#include "platform/gui/paintcheck.h"
+#include "platform/gui/paintmarks.h"
 
 #include <algorithm>
 

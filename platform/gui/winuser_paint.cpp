@@ -1,7 +1,7 @@
 // Update regions, WM_PAINT, window device contexts, the overlay, scrolling and the compositor.
 #include "platform/gui/wininternal.h"
 
-#include "platform/gui/paintcheck.h"
+#include "platform/gui/paintmarks.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
 // Window classes, window creation and destruction, geometry, window data and relations.
 #include "platform/gui/libraries.h"
-#include "platform/gui/paintcheck.h"
+#include "platform/gui/paintmarks.h"
 #include "platform/gui/wininternal.h"
 
 #include "platform/rtl/sysutils.h"

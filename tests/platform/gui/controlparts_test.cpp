@@ -75,8 +75,6 @@ public:
     void SetOnChange(TNotifyEvent V) {
         FParts.Set(KELVOR_PART(Events.OnChange), std::move(V), "SetOnChange");
     }
-    // A field of the layout, handed to Set outside the layout step (a fault Set refuses).
-    void SetTipOutsideTheLayoutStep(int32_t V) { FParts.Set(FParts.Layout().Tip, V, "SetTip"); }
     const TDialParts& GetParts() const { return FParts; }
 
     void EnsureLayout() {
@@ -452,15 +450,6 @@ TEST_F(ControlPartsTest, InheritedSettersInsideAPaintAreReportedByName) {
             Pump();
         }
     }
-}
-
-// Set does not write the layout: only the layout step does. A field of it handed to Set is refused,
-// unchanged.
-TEST_F(ControlPartsTest, SetRefusesAFieldOfTheLayout) {
-    Pump();
-    const int32_t tip = Control->GetParts().Layout().Tip;
-    EXPECT_THROW(Control->SetTipOutsideTheLayoutStep(tip + 5), EInvalidOperation);
-    EXPECT_EQ(Control->GetParts().Layout().Tip, tip);
 }
 
 // The generic read-only check: a paint that writes a part past its setter fails it, naming the part;

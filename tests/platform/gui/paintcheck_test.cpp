@@ -4,7 +4,7 @@
 // (drawing, validating, reading, setting a value to what it is).
 #include "win_testutil.h"
 
-#include "platform/gui/paintcheck.h"
+#include "platform/gui/paintmarks.h"
 #include "platform/gui/winmenu.h"
 #include "tests/support/paintfailures.h"
 
