@@ -44,6 +44,14 @@ void ReleaseState(const TDCState& S) {
     Release(S.Palette);
 }
 
+// Fills a target's pixels that were left until they are wanted.
+void ComposeTarget(TDCTarget& T) {
+    if (!T.Compose) return;
+    const std::function<void()> compose = std::move(T.Compose);
+    T.Compose = nullptr;
+    compose();
+}
+
 HDC NewDC(bool Memory, const TDCTarget* Target) {
     auto* d = new TDC;
     d->IsMemory = Memory;
@@ -130,6 +138,7 @@ TSurface SurfaceOf(TDC& D) {
         TBitmapObject* b = AsBitmap(D.S.Bitmap);
         return b != nullptr ? SurfaceOf(*b) : TSurface();
     }
+    ComposeTarget(D.Target);
     TSurface s;
     QImage* img = D.Target.Image;
     if (img == nullptr || img->isNull() || img->depth() != 32) return s;
@@ -205,7 +214,9 @@ void PlaceTarget(HDC DC, QPoint Origin, const QRegion& Clip) {
 
 const TDCTarget* DCTarget(HDC DC) {
     TDC* d = LookupDC(DC);
-    return d != nullptr && !d->IsMemory ? &d->Target : nullptr;
+    if (d == nullptr || d->IsMemory) return nullptr;
+    ComposeTarget(d->Target);
+    return &d->Target;
 }
 
 } // namespace Gdi

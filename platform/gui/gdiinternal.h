@@ -28,6 +28,9 @@ struct TDCTarget {
     std::function<void(const QRect&)> Touched;
     // The window the DC belongs to (null for memory DCs).
     HWND Window = nullptr;
+    // Fills Image when its pixels are first drawn or read, when set: a screen DC shows the screen as it
+    // is then, and one taken only to measure text with composes nothing.
+    std::function<void()> Compose;
 };
 
 namespace Gdi {
@@ -40,7 +43,8 @@ void SetTargetClip(HDC DC, const QRegion& Clip);
 // Replaces both the origin and the system clip of a DC made by CreateTargetDC (its window's image was
 // placed anew).
 void PlaceTarget(HDC DC, QPoint Origin, const QRegion& Clip);
-// The target a DC draws into (for the window layer's BitBlt of window pixels and tests).
+// The target a DC draws into, its pixels composed (for the window layer's BitBlt of window pixels and
+// tests).
 const TDCTarget* DCTarget(HDC DC);
 // The pixels of a bitmap object (null for other objects). For 32-bit top-down device bitmaps the image
 // is a view of the bitmap's own pixels; for other layouts (bottom-up DIBs, 1 to 24 bits) it is a

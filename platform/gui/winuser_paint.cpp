@@ -187,10 +187,13 @@ HDC MakeOverlayDC(HWND W, bool WholeWindow, bool ParentClip) {
 HDC MakeScreenDC() {
     TWinDC rec;
     rec.Kind = TDCKind::Screen;
-    rec.Scratch = std::make_unique<QImage>(ComposeScreen());
+    rec.Scratch = std::make_unique<QImage>();
     TDCTarget t;
     t.Image = rec.Scratch.get();
     QImage* scratch = rec.Scratch.get();
+    // Composed when its pixels are first drawn or read: most screen DCs only measure text, and a
+    // whole screen's worth of composing for each would cost every edit and menu that measures.
+    t.Compose = [scratch] { *scratch = ComposeScreen(); };
     t.Touched = [scratch](const QRect& r) {
         // Drawing on the screen shows over the windows it crosses.
         for (HWND top : TopLevels()) {
@@ -466,6 +469,7 @@ void ForgetDCsOf(HWND Wnd) {
         if (t != nullptr) {
             t->Image = &Graveyard();
             t->Touched = nullptr;
+            t->Compose = nullptr;
             t->Window = nullptr;
         }
         Gdi::SetTargetClip(dc, NothingVisible());

@@ -224,6 +224,30 @@ TEST_F(PaintTest, ScrollWindowMovesABandIntoItsClipRectangle) {
     EXPECT_EQ(u, (TRect{0, 40, 100, 50}));
 }
 
+// A screen DC shows the screen as it is when its pixels are read or drawn on, not as it was when the DC
+// was taken: a form shown and painted meanwhile is on it, and what is drawn on it shows over the form.
+TEST_F(PaintTest, AScreenDCShowsTheScreenAsItIsWhenUsed) {
+    TProbe* p = AddProbe(10, 20, 50, 40);
+    p->FillColor = RGB(255, 0, 0);
+    HDC screen = Windows::GetDC(nullptr);
+    ASSERT_NE(screen, nullptr);
+    // Measuring needs no pixels.
+    TEXTMETRIC tm{};
+    EXPECT_TRUE(Windows::GetTextMetrics(screen, &tm));
+    EXPECT_GT(tm.tmHeight, 0);
+    Show();
+    TRect wr;
+    Windows::GetWindowRect(Top(), wr);
+    EXPECT_EQ(Windows::GetPixel(screen, wr.Left + 10, wr.Top + 20), RGB(255, 0, 0)) << "the probe";
+    EXPECT_EQ(Windows::GetPixel(screen, wr.Left + 9, wr.Top + 20), RGB(255, 255, 255)) << "the form";
+    const TRect r = Types::Bounds(wr.Left + 30, wr.Top + 70, 10, 10);
+    HBRUSH b = Windows::CreateSolidBrush(RGB(0, 0, 255));
+    Windows::FillRect(screen, &r, b);
+    Windows::DeleteObject(b);
+    Windows::ReleaseDC(nullptr, screen);
+    EXPECT_EQ(ReadScreen(Top()).At(35, 75), 0x0000FFu) << "drawn over the form";
+}
+
 TEST_F(PaintTest, SameBytesFromTwoIdenticalForms) {
     auto render = [] {
         auto* f = new TForm(nullptr);
