@@ -363,7 +363,9 @@ std::vector<TCase> Cases() {
 
 TEST(PxHostileParameters, RefusedOrBoundedWithin100MB) {
     for (const TCase& c : Cases())
-        EXPECT_TRUE(Pxlimits::RunCapped(100 * Pxlimits::MB, 20, [&c] { return RunCase(c); })) << c.Name;
+        EXPECT_TRUE(Pxlimits::RunCapped(100 * Pxlimits::MB, Pxlimits::CpuGuardSeconds, [&c] {
+            return RunCase(c);
+        })) << c.Name;
 }
 
 } // namespace

@@ -27,6 +27,12 @@ constexpr bool AddressCapWorks = !Sanitizers::Address;
 
 constexpr uint64_t MB = uint64_t(1) << 20;
 
+// The processor time a capped body may take before it is stopped: a guard against a body that loops
+// for minutes, never a measure of its speed. The bodies need a second or two at most under
+// AddressSanitizer, and the processor time of the same work grows when the machine is busy, so the
+// guard stays far above that; what a body may cost is bounded by the work it does (bytes, pixels).
+constexpr int CpuGuardSeconds = 60;
+
 // The address space this process maps now, in bytes.
 inline uint64_t MappedBytes() {
     FILE* f = std::fopen("/proc/self/statm", "r");

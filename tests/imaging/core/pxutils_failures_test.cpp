@@ -123,7 +123,7 @@ TEST(PxResize, AFailedResizeLeavesPictureAndAlphaChannelAlone) {
     TPxBitmap b, before;
     PatternWithAlpha(b, 20, 20);
     before.Assign(&b);
-    EXPECT_TRUE(Pxlimits::RunCapped(100 * MB, 20, [&] {
+    EXPECT_TRUE(Pxlimits::RunCapped(100 * MB, Pxlimits::CpuGuardSeconds, [&] {
         return RefusedAndUnchanged(b, before, [&] { b.Resize(16777236, 20, 0, 0, pxhCenter, pxvCenter); }) |
                RefusedAndUnchanged(b, before, [&] { b.Resize(20, INT32_MAX, 0, 0, pxhLeft, pxvTop); });
     }));
@@ -132,7 +132,7 @@ TEST(PxResize, AFailedResizeLeavesPictureAndAlphaChannelAlone) {
     auto resize = [&] {
         return RefusedAndUnchanged(b, before, [&] { b.Resize(4000, 4000, 0, 0, pxhCenter, pxvCenter); });
     };
-    PX_EXPECT_IN_FRESH_PROCESS(40 * MB, 20, resize);
+    PX_EXPECT_IN_FRESH_PROCESS(40 * MB, Pxlimits::CpuGuardSeconds, resize);
 }
 
 // Runs Op on a processing component's 400 x 300 picture (24-bit or 1-bit) with an alpha channel, with
@@ -211,7 +211,7 @@ TEST(PxImageProcFailures, ResampleAndRotateChangeThePictureWholeOrNotAtAll) {
         for (uint64_t extra = 0; extra <= 16 * c.Step; extra += c.Step) {
             SCOPED_TRACE(std::string(c.Name) + ", " + std::to_string(extra / 1024) + " KB");
             auto run = [&] { return WholeOrNotAtAll(c.Format, extra, c.Op); };
-            PX_EXPECT_IN_FRESH_PROCESS(1024 * MB, 20, run);
+            PX_EXPECT_IN_FRESH_PROCESS(1024 * MB, Pxlimits::CpuGuardSeconds, run);
         }
 }
 
@@ -228,11 +228,11 @@ TEST(PxUndo, AnUndoThatRunsOutOfMemoryKeepsThePicture) {
     TPxBitmap now;
     now.Assign(&picture);
     auto undo = [&] { return RefusedAndUnchanged(picture, now, [&] { p.Undo(); }); };
-    PX_EXPECT_IN_FRESH_PROCESS(4 * MB, 20, undo);
+    PX_EXPECT_IN_FRESH_PROCESS(4 * MB, Pxlimits::CpuGuardSeconds, undo);
     TPxBitmap big;
     PatternWithAlpha(big, 2000, 2000);
     auto copy = [&] { return RefusedAndUnchanged(picture, now, [&] { picture.Assign(&big); }); };
-    PX_EXPECT_IN_FRESH_PROCESS(4 * MB, 20, copy);
+    PX_EXPECT_IN_FRESH_PROCESS(4 * MB, Pxlimits::CpuGuardSeconds, copy);
     // With the memory there, the undo brings the snapshot back.
     p.Undo();
     EXPECT_EQ(picture.GetWidth(), 2000);
@@ -265,7 +265,7 @@ TEST(PxMemoryMapped, ACopyThatCannotMapAViewRaises) {
         Pxlimits::CapAddressSpace(512 * 1024);
         return checks.Result() | RefusedAndUnchanged(target, before, [&] { target.AssignImage(&source); });
     };
-    PX_EXPECT_IN_FRESH_PROCESS(256 * MB, 20, filesCopy);
+    PX_EXPECT_IN_FRESH_PROCESS(256 * MB, Pxlimits::CpuGuardSeconds, filesCopy);
 }
 
 // The memory the process may still take is held to what its address-space limit (ulimit -v) leaves,
@@ -289,7 +289,7 @@ TEST(PxMemoryLimit, TheProcessAddressSpaceLimitCounts) {
         checks.Check(p.GetPxBitmap()->GetPixels(5, 5) == PatternPixel(5, 5), "the undo brings it back");
         return checks.Result();
     };
-    PX_EXPECT_IN_FRESH_PROCESS(1024 * MB, 20, snapshot);
+    PX_EXPECT_IN_FRESH_PROCESS(1024 * MB, Pxlimits::CpuGuardSeconds, snapshot);
 }
 
 // With the undo stack full, the next snapshot of a picture of the same size and format is copied into
@@ -332,7 +332,7 @@ TEST(PxUndo, AFullStackReusesTheSnapshotItGivesUp) {
                      "a snapshot of the new size");
         return checks.Result();
     };
-    PX_EXPECT_IN_FRESH_PROCESS(1024 * MB, 20, reuse);
+    PX_EXPECT_IN_FRESH_PROCESS(1024 * MB, Pxlimits::CpuGuardSeconds, reuse);
 }
 
 } // namespace

@@ -824,7 +824,7 @@ TEST_F(PxSources, ALargeRle8AviFrameCostsItsPictureAndItsIndexes) {
     const std::string name = dir.File("large.avi");
     WriteAll(name, BuildAvi(s));
     constexpr uint64_t Pixels = uint64_t(Side) * Side;
-    PX_EXPECT_IN_FRESH_PROCESS(4 * Pixels + 24 * Pxlimits::MB, 5, [&] {
+    PX_EXPECT_IN_FRESH_PROCESS(4 * Pixels + 24 * Pxlimits::MB, Pxlimits::CpuGuardSeconds, [&] {
         Pxlimits::TChildChecks checks;
         checks.Check(IO.OpenAVIFile(name) == 1, "opened: " + IO.GetErrorText());
         IO.LoadFromAVI(0);
