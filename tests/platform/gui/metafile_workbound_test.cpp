@@ -199,7 +199,7 @@ const std::vector<TCase>& Cases() {
 // what the files need under the address sanitizer on a busy machine: time on a loaded machine is no
 // measure of the work done.
 TEST(MetafileWorkBound, FarReachingShapesCostWhatLandsOnThePicture) {
-    PX_EXPECT_IN_FRESH_PROCESS(200 * Pxlimits::MB, 60, [] {
+    PX_EXPECT_IN_FRESH_PROCESS(200 * Pxlimits::MB, Pxlimits::CpuGuardSeconds, [] {
         Pxlimits::TChildChecks checks;
         constexpr uint64_t Area = uint64_t(Side) * Side;
         for (const TCase& c : Cases()) {
