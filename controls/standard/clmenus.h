@@ -542,6 +542,9 @@ public:
 
     // --- The layout step (TClMenuHost) ---
     void EnsureLayout() override;
+    // The window layer's step before it measures or draws the items: the layout step, unless a main
+    // menu's update bracket is open (its close lays out and draws the bar).
+    void LayOutUpdateArea() override;
     // A main menu draws its bar again once the loop runs (outside its update bracket).
     void ScheduleLayout() override;
     // The layout step itself takes the changes: while it runs, nothing waits.

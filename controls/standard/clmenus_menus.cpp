@@ -478,6 +478,12 @@ template <typename TFrameworkMenu> TClMenuMeasure TClMenuBase<TFrameworkMenu>::M
     return m;
 }
 
+template <typename TFrameworkMenu> void TClMenuBase<TFrameworkMenu>::LayOutUpdateArea() {
+    if constexpr (Main)
+        if (static_cast<TClMainMenu*>(this)->isUpdated()) return;
+    EnsureLayout();
+}
+
 template <typename TFrameworkMenu> void TClMenuBase<TFrameworkMenu>::EnsureLayout() {
     if (FRoot == nullptr) return;
     const TClMenuMeasure measure = Measure();
@@ -561,9 +567,7 @@ void TClMenuBase<TFrameworkMenu>::HookBefore(TMessage& Msg, bool& Handled) {
         // window paints, not the window that owns the menu.
         std::optional<Paintcheck::TPaintScope> painting;
         if (Paintcheck::Painting()) painting.emplace(nullptr, static_cast<TObject*>(this), "WM_DRAWITEM");
-        // Laid out before the menu showed; a layout due now is a change made meanwhile, which the
-        // paint check reports.
-        EnsureLayout();
+        // Laid out before the menu began to paint (LayOutUpdateArea): the item is only drawn.
         PaintItem(item, *dis);
         return;
     }
@@ -574,7 +578,7 @@ void TClMenuBase<TFrameworkMenu>::HookBefore(TMessage& Msg, bool& Handled) {
         if (item == nullptr) return;
         std::optional<Paintcheck::TPaintScope> measuring;
         if (Paintcheck::Painting()) measuring.emplace(nullptr, static_cast<TObject*>(this), "WM_MEASUREITEM");
-        if (!updating) EnsureLayout();
+        // Laid out before the window layer measures (LayOutUpdateArea): the size is only read.
         mis->itemWidth = static_cast<UINT>(std::max(0, item->GetLayout().Width));
         mis->itemHeight = static_cast<UINT>(std::max(0, item->GetLayout().Height));
         Msg.Result = 1;

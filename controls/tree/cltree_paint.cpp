@@ -218,7 +218,7 @@ void TClTreeView::Paint() {
 }
 
 void TClTreeView::RedrawTree(TCanvas* Canvas) {
-    EnsureLayout(Canvas->GetClipRect());
+    // The rows the paint shows were laid out before it began (LayOutUpdateArea).
     TFlagScope busy(FLayoutBusy, true);
     TClTreePainter(*this, Canvas).RedrawTree();
 }

@@ -42,8 +42,10 @@
 //     begins with LayingOut() (marked "layout"), which hands it the Layout to write: the only writer of
 //     Layout. "Layout due" is LayoutDue() and nothing else: ScheduleLayout() (and every change with
 //     pcLayout) makes the next step run. The platform runs LayOutUpdateArea before every paint (before
-//     BeginPaint, before a parent paints a graphic control, before PaintTo and WM_PRINT); hit testing,
-//     caret placement and scrolling call EnsureLayout first as well. Paint never calls it.
+//     BeginPaint, before a parent paints a graphic control, before PaintTo and WM_PRINT), and a menu's
+//     (TMenu::LayOutUpdateArea) before a menu bar or a pop-up menu paints and before owner-drawn items
+//     are measured; hit testing, caret placement and scrolling call EnsureLayout first as well. Paint
+//     never calls it: a layout step that runs in a paint all the same is reported ("layout").
 //   - Paint only draws: it reads the parts (painters and hit testers take them by const reference) and
 //     writes pixels. ControlTest::PaintKeepsParts (tests/support/controltest.h) checks it for every
 //     control by comparing Snapshot() before and after a paint with ==; every part has its operator==
@@ -57,8 +59,9 @@
 //     Layout, never asked in the paint. Positions the user owns (caret, selection) are kept in State as
 //     positions in the data, never as display coordinates.
 //   - Parts are the control's own: another class reads them through const getters (GetParts()), never
-//     through friendship, and no reference alias to a part's field is kept (the accessors cost nothing,
-//     and the parts cost what their fields cost).
+//     through friendship. A writable reference into the parts lives only as long as the route that
+//     handed it out (Mutate's function, the layout step); no control keeps one in a member. What holds a
+//     reference to a part past one call (a painter, for the length of its paint) holds a const one.
 //   - Something that is no control of its own holds the parts the same way: a piece drawn inside
 //     another control (a tree's cell control) is built with the repaint that shows its changes (its
 //     cell's), a component that draws nothing (an editor's bookkeeping, a dialog's state) with none.

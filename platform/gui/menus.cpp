@@ -4,6 +4,7 @@
 
 #include "platform/gui/forms.h"
 #include "platform/gui/paintmarks.h"
+#include "platform/gui/wininternal.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/typinfo.h"
 
@@ -212,6 +213,16 @@ void PopupListWndProc(TMessage& M) {
             if (MenuMessage(m, M)) return true;
         }
         return false;
+    };
+    Winint::LayOutMenusHook = [] {
+        for (TMenu* m : std::vector<TMenu*>(AllMenus())) {
+            auto& all = AllMenus();
+            if (std::find(all.begin(), all.end(), m) == all.end()) continue;
+            Controls::Reported(m, [m] {
+                const Paintcheck::TAuthorScope author(m, "layout");
+                m->LayOutUpdateArea();
+            });
+        }
     };
     Controls::PopupShortCutHook = [](TPopupMenu* Menu, TMessage& M) {
         TWMKey key(M);

@@ -259,6 +259,11 @@ public:
 
     // The entries the root owns (the component format files a menu's items under it).
     void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
+    // Brings up to date what the menu's items show, before the window layer measures or draws them:
+    // the window layer runs it outside any paint, before a menu bar or a pop-up menu's window paints and
+    // before it measures owner-drawn items, so that the menu's answers to WM_MEASUREITEM and WM_DRAWITEM
+    // only read. The framework's menu has nothing to lay out.
+    virtual void LayOutUpdateArea() {}
 
 protected:
     virtual void MenuChanged(TObject* Sender, TMenuItem* Source, bool Rebuild);

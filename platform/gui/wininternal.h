@@ -189,6 +189,15 @@ LRESULT SendPaint(HWND Wnd);
 // before BeginPaint; WM_PRINT and WM_PRINTCLIENT, before the paint scope opens), so that no control
 // lays out inside its paint.
 inline void (*LayOutBeforePaintHook)(HWND Wnd, UINT Msg) = nullptr;
+// Set by the menu unit: every menu lays out what its items show (TMenu::LayOutUpdateArea); a menu with
+// nothing due returns at once.
+inline void (*LayOutMenusHook)() = nullptr;
+// Runs LayOutMenusHook unless a paint runs (the menus were laid out before it began): before a menu bar
+// or a pop-up menu's window paints, and before owner-drawn items are measured.
+void LayOutMenus();
+// Whether Msg to Wnd paints a menu: WM_NCPAINT of a window with a menu bar, WM_PAINT of a pop-up menu's
+// window.
+bool PaintsMenu(HWND Wnd, UINT Msg);
 void InvalidateWindow(HWND Wnd, const QRegion& ClientRgn, bool Erase, bool Frame, bool AllChildren);
 bool NeedsPaint(HWND Wnd);
 // The first window (top-level windows in z-order, then their children, parents first) that needs a

@@ -448,6 +448,8 @@ LRESULT CallWindowProc(WNDPROC Proc, HWND Wnd, UINT Msg, WPARAM WParam, LPARAM L
     if (((Msg == WM_PAINT && WParam == 0) || Msg == WM_PRINT || Msg == WM_PRINTCLIENT) &&
         Winint::LayOutBeforePaintHook != nullptr)
         Winint::LayOutBeforePaintHook(Wnd, Msg);
+    if ((Msg == WM_NCPAINT || (Msg == WM_PAINT && WParam == 0)) && Winint::PaintsMenu(Wnd, Msg))
+        Winint::LayOutMenus();
     if constexpr (Paintcheck::Enabled) {
         if (const char* paint = Paintcheck::PaintMessageName(Msg, WParam)) {
             Paintcheck::TPaintScope painting(Wnd, nullptr, paint);

@@ -215,6 +215,7 @@ struct TPopupLayout {
 };
 
 TPopupLayout LayoutPopup(HMENU Menu, HWND Owner) {
+    Winint::LayOutMenus();
     TPopupLayout l;
     HMENU m = ValidMenu(Menu);
     if (m == nullptr) return l;
@@ -322,6 +323,7 @@ struct TBarLayout {
 };
 
 TBarLayout LayoutBar(HMENU Menu, HWND Owner, int Width) {
+    Winint::LayOutMenus();
     TBarLayout l;
     HMENU m = ValidMenu(Menu);
     int rowH = Windows::GetSystemMetrics(SM_CYMENU);
@@ -1375,6 +1377,18 @@ bool InsertEntry(HMENU Menu, UINT Position, bool ByPosition, TMenuEntry E, const
 // The hooks of the non-client area.
 
 namespace Winint {
+
+void LayOutMenus() {
+    if (LayOutMenusHook != nullptr && !Paintcheck::Painting()) LayOutMenusHook();
+}
+
+bool PaintsMenu(HWND Wnd, UINT Msg) {
+    if (Msg == WM_NCPAINT) {
+        HWND w = Valid(Wnd);
+        return w != nullptr && ValidMenu(w->Menu) != nullptr;
+    }
+    return Msg == WM_PAINT && Active != nullptr && LevelOfWindow(Wnd) != nullptr;
+}
 
 int MenuBarHeight(HWND Wnd, int Width) {
     HWND w = Valid(Wnd);

@@ -57,7 +57,8 @@ TEST_F(ClMenuParts, AChangeInAnItemsPaintNamesTheItemAndTheLayoutItLeavesDueTheM
     const std::vector<std::string> reports = Open(popup);
     ASSERT_GT(painted, 0) << "the popup painted its items";
     EXPECT_TRUE(ControlTest::Reported(reports, "SetImageIndex of TClMenuItem"));
-    EXPECT_TRUE(ControlTest::Reported(reports, "layout of TClPopupMenu")) << "the next item's paint lays out";
+    // The layout the change leaves due runs before the popup paints again, never inside its paint.
+    EXPECT_FALSE(ControlTest::Reported(reports, "layout of TClPopupMenu"));
     // A paint handler that only draws is no change.
     painter->SetOnDrawItem([](TObject*, TCanvas* C, const TRect& R, bool) { C->FillRect(R); });
     EXPECT_EQ(Open(popup), std::vector<std::string>{});
@@ -129,6 +130,24 @@ TEST_F(ClMenuParts, SettersOfAMainMenuAndItsItemsDrawNothingAtOnce) {
         EXPECT_TRUE(ControlTest::DrawnByTheLoopOnly(Form, c.Change)) << c.Name;
     EXPECT_EQ(Windows::GetMenuItemCount(Windows::GetMenu(Top())), 2);
     EXPECT_EQ(menu->GetMenuImage(), u"&Files and folders;&Edit$#;");
+}
+
+// A main menu's bar is laid out before the window paints its frame, never while the bar's items paint: a
+// change painted before the loop lays it out (the bar redrawn at once) is laid out outside the paint and
+// drawn as changed, with nothing reported.
+TEST_F(ClMenuParts, TheBarIsLaidOutBeforeTheFramePaintsNotInIt) {
+    auto* menu = new TClMainMenu(Form);
+    TClMenuItem* file = Item(u"&File");
+    ClInitMenuItems(menu, {file, Item(u"&Edit")});
+    Form->SetBorderStyle(bsSizeable);
+    Form->SetMenu(menu);
+    Show();
+    const int narrow = file->GetLayout().Width;
+    file->SetCaption(u"&Files and folders");
+    const std::vector<std::string> reports = ControlTest::ReportsDuring(
+        [&] { Windows::RedrawWindow(Top(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW); });
+    EXPECT_EQ(reports, std::vector<std::string>{});
+    EXPECT_GT(file->GetLayout().Width, narrow) << "the bar was laid out before it painted";
 }
 
 // Whether a report names a library menu or item as what changed or as the change's author: the words

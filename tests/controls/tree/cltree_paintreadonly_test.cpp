@@ -535,6 +535,26 @@ TEST_F(ClTreePaintReadOnly, TheViewsRowsAreLaidOutInItsPartsLayoutStep) {
     EXPECT_TRUE(ControlTest::Reported(reports, "layout of TClTreeView while TChangeInPaint paints"));
 }
 
+// The view's paint only draws: the rows are laid out by the platform's step before a paint
+// (LayOutUpdateArea), so a paint message handled with the layout due leaves it due and reports nothing.
+TEST_F(ClTreePaintReadOnly, ThePaintOfTheRowsLaysNothingOut) {
+    TClTree* tree = NewTree();
+    AddColumns();
+    Pump();
+    TClTreeView* view = tree->GetView();
+    view->InvalidateLayout();
+    ASSERT_TRUE(view->GetParts().LayoutDue());
+    TBitmap target;
+    target.SetSize(view->GetWidth(), view->GetHeight());
+    const std::vector<std::string> reports = ControlTest::ReportsDuring(
+        [&] { view->Perform(WM_PAINT, reinterpret_cast<WPARAM>(target.GetCanvas()->GetHandle()), 0); });
+    EXPECT_TRUE(view->GetParts().LayoutDue()) << "the paint laid the rows out";
+    EXPECT_EQ(reports, std::vector<std::string>{});
+    view->Invalidate();
+    Pump();
+    EXPECT_FALSE(view->GetParts().LayoutDue()) << "the loop's paint lays out first";
+}
+
 // While a column is resized its tracking line runs from the header's top down the tree (the header's
 // parent, as high as its client area): the header's mouse messages draw nothing themselves, and the
 // loop's paints of the header and of the rows invert that one column, changing nothing and reporting
