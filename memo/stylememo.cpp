@@ -249,8 +249,12 @@ void TStyleMemo::BackgroundChange(TObject*) {
     Invalidate();
 }
 
-void TStyleMemo::ETPenChange(TObject*) {
-    Invalidate();
+void TStyleMemo::ETPenChange(TObject* Sender) {
+    // Marked here, where every change of a pen arrives, under the setter of that pen.
+    const char* what = Sender == FObjects.RightLinePen.get()    ? "SetRightLinePen"
+                       : Sender == FObjects.SpecUnderline.get() ? "SetSpecUnderline"
+                                                                : "SetEndOfTextMark";
+    FParts.Changed(what, pcPaint);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -911,7 +915,8 @@ void TStyleMemo::SetSeparators(const AnsiString& Value) {
     TpmCharSet s;
     for (char c : Value)
         s.Include(static_cast<uint8_t>(c));
-    setDelimiters(s);
+    // The same separators again prepare the keys anew, as setDelimiters does.
+    FParts.Mutate("SetSeparators", pcNone, [&] { setDelimiters(s); });
 }
 
 void TStyleMemo::setDelimiters(const TpmCharSet& Value) {

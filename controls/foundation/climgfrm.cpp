@@ -259,89 +259,109 @@ void TCustomClImageForm::Change() {
 
 void TCustomClImageForm::SetControl(TWinControl* Value) {
     if (Value == FControl) return;
-    DestroyHook();
-    DestroyRegion();
-    if (FControl != nullptr) FControl->RemoveFreeNotification(this);
-    FControl = Value;
-    if (FControl != nullptr) FControl->FreeNotification(this);
-    if (FChangeFormRegion) CreateRegion();
-    CreateHook();
-    BuildStretchCache();
+    FParts.Mutate("SetControl", pcNone, [&] {
+        DestroyHook();
+        DestroyRegion();
+        if (FControl != nullptr) FControl->RemoveFreeNotification(this);
+        FControl = Value;
+        if (FControl != nullptr) FControl->FreeNotification(this);
+        if (FChangeFormRegion) CreateRegion();
+        CreateHook();
+        BuildStretchCache();
+    });
 }
 
 void TCustomClImageForm::SetTransparentColor(TColor Value) {
     if (Value == FTransparentColor) return;
-    FTransparentColor = Value;
-    if (ComponentState().Contains(csLoading) || ComponentState().Contains(csReading)) return;
-    // The region always takes the picture's own transparent colour: this only builds it again.
-    DestroyRegion();
-    if (FChangeFormRegion) CreateRegion();
-    Change();
+    FParts.Mutate("SetTransparentColor", pcNone, [&] {
+        FTransparentColor = Value;
+        if (ComponentState().Contains(csLoading) || ComponentState().Contains(csReading)) return;
+        // The region always takes the picture's own transparent colour: this only builds it again.
+        DestroyRegion();
+        if (FChangeFormRegion) CreateRegion();
+        Change();
+    });
 }
 
 void TCustomClImageForm::SetCaptionControl(TGraphicControl* Value) {
     if (Value == FCaptionControl) return;
-    if (FCaptionControl != nullptr) FCaptionControl->RemoveFreeNotification(this);
-    FCaptionControl = Value;
-    if (FCaptionControl != nullptr) FCaptionControl->FreeNotification(this);
+    FParts.Mutate("SetCaptionControl", pcNone, [&] {
+        if (FCaptionControl != nullptr) FCaptionControl->RemoveFreeNotification(this);
+        FCaptionControl = Value;
+        if (FCaptionControl != nullptr) FCaptionControl->FreeNotification(this);
+    });
 }
 
 void TCustomClImageForm::SetChangeFormRegion(bool Value) {
     if (Value == FChangeFormRegion) return;
-    if (FChangeFormRegion) DestroyRegion();
-    FChangeFormRegion = Value;
-    if (Value) CreateRegion();
+    FParts.Mutate("SetChangeFormRegion", pcNone, [&] {
+        if (FChangeFormRegion) DestroyRegion();
+        FChangeFormRegion = Value;
+        if (Value) CreateRegion();
+    });
 }
 
 void TCustomClImageForm::SetFormImage(TImage* Value) {
     if (Value == FFormImage) return;
-    if (FFormImage != nullptr) {
-        FFormImage->RemoveFreeNotification(this);
-        if (!Designing()) FFormImage->GetPicture()->SetOnChange(FSavedPictureChange);
-        FSavedPictureChange = nullptr;
-    }
-    if (FChangeFormRegion) DestroyRegion();
-    FFormImage = Value;
-    if (FFormImage != nullptr) {
-        FFormImage->FreeNotification(this);
-        if (!Designing()) {
-            FSavedPictureChange = FFormImage->GetPicture()->GetOnChange();
-            FFormImage->GetPicture()->SetOnChange([this](TObject* Sender) { PictureChanged(Sender); });
+    FParts.Mutate("SetFormImage", pcNone, [&] {
+        if (FFormImage != nullptr) {
+            FFormImage->RemoveFreeNotification(this);
+            if (!Designing()) FFormImage->GetPicture()->SetOnChange(FSavedPictureChange);
+            FSavedPictureChange = nullptr;
         }
-    }
-    if (FChangeFormRegion) CreateRegion();
+        if (FChangeFormRegion) DestroyRegion();
+        FFormImage = Value;
+        if (FFormImage != nullptr) {
+            FFormImage->FreeNotification(this);
+            if (!Designing()) {
+                FSavedPictureChange = FFormImage->GetPicture()->GetOnChange();
+                FFormImage->GetPicture()->SetOnChange([this](TObject* Sender) { PictureChanged(Sender); });
+            }
+        }
+        if (FChangeFormRegion) CreateRegion();
+    });
 }
 
 void TCustomClImageForm::SetBackground(TBitmap* Value) {
-    FBackground->Assign(Value);
-    Repaint();
+    FParts.Mutate("SetBackground", pcNone, [&] {
+        FBackground->Assign(Value);
+        Repaint();
+    });
 }
 
 void TCustomClImageForm::SetBackgroundType(TClBkGndType Value) {
     if (Value == FBackgroundType) return;
-    if (FBackgroundType == bgtStretchBitmap) FStretchCache.reset();
-    FBackgroundType = Value;
-    if (Value == bgtStretchBitmap) BuildStretchCache();
-    Repaint();
-    Change();
+    FParts.Mutate("SetBackgroundType", pcNone, [&] {
+        if (FBackgroundType == bgtStretchBitmap) FStretchCache.reset();
+        FBackgroundType = Value;
+        if (Value == bgtStretchBitmap) BuildStretchCache();
+        Repaint();
+        Change();
+    });
 }
 
 void TCustomClImageForm::SetGradientStartColor(TColor Value) {
     if (Value == FGradientStartColor) return;
-    FGradientStartColor = Value;
-    if (FBackgroundType == bgtHorzGradient || FBackgroundType == bgtVertGradient) Repaint();
+    FParts.Mutate("SetGradientStartColor", pcNone, [&] {
+        FGradientStartColor = Value;
+        if (FBackgroundType == bgtHorzGradient || FBackgroundType == bgtVertGradient) Repaint();
+    });
 }
 
 void TCustomClImageForm::SetGradientEndColor(TColor Value) {
     if (Value == FGradientEndColor) return;
-    FGradientEndColor = Value;
-    if (FBackgroundType == bgtHorzGradient || FBackgroundType == bgtVertGradient) Repaint();
+    FParts.Mutate("SetGradientEndColor", pcNone, [&] {
+        FGradientEndColor = Value;
+        if (FBackgroundType == bgtHorzGradient || FBackgroundType == bgtVertGradient) Repaint();
+    });
 }
 
 void TCustomClImageForm::SetGradientSteps(int32_t Value) {
     if (Value == FGradientSteps) return;
-    FGradientSteps = Value;
-    if (FBackgroundType == bgtHorzGradient || FBackgroundType == bgtVertGradient) Repaint();
+    FParts.Mutate("SetGradientSteps", pcNone, [&] {
+        FGradientSteps = Value;
+        if (FBackgroundType == bgtHorzGradient || FBackgroundType == bgtVertGradient) Repaint();
+    });
 }
 
 void TCustomClImageForm::BkImageChange() {

@@ -17,6 +17,7 @@
 
 #include "controls/foundation/cllist.h"
 #include "controls/foundation/clvclutils.h"
+#include "platform/gui/controlparts.h"
 #include "platform/gui/extctrls.h"
 
 #include <memory>
@@ -88,7 +89,10 @@ public:
     TImage* GetFormImage() const { return FFormImage; }
     void SetFormImage(TImage* Value);
     bool GetMoveForm() const { return FMoveForm; }
-    void SetMoveForm(bool Value) { FMoveForm = Value; }
+    void SetMoveForm(bool Value) {
+        if (FMoveForm == Value) return;
+        FParts.Mutate("SetMoveForm", pcNone, [&] { FMoveForm = Value; });
+    }
     TBitmap* GetBackground() const { return FBackground.get(); }
     void SetBackground(TBitmap* Value);
     TClBkGndType GetBackgroundType() const { return FBackgroundType; }
@@ -129,6 +133,9 @@ private:
     bool FChangeFormRegion = false;
     TImage* FFormImage = nullptr;
     bool FMoveForm = false;
+    // Marks the changes of its settings, each named after its setter: the form's look it draws changes
+    // with them (the settings are kept beside, and the form is its control's to repaint).
+    TControlParts<TNoPart> FParts{this, {}};
     std::unique_ptr<TBitmap> FBackground;
     TClBkGndType FBackgroundType = bgtColorFill;
     TColor FGradientStartColor = clBlack;

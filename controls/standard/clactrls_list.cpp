@@ -45,7 +45,8 @@ TClAdvancedListBox::TClAdvancedListBox(TComponent* AOwner)
                    [this] { SetHorizontalExtent(); }, nullptr, [this] { return GetItemIndex(); }}) {
     FBackground->SetOnChange([this](TObject*) { FParts.Changed("SetBackground", pcPaint); });
     FSelectedFont->SetColor(clHighlightText);
-    FSelectedFont->SetOnChange([this](TObject*) { SetParentFont(false); });
+    FSelectedFont->SetOnChange(
+        [this](TObject*) { FParts.Mutate("SetSelectedFont", pcNone, [&] { SetParentFont(false); }); });
     FImageFormLink->SetOnChange([this](TObject*) { FParts.Changed("ImageFormChanged", pcPaint); });
 }
 

@@ -231,7 +231,8 @@ int32_t TClComboBox::GetItemHeight() const {
 }
 
 void TClComboBox::SetItemHeight(int32_t Value) {
-    FListBox->SetItemHeight(Value);
+    if (GetItemHeight() == Value) return;
+    FComboParts.Mutate("SetItemHeight", pcNone, [&] { FListBox->SetItemHeight(Value); });
 }
 
 bool TClComboBox::GetSorted() const {
@@ -239,7 +240,8 @@ bool TClComboBox::GetSorted() const {
 }
 
 void TClComboBox::SetSorted(bool Value) {
-    FListBox->SetSorted(Value);
+    if (GetSorted() == Value) return;
+    FComboParts.Mutate("SetSorted", pcNone, [&] { FListBox->SetSorted(Value); });
 }
 
 void TClComboBox::SetDropDownCount(int32_t Value) {
@@ -293,7 +295,8 @@ TColor TClComboBox::GetBtnColor() const {
 }
 
 void TClComboBox::SetBtnColor(TColor Value) {
-    FDropButton->SetColor(Value);
+    if (GetBtnColor() == Value) return;
+    FComboParts.Mutate("SetBtnColor", pcNone, [&] { FDropButton->SetColor(Value); });
 }
 
 void TClComboBox::SetBtnTransparent(bool Value) {
@@ -313,8 +316,11 @@ TColor TClComboBox::GetBtnArrowColor() const {
 }
 
 void TClComboBox::SetBtnArrowColor(TColor Value) {
-    FDropButton->SetArrowColor(Value);
-    Invalidate();
+    if (GetBtnArrowColor() == Value) return;
+    FComboParts.Mutate("SetBtnArrowColor", pcNone, [&] {
+        FDropButton->SetArrowColor(Value);
+        Invalidate();
+    });
 }
 
 bool TClComboBox::GetBtnDrawFrame() const {
@@ -322,7 +328,8 @@ bool TClComboBox::GetBtnDrawFrame() const {
 }
 
 void TClComboBox::SetBtnDrawFrame(bool Value) {
-    FDropButton->SetDrawFrame(Value);
+    if (GetBtnDrawFrame() == Value) return;
+    FComboParts.Mutate("SetBtnDrawFrame", pcNone, [&] { FDropButton->SetDrawFrame(Value); });
 }
 
 bool TClComboBox::GetAltBtnVisible() const {
@@ -330,9 +337,12 @@ bool TClComboBox::GetAltBtnVisible() const {
 }
 
 void TClComboBox::SetAltBtnVisible(bool Value) {
-    FAltButton->SetVisible(Value);
-    SetEditRect(GetClientRect());
-    Invalidate();
+    if (GetAltBtnVisible() == Value) return;
+    FComboParts.Mutate("SetAltBtnVisible", pcNone, [&] {
+        FAltButton->SetVisible(Value);
+        SetEditRect(GetClientRect());
+        Invalidate();
+    });
 }
 
 void TClComboBox::SetAltBtnWidth(int32_t Value) {
@@ -351,7 +361,8 @@ TColor TClComboBox::GetAltBtnColor() const {
 }
 
 void TClComboBox::SetAltBtnColor(TColor Value) {
-    FAltButton->SetColor(Value);
+    if (GetAltBtnColor() == Value) return;
+    FComboParts.Mutate("SetAltBtnColor", pcNone, [&] { FAltButton->SetColor(Value); });
 }
 
 bool TClComboBox::GetAltBtnTransparent() const {
@@ -359,7 +370,8 @@ bool TClComboBox::GetAltBtnTransparent() const {
 }
 
 void TClComboBox::SetAltBtnTransparent(bool Value) {
-    FAltButton->SetTransparent(Value);
+    if (GetAltBtnTransparent() == Value) return;
+    FComboParts.Mutate("SetAltBtnTransparent", pcNone, [&] { FAltButton->SetTransparent(Value); });
 }
 
 bool TClComboBox::GetAltBtnFlat() const {
@@ -367,8 +379,11 @@ bool TClComboBox::GetAltBtnFlat() const {
 }
 
 void TClComboBox::SetAltBtnFlat(bool Value) {
-    FAltButton->SetFlat(Value);
-    FAltButton->Invalidate();
+    if (GetAltBtnFlat() == Value) return;
+    FComboParts.Mutate("SetAltBtnFlat", pcNone, [&] {
+        FAltButton->SetFlat(Value);
+        FAltButton->Invalidate();
+    });
 }
 
 TBitmap* TClComboBox::GetAltBtnGlyph() const {
@@ -376,7 +391,7 @@ TBitmap* TClComboBox::GetAltBtnGlyph() const {
 }
 
 void TClComboBox::SetAltBtnGlyph(TBitmap* Value) {
-    FAltButton->SetGlyph(Value);
+    FComboParts.Mutate("SetAltBtnGlyph", pcNone, [&] { FAltButton->SetGlyph(Value); });
 }
 
 bool TClComboBox::GetAltBtnDrawFrame() const {
@@ -384,7 +399,8 @@ bool TClComboBox::GetAltBtnDrawFrame() const {
 }
 
 void TClComboBox::SetAltBtnDrawFrame(bool Value) {
-    FAltButton->SetDrawFrame(Value);
+    if (GetAltBtnDrawFrame() == Value) return;
+    FComboParts.Mutate("SetAltBtnDrawFrame", pcNone, [&] { FAltButton->SetDrawFrame(Value); });
 }
 
 TColor TClComboBox::GetListColor() const {
@@ -392,7 +408,8 @@ TColor TClComboBox::GetListColor() const {
 }
 
 void TClComboBox::SetListColor(TColor Value) {
-    FListBox->SetColor(Value);
+    if (GetListColor() == Value) return;
+    FComboParts.Mutate("SetListColor", pcNone, [&] { FListBox->SetColor(Value); });
 }
 
 TColor TClComboBox::GetListSelectedColor() const {
@@ -400,7 +417,8 @@ TColor TClComboBox::GetListSelectedColor() const {
 }
 
 void TClComboBox::SetListSelectedColor(TColor Value) {
-    FListBox->SetSelectedColor(Value);
+    if (GetListSelectedColor() == Value) return;
+    FComboParts.Mutate("SetListSelectedColor", pcNone, [&] { FListBox->SetSelectedColor(Value); });
 }
 
 bool TClComboBox::GetListInvertSelection() const {
@@ -408,7 +426,8 @@ bool TClComboBox::GetListInvertSelection() const {
 }
 
 void TClComboBox::SetListInvertSelection(bool Value) {
-    FListBox->SetInvertSelection(Value);
+    if (GetListInvertSelection() == Value) return;
+    FComboParts.Mutate("SetListInvertSelection", pcNone, [&] { FListBox->SetInvertSelection(Value); });
 }
 
 bool TClComboBox::GetListTransparentSelection() const {
@@ -416,7 +435,9 @@ bool TClComboBox::GetListTransparentSelection() const {
 }
 
 void TClComboBox::SetListTransparentSelection(bool Value) {
-    FListBox->SetTransparentSelection(Value);
+    if (GetListTransparentSelection() == Value) return;
+    FComboParts.Mutate("SetListTransparentSelection", pcNone,
+                       [&] { FListBox->SetTransparentSelection(Value); });
 }
 
 TCustomClImageForm* TClComboBox::GetListImageForm() const {
@@ -424,7 +445,8 @@ TCustomClImageForm* TClComboBox::GetListImageForm() const {
 }
 
 void TClComboBox::SetListImageForm(TCustomClImageForm* Value) {
-    FListBox->SetImageForm(Value);
+    if (GetListImageForm() == Value) return;
+    FComboParts.Mutate("SetListImageForm", pcNone, [&] { FListBox->SetImageForm(Value); });
 }
 
 bool TClComboBox::GetShowLineHint() const {
@@ -432,7 +454,8 @@ bool TClComboBox::GetShowLineHint() const {
 }
 
 void TClComboBox::SetShowLineHint(bool Value) {
-    FListBox->SetShowLineHint(Value);
+    if (GetShowLineHint() == Value) return;
+    FComboParts.Mutate("SetShowLineHint", pcNone, [&] { FListBox->SetShowLineHint(Value); });
 }
 
 void TClComboBox::SetUseBackground(bool Value) {

@@ -123,7 +123,8 @@ void TCustomClListBox::ImageListChange(TObject*) {
 }
 
 void TCustomClListBox::SelectedFontChanged(TObject*) {
-    SetParentFont(false);
+    // Marked here, where every change of the selected rows' font arrives.
+    FParts.Mutate("SetSelectedFont", pcNone, [&] { SetParentFont(false); });
 }
 
 void TCustomClListBox::ItemsChanged(TObject*) {

@@ -364,7 +364,8 @@ template <typename TFrameworkMenu> void TClMenuBase<TFrameworkMenu>::SetFont(TFo
 
 template <typename TFrameworkMenu> void TClMenuBase<TFrameworkMenu>::FontChange() {
     // The items measure again in the next layout step, which compares the font with the one it had.
-    FParts.Changed("Font");
+    // Marked here, where every change of the font arrives (SetFont, or the font object changed).
+    FParts.Changed("SetFont");
     if (FParts.Options().SystemFont) return;
     if constexpr (Main) {
         static_cast<TClMainMenu*>(this)->ScheduleBar(true);

@@ -784,7 +784,11 @@ void TCustomClTree::SetHeaderUseTreeFont(bool Value) {
 }
 
 void TCustomClTree::HeaderFontChanged(TObject*) {
-    if (!FParts.Options().Columns.HeaderUseTreeFont && FHeader) FHeader->GetFont()->Assign(FHeaderFont.get());
+    // Marked here, where every change of the header font arrives (SetHeaderFont, or the font changed).
+    FParts.Mutate("SetHeaderFont", pcNone, [&] {
+        if (!FParts.Options().Columns.HeaderUseTreeFont && FHeader)
+            FHeader->GetFont()->Assign(FHeaderFont.get());
+    });
 }
 
 int32_t TCustomClTree::GetHeaderHeight() const {

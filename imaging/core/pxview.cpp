@@ -18,7 +18,7 @@ const TMessageTable& TPxView::ClassMessages() {
     return t;
 }
 
-TPxView::TPxView(TComponent* AOwner) : TCustomControl(AOwner), FBackground(clBtnFace) {
+TPxView::TPxView(TComponent* AOwner) : TCustomControl(AOwner) {
     FControlStyle += TControlStyle{csAcceptsControls, csOpaque, csReplicatable};
     // Without the 3-D look the framework draws a frame around the view.
     if (!Controls::NewStyleControls) FControlStyle.Include(csFramed);
@@ -62,20 +62,21 @@ bool TPxView::TakeHandedPicture() {
 
 void TPxView::CreateParams(TCreateParams& Params) {
     TCustomControl::CreateParams(Params);
-    AddBorderStyle(Params, FBorderStyle);
+    AddBorderStyle(Params, FViewParts.Options().BorderStyle);
     Params.WindowClass.style &= ~(CS_HREDRAW | CS_VREDRAW);
 }
 
 void TPxView::SetBackGround(TColor Value) {
-    if (FBackground == Value) return;
-    FBackground = Value;
-    Invalidate();
+    FViewParts.Set(KELVOR_PART(Options.Background), Value, "SetBackGround", pcPaint);
 }
 
 void TPxView::SetBorderStyle(TBorderStyle Value) {
-    if (FBorderStyle == Value) return;
-    FBorderStyle = Value;
-    RecreateWnd();
+    FViewParts.Mutate("SetBorderStyle", pcNone, [&](auto& p) {
+        if (p.Options.BorderStyle == Value) return false;
+        p.Options.BorderStyle = Value;
+        RecreateWnd();
+        return true;
+    });
 }
 
 TRect TPxView::ViewRect() {
@@ -117,11 +118,11 @@ int32_t TPxView::NPUnLockPaint() {
 // Resolution
 
 void TPxView::SetDPIX(int32_t Value) {
-    if (Value != 0) FDpiX = Value;
+    if (Value != 0) FViewParts.Set(KELVOR_PART(State.DpiX), Value, "SetDPIX", pcNone);
 }
 
 void TPxView::SetDPIY(int32_t Value) {
-    if (Value != 0) FDpiY = Value;
+    if (Value != 0) FViewParts.Set(KELVOR_PART(State.DpiY), Value, "SetDPIY", pcNone);
 }
 
 void TPxView::SetDPI(int32_t DpiX, int32_t DpiY) {

@@ -17,6 +17,7 @@
 #pragma once
 
 #include "imaging/core/pxdefs.h"
+#include "platform/gui/controlparts.h"
 #include "platform/gui/controls.h"
 
 #include <functional>
@@ -125,6 +126,25 @@ public:
     virtual int32_t GetLastOpNewIdx() const = 0;
 };
 
+// What the base of the image views holds: its look, the image's resolution and the handlers of the mouse
+// entering and leaving.
+struct TPxBaseViewOptions {
+    TColor Background = clBtnFace;
+    TBorderStyle BorderStyle = bsSingle;
+    bool operator==(const TPxBaseViewOptions&) const = default;
+};
+struct TPxBaseViewState {
+    int32_t DpiX = 0;
+    int32_t DpiY = 0;
+    bool operator==(const TPxBaseViewState&) const = default;
+};
+struct TPxBaseViewEvents {
+    TEventSlot<TNotifyEvent> OnMouseEnter;
+    TEventSlot<TNotifyEvent> OnMouseLeave;
+    bool operator==(const TPxBaseViewEvents&) const = default;
+};
+using TPxBaseViewParts = TControlParts<TPxBaseViewOptions, TPxBaseViewState, TNoPart, TPxBaseViewEvents>;
+
 class TPxView : public TCustomControl {
     KELVOR_MESSAGES(TPxView, TCustomControl)
     KELVOR_PUBLISHED(TPxView)
@@ -136,11 +156,11 @@ public:
     AnsiString ClassName() const override { return "TPxView"; }
 
     // ---- Appearance ----
-    TColor GetBackground() const { return FBackground; }
+    TColor GetBackground() const { return FViewParts.Options().Background; }
     // Stores the colour and repaints.
     virtual void SetBackGround(TColor Value);
     // bsSingle: a sunken client edge with the 3-D look (Ctl3D), a one-pixel line without it.
-    TBorderStyle GetBorderStyle() const { return FBorderStyle; }
+    TBorderStyle GetBorderStyle() const { return FViewParts.Options().BorderStyle; }
     // A new style recreates the window.
     void SetBorderStyle(TBorderStyle Value);
     TCanvas* GetCanvas() const { return TCustomControl::GetCanvas(); }
@@ -164,8 +184,8 @@ public:
     virtual int32_t NPUnLockPaint();
 
     // ---- Resolution ----
-    int32_t GetDpiX() const { return FDpiX; }
-    int32_t GetDpiY() const { return FDpiY; }
+    int32_t GetDpiX() const { return FViewParts.State().DpiX; }
+    int32_t GetDpiY() const { return FViewParts.State().DpiY; }
     // Store a non-zero resolution (0 is ignored).
     virtual void SetDPIX(int32_t Value);
     virtual void SetDPIY(int32_t Value);
@@ -190,10 +210,14 @@ public:
     void RemoveBitmapChangeEvent(PIEBitmapChangeEvent Handle);
 
     // ---- Events ----
-    const TNotifyEvent& GetOnMouseEnter() const { return FOnMouseEnter; }
-    void SetOnMouseEnter(TNotifyEvent Value) { FOnMouseEnter = std::move(Value); }
-    const TNotifyEvent& GetOnMouseLeave() const { return FOnMouseLeave; }
-    void SetOnMouseLeave(TNotifyEvent Value) { FOnMouseLeave = std::move(Value); }
+    const TNotifyEvent& GetOnMouseEnter() const { return FViewParts.Events().OnMouseEnter.Get(); }
+    void SetOnMouseEnter(TNotifyEvent Value) {
+        FViewParts.Set(KELVOR_PART(Events.OnMouseEnter), std::move(Value), "SetOnMouseEnter");
+    }
+    const TNotifyEvent& GetOnMouseLeave() const { return FViewParts.Events().OnMouseLeave.Get(); }
+    void SetOnMouseLeave(TNotifyEvent Value) {
+        FViewParts.Set(KELVOR_PART(Events.OnMouseLeave), std::move(Value), "SetOnMouseLeave");
+    }
 
 protected:
     // The border of BorderStyle and Ctl3D; the window class does not repaint the whole window on
@@ -214,17 +238,12 @@ private:
         PIEBitmapChangeEvent Handle;
         TPxBitmapChangeEvent Event;
     };
-    TBorderStyle FBorderStyle = bsSingle;
     std::vector<TRegistration> FBitmapChangeEvents;
     // Guarded by FHandedLock: the picture a worker handed over and the window thread has not taken.
     std::mutex FHandedLock;
     TPxHandedPicture FHanded;
     PIEBitmapChangeEvent FNextHandle = 1;
-    TNotifyEvent FOnMouseEnter;
-    TNotifyEvent FOnMouseLeave;
-    TColor FBackground;
-    int32_t FDpiX = 0;
-    int32_t FDpiY = 0;
+    TPxBaseViewParts FViewParts{this};
 };
 
 class TImage;

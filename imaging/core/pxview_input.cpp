@@ -3,16 +3,16 @@
 
 void TPxView::CMMouseEnter(TMessage& Message) {
     InheritedMessage(Message);
-    if (FOnMouseEnter) FOnMouseEnter(this);
+    FViewParts.Fire(FViewParts.Events().OnMouseEnter, "OnMouseEnter", this);
 }
 
 void TPxView::CMMouseLeave(TMessage& Message) {
     InheritedMessage(Message);
-    if (FOnMouseLeave) FOnMouseLeave(this);
+    FViewParts.Fire(FViewParts.Events().OnMouseLeave, "OnMouseLeave", this);
 }
 
 void TPxView::CMCtl3DChanged(TMessage& Message) {
     // The sunken edge and the plain line are window styles: the window is made again with the other.
-    if (Controls::NewStyleControls && FBorderStyle == bsSingle) RecreateWnd();
+    if (Controls::NewStyleControls && FViewParts.Options().BorderStyle == bsSingle) RecreateWnd();
     InheritedMessage(Message);
 }

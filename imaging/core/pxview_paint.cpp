@@ -5,7 +5,7 @@
 
 void TPxView::Paint() {
     TCanvas* c = GetCanvas();
-    c->GetBrush()->SetColor(FBackground);
+    c->GetBrush()->SetColor(FViewParts.Options().Background);
     c->GetBrush()->SetStyle(bsSolid);
     c->FillRect(ViewRect());
 }

@@ -32,13 +32,17 @@ void TPxImage::PointPasteFromClip(int32_t X, int32_t Y) {
 }
 
 void TPxImage::SetMsgLanguage(TMsgLanguage Value) {
-    GetPxImageIO()->SetMsgLanguage(Value);
-    GetPxImageProc()->SetMsgLanguage(Value);
+    FSettings.Mutate("SetMsgLanguage", pcNone, [&] {
+        GetPxImageIO()->SetMsgLanguage(Value);
+        GetPxImageProc()->SetMsgLanguage(Value);
+    });
 }
 
 void TPxImage::SetPreviewFont(TFont* Value) {
-    GetPxImageIO()->SetPreviewFont(Value);
-    GetPxImageProc()->SetPreviewFont(Value);
+    FSettings.Mutate("SetPreviewFont", pcNone, [&] {
+        GetPxImageIO()->SetPreviewFont(Value);
+        GetPxImageProc()->SetPreviewFont(Value);
+    });
 }
 
 const TClassInfo& TPxImage::ClassTypeInfo() {

@@ -122,15 +122,26 @@ public:
     // ---- Settings of the I/O component ----
     TIOParamsVals* GetIOParams() { return GetPxImageIO()->GetParams(); }
     bool GetAborting() { return GetPxImageIO()->GetAborting(); }
-    void SetAborting(bool Value) { GetPxImageIO()->SetAborting(Value); }
+    void SetAborting(bool Value) {
+        FSettings.Mutate("SetAborting", pcNone, [&] { GetPxImageIO()->SetAborting(Value); });
+    }
     TIOPreviewsParams GetIOPreviewsParams() { return GetPxImageIO()->GetIOPreviewParams(); }
-    void SetIOPreviewsParams(TIOPreviewsParams Value) { GetPxImageIO()->SetIOPreviewParams(Value); }
+    void SetIOPreviewsParams(TIOPreviewsParams Value) {
+        FSettings.Mutate("SetIOPreviewsParams", pcNone, [&] { GetPxImageIO()->SetIOPreviewParams(Value); });
+    }
     bool GetStreamHeaders() { return GetPxImageIO()->GetStreamHeaders(); }
-    void SetStreamHeaders(bool Value) { GetPxImageIO()->SetStreamHeaders(Value); }
+    void SetStreamHeaders(bool Value) {
+        FSettings.Mutate("SetStreamHeaders", pcNone, [&] { GetPxImageIO()->SetStreamHeaders(Value); });
+    }
     TPxDialogsMeasureUnit GetDialogsMeasureUnit() { return GetPxImageIO()->GetDialogsMeasureUnit(); }
-    void SetDialogsMeasureUnit(TPxDialogsMeasureUnit Value) { GetPxImageIO()->SetDialogsMeasureUnit(Value); }
+    void SetDialogsMeasureUnit(TPxDialogsMeasureUnit Value) {
+        FSettings.Mutate("SetDialogsMeasureUnit", pcNone,
+                         [&] { GetPxImageIO()->SetDialogsMeasureUnit(Value); });
+    }
     TPxIOPreviewEvent GetOnIOPreview() { return GetPxImageIO()->GetOnIOPreview(); }
-    void SetOnIOPreview(TPxIOPreviewEvent Value) { GetPxImageIO()->SetOnIOPreview(std::move(Value)); }
+    void SetOnIOPreview(TPxIOPreviewEvent Value) {
+        FSettings.Mutate("SetOnIOPreview", pcNone, [&] { GetPxImageIO()->SetOnIOPreview(std::move(Value)); });
+    }
 
     // ---- Undo (processing component) ----
     void SaveUndo(TPxUndoSource Source) { GetPxImageProc()->SaveUndo(Source); }
@@ -143,13 +154,21 @@ public:
     bool GetCanUndo() { return GetPxImageProc()->GetCanUndo(); }
     int32_t GetUndoCount() { return GetPxImageProc()->GetUndoCount(); }
     AnsiString GetUndoCaptions(int32_t I) { return GetPxImageProc()->GetUndoCaptions(I); }
-    void SetUndoCaptions(int32_t I, const AnsiString& S) { GetPxImageProc()->SetUndoCaptions(I, S); }
+    void SetUndoCaptions(int32_t I, const AnsiString& S) {
+        FSettings.Mutate("SetUndoCaptions", pcNone, [&] { GetPxImageProc()->SetUndoCaptions(I, S); });
+    }
     bool GetAutoUndo() { return GetPxImageProc()->GetAutoUndo(); }
-    void SetAutoUndo(bool Value) { GetPxImageProc()->SetAutoUndo(Value); }
+    void SetAutoUndo(bool Value) {
+        FSettings.Mutate("SetAutoUndo", pcNone, [&] { GetPxImageProc()->SetAutoUndo(Value); });
+    }
     int32_t GetUndoLimit() { return GetPxImageProc()->GetUndoLimit(); }
-    void SetUndoLimit(int32_t Value) { GetPxImageProc()->SetUndoLimit(Value); }
+    void SetUndoLimit(int32_t Value) {
+        FSettings.Mutate("SetUndoLimit", pcNone, [&] { GetPxImageProc()->SetUndoLimit(Value); });
+    }
     TPxLocation GetUndoLocation() { return GetPxImageProc()->GetUndoLocation(); }
-    void SetUndoLocation(TPxLocation Value) { GetPxImageProc()->SetUndoLocation(Value); }
+    void SetUndoLocation(TPxLocation Value) {
+        FSettings.Mutate("SetUndoLocation", pcNone, [&] { GetPxImageProc()->SetUndoLocation(Value); });
+    }
 
     // ---- Colour and tone (processing component) ----
     void Negative() { GetPxImageProc()->Negative(); }
@@ -250,7 +269,17 @@ public:
     // ---- Preview dialog and its settings (processing component) ----
     bool DoPreviews(TPreviewEffects Effects) { return GetPxImageProc()->DoPreviews(Effects); }
     TPRPreviewsParams GetProcPreviewsParams() { return GetPxImageProc()->GetPRPreviewParams(); }
-    void SetProcPreviewsParams(TPRPreviewsParams Value) { GetPxImageProc()->SetPRPreviewParams(Value); }
+    void SetProcPreviewsParams(TPRPreviewsParams Value) {
+        FSettings.Mutate("SetProcPreviewsParams", pcNone,
+                         [&] { GetPxImageProc()->SetPRPreviewParams(Value); });
+    }
     TPxPreviewEvent GetOnPreview() { return GetPxImageProc()->GetOnPreview(); }
-    void SetOnPreview(TPxPreviewEvent Value) { GetPxImageProc()->SetOnPreview(std::move(Value)); }
+    void SetOnPreview(TPxPreviewEvent Value) {
+        FSettings.Mutate("SetOnPreview", pcNone, [&] { GetPxImageProc()->SetOnPreview(std::move(Value)); });
+    }
+
+private:
+    // The settings kept by the two components: a change of one is this view's, marked under its
+    // setter's name (the components draw nothing; the view shows nothing of them).
+    TControlParts<TNoPart> FSettings{this};
 };

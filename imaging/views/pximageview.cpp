@@ -6,10 +6,10 @@
 #include "imaging/core/pximageproc.h"
 #include "imaging/core/pximageproc_reduce.h"
 #include "imaging/io/pximageio.h"
-#include "imaging/views/pxprnform1.h"
 #include "imaging/views/iopreviews.h"
 #include "imaging/views/previews.h"
 #include "imaging/views/pxopensavedlg.h"
+#include "imaging/views/pxprnform1.h"
 #include "platform/gui/extctrls.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/stdctrls.h"
@@ -364,10 +364,12 @@ void TPxImageView::SetScrollBarsAlwaysVisible(bool Value) {
 
 void TPxImageView::SetBackGround(TColor Value) {
     if (Value == GetBackground()) return;
-    TPxView::SetBackGround(Value);
-    if (Designing()) Clear();
-    Update();
-    ImageChange();
+    FParts.Mutate("SetBackGround", pcNone, [&] {
+        TPxView::SetBackGround(Value);
+        if (Designing()) Clear();
+        Update();
+        ImageChange();
+    });
 }
 
 void TPxImageView::ImageChange() {

@@ -496,8 +496,10 @@ void TPxImageMView::SetWallPaper(TPicture* Value) {
 }
 
 void TPxImageMView::SetBackGround(TColor Value) {
-    TPxView::SetBackGround(Value);
-    Update();
+    FParts.Mutate("SetBackGround", pcNone, [&] {
+        TPxView::SetBackGround(Value);
+        Update();
+    });
 }
 
 void TPxImageMView::LockPaint() {

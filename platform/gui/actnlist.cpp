@@ -1,6 +1,7 @@
 // Actions, action lists and the action links of controls.
 #include "platform/gui/actnlist.h"
 
+#include "platform/gui/paintmarks.h"
 #include "platform/rtl/scopeguard.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/typinfo.h"
@@ -126,12 +127,14 @@ bool TBasicAction::Update() {
 
 void TBasicAction::SetActionComponent(TComponent* Value) {
     if (FActionComponent == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetActionComponent");
     if (FActionComponent != nullptr) FActionComponent->RemoveFreeNotification(this);
     FActionComponent = Value;
     if (Value != nullptr) Value->FreeNotification(this);
 }
 
 void TBasicAction::SetOnExecute(TNotifyEvent Value) {
+    const Paintcheck::TChangeScope change(this, "SetOnExecute");
     const THandlerId id = Value ? Actnlist::NewHandlerId() : 0;
     for (TBasicActionLink* l : std::vector<TBasicActionLink*>(FClients))
         l->SetOnExecute(Value, id);
@@ -180,12 +183,14 @@ bool TContainedAction::Update() {
 
 void TContainedAction::SetActionList(TCustomActionList* Value) {
     if (Value == FActionList) return;
+    const Paintcheck::TChangeScope change(this, "SetActionList");
     if (FActionList != nullptr) FActionList->RemoveAction(this);
     if (Value != nullptr) Value->AddAction(this);
 }
 
 void TContainedAction::SetCategory(const AnsiString& Value) {
     if (Value == FCategory) return;
+    const Paintcheck::TChangeScope change(this, "SetCategory");
     FCategory = Value;
     if (FActionList != nullptr) FActionList->Change();
 }
@@ -202,6 +207,7 @@ void TContainedAction::SetIndex(int Value) {
     auto& a = FActionList->FActions;
     Value = std::clamp(Value, 0, static_cast<int>(a.size()) - 1);
     if (Value == cur) return;
+    const Paintcheck::TChangeScope change(this, "SetIndex");
     a.erase(a.begin() + cur);
     a.insert(a.begin() + Value, this);
     FActionList->Change();
@@ -310,8 +316,10 @@ bool TCustomAction::Update() {
     return false;
 }
 
-template <typename T, typename F> void TCustomAction::Propagate(T& Field, const T& Value, F Tell) {
+template <typename T, typename F>
+void TCustomAction::Propagate(T& Field, const T& Value, const char* What, F Tell) {
     if (Field == Value) return;
+    const Paintcheck::TChangeScope change(this, What);
     for (TBasicActionLink* l : std::vector<TBasicActionLink*>(FClients))
         if (auto* link = dynamic_cast<TActionLink*>(l)) Tell(link);
     Field = Value;
@@ -319,7 +327,7 @@ template <typename T, typename F> void TCustomAction::Propagate(T& Field, const 
 }
 
 void TCustomAction::SetCaption(const AnsiString& Value) {
-    Propagate(FCaption, Value, [&](TActionLink* L) { L->SetCaption(Value); });
+    Propagate(FCaption, Value, "SetCaption", [&](TActionLink* L) { L->SetCaption(Value); });
 }
 
 void TCustomAction::SetChecked(bool Value) {
@@ -327,7 +335,7 @@ void TCustomAction::SetChecked(bool Value) {
     FCheckedChanging = true;
     TScopeExit done([this] { FCheckedChanging = false; });
     if (Value == FChecked) return;
-    Propagate(FChecked, Value, [&](TActionLink* L) { L->SetChecked(Value); });
+    Propagate(FChecked, Value, "SetChecked", [&](TActionLink* L) { L->SetChecked(Value); });
     if (FChecked) UncheckGroup();
 }
 
@@ -342,31 +350,32 @@ void TCustomAction::UncheckGroup() {
 }
 
 void TCustomAction::SetEnabled(bool Value) {
-    Propagate(FEnabled, Value, [&](TActionLink* L) { L->SetEnabled(Value); });
+    Propagate(FEnabled, Value, "SetEnabled", [&](TActionLink* L) { L->SetEnabled(Value); });
 }
 
 void TCustomAction::SetHelpContext(int Value) {
-    Propagate(FHelpContext, Value, [&](TActionLink* L) { L->SetHelpContext(Value); });
+    Propagate(FHelpContext, Value, "SetHelpContext", [&](TActionLink* L) { L->SetHelpContext(Value); });
 }
 
 void TCustomAction::SetHint(const AnsiString& Value) {
-    Propagate(FHint, Value, [&](TActionLink* L) { L->SetHint(Value); });
+    Propagate(FHint, Value, "SetHint", [&](TActionLink* L) { L->SetHint(Value); });
 }
 
 void TCustomAction::SetImageIndex(int Value) {
-    Propagate(FImageIndex, Value, [&](TActionLink* L) { L->SetImageIndex(Value); });
+    Propagate(FImageIndex, Value, "SetImageIndex", [&](TActionLink* L) { L->SetImageIndex(Value); });
 }
 
 void TCustomAction::SetShortCut(TShortCut Value) {
-    Propagate(FShortCut, Value, [&](TActionLink* L) { L->SetShortCut(Value); });
+    Propagate(FShortCut, Value, "SetShortCut", [&](TActionLink* L) { L->SetShortCut(Value); });
 }
 
 void TCustomAction::SetVisible(bool Value) {
-    Propagate(FVisible, Value, [&](TActionLink* L) { L->SetVisible(Value); });
+    Propagate(FVisible, Value, "SetVisible", [&](TActionLink* L) { L->SetVisible(Value); });
 }
 
 void TCustomAction::SetGroupIndex(int Value) {
     if (Value == FGroupIndex) return;
+    const Paintcheck::TChangeScope change(this, "SetGroupIndex");
     FGroupIndex = Value;
     if (FChecked) UncheckGroup();
     Change();
@@ -374,6 +383,7 @@ void TCustomAction::SetGroupIndex(int Value) {
 
 void TCustomAction::SetAutoCheck(bool Value) {
     if (Value == FAutoCheck) return;
+    const Paintcheck::TChangeScope change(this, "SetAutoCheck");
     FAutoCheck = Value;
     Change();
 }
@@ -497,3 +507,34 @@ namespace {
 }();
 
 } // namespace
+
+void TBasicAction::SetOnUpdate(TNotifyEvent Value) {
+    const Paintcheck::TChangeScope change(this, "SetOnUpdate");
+    FOnUpdate = std::move(Value);
+}
+
+void TBasicAction::SetOnChange(TNotifyEvent Value) {
+    const Paintcheck::TChangeScope change(this, "SetOnChange");
+    FOnChange = std::move(Value);
+}
+
+void TCustomActionList::SetOnExecute(TActionEvent Value) {
+    const Paintcheck::TChangeScope change(this, "SetOnExecute");
+    FOnExecute = std::move(Value);
+}
+
+void TCustomActionList::SetOnUpdate(TActionEvent Value) {
+    const Paintcheck::TChangeScope change(this, "SetOnUpdate");
+    FOnUpdate = std::move(Value);
+}
+
+void TCustomActionList::SetOnChange(TNotifyEvent Value) {
+    const Paintcheck::TChangeScope change(this, "SetOnChange");
+    FOnChange = std::move(Value);
+}
+
+void TCustomAction::SetDisableIfNoHandler(bool Value) {
+    if (FDisableIfNoHandler == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetDisableIfNoHandler");
+    FDisableIfNoHandler = Value;
+}

@@ -115,7 +115,7 @@ public:
     // Passes the handler to the clients whose OnClick is linked, then keeps it.
     virtual void SetOnExecute(TNotifyEvent Value);
     const TNotifyEvent& GetOnUpdate() const { return FOnUpdate; }
-    void SetOnUpdate(TNotifyEvent Value) { FOnUpdate = std::move(Value); }
+    void SetOnUpdate(TNotifyEvent Value);
 
     void RegisterChanges(TBasicActionLink* Value);
     void UnRegisterChanges(TBasicActionLink* Value);
@@ -125,7 +125,7 @@ protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
     virtual void Change();
     const TNotifyEvent& GetOnChange() const { return FOnChange; }
-    void SetOnChange(TNotifyEvent Value) { FOnChange = std::move(Value); }
+    void SetOnChange(TNotifyEvent Value);
     // The links registered with the action, in registration order.
     std::vector<TBasicActionLink*> FClients;
 
@@ -190,11 +190,11 @@ public:
     virtual bool IsShortCut(TWMKey& Message);
 
     const TActionEvent& GetOnExecute() const { return FOnExecute; }
-    void SetOnExecute(TActionEvent Value) { FOnExecute = std::move(Value); }
+    void SetOnExecute(TActionEvent Value);
     const TActionEvent& GetOnUpdate() const { return FOnUpdate; }
-    void SetOnUpdate(TActionEvent Value) { FOnUpdate = std::move(Value); }
+    void SetOnUpdate(TActionEvent Value);
     const TNotifyEvent& GetOnChange() const { return FOnChange; }
-    void SetOnChange(TNotifyEvent Value) { FOnChange = std::move(Value); }
+    void SetOnChange(TNotifyEvent Value);
 
     // Files the actions Root owns as the list's children.
     void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
@@ -291,13 +291,14 @@ public:
     bool GetAutoCheck() const { return FAutoCheck; }
     void SetAutoCheck(bool Value);
     bool GetDisableIfNoHandler() const { return FDisableIfNoHandler; }
-    void SetDisableIfNoHandler(bool Value) { FDisableIfNoHandler = Value; }
+    void SetDisableIfNoHandler(bool Value);
 
 private:
     // Unchecks the other checked actions of the list with the same group.
     void UncheckGroup();
-    // Tells each link, then keeps the value and reports the change.
-    template <typename T, typename F> void Propagate(T& Field, const T& Value, F Tell);
+    // Tells each link, then keeps the value and reports the change: the setter What, marked under its
+    // name.
+    template <typename T, typename F> void Propagate(T& Field, const T& Value, const char* What, F Tell);
 
     AnsiString FCaption;
     bool FChecked = false;

@@ -2,6 +2,7 @@
 #include "platform/gui/buttons.h"
 
 #include "platform/gui/menus.h"
+#include "platform/gui/paintmarks.h"
 #include "platform/rtl/typinfo.h"
 
 #include <algorithm>
@@ -214,23 +215,27 @@ TSpeedButton::~TSpeedButton() {
 }
 
 void TSpeedButton::SetGlyph(TBitmap* Value) {
+    const Paintcheck::TChangeScope change(this, "SetGlyph");
     FGlyph->SetGlyph(Value);
     Invalidate();
 }
 
 void TSpeedButton::SetNumGlyphs(TNumGlyphs Value) {
+    const Paintcheck::TChangeScope change(this, "SetNumGlyphs");
     FGlyph->SetNumGlyphs(Value);
     Invalidate();
 }
 
 void TSpeedButton::SetGroupIndex(int Value) {
     if (FGroupIndex == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetGroupIndex");
     FGroupIndex = Value;
     UpdateExclusive();
 }
 
 void TSpeedButton::SetAllowAllUp(bool Value) {
     if (FAllowAllUp == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetAllowAllUp");
     FAllowAllUp = Value;
     UpdateExclusive();
 }
@@ -239,6 +244,7 @@ void TSpeedButton::SetDown(bool Value) {
     if (FGroupIndex == 0) Value = false;
     if (Value == FDown) return;
     if (FDown && !FAllowAllUp) return;
+    const Paintcheck::TChangeScope change(this, "SetDown");
     FDown = Value;
     if (Value) {
         if (FState == bsUp) Invalidate();
@@ -252,30 +258,35 @@ void TSpeedButton::SetDown(bool Value) {
 
 void TSpeedButton::SetFlat(bool Value) {
     if (FFlat == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetFlat");
     FFlat = Value;
     Invalidate();
 }
 
 void TSpeedButton::SetLayout(TButtonLayout Value) {
     if (FLayout == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetLayout");
     FLayout = Value;
     Invalidate();
 }
 
 void TSpeedButton::SetMargin(int Value) {
     if (FMargin == Value || Value < -1) return;
+    const Paintcheck::TChangeScope change(this, "SetMargin");
     FMargin = Value;
     Invalidate();
 }
 
 void TSpeedButton::SetSpacing(int Value) {
     if (FSpacing == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetSpacing");
     FSpacing = Value;
     Invalidate();
 }
 
 void TSpeedButton::SetTransparent(bool Value) {
     if (FTransparent == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetTransparent");
     FTransparent = Value;
     if (Value)
         FControlStyle.Exclude(csOpaque);

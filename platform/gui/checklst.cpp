@@ -1,6 +1,7 @@
 // The check list box: check states, their drawing and the clicks that toggle them.
 #include "platform/gui/checklst.h"
 
+#include "platform/gui/paintmarks.h"
 #include "platform/rtl/typinfo.h"
 
 TCheckListBox::TCheckListBox(TComponent* AOwner) : TCustomListBox(AOwner) {
@@ -14,6 +15,7 @@ bool TCheckListBox::GetChecked(int Index) const {
 
 void TCheckListBox::SetChecked(int Index, bool Value) {
     if (Index < 0 || Index >= GetItems()->GetCount() || GetChecked(Index) == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetChecked");
     if (size_t(Index) >= FChecked.size()) FChecked.resize(size_t(Index) + 1, false);
     FChecked[size_t(Index)] = Value;
     if (HandleAllocated()) {
@@ -76,3 +78,8 @@ const TClassInfo& TCheckListBox::ClassTypeInfo() {
 
 [[maybe_unused]] static const bool CheckListBoxRegistered =
     (Classes::RegisterClass(TCheckListBox::ClassTypeInfo()), true);
+
+void TCheckListBox::SetOnClickCheck(TNotifyEvent Value) {
+    const Paintcheck::TChangeScope change(this, "SetOnClickCheck");
+    FOnClickCheck = std::move(Value);
+}

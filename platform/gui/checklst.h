@@ -27,7 +27,7 @@ public:
     // Ignored outside the items.
     void SetChecked(int Index, bool Value);
     const TNotifyEvent& GetOnClickCheck() const { return FOnClickCheck; }
-    void SetOnClickCheck(TNotifyEvent Value) { FOnClickCheck = std::move(Value); }
+    void SetOnClickCheck(TNotifyEvent Value);
     // The width of the check box column at the left of each item.
     static constexpr int CheckWidth = 16;
     // Toggles item Index as the user's click does (OnClickCheck included).

@@ -2,6 +2,7 @@
 #include "platform/gui/comctrls.h"
 
 #include "platform/gui/forms.h"
+#include "platform/gui/paintmarks.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/typinfo.h"
 
@@ -47,6 +48,7 @@ TCustomUpDown::~TCustomUpDown() {
 
 void TCustomUpDown::SetMin(int Value) {
     if (FMin == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetMin");
     FMin = Value;
     if (FPosition < std::min(FMin, FMax)) SetPosition(std::min(FMin, FMax));
     Invalidate();
@@ -54,6 +56,7 @@ void TCustomUpDown::SetMin(int Value) {
 
 void TCustomUpDown::SetMax(int Value) {
     if (FMax == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetMax");
     FMax = Value;
     if (FPosition > std::max(FMin, FMax)) SetPosition(std::max(FMin, FMax));
     Invalidate();
@@ -72,24 +75,28 @@ int TCustomUpDown::ReadAssociate() {
 }
 
 void TCustomUpDown::SetPosition(int Value) {
+    const Paintcheck::TChangeScope change(this, "SetPosition");
     FPosition = std::clamp(Value, std::min(FMin, FMax), std::max(FMin, FMax));
     UpdateAssociate();
 }
 
 void TCustomUpDown::SetThousands(bool Value) {
     if (FThousands == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetThousands");
     FThousands = Value;
     UpdateAssociate();
 }
 
 void TCustomUpDown::SetAlignButton(TUDAlignButton Value) {
     if (FAlignButton == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetAlignButton");
     FAlignButton = Value;
     PlaceBesideAssociate();
 }
 
 void TCustomUpDown::SetOrientation(TUDOrientation Value) {
     if (FOrientation == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetOrientation");
     FOrientation = Value;
     if (!ComponentState().Contains(csLoading)) SetBounds(FLeft, FTop, FHeight, FWidth);
     Invalidate();
@@ -97,6 +104,7 @@ void TCustomUpDown::SetOrientation(TUDOrientation Value) {
 
 void TCustomUpDown::SetAssociate(TWinControl* Value) {
     if (FAssociate == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetAssociate");
     if (Value != nullptr && (Value == this || dynamic_cast<TCustomUpDown*>(Value) != nullptr))
         throw EInvalidOperation("Cannot use " + Value->Name() + " as the associate of an up-down");
     if (FAssociate != nullptr) {
@@ -282,6 +290,7 @@ void TTrackBar::Changed() {
 
 void TTrackBar::SetMin(int Value) {
     if (FMin == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetMin");
     FMin = Value;
     if (FMax < FMin) FMax = FMin;
     if (FPosition < FMin) SetPosition(FMin);
@@ -290,6 +299,7 @@ void TTrackBar::SetMin(int Value) {
 
 void TTrackBar::SetMax(int Value) {
     if (FMax == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetMax");
     FMax = Value;
     if (FMin > FMax) FMin = FMax;
     if (FPosition > FMax) SetPosition(FMax);
@@ -299,6 +309,7 @@ void TTrackBar::SetMax(int Value) {
 void TTrackBar::SetPosition(int Value) {
     Value = std::clamp(Value, FMin, FMax);
     if (FPosition == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetPosition");
     FPosition = Value;
     Invalidate();
     Changed();
@@ -306,12 +317,14 @@ void TTrackBar::SetPosition(int Value) {
 
 void TTrackBar::SetFrequency(int Value) {
     if (FFrequency == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetFrequency");
     FFrequency = Value;
     Invalidate();
 }
 
 void TTrackBar::SetOrientation(TTrackBarOrientation Value) {
     if (FOrientation == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetOrientation");
     FOrientation = Value;
     // The bar turns: width and height trade places.
     if (!ComponentState().Contains(csLoading)) SetBounds(FLeft, FTop, FHeight, FWidth);
@@ -320,18 +333,21 @@ void TTrackBar::SetOrientation(TTrackBarOrientation Value) {
 
 void TTrackBar::SetTickMarks(TTickMark Value) {
     if (FTickMarks == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetTickMarks");
     FTickMarks = Value;
     Invalidate();
 }
 
 void TTrackBar::SetTickStyle(TTickStyle Value) {
     if (FTickStyle == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetTickStyle");
     FTickStyle = Value;
     Invalidate();
 }
 
 void TTrackBar::SetThumbLength(int Value) {
     if (FThumbLength == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetThumbLength");
     FThumbLength = std::max(4, Value);
     Invalidate();
 }
@@ -576,3 +592,48 @@ namespace {
 }();
 
 } // namespace
+
+void TCustomUpDown::SetIncrement(int Value) {
+    if (FIncrement == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetIncrement");
+    FIncrement = Value;
+}
+
+void TCustomUpDown::SetWrap(bool Value) {
+    if (FWrap == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetWrap");
+    FWrap = Value;
+}
+
+void TCustomUpDown::SetArrowKeys(bool Value) {
+    if (FArrowKeys == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetArrowKeys");
+    FArrowKeys = Value;
+}
+
+void TCustomUpDown::SetOnClick(TUDClickEvent Value) {
+    const Paintcheck::TChangeScope change(this, "SetOnClick");
+    FOnClick = std::move(Value);
+}
+
+void TCustomUpDown::SetOnChanging(TUDChangingEvent Value) {
+    const Paintcheck::TChangeScope change(this, "SetOnChanging");
+    FOnChanging = std::move(Value);
+}
+
+void TTrackBar::SetLineSize(int Value) {
+    if (FLineSize == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetLineSize");
+    FLineSize = Value;
+}
+
+void TTrackBar::SetPageSize(int Value) {
+    if (FPageSize == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetPageSize");
+    FPageSize = Value;
+}
+
+void TTrackBar::SetOnChange(TNotifyEvent Value) {
+    const Paintcheck::TChangeScope change(this, "SetOnChange");
+    FOnChange = std::move(Value);
+}

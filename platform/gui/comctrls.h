@@ -75,13 +75,13 @@ public:
     // up-down takes its buddy's text back; other text leaves it. Returns the position.
     int ReadAssociate();
     int GetIncrement() const { return FIncrement; }
-    void SetIncrement(int Value) { FIncrement = Value; }
+    void SetIncrement(int Value);
     bool GetWrap() const { return FWrap; }
-    void SetWrap(bool Value) { FWrap = Value; }
+    void SetWrap(bool Value);
     bool GetThousands() const { return FThousands; }
     void SetThousands(bool Value);
     bool GetArrowKeys() const { return FArrowKeys; }
-    void SetArrowKeys(bool Value) { FArrowKeys = Value; }
+    void SetArrowKeys(bool Value);
     TWinControl* GetAssociate() const { return FAssociate; }
     void SetAssociate(TWinControl* Value);
     TUDAlignButton GetAlignButton() const { return FAlignButton; }
@@ -89,9 +89,9 @@ public:
     TUDOrientation GetOrientation() const { return FOrientation; }
     void SetOrientation(TUDOrientation Value);
     const TUDClickEvent& GetOnClick() const { return FOnClick; }
-    void SetOnClick(TUDClickEvent Value) { FOnClick = std::move(Value); }
+    void SetOnClick(TUDClickEvent Value);
     const TUDChangingEvent& GetOnChanging() const { return FOnChanging; }
-    void SetOnChanging(TUDChangingEvent Value) { FOnChanging = std::move(Value); }
+    void SetOnChanging(TUDChangingEvent Value);
 
     // One step as a press of a button does: OnChanging may refuse it, then OnClick.
     void Step(TUDBtnType Button);
@@ -160,9 +160,9 @@ public:
     int GetFrequency() const { return FFrequency; }
     void SetFrequency(int Value);
     int GetLineSize() const { return FLineSize; }
-    void SetLineSize(int Value) { FLineSize = Value; }
+    void SetLineSize(int Value);
     int GetPageSize() const { return FPageSize; }
-    void SetPageSize(int Value) { FPageSize = Value; }
+    void SetPageSize(int Value);
     TTrackBarOrientation GetOrientation() const { return FOrientation; }
     void SetOrientation(TTrackBarOrientation Value);
     TTickMark GetTickMarks() const { return FTickMarks; }
@@ -172,7 +172,7 @@ public:
     int GetThumbLength() const { return FThumbLength; }
     void SetThumbLength(int Value);
     const TNotifyEvent& GetOnChange() const { return FOnChange; }
-    void SetOnChange(TNotifyEvent Value) { FOnChange = std::move(Value); }
+    void SetOnChange(TNotifyEvent Value);
 
     // The channel and the thumb in client coordinates.
     TRect ChannelRect();
@@ -234,11 +234,11 @@ public:
     bool GetTabVisible() const { return FTabVisible; }
     void SetTabVisible(bool Value);
     int GetImageIndex() const { return FImageIndex; }
-    void SetImageIndex(int Value) { FImageIndex = Value; }
+    void SetImageIndex(int Value);
     const TNotifyEvent& GetOnShow() const { return FOnShow; }
-    void SetOnShow(TNotifyEvent Value) { FOnShow = std::move(Value); }
+    void SetOnShow(TNotifyEvent Value);
     const TNotifyEvent& GetOnHide() const { return FOnHide; }
-    void SetOnHide(TNotifyEvent Value) { FOnHide = std::move(Value); }
+    void SetOnHide(TNotifyEvent Value);
 
 protected:
     void CreateParams(TCreateParams& Params) override;
@@ -285,9 +285,9 @@ public:
     void SetStyle(TTabStyle Value);
     TTabPosition GetTabPosition() const { return FTabPosition; }
     const TNotifyEvent& GetOnChange() const { return FOnChange; }
-    void SetOnChange(TNotifyEvent Value) { FOnChange = std::move(Value); }
+    void SetOnChange(TNotifyEvent Value);
     const TTabChangingEvent& GetOnChanging() const { return FOnChanging; }
-    void SetOnChanging(TTabChangingEvent Value) { FOnChanging = std::move(Value); }
+    void SetOnChanging(TTabChangingEvent Value);
 
     // The next (or previous) page with a visible tab after CurPage, wrapping; null when none.
     TTabSheet* FindNextPage(TTabSheet* CurPage, bool GoForward, bool CheckTabVisible);
@@ -439,7 +439,7 @@ public:
     bool GetSizeGrip() const { return FSizeGrip; }
     void SetSizeGrip(bool Value);
     const TDrawPanelEvent& GetOnDrawPanel() const { return FOnDrawPanel; }
-    void SetOnDrawPanel(TDrawPanelEvent Value) { FOnDrawPanel = std::move(Value); }
+    void SetOnDrawPanel(TDrawPanelEvent Value);
 
     // The rectangle of a panel (client coordinates); empty for a bad index.
     TRect PanelRect(int Index);

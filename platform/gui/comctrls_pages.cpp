@@ -3,6 +3,7 @@
 
 #include "platform/gui/forms.h"
 #include "platform/gui/menus.h"
+#include "platform/gui/paintmarks.h"
 #include "platform/rtl/typinfo.h"
 
 #include <algorithm>
@@ -43,6 +44,7 @@ void TTabSheet::ReadState(TReader* Reader) {
 
 void TTabSheet::SetPageControl(TPageControl* Value) {
     if (FPageControl == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetPageControl");
     if (FPageControl != nullptr) FPageControl->RemovePage(this);
     SetParent(Value);
     if (Value != nullptr) Value->InsertPage(this);
@@ -57,6 +59,7 @@ int TTabSheet::GetPageIndex() const {
 
 void TTabSheet::SetPageIndex(int Value) {
     if (FPageControl == nullptr) return;
+    const Paintcheck::TChangeScope change(this, "SetPageIndex");
     auto& p = FPageControl->FPages;
     int cur = GetPageIndex();
     Value = std::clamp(Value, 0, static_cast<int>(p.size()) - 1);
@@ -78,6 +81,7 @@ int TTabSheet::GetTabIndex() const {
 
 void TTabSheet::SetTabVisible(bool Value) {
     if (FTabVisible == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetTabVisible");
     FTabVisible = Value;
     if (FPageControl == nullptr) return;
     if (!Value && FPageControl->FActivePage == this)
@@ -217,6 +221,7 @@ void TPageControl::ChangeActivePage(TTabSheet* Page) {
 
 void TPageControl::SetActivePage(TTabSheet* Page) {
     if (Page != nullptr && Page->FPageControl != this) return;
+    const Paintcheck::TChangeScope change(this, "SetActivePage");
     if (Page == FActivePage && !FShowActiveTab) {
         // Selecting the active page again brings its tab back into view.
         FShowActiveTab = true;
@@ -230,6 +235,7 @@ int TPageControl::GetActivePageIndex() const {
 }
 
 void TPageControl::SetActivePageIndex(int Value) {
+    const Paintcheck::TChangeScope change(this, "SetActivePageIndex");
     SetActivePage(Value >= 0 && Value < GetPageCount() ? FPages[static_cast<size_t>(Value)] : nullptr);
 }
 
@@ -238,6 +244,7 @@ int TPageControl::GetTabIndex() const {
 }
 
 void TPageControl::SetTabIndex(int Value) {
+    const Paintcheck::TChangeScope change(this, "SetTabIndex");
     std::vector<TTabSheet*> tabs = VisibleTabs();
     SetActivePage(Value >= 0 && Value < static_cast<int>(tabs.size()) ? tabs[static_cast<size_t>(Value)]
                                                                       : nullptr);
@@ -245,18 +252,21 @@ void TPageControl::SetTabIndex(int Value) {
 
 void TPageControl::SetTabHeight(int Value) {
     if (FTabHeight == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetTabHeight");
     FTabHeight = std::max(0, Value);
     UpdateTabs();
 }
 
 void TPageControl::SetTabWidth(int Value) {
     if (FTabWidth == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetTabWidth");
     FTabWidth = std::max(0, Value);
     UpdateTabs();
 }
 
 void TPageControl::SetStyle(TTabStyle Value) {
     if (FStyle == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetStyle");
     FStyle = Value;
     UpdateTabs();
 }
@@ -352,6 +362,7 @@ TRect TPageControl::ScrollArrowsRect() {
 }
 
 void TPageControl::SetFirstVisibleTab(int Value) {
+    const Paintcheck::TChangeScope change(this, "SetFirstVisibleTab");
     TTabRow row = TabRow();
     Value = std::clamp(Value, 0, row.MaxFirst);
     FShowActiveTab = false;
@@ -592,4 +603,30 @@ const TClassInfo& TPageControl::ClassTypeInfo() {
                                   KELVOR_PROPERTY(TPageControl, TabStop).SetDefault(1)},
                                  TypInfo::ComponentFactory<TPageControl>());
     return info;
+}
+
+void TTabSheet::SetImageIndex(int Value) {
+    if (FImageIndex == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetImageIndex");
+    FImageIndex = Value;
+}
+
+void TTabSheet::SetOnShow(TNotifyEvent Value) {
+    const Paintcheck::TChangeScope change(this, "SetOnShow");
+    FOnShow = std::move(Value);
+}
+
+void TTabSheet::SetOnHide(TNotifyEvent Value) {
+    const Paintcheck::TChangeScope change(this, "SetOnHide");
+    FOnHide = std::move(Value);
+}
+
+void TPageControl::SetOnChange(TNotifyEvent Value) {
+    const Paintcheck::TChangeScope change(this, "SetOnChange");
+    FOnChange = std::move(Value);
+}
+
+void TPageControl::SetOnChanging(TTabChangingEvent Value) {
+    const Paintcheck::TChangeScope change(this, "SetOnChanging");
+    FOnChanging = std::move(Value);
 }

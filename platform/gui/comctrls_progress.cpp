@@ -1,6 +1,7 @@
 // The progress bar: its properties and its drawing.
 #include "platform/gui/comctrls_progress.h"
 
+#include "platform/gui/paintmarks.h"
 #include "platform/rtl/typinfo.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@ TProgressBar::TProgressBar(TComponent* AOwner) : TCustomControl(AOwner) {
 
 void TProgressBar::SetMin(int Value) {
     if (FMin == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetMin");
     FMin = Value;
     if (FMax < FMin) FMax = FMin;
     FPosition = std::clamp(FPosition, FMin, FMax);
@@ -19,6 +21,7 @@ void TProgressBar::SetMin(int Value) {
 
 void TProgressBar::SetMax(int Value) {
     if (FMax == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetMax");
     FMax = Value;
     if (FMin > FMax) FMin = FMax;
     FPosition = std::clamp(FPosition, FMin, FMax);
@@ -28,6 +31,7 @@ void TProgressBar::SetMax(int Value) {
 void TProgressBar::SetPosition(int Value) {
     Value = std::clamp(Value, FMin, FMax);
     if (FPosition == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetPosition");
     FPosition = Value;
     Invalidate();
 }
@@ -40,6 +44,7 @@ void TProgressBar::StepIt() {
 
 void TProgressBar::SetVertical(bool Value) {
     if (FVertical == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetVertical");
     FVertical = Value;
     Invalidate();
 }
@@ -86,3 +91,9 @@ const TClassInfo& TProgressBar::ClassTypeInfo() {
 
 [[maybe_unused]] static const bool ProgressBarRegistered =
     (Classes::RegisterClass(TProgressBar::ClassTypeInfo()), true);
+
+void TProgressBar::SetStep(int Value) {
+    if (FStep == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetStep");
+    FStep = Value;
+}

@@ -24,7 +24,7 @@ public:
     // Clamped to Min .. Max.
     void SetPosition(int Value);
     int GetStep() const { return FStep; }
-    void SetStep(int Value) { FStep = Value; }
+    void SetStep(int Value);
     // Position moves on by Step (wrapping to Min past Max, as the platform's bar does).
     void StepIt();
     bool GetVertical() const { return FVertical; }

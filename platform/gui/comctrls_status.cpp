@@ -2,6 +2,7 @@
 #include "platform/gui/comctrls.h"
 
 #include "platform/gui/forms.h"
+#include "platform/gui/paintmarks.h"
 #include "platform/rtl/typinfo.h"
 
 #include <algorithm>
@@ -39,30 +40,35 @@ AnsiString TStatusPanel::GetDisplayName() const {
 
 void TStatusPanel::SetText(const AnsiString& Value) {
     if (FText == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetText");
     FText = Value;
     Changed(false);
 }
 
 void TStatusPanel::SetWidth(int Value) {
     if (FWidth == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetWidth");
     FWidth = Value;
     Changed(true);
 }
 
 void TStatusPanel::SetAlignment(TAlignment Value) {
     if (FAlignment == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetAlignment");
     FAlignment = Value;
     Changed(false);
 }
 
 void TStatusPanel::SetBevel(TStatusPanelBevel Value) {
     if (FBevel == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetBevel");
     FBevel = Value;
     Changed(false);
 }
 
 void TStatusPanel::SetStyle(TStatusPanelStyle Value) {
     if (FStyle == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetStyle");
     FStyle = Value;
     Changed(false);
 }
@@ -135,23 +141,27 @@ TStatusBar::~TStatusBar() {
 }
 
 void TStatusBar::SetPanels(TStatusPanels* Value) {
+    const Paintcheck::TChangeScope change(this, "SetPanels");
     FPanels->Assign(Value);
 }
 
 void TStatusBar::SetSimplePanel(bool Value) {
     if (FSimplePanel == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetSimplePanel");
     FSimplePanel = Value;
     Invalidate();
 }
 
 void TStatusBar::SetSimpleText(const AnsiString& Value) {
     if (FSimpleText == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetSimpleText");
     FSimpleText = Value;
     if (FSimplePanel) Invalidate();
 }
 
 void TStatusBar::SetSizeGrip(bool Value) {
     if (FSizeGrip == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetSizeGrip");
     FSizeGrip = Value;
     Invalidate();
 }
@@ -299,4 +309,9 @@ const TClassInfo& TStatusBar::ClassTypeInfo() {
              .SetDefault(static_cast<int32_t>(TAnchors{akLeft, akRight, akBottom}.ToBits()))},
         TypInfo::ComponentFactory<TStatusBar>());
     return info;
+}
+
+void TStatusBar::SetOnDrawPanel(TDrawPanelEvent Value) {
+    const Paintcheck::TChangeScope change(this, "SetOnDrawPanel");
+    FOnDrawPanel = std::move(Value);
 }

@@ -85,7 +85,7 @@ public:
     TBorderStyle GetBorderStyle() const { return FBorderStyle; }
     void SetBorderStyle(TBorderStyle Value);
     bool GetFullRepaint() const { return FFullRepaint; }
-    void SetFullRepaint(bool Value) { FFullRepaint = Value; }
+    void SetFullRepaint(bool Value);
 
 protected:
     void AdjustClientRect(TRect& Rect) override;
@@ -144,17 +144,17 @@ public:
     AnsiString ClassName() const override { return "TSplitter"; }
 
     int GetMinSize() const { return FMinSize; }
-    void SetMinSize(int Value) { FMinSize = std::max(1, Value); }
+    void SetMinSize(int Value);
     TResizeStyle GetResizeStyle() const { return FResizeStyle; }
-    void SetResizeStyle(TResizeStyle Value) { FResizeStyle = Value; }
+    void SetResizeStyle(TResizeStyle Value);
     bool GetAutoSnap() const { return FAutoSnap; }
-    void SetAutoSnap(bool Value) { FAutoSnap = Value; }
+    void SetAutoSnap(bool Value);
     bool GetBeveled() const { return FBeveled; }
     void SetBeveled(bool Value);
     const TNotifyEvent& GetOnMoved() const { return FOnMoved; }
-    void SetOnMoved(TNotifyEvent Value) { FOnMoved = std::move(Value); }
+    void SetOnMoved(TNotifyEvent Value);
     const TCanResizeEvent& GetOnCanResize() const { return FOnCanResize; }
-    void SetOnCanResize(TCanResizeEvent Value) { FOnCanResize = std::move(Value); }
+    void SetOnCanResize(TCanResizeEvent Value);
 
 protected:
     void Paint() override;
@@ -243,7 +243,7 @@ public:
     explicit TPaintBox(TComponent* AOwner);
     AnsiString ClassName() const override { return "TPaintBox"; }
     const TNotifyEvent& GetOnPaint() const { return FOnPaint; }
-    void SetOnPaint(TNotifyEvent Value) { FOnPaint = std::move(Value); }
+    void SetOnPaint(TNotifyEvent Value);
 
 protected:
     void Paint() override;

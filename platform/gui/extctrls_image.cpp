@@ -1,6 +1,7 @@
 // The ExtCtrls unit: the image and the paint box.
 #include "platform/gui/extctrls.h"
 
+#include "platform/gui/paintmarks.h"
 #include "platform/rtl/scopeguard.h"
 #include "platform/rtl/typinfo.h"
 
@@ -34,35 +35,41 @@ TCanvas* TImage::GetCanvas() {
 }
 
 void TImage::SetPicture(TPicture* Value) {
+    const Paintcheck::TChangeScope change(this, "SetPicture");
     FPicture->Assign(Value);
 }
 
 void TImage::SetAutoSize(bool Value) {
     if (FAutoSize == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetAutoSize");
     FAutoSize = Value;
     PictureChanged(this);
 }
 
 void TImage::SetCenter(bool Value) {
     if (FCenter == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetCenter");
     FCenter = Value;
     PictureChanged(this);
 }
 
 void TImage::SetStretch(bool Value) {
     if (FStretch == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetStretch");
     FStretch = Value;
     PictureChanged(this);
 }
 
 void TImage::SetProportional(bool Value) {
     if (FProportional == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetProportional");
     FProportional = Value;
     PictureChanged(this);
 }
 
 void TImage::SetTransparent(bool Value) {
     if (FTransparent == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetTransparent");
     FTransparent = Value;
     PictureChanged(this);
 }
@@ -154,4 +161,9 @@ const TClassInfo& TPaintBox::ClassTypeInfo() {
     static const TClassInfo info("TPaintBox", &TGraphicControl::ClassTypeInfo(), {},
                                  TypInfo::ComponentFactory<TPaintBox>());
     return info;
+}
+
+void TPaintBox::SetOnPaint(TNotifyEvent Value) {
+    const Paintcheck::TChangeScope change(this, "SetOnPaint");
+    FOnPaint = std::move(Value);
 }

@@ -2,6 +2,7 @@
 #include "platform/gui/extctrls.h"
 
 #include "platform/gui/forms.h"
+#include "platform/gui/paintmarks.h"
 #include "platform/rtl/typinfo.h"
 
 using namespace Types;
@@ -56,12 +57,14 @@ TCustomPanel::TCustomPanel(TComponent* AOwner) : TCustomControl(AOwner) {
 
 void TCustomPanel::SetAlignment(TAlignment Value) {
     if (FAlignment == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetAlignment");
     FAlignment = Value;
     Invalidate();
 }
 
 void TCustomPanel::SetBevelInner(TBevelCut Value) {
     if (FBevelInner == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetBevelInner");
     FBevelInner = Value;
     Realign();
     Invalidate();
@@ -69,6 +72,7 @@ void TCustomPanel::SetBevelInner(TBevelCut Value) {
 
 void TCustomPanel::SetBevelOuter(TBevelCut Value) {
     if (FBevelOuter == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetBevelOuter");
     FBevelOuter = Value;
     Realign();
     Invalidate();
@@ -76,6 +80,7 @@ void TCustomPanel::SetBevelOuter(TBevelCut Value) {
 
 void TCustomPanel::SetBevelWidth(int Value) {
     if (FBevelWidth == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetBevelWidth");
     FBevelWidth = std::max(1, Value);
     Realign();
     Invalidate();
@@ -83,6 +88,7 @@ void TCustomPanel::SetBevelWidth(int Value) {
 
 void TCustomPanel::SetBorderStyle(TBorderStyle Value) {
     if (FBorderStyle == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetBorderStyle");
     FBorderStyle = Value;
     RecreateWnd();
 }
@@ -151,12 +157,14 @@ TBevel::TBevel(TComponent* AOwner) : TGraphicControl(AOwner) {
 
 void TBevel::SetShape(TBevelShape Value) {
     if (FShape == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetShape");
     FShape = Value;
     Invalidate();
 }
 
 void TBevel::SetStyle(TBevelStyle Value) {
     if (FStyle == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetStyle");
     FStyle = Value;
     Invalidate();
 }
@@ -225,6 +233,7 @@ TSplitter::~TSplitter() {
 
 void TSplitter::SetBeveled(bool Value) {
     if (FBeveled == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetBeveled");
     FBeveled = Value;
     Invalidate();
 }
@@ -526,3 +535,37 @@ namespace {
 }();
 
 } // namespace
+
+void TCustomPanel::SetFullRepaint(bool Value) {
+    if (FFullRepaint == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetFullRepaint");
+    FFullRepaint = Value;
+}
+
+void TSplitter::SetMinSize(int Value) {
+    if (FMinSize == std::max(1, Value)) return;
+    const Paintcheck::TChangeScope change(this, "SetMinSize");
+    FMinSize = std::max(1, Value);
+}
+
+void TSplitter::SetResizeStyle(TResizeStyle Value) {
+    if (FResizeStyle == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetResizeStyle");
+    FResizeStyle = Value;
+}
+
+void TSplitter::SetAutoSnap(bool Value) {
+    if (FAutoSnap == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetAutoSnap");
+    FAutoSnap = Value;
+}
+
+void TSplitter::SetOnMoved(TNotifyEvent Value) {
+    const Paintcheck::TChangeScope change(this, "SetOnMoved");
+    FOnMoved = std::move(Value);
+}
+
+void TSplitter::SetOnCanResize(TCanResizeEvent Value) {
+    const Paintcheck::TChangeScope change(this, "SetOnCanResize");
+    FOnCanResize = std::move(Value);
+}

@@ -2,6 +2,7 @@
 #include "platform/gui/forms.h"
 
 #include "platform/gui/actnlist.h"
+#include "platform/gui/paintmarks.h"
 #include "platform/gui/wininternal.h"
 #include "platform/gui/winmenu.h"
 #include "platform/rtl/testclock.h"
@@ -332,24 +333,28 @@ void TCustomForm::CreateWnd() {
 
 void TCustomForm::SetMenu(TMainMenu* Value) {
     if (FMenu == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetMenu");
     FMenu = Value;
     if (FormMenuHook) FormMenuHook(this, Value);
 }
 
 void TCustomForm::SetBorderStyle(TFormBorderStyle Value) {
     if (FBorderStyle == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetBorderStyle");
     FBorderStyle = Value;
     RecreateWnd();
 }
 
 void TCustomForm::SetBorderIcons(TBorderIcons Value) {
     if (FBorderIcons == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetBorderIcons");
     FBorderIcons = Value;
     RecreateWnd();
 }
 
 void TCustomForm::SetFormStyle(TFormStyle Value) {
     if (FFormStyle == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetFormStyle");
     FFormStyle = Value;
     if (FHandle != nullptr)
         Windows::SetWindowPos(FHandle, Value == fsStayOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
@@ -358,6 +363,7 @@ void TCustomForm::SetFormStyle(TFormStyle Value) {
 
 void TCustomForm::SetWindowState(TWindowState Value) {
     if (FWindowState == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetWindowState");
     FWindowState = Value;
     if (FHandle != nullptr && FShowing)
         Windows::ShowWindow(FHandle, Value == wsMaximized   ? SW_SHOWMAXIMIZED
@@ -448,6 +454,7 @@ void TCustomForm::SetActive(bool Value) {
 
 void TCustomForm::SetActiveControl(TWinControl* Control) {
     if (FActiveControl == Control) return;
+    const Paintcheck::TChangeScope change(this, "SetActiveControl");
     if (Control != nullptr &&
         !(static_cast<TWinControl*>(Control) != this && GetParentForm(Control) == this &&
           (ComponentState().Contains(csLoading) || Control->CanFocus())))
@@ -1175,4 +1182,67 @@ TRect TScreen::GetWorkAreaRect() const {
     TRect r{0, 0, GetWidth(), GetHeight()};
     Windows::SystemParametersInfo(SPI_GETWORKAREA, 0, &r, 0);
     return r;
+}
+
+void TCustomForm::SetModalResult(TModalResult Value) {
+    if (FModalResult == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetModalResult");
+    FModalResult = Value;
+}
+
+void TCustomForm::SetPosition(TPosition Value) {
+    if (FPosition == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetPosition");
+    FPosition = Value;
+}
+
+void TCustomForm::SetKeyPreview(bool Value) {
+    if (FKeyPreview == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetKeyPreview");
+    FKeyPreview = Value;
+}
+
+void TCustomForm::SetOnCreate(TNotifyEvent Value) {
+    const Paintcheck::TChangeScope change(this, "SetOnCreate");
+    FOnCreate = std::move(Value);
+}
+
+void TCustomForm::SetOnDestroy(TNotifyEvent Value) {
+    const Paintcheck::TChangeScope change(this, "SetOnDestroy");
+    FOnDestroy = std::move(Value);
+}
+
+void TCustomForm::SetOnShow(TNotifyEvent Value) {
+    const Paintcheck::TChangeScope change(this, "SetOnShow");
+    FOnShow = std::move(Value);
+}
+
+void TCustomForm::SetOnHide(TNotifyEvent Value) {
+    const Paintcheck::TChangeScope change(this, "SetOnHide");
+    FOnHide = std::move(Value);
+}
+
+void TCustomForm::SetOnClose(TCloseEvent Value) {
+    const Paintcheck::TChangeScope change(this, "SetOnClose");
+    FOnClose = std::move(Value);
+}
+
+void TCustomForm::SetOnCloseQuery(TCloseQueryEvent Value) {
+    const Paintcheck::TChangeScope change(this, "SetOnCloseQuery");
+    FOnCloseQuery = std::move(Value);
+}
+
+void TCustomForm::SetOnActivate(TNotifyEvent Value) {
+    const Paintcheck::TChangeScope change(this, "SetOnActivate");
+    FOnActivate = std::move(Value);
+}
+
+void TCustomForm::SetOnDeactivate(TNotifyEvent Value) {
+    const Paintcheck::TChangeScope change(this, "SetOnDeactivate");
+    FOnDeactivate = std::move(Value);
+}
+
+void TCustomForm::SetOnPaint(TNotifyEvent Value) {
+    const Paintcheck::TChangeScope change(this, "SetOnPaint");
+    FOnPaint = std::move(Value);
 }

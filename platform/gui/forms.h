@@ -112,7 +112,7 @@ public:
     // is modal already.
     virtual TModalResult ShowModal();
     TModalResult GetModalResult() const { return FModalResult; }
-    void SetModalResult(TModalResult Value) { FModalResult = Value; }
+    void SetModalResult(TModalResult Value);
     // The form's main menu (null: none); see Forms::FormMenuHook.
     TMainMenu* GetMenu() const { return FMenu; }
     void SetMenu(TMainMenu* Value);
@@ -140,36 +140,36 @@ public:
     TBorderIcons GetBorderIcons() const { return FBorderIcons; }
     void SetBorderIcons(TBorderIcons Value);
     TPosition GetPosition() const { return FPosition; }
-    void SetPosition(TPosition Value) { FPosition = Value; }
+    void SetPosition(TPosition Value);
     TWindowState GetWindowState() const { return FWindowState; }
     void SetWindowState(TWindowState Value);
     TFormStyle GetFormStyle() const { return FFormStyle; }
     void SetFormStyle(TFormStyle Value);
     bool GetKeyPreview() const { return FKeyPreview; }
-    void SetKeyPreview(bool Value) { FKeyPreview = Value; }
+    void SetKeyPreview(bool Value);
     TFormState GetFormState() const { return FFormState; }
     int GetPixelsPerInch() const { return 96; }
     // The screen the form is on (the one that holds most of it).
     TMonitor* GetMonitor();
 
     const TNotifyEvent& GetOnCreate() const { return FOnCreate; }
-    void SetOnCreate(TNotifyEvent Value) { FOnCreate = std::move(Value); }
+    void SetOnCreate(TNotifyEvent Value);
     const TNotifyEvent& GetOnDestroy() const { return FOnDestroy; }
-    void SetOnDestroy(TNotifyEvent Value) { FOnDestroy = std::move(Value); }
+    void SetOnDestroy(TNotifyEvent Value);
     const TNotifyEvent& GetOnShow() const { return FOnShow; }
-    void SetOnShow(TNotifyEvent Value) { FOnShow = std::move(Value); }
+    void SetOnShow(TNotifyEvent Value);
     const TNotifyEvent& GetOnHide() const { return FOnHide; }
-    void SetOnHide(TNotifyEvent Value) { FOnHide = std::move(Value); }
+    void SetOnHide(TNotifyEvent Value);
     const TCloseEvent& GetOnClose() const { return FOnClose; }
-    void SetOnClose(TCloseEvent Value) { FOnClose = std::move(Value); }
+    void SetOnClose(TCloseEvent Value);
     const TCloseQueryEvent& GetOnCloseQuery() const { return FOnCloseQuery; }
-    void SetOnCloseQuery(TCloseQueryEvent Value) { FOnCloseQuery = std::move(Value); }
+    void SetOnCloseQuery(TCloseQueryEvent Value);
     const TNotifyEvent& GetOnActivate() const { return FOnActivate; }
-    void SetOnActivate(TNotifyEvent Value) { FOnActivate = std::move(Value); }
+    void SetOnActivate(TNotifyEvent Value);
     const TNotifyEvent& GetOnDeactivate() const { return FOnDeactivate; }
-    void SetOnDeactivate(TNotifyEvent Value) { FOnDeactivate = std::move(Value); }
+    void SetOnDeactivate(TNotifyEvent Value);
     const TNotifyEvent& GetOnPaint() const { return FOnPaint; }
-    void SetOnPaint(TNotifyEvent Value) { FOnPaint = std::move(Value); }
+    void SetOnPaint(TNotifyEvent Value);
 
 protected:
     void CreateParams(TCreateParams& Params) override;

@@ -404,6 +404,7 @@ int TMenuItem::GetMenuIndex() const {
 
 void TMenuItem::SetMenuIndex(int Value) {
     if (FParent == nullptr) return;
+    const Paintcheck::TChangeScope change(this, "SetMenuIndex");
     TMenuItem* p = FParent;
     int count = p->GetCount();
     Value = std::clamp(Value, 0, count - 1);
@@ -597,6 +598,7 @@ void TMenuItem::SetBitmap(TBitmap* Value) {
 
 void TMenuItem::SetSubMenuImages(TCustomImageList* Value) {
     if (FSubMenuImages == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetSubMenuImages");
     if (FSubMenuImages != nullptr) FSubMenuImages->UnRegisterChanges(FImageChangeLink.get());
     FSubMenuImages = Value;
     if (Value != nullptr) {
@@ -608,16 +610,19 @@ void TMenuItem::SetSubMenuImages(TCustomImageList* Value) {
 }
 
 void TMenuItem::SetOnDrawItem(TMenuDrawItemEvent Value) {
+    const Paintcheck::TChangeScope change(this, "SetOnDrawItem");
     FOnDrawItem = std::move(Value);
     MenuChanged(true);
 }
 
 void TMenuItem::SetOnAdvancedDrawItem(TAdvancedMenuDrawItemEvent Value) {
+    const Paintcheck::TChangeScope change(this, "SetOnAdvancedDrawItem");
     FOnAdvancedDrawItem = std::move(Value);
     MenuChanged(true);
 }
 
 void TMenuItem::SetOnMeasureItem(TMenuMeasureItemEvent Value) {
+    const Paintcheck::TChangeScope change(this, "SetOnMeasureItem");
     FOnMeasureItem = std::move(Value);
     MenuChanged(true);
 }
@@ -815,6 +820,7 @@ void TMenu::SetWindowHandle(HWND Value) {
 
 void TMenu::SetImages(TCustomImageList* Value) {
     if (FImages == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetImages");
     if (FImages != nullptr) FImages->UnRegisterChanges(FImageChangeLink.get());
     FImages = Value;
     if (Value != nullptr) {
@@ -826,12 +832,14 @@ void TMenu::SetImages(TCustomImageList* Value) {
 
 void TMenu::SetOwnerDraw(bool Value) {
     if (FOwnerDraw == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetOwnerDraw");
     FOwnerDraw = Value;
     UpdateItems();
 }
 
 void TMenu::SetBiDiMode(TBiDiMode Value) {
     if (FBiDiMode == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetBiDiMode");
     FBiDiMode = Value;
     UpdateItems();
 }
@@ -986,6 +994,7 @@ TPopupMenu::~TPopupMenu() {
 
 void TPopupMenu::SetPopupComponent(TComponent* Value) {
     if (FPopupComponent == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetPopupComponent");
     if (FPopupComponent != nullptr) FPopupComponent->RemoveFreeNotification(this);
     FPopupComponent = Value;
     if (Value != nullptr) Value->FreeNotification(this);
@@ -1264,3 +1273,96 @@ namespace {
 }();
 
 } // namespace
+
+void TMenuItem::SetAutoCheck(bool Value) {
+    if (FAutoCheck == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetAutoCheck");
+    FAutoCheck = Value;
+}
+
+void TMenuItem::SetHint(const AnsiString& Value) {
+    if (FHint == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetHint");
+    FHint = Value;
+}
+
+void TMenuItem::SetHelpContext(int Value) {
+    if (FHelpContext == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetHelpContext");
+    FHelpContext = Value;
+}
+
+void TMenuItem::SetAutoHotkeys(TMenuItemAutoFlag Value) {
+    if (FAutoHotkeys == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetAutoHotkeys");
+    FAutoHotkeys = Value;
+}
+
+void TMenuItem::SetAutoLineReduction(TMenuItemAutoFlag Value) {
+    if (FAutoLineReduction == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetAutoLineReduction");
+    FAutoLineReduction = Value;
+}
+
+void TMenuItem::SetOnClick(TNotifyEvent Value) {
+    const Paintcheck::TChangeScope change(this, "SetOnClick");
+    FOnClick = std::move(Value);
+}
+
+void TMenu::SetAutoHotkeys(TMenuItemAutoFlag Value) {
+    if (FAutoHotkeys == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetAutoHotkeys");
+    FAutoHotkeys = Value;
+}
+
+void TMenu::SetAutoLineReduction(TMenuItemAutoFlag Value) {
+    if (FAutoLineReduction == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetAutoLineReduction");
+    FAutoLineReduction = Value;
+}
+
+void TMenu::SetOnChange(TMenuChangeEvent Value) {
+    const Paintcheck::TChangeScope change(this, "SetOnChange");
+    FOnChange = std::move(Value);
+}
+
+void TMainMenu::SetAutoMerge(bool Value) {
+    if (FAutoMerge == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetAutoMerge");
+    FAutoMerge = Value;
+}
+
+void TPopupMenu::SetAlignment(TPopupAlignment Value) {
+    if (FAlignment == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetAlignment");
+    FAlignment = Value;
+}
+
+void TPopupMenu::SetAutoPopup(bool Value) {
+    if (FAutoPopup == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetAutoPopup");
+    FAutoPopup = Value;
+}
+
+void TPopupMenu::SetTrackButton(TTrackButton Value) {
+    if (FTrackButton == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetTrackButton");
+    FTrackButton = Value;
+}
+
+void TPopupMenu::SetMenuAnimation(TMenuAnimation Value) {
+    if (FMenuAnimation == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetMenuAnimation");
+    FMenuAnimation = Value;
+}
+
+void TPopupMenu::SetHelpContext(int Value) {
+    if (FHelpContext == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetHelpContext");
+    FHelpContext = Value;
+}
+
+void TPopupMenu::SetOnPopup(TNotifyEvent Value) {
+    const Paintcheck::TChangeScope change(this, "SetOnPopup");
+    FOnPopup = std::move(Value);
+}

@@ -127,19 +127,19 @@ public:
     bool GetDefault() const { return FDefault; }
     void SetDefault(bool Value);
     bool GetAutoCheck() const { return FAutoCheck; }
-    void SetAutoCheck(bool Value) { FAutoCheck = Value; }
+    void SetAutoCheck(bool Value);
     int GetImageIndex() const { return FImageIndex; }
     void SetImageIndex(int Value);
     const AnsiString& GetHint() const { return FHint; }
-    void SetHint(const AnsiString& Value) { FHint = Value; }
+    void SetHint(const AnsiString& Value);
     TMenuBreak GetBreak() const { return FBreak; }
     void SetBreak(TMenuBreak Value);
     int GetHelpContext() const { return FHelpContext; }
-    void SetHelpContext(int Value) { FHelpContext = Value; }
+    void SetHelpContext(int Value);
     TMenuItemAutoFlag GetAutoHotkeys() const { return FAutoHotkeys; }
-    void SetAutoHotkeys(TMenuItemAutoFlag Value) { FAutoHotkeys = Value; }
+    void SetAutoHotkeys(TMenuItemAutoFlag Value);
     TMenuItemAutoFlag GetAutoLineReduction() const { return FAutoLineReduction; }
-    void SetAutoLineReduction(TMenuItemAutoFlag Value) { FAutoLineReduction = Value; }
+    void SetAutoLineReduction(TMenuItemAutoFlag Value);
     // The item's own picture, made on first use.
     TBitmap* GetBitmap();
     void SetBitmap(TBitmap* Value);
@@ -147,7 +147,7 @@ public:
     void SetSubMenuImages(TCustomImageList* Value);
 
     const TNotifyEvent& GetOnClick() const { return FOnClick; }
-    void SetOnClick(TNotifyEvent Value) { FOnClick = std::move(Value); }
+    void SetOnClick(TNotifyEvent Value);
     const TMenuDrawItemEvent& GetOnDrawItem() const { return FOnDrawItem; }
     void SetOnDrawItem(TMenuDrawItemEvent Value);
     const TAdvancedMenuDrawItemEvent& GetOnAdvancedDrawItem() const { return FOnAdvancedDrawItem; }
@@ -238,11 +238,11 @@ public:
     void SetBiDiMode(TBiDiMode Value);
     bool IsRightToLeft() const { return FBiDiMode != bdLeftToRight; }
     TMenuItemAutoFlag GetAutoHotkeys() const { return FAutoHotkeys; }
-    void SetAutoHotkeys(TMenuItemAutoFlag Value) { FAutoHotkeys = Value; }
+    void SetAutoHotkeys(TMenuItemAutoFlag Value);
     TMenuItemAutoFlag GetAutoLineReduction() const { return FAutoLineReduction; }
-    void SetAutoLineReduction(TMenuItemAutoFlag Value) { FAutoLineReduction = Value; }
+    void SetAutoLineReduction(TMenuItemAutoFlag Value);
     const TMenuChangeEvent& GetOnChange() const { return FOnChange; }
-    void SetOnChange(TMenuChangeEvent Value) { FOnChange = std::move(Value); }
+    void SetOnChange(TMenuChangeEvent Value);
 
     // The item with that command, submenu handle or shortcut (children first, depth first), or null.
     TMenuItem* FindItem(intptr_t Value, TFindItemKind Kind) const;
@@ -292,7 +292,7 @@ public:
     explicit TMainMenu(TComponent* AOwner);
     AnsiString ClassName() const override { return "TMainMenu"; }
     bool GetAutoMerge() const { return FAutoMerge; }
-    void SetAutoMerge(bool Value) { FAutoMerge = Value; }
+    void SetAutoMerge(bool Value);
 
 protected:
     void MenuChanged(TObject* Sender, TMenuItem* Source, bool Rebuild) override;
@@ -314,21 +314,21 @@ public:
     virtual void Popup(int X, int Y);
     TPoint GetPopupPoint() const { return FPopupPoint; }
     TPopupAlignment GetAlignment() const { return FAlignment; }
-    void SetAlignment(TPopupAlignment Value) { FAlignment = Value; }
+    void SetAlignment(TPopupAlignment Value);
     // Whether a right click (WM_CONTEXTMENU) on a control using the menu shows it.
     bool GetAutoPopup() const { return FAutoPopup; }
-    void SetAutoPopup(bool Value) { FAutoPopup = Value; }
+    void SetAutoPopup(bool Value);
     // The control the menu was last shown for.
     TComponent* GetPopupComponent() const { return FPopupComponent; }
     void SetPopupComponent(TComponent* Value);
     TTrackButton GetTrackButton() const { return FTrackButton; }
-    void SetTrackButton(TTrackButton Value) { FTrackButton = Value; }
+    void SetTrackButton(TTrackButton Value);
     TMenuAnimation GetMenuAnimation() const { return FMenuAnimation; }
-    void SetMenuAnimation(TMenuAnimation Value) { FMenuAnimation = Value; }
+    void SetMenuAnimation(TMenuAnimation Value);
     int GetHelpContext() const { return FHelpContext; }
-    void SetHelpContext(int Value) { FHelpContext = Value; }
+    void SetHelpContext(int Value);
     const TNotifyEvent& GetOnPopup() const { return FOnPopup; }
-    void SetOnPopup(TNotifyEvent Value) { FOnPopup = std::move(Value); }
+    void SetOnPopup(TNotifyEvent Value);
 
 protected:
     virtual void DoPopup(TObject* Sender);

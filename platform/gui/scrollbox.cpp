@@ -1,6 +1,7 @@
 // The scrolling containers: the control scroll bars, the scrolling control and the scroll box.
 #include "platform/gui/scrollbox.h"
 
+#include "platform/gui/paintmarks.h"
 #include "platform/rtl/scopeguard.h"
 #include "platform/rtl/typinfo.h"
 
@@ -32,11 +33,13 @@ void TControlScrollBar::Assign(TPersistent* Source) {
 
 void TControlScrollBar::SetMargin(int Value) {
     if (FMargin == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetMargin");
     FMargin = Value;
     if (FVisible) FControl->CalcAutoRange();
 }
 
 void TControlScrollBar::SetRange(int Value) {
+    const Paintcheck::TChangeScope change(this, "SetRange");
     FControl->FAutoScroll = false;
     DoSetRange(Value);
 }
@@ -47,6 +50,7 @@ void TControlScrollBar::DoSetRange(int Value) {
 }
 
 void TControlScrollBar::SetVisible(bool Value) {
+    const Paintcheck::TChangeScope change(this, "SetVisible");
     FVisible = Value;
     FControl->UpdateScrollBars();
 }
@@ -86,6 +90,7 @@ void TControlScrollBar::SetPosition(int Value) {
     Value = std::clamp(Value, 0, std::max(0, FCalcRange));
     int code = FKind == sbHorizontal ? SB_HORZ : SB_VERT;
     if (Value != FPosition) {
+        const Paintcheck::TChangeScope change(this, "SetPosition");
         int old = FPosition;
         FPosition = Value;
         if (FKind == sbHorizontal)
@@ -186,6 +191,7 @@ void TScrollingWinControl::CreateWnd() {
 
 void TScrollingWinControl::SetAutoScroll(bool Value) {
     if (FAutoScroll == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetAutoScroll");
     FAutoScroll = Value;
     if (Value)
         CalcAutoRange();
@@ -352,6 +358,7 @@ TScrollBox::TScrollBox(TComponent* AOwner) : TScrollingWinControl(AOwner) {
 
 void TScrollBox::SetBorderStyle(TBorderStyle Value) {
     if (FBorderStyle == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetBorderStyle");
     FBorderStyle = Value;
     RecreateWnd();
 }
@@ -411,3 +418,25 @@ namespace {
 }();
 
 } // namespace
+
+void TControlScrollBar::SetIncrement(TScrollBarInc Value) {
+    if (FIncrement == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetIncrement");
+    FIncrement = Value;
+}
+
+void TControlScrollBar::SetTracking(bool Value) {
+    if (FTracking == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetTracking");
+    FTracking = Value;
+}
+
+void TScrollingWinControl::SetHorzScrollBar(TControlScrollBar* Value) {
+    const Paintcheck::TChangeScope change(this, "SetHorzScrollBar");
+    FHorzScrollBar->Assign(Value);
+}
+
+void TScrollingWinControl::SetVertScrollBar(TControlScrollBar* Value) {
+    const Paintcheck::TChangeScope change(this, "SetVertScrollBar");
+    FVertScrollBar->Assign(Value);
+}

@@ -34,7 +34,7 @@ public:
     TScrollBarKind GetKind() const { return FKind; }
     // Pixels of one line step (the arrows).
     TScrollBarInc GetIncrement() const { return FIncrement; }
-    void SetIncrement(TScrollBarInc Value) { FIncrement = Value; }
+    void SetIncrement(TScrollBarInc Value);
     // Room kept after the farthest child when the range is automatic.
     int GetMargin() const { return FMargin; }
     void SetMargin(int Value);
@@ -48,7 +48,7 @@ public:
     void SetVisible(bool Value);
     // Whether dragging the thumb scrolls at once (otherwise when it is released).
     bool GetTracking() const { return FTracking; }
-    void SetTracking(bool Value) { FTracking = Value; }
+    void SetTracking(bool Value);
     // Scroll position at the far end (Range less the client size, at least 0).
     int GetScrollPos() const { return FCalcRange > 0 ? FPosition : 0; }
     bool IsScrollBarVisible();
@@ -82,9 +82,9 @@ public:
     AnsiString ClassName() const override { return "TScrollingWinControl"; }
 
     TControlScrollBar* GetHorzScrollBar() const { return FHorzScrollBar.get(); }
-    void SetHorzScrollBar(TControlScrollBar* Value) { FHorzScrollBar->Assign(Value); }
+    void SetHorzScrollBar(TControlScrollBar* Value);
     TControlScrollBar* GetVertScrollBar() const { return FVertScrollBar.get(); }
-    void SetVertScrollBar(TControlScrollBar* Value) { FVertScrollBar->Assign(Value); }
+    void SetVertScrollBar(TControlScrollBar* Value);
     bool GetAutoScroll() const { return FAutoScroll; }
     void SetAutoScroll(bool Value);
     // Scrolls so that the control shows (with the bars' margins around it).

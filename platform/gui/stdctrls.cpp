@@ -4,6 +4,7 @@
 
 #include "platform/gui/forms.h"
 #include "platform/gui/menus.h"
+#include "platform/gui/paintmarks.h"
 #include "platform/rtl/typinfo.h"
 
 KELVOR_ENUM_TYPEINFO(TAlignment, "taLeftJustify", "taRightJustify", "taCenter")
@@ -201,24 +202,28 @@ void TCustomLabel::AdjustBounds() {
 
 void TCustomLabel::SetAlignment(TAlignment Value) {
     if (FAlignment == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetAlignment");
     FAlignment = Value;
     Invalidate();
 }
 
 void TCustomLabel::SetAutoSize(bool Value) {
     if (FAutoSize == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetAutoSize");
     FAutoSize = Value;
     AdjustBounds();
 }
 
 void TCustomLabel::SetLayout(TTextLayout Value) {
     if (FLayout == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetLayout");
     FLayout = Value;
     Invalidate();
 }
 
 void TCustomLabel::SetWordWrap(bool Value) {
     if (FWordWrap == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetWordWrap");
     FWordWrap = Value;
     AdjustBounds();
     Invalidate();
@@ -230,6 +235,7 @@ bool TCustomLabel::GetTransparent() const {
 
 void TCustomLabel::SetTransparent(bool Value) {
     if (GetTransparent() == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetTransparent");
     if (Value)
         FControlStyle.Exclude(csOpaque);
     else
@@ -239,6 +245,7 @@ void TCustomLabel::SetTransparent(bool Value) {
 
 void TCustomLabel::SetFocusControl(TWinControl* Value) {
     if (FFocusControl == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetFocusControl");
     if (FFocusControl != nullptr) FFocusControl->RemoveFreeNotification(this);
     FFocusControl = Value;
     if (Value != nullptr) Value->FreeNotification(this);
@@ -246,6 +253,7 @@ void TCustomLabel::SetFocusControl(TWinControl* Value) {
 
 void TCustomLabel::SetShowAccelChar(bool Value) {
     if (FShowAccelChar == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetShowAccelChar");
     FShowAccelChar = Value;
     Invalidate();
 }
@@ -347,6 +355,7 @@ void TButton::Click() {
 }
 
 void TButton::SetDefault(bool Value) {
+    const Paintcheck::TChangeScope change(this, "SetDefault");
     FDefault = Value;
     if (HandleAllocated()) {
         TCustomForm* form = Forms::GetParentForm(this);
@@ -368,6 +377,7 @@ void TButton::CreateWnd() {
 
 void TButton::SetButtonStyle(bool ADefault) {
     if (!HandleAllocated()) return;
+    const Paintcheck::TChangeScope change(this, "SetButtonStyle");
     DWORD style = ADefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
     if ((static_cast<DWORD>(Windows::GetWindowLong(GetHandle(), GWL_STYLE)) & BS_TYPEMASK) != style)
         Windows::SendMessage(GetHandle(), BM_SETSTYLE, style, 1);
@@ -430,6 +440,7 @@ TCustomCheckBox::TCustomCheckBox(TComponent* AOwner) : TButtonControl(AOwner) {
 
 void TCustomCheckBox::SetAlignment(TLeftRight Value) {
     if (FAlignment == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetAlignment");
     FAlignment = Value;
     RecreateWnd();
 }
@@ -454,6 +465,7 @@ void TCustomCheckBox::Click() {
 
 void TCustomCheckBox::SetState(TCheckBoxState Value) {
     if (FState == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetState");
     FState = Value;
     if (HandleAllocated()) Windows::SendMessage(GetHandle(), BM_SETCHECK, static_cast<WPARAM>(FState), 0);
     if (!FClicksDisabled) Click();
@@ -510,12 +522,14 @@ TRadioButton::TRadioButton(TComponent* AOwner) : TButtonControl(AOwner) {
 
 void TRadioButton::SetAlignment(TLeftRight Value) {
     if (FAlignment == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetAlignment");
     FAlignment = Value;
     RecreateWnd();
 }
 
 void TRadioButton::SetChecked(bool Value) {
     if (FChecked == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetChecked");
     FChecked = Value;
     SetTabStop(Value);
     if (HandleAllocated())
@@ -746,3 +760,43 @@ namespace {
 }();
 
 } // namespace
+
+void TCustomLabel::SetOnMouseEnter(TNotifyEvent Value) {
+    const Paintcheck::TChangeScope change(this, "SetOnMouseEnter");
+    FOnMouseEnter = std::move(Value);
+}
+
+void TCustomLabel::SetOnMouseLeave(TNotifyEvent Value) {
+    const Paintcheck::TChangeScope change(this, "SetOnMouseLeave");
+    FOnMouseLeave = std::move(Value);
+}
+
+void TButtonControl::SetClicksDisabled(bool Value) {
+    if (FClicksDisabled == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetClicksDisabled");
+    FClicksDisabled = Value;
+}
+
+void TButton::SetCancel(bool Value) {
+    if (FCancel == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetCancel");
+    FCancel = Value;
+}
+
+void TButton::SetModalResult(TModalResult Value) {
+    if (FModalResult == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetModalResult");
+    FModalResult = Value;
+}
+
+void TCustomCheckBox::SetAllowGrayed(bool Value) {
+    if (FAllowGrayed == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetAllowGrayed");
+    FAllowGrayed = Value;
+}
+
+void TCustomCheckBox::SetChecked(bool Value) {
+    if (FState == (Value ? cbChecked : cbUnchecked)) return;
+    const Paintcheck::TChangeScope change(this, "SetChecked");
+    SetState(Value ? cbChecked : cbUnchecked);
+}

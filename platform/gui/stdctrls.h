@@ -105,9 +105,9 @@ public:
     bool GetShowAccelChar() const { return FShowAccelChar; }
     void SetShowAccelChar(bool Value);
     const TNotifyEvent& GetOnMouseEnter() const { return FOnMouseEnter; }
-    void SetOnMouseEnter(TNotifyEvent Value) { FOnMouseEnter = std::move(Value); }
+    void SetOnMouseEnter(TNotifyEvent Value);
     const TNotifyEvent& GetOnMouseLeave() const { return FOnMouseLeave; }
-    void SetOnMouseLeave(TNotifyEvent Value) { FOnMouseLeave = std::move(Value); }
+    void SetOnMouseLeave(TNotifyEvent Value);
 
 protected:
     virtual AnsiString GetLabelText();
@@ -154,7 +154,7 @@ public:
     AnsiString ClassName() const override { return "TCustomEdit"; }
 
     bool GetAutoSelect() const { return FAutoSelect; }
-    void SetAutoSelect(bool Value) { FAutoSelect = Value; }
+    void SetAutoSelect(bool Value);
     bool GetAutoSize() const { return FAutoSize; }
     virtual void SetAutoSize(bool Value);
     TBorderStyle GetBorderStyle() const { return FBorderStyle; }
@@ -180,7 +180,7 @@ public:
     AnsiString GetSelText();
     void SetSelText(const AnsiString& Value);
     const TNotifyEvent& GetOnChange() const { return FOnChange; }
-    void SetOnChange(TNotifyEvent Value) { FOnChange = std::move(Value); }
+    void SetOnChange(TNotifyEvent Value);
 
     void Clear();
     void ClearSelection();
@@ -273,9 +273,9 @@ public:
     bool GetWordWrap() const { return FWordWrap; }
     void SetWordWrap(bool Value);
     bool GetWantReturns() const { return FWantReturns; }
-    void SetWantReturns(bool Value) { FWantReturns = Value; }
+    void SetWantReturns(bool Value);
     bool GetWantTabs() const { return FWantTabs; }
-    void SetWantTabs(bool Value) { FWantTabs = Value; }
+    void SetWantTabs(bool Value);
     // The caret as (column, line).
     TPoint GetCaretPos();
     void SetCaretPos(const TPoint& Value);
@@ -314,7 +314,7 @@ public:
     explicit TButtonControl(TComponent* AOwner);
     AnsiString ClassName() const override { return "TButtonControl"; }
     bool GetClicksDisabled() const { return FClicksDisabled; }
-    void SetClicksDisabled(bool Value) { FClicksDisabled = Value; }
+    void SetClicksDisabled(bool Value);
 
 protected:
     virtual bool GetChecked() const { return false; }
@@ -337,9 +337,9 @@ public:
     bool GetDefault() const { return FDefault; }
     void SetDefault(bool Value);
     bool GetCancel() const { return FCancel; }
-    void SetCancel(bool Value) { FCancel = Value; }
+    void SetCancel(bool Value);
     TModalResult GetModalResult() const { return FModalResult; }
-    void SetModalResult(TModalResult Value) { FModalResult = Value; }
+    void SetModalResult(TModalResult Value);
     // Whether the button is the form's current default (it has the focus, or it is Default and no
     // other button has it).
     bool GetActive() const { return FActive; }
@@ -372,11 +372,11 @@ public:
     TLeftRight GetAlignment() const { return FAlignment; }
     void SetAlignment(TLeftRight Value);
     bool GetAllowGrayed() const { return FAllowGrayed; }
-    void SetAllowGrayed(bool Value) { FAllowGrayed = Value; }
+    void SetAllowGrayed(bool Value);
     TCheckBoxState GetState() const { return FState; }
     void SetState(TCheckBoxState Value);
     bool GetChecked() const override { return FState == cbChecked; }
-    void SetChecked(bool Value) override { SetState(Value ? cbChecked : cbUnchecked); }
+    void SetChecked(bool Value) override;
 
 protected:
     // The next state of a click: unchecked, checked, then grayed when AllowGrayed.
@@ -495,9 +495,9 @@ public:
     void SetTabWidth(int Value);
     TCanvas* GetCanvas() const { return FCanvas.get(); }
     const TDrawItemEvent& GetOnDrawItem() const { return FOnDrawItem; }
-    void SetOnDrawItem(TDrawItemEvent Value) { FOnDrawItem = std::move(Value); }
+    void SetOnDrawItem(TDrawItemEvent Value);
     const TMeasureItemEvent& GetOnMeasureItem() const { return FOnMeasureItem; }
-    void SetOnMeasureItem(TMeasureItemEvent Value) { FOnMeasureItem = std::move(Value); }
+    void SetOnMeasureItem(TMeasureItemEvent Value);
 
     void Clear();
     // The row at a client point: -1 outside the client area; below the last row, the row count when
@@ -612,17 +612,17 @@ public:
     HWND GetListHandle();
 
     const TNotifyEvent& GetOnChange() const { return FOnChange; }
-    void SetOnChange(TNotifyEvent Value) { FOnChange = std::move(Value); }
+    void SetOnChange(TNotifyEvent Value);
     const TNotifyEvent& GetOnSelect() const { return FOnSelect; }
-    void SetOnSelect(TNotifyEvent Value) { FOnSelect = std::move(Value); }
+    void SetOnSelect(TNotifyEvent Value);
     const TNotifyEvent& GetOnDropDown() const { return FOnDropDown; }
-    void SetOnDropDown(TNotifyEvent Value) { FOnDropDown = std::move(Value); }
+    void SetOnDropDown(TNotifyEvent Value);
     const TNotifyEvent& GetOnCloseUp() const { return FOnCloseUp; }
-    void SetOnCloseUp(TNotifyEvent Value) { FOnCloseUp = std::move(Value); }
+    void SetOnCloseUp(TNotifyEvent Value);
     const TDrawItemEvent& GetOnDrawItem() const { return FOnDrawItem; }
-    void SetOnDrawItem(TDrawItemEvent Value) { FOnDrawItem = std::move(Value); }
+    void SetOnDrawItem(TDrawItemEvent Value);
     const TMeasureItemEvent& GetOnMeasureItem() const { return FOnMeasureItem; }
-    void SetOnMeasureItem(TMeasureItemEvent Value) { FOnMeasureItem = std::move(Value); }
+    void SetOnMeasureItem(TMeasureItemEvent Value);
 
     void Clear();
     void SelectAll();

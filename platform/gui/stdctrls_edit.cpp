@@ -1,6 +1,7 @@
 // The StdCtrls unit: the edit and the memo over the "Edit" class, and the memo's lines.
 #include "platform/gui/stdctrls.h"
 
+#include "platform/gui/paintmarks.h"
 #include "platform/rtl/scopeguard.h"
 #include "platform/rtl/sysutils.h"
 
@@ -86,6 +87,7 @@ void TCustomEdit::AdjustHeight() {
 
 void TCustomEdit::SetAutoSize(bool Value) {
     if (FAutoSize == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetAutoSize");
     FAutoSize = Value;
     if (FAutoSize && FBorderStyle == bsSingle) {
         FControlStyle.Include(csFixedHeight);
@@ -97,36 +99,42 @@ void TCustomEdit::SetAutoSize(bool Value) {
 
 void TCustomEdit::SetBorderStyle(TBorderStyle Value) {
     if (FBorderStyle == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetBorderStyle");
     FBorderStyle = Value;
     RecreateWnd();
 }
 
 void TCustomEdit::SetCharCase(TEditCharCase Value) {
     if (FCharCase == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetCharCase");
     FCharCase = Value;
     RecreateWnd();
 }
 
 void TCustomEdit::SetHideSelection(bool Value) {
     if (FHideSelection == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetHideSelection");
     FHideSelection = Value;
     RecreateWnd();
 }
 
 void TCustomEdit::SetMaxLength(int Value) {
     if (FMaxLength == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetMaxLength");
     FMaxLength = Value;
     if (HandleAllocated()) Windows::SendMessage(GetHandle(), EM_LIMITTEXT, static_cast<WPARAM>(Value), 0);
 }
 
 void TCustomEdit::SetReadOnly(bool Value) {
     if (FReadOnly == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetReadOnly");
     FReadOnly = Value;
     if (HandleAllocated()) Windows::SendMessage(GetHandle(), EM_SETREADONLY, Value ? 1 : 0, 0);
 }
 
 void TCustomEdit::SetPasswordChar(char Value) {
     if (FPasswordChar == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetPasswordChar");
     FPasswordChar = Value;
     if (HandleAllocated()) {
         Windows::SendMessage(GetHandle(), EM_SETPASSWORDCHAR, static_cast<uint8_t>(Value), 0);
@@ -140,6 +148,7 @@ bool TCustomEdit::GetModified() {
 }
 
 void TCustomEdit::SetModified(bool Value) {
+    const Paintcheck::TChangeScope change(this, "SetModified");
     if (HandleAllocated())
         Windows::SendMessage(GetHandle(), EM_SETMODIFY, Value ? 1 : 0, 0);
     else
@@ -157,6 +166,7 @@ int TCustomEdit::GetSelStart() {
 }
 
 void TCustomEdit::SetSelStart(int Value) {
+    const Paintcheck::TChangeScope change(this, "SetSelStart");
     Windows::SendMessage(GetHandle(), EM_SETSEL, static_cast<WPARAM>(Value), Value);
 }
 
@@ -168,6 +178,7 @@ int TCustomEdit::GetSelLength() {
 }
 
 void TCustomEdit::SetSelLength(int Value) {
+    const Paintcheck::TChangeScope change(this, "SetSelLength");
     DWORD start = 0, end = 0;
     Windows::SendMessage(GetHandle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
                          reinterpret_cast<LPARAM>(&end));
@@ -183,6 +194,7 @@ AnsiString TCustomEdit::GetSelText() {
 }
 
 void TCustomEdit::SetSelText(const AnsiString& Value) {
+    const Paintcheck::TChangeScope change(this, "SetSelText");
     Windows::SendMessage(GetHandle(), EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(Value.c_str()));
 }
 
@@ -295,23 +307,27 @@ void TCustomMemo::CreateParams(TCreateParams& Params) {
 }
 
 void TCustomMemo::SetLines(TStrings* Value) {
+    const Paintcheck::TChangeScope change(this, "SetLines");
     FLines->Assign(Value);
 }
 
 void TCustomMemo::SetAlignment(TAlignment Value) {
     if (FAlignment == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetAlignment");
     FAlignment = Value;
     RecreateWnd();
 }
 
 void TCustomMemo::SetScrollBars(TScrollStyle Value) {
     if (FScrollBars == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetScrollBars");
     FScrollBars = Value;
     RecreateWnd();
 }
 
 void TCustomMemo::SetWordWrap(bool Value) {
     if (FWordWrap == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetWordWrap");
     FWordWrap = Value;
     RecreateWnd();
 }
@@ -327,6 +343,7 @@ TPoint TCustomMemo::GetCaretPos() {
 }
 
 void TCustomMemo::SetCaretPos(const TPoint& Value) {
+    const Paintcheck::TChangeScope change(this, "SetCaretPos");
     LRESULT i = Windows::SendMessage(GetHandle(), EM_LINEINDEX, static_cast<WPARAM>(Value.Y), 0) + Value.X;
     Windows::SendMessage(GetHandle(), EM_SETSEL, static_cast<WPARAM>(i), i);
 }
@@ -444,4 +461,27 @@ void TMemoStrings::SetUpdateState(bool Updating) {
     if (!FMemo->HandleAllocated()) return;
     Windows::SendMessage(FMemo->GetHandle(), WM_SETREDRAW, Updating ? 0 : 1, 0);
     if (!Updating) FMemo->Refresh();
+}
+
+void TCustomEdit::SetAutoSelect(bool Value) {
+    if (FAutoSelect == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetAutoSelect");
+    FAutoSelect = Value;
+}
+
+void TCustomEdit::SetOnChange(TNotifyEvent Value) {
+    const Paintcheck::TChangeScope change(this, "SetOnChange");
+    FOnChange = std::move(Value);
+}
+
+void TCustomMemo::SetWantReturns(bool Value) {
+    if (FWantReturns == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetWantReturns");
+    FWantReturns = Value;
+}
+
+void TCustomMemo::SetWantTabs(bool Value) {
+    if (FWantTabs == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetWantTabs");
+    FWantTabs = Value;
 }

@@ -2,6 +2,7 @@
 // with the item lists that live in their windows.
 #include "platform/gui/stdctrls.h"
 
+#include "platform/gui/paintmarks.h"
 #include "platform/rtl/sysutils.h"
 
 #include <algorithm>
@@ -234,6 +235,7 @@ void TCustomListBox::WMLButtonDown(TWMMouse& Message) {
 }
 
 void TCustomListBox::SetItems(TStrings* Value) {
+    const Paintcheck::TChangeScope change(this, "SetItems");
     FItems->Assign(Value);
 }
 
@@ -244,18 +246,21 @@ int TCustomListBox::GetItemIndex() {
 
 void TCustomListBox::SetItemIndex(int Value) {
     if (GetItemIndex() == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetItemIndex");
     Windows::SendMessage(GetHandle(), FMultiSelect ? LB_SETCARETINDEX : LB_SETCURSEL,
                          static_cast<WPARAM>(Value), 0);
 }
 
 void TCustomListBox::SetMultiSelect(bool Value) {
     if (FMultiSelect == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetMultiSelect");
     FMultiSelect = Value;
     RecreateWnd();
 }
 
 void TCustomListBox::SetExtendedSelect(bool Value) {
     if (FExtendedSelect == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetExtendedSelect");
     FExtendedSelect = Value;
     RecreateWnd();
 }
@@ -267,6 +272,7 @@ bool TCustomListBox::GetSelected(int Index) {
 }
 
 void TCustomListBox::SetSelected(int Index, bool Value) {
+    const Paintcheck::TChangeScope change(this, "SetSelected");
     if (FMultiSelect) {
         if (Windows::SendMessage(GetHandle(), LB_SETSEL, Value ? 1 : 0, Index) == LB_ERR) IndexError(Index);
     } else if (Value) {
@@ -282,6 +288,7 @@ int TCustomListBox::GetSelCount() {
 
 void TCustomListBox::SetSorted(bool Value) {
     if (FSorted == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetSorted");
     FSorted = Value;
     RecreateWnd();
 }
@@ -291,12 +298,14 @@ int TCustomListBox::GetTopIndex() {
 }
 
 void TCustomListBox::SetTopIndex(int Value) {
+    const Paintcheck::TChangeScope change(this, "SetTopIndex");
     if (GetTopIndex() != Value)
         Windows::SendMessage(GetHandle(), LB_SETTOPINDEX, static_cast<WPARAM>(Value), 0);
 }
 
 void TCustomListBox::SetStyle(TListBoxStyle Value) {
     if (FStyle == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetStyle");
     FStyle = Value;
     RecreateWnd();
 }
@@ -312,23 +321,27 @@ int TCustomListBox::GetItemHeight() {
 
 void TCustomListBox::SetItemHeight(int Value) {
     if (FItemHeight == Value || Value <= 0) return;
+    const Paintcheck::TChangeScope change(this, "SetItemHeight");
     FItemHeight = Value;
     RecreateWnd();
 }
 
 void TCustomListBox::SetIntegralHeight(bool Value) {
     if (FIntegralHeight == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetIntegralHeight");
     FIntegralHeight = Value;
     RecreateWnd();
 }
 
 void TCustomListBox::SetBorderStyle(TBorderStyle Value) {
     if (FBorderStyle == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetBorderStyle");
     FBorderStyle = Value;
     RecreateWnd();
 }
 
 void TCustomListBox::SetTabWidth(int Value) {
+    const Paintcheck::TChangeScope change(this, "SetTabWidth");
     if (Value < 0) Value = 0;
     if (FTabWidth == Value) return;
     FTabWidth = Value;
@@ -577,6 +590,7 @@ HWND TCustomComboBox::GetListHandle() {
 }
 
 void TCustomComboBox::SetItems(TStrings* Value) {
+    const Paintcheck::TChangeScope change(this, "SetItems");
     FItems->Assign(Value);
 }
 
@@ -585,12 +599,14 @@ int TCustomComboBox::GetItemIndex() {
 }
 
 void TCustomComboBox::SetItemIndex(int Value) {
+    const Paintcheck::TChangeScope change(this, "SetItemIndex");
     if (GetItemIndex() != Value)
         Windows::SendMessage(GetHandle(), CB_SETCURSEL, static_cast<WPARAM>(Value), 0);
 }
 
 void TCustomComboBox::SetStyle(TComboBoxStyle Value) {
     if (FStyle == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetStyle");
     FStyle = Value;
     if (Value == csSimple)
         FControlStyle.Exclude(csFixedHeight);
@@ -600,6 +616,7 @@ void TCustomComboBox::SetStyle(TComboBoxStyle Value) {
 }
 
 void TCustomComboBox::SetDropDownCount(int Value) {
+    const Paintcheck::TChangeScope change(this, "SetDropDownCount");
     FDropDownCount = Value;
 }
 
@@ -608,11 +625,13 @@ bool TCustomComboBox::GetDroppedDown() {
 }
 
 void TCustomComboBox::SetDroppedDown(bool Value) {
+    const Paintcheck::TChangeScope change(this, "SetDroppedDown");
     Windows::SendMessage(GetHandle(), CB_SHOWDROPDOWN, Value ? 1 : 0, 0);
     Windows::InvalidateRect(GetHandle(), nullptr, true);
 }
 
 void TCustomComboBox::SetMaxLength(int Value) {
+    const Paintcheck::TChangeScope change(this, "SetMaxLength");
     if (Value < 0) Value = 0;
     if (FMaxLength == Value) return;
     FMaxLength = Value;
@@ -621,6 +640,7 @@ void TCustomComboBox::SetMaxLength(int Value) {
 
 void TCustomComboBox::SetSorted(bool Value) {
     if (FSorted == Value) return;
+    const Paintcheck::TChangeScope change(this, "SetSorted");
     FSorted = Value;
     RecreateWnd();
 }
@@ -632,6 +652,7 @@ int TCustomComboBox::GetItemHeight() {
 
 void TCustomComboBox::SetItemHeight(int Value) {
     if (Value <= 0) return;
+    const Paintcheck::TChangeScope change(this, "SetItemHeight");
     FItemHeight = Value;
     RecreateWnd();
 }
@@ -643,6 +664,7 @@ int TCustomComboBox::GetSelStart() {
 }
 
 void TCustomComboBox::SetSelStart(int Value) {
+    const Paintcheck::TChangeScope change(this, "SetSelStart");
     Windows::SendMessage(GetHandle(), CB_SETEDITSEL, 0, MAKELPARAM(Value, Value));
 }
 
@@ -654,6 +676,7 @@ int TCustomComboBox::GetSelLength() {
 }
 
 void TCustomComboBox::SetSelLength(int Value) {
+    const Paintcheck::TChangeScope change(this, "SetSelLength");
     DWORD start = 0, end = 0;
     Windows::SendMessage(GetHandle(), CB_GETEDITSEL, reinterpret_cast<WPARAM>(&start),
                          reinterpret_cast<LPARAM>(&end));
@@ -671,6 +694,7 @@ AnsiString TCustomComboBox::GetSelText() {
 
 void TCustomComboBox::SetSelText(const AnsiString& Value) {
     if (FStyle >= csDropDownList) return;
+    const Paintcheck::TChangeScope change(this, "SetSelText");
     HWND edit = GetEditHandle();
     if (edit != nullptr)
         Windows::SendMessage(edit, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(Value.c_str()));
@@ -780,4 +804,44 @@ void TCustomComboBox::CMTextChanged(TMessage& Message) {
 void TCustomComboBox::CMFontChanged(TMessage& Message) {
     InheritedMessage(Message);
     FCanvas->SetFont(GetFont());
+}
+
+void TCustomListBox::SetOnDrawItem(TDrawItemEvent Value) {
+    const Paintcheck::TChangeScope change(this, "SetOnDrawItem");
+    FOnDrawItem = std::move(Value);
+}
+
+void TCustomListBox::SetOnMeasureItem(TMeasureItemEvent Value) {
+    const Paintcheck::TChangeScope change(this, "SetOnMeasureItem");
+    FOnMeasureItem = std::move(Value);
+}
+
+void TCustomComboBox::SetOnChange(TNotifyEvent Value) {
+    const Paintcheck::TChangeScope change(this, "SetOnChange");
+    FOnChange = std::move(Value);
+}
+
+void TCustomComboBox::SetOnSelect(TNotifyEvent Value) {
+    const Paintcheck::TChangeScope change(this, "SetOnSelect");
+    FOnSelect = std::move(Value);
+}
+
+void TCustomComboBox::SetOnDropDown(TNotifyEvent Value) {
+    const Paintcheck::TChangeScope change(this, "SetOnDropDown");
+    FOnDropDown = std::move(Value);
+}
+
+void TCustomComboBox::SetOnCloseUp(TNotifyEvent Value) {
+    const Paintcheck::TChangeScope change(this, "SetOnCloseUp");
+    FOnCloseUp = std::move(Value);
+}
+
+void TCustomComboBox::SetOnDrawItem(TDrawItemEvent Value) {
+    const Paintcheck::TChangeScope change(this, "SetOnDrawItem");
+    FOnDrawItem = std::move(Value);
+}
+
+void TCustomComboBox::SetOnMeasureItem(TMeasureItemEvent Value) {
+    const Paintcheck::TChangeScope change(this, "SetOnMeasureItem");
+    FOnMeasureItem = std::move(Value);
 }

@@ -4,10 +4,14 @@
 // from the component stream. Properties of owned sub-objects (Font.Color, Constraints.MinWidth) are
 // checked as well; references to other components, events, and objects that stream themselves
 // (collections, string lists, pictures) are not values of the component and are left to their own tests.
+// And every published value of a control (and of what controls show: menus, actions, a form's picture,
+// the image dialogs), set to another value while a window paints, is reported naming its setter and the
+// class ("SetCursor of TClTree"), inherited setters included: one form and one paint per class.
 #include "tests/support/componentclasses.h"
 #include "tests/support/controltest.h"
 
 #include "platform/gui/forms.h"
+#include "platform/gui/paintcheck.h"
 #include "platform/rtl/classregistry.h"
 #include "platform/rtl/registry.h"
 #include "platform/rtl/typinfo.h"
@@ -339,6 +343,134 @@ TEST_P(PublishedDefaultsTest, EveryValueComesBackFromTheStream) {
 
 INSTANTIATE_TEST_SUITE_P(Registered, PublishedDefaultsTest,
                          ::testing::ValuesIn(Componentclasses::ComponentClasses()),
+                         Componentclasses::ClassLabel);
+
+// A published property whose setter has a name of its own: the setter a report names.
+struct TSetterName {
+    const char* Class;
+    const char* Property;
+    const char* Setter;
+};
+const TSetterName SetterNames[] = {
+    {"TClTree", "DoInplaceEdit", "SetCanEdit"},        {"TStyleMemo", "AltFont", "setAltFont"},
+    {"TStyleMemo", "HighlightBackgnd", "setHBColor"},  {"TStyleMemo", "HighlightColor", "setHTColor"},
+    {"TStyleMemo", "LineHeight", "setLineHeight"},     {"TStyleMemo", "SelBackColor", "setSelBackColor"},
+    {"TStyleMemo", "SelTextColor", "setSelTextColor"}, {"TStyleMemo", "UndoMaxSpace", "setUndoMaxSpace"},
+    {"TStyleMemo", "UndoMaxLevel", "setUndoMaxLevel"}, {"TStyleMemo", "UpdateMode", "setUpdateMode"},
+    {"TPxView", "Background", "SetBackGround"},
+};
+
+// The name of the setter of property Prop of an object of class Class.
+std::string SetterOf(const TClassInfo* Class, const TPropInfo* Prop) {
+    for (const TClassInfo* c = Class; c != nullptr; c = c->Parent())
+        for (const TSetterName& n : SetterNames)
+            if (c->ClassName() == n.Class && Prop->Name == n.Property) return n.Setter;
+    return "Set" + Prop->Name;
+}
+
+// Sub-objects a control publishes that another component owns and reads: the view shows nothing of them.
+struct TForeignValue {
+    const char* Class;
+    const char* Property;
+};
+const TForeignValue ForeignValues[] = {
+    // The font of the image I/O and processing components' preview dialogs.
+    {"TPxImage", "PreviewFont"},
+};
+
+bool IsForeign(const TClassInfo* Class, const TValuePath& Path) {
+    for (const TClassInfo* c = Class; c != nullptr; c = c->Parent())
+        for (const TForeignValue& f : ForeignValues)
+            if (c->ClassName() == f.Class && Path.Chain.front()->Name == f.Property) return true;
+    return false;
+}
+
+// Whether a report names the setter of the value at Path of Root: "SetColor of TClTree"; for a value of
+// an owned sub-object its own setter, of whichever class makes the change ("SetButtonSize of
+// TClScrollBar" for a bar's styles), or the component's setter of the sub-object ("SetFont of TClTree").
+::testing::AssertionResult NamesSetter(const std::vector<std::string>& Reports, TPersistent* Root,
+                                       const TValuePath& Path) {
+    const TClassInfo* root = TypInfo::GetClassInfo(Root);
+    std::vector<std::string> names{SetterOf(root, Path.Chain.front()) + " of " + Root->ClassName()};
+    if (Path.Chain.size() > 1) names.push_back("Set" + Path.Prop()->Name + " of T");
+    for (const std::string& name : names)
+        if (ControlTest::Reported(Reports, name)) return ::testing::AssertionSuccess();
+    auto failure = ::testing::AssertionFailure() << "no report names " << names.back();
+    for (const std::string& r : Reports)
+        failure << "\n  " << r;
+    return failure;
+}
+
+// Whether objects of the class are held to it: controls, and what controls show (menus, actions, a
+// form's picture) or keep beside them as parts (the image dialogs). The other components draw nothing
+// and change nothing a paint reads (settings stores, sound schemes, hooks, the image I/O and processing
+// components).
+bool HeldToNamedSetters(const TClassInfo* Class) {
+    for (const TClassInfo* c = Class; c != nullptr; c = c->Parent())
+        for (const char* base :
+             {"TControl", "TMenu", "TMenuItem", "TBasicAction", "TPxCommonDialog", "TClImageForm"})
+            if (c->ClassName() == base) return true;
+    return false;
+}
+
+// The classes held to it, and forms (a form is no registered class: the program makes its own).
+std::vector<const TClassInfo*> HeldClasses() {
+    std::vector<const TClassInfo*> v;
+    for (const TClassInfo* c : Componentclasses::ComponentClasses())
+        if (HeldToNamedSetters(c)) v.push_back(c);
+    v.push_back(&TForm::ClassTypeInfo());
+    return v;
+}
+
+class PublishedSettersTest : public PublishedDefaultsTest {
+protected:
+    static void SetUpTestSuite() {
+        PainterForm = ControlTest::NewBorderlessForm(Types::Bounds(500, 40, 60, 60)).release();
+        Painter = new ControlTest::TChangeInPaint(PainterForm);
+        Painter->SetParent(PainterForm);
+        Painter->SetBounds(0, 0, 40, 40);
+        GuiTest::ShowAndPaint(PainterForm);
+    }
+    static void TearDownTestSuite() {
+        delete PainterForm;
+        PainterForm = nullptr;
+        Painter = nullptr;
+        GuiTest::PumpUntilIdle();
+    }
+    static inline TForm* PainterForm = nullptr;
+    static inline ControlTest::TChangeInPaint* Painter = nullptr;
+};
+
+TEST_P(PublishedSettersTest, EverySetterInAPaintIsReportedByName) {
+    if constexpr (!Paintcheck::Enabled) GTEST_SKIP() << "a Release build has no paint check";
+    TSubject s = Make(true);
+    Settle(s);
+    const std::vector<TValuePath> paths = ValuesOf(s.Object);
+    int set = 0;
+    ControlTest::ReportsOfChangeInPaint(Painter, [&] {
+        for (const TValuePath& path : paths) {
+            if (!path.Prop()->HasSetter()) continue;
+            // A component's name and tag are the runtime layer's: nothing draws them.
+            if (TComponent::ClassTypeInfo().FindProp(path.Chain.front()->Name) == path.Chain.front())
+                continue;
+            if (path.Holder(s.Object) == nullptr || IsForeign(GetParam(), path)) continue;
+            bool changed = false;
+            const std::vector<std::string> reports = ControlTest::ReportsDuring([&] {
+                try {
+                    changed = SetOtherValue(s.Object, path);
+                } catch (const Exception& e) {
+                    ADD_FAILURE() << path.Name() << ": " << e.Message();
+                }
+            });
+            if (!changed) continue;
+            ++set;
+            EXPECT_TRUE(NamesSetter(reports, s.Object, path)) << path.Name();
+        }
+    });
+    EXPECT_GT(set, 0) << "no published value of the class was set in the paint";
+}
+
+INSTANTIATE_TEST_SUITE_P(Registered, PublishedSettersTest, ::testing::ValuesIn(HeldClasses()),
                          Componentclasses::ClassLabel);
 
 TEST(PublishedDefaults, EveryLibrarysComponentsAreRegistered) {
