@@ -1,8 +1,11 @@
 // labelshot: shows a form with the library's effect labels in their looks and writes what the form
 // shows: plain, embossed, recessed and outlined text, a shadow, extrusions graded and striped and one
-// up and to the left, a disabled label, an opaque label in its colour and a centred one.
+// up and to the left, a disabled label, an opaque label in its colour, a centred one and a left-aligned
+// one wider than its text. Given a second file, it then turns every label right to left on the shown
+// form (SetBiDiMode, nothing else) and writes what the form shows once the loop has run: the wide
+// label's text stands at its right edge.
 //
-//   build/tools/labelshot/labelshot /tmp/labelshot.png
+//   build/tools/labelshot/labelshot /tmp/labelshot.png [/tmp/labelshot-rtl.png]
 #include "controls/standard/cllabel.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/testsupport.h"
@@ -81,11 +84,27 @@ int main(int argc, char** argv) {
     centred->SetXOffset(3);
     centred->SetYOffset(3);
 
+    auto* wide = Label(form, 10, 270, u"Left, or right to left");
+    wide->SetAutoSize(false);
+    wide->SetBounds(10, 270, 430, 30);
+    wide->SetColor(clSilver);
+    wide->SetTransparent(false);
+
     GuiTest::ShowAndPaint(form);
     GuiTest::PumpUntilIdle();
-    const GuiTest::TPixels shot = GuiTest::ReadScreen(form->GetHandle());
-    const bool saved = GuiTest::SavePng(shot, out);
-    std::printf("labelshot: %s (%dx%d)\n", out.c_str(), shot.Width, shot.Height);
+    auto shoot = [form](const std::string& File) {
+        const GuiTest::TPixels shot = GuiTest::ReadScreen(form->GetHandle());
+        const bool saved = GuiTest::SavePng(shot, File);
+        std::printf("labelshot: %s (%dx%d)\n", File.c_str(), shot.Width, shot.Height);
+        return saved;
+    };
+    bool saved = shoot(out);
+    if (argc > 2) {
+        for (int i = 0; i < form->GetControlCount(); ++i)
+            form->GetControls(i)->SetBiDiMode(bdRightToLeft);
+        GuiTest::PumpUntilIdle();
+        saved = shoot(argv[2]) && saved;
+    }
     delete form;
     return saved ? 0 : 1;
 }
