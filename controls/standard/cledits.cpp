@@ -323,29 +323,31 @@ void TCustomClEdit::DoMouseLeave() {
 // Properties
 
 void TCustomClEdit::SetMultiline(bool Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Multiline), Value, "SetMultiline", pcNone)) return;
-    if (Value)
-        SetAlignBottom(false);
-    else
-        SetScrollBars(ssNone);
-    const TComponentState state = ComponentState();
-    if (!HandleAllocated() || state.Contains(csLoading) || state.Contains(csReading))
-        ScheduleLayout();
-    else
-        RecreateWnd();
-    // The text again: single-line keeps one paragraph, multi-line splits at the line breaks.
-    const WideString text = GetText();
-    {
-        const auto reset = FParts.Hold(KELVOR_PART(State.Text.ResetText), true, "SetMultiline");
-        FStrings->SetTextStr(text);
-    }
-    if (HandleAllocated()) SetEditRect(GetClientRect());
+    FParts.Set(KELVOR_PART(Options.Multiline), Value, "SetMultiline", [&] {
+        if (Value)
+            SetAlignBottom(false);
+        else
+            SetScrollBars(ssNone);
+        const TComponentState state = ComponentState();
+        if (!HandleAllocated() || state.Contains(csLoading) || state.Contains(csReading))
+            ScheduleLayout();
+        else
+            RecreateWnd();
+        // The text again: single-line keeps one paragraph, multi-line splits at the line breaks.
+        const WideString text = GetText();
+        {
+            const auto reset = FParts.Hold(KELVOR_PART(State.Text.ResetText), true, "SetMultiline");
+            FStrings->SetTextStr(text);
+        }
+        if (HandleAllocated()) SetEditRect(GetClientRect());
+    });
 }
 
 void TCustomClEdit::SetWordWrap(bool Value) {
-    if (!FParts.Set(KELVOR_PART(Options.WordWrap), Value, "SetWordWrap", pcNone)) return;
-    Invalidate();
-    ScheduleLayout();
+    FParts.Set(KELVOR_PART(Options.WordWrap), Value, "SetWordWrap", [&] {
+        Invalidate();
+        ScheduleLayout();
+    });
 }
 
 void TCustomClEdit::SetMaxLength(int32_t Value) {
@@ -358,58 +360,64 @@ TClFString TCustomClEdit::GetPasswordChar() const {
 
 void TCustomClEdit::SetPasswordChar(const TClFString& Value) {
     const WideChar c = Value.empty() ? WideChar(0) : Value[0];
-    if (!FParts.Set(KELVOR_PART(Options.PasswordChar), c, "SetPasswordChar", pcNone)) return;
-    // The mask is measured: wrapped lines wrap anew.
-    Invalidate();
-    ScheduleLayout();
+    FParts.Set(KELVOR_PART(Options.PasswordChar), c, "SetPasswordChar", [&] {
+        // The mask is measured: wrapped lines wrap anew.
+        Invalidate();
+        ScheduleLayout();
+    });
 }
 
 void TCustomClEdit::SetCharCase(TClEditCharCase Value) {
-    if (!FParts.Set(KELVOR_PART(Options.CharCase), Value, "SetCharCase", pcNone)) return;
-    if (Value != eecNormal) {
-        // SetText converts to the new case; an unchanged text stays as it is.
-        SetText(GetText());
-    }
+    FParts.Set(KELVOR_PART(Options.CharCase), Value, "SetCharCase", [&] {
+        if (Value != eecNormal) {
+            // SetText converts to the new case; an unchanged text stays as it is.
+            SetText(GetText());
+        }
+    });
 }
 
 void TCustomClEdit::SetAlignment(TAlignment Value) {
     if (FParts.Options().Alignment == Value) return;
-    const TBatch batch(this);
-    FParts.Set(KELVOR_PART(Options.Alignment), Value, "SetAlignment", pcNone);
-    if (Value != taLeftJustify && !FParts.Options().RTLContent) SetWordWrap(true);
-    Invalidate();
-    // The caret is placed again, its column in view.
-    CorrectLeftChar();
+    FParts.Mutate("SetAlignment", pcNone, [&] {
+        const TBatch batch(this);
+        FParts.Set(KELVOR_PART(Options.Alignment), Value, "SetAlignment", pcNone);
+        if (Value != taLeftJustify && !FParts.Options().RTLContent) SetWordWrap(true);
+        Invalidate();
+        // The caret is placed again, its column in view.
+        CorrectLeftChar();
+    });
 }
 
 void TCustomClEdit::SetRTLContent(bool Value) {
-    if (!FParts.Set(KELVOR_PART(Options.RTLContent), Value, "SetRTLContent", pcNone)) return;
-    Invalidate();
-    ScheduleLayout();
+    FParts.Set(KELVOR_PART(Options.RTLContent), Value, "SetRTLContent", [&] {
+        Invalidate();
+        ScheduleLayout();
+    });
 }
 
 void TCustomClEdit::SetHideSelection(bool Value) {
-    if (!FParts.Set(KELVOR_PART(Options.HideSelection), Value, "SetHideSelection", pcNone)) return;
-    if (!HandleAllocated() || !Focused()) Invalidate();
+    FParts.Set(KELVOR_PART(Options.HideSelection), Value, "SetHideSelection", [&] {
+        if (!HandleAllocated() || !Focused()) Invalidate();
+    });
 }
 
 void TCustomClEdit::SetTabSpaces(int32_t Value) {
-    if (Value <= 0 || !FParts.Set(KELVOR_PART(Options.TabSpaces), Value, "SetTabSpaces", pcNone)) return;
-    FParts.Set(KELVOR_PART(State.Text.TabString), WideString(static_cast<size_t>(Value), u' '),
-               "SetTabSpaces", pcNone);
-    // Tabs are measured: wrapped lines wrap anew; the caret is placed again.
-    RepaintText(FParts.State().View.EditRect);
-    CorrectLeftChar();
+    if (Value <= 0) return;
+    FParts.Set(KELVOR_PART(Options.TabSpaces), Value, "SetTabSpaces", [&] {
+        FParts.Set(KELVOR_PART(State.Text.TabString), WideString(static_cast<size_t>(Value), u' '),
+                   "SetTabSpaces", pcNone);
+        // Tabs are measured: wrapped lines wrap anew; the caret is placed again.
+        RepaintText(FParts.State().View.EditRect);
+        CorrectLeftChar();
+    });
 }
 
 void TCustomClEdit::SetLeftMargin(int32_t Value) {
-    if (!FParts.Set(KELVOR_PART(State.View.LeftMargin), Value, "SetLeftMargin", pcNone)) return;
-    MarginChanged();
+    FParts.Set(KELVOR_PART(State.View.LeftMargin), Value, "SetLeftMargin", [&] { MarginChanged(); });
 }
 
 void TCustomClEdit::SetRightMargin(int32_t Value) {
-    if (!FParts.Set(KELVOR_PART(State.View.RightMargin), Value, "SetRightMargin", pcNone)) return;
-    MarginChanged();
+    FParts.Set(KELVOR_PART(State.View.RightMargin), Value, "SetRightMargin", [&] { MarginChanged(); });
 }
 
 void TCustomClEdit::MarginChanged() {
@@ -425,9 +433,10 @@ void TCustomClEdit::SetBackground(TBitmap* Value) {
 }
 
 void TCustomClEdit::SetUseBackground(bool Value) {
-    if (!FParts.Set(KELVOR_PART(Options.UseBackground), Value, "SetUseBackground", pcNone)) return;
-    if (HandleAllocated()) RecreateWnd();
-    Perform(CM_COLORCHANGED, 0, 0);
+    FParts.Set(KELVOR_PART(Options.UseBackground), Value, "SetUseBackground", [&] {
+        if (HandleAllocated()) RecreateWnd();
+        Perform(CM_COLORCHANGED, 0, 0);
+    });
 }
 
 // ---------------------------------------------------------------------------------------------------

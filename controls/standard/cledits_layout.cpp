@@ -607,21 +607,23 @@ void TCustomClEdit::SBChanged(TObject*) {
 
 void TCustomClEdit::SetScrollBars(TScrollStyle Value) {
     if (FParts.Options().ScrollBars == Value) return;
-    FParts.Set(KELVOR_PART(Options.ScrollBars), FParts.Options().Multiline ? Value : ssNone, "SetScrollBars",
-               pcNone);
-    if (HandleAllocated()) {
-        if (!ComponentState().Contains(csLoading) && !ComponentState().Contains(csReading)) RecreateWnd();
-        ScheduleLayout();
-    }
+    FParts.Mutate("SetScrollBars", pcNone, [&] {
+        FParts.Set(KELVOR_PART(Options.ScrollBars), FParts.Options().Multiline ? Value : ssNone,
+                   "SetScrollBars", pcNone);
+        if (HandleAllocated()) {
+            if (!ComponentState().Contains(csLoading) && !ComponentState().Contains(csReading)) RecreateWnd();
+            ScheduleLayout();
+        }
+    });
 }
 
 void TCustomClEdit::SetUseCustomScrollBars(bool Value) {
-    if (!FParts.Set(KELVOR_PART(Options.UseCustomScrollBars), Value, "SetUseCustomScrollBars", pcNone))
-        return;
-    if (FParts.Options().Multiline && HandleAllocated()) {
-        RecreateWnd();
-        ScheduleLayout();
-    }
+    FParts.Set(KELVOR_PART(Options.UseCustomScrollBars), Value, "SetUseCustomScrollBars", [&] {
+        if (FParts.Options().Multiline && HandleAllocated()) {
+            RecreateWnd();
+            ScheduleLayout();
+        }
+    });
 }
 
 void TCustomClEdit::SetVertScrollBarStyles(TClScrollBarStyles* Value) {
@@ -695,17 +697,16 @@ void TCustomClEdit::SetAlignBottom(bool Value) {
 }
 
 void TCustomClEdit::SetTopMargin(int32_t Value) {
-    if (FParts.Options().AlignBottom ||
-        !FParts.Set(KELVOR_PART(State.View.TopMargin), Value, "SetTopMargin", pcNone))
-        return;
-    UpdateLinesPerPage();
-    Invalidate();
-    ScheduleLayout();
+    if (FParts.Options().AlignBottom) return;
+    FParts.Set(KELVOR_PART(State.View.TopMargin), Value, "SetTopMargin", [&] {
+        UpdateLinesPerPage();
+        Invalidate();
+        ScheduleLayout();
+    });
 }
 
 void TCustomClEdit::SetAutoSize(bool Value) {
-    if (!FParts.Set(KELVOR_PART(Options.AutoSize), Value, "SetAutoSize", pcNone)) return;
-    UpdateHeight();
+    FParts.Set(KELVOR_PART(Options.AutoSize), Value, "SetAutoSize", [&] { UpdateHeight(); });
 }
 
 void TCustomClEdit::UpdateHeight() {

@@ -361,48 +361,47 @@ void TCustomClEdit::RepaintText(const TRect& R) {
 // Look setters
 
 void TCustomClEdit::SetFlat(bool Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Border.Flat), Value, "SetFlat", pcNone)) return;
-    if (HandleAllocated()) {
-        if (Value)
-            Invalidate();
-        else
-            RecreateWnd();
-    }
-    SetScrollBarsInfo();
+    FParts.Set(KELVOR_PART(Options.Border.Flat), Value, "SetFlat", [&] {
+        if (HandleAllocated()) {
+            if (Value)
+                Invalidate();
+            else
+                RecreateWnd();
+        }
+        SetScrollBarsInfo();
+    });
 }
 
 void TCustomClEdit::SetActiveBorderType(TClFlatBorderType Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Border.ActiveBorderType), Value, "SetActiveBorderType", pcNone))
-        return;
-    if (IsActive()) InvalidateBorder();
+    FParts.Set(KELVOR_PART(Options.Border.ActiveBorderType), Value, "SetActiveBorderType", [&] {
+        if (IsActive()) InvalidateBorder();
+    });
 }
 
 void TCustomClEdit::SetInactiveBorderType(TClFlatBorderType Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Border.InactiveBorderType), Value, "SetInactiveBorderType", pcNone))
-        return;
-    if (!IsActive()) InvalidateBorder();
+    FParts.Set(KELVOR_PART(Options.Border.InactiveBorderType), Value, "SetInactiveBorderType", [&] {
+        if (!IsActive()) InvalidateBorder();
+    });
 }
 
 void TCustomClEdit::SetLineBorderActiveColor(TColor Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Border.LineBorderActiveColor), Value, "SetLineBorderActiveColor",
-                    pcNone))
-        return;
-    if (FParts.Options().Border.Flat && IsActive()) InvalidateBorder();
+    FParts.Set(KELVOR_PART(Options.Border.LineBorderActiveColor), Value, "SetLineBorderActiveColor", [&] {
+        if (FParts.Options().Border.Flat && IsActive()) InvalidateBorder();
+    });
 }
 
 void TCustomClEdit::SetLineBorderInactiveColor(TColor Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Border.LineBorderInactiveColor), Value, "SetLineBorderInactiveColor",
-                    pcNone))
-        return;
-    if (FParts.Options().Border.Flat && !IsActive()) InvalidateBorder();
+    FParts.Set(KELVOR_PART(Options.Border.LineBorderInactiveColor), Value, "SetLineBorderInactiveColor", [&] {
+        if (FParts.Options().Border.Flat && !IsActive()) InvalidateBorder();
+    });
 }
 
 void TCustomClEdit::SetFlatFocusedScrollBars(bool Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Border.FlatFocusedScrollBars), Value, "SetFlatFocusedScrollBars",
-                    pcNone))
-        return;
-    // The bars' look changes while the border is active: focused, or under the mouse.
-    if (IsActive() && !FParts.Options().UseCustomScrollBars && FParts.Options().Multiline) InvalidateBorder();
+    FParts.Set(KELVOR_PART(Options.Border.FlatFocusedScrollBars), Value, "SetFlatFocusedScrollBars", [&] {
+        // The bars' look changes while the border is active: focused, or under the mouse.
+        if (IsActive() && !FParts.Options().UseCustomScrollBars && FParts.Options().Multiline)
+            InvalidateBorder();
+    });
 }
 
 void TCustomClEdit::SetImageForm(TCustomClImageForm* Value) {
@@ -417,19 +416,22 @@ void TCustomClEdit::SetImageForm(TCustomClImageForm* Value) {
 }
 
 void TCustomClEdit::SetTransparent(bool Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Transparent), Value, "SetTransparent", pcNone)) return;
-    if (HandleAllocated()) RecreateWnd();
+    FParts.Set(KELVOR_PART(Options.Transparent), Value, "SetTransparent", [&] {
+        if (HandleAllocated()) RecreateWnd();
+    });
 }
 
 void TCustomClEdit::SetBorderStyle(TBorderStyle Value) {
-    if (!FParts.Set(KELVOR_PART(Options.BorderStyle), Value, "SetBorderStyle", pcNone)) return;
-    UpdateHeight();
-    if (HandleAllocated()) RecreateWnd();
+    FParts.Set(KELVOR_PART(Options.BorderStyle), Value, "SetBorderStyle", [&] {
+        UpdateHeight();
+        if (HandleAllocated()) RecreateWnd();
+    });
 }
 
 void TCustomClEdit::SetBorderSides(TClBorderSides Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Border.BorderSides), Value, "SetBorderSides", pcNone)) return;
-    if (HandleAllocated()) RecreateWnd();
+    FParts.Set(KELVOR_PART(Options.Border.BorderSides), Value, "SetBorderSides", [&] {
+        if (HandleAllocated()) RecreateWnd();
+    });
 }
 
 void TCustomClEdit::SetUseXPThemes(bool Value) {
@@ -439,8 +441,9 @@ void TCustomClEdit::SetUseXPThemes(bool Value) {
 }
 
 void TCustomClEdit::SetChangeDisabledText(bool Value) {
-    if (!FParts.Set(KELVOR_PART(Options.ChangeDisabledText), Value, "SetChangeDisabledText", pcNone)) return;
-    if (!GetEnabled()) RepaintText(FParts.State().View.EditRect);
+    FParts.Set(KELVOR_PART(Options.ChangeDisabledText), Value, "SetChangeDisabledText", [&] {
+        if (!GetEnabled()) RepaintText(FParts.State().View.EditRect);
+    });
 }
 
 // ---------------------------------------------------------------------------------------------------

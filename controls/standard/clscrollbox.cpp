@@ -73,15 +73,16 @@ void TClScrollBox::BackgroundChanged(TObject*) {
 }
 
 void TClScrollBox::SetUseBackground(bool Value) {
-    if (!FParts.Set(KELVOR_PART(Options.UseBackground), Value, "SetUseBackground", pcNone)) return;
-    RecreateWnd();
-    Perform(CM_COLORCHANGED, 0, 0);
+    FParts.Set(KELVOR_PART(Options.UseBackground), Value, "SetUseBackground", [&] {
+        RecreateWnd();
+        Perform(CM_COLORCHANGED, 0, 0);
+    });
 }
 
 void TClScrollBox::SetBorderSides(TClBorderSides Value) {
-    if (FParts.Set(KELVOR_PART(Options.Border.BorderSides), Value, "SetBorderSides", pcNone) &&
-        HandleAllocated())
-        RecreateWnd();
+    FParts.Set(KELVOR_PART(Options.Border.BorderSides), Value, "SetBorderSides", [&] {
+        if (HandleAllocated()) RecreateWnd();
+    });
 }
 
 void TClScrollBox::SetFlat(bool Value) {

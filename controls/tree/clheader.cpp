@@ -826,8 +826,9 @@ void TCustomClHeader::SetFlat(bool Value) {
 }
 
 void TCustomClHeader::SetLockHeight(bool Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Behaviour.LockHeight), Value, "SetLockHeight", pcNone)) return;
-    if (!Value && GetParent() && !IsLoading()) AdjustHeaderHeight();
+    FParts.Set(KELVOR_PART(Options.Behaviour.LockHeight), Value, "SetLockHeight", [&] {
+        if (!Value && GetParent() && !IsLoading()) AdjustHeaderHeight();
+    });
 }
 
 void TCustomClHeader::SetWrapCaptions(bool Value) {
@@ -836,10 +837,12 @@ void TCustomClHeader::SetWrapCaptions(bool Value) {
 }
 
 void TCustomClHeader::SetRightAlignedText(bool Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Look.RightAlignedText), Value, "SetRightAlignedText", pcPaint))
-        return;
-    // The window's reading order is a style of its own.
-    if (HandleAllocated()) RecreateWnd();
+    if (Value == FParts.Options().Look.RightAlignedText) return;
+    FParts.Mutate("SetRightAlignedText", pcPaint, [&](auto& p) {
+        p.Options.Look.RightAlignedText = Value;
+        // The window's reading order is a style of its own.
+        if (HandleAllocated()) RecreateWnd();
+    });
 }
 
 void TCustomClHeader::SetInvertSortArrows(bool Value) {
@@ -856,18 +859,19 @@ void TCustomClHeader::SetActiveFilterColor(TColor Value) {
 
 void TCustomClHeader::SetImages(TCustomImageList* Value) {
     TCustomImageList* old = FParts.Options().Look.Images;
-    if (!FParts.Set(KELVOR_PART(Options.Look.Images), Value, "SetImages", pcNone)) return;
-    if (old) {
-        old->RemoveFreeNotification(this);
-        old->UnRegisterChanges(FImageLink.get());
-    }
-    if (Value) {
-        Value->FreeNotification(this);
-        Value->RegisterChanges(FImageLink.get());
-    }
-    if (!FParts.Options().Behaviour.LockHeight) AdjustHeaderHeight();
-    // Also run as the header is destroyed, when nothing is repainted.
-    if (!FPainting) Changed();
+    FParts.Set(KELVOR_PART(Options.Look.Images), Value, "SetImages", [&] {
+        if (old) {
+            old->RemoveFreeNotification(this);
+            old->UnRegisterChanges(FImageLink.get());
+        }
+        if (Value) {
+            Value->FreeNotification(this);
+            Value->RegisterChanges(FImageLink.get());
+        }
+        if (!FParts.Options().Behaviour.LockHeight) AdjustHeaderHeight();
+        // Also run as the header is destroyed, when nothing is repainted.
+        if (!FPainting) Changed();
+    });
 }
 
 void TCustomClHeader::SetLeftPos(int32_t Value) {
@@ -876,8 +880,11 @@ void TCustomClHeader::SetLeftPos(int32_t Value) {
 
 void TCustomClHeader::SetLockedSection(TClHeaderSection* Value) {
     if (Value && FSections->IndexOfSection(Value) < 0) return;
-    if (!FParts.Set(KELVOR_PART(State.Scroll.LockedSection), Value, "SetLockedSection", pcPaint)) return;
-    if (Value) FSections->MoveSection(Value, 0);
+    if (Value == FParts.State().Scroll.LockedSection) return;
+    FParts.Mutate("SetLockedSection", pcPaint, [&](auto& p) {
+        p.State.Scroll.LockedSection = Value;
+        if (Value) FSections->MoveSection(Value, 0);
+    });
 }
 
 void TCustomClHeader::EndUpdate() {

@@ -235,18 +235,19 @@ void TCustomClHeader::TriggerImageNeededEvent(const WideString& Src, TBitmap*& I
 // ----- Options -----------------------------------------------------------------------------------------
 
 void TCustomClHeader::SetTracking(bool Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Behaviour.Tracking), Value, "SetTracking", pcNone)) return;
-    // Without tracking no section is hot (a visual style tracks by itself).
-    if (!Value && !IsThemeApplied())
-        FParts.Set(KELVOR_PART(State.Mouse.HotSection), nullptr, "SetTracking", pcPaint);
+    FParts.Set(KELVOR_PART(Options.Behaviour.Tracking), Value, "SetTracking", [&] {
+        // Without tracking no section is hot (a visual style tracks by itself).
+        if (!Value && !IsThemeApplied())
+            FParts.Set(KELVOR_PART(State.Mouse.HotSection), nullptr, "SetTracking", pcPaint);
+    });
 }
 
 void TCustomClHeader::SetRightAlignedOrder(bool Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Behaviour.RightAlignedOrder), Value, "SetRightAlignedOrder", pcNone))
-        return;
-    if (IsLoading()) return;
-    // The sections' order is reversed: no event, no repaint.
-    FSections->ReverseOrder();
+    FParts.Set(KELVOR_PART(Options.Behaviour.RightAlignedOrder), Value, "SetRightAlignedOrder", [&] {
+        if (IsLoading()) return;
+        // The sections' order is reversed: no event, no repaint.
+        FSections->ReverseOrder();
+    });
 }
 
 void TClHeaderSections::ReverseOrder() {

@@ -36,9 +36,10 @@ int32_t ScaledWidth(int32_t Stored, int32_t SavedHeaderWidth, int32_t HeaderWidt
 
 void TCustomClHeader::SetStorage(TClIniFile* Value) {
     TClIniFile* old = FParts.Options().Storage.Storage;
-    if (!FParts.Set(KELVOR_PART(Options.Storage.Storage), Value, "SetStorage", pcNone)) return;
-    if (old) old->RemoveFreeNotification(this);
-    if (Value) Value->FreeNotification(this);
+    FParts.Set(KELVOR_PART(Options.Storage.Storage), Value, "SetStorage", [&] {
+        if (old) old->RemoveFreeNotification(this);
+        if (Value) Value->FreeNotification(this);
+    });
 }
 
 void TCustomClHeader::Save() {

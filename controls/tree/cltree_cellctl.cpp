@@ -113,9 +113,10 @@ void TClCellControl::SetBorderWidth(int32_t Value) {
 
 void TClCellControl::SetPopupMenu(TPopupMenu* Value) {
     TPopupMenu* old = GetPopupMenu();
-    if (!FParts.Set(KELVOR_PART(Options.PopupMenu), Value, "SetPopupMenu", pcNone)) return;
-    if (old) old->RemoveFreeNotification(this);
-    if (Value) Value->FreeNotification(this);
+    FParts.Set(KELVOR_PART(Options.PopupMenu), Value, "SetPopupMenu", [&] {
+        if (old) old->RemoveFreeNotification(this);
+        if (Value) Value->FreeNotification(this);
+    });
 }
 
 void TClCellControl::Notification(TComponent* AComponent, TOperation Operation) {

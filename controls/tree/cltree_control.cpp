@@ -480,31 +480,35 @@ bool TCustomClTree::ApplyLineHeight(bool WholeClientWhenSmaller) {
 }
 
 void TCustomClTree::SetAutoLineHeight(bool Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Look.AutoLineHeight), Value, "SetAutoLineHeight", pcNone)) return;
-    SetUpdating(true);
-    if (Value)
-        FParts.Set(KELVOR_PART(State.Rows.LineHeight), DefineLineHeight(), "SetAutoLineHeight", pcNone);
-    RequestChanges({tchUpdatePending, tchInvalidateClient, tchRebuildVisibleList});
-    SetUpdating(false);
+    FParts.Set(KELVOR_PART(Options.Look.AutoLineHeight), Value, "SetAutoLineHeight", [&] {
+        SetUpdating(true);
+        if (Value)
+            FParts.Set(KELVOR_PART(State.Rows.LineHeight), DefineLineHeight(), "SetAutoLineHeight", pcNone);
+        RequestChanges({tchUpdatePending, tchInvalidateClient, tchRebuildVisibleList});
+        SetUpdating(false);
+    });
 }
 
 void TCustomClTree::SetLineHeight(int32_t Value) {
     if (FParts.Options().Look.AutoLineHeight || Value == FParts.State().Rows.LineHeight) return;
-    SetUpdating(true);
-    // 0 stands for the height the fonts and images give; the rows are divided by the height, so a
-    // negative one is taken as 0 too.
-    FParts.Set(KELVOR_PART(State.Rows.LineHeight), Value <= 0 ? DefineLineHeight() : Value, "SetLineHeight",
-               pcNone);
-    RequestChanges({tchRebuildVisibleList, tchInvalidateClient, tchUpdatePending});
-    SetUpdating(false);
+    FParts.Mutate("SetLineHeight", pcNone, [&] {
+        SetUpdating(true);
+        // 0 stands for the height the fonts and images give; the rows are divided by the height, so a
+        // negative one is taken as 0 too.
+        FParts.Set(KELVOR_PART(State.Rows.LineHeight), Value <= 0 ? DefineLineHeight() : Value,
+                   "SetLineHeight", pcNone);
+        RequestChanges({tchRebuildVisibleList, tchInvalidateClient, tchUpdatePending});
+        SetUpdating(false);
+    });
 }
 
 void TCustomClTree::SetItemIndent(int32_t Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Look.ItemIndent), Value, "SetItemIndent", pcNone)) return;
-    SetUpdating(true);
-    ApplyLineHeight(false);
-    RequestChanges({tchInvalidateClient, tchUpdatePending});
-    SetUpdating(false);
+    FParts.Set(KELVOR_PART(Options.Look.ItemIndent), Value, "SetItemIndent", [&] {
+        SetUpdating(true);
+        ApplyLineHeight(false);
+        RequestChanges({tchInvalidateClient, tchUpdatePending});
+        SetUpdating(false);
+    });
 }
 
 // ----- Loading and copying ---------------------------------------------------------------------------

@@ -372,35 +372,39 @@ void TCustomClTree::RefocusAndSelect() {
 
 void TCustomClTree::SetMultiSelect(bool Value) {
     if (Value == FParts.Options().Selection.MultiSelect) return;
-    TUpdateBracket bracket(this);
-    RequestChanges({tchUpdatePending});
-    if (Value) {
-        FParts.Set(KELVOR_PART(Options.Selection.MultiSelect), true, "SetMultiSelect", pcNone);
-        FSelectedList = std::make_unique<TClList>();
-        if (TClTreeItem* selected = GetSelected()) {
-            selected->SetSelectedState(true);
-            FSelectedList->Add(selected);
+    FParts.Mutate("SetMultiSelect", pcNone, [&] {
+        TUpdateBracket bracket(this);
+        RequestChanges({tchUpdatePending});
+        if (Value) {
+            FParts.Set(KELVOR_PART(Options.Selection.MultiSelect), true, "SetMultiSelect", pcNone);
+            FSelectedList = std::make_unique<TClList>();
+            if (TClTreeItem* selected = GetSelected()) {
+                selected->SetSelectedState(true);
+                FSelectedList->Add(selected);
+            }
+            return;
         }
-        return;
-    }
-    DeselectAllEx(true);
-    FParts.Set(KELVOR_PART(Options.Selection.MultiSelect), false, "SetMultiSelect", pcNone);
-    FSelectedList.reset();
-    // The single-select view keeps its selected item in step with the focus.
-    if (TClTreeItem* selected = GetSelected()) {
-        selected->SetSelectedState(false);
-        FView->SetSelectedItem(nullptr);
-    }
-    RefocusAndSelect();
+        DeselectAllEx(true);
+        FParts.Set(KELVOR_PART(Options.Selection.MultiSelect), false, "SetMultiSelect", pcNone);
+        FSelectedList.reset();
+        // The single-select view keeps its selected item in step with the focus.
+        if (TClTreeItem* selected = GetSelected()) {
+            selected->SetSelectedState(false);
+            FView->SetSelectedItem(nullptr);
+        }
+        RefocusAndSelect();
+    });
 }
 
 void TCustomClTree::SetMultiSelectLevel(int32_t Value) {
     if (Value == FParts.Options().Selection.MultiSelectLevel) return;
-    TUpdateBracket bracket(this);
-    RequestChanges({tchUpdatePending});
-    FParts.Set(KELVOR_PART(Options.Selection.MultiSelectLevel), Value, "SetMultiSelectLevel", pcNone);
-    DeselectAllEx(true);
-    RefocusAndSelect();
+    FParts.Mutate("SetMultiSelectLevel", pcNone, [&] {
+        TUpdateBracket bracket(this);
+        RequestChanges({tchUpdatePending});
+        FParts.Set(KELVOR_PART(Options.Selection.MultiSelectLevel), Value, "SetMultiSelectLevel", pcNone);
+        DeselectAllEx(true);
+        RefocusAndSelect();
+    });
 }
 
 // ----- Bringing an item into view --------------------------------------------------------------------

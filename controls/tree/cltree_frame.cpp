@@ -244,54 +244,58 @@ void TCustomClTree::WMWindowPosChanged(TMessage& Message) {
 // ----- Border options --------------------------------------------------------------------------------
 
 void TCustomClTree::SetFlat(bool Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Frame.Border.Flat), Value, "SetFlat", pcNone)) return;
-    if (Value) SetCtl3D(true);
-    UpdateFrame();
+    FParts.Set(KELVOR_PART(Options.Frame.Border.Flat), Value, "SetFlat", [&] {
+        if (Value) SetCtl3D(true);
+        UpdateFrame();
+    });
 }
 
 void TCustomClTree::SetFlatFocusedScrollbars(bool Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Frame.Border.FlatFocusedScrollBars), Value,
-                    "SetFlatFocusedScrollbars", pcNone))
-        return;
-    if (Focused() && !FParts.Options().Frame.UseCustomScrollBars && !IsThemeApplied())
-        Clflatborder::InvalidateFrame(this);
+    FParts.Set(KELVOR_PART(Options.Frame.Border.FlatFocusedScrollBars), Value, "SetFlatFocusedScrollbars",
+               [&] {
+                   if (Focused() && !FParts.Options().Frame.UseCustomScrollBars && !IsThemeApplied())
+                       Clflatborder::InvalidateFrame(this);
+               });
 }
 
 void TCustomClTree::SetActiveBorderType(TClFlatBorderType Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Frame.Border.ActiveBorderType), Value, "SetActiveBorderType", pcNone))
-        return;
-    if (Focused() || FParts.State().Frame.MouseInside || FParts.Options().Frame.UseCustomScrollBars)
-        UpdateFrame();
+    FParts.Set(KELVOR_PART(Options.Frame.Border.ActiveBorderType), Value, "SetActiveBorderType", [&] {
+        if (Focused() || FParts.State().Frame.MouseInside || FParts.Options().Frame.UseCustomScrollBars)
+            UpdateFrame();
+    });
 }
 
 void TCustomClTree::SetInactiveBorderType(TClFlatBorderType Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Frame.Border.InactiveBorderType), Value, "SetInactiveBorderType",
-                    pcNone))
-        return;
-    if ((!Focused() && !FParts.State().Frame.MouseInside) || FParts.Options().Frame.UseCustomScrollBars)
-        UpdateFrame();
+    FParts.Set(KELVOR_PART(Options.Frame.Border.InactiveBorderType), Value, "SetInactiveBorderType", [&] {
+        if ((!Focused() && !FParts.State().Frame.MouseInside) || FParts.Options().Frame.UseCustomScrollBars)
+            UpdateFrame();
+    });
 }
 
 void TCustomClTree::SetLineBorderActiveColor(TColor Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Frame.Border.LineBorderActiveColor), Value,
-                    "SetLineBorderActiveColor", pcNone))
-        return;
-    if (FParts.Options().Frame.Border.Flat && (Focused() || FParts.State().Frame.MouseInside)) UpdateFrame();
+    FParts.Set(KELVOR_PART(Options.Frame.Border.LineBorderActiveColor), Value, "SetLineBorderActiveColor",
+               [&] {
+                   if (FParts.Options().Frame.Border.Flat && (Focused() || FParts.State().Frame.MouseInside))
+                       UpdateFrame();
+               });
 }
 
 void TCustomClTree::SetLineBorderInactiveColor(TColor Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Frame.Border.LineBorderInactiveColor), Value,
-                    "SetLineBorderInactiveColor", pcNone))
-        return;
-    if (FParts.Options().Frame.Border.Flat && !Focused() && !FParts.State().Frame.MouseInside) UpdateFrame();
+    FParts.Set(KELVOR_PART(Options.Frame.Border.LineBorderInactiveColor), Value, "SetLineBorderInactiveColor",
+               [&] {
+                   if (FParts.Options().Frame.Border.Flat && !Focused() && !FParts.State().Frame.MouseInside)
+                       UpdateFrame();
+               });
 }
 
 void TCustomClTree::SetBorderSides(TClBorderSides Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Frame.Border.BorderSides), Value, "SetBorderSides", pcNone)) return;
-    if (HandleAllocated()) RecreateWnd();
+    FParts.Set(KELVOR_PART(Options.Frame.Border.BorderSides), Value, "SetBorderSides", [&] {
+        if (HandleAllocated()) RecreateWnd();
+    });
 }
 
 void TCustomClTree::SetBorderStyle(TBorderStyle Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Frame.BorderStyle), Value, "SetBorderStyle", pcNone)) return;
-    if (HandleAllocated()) RecreateWnd();
+    FParts.Set(KELVOR_PART(Options.Frame.BorderStyle), Value, "SetBorderStyle", [&] {
+        if (HandleAllocated()) RecreateWnd();
+    });
 }

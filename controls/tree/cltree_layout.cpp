@@ -241,47 +241,47 @@ TClTreeItem* TCustomClTree::GetItemAtY(int32_t Y) {
 // ----- Options of the layout -------------------------------------------------------------------------
 
 void TCustomClTree::SetHideHorzScrollBar(bool Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Frame.HideHorzScrollBar), Value, "SetHideHorzScrollBar", pcNone))
-        return;
-    {
-        TUpdateBracket bracket(this);
-        RequestChanges({tchRecount, tchInvalidateClient, tchRebuildVisibleList, tchUpdatePending});
-    }
-    AlignPieces();
+    FParts.Set(KELVOR_PART(Options.Frame.HideHorzScrollBar), Value, "SetHideHorzScrollBar", [&] {
+        {
+            TUpdateBracket bracket(this);
+            RequestChanges({tchRecount, tchInvalidateClient, tchRebuildVisibleList, tchUpdatePending});
+        }
+        AlignPieces();
+    });
 }
 
 void TCustomClTree::SetHideVertScrollBar(bool Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Frame.HideVertScrollBar), Value, "SetHideVertScrollBar", pcNone))
-        return;
-    {
-        TUpdateBracket bracket(this);
-        RequestChanges({tchRecount, tchInvalidateClient, tchRebuildVisibleList, tchUpdatePending});
-    }
-    AlignPieces();
+    FParts.Set(KELVOR_PART(Options.Frame.HideVertScrollBar), Value, "SetHideVertScrollBar", [&] {
+        {
+            TUpdateBracket bracket(this);
+            RequestChanges({tchRecount, tchInvalidateClient, tchRebuildVisibleList, tchUpdatePending});
+        }
+        AlignPieces();
+    });
 }
 
 void TCustomClTree::SetForcedScrollBars(TScrollStyle Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Frame.ForcedScrollBars), Value, "SetForcedScrollBars", pcNone))
-        return;
-    if (!HandleAllocated()) return;
-    if (!FParts.Options().Frame.UseCustomScrollBars) RecreateWnd();
-    Change({tchUpdatePending});
-    // A forced bar never asks for a new layout by itself, so the layout takes it in here, and the
-    // bars learn the room that is left.
-    if (FParts.Options().Frame.UseCustomScrollBars) {
-        AlignPieces();
-        UpdateScrollBars();
-    }
+    FParts.Set(KELVOR_PART(Options.Frame.ForcedScrollBars), Value, "SetForcedScrollBars", [&] {
+        if (!HandleAllocated()) return;
+        if (!FParts.Options().Frame.UseCustomScrollBars) RecreateWnd();
+        Change({tchUpdatePending});
+        // A forced bar never asks for a new layout by itself, so the layout takes it in here, and the
+        // bars learn the room that is left.
+        if (FParts.Options().Frame.UseCustomScrollBars) {
+            AlignPieces();
+            UpdateScrollBars();
+        }
+    });
 }
 
 void TCustomClTree::SetScrollbarOpposite(bool Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Frame.ScrollbarOpposite), Value, "SetScrollbarOpposite", pcNone))
-        return;
-    if (FParts.Options().Frame.UseCustomScrollBars) AlignPieces();
+    FParts.Set(KELVOR_PART(Options.Frame.ScrollbarOpposite), Value, "SetScrollbarOpposite", [&] {
+        if (FParts.Options().Frame.UseCustomScrollBars) AlignPieces();
+    });
 }
 
 void TCustomClTree::SetUseCustomScrollBars(bool Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Frame.UseCustomScrollBars), Value, "SetUseCustomScrollBars", pcNone))
-        return;
-    if (HandleAllocated()) RecreateWnd();
+    FParts.Set(KELVOR_PART(Options.Frame.UseCustomScrollBars), Value, "SetUseCustomScrollBars", [&] {
+        if (HandleAllocated()) RecreateWnd();
+    });
 }

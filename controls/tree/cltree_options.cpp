@@ -250,9 +250,10 @@ TBitmap* TCustomClTree::LazyBitmap(std::unique_ptr<TBitmap>& Bitmap,
 // ----- Border and frame ------------------------------------------------------------------------------
 
 void TCustomClTree::SetRightAlignedText(bool Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Look.RightAlignedText), Value, "SetRightAlignedText", pcNone)) return;
-    FHeader->SetRightAlignedText(Value);
-    if (HandleAllocated()) RecreateWnd();
+    FParts.Set(KELVOR_PART(Options.Look.RightAlignedText), Value, "SetRightAlignedText", [&] {
+        FHeader->SetRightAlignedText(Value);
+        if (HandleAllocated()) RecreateWnd();
+    });
 }
 
 void TCustomClTree::SetUseXPThemes(bool Value) {
@@ -273,221 +274,240 @@ void TCustomClTree::SetAdjustMultilineHeight(bool Value) {
         const int32_t before = FItems->CountOwnHeightItems();
         p.Options.Look.AdjustMultilineHeight = Value;
         p.State.Rows.OwnHeightCount += FItems->CountOwnHeightItems() - before;
+        for (int32_t i = 0; i < FItems->GetCount(); ++i)
+            if (TClTreeItem* item = FItems->GetItem(i); item->GetMultiline()) item->RecalcHeight();
+        Change({tchRecount, tchRebuildVisibleList, tchInvalidateClient, tchInvalidateRows, tchUpdatePending});
     });
-    for (int32_t i = 0; i < FItems->GetCount(); ++i)
-        if (TClTreeItem* item = FItems->GetItem(i); item->GetMultiline()) item->RecalcHeight();
-    Change({tchRecount, tchRebuildVisibleList, tchInvalidateClient, tchInvalidateRows, tchUpdatePending});
 }
 
 void TCustomClTree::SetShowButtons(bool Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Look.ShowButtons), Value, "SetShowButtons", pcNone)) return;
-    TUpdateBracket bracket(this);
-    StaleHRange();
-    RequestChanges(RowsChanged);
+    FParts.Set(KELVOR_PART(Options.Look.ShowButtons), Value, "SetShowButtons", [&] {
+        TUpdateBracket bracket(this);
+        StaleHRange();
+        RequestChanges(RowsChanged);
+    });
 }
 
 void TCustomClTree::SetShowLines(bool Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Look.ShowLines), Value, "SetShowLines", pcNone)) return;
-    TUpdateBracket bracket(this);
-    StaleHRange();
-    RequestChanges(RowsChanged);
+    FParts.Set(KELVOR_PART(Options.Look.ShowLines), Value, "SetShowLines", [&] {
+        TUpdateBracket bracket(this);
+        StaleHRange();
+        RequestChanges(RowsChanged);
+    });
 }
 
 void TCustomClTree::SetShowRoot(bool Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Look.ShowRoot), Value, "SetShowRoot", pcNone)) return;
-    TUpdateBracket bracket(this);
-    StaleHRange();
-    RequestChanges(RowsChanged);
+    FParts.Set(KELVOR_PART(Options.Look.ShowRoot), Value, "SetShowRoot", [&] {
+        TUpdateBracket bracket(this);
+        StaleHRange();
+        RequestChanges(RowsChanged);
+    });
 }
 
 void TCustomClTree::SetShowRootButtons(bool Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Look.ShowRootButtons), Value, "SetShowRootButtons", pcNone)) return;
-    TUpdateBracket bracket(this);
-    StaleHRange();
-    RequestChanges(RowsChanged);
+    FParts.Set(KELVOR_PART(Options.Look.ShowRootButtons), Value, "SetShowRootButtons", [&] {
+        TUpdateBracket bracket(this);
+        StaleHRange();
+        RequestChanges(RowsChanged);
+    });
 }
 
 void TCustomClTree::SetShowLeafButton(bool Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Look.ShowLeafButton), Value, "SetShowLeafButton", pcNone)) return;
-    TUpdateBracket bracket(this);
-    StaleHRange();
-    RequestChanges(RowsChanged);
+    FParts.Set(KELVOR_PART(Options.Look.ShowLeafButton), Value, "SetShowLeafButton", [&] {
+        TUpdateBracket bracket(this);
+        StaleHRange();
+        RequestChanges(RowsChanged);
+    });
 }
 
 void TCustomClTree::SetShowEmptyImages(bool Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Look.ShowEmptyImages), Value, "SetShowEmptyImages", pcNone)) return;
-    if (!FParts.Options().Look.ShowImages || !FParts.Options().Look.Images) return;
-    TUpdateBracket bracket(this);
-    StaleHRange();
-    RequestChanges(RowsChanged);
+    FParts.Set(KELVOR_PART(Options.Look.ShowEmptyImages), Value, "SetShowEmptyImages", [&] {
+        if (!FParts.Options().Look.ShowImages || !FParts.Options().Look.Images) return;
+        TUpdateBracket bracket(this);
+        StaleHRange();
+        RequestChanges(RowsChanged);
+    });
 }
 
 void TCustomClTree::SetShowEmptyImages2(bool Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Look.ShowEmptyImages2), Value, "SetShowEmptyImages2", pcNone)) return;
-    if (!FParts.Options().Look.ShowImages || !FParts.Options().Look.Images) return;
-    TUpdateBracket bracket(this);
-    StaleHRange();
-    RequestChanges(RowsChanged);
+    FParts.Set(KELVOR_PART(Options.Look.ShowEmptyImages2), Value, "SetShowEmptyImages2", [&] {
+        if (!FParts.Options().Look.ShowImages || !FParts.Options().Look.Images) return;
+        TUpdateBracket bracket(this);
+        StaleHRange();
+        RequestChanges(RowsChanged);
+    });
 }
 
 void TCustomClTree::SetShowImages(bool Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Look.ShowImages), Value, "SetShowImages", pcNone)) return;
-    TUpdateBracket bracket(this);
-    StaleHRange();
-    if (ApplyLineHeight(false)) RequestChanges({tchInvalidateClient});
-    RequestChanges(RowsChanged);
+    FParts.Set(KELVOR_PART(Options.Look.ShowImages), Value, "SetShowImages", [&] {
+        TUpdateBracket bracket(this);
+        StaleHRange();
+        if (ApplyLineHeight(false)) RequestChanges({tchInvalidateClient});
+        RequestChanges(RowsChanged);
+    });
 }
 
 void TCustomClTree::SetShowCheckboxes(bool Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Look.ShowCheckboxes), Value, "SetShowCheckboxes", pcNone)) return;
-    TUpdateBracket bracket(this);
-    StaleHRange();
-    ApplyLineHeight(false);
-    RequestChanges(ClientChanged);
+    FParts.Set(KELVOR_PART(Options.Look.ShowCheckboxes), Value, "SetShowCheckboxes", [&] {
+        TUpdateBracket bracket(this);
+        StaleHRange();
+        ApplyLineHeight(false);
+        RequestChanges(ClientChanged);
+    });
 }
 
 void TCustomClTree::SetCustomCheckboxes(bool Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Look.CustomCheckboxes), Value, "SetCustomCheckboxes", pcNone)) return;
-    if (Value) {
-        GetCheckBoxGlyph();
-        GetRadioButtonGlyph();
-    }
-    if (!FParts.Options().Look.ShowCheckboxes) return;
-    TUpdateBracket bracket(this);
-    ApplyLineHeight(false);
-    RequestChanges(ClientChanged);
+    FParts.Set(KELVOR_PART(Options.Look.CustomCheckboxes), Value, "SetCustomCheckboxes", [&] {
+        if (Value) {
+            GetCheckBoxGlyph();
+            GetRadioButtonGlyph();
+        }
+        if (!FParts.Options().Look.ShowCheckboxes) return;
+        TUpdateBracket bracket(this);
+        ApplyLineHeight(false);
+        RequestChanges(ClientChanged);
+    });
 }
 
 void TCustomClTree::SetCheckBoxSize(int32_t Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Look.CheckBoxSize), Value, "SetCheckBoxSize", pcNone)) return;
-    TUpdateBracket bracket(this);
-    if (FParts.Options().Look.ShowCheckboxes) {
-        StaleHRange();
-        RequestChanges({tchInvalidateClient});
-    }
-    RequestChanges({tchUpdatePending});
+    FParts.Set(KELVOR_PART(Options.Look.CheckBoxSize), Value, "SetCheckBoxSize", [&] {
+        TUpdateBracket bracket(this);
+        if (FParts.Options().Look.ShowCheckboxes) {
+            StaleHRange();
+            RequestChanges({tchInvalidateClient});
+        }
+        RequestChanges({tchUpdatePending});
+    });
 }
 
 void TCustomClTree::SetCustomPlusMinus(bool Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Look.CustomPlusMinus), Value, "SetCustomPlusMinus", pcNone)) return;
-    TUpdateBracket bracket(this);
-    if (Value) {
-        GetPlusPicture();
-        GetMinusPicture();
-        GetLeafPicture();
-    }
-    StaleHRange();
-    RequestChanges(ClientChanged);
+    FParts.Set(KELVOR_PART(Options.Look.CustomPlusMinus), Value, "SetCustomPlusMinus", [&] {
+        TUpdateBracket bracket(this);
+        if (Value) {
+            GetPlusPicture();
+            GetMinusPicture();
+            GetLeafPicture();
+        }
+        StaleHRange();
+        RequestChanges(ClientChanged);
+    });
 }
 
 void TCustomClTree::SetPlusMinusTransparent(bool Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Look.PlusMinusTransparent), Value, "SetPlusMinusTransparent", pcNone))
-        return;
-    if (FParts.Options().Look.ShowButtons) Change(RowsChanged);
+    FParts.Set(KELVOR_PART(Options.Look.PlusMinusTransparent), Value, "SetPlusMinusTransparent", [&] {
+        if (FParts.Options().Look.ShowButtons) Change(RowsChanged);
+    });
 }
 
 void TCustomClTree::SetChangeStateImage(bool Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Look.ChangeStateImage), Value, "SetChangeStateImage", pcNone)) return;
-    TUpdateBracket bracket(this);
-    RequestChanges(RowsChanged);
+    FParts.Set(KELVOR_PART(Options.Look.ChangeStateImage), Value, "SetChangeStateImage", [&] {
+        TUpdateBracket bracket(this);
+        RequestChanges(RowsChanged);
+    });
 }
 
 void TCustomClTree::SetHorizontalLines(bool Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Look.HorizontalLines), Value, "SetHorizontalLines", pcNone)) return;
-    TUpdateBracket bracket(this);
-    if (ApplyLineHeight(false)) RequestChanges({tchInvalidateClient});
-    RequestChanges(RowsChanged);
+    FParts.Set(KELVOR_PART(Options.Look.HorizontalLines), Value, "SetHorizontalLines", [&] {
+        TUpdateBracket bracket(this);
+        if (ApplyLineHeight(false)) RequestChanges({tchInvalidateClient});
+        RequestChanges(RowsChanged);
+    });
 }
 
 void TCustomClTree::SetVerticalLines(bool Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Look.VerticalLines), Value, "SetVerticalLines", pcNone)) return;
-    TUpdateBracket bracket(this);
-    RequestChanges(ClientChanged);
+    FParts.Set(KELVOR_PART(Options.Look.VerticalLines), Value, "SetVerticalLines", [&] {
+        TUpdateBracket bracket(this);
+        RequestChanges(ClientChanged);
+    });
 }
 
 void TCustomClTree::SetVerticalLinesLong(bool Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Look.VerticalLinesLong), Value, "SetVerticalLinesLong", pcNone))
-        return;
-    if (FParts.Options().Look.VerticalLines) InvalidateView();
+    FParts.Set(KELVOR_PART(Options.Look.VerticalLinesLong), Value, "SetVerticalLinesLong", [&] {
+        if (FParts.Options().Look.VerticalLines) InvalidateView();
+    });
 }
 
 void TCustomClTree::SetHorzDivLinesColor(TColor Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Look.HorzDivLinesColor), Value, "SetHorzDivLinesColor", pcNone))
-        return;
-    TUpdateBracket bracket(this);
-    if (FParts.Options().Look.HorizontalLines) RequestChanges(ClientChanged);
+    FParts.Set(KELVOR_PART(Options.Look.HorzDivLinesColor), Value, "SetHorzDivLinesColor", [&] {
+        TUpdateBracket bracket(this);
+        if (FParts.Options().Look.HorizontalLines) RequestChanges(ClientChanged);
+    });
 }
 
 void TCustomClTree::SetVertDivLinesColor(TColor Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Look.VertDivLinesColor), Value, "SetVertDivLinesColor", pcNone))
-        return;
-    TUpdateBracket bracket(this);
-    if (FParts.Options().Look.VerticalLines) RequestChanges(ClientChanged);
+    FParts.Set(KELVOR_PART(Options.Look.VertDivLinesColor), Value, "SetVertDivLinesColor", [&] {
+        TUpdateBracket bracket(this);
+        if (FParts.Options().Look.VerticalLines) RequestChanges(ClientChanged);
+    });
 }
 
 void TCustomClTree::SetLinesColor(TColor Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Look.LinesColor), Value, "SetLinesColor", pcNone)) return;
-    TUpdateBracket bracket(this);
-    if (FParts.Options().Look.ShowLines) RequestChanges(ClientChanged);
+    FParts.Set(KELVOR_PART(Options.Look.LinesColor), Value, "SetLinesColor", [&] {
+        TUpdateBracket bracket(this);
+        if (FParts.Options().Look.ShowLines) RequestChanges(ClientChanged);
+    });
 }
 
 void TCustomClTree::SetLinesStyle(TPenStyle Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Look.LinesStyle), Value, "SetLinesStyle", pcNone)) return;
-    TUpdateBracket bracket(this);
-    if (FParts.Options().Look.ShowLines) RequestChanges(ClientChanged);
+    FParts.Set(KELVOR_PART(Options.Look.LinesStyle), Value, "SetLinesStyle", [&] {
+        TUpdateBracket bracket(this);
+        if (FParts.Options().Look.ShowLines) RequestChanges(ClientChanged);
+    });
 }
 
 void TCustomClTree::SetBarStyle(bool Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Look.BarStyle), Value, "SetBarStyle", pcNone)) return;
-    TUpdateBracket bracket(this);
-    if (Value) {
-        SetBkColor(clBtnFace);
-        SetTextColor(clBtnText);
-        SetLinesColor(clBtnShadow);
-    }
-    if (FParts.Options().Look.AutoLineHeight)
-        FParts.Set(KELVOR_PART(State.Rows.LineHeight), DefineLineHeight(), "SetBarStyle", pcNone);
-    StaleHRange();
-    RequestChanges({tchRebuildVisibleList, tchInvalidateClient, tchUpdatePending});
+    FParts.Set(KELVOR_PART(Options.Look.BarStyle), Value, "SetBarStyle", [&] {
+        TUpdateBracket bracket(this);
+        if (Value) {
+            SetBkColor(clBtnFace);
+            SetTextColor(clBtnText);
+            SetLinesColor(clBtnShadow);
+        }
+        if (FParts.Options().Look.AutoLineHeight)
+            FParts.Set(KELVOR_PART(State.Rows.LineHeight), DefineLineHeight(), "SetBarStyle", pcNone);
+        StaleHRange();
+        RequestChanges({tchRebuildVisibleList, tchInvalidateClient, tchUpdatePending});
+    });
 }
 
 void TCustomClTree::SetBarStyleVerticalLines(bool Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Look.BarStyleVerticalLines), Value, "SetBarStyleVerticalLines",
-                    pcNone))
-        return;
-    TUpdateBracket bracket(this);
-    if (FParts.Options().Look.BarStyle) RequestChanges(ClientChanged);
+    FParts.Set(KELVOR_PART(Options.Look.BarStyleVerticalLines), Value, "SetBarStyleVerticalLines", [&] {
+        TUpdateBracket bracket(this);
+        if (FParts.Options().Look.BarStyle) RequestChanges(ClientChanged);
+    });
 }
 
 void TCustomClTree::SetImageList(bool Second, TCustomImageList* Value, bool Going) {
     TCustomImageList* old = Second ? FParts.Options().Look.Images2 : FParts.Options().Look.Images;
     if (Value == old) return;
-    TUpdateBracket bracket(this);
-    // A list that is being destroyed has dropped its links already and is not touched again.
-    if (old && !Going) {
-        old->UnRegisterChanges(FImageChangeLink.get());
-        old->RemoveFreeNotification(this);
-    }
-    FParts.Set(
-        [&](auto& p) -> auto& { return Second ? p.Options.Look.Images2 : p.Options.Look.Images; }, Value,
-        Second ? "SetImages2" : "SetImages", pcNone);
-    if (FParts.State().Update.Destroying) return;
-    if (Value) {
-        Value->RegisterChanges(FImageChangeLink.get());
-        Value->FreeNotification(this);
-    }
-    if (ApplyLineHeight(false)) RequestChanges({tchInvalidateClient});
-    if (!FParts.Options().Columns.ShowColumns) {
-        FView->DefineHRange();
-        // A right-aligned tree takes its place again from the new range.
-        if (FParts.Options().Look.RightAlignedTree) {
-            SetRightAlignedTree(false);
-            SetRightAlignedTree(true);
+    FParts.Mutate(Second ? "SetImages2" : "SetImages", pcNone, [&] {
+        TUpdateBracket bracket(this);
+        // A list that is being destroyed has dropped its links already and is not touched again.
+        if (old && !Going) {
+            old->UnRegisterChanges(FImageChangeLink.get());
+            old->RemoveFreeNotification(this);
         }
-    } else if (!Second) {
-        AutoSizeColumn(FParts.Options().Columns.MainTreeColumn);
-    }
-    RequestChanges(RowsChanged);
+        FParts.Set(
+            [&](auto& p) -> auto& { return Second ? p.Options.Look.Images2 : p.Options.Look.Images; }, Value,
+            Second ? "SetImages2" : "SetImages", pcNone);
+        if (FParts.State().Update.Destroying) return;
+        if (Value) {
+            Value->RegisterChanges(FImageChangeLink.get());
+            Value->FreeNotification(this);
+        }
+        if (ApplyLineHeight(false)) RequestChanges({tchInvalidateClient});
+        if (!FParts.Options().Columns.ShowColumns) {
+            FView->DefineHRange();
+            // A right-aligned tree takes its place again from the new range.
+            if (FParts.Options().Look.RightAlignedTree) {
+                SetRightAlignedTree(false);
+                SetRightAlignedTree(true);
+            }
+        } else if (!Second) {
+            AutoSizeColumn(FParts.Options().Columns.MainTreeColumn);
+        }
+        RequestChanges(RowsChanged);
+    });
 }
 
 void TCustomClTree::SetImages(TCustomImageList* Value) {
@@ -572,102 +592,109 @@ void TCustomClTree::SetLeafPicture(TBitmap* Value) {
 // ----- Colours ---------------------------------------------------------------------------------------
 
 void TCustomClTree::SetBkColor(TColor Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Look.BkColor), Value, "SetBkColor", pcNone)) return;
-    Change({tchUpdatePending, tchRecount, tchRebuildVisibleList, tchInvalidateClient});
+    FParts.Set(KELVOR_PART(Options.Look.BkColor), Value, "SetBkColor", [&] {
+        Change({tchUpdatePending, tchRecount, tchRebuildVisibleList, tchInvalidateClient});
+    });
 }
 
 void TCustomClTree::SetTextColor(TColor Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Look.TextColor), Value, "SetTextColor", pcNone)) return;
-    Change({tchUpdatePending, tchRecount, tchRebuildVisibleList, tchInvalidateClient});
+    FParts.Set(KELVOR_PART(Options.Look.TextColor), Value, "SetTextColor", [&] {
+        Change({tchUpdatePending, tchRecount, tchRebuildVisibleList, tchInvalidateClient});
+    });
 }
 
 void TCustomClTree::SetFocusedSelectColor(TColor Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Highlight.FocusedSelectColor), Value, "SetFocusedSelectColor",
-                    pcNone))
-        return;
-    if (Focused() || !FParts.Options().Highlight.HideSelection) InvalidateView();
+    FParts.Set(KELVOR_PART(Options.Highlight.FocusedSelectColor), Value, "SetFocusedSelectColor", [&] {
+        if (Focused() || !FParts.Options().Highlight.HideSelection) InvalidateView();
+    });
 }
 
 void TCustomClTree::SetFocusedSelectTextColor(TColor Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Highlight.FocusedSelectTextColor), Value, "SetFocusedSelectTextColor",
-                    pcNone))
-        return;
-    if (Focused() || !FParts.Options().Highlight.HideSelection) InvalidateView();
+    FParts.Set(KELVOR_PART(Options.Highlight.FocusedSelectTextColor), Value, "SetFocusedSelectTextColor",
+               [&] {
+                   if (Focused() || !FParts.Options().Highlight.HideSelection) InvalidateView();
+               });
 }
 
 void TCustomClTree::SetHideSelectColor(TColor Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Highlight.HideSelectColor), Value, "SetHideSelectColor", pcNone))
-        return;
-    if (Focused() && FParts.Options().Highlight.HideSelection) InvalidateView();
+    FParts.Set(KELVOR_PART(Options.Highlight.HideSelectColor), Value, "SetHideSelectColor", [&] {
+        if (Focused() && FParts.Options().Highlight.HideSelection) InvalidateView();
+    });
 }
 
 void TCustomClTree::SetHideSelectTextColor(TColor Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Highlight.HideSelectTextColor), Value, "SetHideSelectTextColor",
-                    pcNone))
-        return;
-    if (Focused() && FParts.Options().Highlight.HideSelection) InvalidateView();
+    FParts.Set(KELVOR_PART(Options.Highlight.HideSelectTextColor), Value, "SetHideSelectTextColor", [&] {
+        if (Focused() && FParts.Options().Highlight.HideSelection) InvalidateView();
+    });
 }
 
 void TCustomClTree::SetHideSelection(bool Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Highlight.HideSelection), Value, "SetHideSelection", pcNone)) return;
-    if (!Focused() && HandleAllocated()) Change(RowsChanged);
+    FParts.Set(KELVOR_PART(Options.Highlight.HideSelection), Value, "SetHideSelection", [&] {
+        if (!Focused() && HandleAllocated()) Change(RowsChanged);
+    });
 }
 
 void TCustomClTree::SetHideFocusRect(bool Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Highlight.HideFocusRect), Value, "SetHideFocusRect", pcNone)) return;
-    if (!Focused() && HandleAllocated()) Change(RowsChanged);
+    FParts.Set(KELVOR_PART(Options.Highlight.HideFocusRect), Value, "SetHideFocusRect", [&] {
+        if (!Focused() && HandleAllocated()) Change(RowsChanged);
+    });
 }
 
 void TCustomClTree::SetNoBlendSelected(bool Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Look.NoBlendSelected), Value, "SetNoBlendSelected", pcNone)) return;
-    if (FParts.Options().Look.BackgroundType != bgtColorFill) InvalidateView();
+    FParts.Set(KELVOR_PART(Options.Look.NoBlendSelected), Value, "SetNoBlendSelected", [&] {
+        if (FParts.Options().Look.BackgroundType != bgtColorFill) InvalidateView();
+    });
 }
 
 void TCustomClTree::SetRowHotTrack(bool Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Highlight.RowHotTrack), Value, "SetRowHotTrack", pcNone)) return;
-    if (FParts.Options().Highlight.Tracking && FView && FView->GetHotItem())
-        FView->GetHotItem()->RedrawItem(true);
+    FParts.Set(KELVOR_PART(Options.Highlight.RowHotTrack), Value, "SetRowHotTrack", [&] {
+        if (FParts.Options().Highlight.Tracking && FView && FView->GetHotItem())
+            FView->GetHotItem()->RedrawItem(true);
+    });
 }
 
 void TCustomClTree::SetUnderlineTracked(bool Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Highlight.UnderlineTracked), Value, "SetUnderlineTracked", pcNone))
-        return;
-    if (FParts.Options().Highlight.Tracking && FView && FView->GetHotItem())
-        FView->GetHotItem()->RedrawItem(true);
+    FParts.Set(KELVOR_PART(Options.Highlight.UnderlineTracked), Value, "SetUnderlineTracked", [&] {
+        if (FParts.Options().Highlight.Tracking && FView && FView->GetHotItem())
+            FView->GetHotItem()->RedrawItem(true);
+    });
 }
 
 void TCustomClTree::SetTrackColor(TColor Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Highlight.TrackColor), Value, "SetTrackColor", pcNone)) return;
-    if (FView && FView->GetHotItem()) FView->GetHotItem()->RedrawItem(true);
+    FParts.Set(KELVOR_PART(Options.Highlight.TrackColor), Value, "SetTrackColor", [&] {
+        if (FView && FView->GetHotItem()) FView->GetHotItem()->RedrawItem(true);
+    });
 }
 
 void TCustomClTree::SetDrawFocusRect(bool Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Highlight.DrawFocusRect), Value, "SetDrawFocusRect", pcNone)) return;
-    if (TClTreeItem* focused = GetFocused()) focused->RedrawItem(true);
+    FParts.Set(KELVOR_PART(Options.Highlight.DrawFocusRect), Value, "SetDrawFocusRect", [&] {
+        if (TClTreeItem* focused = GetFocused()) focused->RedrawItem(true);
+    });
 }
 
 void TCustomClTree::SetStripedItems(bool Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Look.StripedItems), Value, "SetStripedItems", pcNone)) return;
-    InvalidateView();
+    FParts.Set(KELVOR_PART(Options.Look.StripedItems), Value, "SetStripedItems", [&] { InvalidateView(); });
 }
 
 void TCustomClTree::SetStripedEvenColor(TColor Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Look.StripedEvenColor), Value, "SetStripedEvenColor", pcNone)) return;
-    if (FParts.Options().Look.StripedItems) InvalidateView();
+    FParts.Set(KELVOR_PART(Options.Look.StripedEvenColor), Value, "SetStripedEvenColor", [&] {
+        if (FParts.Options().Look.StripedItems) InvalidateView();
+    });
 }
 
 void TCustomClTree::SetStripedOddColor(TColor Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Look.StripedOddColor), Value, "SetStripedOddColor", pcNone)) return;
-    if (FParts.Options().Look.StripedItems) InvalidateView();
+    FParts.Set(KELVOR_PART(Options.Look.StripedOddColor), Value, "SetStripedOddColor", [&] {
+        if (FParts.Options().Look.StripedItems) InvalidateView();
+    });
 }
 
 void TCustomClTree::SetRowSelect(bool Value) {
-    TUpdateBracket bracket(this);
     FParts.Mutate("SetRowSelect", pcNone, [&](auto& p) {
+        TUpdateBracket bracket(this);
         p.Options.Highlight.RowSelect = Value;
         if (!Value) p.Options.Highlight.FullRowSelect = false;
+        RequestChanges({tchInvalidateClient, tchRebuildVisibleList, tchUpdatePending});
     });
-    RequestChanges({tchInvalidateClient, tchRebuildVisibleList, tchUpdatePending});
 }
 
 void TCustomClTree::DropColourChanged() {
@@ -679,20 +706,19 @@ void TCustomClTree::DropColourChanged() {
 }
 
 void TCustomClTree::SetDragRectAcceptColor(TColor Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Drag.DragRectAcceptColor), Value, "SetDragRectAcceptColor", pcNone))
-        return;
-    DropColourChanged();
+    FParts.Set(KELVOR_PART(Options.Drag.DragRectAcceptColor), Value, "SetDragRectAcceptColor",
+               [&] { DropColourChanged(); });
 }
 
 void TCustomClTree::SetDragRectDenyColor(TColor Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Drag.DragRectDenyColor), Value, "SetDragRectDenyColor", pcNone))
-        return;
-    DropColourChanged();
+    FParts.Set(KELVOR_PART(Options.Drag.DragRectDenyColor), Value, "SetDragRectDenyColor",
+               [&] { DropColourChanged(); });
 }
 
 void TCustomClTree::SetDragTrgDrawMode(TDragTargetDraw Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Drag.DragTrgDrawMode), Value, "SetDragTrgDrawMode", pcNone)) return;
-    if (FView && FView->GetDropTargetItem()) FView->GetDropTargetItem()->RedrawItem(true);
+    FParts.Set(KELVOR_PART(Options.Drag.DragTrgDrawMode), Value, "SetDragTrgDrawMode", [&] {
+        if (FView && FView->GetDropTargetItem()) FView->GetDropTargetItem()->RedrawItem(true);
+    });
 }
 
 // ----- Background ------------------------------------------------------------------------------------
@@ -714,10 +740,11 @@ void TCustomClTree::BackgroundChange(TObject*) {
 void TCustomClTree::SetBackgroundType(TClBkGndType Value) {
     bool picture = Value == bgtTileBitmap || Value == bgtStretchBitmap || Value == bgtCenterBitmap;
     if (picture && FBackground->GetEmpty()) Value = bgtColorFill;
-    if (!FParts.Set(KELVOR_PART(Options.Look.BackgroundType), Value, "SetBackgroundType", pcNone)) return;
-    if (!FView) return;
-    FView->RedoTmpBmp();
-    if (!IsLoading()) InvalidateView();
+    FParts.Set(KELVOR_PART(Options.Look.BackgroundType), Value, "SetBackgroundType", [&] {
+        if (!FView) return;
+        FView->RedoTmpBmp();
+        if (!IsLoading()) InvalidateView();
+    });
 }
 
 void TCustomClTree::GradientChanged() {
@@ -730,20 +757,19 @@ void TCustomClTree::GradientChanged() {
 }
 
 void TCustomClTree::SetGradientStartColor(TColor Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Look.GradientStartColor), Value, "SetGradientStartColor", pcNone))
-        return;
-    GradientChanged();
+    FParts.Set(KELVOR_PART(Options.Look.GradientStartColor), Value, "SetGradientStartColor",
+               [&] { GradientChanged(); });
 }
 
 void TCustomClTree::SetGradientEndColor(TColor Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Look.GradientEndColor), Value, "SetGradientEndColor", pcNone)) return;
-    GradientChanged();
+    FParts.Set(KELVOR_PART(Options.Look.GradientEndColor), Value, "SetGradientEndColor",
+               [&] { GradientChanged(); });
 }
 
 void TCustomClTree::SetGradientSteps(int32_t Value) {
-    if (Value < 1 || !FParts.Set(KELVOR_PART(Options.Look.GradientSteps), Value, "SetGradientSteps", pcNone))
-        return;
-    GradientChanged();
+    if (Value < 1) return;
+    FParts.Set(KELVOR_PART(Options.Look.GradientSteps), Value, "SetGradientSteps",
+               [&] { GradientChanged(); });
 }
 
 void TCustomClTree::SetImageForm(TCustomClImageForm* Value) {
@@ -754,8 +780,8 @@ void TCustomClTree::SetImageForm(TCustomClImageForm* Value) {
     }
     FParts.Mutate("SetImageForm", pcNone, [&](auto& p) {
         Climgfrm::Relink(p.Options.Look.ImageForm, Value, FImageFormLink.get(), this);
+        InvalidateView();
     });
-    InvalidateView();
 }
 
 void TCustomClTree::SetWideHint(const WideString& Value) {
@@ -773,14 +799,15 @@ bool TCustomClTree::ImageFormPaints() const {
 // ----- Header and columns ----------------------------------------------------------------------------
 
 void TCustomClTree::SetHeaderHotTrack(bool Value) {
-    FParts.Set(KELVOR_PART(Options.Columns.HeaderHotTrack), Value, "SetHeaderHotTrack", pcNone);
-    if (FHeader) FHeader->SetTracking(Value);
+    FParts.Mutate("SetHeaderHotTrack", pcNone, [&] {
+        FParts.Set(KELVOR_PART(Options.Columns.HeaderHotTrack), Value, "SetHeaderHotTrack", pcNone);
+        if (FHeader) FHeader->SetTracking(Value);
+    });
 }
 
 void TCustomClTree::SetHeaderUseTreeFont(bool Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Columns.HeaderUseTreeFont), Value, "SetHeaderUseTreeFont", pcNone))
-        return;
-    FHeader->GetFont()->Assign(Value ? GetFont() : FHeaderFont.get());
+    FParts.Set(KELVOR_PART(Options.Columns.HeaderUseTreeFont), Value, "SetHeaderUseTreeFont",
+               [&] { FHeader->GetFont()->Assign(Value ? GetFont() : FHeaderFont.get()); });
 }
 
 void TCustomClTree::HeaderFontChanged(TObject*) {
@@ -798,12 +825,12 @@ int32_t TCustomClTree::GetHeaderHeight() const {
 }
 
 void TCustomClTree::SetHeaderHeight(int32_t Value) {
-    TUpdateBracket bracket(this);
-    if (IsLoading()) {
-        FParts.Set(KELVOR_PART(State.Frame.LoadedHeaderHeight), Value, "SetHeaderHeight", pcNone);
-        return;
-    }
     FParts.Mutate("SetHeaderHeight", pcNone, [&] {
+        TUpdateBracket bracket(this);
+        if (IsLoading()) {
+            FParts.Set(KELVOR_PART(State.Frame.LoadedHeaderHeight), Value, "SetHeaderHeight", pcNone);
+            return;
+        }
         FHeader->SetHeight(Value);
         AlignPieces();
         if (FParts.Options().Look.BackgroundType != bgtColorFill &&
@@ -824,45 +851,50 @@ void TCustomClTree::SetHeaderSections(TClHeaderSections* Value) {
 void TCustomClTree::SetShowHeader(bool Value) {
     if (!FHeader || Value == FParts.Options().Columns.ShowColumns) return;
     if (Value && !ComponentState().Contains(csReading) && FHeader->GetSections()->GetCount() == 0) return;
-    FParts.Set(KELVOR_PART(Options.Columns.ShowColumns), Value, "SetShowColumns", pcNone);
-    if (!Value) FView->SetHRange(-1);
-    TUpdateBracket bracket(this);
-    RequestChanges({tchUpdatePending, tchRecount, tchInvalidateClient, tchRebuildVisibleList});
-    if (FParts.Options().Look.BackgroundType != bgtColorFill &&
-        FParts.Options().Look.BackgroundType != bgtCenterBitmap)
-        FView->RedoTmpBmp();
-    AlignPieces();
+    FParts.Mutate("SetShowColumns", pcNone, [&] {
+        FParts.Set(KELVOR_PART(Options.Columns.ShowColumns), Value, "SetShowColumns", pcNone);
+        if (!Value) FView->SetHRange(-1);
+        TUpdateBracket bracket(this);
+        RequestChanges({tchUpdatePending, tchRecount, tchInvalidateClient, tchRebuildVisibleList});
+        if (FParts.Options().Look.BackgroundType != bgtColorFill &&
+            FParts.Options().Look.BackgroundType != bgtCenterBitmap)
+            FView->RedoTmpBmp();
+        AlignPieces();
+    });
 }
 
 void TCustomClTree::SetMainTreeColumn(int32_t Value) {
     if (Value == FParts.Options().Columns.MainTreeColumn || Value < 0) return;
     if (Value >= GetSectionCount()) Value = 0;
-    TUpdateBracket bracket(this);
-    FParts.Set(KELVOR_PART(Options.Columns.MainTreeColumn), Value, "SetMainTreeColumn", pcNone);
-    RequestChanges(RowsChanged);
+    FParts.Mutate("SetMainTreeColumn", pcNone, [&] {
+        TUpdateBracket bracket(this);
+        FParts.Set(KELVOR_PART(Options.Columns.MainTreeColumn), Value, "SetMainTreeColumn", pcNone);
+        RequestChanges(RowsChanged);
+    });
 }
 
 void TCustomClTree::SetSelectColumn(int32_t Value) {
     if (Value == FParts.Options().Highlight.SelectColumn || Value < -1) return;
     if (Value >= GetSectionCount() && !IsLoading()) return;
-    FParts.Set(KELVOR_PART(Options.Highlight.SelectColumn), Value, "SetSelectColumn", pcNone);
-    if (FParts.Options().Highlight.RowSelect) return;
-    if (FParts.Options().Selection.MultiSelect) {
-        Change(ClientChanged);
-    } else if (TClTreeItem* focused = GetFocused()) {
-        focused->RedrawItem(true);
-    }
+    FParts.Mutate("SetSelectColumn", pcNone, [&] {
+        FParts.Set(KELVOR_PART(Options.Highlight.SelectColumn), Value, "SetSelectColumn", pcNone);
+        if (FParts.Options().Highlight.RowSelect) return;
+        if (FParts.Options().Selection.MultiSelect) {
+            Change(ClientChanged);
+        } else if (TClTreeItem* focused = GetFocused()) {
+            focused->RedrawItem(true);
+        }
+    });
 }
 
 void TCustomClTree::SetOwnerDrawByColumn(bool Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Look.OwnerDrawByColumn), Value, "SetOwnerDrawByColumn", pcNone))
-        return;
-    Change(ClientChanged);
+    FParts.Set(KELVOR_PART(Options.Look.OwnerDrawByColumn), Value, "SetOwnerDrawByColumn",
+               [&] { Change(ClientChanged); });
 }
 
 void TCustomClTree::SetOwnerDrawMask(const WideString& Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Look.OwnerDrawMask), Value, "SetOwnerDrawMask", pcNone)) return;
-    Change(ClientChanged);
+    FParts.Set(KELVOR_PART(Options.Look.OwnerDrawMask), Value, "SetOwnerDrawMask",
+               [&] { Change(ClientChanged); });
 }
 
 // ----- Behaviour -------------------------------------------------------------------------------------
@@ -903,35 +935,38 @@ void TCustomClTree::SetExpandOnDblClick(bool Value) {
 }
 
 void TCustomClTree::SetFilteredVisibility(bool Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Content.FilteredVisibility), Value, "SetFilteredVisibility", pcNone))
-        return;
-    TUpdateBracket bracket(this);
-    if (Value) UpdateDiffItems();
-    StaleHRange();
-    RequestChanges(
-        {tchRecount, tchRebuildVisibleList, tchInvalidateClient, tchInvalidateRows, tchUpdatePending});
+    FParts.Set(KELVOR_PART(Options.Content.FilteredVisibility), Value, "SetFilteredVisibility", [&] {
+        TUpdateBracket bracket(this);
+        if (Value) UpdateDiffItems();
+        StaleHRange();
+        RequestChanges(
+            {tchRecount, tchRebuildVisibleList, tchInvalidateClient, tchInvalidateRows, tchUpdatePending});
+    });
 }
 
 void TCustomClTree::SetLinkColor(TColor Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Look.LinkColor), Value, "SetLinkColor", pcNone)) return;
-    ReRenderAllHTMLItems();
-    InvalidateView();
+    FParts.Set(KELVOR_PART(Options.Look.LinkColor), Value, "SetLinkColor", [&] {
+        ReRenderAllHTMLItems();
+        InvalidateView();
+    });
 }
 
 void TCustomClTree::SetLinkStyle(TFontStyles Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Look.LinkStyle), Value, "SetLinkStyle", pcNone)) return;
-    ReRenderAllHTMLItems();
-    InvalidateView();
+    FParts.Set(KELVOR_PART(Options.Look.LinkStyle), Value, "SetLinkStyle", [&] {
+        ReRenderAllHTMLItems();
+        InvalidateView();
+    });
 }
 
 void TCustomClTree::SetRightAlignedTree(bool Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Look.RightAlignedTree), Value, "SetRightAlignedTree", pcNone)) return;
-    FHeader->SetRightAlignedOrder(Value);
-    if (!FParts.Options().Columns.ShowColumns) {
-        if (FView->GetHRange() == -1) FView->DefineHRange();
-        FView->SetHPosition(Value ? FView->GetHRange() - FView->GetLeftPosition() : 0);
-    }
-    InvalidateView();
+    FParts.Set(KELVOR_PART(Options.Look.RightAlignedTree), Value, "SetRightAlignedTree", [&] {
+        FHeader->SetRightAlignedOrder(Value);
+        if (!FParts.Options().Columns.ShowColumns) {
+            if (FView->GetHRange() == -1) FView->DefineHRange();
+            FView->SetHPosition(Value ? FView->GetHRange() - FView->GetLeftPosition() : 0);
+        }
+        InvalidateView();
+    });
 }
 
 void TCustomClTree::SetVirtualityLevel(TVirtualityLevel Value) {
@@ -944,19 +979,21 @@ void TCustomClTree::SetVirtualityLevel(TVirtualityLevel Value) {
             "Changing Virtuality Level will clear all data of the items. Continue?", "Warning",
             MB_OKCANCEL | MB_ICONWARNING) == IDCANCEL)
         return;
-    FParts.Set(KELVOR_PART(Options.Content.VirtualityLevel), Value, "SetVirtualityLevel", pcNone);
-    TUpdateBracket bracket(this);
-    if (Value == vlTextAndStyles)
-        FVirtualStyle = std::make_unique<TClCellStyle>(nullptr);
-    else
-        FVirtualStyle.reset();
-    // A virtual tree keeps no texts, hints or styles of its own; a plain one starts them empty.
-    for (int32_t i = 0; i < FItems->GetCount(); ++i) {
-        TClTreeItem* item = FItems->GetItem(i);
+    FParts.Mutate("SetVirtualityLevel", pcNone, [&] {
+        FParts.Set(KELVOR_PART(Options.Content.VirtualityLevel), Value, "SetVirtualityLevel", pcNone);
+        TUpdateBracket bracket(this);
         if (Value == vlTextAndStyles)
-            item->DisposeStaticData();
+            FVirtualStyle = std::make_unique<TClCellStyle>(nullptr);
         else
-            item->NewStaticData();
-    }
-    RequestChanges({tchUpdatePending, tchRecount, tchRebuildVisibleList, tchInvalidateClient});
+            FVirtualStyle.reset();
+        // A virtual tree keeps no texts, hints or styles of its own; a plain one starts them empty.
+        for (int32_t i = 0; i < FItems->GetCount(); ++i) {
+            TClTreeItem* item = FItems->GetItem(i);
+            if (Value == vlTextAndStyles)
+                item->DisposeStaticData();
+            else
+                item->NewStaticData();
+        }
+        RequestChanges({tchUpdatePending, tchRecount, tchRebuildVisibleList, tchInvalidateClient});
+    });
 }

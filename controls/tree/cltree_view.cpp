@@ -269,44 +269,48 @@ void TClTreeView::DoSetTopIndex(int32_t Value) {
 // The positions change inside an update bracket: its outermost close rebuilds and repaints what they
 // show, once.
 void TClTreeView::SetVPosition(int32_t Value) {
-    TUpdateBracket bracket(FOwner);
-    FParts.Set(KELVOR_PART(State.Marks.Hot), nullptr, "SetVPosition", pcNone);
-    if (ComponentState().Contains(csReading)) {
-        FParts.Set(KELVOR_PART(State.Rows.TopIndex), Value, "SetVPosition", pcNone);
-    } else {
-        Value = std::max(std::min(Value, LastTop()), 0);
-        if (Value != FParts.State().Rows.TopIndex) {
-            FParts.Changed("SetVPosition", pcNone);
-            FOwner->RequestChanges({tchUpdatePending, tchRebuildVisibleList, tchInvalidateClient});
-            DoSetTopIndex(Value);
+    FParts.Mutate("SetVPosition", pcNone, [&] {
+        TUpdateBracket bracket(FOwner);
+        FParts.Set(KELVOR_PART(State.Marks.Hot), nullptr, "SetVPosition", pcNone);
+        if (ComponentState().Contains(csReading)) {
+            FParts.Set(KELVOR_PART(State.Rows.TopIndex), Value, "SetVPosition", pcNone);
+        } else {
+            Value = std::max(std::min(Value, LastTop()), 0);
+            if (Value != FParts.State().Rows.TopIndex) {
+                FParts.Changed("SetVPosition", pcNone);
+                FOwner->RequestChanges({tchUpdatePending, tchRebuildVisibleList, tchInvalidateClient});
+                DoSetTopIndex(Value);
+            }
         }
-    }
-    if (TClScrollBar* bar = FOwner->GetVScrollBar()) {
-        SCROLLINFO info;
-        info.fMask = SIF_POS;
-        info.nPos = FParts.State().Rows.TopIndex;
-        if (bar->GetPosition() != FParts.State().Rows.TopIndex) bar->SetScrollInfo(info, true);
-    }
+        if (TClScrollBar* bar = FOwner->GetVScrollBar()) {
+            SCROLLINFO info;
+            info.fMask = SIF_POS;
+            info.nPos = FParts.State().Rows.TopIndex;
+            if (bar->GetPosition() != FParts.State().Rows.TopIndex) bar->SetScrollInfo(info, true);
+        }
+    });
 }
 
 void TClTreeView::SetHPosition(int32_t Value) {
-    TUpdateBracket bracket(FOwner);
-    if (ComponentState().Contains(csReading)) {
-        FParts.Set(KELVOR_PART(State.Rows.LeftPosition), Value, "SetHPosition", pcNone);
-    } else {
-        Value = std::max(std::min(Value, FParts.State().Rows.HRange - GetWidth()), 0);
-        if (FParts.Set(KELVOR_PART(State.Rows.LeftPosition), Value, "SetHPosition", pcNone)) {
-            InvalidateLayout();
-            if (FOwner->GetHeader()) FOwner->GetHeader()->SetLeftPos(Value);
-            FOwner->RequestChanges({tchInvalidateClient, tchUpdatePending, tchInvalidateRows});
+    FParts.Mutate("SetHPosition", pcNone, [&] {
+        TUpdateBracket bracket(FOwner);
+        if (ComponentState().Contains(csReading)) {
+            FParts.Set(KELVOR_PART(State.Rows.LeftPosition), Value, "SetHPosition", pcNone);
+        } else {
+            Value = std::max(std::min(Value, FParts.State().Rows.HRange - GetWidth()), 0);
+            if (FParts.Set(KELVOR_PART(State.Rows.LeftPosition), Value, "SetHPosition", pcNone)) {
+                InvalidateLayout();
+                if (FOwner->GetHeader()) FOwner->GetHeader()->SetLeftPos(Value);
+                FOwner->RequestChanges({tchInvalidateClient, tchUpdatePending, tchInvalidateRows});
+            }
         }
-    }
-    if (TClScrollBar* bar = FOwner->GetHScrollBar()) {
-        SCROLLINFO info;
-        info.fMask = SIF_POS;
-        info.nPos = FParts.State().Rows.LeftPosition;
-        if (bar->GetPosition() != FParts.State().Rows.LeftPosition) bar->SetScrollInfo(info, true);
-    }
+        if (TClScrollBar* bar = FOwner->GetHScrollBar()) {
+            SCROLLINFO info;
+            info.fMask = SIF_POS;
+            info.nPos = FParts.State().Rows.LeftPosition;
+            if (bar->GetPosition() != FParts.State().Rows.LeftPosition) bar->SetScrollInfo(info, true);
+        }
+    });
 }
 
 int32_t TClTreeView::GetVisCount() {

@@ -441,20 +441,22 @@ void TPxImageMView::SetStoreType(TPxStoreType Value) {
 }
 
 void TPxImageMView::SetThumbWidth(int32_t Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Store.ThumbWidth), Value, "SetThumbWidth", pcNone)) return;
-    ClearCache();
-    Update();
+    FParts.Set(KELVOR_PART(Options.Store.ThumbWidth), Value, "SetThumbWidth", [&] {
+        ClearCache();
+        Update();
+    });
 }
 
 void TPxImageMView::SetThumbHeight(int32_t Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Store.ThumbHeight), Value, "SetThumbHeight", pcNone)) return;
-    ClearCache();
-    Update();
+    FParts.Set(KELVOR_PART(Options.Store.ThumbHeight), Value, "SetThumbHeight", [&] {
+        ClearCache();
+        Update();
+    });
 }
 
 #define KELVOR_MVIEW_SETTER(Name, Part, Type)                                                                \
     void TPxImageMView::Set##Name(Type Value) {                                                              \
-        if (FParts.Set(KELVOR_PART(Part.Name), Value, "Set" #Name, pcNone)) Update();                        \
+        FParts.Set(KELVOR_PART(Part.Name), Value, "Set" #Name, [&] { Update(); });                           \
     }
 
 KELVOR_MVIEW_SETTER(HorizBorder, Options, int32_t)
@@ -484,7 +486,7 @@ void TPxImageMView::SetDisplayMode(TPxMDisplayMode Value) {
         FParts.Set(KELVOR_PART(State.SavedDisplayMode), Value, "SetDisplayMode", pcNone);
         return;
     }
-    if (FParts.Set(KELVOR_PART(Options.DisplayMode), Value, "SetDisplayMode", pcNone)) Update();
+    FParts.Set(KELVOR_PART(Options.DisplayMode), Value, "SetDisplayMode", [&] { Update(); });
 }
 
 void TPxImageMView::SetWallPaper(TPicture* Value) {

@@ -272,12 +272,12 @@ void TPxImageMView::ClearCache() {
 }
 
 void TPxImageMView::SetEnableImageCaching(bool Value) {
-    if (!FParts.Set(KELVOR_PART(Options.Store.EnableImageCaching), Value, "SetEnableImageCaching", pcNone))
-        return;
-    if (!Value) {
-        ClearCache();
-        Update();
-    }
+    FParts.Set(KELVOR_PART(Options.Store.EnableImageCaching), Value, "SetEnableImageCaching", [&] {
+        if (!Value) {
+            ClearCache();
+            Update();
+        }
+    });
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -33,6 +33,9 @@
 //     runs, so that what it invalidates and raises meanwhile is reported as its ("by What of TClass"),
 //     then Change is applied; a function returning false changed nothing. MutateAs names another author
 //     (an item written through its control's parts).
+//   - A setter whose change shows through calls of its own (RequestChanges, Invalidate) makes them inside
+//     its marked change, so that each is named after it: Set(KELVOR_PART(Options.X), V, "SetX", [&] {
+//     RequestChanges(...); }) runs the function after storing, or a Mutate covers the whole change.
 //   - Changed("What", Change) marks and applies a change made some other way; Hold(KELVOR_PART(State.F),
 //     V, "What") sets a flag for the length of a scope.
 //   - Events are raised through Fire (or Raise), which marks the event the same way before the handler
@@ -108,6 +111,7 @@
 #include "platform/rtl/classes.h"
 #include "platform/rtl/scopeguard.h"
 
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -303,6 +307,21 @@ public:
         const TPartsMark::TChange change(FAuthor, What);
         field = std::forward<V>(Value);
         if (Change != pcNone) Apply(Change);
+        return true;
+    }
+    // Set for a change that shows through calls of the control's own (RequestChanges, Invalidate, a
+    // bracket's close) rather than through a change kind: Then runs after the field is stored, inside the
+    // marked change, so that every window call it makes is named after What ("InvalidateRect of TClTree
+    // (by SetShowLines of TClTree)"):
+    //     FParts.Set(KELVOR_PART(Options.Look.ShowLines), V, "SetShowLines", [&] { RequestChanges(C); });
+    template <Controlparts::ValueFieldOf<TWritable> TSelect, typename V, std::invocable TThen>
+    bool Set(TSelect&& Select, V&& Value, const char* What, TThen&& Then) {
+        TWritable parts = WritableParts();
+        auto& field = Select(parts);
+        if (field == Value) return false;
+        const TPartsMark::TChange change(FAuthor, What);
+        field = std::forward<V>(Value);
+        std::forward<TThen>(Then)();
         return true;
     }
     // Assigns the handler of an event selected in these parts: Set(KELVOR_PART(Events.OnChange), V,

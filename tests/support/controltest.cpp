@@ -226,10 +226,15 @@ std::vector<std::string> ReportsDuring(const std::function<void()>& Run) {
         "SetTimer",           "SetWindowLong",   "SetWindowPos",
         "SetWindowText",      "ShowCaret",       "ShowScrollBar",
     };
+    // The library's scroll bar has a setter of a window function's name, marked as its own change (the
+    // innermost author of that report is the setter itself, so the report names no other).
+    static const std::set<std::string> settersOfTheSameName = {"SetScrollInfo of TClScrollBar "};
     if (!Reported(Reports, Change + " ")) return Reported(Reports, Change + " ");
     for (const std::string& r : Reports) {
         const std::string call = r.substr(0, r.find_first_of(" ("));
-        if (windowCalls.count(call) != 0 && r.find(" (by ") == std::string::npos)
+        const bool ownSetter = std::any_of(settersOfTheSameName.begin(), settersOfTheSameName.end(),
+                                           [&](const std::string& S) { return r.rfind(S, 0) == 0; });
+        if (windowCalls.count(call) != 0 && !ownSetter && r.find(" (by ") == std::string::npos)
             return ::testing::AssertionFailure()
                    << "a window call made with " << Change << " names no author: " << r;
     }

@@ -451,9 +451,12 @@ TEST_F(ClEditPaint, SettersOnlyScheduleAndAreReportedInsideAPaint) {
         {"SetSelStart", [this] { Control->SetSelStart(2); }},
         {"OnChange", [this] { Control->Change(); }},
     };
-    for (const TCase& c : inPaint)
-        EXPECT_TRUE(ControlTest::Reported(ControlTest::ReportsOfChangeInPaint(painting, c.Change),
-                                          std::string(c.Call) + " of TClEdit"));
+    for (const TCase& c : inPaint) {
+        SCOPED_TRACE(c.Call);
+        const std::vector<std::string> reports = ControlTest::ReportsOfChangeInPaint(painting, c.Change);
+        EXPECT_TRUE(ControlTest::Reported(reports, std::string(c.Call) + " of TClEdit"));
+        EXPECT_TRUE(ControlTest::WindowCallsNamed(reports, std::string(c.Call) + " of TClEdit"));
+    }
 }
 
 // Every option and behaviour setter of the edit, and its events' setters, reached inside a paint is
@@ -493,8 +496,10 @@ TEST_F(ClEditPaint, OptionAndEventSettersInsideAPaintAreReportedByName) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Call);
-        EXPECT_TRUE(ControlTest::Reported(ControlTest::ReportsOfChangeInPaint(painting, c.Change),
-                                          std::string(c.Call) + " of TClEdit"));
+        const std::vector<std::string> reports = ControlTest::ReportsOfChangeInPaint(painting, c.Change);
+        EXPECT_TRUE(ControlTest::Reported(reports, std::string(c.Call) + " of TClEdit"));
+        // What the setter makes the window do is named after it too.
+        EXPECT_TRUE(ControlTest::WindowCallsNamed(reports, std::string(c.Call) + " of TClEdit"));
     }
     // The same value again changes nothing and is not reported.
     const bool readOnly = Control->GetReadOnly();

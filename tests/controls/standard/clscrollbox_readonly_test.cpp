@@ -265,6 +265,7 @@ TEST_F(ClScrollBoxPaint, ChangesMadeWhileAControlPaintsAreReportedByName) {
             ControlTest::ReportsOfChangeInPaint(painting, [&] { c.Change(Control); });
         EXPECT_TRUE(ControlTest::Reported(reports, std::string(c.Call) +
                                                        " of TClScrollBox while TChangeInPaint paints"));
+        EXPECT_TRUE(ControlTest::WindowCallsNamed(reports, std::string(c.Call) + " of TClScrollBox"));
     }
 }
 

@@ -1,8 +1,8 @@
 // Every setter of the tree, of its items, of its header and of the header's sections changes what it
 // changes through the parts, so that a paint that reaches one is reported naming that setter and its
 // class ("SetLinesColor of TClTree", "SetText of TClTreeItem", "SetWidth of TClHeaderSection"), whatever
-// the setter changes beyond a field. And the header's layout runs again whenever its parts say it is
-// due, as every control's does.
+// the setter changes beyond a field, and every window call it makes is named after it. And the header's
+// layout runs again whenever its parts say it is due, as every control's does.
 #include "cltree_control_fixture.h"
 
 #include "controls/foundation/climgfrm.h"
@@ -68,6 +68,9 @@ protected:
             const std::vector<std::string> reports = ControlTest::ReportsOfChangeInPaint(Painting, c.Change);
             EXPECT_TRUE(ControlTest::Reported(reports, std::string(c.Name) + " of " + Class +
                                                            " while TChangeInPaint paints"));
+            // What the setter makes the windows do (an invalidation, a scroll bar, a bracket's close) is
+            // named after it too.
+            EXPECT_TRUE(ControlTest::WindowCallsNamed(reports, std::string(c.Name) + " of " + Class));
             Pump();
         }
     }

@@ -288,4 +288,36 @@ TEST_F(PxMViewShown, ChangesOfTheViewInsideAPaintAreReportedNamingIt) {
     }
 }
 
+// The view's setters whose change shows through calls of the view's own (its layout scheduled, the
+// window invalidated, the loader's cache) make those calls inside their change: reached while another
+// window paints, each is reported by name, and so is every window call it makes.
+TEST_F(PxMViewShown, EveryWindowCallOfASetterInsideAPaintNamesTheSetter) {
+    if constexpr (!Paintcheck::Enabled) GTEST_SKIP() << "a Release build has no paint check";
+    auto* painting = Add<ControlTest::TChangeInPaint>(300, 10, 40, 40);
+    Pump();
+    View->SetThreadPoolSize(0);
+    AddSolids(View, 4, 60, 30, {Red, Green});
+    Pump();
+    struct TCase {
+        const char* Name;
+        std::function<void()> Change;
+    };
+    const TCase cases[] = {
+        {"SetThumbWidth", [&] { View->SetThumbWidth(View->GetThumbWidth() + 10); }},
+        {"SetThumbHeight", [&] { View->SetThumbHeight(View->GetThumbHeight() + 10); }},
+        {"SetDisplayMode",
+         [&] { View->SetDisplayMode(View->GetDisplayMode() == mdGrid ? mdSingle : mdGrid); }},
+        {"SetGridWidth", [&] { View->SetGridWidth(View->GetGridWidth() + 1); }},
+        {"SetEnableImageCaching", [&] { View->SetEnableImageCaching(!View->GetEnableImageCaching()); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::vector<std::string> reports = ControlTest::ReportsOfChangeInPaint(painting, c.Change);
+        const std::string change = std::string(c.Name) + " of TPxImageMView";
+        EXPECT_TRUE(ControlTest::Reported(reports, change + " while TChangeInPaint paints"));
+        EXPECT_TRUE(ControlTest::WindowCallsNamed(reports, change));
+        Pump();
+    }
+}
+
 } // namespace pxmview_paint_test
