@@ -441,7 +441,8 @@ void Decode(const char16_t* Text, int Count, std::u32string& Out, std::vector<in
 }
 
 // Visual order of a line by a reduced form of the bidirectional algorithm: strong letters, numbers
-// following right-to-left text, neutrals between runs, then the runs reversed by level.
+// following right-to-left text (European numbers after left-to-right letters go with them), neutrals
+// between runs, then the runs reversed by level.
 std::vector<int> VisualOrder(const std::u32string& S, bool RtlParagraph) {
     size_t n = S.size();
     std::vector<int> order(n);
@@ -485,6 +486,9 @@ std::vector<int> VisualOrder(const std::u32string& S, bool RtlParagraph) {
             lastStrong = R;
         } else if (t[i] == Num) {
             level[i] = lastStrong == R ? 2 : (p ? 2 : 0);
+            // A European number after left-to-right letters reads as one of them, so that the spaces
+            // around it join it to them ("in 60 px" stays one run in a right-to-left paragraph).
+            if (lastStrong == L && QChar::direction(S[i]) == QChar::DirEN) t[i] = L;
         }
     }
     for (size_t i = 0; i < n; ++i) {

@@ -317,6 +317,34 @@ TEST(GdiText, CharacterPlacementGivesAdvancesAndVisualOrder) {
     EXPECT_EQ(caret[3], dx[0] + dx[1]);
 }
 
+// The visual order of a line: a number after Latin letters goes with them, so that Latin words and
+// numbers keep their order in a right-to-left paragraph ("in 60 px" read "px 60 in") and the space after
+// such a number stays on its side of Hebrew in a left-to-right one; a number after Hebrew stays beside it.
+TEST(GdiText, NumbersReadWithTheLettersBeforeThem) {
+    struct {
+        std::u16string Text;
+        bool RightToLeft;
+        std::u16string Shown;
+    } cases[] = {
+        {u"in 60 px", true, u"in 60 px"},
+        {u"Centred in 60 px, shadow", true, u"Centred in 60 px, shadow"},
+        {u"ab 12 \u05D0\u05D1", false, u"ab 12 \u05D1\u05D0"},
+        {u"\u05D0 12", true, u"12 \u05D0"},
+        {u"ab 12", false, u"ab 12"},
+    };
+    for (const auto& c : cases) {
+        TTextSurface s;
+        SetTextAlign(s.DC, c.RightToLeft ? TA_RTLREADING : 0);
+        std::u16string out(c.Text.size(), u'?');
+        GCP_RESULTSW r{};
+        r.lStructSize = sizeof(r);
+        r.lpOutString = out.data();
+        r.nGlyphs = UINT(out.size());
+        GetCharacterPlacementW(s.DC, c.Text.c_str(), int(c.Text.size()), 0, &r, GCP_REORDER);
+        EXPECT_EQ(out, c.Shown) << "case " << (&c - cases);
+    }
+}
+
 TEST(GdiText, DrawTextCalcRectTable) {
     TTextSurface s;
     TEXTMETRIC tm;
