@@ -5,12 +5,31 @@
 #include "platform/rtl/winbase.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace stylememo_notify_test {
 
 using namespace MemoTest;
 
 namespace {
+
+// Pumps the loop until the background formatting has reached the end of the text, calling Each whenever
+// the loop is idle. Every slice of the format thread moves the front of the unformatted paragraphs on, so
+// the wait is bounded by that front, not by how long a busy machine takes for the whole text: it fails
+// only when the front stands still for a minute (no slice came).
+bool PumpUntilFormatted(TStyleMemo* Memo, const std::function<void()>& Each = nullptr) {
+    for (;;) {
+        const int32_t front = Memo->GetParagraphs()->UnformattedFirst;
+        const bool moved = GuiTest::PumpUntil(
+            [&] {
+                if (Each) Each();
+                return Memo->getFormatCompleted() >= 100 || Memo->GetParagraphs()->UnformattedFirst != front;
+            },
+            60000);
+        if (!moved) return false;
+        if (Memo->getFormatCompleted() >= 100) return true;
+    }
+}
 
 // Writes what it is told into a log.
 class TLogObserver : public IpmsNotify {
@@ -196,11 +215,10 @@ TEST_F(MemoFormTest, BackgroundFormattingReportsProgressAndReachesTheEnd) {
     EXPECT_LT(Memo->getFormatCompleted(), 5);
     reports.clear();
     int32_t last = Memo->getFormatCompleted();
-    ASSERT_TRUE(GuiTest::PumpUntil([&] {
+    ASSERT_TRUE(PumpUntilFormatted(Memo, [&] {
         const int32_t pct = Memo->getFormatCompleted();
         EXPECT_GE(pct, last);
         last = pct;
-        return pct >= 100;
     }));
     EXPECT_EQ(Memo->getFormatCompleted(), 100);
     ASSERT_GE(reports.size(), 2u);
@@ -226,6 +244,11 @@ TEST_F(MemoFormTest, BackgroundFormattingOf100000LinesLeavesTheWindowAnswering) 
     // A key is posted after the first slice; the slices are logged by a message observer.
     struct TSliceLog : IpmsNotify {
         TSliceLog(TStyleMemo* AMemo, std::vector<std::string>& AOrder) : Memo(AMemo), Order(AOrder) {}
+        // Leaves the memo's list however the test ends: the memo outlives this frame.
+        ~TSliceLog() override {
+            auto& list = Memo->GetMsgNotifyList();
+            list.erase(std::remove(list.begin(), list.end(), this), list.end());
+        }
         void Notify(TComponent*, TpmEvents Events) override {
             if (Memo->GetCurrentMessage().Msg != Stylememo::PM_UPDATEBKG || !Events.Contains(pmeAfterMessage))
                 return;
@@ -240,7 +263,7 @@ TEST_F(MemoFormTest, BackgroundFormattingOf100000LinesLeavesTheWindowAnswering) 
     Load(NumberedLines(100000, "background formatting keeps the window answering input, line "));
     // Loading returns before the text is formatted.
     EXPECT_LT(Memo->getFormatCompleted(), 10);
-    ASSERT_TRUE(GuiTest::PumpUntil([&] { return Memo->getFormatCompleted() >= 100; }));
+    ASSERT_TRUE(PumpUntilFormatted(Memo));
     Memo->GetMsgNotifyList().clear();
     GuiTest::PostKey(Memo->GetHandle(), WM_KEYUP, VK_SHIFT);
     GuiTest::PumpUntilIdle();
