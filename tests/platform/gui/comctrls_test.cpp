@@ -385,13 +385,17 @@ protected:
         TRect a = Arrow(Right);
         Click(Pages, (a.Left + a.Right) / 2, (a.Top + a.Bottom) / 2);
     }
-    // Counts the pixels of a colour inside an arrow button's face (its frame left out).
+    // Counts the pixels of a colour inside an arrow button's face (its frame left out), read from one
+    // picture of the form.
     int GlyphPixels(bool Right, TColor Color) {
         TRect a = Arrow(Right);
+        const GuiTest::TPixels screen = Screen();
         int n = 0;
         for (int y = a.Top + 3; y < a.Bottom - 3; ++y)
-            for (int x = a.Left + 3; x < a.Right - 3; ++x)
-                n += PixelAt(Pages, x, y) == Rgb(Color) ? 1 : 0;
+            for (int x = a.Left + 3; x < a.Right - 3; ++x) {
+                const TPoint p = At(Pages, x, y);
+                n += screen.At(p.X, p.Y) == Rgb(Color) ? 1 : 0;
+            }
         return n;
     }
     bool ArrowEnabled(bool Right) { return GlyphPixels(Right, clBtnText) > 0; }
@@ -592,9 +596,12 @@ TEST_F(PageControlScrollTest, ARowThatFitsShowsNoArrows) {
         if (k.Tabs == 3 && k.Width > 0) {
             // Right of the last tab the row is the control's face up to the frame.
             int top = Pages->DisplayRect().Top - 4;
+            const GuiTest::TPixels screen = Screen();
             for (int y = 0; y < top; ++y)
-                for (int x = Pages->TabRect(2).Right + 1; x < k.Width; ++x)
-                    ASSERT_EQ(PixelAt(Pages, x, y), Rgb(clBtnFace)) << x << "," << y;
+                for (int x = Pages->TabRect(2).Right + 1; x < k.Width; ++x) {
+                    const TPoint p = At(Pages, x, y);
+                    ASSERT_EQ(screen.At(p.X, p.Y), Rgb(clBtnFace)) << x << "," << y;
+                }
         }
         delete Pages;
         Pages = nullptr;
