@@ -509,32 +509,25 @@ namespace {
 } // namespace
 
 void TBasicAction::SetOnUpdate(TNotifyEvent Value) {
-    const Paintcheck::TChangeScope change(this, "SetOnUpdate");
-    FOnUpdate = std::move(Value);
+    Paintcheck::ChangeHandler(this, FOnUpdate, std::move(Value), "SetOnUpdate");
 }
 
 void TBasicAction::SetOnChange(TNotifyEvent Value) {
-    const Paintcheck::TChangeScope change(this, "SetOnChange");
-    FOnChange = std::move(Value);
+    Paintcheck::ChangeHandler(this, FOnChange, std::move(Value), "SetOnChange");
 }
 
 void TCustomActionList::SetOnExecute(TActionEvent Value) {
-    const Paintcheck::TChangeScope change(this, "SetOnExecute");
-    FOnExecute = std::move(Value);
+    Paintcheck::ChangeHandler(this, FOnExecute, std::move(Value), "SetOnExecute");
 }
 
 void TCustomActionList::SetOnUpdate(TActionEvent Value) {
-    const Paintcheck::TChangeScope change(this, "SetOnUpdate");
-    FOnUpdate = std::move(Value);
+    Paintcheck::ChangeHandler(this, FOnUpdate, std::move(Value), "SetOnUpdate");
 }
 
 void TCustomActionList::SetOnChange(TNotifyEvent Value) {
-    const Paintcheck::TChangeScope change(this, "SetOnChange");
-    FOnChange = std::move(Value);
+    Paintcheck::ChangeHandler(this, FOnChange, std::move(Value), "SetOnChange");
 }
 
 void TCustomAction::SetDisableIfNoHandler(bool Value) {
-    if (FDisableIfNoHandler == Value) return;
-    const Paintcheck::TChangeScope change(this, "SetDisableIfNoHandler");
-    FDisableIfNoHandler = Value;
+    Paintcheck::ChangeField(this, FDisableIfNoHandler, std::move(Value), "SetDisableIfNoHandler");
 }

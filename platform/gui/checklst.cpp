@@ -80,6 +80,5 @@ const TClassInfo& TCheckListBox::ClassTypeInfo() {
     (Classes::RegisterClass(TCheckListBox::ClassTypeInfo()), true);
 
 void TCheckListBox::SetOnClickCheck(TNotifyEvent Value) {
-    const Paintcheck::TChangeScope change(this, "SetOnClickCheck");
-    FOnClickCheck = std::move(Value);
+    Paintcheck::ChangeHandler(this, FOnClickCheck, std::move(Value), "SetOnClickCheck");
 }

@@ -594,46 +594,33 @@ namespace {
 } // namespace
 
 void TCustomUpDown::SetIncrement(int Value) {
-    if (FIncrement == Value) return;
-    const Paintcheck::TChangeScope change(this, "SetIncrement");
-    FIncrement = Value;
+    Paintcheck::ChangeField(this, FIncrement, std::move(Value), "SetIncrement");
 }
 
 void TCustomUpDown::SetWrap(bool Value) {
-    if (FWrap == Value) return;
-    const Paintcheck::TChangeScope change(this, "SetWrap");
-    FWrap = Value;
+    Paintcheck::ChangeField(this, FWrap, std::move(Value), "SetWrap");
 }
 
 void TCustomUpDown::SetArrowKeys(bool Value) {
-    if (FArrowKeys == Value) return;
-    const Paintcheck::TChangeScope change(this, "SetArrowKeys");
-    FArrowKeys = Value;
+    Paintcheck::ChangeField(this, FArrowKeys, std::move(Value), "SetArrowKeys");
 }
 
 void TCustomUpDown::SetOnClick(TUDClickEvent Value) {
-    const Paintcheck::TChangeScope change(this, "SetOnClick");
-    FOnClick = std::move(Value);
+    Paintcheck::ChangeHandler(this, FOnClick, std::move(Value), "SetOnClick");
 }
 
 void TCustomUpDown::SetOnChanging(TUDChangingEvent Value) {
-    const Paintcheck::TChangeScope change(this, "SetOnChanging");
-    FOnChanging = std::move(Value);
+    Paintcheck::ChangeHandler(this, FOnChanging, std::move(Value), "SetOnChanging");
 }
 
 void TTrackBar::SetLineSize(int Value) {
-    if (FLineSize == Value) return;
-    const Paintcheck::TChangeScope change(this, "SetLineSize");
-    FLineSize = Value;
+    Paintcheck::ChangeField(this, FLineSize, std::move(Value), "SetLineSize");
 }
 
 void TTrackBar::SetPageSize(int Value) {
-    if (FPageSize == Value) return;
-    const Paintcheck::TChangeScope change(this, "SetPageSize");
-    FPageSize = Value;
+    Paintcheck::ChangeField(this, FPageSize, std::move(Value), "SetPageSize");
 }
 
 void TTrackBar::SetOnChange(TNotifyEvent Value) {
-    const Paintcheck::TChangeScope change(this, "SetOnChange");
-    FOnChange = std::move(Value);
+    Paintcheck::ChangeHandler(this, FOnChange, std::move(Value), "SetOnChange");
 }

@@ -606,27 +606,21 @@ const TClassInfo& TPageControl::ClassTypeInfo() {
 }
 
 void TTabSheet::SetImageIndex(int Value) {
-    if (FImageIndex == Value) return;
-    const Paintcheck::TChangeScope change(this, "SetImageIndex");
-    FImageIndex = Value;
+    Paintcheck::ChangeField(this, FImageIndex, std::move(Value), "SetImageIndex");
 }
 
 void TTabSheet::SetOnShow(TNotifyEvent Value) {
-    const Paintcheck::TChangeScope change(this, "SetOnShow");
-    FOnShow = std::move(Value);
+    Paintcheck::ChangeHandler(this, FOnShow, std::move(Value), "SetOnShow");
 }
 
 void TTabSheet::SetOnHide(TNotifyEvent Value) {
-    const Paintcheck::TChangeScope change(this, "SetOnHide");
-    FOnHide = std::move(Value);
+    Paintcheck::ChangeHandler(this, FOnHide, std::move(Value), "SetOnHide");
 }
 
 void TPageControl::SetOnChange(TNotifyEvent Value) {
-    const Paintcheck::TChangeScope change(this, "SetOnChange");
-    FOnChange = std::move(Value);
+    Paintcheck::ChangeHandler(this, FOnChange, std::move(Value), "SetOnChange");
 }
 
 void TPageControl::SetOnChanging(TTabChangingEvent Value) {
-    const Paintcheck::TChangeScope change(this, "SetOnChanging");
-    FOnChanging = std::move(Value);
+    Paintcheck::ChangeHandler(this, FOnChanging, std::move(Value), "SetOnChanging");
 }

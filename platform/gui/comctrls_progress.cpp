@@ -93,7 +93,5 @@ const TClassInfo& TProgressBar::ClassTypeInfo() {
     (Classes::RegisterClass(TProgressBar::ClassTypeInfo()), true);
 
 void TProgressBar::SetStep(int Value) {
-    if (FStep == Value) return;
-    const Paintcheck::TChangeScope change(this, "SetStep");
-    FStep = Value;
+    Paintcheck::ChangeField(this, FStep, std::move(Value), "SetStep");
 }

@@ -312,6 +312,5 @@ const TClassInfo& TStatusBar::ClassTypeInfo() {
 }
 
 void TStatusBar::SetOnDrawPanel(TDrawPanelEvent Value) {
-    const Paintcheck::TChangeScope change(this, "SetOnDrawPanel");
-    FOnDrawPanel = std::move(Value);
+    Paintcheck::ChangeHandler(this, FOnDrawPanel, std::move(Value), "SetOnDrawPanel");
 }

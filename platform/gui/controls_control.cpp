@@ -225,8 +225,7 @@ void TSizeConstraints::SetLimit(int& Field, int Value, const char* What) {
 }
 
 void TSizeConstraints::SetOnChange(TNotifyEvent Value) {
-    const Paintcheck::TChangeScope change(this, "SetOnChange");
-    FOnChange = std::move(Value);
+    Paintcheck::ChangeHandler(this, FOnChange, std::move(Value), "SetOnChange");
 }
 
 void TSizeConstraints::Changed() {
@@ -471,9 +470,7 @@ void TControl::SetTextAs(const AnsiString& Value, const char* What) {
 }
 
 void TControl::SetHint(const AnsiString& Value) {
-    if (FHint == Value) return;
-    const Paintcheck::TChangeScope change(this, "SetHint");
-    FHint = Value;
+    Paintcheck::ChangeField(this, FHint, std::move(Value), "SetHint");
 }
 
 bool TControl::GetMouseCapture() {
@@ -487,27 +484,19 @@ void TControl::SetMouseCapture(bool Value) {
 }
 
 void TControl::SetControlStyle(TControlStyle Value) {
-    if (FControlStyle == Value) return;
-    const Paintcheck::TChangeScope change(this, "SetControlStyle");
-    FControlStyle = Value;
+    Paintcheck::ChangeField(this, FControlStyle, std::move(Value), "SetControlStyle");
 }
 
 void TControl::SetControlState(TControlState Value) {
-    if (FControlState == Value) return;
-    const Paintcheck::TChangeScope change(this, "SetControlState");
-    FControlState = Value;
+    Paintcheck::ChangeField(this, FControlState, std::move(Value), "SetControlState");
 }
 
 void TControl::SetDragMode(TDragMode Value) {
-    if (FDragMode == Value) return;
-    const Paintcheck::TChangeScope change(this, "SetDragMode");
-    FDragMode = Value;
+    Paintcheck::ChangeField(this, FDragMode, std::move(Value), "SetDragMode");
 }
 
 void TControl::SetDragCursor(TCursor Value) {
-    if (FDragCursor == Value) return;
-    const Paintcheck::TChangeScope change(this, "SetDragCursor");
-    FDragCursor = Value;
+    Paintcheck::ChangeField(this, FDragCursor, std::move(Value), "SetDragCursor");
 }
 
 void TControl::SetBiDiMode(TBiDiMode Value) {
@@ -645,9 +634,7 @@ void TControl::InitiateAction() {
 }
 
 void TControl::SetHelpContext(int Value) {
-    if (FHelpContext == Value) return;
-    const Paintcheck::TChangeScope change(this, "SetHelpContext");
-    FHelpContext = Value;
+    Paintcheck::ChangeField(this, FHelpContext, std::move(Value), "SetHelpContext");
 }
 
 void TControl::SetPopupMenu(TPopupMenu* Value) {

@@ -1394,9 +1394,7 @@ void TWinControl::SetBevelWidth(int Value) {
 }
 
 void TWinControl::SetDoubleBuffered(bool Value) {
-    if (FDoubleBuffered == Value) return;
-    const Paintcheck::TChangeScope change(this, "SetDoubleBuffered");
-    FDoubleBuffered = Value;
+    Paintcheck::ChangeField(this, FDoubleBuffered, std::move(Value), "SetDoubleBuffered");
 }
 
 int TWinControl::BevelEdgeSize() const {

@@ -164,6 +164,5 @@ const TClassInfo& TPaintBox::ClassTypeInfo() {
 }
 
 void TPaintBox::SetOnPaint(TNotifyEvent Value) {
-    const Paintcheck::TChangeScope change(this, "SetOnPaint");
-    FOnPaint = std::move(Value);
+    Paintcheck::ChangeHandler(this, FOnPaint, std::move(Value), "SetOnPaint");
 }

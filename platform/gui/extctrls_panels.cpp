@@ -537,9 +537,7 @@ namespace {
 } // namespace
 
 void TCustomPanel::SetFullRepaint(bool Value) {
-    if (FFullRepaint == Value) return;
-    const Paintcheck::TChangeScope change(this, "SetFullRepaint");
-    FFullRepaint = Value;
+    Paintcheck::ChangeField(this, FFullRepaint, std::move(Value), "SetFullRepaint");
 }
 
 void TSplitter::SetMinSize(int Value) {
@@ -549,23 +547,17 @@ void TSplitter::SetMinSize(int Value) {
 }
 
 void TSplitter::SetResizeStyle(TResizeStyle Value) {
-    if (FResizeStyle == Value) return;
-    const Paintcheck::TChangeScope change(this, "SetResizeStyle");
-    FResizeStyle = Value;
+    Paintcheck::ChangeField(this, FResizeStyle, std::move(Value), "SetResizeStyle");
 }
 
 void TSplitter::SetAutoSnap(bool Value) {
-    if (FAutoSnap == Value) return;
-    const Paintcheck::TChangeScope change(this, "SetAutoSnap");
-    FAutoSnap = Value;
+    Paintcheck::ChangeField(this, FAutoSnap, std::move(Value), "SetAutoSnap");
 }
 
 void TSplitter::SetOnMoved(TNotifyEvent Value) {
-    const Paintcheck::TChangeScope change(this, "SetOnMoved");
-    FOnMoved = std::move(Value);
+    Paintcheck::ChangeHandler(this, FOnMoved, std::move(Value), "SetOnMoved");
 }
 
 void TSplitter::SetOnCanResize(TCanResizeEvent Value) {
-    const Paintcheck::TChangeScope change(this, "SetOnCanResize");
-    FOnCanResize = std::move(Value);
+    Paintcheck::ChangeHandler(this, FOnCanResize, std::move(Value), "SetOnCanResize");
 }

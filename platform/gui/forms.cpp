@@ -1185,64 +1185,49 @@ TRect TScreen::GetWorkAreaRect() const {
 }
 
 void TCustomForm::SetModalResult(TModalResult Value) {
-    if (FModalResult == Value) return;
-    const Paintcheck::TChangeScope change(this, "SetModalResult");
-    FModalResult = Value;
+    Paintcheck::ChangeField(this, FModalResult, std::move(Value), "SetModalResult");
 }
 
 void TCustomForm::SetPosition(TPosition Value) {
-    if (FPosition == Value) return;
-    const Paintcheck::TChangeScope change(this, "SetPosition");
-    FPosition = Value;
+    Paintcheck::ChangeField(this, FPosition, std::move(Value), "SetPosition");
 }
 
 void TCustomForm::SetKeyPreview(bool Value) {
-    if (FKeyPreview == Value) return;
-    const Paintcheck::TChangeScope change(this, "SetKeyPreview");
-    FKeyPreview = Value;
+    Paintcheck::ChangeField(this, FKeyPreview, std::move(Value), "SetKeyPreview");
 }
 
 void TCustomForm::SetOnCreate(TNotifyEvent Value) {
-    const Paintcheck::TChangeScope change(this, "SetOnCreate");
-    FOnCreate = std::move(Value);
+    Paintcheck::ChangeHandler(this, FOnCreate, std::move(Value), "SetOnCreate");
 }
 
 void TCustomForm::SetOnDestroy(TNotifyEvent Value) {
-    const Paintcheck::TChangeScope change(this, "SetOnDestroy");
-    FOnDestroy = std::move(Value);
+    Paintcheck::ChangeHandler(this, FOnDestroy, std::move(Value), "SetOnDestroy");
 }
 
 void TCustomForm::SetOnShow(TNotifyEvent Value) {
-    const Paintcheck::TChangeScope change(this, "SetOnShow");
-    FOnShow = std::move(Value);
+    Paintcheck::ChangeHandler(this, FOnShow, std::move(Value), "SetOnShow");
 }
 
 void TCustomForm::SetOnHide(TNotifyEvent Value) {
-    const Paintcheck::TChangeScope change(this, "SetOnHide");
-    FOnHide = std::move(Value);
+    Paintcheck::ChangeHandler(this, FOnHide, std::move(Value), "SetOnHide");
 }
 
 void TCustomForm::SetOnClose(TCloseEvent Value) {
-    const Paintcheck::TChangeScope change(this, "SetOnClose");
-    FOnClose = std::move(Value);
+    Paintcheck::ChangeHandler(this, FOnClose, std::move(Value), "SetOnClose");
 }
 
 void TCustomForm::SetOnCloseQuery(TCloseQueryEvent Value) {
-    const Paintcheck::TChangeScope change(this, "SetOnCloseQuery");
-    FOnCloseQuery = std::move(Value);
+    Paintcheck::ChangeHandler(this, FOnCloseQuery, std::move(Value), "SetOnCloseQuery");
 }
 
 void TCustomForm::SetOnActivate(TNotifyEvent Value) {
-    const Paintcheck::TChangeScope change(this, "SetOnActivate");
-    FOnActivate = std::move(Value);
+    Paintcheck::ChangeHandler(this, FOnActivate, std::move(Value), "SetOnActivate");
 }
 
 void TCustomForm::SetOnDeactivate(TNotifyEvent Value) {
-    const Paintcheck::TChangeScope change(this, "SetOnDeactivate");
-    FOnDeactivate = std::move(Value);
+    Paintcheck::ChangeHandler(this, FOnDeactivate, std::move(Value), "SetOnDeactivate");
 }
 
 void TCustomForm::SetOnPaint(TNotifyEvent Value) {
-    const Paintcheck::TChangeScope change(this, "SetOnPaint");
-    FOnPaint = std::move(Value);
+    Paintcheck::ChangeHandler(this, FOnPaint, std::move(Value), "SetOnPaint");
 }

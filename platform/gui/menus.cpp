@@ -1275,94 +1275,65 @@ namespace {
 } // namespace
 
 void TMenuItem::SetAutoCheck(bool Value) {
-    if (FAutoCheck == Value) return;
-    const Paintcheck::TChangeScope change(this, "SetAutoCheck");
-    FAutoCheck = Value;
+    Paintcheck::ChangeField(this, FAutoCheck, std::move(Value), "SetAutoCheck");
 }
 
 void TMenuItem::SetHint(const AnsiString& Value) {
-    if (FHint == Value) return;
-    const Paintcheck::TChangeScope change(this, "SetHint");
-    FHint = Value;
+    Paintcheck::ChangeField(this, FHint, std::move(Value), "SetHint");
 }
 
 void TMenuItem::SetHelpContext(int Value) {
-    if (FHelpContext == Value) return;
-    const Paintcheck::TChangeScope change(this, "SetHelpContext");
-    FHelpContext = Value;
+    Paintcheck::ChangeField(this, FHelpContext, std::move(Value), "SetHelpContext");
 }
 
 void TMenuItem::SetAutoHotkeys(TMenuItemAutoFlag Value) {
-    if (FAutoHotkeys == Value) return;
-    const Paintcheck::TChangeScope change(this, "SetAutoHotkeys");
-    FAutoHotkeys = Value;
+    Paintcheck::ChangeField(this, FAutoHotkeys, std::move(Value), "SetAutoHotkeys");
 }
 
 void TMenuItem::SetAutoLineReduction(TMenuItemAutoFlag Value) {
-    if (FAutoLineReduction == Value) return;
-    const Paintcheck::TChangeScope change(this, "SetAutoLineReduction");
-    FAutoLineReduction = Value;
+    Paintcheck::ChangeField(this, FAutoLineReduction, std::move(Value), "SetAutoLineReduction");
 }
 
 void TMenuItem::SetOnClick(TNotifyEvent Value) {
-    const Paintcheck::TChangeScope change(this, "SetOnClick");
-    FOnClick = std::move(Value);
+    Paintcheck::ChangeHandler(this, FOnClick, std::move(Value), "SetOnClick");
 }
 
 void TMenu::SetAutoHotkeys(TMenuItemAutoFlag Value) {
-    if (FAutoHotkeys == Value) return;
-    const Paintcheck::TChangeScope change(this, "SetAutoHotkeys");
-    FAutoHotkeys = Value;
+    Paintcheck::ChangeField(this, FAutoHotkeys, std::move(Value), "SetAutoHotkeys");
 }
 
 void TMenu::SetAutoLineReduction(TMenuItemAutoFlag Value) {
-    if (FAutoLineReduction == Value) return;
-    const Paintcheck::TChangeScope change(this, "SetAutoLineReduction");
-    FAutoLineReduction = Value;
+    Paintcheck::ChangeField(this, FAutoLineReduction, std::move(Value), "SetAutoLineReduction");
 }
 
 void TMenu::SetOnChange(TMenuChangeEvent Value) {
-    const Paintcheck::TChangeScope change(this, "SetOnChange");
-    FOnChange = std::move(Value);
+    Paintcheck::ChangeHandler(this, FOnChange, std::move(Value), "SetOnChange");
 }
 
 void TMainMenu::SetAutoMerge(bool Value) {
-    if (FAutoMerge == Value) return;
-    const Paintcheck::TChangeScope change(this, "SetAutoMerge");
-    FAutoMerge = Value;
+    Paintcheck::ChangeField(this, FAutoMerge, std::move(Value), "SetAutoMerge");
 }
 
 void TPopupMenu::SetAlignment(TPopupAlignment Value) {
-    if (FAlignment == Value) return;
-    const Paintcheck::TChangeScope change(this, "SetAlignment");
-    FAlignment = Value;
+    Paintcheck::ChangeField(this, FAlignment, std::move(Value), "SetAlignment");
 }
 
 void TPopupMenu::SetAutoPopup(bool Value) {
-    if (FAutoPopup == Value) return;
-    const Paintcheck::TChangeScope change(this, "SetAutoPopup");
-    FAutoPopup = Value;
+    Paintcheck::ChangeField(this, FAutoPopup, std::move(Value), "SetAutoPopup");
 }
 
 void TPopupMenu::SetTrackButton(TTrackButton Value) {
-    if (FTrackButton == Value) return;
-    const Paintcheck::TChangeScope change(this, "SetTrackButton");
-    FTrackButton = Value;
+    Paintcheck::ChangeField(this, FTrackButton, std::move(Value), "SetTrackButton");
 }
 
 void TPopupMenu::SetMenuAnimation(TMenuAnimation Value) {
-    if (FMenuAnimation == Value) return;
-    const Paintcheck::TChangeScope change(this, "SetMenuAnimation");
-    FMenuAnimation = Value;
+    Paintcheck::ChangeField(this, FMenuAnimation, std::move(Value), "SetMenuAnimation");
 }
 
 void TPopupMenu::SetHelpContext(int Value) {
-    if (FHelpContext == Value) return;
-    const Paintcheck::TChangeScope change(this, "SetHelpContext");
-    FHelpContext = Value;
+    Paintcheck::ChangeField(this, FHelpContext, std::move(Value), "SetHelpContext");
 }
 
 void TPopupMenu::SetOnPopup(TNotifyEvent Value) {
-    const Paintcheck::TChangeScope change(this, "SetOnPopup");
-    FOnPopup = std::move(Value);
+    Paintcheck::ChangeHandler(this, FOnPopup, std::move(Value), "SetOnPopup");
 }

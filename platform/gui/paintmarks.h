@@ -7,6 +7,8 @@
 
 #include "platform/gui/paintcheck.h"
 
+#include <utility>
+
 namespace Paintcheck {
 
 namespace Detail {
@@ -73,5 +75,20 @@ public:
         Changing(Control, Call);
     }
 };
+
+// A setter of a platform class: Field takes Value as the change What of Control, marked only when the
+// value differs (a setter that changes nothing marks nothing).
+template <typename TField, typename TValue>
+void ChangeField(TObject* Control, TField& Field, TValue&& Value, const char* What) {
+    if (Field == Value) return;
+    const TChangeScope change(Control, What);
+    Field = std::forward<TValue>(Value);
+}
+// The setter of an event handler, which cannot be compared: marked as What whatever it held.
+template <typename TField, typename TValue>
+void ChangeHandler(TObject* Control, TField& Field, TValue&& Value, const char* What) {
+    const TChangeScope change(Control, What);
+    Field = std::forward<TValue>(Value);
+}
 
 } // namespace Paintcheck

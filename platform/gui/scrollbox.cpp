@@ -420,15 +420,11 @@ namespace {
 } // namespace
 
 void TControlScrollBar::SetIncrement(TScrollBarInc Value) {
-    if (FIncrement == Value) return;
-    const Paintcheck::TChangeScope change(this, "SetIncrement");
-    FIncrement = Value;
+    Paintcheck::ChangeField(this, FIncrement, std::move(Value), "SetIncrement");
 }
 
 void TControlScrollBar::SetTracking(bool Value) {
-    if (FTracking == Value) return;
-    const Paintcheck::TChangeScope change(this, "SetTracking");
-    FTracking = Value;
+    Paintcheck::ChangeField(this, FTracking, std::move(Value), "SetTracking");
 }
 
 void TScrollingWinControl::SetHorzScrollBar(TControlScrollBar* Value) {

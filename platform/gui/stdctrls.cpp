@@ -762,37 +762,27 @@ namespace {
 } // namespace
 
 void TCustomLabel::SetOnMouseEnter(TNotifyEvent Value) {
-    const Paintcheck::TChangeScope change(this, "SetOnMouseEnter");
-    FOnMouseEnter = std::move(Value);
+    Paintcheck::ChangeHandler(this, FOnMouseEnter, std::move(Value), "SetOnMouseEnter");
 }
 
 void TCustomLabel::SetOnMouseLeave(TNotifyEvent Value) {
-    const Paintcheck::TChangeScope change(this, "SetOnMouseLeave");
-    FOnMouseLeave = std::move(Value);
+    Paintcheck::ChangeHandler(this, FOnMouseLeave, std::move(Value), "SetOnMouseLeave");
 }
 
 void TButtonControl::SetClicksDisabled(bool Value) {
-    if (FClicksDisabled == Value) return;
-    const Paintcheck::TChangeScope change(this, "SetClicksDisabled");
-    FClicksDisabled = Value;
+    Paintcheck::ChangeField(this, FClicksDisabled, std::move(Value), "SetClicksDisabled");
 }
 
 void TButton::SetCancel(bool Value) {
-    if (FCancel == Value) return;
-    const Paintcheck::TChangeScope change(this, "SetCancel");
-    FCancel = Value;
+    Paintcheck::ChangeField(this, FCancel, std::move(Value), "SetCancel");
 }
 
 void TButton::SetModalResult(TModalResult Value) {
-    if (FModalResult == Value) return;
-    const Paintcheck::TChangeScope change(this, "SetModalResult");
-    FModalResult = Value;
+    Paintcheck::ChangeField(this, FModalResult, std::move(Value), "SetModalResult");
 }
 
 void TCustomCheckBox::SetAllowGrayed(bool Value) {
-    if (FAllowGrayed == Value) return;
-    const Paintcheck::TChangeScope change(this, "SetAllowGrayed");
-    FAllowGrayed = Value;
+    Paintcheck::ChangeField(this, FAllowGrayed, std::move(Value), "SetAllowGrayed");
 }
 
 void TCustomCheckBox::SetChecked(bool Value) {

@@ -464,24 +464,17 @@ void TMemoStrings::SetUpdateState(bool Updating) {
 }
 
 void TCustomEdit::SetAutoSelect(bool Value) {
-    if (FAutoSelect == Value) return;
-    const Paintcheck::TChangeScope change(this, "SetAutoSelect");
-    FAutoSelect = Value;
+    Paintcheck::ChangeField(this, FAutoSelect, std::move(Value), "SetAutoSelect");
 }
 
 void TCustomEdit::SetOnChange(TNotifyEvent Value) {
-    const Paintcheck::TChangeScope change(this, "SetOnChange");
-    FOnChange = std::move(Value);
+    Paintcheck::ChangeHandler(this, FOnChange, std::move(Value), "SetOnChange");
 }
 
 void TCustomMemo::SetWantReturns(bool Value) {
-    if (FWantReturns == Value) return;
-    const Paintcheck::TChangeScope change(this, "SetWantReturns");
-    FWantReturns = Value;
+    Paintcheck::ChangeField(this, FWantReturns, std::move(Value), "SetWantReturns");
 }
 
 void TCustomMemo::SetWantTabs(bool Value) {
-    if (FWantTabs == Value) return;
-    const Paintcheck::TChangeScope change(this, "SetWantTabs");
-    FWantTabs = Value;
+    Paintcheck::ChangeField(this, FWantTabs, std::move(Value), "SetWantTabs");
 }

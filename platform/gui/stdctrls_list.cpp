@@ -616,8 +616,7 @@ void TCustomComboBox::SetStyle(TComboBoxStyle Value) {
 }
 
 void TCustomComboBox::SetDropDownCount(int Value) {
-    const Paintcheck::TChangeScope change(this, "SetDropDownCount");
-    FDropDownCount = Value;
+    Paintcheck::ChangeHandler(this, FDropDownCount, std::move(Value), "SetDropDownCount");
 }
 
 bool TCustomComboBox::GetDroppedDown() {
@@ -807,41 +806,33 @@ void TCustomComboBox::CMFontChanged(TMessage& Message) {
 }
 
 void TCustomListBox::SetOnDrawItem(TDrawItemEvent Value) {
-    const Paintcheck::TChangeScope change(this, "SetOnDrawItem");
-    FOnDrawItem = std::move(Value);
+    Paintcheck::ChangeHandler(this, FOnDrawItem, std::move(Value), "SetOnDrawItem");
 }
 
 void TCustomListBox::SetOnMeasureItem(TMeasureItemEvent Value) {
-    const Paintcheck::TChangeScope change(this, "SetOnMeasureItem");
-    FOnMeasureItem = std::move(Value);
+    Paintcheck::ChangeHandler(this, FOnMeasureItem, std::move(Value), "SetOnMeasureItem");
 }
 
 void TCustomComboBox::SetOnChange(TNotifyEvent Value) {
-    const Paintcheck::TChangeScope change(this, "SetOnChange");
-    FOnChange = std::move(Value);
+    Paintcheck::ChangeHandler(this, FOnChange, std::move(Value), "SetOnChange");
 }
 
 void TCustomComboBox::SetOnSelect(TNotifyEvent Value) {
-    const Paintcheck::TChangeScope change(this, "SetOnSelect");
-    FOnSelect = std::move(Value);
+    Paintcheck::ChangeHandler(this, FOnSelect, std::move(Value), "SetOnSelect");
 }
 
 void TCustomComboBox::SetOnDropDown(TNotifyEvent Value) {
-    const Paintcheck::TChangeScope change(this, "SetOnDropDown");
-    FOnDropDown = std::move(Value);
+    Paintcheck::ChangeHandler(this, FOnDropDown, std::move(Value), "SetOnDropDown");
 }
 
 void TCustomComboBox::SetOnCloseUp(TNotifyEvent Value) {
-    const Paintcheck::TChangeScope change(this, "SetOnCloseUp");
-    FOnCloseUp = std::move(Value);
+    Paintcheck::ChangeHandler(this, FOnCloseUp, std::move(Value), "SetOnCloseUp");
 }
 
 void TCustomComboBox::SetOnDrawItem(TDrawItemEvent Value) {
-    const Paintcheck::TChangeScope change(this, "SetOnDrawItem");
-    FOnDrawItem = std::move(Value);
+    Paintcheck::ChangeHandler(this, FOnDrawItem, std::move(Value), "SetOnDrawItem");
 }
 
 void TCustomComboBox::SetOnMeasureItem(TMeasureItemEvent Value) {
-    const Paintcheck::TChangeScope change(this, "SetOnMeasureItem");
-    FOnMeasureItem = std::move(Value);
+    Paintcheck::ChangeHandler(this, FOnMeasureItem, std::move(Value), "SetOnMeasureItem");
 }
