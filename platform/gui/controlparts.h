@@ -301,13 +301,9 @@ public:
     // change in a report ("SetHue").
     template <Controlparts::ValueFieldOf<TWritable> TSelect, typename V>
     bool Set(TSelect&& Select, V&& Value, const char* What, TPartChange Change = pcLayout) {
-        TWritable parts = WritableParts();
-        auto& field = Select(parts);
-        if (field == Value) return false;
-        const TPartsMark::TChange change(FAuthor, What);
-        field = std::forward<V>(Value);
-        if (Change != pcNone) Apply(Change);
-        return true;
+        return Set(std::forward<TSelect>(Select), std::forward<V>(Value), What, [&] {
+            if (Change != pcNone) Apply(Change);
+        });
     }
     // Set for a change that shows through calls of the control's own (RequestChanges, Invalidate, a
     // bracket's close) rather than through a change kind: Then runs after the field is stored, inside the
