@@ -9,7 +9,9 @@
 // --spectrum prints one line per block: the block number, the peak bin of the smoothed spectrum
 // (bins 55..557), its frequency and its level.
 // --mode sets the chain up as the receiver's mode switch does and decodes: navtex, pactor, dsc-hf,
-// dsc-vhf, same, fax (rtty below); without it (and without --spectrum) the tool refuses to run.
+// dsc-vhf, same, fax (rtty below), in any case and with a space or an underscore for the hyphen, so
+// that the names the status bar shows ("RTTY", "DSC HF") work; without it (and without --spectrum)
+// the tool refuses to run, and an unknown mode is reported as such before any other argument.
 // --centre tunes the modes that can be tuned (rtty, navtex, pactor, dsc-hf, fax) to a centre other
 // than the receiver's default 1700 Hz (fax: 1900 Hz); dsc-vhf and same have fixed tones and refuse
 // it. --reverse sets the Normal/Reverse switch to Reverse.
@@ -119,6 +121,20 @@ int32_t ParseBaud(const char* Text) {
     return 0;
 }
 
+// The modes the tool decodes, in the names it prints.
+constexpr const char* ModeNames[] = {"rtty", "navtex", "pactor", "dsc-hf", "dsc-vhf", "same", "fax"};
+
+// A mode as written on the command line in any case, with a space or an underscore for the hyphen
+// (the status bar writes "RTTY" and "DSC HF"), as the tool names it; empty when it names no mode.
+std::string KnownMode(const std::string& Text) {
+    std::string mode = Text;
+    for (char& c : mode)
+        c = c == ' ' || c == '_' ? '-' : char(std::tolower(uint8_t(c)));
+    for (const char* name : ModeNames)
+        if (mode == name) return mode;
+    return {};
+}
+
 // YYMMDD-HHMMSS (year 2000 + YY) as a valid date and time.
 bool ParseTime(const std::string& Text, SYSTEMTIME& t) {
     if (Text.size() != 13 || Text[6] != '-') return false;
@@ -141,7 +157,7 @@ void Usage(FILE* Out = stderr) {
                  "usage: rxdecode [--spectrum] [--rate HZ] [--mode MODE] [--centre HZ] [--reverse] FILE\n"
                  "  --spectrum  print the spectrum peak of each block\n"
                  "  --rate HZ   FILE holds raw signed 16-bit little-endian mono samples at HZ\n"
-                 "  --mode MODE decode: rtty, navtex, pactor, dsc-hf, dsc-vhf, same, fax\n"
+                 "  --mode MODE decode: rtty, navtex, pactor, dsc-hf, dsc-vhf, same, fax (any case)\n"
                  "  --centre HZ tuning centre of rtty, navtex, pactor, dsc-hf (default 1700) and fax (1900)\n"
                  "  --reverse   reverse the tones (Normal/Reverse switch)\n"
                  "              rtty: --baud 45|50|75|100 (50), --shift 85|170|450|850|1000 (450),\n"
@@ -157,7 +173,17 @@ void Usage(FILE* Out = stderr) {
                  "exit codes: 0 decoded, 1 input not readable, 2 bad arguments or no mode\n");
 }
 
+// Reads the arguments into o. A bad argument is reported on standard error and makes the result
+// false; an unknown mode is the one reported when there are others, since what the other options may
+// be depends on the mode (--centre of a mode with fixed tones, a fax shift).
 bool ParseOptions(int argc, char** argv, TOptions& o) {
+    std::string problem, unknownMode;
+    bool ok = true, modeUnknown = false;
+    // Keeps the first problem and reads on.
+    auto bad = [&](const char* What, const std::string& Value, const char* Hint = "") {
+        if (ok) problem = std::string(What) + " \"" + Value + "\"" + Hint;
+        ok = false;
+    };
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--spectrum") {
@@ -165,61 +191,43 @@ bool ParseOptions(int argc, char** argv, TOptions& o) {
         } else if (a == "--rate" && i + 1 < argc) {
             char* end = nullptr;
             o.RawRate = std::strtod(argv[++i], &end);
-            if (!end || *end != 0 || !(o.RawRate > 0) || o.RawRate > 1e6) {
-                std::fprintf(stderr, "rxdecode: bad rate \"%s\"\n", argv[i]);
-                return false;
-            }
+            if (!end || *end != 0 || !(o.RawRate > 0) || o.RawRate > 1e6) bad("bad rate", argv[i]);
         } else if (a == "--mode" && i + 1 < argc) {
-            o.Mode = argv[++i];
+            o.Mode = KnownMode(argv[++i]);
+            modeUnknown = o.Mode.empty();
+            unknownMode = argv[i];
         } else if (a == "--centre" && i + 1 < argc) {
             char* end = nullptr;
             o.CentreHz = std::strtod(argv[++i], &end);
-            if (!end || *end != 0 || !(o.CentreHz >= 300) || o.CentreHz > 3000) {
-                std::fprintf(stderr, "rxdecode: bad centre \"%s\"\n", argv[i]);
-                return false;
-            }
+            if (!end || *end != 0 || !(o.CentreHz >= 300) || o.CentreHz > 3000) bad("bad centre", argv[i]);
         } else if (a == "--reverse") {
             o.Reverse = true;
         } else if (a == "--baud" && i + 1 < argc) {
             o.Baud = ParseBaud(argv[++i]);
-            if (!o.Baud) {
-                std::fprintf(stderr, "rxdecode: bad baud \"%s\" (45, 50, 75 or 100)\n", argv[i]);
-                return false;
-            }
+            if (!o.Baud) bad("bad baud", argv[i], " (45, 50, 75 or 100)");
         } else if (a == "--shift" && i + 1 < argc) {
             int32_t hz = 0;
             o.ShiftHz = 0;
             if (ParseWhole(argv[++i], 85, 1000, 1, hz))
                 for (int32_t known : {85, 170, 300, 450, 800, 850, 1000})
                     if (hz == known) o.ShiftHz = hz;
-            if (!o.ShiftHz) {
-                std::fprintf(stderr,
-                             "rxdecode: bad shift \"%s\" (85, 170, 450, 850 or 1000; fax 300, 800, 1000)\n",
-                             argv[i]);
-                return false;
-            }
+            if (!o.ShiftHz) bad("bad shift", argv[i], " (85, 170, 450, 850 or 1000; fax 300, 800, 1000)");
             o.ShiftGiven = true;
         } else if (a == "--afc") {
             o.Afc = true;
         } else if ((a == "--afc-local" || a == "--afc-global") && i + 1 < argc) {
             int32_t& hz = a == "--afc-local" ? o.AfcLocalHz : o.AfcGlobalHz;
-            if (!ParseWhole(argv[++i], 5, 3000, 5, hz)) {
-                std::fprintf(stderr, "rxdecode: bad deviation \"%s\" (5 to 3000 Hz in steps of 5)\n",
-                             argv[i]);
-                return false;
-            }
+            if (!ParseWhole(argv[++i], 5, 3000, 5, hz))
+                bad("bad deviation", argv[i], " (5 to 3000 Hz in steps of 5)");
         } else if (a == "--squelch" && i + 1 < argc) {
-            if (!ParseWhole(argv[++i], 1, 99, 1, o.Squelch)) {
-                std::fprintf(stderr, "rxdecode: bad squelch threshold \"%s\" (1 to 99)\n", argv[i]);
-                return false;
-            }
+            if (!ParseWhole(argv[++i], 1, 99, 1, o.Squelch))
+                bad("bad squelch threshold", argv[i], " (1 to 99)");
         } else if (a == "--charset" && i + 1 < argc) {
             std::string v = argv[++i];
-            if (v.size() != 1 || v[0] < '0' || v[0] > '3') {
-                std::fprintf(stderr, "rxdecode: bad character set \"%s\" (0 to 3)\n", v.c_str());
-                return false;
-            }
-            o.Charset = v[0] - '0';
+            if (v.size() != 1 || v[0] < '0' || v[0] > '3')
+                bad("bad character set", v, " (0 to 3)");
+            else
+                o.Charset = v[0] - '0';
         } else if (a == "--uos") {
             o.UnshiftOnSpace = true;
         } else if (a == "--store" && i + 1 < argc) {
@@ -227,21 +235,26 @@ bool ParseOptions(int argc, char** argv, TOptions& o) {
         } else if (a == "--utc") {
             o.Utc = true;
         } else if (a == "--time" && i + 1 < argc) {
-            if (!ParseTime(argv[++i], o.Time)) {
-                std::fprintf(stderr, "rxdecode: bad time \"%s\" (YYMMDD-HHMMSS)\n", argv[i]);
-                return false;
-            }
-            o.TimeSet = true;
+            if (ParseTime(argv[++i], o.Time))
+                o.TimeSet = true;
+            else
+                bad("bad time", argv[i], " (YYMMDD-HHMMSS)");
         } else if (a.size() > 1 && a[0] == '-') {
-            std::fprintf(stderr, "rxdecode: unknown option \"%s\"\n", a.c_str());
-            return false;
+            bad("unknown option", a);
         } else if (o.File.empty()) {
             o.File = a;
         } else {
-            return false;
+            ok = false;
         }
     }
-    return !o.File.empty();
+    if (modeUnknown) {
+        std::fprintf(stderr,
+                     "rxdecode: unknown mode \"%s\" (rtty, navtex, pactor, dsc-hf, dsc-vhf, same, fax)\n",
+                     unknownMode.c_str());
+        return false;
+    }
+    if (!problem.empty()) std::fprintf(stderr, "rxdecode: %s\n", problem.c_str());
+    return ok && !o.File.empty();
 }
 
 // The receive pane: standard output. The text is kept as well, for a manual start's line head.

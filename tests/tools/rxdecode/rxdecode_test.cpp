@@ -43,9 +43,11 @@ protected:
         std::ifstream in(p, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    // Runs rxdecode with the arguments (each quoted) and collects its exit code and outputs.
-    TResult Run(const std::vector<std::string>& Args) const {
-        std::string command = std::string("'") + KELVOR_RXDECODE + "'";
+    // Runs rxdecode (or Program, after the shell words of Prefix) with the arguments (each quoted) and
+    // collects its exit code and outputs.
+    TResult Run(const std::vector<std::string>& Args, const std::string& Prefix = "",
+                const std::string& Program = KELVOR_RXDECODE) const {
+        std::string command = Prefix + "'" + Program + "'";
         for (const std::string& a : Args)
             command += " '" + a + "'";
         command += " >'" + (Dir / "out").string() + "' 2>'" + (Dir / "err").string() + "'";
@@ -131,6 +133,119 @@ TEST_F(RxDecode, AModeIsNeeded) {
     const TResult spectrum = Run({"--spectrum", wav});
     EXPECT_EQ(spectrum.Code, 0) << spectrum.Err;
     EXPECT_EQ(spectrum.Out.rfind("block 0: peak bin ", 0), 0u) << spectrum.Out.substr(0, 200);
+}
+
+// A mode is taken in any case and as the status bar writes it ("RTTY", "DSC HF"): each spelling
+// decodes as the tool's own name does, --centre tuning the modes that can be tuned (before, "RTTY"
+// with --centre was refused as a mode with fixed tones, and without it as an unknown mode).
+TEST_F(RxDecode, ModeNamesInAnyCase) {
+    const std::string wav = WriteWav("rtty.wav", Rtty(Text, 2000, 0));
+    const struct {
+        const char* Mode;
+        std::vector<const char*> Spellings;
+        bool Tunable;
+    } modes[] = {
+        {"rtty", {"RTTY", "Rtty", "rTtY"}, true},
+        {"navtex", {"NAVTEX", "Navtex"}, true},
+        {"pactor", {"PACTOR", "Pactor"}, true},
+        {"fax", {"FAX", "Fax"}, true},
+        {"dsc-hf", {"DSC HF", "DSC-HF", "dsc_hf", "Dsc Hf"}, true},
+        {"dsc-vhf", {"DSC VHF", "DSC-VHF", "dsc_vhf"}, false},
+        {"same", {"SAME", "Same"}, false},
+    };
+    for (const auto& m : modes) {
+        std::vector<std::string> args = {"--time", "261201-080000", wav};
+        if (m.Tunable) args.insert(args.begin(), {"--centre", "2000"});
+        args.insert(args.begin(), {"--mode", m.Mode});
+        const TResult own = Run(args);
+        EXPECT_EQ(own.Code, 0) << m.Mode << ": " << own.Err;
+        for (const char* spelling : m.Spellings) {
+            args[1] = spelling;
+            const TResult r = Run(args);
+            EXPECT_EQ(r.Code, 0) << spelling << ": " << r.Err;
+            EXPECT_EQ(r.Err, own.Err) << spelling;
+            EXPECT_EQ(r.Out, own.Out) << spelling;
+        }
+    }
+    // The status bar's "RTTY" with --centre decodes the signal keyed about that centre.
+    const TResult r = Run({"--mode", "RTTY", "--centre", "2000", wav});
+    EXPECT_EQ(r.Code, 0) << r.Err;
+    EXPECT_NE(r.Out.find("QUICK BROWN FOX 1234"), std::string::npos) << r.Out;
+}
+
+// A mode the tool does not know is named as unknown, whatever other arguments come with it and in
+// whichever order: their checks depend on the mode, so a --centre, a fax shift or a bad value of
+// another option is not what is reported (before, "--centre does not apply to mode "foo" (fixed
+// tones)").
+TEST_F(RxDecode, AnUnknownModeIsNamedFirst) {
+    const std::string wav = WriteWav("rtty.wav", Rtty(Text, 1700, 0));
+    const std::vector<std::vector<std::string>> others = {
+        {"--centre", "2000"},
+        {"--centre", "1500", "--shift", "800"},
+        {"--shift", "300"},
+        {"--baud", "51"},
+        {"--centre", "5000"},
+        {"--bogus"},
+        {},
+    };
+    for (const char* mode : {"foo", "RTY", "dschf", "dsc hf vhf", "fax2", "", " rtty", "rtty\r"}) {
+        for (const auto& other : others) {
+            for (const bool modeFirst : {true, false}) {
+                std::vector<std::string> args = other;
+                args.insert(modeFirst ? args.begin() : args.end(), {"--mode", mode});
+                args.push_back(wav);
+                const TResult r = Run(args);
+                const std::string what = std::string("\"") + mode + "\" " + (other.empty() ? "" : other[0]);
+                EXPECT_EQ(r.Code, 2) << what;
+                EXPECT_EQ(r.Out, "") << what;
+                // One message, then the usage.
+                EXPECT_EQ(r.Err.substr(0, r.Err.find("usage: ")),
+                          std::string("rxdecode: unknown mode \"") + mode +
+                              "\" (rtty, navtex, pactor, dsc-hf, dsc-vhf, same, fax)\n")
+                    << what;
+            }
+        }
+    }
+    // A later --mode replaces an unknown one, as it replaces any other.
+    EXPECT_EQ(Run({"--mode", "foo", "--mode", "RTTY", wav}).Code, 0);
+}
+
+// scripts/run --decode: standard output carries the decoded text alone. The set-up's and the build's
+// lines ("ninja: no work to do.", compile lines) go to standard error, where they came first on
+// standard output before. The build here is stood in for: cmake and dpkg-query are programs on the
+// path that print as the real ones do, and the build folder holds this build's rxdecode.
+TEST_F(RxDecode, RunScriptDecodeWritesOnlyTheTextOnStandardOutput) {
+    const fs::path bin = Dir / "bin", build = Dir / "build";
+    fs::create_directories(bin);
+    fs::create_directories(build / "tools" / "rxdecode");
+    auto script = [&](const char* Name, const std::string& Body) {
+        std::ofstream(bin / Name) << "#!/bin/sh\n" << Body;
+        fs::permissions(bin / Name, fs::perms::owner_all);
+    };
+    script("cmake", "echo '[1/2] Building CXX object tools/rxdecode/rxdecode.cpp.o'\n"
+                    "echo 'ninja: no work to do.'\necho 'cmake warning' >&2\n");
+    script("dpkg-query", "printf 'install ok installed'\n");
+    std::ofstream(build / "CMakeCache.txt") << "CMAKE_BUILD_TYPE:STRING=Release\n";
+    fs::create_symlink(KELVOR_RXDECODE, build / "tools" / "rxdecode" / "rxdecode");
+
+    const std::string wav = WriteWav("rtty.wav", Rtty(Text, 1700, 0));
+    const TResult direct = Run({"--mode", "rtty", wav});
+    ASSERT_NE(direct.Out.find("QUICK BROWN FOX"), std::string::npos) << direct.Out;
+    const std::string prefix =
+        "PATH='" + bin.string() + "':\"$PATH\" KELVOR_RUN_BUILD_DIR='" + build.string() + "' ";
+    const TResult run = Run({"--decode", "--mode", "rtty", wav}, prefix, KELVOR_SOURCE_DIR "/scripts/run");
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_EQ(run.Out, direct.Out);
+    EXPECT_NE(
+        run.Err.find("[1/2] Building CXX object tools/rxdecode/rxdecode.cpp.o\nninja: no work to do.\n"),
+        std::string::npos)
+        << run.Err;
+    EXPECT_NE(run.Err.find("cmake warning"), std::string::npos) << run.Err;
+    // Errors of the tool still reach standard error, and its exit code the caller.
+    const TResult bad = Run({"--decode", "--mode", "foo", wav}, prefix, KELVOR_SOURCE_DIR "/scripts/run");
+    EXPECT_EQ(bad.Code, 2);
+    EXPECT_EQ(bad.Out, "");
+    EXPECT_NE(bad.Err.find("rxdecode: unknown mode \"foo\""), std::string::npos) << bad.Err;
 }
 
 // --centre tunes DSC HF as it tunes RTTY, NAVTEX and PACTOR: a call 200 Hz below the default
