@@ -710,8 +710,12 @@ public:
     // ---- Printing (lengths in inches, resolutions in dots per inch; a Gamma of 1 or <= 0: none) ----
     // None of these starts or ends a print job: the caller brackets them with the printer's BeginDoc
     // and EndDoc. An empty image prints nothing; negative margins count as 0, and margins wider than
-    // the page leave no room (an available width or height of 0).
-    // Draws the image at (X, Y) with a size of Width x Height on a canvas of the given resolution.
+    // the page leave no room (an available width or height of 0). A print that would leave the page
+    // blank (a size or place the device cannot hold, a size below a dot, margins that leave a fitted
+    // picture no room, a picture wholly off the page) raises EInvalidOperation with the reason and draws
+    // nothing, so that the caller abandons the job.
+    // Draws the image at (X, Y) with a size of Width x Height on a canvas of the given resolution; the
+    // page is the bitmap a memory canvas draws into (a printer's page is one), else the device's area.
     void PrintImagePosEx(TCanvas* Canvas, int32_t DpiX, int32_t DpiY, double X, double Y, double Width,
                          double Height, double Gamma);
     // The same at the canvas's own resolution.

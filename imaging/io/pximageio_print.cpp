@@ -18,25 +18,72 @@ int32_t DevicePixels(int32_t Dpi, double Inches) {
     return int32_t(System::Trunc(double(Dpi) * Inches));
 }
 
-AnsiString APrintOf(double X, double Y, double Width, double Height) {
-    return "A print of " + Sysutils::FloatToStr(Width) + " x " + Sysutils::FloatToStr(Height) +
-           " inches at " + Sysutils::FloatToStr(X) + ", " + Sysutils::FloatToStr(Y) + " inches";
+// A picture's place and size on a page, in inches.
+struct TPrintPlace {
+    double X = 0, Y = 0, Width = 0, Height = 0;
+};
+
+AnsiString APrintOf(const TPrintPlace& P) {
+    return "A print of " + Sysutils::FloatToStr(P.Width) + " x " + Sysutils::FloatToStr(P.Height) +
+           " inches at " + Sysutils::FloatToStr(P.X) + ", " + Sysutils::FloatToStr(P.Y) + " inches";
 }
 
-// A place or size that would print a blank page as if it had printed is refused with the reason, and
-// the caller's print job with it: one the device's coordinates cannot hold (1e300 inches, a number
-// that is none), and a size that covers no dot of the device (none, negative, or below a dot).
-void RefuseUnprintable(int32_t DpiX, int32_t DpiY, double X, double Y, double Width, double Height) {
+// A page printed on: its resolution and its size, in inches for what the user is told and in the device's
+// dots for the test of what falls on it.
+struct TPrintPage {
+    int32_t DpiX = 0, DpiY = 0;
+    double Width = 0, Height = 0; // inches
+    int64_t DotsX = 0, DotsY = 0;
+
+    // A page whose size is given in inches (the layout's page).
+    static TPrintPage OfInches(int32_t DpiX, int32_t DpiY, double Width, double Height) {
+        return TPrintPage{DpiX, DpiY, Width, Height, DevicePixels(DpiX, Width), DevicePixels(DpiY, Height)};
+    }
+    // The page a canvas draws on, at the resolution given: the bitmap a memory canvas draws into (a
+    // printer's page is one), else the device's whole area.
+    static TPrintPage OfCanvas(TCanvas* Canvas, int32_t DpiX, int32_t DpiY) {
+        const HDC dc = Canvas->GetHandle();
+        int64_t dotsX = Windows::GetDeviceCaps(dc, HORZRES), dotsY = Windows::GetDeviceCaps(dc, VERTRES);
+        BITMAP bm{};
+        if (Windows::GetObjectType(reinterpret_cast<HGDIOBJ>(dc)) == OBJ_MEMDC &&
+            Windows::GetObject(Windows::GetCurrentObject(dc, OBJ_BITMAP), sizeof bm, &bm) != 0) {
+            dotsX = bm.bmWidth;
+            dotsY = bm.bmHeight;
+        }
+        return TPrintPage{DpiX, DpiY, double(dotsX) / DpiX, double(dotsY) / DpiY, dotsX, dotsY};
+    }
+};
+
+// A print that would leave the page blank as if it had printed is refused with the reason, and the
+// caller's print job with it: a place or size the device's coordinates cannot hold (1e300 inches, a
+// number that is none), a size that covers no dot of the device (none, negative, or below a dot), and a
+// picture wholly off the page. Every printing member checks here before it draws.
+void RefuseBlankPrint(const TPrintPage& Page, const TPrintPlace& P) {
     const auto holds = [](int32_t Dpi, double Inches) {
         const double pixels = double(Dpi) * Inches;
         return std::isfinite(pixels) && std::fabs(pixels) <= double(std::numeric_limits<int32_t>::max() / 2);
     };
-    if (!holds(DpiX, X) || !holds(DpiY, Y) || !holds(DpiX, Width) || !holds(DpiY, Height))
-        throw EInvalidOperation(APrintOf(X, Y, Width, Height) + " is beyond what a printer's page can place");
-    if (DevicePixels(DpiX, Width) < 1 || DevicePixels(DpiY, Height) < 1)
-        throw EInvalidOperation(APrintOf(X, Y, Width, Height) + " covers no dot of the page at " +
-                                Sysutils::IntToStr(DpiX) + " x " + Sysutils::IntToStr(DpiY) +
+    if (!holds(Page.DpiX, P.X) || !holds(Page.DpiY, P.Y) || !holds(Page.DpiX, P.Width) ||
+        !holds(Page.DpiY, P.Height))
+        throw EInvalidOperation(APrintOf(P) + " is beyond what a printer's page can place");
+    const int64_t width = DevicePixels(Page.DpiX, P.Width), height = DevicePixels(Page.DpiY, P.Height);
+    if (width < 1 || height < 1)
+        throw EInvalidOperation(APrintOf(P) + " covers no dot of the page at " +
+                                Sysutils::IntToStr(Page.DpiX) + " x " + Sysutils::IntToStr(Page.DpiY) +
                                 " dots per inch");
+    const int64_t left = DevicePixels(Page.DpiX, P.X), top = DevicePixels(Page.DpiY, P.Y);
+    if (left >= Page.DotsX || top >= Page.DotsY || left + width <= 0 || top + height <= 0)
+        throw EInvalidOperation(APrintOf(P) + " lies off a page of " + Sysutils::FloatToStr(Page.Width) +
+                                " x " + Sysutils::FloatToStr(Page.Height) + " inches");
+}
+
+// Draws the picture at a place RefuseBlankPrint let through.
+void RenderPrint(TPxBitmap* Picture, bool Filtered, TCanvas* Canvas, const TPrintPage& Page,
+                 const TPrintPlace& P, double Gamma) {
+    const int32_t x = DevicePixels(Page.DpiX, P.X), y = DevicePixels(Page.DpiY, P.Y);
+    const int32_t width = DevicePixels(Page.DpiX, P.Width), height = DevicePixels(Page.DpiY, P.Height);
+    const TResampleFilter filter = Filtered && width < Picture->GetWidth() ? rfFastLinear : rfNone;
+    Picture->RenderToCanvas(Canvas, x, y, width, height, filter, Gamma);
 }
 
 } // namespace
@@ -46,11 +93,10 @@ void TPxImageIO::PrintImagePosEx(TCanvas* Canvas, int32_t DpiX, int32_t DpiY, do
     ReWrap();
     if (Canvas == nullptr || FWorking == nullptr || FWorking->GetWidth() <= 0 || FWorking->GetHeight() <= 0)
         return;
-    RefuseUnprintable(DpiX, DpiY, X, Y, Width, Height);
-    const int32_t x = DevicePixels(DpiX, X), y = DevicePixels(DpiY, Y);
-    const int32_t width = DevicePixels(DpiX, Width), height = DevicePixels(DpiY, Height);
-    const TResampleFilter filter = FFilteredPrint && width < FWorking->GetWidth() ? rfFastLinear : rfNone;
-    FWorking->RenderToCanvas(Canvas, x, y, width, height, filter, Gamma);
+    const TPrintPage page = TPrintPage::OfCanvas(Canvas, DpiX, DpiY);
+    const TPrintPlace place{X, Y, Width, Height};
+    RefuseBlankPrint(page, place);
+    RenderPrint(FWorking, FFilteredPrint, Canvas, page, place, Gamma);
 }
 
 void TPxImageIO::PrintImagePos(TCanvas* Canvas, double X, double Y, double Width, double Height,
@@ -126,14 +172,10 @@ void TPxImageIO::PrintImageEx(TCanvas* Canvas, int32_t DpiX, int32_t DpiY, doubl
                                 ", " + Sysutils::FloatToStr(MarginBottom) +
                                 " inches leave no room on a page of " + Sysutils::FloatToStr(PageWidth) +
                                 " x " + Sysutils::FloatToStr(PageHeight) + " inches");
-    RefuseUnprintable(DpiX, DpiY, x, y, w, h);
-    const int64_t left = DevicePixels(DpiX, x), top = DevicePixels(DpiY, y);
-    if (left >= DevicePixels(DpiX, PageWidth) || top >= DevicePixels(DpiY, PageHeight) ||
-        left + DevicePixels(DpiX, w) <= 0 || top + DevicePixels(DpiY, h) <= 0)
-        throw EInvalidOperation(APrintOf(x, y, w, h) + " lies off a page of " +
-                                Sysutils::FloatToStr(PageWidth) + " x " + Sysutils::FloatToStr(PageHeight) +
-                                " inches");
-    PrintImagePosEx(Canvas, DpiX, DpiY, x, y, w, h, Gamma);
+    const TPrintPage page = TPrintPage::OfInches(DpiX, DpiY, PageWidth, PageHeight);
+    const TPrintPlace place{x, y, w, h};
+    RefuseBlankPrint(page, place);
+    RenderPrint(FWorking, FFilteredPrint, Canvas, page, place, Gamma);
 }
 
 void TPxImageIO::PrintImage(TCanvas* Canvas, double MarginLeft, double MarginTop, double MarginRight,

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -602,6 +603,106 @@ TEST(PxPrint, APrintThatWouldLeaveThePageBlankIsRefusedWithTheReason) {
     io.PrintImageEx(paper.Bitmap.GetCanvas(), 100, 100, 4, 3, 1.5, 0, 2.4375, 0, pxvpTOP, pxhpLEFT,
                     pxsFITTOPAGESTRETCH, 0, 0, 1);
     EXPECT_EQ(paper.Inked(), Box(150, 0, 156, 300));
+}
+
+// The bounding box of every non-white pixel of the bitmap a canvas draws into (empty when it is blank),
+// read in one piece.
+TRect InkedOn(TCanvas* Canvas) {
+    const HDC dc = Canvas->GetHandle();
+    const auto bitmap = static_cast<HBITMAP>(Windows::GetCurrentObject(dc, OBJ_BITMAP));
+    BITMAP bm{};
+    if (Windows::GetObject(bitmap, sizeof bm, &bm) == 0) return TRect{};
+    BITMAPINFO info{};
+    info.bmiHeader.biWidth = bm.bmWidth;
+    info.bmiHeader.biHeight = -bm.bmHeight;
+    info.bmiHeader.biBitCount = 32;
+    std::vector<uint32_t> px(size_t(bm.bmWidth) * size_t(bm.bmHeight));
+    if (Windows::GetDIBits(dc, bitmap, 0, UINT(bm.bmHeight), px.data(), &info, DIB_RGB_COLORS) == 0)
+        return TRect{};
+    TRect r{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (int32_t y = 0; y < bm.bmHeight; ++y)
+        for (int32_t x = 0; x < bm.bmWidth; ++x)
+            if ((px[size_t(y) * size_t(bm.bmWidth) + size_t(x)] & 0xFFFFFF) != White) {
+                r.Left = std::min(r.Left, x);
+                r.Top = std::min(r.Top, y);
+                r.Right = std::max(r.Right, x + 1);
+                r.Bottom = std::max(r.Bottom, y + 1);
+            }
+    return r.Left == INT32_MAX ? TRect{} : r;
+}
+
+// Every way to print refuses a picture wholly off the page with the same reason and leaves the page
+// blank, and prints one that reaches onto it however little: placed by its position (PrintImagePos,
+// PrintImagePosEx on the printer and on a bitmap of the page's size) or by the margins (PrintImage,
+// PrintImageEx; they count negative margins as 0, so they cannot place a picture before the page).
+// Before, PrintImagePos and PrintImagePosEx printed a blank page and reported success.
+TEST(PxPrint, EveryWayToPrintRefusesAPictureOffThePage) {
+    TTempDir dir;
+    TTestPrinter printer(100, 8.5, 11); // a letter page
+    TPxImageIO io(nullptr);
+    PaintHalves(io.GetPxBitmap(), 40, 20);
+    constexpr double W = 0.4, H = 0.2; // the picture's size in inches
+    const struct {
+        const char* Name;
+        bool ByMargins;
+        std::function<void(TCanvas*, double, double)> Print;
+        bool OnPaper = false; // drawn on a bitmap of the page rather than on the printer
+    } ways[] = {
+        {"PrintImagePos", false, [&](TCanvas* C, double X, double Y) { io.PrintImagePos(C, X, Y, W, H, 1); }},
+        {"PrintImagePosEx", false,
+         [&](TCanvas* C, double X, double Y) { io.PrintImagePosEx(C, 100, 100, X, Y, W, H, 1); }},
+        {"PrintImagePosEx on a bitmap", false,
+         [&](TCanvas* C, double X, double Y) { io.PrintImagePosEx(C, 100, 100, X, Y, W, H, 1); }, true},
+        {"PrintImage", true,
+         [&](TCanvas*, double X, double Y) {
+             io.PrintImage(nullptr, X, Y, 0, 0, pxvpTOP, pxhpLEFT, pxsSPECIFIEDSIZE, W, H, 1);
+         }},
+        {"PrintImageEx", true,
+         [&](TCanvas* C, double X, double Y) {
+             io.PrintImageEx(C, 100, 100, 8.5, 11, X, Y, 0, 0, pxvpTOP, pxhpLEFT, pxsSPECIFIEDSIZE, W, H, 1);
+         }},
+    };
+    // Where the picture goes, and the dots of the page it inks (none: refused).
+    const struct {
+        double X, Y;
+        TRect Inked;
+    } places[] = {
+        {100, 100, {}},
+        {-10, -10, {}},
+        {8.6, 0, {}},
+        {8.5, 0, {}},  // its first column one past the last of the page
+        {0, 11, {}},   // its first row one past the last
+        {-0.4, 0, {}}, // ending where the page begins
+        {0, -0.2, {}},
+        {0, 0, Box(0, 0, 40, 20)},
+        {-0.2, -0.1, Box(0, 0, 20, 10)},
+        {-0.39, -0.19, Box(0, 0, 1, 1)},
+        {8.3, 10.9, Box(830, 1090, 850, 1100)},
+        {8.1, 10.8, Box(810, 1080, 850, 1100)}, // flush with the page's corner
+        {8.49, 10.99, Box(849, 1099, 850, 1100)},
+    };
+    for (const auto& w : ways)
+        for (const auto& p : places) {
+            if (w.ByMargins && (p.X < 0 || p.Y < 0)) continue;
+            SCOPED_TRACE(std::string(w.Name) + " at " + Sysutils::FloatToStr(p.X) + ", " +
+                         Sysutils::FloatToStr(p.Y));
+            printer.P->SetOutputFileName((dir.Path / "page.pdf").string());
+            printer.P->BeginDoc();
+            TPaper paper(850, 1100);
+            TCanvas* canvas = w.OnPaper ? paper.Bitmap.GetCanvas() : printer.P->GetCanvas();
+            const bool off = p.Inked.Right == 0;
+            try {
+                w.Print(canvas, p.X, p.Y);
+                EXPECT_FALSE(off) << "printed";
+            } catch (const EInvalidOperation& e) {
+                EXPECT_TRUE(off) << e.Message();
+                EXPECT_EQ(e.Message(), "A print of 0.4 x 0.2 inches at " + Sysutils::FloatToStr(p.X) + ", " +
+                                           Sysutils::FloatToStr(p.Y) +
+                                           " inches lies off a page of 8.5 x 11 inches");
+            }
+            EXPECT_EQ(InkedOn(canvas), p.Inked);
+            printer.P->Abort();
+        }
 }
 
 TEST(PxPrint, PrinterCanvasAnswersThePageAndResolution) {
