@@ -2,11 +2,13 @@
 // process (a measurement tool for the figures of the closing notes: pxconvert converts one file, under
 // /usr/bin/time -v for its time; "play" draws many in one process, for the peak memory of a long run).
 //
-//   metafilecases write DIR     the cases at 2800 x 2800 pixels, and DIR/heights/h000.emf … h199.emf,
+//   metafilecases write DIR     the cases at 2800 x 2800 pixels, the flood fill and clip cases (at their
+//                               own sizes, up to 2800 pixels), and DIR/heights/h000.emf … h199.emf,
 //                               about 700 bytes each, a line of text in a font height of its own
 //   metafilecases play FILE...  imports each file at its own size; prints how many drew whole
 #include "bench/platform/metafile_cases.h"
 #include "imaging/io/pximageio.h"
+#include "tests/platform/gui/metafile_clipcases.h"
 
 #include <cstdio>
 #include <cstring>
@@ -18,6 +20,8 @@ int main(int argc, char** argv) {
         const std::filesystem::path dir = argv[2];
         std::filesystem::create_directories(dir / "heights");
         for (const Mfcases::TCase& c : Mfcases::Cases(2800))
+            Mftest::WriteFile((dir / (c.Name + ".emf")).string(), c.Bytes);
+        for (const Mfclip::TCase& c : Mfclip::Cases(2800))
             Mftest::WriteFile((dir / (c.Name + ".emf")).string(), c.Bytes);
         for (int i = 0; i < 200; ++i) {
             char name[32];

@@ -815,9 +815,9 @@ public:
     // Makes the image a Width x Height drawing of a WMF or EMF file on the Background colour. A
     // negative side follows the other one in the metafile's proportions, both negative give the
     // metafile's own size; the larger side is at most 2800 pixels. A file that is no metafile sets
-    // Aborting with the reason; a 0 side draws nothing. A file whose drawing asks for more work than a
-    // picture of its size may take (see TMetafile's budget) is drawn up to the record that spent it:
-    // that picture is kept, with Aborting and the reason.
+    // Aborting with the reason; a 0 side draws nothing. A file whose drawing asks for more work or
+    // memory than a picture of its size may take (see TMetafile's budget) is drawn up to where it
+    // stopped: that picture is kept, with Aborting and the reason.
     void ImportMetafile(const AnsiString& nf, int32_t Width, int32_t Height);
     // Draws a metafile over the image at (X, Y) in Width x Height pixels, sized as ImportMetafile
     // sizes it; what the metafile does not draw keeps the image's pixels. A 0 side draws nothing; a

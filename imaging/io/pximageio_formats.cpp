@@ -532,7 +532,7 @@ void TPxImageIO::ImportMetafile(const AnsiString& nf, int32_t Width, int32_t Hei
             into->RemoveAlphaChannel();
             into->CopyFromTDibBitmap(&drawn);
             Update();
-            if (!whole) FProgress.SetAborting(Pximageio::MetafileStopped(nf));
+            if (!whole) FProgress.SetAborting(Pximageio::MetafileStopped(metafile, nf));
         },
         nullptr);
 }

@@ -164,9 +164,9 @@ bool ReadMetafileFile(TMetafile& Metafile, const AnsiString& nf, AnsiString& Why
 // side is brought down to MaxMetafileSide keeping the proportions. A side of 0: nothing to draw.
 TSize MetafileDrawSize(const TMetafile& Metafile, int32_t Width, int32_t Height);
 // Draws the metafile stretched over the whole DIB, on the Background colour when one is given; false
-// when the drawing stopped at its work budget before the file's end (what it drew stays).
+// when the drawing stopped before the file's end (what it drew stays).
 bool DrawMetafileOn(TMetafile& Metafile, TPxDibbitmap& Dib, const TColor* Background);
-// Why a metafile's drawing stopped early, for the error text.
-AnsiString MetafileStopped(const AnsiString& nf);
+// Why the metafile's last drawing stopped early, for the error text.
+AnsiString MetafileStopped(const TMetafile& Metafile, const AnsiString& nf);
 
 } // namespace Pximageio

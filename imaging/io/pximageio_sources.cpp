@@ -167,10 +167,9 @@ bool DrawMetafileOn(TMetafile& Metafile, TPxDibbitmap& Dib, const TColor* Backgr
     return !Metafile.GetDrawStopped();
 }
 
-AnsiString MetafileStopped(const AnsiString& nf) {
-    return "The metafile's drawing was stopped: it asks for more work than a picture of its size may take "
-           "(the part drawn is kept): \"" +
-           nf + "\"";
+AnsiString MetafileStopped(const TMetafile& Metafile, const AnsiString& nf) {
+    return "The metafile's drawing was stopped: " + Metafile.GetDrawStopReason() +
+           " (the part drawn is kept): \"" + nf + "\"";
 }
 
 } // namespace Pximageio
@@ -210,7 +209,7 @@ void TPxImageIO::MergeMetafile(const AnsiString& nf, int32_t X, int32_t Y, int32
             const bool whole = Pximageio::DrawMetafileOn(metafile, drawn, nullptr);
             FWorking->MergeFromTDibBitmap(&drawn, X, Y);
             Update();
-            if (!whole) FProgress.SetAborting(Pximageio::MetafileStopped(nf));
+            if (!whole) FProgress.SetAborting(Pximageio::MetafileStopped(metafile, nf));
         },
         nullptr);
 }

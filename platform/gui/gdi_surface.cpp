@@ -5,12 +5,70 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <string>
 
 namespace Gdi {
 
-TDrawWork& DrawWork() {
-    thread_local TDrawWork work;
-    return work;
+// ---- Work limits -----------------------------------------------------------------------------------
+
+namespace {
+
+// The limit in force on this thread: the innermost TDrawLimit, the region bound it sets and the reason
+// a stop was called for.
+struct TLimitState {
+    TDrawLimit* Current = nullptr;
+    uint64_t RegionRects = std::numeric_limits<uint64_t>::max();
+    std::string Reason;
+};
+
+TLimitState& LimitState() {
+    thread_local TLimitState state;
+    return state;
+}
+
+} // namespace
+
+TDrawLimit::TDrawLimit(uint64_t Steps, uint64_t RegionRects) {
+    TDrawWork& w = DrawWork();
+    TLimitState& l = LimitState();
+    FStart = w.PixelSteps;
+    FOuterStopAt = w.StopAt;
+    FOuterRegionRects = l.RegionRects;
+    FOuterReason = l.Reason;
+    FOuter = l.Current;
+    const uint64_t most = std::numeric_limits<uint64_t>::max();
+    w.StopAt = std::min(Steps > most - FStart ? most : FStart + Steps, FOuterStopAt);
+    l.RegionRects = std::min(RegionRects, FOuterRegionRects);
+    l.Current = this;
+}
+
+TDrawLimit::~TDrawLimit() {
+    TLimitState& l = LimitState();
+    DrawWork().StopAt = FOuterStopAt;
+    l.RegionRects = FOuterRegionRects;
+    l.Reason = FOuterReason;
+    l.Current = FOuter;
+}
+
+std::string TDrawLimit::Reason() const {
+    if (!Stopped()) return std::string();
+    const std::string& why = LimitState().Reason;
+    return why.empty() ? std::string(WorkSpentReason) : why;
+}
+
+void StopDrawing(const std::string& Reason) {
+    TLimitState& l = LimitState();
+    if (l.Current == nullptr) return;
+    TDrawWork& w = DrawWork();
+    if (DrawStopped()) return;
+    l.Reason = Reason;
+    w.StopAt = 0;
+    if (w.PixelSteps == 0) w.PixelSteps = 1;
+}
+
+uint64_t MaxRegionRects() {
+    return LimitState().RegionRects;
 }
 
 namespace {
@@ -452,10 +510,9 @@ bool FillSpansDirect(const TSurface& S, const std::vector<TSpan>& Spans, const T
     const uint8_t m0 = (Table & 1) ? 0xFF : 0, m1 = (Table & 2) ? 0xFF : 0, m2 = (Table & 4) ? 0xFF : 0,
                   m3 = (Table & 8) ? 0xFF : 0;
     const bool copy = Table == 0xC, skip = !skips.empty();
-    uint64_t steps = 0;
     for (const TSpan& s : Spans) {
         if (s.N <= 0) continue;
-        steps += uint64_t(s.N);
+        if (!Charge(uint64_t(s.N))) break;
         const int ty = P.Solid ? 0 : System::PosMod(s.Y - P.Origin.y(), th);
         const int tx = P.Solid ? 0 : System::PosMod(s.X - P.Origin.x(), tw);
         const uint8_t* src = rows.data() + (size_t(ty) * rowPixels + size_t(tx)) * bytes;
@@ -497,14 +554,13 @@ bool FillSpansDirect(const TSurface& S, const std::vector<TSpan>& Spans, const T
             if (bytes == 4) dst[3] = uint8_t(S.AlphaFill >> 24);
         }
     }
-    DrawWork().PixelSteps += steps;
     return true;
 }
 
 } // namespace Gdisurface
 
 void FillRectRop3(TDC& D, const TSurface& S, const QRect& R, const TPattern& P, uint8_t Rop) {
-    if (R.isEmpty()) return;
+    if (R.isEmpty() || DrawStopped()) return;
     if (!RopUsesSource(Rop) && (S.Bpp == 24 || S.Bpp == 32) && !S.Indexed()) {
         // An operation of the pattern and the target alone: bit P << 1 | D of its table is bit
         // P << 2 | D of the ternary one.
@@ -528,8 +584,7 @@ void FillRectRop3(TDC& D, const TSurface& S, const QRect& R, const TPattern& P, 
         int n = r.width();
         if (S.Bpp == 32 && Rop == 0xF0 && P.Solid) {
             uint32_t v = (P.Value & 0xFFFFFF) | S.AlphaFill;
-            DrawWork().PixelSteps += uint64_t(n) * uint64_t(r.height());
-            for (int y = r.top(); y <= r.bottom(); ++y) {
+            for (int y = r.top(); y <= r.bottom() && Charge(uint64_t(n)); ++y) {
                 auto* row = reinterpret_cast<uint32_t*>(S.Row(y)) + r.left();
                 std::fill(row, row + n, v);
             }
@@ -541,7 +596,7 @@ void FillRectRop3(TDC& D, const TSurface& S, const QRect& R, const TPattern& P, 
             skip.resize(size_t(n));
             orig.resize(size_t(n));
         }
-        for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int y = r.top(); y <= r.bottom() && !DrawStopped(); ++y) {
             if (useD) LoadSpan(S, r.left(), y, n, d.data());
             if (!P.Null) P.Row(r.left(), y, n, pat.data(), P.HasSkip() ? skip.data() : nullptr);
             if (P.HasSkip()) orig = d;
@@ -593,6 +648,10 @@ static void ClipSpans(TDC& D, std::vector<TSpan>& Spans) {
 }
 
 void FillSpansRop2(TDC& D, const TSurface& S, std::vector<TSpan>& Spans, const TPattern& P, int Rop2) {
+    if (DrawStopped()) {
+        Spans.clear();
+        return;
+    }
     ClipSpans(D, Spans);
     if (P.Null) return;
     const uint32_t mask = S.ValueMask();
@@ -616,14 +675,15 @@ void FillSpansRop2(TDC& D, const TSurface& S, std::vector<TSpan>& Spans, const T
         for (size_t i = 0; i < row.size(); i += bytes)
             std::memcpy(row.data() + i, &v, bytes);
         for (const TSpan& s : Spans)
-            DrawWork().PixelSteps += uint64_t(std::max(s.N, 0));
-        for (const TSpan& s : Spans)
-            if (s.N > 0)
+            if (s.N > 0) {
+                if (!Charge(uint64_t(s.N))) break;
                 std::memcpy(S.Row(s.Y) + ptrdiff_t(s.X) * ptrdiff_t(bytes), row.data(), size_t(s.N) * bytes);
+            }
         return;
     }
     for (const TSpan& s : Spans) {
         if (s.N <= 0) continue;
+        if (DrawStopped()) break;
         d.resize(size_t(s.N));
         if (copy) {
             P.Row(s.X, s.Y, s.N, d.data(), nullptr);

@@ -248,6 +248,7 @@ void TMetafile::SaveToStream(TStream* Stream) {
 
 void TMetafile::Draw(TCanvas* ACanvas, const TRect& Rect) {
     FDrawStopped = false;
+    FDrawStopReason.clear();
     FRecordsDrawn = 0;
     if (ACanvas == nullptr || FData.empty()) return;
     HDC dc = ACanvas->GetHandle();
@@ -267,5 +268,6 @@ void TMetafile::Draw(TCanvas* ACanvas, const TRect& Rect) {
         played = Metafile::PlayWmf(dc, FData.data() + start, FData.size() - start, frame, FInch, dest);
     }
     FDrawStopped = played.Stopped;
+    FDrawStopReason = played.Reason;
     FRecordsDrawn = played.Records;
 }

@@ -12,6 +12,7 @@
 #include "platform/gui/graphics.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace Metafile {
@@ -32,12 +33,19 @@ constexpr int64_t MaxFrameHmm = int64_t(1) << 23;
 
 // The work one drawing of a metafile may take, in the drawing layer's pixel steps (see gdiwork.h): this
 // many for each pixel of the picture it is drawn into, and at least MinDrawWork; each record played
-// counts RecordWork besides what it draws. A drawing that has spent it stops after the record that
-// did, keeping what it drew, so that no file holds a view or a conversion for long: a picture of 2800
-// x 2800 pixels gets about two thousand million steps, a second or so of filling.
+// counts RecordWork besides what it draws. The drawing layer counts the work where it does it, and a
+// drawing that has spent it stops there, inside the record that spent it, keeping what it drew, so
+// that no file holds a view or a conversion for long: a picture of 2800 x 2800 pixels gets about two
+// thousand million steps, a second or so of filling.
 constexpr uint64_t DrawWorkPerPixel = 256;
 constexpr uint64_t MinDrawWork = uint64_t(1) << 26;
 constexpr uint64_t RecordWork = 16;
+// The most rectangles a region made while drawing (a clip) may have: one for every
+// PixelsPerRegionRect pixels of the picture, and at least MinRegionRects. A drawing whose region would
+// have more stops there, saying so: a region's memory, and the work of each use of it, is bounded by
+// the picture, not by what the file asks.
+constexpr uint64_t PixelsPerRegionRect = 8;
+constexpr uint64_t MinRegionRects = uint64_t(1) << 16;
 
 // "Invalid metafile" and the reason, as EInvalidGraphic carries it.
 constexpr const char* InvalidMetafile = "Invalid metafile";
@@ -78,9 +86,11 @@ public:
     void SetTransparent(bool Value) override;
     // The number of records of the file (its header included).
     uint32_t GetRecordCount() const { return FRecordCount; }
-    // Whether the last drawing stopped at its work budget before the file's end (what it drew stays),
-    // and the records it played.
+    // Whether the last drawing stopped before the file's end (what it drew stays), why (it spent its
+    // work budget, or built a region larger than the picture allows), and the records it played, the
+    // one it stopped in included.
     bool GetDrawStopped() const { return FDrawStopped; }
+    const std::string& GetDrawStopReason() const { return FDrawStopReason; }
     uint32_t GetRecordsDrawn() const { return FRecordsDrawn; }
 
     void Clear();
@@ -105,6 +115,7 @@ private:
     int FInch = 0;
     uint32_t FRecordCount = 0;
     bool FDrawStopped = false;
+    std::string FDrawStopReason;
     uint32_t FRecordsDrawn = 0;
     // The frame in the file's own units: a WMF's logical units, an EMF's hundredths of a millimetre.
     TRect FFrame;

@@ -271,21 +271,24 @@ TPlayer::TPlayer(HDC DC, const QRectF& Reference, const QRectF& Dest) : FDC(DC) 
     SetMapMode(MmText);
     const QRectF picture = Dest.normalized().intersected(FTargetBox);
     const double pixels = std::max(0.0, picture.width()) * std::max(0.0, picture.height());
-    FBudget = std::max<uint64_t>(MinDrawWork, uint64_t(std::min(pixels, 1e12)) * DrawWorkPerPixel);
-    FWorkStart = Gdi::DrawWork().PixelSteps;
+    const uint64_t area = uint64_t(std::min(pixels, 1e12));
+    FBudget = std::max<uint64_t>(MinDrawWork, area * DrawWorkPerPixel);
+    FLimit = std::make_unique<Gdi::TDrawLimit>(FBudget, std::max(MinRegionRects, area / PixelsPerRegionRect));
 }
 
 bool TPlayer::Played() {
     ++FResult.Records;
     if (FMeasuring) return true;
-    const uint64_t spent = Gdi::DrawWork().PixelSteps - FWorkStart + uint64_t(FResult.Records) * RecordWork;
-    if (spent <= FBudget) return true;
+    Gdi::Charge(RecordWork);
+    if (!FLimit->Stopped()) return true;
     FResult.Stopped = true;
+    FResult.Reason = FLimit->Reason();
     return false;
 }
 
 TPlayer::~TPlayer() {
     if (FMeasuring) return;
+    FLimit.reset();
     RestoreDC(FDC, FSavedDC);
     for (HGDIOBJ o : {HGDIOBJ(FPen), HGDIOBJ(FBrush), HGDIOBJ(FFont), HGDIOBJ(FTargetClip)})
         if (o != nullptr) Windows::DeleteObject(o);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/gui/gdi.h"
+#include "platform/gui/gdiwork.h"
 #include "platform/gui/metafile.h"
 #include "platform/rtl/bytereader.h"
 
@@ -96,10 +97,11 @@ struct TState {
     QRegion Clip; // in the target's pixels
 };
 
-// What a drawing did: the records it played, and whether it stopped at its work budget.
+// What a drawing did: the records it played, and whether and why it stopped before the end.
 struct TPlayed {
     uint32_t Records = 0;
     bool Stopped = false;
+    std::string Reason;
 };
 
 // What the record readers share: the state, the object table and the drawing in target pixels.
@@ -114,7 +116,8 @@ public:
 
     // The bounds of what a measuring player saw, in the metafile's device units.
     QRectF Bounds() const { return FBounds; }
-    // Counts a record played; false once the drawing has spent its work budget (it stops there).
+    // Counts a record played; false once the drawing stopped (it spent its work budget, or went past a
+    // bound of the drawing layer's limit, in this record or before).
     bool Played();
     TPlayed Result() const { return FResult; }
 
@@ -197,9 +200,9 @@ private:
     QTransform FBase;
     bool FMeasuring = false;
     TPlayed FResult;
-    // The drawing layer's steps when playing began, and the most it may take.
-    uint64_t FWorkStart = 0;
+    // The most steps the drawing may take, and the limit that holds the drawing layer to it.
     uint64_t FBudget = 0;
+    std::unique_ptr<Gdi::TDrawLimit> FLimit;
     QRectF FBounds;
     QTransform FInverseBase;
     std::vector<TState> FSaved;

@@ -313,6 +313,23 @@ public:
         p.I32(0).I32(0).I32(FW).I32(FH).U32(uint32_t(d.B.size())).U32(Brush).Add(d.B);
         return Record(71, p.B);
     }
+    // EMR_EXTSELECTCLIPRGN: rectangles (device units) combined with the clip by Mode.
+    TEmfBuilder& ClipRegion(const std::vector<std::array<int, 4>>& Rects, uint32_t Mode) {
+        TBytes d;
+        d.U32(32)
+            .U32(1)
+            .U32(uint32_t(Rects.size()))
+            .U32(uint32_t(Rects.size() * 16))
+            .I32(0)
+            .I32(0)
+            .I32(FW)
+            .I32(FH);
+        for (const auto& q : Rects)
+            d.I32(q[0]).I32(q[1]).I32(q[2]).I32(q[3]);
+        TBytes p;
+        p.U32(uint32_t(d.B.size())).U32(Mode).Add(d.B);
+        return Record(75, p.B);
+    }
     TEmfBuilder& Select(uint32_t Handle) { return Ints(37, {int32_t(Handle)}); }
     TEmfBuilder& Delete(uint32_t Handle) { return Ints(40, {int32_t(Handle)}); }
     // A white page without an outline, the size of the frame.

@@ -196,9 +196,9 @@ TEST(MetafileWork, HugeLettersCostWhatLandsOnThePicture) {
 }
 
 // A file that asks for more work than its picture may take (a thousand rectangles over the whole
-// picture, red and blue by turns) is drawn until it has spent its budget, and stops after the record
-// that spent it: the picture keeps what was drawn (the colour of the last rectangle played), and the
-// metafile says that it stopped and how far it went.
+// picture, red and blue by turns) is drawn until it has spent its budget, and stops there, inside the
+// rectangle that spent it: the picture keeps what was drawn (that rectangle's top rows, the one before
+// below them), and the metafile says that it stopped, why, and how far it went.
 TEST(MetafileWork, APictureStopsAtItsBudgetKeepingWhatItDrew) {
     TEmfBuilder b(Side, Side);
     const uint32_t red = b.Brush(0, 0x0000FF), blue = b.Brush(0, 0xFF0000);
@@ -214,16 +214,23 @@ TEST(MetafileWork, APictureStopsAtItsBudgetKeepingWhatItDrew) {
     // Drawn again through the same object, for its account of the drawing.
     d.Picture.GetCanvas()->StretchDraw(TRect{0, 0, Side, Side}, &m);
     ASSERT_TRUE(m.GetDrawStopped());
+    EXPECT_EQ(m.GetDrawStopReason(), Gdi::WorkSpentReason);
     const uint64_t budget = std::max(Metafile::MinDrawWork, Area * Metafile::DrawWorkPerPixel);
-    EXPECT_LE(d.Work.PixelSteps, budget + 2 * Area) << "at most one record past the budget";
-    EXPECT_GE(d.Work.PixelSteps, budget - 2 * Area);
-    // Records: the header, two brushes, the pen, then a selection and a rectangle for each.
+    EXPECT_LE(d.Work.PixelSteps, budget + 2 * Side) << "at most a row past the budget";
+    EXPECT_GE(d.Work.PixelSteps, budget);
+    // Records: the header, two brushes, the pen, then a selection and a rectangle for each, the one
+    // that stopped included.
     const int records = int(m.GetRecordsDrawn());
     ASSERT_GT(records, 6);
     EXPECT_LT(records, 4 + 2 * Rectangles);
     const int last = (records - 1 - 5) / 2;
-    EXPECT_EQ(At(d.Picture, Side / 2, Side / 2), last % 2 ? clBlue : clRed)
-        << "the last rectangle drawn, " << last;
+    const TColor colour = last % 2 ? clBlue : clRed, before = last % 2 ? clRed : clBlue;
+    EXPECT_EQ(At(d.Picture, Side / 2, 0), colour) << "the top of the last rectangle drawn, " << last;
+    EXPECT_EQ(At(d.Picture, Side / 2, Side - 1), before) << "the one before below it";
+    int changes = 0;
+    for (int y = 1; y < Side; ++y)
+        changes += At(d.Picture, Side / 2, y) != At(d.Picture, Side / 2, y - 1);
+    EXPECT_EQ(changes, 1) << "one row where the drawing stopped";
     // A whole drawing says so.
     TEmfBuilder small(Side, Side);
     small.Select(small.Brush(0, 0x0000FF)).Ints(EMR_RECTANGLE, {0, 0, Side, Side});
