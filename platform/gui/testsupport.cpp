@@ -425,15 +425,16 @@ void QtWheel(HWND TopLevel, int X, int Y, int Delta, uint32_t Modifiers, bool Ho
     QCoreApplication::sendEvent(w, &e);
 }
 
-void QtKeyPress(HWND TopLevel, int Key, uint32_t Modifiers, const std::u16string& Text, bool AutoRepeat) {
-    QKeyEvent e(QEvent::KeyPress, Key, Qt::KeyboardModifiers::fromInt(static_cast<int>(Modifiers)),
-                QString::fromStdU16String(Text), AutoRepeat);
+void QtKeyPress(HWND TopLevel, int Key, uint32_t Modifiers, const std::u16string& Text, bool AutoRepeat,
+                uint32_t KeyCode) {
+    QKeyEvent e(QEvent::KeyPress, Key, Qt::KeyboardModifiers::fromInt(static_cast<int>(Modifiers)), KeyCode,
+                0, 0, QString::fromStdU16String(Text), AutoRepeat);
     Deliver(TopLevel, &e);
 }
 
-void QtKeyRelease(HWND TopLevel, int Key, uint32_t Modifiers, bool AutoRepeat) {
-    QKeyEvent e(QEvent::KeyRelease, Key, Qt::KeyboardModifiers::fromInt(static_cast<int>(Modifiers)),
-                QString(), AutoRepeat);
+void QtKeyRelease(HWND TopLevel, int Key, uint32_t Modifiers, bool AutoRepeat, uint32_t KeyCode) {
+    QKeyEvent e(QEvent::KeyRelease, Key, Qt::KeyboardModifiers::fromInt(static_cast<int>(Modifiers)), KeyCode,
+                0, 0, QString(), AutoRepeat);
     Deliver(TopLevel, &e);
 }
 

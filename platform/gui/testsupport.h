@@ -114,10 +114,13 @@ void QtMouseClick(HWND TopLevel, int X, int Y, uint32_t Button = LeftButton, uin
 // Delta as the window system reports it (120 a notch; for the horizontal wheel positive to the left).
 void QtWheel(HWND TopLevel, int X, int Y, int Delta, uint32_t Modifiers = 0, bool Horizontal = false);
 // A key of the window system (its key code; see QtKeys) with the text it types. A key held down repeats
-// as a release and a press, each marked AutoRepeat.
+// as a release and a press, each marked AutoRepeat. KeyCode: the keyboard's key that the event comes
+// from (an X key code; 0 for none), whose press and release the window system may name differently as
+// the modifiers held change.
 void QtKeyPress(HWND TopLevel, int Key, uint32_t Modifiers = 0, const std::u16string& Text = u"",
-                bool AutoRepeat = false);
-void QtKeyRelease(HWND TopLevel, int Key, uint32_t Modifiers = 0, bool AutoRepeat = false);
+                bool AutoRepeat = false, uint32_t KeyCode = 0);
+void QtKeyRelease(HWND TopLevel, int Key, uint32_t Modifiers = 0, bool AutoRepeat = false,
+                  uint32_t KeyCode = 0);
 // Text that an input method of the window system commits to a top-level window.
 void QtImeCommit(HWND TopLevel, const std::u16string& Text);
 // Where the window tells the input method to show its composition (top-level widget coordinates): the
@@ -141,7 +144,7 @@ constexpr int Escape = 0x01000000, Tab = 0x01000001, Backtab = 0x01000002, Backs
               Asterisk = 0x2a, Plus = 0x2b, Comma = 0x2c, Minus = 0x2d, Period = 0x2e, Slash = 0x2f,
               Key0 = 0x30, Key1 = 0x31, Key5 = 0x35, Key9 = 0x39, Semicolon = 0x3b, Equal = 0x3d, A = 0x41,
               C = 0x43, Z = 0x5a, BracketLeft = 0x5b, Backslash = 0x5c, Exclam = 0x21, QuoteLeft = 0x60,
-              Apostrophe = 0x27, Colon = 0x3a, AltGr = 0x01001103;
+              Apostrophe = 0x27, Colon = 0x3a, AltGr = 0x01001103, DeadAcute = 0x01001251;
 } // namespace QtKeys
 
 // A drag of the window system arriving over a top-level window, as another program's drag arrives: the

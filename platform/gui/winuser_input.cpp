@@ -60,14 +60,15 @@ struct TInputState {
     // Alt went down alone and no other key or button since, as of the last message taken: its release
     // taps the menu bar.
     bool AltTapped = false;
-    // As input arrives: the window system took the pointer or the keyboard from the program since Alt
-    // last went down (a window manager's Alt+click or Alt+drag, whose press never reaches the program).
-    bool SystemTookInput = false;
+    // As input arrives: since Alt last went down, the window system gave the program another key or a
+    // button (pressed or let go, a key with no virtual key of its own too), or took the pointer or the
+    // keyboard from it (a window manager's Alt+click or Alt+drag, whose press never reaches the program).
+    bool AltNotAlone = false;
 };
 
-// The flag of a key's input record: the window system took the pointer or the keyboard while the key
-// was held (beside the MK_ flags of a mouse message's record).
-constexpr WPARAM KeysTakenBySystem = 0x10000;
+// The flag of Alt's input record: other input came or went while Alt was held (beside the MK_ flags of a
+// mouse message's record).
+constexpr WPARAM KeysNotAlone = 0x10000;
 
 TInputState& In() {
     static TInputState s;
@@ -105,21 +106,30 @@ void SetKey(uint8_t* Table, int Vk, bool Down) {
         Table[Vk] &= static_cast<uint8_t>(~0x80);
 }
 
-void SetKeyWithSides(uint8_t* Table, int Vk, bool Down, bool Right) {
-    SetKey(Table, Vk, Down);
+// The key of one side that a key with two (Shift, Ctrl, Alt) is; any other key is itself.
+int SideKey(int Vk, bool Right) {
     switch (Vk) {
     case VK_SHIFT:
-        SetKey(Table, Right ? VK_RSHIFT : VK_LSHIFT, Down);
-        break;
+        return Right ? VK_RSHIFT : VK_LSHIFT;
     case VK_CONTROL:
-        SetKey(Table, Right ? VK_RCONTROL : VK_LCONTROL, Down);
-        break;
+        return Right ? VK_RCONTROL : VK_LCONTROL;
     case VK_MENU:
-        SetKey(Table, Right ? VK_RMENU : VK_LMENU, Down);
-        break;
+        return Right ? VK_RMENU : VK_LMENU;
     default:
-        break;
+        return Vk;
     }
+}
+
+void SetKeyWithSides(uint8_t* Table, int Vk, bool Down, bool Right) {
+    const int side = SideKey(Vk, Right);
+    if (side == Vk) {
+        SetKey(Table, Vk, Down);
+        return;
+    }
+    SetKey(Table, side, Down);
+    // The key of both sides is down while either is: AltGr let go leaves the left Alt held.
+    const int other = SideKey(Vk, !Right);
+    SetKey(Table, Vk, Down || (Table[other] & 0x80) != 0);
 }
 
 // A message posted for window-system input, with the buttons and modifiers (MK_ flags) the window
@@ -163,15 +173,16 @@ bool TakeInputRecord(const MSG& Msg, WPARAM& Keys) {
     return true;
 }
 
-// Whether a modifier other than Alt or a mouse button is held in a key-state table.
+// Whether a modifier other than the left Alt (AltGr counts) or a mouse button is held in a key-state
+// table.
 bool OtherThanAltHeld(const uint8_t* Table) {
-    for (int vk : {VK_SHIFT, VK_CONTROL, VK_LWIN, VK_RWIN, VK_LBUTTON, VK_RBUTTON, VK_MBUTTON})
+    for (int vk : {VK_SHIFT, VK_CONTROL, VK_RMENU, VK_LWIN, VK_RWIN, VK_LBUTTON, VK_RBUTTON, VK_MBUTTON})
         if ((Table[vk] & 0x80) != 0) return true;
     return false;
 }
 
 // The key state after a key or mouse message; InputKeys: the flags of its input record (a window-system
-// mouse message's buttons and modifiers, KeysTakenBySystem).
+// mouse message's buttons and modifiers, KeysNotAlone).
 void ApplyKeyState(UINT M, WPARAM WParam, LPARAM LParam, const WPARAM* InputKeys) {
     uint8_t* sync = In().Sync;
     if (M == WM_KEYDOWN || M == WM_SYSKEYDOWN || M == WM_KEYUP || M == WM_SYSKEYUP) {
@@ -182,13 +193,14 @@ void ApplyKeyState(UINT M, WPARAM WParam, LPARAM LParam, const WPARAM* InputKeys
         // with no other modifier or button held (Ctrl and Alt pressed together are a shortcut's start
         // however they come up), unless it is AltGr (the right Alt that the platform marks extended:
         // it chooses characters); held down it repeats without ending it. Any other key pressed or let
-        // go before Alt comes up ends it, and so does the window system taking a click or the keyboard
-        // meanwhile (a window manager's Alt+click or Alt+drag, which moves the window).
+        // go before Alt comes up ends it (AltGr too), and so does whatever else the window system gave
+        // or took meanwhile: a key that has no virtual key, a window manager's Alt+click or Alt+drag,
+        // which moves the window.
         if (vk != VK_MENU)
             In().AltTapped = false;
         else if (down && (LParam & (1 << 30)) == 0)
             In().AltTapped = !ext && !OtherThanAltHeld(sync);
-        else if (!down && InputKeys != nullptr && (*InputKeys & KeysTakenBySystem) != 0)
+        else if (!down && InputKeys != nullptr && (*InputKeys & KeysNotAlone) != 0)
             In().AltTapped = false;
         SetKeyWithSides(sync, vk, down, ext);
         return;
@@ -726,6 +738,7 @@ void MouseInput(HWND TopLevel, UINT Kind, int Button, TPoint WindowPoint, uint32
     TPoint screen{top->WindowRect.Left + WindowPoint.X, top->WindowRect.Top + WindowPoint.Y};
     s.Cursor = screen;
     s.CursorTop = top;
+    if (Kind != 0) s.AltNotAlone = true;
     SetKey(s.Async, VK_LBUTTON, (Buttons & Qt::LeftButton) != 0);
     SetKey(s.Async, VK_RBUTTON, (Buttons & Qt::RightButton) != 0);
     SetKey(s.Async, VK_MBUTTON, (Buttons & Qt::MiddleButton) != 0);
@@ -843,6 +856,10 @@ void KeyInput(HWND TopLevel, bool Down, int QtKey, uint32_t Modifiers, const std
     TInputState& s = In();
     bool ext = false;
     uint16_t vk = VirtualKeyFromQt(QtKey, Modifiers, ext);
+    const bool right = QtKey == Qt::Key_AltGr;
+    // Every key but the (left) Alt itself, pressed or let go, keeps Alt from being alone.
+    const bool altKey = vk == VK_MENU && !right;
+    if (!altKey) s.AltNotAlone = true;
     HWND target = Valid(s.Focus);
     bool noFocus = target == nullptr;
     if (noFocus) target = Valid(s.Active);
@@ -855,8 +872,9 @@ void KeyInput(HWND TopLevel, bool Down, int QtKey, uint32_t Modifiers, const std
                 Windows::PostMessage(target, WM_CHAR, c, 1);
         return;
     }
-    bool right = QtKey == Qt::Key_AltGr;
-    bool wasDown = (s.Async[vk] & 0x80) != 0;
+    // Whether the key was down already is a question of its own side: AltGr pressed while the left Alt
+    // is held is a press, no repeat.
+    bool wasDown = (s.Async[SideKey(vk, right)] & 0x80) != 0;
     SetKeyWithSides(s.Async, vk, Down, right);
     // The Alt key itself counts as held both when it goes down and when it comes up (its release is a
     // system key too, which the menu bar's tap needs).
@@ -875,15 +893,15 @@ void KeyInput(HWND TopLevel, bool Down, int QtKey, uint32_t Modifiers, const std
     bool typing = !((vk >= VK_PRIOR && vk <= VK_HELP) || (vk >= VK_F1 && vk <= VK_F24) || vk == VK_CLEAR ||
                     vk == VK_PAUSE || vk == VK_APPS || vk == VK_LWIN);
     if (Down) PendingTexts().push_back({target, vk, typing ? Text : std::u16string()});
-    // Alt's release tells whether the window system took the pointer or the keyboard while it was down.
+    // Alt's release tells whether other input came or went while it was down.
     WPARAM keys = 0;
-    if (vk == VK_MENU && Down && !wasDown) s.SystemTookInput = false;
-    if (vk == VK_MENU && !Down && std::exchange(s.SystemTookInput, false)) keys = KeysTakenBySystem;
+    if (altKey && Down && !wasDown) s.AltNotAlone = false;
+    if (altKey && !Down && std::exchange(s.AltNotAlone, false)) keys = KeysNotAlone;
     PostInput(target, msg, vk, static_cast<LPARAM>(static_cast<int32_t>(lp)), keys);
 }
 
 void InputTakenBySystem() {
-    In().SystemTookInput = true;
+    In().AltNotAlone = true;
 }
 
 // The window that keyboard input goes to: the focus window, else the active one, else the top level.
@@ -1106,14 +1124,18 @@ TPoint WidgetPoint(HWND Wnd, const QPointF& P) {
 int ButtonNumber(Qt::MouseButton B) {
     return B == Qt::LeftButton ? 1 : B == Qt::RightButton ? 2 : B == Qt::MiddleButton ? 3 : 0;
 }
+// The connection to the X server, or none (another window system, or the tests' offscreen one).
+xcb_connection_t* XConnection() {
+    auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 != nullptr ? x11->connection() : nullptr;
+}
 // Whether the X server still holds down the key of an X key code. The server repeats a held key as a
 // release and a press; Qt marks the release as a repeat only when the press has reached it already, so
 // a release it did not mark is checked with the server: a key still down was not let go.
 bool HeldOnTheServer(quint32 KeyCode) {
     if (KeyCode == 0 || KeyCode > 255) return false;
-    auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (x11 == nullptr || x11->connection() == nullptr) return false;
-    xcb_connection_t* c = x11->connection();
+    xcb_connection_t* c = XConnection();
+    if (c == nullptr) return false;
     xcb_query_keymap_reply_t* r = xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr);
     if (r == nullptr) return false;
     const bool held = (r->keys[KeyCode / 8] & (1u << (KeyCode % 8))) != 0;
@@ -1132,6 +1154,77 @@ struct TKeptRelease {
 std::optional<TKeptRelease>& KeptRelease() {
     static std::optional<TKeptRelease> kept;
     return kept;
+}
+
+// The first symbol of an X key code (its own, with no modifier held and the first layout), or 0.
+uint32_t FirstKeySymbol(quint32 KeyCode) {
+    if (KeyCode < 8 || KeyCode > 255) return 0;
+    xcb_connection_t* c = XConnection();
+    if (c == nullptr) return 0;
+    xcb_get_keyboard_mapping_reply_t* r = xcb_get_keyboard_mapping_reply(
+        c, xcb_get_keyboard_mapping(c, static_cast<xcb_keycode_t>(KeyCode), 1), nullptr);
+    if (r == nullptr) return 0;
+    const uint32_t symbol =
+        xcb_get_keyboard_mapping_keysyms_length(r) > 0 ? xcb_get_keyboard_mapping_keysyms(r)[0] : 0;
+    free(r);
+    return symbol;
+}
+
+// The key a key event of the window system is. X names a key by the symbol of the level its modifiers
+// choose, and so does Qt: the Alt key pressed with Shift held is Meta (Meta_L), and where Shift and Alt
+// switch layouts, either of them pressed with the other held is a layout switch (ISO_Next_Group). A
+// modifier key is taken for the key its first symbol names, the keyboard's own key: Alt is Alt whatever
+// is held with it. Other keys are what Qt says.
+int KeyOfEvent(const QKeyEvent* Event) {
+    const quint32 symbol = Event->nativeVirtualKey();
+    // Shift_L to Hyper_R, the ISO lock, level and layout keys, Mode_switch.
+    const bool modifier =
+        (symbol >= 0xffe1 && symbol <= 0xffee) || (symbol >= 0xfe01 && symbol <= 0xfe0f) || symbol == 0xff7e;
+    if (!modifier) return Event->key();
+    switch (FirstKeySymbol(Event->nativeScanCode())) {
+    case 0xffe1: // Shift_L, Shift_R
+    case 0xffe2:
+        return Qt::Key_Shift;
+    case 0xffe3: // Control_L, Control_R
+    case 0xffe4:
+        return Qt::Key_Control;
+    case 0xffe7: // Meta_L, Meta_R, Super_L, Super_R
+    case 0xffe8:
+    case 0xffeb:
+    case 0xffec:
+        return Qt::Key_Meta;
+    case 0xffe9: // Alt_L, Alt_R
+    case 0xffea:
+        return Qt::Key_Alt;
+    case 0xfe03: // ISO_Level3_Shift
+        return Qt::Key_AltGr;
+    default:
+        return Event->key();
+    }
+}
+
+// The key each key code of the window system went down as, while it is down: its release is let go as
+// that key, whatever the window system calls it then (a key that a modifier's level names, taken for
+// another key, would leave the key of its press held for ever).
+std::map<quint32, int>& KeysDownByCode() {
+    static std::map<quint32, int> keys;
+    return keys;
+}
+
+int KeyOfPress(const QKeyEvent* Event) {
+    const int key = KeyOfEvent(Event);
+    if (Event->nativeScanCode() != 0) KeysDownByCode()[Event->nativeScanCode()] = key;
+    return key;
+}
+
+// The key of a release; Held: the key is still down (a repeat's release), and its press's key is kept.
+int KeyOfRelease(const QKeyEvent* Event, bool Held) {
+    auto& keys = KeysDownByCode();
+    const auto it = keys.find(Event->nativeScanCode());
+    if (it == keys.end() || Event->nativeScanCode() == 0) return KeyOfEvent(Event);
+    const int key = it->second;
+    if (!Held) keys.erase(it);
+    return key;
 }
 } // namespace
 
@@ -1196,8 +1289,8 @@ void TWindowWidget::keyPressEvent(QKeyEvent* Event) {
             // A repeat's press comes within a millisecond of its release; no finger is that quick.
             if (kept && Event->timestamp() > kept->Time + 1)
                 KeyInput(Wnd, false, kept->Key, QtModifiers(kept->Modifiers), std::u16string(), false);
-            KeyInput(Wnd, true, Event->key(), QtModifiers(Event->modifiers()), Event->text().toStdU16String(),
-                     Event->isAutoRepeat());
+            KeyInput(Wnd, true, KeyOfPress(Event), QtModifiers(Event->modifiers()),
+                     Event->text().toStdU16String(), Event->isAutoRepeat());
         });
     Event->accept();
 }
@@ -1224,13 +1317,14 @@ QVariant TWindowWidget::inputMethodQuery(Qt::InputMethodQuery Query) const {
 void TWindowWidget::keyReleaseEvent(QKeyEvent* Event) {
     const quint32 code = Event->nativeScanCode();
     const bool held = !Event->isAutoRepeat() && HeldOnTheServer(code);
+    const int key = KeyOfRelease(Event, held || Event->isAutoRepeat());
     if (held)
-        KeptRelease() = TKeptRelease{code, Event->timestamp(), Event->key(), Event->modifiers()};
+        KeptRelease() = TKeptRelease{code, Event->timestamp(), key, Event->modifiers()};
     else if (KeptRelease() && KeptRelease()->KeyCode == code)
         KeptRelease().reset();
     if (Valid(Wnd) != nullptr)
         Guarded([&] {
-            KeyInput(Wnd, false, Event->key(), QtModifiers(Event->modifiers()), std::u16string(),
+            KeyInput(Wnd, false, key, QtModifiers(Event->modifiers()), std::u16string(),
                      Event->isAutoRepeat() || held);
         });
     Event->accept();

@@ -76,6 +76,41 @@ TEST(ClMenusDesktop, AltAndALetterOpenTheOwnerDrawnBarEntryOfThatLetter) {
     GuiTest::PumpUntilIdle();
 }
 
+// Alt tapped alone enters the owner-drawn bar in each of the menu's draw styles, also after chords of
+// Alt with other keys and buttons that are no tap (the layouts' Shift+Alt above all, let go in either
+// order): each chord of the platform's desktop test in the first style, the chords of Shift in the
+// others.
+TEST(ClMenusDesktop, AltTappedAloneEntersTheBarAfterEveryChordInEachStyle) {
+    for (const TDrawStyle style : {tdsNormal, tdsOfficeXP, tdsWindowsXP}) {
+        SCOPED_TRACE("draw style " + std::to_string(style));
+        auto* form = new TForm(nullptr);
+        form->SetCaption("Menu desktop test");
+        form->SetBounds(120, 100, 360, 220);
+        auto* menu = new TClMainMenu(form);
+        menu->SetDrawStyle(style);
+        Clmenus::ClInitMenuItems(menu, {Item(u"&File", {Item(u"&Open")}), Item(u"&Help", {Item(u"&About")})});
+        form->SetMenu(menu);
+        auto* edit = new TClEdit(form);
+        edit->SetParent(form);
+        edit->SetBounds(20, 40, 150, 21);
+        std::vector<std::string> seen;
+        DesktopProcess::WatchMenuBar(form, seen);
+        ASSERT_TRUE(DesktopProcess::ShowActive(form));
+        edit->SetFocus();
+        GuiTest::PumpUntilIdle();
+        std::vector<DesktopProcess::TAltChord> chords =
+            DesktopProcess::AltChords(GuiTest::NativeWindowId(form->GetHandle()), {200, 120});
+        if (style != tdsNormal)
+            std::erase_if(chords, [](const DesktopProcess::TAltChord& c) {
+                return c.What.find("Shift") == std::string::npos;
+            });
+        DesktopProcess::ExpectAltAloneEntersTheBarAfter(chords, seen);
+        EXPECT_EQ(edit->GetText(), u"") << "no key reached the edit as text";
+        delete form;
+        GuiTest::PumpUntilIdle();
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {

@@ -10,6 +10,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace menus_test {
 
@@ -343,7 +345,9 @@ TEST_F(MenuFormTest, AltHeldThenALetterOpensTheMenuWithThatLetter) {
 // keys: an Esc queued as it starts ends it). Alt with a click or a key before its release does not, nor
 // Alt pressed with Ctrl already held (Ctrl let go first or last), AltGr alone (which chooses characters)
 // or Alt held while the window system takes a click or the keyboard (a window manager's Alt+click or
-// Alt+drag, which moves the window: the press never reaches the program).
+// Alt+drag, which moves the window: the press never reaches the program). After every chord of Alt with
+// Ctrl, Shift, AltGr, a Windows key or a mouse button, pressed and let go in either order, a tap of Alt
+// alone enters the bar, and the chord left no key down.
 TEST_F(MenuFormTest, ATapOfAltAloneEntersTheBar) {
     Show();
     Edit->SetFocus();
@@ -365,11 +369,13 @@ TEST_F(MenuFormTest, ATapOfAltAloneEntersTheBar) {
     const auto press = [this](int Key, uint32_t Modifiers) { QtKeyPress(Top(), Key, Modifiers); };
     const auto release = [this](int Key, uint32_t Modifiers) { QtKeyRelease(Top(), Key, Modifiers); };
     const std::vector<std::string> entered{"enter", "bar 0"};
-    const struct {
-        const char* What;
+    struct TCase {
+        std::string What;
         std::function<void()> Keys;
         std::vector<std::string> Seen;
-    } cases[] = {
+        bool TapAfter = false; // a tap of Alt alone follows, which enters the bar
+    };
+    std::vector<TCase> cases = {
         {"alone",
          [&] {
              press(QtKeys::Alt, AltModifier);
@@ -452,12 +458,91 @@ TEST_F(MenuFormTest, ATapOfAltAloneEntersTheBar) {
          },
          entered},
     };
+    // The chords as an X server gives them with the keyboard's key codes. X names a key by the level the
+    // modifiers held choose: the Alt key goes down or comes up as Meta while Shift is held, as Alt
+    // otherwise. Modifiers: those of the keys held after the step.
+    constexpr uint32_t AltKey = 64, MetaModifier = 0x10000000, GroupSwitchModifier = 0x40000000;
+    struct TOther {
+        const char* Name;
+        int Key; // 0: the left mouse button
+        uint32_t Code, Modifier;
+    };
+    const TOther others[] = {{"Ctrl", QtKeys::Control, 37, ControlModifier},
+                             {"Shift", QtKeys::Shift, 50, ShiftModifier},
+                             {"AltGr", QtKeys::AltGr, 92, GroupSwitchModifier},
+                             {"Windows", QtKeys::Meta, 133, MetaModifier},
+                             {"button", 0, 0, 0}};
+    const auto tapAlone = [this] {
+        QtKeyPress(Top(), QtKeys::Alt, AltModifier, u"", false, AltKey);
+        QtKeyRelease(Top(), QtKeys::Alt, 0, false, AltKey);
+    };
+    const auto chord = [this, at](const TOther& Other, bool AltFirst, bool AltUpFirst) {
+        bool altHeld = false, otherHeld = false;
+        const auto step = [&](bool Alt, bool Down) {
+            (Alt ? altHeld : otherHeld) = Down;
+            const bool shift = otherHeld && Other.Modifier == ShiftModifier;
+            const uint32_t held =
+                (altHeld ? (shift ? MetaModifier : AltModifier) : 0) | (otherHeld ? Other.Modifier : 0);
+            if (Alt && Down) QtKeyPress(Top(), shift ? QtKeys::Meta : QtKeys::Alt, held, u"", false, AltKey);
+            if (Alt && !Down) QtKeyRelease(Top(), shift ? QtKeys::Meta : QtKeys::Alt, held, false, AltKey);
+            if (!Alt && Other.Key == 0)
+                (Down ? QtMousePress : QtMouseRelease)(Top(), at.X, at.Y, LeftButton, held, 0);
+            else if (!Alt && Down)
+                QtKeyPress(Top(), Other.Key, held, u"", false, Other.Code);
+            else if (!Alt)
+                QtKeyRelease(Top(), Other.Key, held, false, Other.Code);
+        };
+        step(AltFirst, true);
+        step(!AltFirst, true);
+        step(AltUpFirst, false);
+        step(!AltUpFirst, false);
+    };
+    for (const TOther& o : others)
+        for (const bool altFirst : {false, true})
+            for (const bool altUpFirst : {false, true}) {
+                const std::string other = o.Name;
+                cases.push_back({(altFirst ? "Alt+" + other : other + "+Alt") + ", " +
+                                     (altUpFirst ? "Alt" : other) + " let go first",
+                                 [=] { chord(o, altFirst, altUpFirst); },
+                                 {},
+                                 true});
+            }
+    // Alt with another key is no tap: an arrow, a letter (which asks the bar for an entry of that letter:
+    // the loop ends at once, there is none), or a key that has no virtual key of its own (a dead key,
+    // which only chooses the accent of the next letter). The tap of Alt alone after it is.
+    const struct {
+        const char* What;
+        int Key;
+        uint32_t Code;
+        std::u16string Text;
+        std::vector<std::string> Seen;
+    } keys[] = {{"an arrow", QtKeys::Right, 114, u"", {}},
+                {"a letter", 'Z', 52, u"z", {"enter"}},
+                {"a dead key", QtKeys::DeadAcute, 48, u"", {}}};
+    for (const auto& k : keys)
+        cases.push_back({std::string("Alt and ") + k.What,
+                         [this, k] {
+                             QtKeyPress(Top(), QtKeys::Alt, AltModifier, u"", false, AltKey);
+                             QtKeyPress(Top(), k.Key, AltModifier, k.Text, false, k.Code);
+                             QtKeyRelease(Top(), k.Key, AltModifier, false, k.Code);
+                             QtKeyRelease(Top(), QtKeys::Alt, 0, false, AltKey);
+                         },
+                         k.Seen, true});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
         seen.clear();
         c.Keys();
         GuiTest::PumpUntilIdle();
         EXPECT_EQ(seen, c.Seen);
+        EXPECT_EQ(KeysDown(), std::vector<int>{}) << "no key is left down";
+        if (c.TapAfter) {
+            if (Winmenu::IsTracking()) Windows::EndMenu();
+            GuiTest::PumpUntilIdle();
+            seen.clear();
+            tapAlone();
+            GuiTest::PumpUntilIdle();
+            EXPECT_EQ(seen, entered) << "a tap of Alt alone afterwards";
+        }
         EXPECT_FALSE(Winmenu::IsTracking());
         if (Winmenu::IsTracking()) Windows::EndMenu();
         GuiTest::PumpUntilIdle();

@@ -4,6 +4,7 @@
 
 #include "platform/gui/forms.h"
 #include "platform/gui/testsupport.h"
+#include "platform/gui/winmenu.h"
 #include "tests/support/paintfailures.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +93,92 @@ inline bool ShowActive(TForm* Form) {
     RunCommand(
         {"xdotool", "windowactivate", "--sync", std::to_string(GuiTest::NativeWindowId(Form->GetHandle()))});
     return WaitFor([&] { return Windows::GetActiveWindow() == Form->GetHandle(); });
+}
+
+// A chord of Alt with another key or a mouse button, as xdotool's arguments: what a user does before
+// tapping Alt alone.
+struct TAltChord {
+    std::string What;
+    std::vector<std::string> Input;
+};
+
+// Every chord of Alt with Ctrl, Shift, AltGr (the key that chooses characters, ISO_Level3_Shift), a
+// Windows key and a mouse button, each pressed in either order and let go in either order. A button
+// pressed while Alt is held goes to the window manager (openbox moves a window with Alt and the left
+// button); one pressed before Alt reaches the program. Window and Inside (a point of its client area
+// that nothing covers, in the window's coordinates) are where the button is pressed.
+inline std::vector<TAltChord> AltChords(uint64_t Window, TPoint Inside) {
+    using Words = std::vector<std::string>;
+    const struct {
+        const char* Name;
+        Words Down, Up;
+    } others[] = {{"Ctrl", {"keydown", "ctrl"}, {"keyup", "ctrl"}},
+                  {"Shift", {"keydown", "shift"}, {"keyup", "shift"}},
+                  {"AltGr", {"keydown", "ISO_Level3_Shift"}, {"keyup", "ISO_Level3_Shift"}},
+                  {"Windows", {"keydown", "super"}, {"keyup", "super"}},
+                  {"button", {"mousedown", "1"}, {"mouseup", "1"}}};
+    const Words altDown{"keydown", "alt"}, altUp{"keyup", "alt"};
+    // A pause between the steps, so that the window manager sees a button's press and release on their
+    // own, as a hand gives them.
+    const Words pause{"sleep", "0.1"};
+    std::vector<TAltChord> chords;
+    for (const auto& o : others)
+        for (const bool altFirst : {false, true})
+            for (const bool altUpFirst : {false, true}) {
+                const std::string other = o.Name;
+                TAltChord c;
+                c.What = (altFirst ? "Alt+" + other : other + "+Alt") + ", " + (altUpFirst ? "Alt" : other) +
+                         " let go first";
+                c.Input = {"mousemove", "--window", std::to_string(Window), std::to_string(Inside.X),
+                           std::to_string(Inside.Y)};
+                for (const Words* step : {altFirst ? &altDown : &o.Down, altFirst ? &o.Down : &altDown,
+                                          altUpFirst ? &altUp : &o.Up, altUpFirst ? &o.Up : &altUp}) {
+                    c.Input.insert(c.Input.end(), pause.begin(), pause.end());
+                    c.Input.insert(c.Input.end(), step->begin(), step->end());
+                }
+                chords.push_back(c);
+            }
+    return chords;
+}
+
+// Notes a step of what a user sees in Seen; a step repeated at once is written once.
+inline void Note(std::vector<std::string>& Seen, const std::string& What) {
+    if (Seen.empty() || Seen.back() != What) Seen.push_back(What);
+}
+
+// Notes in Seen what a user sees of the form's menu bar: the highlighted entry ("bar N") and the menu
+// loop's end ("end").
+inline void WatchMenuBar(TForm* Form, std::vector<std::string>& Seen) {
+    Form->SetWindowProc([&Seen, Form, old = Form->GetWindowProc()](TMessage& M) {
+        if (M.Msg == WM_MENUSELECT &&
+            reinterpret_cast<HMENU>(M.LParam) == Windows::GetMenu(Form->GetHandle()) &&
+            HIWORD(M.WParam) != 0xFFFF)
+            Note(Seen, "bar " + std::to_string(LOWORD(M.WParam)));
+        if (M.Msg == WM_EXITMENULOOP) Note(Seen, "end");
+        old(M);
+    });
+}
+
+// Types each chord, then Escape (which would end a bar the chord entered), Alt tapped alone and Escape,
+// and expects what Seen notes of the menu bar (WatchMenuBar): the bar entered once, for the tap alone.
+inline void ExpectAltAloneEntersTheBarAfter(const std::vector<TAltChord>& Chords,
+                                            std::vector<std::string>& Seen) {
+    for (const TAltChord& c : Chords) {
+        SCOPED_TRACE(c.What);
+        Seen.clear();
+        std::vector<std::string> args{"xdotool"};
+        args.insert(args.end(), c.Input.begin(), c.Input.end());
+        for (const char* k : {"sleep", "0.2", "key", "--delay", "40", "Escape", "alt", "Escape"})
+            args.push_back(k);
+        // The menu loop runs while the keys are typed: the typing runs beside it.
+        Reap(Spawn(args));
+        WaitFor([&] { return Seen.size() >= 2; });
+        GuiTest::PumpUntilIdle();
+        EXPECT_EQ(Seen, (std::vector<std::string>{"bar 0", "end"}));
+        EXPECT_FALSE(Winmenu::IsTracking());
+        if (Winmenu::IsTracking()) Windows::EndMenu();
+        GuiTest::PumpUntilIdle();
+    }
 }
 
 // The main of a desktop test program: started with HelperFlag and a file name, it is the other

@@ -603,8 +603,8 @@ TEST_F(DesktopTest, CtrlAltShortcutsRunOnce) {
 // Alt pressed and let go on its own enters the menu bar with its first entry highlighted; from there the
 // arrows move along the bar and open its menu, a letter opens the entry of that letter, Enter opens the
 // highlighted entry and chooses in its menu, and Escape steps back and leaves. Alt used with another key
-// between its press and release, or with Ctrl, AltGr, or a click or drag the window manager takes, is no
-// tap.
+// between its press and release, or with Ctrl, Shift, AltGr, a Windows key, a button or a click or drag
+// the window manager takes, is no tap, and Alt tapped alone after it is.
 TEST_F(DesktopTest, TappingAltEntersTheMenuBar) {
     int opens = 0;
     auto* menu = new TMainMenu(Form);
@@ -615,26 +615,17 @@ TEST_F(DesktopTest, TappingAltEntersTheMenuBar) {
     menu->GetItems()->Add(
         Menus::NewSubMenu("&Mode", 0, "Mode1", {Menus::NewItem("&Fax", 0, false, true, nullptr, 0, "Fax1")}));
     Form->SetMenu(menu);
-    const HMENU bar = Windows::GetMenu(Form->GetHandle());
     auto* edit = new TEdit(Form);
     edit->SetParent(Form);
     edit->SetBounds(20, 80, 150, 24);
     // What the user sees, in order: the highlighted bar entry, a menu opened (its first item), the loop's
-    // end; a step repeated at once is written once.
+    // end.
     std::vector<std::string> seen;
-    auto note = [&](const std::string& What) {
-        if (seen.empty() || seen.back() != What) seen.push_back(What);
-    };
-    Form->SetWindowProc([&, old = Form->GetWindowProc()](TMessage& M) {
-        if (M.Msg == WM_MENUSELECT && reinterpret_cast<HMENU>(M.LParam) == bar && HIWORD(M.WParam) != 0xFFFF)
-            note("bar " + std::to_string(LOWORD(M.WParam)));
-        if (M.Msg == WM_EXITMENULOOP) note("end");
-        old(M);
-    });
+    DesktopProcess::WatchMenuBar(Form, seen);
     Winmenu::SetPopupShownHook([&](HWND, HMENU M) {
         char text[64] = {};
         Windows::GetMenuString(M, 0, text, sizeof text, MF_BYPOSITION);
-        note(std::string("open ") + text);
+        DesktopProcess::Note(seen, std::string("open ") + text);
     });
     ASSERT_TRUE(Settled());
     Command({"xdotool", "windowactivate", "--sync", Id(Self())});
@@ -679,48 +670,78 @@ TEST_F(DesktopTest, TappingAltEntersTheMenuBar) {
         if (Winmenu::IsTracking()) Windows::EndMenu();
         GuiTest::PumpUntilIdle();
     }
-    // Alt that was not tapped alone enters no bar: Ctrl and Alt pressed together (either let go first),
-    // AltGr (the key that chooses characters; a keyboard without one gets it on a spare key), and Alt
-    // held while the window manager takes a click or a drag on the window (openbox moves a window with
-    // Alt and the left button: the press never reaches the program). Each is followed by Escape, which
-    // would end a bar it entered, and a tap of Alt alone, which enters the bar and is left with Escape:
-    // the bar shows once, for that tap alone.
+    // Alt that was not tapped alone enters no bar, and leaves the next tap of Alt alone as it was: every
+    // chord of Alt with Ctrl, Shift (the usual chord that switches the keyboard's layout), AltGr (the key
+    // that chooses characters; a keyboard without one gets it on a spare key), a Windows key or a mouse
+    // button, pressed and let go in either order; AltGr alone; and Alt held while the window manager takes
+    // a click or a drag on the window (openbox moves a window with Alt and the left button: the press
+    // never reaches the program). Each is followed by Escape, which would end a bar it entered, and a tap
+    // of Alt alone, which enters the bar and is left with Escape: the bar shows once, for that tap alone.
     const TPoint inside{60, 150};
     const std::string x = std::to_string(inside.X), y = std::to_string(inside.Y);
-    const struct {
-        const char* What;
-        std::vector<std::string> Input;
-    } notTaps[] = {
-        {"Ctrl let go first", {"keydown", "ctrl", "keydown", "alt", "keyup", "ctrl", "keyup", "alt"}},
-        {"Alt let go first", {"keydown", "ctrl", "keydown", "alt", "keyup", "alt", "keyup", "ctrl"}},
-        {"AltGr", {"key", "ISO_Level3_Shift"}},
-        {"an Alt+click of the window manager",
-         {"mousemove", "--window", Id(Self()), x, y, "keydown", "alt", "sleep", "0.1", "mousedown", "1",
-          "sleep", "0.1", "mouseup", "1", "sleep", "0.1", "keyup", "alt"}},
+    std::vector<DesktopProcess::TAltChord> notTaps = DesktopProcess::AltChords(Self(), inside);
+    notTaps.push_back({"AltGr", {"key", "ISO_Level3_Shift"}});
+    notTaps.push_back(
         {"an Alt+drag of the window manager",
          {"mousemove", "--window", Id(Self()),  x,     y,         "keydown", "alt",
           "sleep",     "0.1",      "mousedown", "1",   "sleep",   "0.1",     "mousemove_relative",
           "30",        "20",       "sleep",     "0.1", "mouseup", "1",       "sleep",
-          "0.1",       "keyup",    "alt"}},
+          "0.1",       "keyup",    "alt"}});
+    DesktopProcess::ExpectAltAloneEntersTheBarAfter(notTaps, seen);
+    Winmenu::SetPopupShownHook(nullptr);
+    EXPECT_EQ(edit->GetText(), "") << "no key reached the edit as text";
+}
+
+// The keys held are the keys the hand holds, whatever the window system calls them: X names the Alt key
+// pressed with Shift held Meta_L (the Windows key to Qt), and AltGr let go while the left Alt is held
+// leaves Alt held. Each chord holds its keys while K is typed and lets them go after it.
+TEST_F(DesktopTest, TheKeysHeldAreTheKeysPressedWhateverTheirLevel) {
+    TEdit* edit = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ActiveWithAnEdit(edit));
+    edit->SetFocus();
+    std::vector<int> held;
+    bool typed = false;
+    Form->SetKeyPreview(true);
+    Form->SetOnKeyDown([&](TObject*, uint16_t& Key, TShiftState) {
+        if (Key != 'K') return;
+        typed = true;
+        held.clear();
+        for (int vk : {VK_SHIFT, VK_CONTROL, VK_MENU, VK_LSHIFT, VK_LMENU, VK_RMENU, VK_LWIN})
+            if (Windows::GetKeyState(vk) < 0) held.push_back(vk);
+    });
+    const struct {
+        const char* What;
+        std::vector<std::string> Input;
+        std::vector<int> Held;
+    } cases[] = {
+        {"Shift, then Alt",
+         {"keydown", "shift", "keydown", "alt", "key", "k", "keyup", "alt", "keyup", "shift"},
+         {VK_SHIFT, VK_MENU, VK_LSHIFT, VK_LMENU}},
+        {"Alt, then Shift",
+         {"keydown", "alt", "keydown", "shift", "key", "k", "keyup", "alt", "keyup", "shift"},
+         {VK_SHIFT, VK_MENU, VK_LSHIFT, VK_LMENU}},
+        {"Alt and AltGr, AltGr let go",
+         {"keydown", "alt", "keydown", "ISO_Level3_Shift", "keyup", "ISO_Level3_Shift", "key", "k", "keyup",
+          "alt"},
+         {VK_MENU, VK_LMENU}},
+        {"the Windows key, then Alt",
+         {"keydown", "super", "keydown", "alt", "key", "k", "keyup", "alt", "keyup", "super"},
+         {VK_MENU, VK_LMENU, VK_LWIN}},
     };
-    for (const auto& c : notTaps) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
-        seen.clear();
+        typed = false;
         std::vector<std::string> args{"xdotool"};
         args.insert(args.end(), c.Input.begin(), c.Input.end());
-        for (const char* k : {"sleep", "0.2", "key", "--delay", "40", "Escape", "alt", "Escape"})
-            args.push_back(k);
-        const pid_t typing = Spawn(args);
-        DesktopProcess::Reap(typing);
-        WaitFor([&] { return seen.size() >= 2; });
+        Command(args);
+        EXPECT_TRUE(WaitFor([&] { return typed; })) << "K never came";
         GuiTest::PumpUntilIdle();
-        EXPECT_EQ(seen, (std::vector<std::string>{"bar 0", "end"}));
-        EXPECT_FALSE(Winmenu::IsTracking());
+        EXPECT_EQ(held, c.Held);
+        EXPECT_EQ(GuiTest::KeysDown(), std::vector<int>{}) << "every key came up with its release";
         if (Winmenu::IsTracking()) Windows::EndMenu();
         GuiTest::PumpUntilIdle();
     }
-    Winmenu::SetPopupShownHook(nullptr);
-    EXPECT_EQ(edit->GetText(), "") << "no key reached the edit as text";
+    EXPECT_EQ(edit->GetText(), "") << "Alt+K typed nothing";
 }
 
 // A child made hidden before its parent was first shown stays hidden on the screen, over the visible
