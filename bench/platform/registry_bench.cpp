@@ -8,7 +8,8 @@
 #include <stdlib.h>
 
 // Settings through the registry: every write replaces the hive file, so its cost grows with the
-// number of values in the hive (state.range(0)); reads come from the copy in memory.
+// number of values in the hive (state.range(0)); reads come from the copy in memory. Reading a hive
+// file costs in proportion to its values, also when one key holds them all.
 
 namespace {
 
@@ -54,3 +55,15 @@ static void BM_RegistryReadInteger(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_RegistryReadInteger)->Arg(10)->Arg(1000);
+
+static void BM_RegistryReadHiveOfOneKey(benchmark::State& state) {
+    std::string text = "KELVOR REGISTRY HIVE 1\n[]\n[Many]\n";
+    for (int64_t i = 0; i < state.range(0); ++i)
+        text += "\"Setting" + std::to_string(i) + "\"=1:\"value " + std::to_string(i) + "\"\n";
+    text += "END\n";
+    for (auto _ : state)
+        if (!Registry::IsValidHive(text)) state.SkipWithError("the hive did not read");
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetBytesProcessed(state.iterations() * int64_t(text.size()));
+}
+BENCHMARK(BM_RegistryReadHiveOfOneKey)->Arg(1000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include <dirent.h>
@@ -47,6 +48,17 @@ bool SameName(const std::string& a, const std::string& b) {
     return true;
 }
 
+// Value names tested against a name sought, on this thread (Registry::ValueNameTests).
+thread_local uint64_t GValueNameTests = 0;
+
+// Folded value names compared in a key's index, counted.
+struct TCountedEqual {
+    bool operator()(const std::string& a, const std::string& b) const {
+        ++GValueNameTests;
+        return a == b;
+    }
+};
+
 // ---------------------------------------------------------------------------------------------------
 // The key tree
 
@@ -56,11 +68,20 @@ struct TValue {
     std::string Data;
 };
 
+// A key with more values than this finds them through an index by folded name; a smaller one scans
+// them, which costs less than keeping an index for the many keys that hold a few values.
+constexpr size_t KIndexedValues = 8;
+
 struct TKey {
     std::string Name;
     std::string Class;
     std::map<std::string, std::unique_ptr<TKey>> SubKeys; // by folded name: name order
-    std::vector<TValue> Values;                           // creation order
+    // The values in creation order (the order they enumerate and are written in). Changed only through
+    // AddValue and DeleteValue, which keep the index: none while there are at most KIndexedValues
+    // values (most keys: it costs them a pointer), else the position of every value by its folded name.
+    using TValueIndex = std::unordered_map<std::string, size_t, std::hash<std::string>, TCountedEqual>;
+    std::vector<TValue> Values;
+    std::unique_ptr<TValueIndex> ValueIndex;
 
     TKey* FindKey(const std::string& AName) {
         auto it = SubKeys.find(Fold(AName));
@@ -74,9 +95,33 @@ struct TKey {
         return r;
     }
     TValue* FindValue(const std::string& AName) {
-        for (TValue& v : Values)
-            if (SameName(v.Name, AName)) return &v;
-        return nullptr;
+        const size_t at = ValueAt(AName);
+        return at < Values.size() ? &Values[at] : nullptr;
+    }
+    // Adds a value whose name the key does not hold yet, after the others.
+    void AddValue(TValue V) {
+        Values.push_back(std::move(V));
+        if (Values.size() <= KIndexedValues) return;
+        if (!ValueIndex) {
+            Reindex();
+        } else {
+            ValueIndex->emplace(Fold(Values.back().Name), Values.size() - 1);
+        }
+    }
+    // False when the key has no value of that name.
+    bool DeleteValue(const std::string& AName) {
+        const size_t at = ValueAt(AName);
+        if (at >= Values.size()) return false;
+        Values.erase(Values.begin() + static_cast<std::ptrdiff_t>(at));
+        if (Values.size() <= KIndexedValues) {
+            ValueIndex.reset();
+        } else {
+            ValueIndex->erase(Fold(AName));
+            // The values after it move up one place.
+            for (auto& [folded, position] : *ValueIndex)
+                if (position > at) --position;
+        }
+        return true;
     }
     TKey* Walk(const std::vector<std::string>& Path) {
         TKey* k = this;
@@ -85,6 +130,27 @@ struct TKey {
             if (!k) return nullptr;
         }
         return k;
+    }
+
+private:
+    // The position of the value named AName, Values.size() when there is none.
+    size_t ValueAt(const std::string& AName) const {
+        if (!ValueIndex) {
+            for (size_t i = 0; i < Values.size(); ++i) {
+                ++GValueNameTests;
+                if (SameName(Values[i].Name, AName)) return i;
+            }
+            return Values.size();
+        }
+        auto it = ValueIndex->find(Fold(AName));
+        return it == ValueIndex->end() ? Values.size() : it->second;
+    }
+    // Makes the index of every value at its position.
+    void Reindex() {
+        ValueIndex = std::make_unique<TValueIndex>();
+        ValueIndex->reserve(Values.size());
+        for (size_t i = 0; i < Values.size(); ++i)
+            ValueIndex->emplace(Fold(Values[i].Name), i);
     }
 };
 
@@ -255,7 +321,7 @@ bool ParseValueLine(const std::string& Line, TKey& Key) {
         return false;
     }
     if (Key.FindValue(v.Name)) return false;
-    Key.Values.push_back(std::move(v));
+    Key.AddValue(std::move(v));
     return true;
 }
 
@@ -673,6 +739,10 @@ bool IsValidHive(const AnsiString& Text) {
     return ParseHive(Text, root);
 }
 
+uint64_t ValueNameTests() {
+    return GValueNameTests;
+}
+
 } // namespace Registry
 
 namespace Windows {
@@ -841,7 +911,7 @@ LONG RegSetValueEx(HKEY hKey, const char* ValueName, DWORD /*Reserved*/, DWORD T
     return WithOpenKey(hKey, KEY_SET_VALUE, true, [&](TKey& Key, bool& Changed) -> LONG {
         TValue* v = Key.FindValue(name);
         if (!v) {
-            Key.Values.push_back(TValue{name, Type, data});
+            Key.AddValue(TValue{name, Type, data});
             Changed = true;
         } else if (v->Type != Type || v->Data != data) {
             v->Type = Type;
@@ -855,14 +925,9 @@ LONG RegSetValueEx(HKEY hKey, const char* ValueName, DWORD /*Reserved*/, DWORD T
 LONG RegDeleteValue(HKEY hKey, const char* ValueName) {
     std::string name = ValueName ? ValueName : "";
     return WithOpenKey(hKey, KEY_SET_VALUE, true, [&](TKey& Key, bool& Changed) -> LONG {
-        for (auto it = Key.Values.begin(); it != Key.Values.end(); ++it) {
-            if (SameName(it->Name, name)) {
-                Key.Values.erase(it);
-                Changed = true;
-                return ERROR_SUCCESS;
-            }
-        }
-        return ERROR_FILE_NOT_FOUND;
+        if (!Key.DeleteValue(name)) return ERROR_FILE_NOT_FOUND;
+        Changed = true;
+        return ERROR_SUCCESS;
     });
 }
 

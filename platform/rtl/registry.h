@@ -121,6 +121,12 @@ AnsiString HiveFolder();
 // True when Text is a complete hive file as the registry writes it.
 bool IsValidHive(const AnsiString& Text);
 
+// The work of finding values by name, counted on the calling thread since it started: each value
+// name tested against a name sought. Reading a hive, and finding, adding or deleting one value, cost
+// a few tests each however many values the key holds; tests bound that work by it, callers take
+// differences.
+uint64_t ValueNameTests();
+
 } // namespace Registry
 
 KELVOR_DECLARE_EXCEPTION(ERegistryException, Exception);

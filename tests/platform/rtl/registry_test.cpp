@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -484,6 +485,133 @@ TEST_F(RegistryTest, TemporariesOfKilledWritersAreRemoved) {
     EXPECT_EQ(r.ReadInteger("n"), 2);
 }
 
+// The name of value I of Count in the key "Many": in no sorted order, half of them in lower case.
+std::string ManyName(int I, int Count) {
+    return (I % 2 ? "value" : "VALUE") + std::to_string((int64_t(I) * 7919) % Count);
+}
+
+// A hive as the registry writes it, with Count values in the key "Many", in the order of ManyName.
+std::string HiveOfManyValues(int Count) {
+    std::string text = "KELVOR REGISTRY HIVE 1\n[]\n[Many]\n";
+    for (int i = 0; i < Count; ++i)
+        text += "\"" + ManyName(i, Count) + "\"=4:dword:" + std::to_string(i) + "\n";
+    return text + "END\n";
+}
+
+// A key of many values costs a few value-name tests for each value read from its file, and finding,
+// adding or deleting one value costs a few more, however many the key holds: each value read was
+// tested against every value before it (20,000 values took 1.45 s to load, 200,000 over two minutes).
+// The values keep their order, in memory and in the file written after a change.
+TEST_F(RegistryTest, AKeyOfManyValuesCostsAFewNameTestsForEachValue) {
+    uint64_t loadTests[2];
+    for (int round = 0; round < 2; ++round) {
+        const int count = 5000 << round;
+        const fs::path folder = FFolder / std::to_string(count);
+        fs::create_directory(folder);
+        std::ofstream(folder / "HKEY_CURRENT_USER.hive", std::ios::binary) << HiveOfManyValues(count);
+        Registry::SetHiveFolder(folder.string());
+
+        TRegistry r;
+        uint64_t before = Registry::ValueNameTests();
+        ASSERT_TRUE(r.OpenKey("\\Many", false)); // reads the hive
+        loadTests[round] = Registry::ValueNameTests() - before;
+        EXPECT_LE(loadTests[round], uint64_t(2 * count)) << count << " values";
+
+        before = Registry::ValueNameTests();
+        const std::string middle = ManyName(count / 2, count);
+        EXPECT_EQ(r.ReadInteger(Sysutils::AnsiLowerCase(middle)), count / 2);
+        EXPECT_FALSE(r.ValueExists("missing"));
+        r.WriteInteger("Added", -1);
+        EXPECT_TRUE(r.DeleteValue(Sysutils::AnsiUpperCase(middle)));
+        r.WriteInteger(ManyName(0, count), 42); // replaced where it is
+        EXPECT_LE(Registry::ValueNameTests() - before, 12u) << count << " values";
+
+        std::vector<std::string> expected;
+        for (int i = 0; i < count; ++i)
+            if (i != count / 2) expected.push_back(ManyName(i, count));
+        expected.push_back("Added");
+        TStringList names;
+        r.GetValueNames(&names);
+        ASSERT_EQ(names.Count(), int32_t(expected.size()));
+        for (size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(names.Get(int32_t(i)), expected[i]) << i;
+        // The file written after the changes holds them in that order.
+        fs::create_directory(folder / "copy");
+        fs::copy_file(folder / "HKEY_CURRENT_USER.hive", folder / "copy" / "HKEY_CURRENT_USER.hive");
+        Registry::SetHiveFolder((folder / "copy").string());
+        TRegistry copy;
+        ASSERT_TRUE(copy.OpenKey("\\Many", false));
+        copy.GetValueNames(&names);
+        ASSERT_EQ(names.Count(), int32_t(expected.size()));
+        for (size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(names.Get(int32_t(i)), expected[i]) << i;
+        EXPECT_EQ(copy.ReadInteger(ManyName(0, count)), 42);
+        EXPECT_EQ(copy.ReadInteger("ADDED"), -1);
+        Registry::SetHiveFolder(FFolder.string());
+    }
+    // Twice the values, at most about twice the tests.
+    EXPECT_LE(loadTests[1], loadTests[0] * 2 + 16);
+}
+
+// Values set, replaced and deleted in random order under names in any case follow a plain list kept
+// beside them: the same names (as first written), order and data, in memory and read back from the
+// file, while the key grows past and shrinks below the size from which its values are indexed.
+TEST_F(RegistryTest, ValuesFollowAPlainListThroughRandomChanges) {
+    const uint32_t seed = 20261216;
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    struct TPlain {
+        std::string Name;
+        int32_t Data;
+    };
+    std::vector<TPlain> plain;
+    auto find = [&](const std::string& Name) {
+        return std::find_if(plain.begin(), plain.end(),
+                            [&](const TPlain& v) { return Sysutils::SameText(v.Name, Name); });
+    };
+    auto matches = [&](TRegistry& R) {
+        TStringList names;
+        R.GetValueNames(&names);
+        if (names.Count() != int32_t(plain.size())) return false;
+        for (size_t i = 0; i < plain.size(); ++i)
+            if (names.Get(int32_t(i)) != plain[i].Name || R.ReadInteger(plain[i].Name) != plain[i].Data)
+                return false;
+        return true;
+    };
+    TRegistry r;
+    ASSERT_TRUE(r.OpenKey("\\Random", true));
+    for (int step = 0; step < 900; ++step) {
+        // Mostly adding for a while, then mostly deleting, then either.
+        const int phase = step / 300, dice = int(random() % 10);
+        const bool add = phase == 0 ? dice < 8 : phase == 1 ? dice < 2 : dice < 5;
+        std::string name = "n" + std::to_string(random() % 30);
+        if (random() % 2) name = Sysutils::AnsiUpperCase(name);
+        const auto it = find(name);
+        if (add) {
+            const int32_t data = int32_t(random() % 1000);
+            r.WriteInteger(name, data);
+            if (it == plain.end())
+                plain.push_back({name, data});
+            else
+                it->Data = data;
+        } else {
+            EXPECT_EQ(r.DeleteValue(name), it != plain.end()) << step;
+            if (it != plain.end()) plain.erase(it);
+        }
+        ASSERT_TRUE(matches(r)) << "step " << step;
+        if (step % 100 == 99) {
+            const fs::path folder = FFolder / ("read" + std::to_string(step));
+            fs::create_directory(folder);
+            fs::copy_file(HiveFile(), folder / HiveFile().filename());
+            Registry::SetHiveFolder(folder.string());
+            TRegistry copy;
+            ASSERT_TRUE(copy.OpenKey("\\Random", false));
+            EXPECT_TRUE(matches(copy)) << "read back at step " << step;
+            Registry::SetHiveFolder(FFolder.string());
+        }
+    }
+}
+
 TEST(RegistryHive, MalformedTextsAreRejected) {
     const std::string head = "KELVOR REGISTRY HIVE 1\n";
     EXPECT_TRUE(Registry::IsValidHive(head + "[]\nEND\n"));
@@ -509,6 +637,12 @@ TEST(RegistryHive, MalformedTextsAreRejected) {
     };
     for (const char* text : bad)
         EXPECT_FALSE(Registry::IsValidHive(text)) << text;
+    // The same value twice in a key of many, far apart and in another case.
+    std::string many = head + "[]\n";
+    for (int i = 0; i < 40; ++i)
+        many += "\"Name" + std::to_string(i) + "\"=4:dword:1\n";
+    EXPECT_TRUE(Registry::IsValidHive(many + "END\n"));
+    EXPECT_FALSE(Registry::IsValidHive(many + "\"NAME3\"=1:\"x\"\nEND\n"));
 
     std::string deep = head + "[";
     for (int i = 0; i < 600; ++i)
