@@ -4,6 +4,7 @@
 // PNG benchmark gives convert's start-up alone). Whole-process figures beside convert come from
 // farm-bench with tools/pxconvert (a load and a save of the same page in one run).
 #include "bench/imaging/pxcodec_bench.h"
+#include "bench/imaging/pxtinypages.h"
 
 #include <cstdint>
 #include <vector>
@@ -95,28 +96,7 @@ constexpr uint32_t ManyPages = 70000;
 const std::string& ManyPagesFile() {
     static const std::string name = [] {
         const std::string n = Scratch("pages70000.tif");
-        std::vector<uint8_t> f{'I', 'I', 42, 0, 0, 0, 0, 0, 0xFF, 0};
-        auto put = [&](uint32_t V, int Bytes) {
-            for (int k = 0; k < Bytes; ++k)
-                f.push_back(uint8_t(V >> (8 * k)));
-        };
-        size_t link = 4;
-        for (uint32_t k = 0; k < ManyPages; ++k) {
-            const uint32_t at = uint32_t(f.size());
-            for (int b = 0; b < 4; ++b)
-                f[link + size_t(b)] = uint8_t(at >> (8 * b));
-            put(6, 2);
-            const uint32_t entries[6][3] = {{256, 4, 1}, {257, 4, 1}, {262, 3, 1},
-                                            {273, 4, 8}, {279, 4, 1}, {297, 3, k & 0xFFFF}};
-            for (const auto& e : entries) {
-                put(e[0], 2);
-                put(e[1], 2);
-                put(1, 4);
-                put(e[2], 4);
-            }
-            link = f.size();
-            put(0, 4);
-        }
+        const std::vector<uint8_t> f = Pxbench::TinyPagesTiff(ManyPages);
         std::ofstream(n, std::ios::binary)
             .write(reinterpret_cast<const char*>(f.data()), std::streamsize(f.size()));
         return n;

@@ -62,8 +62,11 @@ void TPxVirtualDIBList::ReAllocateBits() {
     // Growing the file forgets the free slots.
     FFreeSlots.clear();
     if (FFile.IsAllocated()) {
-        DiscardAll();
+        // A file that grows keeps the slots mapped where they are; one that shrinks (the last picture
+        // deleted) unmaps them first.
+        if (FFileSize < FFile.GetSize()) DiscardAll();
         FFile.ReAllocateFile(uint32_t(FFileSize), uint32_t(FFileSize >> 32));
+        ++FWork.FileResizes;
     } else {
         FreeBits();
         FFile.AllocateFile("", uint32_t(FFileSize), uint32_t(FFileSize >> 32));
@@ -101,7 +104,9 @@ bool TPxVirtualDIBList::AllocImage(PPxVirtualImageInfo Image, int32_t Width, int
         if (offset > UINT64_MAX - uint64_t(slotSize)) return false;
         newEnd = offset + uint64_t(slotSize);
         if (newEnd > FFileSize) {
-            FFileSize += uint64_t(FGrowthStep);
+            // An eighth of the file (in whole slot units) when that is more than the growth step: the
+            // growths of many additions then cost in proportion to the file, not to its square.
+            FFileSize += std::max(uint64_t(FGrowthStep), (FFileSize / 8) & ~(kSlotUnit - 1));
             ReAllocateBits();
         }
     }
@@ -130,6 +135,7 @@ bool TPxVirtualDIBList::MapImage(PPxVirtualImageInfo Image) {
         DiscardOne();
     Image->Mapped = static_cast<uint8_t*>(FFile.Map64(Image->Offset(), uint64_t(Image->SlotSize)));
     if (Image->Mapped == nullptr) return false;
+    ++FWork.SlotsMapped;
     ++FMappedCount;
     FMappedImages.push_back(Image);
     return true;
@@ -144,6 +150,7 @@ void TPxVirtualDIBList::SetMappedLimit(int32_t Value) {
 void TPxVirtualDIBList::DiscardImage(PPxVirtualImageInfo Image) {
     if (Image == nullptr || Image->Mapped == nullptr) return;
     FFile.UnMap(Image->Mapped);
+    ++FWork.SlotsUnmapped;
     Image->Mapped = nullptr;
     auto it = std::find(FMappedImages.begin(), FMappedImages.end(), Image);
     if (it != FMappedImages.end()) FMappedImages.erase(it);

@@ -6,9 +6,13 @@
 // at a time, the least recently used being unmapped first; the slots of deleted pictures are reused
 // first-fit. A picture can be lent out as a framework bitmap, counted, and written back.
 //
+// The file grows by the growth step or by an eighth of its size, whichever is more, so that adding
+// many pictures grows it a few dozen times rather than once per picture, and it stays within about an
+// eighth of what its slots need. Growing keeps the mapped slots mapped.
+//
 // Addresses from GetImageBits and GetImageInfoHeader stay valid only until their slot is unmapped (ten
-// later mappings of other pictures, a growth of the file, or a deletion). The file is removed from its
-// folder as soon as it is created and disappears with the store. 1-bit and 24-bit pictures are held.
+// later mappings of other pictures, or a deletion). The file is removed from its folder as soon as it is
+// created and disappears with the store. 1-bit and 24-bit pictures are held.
 #pragma once
 
 #include "imaging/core/pxutils.h"
@@ -106,6 +110,14 @@ public:
     int32_t GetMappedCount() const { return FMappedCount; }
     // Views of the file currently mapped.
     size_t GetViewCount() const { return FFile.GetViewCount(); }
+    // What the store has done to its file since it was made: changes of its size, and slots mapped and
+    // unmapped. Tests bound the work of many additions by these.
+    struct TWork {
+        uint64_t FileResizes = 0;
+        uint64_t SlotsMapped = 0;
+        uint64_t SlotsUnmapped = 0;
+    };
+    const TWork& GetWork() const { return FWork; }
     // The slots of deleted pictures waiting for reuse, in order of deletion.
     struct TFreeSlot {
         uint64_t Offset;
@@ -139,6 +151,7 @@ private:
     int32_t FMappedCount = 0;
     std::vector<TLent> FLent;
     int32_t FLastSlotSize = 0;
+    TWork FWork;
     struct {
         BITMAPINFOHEADER Header;
         RGBQUAD Colors[2];

@@ -507,8 +507,9 @@ public:
     // named "pximage..." in DefTEMPPATH or the system's temporary folder, whose name is removed at once
     // (it disappears with the object, also when the process dies). Callers deallocate first.
     bool AllocateFile(const AnsiString& Name, uint32_t SizeLow, uint32_t SizeHigh);
-    // Gives an allocated file a new size; views are unmapped first. A failure leaves the object not
-    // allocated.
+    // Gives an allocated file a new size. Views stay mapped and valid when it grows; when it shrinks
+    // they are unmapped first. A failure leaves the object not allocated (views still mapped stay
+    // readable until unmapped).
     void ReAllocateFile(uint32_t SizeLow, uint32_t SizeHigh);
     // Unmaps every view and closes (and deletes) the file.
     void DeAllocate();

@@ -133,8 +133,9 @@ bool TFileMapping::Reserve(uint64_t Size) {
             return false;
         }
         // Reserving the blocks now turns a full disk into a failure here instead of a fault when a
-        // view is written later.
-        int r = ::posix_fallocate(FHandle, 0, off_t(Size));
+        // view is written later. The bytes below the old size are reserved already: asking for them
+        // again would cost in proportion to the whole file at every growth.
+        int r = ::posix_fallocate(FHandle, off_t(FSize), off_t(Size - FSize));
         if (r != 0) {
             errno = r;
             return false;
@@ -190,7 +191,7 @@ bool TFileMapping::CreateNamed(const AnsiString& FileName, uint64_t Size) {
 
 bool TFileMapping::SetSize(uint64_t Size) {
     if (FHandle < 0) return false;
-    UnmapAll();
+    if (Size < FSize) UnmapAll();
     if (!Reserve(Size)) {
         Fail();
         return false;

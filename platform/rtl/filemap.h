@@ -73,8 +73,10 @@ public:
     // True for a file whose name was removed at creation.
     bool IsUnlinked() const { return FUnlinked; }
 
-    // Changes the size of an open file without views; new bytes read as zero. On failure the file is
-    // closed (and deleted) and false returned.
+    // Changes the size of an open file; new bytes read as zero. A file that grows keeps its views mapped
+    // and valid (growing leaves the ranges already mapped in place); one that shrinks unmaps them first,
+    // since they may reach past the new end. Only the bytes added are reserved. On failure the file is
+    // closed (and deleted) and false returned; views still mapped stay readable until unmapped.
     bool SetSize(uint64_t Size);
 
     // Maps Count bytes (0: up to the end of the file) at Offset, which must be a multiple of

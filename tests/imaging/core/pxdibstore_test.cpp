@@ -83,7 +83,6 @@ TEST(PxVirtualDIBList, SlotSizesAndGrowthStep) {
 TEST(PxVirtualDIBList, AtMostTenSlotsAreMappedLeastRecentlyUsedGoesFirst) {
     TTempFolder folder;
     TPxVirtualDIBList l;
-    // Room for all of them at once: a growth of the file would unmap every slot.
     l.PrepareSpaceFor(30, 10, 24, 11);
     std::vector<PPxVirtualImageInfo> images;
     for (int32_t i = 0; i < 11; ++i) {
@@ -237,6 +236,46 @@ TEST(PxVirtualDIBList, RenderToDrawsTheSlot) {
     for (int32_t y = 0; y < 6; ++y)
         for (int32_t x = 0; x < 8; ++x)
             ASSERT_EQ(At(t, x, y), Colour(x, y)) << x << "," << y;
+}
+
+// Many pictures added one by one: the file grows in steps of an eighth of its size, so that twice
+// the pictures cost a handful more growths, and it stays within an eighth of its slots; a growth keeps
+// the mapped slots at their addresses, so that each addition past the tenth unmaps one slot and maps its
+// own, no more. Before, the file grew by one 64 KB slot per picture and each growth unmapped every
+// slot: loading a 70,000-page file took 23 minutes of system time.
+TEST(PxVirtualDIBList, ManyAdditionsGrowTheFileInProportionalSteps) {
+    TTempFolder folder;
+    uint64_t resizes[2] = {};
+    for (int32_t round = 0; round < 2; ++round) {
+        const int32_t count = 2000 << round;
+        TPxVirtualDIBList l;
+        PPxVirtualImageInfo recent = nullptr;
+        uint8_t* recentBits = nullptr;
+        for (int32_t i = 0; i < count; ++i) {
+            PPxVirtualImageInfo p = l.AddBlankImage(1 + i % 7, 1, i % 2 ? 24 : 1);
+            ASSERT_NE(p, nullptr);
+            ASSERT_NE(p->Mapped, nullptr);
+            // The picture before this one is still mapped where it was, whatever the file did.
+            if (recent != nullptr) {
+                ASSERT_EQ(recent->Mapped + 48, recentBits) << i;
+            }
+            recent = p;
+            recentBits = static_cast<uint8_t*>(l.GetImageBits(p));
+            recentBits[0] = uint8_t(i);
+        }
+        const TPxVirtualDIBList::TWork& work = l.GetWork();
+        EXPECT_EQ(work.SlotsMapped, uint64_t(count)) << count;
+        EXPECT_EQ(work.SlotsUnmapped, uint64_t(count - l.GetMappedLimit())) << count;
+        const uint64_t slots = uint64_t(count) * 65536;
+        EXPECT_GE(l.GetFileSize(), slots);
+        EXPECT_LE(l.GetFileSize(), slots + slots / 8 + 65536) << count;
+        EXPECT_LE(work.FileResizes, 80u) << count;
+        resizes[round] = work.FileResizes;
+        // Every picture kept its first byte.
+        for (int32_t i : {0, 1, count / 2, count - 1})
+            EXPECT_EQ(static_cast<uint8_t*>(l.GetImageBits(l.GetImage(i)))[0], uint8_t(i)) << i;
+    }
+    EXPECT_LE(resizes[1], resizes[0] + 7);
 }
 
 TEST(PxVirtualDIBList, TemporaryFileGoesWithTheStore) {

@@ -171,10 +171,17 @@ TEST(PxMemoryMapped, ReAllocateChangesTheSizeOnlyWhenAllocated) {
     m.ReAllocateFile(4 * 65536, 0);
     ASSERT_TRUE(m.IsAllocated());
     EXPECT_EQ(m.GetSize(), 4u * 65536);
+    // Growing keeps the view, which still reaches the same bytes.
+    EXPECT_EQ(m.GetViewCount(), 1u);
+    p[11] = 8;
+    auto* q = static_cast<uint8_t*>(m.Map(0, 0, 0));
+    EXPECT_EQ(q[10], 9);
+    EXPECT_EQ(q[11], 8);
+    EXPECT_EQ(q[3 * 65536], 0);
+    // Shrinking unmaps the views first.
+    m.ReAllocateFile(65536, 0);
+    EXPECT_EQ(m.GetSize(), 65536u);
     EXPECT_EQ(m.GetViewCount(), 0u);
-    p = static_cast<uint8_t*>(m.Map(0, 0, 0));
-    EXPECT_EQ(p[10], 9);
-    EXPECT_EQ(p[3 * 65536], 0);
 }
 
 TEST(PxMemoryMapped, NamedFileIsDeletedOnDeallocation) {

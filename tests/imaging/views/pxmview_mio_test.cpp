@@ -627,6 +627,33 @@ TEST(PxImageMIO, PageWorkGrowsLinearlyWithThePageCount) {
     }
 }
 
+// Loading many pages into a view: its picture store grows its temporary file a handful more times for
+// twice the pages, keeps the slots it has mapped when it grows (each page past the tenth unmaps one),
+// and the file stays within an eighth of the pages' slots. Before, the file grew by one slot a page and
+// every growth unmapped every slot: 70,000 tiny pages took 23 minutes of system time and 4.5 GB.
+TEST(PxImageMIO, LoadingManyPagesGrowsTheViewsStoreInProportionalSteps) {
+    uint64_t resizes[2] = {};
+    for (int32_t round = 0; round < 2; ++round) {
+        const int32_t pages = 400 << round;
+        TMemoryStream file;
+        TinyPages(file, pages);
+        TPxImageMView view(nullptr);
+        TPxImageMIO mio(nullptr);
+        mio.SetAttachedMView(&view);
+        file.SetPosition(0);
+        mio.LoadFromStreamTIFF(&file);
+        ASSERT_EQ(view.GetImageCount(), pages) << mio.GetErrorText();
+        const TPxVirtualDIBList& store = *view.GetImageStore();
+        const TPxVirtualDIBList::TWork& work = store.GetWork();
+        EXPECT_EQ(work.SlotsMapped, uint64_t(pages)) << pages;
+        EXPECT_LE(work.SlotsUnmapped, uint64_t(pages)) << pages;
+        const uint64_t slots = uint64_t(pages) * 65536;
+        EXPECT_LE(store.GetFileSize(), slots + slots / 8 + 65536) << pages;
+        resizes[round] = work.FileResizes;
+    }
+    EXPECT_LE(resizes[1], resizes[0] + 7) << resizes[0] << " growths for 400 pages";
+}
+
 TEST(PxImageMIO, AViewOfAnotherClassIsRefusedAndAViewThatGoesIsForgotten) {
     TPxImageMIO mio(nullptr);
     TPxImageView single(nullptr);

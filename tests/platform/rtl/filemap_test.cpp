@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace filemap_test {
@@ -67,17 +68,40 @@ TEST_F(FileMapTest, ViewsOutsideTheFileOrOffTheGranularityFail) {
     EXPECT_EQ(Windows::GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
+// A file that grows keeps its views, which go on reading and writing the same bytes (before, every
+// growth unmapped them, and an owner of many views had to map them all again); a file that shrinks
+// unmaps them. The bytes added read as zero and are reserved on disk.
 TEST_F(FileMapTest, SetSizeKeepsDataAndZeroesTheGrowth) {
+    const std::string name = (FDir / "grown.bin").string();
     TFileMapping f;
-    ASSERT_TRUE(f.CreateTemporary(FDir.string(), "t", 65536));
-    static_cast<uint8_t*>(f.MapView(0, 0))[100] = 5;
+    ASSERT_TRUE(f.CreateNamed(name, 65536));
+    auto* old = static_cast<uint8_t*>(f.MapView(0, 0));
+    ASSERT_NE(old, nullptr);
+    old[100] = 5;
     ASSERT_TRUE(f.SetSize(2 * 65536));
-    EXPECT_EQ(f.GetViewCount(), 0u); // views are unmapped first
+    EXPECT_EQ(f.GetViewCount(), 1u); // the view stays
+    old[200] = 6;
     auto* p = static_cast<uint8_t*>(f.MapView(0, 0));
+    ASSERT_NE(p, nullptr);
     EXPECT_EQ(p[100], 5);
+    EXPECT_EQ(p[200], 6);
     EXPECT_EQ(p[65536 + 100], 0);
+    p[65536 + 100] = 7;
+    ASSERT_TRUE(f.SetSize(5 * 65536));
+    EXPECT_EQ(f.GetViewCount(), 2u);
+    EXPECT_EQ(p[65536 + 100], 7);
+    struct stat st {};
+    ASSERT_EQ(::stat(name.c_str(), &st), 0);
+    EXPECT_GE(uint64_t(st.st_blocks) * 512, 5u * 65536); // the whole file is reserved
     ASSERT_TRUE(f.SetSize(1000));
     EXPECT_EQ(f.GetSize(), 1000u);
+    EXPECT_EQ(f.GetViewCount(), 0u); // a smaller file unmaps its views first
+    ASSERT_TRUE(f.SetSize(3 * 65536));
+    p = static_cast<uint8_t*>(f.MapView(0, 0));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p[100], 5);
+    EXPECT_EQ(p[1000], 0);
+    EXPECT_EQ(p[65536 + 100], 0); // cut off by the shrink, zero again
 }
 
 TEST_F(FileMapTest, NamedFileStaysUntilClose) {
