@@ -1,14 +1,14 @@
 // The settings store's file readers on untrusted bytes. The first byte chooses the format (bit 0:
 // binary, bit 1: the flat variant); the rest is the file. The text reader takes anything, raising
-// EReadError only for text with a line that cannot be read (a NUL byte or another control character but
-// tab in it) once the rest has loaded; the binary reader either loads or raises EReadError. Whatever the
-// text reader loaded must save and load again.
+// EReadError only for a damaged text (a line with a NUL byte, a name repeated in a section) once the
+// rest has loaded; the binary reader either loads or raises EReadError. Whatever a reader loaded must
+// save and load again.
 #include "controls/foundation/clini.h"
 #include "fuzz/fuzzhelpers.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace clini_loadfromstream_fuzz {
 
@@ -35,13 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     Fuzzhelpers::LoadInput(m, Data + 1, Size - 1);
     try {
         ini.LoadFromStream(&m);
-    } catch (const EReadError&) {
+    } catch (const EReadError& e) {
         if (ini.GetBinaryMode()) return 0;
-        // Text loads whatever it is given, and reports only the lines it could not read.
-        const bool unreadable = std::any_of(Data + 1, Data + Size, [](uint8_t B) {
-            return B != '\r' && B != '\n' && Clini::CannotBeInLine(char(B));
-        });
-        if (!unreadable) std::abort();
+        // Text loads whatever it is given, and reports only the damaged lines.
+        const bool nul = std::memchr(Data + 1, 0, Size - 1) != nullptr;
+        if (!nul && e.Message().find("repeats a name") == AnsiString::npos) std::abort();
     }
     if (ini.GetModified()) std::abort(); // a load is no change
     if (!Clini::TreeIsConsistent(*ini.GetRoot())) std::abort();

@@ -21,10 +21,11 @@
 // (a line break, a NUL) is written escaped. Files are written whole or not at all, through the
 // runtime's TSafeFileWriter; a read-only file is not replaced, and the temporary files of saves that
 // were killed are removed at the next load or save. Loading checks every count and length against the
-// bytes that remain; a damaged binary file, and a text file that cannot be read whole (a line holding a
-// NUL byte), load what they can and then raise EReadError naming the file; a text line the store
-// cannot take (under a section it refuses) is passed over; and a file that loaded only in part is kept
-// as "<file>.corrupt" before a save writes over it. In registry mode a string value cannot hold a NUL
+// bytes that remain; a damaged binary file, and a damaged text file (a line holding a NUL byte, or a
+// name written twice in a section, which the store never writes: the first value stays), load what
+// they can and then raise EReadError naming the file; a text line the store cannot take (under a
+// section it refuses) is passed over; and a file that loaded only in part is kept as "<file>.corrupt"
+// before a save writes over it. In registry mode a string value cannot hold a NUL
 // character: writing one raises EClIniError and writes nothing.
 //
 // Window thread only: the current key is shared state of the object.
@@ -369,12 +370,12 @@ private:
 namespace Clini {
 
 // True when a text holds a byte that a line of the text format cannot carry as it stands: one that ends
-// a line (NUL, CR, LF) or another control character but tab. No key or value is made with such a name,
-// a string value holding one is written escaped, and a line of a file that holds one cannot be read.
+// a line (CR, LF) or a NUL, which ends the text for the line split. No key or value is made with such a
+// name, and a string value holding one is written escaped. Every other byte, control characters
+// included, stands in a line as it is.
 bool CannotBeInLine(const AnsiString& Text);
 inline bool CannotBeInLine(char C) {
-    const auto b = static_cast<unsigned char>(C);
-    return (b < 0x20 && b != '\t') || b == 0x7F;
+    return C == '\0' || C == '\r' || C == '\n';
 }
 
 // The text form of a value of the text file format (the multi-string has one line per list line and

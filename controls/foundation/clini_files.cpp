@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
+#include <unordered_set>
 #include <vector>
 
 using namespace Clstrutils;
@@ -370,37 +371,39 @@ void TClIniFile::LoadWith(TStream* Stream) {
 
 namespace {
 
-// A line that cannot be read: it holds a NUL byte or another byte no line of the format carries (binary
-// data). Header: a part of it (its start, or what follows such bytes, which may have taken the line
-// end before a header) opens a section.
+// A damaged line: one that cannot be read, as it holds a NUL byte (which no text the store writes
+// holds, as a NUL is written escaped, and which would end the whole text for the line split), or one
+// that names a value its section already holds (Nul false), which the store never writes. Header: a
+// part of a line with a NUL (its start, or what follows a NUL, which may have taken the line end before
+// a header) opens a section. Every other byte, control characters included, is read as it stands.
 struct TDamagedLine {
     int32_t Index = 0;
-    bool Nul = false;
+    bool Nul = true;
     bool Header = false;
 };
 
 bool HoldsHeader(const AnsiString& Text, size_t Start, size_t End) {
     for (size_t i = Start; i < End; ++i)
-        if (Text[i] == '[' && (i == Start || Clini::CannotBeInLine(Text[i - 1]))) return true;
+        if (Text[i] == '[' && (i == Start || Text[i - 1] == '\0')) return true;
     return false;
 }
 
-// The text with every line that cannot be read emptied (a line ends at CR or LF; a NUL would otherwise
-// end the whole text for the line split); Damaged gets those lines (0-based, as the split numbers them).
+// The text with every line that cannot be read emptied (a line ends at CR or LF); Damaged gets those
+// lines (0-based, as the split numbers them).
 AnsiString WithoutDamagedLines(const AnsiString& Text, std::vector<TDamagedLine>& Damaged) {
     Damaged.clear();
-    if (!Clini::CannotBeInLine(Text)) return Text;
+    if (Text.find('\0') == AnsiString::npos) return Text;
     AnsiString r;
     r.reserve(Text.size());
     int32_t line = 0;
     for (size_t start = 0; start < Text.size();) {
         size_t end = Text.find_first_of("\r\n", start);
         if (end == AnsiString::npos) end = Text.size();
-        const AnsiString content = Text.substr(start, end - start);
-        if (Clini::CannotBeInLine(content))
-            Damaged.push_back({line, content.find('\0') != AnsiString::npos, HoldsHeader(Text, start, end)});
+        const size_t nul = Text.find('\0', start);
+        if (nul < end)
+            Damaged.push_back({line, true, HoldsHeader(Text, start, end)});
         else
-            r += content;
+            r.append(Text, start, end - start);
         // The line's end as it stands (CR LF counts as one).
         size_t next = end;
         if (next < Text.size()) next += Text.compare(next, 2, "\r\n") == 0 ? 2 : 1;
@@ -415,24 +418,27 @@ AnsiString Lines(int32_t N) {
     return IntToStr(N) + (N == 1 ? " line" : " lines");
 }
 
-// What a load could not read, for the report: the first line that cannot be read, how many there are,
-// and how many lines after them were skipped.
+// What a load could not read, for the report: the first damaged line, how many there are, and how
+// many lines after them were skipped.
 AnsiString DamageReport(const std::vector<TDamagedLine>& Damaged, int32_t Skipped) {
     const int32_t n = int32_t(Damaged.size());
-    const bool allNul =
-        std::all_of(Damaged.begin(), Damaged.end(), [](const TDamagedLine& d) { return d.Nul; });
+    const auto nuls =
+        int32_t(std::count_if(Damaged.begin(), Damaged.end(), [](const TDamagedLine& d) { return d.Nul; }));
     AnsiString lost = "line " + IntToStr(Damaged[0].Index + 1) +
-                      (Damaged[0].Nul ? " holds a NUL byte" : " holds binary data");
+                      (Damaged[0].Nul ? " holds a NUL byte" : " repeats a name of its section");
     if (n > 1)
-        lost += allNul ? " (" + IntToStr(n) + " lines do)" : " (" + IntToStr(n) + " lines cannot be read)";
+        lost += " (" + IntToStr(n) +
+                (nuls == n   ? " lines do)"
+                 : nuls == 0 ? " lines repeat a name)"
+                             : " damaged lines)");
     const bool header =
         std::any_of(Damaged.begin(), Damaged.end(), [](const TDamagedLine& d) { return d.Header; });
     if (header)
-        lost += "; " + Lines(Skipped) + " under a damaged section header" +
-                (Skipped == 1 ? " was skipped" : " were skipped");
+        lost += "; " + Lines(Skipped) + " under a damaged section header";
     else if (Skipped > 0)
-        lost += "; " + Lines(Skipped) + " after a line that cannot be read" +
-                (Skipped == 1 ? " was skipped" : " were skipped");
+        lost += "; " + Lines(Skipped) +
+                (nuls == n ? " after a line that cannot be read" : " after a damaged line");
+    if (header || Skipped > 0) lost += Skipped == 1 ? " was skipped" : " were skipped";
     return lost;
 }
 
@@ -443,20 +449,29 @@ AnsiString TClIniFile::ReadTextData(const AnsiString& Text) {
     TStringList lines;
     lines.SetTextStr(WithoutDamagedLines(Text, damaged));
     FDropped += int32_t(damaged.size());
+    std::vector<TDamagedLine> repeated;
     TClIniEntry* section = FRoot.get();
     bool skipping = false;
-    // After a line that cannot be read, up to the next header, and the lines left out there.
+    // After a damaged line, up to the next header, and the lines left out there.
     bool afterDamaged = false;
     int32_t skippedAfterDamaged = 0;
+    // The list the section's last value line added to, and the indexes of its lines: the store writes
+    // a list's lines one after another, each index once.
+    TClIniEntry* list = nullptr;
+    std::unordered_set<int32_t> listIndexes;
+    // Skips the lines after a damaged one up to the next header: the damage may have taken (or held) a
+    // section header, so they belong to no section that is known, and filing them under the section
+    // before would give that one values it never had (over its own ones).
+    auto skipAfterDamage = [&] {
+        skipping = afterDamaged = true;
+        section = nullptr;
+        list = nullptr;
+    };
     auto nextDamaged = damaged.begin();
     for (int i = 0; i < lines.GetCount(); ++i) {
         if (nextDamaged != damaged.end() && nextDamaged->Index == i) {
-            // A line that cannot be read may have been (or held) a section header: the lines after it
-            // belong to no section that is known, and filing them under the section before would give
-            // that one values it never had (over its own ones).
             ++nextDamaged;
-            skipping = afterDamaged = true;
-            section = nullptr;
+            skipAfterDamage();
             continue;
         }
         const AnsiString line = lines.Get(i);
@@ -469,6 +484,7 @@ AnsiString TClIniFile::ReadTextData(const AnsiString& Text) {
             skipping = !(UpperCase(path) == UpperCase(FCurrentPath) || OpenKey(path, true));
             section = skipping ? nullptr : FCurrentEntry;
             afterDamaged = false;
+            list = nullptr;
             MakeRootCurrent();
             continue;
         }
@@ -494,21 +510,41 @@ AnsiString TClIniFile::ReadTextData(const AnsiString& Text) {
             }
         }
         TClIniEntry* entry = section->GetValue(name);
+        // A name the section holds a value of already (a key made by a header holds none) is damage,
+        // unless the line goes on with the list just read: the store never writes a name twice in a
+        // section, so this is most likely the first value of a section whose header was lost. The
+        // section's own value stays.
+        if (entry != nullptr && entry->GetValueType() != evtUnknown &&
+            !(index != -1 && entry == list && listIndexes.insert(index).second)) {
+            repeated.push_back({i, false, false});
+            ++FDropped;
+            skipAfterDamage();
+            continue;
+        }
         if (entry == nullptr) {
             if (name.empty()) continue;
             entry = section->AddChild(name, false);
         }
         if (index == -1) {
             SetFromText(*entry, value);
+            list = nullptr;
         } else {
             // The index only marks the line as part of a list; the lines keep the file's order.
+            if (entry != list) {
+                list = entry;
+                listIndexes = {index};
+            }
             if (entry->GetValueType() != evtMultiString) entry->SetValueType(evtMultiString);
             entry->GetMultiString()->Add(LineValue(value));
         }
     }
     // Lines that could not be read: what is lost, for the report. (A section the store refuses, a key
     // path it cannot open, drops its lines without a report; the file is kept aside all the same.)
-    return damaged.empty() ? AnsiString() : DamageReport(damaged, skippedAfterDamaged);
+    if (damaged.empty() && repeated.empty()) return AnsiString();
+    const auto middle = damaged.insert(damaged.end(), repeated.begin(), repeated.end());
+    std::inplace_merge(damaged.begin(), middle, damaged.end(),
+                       [](const TDamagedLine& A, const TDamagedLine& B) { return A.Index < B.Index; });
+    return DamageReport(damaged, skippedAfterDamaged);
 }
 
 void TClIniFile::ReadBinaryData(const std::vector<uint8_t>& Data) {
@@ -538,7 +574,14 @@ void TClIniFile::ReadBinaryData(const std::vector<uint8_t>& Data) {
             continue;
         }
         TClIniEntry* entry = section->GetValue(name);
-        if (entry == nullptr) entry = section->AddChild(name, false);
+        if (entry == nullptr) {
+            entry = section->AddChild(name, false);
+        } else if (entry->GetValueType() != evtUnknown) {
+            // The store writes a name once in a key: a record naming a value the key holds already is
+            // damage, and the first value stays.
+            ++FDropped;
+            continue;
+        }
         ReadValueData(record, type, *entry);
     }
 }

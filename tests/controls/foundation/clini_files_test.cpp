@@ -645,55 +645,52 @@ TEST_F(ClIniFileOnDisk, ValuesUnderADamagedSectionHeaderAreSkippedAndReported) {
     }
 }
 
-// A section header lost to damage (NUL bytes over it, a NUL before it, cut short, binary data over it
-// or beside it) never puts the lines after it into the section before: they are skipped up to the next
-// header and counted in the report, each section keeps its own values, and a save writes them so. A
-// header cut short of its "]" still names its section.
+// A section header lost to damage (NUL bytes over it, a NUL before it, cut short, other bytes over it)
+// never puts the lines after it into the section before over that one's own values: after a line with
+// a NUL, the lines are skipped up to the next header; where the damaged header reads as a line of text,
+// the lost section's first value repeats a name of the section before (the store never writes a name
+// twice in a section), and that line and those after it up to the next header are skipped. Either is
+// counted in the report, the file is kept aside, each section keeps its own values, and a save writes
+// them so. A header cut short of its "]" still names its section; a line of other bytes (control
+// characters too) inside a section is a value like any other.
 TEST_F(ClIniFileOnDisk, LinesAfterALineThatCannotBeReadStayOutOfTheSectionBefore) {
     const std::string key0 = "[Key0]\r\nName0=value0_0\r\nName1=value0_1\r\n";
     const std::string key1 = "Name0=value1_0\r\nName2=value1_2\r\n";
     const std::string key2 = "[Key2]\r\nName0=value2_0\r\n";
+    const std::string skippedAfterNul = "; 2 lines after a line that cannot be read were skipped";
+    const std::string repeatAt5 =
+        "line 5 repeats a name of its section; 1 line after a damaged line was skipped";
     const struct {
         const char* What;
         std::string Bytes;
-        const char* Report; // "": the file loads whole
-        std::vector<std::string> Key0; // the names Key0 holds
-        bool Key1;                     // Key1 holds its two values
+        std::string Report; // "": the file loads whole
+        int Key0;           // the values Key0 holds: Name0 and Name1, and the damaged line read as a value
+        bool Key1;          // Key1 holds its two values
     } cases[] = {
         {"header as four NUL bytes", key0 + "\0\0\0\0\r\n"s + key1 + key2,
-         "line 4 holds a NUL byte; 2 lines after a line that cannot be read were skipped",
-         {"Name0", "Name1"},
-         false},
+         "line 4 holds a NUL byte" + skippedAfterNul, 2, false},
         {"header wholly NUL", key0 + std::string(6, '\0') + "\r\n" + key1 + key2,
-         "line 4 holds a NUL byte; 2 lines after a line that cannot be read were skipped",
-         {"Name0", "Name1"},
-         false},
+         "line 4 holds a NUL byte" + skippedAfterNul, 2, false},
         {"a NUL for the bracket", key0 + "\0Key1]\r\n"s + key1 + key2,
-         "line 4 holds a NUL byte; 2 lines after a line that cannot be read were skipped",
-         {"Name0", "Name1"},
-         false},
+         "line 4 holds a NUL byte" + skippedAfterNul, 2, false},
         {"header cut by NUL bytes", key0 + "[Ke\0\0\0\r\n"s + key1 + key2,
-         "line 4 holds a NUL byte; 2 lines under a damaged section header were skipped",
-         {"Name0", "Name1"},
+         "line 4 holds a NUL byte; 2 lines under a damaged section header were skipped", 2, false},
+        {"header cut short of its bracket", key0 + "[Key1\r\n" + key1 + key2, "", 2, true},
+        {"header as FF FE FD FC", key0 + "\xFF\xFE\xFD\xFC\r\n" + key1 + key2, repeatAt5, 3, false},
+        {"header as six FF bytes", key0 + std::string(6, '\xFF') + "\r\n" + key1 + key2, repeatAt5, 3, false},
+        {"header as six blanks", key0 + "      \r\n" + key1 + key2, repeatAt5, 3, false},
+        {"header without its bracket", key0 + "Key1]\r\n" + key1 + key2, repeatAt5, 3, false},
+        {"binary data over the header", key0 + "\x8F\x01\xFE\x1B=\xC3\x02\r\n" + key1 + key2, repeatAt5, 3,
          false},
-        {"header cut short of its bracket", key0 + "[Key1\r\n" + key1 + key2, "", {"Name0", "Name1"}, true},
-        {"binary data over the header", key0 + "\x8F\x01\xFE\x1B=\xC3\x02\r\n" + key1 + key2,
-         "line 4 holds binary data; 2 lines after a line that cannot be read were skipped",
-         {"Name0", "Name1"},
-         false},
-        {"binary lines over the header", key0 + "\x13\xEE\x02\xB7\r\n\xFF\x10" "ab\x7F\r\n" + key1 + key2,
-         "line 4 holds binary data (2 lines cannot be read); 2 lines after a line that cannot be read were "
-         "skipped",
-         {"Name0", "Name1"},
-         false},
+        {"binary lines over the header", key0 + "\x13\xEE\x02\xB7\r\n\xFF\x10\x61\x62\x7F\r\n" + key1 + key2,
+         "line 6 repeats a name of its section; 1 line after a damaged line was skipped", 4, false},
         {"binary data inside the section before",
-         "[Key0]\r\nName0=value0_0\r\n\x13\xEE\x02\xB7\r\nName1=value0_1\r\n[Key1]\r\n" + key1 + key2,
-         "line 3 holds binary data; 1 line after a line that cannot be read was skipped",
-         {"Name0"},
+         "[Key0]\r\nName0=value0_0\r\n\x13\xEE\x02\xB7\r\nName1=value0_1\r\n[Key1]\r\n" + key1 + key2, "", 3,
          true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
+        fs::remove(FFolder / "s.ini.corrupt");
         WriteWhole(FFolder / "s.ini", c.Bytes);
         // What a store of the file holds, and what it saves is read back the same.
         auto read = [](TClIniFile& Ini, const char* Key, const std::string& Name) {
@@ -701,11 +698,9 @@ TEST_F(ClIniFileOnDisk, LinesAfterALineThatCannotBeReadStayOutOfTheSectionBefore
             return Ini.ReadString(Key, Name, "missing", v) ? v : AnsiString("missing");
         };
         auto check = [&](TClIniFile& Ini) {
-            TStringList names;
-            Ini.EnumValues("\\Key0", &names);
-            EXPECT_EQ(names.GetCount(), int(c.Key0.size()));
-            for (const std::string& name : c.Key0)
-                EXPECT_EQ(read(Ini, "\\Key0", name), "value0_" + name.substr(4)) << name;
+            EXPECT_EQ(read(Ini, "\\Key0", "Name0"), "value0_0");
+            EXPECT_EQ(read(Ini, "\\Key0", "Name1"), "value0_1");
+            EXPECT_EQ(Ini.ValuesCount("\\Key0"), c.Key0);
             EXPECT_FALSE(Ini.ValueExists("\\Key0", "Name2"));
             EXPECT_EQ(read(Ini, "\\Key1", "Name0"), c.Key1 ? "value1_0" : "missing");
             EXPECT_EQ(read(Ini, "\\Key1", "Name2"), c.Key1 ? "value1_2" : "missing");
@@ -714,47 +709,198 @@ TEST_F(ClIniFileOnDisk, LinesAfterALineThatCannotBeReadStayOutOfTheSectionBefore
             EXPECT_EQ(Ini.ValuesCount("\\"), 0) << "nothing lands in the root";
         };
         TClIniFile ini(nullptr);
-        if (*c.Report == '\0') {
+        if (c.Report.empty()) {
             ini.SetPath(File("s.ini"));
-            EXPECT_TRUE(ini.Load());
+            EXPECT_NO_THROW(ini.Load());
         } else {
             LoadDamaged(ini, "s.ini", c.Report);
         }
         check(ini);
         ini.WriteInteger("\\Key2", "Saved", 1);
         ASSERT_TRUE(ini.Save());
+        EXPECT_EQ(fs::exists(FFolder / "s.ini.corrupt"), !c.Report.empty());
+        if (!c.Report.empty()) {
+            EXPECT_EQ(ReadWhole(FFolder / "s.ini.corrupt"), c.Bytes);
+        }
         TClIniFile again(nullptr);
         again.SetPath(File("s.ini"));
-        EXPECT_TRUE(again.Load());
+        EXPECT_NO_THROW(again.Load());
         check(again);
     }
 }
 
-// Text that a line cannot carry as it stands is written so that it loads back the same, and no key or
-// value takes a name that no line could hold.
-TEST_F(ClIniFileOnDisk, ControlCharactersNeverMakeALineThatCannotBeRead) {
-    const std::string text = "a\x01" "b\x1B[0m\x7F\tc";
+// The lines of a list stand together in its section, each index once (in any order): a list's name
+// met again after another value, an index of the list met again, or a value and a list of one name,
+// repeat the name, as a header written twice does; the first value stays and the report says so. A
+// key that a header made holds no value of its own, so a value line may name it. A binary file that
+// names a value twice in a key keeps the first as well.
+TEST_F(ClIniFileOnDisk, ARepeatedNameKeepsTheFirstValue) {
+    const struct {
+        const char* What;
+        std::string Bytes;
+        std::string List; // the lines of the list L, or the value of L
+        const char* Report;
+    } cases[] = {
+        {"indexes in any order", "[A]\r\nL[5]=a\r\nL[2]=b\r\nL[9]=c\r\nX=1\r\n", "a\r\nb\r\nc\r\n", ""},
+        {"an index met again", "[A]\r\nX=1\r\nL[0]=a\r\nL[1]=b\r\nL[0]=c\r\nY=2\r\n", "a\r\nb\r\n",
+         "line 5 repeats a name of its section; 1 line after a damaged line was skipped"},
+        {"the list after another value", "[A]\r\nL[0]=a\r\nX=1\r\nL[1]=b\r\n", "a\r\n",
+         "line 4 repeats a name of its section"},
+        {"a list after a value", "[A]\r\nL=v\r\nX=1\r\nL[0]=b\r\n", "v",
+         "line 4 repeats a name of its section"},
+        {"a value after a list", "[A]\r\nX=1\r\nL[0]=a\r\nL=v\r\nY=2\r\n", "a\r\n",
+         "line 4 repeats a name of its section; 1 line after a damaged line was skipped"},
+        {"a name differing in case and blanks", "[A]\r\nL=v\r\nX=1\r\n l =w\r\n", "v",
+         "line 4 repeats a name of its section"},
+        {"a header written twice", "[A]\r\nL=v\r\nX=1\r\n[a]\r\nL=w\r\nY=2\r\n[A]\r\nX=3\r\n", "v",
+         "line 5 repeats a name of its section (2 lines repeat a name); 1 line after a damaged line was "
+         "skipped"},
+        {"a key made by a header", "[A\\L\\M]\r\nZ=0\r\n[A]\r\nL=v\r\nX=1\r\n", "v", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        WriteWhole(FFolder / "s.ini", c.Bytes);
+        TClIniFile ini(nullptr);
+        if (*c.Report == '\0') {
+            ini.SetPath(File("s.ini"));
+            EXPECT_NO_THROW(ini.Load());
+        } else {
+            LoadDamaged(ini, "s.ini", c.Report);
+        }
+        AnsiString l;
+        EXPECT_TRUE(ini.ReadString("\\A", "L", "", l));
+        EXPECT_EQ(l, c.List);
+        int32_t x = 0;
+        EXPECT_TRUE(ini.ReadInteger("\\A", "X", 0, x));
+        EXPECT_EQ(x, 1);
+        EXPECT_FALSE(ini.ValueExists("\\A", "Y"));
+        EXPECT_TRUE(Clini::TreeIsConsistent(*ini.GetRoot()));
+    }
+
+    TClIniFile binary(nullptr);
+    binary.SetBinaryMode(true);
+    binary.SetPath(File("s.bin"));
+    const std::string bytes = KeyRecord("") + KeyRecord("A") + ValueRecord("X", 2, 4, Bytes({1, 0, 0, 0})) +
+                              ValueRecord("x", 2, 4, Bytes({2, 0, 0, 0})) +
+                              ValueRecord("Y", 2, 4, Bytes({3, 0, 0, 0}));
+    WriteWhole(FFolder / "s.bin", bytes);
+    EXPECT_TRUE(binary.Load());
+    int32_t v = 0;
+    EXPECT_TRUE(binary.ReadInteger("\\A", "X", 0, v));
+    EXPECT_EQ(v, 1);
+    EXPECT_TRUE(binary.ReadInteger("\\A", "Y", 0, v));
+    EXPECT_EQ(v, 3);
+    ASSERT_TRUE(binary.Save());
+    EXPECT_EQ(ReadWhole(FFolder / "s.bin.corrupt"), bytes);
+}
+
+// Control characters in names and values are written as they stand, as earlier versions wrote them,
+// and load back the same, in both formats.
+TEST_F(ClIniFileOnDisk, ControlCharactersInNamesAndValuesReadBackAsWritten) {
+    const std::string text = "a\x01\x62\x1B[0m\x7F\tc";
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        TClIniFile ini(nullptr);
+        ini.SetBinaryMode(binary);
+        ini.SetPath(File("s.ini"));
+        ASSERT_TRUE(ini.WriteString("\\K", "Text", text));
+        TStringList lines;
+        lines.Add(text);
+        ASSERT_TRUE(ini.WriteMultiString("\\K", "List", &lines));
+        EXPECT_TRUE(ini.WriteString("\\K", "Na\x02me", "x"));
+        EXPECT_TRUE(ini.WriteString("\\K\x1F\x4B", "Name", "y"));
+        EXPECT_TRUE(ini.RenameValue("\\K", "Na\x02me", "Na\x7Fme"));
+        ASSERT_TRUE(ini.Save());
+        if (!binary) {
+            EXPECT_NE(ReadWhole(FFolder / "s.ini").find("Text=" + text + "\r\n"), std::string::npos);
+        }
+        TClIniFile again(nullptr);
+        again.SetBinaryMode(binary);
+        again.SetPath(File("s.ini"));
+        ASSERT_NO_THROW(again.Load());
+        AnsiString read;
+        EXPECT_TRUE(again.ReadString("\\K", "Text", "", read));
+        EXPECT_EQ(read, text);
+        TStringList back;
+        again.ReadMultiString("\\K", "List", &back);
+        ASSERT_EQ(back.GetCount(), 1);
+        EXPECT_EQ(back.Get(0), text);
+        EXPECT_TRUE(again.ReadString("\\K", "Na\x7Fme", "", read));
+        EXPECT_EQ(read, "x");
+        EXPECT_TRUE(again.ReadString("\\K\x1F\x4B", "Name", "", read));
+        EXPECT_EQ(read, "y");
+        EXPECT_EQ(again.ValuesCount("\\K"), 3);
+    }
+}
+
+// Files that earlier versions wrote, built here by their rules: a value was escaped only when it held a
+// NUL, CR or LF (or the line would not have read back as the value, as with a ";"), so ESC sequences,
+// other control bytes and DEL stood in values as they were, and names kept them too. Every value of such a
+// file loads, with nothing reported and nothing kept aside, and a save writes the file again byte for byte.
+// Before, each line holding such a byte was called damaged and the values after it in its section were lost.
+TEST_F(ClIniFileOnDisk, ControlBytesThatEarlierVersionsWroteLoadAsValues) {
+    const std::string text = Warning + "Colour=\x1B[0m\r\n"
+                                       "\r\n"
+                                       "[Key0]\r\n"
+                                       "Name0=\x1B[32mgreen\x1B[0m\r\n"
+                                       "Semicolon=5354 7 1B 5B 31 3B 33 32 6D \r\n"
+                                       "Soh\x01Name=a\x01\x62\r\n"
+                                       "Del=x\x7Fy\r\n"
+                                       "Brackets=[Key9] a=b\r\n"
+                                       "Utf8=Gr\xC3\xBC\xC3\x9F\x65\r\n"
+                                       "Latin1=Gr\xFC\xDF\x65\r\n"
+                                       "List[0]=\x1B[0m\r\n"
+                                       "List[1]=\x01[x]\r\n"
+                                       "\x1B[31mred\r\n"
+                                       "Name1=value0_1\r\n"
+                                       "\r\n"
+                                       "[Key\x1B\x31]\r\n"
+                                       "Name0=\x7F\r\n"
+                                       "\r\n"
+                                       "[Key2]\r\n"
+                                       "Name0=value2_0\r\n";
+    WriteWhole(FFolder / "s.ini", text);
     TClIniFile ini(nullptr);
     ini.SetPath(File("s.ini"));
-    ASSERT_TRUE(ini.WriteString("\\K", "Text", text));
-    TStringList lines;
-    lines.Add(text);
-    ASSERT_TRUE(ini.WriteMultiString("\\K", "List", &lines));
-    EXPECT_FALSE(ini.WriteString("\\K", "Na\x02me", "x"));
-    EXPECT_FALSE(ini.WriteString("\\K\x1F" "K", "Name", "x"));
-    EXPECT_FALSE(ini.RenameValue("\\K", "Text", "Te\x7Fxt"));
+    ASSERT_NO_THROW(ini.Load());
+    auto read = [&ini](const std::string& Key, const std::string& Name) {
+        AnsiString v;
+        return ini.ReadString(Key, Name, "missing", v) ? v : AnsiString("missing");
+    };
+    EXPECT_EQ(read("\\", "Colour"), "\x1B[0m");
+    const std::pair<const char*, std::string> key0[] = {{"Name0", "\x1B[32mgreen\x1B[0m"},
+                                                        {"Semicolon", "\x1B[1;32m"},
+                                                        {"Soh\x01Name", "a\x01\x62"},
+                                                        {"Del", "x\x7Fy"},
+                                                        {"Brackets", "[Key9] a=b"},
+                                                        {"Utf8", "Gr\xC3\xBC\xC3\x9F\x65"},
+                                                        {"Latin1", "Gr\xFC\xDF\x65"},
+                                                        {"#14", "\x1B[31mred"},
+                                                        {"Name1", "value0_1"}};
+    for (const auto& [name, value] : key0)
+        EXPECT_EQ(read("\\Key0", name), value) << name;
+    TStringList list;
+    EXPECT_TRUE(ini.ReadMultiString("\\Key0", "List", &list));
+    EXPECT_EQ(list.GetTextStr(), "\x1B[0m\r\n\x01[x]\r\n");
+    EXPECT_EQ(ini.ValuesCount("\\Key0"), 10);
+    EXPECT_EQ(read("\\Key\x1B\x31", "Name0"), "\x7F");
+    EXPECT_EQ(read("\\Key2", "Name0"), "value2_0");
+    EXPECT_EQ(ini.SubKeysCount("\\"), 3);
+    ini.SetPath(File("saved.ini"));
     ASSERT_TRUE(ini.Save());
-    TClIniFile again(nullptr);
-    again.SetPath(File("s.ini"));
-    EXPECT_TRUE(again.Load());
-    AnsiString read;
-    EXPECT_TRUE(again.ReadString("\\K", "Text", "", read));
-    EXPECT_EQ(read, text);
-    TStringList back;
-    again.ReadMultiString("\\K", "List", &back);
-    ASSERT_EQ(back.GetCount(), 1);
-    EXPECT_EQ(back.Get(0), text);
-    EXPECT_EQ(again.ValuesCount("\\K"), 2);
+    EXPECT_EQ(ReadWhole(FFolder / "saved.ini"), text);
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"s.ini", "saved.ini"}));
+
+    // The binary format kept such names as they stood as well.
+    TClIniFile binary(nullptr);
+    binary.SetBinaryMode(true);
+    LoadBytes(binary, KeyRecord("") + ValueRecord("Soh\x01Name", 2, 4, Bytes({5, 0, 0, 0})) +
+                          KeyRecord("Key\x1B\x31") + ValueRecord("Del\x7F", 2, 4, Bytes({6, 0, 0, 0})));
+    int32_t v = 0;
+    EXPECT_TRUE(binary.ReadInteger("\\", "Soh\x01Name", 0, v));
+    EXPECT_EQ(v, 5);
+    EXPECT_TRUE(binary.ReadInteger("\\Key\x1B\x31", "Del\x7F", 0, v));
+    EXPECT_EQ(v, 6);
 }
 
 // Saves that were killed leave temporary files; the next save or load of the store removes them, but
