@@ -42,20 +42,16 @@ bool SameName(std::string_view A, std::string_view B) {
 
 enum TLineKind : uint8_t { lkOther, lkSection, lkKey };
 
-// A byte no line of a settings file holds as text: NUL and the other control characters but tab.
-bool IsBinaryByte(char C) {
-    const auto b = static_cast<unsigned char>(C);
-    return (b < 0x20 && b != '\t') || b == 0x7F;
-}
-
 // One line of the file with its line end ("" for a last line without one).
 struct TIniLine {
     AnsiString Text;
     AnsiString LineEnd;
     TLineKind Kind = lkOther;
-    // The line cannot be read whole, and what it lost may have been a section header (binary bytes that
-    // are no key, no comment and no header, or a key whose binary bytes are followed by a "["): the
-    // lines after it, up to the next header, belong to no section, rather than to the one before.
+    // The line holds a NUL byte, which no write puts in a file (a damaged file), and what the damage took
+    // may have been a section header (the line is no key, no comment and no header, or it is a key whose
+    // NUL is followed by a "[", where the NUL took the line end before a header): the lines after it, up
+    // to the next header, belong to no section, rather than to the one before. Other control bytes are
+    // text like any other (an ANSI colour in a value), and only a line that begins with "[" is a header.
     bool EndsSection = false;
 
     // The section or key name (blanks around it dropped).
@@ -77,10 +73,9 @@ struct TIniLine {
         }
         FNameStart = name.empty() ? 0 : static_cast<size_t>(name.data() - text.data());
         FNameLength = name.size();
-        const size_t binary =
-            static_cast<size_t>(std::find_if(text.begin(), text.end(), IsBinaryByte) - text.begin());
-        EndsSection = binary < text.size() && ((Kind == lkOther && (t.empty() || t[0] != ';')) ||
-                                               (Kind == lkKey && text.find('[', binary) != text.npos));
+        const size_t nul = text.find('\0');
+        EndsSection = nul != text.npos && ((Kind == lkOther && t[0] != ';') ||
+                                           (Kind == lkKey && text.find('[', nul) != text.npos));
     }
     // The value as the profile rules read it: blanks dropped, then one pair of enclosing quotes.
     AnsiString Value() const {
@@ -152,8 +147,8 @@ struct TIniText {
         return -1;
     }
 
-    // The end (exclusive) of the section whose header is at Header: the next header, or a line that
-    // cannot be read (a key of the section holding binary bytes stays in it).
+    // The end (exclusive) of the section whose header is at Header: the next header, or a damaged line
+    // (a key of the section that holds the NUL stays in it).
     size_t SectionEnd(int Header) const {
         size_t i = static_cast<size_t>(Header) + 1;
         for (; i < Lines.size() && Lines[i].Kind != lkSection; ++i)

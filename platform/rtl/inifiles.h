@@ -8,10 +8,12 @@
 // - A read returns at most 2047 characters, and ends at a NUL byte (a damaged or hand-edited file):
 //   the rest of such a value is not read, and the next write of the key replaces the whole line.
 // - Lines without "=" and lines starting with ";" (comments) hold no key.
-// - A line that cannot be read (NUL or other control bytes where no key, comment or header is, or a
-//   key whose such bytes are followed by a "[") ends its section: the keys after it, up to the next
-//   section, belong to none, since the damage may have taken the header that named them. Reads do not
-//   see them and writes leave them as they are.
+// - Only a line that begins with "[" (after blanks) is a section header: a value may hold brackets,
+//   ESC sequences and other control bytes.
+// - A line with a NUL byte (a damaged file) where no key, comment or header is, or a key whose NUL is
+//   followed by a "[", ends its section: the keys after it, up to the next section, belong to none,
+//   since the damage may have taken the header that named them. Reads do not see them and writes leave
+//   them as they are.
 //
 // Every read looks at the file as it is on disk now, so values written by another TIniFile object or
 // process are seen at once. The object keeps the lines it parsed last and parses again only when the

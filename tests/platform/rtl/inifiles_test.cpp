@@ -203,10 +203,10 @@ TEST_F(IniFiles, AValueEndsAtANulByte) {
     EXPECT_EQ(Get(), "[Main]\r\nCommentText=ab\r\nQuoted=Arial\r\nLead=\0rest\r\nNext=1\r\n"s);
 }
 
-// A section header lost to damage (NUL bytes over it or before it, binary data over it or beside it, a
-// NUL that took the line end before it) never gives its keys to the section before: reads of that
-// section see only its own keys, and a write to it neither changes nor lands after the lost section's
-// lines, which stay in the file as they were.
+// A section header lost to damage (NUL bytes over it or before it, a NUL that took the line end before
+// it) never gives its keys to the section before: reads of that section see only its own keys, and a
+// write to it neither changes nor lands after the lost section's lines, which stay in the file as they
+// were.
 TEST_F(IniFiles, KeysAfterALineThatCannotBeReadAreNoneOfTheSectionBefore) {
     using namespace std::string_literals;
     const std::string key0 = "[Key0]\r\nName0=value0_0\r\nName1=value0_1\r\n";
@@ -227,18 +227,10 @@ TEST_F(IniFiles, KeysAfterALineThatCannotBeReadAreNoneOfTheSectionBefore) {
          key0 + std::string(6, '\0') + "\r\n" + key1 + key2,
          {"Name0", "Name1"}},
         {"a NUL for the bracket", "\0Key1]\r\n"s, key0 + "\0Key1]\r\n"s + key1 + key2, {"Name0", "Name1"}},
-        {"binary data over the header",
-         "\x8F\x01\xFE\x1B\xC3\x02\r\n",
-         key0 + "\x8F\x01\xFE\x1B\xC3\x02\r\n" + key1 + key2,
-         {"Name0", "Name1"}},
         {"the line end before it",
          "Name1=value0_1\0\0[Key1]\r\n"s,
          "[Key0]\r\nName0=value0_0\r\nName1=value0_1\0\0[Key1]\r\n"s + key1 + key2,
          {"Name0", "Name1"}},
-        {"binary data inside the section",
-         "\x13\xEE\x02\xB7\r\n",
-         "[Key0]\r\nName0=value0_0\r\n\x13\xEE\x02\xB7\r\nName1=value0_1\r\n" + key2,
-         {"Name0"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
@@ -262,6 +254,58 @@ TEST_F(IniFiles, KeysAfterALineThatCannotBeReadAreNoneOfTheSectionBefore) {
         EXPECT_NE(file.find(c.Damaged + orphans + "[Key2]"), std::string::npos);
         ini.DeleteKey("Key0", "Name2");
         EXPECT_EQ(Get(), c.File) << "deleting the key takes only the one written";
+    }
+}
+
+// Only a line that begins with "[" (after blanks) opens a section, and only a NUL byte is damage: a
+// key whose value or name holds ESC sequences (an ANSI colour), other control bytes or brackets, and a
+// line of such bytes that holds no key, end nothing, so the keys after them stay in their section for
+// reads, writes and deletes. Values TIniFile writes itself with such bytes read back the same way.
+TEST_F(IniFiles, ControlBytesAndBracketsInALineKeepTheKeysAfterIt) {
+    using namespace std::string_literals;
+    const struct {
+        const char* What;
+        std::string Line;
+        const char* Key; // the key the line holds, or none
+        std::string Value;
+    } cases[] = {
+        {"an ANSI colour", "Name0=\x1B[1;32mgreen\x1B[0m", "Name0", "\x1B[1;32mgreen\x1B[0m"},
+        {"control bytes and brackets", "Name0=\x01\x02[x]\x7F", "Name0", "\x01\x02[x]\x7F"},
+        {"a header in the value", "Name0=[Key1]", "Name0", "[Key1]"},
+        {"ESC and a bracket in the name", "Na\x1B[me0=v", "Na\x1B[me0", "v"},
+        {"bytes that hold no key", "\x8F\x01\xFE\x1B\xC3\x02", nullptr, ""},
+        {"an ANSI sequence that holds no key", "\x1B[2J\x1B[1;1H", nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::string tail = "\r\n\r\n[Key1]\r\nName1=other\r\n";
+        const std::string file = "[Key0]\r\n" + c.Line + "\r\nName1=one\r\nName2=two" + tail;
+        Put(file);
+        TIniFile ini(Name);
+        TStringList names;
+        ini.ReadSection("Key0", &names);
+        const Strings keys = c.Key ? Strings{c.Key, "Name1", "Name2"} : Strings{"Name1", "Name2"};
+        EXPECT_EQ(Items(names), keys);
+        if (c.Key) {
+            EXPECT_EQ(ini.ReadString("Key0", c.Key, "d"), c.Value);
+        }
+        EXPECT_EQ(ini.ReadString("Key0", "Name1", "d"), "one");
+        EXPECT_EQ(ini.ReadString("Key0", "Name2", "d"), "two");
+        EXPECT_TRUE(ini.ValueExists("Key0", "Name2"));
+        ini.ReadSectionValues("Key0", &names);
+        EXPECT_EQ(names.GetCount(), c.Key ? 3 : 2);
+        ini.WriteString("Key0", "Name2", "new");
+        ini.WriteString("Key0", "Name3", "three");
+        EXPECT_EQ(Get(), "[Key0]\r\n" + c.Line + "\r\nName1=one\r\nName2=new\r\nName3=three" + tail);
+        ini.DeleteKey("Key0", "Name1");
+        EXPECT_EQ(Get(), "[Key0]\r\n" + c.Line + "\r\nName2=new\r\nName3=three" + tail);
+        EXPECT_EQ(ini.ReadString("Key1", "Name1", "d"), "other");
+        if (!c.Key) continue;
+        fs::remove(Name.c_str());
+        ini.WriteString("Key0", c.Key, c.Value);
+        ini.WriteString("Key0", "Name1", "one");
+        EXPECT_EQ(ini.ReadString("Key0", c.Key, "d"), c.Value);
+        EXPECT_EQ(ini.ReadString("Key0", "Name1", "d"), "one");
     }
 }
 
