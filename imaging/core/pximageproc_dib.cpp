@@ -88,8 +88,8 @@ bool ParseDib(const uint8_t* Dib, size_t Size, const uint8_t* Pixels, size_t Pix
         if (!known) return false;
         if (L.Compression == BI_BITFIELDS) {
             if (b != 16 && b != 32) return false;
-            // A 16-bit DIB without one of its colours is refused; any layout of them is decoded.
-            if (b == 16 && (L.Masks[0] == 0 || L.Masks[1] == 0 || L.Masks[2] == 0)) return false;
+            // A DIB without one of its colours is refused; any layout of them is decoded.
+            if (Gdi::TColorMasks::Of(L.Masks[0], L.Masks[1], L.Masks[2]).LacksAColour()) return false;
         }
         if (Pixels != nullptr) {
             if (PixelsSize != SIZE_MAX && need > PixelsSize) return false;
@@ -165,8 +165,7 @@ void DecodeRows(const TDibLayout& L, TPxBaseBitmap* Bitmap) {
     f.BitCount = b;
     f.Colours = colours;
     f.ColourCount = L.ColourCount;
-    // 32-bit DIBs are taken as blue, green, red and an unused byte whatever their masks say.
-    if (b == 16 && L.Compression == BI_BITFIELDS) std::copy(L.Masks, L.Masks + 3, f.Masks);
+    if (L.Compression == BI_BITFIELDS) std::copy(L.Masks, L.Masks + 3, f.Masks);
     for (int32_t i = 0; i < h; ++i) {
         const uint8_t* s = L.Pixels + size_t(i) * size_t(L.RowLen);
         // DIB row i is the bottom row first, or the top row first in a top-down DIB.
@@ -206,25 +205,19 @@ void _DibRowTo24(const TDibRowFormat& F, const uint8_t* S, uint8_t* D, int32_t W
         break;
     case 16:
     case 32: {
-        const uint32_t rm = masked ? F.Masks[0] : (F.BitCount == 16 ? 0x7C00 : 0xFF0000);
-        const uint32_t gm = masked ? F.Masks[1] : (F.BitCount == 16 ? 0x03E0 : 0x00FF00);
-        const uint32_t bm = masked ? F.Masks[2] : (F.BitCount == 16 ? 0x001F : 0x0000FF);
-        if (F.BitCount == 32 && !masked) {
+        const Gdi::TColorMasks masks = masked ? Gdi::TColorMasks::Of(F.Masks[0], F.Masks[1], F.Masks[2])
+                                              : (F.BitCount == 16 ? Gdi::Masks555 : Gdi::MasksBgrx);
+        if (masks == Gdi::MasksBgrx && F.BitCount == 32) {
             for (int32_t x = 0; x < W; ++x)
                 std::memcpy(D + 3 * size_t(x), S + 4 * size_t(x), 3);
             break;
         }
-        const Gdi::TColorMasks masks = Gdi::TColorMasks::Of(rm, gm, bm);
-        const size_t step = size_t(F.BitCount / 8);
-        for (int32_t x = 0; x < W; ++x) {
-            const uint8_t* s = S + step * size_t(x);
-            uint32_t v = uint32_t(s[0]) | uint32_t(s[1]) << 8;
-            if (step == 4) v |= uint32_t(s[2]) << 16 | uint32_t(s[3]) << 24;
-            uint8_t* p = D + 3 * size_t(x);
-            p[0] = masks.Blue.Get(v);
-            p[1] = masks.Green.Get(v);
-            p[2] = masks.Red.Get(v);
-        }
+        Gdi::DecodeMaskedRow(masks, F.BitCount, S, W, [D](int X, uint32_t Argb) {
+            uint8_t* p = D + 3 * size_t(X);
+            p[0] = uint8_t(Argb);
+            p[1] = uint8_t(Argb >> 8);
+            p[2] = uint8_t(Argb >> 16);
+        });
         break;
     }
     case 24:

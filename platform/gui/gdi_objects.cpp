@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_set>
+#include <utility>
 
 namespace Gdi {
 
@@ -35,13 +36,12 @@ int64_t CheckedStride(int64_t Width, int64_t Height, int BitCount) {
     return stride * Height > MaxBitmapBytes ? 0 : stride;
 }
 
-// A 16-bit BI_BITFIELDS DIB's colour masks (red, green, blue), read where its header keeps them. The
-// masks are read at any byte offset, since the header comes from the caller.
+// A BI_BITFIELDS DIB's masks (red, green, blue, and alpha where the header holds an alpha mask), read
+// where its header keeps them. The masks are read at any byte offset, since the header comes from the
+// caller.
 TColorMasks DibMasks(const BITMAPINFOHEADER& Header) {
-    const auto* masks = reinterpret_cast<const uint8_t*>(&Header) + DibMasksOffset(Header.biSize);
-    uint32_t m[3];
-    std::memcpy(m, masks, sizeof m);
-    return TColorMasks::Of(m[0], m[1], m[2]);
+    return ReadDibMasks(reinterpret_cast<const uint8_t*>(&Header) + DibMasksOffset(Header.biSize),
+                        Header.biSize);
 }
 
 // Palette entries of a table of 0x00RRGGBB colours.
@@ -351,7 +351,7 @@ bool DIBSurface(const BITMAPINFO* Info, const void* Bits, UINT Usage, TDC* PalDC
         Out.Palette = PalOut.data();
         Out.PaletteSize = int(PalOut.size());
     } else if (bpp == 16 && comp == BI_BITFIELDS) {
-        Out.Masks = DibMasks(h);
+        Out.Masks = DibMasks(h).Colours();
     }
     const uint8_t* base = static_cast<const uint8_t*>(Bits);
     if (comp == BI_RLE8 || comp == BI_RLE4) {
@@ -360,6 +360,20 @@ bool DIBSurface(const BITMAPINFO* Info, const void* Bits, UINT Usage, TDC* PalDC
         DecodeRle(base, h.biSizeImage, w, hh, bpp, int(stride), Decoded);
         base = Decoded.data();
         topDown = false;
+    } else if (bpp == 32 && comp == BI_BITFIELDS) {
+        // The raster code reads 32-bit pixels as blue, green, red and a high byte (alpha where there is
+        // one): pixels of other masks are decoded into that layout first.
+        const TColorMasks masks = DibMasks(h);
+        if (masks != MasksBgrx && masks != MasksBgra) {
+            std::vector<uint8_t> plain(size_t(stride) * size_t(hh));
+            for (int r = 0; r < hh; ++r) {
+                uint8_t* out = plain.data() + size_t(r) * size_t(stride);
+                DecodeMaskedRow(masks, 32, base + size_t(r) * size_t(stride), w,
+                                [out](int X, uint32_t Argb) { std::memcpy(out + 4 * X, &Argb, 4); });
+            }
+            Decoded = std::move(plain);
+            base = Decoded.data();
+        }
     }
     // Pixels of 16 and 32 bits are read whole; bits at an address that does not suit their size (a
     // packed DIB behind a header of odd size) are read from an aligned copy.
@@ -840,7 +854,7 @@ HBITMAP CreateDIBSection(HDC DC, const BITMAPINFO* Info, UINT Usage, void** Bits
         if (DIBSurface(Info, dummy, Usage, LookupDC(DC), s, pal, dec)) b->Colors = pal;
         b->Colors.resize(size_t(1) << h.biBitCount, 0);
     } else if (h.biBitCount == 16 && h.biCompression == BI_BITFIELDS) {
-        b->Masks = DibMasks(h);
+        b->Masks = DibMasks(h).Colours();
     }
     if (Bits != nullptr) *Bits = b->Bits;
     return Register(b);
@@ -964,7 +978,7 @@ int GetDIBits(HDC, HBITMAP Bitmap, UINT Start, UINT Lines, void* Bits, BITMAPINF
         dst.Palette = pal.data();
         dst.PaletteSize = int(pal.size());
     } else if (bpp == 16 && h.biCompression == BI_BITFIELDS) {
-        dst.Masks = DibMasks(h);
+        dst.Masks = DibMasks(h).Colours();
     }
     auto* out = static_cast<uint8_t*>(Bits);
     // Rows of the output in memory order: DIB row Start + k.

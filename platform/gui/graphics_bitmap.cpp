@@ -472,7 +472,7 @@ void TBitmap::LoadFromBytes(const uint8_t* Data, size_t Size) {
         uint32_t hsize = r.ReadU32LE();
         int64_t w, h;
         uint32_t bpp, comp = BI_RGB, clrUsed = 0, sizeImage = 0;
-        uint32_t masks[3] = {0, 0, 0};
+        Gdi::TColorMasks masks;
         bool core = hsize == 12;
         if (core) {
             w = r.ReadU16LE();
@@ -492,9 +492,7 @@ void TBitmap::LoadFromBytes(const uint8_t* Data, size_t Size) {
             r.Skip(4);
             if (comp == BI_BITFIELDS) {
                 r.Seek(14 + uint64_t(Gdi::DibMasksOffset(hsize)));
-                masks[0] = r.ReadU32LE();
-                masks[1] = r.ReadU32LE();
-                masks[2] = r.ReadU32LE();
+                masks = Gdi::ReadDibMasks(r.Peek(Gdi::DibMasksBytes(hsize)), hsize);
             }
             r.Seek(14 + uint64_t(hsize) + (comp == BI_BITFIELDS ? Gdi::DibMasksAfterHeader(hsize) : 0));
         }
@@ -539,9 +537,9 @@ void TBitmap::LoadFromBytes(const uint8_t* Data, size_t Size) {
             pf = pf8bit;
             break;
         case 16:
-            if (comp != BI_BITFIELDS || (masks[0] == 0x7C00 && masks[1] == 0x03E0 && masks[2] == 0x001F)) {
+            if (comp != BI_BITFIELDS || masks.Colours() == Gdi::Masks555) {
                 pf = pf15bit;
-            } else if (masks[0] == 0xF800 && masks[1] == 0x07E0 && masks[2] == 0x001F) {
+            } else if (masks.Colours() == Gdi::Masks565) {
                 pf = pf16bit;
             } else {
                 pf = pf24bit;
@@ -552,13 +550,13 @@ void TBitmap::LoadFromBytes(const uint8_t* Data, size_t Size) {
             pf = pf24bit;
             break;
         default:
+            // Other masks become the plain layout, their alpha (where the header gives an alpha mask)
+            // in the high byte, where a plain file keeps it.
             pf = pf32bit;
-            convert =
-                comp == BI_BITFIELDS && !(masks[0] == 0xFF0000 && masks[1] == 0xFF00 && masks[2] == 0xFF);
+            convert = comp == BI_BITFIELDS && masks != Gdi::MasksBgrx && masks != Gdi::MasksBgra;
             break;
         }
-        if (convert && (masks[0] == 0 || masks[1] == 0 || masks[2] == 0))
-            throw EInvalidGraphic(InvalidBitmap);
+        if (convert && masks.LacksAColour()) throw EInvalidGraphic(InvalidBitmap);
         std::vector<uint8_t> pixels;
         const uint8_t* src;
         if (rle) {
@@ -580,7 +578,6 @@ void TBitmap::LoadFromBytes(const uint8_t* Data, size_t Size) {
                 src = pixels.data();
             }
         }
-        const Gdi::TColorMasks fields = Gdi::TColorMasks::Of(masks[0], masks[1], masks[2]);
         FreeContext();
         HBITMAP bmp = MakeDIB(int(w), int(h), pf, false, bpp <= 8 ? &colors : nullptr);
         Gdi::TBitmapObject* b = Gdi::AsBitmap(bmp);
@@ -592,16 +589,14 @@ void TBitmap::LoadFromBytes(const uint8_t* Data, size_t Size) {
                 std::memcpy(out, in, size_t(std::min<uint64_t>(stride, uint64_t(b->Stride))));
                 continue;
             }
-            for (int64_t x = 0; x < w; ++x) {
-                uint32_t v = bpp == 16 ? uint32_t(in[2 * x] | in[2 * x + 1] << 8)
-                                       : uint32_t(in[4 * x] | in[4 * x + 1] << 8 | in[4 * x + 2] << 16 |
-                                                  uint32_t(in[4 * x + 3]) << 24);
-                uint8_t* p = out + (bpp == 16 ? 3 : 4) * x;
-                p[0] = fields.Blue.Get(v);
-                p[1] = fields.Green.Get(v);
-                p[2] = fields.Red.Get(v);
-                if (bpp == 32) p[3] = 0;
-            }
+            const int step = bpp == 16 ? 3 : 4;
+            Gdi::DecodeMaskedRow(masks, int(bpp), in, int(w), [&](int X, uint32_t Argb) {
+                uint8_t* p = out + step * X;
+                p[0] = uint8_t(Argb);
+                p[1] = uint8_t(Argb >> 8);
+                p[2] = uint8_t(Argb >> 16);
+                if (step == 4) p[3] = uint8_t(Argb >> 24);
+            });
         }
         if (FHandle != nullptr) DeleteObject(FHandle);
         if (FPalette != nullptr) DeleteObject(FPalette);

@@ -363,7 +363,7 @@ std::pair<int, int> ChannelOf(uint32_t Mask) {
     int low = 0, width = 0;
     while (((Mask >> low) & 1) == 0)
         ++low;
-    while (((Mask >> (low + width)) & 1) != 0)
+    while (low + width < 32 && ((Mask >> (low + width)) & 1) != 0)
         ++width;
     return {low, width};
 }
@@ -441,6 +441,56 @@ std::vector<uint16_t> MaskTestPixels(const uint32_t (&M)[3]) {
             uint16_t(all & 0x9A6C), uint16_t(all & 0x4C93), uint16_t(~all & 0xFFFF)};
 }
 
+// Shows a packed DIB of W x H pixels (its pixels at Bits) in a 24-bit DIB section the way Path names:
+// drawn by the platform (StretchDIBits, SetDIBitsToDevice), held in a DIB section and copied from it,
+// drawn into the pixel store's DIB section (_PxCopyDIB2Bitmap2Ex: video frames), decoded into the pixel
+// store (_CopyDIB2BitmapEx: clipboard paste, a scanner's native transfer), or read by the framework
+// bitmap as the BMP file of the DIB, as the clipboard reads a DIB, and drawn.
+void ShowDib(const std::string& Path, const std::vector<uint8_t>& Dib, const uint8_t* Bits, int32_t W,
+             int32_t H, TPxDibbitmap& Out) {
+    const auto* info = reinterpret_cast<const BITMAPINFO*>(Dib.data());
+    const int32_t bitCount = info->bmiHeader.biBitCount;
+    if (Path == "_PxCopyDIB2Bitmap2Ex") {
+        ASSERT_EQ(_PxCopyDIB2Bitmap2Ex(Dib.data(), &Out, nullptr, true, Dib.size()), bitCount);
+        return;
+    }
+    Out.AllocateBits(W, H, 24);
+    if (Path == "StretchDIBits") {
+        Windows::StretchDIBits(Out.GetHDC(), 0, 0, W, H, 0, 0, W, H, Bits, info, DIB_RGB_COLORS, SRCCOPY);
+    } else if (Path == "SetDIBitsToDevice") {
+        Windows::SetDIBitsToDevice(Out.GetHDC(), 0, 0, W, H, 0, 0, 0, H, Bits, info, DIB_RGB_COLORS);
+    } else if (Path == "DIB section") {
+        void* sectionBits = nullptr;
+        HBITMAP section = Windows::CreateDIBSection(nullptr, info, DIB_RGB_COLORS, &sectionBits, nullptr, 0);
+        ASSERT_NE(section, nullptr);
+        std::memcpy(sectionBits, Bits, size_t(Dib.data() + Dib.size() - Bits));
+        HDC dc = Windows::CreateCompatibleDC(nullptr);
+        HGDIOBJ old = Windows::SelectObject(dc, section);
+        Windows::BitBlt(Out.GetHDC(), 0, 0, W, H, dc, 0, 0, SRCCOPY);
+        Windows::SelectObject(dc, old);
+        Windows::DeleteDC(dc);
+        Windows::DeleteObject(section);
+    } else if (Path == "_CopyDIB2BitmapEx") {
+        TPxBitmap px;
+        ASSERT_EQ(_CopyDIB2BitmapEx(Dib.data(), &px, nullptr, true, Dib.size()), bitCount);
+        ASSERT_EQ(px.GetWidth(), W);
+        px.CopyToTDibBitmap(&Out, 0, 0, W, H);
+    } else {
+        // The file header: "BM", the file's size, the pixels' offset.
+        std::vector<uint8_t> file(14, 0);
+        const uint32_t size = uint32_t(14 + Dib.size()), offset = uint32_t(14 + (Bits - Dib.data()));
+        file[0] = 'B';
+        file[1] = 'M';
+        std::memcpy(file.data() + 2, &size, 4);
+        std::memcpy(file.data() + 10, &offset, 4);
+        file.insert(file.end(), Dib.begin(), Dib.end());
+        TBitmap fb;
+        fb.LoadFromBytes(file.data(), file.size());
+        ASSERT_EQ(fb.GetWidth(), W);
+        Windows::BitBlt(Out.GetHDC(), 0, 0, W, H, fb.GetCanvas()->GetHandle(), 0, 0, SRCCOPY);
+    }
+}
+
 TEST(PxMaskedDibs, EveryPathDrawsTheColoursTheMasksGive) {
     // Four ways a 16-bit DIB is shown: drawn by the platform, held in a DIB section, drawn into the
     // pixel store's DIB section (video frames) and decoded into the pixel store (clipboard paste, a
@@ -455,54 +505,12 @@ TEST(PxMaskedDibs, EveryPathDrawsTheColoursTheMasksGive) {
             expected.push_back(ExpectedRgb(layout.Masks, v));
         for (uint32_t headerSize : MaskedHeaderSizes) {
             const std::vector<uint8_t> dib = MaskedDib(headerSize, layout.Masks, pixels);
-            const auto* info = reinterpret_cast<const BITMAPINFO*>(dib.data());
             const uint8_t* bits = dib.data() + headerSize + (headerSize < 52 ? 12 : 0);
             for (const std::string& path : paths) {
                 SCOPED_TRACE(std::string(layout.Name) + ", header of " + std::to_string(headerSize) +
                              " bytes, " + path);
                 TPxDibbitmap out;
-                if (path == "StretchDIBits") {
-                    out.AllocateBits(w, 1, 24);
-                    Windows::StretchDIBits(out.GetHDC(), 0, 0, w, 1, 0, 0, w, 1, bits, info, DIB_RGB_COLORS,
-                                           SRCCOPY);
-                } else if (path == "DIB section") {
-                    void* sectionBits = nullptr;
-                    HBITMAP section =
-                        Windows::CreateDIBSection(nullptr, info, DIB_RGB_COLORS, &sectionBits, nullptr, 0);
-                    ASSERT_NE(section, nullptr);
-                    std::memcpy(sectionBits, bits, 2 * pixels.size());
-                    HDC dc = Windows::CreateCompatibleDC(nullptr);
-                    HGDIOBJ old = Windows::SelectObject(dc, section);
-                    out.AllocateBits(w, 1, 24);
-                    Windows::BitBlt(out.GetHDC(), 0, 0, w, 1, dc, 0, 0, SRCCOPY);
-                    Windows::SelectObject(dc, old);
-                    Windows::DeleteDC(dc);
-                    Windows::DeleteObject(section);
-                } else if (path == "_PxCopyDIB2Bitmap2Ex") {
-                    ASSERT_EQ(_PxCopyDIB2Bitmap2Ex(dib.data(), &out, nullptr, true, dib.size()), 16);
-                } else if (path == "_CopyDIB2BitmapEx") {
-                    TPxBitmap px;
-                    ASSERT_EQ(_CopyDIB2BitmapEx(dib.data(), &px, nullptr, true, dib.size()), 16);
-                    ASSERT_EQ(px.GetWidth(), w);
-                    out.AllocateBits(w, 1, 24);
-                    px.CopyToTDibBitmap(&out, 0, 0, w, 1);
-                } else {
-                    // The BMP file of the DIB ("BM", the file's size, the pixels' offset), read by the
-                    // framework bitmap as the clipboard reads a DIB, and drawn.
-                    std::vector<uint8_t> file(14, 0);
-                    const uint32_t size = uint32_t(14 + dib.size()),
-                                   offset = uint32_t(14 + (bits - dib.data()));
-                    file[0] = 'B';
-                    file[1] = 'M';
-                    std::memcpy(file.data() + 2, &size, 4);
-                    std::memcpy(file.data() + 10, &offset, 4);
-                    file.insert(file.end(), dib.begin(), dib.end());
-                    TBitmap fb;
-                    fb.LoadFromBytes(file.data(), file.size());
-                    ASSERT_EQ(fb.GetWidth(), w);
-                    out.AllocateBits(w, 1, 24);
-                    Windows::BitBlt(out.GetHDC(), 0, 0, w, 1, fb.GetCanvas()->GetHandle(), 0, 0, SRCCOPY);
-                }
+                ShowDib(path, dib, bits, w, 1, out);
                 EXPECT_EQ(Hex(RowColours(out)), Hex(expected));
             }
         }
@@ -548,6 +556,124 @@ TEST(PxMaskedDibs, DrawingIntoAMaskedDibWritesItsLayout) {
             Windows::DeleteDC(dc);
             Windows::DeleteObject(section);
         }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// 32-bit DIBs of any colour masks
+
+// A 32-bit layout: red, green, blue and alpha masks (alpha 0: none), or the plain BI_RGB pixels.
+struct TWideLayout {
+    const char* Name;
+    uint32_t Masks[4];
+    bool Plain = false; // BI_RGB: blue, green, red and an unused byte, without masks
+};
+
+const TWideLayout WideLayouts[] = {
+    {"blue, green, red, unused", {0xFF0000, 0xFF00, 0xFF, 0}},
+    {"blue, green, red, alpha", {0xFF0000, 0xFF00, 0xFF, 0xFF000000}},
+    {"red, green, blue, unused", {0xFF, 0xFF00, 0xFF0000, 0}},
+    {"red, green, blue, alpha", {0xFF, 0xFF00, 0xFF0000, 0xFF000000}},
+    {"unused, blue, green, red", {0xFF000000, 0xFF0000, 0xFF00, 0}},
+    {"alpha, blue, green, red", {0xFF000000, 0xFF0000, 0xFF00, 0xFF}},
+    {"10-10-10, 2 spare bits on top", {0x3FF00000, 0x000FFC00, 0x000003FF, 0}},
+    {"10-10-10 blue on top, 2 alpha bits", {0x000003FF, 0x000FFC00, 0x3FF00000, 0xC0000000}},
+    {"5-6-5 in the low half", {0xF800, 0x07E0, 0x001F, 0}},
+    {"plain (BI_RGB)", {0xFF0000, 0xFF00, 0xFF, 0}, true},
+};
+
+// A 32-bit DIB of W x H pixel values (top row first) behind a header of HeaderSize bytes, bottom-up or
+// top-down: the colour masks after a header shorter than 52 bytes or at byte 40 of a longer one, the
+// alpha mask at byte 52 of a header that holds one (56 bytes and more).
+std::vector<uint8_t> WideDib(uint32_t HeaderSize, const TWideLayout& L, int32_t W, int32_t H, bool TopDown,
+                             const std::vector<uint32_t>& Values) {
+    const bool after = !L.Plain && HeaderSize < 52;
+    std::vector<uint8_t> d(HeaderSize + (after ? 12 : 0), 0);
+    BITMAPINFOHEADER h;
+    h.biSize = HeaderSize;
+    h.biWidth = W;
+    h.biHeight = TopDown ? -H : H;
+    h.biBitCount = 32;
+    h.biCompression = L.Plain ? BI_RGB : BI_BITFIELDS;
+    std::memcpy(d.data(), &h, sizeof h);
+    if (!L.Plain) {
+        std::memcpy(d.data() + (after ? HeaderSize : 40), L.Masks, 12);
+        if (HeaderSize >= 56) std::memcpy(d.data() + 52, &L.Masks[3], 4);
+    }
+    for (int32_t i = 0; i < H; ++i) {
+        const int32_t y = TopDown ? i : H - 1 - i;
+        for (int32_t x = 0; x < W; ++x)
+            for (int k = 0; k < 4; ++k)
+                d.push_back(uint8_t(Values[size_t(y) * size_t(W) + size_t(x)] >> (8 * k)));
+    }
+    return d;
+}
+
+// Every pixel of a 24-bit DIB section as 0x00RRGGBB, top row first.
+std::vector<uint32_t> Colours(TPxDibbitmap& D) {
+    std::vector<uint32_t> r;
+    for (int32_t y = 0; y < D.GetHeight(); ++y) {
+        const auto* p = static_cast<const TRGB*>(D.GetScanLine(y));
+        for (int32_t x = 0; x < D.GetWidth(); ++x)
+            r.push_back(uint32_t(p[x].r) << 16 | uint32_t(p[x].g) << 8 | p[x].b);
+    }
+    return r;
+}
+
+// How far a picture is from the one wanted: the pixels off, the most levels a channel is off by, and
+// the first pixel off.
+std::string Difference(const std::vector<uint32_t>& Got, const std::vector<uint32_t>& Want, int32_t W) {
+    if (Got.size() != Want.size()) return "a picture of " + std::to_string(Got.size()) + " pixels";
+    size_t off = 0, first = 0;
+    int levels = 0;
+    for (size_t i = 0; i < Want.size(); ++i) {
+        if (Got[i] == Want[i]) continue;
+        if (off++ == 0) first = i;
+        for (int s : {0, 8, 16})
+            levels = std::max(levels, std::abs(int((Got[i] >> s) & 0xFF) - int((Want[i] >> s) & 0xFF)));
+    }
+    if (off == 0) return "";
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "%zu of %zu pixels off, up to %d levels; first (%d, %d): %06X, not %06X",
+                  off, Want.size(), levels, int(first % size_t(W)), int(first / size_t(W)),
+                  unsigned(Got[first]), unsigned(Want[first]));
+    return buf;
+}
+
+TEST(PxMaskedDibs, ThirtyTwoBitDibsShowTheColoursTheirMasksGiveOnEveryPath) {
+    // Five ways a 32-bit DIB is shown: drawn by the platform (StretchDIBits, SetDIBitsToDevice), drawn
+    // into the pixel store's DIB section (video frames), decoded into the pixel store (clipboard paste,
+    // a scanner's native transfer), and read by the framework bitmap as a BMP file. A picture of 64 x 64
+    // pixel values drawn at random (seed printed), after values that hold each mask alone, all of them
+    // and none; every bit the masks leave out (spare bits, alpha) is set at random too.
+    constexpr int32_t W = 64, H = 64;
+    const uint32_t seed = 0x5EED32u;
+    std::printf("pixel values from seed %08X\n", unsigned(seed));
+    const std::vector<std::string> paths = {"StretchDIBits", "SetDIBitsToDevice", "_PxCopyDIB2Bitmap2Ex",
+                                            "_CopyDIB2BitmapEx", "framework bitmap"};
+    for (const TWideLayout& layout : WideLayouts) {
+        const uint32_t m[3] = {layout.Masks[0], layout.Masks[1], layout.Masks[2]};
+        std::vector<uint32_t> values = {m[0], m[1], m[2], m[0] | m[1] | m[2], 0, ~(m[0] | m[1] | m[2])};
+        uint32_t r = seed;
+        while (values.size() < size_t(W) * H) {
+            r = r * 1664525u + 1013904223u;
+            values.push_back(r ^ (r >> 16) * 0x9E37u);
+        }
+        std::vector<uint32_t> expected;
+        for (uint32_t v : values)
+            expected.push_back(ExpectedRgb(m, v));
+        for (uint32_t headerSize : {40u, 52u, 56u, 108u, 124u})
+            for (bool topDown : {false, true}) {
+                const std::vector<uint8_t> dib = WideDib(headerSize, layout, W, H, topDown, values);
+                const uint8_t* bits = dib.data() + dib.size() - size_t(4) * W * H;
+                for (const std::string& path : paths) {
+                    SCOPED_TRACE(std::string(layout.Name) + ", header of " + std::to_string(headerSize) +
+                                 " bytes, " + (topDown ? "top-down, " : "bottom-up, ") + path);
+                    TPxDibbitmap out;
+                    ShowDib(path, dib, bits, W, H, out);
+                    EXPECT_EQ(Difference(Colours(out), expected, W), "");
+                }
+            }
     }
 }
 

@@ -1,5 +1,6 @@
-// The BMP codec: our files read by netpbm, ImageMagick's files read by us, the header fields the
-// writer sets, and damaged or hostile files.
+// The BMP codec: our files read by netpbm, ImageMagick's files read by us, masked files read as the
+// packed-DIB copy reads the same bytes, the header fields the writer sets, and damaged or hostile files.
+#include "imaging/core/pximageproc_dib.h"
 #include "imaging/io/pxbmp.h"
 #include "pxcodec_fixtures.h"
 
@@ -385,6 +386,48 @@ TEST_F(PxBmp, BitFieldsAreDecodedWhateverTheirLayout) {
         ASSERT_FALSE(l.Outcome.Aborted) << l.Outcome.Why;
         EXPECT_EQ(l.Picture.At(0, 0), c.Expected);
     }
+}
+
+// The BMP codec and the packed-DIB copy (clipboard paste, a scanner's native transfer) read the same
+// bytes alike: a file of any masks, inside any header, is the picture _CopyDIB2BitmapEx decodes from the
+// DIB it holds. Before, the copy took every 32-bit DIB as blue, green, red and an unused byte.
+TEST_F(PxBmp, MaskedFilesReadAsTheDibCopyDecodesTheSameBytes) {
+    struct TCase {
+        const char* Name;
+        int32_t Bits;
+        std::vector<uint32_t> Masks; // red, green, blue, alpha
+    };
+    for (const TCase& c : {
+             TCase{"32 bits, red in the low byte", 32, {0xFF, 0xFF00, 0xFF0000, 0xFF000000}},
+             TCase{"32 bits, red in the high byte", 32, {0xFF000000, 0xFF0000, 0xFF00, 0xFF}},
+             TCase{"32 bits, 10-10-10", 32, {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000}},
+             TCase{"32 bits, the plain layout", 32, {0xFF0000, 0xFF00, 0xFF, 0}},
+             TCase{"16 bits, 5-6-5 blue on top", 16, {0x001F, 0x07E0, 0xF800, 0}},
+         })
+        for (uint32_t headerSize : {40u, 52u, 56u, 124u}) {
+            SCOPED_TRACE(std::string(c.Name) + ", header of " + std::to_string(headerSize) + " bytes");
+            TBmpSpec s;
+            s.Width = 16;
+            s.Height = 8;
+            s.Bits = c.Bits;
+            s.Compression = 3;
+            s.HeaderSize = headerSize;
+            s.Masks.assign(c.Masks.begin(), c.Masks.begin() + (headerSize >= 56 ? 4 : 3));
+            uint32_t r = 12345;
+            for (int32_t i = 0; i < s.Width * s.Height * c.Bits / 8; ++i) {
+                r = r * 1103515245u + 12345u;
+                s.Pixels.push_back(uint8_t(r >> 16));
+            }
+            const std::vector<uint8_t> file = BuildBmp(s);
+            const TLoaded l = LoadBmp(file);
+            ASSERT_FALSE(l.Outcome.Aborted) << l.Outcome.Why;
+            TPxBitmap copy;
+            ASSERT_EQ(
+                Pximageproc::_CopyDIB2BitmapEx(file.data() + 14, &copy, nullptr, true, file.size() - 14),
+                c.Bits);
+            const TRaw copied = RawOf(copy);
+            EXPECT_EQ(copied, l.Picture) << FirstDifference(copied, l.Picture);
+        }
 }
 
 // An index past a short palette has no colour: it reads as black.

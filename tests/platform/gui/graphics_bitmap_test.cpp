@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 namespace graphics_bitmap_test {
 
@@ -34,6 +35,17 @@ std::string TempPath(const std::string& Name) {
     return (std::filesystem::temp_directory_path() /
             ("kelvor_gdi_" + std::to_string(::getpid()) + "_" + Name))
         .string();
+}
+
+// The header of a one-row BI_BITFIELDS DIB of Width pixels of BitCount bits (its first 40 bytes).
+BITMAPINFOHEADER BitfieldsHeader(DWORD HeaderSize, LONG Width, WORD BitCount) {
+    BITMAPINFOHEADER h;
+    h.biSize = HeaderSize;
+    h.biWidth = Width;
+    h.biHeight = 1;
+    h.biBitCount = BitCount;
+    h.biCompression = BI_BITFIELDS;
+    return h;
 }
 
 } // namespace
@@ -142,6 +154,44 @@ TEST(GraphicsBitmap, ReadsTopDownCoreRleAndBitfieldFiles) {
     EXPECT_EQ(static_cast<uint8_t*>(c.ScanLine(1))[3], 2);
 }
 
+// A 32-bit file of any masks reads as the plain file of the same colours: blue, green, red, and the
+// alpha its header's alpha mask gives in the fourth byte, where a plain file keeps it (0 without one).
+// Before, a file of other masks lost its alpha.
+TEST(GraphicsBitmap, AThirtyTwoBitFileOfAnyMasksKeepsItsAlphaWhereAPlainOneDoes) {
+    struct TCase {
+        uint32_t HeaderSize;
+        uint32_t Masks[4];        // red, green, blue, alpha
+        uint32_t Pixel, Expected; // the plain pixel, 0xAARRGGBB
+    };
+    // Alpha in the low byte, red in the low byte, the plain layout, and a header without an alpha mask.
+    for (const TCase& c : {
+             TCase{124, {0xFF000000, 0xFF0000, 0xFF00, 0xFF}, 0x11223344, 0x44112233},
+             TCase{108, {0xFF, 0xFF00, 0xFF0000, 0xFF000000}, 0x80402010, 0x80102040},
+             TCase{56, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, 0x80402010, 0x80402010},
+             TCase{52, {0xFF000000, 0xFF0000, 0xFF00, 0}, 0x11223344, 0x00112233},
+         }) {
+        SCOPED_TRACE(c.HeaderSize);
+        std::vector<uint8_t> f(14 + c.HeaderSize, 0);
+        const uint32_t fileSize = uint32_t(f.size() + 4), offset = uint32_t(f.size());
+        f[0] = 'B';
+        f[1] = 'M';
+        std::memcpy(f.data() + 2, &fileSize, 4);
+        std::memcpy(f.data() + 10, &offset, 4);
+        const BITMAPINFOHEADER h = BitfieldsHeader(c.HeaderSize, 1, 32);
+        std::memcpy(f.data() + 14, &h, sizeof h);
+        std::memcpy(f.data() + 14 + 40, c.Masks, c.HeaderSize >= 56 ? 16 : 12);
+        for (int k = 0; k < 4; ++k)
+            f.push_back(uint8_t(c.Pixel >> (8 * k)));
+        TBitmap b;
+        b.LoadFromBytes(f.data(), f.size());
+        ASSERT_EQ(b.GetPixelFormat(), pf32bit);
+        const auto* p = static_cast<const uint8_t*>(b.ScanLine(0));
+        const uint32_t got =
+            uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+        EXPECT_EQ(got, c.Expected) << std::hex << got;
+    }
+}
+
 // A 16-bit DIB section made with masks other than 5-5-5 and 5-6-5 keeps them: it tells them, a
 // framework bitmap holding it has no standard format, and its file holds them and reads back the same.
 TEST(GraphicsBitmap, ADibSectionOfOtherMasksKeepsThem) {
@@ -156,12 +206,7 @@ TEST(GraphicsBitmap, ADibSectionOfOtherMasksKeepsThem) {
                            TCase{"5-6-5 inside it", 56, {0xF800, 0x07E0, 0x001F}, pf16bit}}) {
         SCOPED_TRACE(c.Name);
         std::vector<uint8_t> info(c.HeaderSize + 12, 0);
-        BITMAPINFOHEADER h;
-        h.biSize = c.HeaderSize;
-        h.biWidth = 3;
-        h.biHeight = 1;
-        h.biBitCount = 16;
-        h.biCompression = BI_BITFIELDS;
+        const BITMAPINFOHEADER h = BitfieldsHeader(c.HeaderSize, 3, 16);
         std::memcpy(info.data(), &h, sizeof h);
         std::memcpy(info.data() + 40, c.Masks, 12);
         void* bits = nullptr;
