@@ -3,12 +3,14 @@
 // /usr/bin/time -v for its time; "play" draws many in one process, for the peak memory of a long run).
 //
 //   metafilecases write DIR     the cases at 2800 x 2800 pixels, the flood fill and clip cases (at their
-//                               own sizes, up to 2800 pixels), and DIR/heights/h000.emf … h199.emf,
+//                               own sizes, up to 2800 pixels), the files of one record of many parts,
+//                               and DIR/heights/h000.emf … h199.emf,
 //                               about 700 bytes each, a line of text in a font height of its own
 //   metafilecases play FILE...  imports each file at its own size; prints how many drew whole
 #include "bench/platform/metafile_cases.h"
 #include "imaging/io/pximageio.h"
 #include "tests/platform/gui/metafile_clipcases.h"
+#include "tests/platform/gui/metafile_scancases.h"
 
 #include <cstdio>
 #include <cstring>
@@ -23,6 +25,8 @@ int main(int argc, char** argv) {
             Mftest::WriteFile((dir / (c.Name + ".emf")).string(), c.Bytes);
         for (const Mfclip::TCase& c : Mfclip::Cases(2800))
             Mftest::WriteFile((dir / (c.Name + ".emf")).string(), c.Bytes);
+        for (const Mfscan::TCase& c : Mfscan::Cases(2800))
+            Mftest::WriteFile((dir / (c.Name + (c.Wmf ? ".wmf" : ".emf"))).string(), c.Bytes);
         for (int i = 0; i < 200; ++i) {
             char name[32];
             std::snprintf(name, sizeof name, "h%03d.emf", i);

@@ -2,13 +2,15 @@
 // minute (picture-filling ellipses, hatched and raster-operation fills, arcs of radius 2^30, wide
 // outlines, a poly-polygon of crossing triangles, huge letters) beside the plain rectangles a fill
 // should cost, and the flood fills and clips that once took minutes and gigabytes (drawn at their own
-// sizes), with the drawing layer's steps and whether the drawing stopped.
+// sizes), and the records of many parts (polygons of thousands to millions of points, a thousand huge
+// letters at one place), with the drawing layer's steps and whether the drawing stopped.
 #include "bench/platform/metafile_cases.h"
 #include "platform/gui/gdiwork.h"
 #include "platform/gui/graphics.h"
 #include "platform/gui/metafile.h"
 #include "platform/gui/testsupport.h"
 #include "tests/platform/gui/metafile_clipcases.h"
+#include "tests/platform/gui/metafile_scancases.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,6 +43,10 @@ const bool Registered = [] {
             ->Iterations(1);
     for (const Mfclip::TCase& c : Mfclip::Cases(Side))
         benchmark::RegisterBenchmark(("BM_DrawMetafile/" + c.Name).c_str(), BM_DrawMetafile, c.Bytes, 0)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    for (const Mfscan::TCase& c : Mfscan::Cases(Side))
+        benchmark::RegisterBenchmark(("BM_DrawMetafile/" + c.Name).c_str(), BM_DrawMetafile, c.Bytes, Side)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
     return true;
