@@ -6,9 +6,11 @@
 //                               own sizes, up to 2800 pixels), the files of one record of many parts,
 //                               and DIR/heights/h000.emf … h199.emf,
 //                               about 700 bytes each, a line of text in a font height of its own
-//   metafilecases play FILE...  imports each file at its own size; prints how many drew whole
+//   metafilecases play FILE...  imports each file at its own size; prints the drawing layer's steps
+//                               and glyph pixels each took, and how many drew whole
 #include "bench/platform/metafile_cases.h"
 #include "imaging/io/pximageio.h"
+#include "platform/gui/gdiwork.h"
 #include "tests/platform/gui/metafile_clipcases.h"
 #include "tests/platform/gui/metafile_scancases.h"
 
@@ -38,8 +40,13 @@ int main(int argc, char** argv) {
         TPxImageIO io(nullptr);
         int whole = 0;
         for (int i = 2; i < argc; ++i) {
+            const Gdi::TDrawWork before = Gdi::DrawWork();
             io.ImportMetafile(argv[i], -1, -1);
             whole += io.GetAborting() ? 0 : 1;
+            std::printf("%s: %llu steps, %llu glyph pixels%s\n", argv[i],
+                        static_cast<unsigned long long>(Gdi::DrawWork().PixelSteps - before.PixelSteps),
+                        static_cast<unsigned long long>(Gdi::DrawWork().GlyphPixels - before.GlyphPixels),
+                        io.GetAborting() ? ", stopped" : "");
         }
         std::printf("%d of %d drawn whole\n", whole, argc - 2);
         return 0;

@@ -11,7 +11,10 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <functional>
+#include <memory>
 
 using namespace Gdi;
 
@@ -96,12 +99,21 @@ struct TLineBuilder {
     // Wide enough for twice a 32-bit distance times a 32-bit step count.
     __extension__ using TWide = __int128;
 
+    // The most spans kept before they are handed to Flush.
+    static constexpr size_t FlushSpans = size_t(1) << 14;
+
     const std::vector<int>* Dash = nullptr;
     int DashTotal = 0;
     int64_t StylePos = 0;
     QRect Bounds;
     std::vector<TSpan> On;
     std::vector<TSpan> Off;
+    // Which pixels are collected: the pen's (On), the gaps' (Off) or both.
+    bool KeepOn = true;
+    bool KeepOff = true;
+    // When set, takes the spans collected (On or Off) whenever they reach FlushSpans, so that lines of
+    // any length keep a bounded list; it leaves the list empty.
+    std::function<void(std::vector<TSpan>&)> Flush;
 
     TLineBuilder(UINT Kind, const QRect& Within) : Bounds(Within) {
         Dash = &DashPattern(Kind);
@@ -122,14 +134,18 @@ struct TLineBuilder {
             }
             ++StylePos;
         }
+        if (!(on ? KeepOn : KeepOff)) return;
         std::vector<TSpan>& v = on ? On : Off;
         if (!v.empty() && v.back().Y == Y && v.back().X + v.back().N == X)
             ++v.back().N;
         else if (!v.empty() && v.back().Y == Y && v.back().X == X + 1) {
             --v.back().X;
             ++v.back().N;
-        } else
+        } else {
+            if (Flush && v.size() >= FlushSpans) Flush(v);
             v.push_back(TSpan{X, Y, 1});
+            Charge(SpanWork);
+        }
     }
 
     static TWide CeilDiv(TWide A, TWide B) { return A >= 0 ? (A + B - 1) / B : -((-A) / B); }
@@ -191,6 +207,7 @@ struct TLineBuilder {
             TWide err = first + inc * i0 - dec * k;
             StylePos = base + i0;
             int64_t m = m0 + sMajor * i0, c = k0 + sMinor * k;
+            Charge(uint64_t(i1 - i0 + 1));
             for (int64_t i = i0; i <= i1; ++i) {
                 if (xMajor)
                     Pixel(int(m), int(c));
@@ -223,48 +240,99 @@ QPen WidePen(const TPenInfo& P) {
     return pen;
 }
 
-// Paints pen and gap pixels of one-pixel lines.
-void PaintLinePixels(TDC& D, const TSurface& S, TLineBuilder& L, const TPenInfo& P) {
-    FillSpansRop2(D, S, L.On, SolidPattern(ColorToValue(S, P.Color)), D.S.Rop2);
-    QRect touched = SpanBounds(L.On);
-    if (D.S.BkMode == OPAQUE && !L.Off.empty()) {
-        FillSpansRop2(D, S, L.Off, SolidPattern(ColorToValue(S, ResolveColor(D, D.S.BkColor))), D.S.Rop2);
-        touched = touched.united(SpanBounds(L.Off));
+// Paints a shape's rows with Brush and its outline's with Pen a band of rows at a time (either may be
+// null): the outline's pixels are left out of the fill, so that raster operations touch every pixel
+// once, and only one band of spans is made at once.
+void PaintRows(TDC& D, const TSurface& S, TSpanRows* Fill, const TPattern& Brush, TSpanRows* Outline,
+               const TPattern& Pen) {
+    int top = INT32_MAX, bottom = INT32_MIN;
+    for (const TSpanRows* r : {Fill, Outline})
+        if (r != nullptr) {
+            top = std::min(top, r->Top());
+            bottom = std::max(bottom, r->Bottom());
+        }
+    // About 64K pixels of the surface a band (and at least 8 rows): a drawing stopped inside a band
+    // keeps the bands before it.
+    const int band = std::max(8, (1 << 16) / std::max(1, S.Width));
+    std::vector<TSpan> fill, outline;
+    QRect filled, outlined;
+    for (int64_t y = top; y <= bottom && !DrawStopped(); y += band) {
+        const int last = int(std::min<int64_t>(y + band - 1, bottom));
+        fill.clear();
+        outline.clear();
+        if (Outline != nullptr) Outline->Through(last, outline);
+        if (Fill != nullptr) {
+            Fill->Through(last, fill);
+            SubtractSpans(fill, outline);
+            FillSpansRop2(D, S, fill, Brush, D.S.Rop2);
+            filled = filled.united(SpanBounds(fill));
+        }
+        // Curves are outlined solid whatever the pen's dash style.
+        if (!outline.empty()) {
+            FillSpansRop2(D, S, outline, Pen, D.S.Rop2);
+            outlined = outlined.united(SpanBounds(outline));
+        }
     }
-    Touch(D, touched);
+    if (Fill != nullptr) Touch(D, filled);
+    if (!outlined.isEmpty()) Touch(D, outlined);
 }
 
-// Draws an outline given as polylines (logical points) with the DC's pen.
-void StrokePolylines(TDC& D, const std::vector<std::vector<POINT>>& Lines, bool Closed) {
+// Draws an outline given as polylines (Counts[k] logical points for line k, one after the other) with
+// the DC's pen. One-pixel lines are stepped twice when their gaps are drawn (an opaque background under
+// a dashed pen): the pen's pixels first, then the gaps', so that a pixel of both ends in the gap's
+// colour, as when all are painted at once; each pass paints its pixels as they come, a bounded list at
+// a time.
+void StrokePolylines(TDC& D, const POINT* Points, const std::vector<size_t>& Counts, bool Closed) {
     TSurface s = SurfaceOf(D);
     TPenInfo pen = PenOf(D);
     if (!s.Valid() || pen.Null) return;
     QPoint off = ImageOffset(D);
     if (pen.Cosmetic) {
-        TLineBuilder lb(pen.Kind, QRect(0, 0, s.Width, s.Height));
-        for (const auto& pts : Lines) {
-            for (size_t i = 0; i + 1 < pts.size(); ++i)
-                lb.Line(pts[i].X + off.x(), pts[i].Y + off.y(), pts[i + 1].X + off.x(),
-                        pts[i + 1].Y + off.y());
-            if (Closed && pts.size() > 1)
-                lb.Line(pts.back().X + off.x(), pts.back().Y + off.y(), pts[0].X + off.x(),
-                        pts[0].Y + off.y());
+        const TPattern ink = SolidPattern(ColorToValue(s, pen.Color));
+        const TPattern gap = SolidPattern(ColorToValue(s, ResolveColor(D, D.S.BkColor)));
+        QRect touched;
+        for (const bool on : {true, false}) {
+            if (!on && (D.S.BkMode != OPAQUE || DashPattern(pen.Kind).empty())) break;
+            TLineBuilder lb(pen.Kind, QRect(0, 0, s.Width, s.Height));
+            lb.KeepOn = on;
+            lb.KeepOff = !on;
+            const auto paint = [&](std::vector<TSpan>& Spans) {
+                FillSpansRop2(D, s, Spans, on ? ink : gap, D.S.Rop2);
+                touched = touched.united(SpanBounds(Spans));
+                Spans.clear();
+            };
+            lb.Flush = paint;
+            const auto line = [&](const POINT& A, const POINT& B) {
+                if (Charge(1)) lb.Line(A.X + off.x(), A.Y + off.y(), B.X + off.x(), B.Y + off.y());
+            };
+            size_t at = 0;
+            for (size_t k = 0; k < Counts.size() && !DrawStopped(); ++k) {
+                const POINT* pts = Points + at;
+                const size_t n = Counts[k];
+                at += n;
+                for (size_t i = 0; i + 1 < n && !DrawStopped(); ++i)
+                    line(pts[i], pts[i + 1]);
+                if (Closed && n > 1) line(pts[n - 1], pts[0]);
+            }
+            paint(on ? lb.On : lb.Off);
         }
-        PaintLinePixels(D, s, lb, pen);
+        Touch(D, touched);
         return;
     }
     QPainterPath path;
-    for (const auto& pts : Lines) {
-        if (pts.empty()) continue;
+    size_t at = 0;
+    for (const size_t n : Counts) {
+        const POINT* pts = Points + at;
+        at += n;
+        if (n == 0) continue;
         path.moveTo(pts[0].X + off.x() + 0.5, pts[0].Y + off.y() + 0.5);
-        for (size_t i = 1; i < pts.size(); ++i)
+        for (size_t i = 1; i < n; ++i)
             path.lineTo(pts[i].X + off.x() + 0.5, pts[i].Y + off.y() + 0.5);
         if (Closed) path.closeSubpath();
     }
-    std::vector<TSpan> spans;
-    PathStrokeSpans(path, WidePen(pen), QRect(0, 0, s.Width, s.Height), spans);
-    FillSpansRop2(D, s, spans, SolidPattern(ColorToValue(s, pen.Color)), D.S.Rop2);
-    Touch(D, SpanBounds(spans));
+    const std::unique_ptr<TSpanRows> outline = StrokeRows(path, WidePen(pen), QRect(0, 0, s.Width, s.Height));
+    if (outline)
+        PaintRows(D, s, nullptr, TPattern(), outline.get(), SolidPattern(ColorToValue(s, pen.Color)));
 }
 
 // Fills a closed path (image coordinates) with the brush and outlines it with the pen; the outline's
@@ -275,7 +343,7 @@ void FillAndStroke(TDC& D, const QPainterPath& Path, Qt::FillRule Rule, bool Fil
     TPenInfo pen = PenOf(D);
     TPattern brush = FillInterior ? RealizeBrush(D, s, D.S.Brush, true) : TPattern();
     const QRect surface(0, 0, s.Width, s.Height);
-    std::vector<TSpan> outline;
+    std::unique_ptr<TSpanRows> outline, fill;
     if (!pen.Null) {
         QPen qp(Qt::white);
         if (pen.Cosmetic) {
@@ -284,20 +352,11 @@ void FillAndStroke(TDC& D, const QPainterPath& Path, Qt::FillRule Rule, bool Fil
         } else {
             qp = WidePen(pen);
         }
-        PathStrokeSpans(Path, qp, surface, outline);
+        outline = StrokeRows(Path, qp, surface);
     }
-    if (!brush.Null) {
-        std::vector<TSpan> spans;
-        PathFillSpans(Path, Rule, surface, spans);
-        SubtractSpans(spans, outline);
-        FillSpansRop2(D, s, spans, brush, D.S.Rop2);
-        Touch(D, SpanBounds(spans));
-    }
-    // Curves are outlined solid whatever the pen's dash style.
-    if (!outline.empty()) {
-        FillSpansRop2(D, s, outline, SolidPattern(ColorToValue(s, pen.Color)), D.S.Rop2);
-        Touch(D, SpanBounds(outline));
-    }
+    if (!brush.Null) fill = FillRows(Path, Rule, surface);
+    PaintRows(D, s, fill.get(), brush, outline.get(),
+              pen.Null ? TPattern() : SolidPattern(ColorToValue(s, pen.Color)));
 }
 
 QRectF CentreRect(TDC& D, int L, int T, int R, int B) {
@@ -392,8 +451,8 @@ namespace Windows {
 BOOL LineTo(HDC DC, int X, int Y) {
     TDC* d = LookupDC(DC);
     if (d == nullptr) return 0;
-    std::vector<std::vector<POINT>> l = {{d->S.CurPos, POINT{X, Y}}};
-    StrokePolylines(*d, l, false);
+    const POINT l[2] = {d->S.CurPos, POINT{X, Y}};
+    StrokePolylines(*d, l, {2}, false);
     d->S.CurPos = POINT{X, Y};
     return 1;
 }
@@ -401,7 +460,7 @@ BOOL LineTo(HDC DC, int X, int Y) {
 BOOL Polyline(HDC DC, const POINT* Points, int Count) {
     TDC* d = LookupDC(DC);
     if (d == nullptr || Points == nullptr || Count < 2) return 0;
-    StrokePolylines(*d, {std::vector<POINT>(Points, Points + Count)}, false);
+    StrokePolylines(*d, Points, {size_t(Count)}, false);
     return 1;
 }
 
@@ -410,7 +469,7 @@ BOOL PolylineTo(HDC DC, const POINT* Points, DWORD Count) {
     if (d == nullptr || Points == nullptr || Count == 0) return 0;
     std::vector<POINT> pts = {d->S.CurPos};
     pts.insert(pts.end(), Points, Points + Count);
-    StrokePolylines(*d, {pts}, false);
+    StrokePolylines(*d, pts.data(), {pts.size()}, false);
     d->S.CurPos = Points[Count - 1];
     return 1;
 }
@@ -418,23 +477,37 @@ BOOL PolylineTo(HDC DC, const POINT* Points, DWORD Count) {
 BOOL PolyPolyline(HDC DC, const POINT* Points, const DWORD* Counts, DWORD Polylines) {
     TDC* d = LookupDC(DC);
     if (d == nullptr || Points == nullptr || Counts == nullptr) return 0;
-    std::vector<std::vector<POINT>> lines;
-    size_t at = 0;
-    for (DWORD k = 0; k < Polylines; ++k) {
-        lines.emplace_back(Points + at, Points + at + Counts[k]);
-        at += Counts[k];
-    }
-    StrokePolylines(*d, lines, false);
+    StrokePolylines(*d, Points, std::vector<size_t>(Counts, Counts + Polylines), false);
     return 1;
 }
 
 BOOL PolyPolygon(HDC DC, const POINT* Points, const int* Counts, int Polygons) {
     TDC* d = LookupDC(DC);
     if (d == nullptr || Points == nullptr || Counts == nullptr) return 0;
-    QPoint off = ImageOffset(*d);
+    TSurface s = SurfaceOf(*d);
+    if (!s.Valid()) return 1;
+    const QPoint off = ImageOffset(*d);
+    const TPenInfo pen = PenOf(*d);
+    const Qt::FillRule rule = d->S.PolyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill;
+    const QRect surface(0, 0, s.Width, s.Height);
+    // The fill is scan-converted from the points themselves: a path of them would cost several times
+    // their memory.
+    const TPattern brush = RealizeBrush(*d, s, d->S.Brush, true);
+    const std::unique_ptr<TSpanRows> fill =
+        brush.Null ? nullptr : FillRows(Points, Counts, Polygons, off, rule, surface);
+    if (pen.Null || pen.Cosmetic) {
+        // The fill, then the outline with the platform's line rules (the fill leaves out no pixel of it,
+        // as one-pixel outlines are drawn over their fills).
+        PaintRows(*d, s, fill.get(), brush, nullptr, TPattern());
+        if (pen.Null) return 1;
+        std::vector<size_t> counts(size_t(std::max(Polygons, 0)));
+        for (size_t k = 0; k < counts.size(); ++k)
+            counts[k] = size_t(std::max(0, Counts[k]));
+        StrokePolylines(*d, Points, counts, true);
+        return 1;
+    }
     QPainterPath path;
     int at = 0;
-    TPenInfo pen = PenOf(*d);
     for (int k = 0; k < Polygons; ++k) {
         if (Counts[k] < 2) {
             at += std::max(0, Counts[k]);
@@ -446,23 +519,8 @@ BOOL PolyPolygon(HDC DC, const POINT* Points, const int* Counts, int Polygons) {
         path.closeSubpath();
         at += Counts[k];
     }
-    Qt::FillRule rule = d->S.PolyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill;
-    if (pen.Cosmetic && !pen.Null) {
-        // Fill without the outline's pixels, then the outline with the platform's line rules.
-        HPEN saved = d->S.Pen;
-        d->S.Pen = GetStockObject(NULL_PEN);
-        FillAndStroke(*d, path, rule, true);
-        d->S.Pen = saved;
-        std::vector<std::vector<POINT>> lines;
-        at = 0;
-        for (int k = 0; k < Polygons; ++k) {
-            lines.emplace_back(Points + at, Points + at + std::max(0, Counts[k]));
-            at += std::max(0, Counts[k]);
-        }
-        StrokePolylines(*d, lines, true);
-        return 1;
-    }
-    FillAndStroke(*d, path, rule, true);
+    const std::unique_ptr<TSpanRows> outline = StrokeRows(path, WidePen(pen), surface);
+    PaintRows(*d, s, fill.get(), brush, outline.get(), SolidPattern(ColorToValue(s, pen.Color)));
     return 1;
 }
 
@@ -505,7 +563,7 @@ BOOL Rectangle(HDC DC, int Left, int Top, int Right, int Bottom) {
             Touch(*d, outer);
             return 1;
         }
-        StrokePolylines(*d, {pts}, true);
+        StrokePolylines(*d, pts.data(), {pts.size()}, true);
         return 1;
     }
     // Wide pens: a frame of the pen's width, inside the rectangle for PS_INSIDEFRAME, centred on

@@ -6,6 +6,7 @@
 #include "platform/gui/dibrle.h"
 #include "platform/gui/gdi.h"
 #include "platform/gui/gdiinternal.h"
+#include "platform/gui/gdiwork.h"
 
 #include <QFont>
 #include <QImage>
@@ -290,13 +291,38 @@ void FillSpansRop2(TDC& D, const TSurface& S, std::vector<TSpan>& Spans, const T
 // Clips a span list to one rectangle.
 void ClipSpans(const QRect& Clip, std::vector<TSpan>& Spans);
 
+// The spans of a shape handed out a band of rows at a time, from the top down, each row's left to
+// right: what is made at once is one band of spans, however many rows and parts the shape has.
+class TSpanRows {
+public:
+    virtual ~TSpanRows() = default;
+    // The rows that may still hold spans (none when Top() > Bottom()).
+    virtual int Top() const = 0;
+    virtual int Bottom() const = 0;
+    // Appends the spans of the rows not given yet, through row Last, to Out. Once the drawing under way
+    // is stopped (DrawStopped), nothing more is given.
+    virtual void Through(int Last, std::vector<TSpan>& Out) = 0;
+};
+
+// The rows of a path (image coordinates) filled by Rule, cut to Box, as PathFillSpans gives them; null
+// when Box is empty.
+std::unique_ptr<TSpanRows> FillRows(const QPainterPath& Path, Qt::FillRule Rule, const QRect& Box);
+// The same for closed figures of whole-pixel points (Counts[k] points for figure k, one after the other;
+// figures of fewer than two left out), moved by Offset and taken at their pixels' centres, as a path
+// through them would be filled: no path is made of them.
+std::unique_ptr<TSpanRows> FillRows(const POINT* Points, const int* Counts, int Figures, QPoint Offset,
+                                    Qt::FillRule Rule, const QRect& Box);
+// The rows of a path's outline drawn with Pen, as PathStrokeSpans gives them; null when nothing of it
+// can land in Box.
+std::unique_ptr<TSpanRows> StrokeRows(const QPainterPath& Path, const QPen& Pen, const QRect& Box);
+
 // The pixels a path (image coordinates) covers filled without antialiasing by Rule, as Qt's raster
 // engine takes them, appended to Out as spans cut to Box, row by row from the top, each row's left to
 // right. All the path's figures share one edge list: the cost is the rows and edges crossed and the
 // spans made, not the path's box.
 void PathFillSpans(const QPainterPath& Path, Qt::FillRule Rule, const QRect& Box, std::vector<TSpan>& Out);
 // The pixels of a path's outline drawn with Pen (one-pixel cosmetic or wide), as Qt's raster engine
-// draws it without antialiasing, appended to Out as spans cut to Box (in no particular order).
+// draws it without antialiasing, appended to Out as spans cut to Box, row by row from the top.
 void PathStrokeSpans(const QPainterPath& Path, const QPen& Pen, const QRect& Box, std::vector<TSpan>& Out);
 // What Qt's raster engine itself draws of a path without antialiasing (filled by Rule, or outlined
 // with Pen when one is given), as spans cut to Box: the drawing whose pixels the two above take, for

@@ -7,8 +7,10 @@
 // vertex at the top of an edge (exactly on it: the pixel below), with the edge's x stepped row by row in
 // 16.16 fixed point. The same pixels come out, but as spans from one edge list for all the figures of a
 // shape, and only for the rows and columns of the target: a fill costs the rows it crosses, the edges
-// active in them and the pixels it covers, whatever the size of its bounding box. One-pixel outlines
-// are still drawn by Qt, into a one-bit mask read a word at a time.
+// active in them and the pixels it covers, whatever the size of its bounding box. The spans are made a
+// band of rows at a time, as the caller asks for them, so that a shape whose rows hold many spans needs
+// memory for one band of them. One-pixel outlines are still drawn by Qt, into a one-bit mask read a
+// word at a time.
 #include "platform/gui/gdi_private.h"
 #include "platform/gui/gdiwork.h"
 
@@ -17,8 +19,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace Gdi {
 
@@ -111,20 +115,31 @@ int64_t Held(TWide V) {
     return int64_t(V < -Most ? -Most : V > Most ? Most : V);
 }
 
-// An edge in the rows it crosses: its x (16.16, half a pixel added) at row Top and its step per row.
+// An edge in the rows it crosses: its x (16.16, half a pixel added) at row Top and its step per row,
+// the rows from Top to Bottom, and which way it winds (the low bit of BottomWinding: 1 up, 0 down).
+// Packed into 24 bytes: a shape of millions of edges keeps them all until its last row.
 struct TEdge {
     int64_t X;
     int64_t Delta;
     int Top;
-    int Bottom;
-    int Winding;
+    int BottomWinding;
+    int Bottom() const { return BottomWinding >> 1; }
+    int Winding() const { return (BottomWinding & 1) != 0 ? 1 : -1; }
 };
 
-class TScanConverter {
+TEdge MakeEdge(int64_t X, int64_t Delta, int Top, int Bottom, int Winding) {
+    return TEdge{X, Delta, Top, Bottom * 2 + (Winding > 0 ? 1 : 0)};
+}
+
+// The rows of a shape given out a band at a time: the edges of every figure are kept from the start
+// (one edge list for all the figures of a shape), but only the edges active in a row and the spans of
+// the rows asked for are made at once, so a shape costs memory for its edges and one band of spans,
+// whatever its rows hold.
+class TScanConverter : public TSpanRows {
 public:
-    explicit TScanConverter(const QRect& Box)
+    TScanConverter(const QRect& Box, bool Winding)
         : FTop(Box.top()), FBottom(Box.bottom()), FLeft(Box.left()), FRight(Box.right()),
-          FLeftFP(int64_t(Box.left()) << 16), FRightFP(int64_t(Box.right() + 1) << 16) {}
+          FLeftFP(int64_t(Box.left()) << 16), FRightFP(int64_t(Box.right() + 1) << 16), FWinding(Winding) {}
 
     void AddPolygon(const std::vector<QPointF>& P) {
         for (size_t i = 0; i < P.size(); ++i) {
@@ -133,65 +148,135 @@ public:
         }
     }
 
+    // A closed figure of whole-pixel points moved by Offset, each taken at the centre of its pixel (as
+    // a path through the points plus half a pixel would place it).
+    void AddPolygon(const POINT* P, size_t N, QPoint Offset) {
+        const auto x26 = [&](size_t I) { return (int64_t(P[I].X) + Offset.x()) * 64 + 32; };
+        const auto y26 = [&](size_t I) { return (int64_t(P[I].Y) + Offset.y()) * 64 + 32; };
+        for (size_t i = 0; i < N; ++i) {
+            // A figure of millions of points stops being read once the drawing is stopped.
+            if ((i & 4095) == 0 && DrawStopped()) return;
+            const size_t j = i + 1 < N ? i + 1 : 0;
+            AddLine(x26(i), y26(i), x26(j), y26(j));
+        }
+    }
+
+    // The lines of a figure as AddPolygon takes it that cross the centre of a row of the box: about the
+    // edges it keeps of them (a line cut at a side of the box keeps up to three).
+    size_t CrossingLines(const POINT* P, size_t N, QPoint Offset) const {
+        size_t n = 0;
+        for (size_t i = 0; i < N; ++i) {
+            const int64_t a = (int64_t(P[i].Y) + Offset.y()) * 64 + 32,
+                          b = (int64_t(P[i + 1 < N ? i + 1 : 0].Y) + Offset.y()) * 64 + 32;
+            n += std::max<int64_t>(FTop, (std::min(a, b) + 32) >> 6) <=
+                         std::min<int64_t>(FBottom, (std::max(a, b) - 32) >> 6)
+                     ? 1
+                     : 0;
+        }
+        return n;
+    }
+
+    // Room for this many edges, so that a shape of millions is not copied as it grows.
+    void Reserve(size_t Edges) { FEdges.reserve(Edges); }
+
+    int Top() const override { return FStarted ? FRow : FFirst; }
+    int Bottom() const override { return FLast; }
+
     // The spans of the rows crossed, by the fill rule, cut to the box. The edges active in a row are
     // kept in the order of their crossings: from one row to the next only edges that cross each other
     // change places, so a row costs its edges and their crossings, and a sort of its edges at most.
-    void Spans(bool Winding, std::vector<TSpan>& Out) {
+    void Through(int Last, std::vector<TSpan>& Out) override {
         if (FEdges.empty()) return;
-        std::sort(FEdges.begin(), FEdges.end(), [](const TEdge& A, const TEdge& B) { return A.Top < B.Top; });
-        int bottom = INT32_MIN;
-        for (const TEdge& e : FEdges)
-            bottom = std::max(bottom, e.Bottom);
-        std::vector<TEdge*> active;
-        size_t next = 0;
-        uint64_t steps = 0;
-        for (int y = FEdges.front().Top; y <= bottom; ++y) {
-            if (active.empty() && next < FEdges.size() && FEdges[next].Top > y) y = FEdges[next].Top;
-            size_t kept = 0;
-            for (TEdge* e : active)
-                if (e->Bottom >= y) active[kept++] = e;
-            active.resize(kept);
-            while (next < FEdges.size() && FEdges[next].Top <= y)
-                active.push_back(&FEdges[next++]);
-            // Insertion sort by the crossing's x from the last row's order; a row where many edges cross
-            // (more moves than a few for each edge) is sorted whole instead.
-            const size_t n = active.size(), most = 4 * n + 16;
-            size_t moves = 0;
-            for (size_t i = 1; i < n && moves <= most; ++i) {
-                TEdge* e = active[i];
-                size_t j = i;
-                for (; j > 0 && active[j - 1]->X > e->X && moves <= most; --j, ++moves)
-                    active[j] = active[j - 1];
-                active[j] = e;
+        Start();
+        const int last = std::min(Last, FLast);
+        for (; FRow <= last; ++FRow) {
+            if (DrawStopped()) {
+                // Nothing more is drawn: the rest of the shape is given up.
+                FRow = FLast + 1;
+                return;
             }
-            if (moves > most) {
-                std::sort(active.begin(), active.end(),
-                          [](const TEdge* A, const TEdge* B) { return A->X < B->X; });
-                moves += n * size_t(std::bit_width(n));
+            if (FActive.empty() && FNext < FEdges.size() && FEdges[FNext].Top > FRow) {
+                FRow = FEdges[FNext].Top;
+                if (FRow > last) return;
             }
-            steps += n + moves;
-            int winding = 0;
-            for (size_t i = 0; i + 1 < active.size(); ++i) {
-                winding += active[i]->Winding;
-                if (Winding ? winding == 0 : (winding & 1) == 0) continue;
-                const int64_t a = std::max<int64_t>(active[i]->X >> 16, FLeft),
-                              b = std::min<int64_t>(active[i + 1]->X >> 16, int64_t(FRight) + 1);
-                if (b <= a) continue;
-                if (!Out.empty() && Out.back().Y == y && Out.back().X + Out.back().N == int(a))
-                    Out.back().N += int(b - a);
-                else
-                    Out.push_back(TSpan{int(a), y, int(b - a)});
-            }
-            for (TEdge* e : active)
-                e->X += e->Delta;
+            Row(FRow, Out);
         }
-        DrawWork().PixelSteps += steps;
     }
 
 private:
     int FTop, FBottom, FLeft, FRight;
     int64_t FLeftFP, FRightFP;
+    bool FWinding;
     std::vector<TEdge> FEdges;
+    // Stepping: the edges active in row FRow (indexes into FEdges, in the order of their crossings),
+    // the next edge to come in, and the last row any edge reaches.
+    bool FStarted = false;
+    std::vector<uint32_t> FActive;
+    size_t FNext = 0;
+    int FRow = 0;
+    int FFirst = INT32_MAX;
+    int FLast = INT32_MIN;
+
+    void Start() {
+        if (FStarted) return;
+        FStarted = true;
+        // By their first row, and in a row by their crossing: edges that come in together then lie in
+        // memory in the order they are stepped in.
+        std::sort(FEdges.begin(), FEdges.end(),
+                  [](const TEdge& A, const TEdge& B) { return A.Top != B.Top ? A.Top < B.Top : A.X < B.X; });
+        Charge(uint64_t(FEdges.size()) * uint64_t(std::bit_width(FEdges.size())) * EdgeWork);
+        FRow = FEdges.front().Top;
+    }
+
+    void Row(int Y, std::vector<TSpan>& Out) {
+        size_t kept = 0;
+        for (uint32_t e : FActive)
+            if (FEdges[e].Bottom() >= Y) FActive[kept++] = e;
+        FActive.resize(kept);
+        while (FNext < FEdges.size() && FEdges[FNext].Top <= Y)
+            FActive.push_back(uint32_t(FNext++));
+        // Insertion sort by the crossing's x from the last row's order; a row where many edges cross
+        // (more moves than a few for each edge) is sorted whole instead.
+        const size_t n = FActive.size(), most = 4 * n + 16;
+        size_t moves = 0;
+        const auto xOf = [&](uint32_t E) { return FEdges[E].X; };
+        for (size_t i = 1; i < n && moves <= most; ++i) {
+            const uint32_t e = FActive[i];
+            const int64_t x = xOf(e);
+            size_t j = i;
+            for (; j > 0 && xOf(FActive[j - 1]) > x && moves <= most; --j, ++moves)
+                FActive[j] = FActive[j - 1];
+            FActive[j] = e;
+        }
+        if (moves > most) {
+            std::sort(FActive.begin(), FActive.end(),
+                      [&](uint32_t A, uint32_t B) { return xOf(A) < xOf(B); });
+            moves += n * size_t(std::bit_width(n));
+        }
+        const size_t spans = Out.size();
+        int winding = 0;
+        for (size_t i = 0; i + 1 < n; ++i) {
+            const TEdge& e = FEdges[FActive[i]];
+            winding += e.Winding();
+            if (FWinding ? winding == 0 : (winding & 1) == 0) continue;
+            const int64_t a = std::max<int64_t>(e.X >> 16, FLeft),
+                          b = std::min<int64_t>(FEdges[FActive[i + 1]].X >> 16, int64_t(FRight) + 1);
+            if (b <= a) continue;
+            if (!Out.empty() && Out.back().Y == Y && Out.back().X + Out.back().N == int(a))
+                Out.back().N += int(b - a);
+            else
+                Out.push_back(TSpan{int(a), Y, int(b - a)});
+        }
+        for (uint32_t e : FActive)
+            FEdges[e].X += FEdges[e].Delta;
+        Charge((n + moves) * EdgeWork + (Out.size() - spans) * SpanWork);
+    }
+
+    void Keep(const TEdge& E) {
+        FEdges.push_back(E);
+        FFirst = std::min(FFirst, E.Top);
+        FLast = std::max(FLast, E.Bottom());
+    }
 
     // Cuts the part of an edge beyond the left or right side of the box (Edge: that side's x) to a
     // vertical edge along the side, which keeps its winding for the rows it covers; true when nothing
@@ -200,13 +285,13 @@ private:
         const bool right = Edge == FRightFP;
         if (X == Edge) {
             if ((Slope > 0) ^ right) return false;
-            FEdges.push_back(TEdge{Edge, 0, Top, Bottom, Winding});
+            Keep(MakeEdge(Edge, 0, Top, Bottom, Winding));
             return true;
         }
         const int64_t last = Held(TWide(X) + TWide(Slope) * (Bottom - Top));
         if (last == Edge) {
             if ((Slope < 0) ^ right) return false;
-            FEdges.push_back(TEdge{Edge, 0, Top, Bottom, Winding});
+            Keep(MakeEdge(Edge, 0, Top, Bottom, Winding));
             return true;
         }
         if ((last < Edge) ^ (X < Edge)) {
@@ -218,7 +303,7 @@ private:
             if ((X < Edge) ^ right) {
                 // The top part lies beyond the side.
                 const int height = heightOf(rows + 1), middle = Top + height;
-                FEdges.push_back(TEdge{Edge, 0, Top, middle, Winding});
+                Keep(MakeEdge(Edge, 0, Top, middle, Winding));
                 if (middle == Bottom) return true;
                 X = Held(TWide(X) + TWide(Slope) * (height + 1));
                 Top = middle + 1;
@@ -226,14 +311,14 @@ private:
                 // The bottom part does.
                 const int middle = Top + heightOf(rows);
                 if (middle != Bottom) {
-                    FEdges.push_back(TEdge{Edge, 0, middle + 1, Bottom, Winding});
+                    Keep(MakeEdge(Edge, 0, middle + 1, Bottom, Winding));
                     Bottom = middle;
                 }
             }
             return false;
         }
         if ((X < Edge) ^ right) {
-            FEdges.push_back(TEdge{Edge, 0, Top, Bottom, Winding});
+            Keep(MakeEdge(Edge, 0, Top, Bottom, Winding));
             return true;
         }
         return false;
@@ -242,6 +327,7 @@ private:
     // An edge between two points in 1/64 pixel: the rows whose centres it crosses (its top end
     // excluded, its bottom end included), cut to the box.
     void AddLine(int64_t AX, int64_t AY, int64_t BX, int64_t BY) {
+        Charge(EdgeWork);
         int winding = 1;
         if (AY > BY) {
             std::swap(AX, BX);
@@ -254,14 +340,14 @@ private:
         int rowTop = int(top), rowBottom = int(bottom);
         const int64_t aFP = 32768 + AX * 1024;
         if (BX == AX) {
-            FEdges.push_back(TEdge{std::clamp(aFP, FLeftFP, FRightFP), 0, rowTop, rowBottom, winding});
+            Keep(MakeEdge(std::clamp(aFP, FLeftFP, FRightFP), 0, rowTop, rowBottom, winding));
             return;
         }
         const int64_t slope = int64_t(double(BX - AX) / double(BY - AY) * 65536.);
         int64_t x = Held(TWide(aFP) + ((TWide(slope) * ((int64_t(rowTop) << 16) + 32768 - AY * 1024)) >> 16));
         if (Cut(x, rowTop, rowBottom, slope, FLeftFP, winding)) return;
         if (Cut(x, rowTop, rowBottom, slope, FRightFP, winding)) return;
-        FEdges.push_back(TEdge{x, slope, rowTop, rowBottom, winding});
+        Keep(MakeEdge(x, slope, rowTop, rowBottom, winding));
     }
 };
 
@@ -313,20 +399,19 @@ QPainterPath CutNear(const QPainterPath& Path, const QRect& Box, double Reach, b
     return out;
 }
 
-// Spans of the set bits of a one-bit mask (least significant bit first) placed at At, read a word at a
-// time so that the empty parts cost one step per 64 pixels.
-void MonoMaskToSpans(const QImage& Mask, QPoint At, std::vector<TSpan>& Out) {
+// Spans of the set bits of rows From to To of a one-bit mask (least significant bit first) placed at At,
+// read a word at a time so that the empty parts cost one step per 64 pixels.
+void MonoMaskToSpans(const QImage& Mask, QPoint At, int From, int To, std::vector<TSpan>& Out) {
     const int w = Mask.width();
     const int words = (w + 63) / 64;
-    uint64_t steps = 0;
-    for (int y = 0; y < Mask.height(); ++y) {
+    for (int y = From; y <= To; ++y) {
+        if (!Charge(uint64_t(words))) return;
         const uchar* row = Mask.constScanLine(y);
         const int bytes = (w + 7) / 8;
         int runStart = -1;
         for (int k = 0; k < words; ++k) {
             uint64_t v = 0;
             std::memcpy(&v, row + k * 8, size_t(std::min(8, bytes - k * 8)));
-            ++steps;
             // Runs end where the bits change: found a change at a time, not a bit at a time.
             int b = 0;
             while (b < 64) {
@@ -347,23 +432,233 @@ void MonoMaskToSpans(const QImage& Mask, QPoint At, std::vector<TSpan>& Out) {
         }
         if (runStart >= 0) Out.push_back(TSpan{At.x() + runStart, At.y() + y, w - runStart});
     }
-    DrawWork().PixelSteps += steps;
+}
+
+// A one-pixel outline drawn by Qt's cosmetic stroker into a mask over the part of the target the path's
+// box covers, its rows read out a band at a time. The mask's memory is the thread's, kept for its next
+// outline (a fresh one for each would cost the system's page handling more than the drawing); an outline
+// made while another is read gets memory of its own. A mask not much larger than an outline can cover
+// (a few dozen pixels for each pixel of its box's sides: a small shape, or a long thin one) is one of
+// 32-bit pixels, which Qt draws long lines into fastest; a larger one has a bit a pixel, read a word at
+// a time.
+class TMaskRows : public TSpanRows {
+public:
+    TMaskRows(const QPainterPath& Path, const QPen& Pen, const QRect& Box) : FBox(Box) {
+        FStore.swap(Store());
+        FSmall = int64_t(Box.width()) * Box.height() <= 32 * (int64_t(Box.width()) + Box.height());
+        const size_t rowBytes = FSmall ? size_t(Box.width()) * 4 : size_t((Box.width() + 63) / 64) * 8;
+        const size_t words = (rowBytes * size_t(Box.height()) + 7) / 8;
+        if (FStore.size() < words) FStore.assign(words, 0);
+        std::memset(FStore.data(), 0, words * 8);
+        Charge(words);
+        FMask = QImage(reinterpret_cast<uchar*>(FStore.data()), Box.width(), Box.height(),
+                       qsizetype(rowBytes), FSmall ? QImage::Format_RGB32 : QImage::Format_MonoLSB);
+        if (!FSmall) {
+            FMask.setColorCount(2);
+            FMask.setColor(0, 0xFF000000u);
+            FMask.setColor(1, 0xFFFFFFFFu);
+        }
+        QPainter p(&FMask);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.translate(-Box.topLeft());
+        p.strokePath(Path, Pen);
+    }
+    ~TMaskRows() override {
+        FMask = QImage();
+        if (Store().size() < FStore.size()) Store().swap(FStore);
+    }
+    TMaskRows(const TMaskRows&) = delete;
+    TMaskRows& operator=(const TMaskRows&) = delete;
+
+    int Top() const override { return FRow < 0 ? FBox.top() : FBox.top() + FRow; }
+    int Bottom() const override { return FBox.bottom(); }
+
+    void Through(int Last, std::vector<TSpan>& Out) override {
+        const int from = std::max(FRow, 0), to = std::min(Last - FBox.top(), FBox.height() - 1);
+        if (from > to) return;
+        FRow = to + 1;
+        if (!FSmall) {
+            MonoMaskToSpans(FMask, FBox.topLeft(), from, to, Out);
+            return;
+        }
+        for (int y = from; y <= to; ++y) {
+            if (!Charge(uint64_t(FBox.width()))) return;
+            const auto* row = reinterpret_cast<const uint32_t*>(FMask.constScanLine(y));
+            int x = 0;
+            while (x < FBox.width()) {
+                while (x < FBox.width() && (row[x] & 0xFF) < 128)
+                    ++x;
+                const int from = x;
+                while (x < FBox.width() && (row[x] & 0xFF) >= 128)
+                    ++x;
+                if (x > from) Out.push_back(TSpan{FBox.left() + from, FBox.top() + y, x - from});
+            }
+        }
+    }
+
+private:
+    static std::vector<uint64_t>& Store() {
+        thread_local std::vector<uint64_t> store;
+        return store;
+    }
+    QRect FBox;
+    bool FSmall = false;
+    std::vector<uint64_t> FStore;
+    QImage FMask;
+    int FRow = -1;
+};
+
+// Rows given from a one-bit mask over Box that spans are added to: the union of shapes, whatever they
+// overlap, in memory of a bit for each pixel of the box.
+class TUnionRows : public TSpanRows {
+public:
+    explicit TUnionRows(const QRect& Box)
+        : FBox(Box), FMask(Box.width(), Box.height(), QImage::Format_MonoLSB) {
+        FMask.fill(0);
+        Charge(uint64_t(FMask.sizeInBytes()) / 8);
+    }
+
+    // Adds the pixels of Spans (inside the box).
+    void Add(const std::vector<TSpan>& Spans) {
+        for (const TSpan& s : Spans) {
+            const int y = s.Y - FBox.top();
+            const int from = std::max(s.X, FBox.left()) - FBox.left(),
+                      to = std::min(s.X + s.N, FBox.right() + 1) - FBox.left();
+            if (y < 0 || y >= FBox.height() || from >= to) continue;
+            Charge(uint64_t(to - from) / 8 + 1);
+            uchar* row = FMask.scanLine(y);
+            for (int x = from; x < to;) {
+                if ((x & 7) == 0 && to - x >= 8) {
+                    const int bytes = (to - x) / 8;
+                    std::memset(row + x / 8, 0xFF, size_t(bytes));
+                    x += bytes * 8;
+                    continue;
+                }
+                row[x / 8] = uchar(row[x / 8] | (1u << (x & 7)));
+                ++x;
+            }
+        }
+    }
+
+    int Top() const override { return FBox.top() + FRow; }
+    int Bottom() const override { return FBox.bottom(); }
+
+    void Through(int Last, std::vector<TSpan>& Out) override {
+        const int to = std::min(Last - FBox.top(), FBox.height() - 1);
+        if (FRow > to) return;
+        MonoMaskToSpans(FMask, FBox.topLeft(), FRow, to, Out);
+        FRow = to + 1;
+    }
+
+private:
+    QRect FBox;
+    QImage FMask;
+    int FRow = 0;
+};
+
+// The steps Qt's stroker takes for an element of a path it outlines (its sides, joins and caps made as
+// a path of their own): about what filling this many pixels costs.
+constexpr uint64_t StrokeWork = 16;
+
+// Wide outlines of polylines longer than this many segments are stroked a piece at a time: Qt's stroke
+// of a whole path holds several elements for each of its points, and its edges more.
+constexpr int PieceSegments = 1024;
+
+// The wide outline of a path of lines alone, stroked a piece of PieceSegments segments at a time and
+// the pieces' pixels joined in a mask, so that what is held at once is one piece's stroke and the mask.
+// The pieces overlap by a segment, so that every join of the path is inside one of them, and end flat;
+// the path's own ends get their caps from a piece of their own that runs to the next point and back
+// (a hair short of where it began, so that it stays open: its end cap lies inside its start cap).
+std::unique_ptr<TSpanRows> StrokeInPieces(const QPainterPath& Path, const QPen& Pen, const QRect& Box) {
+    auto out = std::make_unique<TUnionRows>(Box);
+    QPen flat = Pen;
+    flat.setCapStyle(Qt::FlatCap);
+    const QPainterPathStroker flatStroker(flat), capStroker(Pen);
+    std::vector<TSpan> spans;
+    const auto add = [&](const QPainterPathStroker& Stroker, const QPainterPath& Piece) {
+        Charge(uint64_t(Piece.elementCount()) * StrokeWork);
+        spans.clear();
+        if (const std::unique_ptr<TSpanRows> rows =
+                FillRows(Stroker.createStroke(Piece), Qt::WindingFill, Box))
+            rows->Through(INT32_MAX, spans);
+        out->Add(spans);
+    };
+    const int count = Path.elementCount();
+    for (int start = 0; start < count && !DrawStopped();) {
+        // A figure: its move and the lines after it.
+        int end = start + 1;
+        while (end < count && Path.elementAt(end).type != QPainterPath::MoveToElement)
+            ++end;
+        const auto at = [&](int I) { return QPointF(Path.elementAt(I).x, Path.elementAt(I).y); };
+        const int segments = end - start - 1;
+        const bool closed = segments > 1 && at(start) == at(end - 1);
+        for (int a = 0; a < segments && !DrawStopped(); a += PieceSegments) {
+            const int b = std::min(segments, a + PieceSegments + 1);
+            QPainterPath piece;
+            piece.moveTo(at(start + a));
+            for (int i = a + 1; i <= b; ++i)
+                piece.lineTo(at(start + i));
+            // The piece that ends a closed figure goes on over its first segment, for the join there.
+            if (closed && b == segments) piece.lineTo(at(start + 1));
+            add(flatStroker, piece);
+        }
+        if (segments > 0 && !closed && Pen.capStyle() != Qt::FlatCap)
+            for (const bool first : {true, false}) {
+                const QPointF e = at(first ? start : end - 1), next = at(first ? start + 1 : end - 2);
+                const double length = std::hypot(next.x() - e.x(), next.y() - e.y());
+                QPainterPath cap;
+                cap.moveTo(e);
+                cap.lineTo(next);
+                cap.lineTo(length > 0 ? e + (next - e) * (1e-3 / length) : e);
+                add(capStroker, cap);
+            }
+        start = end;
+    }
+    return out;
+}
+
+// Whether a path is made of moves and lines alone, with more than a piece's segments.
+bool LongPolyline(const QPainterPath& Path) {
+    if (Path.elementCount() <= PieceSegments + 1) return false;
+    for (int i = 0; i < Path.elementCount(); ++i)
+        if (Path.elementAt(i).type == QPainterPath::CurveToElement) return false;
+    return true;
 }
 
 } // namespace Gdiscan
 
 using namespace Gdiscan;
 
-void PathFillSpans(const QPainterPath& Path, Qt::FillRule Rule, const QRect& Box, std::vector<TSpan>& Out) {
-    if (Box.isEmpty()) return;
-    TScanConverter scan(Box);
+std::unique_ptr<TSpanRows> FillRows(const QPainterPath& Path, Qt::FillRule Rule, const QRect& Box) {
+    if (Box.isEmpty()) return nullptr;
+    auto scan = std::make_unique<TScanConverter>(Box, Rule == Qt::WindingFill);
     for (const std::vector<QPointF>& f : Flatten(Path))
-        if (f.size() > 1) scan.AddPolygon(f);
-    scan.Spans(Rule == Qt::WindingFill, Out);
+        if (f.size() > 1) scan->AddPolygon(f);
+    return scan;
 }
 
-void PathStrokeSpans(const QPainterPath& Path, const QPen& Pen, const QRect& Box, std::vector<TSpan>& Out) {
-    if (Box.isEmpty() || Path.isEmpty()) return;
+std::unique_ptr<TSpanRows> FillRows(const POINT* Points, const int* Counts, int Figures, QPoint Offset,
+                                    Qt::FillRule Rule, const QRect& Box) {
+    if (Box.isEmpty()) return nullptr;
+    auto scan = std::make_unique<TScanConverter>(Box, Rule == Qt::WindingFill);
+    size_t edges = 0, at = 0;
+    for (int k = 0; k < Figures; ++k) {
+        const size_t n = size_t(std::max(0, Counts[k]));
+        if (n >= 2) edges += scan->CrossingLines(Points + at, n, Offset);
+        at += n;
+    }
+    scan->Reserve(edges + edges / 16 + 16);
+    at = 0;
+    for (int k = 0; k < Figures; ++k) {
+        const size_t n = size_t(std::max(0, Counts[k]));
+        if (n >= 2) scan->AddPolygon(Points + at, n, Offset);
+        at += n;
+    }
+    return scan;
+}
+
+std::unique_ptr<TSpanRows> StrokeRows(const QPainterPath& Path, const QPen& Pen, const QRect& Box) {
+    if (Box.isEmpty() || Path.isEmpty()) return nullptr;
     const bool wide = !Pen.isCosmetic() && Pen.widthF() > 0;
     // What an outline can reach beyond its path: half its width, a mitre's point, a square cap.
     const double reach = wide ? 2 * std::max(Pen.widthF(), Pen.miterLimit() * Pen.widthF()) + 4 : 4;
@@ -372,58 +667,25 @@ void PathStrokeSpans(const QPainterPath& Path, const QPen& Pen, const QRect& Box
         // Whether the figures were closed decides the joins at their starts; a far figure cut to the
         // target keeps that only where it shows, which is all that matters.
         path = CutNear(Path, Box, reach, false);
-        if (path.isEmpty()) return;
+        if (path.isEmpty()) return nullptr;
     }
     if (wide) {
+        if (LongPolyline(path)) return StrokeInPieces(path, Pen, Box);
+        Charge(uint64_t(path.elementCount()) * StrokeWork);
         QPainterPathStroker stroker(Pen);
-        PathFillSpans(stroker.createStroke(path), Qt::WindingFill, Box, Out);
-        return;
+        return FillRows(stroker.createStroke(path), Qt::WindingFill, Box);
     }
-    // One-pixel outlines: drawn by Qt's cosmetic stroker into a mask over the part of the target the
-    // path's box covers. Its memory is kept for the thread's next outline (a fresh one for each would
-    // cost the system's page handling more than the drawing). A mask not much larger than an outline
-    // can cover (a few dozen pixels for each pixel of its box's sides: a small shape, or a long thin
-    // one) is one of 32-bit pixels, which Qt draws long lines into fastest; a larger one has a bit a
-    // pixel, read a word at a time.
     const QRect b = path.controlPointRect().toAlignedRect().adjusted(-2, -2, 2, 2).intersected(Box);
-    if (b.isEmpty()) return;
-    thread_local std::vector<uint64_t> store;
-    const bool small = int64_t(b.width()) * b.height() <= 32 * (int64_t(b.width()) + b.height());
-    const size_t rowBytes = small ? size_t(b.width()) * 4 : size_t((b.width() + 63) / 64) * 8;
-    const size_t words = (rowBytes * size_t(b.height()) + 7) / 8;
-    if (store.size() < words) store.assign(words, 0);
-    std::memset(store.data(), 0, words * 8);
-    DrawWork().PixelSteps += words;
-    QImage mask(reinterpret_cast<uchar*>(store.data()), b.width(), b.height(), qsizetype(rowBytes),
-                small ? QImage::Format_RGB32 : QImage::Format_MonoLSB);
-    if (!small) {
-        mask.setColorCount(2);
-        mask.setColor(0, 0xFF000000u);
-        mask.setColor(1, 0xFFFFFFFFu);
-    }
-    {
-        QPainter p(&mask);
-        p.setRenderHint(QPainter::Antialiasing, false);
-        p.translate(-b.topLeft());
-        p.strokePath(path, Pen);
-    }
-    if (!small) {
-        MonoMaskToSpans(mask, b.topLeft(), Out);
-        return;
-    }
-    DrawWork().PixelSteps += uint64_t(b.width()) * uint64_t(b.height());
-    for (int y = 0; y < b.height(); ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(mask.constScanLine(y));
-        int x = 0;
-        while (x < b.width()) {
-            while (x < b.width() && (row[x] & 0xFF) < 128)
-                ++x;
-            const int from = x;
-            while (x < b.width() && (row[x] & 0xFF) >= 128)
-                ++x;
-            if (x > from) Out.push_back(TSpan{b.left() + from, b.top() + y, x - from});
-        }
-    }
+    if (b.isEmpty()) return nullptr;
+    return std::make_unique<TMaskRows>(path, Pen, b);
+}
+
+void PathFillSpans(const QPainterPath& Path, Qt::FillRule Rule, const QRect& Box, std::vector<TSpan>& Out) {
+    if (const std::unique_ptr<TSpanRows> rows = FillRows(Path, Rule, Box)) rows->Through(INT32_MAX, Out);
+}
+
+void PathStrokeSpans(const QPainterPath& Path, const QPen& Pen, const QRect& Box, std::vector<TSpan>& Out) {
+    if (const std::unique_ptr<TSpanRows> rows = StrokeRows(Path, Pen, Box)) rows->Through(INT32_MAX, Out);
 }
 
 void QtPathSpans(const QPainterPath& Path, const QPen* Pen, Qt::FillRule Rule, const QRect& Box,

@@ -38,6 +38,18 @@ inline TDrawWork& DrawWork() {
 // The steps a rectangle of a region costs when a region is built, combined, moved, copied or walked:
 // about what filling this many pixels costs.
 constexpr uint64_t RectWork = 8;
+// The steps a span costs where it is made, beside its pixels: what making, clipping and painting one
+// costs about equals filling this many pixels (a shape of one-pixel spans costs several times its
+// pixels).
+constexpr uint64_t SpanWork = 8;
+// The steps a line of a shape being filled costs when it is made an edge, an edge in a row it crosses
+// (stepped and kept in order), and each step of a sort of the edges: about what filling this many
+// pixels costs, as the edges are visited out of memory order.
+constexpr uint64_t EdgeWork = 4;
+// The steps a pixel of a glyph's image costs when the glyph is rendered from its outline (an image
+// cleared, the outline filled into it, searched for the ink's box and read back): about what filling
+// this many pixels costs.
+constexpr uint64_t GlyphWork = 4;
 
 // Counts Steps of work; true while the drawing may go on.
 inline bool Charge(uint64_t Steps) {

@@ -116,19 +116,14 @@ QRectF ReadBox(TByteReader& R) {
     return QRectF(QPointF(l, t), QPointF(r, b));
 }
 
-std::vector<QPointF> ReadPoints(TByteReader& R, uint64_t Count, bool Short) {
+// Reads Count points of 16 or 32 bits each onto the end of Out.
+void ReadPoints(TByteReader& R, uint64_t Count, bool Short, std::vector<POINT>& Out) {
     R.Require(Count * (Short ? 4 : 8));
-    std::vector<QPointF> pts;
-    pts.reserve(size_t(Count));
+    Out.reserve(Out.size() + size_t(Count));
     for (uint64_t i = 0; i < Count; ++i) {
-        if (Short) {
-            const double x = R.ReadI16LE();
-            pts.emplace_back(x, R.ReadI16LE());
-        } else {
-            pts.push_back(ReadPoint(R));
-        }
+        const int32_t x = Short ? R.ReadI16LE() : R.ReadI32LE();
+        Out.push_back(POINT{x, Short ? R.ReadI16LE() : R.ReadI32LE()});
     }
-    return pts;
 }
 
 QTransform ReadXform(TByteReader& R) {
@@ -262,29 +257,37 @@ void TEmfPlayer::Polys(uint32_t Type, TByteReader& P) {
             sum += counts.back();
         }
         if (sum > total) return;
-        std::vector<std::vector<QPointF>> figures;
-        for (uint32_t n : counts)
-            figures.push_back(ReadPoints(P, n, shortPoints));
-        Poly(figures, base == EMR_POLYPOLYGON);
+        TFigures figures;
+        figures.Points.reserve(size_t(sum));
+        for (uint32_t n : counts) {
+            ReadPoints(P, n, shortPoints, figures.Points);
+            figures.Counts.push_back(int(n));
+        }
+        Poly(std::move(figures), base == EMR_POLYPOLYGON);
         return;
     }
     const uint32_t n = P.ReadU32LE();
-    std::vector<QPointF> pts = ReadPoints(P, n, shortPoints);
+    TFigures figures;
+    ReadPoints(P, n, shortPoints, figures.Points);
+    figures.Counts.push_back(int(n));
     switch (base) {
     case EMR_POLYBEZIER:
-        Bezier(pts, false);
+    case EMR_POLYBEZIERTO: {
+        std::vector<QPointF> pts;
+        pts.reserve(figures.Points.size());
+        for (const POINT& p : figures.Points)
+            pts.emplace_back(p.X, p.Y);
+        Bezier(pts, base == EMR_POLYBEZIERTO);
         break;
-    case EMR_POLYBEZIERTO:
-        Bezier(pts, true);
-        break;
+    }
     case EMR_POLYGON:
-        Poly({pts}, true);
+        Poly(std::move(figures), true);
         break;
     case EMR_POLYLINE:
-        Poly({pts}, false);
+        Poly(std::move(figures), false);
         break;
     case EMR_POLYLINETO:
-        Poly({pts}, false, true);
+        Poly(std::move(figures), false, true);
         break;
     default:
         break;

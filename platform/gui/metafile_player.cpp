@@ -605,32 +605,71 @@ void TPlayer::LineTo(QPointF P) {
     Windows::LineTo(FDC, pb.X, pb.Y);
 }
 
-void TPlayer::Poly(const std::vector<std::vector<QPointF>>& Figures, bool Closed, bool UpdatePos) {
+void TPlayer::Poly(TFigures Figures, bool Closed, bool UpdatePos) {
     if (UpdatePos) {
         // PolylineTo: on from the current position, which ends at the last point.
-        for (const auto& f : Figures)
-            for (QPointF p : f)
-                LineTo(p);
+        for (const POINT& p : Figures.Points)
+            LineTo(QPointF(p.X, p.Y));
         return;
     }
-    QPainterPath path;
-    for (const auto& f : Figures) {
-        if (f.empty()) continue;
-        path.moveTo(f[0]);
-        for (size_t i = 1; i < f.size(); ++i)
-            path.lineTo(f[i]);
-        if (Closed) path.closeSubpath();
-    }
-    if (Recording() || FMeasuring || !Closed) {
-        if (!Recording() && !Closed) {
-            // Open lines keep the drawing layer's line rules: the last point is left out.
-            DrawPixels(Transform().map(path), false, true);
-            return;
+    if (Recording()) {
+        QPainterPath path;
+        size_t at = 0;
+        for (const int n : Figures.Counts) {
+            const POINT* f = Figures.Points.data() + at;
+            at += size_t(n);
+            if (n <= 0) continue;
+            path.moveTo(f[0].X, f[0].Y);
+            for (int i = 1; i < n; ++i)
+                path.lineTo(f[i].X, f[i].Y);
+            if (Closed) path.closeSubpath();
         }
         Draw(path, Closed, true);
         return;
     }
-    Draw(path, true, true);
+    // Each figure without its repeated points, in the target's pixels (mapped in place), as a path
+    // through it would give them: one of fewer than two points is left out. Its closing point needs no
+    // place of its own, as the drawing layer closes polygons.
+    const QTransform t = Transform();
+    size_t at = 0, kept = 0, figures = 0;
+    double x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+    for (const int count : Figures.Counts) {
+        const size_t n = size_t(std::max(count, 0)), first = kept;
+        POINT last{};
+        for (size_t i = at; i < at + n; ++i) {
+            const POINT p = Figures.Points[i];
+            if (i > at && p.X == last.X && p.Y == last.Y) continue;
+            last = p;
+            const QPointF q = t.map(QPointF(p.X, p.Y));
+            if (x1 < x0) {
+                x0 = x1 = q.x();
+                y0 = y1 = q.y();
+            }
+            x0 = std::min(x0, q.x()), x1 = std::max(x1, q.x()), y0 = std::min(y0, q.y()),
+            y1 = std::max(y1, q.y());
+            Figures.Points[kept++] = ToPoint(q);
+        }
+        at += n;
+        if (kept - first < 2) {
+            kept = first;
+            continue;
+        }
+        Figures.Counts[figures++] = int(kept - first);
+    }
+    if (FMeasuring) {
+        if (x1 >= x0) Widen(QRectF(x0, y0, x1 - x0, y1 - y0));
+        return;
+    }
+    Figures.Counts.resize(figures);
+    if (figures == 0) return;
+    if (Closed) {
+        Prepare(true, true, false);
+        PolyPolygon(FDC, Figures.Points.data(), Figures.Counts.data(), int(figures));
+        return;
+    }
+    Prepare(true, false, false);
+    const std::vector<DWORD> counts(Figures.Counts.begin(), Figures.Counts.end());
+    PolyPolyline(FDC, Figures.Points.data(), counts.data(), DWORD(figures));
 }
 
 void TPlayer::Bezier(const std::vector<QPointF>& Points, bool FromCurrent) {

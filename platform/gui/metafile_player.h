@@ -71,6 +71,14 @@ struct TObject {
     std::vector<QRect> Rects;
 };
 
+// The figures of a polygon or polyline record: their points one after the other, in logical units as
+// read (whole numbers in every record), and how many each has. Points take 8 bytes each, so that a
+// record of millions of points costs about twice its own bytes.
+struct TFigures {
+    std::vector<POINT> Points;
+    std::vector<int> Counts;
+};
+
 // The drawing state that SaveDC keeps and RestoreDC brings back.
 struct TState {
     int MapMode = MmText;
@@ -153,7 +161,9 @@ protected:
     // Drawing in logical units.
     void MoveTo(QPointF P);
     void LineTo(QPointF P);
-    void Poly(const std::vector<std::vector<QPointF>>& Figures, bool Closed, bool UpdatePos = false);
+    // Polygons (Closed: filled and outlined) or polylines of Figures, which are taken: the drawing maps
+    // their points to the target's pixels in place.
+    void Poly(TFigures Figures, bool Closed, bool UpdatePos = false);
     void Bezier(const std::vector<QPointF>& Points, bool FromCurrent);
     void Rect(const QRectF& R);
     void RoundRect(const QRectF& R, double W, double H);

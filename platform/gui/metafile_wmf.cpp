@@ -94,15 +94,14 @@ QRectF ReadBox(TByteReader& R) {
     return QRectF(QPointF(l, t), QPointF(r, b));
 }
 
-std::vector<QPointF> ReadPoints(TByteReader& R, uint64_t Count) {
+// Reads Count points onto the end of Out.
+void ReadPoints(TByteReader& R, uint64_t Count, std::vector<POINT>& Out) {
     R.Require(Count * 4);
-    std::vector<QPointF> pts;
-    pts.reserve(size_t(Count));
+    Out.reserve(Out.size() + size_t(Count));
     for (uint64_t i = 0; i < Count; ++i) {
-        const double x = R.ReadI16LE();
-        pts.emplace_back(x, R.ReadI16LE());
+        const int32_t x = R.ReadI16LE();
+        Out.push_back(POINT{x, R.ReadI16LE()});
     }
-    return pts;
 }
 
 class TWmfPlayer : public TPlayer {
@@ -285,7 +284,10 @@ void TWmfPlayer::Record(uint16_t Function, TByteReader& P, uint64_t Words) {
     case META_POLYLINE:
     case META_POLYGON: {
         const uint16_t n = P.ReadU16LE();
-        Poly({ReadPoints(P, n)}, Function == META_POLYGON);
+        TFigures figures;
+        ReadPoints(P, n, figures.Points);
+        figures.Counts.push_back(n);
+        Poly(std::move(figures), Function == META_POLYGON);
         break;
     }
     case META_POLYPOLYGON: {
@@ -294,10 +296,12 @@ void TWmfPlayer::Record(uint16_t Function, TByteReader& P, uint64_t Words) {
         std::vector<uint16_t> counts;
         for (uint16_t i = 0; i < polys; ++i)
             counts.push_back(P.ReadU16LE());
-        std::vector<std::vector<QPointF>> figures;
-        for (uint16_t n : counts)
-            figures.push_back(ReadPoints(P, n));
-        Poly(figures, true);
+        TFigures figures;
+        for (uint16_t n : counts) {
+            ReadPoints(P, n, figures.Points);
+            figures.Counts.push_back(n);
+        }
+        Poly(std::move(figures), true);
         break;
     }
     case META_RECTANGLE:

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -150,6 +151,43 @@ TEST(GdiScan, OutlinesTakeThePixelsQtsRasterEngineTakes) {
     EXPECT_EQ(different, 0) << "outlines drawn otherwise than Qt draws them, the first " << first;
 }
 
+// A wide outline of a polyline of thousands of points is stroked a piece at a time, its pieces' pixels
+// joined: the pixels are those of Qt's stroke of the whole polyline, open (its caps at its ends) or
+// closed, under every cap and join, where one stroke of the whole held several elements and many more
+// edges for each of its points at once.
+TEST(GdiScan, LongWideOutlinesTakeThePixelsOfTheirWholeStroke) {
+    std::mt19937 rng(16122026);
+    const Qt::PenCapStyle caps[] = {Qt::FlatCap, Qt::SquareCap, Qt::RoundCap};
+    const Qt::PenJoinStyle joins[] = {Qt::MiterJoin, Qt::BevelJoin, Qt::RoundJoin};
+    int different = 0, pixels = 0;
+    std::string first;
+    for (int t = 0; t < 18; ++t) {
+        // A walk of 3,000 points in steps of a few pixels over the target and a little beyond it.
+        QPainterPath path;
+        double x = W / 2 + 0.5, y = H / 2 + 0.5;
+        for (int i = 0; i < 3000; ++i) {
+            x = std::clamp(x + double(int(rng() % 9) - 4), -10.5, W + 10.5);
+            y = std::clamp(y + double(int(rng() % 9) - 4), -10.5, H + 10.5);
+            i == 0 ? path.moveTo(x, y) : path.lineTo(x, y);
+        }
+        if (t % 2 == 1) path.closeSubpath();
+        QPen pen(Qt::white);
+        pen.setWidth(2 + int(rng() % 6));
+        pen.setCapStyle(caps[t / 2 % 3]);
+        pen.setJoinStyle(joins[t / 6]);
+        std::vector<TSpan> spans;
+        Gdi::PathStrokeSpans(path, pen, QRect(0, 0, W, H), spans);
+        std::vector<uint8_t> mine;
+        ASSERT_TRUE(Paint(spans, mine)) << "outline " << t << ": spans outside the target or overlapping";
+        const std::vector<uint8_t> qt = QtDraws(path, &pen, Qt::OddEvenFill);
+        for (size_t i = 0; i < mine.size(); ++i)
+            pixels += mine[i] != qt[i] ? 1 : 0;
+        if (mine != qt && different++ == 0) first = "outline " + std::to_string(t);
+    }
+    EXPECT_EQ(different, 0) << "outlines drawn otherwise than Qt draws them (" << pixels
+                            << " pixels), the first " << first;
+}
+
 // A fill costs its rows, the edges active in them and the pixels it covers: a disc a million pixels
 // across over a small target costs the target, and a path of a thousand crossing figures costs its
 // edges' order in each row it crosses (a sort at most), not each figure against all the others.
@@ -169,8 +207,11 @@ TEST(GdiScan, FillsCostTheRowsEdgesAndPixelsOfTheTarget) {
         slivers.closeSubpath();
     }
     const TCase cases[] = {
-        {"a disc a million pixels across", disc, uint64_t(H) * 4},
-        {"a thousand slivers across the target", slivers, uint64_t(H) * 2000 * 16},
+        // Its rows (two edges and a span each), and the lines of its four curves flattened (at most 512
+        // each).
+        {"a disc a million pixels across", disc,
+         uint64_t(H) * (4 * Gdi::EdgeWork + Gdi::SpanWork) + 4 * 512 * Gdi::EdgeWork},
+        {"a thousand slivers across the target", slivers, uint64_t(H) * 2000 * 16 * Gdi::EdgeWork},
     };
     for (const TCase& c : cases) {
         std::vector<TSpan> spans;

@@ -219,8 +219,9 @@ TEST(MetafileWorkBound, FarReachingShapesCostWhatLandsOnThePicture) {
             const uint64_t glyphs = Gdi::DrawWork().GlyphPixels - before.GlyphPixels;
             checks.Check(c.Drawn(out), std::string(c.What) + ": the part on the picture is drawn right");
             // A few passes over the picture, and a few rows for each record (the thousand rectangles
-            // that each draw a strip).
-            const uint64_t most = 8 * Area + 8 * uint64_t(Side) * m.GetRecordsDrawn();
+            // that each draw a strip), besides the glyph pixels rendered at their cost.
+            const uint64_t most =
+                8 * Area + 8 * uint64_t(Side) * m.GetRecordsDrawn() + Gdi::GlyphWork * glyphs;
             checks.Check(steps <= most && glyphs <= 8 * Area,
                          std::string(c.What) + ": " + std::to_string(steps) + " steps and " +
                              std::to_string(glyphs) + " glyph pixels for a picture of " +
