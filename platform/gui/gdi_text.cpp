@@ -144,17 +144,24 @@ void TrimFaces() {
         cache.erase(unused[i].second);
 }
 
-// The glyph images kept for later drawings, the most recently used first, with their bytes.
+// The glyph images kept for later drawings, the most recently used first, with their bytes: whole
+// images by face and character, and the parts of glyphs too large to keep whole by the part's area too
+// (text drawn again at the same place, or the same letter over and over, takes the same part).
 struct TGlyphKey {
     const TFontFace* Face;
     char32_t C;
+    QRect Part; // null for a whole image
     bool operator==(const TGlyphKey&) const = default;
 };
 
 struct TGlyphKeyHash {
     size_t operator()(const TGlyphKey& K) const {
+        const uint64_t part = (uint64_t(uint32_t(K.Part.left())) * 0x100000001B3ull) ^
+                              (uint64_t(uint32_t(K.Part.top())) << 21) ^
+                              (uint64_t(uint32_t(K.Part.right())) << 7) ^
+                              (uint64_t(uint32_t(K.Part.bottom())) << 42);
         return std::hash<const void*>()(K.Face) ^
-               (std::hash<uint32_t>()(uint32_t(K.C)) * 0x9E3779B97F4A7C15ull);
+               (std::hash<uint32_t>()(uint32_t(K.C)) * 0x9E3779B97F4A7C15ull) ^ std::hash<uint64_t>()(part);
     }
 };
 
@@ -302,7 +309,7 @@ void TFontFace::Rasterise(char32_t C, const QRect& Area, TGlyph& Into) {
     const QString s = QString::fromUcs4(&C, 1);
     const uint64_t pixels = uint64_t(Area.width()) * uint64_t(Area.height());
     DrawWork().GlyphPixels += pixels;
-    DrawWork().PixelSteps += pixels;
+    Charge(pixels * GlyphWork);
     QImage img(Area.width(), Area.height(), QImage::Format_RGB32);
     img.fill(0xFF000000u);
     {
@@ -338,21 +345,20 @@ void TFontFace::Rasterise(char32_t C, const QRect& Area, TGlyph& Into) {
 
 std::shared_ptr<const TGlyph> TFontFace::GlyphShown(char32_t C, const QRect& Visible) {
     // Whole images of up to a million pixels with their pad (a glyph of about 350 pixels) are made once
-    // and kept for the next drawing; a larger one is rendered for each drawing, only within its ink's
-    // box and where it shows.
+    // and kept for the next drawing; a larger one is rendered only within its ink's box and where it
+    // shows, and that part is kept when it is no larger than a picture-filling letter.
     constexpr int64_t KeptPixels = int64_t(1) << 20;
     const QRect area = ImageArea(Advance(C));
+    QRect part;
     if (int64_t(area.width()) * area.height() > KeptPixels) {
-        auto part = std::make_shared<TGlyph>();
         std::lock_guard<std::mutex> g(Lock);
         const QRect ink = QFontMetrics(Font).boundingRect(QString::fromUcs4(&C, 1));
         const int margin = PixelSize / 16 + 4;
-        Rasterise(C, ink.adjusted(-margin, -margin, margin, margin).intersected(area).intersected(Visible),
-                  *part);
-        return part;
+        part = ink.adjusted(-margin, -margin, margin, margin).intersected(area).intersected(Visible);
+        if (part.isEmpty()) return std::make_shared<TGlyph>();
     }
     TGlyphCache& c = GlyphCache();
-    const TGlyphKey key{this, C};
+    const TGlyphKey key{this, C, part};
     {
         std::lock_guard<std::mutex> g(c.Lock);
         auto it = c.Index.find(key);
@@ -364,8 +370,9 @@ std::shared_ptr<const TGlyph> TFontFace::GlyphShown(char32_t C, const QRect& Vis
     auto made = std::make_shared<TGlyph>();
     {
         std::lock_guard<std::mutex> g(Lock);
-        Rasterise(C, area, *made);
+        Rasterise(C, part.isNull() ? area : part, *made);
     }
+    if (ImageBytes(*made) > GlyphCacheMaxBytes / 2) return made;
     std::lock_guard<std::mutex> g(c.Lock);
     // Another drawing may have made it meanwhile.
     auto it = c.Index.find(key);
@@ -590,7 +597,7 @@ void PaintRun(TDC& D, const TSurface& S, TFontFace& F, const TTextRun& Run, int 
                 F.GlyphShown(Run.Chars[i], reach.translated(-pen, -Baseline));
             const TGlyph& g = *shown;
             int gx = pen + g.Left, gy = Baseline + g.Top;
-            DrawWork().PixelSteps += uint64_t(g.W) * uint64_t(g.H);
+            if (!Charge(uint64_t(g.W) * uint64_t(g.H))) break;
             for (int y = 0; y < g.H; ++y) {
                 const uint8_t* bits = g.Bits.data() + size_t(y) * size_t(g.W);
                 int iy = gy + y;
@@ -613,6 +620,14 @@ void PaintRun(TDC& D, const TSurface& S, TFontFace& F, const TTextRun& Run, int 
                         ++x;
                     if (x > s0) spans.push_back(TSpan{gx + s0, iy, x - s0});
                 }
+            }
+            Charge(uint64_t(spans.size()) * SpanWork);
+            // Each glyph's spans are painted before the next glyph's are made, so that a long run keeps
+            // one glyph's at a time (they are all of one colour: the order makes no difference).
+            if (!spans.empty()) {
+                if (ClipTo != nullptr) ClipSpans(*ClipTo, spans);
+                FillSpansRop2(D, S, spans, SolidPattern(value), R2_COPYPEN);
+                spans.clear();
             }
             pen += Run.Advances[i];
         }
@@ -682,19 +697,31 @@ void PaintTurnedRun(TDC& D, const TSurface& S, TFontFace& F, const TTextRun& Run
             F.GlyphShown(Run.Chars[i], shows.translated(-pen, -Baseline));
         const TGlyph& g = *shown;
         const int gx = pen + g.Left, gy = Baseline + g.Top;
-        DrawWork().PixelSteps += uint64_t(g.W) * uint64_t(g.H);
-        for (int y = 0; y < g.H; ++y) {
-            const uint8_t* bits = g.Bits.data() + size_t(y) * size_t(g.W);
-            for (int x = 0; x < g.W; ++x)
-                if (bits[x]) {
-                    const QPoint p = turned(gx + x, gy + y);
+        if (!Charge(uint64_t(g.W) * uint64_t(g.H))) break;
+        // A column of the glyph lands on a row of the surface: its ink runs are that row's spans.
+        for (int x = 0; x < g.W; ++x)
+            for (int y = 0; y < g.H; ++y) {
+                if (!g.Bits[size_t(y) * size_t(g.W) + size_t(x)]) continue;
+                const QPoint p = turned(gx + x, gy + y);
+                TSpan* last = spans.empty() ? nullptr : &spans.back();
+                if (last != nullptr && last->Y == p.y() && last->X + last->N == p.x()) {
+                    ++last->N;
+                } else if (last != nullptr && last->Y == p.y() && last->X == p.x() + 1) {
+                    --last->X;
+                    ++last->N;
+                } else {
                     spans.push_back(TSpan{p.x(), p.y(), 1});
                 }
+            }
+        Charge(uint64_t(spans.size()) * SpanWork);
+        // Painted glyph by glyph (all of one colour), so that a long run keeps one glyph's spans at once.
+        if (!spans.empty()) {
+            FillSpansRop2(D, S, spans, SolidPattern(ColorToValue(S, ResolveColor(D, D.S.TextColor))),
+                          R2_COPYPEN);
+            spans.clear();
         }
         pen += Run.Advances[i];
     }
-    if (!spans.empty())
-        FillSpansRop2(D, S, spans, SolidPattern(ColorToValue(S, ResolveColor(D, D.S.TextColor))), R2_COPYPEN);
     Touch(D, cell.adjusted(-F.PixelSize / 2, -F.PixelSize, F.PixelSize / 2, F.PixelSize));
 }
 
@@ -737,7 +764,7 @@ void PaintRotatedRun(TDC& D, const TSurface& S, TFontFace& F, const TTextRun& Ru
     // a glyph whose turned cell (with its overhang) misses the surface is not rendered.
     const int sw = std::max(0, shows.width()), sh = std::max(0, shows.height());
     std::vector<uint8_t> ink(size_t(sw) * size_t(sh), 0);
-    DrawWork().PixelSteps += uint64_t(sw) * uint64_t(sh);
+    Charge(uint64_t(sw) * uint64_t(sh));
     const int inkLeft = shows.left() - Left, inkTop = shows.top() - int(top);
     int pen = Left;
     for (size_t i = 0; i < Run.Chars.size(); ++i) {
@@ -756,7 +783,7 @@ void PaintRotatedRun(TDC& D, const TSurface& S, TFontFace& F, const TTextRun& Ru
             F.GlyphShown(Run.Chars[i], shows.translated(-pen, -Baseline));
         const TGlyph& g = *shown;
         const int gx = pen + g.Left - Left, gy = F.Ascent + g.Top;
-        DrawWork().PixelSteps += uint64_t(g.W) * uint64_t(g.H);
+        if (!Charge(uint64_t(g.W) * uint64_t(g.H))) break;
         for (int y = 0; y < g.H; ++y)
             for (int x = 0; x < g.W; ++x) {
                 const int ix = gx + x - inkLeft, iy = gy + y - inkTop;
@@ -779,7 +806,7 @@ void PaintRotatedRun(TDC& D, const TSurface& S, TFontFace& F, const TTextRun& Ru
                           .intersected(QRect(0, 0, S.Width, S.Height));
     std::vector<TSpan> text, back;
     const bool opaque = D.S.BkMode == OPAQUE;
-    if (!box.isEmpty()) DrawWork().PixelSteps += uint64_t(box.width()) * uint64_t(box.height());
+    if (!box.isEmpty()) Charge(uint64_t(box.width()) * uint64_t(box.height()));
     for (int py = box.top(); py <= box.bottom(); ++py)
         for (int px = box.left(); px <= box.right(); ++px) {
             // The level point this pixel's centre comes from.
