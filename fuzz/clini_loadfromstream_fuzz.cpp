@@ -1,8 +1,9 @@
 // The settings store's file readers on untrusted bytes. The first byte chooses the format (bit 0:
 // binary, bit 1: the flat variant); the rest is the file. The text reader takes anything, raising
 // EReadError only for a damaged text (a line with a NUL byte, a name repeated in a section) once the
-// rest has loaded; the binary reader either loads or raises EReadError. Whatever a reader loaded must
-// save and load again.
+// rest has loaded, or where a save could not write what it would load (keys whose paths no header names
+// part by part); the binary reader either loads or raises EReadError. Whatever a reader loaded must
+// save and load again, in no more than four times the bytes read and 4 MiB.
 #include "controls/foundation/clini.h"
 #include "fuzz/fuzzhelpers.h"
 
@@ -14,7 +15,8 @@ namespace clini_loadfromstream_fuzz {
 
 namespace {
 
-void LoadSaved(TClIniFile& Ini) {
+// Saves Ini and loads what it saved; the bytes it saved.
+int64_t LoadSaved(TClIniFile& Ini) {
     TMemoryStream saved;
     Ini.SaveToStream(&saved);
     saved.SetPosition(0);
@@ -22,6 +24,7 @@ void LoadSaved(TClIniFile& Ini) {
     again.SetBinaryMode(Ini.GetBinaryMode());
     again.SetSimple(Ini.GetSimple());
     again.LoadFromStream(&saved);
+    return saved.GetSize();
 }
 
 } // namespace
@@ -39,7 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         if (ini.GetBinaryMode()) return 0;
         // Text loads whatever it is given, and reports only the damaged lines.
         const bool nul = std::memchr(Data + 1, 0, Size - 1) != nullptr;
-        if (!nul && e.Message().find("repeats a name") == AnsiString::npos) std::abort();
+        if (!nul && e.Message().find("repeats a name") == AnsiString::npos &&
+            e.Message().find("cannot be loaded") == AnsiString::npos)
+            std::abort();
     }
     if (ini.GetModified()) std::abort(); // a load is no change
     if (!Clini::TreeIsConsistent(*ini.GetRoot())) std::abort();
@@ -50,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         AnsiString s;
         ini.ReadString("\\", names.Get(i), "", s);
     }
-    LoadSaved(ini);
+    // A load takes no more than a save writes in four times the bytes read and 4 MiB.
+    if (LoadSaved(ini) > 4 * int64_t(Size - 1) + (int64_t(4) << 20)) std::abort();
     return 0;
 }
 

@@ -367,6 +367,11 @@ bool TClIniFile::OpenFileKey(const AnsiString& Key, bool CanCreate) {
     }
     if (!rest.empty() && rest.back() == FDelimiter) rest.pop_back();
     int32_t depth = DepthOf(FCurrentEntry);
+    // The length of the path the writers give the key reached (a load opens every key from the root).
+    int64_t pathLength = 0;
+    auto childPath = [&pathLength](const AnsiString& Name) {
+        return (pathLength == 0 ? 0 : pathLength + 1) + int64_t(Name.size());
+    };
     for (size_t start = 0; !rest.empty();) {
         size_t end = rest.find(FDelimiter, start);
         if (end == AnsiString::npos) end = rest.size();
@@ -374,14 +379,17 @@ bool TClIniFile::OpenFileKey(const AnsiString& Key, bool CanCreate) {
         if (part.empty()) return false;
         TClIniEntry* child = FCurrentEntry->GetValue(part);
         if (child == nullptr) {
-            if (!CanCreate || depth >= MaxKeyDepth || Clini::CannotBeInLine(part)) return false;
+            if (!CanCreate || depth >= MaxKeyDepth || Clini::CannotBeInLine(part) ||
+                !SaveWouldTake(KeyRecordBytes(childPath(part))))
+                return false;
             child = FCurrentEntry->AddChild(part, true);
             Changed();
         } else if (!child->GetIsKey()) {
-            if (!CanCreate) return false;
+            if (!CanCreate || !SaveWouldTake(KeyRecordBytes(childPath(child->GetName())))) return false;
             child->SetIsKey(true);
             Changed();
         }
+        pathLength = childPath(child->GetName());
         FCurrentEntry = child;
         FCurrentPath += part + FDelimiter;
         ++depth;
@@ -398,12 +406,13 @@ bool TClIniFile::OpenSimpleKey(const AnsiString& Key, bool CanCreate) {
     if (name.empty()) return true;
     TClIniEntry* entry = FRoot->GetValue(name);
     if (entry == nullptr) {
-        if (!CanCreate || Clini::CannotBeInLine(name)) return false;
+        if (!CanCreate || Clini::CannotBeInLine(name) || !SaveWouldTake(KeyRecordBytes(int64_t(name.size()))))
+            return false;
         entry = FRoot->AddChild(name, true);
         Changed();
     } else if (!entry->GetIsKey()) {
         // A value of that name becomes a key as well, as in the nested variant.
-        if (!CanCreate) return false;
+        if (!CanCreate || !SaveWouldTake(KeyRecordBytes(int64_t(entry->GetName().size())))) return false;
         entry->SetIsKey(true);
         Changed();
     }

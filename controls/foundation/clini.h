@@ -24,9 +24,11 @@
 // bytes that remain; a damaged binary file, and a damaged text file (a line holding a NUL byte, or a
 // name written twice in a section, which the store never writes: the first value stays), load what
 // they can and then raise EReadError naming the file; a text line the store cannot take (under a
-// section it refuses) is passed over; and a file that loaded only in part is kept as "<file>.corrupt"
-// before a save writes over it. In registry mode a string value cannot hold a NUL
-// character: writing one raises EClIniError and writes nothing.
+// section it refuses) is passed over; a file whose settings a save could not write, or would write in
+// more than four times the file's size and 4 MiB (headers naming deep keys whose parents have no header),
+// loads up to the first key or value beyond that and raises EReadError, so that what loads can be saved;
+// and a file that loaded only in part is kept as "<file>.corrupt" before a save writes over it. In registry
+// mode a string value cannot hold a NUL character: writing one raises EClIniError and writes nothing.
 //
 // Window thread only: the current key is shared state of the object.
 #pragma once
@@ -309,6 +311,15 @@ private:
     AnsiString LineText(const AnsiString& Name, const AnsiString& Text, bool Bare);
     // Raises when a store of Size bytes could not be loaded again.
     void CheckStoreSize(int64_t Size) const;
+    // While a load runs: counts the Bytes a save would write for a key or value the load is about to
+    // keep, and false (nothing counted, Exceeded set) when they would take the count beyond its limit.
+    // Always true outside a load.
+    bool SaveWouldTake(int64_t Bytes);
+    // What a save writes for a key whose path (as the writers give it) is PathLength bytes long.
+    int64_t KeyRecordBytes(int64_t PathLength) const;
+    // The line a value that is no multi-string is written as, and line Index of a multi-string Name.
+    AnsiString ValueLine(const TClIniEntry& Value);
+    AnsiString ListLine(const AnsiString& Name, int32_t Index, const AnsiString& Text);
     void KeepPartlyLoadedFile();
     void WriteBinaryKey(TStream* Stream, const TClIniEntry& Key, const AnsiString& KeyPath);
 
@@ -353,6 +364,15 @@ private:
     bool FModified = false;
     bool FLoading = false; // a load is rebuilding the tree: no change counts as a modification
     int32_t FDropped = 0;  // what the running load could not take (lines, records)
+    // The bytes a save of the tree that the running load builds would write, in the load's format, and
+    // the most the load lets them come to (clini_files.cpp); Exceeded: the load met a key or value
+    // beyond that and stops there.
+    struct TLoadSaveSize {
+        int64_t Bytes = 0;
+        int64_t Limit = 0;
+        bool Exceeded = false;
+    };
+    TLoadSaveSize FLoadSave;
     // A file that loaded only in part: its bytes are kept beside it before a save writes over it.
     AnsiString FPartlyLoaded;
     AnsiString FPath;

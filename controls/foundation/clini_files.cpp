@@ -30,9 +30,18 @@ using namespace Sysutils;
 
 namespace {
 
-// The largest stream the loaders take in (settings are small; this only bounds the memory a damaged or
-// hostile stream can make the loader take).
+// The largest stream the loaders take in, and the largest a save writes (settings are small; this only
+// bounds the memory a damaged or hostile stream can make the loader take).
 constexpr int64_t MaxStoreBytes = int64_t(256) << 20;
+
+// A load takes no more settings than a save writes in this many times the bytes it read and
+// LoadSlackBytes more (and never more than MaxStoreBytes). A save writes a file's keys and values in
+// about the bytes the file held them in; far more comes only from headers naming key paths whose parents
+// have no header of their own, since a save writes a header, with the whole path, for every parent: a
+// file of such headers of the deepest paths would make a million keys for every 2 MB and a save of the
+// square of its size. The slack keeps a short hand-written file with a key as deep as a store allows.
+constexpr int64_t SaveToLoadRatio = 4;
+constexpr int64_t LoadSlackBytes = int64_t(4) << 20;
 
 const char* const SDamagedRecord = "Damaged settings data";
 
@@ -40,6 +49,15 @@ const char* const SDamagedRecord = "Damaged settings data";
 // NUL, text the line parser would cut) is written in this form: the prefix, a blank, the length and
 // the bytes in hexadecimal, as the binary text form writes a block. It loads back as the string.
 const char* const EscapedPrefix = "5354";
+
+// The bytes WriteTextToStream writes for the line S.
+int64_t TextLineBytes(const AnsiString& S) {
+    const bool ended = S.size() >= 2 && S.compare(S.size() - 2, 2, "\r\n") == 0;
+    return int64_t(S.size()) + (ended ? 0 : 2);
+}
+
+// A load that stopped at the first key or value whose save would take more than its limit.
+KELVOR_DECLARE_EXCEPTION(ELoadTooLarge, EReadError);
 
 // Everything from the stream's position to its end, leaving the stream at its end.
 std::vector<uint8_t> ReadRest(TStream* Stream) {
@@ -353,20 +371,54 @@ void TClIniFile::LoadWith(TStream* Stream) {
     TScopeExit partly([this, Stream] {
         if (Stream == nullptr && FDropped > 0) FPartlyLoaded = FPath;
     });
+    // What a save of the loaded settings would write is counted as they load (the root's record or the
+    // warning line first), so that a load stops before it takes what a save could not write.
+    const int64_t size = static_cast<int64_t>(data.size());
+    FLoadSave = {FBinaryMode               ? KeyRecordBytes(0)
+                 : FWarningMessage.empty() ? 0
+                                           : TextLineBytes(FComment + FWarningMessage),
+                 std::min(MaxStoreBytes, SaveToLoadRatio * size + LoadSlackBytes), false};
     try {
         if (FBinaryMode) {
             ReadBinaryData(data);
         } else {
             // What loads of a text that cannot be read whole is reported like a damaged binary file,
             // once the rest of it has loaded.
-            const AnsiString lost = ReadTextData(AnsiString(data.begin(), data.end()));
+            const AnsiString text(data.begin(), data.end());
+            std::vector<uint8_t>().swap(data);
+            const AnsiString lost = ReadTextData(text);
             if (!lost.empty()) throw EReadError(lost);
         }
+    } catch (const ELoadTooLarge& e) {
+        ++FDropped;
+        const AnsiString why = e.Message() + ": the settings would take more than " +
+                               (FLoadSave.Limit == MaxStoreBytes
+                                    ? AnsiString("the 256 MiB a settings file may hold")
+                                    : IntToStr(FLoadSave.Limit) + " bytes to save, " +
+                                          IntToStr(SaveToLoadRatio) + " times the " + IntToStr(size) +
+                                          " bytes read and " + IntToStr(LoadSlackBytes >> 20) + " MiB");
+        if (Stream == nullptr) throw EReadError("Settings file \"" + FPath + "\" cannot be loaded " + why);
+        throw EReadError("Settings data cannot be loaded " + why);
     } catch (const EReadError& e) {
         ++FDropped;
         if (Stream == nullptr) throw EReadError("Settings file \"" + FPath + "\" is damaged: " + e.Message());
         throw EReadError("Settings data are damaged: " + e.Message());
     }
+}
+
+bool TClIniFile::SaveWouldTake(int64_t Bytes) {
+    if (!FLoading) return true;
+    if (FLoadSave.Bytes + Bytes > FLoadSave.Limit) {
+        FLoadSave.Exceeded = true;
+        return false;
+    }
+    FLoadSave.Bytes += Bytes;
+    return true;
+}
+
+int64_t TClIniFile::KeyRecordBytes(int64_t PathLength) const {
+    // Binary: the tag and the path as a stream string; text: an empty line and the header line.
+    return FBinaryMode ? 1 + 4 + PathLength : 2 + 1 + PathLength + 1 + 2;
 }
 
 namespace {
@@ -442,6 +494,11 @@ AnsiString DamageReport(const std::vector<TDamagedLine>& Damaged, int32_t Skippe
     return lost;
 }
 
+// Where a load that a save could not follow stopped (Index: the line, from 0).
+AnsiString NotRead(int Index) {
+    return "from line " + IntToStr(Index + 1) + " on";
+}
+
 } // namespace
 
 AnsiString TClIniFile::ReadTextData(const AnsiString& Text) {
@@ -482,6 +539,7 @@ AnsiString TClIniFile::ReadTextData(const AnsiString& Text) {
             const AnsiString path = FDelimiter + inner;
             MakeRootCurrent();
             skipping = !(UpperCase(path) == UpperCase(FCurrentPath) || OpenKey(path, true));
+            if (FLoadSave.Exceeded) throw ELoadTooLarge(NotRead(i));
             section = skipping ? nullptr : FCurrentEntry;
             afterDamaged = false;
             list = nullptr;
@@ -521,13 +579,18 @@ AnsiString TClIniFile::ReadTextData(const AnsiString& Text) {
             skipAfterDamage();
             continue;
         }
-        if (entry == nullptr) {
+        const bool made = entry == nullptr;
+        if (made) {
             if (name.empty()) continue;
             entry = section->AddChild(name, false);
         }
+        // The value as the entry had it, for a line a save could not write.
+        const bool wasUnknown = entry->GetValueType() == evtUnknown;
+        int64_t saved = 0;
         if (index == -1) {
             SetFromText(*entry, value);
             list = nullptr;
+            saved = TextLineBytes(ValueLine(*entry));
         } else {
             // The index only marks the line as part of a list; the lines keep the file's order.
             if (entry != list) {
@@ -535,7 +598,19 @@ AnsiString TClIniFile::ReadTextData(const AnsiString& Text) {
                 listIndexes = {index};
             }
             if (entry->GetValueType() != evtMultiString) entry->SetValueType(evtMultiString);
-            entry->GetMultiString()->Add(LineValue(value));
+            TStringList& listLines = *entry->GetMultiString();
+            listLines.Add(LineValue(value));
+            const int32_t last = listLines.GetCount() - 1;
+            saved = TextLineBytes(ListLine(entry->GetName(), last, listLines.Get(last)));
+        }
+        if (!SaveWouldTake(saved)) {
+            if (made)
+                section->DeleteChild(entry);
+            else if (wasUnknown)
+                entry->Invalidate();
+            else
+                entry->GetMultiString()->Delete(entry->GetMultiString()->GetCount() - 1);
+            throw ELoadTooLarge(NotRead(i));
         }
     }
     // Lines that could not be read: what is lost, for the report. (A section the store refuses, a key
@@ -552,12 +627,15 @@ void TClIniFile::ReadBinaryData(const std::vector<uint8_t>& Data) {
     TClIniEntry* section = FRoot.get();
     bool skipping = false;
     while (!reader.AtEnd()) {
+        const size_t at = reader.Position();
+        auto notRead = [at] { return "from the record at byte " + IntToStr(int64_t(at)) + " on"; };
         const uint8_t tag = reader.ReadU8();
         const AnsiString name = ReadStreamString(reader);
         if (tag == 1) {
             const AnsiString path = !name.empty() && name[0] != FDelimiter ? FDelimiter + name : name;
             MakeRootCurrent();
             skipping = !OpenKey(path, true);
+            if (FLoadSave.Exceeded) throw ELoadTooLarge(notRead());
             section = skipping ? nullptr : FCurrentEntry;
             MakeRootCurrent();
             continue;
@@ -574,7 +652,8 @@ void TClIniFile::ReadBinaryData(const std::vector<uint8_t>& Data) {
             continue;
         }
         TClIniEntry* entry = section->GetValue(name);
-        if (entry == nullptr) {
+        const bool made = entry == nullptr;
+        if (made) {
             entry = section->AddChild(name, false);
         } else if (entry->GetValueType() != evtUnknown) {
             // The store writes a name once in a key: a record naming a value the key holds already is
@@ -583,6 +662,13 @@ void TClIniFile::ReadBinaryData(const std::vector<uint8_t>& Data) {
             continue;
         }
         ReadValueData(record, type, *entry);
+        if (!SaveWouldTake(1 + 4 + int64_t(entry->GetName().size()) + 1 + 4 + DataLength(*entry))) {
+            if (made)
+                section->DeleteChild(entry);
+            else
+                entry->Invalidate();
+            throw ELoadTooLarge(notRead());
+        }
     }
 }
 
@@ -657,18 +743,12 @@ void TClIniFile::WriteTextKey(TStream* Stream, const TClIniEntry& Key, const Ans
     }
     for (int32_t i = 0; i < Key.GetSubCount(); ++i) {
         const TClIniEntry& value = *Key.GetSub(i);
-        const AnsiString& name = value.GetName();
         if (value.GetValueType() == evtMultiString) {
             const TStringList* lines = value.GetMultiString();
-            for (int j = 0; j < lines->GetCount(); ++j) {
-                const AnsiString lineName = name + "[" + IntToStr(j) + "]";
-                WriteTextToStream(Stream, lineName + FDivChar + LineText(lineName, lines->Get(j), false));
-            }
+            for (int j = 0; j < lines->GetCount(); ++j)
+                WriteTextToStream(Stream, ListLine(value.GetName(), j, lines->Get(j)));
         } else if (value.GetValueType() != evtUnknown) {
-            const bool bare = name.empty() || name[0] == '#';
-            AnsiString text = Clini::ValueText(value, FSimple);
-            if (value.GetValueType() == evtString) text = LineText(name, text, bare);
-            WriteTextToStream(Stream, bare ? text : name + FDivChar + text);
+            WriteTextToStream(Stream, ValueLine(value));
         }
     }
     for (int32_t i = 0; i < Key.GetSubCount(); ++i) {
@@ -676,6 +756,19 @@ void TClIniFile::WriteTextKey(TStream* Stream, const TClIniEntry& Key, const Ans
         if (sub.GetIsKey())
             WriteTextKey(Stream, sub, KeyPath.empty() ? sub.GetName() : KeyPath + FDelimiter + sub.GetName());
     }
+}
+
+AnsiString TClIniFile::ValueLine(const TClIniEntry& Value) {
+    const AnsiString& name = Value.GetName();
+    const bool bare = name.empty() || name[0] == '#';
+    AnsiString text = Clini::ValueText(Value, FSimple);
+    if (Value.GetValueType() == evtString) text = LineText(name, text, bare);
+    return bare ? text : name + FDivChar + text;
+}
+
+AnsiString TClIniFile::ListLine(const AnsiString& Name, int32_t Index, const AnsiString& Text) {
+    const AnsiString lineName = Name + "[" + IntToStr(Index) + "]";
+    return lineName + FDivChar + LineText(lineName, Text, false);
 }
 
 AnsiString TClIniFile::LineText(const AnsiString& Name, const AnsiString& Text, bool Bare) {

@@ -4,6 +4,7 @@
 #include "platform/rtl/safefile.h"
 #include "tests/controls/foundation/clfoundation_fixtures.h"
 #include "tests/controls/foundation/clini_fixtures.h"
+#include "tests/support/alloccount.h"
 
 #include <gtest/gtest.h>
 
@@ -901,6 +902,197 @@ TEST_F(ClIniFileOnDisk, ControlBytesThatEarlierVersionsWroteLoadAsValues) {
     EXPECT_EQ(v, 5);
     EXPECT_TRUE(binary.ReadInteger("\\Key\x1B\x31", "Del\x7F", 0, v));
     EXPECT_EQ(v, 6);
+}
+
+// A text file of Sections sections, each header a key path Depth levels deep ("[S<i>\k\k...]") with one
+// value: no parent of those keys has a header of its own, and a save writes one for each, with the whole
+// path, so that a save takes about the file's size times Depth / 2.
+std::string DeepSections(int Sections, int Depth) {
+    std::string text;
+    for (int s = 0; s < Sections; ++s) {
+        text += "[S" + std::to_string(s);
+        for (int d = 1; d < Depth; ++d)
+            text += "\\k";
+        text += "]\r\nV=1\r\n";
+    }
+    return text;
+}
+
+// The same keys as binary key records, each followed by its value.
+std::string DeepBinarySections(int Sections, int Depth) {
+    std::string bytes = KeyRecord("");
+    for (int s = 0; s < Sections; ++s) {
+        std::string path = "S" + std::to_string(s);
+        for (int d = 1; d < Depth; ++d)
+            path += "\\k";
+        const auto n = static_cast<int>(path.size());
+        bytes += Bytes({1, n & 0xFF, n >> 8, 0, 0}) + path + ValueRecord("V", 2, 4, Bytes({1, 0, 0, 0}));
+    }
+    return bytes;
+}
+
+int64_t EntriesBelow(const TClIniEntry& Entry) {
+    int64_t n = Entry.GetSubCount();
+    for (int32_t i = 0; i < Entry.GetSubCount(); ++i)
+        n += EntriesBelow(*Entry.GetSub(i));
+    return n;
+}
+
+// A load and a save agree. A file whose settings a save would write in far more bytes than the file has
+// (headers naming deep key paths whose parents have no header, as a save writes one for each parent
+// with its whole path: the square of the depth for every such header) is refused as it loads, at the
+// first key a save could not write within four times the file's size and 4 MiB, before the memory of
+// the keys it implies is spent (the load takes a few times the file's size); what loaded up to there
+// saves within that, and loads again. Before, the
+// 2 MB file of 1,000 headers, each 1,000 levels deep, loaded into a million keys, and every save built
+// 1 GB of text in memory and refused it.
+TEST_F(ClIniFileOnDisk, ALoadRefusesWhatASaveCouldNotWrite) {
+    std::string longName = "[a" + std::string(5000, ' ') + "]\r\n";
+    for (int i = 0; i < 1000; ++i)
+        longName += "[a\\b" + std::to_string(i) + "]\r\n";
+    const struct {
+        const char* What;
+        std::string Bytes;
+        bool Binary;
+        const char* Where;
+        int64_t Entries; // at most this many entries load
+    } cases[] = {
+        {"1,000 sections 1,000 levels deep", DeepSections(1000, 1000), false, "from line 25 on", 13000},
+        {"6 sections 1,000 levels deep", DeepSections(6, 1000), false, "from line 9 on", 5000},
+        {"a long name that later headers name short", longName, false, "from line 8", 1000},
+        {"binary keys 1,000 levels deep", DeepBinarySections(10, 1000), true, "from the record at byte ",
+         5000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        WriteWhole(FFolder / "s.ini", c.Bytes);
+        const int64_t limit = 4 * int64_t(c.Bytes.size()) + (int64_t(4) << 20);
+        TClIniFile ini(nullptr);
+        ini.SetBinaryMode(c.Binary);
+        ini.SetPath(File("s.ini"));
+        Alloccount::TAllocCount count;
+        try {
+            ini.Load();
+            FAIL() << "loaded";
+        } catch (const EReadError& e) {
+            // What the load took at most: the file's bytes a few times over, and the keys up to where
+            // it stopped (a million keys take some 200 MB).
+            EXPECT_LE(count.Peak(), 8 * c.Bytes.size() + (size_t(2) << 20));
+            const std::string expected =
+                "Settings file \"" + File("s.ini") + "\" cannot be loaded " + c.Where;
+            EXPECT_EQ(e.Message().substr(0, expected.size()), expected) << e.Message();
+            EXPECT_NE(e.Message().find(": the settings would take more than " + std::to_string(limit) +
+                                       " bytes to save, 4 times the " + std::to_string(c.Bytes.size()) +
+                                       " bytes read and 4 MiB"),
+                      AnsiString::npos)
+                << e.Message();
+        }
+        EXPECT_LE(EntriesBelow(*ini.GetRoot()), c.Entries);
+        EXPECT_TRUE(Clini::TreeIsConsistent(*ini.GetRoot()));
+        ini.SetPath(File("saved.ini"));
+        ASSERT_TRUE(ini.Save());
+        EXPECT_LE(int64_t(fs::file_size(FFolder / "saved.ini")), limit);
+        TClIniFile again(nullptr);
+        again.SetBinaryMode(c.Binary);
+        again.SetPath(File("saved.ini"));
+        EXPECT_NO_THROW(again.Load());
+        EXPECT_EQ(EntriesBelow(*again.GetRoot()), EntriesBelow(*ini.GetRoot()));
+    }
+
+    // A stream is refused alike.
+    TClIniFile fromStream(nullptr);
+    try {
+        LoadBytes(fromStream, DeepSections(6, 1000));
+        FAIL() << "loaded";
+    } catch (const EReadError& e) {
+        EXPECT_EQ(e.Message().substr(0, 40), "Settings data cannot be loaded from line");
+    }
+}
+
+// The load counts exactly what a save writes: a file padded so that its settings save in just the bytes
+// the load allows (four times the file's size and 4 MiB) loads whole and saves in them; with one byte
+// more in its last value it is refused at that value's line.
+TEST(ClIniFiles, ALoadTakesExactlyWhatASaveWritesWithinItsLimit) {
+    // Six keys 1,000 levels deep as a store writes them: what the headers of the file below save in.
+    TClIniFile keys(nullptr);
+    for (int s = 0; s < 6; ++s) {
+        std::string path = "\\S" + std::to_string(s);
+        for (int d = 1; d < 1000; ++d)
+            path += "\\k";
+        keys.WriteInteger(path, "V", 1);
+    }
+    const std::string body = DeepSections(6, 1000);
+    const int64_t bodySaved = int64_t(Saved(keys).size());
+    for (int over : {0, 1}) {
+        SCOPED_TRACE(over);
+        // A comment of Pad bytes before the body and a last value "Z" of N bytes: the file grows by
+        // Pad + N + 4 bytes and so its limit by four times that, the save by N + 4.
+        const int64_t room = bodySaved - 4 * int64_t(body.size()) - (int64_t(4) << 20) - 12 - over;
+        ASSERT_GT(room, 100);
+        int64_t pad = 3;
+        while ((room - 4 * pad) % 3 != 0)
+            ++pad;
+        const auto n = size_t((room - 4 * pad) / 3);
+        const std::string file =
+            ";" + std::string(size_t(pad) - 3, '-') + "\r\n" + body + "Z=" + std::string(n, 'x') + "\r\n";
+        const int64_t limit = 4 * int64_t(file.size()) + (int64_t(4) << 20);
+        TClIniFile ini(nullptr);
+        if (over == 0) {
+            ASSERT_NO_THROW(LoadBytes(ini, file));
+            EXPECT_EQ(int64_t(Saved(ini).size()), limit);
+        } else {
+            try {
+                LoadBytes(ini, file);
+                FAIL() << "loaded";
+            } catch (const EReadError& e) {
+                EXPECT_EQ(e.Message().substr(0, 46), "Settings data cannot be loaded from line 14 on");
+            }
+            EXPECT_EQ(int64_t(Saved(ini).size()), bodySaved);
+        }
+    }
+}
+
+// Files whose keys a save writes in about their own size load whole, however deep their keys: a store's
+// own file of a key as deep as a store allows (every parent has its header), a short hand-written file
+// naming such a key in one header, and headers whose parents have none in a file of values.
+TEST_F(ClIniFileOnDisk, DeepKeysThatASaveCanWriteLoad) {
+    TClIniFile deep(nullptr);
+    AnsiString path;
+    for (int d = 0; d < Clini::MaxKeyDepth; ++d)
+        path += "\\Level" + std::to_string(d);
+    ASSERT_TRUE(deep.WriteInteger(path, "V", 1));
+    for (bool binary : {false, true}) {
+        deep.SetBinaryMode(binary);
+        const std::string own = Saved(deep);
+        std::string values;
+        for (int i = 0; i < 20000; ++i)
+            values += "Value" + std::to_string(i) + "=some text\r\n";
+        const struct {
+            const char* What;
+            std::string Bytes;
+        } cases[] = {
+            {"a store's own file", own},
+            {"one header 1,000 levels deep", binary ? std::string() : DeepSections(1, 1000)},
+            {"parents without headers among values",
+             binary ? std::string()
+                    : "[Software\\Vendor\\Product\\Settings]\r\n" + values + "[Other\\Deep\\Key]\r\nV=1\r\n"},
+        };
+        for (const auto& c : cases) {
+            if (c.Bytes.empty()) continue;
+            SCOPED_TRACE(std::string(c.What) + (binary ? ", binary" : ", text"));
+            TClIniFile ini(nullptr);
+            ini.SetBinaryMode(binary);
+            EXPECT_NO_THROW(LoadBytes(ini, c.Bytes));
+            const std::string saved = Saved(ini);
+            if (c.Bytes == own) {
+                EXPECT_EQ(saved, own);
+            }
+            TClIniFile again(nullptr);
+            again.SetBinaryMode(binary);
+            EXPECT_NO_THROW(LoadBytes(again, saved));
+            EXPECT_EQ(Saved(again), saved);
+        }
+    }
 }
 
 // Saves that were killed leave temporary files; the next save or load of the store removes them, but
