@@ -2,7 +2,7 @@
 // has shown the popup with its first paint (the loop is then cancelled), for a menu made anew before
 // each opening, in each draw style, with plain and with HTML captions. Opening should cost measuring
 // each item once and drawing it once, never formatting or building pictures per draw. Then stored items
-// loaded into a menu and freed with it, and a long caption measured.
+// loaded into a menu, freed with it and cleared from it, and a long caption measured.
 #include "controls/standard/clmenus.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/imglist.h"
@@ -138,14 +138,33 @@ std::unique_ptr<TMenu> ShownMenu(const TMenuForm& F, bool Main) {
     return menu;
 }
 
+// What the benchmarks over stored items set up: a sizeable form, a main menu (Menu 0) or a popup menu
+// (Menu 1) to come, and a stored file of Count items.
+struct TStoredSetUp {
+    TMenuForm F;
+    bool Main;
+    TStoredItems Stored;
+    explicit TStoredSetUp(const benchmark::State& State) : Main(State.range(1) == 0), Stored(State.range(0)) {
+        F.Form->SetBorderStyle(bsSizeable);
+    }
+};
+
+// A menu of ShownMenu with Stored's items loaded into it, the loop idle after.
+std::unique_ptr<TMenu> LoadedMenu(const TMenuForm& F, bool Main, const TStoredItems& Stored) {
+    std::unique_ptr<TMenu> menu = ShownMenu(F, Main);
+    Clmenus::LoadItemsFromFiles(menu.get(), {Stored.File});
+    GuiTest::PumpUntilIdle();
+    return menu;
+}
+
 // Stored items loaded (LoadItemsFromFiles) as a program loads a stored tree of menu items: one file of
 // Count items into a main menu shown on its form's bar (Menu 0) or into a popup menu that has shown
 // (Menu 1). Loading should cost in proportion to the items, each system menu filled once.
 void LoadStoredItems(benchmark::State& State) {
-    const TMenuForm f;
-    f.Form->SetBorderStyle(bsSizeable);
-    const bool main = State.range(1) == 0;
-    const TStoredItems stored(State.range(0));
+    const TStoredSetUp set(State);
+    const TMenuForm& f = set.F;
+    const bool main = set.Main;
+    const TStoredItems& stored = set.Stored;
     for (auto _ : State) {
         State.PauseTiming();
         std::unique_ptr<TMenu> menu = ShownMenu(f, main);
@@ -169,15 +188,13 @@ BENCHMARK(LoadStoredItems)
 // items, as loading does. Alone, one freeing a run: --benchmark_filter=FreeLoadedItems/16000/0
 // --benchmark_min_time=0 frees one menu of 16,000 items.
 void FreeLoadedItems(benchmark::State& State) {
-    const TMenuForm f;
-    f.Form->SetBorderStyle(bsSizeable);
-    const bool main = State.range(1) == 0;
-    const TStoredItems stored(State.range(0));
+    const TStoredSetUp set(State);
+    const TMenuForm& f = set.F;
+    const bool main = set.Main;
+    const TStoredItems& stored = set.Stored;
     for (auto _ : State) {
         State.PauseTiming();
-        std::unique_ptr<TMenu> menu = ShownMenu(f, main);
-        Clmenus::LoadItemsFromFiles(menu.get(), {stored.File});
-        GuiTest::PumpUntilIdle();
+        std::unique_ptr<TMenu> menu = LoadedMenu(f, main, stored);
         State.ResumeTiming();
         menu.reset();
         GuiTest::PumpUntilIdle();
@@ -185,6 +202,33 @@ void FreeLoadedItems(benchmark::State& State) {
     State.SetItemsProcessed(State.iterations() * State.range(0));
 }
 BENCHMARK(FreeLoadedItems)->ArgsProduct({{1000, 6000, 16000, 32000}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// A menu that holds Count loaded items (as FreeLoadedItems has it) emptied by its program
+// (GetItems()->Clear()) while it stays on its form: clearing should cost in proportion to the items, as
+// freeing the menu does. Alone, one clearing a run: --benchmark_filter=ClearLoadedItems/16000/0
+// --benchmark_min_time=0 clears one menu of 16,000 items.
+void ClearLoadedItems(benchmark::State& State) {
+    const TStoredSetUp set(State);
+    const TMenuForm& f = set.F;
+    const bool main = set.Main;
+    const TStoredItems& stored = set.Stored;
+    for (auto _ : State) {
+        State.PauseTiming();
+        std::unique_ptr<TMenu> menu = LoadedMenu(f, main, stored);
+        TClMenuItem* root = main ? static_cast<TClMainMenu*>(menu.get())->GetItems()
+                                 : static_cast<TClPopupMenu*>(menu.get())->GetItems();
+        State.ResumeTiming();
+        root->Clear();
+        GuiTest::PumpUntilIdle();
+        State.PauseTiming();
+        if (main) f.Form->SetMenu(nullptr);
+        menu.reset();
+        GuiTest::PumpUntilIdle();
+        State.ResumeTiming();
+    }
+    State.SetItemsProcessed(State.iterations() * State.range(0));
+}
+BENCHMARK(ClearLoadedItems)->ArgsProduct({{1000, 4000, 8000, 16000}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // A popup menu whose one item has a caption of Count characters (a stored file may hold any), plain
 // (0) or HTML (1), as the menu loop measures it before it shows: the cost should follow what fits on the
