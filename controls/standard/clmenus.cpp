@@ -27,6 +27,18 @@ TCustomImageList* MenuImages(TMenu* Menu) {
     return Menu != nullptr ? Menu->GetImages() : nullptr;
 }
 
+// Appends Item and the items below it to List, each before its own items.
+void AppendSubtree(TClMenuItem* Item, std::vector<TComponent*>& List) {
+    std::vector<TClMenuItem*> pending{Item};
+    while (!pending.empty()) {
+        TClMenuItem* i = pending.back();
+        pending.pop_back();
+        List.push_back(i);
+        for (int k = i->GetCount(); k-- > 0;)
+            pending.push_back(i->GetItem(k));
+    }
+}
+
 // Takes every entry out of a system menu (their submenus stay), the last first, so that no entry moves.
 void RemoveEntries(HMENU Menu) {
     for (int n = Windows::GetMenuItemCount(Menu); n > 0; --n)
@@ -215,10 +227,25 @@ void TClMenuItem::Remove(TClMenuItem* Item) {
 
 void TClMenuItem::Clear() {
     if (FParts.State().Items.empty()) return;
-    FParts.Mutate("Clear", pcNone, [&] {
-        while (!FParts.State().Items.empty())
-            delete FParts.State().Items.back();
-    });
+    std::vector<TClMenuItem*> gone;
+    ChangeShown(
+        "Clear", [&](auto& parts) { gone.swap(parts.State.Items); },
+        [&] {
+            for (TClMenuItem* i : gone) {
+                i->FParts.Set(KELVOR_PART(State.Links.Parent), nullptr, "Clear");
+                i->FParts.Set(KELVOR_PART(Events.OnChange), nullptr, "Clear");
+            }
+            // The items and theirs go together, each freed before the item above it: none is told of the
+            // others going (each told of each made clearing many cost the square of their number),
+            // and the items above, going too, never rebuild their system menus.
+            std::vector<TComponent*> group;
+            for (TClMenuItem* i : gone)
+                AppendSubtree(i, group);
+            TComponent::FreeTogether(std::move(group));
+            // This item's system menu is rebuilt once, empty.
+            if (HandleAllocated()) RebuildHandle();
+            MenuChanged(true);
+        });
 }
 
 int TClMenuItem::IndexOf(const TClMenuItem* Item) const {
@@ -442,9 +469,10 @@ void TClMenuItem::MenuChanged(bool Rebuild) {
 
 void TClMenuItem::SubItemChanged(TObject*, TMenuItem* Source, bool Rebuild) {
     if (Rebuild && (HandleAllocated() || GetMergedWith() != nullptr)) RebuildHandle();
+    // Only a menu's root tells its menu: an item taken out of a menu (and freed) tells no one.
     if (GetParent() != nullptr)
         GetParent()->SubItemChanged(this, Source, false);
-    else if (auto* m = dynamic_cast<TClMainMenu*>(Owner()))
+    else if (auto* m = dynamic_cast<TClMainMenu*>(FParts.State().Links.Menu))
         m->ItemChanged();
 }
 

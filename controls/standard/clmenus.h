@@ -236,7 +236,7 @@ public:
     void Add(TClMenuItem* Item);
     // "Menu Not Found" when Item is not a child.
     void Remove(TClMenuItem* Item);
-    // Frees the children, the last first.
+    // Frees the children with their items, the last first, and rebuilds the system menu once.
     void Clear();
     int IndexOf(const TClMenuItem* Item) const;
     // The child whose caption equals ACaption when both lose their "&" characters, ignoring case.

@@ -313,9 +313,10 @@ TMenuItem::~TMenuItem() {
         delete FItems.back();
     if (FSubMenuImages != nullptr) FSubMenuImages->UnRegisterChanges(FImageChangeLink.get());
     if (FHandle != nullptr) {
-        // The handles of the children went with them; only this menu's own is left.
-        while (Windows::GetMenuItemCount(FHandle) > 0)
-            Windows::RemoveMenu(FHandle, 0, MF_BYPOSITION);
+        // The handles of the children went with them; only this menu's own is left. The last entry
+        // first, so that no entry moves.
+        for (int n = Windows::GetMenuItemCount(FHandle); n > 0; --n)
+            Windows::RemoveMenu(FHandle, static_cast<UINT>(n - 1), MF_BYPOSITION);
         Windows::DestroyMenu(FHandle);
         FHandle = nullptr;
     }
@@ -382,8 +383,28 @@ void TMenuItem::Remove(TMenuItem* Item) {
 }
 
 void TMenuItem::Clear() {
-    for (int i = GetCount() - 1; i >= 0; --i)
-        delete FItems[static_cast<size_t>(i)];
+    if (FItems.empty()) return;
+    std::vector<TMenuItem*> gone;
+    gone.swap(FItems);
+    // The items and theirs go together, each freed before the item above it: none is told of the others
+    // going (each told of each made clearing many cost the square of their number), and the items
+    // above, going too, never rebuild their handles.
+    std::vector<TComponent*> group;
+    for (TMenuItem* top : gone) {
+        top->FParent = nullptr;
+        top->FOnChange = nullptr;
+        std::vector<TMenuItem*> pending{top};
+        while (!pending.empty()) {
+            TMenuItem* i = pending.back();
+            pending.pop_back();
+            group.push_back(i);
+            pending.insert(pending.end(), i->FItems.rbegin(), i->FItems.rend());
+        }
+    }
+    TComponent::FreeTogether(std::move(group));
+    // This item's handle is rebuilt once, empty.
+    if (FHandle != nullptr) RebuildHandle();
+    MenuChanged(true);
 }
 
 int TMenuItem::IndexOf(TMenuItem* Item) const {
@@ -472,8 +493,9 @@ void TMenuItem::RebuildHandle() {
         return;
     }
     HMENU h = GetHandle();
-    while (Windows::GetMenuItemCount(h) > 0)
-        Windows::RemoveMenu(h, 0, MF_BYPOSITION);
+    // The last entry first, so that no entry moves.
+    for (int n = Windows::GetMenuItemCount(h); n > 0; --n)
+        Windows::RemoveMenu(h, static_cast<UINT>(n - 1), MF_BYPOSITION);
     PopulateMenu();
     MenuChanged(false);
 }

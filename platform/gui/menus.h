@@ -84,7 +84,7 @@ public:
     void Delete(int Index);
     // "Sub-menu is not in menu" when Item is not a child.
     void Remove(TMenuItem* Item);
-    // Frees the children.
+    // Frees the children with their items, the last first, and rebuilds the handle once.
     void Clear();
     int IndexOf(TMenuItem* Item) const;
     // The child whose caption equals ACaption without their accelerator marks, ignoring case.

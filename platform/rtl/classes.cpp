@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <unordered_set>
 
 // The framework's assignment error: "Cannot assign a <source class> to a <destination class>".
 static void AssignError(const TPersistent* Source, const TPersistent* Dest) {
@@ -30,6 +31,7 @@ TComponent::TComponent(TComponent* AOwner) {
 }
 
 TComponent::~TComponent() {
+    if (FGroupSlot != nullptr) *FGroupSlot = nullptr;
     Destroying();
     SendFreeNotifications();
     DestroyComponents();
@@ -230,6 +232,35 @@ void TComponent::Destroying() {
     FComponentState.Include(csDestroying);
     for (TComponent* c : FComponents)
         c->Destroying();
+}
+
+void TComponent::FreeTogether(std::vector<TComponent*> Group) {
+    for (TComponent*& c : Group) {
+        c->FGroupSlot = &c;
+        c->Destroying();
+    }
+    // The group leaves the lists of the owners that stay first, each list walked once: an owner, told
+    // of each one as it goes, passes it on to the components that stay only. (An owner of the group
+    // keeps its own: being destroyed, it passes on only the watched ones going.)
+    const std::unordered_set<const TComponent*> going(Group.begin(), Group.end());
+    const auto staying = [&](const TComponent* Owner) { return Owner != nullptr && !going.contains(Owner); };
+    std::vector<TComponent*> owners;
+    for (const TComponent* c : Group)
+        if (staying(c->FOwner) && std::find(owners.begin(), owners.end(), c->FOwner) == owners.end())
+            owners.push_back(c->FOwner);
+    for (TComponent* o : owners)
+        std::erase_if(o->FComponents, [&](const TComponent* C) { return going.contains(C); });
+    for (size_t i = Group.size(); i-- > 0;) {
+        TComponent* c = Group[i];
+        if (c == nullptr) continue;
+        // One that is watched is told to the ones of the group still here that its owner would have
+        // told (those it owns too).
+        if (c->FComponentState.Contains(csFreeNotification) && staying(c->FOwner))
+            for (size_t j = 0; j < i; ++j)
+                if (Group[j] != nullptr && Group[j]->FOwner == c->FOwner) Group[j]->Notification(c, opRemove);
+        // A component told of it may have freed it.
+        if (Group[i] != nullptr) delete Group[i];
+    }
 }
 
 void TComponent::GetChildren(const TGetChildProc& Proc, TComponent* Root) {

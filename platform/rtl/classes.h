@@ -628,6 +628,14 @@ public:
 
     // Marks the component as being destroyed (csDestroying) for itself and every owned component.
     void Destroying();
+    // Frees Group, components that go together (the items of a menu cleared at once, with theirs), the
+    // last first; each is marked csDestroying before any goes, and one that goes meanwhile (freed by
+    // another's destructor or by a component told of another) is not freed again. Each owner hears of
+    // each of them and passes it on to its components that stay, as when each is freed alone; the group
+    // hears of one of its own only when that one is watched (FreeNotification), as DestroyComponents
+    // lets them go. Each owner's list is walked once for the group, where freeing them one by one told
+    // every one still there of each one going: a cost that grew with the square of their number.
+    static void FreeTogether(std::vector<TComponent*> Group);
 
     // --- Filing (the component format of TReader and TWriter) ---
     // Calls Proc for each component that is written as a child of this one when Root is written. A
@@ -674,8 +682,9 @@ private:
     TComponentState FComponentState;
     intptr_t FTag = 0;
     int FLoadingCount = 0;
-    TComponent* FJoinedTo = nullptr;  // the root whose bracket this component joined
-    std::vector<TComponent*> FJoined; // components that joined this one's bracket, in order
+    TComponent* FJoinedTo = nullptr;   // the root whose bracket this component joined
+    std::vector<TComponent*> FJoined;  // components that joined this one's bracket, in order
+    TComponent** FGroupSlot = nullptr; // its place in the group FreeTogether frees, cleared as it goes
 };
 
 // ---------------------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // owner, insertion order, copied item trees, and items loaded from stored component files, including
 // the kept damaged files and files of other classes, which leave the menu as it was.
 #include "controls/foundation/clhook.h"
+#include "platform/gui/winmenu.h"
 #include "platform/rtl/codepages.h"
 #include "tests/controls/standard/clmenus_fixtures.h"
 
@@ -66,6 +67,21 @@ private:
     TCounts& Counts;
 };
 
+// An item that counts what it is told of other components going (its owner's going aside).
+class TCountingItem : public TClMenuItem {
+public:
+    TCountingItem(TComponent* AOwner, int& ATold) : TClMenuItem(AOwner), Told(ATold) {}
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override {
+        TClMenuItem::Notification(AComponent, Operation);
+        if (Operation == opRemove && AComponent != Owner()) ++Told;
+    }
+
+private:
+    int& Told;
+};
+
 class ClMenuBuild : public ControlTest::FormTest {
 protected:
     void TearDown() override {
@@ -87,6 +103,18 @@ protected:
         std::ofstream(f, std::ios::binary) << Bytes;
         Files.push_back(f);
         return f.string();
+    }
+    // A new main menu on the form's bar (Main) or a popup menu of the form, and its root.
+    TMenu* NewMenu(bool Main, TClMenuItem*& Root) {
+        if (Main) {
+            auto* m = new TClMainMenu(Form);
+            Form->SetMenu(m);
+            Root = m->GetItems();
+            return m;
+        }
+        auto* p = new TClPopupMenu(Form);
+        Root = p->GetItems();
+        return p;
     }
     std::vector<std::filesystem::path> Files;
 };
@@ -246,18 +274,8 @@ TEST_F(ClMenuBuild, FreeingAMenuOfLoadedItemsTellsOnlyWhoWatchesThem) {
     const AnsiString file = Stored(&top);
     for (const bool main : {true, false}) {
         SCOPED_TRACE(main ? "a main menu" : "a popup menu");
-        TMenu* menu = nullptr;
         TClMenuItem* root = nullptr;
-        if (main) {
-            auto* m = new TClMainMenu(Form);
-            Form->SetMenu(m);
-            menu = m;
-            root = m->GetItems();
-        } else {
-            auto* p = new TClPopupMenu(Form);
-            menu = p;
-            root = p->GetItems();
-        }
+        TMenu* menu = NewMenu(main, root);
         LoadItemsFromFiles(menu, {file});
         Pump();
         ASSERT_EQ(root->GetCount(), 1);
@@ -274,6 +292,103 @@ TEST_F(ClMenuBuild, FreeingAMenuOfLoadedItemsTellsOnlyWhoWatchesThem) {
         EXPECT_EQ(outside.Told, 1);
         EXPECT_EQ(Form->GetMenu(), nullptr);
     }
+}
+
+// Clearing a shown menu of many items costs in proportion to them, as freeing the menu does: the items
+// that go are told nothing of one another (each told of each one going grew the work with the square of
+// the items: 16,000 loaded items took 2 s to clear), the menu's system menu is rebuilt and the form told
+// of the change a few times, not once for each item. A component that stays in the menu still hears of
+// each item of the menu once, and one that watches an item hears of it, as do the items still there.
+// Loaded items beside items the program made, owned by the menu as loaded ones are, and items given to
+// the form: in a main menu on its form's bar and in a popup menu that has shown, at two sizes.
+TEST_F(ClMenuBuild, ClearingAShownMenuCostsInProportionToItsItems) {
+    Form->SetBorderStyle(bsSizeable);
+    Show();
+    int changes = 0;
+    TClHook counter(nullptr);
+    counter.SetControl(Form);
+    counter.SetOnBeforeProcess([&](TObject*, TMessage& Msg, bool&) { changes += Msg.Msg == CM_MENUCHANGED; });
+    counter.SetActive(true);
+    // A tree of Count items below Top, every tenth with three parts of its own; the number it holds.
+    auto fill = [](TClMenuItem* Top, int Count, const std::function<TClMenuItem*()>& New) {
+        int made = 0;
+        for (int i = 0; i < Count; ++i) {
+            TClMenuItem* item = New();
+            ++made;
+            if (i % 10 == 9)
+                for (int k = 0; k < 3; ++k, ++made)
+                    item->Add(New());
+            Top->Add(item);
+        }
+        return made;
+    };
+    std::vector<int> changesBySize;
+    for (const int n : {200, 400}) {
+        TClMenuItem stored(nullptr);
+        stored.SetCaption(u"&Messages");
+        const int loadedCount =
+            1 + fill(&stored, n, [] { return ClNewItem(u"Message", 0, false, true, nullptr, 0, u""); });
+        const AnsiString file = Stored(&stored);
+        for (const bool main : {true, false}) {
+            SCOPED_TRACE(std::to_string(n) + (main ? " items, a main menu" : " items, a popup menu"));
+            TClMenuItem* root = nullptr;
+            TMenu* menu = NewMenu(main, root);
+            std::vector<TClMenuItem*> direct;
+            for (int i = 0; i < n; ++i)
+                direct.push_back(ClNewItem(u"Direct", 0, false, true, nullptr, 0, u""));
+            ClInitMenuItems(menu, direct);
+            LoadItemsFromFiles(menu, {file});
+            int told = 0;
+            auto* made = new TCountingItem(menu, told);
+            made->SetCaption(u"Made");
+            const int madeCount = 1 + fill(made, n, [&] { return new TCountingItem(menu, told); });
+            root->Insert(0, made);
+            if (!main) {
+                Winmenu::SetPopupShownHook([](HWND, HMENU) { Winmenu::Cancel(); });
+                static_cast<TClPopupMenu*>(menu)->Popup(10, 10);
+                Winmenu::SetPopupShownHook(nullptr);
+            }
+            Pump();
+            ASSERT_EQ(root->GetCount(), n + 2);
+            ASSERT_GT(Windows::GetMenuItemCount(root->GetHandle()), n);
+            TClMenuItem* watched = root->GetItem(n + 1)->GetItem(n / 2 - 1)->GetItem(1);
+            TWatcher::TCounts inMenu, outside;
+            new TWatcher(menu, watched, inMenu);
+            TWatcher other(nullptr, watched, outside);
+            told = 0;
+            changes = 0;
+            root->Clear();
+            Pump();
+            EXPECT_EQ(root->GetCount(), 0);
+            EXPECT_EQ(Windows::GetMenuItemCount(root->GetHandle()), 0);
+            // The items the menu made hear of the watched one only, each once.
+            EXPECT_EQ(told, madeCount);
+            EXPECT_EQ(inMenu.Heard, 1);
+            // Each item once: the form passes on those it owns to its components, so to the menu's.
+            EXPECT_EQ(inMenu.Told, n + loadedCount + madeCount);
+            EXPECT_EQ(outside.Heard, 1);
+            EXPECT_EQ(outside.Told, 1);
+            const int cleared = changes;
+            if (main) {
+                EXPECT_EQ(Windows::GetMenu(Top()), root->GetHandle());
+            }
+            // The menu takes items again; the form is told of the clearing as of its one item deleted.
+            root->Add(ClNewItem(u"After", 0, false, true, nullptr, 0, u""));
+            EXPECT_EQ(EntryText(root->GetHandle(), 0), "After");
+            Pump();
+            changes = 0;
+            delete root->GetItem(0);
+            Pump();
+            EXPECT_LE(cleared, changes);
+            changesBySize.push_back(cleared);
+            if (main) Form->SetMenu(nullptr);
+            delete menu;
+        }
+    }
+    // As many changes told for twice the items.
+    ASSERT_EQ(changesBySize.size(), 4u);
+    EXPECT_EQ(changesBySize[0], changesBySize[2]);
+    EXPECT_EQ(changesBySize[1], changesBySize[3]);
 }
 
 TEST_F(ClMenuBuild, FilesOfOtherClassesAndDamagedFilesLeaveTheMenuAsItWas) {

@@ -198,6 +198,62 @@ TEST_F(MenuFormTest, TheFormShowsTheMenuBarItsItemsBuild) {
     EXPECT_EQ(Form->GetClientHeight(), before + item.Height());
 }
 
+// An item that counts what it is told of other components going (its owner's going aside).
+class TCountingItem : public TMenuItem {
+public:
+    TCountingItem(TComponent* AOwner, int& ATold) : TMenuItem(AOwner), Told(ATold) {}
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override {
+        TMenuItem::Notification(AComponent, Operation);
+        if (Operation == opRemove && AComponent != Owner()) ++Told;
+    }
+
+private:
+    int& Told;
+};
+
+// Clearing a shown item of many items costs in proportion to them: the items that go, owned by the
+// menu, are told nothing of one another (each told of each one going grew the work with the square of
+// the items), the item's handle is rebuilt once, and the menu reports the clearing as it reports the
+// deleting of an item's one item, not once for each item. At two sizes.
+TEST_F(MenuFormTest, ClearingAShownItemCostsInProportionToItsItems) {
+    Show();
+    int changes = 0;
+    Menu->SetOnChange([&](TObject*, TMenuItem*, bool) { ++changes; });
+    File->Clear();
+    Open = Quit = nullptr;
+    std::vector<int> clearedBySize;
+    for (const int n : {200, 400}) {
+        SCOPED_TRACE(std::to_string(n) + " items");
+        int told = 0;
+        for (int i = 0; i < n; ++i) {
+            auto* item = new TCountingItem(Menu, told);
+            item->SetCaption("Message");
+            if (i % 10 == 9)
+                for (int k = 0; k < 3; ++k)
+                    item->Add(new TCountingItem(Menu, told));
+            File->Add(item);
+        }
+        ASSERT_EQ(Windows::GetMenuItemCount(Windows::GetSubMenu(Menu->GetHandle(), 0)), n);
+        told = 0;
+        changes = 0;
+        File->Clear();
+        EXPECT_EQ(told, 0);
+        EXPECT_EQ(File->GetCount(), 0);
+        EXPECT_EQ(Windows::GetMenuItemCount(File->GetHandle()), 0);
+        const int cleared = changes;
+        // The handle takes items again; deleting the one there is reported as the clearing was.
+        File->Add(Menus::NewItem("After", 0, false, true, nullptr, 0, ""));
+        EXPECT_EQ(MenuText(Windows::GetSubMenu(Menu->GetHandle(), 0), 0), "After");
+        changes = 0;
+        delete File->GetItem(0);
+        EXPECT_LE(cleared, changes);
+        clearedBySize.push_back(cleared);
+    }
+    EXPECT_EQ(clearedBySize[0], clearedBySize[1]);
+}
+
 TEST_F(MenuFormTest, TheBarReadsItsWordsInTheCharacterSetOfTheFormsFont) {
     // Each word in the ANSI code page of its character set: the bar must draw it as a text in a menu
     // font of that set would, not as the same bytes read in the system's code page.

@@ -49,6 +49,17 @@ public:
     }
 };
 
+// A component that frees another one in its destructor.
+class TFreeingProbe : public TProbe {
+public:
+    TFreeingProbe(TComponent* AOwner, const char* AName, Log& ALog, TComponent* AFrees)
+        : TProbe(AOwner, AName, ALog), FFrees(AFrees) {}
+    ~TFreeingProbe() override { delete FFrees; }
+
+private:
+    TComponent* FFrees;
+};
+
 int Count(const std::vector<std::string>& V, const std::string& S) {
     return static_cast<int>(std::count(V.begin(), V.end(), S));
 }
@@ -106,6 +117,37 @@ TEST(TComponent, AnOwnerBeingDestroyedPassesOnOnlyTheWatchedOnesGoing) {
     EXPECT_EQ(Count(log.Notes, "Elsewhere: remove Watched"), 1);
     // Nothing else: no word of A, Sibling or B to the others.
     EXPECT_EQ(log.Notes.size(), 7u) << ::testing::PrintToString(log.Notes);
+}
+
+// Components freed together (a menu's items cleared at once) go from the last: their owner hears of
+// each and passes it on to the components that stay, each once; the group hears of one of its own only
+// when it is watched (so a group of many is not told of each one going, a cost of the square of their
+// number); one that another one's destructor frees is freed once; a member's own components go with it.
+TEST(TComponent, ComponentsFreedTogetherAreToldToThoseThatStay) {
+    TProbe::Log log;
+    TProbe elsewhere(nullptr, "Elsewhere", log);
+    TProbe owner(nullptr, "Owner", log);
+    new TProbe(&owner, "Stay", log);
+    auto* a = new TProbe(&owner, "A", log);
+    auto* watched = new TProbe(&owner, "Watched", log);
+    auto* b = new TProbe(&owner, "B", log);
+    new TProbe(b, "OfB", log);
+    auto* freeing = new TFreeingProbe(&owner, "Freeing", log, b);
+    watched->FreeNotification(a);
+    watched->FreeNotification(&elsewhere);
+    log.Notes.clear();
+    TComponent::FreeTogether({a, watched, b, freeing});
+    EXPECT_EQ(log.Destroyed, (std::vector<std::string>{"B", "OfB", "Freeing", "Watched", "A"}));
+    for (const char* gone : {"A", "Watched", "B", "Freeing"}) {
+        EXPECT_EQ(Count(log.Notes, "Owner: remove " + std::string(gone)), 1) << gone;
+        EXPECT_EQ(Count(log.Notes, "Stay: remove " + std::string(gone)), 1) << gone;
+    }
+    EXPECT_EQ(Count(log.Notes, "A: remove Watched"), 1);
+    EXPECT_EQ(Count(log.Notes, "Elsewhere: remove Watched"), 1);
+    // Nothing else: no word of A, B or Freeing to the others of the group.
+    EXPECT_EQ(log.Notes.size(), 10u) << ::testing::PrintToString(log.Notes);
+    ASSERT_EQ(owner.ComponentCount(), 1);
+    EXPECT_EQ(owner.Components(0)->Name(), "Stay");
 }
 
 TEST(TComponent, FreeNotificationTellsTheWatcherOnce) {
