@@ -114,11 +114,14 @@ template <typename TFn> auto TStyleNavigator::Move(const char* What, TFn&& Body)
 }
 
 void TStyleNavigator::SetMemo(TStyleMemoModel* AMemo) {
-    if (FRegistered && FMemo != nullptr) FMemo->UnregisterNavigator(this);
-    FRegistered = false;
-    FMemo = AMemo;
-    FPos = 0;
-    Invalidate();
+    // Marked through the memo it leaves, whose state it may be.
+    Move("SetMemo", [&] {
+        if (FRegistered && FMemo != nullptr) FMemo->UnregisterNavigator(this);
+        FRegistered = false;
+        FMemo = AMemo;
+        FPos = 0;
+        Invalidate();
+    });
 }
 
 TParagraphsList* TStyleNavigator::Store() const {

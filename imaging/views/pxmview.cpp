@@ -25,11 +25,18 @@ KELVOR_ENUM_TYPEINFO(TPxMultiSelectionOptionsItem, "pxmoRegion")
 // Captions
 
 TPxMText::TPxMText(TComponent* Owner, TPxMTextPos Position)
-    : FFont(std::make_unique<TFont>()), FBackground(clBtnFace), FOwner(Owner), FPosition(Position) {
+    : FOwner(Owner), FPosition(Position), FFont(std::make_unique<TFont>()) {
     if (auto* view = dynamic_cast<TPxImageMView*>(Owner)) {
         FFont->Assign(view->GetFont());
-        FBackground = view->GetBackground();
+        FParts.Set(KELVOR_PART(Options.Background), view->GetBackground(), "Create", pcNone);
     }
+    // Every change of the font arrives here, and is marked here.
+    FFont->SetOnChange([this](TObject*) { FParts.Changed("SetFont", pcPaint); });
+}
+
+TPxMText::TPxMText(TPxImageMView* View, TPxMTextPos Position, TPxImageInfo* Image)
+    : TPxMText(View, Position) {
+    FImage = Image;
 }
 
 TPxMText::~TPxMText() = default;
@@ -38,15 +45,27 @@ void TPxMText::SetFont(TFont* Value) {
     FFont->Assign(Value);
 }
 
+void TPxMText::SetBackground(TColor Value) {
+    FParts.Set(KELVOR_PART(Options.Background), Value, "SetBackground", pcPaint);
+}
+
 void TPxMText::SetCaption(const AnsiString& Value) {
-    FCaption = Value;
+    const bool changed = FParts.Set(KELVOR_PART(Options.Caption), Value, "SetCaption", [&] {
+        WidenGaps();
+        ShowChange();
+    });
+    if (!changed) WidenGaps();
+}
+
+void TPxMText::WidenGaps() {
     auto* view = dynamic_cast<TPxImageMView*>(FOwner);
+    const AnsiString& caption = FParts.Options().Caption;
     // An empty caption takes no space.
-    if (view == nullptr || FPosition == pxmtpInfo || FCaption.empty()) return;
+    if (view == nullptr || FPosition == pxmtpInfo || caption.empty()) return;
     // The gaps grow to hold the caption (its font's height of this text); they never shrink by themselves.
     TBitmap measure;
     measure.GetCanvas()->SetFont(FFont.get());
-    const int32_t h = measure.GetCanvas()->TextHeight(FCaption);
+    const int32_t h = measure.GetCanvas()->TextHeight(caption);
     if (FPosition == pxmtpTop) {
         if (view->GetUpperGap() < h + 2) view->SetUpperGap(h + 2);
     } else if (view->GetBottomGap() < h + 2) {
@@ -54,10 +73,15 @@ void TPxMText::SetCaption(const AnsiString& Value) {
     }
 }
 
+void TPxMText::ShowChange() {
+    if (FImage == nullptr) return;
+    if (auto* view = dynamic_cast<TPxImageMView*>(FOwner)) view->CaptionChanged(*FImage, FPosition);
+}
+
 TPxImageInfo::TPxImageInfo(TPxImageMView* View, TColor ABackground, uint64_t ASerial)
-    : Background(ABackground), TopText(std::make_unique<TPxMText>(View, pxmtpTop)),
-      BottomText(std::make_unique<TPxMText>(View, pxmtpBottom)),
-      InfoText(std::make_unique<TPxMText>(View, pxmtpInfo)), Serial(ASerial) {}
+    : Background(ABackground), TopText(std::make_unique<TPxMText>(View, pxmtpTop, this)),
+      BottomText(std::make_unique<TPxMText>(View, pxmtpBottom, this)),
+      InfoText(std::make_unique<TPxMText>(View, pxmtpInfo, this)), Serial(ASerial) {}
 
 TPxImageInfo::~TPxImageInfo() = default;
 

@@ -43,6 +43,7 @@
 #include <vector>
 
 class TPxImageMView;
+struct TPxImageInfo;
 class TPxImageIO;
 class TPxImageMIO;
 class TPxImageProc;
@@ -93,30 +94,47 @@ using TPxDrawProgressEvent = std::function<void(TObject* Sender, int32_t per, in
 using TPxWrongImageEvent =
     std::function<void(TObject* Sender, TPxBitmap* OutBitmap, int32_t idx, bool& Handled)>;
 
-// A caption of a cell (top, bottom or info line).
+// What a caption shows.
+struct TPxMTextOptions {
+    AnsiString Caption;
+    TColor Background = clBtnFace;
+    bool operator==(const TPxMTextOptions&) const = default;
+};
+
+// A caption of a cell (top, bottom or info line). A caption of an image of a thumbnail view (its record's)
+// shows a change by having that image's cell drawn again; its setters are marked and named as its own.
 class TPxMText : public TObject {
 public:
     // Font and background from Owner when it is a thumbnail view (clBtnFace otherwise).
     TPxMText(TComponent* Owner, TPxMTextPos Position);
+    // A caption of Image, an image of View.
+    TPxMText(TPxImageMView* View, TPxMTextPos Position, TPxImageInfo* Image);
     ~TPxMText() override;
     TPxMText(const TPxMText&) = delete;
     TPxMText& operator=(const TPxMText&) = delete;
     AnsiString ClassName() const override { return "TPxMText"; }
-    const AnsiString& GetCaption() const { return FCaption; }
-    // Stores the text; on a thumbnail view a top or bottom caption widens the view's gap to hold it.
+    const AnsiString& GetCaption() const { return FParts.Options().Caption; }
+    // Stores the text; on a thumbnail view a top or bottom caption widens the view's gap to hold it
+    // (measured at every setting: the gaps never shrink by themselves).
     void SetCaption(const AnsiString& Value);
+    // The font is the caption's own; a change of it (SetFont, or the font object changed) shows.
     TFont* GetFont() const { return FFont.get(); }
     void SetFont(TFont* Value);
-    TColor GetBackground() const { return FBackground; }
-    void SetBackground(TColor Value) { FBackground = Value; }
+    TColor GetBackground() const { return FParts.Options().Background; }
+    void SetBackground(TColor Value);
     TPxMTextPos GetPosition() const { return FPosition; }
+    const TControlParts<TPxMTextOptions>& GetParts() const { return FParts; }
 
 private:
-    AnsiString FCaption;
-    std::unique_ptr<TFont> FFont;
-    TColor FBackground;
+    void WidenGaps();
+    // Has the caption's cell drawn again (a caption of no image shows nowhere).
+    void ShowChange();
+
     TComponent* FOwner;
     TPxMTextPos FPosition;
+    TPxImageInfo* FImage = nullptr;
+    std::unique_ptr<TFont> FFont;
+    TControlParts<TPxMTextOptions> FParts{this, [this] { ShowChange(); }};
 };
 
 // One image of the view. Image, CacheImage and Background change on loader threads too: read and write
@@ -367,6 +385,9 @@ public:
     void Update() override;
     // Update, then repaints only the cell of Index.
     void UpdateImage(int32_t Index);
+    // A caption of Info (at Position) changed what its cell shows: the cell alone is drawn again, an info
+    // line's picture reduced anew (the line's height sets the picture's room). Its captions call it.
+    void CaptionChanged(TPxImageInfo& Info, TPxMTextPos Position);
     void LockPaint() override;
     int32_t UnLockPaint() override;
     int32_t NPUnLockPaint() override;

@@ -217,6 +217,19 @@ void TPxImageMView::UpdateImage(int32_t Index) {
     Windows::InvalidateRect(GetHandle(), &r, false);
 }
 
+void TPxImageMView::CaptionChanged(TPxImageInfo& Info, TPxMTextPos Position) {
+    if (Position == pxmtpInfo) {
+        Pxdefs::TThreadLock lock;
+        if (Info.CacheImage != nullptr) FRenderCache->Delete(Info.CacheImage);
+        Info.CacheImage = nullptr;
+        FPicturesStale = true;
+    }
+    if (!HandleAllocated()) return;
+    EnsureLayout();
+    const TRect r = CellRect(Info);
+    Windows::InvalidateRect(GetHandle(), &r, false);
+}
+
 // ---------------------------------------------------------------------------------------------------
 // The view position
 

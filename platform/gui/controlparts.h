@@ -33,9 +33,14 @@
 //     runs, so that what it invalidates and raises meanwhile is reported as its ("by What of TClass"),
 //     then Change is applied; a function returning false changed nothing. MutateAs names another author
 //     (an item written through its control's parts).
-//   - A setter whose change shows through calls of its own (RequestChanges, Invalidate) makes them inside
-//     its marked change, so that each is named after it: Set(KELVOR_PART(Options.X), V, "SetX", [&] {
-//     RequestChanges(...); }) runs the function after storing, or a Mutate covers the whole change.
+//   - A setter whose change shows through calls of its own (RequestChanges, Invalidate) is to make them
+//     inside its marked change, so that each is named after it: Set(KELVOR_PART(Options.X), V, "SetX",
+//     [&] { RequestChanges(...); }) runs the function after storing, or a Mutate covers the whole change.
+//     The tests of the tree, the edit, the scroll box, the popup buttons and the thumbnail view check it
+//     for the setters they list (ControlTest::WindowCallsNamed). Not every setter keeps to it yet: some of
+//     the list and combo boxes, the advanced edit, memo and list box, the button control and the image
+//     view still make their calls after a Set with pcNone has returned, outside the change, and the
+//     paint check reports those calls naming no setter.
 //   - Changed("What", Change) marks and applies a change made some other way; Hold(KELVOR_PART(State.F),
 //     V, "What") sets a flag for the length of a scope.
 //   - Events are raised through Fire (or Raise), which marks the event the same way before the handler
@@ -65,10 +70,15 @@
 //     through friendship. A writable reference into the parts lives only as long as the route that
 //     handed it out (Mutate's function, the layout step); no control keeps one in a member. What holds a
 //     reference to a part past one call (a painter, for the length of its paint) holds a const one.
-//   - Something that is no control of its own holds the parts the same way: a piece drawn inside
-//     another control (a tree's cell control) is built with the repaint that shows its changes (its
-//     cell's), a component that draws nothing (an editor's bookkeeping, a dialog's state) with none.
-//     Its setters and events are marked and named as its own, as a control's are.
+//   - Something that is no control of its own may hold parts too, built with the repaint that shows its
+//     changes: the tree's cell controls and cell styles (their cell's), the menus' items (their menu's
+//     next layout step), the thumbnail view's captions (their cell's); the header's sections are built
+//     with none (they repaint their header themselves), and so is a component that draws nothing (an
+//     editor's bookkeeping, a dialog's state). Its setters and events are then marked and named as its
+//     own, as a control's are. A tree's item holds no parts: it changes through its tree's (MutateAs),
+//     named as the item's. Some pieces drawn inside a control hold neither and mark nothing of their own:
+//     the buttons' glyph engine and the image view's layers keep plain fields, and the scroll bar styles
+//     a control publishes hand each value to their bar's setter, marked as the bar's.
 //
 // A control (the histogram, HSV and ruler boxes in imaging/views are whole models):
 //

@@ -423,8 +423,9 @@ public:
     // paint of the control - before BeginPaint of its window, before its parent paints a graphic control,
     // before PaintTo, WM_PRINT and WM_PRINTCLIENT - so that the paint itself only draws.
     void LayOutForPaint(const TRect& Area);
-    void BringToFront() { SetZOrder(true); }
-    void SendToBack() { SetZOrder(false); }
+    // The control goes above (below) its siblings: a change marked under its own name.
+    void BringToFront();
+    void SendToBack();
 
     virtual void Click();
     virtual void DblClick();

@@ -561,6 +561,16 @@ HDC TControl::GetDeviceContext(HWND& WindowHandle) {
     return dc;
 }
 
+void TControl::BringToFront() {
+    const Paintcheck::TChangeScope change(this, "BringToFront");
+    SetZOrder(true);
+}
+
+void TControl::SendToBack() {
+    const Paintcheck::TChangeScope change(this, "SendToBack");
+    SetZOrder(false);
+}
+
 void TControl::SetZOrder(bool TopMost) {
     if (FParent == nullptr) return;
     auto& list = FParent->FControls;

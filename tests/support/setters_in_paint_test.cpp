@@ -1,16 +1,19 @@
 // Changes that are no published property, made while another window paints, are reported naming the
 // change and its class: the moves of the styled memo's caret, selection ends and top line (navigators
-// its state holds), the tree's focus and selection bookkeeping on its items, and the image dialogs'
-// history list and attached component. A navigator of the program's own moves unreported: it is no
-// state of the memo.
+// its state holds) and a memo given to one of them, the tree's focus and selection bookkeeping on its
+// items, the image dialogs' history list and attached component, the captions of the thumbnail view's
+// cells, and a control brought to the front or sent to the back. A navigator of the program's own moves
+// unreported: it is no state of the memo.
 #include "tests/support/controltest.h"
 
 #include "controls/tree/cltree.h"
 #include "controls/tree/cltree_view.h"
 #include "imaging/io/pximageio.h"
+#include "imaging/views/pxmview.h"
 #include "imaging/views/pxopensavedlg.h"
 #include "memo/stylememo.h"
 #include "platform/gui/paintcheck.h"
+#include "platform/gui/stdctrls.h"
 
 #include <gtest/gtest.h>
 
@@ -42,13 +45,15 @@ protected:
         // The report's start: the change and its class.
         const char* Reported;
     };
-    // Each change, made while the painting control paints, is reported as Reported.
+    // Each change, made while the painting control paints, is reported as Reported, and every window
+    // call it makes names it.
     void ExpectReported(const std::vector<TCase>& Cases) {
         for (const TCase& c : Cases) {
             SCOPED_TRACE(c.Name);
             const std::vector<std::string> reports = ControlTest::ReportsOfChangeInPaint(Painting, c.Change);
             EXPECT_TRUE(
                 ControlTest::Reported(reports, std::string(c.Reported) + " while TChangeInPaint paints"));
+            EXPECT_TRUE(ControlTest::WindowCallsNamed(reports, c.Reported));
             Pump();
         }
     }
@@ -84,7 +89,11 @@ TEST_F(SettersInPaintTest, MovesOfTheMemosNavigatorsAreReportedByName) {
         {"the selection's end", [&] { Memo->GetSelEndNav()->Assign(Memo->GetSelStartNav()); },
          "Assign of TStyleNavigator"},
         {"the top line", [&] { navs.Top->SetLineNb(2); }, "SetLineNb of TStyleNavigator"},
+        {"the mouse's navigator given a memo", [&] { navs.Mouse->SetMemo(Memo); },
+         "SetMemo of TStyleNavigator"},
     });
+    // Given a memo, a navigator walks it unregistered: the memo takes its own back.
+    Memo->RegisterNavigator(navs.Mouse);
     // A navigator of the program's own, registered with the memo, is no state of the memo.
     auto* own = new TStyleNavigator(static_cast<TComponent*>(Memo));
     const std::vector<std::string> reports =
@@ -123,6 +132,43 @@ TEST_F(SettersInPaintTest, TheImageDialogsSettersAreReportedByName) {
          "SetExOptions of TSavePxImageDialog"},
         {"the save dialog's component", [&] { save->SetAttachedPxImageIO(io); },
          "SetAttachedPxImageIO of TSavePxImageDialog"},
+    });
+}
+
+TEST_F(SettersInPaintTest, TheThumbnailCaptionsSettersAreReportedByName) {
+    if constexpr (!Paintcheck::Enabled) GTEST_SKIP() << "a Release build has no paint check";
+    auto* view = Add<TPxImageMView>(10, 140, 220, 110);
+    view->AppendImage();
+    view->AppendImage();
+    view->GetImageTopText(0)->SetCaption("Dover");
+    view->GetImageInfoText(1)->SetCaption("info");
+    Pump();
+    TFont font;
+    font.SetSize(14);
+    ExpectReported({
+        {"a caption's text", [&] { view->GetImageTopText(0)->SetCaption("Wight"); },
+         "SetCaption of TPxMText"},
+        {"a caption's background", [&] { view->GetImageBottomText(0)->SetBackground(clRed); },
+         "SetBackground of TPxMText"},
+        {"a caption's font", [&] { view->GetImageTopText(1)->SetFont(&font); }, "SetFont of TPxMText"},
+        {"the font of a caption of the image's record",
+         [&] { view->GetImageInfo(1)->InfoText->GetFont()->SetColor(clBlue); }, "SetFont of TPxMText"},
+        {"the background of a caption of the image's record",
+         [&] { view->GetImageInfo(1)->BottomText->SetBackground(clYellow); }, "SetBackground of TPxMText"},
+    });
+}
+
+TEST_F(SettersInPaintTest, AControlBroughtToTheFrontOrSentToTheBackIsReportedByName) {
+    if constexpr (!Paintcheck::Enabled) GTEST_SKIP() << "a Release build has no paint check";
+    auto* label = Add<TLabel>(10, 140, 80, 20);
+    label->SetCaption("Portland");
+    Add<TLabel>(20, 145, 80, 20)->SetCaption("Plymouth");
+    Pump();
+    ExpectReported({
+        {"a window sent to the back", [&] { Tree->SendToBack(); }, "SendToBack of TClTree"},
+        {"a window brought to the front", [&] { Tree->BringToFront(); }, "BringToFront of TClTree"},
+        {"a graphic control sent to the back", [&] { label->SendToBack(); }, "SendToBack of TLabel"},
+        {"a graphic control brought to the front", [&] { label->BringToFront(); }, "BringToFront of TLabel"},
     });
 }
 

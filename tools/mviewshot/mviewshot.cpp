@@ -1,9 +1,12 @@
 // mviewshot: shows fourteen drawn pictures (charts of several shapes and a 1-bit page) as thumbnails
 // in a thumbnail view, four columns with captions, three images selected, and writes what the window
-// shows.
+// shows. With "recaption" after the file name, captions of the shown view are changed before the shot
+// (the first image's caption text and background, the third's font), as a program changes them: what
+// the loop then paints shows the new captions.
 //
 //   QT_QPA_PLATFORM=offscreen build/tools/mviewshot/mviewshot /tmp/mviewshot.png
 //   tests/platform/gui/desktop/with_desktop.sh build/tools/mviewshot/mviewshot /tmp/mviewshot.png
+//   tests/platform/gui/desktop/with_desktop.sh build/tools/mviewshot/mviewshot /tmp/mviewshot.png recaption
 //
 // It writes mviewshot.png (the window composed from the layer's retained images) and, under a window
 // system, mviewshot.real.png (the real window).
@@ -73,6 +76,17 @@ int main(int argc, char** argv) {
     view->SelectAtPos(view->GetImageX(9) + 50, view->GetImageY(9) + 50, TShiftState{ssCtrl});
     view->SetFocus();
     GuiTest::PumpFor(300);
+    if (argc > 2 && std::string(argv[2]) == "recaption") {
+        TPxMText* first = view->GetImageBottomText(0);
+        first->SetCaption("caption changed");
+        first->SetBackground(TColor(0x0000FF));
+        TFont bold;
+        bold.Assign(view->GetImageBottomText(2)->GetFont());
+        bold.SetStyle(TFontStyles{fsBold});
+        bold.SetColor(TColor(0x800000));
+        view->GetImageBottomText(2)->SetFont(&bold);
+        GuiTest::PumpFor(300);
+    }
     GuiTest::SavePng(GuiTest::ReadScreen(form->GetHandle()), out);
     GuiTest::TPixels real = GuiTest::GrabRealWindow(form->GetHandle());
     if (real.Width > 0) GuiTest::SavePng(real, base + ".real.png");

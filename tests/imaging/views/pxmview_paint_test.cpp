@@ -195,6 +195,10 @@ TEST_F(PxMViewShown, PaintingEveryVisualStateChangesNoState) {
         enter();
         Pump();
         EXPECT_TRUE(ControlTest::PaintKeepsParts(View, View->GetParts())) << name;
+        for (int32_t i = 0; i < View->GetImageCount(); ++i)
+            for (const TPxMText* text :
+                 {View->GetImageTopText(i), View->GetImageBottomText(i), View->GetImageInfoText(i)})
+                EXPECT_TRUE(ControlTest::PaintKeepsParts(View, text->GetParts())) << name << ", image " << i;
         EXPECT_TRUE(ControlTest::PaintIsReadOnly(View, [&] { return Snapshot(View); })) << name;
     }
 }
@@ -250,6 +254,68 @@ TEST_F(PxMViewShown, SettersDrawNothingUntilTheLoopPaints) {
         EXPECT_EQ(ControlTest::PixelsDrawnBy(View, c.Change), 0);
         EXPECT_EQ(ControlTest::ScrollBarsShown(View), c.Bars);
     }
+}
+
+// A caption changed on a shown view, through the view or through the image's record, draws nothing inside
+// its call and has its own cell alone drawn again by the loop, which then shows what a whole repaint of
+// the view shows: a new background, text or font of a caption, and a new height of an info line, which
+// moves the picture (reduced anew, not drawn from the copy reduced for the old height).
+TEST_F(PxMViewShown, ACaptionChangedOnAShownViewRepaintsItsCell) {
+    Size(330, 120);
+    View->SetThreadPoolSize(0);
+    View->SetStyle(pxmsFlat);
+    AddSolids(View, 3, 30, 60, {Red, Green, Blue});
+    View->Deselect();
+    View->GetImageTopText(0)->SetCaption("Dover");
+    View->GetImageBottomText(0)->SetCaption("Gale 8");
+    View->GetImageTopText(1)->SetCaption("Wight");
+    View->GetImageInfoText(1)->SetCaption("info");
+    View->GetImageBottomText(2)->SetCaption("Fog");
+    Pump();
+    ASSERT_NE(View->GetImageInfo(1)->CacheImage, nullptr) << "the picture is drawn reduced, from its copy";
+    const auto cell = [&](int32_t I) {
+        return Types::Bounds(View->GetImageX(I) - View->GetViewX(), View->GetImageY(I) - View->GetViewY(),
+                             View->GetThumbWidth(), View->GetThumbHeight());
+    };
+    TFont big;
+    big.Assign(View->GetFont());
+    big.SetSize(14);
+    big.SetColor(clBlue);
+    struct TCase {
+        const char* Name;
+        int32_t Image;
+        std::function<void()> Change;
+    };
+    const TCase cases[] = {
+        {"a bottom caption's background", 0,
+         [&] { View->GetImageBottomText(0)->SetBackground(TColor(0x00FFFF)); }},
+        {"a bottom caption's text", 0, [&] { View->GetImageBottomText(0)->SetCaption("Storm 10"); }},
+        {"a top caption's font", 1, [&] { View->GetImageTopText(1)->SetFont(&big); }},
+        {"an info line's font, through the record", 1,
+         [&] { View->GetImageInfo(1)->InfoText->GetFont()->SetSize(16); }},
+        {"a bottom caption's background, through the record", 2,
+         [&] { View->GetImageInfo(2)->BottomText->SetBackground(TColor(0xFFFF00)); }},
+        {"a bottom caption's font colour", 2,
+         [&] { View->GetImageBottomText(2)->GetFont()->SetColor(clRed); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Pump();
+        const GuiTest::TPixels before = ControlTest::Client(View);
+        EXPECT_EQ(ControlTest::PixelsDrawnBy(View, c.Change), 0);
+        TRect update;
+        ASSERT_TRUE(Windows::GetUpdateRect(View->GetHandle(), &update, false)) << "nothing drawn again";
+        EXPECT_EQ(update, cell(c.Image));
+        const GuiTest::TPixels shown = ControlTest::Client(View);
+        EXPECT_NE(shown, before);
+        // What the whole view shows drawn again, its reduced pictures made anew.
+        View->Update();
+        EXPECT_EQ(ControlTest::Client(View), shown);
+    }
+    // The bottom rows of the cells are the new caption backgrounds.
+    const GuiTest::TPixels shown = ControlTest::Client(View);
+    EXPECT_TRUE(ControlTest::Filled(shown, TRect{4, 103, 104, 104}, 0xFFFF00));
+    EXPECT_TRUE(ControlTest::Filled(shown, TRect{212, 103, 312, 104}, 0x00FFFF));
 }
 
 // A setter, a layout step or an event of the view reached while another window paints is reported,
