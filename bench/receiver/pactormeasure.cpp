@@ -5,6 +5,9 @@
 //
 //   pactormeasure fades [--jobs N] [--verbose] [--list]
 //   pactormeasure sequences COUNT [FIRST_SEED] [--jobs N] [--verbose] [--list]
+//   pactormeasure onepacket [--jobs N] [--verbose] [--list]
+//   pactormeasure onepacket-sequences COUNT [FIRST_SEED] [--jobs N] [--verbose] [--list]
+//   pactormeasure clean COUNT [FIRST_SEED] [--jobs N] [--verbose] [--list]
 //   pactormeasure levels
 //
 // fades: one bulletin, each packet sent twice, with one fade inside it: 0.7, 1, 1.5 or 2.5 s long
@@ -14,7 +17,7 @@
 // missing"), and those with a "_" where nothing was lost.
 //
 // The cases and their judgement come from the decoder tests' traffic (pactor_traffic.h), which the
-// tests run on the fade cases and on the seeds that once put garbage out.
+// tests run on the fade cases, the one-packet cases and on the seeds that once put garbage out.
 //
 // sequences: COUNT sequences of three bulletins (seeds FIRST_SEED, FIRST_SEED + 1, ...; odd seeds at
 // 200 Bd, even ones at 100 Bd), each drawn from its seed: 1 to 3 copies of each packet, every first
@@ -25,8 +28,24 @@
 // first and the last packets of a bulletin, before or after any of it is put out, cannot be marked),
 // "_" where nothing was lost, and the sequences with any garbage.
 //
-// --verbose prints each case that put out garbage or a packet twice, lost characters silently or
-// marked a loss that was none, with what came out; --list prints one line for each case.
+// onepacket: transmissions of one packet, each sent twice at 20 dB: "QRU 22" at 100 Bd, a bulletin
+// that reports nothing ("WX NIL") at 200 Bd; alone or three times in a row 2 s apart; silence or noise in the
+// pauses; plain, and with A&FC and the squelch on (16 cases). Counts the one-packet transmissions put out,
+// and the cases that put out all of theirs.
+//
+// onepacket-sequences: COUNT sequences of three transmissions, most of them of one packet, the others
+// short bulletins (seeds as for sequences): 2 or 3 copies of each packet, every first count, now and
+// then the one-packet transmission before sent again from the same count, pauses of 0.5 to 12 s of
+// silence or noise, the signal clean or 6 to 20 dB above the noise, mistuning, A&FC and the squelch;
+// counted as sequences are, with the one-packet transmissions put out.
+//
+// clean: COUNT long bulletins without noise (seeds as for sequences): 60 packets of random printable
+// text, each sent twice, where the decoder of the other speed misreads a packet from two copies alike
+// most often; counted as sequences are.
+//
+// --verbose prints each case that put out garbage or a packet twice, lost characters silently,
+// marked a loss that was none or lost a transmission of one packet, with what came out; --list prints one
+// line for each case.
 //
 // levels: the smoothed spectrum at the tones for a signal, for noise and for silence (to choose the
 // squelch threshold of the cases).
@@ -60,6 +79,10 @@ void Print(const char* What, const TTally& t) {
         What, t.Cases, t.Packets, t.Received, t.Duplicated, t.LostMarked, t.LostSilently, t.LostAtStart,
         t.LostAtEnd, t.FalseMarks, t.GarbageBytes, t.GarbageRuns, t.CasesWithGarbage, t.CasesSilentlyMissing,
         t.CasesWithFalseMarks, t.CasesWithLoss);
+    if (t.Singles > 0)
+        std::printf("%s: one-packet transmissions put out: %ld of %ld; cases that put out all of theirs: %ld "
+                    "of %ld\n",
+                    What, t.SinglesShown, t.Singles, t.CasesAllSinglesShown, t.CasesWithSingles);
 }
 
 // Runs the cases made by Make(0 .. Count - 1) on Jobs threads; prints the flawed ones with Verbose.
@@ -84,10 +107,13 @@ TTally RunAll(size_t Count, int32_t Jobs, bool Verbose, bool List, TMake Make,
                     "end, %ld false marks, %ld garbage bytes\n",
                     c.Describe.c_str(), t.Received, t.Packets, t.LostMarked, t.LostSilently, t.LostAtStart,
                     t.LostAtEnd, t.FalseMarks, t.GarbageBytes);
-            if (Verbose && (t.CasesWithGarbage || t.CasesSilentlyMissing || t.FalseMarks || t.Duplicated)) {
-                std::printf("%s:%s%s%s%s\n", c.Describe.c_str(), t.CasesWithGarbage ? " garbage" : "",
+            const bool singleLost = t.SinglesShown < t.Singles;
+            if (Verbose && (t.CasesWithGarbage || t.CasesSilentlyMissing || t.FalseMarks || t.Duplicated ||
+                            singleLost)) {
+                std::printf("%s:%s%s%s%s%s\n", c.Describe.c_str(), t.CasesWithGarbage ? " garbage" : "",
                             t.CasesSilentlyMissing ? " silently missing" : "",
-                            t.FalseMarks ? " false mark" : "", t.Duplicated ? " put out twice" : "");
+                            t.FalseMarks ? " false mark" : "", t.Duplicated ? " put out twice" : "",
+                            singleLost ? " one-packet transmission lost" : "");
                 std::string shown;
                 for (char ch : out)
                     shown += ch == '\r' ? '|' : ch == '\n' ? '|' : (ch >= 32 && ch < 127 ? ch : '~');
@@ -147,8 +173,9 @@ int main(int argc, char** argv) {
         }
     }
     if (args.empty()) {
-        std::fprintf(stderr, "usage: pactormeasure fades|sequences COUNT [FIRST_SEED]|levels [--jobs N] "
-                             "[--verbose] [--list]\n");
+        std::fprintf(stderr, "usage: pactormeasure fades|sequences COUNT [FIRST_SEED]|onepacket|"
+                             "onepacket-sequences COUNT [FIRST_SEED]|clean COUNT [FIRST_SEED]|levels [--jobs "
+                             "N] [--verbose] [--list]\n");
         return 2;
     }
     if (args[0] == "levels") {
@@ -163,12 +190,23 @@ int main(int argc, char** argv) {
         Print("fades", t);
         return 0;
     }
-    if (args[0] == "sequences" && args.size() >= 2) {
+    if (args[0] == "onepacket") {
+        const std::vector<TTraffic> cases = OnePacketCases();
+        const TTally t = RunAll(cases.size(), jobs, verbose, list, [&cases](size_t i) { return cases[i]; });
+        Print("one packet", t);
+        return 0;
+    }
+    const bool onePacket = args[0] == "onepacket-sequences", clean = args[0] == "clean";
+    if ((args[0] == "sequences" || onePacket || clean) && args.size() >= 2) {
         const size_t count = size_t(std::strtoul(args[1].c_str(), nullptr, 10));
         const uint32_t first = args.size() >= 3 ? uint32_t(std::strtoul(args[2].c_str(), nullptr, 10)) : 1;
         std::vector<TTally> each;
         const TTally t = RunAll(
-            count, jobs, verbose, list, [first](size_t i) { return SequenceCase(first + uint32_t(i)); },
+            count, jobs, verbose, list,
+            [first, onePacket, clean](size_t i) {
+                const uint32_t seed = first + uint32_t(i);
+                return onePacket ? OnePacketSequenceCase(seed) : clean ? CleanCase(seed) : SequenceCase(seed);
+            },
             &each);
         TTally speeds[2];
         for (size_t i = 0; i < count; ++i)

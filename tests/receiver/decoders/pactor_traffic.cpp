@@ -28,6 +28,10 @@ void TTally::Add(const TTally& t) {
     CasesSilentlyMissing += t.CasesSilentlyMissing;
     CasesWithLoss += t.CasesWithLoss;
     CasesWithFalseMarks += t.CasesWithFalseMarks;
+    Singles += t.Singles;
+    SinglesShown += t.SinglesShown;
+    CasesWithSingles += t.CasesWithSingles;
+    CasesAllSinglesShown += t.CasesAllSinglesShown;
 }
 
 namespace {
@@ -65,6 +69,73 @@ void ApplyFades(std::vector<double>& x, const std::vector<TFade>& Fades) {
         }
     }
 }
+
+// Keys a bulletin's packets (the text padded to whole packets), Copies times each from count Counter,
+// the first copy inverted when Inverted, on the traffic's tones moved by Offset Hz, after what x holds;
+// returns where it lies in x.
+std::pair<size_t, size_t> AppendKeyed(std::vector<double>& x, int32_t Baud,
+                                      const std::vector<std::string>& Packets, int32_t Copies, bool Inverted,
+                                      int32_t Counter, double Offset) {
+    std::string padded;
+    for (const std::string& p : Packets)
+        padded += p;
+    const std::vector<TPactorSend> sends = PactorStream(Baud, padded, Copies, Inverted, Counter);
+    const std::vector<double> s = WeightedFsk(PactorBits(Baud, sends, 0, 0), {}, Baud, Centre - 100 + Offset,
+                                              Centre + 100 + Offset, Amplitude);
+    const size_t from = x.size();
+    x.insert(x.end(), s.begin(), s.end());
+    return {from, x.size()};
+}
+
+// Noise SnrDb below the signal over the whole of x (NoisyPauses), or over the transmissions' Spans
+// only, from Seed.
+void AddTrafficNoise(std::vector<double>& x, const std::vector<std::pair<size_t, size_t>>& Spans,
+                     double SnrDb, bool NoisyPauses, uint32_t Seed) {
+    if (NoisyPauses) {
+        Signalgen::AddNoise(x, SnrDb, Signalgen::TonePower(Amplitude), Seed);
+        return;
+    }
+    for (size_t k = 0; k < Spans.size(); ++k) {
+        std::vector<double> part(x.begin() + long(Spans[k].first), x.begin() + long(Spans[k].second));
+        Signalgen::AddNoise(part, SnrDb, Signalgen::TonePower(Amplitude), Seed + uint32_t(k));
+        std::copy(part.begin(), part.end(), x.begin() + long(Spans[k].first));
+    }
+}
+
+// The reception of a case drawn from a seed, after its copies: the A&FC button and the squelch, the
+// signal clean or LowestSnr to 20 dB above the noise, the noise over the whole band or only over the
+// transmissions, and the mistuning (up to 15 Hz, up to 100 Hz with A&FC on).
+struct TReception {
+    bool Clean;
+    double Snr;
+    bool NoisyPauses;
+    double Offset;
+
+    TReception(std::mt19937& rng, TTraffic& Case, double LowestSnr) {
+        auto uniform = [&rng](double a, double b) {
+            return std::uniform_real_distribution<double>(a, b)(rng);
+        };
+        Case.Afc = rng() % 2;
+        Case.Squelch = rng() % 3 == 0;
+        Clean = rng() % 4 == 0;
+        Snr = Clean ? 1000 : uniform(LowestSnr, 20);
+        NoisyPauses = !Clean && rng() % 3 != 0;
+        Offset = Case.Afc ? uniform(-100, 100) : uniform(-15, 15);
+    }
+    void AddNoise(std::vector<double>& x, const std::vector<std::pair<size_t, size_t>>& Spans,
+                  uint32_t Seed) const {
+        if (!Clean) AddTrafficNoise(x, Spans, Snr, NoisyPauses, Seed);
+    }
+    std::string Describe(const TTraffic& Case) const {
+        char d[120];
+        std::snprintf(
+            d, sizeof d, "%s, offset %+.0f Hz, A&FC %s, squelch %s",
+            Clean ? "clean"
+                  : (std::to_string(int(Snr)) + " dB" + (NoisyPauses ? " (noisy pauses)" : "")).c_str(),
+            Offset, Case.Afc ? "on" : "off", Case.Squelch ? "on" : "off");
+        return d;
+    }
+};
 
 } // namespace
 
@@ -182,6 +253,13 @@ TTally Judge(const TTraffic& Case, const std::string& Out) {
                 " [false mark after \"" + (previous >= 0 ? sent[size_t(previous)] : std::string()) + "\"]";
         }
     }
+    for (size_t q = 0; q < sent.size(); ++q)
+        if (Case.Bulletins[bulletinOf[q]].size() == 1) {
+            ++t.Singles;
+            t.SinglesShown += times[q] > 0;
+        }
+    t.CasesWithSingles = t.Singles > 0;
+    t.CasesAllSinglesShown = t.Singles > 0 && t.SinglesShown == t.Singles;
     t.CasesWithGarbage = t.GarbageBytes > 0;
     t.CasesSilentlyMissing = std::count(silentIn.begin(), silentIn.end(), true) > 0;
     t.CasesWithLoss = t.Received < t.Packets;
@@ -253,13 +331,7 @@ TTraffic SequenceCase(uint32_t Seed) {
     TTraffic c;
     c.Baud = Seed % 2 ? 200 : 100;
     const int32_t copies = int32_t(std::vector<int32_t>{1, 2, 2, 2, 3}[rng() % 5]);
-    c.Afc = rng() % 2;
-    c.Squelch = rng() % 3 == 0;
-    // SNR: clean, or 0 to 20 dB; the noise over the whole band or only over the bulletins.
-    const bool clean = rng() % 4 == 0;
-    const double snr = clean ? 1000 : uniform(0, 20);
-    const bool noisyPauses = !clean && rng() % 3 != 0;
-    const double offset = c.Afc ? uniform(-100, 100) : uniform(-15, 15);
+    const TReception reception(rng, c, 0);
     std::vector<double> x(size_t(uniform(1, 3) * Signalgen::WorkRate), 0.0);
     std::vector<std::pair<size_t, size_t>> spans;
     int32_t counter = int32_t(rng() % 4);
@@ -272,15 +344,10 @@ TTraffic SequenceCase(uint32_t Seed) {
         id += char('0' + rng() % 10);
         const std::string text = id + "\r\n" + Words(rng, 40 + rng() % 200) + "\r\nNNNN\r\n";
         c.Bulletins.push_back(Packets(text, c.Baud));
-        std::string padded;
-        for (const std::string& p : c.Bulletins.back())
-            padded += p;
         counter = int32_t(rng() % 4);
-        const std::vector<TPactorSend> sends = PactorStream(c.Baud, padded, copies, rng() % 2, counter);
-        const std::vector<double> s = WeightedFsk(PactorBits(c.Baud, sends, 0, 0), {}, c.Baud,
-                                                  Centre - 100 + offset, Centre + 100 + offset, Amplitude);
-        spans.push_back({x.size(), x.size() + s.size()});
-        x.insert(x.end(), s.begin(), s.end());
+        const bool inverted = rng() % 2;
+        spans.push_back(
+            AppendKeyed(x, c.Baud, c.Bulletins.back(), copies, inverted, counter, reception.Offset));
     }
     x.resize(x.size() + size_t(2 * Signalgen::WorkRate), 0.0);
     std::vector<TFade> fades;
@@ -291,25 +358,114 @@ TTraffic SequenceCase(uint32_t Seed) {
         fades.push_back({from, uniform(0.3, 2.5), rng() % 2 ? 0.0 : 0.02});
     }
     ApplyFades(x, fades);
-    const uint32_t noiseSeed = rng();
-    if (!clean) {
-        if (noisyPauses) {
-            Signalgen::AddNoise(x, snr, Signalgen::TonePower(Amplitude), noiseSeed);
-        } else {
-            for (size_t k = 0; k < spans.size(); ++k) {
-                std::vector<double> part(x.begin() + long(spans[k].first), x.begin() + long(spans[k].second));
-                Signalgen::AddNoise(part, snr, Signalgen::TonePower(Amplitude), noiseSeed + uint32_t(k));
-                std::copy(part.begin(), part.end(), x.begin() + long(spans[k].first));
-            }
-        }
-    }
+    reception.AddNoise(x, spans, rng());
     c.Samples = Signalgen::ToSamples(x);
     char d[200];
-    std::snprintf(
-        d, sizeof d, "seed %u: %d Bd, %d copies, %s, offset %+.0f Hz, A&FC %s, squelch %s, %d fades", Seed,
-        c.Baud, copies,
-        clean ? "clean" : (std::to_string(int(snr)) + " dB" + (noisyPauses ? " (noisy pauses)" : "")).c_str(),
-        offset, c.Afc ? "on" : "off", c.Squelch ? "on" : "off", fadeCount);
+    std::snprintf(d, sizeof d, "seed %u: %d Bd, %d copies, %s, %d fades", Seed, c.Baud, copies,
+                  reception.Describe(c).c_str(), fadeCount);
+    c.Describe = d;
+    return c;
+}
+
+TTraffic CleanCase(uint32_t Seed) {
+    std::mt19937 rng(Seed / 2);
+    TTraffic c;
+    c.Baud = Seed % 2 ? 200 : 100;
+    std::string text;
+    while (text.size() < size_t(60 * PactorDataBytes(c.Baud)))
+        text += char(32 + rng() % 95);
+    c.Bulletins.push_back(Packets(text, c.Baud));
+    std::vector<double> x(size_t(Signalgen::WorkRate), 0.0);
+    AppendKeyed(x, c.Baud, c.Bulletins.back(), 2, rng() % 2, 0, 0.0);
+    x.resize(x.size() + size_t(2 * Signalgen::WorkRate), 0.0);
+    c.Samples = Signalgen::ToSamples(x);
+    c.Describe = "seed " + std::to_string(Seed) + ": " + std::to_string(c.Baud) + " Bd, 60 packets, clean";
+    return c;
+}
+
+std::vector<TTraffic> OnePacketCases() {
+    std::vector<TTraffic> cases;
+    for (int32_t baud : {100, 200})
+        for (int32_t times : {1, 3})
+            for (bool noisyPauses : {false, true})
+                for (bool variant : {false, true}) {
+                    TTraffic c;
+                    c.Baud = baud;
+                    c.Afc = variant;
+                    c.Squelch = variant;
+                    const std::string text = baud == 100 ? "QRU 22\r\n" : "ZCZC\r\nWX NIL\r\nNNNN\r\n";
+                    std::vector<double> x(size_t(Signalgen::WorkRate), 0.0);
+                    std::vector<std::pair<size_t, size_t>> spans;
+                    for (int32_t k = 0; k < times; ++k) {
+                        if (k > 0) x.resize(x.size() + size_t(2 * Signalgen::WorkRate), 0.0);
+                        c.Bulletins.push_back(Packets(text, baud));
+                        spans.push_back(AppendKeyed(x, baud, c.Bulletins.back(), 2, false, 1, 0.0));
+                    }
+                    x.resize(x.size() + size_t(2 * Signalgen::WorkRate), 0.0);
+                    AddTrafficNoise(x, spans, 20.0, noisyPauses, 67);
+                    c.Samples = Signalgen::ToSamples(x);
+                    char d[160];
+                    std::snprintf(d, sizeof d, "%d Bd, one packet %s, 20 dB, %s pauses, %s", baud,
+                                  times == 1 ? "alone" : "three times 2 s apart",
+                                  noisyPauses ? "noisy" : "silent", variant ? "A&FC and squelch" : "plain");
+                    c.Describe = d;
+                    cases.push_back(std::move(c));
+                }
+    return cases;
+}
+
+TTraffic OnePacketSequenceCase(uint32_t Seed) {
+    std::mt19937 rng(Seed);
+    auto uniform = [&rng](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+    TTraffic c;
+    c.Baud = Seed % 2 ? 200 : 100;
+    const int32_t copies = rng() % 3 ? 2 : 3;
+    const TReception reception(rng, c, 6);
+    std::vector<double> x(size_t(uniform(1, 3) * Signalgen::WorkRate), 0.0);
+    std::vector<std::pair<size_t, size_t>> spans;
+    int32_t counter = 0, sentAgain = 0;
+    bool inverted = false;
+    // A text from a pattern, each '@' a random letter and each '#' a random digit.
+    auto draw = [&rng](const char* Pattern) {
+        std::string t;
+        for (const char* p = Pattern; *p; ++p)
+            t += *p == '@' ? char('A' + rng() % 26) : *p == '#' ? char('0' + rng() % 10) : *p;
+        return t;
+    };
+    for (int32_t b = 0; b < 3; ++b) {
+        if (b > 0) x.resize(x.size() + size_t(uniform(0.5, 12) * Signalgen::WorkRate), 0.0);
+        const int32_t kind = int32_t(rng() % 4);
+        if (b > 0 && c.Bulletins.back().size() == 1 && kind == 0) {
+            // The one-packet transmission before, sent again from the same count.
+            c.Bulletins.push_back(c.Bulletins.back());
+            ++sentAgain;
+        } else {
+            std::string text;
+            if (kind == 3) {
+                text = draw("ZCZC @@##\r\n");
+                text += Words(rng, size_t(PactorDataBytes(c.Baud)) * (1 + rng() % 3));
+                text += "\r\nNNNN\r\n";
+            } else if (c.Baud == 100) {
+                text = rng() % 2 ? draw("QRU ##\r\n") : Words(rng, 3 + rng() % 6);
+            } else {
+                text = draw(rng() % 2 ? "ZCZC @@##\r\nNNNN\r\n" : "ZCZC\r\n@@ NIL\r\nNNNN\r\n");
+            }
+            c.Bulletins.push_back(Packets(text, c.Baud));
+            counter = int32_t(rng() % 4);
+            inverted = rng() % 2;
+        }
+        spans.push_back(
+            AppendKeyed(x, c.Baud, c.Bulletins.back(), copies, inverted, counter, reception.Offset));
+    }
+    x.resize(x.size() + size_t(2 * Signalgen::WorkRate), 0.0);
+    reception.AddNoise(x, spans, rng());
+    c.Samples = Signalgen::ToSamples(x);
+    std::string shape;
+    for (const std::vector<std::string>& p : c.Bulletins)
+        shape += (shape.empty() ? "" : "+") + std::to_string(p.size());
+    char d[200];
+    std::snprintf(d, sizeof d, "seed %u: %d Bd, %d copies, packets %s (%d sent again), %s", Seed, c.Baud,
+                  copies, shape.c_str(), sentAgain, reception.Describe(c).c_str());
     c.Describe = d;
     return c;
 }

@@ -1,9 +1,10 @@
 // Generated PACTOR FEC traffic for the decoders' tests and measurements: a bulletin with a fade
-// inside it, and sequences of three bulletins drawn from a seed (copies, counts, pauses of silence or
-// noise, SNR, mistuning, fades, A&FC, squelch); their run through the receive chain's block step
-// with both PACTOR decoders; and the judgement of what came out against what was sent: packets
-// received, lost with or without a run of "_" marking the loss, put out twice, "_" where nothing was
-// lost, and garbage.
+// inside it, sequences of three bulletins drawn from a seed (copies, counts, pauses of silence or
+// noise, SNR, mistuning, fades, A&FC, squelch), transmissions of one packet, and long clean
+// bulletins; their run through the receive chain's block step with both PACTOR decoders; and the
+// judgement of what came out against what was sent: packets received, lost with or without a run of
+// "_" marking the loss, put out twice, "_" where nothing was lost, garbage, and the transmissions of
+// one packet put out.
 #pragma once
 
 #include <cstdint>
@@ -56,6 +57,11 @@ struct TTally {
     long CasesSilentlyMissing = 0;
     long CasesWithLoss = 0;
     long CasesWithFalseMarks = 0;
+    // Bulletins of one packet sent and put out, and the cases that sent some and put them all out.
+    long Singles = 0;
+    long SinglesShown = 0;
+    long CasesWithSingles = 0;
+    long CasesAllSinglesShown = 0;
     // What was wrong, in words.
     std::string Notes;
     void Add(const TTally& t);
@@ -68,6 +74,20 @@ struct TTally {
 std::vector<TTraffic> FadeCases(const std::vector<double>& Places);
 // The sequence of three bulletins drawn from Seed (odd seeds at 200 Bd, even ones at 100 Bd).
 TTraffic SequenceCase(uint32_t Seed);
+// A long clean bulletin drawn from Seed (odd seeds at 200 Bd, even ones at 100 Bd, Seed and Seed + 1
+// the same text when Seed is even): 60 packets of random printable text, each sent twice from count 0,
+// without noise; where the decoder of the other speed misreads most, as it reads every copy alike.
+TTraffic CleanCase(uint32_t Seed);
+// Transmissions of one packet, each sent twice with the signal 20 dB above the noise: a station message
+// at 100 Bd ("QRU 22" and a line end, 8 characters), a bulletin that reports nothing at 200 Bd ("ZCZC",
+// "WX NIL", "NNNN" on three lines, 20 characters); alone, or three times in a row 2 s apart, each time from
+// the same count; with silence or noise in the pauses; plain, and with A&FC and the squelch on: 16 cases.
+std::vector<TTraffic> OnePacketCases();
+// Three transmissions drawn from Seed (odd seeds at 200 Bd, even ones at 100 Bd), most of one packet:
+// 2 or 3 copies of each packet, every first count, now and then the one-packet transmission before sent
+// again from the same count, pauses of 0.5 to 12 s of silence or of the band's noise, the signal clean
+// or 6 to 20 dB above the noise, mistuned as in SequenceCase, A&FC and the squelch on or off.
+TTraffic OnePacketSequenceCase(uint32_t Seed);
 // The characters both PACTOR decoders hand to the host for the case's samples.
 std::string Decode(const TTraffic& Case);
 // The output Out of the case, judged.
