@@ -180,6 +180,9 @@ inline void TPactorFecDecoder::Step() {
 void TPactorFecDecoder::ProcessBlockPair(TPactorFecDecoder& first, TPactorFecDecoder& second,
                                          const int16_t* samples, int32_t count) {
     // Both front ends first (each keeps its block's outputs), then the two decoders' steps in turn.
+    // Each knows of the other's packets.
+    first.OtherSpeed = &second;
+    second.OtherSpeed = &first;
     TPactorFecDecoder* const decoders[2] = {&first, &second};
     const bool running[2] = {first.Running != 0, second.Running != 0};
     int32_t sets[2] = {0, 0};
@@ -308,11 +311,11 @@ void TPactorFecDecoder::ReadPacket(int32_t p) {
     }
     if (Confirm(false, at, counter, direct)) return;
     // A packet that continues nothing waits; the search goes on after its header, in case it is a
-    // false one that hides a true one. The last packet put out, sent again, is not put out again and
-    // begins nothing (memory ARQ gives it from the noise after a transmission, where the copy it last
-    // came in is the strongest match), so it does not wait.
+    // false one that hides a true one. The last packet put out, given by memory ARQ, begins nothing
+    // (memory ARQ gives it from the noise after a transmission, where the copy it last came in is the
+    // strongest match), so it does not wait; read whole, it may be a message sent again.
     SkipCount = ByteLength;
-    if (counter == LastCounter && std::equal(data, data + L - 3, LastData)) return;
+    if (!direct && counter == LastCounter && std::equal(data, data + L - 3, LastData)) return;
     TCandidate& c = Candidates[NextCandidate];
     NextCandidate = (NextCandidate + 1) % CandidateCount;
     c.Grid = TTransmission();
@@ -320,14 +323,14 @@ void TPactorFecDecoder::ReadPacket(int32_t p) {
     c.Grid.FirstPosition = c.Grid.LastPosition = at;
     c.Grid.CountFrom = -(MaxCopies - 1);
     c.Counter = counter;
+    c.Direct = direct;
     std::copy(data, data + L - 3, c.Data);
 }
 
 bool TPactorFecDecoder::Confirm(bool HeardAgain, int64_t At, int32_t Counter, bool Direct) {
-    // A waiting packet is confirmed by a later, other packet on its grid; a copy of it only shows the
-    // grid's period (a false packet read from a signal of the other speed comes again from each copy
-    // of the packet it was read from). The newest first: a station's packets come close together, a
-    // false one's grid is met by chance.
+    // A waiting packet is confirmed by a later, other packet on its grid, or by its copy in the next
+    // slot; other copies only show the grid's period. The newest first: a station's packets come close
+    // together, a false one's grid is met by chance.
     const uint8_t* data = Packet + 1;
     for (int32_t k = 1; k <= CandidateCount; ++k) {
         TCandidate& c = Candidates[(NextCandidate + CandidateCount - k) % CandidateCount];
@@ -335,19 +338,31 @@ bool TPactorFecDecoder::Confirm(bool HeardAgain, int64_t At, int32_t Counter, bo
         const TFit fit = Fit(c.Grid, c.Counter, c.Data, At, Counter, data);
         if (fit.Slots == 0) continue;
         if (fit.Advance == 0) {
+            // A copy: the next slot's confirms the packet when it and the copy before both passed the
+            // CRC alone, unless the decoder of the other speed follows a transmission meanwhile, from
+            // whose signal this one can misread a packet alike from two copies.
+            const bool repeated = fit.Slots == 1 && Direct && c.Direct && !OtherSpeedFollows();
             c.Grid.LastPosition = At;
             c.Grid.LastSlot += fit.Slots;
             if (Direct) c.Grid.HeardTo = c.Grid.LastSlot;
-            return true;
+            c.Direct = Direct;
+            if (!repeated) return true;
         }
         const TCandidate first = c;
         for (TCandidate& other : Candidates)
             other.Grid.Followed = false;
         Begin(first);
-        Follow(At, Counter, fit, Direct);
+        if (fit.Advance > 0) Follow(At, Counter, fit, Direct);
         return true;
     }
     return false;
+}
+
+bool TPactorFecDecoder::OtherSpeedFollows() const {
+    // Its newest packet's header lies a packet and a byte behind the newest value when it is read.
+    const TPactorFecDecoder* o = OtherSpeed;
+    return o && o->Running && o->Transmission.Followed &&
+           o->Pushed - o->Transmission.LastPosition < 3 * o->PacketValues();
 }
 
 TPactorFecDecoder::TFit TPactorFecDecoder::Fit(const TTransmission& t, int32_t LastCount,
@@ -362,6 +377,10 @@ TPactorFecDecoder::TFit TPactorFecDecoder::Fit(const TTransmission& t, int32_t L
         // The period is known to the jitter of two positions over the slots it spans.
         const double slack = GridSlack * (1.0 + double(slots) / double(t.LastSlot));
         if (slots < 1 || std::fabs(double(delta) - double(slots) * period) > slack) return {};
+        // A period that may be the packet's length is held to it, as a station keys back to back.
+        if (std::fabs(period - nominal) <= GridSlack / double(t.LastSlot) &&
+            std::fabs(double(delta) - double(slots) * nominal) > GridSlack + double(slots) * nominal / 4096)
+            return {};
     } else if (delta >= nominal - GridSlack && delta <= nominal * 3 / 2) {
         // One packet so far: the next may follow after a pause of the station's own.
         slots = 1;

@@ -39,20 +39,31 @@
 // its first packet whatever its count, unless it starts where the grid and the count of the last
 // one both say the station went on (then a run of "_" stands before it, outside its message).
 //
-// A packet that begins a transmission is not put out at once. Random bytes pass the 16-bit CRC about
-// once in 30000 reads, and the header search reads many (noise, and the other speed's signal, whose
-// packet period is the same: a false packet read from it comes again from every copy of the packet it
-// was read from), so a packet that continues nothing waits until another packet on its grid shows
-// that a station sends there: a packet with another count, one slot on with any count or after empty
-// slots with one they can bring. Copies of the waiting packet only give its grid its period. Then it
-// is put out and the transmission it begins is followed, the confirming packet in it. Up to
-// CandidateCount packets wait at a time, and the header search goes on through a waiting packet,
-// so that a false one hides no true one. A waiting packet that has been heard again is asked before
-// the transmission followed: on that transmission's grid it means that the station began again
-// there with a count of its own. The last packet put out, sent again, waits for nothing (memory ARQ
-// gives it again from the noise after a transmission, the copy it last came in being the strongest
-// match). A transmission of which only one packet sent once is heard has nothing to confirm it and
-// is not put out.
+// A station keys its packets back to back, so that its period is the packet's length unless it leaves
+// idle between them. While the period measured agrees with the packet's length to within what the
+// slots it spans can tell, the grid is held to that length (within GridSlack and a clock error of
+// about 0.025 %): a grid measured over few slots, such as the two copies of a transmission of one
+// packet, would otherwise take a pause of a few seconds that happens to end within a bit or two of it
+// for a fade.
+//
+// A packet that begins a transmission is not put out at once. Random bytes pass the 16-bit CRC about once
+// in 30000 reads, and the header search reads many (noise, and the other speed's signal, whose packet
+// period is the same: a false packet read from it may come again from the next copy of the packet it was
+// read from), so a packet that continues nothing waits until another packet on its grid shows that a
+// station sends there: a packet with another count, one slot on with any count or after empty slots with
+// one they can bring; or its copy in the next slot, when both passed the CRC alone and the decoder of the
+// other speed follows no transmission meanwhile (a transmission of one packet, a station message or a
+// short bulletin, has nothing else to show; a copy that only memory ARQ gave shows nothing, as memory ARQ
+// gives the copy before it again from the noise after it). Other copies of the waiting packet only give
+// its grid its period. Then it is put out and the transmission it begins is followed, the confirming
+// packet in it. Up to CandidateCount packets wait at a time, and the header search goes on through a
+// waiting packet, so that a false one hides no true one. A waiting packet that has been heard again is
+// asked before the transmission followed: on that transmission's grid it means that the station began
+// again there with a count of its own. The last packet put out, given again by memory ARQ off the grid,
+// waits for nothing (memory ARQ gives it again from the noise after a transmission, the copy it last came
+// in being the strongest match); read whole, it waits as any packet does, so that a station message sent
+// again from the same count comes out again. A transmission of which only one copy of one packet is heard
+// has nothing to confirm it and is not put out.
 //
 // The receive chain owns two instances (Pactor100Decoder, Pactor200Decoder) and feeds both every
 // sample in PACTOR mode; only the 200 Bd one writes the oscillogram. Window thread only; fixed
@@ -120,6 +131,8 @@ public:
         TTransmission Grid;
         int32_t Counter = 0;
         uint8_t Data[DataBytesMax] = {};
+        // The last copy heard passed the CRC alone, without memory ARQ.
+        bool Direct = false;
     };
 
     // Runs the decoder at 100 Bd on the start tuning.
@@ -160,6 +173,9 @@ public:
     int32_t NextCandidate = 0;
     // Ring values stored since SetBaud.
     int64_t Pushed = 0;
+    // The decoder of the other speed, fed the same samples (ProcessBlockPair links the two); none when
+    // this one runs alone.
+    const TPactorFecDecoder* OtherSpeed = nullptr;
     // Memory ARQ: the bit sums (eight per byte) of the earlier and the current transmission.
     float EarlierSums[200] = {};
     float CurrentSums[200] = {};
@@ -210,12 +226,15 @@ private:
     // Takes the packet in Packet, at position At and Fit.Slots slots on, into the transmission followed;
     // Direct when it passed the CRC without memory ARQ.
     void Follow(int64_t At, int32_t Counter, const TFit& Fit, bool Direct);
+    // Whether the decoder of the other speed follows a transmission of which it has read a packet
+    // within about the last two packet periods (which last as long at both speeds).
+    bool OtherSpeedFollows() const;
     // Whether the packet in Packet, at position At, is a copy of a waiting packet (its grid then
-    // takes it) or confirms one (whose transmission is then followed, this packet in it); only the
-    // waiting packets heard more than once when HeardAgain.
+    // takes it, and the copy of the next slot may confirm it) or confirms one (whose transmission is
+    // then followed, this packet in it); only the waiting packets heard more than once when
+    // HeardAgain.
     bool Confirm(bool HeardAgain, int64_t At, int32_t Counter, bool Direct);
-    // Follows the transmission that the waiting packet c begins, and puts c out unless it is the last
-    // packet put out, sent again.
+    // Follows the transmission that the waiting packet c begins, and puts c out.
     void Begin(const TCandidate& c);
     // Puts the data bytes of a packet out, after one packet's worth of "_" when Mark, and keeps them
     // with its count as the last packet.

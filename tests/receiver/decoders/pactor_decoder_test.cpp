@@ -297,6 +297,88 @@ TEST(PactorDecoder, FalsePacketsOfGeneratedTrafficStayOut) {
     }
 }
 
+// Transmissions of one packet, each sent twice: the two copies, both passing the CRC at the station's
+// repeat spacing, confirm the packet, which comes out once, without "_", alone or three times in a row
+// from the same count, in silence or in noise, plain and with A&FC and the squelch on; so do those of
+// generated traffic in which one-packet transmissions come among short bulletins (some of these seeds
+// also put a "_" between two transmissions when the grid of a one-packet transmission was taken to
+// carry its period through the pause). Before, a packet that began a transmission waited for another
+// count on its grid, which a transmission of one packet never brings: none of them came out.
+TEST(PactorDecoder, OnePacketTransmissionsComeOut) {
+    using namespace Pactortraffic;
+    std::vector<TTraffic> cases = OnePacketCases();
+    for (uint32_t seed : {1009u, 1021u, 1036u, 1042u, 1072u, 1120u, 1127u})
+        cases.push_back(OnePacketSequenceCase(seed));
+    for (const TTraffic& c : cases) {
+        const std::string out = Decode(c);
+        const TTally t = Judge(c, out);
+        EXPECT_GT(t.Singles, 0) << c.Describe;
+        EXPECT_EQ(t.Received, t.Packets) << c.Describe << "\n" << out;
+        EXPECT_EQ(t.GarbageBytes + t.Duplicated + t.FalseMarks, 0) << c.Describe << "\n" << out << t.Notes;
+    }
+}
+
+// A packet sent once confirms nothing, even where memory ARQ gives it again from the noise after it
+// (the sum of the noise with the one copy is that copy, inverted; with seed 15 it does at 100 Bd):
+// a copy that only memory ARQ read is no second copy.
+TEST(PactorDecoder, APacketSentOnceStaysOut) {
+    for (int32_t baud : {100, 200})
+        for (uint32_t seed : {15u, 16u})
+            for (double snr : {10.0, 20.0}) {
+                TPactorCase c;
+                c.Baud = baud;
+                std::vector<double> x =
+                    WeightedFsk(PactorBits(baud, PactorStream(baud, "QRU 22\r\n", 1), 120, 0), {}, baud,
+                                c.CentreHz - 100.0, c.CentreHz + 100.0, c.Amplitude);
+                x.resize(x.size() + size_t(3 * Signalgen::WorkRate), 0.0);
+                Signalgen::AddNoise(x, snr, Signalgen::TonePower(c.Amplitude), seed);
+                TPactorRig rig(c);
+                EXPECT_EQ(rig.Run(Signalgen::ToSamples(x)), "")
+                    << baud << " Bd, " << snr << " dB, seed " << seed;
+            }
+}
+
+// In a long clean bulletin at 200 Bd the decoder of 100 Bd misreads a packet of the signal the same way
+// from both its copies, and the misread passes the CRC both times, as a pair of copies would: it
+// confirms nothing, as the decoder of 200 Bd reads the signal's packets meanwhile (without that, its 8
+// bytes of garbage came out).
+TEST(PactorDecoder, APacketMisreadTwiceFromTheOtherSpeedStaysOut) {
+    using namespace Pactortraffic;
+    const TTraffic c = CleanCase(2809);
+    ASSERT_EQ(c.Baud, 200);
+    const std::string out = Decode(c);
+    const TTally t = Judge(c, out);
+    EXPECT_EQ(t.GarbageBytes, 0) << out;
+    EXPECT_EQ(t.Received, t.Packets);
+}
+
+// After a transmission of one packet, a pause of whole packet periods whose count has gone on as a
+// station sending each packet twice counts reads as a fade, its loss marked; the same pause three bits
+// longer does not, as no station's packet period strays that far from the packet's length: the next
+// bulletin begins anew without "_". Before, the period measured over the two copies alone was taken to
+// be uncertain by half a bit for every slot, and the longer pause passed for a fade too.
+TEST(PactorDecoder, AfterOnePacketOnlyTheStationsGridCarriesAFade) {
+    for (int32_t baud : {100, 200}) {
+        SCOPED_TRACE(testing::Message() << baud << " Bd");
+        const size_t n = size_t(PactorDataBytes(baud));
+        const size_t packetBits = size_t(8 * (PactorLastByte(baud) + 1));
+        const std::string first = Padded("QRU 22\r\n", baud).substr(0, n);
+        const std::string second = Padded(std::string(n, 'A') + "NNNN", baud);
+        for (const size_t extraBits : {size_t(0), size_t(3)}) {
+            SCOPED_TRACE(testing::Message() << "idle of four packet periods and " << extraBits << " bits");
+            std::vector<uint8_t> bits = PactorBits(baud, PactorStream(baud, first, 2, false, 1), 120, 0);
+            AppendIdle(bits, 4 * packetBits + extraBits);
+            const std::vector<uint8_t> rest =
+                PactorBits(baud, PactorStream(baud, second, 2, false, 0), 0, 300);
+            bits.insert(bits.end(), rest.begin(), rest.end());
+            TPactorCase c;
+            c.Baud = baud;
+            TPactorRig rig(c);
+            EXPECT_EQ(rig.Run(Keyed(c, bits)), first + (extraBits ? "" : std::string(n, '_')) + second);
+        }
+    }
+}
+
 // A repeated count is a repetition even when its data differ; a count that steps back is a gap.
 TEST(PactorDecoder, CountDecidesWhatIsNew) {
     std::vector<TPactorSend> sends = {{"FIRST   ", 1, false}, {"SECOND  ", 1, true},  {"THIRD   ", 2, false},
