@@ -88,29 +88,6 @@ QRegion DeviceSurfaceRegion(TDC& D) {
     return QRegion(SurfaceRect(D).translated(-DeviceOrigin(D)));
 }
 
-// Combines two regions under an RGN_* mode; false for an unknown mode.
-bool CombineRegions(const QRegion& A, const QRegion& B, int Mode, QRegion& Out) {
-    switch (Mode) {
-    case RGN_AND:
-        Out = A.intersected(B);
-        return true;
-    case RGN_OR:
-        Out = A.united(B);
-        return true;
-    case RGN_XOR:
-        Out = A.xored(B);
-        return true;
-    case RGN_DIFF:
-        Out = A.subtracted(B);
-        return true;
-    case RGN_COPY:
-        Out = A;
-        return true;
-    default:
-        return false;
-    }
-}
-
 QRect LogicalRect(int L, int T, int R, int B) {
     if (R < L) std::swap(L, R);
     if (B < T) std::swap(T, B);
@@ -166,18 +143,18 @@ void InvalidateClip(TDC& D) {
     D.ClipDirty = true;
 }
 
-const std::vector<QRect>& ClipRects(TDC& D) {
+std::span<const QRect> ClipRects(TDC& D) {
     // The window layer may resize a target's image between calls: the clip follows the surface.
     QRect whole = SurfaceRect(D);
-    if (!D.ClipDirty && whole == D.ClipSurface) return D.ClipRects;
+    if (!D.ClipDirty && whole == D.ClipSurface) return RectsOf(D.ClipRegion);
     D.ClipSurface = whole;
     QRegion r(whole);
-    if (!D.IsMemory && !D.Target.Clip.isEmpty()) r = r.intersected(D.Target.Clip);
-    if (D.S.HasClip) r = r.intersected(D.S.Clip.translated(DeviceOrigin(D)));
-    D.ClipRects.assign(r.begin(), r.end());
+    if (!D.IsMemory && !D.Target.Clip.isEmpty()) IntersectRegion(D.Target.Clip, whole, r);
+    if (D.S.HasClip) CombineRegion(MovedRegion(D.S.Clip, DeviceOrigin(D)), r, RGN_AND, r);
+    D.ClipRegion = r;
     D.ClipBounds = r.boundingRect();
     D.ClipDirty = false;
-    return D.ClipRects;
+    return RectsOf(D.ClipRegion);
 }
 
 void Touch(TDC& D, const QRect& R) {
@@ -600,13 +577,13 @@ int ExtSelectClipRgn(HDC DC, HRGN Rgn, int Mode) {
     } else {
         // RGN_COPY takes the region itself; the other modes combine it with the current clip.
         QRegion cur = Mode == RGN_COPY ? r->Rgn : d->S.HasClip ? d->S.Clip : DeviceSurfaceRegion(*d);
-        if (!CombineRegions(cur, r->Rgn, Mode, cur)) return RGN_ERROR;
+        if (!CombineRegion(cur, r->Rgn, Mode, cur)) return RGN_ERROR;
         d->S.HasClip = true;
         d->S.Clip = cur;
     }
     InvalidateClip(*d);
-    ClipRects(*d);
-    return d->ClipRects.empty() ? NULLREGION : (d->ClipRects.size() == 1 ? SIMPLEREGION : COMPLEXREGION);
+    const std::span<const QRect> clip = ClipRects(*d);
+    return clip.empty() ? NULLREGION : (clip.size() == 1 ? SIMPLEREGION : COMPLEXREGION);
 }
 
 int SelectClipRgn(HDC DC, HRGN Rgn) {
@@ -618,7 +595,7 @@ int IntersectClipRect(HDC DC, int Left, int Top, int Right, int Bottom) {
     if (d == nullptr) return RGN_ERROR;
     QRect r = LogicalRect(Left, Top, Right, Bottom).translated(DeviceOffset(*d));
     QRegion cur = d->S.HasClip ? d->S.Clip : DeviceSurfaceRegion(*d);
-    d->S.Clip = cur.intersected(r);
+    IntersectRegion(cur, r, d->S.Clip);
     d->S.HasClip = true;
     InvalidateClip(*d);
     return RegionKind(d->S.Clip);
@@ -629,7 +606,7 @@ int ExcludeClipRect(HDC DC, int Left, int Top, int Right, int Bottom) {
     if (d == nullptr) return RGN_ERROR;
     QRect r = LogicalRect(Left, Top, Right, Bottom).translated(DeviceOffset(*d));
     QRegion cur = d->S.HasClip ? d->S.Clip : DeviceSurfaceRegion(*d);
-    d->S.Clip = cur.subtracted(r);
+    CombineRegion(cur, QRegion(r), RGN_DIFF, d->S.Clip);
     d->S.HasClip = true;
     InvalidateClip(*d);
     return RegionKind(d->S.Clip);
@@ -639,7 +616,7 @@ int OffsetClipRgn(HDC DC, int X, int Y) {
     TDC* d = LookupDC(DC);
     if (d == nullptr) return RGN_ERROR;
     if (!d->S.HasClip) return SIMPLEREGION;
-    d->S.Clip.translate(X, Y);
+    d->S.Clip = MovedRegion(d->S.Clip, QPoint(X, Y));
     InvalidateClip(*d);
     return RegionKind(d->S.Clip);
 }
@@ -647,7 +624,7 @@ int OffsetClipRgn(HDC DC, int X, int Y) {
 int GetClipBox(HDC DC, RECT* Rect) {
     TDC* d = LookupDC(DC);
     if (d == nullptr || Rect == nullptr) return RGN_ERROR;
-    const std::vector<QRect>& rects = ClipRects(*d);
+    const std::span<const QRect> rects = ClipRects(*d);
     QRect b = d->ClipBounds.translated(-ImageOffset(*d));
     if (rects.empty()) {
         *Rect = RECT{};
@@ -669,19 +646,16 @@ int GetClipRgn(HDC DC, HRGN Rgn) {
 BOOL PtVisible(HDC DC, int X, int Y) {
     TDC* d = LookupDC(DC);
     if (d == nullptr) return 0;
-    QPoint p = QPoint(X, Y) + ImageOffset(*d);
-    for (const QRect& r : ClipRects(*d))
-        if (r.contains(p)) return 1;
-    return 0;
+    return RegionContains(ClipRects(*d), QPoint(X, Y) + ImageOffset(*d)) ? 1 : 0;
 }
 
 BOOL RectVisible(HDC DC, const RECT* Rect) {
     TDC* d = LookupDC(DC);
     if (d == nullptr || Rect == nullptr) return 0;
     QRect q = LogicalRect(Rect->Left, Rect->Top, Rect->Right, Rect->Bottom).translated(ImageOffset(*d));
-    for (const QRect& r : ClipRects(*d))
-        if (r.intersects(q)) return 1;
-    return 0;
+    bool meets = false;
+    ForEachRectIn(ClipRects(*d), q, [&](const QRect&) { meets = true; });
+    return meets ? 1 : 0;
 }
 
 // ---- Regions ---------------------------------------------------------------------------------------
@@ -754,7 +728,7 @@ int CombineRgn(HRGN Dest, HRGN Src1, HRGN Src2, int Mode) {
     TRegionObject* b = AsRegion(Src2);
     if (d == nullptr || a == nullptr || (Mode != RGN_COPY && b == nullptr)) return RGN_ERROR;
     QRegion r;
-    if (!CombineRegions(a->Rgn, Mode == RGN_COPY ? QRegion() : b->Rgn, Mode, r)) return RGN_ERROR;
+    if (!CombineRegion(a->Rgn, Mode == RGN_COPY ? QRegion() : b->Rgn, Mode, r)) return RGN_ERROR;
     d->Rgn = r;
     return RegionKind(r);
 }
@@ -762,7 +736,7 @@ int CombineRgn(HRGN Dest, HRGN Src1, HRGN Src2, int Mode) {
 int OffsetRgn(HRGN Rgn, int X, int Y) {
     TRegionObject* r = AsRegion(Rgn);
     if (r == nullptr) return RGN_ERROR;
-    r->Rgn.translate(X, Y);
+    r->Rgn = MovedRegion(r->Rgn, QPoint(X, Y));
     return RegionKind(r->Rgn);
 }
 
@@ -801,15 +775,14 @@ HRGN ExtCreateRegion(const void* Transform, DWORD Count, const RGNDATA* Data) {
     if (Count < sizeof(RGNDATAHEADER)) return nullptr;
     // Only the rectangles that lie inside the given byte count are read.
     DWORD n = std::min<DWORD>(Data->rdh.nCount, DWORD((Count - sizeof(RGNDATAHEADER)) / sizeof(RECT)));
+    // The rectangles may come in any order and overlap: the region is made of them in one sweep.
     auto* rects = reinterpret_cast<const RECT*>(Data->Buffer);
-    QVector<QRect> list;
-    list.reserve(int(n));
-    for (DWORD i = 0; i < n; ++i) {
-        QRect q = LogicalRect(rects[i].Left, rects[i].Top, rects[i].Right, rects[i].Bottom);
-        if (!q.isEmpty()) list.push_back(q);
-    }
+    std::vector<QRect> list;
+    list.reserve(n);
+    for (DWORD i = 0; i < n; ++i)
+        list.push_back(LogicalRect(rects[i].Left, rects[i].Top, rects[i].Right, rects[i].Bottom));
     QRegion r;
-    r.setRects(list.constData(), int(list.size()));
+    if (!RegionOfRects(list, r)) return nullptr;
     return NewRegion(r);
 }
 

@@ -691,15 +691,11 @@ COLORREF SetPixel(HDC DC, int X, int Y, COLORREF Color) {
     if (d == nullptr) return CLR_INVALID;
     TSurface s = SurfaceOf(*d);
     QPoint p = QPoint(X, Y) + ImageOffset(*d);
-    if (!s.Valid()) return CLR_INVALID;
-    for (const QRect& r : ClipRects(*d))
-        if (r.contains(p)) {
-            uint32_t v = ColorToValue(s, ResolveColor(*d, Color));
-            SetValue(s, p.x(), p.y(), v);
-            Touch(*d, QRect(p, QSize(1, 1)));
-            return ValueToColor(s, v);
-        }
-    return CLR_INVALID;
+    if (!s.Valid() || DrawStopped() || !RegionContains(ClipRects(*d), p)) return CLR_INVALID;
+    uint32_t v = ColorToValue(s, ResolveColor(*d, Color));
+    SetValue(s, p.x(), p.y(), v);
+    Touch(*d, QRect(p, QSize(1, 1)));
+    return ValueToColor(s, v);
 }
 
 BOOL SetPixelV(HDC DC, int X, int Y, COLORREF Color) {
@@ -711,61 +707,8 @@ COLORREF GetPixel(HDC DC, int X, int Y) {
     if (d == nullptr) return CLR_INVALID;
     TSurface s = SurfaceOf(*d);
     QPoint p = QPoint(X, Y) + ImageOffset(*d);
-    if (!s.Valid()) return CLR_INVALID;
-    for (const QRect& r : ClipRects(*d))
-        if (r.contains(p)) return ValueToColor(s, GetValue(s, p.x(), p.y()));
-    return CLR_INVALID;
-}
-
-BOOL ExtFloodFill(HDC DC, int X, int Y, COLORREF Color, UINT Type) {
-    TDC* d = LookupDC(DC);
-    if (d == nullptr) return 0;
-    TSurface s = SurfaceOf(*d);
-    if (!s.Valid()) return 0;
-    QPoint start = QPoint(X, Y) + ImageOffset(*d);
-    QRegion clip;
-    for (const QRect& r : ClipRects(*d))
-        clip += r;
-    if (!clip.contains(start)) return 0;
-    uint32_t key = ColorToValue(s, ResolveColor(*d, Color));
-    auto inside = [&](int x, int y) {
-        uint32_t v = GetValue(s, x, y);
-        return Type == FLOODFILLSURFACE ? v == key : v != key;
-    };
-    if (!inside(start.x(), start.y())) return 0;
-    QRect cb = clip.boundingRect();
-    std::vector<uint8_t> seen(size_t(s.Width) * size_t(s.Height), 0);
-    std::vector<QPoint> stack = {start};
-    std::vector<TSpan> spans;
-    while (!stack.empty()) {
-        QPoint p = stack.back();
-        stack.pop_back();
-        int y = p.y();
-        if (seen[size_t(y) * size_t(s.Width) + size_t(p.x())]) continue;
-        int l = p.x(), r = p.x();
-        while (l - 1 >= cb.left() && clip.contains(QPoint(l - 1, y)) && inside(l - 1, y))
-            --l;
-        while (r + 1 <= cb.right() && clip.contains(QPoint(r + 1, y)) && inside(r + 1, y))
-            ++r;
-        for (int x = l; x <= r; ++x)
-            seen[size_t(y) * size_t(s.Width) + size_t(x)] = 1;
-        spans.push_back(TSpan{l, y, r - l + 1});
-        for (int ny : {y - 1, y + 1}) {
-            if (ny < cb.top() || ny > cb.bottom()) continue;
-            for (int x = l; x <= r; ++x)
-                if (!seen[size_t(ny) * size_t(s.Width) + size_t(x)] && clip.contains(QPoint(x, ny)) &&
-                    inside(x, ny))
-                    stack.push_back(QPoint(x, ny));
-        }
-    }
-    TPattern p = RealizeBrush(*d, s, d->S.Brush, true);
-    FillSpansRop2(*d, s, spans, p, R2_COPYPEN);
-    Touch(*d, SpanBounds(spans));
-    return 1;
-}
-
-BOOL FloodFill(HDC DC, int X, int Y, COLORREF Color) {
-    return ExtFloodFill(DC, X, Y, Color, FLOODFILLBORDER);
+    if (!s.Valid() || !RegionContains(ClipRects(*d), p)) return CLR_INVALID;
+    return ValueToColor(s, GetValue(s, p.x(), p.y()));
 }
 
 // ---- Regions drawn ---------------------------------------------------------------------------------
@@ -946,12 +889,10 @@ bool StretchBltCore(TDC& D, int X, int Y, int W, int H, const TBlitSource* Src, 
     // the copy takes the alpha bytes along, as the platform's block transfer does.
     if (oneToOne && fore == 0xCC && Mask == nullptr && dst.Bpp == 32 && Src->S.Bpp == 32) {
         const uint32_t keep = dst.AlphaFill == 0 && Src->S.AlphaFill == 0 ? 0xFFFFFFFFu : 0xFFFFFFu;
-        for (const QRect& c : ClipRects(D)) {
-            QRect r = c.intersected(dr);
+        ForEachRectIn(ClipRects(D), dr, [&](QRect r) {
             // Keep to the source surface.
             r = r.intersected(QRect(X - SX, Y - SY, Src->S.Width, Src->S.Height));
-            if (r.isEmpty()) continue;
-            for (int y = r.top(); y <= r.bottom(); ++y) {
+            for (int y = r.top(); y <= r.bottom() && !DrawStopped(); ++y) {
                 auto* dp = reinterpret_cast<uint32_t*>(dst.Row(y)) + r.left();
                 auto* sp = reinterpret_cast<const uint32_t*>(Src->S.Row(SY + (y - Y))) + SX + (r.left() - X);
                 if (dp == sp) continue;
@@ -965,7 +906,7 @@ bool StretchBltCore(TDC& D, int X, int Y, int W, int H, const TBlitSource* Src, 
                     for (int i = 0; i < r.width(); ++i)
                         dp[i] = (sp[i] & keep) | a;
             }
-        }
+        });
         Touch(D, dr);
         return true;
     }
@@ -985,10 +926,8 @@ bool StretchBltCore(TDC& D, int X, int Y, int W, int H, const TBlitSource* Src, 
             LoadSpan(Src->S, 0, sy, Src->S.Width, snapshot[size_t(y)].data());
         }
     }
-    for (const QRect& c : ClipRects(D)) {
-        QRect r = c.intersected(dr);
-        if (r.isEmpty()) continue;
-        for (int y = r.top(); y <= r.bottom(); ++y) {
+    ForEachRectIn(ClipRects(D), dr, [&](const QRect& r) {
+        for (int y = r.top(); y <= r.bottom() && !DrawStopped(); ++y) {
             int dyi = y - Y;
             int ky = oneToOne ? dyi : int((int64_t(2 * dyi + 1) * SH) / (2 * int64_t(H)));
             int sy = SY + (mirrorY ? SH - 1 - ky : ky);
@@ -1072,7 +1011,7 @@ bool StretchBltCore(TDC& D, int X, int Y, int W, int H, const TBlitSource* Src, 
             }
             StoreSpan(dst, x0, y, n, dbuf.data());
         }
-    }
+    });
     Touch(D, dr);
     return true;
 }

@@ -6,6 +6,7 @@
 #include "platform/gui/dibrle.h"
 #include "platform/gui/gdi.h"
 #include "platform/gui/gdiinternal.h"
+#include "platform/gui/gdiregion.h"
 #include "platform/gui/gdiwork.h"
 
 #include <QFont>
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -175,9 +177,10 @@ struct TDC {
     TDCTarget Target; // window layer's target (IsMemory false)
     TDCState S;
     std::vector<TDCState> Saved;
-    // Effective clip in image coordinates, rebuilt when dirty.
+    // Effective clip in image coordinates, rebuilt when dirty (sharing the selected clip's rectangles
+    // when that lies inside the surface).
     bool ClipDirty = true;
-    std::vector<QRect> ClipRects;
+    QRegion ClipRegion;
     QRect ClipBounds;
     QRect ClipSurface; // the surface rectangle the cached clip was made for
     // A printer's page DC (a memory DC over the page raster): its resolution in dots per inch, which
@@ -273,8 +276,15 @@ struct TPattern {
 TPattern RealizeBrush(TDC& D, const TSurface& S, HBRUSH Brush, bool ForShapes);
 TPattern SolidPattern(uint32_t Value);
 
-// Clipping: the effective clip rectangles of a DC (image coordinates).
-const std::vector<QRect>& ClipRects(TDC& D);
+// Whether a drawing on this thread is under a work limit (see gdiwork.h).
+bool DrawLimited();
+// Lets go of the scratch memory kept for the drawing on this thread (the flood fills' mask): when its
+// outermost work limit ends, or after a fill made outside a limit.
+void ReleaseDrawScratch();
+
+// Clipping: the effective clip rectangles of a DC (image coordinates), in bands (see gdiregion.h):
+// a loop over the part of them that meets a rectangle finds it with ForEachRectIn.
+std::span<const QRect> ClipRects(TDC& D);
 void InvalidateClip(TDC& D);
 void Touch(TDC& D, const QRect& R);
 
@@ -286,7 +296,8 @@ struct TSpan {
     int N;
 };
 // Clips a list of spans (image coordinates) to the DC's clip, then fills what is left under a binary
-// operation. Spans is left holding the clipped spans, so callers can report what was drawn.
+// operation. Spans is left holding spans whose bounds hold what was drawn (the clipped spans, or under a
+// clip of many rectangles the spans as given), so callers can report what was drawn.
 void FillSpansRop2(TDC& D, const TSurface& S, std::vector<TSpan>& Spans, const TPattern& P, int Rop2);
 // Clips a span list to one rectangle.
 void ClipSpans(const QRect& Clip, std::vector<TSpan>& Spans);

@@ -49,6 +49,7 @@ TDrawLimit::~TDrawLimit() {
     l.RegionRects = FOuterRegionRects;
     l.Reason = FOuterReason;
     l.Current = FOuter;
+    if (FOuter == nullptr) ReleaseDrawScratch();
 }
 
 std::string TDrawLimit::Reason() const {
@@ -69,6 +70,10 @@ void StopDrawing(const std::string& Reason) {
 
 uint64_t MaxRegionRects() {
     return LimitState().RegionRects;
+}
+
+bool DrawLimited() {
+    return LimitState().Current != nullptr;
 }
 
 namespace {
@@ -567,20 +572,17 @@ void FillRectRop3(TDC& D, const TSurface& S, const QRect& R, const TPattern& P, 
         const int table =
             ((Rop >> 0) & 1) | ((Rop >> 1) & 1) << 1 | ((Rop >> 4) & 1) << 2 | ((Rop >> 5) & 1) << 3;
         std::vector<TSpan> spans;
-        for (const QRect& c : ClipRects(D)) {
-            const QRect r = c.intersected(R);
-            for (int y = r.top(); y <= r.bottom() && !r.isEmpty(); ++y)
+        ForEachRectIn(ClipRects(D), R, [&](const QRect& r) {
+            for (int y = r.top(); y <= r.bottom(); ++y)
                 spans.push_back(TSpan{r.left(), y, r.width()});
-        }
+        });
         if (Gdisurface::FillSpansDirect(S, spans, P.Null ? SolidPattern(0) : P, table)) return;
     }
     const bool useD = RopUsesDest(Rop) || P.HasSkip();
     const uint32_t mask = S.ValueMask();
     std::vector<uint32_t> d, pat, orig;
     std::vector<uint8_t> skip;
-    for (const QRect& c : ClipRects(D)) {
-        QRect r = c.intersected(R);
-        if (r.isEmpty()) continue;
+    ForEachRectIn(ClipRects(D), R, [&](const QRect& r) {
         int n = r.width();
         if (S.Bpp == 32 && Rop == 0xF0 && P.Solid) {
             uint32_t v = (P.Value & 0xFFFFFF) | S.AlphaFill;
@@ -588,7 +590,7 @@ void FillRectRop3(TDC& D, const TSurface& S, const QRect& R, const TPattern& P, 
                 auto* row = reinterpret_cast<uint32_t*>(S.Row(y)) + r.left();
                 std::fill(row, row + n, v);
             }
-            continue;
+            return;
         }
         d.resize(size_t(n));
         pat.resize(size_t(n));
@@ -606,7 +608,7 @@ void FillRectRop3(TDC& D, const TSurface& S, const QRect& R, const TPattern& P, 
                     if (skip[size_t(i)]) d[size_t(i)] = orig[size_t(i)];
             StoreSpan(S, r.left(), y, n, d.data());
         }
-    }
+    });
 }
 
 namespace {
@@ -630,29 +632,10 @@ void ClipSpans(const QRect& Clip, std::vector<TSpan>& Spans) {
     Spans.resize(o);
 }
 
-// Clips a span list to the DC's clip.
-static void ClipSpans(TDC& D, std::vector<TSpan>& Spans) {
-    const std::vector<QRect>& clip = ClipRects(D);
-    if (clip.size() == 1) {
-        ClipSpans(clip[0], Spans);
-        return;
-    }
-    std::vector<TSpan> out;
-    out.reserve(Spans.size());
-    for (const TSpan& s : Spans)
-        for (const QRect& c : clip) {
-            TSpan t{};
-            if (ClipSpan(s, c, t)) out.push_back(t);
-        }
-    Spans.swap(out);
-}
+namespace Gdisurface {
 
-void FillSpansRop2(TDC& D, const TSurface& S, std::vector<TSpan>& Spans, const TPattern& P, int Rop2) {
-    if (DrawStopped()) {
-        Spans.clear();
-        return;
-    }
-    ClipSpans(D, Spans);
+// Fills spans that lie inside the clip under a binary operation.
+void FillClippedSpans(const TSurface& S, const std::vector<TSpan>& Spans, const TPattern& P, int Rop2) {
     if (P.Null) return;
     const uint32_t mask = S.ValueMask();
     std::vector<uint32_t> d, pat, orig;
@@ -701,6 +684,37 @@ void FillSpansRop2(TDC& D, const TSurface& S, std::vector<TSpan>& Spans, const T
                 if (skip[size_t(i)]) d[size_t(i)] = orig[size_t(i)];
         StoreSpan(S, s.X, s.Y, s.N, d.data());
     }
+}
+
+// Spans cut to a clip of many rectangles are filled this many at a time.
+constexpr size_t PartSpans = 4096;
+
+} // namespace Gdisurface
+
+void FillSpansRop2(TDC& D, const TSurface& S, std::vector<TSpan>& Spans, const TPattern& P, int Rop2) {
+    if (DrawStopped()) {
+        Spans.clear();
+        return;
+    }
+    const std::span<const QRect> clip = ClipRects(D);
+    if (clip.size() <= 1) {
+        ClipSpans(clip.empty() ? QRect() : clip.front(), Spans);
+        Gdisurface::FillClippedSpans(S, Spans, P, Rop2);
+        return;
+    }
+    // Under a clip of many rectangles a span may be cut into as many parts: they are filled a few
+    // thousand at a time as they are cut, so that the memory a fill takes is bounded by that, not by the
+    // spans times the clip's rectangles.
+    if (P.Null) return;
+    std::vector<TSpan> part;
+    part.reserve(std::min(Spans.size() * 2, Gdisurface::PartSpans));
+    ForEachSpanPartIn(clip, Spans, [&](const TSpan& Part) {
+        part.push_back(Part);
+        if (part.size() < Gdisurface::PartSpans) return;
+        Gdisurface::FillClippedSpans(S, part, P, Rop2);
+        part.clear();
+    });
+    Gdisurface::FillClippedSpans(S, part, P, Rop2);
 }
 
 } // namespace Gdi

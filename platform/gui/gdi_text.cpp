@@ -572,7 +572,7 @@ TTextRun Layout(TFontFace& F, const char16_t* Text, int Count, const int* Dx, in
 void PaintRun(TDC& D, const TSurface& S, TFontFace& F, const TTextRun& Run, int X, int Baseline,
               const QRect* ClipTo, COLORREF Color, bool Glyphs, bool Lines) {
     uint32_t value = ColorToValue(S, ResolveColor(D, Color));
-    const std::vector<QRect>& clip = ClipRects(D);
+    const std::span<const QRect> clip = ClipRects(D);
     QRect single;
     bool fast = S.Bpp == 32 && clip.size() == 1;
     if (fast) single = ClipTo != nullptr ? clip[0].intersected(*ClipTo) : clip[0];

@@ -37,7 +37,7 @@ inline TDrawWork& DrawWork() {
 
 // The steps a rectangle of a region costs when a region is built, combined, moved, copied or walked:
 // about what filling this many pixels costs.
-constexpr uint64_t RectWork = 8;
+constexpr uint64_t RectWork = 16;
 // The steps a span costs where it is made, beside its pixels: what making, clipping and painting one
 // costs about equals filling this many pixels (a shape of one-pixel spans costs several times its
 // pixels).
