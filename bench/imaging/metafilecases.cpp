@@ -6,6 +6,8 @@
 //                               own sizes, up to 2800 pixels), the files of one record of many parts,
 //                               and DIR/heights/h000.emf … h199.emf,
 //                               about 700 bytes each, a line of text in a font height of its own
+//   metafilecases corpus DIR    the flood fill and clip cases on pictures of 64 pixels, as the metafile
+//                               fuzz target's corpus keeps them (tests/data/fuzz/metafile_loadfrombytes_fuzz)
 //   metafilecases play FILE...  imports each file at its own size; prints the drawing layer's steps
 //                               and glyph pixels each took, and how many drew whole
 #include "bench/platform/metafile_cases.h"
@@ -18,6 +20,8 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 int main(int argc, char** argv) {
     if (argc >= 3 && std::strcmp(argv[1], "write") == 0) {
@@ -36,6 +40,25 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
+    if (argc >= 3 && std::strcmp(argv[1], "corpus") == 0) {
+        const std::filesystem::path dir = argv[2];
+        std::filesystem::create_directories(dir);
+        const std::pair<const char*, std::vector<uint8_t>> files[] = {
+            {"emf_floodfills.emf", Mfclip::FloodFills(64, 3)},
+            {"emf_floodfill_grid.emf", Mfclip::GridFloodFill(64)},
+            {"emf_clip_stripes_xor.emf", Mfclip::StripesXorPixel(64, 32)},
+            {"emf_clip_checker.emf", Mfclip::CheckerEllipses(64, 3)},
+            {"emf_clip_zigzag.emf", Mfclip::ZigzagClipEllipse(64, 200)},
+            {"emf_clip_saved.emf", Mfclip::SavedOffsetClips(64, 16, 40)},
+            {"emf_clip_moved_pixels.emf", Mfclip::MovedClipPixels(64, 16, 200)},
+            {"emf_clip_saved_cuts.emf", Mfclip::SavedCutClips(64, 16, 60)},
+            {"emf_floodfills_grid.emf", Mfclip::GridFloodFills(64, 30)},
+            {"emf_clip_circle_path.emf", Mfclip::CircleClipEllipse(64, 500)},
+        };
+        for (const auto& [name, bytes] : files)
+            Mftest::WriteFile((dir / name).string(), bytes);
+        return 0;
+    }
     if (argc >= 3 && std::strcmp(argv[1], "play") == 0) {
         TPxImageIO io(nullptr);
         int whole = 0;
@@ -51,6 +74,7 @@ int main(int argc, char** argv) {
         std::printf("%d of %d drawn whole\n", whole, argc - 2);
         return 0;
     }
-    std::fprintf(stderr, "usage: metafilecases write DIR | metafilecases play FILE...\n");
+    std::fprintf(stderr,
+                 "usage: metafilecases write DIR | metafilecases corpus DIR | metafilecases play FILE...\n");
     return 2;
 }

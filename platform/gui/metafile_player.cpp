@@ -2,6 +2,7 @@
 // pixels, shared by the WMF and EMF record readers.
 #include "platform/gui/metafile_player.h"
 #include "platform/gui/dibmasks.h"
+#include "platform/gui/gdiregion.h"
 #include "platform/gui/gdiwork.h"
 
 #include <QPolygonF>
@@ -16,8 +17,10 @@ using namespace Windows;
 
 namespace Playercore {
 
-// Regions and clips built from more rectangles than this are refused (the record is skipped).
-constexpr size_t MaxRegionRects = 4096;
+// Regions and clips a record gives in more rectangles than this are refused (the record is skipped).
+constexpr size_t MaxRecordRects = 4096;
+// The saved states may hold clips of this many times the rectangles one region may have.
+constexpr uint64_t SavedClipRegions = 2;
 // The widest pen and the tallest font drawn, in pixels.
 constexpr double MaxPenPixels = 4096;
 constexpr double MaxFontPixels = 4096;
@@ -81,16 +84,6 @@ QPolygonF ClipPolygon(const QPolygonF& Poly, const QRectF& Box) {
         cur = next;
     }
     return cur;
-}
-
-HRGN RegionHandle(const QRegion& R) {
-    HRGN h = CreateRectRgn(0, 0, 0, 0);
-    for (const QRect& q : R) {
-        HRGN part = CreateRectRgn(q.left(), q.top(), q.right() + 1, q.bottom() + 1);
-        CombineRgn(h, h, part, RGN_OR);
-        Windows::DeleteObject(part);
-    }
-    return h;
 }
 
 } // namespace Playercore
@@ -265,15 +258,21 @@ TPlayer::TPlayer(HDC DC, const QRectF& Reference, const QRectF& Dest) : FDC(DC) 
     FTargetClip = CreateRectRgn(0, 0, 0, 0);
     FTargetHasClip = GetClipRgn(FDC, FTargetClip) == 1;
     RECT box{};
-    FTargetBox = GetClipBox(FDC, &box) == NULLREGION
-                     ? QRectF()
-                     : QRectF(QPointF(box.Left, box.Top), QPointF(box.Right, box.Bottom)).adjusted(-2, -2, 2, 2);
+    const bool none = GetClipBox(FDC, &box) == NULLREGION;
+    FTargetBox =
+        none ? QRectF()
+             : QRectF(QPointF(box.Left, box.Top), QPointF(box.Right, box.Bottom)).adjusted(-2, -2, 2, 2);
+    FTargetClipBox = none ? QRect()
+                          : QRect(QPoint(box.Left, box.Top), QPoint(box.Right - 1, box.Bottom - 1))
+                                .translated(FDeviceOffset);
     SetMapMode(MmText);
     const QRectF picture = Dest.normalized().intersected(FTargetBox);
     const double pixels = std::max(0.0, picture.width()) * std::max(0.0, picture.height());
     const uint64_t area = uint64_t(std::min(pixels, 1e12));
     FBudget = std::max<uint64_t>(MinDrawWork, area * DrawWorkPerPixel);
-    FLimit = std::make_unique<Gdi::TDrawLimit>(FBudget, std::max(MinRegionRects, area / PixelsPerRegionRect));
+    const uint64_t regionRects = std::max(MinRegionRects, area / PixelsPerRegionRect);
+    FMostSavedRects = SavedClipRegions * regionRects;
+    FLimit = std::make_unique<Gdi::TDrawLimit>(FBudget, regionRects);
 }
 
 bool TPlayer::Played() {
@@ -417,7 +416,19 @@ COLORREF TPlayer::Resolve(COLORREF Color) const {
 // ---- States ---------------------------------------------------------------------------------------
 
 void TPlayer::SaveState() {
-    if (FSaved.size() < MaxSavedStates) FSaved.push_back(S);
+    if (FSaved.size() >= MaxSavedStates) return;
+    // A state shares its clip with the one saved before it when neither changed it: its rectangles are
+    // kept once.
+    const uint64_t rects =
+        S.Clip && (FSaved.empty() || FSaved.back().Clip != S.Clip) ? uint64_t(S.Clip->rectCount()) : 0;
+    if (!FMeasuring && FSavedRects + rects > FMostSavedRects) {
+        Gdi::StopDrawing("it saves clips of more than " + std::to_string(FMostSavedRects) +
+                         " rectangles in all, more than a picture of its size may take");
+        return;
+    }
+    FSaved.push_back(S);
+    FSavedClipRects.push_back(rects);
+    FSavedRects += rects;
 }
 
 void TPlayer::RestoreState(int Which) {
@@ -427,6 +438,9 @@ void TPlayer::RestoreState(int Which) {
     if (keep < 0 || keep >= n) return;
     S = FSaved[size_t(keep)];
     FSaved.resize(size_t(keep));
+    for (size_t i = size_t(keep); i < FSavedClipRects.size(); ++i)
+        FSavedRects -= FSavedClipRects[i];
+    FSavedClipRects.resize(size_t(keep));
     FClipDirty = true;
 }
 
@@ -538,11 +552,15 @@ void TPlayer::Prepare(bool Pen, bool Brush, bool Font) {
 void TPlayer::ApplyClip() {
     FClipDirty = false;
     if (FMeasuring) return;
-    if (!S.HasClip) {
+    if (!S.Clip) {
         SelectClipRgn(FDC, FTargetHasClip ? FTargetClip : nullptr);
         return;
     }
-    HRGN r = RegionHandle(S.Clip.translated(FDeviceOffset));
+    // Moved into place and cut to what the target can show in one pass: the target then draws through
+    // it as it is, without a copy of its own.
+    QRegion clip;
+    Gdi::IntersectRegion(*S.Clip, FTargetClipBox, clip, S.ClipOffset + FDeviceOffset);
+    HRGN r = Gdi::RegionHandle(clip);
     if (FTargetHasClip) CombineRgn(r, r, FTargetClip, RGN_AND);
     SelectClipRgn(FDC, r);
     Windows::DeleteObject(r);
@@ -923,19 +941,26 @@ void TPlayer::Blit(const QRectF& Dest, const TDib* Dib, const QRectF& Source, ui
 
 QRegion TPlayer::RegionOf(const std::vector<QRect>& Rects, bool Device) {
     QRegion r;
-    if (Rects.size() > MaxRegionRects) return r;
+    if (Rects.size() > MaxRecordRects) return r;
     const QTransform t = Device ? FBase : Transform();
     const bool upright = std::abs(t.m12()) < 1e-9 && std::abs(t.m21()) < 1e-9;
+    std::vector<QRect> pixels;
+    std::vector<QPolygonF> turned;
     for (const QRect& q : Rects) {
         const QRectF f(QPointF(q.left(), q.top()), QPointF(q.right() + 1, q.bottom() + 1));
         Widen(t.mapRect(f));
-        if (upright) {
-            const QRect p = PixelRect(t.map(f.topLeft()), t.map(f.bottomRight()));
-            if (!p.isEmpty()) r += p;
-        } else {
-            r += PolygonRegion(t.map(QPolygonF(f)), Qt::OddEvenFill);
-        }
+        if (upright)
+            pixels.push_back(PixelRect(t.map(f.topLeft()), t.map(f.bottomRight())));
+        else
+            turned.push_back(t.map(QPolygonF(f)));
     }
+    if (FMeasuring) return r;
+    // Made in one sweep of all the rectangles; turned ones (all turned alike) as one fill of their
+    // outlines, where any that covers a pixel takes it.
+    if (upright)
+        Gdi::RegionOfRects(pixels, r);
+    else
+        r = PolygonsRegion(turned, Qt::WindingFill);
     return r;
 }
 
@@ -944,7 +969,7 @@ void TPlayer::FillRegion(const QRegion& R, const std::shared_ptr<TObject>& Brush
     Prepare(false, false, false);
     HBRUSH b = MakeBrush(Brush.get());
     if (b == nullptr) return;
-    HRGN h = RegionHandle(R);
+    HRGN h = Gdi::RegionHandle(R);
     FillRgn(FDC, h, b);
     Windows::DeleteObject(h);
     Windows::DeleteObject(b);
@@ -956,7 +981,7 @@ void TPlayer::FrameRegion(const QRegion& R, const std::shared_ptr<TObject>& Brus
     HBRUSH b = MakeBrush(Brush.get());
     if (b == nullptr) return;
     const QTransform t = Transform();
-    HRGN h = RegionHandle(R);
+    HRGN h = Gdi::RegionHandle(R);
     FrameRgn(FDC, h, b, std::clamp(Px(std::abs(Size.x() * t.m11())), 1, 4096),
              std::clamp(Px(std::abs(Size.y() * t.m22())), 1, 4096));
     Windows::DeleteObject(h);
@@ -966,69 +991,72 @@ void TPlayer::FrameRegion(const QRegion& R, const std::shared_ptr<TObject>& Brus
 void TPlayer::InvertRegion(const QRegion& R) {
     if (FMeasuring || Recording()) return;
     Prepare(false, false, false);
-    HRGN h = RegionHandle(R);
+    HRGN h = Gdi::RegionHandle(R);
     InvertRgn(FDC, h);
     Windows::DeleteObject(h);
 }
 
 // ---- Clipping ---------------------------------------------------------------------------------------
 
-QRegion TPlayer::PolygonRegion(const QPolygonF& Pixels, Qt::FillRule Rule) const {
-    // Measuring draws nothing and clips nothing: the polygon's box stands for it.
-    if (FMeasuring) return QRegion(Pixels.boundingRect().toAlignedRect().intersected(Unbounded));
-    const QPolygonF inside = ClipPolygon(Pixels, FTargetBox);
-    if (inside.size() < 3) return QRegion();
-    return QRegion(inside.toPolygon(), Rule);
+QRegion TPlayer::PolygonsRegion(const std::vector<QPolygonF>& Pixels, Qt::FillRule Rule) const {
+    // Measuring draws nothing and clips nothing.
+    if (FMeasuring) return QRegion();
+    std::vector<QPolygon> inside;
+    for (const QPolygonF& p : Pixels) {
+        const QPolygonF cut = ClipPolygon(p, FTargetBox);
+        if (cut.size() >= 3) inside.push_back(cut.toPolygon());
+    }
+    QRegion r;
+    Gdi::PolygonsRegion(inside, Rule, FTargetBox.toAlignedRect(), r);
+    return r;
 }
 
 void TPlayer::IntersectClip(const QRectF& R) {
     const QRegion r = Upright() ? QRegion(PixelRect(Map(R.topLeft()), Map(R.bottomRight())))
-                                : PolygonRegion(Transform().map(QPolygonF(R)), Qt::OddEvenFill);
+                                : PolygonsRegion({Transform().map(QPolygonF(R))}, Qt::OddEvenFill);
     CombineClip(r, RGN_AND);
 }
 
 void TPlayer::ExcludeClip(const QRectF& R) {
     const QRegion r = Upright() ? QRegion(PixelRect(Map(R.topLeft()), Map(R.bottomRight())))
-                                : PolygonRegion(Transform().map(QPolygonF(R)), Qt::OddEvenFill);
+                                : PolygonsRegion({Transform().map(QPolygonF(R))}, Qt::OddEvenFill);
     CombineClip(r, RGN_DIFF);
 }
 
 void TPlayer::OffsetClip(QPointF By) {
-    if (!S.HasClip) return;
+    if (!S.Clip) return;
     const QTransform t = Transform();
     const QPointF d = t.map(By) - t.map(QPointF(0, 0));
-    S.Clip.translate(Px(d.x()), Px(d.y()));
+    // Moved by its offset alone, the clip stays shared with the states saved before; held within a
+    // reach no target comes near, so that its rectangles' sides stay in range.
+    constexpr int Reach = 1 << 28;
+    S.ClipOffset = QPoint(std::clamp(S.ClipOffset.x() + Px(d.x()), -Reach, Reach),
+                          std::clamp(S.ClipOffset.y() + Px(d.y()), -Reach, Reach));
     FClipDirty = true;
 }
 
 void TPlayer::CombineClip(const std::optional<QRegion>& R, int Mode) {
+    // Clips change nothing a measure sees.
+    if (FMeasuring) return;
     if (!R) {
         // No region: only a copy means anything, and it removes the clip.
-        if (Mode == RGN_COPY) S.HasClip = false;
+        if (Mode == RGN_COPY) {
+            S.Clip.reset();
+            S.ClipOffset = QPoint();
+        }
         FClipDirty = true;
         return;
     }
-    const QRegion cur = S.HasClip ? S.Clip : QRegion(Unbounded);
-    switch (Mode) {
-    case RGN_AND:
-        S.Clip = cur.intersected(*R);
-        break;
-    case RGN_OR:
-        S.Clip = cur.united(*R);
-        break;
-    case RGN_XOR:
-        S.Clip = cur.xored(*R);
-        break;
-    case RGN_DIFF:
-        S.Clip = cur.subtracted(*R);
-        break;
-    case RGN_COPY:
-        S.Clip = *R;
-        break;
-    default:
-        return;
-    }
-    S.HasClip = true;
+    if (Mode < RGN_AND || Mode > RGN_COPY) return;
+    // Without a clip, everything may be drawn.
+    const QRegion cur = !S.Clip            ? QRegion(Unbounded)
+                        : Mode == RGN_COPY ? QRegion()
+                                           : Gdi::MovedRegion(*S.Clip, S.ClipOffset);
+    QRegion r = *R;
+    // A region the drawing may not have stops it, and leaves the clip as it was.
+    if (Mode != RGN_COPY && !Gdi::CombineRegion(cur, *R, Mode, r)) return;
+    S.Clip = std::make_shared<const QRegion>(std::move(r));
+    S.ClipOffset = QPoint();
     FClipDirty = true;
 }
 
@@ -1068,13 +1096,26 @@ void TPlayer::ClipPath(int Mode) {
     if (!FPath) return;
     QPainterPath p = *FPath;
     FPath.reset();
+    // Clips change nothing a measure sees.
+    if (FMeasuring) return;
     p.setFillRule(S.PolyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
-    // Each polygon is cut to the target first: only that part of the clip can matter, and a region made
-    // of a polygon far taller than the target would cost its whole height.
-    QRegion r;
-    for (const QPolygonF& poly : p.toFillPolygons())
-        r = r.united(PolygonRegion(poly, p.fillRule()));
-    CombineClip(r, Mode);
+    // A clip's edges are kept while its region is made, each many times a point's bytes: a path of more
+    // points than the region may have rectangles is not made a clip (its curves flattened count too).
+    const uint64_t most = Gdi::MaxRegionRects();
+    const auto tooLong = [&] {
+        Gdi::StopDrawing("it makes a clip of a path of more than " + std::to_string(most) +
+                         " points, more than a picture of its size may take");
+    };
+    if (uint64_t(p.elementCount()) > most) return tooLong();
+    // The figures fill together, as the path would; each is cut to the target first: only that part of
+    // the clip can matter, and a region made of a polygon far taller than the target would cost its
+    // whole height.
+    const QList<QPolygonF> figures = p.toSubpathPolygons();
+    uint64_t points = 0;
+    for (const QPolygonF& f : figures)
+        points += uint64_t(f.size());
+    if (!Gdi::Charge(points) || points > most) return tooLong();
+    CombineClip(PolygonsRegion(std::vector<QPolygonF>(figures.begin(), figures.end()), p.fillRule()), Mode);
 }
 
 } // namespace Metafile

@@ -101,8 +101,10 @@ struct TState {
     bool Clockwise = false;
     QPointF CurPos;
     QPointF BrushOrg;
-    bool HasClip = false;
-    QRegion Clip; // in the target's pixels
+    // The clip in the target's pixels, when there is one: a region the saved states that hold it
+    // unchanged share (moving it changes only the offset), moved by ClipOffset.
+    std::shared_ptr<const QRegion> Clip;
+    QPoint ClipOffset;
 };
 
 // What a drawing did: the records it played, and whether and why it stopped before the end.
@@ -188,8 +190,9 @@ protected:
     void InvertRegion(const QRegion& R);
 
     // Clipping.
-    // The region of a polygon in target pixels, cut to the target first (measuring: its box).
-    QRegion PolygonRegion(const QPolygonF& Pixels, Qt::FillRule Rule) const;
+    // The region of polygons in target pixels filled together by Rule, each cut to the target first
+    // (measuring: nothing).
+    QRegion PolygonsRegion(const std::vector<QPolygonF>& Pixels, Qt::FillRule Rule) const;
     void IntersectClip(const QRectF& R);
     void ExcludeClip(const QRectF& R);
     void OffsetClip(QPointF By);
@@ -216,12 +219,19 @@ private:
     QRectF FBounds;
     QTransform FInverseBase;
     std::vector<TState> FSaved;
+    // The rectangles of the clips the saved states hold, each counted by the state that saved it first
+    // (a clip shared with the state saved before it counts nothing), their sum, and the most it may be.
+    std::vector<uint64_t> FSavedClipRects;
+    uint64_t FSavedRects = 0;
+    uint64_t FMostSavedRects = 0;
     std::optional<QPainterPath> FPath; // in target pixels
     bool FPathClosed = false;
     // The clip the target had before playing (device coordinates of DC).
     HRGN FTargetClip = nullptr;
-    // The target's clip box (in its logical pixels) with a small margin: what can be drawn on.
+    // The target's clip box (in its logical pixels) with a small margin: what can be drawn on; and the
+    // box itself in its device pixels.
     QRectF FTargetBox;
+    QRect FTargetClipBox;
     bool FTargetHasClip = false;
     int FSavedDC = 0;
     // Pixel offset of DC's logical origin.
