@@ -157,6 +157,15 @@ std::unique_ptr<TMenu> LoadedMenu(const TMenuForm& F, bool Main, const TStoredIt
     return menu;
 }
 
+// Frees a menu a timed step used, off the clock: a main menu leaves its form's bar first.
+void FreeUntimed(benchmark::State& State, const TMenuForm& F, bool Main, std::unique_ptr<TMenu>& Menu) {
+    State.PauseTiming();
+    if (Main) F.Form->SetMenu(nullptr);
+    Menu.reset();
+    GuiTest::PumpUntilIdle();
+    State.ResumeTiming();
+}
+
 // Stored items loaded (LoadItemsFromFiles) as a program loads a stored tree of menu items: one file of
 // Count items into a main menu shown on its form's bar (Menu 0) or into a popup menu that has shown
 // (Menu 1). Loading should cost in proportion to the items, each system menu filled once.
@@ -171,11 +180,7 @@ void LoadStoredItems(benchmark::State& State) {
         State.ResumeTiming();
         Clmenus::LoadItemsFromFiles(menu.get(), {stored.File});
         GuiTest::PumpUntilIdle();
-        State.PauseTiming();
-        if (main) f.Form->SetMenu(nullptr);
-        menu.reset();
-        GuiTest::PumpUntilIdle();
-        State.ResumeTiming();
+        FreeUntimed(State, f, main, menu);
     }
     State.SetItemsProcessed(State.iterations() * State.range(0));
 }
@@ -220,11 +225,7 @@ void ClearLoadedItems(benchmark::State& State) {
         State.ResumeTiming();
         root->Clear();
         GuiTest::PumpUntilIdle();
-        State.PauseTiming();
-        if (main) f.Form->SetMenu(nullptr);
-        menu.reset();
-        GuiTest::PumpUntilIdle();
-        State.ResumeTiming();
+        FreeUntimed(State, f, main, menu);
     }
     State.SetItemsProcessed(State.iterations() * State.range(0));
 }

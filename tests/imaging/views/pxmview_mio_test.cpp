@@ -551,6 +551,19 @@ void TinyPages(TStream& Stream, int32_t Pages) {
     ASSERT_FALSE(abort.load()) << pr.ErrorText;
 }
 
+// A view with Pages tiny pages loaded into it from a TIFF.
+struct TLoadedView {
+    TMemoryStream File;
+    TPxImageMView View{nullptr};
+    TPxImageMIO Mio{nullptr};
+    explicit TLoadedView(int32_t Pages) {
+        TinyPages(File, Pages);
+        Mio.SetAttachedMView(&View);
+        File.SetPosition(0);
+        Mio.LoadFromStreamTIFF(&File);
+    }
+};
+
 } // namespace
 
 // The stream work of loading every page of a file into a view, saving a view's pages, adding a page
@@ -577,16 +590,10 @@ TEST(PxImageMIO, PageWorkGrowsLinearlyWithThePageCount) {
          }},
         {"save",
          [](int32_t Pages) {
-             TMemoryStream file;
-             TinyPages(file, Pages);
-             TPxImageMView view(nullptr);
-             TPxImageMIO mio(nullptr);
-             mio.SetAttachedMView(&view);
-             file.SetPosition(0);
-             mio.LoadFromStreamTIFF(&file);
+             TLoadedView loaded(Pages);
              TCountingStream out;
-             mio.SaveToStreamTIFF(&out);
-             EXPECT_FALSE(mio.GetAborting()) << mio.GetErrorText();
+             loaded.Mio.SaveToStreamTIFF(&out);
+             EXPECT_FALSE(loaded.Mio.GetAborting()) << loaded.Mio.GetErrorText();
              const int64_t calls = out.Calls;
              out.SetPosition(0);
              EXPECT_EQ(Pxtiff::TIFFCountPages(&out), Pages);
@@ -635,15 +642,9 @@ TEST(PxImageMIO, LoadingManyPagesGrowsTheViewsStoreInProportionalSteps) {
     uint64_t resizes[2] = {};
     for (int32_t round = 0; round < 2; ++round) {
         const int32_t pages = 400 << round;
-        TMemoryStream file;
-        TinyPages(file, pages);
-        TPxImageMView view(nullptr);
-        TPxImageMIO mio(nullptr);
-        mio.SetAttachedMView(&view);
-        file.SetPosition(0);
-        mio.LoadFromStreamTIFF(&file);
-        ASSERT_EQ(view.GetImageCount(), pages) << mio.GetErrorText();
-        const TPxVirtualDIBList& store = *view.GetImageStore();
+        const TLoadedView loaded(pages);
+        ASSERT_EQ(loaded.View.GetImageCount(), pages) << loaded.Mio.GetErrorText();
+        const TPxVirtualDIBList& store = *loaded.View.GetImageStore();
         const TPxVirtualDIBList::TWork& work = store.GetWork();
         EXPECT_EQ(work.SlotsMapped, uint64_t(pages)) << pages;
         EXPECT_LE(work.SlotsUnmapped, uint64_t(pages)) << pages;

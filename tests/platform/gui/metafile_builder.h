@@ -296,8 +296,8 @@ public:
         Record(94, p.B);
         return h;
     }
-    // EMR_FILLRGN: rectangles filled with a brush.
-    TEmfBuilder& FillRegion(const std::vector<std::array<int, 4>>& Rects, uint32_t Brush) {
+    // A region's data: its 32-byte header (bounds the whole frame) and its rectangles.
+    TBytes RegionData(const std::vector<std::array<int, 4>>& Rects) const {
         TBytes d;
         d.U32(32)
             .U32(1)
@@ -309,23 +309,18 @@ public:
             .I32(FH);
         for (const auto& q : Rects)
             d.I32(q[0]).I32(q[1]).I32(q[2]).I32(q[3]);
+        return d;
+    }
+    // EMR_FILLRGN: rectangles filled with a brush.
+    TEmfBuilder& FillRegion(const std::vector<std::array<int, 4>>& Rects, uint32_t Brush) {
+        const TBytes d = RegionData(Rects);
         TBytes p;
         p.I32(0).I32(0).I32(FW).I32(FH).U32(uint32_t(d.B.size())).U32(Brush).Add(d.B);
         return Record(71, p.B);
     }
     // EMR_EXTSELECTCLIPRGN: rectangles (device units) combined with the clip by Mode.
     TEmfBuilder& ClipRegion(const std::vector<std::array<int, 4>>& Rects, uint32_t Mode) {
-        TBytes d;
-        d.U32(32)
-            .U32(1)
-            .U32(uint32_t(Rects.size()))
-            .U32(uint32_t(Rects.size() * 16))
-            .I32(0)
-            .I32(0)
-            .I32(FW)
-            .I32(FH);
-        for (const auto& q : Rects)
-            d.I32(q[0]).I32(q[1]).I32(q[2]).I32(q[3]);
+        const TBytes d = RegionData(Rects);
         TBytes p;
         p.U32(uint32_t(d.B.size())).U32(Mode).Add(d.B);
         return Record(75, p.B);
