@@ -8,6 +8,8 @@
 //                               about 700 bytes each, a line of text in a font height of its own
 //   metafilecases corpus DIR    the flood fill and clip cases on pictures of 64 pixels, as the metafile
 //                               fuzz target's corpus keeps them (tests/data/fuzz/metafile_loadfrombytes_fuzz)
+//   metafilecases large DIR     the files of records as large as a file may be (64 MB each), at 2800
+//                               pixels
 //   metafilecases play FILE...  imports each file at its own size; prints the drawing layer's steps
 //                               and glyph pixels each took, and how many drew whole
 #include "bench/platform/metafile_cases.h"
@@ -59,6 +61,13 @@ int main(int argc, char** argv) {
             Mftest::WriteFile((dir / name).string(), bytes);
         return 0;
     }
+    if (argc >= 3 && std::strcmp(argv[1], "large") == 0) {
+        const std::filesystem::path dir = argv[2];
+        std::filesystem::create_directories(dir);
+        for (const Mfscan::TLargeCase& c : Mfscan::LargeCases(2800))
+            Mftest::WriteFile((dir / (c.Name + (c.Wmf ? ".wmf" : ".emf"))).string(), c.Bytes());
+        return 0;
+    }
     if (argc >= 3 && std::strcmp(argv[1], "play") == 0) {
         TPxImageIO io(nullptr);
         int whole = 0;
@@ -75,6 +84,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::fprintf(stderr,
-                 "usage: metafilecases write DIR | metafilecases corpus DIR | metafilecases play FILE...\n");
+                 "usage: metafilecases write DIR | metafilecases corpus DIR | metafilecases large DIR |\n"
+                 "       metafilecases play FILE...\n");
     return 2;
 }

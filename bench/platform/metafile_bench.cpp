@@ -3,7 +3,8 @@
 // outlines, a poly-polygon of crossing triangles, huge letters) beside the plain rectangles a fill
 // should cost, and the flood fills and clips that once took minutes and gigabytes (drawn at their own
 // sizes), and the records of many parts (polygons of thousands to millions of points, a thousand huge
-// letters at one place), with the drawing layer's steps and whether the drawing stopped.
+// letters at one place, records of Béziers, paths and texts as large as a file may be), with the drawing
+// layer's steps and whether the drawing stopped.
 #include "bench/platform/metafile_cases.h"
 #include "platform/gui/gdiwork.h"
 #include "platform/gui/graphics.h"
@@ -47,6 +48,13 @@ const bool Registered = [] {
             ->Iterations(1);
     for (const Mfscan::TCase& c : Mfscan::Cases(Side))
         benchmark::RegisterBenchmark(("BM_DrawMetafile/" + c.Name).c_str(), BM_DrawMetafile, c.Bytes, Side)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    // Files of 64 MB, made when their benchmark runs.
+    for (const Mfscan::TLargeCase& c : Mfscan::LargeCases(Side))
+        benchmark::RegisterBenchmark(
+            ("BM_DrawMetafile/" + c.Name).c_str(),
+            [Make = c.Bytes](benchmark::State& State) { BM_DrawMetafile(State, Make(), Side); })
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
     return true;
