@@ -180,7 +180,8 @@ struct TLineBuilder {
         const int64_t mlo = xMajor ? Bounds.top() : Bounds.left(),
                       mhi = xMajor ? Bounds.bottom() : Bounds.right();
         const int64_t kLo = sMinor > 0 ? mlo - k0 : k0 - mhi, kHi = sMinor > 0 ? mhi - k0 : k0 - mlo;
-        if (i0 <= i1) {
+        // A line between two points in Bounds lies in it whole: nothing to search for (most lines).
+        if (i0 <= i1 && !(Bounds.contains(X0, Y0) && Bounds.contains(X1, Y1))) {
             int64_t a = i0, b = i1 + 1; // first step with Minor >= kLo
             while (a < b) {
                 const int64_t mid = a + (b - a) / 2;
@@ -277,12 +278,11 @@ void PaintRows(TDC& D, const TSurface& S, TSpanRows* Fill, const TPattern& Brush
     if (!outlined.isEmpty()) Touch(D, outlined);
 }
 
-// Draws an outline given as polylines (Counts[k] logical points for line k, one after the other) with
-// the DC's pen. One-pixel lines are stepped twice when their gaps are drawn (an opaque background under
-// a dashed pen): the pen's pixels first, then the gaps', so that a pixel of both ends in the gap's
-// colour, as when all are painted at once; each pass paints its pixels as they come, a bounded list at
-// a time.
-void StrokePolylines(TDC& D, const POINT* Points, const std::vector<size_t>& Counts, bool Closed) {
+// Draws the outline of figures (each closed when Closed) with the DC's pen. One-pixel lines are stepped
+// twice when their gaps are drawn (an opaque background under a dashed pen): the pen's pixels first,
+// then the gaps', so that a pixel of both ends in the gap's colour, as when all are painted at once; each
+// pass paints its pixels as they come, a bounded list at a time.
+void StrokeFigures(TDC& D, TFigureReader& Figures, bool Closed) {
     TSurface s = SurfaceOf(D);
     TPenInfo pen = PenOf(D);
     if (!s.Valid() || pen.Null) return;
@@ -302,37 +302,25 @@ void StrokePolylines(TDC& D, const POINT* Points, const std::vector<size_t>& Cou
                 Spans.clear();
             };
             lb.Flush = paint;
-            const auto line = [&](const POINT& A, const POINT& B) {
-                if (Charge(1)) lb.Line(A.X + off.x(), A.Y + off.y(), B.X + off.x(), B.Y + off.y());
-            };
-            size_t at = 0;
-            for (size_t k = 0; k < Counts.size() && !DrawStopped(); ++k) {
-                const POINT* pts = Points + at;
-                const size_t n = Counts[k];
-                at += n;
-                for (size_t i = 0; i + 1 < n && !DrawStopped(); ++i)
-                    line(pts[i], pts[i + 1]);
-                if (Closed && n > 1) line(pts[n - 1], pts[0]);
-            }
+            ForEachLine(Figures, Closed, [&](POINT A, POINT B) {
+                if (Charge(LineWork)) lb.Line(A.X + off.x(), A.Y + off.y(), B.X + off.x(), B.Y + off.y());
+            });
             paint(on ? lb.On : lb.Off);
         }
         Touch(D, touched);
         return;
     }
-    QPainterPath path;
-    size_t at = 0;
-    for (const size_t n : Counts) {
-        const POINT* pts = Points + at;
-        at += n;
-        if (n == 0) continue;
-        path.moveTo(pts[0].X + off.x() + 0.5, pts[0].Y + off.y() + 0.5);
-        for (size_t i = 1; i < n; ++i)
-            path.lineTo(pts[i].X + off.x() + 0.5, pts[i].Y + off.y() + 0.5);
-        if (Closed) path.closeSubpath();
-    }
-    const std::unique_ptr<TSpanRows> outline = StrokeRows(path, WidePen(pen), QRect(0, 0, s.Width, s.Height));
+    const std::unique_ptr<TSpanRows> outline =
+        StrokeRows(Figures, Closed, off, WidePen(pen), QRect(0, 0, s.Width, s.Height));
     if (outline)
         PaintRows(D, s, nullptr, TPattern(), outline.get(), SolidPattern(ColorToValue(s, pen.Color)));
+}
+
+// The outline of polylines or polygons kept in arrays (Counts[k] points for figure k).
+void StrokePolylines(TDC& D, const POINT* Points, std::vector<size_t> Counts, bool Closed,
+                     const POINT* Before = nullptr) {
+    TPointFigures figures(Points, std::move(Counts), Before);
+    StrokeFigures(D, figures, Closed);
 }
 
 // Fills a closed path (image coordinates) with the brush and outlines it with the pen; the outline's
@@ -446,6 +434,65 @@ HBRUSH BrushArg(HBRUSH Brush) {
 
 } // namespace
 
+namespace Gdi {
+
+bool TPointFigures::NextFigure() {
+    FFigure = FFigure == SIZE_MAX ? 0 : std::min(FFigure + 1, FCounts.size());
+    if (FFigure == FCounts.size()) return false;
+    FAt = FNext;
+    FLeft = FCounts[FFigure];
+    FNext = FAt + FLeft;
+    FBeforeDue = FBefore != nullptr && FFigure == 0;
+    return true;
+}
+
+size_t TPointFigures::Read(POINT* Out, size_t Max) {
+    size_t n = 0;
+    if (FBeforeDue && Max > 0) {
+        Out[n++] = *FBefore;
+        FBeforeDue = false;
+    }
+    const size_t take = std::min(Max - n, FLeft);
+    std::copy_n(FPoints + FAt, take, Out + n);
+    FAt += take;
+    FLeft -= take;
+    return n + take;
+}
+
+BOOL PolyPolygonOf(HDC DC, TFigureReader& Figures) {
+    TDC* d = LookupDC(DC);
+    if (d == nullptr) return 0;
+    TSurface s = SurfaceOf(*d);
+    if (!s.Valid()) return 1;
+    const QPoint off = ImageOffset(*d);
+    const TPenInfo pen = PenOf(*d);
+    const Qt::FillRule rule = d->S.PolyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill;
+    const QRect surface(0, 0, s.Width, s.Height);
+    // The fill is scan-converted from the points themselves: a path of them would cost several times
+    // their memory.
+    const TPattern brush = RealizeBrush(*d, s, d->S.Brush, true);
+    const std::unique_ptr<TSpanRows> fill = brush.Null ? nullptr : FillRows(Figures, off, rule, surface);
+    if (pen.Null || pen.Cosmetic) {
+        // The fill, then the outline with the platform's line rules (the fill leaves out no pixel of it,
+        // as one-pixel outlines are drawn over their fills).
+        PaintRows(*d, s, fill.get(), brush, nullptr, TPattern());
+        if (!pen.Null) StrokeFigures(*d, Figures, true);
+        return 1;
+    }
+    const std::unique_ptr<TSpanRows> outline = StrokeRows(Figures, true, off, WidePen(pen), surface);
+    PaintRows(*d, s, fill.get(), brush, outline.get(), SolidPattern(ColorToValue(s, pen.Color)));
+    return 1;
+}
+
+BOOL PolyPolylineOf(HDC DC, TFigureReader& Figures) {
+    TDC* d = LookupDC(DC);
+    if (d == nullptr) return 0;
+    StrokeFigures(*d, Figures, false);
+    return 1;
+}
+
+} // namespace Gdi
+
 namespace Windows {
 
 BOOL LineTo(HDC DC, int X, int Y) {
@@ -467,9 +514,8 @@ BOOL Polyline(HDC DC, const POINT* Points, int Count) {
 BOOL PolylineTo(HDC DC, const POINT* Points, DWORD Count) {
     TDC* d = LookupDC(DC);
     if (d == nullptr || Points == nullptr || Count == 0) return 0;
-    std::vector<POINT> pts = {d->S.CurPos};
-    pts.insert(pts.end(), Points, Points + Count);
-    StrokePolylines(*d, pts.data(), {pts.size()}, false);
+    const POINT from = d->S.CurPos;
+    StrokePolylines(*d, Points, {size_t(Count)}, false, &from);
     d->S.CurPos = Points[Count - 1];
     return 1;
 }
@@ -482,46 +528,12 @@ BOOL PolyPolyline(HDC DC, const POINT* Points, const DWORD* Counts, DWORD Polyli
 }
 
 BOOL PolyPolygon(HDC DC, const POINT* Points, const int* Counts, int Polygons) {
-    TDC* d = LookupDC(DC);
-    if (d == nullptr || Points == nullptr || Counts == nullptr) return 0;
-    TSurface s = SurfaceOf(*d);
-    if (!s.Valid()) return 1;
-    const QPoint off = ImageOffset(*d);
-    const TPenInfo pen = PenOf(*d);
-    const Qt::FillRule rule = d->S.PolyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill;
-    const QRect surface(0, 0, s.Width, s.Height);
-    // The fill is scan-converted from the points themselves: a path of them would cost several times
-    // their memory.
-    const TPattern brush = RealizeBrush(*d, s, d->S.Brush, true);
-    const std::unique_ptr<TSpanRows> fill =
-        brush.Null ? nullptr : FillRows(Points, Counts, Polygons, off, rule, surface);
-    if (pen.Null || pen.Cosmetic) {
-        // The fill, then the outline with the platform's line rules (the fill leaves out no pixel of it,
-        // as one-pixel outlines are drawn over their fills).
-        PaintRows(*d, s, fill.get(), brush, nullptr, TPattern());
-        if (pen.Null) return 1;
-        std::vector<size_t> counts(size_t(std::max(Polygons, 0)));
-        for (size_t k = 0; k < counts.size(); ++k)
-            counts[k] = size_t(std::max(0, Counts[k]));
-        StrokePolylines(*d, Points, counts, true);
-        return 1;
-    }
-    QPainterPath path;
-    int at = 0;
-    for (int k = 0; k < Polygons; ++k) {
-        if (Counts[k] < 2) {
-            at += std::max(0, Counts[k]);
-            continue;
-        }
-        path.moveTo(Points[at].X + off.x() + 0.5, Points[at].Y + off.y() + 0.5);
-        for (int i = 1; i < Counts[k]; ++i)
-            path.lineTo(Points[at + i].X + off.x() + 0.5, Points[at + i].Y + off.y() + 0.5);
-        path.closeSubpath();
-        at += Counts[k];
-    }
-    const std::unique_ptr<TSpanRows> outline = StrokeRows(path, WidePen(pen), surface);
-    PaintRows(*d, s, fill.get(), brush, outline.get(), SolidPattern(ColorToValue(s, pen.Color)));
-    return 1;
+    if (Points == nullptr || Counts == nullptr) return 0;
+    std::vector<size_t> counts(size_t(std::max(Polygons, 0)));
+    for (size_t k = 0; k < counts.size(); ++k)
+        counts[k] = size_t(std::max(0, Counts[k]));
+    TPointFigures figures(Points, std::move(counts));
+    return PolyPolygonOf(DC, figures);
 }
 
 BOOL Polygon(HDC DC, const POINT* Points, int Count) {

@@ -5,6 +5,7 @@
 #include "platform/gui/dibmasks.h"
 #include "platform/gui/dibrle.h"
 #include "platform/gui/gdi.h"
+#include "platform/gui/gdifigures.h"
 #include "platform/gui/gdiinternal.h"
 #include "platform/gui/gdiregion.h"
 #include "platform/gui/gdiwork.h"
@@ -16,6 +17,7 @@
 #include <QRegion>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -315,17 +317,74 @@ public:
     virtual void Through(int Last, std::vector<TSpan>& Out) = 0;
 };
 
+// Figures kept in arrays of whole-pixel points (Counts[k] points for figure k, one after the other),
+// after a point of their own when given one (PolylineTo's current position, which begins the first):
+// the drawing layer's own calls read them as they read any figures.
+class TPointFigures : public TFigureReader {
+public:
+    TPointFigures(const POINT* Points, std::vector<size_t> Counts, const POINT* Before = nullptr)
+        : FPoints(Points), FCounts(std::move(Counts)), FBefore(Before) {}
+    void Rewind() override { FFigure = SIZE_MAX, FAt = 0, FNext = 0, FLeft = 0; }
+    bool NextFigure() override;
+    size_t Read(POINT* Out, size_t Max) override;
+
+private:
+    const POINT* FPoints;
+    std::vector<size_t> FCounts;
+    const POINT* FBefore;
+    // The figure read, where its next point lies, where the next figure starts and what is left of it;
+    // whether the point before is still to come.
+    size_t FFigure = SIZE_MAX, FAt = 0, FNext = 0, FLeft = 0;
+    bool FBeforeDue = false;
+};
+
+// How many points ForEachLine reads at a time.
+constexpr size_t FigureChunk = 1024;
+
+// Calls Line(A, B) for each line of the figures, in order (with each figure's closing line, from its
+// last point to its first, when Closed), reading a bounded buffer of points at a time and charging
+// PointWork for each point; stops once the drawing under way is stopped.
+template <typename TLine> void ForEachLine(TFigureReader& Figures, bool Closed, TLine&& Line) {
+    POINT buffer[FigureChunk];
+    Figures.Rewind();
+    while (Figures.NextFigure()) {
+        POINT first{}, last{};
+        bool any = false, more = false;
+        for (size_t got; (got = Figures.Read(buffer, FigureChunk)) > 0;) {
+            if (!Charge(uint64_t(got) * PointWork)) return;
+            size_t i = 0;
+            if (!any) {
+                first = last = buffer[0];
+                any = true;
+                i = 1;
+            }
+            for (; i < got; ++i) {
+                Line(last, buffer[i]);
+                last = buffer[i];
+                more = true;
+            }
+        }
+        if (Closed && more) Line(last, first);
+    }
+}
+
 // The rows of a path (image coordinates) filled by Rule, cut to Box, as PathFillSpans gives them; null
 // when Box is empty.
 std::unique_ptr<TSpanRows> FillRows(const QPainterPath& Path, Qt::FillRule Rule, const QRect& Box);
-// The same for closed figures of whole-pixel points (Counts[k] points for figure k, one after the other;
-// figures of fewer than two left out), moved by Offset and taken at their pixels' centres, as a path
-// through them would be filled: no path is made of them.
-std::unique_ptr<TSpanRows> FillRows(const POINT* Points, const int* Counts, int Figures, QPoint Offset,
-                                    Qt::FillRule Rule, const QRect& Box);
+// The same for closed figures of whole-pixel points, moved by Offset and taken at their pixels'
+// centres, as a path through them would be filled: no path is made of them, and a shape of more edges
+// than the drawing may keep (ShapeEdges) keeps none, its figures read again for each band of rows.
+// Figures must outlive the rows.
+std::unique_ptr<TSpanRows> FillRows(TFigureReader& Figures, QPoint Offset, Qt::FillRule Rule,
+                                    const QRect& Box);
 // The rows of a path's outline drawn with Pen, as PathStrokeSpans gives them; null when nothing of it
 // can land in Box.
 std::unique_ptr<TSpanRows> StrokeRows(const QPainterPath& Path, const QPen& Pen, const QRect& Box);
+// The same for the outline of figures of whole-pixel points moved by Offset and taken at their pixels'
+// centres (each closed when Closed), as a path through them would be outlined: a shape of many points is
+// outlined a piece at a time as it is read, without a path of it all.
+std::unique_ptr<TSpanRows> StrokeRows(TFigureReader& Figures, bool Closed, QPoint Offset, const QPen& Pen,
+                                      const QRect& Box);
 
 // The pixels a path (image coordinates) covers filled without antialiasing by Rule, as Qt's raster
 // engine takes them, appended to Out as spans cut to Box, row by row from the top, each row's left to

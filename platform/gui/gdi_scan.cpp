@@ -80,6 +80,32 @@ void FlattenCubic(QPointF P1, QPointF P2, QPointF P3, QPointF P4, double Thresho
     }
 }
 
+// The figures of a path as polygons, curves flattened to within a quarter pixel, into memory kept for
+// the next path: the points of all one after the other, and where each starts.
+struct TFlatFigures {
+    std::vector<QPointF> Points;
+    std::vector<size_t> Starts;
+};
+
+void FlattenInto(const QPainterPath& Path, TFlatFigures& Out) {
+    Out.Points.clear();
+    Out.Starts.clear();
+    for (int i = 0; i < Path.elementCount(); ++i) {
+        const QPainterPath::Element e = Path.elementAt(i);
+        if (e.type == QPainterPath::MoveToElement || Out.Starts.empty())
+            Out.Starts.push_back(Out.Points.size());
+        if (e.type != QPainterPath::CurveToElement) {
+            Out.Points.emplace_back(e.x, e.y);
+            continue;
+        }
+        if (i + 2 >= Path.elementCount() || Out.Points.size() == Out.Starts.back()) break;
+        const QPainterPath::Element c2 = Path.elementAt(i + 1), end = Path.elementAt(i + 2);
+        FlattenCubic(Out.Points.back(), QPointF(e.x, e.y), QPointF(c2.x, c2.y), QPointF(end.x, end.y), 0.25,
+                     Out.Points);
+        i += 2;
+    }
+}
+
 // The figures of a path as polygons, curves flattened to within a quarter pixel.
 std::vector<std::vector<QPointF>> Flatten(const QPainterPath& Path) {
     std::vector<std::vector<QPointF>> out;
@@ -104,7 +130,9 @@ std::vector<std::vector<QPointF>> Flatten(const QPainterPath& Path) {
 int64_t To26Dot6(double V) {
     if (!std::isfinite(V)) return 0;
     const double f = std::clamp(V * 64, -double(int64_t(1) << 40), double(int64_t(1) << 40));
-    return int64_t(f >= 0 ? std::floor(f + 0.5) : std::ceil(f - 0.5));
+    // Truncated toward zero after half a unit away from it: rounded half away from zero, without a call
+    // of floor (millions of points are converted for a shape).
+    return int64_t(f >= 0 ? f + 0.5 : f - 0.5);
 }
 
 // Products of 16.16 values that may reach beyond 64 bits for far points, held back to a bound no
@@ -131,49 +159,157 @@ TEdge MakeEdge(int64_t X, int64_t Delta, int Top, int Bottom, int Winding) {
     return TEdge{X, Delta, Top, Bottom * 2 + (Winding > 0 ? 1 : 0)};
 }
 
+// The 1/64-pixel coordinate of the centre of whole pixel V moved by Offset.
+int64_t Centre26(int V, int Offset) {
+    return (int64_t(V) + Offset) * 64 + 32;
+}
+
+// Makes the edges of lines (points in 1/64 pixel) in the rows of a box: each edge the rows whose centres
+// its line crosses (its top end excluded, its bottom end included) inside the box, the parts of it beyond
+// the box's left or right side made vertical edges along that side, which keep its winding for the rows
+// they cover. What becomes of the edges is the maker's own (Keep).
+class TEdgeMaker {
+public:
+    explicit TEdgeMaker(const QRect& Box)
+        : FTop(Box.top()), FBottom(Box.bottom()), FLeft(Box.left()), FRight(Box.right()),
+          FLeftFP(int64_t(Box.left()) << 16), FRightFP(int64_t(Box.right() + 1) << 16) {}
+    virtual ~TEdgeMaker() = default;
+    TEdgeMaker(const TEdgeMaker&) = delete;
+    TEdgeMaker& operator=(const TEdgeMaker&) = delete;
+
+    // A line between whole-pixel points moved by Offset, each taken at the centre of its pixel (as a
+    // path through the points plus half a pixel would place it).
+    void AddLine(POINT A, POINT B, QPoint Offset) {
+        AddLine(Centre26(A.X, Offset.x()), Centre26(A.Y, Offset.y()), Centre26(B.X, Offset.x()),
+                Centre26(B.Y, Offset.y()));
+    }
+
+    // An edge between two points in 1/64 pixel: the rows whose centres it crosses (its top end
+    // excluded, its bottom end included), cut to the box.
+    void AddLine(int64_t AX, int64_t AY, int64_t BX, int64_t BY) {
+        Charge(EdgeWork);
+        int winding = 1;
+        if (AY > BY) {
+            std::swap(AX, BX);
+            std::swap(AY, BY);
+            winding = -1;
+        }
+        const int64_t top = std::max<int64_t>(FTop, (AY + 32) >> 6),
+                      bottom = std::min<int64_t>(FBottom, (BY - 32) >> 6);
+        if (top > bottom) return;
+        int rowTop = int(top), rowBottom = int(bottom);
+        const int64_t aFP = 32768 + AX * 1024;
+        if (BX == AX) {
+            Keep(MakeEdge(std::clamp(aFP, FLeftFP, FRightFP), 0, rowTop, rowBottom, winding));
+            return;
+        }
+        const int64_t slope = int64_t(double(BX - AX) / double(BY - AY) * 65536.);
+        int64_t x = Held(TWide(aFP) + ((TWide(slope) * ((int64_t(rowTop) << 16) + 32768 - AY * 1024)) >> 16));
+        if (Cut(x, rowTop, rowBottom, slope, FLeftFP, winding)) return;
+        if (Cut(x, rowTop, rowBottom, slope, FRightFP, winding)) return;
+        Keep(MakeEdge(x, slope, rowTop, rowBottom, winding));
+    }
+
+protected:
+    int FTop, FBottom, FLeft, FRight;
+    int64_t FLeftFP, FRightFP;
+
+    virtual void Keep(const TEdge& E) = 0;
+
+private:
+    // Cuts the part of an edge beyond the left or right side of the box (Edge: that side's x) to a
+    // vertical edge along the side, which keeps its winding for the rows it covers; true when nothing
+    // of the edge is left inside.
+    bool Cut(int64_t& X, int& Top, int& Bottom, int64_t Slope, int64_t Edge, int Winding) {
+        const bool right = Edge == FRightFP;
+        if (X == Edge) {
+            if ((Slope > 0) ^ right) return false;
+            Keep(MakeEdge(Edge, 0, Top, Bottom, Winding));
+            return true;
+        }
+        const int64_t last = Held(TWide(X) + TWide(Slope) * (Bottom - Top));
+        if (last == Edge) {
+            if ((Slope < 0) ^ right) return false;
+            Keep(MakeEdge(Edge, 0, Top, Bottom, Winding));
+            return true;
+        }
+        if ((last < Edge) ^ (X < Edge)) {
+            const int64_t rows =
+                int64_t(std::clamp(double(Edge - X) / (double(Slope) / 65536.), -4e18, 4e18));
+            const auto heightOf = [&](int64_t R) {
+                return int(std::clamp<int64_t>(R >> 16, 0, Bottom - Top));
+            };
+            if ((X < Edge) ^ right) {
+                // The top part lies beyond the side.
+                const int height = heightOf(rows + 1), middle = Top + height;
+                Keep(MakeEdge(Edge, 0, Top, middle, Winding));
+                if (middle == Bottom) return true;
+                X = Held(TWide(X) + TWide(Slope) * (height + 1));
+                Top = middle + 1;
+            } else {
+                // The bottom part does.
+                const int middle = Top + heightOf(rows);
+                if (middle != Bottom) {
+                    Keep(MakeEdge(Edge, 0, middle + 1, Bottom, Winding));
+                    Bottom = middle;
+                }
+            }
+            return false;
+        }
+        if ((X < Edge) ^ right) {
+            Keep(MakeEdge(Edge, 0, Top, Bottom, Winding));
+            return true;
+        }
+        return false;
+    }
+};
+
+// The rows of a line between whole-pixel points moved by Offset (as TEdgeMaker takes them) whose
+// centres it crosses, cut to the rows Top to Bottom; false when it crosses none of them.
+bool RowsCrossed(POINT A, POINT B, QPoint Offset, int& Top, int& Bottom) {
+    const int64_t a = Centre26(A.Y, Offset.y()), b = Centre26(B.Y, Offset.y());
+    const int64_t top = std::max<int64_t>(Top, (std::min(a, b) + 32) >> 6),
+                  bottom = std::min<int64_t>(Bottom, (std::max(a, b) - 32) >> 6);
+    if (top > bottom) return false;
+    Top = int(top);
+    Bottom = int(bottom);
+    return true;
+}
+
 // The rows of a shape given out a band at a time: the edges of every figure are kept from the start
 // (one edge list for all the figures of a shape), but only the edges active in a row and the spans of
 // the rows asked for are made at once, so a shape costs memory for its edges and one band of spans,
 // whatever its rows hold.
-class TScanConverter : public TSpanRows {
+class TScanConverter : public TSpanRows, public TEdgeMaker {
 public:
-    TScanConverter(const QRect& Box, bool Winding)
-        : FTop(Box.top()), FBottom(Box.bottom()), FLeft(Box.left()), FRight(Box.right()),
-          FLeftFP(int64_t(Box.left()) << 16), FRightFP(int64_t(Box.right() + 1) << 16), FWinding(Winding) {}
+    TScanConverter(const QRect& Box, bool Winding) : TEdgeMaker(Box), FWinding(Winding) {}
 
-    void AddPolygon(const std::vector<QPointF>& P) {
-        for (size_t i = 0; i < P.size(); ++i) {
-            const QPointF a = P[i], b = P[(i + 1) % P.size()];
+    void AddPolygon(const std::vector<QPointF>& P) { AddPolygon(P.data(), P.size()); }
+    void AddPolygon(const QPointF* P, size_t N) {
+        for (size_t i = 0; i < N; ++i) {
+            const QPointF a = P[i], b = P[i + 1 < N ? i + 1 : 0];
             AddLine(To26Dot6(a.x()), To26Dot6(a.y()), To26Dot6(b.x()), To26Dot6(b.y()));
         }
     }
-
-    // A closed figure of whole-pixel points moved by Offset, each taken at the centre of its pixel (as
-    // a path through the points plus half a pixel would place it).
-    void AddPolygon(const POINT* P, size_t N, QPoint Offset) {
-        const auto x26 = [&](size_t I) { return (int64_t(P[I].X) + Offset.x()) * 64 + 32; };
-        const auto y26 = [&](size_t I) { return (int64_t(P[I].Y) + Offset.y()) * 64 + 32; };
-        for (size_t i = 0; i < N; ++i) {
-            // A figure of millions of points stops being read once the drawing is stopped.
-            if ((i & 4095) == 0 && DrawStopped()) return;
-            const size_t j = i + 1 < N ? i + 1 : 0;
-            AddLine(x26(i), y26(i), x26(j), y26(j));
+    // The figures of a path (Scratch: memory for its polygons, kept for the next).
+    void AddPath(const QPainterPath& Path, TFlatFigures& Scratch) {
+        FlattenInto(Path, Scratch);
+        for (size_t k = 0; k < Scratch.Starts.size(); ++k) {
+            const size_t from = Scratch.Starts[k],
+                         to = k + 1 < Scratch.Starts.size() ? Scratch.Starts[k + 1] : Scratch.Points.size();
+            if (to - from > 1) AddPolygon(Scratch.Points.data() + from, to - from);
         }
     }
 
-    // The lines of a figure as AddPolygon takes it that cross the centre of a row of the box: about the
-    // edges it keeps of them (a line cut at a side of the box keeps up to three).
-    size_t CrossingLines(const POINT* P, size_t N, QPoint Offset) const {
-        size_t n = 0;
-        for (size_t i = 0; i < N; ++i) {
-            const int64_t a = (int64_t(P[i].Y) + Offset.y()) * 64 + 32,
-                          b = (int64_t(P[i + 1 < N ? i + 1 : 0].Y) + Offset.y()) * 64 + 32;
-            n += std::max<int64_t>(FTop, (std::min(a, b) + 32) >> 6) <=
-                         std::min<int64_t>(FBottom, (std::max(a, b) - 32) >> 6)
-                     ? 1
-                     : 0;
-        }
-        return n;
+    // Empties the converter for another shape over the same box, keeping its memory.
+    void Reset() {
+        FEdges.clear();
+        FActive.clear();
+        FStarted = false;
+        FNext = 0;
+        FRow = 0;
+        FFirst = INT32_MAX;
+        FLast = INT32_MIN;
     }
 
     // Room for this many edges, so that a shape of millions is not copied as it grows.
@@ -204,8 +340,6 @@ public:
     }
 
 private:
-    int FTop, FBottom, FLeft, FRight;
-    int64_t FLeftFP, FRightFP;
     bool FWinding;
     std::vector<TEdge> FEdges;
     // Stepping: the edges active in row FRow (indexes into FEdges, in the order of their crossings),
@@ -272,82 +406,158 @@ private:
         Charge((n + moves) * EdgeWork + (Out.size() - spans) * SpanWork);
     }
 
-    void Keep(const TEdge& E) {
+    void Keep(const TEdge& E) override {
         FEdges.push_back(E);
         FFirst = std::min(FFirst, E.Top);
         FLast = std::max(FLast, E.Bottom());
     }
+};
 
-    // Cuts the part of an edge beyond the left or right side of the box (Edge: that side's x) to a
-    // vertical edge along the side, which keeps its winding for the rows it covers; true when nothing
-    // of the edge is left inside.
-    bool Cut(int64_t& X, int& Top, int& Bottom, int64_t Slope, int64_t Edge, int Winding) {
-        const bool right = Edge == FRightFP;
-        if (X == Edge) {
-            if ((Slope > 0) ^ right) return false;
-            Keep(MakeEdge(Edge, 0, Top, Bottom, Winding));
-            return true;
-        }
-        const int64_t last = Held(TWide(X) + TWide(Slope) * (Bottom - Top));
-        if (last == Edge) {
-            if ((Slope < 0) ^ right) return false;
-            Keep(MakeEdge(Edge, 0, Top, Bottom, Winding));
-            return true;
-        }
-        if ((last < Edge) ^ (X < Edge)) {
-            const int64_t rows =
-                int64_t(std::clamp(double(Edge - X) / (double(Slope) / 65536.), -4e18, 4e18));
-            const auto heightOf = [&](int64_t R) {
-                return int(std::clamp<int64_t>(R >> 16, 0, Bottom - Top));
-            };
-            if ((X < Edge) ^ right) {
-                // The top part lies beyond the side.
-                const int height = heightOf(rows + 1), middle = Top + height;
-                Keep(MakeEdge(Edge, 0, Top, middle, Winding));
-                if (middle == Bottom) return true;
-                X = Held(TWide(X) + TWide(Slope) * (height + 1));
-                Top = middle + 1;
-            } else {
-                // The bottom part does.
-                const int middle = Top + heightOf(rows);
-                if (middle != Bottom) {
-                    Keep(MakeEdge(Edge, 0, middle + 1, Bottom, Winding));
-                    Bottom = middle;
-                }
-            }
-            return false;
-        }
-        if ((X < Edge) ^ right) {
-            Keep(MakeEdge(Edge, 0, Top, Bottom, Winding));
-            return true;
-        }
-        return false;
+// A band's share of a shape's crossings of rows is at least this many times its lines: the band is read
+// from the figures anew, so that reading costs less than what is made of it.
+constexpr uint64_t BandCrossingsPerLine = 4;
+// A band's counts take as much memory as this many edges of an edge list each (a count is a sixth of an
+// edge).
+constexpr uint64_t BandCellsPerEdge = 4;
+
+// The rows of a shape with more edges than a drawing may keep (ShapeEdges), given out a band of rows at
+// a time without an edge list: for each band the figures are read again, and every line crossing the
+// band adds its winding, row by row, where it enters each row, to a count for each pixel of the band's
+// rows (the buffer's size is bounded by the drawing, not by the shape); a row's spans are then where the
+// counts summed from the left are inside by the fill rule. Its pixels are those of TScanConverter, whose
+// spans of a row start at the same places: the cost is a reading of the figures for each band, the
+// crossings of the band's rows and its pixels, and no sort.
+class TBandFill : public TSpanRows {
+public:
+    // Crossings holds the lines crossing each row of Box from its top; Lines the lines of the figures.
+    TBandFill(TFigureReader& Figures, QPoint Offset, const QRect& Box, bool Winding,
+              std::vector<uint64_t> Crossings, uint64_t Lines)
+        : FFigures(Figures), FOffset(Offset), FBox(Box), FWinding(Winding), FCrossings(std::move(Crossings)),
+          FLines(Lines) {
+        FRow = FBox.top();
+        while (FRow <= FBox.bottom() && FCrossings[size_t(FRow - FBox.top())] == 0)
+            ++FRow;
+        FLast = FBox.bottom();
+        while (FLast >= FRow && FCrossings[size_t(FLast - FBox.top())] == 0)
+            --FLast;
+        const uint64_t cells =
+            std::max<uint64_t>(uint64_t(FBox.width()) + 1,
+                               BandCellsPerEdge * std::min<uint64_t>(ShapeEdges(), uint64_t(1) << 40));
+        FBandRows = int(std::min<uint64_t>(cells / (uint64_t(FBox.width()) + 1), uint64_t(FBox.height())));
     }
 
-    // An edge between two points in 1/64 pixel: the rows whose centres it crosses (its top end
-    // excluded, its bottom end included), cut to the box.
-    void AddLine(int64_t AX, int64_t AY, int64_t BX, int64_t BY) {
-        Charge(EdgeWork);
-        int winding = 1;
-        if (AY > BY) {
-            std::swap(AX, BX);
-            std::swap(AY, BY);
-            winding = -1;
+    int Top() const override { return FRow; }
+    int Bottom() const override { return FLast; }
+
+    void Through(int Last, std::vector<TSpan>& Out) override {
+        const int last = std::min(Last, FLast);
+        const size_t given = Out.size();
+        while (FRow <= last) {
+            if (FRow > FBandLast) {
+                // A band the drawing cannot afford stops it: the rows made before it are given first,
+                // so that they are painted before the stop.
+                if (Out.size() > given &&
+                    BandCost() > DrawWork().StopAt - std::min(DrawWork().StopAt, DrawWork().PixelSteps))
+                    return;
+                if (!Accumulate()) {
+                    // Stopped while the band was made: nothing more is drawn.
+                    FRow = FLast + 1;
+                    return;
+                }
+            }
+            for (const int through = std::min(last, FBandLast); FRow <= through; ++FRow)
+                RowSpans(FRow, Out);
         }
-        const int64_t top = std::max<int64_t>(FTop, (AY + 32) >> 6),
-                      bottom = std::min<int64_t>(FBottom, (BY - 32) >> 6);
-        if (top > bottom) return;
-        int rowTop = int(top), rowBottom = int(bottom);
-        const int64_t aFP = 32768 + AX * 1024;
-        if (BX == AX) {
-            Keep(MakeEdge(std::clamp(aFP, FLeftFP, FRightFP), 0, rowTop, rowBottom, winding));
-            return;
+    }
+
+private:
+    TFigureReader& FFigures;
+    QPoint FOffset;
+    QRect FBox;
+    bool FWinding;
+    std::vector<uint64_t> FCrossings;
+    uint64_t FLines;
+    int FRow, FLast;
+    // The most rows a band may have, and the band made: its rows and their counts, a row of the box's
+    // width and one more column (where edges beyond its right side count) for each.
+    int FBandRows = 1;
+    int FBandFirst = 0, FBandLast = INT32_MIN;
+    std::vector<int32_t> FCounts;
+
+    // The last row of the band from FRow on, and the crossings of its rows.
+    int BandEnd(uint64_t& Crossings) const {
+        const uint64_t most = std::max<uint64_t>(BandCrossingsPerLine * FLines, uint64_t(1) << 16);
+        Crossings = FCrossings[size_t(FRow - FBox.top())];
+        int last = FRow;
+        while (last < FLast && last - FRow + 1 < FBandRows &&
+               Crossings + FCrossings[size_t(last + 1 - FBox.top())] <= most)
+            Crossings += FCrossings[size_t(++last - FBox.top())];
+        return last;
+    }
+
+    // About the steps the band from FRow on costs: its figures read, its crossings counted.
+    uint64_t BandCost() const {
+        uint64_t crossings = 0;
+        BandEnd(crossings);
+        return FLines * (PointWork + EdgeWork) + crossings * 2 * EdgeWork;
+    }
+
+    // The counts of the band from FRow on; false when the drawing stopped while they were made.
+    bool Accumulate() {
+        if (DrawStopped()) return false;
+        uint64_t crossings = 0;
+        const int last = BandEnd(crossings);
+        FBandFirst = FRow;
+        FBandLast = last;
+        const size_t stride = size_t(FBox.width()) + 1, cells = stride * size_t(last - FRow + 1);
+        FCounts.assign(cells, 0);
+        Charge(cells / 8);
+        class TCounter : public TEdgeMaker {
+        public:
+            TCounter(const QRect& Band, std::vector<int32_t>& Counts) : TEdgeMaker(Band), FCounts(Counts) {}
+
+        protected:
+            void Keep(const TEdge& E) override {
+                const size_t stride = size_t(FRight - FLeft) + 2;
+                int32_t* at = FCounts.data() + size_t(E.Top - FTop) * stride;
+                const int w = E.Winding();
+                int64_t x = E.X;
+                const int rows = E.Bottom() - E.Top + 1;
+                // Each a count out of the order of memory.
+                Charge(uint64_t(rows) * 2 * EdgeWork);
+                for (int i = 0; i < rows; ++i, at += stride, x += E.Delta)
+                    at[std::clamp<int64_t>(x >> 16, FLeft, int64_t(FRight) + 1) - FLeft] += w;
+            }
+
+        private:
+            std::vector<int32_t>& FCounts;
+        };
+        TCounter counter(QRect(FBox.left(), FRow, FBox.width(), last - FRow + 1), FCounts);
+        ForEachLine(FFigures, true, [&](POINT A, POINT B) { counter.AddLine(A, B, FOffset); });
+        return !DrawStopped();
+    }
+
+    // The spans of row Y of the band: runs of pixels whose counts summed from the left are inside.
+    void RowSpans(int Y, std::vector<TSpan>& Out) {
+        if (FCrossings[size_t(Y - FBox.top())] == 0) return;
+        const int w = FBox.width();
+        const int32_t* c = FCounts.data() + size_t(Y - FBandFirst) * (size_t(w) + 1);
+        const size_t spans = Out.size();
+        int32_t winding = 0;
+        int from = -1;
+        for (int x = 0; x < w; ++x) {
+            winding += c[x];
+            const bool inside = FWinding ? winding != 0 : (winding & 1) != 0;
+            if (inside == (from >= 0)) continue;
+            if (inside) {
+                from = x;
+            } else {
+                Out.push_back(TSpan{FBox.left() + from, Y, x - from});
+                from = -1;
+            }
         }
-        const int64_t slope = int64_t(double(BX - AX) / double(BY - AY) * 65536.);
-        int64_t x = Held(TWide(aFP) + ((TWide(slope) * ((int64_t(rowTop) << 16) + 32768 - AY * 1024)) >> 16));
-        if (Cut(x, rowTop, rowBottom, slope, FLeftFP, winding)) return;
-        if (Cut(x, rowTop, rowBottom, slope, FRightFP, winding)) return;
-        Keep(MakeEdge(x, slope, rowTop, rowBottom, winding));
+        if (from >= 0) Out.push_back(TSpan{FBox.left() + from, Y, w - from});
+        Charge(uint64_t(w) + (Out.size() - spans) * SpanWork);
     }
 };
 
@@ -557,64 +767,117 @@ private:
 };
 
 // The steps Qt's stroker takes for an element of a path it outlines (its sides, joins and caps made as
-// a path of their own): about what filling this many pixels costs.
-constexpr uint64_t StrokeWork = 16;
+// a path of their own, its round joins flattened, and the stroke filled: many short edges, each costing
+// more than its steps count): about what filling this many pixels costs.
+constexpr uint64_t StrokeWork = 512;
 
 // Wide outlines of polylines longer than this many segments are stroked a piece at a time: Qt's stroke
 // of a whole path holds several elements for each of its points, and its edges more.
 constexpr int PieceSegments = 1024;
 
-// The wide outline of a path of lines alone, stroked a piece of PieceSegments segments at a time and
-// the pieces' pixels joined in a mask, so that what is held at once is one piece's stroke and the mask.
-// The pieces overlap by a segment, so that every join of the path is inside one of them, and end flat;
-// the path's own ends get their caps from a piece of their own that runs to the next point and back
-// (a hair short of where it began, so that it stays open: its end cap lies inside its start cap).
-std::unique_ptr<TSpanRows> StrokeInPieces(const QPainterPath& Path, const QPen& Pen, const QRect& Box) {
-    auto out = std::make_unique<TUnionRows>(Box);
-    QPen flat = Pen;
-    flat.setCapStyle(Qt::FlatCap);
-    const QPainterPathStroker flatStroker(flat), capStroker(Pen);
-    std::vector<TSpan> spans;
-    const auto add = [&](const QPainterPathStroker& Stroker, const QPainterPath& Piece) {
-        Charge(uint64_t(Piece.elementCount()) * StrokeWork);
-        spans.clear();
-        if (const std::unique_ptr<TSpanRows> rows =
-                FillRows(Stroker.createStroke(Piece), Qt::WindingFill, Box))
-            rows->Through(INT32_MAX, spans);
-        out->Add(spans);
-    };
-    const int count = Path.elementCount();
-    for (int start = 0; start < count && !DrawStopped();) {
-        // A figure: its move and the lines after it.
-        int end = start + 1;
-        while (end < count && Path.elementAt(end).type != QPainterPath::MoveToElement)
-            ++end;
-        const auto at = [&](int I) { return QPointF(Path.elementAt(I).x, Path.elementAt(I).y); };
-        const int segments = end - start - 1;
-        const bool closed = segments > 1 && at(start) == at(end - 1);
-        for (int a = 0; a < segments && !DrawStopped(); a += PieceSegments) {
-            const int b = std::min(segments, a + PieceSegments + 1);
-            QPainterPath piece;
-            piece.moveTo(at(start + a));
-            for (int i = a + 1; i <= b; ++i)
-                piece.lineTo(at(start + i));
-            // The piece that ends a closed figure goes on over its first segment, for the join there.
-            if (closed && b == segments) piece.lineTo(at(start + 1));
-            add(flatStroker, piece);
-        }
-        if (segments > 0 && !closed && Pen.capStyle() != Qt::FlatCap)
-            for (const bool first : {true, false}) {
-                const QPointF e = at(first ? start : end - 1), next = at(first ? start + 1 : end - 2);
-                const double length = std::hypot(next.x() - e.x(), next.y() - e.y());
-                QPainterPath cap;
-                cap.moveTo(e);
-                cap.lineTo(next);
-                cap.lineTo(length > 0 ? e + (next - e) * (1e-3 / length) : e);
-                add(capStroker, cap);
-            }
-        start = end;
+// The wide outline of figures of lines alone, stroked a piece of PieceSegments segments at a time as
+// their points come and the pieces' pixels joined in a mask, so that what is held at once is one piece's
+// stroke and the mask, however many points the figures have. The pieces overlap by a segment, so that
+// every join of a figure is inside one of them, and end flat; a figure's own ends get their caps from a
+// piece of their own that runs to the next point and back (a hair short of where it began, so that it
+// stays open: its end cap lies inside its start cap). A figure whose last point is its first is closed:
+// the piece that ends it goes on over its first segment, for the join there.
+class TPieceStroker {
+public:
+    TPieceStroker(const QPen& Pen, const QRect& Box)
+        : FOut(std::make_unique<TUnionRows>(Box)), FBox(Box), FFlat(FlatPen(Pen)), FCaps(Pen),
+          FCapped(Pen.capStyle() != Qt::FlatCap), FScan(Box, true) {
+        FPoints.reserve(PieceSegments + 3);
     }
-    return out;
+
+    // A figure's points, one at a time, then its end.
+    void Point(QPointF P) {
+        if (FCount < 2) FFirst[FCount] = P;
+        ++FCount;
+        FPoints.push_back(P);
+        if (FPoints.size() < size_t(PieceSegments) + 3) return;
+        // More points come after this piece's: it is not the figure's last.
+        Piece(0, PieceSegments + 1, false);
+        FPoints.erase(FPoints.begin(), FPoints.begin() + PieceSegments);
+    }
+    void EndFigure() {
+        const size_t segments = FCount > 0 ? FCount - 1 : 0;
+        if (segments > 0) {
+            const QPointF last = FPoints.back(), beforeLast = FPoints[FPoints.size() - 2];
+            const bool closed = segments > 1 && FFirst[0] == last;
+            // The pieces left start a piece's segments apart; each reaches the figure's end.
+            for (size_t a = 0; a + 1 < FPoints.size() && !DrawStopped(); a += PieceSegments)
+                Piece(a, std::min(FPoints.size() - 1, a + PieceSegments + 1), closed);
+            if (!closed && FCapped)
+                for (const bool first : {true, false}) {
+                    const QPointF e = first ? FFirst[0] : last, next = first ? FFirst[1] : beforeLast;
+                    const double length = std::hypot(next.x() - e.x(), next.y() - e.y());
+                    QPainterPath cap;
+                    cap.moveTo(e);
+                    cap.lineTo(next);
+                    cap.lineTo(length > 0 ? e + (next - e) * (1e-3 / length) : e);
+                    Add(FCaps, cap);
+                }
+        }
+        FPoints.clear();
+        FCount = 0;
+    }
+
+    std::unique_ptr<TSpanRows> Rows() { return std::move(FOut); }
+
+private:
+    std::unique_ptr<TUnionRows> FOut;
+    QRect FBox;
+    QPainterPathStroker FFlat, FCaps;
+    bool FCapped;
+    // The figure's points not yet stroked whole (from the start of the next piece on), how many it has
+    // had, and its first two.
+    std::vector<QPointF> FPoints;
+    size_t FCount = 0;
+    QPointF FFirst[2];
+    std::vector<TSpan> FSpans;
+    TScanConverter FScan;
+    TFlatFigures FFlatStroke;
+
+    static QPen FlatPen(QPen Pen) {
+        Pen.setCapStyle(Qt::FlatCap);
+        return Pen;
+    }
+
+    // The piece of FPoints From to To; one that ends a closed figure goes on over its first segment.
+    void Piece(size_t From, size_t To, bool EndsClosed) {
+        QPainterPath piece;
+        piece.moveTo(FPoints[From]);
+        for (size_t i = From + 1; i <= To; ++i)
+            piece.lineTo(FPoints[i]);
+        if (EndsClosed && To + 1 == FPoints.size()) piece.lineTo(FFirst[1]);
+        Add(FFlat, piece);
+    }
+
+    // Fills the stroke of a piece into the mask, through a scan converter and lists kept from piece to
+    // piece: a fresh allocation of each for every piece would cost the system's page handling more than
+    // the stroking.
+    void Add(const QPainterPathStroker& Stroker, const QPainterPath& Piece) {
+        if (DrawStopped()) return;
+        Charge(uint64_t(Piece.elementCount()) * StrokeWork);
+        FSpans.clear();
+        FScan.Reset();
+        FScan.AddPath(Stroker.createStroke(Piece), FFlatStroke);
+        FScan.Through(INT32_MAX, FSpans);
+        FOut->Add(FSpans);
+    }
+};
+
+// The wide outline of a path of lines alone, stroked in pieces (TPieceStroker).
+std::unique_ptr<TSpanRows> StrokeInPieces(const QPainterPath& Path, const QPen& Pen, const QRect& Box) {
+    TPieceStroker stroker(Pen, Box);
+    for (int i = 0; i < Path.elementCount() && !DrawStopped(); ++i) {
+        const QPainterPath::Element e = Path.elementAt(i);
+        if (e.type == QPainterPath::MoveToElement) stroker.EndFigure();
+        stroker.Point(QPointF(e.x, e.y));
+    }
+    stroker.EndFigure();
+    return stroker.Rows();
 }
 
 // Whether a path is made of moves and lines alone, with more than a piece's segments.
@@ -637,24 +900,84 @@ std::unique_ptr<TSpanRows> FillRows(const QPainterPath& Path, Qt::FillRule Rule,
     return scan;
 }
 
-std::unique_ptr<TSpanRows> FillRows(const POINT* Points, const int* Counts, int Figures, QPoint Offset,
-                                    Qt::FillRule Rule, const QRect& Box) {
+std::unique_ptr<TSpanRows> FillRows(TFigureReader& Figures, QPoint Offset, Qt::FillRule Rule,
+                                    const QRect& Box) {
     if (Box.isEmpty()) return nullptr;
-    auto scan = std::make_unique<TScanConverter>(Box, Rule == Qt::WindingFill);
-    size_t edges = 0, at = 0;
-    for (int k = 0; k < Figures; ++k) {
-        const size_t n = size_t(std::max(0, Counts[k]));
-        if (n >= 2) edges += scan->CrossingLines(Points + at, n, Offset);
-        at += n;
+    // The lines crossing each row, counted from where they start and end: the edges an edge list would
+    // keep (a line cut at a side of the box keeps up to three, a row crossed once each).
+    std::vector<int64_t> starts(size_t(Box.height()) + 1, 0);
+    uint64_t edges = 0, lines = 0;
+    ForEachLine(Figures, true, [&](POINT A, POINT B) {
+        ++lines;
+        int top = Box.top(), bottom = Box.bottom();
+        if (!RowsCrossed(A, B, Offset, top, bottom)) return;
+        ++edges;
+        ++starts[size_t(top - Box.top())];
+        --starts[size_t(bottom - Box.top()) + 1];
+    });
+    if (DrawStopped()) return nullptr;
+    if (edges <= ShapeEdges()) {
+        auto scan = std::make_unique<TScanConverter>(Box, Rule == Qt::WindingFill);
+        scan->Reserve(size_t(edges + edges / 16 + 16));
+        ForEachLine(Figures, true, [&](POINT A, POINT B) { scan->AddLine(A, B, Offset); });
+        return scan;
     }
-    scan->Reserve(edges + edges / 16 + 16);
-    at = 0;
-    for (int k = 0; k < Figures; ++k) {
-        const size_t n = size_t(std::max(0, Counts[k]));
-        if (n >= 2) scan->AddPolygon(Points + at, n, Offset);
-        at += n;
+    std::vector<uint64_t> crossings(size_t(Box.height()));
+    int64_t active = 0;
+    for (size_t y = 0; y < crossings.size(); ++y)
+        crossings[y] = uint64_t(active += starts[y]);
+    return std::make_unique<TBandFill>(Figures, Offset, Box, Rule == Qt::WindingFill, std::move(crossings),
+                                       lines);
+}
+
+std::unique_ptr<TSpanRows> StrokeRows(TFigureReader& Figures, bool Closed, QPoint Offset, const QPen& Pen,
+                                      const QRect& Box) {
+    if (Box.isEmpty()) return nullptr;
+    // A figure's points as a path through them places them: at their pixels' centres.
+    const auto at = [&](POINT P) { return QPointF(P.X + Offset.x() + 0.5, P.Y + Offset.y() + 0.5); };
+    // The path of the figures, as long as it has few elements: a polygon's figures of fewer than two
+    // points are left out, a polyline's of none.
+    QPainterPath path;
+    bool few = true;
+    {
+        POINT buffer[FigureChunk];
+        std::vector<QPointF> figure;
+        Figures.Rewind();
+        while (few && Figures.NextFigure()) {
+            figure.clear();
+            for (size_t got; few && (got = Figures.Read(buffer, FigureChunk)) > 0;) {
+                for (size_t i = 0; i < got; ++i)
+                    figure.push_back(at(buffer[i]));
+                few = size_t(path.elementCount()) + figure.size() <= size_t(PieceSegments) + 1;
+            }
+            if (!few || figure.size() < (Closed ? 2u : 1u)) continue;
+            path.moveTo(figure[0]);
+            for (size_t i = 1; i < figure.size(); ++i)
+                path.lineTo(figure[i]);
+            if (Closed) path.closeSubpath();
+            few = path.elementCount() <= PieceSegments + 1;
+        }
     }
-    return scan;
+    if (few) return StrokeRows(path, Pen, Box);
+    path = QPainterPath();
+    // Many points: stroked in pieces as they are read.
+    TPieceStroker stroker(Pen, Box);
+    POINT buffer[FigureChunk];
+    Figures.Rewind();
+    while (Figures.NextFigure() && !DrawStopped()) {
+        POINT first{}, last{};
+        size_t n = 0;
+        for (size_t got; (got = Figures.Read(buffer, FigureChunk)) > 0 && Charge(uint64_t(got) * PointWork);)
+            for (size_t i = 0; i < got; ++i) {
+                if (n++ == 0) first = buffer[i];
+                last = buffer[i];
+                stroker.Point(at(buffer[i]));
+            }
+        // Closed as a path's figure is closed: by a line back to its first point.
+        if (Closed && n >= 2 && (last.X != first.X || last.Y != first.Y)) stroker.Point(at(first));
+        stroker.EndFigure();
+    }
+    return stroker.Rows();
 }
 
 std::unique_ptr<TSpanRows> StrokeRows(const QPainterPath& Path, const QPen& Pen, const QRect& Box) {

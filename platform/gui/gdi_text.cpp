@@ -435,6 +435,8 @@ namespace {
 void Decode(const char16_t* Text, int Count, std::u32string& Out, std::vector<int>& Index) {
     Out.clear();
     Index.clear();
+    Out.reserve(size_t(std::max(Count, 0)));
+    Index.reserve(size_t(std::max(Count, 0)));
     for (int i = 0; i < Count; ++i) {
         char32_t c = Text[i];
         int at = i;
@@ -837,6 +839,8 @@ BOOL ExtTextOutCore(HDC DC, int X, int Y, UINT Options, const RECT* Rect, const 
     if (Count < 0) return 0;
     TSurface s = SurfaceOf(*d);
     if (!s.Valid()) return 1;
+    // A text the drawing cannot afford is not laid out.
+    if (!Charge(uint64_t(Count) * CharWork)) return 1;
     TFontFace& f = CurrentFace(*d);
     UINT align = d->S.TextAlign;
     bool rtl = (Options & ETO_RTLREADING) != 0 || (align & TA_RTLREADING) != 0;

@@ -46,6 +46,16 @@ constexpr uint64_t SpanWork = 8;
 // (stepped and kept in order), and each step of a sort of the edges: about what filling this many
 // pixels costs, as the edges are visited out of memory order.
 constexpr uint64_t EdgeWork = 4;
+// The steps a point of a shape costs each time the drawing layer reads it from where its caller keeps it
+// (see gdifigures.h: read, mapped to pixels and made a line): about what filling this many pixels costs.
+constexpr uint64_t PointWork = 20;
+// The steps a one-pixel line costs beside its pixels and the spans they make (its stepping set up and
+// cut to the target, the spans painted a few at a time): about what filling this many pixels costs.
+constexpr uint64_t LineWork = 64;
+// The steps a character of a text costs where it is laid out and placed (decoded, measured, put in
+// visual order and its glyph looked up or passed over, in lists of a few bytes a character that a long
+// text has fresh from the system), beside its glyph's pixels: about what filling this many pixels costs.
+constexpr uint64_t CharWork = 256;
 // The steps a pixel of a glyph's image costs when the glyph is rendered from its outline (an image
 // cleared, the outline filled into it, searched for the ink's box and read back): about what filling
 // this many pixels costs.
@@ -72,6 +82,12 @@ void StopDrawing(const std::string& Reason);
 // The most rectangles a region may have in the drawing under way (no bound without a limit): a region
 // that would have more is not made; the drawing stops instead, saying so.
 uint64_t MaxRegionRects();
+// The most edges a shape being filled may keep at once in the drawing under way (no bound without a
+// limit): the bound on a region's rectangles, whose memory is about an edge's. A shape of more is
+// filled without an edge list, a band of rows at a time, its points read again for each band.
+inline uint64_t ShapeEdges() {
+    return MaxRegionRects();
+}
 
 // A limit on the work of the drawing layer on this thread while it lives: Steps more steps from now,
 // and regions of at most RegionRects rectangles. Limits nest: an inner one ends no later than the one

@@ -211,13 +211,18 @@ void TMetafile::Clear() {
 }
 
 void TMetafile::LoadFromBytes(const uint8_t* Data, size_t Size) {
+    Load(std::vector<uint8_t>(Data, Data + Size));
+}
+
+void TMetafile::Load(std::vector<uint8_t>&& Bytes) {
     TFileInfo info;
     try {
-        info = Inspect(Data, Size);
+        info = Inspect(Bytes.data(), Bytes.size());
     } catch (const EReadError&) {
         Refuse("the file ends inside its header");
     }
-    FData.assign(Data, Data + Size);
+    // The bytes read are kept as they are: a file of 64 MB is held once.
+    FData = std::move(Bytes);
     FEnhanced = info.Enhanced;
     FRecordCount = info.Records;
     FFrame = TRect{info.Frame.left(), info.Frame.top(), info.Frame.right() + 1, info.Frame.bottom() + 1};
@@ -239,7 +244,7 @@ void TMetafile::LoadFromStream(TStream* Stream) {
         Refuse("larger than " + std::to_string(Metafile::MaxFileBytes >> 20) + " MB");
     std::vector<uint8_t> bytes(static_cast<size_t>(avail));
     if (avail > 0) Stream->ReadBuffer(bytes.data(), avail);
-    LoadFromBytes(bytes.data(), bytes.size());
+    Load(std::move(bytes));
 }
 
 void TMetafile::SaveToStream(TStream* Stream) {

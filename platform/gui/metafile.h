@@ -46,6 +46,13 @@ constexpr uint64_t RecordWork = 16;
 // the picture, not by what the file asks.
 constexpr uint64_t PixelsPerRegionRect = 8;
 constexpr uint64_t MinRegionRects = uint64_t(1) << 16;
+// The most parts a drawing keeps for one shape or text that it cannot draw a piece at a time: points of
+// a path being built (a path is filled or made a clip whole) and characters of a text (laid out whole):
+// one for every PixelsPerPart pixels of the picture, and at least MinParts (twice MinRegionRects, so that
+// a path too large for a clip of a small picture is refused as a clip, not already as a path). A drawing
+// whose path or text would have more stops there, saying so.
+constexpr uint64_t PixelsPerPart = 16;
+constexpr uint64_t MinParts = uint64_t(1) << 17;
 
 // "Invalid metafile" and the reason, as EInvalidGraphic carries it.
 constexpr const char* InvalidMetafile = "Invalid metafile";
@@ -107,6 +114,10 @@ protected:
     void Draw(TCanvas* ACanvas, const TRect& Rect) override;
 
 private:
+    // Checks Bytes and keeps them as the picture's file, or raises EInvalidGraphic leaving the picture as
+    // it was.
+    void Load(std::vector<uint8_t>&& Bytes);
+
     std::vector<uint8_t> FData;
     bool FEnhanced = false;
     bool FOpaque = false;

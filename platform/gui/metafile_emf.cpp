@@ -116,16 +116,6 @@ QRectF ReadBox(TByteReader& R) {
     return QRectF(QPointF(l, t), QPointF(r, b));
 }
 
-// Reads Count points of 16 or 32 bits each onto the end of Out.
-void ReadPoints(TByteReader& R, uint64_t Count, bool Short, std::vector<POINT>& Out) {
-    R.Require(Count * (Short ? 4 : 8));
-    Out.reserve(Out.size() + size_t(Count));
-    for (uint64_t i = 0; i < Count; ++i) {
-        const int32_t x = Short ? R.ReadI16LE() : R.ReadI32LE();
-        Out.push_back(POINT{x, Short ? R.ReadI16LE() : R.ReadI32LE()});
-    }
-}
-
 QTransform ReadXform(TByteReader& R) {
     double m[6];
     for (double& v : m) {
@@ -246,48 +236,38 @@ void TEmfPlayer::Polys(uint32_t Type, TByteReader& P) {
     P.Skip(16); // bounds
     const bool shortPoints = Type >= EMR_POLYBEZIER16;
     const uint32_t base = shortPoints ? Type - EMR_POLYBEZIER16 + EMR_POLYBEZIER : Type;
+    // The points stay in the record: the drawing reads them there.
+    TRecordFigures figures;
+    figures.Short = shortPoints;
     if (base == EMR_POLYPOLYLINE || base == EMR_POLYPOLYGON) {
         const uint32_t polys = P.ReadU32LE();
         const uint32_t total = P.ReadU32LE();
-        P.Require(uint64_t(polys) * 4 + uint64_t(total) * (shortPoints ? 4 : 8));
-        std::vector<uint32_t> counts;
+        P.Require(uint64_t(polys) * 4 + uint64_t(total) * figures.PointBytes());
+        figures.Figures = polys;
+        figures.Counts = TakeBytes(P, uint64_t(polys) * 4);
         uint64_t sum = 0;
-        for (uint32_t i = 0; i < polys; ++i) {
-            counts.push_back(P.ReadU32LE());
-            sum += counts.back();
-        }
+        for (uint32_t i = 0; i < polys; ++i)
+            sum += figures.Count(i);
         if (sum > total) return;
-        TFigures figures;
-        figures.Points.reserve(size_t(sum));
-        for (uint32_t n : counts) {
-            ReadPoints(P, n, shortPoints, figures.Points);
-            figures.Counts.push_back(int(n));
-        }
-        Poly(std::move(figures), base == EMR_POLYPOLYGON);
+        figures.Points = TakeBytes(P, sum * figures.PointBytes());
+        Poly(figures, base == EMR_POLYPOLYGON);
         return;
     }
-    const uint32_t n = P.ReadU32LE();
-    TFigures figures;
-    ReadPoints(P, n, shortPoints, figures.Points);
-    figures.Counts.push_back(int(n));
+    figures.Single = P.ReadU32LE();
+    figures.Points = TakeBytes(P, figures.Single * figures.PointBytes());
     switch (base) {
     case EMR_POLYBEZIER:
-    case EMR_POLYBEZIERTO: {
-        std::vector<QPointF> pts;
-        pts.reserve(figures.Points.size());
-        for (const POINT& p : figures.Points)
-            pts.emplace_back(p.X, p.Y);
-        Bezier(pts, base == EMR_POLYBEZIERTO);
+    case EMR_POLYBEZIERTO:
+        Bezier(figures, base == EMR_POLYBEZIERTO);
         break;
-    }
     case EMR_POLYGON:
-        Poly(std::move(figures), true);
+        Poly(figures, true);
         break;
     case EMR_POLYLINE:
-        Poly(std::move(figures), false);
+        Poly(figures, false);
         break;
     case EMR_POLYLINETO:
-        Poly(std::move(figures), false, true);
+        Poly(figures, false, true);
         break;
     default:
         break;
@@ -347,11 +327,14 @@ void TEmfPlayer::TextOut(uint32_t Type, TByteReader& P, const TByteReader& Whole
     const bool wide = Type == EMR_EXTTEXTOUTW;
     TByteReader s = Whole;
     s.Seek(offString);
+    s.Require(uint64_t(n) * (wide ? 2 : 1));
+    // A text is laid out whole: one of more characters than the picture allows is not read.
+    if (!TextRoom(n)) return;
     std::u16string text;
     if (wide) {
-        s.Require(uint64_t(n) * 2);
+        text.resize(n);
         for (uint32_t i = 0; i < n; ++i)
-            text += char16_t(s.ReadU16LE());
+            text[i] = char16_t(s.ReadU16LE());
     } else {
         text = Codepages::AnsiToWide(s.String(n), Gdi::CharsetCodePage(S.Font->Font.lfCharSet));
     }
@@ -359,8 +342,9 @@ void TEmfPlayer::TextOut(uint32_t Type, TByteReader& P, const TByteReader& Whole
     if (offDx != 0 && uint64_t(offDx) + uint64_t(n) * 4 <= Whole.Size()) {
         TByteReader d = Whole;
         d.Seek(offDx);
+        dx.resize(n);
         for (uint32_t i = 0; i < n; ++i)
-            dx.push_back(d.ReadI32LE());
+            dx[i] = d.ReadI32LE();
     }
     const bool hasBox = (options & (ETO_OPAQUE | ETO_CLIPPED)) != 0;
     Text(at, text, options, hasBox ? std::optional<QRectF>(box) : std::nullopt, dx);

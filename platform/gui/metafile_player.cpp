@@ -2,6 +2,7 @@
 // pixels, shared by the WMF and EMF record readers.
 #include "platform/gui/metafile_player.h"
 #include "platform/gui/dibmasks.h"
+#include "platform/gui/gdifigures.h"
 #include "platform/gui/gdiregion.h"
 #include "platform/gui/gdiwork.h"
 
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace Metafile {
 
@@ -29,7 +31,12 @@ const QRect Unbounded(-(1 << 28), -(1 << 28), 1 << 29, 1 << 29);
 
 int Px(double V) {
     if (!std::isfinite(V)) return 0;
-    return int(std::clamp(std::floor(V + 0.5), -1e7, 1e7));
+    // floor(V + 0.5) held to +-1e7, without a call of floor: millions of points are mapped a record.
+    const double f = V + 0.5;
+    if (f >= 1e7) return 10000000;
+    if (f < -1e7) return -10000000;
+    const int i = int(f);
+    return double(i) > f ? i - 1 : i;
 }
 
 POINT ToPoint(QPointF P) {
@@ -85,6 +92,201 @@ QPolygonF ClipPolygon(const QPolygonF& Poly, const QRectF& Box) {
     }
     return cur;
 }
+
+// The steps flattening a Bézier curve into lines costs beside the points it gives: about what filling
+// this many pixels costs.
+constexpr uint64_t CurveWork = 256;
+// The Bézier curves flattened at once when a record of them is drawn.
+constexpr uint64_t CurvesAtOnce = 256;
+
+// The figures of a record read from its bytes, each point mapped to the target's pixels as it is read
+// (a point that repeats the one before it is left out, as it adds nothing to a line or an edge), after
+// a point of their own when given one (PolylineTo's current position).
+class TRecordReader : public Gdi::TFigureReader {
+public:
+    TRecordReader(const TRecordFigures& Figures, const QTransform& T, std::optional<QPointF> Before)
+        : F(Figures), FT(T), FAffine(T.type() <= QTransform::TxShear), FBefore(Before) {}
+
+    void Rewind() override {
+        FFigure = SIZE_MAX;
+        FNext = 0;
+        FLeft = 0;
+    }
+    bool NextFigure() override {
+        FFigure = FFigure == SIZE_MAX ? 0 : std::min(FFigure + 1, F.Figures);
+        if (FFigure == F.Figures) return false;
+        FAt = F.Points + FNext * F.PointBytes();
+        FLeft = F.Count(FFigure);
+        FNext += FLeft;
+        FStarted = false;
+        FBeforeDue = FBefore.has_value() && FFigure == 0;
+        return true;
+    }
+    size_t Read(POINT* Out, size_t Max) override {
+        size_t n = 0;
+        if (FBeforeDue && Max > 0) {
+            Out[n++] = ToPoint(FT.map(*FBefore));
+            FBeforeDue = false;
+        }
+        const size_t step = F.PointBytes();
+        for (; n < Max && FLeft > 0; --FLeft, FAt += step) {
+            const auto [x, y] = TRecordFigures::Raw(FAt, F.Short);
+            if (FStarted && x == FLastX && y == FLastY) continue;
+            FStarted = true;
+            FLastX = x;
+            FLastY = y;
+            // An affine map as QTransform makes it (a scale's zero terms add nothing).
+            const double fx = x, fy = y;
+            Out[n++] = FAffine ? POINT{Px(FT.m11() * fx + FT.m21() * fy + FT.dx()),
+                                       Px(FT.m22() * fy + FT.m12() * fx + FT.dy())}
+                               : ToPoint(FT.map(QPointF(fx, fy)));
+        }
+        return n;
+    }
+
+private:
+    const TRecordFigures& F;
+    QTransform FT;
+    bool FAffine;
+    std::optional<QPointF> FBefore;
+    size_t FFigure = SIZE_MAX;
+    uint64_t FNext = 0, FLeft = 0;
+    const uint8_t* FAt = nullptr;
+    bool FStarted = false, FBeforeDue = false;
+    int32_t FLastX = 0, FLastY = 0;
+};
+
+// The lines of Bézier curves (target pixels, from Start) as a path of them flattens them, made a few
+// curves at a time as they are read: Next(Batch) gives each curve's control points and end.
+class TCurveReader : public Gdi::TFigureReader {
+public:
+    // Curves: how many; Control(I, K) the K-th point (0 to 2) of curve I, in target pixels.
+    TCurveReader(QPointF Start, uint64_t Curves, std::function<QPointF(uint64_t, int)> Control)
+        : FStart(Start), FCurves(Curves), FControl(std::move(Control)) {}
+
+    void Rewind() override {
+        FGiven = false;
+        FCurve = 0;
+        FPending.clear();
+        FAt = 0;
+        FFrom = FStart;
+    }
+    bool NextFigure() override {
+        if (FGiven || FCurves == 0) return false;
+        FGiven = true;
+        return true;
+    }
+    size_t Read(POINT* Out, size_t Max) override {
+        size_t n = 0;
+        while (n < Max) {
+            if (FAt < size_t(FPending.size())) {
+                Out[n++] = ToPoint(FPending[qsizetype(FAt++)]);
+                continue;
+            }
+            if (FCurve >= FCurves) break;
+            // The next curves, from where the last ones ended: each curve flattens alone, so that the
+            // points are those of a path of them all.
+            const uint64_t count = std::min(CurvesAtOnce, FCurves - FCurve);
+            Gdi::Charge(count * CurveWork);
+            FPath.clear();
+            FPath.moveTo(FFrom);
+            for (uint64_t i = FCurve; i < FCurve + count; ++i)
+                FPath.cubicTo(FControl(i, 0), FControl(i, 1), FControl(i, 2));
+            FFrom = FControl(FCurve + count - 1, 2);
+            const QList<QPolygonF> flat = FPath.toSubpathPolygons();
+            FPending = flat.isEmpty() ? QPolygonF() : flat.front();
+            // The start is given once: a later batch's is the last one's end.
+            FAt = FCurve == 0 ? 0 : 1;
+            FCurve += count;
+        }
+        return n;
+    }
+
+private:
+    QPointF FStart;
+    uint64_t FCurves;
+    std::function<QPointF(uint64_t, int)> FControl;
+    bool FGiven = false;
+    uint64_t FCurve = 0;
+    QPainterPath FPath;
+    QPolygonF FPending;
+    size_t FAt = 0;
+    QPointF FFrom;
+};
+
+// The figures of a path (target pixels) as its polygons are (curves flattened; a figure of one point
+// left out), each closed by a line back to its first point when Close, read an element at a time.
+class TPathReader : public Gdi::TFigureReader {
+public:
+    TPathReader(const QPainterPath& Path, bool Close) : FPath(Path), FClose(Close) {}
+
+    void Rewind() override { FNext = 0; }
+    bool NextFigure() override {
+        const int n = FPath.elementCount();
+        // A figure starts at a move; one with nothing after its move is a single point.
+        while (FNext < n &&
+               (FNext + 1 >= n || FPath.elementAt(FNext + 1).type == QPainterPath::MoveToElement))
+            ++FNext;
+        if (FNext >= n) return false;
+        FFirst = FLast = Element(FNext++);
+        FPending.clear();
+        FAt = 0;
+        FFirstDue = true;
+        FCloseDue = FClose;
+        return true;
+    }
+    size_t Read(POINT* Out, size_t Max) override {
+        size_t n = 0;
+        const int count = FPath.elementCount();
+        if (FFirstDue && Max > 0) {
+            Out[n++] = ToPoint(FFirst);
+            FFirstDue = false;
+        }
+        while (n < Max) {
+            if (FAt < size_t(FPending.size())) {
+                FLast = FPending[qsizetype(FAt++)];
+                Out[n++] = ToPoint(FLast);
+                continue;
+            }
+            if (FNext < count && FPath.elementAt(FNext).type != QPainterPath::MoveToElement) {
+                const QPainterPath::Element e = FPath.elementAt(FNext);
+                if (e.type == QPainterPath::CurveToElement && FNext + 2 < count) {
+                    // A curve, flattened alone (as it is in the path's polygons), its start left out.
+                    FCurve.clear();
+                    FCurve.moveTo(FLast);
+                    FCurve.cubicTo(Element(FNext), Element(FNext + 1), Element(FNext + 2));
+                    const QList<QPolygonF> flat = FCurve.toSubpathPolygons();
+                    FPending = flat.isEmpty() ? QPolygonF() : flat.front();
+                    FAt = 1;
+                    FNext += 3;
+                    Gdi::Charge(CurveWork);
+                    continue;
+                }
+                FLast = Element(FNext++);
+                Out[n++] = ToPoint(FLast);
+                continue;
+            }
+            if (FCloseDue) {
+                FCloseDue = false;
+                if (FLast != FFirst) Out[n++] = ToPoint(FFirst);
+            }
+            break;
+        }
+        return n;
+    }
+
+private:
+    const QPainterPath& FPath;
+    bool FClose;
+    int FNext = 0;
+    QPointF FFirst, FLast;
+    QPainterPath FCurve;
+    QPolygonF FPending;
+    size_t FAt = 0;
+    bool FFirstDue = false, FCloseDue = false;
+
+    QPointF Element(int I) const { return QPointF(FPath.elementAt(I).x, FPath.elementAt(I).y); }
+};
 
 } // namespace Playercore
 
@@ -233,6 +435,30 @@ bool ReadPackedDib(TByteReader Packed, uint32_t Usage, const std::vector<PALETTE
 }
 
 // ---------------------------------------------------------------------------------------------------
+// Figures in records
+
+uint64_t TRecordFigures::Count(size_t K) const {
+    if (Counts == nullptr) return Single;
+    const uint8_t* c = Counts + K * size_t(CountBytes);
+    return CountBytes == 2
+               ? uint64_t(c[0] | c[1] << 8)
+               : uint64_t(c[0]) | uint64_t(c[1]) << 8 | uint64_t(c[2]) << 16 | uint64_t(c[3]) << 24;
+}
+
+std::pair<int32_t, int32_t> TRecordFigures::Raw(const uint8_t* P, bool Short) {
+    if (Short) return {int16_t(uint16_t(P[0] | P[1] << 8)), int16_t(uint16_t(P[2] | P[3] << 8))};
+    const auto i32 = [](const uint8_t* B) {
+        return int32_t(uint32_t(B[0]) | uint32_t(B[1]) << 8 | uint32_t(B[2]) << 16 | uint32_t(B[3]) << 24);
+    };
+    return {i32(P), i32(P + 4)};
+}
+
+QPointF TRecordFigures::At(uint64_t I) const {
+    const auto [x, y] = Raw(Points + I * PointBytes(), Short);
+    return QPointF(x, y);
+}
+
+// ---------------------------------------------------------------------------------------------------
 // The player
 
 TPlayer::TPlayer(HDC DC, const QRectF& Reference, const QRectF& Dest) : FDC(DC) {
@@ -273,6 +499,7 @@ TPlayer::TPlayer(HDC DC, const QRectF& Reference, const QRectF& Dest) : FDC(DC) 
     const uint64_t regionRects = std::max(MinRegionRects, area / PixelsPerRegionRect);
     FMostSavedRects = SavedClipRegions * regionRects;
     FLimit = std::make_unique<Gdi::TDrawLimit>(FBudget, regionRects);
+    FMostParts = std::max(MinParts, area / PixelsPerPart);
 }
 
 bool TPlayer::Played() {
@@ -597,7 +824,7 @@ void TPlayer::DrawPixels(const QPainterPath& Pixels, bool Fill, bool Stroke) {
 void TPlayer::Draw(const QPainterPath& Logical, bool Fill, bool Stroke) {
     const QPainterPath p = Transform().map(Logical);
     if (Recording()) {
-        FPath->addPath(p);
+        if (PathRoom(uint64_t(p.elementCount()))) FPath->addPath(p);
         return;
     }
     DrawPixels(p, Fill, Stroke);
@@ -605,13 +832,14 @@ void TPlayer::Draw(const QPainterPath& Logical, bool Fill, bool Stroke) {
 
 void TPlayer::MoveTo(QPointF P) {
     S.CurPos = P;
-    if (Recording()) FPath->moveTo(Map(P));
+    if (Recording() && PathRoom(1)) FPath->moveTo(Map(P));
 }
 
 void TPlayer::LineTo(QPointF P) {
     const QPointF a = Map(S.CurPos), b = Map(P);
     S.CurPos = P;
     if (Recording()) {
+        if (!PathRoom(2)) return;
         if (FPath->elementCount() == 0) FPath->moveTo(a);
         FPath->lineTo(b);
         return;
@@ -623,91 +851,103 @@ void TPlayer::LineTo(QPointF P) {
     Windows::LineTo(FDC, pb.X, pb.Y);
 }
 
-void TPlayer::Poly(TFigures Figures, bool Closed, bool UpdatePos) {
-    if (UpdatePos) {
-        // PolylineTo: on from the current position, which ends at the last point.
-        for (const POINT& p : Figures.Points)
-            LineTo(QPointF(p.X, p.Y));
-        return;
-    }
-    if (Recording()) {
-        QPainterPath path;
-        size_t at = 0;
-        for (const int n : Figures.Counts) {
-            const POINT* f = Figures.Points.data() + at;
-            at += size_t(n);
-            if (n <= 0) continue;
-            path.moveTo(f[0].X, f[0].Y);
-            for (int i = 1; i < n; ++i)
-                path.lineTo(f[i].X, f[i].Y);
-            if (Closed) path.closeSubpath();
-        }
-        Draw(path, Closed, true);
-        return;
-    }
-    // Each figure without its repeated points, in the target's pixels (mapped in place), as a path
-    // through it would give them: one of fewer than two points is left out. Its closing point needs no
-    // place of its own, as the drawing layer closes polygons.
+void TPlayer::Poly(const TRecordFigures& Figures, bool Closed, bool UpdatePos) {
     const QTransform t = Transform();
-    size_t at = 0, kept = 0, figures = 0;
-    double x0 = 0, y0 = 0, x1 = -1, y1 = -1;
-    for (const int count : Figures.Counts) {
-        const size_t n = size_t(std::max(count, 0)), first = kept;
-        POINT last{};
-        for (size_t i = at; i < at + n; ++i) {
-            const POINT p = Figures.Points[i];
-            if (i > at && p.X == last.X && p.Y == last.Y) continue;
-            last = p;
-            const QPointF q = t.map(QPointF(p.X, p.Y));
+    uint64_t points = 0;
+    for (size_t k = 0; k < Figures.Figures; ++k)
+        points += Figures.Count(k);
+    const std::optional<QPointF> from = UpdatePos ? std::optional<QPointF>(S.CurPos) : std::nullopt;
+    // PolylineTo ends at its last point.
+    if (UpdatePos && points > 0) S.CurPos = Figures.At(points - 1);
+    if (Recording()) {
+        if (!PathRoom(points + (Closed ? Figures.Figures : 0) + (UpdatePos ? 1 : 0))) return;
+        if (UpdatePos) {
+            if (FPath->elementCount() == 0) FPath->moveTo(t.map(*from));
+            for (uint64_t i = 0; i < points; ++i)
+                FPath->lineTo(t.map(Figures.At(i)));
+            return;
+        }
+        uint64_t at = 0;
+        for (size_t k = 0; k < Figures.Figures; ++k) {
+            const uint64_t n = Figures.Count(k);
+            if (n == 0) continue;
+            FPath->moveTo(t.map(Figures.At(at)));
+            for (uint64_t i = 1; i < n; ++i)
+                FPath->lineTo(t.map(Figures.At(at + i)));
+            at += n;
+            if (Closed) FPath->closeSubpath();
+        }
+        return;
+    }
+    if (FMeasuring) {
+        double x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+        const auto widen = [&](QPointF P) {
+            const QPointF q = t.map(P);
             if (x1 < x0) {
                 x0 = x1 = q.x();
                 y0 = y1 = q.y();
             }
             x0 = std::min(x0, q.x()), x1 = std::max(x1, q.x()), y0 = std::min(y0, q.y()),
             y1 = std::max(y1, q.y());
-            Figures.Points[kept++] = ToPoint(q);
-        }
-        at += n;
-        if (kept - first < 2) {
-            kept = first;
-            continue;
-        }
-        Figures.Counts[figures++] = int(kept - first);
-    }
-    if (FMeasuring) {
+        };
+        if (from && points > 0) widen(*from);
+        for (uint64_t i = 0; i < points; ++i)
+            widen(Figures.At(i));
         if (x1 >= x0) Widen(QRectF(x0, y0, x1 - x0, y1 - y0));
         return;
     }
-    Figures.Counts.resize(figures);
-    if (figures == 0) return;
-    if (Closed) {
-        Prepare(true, true, false);
-        PolyPolygon(FDC, Figures.Points.data(), Figures.Counts.data(), int(figures));
-        return;
-    }
-    Prepare(true, false, false);
-    const std::vector<DWORD> counts(Figures.Counts.begin(), Figures.Counts.end());
-    PolyPolyline(FDC, Figures.Points.data(), counts.data(), DWORD(figures));
+    // The drawing layer reads the points from the record, mapped as it reads them; each figure without
+    // its repeated points, as a path through it would give them.
+    TRecordReader figures(Figures, t, from);
+    Prepare(true, Closed, false);
+    if (Closed)
+        Gdi::PolyPolygonOf(FDC, figures);
+    else
+        Gdi::PolyPolylineOf(FDC, figures);
 }
 
-void TPlayer::Bezier(const std::vector<QPointF>& Points, bool FromCurrent) {
-    if (Points.empty()) return;
-    QPainterPath path;
-    size_t i = 0;
-    path.moveTo(FromCurrent ? S.CurPos : Points[i++]);
-    for (; i + 3 <= Points.size(); i += 3)
-        path.cubicTo(Points[i], Points[i + 1], Points[i + 2]);
-    if (FromCurrent) S.CurPos = path.currentPosition();
-    const QPainterPath p = Transform().map(path);
+void TPlayer::Bezier(const TRecordFigures& Points, bool FromCurrent) {
+    const uint64_t n = Points.Count(0);
+    if (n == 0) return;
+    // The curves' points after the start: three for each curve (points left over are left out).
+    const uint64_t first = FromCurrent ? 0 : 1, curves = (n - first) / 3;
+    const QPointF start = FromCurrent ? S.CurPos : Points.At(0);
+    if (FromCurrent && curves > 0) S.CurPos = Points.At(first + 3 * curves - 1);
+    const QTransform t = Transform();
+    const auto control = [&](uint64_t I, int K) { return t.map(Points.At(first + 3 * I + uint64_t(K))); };
     if (Recording()) {
-        // The curve goes on from where the figure is.
-        if (FromCurrent && FPath->elementCount() > 0)
+        if (!PathRoom(1 + 3 * curves)) return;
+        QPainterPath p;
+        p.moveTo(t.map(start));
+        for (uint64_t i = 0; i < curves; ++i)
+            p.cubicTo(control(i, 0), control(i, 1), control(i, 2));
+        // The curve goes on from where the figure is; after a move (a figure just begun) it begins the
+        // figure there, where joining it to the path would draw a line from the figure before.
+        const int last = FPath->elementCount() - 1;
+        if (FromCurrent && last >= 0 && FPath->elementAt(last).type != QPainterPath::MoveToElement)
             FPath->connectPath(p);
         else
             FPath->addPath(p);
         return;
     }
-    DrawPixels(p, false, true);
+    if (FMeasuring) {
+        // The curves' bounds, a few curves at a time.
+        QPointF from = t.map(start);
+        Widen(QRectF(from, QSizeF(0, 0)));
+        for (uint64_t i = 0; i < curves; i += CurvesAtOnce) {
+            QPainterPath p;
+            p.moveTo(from);
+            for (uint64_t c = i; c < std::min(curves, i + CurvesAtOnce); ++c)
+                p.cubicTo(control(c, 0), control(c, 1), control(c, 2));
+            Widen(p.boundingRect());
+            from = p.currentPosition();
+        }
+        return;
+    }
+    if (curves == 0) return;
+    TCurveReader figures(t.map(start), curves, control);
+    Prepare(true, false, false);
+    Gdi::PolyPolylineOf(FDC, figures);
 }
 
 void TPlayer::Rect(const QRectF& R) {
@@ -853,6 +1093,7 @@ void TPlayer::Text(QPointF At, const std::u16string& Chars, uint32_t Options,
         // Whole-pixel advances that add up to the scaled positions, so the text does not drift.
         double at = 0;
         int drawn = 0;
+        dx.reserve(Chars.size());
         for (double d : Dx) {
             at += d * sx;
             dx.push_back(Px(at) - drawn);
@@ -1073,23 +1314,40 @@ void TPlayer::AbortPath() {
 }
 
 void TPlayer::CloseFigure() {
-    if (Recording()) FPath->closeSubpath();
+    if (Recording() && PathRoom(1)) FPath->closeSubpath();
+}
+
+bool TPlayer::PathRoom(uint64_t Elements) {
+    if (FMeasuring || uint64_t(FPath->elementCount()) + Elements <= FMostParts) return true;
+    Gdi::StopDrawing("it builds a path of more than " + std::to_string(FMostParts) +
+                     " points, more than a picture of its size may take");
+    return false;
+}
+
+bool TPlayer::TextRoom(uint64_t Chars) {
+    if (FMeasuring || Chars <= FMostParts) return true;
+    Gdi::StopDrawing("it draws a text of more than " + std::to_string(FMostParts) +
+                     " characters, more than a picture of its size may take");
+    return false;
 }
 
 void TPlayer::FillPath(bool Fill, bool Stroke) {
     if (!FPath) return;
-    QPainterPath p = *FPath;
+    const QPainterPath p = std::move(*FPath);
     FPath.reset();
-    if (Fill) {
-        // Filled figures are closed.
-        QPainterPath closed;
-        for (const QPolygonF& poly : p.toSubpathPolygons()) {
-            closed.addPolygon(poly);
-            closed.closeSubpath();
-        }
-        p = closed;
+    if (FMeasuring) {
+        Widen(p.boundingRect());
+        return;
     }
-    DrawPixels(p, Fill, Stroke);
+    // Read by the drawing layer from the path itself; filled figures are closed.
+    TPathReader figures(p, Fill);
+    if (Fill) {
+        Prepare(Stroke, true, false);
+        Gdi::PolyPolygonOf(FDC, figures);
+    } else if (Stroke) {
+        Prepare(true, false, false);
+        Gdi::PolyPolylineOf(FDC, figures);
+    }
 }
 
 void TPlayer::ClipPath(int Mode) {

@@ -18,9 +18,11 @@
 #include <QRegion>
 #include <QTransform>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Metafile {
@@ -71,13 +73,33 @@ struct TObject {
     std::vector<QRect> Rects;
 };
 
-// The figures of a polygon or polyline record: their points one after the other, in logical units as
-// read (whole numbers in every record), and how many each has. Points take 8 bytes each, so that a
-// record of millions of points costs about twice its own bytes.
-struct TFigures {
-    std::vector<POINT> Points;
-    std::vector<int> Counts;
+// The figures of a polygon, polyline or Bézier record as they lie in its bytes, read there each time they
+// are drawn (a record of millions of points is never copied): how many points each figure has (Counts:
+// one little-endian count of CountBytes for each; a record of one figure gives its count as Single),
+// then all their points one after the other, each two little-endian coordinates of 16 or 32 bits
+// (logical units).
+struct TRecordFigures {
+    size_t Figures = 1;
+    const uint8_t* Counts = nullptr;
+    int CountBytes = 4;
+    uint64_t Single = 0;
+    const uint8_t* Points = nullptr;
+    bool Short = false;
+    // How many points figure K has.
+    uint64_t Count(size_t K) const;
+    // Point I (from the first point of all) in logical units.
+    QPointF At(uint64_t I) const;
+    // The coordinates of the point whose bytes start at P.
+    static std::pair<int32_t, int32_t> Raw(const uint8_t* P, bool Short);
+    size_t PointBytes() const { return Short ? 4 : 8; }
 };
+
+// The next Count bytes of R where they lie (checked), R moved past them.
+inline const uint8_t* TakeBytes(TByteReader& R, uint64_t Count) {
+    const uint8_t* p = R.Peek(Count);
+    R.Skip(Count);
+    return p;
+}
 
 // The drawing state that SaveDC keeps and RestoreDC brings back.
 struct TState {
@@ -163,10 +185,13 @@ protected:
     // Drawing in logical units.
     void MoveTo(QPointF P);
     void LineTo(QPointF P);
-    // Polygons (Closed: filled and outlined) or polylines of Figures, which are taken: the drawing maps
-    // their points to the target's pixels in place.
-    void Poly(TFigures Figures, bool Closed, bool UpdatePos = false);
-    void Bezier(const std::vector<QPointF>& Points, bool FromCurrent);
+    // Polygons (Closed: filled and outlined) or polylines of Figures; UpdatePos: lines from the current
+    // position through the points of the one figure, which end there. The drawing layer reads the points
+    // from the record, mapped to the target's pixels as it reads them.
+    void Poly(const TRecordFigures& Figures, bool Closed, bool UpdatePos = false);
+    // Bézier curves through the points of the one figure of Points: from the first point, or from the
+    // current position (FromCurrent, which then ends at the last curve's end).
+    void Bezier(const TRecordFigures& Points, bool FromCurrent);
     void Rect(const QRectF& R);
     void RoundRect(const QRectF& R, double W, double H);
     void Ellipse(const QRectF& R);
@@ -199,6 +224,12 @@ protected:
     void CombineClip(const std::optional<QRegion>& R, int Mode);
 
     // Paths.
+    // Whether the path being built may grow by Elements (points and curves' control points): false, the
+    // drawing stopped, when it would hold more than a picture of the target's size may keep.
+    bool PathRoom(uint64_t Elements);
+    // Whether a text of Chars characters may be drawn: false, the drawing stopped, when it has more than a
+    // picture of the target's size may take.
+    bool TextRoom(uint64_t Chars);
     void BeginPath();
     void EndPath() { FPathClosed = true; }
     // Whether drawing goes into the path: between its BeginPath and EndPath.
@@ -216,6 +247,8 @@ private:
     // The most steps the drawing may take, and the limit that holds the drawing layer to it.
     uint64_t FBudget = 0;
     std::unique_ptr<Gdi::TDrawLimit> FLimit;
+    // The most parts (a path's points, a text's characters) a record's drawing may keep at once.
+    uint64_t FMostParts = 0;
     QRectF FBounds;
     QTransform FInverseBase;
     std::vector<TState> FSaved;

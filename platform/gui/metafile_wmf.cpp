@@ -94,16 +94,6 @@ QRectF ReadBox(TByteReader& R) {
     return QRectF(QPointF(l, t), QPointF(r, b));
 }
 
-// Reads Count points onto the end of Out.
-void ReadPoints(TByteReader& R, uint64_t Count, std::vector<POINT>& Out) {
-    R.Require(Count * 4);
-    Out.reserve(Out.size() + size_t(Count));
-    for (uint64_t i = 0; i < Count; ++i) {
-        const int32_t x = R.ReadI16LE();
-        Out.push_back(POINT{x, R.ReadI16LE()});
-    }
-}
-
 class TWmfPlayer : public TPlayer {
 public:
     TWmfPlayer(HDC DC, const QRect& Frame, int Inch, const QRectF& Dest)
@@ -283,25 +273,25 @@ void TWmfPlayer::Record(uint16_t Function, TByteReader& P, uint64_t Words) {
         break;
     case META_POLYLINE:
     case META_POLYGON: {
-        const uint16_t n = P.ReadU16LE();
-        TFigures figures;
-        ReadPoints(P, n, figures.Points);
-        figures.Counts.push_back(n);
-        Poly(std::move(figures), Function == META_POLYGON);
+        // The points stay in the record: the drawing reads them there.
+        TRecordFigures figures;
+        figures.Short = true;
+        figures.Single = P.ReadU16LE();
+        figures.Points = TakeBytes(P, figures.Single * 4);
+        Poly(figures, Function == META_POLYGON);
         break;
     }
     case META_POLYPOLYGON: {
-        const uint16_t polys = P.ReadU16LE();
-        P.Require(uint64_t(polys) * 2);
-        std::vector<uint16_t> counts;
-        for (uint16_t i = 0; i < polys; ++i)
-            counts.push_back(P.ReadU16LE());
-        TFigures figures;
-        for (uint16_t n : counts) {
-            ReadPoints(P, n, figures.Points);
-            figures.Counts.push_back(n);
-        }
-        Poly(std::move(figures), true);
+        TRecordFigures figures;
+        figures.Short = true;
+        figures.Figures = P.ReadU16LE();
+        figures.CountBytes = 2;
+        figures.Counts = TakeBytes(P, uint64_t(figures.Figures) * 2);
+        uint64_t sum = 0;
+        for (size_t i = 0; i < figures.Figures; ++i)
+            sum += figures.Count(i);
+        figures.Points = TakeBytes(P, sum * 4);
+        Poly(figures, true);
         break;
     }
     case META_RECTANGLE:

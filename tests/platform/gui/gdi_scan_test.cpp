@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -220,6 +221,69 @@ TEST(GdiScan, FillsCostTheRowsEdgesAndPixelsOfTheTarget) {
         EXPECT_LE(Gdi::DrawWork().PixelSteps - before, c.MostSteps) << c.What;
         EXPECT_FALSE(spans.empty()) << c.What;
     }
+}
+
+// A shape of more edges than the drawing may keep is filled a band of rows at a time from its points,
+// read again for each band, without an edge list: its spans are those the edge list gives, row for row,
+// for polygons of many figures under both fill rules, reaching beyond the target on every side and far
+// beyond it, a zigzag whose every edge crosses every row (a band a row) and repeated points, taken a few
+// rows at a time as a drawing takes them.
+TEST(GdiScan, ShapesOfTooManyEdgesFillAsTheirEdgeListFills) {
+    std::mt19937 rng(20261216);
+    const auto spansOf = [](Gdi::TFigureReader& Figures, Qt::FillRule Rule) {
+        std::vector<TSpan> out;
+        const std::unique_ptr<Gdi::TSpanRows> rows =
+            Gdi::FillRows(Figures, QPoint(3, -2), Rule, QRect(0, 0, W, H));
+        for (int last = -1; rows && last < H; last += 7)
+            rows->Through(last, out);
+        return out;
+    };
+    int different = 0;
+    std::string first;
+    for (int t = 0; t < 40; ++t) {
+        std::vector<POINT> points;
+        std::vector<size_t> counts;
+        const int figures = 1 + int(rng() % 4);
+        for (int f = 0; f < figures; ++f) {
+            const size_t n = 300 + rng() % (t % 4 == 3 ? 1000 : 250);
+            for (size_t i = 0; i < n; ++i) {
+                const int reach = t % 5 == 4 ? 2000000 : 40;
+                POINT p{int(rng() % uint32_t(W + 2 * reach)) - reach,
+                        int(rng() % uint32_t(H + 2 * reach)) - reach};
+                // Some points repeat the one before.
+                if (i > 0 && rng() % 8 == 0) p = points.back();
+                points.push_back(p);
+            }
+            counts.push_back(n);
+        }
+        if (t % 10 == 9) {
+            // Every edge from above the target to below it.
+            points.clear();
+            counts = {400};
+            for (int i = 0; i < 400; ++i)
+                points.push_back(POINT{i * W / 400, i % 2 == 0 ? -5 : H + 5});
+        }
+        const Qt::FillRule rule = t % 2 == 0 ? Qt::OddEvenFill : Qt::WindingFill;
+        Gdi::TPointFigures shape(points.data(), counts);
+        const std::vector<TSpan> listed = spansOf(shape, rule);
+        std::vector<TSpan> banded;
+        {
+            // Few edges allowed: the shape's are too many to keep.
+            Gdi::TDrawLimit limit(uint64_t(1) << 60, 64);
+            ASSERT_LT(4 * Gdi::ShapeEdges(), points.size());
+            banded = spansOf(shape, rule);
+            EXPECT_FALSE(limit.Stopped());
+        }
+        std::vector<uint8_t> a, b;
+        ASSERT_TRUE(Paint(listed, a) && Paint(banded, b))
+            << "shape " << t << ": spans outside or overlapping";
+        if (a != b && different++ == 0) first = "shape " + std::to_string(t);
+        EXPECT_TRUE(
+            std::is_sorted(banded.begin(), banded.end(),
+                           [](const TSpan& A, const TSpan& B) { return A.Y != B.Y ? A.Y < B.Y : A.X < B.X; }))
+            << "shape " << t << ": spans out of order";
+    }
+    EXPECT_EQ(different, 0) << "shapes filled otherwise a band at a time, the first " << first;
 }
 
 } // namespace gdi_scan_test
