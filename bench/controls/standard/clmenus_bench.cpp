@@ -149,18 +149,18 @@ struct TStoredSetUp {
     }
 };
 
-// A menu of ShownMenu with Stored's items loaded into it, the loop idle after.
-std::unique_ptr<TMenu> LoadedMenu(const TMenuForm& F, bool Main, const TStoredItems& Stored) {
-    std::unique_ptr<TMenu> menu = ShownMenu(F, Main);
-    Clmenus::LoadItemsFromFiles(menu.get(), {Stored.File});
+// A menu of ShownMenu with the set-up's stored items loaded into it, the loop idle after.
+std::unique_ptr<TMenu> LoadedMenu(const TStoredSetUp& Set) {
+    std::unique_ptr<TMenu> menu = ShownMenu(Set.F, Set.Main);
+    Clmenus::LoadItemsFromFiles(menu.get(), {Set.Stored.File});
     GuiTest::PumpUntilIdle();
     return menu;
 }
 
 // Frees a menu a timed step used, off the clock: a main menu leaves its form's bar first.
-void FreeUntimed(benchmark::State& State, const TMenuForm& F, bool Main, std::unique_ptr<TMenu>& Menu) {
+void FreeUntimed(benchmark::State& State, const TStoredSetUp& Set, std::unique_ptr<TMenu>& Menu) {
     State.PauseTiming();
-    if (Main) F.Form->SetMenu(nullptr);
+    if (Set.Main) Set.F.Form->SetMenu(nullptr);
     Menu.reset();
     GuiTest::PumpUntilIdle();
     State.ResumeTiming();
@@ -171,16 +171,13 @@ void FreeUntimed(benchmark::State& State, const TMenuForm& F, bool Main, std::un
 // (Menu 1). Loading should cost in proportion to the items, each system menu filled once.
 void LoadStoredItems(benchmark::State& State) {
     const TStoredSetUp set(State);
-    const TMenuForm& f = set.F;
-    const bool main = set.Main;
-    const TStoredItems& stored = set.Stored;
     for (auto _ : State) {
         State.PauseTiming();
-        std::unique_ptr<TMenu> menu = ShownMenu(f, main);
+        std::unique_ptr<TMenu> menu = ShownMenu(set.F, set.Main);
         State.ResumeTiming();
-        Clmenus::LoadItemsFromFiles(menu.get(), {stored.File});
+        Clmenus::LoadItemsFromFiles(menu.get(), {set.Stored.File});
         GuiTest::PumpUntilIdle();
-        FreeUntimed(State, f, main, menu);
+        FreeUntimed(State, set, menu);
     }
     State.SetItemsProcessed(State.iterations() * State.range(0));
 }
@@ -194,12 +191,9 @@ BENCHMARK(LoadStoredItems)
 // --benchmark_min_time=0 frees one menu of 16,000 items.
 void FreeLoadedItems(benchmark::State& State) {
     const TStoredSetUp set(State);
-    const TMenuForm& f = set.F;
-    const bool main = set.Main;
-    const TStoredItems& stored = set.Stored;
     for (auto _ : State) {
         State.PauseTiming();
-        std::unique_ptr<TMenu> menu = LoadedMenu(f, main, stored);
+        std::unique_ptr<TMenu> menu = LoadedMenu(set);
         State.ResumeTiming();
         menu.reset();
         GuiTest::PumpUntilIdle();
@@ -214,18 +208,15 @@ BENCHMARK(FreeLoadedItems)->ArgsProduct({{1000, 6000, 16000, 32000}, {0, 1}})->U
 // --benchmark_min_time=0 clears one menu of 16,000 items.
 void ClearLoadedItems(benchmark::State& State) {
     const TStoredSetUp set(State);
-    const TMenuForm& f = set.F;
-    const bool main = set.Main;
-    const TStoredItems& stored = set.Stored;
     for (auto _ : State) {
         State.PauseTiming();
-        std::unique_ptr<TMenu> menu = LoadedMenu(f, main, stored);
-        TClMenuItem* root = main ? static_cast<TClMainMenu*>(menu.get())->GetItems()
-                                 : static_cast<TClPopupMenu*>(menu.get())->GetItems();
+        std::unique_ptr<TMenu> menu = LoadedMenu(set);
+        TClMenuItem* root = set.Main ? static_cast<TClMainMenu*>(menu.get())->GetItems()
+                                     : static_cast<TClPopupMenu*>(menu.get())->GetItems();
         State.ResumeTiming();
         root->Clear();
         GuiTest::PumpUntilIdle();
-        FreeUntimed(State, f, main, menu);
+        FreeUntimed(State, set, menu);
     }
     State.SetItemsProcessed(State.iterations() * State.range(0));
 }
