@@ -13,6 +13,8 @@
 #   tests/platform/gui/desktop/with_desktop.sh tools/kelvorlive.sh decode build/receiver/app/kelvor \
 #       decode.png /tmp/rtty.wav 1700 60
 #   tests/platform/gui/desktop/with_desktop.sh tools/kelvorlive.sh setup build/receiver/app/kelvor setup
+#   tests/platform/gui/desktop/with_desktop.sh tools/kelvorlive.sh keys build/receiver/app/kelvor \
+#       altbar.png shift+alt alt
 #   tests/platform/gui/desktop/with_desktop.sh tools/kelvorlive.sh refused build/receiver/app/kelvor \
 #       refused.png /tmp/empty.wav
 #   tests/platform/gui/desktop/with_desktop.sh tools/kelvorlive.sh readonly build/receiver/app/kelvor \
@@ -62,6 +64,10 @@
 #   Alt+F is a hot key; the others with Alt and their underlined letter), and the screen goes into PREFIX-file.png,
 #   PREFIX-mode.png, PREFIX-speed.png, PREFIX-shift.png and PREFIX-help.png. The sound card is a second
 #   of silence, played again and again.
+# keys PROGRAM PICTURE KEY...: each KEY (an xdotool key name or chord, "shift+alt", "alt") is pressed
+#   and let go in the main window in turn, as a user types them, and the screen goes into PICTURE: with
+#   "shift+alt alt", the menu bar entered by the tap of Alt after the chord. The sound card is a second
+#   of silence, played again and again.
 # CENTRE_HZ is the RTTY tuning's centre (1700 without it). The window is closed as the desktop
 # closes windows (Alt+F4) at the end, so the program ends in order.
 set -u
@@ -89,6 +95,11 @@ elif [ "$mode" = "view" ]; then
     centre=1700
 elif [ "$mode" = "setup" ] || [ "$mode" = "menus" ]; then
     out=$(realpath -m "$3")
+    wav=""
+    centre=1700
+elif [ "$mode" = "keys" ]; then
+    out=$(realpath -m "$3")
+    shift 3
     wav=""
     centre=1700
 elif [ "$mode" = "refused" ]; then
@@ -174,7 +185,8 @@ if [ "$mode" = "view" ]; then
     fi
 fi
 if [ "$mode" = "view" ] || [ "$mode" = "decode" ] || [ "$mode" = "setup" ] || [ "$mode" = "refused" ] ||
-    [ "$mode" = "windows" ] || [ "$mode" = "menus" ] || { [ "$mode" = "tab" ] && [ -z "$wav" ]; }; then
+    [ "$mode" = "windows" ] || [ "$mode" = "menus" ] || [ "$mode" = "keys" ] ||
+    { [ "$mode" = "tab" ] && [ -z "$wav" ]; }; then
     [ "$mode" = "decode" ] || [ "$mode" = "refused" ] && decodewav=$(realpath "$wav")
     # The sound card: a second of silence, played again and again.
     wav="$work/silence.wav"
@@ -446,6 +458,19 @@ elif [ "$mode" = "menus" ]; then
         xdotool key --clearmodifiers Escape Escape
         sleep 0.3
     done
+elif [ "$mode" = "keys" ]; then
+    sleep 1
+    xdotool windowactivate --sync "$window" 2>/dev/null
+    xdotool mousemove 1020 760
+    for key in "$@"; do
+        xdotool key "$key"
+        sleep 0.3
+    done
+    sleep 0.7
+    import -window root "$out" || exit 1
+    echo "kelvorlive: $out"
+    xdotool key --clearmodifiers Escape Escape
+    sleep 0.3
 else
     ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
     sleep 5
