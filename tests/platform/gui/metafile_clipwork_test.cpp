@@ -10,6 +10,7 @@
 #include "platform/gui/testsupport.h"
 #include "tests/imaging/core/pxlimits.h"
 #include "tests/platform/gui/metafile_clipcases.h"
+#include "tests/platform/gui/metafile_paper.h"
 #include "tests/support/alloccount.h"
 
 #include <gtest/gtest.h>
@@ -41,10 +42,7 @@ TDrawn Draw(const std::vector<uint8_t>& File, TBitmap& Out) {
     TMetafile m;
     m.LoadFromBytes(File.data(), File.size());
     const int w = m.GetWidth(), h = m.GetHeight();
-    Out.SetPixelFormat(pf24bit);
-    Out.SetSize(w, h);
-    Out.GetCanvas()->GetBrush()->SetColor(clWhite);
-    Out.GetCanvas()->FillRect(TRect{0, 0, w, h});
+    Mfpaper::Paper(Out, w, h);
     TDrawn d;
     {
         Alloccount::TAllocCount bytes;

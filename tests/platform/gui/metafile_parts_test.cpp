@@ -15,6 +15,7 @@
 #include "platform/gui/testsupport.h"
 #include "platform/rtl/classes.h"
 #include "tests/imaging/core/pxlimits.h"
+#include "tests/platform/gui/metafile_paper.h"
 #include "tests/platform/gui/metafile_scancases.h"
 #include "tests/support/alloccount.h"
 
@@ -148,10 +149,7 @@ TEST(MetafileParts, ARecordOfManyPartsCostsWhatItsPictureAllows) {
                     m.LoadFromBytes(bytes.data(), bytes.size());
                 }
                 TBitmap out;
-                out.SetPixelFormat(pf24bit);
-                out.SetSize(Side, Side);
-                out.GetCanvas()->GetBrush()->SetColor(clWhite);
-                out.GetCanvas()->FillRect(TRect{0, 0, Side, Side});
+                Mfpaper::Paper(out, Side, Side);
                 const Gdi::TDrawWork before = Gdi::DrawWork();
                 uint64_t peak = 0;
                 {
@@ -204,10 +202,7 @@ TEST(MetafileParts, AFileIsKeptOnceWhenItIsRead) {
 TBitmap* Drawn(const std::vector<uint8_t>& Bytes, int W, int H, TBitmap& Out) {
     TMetafile m;
     m.LoadFromBytes(Bytes.data(), Bytes.size());
-    Out.SetPixelFormat(pf24bit);
-    Out.SetSize(W, H);
-    Out.GetCanvas()->GetBrush()->SetColor(clWhite);
-    Out.GetCanvas()->FillRect(TRect{0, 0, W, H});
+    Mfpaper::Paper(Out, W, H);
     Out.GetCanvas()->StretchDraw(TRect{0, 0, W, H}, &m);
     return &Out;
 }

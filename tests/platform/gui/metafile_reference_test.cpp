@@ -6,6 +6,7 @@
 #include "platform/gui/metafile.h"
 #include "platform/gui/testsupport.h"
 #include "tests/platform/gui/metafile_builder.h"
+#include "tests/platform/gui/metafile_paper.h"
 
 #include <gtest/gtest.h>
 
@@ -120,10 +121,7 @@ TPicturePixels Kelvor(const std::vector<uint8_t>& Bytes, int W, int H) {
     TMetafile m;
     m.LoadFromBytes(Bytes.data(), Bytes.size());
     TBitmap b;
-    b.SetPixelFormat(pf24bit);
-    b.SetSize(W, H);
-    b.GetCanvas()->GetBrush()->SetColor(clWhite);
-    b.GetCanvas()->FillRect(TRect{0, 0, W, H});
+    Mfpaper::Paper(b, W, H);
     b.GetCanvas()->StretchDraw(TRect{0, 0, W, H}, &m);
     TPicturePixels p;
     p.W = W;

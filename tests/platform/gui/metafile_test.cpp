@@ -4,6 +4,7 @@
 #include "platform/gui/metafile.h"
 #include "platform/gui/testsupport.h"
 #include "tests/platform/gui/metafile_builder.h"
+#include "tests/platform/gui/metafile_paper.h"
 
 #include <gtest/gtest.h>
 
@@ -31,13 +32,7 @@ std::unique_ptr<TMetafile> Loaded(const std::vector<uint8_t>& Bytes) {
     return m;
 }
 
-// A W x H 24-bit bitmap of one colour.
-void Paper(TBitmap& B, int W, int H, TColor Colour) {
-    B.SetPixelFormat(pf24bit);
-    B.SetSize(W, H);
-    B.GetCanvas()->GetBrush()->SetColor(Colour);
-    B.GetCanvas()->FillRect(TRect{0, 0, W, H});
-}
+using Mfpaper::Paper;
 
 TColor Pixel(TBitmap& B, int X, int Y) {
     return B.GetCanvas()->GetPixel(X, Y);

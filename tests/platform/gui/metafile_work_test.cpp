@@ -7,6 +7,7 @@
 #include "platform/gui/metafile.h"
 #include "platform/gui/testsupport.h"
 #include "tests/platform/gui/metafile_builder.h"
+#include "tests/platform/gui/metafile_paper.h"
 
 #include <gtest/gtest.h>
 
@@ -54,10 +55,7 @@ struct TDrawn {
 void Draw(const std::vector<uint8_t>& Bytes, TDrawn& Out) {
     TMetafile m;
     m.LoadFromBytes(Bytes.data(), Bytes.size());
-    Out.Picture.SetPixelFormat(pf24bit);
-    Out.Picture.SetSize(Side, Side);
-    Out.Picture.GetCanvas()->GetBrush()->SetColor(clWhite);
-    Out.Picture.GetCanvas()->FillRect(TRect{0, 0, Side, Side});
+    Mfpaper::Paper(Out.Picture, Side, Side);
     const Gdi::TDrawWork before = Gdi::DrawWork();
     Out.Picture.GetCanvas()->StretchDraw(TRect{0, 0, Side, Side}, &m);
     Out.Work.PixelSteps = Gdi::DrawWork().PixelSteps - before.PixelSteps;

@@ -9,6 +9,7 @@
 #include "platform/gui/testsupport.h"
 #include "tests/imaging/core/pxlimits.h"
 #include "tests/platform/gui/metafile_builder.h"
+#include "tests/platform/gui/metafile_paper.h"
 
 #include <gtest/gtest.h>
 
@@ -209,10 +210,7 @@ TEST(MetafileWorkBound, FarReachingShapesCostWhatLandsOnThePicture) {
             TMetafile m;
             m.LoadFromBytes(bytes.data(), bytes.size());
             TBitmap out;
-            out.SetPixelFormat(pf24bit);
-            out.SetSize(Side, Side);
-            out.GetCanvas()->GetBrush()->SetColor(clWhite);
-            out.GetCanvas()->FillRect(TRect{0, 0, Side, Side});
+            Mfpaper::Paper(out, Side, Side);
             const Gdi::TDrawWork before = Gdi::DrawWork();
             out.GetCanvas()->StretchDraw(TRect{0, 0, Side, Side}, &m);
             const uint64_t steps = Gdi::DrawWork().PixelSteps - before.PixelSteps;
