@@ -14,13 +14,17 @@
 //     (only nothing, a flag, a number or a component it points to);
 //   - the paint check's marks are the platform's (platform/gui/paintmarks.h, which no file outside
 //     platform/ includes: the layering check layering.paint_marks_in_platform), so no control marks a
-//     change, names an author or leaves a paint by hand: the routes are its only way to the marks.
-// The only writable views are the ones the routes hand out: Mutate's parts, inside its function, and
-// LayingOut's Layout, inside the layout step. The partswrite check (tests/platform/gui/partswrite)
-// compiles a file whose writes around the routes must each fail, and only those. What the compiler
-// cannot see is a const_cast, and a writable view a function stores outside itself (a pointer into
+//     change, names an author or leaves a paint by hand: a control reaches the marks only through the
+//     platform, its parts' routes and the window functions and platform classes it calls, which mark
+//     their own changes.
+// Writable views come only from the routes, each to a function the control gives them: Mutate's parts
+// to its function, LayingOut's Layout to the layout step, and the writable parts to the selector given
+// to Set or Hold, which is to return the field it selects and do nothing else. The partswrite check
+// (tests/platform/gui/partswrite) compiles a file whose writes around the routes must each fail, and
+// only those. What the compiler cannot see is a const_cast, a selector written out that writes a field
+// or keeps a pointer as it selects, and a writable view a function stores outside itself (a pointer into
 // Mutate's parts assigned to a captured variable, LayingOut's Layout kept past the step); no control
-// does either, and PaintKeepsParts (below) finds a paint that writes a part so.
+// does any of these, and PaintKeepsParts (below) finds a paint that writes a part so.
 //
 //   - Set(KELVOR_PART(Options.X), V, "SetX", Change): the field Options().X of these parts; returns at
 //     once on an unchanged value, otherwise marks, stores, and applies Change: pcLayout schedules the

@@ -908,7 +908,7 @@ bool StretchBltCore(TDC& D, int X, int Y, int W, int H, const TBlitSource* Src, 
                 auto* dp = reinterpret_cast<uint32_t*>(dst.Row(y)) + r.left();
                 auto* sp = reinterpret_cast<const uint32_t*>(Src->S.Row(SY + (y - Y))) + SX + (r.left() - X);
                 if (dp == sp) continue;
-                DrawWork().PixelSteps += uint64_t(r.width());
+                Charge(uint64_t(r.width()));
                 // Rows of one surface may overlap: copy backwards when the target lies ahead.
                 uint32_t a = dst.AlphaFill;
                 if (dp > sp && dp < sp + r.width())

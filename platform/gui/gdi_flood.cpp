@@ -80,8 +80,6 @@ TFloodMask& Mask() {
 // surface (and at least MinSeeds): a fill whose shape would need more stops the drawing.
 constexpr uint64_t SeedPixels = 16;
 constexpr size_t MinSeeds = 65536;
-// The steps a run searched costs besides its pixels.
-constexpr uint64_t SeedWork = 32;
 // Runs taken are painted this many at a time.
 constexpr size_t PaintBatch = 4096;
 
@@ -107,7 +105,7 @@ public:
             Scan(s);
         }
         Paint();
-        Charge(Mask().Clear(FTop, FBottom));
+        Charge(Mask().Clear(FTop, FBottom) * WordWork);
         return FBounds;
     }
 
@@ -232,7 +230,7 @@ private:
     void Scan(const TSeed& S) {
         const std::span<const QRect> band = BandAt(FClip, S.Y);
         // A run searched costs the search of the clip's bands and a few dozen pixels' worth besides.
-        Charge(SeedWork + 4 * uint64_t(std::bit_width(FClip.size())));
+        Charge(SeedWork + SearchWork(FClip.size()));
         const QRect* end = band.data() + band.size();
         for (const QRect* q = Gdiregion::FirstInBandFrom(band, S.L); q != end && q->left() <= S.R; ++q) {
             const int from = std::max(S.L, q->left()), to = std::min(S.R, q->right());

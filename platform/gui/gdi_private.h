@@ -338,34 +338,47 @@ private:
     bool FBeforeDue = false;
 };
 
-// How many points ForEachLine reads at a time.
+// How many points ReadFigures reads at a time.
 constexpr size_t FigureChunk = 1024;
 
-// Calls Line(A, B) for each line of the figures, in order (with each figure's closing line, from its
-// last point to its first, when Closed), reading a bounded buffer of points at a time and charging
-// PointWork for each point; stops once the drawing under way is stopped.
-template <typename TLine> void ForEachLine(TFigureReader& Figures, bool Closed, TLine&& Line) {
+// Reads the figures from the first, a bounded buffer of points at a time, charging PointWork for each
+// point: Point(P) for each point of a figure, in order, then EndFigure() once the figure is read. Reading
+// ends early, false, when Point returns false or the drawing under way is stopped (the figure being read
+// then gets no EndFigure).
+template <typename TPoint, typename TEnd>
+bool ReadFigures(TFigureReader& Figures, TPoint&& Point, TEnd&& EndFigure) {
     POINT buffer[FigureChunk];
     Figures.Rewind();
     while (Figures.NextFigure()) {
-        POINT first{}, last{};
-        bool any = false, more = false;
         for (size_t got; (got = Figures.Read(buffer, FigureChunk)) > 0;) {
-            if (!Charge(uint64_t(got) * PointWork)) return;
-            size_t i = 0;
-            if (!any) {
-                first = last = buffer[0];
-                any = true;
-                i = 1;
-            }
-            for (; i < got; ++i) {
-                Line(last, buffer[i]);
-                last = buffer[i];
-                more = true;
-            }
+            if (!Charge(uint64_t(got) * PointWork)) return false;
+            for (size_t i = 0; i < got; ++i)
+                if (!Point(buffer[i])) return false;
         }
-        if (Closed && more) Line(last, first);
+        EndFigure();
     }
+    return true;
+}
+
+// Calls Line(A, B) for each line of the figures, in order (with each figure's closing line, from its
+// last point to its first, when Closed), as ReadFigures reads them.
+template <typename TLine> void ForEachLine(TFigureReader& Figures, bool Closed, TLine&& Line) {
+    POINT first{}, last{};
+    size_t n = 0;
+    ReadFigures(
+        Figures,
+        [&](POINT P) {
+            if (n++ == 0)
+                first = P;
+            else
+                Line(last, P);
+            last = P;
+            return true;
+        },
+        [&] {
+            if (Closed && n > 1) Line(last, first);
+            n = 0;
+        });
 }
 
 // The rows of a path (image coordinates) filled by Rule, cut to Box, as PathFillSpans gives them; null

@@ -39,10 +39,6 @@ const QRect* BandEnd(const QRect* Begin, const QRect* End) {
     return std::partition_point(Begin, End, [top](const QRect& R) { return R.top() <= top; });
 }
 
-void ChargeRects(uint64_t N) {
-    Charge(N);
-}
-
 namespace {
 
 // Writes a region band by band (see the file's comment). Columns are given as the edges of runs,
@@ -65,7 +61,7 @@ public:
                 const QRect& r = FRects[FBandAt + i];
                 same = r.left() == Edges[2 * i] && r.right() + 1 == Edges[2 * i + 1];
             }
-            if (!Charge(n)) return false;
+            if (!Charge(n * RectReadWork)) return false;
             if (same) {
                 for (size_t i = FBandAt; i < FRects.size(); ++i)
                     FRects[i].setBottom(Bottom);
@@ -174,7 +170,7 @@ bool Combine(const QRegion& A, const QRegion& B, int Mode, QRegion& Out) {
         if (!inA) ea.clear();
         if (inB) EdgesOf(b.At, b.BandEnd, eb);
         if (!inB) eb.clear();
-        if (!Charge(ea.size() / 2 + eb.size() / 2 + 1)) return false;
+        if (!Charge((ea.size() + eb.size()) / 2 * RectReadWork + BandWork)) return false;
         CombineRuns(ea, eb, Mode, out);
         if (!w.Band(y, last, out)) return false;
         if (inA && a.Bottom() == last) a.Advance();
@@ -217,7 +213,7 @@ bool RegionOfRects(std::span<const QRect> Rects, QRegion& Out) {
     }
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    if (!Charge(uint64_t(rects.size()) * uint64_t(std::bit_width(rects.size())))) return false;
+    if (!Charge(SortWork(rects.size()))) return false;
     TBandWriter w;
     std::vector<QRect> active;
     std::vector<int> edges;
@@ -232,7 +228,7 @@ bool RegionOfRects(std::span<const QRect> Rects, QRegion& Out) {
                                  [](const QRect& A, const QRect& B) { return A.left() < B.left(); }),
                 r);
         }
-        if (!Charge(active.size() + 1)) return false;
+        if (!Charge(active.size() * RectReadWork + BandWork)) return false;
         edges.clear();
         for (const QRect& r : active) {
             if (!edges.empty() && r.left() <= edges.back()) {
@@ -306,8 +302,9 @@ bool IntersectRegion(const QRegion& A, const QRect& R, QRegion& Out, QPoint By) 
             edges.push_back(std::max(q->left(), cut.left()) + By.x());
             edges.push_back(std::min(q->right(), cut.right()) + 1 + By.x());
         }
-        if (!Charge(edges.size() / 2 + 1) || !w.Band(std::max(b->top(), cut.top()) + By.y(),
-                                                     std::min(b->bottom(), cut.bottom()) + By.y(), edges)) {
+        if (!Charge(edges.size() / 2 * RectReadWork + BandWork) ||
+            !w.Band(std::max(b->top(), cut.top()) + By.y(), std::min(b->bottom(), cut.bottom()) + By.y(),
+                    edges)) {
             Out = QRegion();
             return false;
         }
@@ -399,7 +396,8 @@ bool PolygonsRegion(const std::vector<QPolygon>& Polygons, Qt::FillRule Rule, co
             edges.push_back(e);
         }
     }
-    if (!Charge(uint64_t(edges.size()) * uint64_t(std::bit_width(edges.size()) + 1))) return false;
+    // Each edge made, and sorted, as a shape's edges are when it is filled.
+    if (!Charge((uint64_t(edges.size()) + SortWork(edges.size())) * EdgeWork)) return false;
     if (edges.empty()) return true;
     std::sort(edges.begin(), edges.end(),
               [](const TPolyEdge& A, const TPolyEdge& B) { return A.Top < B.Top; });
@@ -432,9 +430,9 @@ bool PolygonsRegion(const std::vector<QPolygon>& Polygons, Qt::FillRule Rule, co
         if (moves > movesAllowed) {
             std::sort(active.begin(), active.end(),
                       [](const TPolyEdge* A, const TPolyEdge* B) { return A->X < B->X; });
-            moves += n * size_t(std::bit_width(n));
+            moves += SortWork(n);
         }
-        if (!Charge(n + moves + 1)) return false;
+        if (!Charge((n + moves) * EdgeWork + BandWork)) return false;
         runs.clear();
         int winding = 0;
         for (size_t i = 0; i + 1 < n; ++i) {

@@ -358,7 +358,7 @@ private:
         // memory in the order they are stepped in.
         std::sort(FEdges.begin(), FEdges.end(),
                   [](const TEdge& A, const TEdge& B) { return A.Top != B.Top ? A.Top < B.Top : A.X < B.X; });
-        Charge(uint64_t(FEdges.size()) * uint64_t(std::bit_width(FEdges.size())) * EdgeWork);
+        Charge(SortWork(FEdges.size()) * EdgeWork);
         FRow = FEdges.front().Top;
     }
 
@@ -385,7 +385,7 @@ private:
         if (moves > most) {
             std::sort(FActive.begin(), FActive.end(),
                       [&](uint32_t A, uint32_t B) { return xOf(A) < xOf(B); });
-            moves += n * size_t(std::bit_width(n));
+            moves += SortWork(n);
         }
         const size_t spans = Out.size();
         int winding = 0;
@@ -456,9 +456,7 @@ public:
             if (FRow > FBandLast) {
                 // A band the drawing cannot afford stops it: the rows made before it are given first,
                 // so that they are painted before the stop.
-                if (Out.size() > given &&
-                    BandCost() > DrawWork().StopAt - std::min(DrawWork().StopAt, DrawWork().PixelSteps))
-                    return;
+                if (Out.size() > given && !CanAfford(BandCost())) return;
                 if (!Accumulate()) {
                     // Stopped while the band was made: nothing more is drawn.
                     FRow = FLast + 1;
@@ -499,7 +497,7 @@ private:
     uint64_t BandCost() const {
         uint64_t crossings = 0;
         BandEnd(crossings);
-        return FLines * (PointWork + EdgeWork) + crossings * 2 * EdgeWork;
+        return FLines * (PointWork + EdgeWork) + crossings * CountWork;
     }
 
     // The counts of the band from FRow on; false when the drawing stopped while they were made.
@@ -511,7 +509,7 @@ private:
         FBandLast = last;
         const size_t stride = size_t(FBox.width()) + 1, cells = stride * size_t(last - FRow + 1);
         FCounts.assign(cells, 0);
-        Charge(cells / 8);
+        Charge(WordsOf(cells * sizeof(int32_t)) * WordWork);
         class TCounter : public TEdgeMaker {
         public:
             TCounter(const QRect& Band, std::vector<int32_t>& Counts) : TEdgeMaker(Band), FCounts(Counts) {}
@@ -523,8 +521,7 @@ private:
                 const int w = E.Winding();
                 int64_t x = E.X;
                 const int rows = E.Bottom() - E.Top + 1;
-                // Each a count out of the order of memory.
-                Charge(uint64_t(rows) * 2 * EdgeWork);
+                Charge(uint64_t(rows) * CountWork);
                 for (int i = 0; i < rows; ++i, at += stride, x += E.Delta)
                     at[std::clamp<int64_t>(x >> 16, FLeft, int64_t(FRight) + 1) - FLeft] += w;
             }
@@ -615,7 +612,7 @@ void MonoMaskToSpans(const QImage& Mask, QPoint At, int From, int To, std::vecto
     const int w = Mask.width();
     const int words = (w + 63) / 64;
     for (int y = From; y <= To; ++y) {
-        if (!Charge(uint64_t(words))) return;
+        if (!Charge(uint64_t(words) * WordWork)) return;
         const uchar* row = Mask.constScanLine(y);
         const int bytes = (w + 7) / 8;
         int runStart = -1;
@@ -660,7 +657,7 @@ public:
         const size_t words = (rowBytes * size_t(Box.height()) + 7) / 8;
         if (FStore.size() < words) FStore.assign(words, 0);
         std::memset(FStore.data(), 0, words * 8);
-        Charge(words);
+        Charge(words * WordWork);
         FMask = QImage(reinterpret_cast<uchar*>(FStore.data()), Box.width(), Box.height(),
                        qsizetype(rowBytes), FSmall ? QImage::Format_RGB32 : QImage::Format_MonoLSB);
         if (!FSmall) {
@@ -725,7 +722,7 @@ public:
     explicit TUnionRows(const QRect& Box)
         : FBox(Box), FMask(Box.width(), Box.height(), QImage::Format_MonoLSB) {
         FMask.fill(0);
-        Charge(uint64_t(FMask.sizeInBytes()) / 8);
+        Charge(WordsOf(uint64_t(FMask.sizeInBytes())) * WordWork);
     }
 
     // Adds the pixels of Spans (inside the box).
@@ -735,7 +732,7 @@ public:
             const int from = std::max(s.X, FBox.left()) - FBox.left(),
                       to = std::min(s.X + s.N, FBox.right() + 1) - FBox.left();
             if (y < 0 || y >= FBox.height() || from >= to) continue;
-            Charge(uint64_t(to - from) / 8 + 1);
+            Charge(WordsOf(uint64_t(to - from) / 8 + 1) * WordWork);
             uchar* row = FMask.scanLine(y);
             for (int x = from; x < to;) {
                 if ((x & 7) == 0 && to - x >= 8) {
@@ -765,11 +762,6 @@ private:
     QImage FMask;
     int FRow = 0;
 };
-
-// The steps Qt's stroker takes for an element of a path it outlines (its sides, joins and caps made as
-// a path of their own, its round joins flattened, and the stroke filled: many short edges, each costing
-// more than its steps count): about what filling this many pixels costs.
-constexpr uint64_t StrokeWork = 512;
 
 // Wide outlines of polylines longer than this many segments are stroked a piece at a time: Qt's stroke
 // of a whole path holds several elements for each of its points, and its edges more.
@@ -938,45 +930,44 @@ std::unique_ptr<TSpanRows> StrokeRows(TFigureReader& Figures, bool Closed, QPoin
     // The path of the figures, as long as it has few elements: a polygon's figures of fewer than two
     // points are left out, a polyline's of none.
     QPainterPath path;
-    bool few = true;
-    {
-        POINT buffer[FigureChunk];
-        std::vector<QPointF> figure;
-        Figures.Rewind();
-        while (few && Figures.NextFigure()) {
-            figure.clear();
-            for (size_t got; few && (got = Figures.Read(buffer, FigureChunk)) > 0;) {
-                for (size_t i = 0; i < got; ++i)
-                    figure.push_back(at(buffer[i]));
-                few = size_t(path.elementCount()) + figure.size() <= size_t(PieceSegments) + 1;
+    std::vector<QPointF> figure;
+    const bool few = ReadFigures(
+        Figures,
+        [&](POINT P) {
+            figure.push_back(at(P));
+            return size_t(path.elementCount()) + figure.size() <= size_t(PieceSegments) + 1;
+        },
+        [&] {
+            if (figure.size() >= (Closed ? 2u : 1u)) {
+                path.moveTo(figure[0]);
+                for (size_t i = 1; i < figure.size(); ++i)
+                    path.lineTo(figure[i]);
+                if (Closed) path.closeSubpath();
             }
-            if (!few || figure.size() < (Closed ? 2u : 1u)) continue;
-            path.moveTo(figure[0]);
-            for (size_t i = 1; i < figure.size(); ++i)
-                path.lineTo(figure[i]);
-            if (Closed) path.closeSubpath();
-            few = path.elementCount() <= PieceSegments + 1;
-        }
-    }
-    if (few) return StrokeRows(path, Pen, Box);
+            figure.clear();
+        });
+    if (DrawStopped()) return nullptr;
+    if (few && path.elementCount() <= PieceSegments + 1) return StrokeRows(path, Pen, Box);
     path = QPainterPath();
+    figure = std::vector<QPointF>();
     // Many points: stroked in pieces as they are read.
     TPieceStroker stroker(Pen, Box);
-    POINT buffer[FigureChunk];
-    Figures.Rewind();
-    while (Figures.NextFigure() && !DrawStopped()) {
-        POINT first{}, last{};
-        size_t n = 0;
-        for (size_t got; (got = Figures.Read(buffer, FigureChunk)) > 0 && Charge(uint64_t(got) * PointWork);)
-            for (size_t i = 0; i < got; ++i) {
-                if (n++ == 0) first = buffer[i];
-                last = buffer[i];
-                stroker.Point(at(buffer[i]));
-            }
-        // Closed as a path's figure is closed: by a line back to its first point.
-        if (Closed && n >= 2 && (last.X != first.X || last.Y != first.Y)) stroker.Point(at(first));
-        stroker.EndFigure();
-    }
+    POINT first{}, last{};
+    size_t n = 0;
+    ReadFigures(
+        Figures,
+        [&](POINT P) {
+            if (n++ == 0) first = P;
+            last = P;
+            stroker.Point(at(P));
+            return true;
+        },
+        [&] {
+            // Closed as a path's figure is closed: by a line back to its first point.
+            if (Closed && n >= 2 && (last.X != first.X || last.Y != first.Y)) stroker.Point(at(first));
+            stroker.EndFigure();
+            n = 0;
+        });
     return stroker.Rows();
 }
 

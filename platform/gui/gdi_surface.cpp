@@ -132,7 +132,7 @@ COLORREF ValueToColor(const TSurface& S, uint32_t V) {
 }
 
 void LoadSpan(const TSurface& S, int X, int Y, int N, uint32_t* Out) {
-    DrawWork().PixelSteps += uint64_t(std::max(N, 0));
+    Charge(uint64_t(std::max(N, 0)));
     const uint8_t* row = S.Row(Y);
     switch (S.Bpp) {
     case 32: {
@@ -178,7 +178,7 @@ void LoadSpan(const TSurface& S, int X, int Y, int N, uint32_t* Out) {
 }
 
 void StoreSpan(const TSurface& S, int X, int Y, int N, const uint32_t* In) {
-    DrawWork().PixelSteps += uint64_t(std::max(N, 0));
+    Charge(uint64_t(std::max(N, 0)));
     uint8_t* row = S.Row(Y);
     switch (S.Bpp) {
     case 32: {
@@ -254,7 +254,7 @@ bool RopUsesDest(uint8_t Rop) {
 }
 
 void Rop3Span(uint8_t Rop, uint32_t* D, const uint32_t* S, const uint32_t* P, int N, uint32_t Mask) {
-    DrawWork().PixelSteps += uint64_t(std::max(N, 0));
+    Charge(uint64_t(std::max(N, 0)));
     switch (Rop) {
     case 0x00:
         std::fill(D, D + N, 0u);
@@ -370,7 +370,7 @@ TPattern SolidPattern(uint32_t Value) {
 }
 
 void TPattern::Row(int X, int Y, int N, uint32_t* Out, uint8_t* SkipOut) const {
-    DrawWork().PixelSteps += uint64_t(std::max(N, 0));
+    Charge(uint64_t(std::max(N, 0)));
     if (Solid) {
         std::fill(Out, Out + N, Value);
         if (SkipOut != nullptr) std::memset(SkipOut, 0, size_t(N));
@@ -510,7 +510,7 @@ bool FillSpansDirect(const TSurface& S, const std::vector<TSpan>& Spans, const T
             std::memcpy(rows.data() + (size_t(r) * rowPixels + i) * bytes, &stored, bytes);
             if (!skips.empty()) skips[size_t(r) * rowPixels + i] = P.Skip[t];
         }
-    DrawWork().PixelSteps += uint64_t(th) * rowPixels;
+    Charge(uint64_t(th) * rowPixels);
     // The operation's result bits as masks: all ones where the table's entry is set.
     const uint8_t m0 = (Table & 1) ? 0xFF : 0, m1 = (Table & 2) ? 0xFF : 0, m2 = (Table & 4) ? 0xFF : 0,
                   m3 = (Table & 8) ? 0xFF : 0;

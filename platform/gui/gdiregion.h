@@ -11,6 +11,7 @@
 #pragma once
 
 #include "platform/gui/gdi.h"
+#include "platform/gui/gdiwork.h"
 
 #include <QPolygon>
 #include <QRect>
@@ -74,28 +75,28 @@ const QRect* FirstBandFrom(std::span<const QRect> Rects, int Y);
 const QRect* FirstInBandFrom(std::span<const QRect> Band, int X);
 // The end of the band that begins at Begin.
 const QRect* BandEnd(const QRect* Begin, const QRect* End);
-// Counts the work of visiting N rectangles of a region.
-void ChargeRects(uint64_t N);
 } // namespace Gdiregion
 
 template <typename TVisit> void ForEachRectIn(std::span<const QRect> Rects, const QRect& R, TVisit&& Visit) {
     if (R.isEmpty() || Rects.empty()) return;
     const QRect* end = Rects.data() + Rects.size();
-    uint64_t seen = 0;
+    // The first band is found by search, then the bands and their rectangles read in order.
+    uint64_t steps = SearchWork(Rects.size());
     for (const QRect* b = Gdiregion::FirstBandFrom(Rects, R.top()); b != end && b->top() <= R.bottom();) {
         const QRect* e = Gdiregion::BandEnd(b, end);
-        ++seen;
+        // Its end and its first rectangle found by search.
+        steps += BandWork + SearchWork(uint64_t(end - b)) + SearchWork(uint64_t(e - b));
         for (const QRect* q = Gdiregion::FirstInBandFrom(std::span<const QRect>(b, e), R.left());
-             q != e && q->left() <= R.right(); ++q, ++seen)
+             q != e && q->left() <= R.right(); ++q, steps += RectReadWork)
             Visit(q->intersected(R));
         b = e;
     }
-    Gdiregion::ChargeRects(seen);
+    Charge(steps);
 }
 
 template <typename TSpans, typename TVisit>
 void ForEachSpanPartIn(std::span<const QRect> Rects, const TSpans& Spans, TVisit&& Visit) {
-    uint64_t seen = 0;
+    uint64_t steps = 0;
     // Spans come row by row mostly: the band of one row serves the spans of that row that follow.
     int bandRow = 0;
     bool banded = false;
@@ -106,21 +107,21 @@ void ForEachSpanPartIn(std::span<const QRect> Rects, const TSpans& Spans, TVisit
             band = BandAt(Rects, s.Y);
             bandRow = s.Y;
             banded = true;
-            seen += 16;
+            steps += SearchWork(Rects.size());
         }
         const QRect* end = band.data() + band.size();
+        // The span's first rectangle is searched for in the band, which lies together in memory.
+        steps += RectReadWork;
         for (const QRect* q = Gdiregion::FirstInBandFrom(band, s.X); q != end && q->left() < s.X + s.N; ++q) {
             const int a = std::max(s.X, q->left()), b = std::min(s.X + s.N, q->right() + 1);
             auto part = s;
             part.X = a;
             part.N = b - a;
             Visit(part);
-            // A part filled costs a few steps besides its pixels.
-            seen += 4;
+            steps += SpanPartWork;
         }
-        ++seen;
     }
-    Gdiregion::ChargeRects(seen);
+    Charge(steps);
 }
 
 } // namespace Gdi

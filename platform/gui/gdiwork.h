@@ -10,6 +10,8 @@
 // nothing until the limit ends. The one who set the limit reads whether and why it stopped.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -17,10 +19,8 @@
 namespace Gdi {
 
 struct TDrawWork {
-    // Pixels visited by the drawing layer's loops: a pixel read, converted, combined with a pattern or
-    // written counts one step each time a loop passes over it, in the target or in a scratch mask.
-    // Other work is counted in the same steps by what it costs beside a pixel filled: a rectangle of a
-    // region handled counts RectWork.
+    // The steps the drawing layer's loops have taken: the pixels they visited and the rest of their work
+    // counted by what it costs beside a pixel filled (the costs below), all charged through Charge.
     uint64_t PixelSteps = 0;
     // Pixels of glyph images rendered (each glyph drawn from a font's outline into an image).
     uint64_t GlyphPixels = 0;
@@ -35,30 +35,75 @@ inline TDrawWork& DrawWork() {
     return work;
 }
 
-// The steps a rectangle of a region costs when a region is built, combined, moved, copied or walked:
-// about what filling this many pixels costs.
+// ---- What the work costs -----------------------------------------------------------------------------
+// Every cost the drawing layer charges, in steps: a pixel filled is one step, and other work counts
+// what it costs beside a pixel filled. The loops charge these and nothing else, through Charge.
+
+// Pixels: a pixel read, converted, combined with a pattern or written counts one step each time a loop
+// passes over it, in the target or in a scratch buffer (a pattern's rows laid out, a glyph's image).
+// A 64-bit word of scratch memory cleared, set or read as a whole (a one-bit mask, a band's counts): a
+// step, as a pixel is.
+constexpr uint64_t WordWork = 1;
+// The words of Bytes bytes.
+constexpr uint64_t WordsOf(uint64_t Bytes) {
+    return (Bytes + 7) / 8;
+}
+
+// Regions. A rectangle written into a region being made (built of rectangles or polygons, combined, cut
+// or moved into a new place): its memory written, and the region handed over when made.
 constexpr uint64_t RectWork = 16;
-// The steps a span costs where it is made, beside its pixels: what making, clipping and painting one
-// costs about equals filling this many pixels (a shape of one-pixel spans costs several times its
-// pixels).
+// A rectangle of a region read in order where a region is walked, combined or cut, and a rectangle of
+// the band written last compared with the next band (which it is merged with when they are alike). A
+// copy of a region shares its rectangles and costs nothing.
+constexpr uint64_t RectReadWork = 1;
+// A band of rectangles stepped over where a region is walked or made, beside its rectangles.
+constexpr uint64_t BandWork = 1;
+// A step of a binary search (a region's band or rectangle found from a row or a column): each reads a
+// rectangle out of the order of memory.
+constexpr uint64_t SearchStepWork = 4;
+// A search among N things: a step for each halving.
+constexpr uint64_t SearchWork(uint64_t N) {
+    return SearchStepWork * uint64_t(std::bit_width(N));
+}
+// A sort of N things: a search's steps for each, without the out-of-order factor (they are compared
+// and moved in runs).
+constexpr uint64_t SortWork(uint64_t N) {
+    return N * uint64_t(std::bit_width(N));
+}
+
+// Spans. A span where it is made, beside its pixels: what making, clipping and painting one costs about
+// equals filling this many pixels (a shape of one-pixel spans costs several times its pixels).
 constexpr uint64_t SpanWork = 8;
-// The steps a line of a shape being filled costs when it is made an edge, an edge in a row it crosses
-// (stepped and kept in order), and each step of a sort of the edges: about what filling this many
-// pixels costs, as the edges are visited out of memory order.
+// A part of a span cut by a clip of many rectangles, beside its pixels.
+constexpr uint64_t SpanPartWork = 4;
+
+// Shapes. A line of a shape being filled when it is made an edge, an edge in a row it crosses (stepped
+// and kept in order), and each step of a sort of the edges: about what filling this many pixels costs,
+// as the edges are visited out of memory order.
 constexpr uint64_t EdgeWork = 4;
-// The steps a point of a shape costs each time the drawing layer reads it from where its caller keeps it
-// (see gdifigures.h: read, mapped to pixels and made a line): about what filling this many pixels costs.
+// A count added where an edge crosses a row of a band filled by counts, out of the order of memory.
+constexpr uint64_t CountWork = 2 * EdgeWork;
+// A point of a shape each time the drawing layer reads it from where its caller keeps it (see
+// gdifigures.h: read, mapped to pixels and made a line): about what filling this many pixels costs.
 constexpr uint64_t PointWork = 20;
-// The steps a one-pixel line costs beside its pixels and the spans they make (its stepping set up and
-// cut to the target, the spans painted a few at a time): about what filling this many pixels costs.
+// A Bézier curve flattened into lines, beside the points it gives.
+constexpr uint64_t CurveWork = 256;
+// A one-pixel line beside its pixels and the spans they make (its stepping set up and cut to the
+// target, the spans painted a few at a time).
 constexpr uint64_t LineWork = 64;
-// The steps a character of a text costs where it is laid out and placed (decoded, measured, put in
-// visual order and its glyph looked up or passed over, in lists of a few bytes a character that a long
-// text has fresh from the system), beside its glyph's pixels: about what filling this many pixels costs.
+// An element of a path Qt's stroker outlines (its sides, joins and caps made as a path of their own,
+// its round joins flattened, and the stroke filled: many short edges, each costing more than its steps
+// count).
+constexpr uint64_t StrokeWork = 512;
+// A run a flood fill searches, beside its pixels and the search of the clip's bands.
+constexpr uint64_t SeedWork = 32;
+
+// Text. A character where it is laid out and placed (decoded, measured, put in visual order and its
+// glyph looked up or passed over, in lists of a few bytes a character that a long text has fresh from
+// the system), beside its glyph's pixels.
 constexpr uint64_t CharWork = 256;
-// The steps a pixel of a glyph's image costs when the glyph is rendered from its outline (an image
-// cleared, the outline filled into it, searched for the ink's box and read back): about what filling
-// this many pixels costs.
+// A pixel of a glyph's image when the glyph is rendered from its outline (an image cleared, the outline
+// filled into it, searched for the ink's box and read back).
 constexpr uint64_t GlyphWork = 4;
 
 // Counts Steps of work; true while the drawing may go on.
@@ -66,6 +111,13 @@ inline bool Charge(uint64_t Steps) {
     TDrawWork& w = DrawWork();
     w.PixelSteps += Steps;
     return w.PixelSteps <= w.StopAt;
+}
+
+// Whether Steps more steps may be charged before the drawing under way stops: a loop that would spend
+// them at once on something it can leave undone (a band of rows made before it is drawn) asks first.
+inline bool CanAfford(uint64_t Steps) {
+    const TDrawWork& w = DrawWork();
+    return Steps <= w.StopAt - std::min(w.StopAt, w.PixelSteps);
 }
 
 // Whether the drawing under way on this thread has spent its limit or was stopped: a loop that sees it

@@ -76,10 +76,14 @@ QPolygonF ClipPolygon(const QPolygonF& Poly, const QRectF& Box) {
         };
         const auto cross = [&](QPointF A, QPointF B) {
             const bool vertical = edge < 2;
-            const double at = edge == 0 ? Box.left() : edge == 1 ? Box.right() : edge == 2 ? Box.top() : Box.bottom();
+            const double at = edge == 0   ? Box.left()
+                              : edge == 1 ? Box.right()
+                              : edge == 2 ? Box.top()
+                                          : Box.bottom();
             const double a = vertical ? A.x() : A.y(), b = vertical ? B.x() : B.y();
             const double t = (at - a) / (b - a);
-            return vertical ? QPointF(at, A.y() + (B.y() - A.y()) * t) : QPointF(A.x() + (B.x() - A.x()) * t, at);
+            return vertical ? QPointF(at, A.y() + (B.y() - A.y()) * t)
+                            : QPointF(A.x() + (B.x() - A.x()) * t, at);
         };
         QPolygonF next;
         for (int i = 0; i < cur.size(); ++i) {
@@ -93,9 +97,6 @@ QPolygonF ClipPolygon(const QPolygonF& Poly, const QRectF& Box) {
     return cur;
 }
 
-// The steps flattening a Bézier curve into lines costs beside the points it gives: about what filling
-// this many pixels costs.
-constexpr uint64_t CurveWork = 256;
 // The Bézier curves flattened at once when a record of them is drawn.
 constexpr uint64_t CurvesAtOnce = 256;
 
@@ -187,7 +188,7 @@ public:
             // The next curves, from where the last ones ended: each curve flattens alone, so that the
             // points are those of a path of them all.
             const uint64_t count = std::min(CurvesAtOnce, FCurves - FCurve);
-            Gdi::Charge(count * CurveWork);
+            Gdi::Charge(count * Gdi::CurveWork);
             FPath.clear();
             FPath.moveTo(FFrom);
             for (uint64_t i = FCurve; i < FCurve + count; ++i)
@@ -259,7 +260,7 @@ public:
                     FPending = flat.isEmpty() ? QPolygonF() : flat.front();
                     FAt = 1;
                     FNext += 3;
-                    Gdi::Charge(CurveWork);
+                    Gdi::Charge(Gdi::CurveWork);
                     continue;
                 }
                 FLast = Element(FNext++);
@@ -1148,13 +1149,15 @@ void TPlayer::WidenByText(QPointF Ref, const std::u16string& Chars, const std::v
         w = size.cx * h / 100;
     }
     // The text's cell about its reference point as its alignment places it, turned by its escapement.
-    const uint32_t horizontal = S.TextAlign & (TA_CENTER | TA_RIGHT), vertical = S.TextAlign & (TA_BASELINE | TA_BOTTOM);
+    const uint32_t horizontal = S.TextAlign & (TA_CENTER | TA_RIGHT),
+                   vertical = S.TextAlign & (TA_BASELINE | TA_BOTTOM);
     const double left = horizontal == TA_CENTER ? -w / 2 : horizontal == TA_RIGHT ? -w : 0;
     const double top = vertical == TA_BASELINE ? -0.8 * h : vertical == TA_BOTTOM ? -h : 0;
     const double turn = font.lfEscapement * M_PI / 1800;
     const double c = std::cos(turn), s = std::sin(turn);
     QPolygonF cell;
-    for (QPointF p : {QPointF(left, top), QPointF(left + w, top), QPointF(left, top + h), QPointF(left + w, top + h)})
+    for (QPointF p :
+         {QPointF(left, top), QPointF(left + w, top), QPointF(left, top + h), QPointF(left + w, top + h)})
         cell << Ref + QPointF(p.x() * c + p.y() * s, -p.x() * s + p.y() * c);
     Widen(cell.boundingRect());
 }

@@ -129,8 +129,8 @@ TEST(GdiFlood, FillsTakeThePixelsASearchTakes) {
 }
 
 // A whole picture filled under a clip of 40 row stripes and 40 column stripes (a grid of 3,200
-// rectangles): a few steps for each pixel, no test of every rectangle for every pixel, and a mask of a
-// bit a pixel, not a byte or more.
+// rectangles): a few steps for each pixel (each run painted finds its band of the clip by a search of
+// it), no test of every rectangle for every pixel, and a mask of a bit a pixel, not a byte or more.
 TEST(GdiFlood, AFillCostsWhatItSearches) {
     constexpr int Side = 800;
     TMemSurface s(Side, Side);
@@ -157,7 +157,7 @@ TEST(GdiFlood, AFillCostsWhatItSearches) {
     EXPECT_EQ(s.At(15, 15), 0xFFFFFFu) << "outside the grid";
     // The grid holds 600 rows of 800 pixels and 200 rows of 40 stripes of 10.
     constexpr uint64_t Filled = 600 * 800 + 200 * 400;
-    EXPECT_LE(steps, 6 * Filled) << double(steps) / Filled << " steps a pixel";
+    EXPECT_LE(steps, 7 * Filled) << double(steps) / Filled << " steps a pixel";
     EXPECT_LE(bytes.Peak(), uint64_t(Side) * Side / 8 + (uint64_t(1) << 20)) << "bytes at most";
     SelectObject(s.DC, GetStockObject(WHITE_BRUSH));
     DeleteObject(red);

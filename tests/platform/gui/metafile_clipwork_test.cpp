@@ -119,9 +119,10 @@ std::vector<TCase> Cases() {
          [=](TBitmap& B) { return CheckerRed(B, big, 200); }, 10 * 2 + 8, 8, 64},
         {"a checkerboard clip of two 200-stripe regions, then 100 ellipses", CheckerEllipses(big, 100),
          nullptr, [=](TBitmap& B) { return CheckerRed(B, big, 200); }, 100 * 2 + 8, 8, 256},
-        // The path's edges cost each row they cross.
+        // The path's edges cost each row they cross, as a fill's do: the zigzag's 2,000 edges cross all
+        // 400 rows, about 20 steps a pixel.
         {"a clip path of one 2,000-point zigzag, then an ellipse", ZigzagClipEllipse(s, 2000), TooManyRects,
-         [=](TBitmap& B) { return At(B, s / 2, s / 2) == clWhite; }, 16, 16, 32},
+         [=](TBitmap& B) { return At(B, s / 2, s / 2) == clWhite; }, 32, 16, 32},
         {"a clip path of one 100-point zigzag, then an ellipse", ZigzagClipEllipse(s, 100), nullptr,
          [=](TBitmap& B) {
              // The zigzag's edges cross the middle row every 4 pixels: it is red and white by turns.
@@ -151,7 +152,8 @@ std::vector<TCase> Cases() {
              return All(B, clRed, {{s / 2 + 2, y}, {s / 2 + 6, y}}) &&
                     All(B, clWhite, {{s / 2, y}, {s / 2 + 4, y}});
          },
-         4, 12, 32},
+         // Each row of the ellipse finds its band of the clip's 20,000 squares by a search of them.
+         5, 12, 32},
         // Clips used again and again: each use costs its rectangles (the drawing stops at its budget;
         // each use's copy is let go after it), each saved clip holds its own (they may hold two
         // regions' worth in all), and each flood fill its search.
