@@ -4,10 +4,16 @@
 //
 //   metafilecases write DIR     the cases at 2800 x 2800 pixels, the flood fill and clip cases (at their
 //                               own sizes, up to 2800 pixels), the files of one record of many parts,
-//                               and DIR/heights/h000.emf … h199.emf,
+//                               the files of work handed past the drawing layer's count (bitmaps
+//                               decoded inside records, clip paths, region fills and frames, letters in
+//                               many sizes), and DIR/heights/h000.emf … h199.emf,
 //                               about 700 bytes each, a line of text in a font height of its own
 //   metafilecases corpus DIR    the flood fill and clip cases on pictures of 64 pixels, as the metafile
 //                               fuzz target's corpus keeps them (tests/data/fuzz/metafile_loadfrombytes_fuzz)
+//   metafilecases fullcorpus DIR
+//                               small versions of the clip, many-part and handed-work cases on pictures
+//                               of 2800 pixels, as the full-size fuzz target's corpus keeps them
+//                               (tests/data/fuzz/metafile_drawfull_fuzz)
 //   metafilecases large DIR     the files of records as large as a file may be (64 MB each), at 2800
 //                               pixels
 //   metafilecases play FILE...  imports each file at its own size; prints the drawing layer's steps
@@ -16,6 +22,7 @@
 #include "imaging/io/pximageio.h"
 #include "platform/gui/gdiwork.h"
 #include "tests/platform/gui/metafile_clipcases.h"
+#include "tests/platform/gui/metafile_costcases.h"
 #include "tests/platform/gui/metafile_scancases.h"
 
 #include <cstdio>
@@ -34,6 +41,8 @@ int main(int argc, char** argv) {
         for (const Mfclip::TCase& c : Mfclip::Cases(2800))
             Mftest::WriteFile((dir / (c.Name + ".emf")).string(), c.Bytes);
         for (const Mfscan::TCase& c : Mfscan::Cases(2800))
+            Mftest::WriteFile((dir / (c.Name + (c.Wmf ? ".wmf" : ".emf"))).string(), c.Bytes);
+        for (const Mfcost::TCase& c : Mfcost::Cases(2800))
             Mftest::WriteFile((dir / (c.Name + (c.Wmf ? ".wmf" : ".emf"))).string(), c.Bytes);
         for (int i = 0; i < 200; ++i) {
             char name[32];
@@ -61,6 +70,42 @@ int main(int argc, char** argv) {
             Mftest::WriteFile((dir / name).string(), bytes);
         return 0;
     }
+    if (argc >= 3 && std::strcmp(argv[1], "fullcorpus") == 0) {
+        const std::filesystem::path dir = argv[2];
+        std::filesystem::create_directories(dir);
+        constexpr int Side = 2800, Squares = Side / 8;
+        std::vector<Mfcost::TCase> files = Mfcost::CorpusCases(Side);
+        const std::vector<Mfcost::TCase> many = {
+            {"floodfills", Mfclip::FloodFills(Side, 3)},
+            {"gridfloodfills", Mfclip::GridFloodFills(Side, 20)},
+            {"clip_stripes_xor", Mfclip::StripesXorPixel(Side, Squares, 4, 0)},
+            {"clip_checker", Mfclip::CheckerEllipses(Side, 2)},
+            {"clip_zigzag", Mfclip::ZigzagClipEllipse(Side, 1000)},
+            {"clip_circle_path", Mfclip::CircleClipEllipse(Side, 500)},
+            {"clip_saved", Mfclip::SavedOffsetClips(Side, Squares, 40)},
+            {"clip_moved_pixels", Mfclip::MovedClipPixels(Side, Squares, 200)},
+            {"clip_saved_cuts", Mfclip::SavedCutClips(Side, Squares, 60)},
+            {"zigzag_polygon", Mfscan::ZigzagPolygon(Side, 4000)},
+            {"thin_triangles", Mfscan::Triangles(Side, 1000)},
+            {"walk_polygon", Mfscan::WalkPoly(Side, Mfscan::EMR_POLYGON16, 6000)},
+            {"wide_walk_polyline", Mfscan::WalkPoly(Side, Mfscan::EMR_POLYLINE16, 3000, 9)},
+            {"bezier_walk", Mfscan::BezierWalk(Side, 4000)},
+            {"polylineto_walk", Mfscan::PolylineTo(Side, 4000)},
+            {"path_fill", Mfscan::PathOf(Side, 4000, false)},
+            {"path_clip", Mfscan::PathOf(Side, 4000, true)},
+            {"many_triangles16", Mfscan::ManyFigures(Side, Mfscan::EMR_POLYPOLYGON16, 2000, 3)},
+            {"many_polylines16", Mfscan::ManyFigures(Side, Mfscan::EMR_POLYPOLYLINE16, 1000, 4)},
+            {"polypolygon_walks", Mfscan::WmfPolyPolygon(Side, 4, 1000), true},
+            {"letters_at_one_place", Mfscan::Letters(Side, 50)},
+            {"many_letters", Mfscan::ManyLetters(Side, 4000, false)},
+            {"many_texts", Mfscan::ManyTexts(Side, 8, 500)},
+        };
+        files.insert(files.end(), many.begin(), many.end());
+        for (const Mfcost::TCase& c : files)
+            Mftest::WriteFile(
+                (dir / ((c.Wmf ? "wmf_" : "emf_") + c.Name + (c.Wmf ? ".wmf" : ".emf"))).string(), c.Bytes);
+        return 0;
+    }
     if (argc >= 3 && std::strcmp(argv[1], "large") == 0) {
         const std::filesystem::path dir = argv[2];
         std::filesystem::create_directories(dir);
@@ -83,8 +128,9 @@ int main(int argc, char** argv) {
         std::printf("%d of %d drawn whole\n", whole, argc - 2);
         return 0;
     }
-    std::fprintf(stderr,
-                 "usage: metafilecases write DIR | metafilecases corpus DIR | metafilecases large DIR |\n"
-                 "       metafilecases play FILE...\n");
+    std::fprintf(
+        stderr, "usage: metafilecases write DIR | metafilecases corpus DIR | metafilecases fullcorpus DIR |\n"
+                "       metafilecases large DIR |\n"
+                "       metafilecases play FILE...\n");
     return 2;
 }

@@ -1,0 +1,223 @@
+// Test support: small metafiles whose records hand the drawing layer work it did not count (a bitmap
+// run-length coded to a size far beyond the picture, decoded whole each time a record uses it; a clip
+// path of many figures; region fills and frames of many rectangles; letters in many sizes, each drawn
+// from its outline), made at any picture size for the metafile tests, the full-size fuzz target's
+// corpus and the measuring tool.
+#pragma once
+
+#include "tests/platform/gui/metafile_builder.h"
+#include "tests/platform/gui/metafile_clipcases.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Mfcost {
+
+using Mftest::TBytes;
+using Mftest::TEmfBuilder;
+using Mftest::TWmfBuilder;
+
+constexpr uint32_t EMR_SETTEXTALIGN = 22, EMR_RECTANGLE = 43, EMR_BEGINPATH = 59, EMR_ENDPATH = 60,
+                   EMR_SELECTCLIPPATH = 67, EMR_FILLRGN = 71, EMR_FRAMERGN = 72, EMR_STRETCHBLT = 77,
+                   EMR_STRETCHDIBITS = 81, EMR_POLYPOLYGON16 = 91, EMR_CREATEDIBPATTERNBRUSHPT = 94;
+constexpr uint16_t META_DIBSTRETCHBLT = 0x0B41, META_STRETCHDIB = 0x0F43;
+constexpr uint32_t NullPen = 0x80000008u, BlackPen = 0x80000007u;
+constexpr uint32_t SRCCOPY = 0x00CC0020u, RGN_COPY = 5, TA_BASELINE = 24;
+
+// The side an RLE bitmap of the cases claims: its 8192 x 8192 pixels are the most a bitmap inside a
+// metafile may have.
+constexpr int RleSide = 8192;
+
+// A packed RLE8 bitmap of Side x Side pixels and a table of 256 colours (greys), whose 66 bytes of runs
+// paint the start of its bottom row and end the bitmap: every other pixel is left to the decoder's fill.
+inline std::vector<uint8_t> RleDib(int Side = RleSide) {
+    TBytes runs;
+    for (int i = 0; i < 32; ++i)
+        runs.U8(255).U8(uint32_t(i * 8));
+    runs.U8(0).U8(1); // the end of the bitmap
+    TBytes d;
+    d.U32(40).I32(Side).I32(Side).U16(1).U16(8).U32(1).U32(uint32_t(runs.B.size())).I32(3780).I32(3780);
+    d.U32(0).U32(0);
+    for (uint32_t i = 0; i < 256; ++i)
+        d.U32(i * 0x010101u);
+    return d.Add(runs.B).B;
+}
+
+// The bytes of RleDib before its runs: the header and its colour table.
+constexpr uint32_t RleDibHead = 40 + 256 * 4;
+
+// A Side x Side picture (at 96 pixels per inch: the image library draws it at that size, up to its
+// 2800-pixel cap) with a one-pixel black pen and a red brush selected.
+inline TEmfBuilder Picture(int Side) {
+    TEmfBuilder b(Side, Side);
+    b.Select(BlackPen).Select(b.Brush(0, 0x0000FF));
+    return b;
+}
+
+// A pattern brush of RleDib (EMR_CREATEDIBPATTERNBRUSHPT) selected, then Fills rectangles over the whole
+// picture without an outline.
+inline std::vector<uint8_t> RleBrushFills(int Side, int Fills) {
+    TEmfBuilder b = Picture(Side);
+    const std::vector<uint8_t> dib = RleDib();
+    constexpr uint32_t handle = 2, fixed = 8 + 24;
+    TBytes p;
+    p.U32(handle)
+        .U32(0)
+        .U32(fixed)
+        .U32(RleDibHead)
+        .U32(fixed + RleDibHead)
+        .U32(uint32_t(dib.size() - RleDibHead));
+    b.Record(EMR_CREATEDIBPATTERNBRUSHPT, p.Add(dib).B).Select(handle).Select(NullPen);
+    for (int i = 0; i < Fills; ++i)
+        b.Ints(EMR_RECTANGLE, {0, 0, Side + 1, Side + 1});
+    return b.Bytes();
+}
+
+// The kinds of record that stretch a bitmap onto the picture.
+enum class TStretch { DibBits, Blt, WmfDibStretchBlt, WmfStretchDib };
+
+// Count records of one kind, each stretching the whole of RleDib onto one pixel of the picture (at the
+// top left, a pixel further right each time).
+inline std::vector<uint8_t> RleStretches(int Side, int Count, TStretch Kind) {
+    const std::vector<uint8_t> dib = RleDib();
+    const uint32_t bits = uint32_t(dib.size() - RleDibHead);
+    if (Kind == TStretch::WmfDibStretchBlt || Kind == TStretch::WmfStretchDib) {
+        TWmfBuilder b(0, 0, Side, Side);
+        for (int i = 0; i < Count; ++i) {
+            const int x = i % Side;
+            // The raster operation, (for META_STRETCHDIB) the colour usage, the source's height, width,
+            // y and x, the destination's height, width, y and x.
+            if (Kind == TStretch::WmfDibStretchBlt)
+                b.Record(META_DIBSTRETCHBLT,
+                         {int(SRCCOPY & 0xFFFF), int(SRCCOPY >> 16), RleSide, RleSide, 0, 0, 1, 1, 0, x},
+                         dib);
+            else
+                b.Record(META_STRETCHDIB,
+                         {int(SRCCOPY & 0xFFFF), int(SRCCOPY >> 16), 0, RleSide, RleSide, 0, 0, 1, 1, 0, x},
+                         dib);
+        }
+        return b.Bytes();
+    }
+    TEmfBuilder b = Picture(Side);
+    for (int i = 0; i < Count; ++i) {
+        const int x = i % Side;
+        TBytes p;
+        p.I32(0).I32(0).I32(Side).I32(Side); // bounds
+        if (Kind == TStretch::DibBits) {
+            constexpr uint32_t fixed = 8 + 72;
+            p.I32(x).I32(0).I32(0).I32(0).I32(RleSide).I32(RleSide);
+            p.U32(fixed).U32(RleDibHead).U32(fixed + RleDibHead).U32(bits).U32(0).U32(SRCCOPY).I32(1).I32(1);
+            b.Record(EMR_STRETCHDIBITS, p.Add(dib).B);
+        } else {
+            constexpr uint32_t fixed = 8 + 100;
+            p.I32(x).I32(0).I32(1).I32(1).U32(SRCCOPY).I32(0).I32(0);
+            p.F32(1).F32(0).F32(0).F32(1).F32(0).F32(0).U32(0); // the source's transform and background
+            p.U32(0).U32(fixed).U32(RleDibHead).U32(fixed + RleDibHead).U32(bits).I32(RleSide).I32(RleSide);
+            b.Record(EMR_STRETCHBLT, p.Add(dib).B);
+        }
+    }
+    return b.Bytes();
+}
+
+// A path of one EMR_POLYPOLYGON16 of N thin triangles from the top edge to the bottom, side by side and
+// overlapping, made the clip (EMR_SELECTCLIPPATH), then a rectangle over the whole picture filled
+// through it.
+inline std::vector<uint8_t> TriangleClipPath(int Side, int N) {
+    TEmfBuilder b = Picture(Side);
+    std::vector<std::vector<std::pair<int, int>>> t;
+    t.reserve(size_t(N));
+    for (int i = 0; i < N; ++i) {
+        const int x = int(int64_t(i) * (Side - 4) / N);
+        t.push_back({{x, 0}, {x + 3, 0}, {x + 1, Side}});
+    }
+    b.Record(EMR_BEGINPATH).PolyPoly(EMR_POLYPOLYGON16, t, true).Record(EMR_ENDPATH);
+    return b.Ints(EMR_SELECTCLIPPATH, {int32_t(RGN_COPY)}).Ints(EMR_RECTANGLE, {0, 0, Side, Side}).Bytes();
+}
+
+// The rectangles of Stripes row stripes and as many column stripes across the picture (a grid: the rows
+// and the columns overlap where they cross).
+inline std::vector<std::array<int, 4>> StripeGrid(int Side, int Stripes) {
+    std::vector<std::array<int, 4>> r = Mfclip::Stripes(Side, Stripes, false);
+    const std::vector<std::array<int, 4>> c = Mfclip::Stripes(Side, Stripes, true);
+    r.insert(r.end(), c.begin(), c.end());
+    return r;
+}
+
+// Count EMR_FRAMERGN (Frame) or EMR_FILLRGN of the region StripeGrid(Side, Stripes) with a blue brush,
+// a frame two pixels wide and high.
+inline std::vector<uint8_t> StripeRegions(int Side, int Stripes, int Count, bool Frame) {
+    TEmfBuilder b = Picture(Side);
+    const uint32_t brush = b.Brush(0, 0xFF0000);
+    const TBytes region = b.RegionData(StripeGrid(Side, Stripes));
+    for (int i = 0; i < Count; ++i) {
+        TBytes p;
+        p.I32(0).I32(0).I32(Side).I32(Side).U32(uint32_t(region.B.size())).U32(brush);
+        if (Frame) p.I32(2).I32(2);
+        b.Record(Frame ? EMR_FRAMERGN : EMR_FILLRGN, p.Add(region.B).B);
+    }
+    return b.Bytes();
+}
+
+// Sizes texts, each in a font of its own height from First pixels up, of the same Letters letters side
+// by side across the picture on the baseline at its foot: every letter drawn from its outline at a size
+// not drawn before.
+inline std::vector<uint8_t> LetterSizes(int Side, int First, int Sizes, int Letters) {
+    TEmfBuilder b = Picture(Side);
+    std::u16string text;
+    for (int i = 0; i < Letters; ++i)
+        text += char16_t(u'A' + i % 26);
+    b.Ints(EMR_SETTEXTALIGN, {int32_t(TA_BASELINE)});
+    for (int i = 0; i < Sizes; ++i) {
+        const uint32_t font = b.Font(-(First + i), 400, u"Arial");
+        b.Select(font).TextW(0, Side, text, 0, std::vector<int32_t>(text.size(), Side / Letters));
+    }
+    return b.Bytes();
+}
+
+struct TCase {
+    std::string Name;
+    std::vector<uint8_t> Bytes;
+    // The file is a Windows metafile (else an enhanced one).
+    bool Wmf = false;
+};
+
+// The cases at the sizes they were measured at, on a picture of Side pixels (2800, the image library's
+// cap).
+inline std::vector<TCase> Cases(int Side) {
+    return {
+        {"rlebrush_fill1", RleBrushFills(Side, 1)},
+        {"rlebrush_fill10", RleBrushFills(Side, 10)},
+        {"rle_stretchdibits10", RleStretches(Side, 10, TStretch::DibBits)},
+        {"rle_stretchdibits100", RleStretches(Side, 100, TStretch::DibBits)},
+        {"rle_stretchblt10", RleStretches(Side, 10, TStretch::Blt)},
+        {"rle_dibstretchblt10", RleStretches(Side, 10, TStretch::WmfDibStretchBlt), true},
+        {"rle_stretchdib10", RleStretches(Side, 10, TStretch::WmfStretchDib), true},
+        {"clippath_triangles100k", TriangleClipPath(Side, 100000)},
+        {"clippath_triangles20k", TriangleClipPath(Side, 20000)},
+        {"framergn_stripes1", StripeRegions(Side, 900, 1, true)},
+        {"framergn_stripes20", StripeRegions(Side, 900, 20, true)},
+        {"fillrgn_stripes100", StripeRegions(Side, 900, 100, false)},
+        {"letters100sizes", LetterSizes(Side, 950, 100, 5)},
+    };
+}
+
+// Small versions of the cases for the full-size fuzz target's corpus: the same records on a picture of
+// Side pixels, fewer of them and of fewer parts.
+inline std::vector<TCase> CorpusCases(int Side) {
+    return {
+        {"rlebrush_fill", RleBrushFills(Side, 2)},
+        {"rle_stretchdibits", RleStretches(Side, 2, TStretch::DibBits)},
+        {"rle_stretchblt", RleStretches(Side, 2, TStretch::Blt)},
+        {"rle_dibstretchblt", RleStretches(Side, 2, TStretch::WmfDibStretchBlt), true},
+        {"rle_stretchdib", RleStretches(Side, 2, TStretch::WmfStretchDib), true},
+        {"clippath_triangles", TriangleClipPath(Side, 2000)},
+        {"framergn_stripes", StripeRegions(Side, 400, 2, true)},
+        {"fillrgn_stripes", StripeRegions(Side, 400, 2, false)},
+        {"letter_sizes", LetterSizes(Side, 950, 12, 4)},
+    };
+}
+
+} // namespace Mfcost
