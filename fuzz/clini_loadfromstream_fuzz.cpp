@@ -3,7 +3,8 @@
 // EReadError only for a damaged text (a line with a NUL byte, a name repeated in a section) once the
 // rest has loaded, or where a save could not write what it would load (keys whose paths no header names
 // part by part); the binary reader either loads or raises EReadError. Whatever a reader loaded must
-// save and load again, in no more than four times the bytes read and 4 MiB.
+// save and load again whole, every value under its name, in no more than four times the bytes read and
+// 4 MiB.
 #include "controls/foundation/clini.h"
 #include "fuzz/fuzzhelpers.h"
 
@@ -15,7 +16,22 @@ namespace clini_loadfromstream_fuzz {
 
 namespace {
 
-// Saves Ini and loads what it saved; the bytes it saved.
+// Entry A and entry B hold the same: the same value text, and children of the same names (but those of
+// lines without a name, which take their line's number) holding the same, as many as A's.
+bool SameTree(const TClIniEntry& A, const TClIniEntry& B) {
+    if (A.GetValueType() != evtUnknown && Clini::ValueText(A, false) != Clini::ValueText(B, false))
+        return false;
+    if (A.GetSubCount() != B.GetSubCount()) return false;
+    for (int32_t i = 0; i < A.GetSubCount(); ++i) {
+        const TClIniEntry& a = *A.GetSub(i);
+        if (!a.GetName().empty() && a.GetName()[0] == '#') continue;
+        const TClIniEntry* b = B.GetValue(a.GetName());
+        if (b == nullptr || b->GetName() != a.GetName() || !SameTree(a, *b)) return false;
+    }
+    return true;
+}
+
+// Saves Ini and loads what it saved, which must hold all Ini held; the bytes it saved.
 int64_t LoadSaved(TClIniFile& Ini) {
     TMemoryStream saved;
     Ini.SaveToStream(&saved);
@@ -24,6 +40,7 @@ int64_t LoadSaved(TClIniFile& Ini) {
     again.SetBinaryMode(Ini.GetBinaryMode());
     again.SetSimple(Ini.GetSimple());
     again.LoadFromStream(&saved);
+    if (!SameTree(*Ini.GetRoot(), *again.GetRoot())) std::abort();
     return saved.GetSize();
 }
 

@@ -16,19 +16,24 @@
 //     Ini.Save();
 //
 // Names compare upper-cased and trimmed. Keys and values of one key share one namespace: an entry can
-// be a key and hold a value at once. Every value reads back from a file as it was written: a typed
-// value that a text file gave keeps that text, and a string the text format cannot hold as it stands
-// (a line break, a NUL) is written escaped. Files are written whole or not at all, through the
-// runtime's TSafeFileWriter; a read-only file is not replaced, and the temporary files of saves that
-// were killed are removed at the next load or save. Loading checks every count and length against the
-// bytes that remain; a damaged binary file, and a damaged text file (a line holding a NUL byte, or a
-// name written twice in a section, which the store never writes: the first value stays), load what
-// they can and then raise EReadError naming the file; a text line the store cannot take (under a
-// section it refuses) is passed over; a file whose settings a save could not write, or would write in
-// more than four times the file's size and 4 MiB (headers naming deep keys whose parents have no header),
-// loads up to the first key or value beyond that and raises EReadError, so that what loads can be saved;
-// and a file that loaded only in part is kept as "<file>.corrupt" before a save writes over it. In registry
-// mode a string value cannot hold a NUL character: writing one raises EClIniError and writes nothing.
+// be a key and hold a value at once. Every value reads back from a file as it was written, under the
+// name it was written with: a typed value that a text file gave keeps that text, a string the text
+// format cannot hold as it stands (a line break, a NUL) is written escaped, and so is a name that a text
+// line would not give back (one that reads as a list's line, a header or a comment, or holds the
+// divider; see clini_files.cpp), as is a list of no lines. A value whose name begins with "#" is a text
+// file's line without a name, as a file's such lines load. Names holding a line break or a NUL are
+// refused (the write returns false). Files are written whole or not at all, through the runtime's
+// TSafeFileWriter; a read-only file is not replaced, and the temporary files of saves that were killed
+// are removed at the next load or save. Loading checks every count and length against the bytes that
+// remain; a damaged binary file, and a damaged text file (a line holding a NUL byte, the lines after it
+// up to the next header skipped, or a name written twice in a section, which the store never writes:
+// the first value stays and the line alone is lost), load what they can and then raise EReadError
+// naming the file; a text line the store cannot take (under a section it refuses) is passed over; a file
+// whose settings a save could not write, or would write in more than four times the file's size and
+// 4 MiB (headers naming deep keys whose parents have no header), loads up to the first key or value
+// beyond that and raises EReadError, so that what loads can be saved; and a file that loaded only in
+// part is kept as "<file>.corrupt" before a save writes over it. In registry mode a string value and a
+// value's name cannot hold a NUL character: writing one raises EClIniError and writes nothing.
 //
 // Window thread only: the current key is shared state of the object.
 #pragma once
@@ -306,9 +311,19 @@ private:
     void ReadBinaryData(const std::vector<uint8_t>& Data);
     void WriteTo(TStream* Stream);
     void WriteTextKey(TStream* Stream, const TClIniEntry& Key, const AnsiString& KeyPath);
-    // The text of a string or of a line of a multi-string as it goes into a value line: escaped when
-    // the line as written would not read back as Text.
-    AnsiString LineText(const AnsiString& Name, const AnsiString& Text, bool Bare);
+    // A text line that is no header, comment or empty line, as the loader reads it: a value line of a
+    // name (Index: the line's list index, -1 for no list), the line of a list of no lines, a line without
+    // a name (its text in Value), or a line whose name is empty or cannot be read, which is passed over.
+    enum TLineKind : uint8_t { lkNamed, lkEmptyList, lkBare, lkNameless };
+    TLineKind ReadValueLine(const AnsiString& Line, AnsiString& Name, int32_t& Index, AnsiString& Value);
+    // What a value line of Name (Index: a list line's index, -1 for no list, or a list of no lines)
+    // begins with, up to and with its divider: the name as it stands where the loader reads it back from
+    // such a line, else in its escaped form, which it always reads back.
+    AnsiString LineStart(const AnsiString& Name, int32_t Index);
+    // The text of a string or of a line of a multi-string as it goes into a value line after Start, or
+    // as a line without a name: escaped when the line as written would not read back as Text.
+    AnsiString LineText(const AnsiString& Start, const AnsiString& Text);
+    AnsiString BareText(const AnsiString& Text);
     // Raises when a store of Size bytes could not be loaded again.
     void CheckStoreSize(int64_t Size) const;
     // While a load runs: counts the Bytes a save would write for a key or value the load is about to

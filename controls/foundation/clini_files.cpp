@@ -20,7 +20,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <unistd.h>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -213,6 +215,73 @@ AnsiString EscapeText(const AnsiString& Text) {
 AnsiString LineValue(const AnsiString& Text) {
     AnsiString unescaped;
     return UnescapeText(Text, unescaped) ? unescaped : Text;
+}
+
+// The list index of a value line's name: a name that ends with "]" and holds a "[" before its first "]"
+// names a line of a list, its index the number between them (-1 when that is none), and the list's name
+// is what stands before the "[". -1, Name unchanged, for any other name.
+int32_t SplitListIndex(AnsiString& Name) {
+    if (Name.empty() || Name.back() != ']') return -1;
+    const size_t open = Name.find('[');
+    const size_t close = Name.find(']');
+    if (open == AnsiString::npos || open > close) return -1;
+    const int32_t index = StrToIntDef(Name.substr(open + 1, close - open - 1), -1);
+    Name.erase(open);
+    return index;
+}
+
+// What the writer's LineStart and ListLine take for the index of a list of no lines.
+constexpr int32_t EmptyList = INT32_MIN;
+
+// A name that a value line cannot hold as it stands (one the reader would take for a list line, a
+// header or a comment, one holding the divider, or quotes that would hide it) is written escaped: the
+// line begins with the divider, then comes the name in double quotes (each quote in it doubled), then
+// "[index]" for a line of a list, or "[]" for a list of no lines, then the divider and the text. No
+// earlier file holds such a line: the store never wrote a line that begins with the divider, and read
+// one as nameless and passed it over. Rest: what follows the line's first divider, as ParseLine gives
+// it. False when it is not such a name.
+bool ReadEscapedName(const AnsiString& Rest, char DivChar, AnsiString& Name, int32_t& Index, bool& Empty,
+                     AnsiString& Value) {
+    if (Rest.empty() || Rest[0] != '"') return false;
+    Name.clear();
+    size_t at = 1;
+    for (;;) {
+        const size_t quote = Rest.find('"', at);
+        if (quote == AnsiString::npos) return false;
+        Name.append(Rest, at, quote - at);
+        at = quote + 1;
+        if (at >= Rest.size() || Rest[at] != '"') break;
+        Name += '"';
+        ++at;
+    }
+    Index = -1;
+    Empty = false;
+    if (at < Rest.size() && Rest[at] == '[') {
+        const size_t close = Rest.find(']', at);
+        if (close == AnsiString::npos) return false;
+        const AnsiString digits = Rest.substr(at + 1, close - at - 1);
+        if (digits.empty()) {
+            Empty = true;
+        } else if (digits.size() > 9 ||
+                   !std::all_of(digits.begin(), digits.end(), [](char C) { return C >= '0' && C <= '9'; })) {
+            return false;
+        } else {
+            Index = std::stoi(digits);
+        }
+        at = close + 1;
+    }
+    if (at >= Rest.size() || Rest[at] != DivChar) return false;
+    Value = Rest.substr(at + 1);
+    return true;
+}
+
+AnsiString QuotedName(const AnsiString& Name) {
+    AnsiString r = "\"";
+    for (char c : Name) {
+        if (c == '"') r += '"';
+        r += c;
+    }
+    return r + '"';
 }
 
 // The typed value of a text value line: Boolean, split double, integer, binary block or text. A typed
@@ -488,11 +557,28 @@ AnsiString DamageReport(const std::vector<TDamagedLine>& Damaged, int32_t Skippe
     if (header)
         lost += "; " + Lines(Skipped) + " under a damaged section header";
     else if (Skipped > 0)
-        lost += "; " + Lines(Skipped) +
-                (nuls == n ? " after a line that cannot be read" : " after a damaged line");
+        lost += "; " + Lines(Skipped) + " after a line that cannot be read";
     if (header || Skipped > 0) lost += Skipped == 1 ? " was skipped" : " were skipped";
     return lost;
 }
+
+// The indexes that a list's lines have given: all of 0 .. Next - 1, and those in Others.
+struct TListIndexes {
+    int32_t Next = 0;
+    std::unique_ptr<std::unordered_set<int32_t>> Others;
+    // False when a line gave Index already.
+    bool Take(int32_t Index) {
+        if (Index >= 0 && Index < Next) return false;
+        if (Index != Next) {
+            if (!Others) Others = std::make_unique<std::unordered_set<int32_t>>();
+            return Others->insert(Index).second;
+        }
+        ++Next;
+        while (Others && Others->erase(Next) > 0)
+            ++Next;
+        return true;
+    }
+};
 
 // Where a load that a save could not follow stopped (Index: the line, from 0).
 AnsiString NotRead(int Index) {
@@ -500,6 +586,27 @@ AnsiString NotRead(int Index) {
 }
 
 } // namespace
+
+TClIniFile::TLineKind TClIniFile::ReadValueLine(const AnsiString& Line, AnsiString& Name, int32_t& Index,
+                                                AnsiString& Value) {
+    bool hasDivider = false;
+    ParseLine(Line, Name, Value, hasDivider);
+    Index = -1;
+    if (!hasDivider) {
+        // The whole text is the value of a line without a name.
+        Value = Name;
+        Name.clear();
+        return lkBare;
+    }
+    if (!Name.empty()) {
+        Index = SplitListIndex(Name);
+        return lkNamed;
+    }
+    const AnsiString rest = Value;
+    bool empty = false;
+    if (!ReadEscapedName(rest, FDivChar, Name, Index, empty, Value)) return lkNameless;
+    return empty ? lkEmptyList : lkNamed;
+}
 
 AnsiString TClIniFile::ReadTextData(const AnsiString& Text) {
     std::vector<TDamagedLine> damaged;
@@ -512,17 +619,14 @@ AnsiString TClIniFile::ReadTextData(const AnsiString& Text) {
     // After a damaged line, up to the next header, and the lines left out there.
     bool afterDamaged = false;
     int32_t skippedAfterDamaged = 0;
-    // The list the section's last value line added to, and the indexes of its lines: the store writes
-    // a list's lines one after another, each index once.
-    TClIniEntry* list = nullptr;
-    std::unordered_set<int32_t> listIndexes;
+    // The indexes that each list's lines have given so far.
+    std::unordered_map<const TClIniEntry*, TListIndexes> listIndexes;
     // Skips the lines after a damaged one up to the next header: the damage may have taken (or held) a
     // section header, so they belong to no section that is known, and filing them under the section
     // before would give that one values it never had (over its own ones).
     auto skipAfterDamage = [&] {
         skipping = afterDamaged = true;
         section = nullptr;
-        list = nullptr;
     };
     auto nextDamaged = damaged.begin();
     for (int i = 0; i < lines.GetCount(); ++i) {
@@ -542,7 +646,6 @@ AnsiString TClIniFile::ReadTextData(const AnsiString& Text) {
             if (FLoadSave.Exceeded) throw ELoadTooLarge(NotRead(i));
             section = skipping ? nullptr : FCurrentEntry;
             afterDamaged = false;
-            list = nullptr;
             MakeRootCurrent();
             continue;
         }
@@ -552,31 +655,19 @@ AnsiString TClIniFile::ReadTextData(const AnsiString& Text) {
             continue;
         }
         AnsiString name, value;
-        bool hasDivider = false;
-        ParseLine(line, name, value, hasDivider);
-        if (!hasDivider) {
-            value = name;
-            name = "#" + IntToStr(i + 1);
-        }
         int32_t index = -1;
-        if (!name.empty() && name.back() == ']') {
-            const size_t open = name.find('[');
-            const size_t close = name.find(']');
-            if (open != AnsiString::npos && open < close) {
-                index = StrToIntDef(name.substr(open + 1, close - open - 1), -1);
-                name.erase(open);
-            }
-        }
+        const TLineKind kind = ReadValueLine(line, name, index, value);
+        if (kind == lkNameless) continue;
+        if (kind == lkBare) name = "#" + IntToStr(i + 1);
         TClIniEntry* entry = section->GetValue(name);
-        // A name the section holds a value of already (a key made by a header holds none) is damage,
-        // unless the line goes on with the list just read: the store never writes a name twice in a
-        // section, so this is most likely the first value of a section whose header was lost. The
-        // section's own value stays.
+        // A name the section holds a value of already (a key made by a header holds none), which the
+        // store never writes, is damage that costs that line alone: the first value stays, and the
+        // lines after it are read as ever. A list's lines may stand apart, but each index once.
+        const bool listLine = index != -1 || kind == lkEmptyList;
         if (entry != nullptr && entry->GetValueType() != evtUnknown &&
-            !(index != -1 && entry == list && listIndexes.insert(index).second)) {
+            !(index != -1 && entry->GetValueType() == evtMultiString && listIndexes[entry].Take(index))) {
             repeated.push_back({i, false, false});
             ++FDropped;
-            skipAfterDamage();
             continue;
         }
         const bool made = entry == nullptr;
@@ -587,21 +678,24 @@ AnsiString TClIniFile::ReadTextData(const AnsiString& Text) {
         // The value as the entry had it, for a line a save could not write.
         const bool wasUnknown = entry->GetValueType() == evtUnknown;
         int64_t saved = 0;
-        if (index == -1) {
+        if (!listLine) {
             SetFromText(*entry, value);
-            list = nullptr;
             saved = TextLineBytes(ValueLine(*entry));
         } else {
             // The index only marks the line as part of a list; the lines keep the file's order.
-            if (entry != list) {
-                list = entry;
-                listIndexes = {index};
+            if (wasUnknown) {
+                entry->SetValueType(evtMultiString);
+                listIndexes[entry] = {};
+                if (kind != lkEmptyList) listIndexes[entry].Take(index);
             }
-            if (entry->GetValueType() != evtMultiString) entry->SetValueType(evtMultiString);
             TStringList& listLines = *entry->GetMultiString();
-            listLines.Add(LineValue(value));
-            const int32_t last = listLines.GetCount() - 1;
-            saved = TextLineBytes(ListLine(entry->GetName(), last, listLines.Get(last)));
+            if (kind == lkEmptyList) {
+                saved = TextLineBytes(ListLine(entry->GetName(), EmptyList, AnsiString()));
+            } else {
+                listLines.Add(LineValue(value));
+                const int32_t last = listLines.GetCount() - 1;
+                saved = TextLineBytes(ListLine(entry->GetName(), last, listLines.Get(last)));
+            }
         }
         if (!SaveWouldTake(saved)) {
             if (made)
@@ -747,6 +841,8 @@ void TClIniFile::WriteTextKey(TStream* Stream, const TClIniEntry& Key, const Ans
             const TStringList* lines = value.GetMultiString();
             for (int j = 0; j < lines->GetCount(); ++j)
                 WriteTextToStream(Stream, ListLine(value.GetName(), j, lines->Get(j)));
+            if (lines->GetCount() == 0)
+                WriteTextToStream(Stream, ListLine(value.GetName(), EmptyList, AnsiString()));
         } else if (value.GetValueType() != evtUnknown) {
             WriteTextToStream(Stream, ValueLine(value));
         }
@@ -760,35 +856,61 @@ void TClIniFile::WriteTextKey(TStream* Stream, const TClIniEntry& Key, const Ans
 
 AnsiString TClIniFile::ValueLine(const TClIniEntry& Value) {
     const AnsiString& name = Value.GetName();
-    const bool bare = name.empty() || name[0] == '#';
-    AnsiString text = Clini::ValueText(Value, FSimple);
-    if (Value.GetValueType() == evtString) text = LineText(name, text, bare);
-    return bare ? text : name + FDivChar + text;
+    const AnsiString text = Clini::ValueText(Value, FSimple);
+    if (name.empty() || name[0] == '#') return Value.GetValueType() == evtString ? BareText(text) : text;
+    const AnsiString start = LineStart(name, -1);
+    return start + (Value.GetValueType() == evtString ? LineText(start, text) : text);
 }
 
 AnsiString TClIniFile::ListLine(const AnsiString& Name, int32_t Index, const AnsiString& Text) {
-    const AnsiString lineName = Name + "[" + IntToStr(Index) + "]";
-    return lineName + FDivChar + LineText(lineName, Text, false);
+    const AnsiString start = LineStart(Name, Index);
+    return Index == EmptyList ? start : start + LineText(start, Text);
 }
 
-AnsiString TClIniFile::LineText(const AnsiString& Name, const AnsiString& Text, bool Bare) {
+AnsiString TClIniFile::LineStart(const AnsiString& Name, int32_t Index) {
+    const AnsiString suffix = Index == -1          ? AnsiString()
+                              : Index == EmptyList ? "[]"
+                                                   : "[" + IntToStr(Index) + "]";
+    if (Index != EmptyList && !Name.empty()) {
+        // The name stands as it is when the loader reads it back from the line: a line that begins
+        // with it and the index is no header and no comment, its first divider is the one after them,
+        // and the list index read from it is Index.
+        const AnsiString lineName = Name + suffix;
+        AnsiString name, value;
+        bool hasDivider = false;
+        if (lineName[0] != '[' && (FComment.empty() || lineName.compare(0, FComment.size(), FComment) != 0)) {
+            ParseLine(lineName + FDivChar, name, value, hasDivider);
+            if (hasDivider && value.empty() && name == lineName && SplitListIndex(name) == Index &&
+                name == Name)
+                return lineName + FDivChar;
+        }
+    }
+    return FDivChar + QuotedName(Name) + suffix + FDivChar;
+}
+
+AnsiString TClIniFile::LineText(const AnsiString& Start, const AnsiString& Text) {
     AnsiString unescaped;
     bool escape = Clini::CannotBeInLine(Text) || UnescapeText(Text, unescaped);
+    if (!escape) {
+        // What the loader makes of the line must be the text again.
+        AnsiString name, value;
+        int32_t index = -1;
+        escape = ReadValueLine(Start + Text, name, index, value) != lkNamed || value != Text;
+    }
+    return escape ? EscapeText(Text) : Text;
+}
+
+AnsiString TClIniFile::BareText(const AnsiString& Text) {
+    AnsiString unescaped;
+    bool escape = Text.empty() || Text[0] == '[' || Clini::CannotBeInLine(Text) ||
+                  UnescapeText(Text, unescaped) ||
+                  (!FComment.empty() && Text.compare(0, FComment.size(), FComment) == 0);
     if (!escape) {
         // What the loader's parser makes of the line must be the text again.
         AnsiString name, value;
         bool hasDivider = false;
-        if (Bare) {
-            escape = Text.empty() || Text[0] == '[' ||
-                     (!FComment.empty() && Text.compare(0, FComment.size(), FComment) == 0);
-            if (!escape) {
-                ParseLine(Text, name, value, hasDivider);
-                escape = hasDivider || name != Text;
-            }
-        } else {
-            ParseLine(Name + FDivChar + Text, name, value, hasDivider);
-            escape = !hasDivider || value != Text;
-        }
+        ParseLine(Text, name, value, hasDivider);
+        escape = hasDivider || name != Text;
     }
     return escape ? EscapeText(Text) : Text;
 }

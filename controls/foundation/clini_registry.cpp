@@ -25,21 +25,29 @@ bool StartsWithText(const AnsiString& S, const AnsiString& Prefix) {
     return S.size() >= Prefix.size() && UpperCase(S.substr(0, Prefix.size())) == UpperCase(Prefix);
 }
 
-// The strings of a REG_MULTI_SZ block (the empty string that ends the list is not one of them).
+// The strings of a REG_MULTI_SZ block: each ends with a NUL, and one more NUL ends the list. The block's
+// size counts the strings, so that a list holding empty strings reads back whole (a list of one empty
+// string is two NULs, an empty list one). A block without its last NUL reads the same.
 std::vector<AnsiString> MultiStrings(const std::vector<uint8_t>& Data) {
+    size_t size = Data.size();
+    if (size > 0 && Data[size - 1] == 0 && (size == 1 || Data[size - 2] == 0)) --size;
     std::vector<AnsiString> lines;
     AnsiString line;
-    for (size_t i = 0; i < Data.size(); ++i) {
+    for (size_t i = 0; i < size; ++i) {
         if (Data[i] != 0) {
             line += static_cast<char>(Data[i]);
             continue;
         }
-        if (line.empty()) break;
         lines.push_back(line);
         line.clear();
     }
     if (!line.empty()) lines.push_back(line);
     return lines;
+}
+
+// No registry value's name holds a NUL: cut there, such a name would name another value.
+bool HoldsNul(const AnsiString& Name) {
+    return Name.find('\0') != AnsiString::npos;
 }
 
 uint32_t DWordOf(const std::vector<uint8_t>& Data) {
@@ -146,6 +154,7 @@ bool TClIniFile::OpenRegistryKey(const AnsiString& Key, bool CanCreate) {
 
 bool TClIniFile::RegQuery(const AnsiString& Key, const AnsiString& ValueName, uint32_t& Type,
                           std::vector<uint8_t>& Data) {
+    if (HoldsNul(ValueName)) return false;
     TKeyRestore restore(*this);
     if (!OpenKey(Key, false) || FRegistry->CurrentKey() == 0) return false;
     DWORD type = 0, size = 0;
@@ -163,6 +172,12 @@ bool TClIniFile::RegQuery(const AnsiString& Key, const AnsiString& ValueName, ui
 
 bool TClIniFile::RegWrite(const AnsiString& Key, const AnsiString& ValueName, uint32_t Type, const void* Data,
                           uint32_t Size) {
+    // A registry name ends at its first NUL: written, the value would be another one's.
+    if (const size_t at = ValueName.find('\0'); at != AnsiString::npos)
+        throw EClIniError("Cannot write the value \"" + ValueName.substr(0, at) +
+                          "\" of the registry key \"" + JoinRegPath(FPath, FullKey(Key)) +
+                          "\": a registry value name cannot hold the NUL character at position " +
+                          IntToStr(int32_t(at + 1)));
     TKeyRestore restore(*this);
     if (!OpenKey(Key, true) || FRegistry->CurrentKey() == 0) return false;
     return Windows::RegSetValueEx(FRegistry->CurrentKey(), ValueName.c_str(), 0, Type,
@@ -287,6 +302,7 @@ bool TClIniFile::RegWriteMultiString(const AnsiString& Key, const AnsiString& Va
 }
 
 bool TClIniFile::RegValueExists(const AnsiString& Key, const AnsiString& ValueName) {
+    if (HoldsNul(ValueName)) return false;
     TKeyRestore restore(*this);
     return OpenKey(Key, false) && FRegistry->ValueExists(ValueName);
 }
@@ -336,6 +352,7 @@ bool TClIniFile::RegEnumNames(const AnsiString& Key, TStrings* Strings, bool Sub
 
 bool TClIniFile::RegDelete(const AnsiString& Key, const AnsiString& ValueName) {
     if (!ValueName.empty()) {
+        if (HoldsNul(ValueName)) return false;
         TKeyRestore restore(*this);
         return OpenKey(Key, false) && FRegistry->DeleteValue(ValueName);
     }
@@ -370,6 +387,7 @@ bool TClIniFile::RegClearKey(const AnsiString& Key) {
 
 bool TClIniFile::RegRenameValue(const AnsiString& Key, const AnsiString& ValueName,
                                 const AnsiString& NewName) {
+    if (HoldsNul(ValueName) || HoldsNul(NewName)) return false;
     TKeyRestore restore(*this);
     if (!OpenKey(Key, false)) return false;
     // The registry's rename quietly does nothing for a missing value or a taken name: say so.

@@ -583,7 +583,8 @@ TEST_F(ClIniFileOnDisk, ATextFileThatCannotBeReadWholeIsReportedAndKeptAside) {
     bytes.replace(97, 4, std::string(4, '\0'));
     WriteWhole(FFolder / "s.ini", bytes);
     TClIniFile ini(nullptr);
-    LoadDamaged(ini, "s.ini", "line 5 holds a NUL byte; 25 lines after a line that cannot be read were skipped");
+    LoadDamaged(ini, "s.ini",
+                "line 5 holds a NUL byte; 25 lines after a line that cannot be read were skipped");
     TStringList names;
     ini.EnumValues("\\", &names);
     EXPECT_EQ(names.GetCount(), 3);
@@ -608,8 +609,9 @@ TEST_F(ClIniFileOnDisk, ATextFileThatCannotBeReadWholeIsReportedAndKeptAside) {
         fromStream.LoadFromStream(&stream);
         FAIL() << "loaded without a word";
     } catch (const EReadError& e) {
-        EXPECT_EQ(e.Message(), "Settings data are damaged: line 2 holds a NUL byte (2 lines do); 1 line after a "
-                               "line that cannot be read was skipped");
+        EXPECT_EQ(e.Message(),
+                  "Settings data are damaged: line 2 holds a NUL byte (2 lines do); 1 line after a "
+                  "line that cannot be read was skipped");
     }
     EXPECT_EQ(fromStream.ValuesCount("\\"), 1);
 }
@@ -647,47 +649,48 @@ TEST_F(ClIniFileOnDisk, ValuesUnderADamagedSectionHeaderAreSkippedAndReported) {
 }
 
 // A section header lost to damage (NUL bytes over it, a NUL before it, cut short, other bytes over it)
-// never puts the lines after it into the section before over that one's own values: after a line with
-// a NUL, the lines are skipped up to the next header; where the damaged header reads as a line of text,
-// the lost section's first value repeats a name of the section before (the store never writes a name
-// twice in a section), and that line and those after it up to the next header are skipped. Either is
-// counted in the report, the file is kept aside, each section keeps its own values, and a save writes
-// them so. A header cut short of its "]" still names its section; a line of other bytes (control
-// characters too) inside a section is a value like any other.
+// never puts the lines after a line with a NUL into the section before: they are skipped up to the next
+// header, counted in the report, the file is kept aside, and a save writes each section's own values.
+// Where the damaged header reads as a line of text, the lost section's values are read as the section
+// before's, and the first of them that repeats a name of that section costs that line alone (the store
+// never writes a name twice in a section): the section before keeps its own value, and the report says
+// so. A header cut short of its "]" still names its section; a line of other bytes (control characters
+// too) inside a section is a value like any other.
 TEST_F(ClIniFileOnDisk, LinesAfterALineThatCannotBeReadStayOutOfTheSectionBefore) {
     const std::string key0 = "[Key0]\r\nName0=value0_0\r\nName1=value0_1\r\n";
     const std::string key1 = "Name0=value1_0\r\nName2=value1_2\r\n";
     const std::string key2 = "[Key2]\r\nName0=value2_0\r\n";
     const std::string skippedAfterNul = "; 2 lines after a line that cannot be read were skipped";
-    const std::string repeatAt5 =
-        "line 5 repeats a name of its section; 1 line after a damaged line was skipped";
+    const std::string repeatAt5 = "line 5 repeats a name of its section";
     const struct {
         const char* What;
         std::string Bytes;
         std::string Report; // "": the file loads whole
-        int Key0;           // the values Key0 holds: Name0 and Name1, and the damaged line read as a value
+        int Key0;           // the values Key0 holds: Name0 and Name1, the damaged line read as a value, Name2
         bool Key1;          // Key1 holds its two values
+        bool Name2InKey0;   // Key1's Name2 was read into Key0
     } cases[] = {
         {"header as four NUL bytes", key0 + "\0\0\0\0\r\n"s + key1 + key2,
-         "line 4 holds a NUL byte" + skippedAfterNul, 2, false},
+         "line 4 holds a NUL byte" + skippedAfterNul, 2, false, false},
         {"header wholly NUL", key0 + std::string(6, '\0') + "\r\n" + key1 + key2,
-         "line 4 holds a NUL byte" + skippedAfterNul, 2, false},
+         "line 4 holds a NUL byte" + skippedAfterNul, 2, false, false},
         {"a NUL for the bracket", key0 + "\0Key1]\r\n"s + key1 + key2,
-         "line 4 holds a NUL byte" + skippedAfterNul, 2, false},
+         "line 4 holds a NUL byte" + skippedAfterNul, 2, false, false},
         {"header cut by NUL bytes", key0 + "[Ke\0\0\0\r\n"s + key1 + key2,
-         "line 4 holds a NUL byte; 2 lines under a damaged section header were skipped", 2, false},
-        {"header cut short of its bracket", key0 + "[Key1\r\n" + key1 + key2, "", 2, true},
-        {"header as FF FE FD FC", key0 + "\xFF\xFE\xFD\xFC\r\n" + key1 + key2, repeatAt5, 3, false},
-        {"header as six FF bytes", key0 + std::string(6, '\xFF') + "\r\n" + key1 + key2, repeatAt5, 3, false},
-        {"header as six blanks", key0 + "      \r\n" + key1 + key2, repeatAt5, 3, false},
-        {"header without its bracket", key0 + "Key1]\r\n" + key1 + key2, repeatAt5, 3, false},
-        {"binary data over the header", key0 + "\x8F\x01\xFE\x1B=\xC3\x02\r\n" + key1 + key2, repeatAt5, 3,
-         false},
+         "line 4 holds a NUL byte; 2 lines under a damaged section header were skipped", 2, false, false},
+        {"header cut short of its bracket", key0 + "[Key1\r\n" + key1 + key2, "", 2, true, false},
+        {"header as FF FE FD FC", key0 + "\xFF\xFE\xFD\xFC\r\n" + key1 + key2, repeatAt5, 4, false, true},
+        {"header as six FF bytes", key0 + std::string(6, '\xFF') + "\r\n" + key1 + key2, repeatAt5, 4, false,
+         true},
+        {"header as six blanks", key0 + "      \r\n" + key1 + key2, repeatAt5, 4, false, true},
+        {"header without its bracket", key0 + "Key1]\r\n" + key1 + key2, repeatAt5, 4, false, true},
+        {"binary data over the header", key0 + "\x8F\x01\xFE\x1B=\xC3\x02\r\n" + key1 + key2, repeatAt5, 4,
+         false, true},
         {"binary lines over the header", key0 + "\x13\xEE\x02\xB7\r\n\xFF\x10\x61\x62\x7F\r\n" + key1 + key2,
-         "line 6 repeats a name of its section; 1 line after a damaged line was skipped", 4, false},
+         "line 6 repeats a name of its section", 5, false, true},
         {"binary data inside the section before",
          "[Key0]\r\nName0=value0_0\r\n\x13\xEE\x02\xB7\r\nName1=value0_1\r\n[Key1]\r\n" + key1 + key2, "", 3,
-         true},
+         true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
@@ -702,7 +705,7 @@ TEST_F(ClIniFileOnDisk, LinesAfterALineThatCannotBeReadStayOutOfTheSectionBefore
             EXPECT_EQ(read(Ini, "\\Key0", "Name0"), "value0_0");
             EXPECT_EQ(read(Ini, "\\Key0", "Name1"), "value0_1");
             EXPECT_EQ(Ini.ValuesCount("\\Key0"), c.Key0);
-            EXPECT_FALSE(Ini.ValueExists("\\Key0", "Name2"));
+            EXPECT_EQ(read(Ini, "\\Key0", "Name2"), c.Name2InKey0 ? "value1_2" : "missing");
             EXPECT_EQ(read(Ini, "\\Key1", "Name0"), c.Key1 ? "value1_0" : "missing");
             EXPECT_EQ(read(Ini, "\\Key1", "Name2"), c.Key1 ? "value1_2" : "missing");
             EXPECT_EQ(Ini.ValuesCount("\\Key1"), c.Key1 ? 2 : 0);
@@ -730,33 +733,34 @@ TEST_F(ClIniFileOnDisk, LinesAfterALineThatCannotBeReadStayOutOfTheSectionBefore
     }
 }
 
-// The lines of a list stand together in its section, each index once (in any order): a list's name
-// met again after another value, an index of the list met again, or a value and a list of one name,
-// repeat the name, as a header written twice does; the first value stays and the report says so. A
-// key that a header made holds no value of its own, so a value line may name it. A binary file that
-// names a value twice in a key keeps the first as well.
+// A name written twice in a section, which the store never writes, costs that line alone: the first
+// value stays, the report names the line, and the lines after it load as ever. A list's lines may stand
+// apart in its section, in any order, each index once: an index of the list met again, or a value and a
+// list of one name, repeat the name, as a header written twice does. A key that a header made holds no
+// value of its own, so a value line may name it. A binary file that names a value twice in a key keeps
+// the first as well. Before, the lines after a repeated name up to the next header were skipped too.
 TEST_F(ClIniFileOnDisk, ARepeatedNameKeepsTheFirstValue) {
     const struct {
         const char* What;
         std::string Bytes;
         std::string List; // the lines of the list L, or the value of L
         const char* Report;
+        bool Y; // the file's value Y=2 after the repeated name
     } cases[] = {
-        {"indexes in any order", "[A]\r\nL[5]=a\r\nL[2]=b\r\nL[9]=c\r\nX=1\r\n", "a\r\nb\r\nc\r\n", ""},
+        {"indexes in any order", "[A]\r\nL[5]=a\r\nL[2]=b\r\nL[9]=c\r\nX=1\r\n", "a\r\nb\r\nc\r\n", "",
+         false},
         {"an index met again", "[A]\r\nX=1\r\nL[0]=a\r\nL[1]=b\r\nL[0]=c\r\nY=2\r\n", "a\r\nb\r\n",
-         "line 5 repeats a name of its section; 1 line after a damaged line was skipped"},
-        {"the list after another value", "[A]\r\nL[0]=a\r\nX=1\r\nL[1]=b\r\n", "a\r\n",
-         "line 4 repeats a name of its section"},
+         "line 5 repeats a name of its section", true},
+        {"the list after another value", "[A]\r\nL[0]=a\r\nX=1\r\nL[1]=b\r\nY=2\r\n", "a\r\nb\r\n", "", true},
         {"a list after a value", "[A]\r\nL=v\r\nX=1\r\nL[0]=b\r\n", "v",
-         "line 4 repeats a name of its section"},
+         "line 4 repeats a name of its section", false},
         {"a value after a list", "[A]\r\nX=1\r\nL[0]=a\r\nL=v\r\nY=2\r\n", "a\r\n",
-         "line 4 repeats a name of its section; 1 line after a damaged line was skipped"},
+         "line 4 repeats a name of its section", true},
         {"a name differing in case and blanks", "[A]\r\nL=v\r\nX=1\r\n l =w\r\n", "v",
-         "line 4 repeats a name of its section"},
+         "line 4 repeats a name of its section", false},
         {"a header written twice", "[A]\r\nL=v\r\nX=1\r\n[a]\r\nL=w\r\nY=2\r\n[A]\r\nX=3\r\n", "v",
-         "line 5 repeats a name of its section (2 lines repeat a name); 1 line after a damaged line was "
-         "skipped"},
-        {"a key made by a header", "[A\\L\\M]\r\nZ=0\r\n[A]\r\nL=v\r\nX=1\r\n", "v", ""},
+         "line 5 repeats a name of its section (2 lines repeat a name)", true},
+        {"a key made by a header", "[A\\L\\M]\r\nZ=0\r\n[A]\r\nL=v\r\nX=1\r\n", "v", "", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
@@ -774,7 +778,9 @@ TEST_F(ClIniFileOnDisk, ARepeatedNameKeepsTheFirstValue) {
         int32_t x = 0;
         EXPECT_TRUE(ini.ReadInteger("\\A", "X", 0, x));
         EXPECT_EQ(x, 1);
-        EXPECT_FALSE(ini.ValueExists("\\A", "Y"));
+        int32_t y = 0;
+        EXPECT_EQ(ini.ReadInteger("\\A", "Y", 0, y), c.Y);
+        EXPECT_EQ(y, c.Y ? 2 : 0);
         EXPECT_TRUE(Clini::TreeIsConsistent(*ini.GetRoot()));
     }
 
