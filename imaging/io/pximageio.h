@@ -720,7 +720,8 @@ public:
                          double Height, double Gamma);
     // The same at the canvas's own resolution.
     void PrintImagePos(TCanvas* Canvas, double X, double Y, double Width, double Height, double Gamma);
-    // Lays the image out on a page of the given size and margins.
+    // Lays the image out on a page of the given size and margins; whether it falls on the page is
+    // judged, as PrintImagePosEx judges it, on the page the canvas draws on.
     void PrintImageEx(TCanvas* Canvas, int32_t DpiX, int32_t DpiY, double PageWidth, double PageHeight,
                       double MarginLeft, double MarginTop, double MarginRight, double MarginBottom,
                       TPxVerticalPos VerticalPos, TPxHorizontalPos HorizontalPos, TPxSize Size,

@@ -35,10 +35,6 @@ struct TPrintPage {
     double Width = 0, Height = 0; // inches
     int64_t DotsX = 0, DotsY = 0;
 
-    // A page whose size is given in inches (the layout's page).
-    static TPrintPage OfInches(int32_t DpiX, int32_t DpiY, double Width, double Height) {
-        return TPrintPage{DpiX, DpiY, Width, Height, DevicePixels(DpiX, Width), DevicePixels(DpiY, Height)};
-    }
     // The page a canvas draws on, at the resolution given: the bitmap a memory canvas draws into (a
     // printer's page is one), else the device's whole area.
     static TPrintPage OfCanvas(TCanvas* Canvas, int32_t DpiX, int32_t DpiY) {
@@ -172,7 +168,8 @@ void TPxImageIO::PrintImageEx(TCanvas* Canvas, int32_t DpiX, int32_t DpiY, doubl
                                 ", " + Sysutils::FloatToStr(MarginBottom) +
                                 " inches leave no room on a page of " + Sysutils::FloatToStr(PageWidth) +
                                 " x " + Sysutils::FloatToStr(PageHeight) + " inches");
-    const TPrintPage page = TPrintPage::OfInches(DpiX, DpiY, PageWidth, PageHeight);
+    // The page stated lays the picture out; what decides whether it prints is the page drawn on.
+    const TPrintPage page = TPrintPage::OfCanvas(Canvas, DpiX, DpiY);
     const TPrintPlace place{x, y, w, h};
     RefuseBlankPrint(page, place);
     RenderPrint(FWorking, FFilteredPrint, Canvas, page, place, Gamma);

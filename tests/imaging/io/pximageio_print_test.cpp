@@ -635,7 +635,10 @@ TRect InkedOn(TCanvas* Canvas) {
 // blank, and prints one that reaches onto it however little: placed by its position (PrintImagePos,
 // PrintImagePosEx on the printer and on a bitmap of the page's size) or by the margins (PrintImage,
 // PrintImageEx; they count negative margins as 0, so they cannot place a picture before the page).
-// Before, PrintImagePos and PrintImagePosEx printed a blank page and reported success.
+// The page is the one printed on, whatever page PrintImageEx is told to lay the picture out on.
+// Before, PrintImagePos and PrintImagePosEx printed a blank page and reported success, and so did
+// PrintImageEx told of a page larger than the printer's (a picture at 50, 50 inches of a page of 100 x
+// 100), while it refused a picture on the printer's page but off a smaller page it was told of.
 TEST(PxPrint, EveryWayToPrintRefusesAPictureOffThePage) {
     TTempDir dir;
     TTestPrinter printer(100, 8.5, 11); // a letter page
@@ -661,6 +664,14 @@ TEST(PxPrint, EveryWayToPrintRefusesAPictureOffThePage) {
          [&](TCanvas* C, double X, double Y) {
              io.PrintImageEx(C, 100, 100, 8.5, 11, X, Y, 0, 0, pxvpTOP, pxhpLEFT, pxsSPECIFIEDSIZE, W, H, 1);
          }},
+        {"PrintImageEx told of a larger page", true,
+         [&](TCanvas* C, double X, double Y) {
+             io.PrintImageEx(C, 100, 100, 100, 100, X, Y, 0, 0, pxvpTOP, pxhpLEFT, pxsSPECIFIEDSIZE, W, H, 1);
+         }},
+        {"PrintImageEx told of a smaller page", true,
+         [&](TCanvas* C, double X, double Y) {
+             io.PrintImageEx(C, 100, 100, 1, 1, X, Y, 0, 0, pxvpTOP, pxhpLEFT, pxsSPECIFIEDSIZE, W, H, 1);
+         }},
     };
     // Where the picture goes, and the dots of the page it inks (none: refused).
     const struct {
@@ -668,6 +679,7 @@ TEST(PxPrint, EveryWayToPrintRefusesAPictureOffThePage) {
         TRect Inked;
     } places[] = {
         {100, 100, {}},
+        {50, 50, {}},
         {-10, -10, {}},
         {8.6, 0, {}},
         {8.5, 0, {}},  // its first column one past the last of the page
