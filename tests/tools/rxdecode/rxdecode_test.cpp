@@ -210,29 +210,36 @@ TEST_F(RxDecode, AnUnknownModeIsNamedFirst) {
     EXPECT_EQ(Run({"--mode", "foo", "--mode", "RTTY", wav}).Code, 0);
 }
 
-// scripts/run --decode: standard output carries the decoded text alone. The set-up's and the build's
-// lines ("ninja: no work to do.", compile lines) go to standard error, where they came first on
-// standard output before. The build here is stood in for: cmake and dpkg-query are programs on the
-// path that print as the real ones do, and the build folder holds this build's rxdecode.
-TEST_F(RxDecode, RunScriptDecodeWritesOnlyTheTextOnStandardOutput) {
+// The shell words before scripts/run that stand in for its set-up and build: cmake and dpkg-query are
+// programs on the path that print as the real ones do, and the build folder holds this build's
+// rxdecode and, for the program, a script that prints what it was given.
+std::string StandInBuild(const fs::path& Dir) {
     const fs::path bin = Dir / "bin", build = Dir / "build";
     fs::create_directories(bin);
     fs::create_directories(build / "tools" / "rxdecode");
-    auto script = [&](const char* Name, const std::string& Body) {
-        std::ofstream(bin / Name) << "#!/bin/sh\n" << Body;
-        fs::permissions(bin / Name, fs::perms::owner_all);
+    fs::create_directories(build / "receiver" / "app");
+    auto script = [&](const fs::path& Path, const std::string& Body) {
+        std::ofstream(Path) << "#!/bin/sh\n" << Body;
+        fs::permissions(Path, fs::perms::owner_all);
     };
-    script("cmake", "echo '[1/2] Building CXX object tools/rxdecode/rxdecode.cpp.o'\n"
-                    "echo 'ninja: no work to do.'\necho 'cmake warning' >&2\n");
-    script("dpkg-query", "printf 'install ok installed'\n");
+    script(bin / "cmake", "echo '[1/2] Building CXX object tools/rxdecode/rxdecode.cpp.o'\n"
+                          "echo 'ninja: no work to do.'\necho 'cmake warning' >&2\n");
+    script(bin / "dpkg-query", "printf 'install ok installed'\n");
+    script(build / "receiver" / "app" / "kelvor",
+           "echo \"wave file: $KELVOR_WAVEIN_FILE, loop: $KELVOR_WAVEIN_LOOP, arguments: $*\"\n");
     std::ofstream(build / "CMakeCache.txt") << "CMAKE_BUILD_TYPE:STRING=Release\n";
     fs::create_symlink(KELVOR_RXDECODE, build / "tools" / "rxdecode" / "rxdecode");
+    return "PATH='" + bin.string() + "':\"$PATH\" KELVOR_RUN_BUILD_DIR='" + build.string() + "' ";
+}
 
+// scripts/run --decode: standard output carries the decoded text alone. The set-up's and the build's
+// lines ("ninja: no work to do.", compile lines) go to standard error, where they came first on
+// standard output before. The build here is stood in for.
+TEST_F(RxDecode, RunScriptDecodeWritesOnlyTheTextOnStandardOutput) {
+    const std::string prefix = StandInBuild(Dir);
     const std::string wav = WriteWav("rtty.wav", Rtty(Text, 1700, 0));
     const TResult direct = Run({"--mode", "rtty", wav});
     ASSERT_NE(direct.Out.find("QUICK BROWN FOX"), std::string::npos) << direct.Out;
-    const std::string prefix =
-        "PATH='" + bin.string() + "':\"$PATH\" KELVOR_RUN_BUILD_DIR='" + build.string() + "' ";
     const TResult run = Run({"--decode", "--mode", "rtty", wav}, prefix, KELVOR_SOURCE_DIR "/scripts/run");
     EXPECT_EQ(run.Code, 0) << run.Err;
     EXPECT_EQ(run.Out, direct.Out);
@@ -246,6 +253,41 @@ TEST_F(RxDecode, RunScriptDecodeWritesOnlyTheTextOnStandardOutput) {
     EXPECT_EQ(bad.Code, 2);
     EXPECT_EQ(bad.Out, "");
     EXPECT_NE(bad.Err.find("rxdecode: unknown mode \"foo\""), std::string::npos) << bad.Err;
+}
+
+// scripts/run finds the files named on its command line from the folder it was run from, though it
+// sets up and builds in the checkout: the WAV file of --wav, and the WAV file and the --store folder of
+// --decode. Before, it looked for them in the checkout: --wav fed the program a file that was not there
+// ("No device driver is present") and --decode said "File Open Error". A --wav file that cannot be
+// read is named before the build.
+TEST_F(RxDecode, RunScriptFindsFilesFromTheFolderItIsRunFrom) {
+    const std::string standIn = StandInBuild(Dir);
+    const fs::path here = Dir / "recordings";
+    fs::create_directories(here);
+    WriteWav("recordings/rtty.wav", Rtty(Text, 1700, 0));
+    const TResult direct = Run({"--mode", "rtty", (here / "rtty.wav").string()});
+    ASSERT_NE(direct.Out.find("QUICK BROWN FOX"), std::string::npos) << direct.Out;
+    const std::string prefix = "cd '" + here.string() + "' && " + standIn;
+    const std::string script = KELVOR_SOURCE_DIR "/scripts/run";
+
+    const TResult decode =
+        Run({"--decode", "--mode", "rtty", "--store", "store", "rtty.wav"}, prefix, script);
+    EXPECT_EQ(decode.Code, 0) << decode.Err;
+    EXPECT_EQ(decode.Out, direct.Out);
+    EXPECT_TRUE(fs::is_directory(here / "store" / "Raw_Logs"));
+
+    const TResult wav = Run({"--wav", "rtty.wav", "/S", "44100"}, prefix, script);
+    EXPECT_EQ(wav.Code, 0) << wav.Err;
+    EXPECT_NE(wav.Out.find("wave file: " + fs::canonical(here / "rtty.wav").string() +
+                           ", loop: 1, arguments: /S 44100\n"),
+              std::string::npos)
+        << wav.Out;
+
+    const TResult missing = Run({"--wav", "missing.wav"}, prefix, script);
+    EXPECT_EQ(missing.Code, 2);
+    EXPECT_EQ(missing.Err,
+              "scripts/run --wav: cannot read the file missing.wav (from " + here.string() + ")\n");
+    EXPECT_EQ(missing.Out.find("Building"), std::string::npos) << missing.Out;
 }
 
 // --centre tunes DSC HF as it tunes RTTY, NAVTEX and PACTOR: a call 200 Hz below the default
