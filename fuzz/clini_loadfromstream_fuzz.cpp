@@ -1,10 +1,10 @@
 // The settings store's file readers on untrusted bytes. The first byte chooses the format (bit 0:
 // binary, bit 1: the flat variant); the rest is the file. The text reader takes anything, raising
-// EReadError only for a damaged text (a line with a NUL byte, a name repeated in a section) once the
-// rest has loaded, or where a save could not write what it would load (keys whose paths no header names
-// part by part); the binary reader either loads or raises EReadError. Whatever a reader loaded must
-// save and load again whole, every value under its name, in no more than four times the bytes read and
-// 4 MiB.
+// EReadError only for a damaged text (a line with a NUL byte, a line of control bytes without a
+// divider, a name repeated in a section) once the rest has loaded, or where a save could not write what
+// it would load (keys whose paths no header names part by part); the binary reader either loads or
+// raises EReadError. Whatever a reader loaded must save and load again whole, every value under its
+// name, in no more than four times the bytes read and 4 MiB.
 #include "controls/foundation/clini.h"
 #include "fuzz/fuzzhelpers.h"
 
@@ -60,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         // Text loads whatever it is given, and reports only the damaged lines.
         const bool nul = std::memchr(Data + 1, 0, Size - 1) != nullptr;
         if (!nul && e.Message().find("repeats a name") == AnsiString::npos &&
+            e.Message().find("holds binary data") == AnsiString::npos &&
             e.Message().find("cannot be loaded") == AnsiString::npos)
             std::abort();
     }

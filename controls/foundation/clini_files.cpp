@@ -493,20 +493,33 @@ int64_t TClIniFile::KeyRecordBytes(int64_t PathLength) const {
 namespace {
 
 // A damaged line: one that cannot be read, as it holds a NUL byte (which no text the store writes
-// holds, as a NUL is written escaped, and which would end the whole text for the line split), or one
-// that names a value its section already holds (Nul false), which the store never writes. Header: a
-// part of a line with a NUL (its start, or what follows a NUL, which may have taken the line end before
-// a header) opens a section. Every other byte, control characters included, is read as it stands.
+// holds, as a NUL is written escaped, and which would end the whole text for the line split), or binary
+// data (a line without a divider that holds another control byte, which the store writes escaped: it
+// is no value, and may have taken a header), or one that names a value its section already holds, which
+// the store never writes. Header: a part of a line that cannot be read (its start, or what follows a NUL
+// or a control byte, which may have taken the line end before a header) opens a section. In a value
+// line, control characters are read as they stand.
+enum TDamage : uint8_t { dmNul, dmBinary, dmRepeat };
 struct TDamagedLine {
     int32_t Index = 0;
-    bool Nul = true;
+    TDamage Damage = dmNul;
     bool Header = false;
 };
 
-bool HoldsHeader(const AnsiString& Text, size_t Start, size_t End) {
-    for (size_t i = Start; i < End; ++i)
-        if (Text[i] == '[' && (i == Start || Text[i - 1] == '\0')) return true;
+// A control character (but tab): what a line the store writes without a name never holds.
+bool IsControlByte(char C) {
+    const auto b = static_cast<unsigned char>(C);
+    return (b < 0x20 && b != '\t') || b == 0x7F;
+}
+
+bool HoldsHeader(std::string_view Line) {
+    for (size_t i = 0; i < Line.size(); ++i)
+        if (Line[i] == '[' && (i == 0 || IsControlByte(Line[i - 1]))) return true;
     return false;
+}
+
+bool HoldsHeader(const AnsiString& Text, size_t Start, size_t End) {
+    return HoldsHeader(std::string_view(Text).substr(Start, End - Start));
 }
 
 // The text with every line that cannot be read emptied (a line ends at CR or LF); Damaged gets those
@@ -522,7 +535,7 @@ AnsiString WithoutDamagedLines(const AnsiString& Text, std::vector<TDamagedLine>
         if (end == AnsiString::npos) end = Text.size();
         const size_t nul = Text.find('\0', start);
         if (nul < end)
-            Damaged.push_back({line, true, HoldsHeader(Text, start, end)});
+            Damaged.push_back({line, dmNul, HoldsHeader(Text, start, end)});
         else
             r.append(Text, start, end - start);
         // The line's end as it stands (CR LF counts as one).
@@ -542,16 +555,18 @@ AnsiString Lines(int32_t N) {
 // What a load could not read, for the report: the first damaged line, how many there are, and how
 // many lines after them were skipped.
 AnsiString DamageReport(const std::vector<TDamagedLine>& Damaged, int32_t Skipped) {
+    static const char* const what[] = {" holds a NUL byte", " holds binary data",
+                                       " repeats a name of its section"};
     const int32_t n = int32_t(Damaged.size());
-    const auto nuls =
-        int32_t(std::count_if(Damaged.begin(), Damaged.end(), [](const TDamagedLine& d) { return d.Nul; }));
-    AnsiString lost = "line " + IntToStr(Damaged[0].Index + 1) +
-                      (Damaged[0].Nul ? " holds a NUL byte" : " repeats a name of its section");
+    const TDamage first = Damaged[0].Damage;
+    const bool alike = std::all_of(Damaged.begin(), Damaged.end(),
+                                   [first](const TDamagedLine& d) { return d.Damage == first; });
+    AnsiString lost = "line " + IntToStr(Damaged[0].Index + 1) + what[first];
     if (n > 1)
         lost += " (" + IntToStr(n) +
-                (nuls == n   ? " lines do)"
-                 : nuls == 0 ? " lines repeat a name)"
-                             : " damaged lines)");
+                (!alike              ? " damaged lines)"
+                 : first == dmRepeat ? " lines repeat a name)"
+                                     : " lines do)");
     const bool header =
         std::any_of(Damaged.begin(), Damaged.end(), [](const TDamagedLine& d) { return d.Header; });
     if (header)
@@ -658,6 +673,14 @@ AnsiString TClIniFile::ReadTextData(const AnsiString& Text) {
         int32_t index = -1;
         const TLineKind kind = ReadValueLine(line, name, index, value);
         if (kind == lkNameless) continue;
+        if (kind == lkBare && std::any_of(line.begin(), line.end(), IsControlByte)) {
+            // Binary data where the store writes no line (it writes such text escaped): it may have taken
+            // a section header, as a NUL may.
+            repeated.push_back({i, dmBinary, HoldsHeader(line)});
+            ++FDropped;
+            skipAfterDamage();
+            continue;
+        }
         if (kind == lkBare) name = "#" + IntToStr(i + 1);
         TClIniEntry* entry = section->GetValue(name);
         // A name the section holds a value of already (a key made by a header holds none), which the
@@ -666,7 +689,7 @@ AnsiString TClIniFile::ReadTextData(const AnsiString& Text) {
         const bool listLine = index != -1 || kind == lkEmptyList;
         if (entry != nullptr && entry->GetValueType() != evtUnknown &&
             !(index != -1 && entry->GetValueType() == evtMultiString && listIndexes[entry].Take(index))) {
-            repeated.push_back({i, false, false});
+            repeated.push_back({i, dmRepeat, false});
             ++FDropped;
             continue;
         }
@@ -903,7 +926,7 @@ AnsiString TClIniFile::LineText(const AnsiString& Start, const AnsiString& Text)
 AnsiString TClIniFile::BareText(const AnsiString& Text) {
     AnsiString unescaped;
     bool escape = Text.empty() || Text[0] == '[' || Clini::CannotBeInLine(Text) ||
-                  UnescapeText(Text, unescaped) ||
+                  std::any_of(Text.begin(), Text.end(), IsControlByte) || UnescapeText(Text, unescaped) ||
                   (!FComment.empty() && Text.compare(0, FComment.size(), FComment) == 0);
     if (!escape) {
         // What the loader's parser makes of the line must be the text again.

@@ -42,16 +42,24 @@ bool SameName(std::string_view A, std::string_view B) {
 
 enum TLineKind : uint8_t { lkOther, lkSection, lkKey };
 
+// A byte no line that a write makes holds where there is no key: NUL and the other control characters
+// but tab.
+bool IsControlByte(char C) {
+    const auto b = static_cast<unsigned char>(C);
+    return (b < 0x20 && b != '\t') || b == 0x7F;
+}
+
 // One line of the file with its line end ("" for a last line without one).
 struct TIniLine {
     AnsiString Text;
     AnsiString LineEnd;
     TLineKind Kind = lkOther;
-    // The line holds a NUL byte, which no write puts in a file (a damaged file), and what the damage took
-    // may have been a section header (the line is no key, no comment and no header, or it is a key whose
-    // NUL is followed by a "[", where the NUL took the line end before a header): the lines after it, up
-    // to the next header, belong to no section, rather than to the one before. Other control bytes are
-    // text like any other (an ANSI colour in a value), and only a line that begins with "[" is a header.
+    // The line is damage that may have taken a section header: a line that is no key, no comment, no
+    // header and no blank line, and holds a NUL or another control byte (but tab), which no write puts
+    // there (binary data over a header), or a key whose NUL is followed by a "[", where the NUL took the
+    // line end before a header. The lines after it, up to the next header, belong to no section, rather
+    // than to the one before. In a key, control bytes are text like any other (an ANSI colour in a
+    // value), and only a line that begins with "[" is a header.
     bool EndsSection = false;
 
     // The section or key name (blanks around it dropped).
@@ -74,8 +82,9 @@ struct TIniLine {
         FNameStart = name.empty() ? 0 : static_cast<size_t>(name.data() - text.data());
         FNameLength = name.size();
         const size_t nul = text.find('\0');
-        EndsSection = nul != text.npos && ((Kind == lkOther && t[0] != ';') ||
-                                           (Kind == lkKey && text.find('[', nul) != text.npos));
+        EndsSection = (Kind == lkOther && !t.empty() && t[0] != ';' &&
+                       std::any_of(t.begin(), t.end(), IsControlByte)) ||
+                      (Kind == lkKey && nul != text.npos && text.find('[', nul) != text.npos);
     }
     // The value as the profile rules read it: blanks dropped, then one pair of enclosing quotes.
     AnsiString Value() const {

@@ -654,8 +654,9 @@ TEST_F(ClIniFileOnDisk, ValuesUnderADamagedSectionHeaderAreSkippedAndReported) {
 // Where the damaged header reads as a line of text, the lost section's values are read as the section
 // before's, and the first of them that repeats a name of that section costs that line alone (the store
 // never writes a name twice in a section): the section before keeps its own value, and the report says
-// so. A header cut short of its "]" still names its section; a line of other bytes (control characters
-// too) inside a section is a value like any other.
+// so. A line that holds control bytes but no divider, which the store never writes (it writes such a
+// line escaped), is binary data that may have taken a header, damage as a NUL is. A header cut short of
+// its "]" still names its section; control bytes in a value line are a value like any other.
 TEST_F(ClIniFileOnDisk, LinesAfterALineThatCannotBeReadStayOutOfTheSectionBefore) {
     const std::string key0 = "[Key0]\r\nName0=value0_0\r\nName1=value0_1\r\n";
     const std::string key1 = "Name0=value1_0\r\nName2=value1_2\r\n";
@@ -686,11 +687,13 @@ TEST_F(ClIniFileOnDisk, LinesAfterALineThatCannotBeReadStayOutOfTheSectionBefore
         {"header without its bracket", key0 + "Key1]\r\n" + key1 + key2, repeatAt5, 4, false, true},
         {"binary data over the header", key0 + "\x8F\x01\xFE\x1B=\xC3\x02\r\n" + key1 + key2, repeatAt5, 4,
          false, true},
+        {"header as 01 02 03", key0 + "\x01\x02\x03\r\n" + key1 + key2,
+         "line 4 holds binary data; 2 lines after a line that cannot be read were skipped", 2, false, false},
         {"binary lines over the header", key0 + "\x13\xEE\x02\xB7\r\n\xFF\x10\x61\x62\x7F\r\n" + key1 + key2,
-         "line 6 repeats a name of its section", 5, false, true},
-        {"binary data inside the section before",
-         "[Key0]\r\nName0=value0_0\r\n\x13\xEE\x02\xB7\r\nName1=value0_1\r\n[Key1]\r\n" + key1 + key2, "", 3,
-         true, false},
+         "line 4 holds binary data; 3 lines after a line that cannot be read were skipped", 2, false, false},
+        {"binary data in a value of the section before",
+         "[Key0]\r\nName0=value0_0\r\nBin=\x13\xEE\x02\xB7\r\nName1=value0_1\r\n[Key1]\r\n" + key1 + key2, "",
+         3, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
@@ -858,7 +861,6 @@ TEST_F(ClIniFileOnDisk, ControlBytesThatEarlierVersionsWroteLoadAsValues) {
                                        "Latin1=Gr\xFC\xDF\x65\r\n"
                                        "List[0]=\x1B[0m\r\n"
                                        "List[1]=\x01[x]\r\n"
-                                       "\x1B[31mred\r\n"
                                        "Name1=value0_1\r\n"
                                        "\r\n"
                                        "[Key\x1B\x31]\r\n"
@@ -875,21 +877,17 @@ TEST_F(ClIniFileOnDisk, ControlBytesThatEarlierVersionsWroteLoadAsValues) {
         return ini.ReadString(Key, Name, "missing", v) ? v : AnsiString("missing");
     };
     EXPECT_EQ(read("\\", "Colour"), "\x1B[0m");
-    const std::pair<const char*, std::string> key0[] = {{"Name0", "\x1B[32mgreen\x1B[0m"},
-                                                        {"Semicolon", "\x1B[1;32m"},
-                                                        {"Soh\x01Name", "a\x01\x62"},
-                                                        {"Del", "x\x7Fy"},
-                                                        {"Brackets", "[Key9] a=b"},
-                                                        {"Utf8", "Gr\xC3\xBC\xC3\x9F\x65"},
-                                                        {"Latin1", "Gr\xFC\xDF\x65"},
-                                                        {"#14", "\x1B[31mred"},
-                                                        {"Name1", "value0_1"}};
+    const std::pair<const char*, std::string> key0[] = {
+        {"Name0", "\x1B[32mgreen\x1B[0m"}, {"Semicolon", "\x1B[1;32m"},
+        {"Soh\x01Name", "a\x01\x62"},      {"Del", "x\x7Fy"},
+        {"Brackets", "[Key9] a=b"},        {"Utf8", "Gr\xC3\xBC\xC3\x9F\x65"},
+        {"Latin1", "Gr\xFC\xDF\x65"},      {"Name1", "value0_1"}};
     for (const auto& [name, value] : key0)
         EXPECT_EQ(read("\\Key0", name), value) << name;
     TStringList list;
     EXPECT_TRUE(ini.ReadMultiString("\\Key0", "List", &list));
     EXPECT_EQ(list.GetTextStr(), "\x1B[0m\r\n\x01[x]\r\n");
-    EXPECT_EQ(ini.ValuesCount("\\Key0"), 10);
+    EXPECT_EQ(ini.ValuesCount("\\Key0"), 9);
     EXPECT_EQ(read("\\Key\x1B\x31", "Name0"), "\x7F");
     EXPECT_EQ(read("\\Key2", "Name0"), "value2_0");
     EXPECT_EQ(ini.SubKeysCount("\\"), 3);
@@ -908,6 +906,34 @@ TEST_F(ClIniFileOnDisk, ControlBytesThatEarlierVersionsWroteLoadAsValues) {
     EXPECT_EQ(v, 5);
     EXPECT_TRUE(binary.ReadInteger("\\Key\x1B\x31", "Del\x7F", 0, v));
     EXPECT_EQ(v, 6);
+}
+
+// A line without a name is kept as a value named after its line ("#4"), read back as the text it holds;
+// one that holds control bytes is binary data, damage, so the store writes such a text escaped, and one
+// of other bytes (tabs, blanks, bytes above 127) as it stands.
+TEST_F(ClIniFileOnDisk, LinesWithoutANameHoldingControlBytesAreWrittenEscaped) {
+    const std::string texts[] = {"\x1B[31mred", "a\x01\x62", "x\x7F", "\ttab and blank ", "\xFF\xFE\xFD\xFC"};
+    TClIniFile ini(nullptr);
+    ini.SetPath(File("s.ini"));
+    for (size_t i = 0; i < std::size(texts); ++i)
+        ASSERT_TRUE(ini.WriteString("\\K", "#" + std::to_string(i + 1), texts[i]));
+    ini.WriteInteger("\\K", "After", 1);
+    ASSERT_TRUE(ini.Save());
+    const std::string saved = ReadWhole(FFolder / "s.ini");
+    EXPECT_EQ(saved.find("\x1B"), std::string::npos);
+    EXPECT_NE(saved.find("\r\n\ttab and blank \r\n\xFF\xFE\xFD\xFC\r\n"), std::string::npos) << saved;
+    TClIniFile again(nullptr);
+    again.SetPath(File("s.ini"));
+    ASSERT_NO_THROW(again.Load());
+    TStringList names;
+    again.EnumValues("\\K", &names);
+    ASSERT_EQ(names.GetCount(), 6);
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        AnsiString v;
+        EXPECT_TRUE(again.ReadString("\\K", names.Get(int(i)), "", v));
+        EXPECT_EQ(v, texts[i]) << i;
+    }
+    EXPECT_EQ(Listing(), std::vector<std::string>{"s.ini"});
 }
 
 // A text file of Sections sections, each header a key path Depth levels deep ("[S<i>\k\k...]") with one
