@@ -3,13 +3,15 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <stdlib.h>
 
 // Settings through the registry: every write replaces the hive file, so its cost grows with the
 // number of values in the hive (state.range(0)); reads come from the copy in memory. Reading a hive
-// file costs in proportion to its values, also when one key holds them all.
+// file costs in proportion to its values, also when one key holds them all, and listing a key's
+// sub-keys in proportion to them.
 
 namespace {
 
@@ -67,3 +69,24 @@ static void BM_RegistryReadHiveOfOneKey(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * int64_t(text.size()));
 }
 BENCHMARK(BM_RegistryReadHiveOfOneKey)->Arg(1000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// Listing the sub-keys of a key that holds many (the hive read once, before the clock).
+static void BM_RegistryListSubKeys(benchmark::State& state) {
+    TTempHive hive;
+    {
+        std::ofstream out(hive.Folder + "/HKEY_CURRENT_USER.hive", std::ios::binary);
+        out << "KELVOR REGISTRY HIVE 1\n[]\n[Many]\n";
+        for (int64_t i = 0; i < state.range(0); ++i)
+            out << "[Many\\Setting" << i << "]\n";
+        out << "END\n";
+    }
+    TRegistry r;
+    if (!r.OpenKeyReadOnly("\\Many")) state.SkipWithError("no key \"Many\"");
+    TStringList names;
+    for (auto _ : state) {
+        r.GetKeyNames(&names);
+        if (names.Count() != state.range(0)) state.SkipWithError("sub-keys missing");
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_RegistryListSubKeys)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);

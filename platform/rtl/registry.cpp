@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -50,6 +51,8 @@ bool SameName(const std::string& a, const std::string& b) {
 
 // Value names tested against a name sought, on this thread (Registry::ValueNameTests).
 thread_local uint64_t GValueNameTests = 0;
+// Sub-keys stepped over to reach one by its index, on this thread (Registry::SubKeySteps).
+thread_local uint64_t GSubKeySteps = 0;
 
 // Folded value names compared in a key's index, counted.
 struct TCountedEqual {
@@ -73,9 +76,12 @@ struct TValue {
 constexpr size_t KIndexedValues = 8;
 
 struct TKey {
+    using TSubKeys = std::map<std::string, std::unique_ptr<TKey>>;
     std::string Name;
     std::string Class;
-    std::map<std::string, std::unique_ptr<TKey>> SubKeys; // by folded name: name order
+    // By folded name: name order, the order they enumerate and are written in. Changed only through
+    // AddKey and RemoveKey, which forget the place SubKeyAt last reached.
+    TSubKeys SubKeys;
     // The values in creation order (the order they enumerate and are written in). Changed only through
     // AddValue and DeleteValue, which keep the index: none while there are at most KIndexedValues
     // values (most keys: it costs them a pointer), else the position of every value by its folded name.
@@ -92,7 +98,38 @@ struct TKey {
         k->Name = AName;
         TKey* r = k.get();
         SubKeys[Fold(AName)] = std::move(k);
+        FEnumPlace.Valid = false;
         return r;
+    }
+    // Deletes the sub-key AName with everything below it; false when there is none.
+    bool RemoveKey(const std::string& AName) {
+        if (SubKeys.erase(Fold(AName)) == 0) return false;
+        FEnumPlace.Valid = false;
+        return true;
+    }
+    // The sub-key number Index in name order (Index < SubKeys.size()). The tree has no positions, so
+    // it is reached by stepping from the nearest of the first sub-key, the last and the one this found
+    // before: a caller enumerating in order, forward or back, costs a step a sub-key, where walking
+    // from the first each time made listing a key of many sub-keys quadratic.
+    const TKey& SubKeyAt(size_t Index) {
+        const size_t last = SubKeys.size() - 1;
+        auto it = SubKeys.begin();
+        size_t at = 0;
+        if (last - Index < Index) {
+            it = std::prev(SubKeys.end());
+            at = last;
+        }
+        const auto distance = [Index](size_t From) { return From > Index ? From - Index : Index - From; };
+        if (FEnumPlace.Valid && distance(FEnumPlace.Index) < distance(at)) {
+            it = FEnumPlace.At;
+            at = FEnumPlace.Index;
+        }
+        for (; at < Index; ++at, ++GSubKeySteps)
+            ++it;
+        for (; at > Index; --at, ++GSubKeySteps)
+            --it;
+        FEnumPlace = TEnumPlace{Index, it, true};
+        return *it->second;
     }
     TValue* FindValue(const std::string& AName) {
         const size_t at = ValueAt(AName);
@@ -133,6 +170,14 @@ struct TKey {
     }
 
 private:
+    // The sub-key SubKeyAt reached last and its index, while no sub-key was added or removed since.
+    struct TEnumPlace {
+        size_t Index = 0;
+        TSubKeys::iterator At;
+        bool Valid = false;
+    };
+    TEnumPlace FEnumPlace;
+
     // The position of the value named AName, Values.size() when there is none.
     size_t ValueAt(const std::string& AName) const {
         if (!ValueIndex) {
@@ -743,6 +788,10 @@ uint64_t ValueNameTests() {
     return GValueNameTests;
 }
 
+uint64_t SubKeySteps() {
+    return GSubKeySteps;
+}
+
 } // namespace Registry
 
 namespace Windows {
@@ -869,9 +918,7 @@ LONG RegEnumKeyEx(HKEY hKey, DWORD Index, char* Name, DWORD* NameLen, DWORD* /*R
                   DWORD* ClassLen, FILETIME* LastWriteTime) {
     return WithOpenKey(hKey, KEY_ENUMERATE_SUB_KEYS, false, [&](TKey& Key, bool&) -> LONG {
         if (Index >= Key.SubKeys.size()) return ERROR_NO_MORE_ITEMS;
-        auto it = Key.SubKeys.begin();
-        std::advance(it, Index);
-        const TKey& sub = *it->second;
+        const TKey& sub = Key.SubKeyAt(Index);
         if (LONG c = CopyName(sub.Name, Name, NameLen)) return c;
         if (Class) {
             if (LONG c = CopyName(sub.Class, Class, ClassLen)) return c;
@@ -948,7 +995,7 @@ LONG RegDeleteKey(HKEY hKey, const char* SubKey) {
         TKey* victim = parent ? parent->FindKey(path.back()) : nullptr;
         if (!victim) return ERROR_FILE_NOT_FOUND;
         if (!victim->SubKeys.empty()) return ERROR_ACCESS_DENIED;
-        parent->SubKeys.erase(Fold(path.back()));
+        parent->RemoveKey(path.back());
         Changed = true;
         return ERROR_SUCCESS;
     });

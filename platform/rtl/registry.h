@@ -126,6 +126,10 @@ bool IsValidHive(const AnsiString& Text);
 // a few tests each however many values the key holds; tests bound that work by it, callers take
 // differences.
 uint64_t ValueNameTests();
+// The work of reaching sub-keys by their index (RegEnumKeyEx, and so TRegistry::GetKeyNames and
+// DeleteKey), counted on the calling thread since it started: each sub-key stepped over. Enumerating a
+// key's sub-keys in order, forward or back, costs at most a step a sub-key.
+uint64_t SubKeySteps();
 
 } // namespace Registry
 

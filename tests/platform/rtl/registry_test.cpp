@@ -612,6 +612,103 @@ TEST_F(RegistryTest, ValuesFollowAPlainListThroughRandomChanges) {
     }
 }
 
+// Names in the order the registry lists sub-keys: by their names in capitals.
+void SortAsSubKeys(std::vector<std::string>& Names) {
+    std::sort(Names.begin(), Names.end(), [](const std::string& A, const std::string& B) {
+        return Sysutils::AnsiUpperCase(A) < Sysutils::AnsiUpperCase(B);
+    });
+}
+
+// The name of the sub-key that RegEnumKeyEx gives at Index of Key ("" when it gives none).
+std::string SubKeyAt(HKEY Key, DWORD Index) {
+    char name[256];
+    DWORD length = sizeof name;
+    if (Windows::RegEnumKeyEx(Key, Index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        return "";
+    return std::string(name, length);
+}
+
+// Listing a key of many sub-keys steps over at most one sub-key for each, in name order forward
+// (GetKeyNames) and back (RegEnumKeyEx from the last, as a caller deleting them does), and reaching
+// one far from the last reached costs no more than from the nearer end. Before, reaching the sub-key
+// number N walked over the N before it: listing 50,000 sub-keys took 18 s.
+TEST_F(RegistryTest, AKeyOfManySubKeysListsInAStepASubKey) {
+    constexpr int Count = 10000;
+    std::vector<std::string> expected;
+    std::string text = "KELVOR REGISTRY HIVE 1\n[]\n[Many]\n";
+    for (int i = 0; i < Count; ++i) {
+        expected.push_back(ManyName(i, Count));
+        text += "[Many\\" + expected.back() + "]\n\"v\"=4:dword:" + std::to_string(i) + "\n";
+        if (i % 10 == 0) text += "[Many\\" + expected.back() + "\\Below]\n";
+    }
+    std::ofstream(HiveFile(), std::ios::binary) << text << "END\n";
+    SortAsSubKeys(expected);
+
+    TRegistry r;
+    ASSERT_TRUE(r.OpenKey("\\Many", false));
+    uint64_t before = Registry::SubKeySteps();
+    TStringList names;
+    r.GetKeyNames(&names);
+    EXPECT_LE(Registry::SubKeySteps() - before, uint64_t(Count));
+    ASSERT_EQ(names.Count(), Count);
+    for (int i = 0; i < Count; ++i)
+        ASSERT_EQ(names.Get(i), expected[size_t(i)]) << i;
+
+    before = Registry::SubKeySteps();
+    for (int i = Count - 1; i >= 0; --i)
+        ASSERT_EQ(SubKeyAt(r.CurrentKey(), DWORD(i)), expected[size_t(i)]) << i;
+    EXPECT_LE(Registry::SubKeySteps() - before, uint64_t(Count));
+
+    // Jumps: to the first, the last, the middle and next to it.
+    before = Registry::SubKeySteps();
+    for (const int i : {0, Count - 1, Count / 2, Count / 2 + 1, Count / 2 - 1, 1})
+        EXPECT_EQ(SubKeyAt(r.CurrentKey(), DWORD(i)), expected[size_t(i)]) << i;
+    EXPECT_LE(Registry::SubKeySteps() - before, uint64_t(Count / 2 + 8));
+    EXPECT_EQ(SubKeyAt(r.CurrentKey(), DWORD(Count)), "");
+}
+
+// Sub-keys created and deleted in random order under names in any case, while the key is enumerated
+// at random places and in runs forward and back, list as a plain sorted list kept beside them: the
+// place the enumeration last reached is never used once the sub-keys have changed.
+TEST_F(RegistryTest, SubKeysEnumerateAsAPlainListThroughRandomChanges) {
+    const uint32_t seed = 20261216;
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    std::vector<std::string> plain; // the names as first created, in the registry's order
+    TRegistry r;
+    ASSERT_TRUE(r.OpenKey("\\Random", true));
+    const HKEY key = r.CurrentKey();
+    for (int step = 0; step < 600; ++step) {
+        std::string name = "k" + std::to_string(random() % 40);
+        if (random() % 2) name = Sysutils::AnsiUpperCase(name);
+        const auto it = std::find_if(plain.begin(), plain.end(),
+                                     [&](const std::string& n) { return Sysutils::SameText(n, name); });
+        const int dice = int(random() % 10);
+        if (dice < 3) {
+            r.CreateKey(name);
+            if (it == plain.end()) plain.push_back(name);
+            SortAsSubKeys(plain);
+        } else if (dice < 5) {
+            EXPECT_EQ(r.DeleteKey(name), it != plain.end()) << step;
+            if (it != plain.end()) plain.erase(it);
+        } else {
+            // A run of a few in either direction from a random place.
+            const int size = int(plain.size()), from = int(random() % uint32_t(size + 2)) - 1;
+            const int direction = random() % 2 ? 1 : -1;
+            for (int i = from, n = 0; n < 4; i += direction, ++n) {
+                if (i < 0) continue;
+                ASSERT_EQ(SubKeyAt(key, DWORD(i)), i < size ? plain[size_t(i)] : "")
+                    << "step " << step << ", index " << i;
+            }
+        }
+    }
+    TStringList names;
+    r.GetKeyNames(&names);
+    ASSERT_EQ(names.Count(), int32_t(plain.size()));
+    for (size_t i = 0; i < plain.size(); ++i)
+        EXPECT_EQ(names.Get(int32_t(i)), plain[i]) << i;
+}
+
 TEST(RegistryHive, MalformedTextsAreRejected) {
     const std::string head = "KELVOR REGISTRY HIVE 1\n";
     EXPECT_TRUE(Registry::IsValidHive(head + "[]\nEND\n"));
