@@ -49,6 +49,10 @@ TSlotSize SlotSizeOf(int32_t Width, int32_t Height, int32_t BitCount) {
 } // namespace
 
 TPxVirtualDIBList::TPxVirtualDIBList() {
+    // A slot is read and written a page or two at a time, and most of the file's pages (the rest of each
+    // slot, the room the file grew by) are never touched: reading around a touched page would bring in
+    // the neighbouring slots' pages, which every later view of a slot would map and its unmapping clear.
+    FFile.SetReadAround(false);
     ReAllocateBits();
 }
 

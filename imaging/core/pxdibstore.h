@@ -8,7 +8,8 @@
 //
 // The file grows by the growth step or by an eighth of its size, whichever is more, so that adding
 // many pictures grows it a few dozen times rather than once per picture, and it stays within about an
-// eighth of what its slots need. Growing keeps the mapped slots mapped.
+// eighth of what its slots need. Growing keeps the mapped slots mapped. A view of a slot brings in and maps
+// only the pages read or written (no read-around), so that unmapping it clears no more than those.
 //
 // Addresses from GetImageBits and GetImageInfoHeader stay valid only until their slot is unmapped (ten
 // later mappings of other pictures, or a deletion). The file is removed from its folder as soon as it is

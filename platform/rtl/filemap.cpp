@@ -214,6 +214,8 @@ void* TFileMapping::MapView(uint64_t Offset, uint64_t Count) {
         Windows::SetLastErrorFromErrno(errno);
         return nullptr;
     }
+    // Advice only: a view the system will not advise is still a view.
+    if (!FReadAround) ::madvise(p, size_t(Count), MADV_RANDOM);
     FViews.emplace_back(p, Count);
     return p;
 }

@@ -90,6 +90,14 @@ public:
     // Views currently mapped.
     size_t GetViewCount() const { return FViews.size(); }
 
+    // Whether a page touched in a view mapped from now on has the pages around it read in too (true, the
+    // default, as suits views read through). False reads only the pages touched, for a file of many small
+    // parts touched here and there, most of whose pages are never written: reading around would fill
+    // memory with the untouched pages (zeros), and a view that reads one of its pages would then have
+    // them all mapped, each to be cleared again when it is unmapped.
+    void SetReadAround(bool Value) { FReadAround = Value; }
+    bool GetReadAround() const { return FReadAround; }
+
     // Unmaps every view, closes the file and deletes a named file. Nothing for a closed object.
     void Close();
 
@@ -100,5 +108,6 @@ private:
     uint64_t FSize = 0;
     AnsiString FFileName;
     bool FUnlinked = false;
+    bool FReadAround = true;
     std::vector<std::pair<void*, uint64_t>> FViews;
 };

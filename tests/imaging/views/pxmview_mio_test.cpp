@@ -10,6 +10,7 @@
 
 #include "imaging/views/pximageview.h"
 #include "platform/rtl/scopeguard.h"
+#include "tests/support/mappedpages.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,8 @@
 #include <regex>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace pxmview_mio_test {
 
@@ -405,7 +408,8 @@ TEST(PxImageMIO, UnreadPagesThatShareAStripAreAllKept) {
         big[i] = uint8_t(i * 7 / 3);
     const uint32_t first = f.Data(small), lzw = f.Data(small), shared = f.Data(big);
     using namespace Tiffread;
-    auto page = [&](uint32_t Width, uint32_t Length, uint32_t Compression, uint32_t At, uint32_t Bytes, int K) {
+    auto page = [&](uint32_t Width, uint32_t Length, uint32_t Compression, uint32_t At, uint32_t Bytes,
+                    int K) {
         f.Page({Long(256, {Width}), Long(257, {Length}), Short(258, {8, 8, 8}), Short(259, {Compression}),
                 Short(262, {2}), Long(273, {At}), Short(277, {3}), Long(278, {Length}), Long(279, {Bytes}),
                 Ascii(285, "page " + std::to_string(K))});
@@ -424,8 +428,8 @@ TEST(PxImageMIO, UnreadPagesThatShareAStripAreAllKept) {
     mio.SaveToFile(file);
     ASSERT_FALSE(mio.GetAborting()) << mio.GetErrorText();
     const std::vector<uint8_t> saved = ReadAll(file);
-    EXPECT_EQ(PageNames(saved), (std::vector<AnsiString>{"page 0", "page 1", "page 2", "page 3", "page 4",
-                                                          "page 5"}));
+    EXPECT_EQ(PageNames(saved),
+              (std::vector<AnsiString>{"page 0", "page 1", "page 2", "page 3", "page 4", "page 5"}));
     for (int32_t i = 2; i < 6; ++i) {
         Tiffread::TTiffRead r;
         Tiffread::ReadTiff(r, saved, i);
@@ -433,7 +437,8 @@ TEST(PxImageMIO, UnreadPagesThatShareAStripAreAllKept) {
         ASSERT_EQ(r.Bitmap.GetHeight(), int32_t(H));
         const size_t at = (size_t(H - 1) * W + 5) * 3;
         const TRGB got = r.Bitmap.GetPixels_ie24RGB(5, int32_t(H) - 1);
-        EXPECT_EQ((std::vector<uint8_t>{got.r, got.g, got.b}), (std::vector<uint8_t>{big[at], big[at + 1], big[at + 2]}))
+        EXPECT_EQ((std::vector<uint8_t>{got.r, got.g, got.b}),
+                  (std::vector<uint8_t>{big[at], big[at + 1], big[at + 2]}))
             << "page " << i;
     }
     const std::string tiffinfo = Tiffread::TiffTool("tiffinfo");
@@ -653,6 +658,44 @@ TEST(PxImageMIO, LoadingManyPagesGrowsTheViewsStoreInProportionalSteps) {
         resizes[round] = work.FileResizes;
     }
     EXPECT_LE(resizes[1], resizes[0] + 7) << resizes[0] << " growths for 400 pages";
+}
+
+// Saving a view's pages maps each slot of its store at most once, changes nothing of its file's size, and
+// every view of a slot, after the load as after the save, maps only the pages of its picture that were
+// read or written, which is what its unmapping has to clear. Before, the room the file had grown by was
+// read in (zeros) around each picture as it was written, a view that read one page of a slot then mapped
+// all 16, and saving 1,000 pages took a third longer than when the file grew a slot at a time (three
+// times as long on a busy machine), in as many unmappings.
+TEST(PxImageMIO, SavingManyPagesMapsEachSlotOnceAndOnlyItsPicturesPages) {
+    constexpr int32_t pages = 400;
+    TLoadedView loaded(pages);
+    ASSERT_EQ(loaded.View.GetImageCount(), pages) << loaded.Mio.GetErrorText();
+    const TPxVirtualDIBList& store = *loaded.View.GetImageStore();
+    const int64_t pageSize = ::sysconf(_SC_PAGESIZE);
+    ASSERT_GT(pageSize, 0);
+    auto checkViews = [&](const char* After) {
+        int32_t views = 0;
+        for (int32_t i = 0; i < store.GetImageCount(); ++i) {
+            const PPxVirtualImageInfo image = store.GetImage(i);
+            if (image->Mapped == nullptr) continue;
+            ++views;
+            const int64_t mapped = Mappedpages::Present(image->Mapped, size_t(image->SlotSize));
+            EXPECT_GE(mapped, 1) << After << ", picture " << i;
+            EXPECT_LE(mapped, (image->DataSize + pageSize - 1) / pageSize) << After << ", picture " << i;
+        }
+        EXPECT_GT(views, 0) << After;
+        EXPECT_LE(views, store.GetMappedLimit()) << After;
+    };
+    checkViews("loading");
+    const TPxVirtualDIBList::TWork loading = store.GetWork();
+    TMemoryStream out;
+    loaded.Mio.SaveToStreamTIFF(&out);
+    ASSERT_FALSE(loaded.Mio.GetAborting()) << loaded.Mio.GetErrorText();
+    const TPxVirtualDIBList::TWork& work = store.GetWork();
+    EXPECT_EQ(work.FileResizes, loading.FileResizes);
+    EXPECT_LE(work.SlotsMapped - loading.SlotsMapped, uint64_t(pages));
+    EXPECT_LE(work.SlotsUnmapped - loading.SlotsUnmapped, uint64_t(pages));
+    checkViews("saving");
 }
 
 TEST(PxImageMIO, AViewOfAnotherClassIsRefusedAndAViewThatGoesIsForgotten) {

@@ -1,6 +1,7 @@
 // Files mapped view by view, and the memory status with its test override.
 #include "platform/rtl/filemap.h"
 #include "platform/rtl/sysutils.h"
+#include "tests/support/mappedpages.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,46 @@ TEST_F(FileMapTest, NamedFileStaysUntilClose) {
     EXPECT_EQ(std::filesystem::file_size(name), 5000u);
     f.Close();
     EXPECT_FALSE(Sysutils::FileExists(name));
+}
+
+// Without read-around, a view of a file whose pages were never touched maps only the pages it reads or
+// writes, in a file made before the setting and in one made after it, after a growth too. With it, a
+// read brought in the pages around (zeros) and a view of them mapped them all: 16 pages for one read in
+// a 64 KB view, which its unmapping had to clear.
+TEST_F(FileMapTest, WithoutReadAroundAViewMapsOnlyThePagesItTouches) {
+    const long page = ::sysconf(_SC_PAGESIZE);
+    ASSERT_GT(page, 0);
+    TFileMapping f;
+    ASSERT_TRUE(f.CreateTemporary(FDir.string(), "t", 16 * 65536));
+    EXPECT_TRUE(f.GetReadAround());
+    f.SetReadAround(false);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "the file the setting came to" : "a file made after it, grown");
+        if (round == 1) {
+            ASSERT_TRUE(f.CreateTemporary(FDir.string(), "t", 4 * 65536));
+            ASSERT_TRUE(f.SetSize(16 * 65536));
+        }
+        for (uint64_t slot : {7u, 8u, 3u}) {
+            auto* v = static_cast<volatile uint8_t*>(f.MapView(slot * 65536, 65536));
+            ASSERT_NE(v, nullptr);
+            EXPECT_EQ(v[0], 0);
+            v[5 * page + 1] = 7;
+            const int64_t mapped = Mappedpages::Present(const_cast<uint8_t*>(v), 65536);
+            EXPECT_GE(mapped, 1) << slot;
+            EXPECT_LE(mapped, 2) << slot;
+            f.UnmapView(const_cast<uint8_t*>(v));
+        }
+        // A later view of a slot maps again only the pages touched before, not its neighbours'.
+        auto* v = static_cast<volatile uint8_t*>(f.MapView(7 * 65536, 2 * 65536));
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v[5 * page + 1], 7);
+        EXPECT_EQ(v[65536 + 5 * page + 1], 7);
+        const int64_t mapped = Mappedpages::Present(const_cast<uint8_t*>(v), 2 * 65536);
+        EXPECT_GE(mapped, 2);
+        EXPECT_LE(mapped, 4);
+        f.UnmapView(const_cast<uint8_t*>(v));
+    }
+    EXPECT_FALSE(f.GetReadAround());
 }
 
 TEST_F(FileMapTest, FailuresLeaveNothingBehind) {
