@@ -417,11 +417,14 @@ void AppendRectSpans(const QRect& R, std::vector<TSpan>& Spans) {
 }
 
 // Source positions of nearest-pixel scaling: destination pixel i of Dst takes source pixel
-// Origin + (2i + 1) * Src / (2 * Dst).
+// (2i + 1) * Src / (2 * Dst), from Origin.
+int SampleAt(int I, int Src, int Dst) {
+    return int((int64_t(2) * I + 1) * Src / (2 * int64_t(Dst)));
+}
 std::vector<int> SampleMap(int Origin, int Src, int Dst) {
     std::vector<int> map(size_t(std::max(Dst, 0)));
     for (int i = 0; i < Dst; ++i)
-        map[size_t(i)] = Origin + int((int64_t(2 * i + 1) * Src) / (2 * int64_t(Dst)));
+        map[size_t(i)] = Origin + SampleAt(i, Src, Dst);
     return map;
 }
 
@@ -850,6 +853,34 @@ TConverter MakeConverter(TDC& D, const TBlitSource& Src, const TSurface& Dst) {
     return c;
 }
 
+// A stretch's rectangles with positive sizes, and whether the source runs against the destination across
+// and down.
+struct TUprightStretch {
+    int X, Y, W, H, SX, SY, SW, SH;
+    bool MirrorX, MirrorY;
+};
+
+TUprightStretch UprightStretch(int X, int Y, int W, int H, int SX, int SY, int SW, int SH) {
+    TUprightStretch u{X, Y, W, H, SX, SY, SW, SH, (W < 0) != (SW < 0), (H < 0) != (SH < 0)};
+    const auto upright = [](int& At, int& Size) {
+        if (Size >= 0) return;
+        At += Size;
+        Size = -Size;
+    };
+    upright(u.X, u.W);
+    upright(u.Y, u.H);
+    upright(u.SX, u.SW);
+    upright(u.SY, u.SH);
+    return u;
+}
+
+// The colour of Count pixels whose red, green and blue sum to R, G and B, rounded (black of none).
+uint32_t AverageRgb(uint64_t R, uint64_t G, uint64_t B, uint64_t Count) {
+    if (Count == 0) return 0;
+    return uint32_t((R + Count / 2) / Count) << 16 | uint32_t((G + Count / 2) / Count) << 8 |
+           uint32_t((B + Count / 2) / Count);
+}
+
 } // namespace
 
 bool StretchBltCore(TDC& D, int X, int Y, int W, int H, const TBlitSource* Src, int SX, int SY, int SW,
@@ -861,23 +892,9 @@ bool StretchBltCore(TDC& D, int X, int Y, int W, int H, const TBlitSource* Src, 
     bool useS = RopUsesSource(fore) || RopUsesSource(back);
     if (useS && (Src == nullptr || !Src->S.Valid())) return false;
     if (!useS) SW = W, SH = H;
-    bool mirrorX = (W < 0) != (SW < 0), mirrorY = (H < 0) != (SH < 0);
-    if (W < 0) {
-        X += W;
-        W = -W;
-    }
-    if (H < 0) {
-        Y += H;
-        H = -H;
-    }
-    if (SW < 0) {
-        SX += SW;
-        SW = -SW;
-    }
-    if (SH < 0) {
-        SY += SH;
-        SH = -SH;
-    }
+    const TUprightStretch u = UprightStretch(X, Y, W, H, SX, SY, SW, SH);
+    std::tie(X, Y, W, H, SX, SY, SW, SH) = std::tie(u.X, u.Y, u.W, u.H, u.SX, u.SY, u.SW, u.SH);
+    const bool mirrorX = u.MirrorX, mirrorY = u.MirrorY;
     if (W == 0 || H == 0 || SW == 0 || SH == 0) return true;
     QRect dr(X, Y, W, H);
     bool usePat = RopUsesPattern(fore) || RopUsesPattern(back);
@@ -941,7 +958,7 @@ bool StretchBltCore(TDC& D, int X, int Y, int W, int H, const TBlitSource* Src, 
     ForEachRectIn(ClipRects(D), dr, [&](const QRect& r) {
         for (int y = r.top(); y <= r.bottom() && !DrawStopped(); ++y) {
             int dyi = y - Y;
-            int ky = oneToOne ? dyi : int((int64_t(2 * dyi + 1) * SH) / (2 * int64_t(H)));
+            int ky = oneToOne ? dyi : SampleAt(dyi, SH, H);
             int sy = SY + (mirrorY ? SH - 1 - ky : ky);
             int x0 = r.left(), n = r.width();
             if (useS) {
@@ -967,7 +984,7 @@ bool StretchBltCore(TDC& D, int X, int Y, int W, int H, const TBlitSource* Src, 
                         int sx0 = SX + int(int64_t(dxi) * SW / W), sx1 = SX + int(int64_t(dxi + 1) * SW / W);
                         if (sx1 <= sx0) sx1 = sx0 + 1;
                         sx1 = std::min(sx1, Src->S.Width);
-                        uint32_t rs = 0, gs = 0, bs = 0, cnt = 0;
+                        uint64_t rs = 0, gs = 0, bs = 0, cnt = 0;
                         srow.resize(size_t(std::max(1, sx1 - sx0)));
                         for (int yy = sy0; yy < sy1 && yy < Src->S.Height; ++yy) {
                             LoadSpan(Src->S, sx0, yy, sx1 - sx0, srow.data());
@@ -979,9 +996,7 @@ bool StretchBltCore(TDC& D, int X, int Y, int W, int H, const TBlitSource* Src, 
                                 ++cnt;
                             }
                         }
-                        if (cnt == 0) cnt = 1;
-                        sbuf[size_t(i)] = ((rs + cnt / 2) / cnt) << 16 | ((gs + cnt / 2) / cnt) << 8 |
-                                          ((bs + cnt / 2) / cnt);
+                        sbuf[size_t(i)] = AverageRgb(rs, gs, bs, cnt);
                     }
                 } else if (oneToOne && line == nullptr) {
                     LoadSpan(Src->S, colMap[size_t(x0 - X)], sy, n, sbuf.data());
@@ -1027,6 +1042,209 @@ bool StretchBltCore(TDC& D, int X, int Y, int W, int H, const TBlitSource* Src, 
     Touch(D, dr);
     return true;
 }
+
+namespace {
+
+// The part of a run-length coded bitmap a stretch reads, decoded alone: the source pixel each pixel of
+// Part (the part of the destination that shows, whose source lies in the bitmap) takes, or under
+// HALFTONE the average of its block, laid out as Part.
+class TRleStretch {
+public:
+    TRleStretch(TDC& D, const TBlitSource& Src, const TRleCodes& Codes, const TUprightStretch& U)
+        : FD(D), FSrc(Src.S), FCodes(Codes), FU(U) {}
+
+    // Column X and row Y of the destination: the source column and row they take.
+    int Column(int X) const {
+        const int k = SampleAt(X - FU.X, FU.SW, FU.W);
+        return FU.SX + (FU.MirrorX ? FU.SW - 1 - k : k);
+    }
+    int Row(int Y) const {
+        const int k = SampleAt(Y - FU.Y, FU.SH, FU.H);
+        return FU.SY + (FU.MirrorY ? FU.SH - 1 - k : k);
+    }
+    // The part of Shown whose columns and rows take source pixels inside the bitmap (one run of each, as
+    // sampling keeps their order).
+    QRect Inside(const QRect& Shown) const {
+        int l = Shown.left(), r = Shown.right() + 1, t = Shown.top(), b = Shown.bottom() + 1;
+        const auto in = [](int V, int N) { return V >= 0 && V < N; };
+        while (l < r && !in(Column(l), FSrc.Width))
+            ++l;
+        while (r > l && !in(Column(r - 1), FSrc.Width))
+            --r;
+        while (t < b && !in(Row(t), FSrc.Height))
+            ++t;
+        while (b > t && !in(Row(b - 1), FSrc.Height))
+            --b;
+        return QRect(l, t, r - l, b - t);
+    }
+    // Decodes Part's pixels into Out (the source's indexes; for Halftone, 32-bit averages in the
+    // destination's colours), charging the work first: false, nothing made, when the drawing stops.
+    bool Make(const QRect& Part, bool Halftone, TSurface& Out, std::vector<uint8_t>& Storage);
+
+private:
+    TDC& FD;
+    const TSurface& FSrc;
+    const TRleCodes& FCodes;
+    const TUprightStretch& FU;
+
+    bool Sample(const QRect& Part, const TSurface& Out);
+    bool Average(const QRect& Part, const TSurface& Out);
+};
+
+bool TRleStretch::Make(const QRect& Part, bool Halftone, TSurface& Out, std::vector<uint8_t>& Storage) {
+    Out = TSurface();
+    Out.Width = Part.width();
+    Out.Height = Part.height();
+    Out.Bpp = Halftone ? 32 : FSrc.Bpp;
+    Out.Palette = Halftone ? nullptr : FSrc.Palette;
+    Out.PaletteSize = Halftone ? 0 : FSrc.PaletteSize;
+    Out.Stride = ptrdiff_t(((int64_t(Out.Width) * Out.Bpp + 31) / 32) * 4);
+    if (!ChargeFirst(uint64_t(Out.Width) * uint64_t(Out.Height))) return false;
+    Storage.assign(size_t(Out.Stride) * size_t(Out.Height), 0);
+    Out.Bits = Storage.data();
+    return Halftone ? Average(Part, Out) : Sample(Part, Out);
+}
+
+bool TRleStretch::Sample(const QRect& Part, const TSurface& Out) {
+    // The rows of Part by the source row they take, and the source column of each of its columns.
+    std::vector<std::pair<int, int>> rows;
+    for (int j = 0; j < Part.height(); ++j)
+        rows.emplace_back(Row(Part.top() + j), j);
+    std::sort(rows.begin(), rows.end());
+    uint64_t distinct = 0;
+    for (size_t k = 0; k < rows.size(); ++k)
+        distinct += k == 0 || rows[k].first != rows[k - 1].first;
+    if (!ChargeFirst(RleWork(FCodes.Size, FSrc.Height, distinct, FSrc.Width))) return false;
+    std::vector<int> columns;
+    for (int i = 0; i < Part.width(); ++i)
+        columns.push_back(Column(Part.left() + i));
+    // The codes count rows from the bottom.
+    const auto first = [&](int Y) {
+        return std::lower_bound(rows.begin(), rows.end(), std::make_pair(FSrc.Height - 1 - Y, 0));
+    };
+    DecodeRleRows(
+        FCodes.Data, FCodes.Size, FSrc.Width, FSrc.Height, FSrc.Bpp,
+        [&](int Y) {
+            const auto it = first(Y);
+            return it != rows.end() && it->first == FSrc.Height - 1 - Y;
+        },
+        [&](int Y, const uint8_t* Indexes) {
+            for (auto it = first(Y); it != rows.end() && it->first == FSrc.Height - 1 - Y; ++it) {
+                uint8_t* out = Out.Row(it->second);
+                if (Out.Bpp == 8) {
+                    for (size_t i = 0; i < columns.size(); ++i)
+                        out[i] = Indexes[columns[i]];
+                    continue;
+                }
+                for (size_t i = 0; i < columns.size(); ++i) {
+                    const uint8_t v = Indexes[columns[i]];
+                    uint8_t& b = out[i / 2];
+                    b = (i & 1) ? uint8_t((b & 0xF0) | v) : uint8_t((b & 0x0F) | (v << 4));
+                }
+            }
+        });
+    return true;
+}
+
+bool TRleStretch::Average(const QRect& Part, const TSurface& Out) {
+    // Each pixel averages the block of source pixels its column and row cover (counted without
+    // mirroring); blocks of rows are one row each or follow one another without overlapping.
+    const auto span = [](int I, int Src, int Dst, int From, int Limit) {
+        int a = From + int(int64_t(I) * Src / Dst), b = From + int(int64_t(I + 1) * Src / Dst);
+        if (b <= a) b = a + 1;
+        return std::make_pair(std::max(a, 0), std::min(b, Limit));
+    };
+    std::vector<std::pair<int, int>> columns;
+    uint64_t across = 0;
+    for (int i = 0; i < Part.width(); ++i) {
+        columns.push_back(span(Part.left() + i - FU.X, FU.SW, FU.W, FU.SX, FSrc.Width));
+        across += uint64_t(std::max(0, columns.back().second - columns.back().first));
+    }
+    // The blocks of rows, each with the first and last of Part's rows it makes.
+    struct TBlock {
+        int Top, Bottom, First, Last;
+    };
+    std::vector<TBlock> blocks;
+    for (int j = 0; j < Part.height(); ++j) {
+        const auto [a, b] = span(Part.top() + j - FU.Y, FU.SH, FU.H, FU.SY, FSrc.Height);
+        if (!blocks.empty() && blocks.back().Top == a && blocks.back().Bottom == b)
+            blocks.back().Last = j;
+        else
+            blocks.push_back(TBlock{a, b, j, j});
+    }
+    const int top = blocks.front().Top, bottom = std::max(top, blocks.back().Bottom);
+    const uint64_t rows = uint64_t(bottom - top);
+    if (!ChargeFirst(RleWork(FCodes.Size, FSrc.Height, rows, FSrc.Width) + rows * across * AverageWork))
+        return false;
+    const TSurface dst = SurfaceOf(FD);
+    TBlitSource src;
+    src.S = FSrc;
+    const std::vector<uint32_t> colours = MakeConverter(FD, src, dst).PalMap;
+    std::vector<uint64_t> sums(columns.size() * 4, 0);
+    // The codes run from the bottom row up: the blocks are made from the last.
+    size_t at = blocks.size();
+    const auto finish = [&] {
+        const TBlock& k = blocks[at - 1];
+        for (int j = k.First; j <= k.Last; ++j) {
+            auto* out = reinterpret_cast<uint32_t*>(Out.Row(j));
+            for (size_t i = 0; i < columns.size(); ++i)
+                out[i] = AverageRgb(sums[4 * i], sums[4 * i + 1], sums[4 * i + 2], sums[4 * i + 3]);
+        }
+        std::fill(sums.begin(), sums.end(), 0);
+        --at;
+    };
+    DecodeRleRows(
+        FCodes.Data, FCodes.Size, FSrc.Width, FSrc.Height, FSrc.Bpp,
+        [&](int Y) {
+            const int y = FSrc.Height - 1 - Y;
+            return y >= top && y < bottom;
+        },
+        [&](int Y, const uint8_t* Indexes) {
+            const int y = FSrc.Height - 1 - Y;
+            while (at > 0 && blocks[at - 1].Top > y)
+                finish();
+            if (at == 0 || y >= blocks[at - 1].Bottom) return;
+            for (size_t i = 0; i < columns.size(); ++i)
+                for (int x = columns[i].first; x < columns[i].second; ++x) {
+                    const uint32_t c = Indexes[x] < colours.size() ? colours[Indexes[x]] : 0;
+                    sums[4 * i] += c >> 16 & 0xFF;
+                    sums[4 * i + 1] += c >> 8 & 0xFF;
+                    sums[4 * i + 2] += c & 0xFF;
+                    ++sums[4 * i + 3];
+                }
+        });
+    while (at > 0)
+        finish();
+    return true;
+}
+
+// StretchBltCore from a run-length coded bitmap: only the part of the destination that shows is made,
+// of the source pixels it reads, decoded from their rows alone, and copied one to one. Work and memory
+// are those of the part shown and the rows it reads, whatever size the bitmap claims.
+bool StretchRleCore(TDC& D, int X, int Y, int W, int H, const TBlitSource& Src, const TRleCodes& Codes,
+                    int SX, int SY, int SW, int SH, DWORD Rop) {
+    if (!RopUsesSource(uint8_t(Rop >> 16)))
+        return StretchBltCore(D, X, Y, W, H, nullptr, 0, 0, W, H, Rop, nullptr, 0, 0);
+    const TSurface dst = SurfaceOf(D);
+    if (!dst.Valid() || DrawStopped()) return true;
+    const TUprightStretch u = UprightStretch(X, Y, W, H, SX, SY, SW, SH);
+    if (u.W == 0 || u.H == 0 || u.SW == 0 || u.SH == 0) return true;
+    ClipRects(D);
+    TRleStretch stretch(D, Src, Codes, u);
+    const QRect part = stretch.Inside(QRect(u.X, u.Y, u.W, u.H).intersected(D.ClipBounds));
+    if (part.isEmpty()) return true;
+    // As StretchBltCore averages: shrinking under HALFTONE onto true colour.
+    const bool halftone =
+        D.S.StretchMode == HALFTONE && (u.SW > u.W || u.SH > u.H) && dst.Bpp >= 24 && !dst.Indexed();
+    TBlitSource made;
+    made.BkColor = Src.BkColor;
+    std::vector<uint8_t> storage;
+    if (!stretch.Make(part, halftone, made.S, storage)) return true;
+    return StretchBltCore(D, part.left(), part.top(), part.width(), part.height(), &made, 0, 0, part.width(),
+                          part.height(), Rop, nullptr, 0, 0);
+}
+
+} // namespace
 
 } // namespace Gdi
 
@@ -1273,14 +1491,22 @@ int StretchDIBits(HDC DC, int XDest, int YDest, int DestWidth, int DestHeight, i
     TBlitSource src;
     std::vector<uint32_t> pal;
     std::vector<uint8_t> dec;
-    if (!DIBSurface(Info, Bits, Usage, d, src.S, pal, dec)) return 0;
+    // Run-length coded bits are decoded only where the destination reads them.
+    TRleCodes rle;
+    if (!DIBSurface(Info, Bits, Usage, d, src.S, pal, dec, &rle)) return 0;
     // For bottom-up bits the source rectangle is measured from the bottom row.
     bool bottomUp = Info->bmiHeader.biSize == sizeof(BITMAPCOREHEADER) || Info->bmiHeader.biHeight > 0 ||
                     Info->bmiHeader.biCompression == BI_RLE8 || Info->bmiHeader.biCompression == BI_RLE4;
     int sy = bottomUp ? src.S.Height - YSrc - SrcHeight : YSrc;
     QPoint off = ImageOffset(*d);
-    if (!StretchBltCore(*d, XDest + off.x(), YDest + off.y(), DestWidth, DestHeight, &src, XSrc, sy, SrcWidth,
-                        SrcHeight, Rop & 0xFFFFFF, nullptr, 0, 0))
+    const int x = XDest + off.x(), y = YDest + off.y();
+    if (rle.Data != nullptr) {
+        StretchRleCore(*d, x, y, DestWidth, DestHeight, src, rle, XSrc, sy, SrcWidth, SrcHeight,
+                       Rop & 0xFFFFFF);
+        return std::abs(SrcHeight);
+    }
+    if (!StretchBltCore(*d, x, y, DestWidth, DestHeight, &src, XSrc, sy, SrcWidth, SrcHeight, Rop & 0xFFFFFF,
+                        nullptr, 0, 0))
         return 0;
     return std::abs(SrcHeight);
 }

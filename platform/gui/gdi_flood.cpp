@@ -253,6 +253,8 @@ private:
 
 void ReleaseDrawScratch() {
     Gdiflood::Mask().Release();
+    ReleaseGlyphScratch();
+    ReleasePatternScratch();
 }
 
 } // namespace Gdi

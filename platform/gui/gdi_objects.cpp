@@ -263,6 +263,69 @@ void DecodeRleOver(const uint8_t* In, size_t Size, int W, int H, int Bpp, int St
     }
 }
 
+void DecodeRleRows(const uint8_t* In, size_t Size, int W, int H, int Bpp,
+                   const std::function<bool(int)>& Want,
+                   const std::function<void(int, const uint8_t*)>& Row) {
+    if (W <= 0 || H <= 0) return;
+    std::vector<uint8_t> row(size_t(W), 0);
+    int x = 0, y = 0;
+    bool want = Want(0), written = false;
+    // Hands on the row being decoded when it is taken, then each row passed over on the way to row To
+    // (all of them unset) that is taken.
+    const auto leave = [&](int64_t To) {
+        while (y < To && y < H) {
+            if (want) {
+                Row(y, row.data());
+                if (written) std::fill(row.begin(), row.end(), uint8_t(0));
+                written = false;
+            }
+            ++y;
+            want = y < H && Want(y);
+        }
+    };
+    size_t i = 0;
+    while (i + 1 < Size && y < H) {
+        const uint8_t n = In[i], c = In[i + 1];
+        i += 2;
+        if (n > 0) {
+            if (!want) {
+                x = std::min(x + int(n), W);
+                continue;
+            }
+            for (int k = 0; k < n && x < W; ++k)
+                row[size_t(x++)] = Bpp == 8 ? c : ((k & 1) ? (c & 0x0F) : (c >> 4));
+            written = true;
+            continue;
+        }
+        if (c == 0) { // end of line
+            x = 0;
+            leave(int64_t(y) + 1);
+        } else if (c == 1) { // end of bitmap
+            break;
+        } else if (c == 2) { // delta
+            if (i + 1 >= Size) break;
+            x = std::min(x + In[i], W);
+            const int64_t to = int64_t(y) + In[i + 1];
+            i += 2;
+            leave(to);
+        } else { // absolute run of c pixels
+            const int bytes = Bpp == 8 ? c : (c + 1) / 2;
+            if (i + size_t(bytes) > Size) break;
+            if (!want) {
+                x = std::min(x + int(c), W);
+            } else {
+                for (int k = 0; k < c && x < W; ++k)
+                    row[size_t(x++)] =
+                        Bpp == 8 ? In[i + size_t(k)]
+                                 : ((k & 1) ? (In[i + size_t(k / 2)] & 0x0F) : (In[i + size_t(k / 2)] >> 4));
+                written = true;
+            }
+            i += size_t((bytes + 1) & ~1);
+        }
+    }
+    leave(H);
+}
+
 size_t DIBInfoSize(const BITMAPINFO* Info, UINT Usage) {
     const BITMAPINFOHEADER& h = Info->bmiHeader;
     if (h.biSize == sizeof(BITMAPCOREHEADER)) {
@@ -294,8 +357,29 @@ BITMAPINFO* PartialDIBInfo(const BITMAPINFO* Info, UINT Usage, UINT Lines, std::
     return part;
 }
 
+size_t PackedDIBSize(const BITMAPINFO* Info, UINT Usage) {
+    const BITMAPINFOHEADER& h = Info->bmiHeader;
+    int64_t w, hh, bpp;
+    if (h.biSize == sizeof(BITMAPCOREHEADER)) {
+        auto* c = reinterpret_cast<const BITMAPCOREHEADER*>(Info);
+        w = c->bcWidth;
+        hh = c->bcHeight;
+        bpp = c->bcBitCount;
+    } else {
+        w = h.biWidth;
+        hh = std::abs(int64_t(h.biHeight));
+        bpp = h.biBitCount;
+    }
+    const int64_t stride = CheckedStride(w, hh, bpp);
+    if (stride == 0) return 0;
+    const bool rle =
+        h.biSize != sizeof(BITMAPCOREHEADER) && (h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4);
+    return DIBInfoSize(Info, Usage) + (rle ? size_t(h.biSizeImage) : size_t(stride) * size_t(hh));
+}
+
 bool DIBSurface(const BITMAPINFO* Info, const void* Bits, UINT Usage, TDC* PalDC, TSurface& Out,
-                std::vector<uint32_t>& PalOut, std::vector<uint8_t>& Decoded) {
+                std::vector<uint32_t>& PalOut, std::vector<uint8_t>& Decoded, TRleCodes* Rle) {
+    if (Rle != nullptr) *Rle = TRleCodes();
     if (Info == nullptr || Bits == nullptr) return false;
     const BITMAPINFOHEADER& h = Info->bmiHeader;
     int w, hh, bpp;
@@ -357,6 +441,10 @@ bool DIBSurface(const BITMAPINFO* Info, const void* Bits, UINT Usage, TDC* PalDC
     if (comp == BI_RLE8 || comp == BI_RLE4) {
         if ((comp == BI_RLE8 && bpp != 8) || (comp == BI_RLE4 && bpp != 4) || h.biSizeImage == 0)
             return false;
+        if (Rle != nullptr) {
+            *Rle = TRleCodes{base, h.biSizeImage};
+            return true;
+        }
         DecodeRle(base, h.biSizeImage, w, hh, bpp, int(stride), Decoded);
         base = Decoded.data();
         topDown = false;
@@ -599,29 +687,24 @@ HBRUSH CreatePatternBrush(HBITMAP Bitmap) {
 HBRUSH CreateDIBPatternBrushPt(const void* PackedDIB, UINT Usage) {
     if (PackedDIB == nullptr) return nullptr;
     auto* info = static_cast<const BITMAPINFO*>(PackedDIB);
+    const size_t size = PackedDIBSize(info, Usage);
     TSurface s;
     std::vector<uint32_t> pal;
     std::vector<uint8_t> dec;
-    const BITMAPINFOHEADER& h = info->bmiHeader;
-    size_t colours = h.biBitCount <= 8 ? (h.biClrUsed != 0 ? h.biClrUsed : (1u << h.biBitCount)) : 0;
-    size_t entry = Usage == DIB_PAL_COLORS ? 2 : 4;
-    const uint8_t* bits = reinterpret_cast<const uint8_t*>(info) + h.biSize + colours * entry +
-                          (h.biCompression == BI_BITFIELDS ? DibMasksAfterHeader(h.biSize) : 0);
-    if (!DIBSurface(info, bits, Usage, nullptr, s, pal, dec)) return nullptr;
-    auto bmp = std::make_shared<TBitmapObject>();
-    if (!AllocateBitmap(*bmp, s.Width, s.Height, 32, false)) return nullptr;
-    std::vector<uint32_t> row(size_t(s.Width));
-    TSurface d = SurfaceOf(*bmp);
-    for (int y = 0; y < s.Height; ++y) {
-        LoadSpan(s, 0, y, s.Width, row.data());
-        if (s.Indexed())
-            for (uint32_t& v : row)
-                v = s.Rgb(v);
-        StoreSpan(d, 0, y, s.Width, row.data());
-    }
+    TRleCodes rle;
+    if (size == 0 || !DIBSurface(info, static_cast<const uint8_t*>(PackedDIB) + DIBInfoSize(info, Usage),
+                                 Usage, nullptr, s, pal, dec, &rle))
+        return nullptr;
+    // The DIB is kept as it is: a drawing with the brush decodes only the part of the pattern it shows
+    // (RealizeBrush), where the whole pattern, as large as the DIB claims, was made a 32-bit bitmap here.
+    if (!ChargeFirst(WordsOf(size) * WordWork)) return nullptr;
     auto* b = new TBrushObject;
     b->Style = BS_DIBPATTERNPT;
-    b->Pattern = bmp;
+    b->Dib.resize((size + 3) / 4);
+    std::memcpy(b->Dib.data(), PackedDIB, size);
+    b->DibUsage = Usage;
+    static std::atomic<uint64_t> serial{0};
+    b->Serial = ++serial;
     return Register(b);
 }
 

@@ -16,6 +16,7 @@
 #include <QPen>
 #include <QRegion>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -54,8 +55,14 @@ struct TBrushObject : TDrawObject {
     COLORREF Color = 0;
     int Hatch = 0;
     bool DCBrush = false;
-    // Pattern brushes keep their own copy of the pattern.
+    // Pattern brushes keep their own copy of the pattern: a bitmap's, or a packed DIB as it was given
+    // (its colours by DibUsage), of which each drawing decodes only the part it shows.
     std::shared_ptr<TBitmapObject> Pattern;
+    std::vector<uint32_t> Dib;
+    UINT DibUsage = DIB_RGB_COLORS;
+    const BITMAPINFO* DibInfo() const { return reinterpret_cast<const BITMAPINFO*>(Dib.data()); }
+    // Told apart from every other DIB pattern brush made (the tile made of one is kept for its next use).
+    uint64_t Serial = 0;
 };
 
 struct TFontFace;
@@ -269,20 +276,29 @@ struct TPattern {
     int W = 0;
     int H = 0;
     std::vector<uint32_t> Tile;
+    // The tile a brush keeps (a large pattern's), in place of Tile.
+    std::shared_ptr<const std::vector<uint32_t>> Kept;
     std::vector<uint8_t> Skip; // 1 = leave the destination pixel alone
     QPoint Origin;             // image position of tile pixel (0, 0)
     // Fills Out with the pattern values of row Y from X; Skip row into SkipOut when non-null.
     void Row(int X, int Y, int N, uint32_t* Out, uint8_t* SkipOut) const;
     bool HasSkip() const { return !Skip.empty(); }
+    const uint32_t* Pixels() const { return Kept ? Kept->data() : Tile.data(); }
 };
 TPattern RealizeBrush(TDC& D, const TSurface& S, HBRUSH Brush, bool ForShapes);
 TPattern SolidPattern(uint32_t Value);
 
 // Whether a drawing on this thread is under a work limit (see gdiwork.h).
 bool DrawLimited();
-// Lets go of the scratch memory kept for the drawing on this thread (the flood fills' mask): when its
+// Lets go of the scratch memory kept for the drawing on this thread (the flood fills' mask, the memory
+// glyph images are made in, a pattern's tile): when its
 // outermost work limit ends, or after a fill made outside a limit.
 void ReleaseDrawScratch();
+// Lets go of the memory glyph images are made in (kept for the drawing on this thread while it is
+// under a work limit).
+void ReleaseGlyphScratch();
+// Lets go of the tile of a DIB pattern brush kept for the drawing on this thread.
+void ReleasePatternScratch();
 
 // Clipping: the effective clip rectangles of a DC (image coordinates), in bands (see gdiregion.h):
 // a loop over the part of them that meets a rectangle finds it with ForEachRectIn.
@@ -522,10 +538,21 @@ size_t DIBInfoSize(const BITMAPINFO* Info, UINT Usage);
 // A copy of Info (kept in Storage) that describes only Lines rows, in Info's row order.
 BITMAPINFO* PartialDIBInfo(const BITMAPINFO* Info, UINT Usage, UINT Lines, std::vector<uint8_t>& Storage);
 
+// A DIB's run-length codes (RLE8 or RLE4), for a drawing that decodes only the part it reads
+// (DecodeRleRows); none when Data is null.
+struct TRleCodes {
+    const uint8_t* Data = nullptr;
+    size_t Size = 0;
+};
+
 // A surface over packed DIB bits (no copy, except of RLE bits, decoded, and of 16- and 32-bit
 // pixels at an address that does not suit their size, both kept in Decoded). Palette storage is
-// kept in PalOut.
+// kept in PalOut. Given Rle, RLE bits are not decoded: Out has the bitmap's size, depth and colours but
+// no bits, and Rle the codes.
 bool DIBSurface(const BITMAPINFO* Info, const void* Bits, UINT Usage, TDC* PalDC, TSurface& Out,
-                std::vector<uint32_t>& PalOut, std::vector<uint8_t>& Decoded);
+                std::vector<uint32_t>& PalOut, std::vector<uint8_t>& Decoded, TRleCodes* Rle = nullptr);
+// The bytes of a packed DIB whose header is Info: header, colour table or masks, and bits (0 when its
+// header gives no size it can be read by).
+size_t PackedDIBSize(const BITMAPINFO* Info, UINT Usage);
 
 } // namespace Gdi

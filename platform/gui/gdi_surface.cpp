@@ -377,7 +377,7 @@ void TPattern::Row(int X, int Y, int N, uint32_t* Out, uint8_t* SkipOut) const {
         return;
     }
     int ty = System::PosMod(Y - Origin.y(), H);
-    const uint32_t* row = Tile.data() + size_t(ty) * size_t(W);
+    const uint32_t* row = Pixels() + size_t(ty) * size_t(W);
     const uint8_t* srow = Skip.empty() ? nullptr : Skip.data() + size_t(ty) * size_t(W);
     int tx = System::PosMod(X - Origin.x(), W);
     for (int i = 0; i < N; ++i) {
@@ -406,6 +406,133 @@ static bool HatchBit(int Hatch, int X, int Y) {
     }
 }
 
+namespace {
+
+// The tile of a DIB pattern brush, made into Tile: of its pattern only the part a surface S can show,
+// decoded there alone (a run-length coded pattern's other rows are stepped over). A pattern wider or
+// taller than the surface is cut to the surface's width or height, from the column or row its first
+// pixel shows, and laid from the surface's edge: every pixel of the surface takes the pattern's pixel it
+// would take from the whole pattern, while the tile is never larger than the surface, whatever size the
+// DIB claims.
+void MakeDibTile(const TBrushObject& B, const TSurface& S, TPattern& P, std::vector<uint32_t>& Tile) {
+    const BITMAPINFO* info = B.DibInfo();
+    const auto* bits = reinterpret_cast<const uint8_t*>(B.Dib.data()) + DIBInfoSize(info, B.DibUsage);
+    TSurface ds;
+    std::vector<uint32_t> pal;
+    std::vector<uint8_t> dec;
+    TRleCodes rle;
+    if (!DIBSurface(info, bits, B.DibUsage, nullptr, ds, pal, dec, &rle)) {
+        P.Null = true;
+        return;
+    }
+    const int w = ds.Width, h = ds.Height;
+    const int tw = std::min(w, std::max(S.Width, 1)), th = std::min(h, std::max(S.Height, 1));
+    // The pattern's column and row of the tile's first pixel.
+    int x0 = 0, y0 = 0;
+    if (tw < w) {
+        x0 = System::PosMod(-P.Origin.x(), w);
+        P.Origin.setX(0);
+    }
+    if (th < h) {
+        y0 = System::PosMod(-P.Origin.y(), h);
+        P.Origin.setY(0);
+    }
+    const uint64_t pixels = uint64_t(tw) * uint64_t(th);
+    if (!ChargeFirst(pixels + (rle.Data != nullptr ? RleWork(rle.Size, h, uint64_t(th), w) : 0))) {
+        P.Null = true;
+        return;
+    }
+    P.W = tw;
+    P.H = th;
+    Tile.resize(size_t(pixels));
+    const auto value = [&](uint32_t V) { return ColorToValue(S, SwapRB(ds.Rgb(V))); };
+    if (rle.Data != nullptr) {
+        std::vector<uint32_t> values(size_t(1) << ds.Bpp);
+        for (size_t v = 0; v < values.size(); ++v)
+            values[v] = value(uint32_t(v));
+        // The codes run from the bottom row up; the tile's row of the pattern's row Y from the top.
+        const auto tileRow = [&](int Y) { return System::PosMod(Y - y0, h); };
+        DecodeRleRows(
+            rle.Data, rle.Size, w, h, ds.Bpp, [&](int Y) { return tileRow(h - 1 - Y) < th; },
+            [&](int Y, const uint8_t* Indexes) {
+                uint32_t* out = Tile.data() + size_t(tileRow(h - 1 - Y)) * size_t(tw);
+                for (int i = 0, x = x0; i < tw; ++i) {
+                    out[i] = values[Indexes[x]];
+                    if (++x == w) x = 0;
+                }
+            });
+        return;
+    }
+    std::vector<uint32_t> row(static_cast<size_t>(tw));
+    const int first = std::min(tw, w - x0);
+    for (int j = 0; j < th; ++j) {
+        const int y = (y0 + j) % h;
+        LoadSpan(ds, x0, y, first, row.data());
+        if (first < tw) LoadSpan(ds, 0, y, tw - first, row.data() + first);
+        uint32_t* out = Tile.data() + size_t(j) * size_t(tw);
+        for (int i = 0; i < tw; ++i)
+            out[i] = value(row[size_t(i)]);
+    }
+}
+
+// The tile last made of a DIB pattern brush on this thread, while its drawing is under a work limit, and
+// what it was made for: the fills of a picture with a pattern as large as the picture decode it once, and
+// a tile made of another brush takes its memory.
+struct TKeptTile {
+    std::shared_ptr<std::vector<uint32_t>> Pixels;
+    int W = 0, H = 0;
+    QPoint Origin;
+    uint64_t Brush = 0;
+    QPoint From;
+    int SurfaceW = 0, SurfaceH = 0, Bpp = 0;
+    TColorMasks Masks;
+};
+
+TKeptTile& KeptTile() {
+    thread_local TKeptTile kept;
+    return kept;
+}
+
+// RealizeBrush for a DIB pattern brush: the tile kept when it was made of the same brush for a surface
+// of the same size and format from the same origin, else one made now (kept for a true-colour surface:
+// the colours of a palette surface follow its table).
+void RealizeDibPattern(const TBrushObject& B, const TSurface& S, TPattern& P) {
+    if (S.Indexed() || !DrawLimited()) {
+        MakeDibTile(B, S, P, P.Tile);
+        return;
+    }
+    TKeptTile& k = KeptTile();
+    const QPoint from = P.Origin;
+    if (!(k.Pixels && k.Brush == B.Serial && k.From == from && k.SurfaceW == S.Width &&
+          k.SurfaceH == S.Height && k.Bpp == S.Bpp && k.Masks == S.Masks)) {
+        std::vector<uint32_t> tile;
+        if (k.Pixels && k.Pixels.use_count() == 1) tile = std::move(*k.Pixels);
+        k = TKeptTile();
+        MakeDibTile(B, S, P, tile);
+        if (P.Null) return;
+        k = TKeptTile{std::make_shared<std::vector<uint32_t>>(std::move(tile)),
+                      P.W,
+                      P.H,
+                      P.Origin,
+                      B.Serial,
+                      from,
+                      S.Width,
+                      S.Height,
+                      S.Bpp,
+                      S.Masks};
+    }
+    P.W = k.W;
+    P.H = k.H;
+    P.Origin = k.Origin;
+    P.Kept = k.Pixels;
+}
+
+} // namespace
+
+void ReleasePatternScratch() {
+    KeptTile() = TKeptTile();
+}
+
 TPattern RealizeBrush(TDC& D, const TSurface& S, HBRUSH Brush, bool ForShapes) {
     TPattern p;
     TBrushObject* b = AsBrush(Brush);
@@ -432,6 +559,10 @@ TPattern RealizeBrush(TDC& D, const TSurface& S, HBRUSH Brush, bool ForShapes) {
                 p.Tile[size_t(y * 8 + x)] = on ? fg : bk;
                 if (skip) p.Skip[size_t(y * 8 + x)] = on ? 0 : 1;
             }
+        return p;
+    }
+    if (!b->Dib.empty()) {
+        RealizeDibPattern(*b, S, p);
         return p;
     }
     if (!b->Pattern) {
@@ -485,6 +616,9 @@ void CombineBytes(uint8_t* __restrict Dst, const uint8_t* __restrict Src, size_t
     }
 }
 
+// The most pixels a pattern's rows laid out for a fill may have beyond the fill's own.
+constexpr uint64_t LaidOutPixels = uint64_t(1) << 18;
+
 // Fills spans (already clipped) of a true-colour surface in one pass over their pixels: the pattern's
 // rows are laid out once in the surface's own bytes, as long as the longest span plus a tile, and the
 // binary operation Table (bit P << 1 | D of the result, for each bit of P and D) works on the bytes
@@ -500,12 +634,18 @@ bool FillSpansDirect(const TSurface& S, const std::vector<TSpan>& Spans, const T
     if (tw <= 0 || th <= 0) return true;
     // Tile row r, pixel i holds the tile's pixel (i mod tw) of that row.
     const size_t rowPixels = size_t(longest) + size_t(tw);
+    // A tile whose rows laid out so would be larger than the spans and than a small pattern's (a pattern
+    // as large as the picture) is read where it lies instead.
+    uint64_t pixels = 0;
+    for (const TSpan& s : Spans)
+        pixels += uint64_t(std::max(s.N, 0));
+    if (uint64_t(th) * rowPixels > std::max(pixels, LaidOutPixels)) return false;
     std::vector<uint8_t> rows(size_t(th) * rowPixels * bytes);
     std::vector<uint8_t> skips(P.HasSkip() ? size_t(th) * rowPixels : 0);
     for (int r = 0; r < th; ++r)
         for (size_t i = 0; i < rowPixels; ++i) {
             const size_t t = size_t(r) * size_t(tw) + i % size_t(tw);
-            const uint32_t v = P.Solid ? P.Value : P.Tile[t];
+            const uint32_t v = P.Solid ? P.Value : P.Pixels()[t];
             const uint32_t stored = S.Bpp == 32 ? (v & 0xFFFFFFu) | S.AlphaFill : v;
             std::memcpy(rows.data() + (size_t(r) * rowPixels + i) * bytes, &stored, bytes);
             if (!skips.empty()) skips[size_t(r) * rowPixels + i] = P.Skip[t];

@@ -301,16 +301,35 @@ QRect TFontFace::ImageArea(int Advance) const {
     return QRect(-pad, -Ascent - pad, std::max(1, Advance) + 2 * pad, Ascent + Descent + 2 * pad);
 }
 
+namespace {
+
+std::vector<uint32_t>& GlyphScratch() {
+    thread_local std::vector<uint32_t> scratch;
+    return scratch;
+}
+
+} // namespace
+
+void ReleaseGlyphScratch() {
+    std::vector<uint32_t>().swap(GlyphScratch());
+}
+
 void TFontFace::Rasterise(char32_t C, const QRect& Area, TGlyph& Into) {
     Into.Left = Into.Top = Into.W = Into.H = 0;
     Into.Bits.clear();
     if (C <= 0x20 || C == 0xA0 || Area.isEmpty()) return;
-    ++FImagesMade;
-    const QString s = QString::fromUcs4(&C, 1);
     const uint64_t pixels = uint64_t(Area.width()) * uint64_t(Area.height());
+    // Charged before it is made: a drawing that cannot pay for it stops here, the image not made.
+    if (!ChargeFirst(pixels * GlyphWork)) return;
+    ++FImagesMade;
     DrawWork().GlyphPixels += pixels;
-    Charge(pixels * GlyphWork);
-    QImage img(Area.width(), Area.height(), QImage::Format_RGB32);
+    const QString s = QString::fromUcs4(&C, 1);
+    // Drawn into memory kept for the drawing under way (a picture's glyphs are made one after another,
+    // each of up to millions of pixels: fresh memory for each cost more than making it).
+    std::vector<uint32_t>& scratch = GlyphScratch();
+    if (scratch.size() < pixels) scratch.resize(size_t(pixels));
+    QImage img(reinterpret_cast<uchar*>(scratch.data()), Area.width(), Area.height(), Area.width() * 4,
+               QImage::Format_RGB32);
     img.fill(0xFF000000u);
     {
         QPainter p(&img);
@@ -372,6 +391,9 @@ std::shared_ptr<const TGlyph> TFontFace::GlyphShown(char32_t C, const QRect& Vis
         std::lock_guard<std::mutex> g(Lock);
         Rasterise(C, part.isNull() ? area : part, *made);
     }
+    if (!DrawLimited()) ReleaseGlyphScratch();
+    // An image the drawing stopped before making is not kept for the next one.
+    if (DrawStopped()) return made;
     if (ImageBytes(*made) > GlyphCacheMaxBytes / 2) return made;
     std::lock_guard<std::mutex> g(c.Lock);
     // Another drawing may have made it meanwhile.

@@ -106,6 +106,18 @@ constexpr uint64_t CharWork = 256;
 // filled into it, searched for the ink's box and read back).
 constexpr uint64_t GlyphWork = 4;
 
+// Bitmaps. A code of a run-length coded bitmap each time the codes are walked to decode the part of it a
+// drawing reads (read, and its run stepped over or written into a row taken); each row passed over is a
+// step besides, and each pixel of a row decoded.
+constexpr uint64_t RleCodeWork = 2;
+// Walking Bytes bytes of the codes of a bitmap H rows tall and W pixels wide to decode Rows of its rows.
+constexpr uint64_t RleWork(uint64_t Bytes, uint64_t H, uint64_t Rows, uint64_t W) {
+    return Bytes / 2 * RleCodeWork + H + Rows * W;
+}
+// A source pixel a shrinking stretch averages into a pixel of the destination (HALFTONE: its colour
+// looked up and its channels summed), beside its decoding.
+constexpr uint64_t AverageWork = 3;
+
 // Counts Steps of work; true while the drawing may go on.
 inline bool Charge(uint64_t Steps) {
     TDrawWork& w = DrawWork();
@@ -168,5 +180,16 @@ private:
 
 // The steps-spent reason TDrawLimit::Reason gives.
 constexpr const char* WorkSpentReason = "it asks for more work than a picture of its size may take";
+
+// Charges Steps of work before it is done, when the drawing under way can afford them: true while it may
+// go on. When it cannot, the drawing stops there, its steps spent, and they are neither done nor counted
+// (a bitmap's part not decoded, a glyph's image not made).
+inline bool ChargeFirst(uint64_t Steps) {
+    if (!CanAfford(Steps)) {
+        StopDrawing(WorkSpentReason);
+        return false;
+    }
+    return Charge(Steps);
+}
 
 } // namespace Gdi

@@ -71,6 +71,16 @@ template <typename TColour> std::vector<uint8_t> PackedDib24(int W, int H, TColo
     return b.B;
 }
 
+// The bytes of a packed DIB's header with its colour table: where its bits start.
+inline uint32_t DibInfoBytes(const std::vector<uint8_t>& PackedDib) {
+    const auto u32 = [&](size_t At) {
+        return uint32_t(PackedDib[At]) | uint32_t(PackedDib[At + 1]) << 8 |
+               uint32_t(PackedDib[At + 2]) << 16 | uint32_t(PackedDib[At + 3]) << 24;
+    };
+    const uint32_t bpp = uint32_t(PackedDib[14] | PackedDib[15] << 8), used = u32(32);
+    return u32(0) + (bpp <= 8 ? (used != 0 ? used : 1u << bpp) * 4 : 0);
+}
+
 // Windows metafiles. Words are given in the order the file stores them.
 class TWmfBuilder {
 public:
@@ -289,7 +299,7 @@ public:
     }
     uint32_t DibPatternBrush(const std::vector<uint8_t>& PackedDib) {
         const uint32_t h = ++FHandles;
-        const uint32_t header = 40;
+        const uint32_t header = DibInfoBytes(PackedDib);
         TBytes p;
         p.U32(h).U32(0).U32(8 + 24).U32(header).U32(8 + 24 + header).U32(uint32_t(PackedDib.size() - header));
         p.Add(PackedDib);
@@ -387,7 +397,7 @@ public:
     }
     TEmfBuilder& StretchDIBits(int X, int Y, int W, int H, const std::vector<uint8_t>& PackedDib, int SW,
                                int SH, uint32_t Rop = 0x00CC0020) {
-        const uint32_t header = 40, fixed = 8 + 72;
+        const uint32_t header = DibInfoBytes(PackedDib), fixed = 8 + 72;
         TBytes p;
         p.I32(X).I32(Y).I32(X + W).I32(Y + H);
         p.I32(X).I32(Y).I32(0).I32(0).I32(SW).I32(SH);

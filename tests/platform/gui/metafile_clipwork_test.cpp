@@ -10,8 +10,7 @@
 #include "platform/gui/testsupport.h"
 #include "tests/imaging/core/pxlimits.h"
 #include "tests/platform/gui/metafile_clipcases.h"
-#include "tests/platform/gui/metafile_paper.h"
-#include "tests/support/alloccount.h"
+#include "tests/platform/gui/metafile_worktable.h"
 
 #include <gtest/gtest.h>
 
@@ -27,34 +26,6 @@ using namespace Mfclip;
 
 TColor At(TBitmap& B, int X, int Y) {
     return B.GetCanvas()->GetPixel(X, Y);
-}
-
-struct TDrawn {
-    uint64_t Steps = 0;
-    uint64_t Bytes = 0;
-    uint64_t AllBytes = 0;
-    bool Stopped = false;
-    std::string Reason;
-};
-
-// Draws the file over a white picture of its own size, counting the steps and the most bytes held.
-TDrawn Draw(const std::vector<uint8_t>& File, TBitmap& Out) {
-    TMetafile m;
-    m.LoadFromBytes(File.data(), File.size());
-    const int w = m.GetWidth(), h = m.GetHeight();
-    Mfpaper::Paper(Out, w, h);
-    TDrawn d;
-    {
-        Alloccount::TAllocCount bytes;
-        const uint64_t before = Gdi::DrawWork().PixelSteps;
-        Out.GetCanvas()->StretchDraw(TRect{0, 0, w, h}, &m);
-        d.Steps = Gdi::DrawWork().PixelSteps - before;
-        d.Bytes = bytes.Peak();
-        d.AllBytes = bytes.Total();
-    }
-    d.Stopped = m.GetDrawStopped();
-    d.Reason = m.GetDrawStopReason();
-    return d;
 }
 
 // Whether each of the points is of the colour.
@@ -73,22 +44,9 @@ bool CheckerRed(TBitmap& B, int Side, int Stripes) {
     return true;
 }
 
-struct TCase {
-    const char* What;
-    std::vector<uint8_t> File;
-    // The reason the drawing must stop for, or null when it must be drawn whole.
-    const char* Stops;
-    std::function<bool(TBitmap&)> Drawn;
-    // The most the drawing may take for each pixel of the picture: steps, bytes held at once, and
-    // bytes allocated in all.
-    uint64_t StepsPerPixel;
-    uint64_t BytesPerPixel;
-    uint64_t AllBytesPerPixel;
-};
-
 constexpr const char* TooManyRects = "it makes a region of more than";
 
-std::vector<TCase> Cases() {
+std::vector<Mfwork::TCase> Cases() {
     const int s = 400, big = 1000;
     return {
         {"ten flood fills of the whole picture", FloodFills(s, 10), nullptr,
@@ -175,33 +133,8 @@ std::vector<TCase> Cases() {
 // once took is gigabytes): the processor-time cap is only a far guard against a drawing that never
 // ends.
 TEST(MetafileClipWork, FloodFillsAndClipsCostWhatThePictureBounds) {
-    PX_EXPECT_IN_FRESH_PROCESS(256 * Pxlimits::MB, Pxlimits::CpuGuardSeconds, [] {
-        Pxlimits::TChildChecks checks;
-        for (const TCase& c : Cases()) {
-            TBitmap picture;
-            const TDrawn d = Draw(c.File, picture);
-            const uint64_t area = uint64_t(picture.GetWidth()) * uint64_t(picture.GetHeight());
-            const std::string what = c.What;
-            if (c.Stops == nullptr)
-                checks.Check(!d.Stopped, what + ": drawn whole, not stopped (" + d.Reason + ")");
-            else
-                checks.Check(d.Stopped && d.Reason.find(c.Stops) != std::string::npos,
-                             what + ": stopped for \"" + c.Stops + "\", not \"" + d.Reason + "\"");
-            checks.Check(c.Drawn(picture), what + ": drawn right");
-            const uint64_t budget = std::max(Metafile::MinDrawWork, area * Metafile::DrawWorkPerPixel);
-            checks.Check(d.Steps <= std::min(c.StepsPerPixel * area, budget + area),
-                         what + ": " + std::to_string(d.Steps) + " steps for a picture of " +
-                             std::to_string(area));
-            // A few copies of the picture's mask or region at most, and a megabyte for the rest.
-            checks.Check(d.Bytes <= c.BytesPerPixel * area + Pxlimits::MB,
-                         what + ": " + std::to_string(d.Bytes) + " bytes held for a picture of " +
-                             std::to_string(area));
-            checks.Check(d.AllBytes <= c.AllBytesPerPixel * area + Pxlimits::MB,
-                         what + ": " + std::to_string(d.AllBytes) + " bytes allocated for a picture of " +
-                             std::to_string(area));
-        }
-        return checks.Result();
-    });
+    PX_EXPECT_IN_FRESH_PROCESS(256 * Pxlimits::MB, Pxlimits::CpuGuardSeconds,
+                               [] { return Mfwork::CheckCases(Cases()); });
 }
 
 } // namespace metafile_clipwork_test

@@ -20,12 +20,13 @@ using Mftest::TBytes;
 using Mftest::TEmfBuilder;
 using Mftest::TWmfBuilder;
 
-constexpr uint32_t EMR_SETTEXTALIGN = 22, EMR_RECTANGLE = 43, EMR_BEGINPATH = 59, EMR_ENDPATH = 60,
-                   EMR_SELECTCLIPPATH = 67, EMR_FILLRGN = 71, EMR_FRAMERGN = 72, EMR_STRETCHBLT = 77,
-                   EMR_STRETCHDIBITS = 81, EMR_POLYPOLYGON16 = 91, EMR_CREATEDIBPATTERNBRUSHPT = 94;
-constexpr uint16_t META_DIBSTRETCHBLT = 0x0B41, META_STRETCHDIB = 0x0F43;
+constexpr uint32_t EMR_SETSTRETCHBLTMODE = 21, EMR_SETTEXTALIGN = 22, EMR_RECTANGLE = 43, EMR_BEGINPATH = 59,
+                   EMR_ENDPATH = 60, EMR_SELECTCLIPPATH = 67, EMR_FILLRGN = 71, EMR_FRAMERGN = 72,
+                   EMR_STRETCHBLT = 77, EMR_STRETCHDIBITS = 81, EMR_POLYPOLYGON16 = 91,
+                   EMR_CREATEDIBPATTERNBRUSHPT = 94;
+constexpr uint16_t META_SETSTRETCHBLTMODE = 0x0107, META_DIBSTRETCHBLT = 0x0B41, META_STRETCHDIB = 0x0F43;
 constexpr uint32_t NullPen = 0x80000008u, BlackPen = 0x80000007u;
-constexpr uint32_t SRCCOPY = 0x00CC0020u, RGN_COPY = 5, TA_BASELINE = 24;
+constexpr uint32_t SRCCOPY = 0x00CC0020u, RGN_COPY = 5, TA_BASELINE = 24, HALFTONE = 4;
 
 // The side an RLE bitmap of the cases claims: its 8192 x 8192 pixels are the most a bitmap inside a
 // metafile may have.
@@ -80,12 +81,14 @@ inline std::vector<uint8_t> RleBrushFills(int Side, int Fills) {
 enum class TStretch { DibBits, Blt, WmfDibStretchBlt, WmfStretchDib };
 
 // Count records of one kind, each stretching the whole of RleDib onto one pixel of the picture (at the
-// top left, a pixel further right each time).
-inline std::vector<uint8_t> RleStretches(int Side, int Count, TStretch Kind) {
+// top left, a pixel further right each time); Average: the stretch mode set to HALFTONE first, so that
+// each pixel averages the whole bitmap.
+inline std::vector<uint8_t> RleStretches(int Side, int Count, TStretch Kind, bool Average = false) {
     const std::vector<uint8_t> dib = RleDib();
     const uint32_t bits = uint32_t(dib.size() - RleDibHead);
     if (Kind == TStretch::WmfDibStretchBlt || Kind == TStretch::WmfStretchDib) {
         TWmfBuilder b(0, 0, Side, Side);
+        if (Average) b.Record(META_SETSTRETCHBLTMODE, {int(HALFTONE)});
         for (int i = 0; i < Count; ++i) {
             const int x = i % Side;
             // The raster operation, (for META_STRETCHDIB) the colour usage, the source's height, width,
@@ -102,6 +105,7 @@ inline std::vector<uint8_t> RleStretches(int Side, int Count, TStretch Kind) {
         return b.Bytes();
     }
     TEmfBuilder b = Picture(Side);
+    if (Average) b.Ints(EMR_SETSTRETCHBLTMODE, {int32_t(HALFTONE)});
     for (int i = 0; i < Count; ++i) {
         const int x = i % Side;
         TBytes p;
@@ -195,6 +199,7 @@ inline std::vector<TCase> Cases(int Side) {
         {"rle_stretchblt10", RleStretches(Side, 10, TStretch::Blt)},
         {"rle_dibstretchblt10", RleStretches(Side, 10, TStretch::WmfDibStretchBlt), true},
         {"rle_stretchdib10", RleStretches(Side, 10, TStretch::WmfStretchDib), true},
+        {"rle_stretchdibits10_halftone", RleStretches(Side, 10, TStretch::DibBits, true)},
         {"clippath_triangles100k", TriangleClipPath(Side, 100000)},
         {"clippath_triangles20k", TriangleClipPath(Side, 20000)},
         {"framergn_stripes1", StripeRegions(Side, 900, 1, true)},
@@ -213,6 +218,7 @@ inline std::vector<TCase> CorpusCases(int Side) {
         {"rle_stretchblt", RleStretches(Side, 2, TStretch::Blt)},
         {"rle_dibstretchblt", RleStretches(Side, 2, TStretch::WmfDibStretchBlt), true},
         {"rle_stretchdib", RleStretches(Side, 2, TStretch::WmfStretchDib), true},
+        {"rle_stretchblt_halftone", RleStretches(Side, 2, TStretch::Blt, true)},
         {"clippath_triangles", TriangleClipPath(Side, 2000)},
         {"framergn_stripes", StripeRegions(Side, 400, 2, true)},
         {"fillrgn_stripes", StripeRegions(Side, 400, 2, false)},
