@@ -380,12 +380,12 @@ bool TClIniFile::OpenFileKey(const AnsiString& Key, bool CanCreate) {
         TClIniEntry* child = FCurrentEntry->GetValue(part);
         if (child == nullptr) {
             if (!CanCreate || depth >= MaxKeyDepth || Clini::CannotBeInLine(part) ||
-                !SaveWouldTake(KeyRecordBytes(childPath(part))))
+                !LoadMayKeep(KeyRecordBytes(childPath(part)), EntryMemory(part)))
                 return false;
             child = FCurrentEntry->AddChild(part, true);
             Changed();
         } else if (!child->GetIsKey()) {
-            if (!CanCreate || !SaveWouldTake(KeyRecordBytes(childPath(child->GetName())))) return false;
+            if (!CanCreate || !LoadMayKeep(KeyRecordBytes(childPath(child->GetName())), 0)) return false;
             child->SetIsKey(true);
             Changed();
         }
@@ -406,13 +406,14 @@ bool TClIniFile::OpenSimpleKey(const AnsiString& Key, bool CanCreate) {
     if (name.empty()) return true;
     TClIniEntry* entry = FRoot->GetValue(name);
     if (entry == nullptr) {
-        if (!CanCreate || Clini::CannotBeInLine(name) || !SaveWouldTake(KeyRecordBytes(int64_t(name.size()))))
+        if (!CanCreate || Clini::CannotBeInLine(name) ||
+            !LoadMayKeep(KeyRecordBytes(int64_t(name.size())), EntryMemory(name)))
             return false;
         entry = FRoot->AddChild(name, true);
         Changed();
     } else if (!entry->GetIsKey()) {
         // A value of that name becomes a key as well, as in the nested variant.
-        if (!CanCreate || !SaveWouldTake(KeyRecordBytes(int64_t(entry->GetName().size())))) return false;
+        if (!CanCreate || !LoadMayKeep(KeyRecordBytes(int64_t(entry->GetName().size())), 0)) return false;
         entry->SetIsKey(true);
         Changed();
     }

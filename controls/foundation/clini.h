@@ -31,8 +31,10 @@
 // naming the file; a text line the store cannot take (under a section it refuses) is passed over; a file
 // whose settings a save could not write, or would write in more than four times the file's size and
 // 4 MiB (headers naming deep keys whose parents have no header), loads up to the first key or value
-// beyond that and raises EReadError, so that what loads can be saved; and a file that loaded only in
-// part is kept as "<file>.corrupt" before a save writes over it. In registry mode a string value and a
+// beyond that and raises EReadError, so that what loads can be saved; a load whose keys and values would
+// take more memory than 32 times the file (or than what a save of them writes) and 16 MiB, or 256 MiB,
+// stops there alike; and a file that loaded only in part is kept as "<file>.corrupt" before a save
+// writes over it. In registry mode a string value and a
 // value's name cannot hold a NUL character: writing one raises EClIniError and writes nothing.
 //
 // Window thread only: the current key is shared state of the object.
@@ -308,7 +310,7 @@ private:
     void LoadWith(TStream* Stream);
     // Loads the text format; what it could not read (empty when it read every line), for the report.
     AnsiString ReadTextData(const AnsiString& Text);
-    void ReadBinaryData(const std::vector<uint8_t>& Data);
+    void ReadBinaryData(const AnsiString& Data);
     void WriteTo(TStream* Stream);
     void WriteTextKey(TStream* Stream, const TClIniEntry& Key, const AnsiString& KeyPath);
     // A text line that is no header, comment or empty line, as the loader reads it: a value line of a
@@ -326,10 +328,12 @@ private:
     AnsiString BareText(const AnsiString& Text);
     // Raises when a store of Size bytes could not be loaded again.
     void CheckStoreSize(int64_t Size) const;
-    // While a load runs: counts the Bytes a save would write for a key or value the load is about to
-    // keep, and false (nothing counted, Exceeded set) when they would take the count beyond its limit.
-    // Always true outside a load.
-    bool SaveWouldTake(int64_t Bytes);
+    // While a load runs: counts the SaveBytes a save would write for a key or value the load is about to
+    // keep and the MemoryBytes it takes, and false (nothing counted, Exceeded set) when either would take
+    // its count beyond its limit. Always true outside a load.
+    bool LoadMayKeep(int64_t SaveBytes, int64_t MemoryBytes);
+    // The memory an entry named Name takes in the tree, without its value.
+    static int64_t EntryMemory(const AnsiString& Name);
     // What a save writes for a key whose path (as the writers give it) is PathLength bytes long.
     int64_t KeyRecordBytes(int64_t PathLength) const;
     // The line a value that is no multi-string is written as, and line Index of a multi-string Name.
@@ -380,12 +384,18 @@ private:
     bool FLoading = false; // a load is rebuilding the tree: no change counts as a modification
     int32_t FDropped = 0;  // what the running load could not take (lines, records)
     // The bytes a save of the tree that the running load builds would write, in the load's format, and
-    // the most the load lets them come to (clini_files.cpp); Exceeded: the load met a key or value
-    // beyond that and stops there.
+    // the memory the tree takes, with the most the load lets them come to (clini_files.cpp; the memory's
+    // bound is taken from MemoryBase, the fewer of the bytes read and those a save writes); Exceeded:
+    // the load met a key or value beyond that (ByMemory: beyond the memory's) and stops there.
     struct TLoadSaveSize {
+        int64_t Read = 0;
         int64_t Bytes = 0;
         int64_t Limit = 0;
+        int64_t Memory = 0;
+        int64_t MemoryBase = 0;
+        int64_t MemoryLimit = 0;
         bool Exceeded = false;
+        bool ByMemory = false;
     };
     TLoadSaveSize FLoadSave;
     // A file that loaded only in part: its bytes are kept beside it before a save writes over it.

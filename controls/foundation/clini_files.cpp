@@ -45,6 +45,25 @@ constexpr int64_t MaxStoreBytes = int64_t(256) << 20;
 constexpr int64_t SaveToLoadRatio = 4;
 constexpr int64_t LoadSlackBytes = int64_t(4) << 20;
 
+// A load takes no more memory for the settings it keeps than this many times the bytes it read, or the
+// bytes a save of what it keeps writes when they are fewer, and LoadSlackMemory more, and never more than
+// MaxStoreBytes. A value or a key costs an entry of the tree (some 300 bytes with its place in its key)
+// whatever the bytes of its line: an ordinary file takes some 10 to 20 times its size, but a file of
+// the shortest lines ("x" and a line end) over 100 times, and so gigabytes from a file within the size a
+// settings file may have. Bound by what a save writes as well, what a load kept saves into a file that
+// loads again whole, as its bytes are those.
+constexpr int64_t MemoryToLoadRatio = 32;
+constexpr int64_t LoadSlackMemory = int64_t(16) << 20;
+
+// What the store holds in memory beside an entry of the tree (its allocation, its place among its
+// key's children and in their index), beside a line of a list (its place in the list, its string), and
+// for a text of Size bytes (a short one lives inside its string).
+constexpr int64_t EntryOverhead = 128;
+constexpr int64_t ListLineOverhead = 32 + int64_t(sizeof(AnsiString)) + 16;
+int64_t TextMemory(size_t Size) {
+    return Size < 16 ? 0 : int64_t(Size) + 17;
+}
+
 const char* const SDamagedRecord = "Damaged settings data";
 
 // A string or a line of a multi-string that a value line cannot hold as it stands (a line break, a
@@ -62,15 +81,17 @@ int64_t TextLineBytes(const AnsiString& S) {
 KELVOR_DECLARE_EXCEPTION(ELoadTooLarge, EReadError);
 
 // Everything from the stream's position to its end, leaving the stream at its end.
-std::vector<uint8_t> ReadRest(TStream* Stream) {
-    std::vector<uint8_t> data;
-    uint8_t chunk[65536];
+AnsiString ReadRest(TStream* Stream) {
+    AnsiString data;
+    const int64_t left = Stream->GetSize() - Stream->GetPosition();
+    if (left > 0) data.reserve(static_cast<size_t>(std::min(left, MaxStoreBytes)));
+    char chunk[65536];
     for (;;) {
         int32_t n = Stream->Read(chunk, sizeof chunk);
         if (n <= 0) break;
         if (static_cast<int64_t>(data.size()) + n > MaxStoreBytes)
             throw EReadError("The data are larger than the 256 MiB a settings file may hold");
-        data.insert(data.end(), chunk, chunk + n);
+        data.append(chunk, static_cast<size_t>(n));
     }
     return data;
 }
@@ -422,7 +443,7 @@ void TClIniFile::LoadWith(TStream* Stream) {
     MakeRootCurrent();
     FModified = false;
     FDropped = 0;
-    std::vector<uint8_t> data;
+    AnsiString data;
     if (Stream != nullptr) {
         data = ReadRest(Stream);
     } else {
@@ -442,30 +463,44 @@ void TClIniFile::LoadWith(TStream* Stream) {
     });
     // What a save of the loaded settings would write is counted as they load (the root's record or the
     // warning line first), so that a load stops before it takes what a save could not write.
+    // So is the memory the settings take, so that a load stops before it takes more than a few times
+    // the file.
     const int64_t size = static_cast<int64_t>(data.size());
-    FLoadSave = {FBinaryMode               ? KeyRecordBytes(0)
-                 : FWarningMessage.empty() ? 0
-                                           : TextLineBytes(FComment + FWarningMessage),
-                 std::min(MaxStoreBytes, SaveToLoadRatio * size + LoadSlackBytes), false};
+    FLoadSave = {};
+    FLoadSave.Read = size;
+    FLoadSave.Bytes = FBinaryMode               ? KeyRecordBytes(0)
+                      : FWarningMessage.empty() ? 0
+                                                : TextLineBytes(FComment + FWarningMessage);
+    FLoadSave.Limit = std::min(MaxStoreBytes, SaveToLoadRatio * size + LoadSlackBytes);
     try {
-        if (FBinaryMode) {
-            ReadBinaryData(data);
-        } else {
-            // What loads of a text that cannot be read whole is reported like a damaged binary file,
-            // once the rest of it has loaded.
-            const AnsiString text(data.begin(), data.end());
-            std::vector<uint8_t>().swap(data);
-            const AnsiString lost = ReadTextData(text);
-            if (!lost.empty()) throw EReadError(lost);
+        try {
+            if (FBinaryMode) {
+                ReadBinaryData(data);
+            } else {
+                // What loads of a text that cannot be read whole is reported like a damaged binary file,
+                // once the rest of it has loaded.
+                const AnsiString lost = ReadTextData(data);
+                if (!lost.empty()) throw EReadError(lost);
+            }
+        } catch (const std::bad_alloc&) {
+            // The bound above keeps a load far from this; should memory still run out, what loaded stays.
+            throw EReadError("there is not enough memory for the settings");
         }
     } catch (const ELoadTooLarge& e) {
         ++FDropped;
-        const AnsiString why = e.Message() + ": the settings would take more than " +
-                               (FLoadSave.Limit == MaxStoreBytes
-                                    ? AnsiString("the 256 MiB a settings file may hold")
-                                    : IntToStr(FLoadSave.Limit) + " bytes to save, " +
-                                          IntToStr(SaveToLoadRatio) + " times the " + IntToStr(size) +
-                                          " bytes read and " + IntToStr(LoadSlackBytes >> 20) + " MiB");
+        const bool memory = FLoadSave.ByMemory;
+        const int64_t limit = memory ? FLoadSave.MemoryLimit : FLoadSave.Limit;
+        const AnsiString base = memory && FLoadSave.MemoryBase < size
+                                    ? IntToStr(FLoadSave.MemoryBase) + " bytes they save in"
+                                    : IntToStr(size) + " bytes read";
+        const AnsiString why =
+            e.Message() + ": the settings would take more than " +
+            (limit == MaxStoreBytes
+                 ? AnsiString(memory ? "the 256 MiB of memory a settings store may take"
+                                     : "the 256 MiB a settings file may hold")
+                 : IntToStr(limit) + (memory ? " bytes of memory, " : " bytes to save, ") +
+                       IntToStr(memory ? MemoryToLoadRatio : SaveToLoadRatio) + " times the " + base +
+                       " and " + IntToStr((memory ? LoadSlackMemory : LoadSlackBytes) >> 20) + " MiB");
         if (Stream == nullptr) throw EReadError("Settings file \"" + FPath + "\" cannot be loaded " + why);
         throw EReadError("Settings data cannot be loaded " + why);
     } catch (const EReadError& e) {
@@ -475,14 +510,23 @@ void TClIniFile::LoadWith(TStream* Stream) {
     }
 }
 
-bool TClIniFile::SaveWouldTake(int64_t Bytes) {
+bool TClIniFile::LoadMayKeep(int64_t SaveBytes, int64_t MemoryBytes) {
     if (!FLoading) return true;
-    if (FLoadSave.Bytes + Bytes > FLoadSave.Limit) {
+    FLoadSave.MemoryBase = std::min(FLoadSave.Read, FLoadSave.Bytes + SaveBytes);
+    FLoadSave.MemoryLimit =
+        std::min(MaxStoreBytes, MemoryToLoadRatio * FLoadSave.MemoryBase + LoadSlackMemory);
+    FLoadSave.ByMemory = FLoadSave.Memory + MemoryBytes > FLoadSave.MemoryLimit;
+    if (FLoadSave.ByMemory || FLoadSave.Bytes + SaveBytes > FLoadSave.Limit) {
         FLoadSave.Exceeded = true;
         return false;
     }
-    FLoadSave.Bytes += Bytes;
+    FLoadSave.Bytes += SaveBytes;
+    FLoadSave.Memory += MemoryBytes;
     return true;
+}
+
+int64_t TClIniFile::EntryMemory(const AnsiString& Name) {
+    return int64_t(sizeof(TClIniEntry)) + EntryOverhead + TextMemory(Name.size());
 }
 
 int64_t TClIniFile::KeyRecordBytes(int64_t PathLength) const {
@@ -516,36 +560,6 @@ bool HoldsHeader(std::string_view Line) {
     for (size_t i = 0; i < Line.size(); ++i)
         if (Line[i] == '[' && (i == 0 || IsControlByte(Line[i - 1]))) return true;
     return false;
-}
-
-bool HoldsHeader(const AnsiString& Text, size_t Start, size_t End) {
-    return HoldsHeader(std::string_view(Text).substr(Start, End - Start));
-}
-
-// The text with every line that cannot be read emptied (a line ends at CR or LF); Damaged gets those
-// lines (0-based, as the split numbers them).
-AnsiString WithoutDamagedLines(const AnsiString& Text, std::vector<TDamagedLine>& Damaged) {
-    Damaged.clear();
-    if (Text.find('\0') == AnsiString::npos) return Text;
-    AnsiString r;
-    r.reserve(Text.size());
-    int32_t line = 0;
-    for (size_t start = 0; start < Text.size();) {
-        size_t end = Text.find_first_of("\r\n", start);
-        if (end == AnsiString::npos) end = Text.size();
-        const size_t nul = Text.find('\0', start);
-        if (nul < end)
-            Damaged.push_back({line, dmNul, HoldsHeader(Text, start, end)});
-        else
-            r.append(Text, start, end - start);
-        // The line's end as it stands (CR LF counts as one).
-        size_t next = end;
-        if (next < Text.size()) next += Text.compare(next, 2, "\r\n") == 0 ? 2 : 1;
-        r.append(Text, end, next - end);
-        start = next;
-        ++line;
-    }
-    return r;
 }
 
 AnsiString Lines(int32_t N) {
@@ -624,10 +638,8 @@ TClIniFile::TLineKind TClIniFile::ReadValueLine(const AnsiString& Line, AnsiStri
 }
 
 AnsiString TClIniFile::ReadTextData(const AnsiString& Text) {
+    // Lines that cannot be read (a NUL byte), and those damaged otherwise.
     std::vector<TDamagedLine> damaged;
-    TStringList lines;
-    lines.SetTextStr(WithoutDamagedLines(Text, damaged));
-    FDropped += int32_t(damaged.size());
     std::vector<TDamagedLine> repeated;
     TClIniEntry* section = FRoot.get();
     bool skipping = false;
@@ -643,14 +655,23 @@ AnsiString TClIniFile::ReadTextData(const AnsiString& Text) {
         skipping = afterDamaged = true;
         section = nullptr;
     };
-    auto nextDamaged = damaged.begin();
-    for (int i = 0; i < lines.GetCount(); ++i) {
-        if (nextDamaged != damaged.end() && nextDamaged->Index == i) {
-            ++nextDamaged;
+    // The lines are taken where they stand in the text (a line ends at CR, LF or CR LF), one at a time.
+    AnsiString line;
+    size_t next = 0;
+    for (int i = 0; next < Text.size(); ++i) {
+        const size_t start = next;
+        size_t end = Text.find_first_of("\r\n", start);
+        if (end == AnsiString::npos) end = Text.size();
+        next = end;
+        if (next < Text.size()) next += Text.compare(next, 2, "\r\n") == 0 ? 2 : 1;
+        const std::string_view view = std::string_view(Text).substr(start, end - start);
+        if (view.find('\0') != std::string_view::npos) {
+            damaged.push_back({i, dmNul, HoldsHeader(view)});
+            ++FDropped;
             skipAfterDamage();
             continue;
         }
-        const AnsiString line = lines.Get(i);
+        line.assign(view);
         if (line.empty() || (!FComment.empty() && line.compare(0, FComment.size(), FComment) == 0)) continue;
         if (line[0] == '[') {
             const AnsiString inner =
@@ -701,10 +722,13 @@ AnsiString TClIniFile::ReadTextData(const AnsiString& Text) {
         // The value as the entry had it, for a line a save could not write.
         const bool wasUnknown = entry->GetValueType() == evtUnknown;
         int64_t saved = 0;
+        int64_t memory = made ? EntryMemory(entry->GetName()) : 0;
         if (!listLine) {
             SetFromText(*entry, value);
             saved = TextLineBytes(ValueLine(*entry));
+            memory += TextMemory(entry->GetStringValue().size());
         } else {
+            if (wasUnknown) memory += int64_t(sizeof(TStringList)) + EntryOverhead;
             // The index only marks the line as part of a list; the lines keep the file's order.
             if (wasUnknown) {
                 entry->SetValueType(evtMultiString);
@@ -718,9 +742,10 @@ AnsiString TClIniFile::ReadTextData(const AnsiString& Text) {
                 listLines.Add(LineValue(value));
                 const int32_t last = listLines.GetCount() - 1;
                 saved = TextLineBytes(ListLine(entry->GetName(), last, listLines.Get(last)));
+                memory += ListLineOverhead + TextMemory(listLines.Get(last).size());
             }
         }
-        if (!SaveWouldTake(saved)) {
+        if (!LoadMayKeep(saved, memory)) {
             if (made)
                 section->DeleteChild(entry);
             else if (wasUnknown)
@@ -739,8 +764,8 @@ AnsiString TClIniFile::ReadTextData(const AnsiString& Text) {
     return DamageReport(damaged, skippedAfterDamaged);
 }
 
-void TClIniFile::ReadBinaryData(const std::vector<uint8_t>& Data) {
-    TByteReader reader(Data);
+void TClIniFile::ReadBinaryData(const AnsiString& Data) {
+    TByteReader reader(Data.data(), Data.size());
     TClIniEntry* section = FRoot.get();
     bool skipping = false;
     while (!reader.AtEnd()) {
@@ -779,7 +804,14 @@ void TClIniFile::ReadBinaryData(const std::vector<uint8_t>& Data) {
             continue;
         }
         ReadValueData(record, type, *entry);
-        if (!SaveWouldTake(1 + 4 + int64_t(entry->GetName().size()) + 1 + 4 + DataLength(*entry))) {
+        // The data's bytes as the entry holds them, and a list's lines as a list holds them.
+        int64_t memory =
+            (made ? EntryMemory(entry->GetName()) : 0) +
+            (type == evtBinary ? DataLength(*entry) + 32 : TextMemory(size_t(DataLength(*entry))));
+        if (type == evtMultiString)
+            memory += int64_t(sizeof(TStringList)) + EntryOverhead +
+                      ListLineOverhead * int64_t(entry->GetMultiString()->GetCount());
+        if (!LoadMayKeep(1 + 4 + int64_t(entry->GetName().size()) + 1 + 4 + DataLength(*entry), memory)) {
             if (made)
                 section->DeleteChild(entry);
             else

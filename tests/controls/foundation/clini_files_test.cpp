@@ -1127,6 +1127,60 @@ TEST_F(ClIniFileOnDisk, DeepKeysThatASaveCanWriteLoad) {
     }
 }
 
+// A load takes memory for the settings it keeps within 32 times the bytes it read (or those a save of
+// them writes, when fewer) and 16 MiB: a file of the shortest lines ("x" and a line end: a line without
+// a name each, an entry of the tree) stops where its entries would pass that, with an error naming the
+// file, the line and the bound; what loaded saves into a file that loads again whole, and the file is
+// kept aside. Bytes allocated are bounded by it. A file as long of ordinary lines loads whole. Before,
+// such a file took some 166 bytes of memory for each of its bytes (2 MB: 345 MB), and 32 MB ran out of
+// memory with an uncaught std::bad_alloc.
+TEST_F(ClIniFileOnDisk, ALoadStopsBeforeItsMemoryPassesItsBound) {
+    std::string shortLines;
+    while (shortLines.size() < (size_t(1) << 20))
+        shortLines += "x\n";
+    const int64_t size = int64_t(shortLines.size());
+    const int64_t bound = 32 * size + (int64_t(16) << 20);
+    WriteWhole(FFolder / "s.ini", shortLines);
+    TClIniFile ini(nullptr);
+    ini.SetPath(File("s.ini"));
+    {
+        Alloccount::TAllocCount count;
+        try {
+            ini.Load();
+            FAIL() << "loaded";
+        } catch (const EReadError& e) {
+            const std::string expected =
+                "Settings file \"" + File("s.ini") + "\" cannot be loaded from line ";
+            EXPECT_EQ(e.Message().substr(0, expected.size()), expected) << e.Message();
+            EXPECT_NE(e.Message().find(" bytes of memory, 32 times the "), AnsiString::npos) << e.Message();
+            EXPECT_NE(e.Message().find(" bytes they save in and 16 MiB"), AnsiString::npos) << e.Message();
+        }
+        // The settings within the bound, the file's bytes, and the least a load does besides.
+        EXPECT_LE(int64_t(count.Peak()), bound + 2 * size + (int64_t(1) << 20));
+    }
+    const int32_t loaded = ini.ValuesCount("\\");
+    EXPECT_GT(loaded, 10000);
+    EXPECT_LT(loaded, int32_t(shortLines.size() / 2));
+    EXPECT_TRUE(Clini::TreeIsConsistent(*ini.GetRoot()));
+    ASSERT_TRUE(ini.Save());
+    EXPECT_EQ(ReadWhole(FFolder / "s.ini.corrupt"), shortLines);
+    TClIniFile again(nullptr);
+    again.SetPath(File("s.ini"));
+    EXPECT_NO_THROW(again.Load());
+    EXPECT_EQ(again.ValuesCount("\\"), loaded);
+
+    // An ordinary file of that size loads whole, well within the bound.
+    std::string values;
+    for (int i = 0; values.size() < shortLines.size(); ++i)
+        values += "Value" + std::to_string(i) + "=" + std::to_string(i * 7) + "\r\n";
+    WriteWhole(FFolder / "values.ini", values);
+    TClIniFile ordinary(nullptr);
+    ordinary.SetPath(File("values.ini"));
+    Alloccount::TAllocCount count;
+    EXPECT_NO_THROW(ordinary.Load());
+    EXPECT_LE(int64_t(count.Peak()), 16 * int64_t(values.size()) + (int64_t(1) << 20));
+}
+
 // Saves that were killed leave temporary files; the next save or load of the store removes them, but
 // not that of a save still at work.
 TEST_F(ClIniFileOnDisk, TemporariesOfKilledSavesAreRemoved) {
