@@ -42,3 +42,6 @@ kelvor_fuzz(pxjpegtx_losslesstransform_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/p
 kelvor_fuzz(pxzlib_zdecompress_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxzlib_zdecompress_fuzz.cpp LIBS kelvor_pxio)
 kelvor_fuzz(pxtwain_xfer_copybuffer_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/pxtwain_xfer_copybuffer_fuzz.cpp
             LIBS kelvor_pxio)
+# A metafile drawn at the image library's full size, held to its picture's work and memory bounds.
+kelvor_fuzz(metafile_drawfull_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/metafile_drawfull_fuzz.cpp
+            LIBS kelvor_pxio kelvor_alloccount)
