@@ -760,6 +760,32 @@ bool IsLocalComputer(const char* MachineName) {
     return dot != std::string::npos && SameName(name, host.substr(0, dot));
 }
 
+// Deletes SubKey below hKey in one change of its hive: with every key below it when WithSubKeys is
+// set, else only when it has no sub-keys (ERROR_ACCESS_DENIED).
+LONG DeleteKeyAt(HKEY hKey, const char* SubKey, bool WithSubKeys) {
+    if (SubKey == nullptr) return Fail(ERROR_INVALID_PARAMETER);
+    std::lock_guard<std::mutex> g(State().Lock);
+    TOpenKey key;
+    if (!FindOpenKey(hKey, key)) return Fail(ERROR_INVALID_HANDLE);
+    std::vector<std::string> parts;
+    if (LONG r = SplitPath(SubKey, parts)) return Fail(r);
+    std::vector<std::string> path = key.Path;
+    path.insert(path.end(), parts.begin(), parts.end());
+    if (path.empty()) return Fail(ERROR_ACCESS_DENIED); // a root key cannot be deleted
+    LONG r = WithHive(key.Root, true, [&](TKey& Root, bool& Changed) -> LONG {
+        if (!Root.Walk(key.Path)) return ERROR_KEY_DELETED;
+        std::vector<std::string> parentPath(path.begin(), path.end() - 1);
+        TKey* parent = Root.Walk(parentPath);
+        TKey* victim = parent ? parent->FindKey(path.back()) : nullptr;
+        if (!victim) return ERROR_FILE_NOT_FOUND;
+        if (!WithSubKeys && !victim->SubKeys.empty()) return ERROR_ACCESS_DENIED;
+        parent->RemoveKey(path.back());
+        Changed = true;
+        return ERROR_SUCCESS;
+    });
+    return Fail(r);
+}
+
 } // namespace
 
 namespace Registry {
@@ -979,27 +1005,7 @@ LONG RegDeleteValue(HKEY hKey, const char* ValueName) {
 }
 
 LONG RegDeleteKey(HKEY hKey, const char* SubKey) {
-    if (SubKey == nullptr) return Fail(ERROR_INVALID_PARAMETER);
-    std::lock_guard<std::mutex> g(State().Lock);
-    TOpenKey key;
-    if (!FindOpenKey(hKey, key)) return Fail(ERROR_INVALID_HANDLE);
-    std::vector<std::string> parts;
-    if (LONG r = SplitPath(SubKey, parts)) return Fail(r);
-    std::vector<std::string> path = key.Path;
-    path.insert(path.end(), parts.begin(), parts.end());
-    if (path.empty()) return Fail(ERROR_ACCESS_DENIED); // a root key cannot be deleted
-    LONG r = WithHive(key.Root, true, [&](TKey& Root, bool& Changed) -> LONG {
-        if (!Root.Walk(key.Path)) return ERROR_KEY_DELETED;
-        std::vector<std::string> parentPath(path.begin(), path.end() - 1);
-        TKey* parent = Root.Walk(parentPath);
-        TKey* victim = parent ? parent->FindKey(path.back()) : nullptr;
-        if (!victim) return ERROR_FILE_NOT_FOUND;
-        if (!victim->SubKeys.empty()) return ERROR_ACCESS_DENIED;
-        parent->RemoveKey(path.back());
-        Changed = true;
-        return ERROR_SUCCESS;
-    });
-    return Fail(r);
+    return DeleteKeyAt(hKey, SubKey, false);
 }
 
 } // namespace Windows
@@ -1167,28 +1173,11 @@ bool TRegistry::CreateKey(const AnsiString& Key) {
 bool TRegistry::DeleteKey(const AnsiString& Key) {
     bool relative;
     AnsiString s = KeyPath(Key, relative);
-    HKEY oldKey = FCurrentKey;
-    HKEY deleteKey = GetKey(Key);
-    if (deleteKey != 0) {
-        // The sub-keys go first: a key is deleted only when it has none. Their names are taken
-        // relative to the key being deleted, which is made current for the while.
-        FCurrentKey = deleteKey;
-        TScopeExit back([&] {
-            FCurrentKey = oldKey;
-            Windows::RegCloseKey(deleteKey);
-        });
-        TRegKeyInfo info;
-        if (GetKeyInfo(info)) {
-            std::string name(static_cast<size_t>(info.MaxSubKeyLen) + 1, '\0');
-            for (int32_t i = info.NumSubKeys - 1; i >= 0; --i) {
-                DWORD len = static_cast<DWORD>(info.MaxSubKeyLen) + 1;
-                if (Windows::RegEnumKeyEx(deleteKey, static_cast<DWORD>(i), name.data(), &len, nullptr,
-                                          nullptr, nullptr, nullptr) == ERROR_SUCCESS)
-                    DeleteKey(AnsiString(name.c_str()));
-            }
-        }
-    }
-    return Windows::RegDeleteKey(GetBaseKey(relative), s.c_str()) == ERROR_SUCCESS;
+    // The key goes with all its sub-keys in one change of the hive, one write of the file however many
+    // there are, where deleting them one at a time (a key is deleted only when it has none) wrote the
+    // whole hive again for each. As then, the sub-keys go only when the access lets them be listed.
+    const REGSAM listing = KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS;
+    return DeleteKeyAt(GetBaseKey(relative), s.c_str(), (FAccess & listing) == listing) == ERROR_SUCCESS;
 }
 
 bool TRegistry::KeyExists(const AnsiString& Key) {

@@ -126,9 +126,9 @@ bool IsValidHive(const AnsiString& Text);
 // a few tests each however many values the key holds; tests bound that work by it, callers take
 // differences.
 uint64_t ValueNameTests();
-// The work of reaching sub-keys by their index (RegEnumKeyEx, and so TRegistry::GetKeyNames and
-// DeleteKey), counted on the calling thread since it started: each sub-key stepped over. Enumerating a
-// key's sub-keys in order, forward or back, costs at most a step a sub-key.
+// The work of reaching sub-keys by their index (RegEnumKeyEx, and so TRegistry::GetKeyNames),
+// counted on the calling thread since it started: each sub-key stepped over. Enumerating a key's
+// sub-keys in order, forward or back, costs at most a step a sub-key.
 uint64_t SubKeySteps();
 
 } // namespace Registry
@@ -185,7 +185,8 @@ public:
     bool OpenKeyReadOnly(const AnsiString& Key);
     // Creates Key (not made current); raises ERegistryException "Failed to create key Key" on failure.
     bool CreateKey(const AnsiString& Key);
-    // Deletes Key with all its sub-keys.
+    // Deletes Key with all its sub-keys, in one change of the hive (one write of its file). A key that
+    // has sub-keys is deleted only when Access holds KEY_QUERY_VALUE and KEY_ENUMERATE_SUB_KEYS.
     bool DeleteKey(const AnsiString& Key);
     bool KeyExists(const AnsiString& Key);
     // Connects RootKey to the registry of the computer UNCName; false for any computer but this one.

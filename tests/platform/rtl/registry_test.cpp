@@ -1,5 +1,7 @@
 #include "platform/rtl/registry.h"
 
+#include "tests/support/alloccount.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -707,6 +709,44 @@ TEST_F(RegistryTest, SubKeysEnumerateAsAPlainListThroughRandomChanges) {
     ASSERT_EQ(names.Count(), int32_t(plain.size()));
     for (size_t i = 0; i < plain.size(); ++i)
         EXPECT_EQ(names.Get(int32_t(i)), plain[i]) << i;
+}
+
+// Deleting a key of many sub-keys, with values and sub-keys of their own, changes the hive once: it
+// allocates what one change of a small hive does (some 64 KiB, most of it the folder's listings for
+// what killed writers left), where each sub-key deleted wrote the whole hive again (2,000 sub-keys:
+// 2,000 writes of the file, 395 MB allocated). What else the hive holds stays, on disk too; with an
+// access that cannot list sub-keys, only a key without sub-keys is deleted, as before.
+TEST_F(RegistryTest, DeletingAKeyOfManySubKeysChangesTheHiveOnce) {
+    constexpr int Count = 2000;
+    std::string text = "KELVOR REGISTRY HIVE 1\n[]\n[Keep]\n\"k\"=4:dword:7\n[Keep\\Child]\n[Many]\n";
+    for (int i = 0; i < Count; ++i) {
+        const std::string path = "[Many\\" + ManyName(i, Count);
+        text += path + "]\n\"v\"=4:dword:" + std::to_string(i) + "\n";
+        if (i % 10 == 0) text += path + "\\Below]\n\"w\"=1:\"x\"\n";
+    }
+    text += "END\n";
+    std::ofstream(HiveFile(), std::ios::binary) << text;
+
+    TRegistry r;
+    ASSERT_TRUE(r.OpenKey("\\Keep", false)); // reads the hive
+    {
+        const Alloccount::TAllocCount bytes;
+        EXPECT_TRUE(r.DeleteKey("\\Many"));
+        EXPECT_LE(bytes.Total(), uint64_t(256 * 1024));
+    }
+    EXPECT_FALSE(r.KeyExists("\\Many"));
+    EXPECT_FALSE(r.DeleteKey("\\Many"));
+    UseCopyOfHives();
+    TRegistry copy;
+    EXPECT_FALSE(copy.KeyExists("\\Many"));
+    ASSERT_TRUE(copy.OpenKey("\\Keep", false));
+    EXPECT_EQ(copy.ReadInteger("k"), 7);
+    copy.SetAccess(KEY_WRITE);
+    EXPECT_FALSE(copy.DeleteKey("\\Keep"));
+    EXPECT_TRUE(copy.KeyExists("\\Keep\\Child"));
+    EXPECT_TRUE(copy.DeleteKey("\\Keep\\Child"));
+    EXPECT_TRUE(copy.DeleteKey("\\Keep"));
+    EXPECT_FALSE(copy.KeyExists("\\Keep"));
 }
 
 TEST(RegistryHive, MalformedTextsAreRejected) {
