@@ -377,18 +377,30 @@ void TPxVirtualDIBList::DirectCopyToBitmap(PPxVirtualImageInfo Image, TBitmap* B
 }
 
 void TPxVirtualDIBList::CopyToPxBitmap(PPxVirtualImageInfo Image, TPxBitmap* Bitmap) {
-    if (Bitmap == nullptr || IndexOf(Image) < 0 || !MapImage(Image)) return;
+    if (Bitmap == nullptr || IndexOf(Image) < 0) return;
     if (const int32_t l = BmpToReleaseIndexOf(Image); l >= 0) {
         Bitmap->CopyFromTBitmap(FLent[size_t(l)].Bitmap.get());
         return;
     }
-    const auto* h = reinterpret_cast<const BITMAPINFOHEADER*>(Image->Mapped);
+    // A slot that is not mapped is read from the file, not mapped: mapping it would unmap another slot,
+    // and clearing a view's pages from the processor's tables costs far more than reading the picture's
+    // bytes, once for every picture of a save that copies them all in turn.
+    std::vector<uint8_t> read;
+    const uint8_t* data = Image->Mapped;
+    if (data != nullptr) {
+        MapImage(Image);
+    } else {
+        read.resize(size_t(Image->DataSize));
+        if (!FFile.Read64(Image->Offset(), read.data(), read.size())) return;
+        data = read.data();
+    }
+    const auto* h = reinterpret_cast<const BITMAPINFOHEADER*>(data);
     const int32_t w = h->biWidth, ht = h->biHeight, bits = h->biBitCount;
+    if (w < 1 || ht < 1 || SlotSizeOf(w, ht, bits).DataSize > Image->DataSize) return;
     Bitmap->Allocate(w, ht, bits == 1 ? px1g : px24RGB);
     const size_t rowLen = size_t(_BitmapRowLen(w, bits));
     for (int32_t k = 0; k < ht; ++k)
-        std::memcpy(Bitmap->GetScanLine(ht - 1 - k), Image->Mapped + kDibHeaderSize + size_t(k) * rowLen,
-                    rowLen);
+        std::memcpy(Bitmap->GetScanLine(ht - 1 - k), data + kDibHeaderSize + size_t(k) * rowLen, rowLen);
 }
 
 void TPxVirtualDIBList::CopyFromBitmap(PPxVirtualImageInfo Image, TBitmap* Bitmap) {

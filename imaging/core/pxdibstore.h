@@ -84,7 +84,8 @@ public:
     void ReleaseBitmapByImage(PPxVirtualImageInfo Image, bool WriteBack);
     // The bitmap becomes a pf1bit (1-bit picture) or pf24bit copy of the picture.
     void DirectCopyToBitmap(PPxVirtualImageInfo Image, TBitmap* Bitmap);
-    // The pixel store becomes a px1g or px24RGB copy of the picture (of its lent bitmap when lent).
+    // The pixel store becomes a px1g or px24RGB copy of the picture (of its lent bitmap when lent). A slot
+    // that is not mapped is read from the file and stays unmapped.
     void CopyToPxBitmap(PPxVirtualImageInfo Image, TPxBitmap* Bitmap);
     // Stores the bitmap's pixels in the picture; a bitmap of another size or depth gets a new slot.
     void CopyFromBitmap(PPxVirtualImageInfo Image, TBitmap* Bitmap);

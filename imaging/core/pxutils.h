@@ -530,6 +530,10 @@ public:
 
     // 64-bit forms used by the image stores.
     void* Map64(uint64_t Offset, uint64_t Count);
+    // Reads Count bytes at the 64-bit offset without a view; false on failure.
+    bool Read64(uint64_t Offset, void* Buffer, uint64_t Count) const {
+        return FFile.Read(Offset, Buffer, Count);
+    }
     // False: a page touched in a view mapped from now on is read alone, without the pages around it (for
     // stores of many small parts; see TFileMapping::SetReadAround). Kept across allocations.
     void SetReadAround(bool Value) { FFile.SetReadAround(Value); }

@@ -220,6 +220,27 @@ void* TFileMapping::MapView(uint64_t Offset, uint64_t Count) {
     return p;
 }
 
+bool TFileMapping::Read(uint64_t Offset, void* Buffer, uint64_t Count) const {
+    if (FHandle < 0 || Offset > FSize || Count > FSize - Offset) {
+        Windows::SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    auto* at = static_cast<uint8_t*>(Buffer);
+    while (Count > 0) {
+        const size_t chunk = size_t(std::min<uint64_t>(Count, uint64_t(1) << 30));
+        const ssize_t n = ::pread(FHandle, at, chunk, off_t(Offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            Windows::SetLastErrorFromErrno(n < 0 ? errno : EIO);
+            return false;
+        }
+        at += n;
+        Offset += uint64_t(n);
+        Count -= uint64_t(n);
+    }
+    return true;
+}
+
 void TFileMapping::UnmapView(void* View) {
     for (size_t i = FViews.size(); i-- > 0;) {
         if (FViews[i].first == View) {

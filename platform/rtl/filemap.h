@@ -83,6 +83,10 @@ public:
     // FILE_MAP_GRANULARITY, for reading and writing. Null (with the last error set) when the file is
     // not open, the range lies outside the file or the system refuses.
     void* MapView(uint64_t Offset, uint64_t Count);
+    // Reads Count bytes at Offset into Buffer without a view (what views wrote included, as they share
+    // the file's pages). False (with the last error set) when the file is not open, the range lies
+    // outside the file or the system fails.
+    bool Read(uint64_t Offset, void* Buffer, uint64_t Count) const;
     // Unmaps a view returned by MapView; other addresses are ignored.
     void UnmapView(void* View);
     // Unmaps every view, the most recent first.

@@ -111,6 +111,41 @@ TEST(PxVirtualDIBList, AtMostTenSlotsAreMappedLeastRecentlyUsedGoesFirst) {
     EXPECT_LE(l.GetViewCount(), 10u);
 }
 
+// Copying out a picture whose slot is not mapped reads it from the file and maps nothing (a save copies
+// every picture in turn, and mapping each slot past the tenth unmapped another); a mapped one is copied
+// from its view and becomes the most recently used. Both give the picture's pixels.
+TEST(PxVirtualDIBList, CopyingOutAnUnmappedPictureReadsItWithoutMappingIt) {
+    TTempFolder folder;
+    TPxVirtualDIBList l;
+    std::vector<PPxVirtualImageInfo> images;
+    for (int32_t i = 0; i < 12; ++i) {
+        images.push_back(l.AddBlankImage(3 + i, 2, i % 2 != 0 ? 24 : 1));
+        ASSERT_NE(images.back(), nullptr);
+        static_cast<uint8_t*>(l.GetImageBits(images.back()))[0] = uint8_t(0x81 + i); // the bottom row
+    }
+    ASSERT_EQ(images[0]->Mapped, nullptr);
+    ASSERT_NE(images[2]->Mapped, nullptr);
+    const TPxVirtualDIBList::TWork before = l.GetWork();
+    for (int32_t i = 0; i < 12; ++i) {
+        TPxBitmap px;
+        l.CopyToPxBitmap(images[size_t(i)], &px);
+        EXPECT_EQ(px.GetWidth(), 3 + i);
+        EXPECT_EQ(px.GetHeight(), 2);
+        EXPECT_EQ(px.GetPixelFormat(), i % 2 != 0 ? px24RGB : px1g);
+        EXPECT_EQ(static_cast<const uint8_t*>(px.GetScanLine(1))[0], uint8_t(0x81 + i)) << i;
+        EXPECT_EQ(static_cast<const uint8_t*>(px.GetScanLine(0))[0], 0) << i;
+    }
+    EXPECT_EQ(l.GetWork().SlotsMapped, before.SlotsMapped);
+    EXPECT_EQ(l.GetWork().SlotsUnmapped, before.SlotsUnmapped);
+    EXPECT_EQ(images[0]->Mapped, nullptr);
+    EXPECT_EQ(l.GetMappedCount(), 10);
+    TPxBitmap px;
+    l.CopyToPxBitmap(images[2], &px);
+    ASSERT_NE(l.GetImageBits(images[0]), nullptr);
+    EXPECT_NE(images[2]->Mapped, nullptr);
+    EXPECT_EQ(images[3]->Mapped, nullptr); // the least recently used once 2 was copied again
+}
+
 TEST(PxVirtualDIBList, FreedSlotsAreReusedFirstFit) {
     TTempFolder folder;
     TPxVirtualDIBList l;

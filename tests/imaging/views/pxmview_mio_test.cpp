@@ -660,13 +660,14 @@ TEST(PxImageMIO, LoadingManyPagesGrowsTheViewsStoreInProportionalSteps) {
     EXPECT_LE(resizes[1], resizes[0] + 7) << resizes[0] << " growths for 400 pages";
 }
 
-// Saving a view's pages maps each slot of its store at most once, changes nothing of its file's size, and
-// every view of a slot, after the load as after the save, maps only the pages of its picture that were
-// read or written, which is what its unmapping has to clear. Before, the room the file had grown by was
-// read in (zeros) around each picture as it was written, a view that read one page of a slot then mapped
-// all 16, and saving 1,000 pages took a third longer than when the file grew a slot at a time (three
-// times as long on a busy machine), in as many unmappings.
-TEST(PxImageMIO, SavingManyPagesMapsEachSlotOnceAndOnlyItsPicturesPages) {
+// Saving a view's pages maps and unmaps no slot of its store (it reads them from the file), changes
+// nothing of its file's size, and every view of a slot, after the load as after the save, maps only the
+// pages of its picture that were read or written, which is what its unmapping has to clear. Before, the
+// save mapped every slot in turn, unmapping another for each; the room the file had grown by was read in
+// (zeros) around each picture as it was written, a view that read one page of a slot then mapped all 16,
+// and saving 1,000 pages took a third longer than when the file grew a slot at a time (three times as
+// long on a busy machine), in as many unmappings.
+TEST(PxImageMIO, SavingManyPagesMapsNoSlotAndEachViewOnlyItsPicturesPages) {
     constexpr int32_t pages = 400;
     TLoadedView loaded(pages);
     ASSERT_EQ(loaded.View.GetImageCount(), pages) << loaded.Mio.GetErrorText();
@@ -693,8 +694,9 @@ TEST(PxImageMIO, SavingManyPagesMapsEachSlotOnceAndOnlyItsPicturesPages) {
     ASSERT_FALSE(loaded.Mio.GetAborting()) << loaded.Mio.GetErrorText();
     const TPxVirtualDIBList::TWork& work = store.GetWork();
     EXPECT_EQ(work.FileResizes, loading.FileResizes);
-    EXPECT_LE(work.SlotsMapped - loading.SlotsMapped, uint64_t(pages));
-    EXPECT_LE(work.SlotsUnmapped - loading.SlotsUnmapped, uint64_t(pages));
+    // The pictures are read from the file: the save maps and unmaps no slot.
+    EXPECT_EQ(work.SlotsMapped, loading.SlotsMapped);
+    EXPECT_EQ(work.SlotsUnmapped, loading.SlotsUnmapped);
     checkViews("saving");
 }
 

@@ -156,6 +156,27 @@ TEST_F(FileMapTest, WithoutReadAroundAViewMapsOnlyThePagesItTouches) {
     EXPECT_FALSE(f.GetReadAround());
 }
 
+// Reading without a view gives the bytes views wrote (the pages are shared), within the file only.
+TEST_F(FileMapTest, ReadGivesWhatViewsWroteWithinTheFile) {
+    TFileMapping f;
+    uint8_t buffer[16] = {};
+    EXPECT_FALSE(f.Read(0, buffer, 1)); // no file
+    ASSERT_TRUE(f.CreateTemporary(FDir.string(), "t", 2 * 65536));
+    auto* v = static_cast<uint8_t*>(f.MapView(65536, 65536));
+    ASSERT_NE(v, nullptr);
+    for (int i = 0; i < 16; ++i)
+        v[65536 - 8 + i % 8] = uint8_t(i + 1);
+    ASSERT_TRUE(f.Read(2 * 65536 - 8, buffer, 8));
+    EXPECT_EQ(buffer[0], 9);
+    EXPECT_EQ(buffer[7], 16);
+    ASSERT_TRUE(f.Read(0, buffer, 16));
+    EXPECT_EQ(buffer[15], 0);
+    EXPECT_TRUE(f.Read(2 * 65536, buffer, 0));
+    EXPECT_FALSE(f.Read(2 * 65536 - 8, buffer, 9));
+    EXPECT_FALSE(f.Read(2 * 65536 + 1, buffer, 0));
+    EXPECT_FALSE(f.Read(UINT64_MAX, buffer, 2));
+}
+
 TEST_F(FileMapTest, FailuresLeaveNothingBehind) {
     TFileMapping f;
     EXPECT_FALSE(f.CreateTemporary((FDir / "missing").string(), "t", 100));
