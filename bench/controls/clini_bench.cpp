@@ -58,6 +58,26 @@ BENCHMARK(BM_ClIniLoadOneKey)
     ->Args({100000, 1})
     ->Unit(benchmark::kMillisecond);
 
+// Saving a store of N values in one key, in the text and in the binary format: every value line is
+// checked to read back under its name.
+static void BM_ClIniSaveOneKey(benchmark::State& state) {
+    const auto n = static_cast<int32_t>(state.range(0));
+    const bool binary = state.range(1) != 0;
+    TClIniFile ini(nullptr);
+    ini.SetBinaryMode(binary);
+    FillOneKey(ini, n);
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        TMemoryStream m;
+        ini.SaveToStream(&m);
+        bytes = m.GetSize();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+    state.SetBytesProcessed(state.iterations() * bytes);
+}
+BENCHMARK(BM_ClIniSaveOneKey)->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
+
 // Reading every one of N values of one key by name.
 static void BM_ClIniReadOneKey(benchmark::State& state) {
     const auto n = static_cast<int32_t>(state.range(0));

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <typeinfo>
 #include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
@@ -927,7 +928,13 @@ AnsiString TClIniFile::LineStart(const AnsiString& Name, int32_t Index) {
                               : Index == EmptyList ? "[]"
                                                    : "[" + IntToStr(Index) + "]";
     if (Index != EmptyList && !Name.empty()) {
-        // The name stands as it is when the loader reads it back from the line: a line that begins
+        // A name without brackets, quotes, the divider or the comment mark stands as it is in this
+        // class's lines (a descendant may parse them otherwise): most names, at no parse each.
+        if (typeid(*this) == typeid(TClIniFile) && Name.find_first_of("[]\"") == AnsiString::npos &&
+            Name.find(FDivChar) == AnsiString::npos &&
+            (FComment.empty() || Name.find(FComment) == AnsiString::npos))
+            return Name + suffix + FDivChar;
+        // Else the name stands as it is when the loader reads it back from the line: a line that begins
         // with it and the index is no header and no comment, its first divider is the one after them,
         // and the list index read from it is Index.
         const AnsiString lineName = Name + suffix;
