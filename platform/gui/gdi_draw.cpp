@@ -728,6 +728,18 @@ COLORREF GetPixel(HDC DC, int X, int Y) {
 
 // ---- Regions drawn ---------------------------------------------------------------------------------
 
+// The region R (logical coordinates) moved into place and cut to the clip, made in one or two passes
+// over its bands, each charged (a region that lies inside a one-rectangle clip where it is is shared,
+// not made); empty when the drawing stopped.
+static QRegion ClippedRegion(TDC& D, const QRegion& R) {
+    const std::span<const QRect> clip = ClipRects(D);
+    QRegion out;
+    if (clip.empty()) return out;
+    if (!IntersectRegion(R, D.ClipBounds, out, ImageOffset(D))) return QRegion();
+    if (clip.size() > 1 && !CombineRegion(out, D.ClipRegion, RGN_AND, out)) return QRegion();
+    return out;
+}
+
 static BOOL FillRegionRop(HDC DC, HRGN Rgn, HBRUSH Brush, uint8_t Rop) {
     TDC* d = LookupDC(DC);
     TRegionObject* r = AsRegion(Rgn);
@@ -736,9 +748,10 @@ static BOOL FillRegionRop(HDC DC, HRGN Rgn, HBRUSH Brush, uint8_t Rop) {
     if (!s.Valid()) return 1;
     TPattern p = RopUsesPattern(Rop) ? RealizeBrush(*d, s, BrushArg(Brush), true) : TPattern();
     if (RopUsesPattern(Rop) && p.Null) return 1;
-    QRegion g = r->Rgn.translated(ImageOffset(*d));
-    for (const QRect& q : g)
-        FillRectRop3(*d, s, q, p, Rop);
+    // One walk of the region where it meets the clip, not a fill and a search of the clip for each of
+    // its rectangles.
+    const QRegion g = ClippedRegion(*d, r->Rgn);
+    FillRegionRop3(s, g, p, Rop);
     Touch(*d, g.boundingRect());
     return 1;
 }
@@ -759,12 +772,11 @@ BOOL InvertRgn(HDC DC, HRGN Rgn) {
 BOOL FrameRgn(HDC DC, HRGN Rgn, HBRUSH Brush, int Width, int Height) {
     TRegionObject* r = AsRegion(Rgn);
     if (r == nullptr || Width < 0 || Height < 0) return 0;
-    QRegion g = r->Rgn;
-    QRegion inner = g.intersected(g.translated(Width, 0))
-                        .intersected(g.translated(-Width, 0))
-                        .intersected(g.translated(0, Height))
-                        .intersected(g.translated(0, -Height));
-    HRGN frame = NewRegion(g.subtracted(inner));
+    // Made by the drawing layer's own region operations, each charged and held to the drawing's bound
+    // (nothing is filled once one stops it).
+    QRegion g;
+    FrameRegion(r->Rgn, Width, Height, g);
+    HRGN frame = NewRegion(g);
     BOOL ok = FillRgn(DC, frame, Brush);
     DeleteObject(frame);
     return ok;

@@ -255,6 +255,7 @@ void ReleaseDrawScratch() {
     Gdiflood::Mask().Release();
     ReleaseGlyphScratch();
     ReleasePatternScratch();
+    Gdiregion::ReleaseScratch();
 }
 
 } // namespace Gdi

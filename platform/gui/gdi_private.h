@@ -291,8 +291,8 @@ TPattern SolidPattern(uint32_t Value);
 // Whether a drawing on this thread is under a work limit (see gdiwork.h).
 bool DrawLimited();
 // Lets go of the scratch memory kept for the drawing on this thread (the flood fills' mask, the memory
-// glyph images are made in, a pattern's tile): when its
-// outermost work limit ends, or after a fill made outside a limit.
+// glyph images are made in, a pattern's tile, the memory regions are written into): when its outermost
+// work limit ends, or after a fill made outside a limit.
 void ReleaseDrawScratch();
 // Lets go of the memory glyph images are made in (kept for the drawing on this thread while it is
 // under a work limit).
@@ -308,6 +308,9 @@ void Touch(TDC& D, const QRect& R);
 
 // Fills a rectangle (image coordinates) through the clip with a pattern under a ternary operation.
 void FillRectRop3(TDC& D, const TSurface& S, const QRect& R, const TPattern& P, uint8_t Rop);
+// Fills a region (image coordinates) that lies inside the clip the same way, in one walk of its
+// rectangles, each charged before it is filled.
+void FillRegionRop3(const TSurface& S, const QRegion& R, const TPattern& P, uint8_t Rop);
 struct TSpan {
     int X;
     int Y;

@@ -41,14 +41,30 @@ const QRect* BandEnd(const QRect* Begin, const QRect* End) {
 
 namespace {
 
+// The memory the rectangles of a region are written into, kept for the thread's next region while a
+// drawing under a limit goes on (at most its bound of rectangles): a region of the picture's size
+// written into fresh memory each time costs the system's page handling more than its writing.
+std::vector<QRect>& RectStore() {
+    thread_local std::vector<QRect> store;
+    return store;
+}
+
 // Writes a region band by band (see the file's comment). Columns are given as the edges of runs,
 // [left, right) pairs from the left, apart from one another.
 class TBandWriter {
 public:
     // Room is made for Expected rectangles (at most the bound) at once.
     explicit TBandWriter(size_t Expected = 0) : FMost(std::min(MaxRegionRects(), MostRects)) {
+        // A writer while another writes (none does now) gets memory of its own.
+        FRects.swap(RectStore());
+        FRects.clear();
         FRects.reserve(std::min<uint64_t>(Expected, FMost));
     }
+    ~TBandWriter() {
+        if (DrawLimited() && RectStore().capacity() < FRects.capacity()) RectStore().swap(FRects);
+    }
+    TBandWriter(const TBandWriter&) = delete;
+    TBandWriter& operator=(const TBandWriter&) = delete;
 
     // Adds the rows Top to Bottom with the runs Edges; false once the region has grown past its bound
     // (the drawing is then stopped, saying so) or the drawing has stopped.
@@ -133,15 +149,18 @@ void CombineRuns(const std::vector<int>& A, const std::vector<int>& B, int Mode,
     }
 }
 
-// A band of a region being walked: its rectangles, and the rows it covers.
+// A band of a region being walked, read moved by By: its rectangles, and the rows it covers.
 struct TBandCursor {
     const QRect* At;
     const QRect* End;
+    QPoint By;
     const QRect* BandEnd = nullptr;
-    explicit TBandCursor(const QRegion& R) : At(R.begin()), End(R.end()) { Next(); }
+    explicit TBandCursor(const QRegion& R, QPoint ABy = QPoint()) : At(R.begin()), End(R.end()), By(ABy) {
+        Next();
+    }
     bool Done() const { return At == End; }
-    int Top() const { return At->top(); }
-    int Bottom() const { return At->bottom(); }
+    int Top() const { return At->top() + By.y(); }
+    int Bottom() const { return At->bottom() + By.y(); }
     void Next() {
         if (At != End) BandEnd = Gdiregion::BandEnd(At, End);
     }
@@ -149,13 +168,20 @@ struct TBandCursor {
         At = BandEnd;
         Next();
     }
+    // The runs of the band as edges.
+    void Edges(std::vector<int>& Out) const {
+        EdgesOf(At, BandEnd, Out);
+        for (int& x : Out)
+            x += By.x();
+    }
 };
 
-bool Combine(const QRegion& A, const QRegion& B, int Mode, QRegion& Out) {
+// A and B combined by Mode, B read moved by ByB.
+bool Combine(const QRegion& A, const QRegion& B, int Mode, QRegion& Out, QPoint ByB = QPoint()) {
     // An intersection or a difference has at most the rectangles of both; a union or an exclusive or
     // mostly as many.
     TBandWriter w(size_t(A.rectCount()) + size_t(B.rectCount()));
-    TBandCursor a(A), b(B);
+    TBandCursor a(A), b(B, ByB);
     std::vector<int> ea, eb, out;
     int y = INT_MIN;
     while (!a.Done() || !b.Done()) {
@@ -166,9 +192,9 @@ bool Combine(const QRegion& A, const QRegion& B, int Mode, QRegion& Out) {
         int last = INT_MAX;
         last = std::min(last, inA ? a.Bottom() : ta == INT_MAX ? INT_MAX : ta - 1);
         last = std::min(last, inB ? b.Bottom() : tb == INT_MAX ? INT_MAX : tb - 1);
-        if (inA) EdgesOf(a.At, a.BandEnd, ea);
+        if (inA) a.Edges(ea);
         if (!inA) ea.clear();
-        if (inB) EdgesOf(b.At, b.BandEnd, eb);
+        if (inB) b.Edges(eb);
         if (!inB) eb.clear();
         if (!Charge((ea.size() + eb.size()) / 2 * RectReadWork + BandWork)) return false;
         CombineRuns(ea, eb, Mode, out);
@@ -185,6 +211,10 @@ bool Combine(const QRegion& A, const QRegion& B, int Mode, QRegion& Out) {
 }
 
 } // namespace
+
+void ReleaseScratch() {
+    std::vector<QRect>().swap(RectStore());
+}
 
 } // namespace Gdiregion
 
@@ -320,6 +350,24 @@ QRegion MovedRegion(const QRegion& R, QPoint By) {
     return R.translated(By);
 }
 
+bool FrameRegion(const QRegion& R, int Width, int Height, QRegion& Out) {
+    Out = QRegion();
+    if (DrawStopped()) return false;
+    const QRect box = R.boundingRect();
+    // What all four moved places hold: nothing when a frame is as wide as the region.
+    QRegion inner;
+    if (Width < box.width() && Height < box.height()) {
+        inner = R;
+        for (const QPoint by : {QPoint(Width, 0), QPoint(-Width, 0), QPoint(0, Height), QPoint(0, -Height)}) {
+            if (by.isNull() || inner.isEmpty()) continue;
+            QRegion next;
+            if (!Combine(inner, R, RGN_AND, next, by)) return false;
+            inner = next;
+        }
+    }
+    return CombineRegion(R, inner, RGN_DIFF, Out);
+}
+
 HRGN RegionHandle(const QRegion& R) {
     return NewRegion(R);
 }
@@ -356,21 +404,58 @@ namespace {
 
 // An edge of a polygon in the rows it crosses: row Y's pixels from its boundary on lie right of it,
 // the boundary being the first pixel whose centre is at or right of the edge there. The edge's x at a
-// row is (Num / Den) exactly: Num grows by Step a row.
+// row is Q + R / Den exactly (0 <= R < Den), stepped by SQ + SR / Den a row: no row divides.
 struct TPolyEdge {
+    int64_t Q;
+    int64_t R;
+    int64_t SQ;
+    int64_t SR;
+    int64_t Den;
     int Top;    // first row (the upper end's row, taken)
     int Bottom; // last row (the lower end's row is not)
-    int64_t Num;
-    int64_t Step;
-    int64_t Den;
     int Winding;
     int X = 0; // boundary in the current row
     void Place() {
-        // The least integer at or above Num / Den (Den > 0).
-        const int64_t q = Num / Den, r = Num % Den;
-        X = int(std::clamp<int64_t>(q + (r > 0 ? 1 : 0), INT_MIN / 2, INT_MAX / 2));
+        // The least integer at or above the edge's x.
+        X = int(std::clamp<int64_t>(Q + (R > 0 ? 1 : 0), INT_MIN / 2, INT_MAX / 2));
+    }
+    void Step() {
+        Q += SQ;
+        R += SR;
+        if (R >= Den) {
+            R -= Den;
+            ++Q;
+        }
     }
 };
+
+// Num / Den rounded down, and what is left (Den > 0).
+void FloorDivide(int64_t Num, int64_t Den, int64_t& Q, int64_t& R) {
+    Q = Num / Den;
+    R = Num % Den;
+    if (R < 0) {
+        R += Den;
+        --Q;
+    }
+}
+
+// The rows of Box a polygon's line from A to B crosses (its upper end's row taken, its lower end's
+// not); false when it crosses none.
+bool EdgeRows(QPoint A, QPoint B, const QRect& Box, int& Top, int& Bottom) {
+    if (A.y() == B.y()) return false;
+    Top = std::max(std::min(A.y(), B.y()), Box.top());
+    Bottom = std::min(std::max(A.y(), B.y()) - 1, Box.bottom());
+    return Top <= Bottom;
+}
+
+// Calls Line(A, B) with each line of the polygons that have a surface.
+template <typename TLine> void ForEachPolygonLine(const std::vector<QPolygon>& Polygons, TLine&& Line) {
+    for (const QPolygon& p : Polygons) {
+        if (p.size() < 3) continue;
+        for (int i = 0; i < p.size(); ++i)
+            Line(p[i], p[(i + 1) % p.size()]);
+    }
+}
 
 } // namespace
 
@@ -381,64 +466,74 @@ bool PolygonsRegion(const std::vector<QPolygon>& Polygons, Qt::FillRule Rule, co
     Out = QRegion();
     if (DrawStopped()) return false;
     if (Box.isEmpty()) return true;
+    // What the sweep costs is known from the lines before any edge is made: each edge made and sorted,
+    // and stepped and kept in order in each row it crosses, and each row.
+    uint64_t count = 0, crossings = 0;
+    int first = INT_MAX, last = INT_MIN;
+    ForEachPolygonLine(Polygons, [&](QPoint A, QPoint B) {
+        int top = 0, bottom = 0;
+        if (!EdgeRows(A, B, Box, top, bottom)) return;
+        ++count;
+        crossings += uint64_t(bottom - top + 1);
+        first = std::min(first, top);
+        last = std::max(last, bottom);
+    });
+    if (count == 0) return true;
+    if (!ChargeFirst((count + SortWork(count) + crossings) * RegionEdgeWork +
+                     uint64_t(last - first + 1) * BandWork))
+        return false;
+    // The edges by value, in the order of their rows: a row's edges are read in the order of memory.
     std::vector<TPolyEdge> edges;
-    for (const QPolygon& p : Polygons) {
-        if (p.size() < 3) continue;
-        for (int i = 0; i < p.size(); ++i) {
-            QPoint a = p[i], b = p[(i + 1) % p.size()];
-            if (a.y() == b.y()) continue;
-            const int winding = a.y() < b.y() ? 1 : -1;
-            if (a.y() > b.y()) std::swap(a, b);
-            const int top = std::max(a.y(), Box.top()), bottom = std::min(b.y() - 1, Box.bottom());
-            if (top > bottom) continue;
-            const int64_t den = int64_t(b.y()) - a.y(), dx = int64_t(b.x()) - a.x();
-            TPolyEdge e{top, bottom, int64_t(a.x()) * den + (int64_t(top) - a.y()) * dx, dx, den, winding};
-            edges.push_back(e);
-        }
-    }
-    // Each edge made, and sorted, as a shape's edges are when it is filled.
-    if (!Charge((uint64_t(edges.size()) + SortWork(edges.size())) * EdgeWork)) return false;
-    if (edges.empty()) return true;
+    edges.reserve(size_t(count));
+    ForEachPolygonLine(Polygons, [&](QPoint A, QPoint B) {
+        int top = 0, bottom = 0;
+        if (!EdgeRows(A, B, Box, top, bottom)) return;
+        const int winding = A.y() < B.y() ? 1 : -1;
+        if (A.y() > B.y()) std::swap(A, B);
+        const int64_t den = int64_t(B.y()) - A.y(), dx = int64_t(B.x()) - A.x();
+        TPolyEdge e{0, 0, 0, 0, den, top, bottom, winding};
+        FloorDivide(int64_t(A.x()) * den + (int64_t(top) - A.y()) * dx, den, e.Q, e.R);
+        FloorDivide(dx, den, e.SQ, e.SR);
+        edges.push_back(e);
+    });
     std::sort(edges.begin(), edges.end(),
               [](const TPolyEdge& A, const TPolyEdge& B) { return A.Top < B.Top; });
-    int last = INT_MIN;
-    for (const TPolyEdge& e : edges)
-        last = std::max(last, e.Bottom);
     TBandWriter w;
-    std::vector<TPolyEdge*> active;
+    std::vector<TPolyEdge> active;
     std::vector<int> runs;
     size_t next = 0;
     const int left = Box.left(), right = Box.right() + 1;
-    for (int y = edges.front().Top; y <= last; ++y) {
+    for (int y = first; y <= last; ++y) {
         if (active.empty() && next < edges.size() && edges[next].Top > y) y = edges[next].Top;
-        std::erase_if(active, [y](const TPolyEdge* E) { return E->Bottom < y; });
+        std::erase_if(active, [y](const TPolyEdge& E) { return E.Bottom < y; });
         for (; next < edges.size() && edges[next].Top <= y; ++next)
-            active.push_back(&edges[next]);
-        for (TPolyEdge* e : active)
-            e->Place();
+            active.push_back(edges[next]);
+        for (TPolyEdge& e : active)
+            e.Place();
         // From one row to the next only edges that cross change places: an insertion sort costs the
-        // edges and their crossings; a row where many cross is sorted whole instead.
+        // edges and their crossings; a row where many cross is sorted whole instead. The moves are
+        // charged beside the crossings, which were charged before.
         const size_t n = active.size(), movesAllowed = 4 * n + 16;
         size_t moves = 0;
         for (size_t i = 1; i < n && moves <= movesAllowed; ++i) {
-            TPolyEdge* e = active[i];
+            const TPolyEdge e = active[i];
             size_t j = i;
-            for (; j > 0 && active[j - 1]->X > e->X && moves <= movesAllowed; --j, ++moves)
+            for (; j > 0 && active[j - 1].X > e.X && moves <= movesAllowed; --j, ++moves)
                 active[j] = active[j - 1];
             active[j] = e;
         }
         if (moves > movesAllowed) {
             std::sort(active.begin(), active.end(),
-                      [](const TPolyEdge* A, const TPolyEdge* B) { return A->X < B->X; });
+                      [](const TPolyEdge& A, const TPolyEdge& B) { return A.X < B.X; });
             moves += SortWork(n);
         }
-        if (!Charge((n + moves) * EdgeWork + BandWork)) return false;
+        if (!Charge(moves * RegionEdgeWork)) return false;
         runs.clear();
         int winding = 0;
         for (size_t i = 0; i + 1 < n; ++i) {
-            winding += active[i]->Winding;
+            winding += active[i].Winding;
             if (Rule == Qt::WindingFill ? winding == 0 : (i & 1) != 0) continue;
-            const int a = std::max(active[i]->X, left), b = std::min(active[i + 1]->X, right);
+            const int a = std::max(active[i].X, left), b = std::min(active[i + 1].X, right);
             if (b <= a) continue;
             if (!runs.empty() && runs.back() >= a)
                 runs.back() = std::max(runs.back(), b);
@@ -446,8 +541,8 @@ bool PolygonsRegion(const std::vector<QPolygon>& Polygons, Qt::FillRule Rule, co
                 runs.insert(runs.end(), {a, b});
         }
         if (!w.Band(y, y, runs)) return false;
-        for (TPolyEdge* e : active)
-            e->Num += e->Step;
+        for (TPolyEdge& e : active)
+            e.Step();
     }
     w.Finish(Out);
     return true;

@@ -619,11 +619,23 @@ void CombineBytes(uint8_t* __restrict Dst, const uint8_t* __restrict Src, size_t
 // The most pixels a pattern's rows laid out for a fill may have beyond the fill's own.
 constexpr uint64_t LaidOutPixels = uint64_t(1) << 18;
 
+// A pattern's rows laid out in a surface's own bytes for FillSpansDirect, kept for the next spans of the
+// same fill (the same surface and pattern): row r, pixel i holds the tile's pixel (i mod the tile's
+// width) of that row, RowPixels of them.
+struct TTileRows {
+    std::vector<uint8_t> Rows;
+    std::vector<uint8_t> Skips;
+    size_t RowPixels = 0;
+};
+
 // Fills spans (already clipped) of a true-colour surface in one pass over their pixels: the pattern's
-// rows are laid out once in the surface's own bytes, as long as the longest span plus a tile, and the
-// binary operation Table (bit P << 1 | D of the result, for each bit of P and D) works on the bytes
-// as they lie. False, doing nothing, for surfaces of other depths.
-bool FillSpansDirect(const TSurface& S, const std::vector<TSpan>& Spans, const TPattern& P, int Table) {
+// rows are laid out in the surface's own bytes, as long as the longest span plus a tile (in Tile, where
+// they are kept for the next spans of the fill: they are laid out again only for a longer span), and
+// the binary operation Table (bit P << 1 | D of the result, for each bit of P and D) works on the bytes
+// as they lie. Each span is charged its pixels and SpanSteps more just before it is filled. False,
+// doing nothing, for surfaces of other depths and for a pattern too large to lay out.
+bool FillSpansDirect(const TSurface& S, const std::vector<TSpan>& Spans, const TPattern& P, int Table,
+                     TTileRows& Tile, uint64_t SpanSteps = 0) {
     if ((S.Bpp != 24 && S.Bpp != 32) || S.Indexed()) return false;
     int longest = 0;
     for (const TSpan& s : Spans)
@@ -632,32 +644,36 @@ bool FillSpansDirect(const TSurface& S, const std::vector<TSpan>& Spans, const T
     const size_t bytes = size_t(S.Bpp / 8);
     const int tw = P.Solid ? 1 : P.W, th = P.Solid ? 1 : P.H;
     if (tw <= 0 || th <= 0) return true;
-    // Tile row r, pixel i holds the tile's pixel (i mod tw) of that row.
-    const size_t rowPixels = size_t(longest) + size_t(tw);
-    // A tile whose rows laid out so would be larger than the spans and than a small pattern's (a pattern
-    // as large as the picture) is read where it lies instead.
-    uint64_t pixels = 0;
-    for (const TSpan& s : Spans)
-        pixels += uint64_t(std::max(s.N, 0));
-    if (uint64_t(th) * rowPixels > std::max(pixels, LaidOutPixels)) return false;
-    std::vector<uint8_t> rows(size_t(th) * rowPixels * bytes);
-    std::vector<uint8_t> skips(P.HasSkip() ? size_t(th) * rowPixels : 0);
-    for (int r = 0; r < th; ++r)
-        for (size_t i = 0; i < rowPixels; ++i) {
-            const size_t t = size_t(r) * size_t(tw) + i % size_t(tw);
-            const uint32_t v = P.Solid ? P.Value : P.Pixels()[t];
-            const uint32_t stored = S.Bpp == 32 ? (v & 0xFFFFFFu) | S.AlphaFill : v;
-            std::memcpy(rows.data() + (size_t(r) * rowPixels + i) * bytes, &stored, bytes);
-            if (!skips.empty()) skips[size_t(r) * rowPixels + i] = P.Skip[t];
-        }
-    Charge(uint64_t(th) * rowPixels);
+    if (Tile.RowPixels < size_t(longest) + size_t(tw)) {
+        const size_t laidOut = size_t(longest) + size_t(tw);
+        // A tile whose rows laid out so would be larger than the spans and than a small pattern's (a
+        // pattern as large as the picture) is read where it lies instead.
+        uint64_t pixels = 0;
+        for (const TSpan& s : Spans)
+            pixels += uint64_t(std::max(s.N, 0));
+        if (uint64_t(th) * laidOut > std::max(pixels, LaidOutPixels)) return false;
+        Tile.RowPixels = laidOut;
+        Charge(uint64_t(th) * laidOut);
+        Tile.Rows.assign(size_t(th) * laidOut * bytes, 0);
+        Tile.Skips.assign(P.HasSkip() ? size_t(th) * laidOut : 0, 0);
+        for (int r = 0; r < th; ++r)
+            for (size_t i = 0; i < laidOut; ++i) {
+                const size_t t = size_t(r) * size_t(tw) + i % size_t(tw);
+                const uint32_t v = P.Solid ? P.Value : P.Pixels()[t];
+                const uint32_t stored = S.Bpp == 32 ? (v & 0xFFFFFFu) | S.AlphaFill : v;
+                std::memcpy(Tile.Rows.data() + (size_t(r) * laidOut + i) * bytes, &stored, bytes);
+                if (!Tile.Skips.empty()) Tile.Skips[size_t(r) * laidOut + i] = P.Skip[t];
+            }
+    }
+    const size_t rowPixels = Tile.RowPixels;
+    const std::vector<uint8_t>&rows = Tile.Rows, &skips = Tile.Skips;
     // The operation's result bits as masks: all ones where the table's entry is set.
     const uint8_t m0 = (Table & 1) ? 0xFF : 0, m1 = (Table & 2) ? 0xFF : 0, m2 = (Table & 4) ? 0xFF : 0,
                   m3 = (Table & 8) ? 0xFF : 0;
     const bool copy = Table == 0xC, skip = !skips.empty();
     for (const TSpan& s : Spans) {
         if (s.N <= 0) continue;
-        if (!Charge(uint64_t(s.N))) break;
+        if (!Charge(uint64_t(s.N) + SpanSteps)) break;
         const int ty = P.Solid ? 0 : System::PosMod(s.Y - P.Origin.y(), th);
         const int tx = P.Solid ? 0 : System::PosMod(s.X - P.Origin.x(), tw);
         const uint8_t* src = rows.data() + (size_t(ty) * rowPixels + size_t(tx)) * bytes;
@@ -704,51 +720,100 @@ bool FillSpansDirect(const TSurface& S, const std::vector<TSpan>& Spans, const T
 
 } // namespace Gdisurface
 
+namespace Gdisurface {
+
+// Spans cut to a clip of many rectangles, or made of many rectangles' rows, are filled this many at a
+// time.
+constexpr size_t PartSpans = 4096;
+
+// Fills the rows of rectangles that lie inside the clip with a pattern under a ternary operation: their
+// rows are made spans a few thousand at a time, each charged (SpanWork beside its pixels) just before it
+// is filled, and filled with buffers kept for the whole fill (the pattern laid out once, the rows of
+// values read and combined).
+class TRectFill {
+public:
+    TRectFill(const TSurface& S, const TPattern& P, uint8_t Rop) : FS(S), FP(P), FRop(Rop) {
+        FSpans.reserve(PartSpans);
+    }
+    TRectFill(const TRectFill&) = delete;
+    TRectFill& operator=(const TRectFill&) = delete;
+
+    // Adds the rows of R; false once the drawing has stopped.
+    bool Add(const QRect& R) {
+        for (int y = R.top(); y <= R.bottom(); ++y) {
+            if (FSpans.size() == PartSpans) Flush();
+            if (DrawStopped()) return false;
+            FSpans.push_back(TSpan{R.left(), y, R.width()});
+        }
+        return true;
+    }
+    // Fills the spans made since the last.
+    void Flush() {
+        if (!FSpans.empty() && !DrawStopped()) Fill();
+        FSpans.clear();
+    }
+
+private:
+    const TSurface& FS;
+    const TPattern& FP;
+    uint8_t FRop;
+    std::vector<TSpan> FSpans;
+    TTileRows FTile;
+    std::vector<uint32_t> FD, FPat, FOrig;
+    std::vector<uint8_t> FSkip;
+    // The pattern of an operation that uses none.
+    const TPattern FNoPattern = SolidPattern(0);
+
+    void Fill() {
+        const TSurface& s = FS;
+        const TPattern& p = FP;
+        if (!RopUsesSource(FRop) && (s.Bpp == 24 || s.Bpp == 32) && !s.Indexed()) {
+            // An operation of the pattern and the target alone: bit P << 1 | D of its table is bit
+            // P << 2 | D of the ternary one.
+            const int table =
+                ((FRop >> 0) & 1) | ((FRop >> 1) & 1) << 1 | ((FRop >> 4) & 1) << 2 | ((FRop >> 5) & 1) << 3;
+            if (FillSpansDirect(s, FSpans, p.Null ? FNoPattern : p, table, FTile, SpanWork)) return;
+        }
+        const bool useD = RopUsesDest(FRop) || p.HasSkip();
+        const uint32_t mask = s.ValueMask();
+        for (const TSpan& q : FSpans) {
+            const int n = q.N;
+            if (s.Bpp == 32 && FRop == 0xF0 && p.Solid) {
+                if (!Charge(uint64_t(n) + SpanWork)) return;
+                auto* row = reinterpret_cast<uint32_t*>(s.Row(q.Y)) + q.X;
+                std::fill(row, row + n, (p.Value & 0xFFFFFF) | s.AlphaFill);
+                continue;
+            }
+            if (!Charge(SpanWork)) return;
+            FD.resize(size_t(n));
+            FPat.resize(size_t(n));
+            if (p.HasSkip()) FSkip.resize(size_t(n));
+            if (useD) LoadSpan(s, q.X, q.Y, n, FD.data());
+            if (!p.Null) p.Row(q.X, q.Y, n, FPat.data(), p.HasSkip() ? FSkip.data() : nullptr);
+            if (p.HasSkip()) FOrig = FD;
+            Rop3Span(FRop, FD.data(), nullptr, FPat.data(), n, mask);
+            if (p.HasSkip())
+                for (int i = 0; i < n; ++i)
+                    if (FSkip[size_t(i)]) FD[size_t(i)] = FOrig[size_t(i)];
+            StoreSpan(s, q.X, q.Y, n, FD.data());
+        }
+    }
+};
+
+} // namespace Gdisurface
+
 void FillRectRop3(TDC& D, const TSurface& S, const QRect& R, const TPattern& P, uint8_t Rop) {
     if (R.isEmpty() || DrawStopped()) return;
-    if (!RopUsesSource(Rop) && (S.Bpp == 24 || S.Bpp == 32) && !S.Indexed()) {
-        // An operation of the pattern and the target alone: bit P << 1 | D of its table is bit
-        // P << 2 | D of the ternary one.
-        const int table =
-            ((Rop >> 0) & 1) | ((Rop >> 1) & 1) << 1 | ((Rop >> 4) & 1) << 2 | ((Rop >> 5) & 1) << 3;
-        std::vector<TSpan> spans;
-        ForEachRectIn(ClipRects(D), R, [&](const QRect& r) {
-            for (int y = r.top(); y <= r.bottom(); ++y)
-                spans.push_back(TSpan{r.left(), y, r.width()});
-        });
-        if (Gdisurface::FillSpansDirect(S, spans, P.Null ? SolidPattern(0) : P, table)) return;
-    }
-    const bool useD = RopUsesDest(Rop) || P.HasSkip();
-    const uint32_t mask = S.ValueMask();
-    std::vector<uint32_t> d, pat, orig;
-    std::vector<uint8_t> skip;
-    ForEachRectIn(ClipRects(D), R, [&](const QRect& r) {
-        int n = r.width();
-        if (S.Bpp == 32 && Rop == 0xF0 && P.Solid) {
-            uint32_t v = (P.Value & 0xFFFFFF) | S.AlphaFill;
-            for (int y = r.top(); y <= r.bottom() && Charge(uint64_t(n)); ++y) {
-                auto* row = reinterpret_cast<uint32_t*>(S.Row(y)) + r.left();
-                std::fill(row, row + n, v);
-            }
-            return;
-        }
-        d.resize(size_t(n));
-        pat.resize(size_t(n));
-        if (P.HasSkip()) {
-            skip.resize(size_t(n));
-            orig.resize(size_t(n));
-        }
-        for (int y = r.top(); y <= r.bottom() && !DrawStopped(); ++y) {
-            if (useD) LoadSpan(S, r.left(), y, n, d.data());
-            if (!P.Null) P.Row(r.left(), y, n, pat.data(), P.HasSkip() ? skip.data() : nullptr);
-            if (P.HasSkip()) orig = d;
-            Rop3Span(Rop, d.data(), nullptr, pat.data(), n, mask);
-            if (P.HasSkip())
-                for (int i = 0; i < n; ++i)
-                    if (skip[size_t(i)]) d[size_t(i)] = orig[size_t(i)];
-            StoreSpan(S, r.left(), y, n, d.data());
-        }
-    });
+    Gdisurface::TRectFill fill(S, P, Rop);
+    ForEachRectIn(ClipRects(D), R, [&](const QRect& r) { fill.Add(r); });
+    fill.Flush();
+}
+
+void FillRegionRop3(const TSurface& S, const QRegion& R, const TPattern& P, uint8_t Rop) {
+    Gdisurface::TRectFill fill(S, P, Rop);
+    for (const QRect& r : RectsOf(R))
+        if (!Charge(RectReadWork) || !fill.Add(r)) return;
+    fill.Flush();
 }
 
 namespace {
@@ -782,8 +847,9 @@ void FillClippedSpans(const TSurface& S, const std::vector<TSpan>& Spans, const 
     std::vector<uint8_t> skip;
     // Copying the pen replaces the pixels: nothing to read first (most lines and fills).
     const bool copy = (Rop2 == R2_COPYPEN || Rop2 < R2_BLACK || Rop2 > R2_WHITE) && !P.HasSkip();
+    TTileRows tile;
     if (!(copy && P.Solid) &&
-        Gdisurface::FillSpansDirect(S, Spans, P, Rop2 < R2_BLACK || Rop2 > R2_WHITE ? 0xC : (Rop2 - 1) & 15))
+        FillSpansDirect(S, Spans, P, Rop2 < R2_BLACK || Rop2 > R2_WHITE ? 0xC : (Rop2 - 1) & 15, tile))
         return;
     if (copy && P.Solid && (S.Bpp == 24 || S.Bpp == 32)) {
         // One colour copied over true-colour pixels: its bytes are laid out once, as long as the longest
@@ -825,9 +891,6 @@ void FillClippedSpans(const TSurface& S, const std::vector<TSpan>& Spans, const 
         StoreSpan(S, s.X, s.Y, s.N, d.data());
     }
 }
-
-// Spans cut to a clip of many rectangles are filled this many at a time.
-constexpr size_t PartSpans = 4096;
 
 } // namespace Gdisurface
 

@@ -41,10 +41,15 @@ bool CombineRegion(const QRegion& A, const QRegion& B, int Mode, QRegion& Out);
 bool IntersectRegion(const QRegion& A, const QRect& R, QRegion& Out, QPoint By = QPoint());
 // R moved by By (shared when By is nothing); its work counted.
 QRegion MovedRegion(const QRegion& R, QPoint By);
+// The frame of R Width pixels wide across and Height down, as FrameRgn fills it: the pixels of R that
+// R moved by Width to the left or the right, or by Height up or down, does not hold. Made by combining R
+// with itself read in its four moved places (no moved copy is made). False as above.
+bool FrameRegion(const QRegion& R, int Width, int Height, QRegion& Out);
 // The region of polygons filled together under Rule (their edges in one list, as a path's figures
 // fill), cut to Box: the pixels Qt's QRegion of a polygon takes (a pixel whose centre lies on a left
 // edge or a top edge is in, on a right or a bottom edge out). A row costs the edges that cross it and
-// their crossings. False as above.
+// their crossings: the rows all the edges cross are charged before the first edge is made, so that a
+// shape the drawing cannot afford stops it without being begun. False as above.
 bool PolygonsRegion(const std::vector<QPolygon>& Polygons, Qt::FillRule Rule, const QRect& Box, QRegion& Out);
 // A handle of a region object holding R (shared).
 HRGN RegionHandle(const QRegion& R);
@@ -75,6 +80,8 @@ const QRect* FirstBandFrom(std::span<const QRect> Rects, int Y);
 const QRect* FirstInBandFrom(std::span<const QRect> Band, int X);
 // The end of the band that begins at Begin.
 const QRect* BandEnd(const QRect* Begin, const QRect* End);
+// Lets go of the memory kept for writing the thread's next region.
+void ReleaseScratch();
 } // namespace Gdiregion
 
 template <typename TVisit> void ForEachRectIn(std::span<const QRect> Rects, const QRect& R, TVisit&& Visit) {

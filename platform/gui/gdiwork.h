@@ -83,6 +83,9 @@ constexpr uint64_t SpanPartWork = 4;
 constexpr uint64_t EdgeWork = 4;
 // A count added where an edge crosses a row of a band filled by counts, out of the order of memory.
 constexpr uint64_t CountWork = 2 * EdgeWork;
+// An edge of polygons made a region, in a row it crosses: stepped and kept in order as a fill's edge is,
+// but with its place kept exact, as a fraction, in twice the memory.
+constexpr uint64_t RegionEdgeWork = 2 * EdgeWork;
 // A point of a shape each time the drawing layer reads it from where its caller keeps it (see
 // gdifigures.h: read, mapped to pixels and made a line): about what filling this many pixels costs.
 constexpr uint64_t PointWork = 20;

@@ -1242,11 +1242,17 @@ void TPlayer::InvertRegion(const QRegion& R) {
 
 // ---- Clipping ---------------------------------------------------------------------------------------
 
-QRegion TPlayer::PolygonsRegion(const std::vector<QPolygonF>& Pixels, Qt::FillRule Rule) const {
+QRegion TPlayer::PolygonsRegion(std::span<const QPolygonF> Pixels, Qt::FillRule Rule) const {
     // Measuring draws nothing and clips nothing.
     if (FMeasuring) return QRegion();
     std::vector<QPolygon> inside;
+    inside.reserve(Pixels.size());
     for (const QPolygonF& p : Pixels) {
+        // A figure inside the target (most are) is the same cut: it is taken as it is.
+        if (p.size() >= 3 && FTargetBox.contains(p.boundingRect())) {
+            inside.push_back(p.toPolygon());
+            continue;
+        }
         const QPolygonF cut = ClipPolygon(p, FTargetBox);
         if (cut.size() >= 3) inside.push_back(cut.toPolygon());
     }
@@ -1256,14 +1262,16 @@ QRegion TPlayer::PolygonsRegion(const std::vector<QPolygonF>& Pixels, Qt::FillRu
 }
 
 void TPlayer::IntersectClip(const QRectF& R) {
+    const QPolygonF turned = Transform().map(QPolygonF(R));
     const QRegion r = Upright() ? QRegion(PixelRect(Map(R.topLeft()), Map(R.bottomRight())))
-                                : PolygonsRegion({Transform().map(QPolygonF(R))}, Qt::OddEvenFill);
+                                : PolygonsRegion({&turned, 1}, Qt::OddEvenFill);
     CombineClip(r, RGN_AND);
 }
 
 void TPlayer::ExcludeClip(const QRectF& R) {
+    const QPolygonF turned = Transform().map(QPolygonF(R));
     const QRegion r = Upright() ? QRegion(PixelRect(Map(R.topLeft()), Map(R.bottomRight())))
-                                : PolygonsRegion({Transform().map(QPolygonF(R))}, Qt::OddEvenFill);
+                                : PolygonsRegion({&turned, 1}, Qt::OddEvenFill);
     CombineClip(r, RGN_DIFF);
 }
 
@@ -1368,6 +1376,16 @@ void TPlayer::ClipPath(int Mode) {
                          " points, more than a picture of its size may take");
     };
     if (uint64_t(p.elementCount()) > most) return tooLong();
+    // The figures are made polygons (curves flattened), cut to the target and made edges, each point
+    // read three times: charged before, for the path's points and curves, and for the points its curves
+    // are flattened into once they are known. The region's own cost is charged before it is made
+    // (Gdi::PolygonsRegion).
+    constexpr uint64_t Reads = 3;
+    const uint64_t elements = uint64_t(p.elementCount());
+    uint64_t curves = 0;
+    for (int i = 0; i < p.elementCount(); ++i)
+        curves += p.elementAt(i).type == QPainterPath::CurveToElement ? 1 : 0;
+    if (!Gdi::ChargeFirst(elements * Reads * Gdi::PointWork + curves * Gdi::CurveWork)) return;
     // The figures fill together, as the path would; each is cut to the target first: only that part of
     // the clip can matter, and a region made of a polygon far taller than the target would cost its
     // whole height.
@@ -1375,8 +1393,9 @@ void TPlayer::ClipPath(int Mode) {
     uint64_t points = 0;
     for (const QPolygonF& f : figures)
         points += uint64_t(f.size());
-    if (!Gdi::Charge(points) || points > most) return tooLong();
-    CombineClip(PolygonsRegion(std::vector<QPolygonF>(figures.begin(), figures.end()), p.fillRule()), Mode);
+    if (points > most) return tooLong();
+    if (points > elements && !Gdi::Charge((points - elements) * Reads * Gdi::PointWork)) return;
+    CombineClip(PolygonsRegion(figures, p.fillRule()), Mode);
 }
 
 } // namespace Metafile

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -217,7 +218,7 @@ protected:
     // Clipping.
     // The region of polygons in target pixels filled together by Rule, each cut to the target first
     // (measuring: nothing).
-    QRegion PolygonsRegion(const std::vector<QPolygonF>& Pixels, Qt::FillRule Rule) const;
+    QRegion PolygonsRegion(std::span<const QPolygonF> Pixels, Qt::FillRule Rule) const;
     void IntersectClip(const QRectF& R);
     void ExcludeClip(const QRectF& R);
     void OffsetClip(QPointF By);

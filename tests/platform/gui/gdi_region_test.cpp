@@ -1,10 +1,14 @@
-// Regions built, combined and walked in one pass over their bands (gdiregion.h) hold the pixels Qt's
-// own region operations give, in well-formed bands, on random rectangles, regions and polygons
-// under both fill rules; they cost their rectangles, not the square of them; and a region larger than
-// the drawing under way allows is not made: the drawing stops, saying so.
+// Regions built, combined, framed and walked in one pass over their bands (gdiregion.h) hold the pixels
+// Qt's own region operations give, in well-formed bands, on random rectangles, regions and polygons
+// under both fill rules; they cost their rectangles, not the square of them; a region larger than the
+// drawing under way allows is not made, nor one of polygons whose edges cross more rows than it can
+// afford: the drawing stops, saying so; and a region is filled, painted and inverted where it meets the
+// clip, whatever rectangles either has.
 #include "platform/gui/gdi_private.h"
 #include "platform/gui/gdiregion.h"
 #include "platform/gui/gdiwork.h"
+#include "tests/platform/gui/gdi_testutil.h"
+#include "tests/support/alloccount.h"
 
 #include <gtest/gtest.h>
 
@@ -232,6 +236,140 @@ TEST(GdiRegion, ARegionLargerThanTheDrawingAllowsStopsIt) {
     EXPECT_NE(limit.Reason().find("region of more than 15000 rectangles"), std::string::npos)
         << limit.Reason();
     EXPECT_FALSE(Gdi::RegionOfRects(Stripes(10, false), r)) << "nothing more is made";
+}
+
+TEST(GdiRegion, FramesAreWhatQtsOperationsGive) {
+    std::mt19937 rng(1216);
+    for (int round = 0; round < 400; ++round) {
+        const QRegion a = QtUnion(RandomRects(rng, 1 + round % 17, 60));
+        const int w = int(rng() % 7), h = int(rng() % 7);
+        QRegion r;
+        ASSERT_TRUE(Gdi::FrameRegion(a, w, h, r));
+        const QRegion inner = a.intersected(a.translated(w, 0))
+                                  .intersected(a.translated(-w, 0))
+                                  .intersected(a.translated(0, h))
+                                  .intersected(a.translated(0, -h));
+        ExpectSame(r, a.subtracted(inner),
+                   "round " + std::to_string(round) + ", " + std::to_string(w) + " x " + std::to_string(h));
+    }
+    // A frame as wide as the region is the region.
+    const QRegion square(QRect(3, 4, 10, 10));
+    QRegion r;
+    ASSERT_TRUE(Gdi::FrameRegion(square, 10, 2, r));
+    EXPECT_EQ(r, square);
+    ASSERT_TRUE(Gdi::FrameRegion(QRegion(), 1, 1, r));
+    EXPECT_TRUE(r.isEmpty());
+}
+
+TEST(GdiRegion, PolygonsTheDrawingCannotAffordAreNotBegun) {
+    // 200 thin triangles from the top of the box to its bottom: every row crosses 400 edges.
+    std::vector<QPolygon> triangles;
+    for (int i = 0; i < 200; ++i)
+        triangles.push_back(QPolygon({QPoint(i, 0), QPoint(i + 3, 0), QPoint(i + 1, 1000)}));
+    const QRect box(0, 0, 210, 1000);
+    const uint64_t crossings = 400 * 1000;
+    {
+        Gdi::TDrawLimit limit(crossings * Gdi::RegionEdgeWork, uint64_t(1) << 30);
+        QRegion r;
+        EXPECT_FALSE(Gdi::PolygonsRegion(triangles, Qt::WindingFill, box, r));
+        EXPECT_TRUE(r.isEmpty());
+        EXPECT_TRUE(limit.Stopped());
+        EXPECT_EQ(limit.Reason(), Gdi::WorkSpentReason);
+        // (A stop marks a thread that has counted nothing yet with one step.)
+        EXPECT_LE(limit.Spent(), 1u) << "the steps it would take are not spent";
+    }
+    Gdi::TDrawLimit limit(2 * crossings * Gdi::RegionEdgeWork, uint64_t(1) << 30);
+    QRegion r;
+    ASSERT_TRUE(Gdi::PolygonsRegion(triangles, Qt::WindingFill, box, r));
+    QRegion want;
+    for (const QPolygon& t : triangles)
+        want += QRegion(t, Qt::WindingFill);
+    ExpectSame(r, want.intersected(box), "the triangles");
+    EXPECT_GE(limit.Spent(), crossings * Gdi::RegionEdgeWork) << "each row charged for the edges it crosses";
+}
+
+TEST(GdiRegion, RegionsAreFilledWhereTheyMeetTheClip) {
+    std::mt19937 rng(31);
+    for (int round = 0; round < 60; ++round) {
+        GdiTest::TMemSurface s(64, 64);
+        s.Fill(0x000000);
+        const QRegion a = QtUnion(RandomRects(rng, 1 + round % 23, 64));
+        // A clip of one rectangle, of many, or none.
+        const QRegion clip = round % 3 == 0   ? QRegion(QRect(5, 7, 40, 30))
+                             : round % 3 == 1 ? QtUnion(RandomRects(rng, 1 + round % 11, 64))
+                                              : QRegion(QRect(0, 0, 64, 64));
+        if (round % 3 != 2) {
+            HRGN c = Gdi::RegionHandle(clip);
+            Windows::SelectClipRgn(s.DC, c);
+            Windows::DeleteObject(c);
+        }
+        HRGN h = Gdi::RegionHandle(a);
+        const QRegion want = a.intersected(clip);
+        const auto painted = [&](uint32_t C) {
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 64; ++x)
+                    if ((s.At(x, y) == C) != want.contains(QPoint(x, y))) return false;
+            return true;
+        };
+        HBRUSH red = Windows::CreateSolidBrush(RGB(255, 0, 0));
+        Windows::FillRgn(s.DC, h, red);
+        EXPECT_TRUE(painted(0xFF0000)) << "filled, round " << round;
+        Windows::InvertRgn(s.DC, h);
+        EXPECT_TRUE(painted(0x00FFFF)) << "inverted, round " << round;
+        HGDIOBJ old = Windows::SelectObject(s.DC, Windows::GetStockObject(WHITE_BRUSH));
+        Windows::PaintRgn(s.DC, h);
+        EXPECT_TRUE(painted(0xFFFFFF)) << "painted, round " << round;
+        Windows::SelectObject(s.DC, old);
+        Windows::DeleteObject(red);
+        Windows::DeleteObject(h);
+    }
+}
+
+// A grid of 128 row stripes and 128 column stripes a pixel wide, three apart (16,512 rectangles), filled,
+// painted and inverted a hundred times each: a fill walks the region once with buffers of its own (a few
+// thousand spans and the pattern's row), not a span list, a search of the clip and a pattern laid out
+// for each rectangle, and is charged for each row of each rectangle beside its pixels.
+TEST(GdiRegion, AFillWalksItsRegionOnce) {
+    constexpr int Side = 400, Stripes = 128, Fills = 100;
+    GdiTest::TMemSurface s(Side, Side);
+    s.Fill(0xFFFFFF);
+    std::vector<QRect> stripes;
+    for (int i = 0; i < Stripes; ++i) {
+        const int a = i * Side / Stripes;
+        stripes.emplace_back(0, a, Side, 1);
+        stripes.emplace_back(a, 0, 1, Side);
+    }
+    QRegion grid;
+    ASSERT_TRUE(Gdi::RegionOfRects(stripes, grid));
+    ASSERT_EQ(grid.rectCount(), Stripes + Stripes * Stripes);
+    // The grid's pixels, and its rectangles' rows.
+    uint64_t pixels = 0, rows = 0;
+    for (const QRect& q : grid) {
+        pixels += uint64_t(q.width()) * uint64_t(q.height());
+        rows += uint64_t(q.height());
+    }
+    HRGN h = Gdi::RegionHandle(grid);
+    HBRUSH red = Windows::CreateSolidBrush(RGB(255, 0, 0));
+    Windows::SelectObject(s.DC, red);
+    for (int kind = 0; kind < 3; ++kind) {
+        Alloccount::TAllocCount bytes;
+        const uint64_t before = Gdi::DrawWork().PixelSteps;
+        for (int i = 0; i < Fills; ++i)
+            kind == 0   ? Windows::FillRgn(s.DC, h, red)
+            : kind == 1 ? Windows::PaintRgn(s.DC, h)
+                        : Windows::InvertRgn(s.DC, h);
+        const uint64_t steps = Gdi::DrawWork().PixelSteps - before;
+        // (An even count of inversions leaves the grid red.)
+        EXPECT_EQ(s.At(0, 0), 0xFF0000u) << kind;
+        EXPECT_EQ(s.At(1, 1), 0xFFFFFFu) << kind;
+        EXPECT_GE(steps, Fills * (pixels + rows * Gdi::SpanWork))
+            << kind << ": each row charged besides its pixels";
+        EXPECT_LE(steps, Fills * (pixels + rows * Gdi::SpanWork + grid.rectCount() * 4 + 4096)) << kind;
+        EXPECT_LE(bytes.Total(), uint64_t(Fills) * 128 * 1024) << kind << ": bytes allocated";
+    }
+    Windows::SelectObject(s.DC, Windows::GetStockObject(WHITE_BRUSH));
+    Windows::DeleteObject(red);
+    Windows::DeleteObject(h);
 }
 
 } // namespace gdi_region_test

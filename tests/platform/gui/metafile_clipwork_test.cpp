@@ -77,10 +77,10 @@ std::vector<Mfwork::TCase> Cases() {
          [=](TBitmap& B) { return CheckerRed(B, big, 200); }, 10 * 2 + 8, 8, 64},
         {"a checkerboard clip of two 200-stripe regions, then 100 ellipses", CheckerEllipses(big, 100),
          nullptr, [=](TBitmap& B) { return CheckerRed(B, big, 200); }, 100 * 2 + 8, 8, 256},
-        // The path's edges cost each row they cross, as a fill's do: the zigzag's 2,000 edges cross all
-        // 400 rows, about 20 steps a pixel.
+        // The path's edges cost each row they cross, as a fill's do, charged before the clip is made: the
+        // zigzag's 2,000 edges cross all 400 rows, about 40 steps a pixel.
         {"a clip path of one 2,000-point zigzag, then an ellipse", ZigzagClipEllipse(s, 2000), TooManyRects,
-         [=](TBitmap& B) { return At(B, s / 2, s / 2) == clWhite; }, 32, 16, 32},
+         [=](TBitmap& B) { return At(B, s / 2, s / 2) == clWhite; }, 64, 16, 32},
         {"a clip path of one 100-point zigzag, then an ellipse", ZigzagClipEllipse(s, 100), nullptr,
          [=](TBitmap& B) {
              // The zigzag's edges cross the middle row every 4 pixels: it is red and white by turns.

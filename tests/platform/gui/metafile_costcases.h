@@ -20,13 +20,14 @@ using Mftest::TBytes;
 using Mftest::TEmfBuilder;
 using Mftest::TWmfBuilder;
 
-constexpr uint32_t EMR_SETSTRETCHBLTMODE = 21, EMR_SETTEXTALIGN = 22, EMR_RECTANGLE = 43, EMR_BEGINPATH = 59,
-                   EMR_ENDPATH = 60, EMR_SELECTCLIPPATH = 67, EMR_FILLRGN = 71, EMR_FRAMERGN = 72,
+constexpr uint32_t EMR_SETPOLYFILLMODE = 19, EMR_SETSTRETCHBLTMODE = 21, EMR_SETTEXTALIGN = 22,
+                   EMR_RECTANGLE = 43, EMR_BEGINPATH = 59, EMR_ENDPATH = 60, EMR_SELECTCLIPPATH = 67,
+                   EMR_FILLRGN = 71, EMR_FRAMERGN = 72, EMR_INVERTRGN = 73, EMR_PAINTRGN = 74,
                    EMR_STRETCHBLT = 77, EMR_STRETCHDIBITS = 81, EMR_POLYPOLYGON16 = 91,
                    EMR_CREATEDIBPATTERNBRUSHPT = 94;
 constexpr uint16_t META_SETSTRETCHBLTMODE = 0x0107, META_DIBSTRETCHBLT = 0x0B41, META_STRETCHDIB = 0x0F43;
 constexpr uint32_t NullPen = 0x80000008u, BlackPen = 0x80000007u;
-constexpr uint32_t SRCCOPY = 0x00CC0020u, RGN_COPY = 5, TA_BASELINE = 24, HALFTONE = 4;
+constexpr uint32_t SRCCOPY = 0x00CC0020u, RGN_COPY = 5, TA_BASELINE = 24, HALFTONE = 4, WINDING = 2;
 
 // The side an RLE bitmap of the cases claims: its 8192 x 8192 pixels are the most a bitmap inside a
 // metafile may have.
@@ -127,10 +128,11 @@ inline std::vector<uint8_t> RleStretches(int Side, int Count, TStretch Kind, boo
 }
 
 // A path of one EMR_POLYPOLYGON16 of N thin triangles from the top edge to the bottom, side by side and
-// overlapping, made the clip (EMR_SELECTCLIPPATH), then a rectangle over the whole picture filled
-// through it.
-inline std::vector<uint8_t> TriangleClipPath(int Side, int N) {
+// overlapping, made the clip (EMR_SELECTCLIPPATH; filled together by the alternate rule, or by the
+// winding rule when Winding), then a rectangle over the whole picture filled through it.
+inline std::vector<uint8_t> TriangleClipPath(int Side, int N, bool Winding = false) {
     TEmfBuilder b = Picture(Side);
+    if (Winding) b.Ints(EMR_SETPOLYFILLMODE, {int32_t(WINDING)});
     std::vector<std::vector<std::pair<int, int>>> t;
     t.reserve(size_t(N));
     for (int i = 0; i < N; ++i) {
@@ -150,19 +152,27 @@ inline std::vector<std::array<int, 4>> StripeGrid(int Side, int Stripes) {
     return r;
 }
 
-// Count EMR_FRAMERGN (Frame) or EMR_FILLRGN of the region StripeGrid(Side, Stripes) with a blue brush,
-// a frame two pixels wide and high.
-inline std::vector<uint8_t> StripeRegions(int Side, int Stripes, int Count, bool Frame) {
+// Count region records of Type (EMR_FILLRGN, EMR_FRAMERGN, EMR_INVERTRGN or EMR_PAINTRGN) of the region
+// StripeGrid(Side, Stripes): a fill or a frame with a blue brush (selected for a paint), a frame two
+// pixels wide and high.
+inline std::vector<uint8_t> StripeRegionRecords(int Side, int Stripes, int Count, uint32_t Type) {
     TEmfBuilder b = Picture(Side);
     const uint32_t brush = b.Brush(0, 0xFF0000);
+    if (Type == EMR_PAINTRGN) b.Select(brush);
     const TBytes region = b.RegionData(StripeGrid(Side, Stripes));
     for (int i = 0; i < Count; ++i) {
         TBytes p;
-        p.I32(0).I32(0).I32(Side).I32(Side).U32(uint32_t(region.B.size())).U32(brush);
-        if (Frame) p.I32(2).I32(2);
-        b.Record(Frame ? EMR_FRAMERGN : EMR_FILLRGN, p.Add(region.B).B);
+        p.I32(0).I32(0).I32(Side).I32(Side).U32(uint32_t(region.B.size()));
+        if (Type == EMR_FILLRGN || Type == EMR_FRAMERGN) p.U32(brush);
+        if (Type == EMR_FRAMERGN) p.I32(2).I32(2);
+        b.Record(Type, p.Add(region.B).B);
     }
     return b.Bytes();
+}
+
+// Count EMR_FRAMERGN (Frame) or EMR_FILLRGN of the region StripeGrid(Side, Stripes).
+inline std::vector<uint8_t> StripeRegions(int Side, int Stripes, int Count, bool Frame) {
+    return StripeRegionRecords(Side, Stripes, Count, Frame ? EMR_FRAMERGN : EMR_FILLRGN);
 }
 
 // Sizes texts, each in a font of its own height from First pixels up, of the same Letters letters side
