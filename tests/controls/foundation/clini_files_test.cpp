@@ -355,15 +355,20 @@ TEST(ClIniFiles, AStoreTooLargeToLoadIsNotSaved) {
 
 class ClIniFileOnDisk : public ScratchFolderTest {
 protected:
+    // Loads Ini's file, which must fail: the error's message.
+    static std::string LoadFailure(TClIniFile& Ini) {
+        try {
+            Ini.Load();
+        } catch (const EReadError& e) {
+            return e.Message();
+        }
+        ADD_FAILURE() << "loaded";
+        return std::string();
+    }
     // Loads the settings file Name of the folder into Ini: the load must fail, reporting Damage.
     void LoadDamaged(TClIniFile& Ini, const char* Name, const std::string& Damage) {
         Ini.SetPath(File(Name));
-        try {
-            Ini.Load();
-            FAIL() << "loaded without a word";
-        } catch (const EReadError& e) {
-            EXPECT_EQ(e.Message(), "Settings file \"" + File(Name) + "\" is damaged: " + Damage);
-        }
+        EXPECT_EQ(LoadFailure(Ini), "Settings file \"" + File(Name) + "\" is damaged: " + Damage);
     }
 };
 
@@ -1003,22 +1008,17 @@ TEST_F(ClIniFileOnDisk, ALoadRefusesWhatASaveCouldNotWrite) {
         ini.SetBinaryMode(c.Binary);
         ini.SetPath(File("s.ini"));
         Alloccount::TAllocCount count;
-        try {
-            ini.Load();
-            FAIL() << "loaded";
-        } catch (const EReadError& e) {
-            // What the load took at most: the file's bytes a few times over, and the keys up to where
-            // it stopped (a million keys take some 200 MB).
-            EXPECT_LE(count.Peak(), 8 * c.Bytes.size() + (size_t(2) << 20));
-            const std::string expected =
-                "Settings file \"" + File("s.ini") + "\" cannot be loaded " + c.Where;
-            EXPECT_EQ(e.Message().substr(0, expected.size()), expected) << e.Message();
-            EXPECT_NE(e.Message().find(": the settings would take more than " + std::to_string(limit) +
-                                       " bytes to save, 4 times the " + std::to_string(c.Bytes.size()) +
-                                       " bytes read and 4 MiB"),
-                      AnsiString::npos)
-                << e.Message();
-        }
+        const std::string message = LoadFailure(ini);
+        // What the load took at most: the file's bytes a few times over, and the keys up to where it
+        // stopped (a million keys take some 200 MB).
+        EXPECT_LE(count.Peak(), 8 * c.Bytes.size() + (size_t(2) << 20));
+        const std::string expected = "Settings file \"" + File("s.ini") + "\" cannot be loaded " + c.Where;
+        EXPECT_EQ(message.substr(0, expected.size()), expected) << message;
+        EXPECT_NE(message.find(": the settings would take more than " + std::to_string(limit) +
+                               " bytes to save, 4 times the " + std::to_string(c.Bytes.size()) +
+                               " bytes read and 4 MiB"),
+                  std::string::npos)
+            << message;
         EXPECT_LE(EntriesBelow(*ini.GetRoot()), c.Entries);
         EXPECT_TRUE(Clini::TreeIsConsistent(*ini.GetRoot()));
         ini.SetPath(File("saved.ini"));
@@ -1145,16 +1145,11 @@ TEST_F(ClIniFileOnDisk, ALoadStopsBeforeItsMemoryPassesItsBound) {
     ini.SetPath(File("s.ini"));
     {
         Alloccount::TAllocCount count;
-        try {
-            ini.Load();
-            FAIL() << "loaded";
-        } catch (const EReadError& e) {
-            const std::string expected =
-                "Settings file \"" + File("s.ini") + "\" cannot be loaded from line ";
-            EXPECT_EQ(e.Message().substr(0, expected.size()), expected) << e.Message();
-            EXPECT_NE(e.Message().find(" bytes of memory, 32 times the "), AnsiString::npos) << e.Message();
-            EXPECT_NE(e.Message().find(" bytes they save in and 16 MiB"), AnsiString::npos) << e.Message();
-        }
+        const std::string message = LoadFailure(ini);
+        const std::string expected = "Settings file \"" + File("s.ini") + "\" cannot be loaded from line ";
+        EXPECT_EQ(message.substr(0, expected.size()), expected) << message;
+        EXPECT_NE(message.find(" bytes of memory, 32 times the "), std::string::npos) << message;
+        EXPECT_NE(message.find(" bytes they save in and 16 MiB"), std::string::npos) << message;
         // The settings within the bound, the file's bytes, and the least a load does besides.
         EXPECT_LE(int64_t(count.Peak()), bound + 2 * size + (int64_t(1) << 20));
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "controls/foundation/clini.h"
+#include "platform/rtl/registry.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,19 @@ protected:
     }
 
     fs::path FFolder;
+};
+
+// Registry mode on a hive folder of the test's own.
+class HiveFolderTest : public ScratchFolderTest {
+protected:
+    void SetUp() override {
+        ScratchFolderTest::SetUp();
+        Registry::SetHiveFolder(FFolder.string());
+    }
+    void TearDown() override {
+        Registry::SetHiveFolder("");
+        ScratchFolderTest::TearDown();
+    }
 };
 
 } // namespace ClIniTest

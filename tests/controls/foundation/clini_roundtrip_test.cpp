@@ -172,16 +172,8 @@ std::vector<std::string> ValueNames(TClIniFile& Ini, const AnsiString& Key) {
     return r;
 }
 
-class ClIniRoundTrip : public ScratchFolderTest {
+class ClIniRoundTrip : public HiveFolderTest {
 protected:
-    void SetUp() override {
-        ScratchFolderTest::SetUp();
-        Registry::SetHiveFolder(FFolder.string());
-    }
-    void TearDown() override {
-        Registry::SetHiveFolder("");
-        ScratchFolderTest::TearDown();
-    }
     // Empties the registry's base key between rounds.
     static void ClearRegistry() {
         TClIniFile ini(nullptr);

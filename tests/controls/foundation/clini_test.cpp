@@ -389,17 +389,7 @@ TEST(ClIni, ManyValuesInOneKeyAreFoundByName) {
 }
 
 // Registry mode on a hive folder of the test's own.
-class ClIniRegistry : public ScratchFolderTest {
-protected:
-    void SetUp() override {
-        ScratchFolderTest::SetUp();
-        Registry::SetHiveFolder(FFolder.string());
-    }
-    void TearDown() override {
-        Registry::SetHiveFolder("");
-        ScratchFolderTest::TearDown();
-    }
-};
+class ClIniRegistry : public HiveFolderTest {};
 
 TEST_F(ClIniRegistry, ValuesRoundTrip) {
     TClIniFile ini(nullptr);
