@@ -436,4 +436,12 @@ private:
     TBytes FRecords;
 };
 
+// A measured case: a named file the measuring tool writes and the tests draw.
+struct TCase {
+    std::string Name;
+    std::vector<uint8_t> Bytes;
+    // The file is a Windows metafile (else an enhanced one).
+    bool Wmf = false;
+};
+
 } // namespace Mftest

@@ -194,12 +194,7 @@ inline std::vector<uint8_t> ManyTexts(int Side, int Count, int N) {
     return b.Bytes();
 }
 
-struct TCase {
-    std::string Name;
-    std::vector<uint8_t> Bytes;
-    // The file is a Windows metafile (else an enhanced one).
-    bool Wmf = false;
-};
+using Mftest::TCase;
 
 // The cases at the sizes they were measured at, on a picture of Side pixels (2800, the image library's
 // cap).
