@@ -1,5 +1,5 @@
 // Writes settings files of a hostile shape and loads and saves settings files with the settings store
-// (a measurement tool for the figures of the closing notes, run under /usr/bin/time -v or farm-bench).
+// (a measurement tool for the figures of the closing notes, run under /usr/bin/time -v).
 //
 //   clinimeasure deep FILE [SECTIONS [DEPTH]]  a text file of SECTIONS sections (default 1000), each
 //                                              header a key path DEPTH levels deep (default 1000) with

@@ -2,7 +2,7 @@
 // page (the picture reduced to 1 bit once, before timing) and as an uncompressed RGB page, with
 // ImageMagick's convert doing the same in the same run (whole program runs: BM_MagickStartOnly in the
 // PNG benchmark gives convert's start-up alone). Whole-process figures beside convert come from
-// farm-bench with tools/pxconvert (a load and a save of the same page in one run).
+// tools/pxconvert under /usr/bin/time -v (a load and a save of the same page in one run).
 #include "bench/imaging/pxcodec_bench.h"
 #include "bench/imaging/pxtinypages.h"
 
