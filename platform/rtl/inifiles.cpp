@@ -42,12 +42,7 @@ bool SameName(std::string_view A, std::string_view B) {
 
 enum TLineKind : uint8_t { lkOther, lkSection, lkKey };
 
-// A byte no line that a write makes holds where there is no key: NUL and the other control characters
-// but tab.
-bool IsControlByte(char C) {
-    const auto b = static_cast<unsigned char>(C);
-    return (b < 0x20 && b != '\t') || b == 0x7F;
-}
+using Inifiles::IsControlByte;
 
 // One line of the file with its line end ("" for a last line without one).
 struct TIniLine {

@@ -107,3 +107,14 @@ public:
     explicit TMemIniFile(const AnsiString& FileName) : TIniFile(FileName, true) {}
     AnsiString ClassName() const override { return "TMemIniFile"; }
 };
+
+namespace Inifiles {
+
+// A control character but tab: a byte that no line an INI writer makes holds outside a key's value, so
+// that a line of them where no key is reads as damage (binary data over a header).
+inline bool IsControlByte(char C) {
+    const auto b = static_cast<unsigned char>(C);
+    return (b < 0x20 && b != '\t') || b == 0x7F;
+}
+
+} // namespace Inifiles
