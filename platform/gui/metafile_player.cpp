@@ -1261,18 +1261,18 @@ QRegion TPlayer::PolygonsRegion(std::span<const QPolygonF> Pixels, Qt::FillRule 
     return r;
 }
 
-void TPlayer::IntersectClip(const QRectF& R) {
+QRegion TPlayer::RectRegion(const QRectF& R) {
+    if (Upright()) return QRegion(PixelRect(Map(R.topLeft()), Map(R.bottomRight())));
     const QPolygonF turned = Transform().map(QPolygonF(R));
-    const QRegion r = Upright() ? QRegion(PixelRect(Map(R.topLeft()), Map(R.bottomRight())))
-                                : PolygonsRegion({&turned, 1}, Qt::OddEvenFill);
-    CombineClip(r, RGN_AND);
+    return PolygonsRegion({&turned, 1}, Qt::OddEvenFill);
+}
+
+void TPlayer::IntersectClip(const QRectF& R) {
+    CombineClip(RectRegion(R), RGN_AND);
 }
 
 void TPlayer::ExcludeClip(const QRectF& R) {
-    const QPolygonF turned = Transform().map(QPolygonF(R));
-    const QRegion r = Upright() ? QRegion(PixelRect(Map(R.topLeft()), Map(R.bottomRight())))
-                                : PolygonsRegion({&turned, 1}, Qt::OddEvenFill);
-    CombineClip(r, RGN_DIFF);
+    CombineClip(RectRegion(R), RGN_DIFF);
 }
 
 void TPlayer::OffsetClip(QPointF By) {

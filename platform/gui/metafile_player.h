@@ -219,6 +219,8 @@ protected:
     // The region of polygons in target pixels filled together by Rule, each cut to the target first
     // (measuring: nothing).
     QRegion PolygonsRegion(std::span<const QPolygonF> Pixels, Qt::FillRule Rule) const;
+    // The region of a rectangle in logical units: its pixels, or the polygon the transform turns it into.
+    QRegion RectRegion(const QRectF& R);
     void IntersectClip(const QRectF& R);
     void ExcludeClip(const QRectF& R);
     void OffsetClip(QPointF By);
