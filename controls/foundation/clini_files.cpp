@@ -13,7 +13,6 @@
 #include "controls/foundation/clstrutils.h"
 #include "controls/foundation/cltools.h"
 #include "platform/rtl/bytereader.h"
-#include "platform/rtl/inifiles.h"
 #include "platform/rtl/safefile.h"
 #include "platform/rtl/scopeguard.h"
 
@@ -553,7 +552,10 @@ struct TDamagedLine {
 };
 
 // A control character (but tab): what a line the store writes without a name never holds.
-using Inifiles::IsControlByte;
+bool IsControlByte(char C) {
+    const auto b = static_cast<unsigned char>(C);
+    return (b < 0x20 && b != '\t') || b == 0x7F;
+}
 
 bool HoldsHeader(std::string_view Line) {
     for (size_t i = 0; i < Line.size(); ++i)

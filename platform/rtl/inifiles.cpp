@@ -42,19 +42,18 @@ bool SameName(std::string_view A, std::string_view B) {
 
 enum TLineKind : uint8_t { lkOther, lkSection, lkKey };
 
-using Inifiles::IsControlByte;
-
 // One line of the file with its line end ("" for a last line without one).
 struct TIniLine {
     AnsiString Text;
     AnsiString LineEnd;
     TLineKind Kind = lkOther;
-    // The line is damage that may have taken a section header: a line that is no key, no comment, no
-    // header and no blank line, and holds a NUL or another control byte (but tab), which no write puts
-    // there (binary data over a header), or a key whose NUL is followed by a "[", where the NUL took the
-    // line end before a header. The lines after it, up to the next header, belong to no section, rather
-    // than to the one before. In a key, control bytes are text like any other (an ANSI colour in a
-    // value), and only a line that begins with "[" is a header.
+    // The line holds a NUL byte, which no write puts in a file (a damaged file), and what the damage took
+    // may have been a section header (the line is no key, no comment and no header, or it is a key whose
+    // NUL is followed by a "[", where the NUL took the line end before a header): the lines after it, up
+    // to the next header, belong to no section, rather than to the one before. Other control bytes are
+    // text like any other (an ANSI colour in a value, a line of them that a program or an editor left
+    // between keys), and only a line that begins with "[" is a header: a line this reader cannot read is
+    // passed over and the section's keys after it stay the section's.
     bool EndsSection = false;
 
     // The section or key name (blanks around it dropped).
@@ -77,9 +76,8 @@ struct TIniLine {
         FNameStart = name.empty() ? 0 : static_cast<size_t>(name.data() - text.data());
         FNameLength = name.size();
         const size_t nul = text.find('\0');
-        EndsSection = (Kind == lkOther && !t.empty() && t[0] != ';' &&
-                       std::any_of(t.begin(), t.end(), IsControlByte)) ||
-                      (Kind == lkKey && nul != text.npos && text.find('[', nul) != text.npos);
+        EndsSection = nul != text.npos && ((Kind == lkOther && t[0] != ';') ||
+                                           (Kind == lkKey && text.find('[', nul) != text.npos));
     }
     // The value as the profile rules read it: blanks dropped, then one pair of enclosing quotes.
     AnsiString Value() const {

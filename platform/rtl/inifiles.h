@@ -10,10 +10,11 @@
 // - Lines without "=" and lines starting with ";" (comments) hold no key.
 // - Only a line that begins with "[" (after blanks) is a section header: a value may hold brackets,
 //   ESC sequences and other control bytes.
-// - A line of a damaged file that holds a NUL or another control byte (but tab) where no key, comment
-//   or header is (binary data over a header), or a key whose NUL is followed by a "[", ends its
-//   section: the keys after it, up to the next section, belong to none, since the damage may have taken
-//   the header that named them. Reads do not see them and writes leave them as they are.
+// - A line with a NUL byte (a damaged file) where no key, comment or header is, or a key whose NUL is
+//   followed by a "[", ends its section: the keys after it, up to the next section, belong to none,
+//   since the damage may have taken the header that named them. Reads do not see them and writes leave
+//   them as they are. Any other line that holds no key (control bytes, an ANSI sequence) is passed
+//   over, and the keys after it stay in their section.
 //
 // Every read looks at the file as it is on disk now, so values written by another TIniFile object or
 // process are seen at once. The object keeps the lines it parsed last and parses again only when the
@@ -107,14 +108,3 @@ public:
     explicit TMemIniFile(const AnsiString& FileName) : TIniFile(FileName, true) {}
     AnsiString ClassName() const override { return "TMemIniFile"; }
 };
-
-namespace Inifiles {
-
-// A control character but tab: a byte that no line an INI writer makes holds outside a key's value, so
-// that a line of them where no key is reads as damage (binary data over a header).
-inline bool IsControlByte(char C) {
-    const auto b = static_cast<unsigned char>(C);
-    return (b < 0x20 && b != '\t') || b == 0x7F;
-}
-
-} // namespace Inifiles

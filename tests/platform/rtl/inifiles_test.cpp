@@ -204,7 +204,7 @@ TEST_F(IniFiles, AValueEndsAtANulByte) {
 }
 
 // A section header lost to damage (NUL bytes over it or before it, a NUL that took the line end before
-// it, control bytes over it that hold no key) never gives its keys to the section before: reads of that
+// it) never gives its keys to the section before: reads of that
 // section see only its own keys, and a write to it neither changes nor lands after the lost section's
 // lines, which stay in the file as they were.
 TEST_F(IniFiles, KeysAfterALineThatCannotBeReadAreNoneOfTheSectionBefore) {
@@ -230,18 +230,6 @@ TEST_F(IniFiles, KeysAfterALineThatCannotBeReadAreNoneOfTheSectionBefore) {
         {"the line end before it",
          "Name1=value0_1\0\0[Key1]\r\n"s,
          "[Key0]\r\nName0=value0_0\r\nName1=value0_1\0\0[Key1]\r\n"s + key1 + key2,
-         {"Name0", "Name1"}},
-        {"header as 01 02 03",
-         "\x01\x02\x03\r\n",
-         key0 + "\x01\x02\x03\r\n" + key1 + key2,
-         {"Name0", "Name1"}},
-        {"binary data over the header",
-         "\x8F\x01\xFE\x1B\xC3\x02\r\n",
-         key0 + "\x8F\x01\xFE\x1B\xC3\x02\r\n" + key1 + key2,
-         {"Name0", "Name1"}},
-        {"an ANSI sequence over the header",
-         "\x1B[2J\x1B[1;1H\r\n",
-         key0 + "\x1B[2J\x1B[1;1H\r\n" + key1 + key2,
          {"Name0", "Name1"}},
     };
     for (const auto& c : cases) {
@@ -269,10 +257,11 @@ TEST_F(IniFiles, KeysAfterALineThatCannotBeReadAreNoneOfTheSectionBefore) {
     }
 }
 
-// Only a line that begins with "[" (after blanks) opens a section: a key whose value or name holds ESC
-// sequences (an ANSI colour), other control bytes or brackets, and a line that holds no key but tabs,
-// blanks and other bytes, end nothing, so the keys after them stay in their section for reads, writes
-// and deletes. Values TIniFile writes itself with such bytes read back the same way.
+// Only a line that begins with "[" (after blanks) opens a section, and only a NUL byte is damage: a
+// key whose value or name holds ESC sequences (an ANSI colour), other control bytes or brackets, and a
+// line of such bytes that holds no key, end nothing, so the keys after them stay in their section for
+// reads, writes and deletes: a line the reader cannot read is passed over. Values TIniFile writes itself
+// with such bytes read back the same way.
 TEST_F(IniFiles, ControlBytesAndBracketsInALineKeepTheKeysAfterIt) {
     using namespace std::string_literals;
     const struct {
@@ -286,6 +275,11 @@ TEST_F(IniFiles, ControlBytesAndBracketsInALineKeepTheKeysAfterIt) {
         {"a header in the value", "Name0=[Key1]", "Name0", "[Key1]"},
         {"ESC and a bracket in the name", "Na\x1B[me0=v", "Na\x1B[me0", "v"},
         {"bytes that hold no key", "\x8F\xFE\t\xC3 x", nullptr, ""},
+        {"control bytes that hold no key", "\x01\x02\x03\x04", nullptr, ""},
+        {"binary data that holds no key", "\x8F\x01\xFE\x1B\xC3\x02", nullptr, ""},
+        {"an ANSI reset that holds no key", "\x1B[0m", nullptr, ""},
+        {"an ANSI sequence that holds no key", "\x1B[2J\x1B[1;1H", nullptr, ""},
+        {"six DEL bytes", std::string(6, '\x7F'), nullptr, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
