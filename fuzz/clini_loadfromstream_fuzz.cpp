@@ -4,7 +4,8 @@
 // divider, a name repeated in a section) once the rest has loaded, or where a save could not write what
 // it would load (keys whose paths no header names part by part); the binary reader either loads or
 // raises EReadError. Whatever a reader loaded must save and load again whole, every value under its
-// name, in no more than four times the bytes read and 4 MiB.
+// name, in no more than four times the bytes read and 4 MiB, and take no more memory than the save
+// counted.
 #include "controls/foundation/clini.h"
 #include "fuzz/fuzzhelpers.h"
 
@@ -41,6 +42,11 @@ int64_t LoadSaved(TClIniFile& Ini) {
     again.SetSimple(Ini.GetSimple());
     again.LoadFromStream(&saved);
     if (!SameTree(*Ini.GetRoot(), *again.GetRoot())) std::abort();
+    // What a load of a saved file builds takes no more than the save counted: so whatever a save writes
+    // loads whole.
+    const bool binary = Ini.GetBinaryMode();
+    if (Clini::SettingsMemory(*again.GetRoot(), binary) > Clini::SettingsMemory(*Ini.GetRoot(), binary))
+        std::abort();
     return saved.GetSize();
 }
 

@@ -54,28 +54,19 @@ std::string_view Trimmed(std::string_view Name) {
     return Name;
 }
 
+char UpperAscii(char C) {
+    return C >= 'a' && C <= 'z' ? static_cast<char>(C - 32) : C;
+}
+
 // Names compare upper-cased (ASCII letters) and trimmed; no copies, as every lookup runs over all
 // the children of a key.
 bool SameName(std::string_view A, std::string_view B) {
     A = Trimmed(A);
     B = Trimmed(B);
     if (A.size() != B.size()) return false;
-    for (size_t i = 0; i < A.size(); ++i) {
-        char a = A[i], b = B[i];
-        if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 32);
-        if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 32);
-        if (a != b) return false;
-    }
+    for (size_t i = 0; i < A.size(); ++i)
+        if (UpperAscii(A[i]) != UpperAscii(B[i])) return false;
     return true;
-}
-
-// The form of a name that lookups compare: trimmed as SameName trims, ASCII letters upper-cased.
-std::string IndexName(std::string_view Name) {
-    Name = Trimmed(Name);
-    std::string key(Name);
-    for (char& c : key)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return key;
 }
 
 } // namespace
@@ -98,43 +89,66 @@ bool Clini::TreeIsConsistent(const TClIniEntry& Root) {
 
 TClIniEntry::~TClIniEntry() = default;
 
+size_t TClIniEntry::TNameHash::operator()(std::string_view Name) const {
+    // FNV-1a over the name as lookups compare it: trimmed, ASCII letters upper-cased.
+    uint64_t hash = 14695981039346656037ull;
+    for (char c : Trimmed(Name)) {
+        hash ^= static_cast<unsigned char>(UpperAscii(c));
+        hash *= 1099511628211ull;
+    }
+    return static_cast<size_t>(hash);
+}
+
+bool TClIniEntry::TNameEqual::SameName(std::string_view A, std::string_view B) {
+    return ::SameName(A, B);
+}
+
+TClIniEntry::TChildren& TClIniEntry::Children() {
+    if (!FChildren) FChildren = std::make_unique<TChildren>();
+    return *FChildren;
+}
+
 TClIniEntry* TClIniEntry::GetValue(const AnsiString& Name) const {
-    if (!FIndex && !FIndexAmbiguous && FChildren.size() >= IndexFrom) {
+    if (!FChildren) return nullptr;
+    TChildren& children = *FChildren;
+    if (!children.Index && !children.IndexAmbiguous && children.List.size() >= IndexFrom) {
         // Built on the first lookup in a large key; kept up to date by every change of the children.
-        auto* self = const_cast<TClIniEntry*>(this);
-        self->FIndex = std::make_unique<TIndex>();
-        self->FIndex->reserve(FChildren.size());
-        for (const auto& child : FChildren)
-            if (!self->FIndex->emplace(IndexName(child->FName), child.get()).second) {
-                self->DropIndex(true);
+        children.Index = std::make_unique<TIndex>();
+        children.Index->reserve(children.List.size());
+        for (const auto& child : children.List)
+            if (!children.Index->insert(child.get()).second) {
+                children.Index.reset();
+                children.IndexAmbiguous = true;
                 break;
             }
     }
-    if (FIndex) {
-        const auto it = FIndex->find(IndexName(Name));
-        return it == FIndex->end() ? nullptr : it->second;
+    if (children.Index) {
+        const auto it = children.Index->find(std::string_view(Name));
+        return it == children.Index->end() ? nullptr : *it;
     }
-    for (const auto& child : FChildren)
+    for (const auto& child : children.List)
         if (SameName(child->FName, Name)) return child.get();
     return nullptr;
 }
 
 void TClIniEntry::IndexAdd(TClIniEntry* Child) {
-    if (FIndex && !FIndex->emplace(IndexName(Child->FName), Child).second) DropIndex(true);
+    if (FChildren->Index && !FChildren->Index->insert(Child).second) DropIndex(true);
 }
 
 void TClIniEntry::IndexRemove(TClIniEntry* Child) {
-    if (FIndex) {
-        const auto it = FIndex->find(IndexName(Child->FName));
-        if (it != FIndex->end() && it->second == Child) FIndex->erase(it);
+    TIndex* index = FChildren->Index.get();
+    if (index) {
+        const auto it = index->find(Child);
+        if (it != index->end() && *it == Child) index->erase(it);
     }
     // With one of two equal names gone the index may work again.
-    FIndexAmbiguous = false;
+    FChildren->IndexAmbiguous = false;
 }
 
 void TClIniEntry::DropIndex(bool Ambiguous) {
-    FIndex.reset();
-    FIndexAmbiguous = Ambiguous;
+    if (!FChildren) return;
+    FChildren->Index.reset();
+    FChildren->IndexAmbiguous = Ambiguous;
 }
 
 void TClIniEntry::SetName(const AnsiString& Value) {
@@ -149,20 +163,24 @@ void TClIniEntry::KeepText(const AnsiString& Text) {
     FKeepsText = true;
 }
 
+const std::vector<uint8_t>& TClIniEntry::GetBinary() const {
+    static const std::vector<uint8_t> none;
+    return FBinary ? *FBinary : none;
+}
+
 void TClIniEntry::Invalidate() {
     FKeepsText = false;
     FStringValue.clear();
     FStringValue.shrink_to_fit();
     FMultiString.reset();
-    FBinary.clear();
-    FBinary.shrink_to_fit();
+    FBinary.reset();
     FValueType = evtUnknown;
 }
 
 std::unique_ptr<TClIniEntry> TClIniEntry::SetParent(TClIniEntry* Entry) {
     std::unique_ptr<TClIniEntry> self;
     if (FParent != nullptr) {
-        auto& siblings = FParent->FChildren;
+        auto& siblings = FParent->FChildren->List;
         for (auto it = siblings.begin(); it != siblings.end(); ++it)
             if (it->get() == this) {
                 self = std::move(*it);
@@ -174,7 +192,7 @@ std::unique_ptr<TClIniEntry> TClIniEntry::SetParent(TClIniEntry* Entry) {
     FParent = nullptr;
     if (Entry == nullptr || self == nullptr) return self;
     FParent = Entry;
-    Entry->FChildren.push_back(std::move(self));
+    Entry->Children().List.push_back(std::move(self));
     Entry->IndexAdd(this);
     return nullptr;
 }
@@ -184,23 +202,25 @@ TClIniEntry* TClIniEntry::AddChild(const AnsiString& Name, bool IsKey) {
     child->FName = Name;
     child->FIsKey = IsKey;
     child->FParent = this;
-    FChildren.push_back(std::move(child));
-    IndexAdd(FChildren.back().get());
-    return FChildren.back().get();
+    auto& list = Children().List;
+    list.push_back(std::move(child));
+    IndexAdd(list.back().get());
+    return list.back().get();
 }
 
 void TClIniEntry::DeleteChild(TClIniEntry* Child) {
-    for (auto it = FChildren.begin(); it != FChildren.end(); ++it)
+    if (!FChildren) return;
+    auto& list = FChildren->List;
+    for (auto it = list.begin(); it != list.end(); ++it)
         if (it->get() == Child) {
             IndexRemove(Child);
-            FChildren.erase(it);
+            list.erase(it);
             return;
         }
 }
 
 void TClIniEntry::ClearChildren() {
-    DropIndex(false);
-    FChildren.clear();
+    FChildren.reset();
 }
 
 bool TClIniEntry::Contains(const TClIniEntry* Entry) const {
@@ -246,7 +266,7 @@ void TClIniEntry::SetBinary(const void* Buffer, int32_t Size) {
 void TClIniEntry::SetBinary(std::vector<uint8_t> Value) {
     Invalidate();
     FValueType = evtBinary;
-    FBinary = std::move(Value);
+    if (!Value.empty()) FBinary = std::make_unique<std::vector<uint8_t>>(std::move(Value));
 }
 
 void TClIniEntry::SetDouble(double Value) {
@@ -380,12 +400,13 @@ bool TClIniFile::OpenFileKey(const AnsiString& Key, bool CanCreate) {
         TClIniEntry* child = FCurrentEntry->GetValue(part);
         if (child == nullptr) {
             if (!CanCreate || depth >= MaxKeyDepth || Clini::CannotBeInLine(part) ||
-                !LoadMayKeep(KeyRecordBytes(childPath(part)), EntryMemory(part)))
+                !LoadMayKeep(KeyRecordBytes(childPath(part)), EntryMemory(part, true)))
                 return false;
             child = FCurrentEntry->AddChild(part, true);
             Changed();
         } else if (!child->GetIsKey()) {
-            if (!CanCreate || !LoadMayKeep(KeyRecordBytes(childPath(child->GetName())), 0)) return false;
+            if (!CanCreate || !LoadMayKeep(KeyRecordBytes(childPath(child->GetName())), KeyMemory()))
+                return false;
             child->SetIsKey(true);
             Changed();
         }
@@ -407,13 +428,14 @@ bool TClIniFile::OpenSimpleKey(const AnsiString& Key, bool CanCreate) {
     TClIniEntry* entry = FRoot->GetValue(name);
     if (entry == nullptr) {
         if (!CanCreate || Clini::CannotBeInLine(name) ||
-            !LoadMayKeep(KeyRecordBytes(int64_t(name.size())), EntryMemory(name)))
+            !LoadMayKeep(KeyRecordBytes(int64_t(name.size())), EntryMemory(name, true)))
             return false;
         entry = FRoot->AddChild(name, true);
         Changed();
     } else if (!entry->GetIsKey()) {
         // A value of that name becomes a key as well, as in the nested variant.
-        if (!CanCreate || !LoadMayKeep(KeyRecordBytes(int64_t(entry->GetName().size())), 0)) return false;
+        if (!CanCreate || !LoadMayKeep(KeyRecordBytes(int64_t(entry->GetName().size())), KeyMemory()))
+            return false;
         entry->SetIsKey(true);
         Changed();
     }

@@ -32,8 +32,9 @@
 // whose settings a save could not write, or would write in more than four times the file's size and
 // 4 MiB (headers naming deep keys whose parents have no header), loads up to the first key or value
 // beyond that and raises EReadError, so that what loads can be saved; a load whose keys and values would
-// take more memory than 32 times the file (or than what a save of them writes) and 16 MiB, or 256 MiB,
-// stops there alike; and a file that loaded only in part is kept as "<file>.corrupt" before a save
+// take more memory than Clini::MaxSettingsMemory (256 MiB, counted by Clini::SettingsMemory) stops there
+// alike, and a save refuses such settings before it writes anything (EWriteError), so that whatever a
+// save writes loads back whole; and a file that loaded only in part is kept as "<file>.corrupt" before a save
 // writes over it. In registry mode a string value and a
 // value's name cannot hold a NUL character: writing one raises EClIniError and writes nothing.
 //
@@ -46,7 +47,9 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class TRegistry;
@@ -85,8 +88,8 @@ public:
     TClIniEntry& operator=(const TClIniEntry&) = delete;
     AnsiString ClassName() const override { return "TClIniEntry"; }
 
-    int32_t GetSubCount() const { return static_cast<int32_t>(FChildren.size()); }
-    TClIniEntry* GetSub(int32_t Index) const { return FChildren[static_cast<size_t>(Index)].get(); }
+    int32_t GetSubCount() const { return FChildren ? static_cast<int32_t>(FChildren->List.size()) : 0; }
+    TClIniEntry* GetSub(int32_t Index) const { return FChildren->List[static_cast<size_t>(Index)].get(); }
     // The first child whose name, upper-cased and trimmed, equals Name upper-cased and trimmed (a key
     // or a value); null when none.
     TClIniEntry* GetValue(const AnsiString& Name) const;
@@ -117,7 +120,7 @@ public:
     int32_t GetIntValue() const { return FIntValue; }
     const AnsiString& GetStringValue() const { return FStringValue; }
     TStringList* GetMultiString() const { return FMultiString.get(); }
-    const std::vector<uint8_t>& GetBinary() const { return FBinary; }
+    const std::vector<uint8_t>& GetBinary() const;
     double GetDoubleValue() const { return FDoubleValue; }
     // Each setter replaces the data and the type.
     void SetBool(bool Value);
@@ -134,25 +137,48 @@ public:
 
 private:
     // Children are found by name through an index once a key holds more than a few, so that a key with
-    // many values costs no more per lookup than a small one.
+    // many values costs no more per lookup than a small one. The index holds the children themselves,
+    // hashed and compared by their names as lookups compare them, so that it keeps no copy of a name.
     static constexpr size_t IndexFrom = 16;
-    using TIndex = std::unordered_map<std::string, TClIniEntry*>;
+    struct TNameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view Name) const;
+        size_t operator()(const TClIniEntry* Entry) const { return (*this)(std::string_view(Entry->FName)); }
+    };
+    struct TNameEqual {
+        using is_transparent = void;
+        static std::string_view NameOf(std::string_view Name) { return Name; }
+        static std::string_view NameOf(const TClIniEntry* Entry) { return Entry->FName; }
+        template <typename A, typename B> bool operator()(const A& X, const B& Y) const {
+            return SameName(NameOf(X), NameOf(Y));
+        }
+        static bool SameName(std::string_view A, std::string_view B);
+    };
+    using TIndex = std::unordered_set<TClIniEntry*, TNameHash, TNameEqual>;
     void IndexAdd(TClIniEntry* Child);
     void IndexRemove(TClIniEntry* Child);
     void DropIndex(bool Ambiguous);
 
-    std::vector<std::unique_ptr<TClIniEntry>> FChildren;
-    std::unique_ptr<TIndex> FIndex;
-    bool FIndexAmbiguous = false; // two children share a name: lookups go through the list in order
+    // A key's children with their index; made with the first child. Most entries are values, and a
+    // settings store may hold a million: what only keys and blocks need is held apart, so that a value
+    // costs little more than its name and its text.
+    struct TChildren {
+        std::vector<std::unique_ptr<TClIniEntry>> List;
+        std::unique_ptr<TIndex> Index;
+        bool IndexAmbiguous = false; // two children share a name: lookups go through the list in order
+    };
+    TChildren& Children();
+
+    std::unique_ptr<TChildren> FChildren;
+    TClIniEntry* FParent = nullptr;
     bool FKeepsText = false;
     bool FIsKey = false;
-    TClIniEntry* FParent = nullptr;
     TClValueType FValueType = evtUnknown;
     bool FBoolValue = false;
     int32_t FIntValue = 0;
     AnsiString FStringValue;
     std::unique_ptr<TStringList> FMultiString;
-    std::vector<uint8_t> FBinary;
+    std::unique_ptr<std::vector<uint8_t>> FBinary;
     double FDoubleValue = 0;
     AnsiString FName;
 };
@@ -308,32 +334,53 @@ private:
 
     // Files (clini_files.cpp).
     void LoadWith(TStream* Stream);
+    // One line of the text format as the loader reads it: blank (empty, or a comment), a header (Name:
+    // the key path it opens), damage that may have taken a header (a NUL byte; or, in a line without a
+    // name, another control byte: binary data), a value line of a name (Index: a list line's index, -1
+    // for no list; Value: its text as it stands, escaped text not undone), the line of a list of no
+    // lines, a line without a name (its text in Value), or a line whose name is empty or cannot be read,
+    // which is passed over. Header: a damaged line holds what may have been a header.
+    enum TLineKind : uint8_t { lkBlank, lkHeader, lkNul, lkBinary, lkNamed, lkEmptyList, lkBare, lkNameless };
+    struct TTextLine {
+        TLineKind Kind = lkBlank;
+        AnsiString Name;
+        int32_t Index = -1;
+        AnsiString Value;
+        bool Header = false;
+    };
+    // The loader's reading of one line, which the writer's check uses too: a line is written as it
+    // stands only when this reads it back as what it was written for.
+    TTextLine ReadLine(const AnsiString& Line);
     // Loads the text format; what it could not read (empty when it read every line), for the report.
     AnsiString ReadTextData(const AnsiString& Text);
+    struct TTextLoad;
+    void OpenSection(TTextLoad& Load, const TTextLine& Line, int32_t LineIndex);
+    void TakeValueLine(TTextLoad& Load, const TTextLine& Line, int32_t LineIndex);
     void ReadBinaryData(const AnsiString& Data);
     void WriteTo(TStream* Stream);
     void WriteTextKey(TStream* Stream, const TClIniEntry& Key, const AnsiString& KeyPath);
-    // A text line that is no header, comment or empty line, as the loader reads it: a value line of a
-    // name (Index: the line's list index, -1 for no list), the line of a list of no lines, a line without
-    // a name (its text in Value), or a line whose name is empty or cannot be read, which is passed over.
-    enum TLineKind : uint8_t { lkNamed, lkEmptyList, lkBare, lkNameless };
-    TLineKind ReadValueLine(const AnsiString& Line, AnsiString& Name, int32_t& Index, AnsiString& Value);
-    // What a value line of Name (Index: a list line's index, -1 for no list, or a list of no lines)
-    // begins with, up to and with its divider: the name as it stands where the loader reads it back from
-    // such a line, else in its escaped form, which it always reads back.
-    AnsiString LineStart(const AnsiString& Name, int32_t Index);
-    // The text of a string or of a line of a multi-string as it goes into a value line after Start, or
-    // as a line without a name: escaped when the line as written would not read back as Text.
-    AnsiString LineText(const AnsiString& Start, const AnsiString& Text);
-    AnsiString BareText(const AnsiString& Text);
+    // The line a value is written in: Name's value line (Index: a list line's index, -1 for no list, or a
+    // list of no lines), or a line without a name for a value named "" or "#...". The name stands as it
+    // is where the loader reads it back from such a line, else in its escaped form; a string's Text
+    // (String) stands as it is where the loader reads it back, else escaped; a typed value's text ("true",
+    // a number, a binary block) always stands as it is.
+    AnsiString TextLine(const AnsiString& Name, int32_t Index, const AnsiString& Text, bool String);
+    // True when the loader reads Line as a line of Kind (lkNamed, lkBare) of Name and Index holding Text.
+    bool ReadsBack(const AnsiString& Line, TLineKind Kind, const AnsiString& Name, int32_t Index,
+                   const AnsiString& Text);
     // Raises when a store of Size bytes could not be loaded again.
     void CheckStoreSize(int64_t Size) const;
+    // Raises when a load of the settings would take more memory than a load may take.
+    void CheckStoreMemory() const;
+    AnsiString WhatIsWritten() const;
     // While a load runs: counts the SaveBytes a save would write for a key or value the load is about to
     // keep and the MemoryBytes it takes, and false (nothing counted, Exceeded set) when either would take
     // its count beyond its limit. Always true outside a load.
     bool LoadMayKeep(int64_t SaveBytes, int64_t MemoryBytes);
-    // The memory an entry named Name takes in the tree, without its value.
-    static int64_t EntryMemory(const AnsiString& Name);
+    // The memory an entry named Name takes in the tree, without its value, and that of what an entry
+    // holds once it is a key (see Clini::SettingsMemory).
+    static int64_t EntryMemory(const AnsiString& Name, bool Key);
+    static int64_t KeyMemory();
     // What a save writes for a key whose path (as the writers give it) is PathLength bytes long.
     int64_t KeyRecordBytes(int64_t PathLength) const;
     // The line a value that is no multi-string is written as, and line Index of a multi-string Name.
@@ -383,17 +430,14 @@ private:
     bool FModified = false;
     bool FLoading = false; // a load is rebuilding the tree: no change counts as a modification
     int32_t FDropped = 0;  // what the running load could not take (lines, records)
-    // The bytes a save of the tree that the running load builds would write, in the load's format, and
-    // the memory the tree takes, with the most the load lets them come to (clini_files.cpp; the memory's
-    // bound is taken from MemoryBase, the fewer of the bytes read and those a save writes); Exceeded:
-    // the load met a key or value beyond that (ByMemory: beyond the memory's) and stops there.
+    // The bytes a save of the tree that the running load builds would write, in the load's format, with
+    // the most the load lets them come to, and the memory the tree takes (Clini::SettingsMemory, at most
+    // Clini::MaxSettingsMemory); Exceeded: the load met a key or value beyond either (ByMemory: beyond
+    // the memory's) and stops there.
     struct TLoadSaveSize {
-        int64_t Read = 0;
         int64_t Bytes = 0;
         int64_t Limit = 0;
         int64_t Memory = 0;
-        int64_t MemoryBase = 0;
-        int64_t MemoryLimit = 0;
         bool Exceeded = false;
         bool ByMemory = false;
     };
@@ -426,6 +470,18 @@ inline bool CannotBeInLine(char C) {
 // The text form of a value of the text file format (the multi-string has one line per list line and
 // is not covered here): what ReadString gives for it.
 AnsiString ValueText(const TClIniEntry& Entry, bool Simple);
+
+// The memory a load of a store's settings takes in the tree it builds, in the text format (Binary
+// false) or the binary one: for each key and value a save writes, its entry (with its place among its
+// key's children and in their index), its name, and its value's data (a list's lines; in the text
+// format the text a typed value is read from and kept, and for a string that reads as a binary block,
+// the most bytes that block can hold). A save refuses settings that take more than MaxSettingsMemory,
+// and a load stops before its settings take more: whatever a save writes, a load reads back whole, as
+// what a load of a file builds takes no more than what a save of it counted.
+constexpr int64_t MaxSettingsMemory = int64_t(256) << 20;
+int64_t SettingsMemory(const TClIniEntry& Root, bool Binary);
+// That of one value (a list counted whole; nothing for an entry without a value).
+int64_t ValueMemory(const TClIniEntry& Entry, bool Binary);
 
 // The deepest key a store makes or takes by a move.
 constexpr int32_t MaxKeyDepth = 1000;

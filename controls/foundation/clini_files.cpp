@@ -46,23 +46,32 @@ constexpr int64_t MaxStoreBytes = int64_t(256) << 20;
 constexpr int64_t SaveToLoadRatio = 4;
 constexpr int64_t LoadSlackBytes = int64_t(4) << 20;
 
-// A load takes no more memory for the settings it keeps than this many times the bytes it read, or the
-// bytes a save of what it keeps writes when they are fewer, and LoadSlackMemory more, and never more than
-// MaxStoreBytes. A value or a key costs an entry of the tree (some 300 bytes with its place in its key)
-// whatever the bytes of its line: an ordinary file takes some 10 to 20 times its size, but a file of
-// the shortest lines ("x" and a line end) over 100 times, and so gigabytes from a file within the size a
-// settings file may have. Bound by what a save writes as well, what a load kept saves into a file that
-// loads again whole, as its bytes are those.
-constexpr int64_t MemoryToLoadRatio = 32;
-constexpr int64_t LoadSlackMemory = int64_t(16) << 20;
-
-// What the store holds in memory beside an entry of the tree (its allocation, its place among its
-// key's children and in their index), beside a line of a list (its place in the list, its string), and
-// for a text of Size bytes (a short one lives inside its string).
-constexpr int64_t EntryOverhead = 128;
-constexpr int64_t ListLineOverhead = 32 + int64_t(sizeof(AnsiString)) + 16;
+// What the settings take in memory, as Clini::SettingsMemory counts it: each entry of the tree (its
+// allocation; its place among its key's children and in their index, each with the room their growth
+// takes), what a key holds for its children, a list (its string list, and the index record a load keeps
+// for it), a line of a list (its slot, grown, and its string; an index a load meets out of order), a
+// binary block (its vector), and a text of Size bytes (a short one lives inside its string).
+constexpr int64_t SlotBytes = 3 * int64_t(sizeof(void*));
+constexpr int64_t EntryBytes =
+    int64_t(sizeof(TClIniEntry)) + SlotBytes + 3 * int64_t(sizeof(void*)) + SlotBytes;
+constexpr int64_t KeyBytes = 64;
+constexpr int64_t ListBytes = int64_t(sizeof(TStringList)) + 64;
+constexpr int64_t ListLineBytes = 2 * 16 + int64_t(sizeof(AnsiString)) + 32;
+constexpr int64_t BlockBytes = 32;
 int64_t TextMemory(size_t Size) {
     return Size < 16 ? 0 : int64_t(Size) + 17;
+}
+int64_t EntryMemoryOf(const AnsiString& Name, bool Key) {
+    return EntryBytes + TextMemory(Name.size()) + (Key ? KeyBytes : 0);
+}
+
+// The bytes Data2Str gives for a block of Size bytes: "454C", a blank, the size in hexadecimal, a
+// blank, and three characters a byte.
+int64_t BlockTextSize(size_t Size) {
+    int64_t digits = 1;
+    for (size_t n = Size; n >= 16; n /= 16)
+        ++digits;
+    return 5 + digits + 1 + 3 * int64_t(Size);
 }
 
 const char* const SDamagedRecord = "Damaged settings data";
@@ -180,8 +189,10 @@ void WriteValueRecord(TStream* Stream, const TClIniEntry& Entry) {
     }
 }
 
-// Reads the data of one value record into Entry; Data holds exactly the record's bytes.
-void ReadValueData(TByteReader& Data, TClValueType Type, TClIniEntry& Entry) {
+// Reads the data of one value record into Entry; Data holds exactly the record's bytes. False, and
+// Entry left without a value, when a list's lines would take more than Room bytes of memory (a record
+// of empty lines makes far more of memory than of its bytes).
+bool ReadValueData(TByteReader& Data, TClValueType Type, TClIniEntry& Entry, int64_t Room) {
     switch (Type) {
     case evtBoolean:
         Entry.SetBool(Data.ReadU8() != 0);
@@ -193,10 +204,18 @@ void ReadValueData(TByteReader& Data, TClValueType Type, TClIniEntry& Entry) {
         Entry.SetString(ReadStreamString(Data));
         break;
     case evtMultiString: {
-        TStringList lines;
-        while (!Data.AtEnd())
-            lines.Add(ReadStreamString(Data));
-        Entry.SetMultiString(&lines);
+        Entry.SetValueType(evtMultiString);
+        TStringList& lines = *Entry.GetMultiString();
+        int64_t memory = ListBytes;
+        while (!Data.AtEnd()) {
+            const AnsiString line = ReadStreamString(Data);
+            memory += ListLineBytes + TextMemory(line.size());
+            if (memory > Room) {
+                Entry.Invalidate();
+                return false;
+            }
+            lines.Add(line);
+        }
         break;
     }
     case evtBinary: {
@@ -215,6 +234,7 @@ void ReadValueData(TByteReader& Data, TClValueType Type, TClIniEntry& Entry) {
     default:
         break;
     }
+    return true;
 }
 
 // The text of an escaped string; false when Text is not a complete escaped form.
@@ -252,7 +272,7 @@ int32_t SplitListIndex(AnsiString& Name) {
     return index;
 }
 
-// What the writer's LineStart and ListLine take for the index of a list of no lines.
+// What the writer's TextLine and ListLine take for the index of a list of no lines.
 constexpr int32_t EmptyList = INT32_MIN;
 
 // A name that a value line cannot hold as it stands (one the reader would take for a list line, a
@@ -464,11 +484,10 @@ void TClIniFile::LoadWith(TStream* Stream) {
     });
     // What a save of the loaded settings would write is counted as they load (the root's record or the
     // warning line first), so that a load stops before it takes what a save could not write.
-    // So is the memory the settings take, so that a load stops before it takes more than a few times
-    // the file.
+    // So is the memory the settings take, as a save counts it, so that a load stops where a save
+    // would refuse them: whatever a save wrote loads whole.
     const int64_t size = static_cast<int64_t>(data.size());
     FLoadSave = {};
-    FLoadSave.Read = size;
     FLoadSave.Bytes = FBinaryMode               ? KeyRecordBytes(0)
                       : FWarningMessage.empty() ? 0
                                                 : TextLineBytes(FComment + FWarningMessage);
@@ -489,19 +508,14 @@ void TClIniFile::LoadWith(TStream* Stream) {
         }
     } catch (const ELoadTooLarge& e) {
         ++FDropped;
-        const bool memory = FLoadSave.ByMemory;
-        const int64_t limit = memory ? FLoadSave.MemoryLimit : FLoadSave.Limit;
-        const AnsiString base = memory && FLoadSave.MemoryBase < size
-                                    ? IntToStr(FLoadSave.MemoryBase) + " bytes they save in"
-                                    : IntToStr(size) + " bytes read";
         const AnsiString why =
             e.Message() + ": the settings would take more than " +
-            (limit == MaxStoreBytes
-                 ? AnsiString(memory ? "the 256 MiB of memory a settings store may take"
-                                     : "the 256 MiB a settings file may hold")
-                 : IntToStr(limit) + (memory ? " bytes of memory, " : " bytes to save, ") +
-                       IntToStr(memory ? MemoryToLoadRatio : SaveToLoadRatio) + " times the " + base +
-                       " and " + IntToStr((memory ? LoadSlackMemory : LoadSlackBytes) >> 20) + " MiB");
+            (FLoadSave.ByMemory ? AnsiString("the 256 MiB of memory a settings store may take")
+             : FLoadSave.Limit == MaxStoreBytes
+                 ? AnsiString("the 256 MiB a settings file may hold")
+                 : IntToStr(FLoadSave.Limit) + " bytes to save, " + IntToStr(SaveToLoadRatio) +
+                       " times the " + IntToStr(size) + " bytes read and " + IntToStr(LoadSlackBytes >> 20) +
+                       " MiB");
         if (Stream == nullptr) throw EReadError("Settings file \"" + FPath + "\" cannot be loaded " + why);
         throw EReadError("Settings data cannot be loaded " + why);
     } catch (const EReadError& e) {
@@ -513,10 +527,7 @@ void TClIniFile::LoadWith(TStream* Stream) {
 
 bool TClIniFile::LoadMayKeep(int64_t SaveBytes, int64_t MemoryBytes) {
     if (!FLoading) return true;
-    FLoadSave.MemoryBase = std::min(FLoadSave.Read, FLoadSave.Bytes + SaveBytes);
-    FLoadSave.MemoryLimit =
-        std::min(MaxStoreBytes, MemoryToLoadRatio * FLoadSave.MemoryBase + LoadSlackMemory);
-    FLoadSave.ByMemory = FLoadSave.Memory + MemoryBytes > FLoadSave.MemoryLimit;
+    FLoadSave.ByMemory = FLoadSave.Memory + MemoryBytes > Clini::MaxSettingsMemory;
     if (FLoadSave.ByMemory || FLoadSave.Bytes + SaveBytes > FLoadSave.Limit) {
         FLoadSave.Exceeded = true;
         return false;
@@ -526,8 +537,57 @@ bool TClIniFile::LoadMayKeep(int64_t SaveBytes, int64_t MemoryBytes) {
     return true;
 }
 
-int64_t TClIniFile::EntryMemory(const AnsiString& Name) {
-    return int64_t(sizeof(TClIniEntry)) + EntryOverhead + TextMemory(Name.size());
+int64_t TClIniFile::EntryMemory(const AnsiString& Name, bool Key) {
+    return EntryMemoryOf(Name, Key);
+}
+
+int64_t TClIniFile::KeyMemory() {
+    return KeyBytes;
+}
+
+int64_t Clini::ValueMemory(const TClIniEntry& Entry, bool Binary) {
+    switch (Entry.GetValueType()) {
+    case evtUnknown:
+        return 0;
+    case evtMultiString: {
+        const TStringList* lines = Entry.GetMultiString();
+        int64_t memory = ListBytes;
+        for (int32_t i = 0; i < lines->GetCount(); ++i)
+            memory += ListLineBytes + TextMemory(lines->Get(i).size());
+        return memory;
+    }
+    case evtString: {
+        // In the text format a string that begins like a binary block loads as one where it is one,
+        // its text kept beside a block of at most a byte for every two characters.
+        const AnsiString& text = Entry.GetStringValue();
+        const bool block = !Binary && text.compare(0, 4, "454C") == 0;
+        return TextMemory(text.size()) + (block ? int64_t(text.size()) / 2 + BlockBytes : 0);
+    }
+    case evtBinary: {
+        const int64_t block = int64_t(Entry.GetBinary().size()) + BlockBytes;
+        if (Binary) return block;
+        return block + TextMemory(Entry.GetKeepsText() ? Entry.GetStringValue().size()
+                                                       : size_t(BlockTextSize(Entry.GetBinary().size())));
+    }
+    default:
+        // Booleans, integers and doubles hold no memory of their own; in the text format they keep the
+        // text they are read from (a double's may be long).
+        if (Binary) return 0;
+        if (Entry.GetKeepsText()) return TextMemory(Entry.GetStringValue().size());
+        return Entry.GetValueType() == evtDouble ? TextMemory(StrFloat(Entry.GetDoubleValue()).size()) : 0;
+    }
+}
+
+int64_t Clini::SettingsMemory(const TClIniEntry& Root, bool Binary) {
+    int64_t memory = 0;
+    for (int32_t i = 0; i < Root.GetSubCount(); ++i) {
+        const TClIniEntry& entry = *Root.GetSub(i);
+        // What a save does not write (an entry that is neither a key nor a value) a load does not make.
+        if (!entry.GetIsKey() && entry.GetValueType() == evtUnknown) continue;
+        memory += EntryMemoryOf(entry.GetName(), entry.GetIsKey()) + ValueMemory(entry, Binary);
+        if (entry.GetIsKey()) memory += SettingsMemory(entry, Binary);
+    }
+    return memory;
 }
 
 int64_t TClIniFile::KeyRecordBytes(int64_t PathLength) const {
@@ -545,11 +605,6 @@ namespace {
 // or a control byte, which may have taken the line end before a header) opens a section. In a value
 // line, control characters are read as they stand.
 enum TDamage : uint8_t { dmNul, dmBinary, dmRepeat };
-struct TDamagedLine {
-    int32_t Index = 0;
-    TDamage Damage = dmNul;
-    bool Header = false;
-};
 
 // A control character (but tab): what a line the store writes without a name never holds.
 bool IsControlByte(char C) {
@@ -568,29 +623,42 @@ AnsiString Lines(int32_t N) {
 }
 
 // What a load could not read, for the report: the first damaged line, how many there are, and how
-// many lines after them were skipped.
-AnsiString DamageReport(const std::vector<TDamagedLine>& Damaged, int32_t Skipped) {
-    static const char* const what[] = {" holds a NUL byte", " holds binary data",
-                                       " repeats a name of its section"};
-    const int32_t n = int32_t(Damaged.size());
-    const TDamage first = Damaged[0].Damage;
-    const bool alike = std::all_of(Damaged.begin(), Damaged.end(),
-                                   [first](const TDamagedLine& d) { return d.Damage == first; });
-    AnsiString lost = "line " + IntToStr(Damaged[0].Index + 1) + what[first];
-    if (n > 1)
-        lost += " (" + IntToStr(n) +
-                (!alike              ? " damaged lines)"
-                 : first == dmRepeat ? " lines repeat a name)"
-                                     : " lines do)");
-    const bool header =
-        std::any_of(Damaged.begin(), Damaged.end(), [](const TDamagedLine& d) { return d.Header; });
-    if (header)
-        lost += "; " + Lines(Skipped) + " under a damaged section header";
-    else if (Skipped > 0)
-        lost += "; " + Lines(Skipped) + " after a line that cannot be read";
-    if (header || Skipped > 0) lost += Skipped == 1 ? " was skipped" : " were skipped";
-    return lost;
-}
+// many lines after them were skipped. Kept as counts, as a hostile file may damage every line.
+struct TDamageReport {
+    int32_t Count = 0;
+    int32_t First = 0;
+    TDamage FirstDamage = dmNul;
+    bool Alike = true;
+    bool Header = false;
+    int32_t Skipped = 0;
+
+    void Add(int32_t Index, TDamage Damage, bool HoldsHeader) {
+        if (Count++ == 0) {
+            First = Index;
+            FirstDamage = Damage;
+        }
+        Alike = Alike && Damage == FirstDamage;
+        Header = Header || HoldsHeader;
+    }
+
+    AnsiString Text() const {
+        if (Count == 0) return AnsiString();
+        static const char* const what[] = {" holds a NUL byte", " holds binary data",
+                                           " repeats a name of its section"};
+        AnsiString lost = "line " + IntToStr(First + 1) + what[FirstDamage];
+        if (Count > 1)
+            lost += " (" + IntToStr(Count) +
+                    (!Alike                    ? " damaged lines)"
+                     : FirstDamage == dmRepeat ? " lines repeat a name)"
+                                               : " lines do)");
+        if (Header)
+            lost += "; " + Lines(Skipped) + " under a damaged section header";
+        else if (Skipped > 0)
+            lost += "; " + Lines(Skipped) + " after a line that cannot be read";
+        if (Header || Skipped > 0) lost += Skipped == 1 ? " was skipped" : " were skipped";
+        return lost;
+    }
+};
 
 // The indexes that a list's lines have given: all of 0 .. Next - 1, and those in Others.
 struct TListIndexes {
@@ -617,152 +685,159 @@ AnsiString NotRead(int Index) {
 
 } // namespace
 
-TClIniFile::TLineKind TClIniFile::ReadValueLine(const AnsiString& Line, AnsiString& Name, int32_t& Index,
-                                                AnsiString& Value) {
+TClIniFile::TTextLine TClIniFile::ReadLine(const AnsiString& Line) {
+    TTextLine line;
+    if (Line.find('\0') != AnsiString::npos) {
+        line.Kind = lkNul;
+        line.Header = HoldsHeader(Line);
+        return line;
+    }
+    if (Line.empty() || (!FComment.empty() && Line.compare(0, FComment.size(), FComment) == 0)) return line;
+    if (Line[0] == '[') {
+        line.Kind = lkHeader;
+        const size_t inner = Line.size() >= 2 && Line.back() == ']' ? Line.size() - 2 : Line.size() - 1;
+        line.Name = FDelimiter + Line.substr(1, inner);
+        return line;
+    }
     bool hasDivider = false;
-    ParseLine(Line, Name, Value, hasDivider);
-    Index = -1;
+    ParseLine(Line, line.Name, line.Value, hasDivider);
     if (!hasDivider) {
-        // The whole text is the value of a line without a name.
-        Value = Name;
-        Name.clear();
-        return lkBare;
+        // The whole text is the value of a line without a name; binary data where the store writes no
+        // such line (it writes such text escaped) may have taken a section header, as a NUL may.
+        line.Value = std::move(line.Name);
+        line.Name.clear();
+        line.Kind = std::any_of(Line.begin(), Line.end(), IsControlByte) ? lkBinary : lkBare;
+        if (line.Kind == lkBinary) line.Header = HoldsHeader(Line);
+        return line;
     }
-    if (!Name.empty()) {
-        Index = SplitListIndex(Name);
-        return lkNamed;
+    if (!line.Name.empty()) {
+        line.Index = SplitListIndex(line.Name);
+        line.Kind = lkNamed;
+        return line;
     }
-    const AnsiString rest = Value;
+    const AnsiString rest = std::move(line.Value);
     bool empty = false;
-    if (!ReadEscapedName(rest, FDivChar, Name, Index, empty, Value)) return lkNameless;
-    return empty ? lkEmptyList : lkNamed;
+    if (!ReadEscapedName(rest, FDivChar, line.Name, line.Index, empty, line.Value))
+        line.Kind = lkNameless;
+    else
+        line.Kind = empty ? lkEmptyList : lkNamed;
+    return line;
 }
 
+// The running text load: the section the value lines go to (null while they are skipped: under a
+// section the store refuses, or after a damaged line up to the next header), the indexes each list's
+// lines have given so far, and what could not be read.
+struct TClIniFile::TTextLoad {
+    TClIniEntry* Section = nullptr;
+    bool AfterDamage = false;
+    std::unordered_map<const TClIniEntry*, TListIndexes> ListIndexes;
+    TDamageReport Damage;
+};
+
 AnsiString TClIniFile::ReadTextData(const AnsiString& Text) {
-    // Lines that cannot be read (a NUL byte), and those damaged otherwise.
-    std::vector<TDamagedLine> damaged;
-    std::vector<TDamagedLine> repeated;
-    TClIniEntry* section = FRoot.get();
-    bool skipping = false;
-    // After a damaged line, up to the next header, and the lines left out there.
-    bool afterDamaged = false;
-    int32_t skippedAfterDamaged = 0;
-    // The indexes that each list's lines have given so far.
-    std::unordered_map<const TClIniEntry*, TListIndexes> listIndexes;
-    // Skips the lines after a damaged one up to the next header: the damage may have taken (or held) a
-    // section header, so they belong to no section that is known, and filing them under the section
-    // before would give that one values it never had (over its own ones).
-    auto skipAfterDamage = [&] {
-        skipping = afterDamaged = true;
-        section = nullptr;
-    };
+    TTextLoad load;
+    load.Section = FRoot.get();
     // The lines are taken where they stand in the text (a line ends at CR, LF or CR LF), one at a time.
-    AnsiString line;
+    AnsiString text;
     size_t next = 0;
-    for (int i = 0; next < Text.size(); ++i) {
+    for (int32_t i = 0; next < Text.size(); ++i) {
         const size_t start = next;
         size_t end = Text.find_first_of("\r\n", start);
         if (end == AnsiString::npos) end = Text.size();
         next = end;
         if (next < Text.size()) next += Text.compare(next, 2, "\r\n") == 0 ? 2 : 1;
-        const std::string_view view = std::string_view(Text).substr(start, end - start);
-        if (view.find('\0') != std::string_view::npos) {
-            damaged.push_back({i, dmNul, HoldsHeader(view)});
+        text.assign(Text, start, end - start);
+        const TTextLine line = ReadLine(text);
+        if (line.Kind == lkBlank) continue;
+        if (line.Kind == lkHeader) {
+            OpenSection(load, line, i);
+            continue;
+        }
+        if (line.Kind == lkNul || (line.Kind == lkBinary && load.Section != nullptr)) {
+            // The damage may have taken (or held) a section header, so the lines after it up to the
+            // next header belong to no section that is known: filing them under the section before
+            // would give that one values it never had (over its own ones).
+            load.Damage.Add(i, line.Kind == lkNul ? dmNul : dmBinary, line.Header);
             ++FDropped;
-            skipAfterDamage();
-            continue;
-        }
-        line.assign(view);
-        if (line.empty() || (!FComment.empty() && line.compare(0, FComment.size(), FComment) == 0)) continue;
-        if (line[0] == '[') {
-            const AnsiString inner =
-                line.size() >= 2 && line.back() == ']' ? line.substr(1, line.size() - 2) : line.substr(1);
-            const AnsiString path = FDelimiter + inner;
-            MakeRootCurrent();
-            skipping = !(UpperCase(path) == UpperCase(FCurrentPath) || OpenKey(path, true));
-            if (FLoadSave.Exceeded) throw ELoadTooLarge(NotRead(i));
-            section = skipping ? nullptr : FCurrentEntry;
-            afterDamaged = false;
-            MakeRootCurrent();
-            continue;
-        }
-        if (skipping) {
+            load.Section = nullptr;
+            load.AfterDamage = true;
+        } else if (load.Section == nullptr) {
             ++FDropped;
-            if (afterDamaged) ++skippedAfterDamaged;
-            continue;
-        }
-        AnsiString name, value;
-        int32_t index = -1;
-        const TLineKind kind = ReadValueLine(line, name, index, value);
-        if (kind == lkNameless) continue;
-        if (kind == lkBare && std::any_of(line.begin(), line.end(), IsControlByte)) {
-            // Binary data where the store writes no line (it writes such text escaped): it may have taken
-            // a section header, as a NUL may.
-            repeated.push_back({i, dmBinary, HoldsHeader(line)});
-            ++FDropped;
-            skipAfterDamage();
-            continue;
-        }
-        if (kind == lkBare) name = "#" + IntToStr(i + 1);
-        TClIniEntry* entry = section->GetValue(name);
-        // A name the section holds a value of already (a key made by a header holds none), which the
-        // store never writes, is damage that costs that line alone: the first value stays, and the
-        // lines after it are read as ever. A list's lines may stand apart, but each index once.
-        const bool listLine = index != -1 || kind == lkEmptyList;
-        if (entry != nullptr && entry->GetValueType() != evtUnknown &&
-            !(index != -1 && entry->GetValueType() == evtMultiString && listIndexes[entry].Take(index))) {
-            repeated.push_back({i, dmRepeat, false});
-            ++FDropped;
-            continue;
-        }
-        const bool made = entry == nullptr;
-        if (made) {
-            if (name.empty()) continue;
-            entry = section->AddChild(name, false);
-        }
-        // The value as the entry had it, for a line a save could not write.
-        const bool wasUnknown = entry->GetValueType() == evtUnknown;
-        int64_t saved = 0;
-        int64_t memory = made ? EntryMemory(entry->GetName()) : 0;
-        if (!listLine) {
-            SetFromText(*entry, value);
-            saved = TextLineBytes(ValueLine(*entry));
-            memory += TextMemory(entry->GetStringValue().size());
-        } else {
-            if (wasUnknown) memory += int64_t(sizeof(TStringList)) + EntryOverhead;
-            // The index only marks the line as part of a list; the lines keep the file's order.
-            if (wasUnknown) {
-                entry->SetValueType(evtMultiString);
-                listIndexes[entry] = {};
-                if (kind != lkEmptyList) listIndexes[entry].Take(index);
-            }
-            TStringList& listLines = *entry->GetMultiString();
-            if (kind == lkEmptyList) {
-                saved = TextLineBytes(ListLine(entry->GetName(), EmptyList, AnsiString()));
-            } else {
-                listLines.Add(LineValue(value));
-                const int32_t last = listLines.GetCount() - 1;
-                saved = TextLineBytes(ListLine(entry->GetName(), last, listLines.Get(last)));
-                memory += ListLineOverhead + TextMemory(listLines.Get(last).size());
-            }
-        }
-        if (!LoadMayKeep(saved, memory)) {
-            if (made)
-                section->DeleteChild(entry);
-            else if (wasUnknown)
-                entry->Invalidate();
-            else
-                entry->GetMultiString()->Delete(entry->GetMultiString()->GetCount() - 1);
-            throw ELoadTooLarge(NotRead(i));
+            if (load.AfterDamage) ++load.Damage.Skipped;
+        } else if (line.Kind != lkNameless) {
+            TakeValueLine(load, line, i);
         }
     }
     // Lines that could not be read: what is lost, for the report. (A section the store refuses, a key
     // path it cannot open, drops its lines without a report; the file is kept aside all the same.)
-    if (damaged.empty() && repeated.empty()) return AnsiString();
-    const auto middle = damaged.insert(damaged.end(), repeated.begin(), repeated.end());
-    std::inplace_merge(damaged.begin(), middle, damaged.end(),
-                       [](const TDamagedLine& A, const TDamagedLine& B) { return A.Index < B.Index; });
-    return DamageReport(damaged, skippedAfterDamaged);
+    return load.Damage.Text();
+}
+
+void TClIniFile::OpenSection(TTextLoad& Load, const TTextLine& Line, int32_t LineIndex) {
+    MakeRootCurrent();
+    const bool open = UpperCase(Line.Name) == UpperCase(FCurrentPath) || OpenKey(Line.Name, true);
+    if (FLoadSave.Exceeded) throw ELoadTooLarge(NotRead(LineIndex));
+    Load.Section = open ? FCurrentEntry : nullptr;
+    Load.AfterDamage = false;
+    MakeRootCurrent();
+}
+
+void TClIniFile::TakeValueLine(TTextLoad& Load, const TTextLine& Line, int32_t LineIndex) {
+    TClIniEntry& section = *Load.Section;
+    const AnsiString name = Line.Kind == lkBare ? "#" + IntToStr(LineIndex + 1) : Line.Name;
+    TClIniEntry* entry = section.GetValue(name);
+    // A name the section holds a value of already (a key made by a header holds none), which the store
+    // never writes, is damage that costs that line alone: the first value stays, and the lines after it
+    // are read as ever. A list's lines may stand apart, but each index once.
+    const bool listLine = Line.Index != -1 || Line.Kind == lkEmptyList;
+    if (entry != nullptr && entry->GetValueType() != evtUnknown &&
+        !(Line.Index != -1 && entry->GetValueType() == evtMultiString &&
+          Load.ListIndexes[entry].Take(Line.Index))) {
+        Load.Damage.Add(LineIndex, dmRepeat, false);
+        ++FDropped;
+        return;
+    }
+    const bool made = entry == nullptr;
+    if (made) {
+        if (name.empty()) return;
+        entry = section.AddChild(name, false);
+    }
+    // What a save writes for the line, and the memory the load takes for it.
+    const bool wasUnknown = entry->GetValueType() == evtUnknown;
+    int64_t saved = 0;
+    int64_t memory = made ? EntryMemory(entry->GetName(), false) : 0;
+    if (!listLine) {
+        SetFromText(*entry, Line.Value);
+        saved = TextLineBytes(ValueLine(*entry));
+        memory += Clini::ValueMemory(*entry, false);
+    } else {
+        // The index only marks the line as part of a list; the lines keep the file's order.
+        if (wasUnknown) {
+            entry->SetValueType(evtMultiString);
+            TListIndexes& indexes = Load.ListIndexes[entry];
+            indexes = {};
+            if (Line.Kind != lkEmptyList) indexes.Take(Line.Index);
+            memory += ListBytes;
+        }
+        TStringList& listLines = *entry->GetMultiString();
+        if (Line.Kind == lkEmptyList) {
+            saved = TextLineBytes(ListLine(entry->GetName(), EmptyList, AnsiString()));
+        } else {
+            listLines.Add(LineValue(Line.Value));
+            const int32_t last = listLines.GetCount() - 1;
+            saved = TextLineBytes(ListLine(entry->GetName(), last, listLines.Get(last)));
+            memory += ListLineBytes + TextMemory(listLines.Get(last).size());
+        }
+    }
+    if (!LoadMayKeep(saved, memory)) {
+        if (made)
+            section.DeleteChild(entry);
+        else if (wasUnknown)
+            entry->Invalidate();
+        else
+            entry->GetMultiString()->Delete(entry->GetMultiString()->GetCount() - 1);
+        throw ELoadTooLarge(NotRead(LineIndex));
+    }
 }
 
 void TClIniFile::ReadBinaryData(const AnsiString& Data) {
@@ -804,15 +879,13 @@ void TClIniFile::ReadBinaryData(const AnsiString& Data) {
             ++FDropped;
             continue;
         }
-        ReadValueData(record, type, *entry);
-        // The data's bytes as the entry holds them, and a list's lines as a list holds them.
-        int64_t memory =
-            (made ? EntryMemory(entry->GetName()) : 0) +
-            (type == evtBinary ? DataLength(*entry) + 32 : TextMemory(size_t(DataLength(*entry))));
-        if (type == evtMultiString)
-            memory += int64_t(sizeof(TStringList)) + EntryOverhead +
-                      ListLineOverhead * int64_t(entry->GetMultiString()->GetCount());
-        if (!LoadMayKeep(1 + 4 + int64_t(entry->GetName().size()) + 1 + 4 + DataLength(*entry), memory)) {
+        const int64_t entryMemory = made ? EntryMemory(entry->GetName(), false) : 0;
+        const bool read =
+            ReadValueData(record, type, *entry, Clini::MaxSettingsMemory - FLoadSave.Memory - entryMemory);
+        const int64_t memory = entryMemory + Clini::ValueMemory(*entry, true);
+        if (!read ||
+            !LoadMayKeep(1 + 4 + int64_t(entry->GetName().size()) + 1 + 4 + DataLength(*entry), memory)) {
+            if (!read) FLoadSave.ByMemory = FLoadSave.Exceeded = true;
             if (made)
                 section->DeleteChild(entry);
             else
@@ -829,6 +902,7 @@ bool TClIniFile::Save() {
     TriggerBeforeSaveEvent();
     TScopeFinally after([this] { TriggerAfterSaveEvent(); });
     if (FUseRegistry || FPath.empty()) return false;
+    CheckStoreMemory();
     TMemoryStream data;
     WriteTo(&data);
     CheckStoreSize(data.GetSize());
@@ -844,6 +918,7 @@ void TClIniFile::SaveToStream(TStream* Stream) {
     TriggerBeforeSaveEvent();
     TScopeFinally after([this] { TriggerAfterSaveEvent(); });
     // Written whole first, so that nothing reaches the stream that could not be loaded again.
+    CheckStoreMemory();
     TMemoryStream data;
     WriteTo(&data);
     CheckStoreSize(data.GetSize());
@@ -854,12 +929,23 @@ void TClIniFile::SaveToStream(TStream* Stream) {
     }
 }
 
+AnsiString TClIniFile::WhatIsWritten() const {
+    return FPath.empty() || FUseRegistry ? AnsiString("the settings") : "file \"" + FPath + "\"";
+}
+
 void TClIniFile::CheckStoreSize(int64_t Size) const {
     if (Size <= MaxStoreBytes) return;
-    const AnsiString what =
-        FPath.empty() || FUseRegistry ? AnsiString("the settings") : "file \"" + FPath + "\"";
-    throw EWriteError("Cannot write " + what + ". The settings take " + IntToStr(Size) +
+    throw EWriteError("Cannot write " + WhatIsWritten() + ". The settings take " + IntToStr(Size) +
                       " bytes, more than the 256 MiB a settings file may hold");
+}
+
+void TClIniFile::CheckStoreMemory() const {
+    // Counted before anything is written, so that a store too large to load again costs no file.
+    const int64_t memory = Clini::SettingsMemory(*FRoot, FBinaryMode);
+    if (memory <= Clini::MaxSettingsMemory) return;
+    throw EWriteError("Cannot write " + WhatIsWritten() + ". The settings would take " + IntToStr(memory) +
+                      " bytes of memory when loaded, more than the 256 MiB of memory a settings store may "
+                      "take");
 }
 
 void TClIniFile::KeepPartlyLoadedFile() {
@@ -911,70 +997,44 @@ void TClIniFile::WriteTextKey(TStream* Stream, const TClIniEntry& Key, const Ans
 }
 
 AnsiString TClIniFile::ValueLine(const TClIniEntry& Value) {
-    const AnsiString& name = Value.GetName();
-    const AnsiString text = Clini::ValueText(Value, FSimple);
-    if (name.empty() || name[0] == '#') return Value.GetValueType() == evtString ? BareText(text) : text;
-    const AnsiString start = LineStart(name, -1);
-    return start + (Value.GetValueType() == evtString ? LineText(start, text) : text);
+    return TextLine(Value.GetName(), -1, Clini::ValueText(Value, FSimple), Value.GetValueType() == evtString);
 }
 
 AnsiString TClIniFile::ListLine(const AnsiString& Name, int32_t Index, const AnsiString& Text) {
-    const AnsiString start = LineStart(Name, Index);
-    return Index == EmptyList ? start : start + LineText(start, Text);
+    return TextLine(Name, Index, Text, true);
 }
 
-AnsiString TClIniFile::LineStart(const AnsiString& Name, int32_t Index) {
+AnsiString TClIniFile::TextLine(const AnsiString& Name, int32_t Index, const AnsiString& Text, bool String) {
+    if (Index == -1 && (Name.empty() || Name[0] == '#')) {
+        // A line without a name: the text alone.
+        return !String || ReadsBack(Text, lkBare, AnsiString(), -1, Text) ? Text : EscapeText(Text);
+    }
     const AnsiString suffix = Index == -1          ? AnsiString()
                               : Index == EmptyList ? "[]"
                                                    : "[" + IntToStr(Index) + "]";
-    if (Index != EmptyList && !Name.empty()) {
-        // A name without brackets, quotes, the divider or the comment mark stands as it is in this
-        // class's lines (a descendant may parse them otherwise): most names, at no parse each.
-        if (typeid(*this) == typeid(TClIniFile) && Name.find_first_of("[]\"") == AnsiString::npos &&
-            Name.find(FDivChar) == AnsiString::npos &&
-            (FComment.empty() || Name.find(FComment) == AnsiString::npos))
-            return Name + suffix + FDivChar;
-        // Else the name stands as it is when the loader reads it back from the line: a line that begins
-        // with it and the index is no header and no comment, its first divider is the one after them,
-        // and the list index read from it is Index.
-        const AnsiString lineName = Name + suffix;
-        AnsiString name, value;
-        bool hasDivider = false;
-        if (lineName[0] != '[' && (FComment.empty() || lineName.compare(0, FComment.size(), FComment) != 0)) {
-            ParseLine(lineName + FDivChar, name, value, hasDivider);
-            if (hasDivider && value.empty() && name == lineName && SplitListIndex(name) == Index &&
-                name == Name)
-                return lineName + FDivChar;
-        }
-    }
-    return FDivChar + QuotedName(Name) + suffix + FDivChar;
+    // A name without brackets, quotes, the divider or the comment mark stands as it is in this class's
+    // lines (a descendant may parse them otherwise): most names, at no parse each. Another stands as it
+    // is where the loader reads it back from the line's start alone (what follows the divider does not
+    // change what comes before it). A list of no lines is always written escaped: "A[]" reads as "A".
+    AnsiString start = Name + suffix + FDivChar;
+    const bool ordinary = typeid(*this) == typeid(TClIniFile) && !Name.empty() &&
+                          Name.find_first_of("[]\"") == AnsiString::npos &&
+                          Name.find(FDivChar) == AnsiString::npos &&
+                          (FComment.empty() || Name.find(FComment) == AnsiString::npos);
+    if (Index == EmptyList || !(ordinary || ReadsBack(start, lkNamed, Name, Index, AnsiString())))
+        start = FDivChar + QuotedName(Name) + suffix + FDivChar;
+    if (Index == EmptyList) return start;
+    if (!String) return start + Text;
+    AnsiString line = start + Text;
+    return ReadsBack(line, lkNamed, Name, Index, Text) ? line : start + EscapeText(Text);
 }
 
-AnsiString TClIniFile::LineText(const AnsiString& Start, const AnsiString& Text) {
-    AnsiString unescaped;
-    bool escape = Clini::CannotBeInLine(Text) || UnescapeText(Text, unescaped);
-    if (!escape) {
-        // What the loader makes of the line must be the text again.
-        AnsiString name, value;
-        int32_t index = -1;
-        escape = ReadValueLine(Start + Text, name, index, value) != lkNamed || value != Text;
-    }
-    return escape ? EscapeText(Text) : Text;
-}
-
-AnsiString TClIniFile::BareText(const AnsiString& Text) {
-    AnsiString unescaped;
-    bool escape = Text.empty() || Text[0] == '[' || Clini::CannotBeInLine(Text) ||
-                  std::any_of(Text.begin(), Text.end(), IsControlByte) || UnescapeText(Text, unescaped) ||
-                  (!FComment.empty() && Text.compare(0, FComment.size(), FComment) == 0);
-    if (!escape) {
-        // What the loader's parser makes of the line must be the text again.
-        AnsiString name, value;
-        bool hasDivider = false;
-        ParseLine(Text, name, value, hasDivider);
-        escape = hasDivider || name != Text;
-    }
-    return escape ? EscapeText(Text) : Text;
+bool TClIniFile::ReadsBack(const AnsiString& Line, TLineKind Kind, const AnsiString& Name, int32_t Index,
+                           const AnsiString& Text) {
+    // A line break or a NUL would make the line two, or the text's end.
+    if (Clini::CannotBeInLine(Line)) return false;
+    const TTextLine read = ReadLine(Line);
+    return read.Kind == Kind && read.Name == Name && read.Index == Index && LineValue(read.Value) == Text;
 }
 
 void TClIniFile::WriteBinaryKey(TStream* Stream, const TClIniEntry& Key, const AnsiString& KeyPath) {

@@ -1127,19 +1127,142 @@ TEST_F(ClIniFileOnDisk, DeepKeysThatASaveCanWriteLoad) {
     }
 }
 
-// A load takes memory for the settings it keeps within 32 times the bytes it read (or those a save of
-// them writes, when fewer) and 16 MiB: a file of the shortest lines ("x" and a line end: a line without
-// a name each, an entry of the tree) stops where its entries would pass that, with an error naming the
-// file, the line and the bound; what loaded saves into a file that loads again whole, and the file is
-// kept aside. Bytes allocated are bounded by it. A file as long of ordinary lines loads whole. Before,
-// such a file took some 166 bytes of memory for each of its bytes (2 MB: 345 MB), and 32 MB ran out of
-// memory with an uncaught std::bad_alloc.
-TEST_F(ClIniFileOnDisk, ALoadStopsBeforeItsMemoryPassesItsBound) {
+// The shortest names that differ as the store compares them (ASCII letters upper-cased): "0" ... "Z",
+// "00" ... "ZZ", and so on.
+std::string ShortName(int64_t Index) {
+    static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::string name;
+    for (int64_t n = Index + 1; n > 0; n = (n - 1) / 36)
+        name.insert(name.begin(), digits[(n - 1) % 36]);
+    return name;
+}
+
+// A value record of the binary form: an empty string named Name.
+std::string EmptyStringRecord(const std::string& Name) {
+    std::string r(1, '\0');
+    const auto add32 = [&r](uint32_t V) {
+        for (int i = 0; i < 4; ++i)
+            r += char((V >> (8 * i)) & 0xFF);
+    };
+    add32(uint32_t(Name.size()));
+    r += Name;
+    r += char(evtString);
+    add32(4);
+    add32(0);
+    return r;
+}
+
+// Whatever a save writes, a load reads back whole, and both hold the settings to one limit of memory,
+// counted alike: a store filled with the shortest names and empty values up to the most a store may take
+// saves and loads whole, in the text and in the binary form; with one value more the save refuses before
+// it writes anything, the file stays as it was, and a file that holds that value too stops its load at
+// it. Before, a load counted an entry at some 300 bytes and allowed 32 times the bytes a save writes and
+// 16 MiB, so that 211,720 such values saved in 1.4 MB and their load stopped at line 211,713.
+TEST_F(ClIniFileOnDisk, WhatASaveWritesWithinTheMemoryLimitLoadsWhole) {
+    TClIniFile ini(nullptr);
+    const int64_t none = Clini::SettingsMemory(*ini.GetRoot(), false);
+    ASSERT_TRUE(ini.WriteString("", ShortName(0), ""));
+    const int64_t each = Clini::SettingsMemory(*ini.GetRoot(), false) - none;
+    const int64_t fit = (Clini::MaxSettingsMemory - none) / each;
+    // A program's million short values fit with room to spare.
+    ASSERT_GT(fit, 1100000);
+    for (int64_t i = 1; i < fit; ++i)
+        ini.WriteString("", ShortName(i), "");
+    const std::string over = ShortName(fit);
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        // Empty strings take the same memory in both forms.
+        ASSERT_EQ(Clini::SettingsMemory(*ini.GetRoot(), binary), none + fit * each);
+        const char* const name = binary ? "s.bin" : "s.ini";
+        ini.SetBinaryMode(binary);
+        ini.SetPath(File(name));
+        ASSERT_TRUE(ini.Save());
+        const std::string file = ReadWhole(FFolder / name);
+
+        TClIniFile again(nullptr);
+        again.SetBinaryMode(binary);
+        again.SetPath(File(name));
+        ASSERT_NO_THROW(again.Load());
+        EXPECT_EQ(again.ValuesCount("\\"), fit);
+        EXPECT_EQ(Clini::SettingsMemory(*again.GetRoot(), binary), none + fit * each);
+        EXPECT_EQ(Saved(again), file);
+
+        // One value more: the save refuses it, and writes nothing.
+        ASSERT_TRUE(ini.WriteString("", over, ""));
+        try {
+            ini.Save();
+            ADD_FAILURE() << "saved";
+        } catch (const EWriteError& e) {
+            EXPECT_EQ(e.Message(), "Cannot write file \"" + File(name) + "\". The settings would take " +
+                                       std::to_string(none + (fit + 1) * each) +
+                                       " bytes of memory when loaded, more than the 256 MiB of memory a "
+                                       "settings store may take");
+        }
+        EXPECT_EQ(ReadWhole(FFolder / name), file);
+        ASSERT_TRUE(ini.Delete("", over));
+
+        // The same value added to the file by other means: the load keeps all but it.
+        WriteWhole(FFolder / name, file + (binary ? EmptyStringRecord(over) : over + "=\r\n"));
+        const std::string message = LoadFailure(again);
+        const std::string where = binary ? "from the record at byte " + std::to_string(file.size()) + " on"
+                                         : "from line " + std::to_string(fit + 2) + " on";
+        EXPECT_EQ(message, "Settings file \"" + File(name) + "\" cannot be loaded " + where +
+                               ": the settings would take more than the 256 MiB of memory a settings store "
+                               "may take");
+        EXPECT_EQ(again.ValuesCount("\\"), fit);
+    }
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"s.bin", "s.ini"}));
+}
+
+// The shapes of settings that programs write load whole in both forms, with the store's own names:
+// keys of a value or two, many values in one key. Before, a load stopped in each: 100,000 keys of two
+// values at 89,256 of them, 200,000 keys of one at 195,307.
+TEST_F(ClIniFileOnDisk, SettingsOfManyKeysAndValuesLoadWhole) {
+    const struct {
+        const char* What;
+        int32_t Keys;
+        int32_t Values; // in each key, or in the root when Keys is 0
+    } cases[] = {
+        {"100,000 keys of two values", 100000, 2},
+        {"200,000 keys of one value", 200000, 1},
+        {"300,000 empty values in one key", 0, 300000},
+    };
+    for (bool binary : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.What) + (binary ? ", binary" : ", text"));
+            TClIniFile ini(nullptr);
+            ini.SetBinaryMode(binary);
+            ini.SetPath(File("s.ini"));
+            for (int32_t k = 0; k < std::max(c.Keys, 1); ++k) {
+                const std::string key = c.Keys == 0 ? std::string() : "\\K" + std::to_string(k);
+                for (int32_t v = 0; v < c.Values; ++v)
+                    ini.WriteString(key, c.Keys == 0 ? ShortName(v) : std::string(1, char('A' + v)),
+                                    c.Keys == 0 ? "" : "1");
+            }
+            ASSERT_TRUE(ini.Save());
+            TClIniFile again(nullptr);
+            again.SetBinaryMode(binary);
+            again.SetPath(File("s.ini"));
+            ASSERT_NO_THROW(again.Load());
+            EXPECT_EQ(again.SubKeysCount("\\"), c.Keys);
+            EXPECT_EQ(EntriesBelow(*again.GetRoot()), EntriesBelow(*ini.GetRoot()));
+            EXPECT_EQ(Saved(again), ReadWhole(FFolder / "s.ini"));
+        }
+}
+
+// A file of the shortest lines ("x" and a line end: a line without a name each, an entry of the tree,
+// some 120 times the line's bytes) stops where its settings would take more than the memory a store
+// may take, with an error naming the file, the line and the limit; bytes allocated stay within that
+// memory and the file's own bytes. What loaded saves into a file that loads again whole, and the file is
+// kept aside. A file as long of ordinary lines loads whole. Before the load held memory to the bytes it
+// read, 32 MB of such lines ran out of memory with an uncaught std::bad_alloc.
+TEST_F(ClIniFileOnDisk, ALoadStopsBeforeItsMemoryPassesTheLimit) {
     std::string shortLines;
-    while (shortLines.size() < (size_t(1) << 20))
+    const int64_t lines = Clini::MaxSettingsMemory / 128;
+    shortLines.reserve(size_t(2 * lines));
+    for (int64_t i = 0; i < lines; ++i)
         shortLines += "x\n";
     const int64_t size = int64_t(shortLines.size());
-    const int64_t bound = 32 * size + (int64_t(16) << 20);
     WriteWhole(FFolder / "s.ini", shortLines);
     TClIniFile ini(nullptr);
     ini.SetPath(File("s.ini"));
@@ -1148,14 +1271,16 @@ TEST_F(ClIniFileOnDisk, ALoadStopsBeforeItsMemoryPassesItsBound) {
         const std::string message = LoadFailure(ini);
         const std::string expected = "Settings file \"" + File("s.ini") + "\" cannot be loaded from line ";
         EXPECT_EQ(message.substr(0, expected.size()), expected) << message;
-        EXPECT_NE(message.find(" bytes of memory, 32 times the "), std::string::npos) << message;
-        EXPECT_NE(message.find(" bytes they save in and 16 MiB"), std::string::npos) << message;
-        // The settings within the bound, the file's bytes, and the least a load does besides.
-        EXPECT_LE(int64_t(count.Peak()), bound + 2 * size + (int64_t(1) << 20));
+        const std::string why = " on: the settings would take more than the 256 MiB of memory a settings "
+                                "store may take";
+        EXPECT_EQ(message.substr(message.size() - why.size()), why) << message;
+        // The settings within the limit, the file's bytes, and the least a load does besides.
+        EXPECT_LE(int64_t(count.Peak()), Clini::MaxSettingsMemory + 2 * size + (int64_t(1) << 20));
     }
     const int32_t loaded = ini.ValuesCount("\\");
-    EXPECT_GT(loaded, 10000);
-    EXPECT_LT(loaded, int32_t(shortLines.size() / 2));
+    EXPECT_GT(loaded, 1000000);
+    EXPECT_LT(loaded, lines);
+    EXPECT_LE(Clini::SettingsMemory(*ini.GetRoot(), false), Clini::MaxSettingsMemory);
     EXPECT_TRUE(Clini::TreeIsConsistent(*ini.GetRoot()));
     ASSERT_TRUE(ini.Save());
     EXPECT_EQ(ReadWhole(FFolder / "s.ini.corrupt"), shortLines);
@@ -1164,7 +1289,7 @@ TEST_F(ClIniFileOnDisk, ALoadStopsBeforeItsMemoryPassesItsBound) {
     EXPECT_NO_THROW(again.Load());
     EXPECT_EQ(again.ValuesCount("\\"), loaded);
 
-    // An ordinary file of that size loads whole, well within the bound.
+    // An ordinary file of that size loads whole, well within the limit.
     std::string values;
     for (int i = 0; values.size() < shortLines.size(); ++i)
         values += "Value" + std::to_string(i) + "=" + std::to_string(i * 7) + "\r\n";
@@ -1174,6 +1299,35 @@ TEST_F(ClIniFileOnDisk, ALoadStopsBeforeItsMemoryPassesItsBound) {
     Alloccount::TAllocCount count;
     EXPECT_NO_THROW(ordinary.Load());
     EXPECT_LE(int64_t(count.Peak()), 16 * int64_t(values.size()) + (int64_t(1) << 20));
+}
+
+// A binary record of a list of empty lines holds far more lines than bytes of memory: its load stops at
+// the limit like any other, inside the record, rather than running out of memory.
+TEST(ClIniFiles, ABinaryListOfEmptyLinesStopsAtTheMemoryLimit) {
+    const int64_t lines = Clini::MaxSettingsMemory / 64;
+    std::string bytes(1, '\1');
+    bytes += std::string(4, '\0');
+    bytes += EmptyStringRecord("L");
+    bytes[5 + 1 + 4 + 1] = char(evtMultiString);
+    const int64_t length = 4 * lines;
+    for (int i = 0; i < 4; ++i)
+        bytes[size_t(5 + 1 + 4 + 1 + 1 + i)] = char((length >> (8 * i)) & 0xFF);
+    bytes.resize(5 + 1 + 4 + 1 + 1 + 4);
+    bytes += std::string(size_t(length), '\0');
+    TClIniFile ini(nullptr);
+    ini.SetBinaryMode(true);
+    Alloccount::TAllocCount count;
+    try {
+        LoadBytes(ini, bytes);
+        ADD_FAILURE() << "loaded";
+    } catch (const EReadError& e) {
+        EXPECT_EQ(std::string(e.Message()),
+                  "Settings data cannot be loaded from the record at byte 5 on: the "
+                  "settings would take more than the 256 MiB of memory a settings "
+                  "store may take");
+    }
+    EXPECT_LE(int64_t(count.Peak()), Clini::MaxSettingsMemory + 3 * int64_t(bytes.size()));
+    EXPECT_EQ(ini.ValuesCount("\\"), 0);
 }
 
 // Saves that were killed leave temporary files; the next save or load of the store removes them, but

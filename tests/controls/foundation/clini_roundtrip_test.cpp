@@ -158,6 +158,10 @@ std::unique_ptr<TClIniFile> Reloaded(TClIniFile& Ini, TForm Form, std::string& S
     } catch (const EReadError& e) {
         ADD_FAILURE() << "the load reported: " << e.Message();
     }
+    // What the load built takes no more memory than the save counted, so that whatever a save writes
+    // loads whole.
+    const bool binary = Form == fmBinary;
+    EXPECT_LE(Clini::SettingsMemory(*copy->GetRoot(), binary), Clini::SettingsMemory(*Ini.GetRoot(), binary));
     return copy;
 }
 
