@@ -9,9 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace clmenus_build_test {
@@ -84,26 +82,9 @@ private:
 
 class ClMenuBuild : public ControlTest::FormTest {
 protected:
-    void TearDown() override {
-        for (const auto& f : Files)
-            std::filesystem::remove(f);
-        FormTest::TearDown();
-    }
     // A file holding the component C as the component format stores it.
-    AnsiString Stored(TComponent* C) {
-        TMemoryStream s;
-        s.WriteComponent(C);
-        return StoredBytes(
-            std::string(static_cast<const char*>(s.GetMemory()), static_cast<size_t>(s.GetSize())));
-    }
-    AnsiString StoredBytes(const std::string& Bytes) {
-        const auto f =
-            std::filesystem::temp_directory_path() /
-            ("clmenus_build_test_" + std::to_string(::getpid()) + "_" + std::to_string(Files.size()));
-        std::ofstream(f, std::ios::binary) << Bytes;
-        Files.push_back(f);
-        return f.string();
-    }
+    AnsiString Stored(TComponent* C) { return Files.Component(C); }
+    AnsiString StoredBytes(const std::string& Bytes) { return Files.Bytes(Bytes); }
     // A new main menu on the form's bar (Main) or a popup menu of the form, and its root.
     TMenu* NewMenu(bool Main, TClMenuItem*& Root) {
         if (Main) {
@@ -116,7 +97,7 @@ protected:
         Root = p->GetItems();
         return p;
     }
-    std::vector<std::filesystem::path> Files;
+    TStoredFiles Files{"clmenus_build_test"};
 };
 
 TEST_F(ClMenuBuild, NewItemsSubMenusAndMenus) {

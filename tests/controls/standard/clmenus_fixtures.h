@@ -1,7 +1,8 @@
 // Shared pieces of the menu tests: a form that owns the menus (whose hook answers the owner-draw
 // messages), an item drawn through WM_DRAWITEM into a bitmap of its own and measured through
 // WM_MEASUREITEM (each after its menu's layout step, as the menu loop lays a menu out before it shows
-// it), the text of a system menu entry, and a check that drawing leaves every part as it was.
+// it), the text of a system menu entry, a check that drawing leaves every part as it was, and files of
+// stored items for LoadItemsFromFiles.
 #pragma once
 
 #include "controls/foundation/clcolor.h"
@@ -9,10 +10,16 @@
 #include "platform/rtl/codepages.h"
 #include "tests/support/controltest.h"
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace ClMenuTest {
 
@@ -122,5 +129,37 @@ template <typename TMenuClass>
     return ::testing::AssertionFailure()
            << "painting " << Codepages::WideToAnsi(Item->GetCaption()) << " changed " << changed;
 }
+
+// Files holding stored components, as LoadItemsFromFiles reads them, in the temporary folder under
+// names that start with Prefix; removed when it goes.
+class TStoredFiles {
+public:
+    explicit TStoredFiles(std::string Prefix) : FPrefix(std::move(Prefix)) {}
+    TStoredFiles(const TStoredFiles&) = delete;
+    TStoredFiles& operator=(const TStoredFiles&) = delete;
+    ~TStoredFiles() {
+        for (const auto& f : FFiles) {
+            std::error_code ignored;
+            std::filesystem::remove(f, ignored);
+        }
+    }
+    // A file holding the component C as the component format stores it.
+    AnsiString Component(TComponent* C) {
+        TMemoryStream s;
+        s.WriteComponent(C);
+        return Bytes(std::string(static_cast<const char*>(s.GetMemory()), static_cast<size_t>(s.GetSize())));
+    }
+    AnsiString Bytes(const std::string& Bytes) {
+        const auto f = std::filesystem::temp_directory_path() /
+                       (FPrefix + "_" + std::to_string(::getpid()) + "_" + std::to_string(FFiles.size()));
+        std::ofstream(f, std::ios::binary) << Bytes;
+        FFiles.push_back(f);
+        return f.string();
+    }
+
+private:
+    std::string FPrefix;
+    std::vector<std::filesystem::path> FFiles;
+};
 
 } // namespace ClMenuTest
