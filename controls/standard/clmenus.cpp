@@ -129,10 +129,13 @@ TClMenuItem::~TClMenuItem() {
         merged->FParts.Set(KELVOR_PART(State.Links.MergedWith), nullptr, "Destroy", pcNone);
         FParts.Set(KELVOR_PART(State.Links.Merged), nullptr, "Destroy", pcNone);
     }
-    // An item merged into this one's menu forgets it, so that it never rebuilds a freed item.
+    // The item this one is merged into forgets it, so that it never rebuilds from a freed item, and
+    // drops the entries of this one's children from its system menu (their submenus are gone with
+    // them).
     if (TClMenuItem* with = links.MergedWith) {
         with->FParts.Set(KELVOR_PART(State.Links.Merged), nullptr, "Destroy", pcNone);
         FParts.Set(KELVOR_PART(State.Links.MergedWith), nullptr, "Destroy", pcNone);
+        with->RebuildEntries();
     }
     if (links.Handle != nullptr) {
         FParts.Mutate("Destroy", pcNone, [&](auto& parts) {
@@ -197,7 +200,7 @@ void TClMenuItem::Insert(int Index, TClMenuItem* Item) {
                     SubItemChanged(Sender, Source, Rebuild);
                 },
                 "Insert");
-            if (HandleAllocated()) RebuildHandle();
+            RebuildEntries();
             MenuChanged(GetCount() == 1);
         });
 }
@@ -210,7 +213,7 @@ void TClMenuItem::Delete(int Index) {
         [&] {
             item->FParts.Set(KELVOR_PART(State.Links.Parent), nullptr, "Delete");
             item->FParts.Set(KELVOR_PART(Events.OnChange), nullptr, "Delete");
-            if (HandleAllocated()) RebuildHandle();
+            RebuildEntries();
             MenuChanged(GetCount() == 0);
         });
 }
@@ -242,8 +245,8 @@ void TClMenuItem::Clear() {
             for (TClMenuItem* i : gone)
                 AppendSubtree(i, group);
             TComponent::FreeTogether(std::move(group));
-            // This item's system menu is rebuilt once, empty.
-            if (HandleAllocated()) RebuildHandle();
+            // The system menu is rebuilt once, without them.
+            RebuildEntries();
             MenuChanged(true);
         });
 }
@@ -468,7 +471,7 @@ void TClMenuItem::MenuChanged(bool Rebuild) {
 }
 
 void TClMenuItem::SubItemChanged(TObject*, TMenuItem* Source, bool Rebuild) {
-    if (Rebuild && (HandleAllocated() || GetMergedWith() != nullptr)) RebuildHandle();
+    if (Rebuild) RebuildEntries();
     // Only a menu's root tells its menu: an item taken out of a menu (and freed) tells no one.
     if (GetParent() != nullptr)
         GetParent()->SubItemChanged(this, Source, false);
@@ -581,6 +584,10 @@ void TClMenuItem::RebuildHandle() {
         PopulateMenu();
         MenuChanged(false);
     });
+}
+
+void TClMenuItem::RebuildEntries() {
+    if (HandleAllocated() || GetMergedWith() != nullptr) RebuildHandle();
 }
 
 void TClMenuItem::FlushRebuild() {

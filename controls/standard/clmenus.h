@@ -400,6 +400,10 @@ private:
     // Applies a change of the item's own entry in its parent's system menu: at once, or while the
     // menu is tracked by the parent's rebuild in the menu's layout step.
     void ChangeEntry(const std::function<void(HMENU Menu)>& Change);
+    // The children changed: the system menu that holds their entries is rebuilt. That is the item's
+    // own once it has one; for an item merged into another's menu it is that item's, whether or not
+    // this one ever made a system menu of its own (a popup menu that never showed has none).
+    void RebuildEntries();
     void VerifyGroupIndex(int Position, uint8_t Value);
     void TurnSiblingsOff();
     void PopulateMenu();

@@ -1,6 +1,7 @@
 // The library's main and popup menus on a form: menu characters, shortcuts (a disabled ancestor, a click
-// that keeps moving the shortcut), menu commands and help, the update bracket of the main menu, and a
-// popup menu tracked by the menu loop, highlighted, typed into and chosen from.
+// that keeps moving the shortcut), menu commands and help, the update bracket of the main menu, a popup
+// menu tracked by the menu loop, highlighted, typed into and chosen from, and a bar merged with a popup
+// menu's items.
 #include "controls/foundation/clhook.h"
 #include "platform/gui/stdctrls.h"
 #include "platform/rtl/codepages.h"
@@ -473,6 +474,83 @@ TEST_F(ClMenus, ACaptionWiderThanTheScreenEndsInAnEllipsis) {
         EXPECT_GT(lastTop, top + (bottom - top) * 2 / 3)
             << "rows " << lastTop << ".." << lastBottom << " of " << top << ".." << bottom;
         delete popup;
+    }
+}
+
+// A window's menu bar as text: each entry's caption, and for an entry that opens a submenu the
+// submenu's entries in brackets, or "[destroyed]" where the entry holds a menu that is gone.
+std::string BarText(HWND Window) {
+    HMENU bar = Windows::GetMenu(Window);
+    std::string text;
+    for (int i = 0; i < Windows::GetMenuItemCount(bar); ++i) {
+        text += (i > 0 ? " " : "") + EntryText(bar, i);
+        HMENU sub = Windows::GetSubMenu(bar, i);
+        if (sub == nullptr) continue;
+        if (!Windows::IsMenu(sub)) {
+            text += "[destroyed]";
+            continue;
+        }
+        text += "[";
+        for (int k = 0; k < Windows::GetMenuItemCount(sub); ++k)
+            text += (k > 0 ? " " : "") + EntryText(sub, k);
+        text += "]";
+    }
+    return text;
+}
+
+// A main menu merged with a popup menu shows the popup's items in its bar, in merged order, whatever
+// happens to them: cleared, loaded again, one freed, the popup freed with them. So whether or not the
+// popup has shown: one that never has keeps no system menu of its own, and its changes reach the bar
+// all the same. The loaded items take group 0, the bar's own item group 1.
+TEST_F(ClMenus, ABarMergedWithAPopupFollowsThePopupsItems) {
+    TStoredFiles files("clmenus_menus_test");
+    TClMenuItem top(nullptr);
+    top.SetCaption(u"Top");
+    top.Add(Item(u"Inside"));
+    TClMenuItem extra(nullptr);
+    extra.SetCaption(u"&Extra");
+    const std::vector<AnsiString> stored{files.Component(&top), files.Component(&extra)};
+    Form->SetBorderStyle(bsSizeable);
+    Show();
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "a popup shown before the merge" : "a popup never shown");
+        auto* menu = new TClMainMenu(Form);
+        TClMenuItem* host = Item(u"&Host");
+        host->SetGroupIndex(1);
+        ClInitMenuItems(menu, {host});
+        Form->SetMenu(menu);
+        auto* popup = new TClPopupMenu(Form);
+        LoadItemsFromFiles(popup, stored);
+        if (shown) {
+            Winmenu::SetPopupShownHook([](HWND, HMENU) { Winmenu::Cancel(); });
+            popup->Popup(10, 10);
+            Winmenu::SetPopupShownHook(nullptr);
+        }
+        EXPECT_EQ(popup->GetItems()->HandleAllocated(), shown);
+        menu->GetItems()->MergeWith(popup->GetItems());
+        EXPECT_EQ(BarText(Top()), "Top[Inside] &Extra &Host");
+
+        popup->GetItems()->Clear();
+        EXPECT_EQ(BarText(Top()), "&Host") << "cleared";
+        LoadItemsFromFiles(popup, stored);
+        EXPECT_EQ(BarText(Top()), "Top[Inside] &Extra &Host") << "loaded again";
+        // The bar draws every entry it holds: the merged ones are the menu's to measure and draw too.
+        const std::vector<std::pair<int, int>> captions = BarCaptions(Top());
+        ASSERT_EQ(captions.size(), 3u);
+        for (size_t i = 0; i < captions.size(); ++i)
+            EXPECT_GE(captions[i].first, 0) << "the caption of entry " << i;
+
+        delete popup->GetItems()->GetItem(0);
+        EXPECT_EQ(BarText(Top()), "&Extra &Host") << "Top freed";
+        popup->GetItems()->Add(ClNewSubMenu(u"&Later", 0, u"", {Item(u"Part")}));
+        EXPECT_EQ(BarText(Top()), "&Extra &Later[Part] &Host") << "one added";
+        delete popup;
+        EXPECT_EQ(menu->GetItems()->GetMerged(), nullptr);
+        EXPECT_EQ(BarText(Top()), "&Host") << "the popup freed";
+        Pump();
+        EXPECT_EQ(menu->GetMenuImage(), u"&Host;");
+        Form->SetMenu(nullptr);
+        delete menu;
     }
 }
 
