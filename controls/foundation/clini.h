@@ -355,7 +355,8 @@ private:
     AnsiString ReadTextData(const AnsiString& Text);
     struct TTextLoad;
     void OpenSection(TTextLoad& Load, const TTextLine& Line, int32_t LineIndex);
-    void TakeValueLine(TTextLoad& Load, const TTextLine& Line, int32_t LineIndex);
+    // Text: the line as the file holds it.
+    void TakeValueLine(TTextLoad& Load, const AnsiString& Text, const TTextLine& Line, int32_t LineIndex);
     void ReadBinaryData(const AnsiString& Data);
     void WriteTo(TStream* Stream);
     void WriteTextKey(TStream* Stream, const TClIniEntry& Key, const AnsiString& KeyPath);
@@ -365,6 +366,9 @@ private:
     // (String) stands as it is where the loader reads it back, else escaped; a typed value's text ("true",
     // a number, a binary block) always stands as it is.
     AnsiString TextLine(const AnsiString& Name, int32_t Index, const AnsiString& Text, bool String);
+    // A name without brackets, quotes, the divider or the comment mark: it stands as it is in this class's
+    // value lines (a descendant may parse them otherwise).
+    bool OrdinaryName(const AnsiString& Name) const;
     // True when the loader reads Line as a line of Kind (lkNamed, lkBare) of Name and Index holding Text.
     bool ReadsBack(const AnsiString& Line, TLineKind Kind, const AnsiString& Name, int32_t Index,
                    const AnsiString& Text);

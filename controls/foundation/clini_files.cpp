@@ -329,11 +329,13 @@ AnsiString QuotedName(const AnsiString& Name) {
 // The typed value of a text value line: Boolean, split double, integer, binary block or text. A typed
 // value keeps the text it came from, so that it reads back as a string the way the file wrote it.
 void SetFromText(TClIniEntry& Entry, const AnsiString& Text) {
-    const AnsiString upper = UpperCase(Text);
-    if (upper == "TRUE" || upper == "FALSE") {
-        Entry.SetBool(upper == "TRUE");
-        Entry.KeepText(Text);
-        return;
+    if (Text.size() == 4 || Text.size() == 5) {
+        const AnsiString upper = UpperCase(Text);
+        if (upper == "TRUE" || upper == "FALSE") {
+            Entry.SetBool(upper == "TRUE");
+            Entry.KeepText(Text);
+            return;
+        }
     }
     if (std::count(Text.begin(), Text.end(), '.') == 1) {
         double value = 0;
@@ -418,21 +420,27 @@ void TClIniFile::ParseLine(const AnsiString& Line, AnsiString& Name, AnsiString&
     Name.clear();
     Value.clear();
     HasDivider = false;
+    // Every character goes to the name until the first divider outside quotes (which is dropped), the
+    // rest to the value, quotes included, up to a comment outside quotes; taken a run at a time.
     bool quoted = false;
+    size_t run = 0;
+    const auto flush = [&](size_t End) { (HasDivider ? Value : Name).append(Line, run, End - run); };
     for (size_t i = 0; i < Line.size(); ++i) {
         const char c = Line[i];
         if (quoted) {
             if (c == '"') quoted = false;
         } else if (c == '"') {
             quoted = true;
-        } else if (!FComment.empty() && Line.compare(i, FComment.size(), FComment) == 0) {
-            break;
+        } else if (!FComment.empty() && c == FComment[0] && Line.compare(i, FComment.size(), FComment) == 0) {
+            flush(i);
+            return;
         } else if (c == FDivChar && !HasDivider) {
+            flush(i);
             HasDivider = true;
-            continue;
+            run = i + 1;
         }
-        (HasDivider ? Value : Name) += c;
     }
+    flush(Line.size());
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -765,7 +773,7 @@ AnsiString TClIniFile::ReadTextData(const AnsiString& Text) {
             ++FDropped;
             if (load.AfterDamage) ++load.Damage.Skipped;
         } else if (line.Kind != lkNameless) {
-            TakeValueLine(load, line, i);
+            TakeValueLine(load, text, line, i);
         }
     }
     // Lines that could not be read: what is lost, for the report. (A section the store refuses, a key
@@ -782,7 +790,8 @@ void TClIniFile::OpenSection(TTextLoad& Load, const TTextLine& Line, int32_t Lin
     MakeRootCurrent();
 }
 
-void TClIniFile::TakeValueLine(TTextLoad& Load, const TTextLine& Line, int32_t LineIndex) {
+void TClIniFile::TakeValueLine(TTextLoad& Load, const AnsiString& Text, const TTextLine& Line,
+                               int32_t LineIndex) {
     TClIniEntry& section = *Load.Section;
     const AnsiString name = Line.Kind == lkBare ? "#" + IntToStr(LineIndex + 1) : Line.Name;
     TClIniEntry* entry = section.GetValue(name);
@@ -808,7 +817,13 @@ void TClIniFile::TakeValueLine(TTextLoad& Load, const TTextLine& Line, int32_t L
     int64_t memory = made ? EntryMemory(entry->GetName(), false) : 0;
     if (!listLine) {
         SetFromText(*entry, Line.Value);
-        saved = TextLineBytes(ValueLine(*entry));
+        // A line of an ordinary name that holds the value's text as it stands, and nothing else (no
+        // comment after it), is the line a save writes for it (most lines of a file a store wrote).
+        const bool asWritten = Line.Kind == lkNamed && OrdinaryName(Line.Name) && Line.Name[0] != '#' &&
+                               entry->GetName() == Line.Name &&
+                               Text.size() == Line.Name.size() + 1 + Line.Value.size() &&
+                               (entry->GetValueType() != evtString || entry->GetStringValue() == Line.Value);
+        saved = asWritten ? TextLineBytes(Text) : TextLineBytes(ValueLine(*entry));
         memory += Clini::ValueMemory(*entry, false);
     } else {
         // The index only marks the line as part of a list; the lines keep the file's order.
@@ -1017,16 +1032,18 @@ AnsiString TClIniFile::TextLine(const AnsiString& Name, int32_t Index, const Ans
     // is where the loader reads it back from the line's start alone (what follows the divider does not
     // change what comes before it). A list of no lines is always written escaped: "A[]" reads as "A".
     AnsiString start = Name + suffix + FDivChar;
-    const bool ordinary = typeid(*this) == typeid(TClIniFile) && !Name.empty() &&
-                          Name.find_first_of("[]\"") == AnsiString::npos &&
-                          Name.find(FDivChar) == AnsiString::npos &&
-                          (FComment.empty() || Name.find(FComment) == AnsiString::npos);
-    if (Index == EmptyList || !(ordinary || ReadsBack(start, lkNamed, Name, Index, AnsiString())))
+    if (Index == EmptyList || !(OrdinaryName(Name) || ReadsBack(start, lkNamed, Name, Index, AnsiString())))
         start = FDivChar + QuotedName(Name) + suffix + FDivChar;
     if (Index == EmptyList) return start;
     if (!String) return start + Text;
     AnsiString line = start + Text;
     return ReadsBack(line, lkNamed, Name, Index, Text) ? line : start + EscapeText(Text);
+}
+
+bool TClIniFile::OrdinaryName(const AnsiString& Name) const {
+    return typeid(*this) == typeid(TClIniFile) && !Name.empty() &&
+           Name.find_first_of("[]\"") == AnsiString::npos && Name.find(FDivChar) == AnsiString::npos &&
+           (FComment.empty() || Name.find(FComment) == AnsiString::npos);
 }
 
 bool TClIniFile::ReadsBack(const AnsiString& Line, TLineKind Kind, const AnsiString& Name, int32_t Index,
