@@ -9,7 +9,8 @@
 //                                              "1", ... "ZZZZ" in the root), "keys2" (N keys "\K<i>"
 //                                              of values A=1 and B=1), "keys1" (N keys of A=1), "named"
 //                                              (Name<i>=value<i>), "digits" (integers 0 to 9), "bools"
-//                                              (Booleans), "empty" (empty strings named V<i>)
+//                                              (Booleans), "empty" (empty strings named V<i>),
+//                                              "long" (strings of 1,000 bytes named V<i>)
 //   clinimeasure load FILE [binary]            loads FILE; prints the keys and values it holds
 //   clinimeasure save FILE OUT [binary]        loads FILE and saves the store to OUT
 // A load or save that fails prints its error and exits with 1.
@@ -70,6 +71,8 @@ int WriteShape(const char* Name, const std::string& Shape, int64_t N, bool Binar
             ini.WriteBool("", "B" + n, i % 2 == 0);
         else if (Shape == "empty")
             ini.WriteString("", "V" + n, "");
+        else if (Shape == "long")
+            ini.WriteString("", "V" + n, std::string(1000, 'x'));
         else {
             std::fprintf(stderr, "unknown shape %s\n", Shape.c_str());
             return 2;

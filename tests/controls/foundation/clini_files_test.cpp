@@ -1214,31 +1214,27 @@ TEST_F(ClIniFileOnDisk, WhatASaveWritesWithinTheMemoryLimitLoadsWhole) {
     EXPECT_EQ(Listing(), (std::vector<std::string>{"s.bin", "s.ini"}));
 }
 
-// The shapes of settings that programs write load whole in both forms, with the store's own names:
-// keys of a value or two, many values in one key. Before, a load stopped in each: 100,000 keys of two
-// values at 89,256 of them, 200,000 keys of one at 195,307.
+// Settings of many keys, as programs write them, load whole in both forms (many values in one key are
+// the test above). Before, a load stopped in each: 100,000 keys of two values at 89,256 of them, 200,000
+// keys of one at 195,307.
 TEST_F(ClIniFileOnDisk, SettingsOfManyKeysAndValuesLoadWhole) {
     const struct {
         const char* What;
         int32_t Keys;
-        int32_t Values; // in each key, or in the root when Keys is 0
+        int32_t Values; // in each key
     } cases[] = {
         {"100,000 keys of two values", 100000, 2},
         {"200,000 keys of one value", 200000, 1},
-        {"300,000 empty values in one key", 0, 300000},
     };
-    for (bool binary : {false, true})
-        for (const auto& c : cases) {
+    for (const auto& c : cases) {
+        TClIniFile ini(nullptr);
+        for (int32_t k = 0; k < c.Keys; ++k)
+            for (int32_t v = 0; v < c.Values; ++v)
+                ini.WriteString("\\K" + std::to_string(k), std::string(1, char('A' + v)), "1");
+        for (bool binary : {false, true}) {
             SCOPED_TRACE(std::string(c.What) + (binary ? ", binary" : ", text"));
-            TClIniFile ini(nullptr);
             ini.SetBinaryMode(binary);
             ini.SetPath(File("s.ini"));
-            for (int32_t k = 0; k < std::max(c.Keys, 1); ++k) {
-                const std::string key = c.Keys == 0 ? std::string() : "\\K" + std::to_string(k);
-                for (int32_t v = 0; v < c.Values; ++v)
-                    ini.WriteString(key, c.Keys == 0 ? ShortName(v) : std::string(1, char('A' + v)),
-                                    c.Keys == 0 ? "" : "1");
-            }
             ASSERT_TRUE(ini.Save());
             TClIniFile again(nullptr);
             again.SetBinaryMode(binary);
@@ -1248,6 +1244,7 @@ TEST_F(ClIniFileOnDisk, SettingsOfManyKeysAndValuesLoadWhole) {
             EXPECT_EQ(EntriesBelow(*again.GetRoot()), EntriesBelow(*ini.GetRoot()));
             EXPECT_EQ(Saved(again), ReadWhole(FFolder / "s.ini"));
         }
+    }
 }
 
 // A file of the shortest lines ("x" and a line end: a line without a name each, an entry of the tree,
