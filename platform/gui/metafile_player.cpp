@@ -87,7 +87,7 @@ QPolygonF ClipPolygon(const QPolygonF& Poly, const QRectF& Box) {
         };
         QPolygonF next;
         for (int i = 0; i < cur.size(); ++i) {
-            const QPointF a = cur[i], b = cur[(i + 1) % cur.size()];
+            const QPointF a = cur.at(i), b = cur.at((i + 1) % cur.size());
             const bool ia = inside(a), ib = inside(b);
             if (ia) next << a;
             if (ia != ib) next << cross(a, b);
@@ -95,6 +95,68 @@ QPolygonF ClipPolygon(const QPolygonF& Poly, const QRectF& Box) {
         cur = next;
     }
     return cur;
+}
+
+// Adds the part of a polygon (target pixels) inside Box to Inside in whole pixels, when it has one.
+void CutInto(const QPolygonF& Poly, const QRectF& Box, std::vector<QPolygon>& Inside) {
+    // A figure inside the box (most are) is the same cut: it is taken as it is.
+    if (Poly.size() >= 3 && Box.contains(Poly.boundingRect())) {
+        Inside.push_back(Poly.toPolygon());
+        return;
+    }
+    const QPolygonF cut = ClipPolygon(Poly, Box);
+    if (cut.size() >= 3) Inside.push_back(cut.toPolygon());
+}
+
+// Makes the polygons of a path (target pixels) as QPainterPath::toSubpathPolygons makes them, point for
+// point, but a figure at a time and each figure a curve at a time, so that a caller can count the points
+// as they come and stop before a path of long curves is flattened whole: Grown(Figure) is called with the
+// figure made so far after each curve, Ended(Figure) with each figure of more than one point once it is
+// whole (the figure of one point, a move alone, is left out, as there). Either returning false stops the
+// making; false then.
+template <typename TGrown, typename TEnded>
+bool FlattenFigures(const QPainterPath& Path, TGrown&& Grown, TEnded&& Ended) {
+    // One curve, flattened as the path would flatten it, from the point before it. Its points are set in
+    // place as the path holds them: moveTo and cubicTo pass over points that are not finite, which a path
+    // mapped by a transform may hold.
+    QPainterPath curve;
+    curve.moveTo(0, 0);
+    curve.cubicTo(1, 0, 2, 0, 3, 0);
+    QPolygonF figure;
+    const int count = Path.elementCount();
+    for (int i = 0; i < count; ++i) {
+        const QPainterPath::Element e = Path.elementAt(i);
+        switch (e.type) {
+        case QPainterPath::MoveToElement:
+            if (figure.size() > 1 && !Ended(std::as_const(figure))) return false;
+            figure.clear();
+            figure << QPointF(e.x, e.y);
+            break;
+        case QPainterPath::LineToElement:
+            figure << QPointF(e.x, e.y);
+            break;
+        case QPainterPath::CurveToElement: {
+            // A curve is followed by its two other points; a path's first element is a move.
+            if (i == 0 || i + 2 >= count) break;
+            for (int k = 0; k < 4; ++k)
+                curve.setElementPositionAt(k, Path.elementAt(i - 1 + k).x, Path.elementAt(i - 1 + k).y);
+            const QList<QPolygonF> flat = curve.toSubpathPolygons();
+            // Its points after its start, which the figure holds.
+            if (!flat.isEmpty() && flat.front().size() > 1) {
+                const QPolygonF& points = flat.front();
+                const qsizetype at = figure.size();
+                figure.resize(at + points.size() - 1);
+                std::copy(points.begin() + 1, points.end(), figure.begin() + at);
+            }
+            i += 2;
+            if (!Grown(std::as_const(figure))) return false;
+            break;
+        }
+        case QPainterPath::CurveToDataElement:
+            break;
+        }
+    }
+    return figure.size() <= 1 || Ended(std::as_const(figure));
 }
 
 // The Bézier curves flattened at once when a record of them is drawn.
@@ -1247,15 +1309,8 @@ QRegion TPlayer::PolygonsRegion(std::span<const QPolygonF> Pixels, Qt::FillRule 
     if (FMeasuring) return QRegion();
     std::vector<QPolygon> inside;
     inside.reserve(Pixels.size());
-    for (const QPolygonF& p : Pixels) {
-        // A figure inside the target (most are) is the same cut: it is taken as it is.
-        if (p.size() >= 3 && FTargetBox.contains(p.boundingRect())) {
-            inside.push_back(p.toPolygon());
-            continue;
-        }
-        const QPolygonF cut = ClipPolygon(p, FTargetBox);
-        if (cut.size() >= 3) inside.push_back(cut.toPolygon());
-    }
+    for (const QPolygonF& p : Pixels)
+        CutInto(p, FTargetBox, inside);
     QRegion r;
     Gdi::PolygonsRegion(inside, Rule, FTargetBox.toAlignedRect(), r);
     return r;
@@ -1363,11 +1418,11 @@ void TPlayer::FillPath(bool Fill, bool Stroke) {
 
 void TPlayer::ClipPath(int Mode) {
     if (!FPath) return;
-    QPainterPath p = *FPath;
+    const QPainterPath p = std::move(*FPath);
     FPath.reset();
     // Clips change nothing a measure sees.
     if (FMeasuring) return;
-    p.setFillRule(S.PolyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+    const Qt::FillRule rule = S.PolyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill;
     // A clip's edges are kept while its region is made, each many times a point's bytes: a path of more
     // points than the region may have rectangles is not made a clip (its curves flattened count too).
     const uint64_t most = Gdi::MaxRegionRects();
@@ -1378,7 +1433,7 @@ void TPlayer::ClipPath(int Mode) {
     if (uint64_t(p.elementCount()) > most) return tooLong();
     // The figures are made polygons (curves flattened), cut to the target and made edges, each point
     // read three times: charged before, for the path's points and curves, and for the points its curves
-    // are flattened into once they are known. The region's own cost is charged before it is made
+    // are flattened into as they are made. The region's own cost is charged before it is made
     // (Gdi::PolygonsRegion).
     constexpr uint64_t Reads = 3;
     const uint64_t elements = uint64_t(p.elementCount());
@@ -1386,16 +1441,34 @@ void TPlayer::ClipPath(int Mode) {
     for (int i = 0; i < p.elementCount(); ++i)
         curves += p.elementAt(i).type == QPainterPath::CurveToElement ? 1 : 0;
     if (!Gdi::ChargeFirst(elements * Reads * Gdi::PointWork + curves * Gdi::CurveWork)) return;
-    // The figures fill together, as the path would; each is cut to the target first: only that part of
-    // the clip can matter, and a region made of a polygon far taller than the target would cost its
-    // whole height.
-    const QList<QPolygonF> figures = p.toSubpathPolygons();
-    uint64_t points = 0;
-    for (const QPolygonF& f : figures)
-        points += uint64_t(f.size());
-    if (points > most) return tooLong();
-    if (points > elements && !Gdi::Charge((points - elements) * Reads * Gdi::PointWork)) return;
-    CombineClip(PolygonsRegion(figures, p.fillRule()), Mode);
+    // The figures fill together, as the path would; each is cut to the target once it is made: only that
+    // part of the clip can matter, and a region made of a polygon far taller than the target would cost
+    // its whole height. The points are counted as the curves are flattened, so that a path whose curves
+    // would give more than the clip may have stops there, holding no more than that many.
+    std::vector<QPolygon> inside;
+    // The points of the figures made whole, and the points paid for (the elements were, as points).
+    uint64_t kept = 0, paid = elements;
+    const auto counted = [&](const QPolygonF& Figure) {
+        const uint64_t points = kept + uint64_t(Figure.size());
+        if (points > most) {
+            tooLong();
+            return false;
+        }
+        if (points <= paid) return true;
+        const uint64_t more = points - paid;
+        paid = points;
+        return Gdi::Charge(more * Reads * Gdi::PointWork);
+    };
+    const bool made = FlattenFigures(p, counted, [&](const QPolygonF& Figure) {
+        if (!counted(Figure)) return false;
+        kept += uint64_t(Figure.size());
+        CutInto(Figure, FTargetBox, inside);
+        return true;
+    });
+    if (!made) return;
+    QRegion r;
+    Gdi::PolygonsRegion(inside, rule, FTargetBox.toAlignedRect(), r);
+    CombineClip(r, Mode);
 }
 
 } // namespace Metafile

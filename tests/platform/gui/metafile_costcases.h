@@ -2,7 +2,7 @@
 // run-length coded to a size far beyond the picture, decoded whole each time a record uses it; a clip
 // path of many figures; region fills and frames of many rectangles; letters in many sizes, each drawn
 // from its outline), made at any picture size for the metafile tests, the full-size fuzz target's
-// corpus and the measuring tool.
+// corpus and the measuring tool; and a clip path of long curves, flattened whole before it was bounded.
 #pragma once
 
 #include "tests/platform/gui/metafile_builder.h"
@@ -25,6 +25,7 @@ constexpr uint32_t EMR_SETPOLYFILLMODE = 19, EMR_SETSTRETCHBLTMODE = 21, EMR_SET
                    EMR_FILLRGN = 71, EMR_FRAMERGN = 72, EMR_INVERTRGN = 73, EMR_PAINTRGN = 74,
                    EMR_STRETCHBLT = 77, EMR_STRETCHDIBITS = 81, EMR_POLYPOLYGON16 = 91,
                    EMR_CREATEDIBPATTERNBRUSHPT = 94;
+constexpr uint32_t EMR_POLYBEZIERTO = 5, EMR_MOVETOEX = 27;
 constexpr uint16_t META_SETSTRETCHBLTMODE = 0x0107, META_DIBSTRETCHBLT = 0x0B41, META_STRETCHDIB = 0x0F43;
 constexpr uint32_t NullPen = 0x80000008u, BlackPen = 0x80000007u;
 constexpr uint32_t SRCCOPY = 0x00CC0020u, RGN_COPY = 5, TA_BASELINE = 24, HALFTONE = 4, WINDING = 2;
@@ -143,6 +144,32 @@ inline std::vector<uint8_t> TriangleClipPath(int Side, int N, bool Winding = fal
     return b.Ints(EMR_SELECTCLIPPATH, {int32_t(RGN_COPY)}).Ints(EMR_RECTANGLE, {0, 0, Side, Side}).Bytes();
 }
 
+// A path of N Bézier curves along the middle row of the picture, from its left edge to its right (32-bit
+// points), each a loop from a point of the row up to two control points a picture's side above the
+// picture and to either side of it, back to the next point: each flattens into a hundred points or more,
+// most of them far outside the picture. The curves are Figures figures of as many curves each (a figure
+// an EMR_MOVETOEX and one EMR_POLYBEZIERTO), made the clip (EMR_SELECTCLIPPATH; filled together by the
+// alternate rule, or by the winding rule when Winding: the loops, all turning the same way, then cover the
+// upper half of the picture), then a rectangle over the whole picture filled through it.
+inline std::vector<uint8_t> CurveClipPath(int Side, int N, int Figures = 1, bool Winding = false) {
+    TEmfBuilder b = Picture(Side);
+    if (Winding) b.Ints(EMR_SETPOLYFILLMODE, {int32_t(WINDING)});
+    b.Record(EMR_BEGINPATH);
+    const int middle = Side / 2;
+    const auto at = [&](int I) { return int(int64_t(I) * Side / N); };
+    for (int f = 0; f < Figures; ++f) {
+        const int first = int(int64_t(f) * N / Figures), last = int(int64_t(f + 1) * N / Figures);
+        std::vector<std::pair<int, int>> points;
+        points.reserve(size_t(last - first) * 3);
+        for (int i = first; i < last; ++i)
+            points.insert(points.end(),
+                          {{at(i) - Side, -Side}, {at(i + 1) + Side, -Side}, {at(i + 1), middle}});
+        b.Ints(EMR_MOVETOEX, {at(first), middle}).Points(EMR_POLYBEZIERTO, points, false);
+    }
+    b.Record(EMR_ENDPATH);
+    return b.Ints(EMR_SELECTCLIPPATH, {int32_t(RGN_COPY)}).Ints(EMR_RECTANGLE, {0, 0, Side, Side}).Bytes();
+}
+
 // The rectangles of Stripes row stripes and as many column stripes across the picture (a grid: the rows
 // and the columns overlap where they cross).
 inline std::vector<std::array<int, 4>> StripeGrid(int Side, int Stripes) {
@@ -211,6 +238,9 @@ inline std::vector<TCase> Cases(int Side) {
         {"framergn_stripes20", StripeRegions(Side, 900, 20, true)},
         {"fillrgn_stripes100", StripeRegions(Side, 900, 100, false)},
         {"letters100sizes", LetterSizes(Side, 950, 100, 5)},
+        {"clippath_curves160k", CurveClipPath(Side, 160000)},
+        {"clippath_curves80k", CurveClipPath(Side, 80000)},
+        {"clippath_curves6k", CurveClipPath(Side, 6000)},
     };
 }
 
@@ -228,6 +258,7 @@ inline std::vector<TCase> CorpusCases(int Side) {
         {"framergn_stripes", StripeRegions(Side, 400, 2, true)},
         {"fillrgn_stripes", StripeRegions(Side, 400, 2, false)},
         {"letter_sizes", LetterSizes(Side, 950, 12, 4)},
+        {"clippath_curves", CurveClipPath(Side, 2000, 4)},
     };
 }
 
