@@ -746,11 +746,14 @@ static BOOL FillRegionRop(HDC DC, HRGN Rgn, HBRUSH Brush, uint8_t Rop) {
     if (d == nullptr || r == nullptr) return 0;
     TSurface s = SurfaceOf(*d);
     if (!s.Valid()) return 1;
-    TPattern p = RopUsesPattern(Rop) ? RealizeBrush(*d, s, BrushArg(Brush), true) : TPattern();
-    if (RopUsesPattern(Rop) && p.Null) return 1;
     // One walk of the region where it meets the clip, not a fill and a search of the clip for each of
     // its rectangles.
     const QRegion g = ClippedRegion(*d, r->Rgn);
+    if (g.isEmpty()) return 1;
+    // The brush's pattern is read only where the region is: a large pattern's tile is made of that part.
+    TPattern p =
+        RopUsesPattern(Rop) ? RealizeBrush(*d, s, BrushArg(Brush), true, g.boundingRect()) : TPattern();
+    if (RopUsesPattern(Rop) && p.Null) return 1;
     FillRegionRop3(s, g, p, Rop);
     Touch(*d, g.boundingRect());
     return 1;

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -278,14 +279,22 @@ struct TPattern {
     std::vector<uint32_t> Tile;
     // The tile a brush keeps (a large pattern's), in place of Tile.
     std::shared_ptr<const std::vector<uint32_t>> Kept;
-    std::vector<uint8_t> Skip; // 1 = leave the destination pixel alone
+    // Where the tile's pixel (0, 0) lies among the pixels held, and the pixels from a row to the next
+    // there (0: W): the tile may be a part of a larger one, read where it lies.
+    size_t First = 0;
+    int Stride = 0;
+    std::vector<uint8_t> Skip; // 1 = leave the destination pixel alone (W x H, laid out as Tile)
     QPoint Origin;             // image position of tile pixel (0, 0)
     // Fills Out with the pattern values of row Y from X; Skip row into SkipOut when non-null.
     void Row(int X, int Y, int N, uint32_t* Out, uint8_t* SkipOut) const;
     bool HasSkip() const { return !Skip.empty(); }
-    const uint32_t* Pixels() const { return Kept ? Kept->data() : Tile.data(); }
+    const uint32_t* Pixels() const { return (Kept ? Kept->data() : Tile.data()) + First; }
+    int RowPitch() const { return Stride > 0 ? Stride : W; }
 };
-TPattern RealizeBrush(TDC& D, const TSurface& S, HBRUSH Brush, bool ForShapes);
+// Area, when given, is the part of the surface (image coordinates) the drawing reads the pattern in: a
+// DIB pattern brush's tile is then only of what that part shows, where it is of all the surface shows.
+TPattern RealizeBrush(TDC& D, const TSurface& S, HBRUSH Brush, bool ForShapes,
+                      const std::optional<QRect>& Area = std::nullopt);
 TPattern SolidPattern(uint32_t Value);
 
 // Whether a drawing on this thread is under a work limit (see gdiwork.h).

@@ -377,7 +377,7 @@ void TPattern::Row(int X, int Y, int N, uint32_t* Out, uint8_t* SkipOut) const {
         return;
     }
     int ty = System::PosMod(Y - Origin.y(), H);
-    const uint32_t* row = Pixels() + size_t(ty) * size_t(W);
+    const uint32_t* row = Pixels() + size_t(ty) * size_t(RowPitch());
     const uint8_t* srow = Skip.empty() ? nullptr : Skip.data() + size_t(ty) * size_t(W);
     int tx = System::PosMod(X - Origin.x(), W);
     for (int i = 0; i < N; ++i) {
@@ -408,13 +408,21 @@ static bool HatchBit(int Hatch, int X, int Y) {
 
 namespace {
 
-// The tile of a DIB pattern brush, made into Tile: of its pattern only the part a surface S can show,
-// decoded there alone (a run-length coded pattern's other rows are stepped over). A pattern wider or
-// taller than the surface is cut to the surface's width or height, from the column or row its first
-// pixel shows, and laid from the surface's edge: every pixel of the surface takes the pattern's pixel it
-// would take from the whole pattern, while the tile is never larger than the surface, whatever size the
-// DIB claims.
-void MakeDibTile(const TBrushObject& B, const TSurface& S, TPattern& P, std::vector<uint32_t>& Tile) {
+// The pixels of a surface whose pattern a DIB pattern brush's tile holds (Serves), and whether the tile
+// is cut to them across (Across) and down (Down), where it holds the pattern's whole width or height.
+struct TTileReach {
+    QRect Serves;
+    bool Across = false, Down = false;
+};
+
+// The tile of a DIB pattern brush, made into Tile: of its pattern only the part the pixels of Area (a
+// part of the surface S, not empty) show, decoded there alone (a run-length coded pattern's other rows
+// are stepped over). A pattern wider or taller than Area is cut to Area's width or height, from the
+// column or row its first pixel shows, and laid from Area's edge: every pixel of Area takes the pattern's
+// pixel it would take from the whole pattern, while the tile is never larger than Area, whatever size
+// the DIB claims.
+TTileReach MakeDibTile(const TBrushObject& B, const TSurface& S, const QRect& Area, TPattern& P,
+                       std::vector<uint32_t>& Tile) {
     const BITMAPINFO* info = B.DibInfo();
     const auto* bits = reinterpret_cast<const uint8_t*>(B.Dib.data()) + DIBInfoSize(info, B.DibUsage);
     TSurface ds;
@@ -423,24 +431,31 @@ void MakeDibTile(const TBrushObject& B, const TSurface& S, TPattern& P, std::vec
     TRleCodes rle;
     if (!DIBSurface(info, bits, B.DibUsage, nullptr, ds, pal, dec, &rle)) {
         P.Null = true;
-        return;
+        return TTileReach();
     }
     const int w = ds.Width, h = ds.Height;
-    const int tw = std::min(w, std::max(S.Width, 1)), th = std::min(h, std::max(S.Height, 1));
+    const int tw = std::min(w, Area.width()), th = std::min(h, Area.height());
+    TTileReach reach{QRect(0, 0, S.Width, S.Height)};
     // The pattern's column and row of the tile's first pixel.
     int x0 = 0, y0 = 0;
     if (tw < w) {
-        x0 = System::PosMod(-P.Origin.x(), w);
-        P.Origin.setX(0);
+        x0 = System::PosMod(Area.left() - P.Origin.x(), w);
+        P.Origin.setX(Area.left());
+        reach.Serves.setLeft(Area.left());
+        reach.Serves.setWidth(tw);
+        reach.Across = true;
     }
     if (th < h) {
-        y0 = System::PosMod(-P.Origin.y(), h);
-        P.Origin.setY(0);
+        y0 = System::PosMod(Area.top() - P.Origin.y(), h);
+        P.Origin.setY(Area.top());
+        reach.Serves.setTop(Area.top());
+        reach.Serves.setHeight(th);
+        reach.Down = true;
     }
     const uint64_t pixels = uint64_t(tw) * uint64_t(th);
     if (!ChargeFirst(pixels + (rle.Data != nullptr ? RleWork(rle.Size, h, uint64_t(th), w) : 0))) {
         P.Null = true;
-        return;
+        return TTileReach();
     }
     P.W = tw;
     P.H = th;
@@ -461,7 +476,7 @@ void MakeDibTile(const TBrushObject& B, const TSurface& S, TPattern& P, std::vec
                     if (++x == w) x = 0;
                 }
             });
-        return;
+        return reach;
     }
     std::vector<uint32_t> row(static_cast<size_t>(tw));
     const int first = std::min(tw, w - x0);
@@ -473,6 +488,7 @@ void MakeDibTile(const TBrushObject& B, const TSurface& S, TPattern& P, std::vec
         for (int i = 0; i < tw; ++i)
             out[i] = value(row[size_t(i)]);
     }
+    return reach;
 }
 
 // The tile last made of a DIB pattern brush on this thread, while its drawing is under a work limit, and
@@ -486,6 +502,7 @@ struct TKeptTile {
     QPoint From;
     int SurfaceW = 0, SurfaceH = 0, Bpp = 0;
     TColorMasks Masks;
+    TTileReach Reach;
 };
 
 TKeptTile& KeptTile() {
@@ -493,22 +510,28 @@ TKeptTile& KeptTile() {
     return kept;
 }
 
-// RealizeBrush for a DIB pattern brush: the tile kept when it was made of the same brush for a surface
-// of the same size and format from the same origin, else one made now (kept for a true-colour surface:
-// the colours of a palette surface follow its table).
-void RealizeDibPattern(const TBrushObject& B, const TSurface& S, TPattern& P) {
+// RealizeBrush for a DIB pattern brush, read in the pixels of Area (a part of the surface S): the tile
+// kept when it was made of the same brush for a surface of the same size and format from the same origin
+// and serves Area, else one made now (kept for a true-colour surface: the colours of a palette surface
+// follow its table). A brush's first tile is made of what Area shows alone (a small fill with a large
+// pattern decodes a small part of it); a brush read again where its tile does not reach gets one of
+// all the surface shows of it, which serves every later fill with it. Of a tile cut to the pixels it
+// serves, a fill is handed the part Area shows, read where it lies: it lays out no more of the pattern
+// than it can show.
+void RealizeDibPattern(const TBrushObject& B, const TSurface& S, const QRect& Area, TPattern& P) {
     if (S.Indexed() || !DrawLimited()) {
-        MakeDibTile(B, S, P, P.Tile);
+        MakeDibTile(B, S, Area, P, P.Tile);
         return;
     }
     TKeptTile& k = KeptTile();
     const QPoint from = P.Origin;
-    if (!(k.Pixels && k.Brush == B.Serial && k.From == from && k.SurfaceW == S.Width &&
-          k.SurfaceH == S.Height && k.Bpp == S.Bpp && k.Masks == S.Masks)) {
+    const bool same = k.Pixels && k.Brush == B.Serial && k.From == from && k.SurfaceW == S.Width &&
+                      k.SurfaceH == S.Height && k.Bpp == S.Bpp && k.Masks == S.Masks;
+    if (!same || !k.Reach.Serves.contains(Area)) {
         std::vector<uint32_t> tile;
         if (k.Pixels && k.Pixels.use_count() == 1) tile = std::move(*k.Pixels);
         k = TKeptTile();
-        MakeDibTile(B, S, P, tile);
+        const TTileReach reach = MakeDibTile(B, S, same ? QRect(0, 0, S.Width, S.Height) : Area, P, tile);
         if (P.Null) return;
         k = TKeptTile{std::make_shared<std::vector<uint32_t>>(std::move(tile)),
                       P.W,
@@ -519,12 +542,25 @@ void RealizeDibPattern(const TBrushObject& B, const TSurface& S, TPattern& P) {
                       S.Width,
                       S.Height,
                       S.Bpp,
-                      S.Masks};
+                      S.Masks,
+                      reach};
     }
     P.W = k.W;
     P.H = k.H;
     P.Origin = k.Origin;
     P.Kept = k.Pixels;
+    P.Stride = k.W;
+    // A cut tile's columns and rows are the surface's from its origin on.
+    if (k.Reach.Across) {
+        P.First += size_t(Area.left() - k.Origin.x());
+        P.W = Area.width();
+        P.Origin.setX(Area.left());
+    }
+    if (k.Reach.Down) {
+        P.First += size_t(Area.top() - k.Origin.y()) * size_t(k.W);
+        P.H = Area.height();
+        P.Origin.setY(Area.top());
+    }
 }
 
 } // namespace
@@ -533,7 +569,8 @@ void ReleasePatternScratch() {
     KeptTile() = TKeptTile();
 }
 
-TPattern RealizeBrush(TDC& D, const TSurface& S, HBRUSH Brush, bool ForShapes) {
+TPattern RealizeBrush(TDC& D, const TSurface& S, HBRUSH Brush, bool ForShapes,
+                      const std::optional<QRect>& Area) {
     TPattern p;
     TBrushObject* b = AsBrush(Brush);
     if (b == nullptr || b->Style == BS_NULL) return p;
@@ -562,7 +599,14 @@ TPattern RealizeBrush(TDC& D, const TSurface& S, HBRUSH Brush, bool ForShapes) {
         return p;
     }
     if (!b->Dib.empty()) {
-        RealizeDibPattern(*b, S, p);
+        const QRect surface(0, 0, S.Width, S.Height);
+        const QRect area = Area ? *Area & surface : surface;
+        // Nothing is read of a pattern outside the surface.
+        if (area.isEmpty()) {
+            p.Null = true;
+            return p;
+        }
+        RealizeDibPattern(*b, S, area, p);
         return p;
     }
     if (!b->Pattern) {
@@ -656,10 +700,11 @@ bool FillSpansDirect(const TSurface& S, const std::vector<TSpan>& Spans, const T
         Charge(uint64_t(th) * laidOut);
         Tile.Rows.assign(size_t(th) * laidOut * bytes, 0);
         Tile.Skips.assign(P.HasSkip() ? size_t(th) * laidOut : 0, 0);
+        const size_t pitch = P.Solid ? 1 : size_t(P.RowPitch());
         for (int r = 0; r < th; ++r)
             for (size_t i = 0; i < laidOut; ++i) {
                 const size_t t = size_t(r) * size_t(tw) + i % size_t(tw);
-                const uint32_t v = P.Solid ? P.Value : P.Pixels()[t];
+                const uint32_t v = P.Solid ? P.Value : P.Pixels()[size_t(r) * pitch + i % size_t(tw)];
                 const uint32_t stored = S.Bpp == 32 ? (v & 0xFFFFFFu) | S.AlphaFill : v;
                 std::memcpy(Tile.Rows.data() + (size_t(r) * laidOut + i) * bytes, &stored, bytes);
                 if (!Tile.Skips.empty()) Tile.Skips[size_t(r) * laidOut + i] = P.Skip[t];
@@ -732,8 +777,10 @@ constexpr size_t PartSpans = 4096;
 // values read and combined).
 class TRectFill {
 public:
-    TRectFill(const TSurface& S, const TPattern& P, uint8_t Rop) : FS(S), FP(P), FRop(Rop) {
-        FSpans.reserve(PartSpans);
+    // Spans: about how many spans the rectangles make, the room first kept for them (a small fill, as a
+    // region record's of a small region, keeps room for a few; more room is made as needed).
+    TRectFill(const TSurface& S, const TPattern& P, uint8_t Rop, size_t Spans) : FS(S), FP(P), FRop(Rop) {
+        FSpans.reserve(std::clamp<size_t>(Spans, 1, PartSpans));
     }
     TRectFill(const TRectFill&) = delete;
     TRectFill& operator=(const TRectFill&) = delete;
@@ -743,6 +790,8 @@ public:
         for (int y = R.top(); y <= R.bottom(); ++y) {
             if (FSpans.size() == PartSpans) Flush();
             if (DrawStopped()) return false;
+            if (FSpans.size() == FSpans.capacity())
+                FSpans.reserve(std::min(PartSpans, 2 * FSpans.capacity()));
             FSpans.push_back(TSpan{R.left(), y, R.width()});
         }
         return true;
@@ -804,13 +853,16 @@ private:
 
 void FillRectRop3(TDC& D, const TSurface& S, const QRect& R, const TPattern& P, uint8_t Rop) {
     if (R.isEmpty() || DrawStopped()) return;
-    Gdisurface::TRectFill fill(S, P, Rop);
+    Gdisurface::TRectFill fill(S, P, Rop, size_t(R.height()));
     ForEachRectIn(ClipRects(D), R, [&](const QRect& r) { fill.Add(r); });
     fill.Flush();
 }
 
 void FillRegionRop3(const TSurface& S, const QRegion& R, const TPattern& P, uint8_t Rop) {
-    Gdisurface::TRectFill fill(S, P, Rop);
+    // A region makes a span for each row of each of its rectangles: at least one a rectangle and one a
+    // row.
+    Gdisurface::TRectFill fill(
+        S, P, Rop, std::max(size_t(R.rectCount()), size_t(std::max(R.boundingRect().height(), 0))));
     for (const QRect& r : RectsOf(R))
         if (!Charge(RectReadWork) || !fill.Add(r)) return;
     fill.Flush();

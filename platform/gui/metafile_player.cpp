@@ -55,6 +55,12 @@ double LengthScale(const QTransform& T) {
     return std::sqrt(std::abs(T.m11() * T.m22() - T.m12() * T.m21()));
 }
 
+// Whether a brush made for the target takes a colour of the palette selected when it is made: it is made
+// again for each drawing, where a pattern brush is kept (its pattern's tile with it).
+bool FollowsPalette(const TObject& Brush) {
+    return Brush.Style == BS_SOLID || Brush.Style == BS_HATCHED;
+}
+
 // The part of a polygon inside Box (Sutherland and Hodgman's clipping, one edge of the box at a time):
 // inside the box it covers the same pixels as the polygon under either fill rule, and its points stay
 // within the box, so that a region made of it is no larger than the box however far the polygon reaches.
@@ -579,7 +585,8 @@ TPlayer::~TPlayer() {
     if (FMeasuring) return;
     FLimit.reset();
     RestoreDC(FDC, FSavedDC);
-    for (HGDIOBJ o : {HGDIOBJ(FPen), HGDIOBJ(FBrush), HGDIOBJ(FFont), HGDIOBJ(FTargetClip)})
+    for (HGDIOBJ o :
+         {HGDIOBJ(FPen), HGDIOBJ(FBrush), HGDIOBJ(FRegionBrush), HGDIOBJ(FFont), HGDIOBJ(FTargetClip)})
         if (o != nullptr) Windows::DeleteObject(o);
 }
 
@@ -765,6 +772,25 @@ HBRUSH TPlayer::MakeBrush(const TObject* Brush) {
     }
 }
 
+HBRUSH TPlayer::RegionBrush(const std::shared_ptr<TObject>& Brush) {
+    if (!FollowsPalette(*Brush)) {
+        // The brush selected for shapes, when made of the same object, or the one the last region record
+        // took: a brush made again would have its pattern's tile made again.
+        if (FBrushOf == Brush) return FBrush;
+        if (FRegionBrushOf == Brush) return FRegionBrush;
+    }
+    HBRUSH b = MakeBrush(Brush.get());
+    if (FRegionBrush != nullptr) Windows::DeleteObject(FRegionBrush);
+    FRegionBrush = b;
+    FRegionBrushOf = Brush;
+    return b;
+}
+
+void TPlayer::SetBrushOrigin() {
+    const QPointF o = FBase.map(S.BrushOrg);
+    SetBrushOrgEx(FDC, Px(o.x()) + FDeviceOffset.x(), Px(o.y()) + FDeviceOffset.y(), nullptr);
+}
+
 HFONT TPlayer::MakeFont(const TObject* Font, const QTransform& T) {
     LOGFONTW f = Font->Font;
     const double sy = std::hypot(T.m21(), T.m22()), sx = std::hypot(T.m11(), T.m12());
@@ -803,9 +829,16 @@ void TPlayer::Prepare(bool Pen, bool Brush, bool Font) {
         Windows::SelectObject(FDC, GetStockObject(NULL_PEN));
     }
     if (Brush) {
-        if (FBrushOf != S.Brush || S.Brush->Style == BS_SOLID || S.Brush->Style == BS_HATCHED) {
-            // Colours by palette index follow the palette selected now.
-            HBRUSH b = MakeBrush(S.Brush.get());
+        if (FBrushOf != S.Brush || FollowsPalette(*S.Brush)) {
+            // Colours by palette index follow the palette selected now. A pattern brush a region record
+            // made is taken over, with its tile.
+            HBRUSH b = nullptr;
+            if (FRegionBrushOf == S.Brush && !FollowsPalette(*S.Brush)) {
+                b = std::exchange(FRegionBrush, nullptr);
+                FRegionBrushOf.reset();
+            } else {
+                b = MakeBrush(S.Brush.get());
+            }
             Windows::SelectObject(FDC, b != nullptr ? HGDIOBJ(b) : GetStockObject(NULL_BRUSH));
             if (FBrush != nullptr) Windows::DeleteObject(FBrush);
             FBrush = b;
@@ -813,8 +846,7 @@ void TPlayer::Prepare(bool Pen, bool Brush, bool Font) {
         } else {
             Windows::SelectObject(FDC, FBrush != nullptr ? HGDIOBJ(FBrush) : GetStockObject(NULL_BRUSH));
         }
-        const QPointF o = FBase.map(S.BrushOrg);
-        SetBrushOrgEx(FDC, Px(o.x()) + FDeviceOffset.x(), Px(o.y()) + FDeviceOffset.y(), nullptr);
+        SetBrushOrigin();
     } else {
         Windows::SelectObject(FDC, GetStockObject(NULL_BRUSH));
     }
@@ -1270,28 +1302,30 @@ QRegion TPlayer::RegionOf(const std::vector<QRect>& Rects, bool Device) {
     return r;
 }
 
+// A region record's brush is kept for the records after it (RegionBrush) and its pattern laid from the
+// state's brush origin, as a shape's is.
 void TPlayer::FillRegion(const QRegion& R, const std::shared_ptr<TObject>& Brush) {
     if (FMeasuring || Recording() || !Brush || Brush->Kind != TObjectKind::Brush) return;
     Prepare(false, false, false);
-    HBRUSH b = MakeBrush(Brush.get());
+    HBRUSH b = RegionBrush(Brush);
     if (b == nullptr) return;
+    SetBrushOrigin();
     HRGN h = Gdi::RegionHandle(R);
     FillRgn(FDC, h, b);
     Windows::DeleteObject(h);
-    Windows::DeleteObject(b);
 }
 
 void TPlayer::FrameRegion(const QRegion& R, const std::shared_ptr<TObject>& Brush, QPointF Size) {
     if (FMeasuring || Recording() || !Brush || Brush->Kind != TObjectKind::Brush) return;
     Prepare(false, false, false);
-    HBRUSH b = MakeBrush(Brush.get());
+    HBRUSH b = RegionBrush(Brush);
     if (b == nullptr) return;
+    SetBrushOrigin();
     const QTransform t = Transform();
     HRGN h = Gdi::RegionHandle(R);
     FrameRgn(FDC, h, b, std::clamp(Px(std::abs(Size.x() * t.m11())), 1, 4096),
              std::clamp(Px(std::abs(Size.y() * t.m22())), 1, 4096));
     Windows::DeleteObject(h);
-    Windows::DeleteObject(b);
 }
 
 void TPlayer::InvertRegion(const QRegion& R) {

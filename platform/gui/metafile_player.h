@@ -276,9 +276,12 @@ private:
     HPEN FPen = nullptr;
     HBRUSH FBrush = nullptr;
     HFONT FFont = nullptr;
+    // The brush the last region record filled or framed with, when it is not the one selected.
+    HBRUSH FRegionBrush = nullptr;
     // Held, so that an object made later at the same address is never taken for them.
     std::shared_ptr<TObject> FPenOf;
     std::shared_ptr<TObject> FBrushOf;
+    std::shared_ptr<TObject> FRegionBrushOf;
     std::shared_ptr<TObject> FFontOf;
     double FPenScale = 0;
     QTransform FFontTransform;
@@ -288,6 +291,11 @@ private:
     void ApplyClip();
     HPEN MakePen(const TObject* Pen, double Scale);
     HBRUSH MakeBrush(const TObject* Brush);
+    // The brush made for the target that a region record fills or frames with (null: none), kept for the
+    // records after it.
+    HBRUSH RegionBrush(const std::shared_ptr<TObject>& Brush);
+    // Sets the target's brush origin to the state's.
+    void SetBrushOrigin();
     HFONT MakeFont(const TObject* Font, const QTransform& T);
     void Draw(const QPainterPath& Logical, bool Fill, bool Stroke);
     // Measuring: widens the bounds by the cell of text drawn at Ref (target pixels) with the font

@@ -1,8 +1,10 @@
 // Test support: small metafiles whose records hand the drawing layer work it did not count (a bitmap
 // run-length coded to a size far beyond the picture, decoded whole each time a record uses it; a clip
 // path of many figures; region fills and frames of many rectangles; letters in many sizes, each drawn
-// from its outline), made at any picture size for the metafile tests, the full-size fuzz target's
-// corpus and the measuring tool; and a clip path of long curves, flattened whole before it was bounded.
+// from its outline; a clip path of long curves, flattened whole before it was bounded; region records
+// filling small squares with a pattern brush larger than the picture, its pattern decoded for the whole
+// picture each time), made at any picture size for the metafile tests, the full-size fuzz target's
+// corpus and the measuring tool.
 #pragma once
 
 #include "tests/platform/gui/metafile_builder.h"
@@ -218,6 +220,93 @@ inline std::vector<uint8_t> LetterSizes(int Side, int First, int Sizes, int Lett
     return b.Bytes();
 }
 
+// The index of the pixel X, Y (from the top left) of BandRleDib: rows of runs of Run pixels, whose
+// indexes change from each row to the next.
+inline int BandIndex(int X, int Y, int Run) {
+    return (Y * 3 + X / Run * 50) % 256;
+}
+
+// The colour of index I of BandRleDib (0x00RRGGBB): each index a colour of its own.
+inline uint32_t BandColour(int I) {
+    return uint32_t(I) << 16 | uint32_t(I * 7 & 0xFF) << 8 | uint32_t(255 - I);
+}
+
+// A packed RLE8 bitmap of W x H pixels of BandIndex with the 256 colours of BandColour: a row of 1024
+// pixels in runs of 205 is five runs, 12 bytes of codes.
+inline std::vector<uint8_t> BandRleDib(int W, int H, int Run) {
+    TBytes runs;
+    for (int y = H - 1; y >= 0; --y) {
+        for (int x = 0; x < W; x += Run)
+            runs.U8(uint32_t(std::min(Run, W - x))).U8(uint32_t(BandIndex(x, y, Run)));
+        runs.U8(0).U8(0); // the end of the row
+    }
+    runs.U8(0).U8(1);
+    TBytes d;
+    d.U32(40).I32(W).I32(H).U16(1).U16(8).U32(1).U32(uint32_t(runs.B.size())).I32(3780).I32(3780);
+    d.U32(256).U32(0);
+    for (int i = 0; i < 256; ++i)
+        d.U32(BandColour(i));
+    return d.Add(runs.B).B;
+}
+
+// The colour of the pixel X, Y (from the top left) of TextureDib (0x00RRGGBB).
+inline uint32_t TextureColour(int X, int Y) {
+    return uint32_t((X * 5 + Y) & 0xFF) << 16 | uint32_t((Y * 3) & 0xFF) << 8 | uint32_t((X ^ Y) & 0xFF);
+}
+
+// A packed 24-bit bitmap of W x H pixels of TextureColour (3 MB at 1024 x 1024).
+inline std::vector<uint8_t> TextureDib(int W, int H) {
+    return Mftest::PackedDib24(W, H, TextureColour);
+}
+
+// Square I of the region records of a picture of W x H pixels: its left, top and side. Twenty squares
+// side by side make a row across the picture; ten rows go down it, a gap of half a square below each.
+inline std::array<int, 3> Square(int W, int H, int I) {
+    return {I % 20 * (W / 20), I / 20 * (H / 10), W / 20};
+}
+
+// Count squares (Square, at most 200) filled with a pattern brush of the packed DIB Dib from the picture's
+// top left, each by a record of its own of Type: EMR_FILLRGN with the brush, EMR_FRAMERGN with it (a
+// frame a tenth of a square wide and high), EMR_PAINTRGN with it selected, or EMR_RECTANGLE with it
+// selected and no outline. An 800 x 600 picture of a 1024 x 1024 bitmap has squares of 40 pixels, as
+// a picture drawn with the same pattern at 2800 x 2100 has squares of 140.
+inline std::vector<uint8_t> PatternSquares(int W, int H, const std::vector<uint8_t>& Dib, int Count,
+                                           uint32_t Type) {
+    TEmfBuilder b(W, H);
+    const uint32_t brush = b.DibPatternBrush(Dib);
+    if (Type == EMR_PAINTRGN || Type == EMR_RECTANGLE) b.Select(brush);
+    if (Type == EMR_RECTANGLE) b.Select(NullPen);
+    for (int i = 0; i < Count; ++i) {
+        const auto [x, y, side] = Square(W, H, i);
+        if (Type == EMR_RECTANGLE) {
+            // Without an outline a rectangle fills all but its right column and bottom row.
+            b.Ints(EMR_RECTANGLE, {x, y, x + side + 1, y + side + 1});
+            continue;
+        }
+        const TBytes region = b.RegionData({{x, y, x + side, y + side}});
+        TBytes p;
+        p.I32(x).I32(y).I32(x + side).I32(y + side).U32(uint32_t(region.B.size()));
+        if (Type == EMR_FILLRGN || Type == EMR_FRAMERGN) p.U32(brush);
+        if (Type == EMR_FRAMERGN) p.I32(side / 10).I32(side / 10);
+        b.Record(Type, p.Add(region.B).B);
+    }
+    return b.Bytes();
+}
+
+// Count EMR_FILLRGN, each of one pixel of the top row of the picture (a pixel further right each time)
+// with one of Brushes pattern brushes of RleDib (bitmaps claiming 8192 x 8192 pixels) in turn.
+inline std::vector<uint8_t> RleBrushPixels(int Side, int Brushes, int Count) {
+    TEmfBuilder b = Picture(Side);
+    std::vector<uint32_t> brushes;
+    for (int i = 0; i < Brushes; ++i)
+        brushes.push_back(b.DibPatternBrush(RleDib()));
+    for (int i = 0; i < Count; ++i) {
+        const int x = i % Side;
+        b.FillRegion({{x, 0, x + 1, 1}}, brushes[size_t(i % Brushes)]);
+    }
+    return b.Bytes();
+}
+
 using Mftest::TCase;
 
 // The cases at the sizes they were measured at, on a picture of Side pixels (2800, the image library's
@@ -241,6 +330,26 @@ inline std::vector<TCase> Cases(int Side) {
         {"clippath_curves160k", CurveClipPath(Side, 160000)},
         {"clippath_curves80k", CurveClipPath(Side, 80000)},
         {"clippath_curves6k", CurveClipPath(Side, 6000)},
+        {"rlebrush_fillrgn200",
+         PatternSquares(Side, Side * 3 / 4, BandRleDib(1024, 1024, 205), 200, EMR_FILLRGN)},
+        {"rlebrush_rectangle200",
+         PatternSquares(Side, Side * 3 / 4, BandRleDib(1024, 1024, 205), 200, EMR_RECTANGLE)},
+        {"rlebrush_framergn200",
+         PatternSquares(Side, Side * 3 / 4, BandRleDib(1024, 1024, 205), 200, EMR_FRAMERGN)},
+        {"texturebrush_fillrgn100",
+         PatternSquares(Side, Side * 3 / 4, TextureDib(1024, 1024), 100, EMR_FILLRGN)},
+        {"texturebrush_paintrgn100",
+         PatternSquares(Side, Side * 3 / 4, TextureDib(1024, 1024), 100, EMR_PAINTRGN)},
+        {"rle8192brush_fillrgn200", PatternSquares(Side, Side * 3 / 4, RleDib(), 200, EMR_FILLRGN)},
+        {"rlebrushes2_fillrgn200k", RleBrushPixels(Side, 2, 200000)},
+        // The same squares on a picture of 800 x 600 pixels.
+        {"rlebrush_fillrgn200_800", PatternSquares(800, 600, BandRleDib(1024, 1024, 205), 200, EMR_FILLRGN)},
+        {"rlebrush_rectangle200_800",
+         PatternSquares(800, 600, BandRleDib(1024, 1024, 205), 200, EMR_RECTANGLE)},
+        {"rlebrush_framergn200_800",
+         PatternSquares(800, 600, BandRleDib(1024, 1024, 205), 200, EMR_FRAMERGN)},
+        {"texturebrush_fillrgn100_800", PatternSquares(800, 600, TextureDib(1024, 1024), 100, EMR_FILLRGN)},
+        {"texturebrush_paintrgn100_800", PatternSquares(800, 600, TextureDib(1024, 1024), 100, EMR_PAINTRGN)},
     };
 }
 
@@ -259,6 +368,13 @@ inline std::vector<TCase> CorpusCases(int Side) {
         {"fillrgn_stripes", StripeRegions(Side, 400, 2, false)},
         {"letter_sizes", LetterSizes(Side, 950, 12, 4)},
         {"clippath_curves", CurveClipPath(Side, 2000, 4)},
+        {"rlebrush_fillrgn_squares",
+         PatternSquares(Side, Side * 3 / 4, BandRleDib(1024, 1024, 205), 40, EMR_FILLRGN)},
+        {"rlebrush_framergn_squares",
+         PatternSquares(Side, Side * 3 / 4, BandRleDib(1024, 1024, 205), 20, EMR_FRAMERGN)},
+        {"texturebrush_paintrgn_squares",
+         PatternSquares(Side, Side * 3 / 4, TextureDib(64, 64), 40, EMR_PAINTRGN)},
+        {"rlebrushes_fillrgn_pixels", RleBrushPixels(Side, 2, 200)},
     };
 }
 

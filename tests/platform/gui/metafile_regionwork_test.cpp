@@ -13,6 +13,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace metafile_regionwork_test {
@@ -46,6 +50,51 @@ bool UpperHalfRed(TBitmap& B, int Side) {
     for (int y = Side / 8; y < Side; y += Side / 8)
         for (int x = 1; x < Side - 1; ++x)
             if (y != Side / 2 && At(B, x, y) != (y < Side / 2 ? clRed : clWhite)) return false;
+    return true;
+}
+
+// The colour of the pixel X, Y of a 24-bit picture (0x00RRGGBB).
+uint32_t Rgb(TBitmap& B, int X, int Y) {
+    const uint8_t* p = static_cast<const uint8_t*>(B.ScanLine(Y)) + 3 * X;
+    return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+}
+
+// A pattern's colour (0x00RRGGBB) at a pixel of the picture.
+using TPatternAt = std::function<uint32_t(int X, int Y)>;
+
+// The colours of BandRleDib(W, H, Run) and TextureDib(W, H) laid from the brush origin OX, OY.
+TPatternAt BandAt(int W, int H, int Run, int OX = 0, int OY = 0) {
+    return [=](int X, int Y) {
+        return BandColour(BandIndex(((X - OX) % W + W) % W, ((Y - OY) % H + H) % H, Run));
+    };
+}
+TPatternAt TextureAt(int W, int H, int OX = 0, int OY = 0) {
+    return [=](int X, int Y) { return TextureColour(((X - OX) % W + W) % W, ((Y - OY) % H + H) % H); };
+}
+
+// Whether the first Count squares of PatternSquares on the picture show Pattern (where a frame Frame
+// pixels wide lies when Frame is given) and every other pixel is white; the first pixel that is not so
+// in Where.
+bool SquaresShow(TBitmap& B, int Count, const TPatternAt& Pattern, int Frame, std::string& Where) {
+    const int w = B.GetWidth(), h = B.GetHeight();
+    std::vector<int> square(size_t(w) * size_t(h), -1);
+    for (int i = 0; i < Count; ++i) {
+        const auto [left, top, side] = Square(w, h, i);
+        for (int y = top; y < top + side; ++y)
+            for (int x = left; x < left + side; ++x) {
+                const int edge = std::min({x - left, y - top, left + side - 1 - x, top + side - 1 - y});
+                if (Frame == 0 || edge < Frame) square[size_t(y) * size_t(w) + size_t(x)] = i;
+            }
+    }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int in = square[size_t(y) * size_t(w) + size_t(x)];
+            if (Rgb(B, x, y) != (in >= 0 ? Pattern(x, y) : 0xFFFFFFu)) {
+                Where = std::to_string(x) + ", " + std::to_string(y) +
+                        (in >= 0 ? " in square " + std::to_string(in) : " outside the squares");
+                return false;
+            }
+        }
     return true;
 }
 
@@ -97,11 +146,209 @@ std::vector<Mfwork::TCase> Cases() {
     };
 }
 
+// Region records that fill, paint or frame small squares with a pattern brush larger than the picture:
+// the brush is made once for them all, and its pattern decoded once, where each record made the brush
+// again and decoded a tile of the whole picture, and the drawing stopped at its budget with most squares
+// unfilled. Every pixel of the squares shows the pattern.
+std::vector<Mfwork::TCase> BrushCases() {
+    const int w = 800, h = 600, s = 400;
+    const std::vector<uint8_t> rle = BandRleDib(1024, 1024, 205), texture = TextureDib(1024, 1024);
+    const auto squares = [](int Count, TPatternAt Pattern, int Frame) {
+        return [=](TBitmap& B) {
+            std::string where;
+            const bool shown = SquaresShow(B, Count, Pattern, Frame, where);
+            if (!shown) std::fprintf(stderr, "the first pixel not drawn right: %s\n", where.c_str());
+            return shown;
+        };
+    };
+    // The top row of RleDib's pattern is black: the fills of each pixel of the picture's top row (the
+    // first few hundred records) make it black, and leave the row below white.
+    const auto topRow = [=](TBitmap& B) {
+        for (int x = 0; x < s; ++x)
+            if (At(B, x, 0) != clBlack || At(B, x, 1) != clWhite) return false;
+        return true;
+    };
+    return {
+        {"200 EMR_FILLRGN of 40-pixel squares with a pattern brush of a 1024 x 1024 RLE8 bitmap",
+         PatternSquares(w, h, rle, 200, EMR_FILLRGN), nullptr, squares(200, BandAt(1024, 1024, 205), 0), 8, 8,
+         16},
+        {"200 EMR_FRAMERGN of them with the brush", PatternSquares(w, h, rle, 200, EMR_FRAMERGN), nullptr,
+         squares(200, BandAt(1024, 1024, 205), 4), 8, 8, 16},
+        {"100 EMR_FILLRGN of them with a pattern brush of a 1024 x 1024 24-bit bitmap",
+         PatternSquares(w, h, texture, 100, EMR_FILLRGN), nullptr, squares(100, TextureAt(1024, 1024), 0), 8,
+         24, 32},
+        {"100 EMR_PAINTRGN of them with the brush selected", PatternSquares(w, h, texture, 100, EMR_PAINTRGN),
+         nullptr, squares(100, TextureAt(1024, 1024), 0), 8, 24, 32},
+        {"20,000 EMR_FILLRGN of a pixel with a pattern brush of an RLE bitmap claiming 8192 x 8192 pixels",
+         RleBrushPixels(s, 1, 20000), nullptr, topRow, 32, 8, 64},
+        // Two such brushes in turn: each fill decodes a row of its brush's pattern (8192 pixels, in memory
+        // of its own), which the picture's budget pays for a few thousand times.
+        {"20,000 EMR_FILLRGN of a pixel with two such brushes in turn", RleBrushPixels(s, 2, 20000),
+         Gdi::WorkSpentReason, topRow, 512, 8, 512},
+    };
+}
+
 // In a process of this program started afresh for the test, under a memory cap: the processor-time cap
 // is only a far guard against a drawing that never ends.
 TEST(MetafileRegionWork, RegionsCostWhatThePictureBounds) {
     PX_EXPECT_IN_FRESH_PROCESS(256 * Pxlimits::MB, Pxlimits::CpuGuardSeconds,
                                [] { return Mfwork::CheckCases(Cases()); });
+}
+
+TEST(MetafileRegionWork, RegionsFilledWithALargePatternCostWhatThePictureBounds) {
+    PX_EXPECT_IN_FRESH_PROCESS(256 * Pxlimits::MB, Pxlimits::CpuGuardSeconds,
+                               [] { return Mfwork::CheckCases(BrushCases()); });
+}
+
+// ---- Region records fill with their brush's pattern --------------------------------------------------
+
+// A square of the picture a record fills (or frames, Frame pixels wide) with a pattern, in the order the
+// records draw them.
+struct TPainted {
+    int X, Y, Side, Frame;
+    TPatternAt Pattern;
+};
+
+// Whether the picture shows each square's pattern where the last record drawing there put it, and white
+// elsewhere; the first pixel that is not so in Where.
+bool Shows(TBitmap& B, const std::vector<TPainted>& Squares, std::string& Where) {
+    for (int y = 0; y < B.GetHeight(); ++y)
+        for (int x = 0; x < B.GetWidth(); ++x) {
+            uint32_t want = 0xFFFFFF;
+            for (const TPainted& q : Squares) {
+                const int edge = std::min({x - q.X, y - q.Y, q.X + q.Side - 1 - x, q.Y + q.Side - 1 - y});
+                if (edge >= 0 && (q.Frame == 0 || edge < q.Frame)) want = q.Pattern(x, y);
+            }
+            if (Rgb(B, x, y) != want) {
+                Where = std::to_string(x) + ", " + std::to_string(y);
+                return false;
+            }
+        }
+    return true;
+}
+
+// EMR_FILLRGN, EMR_PAINTRGN and EMR_FRAMERGN lay their brush's pattern from the brush origin as a
+// rectangle does, whether the brush is the one selected, the one a region record used before, or one of
+// them used between by the other kind of record; a brush deleted and made again at the same handle shows
+// its new pattern; a region reaching past the picture shows the pattern where it is drawn. Patterns
+// smaller and larger than the picture, run-length coded and not.
+TEST(MetafileRegionWork, RegionRecordsFillWithTheirBrushPattern) {
+    constexpr uint32_t EMR_SETBRUSHORGEX = 13, EMR_SELECTOBJECT = 37, EMR_DELETEOBJECT = 40,
+                       EMR_CREATEDIBPATTERNBRUSHPT = 94, WhiteBrush = 0x80000000u;
+    struct TPatternCase {
+        int OX, OY;
+        // The brushes' patterns: run-length coded bands (Run > 0) or a 24-bit texture, each W x H.
+        struct {
+            int W, H, Run;
+        } A, B, D;
+    };
+    const TPatternCase cases[] = {
+        {0, 0, {41, 29, 5}, {300, 200, 0}, {23, 17, 0}},
+        {17, -5, {300, 200, 0}, {41, 29, 5}, {300, 200, 9}},
+        {-123, 77, {300, 200, 7}, {41, 29, 0}, {90, 70, 3}},
+    };
+    const int w = 90, h = 70;
+    // The squares the records draw, left to right along two rows, and a band reaching past the picture's
+    // right and bottom edges.
+    const auto square = [](int K) { return std::array<int, 3>{2 + K % 5 * 18, 3 + K / 5 * 26, 16}; };
+    for (const TPatternCase& c : cases) {
+        const auto dib = [](const auto& P) {
+            return P.Run > 0 ? BandRleDib(P.W, P.H, P.Run) : TextureDib(P.W, P.H);
+        };
+        const auto at = [&](const auto& P) {
+            return P.Run > 0 ? BandAt(P.W, P.H, P.Run, c.OX, c.OY) : TextureAt(P.W, P.H, c.OX, c.OY);
+        };
+        const TPatternAt a = at(c.A), b = at(c.B), d = at(c.D);
+        TEmfBuilder e(w, h);
+        e.Ints(EMR_SETBRUSHORGEX, {c.OX, c.OY});
+        const uint32_t brushA = e.DibPatternBrush(dib(c.A)), brushB = e.DibPatternBrush(dib(c.B));
+        std::vector<TPainted> painted;
+        const auto region = [&](uint32_t Type, int K, uint32_t Brush, const TPatternAt& Shows,
+                                int Frame = 0) {
+            const auto [x, y, side] = square(K);
+            const TBytes data = e.RegionData({{x, y, x + side, y + side}});
+            TBytes p;
+            p.I32(x).I32(y).I32(x + side).I32(y + side).U32(uint32_t(data.B.size()));
+            if (Type != EMR_PAINTRGN) p.U32(Brush);
+            if (Type == EMR_FRAMERGN) p.I32(Frame).I32(Frame);
+            e.Record(Type, p.Add(data.B).B);
+            painted.push_back({x, y, side, Frame, Shows});
+        };
+        const auto rectangle = [&](int K, const TPatternAt& Shows) {
+            const auto [x, y, side] = square(K);
+            e.Ints(EMR_RECTANGLE, {x, y, x + side + 1, y + side + 1});
+            painted.push_back({x, y, side, 0, Shows});
+        };
+        region(EMR_FILLRGN, 0, brushA, a);
+        e.Select(brushB).Select(NullPen);
+        rectangle(1, b);
+        region(EMR_FILLRGN, 2, brushA, a);
+        region(EMR_PAINTRGN, 3, 0, b);
+        region(EMR_FRAMERGN, 4, brushA, a, 3);
+        e.Select(brushA);
+        rectangle(5, a);
+        region(EMR_FILLRGN, 6, brushA, a);
+        region(EMR_FILLRGN, 7, brushB, b);
+        // Brush B deleted and made again at its handle with the third pattern.
+        e.Ints(EMR_SELECTOBJECT, {int32_t(WhiteBrush)}).Ints(EMR_DELETEOBJECT, {int32_t(brushB)});
+        const std::vector<uint8_t> third = dib(c.D);
+        const uint32_t info = Mftest::DibInfoBytes(third);
+        TBytes again;
+        again.U32(brushB).U32(0).U32(8 + 24).U32(info).U32(8 + 24 + info).U32(uint32_t(third.size() - info));
+        e.Record(EMR_CREATEDIBPATTERNBRUSHPT, again.Add(third).B);
+        region(EMR_FILLRGN, 8, brushB, d);
+        e.FillRegion({{60, 60, w + 10, h + 10}}, brushA);
+        painted.push_back({60, 60, 40, 0, a});
+        TBitmap picture;
+        const Mfwork::TDrawn drawn = Mfwork::Draw(e.Bytes(), picture);
+        ASSERT_FALSE(drawn.Stopped) << drawn.Reason;
+        std::string where;
+        EXPECT_TRUE(Shows(picture, painted, where))
+            << "brush origin " << c.OX << ", " << c.OY << ": first wrong at " << where;
+    }
+}
+
+// META_FILLREGION, META_PAINTREGION and META_FRAMEREGION do the same.
+TEST(MetafileRegionWork, WmfRegionRecordsFillWithTheirBrushPattern) {
+    constexpr uint16_t META_PAINTREGION = 0x012B, META_FILLREGION = 0x0228, META_FRAMEREGION = 0x0429;
+    const int w = 90, h = 70;
+    for (const bool rle : {true, false}) {
+        const std::vector<uint8_t> first = rle ? BandRleDib(300, 200, 7) : TextureDib(300, 200),
+                                   second = rle ? TextureDib(41, 29) : BandRleDib(41, 29, 5);
+        const TPatternAt a = rle ? BandAt(300, 200, 7) : TextureAt(300, 200),
+                         b = rle ? TextureAt(41, 29) : BandAt(41, 29, 5);
+        Mftest::TWmfBuilder m(0, 0, w, h);
+        const int pen = m.Pen(5, 0, 0), brushA = m.DibPatternBrush(first), brushB = m.DibPatternBrush(second);
+        m.Select(pen);
+        std::vector<TPainted> painted;
+        const auto region = [&](uint16_t Function, int X, int Y, int Brush, const TPatternAt& Shows,
+                                int Frame = 0) {
+            const int r = m.Region({{X, Y, X + 16, Y + 16}});
+            if (Function == META_PAINTREGION)
+                m.Record(Function, {r});
+            else if (Function == META_FILLREGION)
+                m.Record(Function, {r, Brush});
+            else
+                m.Record(Function, {r, Brush, Frame, Frame});
+            m.Delete(r);
+            painted.push_back({X, Y, 16, Frame, Shows});
+        };
+        region(META_FILLREGION, 2, 3, brushA, a);
+        m.Select(brushB);
+        region(META_PAINTREGION, 20, 3, 0, b);
+        region(META_FILLREGION, 38, 3, brushA, a);
+        region(META_FRAMEREGION, 56, 3, brushA, a, 3);
+        m.Rectangle(2, 30, 19, 47);
+        painted.push_back({2, 30, 16, 0, b});
+        region(META_FILLREGION, 20, 30, brushB, b);
+        region(META_FILLREGION, 38, 30, brushA, a);
+        TBitmap picture;
+        const Mfwork::TDrawn drawn = Mfwork::Draw(m.Bytes(), picture);
+        ASSERT_FALSE(drawn.Stopped) << drawn.Reason;
+        std::string where;
+        EXPECT_TRUE(Shows(picture, painted, where))
+            << (rle ? "run-length coded first" : "24-bit first") << ": first wrong at " << where;
+    }
 }
 
 } // namespace metafile_regionwork_test
