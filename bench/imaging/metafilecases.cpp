@@ -8,8 +8,9 @@
 //                               decoded inside records, clip paths, region fills and frames, letters in
 //                               many sizes), and DIR/heights/h000.emf … h199.emf,
 //                               about 700 bytes each, a line of text in a font height of its own
-//   metafilecases corpus DIR    the flood fill and clip cases on pictures of 64 pixels, as the metafile
-//                               fuzz target's corpus keeps them (tests/data/fuzz/metafile_loadfrombytes_fuzz)
+//   metafilecases corpus DIR    the flood fill and clip cases and region records filling squares with
+//                               pattern brushes, on pictures of 64 pixels, as the metafile fuzz target's
+//                               corpus keeps them (tests/data/fuzz/metafile_loadfrombytes_fuzz)
 //   metafilecases fullcorpus DIR
 //                               small versions of the clip, many-part and handed-work cases on pictures
 //                               of 2800 pixels, as the full-size fuzz target's corpus keeps them
@@ -65,6 +66,10 @@ int main(int argc, char** argv) {
             {"emf_clip_saved_cuts.emf", Mfclip::SavedCutClips(64, 16, 60)},
             {"emf_floodfills_grid.emf", Mfclip::GridFloodFills(64, 30)},
             {"emf_clip_circle_path.emf", Mfclip::CircleClipEllipse(64, 500)},
+            {"emf_regionbrush_fills.emf",
+             Mfcost::PatternSquares(64, 48, Mfcost::BandRleDib(100, 80, 7), 30, Mfcost::EMR_FILLRGN)},
+            {"emf_regionbrush_frames.emf",
+             Mfcost::PatternSquares(64, 48, Mfcost::TextureDib(41, 29), 30, Mfcost::EMR_FRAMERGN)},
         };
         for (const auto& [name, bytes] : files)
             Mftest::WriteFile((dir / name).string(), bytes);
