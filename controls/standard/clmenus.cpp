@@ -567,9 +567,12 @@ void TClMenuItem::RebuildHandle() {
         FParts.Set(KELVOR_PART(State.Links.RebuildPending), true, "RebuildHandle", pcNone);
         return;
     }
-    if (GetMergedWith() != nullptr) {
-        GetMergedWith()->RebuildHandle();
-        return;
+    // The children of an item merged into another's menu are entries of that menu: it is rebuilt. The
+    // item's own system menu, when it has one (a popup menu that has shown), holds them too and is
+    // rebuilt with it, so that it never lists items that are gone when it shows again.
+    if (TClMenuItem* with = GetMergedWith()) {
+        with->RebuildHandle();
+        if (!HandleAllocated()) return;
     }
     // While the menu loop runs or the menu's update bracket is open, the system menu changes in the
     // menu's layout step, once.

@@ -267,6 +267,7 @@ public:
     void DestroyHandle();
     uint16_t GetCommand() const { return FParts.State().Links.Command; }
     void UpdateCommand();
+    // An item merged into another's menu rebuilds that item's system menu, and its own when it has one.
     // While the item's menu is tracked or in its update bracket, the rebuild waits for the menu's
     // layout step.
     void RebuildHandle();
@@ -400,9 +401,9 @@ private:
     // Applies a change of the item's own entry in its parent's system menu: at once, or while the
     // menu is tracked by the parent's rebuild in the menu's layout step.
     void ChangeEntry(const std::function<void(HMENU Menu)>& Change);
-    // The children changed: the system menu that holds their entries is rebuilt. That is the item's
-    // own once it has one; for an item merged into another's menu it is that item's, whether or not
-    // this one ever made a system menu of its own (a popup menu that never showed has none).
+    // The children changed: the system menus that hold their entries are rebuilt. That is the item's
+    // own once it has one; for an item merged into another's menu it is that item's too, whether or
+    // not this one ever made a system menu of its own (a popup menu that never showed has none).
     void RebuildEntries();
     void VerifyGroupIndex(int Position, uint8_t Value);
     void TurnSiblingsOff();

@@ -1,7 +1,7 @@
 // The library's main and popup menus on a form: menu characters, shortcuts (a disabled ancestor, a click
 // that keeps moving the shortcut), menu commands and help, the update bracket of the main menu, a popup
 // menu tracked by the menu loop, highlighted, typed into and chosen from, and a bar merged with a popup
-// menu's items.
+// menu's items, the popup listing its own when it shows while merged.
 #include "controls/foundation/clhook.h"
 #include "platform/gui/stdctrls.h"
 #include "platform/rtl/codepages.h"
@@ -477,14 +477,13 @@ TEST_F(ClMenus, ACaptionWiderThanTheScreenEndsInAnEllipsis) {
     }
 }
 
-// A window's menu bar as text: each entry's caption, and for an entry that opens a submenu the
-// submenu's entries in brackets, or "[destroyed]" where the entry holds a menu that is gone.
-std::string BarText(HWND Window) {
-    HMENU bar = Windows::GetMenu(Window);
+// A system menu as text: each entry's caption, and for an entry that opens a submenu the submenu's
+// entries in brackets, or "[destroyed]" where the entry holds a menu that is gone.
+std::string MenuText(HMENU Menu) {
     std::string text;
-    for (int i = 0; i < Windows::GetMenuItemCount(bar); ++i) {
-        text += (i > 0 ? " " : "") + EntryText(bar, i);
-        HMENU sub = Windows::GetSubMenu(bar, i);
+    for (int i = 0; i < Windows::GetMenuItemCount(Menu); ++i) {
+        text += (i > 0 ? " " : "") + EntryText(Menu, i);
+        HMENU sub = Windows::GetSubMenu(Menu, i);
         if (sub == nullptr) continue;
         if (!Windows::IsMenu(sub)) {
             text += "[destroyed]";
@@ -496,6 +495,11 @@ std::string BarText(HWND Window) {
         text += "]";
     }
     return text;
+}
+
+// A window's menu bar as text (MenuText).
+std::string BarText(HWND Window) {
+    return MenuText(Windows::GetMenu(Window));
 }
 
 // A main menu merged with a popup menu shows the popup's items in its bar, in merged order, whatever
@@ -550,6 +554,83 @@ TEST_F(ClMenus, ABarMergedWithAPopupFollowsThePopupsItems) {
         Pump();
         EXPECT_EQ(menu->GetMenuImage(), u"&Host;");
         Form->SetMenu(nullptr);
+        delete menu;
+    }
+}
+
+// Whether a system menu lists exactly the children of Root, in order: each entry has its item's caption
+// and command (what the menu draws the entry from and reports when it is chosen), and the entry of an
+// item with children opens that item's own system menu.
+::testing::AssertionResult ListsItems(HMENU Menu, TClMenuItem* Root) {
+    const int entries = Windows::GetMenuItemCount(Menu);
+    if (entries != Root->GetCount())
+        return ::testing::AssertionFailure()
+               << entries << " entries (" << MenuText(Menu) << ") for " << Root->GetCount() << " items";
+    for (int i = 0; i < entries; ++i) {
+        TClMenuItem* item = Root->GetItem(i);
+        const MENUITEMINFOA entry = EntryInfo(Menu, i);
+        const HMENU sub = item->GetCount() > 0 ? item->GetLinks().Handle : nullptr;
+        if (EntryText(Menu, i) != Codepages::WideToAnsi(item->GetCaption()) ||
+            entry.wID != item->GetCommand() || entry.hSubMenu != sub ||
+            (sub != nullptr && !Windows::IsMenu(sub)))
+            return ::testing::AssertionFailure()
+                   << "entry " << i << " of " << MenuText(Menu) << " (command " << entry.wID
+                   << ") is not the item " << Codepages::WideToAnsi(item->GetCaption()) << " (command "
+                   << item->GetCommand() << ")";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// A popup menu merged into a bar lists its own items whenever it shows. One that showed before the
+// merge keeps its system menu, which is rebuilt with the bar's as the popup's items change, where it
+// kept the entries it had when it last showed: after Clear, entries of freed items, the submenu of one
+// destroyed, and their commands, which new items are given again, so that such an entry chose another
+// item. One that never showed makes no system menu until it shows.
+TEST_F(ClMenus, APopupMergedIntoABarListsItsOwnItemsWhenItShows) {
+    TStoredFiles files("clmenus_menus_test");
+    TClMenuItem top(nullptr);
+    top.SetCaption(u"Top");
+    top.Add(Item(u"Inside"));
+    TClMenuItem extra(nullptr);
+    extra.SetCaption(u"&Extra");
+    const std::vector<AnsiString> stored{files.Component(&top), files.Component(&extra)};
+    Form->SetBorderStyle(bsSizeable);
+    Show();
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "a popup shown before the merge" : "a popup never shown");
+        auto* menu = new TClMainMenu(Form);
+        TClMenuItem* host = Item(u"&Host");
+        host->SetGroupIndex(1);
+        ClInitMenuItems(menu, {host});
+        Form->SetMenu(menu);
+        auto* popup = new TClPopupMenu(Form);
+        TClMenuItem* items = popup->GetItems();
+        LoadItemsFromFiles(popup, stored);
+        // What the menu loop shows when the popup pops up.
+        auto showsItems = [&] {
+            ::testing::AssertionResult listed = ::testing::AssertionFailure() << "the popup did not show";
+            Winmenu::SetPopupShownHook([&](HWND, HMENU Menu) {
+                listed = ListsItems(Menu, items);
+                Winmenu::Cancel();
+            });
+            popup->Popup(10, 10);
+            Winmenu::SetPopupShownHook(nullptr);
+            return listed;
+        };
+        if (shown) {
+            EXPECT_TRUE(showsItems()) << "before the merge";
+        }
+        menu->GetItems()->MergeWith(items);
+        items->Clear();
+        LoadItemsFromFiles(popup, stored);
+        EXPECT_EQ(items->HandleAllocated(), shown);
+        EXPECT_TRUE(showsItems()) << "cleared and loaded again";
+        items->Clear();
+        ClInitMenuItems(popup, {Item(u"&A"), Item(u"&B")});
+        EXPECT_TRUE(showsItems()) << "cleared and filled again";
+        EXPECT_EQ(BarText(Top()), "&A &B &Host");
+        Form->SetMenu(nullptr);
+        delete popup;
         delete menu;
     }
 }
