@@ -158,6 +158,13 @@ TClMenuHost* TClMenuItem::Host() const {
 
 void TClMenuItem::LookChanged() {
     if (TClMenuHost* host = Host()) host->ScheduleLayout();
+    // The items of a menu merged into another are shown by that one too: it lays them out and draws
+    // them again (a main menu its bar), as it does its own.
+    const TClMenuItem* root = this;
+    while (root->GetParent() != nullptr)
+        root = root->GetParent();
+    if (TClMenuItem* with = root->GetMergedWith())
+        if (TClMenuHost* host = with->Host()) host->ScheduleLayout();
 }
 
 void TClMenuItem::ChangeEntry(const std::function<void(HMENU Menu)>& Change) {
@@ -321,10 +328,17 @@ void TClMenuItem::SetChecked(bool Value) {
     ChangeShown(
         "SetChecked", [&](auto& parts) { parts.Options.Checked = Value; },
         [&] {
-            ChangeEntry([this, Value](HMENU Menu) {
-                Windows::CheckMenuItem(Menu, GetCommand(),
-                                       MF_BYCOMMAND | (Value ? MF_CHECKED : MF_UNCHECKED));
-            });
+            // An item whose parent is merged into another's menu has its entry in that menu too, which
+            // changing the parent's own entry would miss: both are rebuilt, as SetEnabled does.
+            TClMenuItem* p = GetParent();
+            if (p != nullptr && p->GetMergedWith() != nullptr) {
+                MenuChanged(true);
+            } else {
+                ChangeEntry([this, Value](HMENU Menu) {
+                    Windows::CheckMenuItem(Menu, GetCommand(),
+                                           MF_BYCOMMAND | (Value ? MF_CHECKED : MF_UNCHECKED));
+                });
+            }
             if (Value && GetRadioItem()) TurnSiblingsOff();
         });
 }

@@ -384,7 +384,8 @@ protected:
 private:
     // The library menu the item belongs to, or null.
     TClMenuHost* Host() const;
-    // A change of what the item shows: its layout and its menu's are due.
+    // A change of what the item shows: its layout is due, and that of its menu and of the menu its menu
+    // is merged into.
     void LookChanged();
     // One change What of what the item shows: Store writes the item's parts, the item lays out again
     // in its menu's next step (as a setter's change makes it), then Then runs, so that what Then changes

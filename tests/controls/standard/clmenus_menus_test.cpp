@@ -1,7 +1,8 @@
 // The library's main and popup menus on a form: menu characters, shortcuts (a disabled ancestor, a click
 // that keeps moving the shortcut), menu commands and help, the update bracket of the main menu, a popup
 // menu tracked by the menu loop, highlighted, typed into and chosen from, and a bar merged with a popup
-// menu's items, the popup listing its own when it shows while merged.
+// menu's items, the popup listing its own when it shows while merged and a check of one reaching the
+// bar.
 #include "controls/foundation/clhook.h"
 #include "platform/gui/stdctrls.h"
 #include "platform/rtl/codepages.h"
@@ -633,6 +634,52 @@ TEST_F(ClMenus, APopupMergedIntoABarListsItsOwnItemsWhenItShows) {
         delete popup;
         delete menu;
     }
+}
+
+// Checking an item of a popup menu merged into a bar checks its entry there, which a program reading
+// the bar's entries sees, and the bar draws the item's check mark at once, as it does for an item of
+// its own, where the bar's entry stayed unchecked and the bar showed the mark only when something else
+// drew it again.
+TEST_F(ClMenus, CheckingAnItemOfAMergedPopupChecksItsEntryInTheBar) {
+    Form->SetBorderStyle(bsSizeable);
+    Show();
+    auto* menu = new TClMainMenu(Form);
+    TClMenuItem* host = Item(u"&Host");
+    host->SetGroupIndex(1);
+    ClInitMenuItems(menu, {host});
+    Form->SetMenu(menu);
+    auto* popup = new TClPopupMenu(Form);
+    TClMenuItem* extra = Item(u"&Extra");
+    ClInitMenuItems(popup, {Item(u"&Open"), extra});
+    HMENU own = popup->GetHandle();
+    menu->GetItems()->MergeWith(popup->GetItems());
+    ASSERT_EQ(BarText(Top()), "&Open &Extra &Host");
+    auto checked = [](HMENU Menu, int Pos) {
+        return (Windows::GetMenuState(Menu, static_cast<UINT>(Pos), MF_BYPOSITION) & MF_CHECKED) != 0;
+    };
+    // What the window shows of the bar's entry of Extra, once the loop has run.
+    auto entry = [&] {
+        Pump();
+        TRect wr, r;
+        Windows::GetWindowRect(Top(), wr);
+        Windows::GetMenuItemRect(Top(), Windows::GetMenu(Top()), 1, r);
+        Types::OffsetRect(r, -wr.Left, -wr.Top);
+        return GuiTest::ReadScreen(Top()).Crop(r);
+    };
+    const GuiTest::TPixels unchecked = entry();
+    for (const bool value : {true, false}) {
+        SCOPED_TRACE(value ? "checked" : "unchecked again");
+        extra->SetChecked(value);
+        EXPECT_EQ(checked(Windows::GetMenu(Top()), 1), value) << "the bar's entry";
+        EXPECT_EQ(checked(own, 1), value) << "the popup's own entry";
+        const GuiTest::TPixels shown = entry();
+        EXPECT_EQ(shown == unchecked, !value) << "the check mark";
+        Windows::DrawMenuBar(Top());
+        EXPECT_TRUE(entry() == shown) << "the bar shows what it draws anew";
+    }
+    Form->SetMenu(nullptr);
+    delete popup;
+    delete menu;
 }
 
 } // namespace
