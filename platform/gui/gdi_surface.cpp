@@ -465,8 +465,9 @@ TTileReach MakeDibTile(const TBrushObject& B, const TSurface& S, const QRect& Ar
         std::vector<uint32_t> values(size_t(1) << ds.Bpp);
         for (size_t v = 0; v < values.size(); ++v)
             values[v] = value(uint32_t(v));
-        // The codes run from the bottom row up; the tile's row of the pattern's row Y from the top.
-        const auto tileRow = [&](int Y) { return System::PosMod(Y - y0, h); };
+        // The codes run from the bottom row up; the tile's row of the pattern's row Y from the top (Y and
+        // y0 both lie in 0 .. h - 1: asked of every row the codes pass, it takes no division).
+        const auto tileRow = [&](int Y) { return Y >= y0 ? Y - y0 : Y - y0 + h; };
         DecodeRleRows(
             rle.Data, rle.Size, w, h, ds.Bpp, [&](int Y) { return tileRow(h - 1 - Y) < th; },
             [&](int Y, const uint8_t* Indexes) {
