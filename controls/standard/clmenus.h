@@ -577,6 +577,9 @@ private:
     TClMenuMeasure Measure() const;
     // The item of a command identifier, from the layout's index while the layout is up to date.
     TClMenuItem* CommandItem(UINT Command) const;
+    // Whether Item, found for a message of the menu's window, is another menu's whose hook hears that
+    // window too: that menu runs its click, so that an entry chosen once runs once.
+    bool LeftToItsOwnMenu(TClMenuItem* Item) const;
     void PaintItem(TClMenuItem* Item, const DRAWITEMSTRUCT& Dis);
     void FontChange();
     // The bar's first entry turns its reading order (a main menu's).

@@ -534,6 +534,23 @@ template <typename TFrameworkMenu> TClMenuItem* TClMenuBase<TFrameworkMenu>::Com
     return FindItem(Command, fkCommand);
 }
 
+// Both hooks of a form that owns a main menu and a popup menu hear each entry chosen on it, from the bar
+// or from the popup, and where one menu has the other's items merged in, both find such an item: its
+// own menu runs it. An item merged in from a menu that hooks another window (a popup menu of another
+// form) is run here, as its own menu never hears this choice.
+template <typename TFrameworkMenu>
+bool TClMenuBase<TFrameworkMenu>::LeftToItsOwnMenu(TClMenuItem* Item) const {
+    const TMenu* own = Item->GetParentMenu();
+    if (own == nullptr || own == static_cast<const TMenu*>(this)) return false;
+    const TClHook* hook = nullptr;
+    if (auto* main = dynamic_cast<const TClMainMenu*>(own))
+        hook = main->GetHook();
+    else if (auto* popup = dynamic_cast<const TClPopupMenu*>(own))
+        hook = popup->GetHook();
+    return hook != nullptr && hook->GetActive() && hook->GetControl() != nullptr &&
+           hook->GetControl() == FHook->GetControl();
+}
+
 // WM_DRAWITEM for an item: painted from its layout on a bitmap of the item's size, copied to the menu
 // in one go.
 template <typename TFrameworkMenu>
@@ -595,15 +612,21 @@ void TClMenuBase<TFrameworkMenu>::HookBefore(TMessage& Msg, bool& Handled) {
         Handled = true;
         return;
     }
-    case WM_COMMAND:
+    case WM_COMMAND: {
         // Menu commands only: a control's notification carries its window and may share the number.
-        if (Msg.LParam == 0) DispatchCommand(LOWORD(Msg.WParam));
+        if (Msg.LParam != 0) return;
+        TClMenuItem* item = FindItem(LOWORD(Msg.WParam), fkCommand);
+        if (item != nullptr && !LeftToItsOwnMenu(item)) DispatchCommand(LOWORD(Msg.WParam));
         return;
-    case WM_INITMENUPOPUP:
+    }
+    case WM_INITMENUPOPUP: {
+        HMENU opening = reinterpret_cast<HMENU>(Msg.WParam);
+        TClMenuItem* item = FindItem(reinterpret_cast<intptr_t>(opening), fkHandle);
+        if (item == nullptr || !LeftToItsOwnMenu(item)) DispatchPopup(opening);
         // What the popup's actions and click change is laid out before the popup is measured.
-        DispatchPopup(reinterpret_cast<HMENU>(Msg.WParam));
         EnsureLayout();
         return;
+    }
     case WM_MENUCHAR: {
         TWMMenuChar mc(Msg);
         LRESULT r = ProcessMenuChar(mc);

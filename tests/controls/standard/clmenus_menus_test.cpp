@@ -1,8 +1,8 @@
 // The library's main and popup menus on a form: menu characters, shortcuts (a disabled ancestor, a click
 // that keeps moving the shortcut), menu commands and help, the update bracket of the main menu, a popup
 // menu tracked by the menu loop, highlighted, typed into and chosen from, and a bar merged with a popup
-// menu's items, the popup listing its own when it shows while merged and a check of one reaching the
-// bar.
+// menu's items, the popup listing its own when it shows while merged, a check of one reaching the bar
+// and an entry chosen once running once, merged or not.
 #include "controls/foundation/clhook.h"
 #include "platform/gui/stdctrls.h"
 #include "platform/rtl/codepages.h"
@@ -680,6 +680,89 @@ TEST_F(ClMenus, CheckingAnItemOfAMergedPopupChecksItsEntryInTheBar) {
     Form->SetMenu(nullptr);
     delete popup;
     delete menu;
+}
+
+// An entry chosen once runs its item's click once: chosen from the bar or from the popup menu popped
+// up, the popup merged into the bar or not, and an entry that opens a submenu once as the submenu opens.
+// The main menu and the popup menu both hook the form, where every chosen entry is reported: the bar
+// found the merged popup's item as the popup found its own, and both clicked it. A popup of another
+// form merged into the bar has its items clicked by the bar, as its own hook never hears the bar.
+TEST_F(ClMenus, AnEntryChosenOnceRunsItsClickOnce) {
+    Form->SetBorderStyle(bsSizeable);
+    Show();
+    std::unique_ptr<TForm> other(new TForm(nullptr));
+    // An entry chosen by its letter: on the bar with Alt, or typed into the popup popped up.
+    struct TChoice {
+        bool FromBar;
+        char Letter;
+        std::vector<std::string> Log;
+    };
+    const std::vector<TChoice> own{
+        {true, 'h', {"&Host"}}, {false, 'o', {"&Open"}}, {false, 't', {"&Top", "&Inside"}}};
+    const std::vector<TChoice> mergedInTheBar{{true, 'o', {"&Open"}}, {true, 't', {"&Top", "&Inside"}}};
+    std::vector<TChoice> all = own;
+    all.insert(all.end(), mergedInTheBar.begin(), mergedInTheBar.end());
+    // The hooks hear the form's messages the one made last first: the popup's, or the bar's when the
+    // popup was made first.
+    const struct TCase {
+        const char* What;
+        TComponent* PopupOwner;
+        bool PopupFirst;
+        bool Merged;
+        const std::vector<TChoice>& Choices;
+    } cases[] = {
+        {"not merged", Form, false, false, own},
+        {"merged", Form, false, true, all},
+        {"merged, the popup made first", Form, true, true, all},
+        {"a popup of another form merged", other.get(), false, true, mergedInTheBar},
+    };
+    for (const TCase& c : cases) {
+        TClPopupMenu* popup = c.PopupFirst ? new TClPopupMenu(c.PopupOwner) : nullptr;
+        auto* menu = new TClMainMenu(Form);
+        TClMenuItem* host = Item(u"&Host");
+        host->SetGroupIndex(1);
+        ClInitMenuItems(menu, {host});
+        Form->SetMenu(menu);
+        if (popup == nullptr) popup = new TClPopupMenu(c.PopupOwner);
+        TClMenuItem* top = Item(u"&Top");
+        top->Add(Item(u"&Inside"));
+        ClInitMenuItems(popup, {Item(u"&Open"), top});
+        if (c.Merged) menu->GetItems()->MergeWith(popup->GetItems());
+        ASSERT_EQ(BarText(Top()), c.Merged ? "&Open &Top[&Inside] &Host" : "&Host") << c.What;
+        for (const TChoice& choice : c.Choices) {
+            SCOPED_TRACE(std::string(c.What) + (choice.FromBar ? ", from the bar: " : ", from the popup: ") +
+                         choice.Letter);
+            Log.clear();
+            // The submenu of Top chooses its first entry; the popup takes the letter.
+            Winmenu::SetPopupShownHook([&](HWND, HMENU Menu) {
+                if (Menu == top->GetLinks().Handle) {
+                    Winmenu::Highlight(Menu, 0);
+                    Winmenu::ChooseHighlighted();
+                } else {
+                    Winmenu::TypeChar(choice.Letter);
+                }
+            });
+            if (choice.FromBar) {
+                GuiTest::QtKeyPress(Top(), GuiTest::QtKeys::Alt, GuiTest::AltModifier);
+                const int key = choice.Letter - 'a' + 'A';
+                GuiTest::QtKeyPress(Top(), key, GuiTest::AltModifier,
+                                    std::u16string(1, char16_t(choice.Letter)));
+                GuiTest::QtKeyRelease(Top(), key, GuiTest::AltModifier);
+                GuiTest::QtKeyRelease(Top(), GuiTest::QtKeys::Alt, 0);
+            } else {
+                const TPoint at = Form->ClientToScreen({20, 20});
+                popup->Popup(at.X, at.Y);
+            }
+            Pump();
+            Winmenu::SetPopupShownHook(nullptr);
+            EXPECT_EQ(Log, choice.Log);
+            if (Winmenu::IsTracking()) Windows::EndMenu();
+            Pump();
+        }
+        Form->SetMenu(nullptr);
+        delete popup;
+        delete menu;
+    }
 }
 
 } // namespace
