@@ -529,6 +529,9 @@ HMENU TClMenuItem::GetHandle() {
 void TClMenuItem::DestroyHandle() {
     if (!HandleAllocated()) return;
     FParts.Mutate("DestroyHandle", pcNone, [&](auto& parts) {
+        // The submenus of the entries are the children's, which keep them (and a bar the item is merged
+        // into opens them too): destroying the menu with its entries would destroy them as well.
+        RemoveEntries(parts.State.Links.Handle);
         Windows::DestroyMenu(parts.State.Links.Handle);
         parts.State.Links.Handle = nullptr;
     });

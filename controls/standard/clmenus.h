@@ -263,7 +263,8 @@ public:
     // Made and filled on first use; "Out Of Resources" when the system cannot make one.
     HMENU GetHandle();
     bool HandleAllocated() const { return FParts.State().Links.Handle != nullptr; }
-    // Destroys the system menu; the next GetHandle makes and fills a new one.
+    // Destroys the system menu, not the children's submenus its entries open; the next GetHandle makes
+    // and fills a new one.
     void DestroyHandle();
     uint16_t GetCommand() const { return FParts.State().Links.Command; }
     void UpdateCommand();

@@ -1,8 +1,8 @@
 // The library's main and popup menus on a form: menu characters, shortcuts (a disabled ancestor, a click
 // that keeps moving the shortcut), menu commands and help, the update bracket of the main menu, a popup
 // menu tracked by the menu loop, highlighted, typed into and chosen from, and a bar merged with a popup
-// menu's items, the popup listing its own when it shows while merged, a check of one reaching the bar
-// and an entry chosen once running once, merged or not.
+// menu's items, the popup listing its own when it shows while merged (and after it is read again), a
+// check of one reaching the bar and an entry chosen once running once, merged or not.
 #include "controls/foundation/clhook.h"
 #include "platform/gui/stdctrls.h"
 #include "platform/rtl/codepages.h"
@@ -630,6 +630,62 @@ TEST_F(ClMenus, APopupMergedIntoABarListsItsOwnItemsWhenItShows) {
         ClInitMenuItems(popup, {Item(u"&A"), Item(u"&B")});
         EXPECT_TRUE(showsItems()) << "cleared and filled again";
         EXPECT_EQ(BarText(Top()), "&A &B &Host");
+        Form->SetMenu(nullptr);
+        delete popup;
+        delete menu;
+    }
+}
+
+// A popup menu read again from a stream, which makes its system menu anew as it is loaded, keeps the
+// submenus of its items: the old system menu goes without its entries, where destroying it with them
+// destroyed the submenus its items still held, so that the entry of such an item opened a menu that was
+// gone (or one made later in its place). Merged into a bar, whose entries open the same submenus, the
+// bar keeps them too.
+TEST_F(ClMenus, APopupReadAgainKeepsTheSubmenusOfItsItems) {
+    TMemoryStream stored;
+    {
+        TClPopupMenu source(nullptr);
+        stored.WriteComponent(&source);
+    }
+    Form->SetBorderStyle(bsSizeable);
+    Show();
+    for (const bool merged : {false, true}) {
+        SCOPED_TRACE(merged ? "merged into a bar" : "not merged");
+        auto* menu = new TClMainMenu(Form);
+        TClMenuItem* host = Item(u"&Host");
+        host->SetGroupIndex(1);
+        ClInitMenuItems(menu, {host});
+        Form->SetMenu(menu);
+        auto* popup = new TClPopupMenu(Form);
+        TClMenuItem* items = popup->GetItems();
+        TClMenuItem* top = Item(u"&Top");
+        top->Add(Item(u"&Inside"));
+        ClInitMenuItems(popup, {Item(u"&Open"), top});
+        auto showsItems = [&] {
+            ::testing::AssertionResult listed = ::testing::AssertionFailure() << "the popup did not show";
+            Winmenu::SetPopupShownHook([&](HWND, HMENU Menu) {
+                listed = ListsItems(Menu, items);
+                Winmenu::Cancel();
+            });
+            popup->Popup(10, 10);
+            Winmenu::SetPopupShownHook(nullptr);
+            return listed;
+        };
+        ASSERT_TRUE(showsItems()) << "before it is read";
+        const HMENU submenu = top->GetLinks().Handle;
+        if (merged) menu->GetItems()->MergeWith(items);
+        stored.SetPosition(0);
+        stored.ReadComponent(popup);
+        EXPECT_EQ(top->GetLinks().Handle, submenu);
+        EXPECT_TRUE(Windows::IsMenu(submenu)) << "the submenu Top holds";
+        // Menus made now may take the place of one that went.
+        std::vector<HMENU> later;
+        for (int i = 0; i < 4; ++i)
+            later.push_back(Windows::CreatePopupMenu());
+        EXPECT_TRUE(showsItems()) << "read again";
+        EXPECT_EQ(BarText(Top()), merged ? "&Open &Top[&Inside] &Host" : "&Host");
+        for (HMENU m : later)
+            Windows::DestroyMenu(m);
         Form->SetMenu(nullptr);
         delete popup;
         delete menu;
