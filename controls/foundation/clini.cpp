@@ -89,18 +89,88 @@ bool Clini::TreeIsConsistent(const TClIniEntry& Root) {
 
 TClIniEntry::~TClIniEntry() = default;
 
-size_t TClIniEntry::TNameHash::operator()(std::string_view Name) const {
-    // FNV-1a over the name as lookups compare it: trimmed, ASCII letters upper-cased.
-    uint64_t hash = 14695981039346656037ull;
-    for (char c : Trimmed(Name)) {
-        hash ^= static_cast<unsigned char>(UpperAscii(c));
-        hash *= 1099511628211ull;
-    }
-    return static_cast<size_t>(hash);
+TClIniEntry::TIndex::TIndex(size_t Count) {
+    // At most three quarters of the slots are taken, so that a lookup meets a free slot soon.
+    size_t slots = 16;
+    while (slots / 4 * 3 < Count)
+        slots *= 2;
+    FChildren.assign(slots, nullptr);
+    FHashes.assign(slots, 0);
 }
 
-bool TClIniEntry::TNameEqual::SameName(std::string_view A, std::string_view B) {
-    return ::SameName(A, B);
+uint32_t TClIniEntry::TIndex::HashOf(std::string_view Name) {
+    // FNV-1a over the name as lookups compare it: trimmed, ASCII letters upper-cased.
+    uint32_t hash = 2166136261u;
+    for (char c : Trimmed(Name)) {
+        hash ^= static_cast<unsigned char>(UpperAscii(c));
+        hash *= 16777619u;
+    }
+    // Its bits mixed, as the slot is taken from the low ones: names that differ in their last characters
+    // alone ("Value1", "Value2", ...) would fill runs of neighbouring slots.
+    hash ^= hash >> 16;
+    hash *= 0x85EBCA6Bu;
+    hash ^= hash >> 13;
+    hash *= 0xC2B2AE35u;
+    hash ^= hash >> 16;
+    return hash;
+}
+
+TClIniEntry* TClIniEntry::TIndex::Find(std::string_view Name) const {
+    const uint32_t hash = HashOf(Name);
+    const size_t mask = FChildren.size() - 1;
+    for (size_t i = hash & mask; FChildren[i] != nullptr; i = (i + 1) & mask)
+        if (FHashes[i] == hash && SameName(FChildren[i]->FName, Name)) return FChildren[i];
+    return nullptr;
+}
+
+bool TClIniEntry::TIndex::Insert(TClIniEntry* Child) {
+    if (FCount + 1 > FChildren.size() / 4 * 3) Grow();
+    const uint32_t hash = HashOf(Child->FName);
+    const size_t mask = FChildren.size() - 1;
+    size_t i = hash & mask;
+    for (; FChildren[i] != nullptr; i = (i + 1) & mask)
+        if (FHashes[i] == hash && SameName(FChildren[i]->FName, Child->FName)) return false;
+    FChildren[i] = Child;
+    FHashes[i] = hash;
+    ++FCount;
+    return true;
+}
+
+void TClIniEntry::TIndex::Erase(const TClIniEntry* Child) {
+    const size_t mask = FChildren.size() - 1;
+    size_t i = HashOf(Child->FName) & mask;
+    while (FChildren[i] != nullptr && FChildren[i] != Child)
+        i = (i + 1) & mask;
+    if (FChildren[i] == nullptr) return;
+    // The slots after it whose lookups passed over it move back into the gap, so that no lookup stops
+    // short of them at a free slot.
+    for (size_t j = (i + 1) & mask; FChildren[j] != nullptr; j = (j + 1) & mask) {
+        const size_t home = FHashes[j] & mask;
+        // Slot j may fill the gap at i when its home does not lie in the run after i up to j.
+        const bool between = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+        if (between) continue;
+        FChildren[i] = FChildren[j];
+        FHashes[i] = FHashes[j];
+        i = j;
+    }
+    FChildren[i] = nullptr;
+    --FCount;
+}
+
+void TClIniEntry::TIndex::Grow() {
+    std::vector<TClIniEntry*> children(FChildren.size() * 2, nullptr);
+    std::vector<uint32_t> hashes(children.size(), 0);
+    const size_t mask = children.size() - 1;
+    for (size_t k = 0; k < FChildren.size(); ++k) {
+        if (FChildren[k] == nullptr) continue;
+        size_t i = FHashes[k] & mask;
+        while (children[i] != nullptr)
+            i = (i + 1) & mask;
+        children[i] = FChildren[k];
+        hashes[i] = FHashes[k];
+    }
+    FChildren = std::move(children);
+    FHashes = std::move(hashes);
 }
 
 TClIniEntry::TChildren& TClIniEntry::Children() {
@@ -113,34 +183,26 @@ TClIniEntry* TClIniEntry::GetValue(const AnsiString& Name) const {
     TChildren& children = *FChildren;
     if (!children.Index && !children.IndexAmbiguous && children.List.size() >= IndexFrom) {
         // Built on the first lookup in a large key; kept up to date by every change of the children.
-        children.Index = std::make_unique<TIndex>();
-        children.Index->reserve(children.List.size());
+        children.Index = std::make_unique<TIndex>(children.List.size());
         for (const auto& child : children.List)
-            if (!children.Index->insert(child.get()).second) {
+            if (!children.Index->Insert(child.get())) {
                 children.Index.reset();
                 children.IndexAmbiguous = true;
                 break;
             }
     }
-    if (children.Index) {
-        const auto it = children.Index->find(std::string_view(Name));
-        return it == children.Index->end() ? nullptr : *it;
-    }
+    if (children.Index) return children.Index->Find(Name);
     for (const auto& child : children.List)
         if (SameName(child->FName, Name)) return child.get();
     return nullptr;
 }
 
 void TClIniEntry::IndexAdd(TClIniEntry* Child) {
-    if (FChildren->Index && !FChildren->Index->insert(Child).second) DropIndex(true);
+    if (FChildren->Index && !FChildren->Index->Insert(Child)) DropIndex(true);
 }
 
 void TClIniEntry::IndexRemove(TClIniEntry* Child) {
-    TIndex* index = FChildren->Index.get();
-    if (index) {
-        const auto it = index->find(Child);
-        if (it != index->end() && *it == Child) index->erase(it);
-    }
+    if (FChildren->Index) FChildren->Index->Erase(Child);
     // With one of two equal names gone the index may work again.
     FChildren->IndexAmbiguous = false;
 }

@@ -49,7 +49,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 class TRegistry;
@@ -137,24 +136,27 @@ public:
 
 private:
     // Children are found by name through an index once a key holds more than a few, so that a key with
-    // many values costs no more per lookup than a small one. The index holds the children themselves,
-    // hashed and compared by their names as lookups compare them, so that it keeps no copy of a name.
+    // many values costs no more per lookup than a small one. The index is a table of the children
+    // themselves with their names' hashes (as lookups compare names), in slots found from the hash, so
+    // that a lookup reads one place of memory or two and the index keeps no copy of a name.
     static constexpr size_t IndexFrom = 16;
-    struct TNameHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view Name) const;
-        size_t operator()(const TClIniEntry* Entry) const { return (*this)(std::string_view(Entry->FName)); }
+    class TIndex {
+    public:
+        explicit TIndex(size_t Count);
+        // The child named Name; null when none.
+        TClIniEntry* Find(std::string_view Name) const;
+        // False, and nothing added, when a child of an equal name is there.
+        bool Insert(TClIniEntry* Child);
+        void Erase(const TClIniEntry* Child);
+
+    private:
+        static uint32_t HashOf(std::string_view Name);
+        void Grow();
+        // Slots of the table (a power of two): the child (null: free) and its name's hash.
+        std::vector<TClIniEntry*> FChildren;
+        std::vector<uint32_t> FHashes;
+        size_t FCount = 0;
     };
-    struct TNameEqual {
-        using is_transparent = void;
-        static std::string_view NameOf(std::string_view Name) { return Name; }
-        static std::string_view NameOf(const TClIniEntry* Entry) { return Entry->FName; }
-        template <typename A, typename B> bool operator()(const A& X, const B& Y) const {
-            return SameName(NameOf(X), NameOf(Y));
-        }
-        static bool SameName(std::string_view A, std::string_view B);
-    };
-    using TIndex = std::unordered_set<TClIniEntry*, TNameHash, TNameEqual>;
     void IndexAdd(TClIniEntry* Child);
     void IndexRemove(TClIniEntry* Child);
     void DropIndex(bool Ambiguous);
