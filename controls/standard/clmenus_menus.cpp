@@ -46,9 +46,11 @@ TClMenuItem* FindIn(TClMenuItem* Root, intptr_t Value, TFindItemKind Kind) {
     return found;
 }
 
-bool InTree(TClMenuItem* Root, TClMenuItem* Item) {
+// Whether Item is in the menu of Root: below Root, or below the item merged into it (whose items the
+// menu finds and shows as its own).
+bool InMenu(TClMenuItem* Root, TClMenuItem* Item) {
     for (TClMenuItem* i = Item; i != nullptr; i = i->GetParent())
-        if (i == Root) return true;
+        if (i == Root || i == Root->GetMerged()) return true;
     return false;
 }
 
@@ -73,10 +75,10 @@ bool ShortCutOf(TMenu* Menu, TClMenuItem* Root, TWMKey& Message) {
         bool again = false;
         for (TClMenuItem* i : chain) {
             // A handler may have freed or moved what is left of the chain.
-            if (!InTree(Root, i) || !i->GetEnabled()) break;
+            if (!InMenu(Root, i) || !i->GetEnabled()) break;
             if (!Designing(Menu)) i->InitiateActions();
             if (!Controls::Reported(Menu, [i] { i->Click(); })) break;
-            if (i != target && (!InTree(Root, target) || target->GetShortCut() != sc)) {
+            if (i != target && (!InMenu(Root, target) || target->GetShortCut() != sc)) {
                 again = true;
                 break;
             }

@@ -2,7 +2,8 @@
 // that keeps moving the shortcut), menu commands and help, the update bracket of the main menu, a popup
 // menu tracked by the menu loop, highlighted, typed into and chosen from, and a bar merged with a popup
 // menu's items, the popup listing its own when it shows while merged (and after it is read again), a
-// check of one reaching the bar and an entry chosen once running once, merged or not.
+// check of one reaching the bar and an entry chosen once, or a shortcut pressed once, running once,
+// merged or not.
 #include "controls/foundation/clhook.h"
 #include "platform/gui/stdctrls.h"
 #include "platform/rtl/codepages.h"
@@ -815,6 +816,68 @@ TEST_F(ClMenus, AnEntryChosenOnceRunsItsClickOnce) {
             if (Winmenu::IsTracking()) Windows::EndMenu();
             Pump();
         }
+        Form->SetMenu(nullptr);
+        delete popup;
+        delete menu;
+    }
+}
+
+// A shortcut pressed once runs its item's click once, the popup menu merged into the bar or not, with
+// the focus on a control whose popup menu it is or on one without. A control's key asks the popup menus
+// of the control and its parents, then its form's menus, and the first that has the shortcut takes the
+// key, so that the bar, which finds the merged popup's items too, never hears a key the popup took. For
+// a control without the popup the bar clicks the merged item and its parents, where it took the key and
+// ran nothing: the item's chain of parents ends at the popup's root, which it took for no item of its
+// menu.
+TEST_F(ClMenus, AShortCutPressedOnceRunsItsClickOnce) {
+    auto* withPopup = Add<TEdit>(10, 10, 100, 21);
+    auto* plain = Add<TEdit>(10, 40, 100, 21);
+    Show();
+    struct TPress {
+        char Key;
+        std::vector<std::string> Log;
+    };
+    const TPress host{'H', {"&Host"}}, open{'O', {"&Open"}}, inside{'I', {"&Top", "&Inside"}};
+    const TPress none[] = {{'O', {}}, {'I', {}}};
+    const struct TCase {
+        const char* What;
+        bool Merged;
+        TEdit* Focus;
+        std::vector<TPress> Presses;
+    } cases[] = {
+        {"not merged, on the popup's control", false, withPopup, {host, open, inside}},
+        {"not merged, on another control", false, plain, {host, none[0], none[1]}},
+        {"merged, on the popup's control", true, withPopup, {host, open, inside}},
+        {"merged, on another control", true, plain, {host, open, inside}},
+    };
+    for (const TCase& c : cases) {
+        auto* menu = new TClMainMenu(Form);
+        TClMenuItem* hostItem = Item(u"&Host");
+        hostItem->SetGroupIndex(1);
+        hostItem->SetShortCut(Menus::ShortCut('H', {ssCtrl}));
+        ClInitMenuItems(menu, {hostItem});
+        Form->SetMenu(menu);
+        auto* popup = new TClPopupMenu(Form);
+        TClMenuItem* openItem = Item(u"&Open");
+        openItem->SetShortCut(Menus::ShortCut('O', {ssCtrl}));
+        TClMenuItem* top = Item(u"&Top");
+        TClMenuItem* insideItem = Item(u"&Inside");
+        insideItem->SetShortCut(Menus::ShortCut('I', {ssCtrl}));
+        top->Add(insideItem);
+        ClInitMenuItems(popup, {openItem, top});
+        withPopup->SetPopupMenu(popup);
+        if (c.Merged) menu->GetItems()->MergeWith(popup->GetItems());
+        c.Focus->SetFocus();
+        Pump();
+        for (const TPress& press : c.Presses) {
+            SCOPED_TRACE(std::string(c.What) + ": Ctrl+" + press.Key);
+            Log.clear();
+            Key(press.Key, std::u16string(1, char16_t(press.Key - 'A' + 1)), GuiTest::ControlModifier);
+            EXPECT_EQ(Log, press.Log);
+        }
+        EXPECT_EQ(withPopup->GetText(), "");
+        EXPECT_EQ(plain->GetText(), "");
+        withPopup->SetPopupMenu(nullptr);
         Form->SetMenu(nullptr);
         delete popup;
         delete menu;
