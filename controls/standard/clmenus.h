@@ -578,8 +578,9 @@ private:
     TClMenuMeasure Measure() const;
     // The item of a command identifier, from the layout's index while the layout is up to date.
     TClMenuItem* CommandItem(UINT Command) const;
-    // Whether Item, found for a message of the menu's window, is another menu's whose hook hears that
-    // window too: that menu runs its click, so that an entry chosen once runs once.
+    // Whether Item, found for a message of the menu's window, is another menu's that hears that window
+    // too (its hook is on it, or both are popup menus without a window, which hear the pop-up list
+    // window): that menu runs its click, so that an entry chosen once runs once.
     bool LeftToItsOwnMenu(TClMenuItem* Item) const;
     void PaintItem(TClMenuItem* Item, const DRAWITEMSTRUCT& Dis);
     void FontChange();
@@ -649,6 +650,9 @@ public:
     // Rebuilds and lays the menu out, then tracks it.
     void Popup(int X, int Y) override;
     TPoint GetPopupPoint() const { return FParts.State().PopupPoint; }
+    // A menu without a window (no form or frame above it) is tracked for the pop-up list window, whose
+    // messages it takes as the hook takes its window's: it runs, measures and draws its items there.
+    bool PopupListMessage(TMessage& Message) override;
 
 protected:
     void DoPopup(TObject* Sender) override;

@@ -539,16 +539,20 @@ template <typename TFrameworkMenu> TClMenuItem* TClMenuBase<TFrameworkMenu>::Com
 // Both hooks of a form that owns a main menu and a popup menu hear each entry chosen on it, from the bar
 // or from the popup, and where one menu has the other's items merged in, both find such an item: its
 // own menu runs it. An item merged in from a menu that hooks another window (a popup menu of another
-// form) is run here, as its own menu never hears this choice.
+// form) is run here, as its own menu never hears this choice. Popup menus without a window hear the
+// pop-up list window alike.
 template <typename TFrameworkMenu>
 bool TClMenuBase<TFrameworkMenu>::LeftToItsOwnMenu(TClMenuItem* Item) const {
     const TMenu* own = Item->GetParentMenu();
     if (own == nullptr || own == static_cast<const TMenu*>(this)) return false;
     const TClHook* hook = nullptr;
-    if (auto* main = dynamic_cast<const TClMainMenu*>(own))
+    if (auto* main = dynamic_cast<const TClMainMenu*>(own)) {
         hook = main->GetHook();
-    else if (auto* popup = dynamic_cast<const TClPopupMenu*>(own))
+    } else if (auto* popup = dynamic_cast<const TClPopupMenu*>(own)) {
+        // Popup menus without a window all hear the pop-up list window.
+        if (!Main && FWindow == nullptr && popup->GetWindow() == nullptr) return true;
         hook = popup->GetHook();
+    }
     return hook != nullptr && hook->GetActive() && hook->GetControl() != nullptr &&
            hook->GetControl() == FHook->GetControl();
 }
@@ -868,6 +872,14 @@ void TClPopupMenu::Popup(int X, int Y) {
                  (static_cast<UINT>(GetMenuAnimation().ToBits()) << 10);
     HWND owner = FWindow != nullptr ? FWindow->GetHandle() : Menus::PopupListWindow();
     Windows::TrackPopupMenu(FRoot->GetHandle(), flags, X, Y, 0, owner, nullptr);
+}
+
+bool TClPopupMenu::PopupListMessage(TMessage& Message) {
+    // A menu with a window is tracked for that window, whose hook hears its messages.
+    if (FWindow != nullptr) return TPopupMenu::PopupListMessage(Message);
+    bool handled = false;
+    HookBefore(Message, handled);
+    return handled;
 }
 
 void TClPopupMenu::Loaded() {

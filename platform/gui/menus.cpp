@@ -196,7 +196,7 @@ void PopupListWndProc(TMessage& M) {
     for (TPopupMenu* p : std::vector<TPopupMenu*>(PopupMenus())) {
         auto& list = PopupMenus();
         if (std::find(list.begin(), list.end(), p) == list.end()) continue;
-        if (MenuMessage(p, M)) return;
+        if (p->PopupListMessage(M)) return;
     }
     M.Result = Windows::DefWindowProc(PopupListHandle(), M.Msg, M.WParam, M.LParam);
 }
@@ -1025,6 +1025,10 @@ void TPopupMenu::SetPopupComponent(TComponent* Value) {
 void TPopupMenu::Notification(TComponent* AComponent, TOperation Operation) {
     TMenu::Notification(AComponent, Operation);
     if (Operation == opRemove && AComponent == FPopupComponent) FPopupComponent = nullptr;
+}
+
+bool TPopupMenu::PopupListMessage(TMessage& Message) {
+    return MenuMessage(this, Message);
 }
 
 void TPopupMenu::DoPopup(TObject* Sender) {

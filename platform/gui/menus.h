@@ -329,6 +329,10 @@ public:
     void SetHelpContext(int Value);
     const TNotifyEvent& GetOnPopup() const { return FOnPopup; }
     void SetOnPopup(TNotifyEvent Value);
+    // A message of the pop-up list window, which every pop-up menu hears until one answers it: true
+    // when this one did. The framework's menu answers the menu messages of its items (commands,
+    // owner drawing, submenus opening, menu characters and hints).
+    virtual bool PopupListMessage(TMessage& Message);
 
 protected:
     virtual void DoPopup(TObject* Sender);

@@ -884,5 +884,70 @@ TEST_F(ClMenus, AShortCutPressedOnceRunsItsClickOnce) {
     }
 }
 
+// A popup menu with no form or frame above it, owned by nothing or by a component that is no control,
+// is tracked for the pop-up list window, which hears its choices and its owner-drawn entries: an entry
+// chosen runs its item's click, and an entry opening a submenu clicks its item as the submenu opens,
+// once each, where nothing ran; each entry is measured as the menu laid its item out. Such a popup with
+// the items of another merged in runs them once too, chosen from either (both hear the window).
+TEST_F(ClMenus, APopupWithoutAFormRunsTheEntryChosen) {
+    Show();
+    TComponent keeper(nullptr);
+    auto fill = [&](TClPopupMenu* Popup) {
+        TClMenuItem* top = Item(u"&Top");
+        top->Add(Item(u"&Inside"));
+        ClInitMenuItems(Popup, {Item(u"&Open"), top});
+    };
+    std::unique_ptr<TClPopupMenu> alone(new TClPopupMenu(nullptr));
+    fill(alone.get());
+    auto* kept = new TClPopupMenu(&keeper);
+    fill(kept);
+    std::unique_ptr<TClPopupMenu> host(new TClPopupMenu(nullptr));
+    TClMenuItem* hostItem = Item(u"&Host");
+    hostItem->SetGroupIndex(1);
+    ClInitMenuItems(host.get(), {hostItem});
+    host->GetItems()->MergeWith(kept->GetItems());
+    for (TClPopupMenu* p : {alone.get(), kept, host.get()})
+        ASSERT_EQ(p->GetWindow(), nullptr);
+    const std::vector<std::string> open{"&Open"}, inside{"&Top", "&Inside"};
+    const struct {
+        const char* What;
+        TClPopupMenu* Popup;
+        TClMenuItem* First; // the item of the popup's first entry
+        int Entry;
+        std::vector<std::string> Log;
+    } cases[] = {
+        {"owned by nothing", alone.get(), alone->GetItems()->GetItem(0), 0, open},
+        {"owned by nothing", alone.get(), alone->GetItems()->GetItem(0), 1, inside},
+        {"owned by a component, merged into another", kept, kept->GetItems()->GetItem(0), 0, open},
+        {"owned by a component, merged into another", kept, kept->GetItems()->GetItem(0), 1, inside},
+        {"with another's items merged in", host.get(), kept->GetItems()->GetItem(0), 0, open},
+        {"with another's items merged in", host.get(), kept->GetItems()->GetItem(0), 1, inside},
+        {"with another's items merged in", host.get(), kept->GetItems()->GetItem(0), 2, {"&Host"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.What) + ", entry " + std::to_string(c.Entry));
+        Log.clear();
+        // The popup chooses the entry, a submenu its first.
+        int shown = 0, height = -1;
+        Winmenu::SetPopupShownHook([&](HWND, HMENU Menu) {
+            if (shown == 0) {
+                TRect r;
+                Windows::GetMenuItemRect(nullptr, Menu, 0, r);
+                height = r.Height();
+            }
+            Winmenu::Highlight(Menu, shown++ == 0 ? c.Entry : 0);
+            Winmenu::ChooseHighlighted();
+        });
+        const TPoint at = Form->ClientToScreen({20, 20});
+        c.Popup->Popup(at.X, at.Y);
+        Pump();
+        Winmenu::SetPopupShownHook(nullptr);
+        EXPECT_EQ(Log, c.Log);
+        EXPECT_EQ(height, c.First->GetLayout().Height) << "the first entry's height";
+        if (Winmenu::IsTracking()) Windows::EndMenu();
+        Pump();
+    }
+}
+
 } // namespace
 } // namespace clmenus_menus_test
