@@ -35,6 +35,31 @@ protected:
         return Windows::SendMessage(Top(), WM_MENUCHAR, MAKEWPARAM(uint8_t(Ch), MF_POPUP),
                                     reinterpret_cast<LPARAM>(Menu));
     }
+    // The form's main menu of the merge tests: its own item "&Host" in group 1, after the items of group
+    // 0 merged into it.
+    TClMainMenu* HostBar() {
+        auto* menu = new TClMainMenu(Form);
+        TClMenuItem* host = Item(u"&Host");
+        host->SetGroupIndex(1);
+        ClInitMenuItems(menu, {host});
+        Form->SetMenu(menu);
+        return menu;
+    }
+    // The files of the items a popup of the merge tests loads: "Top" holding "Inside", and "&Extra".
+    std::vector<AnsiString> StoredTopAndExtra(TStoredFiles& Files) {
+        TClMenuItem top(nullptr);
+        top.SetCaption(u"Top");
+        top.Add(Item(u"Inside"));
+        TClMenuItem extra(nullptr);
+        extra.SetCaption(u"&Extra");
+        return {Files.Component(&top), Files.Component(&extra)};
+    }
+    // An item "&Top" holding "&Inside".
+    TClMenuItem* TopItem() {
+        TClMenuItem* top = Item(u"&Top");
+        top->Add(Item(u"&Inside"));
+        return top;
+    }
     std::vector<std::string> Log;
 };
 
@@ -510,21 +535,12 @@ std::string BarText(HWND Window) {
 // all the same. The loaded items take group 0, the bar's own item group 1.
 TEST_F(ClMenus, ABarMergedWithAPopupFollowsThePopupsItems) {
     TStoredFiles files("clmenus_menus_test");
-    TClMenuItem top(nullptr);
-    top.SetCaption(u"Top");
-    top.Add(Item(u"Inside"));
-    TClMenuItem extra(nullptr);
-    extra.SetCaption(u"&Extra");
-    const std::vector<AnsiString> stored{files.Component(&top), files.Component(&extra)};
+    const std::vector<AnsiString> stored = StoredTopAndExtra(files);
     Form->SetBorderStyle(bsSizeable);
     Show();
     for (const bool shown : {false, true}) {
         SCOPED_TRACE(shown ? "a popup shown before the merge" : "a popup never shown");
-        auto* menu = new TClMainMenu(Form);
-        TClMenuItem* host = Item(u"&Host");
-        host->SetGroupIndex(1);
-        ClInitMenuItems(menu, {host});
-        Form->SetMenu(menu);
+        auto* menu = HostBar();
         auto* popup = new TClPopupMenu(Form);
         LoadItemsFromFiles(popup, stored);
         if (shown) {
@@ -583,6 +599,18 @@ TEST_F(ClMenus, ABarMergedWithAPopupFollowsThePopupsItems) {
     return ::testing::AssertionSuccess();
 }
 
+// Whether Popup, popped up, lists exactly its items (the menu loop is closed as soon as it shows).
+::testing::AssertionResult PopsUpListingItsItems(TClPopupMenu* Popup) {
+    ::testing::AssertionResult listed = ::testing::AssertionFailure() << "the popup did not show";
+    Winmenu::SetPopupShownHook([&](HWND, HMENU Menu) {
+        listed = ListsItems(Menu, Popup->GetItems());
+        Winmenu::Cancel();
+    });
+    Popup->Popup(10, 10);
+    Winmenu::SetPopupShownHook(nullptr);
+    return listed;
+}
+
 // A popup menu merged into a bar lists its own items whenever it shows. One that showed before the
 // merge keeps its system menu, which is rebuilt with the bar's as the popup's items change, where it
 // kept the entries it had when it last showed: after Clear, entries of freed items, the submenu of one
@@ -590,46 +618,26 @@ TEST_F(ClMenus, ABarMergedWithAPopupFollowsThePopupsItems) {
 // item. One that never showed makes no system menu until it shows.
 TEST_F(ClMenus, APopupMergedIntoABarListsItsOwnItemsWhenItShows) {
     TStoredFiles files("clmenus_menus_test");
-    TClMenuItem top(nullptr);
-    top.SetCaption(u"Top");
-    top.Add(Item(u"Inside"));
-    TClMenuItem extra(nullptr);
-    extra.SetCaption(u"&Extra");
-    const std::vector<AnsiString> stored{files.Component(&top), files.Component(&extra)};
+    const std::vector<AnsiString> stored = StoredTopAndExtra(files);
     Form->SetBorderStyle(bsSizeable);
     Show();
     for (const bool shown : {false, true}) {
         SCOPED_TRACE(shown ? "a popup shown before the merge" : "a popup never shown");
-        auto* menu = new TClMainMenu(Form);
-        TClMenuItem* host = Item(u"&Host");
-        host->SetGroupIndex(1);
-        ClInitMenuItems(menu, {host});
-        Form->SetMenu(menu);
+        auto* menu = HostBar();
         auto* popup = new TClPopupMenu(Form);
         TClMenuItem* items = popup->GetItems();
         LoadItemsFromFiles(popup, stored);
-        // What the menu loop shows when the popup pops up.
-        auto showsItems = [&] {
-            ::testing::AssertionResult listed = ::testing::AssertionFailure() << "the popup did not show";
-            Winmenu::SetPopupShownHook([&](HWND, HMENU Menu) {
-                listed = ListsItems(Menu, items);
-                Winmenu::Cancel();
-            });
-            popup->Popup(10, 10);
-            Winmenu::SetPopupShownHook(nullptr);
-            return listed;
-        };
         if (shown) {
-            EXPECT_TRUE(showsItems()) << "before the merge";
+            EXPECT_TRUE(PopsUpListingItsItems(popup)) << "before the merge";
         }
         menu->GetItems()->MergeWith(items);
         items->Clear();
         LoadItemsFromFiles(popup, stored);
         EXPECT_EQ(items->HandleAllocated(), shown);
-        EXPECT_TRUE(showsItems()) << "cleared and loaded again";
+        EXPECT_TRUE(PopsUpListingItsItems(popup)) << "cleared and loaded again";
         items->Clear();
         ClInitMenuItems(popup, {Item(u"&A"), Item(u"&B")});
-        EXPECT_TRUE(showsItems()) << "cleared and filled again";
+        EXPECT_TRUE(PopsUpListingItsItems(popup)) << "cleared and filled again";
         EXPECT_EQ(BarText(Top()), "&A &B &Host");
         Form->SetMenu(nullptr);
         delete popup;
@@ -652,27 +660,12 @@ TEST_F(ClMenus, APopupReadAgainKeepsTheSubmenusOfItsItems) {
     Show();
     for (const bool merged : {false, true}) {
         SCOPED_TRACE(merged ? "merged into a bar" : "not merged");
-        auto* menu = new TClMainMenu(Form);
-        TClMenuItem* host = Item(u"&Host");
-        host->SetGroupIndex(1);
-        ClInitMenuItems(menu, {host});
-        Form->SetMenu(menu);
+        auto* menu = HostBar();
         auto* popup = new TClPopupMenu(Form);
         TClMenuItem* items = popup->GetItems();
-        TClMenuItem* top = Item(u"&Top");
-        top->Add(Item(u"&Inside"));
+        TClMenuItem* top = TopItem();
         ClInitMenuItems(popup, {Item(u"&Open"), top});
-        auto showsItems = [&] {
-            ::testing::AssertionResult listed = ::testing::AssertionFailure() << "the popup did not show";
-            Winmenu::SetPopupShownHook([&](HWND, HMENU Menu) {
-                listed = ListsItems(Menu, items);
-                Winmenu::Cancel();
-            });
-            popup->Popup(10, 10);
-            Winmenu::SetPopupShownHook(nullptr);
-            return listed;
-        };
-        ASSERT_TRUE(showsItems()) << "before it is read";
+        ASSERT_TRUE(PopsUpListingItsItems(popup)) << "before it is read";
         const HMENU submenu = top->GetLinks().Handle;
         if (merged) menu->GetItems()->MergeWith(items);
         stored.SetPosition(0);
@@ -683,7 +676,7 @@ TEST_F(ClMenus, APopupReadAgainKeepsTheSubmenusOfItsItems) {
         std::vector<HMENU> later;
         for (int i = 0; i < 4; ++i)
             later.push_back(Windows::CreatePopupMenu());
-        EXPECT_TRUE(showsItems()) << "read again";
+        EXPECT_TRUE(PopsUpListingItsItems(popup)) << "read again";
         EXPECT_EQ(BarText(Top()), merged ? "&Open &Top[&Inside] &Host" : "&Host");
         for (HMENU m : later)
             Windows::DestroyMenu(m);
@@ -700,11 +693,7 @@ TEST_F(ClMenus, APopupReadAgainKeepsTheSubmenusOfItsItems) {
 TEST_F(ClMenus, CheckingAnItemOfAMergedPopupChecksItsEntryInTheBar) {
     Form->SetBorderStyle(bsSizeable);
     Show();
-    auto* menu = new TClMainMenu(Form);
-    TClMenuItem* host = Item(u"&Host");
-    host->SetGroupIndex(1);
-    ClInitMenuItems(menu, {host});
-    Form->SetMenu(menu);
+    auto* menu = HostBar();
     auto* popup = new TClPopupMenu(Form);
     TClMenuItem* extra = Item(u"&Extra");
     ClInitMenuItems(popup, {Item(u"&Open"), extra});
@@ -775,14 +764,9 @@ TEST_F(ClMenus, AnEntryChosenOnceRunsItsClickOnce) {
     };
     for (const TCase& c : cases) {
         TClPopupMenu* popup = c.PopupFirst ? new TClPopupMenu(c.PopupOwner) : nullptr;
-        auto* menu = new TClMainMenu(Form);
-        TClMenuItem* host = Item(u"&Host");
-        host->SetGroupIndex(1);
-        ClInitMenuItems(menu, {host});
-        Form->SetMenu(menu);
+        auto* menu = HostBar();
         if (popup == nullptr) popup = new TClPopupMenu(c.PopupOwner);
-        TClMenuItem* top = Item(u"&Top");
-        top->Add(Item(u"&Inside"));
+        TClMenuItem* top = TopItem();
         ClInitMenuItems(popup, {Item(u"&Open"), top});
         if (c.Merged) menu->GetItems()->MergeWith(popup->GetItems());
         ASSERT_EQ(BarText(Top()), c.Merged ? "&Open &Top[&Inside] &Host" : "&Host") << c.What;
@@ -892,11 +876,7 @@ TEST_F(ClMenus, AShortCutPressedOnceRunsItsClickOnce) {
 TEST_F(ClMenus, APopupWithoutAFormRunsTheEntryChosen) {
     Show();
     TComponent keeper(nullptr);
-    auto fill = [&](TClPopupMenu* Popup) {
-        TClMenuItem* top = Item(u"&Top");
-        top->Add(Item(u"&Inside"));
-        ClInitMenuItems(Popup, {Item(u"&Open"), top});
-    };
+    auto fill = [&](TClPopupMenu* Popup) { ClInitMenuItems(Popup, {Item(u"&Open"), TopItem()}); };
     std::unique_ptr<TClPopupMenu> alone(new TClPopupMenu(nullptr));
     fill(alone.get());
     auto* kept = new TClPopupMenu(&keeper);
