@@ -186,8 +186,7 @@ TClIniEntry* TClIniEntry::GetValue(const AnsiString& Name) const {
         children.Index = std::make_unique<TIndex>(children.List.size());
         for (const auto& child : children.List)
             if (!children.Index->Insert(child.get())) {
-                children.Index.reset();
-                children.IndexAmbiguous = true;
+                children.DropIndex(true);
                 break;
             }
     }
@@ -198,19 +197,13 @@ TClIniEntry* TClIniEntry::GetValue(const AnsiString& Name) const {
 }
 
 void TClIniEntry::IndexAdd(TClIniEntry* Child) {
-    if (FChildren->Index && !FChildren->Index->Insert(Child)) DropIndex(true);
+    if (FChildren->Index && !FChildren->Index->Insert(Child)) FChildren->DropIndex(true);
 }
 
 void TClIniEntry::IndexRemove(TClIniEntry* Child) {
     if (FChildren->Index) FChildren->Index->Erase(Child);
     // With one of two equal names gone the index may work again.
     FChildren->IndexAmbiguous = false;
-}
-
-void TClIniEntry::DropIndex(bool Ambiguous) {
-    if (!FChildren) return;
-    FChildren->Index.reset();
-    FChildren->IndexAmbiguous = Ambiguous;
 }
 
 void TClIniEntry::SetName(const AnsiString& Value) {

@@ -159,7 +159,6 @@ private:
     };
     void IndexAdd(TClIniEntry* Child);
     void IndexRemove(TClIniEntry* Child);
-    void DropIndex(bool Ambiguous);
 
     // A key's children with their index; made with the first child. Most entries are values, and a
     // settings store may hold a million: what only keys and blocks need is held apart, so that a value
@@ -168,6 +167,10 @@ private:
         std::vector<std::unique_ptr<TClIniEntry>> List;
         std::unique_ptr<TIndex> Index;
         bool IndexAmbiguous = false; // two children share a name: lookups go through the list in order
+        void DropIndex(bool Ambiguous) {
+            Index.reset();
+            IndexAmbiguous = Ambiguous;
+        }
     };
     TChildren& Children();
 
@@ -368,12 +371,16 @@ private:
     // (String) stands as it is where the loader reads it back, else escaped; a typed value's text ("true",
     // a number, a binary block) always stands as it is.
     AnsiString TextLine(const AnsiString& Name, int32_t Index, const AnsiString& Text, bool String);
+    // A value named "" or "#..." is a line without a name: the text alone.
+    static bool WrittenWithoutName(const AnsiString& Name);
     // A name without brackets, quotes, the divider or the comment mark: it stands as it is in this class's
     // value lines (a descendant may parse them otherwise).
     bool OrdinaryName(const AnsiString& Name) const;
     // True when the loader reads Line as a line of Kind (lkNamed, lkBare) of Name and Index holding Text.
     bool ReadsBack(const AnsiString& Line, TLineKind Kind, const AnsiString& Name, int32_t Index,
                    const AnsiString& Text);
+    // The whole file or stream in Data, once a load is sure to take it back whole (EWriteError else).
+    void WriteLoadable(TMemoryStream& Data);
     // Raises when a store of Size bytes could not be loaded again.
     void CheckStoreSize(int64_t Size) const;
     // Raises when a load of the settings would take more memory than a load may take.

@@ -61,6 +61,9 @@ constexpr int64_t BlockBytes = 32;
 int64_t TextMemory(size_t Size) {
     return Size < 16 ? 0 : int64_t(Size) + 17;
 }
+int64_t ListLineMemory(const AnsiString& Line) {
+    return ListLineBytes + TextMemory(Line.size());
+}
 int64_t EntryMemoryOf(const AnsiString& Name, bool Key) {
     return EntryBytes + TextMemory(Name.size()) + (Key ? KeyBytes : 0);
 }
@@ -209,7 +212,7 @@ bool ReadValueData(TByteReader& Data, TClValueType Type, TClIniEntry& Entry, int
         int64_t memory = ListBytes;
         while (!Data.AtEnd()) {
             const AnsiString line = ReadStreamString(Data);
-            memory += ListLineBytes + TextMemory(line.size());
+            memory += ListLineMemory(line);
             if (memory > Room) {
                 Entry.Invalidate();
                 return false;
@@ -561,7 +564,7 @@ int64_t Clini::ValueMemory(const TClIniEntry& Entry, bool Binary) {
         const TStringList* lines = Entry.GetMultiString();
         int64_t memory = ListBytes;
         for (int32_t i = 0; i < lines->GetCount(); ++i)
-            memory += ListLineBytes + TextMemory(lines->Get(i).size());
+            memory += ListLineMemory(lines->Get(i));
         return memory;
     }
     case evtString: {
@@ -819,8 +822,8 @@ void TClIniFile::TakeValueLine(TTextLoad& Load, const AnsiString& Text, const TT
         SetFromText(*entry, Line.Value);
         // A line of an ordinary name that holds the value's text as it stands, and nothing else (no
         // comment after it), is the line a save writes for it (most lines of a file a store wrote).
-        const bool asWritten = Line.Kind == lkNamed && OrdinaryName(Line.Name) && Line.Name[0] != '#' &&
-                               entry->GetName() == Line.Name &&
+        const bool asWritten = Line.Kind == lkNamed && OrdinaryName(Line.Name) &&
+                               !WrittenWithoutName(Line.Name) && entry->GetName() == Line.Name &&
                                Text.size() == Line.Name.size() + 1 + Line.Value.size() &&
                                (entry->GetValueType() != evtString || entry->GetStringValue() == Line.Value);
         saved = asWritten ? TextLineBytes(Text) : TextLineBytes(ValueLine(*entry));
@@ -841,7 +844,7 @@ void TClIniFile::TakeValueLine(TTextLoad& Load, const AnsiString& Text, const TT
             listLines.Add(LineValue(Line.Value));
             const int32_t last = listLines.GetCount() - 1;
             saved = TextLineBytes(ListLine(entry->GetName(), last, listLines.Get(last)));
-            memory += ListLineBytes + TextMemory(listLines.Get(last).size());
+            memory += ListLineMemory(listLines.Get(last));
         }
     }
     if (!LoadMayKeep(saved, memory)) {
@@ -917,10 +920,8 @@ bool TClIniFile::Save() {
     TriggerBeforeSaveEvent();
     TScopeFinally after([this] { TriggerAfterSaveEvent(); });
     if (FUseRegistry || FPath.empty()) return false;
-    CheckStoreMemory();
     TMemoryStream data;
-    WriteTo(&data);
-    CheckStoreSize(data.GetSize());
+    WriteLoadable(data);
     Safefile::RemoveStaleTemporaries(FPath);
     KeepPartlyLoadedFile();
     ReplaceFileWith(FPath, data);
@@ -933,15 +934,19 @@ void TClIniFile::SaveToStream(TStream* Stream) {
     TriggerBeforeSaveEvent();
     TScopeFinally after([this] { TriggerAfterSaveEvent(); });
     // Written whole first, so that nothing reaches the stream that could not be loaded again.
-    CheckStoreMemory();
     TMemoryStream data;
-    WriteTo(&data);
-    CheckStoreSize(data.GetSize());
+    WriteLoadable(data);
     try {
         if (data.GetSize() > 0) Stream->WriteBuffer(data.GetMemory(), data.GetSize());
     } catch (const EStreamError& e) {
         throw EWriteError("Cannot write the settings to the stream. " + e.Message());
     }
+}
+
+void TClIniFile::WriteLoadable(TMemoryStream& Data) {
+    CheckStoreMemory();
+    WriteTo(&Data);
+    CheckStoreSize(Data.GetSize());
 }
 
 AnsiString TClIniFile::WhatIsWritten() const {
@@ -1020,7 +1025,7 @@ AnsiString TClIniFile::ListLine(const AnsiString& Name, int32_t Index, const Ans
 }
 
 AnsiString TClIniFile::TextLine(const AnsiString& Name, int32_t Index, const AnsiString& Text, bool String) {
-    if (Index == -1 && (Name.empty() || Name[0] == '#')) {
+    if (Index == -1 && WrittenWithoutName(Name)) {
         // A line without a name: the text alone.
         return !String || ReadsBack(Text, lkBare, AnsiString(), -1, Text) ? Text : EscapeText(Text);
     }
@@ -1038,6 +1043,10 @@ AnsiString TClIniFile::TextLine(const AnsiString& Name, int32_t Index, const Ans
     if (!String) return start + Text;
     AnsiString line = start + Text;
     return ReadsBack(line, lkNamed, Name, Index, Text) ? line : start + EscapeText(Text);
+}
+
+bool TClIniFile::WrittenWithoutName(const AnsiString& Name) {
+    return Name.empty() || Name[0] == '#';
 }
 
 bool TClIniFile::OrdinaryName(const AnsiString& Name) const {
