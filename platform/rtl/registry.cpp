@@ -1,4 +1,5 @@
 #include "platform/rtl/registry.h"
+#include "platform/rtl/registry_internal.h"
 #include "platform/rtl/safefile.h"
 #include "platform/rtl/scopeguard.h"
 #include "platform/rtl/sysutils_internal.h"
@@ -25,8 +26,6 @@
 
 namespace {
 
-// A hive file larger than this is not read (it cannot be one the registry wrote for this program).
-constexpr off_t KMaxHiveBytes = 256 * 1024 * 1024;
 // The platform's limits: keys nest at most 512 deep and a key name has at most 255 characters.
 constexpr size_t KMaxKeyDepth = 512;
 constexpr size_t KMaxKeyNameLength = 255;
@@ -280,7 +279,9 @@ std::string LittleEndianBytes(uint64_t V, size_t Count) {
     return r;
 }
 
-void WriteKey(std::string& Out, const TKey& Key, const std::string& Path) {
+// Appends the lines of Key and of its sub-keys to Out; false as soon as Out holds more than Limit bytes
+// (with part of them). A block of bytes whose digits alone pass the limit is not written out first.
+bool WriteKey(std::string& Out, const TKey& Key, const std::string& Path, size_t Limit) {
     Out += '[';
     Out += Path;
     Out += "]\n";
@@ -307,6 +308,7 @@ void WriteKey(std::string& Out, const TKey& Key, const std::string& Path) {
             Out += "qword:" + std::to_string(LittleEndian(v.Data));
         } else {
             Out += "hex:";
+            if (Out.size() > Limit || v.Data.size() > (Limit - Out.size()) / 2) return false;
             for (char ch : v.Data) {
                 unsigned char c = static_cast<unsigned char>(ch);
                 Out += KHexDigits[c >> 4];
@@ -314,22 +316,27 @@ void WriteKey(std::string& Out, const TKey& Key, const std::string& Path) {
             }
         }
         Out += '\n';
+        if (Out.size() > Limit) return false;
     }
     for (const auto& [folded, sub] : Key.SubKeys) {
         std::string path = Path;
         if (!path.empty()) path += '\\';
         AppendEscaped(path, sub->Name, true);
-        WriteKey(Out, *sub, path);
+        if (!WriteKey(Out, *sub, path, Limit)) return false;
     }
+    return Out.size() <= Limit;
 }
 
-std::string SerializeHive(const TKey& Root) {
-    std::string out = KHiveHeader;
-    out += '\n';
-    WriteKey(out, Root, "");
-    out += KHiveEnd;
-    out += '\n';
-    return out;
+// The text of the hive file of Root in Out; false when it would be larger than Limit bytes, the most
+// the reader takes (Out then holds a part of it).
+bool SerializeHive(const TKey& Root, int64_t Limit, std::string& Out) {
+    const auto limit = static_cast<size_t>(Limit);
+    Out = KHiveHeader;
+    Out += '\n';
+    if (!WriteKey(Out, Root, "", limit)) return false;
+    Out += KHiveEnd;
+    Out += '\n';
+    return Out.size() <= limit;
 }
 
 bool ParseValueLine(const std::string& Line, TKey& Key) {
@@ -473,6 +480,8 @@ struct TRegistryState {
     std::map<std::string, THive> Hives; // by hive file name
     std::map<HKEY, TOpenKey> Keys;
     HKEY NextKey = 0x1000;
+    // The most bytes of a hive file, for the reader and the writer alike (tests lower it).
+    int64_t HiveLimit = Registry::MaxHiveBytes;
 };
 
 TRegistryState& State() {
@@ -600,13 +609,14 @@ private:
     int FFd = -1;
 };
 
-void LoadHive(THive& Hive, const std::string& Path, uint64_t Stamp, const TFileSignature& Sig) {
+void LoadHive(THive& Hive, const std::string& Path, int64_t Limit, uint64_t Stamp,
+              const TFileSignature& Sig) {
     RemoveHiveLeftovers(Path);
     Hive.Root = TKey();
     Hive.Corrupt = false;
     if (Sig.Exists) {
         std::string text;
-        if (!Sysutils::Internal::ReadWholeFile(Path, KMaxHiveBytes, text) || !ParseHive(text, Hive.Root)) {
+        if (!Sysutils::Internal::ReadWholeFile(Path, Limit, text) || !ParseHive(text, Hive.Root)) {
             // A damaged hive reads as empty; the next change sets it aside (".corrupt") before
             // writing a new one, so nothing of it is overwritten.
             Hive.Root = TKey();
@@ -641,17 +651,28 @@ template <class F> LONG WithHive(HKEY Root, bool Write, F&& Work) {
     if (Write && !lock.Locked()) return ERROR_CANTOPEN;
     uint64_t stamp = lock.Stamp();
     TFileSignature sig = Signature(hivePath);
-    if (!hive.Loaded || stamp != hive.Stamp || !(sig == hive.Signature)) LoadHive(hive, hivePath, stamp, sig);
+    if (!hive.Loaded || stamp != hive.Stamp || !(sig == hive.Signature))
+        LoadHive(hive, hivePath, S.HiveLimit, stamp, sig);
 
     bool changed = false;
     LONG result = Work(hive.Root, changed);
     if (!Write || !changed) return result;
 
-    if (hive.Corrupt && sig.Exists) ::rename(hivePath.c_str(), (hivePath + ".corrupt").c_str());
-    RemoveHiveLeftovers(hivePath);
-    if (!ReplaceHiveFile(hivePath, SerializeHive(hive.Root))) {
-        hive.Loaded = false; // the tree in memory holds a change that is not on disk
-        return ERROR_CANTWRITE;
+    // A hive its reader would not take is never written: the change is refused before the file is
+    // touched, where writing it lost the whole hive to the next process that read it.
+    std::string text;
+    LONG failure = ERROR_NOT_ENOUGH_MEMORY;
+    if (SerializeHive(hive.Root, S.HiveLimit, text)) {
+        if (hive.Corrupt && sig.Exists) ::rename(hivePath.c_str(), (hivePath + ".corrupt").c_str());
+        RemoveHiveLeftovers(hivePath);
+        failure = ReplaceHiveFile(hivePath, text) ? ERROR_SUCCESS : ERROR_CANTWRITE;
+    }
+    if (failure != ERROR_SUCCESS) {
+        // The tree in memory holds a change that is not on disk: it is dropped, and the next call reads
+        // the hive again from its file.
+        hive.Root = TKey();
+        hive.Loaded = false;
+        return failure;
     }
     uint64_t newStamp = NewStamp();
     lock.SetStamp(newStamp);
@@ -816,6 +837,12 @@ uint64_t ValueNameTests() {
 
 uint64_t SubKeySteps() {
     return GSubKeySteps;
+}
+
+void Internal::SetHiveLimit(int64_t Bytes) {
+    TRegistryState& S = State();
+    std::lock_guard<std::mutex> g(S.Lock);
+    S.HiveLimit = Bytes > 0 && Bytes <= MaxHiveBytes ? Bytes : MaxHiveBytes;
 }
 
 } // namespace Registry

@@ -11,7 +11,8 @@
 // for reading, exclusive for changing), reads the hive again when another process has changed it,
 // and every change replaces the hive file at once (written to a temporary file, then renamed), so no
 // change is lost and the file is always complete. There is no lazy writing: a change is on disk when
-// the call returns.
+// the call returns. A hive file holds at most Registry::MaxHiveBytes: a change that would make it
+// larger fails, so that every hive written can be read again.
 //
 // The low-level functions (Reg*) live in the namespace Windows and report the platform's error codes
 // (ERROR_SUCCESS, ERROR_FILE_NOT_FOUND, ...); they also set the calling thread's last error when they
@@ -102,7 +103,9 @@ LONG RegEnumValue(HKEY hKey, DWORD Index, char* ValueName, DWORD* ValueNameLen, 
 // ERROR_MORE_DATA (with the size needed in *DataLen) when the data does not fit.
 LONG RegQueryValueEx(HKEY hKey, const char* ValueName, DWORD* Reserved, DWORD* Type, uint8_t* Data,
                      DWORD* DataLen);
-// Stores DataLen bytes of Data as the value ValueName of type Type, exactly as given.
+// Stores DataLen bytes of Data as the value ValueName of type Type, exactly as given. A value that
+// would make the hive's file larger than Registry::MaxHiveBytes fails with ERROR_NOT_ENOUGH_MEMORY
+// (as does any other change, such as a new key, that would), and the hive stays as it was.
 LONG RegSetValueEx(HKEY hKey, const char* ValueName, DWORD Reserved, DWORD Type, const uint8_t* Data,
                    DWORD DataLen);
 LONG RegDeleteValue(HKEY hKey, const char* ValueName);
@@ -112,6 +115,12 @@ LONG RegDeleteKey(HKEY hKey, const char* SubKey);
 } // namespace Windows
 
 namespace Registry {
+
+// The most bytes a hive file holds. The reader takes no larger file (a hive read as damaged), and a
+// change whose hive would be written larger is refused before anything is written: the call fails
+// with ERROR_NOT_ENOUGH_MEMORY, and the file, and the keys and values as every process reads them,
+// stay as they were.
+constexpr int64_t MaxHiveBytes = int64_t(256) << 20;
 
 // The folder of the hive files. Empty (the default) means the user's configuration folder, looked
 // up at every call; tests point it at a folder of their own. "\" separators are accepted.

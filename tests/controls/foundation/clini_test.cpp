@@ -469,6 +469,51 @@ TEST_F(ClIniRegistry, AStringHoldingANulIsRefused) {
     EXPECT_EQ(s, "abcd");
 }
 
+// A write that would make the registry's hive larger than its reader takes fails, as any failed write of
+// the store does (false), and changes nothing: the hive file stays byte for byte, the value written before
+// and another program's settings read back in this process and in a fresh one, and no hive is set aside.
+// Before, the block of 140 MB was written and reported done, the hive's file grew to 293.6 MB, a fresh
+// process read every key as missing and its next write set the whole hive aside for a new one.
+TEST_F(ClIniRegistry, AWriteTheHiveCannotHoldFailsAndKeepsEverySetting) {
+    TClIniFile other(nullptr);
+    other.SetPath("\\Software\\Other");
+    other.SetUseRegistry(true);
+    ASSERT_TRUE(other.WriteInteger("\\", "Theirs", 7));
+    TClIniFile ini(nullptr);
+    ini.SetPath("\\Software\\KelvorTest");
+    ini.SetUseRegistry(true);
+    ASSERT_TRUE(ini.WriteString("\\T", "Name", "kept"));
+    const fs::path hive = FFolder / "HKEY_CURRENT_USER.hive";
+    const std::string before = ReadWhole(hive);
+
+    // Its digits alone take more than the most bytes of a hive.
+    const std::vector<uint8_t> block(140000000, 0x5A);
+    ASSERT_GT(int64_t(2 * block.size()), Registry::MaxHiveBytes);
+    EXPECT_FALSE(ini.WriteBinary("\\T", "Block", block.data(), int32_t(block.size())));
+    EXPECT_TRUE(ReadWhole(hive) == before); // compared whole, reported short
+    EXPECT_FALSE(ini.ValueExists("\\T", "Block"));
+    AnsiString s;
+    EXPECT_TRUE(ini.ReadString("\\T", "Name", "", s));
+    EXPECT_EQ(s, "kept");
+
+    // A process that never read the hive: a copy of it in a folder of its own.
+    fs::create_directory(FFolder / "fresh");
+    fs::copy_file(hive, FFolder / "fresh" / hive.filename());
+    Registry::SetHiveFolder((FFolder / "fresh").string());
+    TClIniFile fresh(nullptr);
+    fresh.SetPath("\\Software\\KelvorTest");
+    fresh.SetUseRegistry(true);
+    EXPECT_TRUE(fresh.ReadString("\\T", "Name", "", s));
+    EXPECT_EQ(s, "kept");
+    EXPECT_TRUE(fresh.WriteInteger("\\T", "Next", 1));
+    int32_t theirs = 0;
+    fresh.SetPath("\\Software\\Other");
+    EXPECT_TRUE(fresh.ReadInteger("\\", "Theirs", 0, theirs));
+    EXPECT_EQ(theirs, 7);
+    for (const fs::path& folder : {FFolder, FFolder / "fresh"})
+        EXPECT_FALSE(fs::exists(folder / "HKEY_CURRENT_USER.hive.corrupt")) << folder;
+}
+
 // Registry mode uses a base key and "\\"; switched off, the store has the file and the delimiter it had.
 TEST_F(ClIniRegistry, SwitchingBackToFileModeRestoresPathAndDelimiter) {
     TClIniFile ini(nullptr);

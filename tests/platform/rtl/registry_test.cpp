@@ -1,4 +1,5 @@
 #include "platform/rtl/registry.h"
+#include "platform/rtl/registry_internal.h"
 
 #include "tests/support/alloccount.h"
 
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -50,8 +52,8 @@ protected:
     }
 
     // Looks at the hive as it is on disk: a copy of the folder is a hive this process never read.
-    void UseCopyOfHives() {
-        fs::path copy = FFolder / "copy";
+    void UseCopyOfHives(const char* Name = "copy") {
+        fs::path copy = FFolder / Name;
         fs::create_directory(copy);
         for (const auto& e : fs::directory_iterator(FFolder))
             if (e.path().extension() == ".hive") fs::copy_file(e.path(), copy / e.path().filename());
@@ -461,6 +463,107 @@ TEST_F(RegistryTest, ADamagedHiveReadsEmptyAndIsSetAsideOnTheNextChange) {
     EXPECT_TRUE(fs::exists(FFolder / "HKEY_CURRENT_USER.hive.corrupt"));
     EXPECT_TRUE(Registry::IsValidHive(ReadFile(HiveFile())));
     EXPECT_EQ(r.ReadInteger("m"), 2);
+}
+
+// Lowers the most bytes of a hive file, for the reader and the writer, while it lives.
+class THiveLimit {
+public:
+    explicit THiveLimit(int64_t Bytes) { Registry::Internal::SetHiveLimit(Bytes); }
+    ~THiveLimit() { Registry::Internal::SetHiveLimit(0); }
+    THiveLimit(const THiveLimit&) = delete;
+    THiveLimit& operator=(const THiveLimit&) = delete;
+};
+
+// A change that would make the hive's file larger than its reader takes is refused before anything is
+// written: the call fails with ERROR_NOT_ENOUGH_MEMORY (TRegistry raises its error), the file stays byte
+// for byte, and neither this process nor a fresh one sees the change; a hive of exactly the limit is
+// written and reads back. Before, the change was written and reported done, and the next process read
+// every key of the hive as missing and set the hive aside at its first change.
+TEST_F(RegistryTest, AChangeThatWouldPassTheHiveLimitIsRefusedAndChangesNothing) {
+    const int64_t limit = 4096;
+    THiveLimit lowered(limit);
+    TRegistry r;
+    ASSERT_TRUE(r.OpenKey("\\K", true));
+    r.WriteString("v", "");
+    // Each plain character of a string is one byte of the file.
+    const std::string fits(size_t(limit - int64_t(fs::file_size(HiveFile()))), 'x');
+    r.WriteString("v", fits);
+    ASSERT_EQ(int64_t(fs::file_size(HiveFile())), limit);
+    const std::string atLimit = ReadFile(HiveFile());
+    // Compared whole, reported short: the texts are long.
+    const auto unchanged = [&] { return ReadFile(HiveFile()) == atLimit; };
+    const auto kept = [&](TRegistry& R) { return R.ReadString("v") == fits; };
+
+    const std::string longer = fits + "y";
+    const uint8_t dword[4] = {1, 0, 0, 0};
+    const struct {
+        const char* What;
+        std::function<LONG()> Change;
+    } cases[] = {
+        {"the value one byte longer",
+         [&] {
+             return Windows::RegSetValueEx(r.CurrentKey(), "v", 0, REG_SZ,
+                                           reinterpret_cast<const uint8_t*>(longer.c_str()),
+                                           DWORD(longer.size() + 1));
+         }},
+        {"a new value", [&] { return Windows::RegSetValueEx(r.CurrentKey(), "n", 0, REG_DWORD, dword, 4); }},
+        {"a new key",
+         [&] {
+             HKEY key = 0;
+             const LONG code = Windows::RegCreateKeyEx(HKEY_CURRENT_USER, "New", 0, nullptr, 0,
+                                                       KEY_ALL_ACCESS, nullptr, &key, nullptr);
+             EXPECT_EQ(key, HKEY(0));
+             return code;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        Windows::SetLastError(ERROR_SUCCESS);
+        EXPECT_EQ(c.Change(), LONG(ERROR_NOT_ENOUGH_MEMORY));
+        EXPECT_EQ(Windows::GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+        EXPECT_TRUE(unchanged());
+        EXPECT_TRUE(kept(r));
+        EXPECT_FALSE(r.ValueExists("n"));
+        EXPECT_FALSE(r.KeyExists("\\New"));
+    }
+    EXPECT_EQ(RegistryError([&] { r.WriteString("v", longer); }), "Failed to set data for 'v'");
+    EXPECT_EQ(RegistryError([&] { r.CreateKey("\\New"); }), "Failed to create key \\New");
+    EXPECT_FALSE(r.OpenKey("\\K\\Sub", true));
+    EXPECT_EQ(r.CurrentPath(), "K");
+    EXPECT_TRUE(unchanged());
+    EXPECT_TRUE(kept(r));
+
+    // A process that never read the hive reads it whole, and nothing was set aside.
+    UseCopyOfHives("fresh");
+    {
+        TRegistry fresh;
+        ASSERT_TRUE(fresh.OpenKey("\\K", false));
+        EXPECT_TRUE(kept(fresh));
+        EXPECT_FALSE(fresh.ValueExists("n"));
+        EXPECT_FALSE(fresh.KeyExists("\\New"));
+    }
+    EXPECT_FALSE(fs::exists(FFolder / "HKEY_CURRENT_USER.hive.corrupt"));
+
+    // The reader takes no byte more: the same hive with one empty line added reads as damaged.
+    Registry::SetHiveFolder(FFolder.string());
+    const std::string overLimit =
+        atLimit.substr(0, atLimit.find('\n') + 1) + "\n" + atLimit.substr(atLimit.find('\n') + 1);
+    ASSERT_TRUE(Registry::IsValidHive(overLimit));
+    fs::create_directory(FFolder / "over");
+    std::ofstream(FFolder / "over" / "HKEY_CURRENT_USER.hive", std::ios::binary) << overLimit;
+    Registry::SetHiveFolder((FFolder / "over").string());
+    EXPECT_FALSE(TRegistry().KeyExists("\\K"));
+
+    // Changes within the limit are written as ever.
+    Registry::SetHiveFolder(FFolder.string());
+    r.WriteString("v", "short");
+    r.WriteInteger("n", 1);
+    EXPECT_TRUE(Registry::IsValidHive(ReadFile(HiveFile())));
+    UseCopyOfHives("after");
+    TRegistry after;
+    ASSERT_TRUE(after.OpenKey("\\K", false));
+    EXPECT_EQ(after.ReadString("v"), "short");
+    EXPECT_EQ(after.ReadInteger("n"), 1);
 }
 
 // Writers of the hive that were killed left temporary files: those of the one file writer and those
