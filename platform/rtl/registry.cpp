@@ -1072,44 +1072,48 @@ TRegDataType DataTypeToRegData(DWORD Value) {
     throw ERegistryException("Invalid data type for '" + Name + "'");
 }
 
-// Copies the values and, depth first, the sub-keys (with their class names) of Source into Dest.
-void CopyValues(HKEY Source, HKEY Dest) {
+// Copies the values and, depth first, the sub-keys (with their class names) of Source into Dest; false
+// as soon as a part cannot be read or written (a hive that cannot hold the copy), with the rest not
+// copied.
+bool CopyValues(HKEY Source, HKEY Dest) {
     DWORD count = 0, maxName = 0, maxData = 0;
     if (Windows::RegQueryInfoKey(Source, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count,
                                  &maxName, &maxData, nullptr, nullptr) != ERROR_SUCCESS)
-        return;
+        return false;
     std::string name(maxName + 1, '\0');
     std::vector<uint8_t> data(maxData + 1);
     for (DWORD i = 0; i < count; ++i) {
         DWORD nameLen = maxName + 1, dataLen = maxData + 1, type = REG_NONE;
-        if (Windows::RegEnumValue(Source, i, name.data(), &nameLen, nullptr, &type, data.data(), &dataLen) ==
-            ERROR_SUCCESS)
-            Windows::RegSetValueEx(Dest, name.c_str(), 0, type, data.data(), dataLen);
+        if (Windows::RegEnumValue(Source, i, name.data(), &nameLen, nullptr, &type, data.data(), &dataLen) !=
+                ERROR_SUCCESS ||
+            Windows::RegSetValueEx(Dest, name.c_str(), 0, type, data.data(), dataLen) != ERROR_SUCCESS)
+            return false;
     }
+    return true;
 }
 
-void CopyKeys(HKEY Source, HKEY Dest) {
+bool CopyKeys(HKEY Source, HKEY Dest) {
     DWORD count = 0, maxName = 0, maxClass = 0;
     if (Windows::RegQueryInfoKey(Source, nullptr, nullptr, nullptr, &count, &maxName, &maxClass, nullptr,
                                  nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-        return;
+        return false;
     std::string name(maxName + 1, '\0'), cls(maxClass + 1, '\0');
     for (DWORD i = 0; i < count; ++i) {
         DWORD nameLen = maxName + 1, classLen = maxClass + 1;
         if (Windows::RegEnumKeyEx(Source, i, name.data(), &nameLen, nullptr, cls.data(), &classLen,
                                   nullptr) != ERROR_SUCCESS)
-            continue;
+            return false;
         HKEY subSource = 0, subDest = 0;
-        if (Windows::RegOpenKeyEx(Source, name.c_str(), 0, KEY_READ, &subSource) == ERROR_SUCCESS) {
-            if (Windows::RegCreateKeyEx(Dest, name.c_str(), 0, cls.c_str(), REG_OPTION_NON_VOLATILE,
-                                        KEY_ALL_ACCESS, nullptr, &subDest, nullptr) == ERROR_SUCCESS) {
-                CopyValues(subSource, subDest);
-                CopyKeys(subSource, subDest);
-                Windows::RegCloseKey(subDest);
-            }
-            Windows::RegCloseKey(subSource);
-        }
+        if (Windows::RegOpenKeyEx(Source, name.c_str(), 0, KEY_READ, &subSource) != ERROR_SUCCESS)
+            return false;
+        TScopeExit closeSource([subSource] { Windows::RegCloseKey(subSource); });
+        if (Windows::RegCreateKeyEx(Dest, name.c_str(), 0, cls.c_str(), REG_OPTION_NON_VOLATILE,
+                                    KEY_ALL_ACCESS, nullptr, &subDest, nullptr) != ERROR_SUCCESS)
+            return false;
+        TScopeExit closeDest([subDest] { Windows::RegCloseKey(subDest); });
+        if (!CopyValues(subSource, subDest) || !CopyKeys(subSource, subDest)) return false;
     }
+    return true;
 }
 
 } // namespace
@@ -1349,12 +1353,17 @@ void TRegistry::MoveKey(const AnsiString& OldName, const AnsiString& NewName, bo
     TScopeExit closeSource([source] { Windows::RegCloseKey(source); });
     CreateKey(NewName);
     HKEY dest = GetKey(NewName);
-    if (dest != 0) {
-        CopyValues(source, dest);
-        CopyKeys(source, dest);
-        Windows::RegCloseKey(dest);
-        if (Delete) DeleteKey(OldName);
+    if (dest == 0) return;
+    const bool copied = CopyValues(source, dest) && CopyKeys(source, dest);
+    Windows::RegCloseKey(dest);
+    if (!copied) {
+        // A part that could not be copied (the hive cannot hold the copy) fails the move: the key stays
+        // where it was, whole, and the part-made copy goes, where the key was deleted with its copy
+        // short of what did not fit.
+        DeleteKey(NewName);
+        throw ERegistryException("Failed to move key " + OldName + " to " + NewName);
     }
+    if (Delete) DeleteKey(OldName);
 }
 
 int32_t TRegistry::GetData(const AnsiString& Name, void* Buffer, DWORD BufSize, DWORD& DataType) {

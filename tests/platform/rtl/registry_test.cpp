@@ -566,6 +566,45 @@ TEST_F(RegistryTest, AChangeThatWouldPassTheHiveLimitIsRefusedAndChangesNothing)
     EXPECT_EQ(after.ReadInteger("n"), 1);
 }
 
+// A key whose copy the hive cannot hold is not moved: the move fails with the key where it was, whole,
+// and no part of the copy, where the key was deleted after a copy that stopped at the first value that
+// did not fit.
+TEST_F(RegistryTest, AMoveTheHiveCannotHoldFailsAndKeepsTheKey) {
+    TRegistry r;
+    ASSERT_TRUE(r.OpenKey("\\Src\\Sub", true));
+    r.WriteString("deep", std::string(600, 'd'));
+    ASSERT_TRUE(r.OpenKey("\\Src", false));
+    for (int i = 0; i < 4; ++i)
+        r.WriteString("v" + std::to_string(i), std::string(300, char('a' + i)));
+    r.CloseKey();
+    const std::string before = ReadFile(HiveFile());
+    // Room for a part of a copy, not for all of it; the values come before the sub-key.
+    THiveLimit lowered(int64_t(before.size()) + 1200);
+
+    for (const bool remove : {false, true}) {
+        SCOPED_TRACE(remove ? "moved" : "copied");
+        EXPECT_EQ(RegistryError([&] { r.MoveKey("\\Src", "\\Dst", remove); }),
+                  "Failed to move key \\Src to \\Dst");
+        EXPECT_FALSE(r.KeyExists("\\Dst"));
+        ASSERT_TRUE(r.OpenKey("\\Src", false));
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(r.ReadString("v" + std::to_string(i)), std::string(300, char('a' + i)));
+        ASSERT_TRUE(r.OpenKey("Sub", false));
+        EXPECT_EQ(r.ReadString("deep"), std::string(600, 'd'));
+        r.CloseKey();
+        EXPECT_TRUE(ReadFile(HiveFile()) == before);
+    }
+    // A move the hive can hold is done as ever.
+    ASSERT_TRUE(r.OpenKey("\\Src", false));
+    r.DeleteValue("v0");
+    r.DeleteValue("v1");
+    r.CloseKey();
+    r.MoveKey("\\Src", "\\Dst", true);
+    EXPECT_FALSE(r.KeyExists("\\Src"));
+    ASSERT_TRUE(r.OpenKey("\\Dst\\Sub", false));
+    EXPECT_EQ(r.ReadString("deep"), std::string(600, 'd'));
+}
+
 // Writers of the hive that were killed left temporary files: those of the one file writer and those
 // of the form "<hive file>.XXXXXX". The next change removes them.
 TEST_F(RegistryTest, TemporariesOfKilledWritersAreRemoved) {
