@@ -441,9 +441,11 @@ bool CopyKey(const AnsiString& SourceComputer, const AnsiString& DestComputer, T
                                &made, nullptr)))
             return false;
         RegCloseKey(made);
-        // A failure inside a sub-key ends only that sub-key's copy (its text is collected).
-        CopyKey(SourceComputer, DestComputer, SourceRoot, DestRoot, SubPath(SourceKey, sub),
-                SubPath(DestKey, sub));
+        // A sub-key copied in part fails the copy (its text is collected): a caller that goes on to
+        // delete the source must not be told that a copy the registry refused was made.
+        if (!CopyKey(SourceComputer, DestComputer, SourceRoot, DestRoot, SubPath(SourceKey, sub),
+                     SubPath(DestKey, sub)))
+            return false;
     }
     for (DWORD i = 0; i < c.Values; ++i) {
         auto len = static_cast<DWORD>(name.size());
@@ -452,8 +454,9 @@ bool CopyKey(const AnsiString& SourceComputer, const AnsiString& DestComputer, T
         AnsiString value(name.data(), len);
         DWORD type = 0;
         std::vector<uint8_t> data;
-        if (ReadValue(src.Key, value, type, data) == static_cast<LONG>(ERROR_SUCCESS))
-            RegSetValueEx(dst.Key, value.c_str(), 0, type, data.data(), static_cast<DWORD>(data.size()));
+        if (!Ok(ReadValue(src.Key, value, type, data)) ||
+            !Ok(RegSetValueEx(dst.Key, value.c_str(), 0, type, data.data(), static_cast<DWORD>(data.size()))))
+            return false;
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "controls/foundation/clregutils.h"
 
 #include "controls/foundation/cltools.h"
+#include "platform/rtl/registry_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -305,6 +306,40 @@ TEST_F(ClRegUtilsTest, CopyKeyCopiesClassesSubKeysAndValues) {
     EXPECT_EQ(GetLastRegError(), "The network path was not found.\r\n");
     EXPECT_EQ(Dump("Src"), expected);
     EXPECT_EQ(Names(true, "Copies"), "One");
+}
+
+// A copy the hive cannot hold in full is reported failed, with the registry's text, whether the value
+// that does not fit is the key's own or a sub-key's: what was copied stays, as after any failure, but
+// a caller is never told that the key was copied.
+TEST_F(ClRegUtilsTest, ACopyTheHiveCannotHoldFails) {
+    ASSERT_TRUE(KeyCreateSubKey("", HKCU, "HKEY_CURRENT_USER", "Src", ""));
+    SetString("Src\\Sub", "Deep", std::string(600, 'd'));
+    SetString("Src", "Own", std::string(600, 'o'));
+    const std::string expected = Dump("Src");
+    const auto hiveSize = [&] {
+        return int64_t(std::filesystem::file_size(FFolder / "HKEY_CURRENT_USER.hive"));
+    };
+    struct TCase {
+        const char* What;
+        int64_t Room; // bytes the hive may grow by (each value here takes about 1,230)
+        bool Copied;
+    } cases[] = {{"no room for the sub-key's value", 300, false},
+                 {"room for the sub-key, not the key's own value", 1500, false},
+                 {"room for all of it", 3000, true}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        KeyDelete("", HKCU, "Copy");
+        GetLastRegError();
+        Registry::Internal::SetHiveLimit(hiveSize() + c.Room);
+        EXPECT_EQ(CopyKey("", "", HKCU, HKCU, "Src", "Copy"), c.Copied);
+        Registry::Internal::SetHiveLimit(0);
+        const std::string errors = GetLastRegError();
+        EXPECT_EQ(errors.empty(), c.Copied) << errors;
+        if (c.Copied) {
+            EXPECT_EQ(Dump("Copy"), expected);
+        }
+        EXPECT_EQ(Dump("Src"), expected);
+    }
 }
 
 } // namespace
