@@ -3,6 +3,7 @@
 #include "platform/rtl/safefile.h"
 #include "platform/rtl/scopeguard.h"
 #include "platform/rtl/sysutils_internal.h"
+#include "platform/rtl/testclock.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -241,7 +242,7 @@ struct TFileStamp {
 
     static TFileStamp Of(const AnsiString& Path) {
         TFileStamp r;
-        ::clock_gettime(CLOCK_REALTIME, &r.TakenAt);
+        r.TakenAt = Testclock::WallClock();
         struct stat st {};
         if (::stat(Path.c_str(), &st) != 0) return r;
         r.Exists = true;
@@ -305,7 +306,15 @@ struct TIniFile::TCache {
             return true;
         }
         AnsiString now;
-        bool ok = ReadFileContent(Path, now);
+        if (!ReadFileContent(Path, now)) {
+            // Reads see no keys. No stamp is kept: the lines stand for no bytes of the file, so the next
+            // use reads it again, and a write fails there rather than replace what was never read.
+            Text = TIniText();
+            Content.clear();
+            Stamp = TFileStamp();
+            Valid = true;
+            return false;
+        }
         if (!Valid || now != Content) {
             Text = TIniText();
             Text.Load(now);
@@ -313,7 +322,7 @@ struct TIniFile::TCache {
         }
         Valid = true;
         Stamp = stamp;
-        return ok;
+        return true;
     }
 };
 
@@ -355,7 +364,11 @@ static void ReplaceWithEdits(const AnsiString& FileName, TIniFile::TCache& Cache
         return;
     }
     AnsiString content = Cache.Text.Save();
-    if (!ReplaceFile(target, content)) {
+    // A file the reader would refuse is not written: its keys would all read as missing, and no later
+    // write could change it.
+    const bool tooLarge = static_cast<int64_t>(content.size()) > kMaxIniFileSize;
+    if (tooLarge) errno = EFBIG;
+    if (tooLarge || !ReplaceFile(target, content)) {
         Windows::SetLastErrorFromErrno(errno);
         fail();
     }

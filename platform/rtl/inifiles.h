@@ -24,7 +24,10 @@
 // leaves a truncated file. Other lines, comments, their order and their line ends are kept; new files get CR
 // LF line ends. Writers on the same folder take turns (an advisory lock), so two processes do not lose each
 // other's keys. A write that fails raises EIniFileException "Unable to write to <file name>" and leaves the
-// file as it was; a file without write permission counts as read-only and is not replaced.
+// file as it was; a file without write permission counts as read-only and is not replaced. A file that
+// cannot be read (one larger than 16 MiB, which is no settings file, one without read permission, a read
+// error) reads as holding no keys and is never written over, whatever was read before: every write to it
+// fails. Nor does a write make a file larger than 16 MiB.
 //
 // TMemIniFile keeps its writes in memory until UpdateFile, which applies them all to the file as it is then
 // and replaces it once: a set of keys that belong together (a whole settings save) reaches the disk

@@ -62,6 +62,16 @@ void Pass(uint32_t Milliseconds) {
     gTicks.fetch_add(Milliseconds);
 }
 
+timespec WallClock() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    if (!Active()) return now;
+    // The real time of day moved by as much as the test clock's tick count differs from the real one.
+    const int64_t ns = int64_t(now.tv_sec) * 1000000000 + now.tv_nsec +
+                       (int64_t(gTicks.load()) - int64_t(RealTicks())) * 1000000;
+    return timespec{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+}
+
 void SetTimerHooks(TTimerHooks NewHooks) {
     Hooks() = std::move(NewHooks);
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <optional>
 
@@ -28,6 +29,10 @@ void AdvanceTime(uint32_t Milliseconds);
 // runs. Sleep on the main thread does this while the test clock is on, so that code waiting for time
 // to pass (a loop that pauses between steps) sees it pass at once.
 void Pass(uint32_t Milliseconds);
+// The time of day (CLOCK_REALTIME) on the test clock's terms: while the test clock is on it moves as
+// the test clock does and not otherwise, so that "some seconds after a file last changed" comes by
+// AdvanceTime rather than by waiting; with the test clock off it is the real time of day.
+timespec WallClock();
 
 // How the window layer's timers follow the test clock: NextDue gives the tick count at which the
 // earliest timer falls due (none without timers); RunDue handles what is due at the present tick count.

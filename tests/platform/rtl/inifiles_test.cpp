@@ -1,4 +1,5 @@
 #include "platform/rtl/inifiles.h"
+#include "platform/rtl/testclock.h"
 
 #include <gtest/gtest.h>
 
@@ -442,6 +443,167 @@ TEST_F(IniFiles, ReplacingKeepsPermissionsAndSymbolicLinks) {
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
+// Runs Body in a child process; its exit code is returned (-1 when it did not exit normally).
+int InChild(const std::function<int()>& Body) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int code = 99;
+        try {
+            code = Body();
+        } catch (...) {
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The largest file the reader takes (larger ones are no settings files).
+constexpr size_t kReaderLimit = 16u << 20;
+
+// An ordinary settings file of exactly Bytes bytes (at least 64): sections "[Key<i>]" of eight keys
+// "Name<j>=value<i>_<j>", the last key's value padded out to the size.
+std::string SettingsOfSize(size_t Bytes) {
+    std::string text;
+    for (int i = 0;; ++i) {
+        std::string section = "[Key" + std::to_string(i) + "]\r\n";
+        for (int j = 0; j < 8; ++j)
+            section +=
+                "Name" + std::to_string(j) + "=value" + std::to_string(i) + "_" + std::to_string(j) + "\r\n";
+        if (text.size() + section.size() + 16 > Bytes) break;
+        text += section;
+    }
+    text += "Pad=";
+    text += std::string(Bytes - text.size() - 2, 'p');
+    text += "\r\n";
+    return text;
+}
+
+// Whether Write raised EIniFileException "Unable to write to <file name>" (a failure if it raised
+// anything else).
+bool Refused(const AnsiString& Name, const std::function<void()>& Write) {
+    try {
+        Write();
+    } catch (const EIniFileException& e) {
+        EXPECT_EQ(e.Message(), "Unable to write to " + Name);
+        return true;
+    }
+    return false;
+}
+
+// A file the reader cannot take (above its limit) reads as holding no keys and is never written over,
+// whatever was read before: every writer fails and the file stays as it was, also once its stamp is
+// settled (unchanged for seconds, so that a reader may trust it without reading the file again).
+TEST_F(IniFiles, AFileTooLargeToReadIsNeverWrittenOver) {
+    const std::string large = SettingsOfSize(kReaderLimit + 1);
+    const std::string small = SettingsOfSize(4096);
+    const struct {
+        const char* What;
+        std::function<void(TIniFile&)> Write;
+        bool AddsKey; // it changes lines that hold no keys (a kept write that changes nothing is dropped)
+    } writers[] = {
+        {"WriteString", [](TIniFile& ini) { ini.WriteString("Key0", "Added", "new"); }, true},
+        {"WriteString of a key it holds", [](TIniFile& ini) { ini.WriteString("Key0", "Name0", "new"); },
+         true},
+        {"WriteInteger", [](TIniFile& ini) { ini.WriteInteger("Other", "Number", 5); }, true},
+        {"DeleteKey", [](TIniFile& ini) { ini.DeleteKey("Key0", "Name0"); }, false},
+        {"EraseSection", [](TIniFile& ini) { ini.EraseSection("Key1"); }, false},
+    };
+    enum TBefore { NothingRead, AFailedRead, ARead }; // ARead: of the file before it grew
+    for (const TBefore before : {NothingRead, AFailedRead, ARead}) {
+        for (const bool buffered : {false, true}) {
+            for (const auto& w : writers) {
+                SCOPED_TRACE(std::string(w.What) + (buffered ? " kept for UpdateFile" : "") + ", before it " +
+                             (before == NothingRead   ? "nothing read"
+                              : before == AFailedRead ? "a failed read"
+                                                      : "a read of the file before it grew"));
+                Put(before == ARead ? small : large);
+                std::unique_ptr<TIniFile> ini(buffered ? new TMemIniFile(Name) : new TIniFile(Name));
+                if (before == ARead) {
+                    ASSERT_EQ(ini->ReadString("Key0", "Name0", "d"), "value0_0");
+                    Put(large);
+                }
+                const TTestClock clock;
+                Testclock::Pass(5000); // the file's last change is now seconds in the past
+                if (before == AFailedRead) {
+                    EXPECT_EQ(ini->ReadString("Key0", "Name0", "d"), "d");
+                }
+                EXPECT_EQ(Refused(Name,
+                                  [&] {
+                                      w.Write(*ini);
+                                      ini->UpdateFile();
+                                  }),
+                          !buffered || before == ARead || w.AddsKey);
+                ASSERT_EQ(Get().size(), large.size());
+                EXPECT_TRUE(Get() == large);
+                EXPECT_EQ(StrayFiles(), 0);
+                if (before != ARead) {
+                    EXPECT_EQ(ini->ReadString("Key1", "Name0", "d"), "d");
+                }
+            }
+        }
+    }
+}
+
+// The reader's limit at its edge: a file of exactly the limit reads and is written, a write that would
+// take it past the limit is refused, and a file one byte larger is read as holding no keys and kept.
+TEST_F(IniFiles, TheFileSizeLimitHoldsAtItsEdge) {
+    for (const size_t size : {kReaderLimit, kReaderLimit + 1}) {
+        SCOPED_TRACE(size);
+        const std::string file = SettingsOfSize(size);
+        Put(file);
+        const TTestClock clock;
+        Testclock::Pass(5000);
+        TIniFile ini(Name);
+        const bool readable = size <= kReaderLimit;
+        EXPECT_EQ(ini.ReadString("Key1", "Name1", "d"), readable ? "value1_1" : "d");
+        // A value of the same length: the file keeps its size.
+        EXPECT_EQ(Refused(Name, [&] { ini.WriteString("Key1", "Name1", "VALUE1_1"); }), !readable);
+        EXPECT_EQ(ini.ReadString("Key1", "Name1", "d"), readable ? "VALUE1_1" : "d");
+        const std::string now = Get();
+        ASSERT_EQ(now.size(), size);
+        EXPECT_EQ(now.compare(0, 60, file, 0, 60), 0); // (only the value written differs)
+        EXPECT_EQ(now.find("VALUE1_1") != std::string::npos, readable);
+        // One byte more is refused, and the file stays as it was.
+        EXPECT_TRUE(Refused(Name, [&] { ini.WriteString("Key1", "Name1", "VALUE1_1+"); }));
+        EXPECT_TRUE(Get() == now);
+        EXPECT_EQ(ini.ReadString("Key1", "Name1", "d"), readable ? "VALUE1_1" : "d");
+        // A write that makes it smaller is taken.
+        EXPECT_EQ(Refused(Name, [&] { ini.DeleteKey("Key1", "Name1"); }), !readable);
+        EXPECT_EQ(Get().size(), readable ? size - 16 : size);
+        EXPECT_EQ(StrayFiles(), 0);
+    }
+}
+
+// A file the process may not read is never written over either (the write is tried as an ordinary
+// user, whom the file's permissions bind).
+TEST_F(IniFiles, AFileThatCannotBeReadIsNeverWrittenOver) {
+    const std::string file = SettingsOfSize(4096);
+    Put(file);
+    ::chmod(Name.c_str(), 0222);
+    ::chmod(Dir.c_str(), 0777);
+    const TTestClock clock;
+    Testclock::Pass(5000);
+    int code = InChild([&] {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 3;
+        TIniFile ini(Name);
+        if (ini.ReadString("Key0", "Name0", "d") != "d") return 4;
+        try {
+            ini.WriteString("Key0", "Added", "new");
+        } catch (const EIniFileException& e) {
+            return e.Message() == "Unable to write to " + Name ? 0 : 2;
+        }
+        return 1;
+    });
+    ::chmod(Dir.c_str(), 0700);
+    ::chmod(Name.c_str(), 0644);
+    if (code == 3) GTEST_SKIP() << "cannot drop the superuser's rights here";
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(Get() == file);
+    EXPECT_EQ(StrayFiles(), 0);
+}
+
 // A buffered file keeps its writes until UpdateFile, which puts them all on the disk with one
 // replacement of the file, over what others wrote meanwhile; a failed update keeps them for the next.
 TEST_F(IniFiles, AMemIniFileWritesItsKeysAtOnceOnUpdate) {
@@ -488,22 +650,6 @@ TEST_F(IniFiles, AMemIniFileWritesItsKeysAtOnceOnUpdate) {
     ini.UpdateFile();
     EXPECT_EQ(TIniFile(Name).ReadInteger("Main", "K0", -1), 100);
     EXPECT_EQ(StrayFiles(), 0);
-}
-
-// Runs Body in a child process; its exit code is returned (-1 when it did not exit normally).
-int InChild(const std::function<int()>& Body) {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int code = 99;
-        try {
-            code = Body();
-        } catch (...) {
-        }
-        ::_exit(code);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 TEST_F(IniFiles, AWriteIntoAReadOnlyFolderRaisesAndKeepsTheOldFile) {

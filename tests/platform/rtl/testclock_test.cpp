@@ -45,6 +45,27 @@ TEST(TestClock, SleepOnTheMainThreadPassesTheTime) {
     EXPECT_EQ(Windows::GetTickCount64(), start + 400);
 }
 
+// The time of day stands still with the ticks and moves as they move; it starts at the real time of day.
+TEST(TestClock, TheTimeOfDayMovesWithTheTicks) {
+    const auto ms = [](const timespec& t) { return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000; };
+    timespec real{};
+    ::clock_gettime(CLOCK_REALTIME, &real);
+    TTestClock clock;
+    const int64_t start = ms(Testclock::WallClock());
+    EXPECT_GE(start, ms(real) - 1);
+    EXPECT_LT(start, ms(real) + 60000);
+    // Real time passing moves nothing: wait (bounded) until some has passed.
+    timespec now = real;
+    for (int i = 0; i < 10000000 && ms(now) < ms(real) + 5; ++i)
+        ::clock_gettime(CLOCK_REALTIME, &now);
+    EXPECT_LE(ms(Testclock::WallClock()) - start, 1);
+    Testclock::Pass(5000);
+    clock.Advance(250);
+    const int64_t moved = ms(Testclock::WallClock()) - start;
+    EXPECT_GE(moved, 5249);
+    EXPECT_LE(moved, 5251);
+}
+
 TEST(TestClock, ScopesRestoreTheClockTheyFound) {
     EXPECT_FALSE(Testclock::Active());
     EXPECT_THROW(Testclock::AdvanceTime(10), EInvalidOperation);
