@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -40,6 +41,24 @@ std::string_view TrimBlanks(std::string_view S) {
 bool SameName(std::string_view A, std::string_view B) {
     return A.size() == B.size() && Sysutils::AnsiSameText(AnsiString(A), AnsiString(B));
 }
+
+// Names in the order of AnsiCompareText, which is 0 exactly for the names SameName takes for one.
+struct TNameLess {
+    bool operator()(const AnsiString& A, const AnsiString& B) const {
+        return Sysutils::AnsiCompareText(A, B) < 0;
+    }
+};
+
+// The names met so far, to take each name once (the first of its spellings). Ordered: a look-up takes
+// comparisons logarithmic in the names met, whatever names a file holds.
+class TNamesSeen {
+public:
+    // True for the first of a name.
+    bool First(std::string_view Name) { return FNames.insert(AnsiString(Name)).second; }
+
+private:
+    std::set<AnsiString, TNameLess> FNames;
+};
 
 enum TLineKind : uint8_t { lkOther, lkSection, lkKey };
 
@@ -167,6 +186,29 @@ struct TIniText {
         for (size_t i = static_cast<size_t>(header) + 1; i < end; ++i)
             if (Lines[i].Kind == lkKey && SameName(Lines[i].Name(), Ident)) return static_cast<int>(i);
         return -1;
+    }
+
+    // Keeps the lines for which Keep(line, in) is true, in their order, in one pass; "in" tells whether
+    // the line belongs to a section named Section (its header, and its lines as SectionEnd bounds them).
+    // True when any line went.
+    template <typename TKeep> bool KeepLines(std::string_view Section, TKeep&& Keep) {
+        bool in = false;
+        size_t kept = 0;
+        for (size_t i = 0; i < Lines.size(); ++i) {
+            TIniLine& line = Lines[i];
+            if (line.Kind == lkSection)
+                in = SameName(line.Name(), Section);
+            else if (line.EndsSection && line.Kind != lkKey)
+                in = false; // a damaged line that holds no key belongs to no section
+            const bool keep = Keep(std::as_const(line), in);
+            if (line.EndsSection) in = false; // a damaged key is its section's last line
+            if (!keep) continue;
+            if (kept != i) Lines[kept] = std::move(line);
+            ++kept;
+        }
+        if (kept == Lines.size()) return false;
+        Lines.erase(Lines.begin() + static_cast<std::ptrdiff_t>(kept), Lines.end());
+        return true;
     }
 
     void InsertLine(size_t At, const AnsiString& Text) {
@@ -435,20 +477,23 @@ void TIniFile::WriteString(const AnsiString& Section, const AnsiString& Ident, c
         throw EIniFileException("Unable to write to " + FFileName);
     ChangeFile(FFileName, *FCache,
                [section = AnsiString(section), ident = AnsiString(ident), Value](TIniText& text) {
-                   int key = text.FindKey(section, ident);
-                   if (key >= 0) {
-                       TIniLine& line = text.Lines[static_cast<size_t>(key)];
-                       line.Text = AnsiString(line.Name()) + "=" + Value;
-                       line.Parse();
-                       return true;
-                   }
-                   int header = text.FindSection(section);
+                   const int header = text.FindSection(section);
                    if (header >= 0) {
-                       // After the section's last key, so that blank lines and comments before the next
-                       // section stay where they are; before a key line that ends the section.
+                       // The key's first line takes the value. A new key goes after the section's last
+                       // key, so that blank lines and comments before the next section stay where they
+                       // are; before a key line that ends the section.
+                       const size_t end = text.SectionEnd(header);
                        size_t at = static_cast<size_t>(header) + 1;
-                       for (size_t i = at; i < text.SectionEnd(header); ++i)
-                           if (text.Lines[i].Kind == lkKey && !text.Lines[i].EndsSection) at = i + 1;
+                       for (size_t i = at; i < end; ++i) {
+                           TIniLine& line = text.Lines[i];
+                           if (line.Kind != lkKey) continue;
+                           if (SameName(line.Name(), ident)) {
+                               line.Text = AnsiString(line.Name()) + "=" + Value;
+                               line.Parse();
+                               return true;
+                           }
+                           if (!line.EndsSection) at = i + 1;
+                       }
                        text.InsertLine(at, AnsiString(ident) + "=" + Value);
                        return true;
                    }
@@ -529,13 +574,10 @@ static std::vector<const TIniLine*> SectionKeys(const TIniText& Text, std::strin
     int header = Text.FindSection(Section);
     if (header < 0) return keys;
     size_t end = Text.SectionEnd(header);
+    TNamesSeen seen;
     for (size_t i = static_cast<size_t>(header) + 1; i < end; ++i) {
         const TIniLine& line = Text.Lines[i];
-        if (line.Kind != lkKey) continue;
-        bool seen = false;
-        for (const TIniLine* k : keys)
-            seen = seen || SameName(k->Name(), line.Name());
-        if (!seen) keys.push_back(&line);
+        if (line.Kind == lkKey && seen.First(line.Name())) keys.push_back(&line);
     }
     return keys;
 }
@@ -562,10 +604,9 @@ void TIniFile::ReadSection(const AnsiString& Section, TStrings* Strings) const {
 void TIniFile::ReadSections(TStrings* Strings) const {
     SetItems(Strings, WithText(*FCache, FFileName, [&](const TIniText& text) {
                  std::vector<AnsiString> r;
-                 for (size_t i = 0; i < text.Lines.size(); ++i)
-                     if (text.Lines[i].Kind == lkSection &&
-                         text.FindSection(text.Lines[i].Name()) == static_cast<int>(i))
-                         r.emplace_back(text.Lines[i].Name());
+                 TNamesSeen seen;
+                 for (const TIniLine& line : text.Lines)
+                     if (line.Kind == lkSection && seen.First(line.Name())) r.emplace_back(line.Name());
                  return r;
              }));
 }
@@ -582,14 +623,7 @@ void TIniFile::ReadSectionValues(const AnsiString& Section, TStrings* Strings) c
 void TIniFile::EraseSection(const AnsiString& Section) {
     ChangeFile(FFileName, *FCache, [section = AnsiString(TrimBlanks(Section))](TIniText& text) {
         // Every section of that name goes, so that none shows through.
-        bool changed = false;
-        int header;
-        while ((header = text.FindSection(section)) >= 0) {
-            auto end = text.Lines.begin() + static_cast<std::ptrdiff_t>(text.SectionEnd(header));
-            text.Lines.erase(text.Lines.begin() + header, end);
-            changed = true;
-        }
-        return changed;
+        return text.KeepLines(section, [](const TIniLine&, bool In) { return !In; });
     });
 }
 
@@ -598,21 +632,9 @@ void TIniFile::DeleteKey(const AnsiString& Section, const AnsiString& Ident) {
         FFileName, *FCache,
         [section = AnsiString(TrimBlanks(Section)), ident = AnsiString(TrimBlanks(Ident))](TIniText& text) {
             // Every line of the key goes, in every section of that name, so that none shows through.
-            bool changed = false;
-            bool inSection = false;
-            for (size_t i = 0; i < text.Lines.size();) {
-                const TIniLine& line = text.Lines[i];
-                if (line.Kind == lkSection) inSection = SameName(line.Name(), section);
-                const bool ends = line.EndsSection;
-                if (inSection && line.Kind == lkKey && SameName(line.Name(), ident)) {
-                    text.Lines.erase(text.Lines.begin() + static_cast<std::ptrdiff_t>(i));
-                    changed = true;
-                } else {
-                    ++i;
-                }
-                if (ends) inSection = false;
-            }
-            return changed;
+            return text.KeepLines(section, [&](const TIniLine& Line, bool In) {
+                return !(In && Line.Kind == lkKey && SameName(Line.Name(), ident));
+            });
         });
 }
 

@@ -18,20 +18,23 @@
 //
 // Every read looks at the file as it is on disk now, so values written by another TIniFile object or
 // process are seen at once. The object keeps the lines it parsed last and parses again only when the
-// file's bytes differ from those, so that reading many keys of a large file costs one parse. Every write
-// changes one key and replaces the whole file atomically: the new contents go to a temporary file in the same
-// folder, which is flushed to the disk and then renamed over the old file, so a crash or a full disk never
-// leaves a truncated file. Other lines, comments, their order and their line ends are kept; new files get CR
-// LF line ends. Writers on the same folder take turns (an advisory lock), so two processes do not lose each
-// other's keys. A write that fails raises EIniFileException "Unable to write to <file name>" and leaves the
-// file as it was; a file without write permission counts as read-only and is not replaced. A file that
-// cannot be read (one larger than 16 MiB, which is no settings file, one without read permission, a read
-// error) reads as holding no keys and is never written over, whatever was read before: every write to it
-// fails. Nor does a write make a file larger than 16 MiB.
+// file's bytes differ from those, so that reading many keys of a large file costs one parse. Each read
+// or write goes over the file's lines a fixed number of times, and a list takes each name once through
+// an ordered set, so that no file, whatever names or lines it holds, makes an operation cost more than
+// its size (times the logarithm of its names, for a list). Every write changes one key and replaces the
+// whole file atomically: the new contents go to a temporary file in the same folder, which is flushed to
+// the disk and then renamed over the old file, so a crash or a full disk never leaves a truncated file.
+// Other lines, comments, their order and their line ends are kept; new files get CR LF line ends.
+// Writers on the same folder take turns (an advisory lock), so two processes do not lose each other's
+// keys. A write that fails raises EIniFileException "Unable to write to <file name>" and leaves the file
+// as it was; a file without write permission counts as read-only and is not replaced. A file that cannot
+// be read (one larger than 16 MiB, which is no settings file, one without read permission, a read error)
+// reads as holding no keys and is never written over, whatever was read before: every write to it fails.
+// Nor does a write make a file larger than 16 MiB.
 //
 // TMemIniFile keeps its writes in memory until UpdateFile, which applies them all to the file as it is then
-// and replaces it once: a set of keys that belong together (a whole settings save) reaches the disk
-// together or not at all.
+// (each as one write costs) and replaces it once: a set of keys that belong together (a whole settings
+// save) reaches the disk together or not at all.
 #pragma once
 
 #include "platform/rtl/classes.h"

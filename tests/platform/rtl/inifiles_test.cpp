@@ -1,5 +1,6 @@
 #include "platform/rtl/inifiles.h"
 #include "platform/rtl/testclock.h"
+#include "tests/support/alloccount.h"
 
 #include <gtest/gtest.h>
 
@@ -511,6 +512,7 @@ TEST_F(IniFiles, AFileTooLargeToReadIsNeverWrittenOver) {
         {"EraseSection", [](TIniFile& ini) { ini.EraseSection("Key1"); }, false},
     };
     enum TBefore { NothingRead, AFailedRead, ARead }; // ARead: of the file before it grew
+    bool largeOnDisk = false;
     for (const TBefore before : {NothingRead, AFailedRead, ARead}) {
         for (const bool buffered : {false, true}) {
             for (const auto& w : writers) {
@@ -518,7 +520,11 @@ TEST_F(IniFiles, AFileTooLargeToReadIsNeverWrittenOver) {
                              (before == NothingRead   ? "nothing read"
                               : before == AFailedRead ? "a failed read"
                                                       : "a read of the file before it grew"));
-                Put(before == ARead ? small : large);
+                if (before == ARead)
+                    Put(small);
+                else if (!largeOnDisk)
+                    Put(large); // (once: every case leaves it as it was)
+                largeOnDisk = true;
                 std::unique_ptr<TIniFile> ini(buffered ? new TMemIniFile(Name) : new TIniFile(Name));
                 if (before == ARead) {
                     ASSERT_EQ(ini->ReadString("Key0", "Name0", "d"), "value0_0");
@@ -535,8 +541,7 @@ TEST_F(IniFiles, AFileTooLargeToReadIsNeverWrittenOver) {
                                       ini->UpdateFile();
                                   }),
                           !buffered || before == ARead || w.AddsKey);
-                ASSERT_EQ(Get().size(), large.size());
-                EXPECT_TRUE(Get() == large);
+                ASSERT_TRUE(Get() == large) << Get().size() << " bytes";
                 EXPECT_EQ(StrayFiles(), 0);
                 if (before != ARead) {
                     EXPECT_EQ(ini->ReadString("Key1", "Name0", "d"), "d");
@@ -602,6 +607,308 @@ TEST_F(IniFiles, AFileThatCannotBeReadIsNeverWrittenOver) {
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(Get() == file);
     EXPECT_EQ(StrayFiles(), 0);
+}
+
+// The profile rules written out plainly, for the random operations below to be checked against: the
+// file as a list of lines, and each operation worked out over the whole list from the rules, with no
+// care for speed.
+class TModelIni {
+public:
+    explicit TModelIni(const std::string& Bytes) {
+        std::string_view s = Bytes;
+        if (s.substr(0, 3) == "\xEF\xBB\xBF") {
+            FBom = "\xEF\xBB\xBF";
+            s.remove_prefix(3);
+        }
+        while (!s.empty()) {
+            const size_t end = std::min(s.find_first_of("\r\n"), s.size());
+            const size_t eol = end == s.size() ? 0 : s.substr(end, 2) == "\r\n" ? 2 : 1;
+            FLines.push_back({std::string(s.substr(0, end)), std::string(s.substr(end, eol))});
+            s.remove_prefix(end + eol);
+        }
+    }
+    std::string Bytes() const {
+        std::string r = FBom;
+        for (const TLine& l : FLines)
+            r += l.Text + l.End;
+        return r;
+    }
+
+    std::string ReadString(std::string Section, std::string Ident, const std::string& Default) const {
+        const int key = Key(Trim(Section), Trim(Ident));
+        return key < 0 ? Default.substr(0, 2047) : Value(FLines[size_t(key)].Text);
+    }
+    Strings ReadSections() const {
+        Strings r;
+        for (size_t i = 0; i < FLines.size(); ++i)
+            if (KindOf(i) == Header && Header_(Name(i)) == int(i)) r.push_back(Name(i));
+        return r;
+    }
+    // "Key" or "Key=Value" of every key of the first Section, each name once.
+    Strings ReadSection(std::string Section, bool Values) const {
+        Strings r, names;
+        const int header = Header_(Trim(Section));
+        for (size_t i = 0; header >= 0 && i < FLines.size(); ++i) {
+            if (Owner(i) != header || KindOf(i) != Key_) continue;
+            bool seen = false;
+            for (const AnsiString& n : names)
+                seen = seen || Same(n, Name(i));
+            if (seen) continue;
+            names.push_back(Name(i));
+            r.push_back(Values ? Name(i) + "=" + Value(FLines[i].Text) : Name(i));
+        }
+        return r;
+    }
+    bool ValueExists(std::string Section, std::string Ident) const {
+        return Key(Trim(Section), Trim(Ident)) >= 0;
+    }
+
+    void WriteString(std::string Section, std::string Ident, const std::string& Value) {
+        Section = Trim(Section);
+        Ident = Trim(Ident);
+        if (const int key = Key(Section, Ident); key >= 0) {
+            FLines[size_t(key)].Text = Name(size_t(key)) + "=" + Value;
+            return;
+        }
+        const int header = Header_(Section);
+        if (header < 0) {
+            if (!FLines.empty() && !Trim(FLines.back().Text).empty()) Insert(FLines.size(), "");
+            Insert(FLines.size(), "[" + Section + "]");
+            Insert(FLines.size(), Ident + "=" + Value);
+            return;
+        }
+        size_t at = size_t(header) + 1;
+        for (size_t i = 0; i < FLines.size(); ++i)
+            if (Owner(i) == header && KindOf(i) == Key_ && !Damaged(i)) at = i + 1;
+        Insert(at, Ident + "=" + Value);
+    }
+    // False when nothing went (the file is not written then).
+    bool DeleteKey(std::string Section, std::string Ident) {
+        return Remove([&](size_t i) {
+            return KindOf(i) == Key_ && InSection(i, Trim(Section)) && Same(Name(i), Trim(Ident));
+        });
+    }
+    bool EraseSection(std::string Section) {
+        return Remove([&](size_t i) { return InSection(i, Trim(Section)); });
+    }
+
+private:
+    enum TKind { Other, Header, Key_ };
+    struct TLine {
+        std::string Text, End;
+    };
+
+    static std::string Trim(std::string_view S) {
+        const size_t b = S.find_first_not_of(" \t");
+        return b == S.npos ? "" : std::string(S.substr(b, S.find_last_not_of(" \t") - b + 1));
+    }
+    static bool Same(const std::string& A, const std::string& B) { return Sysutils::AnsiSameText(A, B); }
+    TKind KindOf(size_t I) const {
+        const std::string t = Trim(FLines[I].Text);
+        if (!t.empty() && t[0] == '[') return Header;
+        return !t.empty() && t[0] != ';' && t.find('=') != t.npos ? Key_ : Other;
+    }
+    std::string Name(size_t I) const {
+        const std::string t = Trim(FLines[I].Text);
+        return KindOf(I) == Header ? Trim(t.substr(1, t.find(']') == t.npos ? t.npos : t.find(']') - 1))
+                                   : Trim(t.substr(0, t.find('=')));
+    }
+    static std::string Value(const std::string& Text) {
+        const std::string t = Trim(Text);
+        std::string v = Trim(t.substr(t.find('=') + 1));
+        if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0]) v = v.substr(1, v.size() - 2);
+        return v.substr(0, std::min(v.find('\0'), size_t(2047)));
+    }
+    // A line with a NUL that holds no key or comment, or a key with a "[" after its NUL: the lines after
+    // it belong to no section.
+    bool Damaged(size_t I) const {
+        const std::string& text = FLines[I].Text;
+        const size_t nul = text.find('\0');
+        if (nul == text.npos) return false;
+        return KindOf(I) == Key_ ? text.find('[', nul) != text.npos
+                                 : KindOf(I) == Other && Trim(text)[0] != ';';
+    }
+    // The header of the section line I belongs to, or -1.
+    int Owner(size_t I) const {
+        int owner = -1;
+        for (size_t i = 0; i <= I; ++i) {
+            if (KindOf(i) == Header)
+                owner = int(i);
+            else if (i > 0 && Damaged(i - 1))
+                owner = -1;
+            if (KindOf(i) == Other && Damaged(i)) owner = -1;
+        }
+        return owner;
+    }
+    int Header_(const std::string& Section) const {
+        for (size_t i = 0; i < FLines.size(); ++i)
+            if (KindOf(i) == Header && Same(Name(i), Section)) return int(i);
+        return -1;
+    }
+    bool InSection(size_t I, const std::string& Section) const {
+        return Owner(I) >= 0 && Same(Name(size_t(Owner(I))), Section);
+    }
+    int Key(const std::string& Section, const std::string& Ident) const {
+        const int header = Header_(Section);
+        for (size_t i = 0; header >= 0 && i < FLines.size(); ++i)
+            if (Owner(i) == header && KindOf(i) == Key_ && Same(Name(i), Ident)) return int(i);
+        return -1;
+    }
+    void Insert(size_t At, const std::string& Text) {
+        std::string eol = "\r\n";
+        for (const TLine& l : FLines)
+            if (!l.End.empty()) {
+                eol = l.End;
+                break;
+            }
+        if (At > 0 && FLines[At - 1].End.empty()) FLines[At - 1].End = eol;
+        FLines.insert(FLines.begin() + std::ptrdiff_t(At), TLine{Text, eol});
+    }
+    template <typename TGoes> bool Remove(TGoes&& Goes) {
+        std::vector<bool> goes(FLines.size());
+        for (size_t i = 0; i < FLines.size(); ++i)
+            goes[i] = Goes(i);
+        std::vector<TLine> kept;
+        for (size_t i = 0; i < FLines.size(); ++i)
+            if (!goes[i]) kept.push_back(FLines[i]);
+        const bool removed = kept.size() != FLines.size();
+        FLines = std::move(kept);
+        return removed;
+    }
+
+    std::string FBom;
+    std::vector<TLine> FLines;
+};
+
+// Seeded random reads and writes, TIniFile's and TMemIniFile's, against the model above, over files of
+// lines of every kind the rules tell apart (names in two cases and with blanks, repeated sections and
+// keys, comments, blank lines, control bytes, damaged lines, mixed line ends, a missing last line end,
+// a byte-order mark): every read answers as the model does, and the file holds the model's bytes after
+// every write (after every UpdateFile for TMemIniFile).
+TEST_F(IniFiles, RandomOperationsAgreeWithTheRules) {
+    using namespace std::string_literals;
+    const std::string lines[] = {
+        "[A]",       "[a]",     " [ B ] after", "[b]",         "[C",          "[]",    "x=1",     " X = two ",
+        "y=\"q q\"", "Y='s'",   "z=",           "=empty name", "; x=comment", "",      "  ",      "no key",
+        "\x01\x02",  "\x1B[0m", "w=\x1B[1m[x]", "\0\0"s,       "x=1\0[B]"s,   "\0B]"s, "k=a\0b"s, "\t[c]"};
+    const char* sections[] = {"A", "a", " B ", "b", "C", "c", "", "New"};
+    const char* keys[] = {"x", "X", " y ", "z", "w", "", "new", "k"};
+    const char* values[] = {"1", "v v", "", "\"q\"", " sp ", "'s'"};
+    // Line ends CR LF with LF, or with CR. (Lone CR and lone LF in one file are left out: a blank line
+    // written with LF after a line that ends in a lone CR reads back as that line's CR LF, which holds no
+    // key either way.)
+    const char* ends[2][2] = {{"\r\n", "\n"}, {"\r\n", "\r"}};
+    const unsigned seed = 20061;
+    std::printf("seed %u\n", seed);
+    std::mt19937 rng(seed);
+    const auto pick = [&](const auto& From) { return From[rng() % std::size(From)]; };
+    for (int round = 0; round < 24; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::string file = round % 4 == 3 ? "\xEF\xBB\xBF" : "";
+        for (unsigned i = 0, n = rng() % 30; i < n; ++i)
+            file += pick(lines) + (i + 1 < n || rng() % 2 ? std::string(pick(ends[round / 2 % 2])) : "");
+        Put(file);
+        TModelIni model(file);
+        const bool buffered = round % 2 == 1;
+        std::unique_ptr<TIniFile> ini(buffered ? new TMemIniFile(Name) : new TIniFile(Name));
+        TStringList list;
+        for (int op = 0; op < 60; ++op) {
+            const std::string section = pick(sections), key = pick(keys), value = pick(values);
+            SCOPED_TRACE("operation " + std::to_string(op) + " on [" + section + "] " + key);
+            switch (rng() % 8) {
+            case 0:
+            case 1:
+                ini->WriteString(section, key, value);
+                model.WriteString(section, key, value);
+                break;
+            case 2:
+                ini->DeleteKey(section, key);
+                model.DeleteKey(section, key);
+                break;
+            case 3:
+                ini->EraseSection(section);
+                model.EraseSection(section);
+                break;
+            case 4:
+                EXPECT_EQ(ini->ReadString(section, key, "d"), model.ReadString(section, key, "d"));
+                EXPECT_EQ(ini->ValueExists(section, key), model.ValueExists(section, key));
+                break;
+            case 5:
+                ini->ReadSections(&list);
+                EXPECT_EQ(Items(list), model.ReadSections());
+                break;
+            case 6:
+                ini->ReadSection(section, &list);
+                EXPECT_EQ(Items(list), model.ReadSection(section, false));
+                EXPECT_EQ(ini->SectionExists(section), !Items(list).empty());
+                break;
+            case 7:
+                ini->ReadSectionValues(section, &list);
+                EXPECT_EQ(Items(list), model.ReadSection(section, true));
+                break;
+            }
+            if (!buffered || rng() % 8 == 0) {
+                ini->UpdateFile();
+                ASSERT_EQ(Get(), model.Bytes());
+            }
+        }
+    }
+}
+
+// Every operation costs about what the file's size does, whatever names the file holds: told here by
+// the bytes it allocates (its work on names), at most a few times the file's size, on files of 3,000
+// sections of one long name each, one section of 3,000 keys of long names, and 3,000 sections of one
+// name between 3,000 of others. (Listing the sections, or a section's keys, compared each name with
+// every one before it, and erasing sections looked for each from the file's start: each allocated
+// 500 to 650 MB here. A write's time in a long section is measured in bench/platform/inifiles_bench.cpp.)
+TEST_F(IniFiles, OperationsAllocateAboutWhatTheFileHolds) {
+    const auto longName = [](const char* What, int I) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%s with a name longer than short strings hold %05d", What, I);
+        return std::string(name);
+    };
+    std::string sections, keys = "[Main]\r\n", pairs;
+    for (int i = 0; i < 3000; ++i) {
+        sections += "[" + longName("Section", i) + "]\r\nk=v\r\n";
+        keys += longName("Key", i) + "=v\r\n";
+        pairs += "[" + longName("Other", i) + "]\r\nk=v\r\n[" + longName("Erase", 0) + "]\r\nk=v\r\n";
+    }
+    const struct {
+        const char* What;
+        const std::string& File;
+        std::function<void(TIniFile&)> Op;
+    } cases[] = {
+        {"ReadSections", sections,
+         [](TIniFile& ini) {
+             TStringList l;
+             ini.ReadSections(&l);
+         }},
+        {"ReadString", sections, [&](TIniFile& ini) { ini.ReadString(longName("Section", 2999), "k", ""); }},
+        {"WriteString of a new section", sections, [](TIniFile& ini) { ini.WriteString("New", "k", "v"); }},
+        {"ReadSection", keys,
+         [](TIniFile& ini) {
+             TStringList l;
+             ini.ReadSection("Main", &l);
+         }},
+        {"ReadSectionValues", keys,
+         [](TIniFile& ini) {
+             TStringList l;
+             ini.ReadSectionValues("Main", &l);
+         }},
+        {"SectionExists", keys, [](TIniFile& ini) { ini.SectionExists("Main"); }},
+        {"WriteString of a new key", keys, [](TIniFile& ini) { ini.WriteString("Main", "New", "v"); }},
+        {"DeleteKey", keys, [&](TIniFile& ini) { ini.DeleteKey("Main", longName("Key", 0)); }},
+        {"EraseSection", pairs, [&](TIniFile& ini) { ini.EraseSection(longName("Erase", 0)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        Put(c.File);
+        TIniFile ini(Name);
+        ini.ReadString("Main", "", ""); // the parse, not counted
+        const Alloccount::TAllocCount bytes;
+        c.Op(ini);
+        EXPECT_LE(bytes.Total(), 16 * c.File.size()) << c.File.size() << " bytes in the file";
+    }
 }
 
 // A buffered file keeps its writes until UpdateFile, which puts them all on the disk with one
