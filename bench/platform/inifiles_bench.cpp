@@ -1,3 +1,4 @@
+#include "bench/platform/inifiles_cases.h"
 #include "platform/rtl/inifiles.h"
 
 #include <benchmark/benchmark.h>
@@ -66,26 +67,6 @@ struct TIniFileOf {
     std::string Path = "/tmp/kelvor-ini-bench-ops-" + std::to_string(::getpid()) + ".ini";
 };
 
-// The section "Key0" with one key and then Lines lines of control bytes, which belong to it.
-std::string ControlLines(int64_t Lines) {
-    std::string text = "[Key0]\r\nName0=value0\r\n";
-    for (int64_t i = 0; i < Lines; ++i)
-        text += "\x01\x02\x03\x04\x05\x06\r\n";
-    return text;
-}
-
-// Sections "Key<i>", each with Keys keys "Name<j>".
-std::string Sections(int64_t Count, int64_t Keys) {
-    std::string text;
-    for (int64_t i = 0; i < Count; ++i) {
-        text += "[Key" + std::to_string(i) + "]\r\n";
-        for (int64_t j = 0; j < Keys; ++j)
-            text +=
-                "Name" + std::to_string(j) + "=value" + std::to_string(i) + "_" + std::to_string(j) + "\r\n";
-    }
-    return text;
-}
-
 // Runs Op on a TIniFile of Text once per iteration, the file written anew (not timed) before each;
 // counts Lines lines per iteration.
 void OnFile(benchmark::State& State, const std::string& Text, int64_t Lines,
@@ -105,21 +86,21 @@ void OnFile(benchmark::State& State, const std::string& Text, int64_t Lines,
 
 // One write of a new key to a section of many lines of control bytes.
 static void BM_IniWriteNewKeyAfterControlLines(benchmark::State& state) {
-    OnFile(state, ControlLines(state.range(0)), state.range(0),
+    OnFile(state, Inicases::ControlLines(state.range(0)), state.range(0),
            [](TIniFile& ini) { ini.WriteString("Key0", "Added", "new"); });
 }
 BENCHMARK(BM_IniWriteNewKeyAfterControlLines)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 // One write of a new key to a section of many keys.
 static void BM_IniWriteNewKeyToALongSection(benchmark::State& state) {
-    OnFile(state, Sections(1, state.range(0)), state.range(0),
+    OnFile(state, Inicases::Sections(1, state.range(0)), state.range(0),
            [](TIniFile& ini) { ini.WriteString("Key0", "Added", "new"); });
 }
 BENCHMARK(BM_IniWriteNewKeyToALongSection)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 // The list of the sections of a file of many sections of one key.
 static void BM_IniReadSectionsOfManySections(benchmark::State& state) {
-    OnFile(state, Sections(state.range(0), 1), 2 * state.range(0), [](TIniFile& ini) {
+    OnFile(state, Inicases::Sections(state.range(0), 1), 2 * state.range(0), [](TIniFile& ini) {
         TStringList sections;
         ini.ReadSections(&sections);
     });
@@ -129,7 +110,7 @@ BENCHMARK(BM_IniReadSectionsOfManySections)->Arg(25000)->Arg(100000)->Unit(bench
 // One write of a new key to the last of many sections.
 static void BM_IniWriteToTheLastOfManySections(benchmark::State& state) {
     const std::string last = "Key" + std::to_string(state.range(0) - 1);
-    OnFile(state, Sections(state.range(0), 1), 2 * state.range(0),
+    OnFile(state, Inicases::Sections(state.range(0), 1), 2 * state.range(0),
            [&](TIniFile& ini) { ini.WriteString(last, "Added", "new"); });
 }
 BENCHMARK(BM_IniWriteToTheLastOfManySections)->Arg(25000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -155,7 +136,7 @@ BENCHMARK(BM_IniDeleteARepeatedKey)->Arg(50000)->Arg(200000)->Unit(benchmark::kM
 // A program reading its settings at start: every key of every section of a settings file of the
 // receiver's size (six sections, about 100 keys), through a new TIniFile.
 static void BM_IniReadEveryKeyOfASettingsFile(benchmark::State& state) {
-    std::string text = Sections(6, 16);
+    std::string text = Inicases::Sections(6, 16);
     const TIniFileOf file(text);
     int64_t keys = 0;
     for (auto _ : state) {

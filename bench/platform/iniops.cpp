@@ -16,6 +16,7 @@
 //   iniops read-settings FILE ROUNDS      ROUNDS times: a new TIniFile on FILE reads every key of every
 //                                         section (ReadSections, ReadSection, ReadString), as a program
 //                                         reads its settings at start; prints the keys read
+#include "bench/platform/inifiles_cases.h"
 #include "platform/rtl/inifiles.h"
 
 #include <cstdio>
@@ -39,23 +40,6 @@ int Write(const std::string& Path, const std::string& Text) {
     std::ofstream out(Path, std::ios::binary | std::ios::trunc);
     out << Text;
     return out ? 0 : 1;
-}
-
-std::string ControlLines(long Lines) {
-    std::string text = "[Key0]\r\nName0=value0\r\n";
-    for (long i = 0; i < Lines; ++i)
-        text += "\x01\x02\x03\x04\x05\x06\r\n";
-    return text;
-}
-
-std::string Sections(long Count, long Keys) {
-    std::string text;
-    for (long i = 0; i < Count; ++i) {
-        text += "[Key" + std::to_string(i) + "]\r\n";
-        for (long j = 0; j < Keys; ++j)
-            text += "Name" + std::to_string(j) + "=" + std::to_string(i) + "\r\n";
-    }
-    return text;
 }
 
 // Six sections of the receiver's shapes: numbers, fonts, a quoted text, filters.
@@ -110,9 +94,9 @@ int ReadWrite(char** Args) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && Is(argv[1], "make-lines")) return Write(argv[3], ControlLines(Count(argv[2])));
+    if (argc == 4 && Is(argv[1], "make-lines")) return Write(argv[3], Inicases::ControlLines(Count(argv[2])));
     if (argc == 5 && Is(argv[1], "make-sections"))
-        return Write(argv[4], Sections(Count(argv[2]), Count(argv[3])));
+        return Write(argv[4], Inicases::Sections(Count(argv[2]), Count(argv[3])));
     if (argc == 3 && Is(argv[1], "make-settings")) return Write(argv[2], Settings());
     if (argc == 4 && Is(argv[1], "read-settings")) return ReadSettings(argv[2], Count(argv[3]));
     if (argc == 7 && Is(argv[1], "read-write")) return ReadWrite(argv);

@@ -460,6 +460,26 @@ int InChild(const std::function<int()>& Body) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Runs Body in a child process as an ordinary user, whom file and folder permissions bind (the
+// superuser ignores them): Body's result, or 3 when the rights could not be dropped.
+int AsOrdinaryUser(const std::function<int()>& Body) {
+    return InChild([&] {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 3;
+        return Body();
+    });
+}
+
+// 0 when Write raises EIniFileException "Unable to write to <Name>", 2 when it raises another message,
+// 1 when it returns (for a child process, which reports by its exit code).
+int WriteRefusal(const AnsiString& Name, const std::function<void()>& Write) {
+    try {
+        Write();
+    } catch (const EIniFileException& e) {
+        return e.Message() == "Unable to write to " + Name ? 0 : 2;
+    }
+    return 1;
+}
+
 // The largest file the reader takes (larger ones are no settings files).
 constexpr size_t kReaderLimit = 16u << 20;
 
@@ -590,16 +610,10 @@ TEST_F(IniFiles, AFileThatCannotBeReadIsNeverWrittenOver) {
     ::chmod(Dir.c_str(), 0777);
     const TTestClock clock;
     Testclock::Pass(5000);
-    int code = InChild([&] {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 3;
+    int code = AsOrdinaryUser([&] {
         TIniFile ini(Name);
         if (ini.ReadString("Key0", "Name0", "d") != "d") return 4;
-        try {
-            ini.WriteString("Key0", "Added", "new");
-        } catch (const EIniFileException& e) {
-            return e.Message() == "Unable to write to " + Name ? 0 : 2;
-        }
-        return 1;
+        return WriteRefusal(Name, [&] { ini.WriteString("Key0", "Added", "new"); });
     });
     ::chmod(Dir.c_str(), 0700);
     ::chmod(Name.c_str(), 0644);
@@ -965,15 +979,9 @@ TEST_F(IniFiles, AWriteIntoAReadOnlyFolderRaisesAndKeepsTheOldFile) {
     // permissions, so the write is tried as an ordinary user then.
     ::chmod(Name.c_str(), 0666);
     ::chmod(Dir.c_str(), 0555);
-    int code = InChild([&] {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 3;
+    int code = AsOrdinaryUser([&] {
         TIniFile ini(Name);
-        try {
-            ini.WriteString("Main", "A", "2");
-        } catch (const EIniFileException& e) {
-            return e.Message() == "Unable to write to " + Name ? 0 : 2;
-        }
-        return 1;
+        return WriteRefusal(Name, [&] { ini.WriteString("Main", "A", "2"); });
     });
     ::chmod(Dir.c_str(), 0700);
     if (code == 3) GTEST_SKIP() << "cannot drop the superuser's rights here";
@@ -991,12 +999,7 @@ TEST_F(IniFiles, AFullDiskRaisesAndKeepsTheOldFile) {
         rlimit limit{64, 64};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 3;
         TIniFile ini(Name);
-        try {
-            ini.WriteString("Main", "B", std::string(200, 'b'));
-        } catch (const EIniFileException& e) {
-            return e.Message() == "Unable to write to " + Name ? 0 : 2;
-        }
-        return 1;
+        return WriteRefusal(Name, [&] { ini.WriteString("Main", "B", std::string(200, 'b')); });
     });
     EXPECT_EQ(code, 0);
     EXPECT_EQ(Get(), old);
