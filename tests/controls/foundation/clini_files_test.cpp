@@ -1157,7 +1157,8 @@ std::string EmptyStringRecord(const std::string& Name) {
 // saves and loads whole, in the text and in the binary form; with one value more the save refuses before
 // it writes anything, the file stays as it was, and a file that holds that value too stops its load at
 // it. Before, a load counted an entry at some 300 bytes and allowed 32 times the bytes a save writes and
-// 16 MiB, so that 211,720 such values saved in 1.4 MB and their load stopped at line 211,713.
+// 16 MiB, so that 211,720 such values saved in 1.4 MB of text and their load stopped at line 211,104
+// with 211,102 of them loaded (the binary form loaded whole).
 TEST_F(ClIniFileOnDisk, WhatASaveWritesWithinTheMemoryLimitLoadsWhole) {
     TClIniFile ini(nullptr);
     const int64_t none = Clini::SettingsMemory(*ini.GetRoot(), false);
@@ -1215,8 +1216,8 @@ TEST_F(ClIniFileOnDisk, WhatASaveWritesWithinTheMemoryLimitLoadsWhole) {
 }
 
 // Settings of many keys, as programs write them, load whole in both forms (many values in one key are
-// the test above). Before, a load stopped in each: 100,000 keys of two values at 89,256 of them, 200,000
-// keys of one at 195,307.
+// the test above). Before, the text of 100,000 keys of two values stopped its load at line 357,029, the
+// second value of the 89,257th key; their binary form and 200,000 keys of one value loaded whole.
 TEST_F(ClIniFileOnDisk, SettingsOfManyKeysAndValuesLoadWhole) {
     const struct {
         const char* What;
