@@ -11,16 +11,25 @@
 //                                              (Name<i>=value<i>), "digits" (integers 0 to 9), "bools"
 //                                              (Booleans), "empty" (empty strings named V<i>),
 //                                              "long" (strings of 1,000 bytes named V<i>)
+//   clinimeasure names FILE N crafted|ordinary a text file of one section "[S]" of N values "<name>=<i>",
+//                                              each name of 11 characters "K" and ten digits: ordinary
+//                                              names count up; crafted ones are chosen so that the
+//                                              fixed hash an earlier index of a key's children used
+//                                              (FNV-1a, its bits mixed) puts them all in one run of
+//                                              slots of the table a load of N values makes
 //   clinimeasure load FILE [binary]            loads FILE; prints the keys and values it holds
 //   clinimeasure save FILE OUT [binary]        loads FILE and saves the store to OUT
 // A load or save that fails prints its error and exits with 1.
 #include "controls/foundation/clini.h"
+#include "tests/controls/foundation/clini_craftednames.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -41,6 +50,20 @@ int WriteDeep(const char* Name, int Sections, int Depth) {
             header += "\\k";
         out << header << "]\r\nV=1\r\n";
     }
+    return out ? 0 : 1;
+}
+
+int WriteNames(const char* Name, int64_t N, bool Crafted) {
+    // Crafted names fall into the first 512th part of the table a load of N values makes (one slot at
+    // least).
+    const uint32_t slots = ClIniCrafted::TableSlots(N);
+    const std::vector<std::string> names =
+        Crafted ? ClIniCrafted::Names(N, slots, std::max(slots / 512, 1u), ClIniCrafted::FixedHash)
+                : std::vector<std::string>();
+    std::ofstream out(Name, std::ios::binary | std::ios::trunc);
+    out << "[S]\r\n";
+    for (int64_t i = 0; i < N; ++i)
+        out << (Crafted ? names[size_t(i)] : ClIniCrafted::Name(i)) << '=' << i << "\r\n";
     return out ? 0 : 1;
 }
 
@@ -95,6 +118,8 @@ int main(int argc, char** argv) {
     if (argc >= 3 && std::strcmp(argv[1], "deep") == 0)
         return WriteDeep(argv[2], argc >= 4 ? std::atoi(argv[3]) : 1000,
                          argc >= 5 ? std::atoi(argv[4]) : 1000);
+    if (argc >= 5 && std::strcmp(argv[1], "names") == 0)
+        return WriteNames(argv[2], std::atoll(argv[3]), std::strcmp(argv[4], "crafted") == 0);
     if (argc >= 5 && std::strcmp(argv[1], "write") == 0)
         return WriteShape(argv[2], argv[3], std::atoll(argv[4]),
                           argc >= 6 && std::strcmp(argv[5], "binary") == 0);
@@ -103,7 +128,7 @@ int main(int argc, char** argv) {
     if (!load && !save) {
         std::fprintf(stderr,
                      "usage: clinimeasure deep FILE [SECTIONS [DEPTH]] | write FILE SHAPE N [binary] | "
-                     "load FILE [binary] | "
+                     "names FILE N crafted|ordinary | load FILE [binary] | "
                      "save FILE OUT [binary]\n");
         return 2;
     }

@@ -6,11 +6,15 @@
 #include "controls/foundation/clstrutils.h"
 #include "controls/foundation/cltools.h"
 #include "platform/gui/graphics.h"
+#include "platform/rtl/random.h"
 #include "platform/rtl/registry.h"
 #include "platform/rtl/typinfo.h"
 
 #include <algorithm>
+#include <bit>
+#include <chrono>
 #include <cstring>
+#include <utility>
 
 using namespace Cltools;
 using namespace Graphics;
@@ -69,6 +73,57 @@ bool SameName(std::string_view A, std::string_view B) {
     return true;
 }
 
+// The key the indexes of a key's children hash under, drawn when the first index is made. Should the
+// operating system give no random bytes, the clock and where the program was loaded still make a key
+// no file was written for.
+TClNameHashKey& ProcessNameHashKey() {
+    static TClNameHashKey key = [] {
+        TClNameHashKey k;
+        if (!System::SystemRandomBytes(&k, sizeof k)) {
+            k.K0 = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+            k.K1 = uint64_t(std::chrono::system_clock::now().time_since_epoch().count()) ^
+                   uint64_t(reinterpret_cast<uintptr_t>(&k));
+        }
+        return k;
+    }();
+    return key;
+}
+
+// Eight bytes of a name as SipHash reads them (little-endian), ASCII letters upper-cased all at once: a
+// byte whose low seven bits lie in 'a' .. 'z' and whose own high bit is clear loses its 0x20 bit.
+uint64_t UpperWord(const char* Bytes) {
+    uint64_t w = 0;
+    std::memcpy(&w, Bytes, sizeof w);
+    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+    constexpr uint64_t ones = 0x0101010101010101ull, highs = ones * 0x80;
+    const uint64_t low = w & ~highs;
+    const uint64_t fromA = low + ones * (0x80 - 'a'); // high bit set where low >= 'a'
+    const uint64_t pastZ = low + ones * (0x80 - 'z' - 1);
+    return w - ((fromA & ~pastZ & ~w & highs) >> 2);
+}
+
+// SipHash's state: a message word is taken with one round (SipHash-1-3).
+struct TSipState {
+    uint64_t V0, V1, V2, V3;
+    void Round() {
+        V0 += V1;
+        V1 = std::rotl(V1, 13) ^ V0;
+        V0 = std::rotl(V0, 32);
+        V2 += V3;
+        V3 = std::rotl(V3, 16) ^ V2;
+        V0 += V3;
+        V3 = std::rotl(V3, 21) ^ V0;
+        V2 += V1;
+        V1 = std::rotl(V1, 17) ^ V2;
+        V2 = std::rotl(V2, 32);
+    }
+    void Take(uint64_t Word) {
+        V3 ^= Word;
+        Round();
+        V0 ^= Word;
+    }
+};
+
 } // namespace
 
 KELVOR_ENUM_TYPEINFO(TClValueType, "evtUnknown", "evtBoolean", "evtInt", "evtString", "evtMultiString",
@@ -84,12 +139,40 @@ bool Clini::TreeIsConsistent(const TClIniEntry& Root) {
     return Root.GetParent() == nullptr && SubtreeIsConsistent(Root, 0);
 }
 
+uint64_t Clini::NameHash(const TClNameHashKey& Key, std::string_view Name) {
+    Name = Trimmed(Name);
+    TSipState sip{Key.K0 ^ 0x736f6d6570736575ull, Key.K1 ^ 0x646f72616e646f6dull,
+                  Key.K0 ^ 0x6c7967656e657261ull, Key.K1 ^ 0x7465646279746573ull};
+    const size_t whole = Name.size() / 8 * 8;
+    for (size_t i = 0; i < whole; i += 8)
+        sip.Take(UpperWord(Name.data() + i));
+    // The last word: the bytes left over (read with the word before them where there is one), and the
+    // length in its top byte.
+    uint64_t last = uint64_t(Name.size()) << 56;
+    const size_t rest = Name.size() - whole;
+    if (rest != 0 && whole != 0)
+        last |= UpperWord(Name.data() + Name.size() - 8) >> (8 * (8 - rest));
+    else
+        for (size_t i = 0; i < rest; ++i)
+            last |= uint64_t(static_cast<unsigned char>(UpperAscii(Name[i]))) << (8 * i);
+    sip.Take(last);
+    sip.V2 ^= 0xff;
+    sip.Round();
+    sip.Round();
+    sip.Round();
+    return sip.V0 ^ sip.V1 ^ sip.V2 ^ sip.V3;
+}
+
+TClNameHashKey Clini::SetNameHashKeyForTests(const TClNameHashKey& Key) {
+    return std::exchange(ProcessNameHashKey(), Key);
+}
+
 // ---------------------------------------------------------------------------------------------------
 // TClIniEntry
 
 TClIniEntry::~TClIniEntry() = default;
 
-TClIniEntry::TIndex::TIndex(size_t Count) {
+TClIniEntry::TIndex::TIndex(size_t Count) : FKey(ProcessNameHashKey()) {
     // At most three quarters of the slots are taken, so that a lookup meets a free slot soon.
     size_t slots = 16;
     while (slots / 4 * 3 < Count)
@@ -98,21 +181,9 @@ TClIniEntry::TIndex::TIndex(size_t Count) {
     FHashes.assign(slots, 0);
 }
 
-uint32_t TClIniEntry::TIndex::HashOf(std::string_view Name) {
-    // FNV-1a over the name as lookups compare it: trimmed, ASCII letters upper-cased.
-    uint32_t hash = 2166136261u;
-    for (char c : Trimmed(Name)) {
-        hash ^= static_cast<unsigned char>(UpperAscii(c));
-        hash *= 16777619u;
-    }
-    // Its bits mixed, as the slot is taken from the low ones: names that differ in their last characters
-    // alone ("Value1", "Value2", ...) would fill runs of neighbouring slots.
-    hash ^= hash >> 16;
-    hash *= 0x85EBCA6Bu;
-    hash ^= hash >> 13;
-    hash *= 0xC2B2AE35u;
-    hash ^= hash >> 16;
-    return hash;
+uint32_t TClIniEntry::TIndex::HashOf(std::string_view Name) const {
+    // The slot is taken from the low bits; the table is never as large as 2^32 slots.
+    return static_cast<uint32_t>(Clini::NameHash(FKey, Name));
 }
 
 TClIniEntry* TClIniEntry::TIndex::Find(std::string_view Name) const {
@@ -171,6 +242,25 @@ void TClIniEntry::TIndex::Grow() {
     }
     FChildren = std::move(children);
     FHashes = std::move(hashes);
+}
+
+TClIniEntry::TIndexProbes TClIniEntry::TIndex::Probes() const {
+    TIndexProbes probes;
+    probes.Slots = FChildren.size();
+    const size_t mask = FChildren.size() - 1;
+    for (size_t i = 0; i < FChildren.size(); ++i) {
+        if (FChildren[i] == nullptr) continue;
+        // A lookup of the child reads the slots from its name's home slot up to its own.
+        const size_t reads = ((i - (FHashes[i] & mask)) & mask) + 1;
+        ++probes.Children;
+        probes.Total += reads;
+        probes.Longest = std::max(probes.Longest, reads);
+    }
+    return probes;
+}
+
+TClIniEntry::TIndexProbes TClIniEntry::GetIndexProbes() const {
+    return FChildren && FChildren->Index ? FChildren->Index->Probes() : TIndexProbes{};
 }
 
 TClIniEntry::TChildren& TClIniEntry::Children() {

@@ -78,6 +78,13 @@ enum TRegRootType : uint8_t {
 };
 const TTypeInfo* TypeInfo(const TRegRootType*);
 
+// The secret key of the hash by which the index of a key's children places their names (see
+// Clini::NameHash).
+struct TClNameHashKey {
+    uint64_t K0 = 0;
+    uint64_t K1 = 0;
+};
+
 // One node of the store's tree: a key, a value, or both.
 class TClIniEntry : public TObject {
 public:
@@ -134,11 +141,24 @@ public:
     void KeepText(const AnsiString& Text);
     bool GetKeepsText() const { return FKeepsText; }
 
+    // The work of finding each child by its name through the index of the children (for tests and
+    // measurements): the slots the lookups of all of them read, and the most one reads. All zero while
+    // the children have no index.
+    struct TIndexProbes {
+        size_t Children = 0;
+        size_t Slots = 0;
+        size_t Total = 0;
+        size_t Longest = 0;
+    };
+    TIndexProbes GetIndexProbes() const;
+
 private:
     // Children are found by name through an index once a key holds more than a few, so that a key with
     // many values costs no more per lookup than a small one. The index is a table of the children
     // themselves with their names' hashes (as lookups compare names), in slots found from the hash, so
-    // that a lookup reads one place of memory or two and the index keeps no copy of a name.
+    // that a lookup reads one place of memory or two and the index keeps no copy of a name. The hash is
+    // keyed by the process's secret (Clini::NameHash), so that names a file was written with cannot
+    // have been chosen to fill one run of slots.
     static constexpr size_t IndexFrom = 16;
     class TIndex {
     public:
@@ -148,14 +168,17 @@ private:
         // False, and nothing added, when a child of an equal name is there.
         bool Insert(TClIniEntry* Child);
         void Erase(const TClIniEntry* Child);
+        TIndexProbes Probes() const;
 
     private:
-        static uint32_t HashOf(std::string_view Name);
+        uint32_t HashOf(std::string_view Name) const;
         void Grow();
         // Slots of the table (a power of two): the child (null: free) and its name's hash.
         std::vector<TClIniEntry*> FChildren;
         std::vector<uint32_t> FHashes;
         size_t FCount = 0;
+        // The process's key when the index was made: the hashes in the table are under it.
+        TClNameHashKey FKey;
     };
     void IndexAdd(TClIniEntry* Child);
     void IndexRemove(TClIniEntry* Child);
@@ -503,5 +526,14 @@ constexpr int32_t MaxKeyDepth = 1000;
 // children of one key share a name (compared as lookups compare them), and no key lies deeper than
 // MaxKeyDepth. Tests call it after every change.
 bool TreeIsConsistent(const TClIniEntry& Root);
+
+// The hash of a name as the index of a key's children takes it: SipHash-1-3 under Key of the name as
+// lookups compare it (trimmed, ASCII letters upper-cased). The index hashes under a key of 128 bits the
+// process draws from the operating system when it first makes one, a secret no file was written for.
+uint64_t NameHash(const TClNameHashKey& Key, std::string_view Name);
+
+// For tests only: the key the indexes made from now on hash under (those made before keep theirs);
+// returns the key it replaces, so that a test can put the process's own key back.
+TClNameHashKey SetNameHashKeyForTests(const TClNameHashKey& Key);
 
 } // namespace Clini

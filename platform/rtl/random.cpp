@@ -1,5 +1,10 @@
-// Kelvor runtime: the program's pseudo-random generator.
+// Kelvor runtime: the program's pseudo-random generator, and the operating system's bytes for secrets.
 #include "platform/rtl/random.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <unistd.h>
 
 namespace System {
 
@@ -31,6 +36,31 @@ int32_t Random(int32_t Range) {
 
 double Random() {
     return double(NextSeed()) / 4294967296.0;
+}
+
+bool SystemRandomBytes(void* Buffer, size_t Size) {
+    auto* bytes = static_cast<unsigned char*>(Buffer);
+    size_t done = 0;
+    while (done < Size) {
+        const ssize_t got = ::getrandom(bytes + done, Size - done, 0);
+        if (got > 0)
+            done += size_t(got);
+        else if (got == 0 || errno != EINTR)
+            break;
+    }
+    if (done == Size) return true;
+    // A kernel without getrandom: the device gives the same generator's bytes.
+    const int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    while (done < Size) {
+        const ssize_t got = ::read(fd, bytes + done, Size - done);
+        if (got > 0)
+            done += size_t(got);
+        else if (got == 0 || errno != EINTR)
+            break;
+    }
+    ::close(fd);
+    return done == Size;
 }
 
 } // namespace System

@@ -1,9 +1,11 @@
 // Kelvor runtime: the program's pseudo-random generator. It is a plain linear congruential generator
 // over a 32-bit seed, so that a given seed gives the same numbers on every machine and in every run:
 // effects that scatter points at random (the picture transitions) draw the same frames each time, and
-// tests can replay them. Only the window thread draws from it.
+// tests can replay them. Only the window thread draws from it. Secrets (keys no one outside the process
+// may know) come from the operating system's generator instead: SystemRandomBytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace System {
@@ -15,6 +17,10 @@ void SetRandSeed(uint32_t Value);
 int32_t Random(int32_t Range);
 // A number in [0, 1).
 double Random();
+
+// Fills Size bytes from the operating system's generator of secrets (getrandom, else /dev/urandom), for
+// keys a process chooses that no one outside may know or replay; false when neither gave them all.
+bool SystemRandomBytes(void* Buffer, size_t Size);
 
 } // namespace System
 

@@ -2,12 +2,15 @@
 // operations and the flat variant; registry mode on a hive folder of the test's own.
 #include "controls/foundation/clini.h"
 #include "platform/rtl/registry.h"
+#include "tests/controls/foundation/clini_craftednames.h"
 #include "tests/controls/foundation/clini_fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace clini_test {
 
@@ -386,6 +389,97 @@ TEST(ClIni, ManyValuesInOneKeyAreFoundByName) {
     EXPECT_FALSE(ini.ValueExists("\\K", "Renamed0"));
     EXPECT_TRUE(ini.WriteInteger("\\K", "Renamed0", 1));
     EXPECT_TRUE(Clini::TreeIsConsistent(*ini.GetRoot()));
+}
+
+// The index hashes a name with SipHash-1-3 of the name as lookups compare it, trimmed and upper-cased:
+// under the key 00 01 .. 0F, the figures OpenSSL's SIPHASH (c-rounds 1, d-rounds 3) gives for the
+// upper-case bytes, for no bytes, fewer bytes than a word, a whole word, a word and one byte or seven,
+// and every byte a name may hold.
+TEST(ClIni, NamesHashAsSipHashOfTheirUpperCaseForm) {
+    const TClNameHashKey key{0x0706050403020100ull, 0x0F0E0D0C0B0A0908ull};
+    std::string bytes;
+    for (int c = 0x21; c <= 0xFF; ++c)
+        bytes += char(c);
+    const struct {
+        std::string Name;
+        uint64_t Hash;
+    } cases[] = {
+        {"", 0xABAC0158050FC4DCull},
+        {"Value1 ", 0x294FA395E3F628A5ull},
+        {" \t abcdefgh\r", 0x19A58C378ABD9982ull},
+        {"value1234", 0x5CC113A26211B81Cull},
+        {"ABCDEfghijklmno", 0xA9AC3CA487951480ull},
+        {"\x01 " + bytes + " ", 0x1A8F0AC63ADDE18Eull},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Clini::NameHash(key, c.Name), c.Hash) << c.Name;
+}
+
+namespace {
+
+// Names a writer who knows a hash function can choose offline: names whose hashes fall into the first
+// CraftedRun slots of the table a load of CraftedCount values of one key ends with.
+constexpr size_t CraftedCount = 2500, CraftedRun = 32;
+template <typename THash> std::vector<std::string> CraftedNames(THash Hash) {
+    return ClIniCrafted::Names(CraftedCount, ClIniCrafted::TableSlots(CraftedCount), CraftedRun, Hash);
+}
+
+// The work of finding the values of a file of one section "S" holding a value under each name.
+TClIniEntry::TIndexProbes ProbesOfLoaded(const std::vector<std::string>& Names) {
+    std::string text = "[S]\r\n";
+    for (size_t i = 0; i < Names.size(); ++i)
+        text += Names[i] + "=" + std::to_string(i) + "\r\n";
+    TClIniFile ini(nullptr);
+    LoadBytes(ini, text);
+    const TClIniEntry* section = ini.GetRoot()->GetValue("S");
+    EXPECT_EQ(section->GetSubCount(), int32_t(Names.size()));
+    EXPECT_TRUE(Clini::TreeIsConsistent(*ini.GetRoot()));
+    return section->GetIndexProbes();
+}
+
+// The key the process's indexes hash under, for the life of the object; the process's own afterwards.
+class TNameHashKeyGuard {
+public:
+    explicit TNameHashKeyGuard(const TClNameHashKey& Key) : FOwn(Clini::SetNameHashKeyForTests(Key)) {}
+    ~TNameHashKeyGuard() { Clini::SetNameHashKeyForTests(FOwn); }
+    TNameHashKeyGuard(const TNameHashKeyGuard&) = delete;
+    TNameHashKeyGuard& operator=(const TNameHashKeyGuard&) = delete;
+
+private:
+    TClNameHashKey FOwn;
+};
+
+// Lookups of the values of a load read some two slots each, and none more than a few dozen (the run a
+// table three fifths full makes at most, by chance).
+void ExpectOrdinaryProbes(const TClIniEntry::TIndexProbes& Probes) {
+    EXPECT_EQ(Probes.Children, CraftedCount);
+    EXPECT_EQ(Probes.Slots, ClIniCrafted::TableSlots(CraftedCount));
+    EXPECT_LT(Probes.Total, 4 * CraftedCount);
+    EXPECT_LT(Probes.Longest, 256u);
+}
+
+} // namespace
+
+// Names chosen to fill one run of slots under the fixed hash an earlier index used cost what any names
+// do. Under that hash the lookups of 2,500 such names read some 1,200 slots each, and a file of 60,000 of
+// them took 3.2 s of processor time to load where 60,000 ordinary names take 0.16 s.
+TEST(ClIni, NamesChosenAgainstAFixedHashLoadAsAnyNames) {
+    ExpectOrdinaryProbes(ProbesOfLoaded(CraftedNames(ClIniCrafted::FixedHash)));
+}
+
+// Names chosen against the hash under a key their writer knows fill one run of slots under that key;
+// under the process's own key, drawn from the operating system, the same names cost what any names do.
+TEST(ClIni, NamesChosenAgainstAKeyFillARunOnlyUnderThatKey) {
+    const TClNameHashKey known{0x0123456789ABCDEFull, 0xFEDCBA9876543210ull};
+    const auto names = CraftedNames([&](const std::string& Name) { return Clini::NameHash(known, Name); });
+    TClIniEntry::TIndexProbes underKnown;
+    {
+        const TNameHashKeyGuard guard(known);
+        underKnown = ProbesOfLoaded(names);
+    }
+    EXPECT_GT(underKnown.Total, CraftedCount * CraftedCount / 4);
+    EXPECT_GE(underKnown.Longest, CraftedCount - CraftedRun);
+    ExpectOrdinaryProbes(ProbesOfLoaded(names));
 }
 
 // Registry mode on a hive folder of the test's own.

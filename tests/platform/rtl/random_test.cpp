@@ -1,9 +1,10 @@
 // The program's pseudo-random generator: reproducible from its seed, in range, evenly spread, and the
-// guard puts the seed back.
+// guard puts the seed back; and the operating system's bytes for secrets.
 #include "platform/rtl/random.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -58,6 +59,22 @@ TEST(Random, GuardRestoresTheSeed) {
         System::Random(100);
     }
     EXPECT_EQ(System::GetRandSeed(), 77u);
+}
+
+// The operating system's bytes: every byte value among 64 KiB of them, two draws apart, and the
+// program's own sequence untouched.
+TEST(Random, SystemBytesAreTheSystemsOwn) {
+    TRandSeedGuard seed(9);
+    std::vector<uint8_t> a(65536), b(a.size());
+    ASSERT_TRUE(System::SystemRandomBytes(a.data(), a.size()));
+    ASSERT_TRUE(System::SystemRandomBytes(b.data(), b.size()));
+    EXPECT_NE(a, b);
+    std::vector<bool> seen(256, false);
+    for (uint8_t v : a)
+        seen[v] = true;
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), true), 256);
+    EXPECT_EQ(System::GetRandSeed(), 9u);
+    EXPECT_TRUE(System::SystemRandomBytes(nullptr, 0));
 }
 
 } // namespace
