@@ -323,15 +323,33 @@ void StrokePolylines(TDC& D, const POINT* Points, std::vector<size_t> Counts, bo
     StrokeFigures(D, figures, Closed);
 }
 
+// The part of R (image coordinates) the DC's clip lets a drawing reach.
+QRect ClippedArea(TDC& D, const QRect& R) {
+    ClipRects(D);
+    return R.intersected(D.ClipBounds);
+}
+
+// The brush's pattern for a shape's fill (null without one): read only where the fill's rows reach
+// inside the clip, so that a small shape decodes no more of a large pattern than it shows.
+TPattern ShapeBrush(TDC& D, const TSurface& S, std::unique_ptr<TSpanRows>& Fill) {
+    if (!Fill) return TPattern();
+    const std::optional<QRect> reach = Fill->Reach();
+    TPattern p =
+        RealizeBrush(D, S, D.S.Brush, true, ClippedArea(D, reach.value_or(QRect(0, 0, S.Width, S.Height))));
+    if (p.Null) Fill.reset();
+    return p;
+}
+
 // Fills a closed path (image coordinates) with the brush and outlines it with the pen; the outline's
 // pixels are left out of the fill so that raster operations touch every pixel once.
 void FillAndStroke(TDC& D, const QPainterPath& Path, Qt::FillRule Rule, bool FillInterior) {
     TSurface s = SurfaceOf(D);
     if (!s.Valid()) return;
     TPenInfo pen = PenOf(D);
-    TPattern brush = FillInterior ? RealizeBrush(D, s, D.S.Brush, true) : TPattern();
     const QRect surface(0, 0, s.Width, s.Height);
     std::unique_ptr<TSpanRows> outline, fill;
+    if (FillInterior && BrushPaints(D.S.Brush)) fill = FillRows(Path, Rule, surface);
+    const TPattern brush = ShapeBrush(D, s, fill);
     if (!pen.Null) {
         QPen qp(Qt::white);
         if (pen.Cosmetic) {
@@ -342,7 +360,6 @@ void FillAndStroke(TDC& D, const QPainterPath& Path, Qt::FillRule Rule, bool Fil
         }
         outline = StrokeRows(Path, qp, surface);
     }
-    if (!brush.Null) fill = FillRows(Path, Rule, surface);
     PaintRows(D, s, fill.get(), brush, outline.get(),
               pen.Null ? TPattern() : SolidPattern(ColorToValue(s, pen.Color)));
 }
@@ -473,8 +490,9 @@ BOOL PolyPolygonOf(HDC DC, TFigureReader& Figures) {
     const QRect surface(0, 0, s.Width, s.Height);
     // The fill is scan-converted from the points themselves: a path of them would cost several times
     // their memory.
-    const TPattern brush = RealizeBrush(*d, s, d->S.Brush, true);
-    const std::unique_ptr<TSpanRows> fill = brush.Null ? nullptr : FillRows(Figures, off, rule, surface);
+    std::unique_ptr<TSpanRows> fill =
+        BrushPaints(d->S.Brush) ? FillRows(Figures, off, rule, surface) : nullptr;
+    const TPattern brush = ShapeBrush(*d, s, fill);
     if (pen.Null || pen.Cosmetic) {
         // The fill, then the outline with the platform's line rules (the fill leaves out no pixel of it,
         // as one-pixel outlines are drawn over their fills).
@@ -559,14 +577,16 @@ BOOL Rectangle(HDC DC, int Left, int Top, int Right, int Bottom) {
                                                                        : pen.Width / 2 + 1);
     // Interior: without a pen the right and bottom edges are left out, as the platform does.
     QRect inner = pen.Null ? outer.adjusted(0, 0, -1, -1) : outer.adjusted(inset, inset, -inset, -inset);
-    // Only the rows and columns over the surface are filled: nothing beyond it could be drawn.
-    const QRect surface(0, 0, s.Width, s.Height);
-    TPattern brush = RealizeBrush(*d, s, d->S.Brush, true);
-    if (!brush.Null && !inner.intersected(surface).isEmpty()) {
+    // Only the rows and columns over the surface are filled: nothing beyond it could be drawn. The
+    // brush's pattern is read where they meet the clip.
+    const QRect surface(0, 0, s.Width, s.Height), interior = inner.intersected(surface);
+    const TPattern brush =
+        interior.isEmpty() ? TPattern() : RealizeBrush(*d, s, d->S.Brush, true, ClippedArea(*d, interior));
+    if (!brush.Null) {
         std::vector<TSpan> spans;
-        AppendRectSpans(inner.intersected(surface), spans);
+        AppendRectSpans(interior, spans);
         FillSpansRop2(*d, s, spans, brush, d->S.Rop2);
-        Touch(*d, inner.intersected(surface));
+        Touch(*d, interior);
     }
     if (pen.Null) return 1;
     if (pen.Cosmetic) {
@@ -632,9 +652,9 @@ int FillRect(HDC DC, const RECT* Rect, HBRUSH Brush) {
     if (d == nullptr || Rect == nullptr) return 0;
     TSurface s = SurfaceOf(*d);
     if (!s.Valid()) return 1;
-    TPattern p = RealizeBrush(*d, s, BrushArg(Brush), true);
-    if (p.Null) return 1;
     QRect q = ImageRect(*d, *Rect);
+    TPattern p = RealizeBrush(*d, s, BrushArg(Brush), true, ClippedArea(*d, q));
+    if (p.Null) return 1;
     FillRectRop3(*d, s, q, p, 0xF0);
     Touch(*d, q);
     return 1;
@@ -645,9 +665,10 @@ int FrameRect(HDC DC, const RECT* Rect, HBRUSH Brush) {
     if (d == nullptr || Rect == nullptr) return 0;
     TSurface s = SurfaceOf(*d);
     if (!s.Valid()) return 1;
-    TPattern p = RealizeBrush(*d, s, BrushArg(Brush), true);
     QRect q = ImageRect(*d, *Rect);
-    if (p.Null || q.isEmpty()) return 1;
+    if (q.isEmpty()) return 1;
+    TPattern p = RealizeBrush(*d, s, BrushArg(Brush), true, ClippedArea(*d, q));
+    if (p.Null) return 1;
     FrameRop3(*d, s, q, p, 0xF0);
     Touch(*d, q);
     return 1;
@@ -693,9 +714,10 @@ BOOL PatBlt(HDC DC, int X, int Y, int Width, int Height, DWORD Rop) {
         Y += Height;
         Height = -Height;
     }
-    TPattern p = RopUsesPattern(rop) ? RealizeBrush(*d, s, d->S.Brush, false) : TPattern();
-    if (RopUsesPattern(rop) && p.Null) return 1;
     QRect q = QRect(X, Y, Width, Height).translated(ImageOffset(*d));
+    TPattern p =
+        RopUsesPattern(rop) ? RealizeBrush(*d, s, d->S.Brush, false, ClippedArea(*d, q)) : TPattern();
+    if (RopUsesPattern(rop) && p.Null) return 1;
     FillRectRop3(*d, s, q, p, rop);
     Touch(*d, q);
     return 1;

@@ -295,6 +295,9 @@ struct TPattern {
 // DIB pattern brush's tile is then only of what that part shows, where it is of all the surface shows.
 TPattern RealizeBrush(TDC& D, const TSurface& S, HBRUSH Brush, bool ForShapes,
                       const std::optional<QRect>& Area = std::nullopt);
+// Whether a brush paints (it is one, and not a null brush): a shape's fill is made only for one that
+// does, before its pattern is read where the fill lies.
+bool BrushPaints(HBRUSH Brush);
 TPattern SolidPattern(uint32_t Value);
 
 // Whether a drawing on this thread is under a work limit (see gdiwork.h).
@@ -343,6 +346,9 @@ public:
     // Appends the spans of the rows not given yet, through row Last, to Out. Once the drawing under way
     // is stopped (DrawStopped), nothing more is given.
     virtual void Through(int Last, std::vector<TSpan>& Out) = 0;
+    // A rectangle that holds every pixel of the spans still to come (where a brush's pattern is read for
+    // them); none when it is not known.
+    virtual std::optional<QRect> Reach() const { return std::nullopt; }
 };
 
 // Figures kept in arrays of whole-pixel points (Counts[k] points for figure k, one after the other),

@@ -22,6 +22,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 namespace Gdi {
@@ -310,6 +311,8 @@ public:
         FRow = 0;
         FFirst = INT32_MAX;
         FLast = INT32_MIN;
+        FLeftmost = std::numeric_limits<int64_t>::max();
+        FRightmost = std::numeric_limits<int64_t>::min();
     }
 
     // Room for this many edges, so that a shape of millions is not copied as it grows.
@@ -317,6 +320,12 @@ public:
 
     int Top() const override { return FStarted ? FRow : FFirst; }
     int Bottom() const override { return FLast; }
+    // The columns the edges pass through in their rows (a span runs from one edge's column up to the
+    // next's), from the rows still to come down.
+    std::optional<QRect> Reach() const override {
+        if (FEdges.empty() || Top() > FLast) return QRect();
+        return QRect(QPoint(int(FLeftmost >> 16), Top()), QPoint(int(FRightmost >> 16), FLast));
+    }
 
     // The spans of the rows crossed, by the fill rule, cut to the box. The edges active in a row are
     // kept in the order of their crossings: from one row to the next only edges that cross each other
@@ -350,6 +359,10 @@ private:
     int FRow = 0;
     int FFirst = INT32_MAX;
     int FLast = INT32_MIN;
+    // The least and the greatest x (16.16) of an edge in its rows: each edge's x at its first and at its
+    // last row, as stepping reaches it.
+    int64_t FLeftmost = std::numeric_limits<int64_t>::max();
+    int64_t FRightmost = std::numeric_limits<int64_t>::min();
 
     void Start() {
         if (FStarted) return;
@@ -410,6 +423,9 @@ private:
         FEdges.push_back(E);
         FFirst = std::min(FFirst, E.Top);
         FLast = std::max(FLast, E.Bottom());
+        const int64_t last = Held(TWide(E.X) + TWide(E.Delta) * (E.Bottom() - E.Top));
+        FLeftmost = std::min({FLeftmost, E.X, last});
+        FRightmost = std::max({FRightmost, E.X, last});
     }
 };
 
@@ -448,6 +464,9 @@ public:
 
     int Top() const override { return FRow; }
     int Bottom() const override { return FLast; }
+    std::optional<QRect> Reach() const override {
+        return FRow <= FLast ? QRect(FBox.left(), FRow, FBox.width(), FLast - FRow + 1) : QRect();
+    }
 
     void Through(int Last, std::vector<TSpan>& Out) override {
         const int last = std::min(Last, FLast);

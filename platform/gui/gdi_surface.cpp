@@ -570,6 +570,11 @@ void ReleasePatternScratch() {
     KeptTile() = TKeptTile();
 }
 
+bool BrushPaints(HBRUSH Brush) {
+    const TBrushObject* b = AsBrush(Brush);
+    return b != nullptr && b->Style != BS_NULL;
+}
+
 TPattern RealizeBrush(TDC& D, const TSurface& S, HBRUSH Brush, bool ForShapes,
                       const std::optional<QRect>& Area) {
     TPattern p;

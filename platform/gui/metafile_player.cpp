@@ -61,6 +61,12 @@ bool FollowsPalette(const TObject& Brush) {
     return Brush.Style == BS_SOLID || Brush.Style == BS_HATCHED;
 }
 
+// Whether a brush is of a pattern: the brush made of it for the target is the same whenever it is made
+// (its pattern's colours are resolved when the object is read), and is kept by the object.
+bool OfPattern(const TObject& Brush) {
+    return Brush.Style == BS_PATTERN || Brush.Style == BS_DIBPATTERN || Brush.Style == BS_DIBPATTERNPT;
+}
+
 // The part of a polygon inside Box (Sutherland and Hodgman's clipping, one edge of the box at a time):
 // inside the box it covers the same pixels as the polygon under either fill rule, and its points stay
 // within the box, so that a region made of it is no larger than the box however far the polygon reaches.
@@ -772,17 +778,20 @@ HBRUSH TPlayer::MakeBrush(const TObject* Brush) {
     }
 }
 
-HBRUSH TPlayer::RegionBrush(const std::shared_ptr<TObject>& Brush) {
-    if (!FollowsPalette(*Brush)) {
-        // The brush selected for shapes, when made of the same object, or the one the last region record
-        // took: a brush made again would have its pattern's tile made again.
-        if (FBrushOf == Brush) return FBrush;
-        if (FRegionBrushOf == Brush) return FRegionBrush;
+HBRUSH TPlayer::PatternBrush(TObject& Brush) {
+    if (!Brush.Made) {
+        HBRUSH b = MakeBrush(&Brush);
+        if (b == nullptr) return nullptr;
+        Brush.Made = std::shared_ptr<HGDIOBJ__>(b, [](HGDIOBJ O) { Windows::DeleteObject(O); });
     }
+    return Brush.Made.get();
+}
+
+HBRUSH TPlayer::RegionBrush(const std::shared_ptr<TObject>& Brush) {
+    if (OfPattern(*Brush)) return PatternBrush(*Brush);
     HBRUSH b = MakeBrush(Brush.get());
     if (FRegionBrush != nullptr) Windows::DeleteObject(FRegionBrush);
     FRegionBrush = b;
-    FRegionBrushOf = Brush;
     return b;
 }
 
@@ -829,16 +838,14 @@ void TPlayer::Prepare(bool Pen, bool Brush, bool Font) {
         Windows::SelectObject(FDC, GetStockObject(NULL_PEN));
     }
     if (Brush) {
-        if (FBrushOf != S.Brush || FollowsPalette(*S.Brush)) {
-            // Colours by palette index follow the palette selected now. A pattern brush a region record
-            // made is taken over, with its tile.
-            HBRUSH b = nullptr;
-            if (FRegionBrushOf == S.Brush && !FollowsPalette(*S.Brush)) {
-                b = std::exchange(FRegionBrush, nullptr);
-                FRegionBrushOf.reset();
-            } else {
-                b = MakeBrush(S.Brush.get());
-            }
+        if (OfPattern(*S.Brush)) {
+            // Made once for the object, whatever was selected between: a brush made again would have its
+            // bitmap copied and its pattern decoded again.
+            HBRUSH b = PatternBrush(*S.Brush);
+            Windows::SelectObject(FDC, b != nullptr ? HGDIOBJ(b) : GetStockObject(NULL_BRUSH));
+        } else if (FBrushOf != S.Brush || FollowsPalette(*S.Brush)) {
+            // Colours by palette index follow the palette selected now.
+            HBRUSH b = MakeBrush(S.Brush.get());
             Windows::SelectObject(FDC, b != nullptr ? HGDIOBJ(b) : GetStockObject(NULL_BRUSH));
             if (FBrush != nullptr) Windows::DeleteObject(FBrush);
             FBrush = b;
@@ -1302,8 +1309,8 @@ QRegion TPlayer::RegionOf(const std::vector<QRect>& Rects, bool Device) {
     return r;
 }
 
-// A region record's brush is kept for the records after it (RegionBrush) and its pattern laid from the
-// state's brush origin, as a shape's is.
+// A region record's pattern brush is the one made once for its object (RegionBrush), its pattern laid
+// from the state's brush origin, as a shape's is.
 void TPlayer::FillRegion(const QRegion& R, const std::shared_ptr<TObject>& Brush) {
     if (FMeasuring || Recording() || !Brush || Brush->Kind != TObjectKind::Brush) return;
     Prepare(false, false, false);

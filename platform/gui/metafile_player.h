@@ -66,6 +66,9 @@ struct TObject {
     // Brushes: style, hatch, pattern.
     uint32_t Hatch = 0;
     std::shared_ptr<TDib> Pattern;
+    // A pattern brush: the brush the player made of it for the target when it first drew with it, kept
+    // while the object lives (the drawing layer keeps a pattern's decoded part by the brush made).
+    std::shared_ptr<HGDIOBJ__> Made;
     // Fonts.
     LOGFONTW Font;
     // Palettes.
@@ -272,16 +275,15 @@ private:
     int FSavedDC = 0;
     // Pixel offset of DC's logical origin.
     QPoint FDeviceOffset;
-    // Objects made for the target, and what they were made of.
+    // Objects made for the target, and what they were made of (a pattern brush's is kept by its object).
     HPEN FPen = nullptr;
     HBRUSH FBrush = nullptr;
     HFONT FFont = nullptr;
-    // The brush the last region record filled or framed with, when it is not the one selected.
+    // The brush the last region record filled or framed with, when it is not a pattern brush.
     HBRUSH FRegionBrush = nullptr;
     // Held, so that an object made later at the same address is never taken for them.
     std::shared_ptr<TObject> FPenOf;
     std::shared_ptr<TObject> FBrushOf;
-    std::shared_ptr<TObject> FRegionBrushOf;
     std::shared_ptr<TObject> FFontOf;
     double FPenScale = 0;
     QTransform FFontTransform;
@@ -291,8 +293,10 @@ private:
     void ApplyClip();
     HPEN MakePen(const TObject* Pen, double Scale);
     HBRUSH MakeBrush(const TObject* Brush);
-    // The brush made for the target that a region record fills or frames with (null: none), kept for the
-    // records after it.
+    // The brush made for the target of a pattern brush object: made once, when first drawn with, and kept
+    // by the object for every drawing after, whichever brushes are selected between.
+    HBRUSH PatternBrush(TObject& Brush);
+    // The brush made for the target that a region record fills or frames with (null: none).
     HBRUSH RegionBrush(const std::shared_ptr<TObject>& Brush);
     // Sets the target's brush origin to the state's.
     void SetBrushOrigin();

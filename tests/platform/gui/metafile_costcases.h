@@ -261,23 +261,44 @@ inline std::vector<uint8_t> TextureDib(int W, int H) {
 
 // Square I of the region records of a picture of W x H pixels: its left, top and side. Twenty squares
 // side by side make a row across the picture; ten rows go down it, a gap of half a square below each.
+// Square I + 200 is square I again: a file of more records draws over the squares again.
 inline std::array<int, 3> Square(int W, int H, int I) {
+    I %= 200;
     return {I % 20 * (W / 20), I / 20 * (H / 10), W / 20};
 }
 
-// Count squares (Square, at most 200) filled with a pattern brush of the packed DIB Dib from the picture's
-// top left, each by a record of its own of Type: EMR_FILLRGN with the brush, EMR_FRAMERGN with it (a
-// frame a tenth of a square wide and high), EMR_PAINTRGN with it selected, or EMR_RECTANGLE with it
-// selected and no outline. An 800 x 600 picture of a 1024 x 1024 bitmap has squares of 40 pixels, as
-// a picture drawn with the same pattern at 2800 x 2100 has squares of 140.
-inline std::vector<uint8_t> PatternSquares(int W, int H, const std::vector<uint8_t>& Dib, int Count,
-                                           uint32_t Type) {
+// The brush origin PatternSquares sets before square I's record when it moves the origin: a place of the
+// picture of its own for each record.
+inline std::array<int, 2> SquareOrigin(int W, int H, int I) {
+    return {int(int64_t(I) * 97 % W), int(int64_t(I) * 61 % H)};
+}
+
+// Count squares (Square) filled with pattern brushes of the packed DIBs Dibs from the picture's top left,
+// square I with brush I % Dibs.size(), each by a record of its own of Type: EMR_FILLRGN with the brush,
+// EMR_FRAMERGN with it (a frame a tenth of a square wide and high), EMR_PAINTRGN with it selected, or
+// EMR_RECTANGLE with it selected and no outline (of more than one brush, the one a paint or a rectangle
+// takes is selected before it). Origins: the brush origin is set before each record (EMR_SETBRUSHORGEX)
+// to SquareOrigin of its square, where it stays at the picture's top left. An 800 x 600 picture of a
+// 1024 x 1024 bitmap has squares of 40 pixels, as a picture drawn with the same pattern at 2800 x 2100
+// has squares of 140.
+inline std::vector<uint8_t> PatternSquares(int W, int H, const std::vector<std::vector<uint8_t>>& Dibs,
+                                           int Count, uint32_t Type, bool Origins = false) {
+    constexpr uint32_t EMR_SETBRUSHORGEX = 13;
     TEmfBuilder b(W, H);
-    const uint32_t brush = b.DibPatternBrush(Dib);
-    if (Type == EMR_PAINTRGN || Type == EMR_RECTANGLE) b.Select(brush);
+    std::vector<uint32_t> brushes;
+    for (const std::vector<uint8_t>& dib : Dibs)
+        brushes.push_back(b.DibPatternBrush(dib));
+    const bool selects = Type == EMR_PAINTRGN || Type == EMR_RECTANGLE;
+    if (selects && brushes.size() == 1) b.Select(brushes[0]);
     if (Type == EMR_RECTANGLE) b.Select(NullPen);
     for (int i = 0; i < Count; ++i) {
         const auto [x, y, side] = Square(W, H, i);
+        const uint32_t brush = brushes[size_t(i) % brushes.size()];
+        if (selects && brushes.size() > 1) b.Select(brush);
+        if (Origins) {
+            const auto [ox, oy] = SquareOrigin(W, H, i);
+            b.Ints(EMR_SETBRUSHORGEX, {ox, oy});
+        }
         if (Type == EMR_RECTANGLE) {
             // Without an outline a rectangle fills all but its right column and bottom row.
             b.Ints(EMR_RECTANGLE, {x, y, x + side + 1, y + side + 1});
@@ -293,16 +314,28 @@ inline std::vector<uint8_t> PatternSquares(int W, int H, const std::vector<uint8
     return b.Bytes();
 }
 
+// The same with one brush of Dib.
+inline std::vector<uint8_t> PatternSquares(int W, int H, const std::vector<uint8_t>& Dib, int Count,
+                                           uint32_t Type) {
+    return PatternSquares(W, H, std::vector<std::vector<uint8_t>>{Dib}, Count, Type);
+}
+
 // Count EMR_FILLRGN, each of one pixel of the top row of the picture (a pixel further right each time)
-// with one of Brushes pattern brushes of RleDib (bitmaps claiming 8192 x 8192 pixels) in turn.
-inline std::vector<uint8_t> RleBrushPixels(int Side, int Brushes, int Count) {
+// with one of Brushes pattern brushes of RleDib (bitmaps claiming 8192 x 8192 pixels) in turn; Rectangles:
+// each pixel an EMR_RECTANGLE without an outline instead, with its brush selected before it.
+inline std::vector<uint8_t> RleBrushPixels(int Side, int Brushes, int Count, bool Rectangles = false) {
     TEmfBuilder b = Picture(Side);
     std::vector<uint32_t> brushes;
     for (int i = 0; i < Brushes; ++i)
         brushes.push_back(b.DibPatternBrush(RleDib()));
+    if (Rectangles) b.Select(NullPen);
     for (int i = 0; i < Count; ++i) {
         const int x = i % Side;
-        b.FillRegion({{x, 0, x + 1, 1}}, brushes[size_t(i % Brushes)]);
+        const uint32_t brush = brushes[size_t(i % Brushes)];
+        if (Rectangles)
+            b.Select(brush).Ints(EMR_RECTANGLE, {x, 0, x + 2, 2});
+        else
+            b.FillRegion({{x, 0, x + 1, 1}}, brush);
     }
     return b.Bytes();
 }
@@ -350,6 +383,27 @@ inline std::vector<TCase> Cases(int Side) {
          PatternSquares(800, 600, BandRleDib(1024, 1024, 205), 200, EMR_FRAMERGN)},
         {"texturebrush_fillrgn100_800", PatternSquares(800, 600, TextureDib(1024, 1024), 100, EMR_FILLRGN)},
         {"texturebrush_paintrgn100_800", PatternSquares(800, 600, TextureDib(1024, 1024), 100, EMR_PAINTRGN)},
+        // Two texture brushes, 1024 x 1024 (or 512 x 512) and 16 x 16, in turn: squares as rectangles with
+        // each selected before its square, and filled by region records.
+        {"texturebrushes2_rectangle200_800",
+         PatternSquares(800, 600, {TextureDib(1024, 1024), TextureDib(16, 16)}, 200, EMR_RECTANGLE)},
+        {"texturebrushes2_rectangle500_800",
+         PatternSquares(800, 600, {TextureDib(1024, 1024), TextureDib(16, 16)}, 500, EMR_RECTANGLE)},
+        {"texturebrushes512_rectangle500_800",
+         PatternSquares(800, 600, {TextureDib(512, 512), TextureDib(16, 16)}, 500, EMR_RECTANGLE)},
+        {"texturebrushes2_fillrgn200_800",
+         PatternSquares(800, 600, {TextureDib(1024, 1024), TextureDib(16, 16)}, 200, EMR_FILLRGN)},
+        {"texturebrushes2_fillrgn500_800",
+         PatternSquares(800, 600, {TextureDib(1024, 1024), TextureDib(16, 16)}, 500, EMR_FILLRGN)},
+        {"texturebrushes512_fillrgn500_800",
+         PatternSquares(800, 600, {TextureDib(512, 512), TextureDib(16, 16)}, 500, EMR_FILLRGN)},
+        // A brush of a 24-bit bitmap as large as the picture, its origin moved before each of 200 fills.
+        {"picturebrush_origins_fillrgn200",
+         PatternSquares(Side, Side * 3 / 4, {TextureDib(Side, Side * 3 / 4)}, 200, EMR_FILLRGN, true)},
+        {"picturebrush_origins_fillrgn200_800",
+         PatternSquares(800, 600, {TextureDib(800, 600)}, 200, EMR_FILLRGN, true)},
+        // 200,000 one-pixel rectangles with two brushes of RLE bitmaps claiming 8192 x 8192 in turn.
+        {"rlebrushes2_rectangle200k", RleBrushPixels(Side, 2, 200000, true)},
     };
 }
 

@@ -72,29 +72,57 @@ TPatternAt TextureAt(int W, int H, int OX = 0, int OY = 0) {
     return [=](int X, int Y) { return TextureColour(((X - OX) % W + W) % W, ((Y - OY) % H + H) % H); };
 }
 
-// Whether the first Count squares of PatternSquares on the picture show Pattern (where a frame Frame
-// pixels wide lies when Frame is given) and every other pixel is white; the first pixel that is not so
-// in Where.
-bool SquaresShow(TBitmap& B, int Count, const TPatternAt& Pattern, int Frame, std::string& Where) {
+// The colour (0x00RRGGBB) record I of PatternSquares lays at a pixel of the picture.
+using TRecordPattern = std::function<uint32_t(int I, int X, int Y)>;
+
+// Whether the squares the first Count records of PatternSquares draw show the pattern of the last record
+// drawing each (where a frame Frame pixels wide lies when Frame is given) and every other pixel is white;
+// the first pixel that is not so in Where.
+bool SquaresShow(TBitmap& B, int Count, const TRecordPattern& Pattern, int Frame, std::string& Where) {
     const int w = B.GetWidth(), h = B.GetHeight();
-    std::vector<int> square(size_t(w) * size_t(h), -1);
+    std::vector<int> record(size_t(w) * size_t(h), -1);
     for (int i = 0; i < Count; ++i) {
         const auto [left, top, side] = Square(w, h, i);
         for (int y = top; y < top + side; ++y)
             for (int x = left; x < left + side; ++x) {
                 const int edge = std::min({x - left, y - top, left + side - 1 - x, top + side - 1 - y});
-                if (Frame == 0 || edge < Frame) square[size_t(y) * size_t(w) + size_t(x)] = i;
+                if (Frame == 0 || edge < Frame) record[size_t(y) * size_t(w) + size_t(x)] = i;
             }
     }
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            const int in = square[size_t(y) * size_t(w) + size_t(x)];
-            if (Rgb(B, x, y) != (in >= 0 ? Pattern(x, y) : 0xFFFFFFu)) {
+            const int in = record[size_t(y) * size_t(w) + size_t(x)];
+            if (Rgb(B, x, y) != (in >= 0 ? Pattern(in, x, y) : 0xFFFFFFu)) {
                 Where = std::to_string(x) + ", " + std::to_string(y) +
-                        (in >= 0 ? " in square " + std::to_string(in) : " outside the squares");
+                        (in >= 0 ? " in square " + std::to_string(in % 200) : " outside the squares");
                 return false;
             }
         }
+    return true;
+}
+
+// The check of a case of PatternSquares: Count records whose squares show Pattern, printing the first
+// pixel that does not.
+std::function<bool(TBitmap&)> SquaresOf(int Count, const TRecordPattern& Pattern, int Frame = 0) {
+    return [=](TBitmap& B) {
+        std::string where;
+        const bool shown = SquaresShow(B, Count, Pattern, Frame, where);
+        if (!shown) std::fprintf(stderr, "the first pixel not drawn right: %s\n", where.c_str());
+        return shown;
+    };
+}
+
+// The same for one pattern laid from the picture's top left.
+std::function<bool(TBitmap&)> SquaresOf(int Count, const TPatternAt& Pattern, int Frame = 0) {
+    return SquaresOf(
+        Count, [=](int, int X, int Y) { return Pattern(X, Y); }, Frame);
+}
+
+// Whether the top row of a picture of Side pixels is black and the row below white: RleBrushPixels of the
+// picture's width or more makes them so (the top row of RleDib's pattern is black).
+bool TopRowBlack(TBitmap& B, int Side) {
+    for (int x = 0; x < Side; ++x)
+        if (At(B, x, 0) != clBlack || At(B, x, 1) != clWhite) return false;
     return true;
 }
 
@@ -153,38 +181,72 @@ std::vector<Mfwork::TCase> Cases() {
 std::vector<Mfwork::TCase> BrushCases() {
     const int w = 800, h = 600, s = 400;
     const std::vector<uint8_t> rle = BandRleDib(1024, 1024, 205), texture = TextureDib(1024, 1024);
-    const auto squares = [](int Count, TPatternAt Pattern, int Frame) {
-        return [=](TBitmap& B) {
-            std::string where;
-            const bool shown = SquaresShow(B, Count, Pattern, Frame, where);
-            if (!shown) std::fprintf(stderr, "the first pixel not drawn right: %s\n", where.c_str());
-            return shown;
-        };
-    };
-    // The top row of RleDib's pattern is black: the fills of each pixel of the picture's top row (the
-    // first few hundred records) make it black, and leave the row below white.
-    const auto topRow = [=](TBitmap& B) {
-        for (int x = 0; x < s; ++x)
-            if (At(B, x, 0) != clBlack || At(B, x, 1) != clWhite) return false;
-        return true;
-    };
+    const auto topRow = [=](TBitmap& B) { return TopRowBlack(B, s); };
     return {
         {"200 EMR_FILLRGN of 40-pixel squares with a pattern brush of a 1024 x 1024 RLE8 bitmap",
-         PatternSquares(w, h, rle, 200, EMR_FILLRGN), nullptr, squares(200, BandAt(1024, 1024, 205), 0), 8, 8,
+         PatternSquares(w, h, rle, 200, EMR_FILLRGN), nullptr, SquaresOf(200, BandAt(1024, 1024, 205)), 8, 8,
          16},
         {"200 EMR_FRAMERGN of them with the brush", PatternSquares(w, h, rle, 200, EMR_FRAMERGN), nullptr,
-         squares(200, BandAt(1024, 1024, 205), 4), 8, 8, 16},
+         SquaresOf(200, BandAt(1024, 1024, 205), 4), 8, 8, 16},
         {"100 EMR_FILLRGN of them with a pattern brush of a 1024 x 1024 24-bit bitmap",
-         PatternSquares(w, h, texture, 100, EMR_FILLRGN), nullptr, squares(100, TextureAt(1024, 1024), 0), 8,
+         PatternSquares(w, h, texture, 100, EMR_FILLRGN), nullptr, SquaresOf(100, TextureAt(1024, 1024)), 8,
          24, 32},
         {"100 EMR_PAINTRGN of them with the brush selected", PatternSquares(w, h, texture, 100, EMR_PAINTRGN),
-         nullptr, squares(100, TextureAt(1024, 1024), 0), 8, 24, 32},
+         nullptr, SquaresOf(100, TextureAt(1024, 1024)), 8, 24, 32},
         {"20,000 EMR_FILLRGN of a pixel with a pattern brush of an RLE bitmap claiming 8192 x 8192 pixels",
          RleBrushPixels(s, 1, 20000), nullptr, topRow, 32, 8, 64},
         // Two such brushes in turn: each fill decodes a row of its brush's pattern (8192 pixels, in memory
         // of its own), which the picture's budget pays for a few thousand times.
         {"20,000 EMR_FILLRGN of a pixel with two such brushes in turn", RleBrushPixels(s, 2, 20000),
          Gdi::WorkSpentReason, topRow, 512, 8, 512},
+    };
+}
+
+// Squares drawn with two pattern brushes of 24-bit bitmaps in turn, a large one (1024 x 1024 or
+// 512 x 512) and one of 16 x 16, as rectangles with each brush selected before its square and as region
+// fills; and squares filled with a brush as large as the picture, its origin moved before each. A
+// pattern brush is made once for its object, and a shape decodes the part of its pattern the shape
+// shows: each selection made the brush again (its bitmap copied) and each rectangle decoded a tile of
+// the whole picture, so that the rectangles stopped at the budget with most squares unfilled. Every pixel
+// of the picture is checked against the pattern of the record that drew it last.
+std::vector<Mfwork::TCase> TurnCases() {
+    const int w = 800, h = 600, s = 400;
+    const std::vector<std::vector<uint8_t>> large = {TextureDib(1024, 1024), TextureDib(16, 16)},
+                                            middle = {TextureDib(512, 512), TextureDib(16, 16)},
+                                            picture = {TextureDib(w, h)};
+    // Record I's brush is the large one for even I, the small one for odd.
+    const auto inTurn = [](int Side) -> TRecordPattern {
+        const TPatternAt a = TextureAt(Side, Side), b = TextureAt(16, 16);
+        return [=](int I, int X, int Y) { return I % 2 == 0 ? a(X, Y) : b(X, Y); };
+    };
+    // The picture's pattern laid from the origin record I set.
+    const TRecordPattern moved = [=](int I, int X, int Y) {
+        const auto [ox, oy] = SquareOrigin(w, h, I);
+        return TextureColour(((X - ox) % w + w) % w, ((Y - oy) % h + h) % h);
+    };
+    return {
+        {"200 EMR_RECTANGLE of 40-pixel squares with brushes of a 1024 x 1024 and a 16 x 16 24-bit bitmap "
+         "selected in turn",
+         PatternSquares(w, h, large, 200, EMR_RECTANGLE), nullptr, SquaresOf(200, inTurn(1024)), 6, 16, 24},
+        {"500 such EMR_RECTANGLE", PatternSquares(w, h, large, 500, EMR_RECTANGLE), nullptr,
+         SquaresOf(500, inTurn(1024)), 12, 16, 32},
+        {"500 such EMR_RECTANGLE with a 512 x 512 bitmap for the large one",
+         PatternSquares(w, h, middle, 500, EMR_RECTANGLE), nullptr, SquaresOf(500, inTurn(512)), 12, 8, 24},
+        {"200 EMR_FILLRGN of the squares with the 1024 x 1024 and 16 x 16 brushes in turn",
+         PatternSquares(w, h, large, 200, EMR_FILLRGN), nullptr, SquaresOf(200, inTurn(1024)), 6, 16, 24},
+        {"500 such EMR_FILLRGN", PatternSquares(w, h, large, 500, EMR_FILLRGN), nullptr,
+         SquaresOf(500, inTurn(1024)), 12, 16, 32},
+        {"200 EMR_FILLRGN of the squares with a brush of an 800 x 600 24-bit bitmap, its origin moved before "
+         "each",
+         PatternSquares(w, h, picture, 200, EMR_FILLRGN, true), nullptr, SquaresOf(200, moved), 8, 12, 24},
+        {"200 EMR_RECTANGLE of the squares with the brush selected, its origin moved before each",
+         PatternSquares(w, h, picture, 200, EMR_RECTANGLE, true), nullptr, SquaresOf(200, moved), 8, 12, 24},
+        // Each rectangle decodes a row of its brush's pattern (8192 pixels), which the picture's budget
+        // pays for a few thousand times: the top row is drawn by the first few hundred.
+        {"20,000 EMR_RECTANGLE of a pixel with two brushes of RLE bitmaps claiming 8192 x 8192 pixels "
+         "selected in turn",
+         RleBrushPixels(s, 2, 20000, true), Gdi::WorkSpentReason,
+         [=](TBitmap& B) { return TopRowBlack(B, s); }, 512, 8, 512},
     };
 }
 
@@ -198,6 +260,11 @@ TEST(MetafileRegionWork, RegionsCostWhatThePictureBounds) {
 TEST(MetafileRegionWork, RegionsFilledWithALargePatternCostWhatThePictureBounds) {
     PX_EXPECT_IN_FRESH_PROCESS(256 * Pxlimits::MB, Pxlimits::CpuGuardSeconds,
                                [] { return Mfwork::CheckCases(BrushCases()); });
+}
+
+TEST(MetafileRegionWork, ShapesAndRegionsWithPatternBrushesInTurnCostWhatThePictureBounds) {
+    PX_EXPECT_IN_FRESH_PROCESS(256 * Pxlimits::MB, Pxlimits::CpuGuardSeconds,
+                               [] { return Mfwork::CheckCases(TurnCases()); });
 }
 
 // ---- Region records fill with their brush's pattern --------------------------------------------------
@@ -305,6 +372,109 @@ TEST(MetafileRegionWork, RegionRecordsFillWithTheirBrushPattern) {
         std::string where;
         EXPECT_TRUE(Shows(picture, painted, where))
             << "brush origin " << c.OX << ", " << c.OY << ": first wrong at " << where;
+    }
+}
+
+// Shapes fill with their brush's pattern from the brush origin, each reading its pattern only where its
+// fill lies inside the clip: ellipses, rectangles, rounded rectangles, chords, pies and polygons, drawn
+// upright and turned, with and without an outline, cut by a clip and reaching past the picture's edges,
+// with patterns larger than the picture, larger than the shapes and smaller, coded and not, selected in
+// turn, the origin moved between them. The picture is drawn a second time with a solid brush of a colour
+// of its own for each shape in place of its pattern brush: where that picture shows a shape's colour, the
+// first shows the shape's pattern, its outline where it shows the outline, and white where it is white.
+TEST(MetafileRegionWork, ShapesFillWithTheirBrushPattern) {
+    constexpr uint32_t EMR_INTERSECTCLIPRECT = 30, EMR_SAVEDC = 33, EMR_RESTOREDC = 34,
+                       EMR_SETWORLDTRANSFORM = 35, EMR_MODIFYWORLDTRANSFORM = 36, EMR_ELLIPSE = 42,
+                       EMR_ROUNDRECT = 44, EMR_CHORD = 46, EMR_PIE = 47, EMR_POLYGON16 = 86,
+                       EMR_SETBRUSHORGEX = 13;
+    struct TPatternOf {
+        int W, H, Run; // run-length coded bands (Run > 0) or a 24-bit texture, W x H
+    };
+    struct TShapesCase {
+        int OX, OY, MovedX, MovedY;
+        TPatternOf A, B, D;
+    };
+    const TShapesCase cases[] = {
+        {0, 0, 7, 3, {300, 200, 0}, {23, 17, 0}, {150, 100, 9}},
+        {17, -5, -40, 61, {300, 200, 7}, {41, 29, 0}, {90, 70, 0}},
+        {-123, 77, 5, -9, {1024, 1024, 0}, {16, 16, 0}, {200, 150, 5}},
+    };
+    const int w = 160, h = 120;
+    for (const TShapesCase& c : cases) {
+        const std::array<TPatternOf, 3> patterns = {c.A, c.B, c.D};
+        // The shapes: which pattern each fills with and the brush origin it is laid from.
+        std::vector<std::pair<int, std::array<int, 2>>> shapes;
+        const auto draw = [&](bool Solid) {
+            shapes.clear();
+            TEmfBuilder e(w, h);
+            std::array<int, 2> origin = {c.OX, c.OY};
+            e.Ints(EMR_SETBRUSHORGEX, {c.OX, c.OY});
+            std::array<uint32_t, 3> brushes{};
+            for (size_t i = 0; i < brushes.size(); ++i) {
+                const TPatternOf& q = patterns[i];
+                if (!Solid)
+                    brushes[i] =
+                        e.DibPatternBrush(q.Run > 0 ? BandRleDib(q.W, q.H, q.Run) : TextureDib(q.W, q.H));
+            }
+            const auto shape = [&](size_t Pattern, bool Outline) {
+                // The solid picture's brush of this shape: a red of its own (COLORREF 0x00BBGGRR).
+                const uint32_t brush = Solid ? e.Brush(0, uint32_t(shapes.size() + 1)) : brushes[Pattern];
+                e.Select(brush).Select(Outline ? BlackPen : NullPen);
+                shapes.push_back({int(Pattern), origin});
+            };
+            shape(0, false);
+            e.Ints(EMR_ELLIPSE, {2, 2, 38, 36});
+            shape(1, true);
+            e.Ints(EMR_RECTANGLE, {42, 4, 78, 30});
+            shape(0, false);
+            e.Ints(EMR_ROUNDRECT, {82, 2, 118, 38, 12, 10});
+            shape(2, false);
+            e.Ints(EMR_ELLIPSE, {122, 2, 175, 38});
+            origin = {c.MovedX, c.MovedY};
+            e.Ints(EMR_SETBRUSHORGEX, {c.MovedX, c.MovedY});
+            shape(0, true);
+            e.Points(EMR_POLYGON16, {{3, 42}, {37, 50}, {12, 78}}, true);
+            shape(2, false);
+            e.Ints(EMR_CHORD, {42, 42, 78, 78, 78, 42, 42, 78});
+            shape(0, false);
+            e.Ints(EMR_PIE, {82, 42, 130, 90, 118, 42, 82, 60});
+            shape(1, false);
+            e.Points(EMR_POLYGON16, {{124, 44}, {158, 46}, {150, 78}, {130, 70}}, true);
+            shape(0, false);
+            e.Record(EMR_SAVEDC).Ints(EMR_INTERSECTCLIPRECT, {10, 86, 30, 116});
+            e.Ints(EMR_ELLIPSE, {2, 82, 38, 118}).Ints(EMR_RESTOREDC, {-1});
+            // Turned a sixth of a turn about the middle of its place: drawn as a polygon.
+            shape(2, true);
+            e.Xform(EMR_SETWORLDTRANSFORM, 0.5f, 0.866f, -0.866f, 0.5f, 60, 100);
+            e.Ints(EMR_ELLIPSE, {-17, -9, 17, 9}).Xform(EMR_MODIFYWORLDTRANSFORM, 1, 0, 0, 1, 0, 0, 1);
+            shape(0, false);
+            e.Ints(EMR_RECTANGLE, {82, 84, 118, 140});
+            shape(2, false);
+            e.Ints(EMR_ROUNDRECT, {122, 84, 170, 118, 20, 20});
+            return e.Bytes();
+        };
+        TBitmap solid, patterned;
+        const Mfwork::TDrawn drawnSolid = Mfwork::Draw(draw(true), solid);
+        const Mfwork::TDrawn drawn = Mfwork::Draw(draw(false), patterned);
+        ASSERT_FALSE(drawnSolid.Stopped || drawn.Stopped) << drawnSolid.Reason << drawn.Reason;
+        int wrong = 0;
+        std::string where;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t s = Rgb(solid, x, y);
+                uint32_t want = s;
+                if (s != 0 && s != 0xFFFFFF) {
+                    const size_t k = (s >> 16) - 1;
+                    ASSERT_LT(k, shapes.size()) << x << ", " << y;
+                    const TPatternOf& q = patterns[size_t(shapes[k].first)];
+                    const auto [ox, oy] = shapes[k].second;
+                    want =
+                        q.Run > 0 ? BandAt(q.W, q.H, q.Run, ox, oy)(x, y) : TextureAt(q.W, q.H, ox, oy)(x, y);
+                }
+                if (Rgb(patterned, x, y) != want && wrong++ == 0)
+                    where = std::to_string(x) + ", " + std::to_string(y);
+            }
+        EXPECT_EQ(wrong, 0) << "brush origin " << c.OX << ", " << c.OY << ": first wrong at " << where;
     }
 }
 
