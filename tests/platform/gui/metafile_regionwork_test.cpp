@@ -188,11 +188,14 @@ std::vector<Mfwork::TCase> BrushCases() {
          16},
         {"200 EMR_FRAMERGN of them with the brush", PatternSquares(w, h, rle, 200, EMR_FRAMERGN), nullptr,
          SquaresOf(200, BandAt(1024, 1024, 205), 4), 8, 8, 16},
+        // The texture's 3 MB are held twice (the record's object and the brush made of it) beside a tile of
+        // the picture, 17 bytes a pixel; each fill then allocates the little its square takes (where it kept
+        // room for thousands of spans, 49 KB, which a hundred fills allocated again and again).
         {"100 EMR_FILLRGN of them with a pattern brush of a 1024 x 1024 24-bit bitmap",
          PatternSquares(w, h, texture, 100, EMR_FILLRGN), nullptr, SquaresOf(100, TextureAt(1024, 1024)), 8,
-         24, 32},
+         24, 24},
         {"100 EMR_PAINTRGN of them with the brush selected", PatternSquares(w, h, texture, 100, EMR_PAINTRGN),
-         nullptr, SquaresOf(100, TextureAt(1024, 1024)), 8, 24, 32},
+         nullptr, SquaresOf(100, TextureAt(1024, 1024)), 8, 24, 24},
         {"20,000 EMR_FILLRGN of a pixel with a pattern brush of an RLE bitmap claiming 8192 x 8192 pixels",
          RleBrushPixels(s, 1, 20000), nullptr, topRow, 32, 8, 64},
         // Two such brushes in turn: each fill decodes a row of its brush's pattern (8192 pixels, in memory
