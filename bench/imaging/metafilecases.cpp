@@ -8,9 +8,10 @@
 //                               decoded inside records, clip paths, region fills and frames, letters in
 //                               many sizes), and DIR/heights/h000.emf … h199.emf,
 //                               about 700 bytes each, a line of text in a font height of its own
-//   metafilecases corpus DIR    the flood fill and clip cases and region records filling squares with
-//                               pattern brushes, on pictures of 64 pixels, as the metafile fuzz target's
-//                               corpus keeps them (tests/data/fuzz/metafile_loadfrombytes_fuzz)
+//   metafilecases corpus DIR    the flood fill and clip cases, region records filling squares with
+//                               pattern brushes and rectangles with pattern brushes selected in turn, on
+//                               pictures of 64 pixels, as the metafile fuzz target's corpus keeps them
+//                               (tests/data/fuzz/metafile_loadfrombytes_fuzz)
 //   metafilecases fullcorpus DIR
 //                               small versions of the clip, many-part and handed-work cases on pictures
 //                               of 2800 pixels, as the full-size fuzz target's corpus keeps them
@@ -70,6 +71,11 @@ int main(int argc, char** argv) {
              Mfcost::PatternSquares(64, 48, Mfcost::BandRleDib(100, 80, 7), 30, Mfcost::EMR_FILLRGN)},
             {"emf_regionbrush_frames.emf",
              Mfcost::PatternSquares(64, 48, Mfcost::TextureDib(41, 29), 30, Mfcost::EMR_FRAMERGN)},
+            {"emf_patternbrushes_rectangles.emf",
+             Mfcost::PatternSquares(64, 48, {Mfcost::TextureDib(41, 29), Mfcost::BandRleDib(7, 5, 3)}, 30,
+                                    Mfcost::EMR_RECTANGLE)},
+            {"emf_patternbrush_origins.emf",
+             Mfcost::PatternSquares(64, 48, {Mfcost::TextureDib(64, 48)}, 30, Mfcost::EMR_FILLRGN, true)},
         };
         for (const auto& [name, bytes] : files)
             Mftest::WriteFile((dir / name).string(), bytes);

@@ -3,8 +3,10 @@
 // path of many figures; region fills and frames of many rectangles; letters in many sizes, each drawn
 // from its outline; a clip path of long curves, flattened whole before it was bounded; region records
 // filling small squares with a pattern brush larger than the picture, its pattern decoded for the whole
-// picture each time), made at any picture size for the metafile tests, the full-size fuzz target's
-// corpus and the measuring tool.
+// picture each time; rectangles and region records with pattern brushes in turn or from moved origins,
+// each brush made again when selected and each rectangle decoding its pattern for the whole picture),
+// made at any picture size for the metafile tests, the full-size fuzz target's corpus and the measuring
+// tool.
 #pragma once
 
 #include "tests/platform/gui/metafile_builder.h"
@@ -429,6 +431,11 @@ inline std::vector<TCase> CorpusCases(int Side) {
         {"texturebrush_paintrgn_squares",
          PatternSquares(Side, Side * 3 / 4, TextureDib(64, 64), 40, EMR_PAINTRGN)},
         {"rlebrushes_fillrgn_pixels", RleBrushPixels(Side, 2, 200)},
+        {"texturebrushes_rectangle_squares",
+         PatternSquares(Side, Side * 3 / 4, {TextureDib(64, 64), TextureDib(16, 16)}, 40, EMR_RECTANGLE)},
+        {"texturebrush_origins_fillrgn_squares",
+         PatternSquares(Side, Side * 3 / 4, {TextureDib(150, 100)}, 40, EMR_FILLRGN, true)},
+        {"rlebrushes_rectangle_pixels", RleBrushPixels(Side, 2, 200, true)},
     };
 }
 
