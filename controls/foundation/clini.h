@@ -35,7 +35,8 @@
 // take more memory than Clini::MaxSettingsMemory (256 MiB, counted by Clini::SettingsMemory) stops there
 // alike, and a save refuses such settings before it writes anything (EWriteError), so that whatever a
 // save writes loads back whole; and a file that loaded only in part is kept as "<file>.corrupt" before a save
-// writes over it. In registry mode a string value and a
+// writes over it. Switching between the nested and the flat text variant keeps every value, or raises
+// EClIniError and changes nothing. In registry mode a string value and a
 // value's name cannot hold a NUL character: writing one raises EClIniError and writes nothing.
 //
 // Window thread only: the current key is shared state of the object.
@@ -361,7 +362,9 @@ private:
     void CheckFileMode(const char* Message) const;
 
     // Files (clini_files.cpp).
-    void LoadWith(TStream* Stream);
+    // OwnSave: Stream holds what this store saved a moment ago (a switch of the text variant), which is
+    // held to the limits of what a save may write rather than to the bound of a file from elsewhere.
+    void LoadWith(TStream* Stream, bool OwnSave = false);
     // One line of the text format as the loader reads it: blank (empty, or a comment), a header (Name:
     // the key path it opens), damage that may have taken a header (a NUL byte; or, in a line without a
     // name, another control byte: binary data), a value line of a name (Index: a list line's index, -1

@@ -22,9 +22,9 @@
 #include <cstring>
 #include <memory>
 #include <typeinfo>
-#include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 using namespace Clstrutils;
@@ -465,7 +465,7 @@ AnsiString TClIniFile::StoreName() const {
     return (FUseRegistry ? "the registry key \"" : "the settings file \"") + FPath + "\"";
 }
 
-void TClIniFile::LoadWith(TStream* Stream) {
+void TClIniFile::LoadWith(TStream* Stream, bool OwnSave) {
     TriggerBeforeLoadEvent();
     TScopeFinally after([this] { TriggerAfterLoadEvent(); });
     // The tree is rebuilt from the file: what it held and whatever was changed in it is gone, and
@@ -502,7 +502,8 @@ void TClIniFile::LoadWith(TStream* Stream) {
     FLoadSave.Bytes = FBinaryMode               ? KeyRecordBytes(0)
                       : FWarningMessage.empty() ? 0
                                                 : TextLineBytes(FComment + FWarningMessage);
-    FLoadSave.Limit = std::min(MaxStoreBytes, SaveToLoadRatio * size + LoadSlackBytes);
+    FLoadSave.Limit =
+        OwnSave ? MaxStoreBytes : std::min(MaxStoreBytes, SaveToLoadRatio * size + LoadSlackBytes);
     try {
         try {
             if (FBinaryMode) {
@@ -1079,29 +1080,63 @@ void TClIniFile::WriteBinaryKey(TStream* Stream, const TClIniEntry& Key, const A
 // ---------------------------------------------------------------------------------------------------
 // The flat variant
 
+namespace {
+
+// The values below Entry (a list counts as one).
+int64_t ValuesBelow(const TClIniEntry& Entry) {
+    int64_t values = 0;
+    for (int32_t i = 0; i < Entry.GetSubCount(); ++i) {
+        const TClIniEntry& child = *Entry.GetSub(i);
+        values += (child.GetValueType() != evtUnknown ? 1 : 0) + ValuesBelow(child);
+    }
+    return values;
+}
+
+} // namespace
+
 void TClIniFile::SetSimple(bool Value) {
     if (Value == FSimple || FUseRegistry) return;
-    // The tree goes out through a temporary file in the old variant and comes back in the new one.
+    // The settings go out in the old variant and come back in the new one (events included), in memory
+    // and into a tree of their own, which the store takes only when it holds every value: the nested
+    // variant has no place for a flat name of an empty part or of more levels than a key may have, and
+    // deep flat names make a nested file far larger than the flat one (which is no file from elsewhere,
+    // so the bound a load sets such files does not apply). Else the store stays as it was.
     const bool wasModified = FModified;
-    const AnsiString temp = GetTempFile(AnsiString());
-    const AnsiString path = FPath;
-    TScopeExit restore([this, &path, &temp] {
-        FPath = path;
-        ::unlink(Sysutils::NativePath(temp).c_str());
-    });
-    FPath = temp;
-    Save();
+    TMemoryStream data;
+    SaveToStream(&data);
+    data.SetPosition(0);
+    const int64_t values = ValuesBelow(*FRoot);
+    std::unique_ptr<TClIniEntry> old = std::exchange(FRoot, std::make_unique<TClIniEntry>());
+    FRoot->SetIsKey(true);
+    TClIniEntry* const current = FCurrentEntry;
+    const AnsiString currentPath = FCurrentPath;
     FSimple = Value;
-    if (Value) {
+    TScopeFail restore([&] {
+        FRoot = std::move(old);
+        FSimple = !Value;
+        FCurrentEntry = current;
+        FCurrentPath = currentPath;
+        FModified = wasModified;
+    });
+    const AnsiString variant = Value ? "flat" : "nested";
+    auto refuse = [&variant](const AnsiString& Why) {
+        return EClIniError("The settings cannot be switched to the " + variant +
+                           " text variant, and are kept as they were: " + Why);
+    };
+    try {
         // Without a delimiter every header, however deep, names one top-level key.
-        {
-            TValueScope<char> flat(FDelimiter, '\0');
-            Load();
-        }
-        MakeRootCurrent();
-    } else {
-        Load();
+        TValueScope<char> flat(FDelimiter, Value ? '\0' : FDelimiter);
+        LoadWith(&data, true);
+    } catch (const EReadError& e) {
+        throw refuse(e.Message());
     }
+    const int64_t lost = values - ValuesBelow(*FRoot);
+    if (FDropped > 0 || lost != 0)
+        throw refuse((lost > 0 ? IntToStr(lost) + " of their " + IntToStr(values) + " values have"
+                               : AnsiString("some of their values have")) +
+                     " no place in it (under a key path with an empty part, or deeper than " +
+                     IntToStr(Clini::MaxKeyDepth) + " levels)");
+    MakeRootCurrent();
     // What a save writes has changed, unless there is nothing to write.
     FModified = wasModified || FRoot->GetSubCount() > 0;
 }

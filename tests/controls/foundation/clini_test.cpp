@@ -293,6 +293,60 @@ TEST(ClIni, SimpleVariantKeepsOneLevel) {
     EXPECT_TRUE(ini.ReadInteger("\\A\\B", "Y", 0, y));
 }
 
+// Switching the text variant keeps every value or changes nothing. Flat keys of deep paths
+// ("k0\a\a...", 100 parts) become nested keys whose file is far larger than the flat one (a header for
+// every parent, with its whole path): the switch takes them. Flat keys of 1,002 parts, deeper than a key
+// may lie, have no place in the nested variant: the switch refuses, and the store keeps its values, its
+// variant, its current key and what it saves. Before, the first stopped at the bound its load sets a
+// file from elsewhere (an EReadError naming a temporary file) with 464 of the 1,000 values, which a later
+// save wrote, and the second lost every value without a word.
+TEST(ClIni, SwitchingTheVariantKeepsEveryValueOrChangesNothing) {
+    const struct {
+        int Keys;
+        int Parts;
+        bool Switches;
+    } cases[] = {{1000, 100, true}, {10, 1002, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Keys) + " keys of " + std::to_string(c.Parts) + " parts");
+        auto path = [&c](int K) {
+            std::string p = "\\k" + std::to_string(K);
+            for (int i = 1; i < c.Parts; ++i)
+                p += "\\a";
+            return p;
+        };
+        TClIniFile ini(nullptr);
+        ini.SetSimple(true);
+        for (int k = 0; k < c.Keys; ++k)
+            ASSERT_TRUE(ini.WriteInteger(path(k), "V", k));
+        ASSERT_TRUE(ini.OpenKey(path(3), false));
+        const std::string before = Saved(ini);
+        if (c.Switches) {
+            ASSERT_NO_THROW(ini.SetSimple(false));
+            EXPECT_FALSE(ini.GetSimple());
+            EXPECT_EQ(ini.GetCurrentKey(), "\\");
+            EXPECT_TRUE(Clini::TreeIsConsistent(*ini.GetRoot()));
+        } else {
+            try {
+                ini.SetSimple(false);
+                ADD_FAILURE() << "switched";
+            } catch (const EClIniError& e) {
+                EXPECT_EQ(e.Message(),
+                          "The settings cannot be switched to the nested text variant, and are "
+                          "kept as they were: 10 of their 10 values have no place in it (under a "
+                          "key path with an empty part, or deeper than 1000 levels)");
+            }
+            EXPECT_TRUE(ini.GetSimple());
+            EXPECT_EQ(ini.GetCurrentKey(), path(3));
+            EXPECT_EQ(Saved(ini), before);
+        }
+        for (int k = 0; k < c.Keys; ++k) {
+            int32_t v = -1;
+            EXPECT_TRUE(ini.ReadInteger(path(k), "V", -1, v)) << k;
+            EXPECT_EQ(v, k);
+        }
+    }
+}
+
 TEST(ClIni, FailedSimpleSwitchRestoresPath) {
     TClIniFile ini(nullptr);
     ini.SetPath("/tmp/kelvor-clini-unused.ini");
