@@ -299,6 +299,7 @@ void TClIniEntry::IndexRemove(TClIniEntry* Child) {
 void TClIniEntry::SetName(const AnsiString& Value) {
     if (FParent != nullptr) FParent->IndexRemove(this);
     FName = Value;
+    FLineWithoutName = false;
     if (FParent != nullptr) FParent->IndexAdd(this);
 }
 

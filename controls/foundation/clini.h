@@ -20,8 +20,11 @@
 // name it was written with: a typed value that a text file gave keeps that text, a string the text
 // format cannot hold as it stands (a line break, a NUL) is written escaped, and so is a name that a text
 // line would not give back (one that reads as a list's line, a header or a comment, or holds the
-// divider; see clini_files.cpp), as is a list of no lines. A value whose name begins with "#" is a text
-// file's line without a name, as a file's such lines load. Names holding a line break or a NUL are
+// divider; see clini_files.cpp), as is a list of no lines. A text file's line without a name loads as a
+// value named after the line ("#4") and is written back as such a line; a value a program names "#..."
+// is written with its name like any other. Where the divider and the comment mark a program sets leave a
+// value, a key's header or the warning line no line that reads back as written, a save refuses it
+// (EWriteError) before it writes anything. Names holding a line break or a NUL are
 // refused (the write returns false). Files are written whole or not at all, through the runtime's
 // TSafeFileWriter; a read-only file is not replaced, and the temporary files of saves that were killed
 // are removed at the next load or save. Loading checks every count and length against the bytes that
@@ -141,6 +144,11 @@ public:
     // value as a string and the text writer give that text back, not one formatted from the value.
     void KeepText(const AnsiString& Text);
     bool GetKeepsText() const { return FKeepsText; }
+    // The value came from a text file's line without a name, and the name ("#4") is the one its line's
+    // number gave it: a save writes it as such a line again, the text alone, where that reads back (see
+    // clini_files.cpp). A new name ends that.
+    bool GetLineWithoutName() const { return FLineWithoutName; }
+    void SetLineWithoutName(bool Value) { FLineWithoutName = Value; }
 
     // The work of finding each child by its name through the index of the children (for tests and
     // measurements): the slots the lookups of all of them read, and the most one reads. All zero while
@@ -200,7 +208,8 @@ private:
 
     std::unique_ptr<TChildren> FChildren;
     TClIniEntry* FParent = nullptr;
-    bool FKeepsText = false;
+    bool FKeepsText : 1 = false;
+    bool FLineWithoutName : 1 = false;
     bool FIsKey = false;
     TClValueType FValueType = evtUnknown;
     bool FBoolValue = false;
@@ -301,11 +310,11 @@ public:
     bool GetBinaryMode() const { return FBinaryMode; }
     void SetBinaryMode(bool Value) { FBinaryMode = Value; }
     const AnsiString& GetComment() const { return FComment; }
-    void SetComment(const AnsiString& Value) { FComment = Value; }
+    void SetComment(const AnsiString& Value);
     char GetDelimiter() const { return FDelimiter; }
     void SetDelimiter(char Value);
     char GetDivChar() const { return FDivChar; }
-    void SetDivChar(char Value) { FDivChar = Value; }
+    void SetDivChar(char Value);
     bool GetLazyWrite() const { return FLazyWrite; }
     void SetLazyWrite(bool Value);
     const AnsiString& GetPath() const { return FPath; }
@@ -390,19 +399,29 @@ private:
     void TakeValueLine(TTextLoad& Load, const AnsiString& Text, const TTextLine& Line, int32_t LineIndex);
     void ReadBinaryData(const AnsiString& Data);
     void WriteTo(TStream* Stream);
-    void WriteTextKey(TStream* Stream, const TClIniEntry& Key, const AnsiString& KeyPath);
-    // The line a value is written in: Name's value line (Index: a list line's index, -1 for no list, or a
-    // list of no lines), or a line without a name for a value named "" or "#...". The name stands as it
-    // is where the loader reads it back from such a line, else in its escaped form; a string's Text
-    // (String) stands as it is where the loader reads it back, else escaped; a typed value's text ("true",
-    // a number, a binary block) always stands as it is.
-    AnsiString TextLine(const AnsiString& Name, int32_t Index, const AnsiString& Text, bool String);
-    // A value named "" or "#..." is a line without a name: the text alone.
-    static bool WrittenWithoutName(const AnsiString& Name);
+    // Writes Key's header (but for the root), its value lines and its sub-keys; Line: the number of the
+    // last line written, counted on.
+    void WriteTextKey(TStream* Stream, const TClIniEntry& Key, const AnsiString& KeyPath, int64_t& Line);
+    // Which values of Key, whose value lines begin at line First, are written as lines without a name
+    // (one flag a child; empty when none is).
+    std::vector<bool> LinesWithoutName(const TClIniEntry& Key, int64_t First);
+    // The line a value is written in (false when no line reads back as it under the divider and the
+    // comment mark set): Name's value line (Index: a list line's index, -1 for no list, or a list of no
+    // lines). The name stands as it is where the loader reads it back from such a line, else in its
+    // escaped form; a string's Text (String) stands as it is where the loader reads it back, else
+    // escaped; a typed value's text ("true", a number, a binary block) always stands as it is.
+    bool TextLine(const AnsiString& Name, int32_t Index, const AnsiString& Text, bool String,
+                  AnsiString& Line);
+    // The line without a name that a value is written in: its text alone, else escaped; false when neither
+    // reads back as such a line.
+    bool BareLine(const TClIniEntry& Value, AnsiString& Line);
     // A name without brackets, quotes, the divider or the comment mark: it stands as it is in this class's
-    // value lines (a descendant may parse them otherwise).
+    // value lines (a descendant may parse them otherwise), under a divider and a comment mark that leave
+    // such a name to itself.
     bool OrdinaryName(const AnsiString& Name) const;
-    // True when the loader reads Line as a line of Kind (lkNamed, lkBare) of Name and Index holding Text.
+    static bool MarksLeaveNames(char DivChar, const AnsiString& Comment);
+    // True when the loader reads Line as a line of Kind (lkNamed, lkEmptyList, lkBare) of Name and Index
+    // holding Text.
     bool ReadsBack(const AnsiString& Line, TLineKind Kind, const AnsiString& Name, int32_t Index,
                    const AnsiString& Text);
     // The whole file or stream in Data, once a load is sure to take it back whole (EWriteError else).
@@ -422,9 +441,18 @@ private:
     static int64_t KeyMemory();
     // What a save writes for a key whose path (as the writers give it) is PathLength bytes long.
     int64_t KeyRecordBytes(int64_t PathLength) const;
-    // The line a value that is no multi-string is written as, and line Index of a multi-string Name.
-    AnsiString ValueLine(const TClIniEntry& Value);
-    AnsiString ListLine(const AnsiString& Name, int32_t Index, const AnsiString& Text);
+    // The line a value that is no multi-string is written as (Bare: without a name, where that reads
+    // back), and line Index of a multi-string Name; false when no line reads back as it.
+    bool ValueLine(const TClIniEntry& Value, bool Bare, AnsiString& Line);
+    // The bytes a save writes for Value's line, and for line Index of a multi-string Name; those of the
+    // line Read as a load met it when none reads back.
+    int64_t ValueLineBytes(const TClIniEntry& Value, bool Bare, const AnsiString& Read);
+    int64_t ListLineBytes(const AnsiString& Name, int32_t Index, const AnsiString& Text,
+                          const AnsiString& Read);
+    bool ListLine(const AnsiString& Name, int32_t Index, const AnsiString& Text, AnsiString& Line);
+    // Raises EWriteError: What has no line that reads back as written under the divider and the comment
+    // mark set.
+    [[noreturn]] void RefuseLine(const AnsiString& What) const;
     void KeepPartlyLoadedFile();
     void WriteBinaryKey(TStream* Stream, const TClIniEntry& Key, const AnsiString& KeyPath);
 
@@ -465,6 +493,9 @@ private:
     AnsiString FCurrentPath;
     char FDelimiter = '\\';
     char FDivChar = '=';
+    // The divider and the comment mark leave a name without quotes, brackets or either of them to
+    // itself in a line (see OrdinaryName); kept by the setters.
+    bool FMarksLeaveNames = true;
     bool FLazyWrite = true;
     bool FModified = false;
     bool FLoading = false; // a load is rebuilding the tree: no change counts as a modification

@@ -4,7 +4,13 @@
 //
 // Saving writes the whole file through TSafeFileWriter (a temporary name in the same folder, flushed
 // and renamed over the old file), so a failed save never leaves half a file, and refuses a store that
-// the loader would refuse to read back. Loading reads untrusted bytes: the binary
+// the loader would refuse to read back. Every line a save writes is one the loader reads back as what it
+// was written for under the divider and the comment mark set (a plain line where it does, else an
+// escaped one); where a value, a header or the warning line has no such line, the save refuses the
+// settings before it writes anything. A line without a name loads as a value named after its line
+// ("#12") and a save writes that value as such a line again, so that a file's lines keep their place and
+// a file a store wrote saves byte for byte; a value a program names "#..." is written with its name.
+// Loading reads untrusted bytes: the binary
 // reader checks every count and length against its record and against the bytes that remain, skips
 // records of a type it does not know by their length and raises EReadError for damaged or truncated
 // data.
@@ -318,6 +324,23 @@ bool ReadEscapedName(const AnsiString& Rest, char DivChar, AnsiString& Name, int
     if (at >= Rest.size() || Rest[at] != DivChar) return false;
     Value = Rest.substr(at + 1);
     return true;
+}
+
+// A divider or comment mark as a message shows it: in quotes, a byte that is no printable character as
+// "\x" and two hexadecimal digits.
+AnsiString ShownMark(const AnsiString& Mark) {
+    AnsiString shown = "\"";
+    for (char c : Mark) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b < 0x7F) {
+            shown += c;
+        } else {
+            shown += "\\x";
+            shown += "0123456789ABCDEF"[b >> 4];
+            shown += "0123456789ABCDEF"[b & 15];
+        }
+    }
+    return shown + "\"";
 }
 
 AnsiString QuotedName(const AnsiString& Name) {
@@ -797,7 +820,9 @@ void TClIniFile::OpenSection(TTextLoad& Load, const TTextLine& Line, int32_t Lin
 void TClIniFile::TakeValueLine(TTextLoad& Load, const AnsiString& Text, const TTextLine& Line,
                                int32_t LineIndex) {
     TClIniEntry& section = *Load.Section;
-    const AnsiString name = Line.Kind == lkBare ? "#" + IntToStr(LineIndex + 1) : Line.Name;
+    // A line without a name is named after its line; another line's name is taken as it stands.
+    const AnsiString bareName = Line.Kind == lkBare ? "#" + IntToStr(LineIndex + 1) : AnsiString();
+    const AnsiString& name = Line.Kind == lkBare ? bareName : Line.Name;
     TClIniEntry* entry = section.GetValue(name);
     // A name the section holds a value of already (a key made by a header holds none), which the store
     // never writes, is damage that costs that line alone: the first value stays, and the lines after it
@@ -821,13 +846,15 @@ void TClIniFile::TakeValueLine(TTextLoad& Load, const AnsiString& Text, const TT
     int64_t memory = made ? EntryMemory(entry->GetName(), false) : 0;
     if (!listLine) {
         SetFromText(*entry, Line.Value);
+        // A line without a name gives a value that a save writes as such a line again, where it can.
+        entry->SetLineWithoutName(Line.Kind == lkBare);
         // A line of an ordinary name that holds the value's text as it stands, and nothing else (no
         // comment after it), is the line a save writes for it (most lines of a file a store wrote).
         const bool asWritten = Line.Kind == lkNamed && OrdinaryName(Line.Name) &&
-                               !WrittenWithoutName(Line.Name) && entry->GetName() == Line.Name &&
+                               entry->GetName() == Line.Name &&
                                Text.size() == Line.Name.size() + 1 + Line.Value.size() &&
                                (entry->GetValueType() != evtString || entry->GetStringValue() == Line.Value);
-        saved = asWritten ? TextLineBytes(Text) : TextLineBytes(ValueLine(*entry));
+        saved = asWritten ? TextLineBytes(Text) : ValueLineBytes(*entry, Line.Kind == lkBare, Text);
         memory += Clini::ValueMemory(*entry, false);
     } else {
         // The index only marks the line as part of a list; the lines keep the file's order.
@@ -840,21 +867,23 @@ void TClIniFile::TakeValueLine(TTextLoad& Load, const AnsiString& Text, const TT
         }
         TStringList& listLines = *entry->GetMultiString();
         if (Line.Kind == lkEmptyList) {
-            saved = TextLineBytes(ListLine(entry->GetName(), EmptyList, AnsiString()));
+            saved = ListLineBytes(entry->GetName(), EmptyList, AnsiString(), Text);
         } else {
             listLines.Add(LineValue(Line.Value));
             const int32_t last = listLines.GetCount() - 1;
-            saved = TextLineBytes(ListLine(entry->GetName(), last, listLines.Get(last)));
+            saved = ListLineBytes(entry->GetName(), last, listLines.Get(last), Text);
             memory += ListLineMemory(listLines.Get(last));
         }
     }
     if (!LoadMayKeep(saved, memory)) {
-        if (made)
+        if (made) {
             section.DeleteChild(entry);
-        else if (wasUnknown)
+        } else if (wasUnknown) {
             entry->Invalidate();
-        else
+            entry->SetLineWithoutName(false);
+        } else {
             entry->GetMultiString()->Delete(entry->GetMultiString()->GetCount() - 1);
+        }
         throw ELoadTooLarge(NotRead(LineIndex));
     }
 }
@@ -989,71 +1018,221 @@ void TClIniFile::WriteTo(TStream* Stream) {
         WriteBinaryKey(Stream, *FRoot, AnsiString());
         return;
     }
-    if (!FWarningMessage.empty()) WriteTextToStream(Stream, FComment + FWarningMessage);
-    WriteTextKey(Stream, *FRoot, AnsiString());
+    int64_t line = 0;
+    if (!FWarningMessage.empty()) {
+        // The warning is a comment, which the loader passes over (without a comment mark it would load
+        // as a value, one more at every load and save).
+        const AnsiString warning = FComment + FWarningMessage;
+        if (Clini::CannotBeInLine(warning) || ReadLine(warning).Kind != lkBlank)
+            RefuseLine("The warning line");
+        WriteTextToStream(Stream, warning);
+        line = 1;
+    }
+    WriteTextKey(Stream, *FRoot, AnsiString(), line);
 }
 
-void TClIniFile::WriteTextKey(TStream* Stream, const TClIniEntry& Key, const AnsiString& KeyPath) {
+void TClIniFile::WriteTextKey(TStream* Stream, const TClIniEntry& Key, const AnsiString& KeyPath,
+                              int64_t& Line) {
+    // The key as messages name it.
+    auto keyName = [this, &KeyPath] { return "the key \"" + AnsiString(1, FDelimiter) + KeyPath + "\""; };
     if (&Key != FRoot.get()) {
+        const AnsiString header = "[" + KeyPath + "]";
+        const TTextLine read = ReadLine(header);
+        if (read.Kind != lkHeader || read.Name != FDelimiter + KeyPath)
+            RefuseLine("The header of " + keyName());
         WriteTextToStream(Stream, AnsiString());
-        WriteTextToStream(Stream, "[" + KeyPath + "]");
+        WriteTextToStream(Stream, header);
+        Line += 2;
     }
+    const std::vector<bool> bare = LinesWithoutName(Key, Line + 1);
+    AnsiString text;
     for (int32_t i = 0; i < Key.GetSubCount(); ++i) {
         const TClIniEntry& value = *Key.GetSub(i);
+        auto refuse = [&](const AnsiString& What) {
+            RefuseLine(What + "\"" + value.GetName() + "\" of " + keyName());
+        };
         if (value.GetValueType() == evtMultiString) {
             const TStringList* lines = value.GetMultiString();
-            for (int j = 0; j < lines->GetCount(); ++j)
-                WriteTextToStream(Stream, ListLine(value.GetName(), j, lines->Get(j)));
-            if (lines->GetCount() == 0)
-                WriteTextToStream(Stream, ListLine(value.GetName(), EmptyList, AnsiString()));
+            for (int j = 0; j < lines->GetCount(); ++j) {
+                if (!ListLine(value.GetName(), j, lines->Get(j), text))
+                    refuse("Line " + IntToStr(j) + " of the list ");
+                WriteTextToStream(Stream, text);
+            }
+            if (lines->GetCount() == 0) {
+                if (!ListLine(value.GetName(), EmptyList, AnsiString(), text)) refuse("The empty list ");
+                WriteTextToStream(Stream, text);
+            }
+            Line += std::max(lines->GetCount(), 1);
         } else if (value.GetValueType() != evtUnknown) {
-            WriteTextToStream(Stream, ValueLine(value));
+            if (!ValueLine(value, !bare.empty() && bare[size_t(i)], text)) refuse("The value ");
+            WriteTextToStream(Stream, text);
+            ++Line;
         }
     }
     for (int32_t i = 0; i < Key.GetSubCount(); ++i) {
         const TClIniEntry& sub = *Key.GetSub(i);
         if (sub.GetIsKey())
-            WriteTextKey(Stream, sub, KeyPath.empty() ? sub.GetName() : KeyPath + FDelimiter + sub.GetName());
+            WriteTextKey(Stream, sub, KeyPath.empty() ? sub.GetName() : KeyPath + FDelimiter + sub.GetName(),
+                         Line);
     }
 }
 
-AnsiString TClIniFile::ValueLine(const TClIniEntry& Value) {
-    return TextLine(Value.GetName(), -1, Clini::ValueText(Value, FSimple), Value.GetValueType() == evtString);
+std::vector<bool> TClIniFile::LinesWithoutName(const TClIniEntry& Key, int64_t First) {
+    // Values that a load made of lines without a name (and, from a binary file, values named "") are
+    // written as such lines; most keys hold none, and cost a look at each value.
+    auto withoutName = [](const TClIniEntry& Value) {
+        return Value.GetValueType() != evtUnknown && Value.GetValueType() != evtMultiString &&
+               (Value.GetLineWithoutName() || Value.GetName().empty());
+    };
+    const int32_t count = Key.GetSubCount();
+    int32_t first = 0;
+    while (first < count && !withoutName(*Key.GetSub(first)))
+        ++first;
+    if (first == count) return {};
+    // Such a line loads named after its line ("#12"). A key's own value stands there only where that is
+    // the key's name, as else the value and the key (its header names it) would load as two entries.
+    std::vector<bool> bare(size_t(count), false);
+    std::vector<int64_t> lineOf(size_t(count), 0);
+    std::unordered_map<const TClIniEntry*, int32_t> indexOf;
+    std::unordered_map<int64_t, int32_t> atLine;
+    std::vector<int32_t> work;
+    int64_t line = First;
+    AnsiString text;
+    for (int32_t i = 0; i < count; ++i) {
+        const TClIniEntry& value = *Key.GetSub(i);
+        lineOf[size_t(i)] = line;
+        if (value.GetValueType() == evtMultiString)
+            line += std::max(value.GetMultiString()->GetCount(), 1);
+        else if (value.GetValueType() != evtUnknown)
+            ++line;
+        if (i >= first && withoutName(value) && BareLine(value, text) &&
+            (!value.GetIsKey() || value.GetName() == "#" + IntToStr(lineOf[size_t(i)]))) {
+            bare[size_t(i)] = true;
+            indexOf.emplace(&value, i);
+            atLine.emplace(lineOf[size_t(i)], i);
+            work.push_back(i);
+        }
+    }
+    // Where a value of Key written with its name has the name such a line takes, the load would meet
+    // one name twice and keep one value: the line's value is written with its own name instead, which
+    // may in turn be the name a line without a name further on takes. Each value changes once at most.
+    while (!work.empty()) {
+        const int32_t i = work.back();
+        work.pop_back();
+        if (!bare[size_t(i)]) continue;
+        const TClIniEntry* other = Key.GetValue("#" + IntToStr(lineOf[size_t(i)]));
+        if (other == nullptr || other == Key.GetSub(i) || other->GetValueType() == evtUnknown) continue;
+        const auto found = indexOf.find(other);
+        if (found != indexOf.end() && bare[size_t(found->second)]) continue;
+        bare[size_t(i)] = false;
+        const AnsiString& name = Key.GetSub(i)->GetName();
+        int64_t taken = 0;
+        if (name.size() > 1 && name.size() < 19 && name[0] == '#' &&
+            std::all_of(name.begin() + 1, name.end(), [](char C) { return C >= '0' && C <= '9'; }))
+            taken = std::stoll(name.substr(1));
+        const auto at = atLine.find(taken);
+        if (at != atLine.end() && bare[size_t(at->second)]) work.push_back(at->second);
+    }
+    return bare;
 }
 
-AnsiString TClIniFile::ListLine(const AnsiString& Name, int32_t Index, const AnsiString& Text) {
-    return TextLine(Name, Index, Text, true);
+int64_t TClIniFile::ValueLineBytes(const TClIniEntry& Value, bool Bare, const AnsiString& Read) {
+    AnsiString line;
+    return TextLineBytes(ValueLine(Value, Bare, line) ? line : Read);
 }
 
-AnsiString TClIniFile::TextLine(const AnsiString& Name, int32_t Index, const AnsiString& Text, bool String) {
-    if (Index == -1 && WrittenWithoutName(Name)) {
-        // A line without a name: the text alone.
-        return !String || ReadsBack(Text, lkBare, AnsiString(), -1, Text) ? Text : EscapeText(Text);
+bool TClIniFile::ValueLine(const TClIniEntry& Value, bool Bare, AnsiString& Line) {
+    if (Bare && BareLine(Value, Line)) return true;
+    // The loader passes a line naming "" over.
+    if (Value.GetName().empty()) return false;
+    return TextLine(Value.GetName(), -1, Clini::ValueText(Value, FSimple), Value.GetValueType() == evtString,
+                    Line);
+}
+
+int64_t TClIniFile::ListLineBytes(const AnsiString& Name, int32_t Index, const AnsiString& Text,
+                                  const AnsiString& Read) {
+    AnsiString line;
+    return TextLineBytes(ListLine(Name, Index, Text, line) ? line : Read);
+}
+
+bool TClIniFile::ListLine(const AnsiString& Name, int32_t Index, const AnsiString& Text, AnsiString& Line) {
+    return TextLine(Name, Index, Text, true, Line);
+}
+
+bool TClIniFile::BareLine(const TClIniEntry& Value, AnsiString& Line) {
+    const AnsiString text = Clini::ValueText(Value, FSimple);
+    Line = text;
+    if (ReadsBack(Line, lkBare, AnsiString(), -1, text)) return true;
+    if (Value.GetValueType() != evtString) return false;
+    Line = EscapeText(text);
+    return ReadsBack(Line, lkBare, AnsiString(), -1, text);
+}
+
+bool TClIniFile::TextLine(const AnsiString& Name, int32_t Index, const AnsiString& Text, bool String,
+                          AnsiString& Line) {
+    // What follows an ordinary name's divider is the value's text, up to a comment mark outside quotes:
+    // a typed value's text stands as it is where it holds no comment mark (most lines of a file, at no
+    // parse each).
+    const bool ordinary = OrdinaryName(Name);
+    if (Index == -1 && !String && ordinary && (FComment.empty() || Text.find(FComment) == AnsiString::npos)) {
+        Line = Name + FDivChar + Text;
+        return true;
     }
     const AnsiString suffix = Index == -1          ? AnsiString()
                               : Index == EmptyList ? "[]"
                                                    : "[" + IntToStr(Index) + "]";
+    // The line from Start on: Text as it stands where the loader reads it back, else a string escaped.
+    auto from = [&](const AnsiString& Start) {
+        Line = Start;
+        if (Index == EmptyList) return ReadsBack(Line, lkEmptyList, Name, -1, AnsiString());
+        Line += Text;
+        if (ReadsBack(Line, lkNamed, Name, Index, Text)) return true;
+        if (!String) return false;
+        Line = Start + EscapeText(Text);
+        return ReadsBack(Line, lkNamed, Name, Index, Text);
+    };
     // A name without brackets, quotes, the divider or the comment mark stands as it is in this class's
-    // lines (a descendant may parse them otherwise): most names, at no parse each. Another stands as it
-    // is where the loader reads it back from the line's start alone (what follows the divider does not
-    // change what comes before it). A list of no lines is always written escaped: "A[]" reads as "A".
-    AnsiString start = Name + suffix + FDivChar;
-    if (Index == EmptyList || !(OrdinaryName(Name) || ReadsBack(start, lkNamed, Name, Index, AnsiString())))
-        start = FDivChar + QuotedName(Name) + suffix + FDivChar;
-    if (Index == EmptyList) return start;
-    if (!String) return start + Text;
-    AnsiString line = start + Text;
-    return ReadsBack(line, lkNamed, Name, Index, Text) ? line : start + EscapeText(Text);
-}
-
-bool TClIniFile::WrittenWithoutName(const AnsiString& Name) {
-    return Name.empty() || Name[0] == '#';
+    // lines: most names, at no parse each. Another stands as it is where the loader reads it back from
+    // the line's start alone (what follows the divider does not change what comes before it, but for a
+    // comment mark that the text completes, which the whole line's check finds). A list of no lines is
+    // always written escaped: "A[]" reads as "A".
+    const AnsiString plain = Name + suffix + FDivChar;
+    if (Index != EmptyList && (ordinary || ReadsBack(plain, lkNamed, Name, Index, AnsiString())) &&
+        from(plain))
+        return true;
+    return from(FDivChar + QuotedName(Name) + suffix + FDivChar);
 }
 
 bool TClIniFile::OrdinaryName(const AnsiString& Name) const {
-    return typeid(*this) == typeid(TClIniFile) && !Name.empty() &&
+    return typeid(*this) == typeid(TClIniFile) && !Name.empty() && FMarksLeaveNames &&
            Name.find_first_of("[]\"") == AnsiString::npos && Name.find(FDivChar) == AnsiString::npos &&
            (FComment.empty() || Name.find(FComment) == AnsiString::npos);
+}
+
+bool TClIniFile::MarksLeaveNames(char DivChar, const AnsiString& Comment) {
+    // A divider that is a quote or ends a line, or that the comment mark holds (the comment then begins
+    // where the divider would), leaves no name to itself.
+    return DivChar != '"' && !Clini::CannotBeInLine(DivChar) && Comment.find(DivChar) == AnsiString::npos;
+}
+
+void TClIniFile::SetComment(const AnsiString& Value) {
+    if (Value == FComment) return;
+    FComment = Value;
+    FMarksLeaveNames = MarksLeaveNames(FDivChar, FComment);
+}
+
+void TClIniFile::SetDivChar(char Value) {
+    if (Value == FDivChar) return;
+    FDivChar = Value;
+    FMarksLeaveNames = MarksLeaveNames(FDivChar, FComment);
+}
+
+void TClIniFile::RefuseLine(const AnsiString& What) const {
+    throw EWriteError(
+        "Cannot write " + WhatIsWritten() + ". " + What +
+        " cannot be written in a line that reads back as written, with the divider " +
+        ShownMark(AnsiString(1, FDivChar)) + " and " +
+        (FComment.empty() ? AnsiString("no comment mark") : "the comment mark " + ShownMark(FComment)));
 }
 
 bool TClIniFile::ReadsBack(const AnsiString& Line, TLineKind Kind, const AnsiString& Name, int32_t Index,

@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <functional>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -38,10 +39,11 @@ TEST(ClIniFiles, TextFormat) {
     ini.WriteBinary("\\A\\B", "Bin", bytes, 3);
     ini.WriteBool("\\A\\B", "F", false);
     ini.WriteMultiString("\\A\\B", "M", &lines);
-    ini.WriteString("\\A\\B", "#3", "bare text");
+    // A name a program gives is written with the value, "#..." too.
+    ini.WriteString("\\A\\B", "#3", "text");
     EXPECT_EQ(Saved(ini),
               Warning + "X=5\r\n\r\n[A]\r\nY=abc\r\n\r\n[A\\B]\r\nD=0.1072693248\r\nBin=454C 3 01 02 FF \r\n"
-                        "F=false\r\nM[0]=p\r\nM[1]=q\r\nM[2]=r\r\nbare text\r\n");
+                        "F=false\r\nM[0]=p\r\nM[1]=q\r\nM[2]=r\r\n#3=text\r\n");
 }
 
 TEST(ClIniFiles, TextValuesLoadWithTheirTypes) {
@@ -913,16 +915,19 @@ TEST_F(ClIniFileOnDisk, ControlBytesThatEarlierVersionsWroteLoadAsValues) {
     EXPECT_EQ(v, 6);
 }
 
-// A line without a name is kept as a value named after its line ("#4"), read back as the text it holds;
-// one that holds control bytes is binary data, damage, so the store writes such a text escaped, and one
-// of other bytes (tabs, blanks, bytes above 127) as it stands.
+// A line without a name is kept as a value named after its line ("#4"), read back as the text it holds,
+// and written back as such a line; one that holds control bytes is binary data, damage, so the store
+// writes such a text escaped, and one of other bytes (tabs, blanks, bytes above 127) as it stands.
 TEST_F(ClIniFileOnDisk, LinesWithoutANameHoldingControlBytesAreWrittenEscaped) {
     const std::string texts[] = {"\x1B[31mred", "a\x01\x62", "x\x7F", "\ttab and blank ", "\xFF\xFE\xFD\xFC"};
+    WriteWhole(FFolder / "s.ini", "[K]\r\nl2\r\nl3\r\nl4\r\nl5\r\nl6\r\nAfter=1\r\n");
     TClIniFile ini(nullptr);
     ini.SetPath(File("s.ini"));
+    ASSERT_NO_THROW(ini.Load());
+    // New texts for the values the lines without a name gave, under the names the load gave them.
     for (size_t i = 0; i < std::size(texts); ++i)
-        ASSERT_TRUE(ini.WriteString("\\K", "#" + std::to_string(i + 1), texts[i]));
-    ini.WriteInteger("\\K", "After", 1);
+        ASSERT_TRUE(ini.WriteString("\\K", "#" + std::to_string(i + 2), texts[i]));
+    ASSERT_EQ(ini.ValuesCount("\\K"), 6);
     ASSERT_TRUE(ini.Save());
     const std::string saved = ReadWhole(FFolder / "s.ini");
     EXPECT_EQ(saved.find("\x1B"), std::string::npos);
@@ -939,6 +944,108 @@ TEST_F(ClIniFileOnDisk, LinesWithoutANameHoldingControlBytesAreWrittenEscaped) {
         EXPECT_EQ(v, texts[i]) << i;
     }
     EXPECT_EQ(Listing(), std::vector<std::string>{"s.ini"});
+}
+
+// A line without a name loads as a value named after its line and is written back as such a line, the
+// text alone, so that a file a store wrote (earlier versions wrote a value or a key's own value of a name
+// beginning with "#" so too) loads and saves byte for byte, and a hand-written file's lines keep their
+// place. Where a value written with its name has the name such a line would take where it now stands,
+// the line is written with its own name instead, and so is a line whose name a key shares (a header
+// named "#2"), so that every value comes back, under the name the load gave it or the one its new line
+// gives, and a load counts the memory the save counted.
+TEST_F(ClIniFileOnDisk, LinesWithoutANameAreWrittenBackAsTheyWere) {
+    const std::string earlier = Warning + "A=1\r\n"
+                                          "root text\r\n"
+                                          "\r\n"
+                                          "[S]\r\n"
+                                          "x value\r\n"
+                                          "5\r\n"
+                                          "own\r\n"
+                                          "N=2\r\n"
+                                          "\r\n"
+                                          "[S\\#k]\r\n"
+                                          "V=3\r\n";
+    const std::string handWritten = "[S]\r\n\r\n\r\n\r\na\r\nb\r\nV=1\r\n";
+    const struct {
+        const char* What;
+        std::string File;
+        std::function<bool(TClIniFile&)> Change; // what a program changes after the load
+        std::string Saved;
+        std::vector<std::pair<const char*, const char*>> Values; // of \S after a load of the saved file
+    } cases[] = {
+        {"a file a store wrote",
+         earlier,
+         nullptr,
+         earlier,
+         {{"#6", "x value"}, {"#7", "5"}, {"#8", "own"}, {"N", "2"}}},
+        {"a hand-written file",
+         handWritten,
+         nullptr,
+         Warning + "\r\n[S]\r\na\r\nb\r\nV=1\r\n",
+         {{"#4", "a"}, {"#5", "b"}, {"V", "1"}}},
+        // "a" would be "#4" where it now stands, so it keeps its name "#5", which "b" would take.
+        {"a program's value of the name a line takes",
+         handWritten,
+         [](TClIniFile& Ini) { return Ini.WriteString("\\S", "#4", "p"); },
+         Warning + "\r\n[S]\r\n#5=a\r\n#6=b\r\nV=1\r\n#4=p\r\n",
+         {{"#5", "a"}, {"#6", "b"}, {"V", "1"}, {"#4", "p"}}},
+        {"a line's value renamed",
+         handWritten,
+         [](TClIniFile& Ini) { return Ini.RenameValue("\\S", "#5", "#4"); },
+         Warning + "\r\n[S]\r\n#4=a\r\nb\r\nV=1\r\n",
+         {{"#4", "a"}, {"#5", "b"}, {"V", "1"}}},
+        {"a key's own value",
+         "[S]\r\nx\r\n[S\\#2]\r\nV=1\r\n",
+         nullptr,
+         Warning + "\r\n[S]\r\n#2=x\r\n\r\n[S\\#2]\r\nV=1\r\n",
+         {{"#2", "x"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        WriteWhole(FFolder / "s.ini", c.File);
+        TClIniFile ini(nullptr);
+        ini.SetPath(File("s.ini"));
+        ASSERT_NO_THROW(ini.Load());
+        if (c.Change) {
+            ASSERT_TRUE(c.Change(ini));
+        }
+        ASSERT_TRUE(ini.Save());
+        EXPECT_EQ(ReadWhole(FFolder / "s.ini"), c.Saved);
+        TClIniFile again(nullptr);
+        again.SetPath(File("s.ini"));
+        ASSERT_NO_THROW(again.Load());
+        // The values of \S, a key's own value among them.
+        const TClIniEntry* section = again.GetRoot()->GetValue("S");
+        ASSERT_NE(section, nullptr);
+        int32_t values = 0;
+        for (int32_t i = 0; i < section->GetSubCount(); ++i)
+            values += section->GetSub(i)->GetValueType() != evtUnknown;
+        EXPECT_EQ(size_t(values), c.Values.size());
+        for (const auto& [name, value] : c.Values) {
+            AnsiString v;
+            EXPECT_TRUE(again.ReadString("\\S", name, "", v)) << name;
+            EXPECT_EQ(v, value) << name;
+        }
+        EXPECT_EQ(Clini::SettingsMemory(*again.GetRoot(), false),
+                  Clini::SettingsMemory(*ini.GetRoot(), false));
+        EXPECT_EQ(Saved(again), c.Saved);
+    }
+    EXPECT_EQ(Listing(), std::vector<std::string>{"s.ini"});
+
+    // Under the divider " " such a line's escaped text would read as a value of its own name ("5354"):
+    // the value is written with the name the load gave it.
+    TClIniFile blank(nullptr);
+    blank.SetDivChar(' ');
+    LoadBytes(blank, "[S]\r\nabc\r\n");
+    ASSERT_TRUE(blank.WriteString("\\S", "#2", "a\r\nb"));
+    const std::string saved = Saved(blank);
+    EXPECT_EQ(saved, Warning + "\r\n[S]\r\n#2 5354 4 61 0D 0A 62 \r\n");
+    TClIniFile again(nullptr);
+    again.SetDivChar(' ');
+    LoadBytes(again, saved);
+    AnsiString v;
+    EXPECT_TRUE(again.ReadString("\\S", "#2", "", v));
+    EXPECT_EQ(v, "a\r\nb");
 }
 
 // A text file of Sections sections, each header a key path Depth levels deep ("[S<i>\k\k...]") with one
@@ -1216,22 +1323,28 @@ TEST_F(ClIniFileOnDisk, WhatASaveWritesWithinTheMemoryLimitLoadsWhole) {
 }
 
 // Settings of many keys, as programs write them, load whole in both forms (many values in one key are
-// the test above). Before, the text of 100,000 keys of two values stopped its load at line 357,029, the
-// second value of the 89,257th key; their binary form and 200,000 keys of one value loaded whole.
+// the test above), keys named "#..." holding values of their own too, and take the memory the save
+// counted. Before, the text of 100,000 keys of two values stopped its load at line 357,029, the second
+// value of the 89,257th key, while their binary form and 200,000 keys of one value loaded whole; and each
+// key "#..." loaded as two entries, its value a line without a name.
 TEST_F(ClIniFileOnDisk, SettingsOfManyKeysAndValuesLoadWhole) {
     const struct {
         const char* What;
+        const char* Name; // of the keys, their number after it
         int32_t Keys;
-        int32_t Values; // in each key
+        int32_t Values; // in each key; none: a value of its own
     } cases[] = {
-        {"100,000 keys of two values", 100000, 2},
-        {"200,000 keys of one value", 200000, 1},
+        {"100,000 keys of two values", "\\K", 100000, 2},
+        {"200,000 keys of one value", "\\K", 200000, 1},
+        {"100,000 keys named \"#...\" holding a value", "\\#", 100000, 0},
     };
     for (const auto& c : cases) {
         TClIniFile ini(nullptr);
-        for (int32_t k = 0; k < c.Keys; ++k)
+        for (int32_t k = 0; k < c.Keys; ++k) {
             for (int32_t v = 0; v < c.Values; ++v)
-                ini.WriteString("\\K" + std::to_string(k), std::string(1, char('A' + v)), "1");
+                ini.WriteString(c.Name + std::to_string(k), std::string(1, char('A' + v)), "1");
+            if (c.Values == 0) ini.WriteString(c.Name + std::to_string(k), "", "1");
+        }
         for (bool binary : {false, true}) {
             SCOPED_TRACE(std::string(c.What) + (binary ? ", binary" : ", text"));
             ini.SetBinaryMode(binary);
@@ -1243,7 +1356,10 @@ TEST_F(ClIniFileOnDisk, SettingsOfManyKeysAndValuesLoadWhole) {
             ASSERT_NO_THROW(again.Load());
             EXPECT_EQ(again.SubKeysCount("\\"), c.Keys);
             EXPECT_EQ(EntriesBelow(*again.GetRoot()), EntriesBelow(*ini.GetRoot()));
-            EXPECT_EQ(Saved(again), ReadWhole(FFolder / "s.ini"));
+            EXPECT_EQ(Clini::SettingsMemory(*again.GetRoot(), binary),
+                      Clini::SettingsMemory(*ini.GetRoot(), binary));
+            // Compared whole: a report of how megabytes of lines differ would take gigabytes.
+            EXPECT_TRUE(Saved(again) == ReadWhole(FFolder / "s.ini"));
         }
     }
 }

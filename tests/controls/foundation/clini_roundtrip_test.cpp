@@ -255,58 +255,137 @@ TEST_F(ClIniRoundTrip, NamesThatLookLikeListLinesReadBackBesideTheList) {
     EXPECT_EQ(lost, 0) << "of " << total;
 }
 
-// Random names and values of every type, written through the public API into a few keys of each form,
-// saved, loaded into a fresh store and compared value by value. Names are made of letters in both
-// cases, brackets, digits, the divider, quotes, the comment mark, blanks and control bytes; values of
-// every type, strings of the same bytes and line breaks, lists of every length from none. The seed is
-// printed: a failure replays with it.
-TEST_F(ClIniRoundTrip, RandomNamesAndValuesReadBackInEveryForm) {
-    const unsigned seed = std::random_device{}();
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    std::mt19937 random(seed);
-    auto below = [&random](size_t N) { return static_cast<size_t>(random() % N); };
-    const char* const pieces[] = {"A",  "a",    "File",    "x",    "[", "]",  "0",    "1",
-                                  "12", "[0]",  "[]",      "[x]",  "=", "\"", ";",    " ",
-                                  "\t", "\x01", "\x1B[0m", "\x7F", "#", "\\", "\xE9", "."};
-    auto makeName = [&] {
+// Random names and values of every type, as a seeded round writes them. Names are made of letters in
+// both cases, brackets, digits, the divider, quotes, the comment mark, "#", blanks and control bytes
+// (and of Marks, the divider and comment mark a store is given); values of every type, strings of the
+// same bytes and line breaks, lists of every length from none.
+class TRandomSettings {
+public:
+    // Marks: bytes names and texts hold besides the usual ones (but those no name can hold).
+    TRandomSettings(unsigned Seed, std::string Marks) : FRandom(Seed), FMarks(std::move(Marks)) {
+        FMarks.erase(
+            std::remove_if(FMarks.begin(), FMarks.end(), [](char C) { return Clini::CannotBeInLine(C); }),
+            FMarks.end());
+    }
+
+    size_t Below(size_t N) { return static_cast<size_t>(FRandom() % N); }
+
+    AnsiString Name() {
+        static const char* const pieces[] = {"A",  "a",    "File",    "x",    "[", "]",  "0",    "1",
+                                             "12", "[0]",  "[]",      "[x]",  "=", "\"", ";",    " ",
+                                             "\t", "\x01", "\x1B[0m", "\x7F", "#", "\\", "\xE9", "."};
         AnsiString name;
-        const size_t n = 1 + below(4);
+        const size_t n = 1 + Below(4);
         for (size_t i = 0; i < n; ++i)
-            name += pieces[below(std::size(pieces))];
-        // A name that begins with "#" is a line without a name in the text form, one with a NUL none
-        // a file can hold (both are tested apart).
-        if (name[0] == '#') name.insert(name.begin(), 'N');
+            name += !FMarks.empty() && Below(6) == 0 ? AnsiString(1, FMarks[Below(FMarks.size())])
+                                                     : AnsiString(pieces[Below(std::size(pieces))]);
         return name;
-    };
-    const char* const texts[] = {"",       "v",        "42",         "1.5",        "TRUE",
-                                 "[S]",    "a=b",      "x;y",        "\"q",        "\r\n",
-                                 "l1\nl2", "\x01\x02", "5354 1 41 ", "454C 1 41 ", " blank "};
-    auto makeText = [&](bool Nul) {
+    }
+
+    AnsiString Text(bool Nul) {
+        static const char* const texts[] = {"",       "v",        "42",         "1.5",        "TRUE",
+                                            "[S]",    "a=b",      "x;y",        "\"q",        "\r\n",
+                                            "l1\nl2", "\x01\x02", "5354 1 41 ", "454C 1 41 ", " blank "};
         AnsiString text;
-        const size_t n = below(3);
+        const size_t n = Below(3);
         for (size_t i = 0; i < n; ++i)
-            text += texts[below(std::size(texts))];
-        if (Nul && below(8) == 0) text += std::string("\0z", 2);
+            text += !FMarks.empty() && Below(6) == 0 ? AnsiString(1, FMarks[Below(FMarks.size())])
+                                                     : AnsiString(texts[Below(std::size(texts))]);
+        if (Nul && Below(8) == 0) text += std::string("\0z", 2);
         return text;
-    };
-    auto makeValue = [&](TForm Form) {
+    }
+
+    TValue Value(TForm Form) {
         TValue v;
         // The flat variant keeps strings, integers and doubles only.
         const TClValueType types[] = {evtString, evtInt, evtDouble, evtBoolean, evtBinary, evtMultiString};
-        v.Type = types[below(Form == fmFlat ? 3 : 6)];
-        v.Text = makeText(Form != fmRegistry);
-        v.Int = static_cast<int32_t>(random());
-        v.Bool = below(2) == 0;
-        const uint64_t bits = (uint64_t(random()) << 32) | random();
+        v.Type = types[Below(Form == fmFlat ? 3 : 6)];
+        v.Text = Text(Form != fmRegistry);
+        v.Int = static_cast<int32_t>(FRandom());
+        v.Bool = Below(2) == 0;
+        const uint64_t bits = (uint64_t(FRandom()) << 32) | FRandom();
         std::memcpy(&v.Double, &bits, sizeof bits);
         if (std::isnan(v.Double)) v.Double = 0.25;
-        for (size_t i = below(5); i > 0; --i)
-            v.Bytes.push_back(static_cast<uint8_t>(random()));
-        for (size_t i = below(5); i > 0; --i)
-            v.Lines.push_back(below(4) == 0 ? AnsiString() : makeText(Form != fmRegistry));
+        for (size_t i = Below(5); i > 0; --i)
+            v.Bytes.push_back(static_cast<uint8_t>(FRandom()));
+        for (size_t i = Below(5); i > 0; --i)
+            v.Lines.push_back(Below(4) == 0 ? AnsiString() : Text(Form != fmRegistry));
         return v;
-    };
-    const char* const keys[] = {"\\K", "\\K\\Sub", "\\Other"};
+    }
+
+private:
+    std::mt19937 FRandom;
+    std::string FMarks;
+};
+
+// What a round wrote: each value's key and name, and the value, in the order written.
+struct TWritten {
+    std::vector<std::pair<AnsiString, AnsiString>> Names;
+    std::vector<TValue> Values;
+};
+
+const char* const RandomKeys[] = {"\\K", "\\K\\Sub", "\\Other"};
+
+// Writes Ops random values into the keys above, a third of them of plain names, and in the files some as
+// the own values of keys whose names begin with "#" (a key's own value is its line in the key above it;
+// the registry keeps keys and values apart).
+void WriteRandom(TClIniFile& Ini, TForm Form, TRandomSettings& Random, int Ops, TWritten& Written) {
+    for (int op = 0; op < Ops; ++op) {
+        AnsiString key = RandomKeys[Random.Below(std::size(RandomKeys))];
+        AnsiString name = op % 3 == 0 ? AnsiString("Plain" + std::to_string(op)) : Random.Name();
+        if (op % 5 == 1 && Form != fmRegistry) {
+            // A key's name holding the key delimiter would name another key.
+            name.erase(std::remove(name.begin(), name.end(), '\\'), name.end());
+            key += "\\#" + name;
+            name.clear();
+        }
+        const TValue value = Random.Value(Form);
+        ASSERT_TRUE(Write(Ini, key, name, value)) << key << ", " << name;
+        ASSERT_EQ(Mismatch(Ini, key, name, value), "") << name;
+        Written.Names.emplace_back(key, name);
+        Written.Values.push_back(value);
+    }
+}
+
+// The key whose entry holds the value Name of Key: Key itself, or for a key's own value (Name ""), the
+// key above it (in the flat variant, the root), where it shares its name with the values of that key.
+AnsiString Holder(TForm Form, const AnsiString& Key, const AnsiString& Name) {
+    if (!Name.empty()) return Key;
+    return Form == fmFlat ? AnsiString("\\") : Key.substr(0, Key.rfind('\\'));
+}
+
+// Every name Ini was written reads back in Copy as in Ini (a later write of a name that compares equal
+// replaced the earlier value in both), and the keys list the same values.
+void ExpectSameValues(TClIniFile& Ini, TClIniFile& Copy, TForm Form, const TWritten& Written,
+                      const std::string& Saved) {
+    for (const auto& [key, name] : Written.Names) {
+        // What the writing store holds under the name: the last value written under a name that compares
+        // equal to it.
+        const TValue* now = nullptr;
+        const AnsiString holder = Holder(Form, key, name);
+        for (size_t j = Written.Names.size(); j-- > 0 && now == nullptr;)
+            if (Holder(Form, Written.Names[j].first, Written.Names[j].second) == holder &&
+                Mismatch(Ini, key, name, Written.Values[j]).empty())
+                now = &Written.Values[j];
+        ASSERT_NE(now, nullptr) << "\"" << name << "\" in " << key;
+        EXPECT_EQ(Mismatch(Copy, key, name, *now), "") << "\"" << name << "\" in " << key << " of\n" << Saved;
+    }
+    std::set<AnsiString> keys;
+    for (const auto& [key, name] : Written.Names)
+        keys.insert(key);
+    for (const AnsiString& key : keys)
+        EXPECT_EQ(ValueNames(Copy, key), ValueNames(Ini, key)) << key << " of\n" << Saved;
+}
+
+// Random names and values of every type, written through the public API into a few keys of each form,
+// saved, loaded into a fresh store and compared value by value; names beginning with "#" among them, of
+// values and of keys holding values of their own. The seed is printed: a failure replays with it.
+// Before, such a value was written as a line without a name and came back as "#<its line>", or not at
+// all.
+TEST_F(ClIniRoundTrip, RandomNamesAndValuesReadBackInEveryForm) {
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    TRandomSettings random(seed, "");
     for (int round = 0; round < 60; ++round) {
         for (TForm form : {fmText, fmFlat, fmBinary, fmRegistry}) {
             // Every write to the registry replaces its hive file: it takes a round in four.
@@ -314,37 +393,200 @@ TEST_F(ClIniRoundTrip, RandomNamesAndValuesReadBackInEveryForm) {
             SCOPED_TRACE(std::string(FormName(form)) + ", round " + std::to_string(round));
             if (form == fmRegistry) ClearRegistry();
             auto ini = MakeStore(form);
-            // The last value written under each name, as the store itself reads it back.
-            std::vector<std::pair<AnsiString, AnsiString>> names;
-            std::vector<TValue> values;
-            for (int op = 0; op < 24; ++op) {
-                const AnsiString key = keys[below(std::size(keys))];
-                const AnsiString name = op % 3 == 0 ? AnsiString("Plain" + std::to_string(op)) : makeName();
-                const TValue value = makeValue(form);
-                ASSERT_TRUE(Write(*ini, key, name, value)) << name;
-                ASSERT_EQ(Mismatch(*ini, key, name, value), "") << name;
-                names.emplace_back(key, name);
-                values.push_back(value);
-            }
+            TWritten written;
+            WriteRandom(*ini, form, random, 24, written);
+            if (HasFatalFailure()) return;
             std::string saved;
             auto copy = Reloaded(*ini, form, saved);
-            // Every name reads back in the fresh store as in the one that wrote it (a later write of a
-            // name that compares equal replaced the earlier value in both).
-            for (const auto& [key, name] : names) {
-                // What the writing store holds under the name: the last value written under a name that
-                // compares equal to it.
-                const TValue* now = nullptr;
-                for (size_t j = names.size(); j-- > 0 && now == nullptr;)
-                    if (names[j].first == key && Mismatch(*ini, key, name, values[j]).empty())
-                        now = &values[j];
-                ASSERT_NE(now, nullptr) << name;
-                EXPECT_EQ(Mismatch(*copy, key, name, *now), "") << "\"" << name << "\" in " << key << " of\n"
-                                                                << saved;
-            }
-            for (const char* key : keys)
-                EXPECT_EQ(ValueNames(*copy, key), ValueNames(*ini, key)) << key << " of\n" << saved;
+            ExpectSameValues(*ini, *copy, form, written, saved);
         }
     }
+}
+
+// Values whose names begin with "#", and keys of such names holding values of their own, come back
+// under their names from the text forms, and a save and a load of them count the same memory. Before,
+// each was written as a line without a name and came back as "#<its line>": a key's value as one entry
+// more than the save counted.
+TEST_F(ClIniRoundTrip, NamesBeginningWithAHashReadBack) {
+    for (TForm form : {fmText, fmFlat}) {
+        SCOPED_TRACE(FormName(form));
+        auto ini = MakeStore(form);
+        const std::vector<std::pair<AnsiString, TValue>> written = {{"#x", String("v")},
+                                                                    {"#1", Integer(5)},
+                                                                    {"#", String("")},
+                                                                    {"##", String("a\r\nb")},
+                                                                    {"#2", Integer(6)}};
+        for (const auto& [name, value] : written)
+            ASSERT_TRUE(Write(*ini, "\\S", name, value));
+        ASSERT_TRUE(ini->WriteString("\\S\\#k", "", "own"));
+        for (int i = 0; i < 50; ++i)
+            ASSERT_TRUE(ini->WriteInteger("\\Keys\\#k" + std::to_string(i), "", i));
+        std::string saved;
+        auto copy = Reloaded(*ini, form, saved);
+        for (const auto& [name, value] : written)
+            EXPECT_EQ(Mismatch(*copy, "\\S", name, value), "") << name << " in\n" << saved;
+        EXPECT_EQ(Mismatch(*copy, "\\S\\#k", "", String("own")), "") << saved;
+        for (int i = 0; i < 50; ++i)
+            EXPECT_EQ(Mismatch(*copy, "\\Keys\\#k" + std::to_string(i), "", Integer(i)), "") << i;
+        EXPECT_EQ(ValueNames(*copy, "\\S"), ValueNames(*ini, "\\S"));
+        EXPECT_EQ(Clini::SettingsMemory(*copy->GetRoot(), false),
+                  Clini::SettingsMemory(*ini->GetRoot(), false));
+        // A second round writes what the first did (a key holding a value of its own is made where its
+        // value's line stands, so that the keys of the flat variant may come in another order once).
+        std::string again, third;
+        auto second = Reloaded(*copy, form, again);
+        Reloaded(*second, form, third);
+        EXPECT_EQ(third, again);
+    }
+}
+
+// A divider and a comment mark of a store, as a program may set them. Every character may be the
+// divider; the comment marks below include those that the escaped forms and the typed values hold
+// ("5", "3", "A", " ") and those that begin a header or a quote. Expect: what a save of random values
+// does under a divider that leaves names their line (no quote, line end or "[", none the comment holds).
+enum TExpect { exMayRefuse, exWrites, exRefuses };
+const struct {
+    const char* Comment;
+    bool Warning;
+    TExpect Expect;
+} CommentMarks[] = {
+    {";", true, exWrites},    {"#", true, exWrites},       {"//", true, exWrites},
+    {"", false, exWrites},    {"", true, exRefuses},       {"5", true, exMayRefuse},
+    {"3", true, exMayRefuse}, {"[", true, exMayRefuse},    {"=", true, exMayRefuse},
+    {" ", true, exMayRefuse}, {"A", true, exMayRefuse},    {"\"", true, exMayRefuse},
+    {"]", true, exMayRefuse}, {"5354", true, exMayRefuse}, {"\x01", true, exMayRefuse},
+};
+
+// Random names and values of every type, written in the text forms under every divider and comment mark
+// that the setters take: every value a write reported done comes back under its name from a fresh store
+// of the same marks, or the save refuses the settings (EWriteError) before it writes anything. A divider
+// and comment that leave names their lines never refuse; no comment mark at all with the warning line
+// always does, as that line would load as a value. Before, some 1,200 of the 3,840 pairs lost values
+// (with the divider " ", a value that needed escaping in a line without a name came back named "5354").
+TEST_F(ClIniRoundTrip, RandomValuesReadBackUnderEveryDividerAndCommentMark) {
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    for (int divider = 0; divider < 256; ++divider) {
+        const char d = static_cast<char>(divider);
+        for (const auto& mark : CommentMarks) {
+            const std::string comment = mark.Comment;
+            const bool sane =
+                d != '"' && d != '[' && !Clini::CannotBeInLine(d) && comment.find(d) == std::string::npos;
+            TRandomSettings random(seed + unsigned(divider), std::string(1, d) + comment);
+            for (TForm form : {fmText, fmFlat}) {
+                SCOPED_TRACE(std::string(FormName(form)) + ", divider " + std::to_string(divider) +
+                             ", comment \"" + comment + "\"" + (mark.Warning ? "" : " without the warning"));
+                auto marked = [&] {
+                    auto ini = MakeStore(form);
+                    ini->SetDivChar(d);
+                    ini->SetComment(comment);
+                    if (!mark.Warning) ini->SetWarningMessage("");
+                    return ini;
+                };
+                auto ini = marked();
+                TWritten written;
+                WriteRandom(*ini, form, random, 16, written);
+                if (HasFatalFailure()) return;
+                // What the stream held before stays all it holds when the save refuses.
+                TMemoryStream out;
+                out.WriteBuffer("kept", 4);
+                try {
+                    ini->SaveToStream(&out);
+                } catch (const EWriteError& e) {
+                    EXPECT_EQ(out.GetSize(), 4);
+                    EXPECT_EQ(e.Message().substr(0, 27), "Cannot write the settings. ");
+                    EXPECT_TRUE(mark.Expect != exWrites || !sane) << e.Message();
+                    continue;
+                }
+                EXPECT_NE(mark.Expect, exRefuses);
+                const std::string saved(static_cast<const char*>(out.GetMemory()) + 4,
+                                        size_t(out.GetSize() - 4));
+                auto copy = marked();
+                try {
+                    LoadBytes(*copy, saved);
+                } catch (const EReadError& e) {
+                    ADD_FAILURE() << "the load reported: " << e.Message();
+                }
+                EXPECT_LE(Clini::SettingsMemory(*copy->GetRoot(), false),
+                          Clini::SettingsMemory(*ini->GetRoot(), false));
+                ExpectSameValues(*ini, *copy, form, written, saved);
+                if (HasFailure()) return;
+            }
+        }
+    }
+}
+
+// The cases measured before: values that needed escaping in a line without a name under the divider " "
+// came back named "5354"; under the comment mark "5" or "3" escaped texts were cut short; under the
+// divider '"' no name could be read at all. Now such a value comes back, or the save refuses before it
+// writes the file, naming the value and the marks, and the file stays as it was.
+TEST_F(ClIniRoundTrip, ASaveNoLineCanHoldIsRefusedBeforeItWrites) {
+    const AnsiString path = (FFolder / "s.ini").string();
+    const struct {
+        char Divider;
+        const char* Comment;
+        const char* Name;
+        const char* Text;
+        const char* Refused; // what the error names; null: the save writes
+    } cases[] = {
+        {' ', ";", "#1", "a\r\nb", nullptr},
+        {'#', ";", "#x", "a\r\nb", nullptr},
+        {';', "#", "N;", "x#y", nullptr},
+        {'=', "5", "N", "a\r\nb", "The value \"N\" of the key \"\\S\""},
+        {'=', "3", "N", "a\r\nb", "The value \"N\" of the key \"\\S\""},
+        {'=', "=", "N", "v", "The value \"N\" of the key \"\\S\""},
+        {'"', ";", "N", "v", "The value \"N\" of the key \"\\S\""},
+        {'[', ";", "A[0]", "v", "The value \"A[0]\" of the key \"\\S\""},
+        {'=', "[", "N", "v", "The header of the key \"\\S\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("divider '" + std::string(1, c.Divider) + "', comment \"" + c.Comment + "\"");
+        WriteWhole(FFolder / "s.ini", "before");
+        auto marked = [&c, &path] {
+            auto ini = std::make_unique<TClIniFile>(nullptr);
+            ini->SetDivChar(c.Divider);
+            ini->SetComment(c.Comment);
+            ini->SetPath(path);
+            ini->SetLazyWrite(true);
+            return ini;
+        };
+        auto ini = marked();
+        ASSERT_TRUE(ini->WriteString("\\S", c.Name, c.Text));
+        if (c.Refused == nullptr) {
+            ASSERT_TRUE(ini->Save());
+            auto again = marked();
+            ASSERT_NO_THROW(again->Load());
+            EXPECT_EQ(Mismatch(*again, "\\S", c.Name, String(c.Text)), "") << ReadWhole(FFolder / "s.ini");
+            EXPECT_EQ(again->ValuesCount("\\S"), 1);
+        } else {
+            try {
+                ini->Save();
+                ADD_FAILURE() << "saved";
+            } catch (const EWriteError& e) {
+                EXPECT_EQ(e.Message(),
+                          "Cannot write file \"" + path + "\". " + c.Refused +
+                              " cannot be written in a line that reads back as written, with the "
+                              "divider \"" +
+                              std::string(1, c.Divider) + "\" and the comment mark \"" + c.Comment + "\"");
+            }
+            EXPECT_EQ(ReadWhole(FFolder / "s.ini"), "before");
+            ini->SetLazyWrite(false);
+        }
+    }
+    // Without a comment mark the warning line would load as a value: a store writes it only without.
+    TClIniFile ini(nullptr);
+    ini.SetComment("");
+    ini.WriteInteger("\\S", "V", 1);
+    try {
+        Saved(ini);
+        ADD_FAILURE() << "saved";
+    } catch (const EWriteError& e) {
+        EXPECT_EQ(e.Message(),
+                  "Cannot write the settings. The warning line cannot be written in a line that reads "
+                  "back as written, with the divider \"=\" and no comment mark");
+    }
+    ini.SetWarningMessage("");
+    EXPECT_EQ(Saved(ini), "\r\n[S]\r\nV=1\r\n");
 }
 
 // Names the forms cannot hold are refused when they are written, never at the next load: a line break
