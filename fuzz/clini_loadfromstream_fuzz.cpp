@@ -1,11 +1,14 @@
 // The settings store's file readers on untrusted bytes. The first byte chooses the format (bit 0:
-// binary, bit 1: the flat variant); the rest is the file. The text reader takes anything, raising
+// binary, bit 1: the flat variant) and whether the next two bytes set the divider and the comment mark
+// (bit 2; a comment mark of byte 0 is none, and then the store writes no warning line, which would load
+// as a value); the rest is the file. The text reader takes anything, raising
 // EReadError only for a damaged text (a line with a NUL byte, a line of control bytes without a
 // divider, a name repeated in a section) once the rest has loaded, or where a save could not write what
 // it would load (keys whose paths no header names part by part); the binary reader either loads or
 // raises EReadError. Whatever a reader loaded must save and load again whole, every value under its
 // name, in no more than four times the bytes read and 4 MiB, and take no more memory than the save
-// counted.
+// counted; only under marks that leave no line a name (a divider that is a quote or ends a line, or the
+// comment mark itself) may a save refuse what loaded, when a line without a name would need one.
 #include "controls/foundation/clini.h"
 #include "fuzz/fuzzhelpers.h"
 
@@ -32,14 +35,26 @@ bool SameTree(const TClIniEntry& A, const TClIniEntry& B) {
     return true;
 }
 
-// Saves Ini and loads what it saved, which must hold all Ini held; the bytes it saved.
+// Saves Ini and loads what it saved, which must hold all Ini held; the bytes it saved (0 when the save
+// refused the settings).
 int64_t LoadSaved(TClIniFile& Ini) {
     TMemoryStream saved;
-    Ini.SaveToStream(&saved);
+    try {
+        Ini.SaveToStream(&saved);
+    } catch (const EWriteError&) {
+        const char divider = Ini.GetDivChar();
+        const bool noName = divider == '"' || Clini::CannotBeInLine(divider) ||
+                            Ini.GetComment().find(divider) != AnsiString::npos;
+        if (!noName || saved.GetSize() != 0) std::abort();
+        return 0;
+    }
     saved.SetPosition(0);
     TClIniFile again(nullptr);
     again.SetBinaryMode(Ini.GetBinaryMode());
     again.SetSimple(Ini.GetSimple());
+    again.SetDivChar(Ini.GetDivChar());
+    again.SetComment(Ini.GetComment());
+    again.SetWarningMessage(Ini.GetWarningMessage());
     again.LoadFromStream(&saved);
     if (!SameTree(*Ini.GetRoot(), *again.GetRoot())) std::abort();
     // What a load of a saved file builds takes no more than the save counted: so whatever a save writes
@@ -57,14 +72,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     TClIniFile ini(nullptr);
     ini.SetBinaryMode((Data[0] & 1) != 0);
     ini.SetSimple((Data[0] & 2) != 0);
+    size_t at = 1;
+    if ((Data[0] & 4) != 0) {
+        if (Size < 3) return 0;
+        ini.SetDivChar(static_cast<char>(Data[1]));
+        ini.SetComment(Data[2] == 0 ? AnsiString() : AnsiString(1, static_cast<char>(Data[2])));
+        if (Data[2] == 0) ini.SetWarningMessage(AnsiString());
+        at = 3;
+    }
     TMemoryStream m;
-    Fuzzhelpers::LoadInput(m, Data + 1, Size - 1);
+    Fuzzhelpers::LoadInput(m, Data + at, Size - at);
     try {
         ini.LoadFromStream(&m);
     } catch (const EReadError& e) {
         if (ini.GetBinaryMode()) return 0;
         // Text loads whatever it is given, and reports only the damaged lines.
-        const bool nul = std::memchr(Data + 1, 0, Size - 1) != nullptr;
+        const bool nul = std::memchr(Data + at, 0, Size - at) != nullptr;
         if (!nul && e.Message().find("repeats a name") == AnsiString::npos &&
             e.Message().find("holds binary data") == AnsiString::npos &&
             e.Message().find("cannot be loaded") == AnsiString::npos)
@@ -80,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         ini.ReadString("\\", names.Get(i), "", s);
     }
     // A load takes no more than a save writes in four times the bytes read and 4 MiB.
-    if (LoadSaved(ini) > 4 * int64_t(Size - 1) + (int64_t(4) << 20)) std::abort();
+    if (LoadSaved(ini) > 4 * int64_t(Size - at) + (int64_t(4) << 20)) std::abort();
     return 0;
 }
 
