@@ -1,7 +1,7 @@
 // The settings store's file readers on untrusted bytes. The first byte chooses the format (bit 0:
 // binary, bit 1: the flat variant) and whether the next two bytes set the divider and the comment mark
-// (bit 2; a comment mark of byte 0 is none, and then the store writes no warning line, which would load
-// as a value); the rest is the file. The text reader takes anything, raising
+// (bit 2; a comment mark of byte 0 is none, under which the store writes no warning line, as it would
+// load as a value); the rest is the file. The text reader takes anything, raising
 // EReadError only for a damaged text (a line with a NUL byte, a line of control bytes without a
 // divider, a name repeated in a section) once the rest has loaded, or where a save could not write what
 // it would load (keys whose paths no header names part by part); the binary reader either loads or
@@ -77,7 +77,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         if (Size < 3) return 0;
         ini.SetDivChar(static_cast<char>(Data[1]));
         ini.SetComment(Data[2] == 0 ? AnsiString() : AnsiString(1, static_cast<char>(Data[2])));
-        if (Data[2] == 0) ini.SetWarningMessage(AnsiString());
         at = 3;
     }
     TMemoryStream m;

@@ -23,24 +23,24 @@
 // divider; see clini_files.cpp), as is a list of no lines. A text file's line without a name loads as a
 // value named after the line ("#4") and is written back as such a line; a value a program names "#..."
 // is written with its name like any other. Where the divider and the comment mark a program sets leave a
-// value, a key's header or the warning line no line that reads back as written, a save refuses it
-// (EWriteError) before it writes anything. Names holding a line break or a NUL are
-// refused (the write returns false). Files are written whole or not at all, through the runtime's
-// TSafeFileWriter; a read-only file is not replaced, and the temporary files of saves that were killed
-// are removed at the next load or save. Loading checks every count and length against the bytes that
-// remain; a damaged binary file, and a damaged text file (a line holding a NUL byte, the lines after it
-// up to the next header skipped, or a name written twice in a section, which the store never writes:
-// the first value stays and the line alone is lost), load what they can and then raise EReadError
-// naming the file; a text line the store cannot take (under a section it refuses) is passed over; a file
-// whose settings a save could not write, or would write in more than four times the file's size and
-// 4 MiB (headers naming deep keys whose parents have no header), loads up to the first key or value
-// beyond that and raises EReadError, so that what loads can be saved; a load whose keys and values would
-// take more memory than Clini::MaxSettingsMemory (256 MiB, counted by Clini::SettingsMemory) stops there
-// alike, and a save refuses such settings before it writes anything (EWriteError), so that whatever a
-// save writes loads back whole; and a file that loaded only in part is kept as "<file>.corrupt" before a save
-// writes over it. Switching between the nested and the flat text variant keeps every value, or raises
-// EClIniError and changes nothing. In registry mode a string value and a
-// value's name cannot hold a NUL character: writing one raises EClIniError and writes nothing.
+// value or a key's header no line that reads back as written, a save refuses it (EWriteError) before it
+// writes anything; the warning line is written only where the comment mark makes it a comment (so not
+// without one). Names holding a line break or a NUL are refused (the write returns false). Files are written
+// whole or not at all, through the runtime's TSafeFileWriter; a read-only file is not replaced, and the
+// temporary files of saves that were killed are removed at the next load or save. Loading checks every count
+// and length against the bytes that remain; a damaged binary file, and a damaged text file (a line holding a
+// NUL byte, the lines after it up to the next header skipped, or a name written twice in a section, which the
+// store never writes: the first value stays and the line alone is lost), load what they can and then raise
+// EReadError naming the file; a text line the store cannot take (under a section it refuses) is passed over;
+// a file whose settings a save could not write, or would write in more than four times the file's size and
+// 4 MiB (headers naming deep keys whose parents have no header), loads up to the first key or value beyond that
+// and raises EReadError, so that what loads can be saved; a load whose keys and values would take more memory
+// than Clini::MaxSettingsMemory (256 MiB, counted by Clini::SettingsMemory) stops there alike, and a save
+// refuses such settings before it writes anything (EWriteError), so that whatever a save writes loads back
+// whole; and a file that loaded only in part is kept as "<file>.corrupt" before a save writes over it.
+// Switching between the nested and the flat text variant keeps every value, or raises EClIniError and changes
+// nothing. In registry mode a string value and a value's name cannot hold a NUL character: writing one raises
+// EClIniError and writes nothing.
 //
 // Window thread only: the current key is shared state of the object.
 #pragma once
@@ -391,6 +391,8 @@ private:
     // The loader's reading of one line, which the writer's check uses too: a line is written as it
     // stands only when this reads it back as what it was written for.
     TTextLine ReadLine(const AnsiString& Line);
+    // Whether a text save begins with the warning line: only where the comment mark makes it a comment.
+    bool WritesWarning();
     // Loads the text format; what it could not read (empty when it read every line), for the report.
     AnsiString ReadTextData(const AnsiString& Text);
     struct TTextLoad;

@@ -6,8 +6,9 @@
 // and renamed over the old file), so a failed save never leaves half a file, and refuses a store that
 // the loader would refuse to read back. Every line a save writes is one the loader reads back as what it
 // was written for under the divider and the comment mark set (a plain line where it does, else an
-// escaped one); where a value, a header or the warning line has no such line, the save refuses the
-// settings before it writes anything. A line without a name loads as a value named after its line
+// escaped one); where a value or a header has no such line, the save refuses the settings before it
+// writes anything, and a warning line that would not read back as a comment is left out. A line without a
+// name loads as a value named after its line
 // ("#12") and a save writes that value as such a line again, so that a file's lines keep their place and
 // a file a store wrote saves byte for byte; a value a program names "#..." is written with its name.
 // Loading reads untrusted bytes: the binary
@@ -522,9 +523,9 @@ void TClIniFile::LoadWith(TStream* Stream, bool OwnSave) {
     // would refuse them: whatever a save wrote loads whole.
     const int64_t size = static_cast<int64_t>(data.size());
     FLoadSave = {};
-    FLoadSave.Bytes = FBinaryMode               ? KeyRecordBytes(0)
-                      : FWarningMessage.empty() ? 0
-                                                : TextLineBytes(FComment + FWarningMessage);
+    FLoadSave.Bytes = FBinaryMode       ? KeyRecordBytes(0)
+                      : WritesWarning() ? TextLineBytes(FComment + FWarningMessage)
+                                        : 0;
     FLoadSave.Limit =
         OwnSave ? MaxStoreBytes : std::min(MaxStoreBytes, SaveToLoadRatio * size + LoadSlackBytes);
     try {
@@ -1019,16 +1020,20 @@ void TClIniFile::WriteTo(TStream* Stream) {
         return;
     }
     int64_t line = 0;
-    if (!FWarningMessage.empty()) {
-        // The warning is a comment, which the loader passes over (without a comment mark it would load
-        // as a value, one more at every load and save).
-        const AnsiString warning = FComment + FWarningMessage;
-        if (Clini::CannotBeInLine(warning) || ReadLine(warning).Kind != lkBlank)
-            RefuseLine("The warning line");
-        WriteTextToStream(Stream, warning);
+    if (WritesWarning()) {
+        WriteTextToStream(Stream, FComment + FWarningMessage);
         line = 1;
     }
     WriteTextKey(Stream, *FRoot, AnsiString(), line);
+}
+
+bool TClIniFile::WritesWarning() {
+    // The warning is a comment, which the loader passes over. Under a comment mark that does not make it
+    // one (none at all) it would load as a value, one more at every load and save: it is left out then,
+    // as it holds none of the settings.
+    if (FWarningMessage.empty()) return false;
+    const AnsiString warning = FComment + FWarningMessage;
+    return !Clini::CannotBeInLine(warning) && ReadLine(warning).Kind == lkBlank;
 }
 
 void TClIniFile::WriteTextKey(TStream* Stream, const TClIniEntry& Key, const AnsiString& KeyPath,

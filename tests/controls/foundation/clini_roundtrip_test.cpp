@@ -444,14 +444,14 @@ TEST_F(ClIniRoundTrip, NamesBeginningWithAHashReadBack) {
 // divider; the comment marks below include those that the escaped forms and the typed values hold
 // ("5", "3", "A", " ") and those that begin a header or a quote. Expect: what a save of random values
 // does under a divider that leaves names their line (no quote, line end or "[", none the comment holds).
-enum TExpect { exMayRefuse, exWrites, exRefuses };
+enum TExpect { exMayRefuse, exWrites };
 const struct {
     const char* Comment;
     bool Warning;
     TExpect Expect;
 } CommentMarks[] = {
     {";", true, exWrites},    {"#", true, exWrites},       {"//", true, exWrites},
-    {"", false, exWrites},    {"", true, exRefuses},       {"5", true, exMayRefuse},
+    {"", false, exWrites},    {"", true, exWrites},        {"5", true, exMayRefuse},
     {"3", true, exMayRefuse}, {"[", true, exMayRefuse},    {"=", true, exMayRefuse},
     {" ", true, exMayRefuse}, {"A", true, exMayRefuse},    {"\"", true, exMayRefuse},
     {"]", true, exMayRefuse}, {"5354", true, exMayRefuse}, {"\x01", true, exMayRefuse},
@@ -460,8 +460,9 @@ const struct {
 // Random names and values of every type, written in the text forms under every divider and comment mark
 // that the setters take: every value a write reported done comes back under its name from a fresh store
 // of the same marks, or the save refuses the settings (EWriteError) before it writes anything. A divider
-// and comment that leave names their lines never refuse; no comment mark at all with the warning line
-// always does, as that line would load as a value. Before, some 1,200 of the 3,840 pairs lost values
+// and comment that leave names their lines never refuse, no comment mark at all included (the warning
+// line, which would load as a value, is left out), and the load takes no value the store did not hold.
+// Before, some 1,200 of the 3,840 pairs lost values
 // (with the divider " ", a value that needed escaping in a line without a name came back named "5354").
 TEST_F(ClIniRoundTrip, RandomValuesReadBackUnderEveryDividerAndCommentMark) {
     const unsigned seed = std::random_device{}();
@@ -498,7 +499,6 @@ TEST_F(ClIniRoundTrip, RandomValuesReadBackUnderEveryDividerAndCommentMark) {
                     EXPECT_TRUE(mark.Expect != exWrites || !sane) << e.Message();
                     continue;
                 }
-                EXPECT_NE(mark.Expect, exRefuses);
                 const std::string saved(static_cast<const char*>(out.GetMemory()) + 4,
                                         size_t(out.GetSize() - 4));
                 auto copy = marked();
@@ -573,20 +573,23 @@ TEST_F(ClIniRoundTrip, ASaveNoLineCanHoldIsRefusedBeforeItWrites) {
             ini->SetLazyWrite(false);
         }
     }
-    // Without a comment mark the warning line would load as a value: a store writes it only without.
+    // Without a comment mark the warning line would load as a value, one more at every load and save:
+    // it is left out. A file an earlier version wrote with it keeps it as the line without a name it
+    // loads as, once.
     TClIniFile ini(nullptr);
     ini.SetComment("");
     ini.WriteInteger("\\S", "V", 1);
-    try {
-        Saved(ini);
-        ADD_FAILURE() << "saved";
-    } catch (const EWriteError& e) {
-        EXPECT_EQ(e.Message(),
-                  "Cannot write the settings. The warning line cannot be written in a line that reads "
-                  "back as written, with the divider \"=\" and no comment mark");
-    }
-    ini.SetWarningMessage("");
     EXPECT_EQ(Saved(ini), "\r\n[S]\r\nV=1\r\n");
+    const std::string earlier = "Automatically generated file. DO NOT MODIFY!!!\r\n\r\n[S]\r\nV=1\r\n";
+    std::string bytes = earlier;
+    for (int round = 0; round < 2; ++round) {
+        TClIniFile again(nullptr);
+        again.SetComment("");
+        LoadBytes(again, bytes);
+        EXPECT_EQ(again.ValuesCount("\\"), 1);
+        bytes = Saved(again);
+        EXPECT_EQ(bytes, earlier);
+    }
 }
 
 // Names the forms cannot hold are refused when they are written, never at the next load: a line break
