@@ -7,8 +7,10 @@
 // it would load (keys whose paths no header names part by part); the binary reader either loads or
 // raises EReadError. Whatever a reader loaded must save and load again whole, every value under its
 // name, in no more than four times the bytes read and 4 MiB, and take no more memory than the save
-// counted; only under marks that leave no line a name (a divider that is a quote or ends a line, or the
-// comment mark itself) may a save refuse what loaded, when a line without a name would need one.
+// counted. A save may refuse what loaded only under marks that leave no line a name (a divider that is a
+// quote or ends a line, or the comment mark itself), when a line without a name would need one, or under
+// a comment mark a list's line may hold ("[", "]" or a digit): a list loaded from lines numbered around
+// it is written with its lines numbered from 0, and "M[0]=" cannot be written under the mark "0".
 #include "controls/foundation/clini.h"
 #include "fuzz/fuzzhelpers.h"
 
@@ -45,7 +47,8 @@ int64_t LoadSaved(TClIniFile& Ini) {
         const char divider = Ini.GetDivChar();
         const bool noName = divider == '"' || Clini::CannotBeInLine(divider) ||
                             Ini.GetComment().find(divider) != AnsiString::npos;
-        if (!noName || saved.GetSize() != 0) std::abort();
+        const bool listMark = Ini.GetComment().find_first_of("[]0123456789") != AnsiString::npos;
+        if (!(noName || listMark) || saved.GetSize() != 0) std::abort();
         return 0;
     }
     saved.SetPosition(0);
