@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace mmsystem_file_test {
 
@@ -178,16 +180,21 @@ TEST(WaveInFile, ResetReturnsEveryBufferWithWhatItRecorded) {
 
 // The receiver's way: 16 buffers, each given back to the device from the notification thread until
 // the input stops; then stop, reset, wait for all, unprepare, close. Every sample arrives once, in
-// order, and every buffer comes back before MM_WIM_CLOSE.
+// order, and every buffer comes back before MM_WIM_CLOSE. As in the receiver, a buffer is given back
+// and the input stopped under one lock: a buffer given back after the reset would stay queued.
 TEST(WaveInFile, ReceiverLoopGetsEverySampleOnceAndAllBuffersBeforeClose) {
     TCallbackThread cb;
-    std::atomic<bool> running{true};
+    std::mutex requeue;
+    bool running = true;
     std::atomic<int> queued{0};
     HWAVEIN w = nullptr;
     cb.OnData = [&](WAVEHDR* h) {
-        if (running) {
-            h->dwBufferLength = 4096;
-            if (waveInAddBuffer(w, h, sizeof(WAVEHDR)) == MMSYSERR_NOERROR) return;
+        {
+            std::lock_guard<std::mutex> lock(requeue);
+            if (running) {
+                h->dwBufferLength = 4096;
+                if (waveInAddBuffer(w, h, sizeof(WAVEHDR)) == MMSYSERR_NOERROR) return;
+            }
         }
         --queued;
         TestWait::Notify();
@@ -199,7 +206,10 @@ TEST(WaveInFile, ReceiverLoopGetsEverySampleOnceAndAllBuffersBeforeClose) {
     queued = 16;
     ASSERT_EQ(waveInStart(w), MMSYSERR_NOERROR);
     ASSERT_TRUE(cb.WaitFor(MM_WIM_DATA, 40));
-    running = false;
+    {
+        std::lock_guard<std::mutex> lock(requeue);
+        running = false;
+    }
     ASSERT_EQ(waveInStop(w), MMSYSERR_NOERROR);
     ASSERT_EQ(waveInReset(w), MMSYSERR_NOERROR);
     ASSERT_TRUE(TestWait::Until([&] { return queued.load() == 0; }));
