@@ -33,11 +33,11 @@
 // store never writes: the first value stays and the line alone is lost), load what they can and then raise
 // EReadError naming the file; a text line the store cannot take (under a section it refuses) is passed over;
 // a file whose settings a save could not write, or would write in more than four times the file's size and
-// 4 MiB (headers naming deep keys whose parents have no header), loads up to the first key or value beyond that
-// and raises EReadError, so that what loads can be saved; a load whose keys and values would take more memory
-// than Clini::MaxSettingsMemory (256 MiB, counted by Clini::SettingsMemory) stops there alike, and a save
-// refuses such settings before it writes anything (EWriteError), so that whatever a save writes loads back
-// whole; and a file that loaded only in part is kept as "<file>.corrupt" before a save writes over it.
+// 4 MiB (headers naming deep keys whose parents have no header), loads up to the first key or value beyond
+// that and raises EReadError, so that what loads can be saved; a load whose keys and values would take more
+// memory than Clini::MaxSettingsMemory (256 MiB, counted by Clini::SettingsMemory) stops there alike, and a
+// save refuses such settings before it writes anything (EWriteError), so that whatever a save writes loads
+// back whole; and a file that loaded only in part is kept as "<file>.corrupt" before a save writes over it.
 // Switching between the nested and the flat text variant keeps every value, or raises EClIniError and changes
 // nothing. In registry mode a string value and a value's name cannot hold a NUL character: writing one raises
 // EClIniError and writes nothing.
@@ -446,11 +446,6 @@ private:
     // The line a value that is no multi-string is written as (Bare: without a name, where that reads
     // back), and line Index of a multi-string Name; false when no line reads back as it.
     bool ValueLine(const TClIniEntry& Value, bool Bare, AnsiString& Line);
-    // The bytes a save writes for Value's line, and for line Index of a multi-string Name; those of the
-    // line Read as a load met it when none reads back.
-    int64_t ValueLineBytes(const TClIniEntry& Value, bool Bare, const AnsiString& Read);
-    int64_t ListLineBytes(const AnsiString& Name, int32_t Index, const AnsiString& Text,
-                          const AnsiString& Read);
     bool ListLine(const AnsiString& Name, int32_t Index, const AnsiString& Text, AnsiString& Line);
     // Raises EWriteError: What has no line that reads back as written under the divider and the comment
     // mark set.

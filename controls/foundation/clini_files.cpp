@@ -327,6 +327,11 @@ bool ReadEscapedName(const AnsiString& Rest, char DivChar, AnsiString& Name, int
     return true;
 }
 
+// The name a line without a name loads under: its line's number (from 1) after "#".
+AnsiString NameOfLine(int64_t Line) {
+    return "#" + IntToStr(Line);
+}
+
 // A divider or comment mark as a message shows it: in quotes, a byte that is no printable character as
 // "\x" and two hexadecimal digits.
 AnsiString ShownMark(const AnsiString& Mark) {
@@ -822,7 +827,7 @@ void TClIniFile::TakeValueLine(TTextLoad& Load, const AnsiString& Text, const TT
                                int32_t LineIndex) {
     TClIniEntry& section = *Load.Section;
     // A line without a name is named after its line; another line's name is taken as it stands.
-    const AnsiString bareName = Line.Kind == lkBare ? "#" + IntToStr(LineIndex + 1) : AnsiString();
+    const AnsiString bareName = Line.Kind == lkBare ? NameOfLine(LineIndex + 1) : AnsiString();
     const AnsiString& name = Line.Kind == lkBare ? bareName : Line.Name;
     TClIniEntry* entry = section.GetValue(name);
     // A name the section holds a value of already (a key made by a header holds none), which the store
@@ -845,6 +850,8 @@ void TClIniFile::TakeValueLine(TTextLoad& Load, const AnsiString& Text, const TT
     const bool wasUnknown = entry->GetValueType() == evtUnknown;
     int64_t saved = 0;
     int64_t memory = made ? EntryMemory(entry->GetName(), false) : 0;
+    // The line a save writes, or where none reads back (a save would refuse it) the line as read.
+    AnsiString written;
     if (!listLine) {
         SetFromText(*entry, Line.Value);
         // A line without a name gives a value that a save writes as such a line again, where it can.
@@ -855,7 +862,7 @@ void TClIniFile::TakeValueLine(TTextLoad& Load, const AnsiString& Text, const TT
                                entry->GetName() == Line.Name &&
                                Text.size() == Line.Name.size() + 1 + Line.Value.size() &&
                                (entry->GetValueType() != evtString || entry->GetStringValue() == Line.Value);
-        saved = asWritten ? TextLineBytes(Text) : ValueLineBytes(*entry, Line.Kind == lkBare, Text);
+        saved = TextLineBytes(asWritten || !ValueLine(*entry, Line.Kind == lkBare, written) ? Text : written);
         memory += Clini::ValueMemory(*entry, false);
     } else {
         // The index only marks the line as part of a list; the lines keep the file's order.
@@ -868,11 +875,13 @@ void TClIniFile::TakeValueLine(TTextLoad& Load, const AnsiString& Text, const TT
         }
         TStringList& listLines = *entry->GetMultiString();
         if (Line.Kind == lkEmptyList) {
-            saved = ListLineBytes(entry->GetName(), EmptyList, AnsiString(), Text);
+            saved =
+                TextLineBytes(ListLine(entry->GetName(), EmptyList, AnsiString(), written) ? written : Text);
         } else {
             listLines.Add(LineValue(Line.Value));
             const int32_t last = listLines.GetCount() - 1;
-            saved = ListLineBytes(entry->GetName(), last, listLines.Get(last), Text);
+            saved = TextLineBytes(ListLine(entry->GetName(), last, listLines.Get(last), written) ? written
+                                                                                                 : Text);
             memory += ListLineMemory(listLines.Get(last));
         }
     }
@@ -1099,7 +1108,7 @@ std::vector<bool> TClIniFile::LinesWithoutName(const TClIniEntry& Key, int64_t F
     std::vector<bool> bare(size_t(count), false);
     std::vector<int64_t> lineOf(size_t(count), 0);
     std::unordered_map<const TClIniEntry*, int32_t> indexOf;
-    std::unordered_map<int64_t, int32_t> atLine;
+    std::unordered_map<AnsiString, int32_t> named; // the name each line without a name loads under
     std::vector<int32_t> work;
     int64_t line = First;
     AnsiString text;
@@ -1111,10 +1120,10 @@ std::vector<bool> TClIniFile::LinesWithoutName(const TClIniEntry& Key, int64_t F
         else if (value.GetValueType() != evtUnknown)
             ++line;
         if (i >= first && withoutName(value) && BareLine(value, text) &&
-            (!value.GetIsKey() || value.GetName() == "#" + IntToStr(lineOf[size_t(i)]))) {
+            (!value.GetIsKey() || value.GetName() == NameOfLine(lineOf[size_t(i)]))) {
             bare[size_t(i)] = true;
             indexOf.emplace(&value, i);
-            atLine.emplace(lineOf[size_t(i)], i);
+            named.emplace(NameOfLine(lineOf[size_t(i)]), i);
             work.push_back(i);
         }
     }
@@ -1125,25 +1134,17 @@ std::vector<bool> TClIniFile::LinesWithoutName(const TClIniEntry& Key, int64_t F
         const int32_t i = work.back();
         work.pop_back();
         if (!bare[size_t(i)]) continue;
-        const TClIniEntry* other = Key.GetValue("#" + IntToStr(lineOf[size_t(i)]));
+        const TClIniEntry* other = Key.GetValue(NameOfLine(lineOf[size_t(i)]));
         if (other == nullptr || other == Key.GetSub(i) || other->GetValueType() == evtUnknown) continue;
         const auto found = indexOf.find(other);
         if (found != indexOf.end() && bare[size_t(found->second)]) continue;
         bare[size_t(i)] = false;
-        const AnsiString& name = Key.GetSub(i)->GetName();
-        int64_t taken = 0;
-        if (name.size() > 1 && name.size() < 19 && name[0] == '#' &&
-            std::all_of(name.begin() + 1, name.end(), [](char C) { return C >= '0' && C <= '9'; }))
-            taken = std::stoll(name.substr(1));
-        const auto at = atLine.find(taken);
-        if (at != atLine.end() && bare[size_t(at->second)]) work.push_back(at->second);
+        // Its name ("#7", a line's that a load named, or "") is now written: a line without a name that
+        // loads under it is looked at again.
+        const auto at = named.find(Key.GetSub(i)->GetName());
+        if (at != named.end() && bare[size_t(at->second)]) work.push_back(at->second);
     }
     return bare;
-}
-
-int64_t TClIniFile::ValueLineBytes(const TClIniEntry& Value, bool Bare, const AnsiString& Read) {
-    AnsiString line;
-    return TextLineBytes(ValueLine(Value, Bare, line) ? line : Read);
 }
 
 bool TClIniFile::ValueLine(const TClIniEntry& Value, bool Bare, AnsiString& Line) {
@@ -1152,12 +1153,6 @@ bool TClIniFile::ValueLine(const TClIniEntry& Value, bool Bare, AnsiString& Line
     if (Value.GetName().empty()) return false;
     return TextLine(Value.GetName(), -1, Clini::ValueText(Value, FSimple), Value.GetValueType() == evtString,
                     Line);
-}
-
-int64_t TClIniFile::ListLineBytes(const AnsiString& Name, int32_t Index, const AnsiString& Text,
-                                  const AnsiString& Read) {
-    AnsiString line;
-    return TextLineBytes(ListLine(Name, Index, Text, line) ? line : Read);
 }
 
 bool TClIniFile::ListLine(const AnsiString& Name, int32_t Index, const AnsiString& Text, AnsiString& Line) {

@@ -323,19 +323,12 @@ void StrokePolylines(TDC& D, const POINT* Points, std::vector<size_t> Counts, bo
     StrokeFigures(D, figures, Closed);
 }
 
-// The part of R (image coordinates) the DC's clip lets a drawing reach.
-QRect ClippedArea(TDC& D, const QRect& R) {
-    ClipRects(D);
-    return R.intersected(D.ClipBounds);
-}
-
 // The brush's pattern for a shape's fill (null without one): read only where the fill's rows reach
 // inside the clip, so that a small shape decodes no more of a large pattern than it shows.
 TPattern ShapeBrush(TDC& D, const TSurface& S, std::unique_ptr<TSpanRows>& Fill) {
     if (!Fill) return TPattern();
     const std::optional<QRect> reach = Fill->Reach();
-    TPattern p =
-        RealizeBrush(D, S, D.S.Brush, true, ClippedArea(D, reach.value_or(QRect(0, 0, S.Width, S.Height))));
+    TPattern p = RealizeBrush(D, S, D.S.Brush, true, reach.value_or(QRect(0, 0, S.Width, S.Height)));
     if (p.Null) Fill.reset();
     return p;
 }
@@ -580,8 +573,7 @@ BOOL Rectangle(HDC DC, int Left, int Top, int Right, int Bottom) {
     // Only the rows and columns over the surface are filled: nothing beyond it could be drawn. The
     // brush's pattern is read where they meet the clip.
     const QRect surface(0, 0, s.Width, s.Height), interior = inner.intersected(surface);
-    const TPattern brush =
-        interior.isEmpty() ? TPattern() : RealizeBrush(*d, s, d->S.Brush, true, ClippedArea(*d, interior));
+    const TPattern brush = interior.isEmpty() ? TPattern() : RealizeBrush(*d, s, d->S.Brush, true, interior);
     if (!brush.Null) {
         std::vector<TSpan> spans;
         AppendRectSpans(interior, spans);
@@ -653,7 +645,7 @@ int FillRect(HDC DC, const RECT* Rect, HBRUSH Brush) {
     TSurface s = SurfaceOf(*d);
     if (!s.Valid()) return 1;
     QRect q = ImageRect(*d, *Rect);
-    TPattern p = RealizeBrush(*d, s, BrushArg(Brush), true, ClippedArea(*d, q));
+    TPattern p = RealizeBrush(*d, s, BrushArg(Brush), true, q);
     if (p.Null) return 1;
     FillRectRop3(*d, s, q, p, 0xF0);
     Touch(*d, q);
@@ -667,7 +659,7 @@ int FrameRect(HDC DC, const RECT* Rect, HBRUSH Brush) {
     if (!s.Valid()) return 1;
     QRect q = ImageRect(*d, *Rect);
     if (q.isEmpty()) return 1;
-    TPattern p = RealizeBrush(*d, s, BrushArg(Brush), true, ClippedArea(*d, q));
+    TPattern p = RealizeBrush(*d, s, BrushArg(Brush), true, q);
     if (p.Null) return 1;
     FrameRop3(*d, s, q, p, 0xF0);
     Touch(*d, q);
@@ -715,8 +707,7 @@ BOOL PatBlt(HDC DC, int X, int Y, int Width, int Height, DWORD Rop) {
         Height = -Height;
     }
     QRect q = QRect(X, Y, Width, Height).translated(ImageOffset(*d));
-    TPattern p =
-        RopUsesPattern(rop) ? RealizeBrush(*d, s, d->S.Brush, false, ClippedArea(*d, q)) : TPattern();
+    TPattern p = RopUsesPattern(rop) ? RealizeBrush(*d, s, d->S.Brush, false, q) : TPattern();
     if (RopUsesPattern(rop) && p.Null) return 1;
     FillRectRop3(*d, s, q, p, rop);
     Touch(*d, q);

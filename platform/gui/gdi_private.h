@@ -291,8 +291,9 @@ struct TPattern {
     const uint32_t* Pixels() const { return (Kept ? Kept->data() : Tile.data()) + First; }
     int RowPitch() const { return Stride > 0 ? Stride : W; }
 };
-// Area, when given, is the part of the surface (image coordinates) the drawing reads the pattern in: a
-// DIB pattern brush's tile is then only of what that part shows, where it is of all the surface shows.
+// Area, when given, is the part of the surface (image coordinates) the drawing reaches: a DIB pattern
+// brush's tile is then only of what that part shows inside the DC's clip, where it is of all the surface
+// shows.
 TPattern RealizeBrush(TDC& D, const TSurface& S, HBRUSH Brush, bool ForShapes,
                       const std::optional<QRect>& Area = std::nullopt);
 // Whether a brush paints (it is one, and not a null brush): a shape's fill is made only for one that

@@ -606,7 +606,12 @@ TPattern RealizeBrush(TDC& D, const TSurface& S, HBRUSH Brush, bool ForShapes,
     }
     if (!b->Dib.empty()) {
         const QRect surface(0, 0, S.Width, S.Height);
-        const QRect area = Area ? *Area & surface : surface;
+        QRect area = surface;
+        if (Area) {
+            // Nothing outside the clip is drawn.
+            ClipRects(D);
+            area = *Area & D.ClipBounds & surface;
+        }
         // Nothing is read of a pattern outside the surface.
         if (area.isEmpty()) {
             p.Null = true;

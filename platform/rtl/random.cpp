@@ -41,26 +41,24 @@ double Random() {
 bool SystemRandomBytes(void* Buffer, size_t Size) {
     auto* bytes = static_cast<unsigned char*>(Buffer);
     size_t done = 0;
-    while (done < Size) {
-        const ssize_t got = ::getrandom(bytes + done, Size - done, 0);
-        if (got > 0)
-            done += size_t(got);
-        else if (got == 0 || errno != EINTR)
-            break;
-    }
-    if (done == Size) return true;
+    // Takes what Get(where, count) gives until Size bytes are there, it gives none or it fails.
+    auto fill = [&](auto&& Get) {
+        while (done < Size) {
+            const ssize_t got = Get(bytes + done, Size - done);
+            if (got > 0)
+                done += size_t(got);
+            else if (got == 0 || errno != EINTR)
+                break;
+        }
+        return done == Size;
+    };
+    if (fill([](unsigned char* At, size_t Count) { return ::getrandom(At, Count, 0); })) return true;
     // A kernel without getrandom: the device gives the same generator's bytes.
     const int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    while (done < Size) {
-        const ssize_t got = ::read(fd, bytes + done, Size - done);
-        if (got > 0)
-            done += size_t(got);
-        else if (got == 0 || errno != EINTR)
-            break;
-    }
+    const bool all = fill([fd](unsigned char* At, size_t Count) { return ::read(fd, At, Count); });
     ::close(fd);
-    return done == Size;
+    return all;
 }
 
 } // namespace System
